@@ -1,0 +1,171 @@
+# Every component folder becomes one static library, found from the tree:
+# packages/*, Indep/Src/*, Indep/Libs/*, Indep/SrcSD/*, Host and Psx2/src.
+# A folder may hold a component.cmake that adds to its target (generated
+# sources, extra libraries); the target's name is in TW_TARGET there.
+# Executables link all libraries as one group, so components need not
+# declare their dependencies on each other.
+
+add_library(tw_common INTERFACE)
+target_include_directories(tw_common INTERFACE
+  ${CMAKE_SOURCE_DIR}
+  ${CMAKE_SOURCE_DIR}/packages
+  ${CMAKE_SOURCE_DIR}/Indep/Src
+  ${CMAKE_SOURCE_DIR}/Indep/Libs
+  ${CMAKE_SOURCE_DIR}/Indep/SrcSD
+  ${CMAKE_SOURCE_DIR}/Psx2/src
+  ${CMAKE_BINARY_DIR}/generated)
+target_link_libraries(tw_common INTERFACE Threads::Threads ${CMAKE_DL_LIBS})
+
+set_property(GLOBAL PROPERTY TW_LIBS "")
+
+function(tw_component_name dir out)
+  file(RELATIVE_PATH rel ${CMAKE_SOURCE_DIR} ${dir})
+  string(REPLACE "/" "_" name "${rel}")
+  set(${out} "tw_${name}" PARENT_SCOPE)
+endfunction()
+
+function(tw_add_component dir)
+  file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${dir}/*.cpp ${dir}/*.c)
+  list(FILTER srcs EXCLUDE REGEX "/main\\.cpp$")
+  tw_component_name(${dir} TW_TARGET)
+  if(NOT srcs AND NOT EXISTS ${dir}/component.cmake)
+    return()
+  endif()
+  add_library(${TW_TARGET} STATIC ${srcs})
+  target_link_libraries(${TW_TARGET} PUBLIC tw_common)
+  if(EXISTS ${dir}/component.cmake)
+    set(TW_COMPONENT_DIR ${dir})
+    include(${dir}/component.cmake)
+  endif()
+  set_property(GLOBAL APPEND PROPERTY TW_LIBS ${TW_TARGET})
+endfunction()
+
+function(tw_discover_components)
+  foreach(root packages Indep/Src Indep/Libs Indep/SrcSD)
+    file(GLOB dirs LIST_DIRECTORIES true ${CMAKE_SOURCE_DIR}/${root}/*)
+    list(SORT dirs)
+    foreach(d ${dirs})
+      if(IS_DIRECTORY ${d})
+        tw_add_component(${d})
+      endif()
+    endforeach()
+  endforeach()
+  foreach(d Host Psx2/src tools/lib)
+    if(IS_DIRECTORY ${CMAKE_SOURCE_DIR}/${d})
+      tw_add_component(${CMAKE_SOURCE_DIR}/${d})
+    endif()
+  endforeach()
+endfunction()
+
+# Links every component library as one group (they may call each other).
+function(tw_link_all target)
+  get_property(libs GLOBAL PROPERTY TW_LIBS)
+  if(libs)
+    string(REPLACE ";" "," joined "${libs}")
+    target_link_libraries(${target} PRIVATE "$<LINK_GROUP:RESCAN,${joined}>")
+  endif()
+  target_link_libraries(${target} PRIVATE tw_common)
+  if(TARGET PkgConfig::SDL2)
+    target_link_libraries(${target} PRIVATE PkgConfig::SDL2)
+  endif()
+  if(TARGET PkgConfig::PNG)
+    target_link_libraries(${target} PRIVATE PkgConfig::PNG)
+  endif()
+endfunction()
+
+function(tw_add_program)
+  set(main ${CMAKE_SOURCE_DIR}/Indep/Src/Misc/main.cpp)
+  if(EXISTS ${main})
+    add_executable(torqueway ${main})
+    tw_link_all(torqueway)
+  endif()
+endfunction()
+
+# tools/<name>/ with a main.cpp is one program; tools/lib is the writers'
+# library that tests and tools share.
+function(tw_add_tools)
+  file(GLOB dirs LIST_DIRECTORIES true ${CMAKE_SOURCE_DIR}/tools/*)
+  foreach(d ${dirs})
+    if(IS_DIRECTORY ${d} AND EXISTS ${d}/main.cpp)
+      get_filename_component(name ${d} NAME)
+      file(GLOB srcs CONFIGURE_DEPENDS ${d}/*.cpp)
+      add_executable(${name} ${srcs})
+      tw_link_all(${name})
+      if(EXISTS ${d}/tool.cmake)
+        set(TW_TARGET ${name})
+        include(${d}/tool.cmake)
+      endif()
+    endif()
+  endforeach()
+endfunction()
+
+# tests/<Label>/ is one GoogleTest program and one CTest label. A folder
+# with its own main.cpp supplies main; others get gtest_main.
+function(tw_add_tests)
+  file(GLOB dirs LIST_DIRECTORIES true ${CMAKE_SOURCE_DIR}/tests/*)
+  file(GLOB support CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/Support/*.cpp)
+  foreach(d ${dirs})
+    get_filename_component(label ${d} NAME)
+    if(NOT IS_DIRECTORY ${d} OR label STREQUAL "Support")
+      continue()
+    endif()
+    file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${d}/*.cpp)
+    if(NOT srcs)
+      continue()
+    endif()
+    set(exe test_${label})
+    add_executable(${exe} ${srcs} ${support})
+    tw_link_all(${exe})
+    target_include_directories(${exe} PRIVATE ${CMAKE_SOURCE_DIR}/tests)
+    target_link_libraries(${exe} PRIVATE GTest::gmock)
+    if(NOT EXISTS ${d}/main.cpp)
+      target_link_libraries(${exe} PRIVATE GTest::gtest_main)
+    else()
+      target_link_libraries(${exe} PRIVATE GTest::gtest)
+    endif()
+    add_test(NAME ${label} COMMAND ${exe} --gtest_brief=1)
+    set_tests_properties(${label} PROPERTIES LABELS ${label} TIMEOUT 600
+      ENVIRONMENT "TW_SOURCE_DIR=${CMAKE_SOURCE_DIR};TW_BUILD_DIR=${CMAKE_BINARY_DIR}")
+    if(EXISTS ${d}/test.cmake)
+      set(TW_TARGET ${exe})
+      include(${d}/test.cmake)
+    endif()
+  endforeach()
+endfunction()
+
+function(tw_add_benchmarks)
+  if(NOT benchmark_FOUND)
+    return()
+  endif()
+  file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/bench/*.cpp)
+  foreach(s ${srcs})
+    get_filename_component(name ${s} NAME_WE)
+    add_executable(bench_${name} ${s})
+    tw_link_all(bench_${name})
+    target_link_libraries(bench_${name} PRIVATE benchmark::benchmark_main)
+  endforeach()
+endfunction()
+
+# fuzz/<name>.cpp defines LLVMFuzzerTestOneInput. With TW_FUZZ it is a
+# libFuzzer program; otherwise fuzz/driver/ supplies a seeded mutation
+# driver and the target runs as a CTest test under the Fuzz label.
+function(tw_add_fuzzers)
+  file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/fuzz/*.cpp)
+  file(GLOB driver CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/fuzz/driver/*.cpp)
+  foreach(s ${srcs})
+    get_filename_component(name ${s} NAME_WE)
+    if(TW_FUZZ)
+      add_executable(fuzz_${name} ${s})
+      target_link_options(fuzz_${name} PRIVATE -fsanitize=fuzzer)
+    else()
+      if(NOT driver)
+        continue()
+      endif()
+      add_executable(fuzz_${name} ${s} ${driver})
+      add_test(NAME fuzz_${name} COMMAND fuzz_${name})
+      set_tests_properties(fuzz_${name} PROPERTIES LABELS Fuzz TIMEOUT 600)
+    endif()
+    tw_link_all(fuzz_${name})
+    target_include_directories(fuzz_${name} PRIVATE ${CMAKE_SOURCE_DIR}/tests)
+  endforeach()
+endfunction()

@@ -1,0 +1,28 @@
+# Compiler settings shared by every target.
+# Floating point stays strict single precision: the simulation's replays
+# and known answers depend on the same result on every build.
+add_compile_options(-Wall -Wextra -ffp-contract=off -fno-fast-math -msse2 -mfpmath=sse
+                    -fno-strict-aliasing)
+if(TW_WERROR)
+  add_compile_options(-Werror)
+endif()
+if(TW_ASAN)
+  add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+  add_link_options(-fsanitize=address,undefined)
+  add_compile_definitions(TW_ASAN=1)
+endif()
+if(TW_FUZZ)
+  add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=address,undefined)
+  add_compile_definitions(TW_ASAN=1 TW_FUZZ=1)
+endif()
+
+set(THREADS_PREFER_PTHREAD_FLAG ON)
+find_package(Threads REQUIRED)
+find_package(GTest REQUIRED)
+find_package(benchmark QUIET)
+find_package(PkgConfig QUIET)
+if(PkgConfig_FOUND)
+  pkg_check_modules(SDL2 QUIET IMPORTED_TARGET sdl2)
+  pkg_check_modules(PNG QUIET IMPORTED_TARGET libpng)
+endif()
