@@ -1,0 +1,24 @@
+#include "Generated/Events/ESimFrameEnd.hpp"
+
+#include "Generated/Events/ECameraUpdate.hpp"
+#include "Generated/Events/ECrowdUpdate.hpp"
+#include "Generated/Events/ERenderUpdate.hpp"
+#include "Generated/Events/ESoundUpdate.hpp"
+#include "Generated/Events/EWorldUpdate.hpp"
+#include "Sim/Sim.hpp"
+
+void ESimFrameEnd::OnProcess() {
+    if (!Sim::Exists())
+        return;
+    if (fFrame.ElapsedSim > 0.0f && Sim::GetState() == Sim::STATE_ACTIVE) {
+        EWorldUpdate::Create(fFrame.ElapsedSim);
+        ESoundUpdate::Create(fFrame.ElapsedSim);
+        ERenderUpdate::Create(fFrame.ElapsedSim);
+    }
+    // Cameras and crowds follow real time, so they move while paused.
+    if (fFrame.ElapsedReal > 0.0f) {
+        ECameraUpdate::Create(fFrame.ElapsedReal);
+        ECrowdUpdate::Create(fFrame.ElapsedReal);
+    }
+    Sim::Internal::EndFrame(fFrame);
+}

@@ -1,0 +1,8 @@
+#include "Generated/Events/ESimTask.hpp"
+
+#include "Sim/Sim.hpp"
+
+void ESimTask::OnProcess() {
+    if (Sim::Exists() && Sim::GetState() == Sim::STATE_ACTIVE)
+        Sim::Internal::RunTasks(fSchedule, fFixedStep, fVariableStep);
+}

@@ -1,0 +1,265 @@
+// "JDLZ": LZ77 with a near form (short distance, long length) and a far form
+// (longer distance, short length), steered by two interleaved streams of
+// flag bytes.
+#include "Misc/LZCompress.hpp"
+
+#include "Nokra/bMemory.hpp"
+
+#include <cstring>
+
+namespace {
+
+constexpr int JLZ_RING_SIZE = 2064;
+constexpr int JLZ_NUM_CHAINS = 8192;
+constexpr int JLZ_MIN_MATCH = 3;
+constexpr int JLZ_NEAR_MAX_DISTANCE = 16;
+constexpr int JLZ_NEAR_MAX_LENGTH = 4098;
+constexpr int JLZ_FAR_MIN_DISTANCE = 17;
+constexpr int JLZ_FAR_MAX_DISTANCE = 2064;
+constexpr int JLZ_FAR_MAX_LENGTH = 34;
+// Matches shorter than this fit the far form without cutting.
+constexpr int JLZ_SHORT_MATCH = 35;
+// The ring holds exactly the positions a far match can reach.
+static_assert(JLZ_RING_SIZE == JLZ_FAR_MAX_DISTANCE);
+
+struct JLZHash {
+    int Offset;
+    const uint8_t *pData;
+    JLZHash *pPrev;
+    JLZHash *pNext;
+};
+
+// The encoder's dictionary: the last 2,064 positions, each on the chain of
+// the hash of its first three bytes, newest first.
+struct JLZHashPool {
+    JLZHash Ring[JLZ_RING_SIZE];
+    JLZHash *Heads[JLZ_NUM_CHAINS];
+
+    void Init() { std::memset(this, 0, sizeof(*this)); }
+
+    static int Hash(const uint8_t *p) {
+        uint32_t h = static_cast<uint32_t>((p[2] << 8) ^ (p[1] << 4) ^ p[0]) * 40543u;
+        return static_cast<int>(h & (JLZ_NUM_CHAINS - 1));
+    }
+
+    void Unlink(JLZHash *e) {
+        if (!e->pData)
+            return;
+        if (e->pPrev)
+            e->pPrev->pNext = e->pNext;
+        else
+            Heads[Hash(e->pData)] = e->pNext;
+        if (e->pNext)
+            e->pNext->pPrev = e->pPrev;
+        e->pData = nullptr;
+        e->pPrev = e->pNext = nullptr;
+    }
+
+    // Only positions with three bytes left are hashed; the few at the very
+    // end can never start a match anyway.
+    void Add(const uint8_t *base, int pos, int size) {
+        if (size - pos < JLZ_MIN_MATCH)
+            return;
+        JLZHash *e = &Ring[pos % JLZ_RING_SIZE];
+        Unlink(e);
+        e->Offset = pos;
+        e->pData = base + pos;
+        JLZHash *&head = Heads[Hash(e->pData)];
+        e->pPrev = nullptr;
+        e->pNext = head;
+        if (head)
+            head->pPrev = e;
+        head = e;
+    }
+};
+
+// Flag bits go into bytes whose place in the output is reserved when the
+// previous byte of the same kind fills up.
+struct JLZFlagWriter {
+    int Place;
+    int Bits;
+    int Count;
+
+    void Put(uint8_t *out, int &end, int bit) {
+        Bits |= bit << Count;
+        if (++Count == 8) {
+            out[Place] = static_cast<uint8_t>(Bits);
+            Place = end++;
+            Bits = 0;
+            Count = 0;
+        }
+    }
+    void Finish(uint8_t *out) const { out[Place] = static_cast<uint8_t>(Bits | (0xFF << Count)); }
+};
+
+int MatchLength(const uint8_t *a, const uint8_t *b, int max) {
+    int n = 0;
+    while (n < max && a[n] == b[n])
+        n++;
+    return n;
+}
+
+struct JLZFlagReader {
+    int Bits;
+    int Left;
+};
+
+} // namespace
+
+int JLZCompress(const uint8_t *source, int size, uint8_t *destination) {
+    if ((!source && size > 0) || !destination || size < 0 || size > LZ_MAX_INPUT_SIZE)
+        return 0;
+    JLZHashPool *pool = static_cast<JLZHashPool *>(bMalloc(static_cast<int>(sizeof(JLZHashPool)), 0));
+    if (!pool)
+        return 0;
+    pool->Init();
+
+    JLZFlagWriter command{LZ_HEADER_SIZE, 0, 0};
+    JLZFlagWriter form{LZ_HEADER_SIZE + 1, 0, 0};
+    int end = LZ_HEADER_SIZE + 2;
+    int pos = 0;
+    while (pos < size) {
+        int maxLength = size - pos < JLZ_NEAR_MAX_LENGTH ? size - pos : JLZ_NEAR_MAX_LENGTH;
+        int bestLength = 0;
+        int bestDistance = 0;
+        if (maxLength >= JLZ_MIN_MATCH) {
+            const uint8_t *here = source + pos;
+            for (JLZHash *e = pool->Heads[JLZHashPool::Hash(here)]; e; e = e->pNext) {
+                int length = MatchLength(e->pData, here, maxLength);
+                int distance = pos - e->Offset;
+                if (length > bestLength && (length < JLZ_SHORT_MATCH || distance < JLZ_NEAR_MAX_DISTANCE ||
+                                            bestLength < JLZ_SHORT_MATCH)) {
+                    bestLength = length;
+                    bestDistance = distance;
+                    if (bestLength >= JLZ_NEAR_MAX_LENGTH)
+                        break;
+                }
+            }
+        }
+
+        if (bestLength < JLZ_MIN_MATCH) {
+            pool->Add(source, pos, size);
+            destination[end++] = source[pos];
+            command.Put(destination, end, 0);
+            pos++;
+            continue;
+        }
+
+        int formBit;
+        if (bestDistance <= JLZ_NEAR_MAX_DISTANCE) {
+            int l = bestLength - JLZ_MIN_MATCH;
+            destination[end++] = static_cast<uint8_t>((l >> 8) << 4 | (bestDistance - 1));
+            destination[end++] = static_cast<uint8_t>(l & 0xFF);
+            formBit = 1;
+        } else {
+            if (bestLength > JLZ_FAR_MAX_LENGTH)
+                bestLength = JLZ_FAR_MAX_LENGTH;
+            int d = bestDistance - JLZ_FAR_MIN_DISTANCE;
+            destination[end++] = static_cast<uint8_t>((d >> 8) << 5 | (bestLength - JLZ_MIN_MATCH));
+            destination[end++] = static_cast<uint8_t>(d & 0xFF);
+            formBit = 0;
+        }
+        for (int i = 0; i < bestLength; i++)
+            pool->Add(source, pos + i, size);
+        pos += bestLength;
+        command.Put(destination, end, 1);
+        form.Put(destination, end, formBit);
+    }
+    command.Finish(destination);
+    form.Finish(destination);
+    bFree(pool);
+
+    LZHeader header{LZ_ID_JDLZ,
+                    LZ_VERSION_JDLZ,
+                    LZ_HEADER_SIZE,
+                    0,
+                    static_cast<uint32_t>(size),
+                    static_cast<uint32_t>(end)};
+    std::memcpy(destination, &header, sizeof(header));
+    return end;
+}
+
+int JLZDecompressBounded(const uint8_t *block, int sourceSize, uint8_t *destination, int destinationSize) {
+    if (!block || !destination || sourceSize < LZ_HEADER_SIZE || destinationSize < 0)
+        return LZ_DECODE_FAILED;
+    LZHeader header = LZReadHeader(block);
+    if (header.ID != LZ_ID_JDLZ || header.Version != LZ_VERSION_JDLZ)
+        return LZ_DECODE_FAILED;
+    if (header.UncompressedSize > static_cast<uint32_t>(destinationSize) ||
+        header.CompressedSize > static_cast<uint32_t>(sourceSize))
+        return LZ_DECODE_FAILED;
+    const int outSize = static_cast<int>(header.UncompressedSize);
+    if (outSize == 0)
+        return 0;
+    const int inEnd = static_cast<int>(header.CompressedSize);
+    if (inEnd < LZ_HEADER_SIZE + 2)
+        return LZ_DECODE_FAILED;
+
+    JLZFlagReader command{block[LZ_HEADER_SIZE], 8};
+    JLZFlagReader form{block[LZ_HEADER_SIZE + 1], 8};
+    int in = LZ_HEADER_SIZE + 2;
+    int out = 0;
+    while (out < outSize) {
+        int isMatch = command.Bits & 1;
+        command.Bits >>= 1;
+        command.Left--;
+        if (!isMatch) {
+            if (in >= inEnd)
+                return LZ_DECODE_FAILED;
+            destination[out++] = block[in++];
+        } else {
+            int isNear = form.Bits & 1;
+            form.Bits >>= 1;
+            form.Left--;
+            if (inEnd - in < 2)
+                return LZ_DECODE_FAILED;
+            int b0 = block[in];
+            int b1 = block[in + 1];
+            in += 2;
+            int distance, length;
+            if (isNear) {
+                distance = (b0 & 0x0F) + 1;
+                length = ((b0 >> 4) << 8 | b1) + JLZ_MIN_MATCH;
+            } else {
+                distance = ((b0 >> 5) << 8 | b1) + JLZ_FAR_MIN_DISTANCE;
+                length = (b0 & 0x1F) + JLZ_MIN_MATCH;
+            }
+            if (distance > out || length > outSize - out)
+                return LZ_DECODE_FAILED;
+            // Byte by byte: a match may overlap the bytes it produces.
+            const uint8_t *from = destination + out - distance;
+            uint8_t *to = destination + out;
+            for (int i = 0; i < length; i++)
+                to[i] = from[i];
+            out += length;
+        }
+        if (out >= outSize)
+            break;
+        // A used-up flag byte is followed by the next one of its kind,
+        // command flags first.
+        if (command.Left == 0) {
+            if (in >= inEnd)
+                return LZ_DECODE_FAILED;
+            command = {block[in++], 8};
+        }
+        if (form.Left == 0) {
+            if (in >= inEnd)
+                return LZ_DECODE_FAILED;
+            form = {block[in++], 8};
+        }
+    }
+    return outSize;
+}
+
+int JLZDecompress(const uint8_t *block, uint8_t *destination) {
+    if (!block || !destination)
+        return 0;
+    LZHeader header = LZReadHeader(block);
+    if (header.ID != LZ_ID_JDLZ || header.Version != LZ_VERSION_JDLZ)
+        return 0;
+    if (header.CompressedSize > 0x7FFFFFFFu || header.UncompressedSize > 0x7FFFFFFFu)
+        return 0;
+    int n = JLZDecompressBounded(block, static_cast<int>(header.CompressedSize), destination,
+                                 static_cast<int>(header.UncompressedSize));
+    return n < 0 ? 0 : n;
+}

@@ -1,0 +1,16 @@
+#pragma once
+// Hands the chunks of a loaded file to their registered loaders, and to
+// their unloaders when the file is released.
+
+struct bChunk;
+
+// Checks that every chunk of the block fits inside its parent and that the
+// top-level chunks end exactly at the end; a block that does not is refused
+// (false) with a message naming the file.
+bool EndianSwapChunksIfNeeded(bChunk *chunks, int size, const char *name);
+// False when the block was refused or a chunk had no loader.
+bool LoadChunks(bChunk *chunks, int size, const char *name);
+// Top-level chunks in reverse order. False when refused or a chunk had no unloader.
+bool UnloadChunks(bChunk *chunks, int size, const char *name);
+bool CallChunkLoader(bChunk *chunk);
+bool CallChunkUnloader(bChunk *chunk);

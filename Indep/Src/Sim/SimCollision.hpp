@@ -1,0 +1,46 @@
+#pragma once
+// The collision record handed from collision resolution to its listeners.
+
+#include <cstdint>
+
+#include "Nokra/bVector.hpp"
+#include "Sim/SimHandles.hpp"
+
+namespace Sim {
+namespace Collision {
+
+enum CollisionType {
+    NONE = 0,
+    OBJECT = 1, // object against object
+    WORLD = 2,
+    GROUND = 3,
+};
+
+struct Info {
+    bVector3 position;
+    uint32_t objAsurface;
+    bVector3 normal;
+    uint32_t type : 3; // a CollisionType
+    uint32_t objAImmobile : 1;
+    uint32_t objADetached : 1;
+    uint32_t objBImmobile : 1;
+    uint32_t objBDetached : 1;
+    uint32_t sliding : 1;
+    float closingVel;
+    float force;
+    bVector3 armA;
+    HSIMABLE objA; // 0 for none
+    bVector3 armB;
+    HSIMABLE objB; // 0 for none
+    bVector3 objAVel;
+    bVector3 impulseA;
+    bVector3 objBVel;
+    bVector3 impulseB;
+    bVector3 slidingVel;
+    uint32_t objBsurface;
+    uint32_t primA;
+    uint32_t primB;
+};
+
+} // namespace Collision
+} // namespace Sim

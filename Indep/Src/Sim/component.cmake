@@ -1,0 +1,2 @@
+# The kernel posts the generated frame events.
+add_dependencies(${TW_TARGET} tw_events_generated)

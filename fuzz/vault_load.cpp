@@ -1,0 +1,120 @@
+// Loads arbitrary bytes as a vault image and its data, reads every
+// collection of every class back, then unloads. Input: a 4-byte image size,
+// the image, then the data.
+#include "AttribSys/AttribInstance.hpp"
+#include "AttribSys/AttribVault.hpp"
+#include "Nokra/bMemory.hpp"
+#include "tools/lib/VaultWriter.hpp"
+
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+class NullGC : public Attrib::IGarbageCollector {
+public:
+    bool ReleaseData(uint32_t, uint32_t, void *, uint32_t) override { return true; }
+};
+
+void *Copy(const uint8_t *p, size_t n) {
+    void *q = bMalloc(static_cast<int>(n + 16), bMemoryAlignmentFlags(16));
+    if (q && n)
+        std::memcpy(q, p, n);
+    return q;
+}
+
+void ReadEverything() {
+    Attrib::Database &db = *Attrib::Database::sThis;
+    for (Attrib::Key ck = db.GetFirstClass(); ck; ck = db.GetNextClass(ck)) {
+        const Attrib::Class *cls = db.GetClass(ck);
+        for (Attrib::Key k = cls->GetFirstCollection(); k; k = cls->GetNextCollection(k)) {
+            Attrib::Instance inst(cls->GetCollection(k), 0);
+            for (Attrib::AttributeIterator it = inst.Iterator(); it.Valid(); it.Advance()) {
+                Attrib::Attribute a = inst.Get(it.GetKey());
+                for (uint32_t i = 0; i < a.GetLength() && i < 64; ++i)
+                    (void)a.Get<uint32_t>(i);
+                if (a.GetType() == Attrib::StringToTypeID("Attrib::RefSpec"))
+                    (void)a.Get<Attrib::RefSpec>(0).GetCollection();
+            }
+        }
+    }
+}
+
+const char *kSeed = R"(
+vault fuzz
+type float 4
+type int 4
+type char* 4
+type Attrib::RefSpec 12
+type Curve 44
+class car layout 32
+field CollectionName char* layout 0
+field mass float layout 4
+field gears float array max 3 layout 8
+field power float
+field speeds float array
+field rival Attrib::RefSpec
+field rivals Attrib::RefSpec array
+field curve Curve
+collection car default
+CollectionName default
+mass 1000
+power 100
+collection car base parent default
+speeds 1 2 3
+gears 0.5 0.25
+rival car default
+rivals car default car base
+curve 0
+)";
+
+} // namespace
+
+extern "C" void TwFuzzSeeds(void (*add)(const uint8_t *data, size_t size)) {
+    VaultImages im;
+    std::string error;
+    if (!WriteVault(kSeed, im, error))
+        return;
+    std::vector<uint8_t> seed(4);
+    uint32_t n = static_cast<uint32_t>(im.mVault.size());
+    std::memcpy(seed.data(), &n, 4);
+    seed.insert(seed.end(), im.mVault.begin(), im.mVault.end());
+    seed.insert(seed.end(), im.mBin.begin(), im.mBin.end());
+    add(seed.data(), seed.size());
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
+    if (size < 4 || size > (1u << 20))
+        return 0;
+    uint32_t vltSize;
+    std::memcpy(&vltSize, data, 4);
+    if (vltSize > size - 4)
+        return 0;
+    const uint8_t *vlt = data + 4;
+    const uint8_t *bin = vlt + vltSize;
+    size_t binSize = size - 4 - vltSize;
+    NullGC gc;
+    void *image = Copy(vlt, vltSize);
+    void *dep = Copy(bin, binSize);
+    Attrib::Vault *v = new Attrib::Vault(Attrib::Database::GetExportPolicies(), 1, image, vltSize, 1, &gc, "fuzz.vlt");
+    uint32_t n = 0;
+    v->GetDependencyList(n);
+    if (n)
+        v->ResolveDependency(0, dep, static_cast<uint32_t>(binSize), 1);
+    bool ok = v->Initialize();
+    if (ok && Attrib::Database::sThis)
+        ReadEverything();
+    v->Clean();
+    v->Deinitialize();
+    if (Attrib::Database::sThis)
+        Attrib::Database::sThis->CollectGarbage();
+    v->Release();
+    if (Attrib::Database::sThis)
+        Attrib::Database::sThis->CollectGarbage();
+    bFree(image);
+    bFree(dep);
+    return 0;
+}

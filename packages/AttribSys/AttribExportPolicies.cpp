@@ -1,0 +1,626 @@
+#include "AttribSys/AttribExportPolicies.hpp"
+
+#include "AttribSys/AttribGenerated.hpp"
+#include "Nokra/bPrintf.hpp"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <map>
+
+namespace Attrib {
+
+uint32_t gByValueBytes = 0;
+uint32_t gTotalAttribNodes = 0;
+uint32_t gSearchCacheLines = 0;
+
+namespace {
+
+DatabaseExportPolicy gDatabaseExportPolicy;
+ClassExportPolicy gClassExportPolicy;
+CollectionExportPolicy gCollectionExportPolicy;
+ExportManager *gExportManager = nullptr;
+
+template <class T> T *FromOffset(uint32_t offset) { return bPtr32<T>{offset}.get(); }
+
+template <class F> void ForEachCollection(F f) {
+    if (!Database::sThis)
+        return;
+    Database &db = *Database::sThis;
+    for (Key ck = db.GetFirstClass(); ck; ck = db.GetNextClass(ck)) {
+        const Class *cls = db.GetClass(ck);
+        for (Key k = cls->GetFirstCollection(); k; k = cls->GetNextCollection(k))
+            f(const_cast<Collection *>(cls->GetCollection(k)));
+    }
+}
+
+} // namespace
+
+ExportManager &Database::GetExportPolicies() {
+    if (!gExportManager) {
+        gExportManager = new ExportManager(3);
+        gExportManager->AddExportPolicy(kDatabaseLoadDataType, &gDatabaseExportPolicy);
+        gExportManager->AddExportPolicy(kClassLoadDataType, &gClassExportPolicy);
+        gExportManager->AddExportPolicy(kCollectionLoadDataType, &gCollectionExportPolicy);
+        gExportManager->Seal();
+    }
+    return *gExportManager;
+}
+
+// ---------------------------------------------------------------- database
+
+void DatabaseExportPolicy::Initialize(Vault &vault, Type type, uint32_t id, void *data, uint32_t) {
+    if (Database::sThis) {
+        bPrintf("Attrib: vault \"%s\": a database is already loaded; its database export is ignored\n",
+                    vault.GetName());
+        return;
+    }
+    const DatabaseLoadData &ld = *static_cast<const DatabaseLoadData *>(data);
+    const uint32_t *sizes = reinterpret_cast<const uint32_t *>(&ld + 1);
+    DatabasePrivate *db = new DatabasePrivate(ld.mNumClasses);
+    if (!db)
+        return;
+    const char *name = ld.mTypenames.get();
+    for (uint32_t i = 0; i < ld.mNumTypes; ++i) {
+        Type t = TypeDesc::NameToType(name);
+        auto it = db->mTypes.find(t);
+        if (it == db->mTypes.end())
+            it = db->mTypes.emplace(t, TypeDesc{t, name, sizes[i], i + 1, TypeDesc::Lookup(t)}).first;
+        db->mCompiledTypes.push_back(&it->second);
+        name += std::strlen(name) + 1;
+    }
+    db->mNumCompiledTypes = static_cast<uint32_t>(db->mCompiledTypes.size());
+    DefaultDataArea(ld.mDefaultDataSize);
+    Database::sThis = db;
+    vault.AddRef();
+    vault.Export(type, id, db, 0);
+}
+
+bool DatabaseExportPolicy::IsReferenced(Vault &vault, Type, uint32_t id) {
+    int32_t i = vault.FindExportID(id);
+    if (i < 0)
+        return false;
+    const Database *db = static_cast<const Database *>(vault.GetExportData(i));
+    return db && db->GetNumClasses() > 0;
+}
+
+void DatabaseExportPolicy::Deinitialize(Vault &vault, Type, uint32_t id) {
+    int32_t i = vault.FindExportID(id);
+    Database *db = i >= 0 ? static_cast<Database *>(vault.GetExportData(i)) : nullptr;
+    if (!db)
+        return;
+    db->CollectGarbage();
+    vault.ClearExport(id);
+    db->mPrivates.mSelfDestruct = true;
+    vault.Release();
+}
+
+// ---------------------------------------------------------------- classes
+
+void ClassExportPolicy::Initialize(Vault &vault, Type, uint32_t, void *data, uint32_t) {
+    if (!Database::sThis)
+        return;
+    Database &db = *Database::sThis;
+    const ClassLoadData &ld = *static_cast<const ClassLoadData *>(data);
+    if (db.GetClass(ld.mClass))
+        return;
+    const void *statics = ld.mStaticData.get();
+    if (statics && ld.mStaticSize) {
+        if (const ClassStaticDesc *s = ClassStaticDesc::GetStatic(ld.mClass))
+            std::memcpy(s->mStruct, statics, std::min(ld.mStaticSize, s->mSize));
+    }
+    ClassPrivate *c = new ClassPrivate(ld.mClass, static_cast<uint8_t>(ld.mLayoutKeyShift), ld.mLayoutCount,
+                                       ld.mCollectionReserve, ld.mLayoutSize, ld.mNumDefinitions,
+                                       ld.mDefinitions.get(), &vault);
+    if (!c)
+        return;
+    for (uint32_t i = 0; i < ld.mNumDefinitions; ++i) {
+        const Definition &d = c->mDefinitions[i];
+        if (!d.InLayout() || !d.IsSearchable())
+            continue;
+        uint8_t flags = Node::kLaidOut | (d.IsArray() ? Node::kArray : 0);
+        c->mLayoutTable.Add(d.mKey, d.mOffset, static_cast<uint16_t>(db.GetTypeDesc(d.mType).mIndex), flags);
+    }
+    if (!db.AddClass(c)) {
+        c->mLayoutTable.mRefCount = 0;
+        c->Delete();
+    }
+}
+
+void ClassExportPolicy::PrepareToClean(Vault &) {
+    if (!Database::sThis)
+        return;
+    Database &db = *Database::sThis;
+    for (Key ck = db.GetFirstClass(); ck; ck = db.GetNextClass(ck)) {
+        const Class *cls = db.GetClass(ck);
+        const ClassStaticDesc *s = ClassStaticDesc::GetStatic(ck);
+        if (!s)
+            continue;
+        for (uint32_t i = 0; i < cls->GetNumDefinitions(); ++i) {
+            const Definition &d = cls->mPrivates->mDefinitions[i];
+            const TypeDesc &t = db.GetTypeDesc(d.mType);
+            if (!d.IsStatic() || !t.mHandler)
+                continue;
+            uint8_t *value = static_cast<uint8_t *>(s->mStruct) + d.mOffset;
+            if (!d.IsArray()) {
+                if (uint32_t(d.mOffset) + t.mSize <= s->mSize)
+                    t.mHandler->Clean(value);
+                continue;
+            }
+            if (uint32_t(d.mOffset) + sizeof(Array) > s->mSize)
+                continue;
+            Array *a = reinterpret_cast<Array *>(value);
+            if (uint32_t(d.mOffset) + a->GetStorageBytes() > s->mSize)
+                continue;
+            for (uint32_t j = 0; j < a->mCount; ++j)
+                if (void *e = a->GetData(j))
+                    t.mHandler->Clean(e);
+        }
+    }
+}
+
+void ClassExportPolicy::PrepareToDeinitialize(Vault &vault) {
+    if (!Database::sThis)
+        return;
+    Database &db = *Database::sThis;
+    std::vector<const Class *> mine;
+    for (Key ck = db.GetFirstClass(); ck; ck = db.GetNextClass(ck))
+        if (db.GetClass(ck)->GetSource() == &vault)
+            mine.push_back(db.GetClass(ck));
+    for (const Class *c : mine)
+        c->Release();
+}
+
+bool ClassExportPolicy::AnyReferences(Vault &vault) {
+    if (!Database::sThis)
+        return false;
+    Database &db = *Database::sThis;
+    for (Key ck = db.GetFirstClass(); ck; ck = db.GetNextClass(ck)) {
+        const Class *c = db.GetClass(ck);
+        if (c->GetSource() == &vault && c->GetRefCount() >= 2)
+            return true;
+    }
+    return false;
+}
+
+// ---------------------------------------------------------------- collections
+
+namespace {
+
+uint32_t CacheLinesOfLookup(const HashMap &t, Key key) {
+    if (!t.mTableSize)
+        return 0;
+    uint32_t home = t.Home(key);
+    uint32_t len = t.mTable[home].mMax;
+    uint32_t lines = 0;
+    uintptr_t last = ~uintptr_t(0);
+    for (uint32_t i = 0; i <= len; ++i) {
+        uintptr_t line = reinterpret_cast<uintptr_t>(&t.mTable[(home + i) % t.mTableSize]) / 128;
+        if (line != last) {
+            ++lines;
+            last = line;
+        }
+        if (t.mTable[(home + i) % t.mTableSize].mKey == key)
+            break;
+    }
+    return lines;
+}
+
+} // namespace
+
+void CollectionExportPolicy::Initialize(Vault &vault, Type, uint32_t, void *data, uint32_t) {
+    if (!Database::sThis)
+        return;
+    Database &db = *Database::sThis;
+    const CollectionLoadData &ld = *static_cast<const CollectionLoadData *>(data);
+    Class *cls = db.GetClass(ld.mClass);
+    if (!cls || cls->GetCollection(ld.mKey))
+        return;
+    Collection *c = new Collection(cls, ld.mKey, static_cast<uint8_t>(ld.mTableKeyShift & 0xFF), ld.mTableReserve,
+                                   ld.mLayout.get(), &vault);
+    if (!c)
+        return;
+    if (cls->GetCollection(ld.mKey) != c) {
+        c->mTable.mRefCount = 0;
+        delete c;
+        return;
+    }
+    if (ld.mParent) {
+        if (const Collection *p = cls->GetCollection(ld.mParent)) {
+            c->mParent = p;
+            p->AddRef();
+        }
+    }
+    const Type *types = ld.GetTypes();
+    const AttribEntry *entries = ld.GetEntries();
+    for (uint32_t i = 0; i < ld.mNumEntries; ++i) {
+        const AttribEntry &e = entries[i];
+        const TypeDesc &t = db.GetTypeDesc(types[e.mType]);
+        // Loaded values lie in the vault's data: the node never owns them.
+        uint8_t flags = e.mNodeFlags & (Node::kByValue | Node::kStatic | Node::kLaidOut | Node::kArray);
+        if (!c->mTable.Add(e.mKey, e.mData, static_cast<uint16_t>(t.mIndex), flags))
+            continue;
+        if ((flags & Node::kByValue) && t.mSize <= 4)
+            gByValueBytes += t.mSize;
+        ++gTotalAttribNodes;
+    }
+    for (uint32_t i = 0; i < ld.mNumEntries; ++i)
+        gSearchCacheLines += CacheLinesOfLookup(c->mTable, entries[i].mKey);
+    bool inLayout = false;
+    for (Key k = c->FirstKey(inLayout); k; k = c->NextKey(k, inLayout)) {
+        const Collection *owner = nullptr;
+        const Node *n = c->GetNode(k, owner);
+        if (!n || owner != c || !n->IsArray())
+            continue;
+        if (Array *a = static_cast<Array *>(c->GetNodeData(n)))
+            a->SetTypeIndex(n->mTypeIndex);
+    }
+}
+
+void CollectionExportPolicy::PrepareToClean(Vault &vault) {
+    ForEachCollection([&](Collection *c) {
+        if (c->GetSource() == &vault)
+            c->Clean();
+    });
+}
+
+void CollectionExportPolicy::PrepareToDeinitialize(Vault &vault) {
+    std::vector<Collection *> mine;
+    ForEachCollection([&](Collection *c) {
+        c->Clean();
+        if (c->GetSource() == &vault)
+            mine.push_back(c);
+    });
+    for (Collection *c : mine)
+        c->Release();
+}
+
+bool CollectionExportPolicy::AnyReferences(Vault &vault) {
+    bool any = false;
+    ForEachCollection([&](Collection *c) {
+        if (c->GetSource() == &vault && c->GetRefCount() >= 2)
+            any = true;
+    });
+    return any;
+}
+
+// ---------------------------------------------------------------- validation
+
+namespace {
+
+struct ByteRange {
+    uintptr_t begin, end;
+};
+
+struct TypeInfo {
+    uint32_t size;
+};
+
+struct ClassInfo {
+    uint32_t layoutSize;
+    const Definition *defs;
+    uint32_t numDefs;
+};
+
+class VaultLoadCheck : public ILoadCheck {
+public:
+    Vault &mVault;
+    std::vector<ByteRange> &mSensitive;
+    VaultLoadCheck(Vault &v, std::vector<ByteRange> &s) : mVault(v), mSensitive(s) {}
+
+    void Mark(const void *p, uint32_t n) {
+        uintptr_t b = reinterpret_cast<uintptr_t>(p);
+        mSensitive.push_back({b, b + n});
+    }
+    bool RefSpecClear(const void *p) override {
+        const RefSpec *r = static_cast<const RefSpec *>(p);
+        Mark(&r->mCollectionPtr, 4);
+        return r->mCollectionPtr.Offset == 0;
+    }
+    bool Text(const void *p) override {
+        uint32_t w;
+        std::memcpy(&w, p, 4);
+        Mark(p, 4);
+        if (w == 0)
+            return true;
+        const char *s = FromOffset<const char>(w);
+        return s && mVault.InDependencyString(s, nullptr);
+    }
+    bool FloatArray(const void *p) override {
+        uint32_t w[2];
+        std::memcpy(w, p, 8);
+        Mark(p, 8);
+        if (w[0] == 0)
+            return w[1] == 0;
+        const float *f = FromOffset<const float>(w[0]);
+        return f && (reinterpret_cast<uintptr_t>(f) & 3) == 0 && mVault.InDependency(f, uint64_t(w[1]) * 4);
+    }
+    bool FlagClear(const void *p) override {
+        uint32_t w;
+        std::memcpy(&w, p, 4);
+        Mark(p, 4);
+        return w == 0;
+    }
+};
+
+class Validator {
+public:
+    Vault &v;
+    const std::vector<ExportEntry> &entries;
+    std::map<Type, TypeInfo> types;
+    std::map<Key, ClassInfo> classes;
+    std::vector<ByteRange> sensitive;
+    std::vector<ByteRange> writes;
+    VaultLoadCheck check;
+    uint32_t where = 0;
+    const char *record = "";
+
+    Validator(Vault &vault, const std::vector<ExportEntry> &e) : v(vault), entries(e), check(vault, sensitive) {}
+
+    bool Fail(const char *problem) { return v.Refuse(record, where, problem); }
+
+    static bool Aligned(const void *p) { return (reinterpret_cast<uintptr_t>(p) & 3) == 0; }
+
+    uint32_t TypeSize(Type t, bool &known) const {
+        auto it = types.find(t);
+        known = it != types.end();
+        return known ? it->second.size : 0;
+    }
+
+    bool CheckValue(Type t, const void *value, uint32_t bytes) {
+        return CheckLoadedValue(t, value, bytes, check);
+    }
+
+    // An array header and its elements; pointer arrays hold one pointer per element.
+    bool CheckArray(const Array *a, uint64_t room, Type t, bool inDependency) {
+        if (!Aligned(a) || room < sizeof(Array))
+            return Fail("array header outside its data");
+        if (a->mCount > a->mAlloc)
+            return Fail("array count above its capacity");
+        bool known = false;
+        uint32_t size = TypeSize(t, known);
+        if (!a->IsPointerArray() && known && a->mSize != size)
+            return Fail("array element size differs from its type");
+        if (a->GetStorageBytes() > room)
+            return Fail("array elements outside its data");
+        if (inDependency && !v.InDependency(a, a->GetStorageBytes()))
+            return Fail("array outside the vault's data");
+        sensitive.push_back({reinterpret_cast<uintptr_t>(a), reinterpret_cast<uintptr_t>(a) + 6});
+        for (uint32_t i = 0; i < a->mCount; ++i) {
+            const uint8_t *e = a->GetBase() + uint64_t(i) * a->GetStride();
+            if (a->IsPointerArray()) {
+                sensitive.push_back({reinterpret_cast<uintptr_t>(e), reinterpret_cast<uintptr_t>(e) + 4});
+                uint32_t w;
+                std::memcpy(&w, e, 4);
+                if (!w)
+                    continue;
+                const void *elem = FromOffset<const void>(w);
+                if (!elem || !Aligned(elem) || !v.InDependency(elem, size))
+                    return Fail("array element pointer outside the vault's data");
+                if (!CheckValue(t, elem, size))
+                    return Fail("array element holds a bad reference");
+            } else if (!CheckValue(t, e, a->mSize)) {
+                return Fail("array element holds a bad reference");
+            }
+        }
+        return true;
+    }
+
+    bool Database(const ExportEntry &e, const uint8_t *data) {
+        if (e.mDataBytes < sizeof(DatabaseLoadData))
+            return Fail("shorter than its record");
+        const DatabaseLoadData &ld = *reinterpret_cast<const DatabaseLoadData *>(data);
+        if (uint64_t(ld.mNumTypes) * 4 + sizeof(DatabaseLoadData) > e.mDataBytes)
+            return Fail("mNumTypes past the record");
+        if (ld.mNumTypes > 0x7FFE)
+            return Fail("too many types");
+        const char *name = ld.mTypenames.get();
+        if (ld.mNumTypes && !name)
+            return Fail("mTypenames not set");
+        const uint32_t *sizes = reinterpret_cast<const uint32_t *>(&ld + 1);
+        bool useThis = types.empty();
+        for (uint32_t i = 0; i < ld.mNumTypes; ++i) {
+            uint32_t len = 0;
+            if (!v.InDependencyString(name, &len))
+                return Fail("type name outside the vault's data");
+            if (sizes[i] > 0xFFFF)
+                return Fail("type size too large");
+            if (useThis)
+                types.emplace(TypeDesc::NameToType(name), TypeInfo{sizes[i]});
+            name += len + 1;
+        }
+        return true;
+    }
+
+    bool Class(const ExportEntry &e, const uint8_t *data) {
+        if (e.mDataBytes < sizeof(ClassLoadData))
+            return Fail("shorter than its record");
+        const ClassLoadData &ld = *reinterpret_cast<const ClassLoadData *>(data);
+        if (ld.mLayoutSize > 0xFFFF)
+            return Fail("mLayoutSize too large");
+        if (ld.mNumDefinitions > 0xFFFF || ld.mCollectionReserve > kMaxHashTableSize)
+            return Fail("count too large");
+        const Definition *defs = ld.mDefinitions.get();
+        if (ld.mNumDefinitions && (!defs || !Aligned(defs) || !v.InDependency(defs, uint64_t(ld.mNumDefinitions) * 16)))
+            return Fail("mDefinitions outside the vault's data");
+        if (defs)
+            sensitive.push_back({reinterpret_cast<uintptr_t>(defs),
+                                 reinterpret_cast<uintptr_t>(defs) + uint64_t(ld.mNumDefinitions) * 16});
+        const uint8_t *statics = static_cast<const uint8_t *>(ld.mStaticData.get());
+        if (ld.mStaticSize && statics && !v.InDependency(statics, ld.mStaticSize))
+            return Fail("mStaticData outside the vault's data");
+        for (uint32_t i = 0; i < ld.mNumDefinitions; ++i) {
+            const Definition &d = defs[i];
+            if (i && defs[i - 1].mKey >= d.mKey)
+                return Fail("definitions not sorted by key");
+            if (d.InLayout()) {
+                uint64_t extent = d.IsArray() ? Array::HeaderSize(d.mSize) + uint64_t(Array::Stride(d.mSize)) * d.mMaxCount
+                                              : d.mSize;
+                if (d.mOffset + extent > ld.mLayoutSize)
+                    return Fail("definition outside the layout");
+            }
+            if (d.IsStatic() && statics && ld.mStaticSize && !d.IsArray()) {
+                if (uint64_t(d.mOffset) + d.mSize > ld.mStaticSize ||
+                    !CheckValue(d.mType, statics + d.mOffset, d.mSize))
+                    return Fail("static value holds a bad reference");
+            }
+        }
+        if (!classes.count(ld.mClass))
+            classes.emplace(ld.mClass, ClassInfo{ld.mLayoutSize, defs, ld.mNumDefinitions});
+        return true;
+    }
+
+    bool LayoutField(const Definition &d, const uint8_t *layout, uint32_t layoutSize) {
+        const uint8_t *value = layout + d.mOffset;
+        if (d.IsArray())
+            return CheckArray(reinterpret_cast<const Array *>(value), layoutSize - d.mOffset, d.mType, false);
+        if (!CheckValue(d.mType, value, std::min<uint32_t>(d.mSize, layoutSize - d.mOffset)))
+            return Fail("layout value holds a bad reference");
+        return true;
+    }
+
+    bool Collection(const ExportEntry &e, const uint8_t *data) {
+        if (e.mDataBytes < sizeof(CollectionLoadData))
+            return Fail("shorter than its record");
+        const CollectionLoadData &ld = *reinterpret_cast<const CollectionLoadData *>(data);
+        if (sizeof(CollectionLoadData) + uint64_t(ld.mTypesLen) * 4 + uint64_t(ld.mNumEntries) * sizeof(AttribEntry) >
+            e.mDataBytes)
+            return Fail("mNumEntries past the record");
+        if (ld.mTableReserve > kMaxHashTableSize || ld.mNumEntries > kMaxHashTableSize)
+            return Fail("table too large");
+        auto ci = classes.find(ld.mClass);
+        if (ci == classes.end())
+            return true; // not created: its class is not loaded
+        const ClassInfo &cls = ci->second;
+        const uint8_t *layout = static_cast<const uint8_t *>(ld.mLayout.get());
+        if (cls.layoutSize) {
+            if (!layout || !Aligned(layout) || !v.InDependency(layout, cls.layoutSize))
+                return Fail("mLayout outside the vault's data");
+            for (uint32_t i = 0; i < cls.numDefs; ++i) {
+                const Definition &d = cls.defs[i];
+                if (!d.InLayout())
+                    continue;
+                if (!LayoutField(d, layout, cls.layoutSize))
+                    return false;
+                if (d.IsArray() && d.IsSearchable())
+                    writes.push_back({reinterpret_cast<uintptr_t>(layout + d.mOffset) + 6,
+                                      reinterpret_cast<uintptr_t>(layout + d.mOffset) + 8});
+            }
+        }
+        const Type *typeKeys = ld.GetTypes();
+        const AttribEntry *list = ld.GetEntries();
+        for (uint32_t i = 0; i < ld.mNumEntries; ++i) {
+            const AttribEntry &a = list[i];
+            if (a.mType >= ld.mTypesLen)
+                return Fail("entry type past the type list");
+            Type t = typeKeys[a.mType];
+            bool known = false;
+            uint32_t size = TypeSize(t, known);
+            uint8_t f = a.mNodeFlags;
+            bool byValue = f & Node::kByValue, laidOut = f & Node::kLaidOut, isStatic = f & Node::kStatic,
+                 isArray = f & Node::kArray;
+            if ((byValue && (laidOut || isStatic || isArray)) || (laidOut && isStatic))
+                return Fail("entry flags contradict each other");
+            if (byValue || isStatic)
+                continue;
+            if (laidOut) {
+                if (!cls.layoutSize || uint64_t(a.mData) + (isArray ? sizeof(Array) : size) > cls.layoutSize)
+                    return Fail("laid-out entry outside the layout");
+                if (isArray) {
+                    if (!CheckArray(reinterpret_cast<const Array *>(layout + a.mData), cls.layoutSize - a.mData, t, false))
+                        return false;
+                    writes.push_back({reinterpret_cast<uintptr_t>(layout + a.mData) + 6,
+                                      reinterpret_cast<uintptr_t>(layout + a.mData) + 8});
+                } else if (!CheckValue(t, layout + a.mData, size)) {
+                    return Fail("value holds a bad reference");
+                }
+                continue;
+            }
+            const uint8_t *p = static_cast<const uint8_t *>(FromOffset<const void>(a.mData));
+            if (!p)
+                return Fail("entry data pointer not set");
+            if (isArray) {
+                if (!CheckArray(reinterpret_cast<const Array *>(p), ~uint64_t(0) >> 1, t, true))
+                    return false;
+                writes.push_back({reinterpret_cast<uintptr_t>(p) + 6, reinterpret_cast<uintptr_t>(p) + 8});
+                continue;
+            }
+            if (!v.InDependency(p, size))
+                return Fail("entry data outside the vault's data");
+            if (!CheckValue(t, p, size))
+                return Fail("value holds a bad reference");
+        }
+        return true;
+    }
+
+    bool WritesAreSafe() {
+        if (writes.empty())
+            return true;
+        std::sort(sensitive.begin(), sensitive.end(),
+                  [](const ByteRange &a, const ByteRange &b) { return a.begin < b.begin; });
+        std::vector<uintptr_t> maxEnd(sensitive.size());
+        uintptr_t m = 0;
+        for (size_t i = 0; i < sensitive.size(); ++i)
+            maxEnd[i] = m = std::max(m, sensitive[i].end);
+        for (const ByteRange &w : writes) {
+            auto it = std::lower_bound(sensitive.begin(), sensitive.end(), w.end,
+                                       [](const ByteRange &r, uintptr_t e) { return r.begin < e; });
+            size_t n = static_cast<size_t>(it - sensitive.begin());
+            if (n && maxEnd[n - 1] > w.begin) {
+                where = 0;
+                record = "array";
+                return Fail("array header overlaps other load data");
+            }
+        }
+        return true;
+    }
+};
+
+} // namespace
+
+bool ValidateVaultExports(Vault &vault, const std::vector<ExportEntry> &entries) {
+    Validator val(vault, entries);
+    ExportManager &mgr = Database::GetExportPolicies();
+    if (Database::sThis) {
+        DatabasePrivate &db = Database::sThis->mPrivates;
+        for (auto &kv : db.mTypes)
+            val.types.emplace(kv.first, TypeInfo{kv.second.mSize});
+        for (Key ck = db.GetFirstClass(); ck; ck = db.GetNextClass(ck)) {
+            const Class *c = db.GetClass(ck);
+            val.classes.emplace(ck, ClassInfo{c->GetLayoutSize(), c->mPrivates->mDefinitions, c->GetNumDefinitions()});
+        }
+    }
+    const uint8_t *image = vault.mTransientData;
+    // Load data of every export is read by the policies after the checks.
+    for (const ExportEntry &e : entries) {
+        if (!vault.mExportMgr->GetExportPolicy(e.mType))
+            continue;
+        uintptr_t b = reinterpret_cast<uintptr_t>(image) + e.mDataOffset;
+        val.sensitive.push_back({b, b + e.mDataBytes});
+    }
+    static const Type order[] = {kDatabaseLoadDataType, kClassLoadDataType, kCollectionLoadDataType};
+    for (Type pass : order) {
+        for (size_t i = 0; i < entries.size(); ++i) {
+            const ExportEntry &e = entries[i];
+            if (e.mType != pass || mgr.GetExportPolicy(e.mType) != vault.mExportMgr->GetExportPolicy(e.mType))
+                continue;
+            val.where = e.mDataOffset;
+            val.record = pass == kDatabaseLoadDataType ? "DatabaseLoadData export"
+                         : pass == kClassLoadDataType  ? "ClassLoadData export"
+                                                       : "CollectionLoadData export";
+            if (uint64_t(e.mDataOffset) + e.mDataBytes > vault.mImageSize)
+                return val.Fail("mDataOffset/mDataBytes outside the image");
+            if (e.mDataOffset & 3)
+                return val.Fail("mDataOffset not aligned");
+            const uint8_t *data = image + e.mDataOffset;
+            bool ok = pass == kDatabaseLoadDataType ? val.Database(e, data)
+                      : pass == kClassLoadDataType  ? val.Class(e, data)
+                                                    : val.Collection(e, data);
+            if (!ok)
+                return false;
+        }
+    }
+    return val.WritesAreSafe();
+}
+
+} // namespace Attrib

@@ -1,0 +1,347 @@
+#pragma once
+// The attribute database: classes of sorted field definitions, collections
+// of one class with their own attributes and an optional parent, and typed
+// values or arrays found by key. Objects are reference counted and deleted
+// by a garbage collection pass.
+
+#include "AttribSys/AttribAlloc.hpp"
+#include "AttribSys/AttribHash.hpp"
+#include "AttribSys/AttribHashMap.hpp"
+#include "AttribSys/VecHashMap.hpp"
+#include "Nokra/bPtr32.hpp"
+
+#include <cstddef>
+#include <cstdint>
+#include <map>
+#include <new>
+#include <vector>
+
+namespace Attrib {
+
+class Array;
+class Class;
+class ClassPrivate;
+class Collection;
+class Database;
+class DatabasePrivate;
+class Instance;
+class Attribute;
+class RefSpec;
+class Vault;
+class ExportManager;
+
+// Checks on a value of a handled type in data that is being loaded: cached
+// references must be clear, pointers must stay inside the loaded data.
+class ILoadCheck {
+public:
+    virtual ~ILoadCheck() {}
+    virtual bool RefSpecClear(const void *refSpec) = 0;
+    virtual bool Text(const void *textPointerField) = 0;
+    virtual bool FloatArray(const void *pointerAndCountField) = 0;
+    virtual bool FlagClear(const void *bool32Field) = 0;
+};
+
+class ITypeHandler {
+public:
+    virtual ~ITypeHandler() {}
+    virtual void *Retain(void *value) = 0;
+    virtual void *Clone(void *value) = 0;
+    virtual void Clean(void *value) = 0;
+    virtual void Release(void *value) = 0;
+};
+
+// Vets a loaded value of a type that holds references or pointers (made by
+// the generated layer); true for every other type.
+bool CheckLoadedValue(Type type, const void *value, uint32_t bytes, ILoadCheck &check);
+
+struct TypeDesc {
+    Type mType;
+    const char *mName;
+    uint32_t mSize;
+    uint32_t mIndex;
+    ITypeHandler *mHandler;
+
+    static ITypeHandler *Lookup(Type type);
+    static Type NameToType(const char *name) { return StringToKey(name); }
+};
+
+struct Definition {
+    enum : uint8_t { kArray = 1, kInLayout = 2, kIsBound = 4, kIsNotSearchable = 8, kIsStatic = 16 };
+    Key mKey;
+    Type mType;
+    uint16_t mOffset;
+    uint16_t mSize;
+    uint16_t mMaxCount;
+    uint8_t mFlags;
+    uint8_t mAlignment;
+
+    bool IsArray() const { return (mFlags & kArray) != 0; }
+    bool InLayout() const { return (mFlags & kInLayout) != 0; }
+    bool IsSearchable() const { return (mFlags & kIsNotSearchable) == 0; }
+    bool IsStatic() const { return (mFlags & kIsStatic) != 0; }
+};
+static_assert(sizeof(Definition) == 16);
+
+// Header of a typed array; the elements follow 8 (or, for elements above 15
+// bytes, 16) bytes after its start.
+class Array {
+public:
+    uint16_t mAlloc;
+    uint16_t mCount;
+    uint16_t mSize;
+    uint16_t mEncodedTypePad;
+
+    static uint32_t Stride(uint32_t elementSize) { return elementSize ? elementSize : 4; }
+    static uint32_t HeaderSize(uint32_t elementSize) { return elementSize > 15 ? 16 : 8; }
+    // Capacity and block size of the storage for n elements.
+    static uint32_t Capacity(uint32_t elementSize, uint32_t n);
+    static uint32_t BlockSize(uint32_t elementSize, uint32_t n);
+
+    uint16_t GetTypeIndex() const { return mEncodedTypePad & 0x7FFF; }
+    void SetTypeIndex(uint16_t index) {
+        mEncodedTypePad = static_cast<uint16_t>((mEncodedTypePad & 0x8000) | (index & 0x7FFF));
+    }
+    uint32_t GetPad() const { return (mEncodedTypePad & 0x8000) ? 8 : 0; }
+    uint32_t GetStride() const { return Stride(mSize); }
+    bool IsPointerArray() const { return mSize == 0; }
+    uint32_t GetStorageBytes() const { return 8 + GetPad() + GetStride() * mAlloc; }
+    uint8_t *GetBase() { return reinterpret_cast<uint8_t *>(this) + 8 + GetPad(); }
+    const uint8_t *GetBase() const { return reinterpret_cast<const uint8_t *>(this) + 8 + GetPad(); }
+
+    // Element i, null at or past the count.
+    void *GetData(uint32_t i) const;
+    void SetData(uint32_t i, const void *value);
+    void CopyData(uint32_t i, const void *value);
+    ITypeHandler *GetHandler() const;
+
+    void Construct(uint32_t elementSize, uint32_t count, uint32_t capacity, uint16_t typeIndex, bool pad);
+    void Destroy();
+    // Releases every element in use through the handler.
+    void ReleaseElements();
+};
+static_assert(sizeof(Array) == 8);
+
+// A stored reference to a collection; it looks the collection up once and
+// keeps it referenced while cached.
+class RefSpec {
+public:
+    Key mClassKey;
+    Key mCollectionKey;
+    bPtr32<Collection> mCollectionPtr;
+
+    RefSpec() : mClassKey(0), mCollectionKey(0), mCollectionPtr{0} {}
+    RefSpec(Key classKey, Key collectionKey) : mClassKey(classKey), mCollectionKey(collectionKey), mCollectionPtr{0} {}
+    RefSpec(const RefSpec &other);
+    RefSpec &operator=(const RefSpec &other);
+    ~RefSpec() { Clean(); }
+
+    Key GetClassKey() const { return mClassKey; }
+    Key GetCollectionKey() const { return mCollectionKey; }
+    const Class *GetClass() const;
+    const Collection *GetCollection() const;
+    const Collection *GetCollectionWithDefault() const;
+    void Clean() const;
+};
+static_assert(sizeof(RefSpec) == 12);
+
+struct AttribVecPolicy {
+    static void *Allocate(std::size_t bytes);
+    static void Free(void *p, std::size_t bytes);
+};
+
+class Database {
+public:
+    static Database *sThis;
+    static Database &Get() { return *sThis; }
+
+    DatabasePrivate &mPrivates;
+
+    explicit Database(DatabasePrivate &privates) : mPrivates(privates) {}
+    virtual ~Database() {}
+
+    Class *GetClass(Key classKey) const;
+    Key GetFirstClass() const;
+    Key GetNextClass(Key key) const;
+    uint32_t GetNumClasses() const;
+    uint32_t GetNumIndexedTypes() const;
+    const TypeDesc &GetIndexedTypeDesc(uint32_t index) const;
+    const TypeDesc &GetTypeDesc(Type type) const;
+    bool AddClass(Class *c);
+    bool RemoveClass(const Class *c);
+    void Delete(const Collection *c);
+    void Delete(const Class *c);
+    void CollectGarbage();
+    static ExportManager &GetExportPolicies();
+    void DumpContents(int flags) const;
+
+    static void *operator new(std::size_t size) noexcept;
+    static void operator delete(void *p, std::size_t size);
+};
+
+class Class {
+public:
+    struct TablePolicy {
+        static void *Allocate(std::size_t bytes) { return AttribVecPolicy::Allocate(bytes); }
+        static void Free(void *p, std::size_t bytes) { AttribVecPolicy::Free(p, bytes); }
+        static void DeleteObject(Collection *c);
+    };
+
+    Key mKey;
+    ClassPrivate *mPrivates;
+
+    Key GetKey() const { return mKey; }
+    void AddRef() const;
+    void Release() const;
+    bool IsReferenced() const;
+    uint32_t GetRefCount() const;
+
+    const Definition *GetDefinition(Key key) const;
+    uint32_t GetNumDefinitions() const;
+    Key GetFirstDefinition() const;
+    Key GetNextDefinition(Key key) const;
+
+    const Collection *GetCollection(Key key) const;
+    const Collection *GetCollectionWithDefault(Key key) const;
+    bool IsCollectionLoaded(Key key) const { return GetCollection(key) != nullptr; }
+    uint32_t GetNumCollections() const;
+    Key GetFirstCollection() const;
+    Key GetNextCollection(Key key) const;
+
+    bool Reserve(uint32_t n);
+    bool SetTableBuffer(void *buffer, uint32_t bytes);
+    static uint32_t GetTableNodeSize() { return 12; }
+
+    bool AddCollection(Collection *c);
+    bool RemoveCollection(Collection *c);
+
+    uint32_t GetLayoutSize() const;
+    void *GetStaticData() const;
+    const HashMap &GetLayoutTable() const;
+    Vault *GetSource() const;
+
+    void *AllocLayout() const;
+    void *CloneLayout(const void *source) const;
+    void CopyLayout(const void *source, void *destination) const;
+    void FreeLayout(void *block) const;
+    void Delete() const;
+};
+
+typedef VecHashMap<Key, Collection, Class::TablePolicy, true, 96> CollectionTable;
+typedef VecHashMap<Key, Class, Class::TablePolicy, false, 16> ClassTable;
+
+class ClassPrivate : public Class {
+public:
+    HashMap mLayoutTable;
+    CollectionTable mCollections;
+    uint16_t mLayoutSize;
+    uint16_t mNumDefinitions;
+    const Definition *mDefinitions;
+    Vault *mSource;
+    void *mStaticData;
+
+    ClassPrivate(Key key, uint8_t layoutKeyShift, uint32_t layoutCount, uint32_t collectionReserve,
+                 uint32_t layoutSize, uint32_t numDefinitions, const Definition *definitions, Vault *source);
+    ~ClassPrivate();
+
+    static void *operator new(std::size_t size) noexcept;
+    static void operator delete(void *p, std::size_t size);
+};
+
+class DatabasePrivate : public Database {
+public:
+    ClassTable mClasses;
+    uint32_t mNumCompiledTypes;
+    std::vector<const TypeDesc *> mCompiledTypes;
+    std::map<Type, TypeDesc> mTypes;
+    std::vector<const Collection *> mGarbageCollections;
+    std::vector<const Class *> mGarbageClasses;
+    bool mSelfDestruct;
+
+    explicit DatabasePrivate(uint32_t numClasses);
+    ~DatabasePrivate() override;
+};
+
+class Collection {
+public:
+    HashMap mTable;
+    const Collection *mParent;
+    Key mKey;
+    Class *mClass;
+    void *mLayout;
+    Vault *mSource;
+
+    // Run-time collection.
+    Collection(const Class *c, const Collection *parent, Key key, uint32_t reserve);
+    // Loaded collection: the table is filled by the loader.
+    Collection(Class *c, Key key, uint8_t keyShift, uint32_t tableReserve, void *layout, Vault *source);
+    ~Collection();
+
+    static void *operator new(std::size_t size) noexcept;
+    static void operator delete(void *p, std::size_t size);
+
+    Key GetKey() const { return mKey; }
+    const Class *GetClass() const { return mClass; }
+    const Collection *GetParent() const { return mParent; }
+    Vault *GetSource() const { return mSource; }
+    bool IsDynamic() const { return mSource == nullptr; }
+
+    const Node *GetNode(Key key, const Collection *&owner) const;
+    Attribute Get(const Instance &instance, Key key) const;
+    void *GetData(Key key, uint32_t index) const;
+    // Data address of a node found for this owner (an array's header for arrays).
+    void *GetNodeData(const Node *node) const;
+
+    uint32_t LocalCount() const { return mTable.mNumEntries; }
+    uint32_t Count() const;
+    bool Contains(Key key) const;
+    Key FirstKey(bool &inLayout) const;
+    Key NextKey(Key key, bool &inLayout) const;
+
+    void SetParent(Key parentKey);
+    bool AddAttribute(Key key, uint32_t count);
+    bool CopyAttribute(Key key, const Collection *source);
+    bool RemoveAttribute(Key key);
+    bool Reserve(uint32_t n);
+    void Clear();
+    void Clean() const;
+    void AddRef() const;
+    void Release() const;
+    uint32_t GetRefCount() const { return mTable.mRefCount; }
+    void Delete() const;
+
+private:
+    void ReleaseNodeValue(const Node *node, void *data) const;
+};
+
+class AttributeIterator {
+public:
+    Key mCurrentKey;
+    const Collection *mCollection;
+    bool mInLayout;
+
+    explicit AttributeIterator(const Collection *c);
+    Key GetKey() const { return mCurrentKey; }
+    bool Valid() const { return mCurrentKey != 0; }
+    bool Advance();
+};
+
+// Free helpers.
+const Collection *FindCollection(Key classKey, Key collectionKey);
+const Collection *FindCollectionWithDefault(Key classKey, Key collectionKey);
+Key GetCollectionKey(const Collection *c);
+Key GetCollectionClassKey(const Collection *c);
+const Collection *GetCollectionParent(const Collection *c);
+const Class *GetCollectionClass(const Collection *c);
+Vault *GetCollectionSource(const Collection *c);
+bool IsSourceVault(const Collection *c, const Vault *vault);
+void ReleaseCollection(const Collection *c);
+void *GetCollectionStaticData(const Collection *c);
+
+// Frees a node's value (handler release, then its block when owned).
+void FreeNodeData(bool isArray, void *data, bool ownsStorage, const TypeDesc &type);
+
+// The shared zero-filled block read in place of absent attributes.
+constexpr uint32_t kDefaultDataAreaSize = 1368;
+const void *DefaultDataArea(uint32_t size);
+
+} // namespace Attrib

@@ -1,0 +1,228 @@
+#pragma once
+// Numbered memory pools. Every request names its pool, its placement, an
+// alignment and an alignment offset in one flags word:
+//   bits 0-4 pool, 0x40 top placement, 0x80 best fit,
+//   bits 8-18 alignment / 4, bits 19-29 alignment offset / 4.
+
+#include "Nokra/bAllocator.hpp"
+#include "Nokra/bList.hpp"
+
+#include <cstdint>
+#include <pthread.h>
+
+constexpr int NUM_MEMORY_POOLS = 32;
+constexpr int MEMORY_FLAG_TOP = 0x40;
+constexpr int MEMORY_FLAG_BEST_FIT = 0x80;
+
+inline int bMemoryAlignmentFlags(int alignment) {
+    return ((alignment / 4) & 0x7FF) << 8;
+}
+inline int bMemoryAlignmentOffsetFlags(int offset) {
+    return ((offset / 4) & 0x7FF) << 19;
+}
+
+struct MemoryPoolOverrideInfo {
+    const char *Name;
+    void *Pool;
+    intptr_t Address;
+    int32_t Size;
+    void *(*Malloc)(void *pool, int size, const char *debugText, int debugLine, int flags);
+    void (*Free)(void *pool, void *p);
+    int (*GetAmountFree)(void *pool, int poolNumber);
+    int (*GetLargestFreeBlock)(void *pool, int poolNumber);
+};
+
+struct MemoryPoolInfo {
+    int NumberReserved;
+    int TopMeansLargerAddress;
+    int OverflowPoolNumber;
+    int DefaultAlignment;
+    MemoryPoolOverrideInfo *OverrideInfo;
+};
+
+// Written at the start of every free range. Besides the address-ordered
+// list, free blocks form a search tree by address that knows the largest
+// block under each node, so finding a fit or a neighbour does not walk
+// every block.
+struct FreeBlock : public bTNode<FreeBlock> {
+    int32_t Size;
+    int32_t MagicNumber;
+    FreeBlock *Left;
+    FreeBlock *Right;
+    FreeBlock *Parent;
+    int32_t MaxSize;
+    uint32_t Priority;
+};
+
+// Immediately before the memory handed out. Links are native pointers on
+// this host, so the header is larger than the console's.
+struct AllocationHeader : public bTNode<AllocationHeader> {
+    uint8_t PoolNum;
+    uint8_t MagicNumber;
+    uint16_t FrontPadding;
+    int32_t Size;
+    int32_t RequestedSize;
+    int32_t Unused;
+};
+
+constexpr int32_t FREE_BLOCK_MAGIC = 0x44443333;
+constexpr uint8_t ALLOCATION_MAGIC = 0x22;
+constexpr int FREE_BLOCK_SIZE = static_cast<int>(sizeof(FreeBlock));
+constexpr int ALLOCATION_HEADER_SIZE = static_cast<int>(sizeof(AllocationHeader));
+// Every range in a pool starts and ends on this granularity.
+constexpr int MEMORY_GRANULARITY = 8;
+// Slack that bLargestMalloc keeps back, the console's 92 grown by the
+// larger header.
+constexpr int LARGEST_MALLOC_SLACK = 92 + (ALLOCATION_HEADER_SIZE - 20);
+static_assert(sizeof(FreeBlock) == 56);
+static_assert(sizeof(AllocationHeader) == 32);
+
+// Memory trace packets for the host tool (server "VANTREL", functions 24-28).
+struct bMemoryTraceNewPoolPacket {
+    int32_t PoolID;
+    char Name[32];
+};
+struct bMemoryTraceDeletePoolPacket {
+    int32_t PoolID;
+};
+struct bMemoryTraceFreePacket {
+    int32_t PoolID;
+    int32_t MemoryAddress;
+    int32_t Size;
+};
+struct bMemoryTraceAllocatePacket {
+    int32_t PoolID;
+    int32_t MemoryAddress;
+    int32_t Size;
+    int32_t DebugLine;
+    int32_t AllocationNumber;
+    char DebugText[48];
+};
+static_assert(sizeof(bMemoryTraceNewPoolPacket) == 36);
+static_assert(sizeof(bMemoryTraceDeletePoolPacket) == 4);
+static_assert(sizeof(bMemoryTraceFreePacket) == 12);
+static_assert(sizeof(bMemoryTraceAllocatePacket) == 68);
+
+class MemoryPool {
+public:
+    const char *pDebugName;
+    bTList<FreeBlock> FreeBlockList;
+    FreeBlock *FreeBlockTree;
+    bTList<AllocationHeader> AllocationHeaderList;
+    uint8_t *InitialAddress;
+    int InitialSize;
+    int NumAllocations;
+    int TotalNumAllocations;
+    int PoolSize;
+    int AmountAllocated;
+    int MostAmountAllocated;
+    int AmountFree;
+    int LeastAmountFree;
+    int BreakOnLeastAmountFree;
+    bool DebugFillEnabled;
+    bool DebugTracingEnabled;
+    bool StompReported;
+    pthread_mutex_t Mutex;
+
+    void Init(void *address, int size, const char *name, bool debugFill = true);
+    void Close();
+    void AddMemory(void *address, int size);
+    void AddFreeMemory(void *address, int size, const char *name);
+    void FreeMemory(void *address, int size, const char *name);
+    void *AllocateMemory(int size, int alignment, int alignOffset, bool top, bool bestFit, int *outSize);
+    // The same, for callers that already hold the pool's lock.
+    void AddFreeMemoryLocked(void *address, int size);
+    void FreeMemoryLocked(void *address, int size);
+    void *AllocateMemoryLocked(int size, int alignment, int alignOffset, bool top, bool bestFit,
+                               int *outSize);
+    int GetAmountFree();
+    int GetLargestFreeBlock();
+    bool VerifyPoolIntegrity(bool checkFill);
+    // True when the free-block tree holds exactly the free list, in order.
+    bool CheckFreeBlockTree();
+    void PrintAllocationsByAddress(int low, int high);
+    int GetAllocations(void **array, int max);
+    void TraceNewPool();
+    void TraceDeletePool();
+    void TraceFreeMemory(void *address, int size);
+    void TraceAllocateMemory(void *address, int size);
+    void UpdateTraceInformation();
+    bool TracingOn() const;
+    void LockMemoryPool() { pthread_mutex_lock(&Mutex); }
+    void UnlockMemoryPool() { pthread_mutex_unlock(&Mutex); }
+    bool Contains(const void *p) const {
+        const uint8_t *q = static_cast<const uint8_t *>(p);
+        return q >= InitialAddress && q < InitialAddress + InitialSize;
+    }
+};
+
+extern MemoryPool *MemoryPools[NUM_MEMORY_POOLS];
+extern MemoryPoolInfo MemoryPoolInfoTable[NUM_MEMORY_POOLS];
+
+extern int bMemoryTracing;
+extern int bMemoryRandomFillPattern;
+extern int bMemoryAutomaticVerifyPoolIntegrity;
+extern int bMemoryAllocationNumber;
+extern int bMemoryBreakOnAllocationNumber;
+extern int bMemoryPrintDefragLog;
+extern int bMemoryPrintDefragLogSuperVerbose;
+extern int BreakOnLeastAmountFreeDumpPoolNum;
+extern int bMemoryTempHeapPoolNumber;
+extern const char *pTraceDebugText;
+extern int TraceDebugLine;
+
+void bMemoryInit();
+int bGetFreeMemoryPoolNum();
+void bReserveMemoryPool(int n);
+// The range must lie in the memory arena; another range is refused.
+void bInitMemoryPool(int n, void *address, int size, const char *name);
+void bCloseMemoryPool(int n);
+void bSetMemoryPoolOverrideInfo(int n, MemoryPoolOverrideInfo *info);
+void bMemorySetOverflowPoolNumber(int n, int overflow);
+void bSetMemoryPoolTopDirection(int n, bool topMeansLargerAddress);
+bool bSetMemoryPoolDebugFill(int n, bool on);
+bool bSetMemoryPoolDebugTracing(int n, bool on);
+bool bIsInMemoryPool(int n, const void *p);
+int bGetMemoryPoolNum(const char *name);
+int bMemoryCreateTempHeapPool(int size);
+
+void *NokraMalloc(int size, const char *debugText, int debugLine, int flags);
+void *bMalloc(int size, int flags);
+void bFree(void *p);
+int bGetMallocSize(const void *p);
+int bGetMallocPool(const void *p);
+const char *bGetMallocName(const void *p);
+int bCountFreeMemory(int n);
+int bLargestMalloc(int flags);
+bool bVerifyPoolIntegrity(int n);
+void bMemoryPrintAllocationsByAddress(int n, int low, int high);
+int bMemoryGetAllocations(int n, void **array, int max);
+int bMemoryGetAllocationNumber();
+void bMemoryUpdateTraceInformation();
+
+int GetAlignmentAdjustTop(uintptr_t address, int alignment, int offset);
+int GetAlignmentAdjustBottom(uintptr_t address, int alignment, int offset);
+
+class bMemoryAllocator : public Qiv::Allocator::IAllocator {
+public:
+    int mRefcount;
+    const char *DebugName;
+    int PoolNumber;
+    int UserAllocationParams;
+    bool ReverseTopBottom;
+
+    bMemoryAllocator(const char *name, int pool, int userParams, bool reverse)
+        : mRefcount(1), DebugName(name), PoolNumber(pool), UserAllocationParams(userParams),
+          ReverseTopBottom(reverse) {}
+
+    void *Alloc(size_t size, const Qiv::Allocator::TagValuePair *tags) override;
+    void Free(void *p, size_t size) override;
+    int AddRef() override { return ++mRefcount; }
+    int Release() override;
+    ~bMemoryAllocator() override {}
+};
+
+extern bMemoryAllocator TheMemoryAllocator;
+extern bMemoryAllocator TheMemoryPersistentAllocator;
+extern bMemoryAllocator *gMemoryAllocator;
+extern bMemoryAllocator *gMemoryPersistentAllocator;

@@ -1,0 +1,29 @@
+#pragma once
+// Search of a sorted key set stored as an implicit binary tree in
+// breadth-first order: the children of entry k are 2k+1 (smaller keys) and
+// 2k+2 (larger keys). A result not below count means absent.
+
+#include <cstdint>
+
+namespace EventSys {
+namespace BTree {
+
+inline uint32_t KeyOf(uint32_t entry) {
+    return entry;
+}
+
+template <class T> unsigned Search(unsigned count, const T *tree, uint32_t key) {
+    if (count == 0)
+        return 0;
+    unsigned k = 0;
+    while (k < count) {
+        uint32_t here = KeyOf(tree[k]);
+        if (here == key)
+            return k;
+        k = here < key ? 2 * k + 2 : 2 * k + 1;
+    }
+    return k;
+}
+
+} // namespace BTree
+} // namespace EventSys

@@ -1,0 +1,207 @@
+#include "eventsys/EventSys.hpp"
+
+#include <cstdio>
+#include <cstring>
+
+#include "Nokra/bDebug.hpp"
+#include "eventsys/EventData.hpp"
+#include "eventsys/EventFatal.hpp"
+#include "eventsys/EventRegistry.hpp"
+#include "eventsys/EventSequencer.hpp"
+#include "eventsys/Zodeze.hpp"
+
+namespace EventSys {
+namespace Internal {
+
+IAllocator *Allocator = nullptr;
+Queue *Queues[NUM_QUEUES] = {nullptr, nullptr};
+bool Inited = false;
+bool SequencersInited = false;
+bool MessagesInited = false;
+
+Queue *GetQueue(int queue) {
+    if (queue < 0 || queue >= NUM_QUEUES)
+        return nullptr;
+    return Queues[queue];
+}
+
+static uint8_t *BufferStart(const Queue *q) {
+    uintptr_t p = reinterpret_cast<uintptr_t>(q->mMemoryBuffer);
+    return q->mMemoryBuffer + (((p + 15) & ~static_cast<uintptr_t>(15)) - p);
+}
+
+static void Rewind(Queue *q) {
+    q->mEventCount = 0;
+    q->mCreationPoint = BufferStart(q);
+    q->mDeletionPoint = q->mCreationPoint;
+}
+
+// Reserves rounded bytes at the creation point. Callers construct into the
+// result without testing it, so a full queue stops the program.
+static uint8_t *Reserve(Queue *q, size_t rounded) {
+    uint8_t *end = q->mMemoryBuffer + q->mEventBufferSize;
+    if (rounded >= static_cast<size_t>(end - q->mCreationPoint)) {
+        char text[96];
+        std::snprintf(text, sizeof(text), "EventSys::Internal::Queue %d is full (%u bytes)", q->mID,
+                      static_cast<unsigned>(q->mEventBufferSize));
+        EventSysFatal(text);
+    }
+    uint8_t *at = q->mCreationPoint;
+    q->mCreationPoint += rounded;
+    return at;
+}
+
+static Queue *CheckedQueue(int queue) {
+    Queue *q = GetQueue(queue);
+    if (!q) {
+        char text[64];
+        std::snprintf(text, sizeof(text), "EventSys: no event queue %d", queue);
+        EventSysFatal(text);
+    }
+    return q;
+}
+
+int FireEventList(const Data::EventList *list, const DynamicData *d, bool print) {
+    if (!list || list->fNumEvents == 0)
+        return 1;
+    const Data::EventData *entries = reinterpret_cast<const Data::EventData *>(list + 1);
+    for (uint32_t i = 0; i < list->fNumEvents; ++i) {
+        const Data::EventData &e = entries[i];
+        const StaticData *s =
+            reinterpret_cast<const StaticData *>(reinterpret_cast<const uint8_t *>(&e) + e.fDataOffset);
+        // An entry shorter than its event's authored data would be read past its end.
+        const EventDef *def = Registry::LookupEvent(Hash32(e.fEventID));
+        if (def && def->Construct && e.fEventSize < def->StaticDataSize) {
+            bAssert(e.fEventSize >= def->StaticDataSize);
+            continue;
+        }
+        FireEvent(s, d, print);
+    }
+    return 0;
+}
+
+} // namespace Internal
+
+using namespace Internal;
+
+void *Event::Allocate(size_t size, int queue) {
+    if (size == 0)
+        return nullptr;
+    Queue *q = CheckedQueue(queue);
+    uint8_t *at = Reserve(q, RoundEventSize(size));
+    ++q->mEventCount;
+    return at;
+}
+
+void *Event::EmbedField(int queue, const void *source, size_t size) {
+    if (!source || size == 0)
+        return nullptr;
+    Queue *q = CheckedQueue(queue);
+    uint8_t *self = reinterpret_cast<uint8_t *>(this);
+    if (self + fEventSize != q->mCreationPoint) {
+        // A record built as a local object has no queue space behind it: it
+        // uses the caller's bytes, which outlive it. A queued record that is
+        // no longer the last one cannot take a copy either.
+        bool queued = self >= q->mMemoryBuffer && self < q->mMemoryBuffer + q->mEventBufferSize;
+        if (queued)
+            bAssert(!queued);
+        return const_cast<void *>(source);
+    }
+    size_t rounded = RoundEventSize(size);
+    uint8_t *at = Reserve(q, rounded);
+    std::memcpy(at, source, size);
+    fEventSize += static_cast<uint32_t>(rounded);
+    return at;
+}
+
+void Init(const InitParameters *params) {
+    Allocator = params->allocator;
+    for (int i = 0; i < NUM_QUEUES; ++i) {
+        Queue *q = static_cast<Queue *>(Allocator->Alloc(sizeof(Queue), "EventSys::Internal::Queue"));
+        size_t size = params->event_pool_sizes[i] > 0 ? static_cast<size_t>(params->event_pool_sizes[i]) : 0;
+        q->mMemoryBuffer = static_cast<uint8_t *>(Allocator->Alloc(size, "EventSys::Internal::Queue"));
+        q->mEventBufferSize = q->mMemoryBuffer ? size : 0;
+        q->mDependant = -1;
+        q->mEventCount = 0;
+        q->mCurrentEvent = nullptr;
+        q->mID = i;
+        Rewind(q);
+        Queues[i] = q;
+    }
+    Inited = true;
+    ClearQueues(-1);
+    Data::Init();
+    if (params->sequencer_limit > 0) {
+        EventSequencer::Init(params->sequencer_limit, !params->disable_dictionary);
+        SequencersInited = true;
+    }
+    if (params->allow_messages) {
+        Zodeze::Init();
+        MessagesInited = true;
+    }
+}
+
+bool Pop(int queue) {
+    Queue *q = GetQueue(queue);
+    if (!q)
+        return false;
+    if (q->mDependant >= 0 && Pop(q->mDependant))
+        return true;
+    // An action that pops its own queue would run itself again.
+    if (q->mCurrentEvent)
+        return false;
+    if (!(q->mDeletionPoint < q->mCreationPoint))
+        return false;
+    Event *e = reinterpret_cast<Event *>(q->mDeletionPoint);
+    q->mCurrentEvent = e;
+    uint32_t size = e->fEventSize;
+    e->~Event();
+    q->mDeletionPoint += size;
+    --q->mEventCount;
+    q->mCurrentEvent = nullptr;
+    if (q->mDeletionPoint == q->mCreationPoint)
+        Rewind(q);
+    return true;
+}
+
+int Flush(int queue) {
+    int n = 0;
+    while (Pop(queue))
+        ++n;
+    return n;
+}
+
+void ClearQueues(int queue) {
+    for (int i = 0; i < NUM_QUEUES; ++i) {
+        if ((queue < 0 || queue == i) && Queues[i])
+            Rewind(Queues[i]);
+    }
+}
+
+void SetQueueDependancy(int queue, int dependant) {
+    Queue *q = GetQueue(queue);
+    if (!bAssert(q != nullptr))
+        return;
+    // A queue that (through others) depends on itself would never finish a pop.
+    for (int d = dependant, steps = 0; d >= 0; ++steps) {
+        Queue *dq = GetQueue(d);
+        if (!bAssert(dq != nullptr && d != queue && steps < NUM_QUEUES))
+            return;
+        d = dq->mDependant;
+    }
+    q->mDependant = dependant < 0 ? -1 : dependant;
+}
+
+Event *FireEvent(const StaticData *s, const DynamicData *d, bool print) {
+    if (!s)
+        return nullptr;
+    const EventDef *def = Registry::LookupEvent(s->fEventID);
+    if (!def || !def->Construct)
+        return nullptr;
+    Event *e = def->Construct(s, d);
+    if (e && print)
+        e->Print();
+    return e;
+}
+
+} // namespace EventSys

@@ -1,0 +1,286 @@
+#include "eventsys/Zodeze.hpp"
+
+#include <new>
+
+#include "Generated/Messages/MessageRegistry.hpp"
+#include "Nokra/bDebug.hpp"
+#include "eventsys/ZodezeSystem.hpp"
+
+namespace Zodeze {
+
+uint32_t Handler::mKeyNext = 1;
+unsigned TotalNumZodezeHandlers = 0;
+System *System::mObj = nullptr;
+
+using EventSys::Internal::RuntimeAlloc;
+using EventSys::Internal::RuntimeFree;
+using EventSys::Internal::StlAllocator;
+
+// --- PortMessage -------------------------------------------------------
+
+PortMessage::PortMessage() : mHandlers(StlAllocator<Handler>("Zodeze::PortMessage")) {
+    mHandlers.reserve(8);
+}
+
+void PortMessage::RegisterHandler(const Handler &handler) {
+    if (mHandlers.size() == mHandlers.capacity())
+        mHandlers.reserve(mHandlers.capacity() * 2);
+    mHandlers.push_back(handler);
+}
+
+void PortMessage::UnregisterHandler(HHANDLER handle) {
+    for (size_t i = 0; i < mHandlers.size(); ++i) {
+        if (mHandlers[i].mKey != handle)
+            continue;
+        if (mDelivering > 0) {
+            // A delivery is walking the vector: leave the slot, dead.
+            mHandlers[i].mKey = 0;
+            ++mRemoved;
+        } else {
+            mHandlers.erase(mHandlers.begin() + static_cast<std::ptrdiff_t>(i));
+        }
+        return;
+    }
+}
+
+void PortMessage::SetIDFilter(HHANDLER handle, bool filter) {
+    for (Handler &h : mHandlers) {
+        if (h.mKey == handle) {
+            h.mNoFilter = !filter;
+            return;
+        }
+    }
+}
+
+void PortMessage::HandleMessage(const Message &message) {
+    ++mDelivering;
+    // Handlers registered during this delivery wait for the next message.
+    const size_t count = mHandlers.size();
+    for (size_t i = 0; i < count && i < mHandlers.size(); ++i) {
+        if (mHandlers[i].mKey == 0)
+            continue;
+        // A copy: the call may grow the vector.
+        Handler h = mHandlers[i];
+        if (h.mKind == message.mKind && (h.mID == message.mID || h.mNoFilter))
+            h.CallFn(&message, &h);
+    }
+    --mDelivering;
+}
+
+void PortMessage::Compact() {
+    if (mDelivering > 0 || mRemoved == 0)
+        return;
+    size_t out = 0;
+    for (size_t i = 0; i < mHandlers.size(); ++i) {
+        if (mHandlers[i].mKey != 0)
+            mHandlers[out++] = mHandlers[i];
+    }
+    mHandlers.erase(mHandlers.begin() + static_cast<std::ptrdiff_t>(out), mHandlers.end());
+    mRemoved = 0;
+}
+
+// --- System ------------------------------------------------------------
+
+System::System() : mPortKeyMap(StlAllocator<std::pair<const HHANDLER, PortKey>>("Zodeze::System")) {
+    Rebuild(kInitialNodes);
+}
+
+uint64_t System::CreateKey(EventSys::Hash32 port, EventSys::Hash32 kind) {
+    uint64_t key = 0;
+    for (int i = 0; i < 32; ++i) {
+        key |= static_cast<uint64_t>((port.Value >> i) & 1u) << (2 * i);
+        key |= static_cast<uint64_t>((kind.Value >> i) & 1u) << (2 * i + 1);
+    }
+    return key;
+}
+
+PortMessage *System::FindPortMessage(uint64_t key) const {
+    if (key == 0 || mNodeCount == 0)
+        return nullptr;
+    uint32_t home = static_cast<uint32_t>(key) % mNodeCount;
+    for (uint32_t d = 0; d <= mNodes[home].mMax && d < mNodeCount; ++d) {
+        const Node &n = mNodes[(home + d) % mNodeCount];
+        if (n.mPtr && n.mKey == key)
+            return n.mPtr;
+    }
+    return nullptr;
+}
+
+bool System::Insert(Node *nodes, uint32_t count, uint64_t key, PortMessage *pm) {
+    uint32_t home = static_cast<uint32_t>(key) % count;
+    for (uint32_t d = 0; d < count; ++d) {
+        Node &n = nodes[(home + d) % count];
+        if (n.mPtr)
+            continue;
+        if (d > kMaxProbe)
+            return false;
+        n.mKey = key;
+        n.mPtr = pm;
+        if (d > nodes[home].mMax)
+            nodes[home].mMax = d;
+        return true;
+    }
+    return false;
+}
+
+void System::Rebuild(uint32_t count) {
+    for (;; ++count) {
+        Node *nodes = static_cast<Node *>(RuntimeAlloc(sizeof(Node) * count, "Zodeze::System::TablePolicy"));
+        for (uint32_t i = 0; i < count; ++i)
+            nodes[i] = Node{0, nullptr, 0};
+        bool ok = true;
+        for (uint32_t i = 0; i < mNodeCount && ok; ++i) {
+            if (mNodes[i].mPtr)
+                ok = Insert(nodes, count, mNodes[i].mKey, mNodes[i].mPtr);
+        }
+        if (ok) {
+            if (mNodes)
+                RuntimeFree(mNodes, sizeof(Node) * mNodeCount, "Zodeze::System::TablePolicy");
+            mNodes = nodes;
+            mNodeCount = count;
+            return;
+        }
+        RuntimeFree(nodes, sizeof(Node) * count, "Zodeze::System::TablePolicy");
+    }
+}
+
+void System::AddPortMessage(uint64_t key, PortMessage *pm) {
+    if (mEntryCount + 1 > mNodeCount)
+        Rebuild(mNodeCount + 1);
+    while (!Insert(mNodes, mNodeCount, key, pm))
+        Rebuild(mNodeCount + 1);
+    ++mEntryCount;
+}
+
+void System::RemovePortMessage(uint64_t key) {
+    if (key == 0 || mNodeCount == 0)
+        return;
+    uint32_t home = static_cast<uint32_t>(key) % mNodeCount;
+    for (uint32_t d = 0; d <= mNodes[home].mMax && d < mNodeCount; ++d) {
+        Node &n = mNodes[(home + d) % mNodeCount];
+        if (n.mPtr && n.mKey == key) {
+            n.mPtr = nullptr;
+            n.mKey = 0;
+            --mEntryCount;
+            return;
+        }
+    }
+}
+
+void System::ReleaseIfEmpty(uint64_t key, PortMessage *pm) {
+    if (pm->Delivering())
+        return;
+    pm->Compact();
+    if (pm->LiveCount() != 0)
+        return;
+    RemovePortMessage(key);
+    pm->~PortMessage();
+    RuntimeFree(pm, sizeof(PortMessage), "Zodeze::PortMessage");
+}
+
+void Init() {
+    if (System::mObj)
+        return;
+    void *mem = RuntimeAlloc(sizeof(System), "Zodeze::System");
+    System::mObj = new (mem) System();
+}
+
+// --- Message -----------------------------------------------------------
+
+void Message::Send(EventSys::Hash32 port) {
+    mPort = port;
+    System *sys = System::mObj;
+    if (!sys)
+        return;
+    uint64_t key = System::CreateKey(port, mKind);
+    PortMessage *pm = sys->FindPortMessage(key);
+    if (!pm)
+        return;
+    pm->HandleMessage(*this);
+    // Removals made by the handlers take effect now that the walk is over.
+    sys->ReleaseIfEmpty(key, pm);
+}
+
+void Message::Enqueue(EventSys::Hash32 port, int queue) {
+    mPort = port;
+    EPostman::Create(this, queue);
+}
+
+// --- Handler -----------------------------------------------------------
+
+HHANDLER Handler::_AddToPort(EventSys::Hash32 port) const {
+    System *sys = System::mObj;
+    if (mKey == 0 || !bAssert(sys != nullptr))
+        return 0;
+    uint64_t key = System::CreateKey(port, mKind);
+    PortMessage *pm = sys->FindPortMessage(key);
+    if (!pm) {
+        void *mem = RuntimeAlloc(sizeof(PortMessage), "Zodeze::PortMessage");
+        pm = new (mem) PortMessage();
+        sys->AddPortMessage(key, pm);
+    }
+    // One record per registration, so that Destroy reaches every copy.
+    sys->GetPortKeyMap().insert({mKey, PortKey{key, pm}});
+    pm->RegisterHandler(*this);
+    ++TotalNumZodezeHandlers;
+    return mKey;
+}
+
+void Handler::Destroy(HHANDLER handle) {
+    System *sys = System::mObj;
+    if (handle == 0 || !sys)
+        return;
+    auto range = sys->GetPortKeyMap().equal_range(handle);
+    for (auto it = range.first; it != range.second;) {
+        PortKey pk = it->second;
+        it = sys->GetPortKeyMap().erase(it);
+        pk.pm->UnregisterHandler(handle);
+        --TotalNumZodezeHandlers;
+        // Only frees the pair when no handler (and so no other record) is left.
+        sys->ReleaseIfEmpty(pk.key, pk.pm);
+    }
+}
+
+void Handler::SetIDFilter(HHANDLER handle, bool filter) {
+    System *sys = System::mObj;
+    if (handle == 0 || !sys)
+        return;
+    auto range = sys->GetPortKeyMap().equal_range(handle);
+    for (auto it = range.first; it != range.second; ++it)
+        it->second.pm->SetIDFilter(handle, filter);
+}
+
+unsigned Handler::Count() {
+    return TotalNumZodezeHandlers;
+}
+
+// --- EPostman ----------------------------------------------------------
+
+EPostman::EPostman(const Message *message, int queue) : mMessage(nullptr) {
+    fEventSize = static_cast<uint32_t>(EventSys::RoundEventSize(sizeof(EPostman)));
+    // A size below the header cannot be a message record.
+    if (!bAssert(message->mSize >= sizeof(Message)))
+        return;
+    mMessage = static_cast<Message *>(EmbedField(queue, message, message->mSize));
+}
+
+EPostman::~EPostman() {
+    if (mMessage)
+        mMessage->Send(mMessage->mPort);
+}
+
+const void *EPostman::Print() const {
+    return reinterpret_cast<const uint8_t *>(this) + fEventSize;
+}
+
+const char *EPostman::GetEventName() const {
+    const MessageDef *def = mMessage ? Registry::LookupMessage(mMessage->mKind) : nullptr;
+    return def && def->Name ? def->Name : "Zodeze::EPostman";
+}
+
+EPostman *EPostman::Create(const Message *message, int queue) {
+    void *mem = EventSys::Event::Allocate(sizeof(EPostman), queue);
+    return new (mem) EPostman(message, queue);
+}
+
+} // namespace Zodeze

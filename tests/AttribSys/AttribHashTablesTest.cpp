@@ -1,0 +1,175 @@
+#include "AttribSys/AttribSys.hpp"
+
+#include <algorithm>
+#include <gtest/gtest.h>
+#include <set>
+#include <vector>
+
+using namespace Attrib;
+
+namespace {
+
+struct Table {
+    HashMap m;
+    explicit Table(uint32_t size) {
+        m.Init(0);
+        m.RebuildTable(size);
+    }
+    ~Table() { m.FreeStorage(); }
+};
+
+} // namespace
+
+TEST(AttribHashMap, GrowthSteps) {
+    uint32_t s = 0;
+    const uint32_t expect[] = {1, 4, 8, 12, 16, 20, 28};
+    for (uint32_t e : expect) {
+        s = GrowHashTableSize(s);
+        EXPECT_EQ(s, e);
+    }
+}
+
+TEST(AttribHashMap, SearchLengthBoundsLookups) {
+    Table t(16);
+    // Keys 1, 17, 33, 49 share home 1.
+    for (uint32_t k : {1u, 17u, 33u, 49u})
+        ASSERT_TRUE(t.m.Add(k, k * 10, 0, 0));
+    EXPECT_EQ(t.m.mTable[1].mMax, 3);
+    EXPECT_EQ(t.m.mWorstCollision, 3);
+    EXPECT_EQ(t.m.Find(49)->mValue, 490u);
+    // An absent key with that home looks at no more than four slots: a key
+    // placed right after the chain is not found through home 1.
+    t.m.mTable[5].mKey = 65;
+    t.m.mTable[5].mFlags = Node::kValid;
+    EXPECT_EQ(t.m.Find(65), nullptr);
+    t.m.mTable[5].Clear();
+    EXPECT_FALSE(t.m.Add(17, 0, 0, 0)) << "duplicate keys are refused";
+    EXPECT_EQ(t.m.mNumEntries, 4);
+}
+
+TEST(AttribHashMap, RemoveFromMiddleMovesFarthestIntoHole) {
+    Table t(16);
+    for (uint32_t k : {1u, 17u, 33u, 49u})
+        t.m.Add(k, k, 0, 0);
+    ASSERT_TRUE(t.m.Remove(17));
+    EXPECT_EQ(t.m.mTable[2].mKey, 49u);
+    EXPECT_EQ(t.m.mTable[1].mMax, 2);
+    EXPECT_EQ(t.m.mWorstCollision, 2);
+    for (uint32_t k : {1u, 33u, 49u})
+        EXPECT_NE(t.m.Find(k), nullptr) << k;
+    EXPECT_EQ(t.m.Find(17), nullptr);
+}
+
+TEST(AttribHashMap, RemovingLongestChainRecomputesWorst) {
+    Table t(16);
+    t.m.Add(3, 0, 0, 0);
+    t.m.Add(19, 0, 0, 0);
+    t.m.Add(7, 0, 0, 0);
+    ASSERT_EQ(t.m.mWorstCollision, 1);
+    t.m.Remove(19);
+    EXPECT_EQ(t.m.mTable[3].mMax, 0);
+    EXPECT_EQ(t.m.mWorstCollision, 0);
+    EXPECT_NE(t.m.Find(7), nullptr);
+}
+
+TEST(AttribHashMap, RandomAddRemoveKeepsEveryKeyFindable) {
+    Table t(4);
+    std::set<uint32_t> live;
+    uint32_t x = 12345;
+    for (int step = 0; step < 3000; ++step) {
+        x = x * 1103515245u + 12345u;
+        uint32_t key = (x >> 8) % 97 + 1;
+        if (live.count(key)) {
+            ASSERT_TRUE(t.m.Remove(key));
+            live.erase(key);
+        } else {
+            ASSERT_TRUE(t.m.Add(key, key, 0, 0));
+            live.insert(key);
+        }
+        ASSERT_EQ(t.m.mNumEntries, live.size());
+        if (step % 97 == 0)
+            for (uint32_t k = 1; k <= 97; ++k)
+                ASSERT_EQ(t.m.Find(k) != nullptr, live.count(k) == 1) << "step " << step << " key " << k;
+    }
+}
+
+TEST(AttribHashMap, IterationVisitsSameKeysAfterRebuild) {
+    Table t(8);
+    for (uint32_t k : {5u, 9u, 100u, 7u, 12u})
+        t.m.Add(k, 0, 0, 0);
+    std::vector<uint32_t> before, after;
+    for (Key k = t.m.FirstKey(); k; k = t.m.NextKey(k))
+        before.push_back(k);
+    t.m.RebuildTable(13);
+    for (Key k = t.m.FirstKey(); k; k = t.m.NextKey(k))
+        after.push_back(k);
+    EXPECT_NE(before, after);
+    std::sort(before.begin(), before.end());
+    std::sort(after.begin(), after.end());
+    EXPECT_EQ(before, after);
+    EXPECT_EQ(t.m.NextKey(4242), 0u);
+}
+
+TEST(AttribHashMap, KeyRotationChangesHome) {
+    HashMap m;
+    m.Init(4);
+    m.RebuildTable(16);
+    EXPECT_EQ(m.Home(1), 16u % 16);
+    EXPECT_EQ(m.Home(0x10000000u), 1u);
+    m.FreeStorage();
+}
+
+namespace {
+struct Obj {
+    int v;
+};
+struct ObjPolicy {
+    static void *Allocate(std::size_t b) { return AttribVecPolicy::Allocate(b); }
+    static void Free(void *p, std::size_t b) { AttribVecPolicy::Free(p, b); }
+    static void DeleteObject(Obj *) {}
+};
+} // namespace
+
+// Objects held by offset must lie in the arena.
+Obj *ArenaObjs() {
+    return static_cast<Obj *>(AttribVecPolicy::Allocate(64 * sizeof(Obj)));
+}
+
+TEST(AttribVecHashMap, WorstCollisionLimitGrowsTable) {
+    Obj *objs = ArenaObjs();
+    VecHashMap<uint32_t, Obj, ObjPolicy, false, 16> m;
+    m.Reserve(20);
+    ASSERT_EQ(m.mTableSize, 20);
+    // 18 keys with the same home modulo 20 would need a chain of 17.
+    for (uint32_t i = 0; i < 18; ++i)
+        ASSERT_TRUE(m.Add(1 + 20 * i, &objs[i]));
+    EXPECT_LE(m.mWorstCollision, 16);
+    EXPECT_GT(m.mTableSize, 20);
+    for (uint32_t i = 0; i < 18; ++i)
+        EXPECT_EQ(m.Find(1 + 20 * i), &objs[i]);
+    EXPECT_FALSE(m.Add(1, &objs[40]));
+    EXPECT_TRUE(m.Remove(21));
+    EXPECT_EQ(m.Find(21), nullptr);
+    EXPECT_EQ(m.Size(), 17u);
+    m.Destroy();
+    AttribVecPolicy::Free(objs, 64 * sizeof(Obj));
+}
+
+TEST(AttribVecHashMap, ReserveZeroFreesAndFixedBuffer) {
+    Obj *objs = ArenaObjs();
+    VecHashMap<uint32_t, Obj, ObjPolicy, false, 96> m;
+    m.Reserve(8);
+    EXPECT_EQ(m.mTableSize, 8);
+    m.Reserve(0);
+    EXPECT_EQ(m.mTable, nullptr);
+    void *buffer = AttribVecPolicy::Allocate(12 * 10);
+    ASSERT_TRUE(m.SetTableBuffer(buffer, 12 * 10 + 5));
+    EXPECT_EQ(m.mTableSize, 10);
+    EXPECT_EQ(m.mFixedAlloc, 1);
+    m.Add(3, &objs[0]);
+    m.Add(13, &objs[1]);
+    EXPECT_EQ(m.Find(13), &objs[1]);
+    m.Destroy();
+    AttribVecPolicy::Free(buffer, 120);
+    AttribVecPolicy::Free(objs, 64 * sizeof(Obj));
+}

@@ -1,0 +1,194 @@
+#include "AttribSys/AttribExportPolicies.hpp"
+#include "VaultFixture.hpp"
+
+#include <functional>
+#include <gtest/gtest.h>
+
+using namespace Attrib;
+
+namespace {
+
+uint32_t U32(const std::vector<uint8_t> &v, uint32_t at) {
+    uint32_t x;
+    std::memcpy(&x, &v[at], 4);
+    return x;
+}
+void SetU32(std::vector<uint8_t> &v, uint32_t at, uint32_t x) { std::memcpy(&v[at], &x, 4); }
+void SetU16(std::vector<uint8_t> &v, uint32_t at, uint16_t x) { std::memcpy(&v[at], &x, 2); }
+
+uint32_t Chunk(const std::vector<uint8_t> &v, uint32_t type) {
+    for (uint32_t off = 0; off + 8 <= v.size(); off += U32(v, off + 4))
+        if (U32(v, off) == type)
+            return off;
+    return ~0u;
+}
+
+// Offset of the i-th export entry's record of a type.
+uint32_t ExportData(const std::vector<uint8_t> &v, uint32_t type, uint32_t nth = 0) {
+    uint32_t e = Chunk(v, kChunkExpN);
+    uint32_t n = U32(v, e + 8);
+    for (uint32_t i = 0; i < n; ++i) {
+        uint32_t at = e + 12 + 16 * i;
+        if (U32(v, at + 4) == type && nth-- == 0)
+            return at;
+    }
+    return ~0u;
+}
+
+uint32_t Find(const std::vector<uint8_t> &v, const void *bytes, size_t n) {
+    for (size_t i = 0; i + n <= v.size(); i += 4)
+        if (std::memcmp(&v[i], bytes, n) == 0)
+            return static_cast<uint32_t>(i);
+    return ~0u;
+}
+
+struct Damage {
+    const char *what;
+    std::function<void(VaultImages &)> edit;
+};
+
+Key K(const char *s) { return StringToKey(s); }
+
+const Damage kDamages[] = {
+    {"chunk size below 8", [](VaultImages &im) { SetU32(im.mVault, Chunk(im.mVault, kChunkDatN) + 4, 4); }},
+    {"chunk size zero", [](VaultImages &im) { SetU32(im.mVault, 4, 0); }},
+    {"chunk past the end", [](VaultImages &im) { SetU32(im.mVault, Chunk(im.mVault, kChunkPtrN) + 4, 0x100000); }},
+    {"no DepN", [](VaultImages &im) { SetU32(im.mVault, Chunk(im.mVault, kChunkDepN), 0x12345678); }},
+    {"DepN count too large", [](VaultImages &im) { SetU32(im.mVault, Chunk(im.mVault, kChunkDepN) + 8, 1000); }},
+    {"ExpN count too large", [](VaultImages &im) { SetU32(im.mVault, Chunk(im.mVault, kChunkExpN) + 8, 1000); }},
+    {"fix-up before its target",
+     [](VaultImages &im) { SetU16(im.mVault, Chunk(im.mVault, kChunkPtrN) + 8 + 4, PtrDepRelative); }},
+    {"fix-up index past the dependencies",
+     [](VaultImages &im) { SetU16(im.mVault, Chunk(im.mVault, kChunkPtrN) + 8 + 12 + 6, 9); }},
+    {"fix-up offset outside its target",
+     [](VaultImages &im) { SetU32(im.mVault, Chunk(im.mVault, kChunkPtrN) + 8 + 12, 0x7FFFFFF0); }},
+    {"fix-up into the export table",
+     [](VaultImages &im) { SetU32(im.mVault, Chunk(im.mVault, kChunkPtrN) + 8 + 12, Chunk(im.mVault, kChunkExpN) + 8); }},
+    {"fix-up pointing past its dependency",
+     [](VaultImages &im) { SetU32(im.mVault, Chunk(im.mVault, kChunkPtrN) + 8 + 12 + 8, 0x7FFFFFF0); }},
+    {"fix-up list without end",
+     [](VaultImages &im) {
+         uint32_t p = Chunk(im.mVault, kChunkPtrN);
+         uint32_t end = p + U32(im.mVault, p + 4) - 12;
+         SetU16(im.mVault, end + 4, PtrNull);
+     }},
+    {"export data past the image",
+     [](VaultImages &im) { SetU32(im.mVault, ExportData(im.mVault, kCollectionLoadDataType) + 12, 0x7FFFFF00); }},
+    {"export data not aligned",
+     [](VaultImages &im) {
+         uint32_t e = ExportData(im.mVault, kClassLoadDataType);
+         SetU32(im.mVault, e + 12, U32(im.mVault, e + 12) + 1);
+     }},
+    {"class record too short", [](VaultImages &im) { SetU32(im.mVault, ExportData(im.mVault, kClassLoadDataType) + 8, 16); }},
+    {"collection entries past the record",
+     [](VaultImages &im) {
+         uint32_t rec = U32(im.mVault, ExportData(im.mVault, kCollectionLoadDataType, 2) + 12);
+         SetU32(im.mVault, rec + 20, 5000);
+     }},
+    {"entry type past the type list",
+     [](VaultImages &im) {
+         uint32_t rec = U32(im.mVault, ExportData(im.mVault, kCollectionLoadDataType, 2) + 12);
+         uint16_t typesLen;
+         std::memcpy(&typesLen, &im.mVault[rec + 26], 2);
+         SetU16(im.mVault, rec + 32 + 4 * typesLen + 8, 40);
+     }},
+    {"database type count past the record",
+     [](VaultImages &im) {
+         uint32_t rec = U32(im.mVault, ExportData(im.mVault, kDatabaseLoadDataType) + 12);
+         SetU32(im.mVault, rec + 8, 100000);
+     }},
+    {"type names outside the data", [](VaultImages &im) {
+         // The names are the first bytes of the data; cut their terminators.
+         for (size_t i = 0; i < 64 && i < im.mBin.size(); ++i)
+             if (im.mBin[i] == 0)
+                 im.mBin[i] = 'x';
+         im.mBin.resize(64);
+     }},
+    {"array count above capacity",
+     [](VaultImages &im) {
+         // speeds of "base": 1 2 3.
+         float v[3] = {1, 2, 3};
+         uint32_t at = Find(im.mBin, v, sizeof(v));
+         SetU16(im.mBin, at - 8 + 2, 40);
+     }},
+    {"array element size differs from its type",
+     [](VaultImages &im) {
+         float v[3] = {1, 2, 3};
+         uint32_t at = Find(im.mBin, v, sizeof(v));
+         SetU16(im.mBin, at - 8 + 4, 64);
+     }},
+    {"cached reference set in data",
+     [](VaultImages &im) {
+         uint32_t r[2] = {K("car"), K("base")};
+         uint32_t at = Find(im.mBin, r, sizeof(r));
+         SetU32(im.mBin, at + 8, 0x1234);
+     }},
+    {"definitions out of order",
+     [](VaultImages &im) {
+         uint32_t rec = U32(im.mVault, ExportData(im.mVault, kClassLoadDataType) + 12);
+         (void)rec;
+         // Find the definition block by the first definition key and swap the first two.
+         for (size_t i = 0; i + 32 <= im.mBin.size(); i += 16) {
+             uint32_t a = U32(im.mBin, static_cast<uint32_t>(i)), b = U32(im.mBin, static_cast<uint32_t>(i + 16));
+             if (a == K("CollectionName") || b == K("CollectionName")) {
+                 std::vector<uint8_t> t(im.mBin.begin() + i, im.mBin.begin() + i + 16);
+                 std::copy(im.mBin.begin() + i + 16, im.mBin.begin() + i + 32, im.mBin.begin() + i);
+                 std::copy(t.begin(), t.end(), im.mBin.begin() + i + 16);
+                 return;
+             }
+         }
+     }},
+    {"layout outside the data", [](VaultImages &im) { im.mBin.resize(im.mBin.size() - 64); }},
+};
+
+} // namespace
+
+TEST(AttribVaultDamage, DamagedDatabaseVaultIsRefusedWhole) {
+    for (const Damage &d : kDamages) {
+        SCOPED_TRACE(d.what);
+        CountingGC gc;
+        LoadedVault lv = LoadImages(Write(kCarsVault), gc, d.edit);
+        EXPECT_FALSE(lv.mOk);
+        EXPECT_EQ(Database::sThis, nullptr) << "nothing of a refused vault stays";
+        EXPECT_EQ(lv.mVault->GetNumExports(), 0u);
+        EXPECT_EQ(gc.mReleased, 1) << "the image still goes back to its owner";
+        Unload(lv);
+    }
+}
+
+TEST(AttribVaultDamage, UndamagedImageLoads) {
+    CountingGC gc;
+    LoadedVault lv = LoadImages(Write(kCarsVault), gc, [](VaultImages &) {});
+    EXPECT_TRUE(lv.mOk);
+    Unload(lv);
+    EXPECT_EQ(Database::sThis, nullptr);
+}
+
+TEST(AttribVaultDamage, DamagedSecondVaultAddsNothing) {
+    CountingGC gc;
+    LoadedVault db = Load(kCarsVault, gc);
+    ASSERT_TRUE(db.mOk);
+    const Class *car = Database::sThis->GetClass(K("car"));
+    uint32_t before = car->GetNumCollections();
+    LoadedVault extra = LoadImages(Write(R"(
+vault extra
+database no
+type float 4
+class car layout 32
+field power float
+collection car one
+power 1
+collection car two
+power 2
+)"),
+                                   gc, [](VaultImages &im) {
+                                       uint32_t rec = U32(im.mVault, ExportData(im.mVault, kCollectionLoadDataType, 1) + 12);
+                                       SetU32(im.mVault, rec + 20, 999);
+                                   });
+    EXPECT_FALSE(extra.mOk);
+    EXPECT_EQ(car->GetNumCollections(), before);
+    EXPECT_EQ(FindCollection(K("car"), K("one")), nullptr);
+    Unload(extra, db.mVault);
+    Unload(db);
+    EXPECT_EQ(Database::sThis, nullptr);
+}

@@ -1,0 +1,386 @@
+#include "AttribSys/AttribExportPolicies.hpp"
+#include "Generated/AttribSys/AttribGen.hpp"
+#include "VaultFixture.hpp"
+
+#include <gtest/gtest.h>
+
+using namespace Attrib;
+
+namespace {
+
+Key K(const char *s) {
+    return StringToKey(s);
+}
+
+class AttribVault : public ::testing::Test {
+protected:
+    CountingGC gc;
+    LoadedVault cars;
+    void SetUp() override {
+        ASSERT_EQ(Database::sThis, nullptr);
+        cars = Load(kCarsVault, gc);
+        ASSERT_TRUE(cars.mOk);
+        ASSERT_NE(Database::sThis, nullptr);
+    }
+    void TearDown() override {
+        Unload(cars);
+        EXPECT_EQ(Database::sThis, nullptr);
+    }
+    const Collection *Car(const char *name) { return FindCollection(K("car"), K(name)); }
+};
+
+} // namespace
+
+TEST_F(AttribVault, LoadsClassesAndCollections) {
+    const Class *car = Database::sThis->GetClass(K("car"));
+    ASSERT_NE(car, nullptr);
+    EXPECT_EQ(car->GetNumCollections(), 4u);
+    EXPECT_EQ(car->GetNumDefinitions(), 9u);
+    EXPECT_NE(car->GetDefinition(K("mass")), nullptr);
+    EXPECT_EQ(car->GetDefinition(K("nothing")), nullptr);
+    EXPECT_EQ(cars.mVault->GetNumExports(), 1u) << "only the database is a registered export";
+    EXPECT_EQ(gc.mReleased, 1) << "the image is given back after initialising";
+    EXPECT_EQ(cars.mVault->GetVersion(), 1u);
+    EXPECT_EQ(Database::sThis->GetIndexedTypeDesc(999).mType, 0u);
+    EXPECT_EQ(Database::sThis->GetTypeDesc(0x1234).mIndex, 0u);
+    EXPECT_STREQ(Database::sThis->GetTypeDesc(K("float")).mName, "float");
+    EXPECT_NE(Database::sThis->GetTypeDesc(K("Attrib::RefSpec")).mHandler, nullptr);
+}
+
+TEST_F(AttribVault, InheritanceThroughThreeLevels) {
+    Instance race(Car("race"), 0);
+    // power: sport; speeds: base; grip: default.
+    EXPECT_FLOAT_EQ(race.Get(K("power")).Get<float>(0), 250.0f);
+    EXPECT_EQ(race.Get(K("grip")).Get<int>(0), 7);
+    EXPECT_EQ(race.Get(K("grip")).GetCollection(), Car("default"));
+    EXPECT_TRUE(race.Get(K("grip")).IsInherited());
+    EXPECT_FALSE(race.Contains(K("grip")));
+    EXPECT_TRUE(race.Contains(K("mass"))) << "layout fields are always contained";
+    Attribute speeds = race.Get(K("speeds"));
+    ASSERT_EQ(speeds.GetLength(), 3u);
+    EXPECT_FLOAT_EQ(speeds.Get<float>(2), 3.0f);
+    EXPECT_FLOAT_EQ(speeds.Get<float>(3), 0.0f) << "past the count reads the default area";
+    EXPECT_FLOAT_EQ(race.Get(K("power")).Get<float>(1), 0.0f) << "index 1 of a single value";
+    // Layout values come from the collection's own block.
+    Attribute mass = race.Get(K("mass"));
+    EXPECT_FLOAT_EQ(mass.Get<float>(0), 1200.0f);
+    EXPECT_EQ(mass.GetCollection(), Car("race"));
+    EXPECT_FALSE(mass.IsInherited());
+    Attribute gears = race.Get(K("gears"));
+    ASSERT_EQ(gears.GetLength(), 2u);
+    EXPECT_FLOAT_EQ(gears.Get<float>(1), 0.25f);
+    const char *name =
+        static_cast<const bPtr32<const char> *>(race.GetAttributePointer(K("CollectionName"), 0))->get();
+    EXPECT_STREQ(name, "race");
+    EXPECT_EQ(race.GetParent(), K("sport"));
+    EXPECT_FALSE(race.IsDynamic());
+    EXPECT_FALSE(race.Add(K("power"), 1));
+}
+
+TEST_F(AttribVault, CountAndIteration) {
+    const Collection *sport = Car("sport");
+    // Own: power, rival, rivals, tint; layout nodes: CollectionName, mass, gears.
+    EXPECT_EQ(sport->LocalCount(), 4u);
+    EXPECT_EQ(sport->Count(), 7u);
+    int n = 0;
+    for (AttributeIterator it(sport); it.Valid(); it.Advance())
+        ++n;
+    EXPECT_EQ(n, 7);
+}
+
+TEST_F(AttribVault, ReferencesResolveAndAreCleaned) {
+    Instance sport(Car("sport"), 0);
+    const RefSpec &rival = sport.Get(K("rival")).Get<RefSpec>(0);
+    const Collection *base = Car("base");
+    uint32_t before = base->GetRefCount();
+    EXPECT_EQ(rival.GetCollection(), base);
+    EXPECT_EQ(base->GetRefCount(), before + 1);
+    EXPECT_EQ(rival.GetCollection(), base) << "cached";
+    EXPECT_EQ(base->GetRefCount(), before + 1);
+    Attribute rivals = sport.Get(K("rivals"));
+    ASSERT_EQ(rivals.GetLength(), 2u);
+    EXPECT_EQ(rivals.Get<RefSpec>(0).GetCollection(), Car("default"));
+    cars.mVault->Clean();
+    EXPECT_EQ(base->GetRefCount(), before);
+    EXPECT_EQ(rival.mCollectionPtr.Offset, 0u);
+}
+
+TEST_F(AttribVault, RefSpecWithDefault) {
+    RefSpec none(K("car"), 0);
+    EXPECT_EQ(none.GetCollection(), nullptr);
+    EXPECT_EQ(none.GetCollectionWithDefault(), Car("default"));
+    RefSpec copy(none);
+    EXPECT_EQ(copy.mCollectionPtr.get(), Car("default"));
+    RefSpec other;
+    other = copy;
+    EXPECT_EQ(other.GetClass(), Database::sThis->GetClass(K("car")));
+}
+
+TEST_F(AttribVault, ModifyAddUnmodify) {
+    Instance inst(Car("sport"), 5);
+    ASSERT_TRUE(inst.Modify(K("mine"), 2));
+    EXPECT_TRUE(inst.IsDynamic());
+    EXPECT_EQ(inst.GetParent(), K("sport"));
+    EXPECT_FLOAT_EQ(inst.Get(K("power")).Get<float>(0), 250.0f) << "inherited through the private collection";
+    ASSERT_TRUE(inst.Add(K("power"), 1));
+    Attribute power = inst.Get(K("power"));
+    EXPECT_TRUE(power.IsMutable());
+    EXPECT_TRUE(power.Set<float>(0, 99.0f));
+    EXPECT_FLOAT_EQ(inst.Get(K("power")).Get<float>(0), 99.0f);
+    // Arrays: 3 floats get room for 14; growing past regrows.
+    ASSERT_TRUE(inst.Add(K("speeds"), 3));
+    Attribute speeds = inst.Get(K("speeds"));
+    const Array *a =
+        static_cast<const Array *>(NodeDataAddress(speeds.mInternal, speeds.mCollection, nullptr));
+    EXPECT_EQ(a->mAlloc, 14);
+    EXPECT_TRUE(speeds.SetLength(15));
+    EXPECT_EQ(inst.Get(K("speeds")).GetLength(), 15u);
+    // A big single value gets its own block.
+    ASSERT_TRUE(inst.Add(K("tint"), 1));
+    EXPECT_FALSE(inst.Get(K("tint")).mInternal->IsByValue());
+    EXPECT_TRUE(inst.Get(K("power")).mInternal->IsByValue());
+    EXPECT_FALSE(inst.Modify(K("other"), 0) && !inst.IsDynamic());
+    inst.Unmodify();
+    EXPECT_FALSE(inst.IsDynamic());
+    EXPECT_FLOAT_EQ(inst.Get(K("power")).Get<float>(0), 250.0f);
+    EXPECT_NE(Car("mine"), nullptr) << "queued until the next collection pass";
+    Database::sThis->CollectGarbage();
+    EXPECT_EQ(Car("mine"), nullptr);
+}
+
+TEST_F(AttribVault, ModifyWithTakenKeyFails) {
+    Instance inst(Car("sport"), 0);
+    EXPECT_FALSE(inst.Modify(K("base"), 0));
+    EXPECT_FALSE(inst.IsDynamic());
+    EXPECT_EQ(inst.GetCollection(), K("sport"));
+}
+
+TEST_F(AttribVault, RemoveLayoutFieldRevertsToParent) {
+    Instance inst(Car("race"), 0);
+    ASSERT_TRUE(inst.Modify(K("edit"), 0));
+    Attribute mass = inst.Get(K("mass"));
+    ASSERT_TRUE(mass.Set<float>(0, 5.0f));
+    EXPECT_FLOAT_EQ(inst.Get(K("mass")).Get<float>(0), 5.0f);
+    Collection *c = const_cast<Collection *>(inst.GetConstCollection());
+    EXPECT_TRUE(c->RemoveAttribute(K("mass")));
+    EXPECT_FLOAT_EQ(inst.Get(K("mass")).Get<float>(0), 1200.0f);
+    EXPECT_FALSE(c->RemoveAttribute(K("power"))) << "inherited";
+    EXPECT_FALSE(c->AddAttribute(K("nothing"), 1));
+    inst.Unmodify();
+}
+
+TEST_F(AttribVault, CloneCopiesAnotherInstance) {
+    Instance src(Car("sport"), 0);
+    Instance dst(Car("default"), 0);
+    ASSERT_TRUE(dst.Modify(K("copy"), 0));
+    ASSERT_TRUE(dst.Clone(src));
+    EXPECT_FLOAT_EQ(dst.Get(K("power")).Get<float>(0), 250.0f);
+    EXPECT_EQ(dst.Get(K("power")).GetCollection(), dst.GetConstCollection());
+    EXPECT_EQ(dst.GetParent(), K("base"));
+    EXPECT_EQ(dst.Get(K("rivals")).GetLength(), 2u);
+    dst.Unmodify();
+}
+
+TEST_F(AttribVault, ChangeAndReleaseToZero) {
+    const Collection *base = Car("base");
+    Instance inst(base, 0);
+    uint32_t count = base->GetRefCount();
+    inst.Change(base);
+    EXPECT_EQ(base->GetRefCount(), count);
+    inst.Change(static_cast<const Collection *>(nullptr));
+    EXPECT_EQ(base->GetRefCount(), count - 1);
+    EXPECT_FLOAT_EQ(*static_cast<const float *>(inst.GetLayoutPointer()), 0.0f);
+    EXPECT_EQ(inst.Get(K("mass")).GetLength(), 0u);
+}
+
+TEST_F(AttribVault, DeinitialiseKeepsReferencedCollection) {
+    LoadedVault extra = Load(R"(
+vault extra
+database no
+type float 4
+class car layout 32
+field power float
+collection car extracar parent base
+power 7
+)",
+                             gc);
+    ASSERT_TRUE(extra.mOk);
+    Instance held(Car("extracar"), 0);
+    EXPECT_FLOAT_EQ(held.Get(K("power")).Get<float>(0), 7.0f);
+    Unload(extra, cars.mVault);
+    ASSERT_NE(Car("extracar"), nullptr) << "the instance still holds it";
+    EXPECT_FLOAT_EQ(held.Get(K("power")).Get<float>(0), 7.0f);
+    held.Change(static_cast<const Collection *>(nullptr));
+    Database::sThis->CollectGarbage();
+    EXPECT_EQ(Car("extracar"), nullptr);
+}
+
+TEST_F(AttribVault, SecondVaultKeepsFirstCollection) {
+    LoadedVault extra = Load(R"(
+vault extra2
+database no
+type float 4
+class car layout 32
+field power float
+collection car base
+power 1
+)",
+                             gc);
+    ASSERT_TRUE(extra.mOk);
+    Instance base(Car("base"), 0);
+    EXPECT_EQ(base.GetConstCollection()->GetSource(), cars.mVault);
+    EXPECT_FLOAT_EQ(base.Get(K("power")).Get<float>(0), 100.0f);
+    base.Change(static_cast<const Collection *>(nullptr));
+    Unload(extra, cars.mVault);
+}
+
+TEST(AttribVaultFormat, FixupWritesDependencyAddress) {
+    VaultImages images = Write("vault fx\ntype float 4\nclass a\ncollection a x\n");
+    // A tiny hand-made PtrN: SetFixupTarget(0), DepRelative(1, 0x40) at 16, End.
+    images.mBin.resize(0x100);
+    std::vector<uint8_t> &v = images.mVault;
+    // Find the PtrN chunk and rewrite its records.
+    uint32_t off = 0;
+    while (off + 8 <= v.size()) {
+        uint32_t type, size;
+        std::memcpy(&type, &v[off], 4);
+        std::memcpy(&size, &v[off + 4], 4);
+        if (type == kChunkPtrN)
+            break;
+        off += size;
+    }
+    ASSERT_LT(off, v.size());
+    CountingGC gc;
+    PtrRef refs[3] = {};
+    refs[0].mPtrType = PtrSetFixupTarget;
+    refs[1].mFixupOffset = 8; // the Vers chunk's version word
+    refs[1].mPtrType = PtrDepRelative;
+    refs[1].mIndex = 1;
+    refs[1].mOffset = 0x40;
+    // Insert the relative fix-up right after the list's first target record.
+    v.insert(v.begin() + off + 8 + 12, reinterpret_cast<uint8_t *>(&refs[1]),
+             reinterpret_cast<uint8_t *>(&refs[2]));
+    uint32_t size;
+    std::memcpy(&size, &v[off + 4], 4);
+    size += 12;
+    std::memcpy(&v[off + 4], &size, 4);
+    struct KeepImage : CountingGC {
+        bool ReleaseData(uint32_t, uint32_t, void *, uint32_t) override { return true; }
+    } keep;
+    LoadedVault lv = LoadImages(images, keep, [](VaultImages &) {});
+    ASSERT_TRUE(lv.mOk);
+    uint32_t word;
+    std::memcpy(&word, static_cast<uint8_t *>(lv.mVlt) + 8, 4);
+    EXPECT_EQ(word, bArenaOffset(static_cast<uint8_t *>(lv.mBin) + 0x40));
+    Unload(lv);
+    EXPECT_EQ(Database::sThis, nullptr);
+}
+
+TEST(AttribVaultFormat, DependencyListAndExportCounts) {
+    CountingGC gc;
+    VaultImages images = Write("vault deps\ndepends other.bin\ntype float 4\nclass a\nclass b\n"
+                               "collection a x\ncollection a y\ncollection b z\n");
+    void *vlt = ArenaCopy(images.mVault);
+    Vault *v =
+        new Vault(Database::GetExportPolicies(), 1, vlt, static_cast<uint32_t>(images.mVault.size()), 1, &gc);
+    uint32_t n = 0;
+    const uint32_t *ids = v->GetDependencyList(n);
+    ASSERT_EQ(n, 2u);
+    EXPECT_EQ(ids[0], StringToAssetID("deps.bin"));
+    EXPECT_EQ(ids[1], StringToAssetID("other.bin"));
+    EXPECT_EQ(v->CountExportInstances(kCollectionLoadDataType), 3u);
+    EXPECT_EQ(v->CountExportInstances(kClassLoadDataType), 2u);
+    EXPECT_EQ(v->mNumAllocExports, 1u);
+    v->Release();
+    bFree(vlt);
+}
+
+TEST(AttribGenerated, AccessorsReadThroughLayoutAndDefaults) {
+    CountingGC gc;
+    LoadedVault lv = Load(R"(
+vault gen
+type float 4
+type unsigned_int 4
+type bool 1
+type char* 4
+class table_data layout 416
+field data float array max 100 layout 0
+field argMin float layout 408
+field argMax float layout 412
+class dynamicsurface
+field MaxLife float
+class controller layout 8
+field CollectionName char* layout 0
+field Pauseable bool layout 4
+field ControllerTypeMask unsigned_int
+collection table_data t1
+data 1 2 4
+argMin -1
+argMax 3
+collection dynamicsurface puddle
+MaxLife 2.5
+collection controller pad
+CollectionName pad
+Pauseable 1
+ControllerTypeMask 6
+)",
+                          gc);
+    ASSERT_TRUE(lv.mOk);
+    {
+        Gen::table_data t(Gen::table_data::ClassKey() == K("table_data") ? K("t1") : 0);
+        EXPECT_EQ(t.Num_data(), 3u);
+        EXPECT_FLOAT_EQ(t.data(2), 4.0f);
+        EXPECT_FLOAT_EQ(t.data(3), 0.0f);
+        EXPECT_FLOAT_EQ(t.argMax(), 3.0f);
+        Gen::dynamicsurface d(K("puddle"));
+        EXPECT_FLOAT_EQ(d.MaxLife(), 2.5f);
+        EXPECT_FALSE(d.Set_MaxLife(1.0f)) << "loaded collections are read-only";
+        ASSERT_TRUE(d.Modify(K("puddle2"), 1));
+        ASSERT_TRUE(d.Add(Gen::dynamicsurface::MaxLife_Key(), 1));
+        EXPECT_TRUE(d.Set_MaxLife(1.0f));
+        EXPECT_FLOAT_EQ(d.MaxLife(), 1.0f);
+        d.Unmodify();
+        Gen::controller c(K("pad"));
+        EXPECT_STREQ(c.CollectionName(), "pad");
+        EXPECT_TRUE(c.Pauseable());
+        EXPECT_EQ(c.ControllerTypeMask(), 6u);
+        // Absent collections read zeros everywhere.
+        Gen::table_data none(K("missing"));
+        EXPECT_EQ(none.GetConstCollection(), nullptr);
+        EXPECT_EQ(none.Num_data(), 0u);
+        EXPECT_FLOAT_EQ(none.argMin(), 0.0f);
+        EXPECT_FLOAT_EQ(none.data(0), 0.0f);
+        Gen::dynamicsurface dnone(K("missing"));
+        EXPECT_FLOAT_EQ(dnone.MaxLife(), 0.0f);
+        float out = 9;
+        EXPECT_FALSE(dnone.MaxLife(out));
+    }
+    Unload(lv);
+}
+
+TEST(AttribGenerated, CloneOfRecordReferencesAgain) {
+    CountingGC gc;
+    LoadedVault lv = Load("vault h\ntype float 4\nclass s\ncollection s road\ncollection s fx\n", gc);
+    ASSERT_TRUE(lv.mOk);
+    {
+        const Collection *road = FindCollection(K("s"), K("road"));
+        const Collection *fx = FindCollection(K("s"), K("fx"));
+        struct Rec {
+            RefSpec a, b;
+            float lo, hi;
+        } rec{RefSpec(K("s"), K("road")), RefSpec(K("s"), K("fx")), 1, 2};
+        rec.a.GetCollection();
+        rec.b.GetCollection();
+        uint32_t r0 = road->GetRefCount(), f0 = fx->GetRefCount();
+        ITypeHandler *h = TypeDesc::Lookup(StringToTypeID("EffectLinkageRecord"));
+        ASSERT_NE(h, nullptr);
+        void *copy = h->Clone(&rec);
+        EXPECT_EQ(road->GetRefCount(), r0 + 1);
+        EXPECT_EQ(fx->GetRefCount(), f0 + 1);
+        h->Release(copy);
+        EXPECT_EQ(road->GetRefCount(), r0);
+        EXPECT_EQ(fx->GetRefCount(), f0);
+        AttribDelete(copy, 32, "test");
+    }
+    Unload(lv);
+}

@@ -1,0 +1,101 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+#include "Nokra/bChunk.hpp"
+#include "eventsys/EventSequenceLoader.hpp"
+#include "eventsys/EventSequencer.hpp"
+#include "tools/lib/ChunkWriter.hpp"
+
+namespace {
+
+void WriteImage(ChunkWriter &w, uint32_t flags) {
+    w.BeginChunk(BCHUNK_EVENT_SEQUENCE);
+    w.AlignData(16);
+    w.WriteU32(64); // mCrpSize
+    w.WriteU32(0);
+    w.WriteU32(flags);
+    w.WriteU32(0);
+    for (int i = 0; i < 4; ++i)
+        w.WriteU32(0xABCD0000u + static_cast<uint32_t>(i)); // image bytes
+    w.EndChunk();
+}
+
+// The reader loads files on 16-byte boundaries.
+struct Loaded {
+    std::vector<uint8_t> storage;
+    uint8_t *data;
+    explicit Loaded(const std::vector<uint8_t> &bytes) : storage(bytes.size() + 16) {
+        uintptr_t p = reinterpret_cast<uintptr_t>(storage.data());
+        data = storage.data() + ((16 - p % 16) % 16);
+        std::memcpy(data, bytes.data(), bytes.size());
+    }
+    bChunk *Chunk() { return reinterpret_cast<bChunk *>(data); }
+};
+
+uint32_t HeaderFlags(bChunk *c) {
+    uint32_t flags;
+    std::memcpy(&flags, c->GetAlignedData(16) + 8, 4);
+    return flags;
+}
+
+TEST(EventSequenceLoader, LoadsAnImageOnceAndMarksItsHeader) {
+    ChunkWriter w;
+    WriteImage(w, 0);
+    Loaded file(w.Bytes());
+    int before = EventSequencer::GetRegisteredImageCount();
+    EXPECT_EQ(LoaderEventSequence(file.Chunk()), 1);
+    EXPECT_EQ(HeaderFlags(file.Chunk()) & 1u, 1u);
+    EXPECT_EQ(EventSequencer::GetRegisteredImageCount(), before + 1);
+    EXPECT_EQ(UnloaderEventSequence(file.Chunk()), 1);
+    EXPECT_EQ(EventSequencer::GetRegisteredImageCount(), before);
+    // A second load keeps the marked header as it is.
+    EXPECT_EQ(LoaderEventSequence(file.Chunk()), 1);
+    EXPECT_EQ(HeaderFlags(file.Chunk()), 1u);
+    UnloaderEventSequence(file.Chunk());
+}
+
+TEST(EventSequenceLoader, ContainerHandsOverEveryChild) {
+    ChunkWriter w;
+    w.BeginChunk(BCHUNK_EVENT_SEQUENCE_LIST);
+    WriteImage(w, 0);
+    WriteImage(w, 0);
+    w.EndChunk();
+    Loaded file(w.Bytes());
+    int before = EventSequencer::GetRegisteredImageCount();
+    EXPECT_EQ(LoaderEventSequence(file.Chunk()), 1);
+    EXPECT_EQ(EventSequencer::GetRegisteredImageCount(), before + 2);
+    EXPECT_EQ(UnloaderEventSequence(file.Chunk()), 1);
+    EXPECT_EQ(EventSequencer::GetRegisteredImageCount(), before);
+}
+
+TEST(EventSequenceLoader, OtherChunksAndDamagedOnesAreNotRegistered) {
+    ChunkWriter w;
+    w.AddChunk(0x00034112, std::vector<uint8_t>(32, 0));
+    Loaded other(w.Bytes());
+    EXPECT_EQ(LoaderEventSequence(other.Chunk()), 0);
+    EXPECT_EQ(UnloaderEventSequence(other.Chunk()), 0);
+
+    int before = EventSequencer::GetRegisteredImageCount();
+    ChunkWriter small;
+    small.AddChunk(BCHUNK_EVENT_SEQUENCE, std::vector<uint8_t>(4, 0)); // no room for the header
+    Loaded tiny(small.Bytes());
+    EXPECT_EQ(LoaderEventSequence(tiny.Chunk()), 1);
+    EXPECT_EQ(EventSequencer::GetRegisteredImageCount(), before);
+
+    // A child that claims more bytes than its container holds ends the walk.
+    ChunkWriter bad;
+    bad.BeginChunk(BCHUNK_EVENT_SEQUENCE_LIST);
+    WriteImage(bad, 0);
+    bad.WriteU32(BCHUNK_EVENT_SEQUENCE);
+    bad.WriteU32(4096);
+    bad.EndChunk();
+    Loaded broken(bad.Bytes());
+    EXPECT_EQ(LoaderEventSequence(broken.Chunk()), 1);
+    EXPECT_EQ(EventSequencer::GetRegisteredImageCount(), before + 1);
+    UnloaderEventSequence(broken.Chunk());
+    EXPECT_EQ(LoaderEventSequence(nullptr), 0);
+}
+
+} // namespace

@@ -1,0 +1,508 @@
+#include "tools/lib/VaultWriter.hpp"
+
+#include "AttribSys/AttribVault.hpp"
+
+#include <algorithm>
+#include <cstring>
+#include <map>
+#include <sstream>
+
+namespace {
+
+using Attrib::Key;
+
+struct TypeDef {
+    std::string name;
+    uint32_t size;
+};
+
+struct FieldDef {
+    std::string name, type;
+    bool array = false, inLayout = false, hidden = false, isStatic = false;
+    uint32_t offset = 0, max = 0;
+};
+
+struct ClassDef {
+    std::string name;
+    uint32_t layout = 0, reserve = 0;
+    std::vector<FieldDef> fields;
+};
+
+struct Value {
+    std::string field;
+    std::vector<std::string> words;
+};
+
+struct CollectionDef {
+    std::string cls, name, parent;
+    std::vector<Value> values;
+    uint32_t layoutOffset = 0; // in the data
+};
+
+struct Fixup {
+    uint32_t target; // dependency holding the word
+    uint32_t at;     // offset of the word in it
+    uint32_t dep;    // dependency pointed into
+    uint32_t offset; // offset pointed at
+};
+
+class Writer {
+public:
+    std::string name = "vault";
+    uint64_t version = 1;
+    bool database = true;
+    std::vector<std::string> depends;
+    std::vector<TypeDef> types;
+    std::vector<ClassDef> classes;
+    std::vector<CollectionDef> collections;
+    std::vector<uint8_t> dat, bin; // DatN payload and the .bin data
+    std::vector<Fixup> fixups;
+    std::string error;
+    int line = 0;
+
+    bool Fail(const std::string &what) {
+        error = "line " + std::to_string(line) + ": " + what;
+        return false;
+    }
+
+    const TypeDef *Type(const std::string &n) const {
+        for (const TypeDef &t : types)
+            if (t.name == n)
+                return &t;
+        return nullptr;
+    }
+    ClassDef *Class(const std::string &n) {
+        for (ClassDef &c : classes)
+            if (c.name == n)
+                return &c;
+        return nullptr;
+    }
+    CollectionDef *Collection(const std::string &cls, const std::string &n) {
+        for (CollectionDef &c : collections)
+            if (c.cls == cls && c.name == n)
+                return &c;
+        return nullptr;
+    }
+
+    static uint32_t Align(std::vector<uint8_t> &v, uint32_t a) {
+        while (v.size() % a)
+            v.push_back(0);
+        return static_cast<uint32_t>(v.size());
+    }
+    static uint32_t Put(std::vector<uint8_t> &v, const void *p, size_t n) {
+        uint32_t at = static_cast<uint32_t>(v.size());
+        v.insert(v.end(), static_cast<const uint8_t *>(p), static_cast<const uint8_t *>(p) + n);
+        return at;
+    }
+    static uint32_t PutU32(std::vector<uint8_t> &v, uint32_t x) { return Put(v, &x, 4); }
+    static void SetU32(std::vector<uint8_t> &v, uint32_t at, uint32_t x) { std::memcpy(&v[at], &x, 4); }
+    uint32_t PutString(const std::string &s) {
+        uint32_t at = static_cast<uint32_t>(bin.size());
+        bin.insert(bin.end(), s.begin(), s.end());
+        bin.push_back(0);
+        return at;
+    }
+
+    bool Parse(const std::string &text) {
+        std::istringstream in(text);
+        std::string l;
+        while (std::getline(in, l)) {
+            ++line;
+            size_t hash = l.find('#');
+            if (hash != std::string::npos)
+                l.resize(hash);
+            std::istringstream ss(l);
+            std::vector<std::string> w;
+            for (std::string x; ss >> x;)
+                w.push_back(x);
+            if (w.empty())
+                continue;
+            const std::string &k = w[0];
+            if (k == "vault" && w.size() == 2) {
+                name = w[1];
+            } else if (k == "version" && w.size() == 2) {
+                version = std::stoull(w[1], nullptr, 0);
+            } else if (k == "database" && w.size() == 2) {
+                database = w[1] == "yes";
+            } else if (k == "depends" && w.size() == 2) {
+                depends.push_back(w[1]);
+            } else if (k == "type" && w.size() == 3) {
+                types.push_back({w[1], static_cast<uint32_t>(std::stoul(w[2], nullptr, 0))});
+            } else if (k == "class" && w.size() >= 2) {
+                ClassDef c;
+                c.name = w[1];
+                for (size_t i = 2; i + 1 < w.size(); i += 2) {
+                    if (w[i] == "layout")
+                        c.layout = static_cast<uint32_t>(std::stoul(w[i + 1], nullptr, 0));
+                    else if (w[i] == "reserve")
+                        c.reserve = static_cast<uint32_t>(std::stoul(w[i + 1], nullptr, 0));
+                    else
+                        return Fail("unknown class option " + w[i]);
+                }
+                classes.push_back(c);
+            } else if (k == "field" && w.size() >= 3) {
+                if (classes.empty())
+                    return Fail("field before any class");
+                FieldDef f;
+                f.name = w[1];
+                f.type = w[2];
+                if (!Type(f.type))
+                    return Fail("unknown type " + f.type);
+                for (size_t i = 3; i < w.size(); ++i) {
+                    if (w[i] == "array")
+                        f.array = true;
+                    else if (w[i] == "hidden")
+                        f.hidden = true;
+                    else if (w[i] == "static")
+                        f.isStatic = true;
+                    else if ((w[i] == "layout" || w[i] == "max") && i + 1 < w.size()) {
+                        uint32_t v = static_cast<uint32_t>(std::stoul(w[i + 1], nullptr, 0));
+                        if (w[i] == "layout") {
+                            f.inLayout = true;
+                            f.offset = v;
+                        } else {
+                            f.max = v;
+                        }
+                        ++i;
+                    } else
+                        return Fail("unknown field option " + w[i]);
+                }
+                classes.back().fields.push_back(f);
+            } else if (k == "collection" && (w.size() == 3 || (w.size() == 5 && w[3] == "parent"))) {
+                if (!Class(w[1]))
+                    return Fail("unknown class " + w[1]);
+                CollectionDef c;
+                c.cls = w[1];
+                c.name = w[2];
+                if (w.size() == 5)
+                    c.parent = w[4];
+                collections.push_back(c);
+            } else {
+                if (collections.empty())
+                    return Fail("unknown statement " + k);
+                Value v;
+                v.field = k;
+                v.words.assign(w.begin() + 1, w.end());
+                collections.back().values.push_back(v);
+            }
+        }
+        return true;
+    }
+
+    const FieldDef *Field(const ClassDef &c, const std::string &n) const {
+        for (const FieldDef &f : c.fields)
+            if (f.name == n)
+                return &f;
+        return nullptr;
+    }
+
+    // Encodes the words of one element of type t at dst (t.size bytes);
+    // a text element leaves a fix-up to write at (target, at).
+    bool Encode(const TypeDef &t, const std::vector<std::string> &w, size_t &i, uint8_t *dst, uint32_t target,
+                uint32_t at) {
+        if (i >= w.size())
+            return Fail("missing value");
+        if (t.name == "Attrib::RefSpec") {
+            if (i + 1 >= w.size())
+                return Fail("a reference needs a class and a collection");
+            uint32_t r[3] = {Attrib::StringToKey(w[i].c_str()), Attrib::StringToKey(w[i + 1].c_str()), 0};
+            std::memcpy(dst, r, 12);
+            i += 2;
+            return true;
+        }
+        if (t.name == "char*") {
+            fixups.push_back({target, at, 1, PutString(w[i++])});
+            return true;
+        }
+        const std::string &s = w[i++];
+        if (t.name == "float") {
+            float f = std::stof(s);
+            std::memcpy(dst, &f, 4);
+            return true;
+        }
+        uint64_t v = static_cast<uint64_t>(std::stoll(s, nullptr, 0));
+        std::memcpy(dst, &v, std::min<uint32_t>(t.size, 8));
+        return true;
+    }
+
+    uint32_t WriteArray(const TypeDef &t, const std::vector<std::string> &w, uint32_t capacity, bool &ok) {
+        uint32_t header = t.size > 15 ? 16 : 8;
+        Align(bin, 16);
+        uint32_t at = static_cast<uint32_t>(bin.size());
+        std::vector<std::vector<uint8_t>> elems;
+        size_t i = 0;
+        uint32_t count = 0;
+        bin.resize(at + header);
+        while (i < w.size()) {
+            uint32_t e = static_cast<uint32_t>(bin.size());
+            bin.resize(e + t.size);
+            if (!Encode(t, w, i, &bin[e], 1, e)) {
+                ok = false;
+                return 0;
+            }
+            ++count;
+        }
+        if (capacity < count)
+            capacity = count;
+        bin.resize(at + header + t.size * capacity);
+        Attrib::Array a;
+        a.mAlloc = static_cast<uint16_t>(capacity);
+        a.mCount = static_cast<uint16_t>(count);
+        a.mSize = static_cast<uint16_t>(t.size);
+        a.mEncodedTypePad = t.size > 15 ? 0x8000 : 0;
+        std::memcpy(&bin[at], &a, sizeof(a));
+        return at;
+    }
+
+    bool Build(VaultImages &out) {
+        std::vector<Attrib::ExportEntry> exports;
+        auto addExport = [&](uint32_t id, uint32_t type, uint32_t offset) {
+            Align(dat, 4);
+            exports.push_back({id, type, static_cast<uint32_t>(dat.size()) - offset, offset});
+        };
+        // Offsets in dat are made image offsets once the chunks before DatN are known.
+        std::vector<std::pair<uint32_t, uint32_t>> datFixups; // (dat offset of word, bin offset)
+        if (database) {
+            std::string names;
+            for (const TypeDef &t : types)
+                names += t.name + '\0';
+            uint32_t namesAt = static_cast<uint32_t>(bin.size());
+            bin.insert(bin.end(), names.begin(), names.end());
+            Align(dat, 4);
+            uint32_t at = static_cast<uint32_t>(dat.size());
+            PutU32(dat, static_cast<uint32_t>(classes.size()));
+            PutU32(dat, 1368);
+            PutU32(dat, static_cast<uint32_t>(types.size()));
+            PutU32(dat, 0);
+            datFixups.push_back({at + 12, namesAt});
+            for (const TypeDef &t : types)
+                PutU32(dat, t.size);
+            addExport(Attrib::StringToKey(name.c_str()), Attrib::kDatabaseLoadDataType, at);
+        }
+        for (ClassDef &c : classes) {
+            std::vector<Attrib::Definition> defs;
+            uint32_t layoutNodes = 0;
+            for (const FieldDef &f : c.fields) {
+                Attrib::Definition d{};
+                d.mKey = Attrib::StringToKey(f.name.c_str());
+                d.mType = Attrib::StringToKey(f.type.c_str());
+                d.mOffset = static_cast<uint16_t>(f.offset);
+                d.mSize = static_cast<uint16_t>(Type(f.type)->size);
+                d.mMaxCount = static_cast<uint16_t>(f.max);
+                d.mFlags = (f.array ? Attrib::Definition::kArray : 0) | (f.inLayout ? Attrib::Definition::kInLayout : 0) |
+                           (f.hidden ? Attrib::Definition::kIsNotSearchable : 0) |
+                           (f.isStatic ? Attrib::Definition::kIsStatic : 0);
+                d.mAlignment = 4;
+                if (f.inLayout && !f.hidden)
+                    ++layoutNodes;
+                defs.push_back(d);
+            }
+            std::sort(defs.begin(), defs.end(),
+                      [](const Attrib::Definition &a, const Attrib::Definition &b) { return a.mKey < b.mKey; });
+            uint32_t defsAt = Align(bin, 16);
+            Put(bin, defs.data(), defs.size() * sizeof(Attrib::Definition));
+            Align(dat, 4);
+            uint32_t at = static_cast<uint32_t>(dat.size());
+            Attrib::ClassLoadData ld{};
+            ld.mClass = Attrib::StringToKey(c.name.c_str());
+            ld.mCollectionReserve = c.reserve;
+            ld.mNumDefinitions = static_cast<uint32_t>(defs.size());
+            ld.mLayoutSize = c.layout;
+            ld.mLayoutCount = static_cast<uint16_t>(layoutNodes);
+            Put(dat, &ld, sizeof(ld));
+            if (!defs.empty())
+                datFixups.push_back({at + 12, defsAt});
+            addExport(ld.mClass, Attrib::kClassLoadDataType, at);
+        }
+        for (CollectionDef &c : collections) {
+            ClassDef &cls = *Class(c.cls);
+            // The layout block starts as the parent's.
+            Align(bin, 16);
+            c.layoutOffset = static_cast<uint32_t>(bin.size());
+            const CollectionDef *parent = c.parent.empty() ? nullptr : Collection(c.cls, c.parent);
+            // A parent of another vault only gives its key.
+            if (parent && cls.layout)
+                bin.insert(bin.end(), bin.begin() + parent->layoutOffset, bin.begin() + parent->layoutOffset + cls.layout);
+            else
+                bin.resize(bin.size() + cls.layout);
+            if (!parent)
+                for (const FieldDef &f : cls.fields)
+                    if (f.inLayout && f.array) {
+                        const TypeDef &t = *Type(f.type);
+                        Attrib::Array a{static_cast<uint16_t>(f.max), 0, static_cast<uint16_t>(t.size),
+                                        static_cast<uint16_t>(t.size > 15 ? 0x8000 : 0)};
+                        std::memcpy(&bin[c.layoutOffset + f.offset], &a, sizeof(a));
+                    }
+            if (parent) {
+                // Text pointers copied with the parent's layout need their own fix-ups.
+                std::vector<Fixup> copied;
+                for (const Fixup &x : fixups)
+                    if (x.target == 1 && x.at >= parent->layoutOffset && x.at < parent->layoutOffset + cls.layout)
+                        copied.push_back({1, x.at - parent->layoutOffset + c.layoutOffset, x.dep, x.offset});
+                fixups.insert(fixups.end(), copied.begin(), copied.end());
+            }
+            std::vector<uint32_t> typeKeys;
+            std::vector<Attrib::AttribEntry> entries;
+            std::vector<std::pair<size_t, uint32_t>> entryPtr;  // (entry index, bin offset)
+            std::vector<std::pair<size_t, uint32_t>> entryText; // (entry index, bin offset of text)
+            for (const Value &v : c.values) {
+                const FieldDef *f = Field(cls, v.field);
+                if (!f)
+                    return Fail("collection " + c.name + ": class " + c.cls + " has no field " + v.field);
+                const TypeDef &t = *Type(f->type);
+                if (f->inLayout) {
+                    if (f->array) {
+                        uint32_t header = t.size > 15 ? 16 : 8;
+                        size_t i = 0;
+                        uint32_t n = 0;
+                        while (i < v.words.size()) {
+                            if (n >= f->max)
+                                return Fail("too many values for " + f->name);
+                            uint32_t at = c.layoutOffset + f->offset + header + n * t.size;
+                            if (!Encode(t, v.words, i, &bin[at], 1, at))
+                                return false;
+                            ++n;
+                        }
+                        uint16_t count = static_cast<uint16_t>(n);
+                        std::memcpy(&bin[c.layoutOffset + f->offset + 2], &count, 2);
+                    } else {
+                        size_t i = 0;
+                        uint32_t at = c.layoutOffset + f->offset;
+                        if (!Encode(t, v.words, i, &bin[at], 1, at))
+                            return false;
+                    }
+                    continue;
+                }
+                uint32_t typeKey = Attrib::StringToKey(f->type.c_str());
+                auto it = std::find(typeKeys.begin(), typeKeys.end(), typeKey);
+                uint16_t typeIndex = static_cast<uint16_t>(it - typeKeys.begin());
+                if (it == typeKeys.end())
+                    typeKeys.push_back(typeKey);
+                Attrib::AttribEntry e{Attrib::StringToKey(f->name.c_str()), 0, typeIndex, 0, 0};
+                if (f->array) {
+                    bool ok = true;
+                    uint32_t at = WriteArray(t, v.words, 0, ok);
+                    if (!ok)
+                        return false;
+                    e.mNodeFlags = Attrib::Node::kArray;
+                    entryPtr.push_back({entries.size(), at});
+                } else if (t.size <= 4 && t.name != "char*") {
+                    size_t i = 0;
+                    uint8_t buf[8] = {};
+                    if (!Encode(t, v.words, i, buf, 1, 0))
+                        return false;
+                    std::memcpy(&e.mData, buf, 4);
+                    e.mNodeFlags = Attrib::Node::kByValue;
+                } else if (t.name == "char*") {
+                    e.mNodeFlags = Attrib::Node::kByValue;
+                    entryText.push_back({entries.size(), PutString(v.words.empty() ? "" : v.words[0])});
+                } else {
+                    Align(bin, 16);
+                    uint32_t at = static_cast<uint32_t>(bin.size());
+                    bin.resize(at + t.size);
+                    size_t i = 0;
+                    if (!Encode(t, v.words, i, &bin[at], 1, at))
+                        return false;
+                    entryPtr.push_back({entries.size(), at});
+                }
+                entries.push_back(e);
+            }
+            Align(dat, 4);
+            uint32_t at = static_cast<uint32_t>(dat.size());
+            Attrib::CollectionLoadData ld{};
+            ld.mKey = Attrib::StringToKey(c.name.c_str());
+            ld.mClass = Attrib::StringToKey(c.cls.c_str());
+            ld.mParent = c.parent.empty() ? 0 : Attrib::StringToKey(c.parent.c_str());
+            ld.mTableReserve = static_cast<uint32_t>(entries.size());
+            ld.mNumEntries = static_cast<uint32_t>(entries.size());
+            ld.mNumTypes = static_cast<uint16_t>(typeKeys.size());
+            ld.mTypesLen = static_cast<uint16_t>(typeKeys.size());
+            Put(dat, &ld, sizeof(ld));
+            if (cls.layout)
+                datFixups.push_back({at + 28, c.layoutOffset});
+            for (uint32_t k : typeKeys)
+                PutU32(dat, k);
+            uint32_t entriesAt = static_cast<uint32_t>(dat.size());
+            Put(dat, entries.data(), entries.size() * sizeof(Attrib::AttribEntry));
+            for (auto &p : entryPtr)
+                datFixups.push_back({entriesAt + static_cast<uint32_t>(p.first) * 12 + 4, p.second});
+            for (auto &p : entryText)
+                datFixups.push_back({entriesAt + static_cast<uint32_t>(p.first) * 12 + 4, p.second});
+            addExport(ld.mKey, Attrib::kCollectionLoadDataType, at);
+        }
+
+        // Lay out the image: Vers, DepN, DatN, ExpN, PtrN.
+        std::vector<uint8_t> &v = out.mVault;
+        v.clear();
+        auto chunk = [&](uint32_t type, const std::vector<uint8_t> &payload) {
+            uint32_t at = static_cast<uint32_t>(v.size());
+            PutU32(v, type);
+            PutU32(v, static_cast<uint32_t>(payload.size() + 8));
+            Put(v, payload.data(), payload.size());
+            return at + 8;
+        };
+        std::vector<uint8_t> p;
+        Put(p, &version, 8);
+        chunk(Attrib::kChunkVers, p);
+        p.clear();
+        out.mVaultName = name + ".vlt";
+        out.mBinName = name + ".bin";
+        std::vector<std::string> depNames = {out.mVaultName, out.mBinName};
+        depNames.insert(depNames.end(), depends.begin(), depends.end());
+        PutU32(p, static_cast<uint32_t>(depNames.size()));
+        for (const std::string &n : depNames)
+            PutU32(p, Attrib::StringToAssetID(n.c_str()));
+        for (const std::string &n : depNames) {
+            p.insert(p.end(), n.begin(), n.end());
+            p.push_back(0);
+        }
+        while (p.size() % 4)
+            p.push_back(0);
+        chunk(Attrib::kChunkDepN, p);
+        Align(dat, 4);
+        uint32_t datAt = chunk(Attrib::kChunkDatN, dat);
+        p.clear();
+        PutU32(p, static_cast<uint32_t>(exports.size()));
+        for (Attrib::ExportEntry e : exports) {
+            e.mDataOffset += datAt;
+            Put(p, &e, sizeof(e));
+        }
+        chunk(Attrib::kChunkExpN, p);
+        p.clear();
+        auto ref = [&](uint32_t fixupOffset, uint16_t type, uint16_t index, uint32_t offset) {
+            Attrib::PtrRef r{};
+            r.mFixupOffset = fixupOffset;
+            r.mPtrType = type;
+            r.mIndex = index;
+            r.mOffset = offset;
+            Put(p, &r, sizeof(r));
+        };
+        if (!datFixups.empty()) {
+            ref(0, Attrib::PtrSetFixupTarget, 0, 0);
+            for (auto &f : datFixups)
+                ref(datAt + f.first, Attrib::PtrDepRelative, 1, f.second);
+        }
+        bool inBin = false;
+        for (const Fixup &f : fixups) {
+            if (!inBin) {
+                ref(0, Attrib::PtrSetFixupTarget, 1, 0);
+                inBin = true;
+            }
+            ref(f.at, Attrib::PtrDepRelative, static_cast<uint16_t>(f.dep), f.offset);
+        }
+        ref(0, Attrib::PtrEnd, 0, 0);
+        chunk(Attrib::kChunkPtrN, p);
+        Align(bin, 16);
+        out.mBin = bin;
+        return true;
+    }
+};
+
+} // namespace
+
+bool WriteVault(const std::string &description, VaultImages &out, std::string &error) {
+    Writer w;
+    bool ok = w.Parse(description) && w.Build(out);
+    error = w.error;
+    return ok;
+}

@@ -1,0 +1,31 @@
+#pragma once
+// Writes attribute vaults (a ".vlt" image and its ".bin" dependency data)
+// from a readable description. One statement per line, '#' starts a comment:
+//
+//   vault <name>                 names the vault; the data is "<name>.bin"
+//   version <n>
+//   database yes|no              whether the vault exports the database (yes)
+//   depends <asset name>         one more dependency (asset ID of the name)
+//   type <name> <bytes>          a value type of the database
+//   class <name> [layout <bytes>] [reserve <n>]
+//   field <name> <type> [array] [max <n>] [layout <offset>] [hidden] [static]
+//   collection <class> <name> [parent <name>]   (the parent may be in another vault)
+//   <field> <values...>          a value of the last collection; arrays take
+//                                several values, text takes one word, an
+//                                Attrib::RefSpec takes <class> <collection>
+//
+// Only the fix-up, export and dependency records the loader reads are made.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+struct VaultImages {
+    std::string mVaultName; // "<name>.vlt"
+    std::string mBinName;   // "<name>.bin"
+    std::vector<uint8_t> mVault;
+    std::vector<uint8_t> mBin;
+};
+
+// False with a message naming the line when the description is wrong.
+bool WriteVault(const std::string &description, VaultImages &out, std::string &error);
