@@ -44,8 +44,8 @@ Loaded LoadBench(const VaultImages &im) {
     l.bin = bMalloc(static_cast<int>(im.mBin.size()), bMemoryAlignmentFlags(16));
     std::memcpy(l.vlt, im.mVault.data(), im.mVault.size());
     std::memcpy(l.bin, im.mBin.data(), im.mBin.size());
-    l.vault = new Attrib::Vault(Attrib::Database::GetExportPolicies(), 1, l.vlt, static_cast<uint32_t>(im.mVault.size()),
-                                1, &gGC);
+    l.vault = new Attrib::Vault(Attrib::Database::GetExportPolicies(), 1, l.vlt,
+                                static_cast<uint32_t>(im.mVault.size()), 1, &gGC);
     l.vault->ResolveDependency(0, l.bin, static_cast<uint32_t>(im.mBin.size()), 1);
     l.vault->Initialize();
     return l;
@@ -74,7 +74,8 @@ void BM_ReadThroughThreeParents(benchmark::State &state) {
     VaultImages im = Images(0);
     Loaded l = LoadBench(im);
     {
-        Attrib::Instance inst(Attrib::FindCollection(Attrib::StringToKey("car"), Attrib::StringToKey("level3")), 0);
+        Attrib::Instance inst(
+            Attrib::FindCollection(Attrib::StringToKey("car"), Attrib::StringToKey("level3")), 0);
         const Attrib::Key grip = Attrib::StringToKey("grip");
         int sum = 0;
         for (auto _ : state) {
@@ -90,7 +91,8 @@ void BM_ReadOwnValue(benchmark::State &state) {
     VaultImages im = Images(0);
     Loaded l = LoadBench(im);
     {
-        Attrib::Instance inst(Attrib::FindCollection(Attrib::StringToKey("car"), Attrib::StringToKey("level3")), 0);
+        Attrib::Instance inst(
+            Attrib::FindCollection(Attrib::StringToKey("car"), Attrib::StringToKey("level3")), 0);
         const Attrib::Key key = Attrib::StringToKey("extra3");
         float sum = 0;
         for (auto _ : state) {

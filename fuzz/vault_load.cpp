@@ -34,8 +34,11 @@ void ReadEverything() {
             Attrib::Instance inst(cls->GetCollection(k), 0);
             for (Attrib::AttributeIterator it = inst.Iterator(); it.Valid(); it.Advance()) {
                 Attrib::Attribute a = inst.Get(it.GetKey());
+                uint32_t size = db.GetTypeDesc(a.GetType()).mSize;
+                uint8_t sink[64];
                 for (uint32_t i = 0; i < a.GetLength() && i < 64; ++i)
-                    (void)a.Get<uint32_t>(i);
+                    if (const void *p = a.GetInternalPointer(i))
+                        std::memcpy(sink, p, size < sizeof(sink) ? size : sizeof(sink));
                 if (a.GetType() == Attrib::StringToTypeID("Attrib::RefSpec"))
                     (void)a.Get<Attrib::RefSpec>(0).GetCollection();
             }
@@ -99,7 +102,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     NullGC gc;
     void *image = Copy(vlt, vltSize);
     void *dep = Copy(bin, binSize);
-    Attrib::Vault *v = new Attrib::Vault(Attrib::Database::GetExportPolicies(), 1, image, vltSize, 1, &gc, "fuzz.vlt");
+    Attrib::Vault *v =
+        new Attrib::Vault(Attrib::Database::GetExportPolicies(), 1, image, vltSize, 1, &gc, "fuzz.vlt");
     uint32_t n = 0;
     v->GetDependencyList(n);
     if (n)

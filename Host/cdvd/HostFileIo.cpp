@@ -138,7 +138,8 @@ bool ResolvePath(const char *name, bool forCreate, char *out, int outSize) {
         char next[PATH_MAX];
         if (FindEntry(current, component, found, sizeof(found))) {
             char real[PATH_MAX];
-            if (!Append(next, sizeof(next), current, found) || !realpath(next, real) || !InsideRoot(root, real))
+            if (!Append(next, sizeof(next), current, found) || !realpath(next, real) ||
+                !InsideRoot(root, real))
                 return false;
             struct stat st;
             if (stat(real, &st) != 0 || (!last && !S_ISDIR(st.st_mode)))
@@ -175,7 +176,9 @@ int sceOpen(const char *name, int mode) {
     return fd;
 }
 
-int sceClose(int fd) { return close(fd) == 0 ? 0 : -errno; }
+int sceClose(int fd) {
+    return close(fd) == 0 ? 0 : -errno;
+}
 
 int sceRead(int fd, void *buffer, int size) {
     if (size < 0 || !buffer)

@@ -83,7 +83,9 @@ int sceCdInit(int mode) {
     return 1;
 }
 
-int sceCdMmode(int media) { return media >= 0 ? 1 : 0; }
+int sceCdMmode(int media) {
+    return media >= 0 ? 1 : 0;
+}
 
 int sceCdDiskReady(int) {
     Drive &d = TheDrive();
@@ -124,7 +126,9 @@ int sceCdRead(uint32_t lsn, uint32_t sectors, void *buffer, const sceCdRMode *) 
     return 1;
 }
 
-int sceCdSync(int) { return 0; }
+int sceCdSync(int) {
+    return 0;
+}
 
 int sceCdGetError() {
     Drive &d = TheDrive();

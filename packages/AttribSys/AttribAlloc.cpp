@@ -31,7 +31,9 @@ GeneralAttribAllocator gGeneralAttribAllocator;
 
 IAttribAllocator *AttribAlloc::mAllocator = nullptr;
 
-IAttribAllocator *AttribAlloc::GetAllocator() { return mAllocator ? mAllocator : &gGeneralAttribAllocator; }
+IAttribAllocator *AttribAlloc::GetAllocator() {
+    return mAllocator ? mAllocator : &gGeneralAttribAllocator;
+}
 
 IAttribAllocator *AttribAlloc::OverrideAllocator(IAttribAllocator *allocator) {
     if (Attrib::Database::sThis)
@@ -41,7 +43,9 @@ IAttribAllocator *AttribAlloc::OverrideAllocator(IAttribAllocator *allocator) {
     return previous;
 }
 
-void *AttribAlloc::Allocate(std::size_t size, const char *name) { return GetAllocator()->Allocate(size, name); }
+void *AttribAlloc::Allocate(std::size_t size, const char *name) {
+    return GetAllocator()->Allocate(size, name);
+}
 
 void AttribAlloc::Free(void *block, std::size_t size, const char *name) {
     if (block)

@@ -4,6 +4,7 @@
 #include "Nokra/bPrintf.hpp"
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdio>
 #include <cstring>
 #include <map>
@@ -21,7 +22,9 @@ ClassExportPolicy gClassExportPolicy;
 CollectionExportPolicy gCollectionExportPolicy;
 ExportManager *gExportManager = nullptr;
 
-template <class T> T *FromOffset(uint32_t offset) { return bPtr32<T>{offset}.get(); }
+template <class T> T *FromOffset(uint32_t offset) {
+    return bPtr32<T>{offset}.get();
+}
 
 template <class F> void ForEachCollection(F f) {
     if (!Database::sThis)
@@ -52,7 +55,7 @@ ExportManager &Database::GetExportPolicies() {
 void DatabaseExportPolicy::Initialize(Vault &vault, Type type, uint32_t id, void *data, uint32_t) {
     if (Database::sThis) {
         bPrintf("Attrib: vault \"%s\": a database is already loaded; its database export is ignored\n",
-                    vault.GetName());
+                vault.GetName());
         return;
     }
     const DatabaseLoadData &ld = *static_cast<const DatabaseLoadData *>(data);
@@ -216,8 +219,8 @@ void CollectionExportPolicy::Initialize(Vault &vault, Type, uint32_t, void *data
     Class *cls = db.GetClass(ld.mClass);
     if (!cls || cls->GetCollection(ld.mKey))
         return;
-    Collection *c = new Collection(cls, ld.mKey, static_cast<uint8_t>(ld.mTableKeyShift & 0xFF), ld.mTableReserve,
-                                   ld.mLayout.get(), &vault);
+    Collection *c = new Collection(cls, ld.mKey, static_cast<uint8_t>(ld.mTableKeyShift & 0xFF),
+                                   ld.mTableReserve, ld.mLayout.get(), &vault);
     if (!c)
         return;
     if (cls->GetCollection(ld.mKey) != c) {
@@ -313,9 +316,11 @@ public:
         mSensitive.push_back({b, b + n});
     }
     bool RefSpecClear(const void *p) override {
-        const RefSpec *r = static_cast<const RefSpec *>(p);
-        Mark(&r->mCollectionPtr, 4);
-        return r->mCollectionPtr.Offset == 0;
+        const uint8_t *cached = static_cast<const uint8_t *>(p) + offsetof(RefSpec, mCollectionPtr);
+        uint32_t w;
+        std::memcpy(&w, cached, 4);
+        Mark(cached, 4);
+        return (reinterpret_cast<uintptr_t>(p) & 3) == 0 && w == 0;
     }
     bool Text(const void *p) override {
         uint32_t w;
@@ -355,11 +360,15 @@ public:
     uint32_t where = 0;
     const char *record = "";
 
-    Validator(Vault &vault, const std::vector<ExportEntry> &e) : v(vault), entries(e), check(vault, sensitive) {}
+    Validator(Vault &vault, const std::vector<ExportEntry> &e)
+        : v(vault), entries(e), check(vault, sensitive) {}
 
     bool Fail(const char *problem) { return v.Refuse(record, where, problem); }
 
     static bool Aligned(const void *p) { return (reinterpret_cast<uintptr_t>(p) & 3) == 0; }
+    // Values are read in place, so each must sit on its type's alignment.
+    static uint32_t Alignment(uint32_t size) { return size % 4 == 0 ? 4 : size % 2 == 0 ? 2 : 1; }
+    static bool AlignedFor(uintptr_t at, uint32_t size) { return at % Alignment(size) == 0; }
 
     uint32_t TypeSize(Type t, bool &known) const {
         auto it = types.find(t);
@@ -395,7 +404,8 @@ public:
                 if (!w)
                     continue;
                 const void *elem = FromOffset<const void>(w);
-                if (!elem || !Aligned(elem) || !v.InDependency(elem, size))
+                if (!elem || !AlignedFor(reinterpret_cast<uintptr_t>(elem), size) ||
+                    !v.InDependency(elem, size))
                     return Fail("array element pointer outside the vault's data");
                 if (!CheckValue(t, elem, size))
                     return Fail("array element holds a bad reference");
@@ -441,7 +451,8 @@ public:
         if (ld.mNumDefinitions > 0xFFFF || ld.mCollectionReserve > kMaxHashTableSize)
             return Fail("count too large");
         const Definition *defs = ld.mDefinitions.get();
-        if (ld.mNumDefinitions && (!defs || !Aligned(defs) || !v.InDependency(defs, uint64_t(ld.mNumDefinitions) * 16)))
+        if (ld.mNumDefinitions &&
+            (!defs || !Aligned(defs) || !v.InDependency(defs, uint64_t(ld.mNumDefinitions) * 16)))
             return Fail("mDefinitions outside the vault's data");
         if (defs)
             sensitive.push_back({reinterpret_cast<uintptr_t>(defs),
@@ -453,9 +464,12 @@ public:
             const Definition &d = defs[i];
             if (i && defs[i - 1].mKey >= d.mKey)
                 return Fail("definitions not sorted by key");
+            if (d.InLayout() && !AlignedFor(d.mOffset, d.IsArray() ? 4 : d.mSize))
+                return Fail("definition offset not aligned");
             if (d.InLayout()) {
-                uint64_t extent = d.IsArray() ? Array::HeaderSize(d.mSize) + uint64_t(Array::Stride(d.mSize)) * d.mMaxCount
-                                              : d.mSize;
+                uint64_t extent =
+                    d.IsArray() ? Array::HeaderSize(d.mSize) + uint64_t(Array::Stride(d.mSize)) * d.mMaxCount
+                                : d.mSize;
                 if (d.mOffset + extent > ld.mLayoutSize)
                     return Fail("definition outside the layout");
             }
@@ -483,7 +497,8 @@ public:
         if (e.mDataBytes < sizeof(CollectionLoadData))
             return Fail("shorter than its record");
         const CollectionLoadData &ld = *reinterpret_cast<const CollectionLoadData *>(data);
-        if (sizeof(CollectionLoadData) + uint64_t(ld.mTypesLen) * 4 + uint64_t(ld.mNumEntries) * sizeof(AttribEntry) >
+        if (sizeof(CollectionLoadData) + uint64_t(ld.mTypesLen) * 4 +
+                uint64_t(ld.mNumEntries) * sizeof(AttribEntry) >
             e.mDataBytes)
             return Fail("mNumEntries past the record");
         if (ld.mTableReserve > kMaxHashTableSize || ld.mNumEntries > kMaxHashTableSize)
@@ -526,8 +541,11 @@ public:
             if (laidOut) {
                 if (!cls.layoutSize || uint64_t(a.mData) + (isArray ? sizeof(Array) : size) > cls.layoutSize)
                     return Fail("laid-out entry outside the layout");
+                if (!AlignedFor(a.mData, isArray ? 4 : size))
+                    return Fail("laid-out entry not aligned");
                 if (isArray) {
-                    if (!CheckArray(reinterpret_cast<const Array *>(layout + a.mData), cls.layoutSize - a.mData, t, false))
+                    if (!CheckArray(reinterpret_cast<const Array *>(layout + a.mData),
+                                    cls.layoutSize - a.mData, t, false))
                         return false;
                     writes.push_back({reinterpret_cast<uintptr_t>(layout + a.mData) + 6,
                                       reinterpret_cast<uintptr_t>(layout + a.mData) + 8});
@@ -547,6 +565,8 @@ public:
             }
             if (!v.InDependency(p, size))
                 return Fail("entry data outside the vault's data");
+            if (!AlignedFor(reinterpret_cast<uintptr_t>(p), size))
+                return Fail("entry data not aligned");
             if (!CheckValue(t, p, size))
                 return Fail("value holds a bad reference");
         }
@@ -587,7 +607,8 @@ bool ValidateVaultExports(Vault &vault, const std::vector<ExportEntry> &entries)
             val.types.emplace(kv.first, TypeInfo{kv.second.mSize});
         for (Key ck = db.GetFirstClass(); ck; ck = db.GetNextClass(ck)) {
             const Class *c = db.GetClass(ck);
-            val.classes.emplace(ck, ClassInfo{c->GetLayoutSize(), c->mPrivates->mDefinitions, c->GetNumDefinitions()});
+            val.classes.emplace(
+                ck, ClassInfo{c->GetLayoutSize(), c->mPrivates->mDefinitions, c->GetNumDefinitions()});
         }
     }
     const uint8_t *image = vault.mTransientData;

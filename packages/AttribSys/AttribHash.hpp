@@ -13,19 +13,41 @@ typedef uint32_t Type;
 namespace HashDetail {
 
 constexpr void Mix(uint32_t &a, uint32_t &b, uint32_t &c) {
-    a -= b; a -= c; a ^= (c >> 13);
-    b -= c; b -= a; b ^= (a << 8);
-    c -= a; c -= b; c ^= (b >> 13);
-    a -= b; a -= c; a ^= (c >> 12);
-    b -= c; b -= a; b ^= (a << 16);
-    c -= a; c -= b; c ^= (b >> 5);
-    a -= b; a -= c; a ^= (c >> 3);
-    b -= c; b -= a; b ^= (a << 10);
-    c -= a; c -= b; c ^= (b >> 15);
+    a -= b;
+    a -= c;
+    a ^= (c >> 13);
+    b -= c;
+    b -= a;
+    b ^= (a << 8);
+    c -= a;
+    c -= b;
+    c ^= (b >> 13);
+    a -= b;
+    a -= c;
+    a ^= (c >> 12);
+    b -= c;
+    b -= a;
+    b ^= (a << 16);
+    c -= a;
+    c -= b;
+    c ^= (b >> 5);
+    a -= b;
+    a -= c;
+    a ^= (c >> 3);
+    b -= c;
+    b -= a;
+    b ^= (a << 10);
+    c -= a;
+    c -= b;
+    c ^= (b >> 15);
 }
 
-constexpr uint8_t Identity(uint8_t c) { return c; }
-constexpr uint8_t Lower(uint8_t c) { return (c >= 'A' && c <= 'Z') ? static_cast<uint8_t>(c + ('a' - 'A')) : c; }
+constexpr uint8_t Identity(uint8_t c) {
+    return c;
+}
+constexpr uint8_t Lower(uint8_t c) {
+    return (c >= 'A' && c <= 'Z') ? static_cast<uint8_t>(c + ('a' - 'A')) : c;
+}
 
 // Bob Jenkins' lookup2 over bytes fetched through F, so that a transformed
 // name (lower case) needs no copy.
@@ -44,18 +66,41 @@ constexpr uint32_t Lookup2(const Byte *k, uint32_t length, uint32_t initval) {
     }
     c += length;
     switch (len) {
-    case 11: c += at(10) << 24; [[fallthrough]];
-    case 10: c += at(9) << 16; [[fallthrough]];
-    case 9: c += at(8) << 8; [[fallthrough]];
-    case 8: b += at(7) << 24; [[fallthrough]];
-    case 7: b += at(6) << 16; [[fallthrough]];
-    case 6: b += at(5) << 8; [[fallthrough]];
-    case 5: b += at(4); [[fallthrough]];
-    case 4: a += at(3) << 24; [[fallthrough]];
-    case 3: a += at(2) << 16; [[fallthrough]];
-    case 2: a += at(1) << 8; [[fallthrough]];
-    case 1: a += at(0); [[fallthrough]];
-    default: break;
+    case 11:
+        c += at(10) << 24;
+        [[fallthrough]];
+    case 10:
+        c += at(9) << 16;
+        [[fallthrough]];
+    case 9:
+        c += at(8) << 8;
+        [[fallthrough]];
+    case 8:
+        b += at(7) << 24;
+        [[fallthrough]];
+    case 7:
+        b += at(6) << 16;
+        [[fallthrough]];
+    case 6:
+        b += at(5) << 8;
+        [[fallthrough]];
+    case 5:
+        b += at(4);
+        [[fallthrough]];
+    case 4:
+        a += at(3) << 24;
+        [[fallthrough]];
+    case 3:
+        a += at(2) << 16;
+        [[fallthrough]];
+    case 2:
+        a += at(1) << 8;
+        [[fallthrough]];
+    case 1:
+        a += at(0);
+        [[fallthrough]];
+    default:
+        break;
     }
     Mix(a, b, c);
     return c;

@@ -14,8 +14,12 @@ namespace Attrib {
 class Array;
 
 // Next table size: about 1.25 times, rounded to a multiple of 4.
-constexpr uint32_t GrowHashTableSize(uint32_t s) { return s == 0 ? 1 : ((s * 20) / 16 + 3) & ~3u; }
-constexpr uint32_t AdjustHashTableSize(uint32_t s) { return s; }
+constexpr uint32_t GrowHashTableSize(uint32_t s) {
+    return s == 0 ? 1 : ((s * 20) / 16 + 3) & ~3u;
+}
+constexpr uint32_t AdjustHashTableSize(uint32_t s) {
+    return s;
+}
 
 constexpr uint32_t kMaxHashTableSize = 0xFFFF;
 

@@ -14,10 +14,18 @@ constexpr uint32_t kGUKeyMaxPrefix = kGUKeyBufferSize - 10;
 
 } // namespace
 
-void *Instance::operator new(std::size_t size) noexcept { return AttribNew(size, "Attrib::Instance"); }
-void Instance::operator delete(void *p, std::size_t size) { AttribDelete(p, size, "Attrib::Instance"); }
-void *Attribute::operator new(std::size_t size) noexcept { return AttribNew(size, "Attrib::Attribute"); }
-void Attribute::operator delete(void *p, std::size_t size) { AttribDelete(p, size, "Attrib::Attribute"); }
+void *Instance::operator new(std::size_t size) noexcept {
+    return AttribNew(size, "Attrib::Instance");
+}
+void Instance::operator delete(void *p, std::size_t size) {
+    AttribDelete(p, size, "Attrib::Instance");
+}
+void *Attribute::operator new(std::size_t size) noexcept {
+    return AttribNew(size, "Attrib::Attribute");
+}
+void Attribute::operator delete(void *p, std::size_t size) {
+    AttribDelete(p, size, "Attrib::Attribute");
+}
 
 Instance::Instance(const Collection *c, uint32_t msgPort)
     : mCollection(c), mLayoutPtr(nullptr), mMsgPort(msgPort), mFlags(0) {
@@ -32,7 +40,8 @@ Instance::Instance(const Collection *c, uint32_t msgPort)
 Instance::Instance(const RefSpec &ref, uint32_t msgPort) : Instance(ref.GetCollection(), msgPort) {}
 
 Instance::Instance(const Instance &other)
-    : mCollection(other.mCollection), mLayoutPtr(other.mLayoutPtr), mMsgPort(other.mMsgPort), mFlags(other.mFlags) {
+    : mCollection(other.mCollection), mLayoutPtr(other.mLayoutPtr), mMsgPort(other.mMsgPort),
+      mFlags(other.mFlags) {
     if (mCollection) {
         if (mCollection->IsDynamic())
             mFlags |= kDynamic;
@@ -81,12 +90,22 @@ void Instance::Change(const Collection *c) {
     Bind(c);
 }
 
-void Instance::Change(const RefSpec &ref) { Change(ref.GetCollection()); }
-void Instance::ChangeWithDefault(const RefSpec &ref) { Change(ref.GetCollectionWithDefault()); }
+void Instance::Change(const RefSpec &ref) {
+    Change(ref.GetCollection());
+}
+void Instance::ChangeWithDefault(const RefSpec &ref) {
+    Change(ref.GetCollectionWithDefault());
+}
 
-Key Instance::GetClass() const { return GetCollectionClassKey(mCollection); }
-Key Instance::GetCollection() const { return GetCollectionKey(mCollection); }
-Key Instance::GetParent() const { return GetCollectionKey(GetCollectionParent(mCollection)); }
+Key Instance::GetClass() const {
+    return GetCollectionClassKey(mCollection);
+}
+Key Instance::GetCollection() const {
+    return GetCollectionKey(mCollection);
+}
+Key Instance::GetParent() const {
+    return GetCollectionKey(GetCollectionParent(mCollection));
+}
 
 Attribute Instance::Get(Key key) const {
     if (!mCollection)
@@ -94,8 +113,12 @@ Attribute Instance::Get(Key key) const {
     return mCollection->Get(*this, key);
 }
 
-bool Instance::Contains(Key key) const { return mCollection && mCollection->Contains(key); }
-AttributeIterator Instance::Iterator() const { return AttributeIterator(mCollection); }
+bool Instance::Contains(Key key) const {
+    return mCollection && mCollection->Contains(key);
+}
+AttributeIterator Instance::Iterator() const {
+    return AttributeIterator(mCollection);
+}
 
 void *Instance::GetAttributePointer(Key key, uint32_t index) const {
     return mCollection ? mCollection->GetData(key, index) : nullptr;
@@ -139,7 +162,9 @@ bool Instance::ModifyInternal(Key classKey, Key collectionKey, uint32_t reserve)
     return true;
 }
 
-bool Instance::Modify(Key collectionKey, uint32_t reserve) { return ModifyInternal(GetClass(), collectionKey, reserve); }
+bool Instance::Modify(Key collectionKey, uint32_t reserve) {
+    return ModifyInternal(GetClass(), collectionKey, reserve);
+}
 
 void Instance::Unmodify() {
     if (!IsDynamic() || !mCollection)
@@ -196,7 +221,8 @@ Key Instance::GUKeyInternal(Key classKey, const char *prefix) {
     char text[kGUKeyBufferSize];
     for (;;) {
         // A longer prefix is cut so the text always fits.
-        std::snprintf(text, sizeof(text), "%.*s_%08x", static_cast<int>(kGUKeyMaxPrefix), prefix, gGUKindexer);
+        std::snprintf(text, sizeof(text), "%.*s_%08x", static_cast<int>(kGUKeyMaxPrefix), prefix,
+                      gGUKindexer);
         ++gGUKindexer;
         Key key = StringToKey(text);
         if (key != 0 && (!c || !c->GetCollection(key)))
@@ -204,7 +230,9 @@ Key Instance::GUKeyInternal(Key classKey, const char *prefix) {
     }
 }
 
-Key Instance::GenerateUniqueKey(const char *prefix) const { return GUKeyInternal(GetClass(), prefix); }
+Key Instance::GenerateUniqueKey(const char *prefix) const {
+    return GUKeyInternal(GetClass(), prefix);
+}
 
 void Instance::SetDefaultLayout(uint32_t size) {
     if (!mLayoutPtr)
@@ -224,7 +252,8 @@ Attribute Collection::Get(const Instance &instance, Key key) const {
 Attribute::Attribute(const Instance *instance, const Collection *owner, const Node *node)
     : mInstance(instance), mCollection(owner), mInternal(node), mDataPointer(nullptr) {
     if (node && !node->IsArray())
-        mDataPointer = NodeDataAddress(node, owner, node->IsLaidOut() && instance ? instance->mLayoutPtr : nullptr);
+        mDataPointer =
+            NodeDataAddress(node, owner, node->IsLaidOut() && instance ? instance->mLayoutPtr : nullptr);
 }
 
 void *Attribute::ArrayHeaderAddress() const {
@@ -252,7 +281,9 @@ bool Attribute::IsInherited() const {
     return !mInstance || mCollection != mInstance->mCollection;
 }
 
-bool Attribute::IsMutable() const { return mInternal && mCollection && mCollection->IsDynamic(); }
+bool Attribute::IsMutable() const {
+    return mInternal && mCollection && mCollection->IsDynamic();
+}
 
 Type Attribute::GetType() const {
     if (!mInternal || !Database::sThis)
@@ -282,7 +313,8 @@ bool Attribute::SetLength(uint32_t n) {
         Array *fresh = static_cast<Array *>(AttribNew(bytes, "Attrib::Array"));
         if (!fresh)
             return false;
-        fresh->Construct(elementSize, 0, Array::Capacity(elementSize, n), a->GetTypeIndex(), elementSize > 15);
+        fresh->Construct(elementSize, 0, Array::Capacity(elementSize, n), a->GetTypeIndex(),
+                         elementSize > 15);
         fresh->mCount = a->mCount;
         if (fresh->IsPointerArray())
             for (uint32_t i = 0; i < a->mCount; ++i)

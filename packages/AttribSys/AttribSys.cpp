@@ -14,18 +14,26 @@ const TypeDesc kEmptyType = {0, "", 0, 0, nullptr};
 
 alignas(16) const uint8_t gDefaultDataArea[kDefaultDataAreaSize] = {};
 
-void *AllocBlock(std::size_t size, const char *name) { return AttribNew(size, name); }
-void FreeBlock(void *p, std::size_t size, const char *name) { AttribDelete(p, size, name); }
+void *AllocBlock(std::size_t size, const char *name) {
+    return AttribNew(size, name);
+}
+void FreeBlock(void *p, std::size_t size, const char *name) {
+    AttribDelete(p, size, name);
+}
 
 const TypeDesc &TypeOfIndex(uint32_t index) {
     return Database::sThis ? Database::sThis->GetIndexedTypeDesc(index) : kEmptyType;
 }
 
-const TypeDesc &TypeOfKey(Type type) { return Database::sThis ? Database::sThis->GetTypeDesc(type) : kEmptyType; }
+const TypeDesc &TypeOfKey(Type type) {
+    return Database::sThis ? Database::sThis->GetTypeDesc(type) : kEmptyType;
+}
 
 } // namespace
 
-const void *DefaultDataArea(uint32_t) { return gDefaultDataArea; }
+const void *DefaultDataArea(uint32_t) {
+    return gDefaultDataArea;
+}
 
 // ---------------------------------------------------------------- Array
 
@@ -49,7 +57,9 @@ void *Array::GetData(uint32_t i) const {
     return const_cast<uint8_t *>(base) + static_cast<std::size_t>(i) * mSize;
 }
 
-ITypeHandler *Array::GetHandler() const { return TypeOfIndex(GetTypeIndex()).mHandler; }
+ITypeHandler *Array::GetHandler() const {
+    return TypeOfIndex(GetTypeIndex()).mHandler;
+}
 
 void Array::SetData(uint32_t i, const void *value) {
     if (i >= mAlloc)
@@ -184,13 +194,22 @@ void RefSpec::Clean() const {
 
 Database *Database::sThis = nullptr;
 
-void *AttribVecPolicy::Allocate(std::size_t bytes) { return AllocBlock(bytes, "Attrib::VecHashMap"); }
-void AttribVecPolicy::Free(void *p, std::size_t bytes) { FreeBlock(p, bytes, "Attrib::VecHashMap"); }
+void *AttribVecPolicy::Allocate(std::size_t bytes) {
+    return AllocBlock(bytes, "Attrib::VecHashMap");
+}
+void AttribVecPolicy::Free(void *p, std::size_t bytes) {
+    FreeBlock(p, bytes, "Attrib::VecHashMap");
+}
 
-void *Database::operator new(std::size_t size) noexcept { return AttribNew(size, "Attrib::Database"); }
-void Database::operator delete(void *p, std::size_t size) { AttribDelete(p, size, "Attrib::Database"); }
+void *Database::operator new(std::size_t size) noexcept {
+    return AttribNew(size, "Attrib::Database");
+}
+void Database::operator delete(void *p, std::size_t size) {
+    AttribDelete(p, size, "Attrib::Database");
+}
 
-DatabasePrivate::DatabasePrivate(uint32_t numClasses) : Database(*this), mNumCompiledTypes(1), mSelfDestruct(false) {
+DatabasePrivate::DatabasePrivate(uint32_t numClasses)
+    : Database(*this), mNumCompiledTypes(1), mSelfDestruct(false) {
     mClasses.Reserve(numClasses);
     mCompiledTypes.push_back(&kEmptyType);
 }
@@ -200,14 +219,26 @@ DatabasePrivate::~DatabasePrivate() {
     mTypes.clear();
     mGarbageCollections.clear();
     mGarbageClasses.clear();
+    mQueuedCollections.clear();
+    mQueuedClasses.clear();
     mClasses.Destroy();
 }
 
-Class *Database::GetClass(Key classKey) const { return mPrivates.mClasses.Find(classKey); }
-Key Database::GetFirstClass() const { return mPrivates.mClasses.FirstKey(); }
-Key Database::GetNextClass(Key key) const { return mPrivates.mClasses.NextKey(key); }
-uint32_t Database::GetNumClasses() const { return mPrivates.mClasses.mNumEntries; }
-uint32_t Database::GetNumIndexedTypes() const { return static_cast<uint32_t>(mPrivates.mCompiledTypes.size()); }
+Class *Database::GetClass(Key classKey) const {
+    return mPrivates.mClasses.Find(classKey);
+}
+Key Database::GetFirstClass() const {
+    return mPrivates.mClasses.FirstKey();
+}
+Key Database::GetNextClass(Key key) const {
+    return mPrivates.mClasses.NextKey(key);
+}
+uint32_t Database::GetNumClasses() const {
+    return mPrivates.mClasses.mNumEntries;
+}
+uint32_t Database::GetNumIndexedTypes() const {
+    return static_cast<uint32_t>(mPrivates.mCompiledTypes.size());
+}
 
 const TypeDesc &Database::GetIndexedTypeDesc(uint32_t index) const {
     if (index >= mPrivates.mCompiledTypes.size())
@@ -220,7 +251,9 @@ const TypeDesc &Database::GetTypeDesc(Type type) const {
     return it == mPrivates.mTypes.end() ? *mPrivates.mCompiledTypes[0] : it->second;
 }
 
-bool Database::AddClass(Class *c) { return c && mPrivates.mClasses.Add(c->mKey, c); }
+bool Database::AddClass(Class *c) {
+    return c && mPrivates.mClasses.Add(c->mKey, c);
+}
 
 bool Database::RemoveClass(const Class *c) {
     if (!c || mPrivates.mClasses.Find(c->mKey) != c)
@@ -229,29 +262,34 @@ bool Database::RemoveClass(const Class *c) {
 }
 
 void Database::Delete(const Collection *c) {
-    auto &list = mPrivates.mGarbageCollections;
-    if (std::find(list.begin(), list.end(), c) == list.end())
-        list.push_back(c);
+    if (mPrivates.mQueuedCollections.insert(c).second)
+        mPrivates.mGarbageCollections.push_back(c);
 }
 
 void Database::Delete(const Class *c) {
-    auto &list = mPrivates.mGarbageClasses;
-    if (std::find(list.begin(), list.end(), c) == list.end())
-        list.push_back(c);
+    if (mPrivates.mQueuedClasses.insert(c).second)
+        mPrivates.mGarbageClasses.push_back(c);
 }
 
 void Database::CollectGarbage() {
     DatabasePrivate &p = mPrivates;
+    std::vector<const Collection *> collections;
+    std::vector<const Class *> classes;
     while (!p.mGarbageCollections.empty() || !p.mGarbageClasses.empty()) {
-        while (!p.mGarbageCollections.empty()) {
-            const Collection *c = p.mGarbageCollections.front();
-            p.mGarbageCollections.erase(p.mGarbageCollections.begin());
+        // Deleting queues further objects; they are taken in the next round.
+        collections.clear();
+        collections.swap(p.mGarbageCollections);
+        for (const Collection *c : collections) {
+            if (p.mQueuedCollections.erase(c) == 0)
+                continue; // deleted since it was queued
             if (c->GetRefCount() == 0)
                 c->Delete();
         }
-        while (!p.mGarbageClasses.empty()) {
-            const Class *c = p.mGarbageClasses.front();
-            p.mGarbageClasses.erase(p.mGarbageClasses.begin());
+        classes.clear();
+        classes.swap(p.mGarbageClasses);
+        for (const Class *c : classes) {
+            if (p.mQueuedClasses.erase(c) == 0)
+                continue;
             if (!c->IsReferenced())
                 c->Delete();
         }
@@ -269,13 +307,20 @@ void Database::DumpContents(int) const {}
 
 // ---------------------------------------------------------------- Class
 
-void Class::TablePolicy::DeleteObject(Collection *c) { delete c; }
+void Class::TablePolicy::DeleteObject(Collection *c) {
+    delete c;
+}
 
-void *ClassPrivate::operator new(std::size_t size) noexcept { return AttribNew(size, "Attrib::Class"); }
-void ClassPrivate::operator delete(void *p, std::size_t size) { AttribDelete(p, size, "Attrib::Class"); }
+void *ClassPrivate::operator new(std::size_t size) noexcept {
+    return AttribNew(size, "Attrib::Class");
+}
+void ClassPrivate::operator delete(void *p, std::size_t size) {
+    AttribDelete(p, size, "Attrib::Class");
+}
 
 ClassPrivate::ClassPrivate(Key key, uint8_t layoutKeyShift, uint32_t layoutCount, uint32_t collectionReserve,
-                           uint32_t layoutSize, uint32_t numDefinitions, const Definition *definitions, Vault *source)
+                           uint32_t layoutSize, uint32_t numDefinitions, const Definition *definitions,
+                           Vault *source)
     : mLayoutSize(static_cast<uint16_t>(layoutSize)), mNumDefinitions(static_cast<uint16_t>(numDefinitions)),
       mDefinitions(definitions), mSource(source), mStaticData(nullptr) {
     mKey = key;
@@ -309,8 +354,12 @@ void Class::Release() const {
     }
 }
 
-bool Class::IsReferenced() const { return mPrivates->mLayoutTable.mRefCount > 0; }
-uint32_t Class::GetRefCount() const { return mPrivates->mLayoutTable.mRefCount; }
+bool Class::IsReferenced() const {
+    return mPrivates->mLayoutTable.mRefCount > 0;
+}
+uint32_t Class::GetRefCount() const {
+    return mPrivates->mLayoutTable.mRefCount;
+}
 
 const Definition *Class::GetDefinition(Key key) const {
     const Definition *d = mPrivates->mDefinitions;
@@ -327,9 +376,13 @@ const Definition *Class::GetDefinition(Key key) const {
     return nullptr;
 }
 
-uint32_t Class::GetNumDefinitions() const { return mPrivates->mNumDefinitions; }
+uint32_t Class::GetNumDefinitions() const {
+    return mPrivates->mNumDefinitions;
+}
 
-Key Class::GetFirstDefinition() const { return mPrivates->mNumDefinitions ? mPrivates->mDefinitions[0].mKey : 0; }
+Key Class::GetFirstDefinition() const {
+    return mPrivates->mNumDefinitions ? mPrivates->mDefinitions[0].mKey : 0;
+}
 
 Key Class::GetNextDefinition(Key key) const {
     const Definition *d = mPrivates->mDefinitions;
@@ -345,21 +398,35 @@ Key Class::GetNextDefinition(Key key) const {
     return lo < n ? d[lo].mKey : 0;
 }
 
-const Collection *Class::GetCollection(Key key) const { return mPrivates->mCollections.Find(key); }
+const Collection *Class::GetCollection(Key key) const {
+    return mPrivates->mCollections.Find(key);
+}
 
 const Collection *Class::GetCollectionWithDefault(Key key) const {
     const Collection *c = GetCollection(key);
     return c ? c : GetCollection(kDefaultCollectionKey);
 }
 
-uint32_t Class::GetNumCollections() const { return mPrivates->mCollections.mNumEntries; }
-Key Class::GetFirstCollection() const { return mPrivates->mCollections.FirstKey(); }
-Key Class::GetNextCollection(Key key) const { return mPrivates->mCollections.NextKey(key); }
+uint32_t Class::GetNumCollections() const {
+    return mPrivates->mCollections.mNumEntries;
+}
+Key Class::GetFirstCollection() const {
+    return mPrivates->mCollections.FirstKey();
+}
+Key Class::GetNextCollection(Key key) const {
+    return mPrivates->mCollections.NextKey(key);
+}
 
-bool Class::Reserve(uint32_t n) { return mPrivates->mCollections.Reserve(mPrivates->mCollections.mNumEntries + n); }
-bool Class::SetTableBuffer(void *buffer, uint32_t bytes) { return mPrivates->mCollections.SetTableBuffer(buffer, bytes); }
+bool Class::Reserve(uint32_t n) {
+    return mPrivates->mCollections.Reserve(mPrivates->mCollections.mNumEntries + n);
+}
+bool Class::SetTableBuffer(void *buffer, uint32_t bytes) {
+    return mPrivates->mCollections.SetTableBuffer(buffer, bytes);
+}
 
-bool Class::AddCollection(Collection *c) { return c && mPrivates->mCollections.Add(c->mKey, c); }
+bool Class::AddCollection(Collection *c) {
+    return c && mPrivates->mCollections.Add(c->mKey, c);
+}
 
 bool Class::RemoveCollection(Collection *c) {
     if (!c || mPrivates->mCollections.Find(c->mKey) != c)
@@ -367,10 +434,18 @@ bool Class::RemoveCollection(Collection *c) {
     return mPrivates->mCollections.Remove(c->mKey);
 }
 
-uint32_t Class::GetLayoutSize() const { return mPrivates->mLayoutSize; }
-void *Class::GetStaticData() const { return mPrivates->mStaticData; }
-const HashMap &Class::GetLayoutTable() const { return mPrivates->mLayoutTable; }
-Vault *Class::GetSource() const { return mPrivates->mSource; }
+uint32_t Class::GetLayoutSize() const {
+    return mPrivates->mLayoutSize;
+}
+void *Class::GetStaticData() const {
+    return mPrivates->mStaticData;
+}
+const HashMap &Class::GetLayoutTable() const {
+    return mPrivates->mLayoutTable;
+}
+Vault *Class::GetSource() const {
+    return mPrivates->mSource;
+}
 
 void *Class::AllocLayout() const {
     uint32_t size = mPrivates->mLayoutSize;
@@ -431,17 +506,19 @@ void Class::Delete() const {
     p->mLayoutTable.mRefCount = 0;
     p->mCollections.Destroy();
     p->mLayoutTable.FreeStorage();
-    if (Database::sThis) {
-        auto &list = Database::sThis->mPrivates.mGarbageClasses;
-        list.erase(std::remove(list.begin(), list.end(), this), list.end());
-    }
+    if (Database::sThis)
+        Database::sThis->mPrivates.mQueuedClasses.erase(this);
     delete p;
 }
 
 // ---------------------------------------------------------------- Collection
 
-void *Collection::operator new(std::size_t size) noexcept { return AttribNew(size, "Attrib::Collection"); }
-void Collection::operator delete(void *p, std::size_t size) { AttribDelete(p, size, "Attrib::Collection"); }
+void *Collection::operator new(std::size_t size) noexcept {
+    return AttribNew(size, "Attrib::Collection");
+}
+void Collection::operator delete(void *p, std::size_t size) {
+    AttribDelete(p, size, "Attrib::Collection");
+}
 
 Collection::Collection(const Class *c, const Collection *parent, Key key, uint32_t reserve)
     : mParent(parent), mKey(key), mClass(const_cast<Class *>(c ? c : (parent ? parent->mClass : nullptr))),
@@ -466,7 +543,8 @@ Collection::Collection(const Class *c, const Collection *parent, Key key, uint32
     }
 }
 
-Collection::Collection(Class *c, Key key, uint8_t keyShift, uint32_t tableReserve, void *layout, Vault *source)
+Collection::Collection(Class *c, Key key, uint8_t keyShift, uint32_t tableReserve, void *layout,
+                       Vault *source)
     : mParent(nullptr), mKey(key), mClass(c), mLayout(layout), mSource(source) {
     mTable.Init(keyShift);
     if (tableReserve)
@@ -483,10 +561,8 @@ Collection::Collection(Class *c, Key key, uint8_t keyShift, uint32_t tableReserv
 Collection::~Collection() {
     if (mClass)
         mClass->RemoveCollection(this);
-    if (Database::sThis) {
-        auto &list = Database::sThis->mPrivates.mGarbageCollections;
-        list.erase(std::remove(list.begin(), list.end(), this), list.end());
-    }
+    if (Database::sThis)
+        Database::sThis->mPrivates.mQueuedCollections.erase(this);
     const Collection *parent = mParent;
     mParent = nullptr;
     Clear();
@@ -522,7 +598,9 @@ void Collection::Release() const {
     }
 }
 
-void Collection::Delete() const { delete const_cast<Collection *>(this); }
+void Collection::Delete() const {
+    delete const_cast<Collection *>(this);
+}
 
 void *NodeDataAddress(const Node *node, const Collection *owner, void *layout) {
     if (!node)
@@ -538,7 +616,9 @@ void *NodeDataAddress(const Node *node, const Collection *owner, void *layout) {
     return node->mPtr.get();
 }
 
-void *Collection::GetNodeData(const Node *node) const { return NodeDataAddress(node, this, mLayout); }
+void *Collection::GetNodeData(const Node *node) const {
+    return NodeDataAddress(node, this, mLayout);
+}
 
 const Node *Collection::GetNode(Key key, const Collection *&owner) const {
     for (const Collection *c = this; c; c = c->mParent) {
@@ -641,7 +721,8 @@ bool Collection::AddAttribute(Key key, uint32_t count) {
         block = AllocBlock(blockBytes, "Attrib::Array");
         if (!block)
             return false;
-        static_cast<Array *>(block)->Construct(size, count, Array::Capacity(size, count), typeIndex, size > 15);
+        static_cast<Array *>(block)->Construct(size, count, Array::Capacity(size, count), typeIndex,
+                                               size > 15);
         flags = Node::kArray | Node::kRequiresRelease;
     } else if (size >= 5) {
         blockBytes = size;
@@ -680,7 +761,8 @@ bool GrowArray(Node *node, Array *&array, uint32_t n) {
     Array *fresh = static_cast<Array *>(AllocBlock(bytes, "Attrib::Array"));
     if (!fresh)
         return false;
-    fresh->Construct(elementSize, 0, Array::Capacity(elementSize, n), array->GetTypeIndex(), elementSize > 15);
+    fresh->Construct(elementSize, 0, Array::Capacity(elementSize, n), array->GetTypeIndex(),
+                     elementSize > 15);
     fresh->mCount = array->mCount;
     if (fresh->IsPointerArray()) {
         for (uint32_t i = 0; i < array->mCount; ++i)
@@ -920,16 +1002,30 @@ const Collection *FindCollectionWithDefault(Key classKey, Key collectionKey) {
     return c ? c->GetCollectionWithDefault(collectionKey) : nullptr;
 }
 
-Key GetCollectionKey(const Collection *c) { return c ? c->mKey : 0; }
-Key GetCollectionClassKey(const Collection *c) { return c && c->mClass ? c->mClass->mKey : 0; }
-const Collection *GetCollectionParent(const Collection *c) { return c ? c->mParent : nullptr; }
-const Class *GetCollectionClass(const Collection *c) { return c ? c->mClass : nullptr; }
-Vault *GetCollectionSource(const Collection *c) { return c ? c->mSource : nullptr; }
-bool IsSourceVault(const Collection *c, const Vault *vault) { return c && c->mSource == vault; }
+Key GetCollectionKey(const Collection *c) {
+    return c ? c->mKey : 0;
+}
+Key GetCollectionClassKey(const Collection *c) {
+    return c && c->mClass ? c->mClass->mKey : 0;
+}
+const Collection *GetCollectionParent(const Collection *c) {
+    return c ? c->mParent : nullptr;
+}
+const Class *GetCollectionClass(const Collection *c) {
+    return c ? c->mClass : nullptr;
+}
+Vault *GetCollectionSource(const Collection *c) {
+    return c ? c->mSource : nullptr;
+}
+bool IsSourceVault(const Collection *c, const Vault *vault) {
+    return c && c->mSource == vault;
+}
 void ReleaseCollection(const Collection *c) {
     if (c)
         c->Release();
 }
-void *GetCollectionStaticData(const Collection *c) { return c && c->mClass ? c->mClass->GetStaticData() : nullptr; }
+void *GetCollectionStaticData(const Collection *c) {
+    return c && c->mClass ? c->mClass->GetStaticData() : nullptr;
+}
 
 } // namespace Attrib

@@ -13,6 +13,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <map>
+#include <unordered_set>
 #include <new>
 #include <vector>
 
@@ -130,7 +131,8 @@ public:
     bPtr32<Collection> mCollectionPtr;
 
     RefSpec() : mClassKey(0), mCollectionKey(0), mCollectionPtr{0} {}
-    RefSpec(Key classKey, Key collectionKey) : mClassKey(classKey), mCollectionKey(collectionKey), mCollectionPtr{0} {}
+    RefSpec(Key classKey, Key collectionKey)
+        : mClassKey(classKey), mCollectionKey(collectionKey), mCollectionPtr{0} {}
     RefSpec(const RefSpec &other);
     RefSpec &operator=(const RefSpec &other);
     ~RefSpec() { Clean(); }
@@ -255,6 +257,9 @@ public:
     std::map<Type, TypeDesc> mTypes;
     std::vector<const Collection *> mGarbageCollections;
     std::vector<const Class *> mGarbageClasses;
+    // What is queued now; an object deleted elsewhere leaves it.
+    std::unordered_set<const Collection *> mQueuedCollections;
+    std::unordered_set<const Class *> mQueuedClasses;
     bool mSelfDestruct;
 
     explicit DatabasePrivate(uint32_t numClasses);

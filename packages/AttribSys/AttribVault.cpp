@@ -25,18 +25,25 @@ uint32_t ReadU32(const uint8_t *p) {
 
 // ---------------------------------------------------------------- ExportManager
 
-void *ExportManager::operator new(std::size_t size) noexcept { return AttribNew(size, "Attrib::ExportManager"); }
-void ExportManager::operator delete(void *p, std::size_t size) { AttribDelete(p, size, "Attrib::ExportManager"); }
+void *ExportManager::operator new(std::size_t size) noexcept {
+    return AttribNew(size, "Attrib::ExportManager");
+}
+void ExportManager::operator delete(void *p, std::size_t size) {
+    AttribDelete(p, size, "Attrib::ExportManager");
+}
 
 ExportManager::ExportManager(uint32_t reserve) : mExportPolicys(nullptr), mReserve(0), mCount(0) {
     if (reserve) {
-        mExportPolicys = static_cast<ExportPolicyPair *>(AttribNew(reserve * sizeof(ExportPolicyPair), "ExportManager"));
+        mExportPolicys =
+            static_cast<ExportPolicyPair *>(AttribNew(reserve * sizeof(ExportPolicyPair), "ExportManager"));
         if (mExportPolicys)
             mReserve = reserve;
     }
 }
 
-ExportManager::~ExportManager() { AttribDelete(mExportPolicys, mReserve * sizeof(ExportPolicyPair), "ExportManager"); }
+ExportManager::~ExportManager() {
+    AttribDelete(mExportPolicys, mReserve * sizeof(ExportPolicyPair), "ExportManager");
+}
 
 bool ExportManager::AddExportPolicy(Type type, IExportPolicy *policy) {
     if (mCount >= mReserve || !policy)
@@ -66,7 +73,9 @@ IExportPolicy *ExportManager::GetExportPolicyByIndex(uint32_t i) const {
     return i < mCount ? mExportPolicys[i].mPolicy : nullptr;
 }
 
-Type ExportManager::GetExportPolicyTypeByIndex(uint32_t i) const { return i < mCount ? mExportPolicys[i].mType : 0; }
+Type ExportManager::GetExportPolicyTypeByIndex(uint32_t i) const {
+    return i < mCount ? mExportPolicys[i].mType : 0;
+}
 
 void ExportManager::PrepareToClean(Vault &vault) {
     for (uint32_t i = 0; i < mCount; ++i)
@@ -80,17 +89,21 @@ void ExportManager::PrepareToDeinitialize(Vault &vault) {
 
 // ---------------------------------------------------------------- Vault
 
-void *Vault::operator new(std::size_t size) noexcept { return AttribNew(size, "Attrib::Vault"); }
-void Vault::operator delete(void *p, std::size_t size) { AttribDelete(p, size, "Attrib::Vault"); }
+void *Vault::operator new(std::size_t size) noexcept {
+    return AttribNew(size, "Attrib::Vault");
+}
+void Vault::operator delete(void *p, std::size_t size) {
+    AttribDelete(p, size, "Attrib::Vault");
+}
 
-Vault::Vault(ExportManager &exportManager, uint32_t assetID, void *image, uint32_t imageSize, uint32_t imageKind,
-             IGarbageCollector *garbageCollector, const char *name)
+Vault::Vault(ExportManager &exportManager, uint32_t assetID, void *image, uint32_t imageSize,
+             uint32_t imageKind, IGarbageCollector *garbageCollector, const char *name)
     : mVersion(0), mUserID(0), mRefCount(1), mExportMgr(&exportManager), mGC(garbageCollector),
       mDependencies(nullptr), mDepData(nullptr), mDepIDs(nullptr), mNumDependencies(0), mResolvedCount(0),
-      mPointers(nullptr), mTransientData(static_cast<uint8_t *>(image)), mExports(nullptr), mExportData(nullptr),
-      mExportIDs(nullptr), mNumExports(0), mNumAllocExports(0), mNumLoadedExports(0), mInited(false),
-      mDeinited(false), mImageSize(imageSize), mDependencyBytes(0), mPointerBytes(0), mBad(false), mName{},
-      mNextLive(gLiveVaults), mPrevLive(nullptr) {
+      mPointers(nullptr), mTransientData(static_cast<uint8_t *>(image)), mExports(nullptr),
+      mExportData(nullptr), mExportIDs(nullptr), mNumExports(0), mNumAllocExports(0), mNumLoadedExports(0),
+      mInited(false), mDeinited(false), mImageSize(imageSize), mDependencyBytes(0), mPointerBytes(0),
+      mBad(false), mName{}, mProblem{}, mNextLive(gLiveVaults), mPrevLive(nullptr) {
     std::snprintf(mName, sizeof(mName), "%s", name ? name : "vault");
     if (gLiveVaults)
         gLiveVaults->mPrevLive = this;
@@ -106,8 +119,10 @@ bool Vault::IsLiveVault(const void *p) {
 }
 
 bool Vault::Refuse(const char *record, uint32_t where, const char *problem) {
-    if (!mBad)
-        bPrintf("Attrib: vault \"%s\" refused: %s at 0x%x: %s\n", mName, record, where, problem);
+    if (!mBad) {
+        std::snprintf(mProblem, sizeof(mProblem), "%s at 0x%x: %s", record, where, problem);
+        bPrintf("Attrib: vault \"%s\" refused: %s\n", mName, mProblem);
+    }
     mBad = true;
     return false;
 }
@@ -120,7 +135,8 @@ void Vault::Scan(uint32_t imageKind, uint32_t assetID) {
         uint32_t type = ReadU32(image + off), csize = ReadU32(image + off + 4);
         // A chunk must at least hold its header, or the scan would never end.
         if (csize < sizeof(ChunkBlock) || csize > size - off) {
-            Refuse("chunk", off, csize < sizeof(ChunkBlock) ? "size below 8" : "runs past the end of the image");
+            Refuse("chunk", off,
+                   csize < sizeof(ChunkBlock) ? "size below 8" : "runs past the end of the image");
             break;
         }
         const uint8_t *c = image + off;
@@ -244,7 +260,9 @@ const uint32_t *Vault::GetDependencyList(uint32_t &count) const {
     return count ? mDepIDs + 1 : nullptr;
 }
 
-bool Vault::IsAssetDependency(uint32_t i) const { return i + 1 < mNumDependencies && mDepIDs[i + 1] != 0; }
+bool Vault::IsAssetDependency(uint32_t i) const {
+    return i + 1 < mNumDependencies && mDepIDs[i + 1] != 0;
+}
 
 bool Vault::ResolveDependency(uint32_t i, void *data, uint32_t size, uint32_t kind) {
     if (i + 1 >= mNumDependencies)
@@ -313,7 +331,8 @@ bool Vault::ValidateFixups() const {
     uint32_t nReserved = 0;
     auto chunkRegion = [&](const uint8_t *c) {
         if (c)
-            reserved[nReserved++] = {static_cast<uint32_t>(c - image), static_cast<uint32_t>(c - image) + ReadU32(c + 4)};
+            reserved[nReserved++] = {static_cast<uint32_t>(c - image),
+                                     static_cast<uint32_t>(c - image) + ReadU32(c + 4)};
     };
     chunkRegion(mDependencies);
     chunkRegion(mExports);

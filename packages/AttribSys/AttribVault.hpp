@@ -99,7 +99,9 @@ struct CollectionLoadData {
     bPtr32<void> mLayout;
     // then mTypesLen type keys (u32), then mNumEntries AttribEntry records
     const Type *GetTypes() const { return reinterpret_cast<const Type *>(this + 1); }
-    const AttribEntry *GetEntries() const { return reinterpret_cast<const AttribEntry *>(GetTypes() + mTypesLen); }
+    const AttribEntry *GetEntries() const {
+        return reinterpret_cast<const AttribEntry *>(GetTypes() + mTypesLen);
+    }
 };
 static_assert(sizeof(CollectionLoadData) == 32);
 
@@ -193,6 +195,7 @@ public:
     uint32_t mPointerBytes;    // bytes of the PtrN chunk after its header
     bool mBad;
     char mName[64];
+    char mProblem[160]; // why the image was refused, for messages and tests
 
     Vault(ExportManager &exportManager, uint32_t assetID, void *image, uint32_t imageSize, uint32_t imageKind,
           IGarbageCollector *garbageCollector, const char *name = nullptr);
@@ -222,6 +225,7 @@ public:
     uint32_t GetNumExports() const { return mNumExports; }
     bool IsBad() const { return mBad; }
     const char *GetName() const { return mName; }
+    const char *GetProblem() const { return mProblem; }
     uint64_t GetVersion() const { return mVersion; }
 
     // True when p lies in the live vault list (a dependency may hold one).

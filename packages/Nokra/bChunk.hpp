@@ -29,10 +29,12 @@ struct bChunk {
     bool VerifyAlignment(int a) const {
         return a > 0 && (reinterpret_cast<uintptr_t>(GetData()) & static_cast<uintptr_t>(a - 1)) == 0;
     }
+    // Address arithmetic only; walks go through bChunkWalker.
     bChunk *GetFirstChunk() { return reinterpret_cast<bChunk *>(GetData()); }
     bChunk *GetLastChunk() { return reinterpret_cast<bChunk *>(GetData() + Size); }
     bChunk *GetNext() { return reinterpret_cast<bChunk *>(GetData() + Size); }
-    // Children that lie inside this chunk's payload, up to the first one that does not.
+    // Children that lie inside this chunk's payload, up to the first one that
+    // does not. The chunk itself must have come from a walker.
     int CountChildren();
     bool MatchID(unsigned int id) const { return ID == id; }
     // Swaps the header's two fields between byte orders.

@@ -181,9 +181,16 @@ void Refresh(FreeBlock *b) {
     b->MaxSize = m;
 }
 
-void RefreshUp(FreeBlock *b) {
-    for (; b; b = b->Parent)
+// Ancestors change only while a node's largest size does; that holds when
+// the tree was whole before one node's Size changed. After rotations the
+// whole path is refreshed.
+void RefreshUp(FreeBlock *b, bool wholePath = false) {
+    for (; b; b = b->Parent) {
+        int old = b->MaxSize;
         Refresh(b);
+        if (b->MaxSize == old && !wholePath)
+            break;
+    }
 }
 
 void SetChild(FreeBlock *&root, FreeBlock *parent, FreeBlock *old, FreeBlock *child) {
@@ -255,7 +262,7 @@ void TreeRemove(FreeBlock *&root, FreeBlock *b) {
     }
     FreeBlock *parent = b->Parent;
     SetChild(root, parent, b, nullptr);
-    RefreshUp(parent);
+    RefreshUp(parent, true);
 }
 
 // to takes from's place in the tree; nothing lies between them by address.
@@ -264,6 +271,7 @@ void TreeReplace(FreeBlock *&root, FreeBlock *from, FreeBlock *to) {
     to->Right = from->Right;
     to->Parent = from->Parent;
     to->Priority = from->Priority;
+    to->MaxSize = from->MaxSize;
     SetChild(root, from->Parent, from, to);
     if (to->Left)
         to->Left->Parent = to;
@@ -450,13 +458,14 @@ void MemoryPool::AddFreeMemoryLocked(void *address, int size) {
     uint8_t *fillFrom = reinterpret_cast<uint8_t *>(block) + FREE_BLOCK_SIZE;
     uint8_t *fillTo = reinterpret_cast<uint8_t *>(block) + size;
     if (mergePrev) {
-        prev->Size += size;
+        int grow = size;
         if (mergeNext) {
-            prev->Size += next->Size;
+            grow += next->Size;
             next->Remove();
             TreeRemove(FreeBlockTree, next);
             fillTo += FREE_BLOCK_SIZE;
         }
+        prev->Size += grow;
         RefreshUp(prev);
         fillFrom = reinterpret_cast<uint8_t *>(block);
     } else if (mergeNext) {
@@ -1101,7 +1110,7 @@ int bMemoryAllocator::Release() {
     return mRefcount;
 }
 
-bMemoryAllocator TheMemoryAllocator("gMemoryAllocator", 0, 0, false);
-bMemoryAllocator TheMemoryPersistentAllocator("gMemoryPersistentAllocator", 0, 0, false);
+constinit bMemoryAllocator TheMemoryAllocator("gMemoryAllocator", 0, 0, false);
+constinit bMemoryAllocator TheMemoryPersistentAllocator("gMemoryPersistentAllocator", 0, 0, false);
 bMemoryAllocator *gMemoryAllocator = &TheMemoryAllocator;
 bMemoryAllocator *gMemoryPersistentAllocator = &TheMemoryPersistentAllocator;

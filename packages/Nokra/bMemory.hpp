@@ -211,7 +211,7 @@ public:
     int UserAllocationParams;
     bool ReverseTopBottom;
 
-    bMemoryAllocator(const char *name, int pool, int userParams, bool reverse)
+    constexpr bMemoryAllocator(const char *name, int pool, int userParams, bool reverse)
         : mRefcount(1), DebugName(name), PoolNumber(pool), UserAllocationParams(userParams),
           ReverseTopBottom(reverse) {}
 

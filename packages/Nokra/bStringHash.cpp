@@ -166,43 +166,13 @@ unsigned int hash32(const unsigned char *k, unsigned int length, unsigned int in
         len -= 12;
     }
     c += length;
-    switch (len) {
-    case 11:
-        c += uint32_t(k[10]) << 24;
-        [[fallthrough]];
-    case 10:
-        c += uint32_t(k[9]) << 16;
-        [[fallthrough]];
-    case 9:
-        c += uint32_t(k[8]) << 8;
-        [[fallthrough]];
-    case 8:
-        b += uint32_t(k[7]) << 24;
-        [[fallthrough]];
-    case 7:
-        b += uint32_t(k[6]) << 16;
-        [[fallthrough]];
-    case 6:
-        b += uint32_t(k[5]) << 8;
-        [[fallthrough]];
-    case 5:
-        b += k[4];
-        [[fallthrough]];
-    case 4:
-        a += uint32_t(k[3]) << 24;
-        [[fallthrough]];
-    case 3:
-        a += uint32_t(k[2]) << 16;
-        [[fallthrough]];
-    case 2:
-        a += uint32_t(k[1]) << 8;
-        [[fallthrough]];
-    case 1:
-        a += k[0];
-        break;
-    default:
-        break;
-    }
+    // The last 0-11 bytes, zero-padded: the same sums as adding them one
+    // by one, with the lowest byte of c left for the length.
+    unsigned char tail[12] = {};
+    std::memcpy(tail, k, len);
+    a += Load32(tail);
+    b += Load32(tail + 4);
+    c += Load32(tail + 8) << 8;
     Mix(a, b, c);
     return c;
 }

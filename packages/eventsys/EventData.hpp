@@ -5,7 +5,7 @@
 
 #include "Sim/SimHandles.hpp"
 #include "eventsys/EventHash.hpp"
-#include "eventsys/EventMath.hpp"
+#include "UMath/UMath.hpp"
 
 class WTrigger;
 
@@ -21,10 +21,10 @@ struct StaticData {
 
 // The game's part of the run-time context.
 struct eventsys_user_dynamicdata {
-    EventSys::Vector4 fPosition;
-    EventSys::Vector4 fVector;
-    EventSys::Vector4 fVelocity;
-    EventSys::Vector4 fAngularVelocity;
+    UMath::Vector4 fPosition;
+    UMath::Vector4 fVector;
+    UMath::Vector4 fVelocity;
+    UMath::Vector4 fAngularVelocity;
     WTrigger *fTrigger;
     int fTriggerStimulus;
     HSIMABLE fhSimable;

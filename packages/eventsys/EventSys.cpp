@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "Nokra/bDebug.hpp"
+#include "eventsys/EventAllocator.hpp"
 #include "eventsys/EventData.hpp"
 #include "eventsys/EventFatal.hpp"
 #include "eventsys/EventRegistry.hpp"
@@ -40,7 +41,8 @@ static void Rewind(Queue *q) {
 // result without testing it, so a full queue stops the program.
 static uint8_t *Reserve(Queue *q, size_t rounded) {
     uint8_t *end = q->mMemoryBuffer + q->mEventBufferSize;
-    if (rounded >= static_cast<size_t>(end - q->mCreationPoint)) {
+    // A size of 0 here can only be one that wrapped when rounded.
+    if (rounded == 0 || q->mCreationPoint >= end || rounded >= static_cast<size_t>(end - q->mCreationPoint)) {
         char text[96];
         std::snprintf(text, sizeof(text), "EventSys::Internal::Queue %d is full (%u bytes)", q->mID,
                       static_cast<unsigned>(q->mEventBufferSize));
@@ -101,10 +103,12 @@ void *Event::EmbedField(int queue, const void *source, size_t size) {
     if (self + fEventSize != q->mCreationPoint) {
         // A record built as a local object has no queue space behind it: it
         // uses the caller's bytes, which outlive it. A queued record that is
-        // no longer the last one cannot take a copy either.
-        bool queued = self >= q->mMemoryBuffer && self < q->mMemoryBuffer + q->mEventBufferSize;
-        if (queued)
-            bAssert(!queued);
+        // no longer the last one cannot take a copy: its field stays empty.
+        uintptr_t at = reinterpret_cast<uintptr_t>(self),
+                  base = reinterpret_cast<uintptr_t>(q->mMemoryBuffer);
+        bool queued = at >= base && at < base + q->mEventBufferSize;
+        if (!bAssert(!queued))
+            return nullptr;
         return const_cast<void *>(source);
     }
     size_t rounded = RoundEventSize(size);
@@ -115,11 +119,15 @@ void *Event::EmbedField(int queue, const void *source, size_t size) {
 }
 
 void Init(const InitParameters *params) {
+    // Started once; a second start would strand the records of the first.
+    if (Inited || !bAssert(params && params->allocator))
+        return;
     Allocator = params->allocator;
     for (int i = 0; i < NUM_QUEUES; ++i) {
-        Queue *q = static_cast<Queue *>(Allocator->Alloc(sizeof(Queue), "EventSys::Internal::Queue"));
+        Queue *q = static_cast<Queue *>(RuntimeAlloc(sizeof(Queue), "EventSys::Internal::Queue"));
         size_t size = params->event_pool_sizes[i] > 0 ? static_cast<size_t>(params->event_pool_sizes[i]) : 0;
-        q->mMemoryBuffer = static_cast<uint8_t *>(Allocator->Alloc(size, "EventSys::Internal::Queue"));
+        // A queue without a buffer refuses every record with its full-queue stop.
+        q->mMemoryBuffer = static_cast<uint8_t *>(RuntimeAlloc(size, "EventSys::Internal::Queue"));
         q->mEventBufferSize = q->mMemoryBuffer ? size : 0;
         q->mDependant = -1;
         q->mEventCount = 0;

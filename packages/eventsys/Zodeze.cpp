@@ -44,11 +44,10 @@ void PortMessage::UnregisterHandler(HHANDLER handle) {
 }
 
 void PortMessage::SetIDFilter(HHANDLER handle, bool filter) {
+    // Every copy of the handle here: it may be registered twice on one pair.
     for (Handler &h : mHandlers) {
-        if (h.mKey == handle) {
+        if (h.mKey == handle)
             h.mNoFilter = !filter;
-            return;
-        }
     }
 }
 

@@ -87,9 +87,11 @@ TEST(AttribHashMap, RandomAddRemoveKeepsEveryKeyFindable) {
             live.insert(key);
         }
         ASSERT_EQ(t.m.mNumEntries, live.size());
-        if (step % 97 == 0)
-            for (uint32_t k = 1; k <= 97; ++k)
-                ASSERT_EQ(t.m.Find(k) != nullptr, live.count(k) == 1) << "step " << step << " key " << k;
+        if (step % 97 != 0)
+            continue;
+        for (uint32_t k = 1; k <= 97; ++k) {
+            ASSERT_EQ(t.m.Find(k) != nullptr, live.count(k) == 1) << "step " << step << " key " << k;
+        }
     }
 }
 

@@ -90,10 +90,12 @@ TEST(AttribTypeHandlers, NineteenHandledTypesInTreeOrder) {
     EXPECT_EQ(TypeDesc::Lookup(0), nullptr);
     // Breadth-first search tree: smaller keys left, larger right.
     for (uint32_t i = 0; i < kTypeHandlerCount; ++i) {
-        if (2 * i + 1 < kTypeHandlerCount)
+        if (2 * i + 1 < kTypeHandlerCount) {
             EXPECT_LT(kTypeHandlerIds[2 * i + 1], kTypeHandlerIds[i]);
-        if (2 * i + 2 < kTypeHandlerCount)
+        }
+        if (2 * i + 2 < kTypeHandlerCount) {
             EXPECT_GT(kTypeHandlerIds[2 * i + 2], kTypeHandlerIds[i]);
+        }
     }
 }
 

@@ -13,8 +13,12 @@ uint32_t U32(const std::vector<uint8_t> &v, uint32_t at) {
     std::memcpy(&x, &v[at], 4);
     return x;
 }
-void SetU32(std::vector<uint8_t> &v, uint32_t at, uint32_t x) { std::memcpy(&v[at], &x, 4); }
-void SetU16(std::vector<uint8_t> &v, uint32_t at, uint16_t x) { std::memcpy(&v[at], &x, 2); }
+void SetU32(std::vector<uint8_t> &v, uint32_t at, uint32_t x) {
+    std::memcpy(&v[at], &x, 4);
+}
+void SetU16(std::vector<uint8_t> &v, uint32_t at, uint16_t x) {
+    std::memcpy(&v[at], &x, 2);
+}
 
 uint32_t Chunk(const std::vector<uint8_t> &v, uint32_t type) {
     for (uint32_t off = 0; off + 8 <= v.size(); off += U32(v, off + 4))
@@ -47,15 +51,20 @@ struct Damage {
     std::function<void(VaultImages &)> edit;
 };
 
-Key K(const char *s) { return StringToKey(s); }
+Key K(const char *s) {
+    return StringToKey(s);
+}
 
 const Damage kDamages[] = {
     {"chunk size below 8", [](VaultImages &im) { SetU32(im.mVault, Chunk(im.mVault, kChunkDatN) + 4, 4); }},
     {"chunk size zero", [](VaultImages &im) { SetU32(im.mVault, 4, 0); }},
-    {"chunk past the end", [](VaultImages &im) { SetU32(im.mVault, Chunk(im.mVault, kChunkPtrN) + 4, 0x100000); }},
+    {"chunk past the end",
+     [](VaultImages &im) { SetU32(im.mVault, Chunk(im.mVault, kChunkPtrN) + 4, 0x100000); }},
     {"no DepN", [](VaultImages &im) { SetU32(im.mVault, Chunk(im.mVault, kChunkDepN), 0x12345678); }},
-    {"DepN count too large", [](VaultImages &im) { SetU32(im.mVault, Chunk(im.mVault, kChunkDepN) + 8, 1000); }},
-    {"ExpN count too large", [](VaultImages &im) { SetU32(im.mVault, Chunk(im.mVault, kChunkExpN) + 8, 1000); }},
+    {"DepN count too large",
+     [](VaultImages &im) { SetU32(im.mVault, Chunk(im.mVault, kChunkDepN) + 8, 1000); }},
+    {"ExpN count too large",
+     [](VaultImages &im) { SetU32(im.mVault, Chunk(im.mVault, kChunkExpN) + 8, 1000); }},
     {"fix-up before its target",
      [](VaultImages &im) { SetU16(im.mVault, Chunk(im.mVault, kChunkPtrN) + 8 + 4, PtrDepRelative); }},
     {"fix-up index past the dependencies",
@@ -63,7 +72,9 @@ const Damage kDamages[] = {
     {"fix-up offset outside its target",
      [](VaultImages &im) { SetU32(im.mVault, Chunk(im.mVault, kChunkPtrN) + 8 + 12, 0x7FFFFFF0); }},
     {"fix-up into the export table",
-     [](VaultImages &im) { SetU32(im.mVault, Chunk(im.mVault, kChunkPtrN) + 8 + 12, Chunk(im.mVault, kChunkExpN) + 8); }},
+     [](VaultImages &im) {
+         SetU32(im.mVault, Chunk(im.mVault, kChunkPtrN) + 8 + 12, Chunk(im.mVault, kChunkExpN) + 8);
+     }},
     {"fix-up pointing past its dependency",
      [](VaultImages &im) { SetU32(im.mVault, Chunk(im.mVault, kChunkPtrN) + 8 + 12 + 8, 0x7FFFFFF0); }},
     {"fix-up list without end",
@@ -73,13 +84,16 @@ const Damage kDamages[] = {
          SetU16(im.mVault, end + 4, PtrNull);
      }},
     {"export data past the image",
-     [](VaultImages &im) { SetU32(im.mVault, ExportData(im.mVault, kCollectionLoadDataType) + 12, 0x7FFFFF00); }},
+     [](VaultImages &im) {
+         SetU32(im.mVault, ExportData(im.mVault, kCollectionLoadDataType) + 12, 0x7FFFFF00);
+     }},
     {"export data not aligned",
      [](VaultImages &im) {
          uint32_t e = ExportData(im.mVault, kClassLoadDataType);
          SetU32(im.mVault, e + 12, U32(im.mVault, e + 12) + 1);
      }},
-    {"class record too short", [](VaultImages &im) { SetU32(im.mVault, ExportData(im.mVault, kClassLoadDataType) + 8, 16); }},
+    {"class record too short",
+     [](VaultImages &im) { SetU32(im.mVault, ExportData(im.mVault, kClassLoadDataType) + 8, 16); }},
     {"collection entries past the record",
      [](VaultImages &im) {
          uint32_t rec = U32(im.mVault, ExportData(im.mVault, kCollectionLoadDataType, 2) + 12);
@@ -97,7 +111,8 @@ const Damage kDamages[] = {
          uint32_t rec = U32(im.mVault, ExportData(im.mVault, kDatabaseLoadDataType) + 12);
          SetU32(im.mVault, rec + 8, 100000);
      }},
-    {"type names outside the data", [](VaultImages &im) {
+    {"type names outside the data",
+     [](VaultImages &im) {
          // The names are the first bytes of the data; cut their terminators.
          for (size_t i = 0; i < 64 && i < im.mBin.size(); ++i)
              if (im.mBin[i] == 0)
@@ -129,7 +144,8 @@ const Damage kDamages[] = {
          (void)rec;
          // Find the definition block by the first definition key and swap the first two.
          for (size_t i = 0; i + 32 <= im.mBin.size(); i += 16) {
-             uint32_t a = U32(im.mBin, static_cast<uint32_t>(i)), b = U32(im.mBin, static_cast<uint32_t>(i + 16));
+             uint32_t a = U32(im.mBin, static_cast<uint32_t>(i)),
+                      b = U32(im.mBin, static_cast<uint32_t>(i + 16));
              if (a == K("CollectionName") || b == K("CollectionName")) {
                  std::vector<uint8_t> t(im.mBin.begin() + i, im.mBin.begin() + i + 16);
                  std::copy(im.mBin.begin() + i + 16, im.mBin.begin() + i + 32, im.mBin.begin() + i);
@@ -170,7 +186,8 @@ TEST(AttribVaultDamage, DamagedSecondVaultAddsNothing) {
     ASSERT_TRUE(db.mOk);
     const Class *car = Database::sThis->GetClass(K("car"));
     uint32_t before = car->GetNumCollections();
-    LoadedVault extra = LoadImages(Write(R"(
+    LoadedVault extra =
+        LoadImages(Write(R"(
 vault extra
 database no
 type float 4
@@ -181,10 +198,10 @@ power 1
 collection car two
 power 2
 )"),
-                                   gc, [](VaultImages &im) {
-                                       uint32_t rec = U32(im.mVault, ExportData(im.mVault, kCollectionLoadDataType, 1) + 12);
-                                       SetU32(im.mVault, rec + 20, 999);
-                                   });
+                   gc, [](VaultImages &im) {
+                       uint32_t rec = U32(im.mVault, ExportData(im.mVault, kCollectionLoadDataType, 1) + 12);
+                       SetU32(im.mVault, rec + 20, 999);
+                   });
     EXPECT_FALSE(extra.mOk);
     EXPECT_EQ(car->GetNumCollections(), before);
     EXPECT_EQ(FindCollection(K("car"), K("one")), nullptr);

@@ -384,3 +384,126 @@ TEST(AttribGenerated, CloneOfRecordReferencesAgain) {
     }
     Unload(lv);
 }
+
+TEST(AttribVaultFormat, ExportFixupsResolveThroughLiveVaultsOnly) {
+    CountingGC gc;
+    LoadedVault db = Load(kCarsVault, gc);
+    ASSERT_TRUE(db.mOk);
+    VaultImages images = Write("vault user\ndatabase no\ndepends cars.vlt\n");
+    uint32_t binEnd = static_cast<uint32_t>(images.mBin.size());
+    images.mBin.resize(binEnd + 16, 0xFF);
+    // Append to the fix-up list, just before its end record.
+    std::vector<uint8_t> &v = images.mVault;
+    uint32_t off = 0, type = 0, size = 0;
+    for (; off + 8 <= v.size(); off += size) {
+        std::memcpy(&type, &v[off], 4);
+        std::memcpy(&size, &v[off + 4], 4);
+        if (type == kChunkPtrN)
+            break;
+    }
+    ASSERT_EQ(type, kChunkPtrN);
+    PtrRef refs[4] = {};
+    refs[0].mPtrType = PtrSetFixupTarget;
+    refs[0].mIndex = 1;
+    const uint32_t kExists = StringToKey("cars"), kMissing = 12345;
+    uint32_t what[3][2] = {{2, kExists}, {2, kMissing}, {1, kExists}};
+    for (int i = 0; i < 3; ++i) {
+        refs[i + 1].mFixupOffset = binEnd + 4 * i;
+        refs[i + 1].mPtrType = PtrExport;
+        refs[i + 1].mIndex = static_cast<uint16_t>(what[i][0]);
+        refs[i + 1].mExportID = what[i][1];
+    }
+    uint32_t endAt = off + size - 12;
+    v.insert(v.begin() + endAt, reinterpret_cast<uint8_t *>(refs), reinterpret_cast<uint8_t *>(refs + 4));
+    size += sizeof(refs);
+    std::memcpy(&v[off + 4], &size, 4);
+
+    LoadedVault lv;
+    lv.mVlt = ArenaCopy(images.mVault);
+    lv.mBin = ArenaCopy(images.mBin);
+    lv.mVault = new Vault(Database::GetExportPolicies(), 2, lv.mVlt,
+                          static_cast<uint32_t>(images.mVault.size()), 1, &gc, "user.vlt");
+    ASSERT_TRUE(lv.mVault->ResolveDependency(0, lv.mBin, static_cast<uint32_t>(images.mBin.size()), 1));
+    ASSERT_TRUE(lv.mVault->ResolveDependency(1, db.mVault, 0, 1));
+    ASSERT_TRUE(lv.mVault->Initialize());
+    uint32_t words[3];
+    std::memcpy(words, static_cast<uint8_t *>(lv.mBin) + binEnd, sizeof(words));
+    EXPECT_EQ(words[0], bArenaOffset(Database::sThis));
+    EXPECT_EQ(words[1], 0u) << "a vault without that export gives null";
+    EXPECT_EQ(words[2], 0u) << "plain data is not a vault";
+    Unload(lv, db.mVault);
+    Unload(db);
+    EXPECT_EQ(Database::sThis, nullptr);
+}
+
+TEST_F(AttribVault, CollectionTableReserveAndBuffer) {
+    Class *car = Database::sThis->GetClass(K("car"));
+    uint32_t n = car->GetNumCollections();
+    EXPECT_TRUE(car->Reserve(10));
+    EXPECT_EQ(car->mPrivates->mCollections.mTableSize, n + 10);
+    EXPECT_EQ(car->GetCollection(K("sport")), Car("sport"));
+    void *buffer = AttribNew(12 * 32, "test");
+    EXPECT_TRUE(car->SetTableBuffer(buffer, 12 * 32));
+    EXPECT_EQ(car->mPrivates->mCollections.mTableSize, 32);
+    EXPECT_EQ(car->GetCollection(K("race")), Car("race"));
+    EXPECT_EQ(car->GetNumCollections(), n);
+    EXPECT_TRUE(car->SetTableBuffer(nullptr, 12 * 8));
+    AttribDelete(buffer, 12 * 32, "test");
+    EXPECT_EQ(car->GetCollectionWithDefault(K("missing")), Car("default"));
+}
+
+TEST(AttribGenerated, RecordArraysWithText) {
+    CountingGC gc;
+    LoadedVault lv = Load(R"(
+vault pads
+type char* 4
+type bool 1
+type unsigned_int 4
+type ControllerDataRecord 20 stringkey u32 f32 f32
+class controller layout 8
+field CollectionName char* layout 0
+field Pauseable bool layout 4
+field CAMERAACTION_360 ControllerDataRecord array
+collection controller pad
+CollectionName pad
+CAMERAACTION_360 Cross 1 0.25 0.75 L1+Square 0 0 1
+)",
+                          gc);
+    ASSERT_TRUE(lv.mOk);
+    {
+        Gen::controller c(K("pad"));
+        ASSERT_EQ(c.Num_CAMERAACTION_360(), 2u);
+        const ControllerDataRecord &r = c.CAMERAACTION_360(1);
+        EXPECT_STREQ(r.mDeviceID.GetString(), "L1+Square");
+        EXPECT_EQ(r.mDeviceID.GetHash32(), StringToKey("L1+Square"));
+        EXPECT_FLOAT_EQ(c.CAMERAACTION_360(0).mLowerDZ, 0.25f);
+        EXPECT_EQ(c.CAMERAACTION_360(0).mUpdateType, 1u);
+        EXPECT_FALSE(c.Pauseable());
+        EXPECT_EQ(c.CAMERAACTION_360(2).mDeviceID.GetString(), nullptr) << "past the end reads zeros";
+    }
+    Unload(lv);
+}
+
+TEST(AttribVaultDamageText, TextPointerOutsideDataIsRefused) {
+    CountingGC gc;
+    VaultImages images = Write(R"(
+vault pads2
+type char* 4
+type ControllerDataRecord 20 stringkey u32 f32 f32
+class controller
+field CAMERAACTION_360 ControllerDataRecord array
+collection controller pad
+CAMERAACTION_360 Cross 1 0.25 0.75
+)");
+    // Cut the text's terminator off: the data ends inside the name.
+    LoadedVault lv = LoadImages(images, gc, [](VaultImages &im) {
+        for (size_t i = 0; i + 5 < im.mBin.size(); ++i)
+            if (std::memcmp(&im.mBin[i], "Cross", 6) == 0) {
+                im.mBin.resize(i + 5);
+                return;
+            }
+    });
+    EXPECT_FALSE(lv.mOk);
+    EXPECT_EQ(Database::sThis, nullptr);
+    Unload(lv);
+}

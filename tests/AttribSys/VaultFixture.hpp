@@ -6,6 +6,7 @@
 #include "Nokra/bMemory.hpp"
 #include "tools/lib/VaultWriter.hpp"
 
+#include <cstdio>
 #include <cstring>
 #include <gtest/gtest.h>
 #include <string>
@@ -35,20 +36,21 @@ inline void *ArenaCopy(const std::vector<uint8_t> &bytes) {
 }
 
 // Loads images; edit lets a test damage them first.
-template <class Edit>
-LoadedVault LoadImages(VaultImages images, CountingGC &gc, Edit edit) {
+template <class Edit> LoadedVault LoadImages(VaultImages images, CountingGC &gc, Edit edit) {
     edit(images);
     LoadedVault lv;
     lv.mVlt = ArenaCopy(images.mVault);
     lv.mBin = ArenaCopy(images.mBin);
-    lv.mVault = new Attrib::Vault(Attrib::Database::GetExportPolicies(), Attrib::StringToAssetID(images.mVaultName.c_str()),
-                                  lv.mVlt, static_cast<uint32_t>(images.mVault.size()), 1, &gc,
-                                  images.mVaultName.c_str());
+    lv.mVault = new Attrib::Vault(
+        Attrib::Database::GetExportPolicies(), Attrib::StringToAssetID(images.mVaultName.c_str()), lv.mVlt,
+        static_cast<uint32_t>(images.mVault.size()), 1, &gc, images.mVaultName.c_str());
     uint32_t n = 0;
     lv.mVault->GetDependencyList(n);
     if (n >= 1)
         lv.mVault->ResolveDependency(0, lv.mBin, static_cast<uint32_t>(images.mBin.size()), 1);
     lv.mOk = lv.mVault->Initialize();
+    if (!lv.mOk)
+        std::printf("refused: %s\n", lv.mVault->GetProblem());
     return lv;
 }
 

@@ -127,65 +127,94 @@ TEST(JDLZTest, DecodesTheKnownBlock) {
     EXPECT_EQ(JLZDecompress(block.data(), out.data()), 9);
 }
 
-TEST(JDLZTest, DecodesTheLargestMatchesOfBothForms) {
-    // 2,064 literals, then a far match of distance 2,064 and length 34, then
-    // a near match of distance 16 and length 4,098.
-    LZBytes lits = Pseudo(2064, 9);
-    LZBytes payload;
-    LZBytes cmdFlags, items;
-    std::vector<int> cmd;
-    for (int i = 0; i < 2064; i++)
-        cmd.push_back(0);
-    cmd.push_back(1);
-    cmd.push_back(1);
-    // Flag bytes are placed where the previous one of their kind ran out.
-    LZBytes out;
-    size_t cmdPlace = 0, formPlace = 1;
-    out.push_back(0);
-    out.push_back(0);
-    int cmdBits = 0, cmdCount = 0, formBits = 0, formCount = 0;
-    auto putCmd = [&](int bit) {
-        cmdBits |= bit << cmdCount;
-        if (++cmdCount == 8) {
-            out[cmdPlace] = static_cast<uint8_t>(cmdBits);
-            cmdPlace = out.size();
-            out.push_back(0);
-            cmdBits = cmdCount = 0;
-        }
-    };
-    auto putForm = [&](int bit) {
-        formBits |= bit << formCount;
-        if (++formCount == 8) {
-            out[formPlace] = static_cast<uint8_t>(formBits);
-            formPlace = out.size();
-            out.push_back(0);
-            formBits = formCount = 0;
-        }
-    };
-    for (int i = 0; i < 2064; i++) {
-        out.push_back(lits[static_cast<size_t>(i)]);
-        putCmd(0);
-    }
-    int farD = 2064 - 17, farL = 34 - 3;
-    out.push_back(static_cast<uint8_t>((farD >> 8) << 5 | farL));
-    out.push_back(static_cast<uint8_t>(farD & 0xFF));
-    putCmd(1);
-    putForm(0);
-    int nearL = 4098 - 3;
-    out.push_back(static_cast<uint8_t>((nearL >> 8) << 4 | (16 - 1)));
-    out.push_back(static_cast<uint8_t>(nearL & 0xFF));
-    putCmd(1);
-    putForm(1);
-    out[cmdPlace] = static_cast<uint8_t>(cmdBits | (0xFF << cmdCount));
-    out[formPlace] = static_cast<uint8_t>(formBits | (0xFF << formCount));
+// A "JDLZ" block written item by item: a literal, or a match (distance,
+// length) in the near form for distances up to 16. Also returns the bytes
+// it stands for.
+struct JdlzItem {
+    int Literal;
+    int Distance;
+    int Length;
+};
 
-    LZBytes expect = lits;
-    for (int i = 0; i < 34; i++)
-        expect.push_back(expect[expect.size() - 2064]);
-    for (int i = 0; i < 4098; i++)
-        expect.push_back(expect[expect.size() - 16]);
-    LZBytes block = LZWriteRawPayload(LZ_ID_JDLZ, 2, 0, static_cast<uint32_t>(expect.size()), out);
+LZBytes JdlzBlock(const std::vector<JdlzItem> &items, LZBytes &expect) {
+    LZBytes out = {0, 0};
+    size_t place[2] = {0, 1};
+    int bits[2] = {0, 0}, count[2] = {0, 0};
+    // Command flags (kind 0) before form flags (kind 1); a full flag byte
+    // reserves the next one where the stream has got to.
+    auto put = [&](int kind, int bit) {
+        bits[kind] |= bit << count[kind];
+        if (++count[kind] == 8) {
+            out[place[kind]] = static_cast<uint8_t>(bits[kind]);
+            place[kind] = out.size();
+            out.push_back(0);
+            bits[kind] = count[kind] = 0;
+        }
+    };
+    expect.clear();
+    for (const JdlzItem &it : items) {
+        if (it.Distance == 0) {
+            out.push_back(static_cast<uint8_t>(it.Literal));
+            expect.push_back(static_cast<uint8_t>(it.Literal));
+            put(0, 0);
+            continue;
+        }
+        bool isNear = it.Distance <= 16;
+        int l = it.Length - 3;
+        if (isNear) {
+            out.push_back(static_cast<uint8_t>((l >> 8) << 4 | (it.Distance - 1)));
+            out.push_back(static_cast<uint8_t>(l & 0xFF));
+        } else {
+            int d = it.Distance - 17;
+            out.push_back(static_cast<uint8_t>((d >> 8) << 5 | l));
+            out.push_back(static_cast<uint8_t>(d & 0xFF));
+        }
+        for (int i = 0; i < it.Length; i++)
+            expect.push_back(expect[expect.size() - static_cast<size_t>(it.Distance)]);
+        put(0, 1);
+        put(1, isNear ? 1 : 0);
+    }
+    for (int kind = 0; kind < 2; kind++)
+        out[place[kind]] = static_cast<uint8_t>(bits[kind] | (0xFF << count[kind]));
+    return LZWriteRawPayload(LZ_ID_JDLZ, 2, 0, static_cast<uint32_t>(expect.size()), out);
+}
+
+TEST(JDLZTest, DecodesTheLargestMatchesOfBothForms) {
+    // 2,064 literals, a far match of distance 2,064 and length 34, then a
+    // near match of distance 16 and length 4,098.
+    LZBytes lits = Pseudo(2064, 9);
+    std::vector<JdlzItem> items;
+    for (uint8_t b : lits)
+        items.push_back({b, 0, 0});
+    items.push_back({0, 2064, 34});
+    items.push_back({0, 16, 4098});
+    LZBytes expect;
+    LZBytes block = JdlzBlock(items, expect);
+    ASSERT_EQ(expect.size(), 2064u + 34 + 4098);
     EXPECT_EQ(Decode(block, static_cast<int>(expect.size())), expect);
+}
+
+TEST(JDLZTest, BothFlagKindsRunningOutInOneItem) {
+    // Eight literals then eight matches: the sixteenth item uses up a
+    // command byte and a form byte together; more items follow.
+    std::vector<JdlzItem> items;
+    for (int i = 0; i < 8; i++)
+        items.push_back({'a' + i, 0, 0});
+    for (int i = 0; i < 8; i++)
+        items.push_back({0, i % 2 ? 5 : 300 % 8 + 1, 3 + i});
+    items.push_back({'z', 0, 0});
+    items.push_back({0, 20, 4});
+    items.push_back({0, 3, 3});
+    LZBytes expect;
+    LZBytes block = JdlzBlock(items, expect);
+    EXPECT_EQ(Decode(block, static_cast<int>(expect.size())), expect);
+}
+
+TEST(JDLZTest, EncoderWritesTheKnownBlock) {
+    // The same items as the known block, with the unused flags set.
+    LZBytes block = LZWriteJDLZ({0x41, 0x42, 0x43, 0x41, 0x42, 0x43, 0x41, 0x42, 0x43});
+    EXPECT_EQ(LZBytes(block.begin() + 16, block.end()), (LZBytes{0xF8, 0xFF, 0x41, 0x42, 0x43, 0x02, 0x03}));
+    EXPECT_EQ(HeaderOf(block).CompressedSize, 23u);
 }
 
 TEST(JDLZTest, EncoderUsesBothFormsAndRoundTrips) {
@@ -494,7 +523,7 @@ TEST(LZDecodeTest, NullPointersAndUnknownIdentifiersGiveZero) {
     EXPECT_EQ(LZDecompress(block.data(), out), 0);
 }
 
-TEST(LZDecodeTest, EveryTruncationOfEveryBlockIsRefusedOrExact) {
+TEST(LZDecodeTest, EveryTruncationOfEveryBlockIsRefused) {
     LZBytes data = Text(700);
     data.insert(data.end(), 300, 0);
     for (const LZBytes &block :

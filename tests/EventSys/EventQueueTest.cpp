@@ -214,3 +214,21 @@ TEST_F(EventQueue, FiringUnknownIdsAndEmptyLists) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(EventQueue, QueuedRecordThatIsNotLastGetsNoCopy) {
+    TestEvent *first = TestEvent::Post("first", 0);
+    TestEvent::Post("second", 0);
+    const char text[] = "late";
+    uint32_t size = first->fEventSize;
+    EXPECT_EQ(first->EmbedField(0, text, sizeof(text)), nullptr);
+    EXPECT_EQ(first->fEventSize, size);
+    EXPECT_EQ(EventSys::Flush(0), 2);
+}
+
+TEST_F(EventQueue, HugeSizeStops) {
+    EXPECT_DEATH(Event::Allocate(~size_t(0), 0), "");
+}
+
+} // namespace

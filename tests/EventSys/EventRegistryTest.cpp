@@ -135,8 +135,8 @@ TEST_F(EventRegistry, DynamicFieldsComeFromTheContext) {
     EXPECT_EQ(none->fhSimable, 0u);
 
     uint32_t region[2] = {EDynamicRegion::kEventID.Value, 1};
-    d.fPosition = EventSys::Vector4(1, 2, 3, 4);
-    d.fVelocity = EventSys::Vector4(5, 6, 7, 8);
+    d.fPosition = UMath::Vector4(1, 2, 3, 4);
+    d.fVelocity = UMath::Vector4(5, 6, 7, 8);
     auto *r =
         static_cast<EDynamicRegion *>(FireEvent(reinterpret_cast<const StaticData *>(region), &d, false));
     ASSERT_NE(r, nullptr);

@@ -76,6 +76,14 @@ TEST(FileSysOptions, DefaultsAndRecordSizes) {
     EXPECT_EQ(now.LargeReadSliceSize, 0u);
     EXPECT_EQ(now.mErrorRetryCount, 0);
 
+    // The console's record size stands for the whole record.
+    FILESYSOPTS console = o;
+    console.size = FILESYSOPTS_CONSOLE_SIZE;
+    console.mErrorRetryCount = 7;
+    FILE_setopts(&console);
+    EXPECT_EQ(gFileSysOpts.mErrorRetryCount, 7);
+    EXPECT_EQ(gFileSysOpts.MaxNumDiscFiles, 1024u);
+
     // The alignment tag follows AllocAlignBoundary.
     FILESYSOPTS aligned = o;
     aligned.AllocAlignBoundary = 256;
@@ -219,6 +227,30 @@ TEST_F(FileSysCore, PriorityOrderAndCreationOrder) {
     }
     std::vector<std::string> opens = mem.Opens();
     EXPECT_EQ(opens, (std::vector<std::string>{"GATE", "D", "C", "A", "B"}));
+}
+
+TEST_F(FileSysCore, SlicedReadGoesBehindEqualPriorityWork) {
+    mem.AddFile("GATE", {});
+    mem.AddFile("B", {});
+    int h = OpenSync("mem:A.BIN");
+    ASSERT_NE(h, 0);
+    std::vector<uint8_t> buf(100 * 1024);
+    mem.Hold();
+    int gate = FILESYS_exists("mem:GATE", 50, nullptr);
+    ASSERT_TRUE(mem.AtGate());
+    int read = FILESYS_readlarge(h, 0, buf.data(), 40000, 50, nullptr);
+    int b = FILESYS_exists("mem:B", 50, nullptr);
+    size_t before = mem.Events().size();
+    mem.Release();
+    for (int id : {gate, read, b})
+        EXPECT_EQ(FILESYS_waitop(id), 1);
+    EXPECT_EQ(FILESYS_completeop(read), 40000);
+    FILESYS_completeop(gate);
+    FILESYS_completeop(b);
+    std::vector<std::string> events = mem.Events();
+    events.erase(events.begin(), events.begin() + static_cast<long>(before));
+    EXPECT_EQ(events, (std::vector<std::string>{"read A.BIN 32768", "open B", "read A.BIN 7232"}));
+    FILESYS_closesync(h, 10);
 }
 
 TEST_F(FileSysCore, UnknownAndCollectedIds) {

@@ -52,6 +52,7 @@ int MemoryDriver::Open(const char *name, int flags, int *) {
     while (!n.empty() && (n[0] == '/' || n[0] == '\\'))
         n = n.substr(1);
     mOpenLog.push_back(n);
+    mEvents.push_back("open " + n);
     if (n == "GATE" && mHold) {
         mAtGate = true;
         mCond.notify_all();
@@ -78,6 +79,7 @@ int64_t MemoryDriver::Read(int handle, void *buffer, int64_t size, OvurFile::Dev
     File &f = mHandles.at(static_cast<size_t>(handle));
     const std::vector<uint8_t> &data = mFiles[f.name];
     mReadLog.push_back(size);
+    mEvents.push_back("read " + f.name + " " + std::to_string(size));
     int64_t n = std::max<int64_t>(0, std::min<int64_t>(size, static_cast<int64_t>(data.size()) - f.pos));
     if (n)
         memcpy(buffer, data.data() + f.pos, static_cast<size_t>(n));
@@ -128,6 +130,11 @@ bool MemoryDriver::AtGate() {
 std::vector<std::string> MemoryDriver::Opens() const {
     std::lock_guard<std::mutex> lock(mLock);
     return mOpenLog;
+}
+
+std::vector<std::string> MemoryDriver::Events() const {
+    std::lock_guard<std::mutex> lock(mLock);
+    return mEvents;
 }
 
 std::vector<int64_t> MemoryDriver::Reads() const {

@@ -54,6 +54,8 @@ public:
 
     std::vector<std::string> Opens() const;
     std::vector<int64_t> Reads() const;
+    // Opens and reads in the order they ran: "open NAME", "read NAME SIZE".
+    std::vector<std::string> Events() const;
     int OpenHandles() const { return mOpen.load(); }
     int64_t mOptimal = 0;
 
@@ -70,6 +72,7 @@ private:
     std::vector<File> mHandles;
     std::vector<std::string> mOpenLog;
     std::vector<int64_t> mReadLog;
+    std::vector<std::string> mEvents;
     std::atomic<int> mOpen{0};
 };
 

@@ -185,8 +185,7 @@ TEST_F(SimHeartbeat, QueueEventsBanksAndCaps) {
     // With the banked 0.01 this makes one tick.
     EXPECT_EQ(Sim::QueueEvents(0.01f), 0.0f);
     ASSERT_EQ(q1.mEventCount, 1);
-    auto *begin =
-        reinterpret_cast<ESimFrameBegin *>(q1.mDeletionPoint);
+    auto *begin = reinterpret_cast<ESimFrameBegin *>(q1.mDeletionPoint);
     EXPECT_STREQ(begin->GetEventName(), "ESimFrameBegin");
     EXPECT_EQ(begin->fFrame.Stage, 0);
     EXPECT_EQ(begin->fFrame.NumStages, 1);
@@ -200,6 +199,12 @@ TEST_F(SimHeartbeat, QueueEventsBanksAndCaps) {
     EXPECT_EQ(begin->fFrame.NumStages, 8);
     EventSys::ClearQueues(-1);
     EXPECT_EQ(Sim::Internal::GetCounters().mCarry, 0.0f);
+    // The tick count rounds down: exactly 3/60 s makes two ticks and banks one.
+    Sim::QueueEvents(3.0f / 60.0f);
+    begin = reinterpret_cast<ESimFrameBegin *>(q1.mDeletionPoint);
+    EXPECT_EQ(begin->fFrame.NumStages, 2);
+    EXPECT_NEAR(Sim::Internal::GetCounters().mCarry, 1.0f / 60.0f, 1e-6f);
+    EventSys::ClearQueues(-1);
     // Without a simulation nothing is queued.
     Sim::Shutdown();
     EXPECT_EQ(Sim::QueueEvents(1.0f), 0.0f);

@@ -309,3 +309,58 @@ TEST_F(ZodezeTest, StaticHandlerAndManyPairs) {
 }
 
 } // namespace
+
+#include "Generated/Messages/MGamePlayMoment.hpp"
+
+namespace {
+
+struct MomentListener {
+    std::vector<MGamePlayMoment> mGot;
+    void On(const MGamePlayMoment &m) { mGot.push_back(m); }
+};
+
+TEST_F(ZodezeTest, SeventyTwoByteMomentTravelsThroughTheQueue) {
+    MomentListener l;
+    HHANDLER h =
+        MemberHandler<MGamePlayMoment, MomentListener>(&l, &MomentListener::On)._AddToPort("MomentStrm");
+    MGamePlayMoment m(UMath::Vector4(1, 2, 3, 4), UMath::Vector4(5, 6, 7, 8), UMath::Vector4(9, 10, 11, 12),
+                      77, 0xC0FFEEu);
+    EXPECT_EQ(m.mSize, 72u);
+    m.Enqueue("MomentStrm", 0);
+    EXPECT_EQ(EventSys::Flush(0), 1);
+    ASSERT_EQ(l.mGot.size(), 1u);
+    EXPECT_EQ(l.mGot[0].fVelocity.z, 11.0f);
+    EXPECT_EQ(l.mGot[0].fWorldID, 77u);
+    EXPECT_EQ(l.mGot[0].fAttribKey, 0xC0FFEEu);
+    Handler::Destroy(h);
+}
+
+} // namespace
+
+namespace {
+
+struct Echo {
+    int mDepth = 0;
+    HHANDLER mSelf = 0;
+    HHANDLER mPartner = 0;
+    void On(const MNotifyEscaped &m) {
+        gCalls.push_back("echo" + std::to_string(m.fReason));
+        // A nested send to the same pair, which also removes the partner.
+        if (m.fReason > 0) {
+            Handler::Destroy(mPartner);
+            MNotifyEscaped(m.fReason - 1).Send("Gameplay");
+        }
+    }
+};
+
+TEST_F(ZodezeTest, NestedSendToTheSamePair) {
+    Echo e;
+    Listener partner("partner");
+    e.mSelf = MemberHandler<MNotifyEscaped, Echo>(&e, &Echo::On)._AddToPort("Gameplay");
+    e.mPartner = partner.Listen("Gameplay");
+    MNotifyEscaped(2).Send("Gameplay");
+    EXPECT_EQ(gCalls, (std::vector<std::string>{"echo2", "echo1", "echo0"}));
+    Handler::Destroy(e.mSelf);
+}
+
+} // namespace

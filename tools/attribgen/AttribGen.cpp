@@ -79,7 +79,8 @@ void ReadTypes(const std::string &file) {
             size_t a = word.find(':'), b = word.rfind(':');
             if (a == std::string::npos || a == b)
                 Die(file, line, "bad field " + word);
-            t.fields.push_back({word.substr(0, a), word.substr(a + 1, b - a - 1), ParseNumber(word.substr(b + 1), file, line)});
+            t.fields.push_back({word.substr(0, a), word.substr(a + 1, b - a - 1),
+                                ParseNumber(word.substr(b + 1), file, line)});
         }
         t.id = Attrib::StringToKeyConst(t.name.c_str());
         gTypes.push_back(t);
@@ -171,34 +172,54 @@ std::string Bare(const std::string &name) {
 
 // C++ spelling of a type used as a value.
 std::string CType(const std::string &t) {
-    if (t == "float") return "float";
-    if (t == "int") return "int32_t";
-    if (t == "unsigned_int") return "uint32_t";
-    if (t == "unsigned_short") return "uint16_t";
-    if (t == "unsigned_char") return "uint8_t";
-    if (t == "bool") return "bool";
-    if (t == "char*") return "bPtr32<const char>";
-    if (t.rfind("Attrib::", 0) == 0) return t;
+    if (t == "float")
+        return "float";
+    if (t == "int")
+        return "int32_t";
+    if (t == "unsigned_int")
+        return "uint32_t";
+    if (t == "unsigned_short")
+        return "uint16_t";
+    if (t == "unsigned_char")
+        return "uint8_t";
+    if (t == "bool")
+        return "bool";
+    if (t == "char*")
+        return "bPtr32<const char>";
+    if (t.rfind("Attrib::", 0) == 0)
+        return t;
     return "::" + t;
 }
 
 std::string FieldCType(const std::string &kind) {
-    if (kind == "ref") return "Attrib::RefSpec";
-    if (kind == "text") return "bPtr32<const char>";
-    if (kind == "stringkey") return "Attrib::StringKey";
-    if (kind == "farray") return "CurveArray";
-    if (kind == "f32") return "float";
-    if (kind == "u8") return "uint8_t";
-    if (kind == "u16") return "uint16_t";
-    if (kind == "i32") return "int32_t";
+    if (kind == "ref")
+        return "Attrib::RefSpec";
+    if (kind == "text")
+        return "bPtr32<const char>";
+    if (kind == "stringkey")
+        return "Attrib::StringKey";
+    if (kind == "farray")
+        return "CurveArray";
+    if (kind == "f32")
+        return "float";
+    if (kind == "u8")
+        return "uint8_t";
+    if (kind == "u16")
+        return "uint16_t";
+    if (kind == "i32")
+        return "int32_t";
     return "uint32_t";
 }
 
 unsigned FieldSize(const std::string &kind) {
-    if (kind == "ref") return 12;
-    if (kind == "stringkey" || kind == "farray") return 8;
-    if (kind == "u8") return 1;
-    if (kind == "u16") return 2;
+    if (kind == "ref")
+        return 12;
+    if (kind == "stringkey" || kind == "farray")
+        return 8;
+    if (kind == "u8")
+        return 1;
+    if (kind == "u16")
+        return 2;
     return 4;
 }
 
@@ -237,14 +258,16 @@ std::string TypesHeader() {
     o << "#pragma once\n// Generated from types.txt: the record types of attribute values.\n\n"
          "#include \"AttribSys/AttribSys.hpp\"\n#include \"AttribSys/AttribStringKey.hpp\"\n"
          "#include \"Generated/AttribSys/FFBWaveRecord.hpp\"\n\n#include <cstdint>\n\n"
-         "struct CurveArray {\n    bPtr32<float> mData;\n    int32_t mCount;\n};\nstatic_assert(sizeof(CurveArray) == 8);\n\n";
+         "struct CurveArray {\n    bPtr32<float> mData;\n    int32_t "
+         "mCount;\n};\nstatic_assert(sizeof(CurveArray) == 8);\n\n";
     for (const TypeRec &t : gTypes) {
         if (t.mode == "builtin" || t.name.find("::") != std::string::npos || t.name == "char*")
             continue;
         o << "struct " << t.name << " {\n";
         unsigned at = 0, pad = 0;
         std::vector<TypeField> fields = t.fields;
-        std::sort(fields.begin(), fields.end(), [](const TypeField &a, const TypeField &b) { return a.offset < b.offset; });
+        std::sort(fields.begin(), fields.end(),
+                  [](const TypeField &a, const TypeField &b) { return a.offset < b.offset; });
         for (const TypeField &f : fields) {
             if (f.offset > at)
                 o << "    uint8_t _pad" << pad++ << "[" << (f.offset - at) << "];\n";
@@ -284,14 +307,15 @@ std::string HandlersSource() {
               << "));\n        return m;\n    }\n    void Clean(void *) override {}\n"
               << "    void Release(void *value) override { static_cast<" << rec << " *>(value)->Clean(); }\n";
         } else {
-            o << "    void *Clone(void *value) override {\n        void *m = AttribNew(sizeof(" << rec << "), \""
-              << t.name << "\");\n        return m && value ? new (m) " << rec << "(*static_cast<const " << rec
-              << " *>(value)) : m;\n    }\n";
+            o << "    void *Clone(void *value) override {\n        void *m = AttribNew(sizeof(" << rec
+              << "), \"" << t.name << "\");\n        return m && value ? new (m) " << rec
+              << "(*static_cast<const " << rec << " *>(value)) : m;\n    }\n";
             o << "    void Clean(void *value) override {\n";
             for (const TypeField &f : t.fields)
                 if (f.kind == "ref")
-                    o << "        " << (f.name == "self" ? "static_cast<" + rec + " *>(value)->Clean();\n"
-                                                         : "static_cast<" + rec + " *>(value)->" + f.name + ".Clean();\n");
+                    o << "        "
+                      << (f.name == "self" ? "static_cast<" + rec + " *>(value)->Clean();\n"
+                                           : "static_cast<" + rec + " *>(value)->" + f.name + ".Clean();\n");
             o << "    }\n    void Release(void *value) override { Clean(value); }\n";
         }
         o << "};\n" << cls << " " << Bare(t.name) << "_singleton;\n";
@@ -305,24 +329,31 @@ std::string HandlersSource() {
         for (const TypeRec &t : gTypes)
             if (t.id == id && t.mode == "handler")
                 o << "    &" << Bare(t.name) << "_singleton,\n";
-    o << "};\n\nITypeHandler *TypeDesc::Lookup(Type type) {\n    uint32_t i = TreeSearch(kTypeHandlerIds, kTypeHandlerCount, type);\n"
+    o << "};\n\nITypeHandler *TypeDesc::Lookup(Type type) {\n    uint32_t i = TreeSearch(kTypeHandlerIds, "
+         "kTypeHandlerCount, type);\n"
          "    return i < kTypeHandlerCount ? kTypeHandlers[i] : nullptr;\n}\n\n";
     o << "bool CheckLoadedValue(Type type, const void *value, uint32_t bytes, ILoadCheck &check) {\n"
          "    const uint8_t *p = static_cast<const uint8_t *>(value);\n    switch (type) {\n";
     for (const TypeRec &t : gTypes) {
         bool any = false;
         for (const TypeField &f : t.fields)
-            any |= f.kind == "ref" || f.kind == "text" || f.kind == "stringkey" || f.kind == "farray" || f.kind == "owned";
+            any |= f.kind == "ref" || f.kind == "text" || f.kind == "stringkey" || f.kind == "farray" ||
+                   f.kind == "owned";
         if (!any)
             continue;
         o << "    case " << Hex(t.id) << ": // " << t.name << "\n        if (bytes < " << t.bytes
           << ")\n            return false;\n        return true";
         for (const TypeField &f : t.fields) {
-            if (f.kind == "ref") o << " && check.RefSpecClear(p + " << f.offset << ")";
-            if (f.kind == "text") o << " && check.Text(p + " << f.offset << ")";
-            if (f.kind == "stringkey") o << " && check.Text(p + " << (f.offset + 4) << ")";
-            if (f.kind == "farray") o << " && check.FloatArray(p + " << f.offset << ")";
-            if (f.kind == "owned") o << " && check.FlagClear(p + " << f.offset << ")";
+            if (f.kind == "ref")
+                o << " && check.RefSpecClear(p + " << f.offset << ")";
+            if (f.kind == "text")
+                o << " && check.Text(p + " << f.offset << ")";
+            if (f.kind == "stringkey")
+                o << " && check.Text(p + " << (f.offset + 4) << ")";
+            if (f.kind == "farray")
+                o << " && check.FloatArray(p + " << f.offset << ")";
+            if (f.kind == "owned")
+                o << " && check.FlagClear(p + " << f.offset << ")";
         }
         o << ";\n";
     }
@@ -343,7 +374,8 @@ std::string HandlersSource() {
     if (statTree.empty())
         o << "    {0, nullptr, 0},\n";
     o << "};\nconstexpr uint32_t kNumClassStatics = " << statTree.size() << ";\n} // namespace\n\n";
-    o << "const ClassStaticDesc *ClassStaticDesc::GetTable(uint32_t &count) {\n    count = kNumClassStatics;\n"
+    o << "const ClassStaticDesc *ClassStaticDesc::GetTable(uint32_t &count) {\n    count = "
+         "kNumClassStatics;\n"
          "    return kClassStatics;\n}\n\nconst ClassStaticDesc *ClassStaticDesc::GetStatic(Key classKey) {\n"
          "    uint32_t i = TreeSearch(&kClassStatics[0].mKey, kNumClassStatics, classKey,\n"
          "                            sizeof(ClassStaticDesc) / sizeof(uint32_t));\n"
@@ -356,14 +388,16 @@ std::string ClassHeader(const ClassRec &c) {
     const std::string &n = c.name;
     o << "#pragma once\n// Generated from classes.txt: accessors of the attribute class " << n << ".\n\n"
       << "#include \"AttribSys/AttribInstance.hpp\"\n#include \"Generated/AttribSys/AttribTypes.hpp\"\n\n"
-      << "#include <cstddef>\n\nnamespace Attrib::Gen {\n\nclass " << n << " : public Attrib::Instance {\npublic:\n";
+      << "#include <cstddef>\n\nnamespace Attrib::Gen {\n\nclass " << n
+      << " : public Attrib::Instance {\npublic:\n";
     if (c.layout) {
         o << "    struct _LayoutStruct {\n";
         std::vector<ClassField> fields;
         for (const ClassField &f : c.fields)
             if (f.inLayout)
                 fields.push_back(f);
-        std::sort(fields.begin(), fields.end(), [](const ClassField &a, const ClassField &b) { return a.offset < b.offset; });
+        std::sort(fields.begin(), fields.end(),
+                  [](const ClassField &a, const ClassField &b) { return a.offset < b.offset; });
         unsigned at = 0, pad = 0;
         for (const ClassField &f : fields) {
             const TypeRec *t = FindType(f.type);
@@ -386,28 +420,48 @@ std::string ClassHeader(const ClassRec &c) {
         o << "    };\n";
     }
     if (c.statics)
-        o << "    struct _StaticStruct {\n        uint8_t mData[" << c.statics << "];\n    };\n    static _StaticStruct gStatics;\n";
+        o << "    struct _StaticStruct {\n        uint8_t mData[" << c.statics
+          << "];\n    };\n    static _StaticStruct gStatics;\n";
     std::string setLayout = c.layout ? " { SetDefaultLayout(sizeof(_LayoutStruct)); }" : " {}";
-    o << "\n    static constexpr Attrib::Key ClassKey() { return " << Hex(Attrib::StringToKeyConst(n.c_str())) << "; }\n\n"
-      << "    " << n << "(const Attrib::Collection *collection, uint32_t msgPort = 0) : Attrib::Instance(collection, msgPort)" << setLayout << "\n"
+    o << "\n    static constexpr Attrib::Key ClassKey() { return " << Hex(Attrib::StringToKeyConst(n.c_str()))
+      << "; }\n\n"
+      << "    " << n
+      << "(const Attrib::Collection *collection, uint32_t msgPort = 0) : Attrib::Instance(collection, "
+         "msgPort)"
+      << setLayout << "\n"
       << "    " << n << "(const " << n << " &other) : Attrib::Instance(other)" << setLayout << "\n"
-      << "    explicit " << n << "(const Attrib::Instance &other) : Attrib::Instance(other)" << setLayout << "\n"
-      << "    " << n << "(const Attrib::RefSpec &ref, uint32_t msgPort = 0) : Attrib::Instance(ref, msgPort)" << setLayout << "\n"
-      << "    explicit " << n << "(Attrib::Key key, uint32_t msgPort = 0)\n        : Attrib::Instance(Attrib::FindCollection(ClassKey(), key), msgPort)" << setLayout << "\n\n"
-      << "    " << n << " &operator=(const " << n << " &other) {\n        Attrib::Instance::operator=(other);\n        return *this;\n    }\n"
-      << "    " << n << " &operator=(const Attrib::Instance &other) {\n        Attrib::Instance::operator=(other);\n        return *this;\n    }\n\n"
-      << "    const Attrib::Class *GetClassObject() const { return Attrib::GetCollectionClass(GetConstCollection()); }\n";
+      << "    explicit " << n << "(const Attrib::Instance &other) : Attrib::Instance(other)" << setLayout
+      << "\n"
+      << "    " << n << "(const Attrib::RefSpec &ref, uint32_t msgPort = 0) : Attrib::Instance(ref, msgPort)"
+      << setLayout << "\n"
+      << "    explicit " << n
+      << "(Attrib::Key key, uint32_t msgPort = 0)\n        : "
+         "Attrib::Instance(Attrib::FindCollection(ClassKey(), key), msgPort)"
+      << setLayout << "\n\n"
+      << "    " << n << " &operator=(const " << n
+      << " &other) {\n        Attrib::Instance::operator=(other);\n        return *this;\n    }\n"
+      << "    " << n
+      << " &operator=(const Attrib::Instance &other) {\n        Attrib::Instance::operator=(other);\n        "
+         "return *this;\n    }\n\n"
+      << "    const Attrib::Class *GetClassObject() const { return "
+         "Attrib::GetCollectionClass(GetConstCollection()); }\n";
     if (c.layout)
-        o << "    const _LayoutStruct *GetBase() const { return static_cast<const _LayoutStruct *>(GetLayoutPointer()); }\n";
+        o << "    const _LayoutStruct *GetBase() const { return static_cast<const _LayoutStruct "
+             "*>(GetLayoutPointer()); }\n";
     o << "    using Attrib::Instance::Change;\n    using Attrib::Instance::ChangeWithDefault;\n"
-      << "    void Change(Attrib::Key key) { Attrib::Instance::Change(Attrib::FindCollection(ClassKey(), key)); }\n"
-      << "    void ChangeWithDefault(Attrib::Key key) {\n        Attrib::Instance::Change(Attrib::FindCollectionWithDefault(ClassKey(), key));\n    }\n"
-      << "    bool Modify(Attrib::Key key, uint32_t reserve) { return ModifyInternal(ClassKey(), key, reserve); }\n"
-      << "    Attrib::Key GenerateUniqueKey(const char *prefix) const { return GUKeyInternal(ClassKey(), prefix); }\n";
+      << "    void Change(Attrib::Key key) { Attrib::Instance::Change(Attrib::FindCollection(ClassKey(), "
+         "key)); }\n"
+      << "    void ChangeWithDefault(Attrib::Key key) {\n        "
+         "Attrib::Instance::Change(Attrib::FindCollectionWithDefault(ClassKey(), key));\n    }\n"
+      << "    bool Modify(Attrib::Key key, uint32_t reserve) { return ModifyInternal(ClassKey(), key, "
+         "reserve); }\n"
+      << "    Attrib::Key GenerateUniqueKey(const char *prefix) const { return GUKeyInternal(ClassKey(), "
+         "prefix); }\n";
     for (const ClassField &f : c.fields) {
         std::string T = CType(f.type), key = Hex(f.key);
         bool text = f.type == "char*";
-        o << "\n    // " << f.name << (f.array ? " (array)" : "") << (f.inLayout ? ", in layout" : "") << "\n";
+        o << "\n    // " << f.name << (f.array ? " (array)" : "") << (f.inLayout ? ", in layout" : "")
+          << "\n";
         o << "    static constexpr Attrib::Key " << f.name << "_Key() { return " << key << "; }\n";
         if (f.inLayout && !f.array) {
             o << "    const " << T << " &_" << f.name << "() const { return GetBase()->" << f.name << "; }\n";
@@ -416,25 +470,33 @@ std::string ClassHeader(const ClassRec &c) {
               << "        const _LayoutStruct *b = GetBase();\n"
               << "        if (index < b->_Array_" << f.name << ".mCount && index < " << f.max << ")\n"
               << "            return b->" << f.name << "[index];\n"
-              << "        return *static_cast<const " << T << " *>(Attrib::DefaultDataArea(sizeof(" << T << ")));\n    }\n";
+              << "        return *static_cast<const " << T << " *>(Attrib::DefaultDataArea(sizeof(" << T
+              << ")));\n    }\n";
         } else {
             o << "    const " << T << " &_" << f.name << "(unsigned int index) const {\n"
               << "        const void *p = GetAttributePointer(" << key << ", index);\n"
-              << "        return *static_cast<const " << T << " *>(p ? p : Attrib::DefaultDataArea(sizeof(" << T << ")));\n    }\n";
+              << "        return *static_cast<const " << T << " *>(p ? p : Attrib::DefaultDataArea(sizeof("
+              << T << ")));\n    }\n";
         }
         std::string idxArg = f.array ? "unsigned int index" : "";
         std::string idxUse = f.array ? "index" : "0";
         std::string call = f.inLayout && !f.array ? "_" + f.name + "()" : "_" + f.name + "(" + idxUse + ")";
         if (text)
-            o << "    const char *" << f.name << "(" << idxArg << ") const { return " << call << ".get(); }\n";
+            o << "    const char *" << f.name << "(" << idxArg << ") const { return " << call
+              << ".get(); }\n";
         else
-            o << "    const " << T << " &" << f.name << "(" << idxArg << ") const { return " << call << "; }\n";
-        o << "    void " << f.name << "(Attrib::Attribute &attribute) const { attribute = Get(" << key << "); }\n";
+            o << "    const " << T << " &" << f.name << "(" << idxArg << ") const { return " << call
+              << "; }\n";
+        o << "    void " << f.name << "(Attrib::Attribute &attribute) const { attribute = Get(" << key
+          << "); }\n";
         if (!text) {
-            o << "    bool " << f.name << "(" << (f.array ? "unsigned int index, " : "") << T << " &out) const {\n"
+            o << "    bool " << f.name << "(" << (f.array ? "unsigned int index, " : "") << T
+              << " &out) const {\n"
               << "        return Get(" << key << ").Get<" << T << ">(" << idxUse << ", out);\n    }\n";
-            o << "    bool Set_" << f.name << "(" << (f.array ? "unsigned int index, " : "") << "const " << T << " &value) {\n"
-              << "        Attrib::Attribute a = Get(" << key << ");\n        return a.Set<" << T << ">(" << idxUse << ", value);\n    }\n";
+            o << "    bool Set_" << f.name << "(" << (f.array ? "unsigned int index, " : "") << "const " << T
+              << " &value) {\n"
+              << "        Attrib::Attribute a = Get(" << key << ");\n        return a.Set<" << T << ">("
+              << idxUse << ", value);\n    }\n";
         }
         if (f.array)
             o << "    unsigned int Num_" << f.name << "() const { return Get(" << key << ").GetLength(); }\n";

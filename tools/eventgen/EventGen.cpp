@@ -58,8 +58,8 @@ bool LookupKind(const std::string &kind, KindInfo &k) {
         {"Text", {"const char *", 4, 4, "Text", 4}},
         {"UInt8", {"uint8_t", 1, 1, "UInt8", 1}},
         {"UInt16", {"uint16_t", 2, 2, "UInt16", 2}},
-        {"Vector3", {"EventSys::Vector3", 12, 4, "Vector3", 12}},
-        {"Quaternion", {"EventSys::Vector4", 16, 4, "Quaternion", 16}},
+        {"Vector3", {"UMath::Vector3", 12, 4, "Vector3", 12}},
+        {"Quaternion", {"UMath::Vector4", 16, 4, "Quaternion", 16}},
         {"HMODEL", {"HMODEL", 4, 4, "HMODEL", 4}},
         {"int", {"int", 4, 4, nullptr, 0}},
         {"unsigned", {"unsigned int", 4, 4, nullptr, 0}},
@@ -68,7 +68,7 @@ bool LookupKind(const std::string &kind, KindInfo &k) {
         {"HSIMABLE", {"HSIMABLE", 4, 4, nullptr, 0}},
         {"HENGINE", {"HENGINE", 4, 4, nullptr, 0}},
         {"WUID", {"uint32_t", 4, 4, nullptr, 0}},
-        {"Vector4", {"EventSys::Vector4", 16, 4, nullptr, 0}},
+        {"Vector4", {"UMath::Vector4", 16, 4, nullptr, 0}},
         {"Frame", {"Sim::Internal::Frame", 20, 4, nullptr, 0}},
         {"CollisionInfo", {"Sim::Collision::Info", 232, 4, nullptr, 0}},
         {"DynamicData", {"EventSys::DynamicData", 100, 4, nullptr, 0}},
@@ -258,7 +258,7 @@ void Generate(const EventClass &e, const fs::path &outDir) {
     std::set<std::string> forwards;
     for (const Field &f : e.fields) {
         if (f.kind == "Vector3" || f.kind == "Vector4" || f.kind == "Quaternion")
-            includes.insert("eventsys/EventMath.hpp");
+            includes.insert("UMath/UMath.hpp");
         else if (f.kind == "Frame")
             includes.insert("Sim/SimFrame.hpp");
         else if (f.kind == "CollisionInfo")

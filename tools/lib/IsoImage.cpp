@@ -26,7 +26,9 @@ void PutPadded(uint8_t *p, size_t n, const char *text) {
     memcpy(p, text, std::min(n, strlen(text)));
 }
 
-size_t RecordLength(size_t nameLength) { return 33 + nameLength + ((nameLength & 1) ? 0 : 1); }
+size_t RecordLength(size_t nameLength) {
+    return 33 + nameLength + ((nameLength & 1) ? 0 : 1);
+}
 
 std::vector<std::string> Split(const std::string &path) {
     std::vector<std::string> parts;
@@ -82,7 +84,9 @@ size_t Builder::MakeDir(const std::string &path) {
     return cur;
 }
 
-void Builder::AddDirectory(const std::string &path) { MakeDir(path); }
+void Builder::AddDirectory(const std::string &path) {
+    MakeDir(path);
+}
 
 void Builder::AddFile(const std::string &path, const void *data, size_t size) {
     std::vector<std::string> parts = Split(path);

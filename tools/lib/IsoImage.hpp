@@ -19,7 +19,9 @@ public:
     // directories are made. A file's disc name gets the ";1" version suffix
     // (and a '.' before it when the name has no extension).
     void AddFile(const std::string &path, const void *data, size_t size);
-    void AddFile(const std::string &path, const std::string &text) { AddFile(path, text.data(), text.size()); }
+    void AddFile(const std::string &path, const std::string &text) {
+        AddFile(path, text.data(), text.size());
+    }
     void AddDirectory(const std::string &path);
     // Extra zero sectors after the last file.
     void SetTrailingSectors(uint32_t sectors) { mTrailing = sectors; }

@@ -14,7 +14,20 @@ using Attrib::Key;
 struct TypeDef {
     std::string name;
     uint32_t size;
+    std::vector<std::string> fields; // kinds of a record's fields, in order
 };
+
+uint32_t KindSize(const std::string &k) {
+    if (k == "ref")
+        return 12;
+    if (k == "stringkey")
+        return 8;
+    if (k == "u8")
+        return 1;
+    if (k == "u16")
+        return 2;
+    return 4;
+}
 
 struct FieldDef {
     std::string name, type;
@@ -126,8 +139,20 @@ public:
                 database = w[1] == "yes";
             } else if (k == "depends" && w.size() == 2) {
                 depends.push_back(w[1]);
-            } else if (k == "type" && w.size() == 3) {
-                types.push_back({w[1], static_cast<uint32_t>(std::stoul(w[2], nullptr, 0))});
+            } else if (k == "type" && w.size() >= 3) {
+                TypeDef t{w[1], static_cast<uint32_t>(std::stoul(w[2], nullptr, 0)), {}};
+                uint32_t bytes = 0;
+                for (size_t i = 3; i < w.size(); ++i) {
+                    static const char *kinds[] = {"f32",  "u32",  "i32",       "u16", "u8",
+                                                  "hash", "text", "stringkey", "ref"};
+                    if (std::find(std::begin(kinds), std::end(kinds), w[i]) == std::end(kinds))
+                        return Fail("unknown field kind " + w[i]);
+                    t.fields.push_back(w[i]);
+                    bytes += KindSize(w[i]);
+                }
+                if (bytes > t.size)
+                    return Fail("fields of " + t.name + " exceed its size");
+                types.push_back(t);
             } else if (k == "class" && w.size() >= 2) {
                 ClassDef c;
                 c.name = w[1];
@@ -198,10 +223,51 @@ public:
 
     // Encodes the words of one element of type t at dst (t.size bytes);
     // a text element leaves a fix-up to write at (target, at).
+    // Encodes one value into the data at `at` (its text leaves fix-ups there).
+    bool EncodeAt(const TypeDef &t, const std::vector<std::string> &w, size_t &i, uint32_t at) {
+        std::vector<uint8_t> tmp(t.size);
+        if (!Encode(t, w, i, tmp.data(), 1, at))
+            return false;
+        std::memcpy(&bin[at], tmp.data(), t.size);
+        return true;
+    }
+
     bool Encode(const TypeDef &t, const std::vector<std::string> &w, size_t &i, uint8_t *dst, uint32_t target,
                 uint32_t at) {
         if (i >= w.size())
             return Fail("missing value");
+        if (!t.fields.empty()) {
+            // A record: one or more words per field, fields packed in order.
+            uint32_t off = 0;
+            for (const std::string &k : t.fields) {
+                if (i >= w.size())
+                    return Fail("missing value for a field of " + t.name);
+                if (k == "ref") {
+                    TypeDef r{"Attrib::RefSpec", 12, {}};
+                    if (!Encode(r, w, i, dst + off, target, at + off))
+                        return false;
+                } else if (k == "text" || k == "stringkey") {
+                    uint32_t textAt = off;
+                    if (k == "stringkey") {
+                        uint32_t h = Attrib::StringToKey(w[i].c_str());
+                        std::memcpy(dst + off, &h, 4);
+                        textAt += 4;
+                    }
+                    fixups.push_back({target, at + textAt, 1, PutString(w[i++])});
+                } else if (k == "f32") {
+                    float f = std::stof(w[i++]);
+                    std::memcpy(dst + off, &f, 4);
+                } else if (k == "hash") {
+                    uint32_t h = Attrib::StringToKey(w[i++].c_str());
+                    std::memcpy(dst + off, &h, 4);
+                } else {
+                    uint64_t v = static_cast<uint64_t>(std::stoll(w[i++], nullptr, 0));
+                    std::memcpy(dst + off, &v, KindSize(k));
+                }
+                off += KindSize(k);
+            }
+            return true;
+        }
         if (t.name == "Attrib::RefSpec") {
             if (i + 1 >= w.size())
                 return Fail("a reference needs a class and a collection");
@@ -236,7 +302,7 @@ public:
         while (i < w.size()) {
             uint32_t e = static_cast<uint32_t>(bin.size());
             bin.resize(e + t.size);
-            if (!Encode(t, w, i, &bin[e], 1, e)) {
+            if (!EncodeAt(t, w, i, e)) {
                 ok = false;
                 return 0;
             }
@@ -289,7 +355,8 @@ public:
                 d.mOffset = static_cast<uint16_t>(f.offset);
                 d.mSize = static_cast<uint16_t>(Type(f.type)->size);
                 d.mMaxCount = static_cast<uint16_t>(f.max);
-                d.mFlags = (f.array ? Attrib::Definition::kArray : 0) | (f.inLayout ? Attrib::Definition::kInLayout : 0) |
+                d.mFlags = (f.array ? Attrib::Definition::kArray : 0) |
+                           (f.inLayout ? Attrib::Definition::kInLayout : 0) |
                            (f.hidden ? Attrib::Definition::kIsNotSearchable : 0) |
                            (f.isStatic ? Attrib::Definition::kIsStatic : 0);
                 d.mAlignment = 4;
@@ -297,8 +364,9 @@ public:
                     ++layoutNodes;
                 defs.push_back(d);
             }
-            std::sort(defs.begin(), defs.end(),
-                      [](const Attrib::Definition &a, const Attrib::Definition &b) { return a.mKey < b.mKey; });
+            std::sort(defs.begin(), defs.end(), [](const Attrib::Definition &a, const Attrib::Definition &b) {
+                return a.mKey < b.mKey;
+            });
             uint32_t defsAt = Align(bin, 16);
             Put(bin, defs.data(), defs.size() * sizeof(Attrib::Definition));
             Align(dat, 4);
@@ -322,7 +390,8 @@ public:
             const CollectionDef *parent = c.parent.empty() ? nullptr : Collection(c.cls, c.parent);
             // A parent of another vault only gives its key.
             if (parent && cls.layout)
-                bin.insert(bin.end(), bin.begin() + parent->layoutOffset, bin.begin() + parent->layoutOffset + cls.layout);
+                bin.insert(bin.end(), bin.begin() + parent->layoutOffset,
+                           bin.begin() + parent->layoutOffset + cls.layout);
             else
                 bin.resize(bin.size() + cls.layout);
             if (!parent)
@@ -337,7 +406,8 @@ public:
                 // Text pointers copied with the parent's layout need their own fix-ups.
                 std::vector<Fixup> copied;
                 for (const Fixup &x : fixups)
-                    if (x.target == 1 && x.at >= parent->layoutOffset && x.at < parent->layoutOffset + cls.layout)
+                    if (x.target == 1 && x.at >= parent->layoutOffset &&
+                        x.at < parent->layoutOffset + cls.layout)
                         copied.push_back({1, x.at - parent->layoutOffset + c.layoutOffset, x.dep, x.offset});
                 fixups.insert(fixups.end(), copied.begin(), copied.end());
             }
@@ -359,7 +429,7 @@ public:
                             if (n >= f->max)
                                 return Fail("too many values for " + f->name);
                             uint32_t at = c.layoutOffset + f->offset + header + n * t.size;
-                            if (!Encode(t, v.words, i, &bin[at], 1, at))
+                            if (!EncodeAt(t, v.words, i, at))
                                 return false;
                             ++n;
                         }
@@ -368,7 +438,7 @@ public:
                     } else {
                         size_t i = 0;
                         uint32_t at = c.layoutOffset + f->offset;
-                        if (!Encode(t, v.words, i, &bin[at], 1, at))
+                        if (!EncodeAt(t, v.words, i, at))
                             return false;
                     }
                     continue;
@@ -386,7 +456,7 @@ public:
                         return false;
                     e.mNodeFlags = Attrib::Node::kArray;
                     entryPtr.push_back({entries.size(), at});
-                } else if (t.size <= 4 && t.name != "char*") {
+                } else if (t.size <= 4 && t.name != "char*" && t.fields.empty()) {
                     size_t i = 0;
                     uint8_t buf[8] = {};
                     if (!Encode(t, v.words, i, buf, 1, 0))
@@ -401,7 +471,7 @@ public:
                     uint32_t at = static_cast<uint32_t>(bin.size());
                     bin.resize(at + t.size);
                     size_t i = 0;
-                    if (!Encode(t, v.words, i, &bin[at], 1, at))
+                    if (!EncodeAt(t, v.words, i, at))
                         return false;
                     entryPtr.push_back({entries.size(), at});
                 }

@@ -6,13 +6,17 @@
 //   version <n>
 //   database yes|no              whether the vault exports the database (yes)
 //   depends <asset name>         one more dependency (asset ID of the name)
-//   type <name> <bytes>          a value type of the database
+//   type <name> <bytes> [<kind>...]  a value type of the database; with kinds
+//                                it is a record of those fields packed in
+//                                order: f32 u32 i32 u16 u8 hash (a name's key)
+//                                text stringkey (a name's key and text) ref
 //   class <name> [layout <bytes>] [reserve <n>]
 //   field <name> <type> [array] [max <n>] [layout <offset>] [hidden] [static]
 //   collection <class> <name> [parent <name>]   (the parent may be in another vault)
 //   <field> <values...>          a value of the last collection; arrays take
 //                                several values, text takes one word, an
-//                                Attrib::RefSpec takes <class> <collection>
+//                                Attrib::RefSpec takes <class> <collection>,
+//                                a record one word per field (two for ref)
 //
 // Only the fix-up, export and dependency records the loader reads are made.
 

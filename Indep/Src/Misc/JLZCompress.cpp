@@ -226,11 +226,15 @@ int JLZDecompressBounded(const uint8_t *block, int sourceSize, uint8_t *destinat
             }
             if (distance > out || length > outSize - out)
                 return LZ_DECODE_FAILED;
-            // Byte by byte: a match may overlap the bytes it produces.
             const uint8_t *from = destination + out - distance;
             uint8_t *to = destination + out;
-            for (int i = 0; i < length; i++)
-                to[i] = from[i];
+            if (distance >= length) {
+                std::memcpy(to, from, static_cast<size_t>(length));
+            } else {
+                // Byte by byte: the match overlaps the bytes it produces.
+                for (int i = 0; i < length; i++)
+                    to[i] = from[i];
+            }
             out += length;
         }
         if (out >= outSize)

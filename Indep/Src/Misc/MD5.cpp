@@ -40,9 +40,13 @@ void MD5::Update(const void *data, int length) {
     if (length < 0)
         length = static_cast<int>(std::strlen(static_cast<const char *>(data)));
     const uint8_t *p = static_cast<const uint8_t *>(data);
-    for (int i = 0; i < length; i++) {
-        strData[uCount % 64] = p[i];
-        uCount++;
+    while (length > 0) {
+        int at = static_cast<int>(uCount % 64);
+        int n = 64 - at < length ? 64 - at : length;
+        std::memcpy(strData + at, p, static_cast<size_t>(n));
+        uCount += static_cast<uint32_t>(n);
+        p += n;
+        length -= n;
         if (uCount % 64 == 0)
             _Transform();
     }

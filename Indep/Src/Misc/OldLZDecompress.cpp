@@ -63,8 +63,12 @@ int OldLZDecompressBounded(const uint8_t *block, int sourceSize, uint8_t *destin
             return LZ_DECODE_FAILED;
         const uint8_t *from = destination + out - distance;
         uint8_t *to = destination + out;
-        for (int i = 0; i < length; i++)
-            to[i] = from[i];
+        if (distance >= length) {
+            std::memcpy(to, from, static_cast<size_t>(length));
+        } else {
+            for (int i = 0; i < length; i++)
+                to[i] = from[i];
+        }
         out += length;
     }
     return out;

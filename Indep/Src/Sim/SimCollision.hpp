@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "Nokra/bVector.hpp"
+#include "UMath/UMath.hpp"
 #include "Sim/SimHandles.hpp"
 
 namespace Sim {
@@ -17,9 +17,9 @@ enum CollisionType {
 };
 
 struct Info {
-    bVector3 position;
+    UMath::Vector3 position;
     uint32_t objAsurface;
-    bVector3 normal;
+    UMath::Vector3 normal;
     uint32_t type : 3; // a CollisionType
     uint32_t objAImmobile : 1;
     uint32_t objADetached : 1;
@@ -28,15 +28,15 @@ struct Info {
     uint32_t sliding : 1;
     float closingVel;
     float force;
-    bVector3 armA;
+    UMath::Vector3 armA;
     HSIMABLE objA; // 0 for none
-    bVector3 armB;
+    UMath::Vector3 armB;
     HSIMABLE objB; // 0 for none
-    bVector3 objAVel;
-    bVector3 impulseA;
-    bVector3 objBVel;
-    bVector3 impulseB;
-    bVector3 slidingVel;
+    UMath::Vector3 objAVel;
+    UMath::Vector3 impulseA;
+    UMath::Vector3 objBVel;
+    UMath::Vector3 impulseB;
+    UMath::Vector3 slidingVel;
     uint32_t objBsurface;
     uint32_t primA;
     uint32_t primB;

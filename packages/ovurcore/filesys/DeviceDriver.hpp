@@ -10,7 +10,7 @@ namespace OvurFile {
 
 // Open flags.
 enum {
-    OPEN_READONLY = 0x1,     // without it: read-write
+    OPEN_READONLY = 0x1, // without it: read-write
     OPEN_CREATE = 0x2,
     OPEN_TRUNCATE = 0x4,
     OPEN_EXISTTEST = 0x10000, // the handle is closed again at once
@@ -33,10 +33,12 @@ public:
     virtual void Close(int handle) = 0;
     // Bytes read. parentDriver/parentHandle name the file the data comes
     // through (the driver itself and `handle` for a file on its own media).
-    virtual int64_t Read(int handle, void *buffer, int64_t size, DeviceDriver *parentDriver, int parentHandle) = 0;
+    virtual int64_t Read(int handle, void *buffer, int64_t size, DeviceDriver *parentDriver,
+                         int parentHandle) = 0;
     virtual int64_t Write(int, const void *, int64_t, DeviceDriver *, int) { return 0; }
     // The new position.
-    virtual int64_t Seek(int handle, int64_t position, int mode, DeviceDriver *parentDriver, int parentHandle) = 0;
+    virtual int64_t Seek(int handle, int64_t position, int mode, DeviceDriver *parentDriver,
+                         int parentHandle) = 0;
     virtual int64_t Getsize(int handle) = 0;
     virtual int64_t QueryLocation(int) { return 0; }
     virtual int Remove(const char *) { return 0; }

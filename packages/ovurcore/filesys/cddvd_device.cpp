@@ -36,8 +36,8 @@ constexpr int kResetRounds = 6;
 constexpr int kMaxDepth = 64;
 
 uint32_t Get32(const uint8_t *p) {
-    return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 | static_cast<uint32_t>(p[2]) << 16 |
-           static_cast<uint32_t>(p[3]) << 24;
+    return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 |
+           static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[3]) << 24;
 }
 
 bool WaitReady() {
@@ -99,18 +99,21 @@ struct WalkContext {
 
 bool WalkDirectory(WalkContext &ctx, uint32_t dirSector, uint32_t dirLength, int depth) {
     if (dirSector < ctx.firstSector || dirSector - ctx.firstSector >= ctx.blockSectors) {
-        PRINT_string(PRINT_ALERT, "cdrom0: directory \"%s\" at sector %u lies outside the directory area; skipped\n",
+        PRINT_string(PRINT_ALERT,
+                     "cdrom0: directory \"%s\" at sector %u lies outside the directory area; skipped\n",
                      ctx.path, dirSector);
         return true;
     }
     uint32_t first = dirSector - ctx.firstSector;
     uint32_t sectors = dirLength / CDVD_SECTOR_SIZE + (dirLength % CDVD_SECTOR_SIZE ? 1 : 0);
     if (sectors > ctx.blockSectors - first) {
-        PRINT_string(PRINT_ALERT, "cdrom0: directory \"%s\" runs past the directory area; cut short\n", ctx.path);
+        PRINT_string(PRINT_ALERT, "cdrom0: directory \"%s\" runs past the directory area; cut short\n",
+                     ctx.path);
         sectors = ctx.blockSectors - first;
     }
     if (ctx.visited[first / 8] & (1u << (first % 8))) {
-        PRINT_string(PRINT_ALERT, "cdrom0: directory \"%s\" repeats sector %u; skipped\n", ctx.path, dirSector);
+        PRINT_string(PRINT_ALERT, "cdrom0: directory \"%s\" repeats sector %u; skipped\n", ctx.path,
+                     dirSector);
         return true;
     }
     for (uint32_t s = 0; s < sectors; ++s)
@@ -135,7 +138,8 @@ bool WalkDirectory(WalkContext &ctx, uint32_t dirSector, uint32_t dirLength, int
             size_t nameLength = rec[32];
             if (nameLength == 1 && (name[0] == 0 || name[0] == 1))
                 continue; // "." and ".."
-            if (memchr(name, 0, nameLength) || memchr(name, '/', nameLength) || memchr(name, '\\', nameLength)) {
+            if (memchr(name, 0, nameLength) || memchr(name, '/', nameLength) ||
+                memchr(name, '\\', nameLength)) {
                 PRINT_string(PRINT_ALERT, "cdrom0: bad name in directory \"%s\"; skipped\n", ctx.path);
                 continue;
             }
@@ -143,8 +147,8 @@ bool WalkDirectory(WalkContext &ctx, uint32_t dirSector, uint32_t dirLength, int
             uint32_t size = Get32(rec + 10);
             if (rec[25] & 2) {
                 if (pathLength + nameLength + 1 >= sizeof(ctx.path) || depth >= kMaxDepth) {
-                    PRINT_string(PRINT_ALERT, "cdrom0: directory path \"%s%.*s\" too deep; skipped\n", ctx.path,
-                                 static_cast<int>(nameLength), name);
+                    PRINT_string(PRINT_ALERT, "cdrom0: directory path \"%s%.*s\" too deep; skipped\n",
+                                 ctx.path, static_cast<int>(nameLength), name);
                     continue;
                 }
                 memcpy(ctx.path + pathLength, name, nameLength);
@@ -163,13 +167,15 @@ bool WalkDirectory(WalkContext &ctx, uint32_t dirSector, uint32_t dirLength, int
             if (base && name[base - 1] == '.')
                 --base;
             if (!base || pathLength + base >= sizeof(ctx.table[0].name)) {
-                PRINT_string(PRINT_ALERT, "cdrom0: file name in \"%s\" empty or too long; skipped\n", ctx.path);
+                PRINT_string(PRINT_ALERT, "cdrom0: file name in \"%s\" empty or too long; skipped\n",
+                             ctx.path);
                 continue;
             }
-            uint64_t endSector = extent + (static_cast<uint64_t>(size) + CDVD_SECTOR_SIZE - 1) / CDVD_SECTOR_SIZE;
+            uint64_t endSector =
+                extent + (static_cast<uint64_t>(size) + CDVD_SECTOR_SIZE - 1) / CDVD_SECTOR_SIZE;
             if (size > 0x7FFFFFFFu || (size && endSector > ctx.volumeSectors)) {
-                PRINT_string(PRINT_ALERT, "cdrom0: file \"%s%.*s\" lies outside the volume; skipped\n", ctx.path,
-                             static_cast<int>(base), name);
+                PRINT_string(PRINT_ALERT, "cdrom0: file \"%s%.*s\" lies outside the volume; skipped\n",
+                             ctx.path, static_cast<int>(base), name);
                 continue;
             }
             if (ctx.numFiles >= ctx.maxFiles) {
@@ -314,7 +320,8 @@ bool CDVD_walkdirectory(const uint8_t *block, uint32_t blockSectors, uint32_t fi
     return ok;
 }
 
-bool CDVD_hashdirectory(NAMEDDIRFILE *table, int *numFiles, uint32_t seed, FILEINFO *out, uint32_t *finalSeed) {
+bool CDVD_hashdirectory(NAMEDDIRFILE *table, int *numFiles, uint32_t seed, FILEINFO *out,
+                        uint32_t *finalSeed) {
     int n = *numFiles;
     // The same path twice would collide under every seed: keep the first.
     int kept = 0;
@@ -324,7 +331,8 @@ bool CDVD_hashdirectory(NAMEDDIRFILE *table, int *numFiles, uint32_t seed, FILEI
         for (int j = 0; j < kept && !repeat; ++j)
             repeat = out[j].hashvalue == h && strcmp(table[j].name, table[i].name) == 0;
         if (repeat) {
-            PRINT_string(PRINT_ALERT, "cdrom0: \"%s\" is on the disc twice; the first is used\n", table[i].name);
+            PRINT_string(PRINT_ALERT, "cdrom0: \"%s\" is on the disc twice; the first is used\n",
+                         table[i].name);
             continue;
         }
         if (kept != i)
@@ -335,7 +343,8 @@ bool CDVD_hashdirectory(NAMEDDIRFILE *table, int *numFiles, uint32_t seed, FILEI
     n = kept;
     *numFiles = n;
     // Sort an index by hash so a collision can name both paths.
-    int *order = static_cast<int *>(FILE_alloc(static_cast<uint32_t>(n ? n : 1) * sizeof(int), "Named Dir", 16, false));
+    int *order = static_cast<int *>(
+        FILE_alloc(static_cast<uint32_t>(n ? n : 1) * sizeof(int), "Named Dir", 16, false));
     if (!order)
         return false;
     for (int round = 0; round < 1000; ++round) {
@@ -368,7 +377,8 @@ bool CDVD_hashdirectory(NAMEDDIRFILE *table, int *numFiles, uint32_t seed, FILEI
         // scales 33^length): no new seed can separate them.
         const char *a = table[order[clash - 1]].name, *b = table[order[clash]].name;
         if (strlen(a) == strlen(b)) {
-            PRINT_string(PRINT_ALERT, "cdrom0: \"%s\" and \"%s\" have the same name hash under every seed\n", a, b);
+            PRINT_string(PRINT_ALERT, "cdrom0: \"%s\" and \"%s\" have the same name hash under every seed\n",
+                         a, b);
             break;
         }
         seed = seed * 101u + 7u;
@@ -408,7 +418,8 @@ int Ps2DvdFileDeviceDriver::Init() {
             size_t dirLength = strlen(dir), nameLength = strlen(df->name);
             if (dirLength < 7 || nameLength < 2 || dirLength - 7 + nameLength - 2 >= sizeof(table[0].name) ||
                 df->pos < 0 || df->len < 0) {
-                PRINT_string(PRINT_ALERT, "cdrom0: bad entry \"%s\" in the disc file table; skipped\n", df->name);
+                PRINT_string(PRINT_ALERT, "cdrom0: bad entry \"%s\" in the disc file table; skipped\n",
+                             df->name);
                 continue;
             }
             if (numFiles >= static_cast<int>(maxFiles)) {
@@ -437,7 +448,8 @@ int Ps2DvdFileDeviceDriver::Init() {
         snprintf(directorypath, sizeof(directorypath), "/");
         const char *demoRoot = gFileSysOpts.DemoCdRoot;
         if (ok && (dirSector < 17 || dirSector >= volumeSectors)) {
-            PRINT_string(PRINT_ALERT, "cdrom0: root directory at sector %u lies outside the volume (%u sectors)\n",
+            PRINT_string(PRINT_ALERT,
+                         "cdrom0: root directory at sector %u lies outside the volume (%u sectors)\n",
                          dirSector, volumeSectors);
             ok = false;
         }
@@ -559,8 +571,8 @@ int Ps2DvdFileDeviceDriver::Open(const char *name, int flags, int *) {
     }
     uint32_t h = CDVD_hashname(path, Cdinfo.hashseed);
     FILEINFO *end = Cdinfo.dirinfo + Cdinfo.numfiles;
-    FILEINFO *fi =
-        std::lower_bound(Cdinfo.dirinfo, end, h, [](const FILEINFO &f, uint32_t v) { return f.hashvalue < v; });
+    FILEINFO *fi = std::lower_bound(Cdinfo.dirinfo, end, h,
+                                    [](const FILEINFO &f, uint32_t v) { return f.hashvalue < v; });
     if (fi == end || fi->hashvalue != h)
         return -1;
     gHandleLock.Lock();
@@ -639,7 +651,9 @@ int64_t Ps2DvdFileDeviceDriver::QueryLocation(int handle) {
     return h ? static_cast<int64_t>(h->fi->sector) * CDVD_SECTOR_SIZE : 0;
 }
 
-bool CDVD_ResetNeeded() { return (Cdinfo.status & CDINFO_STATUS_RESETNEEDED) != 0; }
+bool CDVD_ResetNeeded() {
+    return (Cdinfo.status & CDINFO_STATUS_RESETNEEDED) != 0;
+}
 
 void CDVD_resettask() {
     if (!CDVD_ResetNeeded())

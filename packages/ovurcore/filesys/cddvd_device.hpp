@@ -61,7 +61,7 @@ enum {
 struct CDINFO {
     std::atomic<uint32_t> status;
     int numfiles;
-    uint32_t hashseed; // the seed that made all hashes distinct
+    uint32_t hashseed;  // the seed that made all hashes distinct
     int sectbufsectnum; // sector held in the sector buffer, 0 for none
     sceCdRMode readmode;
     READINFO ri;
@@ -118,4 +118,5 @@ bool CDVD_walkdirectory(const uint8_t *block, uint32_t blockSectors, uint32_t fi
 // Drops repeated paths, hashes the rest into `out` (sorted by hash, all
 // distinct) and gives the seed that did it. False when no seed separates
 // them. The names in `table` are used up on success.
-bool CDVD_hashdirectory(NAMEDDIRFILE *table, int *numFiles, uint32_t seed, FILEINFO *out, uint32_t *finalSeed);
+bool CDVD_hashdirectory(NAMEDDIRFILE *table, int *numFiles, uint32_t seed, FILEINFO *out,
+                        uint32_t *finalSeed);

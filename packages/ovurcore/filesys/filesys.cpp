@@ -172,7 +172,9 @@ FILESYSINFO *gpFileSysInfo = nullptr;
 
 void NullCallback(int, int, void *) {}
 
-constexpr size_t Round16(size_t n) { return (n + 15) & ~size_t(15); }
+constexpr size_t Round16(size_t n) {
+    return (n + 15) & ~size_t(15);
+}
 
 // One record holds any operation kind; they add no fields to the base.
 constexpr size_t kOpSlotSize = Round16(sizeof(FILEOPERATION));
@@ -180,7 +182,9 @@ constexpr size_t kOpSlotSize = Round16(sizeof(FILEOPERATION));
 OvurFile::NullFileDriver gNullDriver;
 Ps2HostFileDeviceDriver gHost0Driver;
 
-void *OpAt(int i) { return gpFileSysInfo->OpMemory + kOpSlotSize * static_cast<size_t>(i); }
+void *OpAt(int i) {
+    return gpFileSysInfo->OpMemory + kOpSlotSize * static_cast<size_t>(i);
+}
 
 FILEDEVICE *DeviceAt(int index) {
     FILESYSINFO *fs = gpFileSysInfo;
@@ -198,7 +202,9 @@ FILESYSHANDLE *HandleFromInt(int handle) {
     return fh->inuse ? fh : nullptr;
 }
 
-int HandleToInt(FILESYSHANDLE *fh) { return static_cast<int>(fh - gpFileSysInfo->FileSysHandleMemory) + 1; }
+int HandleToInt(FILESYSHANDLE *fh) {
+    return static_cast<int>(fh - gpFileSysInfo->FileSysHandleMemory) + 1;
+}
 
 char *CopyName(const char *name) {
     size_t n = strlen(name) + 1;
@@ -232,14 +238,16 @@ bool iStartDevice(FILEDEVICE *dev) {
         dev->minpriority = 255;
         dev->terminate = 0;
         dev->drv->Init();
-        dev->pThreadStack = FILE_alloc(static_cast<uint32_t>(gFileSysOpts.ThreadStackSize), "File System", 32, true);
+        dev->pThreadStack =
+            FILE_alloc(static_cast<uint32_t>(gFileSysOpts.ThreadStackSize), "File System", 32, true);
         if (THREAD_create(&dev->deviceThread, iDeviceCommandProcessorThreadFunc, dev, dev->pThreadStack,
                           gFileSysOpts.ThreadStackSize, 1)) {
             while (!dev->running.load())
                 SIGNAL_wait(&dev->attention);
             dev->started = 1;
         } else {
-            PRINT_string(PRINT_ALERT, "File system: cannot start the thread of device \"%s\"\n", dev->drv->GetName());
+            PRINT_string(PRINT_ALERT, "File system: cannot start the thread of device \"%s\"\n",
+                         dev->drv->GetName());
         }
     }
     fs->FreeOpsMutex.Unlock();
@@ -253,7 +261,8 @@ void AddToQueue(FILEDEVICE *dev, FILEOPERATION *op) {
     uint32_t key = (static_cast<uint32_t>(op->priority) << 24) | (static_cast<uint32_t>(op->id) & 0xFFFF00u);
     FILEOPERATION *after = nullptr;
     for (FILEOPERATION *cur = dev->pending.head; cur; cur = cur->link) {
-        uint32_t k = (static_cast<uint32_t>(cur->priority) << 24) | (static_cast<uint32_t>(cur->id) & 0xFFFF00u);
+        uint32_t k =
+            (static_cast<uint32_t>(cur->priority) << 24) | (static_cast<uint32_t>(cur->id) & 0xFFFF00u);
         if (k <= key)
             after = cur;
     }
@@ -397,8 +406,8 @@ int iOpenHandle(FILEDEVICE *dev, const char *name, int flags) {
         fh->inuse = 1;
     fs->FreeFileSysHandlesMutex.Unlock();
     if (!fh) {
-        PRINT_string(PRINT_ALERT, "File system: all %d file handles are in use; \"%s\" not opened\n", fs->nHandles,
-                     name);
+        PRINT_string(PRINT_ALERT, "File system: all %d file handles are in use; \"%s\" not opened\n",
+                     fs->nHandles, name);
         used->drv->Close(h);
         return 0;
     }
@@ -466,7 +475,8 @@ public:
             slice = optimal;
         FILESYSHANDLE *parent = filehandle->pParentFile;
         OvurFile::DeviceDriver *parentDrv = parent->dev->drv;
-        parent->offset = drv->Seek(filehandle->hFile, value, OvurFile::SEEK_FROM_START, parentDrv, parent->hFile);
+        parent->offset =
+            drv->Seek(filehandle->hFile, value, OvurFile::SEEK_FROM_START, parentDrv, parent->hFile);
         int64_t n = drv->Read(filehandle->hFile, data, slice, parentDrv, parent->hFile);
         if (n < 0)
             n = 0;
@@ -496,7 +506,8 @@ public:
         FILESYSHANDLE *parent = filehandle->pParentFile;
         OvurFile::DeviceDriver *parentDrv = parent->dev->drv;
         if (value != parent->offset)
-            parent->offset = drv->Seek(filehandle->hFile, value, OvurFile::SEEK_FROM_START, parentDrv, parent->hFile);
+            parent->offset =
+                drv->Seek(filehandle->hFile, value, OvurFile::SEEK_FROM_START, parentDrv, parent->hFile);
         int64_t n = drv->Write(filehandle->hFile, data, amount, parentDrv, parent->hFile);
         if (n < 0)
             n = 0;
@@ -666,7 +677,8 @@ int FILE_init(void *memory, int size) {
         return 1;
     int need = FILE_overhead();
     if (!need) {
-        PRINT_string(PRINT_ALERT, "File system: the options give no room for operations, handles or devices\n");
+        PRINT_string(PRINT_ALERT,
+                     "File system: the options give no room for operations, handles or devices\n");
         return 0;
     }
     void *owned = nullptr;
@@ -675,7 +687,8 @@ int FILE_init(void *memory, int size) {
         if (!memory)
             return 0;
     } else if (size < need || (reinterpret_cast<uintptr_t>(memory) & 15)) {
-        PRINT_string(PRINT_ALERT, "File system: the block given is %d bytes, %d (16-byte aligned) are needed\n", size,
+        PRINT_string(PRINT_ALERT,
+                     "File system: the block given is %d bytes, %d (16-byte aligned) are needed\n", size,
                      need);
         return 0;
     }
@@ -790,11 +803,13 @@ int FILESYS_read(int handle, int64_t position, void *buffer, int64_t size, int p
     return QueueRead<ReadOperation>(handle, position, buffer, size, priority, userdata);
 }
 
-int FILESYS_readlarge(int handle, int64_t position, void *buffer, int64_t size, int priority, void *userdata) {
+int FILESYS_readlarge(int handle, int64_t position, void *buffer, int64_t size, int priority,
+                      void *userdata) {
     return QueueRead<ReadLargeOperation>(handle, position, buffer, size, priority, userdata);
 }
 
-int FILESYS_write(int handle, int64_t position, const void *buffer, int64_t size, int priority, void *userdata) {
+int FILESYS_write(int handle, int64_t position, const void *buffer, int64_t size, int priority,
+                  void *userdata) {
     FILEDEVICE *dev = nullptr;
     if (size < 0 || (!buffer && size > 0))
         return 0;
@@ -858,7 +873,8 @@ int64_t FILESYS_completeop64(int id) {
     FILEOPERATION *op = FindOp(dev, id, where);
     if (where != FINISHED) {
         dev->mutex.Unlock();
-        PRINT_string(PRINT_ALERT, "File system: operation %08x is not finished or was collected already\n", id);
+        PRINT_string(PRINT_ALERT, "File system: operation %08x is not finished or was collected already\n",
+                     id);
         return 0;
     }
     dev->completed.Remove(op);
@@ -869,7 +885,9 @@ int64_t FILESYS_completeop64(int id) {
     return result;
 }
 
-int FILESYS_completeop(int id) { return static_cast<int>(FILESYS_completeop64(id)); }
+int FILESYS_completeop(int id) {
+    return static_cast<int>(FILESYS_completeop64(id));
+}
 
 void FILESYS_callbackop(int id, FILESYS_CALLBACK callback) {
     FILEDEVICE *dev = DeviceOfId(id);

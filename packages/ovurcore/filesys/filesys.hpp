@@ -57,7 +57,8 @@ int FILESYS_close(int handle, int priority, void *userdata);
 int FILESYS_read(int handle, int64_t position, void *buffer, int64_t size, int priority, void *userdata);
 // The same, in slices of at most LargeReadSliceSize bytes.
 int FILESYS_readlarge(int handle, int64_t position, void *buffer, int64_t size, int priority, void *userdata);
-int FILESYS_write(int handle, int64_t position, const void *buffer, int64_t size, int priority, void *userdata);
+int FILESYS_write(int handle, int64_t position, const void *buffer, int64_t size, int priority,
+                  void *userdata);
 int FILESYS_size(int handle, int priority, void *userdata);
 int FILESYS_exists(const char *name, int priority, void *userdata);
 

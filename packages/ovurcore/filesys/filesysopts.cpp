@@ -27,15 +27,26 @@ FILESYSOPTS gFileSysOpts = {
 
 Qiv::Allocator::TagValuePair FileAlignTvp = {Qiv::Allocator::ATT_ALIGNMENT, {128}, nullptr};
 
+namespace {
+
+// Bytes of the caller's record to copy. The console's whole record was 80
+// bytes; callers that still give that size mean the whole record.
+int RecordBytes(int size) {
+    if (size == FILESYSOPTS_CONSOLE_SIZE)
+        return static_cast<int>(sizeof(FILESYSOPTS));
+    return size < 0 ? 0 : size;
+}
+
+} // namespace
+
 int FILE_getopts(FILESYSOPTS *opts) {
     if (!opts)
         return 0;
-    int n = opts->size;
-    if (n < 0)
-        n = 0;
+    int n = RecordBytes(opts->size);
     if (n > static_cast<int>(sizeof(FILESYSOPTS))) {
         // Only the record's own fields are filled; the caller's extra bytes read 0.
-        memset(reinterpret_cast<char *>(opts) + sizeof(FILESYSOPTS), 0, static_cast<size_t>(n) - sizeof(FILESYSOPTS));
+        memset(reinterpret_cast<char *>(opts) + sizeof(FILESYSOPTS), 0,
+               static_cast<size_t>(n) - sizeof(FILESYSOPTS));
         n = static_cast<int>(sizeof(FILESYSOPTS));
     }
     int callerSize = opts->size;
@@ -48,9 +59,7 @@ int FILE_getopts(FILESYSOPTS *opts) {
 int FILE_setopts(const FILESYSOPTS *opts) {
     if (!opts)
         return 0;
-    int n = opts->size;
-    if (n < 0)
-        n = 0;
+    int n = RecordBytes(opts->size);
     if (n > static_cast<int>(sizeof(FILESYSOPTS)))
         n = static_cast<int>(sizeof(FILESYSOPTS));
     if (n < static_cast<int>(sizeof(FILESYSOPTS)))

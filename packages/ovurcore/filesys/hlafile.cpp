@@ -45,7 +45,9 @@ REQUESTSTRUCTtag *FindRequest(int id) {
     return &request[slot];
 }
 
-int SliceSize() { return gFileSysOpts.LargeReadSliceSize ? static_cast<int>(gFileSysOpts.LargeReadSliceSize) : 32768; }
+int SliceSize() {
+    return gFileSysOpts.LargeReadSliceSize ? static_cast<int>(gFileSysOpts.LargeReadSliceSize) : 32768;
+}
 
 void SetOp(REQUESTSTRUCTtag *req, int fop) {
     mutex.Lock();
@@ -115,7 +117,8 @@ void SizeStep(int id, int, void *userdata) {
     }
     req->readsize = static_cast<int>(size);
     uint32_t align = (flags & ASYNCFILE_ALLOC_ALIGN) ? gFileSysOpts.AllocAlignBoundary : 16;
-    void *block = FILE_alloc(static_cast<uint32_t>(size), "ASYNCFILE BUF", align, (flags & ASYNCFILE_ALLOC_HIGH) != 0);
+    void *block =
+        FILE_alloc(static_cast<uint32_t>(size), "ASYNCFILE BUF", align, (flags & ASYNCFILE_ALLOC_HIGH) != 0);
     req->loadaddr = block;
     req->destaddr = static_cast<uint8_t *>(block);
     if (!block) {
@@ -214,9 +217,13 @@ void ASYNCFILE_init(REQUESTSTRUCTtag *requests, int count) {
     mutex.Unlock();
 }
 
-void ASYNCFILE_restore() { ASYNCFILE_init(nullptr, 0); }
+void ASYNCFILE_restore() {
+    ASYNCFILE_init(nullptr, 0);
+}
 
-int ASYNCFILE_load(const char *name, int flags) { return StartLoad(name, nullptr, flags, true); }
+int ASYNCFILE_load(const char *name, int flags) {
+    return StartLoad(name, nullptr, flags, true);
+}
 
 int ASYNCFILE_loadat(const char *name, void *buffer, int size) {
     if (!buffer || size < 0)

@@ -25,7 +25,8 @@ struct REQUESTSTRUCTtag {
     int bytesread;
     int releaseflag;
     int cancelflag;
-    void *loadaddr; // ASYNCFILE_ALLOCATE while the loader is to allocate, then the block; null for a caller's buffer
+    void *loadaddr; // ASYNCFILE_ALLOCATE while the loader is to allocate, then the block; null for a caller's
+                    // buffer
     ASYNCFILE_CALLBACK callback;
     int fop; // operation in flight, 0 when none
     int fhandle;

@@ -22,7 +22,9 @@ int SizeSequence(int, void *userdata) {
 
 } // namespace
 
-bool FILE_exists(const char *name) { return FILESYS_existssync(name, 100); }
+bool FILE_exists(const char *name) {
+    return FILESYS_existssync(name, 100);
+}
 
 int64_t FILE_size(const char *name) {
     SizeQuery q{name, 0};

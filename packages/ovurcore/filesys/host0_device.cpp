@@ -9,15 +9,18 @@
 
 namespace {
 
-int ClampSize(int64_t size) { return size <= 0 ? 0 : size > INT_MAX ? INT_MAX : static_cast<int>(size); }
+int ClampSize(int64_t size) {
+    return size <= 0 ? 0 : size > INT_MAX ? INT_MAX : static_cast<int>(size);
+}
 
 } // namespace
 
 bool Ps2HostFileDeviceDriver::MakeHostName(const char *name, char *out, int size) {
     if (!name || !out || size <= 0)
         return false;
-    int n = strncmp(name, "host0:", 6) == 0 ? snprintf(out, static_cast<size_t>(size), "%s", name)
-                                            : snprintf(out, static_cast<size_t>(size), "%s%s", "host0:", name);
+    int n = strncmp(name, "host0:", 6) == 0
+                ? snprintf(out, static_cast<size_t>(size), "%s", name)
+                : snprintf(out, static_cast<size_t>(size), "%s%s", "host0:", name);
     if (n < 0 || n >= size)
         return false;
     for (char *p = out; *p; ++p)
@@ -44,14 +47,17 @@ int Ps2HostFileDeviceDriver::Open(const char *name, int flags, int *) {
     return fd < 0 ? -1 : fd;
 }
 
-void Ps2HostFileDeviceDriver::Close(int handle) { sceClose(handle); }
+void Ps2HostFileDeviceDriver::Close(int handle) {
+    sceClose(handle);
+}
 
 int64_t Ps2HostFileDeviceDriver::Read(int handle, void *buffer, int64_t size, OvurFile::DeviceDriver *, int) {
     int n = sceRead(handle, buffer, ClampSize(size));
     return n < 0 ? 0 : n;
 }
 
-int64_t Ps2HostFileDeviceDriver::Write(int handle, const void *buffer, int64_t size, OvurFile::DeviceDriver *, int) {
+int64_t Ps2HostFileDeviceDriver::Write(int handle, const void *buffer, int64_t size, OvurFile::DeviceDriver *,
+                                       int) {
     int n = sceWrite(handle, buffer, ClampSize(size));
     return n < 0 ? 0 : n;
 }

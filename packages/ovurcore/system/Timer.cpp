@@ -19,9 +19,12 @@ uint32_t hblanks_per_second = 0;
 TIMERSUB tmrsub[kTimerSubroutines];
 
 int tmrint(int, void *) {
-    // Take this interrupt's latency off the next period.
-    uint32_t compare = iCountTicks + KernelTimerGetCompare(1) - KernelTimerGetCount(1);
-    KernelTimerSetCompare(1, compare);
+    // Take this interrupt's latency off the next period. A host thread can
+    // be later than a whole period; then the lost time is dropped rather than
+    // wrapping the 16-bit compare value into a very long period.
+    int late = int(KernelTimerGetCount(1)) - int(KernelTimerGetCompare(1));
+    int compare = late > 0 && late < iCountTicks ? iCountTicks - late : iCountTicks;
+    KernelTimerSetCompare(1, uint32_t(compare));
     KernelTimerSetCount(1, 0);
     KernelTimerSetMode(1, KernelTimerGetMode(1) | 0x400);
     __atomic_add_fetch(&ticks, 1, __ATOMIC_ACQ_REL);
@@ -36,34 +39,43 @@ int tmrint(int, void *) {
     return 0;
 }
 
+// Reads the blank counter with the system time around it; retried when
+// the thread was held up between the readings.
+bool SampleBlanks(uint32_t *blanks, uint64_t *when) {
+    for (int attempt = 0; attempt < 20; ++attempt) {
+        uint64_t before = KernelGetTimerSystemTime();
+        uint32_t count = KernelTimerGetCount(0);
+        uint64_t after = KernelGetTimerSystemTime();
+        if (after - before < KERNEL_BUS_CLOCK / 20000) {
+            *blanks = count;
+            *when = before + (after - before) / 2;
+            return true;
+        }
+    }
+    return false;
+}
+
 void MeasureHblanks() {
     uint32_t mode = KernelTimerGetMode(0);
     uint32_t count = KernelTimerGetCount(0);
     uint32_t compare = KernelTimerGetCompare(0);
-    // Blanks are counted against the tick timer's own counts, read with the
-    // tick masked, so the window need not start on a tick: a tenth of a
-    // second is enough.
-    int enabled = KernelDisableInterrupts();
+    // Blanks are counted against the kernel's system time rather than whole
+    // ticks, so a tenth of a second is enough.
     KernelTimerSetMode(0, 0x83);
     KernelTimerSetCount(0, 0);
-    uint32_t ticks0 = TIMER_gettick();
-    uint32_t counts0 = KernelTimerGetCount(1);
-    if (enabled)
-        KernelEnableInterrupts();
+    uint32_t blanks0 = 0, blanks1 = 0;
+    uint64_t time0 = 0, time1 = 0;
+    bool sampled = SampleBlanks(&blanks0, &time0);
     KernelDelayThreadUs(100000);
-    enabled = KernelDisableInterrupts();
-    uint32_t blanks = KernelTimerGetCount(0);
-    int64_t elapsed =
-        int64_t(TIMER_gettick() - ticks0) * iCountTicks + int64_t(KernelTimerGetCount(1)) - int64_t(counts0);
-    if (enabled)
-        KernelEnableInterrupts();
+    sampled = sampled && SampleBlanks(&blanks1, &time1);
     KernelTimerSetMode(0, mode);
     KernelTimerSetCount(0, count);
     KernelTimerSetCompare(0, compare);
-    if (elapsed <= 0)
+    // The counter has 16 bits: after four seconds it has wrapped.
+    if (!sampled || time1 <= time0 || time1 - time0 > uint64_t(KERNEL_BUS_CLOCK) * 4)
         return;
-    uint32_t perSecond = uint32_t((int64_t(blanks) * TIMERhz * iCountTicks / elapsed) & 0xFFFF);
-    int video = OvurSystem::TimerVideoModeForHblanks(perSecond);
+    uint64_t perSecond = uint64_t((blanks1 - blanks0) & 0xFFFF) * KERNEL_BUS_CLOCK / (time1 - time0);
+    int video = OvurSystem::TimerVideoModeForHblanks(uint32_t(perSecond & 0xFFFF));
     if (video)
         TIMER_setvideomode(video);
 }
