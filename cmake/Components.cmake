@@ -55,6 +55,16 @@ function(tw_discover_components)
       tw_add_component(${CMAKE_SOURCE_DIR}/${d})
     endif()
   endforeach()
+  # Generated headers (targets named *_generated) are included across
+  # components, so every library waits for them.
+  get_property(targets DIRECTORY ${CMAKE_SOURCE_DIR} PROPERTY BUILDSYSTEM_TARGETS)
+  list(FILTER targets INCLUDE REGEX "_generated$")
+  get_property(libs GLOBAL PROPERTY TW_LIBS)
+  if(targets)
+    foreach(lib ${libs})
+      add_dependencies(${lib} ${targets})
+    endforeach()
+  endif()
 endfunction()
 
 # Links every component library as one group (they may call each other).
