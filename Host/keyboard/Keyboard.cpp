@@ -69,8 +69,14 @@ void HostKeyboard_Update() {
     }
 }
 
-int HostKeyboard_NumEvents() { return gNumEvents; }
+int HostKeyboard_NumEvents() {
+    return gNumEvents;
+}
 
-const HostKeyEvent *HostKeyboard_GetEvent(int i) { return (i >= 0 && i < gNumEvents) ? &gEvents[i] : nullptr; }
+const HostKeyEvent *HostKeyboard_GetEvent(int i) {
+    return (i >= 0 && i < gNumEvents) ? &gEvents[i] : nullptr;
+}
 
-bool HostKeyboard_IsDown(int usageCode) { return usageCode >= 0 && usageCode < 256 && gDown[usageCode]; }
+bool HostKeyboard_IsDown(int usageCode) {
+    return usageCode >= 0 && usageCode < 256 && gDown[usageCode];
+}

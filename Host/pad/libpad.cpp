@@ -3,6 +3,7 @@
 #include <SDL2/SDL.h>
 
 #include <cstring>
+#include <vector>
 
 namespace {
 
@@ -20,7 +21,9 @@ struct HostPadPort {
 HostPadPort gPorts[kPorts];
 bool gInitialized = false;
 
-bool ValidPort(int port, int slot) { return port >= 0 && port < kPorts && slot == 0; }
+bool ValidPort(int port, int slot) {
+    return port >= 0 && port < kPorts && slot == 0;
+}
 
 void Detach(HostPadPort &p) {
     if (p.Controller) {
@@ -41,6 +44,19 @@ bool IsBound(SDL_JoystickID id) {
     return false;
 }
 
+// Joysticks that are not pads for us; looking a joystick up in SDL's
+// controller mappings is slow, so each is looked at once.
+std::vector<SDL_JoystickID> gNotPads;
+
+bool IsKnownNotPad(SDL_JoystickID id) {
+    for (SDL_JoystickID n : gNotPads) {
+        if (n == id) {
+            return true;
+        }
+    }
+    return false;
+}
+
 void Rebind() {
     for (HostPadPort &p : gPorts) {
         if (p.Controller && !SDL_GameControllerGetAttached(p.Controller)) {
@@ -49,11 +65,16 @@ void Rebind() {
     }
     int n = SDL_NumJoysticks();
     for (int i = 0; i < n; ++i) {
-        if (!SDL_IsGameController(i) || IsBound(SDL_JoystickGetDeviceInstanceID(i))) {
+        SDL_JoystickID id = SDL_JoystickGetDeviceInstanceID(i);
+        if (IsBound(id) || IsKnownNotPad(id)) {
             continue;
         }
         // Wheels are the wheel library's.
-        if (SDL_JoystickGetDeviceType(i) == SDL_JOYSTICK_TYPE_WHEEL) {
+        if (!SDL_IsGameController(i) || SDL_JoystickGetDeviceType(i) == SDL_JOYSTICK_TYPE_WHEEL) {
+            if (gNotPads.size() > 64) {
+                gNotPads.erase(gNotPads.begin());
+            }
+            gNotPads.push_back(id);
             continue;
         }
         for (HostPadPort &p : gPorts) {
@@ -105,6 +126,7 @@ int scePadEnd() {
             p.Open = false;
         }
         SDL_QuitSubSystem(SDL_INIT_GAMECONTROLLER);
+        gNotPads.clear();
         gInitialized = false;
     }
     return 1;
@@ -196,7 +218,9 @@ int scePadSetMainMode(int port, int slot, int offs, int) {
     return 1;
 }
 
-int scePadInfoPressMode(int port, int slot) { return scePadGetState(port, slot) == PAD_STATE_STABLE ? 1 : 0; }
+int scePadInfoPressMode(int port, int slot) {
+    return scePadGetState(port, slot) == PAD_STATE_STABLE ? 1 : 0;
+}
 
 int scePadEnterPressMode(int port, int slot) {
     if (scePadGetState(port, slot) != PAD_STATE_STABLE || !gPorts[port].Analog) {
@@ -262,9 +286,18 @@ int scePadRead(int port, int slot, unsigned char *rdata) {
     }
     rdata[1] = 0x79;
     auto full = [&word](uint16_t bit) { return static_cast<uint8_t>((word & bit) ? 255 : 0); };
-    const uint8_t pressures[12] = {full(PAD_RIGHT),    full(PAD_LEFT),   full(PAD_UP),    full(PAD_DOWN),
-                                   full(PAD_TRIANGLE), full(PAD_CIRCLE), full(PAD_CROSS), full(PAD_SQUARE),
-                                   full(PAD_L1),       full(PAD_R1),     l2,              r2};
+    const uint8_t pressures[12] = {full(PAD_RIGHT),
+                                   full(PAD_LEFT),
+                                   full(PAD_UP),
+                                   full(PAD_DOWN),
+                                   full(PAD_TRIANGLE),
+                                   full(PAD_CIRCLE),
+                                   full(PAD_CROSS),
+                                   full(PAD_SQUARE),
+                                   full(PAD_L1),
+                                   full(PAD_R1),
+                                   l2,
+                                   r2};
     std::memcpy(rdata + 8, pressures, sizeof(pressures));
     return 20;
 }

@@ -435,6 +435,8 @@ public:
                 return Fail("type name outside the vault's data");
             if (sizes[i] > 0xFFFF)
                 return Fail("type size too large");
+            if (sizes[i] < LoadedValueSize(TypeDesc::NameToType(name)))
+                return Fail("type size below the size of its record");
             if (useThis)
                 types.emplace(TypeDesc::NameToType(name), TypeInfo{sizes[i]});
             name += len + 1;
@@ -536,7 +538,15 @@ public:
                  isArray = f & Node::kArray;
             if ((byValue && (laidOut || isStatic || isArray)) || (laidOut && isStatic))
                 return Fail("entry flags contradict each other");
-            if (byValue || isStatic)
+            if (byValue) {
+                // The node holds the value itself: four bytes at most.
+                if (size > 4)
+                    return Fail("by-value entry larger than 4 bytes");
+                if (!CheckValue(t, &a.mData, 4))
+                    return Fail("value holds a bad reference");
+                continue;
+            }
+            if (isStatic)
                 continue;
             if (laidOut) {
                 if (!cls.layoutSize || uint64_t(a.mData) + (isArray ? sizeof(Array) : size) > cls.layoutSize)

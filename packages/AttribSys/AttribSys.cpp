@@ -878,7 +878,9 @@ bool Collection::RemoveAttribute(Key key) {
     if (copy.IsByValue())
         data = &byValue;
     mTable.Remove(key);
-    FreeNodeData(copy.IsArray(), data, copy.RequiresRelease(), TypeOfIndex(copy.mTypeIndex));
+    const TypeDesc &t = TypeOfIndex(copy.mTypeIndex);
+    if (!copy.IsByValue() || t.mSize <= 4)
+        FreeNodeData(copy.IsArray(), data, copy.RequiresRelease(), t);
     return true;
 }
 
@@ -908,7 +910,10 @@ void Collection::Clear() {
         void *data = copy.IsByValue() ? &byValue : GetNodeData(&n);
         n.Clear();
         n.mMax = 0;
-        FreeNodeData(copy.IsArray(), data, copy.RequiresRelease(), TypeOfIndex(copy.mTypeIndex));
+        const TypeDesc &t = TypeOfIndex(copy.mTypeIndex);
+        // A value kept in the node has only its 4 bytes to release.
+        if (!copy.IsByValue() || t.mSize <= 4)
+            FreeNodeData(copy.IsArray(), data, copy.RequiresRelease(), t);
     }
     mTable.mNumEntries = 0;
     mTable.mWorstCollision = 0;

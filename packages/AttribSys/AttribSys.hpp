@@ -54,6 +54,8 @@ public:
 // Vets a loaded value of a type that holds references or pointers (made by
 // the generated layer); true for every other type.
 bool CheckLoadedValue(Type type, const void *value, uint32_t bytes, ILoadCheck &check);
+// Bytes a value of such a type must have (0 for other types).
+uint32_t LoadedValueSize(Type type);
 
 struct TypeDesc {
     Type mType;

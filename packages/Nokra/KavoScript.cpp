@@ -1,5 +1,6 @@
 #include "Nokra/KavoScript.hpp"
 
+#include "Misc/bFile.hpp"
 #include "Nokra/bMemory.hpp"
 #include "Nokra/bPrintf.hpp"
 #include "Nokra/bString.hpp"
@@ -58,6 +59,8 @@ void KavoScript::Clear() {
 void KavoScript::InitFromFile(const char *filename) {
     int size = 0;
     void *data = (filename && KavoScriptGetFile) ? KavoScriptGetFile(filename, &size, 0) : nullptr;
+    // Scripts are read once: their handles need not stay cached.
+    bFileFlushCachedFiles();
     if (!data) {
         Init(filename, nullptr, 0);
         bSNPrintf(ErrorText, ERROR_TEXT_SIZE, "Could not read script %s\n", filename ? filename : "");

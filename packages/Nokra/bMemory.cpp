@@ -11,6 +11,11 @@
 #include <cstdio>
 #include <cstring>
 #include <new>
+#include <sys/mman.h>
+#include <unistd.h>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 MemoryPool *MemoryPools[NUM_MEMORY_POOLS];
 MemoryPoolInfo MemoryPoolInfoTable[NUM_MEMORY_POOLS];
@@ -27,6 +32,7 @@ int bMemoryTempHeapPoolNumber = -1;
 const char *pTraceDebugText = nullptr;
 int TraceDebugLine = 0;
 
+long gProbeRegions, gProbeBlocks, gProbeFast, gProbeCalls;
 namespace {
 
 // Raw storage: the pools must work before any static constructor has run.
@@ -161,151 +167,370 @@ int CheckFlipMemoryByAddress(AllocationHeader *a, AllocationHeader *b) {
     return rb >= ra ? 1 : 0;
 }
 
-// ---- free-block tree: a treap keyed by address, each node knowing the
-// largest Size below it ----
+// ---- free-block index ----
 
-int SubtreeMax(const FreeBlock *b) {
-    return b ? b->MaxSize : 0;
+constexpr int GRANULE_SHIFT = 3;
+constexpr int REGION_SHIFT = FreeBlockIndex::REGION_SHIFT;
+constexpr int GROUP = FreeBlockIndex::GROUP;
+static_assert((1 << GRANULE_SHIFT) == MEMORY_GRANULARITY);
+static_assert((1 << (REGION_SHIFT - GRANULE_SHIFT)) == 64, "one bitmap word per region");
+
+int PadToGroup(int n) {
+    return (n + GROUP - 1) / GROUP * GROUP;
 }
 
-bool Before(const void *a, const void *b) {
-    return reinterpret_cast<uintptr_t>(a) < reinterpret_cast<uintptr_t>(b);
-}
-
-void Refresh(FreeBlock *b) {
-    int m = b->Size;
-    if (SubtreeMax(b->Left) > m)
-        m = b->Left->MaxSize;
-    if (SubtreeMax(b->Right) > m)
-        m = b->Right->MaxSize;
-    b->MaxSize = m;
-}
-
-// Ancestors change only while a node's largest size does; that holds when
-// the tree was whole before one node's Size changed. After rotations the
-// whole path is refreshed.
-void RefreshUp(FreeBlock *b, bool wholePath = false) {
-    for (; b; b = b->Parent) {
-        int old = b->MaxSize;
-        Refresh(b);
-        if (b->MaxSize == old && !wholePath)
+bool IndexCreate(FreeBlockIndex &x, uint8_t *base, int size) {
+    x = FreeBlockIndex{};
+    x.Base = base;
+    int regions =
+        size > 0 ? static_cast<int>((static_cast<int64_t>(size) + (1 << REGION_SHIFT) - 1) >> REGION_SHIFT)
+                 : 1;
+    x.Regions = regions;
+    // Every level is padded to whole groups of zeros, so a group is always
+    // read whole.
+    size_t bytes = (static_cast<size_t>(PadToGroup(regions)) * sizeof(uint64_t));
+    int n = regions;
+    int levels = 0;
+    for (;;) {
+        x.Count[levels] = n;
+        bytes += static_cast<size_t>(PadToGroup(n)) * sizeof(int32_t);
+        levels++;
+        if (n == 1 || levels == FreeBlockIndex::MAX_LEVELS)
             break;
+        n = (n + GROUP - 1) / GROUP;
     }
-}
-
-void SetChild(FreeBlock *&root, FreeBlock *parent, FreeBlock *old, FreeBlock *child) {
-    if (!parent)
-        root = child;
-    else if (parent->Left == old)
-        parent->Left = child;
-    else
-        parent->Right = child;
-    if (child)
-        child->Parent = parent;
-}
-
-// Lifts b above its parent.
-void RotateUp(FreeBlock *&root, FreeBlock *b) {
-    FreeBlock *p = b->Parent;
-    FreeBlock *g = p->Parent;
-    if (p->Left == b) {
-        p->Left = b->Right;
-        if (p->Left)
-            p->Left->Parent = p;
-        b->Right = p;
-    } else {
-        p->Right = b->Left;
-        if (p->Right)
-            p->Right->Parent = p;
-        b->Left = p;
+    if (x.Count[levels - 1] != 1)
+        return false;
+    x.Levels = levels;
+    int words = (regions + 63) / 64;
+    int occupied = 0;
+    for (;;) {
+        x.OccupiedWords[occupied] = words;
+        bytes += static_cast<size_t>(words) * sizeof(uint64_t);
+        occupied++;
+        if (words == 1 || occupied == FreeBlockIndex::MAX_LEVELS)
+            break;
+        words = (words + 63) / 64;
     }
-    p->Parent = b;
-    SetChild(root, g, p, b);
-    Refresh(p);
-    Refresh(b);
-}
-
-uint32_t PriorityOf(const void *p) {
-    uint64_t x = reinterpret_cast<uintptr_t>(p) >> 3;
-    x ^= x >> 33;
-    x *= 0xFF51AFD7ED558CCDull;
-    x ^= x >> 33;
-    return static_cast<uint32_t>(x);
-}
-
-void TreeInsert(FreeBlock *&root, FreeBlock *b) {
-    b->Left = b->Right = nullptr;
-    b->MaxSize = b->Size;
-    b->Priority = PriorityOf(b);
-    FreeBlock *parent = nullptr;
-    for (FreeBlock *n = root; n;) {
-        parent = n;
-        n = Before(b, n) ? n->Left : n->Right;
+    if (x.OccupiedWords[occupied - 1] != 1)
+        return false;
+    x.OccupiedLevels = occupied;
+    long page = sysconf(_SC_PAGESIZE);
+    size_t pageSize = page > 0 ? static_cast<size_t>(page) : 4096;
+    bytes = (bytes + pageSize - 1) / pageSize * pageSize;
+    void *map =
+        mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+    if (map == MAP_FAILED) {
+        x = FreeBlockIndex{};
+        return false;
     }
-    b->Parent = parent;
-    if (!parent)
-        root = b;
-    else if (Before(b, parent))
-        parent->Left = b;
-    else
-        parent->Right = b;
-    RefreshUp(parent);
-    while (b->Parent && b->Parent->Priority < b->Priority)
-        RotateUp(root, b);
-}
-
-void TreeRemove(FreeBlock *&root, FreeBlock *b) {
-    // Sink it to a leaf, then cut it off.
-    while (b->Left || b->Right) {
-        FreeBlock *c = !b->Right || (b->Left && b->Left->Priority > b->Right->Priority) ? b->Left : b->Right;
-        RotateUp(root, c);
+    x.Map = map;
+    x.MapBytes = bytes;
+    uint8_t *at = static_cast<uint8_t *>(map);
+    x.Starts = reinterpret_cast<uint64_t *>(at);
+    at += static_cast<size_t>(PadToGroup(regions)) * sizeof(uint64_t);
+    for (int k = 0; k < levels; k++) {
+        x.Max[k] = reinterpret_cast<int32_t *>(at);
+        at += static_cast<size_t>(PadToGroup(x.Count[k])) * sizeof(int32_t);
     }
-    FreeBlock *parent = b->Parent;
-    SetChild(root, parent, b, nullptr);
-    RefreshUp(parent, true);
+    for (int k = 0; k < x.OccupiedLevels; k++) {
+        x.Occupied[k] = reinterpret_cast<uint64_t *>(at);
+        at += static_cast<size_t>(x.OccupiedWords[k]) * sizeof(uint64_t);
+    }
+    return true;
 }
 
-// to takes from's place in the tree; nothing lies between them by address.
-void TreeReplace(FreeBlock *&root, FreeBlock *from, FreeBlock *to) {
-    to->Left = from->Left;
-    to->Right = from->Right;
-    to->Parent = from->Parent;
-    to->Priority = from->Priority;
-    to->MaxSize = from->MaxSize;
-    SetChild(root, from->Parent, from, to);
-    if (to->Left)
-        to->Left->Parent = to;
-    if (to->Right)
-        to->Right->Parent = to;
-    RefreshUp(to);
+void IndexDestroy(FreeBlockIndex &x) {
+    if (x.Map)
+        munmap(x.Map, x.MapBytes);
+    x = FreeBlockIndex{};
 }
 
-// The highest block below address a, or null.
-FreeBlock *TreeBelow(FreeBlock *root, const void *a) {
-    FreeBlock *found = nullptr;
-    for (FreeBlock *n = root; n;) {
-        if (Before(n, a)) {
-            found = n;
-            n = n->Right;
-        } else {
-            n = n->Left;
+// Bit k set: entry k of the group holds at least need.
+uint32_t GroupMask(const int32_t *g, int need) {
+#if defined(__SSE2__)
+    __m128i lim = _mm_set1_epi32(need - 1);
+    uint32_t m = 0;
+    for (int i = 0; i < GROUP; i += 4) {
+        __m128i v = _mm_load_si128(reinterpret_cast<const __m128i *>(g + i));
+        m |= static_cast<uint32_t>(_mm_movemask_ps(_mm_castsi128_ps(_mm_cmpgt_epi32(v, lim)))) << i;
+    }
+    return m;
+#else
+    uint32_t m = 0;
+    for (int i = 0; i < GROUP; i++)
+        if (g[i] >= need)
+            m |= 1u << i;
+    return m;
+#endif
+}
+
+int HighestBit(uint64_t v) {
+    return 63 - __builtin_clzll(v);
+}
+int LowestBit(uint64_t v) {
+    return __builtin_ctzll(v);
+}
+
+int32_t GroupLargest(const int32_t *g) {
+    int32_t m = 0;
+    for (int j = 0; j < GROUP; j++)
+        m = g[j] > m ? g[j] : m;
+    return m;
+}
+
+// The sizes above the regions are upper bounds: a block that shrinks or goes
+// leaves them as they are, and a search that finds a bound too high lowers
+// it and goes on. So a carve or a merge touches one or two entries, not
+// every level.
+
+// Lowest region at or above from whose bound reaches need, or -1.
+int IndexFindFirst(FreeBlockIndex &x, int from, int need) {
+    int i = from;
+    int k = 0;
+    for (;;) {
+        if (i >= x.Count[k])
+            return -1;
+        uint32_t m = GroupMask(x.Max[k] + (i & ~(GROUP - 1)), need) & (~0u << (i & (GROUP - 1)));
+        if (!m) {
+            if (k + 1 == x.Levels)
+                return -1;
+            i = (i >> 4) + 1;
+            k++;
+            continue;
         }
+        int found = (i & ~(GROUP - 1)) + LowestBit(m);
+        while (k > 0) {
+            const int32_t *g = x.Max[k - 1] + found * GROUP;
+            uint32_t below = GroupMask(g, need);
+            if (!below) {
+                x.Max[k][found] = GroupLargest(g);
+                break;
+            }
+            k--;
+            found = found * GROUP + LowestBit(below);
+        }
+        if (k == 0)
+            return found;
+        i = found + 1;
+    }
+}
+
+// Highest region at or below from whose bound reaches need, or -1.
+int IndexFindLast(FreeBlockIndex &x, int from, int need) {
+    int i = from;
+    int k = 0;
+    for (;;) {
+        gProbeBlocks+=1000000;
+        if (i < 0)
+            return -1;
+        uint32_t m = GroupMask(x.Max[k] + (i & ~(GROUP - 1)), need) & ((2u << (i & (GROUP - 1))) - 1);
+        if (!m) {
+            if (k + 1 == x.Levels)
+                return -1;
+            i = (i >> 4) - 1;
+            k++;
+            continue;
+        }
+        int found = (i & ~(GROUP - 1)) + HighestBit(m);
+        while (k > 0) {
+            const int32_t *g = x.Max[k - 1] + found * GROUP;
+            uint32_t below = GroupMask(g, need);
+            if (!below) {
+                x.Max[k][found] = GroupLargest(g);
+                break;
+            }
+            k--;
+            found = found * GROUP + HighestBit(below);
+        }
+        if (k == 0)
+            return found;
+        i = found - 1;
+    }
+}
+
+struct Slot {
+    int Region;
+    int Bit;
+};
+
+Slot SlotOf(const FreeBlockIndex &x, const void *p) {
+    size_t off = static_cast<size_t>(static_cast<const uint8_t *>(p) - x.Base);
+    return {static_cast<int>(off >> REGION_SHIFT), static_cast<int>((off >> GRANULE_SHIFT) & 63)};
+}
+
+FreeBlock *BlockAt(const FreeBlockIndex &x, int region, int bit) {
+    return reinterpret_cast<FreeBlock *>(x.Base + (static_cast<size_t>(region) << REGION_SHIFT) +
+                                         (static_cast<size_t>(bit) << GRANULE_SHIFT));
+}
+
+int32_t RegionLargest(const FreeBlockIndex &x, int r) {
+    int32_t m = 0;
+    for (uint64_t bits = x.Starts[r]; bits; bits &= bits - 1) {
+        int32_t s = BlockAt(x, r, LowestBit(bits))->Size;
+        m = s > m ? s : m;
+    }
+    return m;
+}
+
+// A block of v bytes starts in region r: raise the bounds that are lower.
+void IndexRaise(FreeBlockIndex &x, int r, int32_t v) {
+    for (int k = 0, i = r; k < x.Levels && x.Max[k][i] < v; k++, i >>= 4)
+        x.Max[k][i] = v;
+}
+
+// The exact largest block under entry i of level k when it is above floor
+// (else something no larger than floor); bounds on the way are lowered.
+// The child with the highest bound goes first, so exact bounds cost one
+// path.
+int32_t IndexExact(FreeBlockIndex &x, int k, int i, int32_t floor) {
+    if (k == 0) {
+        int32_t m = RegionLargest(x, i);
+        x.Max[0][i] = m;
+        return m;
+    }
+    int32_t *g = x.Max[k - 1] + i * GROUP;
+    int32_t found = 0;
+    uint32_t open = (1u << GROUP) - 1;
+    for (;;) {
+        int32_t limit = found > floor ? found : floor;
+        int c = -1;
+        for (int j = 0; j < GROUP; j++)
+            if ((open >> j & 1) && g[j] > limit && (c < 0 || g[j] > g[c]))
+                c = j;
+        if (c < 0)
+            break;
+        open &= ~(1u << c);
+        int32_t v = IndexExact(x, k - 1, i * GROUP + c, limit);
+        found = v > found ? v : found;
+    }
+    x.Max[k][i] = GroupLargest(g);
+    return found;
+}
+
+// Region r has its first block; mark it, and its words up the levels.
+void OccupiedSet(FreeBlockIndex &x, int r) {
+    for (int k = 0, i = r; k < x.OccupiedLevels; k++, i >>= 6) {
+        uint64_t &w = x.Occupied[k][i >> 6];
+        bool was = w != 0;
+        w |= 1ull << (i & 63);
+        if (was)
+            return;
+    }
+}
+
+// Region r lost its last block.
+void OccupiedClear(FreeBlockIndex &x, int r) {
+    for (int k = 0, i = r; k < x.OccupiedLevels; k++, i >>= 6) {
+        uint64_t &w = x.Occupied[k][i >> 6];
+        w &= ~(1ull << (i & 63));
+        if (w)
+            return;
+    }
+}
+
+// Highest region at or below from that holds a block, or -1.
+int OccupiedFindLast(const FreeBlockIndex &x, int from) {
+    int i = from;
+    int k = 0;
+    int found = -1;
+    for (;;) {
+        if (i < 0)
+            return -1;
+        uint64_t keep = (i & 63) == 63 ? ~0ull : (2ull << (i & 63)) - 1;
+        uint64_t bits = x.Occupied[k][i >> 6] & keep;
+        if (bits) {
+            found = (i & ~63) + HighestBit(bits);
+            break;
+        }
+        if (k + 1 == x.OccupiedLevels)
+            return -1;
+        i = (i >> 6) - 1;
+        k++;
+    }
+    for (; k > 0; k--) {
+        uint64_t bits = x.Occupied[k - 1][found];
+        if (!bits)
+            return -1;
+        found = found * 64 + HighestBit(bits);
     }
     return found;
 }
 
-// First block in address order (or in reverse) with at least need bytes
-// for which fits() holds.
-template <class Fits> FreeBlock *TreeFirstFit(FreeBlock *n, int need, bool lowest, Fits &fits) {
-    if (!n || n->MaxSize < need)
-        return nullptr;
-    FreeBlock *first = lowest ? n->Left : n->Right;
-    FreeBlock *second = lowest ? n->Right : n->Left;
-    if (FreeBlock *f = TreeFirstFit(first, need, lowest, fits))
-        return f;
-    if (n->Size >= need && fits(n))
-        return n;
-    return TreeFirstFit(second, need, lowest, fits);
+// A block of this Size now starts at b (new, or grown in place).
+void IndexGrew(FreeBlockIndex &x, const FreeBlock *b) {
+    Slot s = SlotOf(x, b);
+    if (!x.Starts[s.Region])
+        OccupiedSet(x, s.Region);
+    x.Starts[s.Region] |= 1ull << s.Bit;
+    IndexRaise(x, s.Region, b->Size);
+}
+
+// The block at p is gone; bounds stay as they are.
+void IndexGone(FreeBlockIndex &x, const void *p) {
+    Slot s = SlotOf(x, p);
+    x.Starts[s.Region] &= ~(1ull << s.Bit);
+    if (!x.Starts[s.Region]) {
+        x.Max[0][s.Region] = 0;
+        OccupiedClear(x, s.Region);
+    }
+}
+
+// The highest free block that starts below p, or null.
+FreeBlock *IndexBelow(const FreeBlockIndex &x, const void *p) {
+    Slot s = SlotOf(x, p);
+    uint64_t bits = x.Starts[s.Region] & ((1ull << s.Bit) - 1);
+    if (bits)
+        return BlockAt(x, s.Region, HighestBit(bits));
+    int r = OccupiedFindLast(x, s.Region - 1);
+    return r < 0 ? nullptr : BlockAt(x, r, HighestBit(x.Starts[r]));
+}
+
+// First block in address order (or in reverse) holding need for which
+// fits() holds.
+template <class Fits>
+FreeBlock *IndexFirstFit(bTList<FreeBlock> &list, FreeBlockIndex &x, int need, bool lowest, Fits &fits) {
+    // The first blocks from the searched end often fit: try them in order
+    // before asking the index.
+    gProbeCalls++;
+    constexpr int WALK = 4;
+    FreeBlock *end = list.EndOfList();
+    FreeBlock *b = lowest ? list.GetHead() : list.GetTail();
+    for (int i = 0; i < WALK; i++, b = lowest ? b->GetNext() : b->GetPrev()) {
+        if (b == end)
+            return nullptr;
+        if (b->Size >= need && fits(b)) {
+            gProbeFast++;
+            return b;
+        }
+    }
+    // A region searched in vain gets its exact largest size back.
+    if (lowest) {
+        for (int r = IndexFindFirst(x, 0, need); r >= 0; r = IndexFindFirst(x, r + 1, need)) {
+            int32_t largest = 0;
+            for (uint64_t bits = x.Starts[r]; bits; bits &= bits - 1) {
+                FreeBlock *b = BlockAt(x, r, LowestBit(bits));
+                if (b->Size >= need && fits(b))
+                    return b;
+                largest = b->Size > largest ? b->Size : largest;
+            }
+            x.Max[0][r] = largest;
+        }
+    } else {
+        for (int r = IndexFindLast(x, x.Regions - 1, need); r >= 0; r = IndexFindLast(x, r - 1, need)) {
+            gProbeRegions++;
+            int32_t largest = 0;
+            for (uint64_t bits = x.Starts[r]; bits; bits &= ~(1ull << HighestBit(bits))) {
+                FreeBlock *b = BlockAt(x, r, HighestBit(bits));
+                gProbeBlocks++;
+                if (b->Size >= need && fits(b))
+                    return b;
+                largest = b->Size > largest ? b->Size : largest;
+            }
+            x.Max[0][r] = largest;
+        }
+    }
+    return nullptr;
 }
 
 } // namespace
@@ -382,7 +607,6 @@ void MemoryPool::UpdateTraceInformation() {
 
 void MemoryPool::Init(void *address, int size, const char *name, bool debugFill) {
     FreeBlockList.InitList();
-    FreeBlockTree = nullptr;
     AllocationHeaderList.InitList();
     // Ranges start and end on the granularity so every header is aligned.
     uintptr_t a = reinterpret_cast<uintptr_t>(address);
@@ -405,6 +629,13 @@ void MemoryPool::Init(void *address, int size, const char *name, bool debugFill)
     pDebugName = name;
     if (bMemoryTracing && bVantrelVersion > 0.0f)
         TraceNewPool();
+    if (!IndexCreate(FreeIndex, InitialAddress, usable)) {
+        // Without its index the pool cannot hand out memory; it stays empty.
+        EnableReleasePrintf = 1;
+        bReleasePrintf("ERROR:  No memory for the free-block index of pool %s\n", name ? name : "");
+        InitialSize = 0;
+        return;
+    }
     if (usable >= FREE_BLOCK_SIZE)
         AddMemory(InitialAddress, usable);
 }
@@ -416,6 +647,7 @@ void MemoryPool::Close() {
     }
     if (bMemoryTracing && bVantrelVersion > 0.0f)
         TraceDeletePool();
+    IndexDestroy(FreeIndex);
     pthread_mutex_destroy(&Mutex);
 }
 
@@ -438,6 +670,16 @@ void MemoryPool::AddFreeMemoryLocked(void *address, int size) {
     // A range too small for a free block's header cannot be kept.
     if (size < FREE_BLOCK_SIZE)
         return;
+    uint8_t *at = static_cast<uint8_t *>(address);
+    // Only whole granules inside the pool can be indexed; anything else comes
+    // from a damaged header and is refused rather than linked in.
+    if (at < InitialAddress || size > InitialAddress + InitialSize - at ||
+        ((reinterpret_cast<uintptr_t>(at) | static_cast<uintptr_t>(size)) & (MEMORY_GRANULARITY - 1)) != 0) {
+        EnableReleasePrintf = 1;
+        bReleasePrintf("ERROR:  Freeing a range outside pool %s at 0x%08x (size = %d)\n",
+                       pDebugName ? pDebugName : "", Addr(at), size);
+        return;
+    }
     if (TracingOn())
         TraceFreeMemory(address, size);
     FreeBlock *block = static_cast<FreeBlock *>(address);
@@ -446,37 +688,38 @@ void MemoryPool::AddFreeMemoryLocked(void *address, int size) {
 
     // Its place in address order: after the highest free block below it.
     FreeBlock *end = FreeBlockList.EndOfList();
-    FreeBlock *prev = TreeBelow(FreeBlockTree, block);
+    FreeBlock *prev = IndexBelow(FreeIndex, block);
     if (!prev)
         prev = end;
     FreeBlock *next = prev == end ? FreeBlockList.GetHead() : prev->GetNext();
-    bool mergeNext =
-        next != end && reinterpret_cast<uint8_t *>(block) + size == reinterpret_cast<uint8_t *>(next);
-    bool mergePrev =
-        prev != end && reinterpret_cast<uint8_t *>(prev) + prev->Size == reinterpret_cast<uint8_t *>(block);
+    bool mergeNext = next != end && at + size == reinterpret_cast<uint8_t *>(next);
+    bool mergePrev = prev != end && reinterpret_cast<uint8_t *>(prev) + prev->Size == at;
 
-    uint8_t *fillFrom = reinterpret_cast<uint8_t *>(block) + FREE_BLOCK_SIZE;
-    uint8_t *fillTo = reinterpret_cast<uint8_t *>(block) + size;
+    uint8_t *fillFrom = at + FREE_BLOCK_SIZE;
+    uint8_t *fillTo = at + size;
     if (mergePrev) {
         int grow = size;
         if (mergeNext) {
-            grow += next->Size;
+            int32_t nextSize = next->Size;
+            grow += nextSize;
             next->Remove();
-            TreeRemove(FreeBlockTree, next);
+            IndexGone(FreeIndex, next);
             fillTo += FREE_BLOCK_SIZE;
         }
         prev->Size += grow;
-        RefreshUp(prev);
-        fillFrom = reinterpret_cast<uint8_t *>(block);
+        IndexGrew(FreeIndex, prev);
+        fillFrom = at;
     } else if (mergeNext) {
-        block->Size += next->Size;
+        int32_t nextSize = next->Size;
+        block->Size += nextSize;
         prev->bNode::AddAfter(block);
         next->Remove();
-        TreeReplace(FreeBlockTree, next, block);
+        IndexGone(FreeIndex, next);
+        IndexGrew(FreeIndex, block);
         fillTo += FREE_BLOCK_SIZE;
     } else {
         prev->bNode::AddAfter(block);
-        TreeInsert(FreeBlockTree, block);
+        IndexGrew(FreeIndex, block);
     }
     if (DebugFillEnabled && fillTo > fillFrom)
         std::memset(fillFrom, FillByte(0xEE), static_cast<size_t>(fillTo - fillFrom));
@@ -505,6 +748,12 @@ void *MemoryPool::AllocateMemory(int size, int alignment, int alignOffset, bool 
 
 void *MemoryPool::AllocateMemoryLocked(int size, int alignment, int alignOffset, bool top, bool bestFit,
                                        int *outSize) {
+    // Blocks start and end on whole granules, which the index relies on.
+    if (alignment < MEMORY_GRANULARITY)
+        alignment = MEMORY_GRANULARITY;
+    if (!bAssert(size >= 0 && size <= 0x7FFFFFFF - MEMORY_GRANULARITY && (alignment & (alignment - 1)) == 0 &&
+                 (alignOffset & (MEMORY_GRANULARITY - 1)) == 0))
+        return nullptr;
     int need = (size + MEMORY_GRANULARITY - 1) & ~(MEMORY_GRANULARITY - 1);
     if (need < FREE_BLOCK_SIZE)
         need = FREE_BLOCK_SIZE;
@@ -534,7 +783,7 @@ void *MemoryPool::AllocateMemoryLocked(int size, int alignment, int alignOffset,
                 break;
         }
     } else {
-        TreeFirstFit(FreeBlockTree, need, top, consider);
+        IndexFirstFit(FreeBlockList, FreeIndex, need, top, consider);
     }
     if (!best)
         return nullptr;
@@ -543,27 +792,27 @@ void *MemoryPool::AllocateMemoryLocked(int size, int alignment, int alignOffset,
     uint8_t *range;
     if (top) {
         range = reinterpret_cast<uint8_t *>(best);
-        if (best->Size != total) {
+        int32_t oldSize = best->Size;
+        if (oldSize != total) {
             FreeBlock *rest = reinterpret_cast<FreeBlock *>(range + total);
-            rest->Size = best->Size - total;
+            rest->Size = oldSize - total;
             rest->MagicNumber = FREE_BLOCK_MAGIC;
             best->bNode::AddAfter(rest);
             best->Remove();
-            TreeReplace(FreeBlockTree, best, rest);
+            IndexGone(FreeIndex, best);
+            IndexGrew(FreeIndex, rest);
         } else {
             best->Remove();
-            TreeRemove(FreeBlockTree, best);
+            IndexGone(FreeIndex, best);
         }
     } else {
         int oldSize = best->Size;
         best->Size -= total;
         range = reinterpret_cast<uint8_t *>(best) + oldSize - total;
-        if (best->Size == 0) {
+        if (best->Size == 0)
             best->Remove();
-            TreeRemove(FreeBlockTree, best);
-        } else {
-            RefreshUp(best);
-        }
+        if (best->Size == 0)
+            IndexGone(FreeIndex, best);
     }
 
     if (DebugFillEnabled)
@@ -597,7 +846,7 @@ int MemoryPool::GetAmountFree() {
 
 int MemoryPool::GetLargestFreeBlock() {
     LockMemoryPool();
-    int largest = SubtreeMax(FreeBlockTree);
+    int largest = FreeIndex.Levels > 0 ? IndexExact(FreeIndex, FreeIndex.Levels - 1, 0, 0) : 0;
     UnlockMemoryPool();
     return largest;
 }
@@ -689,35 +938,37 @@ bool MemoryPool::VerifyPoolIntegrity(bool checkFill) {
     return sound;
 }
 
-namespace {
-// In-order walk beside the list; false at the first disagreement.
-bool CheckSubtree(const FreeBlock *n, const FreeBlock *parent, const FreeBlock *&expect, const bNode *end,
-                  int depth) {
-    if (!n)
-        return true;
-    if (depth > 1000 || n->Parent != parent || (parent && n->Priority > parent->Priority))
-        return false;
-    if (!CheckSubtree(n->Left, n, expect, end, depth + 1))
-        return false;
-    if (n != expect || expect == end)
-        return false;
-    expect = static_cast<const FreeBlock *>(expect->Next);
-    int m = n->Size;
-    if (n->Left && n->Left->MaxSize > m)
-        m = n->Left->MaxSize;
-    if (n->Right && n->Right->MaxSize > m)
-        m = n->Right->MaxSize;
-    if (m != n->MaxSize)
-        return false;
-    return CheckSubtree(n->Right, n, expect, end, depth + 1);
-}
-} // namespace
-
 bool MemoryPool::CheckFreeBlockTree() {
     LockMemoryPool();
-    const FreeBlock *expect = FreeBlockList.GetHead();
-    bool ok = CheckSubtree(FreeBlockTree, nullptr, expect, FreeBlockList.EndOfList(), 0) &&
-              expect == FreeBlockList.EndOfList();
+    const FreeBlockIndex &x = FreeIndex;
+    bool ok = x.Levels > 0 || FreeBlockList.IsEmpty();
+    // Every listed block is marked where it starts...
+    int listed = 0;
+    for (FreeBlock *b = FreeBlockList.GetHead(); ok && b != FreeBlockList.EndOfList(); b = b->GetNext()) {
+        Slot s = SlotOf(x, b);
+        ok = reinterpret_cast<uint8_t *>(b) >= x.Base && s.Region < x.Regions &&
+             (x.Starts[s.Region] >> s.Bit & 1) != 0;
+        listed++;
+    }
+    // ...nothing else is marked, and every largest size is what lies below it.
+    int marked = 0;
+    for (int r = 0; ok && r < x.Regions; r++) {
+        marked += __builtin_popcountll(x.Starts[r]);
+        ok = x.Max[0][r] >= RegionLargest(x, r) &&
+             (x.Starts[r] != 0) == ((x.Occupied[0][r >> 6] >> (r & 63)) & 1);
+    }
+    for (int k = 1; ok && k < x.OccupiedLevels; k++)
+        for (int i = 0; ok && i < x.OccupiedWords[k - 1]; i++)
+            ok = (x.Occupied[k - 1][i] != 0) == ((x.Occupied[k][i >> 6] >> (i & 63)) & 1);
+    ok = ok && marked == listed;
+    for (int k = 1; ok && k < x.Levels; k++) {
+        for (int i = 0; ok && i < PadToGroup(x.Count[k]); i++) {
+            int32_t m = 0;
+            for (int j = 0; i < x.Count[k] && j < GROUP; j++)
+                m = x.Max[k - 1][i * GROUP + j] > m ? x.Max[k - 1][i * GROUP + j] : m;
+            ok = x.Max[k][i] >= m;
+        }
+    }
     UnlockMemoryPool();
     return ok;
 }

@@ -40,18 +40,36 @@ struct MemoryPoolInfo {
     MemoryPoolOverrideInfo *OverrideInfo;
 };
 
-// Written at the start of every free range. Besides the address-ordered
-// list, free blocks form a search tree by address that knows the largest
-// block under each node, so finding a fit or a neighbour does not walk
-// every block.
+// Written at the start of every free range.
 struct FreeBlock : public bTNode<FreeBlock> {
     int32_t Size;
     int32_t MagicNumber;
-    FreeBlock *Left;
-    FreeBlock *Right;
-    FreeBlock *Parent;
-    int32_t MaxSize;
-    uint32_t Priority;
+};
+
+// Index over a pool's free blocks, kept beside the address-ordered list so
+// that a first fit or a neighbour is found without walking every block.
+// The pool is cut into regions of 512 bytes; each region has a bitmap of the
+// 8-byte granules where a free block starts and the largest Size starting
+// there. Above that, each level keeps the largest value of every 16 entries
+// of the level below, so a search reads one cache line per level, and a
+// bitmap per level says which regions (then which words) hold any block, for
+// finding neighbours. It lives in its own mapping: pages are committed only
+// where blocks are.
+struct FreeBlockIndex {
+    static constexpr int REGION_SHIFT = 9;
+    static constexpr int GROUP = 16;
+    static constexpr int MAX_LEVELS = 8;
+    uint8_t *Base;
+    int Regions;
+    int Levels;
+    uint64_t *Starts;
+    int32_t *Max[MAX_LEVELS];
+    int Count[MAX_LEVELS];
+    int OccupiedLevels;
+    uint64_t *Occupied[MAX_LEVELS];
+    int OccupiedWords[MAX_LEVELS];
+    void *Map;
+    size_t MapBytes;
 };
 
 // Immediately before the memory handed out. Links are native pointers on
@@ -74,7 +92,7 @@ constexpr int MEMORY_GRANULARITY = 8;
 // Slack that bLargestMalloc keeps back, the console's 92 grown by the
 // larger header.
 constexpr int LARGEST_MALLOC_SLACK = 92 + (ALLOCATION_HEADER_SIZE - 20);
-static_assert(sizeof(FreeBlock) == 56);
+static_assert(sizeof(FreeBlock) == 24);
 static_assert(sizeof(AllocationHeader) == 32);
 
 // Memory trace packets for the host tool (server "VANTREL", functions 24-28).
@@ -107,7 +125,7 @@ class MemoryPool {
 public:
     const char *pDebugName;
     bTList<FreeBlock> FreeBlockList;
-    FreeBlock *FreeBlockTree;
+    FreeBlockIndex FreeIndex;
     bTList<AllocationHeader> AllocationHeaderList;
     uint8_t *InitialAddress;
     int InitialSize;
@@ -138,7 +156,7 @@ public:
     int GetAmountFree();
     int GetLargestFreeBlock();
     bool VerifyPoolIntegrity(bool checkFill);
-    // True when the free-block tree holds exactly the free list, in order.
+    // True when the free-block index holds exactly the free list.
     bool CheckFreeBlockTree();
     void PrintAllocationsByAddress(int low, int high);
     int GetAllocations(void **array, int max);

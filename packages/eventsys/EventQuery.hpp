@@ -4,15 +4,13 @@
 #include <cstdint>
 
 #include "eventsys/EventHash.hpp"
+#include "eventsys/EventPipe.hpp"
 
 namespace UCOM {
 class IUnknown;
 }
 
 namespace EventSys {
-namespace Pipe {
-struct Group;
-}
 
 namespace Query {
 

@@ -2,6 +2,7 @@
 #include "VaultFixture.hpp"
 
 #include <functional>
+#include <string>
 #include <gtest/gtest.h>
 
 using namespace Attrib;
@@ -49,6 +50,7 @@ uint32_t Find(const std::vector<uint8_t> &v, const void *bytes, size_t n) {
 struct Damage {
     const char *what;
     std::function<void(VaultImages &)> edit;
+    const char *problem = ""; // part of the refusal message
 };
 
 Key K(const char *s) {
@@ -56,61 +58,89 @@ Key K(const char *s) {
 }
 
 const Damage kDamages[] = {
-    {"chunk size below 8", [](VaultImages &im) { SetU32(im.mVault, Chunk(im.mVault, kChunkDatN) + 4, 4); }},
-    {"chunk size zero", [](VaultImages &im) { SetU32(im.mVault, 4, 0); }},
+    {"reference kept by value",
+     [](VaultImages &im) {
+         uint32_t rec = U32(im.mVault, ExportData(im.mVault, kCollectionLoadDataType, 2) + 12);
+         uint16_t typesLen;
+         std::memcpy(&typesLen, &im.mVault[rec + 26], 2);
+         im.mVault[rec + 32 + 4 * typesLen + 12 * 1 + 10] = Node::kByValue;
+     },
+     "by-value entry larger than 4 bytes"},
+    {"handled type declared too small",
+     [](VaultImages &im) {
+         uint32_t rec = U32(im.mVault, ExportData(im.mVault, kDatabaseLoadDataType) + 12);
+         SetU32(im.mVault, rec + 16 + 4 * 3, 4);
+     },
+     "below the size of its record"},
+    {"chunk size below 8", [](VaultImages &im) { SetU32(im.mVault, Chunk(im.mVault, kChunkDatN) + 4, 4); },
+     "size below 8"},
+    {"chunk size zero", [](VaultImages &im) { SetU32(im.mVault, 4, 0); }, "size below 8"},
     {"chunk past the end",
-     [](VaultImages &im) { SetU32(im.mVault, Chunk(im.mVault, kChunkPtrN) + 4, 0x100000); }},
-    {"no DepN", [](VaultImages &im) { SetU32(im.mVault, Chunk(im.mVault, kChunkDepN), 0x12345678); }},
+     [](VaultImages &im) { SetU32(im.mVault, Chunk(im.mVault, kChunkPtrN) + 4, 0x100000); },
+     "runs past the end"},
+    {"no DepN", [](VaultImages &im) { SetU32(im.mVault, Chunk(im.mVault, kChunkDepN), 0x12345678); },
+     "DepN at 0x0: missing"},
     {"DepN count too large",
-     [](VaultImages &im) { SetU32(im.mVault, Chunk(im.mVault, kChunkDepN) + 8, 1000); }},
+     [](VaultImages &im) { SetU32(im.mVault, Chunk(im.mVault, kChunkDepN) + 8, 1000); }, "DepN at"},
     {"ExpN count too large",
-     [](VaultImages &im) { SetU32(im.mVault, Chunk(im.mVault, kChunkExpN) + 8, 1000); }},
+     [](VaultImages &im) { SetU32(im.mVault, Chunk(im.mVault, kChunkExpN) + 8, 1000); }, "ExpN at"},
     {"fix-up before its target",
-     [](VaultImages &im) { SetU16(im.mVault, Chunk(im.mVault, kChunkPtrN) + 8 + 4, PtrDepRelative); }},
+     [](VaultImages &im) { SetU16(im.mVault, Chunk(im.mVault, kChunkPtrN) + 8 + 4, PtrDepRelative); },
+     "before any PtrSetFixupTarget"},
     {"fix-up index past the dependencies",
-     [](VaultImages &im) { SetU16(im.mVault, Chunk(im.mVault, kChunkPtrN) + 8 + 12 + 6, 9); }},
+     [](VaultImages &im) { SetU16(im.mVault, Chunk(im.mVault, kChunkPtrN) + 8 + 12 + 6, 9); }, "mIndex past"},
     {"fix-up offset outside its target",
-     [](VaultImages &im) { SetU32(im.mVault, Chunk(im.mVault, kChunkPtrN) + 8 + 12, 0x7FFFFFF0); }},
+     [](VaultImages &im) { SetU32(im.mVault, Chunk(im.mVault, kChunkPtrN) + 8 + 12, 0x7FFFFFF0); },
+     "mFixupOffset outside"},
     {"fix-up into the export table",
      [](VaultImages &im) {
          SetU32(im.mVault, Chunk(im.mVault, kChunkPtrN) + 8 + 12, Chunk(im.mVault, kChunkExpN) + 8);
-     }},
+     },
+     "inside the vault's own tables"},
     {"fix-up pointing past its dependency",
-     [](VaultImages &im) { SetU32(im.mVault, Chunk(im.mVault, kChunkPtrN) + 8 + 12 + 8, 0x7FFFFFF0); }},
+     [](VaultImages &im) { SetU32(im.mVault, Chunk(im.mVault, kChunkPtrN) + 8 + 12 + 8, 0x7FFFFFF0); },
+     "mOffset outside"},
     {"fix-up list without end",
      [](VaultImages &im) {
          uint32_t p = Chunk(im.mVault, kChunkPtrN);
          uint32_t end = p + U32(im.mVault, p + 4) - 12;
          SetU16(im.mVault, end + 4, PtrNull);
-     }},
+     },
+     "no end record"},
     {"export data past the image",
      [](VaultImages &im) {
          SetU32(im.mVault, ExportData(im.mVault, kCollectionLoadDataType) + 12, 0x7FFFFF00);
-     }},
+     },
+     "outside the image"},
     {"export data not aligned",
      [](VaultImages &im) {
          uint32_t e = ExportData(im.mVault, kClassLoadDataType);
          SetU32(im.mVault, e + 12, U32(im.mVault, e + 12) + 1);
-     }},
+     },
+     "not aligned"},
     {"class record too short",
-     [](VaultImages &im) { SetU32(im.mVault, ExportData(im.mVault, kClassLoadDataType) + 8, 16); }},
+     [](VaultImages &im) { SetU32(im.mVault, ExportData(im.mVault, kClassLoadDataType) + 8, 16); },
+     "shorter than its record"},
     {"collection entries past the record",
      [](VaultImages &im) {
          uint32_t rec = U32(im.mVault, ExportData(im.mVault, kCollectionLoadDataType, 2) + 12);
          SetU32(im.mVault, rec + 20, 5000);
-     }},
+     },
+     "mNumEntries past"},
     {"entry type past the type list",
      [](VaultImages &im) {
          uint32_t rec = U32(im.mVault, ExportData(im.mVault, kCollectionLoadDataType, 2) + 12);
          uint16_t typesLen;
          std::memcpy(&typesLen, &im.mVault[rec + 26], 2);
          SetU16(im.mVault, rec + 32 + 4 * typesLen + 8, 40);
-     }},
+     },
+     "type past the type list"},
     {"database type count past the record",
      [](VaultImages &im) {
          uint32_t rec = U32(im.mVault, ExportData(im.mVault, kDatabaseLoadDataType) + 12);
          SetU32(im.mVault, rec + 8, 100000);
-     }},
+     },
+     "mNumTypes past"},
     {"type names outside the data",
      [](VaultImages &im) {
          // The names are the first bytes of the data; cut their terminators.
@@ -118,26 +148,30 @@ const Damage kDamages[] = {
              if (im.mBin[i] == 0)
                  im.mBin[i] = 'x';
          im.mBin.resize(64);
-     }},
+     },
+     "mOffset outside"},
     {"array count above capacity",
      [](VaultImages &im) {
          // speeds of "base": 1 2 3.
          float v[3] = {1, 2, 3};
          uint32_t at = Find(im.mBin, v, sizeof(v));
          SetU16(im.mBin, at - 8 + 2, 40);
-     }},
+     },
+     "count above its capacity"},
     {"array element size differs from its type",
      [](VaultImages &im) {
          float v[3] = {1, 2, 3};
          uint32_t at = Find(im.mBin, v, sizeof(v));
          SetU16(im.mBin, at - 8 + 4, 64);
-     }},
+     },
+     "element size differs"},
     {"cached reference set in data",
      [](VaultImages &im) {
          uint32_t r[2] = {K("car"), K("base")};
          uint32_t at = Find(im.mBin, r, sizeof(r));
          SetU32(im.mBin, at + 8, 0x1234);
-     }},
+     },
+     "bad reference"},
     {"definitions out of order",
      [](VaultImages &im) {
          uint32_t rec = U32(im.mVault, ExportData(im.mVault, kClassLoadDataType) + 12);
@@ -153,8 +187,10 @@ const Damage kDamages[] = {
                  return;
              }
          }
-     }},
-    {"layout outside the data", [](VaultImages &im) { im.mBin.resize(im.mBin.size() - 64); }},
+     },
+     "not sorted"},
+    {"layout outside the data", [](VaultImages &im) { im.mBin.resize(im.mBin.size() - 64); },
+     "mOffset outside"},
 };
 
 } // namespace
@@ -165,6 +201,8 @@ TEST(AttribVaultDamage, DamagedDatabaseVaultIsRefusedWhole) {
         CountingGC gc;
         LoadedVault lv = LoadImages(Write(kCarsVault), gc, d.edit);
         EXPECT_FALSE(lv.mOk);
+        EXPECT_NE(std::string(lv.mVault->GetProblem()).find(d.problem), std::string::npos)
+            << lv.mVault->GetProblem();
         EXPECT_EQ(Database::sThis, nullptr) << "nothing of a refused vault stays";
         EXPECT_EQ(lv.mVault->GetNumExports(), 0u);
         EXPECT_EQ(gc.mReleased, 1) << "the image still goes back to its owner";

@@ -6,7 +6,6 @@
 #include "Nokra/bMemory.hpp"
 #include "tools/lib/VaultWriter.hpp"
 
-#include <cstdio>
 #include <cstring>
 #include <gtest/gtest.h>
 #include <string>
@@ -49,8 +48,6 @@ template <class Edit> LoadedVault LoadImages(VaultImages images, CountingGC &gc,
     if (n >= 1)
         lv.mVault->ResolveDependency(0, lv.mBin, static_cast<uint32_t>(images.mBin.size()), 1);
     lv.mOk = lv.mVault->Initialize();
-    if (!lv.mOk)
-        std::printf("refused: %s\n", lv.mVault->GetProblem());
     return lv;
 }
 

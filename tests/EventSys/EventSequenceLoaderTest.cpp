@@ -17,8 +17,10 @@ void WriteImage(ChunkWriter &w, uint32_t flags) {
     w.WriteU32(0);
     w.WriteU32(flags);
     w.WriteU32(0);
-    for (int i = 0; i < 4; ++i)
-        w.WriteU32(0xABCD0000u + static_cast<uint32_t>(i)); // image bytes
+    w.WriteU32(0x524F4F54); // image: an empty root group
+    w.WriteU32(0);
+    w.WriteU32(0);
+    w.WriteU32(0);
     w.EndChunk();
 }
 

@@ -23,8 +23,8 @@ TEST(XorrisoDisc, ReadsAnImageThatXorrisoPacked) {
     dir.Write("tree/JYX/ZDIR.BIN", std::string(big.begin(), big.end()));
     dir.Write("tree/README", "readme");
     const std::string image = dir.path + "/disc.iso";
-    const std::string command = "xorriso -outdev '" + image + "' -blank as_needed -map '" + dir.path +
-                                "/tree' / > /dev/null 2>&1";
+    const std::string command =
+        "xorriso -outdev '" + image + "' -blank as_needed -map '" + dir.path + "/tree' / > /dev/null 2>&1";
     ASSERT_EQ(std::system(command.c_str()), 0);
 
     ASSERT_TRUE(Host::Cdvd::InsertImageFile(image.c_str()));

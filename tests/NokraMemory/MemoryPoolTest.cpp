@@ -585,13 +585,39 @@ TEST(MemoryPool, RequestsThatCannotBeServedAreRefused) {
 
 namespace {
 
-TEST(MemoryVerify, FreeBlockTreeCheckSeesADamagedNode) {
+TEST(MemoryVerify, FreeBlockIndexCheckSeesDamage) {
     Damaged d;
+    FreeBlockIndex &x = d.t.Pool->FreeIndex;
+    ASSERT_GE(x.Levels, 2);
+    int32_t &regionMax = x.Max[0][0];
+    int32_t &summary = x.Max[x.Levels - 1][0];
+    // Bounds below what lies under them, a start mark that is missing and
+    // one that marks no block.
+    struct Case {
+        const char *what;
+        int32_t *bound;
+        uint64_t *word;
+        uint64_t flip;
+    } cases[] = {
+        {"region max", &regionMax, nullptr, 0},
+        {"summary", &summary, nullptr, 0},
+        {"missing start", nullptr, &x.Starts[0], 1},
+        {"stray start", nullptr, &x.Starts[1], 1u << 3},
+    };
     EXPECT_TRUE(d.t.Pool->CheckFreeBlockTree());
-    d.freed->MaxSize += 8;
-    EXPECT_FALSE(d.t.Pool->CheckFreeBlockTree());
-    d.freed->MaxSize -= 8;
-    EXPECT_TRUE(d.t.Pool->CheckFreeBlockTree());
+    for (const Case &c : cases) {
+        int32_t saved = c.bound ? *c.bound : 0;
+        if (c.bound)
+            *c.bound = 0;
+        else
+            *c.word ^= c.flip;
+        EXPECT_FALSE(d.t.Pool->CheckFreeBlockTree()) << c.what;
+        if (c.bound)
+            *c.bound = saved;
+        else
+            *c.word ^= c.flip;
+        EXPECT_TRUE(d.t.Pool->CheckFreeBlockTree()) << c.what;
+    }
 }
 
 } // namespace

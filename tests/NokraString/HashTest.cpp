@@ -1,4 +1,5 @@
 #include "Nokra/bCrc32.hpp"
+#include "Nokra/bLookupHash.hpp"
 #include "Nokra/bStringHash.hpp"
 
 #include <gtest/gtest.h>
@@ -74,6 +75,20 @@ TEST(Hash, Hash64IsStable) {
     EXPECT_EQ(hash64(data, 30, 0), hash64(data, 30, 0));
     EXPECT_NE(hash64(data, 30, 0), hash64(data, 30, 1));
     EXPECT_NE(hash64(data, 29, 0), hash64(data, 30, 0));
+}
+
+TEST(Hash, WordAtATimeLookup2MatchesTheByteForm) {
+    // The run-time word reads and the compile-time byte form give one hash
+    // for every block count and tail length.
+    unsigned char data[64];
+    for (int i = 0; i < 64; ++i)
+        data[i] = static_cast<unsigned char>(i * 37 + 11);
+    for (uint32_t len = 0; len <= 40; ++len) {
+        uint32_t bytewise = bLookupHash::Lookup2([&](uint32_t i) { return data[i]; }, len, 0xABCDEF00u);
+        EXPECT_EQ(hash32(data, len, 0xABCDEF00u), bytewise) << len;
+    }
+    static constexpr unsigned char kAbc[] = {'a', 'b', 'c'};
+    static_assert(bLookupHash::Lookup2Bytes(kAbc, 3, 0xABCDEF00u) == 0xA0D5CF33u);
 }
 
 struct CrcCase {

@@ -358,6 +358,11 @@ std::string HandlersSource() {
         o << ";\n";
     }
     o << "    default:\n        return true;\n    }\n}\n\n";
+    o << "uint32_t LoadedValueSize(Type type) {\n    switch (type) {\n";
+    for (const TypeRec &t : gTypes)
+        if (t.mode != "builtin" || !t.fields.empty())
+            o << "    case " << Hex(t.id) << ": // " << t.name << "\n        return " << t.bytes << ";\n";
+    o << "    default:\n        return 0;\n    }\n}\n\n";
     std::vector<uint32_t> statKeys;
     for (const ClassRec &c : gClasses)
         if (c.statics)

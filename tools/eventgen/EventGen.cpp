@@ -362,15 +362,18 @@ void Generate(const EventClass &e, const fs::path &outDir) {
 
     c << N << "::" << N << "(" << params << ")";
     std::string initList;
+    // Texts named by authored data live in a data image that may be unloaded
+    // before the record runs: the record keeps its own copy of them too.
+    auto copied = [](const Field &f) { return f.embedded || (IsAuthored(f) && f.kind == "Text"); };
     for (const Field &f : e.fields) {
-        if (f.embedded)
+        if (copied(f))
             continue;
         initList += (initList.empty() ? " : " : ", ") + f.name + "(" + f.name + "_)";
     }
     c << initList << " {\n";
     c << "    fEventSize = static_cast<uint32_t>(EventSys::RoundEventSize(sizeof(" << N << ")));\n";
     for (const Field &f : e.fields) {
-        if (f.embedded)
+        if (copied(f))
             c << "    " << f.name << " = static_cast<const char *>(EmbedField(kQueue, " << f.name
               << "_, GetEmbeddedObjectSize(" << f.name << "_)));\n";
     }

@@ -109,11 +109,15 @@ public:
     }
     static uint32_t PutU32(std::vector<uint8_t> &v, uint32_t x) { return Put(v, &x, 4); }
     static void SetU32(std::vector<uint8_t> &v, uint32_t at, uint32_t x) { std::memcpy(&v[at], &x, 4); }
+    // Texts go to a pool placed after everything else, so that values and
+    // array elements stay contiguous; their offsets carry kStringMark until then.
+    static constexpr uint32_t kStringMark = 0x80000000u;
+    std::vector<uint8_t> strings;
     uint32_t PutString(const std::string &s) {
-        uint32_t at = static_cast<uint32_t>(bin.size());
-        bin.insert(bin.end(), s.begin(), s.end());
-        bin.push_back(0);
-        return at;
+        uint32_t at = static_cast<uint32_t>(strings.size());
+        strings.insert(strings.end(), s.begin(), s.end());
+        strings.push_back(0);
+        return at | kStringMark;
     }
 
     bool Parse(const std::string &text) {
@@ -500,6 +504,17 @@ public:
                 datFixups.push_back({entriesAt + static_cast<uint32_t>(p.first) * 12 + 4, p.second});
             addExport(ld.mKey, Attrib::kCollectionLoadDataType, at);
         }
+
+        Align(bin, 4);
+        uint32_t stringBase = static_cast<uint32_t>(bin.size());
+        bin.insert(bin.end(), strings.begin(), strings.end());
+        auto place = [&](uint32_t off) {
+            return off & kStringMark ? stringBase + (off & ~kStringMark) : off;
+        };
+        for (auto &f : datFixups)
+            f.second = place(f.second);
+        for (Fixup &f : fixups)
+            f.offset = place(f.offset);
 
         // Lay out the image: Vers, DepN, DatN, ExpN, PtrN.
         std::vector<uint8_t> &v = out.mVault;

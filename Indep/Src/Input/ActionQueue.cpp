@@ -11,16 +11,18 @@
 
 bool ActionQueue::sInRideroFrame = false;
 bool ActionQueue::sPrintActions = false;
-ActionTimer ActionQueue::mLastAnyActionTime;
+Timer ActionQueue::mLastAnyActionTime;
 
 ActionQueue::ActionQueue(bool required)
-    : mPort(-1), mState(AQS_ENABLED), mMappings(nullptr), mAttributes(static_cast<const Attrib::Collection *>(nullptr)),
-      mQueueName("Unnamed"), mUniqueID(-1), mConnected(false), mRequired(required), mDebouncing(false) {
+    : mPort(-1), mState(AQS_ENABLED), mMappings(nullptr),
+      mAttributes(static_cast<const Attrib::Collection *>(nullptr)), mQueueName("Unnamed"), mUniqueID(-1),
+      mConnected(false), mRequired(required), mDebouncing(false) {
     // Listed already: -1 keeps this queue out of its own search.
     mUniqueID = AssignUniqueID();
 }
 
-ActionQueue::ActionQueue(int port, unsigned int configKey, const char *name, bool required) : ActionQueue(required) {
+ActionQueue::ActionQueue(int port, unsigned int configKey, const char *name, bool required)
+    : ActionQueue(required) {
     mPort = port;
     SetConfig(configKey, name);
 }
@@ -128,7 +130,7 @@ bool ActionQueue::ReceiveAction(ActionData &action, bool printName) {
     if (action.id < 0 || action.id >= MAX_ACTIONID) {
         return false;
     }
-    ActionTimer now = ActionGetRealTime();
+    Timer now = ActionGetRealTime();
     if (action.id != ACTION_UNPLUGGED) {
         mLastAnyActionTime = now;
     }
@@ -343,6 +345,9 @@ void ActionQueue::BeginRideroFrame() {
         }
         uint32_t actionId = recorder->GetData(8, RIDERO_CHANNEL_JOYEVENTS);
         uint32_t bits = recorder->GetData(32, RIDERO_CHANNEL_JOYEVENTS);
+        if (!recorder->IsReplaying()) {
+            break; // the log ended inside the record
+        }
         ActionQueue *q = FindActionQueue(queueId);
         if (!q || actionId >= MAX_ACTIONID) {
             continue;

@@ -22,7 +22,8 @@ template <typename T, int N> struct CircularQueue {
     CircularQueue() : Size(0), Head(-1), Tail(0), MaxSize(N), Entries() {}
 };
 
-class ActionQueue : public UTL::Listable<ActionQueue, 32>, public UTL::Instanceable<HACTIONQUEUE__ *, ActionQueue, 32> {
+class ActionQueue : public UTL::Listable<ActionQueue, 32>,
+                    public UTL::Instanceable<HACTIONQUEUE__ *, ActionQueue, 32> {
 public:
     enum eState {
         AQS_DISABLED = 0,
@@ -73,14 +74,14 @@ public:
     int mUniqueID;
     bool mConnected;
     bool mRequired;
-    ActionTimer mActionTime;
-    ActionTimer mActivationTime;
+    Timer mActionTime;
+    Timer mActivationTime;
     bool mDebouncing;
 
     static bool sInRideroFrame;
     // Debug switch: print the names of changing actions as they arrive.
     static bool sPrintActions;
-    static ActionTimer mLastAnyActionTime;
+    static Timer mLastAnyActionTime;
 
 private:
     void Init(int port, const Attrib::Gen::controller &attrs);

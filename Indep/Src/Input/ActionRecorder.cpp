@@ -1,20 +1,38 @@
 #include "Input/ActionRecorder.hpp"
 
 namespace {
+
+class RideroActionRecorder : public IActionRecorder {
+public:
+    bool IsReplaying() override { return Ridero::IsReplaying(); }
+    void AddData(uint32_t value, int bits, int channel) override {
+        Ridero::AddData(value, bits, static_cast<RideroChannel>(channel));
+    }
+    uint32_t GetData(int bits, int channel) override {
+        return Ridero::GetData(bits, static_cast<RideroChannel>(channel));
+    }
+    int32_t GetSignedData(int bits, int channel) override {
+        return Ridero::GetSignedData(bits, static_cast<RideroChannel>(channel));
+    }
+};
+
+RideroActionRecorder gRidero;
 IActionRecorder *gRecorder = nullptr;
-int32_t (*gRealTimeSource)() = nullptr;
+
 } // namespace
 
-void ActionSetRecorder(IActionRecorder *recorder) { gRecorder = recorder; }
+void ActionSetRecorder(IActionRecorder *recorder) {
+    gRecorder = recorder;
+}
 
-IActionRecorder *ActionGetRecorder() { return gRecorder; }
+IActionRecorder *ActionGetRecorder() {
+    return gRecorder ? gRecorder : &gRidero;
+}
 
-bool ActionIsReplaying() { return gRecorder && gRecorder->IsReplaying(); }
+bool ActionIsReplaying() {
+    return ActionGetRecorder()->IsReplaying();
+}
 
-void ActionSetRealTimeSource(int32_t (*source)()) { gRealTimeSource = source; }
-
-ActionTimer ActionGetRealTime() {
-    ActionTimer t;
-    t.PackedTime = gRealTimeSource ? gRealTimeSource() : 0;
-    return t;
+Timer ActionGetRealTime() {
+    return RealTimer;
 }

@@ -1,12 +1,12 @@
 #pragma once
-// What the action queues need from input recording and from the time module.
-// Input recording installs itself as the recorder; without one nothing is
-// recorded and nothing replays. The real-time source is the time module's
-// real timer; without one, real time stands at 0.
+// Where the action queues record and replay their actions. Input recording
+// (Ridero) is the recorder unless another is installed (tests install their
+// own); a null recorder records nothing and never replays.
+
+#include "Misc/Ridero.hpp"
+#include "Misc/Timer.hpp"
 
 #include <cstdint>
-
-enum { RIDERO_CHANNEL_JOYEVENTS = 2 };
 
 class IActionRecorder {
 public:
@@ -19,16 +19,9 @@ public:
     virtual int32_t GetSignedData(int bits, int channel) = 0;
 };
 
+// Installs a recorder; null goes back to input recording.
 void ActionSetRecorder(IActionRecorder *recorder);
 IActionRecorder *ActionGetRecorder();
 bool ActionIsReplaying();
-
-// A packed time in 1/4000 s: 0 and 0x7FFFFFFF both mean unset.
-struct ActionTimer {
-    int32_t PackedTime = 0;
-
-    bool IsSet() const { return PackedTime != 0 && PackedTime != 0x7FFFFFFF; }
-};
-
-void ActionSetRealTimeSource(int32_t (*source)());
-ActionTimer ActionGetRealTime();
+// The real time of the time module.
+Timer ActionGetRealTime();

@@ -1,7 +1,14 @@
 #include "Input/IOModule.hpp"
 
 #include "Input/ActionQueue.hpp"
+#include "Input/GameDevice.hpp"
 #include "Input/InputDevice.hpp"
+
+namespace {
+// This platform's devices, registered here so that linking the module links them.
+UCOM::Factory<int, InputDevice, UCrc32>::Prototype gGameDevicePrototype(UCrc32("GameDevice"),
+                                                                        &GameDevice::Construct);
+} // namespace
 
 IOModule &IOModule::GetIOModule() {
     static IOModule sModule;
@@ -12,11 +19,17 @@ IOModule::IOModule() : fUpdateEnabled(false), fNumDevices(0), fDevices(), fDisco
     LastTimeDeviceChanged = ActionGetRealTime();
 }
 
-IOModule::~IOModule() { ReleaseDevices(); }
+IOModule::~IOModule() {
+    ReleaseDevices();
+}
 
-void IOModule::Initialize() { CreateDevices(); }
+void IOModule::Initialize() {
+    CreateDevices();
+}
 
-void IOModule::Release() { ReleaseDevices(); }
+void IOModule::Release() {
+    ReleaseDevices();
+}
 
 InputDevice *IOModule::GetDevice(int port) const {
     return (port >= 0 && port < kMaxDevices) ? fDevices[port] : nullptr;

@@ -38,7 +38,7 @@ public:
     InputDevice *GetDevice(int port) const;
     bool IsUnplugged(int port) const;
     bool MultitapConnected() const { return false; }
-    ActionTimer GetLastTimeAnyInputRecieved() const { return LastTimeDeviceChanged; }
+    Timer GetLastTimeAnyInputRecieved() const { return LastTimeDeviceChanged; }
     // Puts a device at a port; the module owns it from then on. False when
     // the port is out of range or taken.
     bool AttachDevice(int port, InputDevice *device);
@@ -47,7 +47,7 @@ public:
     int fNumDevices;
     InputDevice *fDevices[kMaxDevices];
     int fDisconnected;
-    ActionTimer LastTimeDeviceChanged;
+    Timer LastTimeDeviceChanged;
 
     IOModule();
     ~IOModule();

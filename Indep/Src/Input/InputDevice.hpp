@@ -29,7 +29,9 @@ struct DeviceScalar {
 
 class InputDevice : public UCOM::Object, public UCOM::Factory<int, InputDevice, UCrc32> {
 public:
-    InputDevice() : fDeviceScalar(nullptr), fPrevValues(nullptr), fCurrentValues(nullptr), fDeviceIndex(-1), fControllerCurve(1.0f) {}
+    InputDevice()
+        : fDeviceScalar(nullptr), fPrevValues(nullptr), fCurrentValues(nullptr), fDeviceIndex(-1),
+          fControllerCurve(1.0f) {}
     ~InputDevice() override {}
 
     virtual bool IsConnected() { return false; }
@@ -50,7 +52,9 @@ public:
     virtual void RestoreToState(float *state);
     virtual float GetDeviceNoiseAllowance() { return 0.03f; }
 
-    DeviceScalar *GetDeviceScalar(int i) { return (i >= 0 && i < GetNumDeviceScalar()) ? &fDeviceScalar[i] : nullptr; }
+    DeviceScalar *GetDeviceScalar(int i) {
+        return (i >= 0 && i < GetNumDeviceScalar()) ? &fDeviceScalar[i] : nullptr;
+    }
 
     DeviceScalar *fDeviceScalar;
     float *fPrevValues;

@@ -77,7 +77,8 @@ void InputMapping::AddBinding(InputDevice *device, ActionID action, const Contro
     }
     InputMapEntry e;
     // Unknown update types from data never fire.
-    e.UpdateType = record.mUpdateType <= kCenterControl ? static_cast<InputUpdateType>(record.mUpdateType) : kCenterControl;
+    e.UpdateType = record.mUpdateType <= kCenterControl ? static_cast<InputUpdateType>(record.mUpdateType)
+                                                        : kCenterControl;
     e.LowerDZ = record.mLowerDZ;
     e.UpperDZ = record.mUpperDZ;
     e.Action = action;

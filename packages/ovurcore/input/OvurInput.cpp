@@ -57,15 +57,19 @@ void FreeMemSize(void *p, size_t size) {
     }
 }
 
-uint32_t ITimer::GetTime() { return TIMER_gettick(); }
+uint32_t ITimer::GetTime() {
+    return TIMER_gettick();
+}
 
 Device::Device() : mInfo(), mCapabilities(), mData() {
     mInfo.mPlatform = PLATFORM_PS2;
     mInfo.mType = TYPE_UNKNOWN;
 }
 
-EventQueue::EventQueue(int size) : mQueueSize(size > 1 ? size : 2), mpQueue(nullptr), mpHead(nullptr), mpTail(nullptr) {
-    void *block = AllocateMemSize("OvurInput::EventQueue", sizeof(Slot) * static_cast<size_t>(mQueueSize), 16);
+EventQueue::EventQueue(int size)
+    : mQueueSize(size > 1 ? size : 2), mpQueue(nullptr), mpHead(nullptr), mpTail(nullptr) {
+    void *block =
+        AllocateMemSize("OvurInput::EventQueue", sizeof(Slot) * static_cast<size_t>(mQueueSize), 16);
     if (!block) {
         mQueueSize = 0;
         return;
@@ -78,7 +82,9 @@ EventQueue::EventQueue(int size) : mQueueSize(size > 1 ? size : 2), mpQueue(null
     mpHead = mpTail = mpQueue;
 }
 
-EventQueue::~EventQueue() { FreeMemSize(mpQueue, sizeof(Slot) * static_cast<size_t>(mQueueSize)); }
+EventQueue::~EventQueue() {
+    FreeMemSize(mpQueue, sizeof(Slot) * static_cast<size_t>(mQueueSize));
+}
 
 void EventQueue::AddEvent(const Event &e) {
     if (!mpHead) {
@@ -100,8 +106,8 @@ Event *EventQueue::GetEvent() {
 }
 
 InterfaceImp::InterfaceImp(const ConfigOptions &options)
-    : mOptions(options), mRefcount(1), mDevices(), mNumDevices(0), mpMouse(nullptr), mpKeyboard(nullptr), mpPad(nullptr),
-      mpEventQueue(nullptr) {
+    : mOptions(options), mRefcount(1), mDevices(), mNumDevices(0), mpMouse(nullptr), mpKeyboard(nullptr),
+      mpPad(nullptr), mpEventQueue(nullptr) {
     void *q = AllocateMemSize("OvurInput::EventQueue", sizeof(EventQueue), 16);
     if (q) {
         mpEventQueue = new (q) EventQueue(options.mEventQueueSize);

@@ -35,7 +35,8 @@ template <class T, class... A> T *Make(const char *name, A... args) {
 
 } // namespace
 
-Ps2Device::Ps2Device(InterfaceImp *iface, int port, int slot) : mpInterface(iface), mPortNum(port), mSlotNum(slot) {
+Ps2Device::Ps2Device(InterfaceImp *iface, int port, int slot)
+    : mpInterface(iface), mPortNum(port), mSlotNum(slot) {
     mInfo.mPlatform = PLATFORM_PS2;
     mInfo.mPortNum = port;
     mInfo.mSlotNum = slot;
@@ -271,10 +272,11 @@ bool Ps2Pad::Update() {
             mpInterface->AddEvent(e);
         }
     }
-    const uint16_t order[12] = {PAD_RIGHT,  PAD_LEFT,   PAD_UP, PAD_DOWN, PAD_TRIANGLE, PAD_CIRCLE,
+    const uint16_t order[12] = {PAD_RIGHT, PAD_LEFT,   PAD_UP, PAD_DOWN, PAD_TRIANGLE, PAD_CIRCLE,
                                 PAD_CROSS, PAD_SQUARE, PAD_L1, PAD_R1,   PAD_L2,       PAD_R2};
     for (int i = 0; i < 12; ++i) {
-        int v = type == CONTROLLER_TYPEDUALSHOCK2 ? mCntrlbuff.StickInfo[4 + i] : ((bits & order[i]) ? 255 : 0);
+        int v =
+            type == CONTROLLER_TYPEDUALSHOCK2 ? mCntrlbuff.StickInfo[4 + i] : ((bits & order[i]) ? 255 : 0);
         int &b = buttons[4 + i];
         if (v != b) {
             e.mType = b == 0 ? Event::TYPE_PRESSED : (v == 0 ? Event::TYPE_RELEASED : Event::TYPE_CHANGE);
@@ -370,7 +372,8 @@ Ps2Interface::Ps2Interface(const ConfigOptions &options) : InterfaceImp(options)
         }
     }
     if (options.mMaxNumEffects > 0) {
-        void *p = AllocateMemSize("OvurInput::Ps2Effect", sizeof(Ps2Effect) * static_cast<size_t>(options.mMaxNumEffects), 16);
+        void *p = AllocateMemSize("OvurInput::Ps2Effect",
+                                  sizeof(Ps2Effect) * static_cast<size_t>(options.mMaxNumEffects), 16);
         if (p) {
             mpEffectTable = static_cast<Ps2Effect *>(p);
             for (int i = 0; i < options.mMaxNumEffects; ++i) {
@@ -382,7 +385,9 @@ Ps2Interface::Ps2Interface(const ConfigOptions &options) : InterfaceImp(options)
         if (!d) {
             return;
         }
-        int keep = options.mpEnumDevicesCallback ? options.mpEnumDevicesCallback(d, options.mEnumDevicesCallbackUserData, this) : 1;
+        int keep = options.mpEnumDevicesCallback
+                       ? options.mpEnumDevicesCallback(d, options.mEnumDevicesCallbackUserData, this)
+                       : 1;
         if (keep <= 0) {
             UnRegisterDevice(d);
             d->~DeviceImp();
@@ -403,6 +408,8 @@ Ps2Interface::Ps2Interface(const ConfigOptions &options) : InterfaceImp(options)
 }
 
 Ps2Interface::~Ps2Interface() {
+    // Pads release their effects first.
+    DestroyDevices();
     if (mpEffectTable) {
         for (int i = 0; i < mOptions.mMaxNumEffects; ++i) {
             mpEffectTable[i].~Ps2Effect();
@@ -415,7 +422,6 @@ Ps2Interface::~Ps2Interface() {
         gpMTapPortClose(1);
         gIOPMtapInitialized = false;
     }
-    DestroyDevices();
     scePadEnd();
 }
 
@@ -450,6 +456,9 @@ public:
     ~HostKeyboardDevice() override {
         if (mpInterface) {
             mpInterface->UnRegisterDevice(this);
+        }
+        if (mCapabilities.mAttached) {
+            HostKeyboard_Shutdown();
         }
     }
     bool Update() override {

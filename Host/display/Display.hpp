@@ -1,0 +1,28 @@
+#pragma once
+// Stand-in for the display's vertical blank: a steady clock at the video
+// mode's field rate calls the handler installed with sceGsSyncVCallback, on
+// a thread of its own, as the interrupt would.
+
+#include <cstdint>
+
+typedef int (*sceGsVSyncCallback)(int param);
+
+// Installs the handler (null removes it) and returns the previous one. The
+// clock starts with the first handler.
+sceGsVSyncCallback sceGsSyncVCallback(sceGsVSyncCallback handler);
+
+namespace Host::Display {
+
+// Fields per second (50 or 60); takes effect at the next blank.
+void SetFieldRate(int hz);
+int GetFieldRate();
+// Stops the clock thread (the handler stays installed).
+void Stop();
+uint32_t GetVBlankCount();
+// True when no window can be opened (no display server); a run may also
+// ask for it.
+bool DetectHeadless();
+void SetHeadless(bool headless);
+bool IsHeadless();
+
+} // namespace Host::Display

@@ -1,0 +1,21 @@
+#pragma once
+// Camera direction of the player views.
+
+#include "Sim/SimHandles.hpp"
+
+class ISimable;
+class IPlayer;
+
+namespace CameraAI {
+
+// May start the jump camera for a car in the air: the request is kept for
+// the view's director, which takes it on its next update.
+void MaybeDoJumpCam(const ISimable *simable);
+// The car of the pending jump-camera request (0 for none); clears it.
+HSIMABLE TakeJumpCamRequest();
+
+// In single-player games starts the totalled-car camera; kept for the director as above.
+void MaybeDoTotaledCam(const IPlayer *player);
+const IPlayer *TakeTotaledCamRequest();
+
+} // namespace CameraAI

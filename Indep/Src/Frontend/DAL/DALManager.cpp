@@ -1,0 +1,33 @@
+#include "Frontend/DAL/DALManager.hpp"
+
+DALManager gTheDALManager;
+int DALPauseStates::mPauseRequests = 0;
+
+bool DALManager::GetInt(int id, int &value, int, int, int) const {
+    for (const Value &v : mValues)
+        if (v.mSet && v.mID == id) {
+            value = v.mValue;
+            return true;
+        }
+    return false;
+}
+
+void DALManager::SetInt(int id, int value) {
+    Value *free = nullptr;
+    for (Value &v : mValues) {
+        if (v.mSet && v.mID == id) {
+            v.mValue = value;
+            return;
+        }
+        if (!v.mSet && !free)
+            free = &v;
+    }
+    if (free)
+        *free = {id, value, true};
+}
+
+void DALManager::ClearInt(int id) {
+    for (Value &v : mValues)
+        if (v.mSet && v.mID == id)
+            v.mSet = false;
+}

@@ -1,0 +1,37 @@
+#pragma once
+// The front-end manager. The single instance exists from the front end's
+// start-up on (mInstance is null before).
+
+class FEManager {
+public:
+    static FEManager *mInstance;
+
+    FEManager();
+    virtual ~FEManager();
+
+    // A pause request (reasons used by events: 0 pause, 1 safehouse, 2 car
+    // lot, 8 and 9 messages, 10 movie); the screen comes up on the next update.
+    virtual void OnPauseRequest(int reason, bool force, int player);
+
+    virtual void OnSpectatorModeRequest(int reason, bool force, int mode) {
+        (void)reason, (void)force, (void)mode;
+    }
+    virtual void OnPreRaceMatchupRequest() {}
+    virtual void OnUnpauseRequest() {}
+    virtual void OnCrashFlowRequest(int reason, bool force, int mode) { (void)reason, (void)force, (void)mode; }
+    virtual void OnHubScreenRequest() {}
+    // Stores a non-zero entry point for the front end to start at.
+    virtual void OnQuitToFE(int entryPoint) {
+        if (entryPoint != 0)
+            mEntryPoint = entryPoint;
+    }
+    virtual void TeardownPostRace() {}
+    // The controller port of front-end player 0..3; -1 when none is assigned.
+    virtual int GetPlayersJoystickPort(int player) const { return player >= 0 && player < 4 ? player : -1; }
+
+    int mEntryPoint = 0;
+    bool mRestartDemo = false;
+    int mPendingPauseReason = -1;
+    bool mPendingPauseForce = false;
+    int mPendingPausePlayer = 0;
+};

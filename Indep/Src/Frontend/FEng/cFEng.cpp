@@ -1,0 +1,60 @@
+#include "Frontend/FEng/cFEng.hpp"
+
+#include <strings.h>
+
+cFEng *cFEng::mInstance = nullptr;
+
+cFEng::cFEng() {
+    mInstance = this;
+}
+
+cFEng::~cFEng() {
+    if (mInstance == this)
+        mInstance = nullptr;
+}
+
+void cFEng::QueuePackagePush(const char *package, int) {
+    if (package)
+        mPushed.push_back(package);
+}
+
+void cFEng::QueuePackagePop(int count) {
+    if (count <= 0) {
+        mPushed.clear();
+        return;
+    }
+    for (; count > 0 && !mPushed.empty(); --count)
+        mPushed.pop_back();
+}
+
+namespace {
+bool Contains(const std::vector<std::string> &list, const char *package) {
+    if (!package)
+        return false;
+    for (const std::string &p : list)
+        if (strcasecmp(p.c_str(), package) == 0)
+            return true;
+    return false;
+}
+} // namespace
+
+bool cFEng::IsPackagePushed(const char *package) const {
+    return Contains(mPushed, package) || Contains(mNoControl, package);
+}
+
+bool cFEng::IsPackageInControl(const char *package) const {
+    return !mPushed.empty() && package && strcasecmp(mPushed.back().c_str(), package) == 0;
+}
+
+void cFEng::PushNoControlPackage(const char *package, int, int) {
+    if (package && !Contains(mNoControl, package))
+        mNoControl.push_back(package);
+}
+
+void cFEng::PopNoControlPackage(const char *package) {
+    for (auto it = mNoControl.begin(); it != mNoControl.end(); ++it)
+        if (package && strcasecmp(it->c_str(), package) == 0) {
+            mNoControl.erase(it);
+            return;
+        }
+}

@@ -1,0 +1,29 @@
+#pragma once
+// Package control of the interface-package engine.
+
+#include <string>
+#include <vector>
+
+class cFEng {
+public:
+    static cFEng *mInstance;
+
+    cFEng();
+    virtual ~cFEng();
+
+    virtual void QueuePackagePush(const char *package, int argument);
+    // 0 pops every package below priority 100.
+    virtual void QueuePackagePop(int count);
+    // Names compare without case.
+    virtual bool IsPackagePushed(const char *package) const;
+    virtual bool IsPackageInControl(const char *package) const;
+    // A package shown without controller focus at a priority (105 for loading screens).
+    virtual void PushNoControlPackage(const char *package, int priority, int argument);
+    virtual void PopNoControlPackage(const char *package);
+    // Updates the interface engine once.
+    virtual void Service() {}
+
+    // Packages pushed so far, lowest first.
+    std::vector<std::string> mPushed;
+    std::vector<std::string> mNoControl;
+};

@@ -1,0 +1,15 @@
+#include "Frontend/HUD/FENISFlasher.hpp"
+
+FENISFlasher *FENISFlasher::sInstance = nullptr;
+int FENISFlasher::mCurrentState = 0;
+int FENISFlasher::mPackageIsLoading = 0;
+
+FENISFlasher::FENISFlasher() {
+    sInstance = this;
+    mPackageIsLoading = 0;
+}
+
+FENISFlasher::~FENISFlasher() {
+    if (sInstance == this)
+        sInstance = nullptr;
+}

@@ -1,0 +1,39 @@
+#pragma once
+// The heads-up display's flasher helper.
+
+class IPlayer;
+
+enum MESSAGE_MODE {
+    MESSAGE_MODE_NONE = 0,
+    MESSAGE_MODE_ONE_OFF = 1,
+    MESSAGE_MODE_LOOP = 2,
+};
+
+enum MESSAGE_PLACEMENT {
+    MESSAGE_PLACEMENT_NONE = 0,
+    MESSAGE_PLACEMENT_PRIMARY = 1,
+    MESSAGE_PLACEMENT_SECONDARY = 2,
+};
+
+enum MESSAGE_PRIORITY {
+    MESSAGE_PRIORITY_NONE = 0,
+    MESSAGE_PRIORITY_THREE = 1,
+    MESSAGE_PRIORITY_TWO = 2,
+    MESSAGE_PRIORITY_ONE = 3,
+};
+
+class FEngHud {
+public:
+    static bool sShouldCreateHUD;
+    static bool mIsPreStaging;
+    static bool mIsPostStaging;
+
+    static void ResetCountdowns() { ++sCountdownResets; }
+    static void ResetHudElements() {}
+    static bool ShouldRearViewMirrorBeVisible(int view) { (void)view; return false; }
+    static int sCountdownResets;
+
+    // For a local player posts EFlasherGeneric with the localised text.
+    static void ShowFlasher(unsigned int textHash, unsigned int script, MESSAGE_PRIORITY priority,
+                            const IPlayer *player, bool loop);
+};

@@ -1,0 +1,8 @@
+#include "Generated/Events/EEnableTrigger.hpp"
+
+#include "World/WTrigger.hpp"
+
+void EEnableTrigger::OnProcess() {
+    if (fTrigger)
+        fTrigger->Enable();
+}

@@ -1,0 +1,11 @@
+#include "Generated/Events/EEnterEngagableTrigger.hpp"
+
+#include "Interfaces/IHud.hpp"
+#include "Interfaces/IPlayer.hpp"
+
+void EEnterEngagableTrigger::OnProcess() {
+    IPlayer *player = FirstLocalPlayer();
+    IHud *hud = player ? player->GetHud() : nullptr;
+    if (IMenuZoneTrigger *zone = hud ? hud->QueryInterface<IMenuZoneTrigger>() : nullptr)
+        zone->EnterTrigger(fEngagableActivityHash);
+}

@@ -1,0 +1,29 @@
+#include "Generated/Events/EEnterPreRaceMatchup.hpp"
+
+#include "Frontend/FEManager.hpp"
+#include "Frontend/HUD/FEngHud.hpp"
+#include "Generated/Events/Actions/RacerPlayers.hpp"
+#include "Generated/Events/ESetShouldDeleteHuds.hpp"
+#include "Generated/Messages/MNotifyExitMatchup.hpp"
+#include "Generated/Messages/MNotifyHudLoaded.hpp"
+#include "Interfaces/Simables/IInput.hpp"
+
+using namespace EventActions;
+
+void EEnterPreRaceMatchup::OnProcess() {
+    const GRaceParameters *race = GRaceStatus::fObj ? GRaceStatus::fObj->GetRaceParameters() : nullptr;
+    bool skip = race && (race->GetIsPracticeMode() || race->GetIsDDayRace());
+    if (skip || GOpponentManager::IsKingPresent()) {
+        MNotifyExitMatchup().Enqueue(EventSys::Hash32("Gameplay"), 0);
+        MNotifyHudLoaded().Enqueue(EventSys::Hash32("Gameplay"), 0);
+        return;
+    }
+    ForEachLocalRacer([](ISimable *simable, IPlayer *) {
+        if (IInputPlayer *input = simable->QueryInterface<IInputPlayer>())
+            input->BlockInput(true);
+    });
+    ESetShouldDeleteHuds::Create(true);
+    FEngHud::sShouldCreateHUD = false;
+    if (FEManager::mInstance)
+        FEManager::mInstance->OnPreRaceMatchupRequest();
+}

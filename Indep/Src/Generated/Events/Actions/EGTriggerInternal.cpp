@@ -1,0 +1,14 @@
+#include "Generated/Events/EGTriggerInternal.hpp"
+
+#include "Gameplay/GManagerBase.hpp"
+#include "Interfaces/Simables/IAI.hpp"
+#include "Interfaces/Simables/ISimable.hpp"
+
+void EGTriggerInternal::OnConstruct() {
+    ISimable *simable = FindSimable(fhSimable);
+    // Traffic cars do not set off gameplay triggers.
+    if (!simable || simable->QueryInterface<ITrafficAI>() || !GManagerBase::mObj)
+        return;
+    if (GTrigger *trigger = dynamic_cast<GTrigger *>(GManagerBase::mObj->FindInstance(fTriggerKey)))
+        trigger->NotifySimableTrigger(simable, fTriggerStimulus);
+}

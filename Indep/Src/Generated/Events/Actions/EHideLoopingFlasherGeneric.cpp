@@ -1,0 +1,14 @@
+#include "Generated/Events/EHideLoopingFlasherGeneric.hpp"
+
+#include "Interfaces/IHud.hpp"
+#include "Interfaces/IPlayer.hpp"
+
+void EHideLoopingFlasherGeneric::OnConstruct() {
+    for (IPlayer *player : IPlayer::GetList(PLAYER_LOCAL)) {
+        if (player->GetSettingsIndex() != fPlayerIndex)
+            continue;
+        IHud *hud = player->GetHud();
+        if (IGenericMessage *flasher = hud ? hud->QueryInterface<IGenericMessage>() : nullptr)
+            flasher->HideLoopingGenericMessage(fMessagePlacement, fPriority);
+    }
+}

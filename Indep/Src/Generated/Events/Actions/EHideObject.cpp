@@ -1,0 +1,8 @@
+#include "Generated/Events/EHideObject.hpp"
+
+#include "Interfaces/Simables/IModel.hpp"
+
+void EHideObject::OnProcess() {
+    if (IModel *model = FindModel(fhModel))
+        model->HideModel();
+}

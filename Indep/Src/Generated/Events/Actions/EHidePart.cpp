@@ -1,0 +1,8 @@
+#include "Generated/Events/EHidePart.hpp"
+
+#include "Interfaces/Simables/IModel.hpp"
+
+void EHidePart::OnProcess() {
+    if (IModel *model = FindModel(fhModel))
+        model->HidePart(UCrc32(fPartName));
+}

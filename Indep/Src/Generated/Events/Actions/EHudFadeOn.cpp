@@ -1,0 +1,11 @@
+#include "Generated/Events/EHudFadeOn.hpp"
+
+#include "Interfaces/IHud.hpp"
+#include "Interfaces/IPlayer.hpp"
+
+void EHudFadeOn::OnProcess() {
+    for (IPlayer *player : IPlayer::GetList(PLAYER_LOCAL))
+        if (player->GetRenderPort() == fPlayerView)
+            if (IHud *hud = player->GetHud())
+                hud->FadeAll(false);
+}

@@ -1,0 +1,11 @@
+#include "Generated/Events/EHudFadeToBlackOff.hpp"
+
+#include "Interfaces/IHud.hpp"
+#include "Interfaces/IPlayer.hpp"
+
+void EHudFadeToBlackOff::OnProcess() {
+    IPlayer *player = FirstLocalPlayer();
+    IHud *hud = player ? player->GetHud() : nullptr;
+    if (IFadeToBlack *fade = hud ? hud->QueryInterface<IFadeToBlack>() : nullptr)
+        fade->EndFadeToBlack();
+}

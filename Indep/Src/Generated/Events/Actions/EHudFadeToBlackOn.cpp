@@ -1,0 +1,11 @@
+#include "Generated/Events/EHudFadeToBlackOn.hpp"
+
+#include "Interfaces/IHud.hpp"
+#include "Interfaces/IPlayer.hpp"
+
+void EHudFadeToBlackOn::OnProcess() {
+    IPlayer *player = FirstLocalPlayer();
+    IHud *hud = player ? player->GetHud() : nullptr;
+    if (IFadeToBlack *fade = hud ? hud->QueryInterface<IFadeToBlack>() : nullptr)
+        fade->BeginFadeToBlack();
+}

@@ -1,0 +1,12 @@
+#include "Generated/Events/EPulseWingmanMeter.hpp"
+
+#include "Interfaces/IHud.hpp"
+#include "Interfaces/IPlayer.hpp"
+
+void EPulseWingmanMeter::OnConstruct() {
+    for (IPlayer *player : IPlayer::GetList(PLAYER_LOCAL)) {
+        IHud *hud = player->GetHud();
+        if (IWingmanMeter *meter = hud ? hud->QueryInterface<IWingmanMeter>() : nullptr)
+            meter->Pulse(fPulseOn != 0);
+    }
+}

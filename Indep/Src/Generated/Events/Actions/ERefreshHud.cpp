@@ -1,0 +1,12 @@
+#include "Generated/Events/ERefreshHud.hpp"
+
+#include "Frontend/HUD/FEngHud.hpp"
+#include "Interfaces/IHud.hpp"
+#include "Interfaces/IPlayer.hpp"
+
+void ERefreshHud::OnProcess() {
+    FEngHud::sShouldCreateHUD = true;
+    for (IPlayer *player : IPlayer::GetList(PLAYER_LOCAL))
+        if (IHud *hud = player->GetHud())
+            hud->StartNewMode(player);
+}

@@ -1,0 +1,8 @@
+#include "Generated/Events/EReloadHud.hpp"
+
+#include "Interfaces/IPlayer.hpp"
+
+void EReloadHud::OnProcess() {
+    for (IPlayer *player : IPlayer::GetList(PLAYER_LOCAL))
+        player->ResetHudType();
+}

@@ -1,0 +1,9 @@
+#include "Generated/Events/EResetSequencer.hpp"
+
+#include "Sim/Sim.hpp"
+#include "eventsys/EventSequencer.hpp"
+
+void EResetSequencer::OnProcess() {
+    if (EventSequencer::IEngine *engine = EventSequencer::Find(fEventSeqEngine))
+        engine->Reset(Sim::GetTime());
+}

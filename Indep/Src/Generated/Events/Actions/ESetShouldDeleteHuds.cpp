@@ -1,0 +1,11 @@
+#include "Generated/Events/ESetShouldDeleteHuds.hpp"
+
+#include "Interfaces/IPlayer.hpp"
+
+void ESetShouldDeleteHuds::OnConstruct() {
+    for (IPlayer *player : IPlayer::GetList(PLAYER_LOCAL)) {
+        player->ReleaseHud();
+        if (player->InGameBreaker())
+            player->ToggleGameBreaker();
+    }
+}

@@ -1,0 +1,20 @@
+#include "Generated/Events/EShowRaceOverMessage.hpp"
+
+#include "Camera/CameraAI.hpp"
+#include "Gameplay/GRaceStatus.hpp"
+#include "Interfaces/IHud.hpp"
+#include "Interfaces/IPlayer.hpp"
+#include "Sim/Sim.hpp"
+
+void EShowRaceOverMessage::OnProcess() {
+    if (!Sim::Exists() || !fPlayer)
+        return;
+    ISimable *simable = fPlayer->GetSimable();
+    if (simable && GRaceStatus::fObj)
+        if (GRacerInfo *racer = GRaceStatus::fObj->GetRacerInfo(simable))
+            if (racer->IsFinishReason(GRacerInfo::kReason_Totalled))
+                CameraAI::MaybeDoTotaledCam(fPlayer);
+    IHud *hud = fPlayer->GetHud();
+    if (IRaceOverMessage *message = hud ? hud->QueryInterface<IRaceOverMessage>() : nullptr)
+        message->RequestRaceOverMessage(fPlayer, fFollowWithResults);
+}

@@ -1,0 +1,10 @@
+#include "Generated/Events/EShowTimeExtension.hpp"
+
+#include "Interfaces/IHud.hpp"
+#include "Interfaces/IPlayer.hpp"
+
+void EShowTimeExtension::OnProcess() {
+    IHud *hud = fPlayer ? fPlayer->GetHud() : nullptr;
+    if (ITimeExtension *extension = hud ? hud->QueryInterface<ITimeExtension>() : nullptr)
+        extension->RequestTimeExtensionMessage(fPlayer, fTimeToShow);
+}

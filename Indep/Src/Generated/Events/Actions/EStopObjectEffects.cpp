@@ -1,0 +1,8 @@
+#include "Generated/Events/EStopObjectEffects.hpp"
+
+#include "Interfaces/Simables/IModel.hpp"
+
+void EStopObjectEffects::OnProcess() {
+    if (IModel *model = FindModel(fhModel))
+        model->StopEffects();
+}

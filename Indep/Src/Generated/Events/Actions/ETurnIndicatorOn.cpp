@@ -1,0 +1,14 @@
+#include "Generated/Events/ETurnIndicatorOn.hpp"
+
+#include "Interfaces/IHud.hpp"
+#include "Interfaces/IPlayer.hpp"
+
+void ETurnIndicatorOn::OnProcess() {
+    for (IPlayer *player : IPlayer::GetList(PLAYER_LOCAL)) {
+        if (player->GetSettingsIndex() != fPlayerIndex)
+            continue;
+        IHud *hud = player->GetHud();
+        if (ITurnIndicator *indicator = hud ? hud->QueryInterface<ITurnIndicator>() : nullptr)
+            indicator->ShowIndicator(fTurnIndicatorType, fTurnDirection == 1);
+    }
+}

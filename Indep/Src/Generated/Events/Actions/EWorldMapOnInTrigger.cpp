@@ -1,0 +1,15 @@
+#include "Generated/Events/EWorldMapOnInTrigger.hpp"
+
+#include "Frontend/DAL/DALManager.hpp"
+#include "Interfaces/IHud.hpp"
+#include "Interfaces/IPlayer.hpp"
+
+void EWorldMapOnInTrigger::OnConstruct() {
+    int type = 0;
+    if (gTheDALManager.GetInt(INT_EVENT_TYPE, type, -1, -1, -1))
+        return;
+    // No display offers the menu zone, so this finds nothing.
+    IPlayer *player = FirstLocalPlayer();
+    IHud *hud = player ? player->GetHud() : nullptr;
+    (void)(hud ? hud->QueryInterface<IMenuZoneTrigger>() : nullptr);
+}

@@ -1,0 +1,112 @@
+#pragma once
+// The per-player heads-up display and the interfaces a display may offer.
+
+#include "UCOM/UCOM.hpp"
+#include "UTL/UTLListable.hpp"
+
+class IPlayer;
+
+class IHud : public UCOM::IUnknown, public UTL::Listable<IHud, 2> {
+public:
+    UCOM_DECLARE_INTERFACE(IHud)
+
+    explicit IHud(UCOM::Object *owner) : UCOM::IUnknown(owner, _IID) {}
+
+    // Queues the activate or deactivate messages of the speed-breaker look.
+    virtual void FadeAllForSpeedBreaker(bool fade) = 0;
+    // True fades the element groups out, false in.
+    virtual void FadeAll(bool fadeOut) = 0;
+    virtual void StartNewMode(IPlayer *player) = 0;
+};
+
+// The display's flasher: text with an icon and an animating script.
+class IGenericMessage : public UCOM::IUnknown {
+public:
+    UCOM_DECLARE_INTERFACE(IGenericMessage)
+
+    explicit IGenericMessage(UCOM::Object *owner) : UCOM::IUnknown(owner, _IID) {}
+
+    virtual void RequestGenericMessage(const char *text, unsigned int icon, unsigned int script, int mode,
+                                       int placement, int priority) = 0;
+    virtual void HideLoopingGenericMessage(int placement, int priority) = 0;
+};
+
+class ICountdown : public UCOM::IUnknown {
+public:
+    UCOM_DECLARE_INTERFACE(ICountdown)
+
+    explicit ICountdown(UCOM::Object *owner) : UCOM::IUnknown(owner, _IID) {}
+
+    virtual void BeginCountdown(bool hidden) = 0;
+};
+
+class IRaceOverMessage : public UCOM::IUnknown {
+public:
+    UCOM_DECLARE_INTERFACE(IRaceOverMessage)
+
+    explicit IRaceOverMessage(UCOM::Object *owner) : UCOM::IUnknown(owner, _IID) {}
+
+    virtual void RequestRaceOverMessage(IPlayer *player, bool followWithResults) = 0;
+};
+
+class ITimeExtension : public UCOM::IUnknown {
+public:
+    UCOM_DECLARE_INTERFACE(ITimeExtension)
+
+    explicit ITimeExtension(UCOM::Object *owner) : UCOM::IUnknown(owner, _IID) {}
+
+    virtual void RequestTimeExtensionMessage(IPlayer *player, float seconds) = 0;
+};
+
+class IFadeToBlack : public UCOM::IUnknown {
+public:
+    UCOM_DECLARE_INTERFACE(IFadeToBlack)
+
+    explicit IFadeToBlack(UCOM::Object *owner) : UCOM::IUnknown(owner, _IID) {}
+
+    virtual void BeginFadeToBlack() = 0;
+    virtual void EndFadeToBlack() = 0;
+};
+
+// No display of the game offers it.
+class IWingmanMeter : public UCOM::IUnknown {
+public:
+    UCOM_DECLARE_INTERFACE(IWingmanMeter)
+
+    explicit IWingmanMeter(UCOM::Object *owner) : UCOM::IUnknown(owner, _IID) {}
+
+    virtual void Pulse(bool on) = 0;
+};
+
+enum eTURN_INDICATORS {
+    kTurnIndicator20 = 0,
+    kTurnIndicator45 = 1,
+    kTurnIndicator90 = 2,
+    kTurnIndicator135 = 3,
+    kTurnIndicator180 = 4,
+    kTurnIndicatorS = 5,
+    kTurnIndicatorChicane = 6,
+};
+
+class ITurnIndicator : public UCOM::IUnknown {
+public:
+    UCOM_DECLARE_INTERFACE(ITurnIndicator)
+
+    explicit ITurnIndicator(UCOM::Object *owner) : UCOM::IUnknown(owner, _IID) {}
+
+    virtual void ShowIndicator(int type, bool right) = 0;
+    virtual void HideIndicator() = 0;
+};
+
+class IMenuZoneTrigger : public UCOM::IUnknown {
+public:
+    UCOM_DECLARE_INTERFACE(IMenuZoneTrigger)
+
+    explicit IMenuZoneTrigger(UCOM::Object *owner) : UCOM::IUnknown(owner, _IID) {}
+
+    virtual bool IsPlayerInsideEventTrigger() = 0;
+    virtual bool IsPlayerInsideSafehouseTrigger() = 0;
+    virtual bool IsPlayerInsideCarlotTrigger() = 0;
+    virtual void EnterTrigger(int activityHash) = 0;
+    virtual void ExitTrigger() = 0;
+};

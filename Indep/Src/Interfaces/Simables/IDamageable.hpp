@@ -1,0 +1,26 @@
+#pragma once
+// Damage interfaces of simulated objects.
+
+#include <cstdint>
+
+#include "UCOM/UCOM.hpp"
+
+class IDamageable : public UCOM::IUnknown {
+public:
+    UCOM_DECLARE_INTERFACE(IDamageable)
+
+    explicit IDamageable(UCOM::Object *owner) : UCOM::IUnknown(owner, _IID) {}
+
+    // Wrecks the object.
+    virtual void Destroy() = 0;
+};
+
+class IDamageableVehicle : public UCOM::IUnknown {
+public:
+    UCOM_DECLARE_INTERFACE(IDamageableVehicle)
+
+    explicit IDamageableVehicle(UCOM::Object *owner) : UCOM::IUnknown(owner, _IID) {}
+
+    // Sets or clears a light's bit (a VehicleFX::ID) in the broken-lights mask.
+    virtual void DamageLight(uint32_t id, bool broken) = 0;
+};

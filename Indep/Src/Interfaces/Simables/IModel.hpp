@@ -1,0 +1,54 @@
+#pragma once
+// The model interface: the world's drawable objects, listed under their
+// handles in one table of at most 416.
+
+#include <cstdint>
+
+#include "Sim/SimHandles.hpp"
+#include "UCOM/UCOM.hpp"
+#include "UCOM/UCrc32.hpp"
+#include "UMath/UMath.hpp"
+#include "UTL/UTLInstanceable.hpp"
+
+class ISimable;
+namespace Attrib {
+class Collection;
+}
+namespace CollisionGeometry {
+struct Bounds;
+}
+
+class IModel : public UCOM::IUnknown, public UTL::Instanceable<HMODEL, IModel, 416> {
+public:
+    UCOM_DECLARE_INTERFACE(IModel)
+
+    explicit IModel(UCOM::Object *owner) : UCOM::IUnknown(owner, _IID) {}
+
+    virtual uint32_t GetWorldID() const = 0;
+    // Its simulated object, or null.
+    virtual ISimable *GetSimable() const = 0;
+    virtual bool IsHidden() const = 0;
+    virtual void HideModel() = 0;
+    virtual void HidePart(const UCrc32 &part) = 0;
+    virtual void GetTransform(UMath::Matrix4 &matrix) const = 0;
+    // Root collision bounds, may be null.
+    virtual const CollisionGeometry::Bounds *GetCollisionGeometry() const = 0;
+    virtual const Attrib::Collection *GetAttributes() const = 0;
+    virtual void GetLinearVelocity(UMath::Vector3 &v) const = 0;
+    virtual void GetAngularVelocity(UMath::Vector3 &v) const = 0;
+    virtual IModel *GetChildModel(UCrc32 name) const = 0;
+    // A new child model for a part, or null.
+    virtual IModel *SpawnModel(UCrc32 part, UCrc32 cname, UCrc32 attributes) = 0;
+    virtual void ReleaseModel() = 0;
+    virtual bool IsPartVisible(const UCrc32 &part) const = 0;
+    // Starts or updates the model's named looping effect.
+    virtual void PlayEffect(UCrc32 id, const Attrib::Collection *effect, const UMath::Vector3 &position,
+                            const UMath::Vector3 &magnitude, bool tracking) = 0;
+    virtual void StopEffect(UCrc32 id) = 0;
+    virtual void StopEffects() = 0;
+};
+
+// The model registered under a handle, or null for 0 or a stale handle.
+inline IModel *FindModel(HMODEL handle) {
+    return handle ? IModel::FindInstance(handle) : nullptr;
+}

@@ -1,0 +1,91 @@
+#pragma once
+// The vehicle interfaces: the car itself, its chassis, its engine and its
+// reset behaviour. Every vehicle is listed in the vehicle lists.
+
+#include <cstdint>
+
+#include "UCOM/UCOM.hpp"
+#include "UCOM/UCrc32.hpp"
+#include "UMath/UMath.hpp"
+#include "UTL/UTLListable.hpp"
+
+namespace Attrib {
+class Instance;
+}
+namespace Physics {
+class Tunings;
+}
+class ISimable;
+
+enum eVehicleList {
+    VEHICLE_ALL = 0,
+    VEHICLE_PLAYERS = 1,
+    VEHICLE_AI = 2,
+    VEHICLE_AIRACERS = 3,
+    VEHICLE_AICOPS = 4,
+    VEHICLE_AITRAFFIC = 5,
+    VEHICLE_RACERS = 6,
+    VEHICLE_REMOTE = 7,
+    VEHICLE_INACTIVE = 8,
+    VEHICLE_TRAILERS = 9,
+    VEHICLE_ACTIVERACERS = 10,
+    VEHICLE_GHOST = 11,
+    VEHICLE_MAX = 12,
+};
+
+enum BehaviorMechanic {
+    BEHAVIOR_MECHANIC_SUSPENSION = 0,
+};
+
+class IVehicle : public UCOM::IUnknown, public UTL::ListableSet<IVehicle, 4, eVehicleList, VEHICLE_MAX> {
+public:
+    UCOM_DECLARE_INTERFACE(IVehicle)
+
+    explicit IVehicle(UCOM::Object *owner) : UCOM::IUnknown(owner, _IID) {}
+
+    virtual ISimable *GetSimable() const = 0;
+    // Set or clear bits of the force-stop flags.
+    virtual void ForceStopOn(uint8_t flags) = 0;
+    virtual void ForceStopOff(uint8_t flags) = 0;
+    virtual void SetTunings(const Physics::Tunings &tunings) = 0;
+    virtual void SetBehaviorOverride(BehaviorMechanic mechanic, UCrc32 behavior) = 0;
+    virtual void RemoveBehaviorOverride(BehaviorMechanic mechanic) = 0;
+    virtual void CommitBehaviorOverrides() = 0;
+    virtual const Attrib::Instance &GetVehicleAttributes() const = 0;
+    virtual void Activate() = 0;
+    // Selects the drag-staging camera.
+    virtual void SetUseDragStagingCamera(bool use) = 0;
+};
+
+class IChassis : public UCOM::IUnknown {
+public:
+    UCOM_DECLARE_INTERFACE(IChassis)
+
+    explicit IChassis(UCOM::Object *owner) : UCOM::IUnknown(owner, _IID) {}
+
+    // Wheel spin to the car speed (m/s), slip cleared.
+    virtual void MatchSpeed(float speed) = 0;
+    // World position of a wheel: 0 front left, 1 front right, 2 and 3 rear.
+    virtual const UMath::Vector3 &GetWheelPos(unsigned int index) const = 0;
+};
+
+class IEngine : public UCOM::IUnknown {
+public:
+    UCOM_DECLARE_INTERFACE(IEngine)
+
+    explicit IEngine(UCOM::Object *owner) : UCOM::IUnknown(owner, _IID) {}
+
+    virtual void MatchSpeed(float speed) = 0;
+    virtual bool HasNOS() const = 0;
+    virtual float GetNOSCapacity() const = 0;
+};
+
+class IResetable : public UCOM::IUnknown {
+public:
+    UCOM_DECLARE_INTERFACE(IResetable)
+
+    explicit IResetable(UCOM::Object *owner) : UCOM::IUnknown(owner, _IID) {}
+
+    virtual bool ResetVehicle(bool flag) = 0;
+    virtual void SetResetPosition(const UMath::Vector3 &position, const UMath::Vector3 &forward) = 0;
+};

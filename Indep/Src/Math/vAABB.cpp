@@ -1,0 +1,67 @@
+#include "Math/vAABB.hpp"
+
+#include <cmath>
+
+bool vAABB::Contains(float x, float y, float z) const {
+    return std::fabs(x - PositionX) < ExtentX && std::fabs(y - PositionY) < ExtentY &&
+           std::fabs(z - PositionZ) < ExtentZ;
+}
+
+namespace {
+
+struct LeafSearch {
+    const vAABB *nodes;
+    int total;
+    int maxDepth;
+    // Each node is visited at most once in a sound tree; more visits mean
+    // the child indices form a loop or repeat.
+    int budget;
+    float x, y, z;
+
+    const vAABB *Search(const vAABB &node, int depth) {
+        if (depth >= maxDepth)
+            return nullptr;
+        int n = node.NumChildren;
+        if (n > vAABB::kMaxChildren)
+            n = vAABB::kMaxChildren;
+        for (int k = 0; k < n; ++k) {
+            const int index = node.ChildrenIndicies[k];
+            if (index < 0 || index >= total)
+                continue;
+            if (--budget < 0)
+                return nullptr;
+            const vAABB &child = nodes[index];
+            if (!child.Contains(x, y, z))
+                continue;
+            if (child.IsLeaf())
+                return &child;
+            if (const vAABB *leaf = Search(child, depth + 1))
+                return leaf;
+            if (budget < 0)
+                return nullptr;
+        }
+        return nullptr;
+    }
+};
+
+} // namespace
+
+const vAABB *vAABBTree::QueryLeaf(float x, float y, float z) const {
+    const vAABB *nodes = NodeArray.get();
+    if (!nodes || TotalNodes < 1)
+        return nullptr;
+    const vAABB &root = nodes[0];
+    if (!root.Contains(x, y, z))
+        return nullptr;
+    if (root.IsLeaf())
+        return &root;
+    LeafSearch search;
+    search.nodes = nodes;
+    search.total = TotalNodes;
+    search.maxDepth = Depth > 0 && Depth < kMaxDepth ? Depth : kMaxDepth;
+    search.budget = TotalNodes;
+    search.x = x;
+    search.y = y;
+    search.z = z;
+    return search.Search(root, 0);
+}

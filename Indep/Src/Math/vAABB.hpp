@@ -1,0 +1,44 @@
+#pragma once
+// A tree of axis-aligned boxes, stored in the data, for finding the leaf
+// volume that holds a point.
+
+#include "Nokra/bPtr32.hpp"
+
+#include <cstdint>
+
+struct vAABB {
+    static constexpr int kMaxChildren = 10;
+
+    float PositionX;
+    float PositionY;
+    float PositionZ;
+    int16_t ParentIndex;
+    int16_t NumChildren;
+    // Half sizes.
+    float ExtentX;
+    float ExtentY;
+    float ExtentZ;
+    int16_t ChildrenIndicies[kMaxChildren];
+
+    // Strict: a point on the boundary is outside.
+    bool Contains(float x, float y, float z) const;
+    bool IsLeaf() const { return NumChildren < 1; }
+};
+static_assert(sizeof(vAABB) == 48);
+
+struct vAABBTree {
+    // Deeper trees are cut off there, whatever Depth says.
+    static constexpr int kMaxDepth = 32;
+
+    bPtr32<vAABB> NodeArray;
+    int16_t NumLeafNodes;
+    int16_t NumParentNodes;
+    int16_t TotalNodes;
+    int16_t Depth;
+    int32_t pad1;
+
+    const vAABB *QueryLeaf(float x, float y, float z) const;
+    // The data is already in this machine's byte order.
+    void SwapEndian() {}
+};
+static_assert(sizeof(vAABBTree) == 16);

@@ -1,0 +1,448 @@
+#include "Misc/AttribAsset.hpp"
+
+#include "AttribSys/AttribHash.hpp"
+#include "AttribSys/AttribSys.hpp"
+#include "Misc/AttribAllocator.hpp"
+#include "Misc/QueuedFile.hpp"
+#include "Misc/bFile.hpp"
+#include "Nokra/bChunk.hpp"
+#include "Nokra/bMemory.hpp"
+#include "Nokra/bPrintf.hpp"
+
+#include <cstring>
+#include <map>
+#include <string>
+
+GarbageCollector TheAttribGarbageCollector;
+
+Attrib::Vault *gDatabaseVault = nullptr;
+Attrib::Vault *sCarsVault = nullptr;
+void *sCarsVaultData = nullptr;
+Attrib::Vault *sFrontEndVault = nullptr;
+void *sFrontEndVaultData = nullptr;
+bool sFrontEndVaultHigh = false;
+bool sFrontEndVaultAsyncLoadInProgress = false;
+bool sFrontEndVaultAsyncLoadAllocHigh = false;
+bool sFrontEndVaultAsyncLoadUseTSPool = false;
+int sFrontEndVaultFileTSSize = 307200;
+int sFrontEndVaultAttribTSSize = 409600;
+
+namespace {
+
+constexpr const char *kCarsPackName = "GLOBAL\\cars_vault.BIN";
+constexpr const char *kFrontEndPackName = "GLOBAL\\FE_ATTRIB.BIN";
+constexpr Attrib::Key kFrontEndClassKey = 0x85885722;
+constexpr Attrib::Key kFECamerasClassKey = 0x38417B1B;
+constexpr int kTrackStreamerPool = 7;
+
+std::map<uint32_t, FileRecord> &FileRecords() {
+    static std::map<uint32_t, FileRecord> records;
+    return records;
+}
+
+std::map<uint32_t, Attrib::Vault *> &Vaults() {
+    static std::map<uint32_t, Attrib::Vault *> vaults;
+    return vaults;
+}
+
+FEVaultLoadedCallback sFeVaultLoadedCallback = nullptr;
+// Collection counts of the front-end classes when the last front-end vault was made.
+uint32_t sFrontEndCollectionCount = 0;
+uint32_t sFECamerasCollectionCount = 0;
+uint32_t sFrontEndVaultAsyncLoadSize = 0;
+
+FileRecord *FindRecord(uint32_t id) {
+    auto it = FileRecords().find(id);
+    return it == FileRecords().end() ? nullptr : &it->second;
+}
+
+Attrib::Class *FindClass(Attrib::Key key) {
+    return Attrib::Database::sThis ? Attrib::Database::sThis->GetClass(key) : nullptr;
+}
+
+void ReserveCollections(Attrib::Key key, uint32_t count) {
+    if (Attrib::Class *c = FindClass(key))
+        c->Reserve(count);
+}
+
+uint32_t CountCollections(Attrib::Key key) {
+    Attrib::Class *c = FindClass(key);
+    return c ? c->GetNumCollections() : 0;
+}
+
+void CollectGarbage() {
+    if (Attrib::Database::sThis)
+        Attrib::Database::sThis->CollectGarbage();
+}
+
+// Checks the whole pack once: the entry table, every name and every data
+// range must lie inside the pack's bytes.
+bool VerifyPack(const void *pack, uint32_t packSize, const char *packName) {
+    const char *label = packName ? packName : "vault pack";
+    if (!pack || packSize < sizeof(AttribVaultPackHeader)) {
+        bReleasePrintf("Attrib: %s refused: %u bytes is too small for a pack header\n", label, packSize);
+        return false;
+    }
+    AttribVaultPackHeader h;
+    std::memcpy(&h, pack, sizeof(h));
+    const uint64_t tableEnd =
+        sizeof(AttribVaultPackHeader) + uint64_t(h.mNumEntries) * sizeof(AttribVaultPackEntry);
+    if (tableEnd > packSize) {
+        bReleasePrintf("Attrib: %s refused: %u entries do not fit in %u bytes\n", label, h.mNumEntries,
+                       packSize);
+        return false;
+    }
+    const uint8_t *base = static_cast<const uint8_t *>(pack);
+    for (uint32_t i = 0; i < h.mNumEntries; ++i) {
+        AttribVaultPackEntry e;
+        std::memcpy(&e, base + sizeof(AttribVaultPackHeader) + uint64_t(i) * sizeof(e), sizeof(e));
+        const uint64_t nameAt = uint64_t(h.mStringBlockOffset) + e.mVaultNameOffset;
+        const char *problem = nullptr;
+        if (nameAt >= packSize || !std::memchr(base + nameAt, 0, packSize - nameAt))
+            problem = "name lies outside the pack";
+        else if (uint64_t(e.mBinOffset) + e.mBinSize > packSize)
+            problem = "dependency data lies outside the pack";
+        else if (uint64_t(e.mVltOffset) + e.mVltSize > packSize)
+            problem = "vault image lies outside the pack";
+        else if (e.mBinOffset % ATTRIB_PACK_DATA_ALIGNMENT || e.mVltOffset % ATTRIB_PACK_DATA_ALIGNMENT)
+            problem = "data is not aligned";
+        if (problem) {
+            bReleasePrintf("Attrib: %s refused: entry %u: %s\n", label, i, problem);
+            return false;
+        }
+    }
+    return true;
+}
+
+// Frees what a front-end load allocated with the flags it was given.
+void FreeImage(void *image) {
+    if (image)
+        bFree(image);
+}
+
+void LoadFrontEndVaultFileCallback(void *param, int result) {
+    sFrontEndVaultAsyncLoadInProgress = false;
+    if (result != 0) {
+        bReleasePrintf("Attrib: could not read \"%s\"\n", kFrontEndPackName);
+        FreeImage(param);
+        if (sFeVaultLoadedCallback)
+            sFeVaultLoadedCallback(false);
+        return;
+    }
+    CreateFrontEndVault(param, sFrontEndVaultAsyncLoadSize, sFrontEndVaultAsyncLoadAllocHigh,
+                        sFrontEndVaultAsyncLoadUseTSPool, false);
+}
+
+} // namespace
+
+bool GarbageCollector::ReleaseData(uint32_t kind, uint32_t id, void *, uint32_t) {
+    if (kind == 1) {
+        FileRecord *r = FindRecord(id);
+        // A release the registry never handed out leaves the count alone.
+        if (r && r->mRefCount > 0)
+            --r->mRefCount;
+    }
+    return true;
+}
+
+const AttribVaultPackEntry *FindAttribVaultPackEntry(const void *pack, uint32_t packSize, const char *name,
+                                                     const char *packName) {
+    if (!name || !VerifyPack(pack, packSize, packName))
+        return nullptr;
+    const auto *header = static_cast<const AttribVaultPackHeader *>(pack);
+    const auto *entries = reinterpret_cast<const AttribVaultPackEntry *>(header + 1);
+    const char *base = static_cast<const char *>(pack);
+    for (uint32_t i = 0; i < header->mNumEntries; ++i) {
+        const char *entryName = base + header->mStringBlockOffset + entries[i].mVaultNameOffset;
+        if (std::strcmp(entryName, name) == 0)
+            return &entries[i];
+    }
+    return nullptr;
+}
+
+int AddDepFile(const char *name, void *data, uint32_t size) {
+    const uint32_t id = Attrib::StringToAssetID(name);
+    if (FindRecord(id))
+        return 0;
+    FileRecords()[id] = FileRecord{0, data, size};
+    return 1;
+}
+
+int RemoveDepFile(const char *name) {
+    auto it = FileRecords().find(Attrib::StringToAssetID(name));
+    if (it == FileRecords().end() || it->second.mRefCount != 0)
+        return 0;
+    FileRecords().erase(it);
+    return 1;
+}
+
+const FileRecord *FindDepFile(const char *name) {
+    return FindRecord(Attrib::StringToAssetID(name));
+}
+
+Attrib::Vault *FindVault(const char *name) {
+    auto it = Vaults().find(Attrib::StringToAssetID(name));
+    return it == Vaults().end() ? nullptr : it->second;
+}
+
+Attrib::Vault *AddVault(const char *name, void *data, uint32_t size, uint32_t &numCollections) {
+    const uint32_t id = Attrib::StringToAssetID(name);
+    if (Attrib::Vault *existing = FindVault(name))
+        return existing;
+
+    const bool newRecord = AddDepFile(name, data, size) != 0;
+    FileRecord *self = FindRecord(id);
+    ++self->mRefCount;
+
+    // The vault's operator new takes it from the current attribute allocator
+    // and counts it in the statistics.
+    auto *vault = new Attrib::Vault(Attrib::Database::GetExportPolicies(), id, data, size, 1,
+                                    &TheAttribGarbageCollector, name);
+    if (!vault) {
+        bReleasePrintf("Attrib: no memory for vault \"%s\"\n", name);
+        --self->mRefCount;
+        if (newRecord)
+            RemoveDepFile(name);
+        return nullptr;
+    }
+
+    // The image hands itself back by the first entry of its dependency list;
+    // one that names another file there would keep its record forever.
+    if (vault->mNumDependencies == 0 || vault->mDepIDs[0] != id) {
+        bReleasePrintf("Attrib: vault \"%s\" refused: its dependency list does not begin with the vault\n",
+                       name);
+        vault->Release();
+        --self->mRefCount;
+        if (newRecord)
+            RemoveDepFile(name);
+        numCollections = 0;
+        return nullptr;
+    }
+
+    uint32_t count = 0;
+    const uint32_t *ids = vault->GetDependencyList(count);
+    for (uint32_t i = 0; i < count; ++i) {
+        if (!vault->IsAssetDependency(i))
+            continue;
+        FileRecord *r = FindRecord(ids[i]);
+        if (r && vault->ResolveDependency(i, r->mData, r->mBytes, 1))
+            ++r->mRefCount;
+        else
+            vault->ResolveDependency(i, nullptr, 0, 0);
+    }
+
+    numCollections = vault->CountExportInstances(Attrib::kCollectionLoadDataType);
+    if (!vault->Initialize()) {
+        // Nothing of a refused image stays: its dependencies are handed back
+        // and the registration is undone.
+        bReleasePrintf("Attrib: vault \"%s\" refused: %s\n", name, vault->GetProblem());
+        vault->Deinitialize();
+        vault->Release();
+        if (self->mRefCount > 0)
+            --self->mRefCount;
+        if (newRecord)
+            RemoveDepFile(name);
+        numCollections = 0;
+        return nullptr;
+    }
+    Vaults()[id] = vault;
+    return vault;
+}
+
+Attrib::Vault *AddVault(const char *name, void *data, uint32_t size) {
+    uint32_t numCollections = 0;
+    return AddVault(name, data, size, numCollections);
+}
+
+int RemoveVault(const char *name) {
+    Vaults().erase(Attrib::StringToAssetID(name));
+    return RemoveDepFile(name);
+}
+
+Attrib::Vault *InitializeSingleAttributeVault(const void *pack, uint32_t packSize, const char *name,
+                                              void **outPermBuffer, int allocFlags, bool copyBinImage,
+                                              const char *packName) {
+    const AttribVaultPackEntry *entry = FindAttribVaultPackEntry(pack, packSize, name, packName);
+    if (!entry)
+        return nullptr;
+    const uint8_t *base = static_cast<const uint8_t *>(pack);
+    void *data = const_cast<uint8_t *>(base + entry->mBinOffset);
+    bool copied = false;
+    if (copyBinImage) {
+        data = nullptr;
+        if (entry->mBinSize) {
+            if (entry->mBinSize > 0x7FFFFFF0u ||
+                !(data = bMalloc(static_cast<int>(entry->mBinSize), allocFlags))) {
+                bReleasePrintf("Attrib: no memory for the data of vault \"%s\" (%u bytes)\n", name,
+                               entry->mBinSize);
+                return nullptr;
+            }
+            std::memcpy(data, base + entry->mBinOffset, entry->mBinSize);
+            copied = true;
+        }
+    }
+    const std::string binName = std::string(name) + ".bin";
+    const std::string vltName = std::string(name) + ".vlt";
+    const bool addedBin = AddDepFile(binName.c_str(), data, entry->mBinSize) != 0;
+    if (!addedBin && copied) {
+        // The registered file stays as it was; our copy is not needed.
+        bFree(data);
+        copied = false;
+        data = FindDepFile(binName.c_str())->mData;
+    }
+    Attrib::Vault *vault =
+        AddVault(vltName.c_str(), const_cast<uint8_t *>(base + entry->mVltOffset), entry->mVltSize);
+    if (!vault) {
+        if (addedBin)
+            RemoveDepFile(binName.c_str());
+        if (copied)
+            bFree(data);
+        return nullptr;
+    }
+    if (outPermBuffer)
+        *outPermBuffer = data;
+    return vault;
+}
+
+void LoadCarsVault() {
+    if (sCarsVault)
+        return;
+    int size = 0;
+    void *pack = bGetFile(kCarsPackName, &size, 0x1040);
+    if (!pack) {
+        bReleasePrintf("Attrib: could not read \"%s\"\n", kCarsPackName);
+        return;
+    }
+    sCarsVault = InitializeSingleAttributeVault(pack, size > 0 ? static_cast<uint32_t>(size) : 0, "cars",
+                                                &sCarsVaultData, 0, true, kCarsPackName);
+    bFree(pack);
+}
+
+FEVaultLoadedCallback SetFEVaultLoadCallback(FEVaultLoadedCallback callback) {
+    FEVaultLoadedCallback previous = sFeVaultLoadedCallback;
+    sFeVaultLoadedCallback = callback;
+    return previous;
+}
+
+void LoadFrontEndVault(bool allocHigh, bool useTSPool, bool asyncFileLoad) {
+    if (sFrontEndVault || sFrontEndVaultAsyncLoadInProgress) {
+        if (sFeVaultLoadedCallback)
+            sFeVaultLoadedCallback(false);
+        return;
+    }
+    int flags = bMemoryAlignmentFlags(64);
+    if (allocHigh)
+        flags |= MEMORY_FLAG_TOP;
+    const int size = bFileSize(kFrontEndPackName);
+    if (useTSPool)
+        flags = kTrackStreamerPool | bMemoryAlignmentFlags(64);
+    if (!asyncFileLoad) {
+        int read = 0;
+        void *pack = bGetFile(kFrontEndPackName, &read, flags);
+        if (!pack) {
+            bReleasePrintf("Attrib: could not read \"%s\"\n", kFrontEndPackName);
+            if (sFeVaultLoadedCallback)
+                sFeVaultLoadedCallback(false);
+            return;
+        }
+        CreateFrontEndVault(pack, read > 0 ? static_cast<uint32_t>(read) : 0, allocHigh, useTSPool, false);
+        return;
+    }
+    void *buffer = size > 0 ? bMalloc(size, flags) : nullptr;
+    if (!buffer) {
+        if (sFeVaultLoadedCallback)
+            sFeVaultLoadedCallback(false);
+        return;
+    }
+    sFrontEndVaultAsyncLoadInProgress = true;
+    sFrontEndVaultAsyncLoadAllocHigh = allocHigh;
+    sFrontEndVaultAsyncLoadUseTSPool = useTSPool;
+    sFrontEndVaultAsyncLoadSize = static_cast<uint32_t>(size);
+    AddQueuedFile(buffer, kFrontEndPackName, 0, size, LoadFrontEndVaultFileCallback, buffer, nullptr);
+}
+
+void CreateFrontEndVault(void *memFileImage, uint32_t imageSize, bool allocHigh, bool useTSPool,
+                         bool dataInResourceFile) {
+    int flags = allocHigh ? MEMORY_FLAG_TOP : 0;
+    if (useTSPool)
+        flags |= kTrackStreamerPool;
+    sFrontEndVaultHigh = allocHigh;
+    HighAttribAlloc high;
+    IAttribAllocator *previous = nullptr;
+    if (allocHigh)
+        previous = AttribAlloc::OverrideAllocator(&high);
+
+    if (sFrontEndCollectionCount)
+        ReserveCollections(kFrontEndClassKey, sFrontEndCollectionCount * 240 / 160);
+    if (sFECamerasCollectionCount)
+        ReserveCollections(kFECamerasClassKey, sFECamerasCollectionCount * 240 / 160);
+
+    if (dataInResourceFile) {
+        sFrontEndVaultData = nullptr;
+        sFrontEndVault = InitializeSingleAttributeVault(memFileImage, imageSize, "frontend", nullptr, flags,
+                                                        false, kFrontEndPackName);
+    } else {
+        sFrontEndVault = InitializeSingleAttributeVault(memFileImage, imageSize, "frontend",
+                                                        &sFrontEndVaultData, flags, true, kFrontEndPackName);
+    }
+    if (sFrontEndVault) {
+        sFrontEndCollectionCount = CountCollections(kFrontEndClassKey);
+        sFECamerasCollectionCount = CountCollections(kFECamerasClassKey);
+    } else {
+        sFrontEndVaultHigh = false;
+    }
+
+    if (allocHigh)
+        AttribAlloc::OverrideAllocator(previous);
+    if (!dataInResourceFile)
+        FreeImage(memFileImage);
+    if (sFeVaultLoadedCallback)
+        sFeVaultLoadedCallback(sFrontEndVault != nullptr);
+}
+
+void UnloadFrontEndVault() {
+    if (!sFrontEndVault)
+        return;
+    HighAttribAlloc high;
+    IAttribAllocator *previous = nullptr;
+    const bool wasHigh = sFrontEndVaultHigh;
+    if (wasHigh)
+        previous = AttribAlloc::OverrideAllocator(&high);
+
+    if (gDatabaseVault)
+        gDatabaseVault->Clean();
+    sFrontEndVault->Deinitialize();
+    CollectGarbage();
+    sFrontEndVault->Release();
+    sFrontEndVault = nullptr;
+    RemoveDepFile("frontend.bin");
+    RemoveVault("frontend.vlt");
+    CollectGarbage();
+    ReserveCollections(kFrontEndClassKey, 0);
+    ReserveCollections(kFECamerasClassKey, 0);
+    if (sFrontEndVaultData) {
+        bFree(sFrontEndVaultData);
+        sFrontEndVaultData = nullptr;
+    }
+
+    if (wasHigh)
+        AttribAlloc::OverrideAllocator(previous);
+    sFrontEndVaultHigh = false;
+}
+
+int FEVaultLoader(bChunk *chunk) {
+    if (chunk && chunk->GetID() == ATTRIB_FE_VAULT_CHUNK_ID)
+        CreateFrontEndVault(chunk->GetData(),
+                            static_cast<uint32_t>(chunk->GetSize() > 0 ? chunk->GetSize() : 0), true, false,
+                            true);
+    return 1;
+}
+
+int FEVaultUnLoader(bChunk *) {
+    // The chunk's vault goes with UnloadFrontEndVault.
+    return 1;
+}
+
+namespace {
+bChunkLoader FEVaultChunkLoader(ATTRIB_FE_VAULT_CHUNK_ID, FEVaultLoader, FEVaultUnLoader);
+} // namespace

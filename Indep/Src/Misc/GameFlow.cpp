@@ -1,0 +1,406 @@
+#include "Misc/GameFlow.hpp"
+
+#include "Generated/Events/ELoadingScreenOn.hpp"
+#include "Misc/AttribAsset.hpp"
+#include "Misc/CodeOverlay.hpp"
+#include "Misc/QueuedFile.hpp"
+#include "Misc/bFile.hpp"
+#include "Misc/GlobalLoads.hpp"
+#include "Misc/LoadingMonitor.hpp"
+#include "Misc/MainLoop.hpp"
+#include "Misc/ResourceFile.hpp"
+#include "Misc/Ridero.hpp"
+#include "Misc/Startup.hpp"
+#include "Nokra/bMath.hpp"
+#include "Nokra/bMemory.hpp"
+#include "Nokra/bPlatform.hpp"
+#include "Nokra/bPrintf.hpp"
+#include "Nokra/bString.hpp"
+#include "PSX2Platform.hpp"
+#include "Sim/Sim.hpp"
+#include "UCOM/UCrc32.hpp"
+#include "World/RaceStarter.hpp"
+#include "World/TrackInfo.hpp"
+
+GameFlowManager TheGameFlowManager;
+RegionLoader TheRegionLoader;
+TrackLoader TheTrackLoader;
+int PrintGameFlowStates = 1;
+
+const char *GetGameFlowStateName(GameFlowState state) {
+    static const char *const names[] = {
+        "GAMEFLOW_STATE_NONE",
+        "GAMEFLOW_STATE_LOADING_FRONTEND",
+        "GAMEFLOW_STATE_UNLOADING_FRONTEND",
+        "GAMEFLOW_STATE_IN_FRONTEND",
+        "GAMEFLOW_STATE_LOADING_REGION",
+        "GAMEFLOW_STATE_LOADING_TRACK",
+        "GAMEFLOW_STATE_RACING",
+        "GAMEFLOW_STATE_UNLOADING_TRACK",
+        "GAMEFLOW_STATE_UNLOADING_REGION",
+        "GAMEFLOW_STATE_EXIT_DEMO_DISC",
+    };
+    int i = static_cast<int>(state);
+    return i >= 0 && i < 10 ? names[i] : "GAMEFLOW_STATE_?";
+}
+
+void GameFlowManager::SetSingleFunction(void (*fn)(int), const char *name, int param) {
+    pSingleFunction = nullptr;
+    WaitingForCallback = false;
+    pSingleFunction = fn;
+    SingleFunctionParam = param;
+    pSingleFunctionName = name;
+}
+
+void GameFlowManager::SetWaitingForCallback(const char *name, int phase) {
+    pSingleFunction = nullptr;
+    WaitingForCallback = false;
+    WaitingForCallback = true;
+    pCallbackName = name;
+    CallbackPhase = phase;
+}
+
+void GameFlowManager::SetState(GameFlowState state) {
+    if (state != CurrentGameFlowState && PrintGameFlowStates)
+        bPrintf("GameFlow: %s\n", GetGameFlowStateName(state));
+    CurrentGameFlowState = state;
+}
+
+void GameFlowManager::Service() {
+    void (*f)(int) = pSingleFunction;
+    while (f) {
+        int p = SingleFunctionParam;
+        pSingleFunction = nullptr;
+        SingleFunctionParam = 0;
+        pSingleFunctionName = nullptr;
+        f(p);
+        if (pSingleFunction == f)
+            break;
+        f = pSingleFunction;
+    }
+    if (pLoopingFunction)
+        pLoopingFunction(this);
+    CheckForDemoDiscTimeout();
+}
+
+void GameFlowManager::LoadFrontend() {
+    PopBootLoadingScreen();
+    SetLeakDetector();
+    CheckForHolesInMemory();
+    SetSingleFunction(BeginGameFlowLoadingFrontEnd, "LoadingFrontEnd");
+}
+
+void GameFlowManager::UnloadFrontend() {
+    SetSingleFunction(BeginGameFlowUnloadingFrontEnd, "UnloadingFrontEnd");
+}
+
+void GameFlowManager::LoadTrack() {
+    SetSingleFunction(BeginGameFlowLoadRegion, "LoadingRegion");
+}
+
+void GameFlowManager::ReloadTrack() {
+    BeginGameFlowUnloadTrack(1);
+}
+
+void GameFlowManager::UnloadTrack() {
+    BeginGameFlowUnloadTrack(0);
+}
+
+bool GameFlowManager::IsPaused() const {
+    return Sim::GetState() == Sim::STATE_IDLE;
+}
+
+namespace {
+
+void WaitForResourceLoadingInMiniLoop() {
+    while (!IsResourceLoadingComplete())
+        MiniMainLoop();
+}
+
+ResourceFile *CreateFrontEndBundle(const char *name) {
+    ResourceFile *file = CreateResourceFile(name, RESOURCE_FILE_FRONTEND, RESOURCE_FLAG_BUNDLE, 0, 0);
+    file->SetAllocationParams(0x2007, name);
+    return file;
+}
+
+void RegionLoadHandlerCallback(void *param) {
+    static_cast<RegionLoader *>(param)->LoadHandler();
+}
+
+} // namespace
+
+// Front-end load chain.
+
+void BeginGameFlowLoadingFrontEnd(int) {
+    ELoadingScreenOn::Create(LoadingMonitor::eLOADING_GAME_TO_FE, LS_LOADING_FE_FROM_HUB);
+    TheGameFlowManager.SetState(GAMEFLOW_STATE_LOADING_FRONTEND);
+    LoadFrontEndVault(false, false, false);
+    TheRaceParameters.InitWithDefaults();
+    TheDemoDiscManager.SuspendPlayTimer();
+    CodeOverlayLoadingFrontend(nullptr, nullptr);
+    TheGameFlowManager.SetWaitingForCallback("GameFlowLoadingFrontEndPart1", 0);
+    ResourceFile *file = CreateFrontEndBundle("FRONTEND\\FRONTB1.BUN");
+    file->BeginLoading(GameFlowLoadingFrontEndPart1, nullptr);
+}
+
+void GameFlowLoadingFrontEndPart1(void *) {
+    TheGameFlowManager.SetWaitingForCallback("GameFlowLoadingFrontEndPart2", 0);
+    ResourceFile *file = CreateFrontEndBundle("FRONTEND\\FRONTB2.BUN");
+    file->BeginLoading(GameFlowLoadingFrontEndPart2, nullptr);
+}
+
+void GameFlowLoadingFrontEndPart2(void *) {
+    TheGameFlowManager.SetWaitingForCallback("GameFlowLoadingFrontEndPart3", 0);
+    // The front end's audio assets come with the game audio.
+    GameFlowLoadingFrontEndPart3(nullptr);
+}
+
+void GameFlowLoadingFrontEndPart3(void *) {
+    SetDelayedResourceCallback(GameFlowLoadingFrontEndPart4, nullptr, false);
+}
+
+void GameFlowLoadingFrontEndPart4(void *) {
+    TheGameFlowManager.ClearWaitingForCallback();
+    LoadFrontEndRegion();
+}
+
+void LoadFrontEndRegion() {
+    LoadResourceFile("TRACKS\\L6R_FE.BUN", RESOURCE_FILE_FRONTEND, RESOURCE_FLAG_BUNDLE, nullptr, nullptr, 0,
+                     0);
+    WaitForResourceLoadingInMiniLoop();
+    TrackInfo::LoadedTrackInfo = TrackInfo::GetTrackInfo(6500);
+    InitTopologyAndSceneryGroups();
+    Sim::Init(UCrc32("FESimActivity"), false);
+    TheGameFlowManager.SetSingleFunction(WaitForFESimulation, "WaitForFESimulation");
+}
+
+void WaitForFESimulation(int) {
+    if (Sim::GetState() < 2) {
+        TheGameFlowManager.SetSingleFunction(WaitForFESimulation, "WaitForSimulation");
+        return;
+    }
+    TheGameFlowManager.SetSingleFunction(GameFlowLoadingFrontEndPart5, "GameFlowLoadingFrontEndPart5");
+}
+
+void GameFlowLoadingFrontEndPart5(int) {
+    TheGameFlowManager.ClearWaitingForCallback();
+    TheGameFlowManager.SetSingleFunction(DelayWaitForLoadingScreen, "Delay wait for Frontennd\n");
+}
+
+void DelayWaitForLoadingScreen(int) {
+    // No track streamer, garage or loading screen holds the front end yet.
+    TheGameFlowManager.SetSingleFunction(EndGameFlowLoadingFrontEnd, "EndGameFlowLoadingFrontEnd");
+}
+
+void EndGameFlowLoadingFrontEnd(int) {
+    TheGameFlowManager.SetState(GAMEFLOW_STATE_IN_FRONTEND);
+}
+
+// Front-end unload.
+
+void BeginGameFlowUnloadingFrontEnd(int) {
+    TheGameFlowManager.SetState(GAMEFLOW_STATE_UNLOADING_FRONTEND);
+    CloseTopologyAndSceneryGroups();
+    Sim::Shutdown();
+    while (ResourceFile *file = FindResourceFile(RESOURCE_FILE_FRONTEND))
+        UnloadResourceFile(file);
+    UnloadFrontEndVault();
+    CodeOverlayUnloadingFrontend();
+    bWaitUntilAsyncDone(nullptr);
+    bFileFlushCachedFiles();
+    CheckLeakDetector("UnloadFrontEnd");
+    TheGameFlowManager.LoadTrack();
+}
+
+// Region load.
+
+void BeginGameFlowLoadRegion(int) {
+    TheRegionLoader.BeginLoading();
+}
+
+void RegionLoader::BeginLoading() {
+    TheGameFlowManager.SetState(GAMEFLOW_STATE_LOADING_REGION);
+    TrackInfo::LoadedTrackInfo = TrackInfo::GetTrackInfo(TheRaceParameters.TrackNumber);
+    SetLeakDetector();
+    CheckForHolesInMemory();
+    InGameMemoryFile = LoadMemoryFile("Global\\InGameMemoryFile.bin", 0x1040);
+    CodeOverlayLoadingGame();
+    ELoadingScreenOn::Create(LoadingMonitor::eLOADING_FE_TO_GAME, LS_LOADING_HUB_FROM_FE);
+    Phase = 0;
+    LoadHandler();
+}
+
+void RegionLoader::LoadHandler() {
+    Phase += 1;
+    TheGameFlowManager.ClearWaitingForCallback();
+    TheGameFlowManager.SetWaitingForCallback("RegionLoader::LoadHandler", Phase);
+    switch (Phase) {
+    case 1:
+        pResourceInGameA = CreateResourceFile("Global\\InGameA.bun", RESOURCE_FILE_INGAME, 0, 0, 0);
+        pResourceInGameA->SetAllocationParams(0x2000, "Global\\InGameA.bun");
+        pResourceInGameA->BeginLoading(nullptr, nullptr);
+        pResourceInGameB = LoadResourceFile("GLOBAL\\INGAMEB.LZC", RESOURCE_FILE_INGAME, 9,
+                                            RegionLoadHandlerCallback, this, 0, 0);
+        pResourceInGameB->SetFilename("GLOBAL\\INGAMEB.BUN");
+        break;
+    case 2: {
+        TrackInfo *info = TrackInfo::LoadedTrackInfo;
+        if (!info)
+            PlatformAbort("track %d has no track information; its region cannot be loaded",
+                          TheRaceParameters.TrackNumber);
+        char name[64];
+        char tod[64];
+        bSNPrintf(name, sizeof(name), "TRACKS\\%s.BUN", info->RegionName);
+        GetTODFilename(GetCurrentTimeOfDay(), name, tod, sizeof(tod));
+        pResourceRegion = CreateResourceFile(tod, RESOURCE_FILE_TRACK, RESOURCE_FLAG_BUNDLE, 0, 0);
+        if (pResourceRegion->SizeofChunks == 0)
+            PlatformAbort("\"%s\": the track bundle is missing or empty", tod);
+        pResourceRegion->BeginLoading(RegionLoadHandlerCallback, this);
+        break;
+    }
+    case 3:
+        // The in-game audio assets come with the game audio.
+        LoadHandler();
+        break;
+    case 4:
+        LoadHandler();
+        break;
+    default:
+        TheGameFlowManager.ClearWaitingForCallback();
+        FinishedLoading();
+        break;
+    }
+}
+
+void RegionLoader::FinishedLoading() {
+    TheGameFlowManager.SetSingleFunction(BeginGameFlowLoadTrack, "BeginGameFlowLoadTrack");
+}
+
+// Track load.
+
+void BeginGameFlowLoadTrack(int) {
+    TheTrackLoader.BeginLoading();
+}
+
+void TrackLoader::BeginLoading() {
+    TheGameFlowManager.SetState(GAMEFLOW_STATE_LOADING_TRACK);
+    Phase = 0;
+    TrackInfo::LoadedTrackInfo = TrackInfo::GetTrackInfo(TheRaceParameters.TrackNumber);
+    LoadHandler();
+}
+
+void TrackLoader::LoadHandler() {
+    while (Phase < 3) {
+        Phase += 1;
+        TheGameFlowManager.ClearWaitingForCallback();
+        TheGameFlowManager.SetWaitingForCallback("TrackLoader::LoadHandler", Phase);
+        if (Phase == 1)
+            TheGameFlowManager.SetState(GAMEFLOW_STATE_LOADING_TRACK);
+    }
+    TheGameFlowManager.ClearWaitingForCallback();
+    FinishedLoading();
+}
+
+void TrackLoader::FinishedLoading() {
+    TheGameFlowManager.SetSingleFunction(BeginWorldLoad, "BeginWorldLoad");
+}
+
+void BeginWorldLoad(int) {
+    if (SkipFE)
+        PopBootLoadingScreen();
+    InitTopologyAndSceneryGroups();
+    // The career game needs the front end's game mode; a race started here is a quick game.
+    Sim::Init(UCrc32("QuickGame"), false);
+    TheGameFlowManager.SetSingleFunction(WaitForSimulation, "WaitForSimulation");
+}
+
+void WaitForSimulation(int) {
+    if (Sim::GetState() < 2) {
+        TheGameFlowManager.SetSingleFunction(WaitForSimulation, "WaitForSimulation");
+        return;
+    }
+    TheGameFlowManager.SetSingleFunction(FinishedGameLoading, "FinishedGameLoading");
+}
+
+void FinishedGameLoading(int) {
+    TheGameFlowManager.SetState(GAMEFLOW_STATE_RACING);
+    UnloadMemoryFile(InGameMemoryFile);
+    InGameMemoryFile = nullptr;
+    GameFlowClearFEngLoadingScreen();
+    TheDemoDiscManager.ResumePlayTimer();
+    if (CodeOverlayMemoryPoolNumber != 0)
+        bMemorySetOverflowPoolNumber(0, -1);
+    ActivateMemorySponge();
+}
+
+// Track unload.
+
+void TrackLoader::Unload() {
+    TheGameFlowManager.SetState(GAMEFLOW_STATE_UNLOADING_TRACK);
+    DeactivateMemorySponge();
+    Sim::Shutdown();
+    CloseTopologyAndSceneryGroups();
+    if (!SkipFEForever)
+        SkipFE = 0;
+    bDefaultSeed = Ridero::AddOrGetData(bDefaultSeed, 32, RIDERO_CHANNEL_RANDOM);
+}
+
+void RegionLoader::Unload() {
+    TheGameFlowManager.SetState(GAMEFLOW_STATE_UNLOADING_REGION);
+    while (IsQueuedFileBusy())
+        ServiceQueuedFiles();
+    UnloadResourceFile(pResourceRegion);
+    UnloadResourceFile(pResourceInGameB);
+    UnloadResourceFile(pResourceInGameA);
+    pResourceRegion = pResourceInGameB = pResourceInGameA = nullptr;
+    TrackInfo::LoadedTrackInfo = TrackInfo::GetTrackInfo(0);
+    CodeOverlayUnloadingGame();
+    bFileFlushCachedFiles();
+    CheckLeakDetector("RegionLoader::Unload");
+}
+
+void BeginGameFlowUnloadTrack(int destination) {
+    TheTrackLoader.Unload();
+    TheRegionLoader.Unload();
+    if (destination == 0)
+        TheGameFlowManager.LoadFrontend();
+    else if (destination == 1)
+        TheGameFlowManager.LoadTrack();
+}
+
+void GetTODFilename(int timeOfDay, const char *name, char *out, int outSize) {
+    bSNPrintf(out, outSize, "%s", name);
+    if (!NeedsSeperateTODStreamingFile("PSX2"))
+        return;
+    const char *dot = bStrChr(name, '.');
+    char *outDot = bStrChr(out, '.');
+    if (!dot || !outDot)
+        return;
+    int keep = static_cast<int>(outDot - out);
+    bSNPrintf(outDot, outSize - keep, "%s%s", GetTimeOfDaySuffix(timeOfDay), dot);
+}
+
+// One time of day, and no separate streaming files, until the track
+// streamer says otherwise.
+int GetCurrentTimeOfDay() {
+    return 0;
+}
+
+const char *GetTimeOfDaySuffix(int) {
+    return "";
+}
+
+bool NeedsSeperateTODStreamingFile(const char *) {
+    return false;
+}
+
+void EnterGameplay() {}
+void ExitGameplay() {}
+void EnterRaceActivity() {}
+void ExitRaceActivity() {}
+void GameFlowClearFEngLoadingScreen() {}
+
+// The scenery groups, barriers and visible sections they switch belong to
+// the track streaming that is not built yet.
+void TrackLoader::InitTopologyAndSceneryGroups() {}
+void TrackLoader::CloseTopologyAndSceneryGroups() {}

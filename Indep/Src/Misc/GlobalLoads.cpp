@@ -1,0 +1,187 @@
+#include "Misc/GlobalLoads.hpp"
+
+#include "Misc/GameFlow.hpp"
+#include "Misc/ResourceFile.hpp"
+#include "Misc/Startup.hpp"
+#include "Nokra/bMemory.hpp"
+#include "Nokra/bPrintf.hpp"
+#include "Nokra/bString.hpp"
+#include "Nokra/bTicker.hpp"
+#include "Misc/AttribAsset.hpp"
+#include "Misc/QueuedFile.hpp"
+#include "Misc/bFile.hpp"
+#include "Nokra/bSharedString.hpp"
+
+DemoDiscManager TheDemoDiscManager;
+
+void *GlobalMemoryFile = nullptr;
+void *InGameMemoryFile = nullptr;
+bool TrackStreamerLoadingBarUp = false;
+int FreeMemoryEnteringGame = 0;
+int RealTimeFramesEnteringGame = 0;
+int LeakDetectorFreeMemory = 0;
+int LeakDetectorAllocationNumber = 0;
+int LeakDetectorLargestAlloc = 0;
+int CarLoaderPoolSizes[2] = {3250, 1500};
+int RunPrecullingTool = 0;
+unsigned int TicksBootLoadingScreen = 0;
+int BuildVersionChangelistNumber = 0;
+char BuildVersionMachine[32];
+char BuildVersionChangelistNameStorage[128];
+char BuildVersionName[32];
+char BuildVersionFullName[32];
+
+void DemoDiscManager::SuspendPlayTimer() {
+    if (StartPlayTime.IsSet()) {
+        TotalPlayTime += static_cast<float>((RealTimer - StartPlayTime).PackedTime) * 0.00025f;
+        StartPlayTime = Timer(0);
+    }
+}
+
+void DemoDiscManager::ResumePlayTimer() {
+    if (!StartPlayTime.IsSet())
+        StartPlayTime = RealTimer;
+}
+
+int CalculateCarLoaderPoolSize(bool splitScreen) {
+    int size = CarLoaderPoolSizes[splitScreen ? 1 : 0] * 1024;
+    if (EmergencySaveMemory)
+        size -= 262144;
+    if (RunPrecullingTool)
+        size /= 2;
+    return size;
+}
+
+int CalculateTrackStreamerPoolSize() {
+    int size = IsSoundEnabled ? 8499200 : 9011200;
+    if (EmergencySaveMemory)
+        size -= 262144;
+    if (RunPrecullingTool)
+        size += 1048576;
+    else if (!IsSoundEnabled)
+        size += 524288;
+    return size;
+}
+
+namespace {
+void MemoryFileLoaded(void *image, int result, void *name) {
+    const char *filename = static_cast<const char *>(name);
+    if (result == 0)
+        AddMemoryFile(image, -1, filename);
+    else
+        bReleasePrintf("ERROR: memory file \"%s\" could not be read\n", filename);
+    bFreeSharedString(filename);
+}
+} // namespace
+
+void *LoadMemoryFile(const char *name, int allocFlags) {
+    int size = GetQueuedFileSize(name);
+    if (size <= 0) {
+        bPrintf("GlobalLoads: memory file \"%s\" not found\n", name);
+        return nullptr;
+    }
+    void *image = bMalloc(size, allocFlags);
+    if (!image)
+        return nullptr;
+    AddQueuedFile2(image, name, 0, size, MemoryFileLoaded, image,
+                   const_cast<char *>(bAllocateSharedString(name)), nullptr);
+    return image;
+}
+
+void BlockUntilMemoryFileLoaded(void *image) {
+    if (image)
+        BlockWhileQueuedFileBusy();
+}
+
+void UnloadMemoryFile(void *image) {
+    if (!image)
+        return;
+    RemoveMemoryFile(image);
+    bFree(image);
+}
+
+void LoadGlobalAChunks() {
+    LoadResourceFile("GLOBAL\\GLOBALA.BUN", RESOURCE_FILE_GLOBAL, 0, nullptr, nullptr, 0, 0);
+}
+
+void LoadUniqueBootTextures() {
+    WaitForResourceLoadingComplete();
+    ResourceFile *file =
+        CreateResourceFile("GLOBAL\\UNIQUEBOOTTEXTURES.BIN", RESOURCE_FILE_FRONTEND, 0, 0, 0);
+    file->SetAllocationParams(0x2040, "GLOBAL\\UNIQUEBOOTTEXTURES.BIN");
+    file->BeginLoading(nullptr, nullptr);
+    WaitForResourceLoadingComplete();
+}
+
+void LoadGlobalChunks() {
+    ResourceFile *b =
+        LoadResourceFile("GLOBAL\\GLOBALB.LZC", RESOURCE_FILE_GLOBAL, 9, nullptr, nullptr, 0, 0);
+    b->SetFilename("GLOBAL\\GLOBALB.BUN");
+    WaitForResourceLoadingComplete();
+    GlobalMemoryFile = LoadMemoryFile("Global\\GlobalMemoryFile.bin", 0x1007);
+    BootLoadingScreen(1, "LoadGlobalChunks");
+    BlockUntilMemoryFileLoaded(GlobalMemoryFile);
+    int size = 0;
+    void *pack = bGetFile("GLOBAL\\ATTRIBUTES.BIN", &size, 0x1040);
+    if (pack) {
+        static void *sDatabaseVaultData = nullptr;
+        gDatabaseVault = InitializeSingleAttributeVault(
+            pack, static_cast<uint32_t>(size), "db", &sDatabaseVaultData, 0, true, "GLOBAL\\ATTRIBUTES.BIN");
+        bFree(pack);
+    } else {
+        bPrintf("GlobalLoads: \"GLOBAL\\ATTRIBUTES.BIN\" not found; no attribute database\n");
+    }
+    BootLoadingScreen(2, "LoadGlobalChunks");
+    LoadCarsVault();
+    WaitForResourceLoadingComplete();
+    BlockWhileQueuedFileBusy();
+    UnloadMemoryFile(GlobalMemoryFile);
+    GlobalMemoryFile = nullptr;
+    WaitForResourceLoadingComplete();
+    LoadFrontEndVault(true, false, false);
+}
+
+void BootLoadingScreen(int, const char *) {
+    if (TicksBootLoadingScreen == 0)
+        TicksBootLoadingScreen = bGetTicker();
+}
+
+void PopBootLoadingScreen(const char *) {}
+
+void HandleTrackStreamerLoadingBar() {}
+
+void ReadBuildVersionScript() {}
+
+void GetBuildVersionName(char *buffer, int size) {
+    bSafeStrCpy(buffer, "Release", size);
+}
+
+void EnableBarrierSceneryGroup(const char *, bool) {}
+
+void InitTopologyAndSceneryGroups() {
+    TrackLoader::InitTopologyAndSceneryGroups();
+}
+
+void CloseTopologyAndSceneryGroups() {
+    TrackLoader::CloseTopologyAndSceneryGroups();
+}
+
+void SetLeakDetector() {
+    LeakDetectorFreeMemory = bCountFreeMemory(0);
+    LeakDetectorAllocationNumber = bMemoryGetAllocationNumber();
+    LeakDetectorLargestAlloc = bLargestMalloc(0);
+}
+
+void CheckLeakDetector(const char *) {}
+
+void CheckForHolesInMemory() {}
+
+void ActivateMemorySponge() {
+    FreeMemoryEnteringGame = bLargestMalloc(0);
+    RealTimeFramesEnteringGame = RealTimeFrames;
+}
+
+void DeactivateMemorySponge() {
+    FreeMemoryEnteringGame = 0;
+    RealTimeFramesEnteringGame = 0;
+}

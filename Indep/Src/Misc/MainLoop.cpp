@@ -1,0 +1,115 @@
+#include "Misc/MainLoop.hpp"
+
+#include "Generated/Events/EAnimUpdate.hpp"
+#include "Generated/Events/ECameraUpdate.hpp"
+#include "Generated/Events/ERenderUpdate.hpp"
+#include "Input/IOModule.hpp"
+#include "Misc/GameFlow.hpp"
+#include "Misc/GlobalLoads.hpp"
+#include "Misc/LoadingMonitor.hpp"
+#include "Misc/ResourceFile.hpp"
+#include "Misc/Ridero.hpp"
+#include "Misc/Startup.hpp"
+#include "Misc/Timer.hpp"
+#include "AttribSys/AttribSys.hpp"
+#include "Nokra/bFunk.hpp"
+#include "Nokra/bPlatform.hpp"
+#include "Nokra/bTicker.hpp"
+#include "PSX2Platform.hpp"
+#include "Sim/Sim.hpp"
+#include "eventsys/EventSys.hpp"
+#include "ovurcore/system/SyncTask.hpp"
+
+int Tweak_LockSimStep = 0;
+int LOCK_TO_30 = 0;
+int Tweak_FullSpeedMode = 0;
+int Tweak_DisplayFrameInFullSpeedMode = 0;
+int gFramesToSkip = 0;
+unsigned int FrameTimingStartTime = 0;
+unsigned int FrameTimingEndTime = 0;
+unsigned int RenderTimingStart = 0;
+unsigned int RenderTimingEnd = 0;
+
+namespace {
+unsigned int last_frame_count = 0;
+unsigned int gMiniMainLoopPrevious = 0;
+} // namespace
+
+void MainLoopBreakpoint() {}
+void CheckTweakerTriggers() {}
+void MainLoopCheckForFatalDiscError() {}
+void DisplayDebugScreenPrints() {}
+
+// Game audio is not built yet: nothing to update.
+void UpdateEssentials() {}
+
+void Main_DisplayFrame() {
+    if (gFramesToSkip > 0) {
+        gFramesToSkip -= 1;
+        return;
+    }
+    FrameTimingStartTime = FrameTimingEndTime;
+    FrameTimingEndTime = bGetTicker();
+    RenderTimingStart = FrameTimingEndTime;
+    // The renderer draws here once it exists.
+    RenderTimingEnd = bGetTicker();
+    DisplayDebugScreenPrints();
+    EnableInterrupts();
+}
+
+void MainLoop(int hardware_ms_fix) {
+    MainLoopBreakpoint();
+    PrepareRealTimestep(static_cast<float>(hardware_ms_fix) / 65536.0f * 0.001f);
+    SYNCTASK_run();
+    IOModule::GetIOModule().Update();
+    float step = RealTimeElapsed;
+    if (Tweak_LockSimStep)
+        step = static_cast<float>(Tweak_LockSimStep) * (1.0f / 60.0f);
+    if (LOCK_TO_30)
+        step = 1.0f / 60.0f;
+    if (Tweak_FullSpeedMode)
+        step = 1.0f / 6.0f;
+    if (Sim::Exists()) {
+        Sim::QueueEvents(step);
+    } else {
+        EAnimUpdate::Create(RealTimeElapsed);
+        ERenderUpdate::Create(RealTimeElapsed);
+        ECameraUpdate::Create(RealTimeElapsed);
+    }
+    EventSys::Flush(1);
+    if (Attrib::Database::sThis)
+        Attrib::Database::sThis->CollectGarbage();
+    last_frame_count = FrameCounter;
+    bMonitorService();
+    bFunkService();
+    ServicePlatform();
+    ServiceRidero();
+    CheckTweakerTriggers();
+    TheGameFlowManager.Service();
+    TheGameFlowManager.CheckForDemoDiscTimeout();
+    EventSys::Flush(0);
+    ServiceResourceLoading();
+    MainLoopCheckForFatalDiscError();
+    HandleTrackStreamerLoadingBar();
+    if (!Tweak_FullSpeedMode || Tweak_DisplayFrameInFullSpeedMode)
+        Main_DisplayFrame();
+    VerifyRideroChecksum();
+    AdvanceWorldTime();
+    MaybeDoMemoryProfile();
+    AdvanceRealTime();
+    ReclaimCodeSpaceForFastMem(gCodeSpaceToRecycle, 32);
+}
+
+void MiniMainLoop() {
+    bMonitorService();
+    while (gMiniMainLoopPrevious != 0 && bGetTickerDifference(gMiniMainLoopPrevious) < 8.0f)
+        bThreadYield(1);
+    unsigned int now = bGetTicker();
+    float waited = gMiniMainLoopPrevious != 0 ? bGetTickerDifference(gMiniMainLoopPrevious, now) : 0.0f;
+    gMiniMainLoopPrevious = now;
+    PrepareRealTimestep(waited * 0.001f);
+    ServiceResourceLoading();
+    MainLoopCheckForFatalDiscError();
+    IOModule::GetIOModule().Update();
+    AdvanceRealTime();
+}

@@ -1,0 +1,21 @@
+#pragma once
+// One frame of the game, and the reduced frame that waits for loads run.
+
+extern int Tweak_LockSimStep;
+extern int LOCK_TO_30;
+extern int Tweak_FullSpeedMode;
+extern int Tweak_DisplayFrameInFullSpeedMode;
+extern int gFramesToSkip;
+extern unsigned int FrameTimingStartTime;
+extern unsigned int FrameTimingEndTime;
+extern unsigned int RenderTimingStart;
+extern unsigned int RenderTimingEnd;
+
+void MainLoop(int hardware_ms_fix);
+void MiniMainLoop();
+void Main_DisplayFrame();
+void UpdateEssentials();
+void MainLoopBreakpoint();
+void CheckTweakerTriggers();
+void MainLoopCheckForFatalDiscError();
+void DisplayDebugScreenPrints();

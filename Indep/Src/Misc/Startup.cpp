@@ -1,0 +1,350 @@
+#include "Misc/Startup.hpp"
+
+#include "AttribSys/AttribAlloc.hpp"
+#include "Frontend/Localization/Localize.hpp"
+#include "Host/kernel/Kernel.hpp"
+#include "Input/ActionNames.hpp"
+#include "Input/IOModule.hpp"
+#include "Misc/AttribAsset.hpp"
+#include "Misc/BuildRegion.hpp"
+#include "Misc/Disculator.hpp"
+#include "Misc/QueuedFile.hpp"
+#include "Misc/bFile.hpp"
+#include "Misc/GameFlow.hpp"
+#include "Misc/GlobalLoads.hpp"
+#include "Misc/LoadingMonitor.hpp"
+#include "Misc/MainLoop.hpp"
+#include "Misc/ResourceFile.hpp"
+#include "Misc/Ridero.hpp"
+#include "Misc/Timer.hpp"
+#include "Nokra/FastMem.hpp"
+#include "Nokra/bFloatToInt.hpp"
+#include "Nokra/bList.hpp"
+#include "Nokra/bMath.hpp"
+#include "Nokra/bMemory.hpp"
+#include "Nokra/bPlatform.hpp"
+#include "Nokra/bPrintf.hpp"
+#include "Nokra/bSharedString.hpp"
+#include "Nokra/bString.hpp"
+#include "Nokra/bTicker.hpp"
+#include "PSX2Platform.hpp"
+#include "UTL/UFoundation.hpp"
+#include "World/RaceStarter.hpp"
+#include "World/TrackInfo.hpp"
+
+#include <cstdlib>
+
+int SkipFE = 0;
+int SkipFETrackNumber = 6000;
+int AIControlPlayerCar = 0;
+int SkipFENumPlayerCars = 1;
+int SkipFENumAICars = 0;
+int SkipFENumLaps = 2;
+int SkipFEPracticeMode = 0;
+int SkipFERaceType = 0;
+int SkipFEMaxCops = 0;
+int SkipFEHelicopter = 0;
+float SkipFETrafficDensity = 0.0f;
+float SkipFETrafficOncoming = 0.5f;
+int SkipFEDifficulty = 1;
+int SkipFEBootFlow = 0;
+int IsSoundEnabled = 1;
+int IsAudioStreamingEnabled = 1;
+int IsSpeechEnabled = 1;
+int IsNISAudioEnabled = 1;
+int SkipMovies = 0;
+int IsMemcardEnabled = 1;
+int AllContentUnlocked = 0;
+int EmergencySaveMemory = 0;
+
+int SkipFEForever = 0;
+int SkipFEAutoRaceTest = 0;
+float SkipFEOverrideStartPosition[3] = {0.0f, 0.0f, 0.0f};
+int ExitTheGameFlag = 0;
+int StackOnScratchPad = 1;
+int gDebugEventStrings = 0;
+
+InstructionRange *gGlobalConstructors = nullptr;
+InstructionRange *gCodeSpaceToRecycle = nullptr;
+
+unsigned int TicksInitializeEverything = 0;
+unsigned int TicksLoadGlobalAChunks = 0;
+unsigned int TicksInitializeEverythingEnd = 0;
+
+EventAllocator TheEventAllocator;
+
+namespace {
+
+const ConfigSwitch kSwitches[] = {
+    {"SkipFE", ConfigSwitch::INT, &SkipFE, "start a race directly instead of loading the front end"},
+    {"SkipFETrackNumber", ConfigSwitch::INT, &SkipFETrackNumber, "track of the direct race"},
+    {"AIControlPlayerCar", ConfigSwitch::BOOL, &AIControlPlayerCar,
+     "the player's car is driven by the computer"},
+    {"SkipFENumPlayerCars", ConfigSwitch::INT, &SkipFENumPlayerCars, "players in the direct race"},
+    {"SkipFENumAICars", ConfigSwitch::INT, &SkipFENumAICars, "computer opponents in the direct race"},
+    {"SkipFENumLaps", ConfigSwitch::INT, &SkipFENumLaps, "laps of the direct race"},
+    {"SkipFEPracticeMode", ConfigSwitch::BOOL, &SkipFEPracticeMode, "direct race as practice"},
+    {"SkipFERaceType", ConfigSwitch::INT, &SkipFERaceType, "race type of the direct race"},
+    {"SkipFEMaxCops", ConfigSwitch::INT, &SkipFEMaxCops, "pursuers in the direct race"},
+    {"SkipFEHelicopter", ConfigSwitch::BOOL, &SkipFEHelicopter, "helicopter in the direct race"},
+    {"SkipFETrafficDensity", ConfigSwitch::FLOAT, &SkipFETrafficDensity,
+     "traffic density of the direct race"},
+    {"SkipFETrafficOncoming", ConfigSwitch::FLOAT, &SkipFETrafficOncoming, "oncoming-traffic share"},
+    {"SkipFEDifficulty", ConfigSwitch::INT, &SkipFEDifficulty, "difficulty of the direct race"},
+    {"SkipFEBootFlow", ConfigSwitch::BOOL, &SkipFEBootFlow, "run the boot flow when starting directly"},
+    {"IsSoundEnabled", ConfigSwitch::INT, &IsSoundEnabled, "sound on"},
+    {"IsAudioStreamingEnabled", ConfigSwitch::INT, &IsAudioStreamingEnabled, "streamed audio on"},
+    {"IsSpeechEnabled", ConfigSwitch::INT, &IsSpeechEnabled, "speech on"},
+    {"IsNISAudioEnabled", ConfigSwitch::INT, &IsNISAudioEnabled, "cinematic audio on"},
+    {"SkipMovies", ConfigSwitch::INT, &SkipMovies, "movies are skipped"},
+    {"IsMemcardEnabled", ConfigSwitch::INT, &IsMemcardEnabled, "memory card in use"},
+    {"SkipMovies", ConfigSwitch::INT, &SkipMovies, "movies are skipped"},
+    {"AllContentUnlocked", ConfigSwitch::BOOL, &AllContentUnlocked, "all content unlocked"},
+    {"EmergencySaveMemory", ConfigSwitch::INT, &EmergencySaveMemory, "smaller car-loader and streamer pools"},
+};
+constexpr int kNumSwitches = static_cast<int>(sizeof(kSwitches) / sizeof(kSwitches[0]));
+
+void Step(const char *module) {
+    bPrintf("Startup: %s\n", module);
+}
+
+} // namespace
+
+const ConfigSwitch *GetConfigSwitches(int *count) {
+    *count = kNumSwitches;
+    return kSwitches;
+}
+
+bool SetConfigSwitch(const char *name, const char *value) {
+    for (const ConfigSwitch &s : kSwitches) {
+        if (bStrCmp(s.Name, name) != 0)
+            continue;
+        char *end = nullptr;
+        if (s.Type == ConfigSwitch::FLOAT) {
+            float f = std::strtof(value, &end);
+            if (end == value || *end)
+                return false;
+            *static_cast<float *>(s.Value) = f;
+        } else {
+            long v = std::strtol(value, &end, 0);
+            if (end == value || *end || v < INT32_MIN || v > INT32_MAX)
+                return false;
+            *static_cast<int *>(s.Value) =
+                s.Type == ConfigSwitch::BOOL ? (v > 0 ? 1 : 0) : static_cast<int>(v);
+        }
+        return true;
+    }
+    return false;
+}
+
+void RideroConfigItems() {
+    for (const ConfigSwitch &s : kSwitches) {
+        if (s.Type == ConfigSwitch::FLOAT) {
+            float *f = static_cast<float *>(s.Value);
+            *f = Ridero::AddOrGetData(*f, RIDERO_CHANNEL_CONFIG);
+        } else {
+            int *v = static_cast<int *>(s.Value);
+            int got = static_cast<int>(
+                Ridero::AddOrGetData(static_cast<unsigned int>(*v), 32, RIDERO_CHANNEL_CONFIG));
+            *v = s.Type == ConfigSwitch::BOOL ? (got > 0 ? 1 : 0) : got;
+        }
+    }
+}
+
+void LoadConfigItems() {
+    RideroConfigItems();
+}
+
+void SaveConfigItems() {
+    RideroConfigItems();
+}
+
+void *EventAllocator::Alloc(size_t size, const char *name) {
+    if (size == 0)
+        return nullptr;
+    return gFastMem.Alloc(static_cast<uint32_t>(size), name);
+}
+
+void EventAllocator::Free(void *pointer, size_t size, const char *name) {
+    if (!pointer || size == 0)
+        return;
+    gFastMem.Free(pointer, static_cast<uint32_t>(size), name);
+}
+
+void FastMemEmergencyInitialization(uint32_t &bytes, const char *&name, uint32_t &expansionsize,
+                                    uint32_t &trackingsize) {
+    bytes = 588800;
+    name = "gFastMem";
+    expansionsize = 8192;
+    trackingsize = 412;
+}
+
+void ReclaimCodeSpaceForFastMem(InstructionRange *&list, int blockSize) {
+    for (InstructionRange *r = list; r; r = r->mNext) {
+        uintptr_t p = (r->mStart + 63) & ~uintptr_t(63);
+        uintptr_t e = r->mEnd & ~uintptr_t(63);
+        while (p + static_cast<uintptr_t>(blockSize) <= e) {
+            gFastMem.DonateExtra(reinterpret_cast<void *>(p), static_cast<uint32_t>(blockSize));
+            p += static_cast<uintptr_t>(blockSize);
+        }
+    }
+    list = nullptr;
+}
+
+// There is no scratchpad stack on this host.
+void DoWithMainMemoryStack(void (*fn)(void *, void *), void *a, void *b) {
+    fn(a, b);
+}
+
+void DoGlobalConstructorProfile(const char *) {}
+void FirstBreakpoint() {}
+void PrintCodeSize() {}
+void WriteHarvilBaseAddressBeacon() {}
+void DrawMissionComponents() {}
+void Main_MyAssert(const char *) {}
+
+void SeedRandomNumber() {
+    unsigned int seed = Ridero::IsReplaying() ? 0 : bGetTicker() + 0x12345678u;
+    seed = Ridero::AddOrGetData(seed, 32, RIDERO_CHANNEL_RANDOM);
+    bSetRandomSeed(seed, &bDefaultSeed);
+}
+
+void InitDisculator() {
+    if (bFileExists("JYX\\ZDIR.BIN"))
+        bInitDisculatorDriver("JYX\\ZDIR.BIN", "JYX\\");
+}
+
+void InitEventSystem() {
+    EventSys::InitParameters params;
+    params.allocator = &TheEventAllocator;
+    params.comms = nullptr;
+    params.event_pool_sizes[0] = 16384;
+    params.event_pool_sizes[1] = 16384;
+    params.sequencer_limit = 416;
+    params.allow_messages = true;
+    params.disable_dictionary = !gDebugEventStrings;
+    EventSys::Init(&params);
+    EventSys::SetQueueDependancy(1, 0);
+}
+
+void InitGlobals() {
+    ActionInit();
+}
+
+void InitializeEverything(int argc, char **argv) {
+    TicksInitializeEverything = bGetTicker();
+    UFoundation_AssertMessage = Main_MyAssert;
+    Step("memory pools 7 and 8 reserved");
+    bReserveMemoryPool(7);
+    bReserveMemoryPool(8);
+    Step("temporary heap");
+    bMemoryCreateTempHeapPool(24576);
+    Step("ticker");
+    bInitTicker();
+    TicksInitializeEverything = bGetTicker();
+    Step("shared string pool");
+    bInitSharedStringPool(40960);
+    Step("attribute allocator");
+    AttribAlloc::Init();
+    Step("platform");
+    InitPlatform(argc, argv);
+    FirstBreakpoint();
+    Step("globals (actions)");
+    InitGlobals();
+    BuildRegion::IsAmerica();
+    Step("disc archive");
+    InitDisculator();
+    Step("pointer lists");
+    bPListInit(6144);
+    Step("input recording");
+    InitRidero();
+    PrintCodeSize();
+    Step("random seed");
+    SeedRandomNumber();
+    Step("queued files");
+    InitQueuedFiles();
+    Step("resource loader");
+    InitResourceLoader();
+    InitTrackInfoLoader();
+    Step("global bundle A");
+    TicksLoadGlobalAChunks = bGetTicker();
+    LoadGlobalAChunks();
+    Step("boot textures");
+    LoadUniqueBootTextures();
+    Step("loading monitor");
+    LoadingMonitor::Initialize();
+    Localize::SetCurrentLanguage(static_cast<Localize::eLanguages>(PS2_GetOSLanguage()));
+    BootLoadingScreen(0, "First");
+    Step("event system");
+    InitEventSystem();
+    Step("global bundles");
+    LoadGlobalChunks();
+    BootLoadingScreen(3, "After LoadGlobalChunks()");
+    Step("input");
+    IOModule::GetIOModule().Initialize();
+    IOModule::GetIOModule().EnableUpdating(true);
+    Step("front-end vault released");
+    UnloadFrontEndVault();
+    ReclaimCodeSpaceForFastMem(gGlobalConstructors, 32);
+    gFastMem.mDonated += 1;
+    TweakerServiceProfiler(true, false);
+    TicksInitializeEverythingEnd = bGetTicker();
+    Step("done");
+}
+
+namespace {
+// A flow between two phases: a load or unload chain is still running.
+bool GameFlowSettled() {
+    GameFlowState state = TheGameFlowManager.GetState();
+    bool busy = TheGameFlowManager.pSingleFunction || TheGameFlowManager.WaitingForCallback;
+    return !busy && (state == GAMEFLOW_STATE_NONE || state == GAMEFLOW_STATE_IN_FRONTEND ||
+                     state == GAMEFLOW_STATE_RACING);
+}
+} // namespace
+
+void RunMainLoop(int maxFrames, float fixedStepMs) {
+    int frames = 0;
+    bool unloading = false;
+    unsigned int loop_ticker = bGetTicker();
+    uint64_t limitTime = 0;
+    while (!ExitTheGameFlag) {
+        if (maxFrames > 0 && frames >= maxFrames) {
+            // The run ends in a settled phase: a chain in progress finishes
+            // first, and a race goes back to the front end.
+            if (limitTime == 0)
+                limitTime = KernelGetTimerSystemTime() | 1;
+            if (GameFlowSettled()) {
+                if (TheGameFlowManager.GetState() != GAMEFLOW_STATE_RACING || unloading)
+                    break;
+                unloading = true;
+                TheGameFlowManager.UnloadTrack();
+            } else if (KernelGetTimerSystemTime() - limitTime > 60ull * KERNEL_BUS_CLOCK) {
+                PlatformAbort(
+                    "the game flow did not settle within a minute after the last frame (%s, step %s)",
+                    GetGameFlowStateName(TheGameFlowManager.GetState()),
+                    TheGameFlowManager.pSingleFunctionName ? TheGameFlowManager.pSingleFunctionName
+                                                           : TheGameFlowManager.pCallbackName);
+            }
+        }
+        if (fixedStepMs > 0.0f) {
+            MainLoop(bFloatToInt(fixedStepMs * 65536.0f));
+            ++frames;
+            continue;
+        }
+        unsigned int t = bGetTicker();
+        float dt = bGetTickerDifference(loop_ticker, t);
+        if (t != loop_ticker && dt <= 0.0f) {
+            loop_ticker = t;
+            continue;
+        }
+        if (dt <= 0.25f) {
+            bThreadYield(0);
+            continue;
+        }
+        if (dt > 32000.0f)
+            dt = 32000.0f;
+        loop_ticker = t;
+        MainLoop(bFloatToInt(dt * 65536.0f));
+        ++frames;
+    }
+}

@@ -1,0 +1,100 @@
+#pragma once
+// Start-up: the configuration switches of a development start, the fixed
+// order in which every module comes up, and the hand-over of start-up code
+// space to the small-block allocator.
+
+#include "eventsys/EventSys.hpp"
+
+#include <cstdint>
+
+// Configuration switches; they pass through input recording.
+extern int SkipFE;
+extern int SkipFETrackNumber;
+extern int AIControlPlayerCar;
+extern int SkipFENumPlayerCars;
+extern int SkipFENumAICars;
+extern int SkipFENumLaps;
+extern int SkipFEPracticeMode;
+extern int SkipFERaceType;
+extern int SkipFEMaxCops;
+extern int SkipFEHelicopter;
+extern float SkipFETrafficDensity;
+extern float SkipFETrafficOncoming;
+extern int SkipFEDifficulty;
+extern int SkipFEBootFlow;
+extern int IsSoundEnabled;
+extern int IsAudioStreamingEnabled;
+extern int IsSpeechEnabled;
+extern int IsNISAudioEnabled;
+extern int SkipMovies;
+extern int IsMemcardEnabled;
+extern int AllContentUnlocked;
+extern int EmergencySaveMemory;
+
+extern int SkipFEForever;
+extern int SkipFEAutoRaceTest;
+extern float SkipFEOverrideStartPosition[3];
+extern int ExitTheGameFlag;
+extern int StackOnScratchPad;
+extern int gDebugEventStrings;
+
+struct InstructionRange {
+    uintptr_t mStart;
+    uintptr_t mEnd;
+    InstructionRange *mNext;
+};
+
+extern InstructionRange *gGlobalConstructors;
+extern InstructionRange *gCodeSpaceToRecycle;
+
+extern unsigned int TicksInitializeEverything;
+extern unsigned int TicksLoadGlobalAChunks;
+extern unsigned int TicksInitializeEverythingEnd;
+
+class EventAllocator : public EventSys::IAllocator {
+public:
+    void *Alloc(size_t size, const char *name) override;
+    void Free(void *pointer, size_t size, const char *name) override;
+};
+
+extern EventAllocator TheEventAllocator;
+
+// A configuration switch that a command line may set.
+struct ConfigSwitch {
+    const char *Name;
+    enum Kind { INT, BOOL, FLOAT } Type;
+    void *Value;
+    const char *Meaning;
+};
+
+// The switches in their Ridero order (SkipMovies appears twice there).
+const ConfigSwitch *GetConfigSwitches(int *count);
+// Sets a switch by name; false for an unknown name or a bad value.
+bool SetConfigSwitch(const char *name, const char *value);
+
+void InitializeEverything(int argc, char **argv);
+void ReclaimCodeSpaceForFastMem(InstructionRange *&list, int blockSize);
+void RideroConfigItems();
+void LoadConfigItems();
+void SaveConfigItems();
+void SeedRandomNumber();
+void InitDisculator();
+void InitEventSystem();
+void InitGlobals();
+void FastMemEmergencyInitialization(uint32_t &bytes, const char *&name, uint32_t &expansionsize,
+                                    uint32_t &trackingsize);
+void DoWithMainMemoryStack(void (*fn)(void *, void *), void *a, void *b);
+void DoGlobalConstructorProfile(const char *label);
+
+void FirstBreakpoint();
+void PrintCodeSize();
+void WriteHarvilBaseAddressBeacon();
+void DrawMissionComponents();
+void Main_MyAssert(const char *text);
+
+// The real-time loop of main: runs MainLoop until ExitTheGameFlag is set or
+// `maxFrames` frames (when positive) have run. A race still running at the
+// frame limit is unloaded back to the front end first. With a fixed step
+// (milliseconds) every pass takes that much time instead of the measured
+// time: a headless run shows one frame per field, as fast as it can.
+void RunMainLoop(int maxFrames, float fixedStepMs = 0.0f);

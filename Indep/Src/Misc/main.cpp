@@ -1,0 +1,195 @@
+// The program's entry point: the command line, the disc, the fixed-order
+// start-up and the real-time loop.
+
+#include "Host/cdvd/HostFileIo.hpp"
+#include "Host/cdvd/sceCd.hpp"
+#include "Host/display/Display.hpp"
+#include "Host/kernel/Kernel.hpp"
+#include "Misc/GameFlow.hpp"
+#include "Misc/ResourceFile.hpp"
+#include "Misc/Ridero.hpp"
+#include "Misc/Startup.hpp"
+#include "Misc/Timer.hpp"
+#include "Nokra/bPrintf.hpp"
+#include "PSX2Platform.hpp"
+#include "World/RaceStarter.hpp"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+struct Options {
+    std::string Disc;
+    bool Headless = false;
+    int Frames = 0;
+    const char *CaptureDir = nullptr;
+    const char *ReplayDir = nullptr;
+};
+
+void PrintHelp() {
+    std::printf("usage: torqueway [options]\n"
+                "  --disc PATH        ISO image or directory of the game disc\n"
+                "                     (default: disc.iso or disc/ beside the program)\n"
+                "  --headless         no window (automatic without a display)\n"
+                "  --frames N         exit after N frames\n"
+                "  --capture DIR      record the run into DIR/CaptureRidero.jlg (and ReplayRidero.jlg)\n"
+                "  --replay DIR       replay DIR/ReplayRidero.jlg\n"
+                "  --log-chunks       print every chunk handed to a loader or unloader\n"
+                "  --help             this text\n"
+                "configuration switches (--NAME VALUE):\n");
+    int count = 0;
+    const ConfigSwitch *switches = GetConfigSwitches(&count);
+    for (int i = 0; i < count; ++i) {
+        bool repeated = false;
+        for (int k = 0; k < i; ++k)
+            repeated = repeated || std::strcmp(switches[k].Name, switches[i].Name) == 0;
+        if (repeated)
+            continue;
+        char value[32];
+        if (switches[i].Type == ConfigSwitch::FLOAT)
+            std::snprintf(value, sizeof(value), "%g",
+                          static_cast<double>(*static_cast<float *>(switches[i].Value)));
+        else
+            std::snprintf(value, sizeof(value), "%d", *static_cast<int *>(switches[i].Value));
+        std::printf("  --%-24s %s (default %s)\n", switches[i].Name, switches[i].Meaning, value);
+    }
+}
+
+[[noreturn]] void Usage(const char *text, const char *arg) {
+    std::fprintf(stderr, "torqueway: ERROR: %s \"%s\" (see --help)\n", text, arg);
+    std::exit(1);
+}
+
+bool IsDirectory(const std::string &path) {
+    struct stat st;
+    return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+bool IsFile(const std::string &path) {
+    struct stat st;
+    return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+std::string ProgramDirectory() {
+    char path[4096];
+    ssize_t n = readlink("/proc/self/exe", path, sizeof(path) - 1);
+    if (n <= 0)
+        return ".";
+    path[n] = 0;
+    std::string s(path);
+    size_t slash = s.rfind('/');
+    return slash == std::string::npos ? "." : s.substr(0, slash);
+}
+
+int ParseInt(const char *text, const char *option) {
+    char *end = nullptr;
+    long v = std::strtol(text, &end, 10);
+    if (end == text || *end || v < 0 || v > 0x7FFFFFFF)
+        Usage("bad number for", option);
+    return static_cast<int>(v);
+}
+
+Options ParseCommandLine(int argc, char **argv) {
+    Options o;
+    for (int i = 1; i < argc; ++i) {
+        std::string a = argv[i];
+        auto value = [&]() -> const char * {
+            if (i + 1 >= argc)
+                Usage("missing value for", argv[i]);
+            return argv[++i];
+        };
+        if (a == "--help" || a == "-h") {
+            PrintHelp();
+            std::exit(0);
+        } else if (a == "--disc") {
+            o.Disc = value();
+        } else if (a == "--headless") {
+            o.Headless = true;
+        } else if (a == "--frames") {
+            const char *opt = argv[i];
+            o.Frames = ParseInt(value(), opt);
+        } else if (a == "--capture") {
+            o.CaptureDir = value();
+        } else if (a == "--replay") {
+            o.ReplayDir = value();
+        } else if (a == "--log-chunks") {
+            PrintChunkLoading = 1;
+        } else if (a.size() > 2 && a.compare(0, 2, "--") == 0) {
+            const char *name = argv[i] + 2;
+            const char *v = value();
+            if (!SetConfigSwitch(name, v))
+                Usage("unknown switch or bad value", a.c_str());
+        } else {
+            Usage("unknown argument", argv[i]);
+        }
+    }
+    return o;
+}
+
+void InsertDisc(const Options &o) {
+    std::string disc = o.Disc;
+    if (disc.empty()) {
+        std::string dir = ProgramDirectory();
+        if (IsFile(dir + "/disc.iso"))
+            disc = dir + "/disc.iso";
+        else if (IsDirectory(dir + "/disc"))
+            disc = dir + "/disc";
+        else
+            PlatformAbort("no disc: neither \"%s/disc.iso\" nor \"%s/disc/\" exists (use --disc)",
+                          dir.c_str(), dir.c_str());
+    }
+    if (IsDirectory(disc)) {
+        if (!Host::HostFiles::SetRoot(disc.c_str()))
+            PlatformAbort("disc directory \"%s\" cannot be used", disc.c_str());
+        bPrintf("Disc: directory \"%s\"\n", disc.c_str());
+    } else if (IsFile(disc)) {
+        if (!Host::Cdvd::InsertImageFile(disc.c_str()))
+            PlatformAbort("disc image \"%s\" cannot be read", disc.c_str());
+        bPrintf("Disc: image \"%s\"\n", disc.c_str());
+    } else {
+        PlatformAbort("disc \"%s\" does not exist", disc.c_str());
+    }
+}
+
+} // namespace
+
+int main(int argc, char **argv) {
+    // The program tells its user what it does.
+    EnableReleasePrintf = 1;
+    Options o = ParseCommandLine(argc, argv);
+    Host::Display::SetHeadless(o.Headless || Host::Display::DetectHeadless());
+    if (!Host::Display::IsHeadless()) {
+        // The picture needs the renderer, which is not built yet.
+        bPrintf("Display: no window can be opened yet; running headless\n");
+        Host::Display::SetHeadless(true);
+    }
+    InsertDisc(o);
+    if (o.ReplayDir && !Ridero::StartReplaying(o.ReplayDir))
+        PlatformAbort("the replay log \"%s\" was refused", Ridero::GetReplayFilename());
+    if (o.CaptureDir && !Ridero::StartCapturing(o.CaptureDir))
+        PlatformAbort("the capture log \"%s\" cannot be written", Ridero::GetCaptureFilename());
+    DoGlobalConstructorProfile("main");
+    char *platformArgs[1] = {argv[0]};
+    InitializeEverything(1, platformArgs);
+    WriteHarvilBaseAddressBeacon();
+    if (ResourceFile *boot = FindResourceFile("GLOBAL\\UNIQUEBOOTTEXTURES.BIN"))
+        UnloadResourceFile(boot);
+    if (SkipFE)
+        RaceStarter::StartSkipFERace();
+    else
+        TheGameFlowManager.LoadFrontend();
+    float fieldMs = GetVideoMode() == MODE_PAL ? 20.0f : 1000.0f / 60.0f;
+    RunMainLoop(o.Frames, Host::Display::IsHeadless() ? fieldMs : 0.0f);
+    bPrintf("torqueway: stopped in %s\n", GetGameFlowStateName(TheGameFlowManager.GetState()));
+    if (Ridero::IsCapturing()) {
+        Ridero::Save();
+        Ridero::StopCapturing();
+    }
+    // Device and clock threads still run: end without static destructors.
+    KernelExitProgram(0);
+}

@@ -1,0 +1,8 @@
+#include "Render/VehicleRenderConn.hpp"
+
+VehicleRenderConn *VehicleRenderConn::Find(uint32_t worldID) {
+    for (VehicleRenderConn *c : GetList())
+        if (c->mWorldID == worldID)
+            return c;
+    return nullptr;
+}

@@ -1,0 +1,3 @@
+#include "World/CarLoader.hpp"
+
+int CarLoaderMemoryPoolNumber = -1;

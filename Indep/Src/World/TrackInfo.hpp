@@ -1,0 +1,71 @@
+#pragma once
+// Track records, loaded from chunk 0x34201 of a global bundle. The game
+// flow builds bundle names from the record's region name.
+
+#include <cstdint>
+
+struct TrackInfo {
+    char Name[64];
+    char TrackDirectory[64];
+    char RegionName[32];
+    char RegionDirectory[64];
+    int32_t LocationNumber;
+    char LocationDirectory[32];
+    int32_t LocationName;
+    int32_t DriftType;
+    int8_t IsValid;
+    int8_t Point2Point;
+    int8_t ReverseVersionExists;
+    int8_t Unused;
+    int8_t IsPerformanceTuning;
+    int8_t Pad0;
+    int16_t TrackNumber;
+    int16_t SameAsTrackNumber;
+    int16_t Pad1;
+    uint32_t SunInfoNameHash;
+    uint32_t UsageFlags;
+    uint32_t TrackLength;
+    float TimeToBeatForwards_ms;
+    float TimeToBeatReverse_ms;
+    int32_t ScoreToBeatForwards_DriftOnly;
+    int32_t ScoreToBeatReverse_DriftOnly;
+    float TrackMapCalibrationUpperLeft[2];
+    float TrackMapCalibrationMapWidthMetres;
+    uint16_t TrackMapCalibrationRotation;
+    uint16_t TrackMapStartLineAngle;
+    uint16_t TrackMapFinishLineAngle;
+    uint16_t Pad2;
+    float TrackMapZoomFactor;
+    int32_t ForwardDifficulty;
+    int32_t ReverseDifficulty;
+    int16_t NumSecondsBeforeShortcutsAllowed;
+    int16_t nDriftSecondsMin;
+    int16_t nDriftSecondsMax;
+    int16_t pad2[1];
+    int8_t MaxTrafficCars[4][2];
+    int8_t TrafficAllowedNearStartLine[2];
+    int8_t CarRaceStartConfig;
+    int8_t padbyte;
+    float TrafficMinInitialDistanceFromStartLine[2];
+    float TrafficMinInitialDistanceBetweenCars[2];
+    float TrafficOncomingFraction[4];
+    float TrackMapZoomTopLeft[2];
+    float TrackMapZoomWidth;
+    int8_t TrackMapStartZoomed;
+    int8_t Pad3[3];
+
+    static TrackInfo *TrackInfoTable;
+    static int NumTrackInfo;
+    static TrackInfo *LoadedTrackInfo;
+
+    // The first record with that number, or null.
+    static TrackInfo *GetTrackInfo(int track_number);
+    static int LoaderTrackInfo(struct bChunk *chunk);
+    static int UnloaderTrackInfo(struct bChunk *chunk);
+};
+static_assert(sizeof(TrackInfo) == 408);
+
+constexpr unsigned int BCHUNK_TRACKINFO = 0x34201;
+
+// Registers the track-information chunk loader.
+void InitTrackInfoLoader();

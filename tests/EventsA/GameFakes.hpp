@@ -1,0 +1,400 @@
+#pragma once
+// Stand-ins for the game objects that event actions reach: a car made of
+// parts that each offer one interface and write every call they receive
+// into one log, a player with its display, and a model.
+
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "AttribSys/AttribInstance.hpp"
+#include "EventSys/EventTestSupport.hpp"
+#include "Interfaces/IHud.hpp"
+#include "Interfaces/IPlayer.hpp"
+#include "Interfaces/Simables/IAI.hpp"
+#include "Interfaces/Simables/IDamageable.hpp"
+#include "Interfaces/Simables/IInput.hpp"
+#include "Interfaces/Simables/IModel.hpp"
+#include "Interfaces/Simables/IRigidBody.hpp"
+#include "Interfaces/Simables/ISimable.hpp"
+#include "Interfaces/Simables/IVehicle.hpp"
+#include "Physics/CollisionGeometry.hpp"
+#include "eventsys/EventData.hpp"
+
+namespace Fakes {
+
+using Log = std::vector<std::string>;
+
+inline std::string F(float v) {
+    char b[32];
+    std::snprintf(b, sizeof(b), "%g", static_cast<double>(v));
+    return b;
+}
+inline std::string V(const UMath::Vector3 &v) {
+    return "(" + F(v.x) + "," + F(v.y) + "," + F(v.z) + ")";
+}
+
+class Simable : public ISimable {
+public:
+    Simable(UCOM::Object *o, Log &log) : ISimable(o), mLog(log) {}
+    SimableType GetSimableType() const override { return mType; }
+    void Kill() override { mLog.push_back("Kill"); }
+    bool IsPlayer() const override { return mPlayer != nullptr; }
+    IPlayer *GetPlayer() const override { return mPlayer; }
+    IRigidBody *GetRigidBody() const override { return mBody; }
+    void GetTransform(UMath::Matrix4 &m) const override { m = mTransform; }
+    uint32_t GetWorldID() const override { return mWorldID; }
+    const Attrib::Collection *GetAttributes() const override { return nullptr; }
+    UCOM::Object *GetEntity() const override { return mEntity; }
+    void ProcessStimulus(uint32_t s) override { mLog.push_back("ProcessStimulus(" + std::to_string(s) + ")"); }
+    HCAUSE GetCausality() const override { return mCause; }
+    void GetLinearVelocity(UMath::Vector3 &v) const override { v = mVelocity; }
+
+    Log &mLog;
+    SimableType mType = SIMABLE_VEHICLE;
+    IPlayer *mPlayer = nullptr;
+    IRigidBody *mBody = nullptr;
+    UMath::Matrix4 mTransform = UMath::Matrix4::kIdentity;
+    uint32_t mWorldID = 0;
+    UCOM::Object *mEntity = nullptr;
+    HCAUSE mCause = 0;
+    UMath::Vector3 mVelocity{0, 0, 0};
+};
+
+class Body : public IRigidBody {
+public:
+    Body(UCOM::Object *o, Log &log) : IRigidBody(o), mLog(log) {}
+    // The body turns local vectors by a quarter turn about y: (x, y, z) -> (z, y, -x).
+    void ConvertLocalToWorld(UMath::Vector3 &v, bool) const override { v = UMath::Vector3(v.z, v.y, -v.x); }
+    float GetMass() const override { return mMass; }
+    void ResolveForce(const UMath::Vector3 &f) override { mLog.push_back("ResolveForce" + V(f)); }
+    void GetUpVector(UMath::Vector3 &up) const override { up = UMath::Vector3(0, 1, 0); }
+    const UMath::Vector3 &GetLinearVelocity() const override { return mVelocity; }
+    void SetLinearVelocity(const UMath::Vector3 &v) override { mLog.push_back("SetLinearVelocity" + V(v)); }
+    void SetAngularVelocity(const UMath::Vector3 &v) override { mLog.push_back("SetAngularVelocity" + V(v)); }
+
+    Log &mLog;
+    float mMass = 1000.0f;
+    UMath::Vector3 mVelocity{0, 0, 0};
+};
+
+class RBVehicle : public IRBVehicle {
+public:
+    RBVehicle(UCOM::Object *o, Log &log) : IRBVehicle(o), mLog(log) {}
+    void SetCollisionMass(float m) override { mLog.push_back("SetCollisionMass(" + F(m) + ")"); }
+    Log &mLog;
+};
+
+class CollisionBody : public ICollisionBody {
+public:
+    CollisionBody(UCOM::Object *o, Log &log) : ICollisionBody(o), mLog(log) {}
+    void EnableModeling() override { mLog.push_back("EnableModeling"); }
+    void DisableModeling() override { mLog.push_back("DisableModeling"); }
+    void EnableCollisionGeometries(UCrc32 name, bool enable) override {
+        mLog.push_back("EnableCollisionGeometries(" + std::to_string(name.GetValue()) + "," +
+                       std::to_string(enable) + ")");
+    }
+    Log &mLog;
+};
+
+class Vehicle : public IVehicle {
+public:
+    Vehicle(UCOM::Object *o, Log &log, ISimable *s) : IVehicle(o), mLog(log), mSimable(s) {}
+    ISimable *GetSimable() const override { return mSimable; }
+    void ForceStopOn(uint8_t f) override { mLog.push_back("ForceStopOn(" + std::to_string(f) + ")"); }
+    void ForceStopOff(uint8_t f) override { mLog.push_back("ForceStopOff(" + std::to_string(f) + ")"); }
+    void SetTunings(const Physics::Tunings &) override { mLog.push_back("SetTunings"); }
+    void SetBehaviorOverride(BehaviorMechanic m, UCrc32 b) override {
+        mLog.push_back("SetBehaviorOverride(" + std::to_string(m) + "," + std::to_string(b.GetValue()) + ")");
+    }
+    void RemoveBehaviorOverride(BehaviorMechanic m) override {
+        mLog.push_back("RemoveBehaviorOverride(" + std::to_string(m) + ")");
+    }
+    void CommitBehaviorOverrides() override { mLog.push_back("CommitBehaviorOverrides"); }
+    const Attrib::Instance &GetVehicleAttributes() const override { return mAttributes; }
+    void Activate() override { mLog.push_back("Activate"); }
+    void SetUseDragStagingCamera(bool u) override {
+        mLog.push_back("SetUseDragStagingCamera(" + std::to_string(u) + ")");
+    }
+
+    Log &mLog;
+    ISimable *mSimable;
+    Attrib::Instance mAttributes;
+};
+
+class Chassis : public IChassis {
+public:
+    Chassis(UCOM::Object *o, Log &log) : IChassis(o), mLog(log) {
+        for (int i = 0; i < 4; ++i)
+            mWheels[i] = UMath::Vector3(float(i), 0.5f, -float(i));
+    }
+    void MatchSpeed(float s) override { mLog.push_back("Chassis::MatchSpeed(" + F(s) + ")"); }
+    const UMath::Vector3 &GetWheelPos(unsigned int i) const override { return mWheels[i]; }
+    Log &mLog;
+    UMath::Vector3 mWheels[4];
+};
+
+class Engine : public IEngine {
+public:
+    Engine(UCOM::Object *o, Log &log) : IEngine(o), mLog(log) {}
+    void MatchSpeed(float s) override { mLog.push_back("Engine::MatchSpeed(" + F(s) + ")"); }
+    bool HasNOS() const override { return mHasNOS; }
+    float GetNOSCapacity() const override { return mNOS; }
+    Log &mLog;
+    bool mHasNOS = true;
+    float mNOS = 0.0f;
+};
+
+class Resetable : public IResetable {
+public:
+    Resetable(UCOM::Object *o, Log &log) : IResetable(o), mLog(log) {}
+    bool ResetVehicle(bool f) override {
+        mLog.push_back("ResetVehicle(" + std::to_string(f) + ")");
+        return true;
+    }
+    void SetResetPosition(const UMath::Vector3 &p, const UMath::Vector3 &f) override {
+        mLog.push_back("SetResetPosition" + V(p) + V(f));
+    }
+    Log &mLog;
+};
+
+class Damageable : public IDamageable {
+public:
+    Damageable(UCOM::Object *o, Log &log) : IDamageable(o), mLog(log) {}
+    void Destroy() override { mLog.push_back("Destroy"); }
+    Log &mLog;
+};
+
+class DamageableVehicle : public IDamageableVehicle {
+public:
+    DamageableVehicle(UCOM::Object *o, Log &log) : IDamageableVehicle(o), mLog(log) {}
+    void DamageLight(uint32_t id, bool b) override {
+        mLog.push_back("DamageLight(" + std::to_string(id) + "," + std::to_string(b) + ")");
+    }
+    Log &mLog;
+};
+
+class PursuitAI : public IPursuitAI {
+public:
+    PursuitAI(UCOM::Object *o, Log &log) : IPursuitAI(o), mLog(log) {}
+    void EndPursuit() override { mLog.push_back("EndPursuit"); }
+    void StartPursuit(ISimable *target, ISimable *player) override {
+        mLog.push_back(std::string("StartPursuit(") + (target ? "target" : "null") + "," +
+                       (player ? std::to_string(player->GetInstanceHandle()) : "null") + ")");
+    }
+    void StartRoadBlock() override { mLog.push_back("StartRoadBlock"); }
+    Log &mLog;
+};
+
+class Avoidable : public AI::IAvoidable {
+public:
+    Avoidable(UCOM::Object *o, Log &log, const char *who) : AI::IAvoidable(o), mLog(log), mWho(who) {}
+    void MakeAIAvoidable(bool a) override { mLog.push_back(mWho + ".MakeAIAvoidable(" + std::to_string(a) + ")"); }
+    Log &mLog;
+    std::string mWho;
+};
+
+class InputPlayer : public IInputPlayer {
+public:
+    InputPlayer(UCOM::Object *o, Log &log) : IInputPlayer(o), mLog(log) {}
+    void BlockInput(bool b) override { mLog.push_back("BlockInput(" + std::to_string(b) + ")"); }
+    Log &mLog;
+};
+
+class TrafficAI : public ITrafficAI {
+public:
+    explicit TrafficAI(UCOM::Object *o) : ITrafficAI(o) {}
+};
+
+// A car with every part; tests remove what they do not want by not adding it.
+struct Car : UCOM::Object {
+    explicit Car(Log &log, uint32_t worldID = 77)
+        : mSimable(this, log), mBody(this, log), mRB(this, log), mCollision(this, log),
+          mVehicle(this, log, &mSimable), mChassis(this, log), mEngine(this, log), mReset(this, log),
+          mDamage(this, log), mDamageVehicle(this, log), mPursuit(this, log), mInput(this, log) {
+        mSimable.mBody = &mBody;
+        mSimable.mWorldID = worldID;
+    }
+    HSIMABLE Handle() const { return mSimable.GetInstanceHandle(); }
+
+    Simable mSimable;
+    Body mBody;
+    RBVehicle mRB;
+    CollisionBody mCollision;
+    Vehicle mVehicle;
+    Chassis mChassis;
+    Engine mEngine;
+    Resetable mReset;
+    Damageable mDamage;
+    DamageableVehicle mDamageVehicle;
+    PursuitAI mPursuit;
+    InputPlayer mInput;
+};
+
+class TurnIndicator : public ITurnIndicator {
+public:
+    TurnIndicator(UCOM::Object *o, Log &log) : ITurnIndicator(o), mLog(log) {}
+    void ShowIndicator(int type, bool right) override {
+        mLog.push_back("ShowIndicator(" + std::to_string(type) + "," + std::to_string(right) + ")");
+    }
+    void HideIndicator() override { mLog.push_back("HideIndicator"); }
+    Log &mLog;
+};
+
+class MenuZone : public IMenuZoneTrigger {
+public:
+    MenuZone(UCOM::Object *o, Log &log) : IMenuZoneTrigger(o), mLog(log) {}
+    bool IsPlayerInsideEventTrigger() override { return mInside == 1; }
+    bool IsPlayerInsideSafehouseTrigger() override { return mInside == 2; }
+    bool IsPlayerInsideCarlotTrigger() override { return mInside == 3; }
+    void EnterTrigger(int hash) override { mLog.push_back("EnterTrigger(" + std::to_string(hash) + ")"); }
+    void ExitTrigger() override { mLog.push_back("ExitTrigger"); }
+    Log &mLog;
+    int mInside = 0;
+};
+
+class Hud : public IHud {
+public:
+    Hud(UCOM::Object *o, Log &log) : IHud(o), mLog(log) {}
+    void FadeAllForSpeedBreaker(bool f) override { mLog.push_back("FadeAllForSpeedBreaker(" + std::to_string(f) + ")"); }
+    void FadeAll(bool f) override { mLog.push_back("FadeAll(" + std::to_string(f) + ")"); }
+    void StartNewMode(IPlayer *) override { mLog.push_back("StartNewMode"); }
+    Log &mLog;
+};
+
+struct Display : UCOM::Object {
+    explicit Display(Log &log) : mHud(this, log), mIndicator(this, log), mZone(this, log) {}
+    Hud mHud;
+    TurnIndicator mIndicator;
+    MenuZone mZone;
+};
+
+class Player : public IPlayer {
+public:
+    Player(UCOM::Object *o, Log &log, bool local, int settings) : IPlayer(o), mLog(log), mLocal(local), mSettings(settings) {
+        AddToList(local ? PLAYER_LOCAL : PLAYER_REMOTE);
+    }
+    ISimable *GetSimable() const override { return mSimable; }
+    bool IsLocal() const override { return mLocal; }
+    int GetSettingsIndex() const override { return mSettings; }
+    IHud *GetHud() const override { return mHud; }
+    void ResetHudType() override { mLog.push_back("ResetHudType(" + std::to_string(mSettings) + ")"); }
+    void ReleaseHud() override { mLog.push_back("ReleaseHud(" + std::to_string(mSettings) + ")"); }
+    int GetRenderPort() const override { return mRenderPort; }
+    bool InGameBreaker() const override { return mGameBreaker; }
+    bool ToggleGameBreaker() override {
+        mLog.push_back("ToggleGameBreaker");
+        mGameBreaker = !mGameBreaker;
+        return true;
+    }
+    Log &mLog;
+    bool mLocal;
+    int mSettings;
+    ISimable *mSimable = nullptr;
+    IHud *mHud = nullptr;
+    bool mGameBreaker = false;
+    int mRenderPort = 0;
+};
+
+struct PlayerEntity : UCOM::Object {
+    PlayerEntity(Log &log, bool local, int settings) : mPlayer(this, log, local, settings) {}
+    Player mPlayer;
+};
+
+// Makes the car the player's car (in the players' vehicle list).
+inline void Drive(PlayerEntity &p, Car &car) {
+    p.mPlayer.mSimable = &car.mSimable;
+    car.mSimable.mPlayer = &p.mPlayer;
+    car.mSimable.mEntity = &p;
+    car.mVehicle.AddToList(VEHICLE_PLAYERS);
+}
+
+class Model : public IModel {
+public:
+    Model(UCOM::Object *o, Log &log) : IModel(o), mLog(log) {}
+    uint32_t GetWorldID() const override { return mWorldID; }
+    ISimable *GetSimable() const override { return mSimable; }
+    bool IsHidden() const override { return mHidden; }
+    void HideModel() override { mLog.push_back("HideModel"); }
+    void HidePart(const UCrc32 &p) override { mLog.push_back("HidePart(" + std::to_string(p.GetValue()) + ")"); }
+    void GetTransform(UMath::Matrix4 &m) const override { m = mTransform; }
+    const CollisionGeometry::Bounds *GetCollisionGeometry() const override { return mBounds; }
+    const Attrib::Collection *GetAttributes() const override { return nullptr; }
+    void GetLinearVelocity(UMath::Vector3 &v) const override { v = UMath::Vector3(1, 2, 3); }
+    void GetAngularVelocity(UMath::Vector3 &v) const override { v = UMath::Vector3(4, 5, 6); }
+    IModel *GetChildModel(UCrc32 name) const override { return name == mChildName ? mChild : nullptr; }
+    IModel *SpawnModel(UCrc32 part, UCrc32 cname, UCrc32 attributes) override {
+        mLog.push_back("SpawnModel(" + std::to_string(part.GetValue()) + "," + std::to_string(cname.GetValue()) +
+                       "," + std::to_string(attributes.GetValue()) + ")");
+        return mSpawn;
+    }
+    void ReleaseModel() override { mLog.push_back("ReleaseModel"); }
+    bool IsPartVisible(const UCrc32 &) const override { return mPartVisible; }
+    void PlayEffect(UCrc32 id, const Attrib::Collection *effect, const UMath::Vector3 &p, const UMath::Vector3 &m,
+                    bool tracking) override {
+        mLog.push_back("PlayEffect(" + std::to_string(id.GetValue()) + "," + (effect ? "fx" : "null") + "," + V(p) +
+                       "," + V(m) + "," + std::to_string(tracking) + ")");
+    }
+    void StopEffect(UCrc32 id) override { mLog.push_back("StopEffect(" + std::to_string(id.GetValue()) + ")"); }
+    void StopEffects() override { mLog.push_back("StopEffects"); }
+    Log &mLog;
+    uint32_t mWorldID = 0;
+    ISimable *mSimable = nullptr;
+    bool mHidden = false;
+    bool mPartVisible = true;
+    UMath::Matrix4 mTransform = UMath::Matrix4::kIdentity;
+    const CollisionGeometry::Bounds *mBounds = nullptr;
+    UCrc32 mChildName;
+    IModel *mChild = nullptr;
+    IModel *mSpawn = nullptr;
+};
+
+struct ModelObject : UCOM::Object {
+    explicit ModelObject(Log &log) : mModel(this, log) {}
+    HMODEL Handle() const { return mModel.GetInstanceHandle(); }
+    Model mModel;
+};
+
+// Authored data of one event: its id, then the fields packed without padding.
+class StaticBlob {
+public:
+    explicit StaticBlob(EventSys::Hash32 id) { Put(&id.Value, 4); }
+    StaticBlob &I(int32_t v) { return Put(&v, 4); }
+    StaticBlob &U(uint32_t v) { return Put(&v, 4); }
+    StaticBlob &Fl(float v) { return Put(&v, 4); }
+    StaticBlob &B(uint8_t v) { return Put(&v, 1); }
+    StaticBlob &H(uint16_t v) { return Put(&v, 2); }
+    const EventSys::StaticData *Data() const { return reinterpret_cast<const EventSys::StaticData *>(mWords.data()); }
+    size_t Size() const { return mBytes; }
+
+private:
+    StaticBlob &Put(const void *p, size_t n) {
+        mWords.resize((mBytes + n + 3) / 4 + 1);
+        std::memcpy(reinterpret_cast<uint8_t *>(mWords.data()) + mBytes, p, n);
+        mBytes += n;
+        return *this;
+    }
+    std::vector<uint32_t> mWords;
+    size_t mBytes = 0;
+};
+
+// Fires authored data as a trigger or sequencer would and runs queue 0.
+inline void FireAndRun(const StaticBlob &blob, const EventSys::DynamicData &d) {
+    EventSys::FireEvent(blob.Data(), &d, false);
+    EventSys::Flush(0);
+}
+
+inline EventSys::DynamicData ForSimable(HSIMABLE h) {
+    EventSys::DynamicData d{};
+    d.fhSimable = h;
+    return d;
+}
+
+inline EventSys::DynamicData ForModel(HMODEL h) {
+    EventSys::DynamicData d{};
+    d.fhModel = h;
+    return d;
+}
+
+} // namespace Fakes

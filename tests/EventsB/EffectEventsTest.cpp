@@ -1,0 +1,495 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+#include <vector>
+
+#include "AttribSys/VaultFixture.hpp"
+#include "EventsA/GameFakes.hpp"
+#include "Generated/Events/EPlayObjectEffect.hpp"
+#include "Generated/Events/EPuddle.hpp"
+#include "Generated/Events/ESpawnExplosion.hpp"
+#include "Generated/Events/ESpawnFragment.hpp"
+#include "Generated/Events/ESpawnSmackable.hpp"
+#include "Generated/Events/ESpawnWorldExplosion.hpp"
+#include "Generated/Events/EStopObjectEffect.hpp"
+#include "Generated/Events/EStopObjectEffects.hpp"
+#include "Generated/Events/ESurfaceEffect.hpp"
+#include "Generated/Messages/MNotifySurfaceFX.hpp"
+#include "Interfaces/Simables/ISceneryModel.hpp"
+#include "Nokra/bMemory.hpp"
+#include "Nokra/bStringHash.hpp"
+#include "Physics/DynamicSurface.hpp"
+#include "Physics/Explosion.hpp"
+#include "Sim/SimEffect.hpp"
+#include "UCOM/UCOMFactory.hpp"
+#include "World/WTrigger.hpp"
+#include "World/WWorldPos.hpp"
+#include "World/WorldConn.hpp"
+
+namespace {
+
+using namespace Fakes;
+using EventSys::Hash32;
+
+const char *kEffectsVault = R"(
+vault fxtest
+type float 4
+class effects
+collection effects spark
+class dynamicsurface
+field MaxLife float
+collection dynamicsurface puddle
+MaxLife 3
+class simsurface
+collection simsurface default
+collection simsurface asphalt
+)";
+
+// Bounds of a model with one named part: root, then the part.
+struct PartBounds {
+    CollisionGeometry::Collection *mCollection;
+    CollisionGeometry::Bounds *mRoot;
+    explicit PartBounds(uint32_t partName, int16_t x, int16_t y, int16_t z, int16_t qz = 0, int16_t qw = 32767) {
+        size_t size = sizeof(CollisionGeometry::Collection) + 2 * sizeof(CollisionGeometry::Bounds);
+        mCollection = static_cast<CollisionGeometry::Collection *>(bMalloc(static_cast<int>(size), 0));
+        std::memset(static_cast<void *>(mCollection), 0, size);
+        mCollection->fNumBounds = 2;
+        auto *b = const_cast<CollisionGeometry::Bounds *>(mCollection->GetBounds());
+        mRoot = &b[0];
+        mRoot->fOrientation[3] = 32767;
+        mRoot->fNumChildren = 1;
+        mRoot->fChildIndex = 1;
+        mRoot->fCollection.set(mCollection);
+        b[1].fNameHash = partName;
+        b[1].fPosition[0] = x;
+        b[1].fPosition[1] = y;
+        b[1].fPosition[2] = z;
+        b[1].fOrientation[2] = qz;
+        b[1].fOrientation[3] = qw;
+    }
+    ~PartBounds() { bFree(mCollection); }
+};
+
+class EffectEvents : public ::testing::Test {
+protected:
+    void SetUp() override {
+        EventTest::Start();
+        mVault = Load(kEffectsVault, mGC);
+        ASSERT_TRUE(mVault.mOk);
+        sPackets.clear();
+        Sim::Effect::SetService([](const Sim::Effect::Packet &p) { sPackets.push_back(p); });
+    }
+    void TearDown() override {
+        Sim::Effect::SetService(nullptr);
+        EventSys::ClearQueues(-1);
+        DynamicSurface::Reset();
+        Unload(mVault);
+    }
+    StaticBlob Play(uint32_t effect, uint32_t part, float intensity, uint32_t id, uint16_t tracking,
+                    uint16_t hidden) {
+        return std::move(StaticBlob(EPlayObjectEffect::kEventID)
+                             .U(effect)
+                             .U(part)
+                             .Fl(intensity)
+                             .U(id)
+                             .H(tracking)
+                             .H(hidden));
+    }
+    CountingGC mGC;
+    LoadedVault mVault;
+    Log mLog;
+    static std::vector<Sim::Effect::Packet> sPackets;
+};
+std::vector<Sim::Effect::Packet> EffectEvents::sPackets;
+
+TEST_F(EffectEvents, PlayObjectEffectPlacementAndIntensity) {
+    uint32_t spark = Hash32("spark").Value, id = 0x77;
+    ModelObject m(mLog);
+    m.mModel.mTransform.v3 = UMath::Vector4(10, 0, 0, 1);
+    PartBounds bounds(Hash32("wheel").Value, 1000, 500, 0);
+    m.mModel.mBounds = bounds.mRoot;
+    struct Case {
+        const char *name;
+        StaticBlob blob;
+        bool hidden;
+        Log expected;
+    };
+    std::vector<Case> cases;
+    cases.push_back({"clamped high", Play(spark, 0, 3.0f, id, 0, 0), false, {"PlayEffect(119,fx,(10,0,0),(0,1,0),0)"}});
+    cases.push_back({"clamped low", Play(spark, 0, -1.0f, id, 0, 0), false, {"PlayEffect(119,fx,(10,0,0),(0,0,0),0)"}});
+    cases.push_back({"hidden", Play(spark, 0, 1.0f, id, 0, 0), true, {}});
+    cases.push_back({"hidden allowed", Play(spark, 0, 1.0f, id, 0, 1), true, {"PlayEffect(119,fx,(10,0,0),(0,1,0),0)"}});
+    cases.push_back({"at a part", Play(spark, Hash32("wheel").Value, 0.5f, id, 0, 0), false,
+                     {"PlayEffect(119,fx,(11,0.5,0),(0,0.5,0),0)"}});
+    cases.push_back({"tracking in model frame", Play(spark, Hash32("wheel").Value, 1.0f, id, 1, 0), false,
+                     {"PlayEffect(119,fx,(1,0.5,0),(0,1,0),1)"}});
+    cases.push_back({"unknown part", Play(spark, Hash32("door").Value, 1.0f, id, 0, 0), false, {}});
+    cases.push_back({"unknown effect", Play(Hash32("smoke").Value, 0, 1.0f, id, 0, 0), false, {}});
+    cases.push_back({"no effect", Play(0, 0, 1.0f, id, 0, 0), false, {}});
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        m.mModel.mHidden = c.hidden;
+        mLog.clear();
+        FireAndRun(c.blob, ForModel(m.Handle()));
+        EXPECT_EQ(mLog, c.expected);
+    }
+    EXPECT_TRUE(sPackets.empty());
+    // Without an effect id the effect is a one-shot at the model.
+    m.mModel.mHidden = false;
+    m.mModel.mWorldID = 31;
+    FireAndRun(Play(spark, 0, 0.25f, 0, 0, 0), ForModel(m.Handle()));
+    ASSERT_EQ(sPackets.size(), 1u);
+    EXPECT_EQ(V(sPackets[0].mPosition), "(10,0,0)");
+    EXPECT_EQ(V(sPackets[0].mMagnitude), "(0,0.25,0)");
+    EXPECT_EQ(sPackets[0].mOwner, 31u);
+    EXPECT_NE(sPackets[0].mEffect, nullptr);
+}
+
+TEST_F(EffectEvents, StopEffects) {
+    ModelObject m(mLog);
+    FireAndRun(std::move(StaticBlob(EStopObjectEffect::kEventID).U(5)), ForModel(m.Handle()));
+    FireAndRun(std::move(StaticBlob(EStopObjectEffect::kEventID).U(0)), ForModel(m.Handle()));
+    FireAndRun(StaticBlob(EStopObjectEffects::kEventID), ForModel(m.Handle()));
+    FireAndRun(StaticBlob(EStopObjectEffects::kEventID), ForModel(0));
+    EXPECT_EQ(mLog, (Log{"StopEffect(5)", "StopEffects"}));
+}
+
+template <class M> struct Catch {
+    std::vector<M> mGot;
+    Zodeze::HHANDLER mHandle;
+    static Catch *sSelf;
+    explicit Catch(const char *port) {
+        sSelf = this;
+        mHandle = Zodeze::StaticHandler<M>([](const M &m) { sSelf->mGot.push_back(m); })._AddToPort(Hash32(port));
+    }
+    ~Catch() { Zodeze::Handler::Destroy(mHandle); }
+};
+template <class M> Catch<M> *Catch<M>::sSelf = nullptr;
+
+TEST_F(EffectEvents, SurfaceEffectNamesTheSurfaceToGameplay) {
+    Catch<MNotifySurfaceFX> gameplay("Gameplay");
+    EventSys::DynamicData d{};
+    EventSys::FireEvent(StaticBlob(ESurfaceEffect::kEventID).U(Hash32("asphalt").Value).Data(), &d, false);
+    EXPECT_TRUE(gameplay.mGot.empty()); // sent when the queue runs
+    EventSys::Flush(0);
+    ASSERT_EQ(gameplay.mGot.size(), 1u);
+    EXPECT_EQ(gameplay.mGot[0].fKey, Hash32("asphalt").Value);
+    EXPECT_EQ(gameplay.mGot[0].mSize, 20u);
+}
+
+// Ground: a plane through the probe point, level or tilted.
+float gTilt = 0.0f;
+bool Ground(const UMath::Vector3 &p, float, UMath::Vector3 face[3]) {
+    face[0] = UMath::Vector3(p.x - 1, 0, p.z - 1);
+    face[1] = UMath::Vector3(p.x - 1, 0, p.z + 1);
+    face[2] = UMath::Vector3(p.x + 1, 2 * gTilt, p.z - 1);
+    return true;
+}
+
+TEST_F(EffectEvents, PuddlesOnLevelGroundOnly) {
+    WWorldPos::SetGround(&Ground);
+    EventSys::DynamicData d{};
+    d.fPosition = UMath::Vector4(5, 3, 5, 1);
+    uint32_t puddle = Hash32("puddle").Value;
+    gTilt = 0.0f;
+    FireAndRun(std::move(StaticBlob(EPuddle::kEventID).U(puddle).U(5).U(0).Fl(2.0f)), d);
+    ASSERT_EQ(DynamicSurface::Count(), 5u);
+    for (DynamicSurface *s : DynamicSurface::GetList()) {
+        EXPECT_EQ(s->mPoint.y, 0.0f);
+        EXPECT_EQ(s->mNormal.y, 0.9999f);
+        EXPECT_LE(std::fabs(s->mPoint.x - 5.0f), 2.0f);
+        EXPECT_LE(std::fabs(s->mPoint.z - 5.0f), 2.0f);
+    }
+    DynamicSurface::Reset();
+    for (int i = 0; i < 10; ++i)
+        FireAndRun(std::move(StaticBlob(EPuddle::kEventID).U(puddle).U(2).U(10).Fl(1.0f)), d);
+    EXPECT_LE(DynamicSurface::Count(), 20u);
+    DynamicSurface::Reset();
+    // A slope steeper than the limit (normal y at most 0.8) gets none.
+    gTilt = 1.0f;
+    FireAndRun(std::move(StaticBlob(EPuddle::kEventID).U(puddle).U(5).U(0).Fl(1.0f)), d);
+    EXPECT_EQ(DynamicSurface::Count(), 0u);
+    gTilt = 0.0f;
+    FireAndRun(std::move(StaticBlob(EPuddle::kEventID).U(Hash32("nothing").Value).U(5).U(0).Fl(1.0f)), d);
+    EXPECT_EQ(DynamicSurface::Count(), 0u);
+    // No ground: no puddle.
+    WWorldPos::SetGround(nullptr);
+    FireAndRun(std::move(StaticBlob(EPuddle::kEventID).U(puddle).U(5).U(0).Fl(1.0f)), d);
+    EXPECT_EQ(DynamicSurface::Count(), 0u);
+}
+
+TEST_F(EffectEvents, LiveSurfacesAreCappedOldestFirst) {
+    WWorldPos::SetGround(&Ground);
+    EventSys::DynamicData d{};
+    FireAndRun(std::move(StaticBlob(EPuddle::kEventID).U(Hash32("puddle").Value).U(70).U(0).Fl(0.0f)), d);
+    EXPECT_EQ(DynamicSurface::Count(), 64u);
+    WWorldPos::SetGround(nullptr);
+}
+
+struct Made {
+    UMath::Vector3 centre;
+    float speed, radius, start;
+    HMODEL source;
+    bool effect, damage;
+    unsigned targets;
+};
+std::vector<Made> gExplosions;
+
+ISimable *MakeExplosion(Sim::Param p) {
+    if (const ExplosionParams *e = p.Fetch<ExplosionParams>())
+        gExplosions.push_back({*e->fPosition, e->fExpansionSpeed, e->fRadius, e->fStartRadius, e->fSource,
+                               e->fEffectSource, e->fDamage, e->fTargets});
+    return nullptr;
+}
+
+TEST_F(EffectEvents, ExplosionsCheckTheirGrowthAndChooseTargets) {
+    UCOM::Factory<Sim::Param, ISimable, UCrc32>::Prototype proto(UCrc32(stringhash32("Explosion")), &MakeExplosion);
+    ModelObject m(mLog);
+    m.mModel.mTransform.v3 = UMath::Vector4(1, 2, 3, 1);
+    PartBounds bounds(Hash32("tank").Value, 0, 2000, 0);
+    m.mModel.mBounds = bounds.mRoot;
+    auto blob = [](uint32_t part, float speed, float radius, float start, uint8_t players, uint8_t noVehicles,
+                   uint8_t noSmackables) {
+        return std::move(StaticBlob(ESpawnExplosion::kEventID)
+                             .U(part)
+                             .Fl(speed)
+                             .Fl(radius)
+                             .Fl(start)
+                             .B(1)
+                             .B(0)
+                             .B(players)
+                             .B(noVehicles)
+                             .B(noSmackables));
+    };
+    struct Case {
+        const char *name;
+        StaticBlob b;
+        int made;
+        unsigned targets;
+    };
+    std::vector<Case> cases;
+    cases.push_back({"40 s", blob(0, 1, 40, 0, 0, 0, 0), 0, 0});
+    cases.push_back({"radius is start", blob(0, 10, 5, 5, 0, 0, 0), 0, 0});
+    cases.push_back({"zero speed", blob(0, 0, 5, 0, 0, 0, 0), 0, 0});
+    cases.push_back({"defaults", blob(0, 10, 5, 0, 0, 0, 0), 1, 3});
+    cases.push_back({"players", blob(0, 10, 5, 0, 1, 0, 0), 1, 7});
+    cases.push_back({"players no vehicles", blob(0, 10, 5, 0, 1, 1, 0), 1, 5});
+    cases.push_back({"players only", blob(0, 10, 5, 0, 1, 1, 1), 1, 4});
+    cases.push_back({"unknown part", blob(Hash32("x").Value, 10, 5, 0, 0, 0, 0), 0, 0});
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        gExplosions.clear();
+        FireAndRun(c.b, ForModel(m.Handle()));
+        ASSERT_EQ(static_cast<int>(gExplosions.size()), c.made);
+        if (c.made) {
+            EXPECT_EQ(gExplosions[0].targets, c.targets);
+            EXPECT_EQ(V(gExplosions[0].centre), "(1,2,3)");
+            EXPECT_EQ(gExplosions[0].source, m.Handle());
+            EXPECT_TRUE(gExplosions[0].effect);
+            EXPECT_FALSE(gExplosions[0].damage);
+        }
+    }
+    gExplosions.clear();
+    FireAndRun(blob(Hash32("tank").Value, 10, 5, 1, 0, 0, 0), ForModel(m.Handle()));
+    ASSERT_EQ(gExplosions.size(), 1u);
+    EXPECT_EQ(V(gExplosions[0].centre), "(1,4,3)");
+    EXPECT_EQ(gExplosions[0].start, 1.0f);
+
+    gExplosions.clear();
+    StaticBlob world = std::move(StaticBlob(ESpawnWorldExplosion::kEventID)
+                                     .Fl(10)
+                                     .Fl(20)
+                                     .Fl(5)
+                                     .Fl(10)
+                                     .Fl(5)
+                                     .Fl(0)
+                                     .U(0)
+                                     .U(1)
+                                     .U(0)
+                                     .U(0)
+                                     .U(7));
+    FireAndRun(world, EventSys::DynamicData{});
+    ASSERT_EQ(gExplosions.size(), 1u);
+    EXPECT_EQ(V(gExplosions[0].centre), "(-20,5,10)");
+    EXPECT_EQ(gExplosions[0].source, 0u);
+    EXPECT_EQ(gExplosions[0].targets, 2u);
+    EXPECT_TRUE(gExplosions[0].damage);
+}
+
+// A physical prop made by the "Smackable" factory.
+struct Prop : UCOM::Object {
+    explicit Prop(Log &log) : mSimable(this, log), mBody(this, log), mBoundable(this) { mSimable.mBody = &mBody; }
+    Simable mSimable;
+    Body mBody;
+    CollisionGeometry::IBoundable mBoundable;
+};
+Log *gPropLog = nullptr;
+std::vector<std::unique_ptr<Prop>> gProps;
+std::vector<SmackableParams> gSmackables;
+bool gRefuseProps = false;
+
+ISimable *MakeSmackable(Sim::Param p) {
+    const SmackableParams *s = p.Fetch<SmackableParams>();
+    if (!s || gRefuseProps)
+        return nullptr;
+    gSmackables.push_back(*s);
+    gProps.push_back(std::make_unique<Prop>(*gPropLog));
+    return &gProps.back()->mSimable;
+}
+
+std::vector<WorldConn::Pkt_Body_Send> gBodies;
+bool TakeBody(Sim::Packet *p) {
+    gBodies.push_back(*static_cast<WorldConn::Pkt_Body_Send *>(p));
+    return true;
+}
+
+class SpawnEvents : public EffectEvents {
+protected:
+    void SetUp() override {
+        EffectEvents::SetUp();
+        gPropLog = &mLog;
+        gProps.clear();
+        gSmackables.clear();
+        gBodies.clear();
+        gRefuseProps = false;
+        Sim::SetServiceHandler(UCrc32(Hash32("WORLD")), &TakeBody);
+    }
+    void TearDown() override {
+        Sim::SetServiceHandler(UCrc32(Hash32("WORLD")), nullptr);
+        gProps.clear();
+        EffectEvents::TearDown();
+    }
+    UCOM::Factory<Sim::Param, ISimable, UCrc32>::Prototype mProto{UCrc32(stringhash32("Smackable")), &MakeSmackable};
+};
+
+StaticBlob Fragment(uint32_t allowDupes, float inherit, uint8_t hideParent, uint8_t hidePart, uint8_t noPhysics,
+                    uint8_t disableNode, uint32_t joint) {
+    return std::move(StaticBlob(ESpawnFragment::kEventID)
+                         .U(Hash32("door").Value)
+                         .U(Hash32("door_c").Value)
+                         .U(Hash32("door_a").Value)
+                         .U(joint)
+                         .U(allowDupes)
+                         .Fl(inherit)
+                         .B(hideParent)
+                         .B(hidePart)
+                         .B(0)
+                         .B(noPhysics)
+                         .B(0)
+                         .B(disableNode));
+}
+
+TEST_F(SpawnEvents, FragmentBreaksAPartOff) {
+    Car car(mLog);
+    CollisionGeometry::IBoundable carBounds(&car);
+    ModelObject parent(mLog), child(mLog), existing(mLog);
+    parent.mModel.mSimable = &car.mSimable;
+    parent.mModel.mSpawn = &child.mModel;
+    parent.mModel.mTransform.v3 = UMath::Vector4(100, 0, 0, 1);
+    PartBounds bounds(0, 0, 0, 0);
+    bounds.mRoot->fPosition[1] = 1000; // the fragment's own origin, 1 m up
+    child.mModel.mBounds = bounds.mRoot;
+    child.mModel.mWorldID = 808;
+    EventSys::DynamicData d = ForModel(parent.Handle());
+    d.fVelocity = UMath::Vector4(1, 0, 0, 0);
+    d.fAngularVelocity = UMath::Vector4(0, 2, 0, 0);
+
+    // Physics: a prop at the part, moving with the parent, jointed to it.
+    mLog.clear();
+    FireAndRun(Fragment(0, 2.0f, 0, 1, 0, 1, Hash32("hinge").Value), d);
+    const std::string spawn = "SpawnModel(" + std::to_string(Hash32("door").Value) + "," +
+                              std::to_string(Hash32("door_c").Value) + "," + std::to_string(Hash32("door_a").Value) + ")";
+    EXPECT_EQ(mLog, (Log{spawn, "HidePart(" + std::to_string(Hash32("door").Value) + ")",
+                         "EnableCollisionGeometries(" + std::to_string(Hash32("door_c").Value) + ",0)",
+                         "SetLinearVelocity(2,0,0)", "SetAngularVelocity(0,4,0)"}));
+    ASSERT_EQ(gSmackables.size(), 1u);
+    EXPECT_EQ(gSmackables[0].fMatrix.v3.x, 100.0f);
+    EXPECT_EQ(gSmackables[0].fMatrix.v3.y, 1.0f);
+    EXPECT_EQ(gSmackables[0].fScenery, &child.mModel);
+    ASSERT_EQ(CollisionGeometry::Joint::Count(), 1u);
+    EXPECT_EQ(CollisionGeometry::Joint::First()->mA, &carBounds);
+    EXPECT_EQ(CollisionGeometry::Joint::First()->mKind, 2u);
+    delete CollisionGeometry::Joint::First();
+
+    // No physics: a world body only; no velocity, no joint.
+    mLog.clear();
+    FireAndRun(Fragment(0, 2.0f, 1, 1, 1, 1, Hash32("hinge").Value), d);
+    EXPECT_EQ(mLog, (Log{spawn, "HidePart(" + std::to_string(Hash32("door").Value) + ")", "HideModel"}));
+    ASSERT_EQ(gBodies.size(), 1u);
+    EXPECT_EQ(gBodies[0].mID, 808u);
+    EXPECT_EQ(gBodies[0].mMatrix.v3.y, 1.0f);
+    EXPECT_EQ(CollisionGeometry::Joint::Count(), 0u);
+
+    // An existing child without dupes, a hidden part, a refused prop, a child without bounds.
+    parent.mModel.mChildName = UCrc32(Hash32("door"));
+    parent.mModel.mChild = &existing.mModel;
+    mLog.clear();
+    FireAndRun(Fragment(0, 0, 0, 0, 0, 0, 0), d);
+    EXPECT_TRUE(mLog.empty());
+    parent.mModel.mChild = nullptr;
+    parent.mModel.mPartVisible = false;
+    FireAndRun(Fragment(1, 0, 0, 0, 0, 0, 0), d);
+    EXPECT_TRUE(mLog.empty());
+    parent.mModel.mPartVisible = true;
+    gRefuseProps = true;
+    FireAndRun(Fragment(1, 0, 0, 1, 0, 0, 0), d);
+    EXPECT_EQ(mLog, (Log{spawn, "ReleaseModel"}));
+    child.mModel.mBounds = nullptr;
+    mLog.clear();
+    FireAndRun(Fragment(1, 0, 0, 1, 1, 0, 0), d);
+    EXPECT_EQ(mLog, (Log{spawn, "ReleaseModel"}));
+}
+
+struct SceneryPart : ISceneryModel {
+    explicit SceneryPart(UCOM::Object *o) : ISceneryModel(o) {}
+    void WakeUp() override {}
+    int GetWakeCount() const override { return mWakes; }
+    int mWakes = 0;
+};
+
+StaticBlob Smackable(HMODEL model) {
+    StaticBlob b(ESpawnSmackable::kEventID);
+    b.Fl(1).Fl(2).Fl(3).U(model).Fl(0).Fl(0).Fl(0).Fl(1);
+    return b;
+}
+
+TEST_F(SpawnEvents, SmackableTurnsSceneryIntoAProp) {
+    ModelObject lamp(mLog);
+    SceneryPart scenery(&lamp);
+    Car car(mLog, 70);
+    WTrigger trigger;
+    EventSys::DynamicData d = ForSimable(car.Handle());
+    d.fTrigger = &trigger;
+    mLog.clear();
+    FireAndRun(Smackable(lamp.Handle()), d);
+    ASSERT_EQ(gSmackables.size(), 1u);
+    EXPECT_TRUE(gSmackables[0].fVirginSpawn);
+    EXPECT_EQ(gSmackables[0].fScenery, &lamp.mModel);
+    EXPECT_EQ(gSmackables[0].fMatrix.v3.z, 3.0f);
+    EXPECT_EQ(gSmackables[0].fMatrix.v0.x, 1.0f);
+    EXPECT_EQ(mLog, (Log{"SetLinearVelocity(1,2,3)", "SetAngularVelocity(4,5,6)"}));
+    EXPECT_FALSE(trigger.IsEnabled());
+
+    // A hidden model re-enables the trigger so it can fire again.
+    lamp.mModel.mHidden = true;
+    FireAndRun(Smackable(lamp.Handle()), d);
+    EXPECT_TRUE(trigger.IsEnabled());
+    EXPECT_EQ(gSmackables.size(), 1u);
+
+    // The car's own model is cleared when the event is built.
+    lamp.mModel.mHidden = false;
+    lamp.mModel.mWorldID = 70;
+    trigger.Disable();
+    FireAndRun(Smackable(lamp.Handle()), d);
+    EXPECT_EQ(gSmackables.size(), 1u);
+    EXPECT_FALSE(trigger.IsEnabled());
+
+    // A refused prop re-enables the trigger.
+    lamp.mModel.mWorldID = 71;
+    gRefuseProps = true;
+    FireAndRun(Smackable(lamp.Handle()), d);
+    EXPECT_TRUE(trigger.IsEnabled());
+}
+
+} // namespace

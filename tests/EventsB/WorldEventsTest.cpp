@@ -1,0 +1,534 @@
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "Camera/CameraShake.hpp"
+#include "EventsA/GameFakes.hpp"
+#include "Frontend/FEManager.hpp"
+#include "Gameplay/GManagerBase.hpp"
+#include "Generated/Events/EAudioWorldTest.hpp"
+#include "Generated/Events/ECameraShake.hpp"
+#include "Generated/Events/ECollision.hpp"
+#include "Generated/Events/EForceCarStop.hpp"
+#include "Generated/Events/EDisableTrigger.hpp"
+#include "Generated/Events/EDynamicRegion.hpp"
+#include "Generated/Events/EEnableTrigger.hpp"
+#include "Generated/Events/EEnterEngagableTrigger.hpp"
+#include "Generated/Events/EExitEngagableTrigger.hpp"
+#include "Generated/Events/EFireRandomTrigger.hpp"
+#include "Generated/Events/EFireTriggerSpeedCondition.hpp"
+#include "Generated/Events/EGTriggerInternal.hpp"
+#include "Generated/Events/EHideObject.hpp"
+#include "Generated/Events/EHidePart.hpp"
+#include "Generated/Events/EJointDetached.hpp"
+#include "Generated/Events/EKillJoint.hpp"
+#include "Generated/Events/EKillObject.hpp"
+#include "Generated/Events/EResetProps.hpp"
+#include "Generated/Events/ESelectEngagableTrigger.hpp"
+#include "Generated/Events/EWakeObject.hpp"
+#include "Generated/Messages/MAudioReflection.hpp"
+#include "Generated/Messages/MSetTrafficSpeed.hpp"
+#include "Interfaces/Simables/ICause.hpp"
+#include "Interfaces/Simables/IDynamicsEntity.hpp"
+#include "Interfaces/Simables/ISceneryModel.hpp"
+#include "Misc/GameFlow.hpp"
+#include "Misc/Startup.hpp"
+#include "Nokra/bMemory.hpp"
+#include "Physics/Dynamics/Articulation.hpp"
+#include "QivXSound/SndCamera.hpp"
+#include "Sim/SimCollisionRespond.hpp"
+#include "World/TrackPath.hpp"
+#include "World/WCollisionMgr.hpp"
+#include "World/WTrigger.hpp"
+#include "World/WorldProps.hpp"
+
+float EFireRandomTrigger_Draw();
+
+namespace {
+
+using namespace Fakes;
+using EventSys::Hash32;
+
+class WorldEvents : public ::testing::Test {
+protected:
+    void SetUp() override { EventTest::Start(); }
+    void TearDown() override { EventSys::ClearQueues(-1); }
+    Log mLog;
+};
+
+template <class M> struct Catch {
+    std::vector<M> mGot;
+    Zodeze::HHANDLER mHandle;
+    static Catch *sSelf;
+    explicit Catch(const char *port) {
+        sSelf = this;
+        mHandle = Zodeze::StaticHandler<M>([](const M &m) { sSelf->mGot.push_back(m); })._AddToPort(Hash32(port));
+    }
+    ~Catch() { Zodeze::Handler::Destroy(mHandle); }
+};
+template <class M> Catch<M> *Catch<M>::sSelf = nullptr;
+
+// Model events fired from data with the model as the dynamic data's model.
+TEST_F(WorldEvents, ModelOrdersFromData) {
+    struct Case {
+        const char *name;
+        StaticBlob blob;
+        Log expected;
+    };
+    std::vector<Case> cases;
+    cases.push_back({"hide", StaticBlob(EHideObject::kEventID), {"HideModel"}});
+    cases.push_back({"hide part", std::move(StaticBlob(EHidePart::kEventID).U(0x1234)), {"HidePart(4660)"}});
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        ModelObject m(mLog);
+        mLog.clear();
+        FireAndRun(c.blob, ForModel(m.Handle()));
+        EXPECT_EQ(mLog, c.expected);
+        mLog.clear();
+        HMODEL stale = m.Handle() + 1000;
+        FireAndRun(c.blob, ForModel(stale));
+        EXPECT_TRUE(mLog.empty());
+    }
+}
+
+struct Scenery : ISceneryModel {
+    Scenery(UCOM::Object *o, Log &log) : ISceneryModel(o), mLog(log) {}
+    void WakeUp() override { mLog.push_back("WakeUp"); }
+    int GetWakeCount() const override { return 0; }
+    Log &mLog;
+};
+
+TEST_F(WorldEvents, WakeObjectWakesSceneryOrActivatesTheVehicle) {
+    ModelObject prop(mLog);
+    Scenery scenery(&prop, mLog);
+    Car car(mLog);
+    ModelObject body(mLog);
+    body.mModel.mSimable = &car.mSimable;
+    ModelObject bare(mLog);
+    mLog.clear();
+    FireAndRun(StaticBlob(EWakeObject::kEventID), ForModel(prop.Handle()));
+    FireAndRun(StaticBlob(EWakeObject::kEventID), ForModel(body.Handle()));
+    FireAndRun(StaticBlob(EWakeObject::kEventID), ForModel(bare.Handle()));
+    EXPECT_EQ(mLog, (Log{"WakeUp", "Activate"}));
+}
+
+TEST_F(WorldEvents, KillObjectAndKillJoint) {
+    Car car(mLog), other(mLog);
+    IDynamicsEntity entity(&car), otherEntity(&other);
+    new Dynamics::Articulation(&entity, &otherEntity);
+    new Dynamics::Articulation(&otherEntity, &entity);
+    auto *kept = new Dynamics::Articulation(&otherEntity, nullptr);
+    mLog.clear();
+    EventSys::DynamicData d = ForSimable(car.Handle());
+    FireAndRun(StaticBlob(EKillJoint::kEventID), d);
+    EXPECT_EQ(Dynamics::Articulation::Count(&entity), 0u);
+    EXPECT_EQ(Dynamics::Articulation::Count(&otherEntity), 1u);
+    FireAndRun(StaticBlob(EKillObject::kEventID), d);
+    EXPECT_EQ(mLog, Log{"Kill"});
+    delete kept;
+}
+
+TEST_F(WorldEvents, JointDetachedStopsADetachedVehicle) {
+    Catch<MSetTrafficSpeed> ai("AIAction");
+    // The message is addressed to the vehicle's world id: hear every id.
+    Zodeze::Handler::SetIDFilter(ai.mHandle, false);
+    Car trailer(mLog, 555);
+    Car prop(mLog, 556);
+    prop.mSimable.mType = SIMABLE_SMACKABLE;
+    mLog.clear();
+    EJointDetached::Create(trailer.Handle());
+    EJointDetached::Create(prop.Handle());
+    EventSys::Flush(0);
+    EXPECT_EQ(mLog, (Log{"ProcessStimulus(" + std::to_string(0xE16B3A09u) + ")",
+                         "ProcessStimulus(" + std::to_string(0xE16B3A09u) + ")"}));
+    ASSERT_EQ(ai.mGot.size(), 1u);
+    EXPECT_EQ(ai.mGot[0].mID, 555u);
+    EXPECT_EQ(ai.mGot[0].mSize, 28u);
+    EXPECT_EQ(ai.mGot[0].fSpeedDefault, 0.0f);
+    EXPECT_EQ(ai.mGot[0].fSpeedHighway, 0.0f);
+    EXPECT_EQ(ai.mGot[0].fFixSpeed, 1u);
+}
+
+TEST_F(WorldEvents, TriggersSwitchOnlyTheirEnabledBit) {
+    WTrigger t;
+    t.fType = 1;
+    t.fShape = 2;
+    t.fFlags = 0x40002;
+    EEnableTrigger::Create(&t);
+    EventSys::Flush(0);
+    EXPECT_EQ(t.fFlags, 0x40003u);
+    EDisableTrigger::Create(&t);
+    EDisableTrigger::Create(nullptr);
+    EventSys::Flush(0);
+    EXPECT_EQ(t.fFlags, 0x40002u);
+    EXPECT_EQ(t.fType, 1u);
+    EXPECT_EQ(t.fShape, 2u);
+}
+
+struct ListenerLog : Sim::Collision::IListener {
+    ListenerLog(HSIMABLE h, Log &log, const char *who) : IListener(h), mLog(log), mWho(who) {}
+    void OnCollision(const Sim::Collision::Info &) override { mLog.push_back(mWho + ".OnCollision"); }
+    Log &mLog;
+    std::string mWho;
+};
+
+struct CauseLog : ICause {
+    CauseLog(UCOM::Object *o, Log &log) : ICause(o), mLog(log) {}
+    void OnCausedCollision(const Sim::Collision::Info &, ISimable *s, ISimable *v) override {
+        mLog.push_back("OnCausedCollision(" + std::to_string(s->GetInstanceHandle()) + "," +
+                       std::to_string(v->GetInstanceHandle()) + ")");
+    }
+    Log &mLog;
+};
+
+TEST_F(WorldEvents, CollisionGoesToListenersAndTheOneCause) {
+    Car a(mLog), b(mLog);
+    UCOM::Object causeOwner;
+    CauseLog cause(&causeOwner, mLog);
+    ListenerLog la(a.Handle(), mLog, "A"), lb(b.Handle(), mLog, "B");
+    Sim::Collision::Info info{};
+    info.type = Sim::Collision::OBJECT;
+    info.objA = a.Handle();
+    info.objB = b.Handle();
+
+    struct Case {
+        const char *name;
+        HSIMABLE objA;
+        HCAUSE causeA, causeB;
+        unsigned type;
+        Log expected;
+    };
+    HCAUSE c = cause.GetInstanceHandle();
+    std::string ab = "OnCausedCollision(" + std::to_string(a.Handle()) + "," + std::to_string(b.Handle()) + ")";
+    std::string ba = "OnCausedCollision(" + std::to_string(b.Handle()) + "," + std::to_string(a.Handle()) + ")";
+    const std::vector<Case> cases = {
+        {"A unregistered", a.Handle() + 500, c, 0, 1, {}},
+        {"no cause", a.Handle(), 0, 0, 1, {"A.OnCollision", "B.OnCollision"}},
+        {"cause of A", a.Handle(), c, 0, 1, {"A.OnCollision", "B.OnCollision", ab}},
+        {"cause of B", a.Handle(), 0, c, 1, {"A.OnCollision", "B.OnCollision", ba}},
+        {"both causes", a.Handle(), c, c, 1, {"A.OnCollision", "B.OnCollision"}},
+        {"world", a.Handle(), c, 0, 2, {"A.OnCollision"}},
+    };
+    for (const Case &k : cases) {
+        SCOPED_TRACE(k.name);
+        info.objA = k.objA;
+        info.type = k.type;
+        a.mSimable.mCause = k.causeA;
+        b.mSimable.mCause = k.causeB;
+        mLog.clear();
+        ECollision::Create(info);
+        EventSys::Flush(0);
+        EXPECT_EQ(mLog, k.expected);
+    }
+}
+
+TEST_F(WorldEvents, CameraShakeOnlyOutsideSplitScreen) {
+    ResetCameraShakers();
+    FireAndRun(StaticBlob(ECameraShake::kEventID), EventSys::DynamicData{});
+    EXPECT_FALSE(GetCameraShaker(0)->mActive); // no local player
+    PlayerEntity p0(mLog, true, 0);
+    {
+        PlayerEntity p1(mLog, true, 1);
+        FireAndRun(StaticBlob(ECameraShake::kEventID), EventSys::DynamicData{});
+        EXPECT_FALSE(GetCameraShaker(0)->mActive);
+    }
+    FireAndRun(StaticBlob(ECameraShake::kEventID), EventSys::DynamicData{});
+    const CameraShaker *s = GetCameraShaker(0);
+    EXPECT_TRUE(s->mActive);
+    EXPECT_EQ(s->mVector.x, 0.2f);
+    EXPECT_EQ(s->mVector.y, 0.0f);
+    EXPECT_EQ(s->mVector.z, 0.3f);
+    EXPECT_EQ(s->mDuration, 0.6f);
+}
+
+// A run of square zones on the track plane, each 68 + 4 corners bytes.
+struct ZoneRun {
+    std::vector<uint8_t> mBytes;
+    void Add(int type, float x0, float y0, float x1, float y1) {
+        TrackPathZone z{};
+        z.Type = type;
+        z.BBoxMin = bVector2(x0, y0);
+        z.BBoxMax = bVector2(x1, y1);
+        z.NumPoints = 4;
+        z.MemoryImageSize = static_cast<int16_t>(sizeof(TrackPathZone) + 4 * sizeof(bVector2));
+        bVector2 corners[4] = {{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}};
+        size_t at = mBytes.size();
+        mBytes.resize(at + z.MemoryImageSize);
+        std::memcpy(&mBytes[at], &z, sizeof(z));
+        std::memcpy(&mBytes[at + sizeof(z)], corners, sizeof(corners));
+    }
+    TrackPathZone *Zone(int i) {
+        return reinterpret_cast<TrackPathZone *>(&mBytes[i * (sizeof(TrackPathZone) + 32)]);
+    }
+};
+
+TEST_F(WorldEvents, DynamicRegionSwitchesEveryZoneAtThePoint) {
+    ZoneRun run;
+    run.Add(TRACK_PATH_ZONE_DYNAMIC, 0, -10, 10, 0);   // contains (5, -5)
+    run.Add(TRACK_PATH_ZONE_HIGHWAY, 0, -10, 10, 0);   // other type
+    run.Add(TRACK_PATH_ZONE_DYNAMIC, 4, -6, 6, -4);    // contains it too
+    run.Add(TRACK_PATH_ZONE_DYNAMIC, 20, 20, 30, 30);  // elsewhere
+    ASSERT_TRUE(TheTrackPathManager.SetZones(run.Zone(0), static_cast<int>(run.mBytes.size())));
+    // Simulation (5, 0, 5) is (5, -5) on the track plane.
+    EventSys::DynamicData d{};
+    d.fPosition = UMath::Vector4(5, 0, 5, 1);
+    FireAndRun(std::move(StaticBlob(EDynamicRegion::kEventID).I(-1)), d);
+    EXPECT_EQ(run.Zone(0)->VisitInfo, 1);
+    EXPECT_EQ(run.Zone(1)->VisitInfo, 0);
+    EXPECT_EQ(run.Zone(2)->VisitInfo, 1);
+    EXPECT_EQ(run.Zone(3)->VisitInfo, 0);
+    FireAndRun(std::move(StaticBlob(EDynamicRegion::kEventID).I(0)), d);
+    EXPECT_EQ(run.Zone(0)->VisitInfo, 0);
+    EXPECT_EQ(run.Zone(2)->VisitInfo, 0);
+    TheTrackPathManager.Clear();
+}
+
+TEST(TrackPathZones, RunWithABadRecordIsRefused) {
+    ZoneRun run;
+    run.Add(TRACK_PATH_ZONE_DYNAMIC, 0, 0, 1, 1);
+    run.Add(TRACK_PATH_ZONE_DYNAMIC, 0, 0, 1, 1);
+    EXPECT_FALSE(TheTrackPathManager.SetZones(run.Zone(0), static_cast<int>(run.mBytes.size()) - 4));
+    EXPECT_EQ(TheTrackPathManager.NumZones, 0);
+    run.Zone(1)->NumPoints = 200;
+    EXPECT_FALSE(TheTrackPathManager.SetZones(run.Zone(0), static_cast<int>(run.mBytes.size())));
+    run.Zone(1)->NumPoints = 4;
+    EXPECT_TRUE(TheTrackPathManager.SetZones(run.Zone(0), static_cast<int>(run.mBytes.size())));
+    EXPECT_EQ(TheTrackPathManager.NumZones, 2);
+    TheTrackPathManager.Clear();
+}
+
+struct PauseLog : FEManager {
+    Log &mLog;
+    explicit PauseLog(Log &log) : mLog(log) {}
+    void OnPauseRequest(int reason, bool force, int player) override {
+        mLog.push_back("OnPauseRequest(" + std::to_string(reason) + "," + std::to_string(force) + "," +
+                       std::to_string(player) + ")");
+    }
+};
+
+TEST_F(WorldEvents, EngagableTriggersGoThroughTheMenuZoneOfTheDisplay) {
+    PauseLog fe(mLog);
+    PlayerEntity me(mLog, true, 0);
+    Display display(mLog);
+    // Without a display nothing happens.
+    EEnterEngagableTrigger::Create(7);
+    ESelectEngagableTrigger::Create();
+    EventSys::Flush(0);
+    EXPECT_TRUE(mLog.empty());
+    me.mPlayer.mHud = &display.mHud;
+    EEnterEngagableTrigger::Create(7);
+    EExitEngagableTrigger::Create(nullptr);
+    EventSys::Flush(0);
+    EXPECT_EQ(mLog, (Log{"EnterTrigger(7)", "ExitTrigger"}));
+
+    struct Case {
+        int inside;
+        Log expected;
+        std::vector<std::string> records;
+    };
+    const std::vector<Case> cases = {
+        {1, {}, {"ESelectEngagableTrigger", "EWorldMapOnInTrigger"}},
+        {2, {"OnPauseRequest(1,0,0)"}, {"ESelectEngagableTrigger"}},
+        {3, {"OnPauseRequest(2,0,0)"}, {"ESelectEngagableTrigger"}},
+        {0, {}, {"ESelectEngagableTrigger"}},
+    };
+    for (const Case &c : cases) {
+        display.mZone.mInside = c.inside;
+        mLog.clear();
+        ESelectEngagableTrigger::Create();
+        EXPECT_EQ(EventTest::FlushRecorded(0), c.records) << c.inside;
+        EXPECT_EQ(mLog, c.expected) << c.inside;
+    }
+}
+
+// Event data a trigger fires: a stop order for the object that set it off.
+struct TriggerFixture {
+    WTrigger mTrigger;
+    EventSys::StaticData *mEvent;
+    TriggerFixture() {
+        // Trigger event data lives in the arena, as loaded track data does.
+        mEvent = static_cast<EventSys::StaticData *>(bMalloc(8, 0));
+        uint32_t words[2] = {EForceCarStop::kEventID.Value, 1};
+        std::memcpy(mEvent, words, 8);
+        mTrigger.fEvent.set(mEvent);
+        mTrigger.fFlags = kTriggerFlag_Enabled;
+    }
+    ~TriggerFixture() { bFree(mEvent); }
+};
+
+TEST_F(WorldEvents, SpeedConditionFiresOnlyStrictlyAcross) {
+    Car car(mLog);
+    TriggerFixture t;
+    struct Case {
+        float speed;
+        int below;
+        bool fires;
+    };
+    const std::vector<Case> cases = {
+        {20, 0, false}, {20, 1, false}, {25, 0, true}, {15, 0, false}, {15, 1, true}, {25, 1, false},
+    };
+    for (const Case &c : cases) {
+        car.mBody.mVelocity = UMath::Vector3(0, 0, c.speed);
+        mLog.clear();
+        EFireTriggerSpeedCondition::Create(&t.mTrigger, 20.0f, c.below, car.Handle());
+        EventSys::Flush(0);
+        EXPECT_EQ(mLog, c.fires ? Log{"ForceStopOn(3)"} : Log{}) << c.speed << " below " << c.below;
+    }
+    car.mSimable.mBody = nullptr;
+    mLog.clear();
+    EFireTriggerSpeedCondition::Create(&t.mTrigger, 20.0f, 1, car.Handle());
+    EventSys::Flush(0);
+    EXPECT_TRUE(mLog.empty());
+}
+
+TEST_F(WorldEvents, RandomTriggerDrawsVaryAndStayInRange) {
+    std::vector<float> draws;
+    for (int i = 0; i < 64; ++i)
+        draws.push_back(EFireRandomTrigger_Draw());
+    int distinct = 0;
+    for (size_t i = 1; i < draws.size(); ++i)
+        distinct += draws[i] != draws[i - 1] ? 1 : 0;
+    // The generator must not settle on one value.
+    EXPECT_GT(distinct, 50);
+    for (float r : draws) {
+        EXPECT_GE(r, 0.0f);
+        EXPECT_LT(r, 100.0f);
+    }
+}
+
+TEST_F(WorldEvents, RandomTriggerPicksByCumulativeChance) {
+    Car car(mLog);
+    TriggerFixture t;
+    // Chances covering 100: some trigger always fires.
+    for (int i = 0; i < 8; ++i) {
+        mLog.clear();
+        EFireRandomTrigger::Create(nullptr, 30, &t.mTrigger, 70, nullptr, 0, nullptr, 0, car.Handle());
+        EFireRandomTrigger::Create(&t.mTrigger, 100, nullptr, 0, nullptr, 0, nullptr, 0, car.Handle());
+        EventSys::Flush(0);
+        EXPECT_GE(mLog.size(), 1u);
+    }
+    // No chance at all: nothing fires.
+    mLog.clear();
+    for (int i = 0; i < 8; ++i)
+        EFireRandomTrigger::Create(&t.mTrigger, -1, &t.mTrigger, 0, &t.mTrigger, 0, &t.mTrigger, 0, car.Handle());
+    EventSys::Flush(0);
+    EXPECT_TRUE(mLog.empty());
+}
+
+struct TriggerLog : GTrigger {
+    Log &mLog;
+    TriggerLog(uint32_t key, Log &log) : GTrigger(key), mLog(log) {}
+    void NotifySimableTrigger(ISimable *s, int stimulus) override {
+        mLog.push_back("Notify(" + std::to_string(s->GetInstanceHandle()) + "," + std::to_string(stimulus) + ")");
+    }
+};
+
+struct Gameplay : GManagerBase {
+    std::vector<GRuntimeInstance *> mInstances;
+    GRuntimeInstance *FindInstance(uint32_t key) const override {
+        for (GRuntimeInstance *i : mInstances)
+            if (i->GetCollectionKey() == key)
+                return i;
+        return nullptr;
+    }
+};
+
+TEST_F(WorldEvents, GameplayTriggerIsToldAtOnceButNotForTraffic) {
+    Gameplay gameplay;
+    TriggerLog trigger(0xABCD, mLog);
+    GRuntimeInstance notATrigger(0x1111);
+    gameplay.mInstances = {&trigger, &notATrigger};
+    Car car(mLog), traffic(mLog);
+    TrafficAI ai(&traffic);
+    mLog.clear();
+    EventSys::DynamicData d = ForSimable(car.Handle());
+    d.fTriggerStimulus = 2;
+    EventSys::FireEvent(StaticBlob(EGTriggerInternal::kEventID).U(0xABCD).Data(), &d, false);
+    EXPECT_EQ(mLog, Log{"Notify(" + std::to_string(car.Handle()) + ",2)"}); // before the queue runs
+    EventSys::Flush(0);
+    EXPECT_EQ(mLog.size(), 1u);
+    mLog.clear();
+    d.fhSimable = traffic.Handle();
+    EventSys::FireEvent(StaticBlob(EGTriggerInternal::kEventID).U(0xABCD).Data(), &d, false);
+    d.fhSimable = car.Handle();
+    EventSys::FireEvent(StaticBlob(EGTriggerInternal::kEventID).U(0x1111).Data(), &d, false);
+    EventSys::FireEvent(StaticBlob(EGTriggerInternal::kEventID).U(0x9999).Data(), &d, false);
+    EventSys::Flush(0);
+    EXPECT_TRUE(mLog.empty());
+}
+
+TEST_F(WorldEvents, ResetPropsRestoresTheWorld) {
+    int before = World_GetRestoreCount();
+    FireAndRun(StaticBlob(EResetProps::kEventID), EventSys::DynamicData{});
+    EXPECT_EQ(World_GetRestoreCount(), before + 1);
+}
+
+// A barrier wall at simulation z = 10 facing the cars.
+bool Wall(const WCollisionMgr &mgr, const UMath::Vector4 *seg, WorldCollisionInfo &info, uint32_t flags) {
+    if (mgr.fSurfaceExclusionMask != 0 || mgr.fPrimitiveMask != 3 || flags != 2)
+        return false;
+    // Walls run along z = 10 and along x = -10; both report the z normal.
+    if (seg[1].z < 10.0f && seg[1].x > -10.0f)
+        return false;
+    info.fNormal = UMath::Vector4(0, 0, -1, 0);
+    info.fDist = 10.0f - seg[0].z;
+    return true;
+}
+
+TEST_F(WorldEvents, AudioProbeReportsBarriersAhead) {
+    Catch<MAudioReflection> front("FRONT_BARRIER");
+    WCollisionMgr::SetWorld(&Wall);
+    GameFlowState saved = TheGameFlowManager.CurrentGameFlowState;
+    int savedSound = IsSoundEnabled;
+    TheGameFlowManager.CurrentGameFlowState = GAMEFLOW_STATE_RACING;
+    IsSoundEnabled = 1;
+    SndCamera::NumPlayers = 2;
+    // Renderer (x, y, z) = simulation (z, -x, y): simulation z is renderer x.
+    SndCamera::m_v3WorldCarPos[0] = bVector3(0, 0, 0);
+    SndCamera::m_v3WorldCarDir[0] = bVector3(1, 0, 0);
+    SndCamera::m_v3WorldCarPos[1] = bVector3(0, 0, 0);
+    SndCamera::m_v3WorldCarDir[1] = bVector3(1, 0, 0);
+    struct Case {
+        float speed0, speed1;
+        std::vector<int> players;
+    };
+    const std::vector<Case> cases = {
+        {9, 9, {}},          // probe 3.6: too short
+        {60, 20, {0}},       // 20 reaches the wall, 8 does not
+        {100, 30, {0, 1}},   // 20 (capped) and 12
+    };
+    for (const Case &c : cases) {
+        front.mGot.clear();
+        SndCamera::m_WorldCarVel[0] = c.speed0;
+        SndCamera::m_WorldCarVel[1] = c.speed1;
+        EAudioWorldTest::Create();
+        EventSys::Flush(0);
+        std::vector<int> got;
+        for (const MAudioReflection &m : front.mGot) {
+            got.push_back(m.fPlayerNum);
+            EXPECT_EQ(m.fDist, 10.0f);
+            EXPECT_FALSE(m.fCovered);
+            EXPECT_EQ(m.mSize, 28u);
+        }
+        EXPECT_EQ(got, c.players) << c.speed0;
+    }
+    // A wall along the car's path reflects nothing: player 0 drives along -x.
+    SndCamera::m_v3WorldCarDir[0] = bVector3(0, 1, 0);
+    front.mGot.clear();
+    EAudioWorldTest::Create();
+    EventSys::Flush(0);
+    ASSERT_EQ(front.mGot.size(), 1u);
+    EXPECT_EQ(front.mGot[0].fPlayerNum, 1);
+    // Outside a race nothing is probed.
+    TheGameFlowManager.CurrentGameFlowState = GAMEFLOW_STATE_IN_FRONTEND;
+    front.mGot.clear();
+    EAudioWorldTest::Create();
+    EventSys::Flush(0);
+    EXPECT_TRUE(front.mGot.empty());
+    TheGameFlowManager.CurrentGameFlowState = saved;
+    IsSoundEnabled = savedSound;
+    SndCamera::NumPlayers = 0;
+    WCollisionMgr::SetWorld(nullptr);
+}
+
+} // namespace

@@ -1,0 +1,423 @@
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <vector>
+
+#include "Camera/CameraAI.hpp"
+#include "EventsA/GameFakes.hpp"
+#include "Frontend/DAL/DALManager.hpp"
+#include "Frontend/FEManager.hpp"
+#include "Frontend/FEng/cFEng.hpp"
+#include "Frontend/HUD/FENISFlasher.hpp"
+#include "Frontend/HUD/FEngHud.hpp"
+#include "Frontend/Localization/LocalizedStrings.hpp"
+#include "Gameplay/GRaceStatus.hpp"
+#include "Generated/Events/EEnterPreRaceMatchup.hpp"
+#include "Generated/Events/EEnterStagingWait.hpp"
+#include "Generated/Events/EExitStagingWait.hpp"
+#include "Generated/Events/EFlasherGeneric.hpp"
+#include "Generated/Events/EFlasherGenericExtended.hpp"
+#include "Generated/Events/EFlasherGenericInteger.hpp"
+#include "Generated/Events/EGPSLost.hpp"
+#include "Generated/Events/EHideLoopingFlasherGeneric.hpp"
+#include "Generated/Events/EHudFadeOff.hpp"
+#include "Generated/Events/EHudFadeOn.hpp"
+#include "Generated/Events/EHudFadeToBlackOff.hpp"
+#include "Generated/Events/EHudFadeToBlackOn.hpp"
+#include "Generated/Events/EPulseWingmanMeter.hpp"
+#include "Generated/Events/ERefreshHud.hpp"
+#include "Generated/Events/EReloadHud.hpp"
+#include "Generated/Events/ESetShouldDeleteHuds.hpp"
+#include "Generated/Events/EShowRaceCountdown.hpp"
+#include "Generated/Events/EShowRaceOverMessage.hpp"
+#include "Generated/Events/EShowResults.hpp"
+#include "Generated/Events/EShowSpectatorView.hpp"
+#include "Generated/Events/EShowTimeExtension.hpp"
+#include "Generated/Events/EShowTotalledAnim.hpp"
+#include "Generated/Events/ETeardownResults.hpp"
+#include "Generated/Events/ETogglePushButtonOverlay.hpp"
+#include "Generated/Events/EWorldMapOnInTrigger.hpp"
+#include "Generated/Messages/MHideHUD.hpp"
+#include "Generated/Messages/MNotifyExitMatchup.hpp"
+#include "Generated/Messages/MNotifyHudLoaded.hpp"
+#include "Generated/Messages/MShowHUD.hpp"
+#include "Generated/Events/ENISFlasherOn.hpp"
+#include "Nokra/bMemory.hpp"
+#include "Nokra/bStringHash.hpp"
+
+namespace {
+
+using namespace Fakes;
+using EventSys::Hash32;
+
+struct Flasher : IGenericMessage {
+    Flasher(UCOM::Object *o, Log &log, int who) : IGenericMessage(o), mLog(log), mWho(who) {}
+    void RequestGenericMessage(const char *text, unsigned int icon, unsigned int script, int mode, int placement,
+                               int priority) override {
+        mLog.push_back(std::to_string(mWho) + ":Flash(" + text + "," + std::to_string(icon) + "," +
+                       std::to_string(script) + "," + std::to_string(mode) + "," + std::to_string(placement) + "," +
+                       std::to_string(priority) + ")");
+    }
+    void HideLoopingGenericMessage(int placement, int priority) override {
+        mLog.push_back(std::to_string(mWho) + ":HideLooping(" + std::to_string(placement) + "," +
+                       std::to_string(priority) + ")");
+    }
+    Log &mLog;
+    int mWho;
+};
+struct Countdown : ICountdown {
+    Countdown(UCOM::Object *o, Log &log) : ICountdown(o), mLog(log) {}
+    void BeginCountdown(bool h) override { mLog.push_back("BeginCountdown(" + std::to_string(h) + ")"); }
+    Log &mLog;
+};
+struct RaceOver : IRaceOverMessage {
+    RaceOver(UCOM::Object *o, Log &log) : IRaceOverMessage(o), mLog(log) {}
+    void RequestRaceOverMessage(IPlayer *, bool f) override {
+        mLog.push_back("RequestRaceOverMessage(" + std::to_string(f) + ")");
+    }
+    Log &mLog;
+};
+struct TimeExtension : ITimeExtension {
+    TimeExtension(UCOM::Object *o, Log &log) : ITimeExtension(o), mLog(log) {}
+    void RequestTimeExtensionMessage(IPlayer *, float s) override {
+        mLog.push_back("RequestTimeExtensionMessage(" + F(s) + ")");
+    }
+    Log &mLog;
+};
+struct FadeToBlack : IFadeToBlack {
+    FadeToBlack(UCOM::Object *o, Log &log) : IFadeToBlack(o), mLog(log) {}
+    void BeginFadeToBlack() override { mLog.push_back("BeginFadeToBlack"); }
+    void EndFadeToBlack() override { mLog.push_back("EndFadeToBlack"); }
+    Log &mLog;
+};
+
+struct FullDisplay : UCOM::Object {
+    FullDisplay(Log &log, int who)
+        : mHud(this, log), mFlasher(this, log, who), mCountdown(this, log), mRaceOver(this, log),
+          mExtension(this, log), mFade(this, log) {}
+    Hud mHud;
+    Flasher mFlasher;
+    Countdown mCountdown;
+    RaceOver mRaceOver;
+    TimeExtension mExtension;
+    FadeToBlack mFade;
+};
+
+const Localize::LabelText kTexts[] = {
+    {bStringHash("HUD_LAP"), "LAP %d"},
+    {bStringHash("HUD_HELLO"), "HI %s!"},
+    {bStringHash("HUD_TRAP"), "%n%x%s%p %08d"},
+    {bStringHash("HUD_GREETING"), "WELCOME"},
+};
+
+class HudEvents : public ::testing::Test {
+protected:
+    void SetUp() override {
+        EventTest::Start();
+        Localize::SetStringTable(kTexts, 4);
+        p0.mPlayer.mHud = &d0.mHud;
+        p1.mPlayer.mHud = &d1.mHud;
+        mLog.clear();
+    }
+    void TearDown() override {
+        Localize::SetStringTable(nullptr, 0);
+        EventSys::ClearQueues(-1);
+    }
+    Log mLog;
+    PlayerEntity p0{mLog, true, 0}, p1{mLog, true, 1};
+    FullDisplay d0{mLog, 0}, d1{mLog, 1};
+};
+
+TEST_F(HudEvents, FlasherReachesOnlyTheMatchingPlayerAtOnce) {
+    EFlasherGeneric::Create(1, "HUD_GREETING", 5, 6, 1, 2, 3);
+    EXPECT_EQ(mLog, Log{"1:Flash(WELCOME,5,6,1,2,3)"});
+    mLog.clear();
+    EFlasherGeneric::Create(0, "not a label", 0, 0, 1, 1, 1);
+    EXPECT_EQ(mLog, Log{"0:Flash(not a label,0,0,1,1,1)"});
+    mLog.clear();
+    EFlasherGeneric::Create(3, "HUD_GREETING", 0, 0, 1, 1, 1);
+    EFlasherGeneric::Create(0, nullptr, 0, 0, 1, 1, 1);
+    EXPECT_EQ(mLog, Log{"0:Flash(,0,0,1,1,1)"});
+    EventSys::Flush(0);
+    EXPECT_EQ(mLog.size(), 1u);
+}
+
+// The localised texts are data: only the given parameter is put in.
+TEST_F(HudEvents, ParameterFlashersNeverFormatData) {
+    struct Case {
+        const char *label;
+        const char *param;
+        int number;
+        bool integer;
+        Log expected;
+    };
+    const std::vector<Case> cases = {
+        {"HUD_LAP", nullptr, 3, true, {"1:Flash(LAP 3,0,9,1,1,3)"}},
+        {"HUD_HELLO", "bob", 0, false, {"1:Flash(HI BOB\n!,0,9,1,1,3)"}},
+        {"HUD_HELLO", nullptr, 0, false, {"1:Flash(HI !,0,9,1,1,3)"}},
+        {"HUD_TRAP", "%s%n", 7, true, {"1:Flash(%n%x%p %08d,0,9,1,1,3)"}},
+        {"HUD_TRAP", "%n", 7, false, {"1:Flash(%n%x%N\n%p %08d,0,9,1,1,3)"}},
+        {"NO_SUCH_LABEL", "x", 1, true, {}},
+        {"NO_SUCH_LABEL", "x", 1, false, {}},
+    };
+    for (const Case &c : cases) {
+        mLog.clear();
+        if (c.integer)
+            EFlasherGenericInteger::Create(1, c.label, c.number, 0, 9, 1, 1, 3);
+        else
+            EFlasherGenericExtended::Create(1, c.label, c.param, 0, 9, 1, 1, 3);
+        EXPECT_TRUE(mLog.empty()); // acts when processed
+        EventSys::Flush(0);
+        EXPECT_EQ(mLog, c.expected) << c.label;
+    }
+    // A long parameter is cut to the 64-byte message.
+    std::string longName(200, 'a');
+    mLog.clear();
+    EFlasherGenericExtended::Create(0, "HUD_HELLO", longName.c_str(), 0, 0, 1, 1, 1);
+    EventSys::Flush(0);
+    ASSERT_EQ(mLog.size(), 1u);
+    EXPECT_EQ(mLog[0], "0:Flash(HI " + std::string(60, 'A') + ",0,0,1,1,1)");
+}
+
+TEST_F(HudEvents, SubstituteParamsIsBounded) {
+    char out[8];
+    Localize::SubstituteParams(out, sizeof(out), "%d%d%d", nullptr, -123456);
+    EXPECT_STREQ(out, "-123456");
+    Localize::SubstituteParams(out, sizeof(out), "100%% %q", "x", 0);
+    EXPECT_STREQ(out, "100% %q");
+    Localize::SubstituteParams(out, 1, "abc", nullptr, 0);
+    EXPECT_STREQ(out, "");
+}
+
+TEST_F(HudEvents, HideLoopingAndDeleteHuds) {
+    EHideLoopingFlasherGeneric::Create(0, 1, 3);
+    EXPECT_EQ(mLog, Log{"0:HideLooping(1,3)"});
+    mLog.clear();
+    p1.mPlayer.mGameBreaker = true;
+    ESetShouldDeleteHuds::Create(true);
+    EXPECT_EQ(mLog, (Log{"ReleaseHud(0)", "ReleaseHud(1)", "ToggleGameBreaker"}));
+}
+
+TEST_F(HudEvents, ToggleButtonOverlayFlashesOrHidesAtOnce) {
+    EventSys::DynamicData d{};
+    const char name[] = "HUD_GREETING";
+    // The text field of authored data holds the arena offset of the text.
+    char *text = static_cast<char *>(bMalloc(sizeof(name), 0));
+    std::memcpy(text, name, sizeof(name));
+    bPtr32<const char> ref;
+    ref.set(text);
+    StaticBlob onData = std::move(StaticBlob(ETogglePushButtonOverlay::kEventID).U(ref.Offset).I(1));
+    FireAndRun(onData, d);
+    EXPECT_EQ(mLog, Log{"0:Flash(WELCOME,0," + std::to_string(bStringHash("PULSETUTORIAL")) + ",2,1,3)"});
+    mLog.clear();
+    StaticBlob offData = std::move(StaticBlob(ETogglePushButtonOverlay::kEventID).U(ref.Offset).I(0));
+    EventSys::FireEvent(offData.Data(), &d, false);
+    EXPECT_EQ(EventTest::FlushRecorded(0), std::vector<std::string>{"ETogglePushButtonOverlay"});
+    EXPECT_EQ(mLog, Log{"0:HideLooping(1,3)"});
+    bFree(text);
+}
+
+TEST_F(HudEvents, DisplayOrdersFromCodeAndData) {
+    struct Case {
+        const char *name;
+        std::function<void()> post;
+        Log expected;
+    };
+    IPlayer *second = &p1.mPlayer;
+    p1.mPlayer.mRenderPort = 1;
+    const std::vector<Case> cases = {
+        {"fade off view 1", [] { EHudFadeOff::Create(1); }, {"FadeAll(1)"}},
+        {"fade on view 0", [] { EHudFadeOn::Create(0); }, {"FadeAll(0)"}},
+        {"to black", [] { FireAndRun(std::move(StaticBlob(EHudFadeToBlackOn::kEventID).I(1)), {}); },
+         {"BeginFadeToBlack"}},
+        {"from black", [] { FireAndRun(std::move(StaticBlob(EHudFadeToBlackOff::kEventID).I(1)), {}); },
+         {"EndFadeToBlack"}},
+        {"refresh", [] { FireAndRun(StaticBlob(ERefreshHud::kEventID), {}); }, {"StartNewMode", "StartNewMode"}},
+        {"reload", [] { FireAndRun(StaticBlob(EReloadHud::kEventID), {}); }, {"ResetHudType(0)", "ResetHudType(1)"}},
+        {"countdown", [] { FireAndRun(std::move(StaticBlob(EShowRaceCountdown::kEventID).U(1)), {}); },
+         {"BeginCountdown(1)", "BeginCountdown(1)"}},
+        {"time extension", [second] { EShowTimeExtension::Create(second, 5.5f); },
+         {"RequestTimeExtensionMessage(5.5)"}},
+        {"no wingman meter", [] { FireAndRun(std::move(StaticBlob(EPulseWingmanMeter::kEventID).I(1)), {}); }, {}},
+        {"gps lost", [] { EGPSLost::Create(1); },
+         {"0:Flash(HUD_GPS_CONNECTION_LOST_RECONNECTING,0," + std::to_string(0x5230FAF6) + ",1,1,2)"}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        mLog.clear();
+        c.post();
+        EventSys::Flush(0);
+        EXPECT_EQ(mLog, c.expected);
+    }
+}
+
+TEST_F(HudEvents, CountdownEndsTheLoadingScreen) {
+    FireAndRun(std::move(StaticBlob(EShowRaceCountdown::kEventID).U(0)), {});
+    EventSys::FireEvent(StaticBlob(EShowRaceCountdown::kEventID).U(0).Data(), nullptr, false);
+    EXPECT_EQ(EventTest::FlushRecorded(0), (std::vector<std::string>{"EShowRaceCountdown", "ELoadingScreenOff"}));
+}
+
+struct FrontEnd : FEManager {
+    Log &mLog;
+    explicit FrontEnd(Log &log) : mLog(log) {}
+    void OnPauseRequest(int r, bool f, int p) override {
+        mLog.push_back("OnPauseRequest(" + std::to_string(r) + "," + std::to_string(f) + "," + std::to_string(p) + ")");
+    }
+    void OnSpectatorModeRequest(int r, bool f, int m) override {
+        mLog.push_back("OnSpectatorModeRequest(" + std::to_string(r) + "," + std::to_string(f) + "," +
+                       std::to_string(m) + ")");
+    }
+    void OnPreRaceMatchupRequest() override { mLog.push_back("OnPreRaceMatchupRequest"); }
+    void TeardownPostRace() override { mLog.push_back("TeardownPostRace"); }
+};
+
+TEST_F(HudEvents, ResultsAndSpectatorRequestsFollowSplitScreen) {
+    FrontEnd fe(mLog);
+    FireAndRun(std::move(StaticBlob(EShowResults::kEventID).I(7)), {});
+    gTheDALManager.SetInt(INT_EVENT_IS_SPLITSCREEN, 1);
+    FireAndRun(std::move(StaticBlob(EShowResults::kEventID).I(7)), {});
+    DALPauseStates::mPauseRequests = 1;
+    EShowSpectatorView::Create();
+    EventSys::Flush(0);
+    DALPauseStates::mPauseRequests = 0;
+    gTheDALManager.ClearInt(INT_EVENT_IS_SPLITSCREEN);
+    EShowSpectatorView::Create();
+    EventSys::Flush(0);
+    ETeardownResults::Create();
+    EXPECT_EQ(mLog, (Log{"OnPauseRequest(7,1,0)", "OnPauseRequest(7,1,4)", "OnSpectatorModeRequest(0,1,4)",
+                         "OnSpectatorModeRequest(1,1,0)", "TeardownPostRace"}));
+}
+
+TEST_F(HudEvents, TotalledAnimPostsTheReplayFlasher) {
+    FireAndRun(StaticBlob(EShowTotalledAnim::kEventID), {});
+    EShowTotalledAnim::Create();
+    ASSERT_TRUE(EventSys::Pop(0));
+    auto *next = reinterpret_cast<EventSys::Event *>(EventTest::Q(0).mDeletionPoint);
+    ASSERT_STREQ(next->GetEventName(), "ENISFlasherOn");
+    EXPECT_EQ(static_cast<ENISFlasherOn *>(next)->fIsIntroFlasher, 14);
+}
+
+struct Race : GRaceStatus {
+    struct Racer : GRacerInfo {
+        ISimable *mSimable = nullptr;
+        bool mTotalled = false;
+        ISimable *GetSimable() const override { return mSimable; }
+        bool IsFinishReason(int r) const override { return mTotalled && r == kReason_Totalled; }
+    };
+    std::vector<Racer> mRacers;
+    GRaceParameters *mParams = nullptr;
+    int GetRacerCount() const override { return static_cast<int>(mRacers.size()); }
+    GRacerInfo *GetRacerInfo(int i) override { return &mRacers[i]; }
+    GRacerInfo *GetRacerInfo(const ISimable *s) override {
+        for (Racer &r : mRacers)
+            if (r.mSimable == s)
+                return &r;
+        return nullptr;
+    }
+    const GRaceParameters *GetRaceParameters() const override { return mParams; }
+};
+
+struct Controls : IInput {
+    Controls(UCOM::Object *o, Log &log) : IInput(o), mLog(log) {}
+    void SetControlGas(float g) override { mLog.push_back("SetControlGas(" + F(g) + ")"); }
+    Log &mLog;
+};
+
+template <class M> struct Catch {
+    std::vector<M> mGot;
+    Zodeze::HHANDLER mHandle;
+    static Catch *sSelf;
+    explicit Catch(EventSys::Hash32 port) {
+        sSelf = this;
+        mHandle = Zodeze::StaticHandler<M>([](const M &m) { sSelf->mGot.push_back(m); })._AddToPort(port);
+    }
+    ~Catch() { Zodeze::Handler::Destroy(mHandle); }
+};
+template <class M> Catch<M> *Catch<M>::sSelf = nullptr;
+
+TEST_F(HudEvents, StagingWaitBlocksAndHidesThenRestores) {
+    Race race;
+    Car mine(mLog), ai(mLog);
+    Drive(p1, mine);
+    Controls gas(&mine, mLog);
+    race.mRacers.resize(2);
+    race.mRacers[0].mSimable = &ai.mSimable;
+    race.mRacers[1].mSimable = &mine.mSimable;
+    cFEng feng;
+    Catch<MHideHUD> hide{EventSys::Hash32(0x4B505784u)};
+    Catch<MShowHUD> show{EventSys::Hash32(0x4B505784u)};
+    FENISFlasher::mPackageIsLoading = 0;
+    mLog.clear();
+    FireAndRun(std::move(StaticBlob(EEnterStagingWait::kEventID).U(0)), {});
+    EXPECT_EQ(mLog, (Log{"SetControlGas(0)", "BlockInput(1)", "SetUseDragStagingCamera(1)"}));
+    ASSERT_EQ(hide.mGot.size(), 1u);
+    EXPECT_FALSE(hide.mGot[0].fShowFlashers);
+    EXPECT_EQ(hide.mGot[0].fSettingsIndex, 1);
+    EXPECT_TRUE(feng.IsPackagePushed("HUD_NISFlashers.fng"));
+    EXPECT_EQ(FENISFlasher::mCurrentState, 0);
+    mLog.clear();
+    FireAndRun(std::move(StaticBlob(EEnterStagingWait::kEventID).U(1)), {});
+    EXPECT_EQ(mLog, (Log{"SetControlGas(0)", "BlockInput(1)"}));
+    EXPECT_EQ(FENISFlasher::mCurrentState, 1);
+    EXPECT_EQ(feng.mPushed.size(), 1u); // still loading: not pushed twice
+    mLog.clear();
+    FEngHud::mIsPreStaging = FEngHud::mIsPostStaging = true;
+    FireAndRun(std::move(StaticBlob(EExitStagingWait::kEventID).U(1)), {});
+    EXPECT_EQ(mLog, (Log{"BlockInput(0)", "SetUseDragStagingCamera(0)"}));
+    EXPECT_EQ(show.mGot.size(), 1u);
+    EXPECT_FALSE(FEngHud::mIsPreStaging);
+    EXPECT_FALSE(feng.IsPackagePushed("HUD_NISFlashers.fng"));
+    FENISFlasher::mPackageIsLoading = 0;
+}
+
+TEST_F(HudEvents, PreRaceMatchupSkipsInPractice) {
+    Race race;
+    struct Practice : GRaceParameters {
+        bool GetIsPracticeMode() const override { return true; }
+    } practice;
+    Car mine(mLog);
+    Drive(p0, mine);
+    race.mRacers.resize(1);
+    race.mRacers[0].mSimable = &mine.mSimable;
+    FrontEnd fe(mLog);
+    Catch<MNotifyExitMatchup> exit{EventSys::Hash32("Gameplay")};
+    Catch<MNotifyHudLoaded> loaded{EventSys::Hash32("Gameplay")};
+    race.mParams = &practice;
+    mLog.clear();
+    FireAndRun(StaticBlob(EEnterPreRaceMatchup::kEventID), {});
+    EXPECT_TRUE(mLog.empty());
+    EXPECT_EQ(exit.mGot.size(), 1u);
+    EXPECT_EQ(loaded.mGot.size(), 1u);
+    race.mParams = nullptr;
+    FEngHud::sShouldCreateHUD = true;
+    FireAndRun(StaticBlob(EEnterPreRaceMatchup::kEventID), {});
+    EXPECT_EQ(mLog, (Log{"BlockInput(1)", "ReleaseHud(0)", "ReleaseHud(1)", "OnPreRaceMatchupRequest"}));
+    EXPECT_FALSE(FEngHud::sShouldCreateHUD);
+    EXPECT_EQ(exit.mGot.size(), 1u);
+    FEngHud::sShouldCreateHUD = true;
+}
+
+TEST_F(HudEvents, RaceOverMessageAndTotalledCamera) {
+    Race race;
+    Car mine(mLog);
+    Drive(p0, mine);
+    race.mRacers.resize(1);
+    race.mRacers[0].mSimable = &mine.mSimable;
+    race.mRacers[0].mTotalled = true;
+    CameraAI::TakeTotaledCamRequest();
+    // Without a simulation nothing happens.
+    EShowRaceOverMessage::Create(&p0.mPlayer, true);
+    EventSys::Flush(0);
+    EXPECT_TRUE(mLog.empty());
+    EXPECT_EQ(CameraAI::TakeTotaledCamRequest(), nullptr);
+}
+
+TEST_F(HudEvents, WorldMapOnInTriggerFindsNoMenuZone) {
+    Display zoneDisplay(mLog);
+    p0.mPlayer.mHud = &zoneDisplay.mHud;
+    EWorldMapOnInTrigger::Create();
+    EventSys::Flush(0);
+    EXPECT_TRUE(mLog.empty());
+}
+
+} // namespace

@@ -1,0 +1,88 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "GameFile/GameFileTestSupport.hpp"
+#include "Host/cdvd/sceCd.hpp"
+#include "Misc/Disculator.hpp"
+#include "Misc/bFile.hpp"
+#include "Nokra/bMemory.hpp"
+#include "ovurcore/filesys/filesys.hpp"
+#include "ovurcore/filesys/syncfile.hpp"
+
+using namespace GameFileTest;
+
+namespace {
+
+std::string ReadText(const std::filesystem::path &p) {
+    std::ifstream in(p, std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+std::string GetFile(const char *name) {
+    int size = 0;
+    void *data = bGetFile(name, &size, 0);
+    if (!data)
+        return "<missing>";
+    std::string s(static_cast<const char *>(data), static_cast<size_t>(size));
+    bFree(data);
+    return s;
+}
+
+// The disc that mkdisc packs opens through the disc device and reads back.
+TEST(SampleDisc, MkdiscImageOpensThroughTheDiscDevice) {
+    if (std::system("command -v xorriso > /dev/null 2>&1") != 0)
+        GTEST_SKIP() << "xorriso is not installed";
+    StartSystem();
+    std::string base = std::filesystem::temp_directory_path().string() + "/tw_mkdisc_XXXXXX";
+    std::vector<char> buf(base.begin(), base.end());
+    buf.push_back('\0');
+    ASSERT_NE(mkdtemp(buf.data()), nullptr);
+    const std::filesystem::path out = buf.data();
+    std::string command = std::string("'") + TW_MKDISC_PROGRAM + "' '" + TW_DATA_FOLDER + "' '" +
+                          out.string() + "' > /dev/null";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    const std::filesystem::path data = TW_DATA_FOLDER;
+
+    ASSERT_TRUE(Host::Cdvd::InsertImageFile((out / "disc.iso").c_str()));
+    sceCdInit(CDVD_INIT_INIT);
+    FILESYSOPTS saved = gFileSysOpts;
+    FILESYSOPTS o = saved;
+    o.DiscType = 2;
+    o.MaxOpenFiles = 32;
+    FILE_setopts(&o);
+    ASSERT_EQ(FILE_init(nullptr, 0), 1);
+
+    EXPECT_TRUE(FILESYS_existssync("cdrom0:\\JYX\\ZDIR.BIN", 100));
+    ASSERT_EQ(bInitDisculatorDriver("JYX\\ZDIR.BIN", "JYX\\"), 1);
+    EXPECT_EQ(GetFile("README.TXT"), ReadText(data / "README.TXT"));
+    EXPECT_EQ(GetFile("test\\hello.txt"), ReadText(data / "archive" / "TEST" / "HELLO.TXT"));
+    EXPECT_EQ(GetFile("cdrom0:\\TEST\\HELLO.TXT"), "<missing>"); // only in the archive
+
+    std::string bundle = GetFile("TEST\\TESTBUNDLE.BUN");
+    ASSERT_GE(bundle.size(), 8u);
+    uint32_t id = 0, size = 0;
+    std::memcpy(&id, bundle.data(), 4);
+    std::memcpy(&size, bundle.data() + 4, 4);
+    EXPECT_EQ(id, 0x80034000u);
+    EXPECT_EQ(size + 8, bundle.size());
+    EXPECT_NE(bundle.find("Torqueway test bundle"), std::string::npos);
+
+    bFileFlushCachedFiles();
+    WaitForCloses();
+    bCloseDisculatorDriver();
+    FILE_restore();
+    FILE_setopts(&saved);
+    Host::Cdvd::Eject();
+    std::error_code ec;
+    std::filesystem::remove_all(out, ec);
+}
+
+} // namespace

@@ -1,0 +1,235 @@
+// The game-flow scheduler, the loading monitor, the build region, pool
+// sizing, the resource loader's delayed callbacks and the platform's tables.
+
+#include "Host/iop/sif.hpp"
+#include "Misc/BuildRegion.hpp"
+#include "Misc/GameFlow.hpp"
+#include "Misc/GlobalLoads.hpp"
+#include "Misc/LoadingMonitor.hpp"
+#include "Misc/ResourceFile.hpp"
+#include "Misc/Startup.hpp"
+#include "PS2MemcardManager.hpp"
+#include "PSX2Platform.hpp"
+#include "tools/lib/StartupDisc.hpp"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+std::vector<std::string> gCalls;
+
+void StepC(int) {
+    gCalls.push_back("C");
+}
+void StepB(int p) {
+    gCalls.push_back("B" + std::to_string(p));
+    TheGameFlowManager.SetSingleFunction(StepC, "C");
+}
+void StepA(int) {
+    gCalls.push_back("A");
+    TheGameFlowManager.SetSingleFunction(StepB, "B", 7);
+}
+void SelfArming(int) {
+    gCalls.push_back("S");
+    TheGameFlowManager.SetSingleFunction(SelfArming, "S");
+}
+} // namespace
+
+TEST(GameFlowManager, AChainRunsInOneServiceAndASelfArmingStepOncePerFrame) {
+    gCalls.clear();
+    TheGameFlowManager.SetSingleFunction(StepA, "A");
+    TheGameFlowManager.Service();
+    EXPECT_EQ(gCalls, (std::vector<std::string>{"A", "B7", "C"}));
+    EXPECT_EQ(TheGameFlowManager.pSingleFunction, nullptr);
+    gCalls.clear();
+    TheGameFlowManager.SetSingleFunction(SelfArming, "S");
+    TheGameFlowManager.Service();
+    TheGameFlowManager.Service();
+    EXPECT_EQ(gCalls, (std::vector<std::string>{"S", "S"}));
+    TheGameFlowManager.SetSingleFunction(nullptr, nullptr);
+}
+
+TEST(GameFlowManager, ArmingAndWaitingCancelEachOther) {
+    TheGameFlowManager.SetWaitingForCallback("x", 3);
+    EXPECT_TRUE(TheGameFlowManager.WaitingForCallback);
+    TheGameFlowManager.SetSingleFunction(StepC, "C");
+    EXPECT_FALSE(TheGameFlowManager.WaitingForCallback);
+    TheGameFlowManager.SetWaitingForCallback("y", 4);
+    EXPECT_EQ(TheGameFlowManager.pSingleFunction, nullptr);
+    EXPECT_EQ(TheGameFlowManager.CallbackPhase, 4);
+    TheGameFlowManager.ClearWaitingForCallback();
+}
+
+TEST(GameFlowManager, StateNames) {
+    EXPECT_STREQ(GetGameFlowStateName(GAMEFLOW_STATE_IN_FRONTEND), "GAMEFLOW_STATE_IN_FRONTEND");
+    EXPECT_STREQ(GetGameFlowStateName(GAMEFLOW_STATE_EXIT_DEMO_DISC), "GAMEFLOW_STATE_EXIT_DEMO_DISC");
+    EXPECT_STREQ(GetGameFlowStateName(static_cast<GameFlowState>(12)), "GAMEFLOW_STATE_?");
+}
+
+TEST(GameFlow, TimeOfDayNameWithoutSeparateFilesIsUnchanged) {
+    char out[32];
+    GetTODFilename(1, "TRACKS\\STREAML6R_A.BUN", out, sizeof(out));
+    EXPECT_STREQ(out, "TRACKS\\STREAML6R_A.BUN");
+}
+
+TEST(LoadingMonitor, BitsAndReset) {
+    LoadingMonitor::Initialize();
+    LoadingMonitor &m = *LoadingMonitor::mInstance;
+    m.SetLoadingFlag(LoadingMonitor::eLOADING_NIS);
+    m.SetLoadingFlag(LoadingMonitor::eLOADING_START_RACE);
+    m.UnsetLoadingFlag(LoadingMonitor::eLOADING_NIS);
+    EXPECT_TRUE(m.IsLoading());
+    m.UnsetLoadingFlag(LoadingMonitor::eLOADING_RESET_ALL);
+    EXPECT_FALSE(m.IsLoading());
+}
+
+TEST(BuildRegion, RussianEuropeanVariant) {
+    Localize::SetCurrentLanguage(Localize::eLANGUAGE_RUSSIAN);
+    EXPECT_FALSE(BuildRegion::ShouldShowSubtitles());
+    EXPECT_STREQ(BuildRegion::GetCountryISOCode(), "RU");
+    Localize::SetCurrentLanguage(Localize::eLANGUAGE_ENGLISH);
+    EXPECT_TRUE(BuildRegion::ShouldShowSubtitles());
+    EXPECT_STREQ(BuildRegion::GetCountryISOCode(), "GB");
+    EXPECT_EQ(BuildRegion::GetLanguageISOCode(Localize::eLANGUAGE_NORWEGIAN), nullptr);
+    EXPECT_TRUE(BuildRegion::IsPal());
+    EXPECT_TRUE(BuildRegion::IsLanguageValid(15));
+    EXPECT_FALSE(BuildRegion::IsLanguageValid(0));
+    EXPECT_EQ(GetBuildRegionVideoMode(), MODE_PAL);
+    EXPECT_STREQ(BuildRegion::GetSlusCode(), "ZKTR_40913");
+}
+
+TEST(Platform, TheRussianVariantAlwaysGivesRussian) {
+    for (int console = 0; console < 9; ++console)
+        EXPECT_EQ(PS2_MapOSLanguage(console), Localize::eLANGUAGE_RUSSIAN) << console;
+}
+
+TEST(GlobalLoads, PoolSizes) {
+    struct Case {
+        int Emergency, Sound, Preculling;
+        bool Split;
+        int Car, Track;
+    };
+    const Case cases[] = {
+        {0, 1, 0, false, 3328000, 8499200},
+        {0, 1, 0, true, 1536000, 8499200},
+        {1, 1, 0, false, 3328000 - 262144, 8499200 - 262144},
+        {0, 0, 0, false, 3328000, 9011200 + 524288},
+        {0, 0, 1, false, 3328000 / 2, 9011200 + 1048576},
+    };
+    for (const Case &c : cases) {
+        EmergencySaveMemory = c.Emergency;
+        IsSoundEnabled = c.Sound;
+        RunPrecullingTool = c.Preculling;
+        EXPECT_EQ(CalculateCarLoaderPoolSize(c.Split), c.Car);
+        EXPECT_EQ(CalculateTrackStreamerPoolSize(), c.Track);
+    }
+    EmergencySaveMemory = 0;
+    IsSoundEnabled = 1;
+    RunPrecullingTool = 0;
+}
+
+TEST(GlobalLoads, PlayTimerSuspendsOnceAndResumesOnce) {
+    DemoDiscManager m;
+    RealTimer = Timer(4000);
+    m.ResumePlayTimer();
+    RealTimer = Timer(12000);
+    m.ResumePlayTimer(); // running: unchanged
+    EXPECT_EQ(m.StartPlayTime.PackedTime, 4000);
+    m.SuspendPlayTimer();
+    m.SuspendPlayTimer();
+    EXPECT_FLOAT_EQ(m.TotalPlayTime, 2.0f);
+    RealTimer = Timer(0);
+}
+
+namespace {
+std::vector<std::string> gDelayed;
+void Later(void *) {
+    gDelayed.push_back("later");
+}
+void Same(void *) {
+    gDelayed.push_back("same");
+}
+void First(void *) {
+    gDelayed.push_back("first");
+    SetDelayedResourceCallback(Later, nullptr, true);
+    SetDelayedResourceCallback(Same, nullptr, false);
+}
+} // namespace
+
+TEST(ResourceLoader, NonRecursiveCallbacksWaitForTheNextService) {
+    gDelayed.clear();
+    SetDelayedResourceCallback(First, nullptr, false);
+    ServiceResourceLoading();
+    EXPECT_EQ(gDelayed, (std::vector<std::string>{"first", "same"}));
+    EXPECT_FALSE(IsResourceLoadingComplete());
+    ServiceResourceLoading();
+    EXPECT_EQ(gDelayed, (std::vector<std::string>{"first", "same", "later"}));
+    EXPECT_TRUE(IsResourceLoadingComplete());
+}
+
+TEST(ResourceLoader, ANinthDelayedCallbackIsRefused) {
+    for (int i = 0; i < 8; ++i)
+        EXPECT_TRUE(SetDelayedResourceCallback(Later, nullptr, false));
+    EXPECT_FALSE(SetDelayedResourceCallback(Later, nullptr, false));
+    gDelayed.clear();
+    ServiceResourceLoading();
+    EXPECT_EQ(gDelayed.size(), 8u);
+}
+
+TEST(ResourceLoader, ChunkNames) {
+    EXPECT_STREQ(GetChunkName(0x80000000u), "BCHUNK_NULL");
+    EXPECT_STREQ(GetChunkName(0x34026), "BCHUNK_0x00034026");
+}
+
+TEST(Platform, ModuleBundlesLoadEveryGoodModule) {
+    Host::Iop::Reset();
+    std::vector<uint8_t> bundle;
+    StartupDisc::AddModule(bundle, "A.IRX", "x=1");
+    StartupDisc::AddModule(bundle, "SMAP.IRX", "");
+    StartupDisc::AddModule(bundle, "C.IRX", "");
+    alignas(128) static uint8_t aligned[4096];
+    ASSERT_LE(bundle.size(), sizeof(aligned));
+    std::copy(bundle.begin(), bundle.end(), aligned);
+    EXPECT_TRUE(LoadIRXModulesFromBundleFile(aligned, static_cast<int>(bundle.size()), "test.bun"));
+    ASSERT_EQ(Host::Iop::GetModuleCount(), 3);
+    EXPECT_STREQ(Host::Iop::GetModuleName(0), "A.IRX");
+    EXPECT_STREQ(Host::Iop::GetModuleArgs(0), "x=1");
+    EXPECT_STREQ(Host::Iop::GetModuleName(2), "C.IRX");
+
+    // The second fails: the third still loads and the result is false.
+    Host::Iop::Reset();
+    NetworkFailedToLoad = 0;
+    std::vector<uint8_t> two;
+    StartupDisc::AddModule(two, "B.IRX", "");
+    StartupDisc::AddModule(two, "SMAP.IRX", "");
+    StartupDisc::AddModule(two, "D.IRX", "");
+    std::copy(two.begin(), two.end(), aligned);
+    Host::Iop::InjectLoadFailure(1);
+    EXPECT_FALSE(LoadIRXModulesFromBundleFile(aligned, static_cast<int>(two.size()), "t.bun"));
+    ASSERT_EQ(Host::Iop::GetModuleCount(), 2);
+    EXPECT_STREQ(Host::Iop::GetModuleName(1), "D.IRX");
+    EXPECT_EQ(NetworkFailedToLoad, 1);
+}
+
+TEST(Platform, DamagedModuleHeadersAreRefused) {
+    Host::Iop::Reset();
+    std::vector<uint8_t> bundle;
+    StartupDisc::AddModule(bundle, "A.IRX", "");
+    StartupDisc::AddModule(bundle, "B.IRX", "");
+    alignas(128) static uint8_t aligned[4096];
+    std::copy(bundle.begin(), bundle.end(), aligned);
+    // The first module claims an image larger than its chunk.
+    aligned[128] = 0xFF;
+    aligned[129] = 0xFF;
+    EXPECT_FALSE(LoadIRXModulesFromBundleFile(aligned, static_cast<int>(bundle.size()), "bad.bun"));
+    ASSERT_EQ(Host::Iop::GetModuleCount(), 1);
+    EXPECT_STREQ(Host::Iop::GetModuleName(0), "B.IRX");
+}
+
+TEST(Platform, EuropeanSaveTitleId) {
+    char id[13];
+    Qiv::Memcard::PS2MemcardManager::GetTitleId(id);
+    EXPECT_STREQ(id, "BEZKTR-40913");
+}

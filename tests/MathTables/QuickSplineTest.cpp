@@ -1,0 +1,277 @@
+#include "Math/QuickSpline.hpp"
+
+#include "Nokra/bChunk.hpp"
+#include "Nokra/bMemory.hpp"
+#include "tools/lib/ChunkWriter.hpp"
+
+#include <cstring>
+#include <gtest/gtest.h>
+#include <vector>
+
+namespace {
+
+struct SplineDesc {
+    uint32_t hash = 0x1234;
+    QuickSplineEndPointType end = QUICKSPLINE_LINE;
+    float minParam = 0.0f;
+    float maxParam = 0.0f;
+    std::vector<bVector4> points;
+    // Offset word X: the buffer starts at the boundary after payload + X + 16.
+    uint32_t pointOffset = 48;
+    int16_t countOverride = -1;
+};
+
+// One spline container with one child per description, laid out as the
+// tools write it: record at payload + 16, points at payload + 64.
+std::vector<uint8_t> WriteSplines(const std::vector<SplineDesc> &splines) {
+    ChunkWriter w;
+    w.BeginChunk(QUICKSPLINE_CHUNK_ID);
+    for (const SplineDesc &d : splines) {
+        w.BeginChunk(0x0003B001);
+        w.WriteU32(0);
+        w.WriteU32(d.pointOffset);
+        w.WriteU32(0);
+        w.WriteU32(0);
+        QuickSpline rec;
+        std::memset(&rec, 0, sizeof(rec));
+        rec.nHash = d.hash;
+        rec.EndPointType = d.end;
+        rec.BasisType = QUICKSPLINE_OVERHAUSER;
+        rec.MinParam = d.minParam;
+        rec.MaxParam = d.maxParam;
+        rec.NumControlPoints =
+            static_cast<uint16_t>(d.countOverride >= 0 ? d.countOverride : d.points.size());
+        rec.ControlPointsDirty = 1;
+        w.Write(&rec, sizeof(rec));
+        w.WriteU32(0);
+        // Point -1, the points, then n and n + 1.
+        std::vector<bVector4> buffer;
+        buffer.push_back(bVector4(0, 0, 0, 0));
+        buffer.insert(buffer.end(), d.points.begin(), d.points.end());
+        buffer.push_back(bVector4(0, 0, 0, 0));
+        buffer.push_back(bVector4(0, 0, 0, 0));
+        w.Write(buffer.data(), buffer.size() * sizeof(bVector4));
+        w.EndChunk();
+    }
+    w.EndChunk();
+    return w.Bytes();
+}
+
+class QuickSplineTest : public ::testing::Test {
+protected:
+    void TearDown() override {
+        for (void *p : mFiles) {
+            UnloaderQuickSpline(static_cast<bChunk *>(p));
+            bFree(p);
+        }
+    }
+
+    bChunk *Load(const std::vector<uint8_t> &bytes) {
+        void *p = bMalloc(static_cast<int>(bytes.size()), bMemoryAlignmentFlags(64));
+        std::memcpy(p, bytes.data(), bytes.size());
+        mFiles.push_back(p);
+        EXPECT_EQ(LoaderQuickSpline(static_cast<bChunk *>(p)), 1);
+        return static_cast<bChunk *>(p);
+    }
+
+    static QuickSpline *Find(uint32_t hash) {
+        for (bPNode *n = LoadedSplineList.GetHead(); n != LoadedSplineList.EndOfList(); n = n->GetNext()) {
+            auto *s = static_cast<QuickSpline *>(n->GetObject());
+            if (s->nHash == hash)
+                return s;
+        }
+        return nullptr;
+    }
+
+    // The writer leaves the end points to the game: refresh them as a tool would.
+    static QuickSpline *Loaded(uint32_t hash) {
+        QuickSpline *s = Find(hash);
+        if (s)
+            s->FixupEndpoints();
+        return s;
+    }
+
+    std::vector<void *> mFiles;
+};
+
+std::vector<bVector4> Straight(int n) {
+    std::vector<bVector4> p;
+    for (int i = 0; i < n; ++i)
+        p.push_back(bVector4(static_cast<float>(i), 0.0f, 0.0f, 0.0f));
+    return p;
+}
+
+SplineDesc Line(std::vector<bVector4> points) {
+    SplineDesc d;
+    d.end = QUICKSPLINE_LINE;
+    d.maxParam = static_cast<float>(points.size() - 1);
+    d.points = std::move(points);
+    return d;
+}
+
+TEST_F(QuickSplineTest, OtherChunksAreNotHandled) {
+    bChunk c{0x80034000u, 0};
+    EXPECT_EQ(LoaderQuickSpline(&c), 0);
+    EXPECT_EQ(UnloaderQuickSpline(&c), 0);
+}
+
+TEST_F(QuickSplineTest, LoadedSplineIsListedAndPassesThroughItsPoints) {
+    SplineDesc d =
+        Line({bVector4(0, 0, 0, 0), bVector4(1, 0, 0, 0), bVector4(2, 1, 0, 0), bVector4(3, 1, 0, 0)});
+    Load(WriteSplines({d}));
+    QuickSpline *s = Find(0x1234);
+    ASSERT_NE(s, nullptr);
+    EXPECT_EQ(reinterpret_cast<uintptr_t>(s) % 16, 0u);
+    bVector4 out;
+    s->GetPoint(&out, 1.0f, 0);
+    EXPECT_FLOAT_EQ(out.x, 1.0f);
+    EXPECT_FLOAT_EQ(out.y, 0.0f);
+    s->GetPoint(&out, 2.0f, 0);
+    EXPECT_FLOAT_EQ(out.x, 2.0f);
+    EXPECT_FLOAT_EQ(out.y, 1.0f);
+    // Catmull-Rom midpoint of segment 1: 0.5 (P1 + P2) + 0.125 ((P1 - P0) - (P3 - P2)) in y.
+    s->GetPoint(&out, 1.5f, 0);
+    EXPECT_FLOAT_EQ(out.x, 1.5f);
+    EXPECT_FLOAT_EQ(out.y, 0.5f);
+}
+
+TEST_F(QuickSplineTest, LineAtMaxParamGivesTheEndAndLoopGivesTheStart) {
+    Load(WriteSplines({Line({bVector4(0, 0, 0, 0), bVector4(1, 2, 0, 0), bVector4(2, 0, 0, 0)})}));
+    bVector4 out;
+    QuickSpline *line = Loaded(0x1234);
+    ASSERT_NE(line, nullptr);
+    line->GetPoint(&out, line->MaxParam, 0);
+    EXPECT_NEAR(out.x, 2.0f, 1e-5f);
+    EXPECT_NEAR(out.y, 0.0f, 1e-5f);
+    line->GetPoint(&out, 100.0f, 0);
+    EXPECT_NEAR(out.x, 2.0f, 1e-5f);
+    line->GetPoint(&out, -3.0f, 0);
+    EXPECT_NEAR(out.x, 0.0f, 1e-5f);
+
+    SplineDesc loop;
+    loop.hash = 0x77;
+    loop.end = QUICKSPLINE_LOOP;
+    loop.points = {bVector4(0, 0, 0, 0), bVector4(4, 0, 0, 0), bVector4(4, 4, 0, 0), bVector4(0, 4, 0, 0)};
+    loop.maxParam = 4.0f;
+    Load(WriteSplines({loop}));
+    QuickSpline *s = Loaded(0x77);
+    ASSERT_NE(s, nullptr);
+    s->GetPoint(&out, 4.0f, 0);
+    EXPECT_FLOAT_EQ(out.x, 0.0f);
+    EXPECT_FLOAT_EQ(out.y, 0.0f);
+    s->GetPoint(&out, 6.0f, 0);
+    EXPECT_FLOAT_EQ(out.x, 4.0f);
+    EXPECT_FLOAT_EQ(out.y, 4.0f);
+    // A negative parameter wraps the same way.
+    s->GetPoint(&out, -1.0f, 0);
+    EXPECT_FLOAT_EQ(out.x, 0.0f);
+    EXPECT_FLOAT_EQ(out.y, 4.0f);
+}
+
+TEST_F(QuickSplineTest, ExtrapolatedSplineContinuesBeyondItsEnds) {
+    SplineDesc d;
+    d.end = QUICKSPLINE_EXTRAPOLATED;
+    d.points = Straight(4);
+    d.maxParam = 3.0f;
+    Load(WriteSplines({d}));
+    QuickSpline *s = Loaded(0x1234);
+    ASSERT_NE(s, nullptr);
+    bVector4 out;
+    s->GetPoint(&out, -2.0f, 0);
+    EXPECT_FLOAT_EQ(out.x, -2.0f);
+    s->GetPoint(&out, -1.5f, 0);
+    EXPECT_FLOAT_EQ(out.x, -1.5f);
+    s->GetPoint(&out, 6.25f, 0);
+    EXPECT_FLOAT_EQ(out.x, 6.25f);
+    // Unit spacing: the first derivative is one step per unit, the second 0.
+    s->GetPoint(&out, 1.5f, 1);
+    EXPECT_FLOAT_EQ(out.x, 1.0f);
+    s->GetPoint(&out, 1.5f, 2);
+    EXPECT_FLOAT_EQ(out.x, 0.0f);
+    s->GetPoint(&out, 1.5f, 3);
+    EXPECT_FLOAT_EQ(out.x, 0.0f);
+}
+
+TEST_F(QuickSplineTest, CalibrationStoresArcLengthInW) {
+    Load(WriteSplines(
+        {Line({bVector4(0, 0, 0, 0), bVector4(3, 4, 0, 0), bVector4(6, 8, 0, 0), bVector4(9, 12, 0, 0)})}));
+    QuickSpline *s = Loaded(0x1234);
+    ASSERT_NE(s, nullptr);
+    s->CalibrateLength(8);
+    EXPECT_NEAR(s->Length, 15.0f, 1e-4f);
+    float previous = -1.0f;
+    for (int k = 0; k <= 30; ++k) {
+        bVector4 out;
+        s->GetPoint(&out, static_cast<float>(k) * 0.1f, 0);
+        EXPECT_GT(out.w, previous) << k;
+        previous = out.w;
+    }
+    bVector4 end;
+    s->GetPoint(&end, s->MaxParam, 0);
+    EXPECT_NEAR(end.w, s->Length, 1e-4f);
+}
+
+TEST_F(QuickSplineTest, UnloadTakesOnlyThisFilesSpline) {
+    bChunk *a = Load(WriteSplines({Line(Straight(3))}));
+    Load(WriteSplines({Line(Straight(4))}));
+    EXPECT_EQ(LoadedSplineList.CountElements(), 2);
+    UnloaderQuickSpline(a);
+    ASSERT_EQ(LoadedSplineList.CountElements(), 1);
+    EXPECT_EQ(Find(0x1234)->NumControlPoints, 4);
+    bFree(mFiles[0]);
+    mFiles.erase(mFiles.begin());
+}
+
+TEST_F(QuickSplineTest, DamagedSplinesAreRefused) {
+    struct Case {
+        const char *what;
+        SplineDesc desc;
+    };
+    std::vector<Case> cases;
+    {
+        SplineDesc d = Line(Straight(4));
+        d.pointOffset = 0x7FFFFFF0u;
+        cases.push_back({"point offset past the end", d});
+    }
+    {
+        SplineDesc d = Line(Straight(4));
+        d.countOverride = 400;
+        cases.push_back({"more points than the buffer holds", d});
+    }
+    {
+        SplineDesc d = Line(Straight(4));
+        d.maxParam = 9.0f;
+        cases.push_back({"range beyond the points", d});
+    }
+    {
+        SplineDesc d = Line(Straight(4));
+        d.minParam = -2.0f;
+        cases.push_back({"range before the first point", d});
+    }
+    {
+        SplineDesc d = Line(Straight(4));
+        d.end = static_cast<QuickSplineEndPointType>(7);
+        cases.push_back({"unknown end type", d});
+    }
+    {
+        SplineDesc d = Line(Straight(4));
+        d.pointOffset = 0;
+        cases.push_back({"points over the record", d});
+    }
+    for (const Case &c : cases) {
+        Load(WriteSplines({c.desc}));
+        EXPECT_TRUE(LoadedSplineList.IsEmpty()) << c.what;
+    }
+    // A child too short for a record.
+    ChunkWriter w;
+    w.BeginChunk(QUICKSPLINE_CHUNK_ID);
+    w.BeginChunk(0x0003B001);
+    w.WriteU32(0);
+    w.WriteU32(48);
+    w.EndChunk();
+    w.EndChunk();
+    Load(w.Bytes());
+    EXPECT_TRUE(LoadedSplineList.IsEmpty());
+}
+
+} // namespace

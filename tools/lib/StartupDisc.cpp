@@ -1,0 +1,118 @@
+#include "tools/lib/StartupDisc.hpp"
+
+#include "tools/lib/ChunkWriter.hpp"
+#include "tools/lib/LZWriter.hpp"
+
+#include <cstdio>
+#include <cstring>
+#include <sys/stat.h>
+
+namespace StartupDisc {
+
+namespace {
+
+void Put32(std::vector<uint8_t> &v, size_t at, uint32_t x) {
+    for (int i = 0; i < 4; ++i)
+        v[at + static_cast<size_t>(i)] = static_cast<uint8_t>(x >> (8 * i));
+}
+
+bool MakeDirectories(const std::string &path) {
+    for (size_t i = 1; i < path.size(); ++i) {
+        if (path[i] == '/') {
+            std::string d = path.substr(0, i);
+            mkdir(d.c_str(), 0755);
+        }
+    }
+    return true;
+}
+
+} // namespace
+
+void AddModule(std::vector<uint8_t> &bundle, const std::string &filename, const std::string &args) {
+    std::vector<uint8_t> image(6 + filename.size() + 1 + 32, 0);
+    std::memcpy(image.data(), "TWIRX", 6);
+    std::memcpy(image.data() + 6, filename.c_str(), filename.size());
+    size_t start = bundle.size();
+    // Header at the first 128-byte boundary of the payload.
+    size_t payload = start + 8;
+    size_t header = (payload + 127) / 128 * 128;
+    size_t end = header + 128 + image.size();
+    bundle.resize(end, 0);
+    Put32(bundle, start, 0x10001);
+    Put32(bundle, start + 4, static_cast<uint32_t>(end - payload));
+    Put32(bundle, header, static_cast<uint32_t>(image.size()));
+    Put32(bundle, header + 4, static_cast<uint32_t>(args.size() + 1));
+    std::memcpy(bundle.data() + header + 8, filename.c_str(), filename.size() < 23 ? filename.size() : 23);
+    std::memcpy(bundle.data() + header + 32, args.c_str(), args.size() < 95 ? args.size() : 95);
+    std::memcpy(bundle.data() + header + 128, image.data(), image.size());
+}
+
+std::vector<uint8_t> TaggedBundle(const std::vector<std::string> &tags) {
+    ChunkWriter w;
+    for (size_t i = 0; i < tags.size(); ++i) {
+        uint32_t id = i % 2 ? kColourCubeChunk : kStubChunk;
+        w.AddChunk(id, tags[i].data(), tags[i].size());
+    }
+    return w.Bytes();
+}
+
+void AddTrackInfoChunk(ChunkWriter &w, const std::vector<std::pair<int, std::string>> &tracks) {
+    w.AlignPayload(16);
+    w.BeginChunk(0x34201);
+    for (const auto &t : tracks) {
+        std::vector<uint8_t> record(408, 0);
+        std::snprintf(reinterpret_cast<char *>(record.data()), 64, "Track %d", t.first);
+        std::snprintf(reinterpret_cast<char *>(record.data()) + 128, 32, "%s", t.second.c_str());
+        record[268] = 1;
+        record[274] = static_cast<uint8_t>(t.first);
+        record[275] = static_cast<uint8_t>(t.first >> 8);
+        w.Write(record.data(), record.size());
+    }
+    w.EndChunk();
+}
+
+Files MakeFiles() {
+    Files f;
+    f["JYX/IOPRP280.IMG"] = std::vector<uint8_t>(2048, 0);
+    std::vector<uint8_t> a, b;
+    AddModule(a, "SIO2MAN.IRX", "");
+    AddModule(a, "PADMAN.IRX", "");
+    AddModule(b, "LIBSD.IRX", "");
+    AddModule(b, "MCMAN.IRX", "");
+    f["JYX/IRX281A.BUN"] = a;
+    f["JYX/IRX281B.BUN"] = b;
+    f["GLOBAL/GLOBALA.BUN"] = TaggedBundle({"GLOBALA-1", "GLOBALA-2"});
+    f["GLOBAL/UNIQUEBOOTTEXTURES.BIN"] = TaggedBundle({"BOOTTEX-1"});
+    ChunkWriter gb;
+    gb.AddChunk(kStubChunk, "GLOBALB-1", 9);
+    AddTrackInfoChunk(gb, {{6000, "L6R_A"}, {6001, "L6R_A"}, {6500, "L6R_FE"}});
+    std::vector<uint8_t> globalb = gb.Bytes();
+    f["GLOBAL/GLOBALB.LZC"] = LZWriteBlock(globalb.data(), static_cast<int>(globalb.size()));
+    f["GLOBAL/GLOBALMEMORYFILE.BIN"] = std::vector<uint8_t>(64, 0);
+    f["GLOBAL/INGAMEMEMORYFILE.BIN"] = std::vector<uint8_t>(64, 0);
+    f["FRONTEND/FRONTB1.BUN"] = TaggedBundle({"FRONTB1-1", "FRONTB1-2"});
+    f["FRONTEND/FRONTB2.BUN"] = TaggedBundle({"FRONTB2-1"});
+    f["TRACKS/L6R_FE.BUN"] = TaggedBundle({"L6R_FE-1", "L6R_FE-2"});
+    f["GLOBAL/INGAMEA.BUN"] = TaggedBundle({"INGAMEA-1", "INGAMEA-2"});
+    std::vector<uint8_t> ingameb = TaggedBundle({"INGAMEB-1", "INGAMEB-2"});
+    f["GLOBAL/INGAMEB.LZC"] = LZWriteBlock(ingameb.data(), static_cast<int>(ingameb.size()));
+    f["TRACKS/L6R_A.BUN"] = TaggedBundle({"L6R_A-1", "L6R_A-2", "L6R_A-3"});
+    return f;
+}
+
+bool WriteDirectory(const std::string &root, const Files &files) {
+    for (const auto &[name, bytes] : files) {
+        std::string path = root + "/" + name;
+        MakeDirectories(path);
+        FILE *out = std::fopen(path.c_str(), "wb");
+        if (!out)
+            return false;
+        bool ok = std::fwrite(bytes.data(), 1, bytes.size(), out) == bytes.size();
+        ok = std::fclose(out) == 0 && ok;
+        if (!ok)
+            return false;
+    }
+    return true;
+}
+
+} // namespace StartupDisc

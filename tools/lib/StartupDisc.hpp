@@ -1,0 +1,35 @@
+#pragma once
+// The files that start-up and the game flow read, as a disc builder writes
+// them: module bundles, global, front-end, in-game and track bundles made
+// of placeholder chunks (each tagged with a short text), the track table,
+// and the memory files. Names are disc paths with '/' separators.
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+class ChunkWriter;
+
+namespace StartupDisc {
+
+using Files = std::map<std::string, std::vector<uint8_t>>;
+
+// Placeholder chunk identifiers that the resource loader accepts.
+constexpr uint32_t kStubChunk = 0x34026;
+constexpr uint32_t kColourCubeChunk = 0x17006;
+
+// One IRX bundle chunk: the 128-byte header at the payload's first 128-byte
+// boundary, then a module image naming the module.
+void AddModule(std::vector<uint8_t> &bundle, const std::string &filename, const std::string &args);
+// A bundle of placeholder chunks, one per tag.
+std::vector<uint8_t> TaggedBundle(const std::vector<std::string> &tags);
+// Adds the track table chunk with (track number, region name) records.
+void AddTrackInfoChunk(ChunkWriter &w, const std::vector<std::pair<int, std::string>> &tracks);
+
+// Every start-up and game-flow file of the sample disc.
+Files MakeFiles();
+// Writes the files under a directory (created as needed); false on failure.
+bool WriteDirectory(const std::string &root, const Files &files);
+
+} // namespace StartupDisc

@@ -1,0 +1,20 @@
+#pragma once
+// Writes vault packs: for each named vault its ".bin" dependency data and
+// ".vlt" image, behind a header, an entry table and a name-string block.
+// Data blocks start on 64-byte boundaries of the pack.
+
+#include "tools/lib/VaultWriter.hpp"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+constexpr uint32_t kVaultPackMagic = 0x4B415056; // "VPAK"
+
+// Entries are named after the vaults ("<name>.vlt" gives "<name>").
+std::vector<uint8_t> WriteVaultPack(const std::vector<VaultImages> &vaults);
+
+// The same from vault descriptions in the vault writer's text form; false
+// with a message naming the failing description.
+bool WriteVaultPack(const std::vector<std::string> &descriptions, std::vector<uint8_t> &out,
+                    std::string &error);

@@ -1,0 +1,191 @@
+// Builds the sample disc from data/: a directory with the disc's layout
+// (<build>/disc) and an ISO 9660 image of it (<build>/disc.iso, by xorriso).
+//
+//   mkdisc <data folder> <build folder>
+//
+// data/archive/** and the bundles described in data/bundles/**.txt go into
+// the disc archive (JYX\ZDIR.BIN, JYX\NAMES.HOO, JYX\DISC0.ARC); data/disc/**
+// and data/README.TXT are stored on the disc as they are.
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "tools/lib/ChunkWriter.hpp"
+#include "tools/lib/DiscArchiveWriter.hpp"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string Upper(std::string s) {
+    for (char &c : s)
+        if (c >= 'a' && c <= 'z')
+            c = static_cast<char>(c - 'a' + 'A');
+    return s;
+}
+
+bool ReadFile(const fs::path &p, std::vector<uint8_t> &out) {
+    std::ifstream in(p, std::ios::binary);
+    if (!in)
+        return false;
+    out.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    return true;
+}
+
+bool WriteFile(const fs::path &p, const std::vector<uint8_t> &data) {
+    fs::create_directories(p.parent_path());
+    std::ofstream out(p, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char *>(data.data()), static_cast<std::streamsize>(data.size()));
+    return static_cast<bool>(out);
+}
+
+// Archive path of a file below `root`: upper case, '\' between directories.
+std::string ArchivePath(const fs::path &root, const fs::path &file) {
+    std::string rel = Upper(fs::relative(file, root).generic_string());
+    std::replace(rel.begin(), rel.end(), '/', '\\');
+    return rel;
+}
+
+std::vector<fs::path> FilesBelow(const fs::path &root) {
+    std::vector<fs::path> files;
+    if (fs::is_directory(root))
+        for (const fs::directory_entry &e : fs::recursive_directory_iterator(root))
+            if (e.is_regular_file())
+                files.push_back(e.path());
+    std::sort(files.begin(), files.end());
+    return files;
+}
+
+// Compiles a bundle description; false with a message naming the line.
+bool CompileBundle(const fs::path &source, std::vector<uint8_t> &out) {
+    std::ifstream in(source);
+    if (!in) {
+        fprintf(stderr, "mkdisc: cannot read %s\n", source.c_str());
+        return false;
+    }
+    ChunkWriter w;
+    std::string line;
+    int number = 0;
+    while (std::getline(in, line)) {
+        ++number;
+        std::istringstream words(line);
+        std::string op;
+        if (!(words >> op) || op[0] == '#')
+            continue;
+        std::string arg;
+        words >> arg;
+        char *end = nullptr;
+        unsigned long value = std::strtoul(arg.c_str(), &end, 0);
+        bool numberOk = !arg.empty() && end && *end == 0 && value <= 0xFFFFFFFFul;
+        if (op == "begin" && numberOk) {
+            w.BeginChunk(static_cast<uint32_t>(value));
+        } else if (op == "end" && w.Depth() > 0) {
+            w.EndChunk();
+        } else if (op == "align" && numberOk && value > 0 && value <= 4096) {
+            w.AlignChunk(value);
+        } else if (op == "chunk" && numberOk) {
+            std::string text;
+            std::getline(words >> std::ws, text);
+            w.AddChunk(static_cast<uint32_t>(value), text.data(), text.size());
+        } else {
+            fprintf(stderr, "mkdisc: %s:%d: cannot read \"%s\"\n", source.c_str(), number, line.c_str());
+            return false;
+        }
+    }
+    if (w.Depth() != 0) {
+        fprintf(stderr, "mkdisc: %s: a chunk is not closed with \"end\"\n", source.c_str());
+        return false;
+    }
+    out = w.Bytes();
+    return true;
+}
+
+bool HaveXorriso() {
+    return std::system("command -v xorriso > /dev/null 2>&1") == 0;
+}
+
+} // namespace
+
+int main(int argc, char **argv) {
+    if (argc != 3) {
+        fprintf(stderr, "usage: mkdisc <data folder> <build folder>\n");
+        return 2;
+    }
+    const fs::path data = argv[1];
+    const fs::path build = argv[2];
+    const fs::path disc = build / "disc";
+    std::error_code ec;
+    fs::remove_all(disc, ec);
+    fs::create_directories(disc);
+
+    std::vector<uint8_t> bytes;
+    for (const fs::path &f : FilesBelow(data / "disc")) {
+        if (!ReadFile(f, bytes) ||
+            !WriteFile(disc / Upper(fs::relative(f, data / "disc").generic_string()), bytes)) {
+            fprintf(stderr, "mkdisc: cannot copy %s\n", f.c_str());
+            return 1;
+        }
+    }
+    if (ReadFile(data / "README.TXT", bytes))
+        WriteFile(disc / "README.TXT", bytes);
+
+    DiscArchiveWriter archive;
+    int archived = 0;
+    for (const fs::path &f : FilesBelow(data / "archive")) {
+        if (!ReadFile(f, bytes)) {
+            fprintf(stderr, "mkdisc: cannot read %s\n", f.c_str());
+            return 1;
+        }
+        archive.AddFile(ArchivePath(data / "archive", f), bytes);
+        ++archived;
+    }
+    for (const fs::path &f : FilesBelow(data / "bundles")) {
+        if (f.extension() != ".txt")
+            continue;
+        if (!CompileBundle(f, bytes))
+            return 1;
+        fs::path target = f;
+        target.replace_extension();
+        archive.AddFile(ArchivePath(data / "bundles", target), bytes);
+        ++archived;
+    }
+    archive.Build();
+    const std::string &names = archive.Names();
+    if (!WriteFile(disc / "JYX" / "ZDIR.BIN", archive.Directory()) ||
+        !WriteFile(disc / "JYX" / "NAMES.HOO", std::vector<uint8_t>(names.begin(), names.end()))) {
+        fprintf(stderr, "mkdisc: cannot write the archive directory\n");
+        return 1;
+    }
+    for (int n = 0; n < archive.NumArchives(); ++n)
+        if (!WriteFile(disc / "JYX" / archive.ArchiveName(n), archive.Archive(n))) {
+            fprintf(stderr, "mkdisc: cannot write %s\n", archive.ArchiveName(n).c_str());
+            return 1;
+        }
+    printf("mkdisc: %d files in the archive, disc tree in %s\n", archived, disc.c_str());
+
+    const fs::path iso = build / "disc.iso";
+    if (!HaveXorriso()) {
+        fprintf(stderr, "mkdisc: xorriso is not installed; %s not made\n", iso.c_str());
+        return 0;
+    }
+    const fs::path part = build / "disc.iso.part";
+    fs::remove(part, ec);
+    std::string command = "xorriso -outdev '" + part.string() + "' -blank as_needed -map '" + disc.string() +
+                          "' / > '" + (build / "disc.iso.log").string() + "' 2>&1";
+    if (std::system(command.c_str()) != 0) {
+        fprintf(stderr, "mkdisc: xorriso failed; see %s\n", (build / "disc.iso.log").c_str());
+        return 1;
+    }
+    fs::rename(part, iso, ec);
+    if (ec) {
+        fprintf(stderr, "mkdisc: cannot make %s: %s\n", iso.c_str(), ec.message().c_str());
+        return 1;
+    }
+    printf("mkdisc: %s\n", iso.c_str());
+    return 0;
+}

@@ -1,0 +1,11 @@
+# The normal build makes the sample disc once mkdisc is built: the disc tree
+# in <build>/disc and the image <build>/disc.iso.
+file(GLOB_RECURSE TW_DISC_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/data/*)
+add_custom_command(
+  OUTPUT ${CMAKE_BINARY_DIR}/disc.stamp
+  COMMAND $<TARGET_FILE:mkdisc> ${CMAKE_SOURCE_DIR}/data ${CMAKE_BINARY_DIR}
+  COMMAND ${CMAKE_COMMAND} -E touch ${CMAKE_BINARY_DIR}/disc.stamp
+  DEPENDS mkdisc ${TW_DISC_SOURCES}
+  COMMENT "Building the sample disc"
+  VERBATIM)
+add_custom_target(sample_disc ALL DEPENDS ${CMAKE_BINARY_DIR}/disc.stamp)
