@@ -161,11 +161,17 @@ bool LoadIRXModulesFromBundleFile(const void *data, int size, const char *filena
     bChunkWalker walker(data, size);
     while (bChunk *chunk = walker.Next()) {
         // The header sits on the first 128-byte boundary of the payload,
-        // counted from the bundle's start (which is itself so aligned).
-        int payload = static_cast<int>(chunk->GetData() - start);
+        // counted from the bundle's start (which is itself so aligned). A
+        // chunk after an odd-sized one may be unaligned: fields are copied.
+        int chunkSize;
+        std::memcpy(&chunkSize, reinterpret_cast<const char *>(chunk) + 4, sizeof(chunkSize));
+        int payload = static_cast<int>(reinterpret_cast<const char *>(chunk) - start) + 8;
         int header = ((payload + 127) / 128) * 128;
-        int end = payload + chunk->GetSize();
-        const IRXBundleHeader *h = reinterpret_cast<const IRXBundleHeader *>(start + header);
+        int end = payload + chunkSize;
+        IRXBundleHeader copy;
+        const IRXBundleHeader *h = &copy;
+        if (header + 128 <= end)
+            std::memcpy(&copy, start + header, sizeof(copy));
         if (header + 128 > end || h->IRXSize <= 0 || h->IRXSize > end - header - 128 || h->ArgSize < 0 ||
             h->ArgSize > 96 || strnlen(h->Filename, sizeof(h->Filename)) == sizeof(h->Filename)) {
             bReleasePrintf("ERROR: %s: bad module header in chunk at offset 0x%X\n", filename, payload - 8);
@@ -178,8 +184,8 @@ bool LoadIRXModulesFromBundleFile(const void *data, int size, const char *filena
             ok = false;
             continue;
         }
-        sceSifDmaData dma = {reinterpret_cast<uintptr_t>(h) + 128, reinterpret_cast<uintptr_t>(iop),
-                             h->IRXSize, 0};
+        sceSifDmaData dma = {reinterpret_cast<uintptr_t>(start + header) + 128,
+                             reinterpret_cast<uintptr_t>(iop), h->IRXSize, 0};
         int result = -1;
         if (sceSifSetDma(&dma, 1) != 0)
             result = sceSifLoadModuleBuffer(iop, h->ArgSize, h->Args);
@@ -220,7 +226,7 @@ void LoadStartupIRXModules() {
 void LoadRemainingIRXModules() {
     const char *name = "JYX\\IRX281B.BUN";
     int size = 0;
-    void *data = bGetFile(name, &size, MEMORY_FLAG_TOP);
+    void *data = bGetFile(name, &size, MEMORY_FLAG_TOP | bMemoryAlignmentFlags(128));
     if (!data) {
         bReleasePrintf("ERROR: module bundle \"%s\" cannot be read; no modules loaded from it\n", name);
         return;

@@ -32,7 +32,6 @@ int bMemoryTempHeapPoolNumber = -1;
 const char *pTraceDebugText = nullptr;
 int TraceDebugLine = 0;
 
-long gProbeRegions, gProbeBlocks, gProbeFast, gProbeCalls;
 namespace {
 
 // Raw storage: the pools must work before any static constructor has run.
@@ -272,6 +271,10 @@ int LowestBit(uint64_t v) {
     return __builtin_ctzll(v);
 }
 
+bool Before(const void *a, const void *b) {
+    return reinterpret_cast<uintptr_t>(a) < reinterpret_cast<uintptr_t>(b);
+}
+
 int32_t GroupLargest(const int32_t *g) {
     int32_t m = 0;
     for (int j = 0; j < GROUP; j++)
@@ -321,7 +324,6 @@ int IndexFindLast(FreeBlockIndex &x, int from, int need) {
     int i = from;
     int k = 0;
     for (;;) {
-        gProbeBlocks+=1000000;
         if (i < 0)
             return -1;
         uint32_t m = GroupMask(x.Max[k] + (i & ~(GROUP - 1)), need) & ((2u << (i & (GROUP - 1))) - 1);
@@ -477,7 +479,20 @@ void IndexGone(FreeBlockIndex &x, const void *p) {
 }
 
 // The highest free block that starts below p, or null.
-FreeBlock *IndexBelow(const FreeBlockIndex &x, const void *p) {
+FreeBlock *IndexBelow(bTList<FreeBlock> &list, const FreeBlockIndex &x, const void *p) {
+    // Beyond either end of the list no search is needed.
+    if (list.IsEmpty() || !Before(list.GetHead(), p))
+        return nullptr;
+    if (Before(list.GetTail(), p))
+        return list.GetTail();
+    // A block still marked is still free, and one whose successor lies
+    // above p is p's predecessor.
+    if (FreeBlock *h = x.BelowHint) {
+        Slot hs = SlotOf(x, h);
+        if (Before(h, p) && (x.Starts[hs.Region] >> hs.Bit & 1) && h->GetNext() != list.EndOfList() &&
+            !Before(h->GetNext(), p))
+            return h;
+    }
     Slot s = SlotOf(x, p);
     uint64_t bits = x.Starts[s.Region] & ((1ull << s.Bit) - 1);
     if (bits)
@@ -492,40 +507,37 @@ template <class Fits>
 FreeBlock *IndexFirstFit(bTList<FreeBlock> &list, FreeBlockIndex &x, int need, bool lowest, Fits &fits) {
     // The first blocks from the searched end often fit: try them in order
     // before asking the index.
-    gProbeCalls++;
-    constexpr int WALK = 4;
+    constexpr int WALK = 16;
     FreeBlock *end = list.EndOfList();
     FreeBlock *b = lowest ? list.GetHead() : list.GetTail();
     for (int i = 0; i < WALK; i++, b = lowest ? b->GetNext() : b->GetPrev()) {
         if (b == end)
             return nullptr;
-        if (b->Size >= need && fits(b)) {
-            gProbeFast++;
+        if (b->Size >= need && fits(b))
             return b;
-        }
     }
-    // A region searched in vain gets its exact largest size back.
+    // Nothing before b fits, so the index takes over from b's region. A
+    // region searched in vain gets its exact largest size back.
+    int from = SlotOf(x, b).Region;
     if (lowest) {
-        for (int r = IndexFindFirst(x, 0, need); r >= 0; r = IndexFindFirst(x, r + 1, need)) {
+        for (int r = IndexFindFirst(x, from, need); r >= 0; r = IndexFindFirst(x, r + 1, need)) {
             int32_t largest = 0;
             for (uint64_t bits = x.Starts[r]; bits; bits &= bits - 1) {
-                FreeBlock *b = BlockAt(x, r, LowestBit(bits));
-                if (b->Size >= need && fits(b))
-                    return b;
-                largest = b->Size > largest ? b->Size : largest;
+                FreeBlock *c = BlockAt(x, r, LowestBit(bits));
+                if (c->Size >= need && fits(c))
+                    return c;
+                largest = c->Size > largest ? c->Size : largest;
             }
             x.Max[0][r] = largest;
         }
     } else {
-        for (int r = IndexFindLast(x, x.Regions - 1, need); r >= 0; r = IndexFindLast(x, r - 1, need)) {
-            gProbeRegions++;
+        for (int r = IndexFindLast(x, from, need); r >= 0; r = IndexFindLast(x, r - 1, need)) {
             int32_t largest = 0;
             for (uint64_t bits = x.Starts[r]; bits; bits &= ~(1ull << HighestBit(bits))) {
-                FreeBlock *b = BlockAt(x, r, HighestBit(bits));
-                gProbeBlocks++;
-                if (b->Size >= need && fits(b))
-                    return b;
-                largest = b->Size > largest ? b->Size : largest;
+                FreeBlock *c = BlockAt(x, r, HighestBit(bits));
+                if (c->Size >= need && fits(c))
+                    return c;
+                largest = c->Size > largest ? c->Size : largest;
             }
             x.Max[0][r] = largest;
         }
@@ -538,15 +550,16 @@ FreeBlock *IndexFirstFit(bTList<FreeBlock> &list, FreeBlockIndex &x, int need, b
 int GetAlignmentAdjustTop(uintptr_t address, int alignment, int offset) {
     if (alignment <= 0)
         return 0;
+    // The alignment is a power of two: the mask is the remainder.
     uintptr_t a = static_cast<uintptr_t>(alignment);
-    return static_cast<int>((a - ((address + offset) & (a - 1))) % a);
+    return static_cast<int>((a - ((address + offset) & (a - 1))) & (a - 1));
 }
 
 int GetAlignmentAdjustBottom(uintptr_t address, int alignment, int offset) {
     if (alignment <= 0)
         return 0;
     uintptr_t a = static_cast<uintptr_t>(alignment);
-    return static_cast<int>(((address + offset) & (a - 1)) % a);
+    return static_cast<int>((address + offset) & (a - 1));
 }
 
 // ---- MemoryPool ----
@@ -688,7 +701,8 @@ void MemoryPool::AddFreeMemoryLocked(void *address, int size) {
 
     // Its place in address order: after the highest free block below it.
     FreeBlock *end = FreeBlockList.EndOfList();
-    FreeBlock *prev = IndexBelow(FreeIndex, block);
+    FreeBlock *prev = IndexBelow(FreeBlockList, FreeIndex, block);
+    FreeIndex.BelowHint = prev;
     if (!prev)
         prev = end;
     FreeBlock *next = prev == end ? FreeBlockList.GetHead() : prev->GetNext();

@@ -68,6 +68,9 @@ struct FreeBlockIndex {
     int OccupiedLevels;
     uint64_t *Occupied[MAX_LEVELS];
     int OccupiedWords[MAX_LEVELS];
+    // The block found below the last range freed: the next free often
+    // lands beside the same one.
+    FreeBlock *BelowHint;
     void *Map;
     size_t MapBytes;
 };

@@ -315,3 +315,31 @@ TEST_F(LiveLinkTest, AttributesAndLengths) {
 }
 
 } // namespace
+
+namespace {
+
+// Random replacement texts: every one is applied or refused, none reaches
+// outside the value, its extra data or the text.
+TEST_F(LiveLinkTest, RandomReplacementTextsStayInBounds) {
+    const char alphabet[] = "[]:,@&0123456789abcdefxyz";
+    const char *attributes[] = {"power", "mass", "gears", "speeds"};
+    uint32_t x = 99;
+    for (int round = 0; round < 400; ++round) {
+        EditSpecifier spec = Spec(round % 2 ? "base" : "default", attributes[round % 4], round % 3);
+        EditRecord r(&spec);
+        for (int k = 0; k < 4; ++k) {
+            std::string text = (round & 1) ? ":" : "=";
+            x = x * 1103515245u + 12345u;
+            const int length = static_cast<int>((x >> 16) % 40);
+            for (int i = 0; i < length; ++i) {
+                x = x * 1103515245u + 12345u;
+                text += alphabet[(x >> 16) % (sizeof(alphabet) - 1)];
+            }
+            const EDecodeResult result = r.Process(text.c_str());
+            EXPECT_LE(static_cast<int>(result), static_cast<int>(kDecodeFailedToSetAttributeLength));
+        }
+        r.Revert(kReplaceData);
+    }
+}
+
+} // namespace

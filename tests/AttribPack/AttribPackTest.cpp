@@ -1,5 +1,6 @@
 #include "Misc/AttribAllocator.hpp"
 #include "Misc/AttribAsset.hpp"
+#include "Misc/bFile.hpp"
 
 #include "AttribSys/AttribHash.hpp"
 #include "AttribSys/AttribInstance.hpp"
@@ -7,6 +8,7 @@
 #include "Math/Table.hpp"
 #include "Nokra/bChunk.hpp"
 #include "Nokra/bMemory.hpp"
+#include "Nokra/bSharedString.hpp"
 #include "tools/lib/VaultPackWriter.hpp"
 
 #include <cstring>
@@ -432,6 +434,74 @@ TEST(AttribAllocators, DefaultAllocatorServesFromItsHeap) {
     IAttribAllocator *previous = AttribAlloc::OverrideAllocator(&high);
     EXPECT_EQ(previous, a);
     EXPECT_EQ(AttribAlloc::OverrideAllocator(previous), &high);
+}
+
+} // namespace
+
+namespace {
+
+// A memory-file image holding one file, the way start-up's memory files serve reads.
+void *MemoryFileWith(const char *name, const std::vector<uint8_t> &bytes, int &size) {
+    const int dataAt = 64;
+    size = dataAt + static_cast<int>(bytes.size());
+    auto *image = static_cast<uint8_t *>(bMalloc(size, bMemoryAlignmentFlags(64)));
+    std::memset(image, 0, dataAt);
+    auto *header = reinterpret_cast<MemoryFileHeader *>(image);
+    header->NumFileEntries = 1;
+    MemoryFileEntry &e = header->Entries()[0];
+    e.Hash = bFileGetFilenameHash(name);
+    e.Offset = dataAt;
+    e.FileSize = e.MemorySize = static_cast<int32_t>(bytes.size());
+    std::memcpy(image + dataAt, bytes.data(), bytes.size());
+    return image;
+}
+
+TEST_F(AttribPackTest, CarsAndFrontEndPacksAreReadByName) {
+    // Opened files keep their names in the shared string pool.
+    if (!gSharedStringPool.StringTable)
+        bInitSharedStringPool(64 * 1024);
+    const std::vector<uint8_t> db = Pack({kDbVault});
+    void *dbPack = ArenaCopy(db);
+    void *dbData = nullptr;
+    gDatabaseVault = InitializeSingleAttributeVault(dbPack, Size(db), "db", &dbData, 0, true);
+    ASSERT_NE(gDatabaseVault, nullptr);
+    bFree(dbPack);
+
+    int carsSize = 0;
+    void *cars = MemoryFileWith("GLOBAL\\cars_vault.BIN", Pack({kCarsVault}), carsSize);
+    ASSERT_TRUE(AddMemoryFile(cars, carsSize, "cars memory file"));
+    int feSize = 0;
+    void *fe = MemoryFileWith("GLOBAL\\FE_ATTRIB.BIN", Pack({kFrontEndVault}), feSize);
+    ASSERT_TRUE(AddMemoryFile(fe, feSize, "front-end memory file"));
+
+    LoadCarsVault();
+    ASSERT_NE(sCarsVault, nullptr);
+    EXPECT_NE(sCarsVaultData, nullptr);
+    EXPECT_NE(Attrib::FindCollection(StringToKey("car"), StringToKey("race")), nullptr);
+    Attrib::Vault *same = sCarsVault;
+    LoadCarsVault();
+    EXPECT_EQ(sCarsVault, same);
+
+    FEVaultLoadedCallback previous = SetFEVaultLoadCallback(CountCallback);
+    gCallbackCalls = 0;
+    LoadFrontEndVault(true, false, false);
+    ASSERT_NE(sFrontEndVault, nullptr);
+    EXPECT_TRUE(sFrontEndVaultHigh);
+    EXPECT_NE(sFrontEndVaultData, nullptr);
+    EXPECT_EQ(gCallbackCalls, 1);
+    EXPECT_TRUE(gCallbackLast);
+    UnloadFrontEndVault();
+    SetFEVaultLoadCallback(previous);
+
+    RemoveMemoryFile(fe);
+    RemoveMemoryFile(cars);
+    bFree(fe);
+    bFree(cars);
+    UnloadPackVault(sCarsVault, "cars");
+    bFree(sCarsVaultData);
+    sCarsVaultData = nullptr;
+    UnloadPackVault(gDatabaseVault, "db");
+    bFree(dbData);
 }
 
 } // namespace

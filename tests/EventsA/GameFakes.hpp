@@ -47,7 +47,9 @@ public:
     uint32_t GetWorldID() const override { return mWorldID; }
     const Attrib::Collection *GetAttributes() const override { return nullptr; }
     UCOM::Object *GetEntity() const override { return mEntity; }
-    void ProcessStimulus(uint32_t s) override { mLog.push_back("ProcessStimulus(" + std::to_string(s) + ")"); }
+    void ProcessStimulus(uint32_t s) override {
+        mLog.push_back("ProcessStimulus(" + std::to_string(s) + ")");
+    }
     HCAUSE GetCausality() const override { return mCause; }
     void GetLinearVelocity(UMath::Vector3 &v) const override { v = mVelocity; }
 
@@ -114,6 +116,9 @@ public:
     void CommitBehaviorOverrides() override { mLog.push_back("CommitBehaviorOverrides"); }
     const Attrib::Instance &GetVehicleAttributes() const override { return mAttributes; }
     void Activate() override { mLog.push_back("Activate"); }
+    void SetAnimating(bool a) override { mLog.push_back("SetAnimating(" + std::to_string(a) + ")"); }
+    void GlareOn(uint32_t l) override { mLog.push_back("GlareOn(" + std::to_string(l) + ")"); }
+    void GlareOff(uint32_t l) override { mLog.push_back("GlareOff(" + std::to_string(l) + ")"); }
     void SetUseDragStagingCamera(bool u) override {
         mLog.push_back("SetUseDragStagingCamera(" + std::to_string(u) + ")");
     }
@@ -190,7 +195,9 @@ public:
 class Avoidable : public AI::IAvoidable {
 public:
     Avoidable(UCOM::Object *o, Log &log, const char *who) : AI::IAvoidable(o), mLog(log), mWho(who) {}
-    void MakeAIAvoidable(bool a) override { mLog.push_back(mWho + ".MakeAIAvoidable(" + std::to_string(a) + ")"); }
+    void MakeAIAvoidable(bool a) override {
+        mLog.push_back(mWho + ".MakeAIAvoidable(" + std::to_string(a) + ")");
+    }
     Log &mLog;
     std::string mWho;
 };
@@ -257,9 +264,13 @@ public:
 class Hud : public IHud {
 public:
     Hud(UCOM::Object *o, Log &log) : IHud(o), mLog(log) {}
-    void FadeAllForSpeedBreaker(bool f) override { mLog.push_back("FadeAllForSpeedBreaker(" + std::to_string(f) + ")"); }
+    void FadeAllForSpeedBreaker(bool f) override {
+        mLog.push_back("FadeAllForSpeedBreaker(" + std::to_string(f) + ")");
+    }
     void FadeAll(bool f) override { mLog.push_back("FadeAll(" + std::to_string(f) + ")"); }
     void StartNewMode(IPlayer *) override { mLog.push_back("StartNewMode"); }
+    bool IsLoading() const override { return mLoading > 0 ? (--mLoading, true) : false; }
+    mutable int mLoading = 0;
     Log &mLog;
 };
 
@@ -272,7 +283,8 @@ struct Display : UCOM::Object {
 
 class Player : public IPlayer {
 public:
-    Player(UCOM::Object *o, Log &log, bool local, int settings) : IPlayer(o), mLog(log), mLocal(local), mSettings(settings) {
+    Player(UCOM::Object *o, Log &log, bool local, int settings)
+        : IPlayer(o), mLog(log), mLocal(local), mSettings(settings) {
         AddToList(local ? PLAYER_LOCAL : PLAYER_REMOTE);
     }
     ISimable *GetSimable() const override { return mSimable; }
@@ -317,7 +329,9 @@ public:
     ISimable *GetSimable() const override { return mSimable; }
     bool IsHidden() const override { return mHidden; }
     void HideModel() override { mLog.push_back("HideModel"); }
-    void HidePart(const UCrc32 &p) override { mLog.push_back("HidePart(" + std::to_string(p.GetValue()) + ")"); }
+    void HidePart(const UCrc32 &p) override {
+        mLog.push_back("HidePart(" + std::to_string(p.GetValue()) + ")");
+    }
     void GetTransform(UMath::Matrix4 &m) const override { m = mTransform; }
     const CollisionGeometry::Bounds *GetCollisionGeometry() const override { return mBounds; }
     const Attrib::Collection *GetAttributes() const override { return nullptr; }
@@ -325,18 +339,20 @@ public:
     void GetAngularVelocity(UMath::Vector3 &v) const override { v = UMath::Vector3(4, 5, 6); }
     IModel *GetChildModel(UCrc32 name) const override { return name == mChildName ? mChild : nullptr; }
     IModel *SpawnModel(UCrc32 part, UCrc32 cname, UCrc32 attributes) override {
-        mLog.push_back("SpawnModel(" + std::to_string(part.GetValue()) + "," + std::to_string(cname.GetValue()) +
-                       "," + std::to_string(attributes.GetValue()) + ")");
+        mLog.push_back("SpawnModel(" + std::to_string(part.GetValue()) + "," +
+                       std::to_string(cname.GetValue()) + "," + std::to_string(attributes.GetValue()) + ")");
         return mSpawn;
     }
     void ReleaseModel() override { mLog.push_back("ReleaseModel"); }
     bool IsPartVisible(const UCrc32 &) const override { return mPartVisible; }
-    void PlayEffect(UCrc32 id, const Attrib::Collection *effect, const UMath::Vector3 &p, const UMath::Vector3 &m,
-                    bool tracking) override {
-        mLog.push_back("PlayEffect(" + std::to_string(id.GetValue()) + "," + (effect ? "fx" : "null") + "," + V(p) +
-                       "," + V(m) + "," + std::to_string(tracking) + ")");
+    void PlayEffect(UCrc32 id, const Attrib::Collection *effect, const UMath::Vector3 &p,
+                    const UMath::Vector3 &m, bool tracking) override {
+        mLog.push_back("PlayEffect(" + std::to_string(id.GetValue()) + "," + (effect ? "fx" : "null") + "," +
+                       V(p) + "," + V(m) + "," + std::to_string(tracking) + ")");
     }
-    void StopEffect(UCrc32 id) override { mLog.push_back("StopEffect(" + std::to_string(id.GetValue()) + ")"); }
+    void StopEffect(UCrc32 id) override {
+        mLog.push_back("StopEffect(" + std::to_string(id.GetValue()) + ")");
+    }
     void StopEffects() override { mLog.push_back("StopEffects"); }
     Log &mLog;
     uint32_t mWorldID = 0;
@@ -365,7 +381,9 @@ public:
     StaticBlob &Fl(float v) { return Put(&v, 4); }
     StaticBlob &B(uint8_t v) { return Put(&v, 1); }
     StaticBlob &H(uint16_t v) { return Put(&v, 2); }
-    const EventSys::StaticData *Data() const { return reinterpret_cast<const EventSys::StaticData *>(mWords.data()); }
+    const EventSys::StaticData *Data() const {
+        return reinterpret_cast<const EventSys::StaticData *>(mWords.data());
+    }
     size_t Size() const { return mBytes; }
 
 private:

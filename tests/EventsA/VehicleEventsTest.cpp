@@ -68,23 +68,33 @@ struct DataCase {
 TEST_F(VehicleEvents, AuthoredOrdersReachTheCarsParts) {
     const std::vector<DataCase> cases = {
         {"stop", [] { return std::move(StaticBlob(EForceCarStop::kEventID).I(0)); }, {"ForceStopOn(1)"}},
-        {"stop instantly", [] { return std::move(StaticBlob(EForceCarStop::kEventID).I(5)); }, {"ForceStopOn(3)"}},
+        {"stop instantly",
+         [] { return std::move(StaticBlob(EForceCarStop::kEventID).I(5)); },
+         {"ForceStopOn(3)"}},
         {"end stop", [] { return std::move(StaticBlob(EEndCarStop::kEventID).I(1)); }, {"ForceStopOff(3)"}},
-        {"modeling on", [] { return std::move(StaticBlob(EEnableModeling::kEventID).I(1)); }, {"EnableModeling"}},
-        {"modeling off", [] { return std::move(StaticBlob(EEnableModeling::kEventID).I(0)); }, {"DisableModeling"}},
+        {"modeling on",
+         [] { return std::move(StaticBlob(EEnableModeling::kEventID).I(1)); },
+         {"EnableModeling"}},
+        {"modeling off",
+         [] { return std::move(StaticBlob(EEnableModeling::kEventID).I(0)); },
+         {"DisableModeling"}},
         {"destroy", [] { return StaticBlob(EDestroyVehicle::kEventID); }, {"Destroy"}},
         {"road block", [] { return StaticBlob(EDisablePursuitVehicle::kEventID); }, {"StartRoadBlock"}},
         {"brake lights",
          [] { return std::move(StaticBlob(EDamageLights::kEventID).U(Hash32("LIGHT_BRAKELIGHTS").Value)); },
          {"DamageLight(56,1)"}},
-        {"cop lights", [] { return std::move(StaticBlob(EDamageLights::kEventID).U(Hash32("LIGHT_COPS").Value)); },
+        {"cop lights",
+         [] { return std::move(StaticBlob(EDamageLights::kEventID).U(Hash32("LIGHT_COPS").Value)); },
          {"DamageLight(28672,1)"}},
-        {"unknown light", [] { return std::move(StaticBlob(EDamageLights::kEventID).U(Hash32("NO_LIGHT").Value)); },
+        {"unknown light",
+         [] { return std::move(StaticBlob(EDamageLights::kEventID).U(Hash32("NO_LIGHT").Value)); },
          {}},
-        {"push world", [] { return std::move(StaticBlob(EAccelerate::kEventID).Fl(1).Fl(2).Fl(3).I(0).I(0)); },
+        {"push world",
+         [] { return std::move(StaticBlob(EAccelerate::kEventID).Fl(1).Fl(2).Fl(3).I(0).I(0)); },
          {"ResolveForce(1000,2000,3000)"}},
         // The object's frame wins over the trigger's.
-        {"push local", [] { return std::move(StaticBlob(EAccelerate::kEventID).Fl(1).Fl(2).Fl(3).I(1).I(1)); },
+        {"push local",
+         [] { return std::move(StaticBlob(EAccelerate::kEventID).Fl(1).Fl(2).Fl(3).I(1).I(1)); },
          {"ResolveForce(3000,2000,-1000)"}},
     };
     for (const DataCase &c : cases) {
@@ -160,8 +170,9 @@ TEST_F(VehicleEvents, AIPhysicsHandOver) {
     mLog.clear();
     EEnableAIPhysics::Create(car.Handle(), 12.5f, 1);
     EventSys::Flush(0);
-    EXPECT_EQ(mLog, (Log{"SetBehaviorOverride(0," + std::to_string(stringhash32("ChassisHuman")) + ")",
-                         "CommitBehaviorOverrides", "Chassis::MatchSpeed(12.5)", "Engine::MatchSpeed(12.5)"}));
+    EXPECT_EQ(mLog,
+              (Log{"SetBehaviorOverride(0," + std::to_string(stringhash32("ChassisHuman")) + ")",
+                   "CommitBehaviorOverrides", "Chassis::MatchSpeed(12.5)", "Engine::MatchSpeed(12.5)"}));
     mLog.clear();
     EEnableAIPhysics::Create(car.Handle(), 3.0f, 0);
     EventSys::Flush(0);
@@ -261,7 +272,8 @@ template <class M> struct Catch {
     static Catch *sSelf;
     explicit Catch(const char *port) {
         sSelf = this;
-        mHandle = Zodeze::StaticHandler<M>([](const M &m) { sSelf->mGot.push_back(m); })._AddToPort(Hash32(port));
+        mHandle =
+            Zodeze::StaticHandler<M>([](const M &m) { sSelf->mGot.push_back(m); })._AddToPort(Hash32(port));
     }
     ~Catch() { Zodeze::Handler::Destroy(mHandle); }
 };
@@ -307,7 +319,8 @@ TEST_F(VehicleEvents, VehicleDestroyedForLocalAndRemotePlayers) {
     EXPECT_TRUE(gameplay.mGot.empty());
     EVehicleDestroyed::Create(mine.Handle());
     EventSys::Flush(0);
-    EXPECT_EQ(mLog, (Log{"ToggleGameBreaker", "TotalVehicle", "BlockInput(1)", "UpdateAdaptiveDifficulty(1)"}));
+    EXPECT_EQ(mLog,
+              (Log{"ToggleGameBreaker", "TotalVehicle", "BlockInput(1)", "UpdateAdaptiveDifficulty(1)"}));
     ASSERT_EQ(gameplay.mGot.size(), 1u);
     EXPECT_EQ(gameplay.mGot[0].fRacer, mine.Handle());
 }
@@ -409,7 +422,8 @@ TEST_F(VehicleEvents, ResetsOfThePlayersCar) {
     ESetPlayerCarReset::Create(1, &trigger);
     ESetPlayerCarReset::Create(1, nullptr);
     EventSys::Flush(0);
-    EXPECT_EQ(mLog, (Log{"ResetVehicle(0)", "SetResetPosition(10,2,30)(0,0,1)", "SetResetPosition(5,7,7)(1,0,0)"}));
+    EXPECT_EQ(mLog,
+              (Log{"ResetVehicle(0)", "SetResetPosition(10,2,30)(0,0,1)", "SetResetPosition(5,7,7)(1,0,0)"}));
 }
 
 TEST_F(VehicleEvents, VehicleResetLeavesTheGameBreaker) {

@@ -50,7 +50,8 @@ collection simsurface asphalt
 struct PartBounds {
     CollisionGeometry::Collection *mCollection;
     CollisionGeometry::Bounds *mRoot;
-    explicit PartBounds(uint32_t partName, int16_t x, int16_t y, int16_t z, int16_t qz = 0, int16_t qw = 32767) {
+    explicit PartBounds(uint32_t partName, int16_t x, int16_t y, int16_t z, int16_t qz = 0,
+                        int16_t qw = 32767) {
         size_t size = sizeof(CollisionGeometry::Collection) + 2 * sizeof(CollisionGeometry::Bounds);
         mCollection = static_cast<CollisionGeometry::Collection *>(bMalloc(static_cast<int>(size), 0));
         std::memset(static_cast<void *>(mCollection), 0, size);
@@ -116,13 +117,20 @@ TEST_F(EffectEvents, PlayObjectEffectPlacementAndIntensity) {
         Log expected;
     };
     std::vector<Case> cases;
-    cases.push_back({"clamped high", Play(spark, 0, 3.0f, id, 0, 0), false, {"PlayEffect(119,fx,(10,0,0),(0,1,0),0)"}});
-    cases.push_back({"clamped low", Play(spark, 0, -1.0f, id, 0, 0), false, {"PlayEffect(119,fx,(10,0,0),(0,0,0),0)"}});
+    cases.push_back(
+        {"clamped high", Play(spark, 0, 3.0f, id, 0, 0), false, {"PlayEffect(119,fx,(10,0,0),(0,1,0),0)"}});
+    cases.push_back(
+        {"clamped low", Play(spark, 0, -1.0f, id, 0, 0), false, {"PlayEffect(119,fx,(10,0,0),(0,0,0),0)"}});
     cases.push_back({"hidden", Play(spark, 0, 1.0f, id, 0, 0), true, {}});
-    cases.push_back({"hidden allowed", Play(spark, 0, 1.0f, id, 0, 1), true, {"PlayEffect(119,fx,(10,0,0),(0,1,0),0)"}});
-    cases.push_back({"at a part", Play(spark, Hash32("wheel").Value, 0.5f, id, 0, 0), false,
+    cases.push_back(
+        {"hidden allowed", Play(spark, 0, 1.0f, id, 0, 1), true, {"PlayEffect(119,fx,(10,0,0),(0,1,0),0)"}});
+    cases.push_back({"at a part",
+                     Play(spark, Hash32("wheel").Value, 0.5f, id, 0, 0),
+                     false,
                      {"PlayEffect(119,fx,(11,0.5,0),(0,0.5,0),0)"}});
-    cases.push_back({"tracking in model frame", Play(spark, Hash32("wheel").Value, 1.0f, id, 1, 0), false,
+    cases.push_back({"tracking in model frame",
+                     Play(spark, Hash32("wheel").Value, 1.0f, id, 1, 0),
+                     false,
                      {"PlayEffect(119,fx,(1,0.5,0),(0,1,0),1)"}});
     cases.push_back({"unknown part", Play(spark, Hash32("door").Value, 1.0f, id, 0, 0), false, {}});
     cases.push_back({"unknown effect", Play(Hash32("smoke").Value, 0, 1.0f, id, 0, 0), false, {}});
@@ -161,7 +169,8 @@ template <class M> struct Catch {
     static Catch *sSelf;
     explicit Catch(const char *port) {
         sSelf = this;
-        mHandle = Zodeze::StaticHandler<M>([](const M &m) { sSelf->mGot.push_back(m); })._AddToPort(Hash32(port));
+        mHandle =
+            Zodeze::StaticHandler<M>([](const M &m) { sSelf->mGot.push_back(m); })._AddToPort(Hash32(port));
     }
     ~Catch() { Zodeze::Handler::Destroy(mHandle); }
 };
@@ -244,7 +253,8 @@ ISimable *MakeExplosion(Sim::Param p) {
 }
 
 TEST_F(EffectEvents, ExplosionsCheckTheirGrowthAndChooseTargets) {
-    UCOM::Factory<Sim::Param, ISimable, UCrc32>::Prototype proto(UCrc32(stringhash32("Explosion")), &MakeExplosion);
+    UCOM::Factory<Sim::Param, ISimable, UCrc32>::Prototype proto(UCrc32(stringhash32("Explosion")),
+                                                                 &MakeExplosion);
     ModelObject m(mLog);
     m.mModel.mTransform.v3 = UMath::Vector4(1, 2, 3, 1);
     PartBounds bounds(Hash32("tank").Value, 0, 2000, 0);
@@ -319,7 +329,9 @@ TEST_F(EffectEvents, ExplosionsCheckTheirGrowthAndChooseTargets) {
 
 // A physical prop made by the "Smackable" factory.
 struct Prop : UCOM::Object {
-    explicit Prop(Log &log) : mSimable(this, log), mBody(this, log), mBoundable(this) { mSimable.mBody = &mBody; }
+    explicit Prop(Log &log) : mSimable(this, log), mBody(this, log), mBoundable(this) {
+        mSimable.mBody = &mBody;
+    }
     Simable mSimable;
     Body mBody;
     CollisionGeometry::IBoundable mBoundable;
@@ -360,11 +372,12 @@ protected:
         gProps.clear();
         EffectEvents::TearDown();
     }
-    UCOM::Factory<Sim::Param, ISimable, UCrc32>::Prototype mProto{UCrc32(stringhash32("Smackable")), &MakeSmackable};
+    UCOM::Factory<Sim::Param, ISimable, UCrc32>::Prototype mProto{UCrc32(stringhash32("Smackable")),
+                                                                  &MakeSmackable};
 };
 
-StaticBlob Fragment(uint32_t allowDupes, float inherit, uint8_t hideParent, uint8_t hidePart, uint8_t noPhysics,
-                    uint8_t disableNode, uint32_t joint) {
+StaticBlob Fragment(uint32_t allowDupes, float inherit, uint8_t hideParent, uint8_t hidePart,
+                    uint8_t noPhysics, uint8_t disableNode, uint32_t joint) {
     return std::move(StaticBlob(ESpawnFragment::kEventID)
                          .U(Hash32("door").Value)
                          .U(Hash32("door_c").Value)
@@ -399,7 +412,8 @@ TEST_F(SpawnEvents, FragmentBreaksAPartOff) {
     mLog.clear();
     FireAndRun(Fragment(0, 2.0f, 0, 1, 0, 1, Hash32("hinge").Value), d);
     const std::string spawn = "SpawnModel(" + std::to_string(Hash32("door").Value) + "," +
-                              std::to_string(Hash32("door_c").Value) + "," + std::to_string(Hash32("door_a").Value) + ")";
+                              std::to_string(Hash32("door_c").Value) + "," +
+                              std::to_string(Hash32("door_a").Value) + ")";
     EXPECT_EQ(mLog, (Log{spawn, "HidePart(" + std::to_string(Hash32("door").Value) + ")",
                          "EnableCollisionGeometries(" + std::to_string(Hash32("door_c").Value) + ",0)",
                          "SetLinearVelocity(2,0,0)", "SetAngularVelocity(0,4,0)"}));

@@ -62,7 +62,8 @@ template <class M> struct Catch {
     static Catch *sSelf;
     explicit Catch(const char *port) {
         sSelf = this;
-        mHandle = Zodeze::StaticHandler<M>([](const M &m) { sSelf->mGot.push_back(m); })._AddToPort(Hash32(port));
+        mHandle =
+            Zodeze::StaticHandler<M>([](const M &m) { sSelf->mGot.push_back(m); })._AddToPort(Hash32(port));
     }
     ~Catch() { Zodeze::Handler::Destroy(mHandle); }
 };
@@ -199,8 +200,10 @@ TEST_F(WorldEvents, CollisionGoesToListenersAndTheOneCause) {
         Log expected;
     };
     HCAUSE c = cause.GetInstanceHandle();
-    std::string ab = "OnCausedCollision(" + std::to_string(a.Handle()) + "," + std::to_string(b.Handle()) + ")";
-    std::string ba = "OnCausedCollision(" + std::to_string(b.Handle()) + "," + std::to_string(a.Handle()) + ")";
+    std::string ab =
+        "OnCausedCollision(" + std::to_string(a.Handle()) + "," + std::to_string(b.Handle()) + ")";
+    std::string ba =
+        "OnCausedCollision(" + std::to_string(b.Handle()) + "," + std::to_string(a.Handle()) + ")";
     const std::vector<Case> cases = {
         {"A unregistered", a.Handle() + 500, c, 0, 1, {}},
         {"no cause", a.Handle(), 0, 0, 1, {"A.OnCollision", "B.OnCollision"}},
@@ -264,10 +267,10 @@ struct ZoneRun {
 
 TEST_F(WorldEvents, DynamicRegionSwitchesEveryZoneAtThePoint) {
     ZoneRun run;
-    run.Add(TRACK_PATH_ZONE_DYNAMIC, 0, -10, 10, 0);   // contains (5, -5)
-    run.Add(TRACK_PATH_ZONE_HIGHWAY, 0, -10, 10, 0);   // other type
-    run.Add(TRACK_PATH_ZONE_DYNAMIC, 4, -6, 6, -4);    // contains it too
-    run.Add(TRACK_PATH_ZONE_DYNAMIC, 20, 20, 30, 30);  // elsewhere
+    run.Add(TRACK_PATH_ZONE_DYNAMIC, 0, -10, 10, 0);  // contains (5, -5)
+    run.Add(TRACK_PATH_ZONE_HIGHWAY, 0, -10, 10, 0);  // other type
+    run.Add(TRACK_PATH_ZONE_DYNAMIC, 4, -6, 6, -4);   // contains it too
+    run.Add(TRACK_PATH_ZONE_DYNAMIC, 20, 20, 30, 30); // elsewhere
     ASSERT_TRUE(TheTrackPathManager.SetZones(run.Zone(0), static_cast<int>(run.mBytes.size())));
     // Simulation (5, 0, 5) is (5, -5) on the track plane.
     EventSys::DynamicData d{};
@@ -410,7 +413,8 @@ TEST_F(WorldEvents, RandomTriggerPicksByCumulativeChance) {
     // No chance at all: nothing fires.
     mLog.clear();
     for (int i = 0; i < 8; ++i)
-        EFireRandomTrigger::Create(&t.mTrigger, -1, &t.mTrigger, 0, &t.mTrigger, 0, &t.mTrigger, 0, car.Handle());
+        EFireRandomTrigger::Create(&t.mTrigger, -1, &t.mTrigger, 0, &t.mTrigger, 0, &t.mTrigger, 0,
+                                   car.Handle());
     EventSys::Flush(0);
     EXPECT_TRUE(mLog.empty());
 }
@@ -419,7 +423,8 @@ struct TriggerLog : GTrigger {
     Log &mLog;
     TriggerLog(uint32_t key, Log &log) : GTrigger(key), mLog(log) {}
     void NotifySimableTrigger(ISimable *s, int stimulus) override {
-        mLog.push_back("Notify(" + std::to_string(s->GetInstanceHandle()) + "," + std::to_string(stimulus) + ")");
+        mLog.push_back("Notify(" + std::to_string(s->GetInstanceHandle()) + "," + std::to_string(stimulus) +
+                       ")");
     }
 };
 
@@ -493,9 +498,9 @@ TEST_F(WorldEvents, AudioProbeReportsBarriersAhead) {
         std::vector<int> players;
     };
     const std::vector<Case> cases = {
-        {9, 9, {}},          // probe 3.6: too short
-        {60, 20, {0}},       // 20 reaches the wall, 8 does not
-        {100, 30, {0, 1}},   // 20 (capped) and 12
+        {9, 9, {}},        // probe 3.6: too short
+        {60, 20, {0}},     // 20 reaches the wall, 8 does not
+        {100, 30, {0, 1}}, // 20 (capped) and 12
     };
     for (const Case &c : cases) {
         front.mGot.clear();

@@ -52,11 +52,11 @@ using EventSys::Hash32;
 
 struct Flasher : IGenericMessage {
     Flasher(UCOM::Object *o, Log &log, int who) : IGenericMessage(o), mLog(log), mWho(who) {}
-    void RequestGenericMessage(const char *text, unsigned int icon, unsigned int script, int mode, int placement,
-                               int priority) override {
+    void RequestGenericMessage(const char *text, unsigned int icon, unsigned int script, int mode,
+                               int placement, int priority) override {
         mLog.push_back(std::to_string(mWho) + ":Flash(" + text + "," + std::to_string(icon) + "," +
-                       std::to_string(script) + "," + std::to_string(mode) + "," + std::to_string(placement) + "," +
-                       std::to_string(priority) + ")");
+                       std::to_string(script) + "," + std::to_string(mode) + "," + std::to_string(placement) +
+                       "," + std::to_string(priority) + ")");
     }
     void HideLoopingGenericMessage(int placement, int priority) override {
         mLog.push_back(std::to_string(mWho) + ":HideLooping(" + std::to_string(placement) + "," +
@@ -228,18 +228,29 @@ TEST_F(HudEvents, DisplayOrdersFromCodeAndData) {
     const std::vector<Case> cases = {
         {"fade off view 1", [] { EHudFadeOff::Create(1); }, {"FadeAll(1)"}},
         {"fade on view 0", [] { EHudFadeOn::Create(0); }, {"FadeAll(0)"}},
-        {"to black", [] { FireAndRun(std::move(StaticBlob(EHudFadeToBlackOn::kEventID).I(1)), {}); },
+        {"to black",
+         [] { FireAndRun(std::move(StaticBlob(EHudFadeToBlackOn::kEventID).I(1)), {}); },
          {"BeginFadeToBlack"}},
-        {"from black", [] { FireAndRun(std::move(StaticBlob(EHudFadeToBlackOff::kEventID).I(1)), {}); },
+        {"from black",
+         [] { FireAndRun(std::move(StaticBlob(EHudFadeToBlackOff::kEventID).I(1)), {}); },
          {"EndFadeToBlack"}},
-        {"refresh", [] { FireAndRun(StaticBlob(ERefreshHud::kEventID), {}); }, {"StartNewMode", "StartNewMode"}},
-        {"reload", [] { FireAndRun(StaticBlob(EReloadHud::kEventID), {}); }, {"ResetHudType(0)", "ResetHudType(1)"}},
-        {"countdown", [] { FireAndRun(std::move(StaticBlob(EShowRaceCountdown::kEventID).U(1)), {}); },
+        {"refresh",
+         [] { FireAndRun(StaticBlob(ERefreshHud::kEventID), {}); },
+         {"StartNewMode", "StartNewMode"}},
+        {"reload",
+         [] { FireAndRun(StaticBlob(EReloadHud::kEventID), {}); },
+         {"ResetHudType(0)", "ResetHudType(1)"}},
+        {"countdown",
+         [] { FireAndRun(std::move(StaticBlob(EShowRaceCountdown::kEventID).U(1)), {}); },
          {"BeginCountdown(1)", "BeginCountdown(1)"}},
-        {"time extension", [second] { EShowTimeExtension::Create(second, 5.5f); },
+        {"time extension",
+         [second] { EShowTimeExtension::Create(second, 5.5f); },
          {"RequestTimeExtensionMessage(5.5)"}},
-        {"no wingman meter", [] { FireAndRun(std::move(StaticBlob(EPulseWingmanMeter::kEventID).I(1)), {}); }, {}},
-        {"gps lost", [] { EGPSLost::Create(1); },
+        {"no wingman meter",
+         [] { FireAndRun(std::move(StaticBlob(EPulseWingmanMeter::kEventID).I(1)), {}); },
+         {}},
+        {"gps lost",
+         [] { EGPSLost::Create(1); },
          {"0:Flash(HUD_GPS_CONNECTION_LOST_RECONNECTING,0," + std::to_string(0x5230FAF6) + ",1,1,2)"}},
     };
     for (const Case &c : cases) {
@@ -254,14 +265,16 @@ TEST_F(HudEvents, DisplayOrdersFromCodeAndData) {
 TEST_F(HudEvents, CountdownEndsTheLoadingScreen) {
     FireAndRun(std::move(StaticBlob(EShowRaceCountdown::kEventID).U(0)), {});
     EventSys::FireEvent(StaticBlob(EShowRaceCountdown::kEventID).U(0).Data(), nullptr, false);
-    EXPECT_EQ(EventTest::FlushRecorded(0), (std::vector<std::string>{"EShowRaceCountdown", "ELoadingScreenOff"}));
+    EXPECT_EQ(EventTest::FlushRecorded(0),
+              (std::vector<std::string>{"EShowRaceCountdown", "ELoadingScreenOff"}));
 }
 
 struct FrontEnd : FEManager {
     Log &mLog;
     explicit FrontEnd(Log &log) : mLog(log) {}
     void OnPauseRequest(int r, bool f, int p) override {
-        mLog.push_back("OnPauseRequest(" + std::to_string(r) + "," + std::to_string(f) + "," + std::to_string(p) + ")");
+        mLog.push_back("OnPauseRequest(" + std::to_string(r) + "," + std::to_string(f) + "," +
+                       std::to_string(p) + ")");
     }
     void OnSpectatorModeRequest(int r, bool f, int m) override {
         mLog.push_back("OnSpectatorModeRequest(" + std::to_string(r) + "," + std::to_string(f) + "," +
@@ -288,13 +301,13 @@ TEST_F(HudEvents, ResultsAndSpectatorRequestsFollowSplitScreen) {
                          "OnSpectatorModeRequest(1,1,0)", "TeardownPostRace"}));
 }
 
-TEST_F(HudEvents, TotalledAnimPostsTheReplayFlasher) {
-    FireAndRun(StaticBlob(EShowTotalledAnim::kEventID), {});
+TEST_F(HudEvents, TotalledAnimShowsTheReplayFlasher) {
+    FENISFlasher::mCurrentState = 0;
+    FENISFlasher::mPackageIsLoading = 1; // the package is on its way: only the kind changes
     EShowTotalledAnim::Create();
-    ASSERT_TRUE(EventSys::Pop(0));
-    auto *next = reinterpret_cast<EventSys::Event *>(EventTest::Q(0).mDeletionPoint);
-    ASSERT_STREQ(next->GetEventName(), "ENISFlasherOn");
-    EXPECT_EQ(static_cast<ENISFlasherOn *>(next)->fIsIntroFlasher, 14);
+    EXPECT_EQ(FENISFlasher::mCurrentState, 4);
+    EXPECT_EQ(EventTest::FlushRecorded(0), std::vector<std::string>{"EShowTotalledAnim"});
+    FENISFlasher::mPackageIsLoading = 0;
 }
 
 struct Race : GRaceStatus {

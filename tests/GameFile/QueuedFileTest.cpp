@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "GameFile/GameFileTestSupport.hpp"
 #include "Misc/QueuedFile.hpp"
+#include "Misc/Ridero.hpp"
 #include "Misc/bFile.hpp"
 #include "Nokra/bPlatform.hpp"
 #include "Nokra/bSharedString.hpp"
@@ -41,6 +43,7 @@ protected:
         mDisc.Archive.AddFile("B.BIN", Pattern(64 * 1024, 2));
         mDisc.Archive.AddFile("C.BIN", Pattern(64 * 1024, 3));
         mDisc.Archive.AddFile("BIG.BIN", Pattern(0x60000, 4));
+        mDisc.Archive.AddFile("SOUND\\SPEECH\\PASPEECH_FR.BIG", Pattern(5000, 5));
         ASSERT_EQ(mDisc.Mount(), 1);
     }
     void TearDown() override {
@@ -54,6 +57,22 @@ protected:
         return t;
     }
     Disc mDisc;
+};
+
+// A temporary folder for input logs.
+struct TempLog {
+    TempLog() {
+        std::string base = std::filesystem::temp_directory_path().string() + "/tw_ridero_XXXXXX";
+        std::vector<char> buf(base.begin(), base.end());
+        buf.push_back('\0');
+        if (mkdtemp(buf.data()))
+            Path = buf.data();
+    }
+    ~TempLog() {
+        std::error_code ec;
+        std::filesystem::remove_all(Path, ec);
+    }
+    std::string Path;
 };
 
 QueuedFileParams Priority(int p) {
@@ -188,10 +207,72 @@ TEST_F(QueuedFiles, SpeechIsReadAtOnceAndAFailedOpenStillCallsBack) {
     EXPECT_FALSE(IsQueuedFileBusy()); // not queued
     ASSERT_EQ(gCompletions.size(), 1u);
     EXPECT_EQ(gCompletions[0].Result, 1);
+    AddQueuedFile(buf.data(), "Sound\\Speech\\paspeech_fr.big", 1000, 100, Done, const_cast<char *>("fr"),
+                  nullptr);
+    EXPECT_FALSE(IsQueuedFileBusy());
+    bWaitUntilAsyncDone(nullptr);
+    ASSERT_EQ(gCompletions.size(), 2u);
+    EXPECT_EQ(gCompletions[1].Result, 0);
+    const std::vector<uint8_t> speech = Pattern(5000, 5);
+    EXPECT_EQ(buf, std::vector<uint8_t>(speech.begin() + 1000, speech.begin() + 1100));
     AddQueuedFile(buf.data(), "A.BIN", 0, 100, OnlyParam, const_cast<char *>("one"), nullptr);
     BlockWhileQueuedFileBusy();
+    ASSERT_EQ(gCompletions.size(), 3u);
+    EXPECT_EQ(gCompletions[2].Tag, "one");
+}
+
+TEST_F(QueuedFiles, LongNamesStayInsideTheLastNameBuffer) {
+    const std::string name = "DIR\\" + std::string(300, 'N') + ".BIN";
+    std::vector<uint8_t> buf(10);
+    AddQueuedFile(buf.data(), name.c_str(), 0, 10, Done, const_cast<char *>("1"), nullptr);
+    AddQueuedFile(buf.data(), name.c_str(), 10, 10, Done, const_cast<char *>("2"), nullptr);
+    BlockWhileQueuedFileBusy();
+    EXPECT_EQ(std::string(LastQueuedFilename), name.substr(0, sizeof(LastQueuedFilename) - 1));
     ASSERT_EQ(gCompletions.size(), 2u);
-    EXPECT_EQ(gCompletions[1].Tag, "one");
+    EXPECT_EQ(gCompletions[0].Result, 1);
+    EXPECT_EQ(gCompletions[1].Result, 1);
 }
 
 } // namespace
+
+namespace {
+
+// Services until idle, at most `passes` times; false when still busy.
+bool ServiceUntilIdle(int passes) {
+    for (int i = 0; i < passes && IsQueuedFileBusy(); ++i) {
+        ServiceQueuedFiles();
+        bThreadYield(1);
+    }
+    return !IsQueuedFileBusy();
+}
+
+} // namespace
+
+TEST_F(QueuedFiles, AReplayedRunLoadsInTheCapturedOrder) {
+    TempLog log;
+    ASSERT_TRUE(Ridero::StartCapturing(log.Path.c_str()));
+    std::vector<uint8_t> a(100), b(100), c(100);
+    QueuedFileParams low = Priority(3);
+    AddQueuedFile(a.data(), "A.BIN", 0, 100, Done, const_cast<char *>("A"), &low);
+    AddQueuedFile(b.data(), "B.BIN", 0, 100, Done, const_cast<char *>("B"), nullptr);
+    AddQueuedFile(c.data(), "B.BIN", 200, 100, Done, const_cast<char *>("b"), nullptr);
+    EXPECT_TRUE(ServiceUntilIdle(20000));
+    Ridero::StopCapturing();
+    const std::vector<std::string> captured = Tags();
+    EXPECT_EQ(captured, (std::vector<std::string>{"B", "b", "A"}));
+
+    std::error_code ec;
+    std::filesystem::copy_file(log.Path + "/CaptureRidero.jlg", log.Path + "/ReplayRidero.jlg",
+                               std::filesystem::copy_options::overwrite_existing, ec);
+    ASSERT_FALSE(ec);
+    gCompletions.clear();
+    ASSERT_TRUE(Ridero::StartReplaying(log.Path.c_str()));
+    AddQueuedFile(a.data(), "A.BIN", 0, 100, Done, const_cast<char *>("A"), &low);
+    AddQueuedFile(b.data(), "B.BIN", 0, 100, Done, const_cast<char *>("B"), nullptr);
+    AddQueuedFile(c.data(), "B.BIN", 200, 100, Done, const_cast<char *>("b"), nullptr);
+    bool idle = ServiceUntilIdle(20000);
+    Ridero::StopReplaying();
+    EXPECT_TRUE(idle);
+    BlockWhileQueuedFileBusy();
+    EXPECT_EQ(Tags(), captured);
+}

@@ -3,17 +3,21 @@
 
 #include "Host/iop/sif.hpp"
 #include "Misc/BuildRegion.hpp"
+#include "Misc/CodeOverlay.hpp"
 #include "Misc/GameFlow.hpp"
 #include "Misc/GlobalLoads.hpp"
 #include "Misc/LoadingMonitor.hpp"
 #include "Misc/ResourceFile.hpp"
 #include "Misc/Startup.hpp"
+#include "Nokra/bChunk.hpp"
+#include "Nokra/bMemory.hpp"
 #include "PS2MemcardManager.hpp"
 #include "PSX2Platform.hpp"
 #include "tools/lib/StartupDisc.hpp"
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -232,4 +236,72 @@ TEST(Platform, EuropeanSaveTitleId) {
     char id[13];
     Qiv::Memcard::PS2MemcardManager::GetTitleId(id);
     EXPECT_STREQ(id, "BEZKTR-40913");
+}
+
+namespace {
+int gLoadedChunks = 0;
+int CountingLoader(bChunk *) {
+    ++gLoadedChunks;
+    return 1;
+}
+} // namespace
+
+TEST(ResourceLoader, AFailedReadFreesTheMemoryAndLoadsNothing) {
+    InitResourceLoader();
+    static bChunkLoader loader(0x7E0001, CountingLoader, CountingLoader);
+    for (int error : {1, 0}) {
+        ResourceFile *f = new ResourceFile;
+        ASSERT_NE(f, nullptr);
+        std::memset(static_cast<void *>(f), 0, sizeof(ResourceFile));
+        f->mEnableFreeMemory = true;
+        f->Filename = "test.bun";
+        f->SizeofChunks = 16;
+        f->pFirstChunk = static_cast<bChunk *>(bMalloc(16, 0));
+        ASSERT_NE(f->pFirstChunk, nullptr);
+        const uint32_t words[4] = {0x7E0001, 8, 0, 0};
+        std::memcpy(f->pFirstChunk, words, sizeof(words));
+        f->FileTransfersInProgress = 1;
+        gLoadedChunks = 0;
+        ResourceFile::FileTransferCallback(f, error);
+        f->LoadResourceIfFileTransferFinished();
+        EXPECT_TRUE(f->IsLoaded());
+        EXPECT_EQ(gLoadedChunks, error ? 0 : 1) << error;
+        EXPECT_EQ(f->pFirstChunk == nullptr, error != 0) << error;
+        EXPECT_EQ(f->TransferFailed, error);
+        f->FreeMemory();
+        delete f;
+    }
+}
+
+TEST(CodeOverlay, ARaceLoadMakesTheRegionAnOverflowPoolUntilTheRegionUnloads) {
+    EnableCodeOverlay = 1;
+    EnableCodeOverlayDebuggingOnly = 0;
+    CodeOverlayUnloadingGame(); // no pool yet: nothing happens
+    EXPECT_EQ(CodeOverlayMemoryPoolNumber, 0);
+    CodeOverlayLoadingGame();
+    int pool = CodeOverlayMemoryPoolNumber;
+    ASSERT_GT(pool, 0);
+    EXPECT_EQ(MemoryPoolInfoTable[0].OverflowPoolNumber, pool);
+    EXPECT_TRUE(bIsInMemoryPool(pool, GetCodeOverlayRegion() + 1024));
+    CodeOverlayUnloadingGame();
+    EXPECT_EQ(CodeOverlayMemoryPoolNumber, 0);
+    EXPECT_EQ(MemoryPoolInfoTable[0].OverflowPoolNumber, -1);
+}
+
+TEST(CodeOverlay, TheDebuggingFormFillsTrapsAndMakesNoPool) {
+    EnableCodeOverlay = 0;
+    EnableCodeOverlayDebuggingOnly = 1;
+    CodeOverlayLoadingGame();
+    EXPECT_EQ(CodeOverlayMemoryPoolNumber, 0);
+    const unsigned char *region = GetCodeOverlayRegion();
+    uint32_t first[2], last[2];
+    std::memcpy(first, region, 8);
+    // The last pair starts below size - 8 by at least 8 bytes.
+    int lastPair = (kCodeOverlaySize - 16) / 8 * 8;
+    std::memcpy(last, region + lastPair, 8);
+    EXPECT_EQ(first[0], 13u);
+    EXPECT_EQ(first[1], 0x03E00008u);
+    EXPECT_EQ(last[0], 13u);
+    EnableCodeOverlay = 1;
+    EnableCodeOverlayDebuggingOnly = 0;
 }

@@ -275,3 +275,43 @@ TEST_F(QuickSplineTest, DamagedSplinesAreRefused) {
 }
 
 } // namespace
+
+namespace {
+
+// Damaged spline files: whatever the bytes say, loading, evaluating and
+// unloading stay inside the file (the sanitizer build checks every access).
+TEST_F(QuickSplineTest, RandomDamageStaysInsideTheFile) {
+    SplineDesc loop;
+    loop.end = QUICKSPLINE_LOOP;
+    loop.points = Straight(5);
+    loop.maxParam = 5.0f;
+    SplineDesc ext;
+    ext.end = QUICKSPLINE_EXTRAPOLATED;
+    ext.points = Straight(2);
+    ext.maxParam = 1.0f;
+    const std::vector<uint8_t> good = WriteSplines({Line(Straight(4)), loop, ext});
+    uint32_t x = 12345;
+    for (int round = 0; round < 300; ++round) {
+        std::vector<uint8_t> bytes = good;
+        for (int k = 0; k < 4; ++k) {
+            x = x * 1103515245u + 12345u;
+            // The container itself comes from the resource loader's walk and fits its file.
+            bytes[8 + (x >> 8) % (bytes.size() - 8)] = static_cast<uint8_t>(x >> 24);
+        }
+        bChunk *c = Load(bytes);
+        for (bPNode *n = LoadedSplineList.GetHead(); n != LoadedSplineList.EndOfList(); n = n->GetNext()) {
+            auto *s = static_cast<QuickSpline *>(n->GetObject());
+            bVector4 out;
+            for (float t : {-1e30f, -3.0f, -0.5f, 0.0f, 0.7f, 2.5f, 4.0f, 9.0f, 1e30f})
+                for (int d = 0; d < 3; ++d)
+                    s->GetPoint(&out, t, d);
+            s->CalibrateLength(2);
+        }
+        UnloaderQuickSpline(c);
+        EXPECT_TRUE(LoadedSplineList.IsEmpty()) << round;
+        bFree(mFiles.back());
+        mFiles.pop_back();
+    }
+}
+
+} // namespace

@@ -621,3 +621,115 @@ TEST(MemoryVerify, FreeBlockIndexCheckSeesDamage) {
 }
 
 } // namespace
+
+namespace {
+
+// Where a plain walk of the address-ordered free list would carve a request.
+struct Expected {
+    uint8_t *Range = nullptr;
+    int Total = 0;
+};
+
+Expected ReferenceWalk(MemoryPool *pool, int size, int align, int offset, bool top, bool bestFit) {
+    int need = (size + MEMORY_GRANULARITY - 1) & ~(MEMORY_GRANULARITY - 1);
+    need = std::max(need, FREE_BLOCK_SIZE);
+    Expected e;
+    int64_t best = 0x7FFFFFFF;
+    FreeBlock *end = pool->FreeBlockList.EndOfList();
+    for (FreeBlock *b = top ? pool->FreeBlockList.GetHead() : pool->FreeBlockList.GetTail(); b != end;
+         b = top ? b->GetNext() : b->GetPrev()) {
+        if (b->Size < need)
+            continue;
+        uint8_t *at = reinterpret_cast<uint8_t *>(b);
+        int adjust =
+            top ? GetAlignmentAdjustTop(reinterpret_cast<uintptr_t>(at), align, offset)
+                : GetAlignmentAdjustBottom(reinterpret_cast<uintptr_t>(at + b->Size - need), align, offset);
+        int64_t rest = static_cast<int64_t>(b->Size) - need - adjust;
+        if ((rest == 0 || rest >= FREE_BLOCK_SIZE) && rest < best) {
+            best = rest;
+            e.Total = need + adjust;
+            e.Range = top ? at : at + b->Size - e.Total;
+            if (!bestFit)
+                break;
+        }
+    }
+    return e;
+}
+
+int ReferenceLargest(MemoryPool *pool) {
+    int largest = 0;
+    for (FreeBlock *b = pool->FreeBlockList.GetHead(); b != pool->FreeBlockList.EndOfList(); b = b->GetNext())
+        largest = std::max(largest, b->Size);
+    return largest;
+}
+
+// The free-block index must choose exactly the block the list walk chooses,
+// for every placement, fit, alignment and offset, while the pool fragments
+// and merges again.
+TEST(MemoryPool, PlacementMatchesAWalkOfTheFreeList) {
+    for (uint32_t seed : {1u, 7u, 2024u}) {
+        TestPool t(96 * 1024, "Placement");
+        struct Live {
+            uint8_t *range;
+            int total;
+        };
+        std::vector<Live> live;
+        uint32_t x = seed;
+        auto next = [&x] {
+            x = x * 1664525u + 1013904223u;
+            return x >> 8;
+        };
+        for (int step = 0; step < 4000; step++) {
+            if (!live.empty() && (live.size() > 300 || next() % 5 < 2)) {
+                size_t k = next() % live.size();
+                t.Pool->FreeMemory(live[k].range, live[k].total, nullptr);
+                live[k] = live.back();
+                live.pop_back();
+            } else {
+                // Mostly small, now and then large enough to miss every hole.
+                int size =
+                    next() % 10 == 0 ? static_cast<int>(next() % 6000) : static_cast<int>(next() % 300);
+                int align = MEMORY_GRANULARITY << (next() % 7);
+                int offset = static_cast<int>(next() % 6) * MEMORY_GRANULARITY;
+                bool top = next() & 1;
+                bool bestFit = next() % 5 == 0;
+                Expected e = ReferenceWalk(t.Pool, size, align, offset, top, bestFit);
+                int total = 0;
+                uint8_t *range =
+                    static_cast<uint8_t *>(t.Pool->AllocateMemory(size, align, offset, top, bestFit, &total));
+                ASSERT_EQ(range, e.Range) << "seed " << seed << " step " << step;
+                if (!range)
+                    continue;
+                ASSERT_EQ(total, e.Total) << "seed " << seed << " step " << step;
+                live.push_back({range, total});
+            }
+            if (step % 50 == 0) {
+                ASSERT_EQ(t.Pool->GetLargestFreeBlock(), ReferenceLargest(t.Pool)) << "step " << step;
+                ASSERT_TRUE(t.Pool->CheckFreeBlockTree()) << "step " << step;
+            }
+        }
+        for (const Live &l : live)
+            t.Pool->FreeMemory(l.range, l.total, nullptr);
+        EXPECT_EQ(t.FreeBlocks(), 1);
+        EXPECT_EQ(t.Pool->GetLargestFreeBlock(), t.Pool->InitialSize);
+        EXPECT_TRUE(t.Pool->VerifyPoolIntegrity(true));
+        EXPECT_TRUE(t.Pool->CheckFreeBlockTree());
+    }
+}
+
+// A range that does not lie in the pool is never linked into its free list.
+TEST(MemoryPool, FreeingARangeOutsideThePoolIsRefused) {
+    TestPool t(4096, "Outside");
+    TestPool other(4096, "Other");
+    ReleasePrintCapture capture;
+    t.Pool->AddFreeMemory(other.Start(), 512, nullptr);
+    t.Pool->AddFreeMemory(t.Start() + 4, 512, nullptr);
+    t.Pool->AddFreeMemory(t.End() - 256, 512, nullptr);
+    std::string out = capture.Text();
+    EXPECT_NE(out.find("ERROR:  Freeing a range outside pool Outside"), std::string::npos) << out;
+    EXPECT_EQ(t.FreeBlocks(), 1);
+    EXPECT_TRUE(t.Pool->CheckFreeBlockTree());
+    EXPECT_TRUE(t.Pool->VerifyPoolIntegrity(true));
+}
+
+} // namespace

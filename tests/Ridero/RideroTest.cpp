@@ -2,6 +2,7 @@
 // the refusal of damaged logs.
 
 #include "Misc/Ridero.hpp"
+#include "Misc/Timer.hpp"
 
 #include <gtest/gtest.h>
 
@@ -148,4 +149,20 @@ TEST_F(RideroTest, ReadAheadGathersOneChannel) {
     EXPECT_EQ(Ridero::ReadAheadFromChannel(got, 3, RIDERO_CHANNEL_PRINTF), 2);
     EXPECT_STREQ(got, "hi");
     Ridero::FreeReadAheadBuffer();
+}
+
+TEST_F(RideroTest, AChecksumMismatchStopsTheReplay) {
+    EXPECT_TRUE(Ridero::StartCapturing(dir.c_str()));
+    RealLoopCounter = 5;
+    VerifyRideroChecksum();
+    VerifyRideroChecksum();
+    Ridero::StopCapturing();
+    Ridero::Save();
+    ASSERT_TRUE(Ridero::StartReplaying(dir.c_str()));
+    VerifyRideroChecksum();
+    EXPECT_TRUE(Ridero::IsReplaying());
+    RealLoopCounter = 6;
+    VerifyRideroChecksum();
+    EXPECT_FALSE(Ridero::IsReplaying());
+    RealLoopCounter = 0;
 }

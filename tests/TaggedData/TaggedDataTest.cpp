@@ -9,6 +9,7 @@
 #include "Support/UGroup.hpp"
 #include "eventsys/EventPipe.hpp"
 #include "eventsys/EventSeqData.hpp"
+#include "tools/lib/SequencerWriter.hpp"
 #include "tools/lib/TaggedDataWriter.hpp"
 
 namespace {
@@ -310,6 +311,36 @@ TEST(PipeData, GenericReferencesResolveToPayloadGroupOrNothing) {
     EXPECT_EQ(refs[2].fData, 0u);
     // Without the resolve flag the image is handed back as it is.
     EXPECT_EQ(EventSys::Pipe::Deserialize(image.Data(), 0, false, 0), root);
+}
+
+TEST(PipeData, MovedSequencerDataKeepsItsReferences) {
+    SequencerWriter w;
+    uint32_t state = w.AddState(0, 0, {});
+    w.AddEngine("moved", {{1, w.AddSystem(1, 1, {{1, state}})}});
+    ArenaImage first(w.Bytes());
+    uint32_t size = static_cast<uint32_t>(first.Size());
+    auto *root = EventSys::Pipe::Deserialize(first.Data(), size, true, 0);
+    ASSERT_NE(root, nullptr);
+    ASSERT_TRUE(EventSys::Data::ResolveTagReferences(root, 0));
+    ArenaImage second(std::vector<uint8_t>(first.Data(), first.Data() + size));
+    uint32_t delta = bArenaOffset(second.Data()) - bArenaOffset(first.Data());
+    auto *moved = EventSys::Pipe::Deserialize(second.Data(), size, true, delta);
+    ASSERT_NE(moved, nullptr);
+    ASSERT_TRUE(EventSys::Data::ResolveTagReferences(moved, delta));
+    auto *d = moved->DataLocateTag(EventSys::Data::kTagEngineIndexed);
+    ASSERT_NE(d, moved->DataEnd());
+    auto *engine = static_cast<const EventSys::Data::EventSeqEngine *>(d->GetData());
+    const char *name = engine->mName.get();
+    ASSERT_NE(name, nullptr);
+    EXPECT_STREQ(name, "moved");
+    EXPECT_GE(reinterpret_cast<const uint8_t *>(name), second.Data());
+    EXPECT_LT(reinterpret_cast<const uint8_t *>(name), second.Data() + size);
+    const EventSys::Data::EventSeqSystem *system = engine->Systems()[0].get();
+    ASSERT_NE(system, nullptr);
+    const EventSys::Data::EventSeqState *st = system->FindState(1);
+    ASSERT_NE(st, nullptr);
+    EXPECT_EQ(st->mFilter.Offset, 0u); // no filter stays none
+    EXPECT_EQ(st->mActionSeq.Offset, 0u);
 }
 
 } // namespace

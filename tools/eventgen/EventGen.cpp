@@ -402,7 +402,8 @@ void Generate(const EventClass &e, const fs::path &outDir) {
         std::string fireArgs;
         unsigned idx = 0;
         for (const Field &f : e.fields) {
-            std::string v = "v" + std::to_string(idx++);
+            std::string v = std::to_string(idx++);
+            v.insert(v.begin(), 'v');
             std::string type = CppType(f);
             if (IsAuthored(f)) {
                 KindInfo k{};

@@ -36,7 +36,8 @@ void AddModule(std::vector<uint8_t> &bundle, const std::string &filename, const 
     // Header at the first 128-byte boundary of the payload.
     size_t payload = start + 8;
     size_t header = (payload + 127) / 128 * 128;
-    size_t end = header + 128 + image.size();
+    // Whole 16-byte units keep the next chunk aligned.
+    size_t end = (header + 128 + image.size() + 15) / 16 * 16;
     bundle.resize(end, 0);
     Put32(bundle, start, 0x10001);
     Put32(bundle, start + 4, static_cast<uint32_t>(end - payload));

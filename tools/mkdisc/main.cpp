@@ -11,12 +11,15 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "tools/lib/ChunkWriter.hpp"
 #include "tools/lib/DiscArchiveWriter.hpp"
+#include "tools/lib/StartupDisc.hpp"
+#include "tools/mkdisc/VaultPacks.hpp"
 
 namespace fs = std::filesystem;
 
@@ -135,12 +138,14 @@ int main(int argc, char **argv) {
         WriteFile(disc / "README.TXT", bytes);
 
     DiscArchiveWriter archive;
+    std::set<std::string> archived_names;
     int archived = 0;
     for (const fs::path &f : FilesBelow(data / "archive")) {
         if (!ReadFile(f, bytes)) {
             fprintf(stderr, "mkdisc: cannot read %s\n", f.c_str());
             return 1;
         }
+        archived_names.insert(ArchivePath(data / "archive", f));
         archive.AddFile(ArchivePath(data / "archive", f), bytes);
         ++archived;
     }
@@ -151,8 +156,32 @@ int main(int argc, char **argv) {
             return 1;
         fs::path target = f;
         target.replace_extension();
+        archived_names.insert(ArchivePath(data / "bundles", target));
         archive.AddFile(ArchivePath(data / "bundles", target), bytes);
         ++archived;
+    }
+    const int packs = AddVaultPacks(data / "GLOBAL", archive, archived_names);
+    if (packs < 0)
+        return 1;
+    archived += packs;
+    // Start-up files that data/ does not describe (module bundles, the track
+    // table, compressed bundles). The disc device sees only the JYX folder, so
+    // everything else goes into the archive.
+    int stored = 0;
+    for (const auto &[name, contents] : StartupDisc::MakeFiles()) {
+        std::string key = Upper(name);
+        std::replace(key.begin(), key.end(), '/', '\\');
+        if (archived_names.count(key) || fs::exists(disc / Upper(name)))
+            continue;
+        if (key.rfind("JYX\\", 0) == 0) {
+            if (!WriteFile(disc / Upper(name), contents)) {
+                fprintf(stderr, "mkdisc: cannot write %s\n", name.c_str());
+                return 1;
+            }
+        } else {
+            archive.AddFile(key, contents);
+        }
+        ++stored;
     }
     archive.Build();
     const std::string &names = archive.Names();
@@ -166,7 +195,8 @@ int main(int argc, char **argv) {
             fprintf(stderr, "mkdisc: cannot write %s\n", archive.ArchiveName(n).c_str());
             return 1;
         }
-    printf("mkdisc: %d files in the archive, disc tree in %s\n", archived, disc.c_str());
+    printf("mkdisc: %d files in the archive, %d start-up files, disc tree in %s\n", archived, stored,
+           disc.c_str());
 
     const fs::path iso = build / "disc.iso";
     if (!HaveXorriso()) {

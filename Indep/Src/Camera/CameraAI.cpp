@@ -7,7 +7,18 @@ namespace CameraAI {
 namespace {
 HSIMABLE gJumpCamRequest = 0;
 const IPlayer *gTotaledCamRequest = nullptr;
+constexpr int kNumViews = 4;
+HSIMABLE gCarOverride[kNumViews] = {};
 } // namespace
+
+void SetCarHandleOverride(int view, HSIMABLE car) {
+    if (view >= 0 && view < kNumViews)
+        gCarOverride[view] = car;
+}
+
+HSIMABLE GetCarHandleOverride(int view) {
+    return view >= 0 && view < kNumViews ? gCarOverride[view] : 0;
+}
 
 void MaybeDoTotaledCam(const IPlayer *player) {
     gTotaledCamRequest = player;

@@ -18,4 +18,8 @@ HSIMABLE TakeJumpCamRequest();
 void MaybeDoTotaledCam(const IPlayer *player);
 const IPlayer *TakeTotaledCamRequest();
 
+// Makes the camera director of a view follow a car (0 ends the override).
+void SetCarHandleOverride(int view, HSIMABLE car);
+HSIMABLE GetCarHandleOverride(int view);
+
 } // namespace CameraAI

@@ -18,7 +18,9 @@ public:
     }
     virtual void OnPreRaceMatchupRequest() {}
     virtual void OnUnpauseRequest() {}
-    virtual void OnCrashFlowRequest(int reason, bool force, int mode) { (void)reason, (void)force, (void)mode; }
+    virtual void OnCrashFlowRequest(int reason, bool force, int mode) {
+        (void)reason, (void)force, (void)mode;
+    }
     virtual void OnHubScreenRequest() {}
     // Stores a non-zero entry point for the front end to start at.
     virtual void OnQuitToFE(int entryPoint) {

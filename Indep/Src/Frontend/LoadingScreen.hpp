@@ -2,6 +2,7 @@
 // The loading screens: which package shows, and the flags the loads wait on.
 
 #include "Misc/GlobalLoads.hpp"
+#include "Misc/LoadingMonitor.hpp"
 
 class LoadingScreenBase {
 public:

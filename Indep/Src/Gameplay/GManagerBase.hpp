@@ -26,6 +26,13 @@ public:
     virtual void NotifySimableTrigger(ISimable *simable, int stimulus) = 0;
 };
 
+class GActivity : public GRuntimeInstance {
+public:
+    explicit GActivity(uint32_t key) : GRuntimeInstance(key) {}
+    // Exit message to the old state, handler swap, enter message to the new one.
+    virtual void EnterState(GRuntimeInstance *state) = 0;
+};
+
 class GManagerBase {
 public:
     static GManagerBase *mObj;
@@ -35,4 +42,17 @@ public:
 
     // The runtime instance of a collection key, null when absent.
     virtual GRuntimeInstance *FindInstance(uint32_t key) const;
+};
+
+// The gameplay manager proper.
+class GManager : public GManagerBase {
+public:
+    static GManager *Get() { return dynamic_cast<GManager *>(mObj); }
+
+    // Dispatches the text-message ids 20, 21, 22 and 24; ignores others.
+    virtual void AddSMS(int number) { (void)number; }
+    virtual void BeforeQuitToFE() {}
+
+    int mQuitToFE = 0;
+    uint32_t mRestartEventHash = 0; // race to restart
 };

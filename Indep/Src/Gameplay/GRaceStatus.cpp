@@ -18,3 +18,14 @@ GRacerInfo *GRaceStatus::GetRacerInfo(const ISimable *) {
 void GRaceStatus::UpdateAdaptiveDifficulty(eAdaptiveGainReason, const ISimable *) {}
 
 bool GOpponentManager::sKingPresent = false;
+
+GRaceDatabase *GRaceDatabase::mObj = nullptr;
+
+GRaceDatabase::GRaceDatabase() {
+    mObj = this;
+}
+
+GRaceDatabase::~GRaceDatabase() {
+    if (mObj == this)
+        mObj = nullptr;
+}

@@ -2,6 +2,8 @@
 // The race status: the racers of the running race. The single instance
 // exists only during a race (fObj is null otherwise).
 
+#include <cstdint>
+
 #include "UMath/UMath.hpp"
 
 class ISimable;
@@ -12,6 +14,22 @@ public:
     virtual bool GetIsTutorialRace() const { return false; }
     virtual bool GetIsPracticeMode() const { return false; }
     virtual bool GetIsDDayRace() const { return false; }
+    virtual uint32_t GetEventHash() const { return 0; }
+};
+
+class GRuntimeInstance;
+
+class GRaceDatabase {
+public:
+    static GRaceDatabase *mObj;
+
+    GRaceDatabase();
+    virtual ~GRaceDatabase();
+    // The race of a race activity, null when none.
+    virtual const GRaceParameters *GetRaceFromActivity(const GRuntimeInstance *activity) const {
+        (void)activity;
+        return nullptr;
+    }
 };
 
 class GRacerInfo {
@@ -33,7 +51,10 @@ public:
     virtual void TotalVehicle() {}
     virtual ISimable *GetSimable() const { return nullptr; }
     // True when every bit of the reason is set in the racer's finish reason.
-    virtual bool IsFinishReason(int reason) const { (void)reason; return false; }
+    virtual bool IsFinishReason(int reason) const {
+        (void)reason;
+        return false;
+    }
 
     Stats mStats;
 };
@@ -55,9 +76,14 @@ public:
     virtual GRacerInfo *GetRacerInfo(const ISimable *simable);
     virtual void UpdateAdaptiveDifficulty(eAdaptiveGainReason reason, const ISimable *simable);
     virtual int GetRacerCount() const { return 0; }
-    virtual GRacerInfo *GetRacerInfo(int index) { (void)index; return nullptr; }
+    virtual GRacerInfo *GetRacerInfo(int index) {
+        (void)index;
+        return nullptr;
+    }
     // The running race's parameters, null when none.
     virtual const GRaceParameters *GetRaceParameters() const { return nullptr; }
+    // After an abandoned career race refreshes the engage-trigger icons.
+    virtual void RaceAbandoned() {}
 };
 
 class GOpponentManager {

@@ -17,6 +17,8 @@ public:
     // True fades the element groups out, false in.
     virtual void FadeAll(bool fadeOut) = 0;
     virtual void StartNewMode(IPlayer *player) = 0;
+    // True while its resources load.
+    virtual bool IsLoading() const = 0;
 };
 
 // The display's flasher: text with an icon and an animating script.

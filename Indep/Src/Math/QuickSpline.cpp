@@ -292,6 +292,11 @@ int LoaderQuickSpline(bChunk *chunk) {
         return 0;
     bChunkWalker walker(chunk->GetData(), chunk->GetSize());
     while (bChunk *child = walker.Next()) {
+        // Records are read in place: a child off its 4-byte grid cannot be one.
+        if (reinterpret_cast<uintptr_t>(child) & 3) {
+            bReleasePrintf("QuickSpline: spline chunk list damaged: a chunk is not aligned\n");
+            break;
+        }
         bVector4 *points = nullptr;
         const char *problem = nullptr;
         QuickSpline *spline = LocateSpline(child, &points, &problem);
@@ -326,6 +331,8 @@ int UnloaderQuickSpline(bChunk *chunk) {
         return 0;
     bChunkWalker walker(chunk->GetData(), chunk->GetSize());
     while (bChunk *child = walker.Next()) {
+        if (reinterpret_cast<uintptr_t>(child) & 3)
+            break;
         bVector4 *points = nullptr;
         const char *problem = nullptr;
         QuickSpline *spline = LocateSpline(child, &points, &problem);

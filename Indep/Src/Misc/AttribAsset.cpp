@@ -225,7 +225,8 @@ Attrib::Vault *AddVault(const char *name, void *data, uint32_t size, uint32_t &n
         if (!vault->IsAssetDependency(i))
             continue;
         FileRecord *r = FindRecord(ids[i]);
-        if (r && vault->ResolveDependency(i, r->mData, r->mBytes, 1))
+        // An empty file cannot be handed back by the vault, so it is not counted.
+        if (r && r->mData && vault->ResolveDependency(i, r->mData, r->mBytes, 1))
             ++r->mRefCount;
         else
             vault->ResolveDependency(i, nullptr, 0, 0);

@@ -100,23 +100,9 @@ bool DisculatorDriver::LoadDirectory(const char *directoryFile) {
         bFree(table);
         return false;
     }
-    for (int i = 0; i < count; i++) {
-        const bFileDirectoryEntry &e = table[i];
-        const char *problem = nullptr;
-        if (e.FileNumber < 0 || e.FileNumber >= DISCULATOR_MAX_GIANT_FILES)
-            problem = "archive file number out of range";
-        else if (e.LocalSectorOffset < 0 || e.TotalSectorOffset < 0)
-            problem = "negative sector offset";
-        else if (e.Size < 0)
-            problem = "negative size";
-        else if (i > 0 && table[i - 1].Hash > e.Hash)
-            problem = "records not sorted by hash";
-        if (problem) {
-            bPrintf("bFile ERROR:  %s: record %d (hash 0x%08x, archive file %d, sector %d, %d bytes): %s\n",
-                    directoryFile, i, e.Hash, e.FileNumber, e.LocalSectorOffset, e.Size, problem);
-            bFree(table);
-            return false;
-        }
+    if (!bFileCheckDirectoryEntries(table, count, directoryFile)) {
+        bFree(table);
+        return false;
     }
     pDirectoryEntryTable = table;
     NumDirectoryEntries = count;
@@ -168,6 +154,27 @@ bool DisculatorDriver::CheckAgainstGiantFiles(const char *directoryFile) {
                     "(%lld bytes)\n",
                     directoryFile, i, e.Hash, e.LocalSectorOffset, e.Size, GiantDataFileName[e.FileNumber],
                     static_cast<long long>(archiveSize));
+            return false;
+        }
+    }
+    return true;
+}
+
+bool bFileCheckDirectoryEntries(const bFileDirectoryEntry *table, int count, const char *name) {
+    for (int i = 0; i < count; i++) {
+        const bFileDirectoryEntry &e = table[i];
+        const char *problem = nullptr;
+        if (e.FileNumber < 0 || e.FileNumber >= DISCULATOR_MAX_GIANT_FILES)
+            problem = "archive file number out of range";
+        else if (e.LocalSectorOffset < 0 || e.TotalSectorOffset < 0)
+            problem = "negative sector offset";
+        else if (e.Size < 0)
+            problem = "negative size";
+        else if (i > 0 && table[i - 1].Hash > e.Hash)
+            problem = "records not sorted by hash";
+        if (problem) {
+            bPrintf("bFile ERROR:  %s: record %d (hash 0x%08x, archive file %d, sector %d, %d bytes): %s\n",
+                    name, i, e.Hash, e.FileNumber, e.LocalSectorOffset, e.Size, problem);
             return false;
         }
     }

@@ -92,6 +92,10 @@ private:
     friend void bCloseDisculatorDriver();
 };
 
+// False, with a message naming `name` and the record, when a record names
+// no possible archive file, has a negative offset or size, or is out of order.
+bool bFileCheckDirectoryEntries(const bFileDirectoryEntry *table, int count, const char *name);
+
 // 1 when the archive device was added first in the search path; 0 when one
 // exists already or the directory cannot be loaded.
 int bInitDisculatorDriver(const char *directoryFile, const char *archiveFolder);

@@ -1,5 +1,6 @@
 #include "Misc/GameFlow.hpp"
 
+#include "Frontend/LoadingScreen.hpp"
 #include "Generated/Events/ELoadingScreenOn.hpp"
 #include "Misc/AttribAsset.hpp"
 #include "Misc/CodeOverlay.hpp"
@@ -184,6 +185,7 @@ void WaitForFESimulation(int) {
 
 void GameFlowLoadingFrontEndPart5(int) {
     TheGameFlowManager.ClearWaitingForCallback();
+    LoadingScreenBase::mDoneLoading = true;
     TheGameFlowManager.SetSingleFunction(DelayWaitForLoadingScreen, "Delay wait for Frontennd\n");
 }
 

@@ -11,6 +11,7 @@
 #include "Misc/Ridero.hpp"
 #include "Misc/Startup.hpp"
 #include "Misc/Timer.hpp"
+#include "Misc/bFile.hpp"
 #include "AttribSys/AttribSys.hpp"
 #include "Nokra/bFunk.hpp"
 #include "Nokra/bPlatform.hpp"
@@ -109,6 +110,7 @@ void MiniMainLoop() {
     gMiniMainLoopPrevious = now;
     PrepareRealTimestep(waited * 0.001f);
     ServiceResourceLoading();
+    ServiceFileStats();
     MainLoopCheckForFatalDiscError();
     IOModule::GetIOModule().Update();
     AdvanceRealTime();

@@ -389,7 +389,8 @@ void MoveChunks(void *newAddress, void *oldAddress, int size, const char *name) 
     char *rangeStart = base;
     int currentKind = 0;
     while (bChunk *chunk = walker.Next()) {
-        unsigned int id = chunk->GetID();
+        unsigned int id;
+        std::memcpy(&id, chunk, sizeof(id));
         int k = id == 0x80134000u ? 1 : (id == 0xB3300000u || id == 0xB0300100u) ? 2 : 0;
         if (id == 0)
             k = currentKind;

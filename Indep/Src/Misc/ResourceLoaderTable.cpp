@@ -10,18 +10,23 @@
 
 namespace {
 
+// A chunk after an odd-sized one may sit at any address: fields are copied.
 void Report(const char *what, bChunk *chunk) {
     if (!PrintChunkLoading)
         return;
+    unsigned int id;
+    int size;
+    std::memcpy(&id, chunk, sizeof(id));
+    std::memcpy(&size, reinterpret_cast<const char *>(chunk) + 4, sizeof(size));
     // Placeholder chunks carry a short tag as their payload.
     char tag[17] = {};
-    int n = chunk->GetSize() < 16 ? chunk->GetSize() : 16;
+    int n = size < 16 ? size : 16;
     if (n > 0)
-        std::memcpy(tag, chunk->GetData(), static_cast<size_t>(n));
+        std::memcpy(tag, reinterpret_cast<const char *>(chunk) + 8, static_cast<size_t>(n));
     for (char &c : tag)
         if (c && (c < 32 || c > 126))
             c = '.';
-    bPrintf("ResourceLoader: %s %s \"%s\"\n", what, GetChunkName(chunk->GetID()), tag);
+    bPrintf("ResourceLoader: %s %s \"%s\"\n", what, GetChunkName(id), tag);
 }
 
 int LoaderColourCube(bChunk *chunk) {

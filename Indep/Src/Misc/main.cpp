@@ -158,6 +158,8 @@ void InsertDisc(const Options &o) {
 
 } // namespace
 
+constexpr int kDefaultHeadlessFrames = 600;
+
 int main(int argc, char **argv) {
     // The program tells its user what it does.
     EnableReleasePrintf = 1;
@@ -184,7 +186,14 @@ int main(int argc, char **argv) {
     else
         TheGameFlowManager.LoadFrontend();
     float fieldMs = GetVideoMode() == MODE_PAL ? 20.0f : 1000.0f / 60.0f;
-    RunMainLoop(o.Frames, Host::Display::IsHeadless() ? fieldMs : 0.0f);
+    int frames = o.Frames;
+    if (frames <= 0 && Host::Display::IsHeadless() && !o.ReplayDir) {
+        // Nothing can end a headless front end yet (no screens, no input to
+        // quit with), so a plain run stops by itself.
+        frames = kDefaultHeadlessFrames;
+        bPrintf("torqueway: headless run without --frames: stopping after %d frames\n", frames);
+    }
+    RunMainLoop(frames, Host::Display::IsHeadless() ? fieldMs : 0.0f);
     bPrintf("torqueway: stopped in %s\n", GetGameFlowStateName(TheGameFlowManager.GetState()));
     if (Ridero::IsCapturing()) {
         Ridero::Save();

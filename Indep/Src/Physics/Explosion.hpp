@@ -23,8 +23,8 @@ struct ExplosionParams : Sim::Param {
     bool fDamage;
     unsigned int fTargets; // ExplosionTargets bits
 
-    ExplosionParams(const UMath::Vector3 *position, float speed, float radius, float startRadius, HMODEL source,
-                    bool effectSource, bool damage, unsigned int targets)
+    ExplosionParams(const UMath::Vector3 *position, float speed, float radius, float startRadius,
+                    HMODEL source, bool effectSource, bool damage, unsigned int targets)
         : Sim::Param(TypeName(), this), fPosition(position), fExpansionSpeed(speed), fRadius(radius),
           fStartRadius(startRadius), fSource(source), fEffectSource(effectSource), fDamage(damage),
           fTargets(targets) {}

@@ -28,7 +28,27 @@ public:
     static VehicleRenderConn *Find(uint32_t worldID);
     // Passes a car event to the connection.
     virtual void HandleEvent(EventID id) { (void)id; }
+    // Negative slots are ignored.
+    virtual void HidePart(int slot) {
+        if (slot >= 0 && slot < 256)
+            mHiddenParts[slot / 32] |= 1u << (slot % 32);
+    }
+    virtual void ShowPart(int slot) {
+        if (slot >= 0 && slot < 256)
+            mHiddenParts[slot / 32] &= ~(1u << (slot % 32));
+    }
+    bool IsPartHidden(int slot) const {
+        return slot >= 0 && slot < 256 && (mHiddenParts[slot / 32] >> (slot % 32) & 1u);
+    }
+    // Tyre smoke override; -1 ends it.
+    virtual void DoSetSmokeOverride(float front, float back) {
+        mSmokeFront = front;
+        mSmokeBack = back;
+    }
 
     uint32_t mWorldID;
     State mState = S_None;
+    uint32_t mHiddenParts[8] = {};
+    float mSmokeFront = -1.0f;
+    float mSmokeBack = -1.0f;
 };

@@ -26,8 +26,9 @@ public:
 
     // Does nothing without an effect collection or without a service.
     static void Fire(const Attrib::Collection *effect, const UMath::Vector3 &position,
-                     const UMath::Vector3 &magnitude, uint32_t owner, const Attrib::Collection *ownerAttributes,
-                     const Attrib::Collection *context, uint32_t actee);
+                     const UMath::Vector3 &magnitude, uint32_t owner,
+                     const Attrib::Collection *ownerAttributes, const Attrib::Collection *context,
+                     uint32_t actee);
     // The effect service connects itself here; null disconnects it.
     static void SetService(Service service);
 };

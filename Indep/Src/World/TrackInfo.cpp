@@ -17,9 +17,7 @@ TrackInfo *TrackInfo::GetTrackInfo(int track_number) {
 }
 
 int TrackInfo::LoaderTrackInfo(bChunk *chunk) {
-    if (chunk->GetID() != BCHUNK_TRACKINFO)
-        return 0;
-    if (reinterpret_cast<uintptr_t>(chunk->GetData()) % alignof(TrackInfo) != 0) {
+    if (reinterpret_cast<uintptr_t>(chunk) % alignof(TrackInfo) != 0) {
         bReleasePrintf("ERROR: track information chunk is not aligned; ignored\n");
         return 1;
     }
@@ -37,9 +35,7 @@ int TrackInfo::LoaderTrackInfo(bChunk *chunk) {
     return 1;
 }
 
-int TrackInfo::UnloaderTrackInfo(bChunk *chunk) {
-    if (chunk->GetID() != BCHUNK_TRACKINFO)
-        return 0;
+int TrackInfo::UnloaderTrackInfo(bChunk *) {
     if (LoadedTrackInfo >= TrackInfoTable && LoadedTrackInfo < TrackInfoTable + NumTrackInfo)
         LoadedTrackInfo = nullptr;
     TrackInfoTable = nullptr;

@@ -22,8 +22,10 @@ bool TrackPathManager::SetZones(TrackPathZone *zones, int sizeofZones) {
         const TrackPathZone *z = reinterpret_cast<const TrackPathZone *>(base + offset);
         int size = z->MemoryImageSize;
         if (z->NumPoints < 0 || z->NumPoints > 64 ||
-            size != static_cast<int>(sizeof(TrackPathZone)) + 8 * z->NumPoints || size > sizeofZones - offset) {
-            std::printf("TrackPath: zone %d has a bad size (%d points, %d bytes)\n", count, z->NumPoints, size);
+            size != static_cast<int>(sizeof(TrackPathZone)) + 8 * z->NumPoints ||
+            size > sizeofZones - offset) {
+            std::printf("TrackPath: zone %d has a bad size (%d points, %d bytes)\n", count, z->NumPoints,
+                        size);
             return false;
         }
         offset += size;
@@ -44,7 +46,7 @@ void TrackPathManager::Clear() {
 TrackPathZone *TrackPathManager::Next(TrackPathZone *zone) const {
     uint8_t *next = reinterpret_cast<uint8_t *>(zone) + zone->MemoryImageSize;
     return next < reinterpret_cast<uint8_t *>(pZones) + SizeofZones ? reinterpret_cast<TrackPathZone *>(next)
-                                                                     : nullptr;
+                                                                    : nullptr;
 }
 
 TrackPathZone *TrackPathManager::FindZone(const bVector2 *point, eTrackPathZoneType type,

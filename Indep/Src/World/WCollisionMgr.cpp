@@ -4,7 +4,8 @@ namespace {
 WCollisionMgr::HitWorldFn gWorld = nullptr;
 }
 
-bool WCollisionMgr::CheckHitWorld(const UMath::Vector4 *segment, WorldCollisionInfo &info, uint32_t flags) const {
+bool WCollisionMgr::CheckHitWorld(const UMath::Vector4 *segment, WorldCollisionInfo &info,
+                                  uint32_t flags) const {
     return segment && gWorld && gWorld(*this, segment, info, flags);
 }
 

@@ -28,8 +28,8 @@ public:
     bool CheckHitWorld(const UMath::Vector4 *segment, WorldCollisionInfo &info, uint32_t flags) const;
 
     // The world's collision query; none until the world collision data is loaded.
-    using HitWorldFn = bool (*)(const WCollisionMgr &mgr, const UMath::Vector4 *segment, WorldCollisionInfo &info,
-                                uint32_t flags);
+    using HitWorldFn = bool (*)(const WCollisionMgr &mgr, const UMath::Vector4 *segment,
+                                WorldCollisionInfo &info, uint32_t flags);
     static void SetWorld(HitWorldFn fn);
 
     uint32_t fSurfaceExclusionMask;

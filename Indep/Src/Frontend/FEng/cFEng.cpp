@@ -2,6 +2,16 @@
 
 #include <strings.h>
 
+#include "Nokra/bStringHash.hpp"
+
+unsigned int FEHash(const char *name) {
+    return bStringHash(name ? name : "");
+}
+
+unsigned int FEHashUpper(const char *name) {
+    return bStringHashUpper(name ? name : "");
+}
+
 cFEng *cFEng::mInstance = nullptr;
 
 cFEng::cFEng() {

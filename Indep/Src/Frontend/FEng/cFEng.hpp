@@ -4,6 +4,10 @@
 #include <string>
 #include <vector>
 
+// Front-end name hashes: the base library's name hash, the second over upper-cased bytes.
+unsigned int FEHash(const char *name);
+unsigned int FEHashUpper(const char *name);
+
 class cFEng {
 public:
     static cFEng *mInstance;
@@ -20,10 +24,20 @@ public:
     // A package shown without controller focus at a priority (105 for loading screens).
     virtual void PushNoControlPackage(const char *package, int priority, int argument);
     virtual void PopNoControlPackage(const char *package);
+    // A message to a package (null target: the package itself).
+    virtual void QueuePackageMessage(unsigned int messageHash, const char *package, void *target) {
+        (void)target;
+        mMessages.push_back({messageHash, package ? package : ""});
+    }
     // Updates the interface engine once.
     virtual void Service() {}
 
     // Packages pushed so far, lowest first.
     std::vector<std::string> mPushed;
     std::vector<std::string> mNoControl;
+    struct QueuedMessage {
+        unsigned int mHash;
+        std::string mPackage;
+    };
+    std::vector<QueuedMessage> mMessages;
 };

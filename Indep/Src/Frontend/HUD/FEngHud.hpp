@@ -30,7 +30,10 @@ public:
 
     static void ResetCountdowns() { ++sCountdownResets; }
     static void ResetHudElements() {}
-    static bool ShouldRearViewMirrorBeVisible(int view) { (void)view; return false; }
+    static bool ShouldRearViewMirrorBeVisible(int view) {
+        (void)view;
+        return false;
+    }
     static int sCountdownResets;
 
     // For a local player posts EFlasherGeneric with the localised text.

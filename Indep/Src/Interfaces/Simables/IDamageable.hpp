@@ -24,3 +24,13 @@ public:
     // Sets or clears a light's bit (a VehicleFX::ID) in the broken-lights mask.
     virtual void DamageLight(uint32_t id, bool broken) = 0;
 };
+
+// The car's attachment system: clears the attachments and repairs the car.
+class IDamageReset : public UCOM::IUnknown {
+public:
+    UCOM_DECLARE_INTERFACE(IDamageReset)
+
+    explicit IDamageReset(UCOM::Object *owner) : UCOM::IUnknown(owner, _IID) {}
+
+    virtual void ResetDamage() = 0;
+};

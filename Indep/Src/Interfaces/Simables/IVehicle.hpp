@@ -55,6 +55,11 @@ public:
     virtual void Activate() = 0;
     // Selects the drag-staging camera.
     virtual void SetUseDragStagingCamera(bool use) = 0;
+    // True: the animation drives the car; false: physics does.
+    virtual void SetAnimating(bool animating) = 0;
+    // Switch light groups (VehicleFX::ID bits).
+    virtual void GlareOn(uint32_t lights) = 0;
+    virtual void GlareOff(uint32_t lights) = 0;
 };
 
 class IChassis : public UCOM::IUnknown {

@@ -17,7 +17,8 @@ void EAccelerate::OnProcess() {
         const UMath::Vector4 &r2 = fTrigger->fMatRow2Length;
         UMath::Vector3 r1(0.0f, 1.0f, 0.0f);
         if (fTrigger->fFlags & kTriggerFlag_NonUpYVec)
-            r1 = UMath::Vector3(r2.y * r0.z - r2.z * r0.y, r2.z * r0.x - r2.x * r0.z, r2.x * r0.y - r2.y * r0.x);
+            r1 = UMath::Vector3(r2.y * r0.z - r2.z * r0.y, r2.z * r0.x - r2.x * r0.z,
+                                r2.x * r0.y - r2.y * r0.x);
         UMath::Vector3 v = a;
         a.x = v.x * r0.x + v.y * r1.x + v.z * r2.x;
         a.y = v.x * r0.y + v.y * r1.y + v.z * r2.y;

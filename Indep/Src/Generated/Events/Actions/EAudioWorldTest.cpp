@@ -11,7 +11,8 @@
 void EAudioWorldTest::OnProcess() {
     if (TheGameFlowManager.GetState() != GAMEFLOW_STATE_RACING || !IsSoundEnabled)
         return;
-    int players = SndCamera::NumPlayers < SndCamera::kMaxPlayers ? SndCamera::NumPlayers : SndCamera::kMaxPlayers;
+    int players =
+        SndCamera::NumPlayers < SndCamera::kMaxPlayers ? SndCamera::NumPlayers : SndCamera::kMaxPlayers;
     for (int i = 0; i < players; ++i) {
         const bVector3 &rp = SndCamera::m_v3WorldCarPos[i];
         const bVector3 &rd = SndCamera::m_v3WorldCarDir[i];

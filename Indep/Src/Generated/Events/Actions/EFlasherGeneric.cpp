@@ -16,8 +16,8 @@ void EFlasherGeneric::OnConstruct() {
         IHud *hud = player->GetHud();
         if (IGenericMessage *flasher = hud ? hud->QueryInterface<IGenericMessage>() : nullptr)
             flasher->RequestGenericMessage(message, static_cast<unsigned int>(fIconHash),
-                                           static_cast<unsigned int>(fScript), fMessageMode, fMessagePlacement,
-                                           fMessagePriority);
+                                           static_cast<unsigned int>(fScript), fMessageMode,
+                                           fMessagePlacement, fMessagePriority);
         return;
     }
 }

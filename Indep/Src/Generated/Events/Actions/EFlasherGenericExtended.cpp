@@ -19,5 +19,6 @@ void EFlasherGenericExtended::OnProcess() {
     char message[kFlasherTextSize];
     // The localised text is data: only its parameter is filled in.
     Localize::SubstituteParams(message, sizeof(message), text, param, 0);
-    RequestFlasher(fPlayerIndex, message, fIconHash, fScript, fMessageMode, fMessagePlacement, fMessagePriority);
+    RequestFlasher(fPlayerIndex, message, fIconHash, fScript, fMessageMode, fMessagePlacement,
+                   fMessagePriority);
 }

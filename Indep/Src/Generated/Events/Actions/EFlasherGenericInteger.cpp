@@ -11,5 +11,6 @@ void EFlasherGenericInteger::OnProcess() {
     char message[kFlasherTextSize];
     // The localised text is data: only its number is filled in.
     Localize::SubstituteParams(message, sizeof(message), text, nullptr, fIntegerParam);
-    RequestFlasher(fPlayerIndex, message, fIconHash, fScript, fMessageMode, fMessagePlacement, fMessagePriority);
+    RequestFlasher(fPlayerIndex, message, fIconHash, fScript, fMessageMode, fMessagePlacement,
+                   fMessagePriority);
 }

@@ -15,6 +15,6 @@ void EPerfectLaunch::OnProcess() {
         conn->HandleEvent(VehicleRenderConn::E_PERFECT_LAUNCH);
     if (IPlayer *player = simable->GetPlayer())
         EFlasherGeneric::Create(player->GetSettingsIndex(), Localize::GetLocalizedString(0xB1E2E5C2), 0,
-                                static_cast<int>(0x8AB83EDBu), MESSAGE_MODE_ONE_OFF, MESSAGE_PLACEMENT_PRIMARY,
-                                MESSAGE_PRIORITY_ONE);
+                                static_cast<int>(0x8AB83EDBu), MESSAGE_MODE_ONE_OFF,
+                                MESSAGE_PLACEMENT_PRIMARY, MESSAGE_PRIORITY_ONE);
 }

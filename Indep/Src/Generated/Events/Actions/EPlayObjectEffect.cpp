@@ -9,7 +9,8 @@ using namespace EventActions;
 void EPlayObjectEffect::OnProcess() {
     if (fEffect.Value == 0)
         return;
-    const Attrib::Collection *effect = Attrib::FindCollection(EventSys::Hash32("effects").Value, fEffect.Value);
+    const Attrib::Collection *effect =
+        Attrib::FindCollection(EventSys::Hash32("effects").Value, fEffect.Value);
     if (!effect)
         return;
     IModel *model = FindModel(fhModel);

@@ -15,7 +15,8 @@ void ESetPlayerCarReset::OnProcess() {
             return;
         UMath::Matrix4 m;
         simable->GetTransform(m);
-        reset->SetResetPosition(UMath::Vector3(m.v3.x, m.v3.y, m.v3.z), UMath::Vector3(m.v2.x, m.v2.y, m.v2.z));
+        reset->SetResetPosition(UMath::Vector3(m.v3.x, m.v3.y, m.v3.z),
+                                UMath::Vector3(m.v2.x, m.v2.y, m.v2.z));
     } else if (fTrigger) {
         const UMath::Vector4 &p = fTrigger->fPosRadius;
         const UMath::Vector4 &f = fTrigger->fMatRow2Length;

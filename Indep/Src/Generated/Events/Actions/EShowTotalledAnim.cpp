@@ -1,12 +1,10 @@
 #include "Generated/Events/EShowTotalledAnim.hpp"
 
+#include "Animation/AnimScene.hpp"
 #include "Generated/Events/ENISFlasherOn.hpp"
 
-namespace {
-// NIS::eNIS_TYPE of the replay flasher.
-constexpr int kNISReplay = 14;
-} // namespace
-
 void EShowTotalledAnim::OnConstruct() {
-    ENISFlasherOn::Create(kNISReplay);
+    // The replay flasher acts in its constructor and its record has no
+    // action, so it is built here rather than queued behind this record.
+    ENISFlasherOn flasher(NIS::Replay);
 }

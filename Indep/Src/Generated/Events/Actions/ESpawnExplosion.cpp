@@ -18,7 +18,8 @@ void ESpawnExplosion::OnProcess() {
             return;
         centre = TransformPoint(m, part->GetPosition());
     }
-    ExplosionParams params(&centre, fSpeed, fRadius, fStartRadius, fhModel, fEffectThis != 0, fDoesDamage != 0,
-                           ExplosionTargetsOf(fIncludePlayers != 0, fExcludeVehicles != 0, fExcludeSmackables != 0));
+    ExplosionParams params(
+        &centre, fSpeed, fRadius, fStartRadius, fhModel, fEffectThis != 0, fDoesDamage != 0,
+        ExplosionTargetsOf(fIncludePlayers != 0, fExcludeVehicles != 0, fExcludeSmackables != 0));
     CreateExplosion(params);
 }

@@ -65,10 +65,11 @@ void ESpawnFragment::OnProcess() {
     }
     if (parentSimable && !parentSimable->IsPlayer() && fJointName.Value != 0) {
         CollisionGeometry::IBoundable *propBounds = prop->QueryInterface<CollisionGeometry::IBoundable>();
-        CollisionGeometry::IBoundable *parentBounds = parentSimable->QueryInterface<CollisionGeometry::IBoundable>();
+        CollisionGeometry::IBoundable *parentBounds =
+            parentSimable->QueryInterface<CollisionGeometry::IBoundable>();
         if (!propBounds || !parentBounds)
             return;
-        CollisionGeometry::CreateJoint(parentBounds, UCrc32(fJointName), propBounds, UCrc32(fJointName), nullptr,
-                                       nullptr, 2);
+        CollisionGeometry::CreateJoint(parentBounds, UCrc32(fJointName), propBounds, UCrc32(fJointName),
+                                       nullptr, nullptr, 2);
     }
 }

@@ -35,8 +35,8 @@ void ESpawnSmackable::OnProcess() {
     ISceneryModel *scenery = model->QueryInterface<ISceneryModel>();
     bool virgin = scenery && scenery->GetWakeCount() == 0;
     SmackableParams params(w, virgin, model, false, false);
-    ISimable *prop =
-        UCOM::Factory<Sim::Param, ISimable, UCrc32>::CreateInstance(UCrc32(stringhash32("Smackable")), params);
+    ISimable *prop = UCOM::Factory<Sim::Param, ISimable, UCrc32>::CreateInstance(
+        UCrc32(stringhash32("Smackable")), params);
     if (!prop) {
         if (fTrigger)
             fTrigger->Enable();

@@ -9,7 +9,8 @@ void ESpawnWorldExplosion::OnProcess() {
         return;
     // Authored in the renderer's frame.
     UMath::Vector3 centre(-fPositionY, fPositionZ, fPositionX);
-    ExplosionParams params(&centre, fSpeed, fRadius, fStartRadius, 0, fEffectThis != 0, fDoesDamage != 0,
-                           ExplosionTargetsOf(fIncludePlayers != 0, fExcludeVehicles != 0, fExcludeSmackables != 0));
+    ExplosionParams params(
+        &centre, fSpeed, fRadius, fStartRadius, 0, fEffectThis != 0, fDoesDamage != 0,
+        ExplosionTargetsOf(fIncludePlayers != 0, fExcludeVehicles != 0, fExcludeSmackables != 0));
     CreateExplosion(params);
 }

@@ -23,8 +23,8 @@ void ETireBlown::OnProcess() {
     UMath::Vector3 position = chassis->GetWheelPos(fIndex);
     UMath::Vector3 up;
     body->GetUpVector(up);
-    const Attrib::RefSpec *ref =
-        static_cast<const Attrib::RefSpec *>(vehicle->GetVehicleAttributes().GetAttributePointer(kBlowOutEffect, 0));
+    const Attrib::RefSpec *ref = static_cast<const Attrib::RefSpec *>(
+        vehicle->GetVehicleAttributes().GetAttributePointer(kBlowOutEffect, 0));
     const Attrib::Collection *effect = ref ? ref->GetCollection() : nullptr;
     Sim::Effect::Fire(effect, position, up, simable->GetWorldID(), simable->GetAttributes(), nullptr, 0);
 }

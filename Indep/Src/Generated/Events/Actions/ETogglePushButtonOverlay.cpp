@@ -17,7 +17,8 @@ void ETogglePushButtonOverlay::OnProcess() {
         int config = 0;
         if (gTheDALManager.GetInt(DAL_OPTIONS_CONTROLLER_CONFIG, config, 0, -1, -1)) {
             int port = FEManager::mInstance ? FEManager::mInstance->GetPlayersJoystickPort(0) : 0;
-            icon = FindButtonTextureHashForAction(config, Attrib::StringToKey("GAMEACTION_CREWDEFENSIVE"), port);
+            icon =
+                FindButtonTextureHashForAction(config, Attrib::StringToKey("GAMEACTION_CREWDEFENSIVE"), port);
         }
         EFlasherGeneric::Create(index, fButtonName, static_cast<int>(icon),
                                 static_cast<int>(bStringHash("PULSETUTORIAL")), 2, 1, 3);

@@ -30,7 +30,8 @@ inline unsigned int ExplosionTargetsOf(bool includePlayers, bool excludeVehicles
 }
 
 inline ISimable *CreateExplosion(const ExplosionParams &params) {
-    return UCOM::Factory<Sim::Param, ISimable, UCrc32>::CreateInstance(UCrc32(stringhash32("Explosion")), params);
+    return UCOM::Factory<Sim::Param, ISimable, UCrc32>::CreateInstance(UCrc32(stringhash32("Explosion")),
+                                                                       params);
 }
 
 } // namespace EventActions

@@ -11,8 +11,8 @@ namespace EventActions {
 constexpr size_t kFlasherTextSize = 64;
 
 // Sends the message to every matching local player whose display has a flasher.
-inline void RequestFlasher(int playerIndex, const char *message, int icon, int script, int mode, int placement,
-                           int priority) {
+inline void RequestFlasher(int playerIndex, const char *message, int icon, int script, int mode,
+                           int placement, int priority) {
     for (IPlayer *player : IPlayer::GetList(PLAYER_LOCAL)) {
         if (player->GetSettingsIndex() != playerIndex)
             continue;

@@ -15,7 +15,8 @@ inline UMath::Vector3 TransformPoint(const UMath::Matrix4 &m, const UMath::Vecto
 }
 
 inline UMath::Vector3 TransformVector(const UMath::Matrix4 &m, const UMath::Vector3 &v) {
-    return UMath::Vector3(v.x * m.v0.x + v.y * m.v1.x + v.z * m.v2.x, v.x * m.v0.y + v.y * m.v1.y + v.z * m.v2.y,
+    return UMath::Vector3(v.x * m.v0.x + v.y * m.v1.x + v.z * m.v2.x,
+                          v.x * m.v0.y + v.y * m.v1.y + v.z * m.v2.y,
                           v.x * m.v0.z + v.y * m.v1.z + v.z * m.v2.z);
 }
 

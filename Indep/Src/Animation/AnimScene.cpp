@@ -1,0 +1,57 @@
+#include "Animation/AnimScene.hpp"
+
+#include <cstdio>
+
+INIS *INIS::mInstance = nullptr;
+
+int gTWEAKER_NISLightEnabled = 0;
+float gTWEAKER_NISLightIntensity = 0.0f;
+float gTWEAKER_NISLightPosX = 0.0f;
+float gTWEAKER_NISLightPosY = 0.0f;
+float gTWEAKER_NISLightPosZ = 0.0f;
+float gFloodLightSize = 0.0f;
+unsigned int gFloodLightColour = 0;
+
+INIS::INIS() {
+    mInstance = this;
+}
+
+INIS::~INIS() {
+    if (mInstance == this)
+        mInstance = nullptr;
+}
+
+namespace {
+CopDoorAnim gCopDoors[kNumCopDoors];
+int gCarAnimResets = 0;
+} // namespace
+
+void StartCopDoorAnim(int car, float position, float length, float end) {
+    if (car < 0 || car >= kNumCopDoors)
+        return;
+    gCopDoors[car] = {true, position, length, end};
+}
+
+const CopDoorAnim *GetCopDoorAnim(int car) {
+    return car >= 0 && car < kNumCopDoors ? &gCopDoors[car] : nullptr;
+}
+
+void ResetCarAnimState(IVehicle *vehicle) {
+    if (vehicle)
+        ++gCarAnimResets;
+}
+
+int GetCarAnimStateResets() {
+    return gCarAnimResets;
+}
+
+bool CAnimDriverManager::mEnableCameraCut = false;
+char CAnimDriverManager::mLastScene[32] = "";
+int CAnimDriverManager::mLastCameraTrack = 0;
+unsigned int CAnimDriverManager::mLastAudio = 0;
+
+void CAnimDriverManager::TriggerAnim(const char *scene, int cameraTrack, unsigned int audio) {
+    std::snprintf(mLastScene, sizeof(mLastScene), "%s", scene ? scene : "");
+    mLastCameraTrack = cameraTrack;
+    mLastAudio = audio;
+}

@@ -1,0 +1,84 @@
+#pragma once
+// The running in-game cinematic and its animation scene.
+
+class IVehicle;
+class WorldModel;
+
+class CAnimEntity {
+public:
+    virtual ~CAnimEntity() {}
+    virtual WorldModel *GetWorldModel() const = 0;
+};
+
+class CAnimScene {
+public:
+    virtual ~CAnimScene() {}
+    // The entity whose model has that name, or null.
+    virtual CAnimEntity *GetAnimEntityWithModelName(const char *name) const = 0;
+    // When the scene allows it, hands the car back to its AI driver.
+    virtual void EnableAICarControl(IVehicle *vehicle) = 0;
+
+    int mFrozenFrame = 0;
+    bool mFrozen = false;
+    bool mControllingCamera = true;
+};
+
+// The single running cinematic (mInstance is null when none runs).
+class INIS {
+public:
+    static INIS *mInstance;
+
+    INIS();
+    virtual ~INIS();
+    virtual CAnimScene *GetAnimScene() const = 0;
+    virtual bool IsPlaying() const { return false; }
+    virtual void Pause() {}
+    virtual void UnPause() {}
+    virtual void SetDrawHud(bool draw) { (void)draw; }
+    virtual void StartRaceCountdown(bool showClock) { (void)showClock; }
+};
+
+namespace NIS {
+enum eNIS_TYPE {
+    Intro = 1,
+    Moment = 5,
+    FinishCam = 12,
+    Replay = 14,
+};
+}
+
+// The cinematic's extra light, reset when the cinematic is released.
+extern int gTWEAKER_NISLightEnabled;
+extern float gTWEAKER_NISLightIntensity;
+extern float gTWEAKER_NISLightPosX;
+extern float gTWEAKER_NISLightPosY;
+extern float gTWEAKER_NISLightPosZ;
+// The flood light drawn with the cinematic's characters.
+extern float gFloodLightSize;
+extern unsigned int gFloodLightColour;
+
+constexpr int kNumCopDoors = 4;
+
+struct CopDoorAnim {
+    bool mActive;
+    float mPosition, mLength, mEnd;
+};
+
+// Door animation of cop car 0 to 3; other cars are ignored.
+void StartCopDoorAnim(int car, float position, float length, float end);
+const CopDoorAnim *GetCopDoorAnim(int car);
+// Resets the vehicle's entry in the car animation states.
+void ResetCarAnimState(IVehicle *vehicle);
+int GetCarAnimStateResets();
+
+// Driver cinematics shown in a picture-in-picture or as a camera cut.
+class CAnimDriverManager {
+public:
+    static bool mEnableCameraCut;
+    static void EndCameraCut() { mEnableCameraCut = false; }
+    // Starts the driver scene; the last request is kept for the player.
+    static void TriggerAnim(const char *scene, int cameraTrack, unsigned int audio);
+    static char mLastScene[32];
+    static int mLastCameraTrack;
+    static unsigned int mLastAudio;
+};

@@ -1,0 +1,5 @@
+#include "Camera/ICEManager.hpp"
+
+ICEManager TheICEManager;
+
+void ICEManager::SetGenericCameraToPlay(const char *, int, int) {}

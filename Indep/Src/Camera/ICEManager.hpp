@@ -1,0 +1,18 @@
+#pragma once
+// The cinematic camera (ICE shots) and its mover.
+
+class ICECameraMover {
+public:
+    bool mPaused = false;
+};
+
+class ICEManager {
+public:
+    // Null when no cinematic camera exists.
+    ICECameraMover *mCameraMover = nullptr;
+
+    // Asks for a generic cinematic camera; an empty name clears the request.
+    void SetGenericCameraToPlay(const char *name, int track, int flags);
+};
+
+extern ICEManager TheICEManager;

@@ -1,0 +1,11 @@
+#pragma once
+// The movie screen of the front end.
+
+class FEAnyMovieScreen {
+public:
+    static constexpr int kMaxMovieName = 64;
+
+    // Stores at most 64 characters (with the terminator).
+    static void SetMovieName(const char *name);
+    static const char *GetMovieName();
+};

@@ -1,0 +1,15 @@
+#include "Generated/Events/EAbandonRace.hpp"
+
+#include "Frontend/HUD/FEngHud.hpp"
+#include "Gameplay/GRaceStatus.hpp"
+#include "Generated/Events/ELoadingScreenOn.hpp"
+#include "Generated/Messages/MNotifyEscaped.hpp"
+#include "Misc/LoadingMonitor.hpp"
+
+void EAbandonRace::OnProcess() {
+    ELoadingScreenOn::Create(LoadingMonitor::eLOADING_RACE_OVER, LS_LOADING_FE);
+    if (GRaceStatus::fObj)
+        GRaceStatus::fObj->RaceAbandoned();
+    MNotifyEscaped(2).Enqueue(EventSys::Hash32("Gameplay"), 0);
+    FEngHud::ResetHudElements();
+}

@@ -1,0 +1,12 @@
+#include "Generated/Events/EChangeState.hpp"
+
+#include "Gameplay/GManagerBase.hpp"
+
+void EChangeState::OnProcess() {
+    if (!GManagerBase::mObj)
+        return;
+    GActivity *activity = dynamic_cast<GActivity *>(GManagerBase::mObj->FindInstance(fActivityKey));
+    GRuntimeInstance *state = GManagerBase::mObj->FindInstance(fStateKey);
+    if (activity && state)
+        activity->EnterState(state);
+}

@@ -1,0 +1,8 @@
+#include "Generated/Events/EICECameraUnPause.hpp"
+
+#include "Camera/ICEManager.hpp"
+
+void EICECameraUnPause::OnProcess() {
+    if (TheICEManager.mCameraMover)
+        TheICEManager.mCameraMover->mPaused = false;
+}

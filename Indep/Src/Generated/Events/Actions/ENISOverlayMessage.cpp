@@ -1,0 +1,9 @@
+#include "Generated/Events/ENISOverlayMessage.hpp"
+
+#include "Frontend/FEng/cFEng.hpp"
+
+void ENISOverlayMessage::OnConstruct() {
+    if (!fOverlayName || !fOverlayName[0] || !fOverlayMessage || !fOverlayMessage[0] || !cFEng::mInstance)
+        return;
+    cFEng::mInstance->QueuePackageMessage(FEHashUpper(fOverlayMessage), fOverlayName, nullptr);
+}

@@ -1,0 +1,8 @@
+#include "Generated/Events/ENISSpotLight.hpp"
+
+#include "Animation/AnimScene.hpp"
+
+void ENISSpotLight::OnConstruct() {
+    gFloodLightSize = fRadius;
+    gFloodLightColour = fSpotColour;
+}

@@ -1,0 +1,34 @@
+#include "Generated/Events/EQuitToFE.hpp"
+
+#include "Frontend/FEManager.hpp"
+#include "Frontend/FEng/cFEng.hpp"
+#include "Gameplay/GManagerBase.hpp"
+#include "Interfaces/IHud.hpp"
+#include "Interfaces/IPlayer.hpp"
+#include "Misc/MainLoop.hpp"
+#include "QivXSound/SndControlState.hpp"
+
+namespace {
+// A display still loading after this many passes (10 s) is not waited for.
+constexpr int kMaxHudLoadPasses = 600;
+} // namespace
+
+void EQuitToFE::OnConstruct() {
+    if (cFEng::mInstance)
+        cFEng::mInstance->QueuePackagePop(0);
+    SetSoundControlState(true, SNDSTATE_OFF, "EQuitToFE");
+}
+
+void EQuitToFE::OnProcess() {
+    for (IPlayer *player : IPlayer::GetList(PLAYER_LOCAL))
+        if (IHud *hud = player->GetHud())
+            for (int pass = 0; pass < kMaxHudLoadPasses && hud->IsLoading(); ++pass)
+                MiniMainLoop();
+    SetSoundControlState(true, SNDSTATE_OFF, "LoadFrontEndSoundBanks()");
+    if (GManager *gameplay = GManager::Get()) {
+        gameplay->mQuitToFE = 1;
+        gameplay->BeforeQuitToFE();
+    }
+    if (FEManager::mInstance)
+        FEManager::mInstance->OnQuitToFE(fEntryPoint);
+}

@@ -1,0 +1,19 @@
+#include "Generated/Events/EReloadGame.hpp"
+
+#include "Gameplay/GManagerBase.hpp"
+#include "Gameplay/GRaceStatus.hpp"
+#include "Misc/GameFlow.hpp"
+
+void EReloadGame::OnConstruct() {
+    if (TheGameFlowManager.GetState() != GAMEFLOW_STATE_RACING || !fRestartRace || !GRaceDatabase::mObj)
+        return;
+    const GRaceParameters *race = GRaceDatabase::mObj->GetRaceFromActivity(fRestartRace);
+    GManager *gameplay = GManager::Get();
+    if (race && gameplay)
+        gameplay->mRestartEventHash = race->GetEventHash();
+}
+
+void EReloadGame::OnProcess() {
+    if (TheGameFlowManager.GetState() == GAMEFLOW_STATE_RACING)
+        TheGameFlowManager.ReloadTrack();
+}

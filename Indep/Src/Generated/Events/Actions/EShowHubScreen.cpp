@@ -1,0 +1,8 @@
+#include "Generated/Events/EShowHubScreen.hpp"
+
+#include "Frontend/FEManager.hpp"
+
+void EShowHubScreen::OnProcess() {
+    if (FEManager::mInstance)
+        FEManager::mInstance->OnHubScreenRequest();
+}

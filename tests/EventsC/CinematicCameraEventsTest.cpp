@@ -1,0 +1,162 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+#include "Animation/AnimScene.hpp"
+#include "Camera/CameraAI.hpp"
+#include "Camera/ICEManager.hpp"
+#include "EventsA/GameFakes.hpp"
+#include "Frontend/FEAnyMovieScreen.hpp"
+#include "Frontend/FEManager.hpp"
+#include "Generated/Events/ECameraKillICE.hpp"
+#include "Generated/Events/EICECameraPause.hpp"
+#include "Generated/Events/EICECameraUnPause.hpp"
+#include "Generated/Events/EICECarAttach.hpp"
+#include "Generated/Events/EPlayDriverNIS.hpp"
+#include "Generated/Events/EPlayEndNIS.hpp"
+#include "Generated/Events/EPlayRaceMovie.hpp"
+#include "Generated/Events/EPlayRaceNIS.hpp"
+#include "Generated/Messages/MDriverNISComplete.hpp"
+#include "Generated/Messages/MICECarAttach.hpp"
+#include "Nokra/bMemory.hpp"
+
+namespace {
+
+using namespace Fakes;
+using EventSys::Hash32;
+
+struct ArenaText {
+    char *mText;
+    explicit ArenaText(const char *s) {
+        mText = static_cast<char *>(bMalloc(static_cast<int>(std::strlen(s) + 1), 0));
+        std::strcpy(mText, s);
+    }
+    ~ArenaText() { bFree(mText); }
+    uint32_t Offset() const {
+        bPtr32<char> p;
+        p.set(mText);
+        return p.Offset;
+    }
+};
+
+template <class M> struct Catch {
+    std::vector<M> mGot;
+    Zodeze::HHANDLER mHandle;
+    static Catch *sSelf;
+    explicit Catch(const char *port) {
+        sSelf = this;
+        mHandle =
+            Zodeze::StaticHandler<M>([](const M &m) { sSelf->mGot.push_back(m); })._AddToPort(Hash32(port));
+    }
+    ~Catch() { Zodeze::Handler::Destroy(mHandle); }
+};
+template <class M> Catch<M> *Catch<M>::sSelf = nullptr;
+
+struct Scene : CAnimScene {
+    CAnimEntity *GetAnimEntityWithModelName(const char *) const override { return nullptr; }
+    void EnableAICarControl(IVehicle *) override {}
+};
+struct Cinematic : INIS {
+    Scene mScene;
+    bool mPlaying = false;
+    CAnimScene *GetAnimScene() const override { return const_cast<Scene *>(&mScene); }
+    bool IsPlaying() const override { return mPlaying; }
+};
+
+class CinematicCameraEvents : public ::testing::Test {
+protected:
+    void SetUp() override { EventTest::Start(); }
+    void TearDown() override { EventSys::ClearQueues(-1); }
+    Log mLog;
+};
+
+TEST_F(CinematicCameraEvents, CameraPauseAndKill) {
+    FireAndRun(StaticBlob(EICECameraPause::kEventID), {}); // no mover: nothing
+    ICECameraMover mover;
+    TheICEManager.mCameraMover = &mover;
+    FireAndRun(StaticBlob(EICECameraPause::kEventID), {});
+    EXPECT_TRUE(mover.mPaused);
+    FireAndRun(StaticBlob(EICECameraUnPause::kEventID), {});
+    EXPECT_FALSE(mover.mPaused);
+    TheICEManager.mCameraMover = nullptr;
+
+    Cinematic nis;
+    FireAndRun(StaticBlob(ECameraKillICE::kEventID), {});
+    EXPECT_TRUE(nis.mScene.mControllingCamera); // not playing yet
+    nis.mPlaying = true;
+    FireAndRun(StaticBlob(ECameraKillICE::kEventID), {});
+    EXPECT_FALSE(nis.mScene.mControllingCamera);
+}
+
+TEST_F(CinematicCameraEvents, CarAttachTellsTheCameraPort) {
+    Catch<MICECarAttach> camera("CameraMessagePort");
+    Car car(mLog);
+    FireAndRun(StaticBlob(EICECarAttach::kEventID), ForSimable(car.Handle()));
+    ASSERT_EQ(camera.mGot.size(), 1u);
+    EXPECT_EQ(camera.mGot[0].fHandle, car.Handle());
+    EXPECT_EQ(camera.mGot[0].mSize, 20u);
+}
+
+TEST_F(CinematicCameraEvents, EndNISChainsTheNextSceneAsAnIntro) {
+    ArenaText x("X");
+    EventSys::FireEvent(StaticBlob(EPlayEndNIS::kEventID).U(x.Offset()).Data(), nullptr, false);
+    ASSERT_TRUE(EventSys::Pop(0));
+    auto *next = reinterpret_cast<EPlayRaceNIS *>(EventTest::Q(0).mDeletionPoint);
+    ASSERT_STREQ(next->GetEventName(), "EPlayRaceNIS");
+    EXPECT_STREQ(next->fSceneName, "X");
+    EXPECT_STREQ(next->fSceneType, "Intro");
+    EXPECT_EQ(next->fStartMarker.Value, 0u);
+    EXPECT_STREQ(next->fPreMovie, "");
+    EXPECT_STREQ(next->fPostMovie, "");
+    EXPECT_EQ(next->fPlayerIdx, 0);
+    EXPECT_EQ(next->fCameraTrack, 0);
+}
+
+struct PauseLog : FEManager {
+    Log &mLog;
+    explicit PauseLog(Log &log) : mLog(log) {}
+    void OnPauseRequest(int r, bool f, int p) override {
+        mLog.push_back("OnPauseRequest(" + std::to_string(r) + "," + std::to_string(f) + "," +
+                       std::to_string(p) + ")");
+    }
+};
+
+TEST_F(CinematicCameraEvents, RaceMovieGoesToTheMovieScreen) {
+    PauseLog fe(mLog);
+    std::string longName(100, 'm');
+    ArenaText movie(longName.c_str());
+    EventSys::FireEvent(StaticBlob(EPlayRaceMovie::kEventID).U(movie.Offset()).Data(), nullptr, false);
+    EXPECT_EQ(mLog, Log{"OnPauseRequest(10,1,0)"});
+    EXPECT_EQ(std::string(FEAnyMovieScreen::GetMovieName()), std::string(63, 'm'));
+}
+
+TEST_F(CinematicCameraEvents, DriverNISRefusalIsReported) {
+    Catch<MDriverNISComplete> gameplay("Gameplay");
+    Car car(mLog);
+    EPlayDriverNIS::Create("", 0, 0, 7, car.Handle(), 0);
+    EventSys::Flush(0);
+    EXPECT_EQ(gameplay.mGot.size(), 1u);
+    {
+        Cinematic nis;
+        EPlayDriverNIS::Create("drv", 0, 0, 7, car.Handle(), 0);
+        EventSys::Flush(0);
+        EXPECT_EQ(gameplay.mGot.size(), 2u);
+    }
+    CAnimDriverManager::mEnableCameraCut = true;
+    EPlayDriverNIS::Create("drv", 0, 0, 7, car.Handle(), 0);
+    EventSys::Flush(0);
+    EXPECT_FALSE(CAnimDriverManager::mEnableCameraCut);
+    EXPECT_EQ(CameraAI::GetCarHandleOverride(1), 0u);
+    EPlayDriverNIS::Create("drv", 3, 0, 7, car.Handle(), 0x99);
+    EventSys::Flush(0);
+    EXPECT_EQ(CameraAI::GetCarHandleOverride(1), car.Handle());
+    EXPECT_STREQ(CAnimDriverManager::mLastScene, "drv");
+    EXPECT_EQ(CAnimDriverManager::mLastCameraTrack, 3);
+    EXPECT_EQ(CAnimDriverManager::mLastAudio, 0x99u);
+    EXPECT_EQ(gameplay.mGot.size(), 2u);
+    EXPECT_EQ(gameplay.mGot[0].mSize, 20u);
+    CameraAI::SetCarHandleOverride(1, 0);
+}
+
+} // namespace

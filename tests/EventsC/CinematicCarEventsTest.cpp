@@ -1,0 +1,276 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+#include "Animation/AnimScene.hpp"
+#include "EventsA/GameFakes.hpp"
+#include "Generated/Events/ENISAeroDynamics.hpp"
+#include "Generated/Events/ENISBrakelock.hpp"
+#include "Generated/Events/ENISBurnout.hpp"
+#include "Generated/Events/ENISCarDamage.hpp"
+#include "Generated/Events/ENISCarDamageReset.hpp"
+#include "Generated/Events/ENISCarFullyAnimated.hpp"
+#include "Generated/Events/ENISCarHidePart.hpp"
+#include "Generated/Events/ENISCarPitch.hpp"
+#include "Generated/Events/ENISCarRoll.hpp"
+#include "Generated/Events/ENISCarShake.hpp"
+#include "Generated/Events/ENISCarSmokeOverride.hpp"
+#include "Generated/Events/ENISConstraint.hpp"
+#include "Generated/Events/ENISCopCarDoors.hpp"
+#include "Generated/Events/ENISDetach.hpp"
+#include "Generated/Events/ENISHideCharacter.hpp"
+#include "Generated/Events/ENISLights.hpp"
+#include "Generated/Events/ENISNeutralRev.hpp"
+#include "Generated/Events/ENISNitro.hpp"
+#include "Generated/Events/ENISReattach.hpp"
+#include "Generated/Events/ENISReleaseCarControl.hpp"
+#include "Generated/Events/ENISSteering.hpp"
+#include "Generated/Messages/MCommandRacerStart.hpp"
+#include "Interfaces/Simables/INISCar.hpp"
+#include "Nokra/bMemory.hpp"
+#include "Physics/ChassisSpline.hpp"
+#include "Render/CarSlotID.hpp"
+#include "Render/VehicleRenderConn.hpp"
+#include "World/WorldModel.hpp"
+
+namespace {
+
+using namespace Fakes;
+using EventSys::Hash32;
+
+struct Control : INISCarControl {
+    Control(UCOM::Object *o, Log &log) : INISCarControl(o), mLog(log) {}
+    void SetBurnout(float s) override { mLog.push_back("SetBurnout(" + F(s) + ")"); }
+    void SetBrakeLock(bool f, bool r) override {
+        mLog.push_back("SetBrakeLock(" + std::to_string(f) + "," + std::to_string(r) + ")");
+    }
+    void SetConstraintAngle(float d) override { mLog.push_back("SetConstraintAngle(" + F(d) + ")"); }
+    void SetSteering(float t, float b) override {
+        mTurn = t;
+        mLog.push_back("SetSteering(" + F(t) + "," + F(b) + ")");
+    }
+    void FullAnimationControl(int c) override {
+        mLog.push_back("FullAnimationControl(" + std::to_string(c) + ")");
+    }
+    void SetAnimPitch(float p, float t) override {
+        mLog.push_back("SetAnimPitch(" + F(p) + "," + F(t) + ")");
+    }
+    void SetAnimRoll(float r, float t) override { mLog.push_back("SetAnimRoll(" + F(r) + "," + F(t) + ")"); }
+    void SetAnimShake(float s, float r, float a, float t) override {
+        mLog.push_back("SetAnimShake(" + F(s) + "," + F(r) + "," + F(a) + "," + F(t) + ")");
+    }
+    Log &mLog;
+    float mTurn = 0;
+};
+
+struct NISEngine : INISCarEngine {
+    NISEngine(UCOM::Object *o, Log &log) : INISCarEngine(o), mLog(log) {}
+    void SetNeutralRev(bool on, float t, float s) override {
+        mLog.push_back("SetNeutralRev(" + std::to_string(on) + "," + F(t) + "," + F(s) + ")");
+    }
+    void RestoreState() override {}
+    void SetNitro(bool on) override { mLog.push_back("SetNitro(" + std::to_string(on) + ")"); }
+    Log &mLog;
+};
+
+struct DamageReset : IDamageReset {
+    DamageReset(UCOM::Object *o, Log &log) : IDamageReset(o), mLog(log) {}
+    void ResetDamage() override { mLog.push_back("ResetDamage"); }
+    Log &mLog;
+};
+
+// A car in a cinematic: every part plus the cinematic controls.
+struct NISCar : Car {
+    explicit NISCar(Log &log) : Car(log, 61), mControl(this, log), mNISEngine(this, log), mReset(this, log) {}
+    Control mControl;
+    NISEngine mNISEngine;
+    DamageReset mReset;
+};
+
+class CinematicCarEvents : public ::testing::Test {
+protected:
+    void SetUp() override { EventTest::Start(); }
+    void TearDown() override { EventSys::ClearQueues(-1); }
+    Log mLog;
+};
+
+struct Case {
+    const char *name;
+    StaticBlob blob;
+    Log atOnce;    // when the sequencer fires it
+    Log processed; // when queue 0 runs it
+};
+
+TEST_F(CinematicCarEvents, CarOrdersFromSequencerData) {
+    std::vector<Case> cases;
+    auto add = [&](const char *n, StaticBlob b, Log now, Log later) {
+        cases.push_back({n, std::move(b), std::move(now), std::move(later)});
+    };
+    add("brake lock", std::move(StaticBlob(ENISBrakelock::kEventID).U(1).U(0)), {"SetBrakeLock(1,0)"}, {});
+    add("burnout", std::move(StaticBlob(ENISBurnout::kEventID).Fl(12)), {"SetBurnout(12)"}, {});
+    add("damage", StaticBlob(ENISCarDamage::kEventID), {"Destroy"}, {});
+    add("repair", StaticBlob(ENISCarDamageReset::kEventID), {"ResetDamage"}, {});
+    add("animated", std::move(StaticBlob(ENISCarFullyAnimated::kEventID).I(2)), {"FullAnimationControl(2)"},
+        {});
+    add("pitch", std::move(StaticBlob(ENISCarPitch::kEventID).Fl(5).Fl(1)), {"SetAnimPitch(5,1)"}, {});
+    add("roll", std::move(StaticBlob(ENISCarRoll::kEventID).Fl(-3).Fl(2)), {"SetAnimRoll(-3,2)"}, {});
+    add("shake", std::move(StaticBlob(ENISCarShake::kEventID).Fl(1).Fl(2).Fl(3).Fl(4)),
+        {"SetAnimShake(1,2,3,4)"}, {});
+    add("constraint", std::move(StaticBlob(ENISConstraint::kEventID).Fl(30)), {"SetConstraintAngle(30)"}, {});
+    add("lights off", std::move(StaticBlob(ENISLights::kEventID).U(0).U(0)),
+        {"GlareOff(28672)", "GlareOff(7)"}, {});
+    add("cop lights", std::move(StaticBlob(ENISLights::kEventID).U(1).U(0)),
+        {"GlareOn(28672)", "GlareOff(7)"}, {});
+    add("rev", std::move(StaticBlob(ENISNeutralRev::kEventID).U(1).Fl(0.5f).Fl(3)),
+        {"SetNeutralRev(1,0.5,3)"}, {});
+    add("rev off", std::move(StaticBlob(ENISNeutralRev::kEventID).U(0).Fl(0.5f).Fl(3)),
+        {"SetNeutralRev(0,0,0)"}, {});
+    add("nitro", std::move(StaticBlob(ENISNitro::kEventID).U(7)), {"SetNitro(1)"}, {});
+    add("detach", std::move(StaticBlob(ENISDetach::kEventID).Fl(10)), {}, {"SetAnimating(0)"});
+    add("reattach", std::move(StaticBlob(ENISReattach::kEventID).I(0)), {}, {"SetAnimating(1)"});
+    add("reattach repaired", std::move(StaticBlob(ENISReattach::kEventID).I(1)), {},
+        {"SetAnimating(1)", "ResetDamage"});
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        NISCar car(mLog);
+        mLog.clear();
+        EventSys::DynamicData d = ForSimable(car.Handle());
+        EventSys::FireEvent(c.blob.Data(), &d, false);
+        EXPECT_EQ(mLog, c.atOnce);
+        mLog.clear();
+        EventSys::Flush(0);
+        EXPECT_EQ(mLog, c.processed);
+        // An unregistered object: nothing at all.
+        mLog.clear();
+        EventSys::DynamicData none = ForSimable(car.Handle() + 1000);
+        EventSys::FireEvent(c.blob.Data(), &none, false);
+        EventSys::Flush(0);
+        EXPECT_TRUE(mLog.empty());
+    }
+}
+
+TEST_F(CinematicCarEvents, SteeringTurnsDegreesIntoTurns) {
+    NISCar car(mLog);
+    FireAndRun(std::move(StaticBlob(ENISSteering::kEventID).Fl(90).Fl(0.5f)), ForSimable(car.Handle()));
+    EXPECT_NEAR(car.mControl.mTurn, 0.25f, 1e-6f);
+    uint32_t bits;
+    float factor = 0.00277778f;
+    std::memcpy(&bits, &factor, 4);
+    EXPECT_EQ(bits, 0x3B360B6Au);
+}
+
+TEST_F(CinematicCarEvents, AeroDynamicsAndCopDoors) {
+    FireAndRun(std::move(StaticBlob(ENISAeroDynamics::kEventID).Fl(0.75f)), {});
+    EXPECT_EQ(gNIS_AeroDynamics, 0.75f);
+    for (int door : {-1, 4})
+        FireAndRun(std::move(StaticBlob(ENISCopCarDoors::kEventID).I(door).Fl(1).Fl(2).Fl(3)), {});
+    for (int i = 0; i < kNumCopDoors; ++i)
+        EXPECT_FALSE(GetCopDoorAnim(i)->mActive);
+    FireAndRun(std::move(StaticBlob(ENISCopCarDoors::kEventID).I(3).Fl(1).Fl(2).Fl(3)), {});
+    EXPECT_TRUE(GetCopDoorAnim(3)->mActive);
+    EXPECT_EQ(GetCopDoorAnim(3)->mEnd, 3.0f);
+}
+
+// A text field of authored data holds the arena offset of its text.
+struct ArenaText {
+    char *mText;
+    explicit ArenaText(const char *s) {
+        mText = static_cast<char *>(bMalloc(static_cast<int>(std::strlen(s) + 1), 0));
+        std::strcpy(mText, s);
+    }
+    ~ArenaText() { bFree(mText); }
+    uint32_t Offset() const {
+        bPtr32<char> p;
+        p.set(mText);
+        return p.Offset;
+    }
+};
+
+TEST_F(CinematicCarEvents, HidePartOnceTheRenderDataIsLoaded) {
+    EXPECT_EQ(GetCarSlotIDFromName("EXHAUST"), 72);
+    EXPECT_EQ(GetCarSlotIDFromName("NOT_A_SLOT"), -1);
+    EXPECT_STREQ(GetCarSlotNameFromID(164), "WINDOW_TINT_SWATCH");
+    NISCar car(mLog);
+    VehicleRenderConn conn(61);
+    ArenaText hood("HOOD"), bogus("BONNET");
+    EventSys::DynamicData d = ForSimable(car.Handle());
+    conn.mState = VehicleRenderConn::S_Loading;
+    FireAndRun(std::move(StaticBlob(ENISCarHidePart::kEventID).U(hood.Offset()).U(1)), d);
+    EXPECT_FALSE(conn.IsPartHidden(79));
+    conn.mState = VehicleRenderConn::S_Loaded;
+    FireAndRun(std::move(StaticBlob(ENISCarHidePart::kEventID).U(hood.Offset()).U(1)), d);
+    EXPECT_TRUE(conn.IsPartHidden(79));
+    FireAndRun(std::move(StaticBlob(ENISCarHidePart::kEventID).U(bogus.Offset()).U(0)), d);
+    EXPECT_TRUE(conn.IsPartHidden(79));
+    FireAndRun(std::move(StaticBlob(ENISCarHidePart::kEventID).U(hood.Offset()).U(0)), d);
+    EXPECT_FALSE(conn.IsPartHidden(79));
+
+    FireAndRun(std::move(StaticBlob(ENISCarSmokeOverride::kEventID).Fl(0.3f).Fl(0.6f).U(1)), d);
+    EXPECT_EQ(conn.mSmokeFront, 0.3f);
+    EXPECT_EQ(conn.mSmokeBack, 0.6f);
+    FireAndRun(std::move(StaticBlob(ENISCarSmokeOverride::kEventID).Fl(0.3f).Fl(0.6f).U(0)), d);
+    EXPECT_EQ(conn.mSmokeFront, -1.0f);
+    EXPECT_EQ(conn.mSmokeBack, -1.0f);
+}
+
+struct Scene : CAnimScene {
+    Log &mLog;
+    WorldModel mModel;
+    struct Entity : CAnimEntity {
+        WorldModel *mModel;
+        WorldModel *GetWorldModel() const override { return mModel; }
+    } mEntity;
+    explicit Scene(Log &log) : mLog(log) { mEntity.mModel = &mModel; }
+    CAnimEntity *GetAnimEntityWithModelName(const char *n) const override {
+        return std::strcmp(n, "driver") == 0 ? const_cast<Entity *>(&mEntity) : nullptr;
+    }
+    void EnableAICarControl(IVehicle *) override { mLog.push_back("EnableAICarControl"); }
+};
+
+struct Cinematic : INIS {
+    Scene *mScene;
+    explicit Cinematic(Scene *s) : mScene(s) {}
+    CAnimScene *GetAnimScene() const override { return mScene; }
+};
+
+template <class M> struct Catch {
+    std::vector<M> mGot;
+    Zodeze::HHANDLER mHandle;
+    static Catch *sSelf;
+    explicit Catch(const char *port) {
+        sSelf = this;
+        mHandle =
+            Zodeze::StaticHandler<M>([](const M &m) { sSelf->mGot.push_back(m); })._AddToPort(Hash32(port));
+    }
+    ~Catch() { Zodeze::Handler::Destroy(mHandle); }
+};
+template <class M> Catch<M> *Catch<M>::sSelf = nullptr;
+
+TEST_F(CinematicCarEvents, CharactersAndCarControlNeedARunningCinematic) {
+    Scene scene(mLog);
+    ArenaText driver("driver"), empty(""), other("nobody");
+    NISCar car(mLog);
+    Catch<MCommandRacerStart> gameplay("Gameplay");
+    EventSys::DynamicData d = ForSimable(car.Handle());
+    // No cinematic: nothing.
+    FireAndRun(std::move(StaticBlob(ENISHideCharacter::kEventID).U(driver.Offset()).I(0)), {});
+    FireAndRun(StaticBlob(ENISReleaseCarControl::kEventID), d);
+    EXPECT_TRUE(scene.mModel.IsEnabled());
+    EXPECT_TRUE(gameplay.mGot.empty());
+    Cinematic nis(&scene);
+    FireAndRun(std::move(StaticBlob(ENISHideCharacter::kEventID).U(empty.Offset()).I(0)), {});
+    FireAndRun(std::move(StaticBlob(ENISHideCharacter::kEventID).U(other.Offset()).I(0)), {});
+    EXPECT_TRUE(scene.mModel.IsEnabled());
+    FireAndRun(std::move(StaticBlob(ENISHideCharacter::kEventID).U(driver.Offset()).I(0)), {});
+    EXPECT_FALSE(scene.mModel.IsEnabled());
+    mLog.clear();
+    FireAndRun(StaticBlob(ENISReleaseCarControl::kEventID), d);
+    EXPECT_EQ(mLog, (Log{"EnableAICarControl", "SetAnimating(0)"}));
+    ASSERT_EQ(gameplay.mGot.size(), 1u);
+    EXPECT_EQ(gameplay.mGot[0].fRacer, car.Handle());
+    EXPECT_EQ(gameplay.mGot[0].fDelay, 0.0f);
+    EXPECT_EQ(gameplay.mGot[0].mSize, 24u);
+}
+
+} // namespace

@@ -1,0 +1,213 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+#include "Animation/AnimScene.hpp"
+#include "AttribSys/VaultFixture.hpp"
+#include "EventsA/GameFakes.hpp"
+#include "Frontend/DAL/DALManager.hpp"
+#include "Frontend/FEng/cFEng.hpp"
+#include "Frontend/HUD/FENISFlasher.hpp"
+#include "Generated/Events/ENISCopLights.hpp"
+#include "Generated/Events/ENISDetail.hpp"
+#include "Generated/Events/ENISFlasherOn.hpp"
+#include "Generated/Events/ENISFreeze.hpp"
+#include "Generated/Events/ENISLightRigs.hpp"
+#include "Generated/Events/ENISNukeSmack.hpp"
+#include "Generated/Events/ENISOverlayMessage.hpp"
+#include "Generated/Events/ENISPixelate.hpp"
+#include "Generated/Events/ENISPlayEffect.hpp"
+#include "Generated/Events/ENISRain.hpp"
+#include "Generated/Events/ENISRoadNoise.hpp"
+#include "Generated/Events/ENISShowHud.hpp"
+#include "Generated/Events/ENISSpotLight.hpp"
+#include "Generated/Events/ENISStartCountdown.hpp"
+#include "Generated/Events/ENISStopMotion.hpp"
+#include "Generated/Events/ENISWorldGeometry.hpp"
+#include "Nokra/bMemory.hpp"
+#include "Nokra/bStringHash.hpp"
+#include "Render/ShaperLights.hpp"
+#include "Sim/SimEffect.hpp"
+#include "World/WorldScenery.hpp"
+
+namespace {
+
+using namespace Fakes;
+using EventSys::Hash32;
+
+struct ArenaText {
+    char *mText;
+    explicit ArenaText(const char *s) {
+        mText = static_cast<char *>(bMalloc(static_cast<int>(std::strlen(s) + 1), 0));
+        std::strcpy(mText, s);
+    }
+    ~ArenaText() { bFree(mText); }
+    uint32_t Offset() const {
+        bPtr32<char> p;
+        p.set(mText);
+        return p.Offset;
+    }
+};
+
+struct Scene : CAnimScene {
+    CAnimEntity *GetAnimEntityWithModelName(const char *) const override { return nullptr; }
+    void EnableAICarControl(IVehicle *) override {}
+};
+
+struct Cinematic : INIS {
+    Log &mLog;
+    Scene mScene;
+    explicit Cinematic(Log &log) : mLog(log) {}
+    CAnimScene *GetAnimScene() const override { return const_cast<Scene *>(&mScene); }
+    void Pause() override { mLog.push_back("Pause"); }
+    void UnPause() override { mLog.push_back("UnPause"); }
+    void SetDrawHud(bool d) override { mLog.push_back("SetDrawHud(" + std::to_string(d) + ")"); }
+    void StartRaceCountdown(bool c) override {
+        mLog.push_back("StartRaceCountdown(" + std::to_string(c) + ")");
+    }
+};
+
+class CinematicSceneEvents : public ::testing::Test {
+protected:
+    void SetUp() override { EventTest::Start(); }
+    void TearDown() override { EventSys::ClearQueues(-1); }
+    Log mLog;
+};
+
+TEST_F(CinematicSceneEvents, CinematicOrdersNeedTheCinematic) {
+    std::vector<StaticBlob> blobs;
+    blobs.push_back(std::move(StaticBlob(ENISFreeze::kEventID).I(1)));
+    blobs.push_back(std::move(StaticBlob(ENISFreeze::kEventID).I(0)));
+    blobs.push_back(std::move(StaticBlob(ENISShowHud::kEventID).U(1)));
+    blobs.push_back(std::move(StaticBlob(ENISStartCountdown::kEventID).I(0)));
+    for (const StaticBlob &b : blobs)
+        FireAndRun(b, {});
+    EXPECT_TRUE(mLog.empty());
+    Cinematic nis(mLog);
+    for (const StaticBlob &b : blobs)
+        FireAndRun(b, {});
+    EXPECT_EQ(mLog, (Log{"Pause", "UnPause", "SetDrawHud(1)", "StartRaceCountdown(0)"}));
+    nis.mScene.mFrozenFrame = 40;
+    FireAndRun(std::move(StaticBlob(ENISStopMotion::kEventID).I(1)), {});
+    EXPECT_TRUE(nis.mScene.mFrozen);
+    EXPECT_EQ(nis.mScene.mFrozenFrame, 0);
+}
+
+TEST_F(CinematicSceneEvents, GlobalSettings) {
+    struct DetailCase {
+        int in, out;
+    };
+    for (DetailCase c : {DetailCase{-1, -1}, {4, -1}, {100, -1}, {2, 2}, {0, 0}}) {
+        FireAndRun(std::move(StaticBlob(ENISDetail::kEventID).I(c.in)), {});
+        EXPECT_EQ(ForceAllSceneryDetailLevels, c.out) << c.in;
+    }
+    FireAndRun(std::move(StaticBlob(ENISPixelate::kEventID).U(1).Fl(8).Fl(6)), {});
+    EXPECT_EQ(FacePixelation::mPixelationOn, 1);
+    FireAndRun(std::move(StaticBlob(ENISPixelate::kEventID).U(0).Fl(1).Fl(1)), {});
+    EXPECT_EQ(FacePixelation::mPixelationOn, 0);
+    EXPECT_EQ(FacePixelation::mWidth, 8.0f);
+    EXPECT_EQ(FacePixelation::mHeight, 6.0f);
+    FireAndRun(std::move(StaticBlob(ENISRain::kEventID).Fl(0.7f)), {});
+    EXPECT_EQ(PrecipitationEnable, 1);
+    EXPECT_EQ(GetOverRideRainIntensity(), 0.7f);
+    FireAndRun(std::move(StaticBlob(ENISRoadNoise::kEventID).I(1)), {});
+    EXPECT_EQ(Tweak_DisableRoadNoise, 1);
+    FireAndRun(std::move(StaticBlob(ENISSpotLight::kEventID).Fl(3).U(0xFF00FF)), {});
+    EXPECT_EQ(gFloodLightSize, 3.0f);
+    EXPECT_EQ(gFloodLightColour, 0xFF00FFu);
+    FireAndRun(std::move(StaticBlob(ENISCopLights::kEventID).I(1).Fl(2).Fl(3).Fl(4).Fl(5)), {});
+    EXPECT_EQ(gTWEAKER_NISLightEnabled, 1);
+    EXPECT_EQ(gTWEAKER_NISLightPosZ, 5.0f);
+    FireAndRun(std::move(StaticBlob(ENISCopLights::kEventID).I(0).Fl(9).Fl(9).Fl(9).Fl(9)), {});
+    EXPECT_EQ(gTWEAKER_NISLightEnabled, 0);
+    EXPECT_EQ(gTWEAKER_NISLightIntensity, 2.0f);
+}
+
+TEST_F(CinematicSceneEvents, LightRigsEditOneLight) {
+    auto rig = [](uint32_t r, uint32_t l, int mode) {
+        return std::move(
+            StaticBlob(ENISLightRigs::kEventID).U(r).U(l).I(mode).Fl(1).Fl(2).Fl(3).Fl(4).Fl(5).Fl(6));
+    };
+    ShaperLightsCharacter1 = ShaperLightsCharacter2 = ShaperLightsCarsInGame1 = eShaperLightRig{};
+    FireAndRun(rig(1, 0, 1), {});
+    FireAndRun(rig(1, 5, 1), {});
+    EXPECT_EQ(ShaperLightsCharacter1.Lights[0].Scale, 0.0f);
+    EXPECT_EQ(ShaperLightsCharacter1.Lights[3].Scale, 0.0f);
+    FireAndRun(rig(7, 4, 1), {});
+    EXPECT_EQ(ShaperLightsCharacter1.Lights[3].CameraSpace, 1u);
+    EXPECT_EQ(ShaperLightsCharacter1.Lights[3].Theta, 1.0f);
+    EXPECT_EQ(ShaperLightsCharacter1.Lights[3].Scale, 6.0f);
+    FireAndRun(rig(3, 1, 0), {});
+    EXPECT_EQ(ShaperLightsCarsInGame1.Lights[0].CameraSpace, 0u);
+    EXPECT_EQ(ShaperLightsCarsInGame1.Lights[0].Blue, 5.0f);
+    FireAndRun(rig(2, 2, 1), {});
+    EXPECT_EQ(ShaperLightsCharacter2.Lights[1].Red, 3.0f);
+}
+
+TEST_F(CinematicSceneEvents, FlasherKindsByCinematicType) {
+    cFEng feng;
+    FENISFlasher::mPackageIsLoading = 0;
+    FENISFlasher::mCurrentState = 0;
+    ENISFlasherOn::Create(NIS::Moment);
+    EXPECT_EQ(FENISFlasher::mCurrentState, 0);
+    gTheDALManager.SetInt(INT_EVENT_IS_SPLITSCREEN, 1);
+    ENISFlasherOn::Create(NIS::Intro);
+    EXPECT_EQ(FENISFlasher::mCurrentState, 0);
+    gTheDALManager.ClearInt(INT_EVENT_IS_SPLITSCREEN);
+    gTheDALManager.SetInt(INT_EVENT_IS_ONLINE, 1);
+    ENISFlasherOn::Create(NIS::FinishCam);
+    EXPECT_EQ(FENISFlasher::mCurrentState, 0);
+    ENISFlasherOn::Create(NIS::Replay);
+    EXPECT_EQ(FENISFlasher::mCurrentState, 4);
+    gTheDALManager.ClearInt(INT_EVENT_IS_ONLINE);
+    EXPECT_TRUE(feng.IsPackagePushed("HUD_NISFlashers.fng"));
+    ENISFlasherOn::Create(NIS::Intro);
+    EXPECT_EQ(FENISFlasher::mCurrentState, 2);
+    EXPECT_EQ(feng.mPushed.size(), 1u);
+    FENISFlasher::mPackageIsLoading = 0;
+}
+
+TEST_F(CinematicSceneEvents, OverlayMessageAndSceneryGroups) {
+    cFEng feng;
+    ArenaText pkg("Overlay.fng"), msg("show_title"), empty(""), group("BRIDGE_A");
+    FireAndRun(std::move(StaticBlob(ENISOverlayMessage::kEventID).U(pkg.Offset()).U(msg.Offset())), {});
+    FireAndRun(std::move(StaticBlob(ENISOverlayMessage::kEventID).U(pkg.Offset()).U(empty.Offset())), {});
+    ASSERT_EQ(feng.mMessages.size(), 1u);
+    EXPECT_EQ(feng.mMessages[0].mHash, bStringHashUpper("show_title"));
+    EXPECT_EQ(feng.mMessages[0].mPackage, "Overlay.fng");
+    FireAndRun(std::move(StaticBlob(ENISWorldGeometry::kEventID).U(group.Offset()).I(0)), {});
+    EXPECT_TRUE(IsSceneryGroupDisabled(bStringHash("BRIDGE_A")));
+}
+
+TEST_F(CinematicSceneEvents, PlayEffectAndNukeInTheSimulationFrame) {
+    CountingGC gc;
+    LoadedVault vault = Load("vault nisfx\nclass effects\ncollection effects boom\n", gc);
+    ASSERT_TRUE(vault.mOk);
+    static std::vector<Sim::Effect::Packet> packets;
+    packets.clear();
+    Sim::Effect::SetService([](const Sim::Effect::Packet &p) { packets.push_back(p); });
+    ArenaText boom("boom"), none("nothing");
+    auto play = [](uint32_t name) {
+        return std::move(
+            StaticBlob(ENISPlayEffect::kEventID).U(name).Fl(1).Fl(2).Fl(3).Fl(4).Fl(5).Fl(6).I(0));
+    };
+    FireAndRun(play(none.Offset()), {});
+    FireAndRun(play(boom.Offset()), {});
+    Sim::Effect::SetService(nullptr);
+    ASSERT_EQ(packets.size(), 1u);
+    EXPECT_EQ(V(packets[0].mPosition), "(-2,3,1)");
+    EXPECT_EQ(V(packets[0].mMagnitude), "(-5,6,4)");
+    Unload(vault);
+
+    Car near(mLog), far(mLog), car(mLog);
+    near.mSimable.mType = far.mSimable.mType = SIMABLE_SMACKABLE;
+    near.mSimable.mTransform.v3 = UMath::Vector4(-2, 3, 1, 1);
+    far.mSimable.mTransform.v3 = UMath::Vector4(50, 3, 1, 1);
+    car.mSimable.mTransform.v3 = UMath::Vector4(-2, 3, 1, 1);
+    mLog.clear();
+    FireAndRun(std::move(StaticBlob(ENISNukeSmack::kEventID).Fl(1).Fl(2).Fl(3).Fl(5)), {});
+    EXPECT_EQ(mLog, Log{"Kill"});
+}
+
+} // namespace

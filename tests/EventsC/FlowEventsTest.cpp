@@ -1,0 +1,367 @@
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <vector>
+
+#include "EventsA/GameFakes.hpp"
+#include "Frontend/DAL/DALManager.hpp"
+#include "Frontend/FEManager.hpp"
+#include "Frontend/FEng/cFEng.hpp"
+#include "Frontend/HUD/FEngHud.hpp"
+#include "Frontend/LoadingScreen.hpp"
+#include "Frontend/Localization/Localize.hpp"
+#include "Frontend/Localization/LocalizedStrings.hpp"
+#include "Gameplay/GManagerBase.hpp"
+#include "Gameplay/GRaceStatus.hpp"
+#include "Generated/Events/EAbandonRace.hpp"
+#include "Generated/Events/EAddSMS.hpp"
+#include "Generated/Events/ECellCall.hpp"
+#include "Generated/Events/EChangeState.hpp"
+#include "Generated/Events/EEnterCareerZone.hpp"
+#include "Generated/Events/EFlasherGeneric.hpp"
+#include "Generated/Events/ELoadingScreenOff.hpp"
+#include "Generated/Events/ELoadingScreenOn.hpp"
+#include "Generated/Events/EPause.hpp"
+#include "Generated/Events/EQuitToFE.hpp"
+#include "Generated/Events/EReloadGame.hpp"
+#include "Generated/Events/ERestartRace.hpp"
+#include "Generated/Events/EShowCrashFlow.hpp"
+#include "Generated/Events/EShowHubScreen.hpp"
+#include "Generated/Events/EShowMarketingScreen.hpp"
+#include "Generated/Events/EShowSMS.hpp"
+#include "Generated/Events/EUnPause.hpp"
+#include "Generated/Messages/MNotifyEscaped.hpp"
+#include "Generated/Messages/MRestartRace.hpp"
+#include "Misc/GameFlow.hpp"
+#include "Misc/LoadingMonitor.hpp"
+#include "Navigation/GPS.hpp"
+#include "Nokra/bStringHash.hpp"
+#include "QivXSound/SndControlState.hpp"
+#include "World/WorldProps.hpp"
+
+namespace {
+
+using namespace Fakes;
+using EventSys::Hash32;
+
+struct FrontEnd : FEManager {
+    Log &mLog;
+    explicit FrontEnd(Log &log) : mLog(log) {}
+    void OnPauseRequest(int r, bool f, int p) override {
+        mLog.push_back("OnPauseRequest(" + std::to_string(r) + "," + std::to_string(f) + "," +
+                       std::to_string(p) + ")");
+    }
+    void OnUnpauseRequest() override { mLog.push_back("OnUnpauseRequest"); }
+    void OnCrashFlowRequest(int r, bool f, int m) override {
+        mLog.push_back("OnCrashFlowRequest(" + std::to_string(r) + "," + std::to_string(f) + "," +
+                       std::to_string(m) + ")");
+    }
+    void OnHubScreenRequest() override { mLog.push_back("OnHubScreenRequest"); }
+    void OnQuitToFE(int e) override { mLog.push_back("OnQuitToFE(" + std::to_string(e) + ")"); }
+};
+
+template <class M> struct Catch {
+    std::vector<M> mGot;
+    Zodeze::HHANDLER mHandle;
+    static Catch *sSelf;
+    explicit Catch(const char *port) {
+        sSelf = this;
+        mHandle =
+            Zodeze::StaticHandler<M>([](const M &m) { sSelf->mGot.push_back(m); })._AddToPort(Hash32(port));
+    }
+    ~Catch() { Zodeze::Handler::Destroy(mHandle); }
+};
+template <class M> Catch<M> *Catch<M>::sSelf = nullptr;
+
+class FlowEvents : public ::testing::Test {
+protected:
+    void SetUp() override {
+        EventTest::Start();
+        LoadingMonitor::Initialize();
+        g_ActiveCtlStates = 0;
+        SetLoadingScreenPackageName("Loading.fng");
+    }
+    void TearDown() override {
+        EventSys::ClearQueues(-1);
+        g_ActiveCtlStates = 0;
+        LoadingMonitor::mInstance->mLoadingStatesBitMask = 0;
+    }
+    Log mLog;
+};
+
+TEST_F(FlowEvents, LoadingScreenSoundStates) {
+    cFEng feng;
+    struct Case {
+        int state;
+        unsigned before, after;
+    };
+    const unsigned T = 1u << SNDSTATE_LOADTRANSITION, N = 1u << SNDSTATE_NISLOADING,
+                   M = 1u << SNDSTATE_MINILOAD;
+    const std::vector<Case> cases = {
+        {LoadingMonitor::eLOADING_START_RACE, 0, T},     {LoadingMonitor::eLOADING_NIS, 0, N},
+        {LoadingMonitor::eLOADING_MOVIE_FINISHED, 0, 0}, {LoadingMonitor::eLOADING_RESET_ALL, T, T},
+        {LoadingMonitor::eLOADING_RESET_ALL, 0, M},
+    };
+    for (const Case &c : cases) {
+        g_ActiveCtlStates = c.before;
+        ELoadingScreenOn::Create(c.state, LS_LOADING_FE);
+        EXPECT_EQ(g_ActiveCtlStates, c.after) << c.state;
+        LoadingMonitor::mInstance->mLoadingStatesBitMask = 0;
+    }
+}
+
+TEST_F(FlowEvents, LoadingScreenComesDownWhenNoRequestRemains) {
+    cFEng feng;
+    PlayerEntity me(mLog, true, 0);
+    ELoadingScreenOn::Create(LoadingMonitor::eLOADING_START_RACE, LS_LOADING_GAME_FROM_FE);
+    EXPECT_TRUE(feng.IsPackagePushed("Loading.fng"));
+    EXPECT_EQ(mLog, Log{"ReleaseHud(0)"}); // the displays go when the screen comes up
+    ELoadingScreenOn::Create(LoadingMonitor::eLOADING_NIS, LS_LOADING_GAME_FROM_FE);
+    EXPECT_EQ(feng.mNoControl.size(), 1u); // never pushed twice
+    ELoadingScreenOff::Create(LoadingMonitor::eLOADING_START_RACE);
+    EXPECT_FALSE(IsSoundControlStateActive(SNDSTATE_LOADTRANSITION));
+    EXPECT_TRUE(feng.IsPackagePushed("Loading.fng")); // the NIS request is still up
+    ELoadingScreenOff::Create(LoadingMonitor::eLOADING_NIS);
+    EXPECT_FALSE(feng.IsPackagePushed("Loading.fng"));
+    EXPECT_EQ(g_ActiveCtlStates, 0u);
+    // A slow load chooses the plain screen and clears the done flag.
+    LoadingScreenBase::mDoneLoading = true;
+    ELoadingScreenOn::Create(LoadingMonitor::eLOADING_FE_TO_GAME, LS_LOADING_GAME_FROM_FE);
+    EXPECT_FALSE(LoadingScreenBase::mDoneLoading);
+    ELoadingScreenOff::Create(LoadingMonitor::eLOADING_RESET_ALL);
+    EXPECT_FALSE(LoadingMonitor::mInstance->IsLoading());
+    EXPECT_FALSE(feng.IsPackagePushed("Loading.fng"));
+}
+
+TEST_F(FlowEvents, RestartRaceActsAtOnceAndWhenProcessed) {
+    cFEng feng;
+    struct Race : GRaceStatus {
+        Log *mLog;
+        void UpdateAdaptiveDifficulty(eAdaptiveGainReason r, const ISimable *s) override {
+            mLog->push_back("Adaptive(" + std::to_string(r) + "," + std::to_string(s == nullptr) + ")");
+        }
+    } race;
+    race.mLog = &mLog;
+    Catch<MRestartRace> gameplay("Gameplay");
+    int resets = FEngHud::sCountdownResets, restores = World_GetRestoreCount();
+    ERestartRace::Create();
+    EXPECT_EQ(FEngHud::sCountdownResets, resets + 1);
+    EXPECT_EQ(mLog, Log{"Adaptive(5,1)"});
+    EXPECT_TRUE(LoadingMonitor::mInstance->IsLoading());
+    EXPECT_EQ(World_GetRestoreCount(), restores);
+    EXPECT_EQ(EventTest::FlushRecorded(0),
+              (std::vector<std::string>{"ERestartRace", "ELoadingScreenOn", "ESetShouldDeleteHuds",
+                                        "MRestartRace", "EReloadHud"}));
+    EXPECT_EQ(gameplay.mGot.size(), 1u);
+    EXPECT_EQ(World_GetRestoreCount(), restores + 1);
+}
+
+TEST_F(FlowEvents, AbandonRaceTellsGameplayTheRacerEscaped) {
+    cFEng feng;
+    Catch<MNotifyEscaped> gameplay("Gameplay");
+    EAbandonRace::Create();
+    EventSys::Flush(0);
+    ASSERT_EQ(gameplay.mGot.size(), 1u);
+    EXPECT_EQ(gameplay.mGot[0].fReason, 2);
+    EXPECT_TRUE(LoadingMonitor::mInstance->mLoadingStatesBitMask &
+                (1u << LoadingMonitor::eLOADING_RACE_OVER));
+}
+
+TEST_F(FlowEvents, FrontEndRequests) {
+    FrontEnd fe(mLog);
+    struct Case {
+        const char *name;
+        std::function<void()> post;
+        Log expected;
+    };
+    const std::vector<Case> cases = {
+        {"pause", [] { EPause::Create(1, true); }, {"OnPauseRequest(0,1,1)"}},
+        {"unpause", [] { EUnPause::Create(); }, {"OnUnpauseRequest"}},
+        {"hub", [] { FireAndRun(StaticBlob(EShowHubScreen::kEventID), {}); }, {"OnHubScreenRequest"}},
+        {"crash",
+         [] { FireAndRun(StaticBlob(EShowCrashFlow::kEventID), {}); },
+         {"OnCrashFlowRequest(1,1,0)"}},
+        {"sms outside career", [] { EShowSMS::Create(0, 3, false); }, {}},
+        {"sms",
+         [] {
+             gTheDALManager.SetInt(INT_EVENT_IS_CAREER, 1);
+             EShowSMS::Create(1, 3, true);
+         },
+         {"OnPauseRequest(9,1,1)"}},
+        {"sms list", [] { EShowSMS::Create(0, -1, false); }, {"OnPauseRequest(8,0,0)"}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        mLog.clear();
+        c.post();
+        EventSys::Flush(0);
+        EXPECT_EQ(mLog, c.expected);
+    }
+    struct Tutorial : GRaceParameters {
+        bool GetIsTutorialRace() const override { return true; }
+    } tutorial;
+    struct Race : GRaceStatus {
+        const GRaceParameters *mParams;
+        const GRaceParameters *GetRaceParameters() const override { return mParams; }
+    } race;
+    race.mParams = &tutorial;
+    mLog.clear();
+    EShowSMS::Create(0, -1, false);
+    EShowSMS::Create(0, 0, false);
+    EventSys::Flush(0);
+    EXPECT_EQ(mLog, Log{"OnPauseRequest(9,0,0)"});
+    gTheDALManager.ClearInt(INT_EVENT_IS_CAREER);
+}
+
+TEST_F(FlowEvents, CellCallOnlyInSpokenLanguages) {
+    PlayerEntity me(mLog, true, 1);
+    Localize::eLanguages saved = Localize::GetCurrentLanguage();
+    struct Case {
+        Localize::eLanguages language;
+        int id;
+        std::vector<std::string> records;
+    };
+    const std::vector<Case> cases = {
+        {Localize::eLANGUAGE_ENGLISH, 3, {"ECellCall"}},
+        {Localize::eLANGUAGE_POLISH, -1, {"ECellCall"}},
+        {Localize::eLANGUAGE_POLISH, 3, {"ECellCall", "EShowSMS"}},
+        {Localize::eLANGUAGE_DUTCH, 0, {"ECellCall", "EShowSMS"}},
+    };
+    for (const Case &c : cases) {
+        Localize::SetCurrentLanguage(c.language);
+        EventSys::FireEvent(StaticBlob(ECellCall::kEventID).I(c.id).Data(), nullptr, false);
+        ASSERT_TRUE(EventSys::Pop(0));
+        if (c.records.size() == 2) {
+            auto *sms = reinterpret_cast<EShowSMS *>(EventTest::Q(0).mDeletionPoint);
+            ASSERT_STREQ(sms->GetEventName(), "EShowSMS");
+            EXPECT_EQ(sms->fPlayerIndex, 1);
+            EXPECT_EQ(sms->fShowMsg, c.id);
+            EXPECT_FALSE(sms->fForcePause);
+        } else {
+            EXPECT_EQ(EventTest::PeekNext(0), "");
+        }
+        EventSys::ClearQueues(-1);
+    }
+    Localize::SetCurrentLanguage(saved);
+}
+
+struct Gameplay : GManager {
+    Log &mLog;
+    std::vector<GRuntimeInstance *> mInstances;
+    explicit Gameplay(Log &log) : mLog(log) {}
+    GRuntimeInstance *FindInstance(uint32_t key) const override {
+        for (GRuntimeInstance *i : mInstances)
+            if (i->GetCollectionKey() == key)
+                return i;
+        return nullptr;
+    }
+    void AddSMS(int n) override { mLog.push_back("AddSMS(" + std::to_string(n) + ")"); }
+    void BeforeQuitToFE() override { mLog.push_back("BeforeQuitToFE"); }
+};
+
+struct Activity : GActivity {
+    Log &mLog;
+    Activity(uint32_t key, Log &log) : GActivity(key), mLog(log) {}
+    void EnterState(GRuntimeInstance *s) override {
+        mLog.push_back("EnterState(" + std::to_string(s->GetCollectionKey()) + ")");
+    }
+};
+
+TEST_F(FlowEvents, GameplayManagerRequests) {
+    Gameplay gameplay(mLog);
+    Activity activity(1, mLog);
+    GRuntimeInstance state(2);
+    gameplay.mInstances = {&activity, &state};
+    EventSys::FireEvent(StaticBlob(EAddSMS::kEventID).I(21).Data(), nullptr, false);
+    EXPECT_EQ(mLog, Log{"AddSMS(21)"});
+    EventSys::Flush(0);
+    mLog.clear();
+    EChangeState::Create(1, 2);
+    EChangeState::Create(2, 1); // a state is no activity
+    EChangeState::Create(1, 9);
+    EventSys::Flush(0);
+    EXPECT_EQ(mLog, Log{"EnterState(2)"});
+
+    FrontEnd fe(mLog);
+    cFEng feng;
+    feng.mPushed = {"Pause.fng"};
+    mLog.clear();
+    EQuitToFE::Create(3, 0);
+    EXPECT_TRUE(feng.mPushed.empty());
+    EXPECT_TRUE(IsSoundControlStateActive(SNDSTATE_OFF));
+    EventSys::Flush(0);
+    EXPECT_EQ(mLog, (Log{"BeforeQuitToFE", "OnQuitToFE(3)"}));
+    EXPECT_EQ(gameplay.mQuitToFE, 1);
+}
+
+TEST_F(FlowEvents, ReloadGameOnlyWhileRacing) {
+    Gameplay gameplay(mLog);
+    struct Races : GRaceDatabase {
+        struct Params : GRaceParameters {
+            uint32_t GetEventHash() const override { return 0x5151; }
+        } mParams;
+        const GRaceParameters *GetRaceFromActivity(const GRuntimeInstance *a) const override {
+            return a ? &mParams : nullptr;
+        }
+    } races;
+    GRuntimeInstance race(7);
+    GameFlowState saved = TheGameFlowManager.CurrentGameFlowState;
+    TheGameFlowManager.CurrentGameFlowState = GAMEFLOW_STATE_IN_FRONTEND;
+    EReloadGame::Create(&race);
+    EventSys::Flush(0);
+    EXPECT_EQ(gameplay.mRestartEventHash, 0u);
+    TheGameFlowManager.CurrentGameFlowState = GAMEFLOW_STATE_RACING;
+    EReloadGame::Create(&race);
+    EXPECT_EQ(gameplay.mRestartEventHash, 0x5151u);
+    EventSys::ClearQueues(-1); // the reload itself belongs to the game flow's tests
+    TheGameFlowManager.CurrentGameFlowState = saved;
+}
+
+TEST_F(FlowEvents, MarketingScreenIsQueuedOnce) {
+    cFEng feng;
+    FireAndRun(std::move(StaticBlob(EShowMarketingScreen::kEventID).I(30)), {});
+    EXPECT_TRUE(feng.IsPackageInControl("Marketing1.fng"));
+    FireAndRun(std::move(StaticBlob(EShowMarketingScreen::kEventID).I(30)), {});
+    EXPECT_EQ(feng.mPushed.size(), 1u);
+}
+
+const Localize::LabelText kZone[] = {{0xE4EFFECD, "entering %s of %s %n%x"}};
+
+struct Flasher : IGenericMessage {
+    Flasher(UCOM::Object *o, Log &log) : IGenericMessage(o), mLog(log) {}
+    void RequestGenericMessage(const char *text, unsigned int icon, unsigned int script, int, int,
+                               int p) override {
+        mLog.push_back(std::string(text) + "|" + std::to_string(icon) + "|" + std::to_string(script) + "|" +
+                       std::to_string(p));
+    }
+    void HideLoopingGenericMessage(int, int) override {}
+    Log &mLog;
+};
+
+TEST_F(FlowEvents, CareerZoneFlasherByHeatLevel) {
+    Localize::SetStringTable(kZone, 1);
+    PlayerEntity me(mLog, true, 0);
+    Display display(mLog);
+    Flasher flasher(&display, mLog);
+    me.mPlayer.mHud = &display.mHud;
+    struct Case {
+        int heat;
+        int level;
+        unsigned script;
+    };
+    const std::vector<Case> cases = {
+        {0, 1, 0x1B1D96E5}, {39, 2, 0xA19BB14C}, {250, 5, 0xA7AA2F78}, {-40, -1, 0x8AB83EDB}};
+    for (const Case &c : cases) {
+        mLog.clear();
+        EEnterCareerZone::Create("docks", "%s crew", c.heat);
+        EventSys::Flush(0);
+        std::string icon = "FLASHER_ICON_HEAT_LVL_" + std::to_string(c.level);
+        ASSERT_EQ(mLog.size(), 1u);
+        EXPECT_EQ(mLog[0], "ENTERING DOCKS OF %S CREW %N%X|" + std::to_string(bStringHash(icon.c_str())) +
+                               "|" + std::to_string(c.script) + "|1")
+            << c.heat;
+    }
+    Localize::SetStringTable(nullptr, 0);
+}
+
+} // namespace

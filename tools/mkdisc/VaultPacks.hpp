@@ -1,0 +1,26 @@
+#pragma once
+// Attribute vault packs of the sample disc: every <folder>/<name>.vaults,
+// one or more vault descriptions in the vault writer's text form (each
+// starts with its "vault" line), becomes the pack "GLOBAL\<name>.BIN" in
+// the disc archive.
+
+#include "tools/lib/DiscArchiveWriter.hpp"
+
+#include <filesystem>
+#include <set>
+#include <string>
+#include <vector>
+
+struct SampleVaultPack {
+    std::string mPath; // archive path, "GLOBAL\<name>.BIN"
+    std::vector<uint8_t> mBytes;
+};
+
+// The packs of every description file in `folder` (none when it does not
+// exist); false with a message naming the file and line when one is wrong.
+bool BuildVaultPacks(const std::filesystem::path &folder, std::vector<SampleVaultPack> &packs);
+
+// Builds the packs and adds them to the archive, recording their names in
+// `archived`; the number added, or -1 after a message.
+int AddVaultPacks(const std::filesystem::path &folder, DiscArchiveWriter &archive,
+                  std::set<std::string> &archived);
