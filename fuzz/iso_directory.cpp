@@ -86,10 +86,11 @@ extern "C" void TwFuzzSeeds(void (*add)(const uint8_t *data, size_t size)) {
     add(image.data(), image.size());
     // The directory area alone.
     uint32_t root = b.DirectorySector("");
-    std::vector<uint8_t> area(16, 0);
+    size_t from = static_cast<size_t>(root) * CDVD_SECTOR_SIZE;
+    std::vector<uint8_t> area(16 + (image.size() - from), 0);
     uint32_t length = IsoImage::kSectorSize;
     memcpy(&area[1], &length, 4);
     memcpy(&area[6], &root, 4);
-    area.insert(area.end(), image.begin() + root * CDVD_SECTOR_SIZE, image.end());
+    memcpy(area.data() + 16, image.data() + from, image.size() - from);
     add(area.data(), area.size());
 }

@@ -92,6 +92,10 @@ uint32_t GetVBlankCount() {
 }
 
 bool DetectHeadless() {
+    // A chosen SDL video driver (the dummy one in tests) can open a window.
+    const char *driver = std::getenv("SDL_VIDEODRIVER");
+    if (driver && *driver)
+        return false;
     const char *x = std::getenv("DISPLAY");
     const char *w = std::getenv("WAYLAND_DISPLAY");
     return !(x && *x) && !(w && *w);

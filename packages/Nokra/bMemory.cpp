@@ -507,7 +507,7 @@ template <class Fits>
 FreeBlock *IndexFirstFit(bTList<FreeBlock> &list, FreeBlockIndex &x, int need, bool lowest, Fits &fits) {
     // The first blocks from the searched end often fit: try them in order
     // before asking the index.
-    constexpr int WALK = 16;
+    constexpr int WALK = 8;
     FreeBlock *end = list.EndOfList();
     FreeBlock *b = lowest ? list.GetHead() : list.GetTail();
     for (int i = 0; i < WALK; i++, b = lowest ? b->GetNext() : b->GetPrev()) {

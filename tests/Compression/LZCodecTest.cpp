@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 
@@ -208,6 +209,62 @@ TEST(JDLZTest, BothFlagKindsRunningOutInOneItem) {
     LZBytes expect;
     LZBytes block = JdlzBlock(items, expect);
     EXPECT_EQ(Decode(block, static_cast<int>(expect.size())), expect);
+}
+
+TEST(JDLZTest, EveryShortDistanceAndLengthBetweenLiterals) {
+    // Matches of every distance up to 40 and lengths around the word sizes
+    // the decoder moves, after literal runs of 0 to 9 bytes; the bytes
+    // past the end of the output stay as they were.
+    LZBytes seed = Pseudo(64, 11);
+    std::vector<JdlzItem> items;
+    for (uint8_t b : seed)
+        items.push_back({b, 0, 0});
+    const int lengths[] = {3, 4, 5, 7, 8, 9, 15, 16, 17, 31, 32, 33, 34, 100, 1000, 4098};
+    int k = 0;
+    for (int d = 1; d <= 40; d++)
+        for (int length : lengths) {
+            if (d > 16 && length > 34)
+                continue;
+            for (int i = 0; i < k % 10; i++)
+                items.push_back({(k * 37 + i) & 0xFF, 0, 0});
+            items.push_back({0, d, length});
+            k++;
+        }
+    for (int i = 0; i < 50; i++)
+        items.push_back({i, 0, 0});
+    LZBytes expect;
+    LZBytes block = JdlzBlock(items, expect);
+    const int size = static_cast<int>(expect.size());
+    EXPECT_EQ(Decode(block, size), expect);
+
+    LZBytes roomy(expect.size() + 64, 0xEE);
+    EXPECT_EQ(LZDecompressBounded(block.data(), static_cast<int>(block.size()), roomy.data(),
+                                  static_cast<int>(roomy.size())),
+              size);
+    EXPECT_TRUE(std::equal(expect.begin(), expect.end(), roomy.begin()));
+    for (size_t i = expect.size(); i < roomy.size(); i++)
+        ASSERT_EQ(roomy[i], 0xEE) << "wrote past the block's output at " << i;
+}
+
+TEST(JDLZTest, DecodesInPlaceBehindItsOwnBytes) {
+    // The block ends 4 bytes after its output, and its short matches at
+    // the end bring the output up to the bytes still to be read: a decoder
+    // that writes ahead of the output would overwrite them.
+    std::vector<JdlzItem> items;
+    for (uint8_t b : Pseudo(3000, 12))
+        items.push_back({b, 0, 0});
+    for (int i = 0; i < 600; i++)
+        items.push_back({0, 100 + i % 50, 3});
+    LZBytes expect;
+    LZBytes block = JdlzBlock(items, expect);
+    ASSERT_LT(block.size(), expect.size());
+    LZBytes buffer(expect.size() + 4, 0);
+    const size_t at = buffer.size() - block.size();
+    std::copy(block.begin(), block.end(), buffer.begin() + static_cast<std::ptrdiff_t>(at));
+    int n = LZDecompressBounded(buffer.data() + at, static_cast<int>(block.size()), buffer.data(),
+                                static_cast<int>(buffer.size()));
+    ASSERT_EQ(n, static_cast<int>(expect.size()));
+    EXPECT_TRUE(std::equal(expect.begin(), expect.end(), buffer.begin()));
 }
 
 TEST(JDLZTest, EncoderWritesTheKnownBlock) {

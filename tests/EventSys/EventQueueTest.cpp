@@ -23,8 +23,9 @@ public:
 
     TestEvent(const char *tag, int queue, int postInQueue = -1) : mQueue(queue), mPostInQueue(postInQueue) {
         fEventSize = static_cast<uint32_t>(EventSys::RoundEventSize(sizeof(TestEvent)));
-        std::strncpy(mTag, tag, sizeof(mTag) - 1);
-        mTag[sizeof(mTag) - 1] = 0;
+        size_t n = strnlen(tag, sizeof(mTag) - 1);
+        std::memcpy(mTag, tag, n);
+        mTag[n] = 0;
     }
     ~TestEvent() override {
         gLog.push_back(mTag);

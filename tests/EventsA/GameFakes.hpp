@@ -328,6 +328,7 @@ public:
     uint32_t GetWorldID() const override { return mWorldID; }
     ISimable *GetSimable() const override { return mSimable; }
     bool IsHidden() const override { return mHidden; }
+    uint32_t GetCausality() const override { return mCause; }
     void HideModel() override { mLog.push_back("HideModel"); }
     void HidePart(const UCrc32 &p) override {
         mLog.push_back("HidePart(" + std::to_string(p.GetValue()) + ")");
@@ -359,6 +360,7 @@ public:
     ISimable *mSimable = nullptr;
     bool mHidden = false;
     bool mPartVisible = true;
+    uint32_t mCause = 0;
     UMath::Matrix4 mTransform = UMath::Matrix4::kIdentity;
     const CollisionGeometry::Bounds *mBounds = nullptr;
     UCrc32 mChildName;

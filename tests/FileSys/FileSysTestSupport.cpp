@@ -1,32 +1,10 @@
 #include "FileSys/FileSysTestSupport.hpp"
 
-#include <cstdlib>
 #include <cstring>
-#include <filesystem>
-#include <fstream>
-#include <sstream>
 
 #include "ovurcore/filesys/filesys.hpp"
-#include "ovurcore/system/Thread.hpp"
-#include "ovurcore/system/Timer.hpp"
 
 namespace FileSysTest {
-
-void StartSystem() {
-    static bool started = false;
-    if (started)
-        return;
-    started = true;
-    DefaultOptions(); // before anybody changes them
-    THREAD_init();
-    TIMER_setvideomode(1); // known rate: no one-second measurement
-    TIMER_init(100);
-}
-
-FILESYSOPTS DefaultOptions() {
-    static const FILESYSOPTS defaults = gFileSysOpts;
-    return defaults;
-}
 
 void SetOptions(const FILESYSOPTS &opts) {
     FILE_setopts(&opts);
@@ -140,44 +118,6 @@ std::vector<std::string> MemoryDriver::Events() const {
 std::vector<int64_t> MemoryDriver::Reads() const {
     std::lock_guard<std::mutex> lock(mLock);
     return mReadLog;
-}
-
-std::vector<uint8_t> Pattern(size_t size, uint32_t salt) {
-    std::vector<uint8_t> v(size);
-    uint32_t x = 2166136261u ^ salt;
-    for (size_t i = 0; i < size; ++i) {
-        x = x * 16777619u + static_cast<uint32_t>(i);
-        v[i] = static_cast<uint8_t>(x >> 24);
-    }
-    return v;
-}
-
-TempDir::TempDir() {
-    std::string base = std::filesystem::temp_directory_path().string() + "/tw_filesys_XXXXXX";
-    std::vector<char> buf(base.begin(), base.end());
-    buf.push_back('\0');
-    if (mkdtemp(buf.data()))
-        path = buf.data();
-}
-
-TempDir::~TempDir() {
-    if (!path.empty()) {
-        std::error_code ec;
-        std::filesystem::remove_all(path, ec);
-    }
-}
-
-void TempDir::Write(const std::string &relative, const std::string &text) const {
-    std::filesystem::path p = std::filesystem::path(path) / relative;
-    std::filesystem::create_directories(p.parent_path());
-    std::ofstream(p, std::ios::binary) << text;
-}
-
-std::string TempDir::Read(const std::string &relative) const {
-    std::ifstream in(std::filesystem::path(path) / relative, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
 }
 
 } // namespace FileSysTest

@@ -12,16 +12,19 @@
 #include <vector>
 
 #include "ovurcore/filesys/DeviceDriver.hpp"
+#include "Support/SystemTestSupport.hpp"
 #include "ovurcore/filesys/filesysopts.hpp"
 #include "tools/lib/IsoImage.hpp"
 
 namespace FileSysTest {
 
-// THREAD_init and a 100 Hz timer, once.
-void StartSystem();
+using TestSupport::Pattern;
+using TestSupport::StartSystem;
 
 // Options with the defaults, as the library starts with them.
-FILESYSOPTS DefaultOptions();
+inline FILESYSOPTS DefaultOptions() {
+    return TestSupport::DefaultFileSysOptions();
+}
 // Puts the options in force (FILE_setopts).
 void SetOptions(const FILESYSOPTS &opts);
 
@@ -76,16 +79,9 @@ private:
     std::atomic<int> mOpen{0};
 };
 
-// Bytes with a pattern that differs per position and per `salt`.
-std::vector<uint8_t> Pattern(size_t size, uint32_t salt);
-
 // A temporary directory that is removed again.
-struct TempDir {
-    TempDir();
-    ~TempDir();
-    std::string path;
-    void Write(const std::string &relative, const std::string &text) const;
-    std::string Read(const std::string &relative) const;
+struct TempDir : TestSupport::TempDir {
+    TempDir() : TestSupport::TempDir("tw_filesys") {}
 };
 
 } // namespace FileSysTest

@@ -1,10 +1,6 @@
 #include "GameFile/GameFileTestSupport.hpp"
 
 #include <chrono>
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <thread>
 
 #include <gtest/gtest.h>
@@ -15,16 +11,13 @@
 #include "Misc/bFile.hpp"
 #include "Nokra/bSharedString.hpp"
 #include "ovurcore/filesys/filesys.hpp"
-#include "ovurcore/system/Thread.hpp"
-#include "ovurcore/system/Timer.hpp"
 
 namespace GameFileTest {
 
 namespace {
 
 FILESYSOPTS Defaults() {
-    static const FILESYSOPTS defaults = gFileSysOpts;
-    return defaults;
+    return TestSupport::DefaultFileSysOptions();
 }
 
 void StartFileSystem(int discType) {
@@ -52,22 +45,9 @@ void StartSystem() {
     if (started)
         return;
     started = true;
-    Defaults();
-    THREAD_init();
-    TIMER_setvideomode(1);
-    TIMER_init(100);
+    TestSupport::StartSystem();
     if (!gSharedStringPool.StringTable)
         bInitSharedStringPool(256 * 1024);
-}
-
-std::vector<uint8_t> Pattern(size_t size, uint32_t salt) {
-    std::vector<uint8_t> v(size);
-    uint32_t x = 2166136261u ^ salt;
-    for (size_t i = 0; i < size; ++i) {
-        x = x * 16777619u + static_cast<uint32_t>(i);
-        v[i] = static_cast<uint8_t>(x >> 24);
-    }
-    return v;
 }
 
 void WaitForCloses() {
@@ -103,28 +83,14 @@ Disc::~Disc() {
     Host::Cdvd::Eject();
 }
 
-HostDirectory::HostDirectory() {
+HostDirectory::HostDirectory() : Path(mDir.path) {
     StartSystem();
-    std::string base = std::filesystem::temp_directory_path().string() + "/tw_gamefile_XXXXXX";
-    std::vector<char> buf(base.begin(), base.end());
-    buf.push_back('\0');
-    if (mkdtemp(buf.data()))
-        Path = buf.data();
     Host::HostFiles::SetRoot(Path.c_str());
     StartFileSystem(0);
 }
 
 HostDirectory::~HostDirectory() {
     StopFileSystem();
-    std::error_code ec;
-    std::filesystem::remove_all(Path, ec);
-}
-
-std::string HostDirectory::Read(const std::string &relative) const {
-    std::ifstream in(std::filesystem::path(Path) / relative, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
 }
 
 } // namespace GameFileTest

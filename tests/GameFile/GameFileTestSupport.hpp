@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "Support/SystemTestSupport.hpp"
 #include "tools/lib/DiscArchiveWriter.hpp"
 #include "tools/lib/IsoImage.hpp"
 
@@ -16,7 +17,7 @@ namespace GameFileTest {
 // Threads, the 100 Hz timer and the shared string pool, once.
 void StartSystem();
 
-std::vector<uint8_t> Pattern(size_t size, uint32_t salt);
+using TestSupport::Pattern;
 
 struct Disc {
     IsoImage::Builder Iso;
@@ -40,8 +41,13 @@ private:
 struct HostDirectory {
     HostDirectory();
     ~HostDirectory();
+
+private:
+    TestSupport::TempDir mDir{"tw_gamefile"};
+
+public:
     std::string Path;
-    std::string Read(const std::string &relative) const;
+    std::string Read(const std::string &relative) const { return mDir.Read(relative); }
 };
 
 // Waits (bounded) until every asynchronous close has been collected.

@@ -61,18 +61,8 @@ protected:
 
 // A temporary folder for input logs.
 struct TempLog {
-    TempLog() {
-        std::string base = std::filesystem::temp_directory_path().string() + "/tw_ridero_XXXXXX";
-        std::vector<char> buf(base.begin(), base.end());
-        buf.push_back('\0');
-        if (mkdtemp(buf.data()))
-            Path = buf.data();
-    }
-    ~TempLog() {
-        std::error_code ec;
-        std::filesystem::remove_all(Path, ec);
-    }
-    std::string Path;
+    TestSupport::TempDir Dir{"tw_ridero"};
+    std::string Path = Dir.path;
 };
 
 QueuedFileParams Priority(int p) {

@@ -3,6 +3,7 @@
 // built on it, and a game state the test controls.
 
 #include "InputTestSupport.hpp"
+#include "Support/VirtualPadSupport.hpp"
 
 #include "Host/pad/libpad.hpp"
 #include "Host/wheel/liblgdev.hpp"
@@ -43,9 +44,7 @@ public:
 class DeviceFixture : public ::testing::Test {
 protected:
     void SetUp() override {
-        HeadlessSDL();
-        ASSERT_EQ(SDL_Init(SDL_INIT_GAMECONTROLLER | SDL_INIT_JOYSTICK | SDL_INIT_EVENTS), 0)
-            << SDL_GetError();
+        ASSERT_EQ(TestSupport::StartHeadlessSDL(), 0) << SDL_GetError();
         InputSetGameState(&mGame);
         ActionSetRecorder(nullptr);
         HostPad_ClearMotorRecord();
@@ -73,10 +72,9 @@ protected:
         return j;
     }
     SDL_Joystick *AttachPad() {
-        SDL_Joystick *j = Attach(SDL_JOYSTICK_TYPE_GAMECONTROLLER, 6, 15, 0);
-        // Virtual trigger axes rest at the middle of their range: release them.
-        SDL_JoystickSetVirtualAxis(j, SDL_CONTROLLER_AXIS_TRIGGERLEFT, -32768);
-        SDL_JoystickSetVirtualAxis(j, SDL_CONTROLLER_AXIS_TRIGGERRIGHT, -32768);
+        SDL_Joystick *j = TestSupport::AttachVirtualPad();
+        EXPECT_NE(j, nullptr) << SDL_GetError();
+        mOpened.push_back(j);
         return j;
     }
     void Detach(SDL_Joystick *j) {

@@ -1,5 +1,5 @@
 #pragma once
-// Shared pieces of the input tests: a headless SDL, controller and surface
+// Shared pieces of the input tests: controller and surface
 // collections built at run time, a device with named scalars, and a
 // recorder standing in for input recording.
 
@@ -21,11 +21,6 @@
 #include <new>
 #include <string>
 #include <vector>
-
-inline void HeadlessSDL() {
-    setenv("SDL_VIDEODRIVER", "dummy", 1);
-    setenv("SDL_AUDIODRIVER", "dummy", 1);
-}
 
 // The two attribute classes the input code reads, made without a vault.
 class InputAttribClasses {

@@ -1,4 +1,5 @@
 #include "Host/pad/libpad.hpp"
+#include "Support/VirtualPadSupport.hpp"
 #include "ovurcore/input/OvurInputImp.hpp"
 
 #include <SDL2/SDL.h>
@@ -20,9 +21,7 @@ int Keep(Device *d, void *, Interface *) {
 class CoreInput : public ::testing::Test {
 protected:
     void SetUp() override {
-        setenv("SDL_VIDEODRIVER", "dummy", 1);
-        setenv("SDL_AUDIODRIVER", "dummy", 1);
-        ASSERT_EQ(SDL_Init(SDL_INIT_GAMECONTROLLER | SDL_INIT_JOYSTICK | SDL_INIT_EVENTS), 0);
+        ASSERT_EQ(TestSupport::StartHeadlessSDL(), 0);
         gOffered.clear();
         HostPad_ClearMotorRecord();
     }
@@ -47,13 +46,8 @@ protected:
         ASSERT_NE(mInterface, nullptr);
     }
     void AttachPad() {
-        int index = SDL_JoystickAttachVirtual(SDL_JOYSTICK_TYPE_GAMECONTROLLER, 6, 15, 0);
-        ASSERT_GE(index, 0);
-        mPadIndex = index;
-        mPad = SDL_JoystickOpen(index);
-        // Virtual trigger axes rest at the middle of their range: release them.
-        SDL_JoystickSetVirtualAxis(mPad, SDL_CONTROLLER_AXIS_TRIGGERLEFT, -32768);
-        SDL_JoystickSetVirtualAxis(mPad, SDL_CONTROLLER_AXIS_TRIGGERRIGHT, -32768);
+        mPad = TestSupport::AttachVirtualPad(&mPadIndex);
+        ASSERT_GE(mPadIndex, 0);
     }
     Device *Pad(int port) {
         for (Device *d : gOffered) {

@@ -3,9 +3,10 @@
 //
 //   mkdisc <data folder> <build folder>
 //
-// data/archive/** and the bundles described in data/bundles/**.txt go into
-// the disc archive (JYX\ZDIR.BIN, JYX\NAMES.HOO, JYX\DISC0.ARC); data/disc/**
-// and data/README.TXT are stored on the disc as they are.
+// data/archive/**, the bundles described in data/bundles/**.txt and the
+// vault packs described in data/GLOBAL/*.vaults go into the disc archive
+// (JYX\ZDIR.BIN, JYX\NAMES.HOO, JYX\DISC0.ARC); data/disc/** and
+// data/README.TXT are stored on the disc as they are.
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>

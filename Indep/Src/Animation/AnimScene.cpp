@@ -1,6 +1,7 @@
 #include "Animation/AnimScene.hpp"
 
 #include <cstdio>
+#include <strings.h>
 
 INIS *INIS::mInstance = nullptr;
 
@@ -12,7 +13,7 @@ float gTWEAKER_NISLightPosZ = 0.0f;
 float gFloodLightSize = 0.0f;
 unsigned int gFloodLightColour = 0;
 
-INIS::INIS() {
+INIS::INIS(UCOM::Object *owner) : UCOM::IUnknown(owner, _IID) {
     mInstance = this;
 }
 
@@ -54,4 +55,21 @@ void CAnimDriverManager::TriggerAnim(const char *scene, int cameraTrack, unsigne
     std::snprintf(mLastScene, sizeof(mLastScene), "%s", scene ? scene : "");
     mLastCameraTrack = cameraTrack;
     mLastAudio = audio;
+}
+
+int CAnimChooser::eTypeStringToEnum(const char *name) {
+    static const struct {
+        const char *mName;
+        int mType;
+    } kTypes[] = {
+        {"Intro", NIS::Intro},         {"Moment", NIS::Moment},
+        {"UcapPIP", NIS::UcapPIP},     {"MomentDynamic", NIS::MomentDynamic},
+        {"FinishCam", NIS::FinishCam}, {"Replay", NIS::Replay},
+    };
+    if (!name)
+        return 0;
+    for (const auto &t : kTypes)
+        if (strcasecmp(t.mName, name) == 0)
+            return t.mType;
+    return 0;
 }

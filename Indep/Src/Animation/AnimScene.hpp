@@ -1,6 +1,9 @@
 #pragma once
 // The running in-game cinematic and its animation scene.
 
+#include "UCOM/UCOM.hpp"
+#include "UMath/UMath.hpp"
+
 class IVehicle;
 class WorldModel;
 
@@ -23,13 +26,26 @@ public:
     bool mControllingCamera = true;
 };
 
-// The single running cinematic (mInstance is null when none runs).
-class INIS {
+// The single running cinematic (mInstance is null when none runs); the
+// cinematic activity offers it through its interface list.
+class INIS : public UCOM::IUnknown {
 public:
+    UCOM_DECLARE_INTERFACE(INIS)
+
     static INIS *mInstance;
 
-    INIS();
-    virtual ~INIS();
+    explicit INIS(UCOM::Object *owner = nullptr);
+    ~INIS() override;
+    virtual void AddRaceCars(int type, const char *scene) { (void)type, (void)scene; }
+    // heading in turns.
+    virtual void StartLocation(const UMath::Vector3 &position, float heading) {
+        (void)position, (void)heading;
+    }
+    virtual void SetPreMovie(const char *movie) { (void)movie; }
+    virtual void SetPostMovie(const char *movie) { (void)movie; }
+    virtual void Load(int type, const char *scene, int cameraTrack, bool flag) {
+        (void)type, (void)scene, (void)cameraTrack, (void)flag;
+    }
     virtual CAnimScene *GetAnimScene() const = 0;
     virtual bool IsPlaying() const { return false; }
     virtual void Pause() {}
@@ -42,10 +58,18 @@ namespace NIS {
 enum eNIS_TYPE {
     Intro = 1,
     Moment = 5,
+    UcapPIP = 7,
+    MomentDynamic = 11,
     FinishCam = 12,
     Replay = 14,
 };
 }
+
+class CAnimChooser {
+public:
+    // The cinematic type of a scene-type name (case-insensitive); 0 when none.
+    static int eTypeStringToEnum(const char *name);
+};
 
 // The cinematic's extra light, reset when the cinematic is released.
 extern int gTWEAKER_NISLightEnabled;
@@ -82,3 +106,13 @@ public:
     static int mLastCameraTrack;
     static unsigned int mLastAudio;
 };
+
+// The cinematic player of global (scene-wide) animations.
+class CAnimPlayer {
+public:
+    // Stops the current global scene and resets the global animation state.
+    void ResetGlobalAnims() { ++mResets; }
+    int mResets = 0;
+};
+
+inline CAnimPlayer TheAnimPlayer;

@@ -3,3 +3,5 @@
 ICEManager TheICEManager;
 
 void ICEManager::SetGenericCameraToPlay(const char *, int, int) {}
+
+int gGameBreakerCamera = 0;

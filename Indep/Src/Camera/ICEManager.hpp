@@ -16,3 +16,6 @@ public:
 };
 
 extern ICEManager TheICEManager;
+
+// Non-zero while the game-breaker camera runs.
+extern int gGameBreakerCamera;

@@ -2,6 +2,11 @@
 // The front-end manager. The single instance exists from the front end's
 // start-up on (mInstance is null before).
 
+// The front end's entry points (mEntryPoint).
+enum eFEManagerState {
+    FESTATE_BOOTFLOW = 1,
+};
+
 class FEManager {
 public:
     static FEManager *mInstance;
@@ -18,6 +23,12 @@ public:
     }
     virtual void OnPreRaceMatchupRequest() {}
     virtual void OnUnpauseRequest() {}
+    virtual void OnSignInComplete() {}
+    // True when the manager or its active child chain is in that game mode.
+    virtual bool IsGameMode(int mode) const {
+        (void)mode;
+        return false;
+    }
     virtual void OnCrashFlowRequest(int reason, bool force, int mode) {
         (void)reason, (void)force, (void)mode;
     }
@@ -36,4 +47,17 @@ public:
     int mPendingPauseReason = -1;
     bool mPendingPauseForce = false;
     int mPendingPausePlayer = 0;
+
+    // Start-up, the per-frame update and the front end's start and stop.
+    static void Init();
+    static void InitICE();
+    void Update();
+    void StartFE();
+    void StopFE();
+    bool IsFEStarted() const { return mFEStarted; }
+    unsigned int GetUpdateCount() const { return mUpdateCount; }
+
+private:
+    bool mFEStarted = false;
+    unsigned int mUpdateCount = 0;
 };

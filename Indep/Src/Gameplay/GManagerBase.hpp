@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+#include "UMath/UMath.hpp"
+
 class ISimable;
 
 class GRuntimeInstance {
@@ -33,6 +35,14 @@ public:
     virtual void EnterState(GRuntimeInstance *state) = 0;
 };
 
+// A gameplay marker: a placed position and heading.
+class GMarker : public GRuntimeInstance {
+public:
+    explicit GMarker(uint32_t key) : GRuntimeInstance(key) {}
+    UMath::Vector3 mPosition{0, 0, 0};
+    UMath::Vector3 mDirection{0, 0, 1};
+};
+
 class GManagerBase {
 public:
     static GManagerBase *mObj;
@@ -56,3 +66,8 @@ public:
     int mQuitToFE = 0;
     uint32_t mRestartEventHash = 0; // race to restart
 };
+
+// The gameplay object of a key when it is a T, or null.
+template <class T> T *FindObject(uint32_t key) {
+    return GManagerBase::mObj ? dynamic_cast<T *>(GManagerBase::mObj->FindInstance(key)) : nullptr;
+}

@@ -55,6 +55,10 @@ public:
         (void)reason;
         return false;
     }
+    // Sets the camera-detached flag.
+    virtual void DetachCamera() {}
+    UMath::Vector3 mCrashPosition{0, 0, 0};
+    UMath::Vector3 mCrashDirection{0, 0, 1};
 
     Stats mStats;
 };

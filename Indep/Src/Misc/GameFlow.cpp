@@ -1,5 +1,6 @@
 #include "Misc/GameFlow.hpp"
 
+#include "Frontend/FEManager.hpp"
 #include "Frontend/LoadingScreen.hpp"
 #include "Generated/Events/ELoadingScreenOn.hpp"
 #include "Misc/AttribAsset.hpp"
@@ -18,10 +19,13 @@
 #include "Nokra/bPrintf.hpp"
 #include "Nokra/bString.hpp"
 #include "PSX2Platform.hpp"
+#include "QivXSound/DARUMgr.hpp"
+#include "QivXSound/QivXSound.hpp"
 #include "Sim/Sim.hpp"
 #include "UCOM/UCrc32.hpp"
 #include "World/RaceStarter.hpp"
 #include "World/TrackInfo.hpp"
+#include "World/TrackStreamer.hpp"
 
 GameFlowManager TheGameFlowManager;
 RegionLoader TheRegionLoader;
@@ -140,6 +144,7 @@ void BeginGameFlowLoadingFrontEnd(int) {
     TheDemoDiscManager.SuspendPlayTimer();
     CodeOverlayLoadingFrontend(nullptr, nullptr);
     TheGameFlowManager.SetWaitingForCallback("GameFlowLoadingFrontEndPart1", 0);
+    TheTrackStreamer.MakeSpaceInPool(0x7FFFFFFF, true, FORCE_DEFRAG_BOTTOM);
     ResourceFile *file = CreateFrontEndBundle("FRONTEND\\FRONTB1.BUN");
     file->BeginLoading(GameFlowLoadingFrontEndPart1, nullptr);
 }
@@ -152,8 +157,7 @@ void GameFlowLoadingFrontEndPart1(void *) {
 
 void GameFlowLoadingFrontEndPart2(void *) {
     TheGameFlowManager.SetWaitingForCallback("GameFlowLoadingFrontEndPart3", 0);
-    // The front end's audio assets come with the game audio.
-    GameFlowLoadingFrontEndPart3(nullptr);
+    LoadDaruFrontEnd(GameFlowLoadingFrontEndPart3, nullptr);
 }
 
 void GameFlowLoadingFrontEndPart3(void *) {
@@ -170,6 +174,9 @@ void LoadFrontEndRegion() {
                      0);
     WaitForResourceLoadingInMiniLoop();
     TrackInfo::LoadedTrackInfo = TrackInfo::GetTrackInfo(6500);
+    TheTrackStreamer.InitRegion("TRACKS\\STREAML6R_FE.BUN", false);
+    while (TheTrackStreamer.IsLoadingInProgress())
+        MiniMainLoop();
     InitTopologyAndSceneryGroups();
     Sim::Init(UCrc32("FESimActivity"), false);
     TheGameFlowManager.SetSingleFunction(WaitForFESimulation, "WaitForFESimulation");
@@ -185,25 +192,49 @@ void WaitForFESimulation(int) {
 
 void GameFlowLoadingFrontEndPart5(int) {
     TheGameFlowManager.ClearWaitingForCallback();
+    if (!FEManager::mInstance || FEManager::mInstance->mEntryPoint != FESTATE_BOOTFLOW) {
+        TheTrackStreamer.ServiceGameState();
+        TheTrackStreamer.ServiceNonGameState();
+    }
     LoadingScreenBase::mDoneLoading = true;
     TheGameFlowManager.SetSingleFunction(DelayWaitForLoadingScreen, "Delay wait for Frontennd\n");
 }
 
 void DelayWaitForLoadingScreen(int) {
-    // No track streamer, garage or loading screen holds the front end yet.
+    if (TheTrackStreamer.IsLoadingInProgress()) {
+        TheGameFlowManager.SetSingleFunction(DelayWaitForLoadingScreen, "Delay wait for Frontend\n");
+        return;
+    }
+    // Only the front-end manager lets the loading screen go.
+    if (FEManager::mInstance && !LoadingScreenBase::mAllowLoadingScreenToExit) {
+        TheGameFlowManager.SetSingleFunction(DelayWaitForLoadingScreen, "Delay wait for Frontennd\n");
+        return;
+    }
     TheGameFlowManager.SetSingleFunction(EndGameFlowLoadingFrontEnd, "EndGameFlowLoadingFrontEnd");
 }
 
 void EndGameFlowLoadingFrontEnd(int) {
+    if (FEManager::mInstance)
+        FEManager::mInstance->StartFE();
     TheGameFlowManager.SetState(GAMEFLOW_STATE_IN_FRONTEND);
+    if (g_pQivXSound)
+        g_pQivXSound->StartSND11();
 }
 
 // Front-end unload.
 
 void BeginGameFlowUnloadingFrontEnd(int) {
     TheGameFlowManager.SetState(GAMEFLOW_STATE_UNLOADING_FRONTEND);
+    if (FEManager::mInstance)
+        FEManager::mInstance->StopFE();
+    while (TheTrackStreamer.PermFileLoading)
+        MiniMainLoop();
+    if (IsQueuedFileBusy())
+        BlockWhileQueuedFileBusy();
+    TheTrackStreamer.CloseRegion();
     CloseTopologyAndSceneryGroups();
     Sim::Shutdown();
+    UnloadDaruFrontEnd();
     while (ResourceFile *file = FindResourceFile(RESOURCE_FILE_FRONTEND))
         UnloadResourceFile(file);
     UnloadFrontEndVault();
@@ -261,8 +292,7 @@ void RegionLoader::LoadHandler() {
         break;
     }
     case 3:
-        // The in-game audio assets come with the game audio.
-        LoadHandler();
+        LoadDaruInGame(RegionLoadHandlerCallback, this);
         break;
     case 4:
         LoadHandler();
@@ -275,6 +305,13 @@ void RegionLoader::LoadHandler() {
 }
 
 void RegionLoader::FinishedLoading() {
+    char name[64];
+    char tod[64];
+    bSNPrintf(name, sizeof(name), "TRACKS\\STREAM%s.BUN",
+              TrackInfo::LoadedTrackInfo ? TrackInfo::LoadedTrackInfo->RegionName : "");
+    GetTODFilename(GetCurrentTimeOfDay(), name, tod, sizeof(tod));
+    // Split screen comes from the front end's data layer, which is not there yet.
+    TheTrackStreamer.InitRegion(tod, false);
     TheGameFlowManager.SetSingleFunction(BeginGameFlowLoadTrack, "BeginGameFlowLoadTrack");
 }
 
@@ -311,6 +348,8 @@ void BeginWorldLoad(int) {
     if (SkipFE)
         PopBootLoadingScreen();
     InitTopologyAndSceneryGroups();
+    if (g_pQivXSound)
+        g_pQivXSound->StartSND11();
     // The career game needs the front end's game mode; a race started here is a quick game.
     Sim::Init(UCrc32("QuickGame"), false);
     TheGameFlowManager.SetSingleFunction(WaitForSimulation, "WaitForSimulation");
@@ -340,6 +379,7 @@ void FinishedGameLoading(int) {
 void TrackLoader::Unload() {
     TheGameFlowManager.SetState(GAMEFLOW_STATE_UNLOADING_TRACK);
     DeactivateMemorySponge();
+    TheTrackStreamer.WaitForCurrentLoadingToComplete();
     Sim::Shutdown();
     CloseTopologyAndSceneryGroups();
     if (!SkipFEForever)
@@ -351,10 +391,17 @@ void RegionLoader::Unload() {
     TheGameFlowManager.SetState(GAMEFLOW_STATE_UNLOADING_REGION);
     while (IsQueuedFileBusy())
         ServiceQueuedFiles();
+    TheTrackStreamer.CloseRegion();
+    while (g_pQivXSound && g_pQivXSound->AreResourceLoadsPending()) {
+        g_pQivXSound->Update(0.1f);
+        ServiceQueuedFiles();
+    }
+    UnloadDaruInGame();
     UnloadResourceFile(pResourceRegion);
     UnloadResourceFile(pResourceInGameB);
     UnloadResourceFile(pResourceInGameA);
     pResourceRegion = pResourceInGameB = pResourceInGameA = nullptr;
+    TheTrackStreamer.MakeSpaceInPool(1, true, FORCE_DEFRAG_TOP);
     TrackInfo::LoadedTrackInfo = TrackInfo::GetTrackInfo(0);
     CodeOverlayUnloadingGame();
     bFileFlushCachedFiles();

@@ -1,5 +1,6 @@
 #include "Misc/GlobalLoads.hpp"
 
+#include "Frontend/FEManager.hpp"
 #include "Misc/GameFlow.hpp"
 #include "Misc/ResourceFile.hpp"
 #include "Misc/Startup.hpp"
@@ -10,7 +11,11 @@
 #include "Misc/AttribAsset.hpp"
 #include "Misc/QueuedFile.hpp"
 #include "Misc/bFile.hpp"
+#include "Nokra/KavoScript.hpp"
 #include "Nokra/bSharedString.hpp"
+#include "QivXSound/DARUMgr.hpp"
+#include "Render/eDisplay.hpp"
+#include "World/TrackStreamer.hpp"
 
 DemoDiscManager TheDemoDiscManager;
 
@@ -118,6 +123,10 @@ void LoadGlobalChunks() {
         LoadResourceFile("GLOBAL\\GLOBALB.LZC", RESOURCE_FILE_GLOBAL, 9, nullptr, nullptr, 0, 0);
     b->SetFilename("GLOBAL\\GLOBALB.BUN");
     WaitForResourceLoadingComplete();
+    // One block for the streamer, the car loader and the frame buffers; the
+    // frame buffers do not exist yet.
+    int carLoaderSize = CalculateCarLoaderPoolSize(false);
+    TheTrackStreamer.InitMemoryPool(CalculateTrackStreamerPoolSize() + carLoaderSize);
     GlobalMemoryFile = LoadMemoryFile("Global\\GlobalMemoryFile.bin", 0x1007);
     BootLoadingScreen(1, "LoadGlobalChunks");
     BlockUntilMemoryFileLoaded(GlobalMemoryFile);
@@ -134,6 +143,9 @@ void LoadGlobalChunks() {
     BootLoadingScreen(2, "LoadGlobalChunks");
     LoadCarsVault();
     WaitForResourceLoadingComplete();
+    eDisplayFrame();
+    InitializeSoundLoad();
+    ReadBuildVersionScript();
     BlockWhileQueuedFileBusy();
     UnloadMemoryFile(GlobalMemoryFile);
     GlobalMemoryFile = nullptr;
@@ -144,13 +156,45 @@ void LoadGlobalChunks() {
 void BootLoadingScreen(int, const char *) {
     if (TicksBootLoadingScreen == 0)
         TicksBootLoadingScreen = bGetTicker();
+    // Drawn at once: start-up runs outside the main loop.
+    if (FEManager::mInstance)
+        FEManager::mInstance->Update();
+    eDisplayFrame();
 }
 
 void PopBootLoadingScreen(const char *) {}
 
 void HandleTrackStreamerLoadingBar() {}
 
-void ReadBuildVersionScript() {}
+const char *const kBuildVersionScript = "..\\..\\World\\Global\\Pipeline\\BuildVersion.moo";
+
+namespace {
+void ReadBuildVersionString(KavoScript &script, const char *command, char *out, int size) {
+    script.Rewind();
+    if (!script.GetNextCommand(command))
+        return;
+    if (const char *text = script.GetNextArgument())
+        bSafeStrCpy(out, text, size);
+}
+} // namespace
+
+// A development file: a disc without it keeps the empty version strings.
+void ReadBuildVersionScript() {
+    if (!bFileExists(kBuildVersionScript)) {
+        bPrintf("GlobalLoads: no build version script \"%s\"\n", kBuildVersionScript);
+        return;
+    }
+    KavoScript script(kBuildVersionScript, false);
+    script.Rewind();
+    if (script.GetNextCommand("ChangelistNumber:"))
+        BuildVersionChangelistNumber = script.GetNextArgumentInt();
+    ReadBuildVersionString(script, "Machine:", BuildVersionMachine, sizeof(BuildVersionMachine));
+    ReadBuildVersionString(script, "ChangelistName:", BuildVersionChangelistNameStorage,
+                           sizeof(BuildVersionChangelistNameStorage));
+    ReadBuildVersionString(script, "BuildVersionName:", BuildVersionName, sizeof(BuildVersionName));
+    ReadBuildVersionString(script, "BuildVersionFullName:", BuildVersionFullName, sizeof(BuildVersionFullName));
+    bPrintf("Changelist: %s\n", BuildVersionChangelistNameStorage);
+}
 
 void GetBuildVersionName(char *buffer, int size) {
     bSafeStrCpy(buffer, "Release", size);

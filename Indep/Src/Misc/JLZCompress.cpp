@@ -179,6 +179,51 @@ int JLZCompress(const uint8_t *source, int size, uint8_t *destination) {
     return end;
 }
 
+namespace {
+
+// Copies a match of length bytes from distance back with whole 8- and
+// 16-byte moves; may write up to 31 bytes past the match.
+inline void JLZCopyMatch(uint8_t *to, int distance, int length) {
+    const uint8_t *from = to - distance;
+    uint8_t *end = to + length;
+    if (distance >= 16) {
+        // Each move reads only bytes already in place. Two moves cover
+        // every far match but the longest, without a branch on the length.
+        std::memcpy(to, from, 16);
+        std::memcpy(to + 16, from + 16, 16);
+        to += 32;
+        from += 32;
+        while (to < end) {
+            std::memcpy(to, from, 16);
+            to += 16;
+            from += 16;
+        }
+        return;
+    }
+    if (distance == 1) {
+        std::memset(to, *from, static_cast<size_t>(length));
+        return;
+    }
+    if (distance < 8) {
+        // The first 8 bytes one at a time; after them the pattern repeats
+        // at a multiple of the distance that is at least 8 back.
+        for (int i = 0; i < 8; i++)
+            to[i] = from[i];
+        int period = distance;
+        while (period < 8)
+            period += distance;
+        to += 8;
+        from = to - period;
+    }
+    while (to < end) {
+        std::memcpy(to, from, 8);
+        to += 8;
+        from += 8;
+    }
+}
+
+} // namespace
+
 int JLZDecompressBounded(const uint8_t *block, int sourceSize, uint8_t *destination, int destinationSize) {
     if (!block || !destination || sourceSize < LZ_HEADER_SIZE || destinationSize < 0)
         return LZ_DECODE_FAILED;
@@ -199,6 +244,63 @@ int JLZDecompressBounded(const uint8_t *block, int sourceSize, uint8_t *destinat
     JLZFlagReader form{block[LZ_HEADER_SIZE + 1], 8};
     int in = LZ_HEADER_SIZE + 2;
     int out = 0;
+
+    // Fast loop: while both buffers have room for the worst item (two
+    // bytes, two flag bytes and the 8-byte literal read; a match and its
+    // overshoot are checked on their own), items are decoded without the
+    // per-byte checks. Whole-word moves may write a little ahead of the
+    // output, which an in-place block would read later, so a block that
+    // overlaps its destination takes only the careful loop below.
+    const uintptr_t inLo = reinterpret_cast<uintptr_t>(block);
+    const uintptr_t outLo = reinterpret_cast<uintptr_t>(destination);
+    const bool overlap = inLo < outLo + static_cast<uintptr_t>(destinationSize) &&
+                         outLo < inLo + static_cast<uintptr_t>(sourceSize);
+    constexpr int FAST_IN_ROOM = 20;
+    constexpr int FAST_OUT_ROOM = 40;
+    constexpr int MATCH_OVERSHOOT = 32;
+    while (!overlap && inEnd - in >= FAST_IN_ROOM && outSize - out >= FAST_OUT_ROOM) {
+        // The literals before the next match (maybe none), moved as one
+        // word: this way no branch has to guess literal or match.
+        int run = __builtin_ctz(static_cast<unsigned>(command.Bits) | 1u << command.Left);
+        std::memcpy(destination + out, block + in, 8);
+        out += run;
+        in += run;
+        command.Bits >>= run;
+        command.Left -= run;
+        if (command.Left == 0) {
+            command = {block[in++], 8};
+            continue;
+        }
+
+        int b0 = block[in];
+        int b1 = block[in + 1];
+        int distance, length;
+        if (form.Bits & 1) {
+            distance = (b0 & 0x0F) + 1;
+            length = ((b0 >> 4) << 8 | b1) + JLZ_MIN_MATCH;
+        } else {
+            distance = ((b0 >> 5) << 8 | b1) + JLZ_FAR_MIN_DISTANCE;
+            length = (b0 & 0x1F) + JLZ_MIN_MATCH;
+        }
+        if (distance > out)
+            return LZ_DECODE_FAILED;
+        // Near the end of the output the careful loop finishes.
+        if (length + MATCH_OVERSHOOT > outSize - out)
+            break;
+        JLZCopyMatch(destination + out, distance, length);
+        out += length;
+        in += 2;
+        command.Bits >>= 1;
+        command.Left--;
+        form.Bits >>= 1;
+        form.Left--;
+        // Used-up flag bytes are followed by the next ones, command first.
+        if (command.Left == 0)
+            command = {block[in++], 8};
+        if (form.Left == 0)
+            form = {block[in++], 8};
+    }
+
     while (out < outSize) {
         int isMatch = command.Bits & 1;
         command.Bits >>= 1;

@@ -177,7 +177,7 @@ bool DecompressInPlaceBounded(void *buffer, int bufferSize, int uncompressedSize
     uint32_t lastOffset = 0;
     uint64_t share = 0;
     for (;;) {
-        LZInPlaceRecord record;
+        LZInPlaceRecord record{};
         if (!LZReadRecord(buf, bufferSize, offset, record))
             return false;
         if (swap) {
@@ -192,7 +192,7 @@ bool DecompressInPlaceBounded(void *buffer, int bufferSize, int uncompressedSize
         offset += record.RecordSize;
     }
 
-    LZInPlaceRecord last;
+    LZInPlaceRecord last{};
     LZReadRecord(buf, bufferSize, lastOffset, last);
     uint64_t tempSize =
         static_cast<uint64_t>(last.RecordSize) + static_cast<uint64_t>(count) * sizeof(LZChainEntry);
@@ -205,7 +205,7 @@ bool DecompressInPlaceBounded(void *buffer, int bufferSize, int uncompressedSize
     LZChainEntry *chain = reinterpret_cast<LZChainEntry *>(temp + last.RecordSize);
     offset = 0;
     for (int i = 0; i < count; i++) {
-        LZInPlaceRecord record;
+        LZInPlaceRecord record{};
         LZReadRecord(buf, bufferSize, offset, record);
         LZChainEntry entry{offset, record.RecordSize, record.OutputOffset};
         std::memcpy(&chain[i], &entry, sizeof(entry));

@@ -3,6 +3,7 @@
 #include "Generated/Events/EAnimUpdate.hpp"
 #include "Generated/Events/ECameraUpdate.hpp"
 #include "Generated/Events/ERenderUpdate.hpp"
+#include "Frontend/FEManager.hpp"
 #include "Input/IOModule.hpp"
 #include "Misc/GameFlow.hpp"
 #include "Misc/GlobalLoads.hpp"
@@ -17,7 +18,10 @@
 #include "Nokra/bPlatform.hpp"
 #include "Nokra/bTicker.hpp"
 #include "PSX2Platform.hpp"
+#include "QivXSound/QivXSound.hpp"
+#include "Render/eDisplay.hpp"
 #include "Sim/Sim.hpp"
+#include "World/TrackStreamer.hpp"
 #include "eventsys/EventSys.hpp"
 #include "ovurcore/system/SyncTask.hpp"
 
@@ -41,8 +45,17 @@ void CheckTweakerTriggers() {}
 void MainLoopCheckForFatalDiscError() {}
 void DisplayDebugScreenPrints() {}
 
-// Game audio is not built yet: nothing to update.
-void UpdateEssentials() {}
+void UpdateEssentials() {
+    if (g_pQivXSound)
+        g_pQivXSound->Update(RealTimeElapsed);
+}
+
+namespace {
+void UpdateFEManager() {
+    if (FEManager::mInstance)
+        FEManager::mInstance->Update();
+}
+} // namespace
 
 void Main_DisplayFrame() {
     if (gFramesToSkip > 0) {
@@ -52,7 +65,7 @@ void Main_DisplayFrame() {
     FrameTimingStartTime = FrameTimingEndTime;
     FrameTimingEndTime = bGetTicker();
     RenderTimingStart = FrameTimingEndTime;
-    // The renderer draws here once it exists.
+    eDisplayFrame();
     RenderTimingEnd = bGetTicker();
     DisplayDebugScreenPrints();
     EnableInterrupts();
@@ -88,9 +101,13 @@ void MainLoop(int hardware_ms_fix) {
     CheckTweakerTriggers();
     TheGameFlowManager.Service();
     TheGameFlowManager.CheckForDemoDiscTimeout();
+    UpdateFEManager();
     EventSys::Flush(0);
+    if (g_pQivXSound)
+        g_pQivXSound->Update(RealTimeElapsed);
     ServiceResourceLoading();
     MainLoopCheckForFatalDiscError();
+    TheTrackStreamer.ServiceNonGameState();
     HandleTrackStreamerLoadingBar();
     if (!Tweak_FullSpeedMode || Tweak_DisplayFrameInFullSpeedMode)
         Main_DisplayFrame();
@@ -113,5 +130,11 @@ void MiniMainLoop() {
     ServiceFileStats();
     MainLoopCheckForFatalDiscError();
     IOModule::GetIOModule().Update();
+    UpdateFEManager();
+    TheTrackStreamer.ServiceGameState();
+    TheTrackStreamer.ServiceNonGameState();
+    if (g_pQivXSound)
+        g_pQivXSound->Update(RealTimeElapsed);
+    eDisplayFrame();
     AdvanceRealTime();
 }

@@ -1,6 +1,7 @@
 #include "Misc/Startup.hpp"
 
 #include "AttribSys/AttribAlloc.hpp"
+#include "Frontend/FEManager.hpp"
 #include "Frontend/Localization/Localize.hpp"
 #include "Host/kernel/Kernel.hpp"
 #include "Input/ActionNames.hpp"
@@ -28,6 +29,7 @@
 #include "Nokra/bString.hpp"
 #include "Nokra/bTicker.hpp"
 #include "PSX2Platform.hpp"
+#include "QivXSound/DARUMgr.hpp"
 #include "UTL/UFoundation.hpp"
 #include "World/RaceStarter.hpp"
 #include "World/TrackInfo.hpp"
@@ -228,6 +230,7 @@ void InitEventSystem() {
 }
 
 void InitGlobals() {
+    InitDARUMgr();
     ActionInit();
 }
 
@@ -266,9 +269,13 @@ void InitializeEverything(int argc, char **argv) {
     Step("resource loader");
     InitResourceLoader();
     InitTrackInfoLoader();
+    Step("sound driver");
+    InitializeSoundDriver();
     Step("global bundle A");
     TicksLoadGlobalAChunks = bGetTicker();
     LoadGlobalAChunks();
+    Step("front-end manager");
+    FEManager::Init();
     Step("boot textures");
     LoadUniqueBootTextures();
     Step("loading monitor");
@@ -285,6 +292,7 @@ void InitializeEverything(int argc, char **argv) {
     IOModule::GetIOModule().EnableUpdating(true);
     Step("front-end vault released");
     UnloadFrontEndVault();
+    FEManager::InitICE();
     ReclaimCodeSpaceForFastMem(gGlobalConstructors, 32);
     gFastMem.mDonated += 1;
     TweakerServiceProfiler(true, false);

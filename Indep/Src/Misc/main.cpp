@@ -4,6 +4,7 @@
 #include "Host/cdvd/HostFileIo.hpp"
 #include "Host/cdvd/sceCd.hpp"
 #include "Host/display/Display.hpp"
+#include "Host/display/Window.hpp"
 #include "Host/kernel/Kernel.hpp"
 #include "Misc/GameFlow.hpp"
 #include "Misc/ResourceFile.hpp"
@@ -166,9 +167,12 @@ int main(int argc, char **argv) {
     Options o = ParseCommandLine(argc, argv);
     Host::Display::SetHeadless(o.Headless || Host::Display::DetectHeadless());
     if (!Host::Display::IsHeadless()) {
-        // The picture needs the renderer, which is not built yet.
-        bPrintf("Display: no window can be opened yet; running headless\n");
-        Host::Display::SetHeadless(true);
+        if (Host::Display::OpenWindow("Torqueway", 640, 448)) {
+            bPrintf("Display: window open\n");
+        } else {
+            bPrintf("Display: no window can be opened; running headless\n");
+            Host::Display::SetHeadless(true);
+        }
     }
     InsertDisc(o);
     if (o.ReplayDir && !Ridero::StartReplaying(o.ReplayDir))
@@ -195,6 +199,10 @@ int main(int argc, char **argv) {
     }
     RunMainLoop(frames, Host::Display::IsHeadless() ? fieldMs : 0.0f);
     bPrintf("torqueway: stopped in %s\n", GetGameFlowStateName(TheGameFlowManager.GetState()));
+    if (Host::Display::IsWindowOpen()) {
+        bPrintf("Display: %u frames presented\n", Host::Display::GetPresentedFrames());
+        Host::Display::CloseWindow();
+    }
     if (Ridero::IsCapturing()) {
         Ridero::Save();
         Ridero::StopCapturing();

@@ -10,3 +10,10 @@ QivXSound::~QivXSound() {
     if (g_pQivXSound == this)
         g_pQivXSound = nullptr;
 }
+
+unsigned int g_SoundPauseReasons = 0;
+
+void SoundPause(bool pause, eSNDPAUSE_REASON reason) {
+    unsigned int bit = 1u << (static_cast<unsigned int>(reason) & 31u);
+    g_SoundPauseReasons = pause ? (g_SoundPauseReasons | bit) : (g_SoundPauseReasons & ~bit);
+}

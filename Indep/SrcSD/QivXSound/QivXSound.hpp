@@ -16,7 +16,27 @@ public:
 
     int m_eSndGameMode = 0;
     int m_prevSndGameMode = 0;
+    bool bPlayCameraSnapShot = false; // the camera snapshot sound
+    // The player's car went over a cliff.
+    void PlayerOverCliff() { ++mOverCliff; }
+    int mOverCliff = 0;
+
+    // Per-frame update: also completes the asset loads asked for.
+    void Update(float seconds);
+    // Starts the audio of a front end or race.
+    void StartSND11();
+    // True while audio assets are still loading.
+    bool AreResourceLoadsPending() const;
+    int mStartCount = 0;
 };
+
+enum eSNDPAUSE_REASON {
+    eSNDPAUSE_PHOTOFINISH = 10,
+};
+
+// Pauses or resumes the game sound for a reason; the reasons pausing are a bit set.
+void SoundPause(bool pause, eSNDPAUSE_REASON reason);
+extern unsigned int g_SoundPauseReasons;
 
 // The audio root; null while game audio is not running.
 extern QivXSound *g_pQivXSound;

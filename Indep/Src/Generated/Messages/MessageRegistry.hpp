@@ -5,6 +5,10 @@
 
 #include "eventsys/EventHash.hpp"
 
+namespace EventSys {
+struct FieldDef;
+}
+
 namespace Zodeze {
 
 class Message;
@@ -15,7 +19,7 @@ struct MessageDef {
     uint32_t Properties;
     Message *(*Construct)(void *where);
     uint32_t PublicFieldCount;
-    const void *PublicFields;
+    const EventSys::FieldDef *PublicFields;
     uint32_t StaticDataSize;
 };
 

@@ -28,6 +28,8 @@ public:
     // Its simulated object, or null.
     virtual ISimable *GetSimable() const = 0;
     virtual bool IsHidden() const = 0;
+    // The cause of damage the model records (0 for none).
+    virtual uint32_t GetCausality() const = 0;
     virtual void HideModel() = 0;
     virtual void HidePart(const UCrc32 &part) = 0;
     virtual void GetTransform(UMath::Matrix4 &matrix) const = 0;

@@ -1,5 +1,6 @@
 #include "Generated/Events/EAbandonRace.hpp"
 
+#include "Animation/AnimScene.hpp"
 #include "Frontend/HUD/FEngHud.hpp"
 #include "Gameplay/GRaceStatus.hpp"
 #include "Generated/Events/ELoadingScreenOn.hpp"
@@ -8,6 +9,7 @@
 
 void EAbandonRace::OnProcess() {
     ELoadingScreenOn::Create(LoadingMonitor::eLOADING_RACE_OVER, LS_LOADING_FE);
+    TheAnimPlayer.ResetGlobalAnims();
     if (GRaceStatus::fObj)
         GRaceStatus::fObj->RaceAbandoned();
     MNotifyEscaped(2).Enqueue(EventSys::Hash32("Gameplay"), 0);

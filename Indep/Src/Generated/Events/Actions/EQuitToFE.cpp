@@ -1,5 +1,6 @@
 #include "Generated/Events/EQuitToFE.hpp"
 
+#include "Animation/AnimScene.hpp"
 #include "Frontend/FEManager.hpp"
 #include "Frontend/FEng/cFEng.hpp"
 #include "Gameplay/GManagerBase.hpp"
@@ -25,10 +26,12 @@ void EQuitToFE::OnProcess() {
             for (int pass = 0; pass < kMaxHudLoadPasses && hud->IsLoading(); ++pass)
                 MiniMainLoop();
     SetSoundControlState(true, SNDSTATE_OFF, "LoadFrontEndSoundBanks()");
-    if (GManager *gameplay = GManager::Get()) {
+    GManager *gameplay = GManager::Get();
+    if (gameplay)
         gameplay->mQuitToFE = 1;
+    TheAnimPlayer.ResetGlobalAnims();
+    if (gameplay)
         gameplay->BeforeQuitToFE();
-    }
     if (FEManager::mInstance)
         FEManager::mInstance->OnQuitToFE(fEntryPoint);
 }

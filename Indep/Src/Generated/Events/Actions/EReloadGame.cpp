@@ -1,5 +1,6 @@
 #include "Generated/Events/EReloadGame.hpp"
 
+#include "Frontend/HUD/FeChyron.hpp"
 #include "Gameplay/GManagerBase.hpp"
 #include "Gameplay/GRaceStatus.hpp"
 #include "Misc/GameFlow.hpp"
@@ -14,6 +15,8 @@ void EReloadGame::OnConstruct() {
 }
 
 void EReloadGame::OnProcess() {
-    if (TheGameFlowManager.GetState() == GAMEFLOW_STATE_RACING)
-        TheGameFlowManager.ReloadTrack();
+    if (TheGameFlowManager.GetState() != GAMEFLOW_STATE_RACING)
+        return;
+    FeChyron::Dismiss();
+    TheGameFlowManager.ReloadTrack();
 }

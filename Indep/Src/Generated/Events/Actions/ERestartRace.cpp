@@ -1,12 +1,16 @@
 #include "Generated/Events/ERestartRace.hpp"
 
+#include "Animation/AnimScene.hpp"
 #include "Camera/CameraShake.hpp"
+#include "Camera/ICEManager.hpp"
 #include "Frontend/HUD/FEngHud.hpp"
 #include "Gameplay/GRaceStatus.hpp"
 #include "Generated/Events/ELoadingScreenOn.hpp"
 #include "Generated/Events/EReloadHud.hpp"
 #include "Generated/Messages/MRestartRace.hpp"
 #include "Misc/LoadingMonitor.hpp"
+#include "Render/EmitterSystem.hpp"
+#include "Render/VisualTreatment.hpp"
 #include "World/WorldProps.hpp"
 
 void ERestartRace::OnConstruct() {
@@ -19,6 +23,12 @@ void ERestartRace::OnConstruct() {
 
 void ERestartRace::OnProcess() {
     World_RestoreProps();
+    CleanParticlesOnRaceRestart();
+    KillSkidsOnRaceRestart();
+    if (IVisualTreatment *treatment = IVisualTreatment::Get())
+        treatment->Reset();
     ResetCameraShakers();
+    TheICEManager.SetGenericCameraToPlay("", -1, 0);
+    TheAnimPlayer.ResetGlobalAnims();
     EReloadHud::Create();
 }

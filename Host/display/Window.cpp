@@ -1,0 +1,91 @@
+#include "Host/display/Window.hpp"
+
+#include <SDL2/SDL.h>
+
+#include <cstdio>
+
+namespace {
+
+struct WindowState {
+    SDL_Window *window = nullptr;
+    SDL_Renderer *renderer = nullptr;
+    unsigned int presented = 0;
+    bool quit = false;
+};
+
+WindowState &State() {
+    static WindowState *s = new WindowState();
+    return *s;
+}
+
+} // namespace
+
+namespace Host::Display {
+
+bool OpenWindow(const char *title, int width, int height) {
+    WindowState &s = State();
+    if (s.window)
+        return true;
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+        std::fprintf(stderr, "Display: SDL video cannot start: %s\n", SDL_GetError());
+        return false;
+    }
+    s.window = SDL_CreateWindow(title, SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, width, height, 0);
+    if (!s.window) {
+        std::fprintf(stderr, "Display: no window: %s\n", SDL_GetError());
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        return false;
+    }
+    s.renderer = SDL_CreateRenderer(s.window, -1, SDL_RENDERER_SOFTWARE);
+    if (!s.renderer) {
+        std::fprintf(stderr, "Display: no renderer for the window: %s\n", SDL_GetError());
+        SDL_DestroyWindow(s.window);
+        s.window = nullptr;
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        return false;
+    }
+    s.presented = 0;
+    s.quit = false;
+    return true;
+}
+
+void CloseWindow() {
+    WindowState &s = State();
+    if (!s.window)
+        return;
+    SDL_DestroyRenderer(s.renderer);
+    SDL_DestroyWindow(s.window);
+    s.renderer = nullptr;
+    s.window = nullptr;
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+}
+
+bool IsWindowOpen() {
+    return State().window != nullptr;
+}
+
+void PresentClearedFrame(unsigned int rgb) {
+    WindowState &s = State();
+    if (!s.renderer)
+        return;
+    SDL_PumpEvents();
+    // Only the quit request is taken here; input events stay for the devices.
+    SDL_Event e;
+    while (SDL_PeepEvents(&e, 1, SDL_GETEVENT, SDL_QUIT, SDL_QUIT) > 0)
+        s.quit = true;
+    SDL_SetRenderDrawColor(s.renderer, static_cast<Uint8>(rgb >> 16), static_cast<Uint8>(rgb >> 8),
+                           static_cast<Uint8>(rgb), 255);
+    SDL_RenderClear(s.renderer);
+    SDL_RenderPresent(s.renderer);
+    s.presented += 1;
+}
+
+unsigned int GetPresentedFrames() {
+    return State().presented;
+}
+
+bool QuitRequested() {
+    return State().quit;
+}
+
+} // namespace Host::Display

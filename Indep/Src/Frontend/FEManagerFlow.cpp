@@ -1,0 +1,28 @@
+// The front-end manager's start-up, update, start and stop as the start-up
+// and the game flow call them.
+
+#include "Frontend/FEManager.hpp"
+#include "Frontend/LoadingScreen.hpp"
+
+void FEManager::Init() {
+    if (!mInstance)
+        new FEManager();
+}
+
+// The cinematic camera shots of the front end are not there yet.
+void FEManager::InitICE() {}
+
+void FEManager::Update() {
+    mUpdateCount += 1;
+    // No loading-screen package is drawn yet, so none keeps a finished load
+    // waiting: the screen may go as soon as loading is done.
+    LoadingScreenBase::mAllowLoadingScreenToExit = LoadingScreenBase::mDoneLoading;
+}
+
+void FEManager::StartFE() {
+    mFEStarted = true;
+}
+
+void FEManager::StopFE() {
+    mFEStarted = false;
+}

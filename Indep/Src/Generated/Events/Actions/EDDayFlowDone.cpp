@@ -1,0 +1,9 @@
+#include "Generated/Events/EDDayFlowDone.hpp"
+
+#include "Gameplay/GameplayServices.hpp"
+
+void EDDayFlowDone::OnProcess() {
+    GTorquewayGame::DDayFlowDone();
+    GMoviePlayer::Queue("FMV02_Career_extro");
+    GMoviePlayer::Queue("FMV03_BattleMachine");
+}

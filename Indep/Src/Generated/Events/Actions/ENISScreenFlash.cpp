@@ -1,0 +1,8 @@
+#include "Generated/Events/ENISScreenFlash.hpp"
+
+#include "Render/VisualTreatment.hpp"
+
+void ENISScreenFlash::OnConstruct() {
+    if (IVisualTreatment *treatment = IVisualTreatment::Get())
+        treatment->TriggerPulse(fLength);
+}

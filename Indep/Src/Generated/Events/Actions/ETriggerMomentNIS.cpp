@@ -1,0 +1,19 @@
+#include "Generated/Events/ETriggerMomentNIS.hpp"
+
+#include "Gameplay/GRaceStatus.hpp"
+#include "Interfaces/IPlayer.hpp"
+#include "Interfaces/Simables/ICause.hpp"
+#include "Interfaces/Simables/IModel.hpp"
+
+void ETriggerMomentNIS::OnProcess() {
+    // One user only: the number of local players.
+    if (IPlayer::Count(PLAYER_LOCAL) != 1)
+        return;
+    IModel *model = FindModel(fhModel);
+    ICause *cause = model ? FindCause(model->GetCausality()) : nullptr;
+    ISimable *simable = cause ? cause->QueryInterface<ISimable>() : nullptr;
+    if (!simable || !GRaceStatus::fObj)
+        return;
+    if (GRacerInfo *racer = GRaceStatus::fObj->GetRacerInfo(simable))
+        racer->mStats.mLocal.mNumRaceBreakersActivated += 1;
+}

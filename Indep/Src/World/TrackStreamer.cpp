@@ -1,0 +1,71 @@
+#include "World/TrackStreamer.hpp"
+
+#include "Nokra/bMemory.hpp"
+#include "Nokra/bPrintf.hpp"
+#include "Nokra/bString.hpp"
+
+TrackStreamer TheTrackStreamer;
+
+void TrackStreamer::InitMemoryPool(int size) {
+    if (pMemoryPoolMem || size <= 0)
+        return;
+    size = (size + 127) & ~127;
+    void *block = bMalloc(size, 0x2000);
+    if (!block) {
+        bReleasePrintf("ERROR: the track-streaming pool of %d bytes cannot be allocated\n", size);
+        return;
+    }
+    pMemoryPoolMem = block;
+    MemoryPoolSize = size;
+    bInitMemoryPool(kPoolNumber, block, size, "Track Streaming");
+}
+
+void TrackStreamer::CloseMemoryPool() {
+    if (!pMemoryPoolMem)
+        return;
+    bCloseMemoryPool(kPoolNumber);
+    bFree(pMemoryPoolMem);
+    pMemoryPoolMem = nullptr;
+    MemoryPoolSize = 0;
+}
+
+void *TrackStreamer::AllocateUserMemory(int size, const char *, int alignment_offset) {
+    if (size <= 0)
+        return nullptr;
+    int offset = bMemoryAlignmentOffsetFlags(alignment_offset);
+    if (pMemoryPoolMem && bLargestMalloc(kPoolNumber) >= size)
+        return bMalloc(size, 0x2047 | offset);
+    return bMalloc(size, 0x2000 | offset);
+}
+
+void TrackStreamer::FreeUserMemory(void *p) {
+    if (p)
+        bFree(p);
+}
+
+bool TrackStreamer::IsUserMemory(const void *p) const {
+    const char *base = static_cast<const char *>(pMemoryPoolMem);
+    const char *q = static_cast<const char *>(p);
+    return base && q >= base && q < base + MemoryPoolSize;
+}
+
+bool TrackStreamer::MakeSpaceInPool(int size, bool, ForceDefragMode) {
+    if (!pMemoryPoolMem)
+        return false;
+    // Nothing is streamed into the pool yet, so there is nothing to evict:
+    // emptying always succeeds, other requests only when the room exists.
+    if (size == 0x7FFFFFFF)
+        return true;
+    return bLargestMalloc(kPoolNumber) >= size;
+}
+
+void TrackStreamer::InitRegion(const char *streamFile, bool splitScreen) {
+    RegionOpen = streamFile != nullptr;
+    RegionSplitScreen = splitScreen;
+    bSafeStrCpy(RegionFilename, streamFile ? streamFile : "", sizeof(RegionFilename));
+}
+
+void TrackStreamer::CloseRegion() {
+    RegionOpen = false;
+    RegionFilename[0] = '\0';
+}

@@ -1,0 +1,52 @@
+#pragma once
+// The track streamer: owner of the track-streaming pool (pool 7), which it
+// lends to the car loader, the frame buffers and other users. Sections are
+// not streamed yet, so the pool holds only what it lends.
+
+enum ForceDefragMode {
+    NO_FORCE_DEFRAG = 0,
+    FORCE_DEFRAG_TOP = 1,
+    FORCE_DEFRAG_BOTTOM = 2,
+};
+
+class TrackStreamer {
+public:
+    static constexpr int kPoolNumber = 7;
+
+    // Creates the pool once; the size is rounded up to 128 bytes.
+    void InitMemoryPool(int size);
+    // Closes the pool and frees its block (start-up tests and shut-down).
+    void CloseMemoryPool();
+    int GetMemoryPoolSize() const { return MemoryPoolSize; }
+
+    // A block for another system from the top of the pool, or from the main
+    // pool when the pool cannot hold it; null when neither can.
+    void *AllocateUserMemory(int size, const char *name, int alignment_offset);
+    void FreeUserMemory(void *p);
+    bool IsUserMemory(const void *p) const;
+
+    // Frees streamed sections until size bytes are free (0x7FFFFFFF empties
+    // the pool); true when that much room is there afterwards.
+    bool MakeSpaceInPool(int size, bool force_unloading, ForceDefragMode mode);
+
+    void InitRegion(const char *streamFile, bool splitScreen);
+    void CloseRegion();
+    bool IsLoadingInProgress() const { return false; }
+    bool CheckLoadingBar() const { return false; }
+    void WaitForCurrentLoadingToComplete() {}
+    void ServiceGameState() {}
+    void ServiceNonGameState() {}
+
+    const char *GetRegionFilename() const { return RegionOpen ? RegionFilename : nullptr; }
+
+    bool PermFileLoading = false;
+
+private:
+    void *pMemoryPoolMem = nullptr;
+    int MemoryPoolSize = 0;
+    bool RegionOpen = false;
+    bool RegionSplitScreen = false;
+    char RegionFilename[64] = {};
+};
+
+extern TrackStreamer TheTrackStreamer;

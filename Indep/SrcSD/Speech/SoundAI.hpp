@@ -1,0 +1,24 @@
+#pragma once
+// The speech situation watcher and its announcer.
+
+class PAAnnouncer {
+public:
+    virtual ~PAAnnouncer() {}
+    virtual void TriggerNISSpeech(int speechEventID) { (void)speechEventID; }
+};
+
+class SoundAI {
+public:
+    // The single watcher, or null.
+    static inline SoundAI *mInstance = nullptr;
+
+    SoundAI() { mInstance = this; }
+    virtual ~SoundAI() {
+        if (mInstance == this)
+            mInstance = nullptr;
+    }
+    virtual void NISStartTrigger() {}
+
+    int mFocus = 0;
+    PAAnnouncer *mPAAnnouncer = nullptr;
+};

@@ -1,0 +1,132 @@
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "EventsA/GameFakes.hpp"
+#include "Gameplay/GRaceStatus.hpp"
+#include "Generated/Events/ECameraPhotoFinish.hpp"
+#include "Generated/Events/ENISLightMaterial.hpp"
+#include "Generated/Events/ENISScreenFlash.hpp"
+#include "Generated/Events/ENISVisualLook.hpp"
+#include "Generated/Events/ETriggerMomentNIS.hpp"
+#include "Interfaces/Simables/ICause.hpp"
+#include "Nokra/bStringHash.hpp"
+#include "QivXSound/QivXSound.hpp"
+#include "QivXSound/SndControlState.hpp"
+#include "Render/LightMaterial.hpp"
+#include "Render/VisualTreatment.hpp"
+
+namespace {
+
+using namespace Fakes;
+
+struct Treatment : IVisualTreatment {
+    std::vector<float> mPulses;
+    void TriggerPulse(float i) override { mPulses.push_back(i); }
+};
+
+class LookEvents : public ::testing::Test {
+protected:
+    void SetUp() override { EventTest::Start(); }
+    void TearDown() override { EventSys::ClearQueues(-1); }
+    Log mLog;
+};
+
+StaticBlob Look(float facing, float grazing) {
+    return std::move(
+        StaticBlob(ENISVisualLook::kEventID).Fl(0.5f).Fl(0.25f).Fl(0).I(0).Fl(facing).Fl(grazing));
+}
+
+TEST_F(LookEvents, VisualLookOverridesAndRestoresTheMaterial) {
+    Treatment treatment;
+    eLightMaterial silver(bStringHash("METPAINTSILVER"));
+    silver.Data.EnvmapMaxScale = 0.8f;
+    silver.Data.EnvmapMinScale = 0.3f;
+    FireAndRun(Look(1.5f, 5.0f), {});
+    EXPECT_EQ(treatment.DesaturationTarget, 0.5f);
+    EXPECT_EQ(treatment.ColourBloomIntensityTarget, 0.25f);
+    EXPECT_EQ(TweakLightMaterial, &silver);
+    EXPECT_EQ(silver.Data.EnvmapMaxScale, 1.5f);
+    EXPECT_EQ(silver.Data.EnvmapMinScale, 0.3f); // out of range: untouched
+    FireAndRun(Look(1.0f, 0.5f), {});
+    EXPECT_EQ(silver.Data.EnvmapMaxScale, 1.0f);
+    EXPECT_EQ(silver.Data.EnvmapMinScale, 0.5f);
+    FireAndRun(Look(-1.0f, -1.0f), {});
+    EXPECT_EQ(silver.Data.EnvmapMaxScale, 0.8f); // the value before the first override
+    EXPECT_EQ(silver.Data.EnvmapMinScale, 0.3f);
+    TweakLightMaterial = nullptr;
+}
+
+TEST_F(LookEvents, LightMaterialEditsTheDefaultMaterial) {
+    FireAndRun(
+        std::move(
+            StaticBlob(ENISLightMaterial::kEventID).I(3).Fl(1).Fl(2).Fl(3).Fl(4).Fl(5).Fl(6).Fl(7).Fl(8)),
+        {});
+    eLightMaterial def(bStringHash("DEFAULT"));
+    FireAndRun(
+        std::move(
+            StaticBlob(ENISLightMaterial::kEventID).I(3).Fl(1).Fl(2).Fl(3).Fl(4).Fl(5).Fl(6).Fl(7).Fl(8)),
+        {});
+    EXPECT_EQ(def.Data.EnvmapMinScale, 1.0f);
+    EXPECT_EQ(def.Data.EnvmapMinB, 4.0f);
+    EXPECT_EQ(def.Data.EnvmapMaxScale, 5.0f);
+    EXPECT_EQ(def.Data.EnvmapMaxB, 8.0f);
+}
+
+TEST_F(LookEvents, PhotoFinishOnlyInATwoCarRace) {
+    Treatment treatment;
+    QivXSound sound;
+    struct Race : GRaceStatus {
+        int mCount = 3;
+        int GetRacerCount() const override { return mCount; }
+    } race;
+    PlayerEntity me(mLog, true, 0);
+    g_ActiveCtlStates = 1u << SNDSTATE_PAUSE;
+    FireAndRun(StaticBlob(ECameraPhotoFinish::kEventID), {});
+    EXPECT_TRUE(treatment.mPulses.empty());
+    race.mCount = 2;
+    {
+        PlayerEntity other(mLog, true, 1);
+        FireAndRun(StaticBlob(ECameraPhotoFinish::kEventID), {});
+        EXPECT_TRUE(treatment.mPulses.empty()); // split screen
+    }
+    FireAndRun(StaticBlob(ECameraPhotoFinish::kEventID), {});
+    EXPECT_EQ(treatment.mPulses, std::vector<float>{0.0f});
+    EXPECT_TRUE(sound.bPlayCameraSnapShot);
+    EXPECT_FALSE(IsSoundControlStateActive(SNDSTATE_PAUSE));
+    FireAndRun(std::move(StaticBlob(ENISScreenFlash::kEventID).Fl(0.4f)), {});
+    EXPECT_EQ(treatment.mPulses.back(), 0.4f);
+    g_ActiveCtlStates = 0;
+}
+
+struct NoCollisionCause : ICause {
+    explicit NoCollisionCause(UCOM::Object *o) : ICause(o) {}
+    void OnCausedCollision(const Sim::Collision::Info &, ISimable *, ISimable *) override {}
+};
+
+TEST_F(LookEvents, MomentCreditsTheRacerThatCausedIt) {
+    struct Race : GRaceStatus {
+        GRacerInfo mRacer;
+        const ISimable *mWho = nullptr;
+        GRacerInfo *GetRacerInfo(const ISimable *s) override { return s == mWho ? &mRacer : nullptr; }
+    } race;
+    Car ai(mLog);
+    NoCollisionCause cause(&ai);
+    race.mWho = &ai.mSimable;
+    ModelObject prop(mLog);
+    prop.mModel.mCause = cause.GetInstanceHandle();
+    PlayerEntity me(mLog, true, 0);
+    StaticBlob moment = std::move(StaticBlob(ETriggerMomentNIS::kEventID).U(0));
+    FireAndRun(moment, ForModel(prop.Handle()));
+    EXPECT_EQ(race.mRacer.mStats.mLocal.mNumRaceBreakersActivated, 1);
+    {
+        PlayerEntity second(mLog, true, 1);
+        FireAndRun(moment, ForModel(prop.Handle()));
+        EXPECT_EQ(race.mRacer.mStats.mLocal.mNumRaceBreakersActivated, 1);
+    }
+    prop.mModel.mCause = 0;
+    FireAndRun(moment, ForModel(prop.Handle()));
+    EXPECT_EQ(race.mRacer.mStats.mLocal.mNumRaceBreakersActivated, 1);
+}
+
+} // namespace

@@ -1,0 +1,227 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include "Animation/AnimScene.hpp"
+#include "Camera/Camera.hpp"
+#include "Camera/ICEManager.hpp"
+#include "EventsA/GameFakes.hpp"
+#include "Frontend/DAL/DALManager.hpp"
+#include "Gameplay/GManagerBase.hpp"
+#include "Gameplay/GRaceStatus.hpp"
+#include "Generated/Events/EMagicBlackCurtain.hpp"
+#include "Generated/Events/EMagicBlackCurtainOff.hpp"
+#include "Generated/Events/EPlayRaceNIS.hpp"
+#include "Render/View.hpp"
+#include "Generated/Events/EPlayRecordedNIS.hpp"
+#include "Nokra/bMemory.hpp"
+#include "Nokra/bStringHash.hpp"
+#include "QivXSound/QivXSound.hpp"
+#include "Sim/SimActivity.hpp"
+
+namespace {
+
+using namespace Fakes;
+using EventSys::Hash32;
+
+Log *gNISLog = nullptr;
+
+// The cinematic activity the factory makes: an activity that offers INIS.
+struct NISActivity : UCOM::Object {
+    struct Activity : Sim::IActivity {
+        explicit Activity(UCOM::Object *o) : Sim::IActivity(o) {}
+    } mActivity;
+    struct Cinematic : INIS {
+        explicit Cinematic(UCOM::Object *o) : INIS(o) {}
+        CAnimScene *GetAnimScene() const override { return nullptr; }
+        void AddRaceCars(int t, const char *s) override {
+            gNISLog->push_back("AddRaceCars(" + std::to_string(t) + "," + s + ")");
+        }
+        void StartLocation(const UMath::Vector3 &p, float h) override {
+            gNISLog->push_back("StartLocation" + V(p) + "," + F(h) + ")");
+        }
+        void SetPreMovie(const char *m) override {
+            gNISLog->push_back(std::string("Pre(") + (m ? m : "null") + ")");
+        }
+        void SetPostMovie(const char *m) override {
+            gNISLog->push_back(std::string("Post(") + (m ? m : "null") + ")");
+        }
+        void Load(int t, const char *s, int c, bool f) override {
+            gNISLog->push_back("Load(" + std::to_string(t) + "," + s + "," + std::to_string(c) + "," +
+                               std::to_string(f) + ")");
+        }
+    } mNIS;
+    NISActivity() : mActivity(this), mNIS(this) {}
+};
+std::vector<std::unique_ptr<NISActivity>> gActivities;
+
+Sim::IActivity *MakeNIS(Sim::Param) {
+    gActivities.push_back(std::make_unique<NISActivity>());
+    return &gActivities.back()->mActivity;
+}
+
+struct ArenaText {
+    char *mText;
+    explicit ArenaText(const char *s) {
+        mText = static_cast<char *>(bMalloc(static_cast<int>(std::strlen(s) + 1), 0));
+        std::strcpy(mText, s);
+    }
+    ~ArenaText() { bFree(mText); }
+    uint32_t Offset() const {
+        bPtr32<char> p;
+        p.set(mText);
+        return p.Offset;
+    }
+};
+
+class RaceNISEvents : public ::testing::Test {
+protected:
+    void SetUp() override {
+        EventTest::Start();
+        gNISLog = &mLog;
+        car.mSimable.mTransform.v0 = UMath::Vector4(0, 0, 1, 0);
+        car.mSimable.mTransform.v3 = UMath::Vector4(5, 0, 7, 1);
+        Drive(me, car);
+    }
+    void TearDown() override {
+        EventSys::ClearQueues(-1);
+        gActivities.clear();
+        gTheDALManager.ClearInt(DAL_OPTIONS_JUMP_CAM_ON);
+    }
+    StaticBlob RaceData(uint32_t marker, const ArenaText &scene, const ArenaText &type, const ArenaText &pre,
+                        const ArenaText &post) {
+        return std::move(StaticBlob(EPlayRaceNIS::kEventID)
+                             .U(marker)
+                             .U(scene.Offset())
+                             .U(type.Offset())
+                             .I(0)
+                             .I(2)
+                             .U(pre.Offset())
+                             .U(post.Offset()));
+    }
+    Log mLog;
+    UCOM::Factory<Sim::Param, Sim::IActivity, UCrc32>::Prototype mProto{UCrc32(stringhash32("NISActivity")),
+                                                                        &MakeNIS};
+    Car car{mLog};
+    PlayerEntity me{mLog, true, 0};
+    ArenaText scene{"SC01"}, intro{"intro"}, moment{"Moment"}, finish{"FinishCam"}, cliff{"FINISHCAMCLIFF"},
+        bogus{"Bogus"}, pre{"pre"}, post{"post"}, replay{"Replay"};
+};
+
+TEST_F(RaceNISEvents, IntroStartsAtThePlayersCar) {
+    FireAndRun(RaceData(0, scene, intro, pre, post), {});
+    // Forward (0, 0, 1): heading 1.
+    EXPECT_EQ(mLog, (Log{"AddRaceCars(1,SC01)", "Pre(pre)", "Post(post)", "StartLocation(5,0,7),1)",
+                         "Load(1,SC01,2,1)"}));
+    ASSERT_EQ(gActivities.size(), 1u);
+    // One cinematic at a time.
+    mLog.clear();
+    FireAndRun(RaceData(0, scene, intro, pre, post), {});
+    EXPECT_TRUE(mLog.empty());
+}
+
+TEST_F(RaceNISEvents, MarkerPlacementAndHeading) {
+    struct Manager : GManager {
+        GMarker mMarker{0x77};
+        GRuntimeInstance *FindInstance(uint32_t key) const override {
+            return key == 0x77 ? const_cast<GMarker *>(&mMarker) : nullptr;
+        }
+    } gameplay;
+    gameplay.mMarker.mPosition = UMath::Vector3(1, 2, 3);
+    gameplay.mMarker.mDirection = UMath::Vector3(1, 0, 0);
+    FireAndRun(RaceData(0x77, scene, intro, pre, post), {});
+    EXPECT_EQ(mLog[3], "StartLocation(1,2,3),0.75)");
+    gActivities.clear();
+    INIS::mInstance = nullptr;
+    mLog.clear();
+    // A marker that names nothing keeps the car's placement.
+    FireAndRun(RaceData(0x99, scene, intro, pre, post), {});
+    EXPECT_EQ(mLog[3], "StartLocation(5,0,7),1)");
+}
+
+TEST_F(RaceNISEvents, MomentsNeedTheJumpCamera) {
+    FireAndRun(RaceData(0, scene, moment, pre, post), {});
+    FireAndRun(RaceData(0, scene, bogus, pre, post), {});
+    EXPECT_TRUE(mLog.empty());
+    gTheDALManager.SetInt(DAL_OPTIONS_JUMP_CAM_ON, 1);
+    gGameBreakerCamera = 1;
+    FireAndRun(RaceData(0, scene, moment, pre, post), {});
+    EXPECT_TRUE(mLog.empty());
+    gGameBreakerCamera = 0;
+    FireAndRun(RaceData(0, scene, moment, pre, post), {});
+    // Moments do not add the race cars.
+    EXPECT_EQ(mLog, (Log{"Pre(pre)", "Post(post)", "StartLocation(5,0,7),1)", "Load(5,SC01,2,1)"}));
+}
+
+TEST_F(RaceNISEvents, CliffFinishOnlyDetachesTheCamera) {
+    struct Race : GRaceStatus {
+        struct Racer : GRacerInfo {
+            int mDetached = 0;
+            void DetachCamera() override { ++mDetached; }
+        } mRacer;
+        int GetRacerCount() const override { return 1; }
+        GRacerInfo *GetRacerInfo(int) override { return &mRacer; }
+    } race;
+    QivXSound sound;
+    FireAndRun(RaceData(0, cliff, finish, pre, post), {});
+    EXPECT_TRUE(mLog.empty());
+    EXPECT_EQ(race.mRacer.mDetached, 1);
+    EXPECT_EQ(sound.mOverCliff, 1);
+    EXPECT_TRUE(gActivities.empty());
+}
+
+TEST_F(RaceNISEvents, OtherFinishCamerasStartAtPlayerOnesCamera) {
+    Camera camera;
+    camera.GetCurrentKey().Position = bVector3(10, 20, 5);
+    camera.GetCurrentKey().Direction = bVector3(0, -1, 0);
+    View::sViews[EVIEW_PLAYER1].pCamera = &camera;
+    struct Manager : GManager {
+        GMarker mMarker{0x77};
+        GRuntimeInstance *FindInstance(uint32_t) const override { return const_cast<GMarker *>(&mMarker); }
+    } gameplay;
+    // The start marker is ignored for finish cameras.
+    FireAndRun(RaceData(0x77, scene, finish, pre, post), {});
+    View::sViews[EVIEW_PLAYER1].pCamera = nullptr;
+    // Direction (1, 0, 0) in the simulation: heading 0.75.
+    EXPECT_EQ(mLog, (Log{"Pre(pre)", "Post(post)", "StartLocation(-20,5,10),0.75)", "Load(12,SC01,2,1)"}));
+}
+
+TEST(BlackCurtain, FadesPlayerOnesCamera) {
+    EventTest::Start();
+    EMagicBlackCurtain::Create(); // no mover: nothing
+    Camera camera;
+    CameraMover mover(&camera);
+    ASSERT_TRUE(View::sViews[EVIEW_PLAYER1].AttachCameraMover(&mover));
+    EMagicBlackCurtain::Create();
+    EXPECT_EQ(camera.GetCurrentKey().FadeColor.w, 1.0f);
+    EMagicBlackCurtainOff::Create();
+    EXPECT_EQ(camera.GetCurrentKey().FadeColor.w, 0.0f);
+    EXPECT_EQ(camera.GetCurrentKey().FadeColor.x, 0.0f);
+    View::sViews[EVIEW_PLAYER1].DetachCameraMover(&mover);
+    EventSys::ClearQueues(-1);
+}
+
+TEST_F(RaceNISEvents, ReplayStartsAtTheCrash) {
+    struct Race : GRaceStatus {
+        GRacerInfo mRacer;
+        GRacerInfo *GetRacerInfo(const ISimable *) override { return &mRacer; }
+    } race;
+    race.mRacer.mCrashPosition = UMath::Vector3(9, 9, 9);
+    race.mRacer.mCrashDirection = UMath::Vector3(0, 0, 1);
+    me.mPlayer.mGameBreaker = true;
+    FireAndRun(RaceData(0, scene, replay, pre, post), {});
+    EXPECT_EQ(mLog, (Log{"Pre(pre)", "Post(post)", "StartLocation(9,9,9),1)", "Load(14,SC01,2,1)",
+                         "ToggleGameBreaker"}));
+}
+
+TEST_F(RaceNISEvents, RecordedNISStartsAtOnceForAnyType) {
+    EventSys::FireEvent(
+        StaticBlob(EPlayRecordedNIS::kEventID).U(scene.Offset()).U(bogus.Offset()).I(0).I(4).Data(), nullptr,
+        false);
+    EXPECT_EQ(mLog, (Log{"AddRaceCars(0,SC01)", "Pre(null)", "Post(null)", "StartLocation(5,0,7),1)",
+                         "Load(0,SC01,4,1)"}));
+}
+
+} // namespace

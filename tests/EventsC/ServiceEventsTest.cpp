@@ -1,0 +1,144 @@
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <vector>
+
+#include "EventsA/GameFakes.hpp"
+#include "Frontend/FEManager.hpp"
+#include "Frontend/HUD/HudResourceManager.hpp"
+#include "Frontend/Localization/LocalizedStrings.hpp"
+#include "Gameplay/GameplayServices.hpp"
+#include "Generated/Events/EDDayFlowDone.hpp"
+#include "Generated/Events/EEnterHubSelect.hpp"
+#include "Generated/Events/EFlasherGeneric.hpp"
+#include "Generated/Events/EJumpToStrategyFlow.hpp"
+#include "Generated/Events/ELoadMinimapResources.hpp"
+#include "Generated/Events/ENISSoundEvent.hpp"
+#include "Generated/Events/ENISStopEffects.hpp"
+#include "Generated/Events/EReportMilestoneAtStake.hpp"
+#include "Generated/Events/EUpdateAchievments.hpp"
+#include "Generated/Events/EUpdateSelectionSets.hpp"
+#include "Generated/Events/EUserSignedIn.hpp"
+#include "Nokra/bStringHash.hpp"
+#include "Render/EmitterSystem.hpp"
+#include "Speech/SoundAI.hpp"
+
+namespace {
+
+using namespace Fakes;
+
+class ServiceEvents : public ::testing::Test {
+protected:
+    void SetUp() override { EventTest::Start(); }
+    void TearDown() override { EventSys::ClearQueues(-1); }
+    Log mLog;
+};
+
+struct Presentation : GPresentationController {
+    Log &mLog;
+    explicit Presentation(Log &l) : mLog(l) {}
+    void UpdateSelectionSets(bool r) override {
+        mLog.push_back("UpdateSelectionSets(" + std::to_string(r) + ")");
+    }
+};
+struct Hub : GHub {
+    Log &mLog;
+    explicit Hub(Log &l) : mLog(l) {}
+    void OnEnterHubSelect() override { mLog.push_back("OnEnterHubSelect"); }
+};
+struct Announcer : PAAnnouncer {
+    Log &mLog;
+    explicit Announcer(Log &l) : mLog(l) {}
+    void TriggerNISSpeech(int id) override { mLog.push_back("TriggerNISSpeech(" + std::to_string(id) + ")"); }
+};
+struct Speech : SoundAI {
+    Log &mLog;
+    explicit Speech(Log &l) : mLog(l) {}
+    void NISStartTrigger() override { mLog.push_back("NISStartTrigger"); }
+};
+struct FrontEnd : FEManager {
+    Log &mLog;
+    explicit FrontEnd(Log &l) : mLog(l) {}
+    void OnSignInComplete() override { mLog.push_back("OnSignInComplete"); }
+};
+
+TEST_F(ServiceEvents, EachReachesItsSingletonOnlyWhenItExists) {
+    // Without the singletons nothing happens (and nothing breaks).
+    FireAndRun(std::move(StaticBlob(EUpdateSelectionSets::kEventID).U(1)), {});
+    FireAndRun(StaticBlob(EEnterHubSelect::kEventID), {});
+    FireAndRun(StaticBlob(EJumpToStrategyFlow::kEventID), {});
+    FireAndRun(std::move(StaticBlob(ENISSoundEvent::kEventID).I(4)), {});
+    FireAndRun(StaticBlob(ENISStopEffects::kEventID), {});
+    EUserSignedIn::Create();
+    EventSys::Flush(0);
+    EXPECT_TRUE(mLog.empty());
+
+    Presentation presentation(mLog);
+    Hub hub(mLog);
+    GHub::sCurrentHub = &hub;
+    Speech speech(mLog);
+    Announcer announcer(mLog);
+    FrontEnd fe(mLog);
+    EmitterSystem emitters;
+    gEmitterSystem = &emitters;
+    FireAndRun(std::move(StaticBlob(EUpdateSelectionSets::kEventID).U(1)), {});
+    FireAndRun(StaticBlob(EEnterHubSelect::kEventID), {});
+    FireAndRun(std::move(StaticBlob(ENISSoundEvent::kEventID).I(4)), {});
+    speech.mPAAnnouncer = &announcer;
+    FireAndRun(std::move(StaticBlob(ENISSoundEvent::kEventID).I(4)), {});
+    FireAndRun(StaticBlob(EJumpToStrategyFlow::kEventID), {});
+    EUserSignedIn::Create();
+    EventSys::Flush(0);
+    EXPECT_EQ(mLog, (Log{"UpdateSelectionSets(1)", "OnEnterHubSelect", "NISStartTrigger", "NISStartTrigger",
+                         "TriggerNISSpeech(4)", "OnSignInComplete"}));
+    EXPECT_EQ(speech.mFocus, 2);
+    EventSys::FireEvent(StaticBlob(ENISStopEffects::kEventID).Data(), nullptr, false);
+    EXPECT_EQ(emitters.mKills, 1); // at once
+    EXPECT_EQ(emitters.mRefreshes, 1);
+    gEmitterSystem = nullptr;
+    GHub::sCurrentHub = nullptr;
+}
+
+TEST_F(ServiceEvents, AchievementsMinimapAndDDay) {
+    int checks = GTorquewayAchievments::sChecks;
+    FireAndRun(std::move(StaticBlob(EUpdateAchievments::kEventID).I(1)), {});
+    EXPECT_EQ(GTorquewayAchievments::sChecks, checks + 1);
+    EXPECT_TRUE(GTorquewayAchievments::sLastPostRace);
+    int loads = TheHudResourceManager.mMinimapLoads;
+    FireAndRun(StaticBlob(ELoadMinimapResources::kEventID), {});
+    EXPECT_EQ(TheHudResourceManager.mMinimapLoads, loads + 1);
+    GMoviePlayer::sQueued.clear();
+    FireAndRun(StaticBlob(EDDayFlowDone::kEventID), {});
+    EXPECT_TRUE(GTorquewayGame::sDDayFlowDone);
+    EXPECT_EQ(GMoviePlayer::sQueued, (std::vector<std::string>{"FMV02_Career_extro", "FMV03_BattleMachine"}));
+}
+
+struct Flasher : IGenericMessage {
+    Flasher(UCOM::Object *o, Log &log) : IGenericMessage(o), mLog(log) {}
+    void RequestGenericMessage(const char *text, unsigned int, unsigned int, int, int, int) override {
+        mLog.push_back(text);
+    }
+    void HideLoopingGenericMessage(int, int) override {}
+    Log &mLog;
+};
+
+const Localize::LabelText kMilestone[] = {
+    {0x071879A2, "AT STAKE %s"},
+    {bStringHash("PURSUIT_MILESTONE_07_HUD"), "TAG %n 7"},
+};
+
+TEST_F(ServiceEvents, MilestoneAtStakeJoinsTwoTexts) {
+    Localize::SetStringTable(kMilestone, 2);
+    PlayerEntity me(mLog, true, 0);
+    Display display(mLog);
+    Flasher flasher(&display, mLog);
+    me.mPlayer.mHud = &display.mHud;
+    GMilestone milestone(7);
+    EReportMilestoneAtStake::Create(&milestone);
+    EReportMilestoneAtStake::Create(nullptr);
+    EventSys::Flush(0);
+    EXPECT_EQ(mLog, Log{"AT STAKE %s\nTAG %n 7"});
+    Localize::SetStringTable(nullptr, 0);
+}
+
+} // namespace

@@ -1,0 +1,232 @@
+// The attribute vault packs of the sample disc: they open by name from the
+// built disc and hold the controller configurations the game looks up.
+
+#include "AttribSys/AttribHash.hpp"
+#include "AttribSys/AttribInstance.hpp"
+#include "AttribSys/AttribSys.hpp"
+#include "Generated/AttribSys/controller.hpp"
+#include "Generated/AttribSys/dynamicsurface.hpp"
+#include "Generated/AttribSys/table_data.hpp"
+#include "Host/cdvd/sceCd.hpp"
+#include "Input/ActionNames.hpp"
+#include "Input/GameDeviceScalars.hpp"
+#include "Misc/AttribAllocator.hpp"
+#include "Misc/AttribAsset.hpp"
+#include "Misc/Disculator.hpp"
+#include "Misc/bFile.hpp"
+#include "Nokra/bMemory.hpp"
+#include "Nokra/bSharedString.hpp"
+#include "ovurcore/filesys/filesys.hpp"
+#include "ovurcore/system/Thread.hpp"
+#include "ovurcore/system/Timer.hpp"
+
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <string>
+#include <thread>
+
+using Attrib::StringToKey;
+
+namespace {
+
+void WaitForCloses() {
+    auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (bFileNumPendingCloses.load() > 0 && std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+}
+
+void CollectGarbage() {
+    if (Attrib::Database::sThis)
+        Attrib::Database::sThis->CollectGarbage();
+}
+
+void UnloadPackVault(Attrib::Vault *&vault, const std::string &name) {
+    if (!vault)
+        return;
+    if (gDatabaseVault && gDatabaseVault != vault)
+        gDatabaseVault->Clean();
+    vault->Clean();
+    vault->Deinitialize();
+    CollectGarbage();
+    vault->Release();
+    vault = nullptr;
+    RemoveDepFile((name + ".bin").c_str());
+    RemoveVault((name + ".vlt").c_str());
+    CollectGarbage();
+}
+
+bool IsPadScalar(const std::string &name) {
+    for (int i = 0; i < kNumPadScalars; ++i)
+        if (name == device_infos[i].name)
+            return true;
+    return false;
+}
+
+// The built disc in the drive, the file system and the archive device on it,
+// and the database vault loaded from "GLOBAL\ATTRIBUTES.BIN".
+class SampleVaults : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        THREAD_init();
+        TIMER_setvideomode(1);
+        TIMER_init(100);
+        if (!gSharedStringPool.StringTable)
+            bInitSharedStringPool(256 * 1024);
+        AttribAlloc::Init();
+    }
+    void SetUp() override {
+        const char *build = std::getenv("TW_BUILD_DIR");
+        ASSERT_NE(build, nullptr) << "TW_BUILD_DIR is not set";
+        const std::filesystem::path iso = std::filesystem::path(build) / "disc.iso";
+        if (!std::filesystem::exists(iso))
+            GTEST_SKIP() << iso << " was not made (is xorriso installed?)";
+        ASSERT_TRUE(Host::Cdvd::InsertImageFile(iso.c_str()));
+        sceCdInit(CDVD_INIT_INIT);
+        mSavedOpts = gFileSysOpts;
+        FILESYSOPTS o = mSavedOpts;
+        o.DiscType = 2;
+        o.MaxOpenFiles = 32;
+        FILE_setopts(&o);
+        ASSERT_EQ(FILE_init(nullptr, 0), 1);
+        mMounted = true;
+        ASSERT_EQ(bInitDisculatorDriver("JYX\\ZDIR.BIN", "JYX\\"), 1);
+
+        int size = 0;
+        void *pack = bGetFile("GLOBAL\\ATTRIBUTES.BIN", &size, 0x1040);
+        ASSERT_NE(pack, nullptr) << "GLOBAL\\ATTRIBUTES.BIN is not on the disc";
+        ASSERT_GT(size, 0);
+        gDatabaseVault = InitializeSingleAttributeVault(pack, static_cast<uint32_t>(size), "db", &mDbData, 0,
+                                                        true, "GLOBAL\\ATTRIBUTES.BIN");
+        bFree(pack);
+        ASSERT_NE(gDatabaseVault, nullptr);
+    }
+    void TearDown() override {
+        if (sFrontEndVault)
+            UnloadFrontEndVault();
+        UnloadPackVault(sCarsVault, "cars");
+        if (sCarsVaultData) {
+            bFree(sCarsVaultData);
+            sCarsVaultData = nullptr;
+        }
+        UnloadPackVault(gDatabaseVault, "db");
+        if (mDbData)
+            bFree(mDbData);
+        if (!mMounted)
+            return;
+        bServiceFileSystem();
+        bFileFlushCachedFiles();
+        WaitForCloses();
+        bCloseDisculatorDriver();
+        FILE_restore();
+        FILE_setopts(&mSavedOpts);
+        Host::Cdvd::Eject();
+    }
+
+    FILESYSOPTS mSavedOpts{};
+    bool mMounted = false;
+    void *mDbData = nullptr;
+};
+
+} // namespace
+
+// Every configuration the game asks for by key, with its name and flag.
+TEST_F(SampleVaults, ControllerConfigurationsHaveTheGamesKeys) {
+    struct Case {
+        Attrib::Key key;
+        const char *name;
+        bool pauseable;
+    };
+    const Case cases[] = {
+        {0x26190AC6u, "hud", false},           {0xFB4FDD40u, "config1", true},
+        {0x038BCA31u, "config1_clutch", true}, {0x5AFEB130u, "config2", true},
+        {0x38D80E96u, "config2_clutch", true}, {0x444BA7CBu, "ice", false},
+        {0x98C7A2F5u, "debug", false},
+    };
+    for (const Case &c : cases) {
+        Attrib::Gen::controller config(c.key);
+        ASSERT_NE(config.GetConstCollection(), nullptr) << c.name;
+        ASSERT_NE(config.CollectionName(), nullptr) << c.name;
+        EXPECT_STREQ(config.CollectionName(), c.name);
+        EXPECT_EQ(config.Pauseable(), c.pauseable) << c.name;
+    }
+    EXPECT_EQ(Attrib::Gen::controller(StringToKey("config3")).GetConstCollection(), nullptr);
+}
+
+TEST_F(SampleVaults, DrivingConfigurationBindsPadAndKeyboard) {
+    Attrib::Gen::controller config(StringToKey("config1"));
+    ASSERT_EQ(config.Num_CAMERAACTION_360(), 1u);
+    ControllerDataRecord r;
+    ASSERT_TRUE(config.CAMERAACTION_360(0, r));
+    EXPECT_STREQ(r.mDeviceID.GetString(), "L3");
+    EXPECT_EQ(r.mDeviceID.GetHash32(), Attrib::StringHash32("L3"));
+    EXPECT_EQ(r.mUpdateType, 1u);
+    EXPECT_FALSE(config.CAMERAACTION_360(1, r));
+
+    Attrib::Attribute steer = config.Get(StringToKey("GAMEACTION_STEERLEFT"));
+    ASSERT_TRUE(steer.IsValid());
+    ASSERT_EQ(steer.GetLength(), 2u);
+    ASSERT_TRUE(steer.Get<ControllerDataRecord>(0, r));
+    EXPECT_STREQ(r.mDeviceID.GetString(), "ALX_L");
+    EXPECT_EQ(r.mUpdateType, 0u);
+    EXPECT_FLOAT_EQ(r.mLowerDZ, 0.1f);
+    EXPECT_FLOAT_EQ(r.mUpperDZ, 0.05f);
+    ASSERT_TRUE(steer.Get<ControllerDataRecord>(1, r));
+    EXPECT_STREQ(r.mDeviceID.GetString(), "SC_LEFT");
+
+    // Only the clutch configurations bind the clutch.
+    EXPECT_FALSE(config.Get(StringToKey("GAMEACTION_CLUTCH")).IsValid());
+    Attrib::Gen::controller clutch(StringToKey("config1_clutch"));
+    EXPECT_TRUE(clutch.Get(StringToKey("GAMEACTION_CLUTCH")).IsValid());
+}
+
+// A binding that names no scalar of the pad would silently bind nothing.
+TEST_F(SampleVaults, EveryBindingNamesAPadScalar) {
+    ActionInit();
+    const char *configs[] = {"hud", "config1", "config1_clutch", "config2", "config2_clutch", "ice", "debug"};
+    for (const char *name : configs) {
+        Attrib::Gen::controller config(StringToKey(name));
+        ASSERT_NE(config.GetConstCollection(), nullptr) << name;
+        int bindings = 0;
+        for (int id = 0; id < MAX_ACTIONID; ++id) {
+            const char *action = getActionIDString(id);
+            if (!action)
+                continue;
+            Attrib::Attribute a = config.Get(StringToKey(action));
+            for (uint32_t i = 0; a.IsValid() && i < a.GetLength(); ++i) {
+                ControllerDataRecord r;
+                ASSERT_TRUE(a.Get<ControllerDataRecord>(i, r));
+                ASSERT_NE(r.mDeviceID.GetString(), nullptr) << name << " " << action;
+                std::string text = r.mDeviceID.GetString();
+                EXPECT_EQ(r.mDeviceID.GetHash32(), Attrib::StringHash32(text.c_str())) << text;
+                size_t plus = text.find('+');
+                EXPECT_TRUE(IsPadScalar(text.substr(0, plus))) << name << " " << action << " " << text;
+                if (plus != std::string::npos) {
+                    EXPECT_TRUE(IsPadScalar(text.substr(plus + 1))) << name << " " << action << " " << text;
+                }
+                EXPECT_LE(r.mUpdateType, 5u) << name << " " << action;
+                ++bindings;
+            }
+        }
+        EXPECT_GT(bindings, 0) << name;
+    }
+}
+
+TEST_F(SampleVaults, SurfaceAndTableDefaults) {
+    Attrib::Gen::dynamicsurface surface(Attrib::kDefaultCollectionKey);
+    ASSERT_NE(surface.GetConstCollection(), nullptr);
+    EXPECT_FLOAT_EQ(surface.MaxLife(), 10.0f);
+    Attrib::Gen::table_data table(Attrib::kDefaultCollectionKey);
+    ASSERT_NE(table.GetConstCollection(), nullptr);
+    EXPECT_FLOAT_EQ(table.argMax(), 1.0f);
+}
+
+// The other two packs load through the game's own loaders by their names.
+TEST_F(SampleVaults, CarsAndFrontEndPacksLoad) {
+    LoadCarsVault();
+    EXPECT_NE(sCarsVault, nullptr);
+    LoadFrontEndVault(false, false, false);
+    EXPECT_NE(sFrontEndVault, nullptr);
+}
