@@ -6,6 +6,7 @@
 #include "tools/lib/VaultWriter.hpp"
 
 #include <benchmark/benchmark.h>
+#include <chrono>
 #include <cstring>
 #include <string>
 
@@ -104,18 +105,64 @@ void BM_ReadOwnValue(benchmark::State &state) {
 }
 BENCHMARK(BM_ReadOwnValue);
 
+// Collections needed for a vault of about the given size (vault + data).
+int CollectionsFor(size_t bytes) {
+    VaultImages small = Images(1000);
+    size_t per = (small.mVault.size() + small.mBin.size()) / 1000;
+    return static_cast<int>(bytes / per);
+}
+
+// Load time (the copy into the arena, fix-ups, checks and exports; the
+// unload is not timed) against a plain copy of the same bytes, timed in the
+// same run so the ratio is not spoilt by the machine's state.
 void BM_VaultLoad(benchmark::State &state) {
-    VaultImages im = Images(static_cast<int>(state.range(0)));
+    const int collections = state.range(0) > 0 ? static_cast<int>(state.range(0)) : CollectionsFor(1u << 20);
+    VaultImages im = Images(collections);
+    const size_t bytes = im.mVault.size() + im.mBin.size();
     for (auto _ : state) {
         Loaded l = LoadBench(im);
+        state.PauseTiming();
         Unload(l);
+        state.ResumeTiming();
     }
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * (im.mVault.size() + im.mBin.size()));
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(bytes));
+    state.counters["bytes"] = static_cast<double>(bytes);
+    state.counters["collections"] = collections;
+
+    const int copies = 200;
+    auto start = std::chrono::steady_clock::now();
+    for (int i = 0; i < copies; ++i) {
+        void *a = bMalloc(static_cast<int>(im.mVault.size()), bMemoryAlignmentFlags(16));
+        void *b = bMalloc(static_cast<int>(im.mBin.size()), bMemoryAlignmentFlags(16));
+        std::memcpy(a, im.mVault.data(), im.mVault.size());
+        std::memcpy(b, im.mBin.data(), im.mBin.size());
+        benchmark::DoNotOptimize(a);
+        benchmark::DoNotOptimize(b);
+        bFree(a);
+        bFree(b);
+    }
+    double copyNs = std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - start).count() /
+                    copies;
+    auto loads = 20;
+    start = std::chrono::steady_clock::now();
+    for (int i = 0; i < loads; ++i) {
+        Loaded l = LoadBench(im);
+        auto paused = std::chrono::steady_clock::now();
+        Unload(l);
+        start += std::chrono::steady_clock::now() - paused;
+    }
+    double loadNs = std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - start).count() /
+                    loads;
+    state.counters["copy_ns"] = copyNs;
+    state.counters["load_ns"] = loadNs;
+    state.counters["load_per_copy"] = loadNs / copyNs;
 }
-BENCHMARK(BM_VaultLoad)->Arg(100)->Arg(1000);
+// 0: a vault of about 1 MiB.
+BENCHMARK(BM_VaultLoad)->Arg(100)->Arg(1000)->Arg(0)->Unit(benchmark::kMicrosecond);
 
 void BM_PlainCopy(benchmark::State &state) {
-    VaultImages im = Images(static_cast<int>(state.range(0)));
+    const int collections = state.range(0) > 0 ? static_cast<int>(state.range(0)) : CollectionsFor(1u << 20);
+    VaultImages im = Images(collections);
     for (auto _ : state) {
         void *a = bMalloc(static_cast<int>(im.mVault.size()), bMemoryAlignmentFlags(16));
         void *b = bMalloc(static_cast<int>(im.mBin.size()), bMemoryAlignmentFlags(16));
@@ -128,6 +175,6 @@ void BM_PlainCopy(benchmark::State &state) {
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * (im.mVault.size() + im.mBin.size()));
 }
-BENCHMARK(BM_PlainCopy)->Arg(100)->Arg(1000);
+BENCHMARK(BM_PlainCopy)->Arg(100)->Arg(1000)->Arg(0)->Unit(benchmark::kMicrosecond);
 
 } // namespace

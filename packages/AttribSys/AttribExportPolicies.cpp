@@ -209,6 +209,30 @@ uint32_t CacheLinesOfLookup(const HashMap &t, Key key) {
     return lines;
 }
 
+// Sizes a class's collection table once for every collection of it still
+// to come from this vault, instead of growing it collection by collection.
+void ReserveForVault(Vault &vault, Class &cls) {
+    const CollectionTable &table = cls.mPrivates->mCollections;
+    if (table.mNumEntries < table.mTableSize || !vault.mLoadEntries)
+        return;
+    uint32_t more = 0;
+    for (uint32_t i = vault.mLoadIndex; i < vault.mNumLoadEntries; ++i) {
+        const ExportEntry &e = vault.mLoadEntries[i];
+        if (e.mType != kCollectionLoadDataType || e.mDataBytes < sizeof(CollectionLoadData))
+            continue;
+        Key k;
+        std::memcpy(&k, vault.mTransientData + e.mDataOffset + offsetof(CollectionLoadData, mClass), 4);
+        if (k == cls.mKey)
+            ++more;
+    }
+    // A quarter spare keeps the probe chains short.
+    uint32_t want = GrowHashTableSize(table.mNumEntries + more);
+    if (want > kMaxHashTableSize)
+        want = kMaxHashTableSize;
+    if (want > table.mTableSize && want >= table.mNumEntries + more)
+        cls.Reserve(want - table.mNumEntries);
+}
+
 } // namespace
 
 void CollectionExportPolicy::Initialize(Vault &vault, Type, uint32_t, void *data, uint32_t) {
@@ -219,11 +243,15 @@ void CollectionExportPolicy::Initialize(Vault &vault, Type, uint32_t, void *data
     Class *cls = db.GetClass(ld.mClass);
     if (!cls || cls->GetCollection(ld.mKey))
         return;
+    ReserveForVault(vault, *cls);
+    // The key is not in the table yet, so the count grows only if the
+    // collection went in.
+    const uint32_t before = cls->GetNumCollections();
     Collection *c = new Collection(cls, ld.mKey, static_cast<uint8_t>(ld.mTableKeyShift & 0xFF),
                                    ld.mTableReserve, ld.mLayout.get(), &vault);
     if (!c)
         return;
-    if (cls->GetCollection(ld.mKey) != c) {
+    if (cls->GetNumCollections() == before) {
         c->mTable.mRefCount = 0;
         delete c;
         return;
@@ -236,9 +264,16 @@ void CollectionExportPolicy::Initialize(Vault &vault, Type, uint32_t, void *data
     }
     const Type *types = ld.GetTypes();
     const AttribEntry *entries = ld.GetEntries();
+    // Entries of a collection mostly share a few types: remember the last.
+    Type lastType = 0;
+    const TypeDesc *lastDesc = nullptr;
     for (uint32_t i = 0; i < ld.mNumEntries; ++i) {
         const AttribEntry &e = entries[i];
-        const TypeDesc &t = db.GetTypeDesc(types[e.mType]);
+        if (!lastDesc || types[e.mType] != lastType) {
+            lastType = types[e.mType];
+            lastDesc = &db.GetTypeDesc(lastType);
+        }
+        const TypeDesc &t = *lastDesc;
         // Loaded values lie in the vault's data: the node never owns them.
         uint8_t flags = e.mNodeFlags & (Node::kByValue | Node::kStatic | Node::kLaidOut | Node::kArray);
         if (!c->mTable.Add(e.mKey, e.mData, static_cast<uint16_t>(t.mIndex), flags))
@@ -249,14 +284,29 @@ void CollectionExportPolicy::Initialize(Vault &vault, Type, uint32_t, void *data
     }
     for (uint32_t i = 0; i < ld.mNumEntries; ++i)
         gSearchCacheLines += CacheLinesOfLookup(c->mTable, entries[i].mKey);
-    bool inLayout = false;
-    for (Key k = c->FirstKey(inLayout); k; k = c->NextKey(k, inLayout)) {
-        const Collection *owner = nullptr;
-        const Node *n = c->GetNode(k, owner);
-        if (!n || owner != c || !n->IsArray())
+    // Arrays this collection answers for learn their type: its own, and the
+    // layout's where no table up the parent chain holds the key.
+    for (uint32_t i = 0; i < c->mTable.mTableSize; ++i) {
+        const Node &n = c->mTable.mTable[i];
+        if (!n.IsValid() || !n.IsArray())
             continue;
-        if (Array *a = static_cast<Array *>(c->GetNodeData(n)))
-            a->SetTypeIndex(n->mTypeIndex);
+        if (Array *a = static_cast<Array *>(c->GetNodeData(&n)))
+            a->SetTypeIndex(n.mTypeIndex);
+    }
+    if (!c->mLayout)
+        return;
+    const HashMap &layout = cls->GetLayoutTable();
+    for (uint32_t i = 0; i < layout.mTableSize; ++i) {
+        const Node &n = layout.mTable[i];
+        if (!n.IsValid() || !n.IsArray())
+            continue;
+        bool shadowed = false;
+        for (const Collection *p = c; p && !shadowed; p = p->mParent)
+            shadowed = p->mTable.Find(n.mKey) != nullptr;
+        if (shadowed)
+            continue;
+        if (Array *a = static_cast<Array *>(c->GetNodeData(&n)))
+            a->SetTypeIndex(n.mTypeIndex);
     }
 }
 
@@ -370,10 +420,21 @@ public:
     static uint32_t Alignment(uint32_t size) { return size % 4 == 0 ? 4 : size % 2 == 0 ? 2 : 1; }
     static bool AlignedFor(uintptr_t at, uint32_t size) { return at % Alignment(size) == 0; }
 
+    mutable Type lastType = 0;
+    mutable uint32_t lastSize = 0;
+    mutable bool lastKnown = false;
+    mutable bool lastValid = false;
+
     uint32_t TypeSize(Type t, bool &known) const {
-        auto it = types.find(t);
-        known = it != types.end();
-        return known ? it->second.size : 0;
+        if (!lastValid || t != lastType) {
+            auto it = types.find(t);
+            lastType = t;
+            lastKnown = it != types.end();
+            lastSize = lastKnown ? it->second.size : 0;
+            lastValid = true;
+        }
+        known = lastKnown;
+        return lastSize;
     }
 
     bool CheckValue(Type t, const void *value, uint32_t bytes) {
@@ -437,8 +498,10 @@ public:
                 return Fail("type size too large");
             if (sizes[i] < LoadedValueSize(TypeDesc::NameToType(name)))
                 return Fail("type size below the size of its record");
-            if (useThis)
+            if (useThis) {
                 types.emplace(TypeDesc::NameToType(name), TypeInfo{sizes[i]});
+                lastValid = false;
+            }
             name += len + 1;
         }
         return true;
@@ -583,20 +646,24 @@ public:
         return true;
     }
 
+    // One sorted pass: writes by end, read ranges by start, so the read
+    // ranges that start before a write ends only ever grow.
     bool WritesAreSafe() {
         if (writes.empty())
             return true;
-        std::sort(sensitive.begin(), sensitive.end(),
-                  [](const ByteRange &a, const ByteRange &b) { return a.begin < b.begin; });
-        std::vector<uintptr_t> maxEnd(sensitive.size());
-        uintptr_t m = 0;
-        for (size_t i = 0; i < sensitive.size(); ++i)
-            maxEnd[i] = m = std::max(m, sensitive[i].end);
+        auto byBegin = [](const ByteRange &a, const ByteRange &b) { return a.begin < b.begin; };
+        auto byEnd = [](const ByteRange &a, const ByteRange &b) { return a.end < b.end; };
+        // Both are mostly pushed in address order already.
+        if (!std::is_sorted(sensitive.begin(), sensitive.end(), byBegin))
+            std::sort(sensitive.begin(), sensitive.end(), byBegin);
+        if (!std::is_sorted(writes.begin(), writes.end(), byEnd))
+            std::sort(writes.begin(), writes.end(), byEnd);
+        size_t next = 0;
+        uintptr_t maxEnd = 0;
         for (const ByteRange &w : writes) {
-            auto it = std::lower_bound(sensitive.begin(), sensitive.end(), w.end,
-                                       [](const ByteRange &r, uintptr_t e) { return r.begin < e; });
-            size_t n = static_cast<size_t>(it - sensitive.begin());
-            if (n && maxEnd[n - 1] > w.begin) {
+            for (; next < sensitive.size() && sensitive[next].begin < w.end; ++next)
+                maxEnd = std::max(maxEnd, sensitive[next].end);
+            if (next && maxEnd > w.begin) {
                 where = 0;
                 record = "array";
                 return Fail("array header overlaps other load data");
@@ -610,6 +677,9 @@ public:
 
 bool ValidateVaultExports(Vault &vault, const std::vector<ExportEntry> &entries) {
     Validator val(vault, entries);
+    // Sized from the export count so the ranges are not grown one by one.
+    val.sensitive.reserve(entries.size() * 4 + 16);
+    val.writes.reserve(entries.size() + 16);
     ExportManager &mgr = Database::GetExportPolicies();
     if (Database::sThis) {
         DatabasePrivate &db = Database::sThis->mPrivates;

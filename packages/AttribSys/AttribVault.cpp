@@ -103,7 +103,7 @@ Vault::Vault(ExportManager &exportManager, uint32_t assetID, void *image, uint32
       mPointers(nullptr), mTransientData(static_cast<uint8_t *>(image)), mExports(nullptr),
       mExportData(nullptr), mExportIDs(nullptr), mNumExports(0), mNumAllocExports(0), mNumLoadedExports(0),
       mInited(false), mDeinited(false), mImageSize(imageSize), mDependencyBytes(0), mPointerBytes(0),
-      mBad(false), mName{}, mProblem{}, mNextLive(gLiveVaults), mPrevLive(nullptr) {
+      mBad(false), mName{}, mProblem{}, mLoadEntries(nullptr), mNumLoadEntries(0), mLoadIndex(0), mNextLive(gLiveVaults), mPrevLive(nullptr) {
     std::snprintf(mName, sizeof(mName), "%s", name ? name : "vault");
     if (gLiveVaults)
         gLiveVaults->mPrevLive = this;
@@ -422,11 +422,16 @@ bool Vault::Initialize() {
     }
     if (ok && !mInited) {
         mExports = nullptr;
-        for (const ExportEntry &e : entries) {
+        mLoadEntries = entries.data();
+        mNumLoadEntries = static_cast<uint32_t>(entries.size());
+        for (mLoadIndex = 0; mLoadIndex < mNumLoadEntries; ++mLoadIndex) {
+            const ExportEntry &e = entries[mLoadIndex];
             IExportPolicy *policy = mExportMgr->GetExportPolicy(e.mType);
             if (policy)
                 policy->Initialize(*this, e.mType, e.mID, mTransientData + e.mDataOffset, e.mDataBytes);
         }
+        mLoadEntries = nullptr;
+        mNumLoadEntries = mLoadIndex = 0;
     }
     if (mNumDependencies && mDepData[0].IsSet()) {
         if (mGC)

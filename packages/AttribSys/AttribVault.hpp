@@ -196,6 +196,11 @@ public:
     bool mBad;
     char mName[64];
     char mProblem[160]; // why the image was refused, for messages and tests
+    // While the exports are initialised: the export table and the entry
+    // being initialised, so policies can size tables for what follows.
+    const ExportEntry *mLoadEntries;
+    uint32_t mNumLoadEntries;
+    uint32_t mLoadIndex;
 
     Vault(ExportManager &exportManager, uint32_t assetID, void *image, uint32_t imageSize, uint32_t imageKind,
           IGarbageCollector *garbageCollector, const char *name = nullptr);

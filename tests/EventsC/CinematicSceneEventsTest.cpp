@@ -25,6 +25,7 @@
 #include "Generated/Events/ENISStartCountdown.hpp"
 #include "Generated/Events/ENISStopMotion.hpp"
 #include "Generated/Events/ENISWorldGeometry.hpp"
+#include "Nokra/bMatrix.hpp"
 #include "Nokra/bMemory.hpp"
 #include "Nokra/bStringHash.hpp"
 #include "Render/ShaperLights.hpp"
@@ -194,10 +195,20 @@ TEST_F(CinematicSceneEvents, PlayEffectAndNukeInTheSimulationFrame) {
     };
     FireAndRun(play(none.Offset()), {});
     FireAndRun(play(boom.Offset()), {});
+    // Scene space: the scene is placed 100 along the renderer's x.
+    bMatrix4 first = {{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {100, 0, 0, 1}};
+    bMatrix4 second = {{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}};
+    CAnimLocator::SetInitialAnimMatricies(&first, &second);
+    FireAndRun(
+        std::move(
+            StaticBlob(ENISPlayEffect::kEventID).U(boom.Offset()).Fl(1).Fl(2).Fl(3).Fl(4).Fl(5).Fl(6).I(1)),
+        {});
+    CAnimLocator::Clear();
     Sim::Effect::SetService(nullptr);
-    ASSERT_EQ(packets.size(), 1u);
+    ASSERT_EQ(packets.size(), 2u);
     EXPECT_EQ(V(packets[0].mPosition), "(-2,3,1)");
     EXPECT_EQ(V(packets[0].mMagnitude), "(-5,6,4)");
+    EXPECT_EQ(V(packets[1].mPosition), "(-2,3,101)");
     Unload(vault);
 
     Car near(mLog), far(mLog), car(mLog);

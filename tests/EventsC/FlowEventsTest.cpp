@@ -25,6 +25,8 @@
 #include "Generated/Events/EQuitToFE.hpp"
 #include "Generated/Events/EReloadGame.hpp"
 #include "Generated/Events/ERestartRace.hpp"
+#include "Camera/CameraAI.hpp"
+#include "Interfaces/IGameState.hpp"
 #include "Generated/Events/EShowCrashFlow.hpp"
 #include "Generated/Events/EShowHubScreen.hpp"
 #include "Generated/Events/EShowMarketingScreen.hpp"
@@ -142,8 +144,15 @@ TEST_F(FlowEvents, RestartRaceActsAtOnceAndWhenProcessed) {
         }
     } race;
     race.mLog = &mLog;
+    struct State : IGameState {
+        int mResets = 0;
+        void RaceReset() override { ++mResets; }
+    } state;
+    IGameState::SetCurrent(&state);
+    CameraAI::SetCarHandleOverride(0, 42);
     Catch<MRestartRace> gameplay("Gameplay");
     int resets = FEngHud::sCountdownResets, restores = World_GetRestoreCount();
+    int cameraResets = CameraAI::GetResetCount();
     ERestartRace::Create();
     EXPECT_EQ(FEngHud::sCountdownResets, resets + 1);
     EXPECT_EQ(mLog, Log{"Adaptive(5,1)"});
@@ -154,6 +163,11 @@ TEST_F(FlowEvents, RestartRaceActsAtOnceAndWhenProcessed) {
                                         "MRestartRace", "EReloadHud"}));
     EXPECT_EQ(gameplay.mGot.size(), 1u);
     EXPECT_EQ(World_GetRestoreCount(), restores + 1);
+    // The game state and the camera direction are reset when the record is processed.
+    EXPECT_EQ(state.mResets, 1);
+    EXPECT_EQ(CameraAI::GetResetCount(), cameraResets + 1);
+    EXPECT_EQ(CameraAI::GetCarHandleOverride(0), 0u);
+    IGameState::SetCurrent(nullptr);
 }
 
 TEST_F(FlowEvents, AbandonRaceTellsGameplayTheRacerEscaped) {

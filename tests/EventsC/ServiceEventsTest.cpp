@@ -3,7 +3,10 @@
 #include <functional>
 #include <vector>
 
+#include "AttribSys/VaultFixture.hpp"
 #include "EventsA/GameFakes.hpp"
+#include "Frontend/FEMarkerManager.hpp"
+#include "Generated/Events/EAwardMarker.hpp"
 #include "Frontend/FEManager.hpp"
 #include "Frontend/HUD/HudResourceManager.hpp"
 #include "Frontend/Localization/LocalizedStrings.hpp"
@@ -139,6 +142,35 @@ TEST_F(ServiceEvents, MilestoneAtStakeJoinsTwoTexts) {
     EventSys::Flush(0);
     EXPECT_EQ(mLog, Log{"AT STAKE %s\nTAG %n 7"});
     Localize::SetStringTable(nullptr, 0);
+}
+
+struct Markers : FEMarkerManager {
+    Log &mLog;
+    explicit Markers(Log &l) : mLog(l) {}
+    ePlayerMarker GetMarkerFromBigBangAward(const char *name) const override {
+        mLog.push_back(std::string("Lookup(") + (name ? name : "null") + ")");
+        return MARKER_PERFORMANCEPART;
+    }
+    void AwardMarker(int basket, const MarkerPerformancePartReward &r, bool now) override {
+        mLog.push_back("AwardMarker(" + std::to_string(basket) + "," +
+                       std::to_string(r.GetInstance().GetCollection()) + "," + std::to_string(now) + ")");
+    }
+};
+
+TEST_F(ServiceEvents, AwardMarkerFilesTheRewardAtOnce) {
+    EAwardMarker::Create(2, 0x1234, 5, 6); // no marker manager: nothing
+    CountingGC gc;
+    LoadedVault vault = Load("vault awards\nclass gameplay\ncollection gameplay reward1\n", gc);
+    ASSERT_TRUE(vault.mOk);
+    {
+        Markers markers(mLog);
+        EAwardMarker::Create(2, Attrib::StringToKey("reward1"), 5, 6);
+        EXPECT_EQ(mLog, (Log{"Lookup(null)",
+                             "AwardMarker(2," + std::to_string(Attrib::StringToKey("reward1")) + ",0)"}));
+        EventSys::Flush(0);
+        EXPECT_EQ(mLog.size(), 2u);
+    }
+    Unload(vault);
 }
 
 } // namespace

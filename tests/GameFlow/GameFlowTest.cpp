@@ -288,6 +288,27 @@ TEST(CodeOverlay, ARaceLoadMakesTheRegionAnOverflowPoolUntilTheRegionUnloads) {
     EXPECT_EQ(MemoryPoolInfoTable[0].OverflowPoolNumber, -1);
 }
 
+TEST(CodeOverlay, ClosingThePoolWithLiveBlocksReportsALeakAndGoesOn) {
+    EnableCodeOverlay = 1;
+    EnableCodeOverlayDebuggingOnly = 0;
+    CodeOverlayLoadingGame();
+    int pool = CodeOverlayMemoryPoolNumber;
+    ASSERT_GT(pool, 0);
+    void *a = bMalloc(256, pool);
+    void *b = bMalloc(512, pool);
+    ASSERT_TRUE(bIsInMemoryPool(pool, a));
+    ASSERT_TRUE(bIsInMemoryPool(pool, b));
+    CodeOverlayUnloadingGame();
+    EXPECT_EQ(CodeOverlayLeakedBlocks, 2);
+    EXPECT_EQ(CodeOverlayMemoryPoolNumber, 0);
+    EXPECT_EQ(MemoryPoolInfoTable[0].OverflowPoolNumber, -1);
+    // The pool can be made again at the next race load.
+    CodeOverlayLoadingGame();
+    ASSERT_GT(CodeOverlayMemoryPoolNumber, 0);
+    CodeOverlayUnloadingGame();
+    EXPECT_EQ(CodeOverlayLeakedBlocks, 0);
+}
+
 TEST(CodeOverlay, TheDebuggingFormFillsTrapsAndMakesNoPool) {
     EnableCodeOverlay = 0;
     EnableCodeOverlayDebuggingOnly = 1;

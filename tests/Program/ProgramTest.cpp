@@ -25,8 +25,8 @@ struct ProgramRun {
     std::string Output;
 };
 
-ProgramRun RunProgram(const std::string &args) {
-    std::string cmd = BuildDir() + "/torqueway " + args + " 2>&1";
+ProgramRun RunProgram(const std::string &args, const std::string &env = "") {
+    std::string cmd = env + BuildDir() + "/torqueway " + args + " 2>&1";
     ProgramRun r{-1, ""};
     FILE *p = popen(cmd.c_str(), "r");
     if (!p)
@@ -98,6 +98,30 @@ TEST(Program, StartsInOrderAndReachesTheFrontEnd) {
     EXPECT_EQ(states, flow) << r.Output;
     EXPECT_NE(Find(r.Output, "IOP module SIO2MAN.IRX"), std::string::npos);
     EXPECT_NE(Find(r.Output, "IOP module MCMAN.IRX"), std::string::npos);
+}
+
+TEST(Program, AWindowShowsAFramePerPassAndHeadlessOpensNone) {
+    std::string disc = MakeDisc("window", StartupDisc::MakeFiles());
+    ProgramRun w = RunProgram("--frames 20 --disc '" + disc + "'", "SDL_VIDEODRIVER=dummy ");
+    ASSERT_EQ(w.Status, 0) << w.Output;
+    EXPECT_NE(Find(w.Output, "Display: window open"), std::string::npos) << w.Output;
+    std::vector<std::string> presented = Lines(w.Output, "Display: ");
+    ASSERT_FALSE(presented.empty());
+    // Every main-loop pass presents one frame, and start-up draws more.
+    EXPECT_GE(std::stoi(presented.back()), 20) << presented.back();
+    EXPECT_NE(Find(w.Output, "GameFlow: GAMEFLOW_STATE_IN_FRONTEND"), std::string::npos);
+    ProgramRun h = RunProgram("--headless --frames 5 --disc '" + disc + "'", "SDL_VIDEODRIVER=dummy ");
+    ASSERT_EQ(h.Status, 0) << h.Output;
+    EXPECT_EQ(Find(h.Output, "Display: window open"), std::string::npos);
+    EXPECT_EQ(Find(h.Output, "frames presented"), std::string::npos);
+}
+
+TEST(Program, MissingBuildVersionScriptIsNotFatal) {
+    std::string disc = MakeDisc("noversion", StartupDisc::MakeFiles());
+    ProgramRun r = RunProgram("--headless --frames 10 --disc '" + disc + "'");
+    ASSERT_EQ(r.Status, 0) << r.Output;
+    EXPECT_NE(Find(r.Output, "no build version script"), std::string::npos) << r.Output;
+    EXPECT_NE(Find(r.Output, "GameFlow: GAMEFLOW_STATE_IN_FRONTEND"), std::string::npos);
 }
 
 TEST(Program, SkipFERacesAndUnloadsInReverse) {

@@ -122,6 +122,30 @@ TEST_F(RideroTest, DamagedLogsAreRefused) {
     EXPECT_FALSE(Ridero::StartReplaying((dir + "/missing").c_str()));
 }
 
+TEST_F(RideroTest, StringsOf256CharactersOrMoreAreNotLogged) {
+    EXPECT_TRUE(Ridero::StartCapturing(dir.c_str()));
+    std::string longest(255, 'a');
+    std::string tooLong(256, 'b');
+    std::vector<char> unterminated(300, 'c');
+    std::vector<char> a(longest.begin(), longest.end()), b(tooLong.begin(), tooLong.end());
+    a.push_back('\0');
+    b.push_back('\0');
+    Ridero::AddOrGetData(a.data(), static_cast<int>(a.size()), RIDERO_CHANNEL_STRING);
+    Ridero::AddOrGetData(b.data(), static_cast<int>(b.size()), RIDERO_CHANNEL_STRING);
+    Ridero::AddOrGetData(unterminated.data(), static_cast<int>(unterminated.size()), RIDERO_CHANNEL_STRING);
+    Ridero::StopCapturing();
+    Ridero::Save();
+    ASSERT_TRUE(Ridero::StartReplaying(dir.c_str()));
+    std::vector<char> back(400, 'x');
+    Ridero::AddOrGetData(back.data(), static_cast<int>(back.size()), RIDERO_CHANNEL_STRING);
+    EXPECT_EQ(std::string(back.data()), longest);
+    Ridero::AddOrGetData(back.data(), static_cast<int>(back.size()), RIDERO_CHANNEL_STRING);
+    EXPECT_EQ(std::string(back.data()), "");
+    Ridero::AddOrGetData(back.data(), static_cast<int>(back.size()), RIDERO_CHANNEL_STRING);
+    EXPECT_EQ(std::string(back.data()), "");
+    EXPECT_TRUE(Ridero::IsReplaying());
+}
+
 TEST_F(RideroTest, LongLogsCrossTheReplayWindow) {
     EXPECT_TRUE(Ridero::StartCapturing(dir.c_str()));
     for (unsigned int i = 0; i < 4000; ++i) {

@@ -1,5 +1,7 @@
 #include "Animation/AnimScene.hpp"
 
+#include "Nokra/bMatrix.hpp"
+
 #include <cstdio>
 #include <strings.h>
 
@@ -72,4 +74,30 @@ int CAnimChooser::eTypeStringToEnum(const char *name) {
         if (strcasecmp(t.mName, name) == 0)
             return t.mType;
     return 0;
+}
+
+namespace {
+bool gHaveLocator = false;
+bMatrix4 gFirst, gSecond;
+} // namespace
+
+bool CAnimLocator::GetInitialAnimMatricies(bMatrix4 *first, bMatrix4 *second, bool) {
+    static const bMatrix4 kIdentity = {{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}};
+    if (first)
+        *first = gHaveLocator ? gFirst : kIdentity;
+    if (second)
+        *second = gHaveLocator ? gSecond : kIdentity;
+    return gHaveLocator;
+}
+
+void CAnimLocator::SetInitialAnimMatricies(const bMatrix4 *first, const bMatrix4 *second) {
+    if (!first || !second)
+        return;
+    gFirst = *first;
+    gSecond = *second;
+    gHaveLocator = true;
+}
+
+void CAnimLocator::Clear() {
+    gHaveLocator = false;
 }

@@ -116,3 +116,15 @@ public:
 };
 
 inline CAnimPlayer TheAnimPlayer;
+
+struct bMatrix4;
+
+// Where the running scene is placed in the world.
+class CAnimLocator {
+public:
+    // The scene's initial matrices from its origin and angle; false (identity) without a scene.
+    static bool GetInitialAnimMatricies(bMatrix4 *first, bMatrix4 *second, bool includeOrigin);
+    // Set by the cinematic when it places its scene.
+    static void SetInitialAnimMatricies(const bMatrix4 *first, const bMatrix4 *second);
+    static void Clear();
+};

@@ -9,7 +9,20 @@ HSIMABLE gJumpCamRequest = 0;
 const IPlayer *gTotaledCamRequest = nullptr;
 constexpr int kNumViews = 4;
 HSIMABLE gCarOverride[kNumViews] = {};
+int gResetCount = 0;
 } // namespace
+
+void Reset() {
+    gJumpCamRequest = 0;
+    gTotaledCamRequest = nullptr;
+    for (HSIMABLE &car : gCarOverride)
+        car = 0;
+    gResetCount += 1;
+}
+
+int GetResetCount() {
+    return gResetCount;
+}
 
 void SetCarHandleOverride(int view, HSIMABLE car) {
     if (view >= 0 && view < kNumViews)
@@ -42,3 +55,8 @@ HSIMABLE TakeJumpCamRequest() {
 }
 
 } // namespace CameraAI
+
+// The views' camera movers are not built yet; the director is all there is.
+void CameraMoverRestartRace() {
+    CameraAI::Reset();
+}

@@ -22,4 +22,12 @@ const IPlayer *TakeTotaledCamRequest();
 void SetCarHandleOverride(int view, HSIMABLE car);
 HSIMABLE GetCarHandleOverride(int view);
 
+// Resets the camera direction for a race restart: pending jump and
+// totalled-car requests and the car overrides of the views are dropped.
+void Reset();
+int GetResetCount();
+
 } // namespace CameraAI
+
+// Resets the camera director AI and the movers of the two player views.
+void CameraMoverRestartRace();

@@ -10,7 +10,7 @@ struct CameraShaker {
     float mFrequency; // oscillations per second
 };
 
-constexpr int kNumCameraShakers = 2;
+constexpr int kNumCameraShakers = 4;
 
 // Starts shaker N along the vector (0.6 s at 11.74265 Hz); an unknown shaker does nothing.
 void ForceCameraShake(int shaker, bVector3 *vector);

@@ -2,12 +2,14 @@
 
 #include "Nokra/bFunk.hpp"
 #include "Nokra/bMemory.hpp"
+#include "Nokra/bPrintf.hpp"
 #include "PSX2Platform.hpp"
 
 int EnableCodeOverlay = 1;
 int EnableCodeOverlayDebuggingOnly = 0;
 int CodeOverlayFirstTime = 1;
 int CodeOverlayMemoryPoolNumber = 0;
+int CodeOverlayLeakedBlocks = 0;
 
 namespace {
 unsigned char *gRegion = nullptr;
@@ -77,6 +79,18 @@ void CodeOverlayUnloadingGame() {
     if ((!EnableCodeOverlay && !EnableCodeOverlayDebuggingOnly) || CodeOverlayMemoryPoolNumber == 0)
         return;
     bMemorySetOverflowPoolNumber(0, -1);
+    // A block left in the pool is lost when the code is read back over it:
+    // report it as a leak and go on, the game itself is unharmed.
+    void *live[64];
+    int count = bMemoryGetAllocations(CodeOverlayMemoryPoolNumber, live, 64);
+    CodeOverlayLeakedBlocks = count;
+    if (count > 0) {
+        bReleasePrintf("CodeOverlay: %s%d block(s) still allocated in the overlay pool are leaked\n",
+                       count == 64 ? "at least " : "", count);
+        for (int i = 0; i < count && i < 8; ++i)
+            bReleasePrintf("CodeOverlay:   leaked %d bytes \"%s\"\n", bGetMallocSize(live[i]),
+                           bGetMallocName(live[i]) ? bGetMallocName(live[i]) : "");
+    }
     bCloseMemoryPool(CodeOverlayMemoryPoolNumber);
     CodeOverlayMemoryPoolNumber = 0;
 }

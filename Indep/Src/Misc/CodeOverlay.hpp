@@ -10,6 +10,8 @@ extern int EnableCodeOverlay;
 extern int EnableCodeOverlayDebuggingOnly;
 extern int CodeOverlayFirstTime;
 extern int CodeOverlayMemoryPoolNumber;
+// Blocks still allocated in the overlay pool when the region unload closed it.
+extern int CodeOverlayLeakedBlocks;
 
 void CodeOverlayLoadingFrontend(void (*callback)(void *), void *param);
 void CodeOverlayUnloadingFrontend();

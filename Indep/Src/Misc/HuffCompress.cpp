@@ -85,6 +85,20 @@ struct HuffBitReader {
         Refill();
     }
     void Refill() {
+        if (Bits > 56)
+            return;
+        if (End - P >= 8) {
+            // Eight bytes at once; the part of the last one that does not
+            // fit is the same bits the next refill puts there.
+            uint64_t w;
+            std::memcpy(&w, P, 8);
+            w = __builtin_bswap64(w);
+            Buf |= w >> Bits;
+            int bytes = (64 - Bits) >> 3;
+            P += bytes;
+            Bits += bytes * 8;
+            return;
+        }
         while (Bits <= 56) {
             uint64_t b = 0;
             if (P < End)
@@ -111,7 +125,8 @@ struct HuffBitReader {
     bool Overrun() const { return Bits < Padding * 8; }
 };
 
-bool GetNumber(HuffBitReader &r, uint64_t &value) {
+// Inlined so that the reader stays in registers in the decoding loop.
+__attribute__((always_inline)) inline bool GetNumber(HuffBitReader &r, uint64_t &value) {
     r.Refill();
     uint32_t head = r.Peek(32);
     if (head == 0)
@@ -330,11 +345,16 @@ void HUFF_plan(HuffEncodeContext &c, const uint8_t *src, int size) {
 
 // ---- decoder ----
 
+// Codes up to this long are decoded by one look-up of the next bits.
+constexpr int HUFF_FAST_BITS = 11;
+
 struct HuffDecodeTables {
-    // Codes of up to 8 bits, by the next 8 bits; length 0 marks a prefix of
-    // a longer code.
-    uint8_t ShortSymbol[256];
-    uint8_t ShortLength[256];
+    // By the next HUFF_FAST_BITS bits: the symbol, and the code length in
+    // the high byte (0 marks a prefix of a longer code).
+    uint16_t Fast[1 << HUFF_FAST_BITS];
+    // Two literal codes that both fit in the same bits: the first byte, the
+    // second in bits 8..15 and their total length from bit 16; 0 if none.
+    uint32_t Pair[1 << HUFF_FAST_BITS];
     // Longer codes: left-aligned 16-bit limit of each length.
     uint32_t Limit[HUFF_MAX_CODE_LENGTH + 1];
     int First[HUFF_MAX_CODE_LENGTH + 1];
@@ -389,7 +409,7 @@ bool ReadTables(HuffBitReader &r, HuffDecodeTables &t) {
         prev = v;
     }
 
-    std::memset(t.ShortLength, 0, sizeof(t.ShortLength));
+    std::memset(t.Fast, 0, sizeof(t.Fast));
     uint32_t code = 0;
     int index = 0;
     for (int l = 1; l <= HUFF_MAX_CODE_LENGTH; l++) {
@@ -397,13 +417,11 @@ bool ReadTables(HuffBitReader &r, HuffDecodeTables &t) {
         t.Base[l] = index;
         if (l <= t.MaxLength) {
             for (int i = 0; i < count[l]; i++, index++, code++) {
-                if (l <= 8) {
-                    int lo = static_cast<int>(code << (8 - l));
-                    int hi = static_cast<int>((code + 1) << (8 - l));
-                    for (int e = lo; e < hi; e++) {
-                        t.ShortSymbol[e] = t.Symbols[index];
-                        t.ShortLength[e] = static_cast<uint8_t>(l);
-                    }
+                if (l <= HUFF_FAST_BITS) {
+                    int lo = static_cast<int>(code << (HUFF_FAST_BITS - l));
+                    int hi = static_cast<int>((code + 1) << (HUFF_FAST_BITS - l));
+                    for (int e = lo; e < hi; e++)
+                        t.Fast[e] = static_cast<uint16_t>(t.Symbols[index] | l << 8);
                 }
             }
         }
@@ -411,6 +429,24 @@ bool ReadTables(HuffBitReader &r, HuffDecodeTables &t) {
         code <<= 1;
     }
     return true;
+}
+
+// Pairs of short codes, so that most bytes cost half a look-up; the clue
+// never takes part, its code is followed by more fields.
+void BuildPairs(HuffDecodeTables &t, int clue) {
+    constexpr int mask = (1 << HUFF_FAST_BITS) - 1;
+    for (int i = 0; i <= mask; i++) {
+        t.Pair[i] = 0;
+        int first = t.Fast[i];
+        int l1 = first >> 8;
+        if (l1 == 0 || (first & 0xFF) == clue)
+            continue;
+        int second = t.Fast[(i << l1) & mask];
+        int l2 = second >> 8;
+        if (l2 == 0 || l1 + l2 > HUFF_FAST_BITS || (second & 0xFF) == clue)
+            continue;
+        t.Pair[i] = static_cast<uint32_t>((first & 0xFF) | (second & 0xFF) << 8 | (l1 + l2) << 16);
+    }
 }
 
 void RunningSums(uint8_t *p, int n) {
@@ -471,19 +507,31 @@ int HUFF_decode(uint8_t *destination, int destinationSize, const uint8_t *payloa
     HuffDecodeTables t;
     if (!ReadTables(r, t))
         return LZ_DECODE_FAILED;
+    BuildPairs(t, clue);
 
     const int limit = static_cast<int>(declared);
     int out = 0;
     for (;;) {
         r.Refill();
+        const uint32_t index = r.Peek(HUFF_FAST_BITS);
+        const uint32_t pair = t.Pair[index];
+        if (pair && limit - out >= 2) {
+            r.Skip(static_cast<int>(pair >> 16));
+            if (r.Overrun())
+                return LZ_DECODE_FAILED;
+            destination[out] = static_cast<uint8_t>(pair);
+            destination[out + 1] = static_cast<uint8_t>(pair >> 8);
+            out += 2;
+            continue;
+        }
         int symbol;
-        int index = static_cast<int>(r.Peek(8));
-        if (t.ShortLength[index]) {
-            symbol = t.ShortSymbol[index];
-            r.Skip(t.ShortLength[index]);
+        int entry = t.Fast[index];
+        if (entry >> 8) {
+            symbol = entry & 0xFF;
+            r.Skip(entry >> 8);
         } else {
             uint32_t bits = r.Peek(16);
-            int l = 9;
+            int l = HUFF_FAST_BITS + 1;
             while (bits >= t.Limit[l])
                 l++;
             symbol = t.Symbols[t.Base[l] + static_cast<int>(bits >> (16 - l)) - t.First[l]];

@@ -94,6 +94,14 @@ struct JLZFlagWriter {
 
 int MatchLength(const uint8_t *a, const uint8_t *b, int max) {
     int n = 0;
+    while (max - n >= 8) {
+        uint64_t x, y;
+        std::memcpy(&x, a + n, 8);
+        std::memcpy(&y, b + n, 8);
+        if (x != y)
+            return n + (__builtin_ctzll(x ^ y) >> 3);
+        n += 8;
+    }
     while (n < max && a[n] == b[n])
         n++;
     return n;
@@ -125,8 +133,17 @@ int JLZCompress(const uint8_t *source, int size, uint8_t *destination) {
         if (maxLength >= JLZ_MIN_MATCH) {
             const uint8_t *here = source + pos;
             for (JLZHash *e = pool->Heads[JLZHashPool::Hash(here)]; e; e = e->pNext) {
-                int length = MatchLength(e->pData, here, maxLength);
+                // Only a longer match can win, and the chain runs to larger
+                // distances: past 16 a best of 35 or more is final.
                 int distance = pos - e->Offset;
+                if (bestLength >= maxLength ||
+                    (bestLength >= JLZ_SHORT_MATCH && distance >= JLZ_NEAR_MAX_DISTANCE))
+                    break;
+                // One that differs at the best length so far is passed over
+                // without measuring it.
+                if (e->pData[bestLength] != here[bestLength])
+                    continue;
+                int length = MatchLength(e->pData, here, maxLength);
                 if (length > bestLength && (length < JLZ_SHORT_MATCH || distance < JLZ_NEAR_MAX_DISTANCE ||
                                             bestLength < JLZ_SHORT_MATCH)) {
                     bestLength = length;

@@ -413,9 +413,16 @@ void Ridero::AddOrGetData(char *text, int size, RideroChannel channel) {
         text[length < size ? length : size - 1] = '\0';
     }
     if (CapturingFlag) {
-        int length = static_cast<int>(bStrLen(text));
-        if (length > 255)
-            length = 255;
+        // Bounded by the buffer: the text need not be terminated inside it.
+        int length = 0;
+        while (length < size && text[length])
+            ++length;
+        // The log's length field holds 255 at most: a longer string is not
+        // logged (an empty one stands for it), rather than cut unnoticed.
+        if (length > 255) {
+            bPrintf("Ridero: a string of %d characters is too long for the log; logged empty\n", length);
+            length = 0;
+        }
         AddData(static_cast<unsigned int>(length), 8, RIDERO_CHANNEL_STRING);
         for (int i = 0; i < length; i += 4) {
             unsigned int word = 0;

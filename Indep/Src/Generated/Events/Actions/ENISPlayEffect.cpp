@@ -1,7 +1,10 @@
 #include "Generated/Events/ENISPlayEffect.hpp"
 
+#include "Animation/AnimScene.hpp"
 #include "AttribSys/AttribHash.hpp"
 #include "AttribSys/AttribSys.hpp"
+#include "Nokra/bMatrix.hpp"
+#include "Render/eMath.hpp"
 #include "Sim/SimEffect.hpp"
 
 void ENISPlayEffect::OnProcess() {
@@ -14,7 +17,14 @@ void ENISPlayEffect::OnProcess() {
     // Authored in the renderer's frame.
     UMath::Vector3 magnitude(-fMagnitudeY, fMagnitudeZ, fMagnitudeX);
     UMath::Vector3 position(-fPositionY, fPositionZ, fPositionX);
-    // Scene-relative positions need the cinematic's scene locator, which is not built;
-    // such an effect plays where it was authored.
+    if (fSceneSpace != 0) {
+        // Authored relative to the cinematic's scene.
+        bMatrix4 first, second, product;
+        CAnimLocator::GetInitialAnimMatricies(&first, &second, true);
+        bMulMatrix(&product, &second, &first);
+        bVector3 authored(fPositionX, fPositionY, fPositionZ), world;
+        eMulVector(&world, &product, &authored);
+        position = UMath::Vector3(-world.y, world.z, world.x);
+    }
     Sim::Effect::Fire(effect, position, magnitude, 0, nullptr, nullptr, 0);
 }

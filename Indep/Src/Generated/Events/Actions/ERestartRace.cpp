@@ -1,6 +1,7 @@
 #include "Generated/Events/ERestartRace.hpp"
 
 #include "Animation/AnimScene.hpp"
+#include "Camera/CameraAI.hpp"
 #include "Camera/CameraShake.hpp"
 #include "Camera/ICEManager.hpp"
 #include "Frontend/HUD/FEngHud.hpp"
@@ -8,6 +9,7 @@
 #include "Generated/Events/ELoadingScreenOn.hpp"
 #include "Generated/Events/EReloadHud.hpp"
 #include "Generated/Messages/MRestartRace.hpp"
+#include "Interfaces/IGameState.hpp"
 #include "Misc/LoadingMonitor.hpp"
 #include "Render/EmitterSystem.hpp"
 #include "Render/VisualTreatment.hpp"
@@ -27,7 +29,10 @@ void ERestartRace::OnProcess() {
     KillSkidsOnRaceRestart();
     if (IVisualTreatment *treatment = IVisualTreatment::Get())
         treatment->Reset();
+    if (IGameState *state = IGameState::Get())
+        state->RaceReset();
     ResetCameraShakers();
+    CameraMoverRestartRace();
     TheICEManager.SetGenericCameraToPlay("", -1, 0);
     TheAnimPlayer.ResetGlobalAnims();
     EReloadHud::Create();

@@ -1,0 +1,12 @@
+#include "Frontend/FEMarkerManager.hpp"
+
+FEMarkerManager *FEMarkerManager::mObj = nullptr;
+
+FEMarkerManager::FEMarkerManager() {
+    mObj = this;
+}
+
+FEMarkerManager::~FEMarkerManager() {
+    if (mObj == this)
+        mObj = nullptr;
+}

@@ -1,0 +1,46 @@
+#pragma once
+// Markers: rewards the career hands out (parts, cars, cash ...), kept in
+// baskets until the player collects them.
+
+#include "AttribSys/AttribInstance.hpp"
+
+// A performance-part reward cloned from a gameplay collection.
+class MarkerPerformancePartReward {
+public:
+    explicit MarkerPerformancePartReward(const Attrib::Instance &gameplay) : mInstance(gameplay) {}
+
+    // Adds an attribute entry of count elements; false when the record cannot take it.
+    bool Add(Attrib::Key key, unsigned int count) { return mInstance.Add(key, count); }
+    Attrib::Attribute Get(Attrib::Key key) const { return mInstance.Get(key); }
+    const Attrib::Instance &GetInstance() const { return mInstance; }
+
+private:
+    Attrib::Instance mInstance;
+};
+
+class FEMarkerManager {
+public:
+    enum BasketType {
+        BASKET_NONE = 0,
+    };
+    enum ePlayerMarker {
+        MARKER_NONE = 0,
+        MARKER_PERFORMANCEPART = 18,
+    };
+
+    // The marker manager of the player records; null before they are loaded.
+    static FEMarkerManager *mObj;
+
+    FEMarkerManager();
+    virtual ~FEMarkerManager();
+
+    // The marker kind of a reward name.
+    virtual ePlayerMarker GetMarkerFromBigBangAward(const char *name) const {
+        (void)name;
+        return MARKER_NONE;
+    }
+    // Turns a reward into a marker of the basket; with now false files it for later.
+    virtual void AwardMarker(int basket, const MarkerPerformancePartReward &reward, bool now) {
+        (void)basket, (void)reward, (void)now;
+    }
+};

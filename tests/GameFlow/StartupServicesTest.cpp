@@ -1,0 +1,106 @@
+// The track-streaming pool and the audio asset loads as start-up and the
+// game flow use them.
+
+#include "Nokra/bMemory.hpp"
+#include "QivXSound/DARUMgr.hpp"
+#include "QivXSound/QivXSound.hpp"
+#include "World/TrackStreamer.hpp"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class TrackStreamerPool : public ::testing::Test {
+protected:
+    void SetUp() override { streamer.InitMemoryPool(200000); }
+    void TearDown() override { streamer.CloseMemoryPool(); }
+    TrackStreamer streamer;
+};
+
+int gCallbacks = 0;
+void *gCallbackParam = nullptr;
+void CountCallback(void *param) {
+    gCallbacks += 1;
+    gCallbackParam = param;
+}
+
+} // namespace
+
+TEST_F(TrackStreamerPool, PoolIsRoundedTo128AndLendsFromItsTop) {
+    EXPECT_EQ(streamer.GetMemoryPoolSize(), 200064);
+    void *low = streamer.AllocateUserMemory(1000, "low", 0);
+    void *high = streamer.AllocateUserMemory(1000, "high", 0);
+    ASSERT_NE(low, nullptr);
+    ASSERT_NE(high, nullptr);
+    EXPECT_TRUE(streamer.IsUserMemory(low));
+    EXPECT_EQ(bGetMallocPool(low), TrackStreamer::kPoolNumber);
+    EXPECT_EQ(reinterpret_cast<uintptr_t>(low) % 128, 0u);
+    EXPECT_TRUE(streamer.IsUserMemory(high));
+    EXPECT_NE(high, low);
+    streamer.FreeUserMemory(high);
+    streamer.FreeUserMemory(low);
+    streamer.FreeUserMemory(nullptr);
+}
+
+TEST_F(TrackStreamerPool, ARequestThePoolCannotHoldGoesToTheMainPool) {
+    void *big = streamer.AllocateUserMemory(300000, "big", 0);
+    ASSERT_NE(big, nullptr);
+    EXPECT_FALSE(streamer.IsUserMemory(big));
+    EXPECT_EQ(bGetMallocPool(big), 0);
+    streamer.FreeUserMemory(big);
+    EXPECT_EQ(streamer.AllocateUserMemory(0, "none", 0), nullptr);
+}
+
+TEST_F(TrackStreamerPool, MakingSpaceSucceedsOnlyWhenTheRoomIsThere) {
+    EXPECT_TRUE(streamer.MakeSpaceInPool(0x7FFFFFFF, true, FORCE_DEFRAG_BOTTOM));
+    EXPECT_TRUE(streamer.MakeSpaceInPool(1, true, FORCE_DEFRAG_TOP));
+    EXPECT_TRUE(streamer.MakeSpaceInPool(150000, true, NO_FORCE_DEFRAG));
+    EXPECT_FALSE(streamer.MakeSpaceInPool(250000, true, NO_FORCE_DEFRAG));
+    streamer.CloseMemoryPool();
+    EXPECT_FALSE(streamer.MakeSpaceInPool(1, true, NO_FORCE_DEFRAG));
+    EXPECT_FALSE(streamer.IsUserMemory(nullptr));
+}
+
+TEST_F(TrackStreamerPool, RegionOpensAndCloses) {
+    EXPECT_EQ(streamer.GetRegionFilename(), nullptr);
+    streamer.InitRegion("TRACKS\\STREAML6R_FE.BUN", false);
+    ASSERT_NE(streamer.GetRegionFilename(), nullptr);
+    EXPECT_STREQ(streamer.GetRegionFilename(), "TRACKS\\STREAML6R_FE.BUN");
+    EXPECT_FALSE(streamer.IsLoadingInProgress());
+    streamer.CloseRegion();
+    EXPECT_EQ(streamer.GetRegionFilename(), nullptr);
+}
+
+TEST(DaruLoads, WithTheAudioRootALoadCompletesAtItsNextUpdate) {
+    InitDARUMgr();
+    QivXSound *root = new QivXSound();
+    gCallbacks = 0;
+    int marker = 0;
+    LoadDaruFrontEnd(CountCallback, &marker);
+    EXPECT_EQ(gCallbacks, 0);
+    EXPECT_TRUE(root->AreResourceLoadsPending());
+    root->Update(0.016f);
+    EXPECT_EQ(gCallbacks, 1);
+    EXPECT_EQ(gCallbackParam, &marker);
+    EXPECT_FALSE(root->AreResourceLoadsPending());
+    EXPECT_TRUE(IsDaruFrontEndLoaded());
+    // A second update calls nobody again.
+    root->Update(0.016f);
+    EXPECT_EQ(gCallbacks, 1);
+    UnloadDaruFrontEnd();
+    EXPECT_FALSE(IsDaruFrontEndLoaded());
+    delete root;
+    EXPECT_EQ(g_pQivXSound, nullptr);
+}
+
+TEST(DaruLoads, WithoutTheAudioRootALoadCompletesAtOnce) {
+    InitDARUMgr();
+    ASSERT_EQ(g_pQivXSound, nullptr);
+    gCallbacks = 0;
+    LoadDaruInGame(CountCallback, nullptr);
+    EXPECT_EQ(gCallbacks, 1);
+    EXPECT_TRUE(IsDaruInGameLoaded());
+    EXPECT_FALSE(DaruLoadsPending());
+    UnloadDaruInGame();
+    EXPECT_FALSE(IsDaruInGameLoaded());
+}
