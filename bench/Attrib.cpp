@@ -141,8 +141,8 @@ void BM_VaultLoad(benchmark::State &state) {
         bFree(a);
         bFree(b);
     }
-    double copyNs = std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - start).count() /
-                    copies;
+    double copyNs =
+        std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - start).count() / copies;
     auto loads = 20;
     start = std::chrono::steady_clock::now();
     for (int i = 0; i < loads; ++i) {
@@ -151,8 +151,8 @@ void BM_VaultLoad(benchmark::State &state) {
         Unload(l);
         start += std::chrono::steady_clock::now() - paused;
     }
-    double loadNs = std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - start).count() /
-                    loads;
+    double loadNs =
+        std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - start).count() / loads;
     state.counters["copy_ns"] = copyNs;
     state.counters["load_ns"] = loadNs;
     state.counters["load_per_copy"] = loadNs / copyNs;

@@ -218,7 +218,8 @@ void ReserveForVault(Vault &vault, Class &cls) {
     uint32_t more = 0;
     for (uint32_t i = vault.mLoadIndex; i < vault.mNumLoadEntries; ++i) {
         const ExportEntry &e = vault.mLoadEntries[i];
-        if (e.mType != kCollectionLoadDataType || e.mDataBytes < sizeof(CollectionLoadData))
+        if (e.mType != kCollectionLoadDataType || e.mDataBytes < sizeof(CollectionLoadData) ||
+            uint64_t(e.mDataOffset) + sizeof(CollectionLoadData) > vault.mImageSize)
             continue;
         Key k;
         std::memcpy(&k, vault.mTransientData + e.mDataOffset + offsetof(CollectionLoadData, mClass), 4);

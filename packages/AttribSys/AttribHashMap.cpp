@@ -51,20 +51,21 @@ void HashMap::FreeNodes(Node *nodes, uint32_t n) {
 uint32_t HashMap::FindIndex(Key key) const {
     if (mNumEntries == 0 || mTableSize == 0 || key == 0)
         return mTableSize;
-    uint32_t home = Home(key);
-    uint32_t len = mTable[home].mMax;
+    uint32_t s = Home(key);
+    uint32_t len = mTable[s].mMax;
     for (uint32_t i = 0; i <= len; ++i) {
-        uint32_t s = (home + i) % mTableSize;
         const Node &n = mTable[s];
         if (n.IsValid() && n.mKey == key)
             return s;
+        if (++s == mTableSize)
+            s = 0;
     }
     return mTableSize;
 }
 
 uint32_t HashMap::PreFlightAdd(Key key, uint32_t home, uint32_t *distance) const {
     uint32_t d = 0;
-    for (uint32_t s = home; d < mTableSize; ++d, s = (s + 1) % mTableSize) {
+    for (uint32_t s = home; d < mTableSize; ++d, s = s + 1 == mTableSize ? 0 : s + 1) {
         const Node &n = mTable[s];
         if (!n.IsValid()) {
             // The search length is kept in 8 bits.

@@ -103,7 +103,8 @@ Vault::Vault(ExportManager &exportManager, uint32_t assetID, void *image, uint32
       mPointers(nullptr), mTransientData(static_cast<uint8_t *>(image)), mExports(nullptr),
       mExportData(nullptr), mExportIDs(nullptr), mNumExports(0), mNumAllocExports(0), mNumLoadedExports(0),
       mInited(false), mDeinited(false), mImageSize(imageSize), mDependencyBytes(0), mPointerBytes(0),
-      mBad(false), mName{}, mProblem{}, mLoadEntries(nullptr), mNumLoadEntries(0), mLoadIndex(0), mNextLive(gLiveVaults), mPrevLive(nullptr) {
+      mBad(false), mName{}, mProblem{}, mLoadEntries(nullptr), mNumLoadEntries(0), mLoadIndex(0),
+      mNextLive(gLiveVaults), mPrevLive(nullptr) {
     std::snprintf(mName, sizeof(mName), "%s", name ? name : "vault");
     if (gLiveVaults)
         gLiveVaults->mPrevLive = this;

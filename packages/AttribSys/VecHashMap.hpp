@@ -39,12 +39,13 @@ public:
     uint32_t FindIndex(KeyT key) const {
         if (mNumEntries == 0 || mTableSize == 0 || key == 0)
             return mTableSize;
-        uint32_t home = Home(key);
-        uint32_t len = mTable[home].mMax;
+        uint32_t s = Home(key);
+        uint32_t len = mTable[s].mMax;
         for (uint32_t i = 0; i <= len && i < mTableSize; ++i) {
-            uint32_t s = (home + i) % mTableSize;
             if (mTable[s].IsValid() && mTable[s].mKey == key)
                 return s;
+            if (++s == mTableSize)
+                s = 0;
         }
         return mTableSize;
     }
@@ -200,7 +201,7 @@ private:
             return false;
         uint32_t home = Home(key);
         uint32_t s = home;
-        for (uint32_t d = 0; d < mTableSize; ++d, s = (s + 1) % mTableSize) {
+        for (uint32_t d = 0; d < mTableSize; ++d, s = s + 1 == mTableSize ? 0 : s + 1) {
             Node &n = mTable[s];
             if (!n.IsValid()) {
                 n.mKey = key;

@@ -142,15 +142,15 @@ void bezier_basis(bMatrix4 *out, const bMatrix4 *m) {
     bMulMatrix(out, m, &basis);
 }
 
-void bMatrixToQuaternion(bQuaternion *q, const bMatrix4 *mat) {
-    Rows s = Load(mat);
-    float(&m)[4][4] = s.e;
+void bRowsToQuaternion(const float (&m)[4][4], float (&q)[4]) {
     float trace = m[0][0] + m[1][1] + m[2][2];
     if (trace > 0.0f) {
         float r = std::sqrt(trace + 1.0f);
         float r2 = 2.0f * r;
-        *q = bQuaternion((m[1][2] - m[2][1]) / r2, (m[2][0] - m[0][2]) / r2, (m[0][1] - m[1][0]) / r2,
-                         r / 2.0f);
+        q[0] = (m[1][2] - m[2][1]) / r2;
+        q[1] = (m[2][0] - m[0][2]) / r2;
+        q[2] = (m[0][1] - m[1][0]) / r2;
+        q[3] = r / 2.0f;
         return;
     }
     int i = 0;
@@ -164,9 +164,15 @@ void bMatrixToQuaternion(bQuaternion *q, const bMatrix4 *mat) {
     int k = (j + 1) % 3;
     float r = std::sqrt(m[i][i] - m[j][j] - m[k][k] + 1.0f);
     float s2 = r != 0.0f ? 1.0f / (2.0f * r) : 0.0f;
-    float out[3];
-    out[i] = r / 2.0f;
-    out[j] = (m[i][j] + m[j][i]) * s2;
-    out[k] = (m[i][k] + m[k][i]) * s2;
-    *q = bQuaternion(out[0], out[1], out[2], (m[j][k] - m[k][j]) * s2);
+    q[i] = r / 2.0f;
+    q[j] = (m[i][j] + m[j][i]) * s2;
+    q[k] = (m[i][k] + m[k][i]) * s2;
+    q[3] = (m[j][k] - m[k][j]) * s2;
+}
+
+void bMatrixToQuaternion(bQuaternion *q, const bMatrix4 *mat) {
+    Rows s = Load(mat);
+    float out[4];
+    bRowsToQuaternion(s.e, out);
+    *q = bQuaternion(out[0], out[1], out[2], out[3]);
 }

@@ -23,3 +23,6 @@ void fInvertMatrix(bMatrix4 *out, const bMatrix4 *m);
 // out = Bezier basis * m.
 void bezier_basis(bMatrix4 *out, const bMatrix4 *m);
 void bMatrixToQuaternion(bQuaternion *q, const bMatrix4 *m);
+// The rotation of row-major rows m as a quaternion (x, y, z, w); both maths
+// libraries convert through it.
+void bRowsToQuaternion(const float (&m)[4][4], float (&q)[4]);

@@ -1,5 +1,7 @@
 #include "UMath/UMath.hpp"
 
+#include "Nokra/bMatrix.hpp"
+
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -98,30 +100,9 @@ void MultZRot(const Matrix4 &m, float a, Matrix4 &out) {
 
 void Matrix4ToQuaternion(const Matrix4 &mat, Vector4 &q) {
     Rows s = Load(mat);
-    float(&m)[4][4] = s.e;
-    float trace = m[0][0] + m[1][1] + m[2][2];
-    if (trace > 0.0f) {
-        float r = std::sqrt(trace + 1.0f);
-        float r2 = 2.0f * r;
-        q = Vector4((m[1][2] - m[2][1]) / r2, (m[2][0] - m[0][2]) / r2, (m[0][1] - m[1][0]) / r2, r / 2.0f);
-        return;
-    }
-    int i = 0;
-    if (m[1][1] > m[0][0]) {
-        i = 1;
-    }
-    if (m[2][2] > m[i][i]) {
-        i = 2;
-    }
-    int j = (i + 1) % 3;
-    int k = (j + 1) % 3;
-    float r = std::sqrt(m[i][i] - m[j][j] - m[k][k] + 1.0f);
-    float s2 = r != 0.0f ? 1.0f / (2.0f * r) : 0.0f;
-    float out[3];
-    out[i] = r / 2.0f;
-    out[j] = (m[i][j] + m[j][i]) * s2;
-    out[k] = (m[i][k] + m[k][i]) * s2;
-    q = Vector4(out[0], out[1], out[2], (m[j][k] - m[k][j]) * s2);
+    float out[4];
+    bRowsToQuaternion(s.e, out);
+    q = Vector4(out[0], out[1], out[2], out[3]);
 }
 
 void Matrix4ToEuler(const Matrix4 &mat, Vector3 &e) {

@@ -191,6 +191,26 @@ const Damage kDamages[] = {
      "not sorted"},
     {"layout outside the data", [](VaultImages &im) { im.mBin.resize(im.mBin.size() - 64); },
      "mOffset outside"},
+    {"array whose type index would land in another record",
+     [](VaultImages &im) {
+         // Point base's speeds at sport's record, where mTableKeyShift (0) and
+         // mNumEntries (4 entries) read as an empty float array header.
+         uint32_t base = U32(im.mVault, ExportData(im.mVault, kCollectionLoadDataType, 1) + 12);
+         uint32_t sport = U32(im.mVault, ExportData(im.mVault, kCollectionLoadDataType, 2) + 12);
+         ASSERT_EQ(U32(im.mVault, sport + 16), 0u);
+         ASSERT_EQ(U32(im.mVault, sport + 20), 4u);
+         uint16_t typesLen;
+         std::memcpy(&typesLen, &im.mVault[base + 26], 2);
+         uint32_t entry = base + 32 + 4 * typesLen;
+         while (U32(im.mVault, entry) != K("speeds"))
+             entry += 12;
+         uint32_t p = Chunk(im.mVault, kChunkPtrN) + 8;
+         while (U32(im.mVault, p) != entry + 4)
+             p += 12;
+         SetU16(im.mVault, p + 6, 0);
+         SetU32(im.mVault, p + 8, sport + 16);
+     },
+     "array header overlaps other load data"},
 };
 
 } // namespace

@@ -507,3 +507,53 @@ CAMERAACTION_360 Cross 1 0.25 0.75
     EXPECT_EQ(Database::sThis, nullptr);
     Unload(lv);
 }
+
+TEST_F(AttribVault, ArraysLearnTheirTypeOnLoad) {
+    const uint32_t floatIndex = Database::sThis->GetTypeDesc(K("float")).mIndex;
+    const uint32_t refIndex = Database::sThis->GetTypeDesc(K("Attrib::RefSpec")).mIndex;
+    struct Case {
+        const char *collection, *field;
+        uint32_t index;
+    } cases[] = {
+        {"base", "speeds", floatIndex}, // own table, by pointer
+        {"sport", "rivals", refIndex},
+        {"base", "gears", floatIndex}, // layout
+        {"default", "gears", floatIndex},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.collection) + " " + c.field);
+        const Collection *owner = nullptr;
+        const Node *n = Car(c.collection)->GetNode(K(c.field), owner);
+        ASSERT_NE(n, nullptr);
+        ASSERT_TRUE(n->IsArray());
+        const Array *a = static_cast<const Array *>(owner->GetNodeData(n));
+        ASSERT_NE(a, nullptr);
+        EXPECT_EQ(a->GetTypeIndex(), c.index);
+    }
+}
+
+TEST(AttribVaultFormat, ManyCollectionsWithoutReserve) {
+    // The class declares no reserve: the table is sized from the vault.
+    std::string text = "vault many\ntype float 4\nclass car\nfield power float\n";
+    const int count = 700;
+    for (int i = 0; i < count; ++i)
+        text += "collection car c" + std::to_string(i) + "\npower " + std::to_string(i) + "\n";
+    CountingGC gc;
+    LoadedVault lv = Load(text, gc);
+    ASSERT_TRUE(lv.mOk) << lv.mVault->GetProblem();
+    const Class *car = Database::sThis->GetClass(K("car"));
+    ASSERT_NE(car, nullptr);
+    EXPECT_EQ(car->GetNumCollections(), uint32_t(count));
+    EXPECT_GE(car->mPrivates->mCollections.mTableSize, uint32_t(count));
+    for (int i = 0; i < count; i += 37) {
+        const Collection *c = FindCollection(K("car"), K(("c" + std::to_string(i)).c_str()));
+        ASSERT_NE(c, nullptr) << i;
+        EXPECT_EQ(Instance(c, 0).Get(K("power")).Get<float>(0), float(i));
+    }
+    int seen = 0;
+    for (Key k = car->GetFirstCollection(); k; k = car->GetNextCollection(k))
+        ++seen;
+    EXPECT_EQ(seen, count);
+    Unload(lv);
+    EXPECT_EQ(Database::sThis, nullptr);
+}

@@ -44,6 +44,7 @@
 #include "Render/VehicleRenderConn.hpp"
 #include "Sim/SimEffect.hpp"
 #include "World/WTrigger.hpp"
+#include "Support/MessageCatch.hpp"
 
 namespace {
 
@@ -265,19 +266,6 @@ struct RaceLog : GRaceStatus {
         mLog.push_back("UpdateAdaptiveDifficulty(" + std::to_string(r) + ")");
     }
 };
-
-template <class M> struct Catch {
-    std::vector<M> mGot;
-    Zodeze::HHANDLER mHandle;
-    static Catch *sSelf;
-    explicit Catch(const char *port) {
-        sSelf = this;
-        mHandle =
-            Zodeze::StaticHandler<M>([](const M &m) { sSelf->mGot.push_back(m); })._AddToPort(Hash32(port));
-    }
-    ~Catch() { Zodeze::Handler::Destroy(mHandle); }
-};
-template <class M> Catch<M> *Catch<M>::sSelf = nullptr;
 
 TEST_F(VehicleEvents, EngineBlownTellsGameplayAndStopsThePlayer) {
     RaceLog race(mLog);

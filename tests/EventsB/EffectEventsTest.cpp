@@ -26,6 +26,7 @@
 #include "World/WTrigger.hpp"
 #include "World/WWorldPos.hpp"
 #include "World/WorldConn.hpp"
+#include "Support/MessageCatch.hpp"
 
 namespace {
 
@@ -162,19 +163,6 @@ TEST_F(EffectEvents, StopEffects) {
     FireAndRun(StaticBlob(EStopObjectEffects::kEventID), ForModel(0));
     EXPECT_EQ(mLog, (Log{"StopEffect(5)", "StopEffects"}));
 }
-
-template <class M> struct Catch {
-    std::vector<M> mGot;
-    Zodeze::HHANDLER mHandle;
-    static Catch *sSelf;
-    explicit Catch(const char *port) {
-        sSelf = this;
-        mHandle =
-            Zodeze::StaticHandler<M>([](const M &m) { sSelf->mGot.push_back(m); })._AddToPort(Hash32(port));
-    }
-    ~Catch() { Zodeze::Handler::Destroy(mHandle); }
-};
-template <class M> Catch<M> *Catch<M>::sSelf = nullptr;
 
 TEST_F(EffectEvents, SurfaceEffectNamesTheSurfaceToGameplay) {
     Catch<MNotifySurfaceFX> gameplay("Gameplay");

@@ -41,6 +41,7 @@
 #include "World/WCollisionMgr.hpp"
 #include "World/WTrigger.hpp"
 #include "World/WorldProps.hpp"
+#include "Support/MessageCatch.hpp"
 
 float EFireRandomTrigger_Draw();
 
@@ -55,19 +56,6 @@ protected:
     void TearDown() override { EventSys::ClearQueues(-1); }
     Log mLog;
 };
-
-template <class M> struct Catch {
-    std::vector<M> mGot;
-    Zodeze::HHANDLER mHandle;
-    static Catch *sSelf;
-    explicit Catch(const char *port) {
-        sSelf = this;
-        mHandle =
-            Zodeze::StaticHandler<M>([](const M &m) { sSelf->mGot.push_back(m); })._AddToPort(Hash32(port));
-    }
-    ~Catch() { Zodeze::Handler::Destroy(mHandle); }
-};
-template <class M> Catch<M> *Catch<M>::sSelf = nullptr;
 
 // Model events fired from data with the model as the dynamic data's model.
 TEST_F(WorldEvents, ModelOrdersFromData) {

@@ -20,6 +20,7 @@
 #include "Generated/Messages/MDriverNISComplete.hpp"
 #include "Generated/Messages/MICECarAttach.hpp"
 #include "Nokra/bMemory.hpp"
+#include "Support/MessageCatch.hpp"
 
 namespace {
 
@@ -39,19 +40,6 @@ struct ArenaText {
         return p.Offset;
     }
 };
-
-template <class M> struct Catch {
-    std::vector<M> mGot;
-    Zodeze::HHANDLER mHandle;
-    static Catch *sSelf;
-    explicit Catch(const char *port) {
-        sSelf = this;
-        mHandle =
-            Zodeze::StaticHandler<M>([](const M &m) { sSelf->mGot.push_back(m); })._AddToPort(Hash32(port));
-    }
-    ~Catch() { Zodeze::Handler::Destroy(mHandle); }
-};
-template <class M> Catch<M> *Catch<M>::sSelf = nullptr;
 
 struct Scene : CAnimScene {
     CAnimEntity *GetAnimEntityWithModelName(const char *) const override { return nullptr; }

@@ -33,6 +33,7 @@
 #include "Render/CarSlotID.hpp"
 #include "Render/VehicleRenderConn.hpp"
 #include "World/WorldModel.hpp"
+#include "Support/MessageCatch.hpp"
 
 namespace {
 
@@ -233,19 +234,6 @@ struct Cinematic : INIS {
     explicit Cinematic(Scene *s) : mScene(s) {}
     CAnimScene *GetAnimScene() const override { return mScene; }
 };
-
-template <class M> struct Catch {
-    std::vector<M> mGot;
-    Zodeze::HHANDLER mHandle;
-    static Catch *sSelf;
-    explicit Catch(const char *port) {
-        sSelf = this;
-        mHandle =
-            Zodeze::StaticHandler<M>([](const M &m) { sSelf->mGot.push_back(m); })._AddToPort(Hash32(port));
-    }
-    ~Catch() { Zodeze::Handler::Destroy(mHandle); }
-};
-template <class M> Catch<M> *Catch<M>::sSelf = nullptr;
 
 TEST_F(CinematicCarEvents, CharactersAndCarControlNeedARunningCinematic) {
     Scene scene(mLog);

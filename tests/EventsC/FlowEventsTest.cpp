@@ -40,6 +40,7 @@
 #include "Nokra/bStringHash.hpp"
 #include "QivXSound/SndControlState.hpp"
 #include "World/WorldProps.hpp"
+#include "Support/MessageCatch.hpp"
 
 namespace {
 
@@ -61,19 +62,6 @@ struct FrontEnd : FEManager {
     void OnHubScreenRequest() override { mLog.push_back("OnHubScreenRequest"); }
     void OnQuitToFE(int e) override { mLog.push_back("OnQuitToFE(" + std::to_string(e) + ")"); }
 };
-
-template <class M> struct Catch {
-    std::vector<M> mGot;
-    Zodeze::HHANDLER mHandle;
-    static Catch *sSelf;
-    explicit Catch(const char *port) {
-        sSelf = this;
-        mHandle =
-            Zodeze::StaticHandler<M>([](const M &m) { sSelf->mGot.push_back(m); })._AddToPort(Hash32(port));
-    }
-    ~Catch() { Zodeze::Handler::Destroy(mHandle); }
-};
-template <class M> Catch<M> *Catch<M>::sSelf = nullptr;
 
 class FlowEvents : public ::testing::Test {
 protected:

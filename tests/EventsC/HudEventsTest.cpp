@@ -44,6 +44,7 @@
 #include "Generated/Events/ENISFlasherOn.hpp"
 #include "Nokra/bMemory.hpp"
 #include "Nokra/bStringHash.hpp"
+#include "Support/MessageCatch.hpp"
 
 namespace {
 
@@ -335,18 +336,6 @@ struct Controls : IInput {
     void SetControlGas(float g) override { mLog.push_back("SetControlGas(" + F(g) + ")"); }
     Log &mLog;
 };
-
-template <class M> struct Catch {
-    std::vector<M> mGot;
-    Zodeze::HHANDLER mHandle;
-    static Catch *sSelf;
-    explicit Catch(EventSys::Hash32 port) {
-        sSelf = this;
-        mHandle = Zodeze::StaticHandler<M>([](const M &m) { sSelf->mGot.push_back(m); })._AddToPort(port);
-    }
-    ~Catch() { Zodeze::Handler::Destroy(mHandle); }
-};
-template <class M> Catch<M> *Catch<M>::sSelf = nullptr;
 
 TEST_F(HudEvents, StagingWaitBlocksAndHidesThenRestores) {
     Race race;

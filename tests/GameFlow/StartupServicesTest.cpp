@@ -4,6 +4,7 @@
 #include "Nokra/bMemory.hpp"
 #include "QivXSound/DARUMgr.hpp"
 #include "QivXSound/QivXSound.hpp"
+#include "World/CarLoader.hpp"
 #include "World/TrackStreamer.hpp"
 
 #include <gtest/gtest.h>
@@ -69,6 +70,37 @@ TEST_F(TrackStreamerPool, RegionOpensAndCloses) {
     EXPECT_FALSE(streamer.IsLoadingInProgress());
     streamer.CloseRegion();
     EXPECT_EQ(streamer.GetRegionFilename(), nullptr);
+}
+
+TEST(CarLoaderPool, IsCarvedFromTheTrackStreamingPoolAndReleased) {
+    ASSERT_EQ(TheTrackStreamer.GetMemoryPoolSize(), 0);
+    CarLoader loader;
+    loader.SetMemoryPoolSize(100000); // no streaming pool: no car pool
+    EXPECT_EQ(loader.MemoryPoolMem, nullptr);
+    EXPECT_EQ(CarLoaderMemoryPoolNumber, -1);
+    TheTrackStreamer.InitMemoryPool(400000);
+    loader.SetMemoryPoolSize(300000);
+    ASSERT_NE(loader.MemoryPoolMem, nullptr);
+    EXPECT_EQ(loader.MemoryPoolSize, 300000);
+    EXPECT_TRUE(TheTrackStreamer.IsUserMemory(loader.MemoryPoolMem));
+    int pool = CarLoaderMemoryPoolNumber;
+    ASSERT_GT(pool, 0);
+    void *car = bMalloc(1000, pool);
+    EXPECT_TRUE(bIsInMemoryPool(pool, car));
+    bFree(car);
+    // A new size re-carves the pool; more than the streaming pool holds
+    // removes the old pool and makes none.
+    loader.SetMemoryPoolSize(350000);
+    EXPECT_EQ(loader.MemoryPoolSize, 350000);
+    loader.SetMemoryPoolSize(500000);
+    EXPECT_EQ(loader.MemoryPoolMem, nullptr);
+    EXPECT_EQ(CarLoaderMemoryPoolNumber, -1);
+    loader.SetMemoryPoolSize(200000);
+    EXPECT_NE(loader.MemoryPoolMem, nullptr);
+    loader.SetMemoryPoolSize(0);
+    EXPECT_EQ(loader.MemoryPoolMem, nullptr);
+    EXPECT_EQ(CarLoaderMemoryPoolNumber, -1);
+    TheTrackStreamer.CloseMemoryPool();
 }
 
 TEST(DaruLoads, WithTheAudioRootALoadCompletesAtItsNextUpdate) {

@@ -350,6 +350,8 @@ void ActionQueue::BeginRideroFrame() {
         }
         ActionQueue *q = FindActionQueue(queueId);
         if (!q || actionId >= MAX_ACTIONID) {
+            // A damaged log: the record is read in full and dropped.
+            bPrintf("Input: replayed action %u for queue %d refused\n", actionId, static_cast<int>(queueId));
             continue;
         }
         float data;

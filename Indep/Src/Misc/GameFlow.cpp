@@ -25,6 +25,7 @@
 #include "UCOM/UCrc32.hpp"
 #include "World/RaceStarter.hpp"
 #include "World/TrackInfo.hpp"
+#include "World/CarLoader.hpp"
 #include "World/TrackStreamer.hpp"
 
 GameFlowManager TheGameFlowManager;
@@ -122,6 +123,16 @@ void WaitForResourceLoadingInMiniLoop() {
         MiniMainLoop();
 }
 
+// The car pool is re-carved when the wanted size changes; the frame
+// buffers, which share the block, do not exist yet.
+void CarveCarLoaderPool(bool splitScreen) {
+    int size = CalculateCarLoaderPoolSize(splitScreen);
+    if (size != TheCarLoader.MemoryPoolSize) {
+        TheCarLoader.SetMemoryPoolSize(0);
+        TheCarLoader.SetMemoryPoolSize(size);
+    }
+}
+
 ResourceFile *CreateFrontEndBundle(const char *name) {
     ResourceFile *file = CreateResourceFile(name, RESOURCE_FILE_FRONTEND, RESOURCE_FLAG_BUNDLE, 0, 0);
     file->SetAllocationParams(0x2007, name);
@@ -142,6 +153,8 @@ void BeginGameFlowLoadingFrontEnd(int) {
     LoadFrontEndVault(false, false, false);
     TheRaceParameters.InitWithDefaults();
     TheDemoDiscManager.SuspendPlayTimer();
+    TheCarLoader.SetLoadingMode(MODE_FRONT_END, 0);
+    CarveCarLoaderPool(false);
     CodeOverlayLoadingFrontend(nullptr, nullptr);
     TheGameFlowManager.SetWaitingForCallback("GameFlowLoadingFrontEndPart1", 0);
     TheTrackStreamer.MakeSpaceInPool(0x7FFFFFFF, true, FORCE_DEFRAG_BOTTOM);
@@ -257,6 +270,9 @@ void RegionLoader::BeginLoading() {
     SetLeakDetector();
     CheckForHolesInMemory();
     InGameMemoryFile = LoadMemoryFile("Global\\InGameMemoryFile.bin", 0x1040);
+    // Split screen comes from the front end's data layer, which is not there yet.
+    TheCarLoader.SetLoadingMode(MODE_IN_GAME, 0);
+    CarveCarLoaderPool(false);
     CodeOverlayLoadingGame();
     ELoadingScreenOn::Create(LoadingMonitor::eLOADING_FE_TO_GAME, LS_LOADING_HUB_FROM_FE);
     Phase = 0;

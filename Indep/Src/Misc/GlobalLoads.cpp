@@ -15,6 +15,7 @@
 #include "Nokra/bSharedString.hpp"
 #include "QivXSound/DARUMgr.hpp"
 #include "Render/eDisplay.hpp"
+#include "World/CarLoader.hpp"
 #include "World/TrackStreamer.hpp"
 
 DemoDiscManager TheDemoDiscManager;
@@ -127,6 +128,7 @@ void LoadGlobalChunks() {
     // frame buffers do not exist yet.
     int carLoaderSize = CalculateCarLoaderPoolSize(false);
     TheTrackStreamer.InitMemoryPool(CalculateTrackStreamerPoolSize() + carLoaderSize);
+    TheCarLoader.SetMemoryPoolSize(carLoaderSize);
     GlobalMemoryFile = LoadMemoryFile("Global\\GlobalMemoryFile.bin", 0x1007);
     BootLoadingScreen(1, "LoadGlobalChunks");
     BlockUntilMemoryFileLoaded(GlobalMemoryFile);
@@ -147,6 +149,7 @@ void LoadGlobalChunks() {
     InitializeSoundLoad();
     ReadBuildVersionScript();
     BlockWhileQueuedFileBusy();
+    TheCarLoader.LoadStreamingHeaders();
     UnloadMemoryFile(GlobalMemoryFile);
     GlobalMemoryFile = nullptr;
     WaitForResourceLoadingComplete();
@@ -192,7 +195,8 @@ void ReadBuildVersionScript() {
     ReadBuildVersionString(script, "ChangelistName:", BuildVersionChangelistNameStorage,
                            sizeof(BuildVersionChangelistNameStorage));
     ReadBuildVersionString(script, "BuildVersionName:", BuildVersionName, sizeof(BuildVersionName));
-    ReadBuildVersionString(script, "BuildVersionFullName:", BuildVersionFullName, sizeof(BuildVersionFullName));
+    ReadBuildVersionString(script, "BuildVersionFullName:", BuildVersionFullName,
+                           sizeof(BuildVersionFullName));
     bPrintf("Changelist: %s\n", BuildVersionChangelistNameStorage);
 }
 

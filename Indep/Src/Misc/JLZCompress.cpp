@@ -133,6 +133,8 @@ int JLZCompress(const uint8_t *source, int size, uint8_t *destination) {
         if (maxLength >= JLZ_MIN_MATCH) {
             const uint8_t *here = source + pos;
             for (JLZHash *e = pool->Heads[JLZHashPool::Hash(here)]; e; e = e->pNext) {
+                // The next entry is fetched while this one is looked at.
+                __builtin_prefetch(e->pNext);
                 // Only a longer match can win, and the chain runs to larger
                 // distances: past 16 a best of 35 or more is final.
                 int distance = pos - e->Offset;

@@ -1,3 +1,46 @@
 #include "World/CarLoader.hpp"
 
+#include "Nokra/bMemory.hpp"
+#include "Nokra/bPrintf.hpp"
+#include "World/TrackStreamer.hpp"
+
 int CarLoaderMemoryPoolNumber = -1;
+CarLoader TheCarLoader;
+
+void CarLoader::SetMemoryPoolSize(int bytes) {
+    if (bytes == MemoryPoolSize)
+        return;
+    if (MemoryPoolMem) {
+        bCloseMemoryPool(CarLoaderMemoryPoolNumber);
+        bFree(MemoryPoolMem);
+        MemoryPoolMem = nullptr;
+        MemoryPoolSize = 0;
+        CarLoaderMemoryPoolNumber = -1;
+    }
+    if (bytes <= 0)
+        return;
+    // The block comes from the top of the track-streaming pool, where lent
+    // blocks go; without that pool there is no car pool.
+    if (TheTrackStreamer.GetMemoryPoolSize() == 0 ||
+        !TheTrackStreamer.MakeSpaceInPool(bytes, true, FORCE_DEFRAG_TOP)) {
+        bReleasePrintf("CarLoader: no room for the %d-byte car pool in the track-streaming pool\n", bytes);
+        return;
+    }
+    int pool = bGetFreeMemoryPoolNum();
+    if (pool <= 0)
+        return;
+    void *block = bMalloc(bytes, TrackStreamer::kPoolNumber | MEMORY_FLAG_TOP | bMemoryAlignmentFlags(128));
+    if (!block)
+        return;
+    MemoryPoolMem = block;
+    MemoryPoolSize = bytes;
+    CarLoaderMemoryPoolNumber = pool;
+    bInitMemoryPool(pool, block, bytes, "Cars");
+    bSetMemoryPoolDebugFill(pool, false);
+    bSetMemoryPoolTopDirection(pool, !MemoryPoolInfoTable[pool].TopMeansLargerAddress);
+}
+
+void CarLoader::SetLoadingMode(eLoadingMode mode, int two_player_flag) {
+    LoadingMode = mode;
+    TwoPlayerFlag = two_player_flag;
+}
