@@ -3,11 +3,13 @@
 #include <cstdio>
 #include <cstring>
 
+#include "Nokra/bChunk.hpp"
 #include "Nokra/bDebug.hpp"
 #include "eventsys/EventAllocator.hpp"
 #include "eventsys/EventData.hpp"
 #include "eventsys/EventFatal.hpp"
 #include "eventsys/EventRegistry.hpp"
+#include "eventsys/EventSequenceLoader.hpp"
 #include "eventsys/EventSequencer.hpp"
 #include "eventsys/Zodeze.hpp"
 
@@ -142,6 +144,11 @@ void Init(const InitParameters *params) {
     if (params->sequencer_limit > 0) {
         EventSequencer::Init(params->sequencer_limit, !params->disable_dictionary);
         SequencersInited = true;
+        // Bundles carry sequencer images; their chunks reach the sequencer
+        // through the chunk-loader registry from here on.
+        static bChunkLoader sequenceLoader(BCHUNK_EVENT_SEQUENCE, LoaderEventSequence, UnloaderEventSequence);
+        static bChunkLoader sequenceListLoader(BCHUNK_EVENT_SEQUENCE_LIST, LoaderEventSequence,
+                                               UnloaderEventSequence);
     }
     if (params->allow_messages) {
         Zodeze::Init();

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "Nokra/bChunk.hpp"
+#include "EventSys/EventTestSupport.hpp"
 #include "eventsys/EventSequenceLoader.hpp"
 #include "eventsys/EventSequencer.hpp"
 #include "tools/lib/ChunkWriter.hpp"
@@ -101,3 +102,14 @@ TEST(EventSequenceLoader, OtherChunksAndDamagedOnesAreNotRegistered) {
 }
 
 } // namespace
+
+TEST(EventSequenceLoader, TheStartedEventSystemRegistersBothChunks) {
+    EventTest::Start();
+    // Bundles hand these chunks to whatever the registry holds for them.
+    for (unsigned int id : {BCHUNK_EVENT_SEQUENCE, BCHUNK_EVENT_SEQUENCE_LIST}) {
+        bChunkLoader *loader = bChunkLoader::FindLoader(id);
+        ASSERT_NE(loader, nullptr) << std::hex << id;
+        EXPECT_EQ(loader->GetLoaderFunction(), &LoaderEventSequence);
+        EXPECT_EQ(loader->GetUnloaderFunction(), &UnloaderEventSequence);
+    }
+}

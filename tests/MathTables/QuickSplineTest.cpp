@@ -1,4 +1,5 @@
 #include "Math/QuickSpline.hpp"
+#include "Misc/ResourceLoader.hpp"
 
 #include "Nokra/bChunk.hpp"
 #include "Nokra/bMemory.hpp"
@@ -315,3 +316,15 @@ TEST_F(QuickSplineTest, RandomDamageStaysInsideTheFile) {
 }
 
 } // namespace
+
+// Bundles reach the spline loader through the resource loader's fixed table.
+TEST_F(QuickSplineTest, ABundleLoadsItsSplinesThroughTheResourceLoader) {
+    std::vector<uint8_t> bytes = WriteSplines({Line(Straight(4))});
+    void *p = bMalloc(static_cast<int>(bytes.size()), bMemoryAlignmentFlags(64));
+    std::memcpy(p, bytes.data(), bytes.size());
+    ASSERT_TRUE(LoadChunks(static_cast<bChunk *>(p), static_cast<int>(bytes.size()), "SPLINES.BUN"));
+    EXPECT_NE(Find(0x1234), nullptr);
+    ASSERT_TRUE(UnloadChunks(static_cast<bChunk *>(p), static_cast<int>(bytes.size()), "SPLINES.BUN"));
+    EXPECT_EQ(Find(0x1234), nullptr);
+    bFree(p);
+}

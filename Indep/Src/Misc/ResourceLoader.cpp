@@ -31,14 +31,18 @@ bool CallChunkLoader(bChunk *chunk) {
     if (IdOf(chunk) == 0)
         return true;
     bChunkLoader *loader = bChunkLoader::FindLoader(IdOf(chunk));
-    return loader && loader->GetLoaderFunction() && loader->GetLoaderFunction()(chunk) != 0;
+    if (loader && loader->GetLoaderFunction())
+        return loader->GetLoaderFunction()(chunk) != 0;
+    return CallFixedChunkLoader(chunk);
 }
 
 bool CallChunkUnloader(bChunk *chunk) {
     if (IdOf(chunk) == 0)
         return true;
     bChunkLoader *loader = bChunkLoader::FindLoader(IdOf(chunk));
-    return loader && loader->GetUnloaderFunction() && loader->GetUnloaderFunction()(chunk) != 0;
+    if (loader && loader->GetUnloaderFunction())
+        return loader->GetUnloaderFunction()(chunk) != 0;
+    return CallFixedChunkUnloader(chunk);
 }
 
 bool LoadChunks(bChunk *chunks, int size, const char *name) {

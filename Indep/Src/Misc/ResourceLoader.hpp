@@ -14,3 +14,6 @@ bool LoadChunks(bChunk *chunks, int size, const char *name);
 bool UnloadChunks(bChunk *chunks, int size, const char *name);
 bool CallChunkLoader(bChunk *chunk);
 bool CallChunkUnloader(bChunk *chunk);
+// The fixed table behind the registry; true when one of its loaders took the chunk.
+bool CallFixedChunkLoader(bChunk *chunk);
+bool CallFixedChunkUnloader(bChunk *chunk);

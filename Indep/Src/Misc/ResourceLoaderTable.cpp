@@ -1,11 +1,13 @@
-// The fixed loaders owned by the resource loader. They sit in the chunk
-// loader registry; the loaders of other subsystems register themselves
-// when those subsystems exist.
+// The fixed loaders owned by the resource loader, and the fixed table of
+// other subsystems' loaders behind the chunk-loader registry.
 
+#include "Math/QuickSpline.hpp"
 #include "Misc/ResourceFile.hpp"
+#include "Misc/ResourceLoader.hpp"
 #include "Nokra/bChunk.hpp"
 #include "Nokra/bPrintf.hpp"
 
+#include <cstdint>
 #include <cstring>
 
 namespace {
@@ -49,7 +51,37 @@ int UnloaderStub(bChunk *chunk) {
     return 1;
 }
 
+// The fixed table: tried in order when the registry has no loader for a
+// chunk. Entries of subsystems not built yet are missing; the resource
+// loader's own colour-cube and stub loaders sit in the registry, since they
+// also take chunks at odd addresses.
+struct FixedLoader {
+    bChunkLoaderFunction Loader;
+    bChunkLoaderFunction Unloader;
+};
+const FixedLoader kFixedLoaders[] = {
+    {LoaderQuickSpline, UnloaderQuickSpline},
+};
+
+int CallFixedLoaders(bChunk *chunk, bool load) {
+    // These loaders read the header in place.
+    if (reinterpret_cast<uintptr_t>(chunk) & 3)
+        return 0;
+    for (const FixedLoader &entry : kFixedLoaders)
+        if ((load ? entry.Loader : entry.Unloader)(chunk) != 0)
+            return 1;
+    return 0;
+}
+
 } // namespace
+
+bool CallFixedChunkLoader(bChunk *chunk) {
+    return CallFixedLoaders(chunk, true) != 0;
+}
+
+bool CallFixedChunkUnloader(bChunk *chunk) {
+    return CallFixedLoaders(chunk, false) != 0;
+}
 
 void InitResourceLoaderTable() {
     static bChunkLoader colourCube(0x17006, LoaderColourCube, UnloaderColourCube);
