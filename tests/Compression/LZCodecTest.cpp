@@ -660,3 +660,31 @@ TEST(InPlaceTest, RefusesDamagedChains) {
 }
 
 } // namespace
+
+// A bundle-sized buffer: every codec keeps its sizes and offsets right past
+// the 16-bit and 24-bit boundaries.
+TEST(LZCodecTest, SixteenMebibytesRoundTripThroughEveryCodec) {
+    LZBytes data;
+    data.reserve(16u << 20);
+    for (uint32_t piece = 0; data.size() < (16u << 20); ++piece) {
+        LZBytes part = piece % 3 == 0 ? Text(200000) : piece % 3 == 1 ? Runs(150000) : Pseudo(50000, piece);
+        data.insert(data.end(), part.begin(), part.end());
+    }
+    data.resize(16u << 20);
+    struct Codec {
+        const char *Name;
+        LZBytes (*Write)(const LZBytes &);
+    } codecs[] = {
+        {"JDLZ", LZWriteJDLZ},
+        {"HUFF", LZWriteHUFF},
+        {"RAWW", LZWriteRAWW},
+        {"COMP", [](const LZBytes &d) { return LZWriteCOMP(d); }},
+    };
+    for (const Codec &c : codecs) {
+        SCOPED_TRACE(c.Name);
+        LZBytes block = c.Write(data);
+        ASSERT_GE(block.size(), 16u);
+        EXPECT_EQ(HeaderOf(block).UncompressedSize, data.size());
+        EXPECT_TRUE(Decode(block, static_cast<int>(data.size())) == data);
+    }
+}
