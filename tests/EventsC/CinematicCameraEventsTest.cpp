@@ -21,25 +21,12 @@
 #include "Generated/Messages/MICECarAttach.hpp"
 #include "Nokra/bMemory.hpp"
 #include "Support/MessageCatch.hpp"
+#include "Support/ArenaText.hpp"
 
 namespace {
 
 using namespace Fakes;
 using EventSys::Hash32;
-
-struct ArenaText {
-    char *mText;
-    explicit ArenaText(const char *s) {
-        mText = static_cast<char *>(bMalloc(static_cast<int>(std::strlen(s) + 1), 0));
-        std::strcpy(mText, s);
-    }
-    ~ArenaText() { bFree(mText); }
-    uint32_t Offset() const {
-        bPtr32<char> p;
-        p.set(mText);
-        return p.Offset;
-    }
-};
 
 struct Scene : CAnimScene {
     CAnimEntity *GetAnimEntityWithModelName(const char *) const override { return nullptr; }

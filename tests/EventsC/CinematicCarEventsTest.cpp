@@ -34,6 +34,7 @@
 #include "Render/VehicleRenderConn.hpp"
 #include "World/WorldModel.hpp"
 #include "Support/MessageCatch.hpp"
+#include "Support/ArenaText.hpp"
 
 namespace {
 
@@ -174,20 +175,6 @@ TEST_F(CinematicCarEvents, AeroDynamicsAndCopDoors) {
 }
 
 // A text field of authored data holds the arena offset of its text.
-struct ArenaText {
-    char *mText;
-    explicit ArenaText(const char *s) {
-        mText = static_cast<char *>(bMalloc(static_cast<int>(std::strlen(s) + 1), 0));
-        std::strcpy(mText, s);
-    }
-    ~ArenaText() { bFree(mText); }
-    uint32_t Offset() const {
-        bPtr32<char> p;
-        p.set(mText);
-        return p.Offset;
-    }
-};
-
 TEST_F(CinematicCarEvents, HidePartOnceTheRenderDataIsLoaded) {
     EXPECT_EQ(GetCarSlotIDFromName("EXHAUST"), 72);
     EXPECT_EQ(GetCarSlotIDFromName("NOT_A_SLOT"), -1);

@@ -31,25 +31,12 @@
 #include "Render/ShaperLights.hpp"
 #include "Sim/SimEffect.hpp"
 #include "World/WorldScenery.hpp"
+#include "Support/ArenaText.hpp"
 
 namespace {
 
 using namespace Fakes;
 using EventSys::Hash32;
-
-struct ArenaText {
-    char *mText;
-    explicit ArenaText(const char *s) {
-        mText = static_cast<char *>(bMalloc(static_cast<int>(std::strlen(s) + 1), 0));
-        std::strcpy(mText, s);
-    }
-    ~ArenaText() { bFree(mText); }
-    uint32_t Offset() const {
-        bPtr32<char> p;
-        p.set(mText);
-        return p.Offset;
-    }
-};
 
 struct Scene : CAnimScene {
     CAnimEntity *GetAnimEntityWithModelName(const char *) const override { return nullptr; }

@@ -20,6 +20,7 @@
 #include "Nokra/bStringHash.hpp"
 #include "QivXSound/QivXSound.hpp"
 #include "Sim/SimActivity.hpp"
+#include "Support/ArenaText.hpp"
 
 namespace {
 
@@ -61,20 +62,6 @@ Sim::IActivity *MakeNIS(Sim::Param) {
     gActivities.push_back(std::make_unique<NISActivity>());
     return &gActivities.back()->mActivity;
 }
-
-struct ArenaText {
-    char *mText;
-    explicit ArenaText(const char *s) {
-        mText = static_cast<char *>(bMalloc(static_cast<int>(std::strlen(s) + 1), 0));
-        std::strcpy(mText, s);
-    }
-    ~ArenaText() { bFree(mText); }
-    uint32_t Offset() const {
-        bPtr32<char> p;
-        p.set(mText);
-        return p.Offset;
-    }
-};
 
 class RaceNISEvents : public ::testing::Test {
 protected:
