@@ -10,6 +10,7 @@
 #include "Frontend/FEAnyMovieScreen.hpp"
 #include "Frontend/FEManager.hpp"
 #include "Generated/Events/ECameraKillICE.hpp"
+#include "Generated/Events/ECinematicMoment.hpp"
 #include "Generated/Events/EICECameraPause.hpp"
 #include "Generated/Events/EICECameraUnPause.hpp"
 #include "Generated/Events/EICECarAttach.hpp"
@@ -20,6 +21,7 @@
 #include "Generated/Messages/MDriverNISComplete.hpp"
 #include "Generated/Messages/MICECarAttach.hpp"
 #include "Nokra/bMemory.hpp"
+#include "Render/View.hpp"
 #include "Support/MessageCatch.hpp"
 #include "Support/ArenaText.hpp"
 
@@ -132,6 +134,30 @@ TEST_F(CinematicCameraEvents, DriverNISRefusalIsReported) {
     EXPECT_EQ(gameplay.mGot.size(), 2u);
     EXPECT_EQ(gameplay.mGot[0].mSize, 20u);
     CameraAI::SetCarHandleOverride(1, 0);
+}
+
+// A cinematic moment plays a generic camera for a single local player only.
+TEST_F(CinematicCameraEvents, CinematicMomentAsksForTheGenericCamera) {
+    ArenaText group("Finish");
+    auto fire = [&] {
+        FireAndRun(StaticBlob(ECinematicMoment::kEventID).U(group.Offset()).U(2).U(5), {});
+    };
+    TheICEManager.SetGenericCameraToPlay("", -1, 0);
+    fire(); // no local player
+    EXPECT_STREQ(TheICEManager.mGenericGroupName, "");
+    EXPECT_STREQ(CameraAI::TakeActionRequest(EVIEW_PLAYER1), "");
+    PlayerEntity me(mLog, true, 0);
+    {
+        PlayerEntity other(mLog, true, 1);
+        fire(); // split screen
+        EXPECT_STREQ(TheICEManager.mGenericGroupName, "");
+    }
+    fire();
+    EXPECT_STREQ(TheICEManager.mGenericGroupName, "Finish");
+    EXPECT_EQ(TheICEManager.mGenericTrackIndex, 2);
+    EXPECT_EQ(TheICEManager.mGenericContextID, 5);
+    EXPECT_STREQ(CameraAI::TakeActionRequest(EVIEW_PLAYER1), "CDActionIce");
+    TheICEManager.SetGenericCameraToPlay("", -1, 0);
 }
 
 } // namespace

@@ -10,13 +10,29 @@ const IPlayer *gTotaledCamRequest = nullptr;
 constexpr int kNumViews = 4;
 HSIMABLE gCarOverride[kNumViews] = {};
 int gResetCount = 0;
+const char *gActionRequest[kNumViews] = {};
 } // namespace
+
+void SetAction(int view, const char *actionName) {
+    if (view >= 0 && view < kNumViews)
+        gActionRequest[view] = actionName;
+}
+
+const char *TakeActionRequest(int view) {
+    if (view < 0 || view >= kNumViews)
+        return "";
+    const char *name = gActionRequest[view] ? gActionRequest[view] : "";
+    gActionRequest[view] = nullptr;
+    return name;
+}
 
 void Reset() {
     gJumpCamRequest = 0;
     gTotaledCamRequest = nullptr;
     for (HSIMABLE &car : gCarOverride)
         car = 0;
+    for (const char *&action : gActionRequest)
+        action = nullptr;
     gResetCount += 1;
 }
 

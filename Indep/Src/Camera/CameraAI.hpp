@@ -22,6 +22,12 @@ const IPlayer *TakeTotaledCamRequest();
 void SetCarHandleOverride(int view, HSIMABLE car);
 HSIMABLE GetCarHandleOverride(int view);
 
+// Asks the director of a view to switch to a named camera action; the
+// director takes it on its next update.
+void SetAction(int view, const char *actionName);
+// The pending action of a view ("" for none); clears it.
+const char *TakeActionRequest(int view);
+
 // Resets the camera direction for a race restart: pending jump and
 // totalled-car requests and the car overrides of the views are dropped.
 void Reset();

@@ -13,6 +13,11 @@ public:
 
     // Asks for a generic cinematic camera; an empty name clears the request.
     void SetGenericCameraToPlay(const char *name, int track, int flags);
+
+    // The pending request, taken by the next update (empty name: none).
+    char mGenericGroupName[64] = {};
+    int mGenericTrackIndex = -1;
+    int mGenericContextID = 0;
 };
 
 extern ICEManager TheICEManager;
