@@ -1,5 +1,7 @@
 #include <cstring>
 
+#include "EventsA/GameFakes.hpp"
+#include "Generated/Events/EProcessAreaStimulus.hpp"
 #include "Generated/Events/EProcessStimulus.hpp"
 #include "Generated/Events/EResetSequencer.hpp"
 #include "Nokra/bChunk.hpp"
@@ -356,6 +358,35 @@ TEST_F(SequencerTest, ProcessStimulusFromDataMovesTheFiringSystem) {
         EXPECT_TRUE(s->IsInTransition()) << fromData;
         EXPECT_EQ(s->mEndState, H("b")) << fromData;
     }
+}
+
+// Models with an engine inside the radius get the stimulus; the edge is out.
+TEST_F(SequencerTest, AreaStimulusReachesTheEnginesOfModelsInsideTheRadius) {
+    SequencerWriter w;
+    uint32_t transition = w.AddAction(1.0f, {}, {{0.0f, w.AddEventList({Example(1)})}});
+    uint32_t a = w.AddState(0, kActionFlag_State, {{H("go"), H("b"), transition}});
+    uint32_t b = w.AddState(0, 0, {});
+    w.AddEngine("area", {{H("main"), w.AddSystem(H("a"), H("a"), {{H("a"), a}, {H("b"), b}})}});
+    Register(w);
+    EventSequencer::IEngine *nearEngine = Create("area", 0.0f);
+    EventSequencer::IEngine *edgeEngine = Create("area", 0.0f);
+    ASSERT_TRUE(nearEngine && edgeEngine);
+    struct SeqModel : Fakes::Model {
+        EventSequencer::IEngine *mEngine = nullptr;
+        SeqModel(UCOM::Object *o, Fakes::Log &log) : Fakes::Model(o, log) {}
+        EventSequencer::IEngine *GetEventSequencer() const override { return mEngine; }
+    };
+    Fakes::Log log;
+    UCOM::Object o1, o2, o3;
+    SeqModel nearModel(&o1, log), edgeModel(&o2, log), plain(&o3, log);
+    nearModel.mEngine = nearEngine;
+    nearModel.mTransform.v3 = UMath::Vector4(9.99f, 0.0f, 0.0f, 1.0f);
+    edgeModel.mEngine = edgeEngine;
+    edgeModel.mTransform.v3 = UMath::Vector4(0.0f, 10.0f, 0.0f, 1.0f);
+    EProcessAreaStimulus::Create(Hash32("main"), Hash32("go"), Hash32(), 10.0f, UMath::Vector4(0, 0, 0, 1));
+    EventSys::Flush(0);
+    EXPECT_TRUE(nearEngine->GetSystemByIndex(0)->IsInTransition());
+    EXPECT_FALSE(edgeEngine->GetSystemByIndex(0)->IsInTransition());
 }
 
 TEST_F(SequencerTest, FireEventTagActsAtOnceOrWhenProcessed) {

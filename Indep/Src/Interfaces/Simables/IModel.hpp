@@ -11,6 +11,9 @@
 #include "UTL/UTLInstanceable.hpp"
 
 class ISimable;
+namespace EventSequencer {
+class IEngine;
+}
 namespace Attrib {
 class Collection;
 }
@@ -48,6 +51,8 @@ public:
                             const UMath::Vector3 &magnitude, bool tracking) = 0;
     virtual void StopEffect(UCrc32 id) = 0;
     virtual void StopEffects() = 0;
+    // The model's own event sequencer engine, or null (most models have none).
+    virtual EventSequencer::IEngine *GetEventSequencer() const { return nullptr; }
 };
 
 // The model registered under a handle, or null for 0 or a stale handle.
