@@ -11,6 +11,8 @@
 #include "Generated/Events/ESndGameState.hpp"
 #include "Generated/Events/GameFlowSndState.hpp"
 #include "Generated/Events/ESimFrameBegin.hpp"
+#include "Generated/Events/EWorldUpdate.hpp"
+#include "Misc/Timer.hpp"
 #include "Sim/Sim.hpp"
 #include "UCOM/UCrc32.hpp"
 
@@ -248,6 +250,22 @@ TEST(SndGameState, SetsAndClearsEntries) {
     EXPECT_EQ(EventSys::Flush(0), 2);
     for (int i = 0; i < kNumGameFlowSndStates; ++i)
         EXPECT_EQ(GameFlowSndState[i], 0) << i;
+}
+
+// The frame's world update hands the simulated step to the world clock once.
+TEST(WorldUpdate, PreparesTheWorldTimestepOnce) {
+    EventTest::Start();
+    ResetWorldTime();
+    NeedToPrepareWorldTimestep = true;
+    EWorldUpdate::Create(0.25f);
+    EventSys::Flush(0);
+    EXPECT_EQ(WorldTimeElapsed, 0.25f);
+    EXPECT_FALSE(NeedToPrepareWorldTimestep);
+    EWorldUpdate::Create(0.5f); // already prepared this pass
+    EventSys::Flush(0);
+    EXPECT_EQ(WorldTimeElapsed, 0.25f);
+    AdvanceWorldTime();
+    ResetWorldTime();
 }
 
 } // namespace
