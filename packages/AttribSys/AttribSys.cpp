@@ -161,12 +161,7 @@ const Collection *RefSpec::GetCollection() const {
     const Class *cls = GetClass();
     if (!cls)
         return nullptr;
-    const Collection *c = cls->GetCollection(mCollectionKey);
-    if (c) {
-        const_cast<RefSpec *>(this)->mCollectionPtr.set(const_cast<Collection *>(c));
-        c->AddRef();
-    }
-    return c;
+    return Cache(cls->GetCollection(mCollectionKey));
 }
 
 const Collection *RefSpec::GetCollectionWithDefault() const {
@@ -175,7 +170,10 @@ const Collection *RefSpec::GetCollectionWithDefault() const {
     const Class *cls = GetClass();
     if (!cls)
         return nullptr;
-    const Collection *c = cls->GetCollectionWithDefault(mCollectionKey);
+    return Cache(cls->GetCollectionWithDefault(mCollectionKey));
+}
+
+const Collection *RefSpec::Cache(const Collection *c) const {
     if (c) {
         const_cast<RefSpec *>(this)->mCollectionPtr.set(const_cast<Collection *>(c));
         c->AddRef();

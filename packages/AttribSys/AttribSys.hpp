@@ -145,6 +145,10 @@ public:
     const Collection *GetCollection() const;
     const Collection *GetCollectionWithDefault() const;
     void Clean() const;
+
+private:
+    // Caches a found collection with a reference held on it.
+    const Collection *Cache(const Collection *c) const;
 };
 static_assert(sizeof(RefSpec) == 12);
 

@@ -25,5 +25,22 @@ template <class T> unsigned Search(unsigned count, const T *tree, uint32_t key) 
     return k;
 }
 
+namespace Detail {
+template <class T> void FillInOrder(unsigned k, unsigned count, const T *sorted, unsigned &next, T *tree) {
+    if (k >= count)
+        return;
+    FillInOrder(2 * k + 1, count, sorted, next, tree);
+    tree[k] = sorted[next++];
+    FillInOrder(2 * k + 2, count, sorted, next, tree);
+}
+} // namespace Detail
+
+// Lays count ascending entries out as the tree Search walks: an in-order
+// walk of the level-by-level tree visits them in order.
+template <class T> void Build(const T *sorted, unsigned count, T *tree) {
+    unsigned next = 0;
+    Detail::FillInOrder(0, count, sorted, next, tree);
+}
+
 } // namespace BTree
 } // namespace EventSys

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "eventsys/BTree.hpp"
 #include "eventsys/EventHash.hpp"
 
 namespace fs = std::filesystem;
@@ -202,24 +203,6 @@ void Check(const std::vector<EventClass> &events) {
         Error("property counts differ from 94/2/113/17");
     if (Hash("EFlasherGenericDebug") != 0x83CAFE03u || Hash("ECameraUpdate") != 0x5BEB7570u)
         Error("name hash gives wrong known answers");
-}
-
-// Breadth-first layout of a sorted set as a complete binary search tree.
-void Layout(const std::vector<uint32_t> &sorted, size_t k, size_t lo, size_t hi,
-            std::vector<uint32_t> &tree) {
-    if (k >= tree.size() || lo >= hi)
-        return;
-    size_t n = hi - lo, h = 0;
-    while ((size_t(2) << h) <= n)
-        ++h;
-    size_t left = 0;
-    if (h > 0) {
-        size_t half = size_t(1) << (h - 1);
-        left = (half - 1) + std::min(n - ((size_t(1) << h) - 1), half);
-    }
-    tree[k] = sorted[lo + left];
-    Layout(sorted, 2 * k + 1, lo, lo + left, tree);
-    Layout(sorted, 2 * k + 2, lo + left + 1, hi, tree);
 }
 
 std::string Hex(uint32_t v) {
@@ -450,7 +433,7 @@ void GenerateRegistry(const std::vector<EventClass> &events, const fs::path &out
     }
     std::sort(sorted.begin(), sorted.end());
     std::vector<uint32_t> tree(sorted.size());
-    Layout(sorted, 0, 0, sorted.size(), tree);
+    EventSys::BTree::Build(sorted.data(), static_cast<unsigned>(sorted.size()), tree.data());
     if (tree.size() >= 3 && (byId[tree[0]] != "EFlasherGenericDebug" || byId[tree[1]] != "ENISVisualLook" ||
                              byId[tree[2]] != "EPipFuzz"))
         Error("registry tree does not start EFlasherGenericDebug, ENISVisualLook, EPipFuzz");

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "eventsys/EventHash.hpp"
+#include "eventsys/BTree.hpp"
 
 namespace {
 
@@ -17,23 +18,6 @@ void AppendF(std::vector<uint8_t> &out, float v) {
     uint32_t u;
     std::memcpy(&u, &v, 4);
     Append32(out, u);
-}
-
-// Breadth-first layout of a sorted set as a complete binary search tree.
-void Layout(const std::vector<size_t> &sorted, size_t k, size_t lo, size_t hi, std::vector<size_t> &tree) {
-    if (k >= tree.size() || lo >= hi)
-        return;
-    size_t n = hi - lo, h = 0;
-    while ((size_t(2) << h) <= n)
-        ++h;
-    size_t left = 0;
-    if (h > 0) {
-        size_t half = size_t(1) << (h - 1);
-        left = (half - 1) + std::min(n - ((size_t(1) << h) - 1), half);
-    }
-    tree[k] = sorted[lo + left];
-    Layout(sorted, 2 * k + 1, lo, lo + left, tree);
-    Layout(sorted, 2 * k + 2, lo + left + 1, hi, tree);
 }
 
 enum Kind { kText, kList, kAction, kFilter, kState, kSystem };
@@ -243,7 +227,7 @@ std::vector<uint8_t> WriteStimulusFilter(const std::vector<FilterQuery> &queries
     std::sort(sorted.begin(), sorted.end(),
               [&](size_t a, size_t b) { return queries[a].input < queries[b].input; });
     std::vector<size_t> tree(queries.size());
-    Layout(sorted, 0, 0, sorted.size(), tree);
+    EventSys::BTree::Build(sorted.data(), static_cast<unsigned>(sorted.size()), tree.data());
     std::vector<uint8_t> b;
     Append32(b, static_cast<uint32_t>(queries.size()));
     uint32_t inputs = 0;
