@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "Sim/SimHandles.hpp"
+#include "Sim/common/SimHandles.hpp"
 #include "eventsys/EventHash.hpp"
 #include "UMath/UMath.hpp"
 

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "Sim/Sim.hpp"
+#include "Sim/common/Sim.hpp"
 
 namespace EventSys {
 namespace Query {

@@ -5,7 +5,7 @@
 #include <initializer_list>
 #include <vector>
 
-#include "Sim/Sim.hpp"
+#include "Sim/common/Sim.hpp"
 #include "UCOM/UCrc32.hpp"
 #include "eventsys/EventExpression.hpp"
 #include "eventsys/EventQuery.hpp"

@@ -38,11 +38,11 @@
 #include "Generated/Messages/MGamePlayMoment.hpp"
 #include "Generated/Messages/MNotifyEngineBlown.hpp"
 #include "Generated/Messages/MNotifyVehicleDestroyed.hpp"
-#include "Physics/PhysicsTypes.hpp"
+#include "Interfaces/Simables/IEngine.hpp"
 #include "QivXSound/QivXSound.hpp"
 #include "Render/VehicleFX.hpp"
 #include "Render/VehicleRenderConn.hpp"
-#include "Sim/SimEffect.hpp"
+#include "Sim/common/SimEffect.hpp"
 #include "World/WTrigger.hpp"
 #include "Support/MessageCatch.hpp"
 

@@ -29,7 +29,7 @@
 #include "Nokra/bMemory.hpp"
 #include "Nokra/bStringHash.hpp"
 #include "Render/ShaperLights.hpp"
-#include "Sim/SimEffect.hpp"
+#include "Sim/common/SimEffect.hpp"
 #include "World/WorldScenery.hpp"
 #include "Support/ArenaText.hpp"
 

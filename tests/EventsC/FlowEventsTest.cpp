@@ -26,7 +26,7 @@
 #include "Generated/Events/EReloadGame.hpp"
 #include "Generated/Events/ERestartRace.hpp"
 #include "Camera/CameraAI.hpp"
-#include "Interfaces/IGameState.hpp"
+#include "Interfaces/SimActivities/IGameState.hpp"
 #include "Generated/Events/EShowCrashFlow.hpp"
 #include "Generated/Events/EShowHubScreen.hpp"
 #include "Generated/Events/EShowMarketingScreen.hpp"

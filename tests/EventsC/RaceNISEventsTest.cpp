@@ -19,7 +19,7 @@
 #include "Nokra/bMemory.hpp"
 #include "Nokra/bStringHash.hpp"
 #include "QivXSound/QivXSound.hpp"
-#include "Sim/SimActivity.hpp"
+#include "Sim/common/SimActivity.hpp"
 #include "Support/ArenaText.hpp"
 
 namespace {

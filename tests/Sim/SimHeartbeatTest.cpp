@@ -13,7 +13,7 @@
 #include "Generated/Events/ESimFrameBegin.hpp"
 #include "Generated/Events/EWorldUpdate.hpp"
 #include "Misc/Timer.hpp"
-#include "Sim/Sim.hpp"
+#include "Sim/common/Sim.hpp"
 #include "UCOM/UCrc32.hpp"
 
 namespace {

@@ -243,13 +243,13 @@ void Generate(const EventClass &e, const fs::path &outDir) {
         if (f.kind == "Vector3" || f.kind == "Vector4" || f.kind == "Quaternion")
             includes.insert("UMath/UMath.hpp");
         else if (f.kind == "Frame")
-            includes.insert("Sim/SimFrame.hpp");
+            includes.insert("Sim/common/SimFrame.hpp");
         else if (f.kind == "CollisionInfo")
-            includes.insert("Sim/SimCollision.hpp");
+            includes.insert("Sim/common/SimCollision.hpp");
         else if (f.kind == "DynamicData" || f.kind == "HENGINE")
             includes.insert("eventsys/EventData.hpp");
         else if (f.kind == "HSIMABLE" || f.kind == "HMODEL")
-            includes.insert("Sim/SimHandles.hpp");
+            includes.insert("Sim/common/SimHandles.hpp");
         else if (f.kind.rfind("ptr:", 0) == 0 && f.kind != "ptr:void")
             forwards.insert(f.kind.substr(4));
     }

@@ -35,7 +35,7 @@ const FieldType *LookupType(const std::string &name) {
         {"unsigned", {"unsigned int", "unsigned int", 4, 4, 0xAFEE4972, nullptr, false}},
         {"float", {"float", "float", 4, 4, 0x8D53823C, nullptr, false}},
         {"bool", {"uint32_t", "bool", 4, 4, 0x199F65EF, nullptr, true}},
-        {"HSIMABLE", {"HSIMABLE", "HSIMABLE", 4, 4, 0xCC99EF72, "Sim/SimHandles.hpp", false}},
+        {"HSIMABLE", {"HSIMABLE", "HSIMABLE", 4, 4, 0xCC99EF72, "Sim/common/SimHandles.hpp", false}},
         {"Key", {"uint32_t", "uint32_t", 4, 4, 0x6CE5937C, nullptr, false}},
         {"WUID", {"uint32_t", "uint32_t", 4, 4, 0, nullptr, false}},
         {"Vector4", {"UMath::Vector4", "const UMath::Vector4 &", 16, 16, 0, "UMath/UMath.hpp", false}},

@@ -1,6 +1,6 @@
 #include "Animation/NISProps.hpp"
 
-#include "Interfaces/Simables/IModel.hpp"
+#include "Interfaces/SimModels/IModel.hpp"
 #include "Interfaces/Simables/ISimable.hpp"
 
 void NIS_NukeSmackablesWithinRange(const UMath::Vector3 &point, float radius) {

@@ -1,7 +1,7 @@
 #pragma once
 // Camera direction of the player views.
 
-#include "Sim/SimHandles.hpp"
+#include "Sim/common/SimHandles.hpp"
 
 class ISimable;
 class IPlayer;

@@ -1,7 +1,7 @@
 #pragma once
 // Rumble reports from the local player's car, mixed by the pad device.
 
-#include "Sim/SimCollision.hpp"
+#include "Sim/common/SimCollision.hpp"
 #include "UCOM/UCOM.hpp"
 #include "UMath/UVector3.hpp"
 

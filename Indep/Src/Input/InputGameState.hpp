@@ -4,7 +4,7 @@
 // game installs its answers; without them input behaves as in the front
 // end with nothing racing.
 
-#include "Sim/SimHandles.hpp"
+#include "Sim/common/SimHandles.hpp"
 #include "UMath/UMath.hpp"
 
 namespace Attrib::Gen {

@@ -21,7 +21,7 @@
 #include "PSX2Platform.hpp"
 #include "QivXSound/DARUMgr.hpp"
 #include "QivXSound/QivXSound.hpp"
-#include "Sim/Sim.hpp"
+#include "Sim/common/Sim.hpp"
 #include "UCOM/UCrc32.hpp"
 #include "World/RaceStarter.hpp"
 #include "World/TrackInfo.hpp"

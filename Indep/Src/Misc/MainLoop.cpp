@@ -20,7 +20,7 @@
 #include "PSX2Platform.hpp"
 #include "QivXSound/QivXSound.hpp"
 #include "Render/eDisplay.hpp"
-#include "Sim/Sim.hpp"
+#include "Sim/common/Sim.hpp"
 #include "World/TrackStreamer.hpp"
 #include "eventsys/EventSys.hpp"
 #include "ovurcore/system/SyncTask.hpp"

@@ -7,7 +7,7 @@
 #include "Nokra/bPrintf.hpp"
 #include "Nokra/bTicker.hpp"
 #include "PSX2Platform.hpp"
-#include "Sim/Sim.hpp"
+#include "Sim/common/Sim.hpp"
 
 float RealTimeElapsed = 2.0f / 30.0f;
 int RealTimeElapsedQuantized = 0;

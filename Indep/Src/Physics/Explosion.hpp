@@ -1,8 +1,8 @@
 #pragma once
 // Parameter blocks of the explosion and breakable-prop objects.
 
-#include "Sim/SimHandles.hpp"
-#include "Sim/SimParam.hpp"
+#include "Sim/common/SimHandles.hpp"
+#include "Sim/common/SimParam.hpp"
 #include "UMath/UMath.hpp"
 
 class IModel;

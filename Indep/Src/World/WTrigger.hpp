@@ -7,7 +7,7 @@
 #include <cstdint>
 
 #include "Nokra/bPtr32.hpp"
-#include "Sim/SimHandles.hpp"
+#include "Sim/common/SimHandles.hpp"
 #include "UMath/UMath.hpp"
 
 namespace EventSys {

@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "Sim/SimPacket.hpp"
+#include "Sim/common/SimPacket.hpp"
 #include "UMath/UMath.hpp"
 
 namespace WorldConn {

@@ -2,7 +2,7 @@
 
 #include "Frontend/Localization/LocalizedStrings.hpp"
 #include "Generated/Events/EFlasherGeneric.hpp"
-#include "Interfaces/IPlayer.hpp"
+#include "Interfaces/SimEntities/IPlayer.hpp"
 
 bool FEngHud::sShouldCreateHUD = true;
 bool FEngHud::mIsPreStaging = false;

@@ -5,7 +5,7 @@
 #include <cstdint>
 
 #include "Interfaces/Simables/ISimable.hpp"
-#include "Sim/SimCollision.hpp"
+#include "Sim/common/SimCollision.hpp"
 
 class ICause : public UCOM::IUnknown, public UTL::Instanceable<HCAUSE, ICause, 4> {
 public:

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "Sim/SimHandles.hpp"
+#include "Sim/common/SimHandles.hpp"
 #include "UCOM/UCOM.hpp"
 #include "UMath/UMath.hpp"
 #include "UTL/UTLInstanceable.hpp"

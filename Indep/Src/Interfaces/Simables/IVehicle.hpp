@@ -1,9 +1,10 @@
 #pragma once
-// The vehicle interfaces: the car itself, its chassis, its engine and its
-// reset behaviour. Every vehicle is listed in the vehicle lists.
+// The vehicle interfaces: the car itself, its chassis and its reset
+// behaviour. Every vehicle is listed in the vehicle lists.
 
 #include <cstdint>
 
+#include "Interfaces/Simables/IEngine.hpp"
 #include "UCOM/UCOM.hpp"
 #include "UCOM/UCrc32.hpp"
 #include "UMath/UMath.hpp"
@@ -72,17 +73,6 @@ public:
     virtual void MatchSpeed(float speed) = 0;
     // World position of a wheel: 0 front left, 1 front right, 2 and 3 rear.
     virtual const UMath::Vector3 &GetWheelPos(unsigned int index) const = 0;
-};
-
-class IEngine : public UCOM::IUnknown {
-public:
-    UCOM_DECLARE_INTERFACE(IEngine)
-
-    explicit IEngine(UCOM::Object *owner) : UCOM::IUnknown(owner, _IID) {}
-
-    virtual void MatchSpeed(float speed) = 0;
-    virtual bool HasNOS() const = 0;
-    virtual float GetNOSCapacity() const = 0;
 };
 
 class IResetable : public UCOM::IUnknown {

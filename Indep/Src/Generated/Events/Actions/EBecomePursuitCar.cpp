@@ -1,6 +1,6 @@
 #include "Generated/Events/EBecomePursuitCar.hpp"
 
-#include "Interfaces/IPlayer.hpp"
+#include "Interfaces/SimEntities/IPlayer.hpp"
 #include "Interfaces/Simables/IAI.hpp"
 #include "Interfaces/Simables/ISimable.hpp"
 

@@ -1,7 +1,7 @@
 #include "Generated/Events/ECameraPhotoFinish.hpp"
 
 #include "Gameplay/GRaceStatus.hpp"
-#include "Interfaces/IPlayer.hpp"
+#include "Interfaces/SimEntities/IPlayer.hpp"
 #include "QivXSound/QivXSound.hpp"
 #include "QivXSound/SndControlState.hpp"
 #include "Render/VisualTreatment.hpp"

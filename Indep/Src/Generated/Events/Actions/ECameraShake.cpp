@@ -1,7 +1,7 @@
 #include "Generated/Events/ECameraShake.hpp"
 
 #include "Camera/CameraShake.hpp"
-#include "Interfaces/IPlayer.hpp"
+#include "Interfaces/SimEntities/IPlayer.hpp"
 
 void ECameraShake::OnProcess() {
     // Split screen does not shake.

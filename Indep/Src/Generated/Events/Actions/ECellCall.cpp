@@ -2,7 +2,7 @@
 
 #include "Frontend/Localization/Localize.hpp"
 #include "Generated/Events/EShowSMS.hpp"
-#include "Interfaces/IPlayer.hpp"
+#include "Interfaces/SimEntities/IPlayer.hpp"
 
 void ECellCall::OnProcess() {
     // Phone calls are spoken only in some languages; elsewhere they arrive as text.

@@ -2,7 +2,7 @@
 
 #include "Camera/CameraAI.hpp"
 #include "Camera/ICEManager.hpp"
-#include "Interfaces/IPlayer.hpp"
+#include "Interfaces/SimEntities/IPlayer.hpp"
 #include "Render/View.hpp"
 
 void ECinematicMoment::OnProcess() {

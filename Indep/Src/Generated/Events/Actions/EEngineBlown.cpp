@@ -3,7 +3,7 @@
 #include "Frontend/HUD/FEngHud.hpp"
 #include "Gameplay/GRaceStatus.hpp"
 #include "Generated/Messages/MNotifyEngineBlown.hpp"
-#include "Interfaces/IPlayer.hpp"
+#include "Interfaces/SimEntities/IPlayer.hpp"
 #include "Interfaces/Simables/IInput.hpp"
 #include "Interfaces/Simables/ISimable.hpp"
 

@@ -6,7 +6,7 @@
 #include "Frontend/HUD/FEngHud.hpp"
 #include "Frontend/Localization/LocalizedStrings.hpp"
 #include "Generated/Events/EFlasherGeneric.hpp"
-#include "Interfaces/IPlayer.hpp"
+#include "Interfaces/SimEntities/IPlayer.hpp"
 #include "Navigation/GPS.hpp"
 #include "Nokra/bStringHash.hpp"
 

@@ -1,7 +1,7 @@
 #include "Generated/Events/EEnterEngagableTrigger.hpp"
 
 #include "Interfaces/IHud.hpp"
-#include "Interfaces/IPlayer.hpp"
+#include "Interfaces/SimEntities/IPlayer.hpp"
 
 void EEnterEngagableTrigger::OnProcess() {
     IPlayer *player = FirstLocalPlayer();

@@ -1,7 +1,7 @@
 #include "Generated/Events/EExitEngagableTrigger.hpp"
 
 #include "Interfaces/IHud.hpp"
-#include "Interfaces/IPlayer.hpp"
+#include "Interfaces/SimEntities/IPlayer.hpp"
 
 void EExitEngagableTrigger::OnProcess() {
     IPlayer *player = FirstLocalPlayer();

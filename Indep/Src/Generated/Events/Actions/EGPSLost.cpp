@@ -1,7 +1,7 @@
 #include "Generated/Events/EGPSLost.hpp"
 
 #include "Generated/Events/EFlasherGeneric.hpp"
-#include "Interfaces/IPlayer.hpp"
+#include "Interfaces/SimEntities/IPlayer.hpp"
 
 void EGPSLost::OnProcess() {
     IPlayer *player = FirstLocalPlayer();

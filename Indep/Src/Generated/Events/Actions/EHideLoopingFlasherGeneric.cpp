@@ -1,7 +1,7 @@
 #include "Generated/Events/EHideLoopingFlasherGeneric.hpp"
 
 #include "Interfaces/IHud.hpp"
-#include "Interfaces/IPlayer.hpp"
+#include "Interfaces/SimEntities/IPlayer.hpp"
 
 void EHideLoopingFlasherGeneric::OnConstruct() {
     for (IPlayer *player : IPlayer::GetList(PLAYER_LOCAL)) {

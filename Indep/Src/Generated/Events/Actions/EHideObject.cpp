@@ -1,6 +1,6 @@
 #include "Generated/Events/EHideObject.hpp"
 
-#include "Interfaces/Simables/IModel.hpp"
+#include "Interfaces/SimModels/IModel.hpp"
 
 void EHideObject::OnProcess() {
     if (IModel *model = FindModel(fhModel))

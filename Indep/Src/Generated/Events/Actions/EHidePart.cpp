@@ -1,6 +1,6 @@
 #include "Generated/Events/EHidePart.hpp"
 
-#include "Interfaces/Simables/IModel.hpp"
+#include "Interfaces/SimModels/IModel.hpp"
 
 void EHidePart::OnProcess() {
     if (IModel *model = FindModel(fhModel))

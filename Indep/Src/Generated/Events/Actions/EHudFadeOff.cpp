@@ -1,7 +1,7 @@
 #include "Generated/Events/EHudFadeOff.hpp"
 
 #include "Interfaces/IHud.hpp"
-#include "Interfaces/IPlayer.hpp"
+#include "Interfaces/SimEntities/IPlayer.hpp"
 
 void EHudFadeOff::OnProcess() {
     for (IPlayer *player : IPlayer::GetList(PLAYER_LOCAL))

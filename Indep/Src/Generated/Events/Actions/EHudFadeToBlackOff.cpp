@@ -1,7 +1,7 @@
 #include "Generated/Events/EHudFadeToBlackOff.hpp"
 
 #include "Interfaces/IHud.hpp"
-#include "Interfaces/IPlayer.hpp"
+#include "Interfaces/SimEntities/IPlayer.hpp"
 
 void EHudFadeToBlackOff::OnProcess() {
     IPlayer *player = FirstLocalPlayer();

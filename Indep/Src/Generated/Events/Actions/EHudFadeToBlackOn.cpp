@@ -1,7 +1,7 @@
 #include "Generated/Events/EHudFadeToBlackOn.hpp"
 
 #include "Interfaces/IHud.hpp"
-#include "Interfaces/IPlayer.hpp"
+#include "Interfaces/SimEntities/IPlayer.hpp"
 
 void EHudFadeToBlackOn::OnProcess() {
     IPlayer *player = FirstLocalPlayer();

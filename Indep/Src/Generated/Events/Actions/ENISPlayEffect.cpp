@@ -5,7 +5,7 @@
 #include "AttribSys/AttribSys.hpp"
 #include "Nokra/bMatrix.hpp"
 #include "Render/eMath.hpp"
-#include "Sim/SimEffect.hpp"
+#include "Sim/common/SimEffect.hpp"
 
 void ENISPlayEffect::OnProcess() {
     if (!fEffect)

@@ -3,7 +3,7 @@
 #include "Frontend/HUD/FEngHud.hpp"
 #include "Frontend/Localization/LocalizedStrings.hpp"
 #include "Generated/Events/EFlasherGeneric.hpp"
-#include "Interfaces/IPlayer.hpp"
+#include "Interfaces/SimEntities/IPlayer.hpp"
 #include "Interfaces/Simables/ISimable.hpp"
 #include "Render/VehicleRenderConn.hpp"
 

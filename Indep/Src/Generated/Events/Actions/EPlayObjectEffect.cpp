@@ -2,7 +2,7 @@
 
 #include "AttribSys/AttribSys.hpp"
 #include "Generated/Events/Actions/WorldFrame.hpp"
-#include "Sim/SimEffect.hpp"
+#include "Sim/common/SimEffect.hpp"
 
 using namespace EventActions;
 

@@ -8,7 +8,7 @@
 #include "Gameplay/GManagerBase.hpp"
 #include "Gameplay/GRaceStatus.hpp"
 #include "Generated/Events/Actions/RaceNIS.hpp"
-#include "Interfaces/IPlayer.hpp"
+#include "Interfaces/SimEntities/IPlayer.hpp"
 #include "QivXSound/QivXSound.hpp"
 #include "Render/View.hpp"
 

@@ -1,7 +1,7 @@
 #include "Generated/Events/EPlayerShift.hpp"
 
 #include "Interfaces/Simables/ISimable.hpp"
-#include "Physics/PhysicsTypes.hpp"
+#include "Interfaces/Simables/IEngine.hpp"
 #include "Render/VehicleRenderConn.hpp"
 
 void EPlayerShift::OnProcess() {

@@ -1,7 +1,7 @@
 #include "Generated/Events/EProcessAreaStimulus.hpp"
 
 #include "Generated/Events/EProcessStimulus.hpp"
-#include "Interfaces/Simables/IModel.hpp"
+#include "Interfaces/SimModels/IModel.hpp"
 #include "eventsys/EventSequencer.hpp"
 
 void EProcessAreaStimulus::OnProcess() {
@@ -18,6 +18,7 @@ void EProcessAreaStimulus::OnProcess() {
         float dy = transform.v3.y - fPosition.y;
         float dz = transform.v3.z - fPosition.z;
         if (dx * dx + dy * dy + dz * dz < radiusSquared)
-            EProcessStimulus::Create(fSystemName, fStimulus, fQueueMode, engine->GetHandle(), EventSys::Hash32());
+            EProcessStimulus::Create(fSystemName, fStimulus, fQueueMode, engine->GetHandle(),
+                                     EventSys::Hash32());
     }
 }

@@ -1,6 +1,6 @@
 #include "Generated/Events/EProcessStimulus.hpp"
 
-#include "Sim/Sim.hpp"
+#include "Sim/common/Sim.hpp"
 #include "eventsys/EventSequencer.hpp"
 
 void EProcessStimulus::OnProcess() {

@@ -1,7 +1,7 @@
 #include "Generated/Events/EPulseWingmanMeter.hpp"
 
 #include "Interfaces/IHud.hpp"
-#include "Interfaces/IPlayer.hpp"
+#include "Interfaces/SimEntities/IPlayer.hpp"
 
 void EPulseWingmanMeter::OnConstruct() {
     for (IPlayer *player : IPlayer::GetList(PLAYER_LOCAL)) {

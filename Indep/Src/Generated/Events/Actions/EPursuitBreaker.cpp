@@ -1,7 +1,7 @@
 #include "Generated/Events/EPursuitBreaker.hpp"
 
 #include "Interfaces/IHud.hpp"
-#include "Interfaces/IPlayer.hpp"
+#include "Interfaces/SimEntities/IPlayer.hpp"
 #include "Interfaces/Simables/IRigidBody.hpp"
 #include "Interfaces/Simables/ISimable.hpp"
 #include "QivXSound/QivXSound.hpp"

@@ -5,7 +5,7 @@
 #include "Frontend/FEng/cFEng.hpp"
 #include "Gameplay/GManagerBase.hpp"
 #include "Interfaces/IHud.hpp"
-#include "Interfaces/IPlayer.hpp"
+#include "Interfaces/SimEntities/IPlayer.hpp"
 #include "Misc/MainLoop.hpp"
 #include "QivXSound/SndControlState.hpp"
 

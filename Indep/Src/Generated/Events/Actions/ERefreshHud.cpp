@@ -2,7 +2,7 @@
 
 #include "Frontend/HUD/FEngHud.hpp"
 #include "Interfaces/IHud.hpp"
-#include "Interfaces/IPlayer.hpp"
+#include "Interfaces/SimEntities/IPlayer.hpp"
 
 void ERefreshHud::OnProcess() {
     FEngHud::sShouldCreateHUD = true;

@@ -1,6 +1,6 @@
 #include "Generated/Events/EReloadHud.hpp"
 
-#include "Interfaces/IPlayer.hpp"
+#include "Interfaces/SimEntities/IPlayer.hpp"
 
 void EReloadHud::OnProcess() {
     for (IPlayer *player : IPlayer::GetList(PLAYER_LOCAL))

@@ -5,7 +5,7 @@
 #include "Frontend/Localization/LocalizedStrings.hpp"
 #include "Gameplay/GameplayServices.hpp"
 #include "Generated/Events/EFlasherGeneric.hpp"
-#include "Interfaces/IPlayer.hpp"
+#include "Interfaces/SimEntities/IPlayer.hpp"
 #include "Nokra/bStringHash.hpp"
 
 void EReportMilestoneAtStake::OnProcess() {

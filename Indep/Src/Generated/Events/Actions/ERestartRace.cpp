@@ -9,7 +9,7 @@
 #include "Generated/Events/ELoadingScreenOn.hpp"
 #include "Generated/Events/EReloadHud.hpp"
 #include "Generated/Messages/MRestartRace.hpp"
-#include "Interfaces/IGameState.hpp"
+#include "Interfaces/SimActivities/IGameState.hpp"
 #include "Misc/LoadingMonitor.hpp"
 #include "Render/EmitterSystem.hpp"
 #include "Render/VisualTreatment.hpp"

@@ -3,7 +3,7 @@
 #include "Frontend/FEManager.hpp"
 #include "Generated/Events/EWorldMapOnInTrigger.hpp"
 #include "Interfaces/IHud.hpp"
-#include "Interfaces/IPlayer.hpp"
+#include "Interfaces/SimEntities/IPlayer.hpp"
 
 void ESelectEngagableTrigger::OnProcess() {
     IPlayer *player = FirstLocalPlayer();

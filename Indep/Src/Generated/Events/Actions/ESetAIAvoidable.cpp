@@ -1,7 +1,7 @@
 #include "Generated/Events/ESetAIAvoidable.hpp"
 
 #include "Interfaces/Simables/IAI.hpp"
-#include "Interfaces/Simables/IModel.hpp"
+#include "Interfaces/SimModels/IModel.hpp"
 #include "Interfaces/Simables/ISimable.hpp"
 
 void ESetAIAvoidable::OnProcess() {

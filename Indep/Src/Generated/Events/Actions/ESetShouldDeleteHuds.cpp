@@ -1,6 +1,6 @@
 #include "Generated/Events/ESetShouldDeleteHuds.hpp"
 
-#include "Interfaces/IPlayer.hpp"
+#include "Interfaces/SimEntities/IPlayer.hpp"
 
 void ESetShouldDeleteHuds::OnConstruct() {
     for (IPlayer *player : IPlayer::GetList(PLAYER_LOCAL)) {

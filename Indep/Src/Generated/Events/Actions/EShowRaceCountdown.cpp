@@ -2,7 +2,7 @@
 
 #include "Generated/Events/ELoadingScreenOff.hpp"
 #include "Interfaces/IHud.hpp"
-#include "Interfaces/IPlayer.hpp"
+#include "Interfaces/SimEntities/IPlayer.hpp"
 #include "Misc/LoadingMonitor.hpp"
 
 void EShowRaceCountdown::OnProcess() {

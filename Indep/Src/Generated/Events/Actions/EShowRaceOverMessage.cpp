@@ -3,8 +3,8 @@
 #include "Camera/CameraAI.hpp"
 #include "Gameplay/GRaceStatus.hpp"
 #include "Interfaces/IHud.hpp"
-#include "Interfaces/IPlayer.hpp"
-#include "Sim/Sim.hpp"
+#include "Interfaces/SimEntities/IPlayer.hpp"
+#include "Sim/common/Sim.hpp"
 
 void EShowRaceOverMessage::OnProcess() {
     if (!Sim::Exists() || !fPlayer)

@@ -1,7 +1,7 @@
 #include "Generated/Events/EShowTimeExtension.hpp"
 
 #include "Interfaces/IHud.hpp"
-#include "Interfaces/IPlayer.hpp"
+#include "Interfaces/SimEntities/IPlayer.hpp"
 
 void EShowTimeExtension::OnProcess() {
     IHud *hud = fPlayer ? fPlayer->GetHud() : nullptr;

@@ -1,7 +1,7 @@
 #include "Generated/Events/ESimFrameBegin.hpp"
 
 #include "Generated/Events/EAnimUpdate.hpp"
-#include "Sim/Sim.hpp"
+#include "Sim/common/Sim.hpp"
 
 void ESimFrameBegin::OnProcess() {
     // The first frame has no previous frame to animate.

@@ -5,7 +5,7 @@
 #include "Generated/Events/ERenderUpdate.hpp"
 #include "Generated/Events/ESoundUpdate.hpp"
 #include "Generated/Events/EWorldUpdate.hpp"
-#include "Sim/Sim.hpp"
+#include "Sim/common/Sim.hpp"
 
 void ESimFrameEnd::OnProcess() {
     if (!Sim::Exists())

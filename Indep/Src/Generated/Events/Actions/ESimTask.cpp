@@ -1,6 +1,6 @@
 #include "Generated/Events/ESimTask.hpp"
 
-#include "Sim/Sim.hpp"
+#include "Sim/common/Sim.hpp"
 
 void ESimTask::OnProcess() {
     if (Sim::Exists() && Sim::GetState() == Sim::STATE_ACTIVE)

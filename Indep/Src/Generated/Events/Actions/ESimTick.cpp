@@ -1,7 +1,7 @@
 #include "Generated/Events/ESimTick.hpp"
 
 #include "Generated/Events/ESimFrameEnd.hpp"
-#include "Sim/Sim.hpp"
+#include "Sim/common/Sim.hpp"
 
 void ESimTick::OnProcess() {
     if (!Sim::Exists()) {

@@ -2,7 +2,7 @@
 
 #include "Generated/Events/Actions/WorldFrame.hpp"
 #include "Interfaces/Simables/IRigidBody.hpp"
-#include "Interfaces/Simables/ISceneryModel.hpp"
+#include "Interfaces/SimModels/ISceneryModel.hpp"
 #include "Interfaces/Simables/ISimable.hpp"
 #include "Nokra/bStringHash.hpp"
 #include "Physics/Explosion.hpp"

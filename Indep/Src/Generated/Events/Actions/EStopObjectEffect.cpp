@@ -1,6 +1,6 @@
 #include "Generated/Events/EStopObjectEffect.hpp"
 
-#include "Interfaces/Simables/IModel.hpp"
+#include "Interfaces/SimModels/IModel.hpp"
 
 void EStopObjectEffect::OnProcess() {
     if (fID.Value == 0)

@@ -1,6 +1,6 @@
 #include "Generated/Events/EStopObjectEffects.hpp"
 
-#include "Interfaces/Simables/IModel.hpp"
+#include "Interfaces/SimModels/IModel.hpp"
 
 void EStopObjectEffects::OnProcess() {
     if (IModel *model = FindModel(fhModel))

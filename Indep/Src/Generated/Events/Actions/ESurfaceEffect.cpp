@@ -2,7 +2,7 @@
 
 #include "AttribSys/AttribSys.hpp"
 #include "Generated/Messages/MNotifySurfaceFX.hpp"
-#include "Physics/SimSurface.hpp"
+#include "Sim/common/SimSurface.hpp"
 
 void ESurfaceEffect::OnProcess() {
     const Attrib::Collection *surface = SimSurface::Lookup(UCrc32(fTypeName));

@@ -4,7 +4,7 @@
 #include "Interfaces/Simables/IRigidBody.hpp"
 #include "Interfaces/Simables/ISimable.hpp"
 #include "Interfaces/Simables/IVehicle.hpp"
-#include "Sim/SimEffect.hpp"
+#include "Sim/common/SimEffect.hpp"
 
 namespace {
 // The vehicle attribute that names the blow-out effect.

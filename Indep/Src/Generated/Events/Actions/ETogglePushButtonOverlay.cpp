@@ -6,7 +6,7 @@
 #include "Frontend/FEManager.hpp"
 #include "Generated/Events/EFlasherGeneric.hpp"
 #include "Generated/Events/EHideLoopingFlasherGeneric.hpp"
-#include "Interfaces/IPlayer.hpp"
+#include "Interfaces/SimEntities/IPlayer.hpp"
 #include "Nokra/bStringHash.hpp"
 
 void ETogglePushButtonOverlay::OnProcess() {

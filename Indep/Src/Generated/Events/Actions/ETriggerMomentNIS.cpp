@@ -1,9 +1,9 @@
 #include "Generated/Events/ETriggerMomentNIS.hpp"
 
 #include "Gameplay/GRaceStatus.hpp"
-#include "Interfaces/IPlayer.hpp"
+#include "Interfaces/SimEntities/IPlayer.hpp"
 #include "Interfaces/Simables/ICause.hpp"
-#include "Interfaces/Simables/IModel.hpp"
+#include "Interfaces/SimModels/IModel.hpp"
 
 void ETriggerMomentNIS::OnProcess() {
     // One user only: the number of local players.

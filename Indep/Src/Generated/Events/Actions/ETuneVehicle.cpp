@@ -1,6 +1,6 @@
 #include "Generated/Events/ETuneVehicle.hpp"
 
-#include "Interfaces/IPlayer.hpp"
+#include "Interfaces/SimEntities/IPlayer.hpp"
 #include "Interfaces/Simables/ISimable.hpp"
 #include "Interfaces/Simables/IVehicle.hpp"
 

@@ -1,7 +1,7 @@
 #include "Generated/Events/ETurnIndicatorOn.hpp"
 
 #include "Interfaces/IHud.hpp"
-#include "Interfaces/IPlayer.hpp"
+#include "Interfaces/SimEntities/IPlayer.hpp"
 
 void ETurnIndicatorOn::OnProcess() {
     for (IPlayer *player : IPlayer::GetList(PLAYER_LOCAL)) {

@@ -2,7 +2,7 @@
 
 #include "Gameplay/GRaceStatus.hpp"
 #include "Generated/Messages/MNotifyVehicleDestroyed.hpp"
-#include "Interfaces/IPlayer.hpp"
+#include "Interfaces/SimEntities/IPlayer.hpp"
 #include "Interfaces/Simables/IInput.hpp"
 #include "Interfaces/Simables/ISimable.hpp"
 

@@ -1,6 +1,6 @@
 #include "Generated/Events/EVehicleReset.hpp"
 
-#include "Interfaces/IPlayer.hpp"
+#include "Interfaces/SimEntities/IPlayer.hpp"
 #include "Interfaces/Simables/ISimable.hpp"
 
 void EVehicleReset::OnProcess() {

@@ -1,7 +1,7 @@
 #include "Generated/Events/EWakeObject.hpp"
 
-#include "Interfaces/Simables/IModel.hpp"
-#include "Interfaces/Simables/ISceneryModel.hpp"
+#include "Interfaces/SimModels/IModel.hpp"
+#include "Interfaces/SimModels/ISceneryModel.hpp"
 #include "Interfaces/Simables/ISimable.hpp"
 #include "Interfaces/Simables/IVehicle.hpp"
 

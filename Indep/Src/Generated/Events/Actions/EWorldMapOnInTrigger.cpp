@@ -2,7 +2,7 @@
 
 #include "Frontend/DAL/DALManager.hpp"
 #include "Interfaces/IHud.hpp"
-#include "Interfaces/IPlayer.hpp"
+#include "Interfaces/SimEntities/IPlayer.hpp"
 
 void EWorldMapOnInTrigger::OnConstruct() {
     int type = 0;

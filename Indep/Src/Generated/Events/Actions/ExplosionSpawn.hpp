@@ -3,7 +3,7 @@
 
 #include "Interfaces/Simables/ISimable.hpp"
 #include "Physics/Explosion.hpp"
-#include "Sim/Sim.hpp"
+#include "Sim/common/Sim.hpp"
 #include "Nokra/bStringHash.hpp"
 #include "UCOM/UCOMFactory.hpp"
 

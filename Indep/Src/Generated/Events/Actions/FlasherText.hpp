@@ -3,7 +3,7 @@
 
 #include "Frontend/Localization/LocalizedStrings.hpp"
 #include "Interfaces/IHud.hpp"
-#include "Interfaces/IPlayer.hpp"
+#include "Interfaces/SimEntities/IPlayer.hpp"
 #include "Nokra/bStringHash.hpp"
 
 namespace EventActions {

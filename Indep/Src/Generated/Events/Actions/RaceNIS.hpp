@@ -9,7 +9,7 @@
 #include "Interfaces/Simables/ISimable.hpp"
 #include "Interfaces/Simables/IVehicle.hpp"
 #include "Nokra/bStringHash.hpp"
-#include "Sim/SimActivity.hpp"
+#include "Sim/common/SimActivity.hpp"
 
 namespace EventActions {
 

@@ -2,7 +2,7 @@
 // The racers of the running race that local players drive.
 
 #include "Gameplay/GRaceStatus.hpp"
-#include "Interfaces/IPlayer.hpp"
+#include "Interfaces/SimEntities/IPlayer.hpp"
 #include "Interfaces/Simables/ISimable.hpp"
 
 namespace EventActions {

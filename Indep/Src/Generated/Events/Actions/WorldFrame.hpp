@@ -2,7 +2,7 @@
 // Placing things at a model or at a named part of it (row-vector
 // matrices: p' = p * M, translation in row 3).
 
-#include "Interfaces/Simables/IModel.hpp"
+#include "Interfaces/SimModels/IModel.hpp"
 #include "Physics/CollisionGeometry.hpp"
 #include "UMath/UMath.hpp"
 

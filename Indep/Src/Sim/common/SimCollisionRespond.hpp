@@ -2,7 +2,7 @@
 // Collision listeners: objects that want to hear about the collisions of a
 // simulated object register for its handle.
 
-#include "Sim/SimCollision.hpp"
+#include "Sim/common/SimCollision.hpp"
 #include "UTL/UTLListable.hpp"
 
 namespace Sim {

@@ -1,4 +1,4 @@
-#include "Sim/Sim.hpp"
+#include "Sim/common/Sim.hpp"
 
 #include <chrono>
 #include <cstring>

@@ -1,4 +1,4 @@
-#include "Physics/SimSurface.hpp"
+#include "Sim/common/SimSurface.hpp"
 
 const Attrib::Collection *SimSurface::Lookup(const UCrc32 &name) {
     return Attrib::FindCollectionWithDefault(kClassKey, name.GetValue());

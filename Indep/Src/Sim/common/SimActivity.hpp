@@ -1,7 +1,7 @@
 #pragma once
 // Simulation activities, made by name through their factory.
 
-#include "Sim/SimParam.hpp"
+#include "Sim/common/SimParam.hpp"
 #include "UCOM/UCOM.hpp"
 #include "UCOM/UCOMFactory.hpp"
 

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "Sim/SimHandles.hpp"
+#include "Sim/common/SimHandles.hpp"
 #include "UCOM/UCOM.hpp"
 #include "UCOM/UCrc32.hpp"
 #include "UMath/UMath.hpp"

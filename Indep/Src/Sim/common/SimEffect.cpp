@@ -1,4 +1,4 @@
-#include "Sim/SimEffect.hpp"
+#include "Sim/common/SimEffect.hpp"
 
 namespace Sim {
 

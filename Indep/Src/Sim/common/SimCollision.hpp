@@ -4,7 +4,7 @@
 #include <cstdint>
 
 #include "UMath/UMath.hpp"
-#include "Sim/SimHandles.hpp"
+#include "Sim/common/SimHandles.hpp"
 
 namespace Sim {
 namespace Collision {

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "Sim/SimFrame.hpp"
+#include "Sim/common/SimFrame.hpp"
 
 class UCrc32;
 

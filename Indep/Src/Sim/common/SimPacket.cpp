@@ -1,4 +1,4 @@
-#include "Sim/SimPacket.hpp"
+#include "Sim/common/SimPacket.hpp"
 
 namespace Sim {
 

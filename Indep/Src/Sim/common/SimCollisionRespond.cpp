@@ -1,4 +1,4 @@
-#include "Sim/SimCollisionRespond.hpp"
+#include "Sim/common/SimCollisionRespond.hpp"
 
 #include <cstddef>
 
