@@ -43,7 +43,7 @@
 #include "Render/VehicleFX.hpp"
 #include "Render/VehicleRenderConn.hpp"
 #include "Sim/common/SimEffect.hpp"
-#include "World/WTrigger.hpp"
+#include "World/common/WTrigger.hpp"
 #include "Support/MessageCatch.hpp"
 
 namespace {

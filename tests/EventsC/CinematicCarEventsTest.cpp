@@ -29,7 +29,7 @@
 #include "Generated/Messages/MCommandRacerStart.hpp"
 #include "Interfaces/Simables/INISCar.hpp"
 #include "Nokra/bMemory.hpp"
-#include "Physics/ChassisSpline.hpp"
+#include "Physics/behaviors/ChassisSpline.hpp"
 #include "Render/CarSlotID.hpp"
 #include "Render/VehicleRenderConn.hpp"
 #include "World/WorldModel.hpp"

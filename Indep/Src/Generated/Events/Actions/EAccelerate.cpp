@@ -2,7 +2,7 @@
 
 #include "Interfaces/Simables/IRigidBody.hpp"
 #include "Interfaces/Simables/ISimable.hpp"
-#include "World/WTrigger.hpp"
+#include "World/common/WTrigger.hpp"
 
 void EAccelerate::OnProcess() {
     ISimable *simable = FindSimable(fhSimable);

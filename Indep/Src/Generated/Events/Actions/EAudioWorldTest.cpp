@@ -6,7 +6,7 @@
 #include "Misc/GameFlow.hpp"
 #include "Misc/Startup.hpp"
 #include "QivXSound/SndCamera.hpp"
-#include "World/WCollisionMgr.hpp"
+#include "World/common/WCollisionMgr.hpp"
 
 void EAudioWorldTest::OnProcess() {
     if (TheGameFlowManager.GetState() != GAMEFLOW_STATE_RACING || !IsSoundEnabled)

@@ -1,6 +1,6 @@
 #include "Generated/Events/EDisableTrigger.hpp"
 
-#include "World/WTrigger.hpp"
+#include "World/common/WTrigger.hpp"
 
 void EDisableTrigger::OnProcess() {
     if (fTrigger)

@@ -1,6 +1,6 @@
 #include "Generated/Events/EEnableTrigger.hpp"
 
-#include "World/WTrigger.hpp"
+#include "World/common/WTrigger.hpp"
 
 void EEnableTrigger::OnProcess() {
     if (fTrigger)

@@ -1,7 +1,7 @@
 #include "Generated/Events/EFireRandomTrigger.hpp"
 
 #include "Math/SimRandom.hpp"
-#include "World/WTrigger.hpp"
+#include "World/common/WTrigger.hpp"
 
 namespace {
 

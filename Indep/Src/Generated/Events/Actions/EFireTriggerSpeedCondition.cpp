@@ -4,7 +4,7 @@
 
 #include "Interfaces/Simables/IRigidBody.hpp"
 #include "Interfaces/Simables/ISimable.hpp"
-#include "World/WTrigger.hpp"
+#include "World/common/WTrigger.hpp"
 
 void EFireTriggerSpeedCondition::OnProcess() {
     ISimable *simable = FindSimable(fhSimable);

@@ -1,7 +1,7 @@
 #include "Generated/Events/EKillJoint.hpp"
 
 #include "Interfaces/Simables/ISimable.hpp"
-#include "Physics/Dynamics/Articulation.hpp"
+#include "Physics/dynamics/Articulation.hpp"
 
 void EKillJoint::OnProcess() {
     ISimable *simable = FindSimable(fhSimable);

@@ -1,6 +1,6 @@
 #include "Generated/Events/ENISAeroDynamics.hpp"
 
-#include "Physics/ChassisSpline.hpp"
+#include "Physics/behaviors/ChassisSpline.hpp"
 
 void ENISAeroDynamics::OnConstruct() {
     gNIS_AeroDynamics = fAerodynamics;

@@ -4,8 +4,8 @@
 
 #include "Generated/AttribSys/dynamicsurface.hpp"
 #include "Nokra/bMath.hpp"
-#include "Physics/DynamicSurface.hpp"
-#include "World/WWorldPos.hpp"
+#include "World/DynamicSurface.hpp"
+#include "World/common/WWorldPos.hpp"
 
 namespace {
 

@@ -2,7 +2,7 @@
 
 #include "Interfaces/Simables/ISimable.hpp"
 #include "Interfaces/Simables/IVehicle.hpp"
-#include "World/WTrigger.hpp"
+#include "World/common/WTrigger.hpp"
 
 void ESetPlayerCarReset::OnProcess() {
     IVehicle *vehicle = IVehicle::First(VEHICLE_PLAYERS);

@@ -7,7 +7,7 @@
 #include "Nokra/bStringHash.hpp"
 #include "Physics/Explosion.hpp"
 #include "UCOM/UCOMFactory.hpp"
-#include "World/WTrigger.hpp"
+#include "World/common/WTrigger.hpp"
 
 using namespace EventActions;
 

@@ -1,4 +1,4 @@
-#include "Physics/DynamicSurface.hpp"
+#include "World/DynamicSurface.hpp"
 
 #include "Generated/AttribSys/dynamicsurface.hpp"
 

@@ -1,4 +1,4 @@
-#include "Physics/Dynamics/Articulation.hpp"
+#include "Physics/dynamics/Articulation.hpp"
 
 namespace Dynamics {
 

@@ -1,4 +1,4 @@
-#include "World/WWorldPos.hpp"
+#include "World/common/WWorldPos.hpp"
 
 namespace {
 WWorldPos::GroundFn gGround = nullptr;

@@ -1,4 +1,4 @@
-#include "World/WCollisionMgr.hpp"
+#include "World/common/WCollisionMgr.hpp"
 
 namespace {
 WCollisionMgr::HitWorldFn gWorld = nullptr;

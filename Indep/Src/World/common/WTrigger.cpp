@@ -1,4 +1,4 @@
-#include "World/WTrigger.hpp"
+#include "World/common/WTrigger.hpp"
 
 #include "eventsys/EventData.hpp"
 #include "eventsys/EventSys.hpp"

@@ -1,3 +1,0 @@
-#include "Physics/ChassisSpline.hpp"
-
-float gNIS_AeroDynamics = 0.0f;

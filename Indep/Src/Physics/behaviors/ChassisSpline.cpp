@@ -1,0 +1,3 @@
+#include "Physics/behaviors/ChassisSpline.hpp"
+
+float gNIS_AeroDynamics = 0.0f;
