@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "Camera/CameraShake.hpp"
+#include "Misc/CameraShake.hpp"
 #include "EventsA/GameFakes.hpp"
 #include "Frontend/FEManager.hpp"
 #include "Gameplay/GManagerBase.hpp"

@@ -5,7 +5,7 @@
 
 #include "Animation/AnimScene.hpp"
 #include "Camera/CameraAI.hpp"
-#include "Camera/ICEManager.hpp"
+#include "ICE/runtime/common/ICEManager.hpp"
 #include "EventsA/GameFakes.hpp"
 #include "Frontend/FEAnyMovieScreen.hpp"
 #include "Frontend/FEManager.hpp"
@@ -139,9 +139,7 @@ TEST_F(CinematicCameraEvents, DriverNISRefusalIsReported) {
 // A cinematic moment plays a generic camera for a single local player only.
 TEST_F(CinematicCameraEvents, CinematicMomentAsksForTheGenericCamera) {
     ArenaText group("Finish");
-    auto fire = [&] {
-        FireAndRun(StaticBlob(ECinematicMoment::kEventID).U(group.Offset()).U(2).U(5), {});
-    };
+    auto fire = [&] { FireAndRun(StaticBlob(ECinematicMoment::kEventID).U(group.Offset()).U(2).U(5), {}); };
     TheICEManager.SetGenericCameraToPlay("", -1, 0);
     fire(); // no local player
     EXPECT_STREQ(TheICEManager.mGenericGroupName, "");

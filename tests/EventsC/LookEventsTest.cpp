@@ -14,7 +14,7 @@
 #include "QivXSound/QivXSound.hpp"
 #include "QivXSound/SndControlState.hpp"
 #include "Render/LightMaterial.hpp"
-#include "Render/VisualTreatment.hpp"
+#include "World/VisualTreatment.hpp"
 
 namespace {
 

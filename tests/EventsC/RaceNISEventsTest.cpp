@@ -6,7 +6,7 @@
 
 #include "Animation/AnimScene.hpp"
 #include "Camera/Camera.hpp"
-#include "Camera/ICEManager.hpp"
+#include "ICE/runtime/common/ICEManager.hpp"
 #include "EventsA/GameFakes.hpp"
 #include "Frontend/DAL/DALManager.hpp"
 #include "Gameplay/GManagerBase.hpp"

@@ -14,7 +14,7 @@
 #include "Nokra/KavoScript.hpp"
 #include "Nokra/bSharedString.hpp"
 #include "QivXSound/DARUMgr.hpp"
-#include "Render/eDisplay.hpp"
+#include "Lumivex/LumivexE.hpp"
 #include "World/CarLoader.hpp"
 #include "World/TrackStreamer.hpp"
 

@@ -19,7 +19,7 @@
 #include "Nokra/bTicker.hpp"
 #include "PSX2Platform.hpp"
 #include "QivXSound/QivXSound.hpp"
-#include "Render/eDisplay.hpp"
+#include "Lumivex/LumivexE.hpp"
 #include "Sim/common/Sim.hpp"
 #include "World/TrackStreamer.hpp"
 #include "eventsys/EventSys.hpp"

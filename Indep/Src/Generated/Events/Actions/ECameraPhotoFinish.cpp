@@ -4,7 +4,7 @@
 #include "Interfaces/SimEntities/IPlayer.hpp"
 #include "QivXSound/QivXSound.hpp"
 #include "QivXSound/SndControlState.hpp"
-#include "Render/VisualTreatment.hpp"
+#include "World/VisualTreatment.hpp"
 
 void ECameraPhotoFinish::OnProcess() {
     if (IPlayer::Count(PLAYER_ALL) >= 2 || !FirstLocalPlayer())

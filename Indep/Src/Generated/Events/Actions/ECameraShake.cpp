@@ -1,6 +1,6 @@
 #include "Generated/Events/ECameraShake.hpp"
 
-#include "Camera/CameraShake.hpp"
+#include "Misc/CameraShake.hpp"
 #include "Interfaces/SimEntities/IPlayer.hpp"
 
 void ECameraShake::OnProcess() {

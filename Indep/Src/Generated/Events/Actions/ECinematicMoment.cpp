@@ -1,7 +1,7 @@
 #include "Generated/Events/ECinematicMoment.hpp"
 
 #include "Camera/CameraAI.hpp"
-#include "Camera/ICEManager.hpp"
+#include "ICE/runtime/common/ICEManager.hpp"
 #include "Interfaces/SimEntities/IPlayer.hpp"
 #include "Render/View.hpp"
 

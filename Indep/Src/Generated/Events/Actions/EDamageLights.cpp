@@ -2,7 +2,7 @@
 
 #include "Interfaces/Simables/IDamageable.hpp"
 #include "Interfaces/Simables/ISimable.hpp"
-#include "Render/VehicleFX.hpp"
+#include "World/VehicleFX.hpp"
 
 void EDamageLights::OnProcess() {
     ISimable *simable = FindSimable(fhSimable);

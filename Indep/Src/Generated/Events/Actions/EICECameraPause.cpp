@@ -1,6 +1,6 @@
 #include "Generated/Events/EICECameraPause.hpp"
 
-#include "Camera/ICEManager.hpp"
+#include "ICE/runtime/common/ICEManager.hpp"
 
 void EICECameraPause::OnProcess() {
     if (TheICEManager.mCameraMover)

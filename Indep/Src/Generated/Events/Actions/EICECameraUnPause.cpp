@@ -1,6 +1,6 @@
 #include "Generated/Events/EICECameraUnPause.hpp"
 
-#include "Camera/ICEManager.hpp"
+#include "ICE/runtime/common/ICEManager.hpp"
 
 void EICECameraUnPause::OnProcess() {
     if (TheICEManager.mCameraMover)

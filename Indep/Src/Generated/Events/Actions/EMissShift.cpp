@@ -1,7 +1,7 @@
 #include "Generated/Events/EMissShift.hpp"
 
 #include "Interfaces/Simables/ISimable.hpp"
-#include "Render/VehicleRenderConn.hpp"
+#include "World/VehicleRenderConn.hpp"
 
 void EMissShift::OnProcess() {
     ISimable *simable = FindSimable(fhSimable);

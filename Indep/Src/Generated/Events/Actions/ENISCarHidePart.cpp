@@ -1,8 +1,8 @@
 #include "Generated/Events/ENISCarHidePart.hpp"
 
 #include "Interfaces/Simables/ISimable.hpp"
-#include "Render/CarSlotID.hpp"
-#include "Render/VehicleRenderConn.hpp"
+#include "World/CarSlotID.hpp"
+#include "World/VehicleRenderConn.hpp"
 
 void ENISCarHidePart::OnProcess() {
     ISimable *car = FindSimable(fhSimable);

@@ -1,7 +1,7 @@
 #include "Generated/Events/ENISCarSmokeOverride.hpp"
 
 #include "Interfaces/Simables/ISimable.hpp"
-#include "Render/VehicleRenderConn.hpp"
+#include "World/VehicleRenderConn.hpp"
 
 void ENISCarSmokeOverride::OnProcess() {
     ISimable *car = FindSimable(fhSimable);

@@ -2,7 +2,7 @@
 
 #include "Interfaces/Simables/ISimable.hpp"
 #include "Interfaces/Simables/IVehicle.hpp"
-#include "Render/VehicleFX.hpp"
+#include "World/VehicleFX.hpp"
 
 void ENISLights::OnConstruct() {
     ISimable *car = FindSimable(fhSimable);

@@ -4,7 +4,7 @@
 #include "AttribSys/AttribHash.hpp"
 #include "AttribSys/AttribSys.hpp"
 #include "Nokra/bMatrix.hpp"
-#include "Render/eMath.hpp"
+#include "Lumivex/eMathE.hpp"
 #include "Sim/common/SimEffect.hpp"
 
 void ENISPlayEffect::OnProcess() {

@@ -1,6 +1,6 @@
 #include "Generated/Events/ENISScreenFlash.hpp"
 
-#include "Render/VisualTreatment.hpp"
+#include "World/VisualTreatment.hpp"
 
 void ENISScreenFlash::OnConstruct() {
     if (IVisualTreatment *treatment = IVisualTreatment::Get())

@@ -2,7 +2,7 @@
 
 #include "Nokra/bStringHash.hpp"
 #include "Render/LightMaterial.hpp"
-#include "Render/VisualTreatment.hpp"
+#include "World/VisualTreatment.hpp"
 
 namespace {
 

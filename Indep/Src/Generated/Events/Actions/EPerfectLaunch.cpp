@@ -5,7 +5,7 @@
 #include "Generated/Events/EFlasherGeneric.hpp"
 #include "Interfaces/SimEntities/IPlayer.hpp"
 #include "Interfaces/Simables/ISimable.hpp"
-#include "Render/VehicleRenderConn.hpp"
+#include "World/VehicleRenderConn.hpp"
 
 void EPerfectLaunch::OnProcess() {
     ISimable *simable = FindSimable(fhSimable);

@@ -2,7 +2,7 @@
 
 #include "Gameplay/GRaceStatus.hpp"
 #include "Interfaces/Simables/ISimable.hpp"
-#include "Render/VehicleRenderConn.hpp"
+#include "World/VehicleRenderConn.hpp"
 
 void EPerfectShift::OnProcess() {
     ISimable *simable = FindSimable(fhSimable);

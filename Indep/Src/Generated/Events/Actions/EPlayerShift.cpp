@@ -2,7 +2,7 @@
 
 #include "Interfaces/Simables/ISimable.hpp"
 #include "Interfaces/Simables/IEngine.hpp"
-#include "Render/VehicleRenderConn.hpp"
+#include "World/VehicleRenderConn.hpp"
 
 void EPlayerShift::OnProcess() {
     ISimable *simable = FindSimable(fhSimable);

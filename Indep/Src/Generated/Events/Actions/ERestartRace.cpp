@@ -2,8 +2,8 @@
 
 #include "Animation/AnimScene.hpp"
 #include "Camera/CameraAI.hpp"
-#include "Camera/CameraShake.hpp"
-#include "Camera/ICEManager.hpp"
+#include "Misc/CameraShake.hpp"
+#include "ICE/runtime/common/ICEManager.hpp"
 #include "Frontend/HUD/FEngHud.hpp"
 #include "Gameplay/GRaceStatus.hpp"
 #include "Generated/Events/ELoadingScreenOn.hpp"
@@ -12,7 +12,7 @@
 #include "Interfaces/SimActivities/IGameState.hpp"
 #include "Misc/LoadingMonitor.hpp"
 #include "Render/EmitterSystem.hpp"
-#include "Render/VisualTreatment.hpp"
+#include "World/VisualTreatment.hpp"
 #include "World/WorldProps.hpp"
 
 void ERestartRace::OnConstruct() {

@@ -5,7 +5,7 @@
 #include <cmath>
 
 #include "Animation/AnimScene.hpp"
-#include "Camera/ICEManager.hpp"
+#include "ICE/runtime/common/ICEManager.hpp"
 #include "Interfaces/Simables/ISimable.hpp"
 #include "Interfaces/Simables/IVehicle.hpp"
 #include "Nokra/bStringHash.hpp"

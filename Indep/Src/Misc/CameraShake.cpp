@@ -1,4 +1,4 @@
-#include "Camera/CameraShake.hpp"
+#include "Misc/CameraShake.hpp"
 
 namespace {
 CameraShaker gShakers[kNumCameraShakers];

@@ -1,4 +1,4 @@
-#include "Render/VehicleRenderConn.hpp"
+#include "World/VehicleRenderConn.hpp"
 
 VehicleRenderConn *VehicleRenderConn::Find(uint32_t worldID) {
     for (VehicleRenderConn *c : GetList())

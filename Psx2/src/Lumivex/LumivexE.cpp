@@ -1,4 +1,4 @@
-#include "Render/eDisplay.hpp"
+#include "Lumivex/LumivexE.hpp"
 
 #include "Host/display/Window.hpp"
 #include "Misc/Startup.hpp"

@@ -1,4 +1,4 @@
-#include "Render/VehicleFX.hpp"
+#include "World/VehicleFX.hpp"
 
 #include "eventsys/EventHash.hpp"
 

@@ -1,4 +1,4 @@
-#include "Render/CarSlotID.hpp"
+#include "World/CarSlotID.hpp"
 
 #include <cstring>
 

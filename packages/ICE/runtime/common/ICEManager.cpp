@@ -1,4 +1,4 @@
-#include "Camera/ICEManager.hpp"
+#include "ICE/runtime/common/ICEManager.hpp"
 
 #include "Nokra/bString.hpp"
 

@@ -1,4 +1,4 @@
-#include "Render/VisualTreatment.hpp"
+#include "World/VisualTreatment.hpp"
 
 namespace {
 IVisualTreatment *gTreatment = nullptr;
