@@ -5,7 +5,8 @@
 
 #include "Camera/CameraAI.hpp"
 #include "EventsA/GameFakes.hpp"
-#include "Gameplay/GRaceStatus.hpp"
+#include "Gameplay/GRaceStatus/GRaceStatus.hpp"
+#include "Gameplay/GRaceStatus/GRacerInfo.hpp"
 #include "Nokra/bStringHash.hpp"
 #include "Generated/Events/EAccelerate.hpp"
 #include "Generated/Events/EBecomePursuitCar.hpp"

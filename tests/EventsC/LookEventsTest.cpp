@@ -3,7 +3,8 @@
 #include <vector>
 
 #include "EventsA/GameFakes.hpp"
-#include "Gameplay/GRaceStatus.hpp"
+#include "Gameplay/GRaceStatus/GRaceStatus.hpp"
+#include "Gameplay/GRaceStatus/GRacerInfo.hpp"
 #include "Generated/Events/ECameraPhotoFinish.hpp"
 #include "Generated/Events/ENISLightMaterial.hpp"
 #include "Generated/Events/ENISScreenFlash.hpp"

@@ -2,7 +2,7 @@
 
 #include "Animation/AnimScene.hpp"
 #include "Frontend/HUD/FEngHud.hpp"
-#include "Gameplay/GRaceStatus.hpp"
+#include "Gameplay/GRaceStatus/GRaceStatus.hpp"
 #include "Generated/Events/ELoadingScreenOn.hpp"
 #include "Generated/Messages/MNotifyEscaped.hpp"
 #include "Misc/LoadingMonitor.hpp"

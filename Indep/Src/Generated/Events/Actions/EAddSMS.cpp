@@ -1,6 +1,7 @@
 #include "Generated/Events/EAddSMS.hpp"
 
-#include "Gameplay/GManagerBase.hpp"
+#include "Gameplay/Core/GManagerBase.hpp"
+#include "Gameplay/GManager.hpp"
 
 void EAddSMS::OnConstruct() {
     if (GManager *gameplay = GManager::Get())

@@ -1,6 +1,6 @@
 #include "Generated/Events/ECameraPhotoFinish.hpp"
 
-#include "Gameplay/GRaceStatus.hpp"
+#include "Gameplay/GRaceStatus/GRaceStatus.hpp"
 #include "Interfaces/SimEntities/IPlayer.hpp"
 #include "QivXSound/QivXSound.hpp"
 #include "QivXSound/SndControlState.hpp"

@@ -1,6 +1,8 @@
 #include "Generated/Events/EChangeState.hpp"
 
-#include "Gameplay/GManagerBase.hpp"
+#include "Gameplay/Core/GManagerBase.hpp"
+#include "Gameplay/GActivity.hpp"
+#include "Gameplay/GRuntimeInstance.hpp"
 
 void EChangeState::OnProcess() {
     if (!GManagerBase::mObj)

@@ -1,6 +1,7 @@
 #include "Generated/Events/EDDayFlowDone.hpp"
 
-#include "Gameplay/GameplayServices.hpp"
+#include "Gameplay/GMoviePlayer.hpp"
+#include "Gameplay/Torqueway/GTorquewayGame.hpp"
 
 void EDDayFlowDone::OnProcess() {
     GTorquewayGame::DDayFlowDone();

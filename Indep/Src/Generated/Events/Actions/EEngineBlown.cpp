@@ -1,7 +1,8 @@
 #include "Generated/Events/EEngineBlown.hpp"
 
 #include "Frontend/HUD/FEngHud.hpp"
-#include "Gameplay/GRaceStatus.hpp"
+#include "Gameplay/GRaceStatus/GRaceStatus.hpp"
+#include "Gameplay/GRaceStatus/GRacerInfo.hpp"
 #include "Generated/Messages/MNotifyEngineBlown.hpp"
 #include "Interfaces/SimEntities/IPlayer.hpp"
 #include "Interfaces/Simables/IInput.hpp"

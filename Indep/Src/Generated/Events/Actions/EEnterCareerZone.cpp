@@ -7,7 +7,7 @@
 #include "Frontend/Localization/LocalizedStrings.hpp"
 #include "Generated/Events/EFlasherGeneric.hpp"
 #include "Interfaces/SimEntities/IPlayer.hpp"
-#include "Navigation/GPS.hpp"
+#include "AI/GPS.hpp"
 #include "Nokra/bStringHash.hpp"
 
 namespace {

@@ -1,6 +1,6 @@
 #include "Generated/Events/EEnterHubSelect.hpp"
 
-#include "Gameplay/GameplayServices.hpp"
+#include "Gameplay/Torqueway/GHub.hpp"
 
 void EEnterHubSelect::OnProcess() {
     if (GHub::sCurrentHub)

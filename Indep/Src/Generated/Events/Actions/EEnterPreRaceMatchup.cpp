@@ -2,6 +2,8 @@
 
 #include "Frontend/FEManager.hpp"
 #include "Frontend/HUD/FEngHud.hpp"
+#include "Gameplay/GOpponentManager.hpp"
+#include "Gameplay/GRaceParameters.hpp"
 #include "Generated/Events/Actions/RacerPlayers.hpp"
 #include "Generated/Events/ESetShouldDeleteHuds.hpp"
 #include "Generated/Messages/MNotifyExitMatchup.hpp"

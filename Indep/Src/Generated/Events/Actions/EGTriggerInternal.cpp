@@ -1,6 +1,7 @@
 #include "Generated/Events/EGTriggerInternal.hpp"
 
-#include "Gameplay/GManagerBase.hpp"
+#include "Gameplay/Core/GManagerBase.hpp"
+#include "Gameplay/GTrigger.hpp"
 #include "Interfaces/Simables/IAI.hpp"
 #include "Interfaces/Simables/ISimable.hpp"
 

@@ -1,6 +1,7 @@
 #include "Generated/Events/EPerfectShift.hpp"
 
-#include "Gameplay/GRaceStatus.hpp"
+#include "Gameplay/GRaceStatus/GRaceStatus.hpp"
+#include "Gameplay/GRaceStatus/GRacerInfo.hpp"
 #include "Interfaces/Simables/ISimable.hpp"
 #include "World/VehicleRenderConn.hpp"
 

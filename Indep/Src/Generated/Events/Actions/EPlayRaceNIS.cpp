@@ -5,8 +5,11 @@
 #include "Camera/Camera.hpp"
 #include "Frontend/DAL/DALManager.hpp"
 #include "Frontend/FEManager.hpp"
-#include "Gameplay/GManagerBase.hpp"
-#include "Gameplay/GRaceStatus.hpp"
+#include "Gameplay/Core/GManagerBase.hpp"
+#include "Gameplay/GMarker.hpp"
+#include "Gameplay/GRaceStatus/GRaceStatus.hpp"
+#include "Gameplay/GRaceStatus/GRacerInfo.hpp"
+
 #include "Generated/Events/Actions/RaceNIS.hpp"
 #include "Interfaces/SimEntities/IPlayer.hpp"
 #include "QivXSound/QivXSound.hpp"

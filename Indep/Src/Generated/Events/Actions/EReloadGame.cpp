@@ -1,8 +1,12 @@
 #include "Generated/Events/EReloadGame.hpp"
 
 #include "Frontend/HUD/FeChyron.hpp"
-#include "Gameplay/GManagerBase.hpp"
-#include "Gameplay/GRaceStatus.hpp"
+#include "Gameplay/Core/GManagerBase.hpp"
+#include "Gameplay/GManager.hpp"
+#include "Gameplay/GRaceDatabase.hpp"
+#include "Gameplay/GRaceParameters.hpp"
+#include "Gameplay/GRaceStatus/GRaceStatus.hpp"
+
 #include "Misc/GameFlow.hpp"
 
 void EReloadGame::OnConstruct() {

@@ -3,7 +3,7 @@
 #include <cstdio>
 
 #include "Frontend/Localization/LocalizedStrings.hpp"
-#include "Gameplay/GameplayServices.hpp"
+#include "Gameplay/GMilestone.hpp"
 #include "Generated/Events/EFlasherGeneric.hpp"
 #include "Interfaces/SimEntities/IPlayer.hpp"
 #include "Nokra/bStringHash.hpp"

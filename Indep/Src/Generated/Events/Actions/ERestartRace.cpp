@@ -5,7 +5,7 @@
 #include "Misc/CameraShake.hpp"
 #include "ICE/runtime/common/ICEManager.hpp"
 #include "Frontend/HUD/FEngHud.hpp"
-#include "Gameplay/GRaceStatus.hpp"
+#include "Gameplay/GRaceStatus/GRaceStatus.hpp"
 #include "Generated/Events/ELoadingScreenOn.hpp"
 #include "Generated/Events/EReloadHud.hpp"
 #include "Generated/Messages/MRestartRace.hpp"

@@ -1,7 +1,8 @@
 #include "Generated/Events/EShowRaceOverMessage.hpp"
 
 #include "Camera/CameraAI.hpp"
-#include "Gameplay/GRaceStatus.hpp"
+#include "Gameplay/GRaceStatus/GRaceStatus.hpp"
+#include "Gameplay/GRaceStatus/GRacerInfo.hpp"
 #include "Interfaces/IHud.hpp"
 #include "Interfaces/SimEntities/IPlayer.hpp"
 #include "Sim/common/Sim.hpp"

@@ -2,7 +2,8 @@
 
 #include "Frontend/DAL/DALManager.hpp"
 #include "Frontend/FEManager.hpp"
-#include "Gameplay/GRaceStatus.hpp"
+#include "Gameplay/GRaceParameters.hpp"
+#include "Gameplay/GRaceStatus/GRaceStatus.hpp"
 
 void EShowSMS::OnProcess() {
     int career = 0;

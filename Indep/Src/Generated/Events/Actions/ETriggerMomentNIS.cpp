@@ -1,6 +1,7 @@
 #include "Generated/Events/ETriggerMomentNIS.hpp"
 
-#include "Gameplay/GRaceStatus.hpp"
+#include "Gameplay/GRaceStatus/GRaceStatus.hpp"
+#include "Gameplay/GRaceStatus/GRacerInfo.hpp"
 #include "Interfaces/SimEntities/IPlayer.hpp"
 #include "Interfaces/Simables/ICause.hpp"
 #include "Interfaces/SimModels/IModel.hpp"

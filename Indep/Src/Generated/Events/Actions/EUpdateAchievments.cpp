@@ -1,6 +1,6 @@
 #include "Generated/Events/EUpdateAchievments.hpp"
 
-#include "Gameplay/GameplayServices.hpp"
+#include "Gameplay/Torqueway/GTorquewayAchievments.hpp"
 
 void EUpdateAchievments::OnProcess() {
     GTorquewayAchievments::Check(fPostRace != 0);

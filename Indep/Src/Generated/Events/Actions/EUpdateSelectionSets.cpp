@@ -1,6 +1,6 @@
 #include "Generated/Events/EUpdateSelectionSets.hpp"
 
-#include "Gameplay/GameplayServices.hpp"
+#include "Gameplay/GRaceStatus/GPresentationController.hpp"
 
 void EUpdateSelectionSets::OnProcess() {
     if (GPresentationController::mObj)

@@ -1,6 +1,7 @@
 #include "Generated/Events/EVehicleDestroyed.hpp"
 
-#include "Gameplay/GRaceStatus.hpp"
+#include "Gameplay/GRaceStatus/GRaceStatus.hpp"
+#include "Gameplay/GRaceStatus/GRacerInfo.hpp"
 #include "Generated/Messages/MNotifyVehicleDestroyed.hpp"
 #include "Interfaces/SimEntities/IPlayer.hpp"
 #include "Interfaces/Simables/IInput.hpp"

@@ -1,4 +1,4 @@
-#include "Gameplay/GRaceStatus.hpp"
+#include "Gameplay/GRaceStatus/GRaceStatus.hpp"
 
 GRaceStatus *GRaceStatus::fObj = nullptr;
 
@@ -16,16 +16,3 @@ GRacerInfo *GRaceStatus::GetRacerInfo(const ISimable *) {
 }
 
 void GRaceStatus::UpdateAdaptiveDifficulty(eAdaptiveGainReason, const ISimable *) {}
-
-bool GOpponentManager::sKingPresent = false;
-
-GRaceDatabase *GRaceDatabase::mObj = nullptr;
-
-GRaceDatabase::GRaceDatabase() {
-    mObj = this;
-}
-
-GRaceDatabase::~GRaceDatabase() {
-    if (mObj == this)
-        mObj = nullptr;
-}

@@ -1,4 +1,4 @@
-#include "Navigation/GPS.hpp"
+#include "AI/GPS.hpp"
 
 namespace {
 bool gEngaged = false;

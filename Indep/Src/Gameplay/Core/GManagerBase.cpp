@@ -1,4 +1,4 @@
-#include "Gameplay/GManagerBase.hpp"
+#include "Gameplay/Core/GManagerBase.hpp"
 
 GManagerBase *GManagerBase::mObj = nullptr;
 

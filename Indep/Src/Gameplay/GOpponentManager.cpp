@@ -1,0 +1,3 @@
+#include "Gameplay/GOpponentManager.hpp"
+
+bool GOpponentManager::sKingPresent = false;

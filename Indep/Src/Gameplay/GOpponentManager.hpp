@@ -1,0 +1,9 @@
+#pragma once
+// The opponents of the race being set up.
+
+class GOpponentManager {
+public:
+    // Whether the race's king opponent is present; set by the career when it sets up the race.
+    static bool IsKingPresent() { return sKingPresent; }
+    static bool sKingPresent;
+};

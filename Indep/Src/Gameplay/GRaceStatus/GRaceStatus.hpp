@@ -1,0 +1,35 @@
+#pragma once
+// The race status: the racers of the running race. The single instance
+// exists only during a race (fObj is null otherwise).
+
+#include "Gameplay/GRaceStatus/GRacerInfo.hpp"
+
+class GRaceParameters;
+class ISimable;
+
+class GRaceStatus {
+public:
+    enum eAdaptiveGainReason {
+        kAdaptiveGain_FromEngineBlown = 0,
+        kAdaptiveGain_FromVehicleDestroyed = 1,
+        kAdaptiveGain_FromRestart = 5,
+    };
+
+    static GRaceStatus *fObj;
+
+    GRaceStatus();
+    virtual ~GRaceStatus();
+
+    // The racer of an object, null when it is no racer.
+    virtual GRacerInfo *GetRacerInfo(const ISimable *simable);
+    virtual void UpdateAdaptiveDifficulty(eAdaptiveGainReason reason, const ISimable *simable);
+    virtual int GetRacerCount() const { return 0; }
+    virtual GRacerInfo *GetRacerInfo(int index) {
+        (void)index;
+        return nullptr;
+    }
+    // The running race's parameters, null when none.
+    virtual const GRaceParameters *GetRaceParameters() const { return nullptr; }
+    // After an abandoned career race refreshes the engage-trigger icons.
+    virtual void RaceAbandoned() {}
+};

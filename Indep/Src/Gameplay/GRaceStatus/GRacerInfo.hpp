@@ -1,0 +1,37 @@
+#pragma once
+// One racer of the running race.
+
+#include "UMath/UMath.hpp"
+
+class ISimable;
+
+class GRacerInfo {
+public:
+    enum { kReason_Totalled = 42 };
+
+    struct LocalStats {
+        int mNumPerfectShifts = 0;
+        int mNumRaceBreakersActivated = 0;
+    };
+    struct Stats {
+        LocalStats mLocal;
+    };
+
+    virtual ~GRacerInfo() {}
+    // Finishes a local racer with the engine-blown reason.
+    virtual void BlowEngine() {}
+    // Marks the car totalled unless the racer has finished.
+    virtual void TotalVehicle() {}
+    virtual ISimable *GetSimable() const { return nullptr; }
+    // True when every bit of the reason is set in the racer's finish reason.
+    virtual bool IsFinishReason(int reason) const {
+        (void)reason;
+        return false;
+    }
+    // Sets the camera-detached flag.
+    virtual void DetachCamera() {}
+    UMath::Vector3 mCrashPosition{0, 0, 0};
+    UMath::Vector3 mCrashDirection{0, 0, 1};
+
+    Stats mStats;
+};
