@@ -10,7 +10,7 @@
 
 #include "AttribSys/AttribInstance.hpp"
 #include "EventSys/EventTestSupport.hpp"
-#include "Interfaces/IHud.hpp"
+#include "Frontend/Hud/IHud.hpp"
 #include "Interfaces/SimEntities/IPlayer.hpp"
 #include "Interfaces/Simables/IAI.hpp"
 #include "Interfaces/Simables/IDamageable.hpp"

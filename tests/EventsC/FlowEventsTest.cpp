@@ -4,11 +4,12 @@
 #include <vector>
 
 #include "EventsA/GameFakes.hpp"
-#include "Frontend/DAL/DALManager.hpp"
+#include "Database/DAL/DALManager.hpp"
 #include "Frontend/FEManager.hpp"
-#include "Frontend/FEng/cFEng.hpp"
-#include "Frontend/HUD/FEngHud.hpp"
-#include "Frontend/LoadingScreen.hpp"
+#include "Frontend/FengInterfaces/cFEng.hpp"
+#include "Frontend/Hud/FEngHud.hpp"
+#include "Frontend/FEPackageData.hpp"
+#include "Frontend/MenuScreens/Loading/FELoadingScreenBase.hpp"
 #include "Frontend/Localization/Localize.hpp"
 #include "Frontend/Localization/LocalizedStrings.hpp"
 #include "Gameplay/Core/GManagerBase.hpp"

@@ -8,7 +8,7 @@
 #include "Camera/Camera.hpp"
 #include "ICE/runtime/common/ICEManager.hpp"
 #include "EventsA/GameFakes.hpp"
-#include "Frontend/DAL/DALManager.hpp"
+#include "Database/DAL/DALManager.hpp"
 #include "Gameplay/Core/GManagerBase.hpp"
 #include "Gameplay/GManager.hpp"
 #include "Gameplay/GMarker.hpp"

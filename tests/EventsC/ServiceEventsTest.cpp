@@ -5,10 +5,10 @@
 
 #include "AttribSys/VaultFixture.hpp"
 #include "EventsA/GameFakes.hpp"
-#include "Frontend/FEMarkerManager.hpp"
+#include "Database/DataLogic/MarkerSystem.hpp"
 #include "Generated/Events/EAwardMarker.hpp"
 #include "Frontend/FEManager.hpp"
-#include "Frontend/HUD/HudResourceManager.hpp"
+#include "Frontend/Hud/HudResourceManager.hpp"
 #include "Frontend/Localization/LocalizedStrings.hpp"
 #include "Gameplay/GMilestone.hpp"
 #include "Gameplay/GMoviePlayer.hpp"

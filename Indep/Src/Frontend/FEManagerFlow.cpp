@@ -2,7 +2,7 @@
 // and the game flow call them.
 
 #include "Frontend/FEManager.hpp"
-#include "Frontend/LoadingScreen.hpp"
+#include "Frontend/MenuScreens/Loading/FELoadingScreenBase.hpp"
 
 void FEManager::Init() {
     if (!mInstance)

@@ -1,7 +1,7 @@
 #include "Misc/GameFlow.hpp"
 
 #include "Frontend/FEManager.hpp"
-#include "Frontend/LoadingScreen.hpp"
+#include "Frontend/MenuScreens/Loading/FELoadingScreenBase.hpp"
 #include "Generated/Events/ELoadingScreenOn.hpp"
 #include "Misc/AttribAsset.hpp"
 #include "Misc/CodeOverlay.hpp"

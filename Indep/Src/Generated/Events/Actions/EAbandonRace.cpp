@@ -1,7 +1,7 @@
 #include "Generated/Events/EAbandonRace.hpp"
 
 #include "Animation/AnimScene.hpp"
-#include "Frontend/HUD/FEngHud.hpp"
+#include "Frontend/Hud/FEngHud.hpp"
 #include "Gameplay/GRaceStatus/GRaceStatus.hpp"
 #include "Generated/Events/ELoadingScreenOn.hpp"
 #include "Generated/Messages/MNotifyEscaped.hpp"

@@ -1,7 +1,7 @@
 #include "Generated/Events/EAwardMarker.hpp"
 
 #include "AttribSys/AttribHash.hpp"
-#include "Frontend/FEMarkerManager.hpp"
+#include "Database/DataLogic/MarkerSystem.hpp"
 #include "Nokra/bPtr32.hpp"
 
 namespace {

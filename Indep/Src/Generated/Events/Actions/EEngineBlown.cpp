@@ -1,6 +1,6 @@
 #include "Generated/Events/EEngineBlown.hpp"
 
-#include "Frontend/HUD/FEngHud.hpp"
+#include "Frontend/Hud/FEngHud.hpp"
 #include "Gameplay/GRaceStatus/GRaceStatus.hpp"
 #include "Gameplay/GRaceStatus/GRacerInfo.hpp"
 #include "Generated/Messages/MNotifyEngineBlown.hpp"

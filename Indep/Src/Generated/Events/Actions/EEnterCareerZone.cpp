@@ -3,7 +3,7 @@
 #include <cctype>
 #include <cstdio>
 
-#include "Frontend/HUD/FEngHud.hpp"
+#include "Frontend/Hud/FEngHud.hpp"
 #include "Frontend/Localization/LocalizedStrings.hpp"
 #include "Generated/Events/EFlasherGeneric.hpp"
 #include "Interfaces/SimEntities/IPlayer.hpp"

@@ -1,6 +1,6 @@
 #include "Generated/Events/EEnterEngagableTrigger.hpp"
 
-#include "Interfaces/IHud.hpp"
+#include "Frontend/Hud/IHud.hpp"
 #include "Interfaces/SimEntities/IPlayer.hpp"
 
 void EEnterEngagableTrigger::OnProcess() {

@@ -1,7 +1,7 @@
 #include "Generated/Events/EEnterPreRaceMatchup.hpp"
 
 #include "Frontend/FEManager.hpp"
-#include "Frontend/HUD/FEngHud.hpp"
+#include "Frontend/Hud/FEngHud.hpp"
 #include "Gameplay/GOpponentManager.hpp"
 #include "Gameplay/GRaceParameters.hpp"
 #include "Generated/Events/Actions/RacerPlayers.hpp"

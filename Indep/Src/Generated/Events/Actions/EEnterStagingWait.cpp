@@ -1,7 +1,7 @@
 #include "Generated/Events/EEnterStagingWait.hpp"
 
-#include "Frontend/FEng/cFEng.hpp"
-#include "Frontend/HUD/FENISFlasher.hpp"
+#include "Frontend/FengInterfaces/cFEng.hpp"
+#include "Frontend/MenuScreens/Ingame/FENISFlasher.hpp"
 #include "Generated/Events/Actions/RacerPlayers.hpp"
 #include "Generated/Messages/MHideHUD.hpp"
 #include "Interfaces/Simables/IInput.hpp"

@@ -1,7 +1,7 @@
 #include "Generated/Events/EExitStagingWait.hpp"
 
-#include "Frontend/FEng/cFEng.hpp"
-#include "Frontend/HUD/FEngHud.hpp"
+#include "Frontend/FengInterfaces/cFEng.hpp"
+#include "Frontend/Hud/FEngHud.hpp"
 #include "Generated/Events/Actions/RacerPlayers.hpp"
 #include "Generated/Messages/MShowHUD.hpp"
 #include "Interfaces/Simables/IInput.hpp"

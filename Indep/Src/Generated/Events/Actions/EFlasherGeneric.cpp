@@ -1,7 +1,7 @@
 #include "Generated/Events/EFlasherGeneric.hpp"
 
 #include "Frontend/Localization/LocalizedStrings.hpp"
-#include "Interfaces/IHud.hpp"
+#include "Frontend/Hud/IHud.hpp"
 #include "Interfaces/SimEntities/IPlayer.hpp"
 #include "Nokra/bStringHash.hpp"
 

@@ -1,6 +1,6 @@
 #include "Generated/Events/ELoadMinimapResources.hpp"
 
-#include "Frontend/HUD/HudResourceManager.hpp"
+#include "Frontend/Hud/HudResourceManager.hpp"
 
 void ELoadMinimapResources::OnProcess() {
     TheHudResourceManager.LoadMinimapResources();

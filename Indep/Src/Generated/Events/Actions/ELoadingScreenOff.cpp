@@ -1,7 +1,7 @@
 #include "Generated/Events/ELoadingScreenOff.hpp"
 
-#include "Frontend/FEng/cFEng.hpp"
-#include "Frontend/LoadingScreen.hpp"
+#include "Frontend/FengInterfaces/cFEng.hpp"
+#include "Frontend/FEPackageData.hpp"
 #include "Misc/LoadingMonitor.hpp"
 #include "QivXSound/SndControlState.hpp"
 

@@ -1,7 +1,11 @@
 #include "Generated/Events/ELoadingScreenOn.hpp"
 
-#include "Frontend/FEng/cFEng.hpp"
-#include "Frontend/LoadingScreen.hpp"
+#include "Frontend/FengInterfaces/cFEng.hpp"
+#include "Frontend/FEPackageData.hpp"
+#include "Frontend/FEPackageManager.hpp"
+#include "Frontend/MenuScreens/Loading/FELoadingScreenBase.hpp"
+#include "Frontend/MenuScreens/Loading/FELoadingScreenSelector.hpp"
+#include "Misc/GlobalLoads.hpp"
 #include "Generated/Events/ESetShouldDeleteHuds.hpp"
 #include "Misc/LoadingMonitor.hpp"
 #include "QivXSound/SndControlState.hpp"

@@ -1,9 +1,9 @@
 #include "Generated/Events/ENISFlasherOn.hpp"
 
 #include "Animation/AnimScene.hpp"
-#include "Frontend/DAL/DALManager.hpp"
-#include "Frontend/FEng/cFEng.hpp"
-#include "Frontend/HUD/FENISFlasher.hpp"
+#include "Database/DAL/DALManager.hpp"
+#include "Frontend/FengInterfaces/cFEng.hpp"
+#include "Frontend/MenuScreens/Ingame/FENISFlasher.hpp"
 
 void ENISFlasherOn::OnConstruct() {
     int split = 0, online = 0;

@@ -1,6 +1,7 @@
 #include "Generated/Events/ENISOverlayMessage.hpp"
 
-#include "Frontend/FEng/cFEng.hpp"
+#include "FEng/FEHash.hpp"
+#include "Frontend/FengInterfaces/cFEng.hpp"
 
 void ENISOverlayMessage::OnConstruct() {
     if (!fOverlayName || !fOverlayName[0] || !fOverlayMessage || !fOverlayMessage[0] || !cFEng::mInstance)

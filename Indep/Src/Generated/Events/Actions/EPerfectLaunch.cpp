@@ -1,6 +1,6 @@
 #include "Generated/Events/EPerfectLaunch.hpp"
 
-#include "Frontend/HUD/FEngHud.hpp"
+#include "Frontend/Hud/FEngHud.hpp"
 #include "Frontend/Localization/LocalizedStrings.hpp"
 #include "Generated/Events/EFlasherGeneric.hpp"
 #include "Interfaces/SimEntities/IPlayer.hpp"

@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "Camera/Camera.hpp"
-#include "Frontend/DAL/DALManager.hpp"
+#include "Database/DAL/DALManager.hpp"
 #include "Frontend/FEManager.hpp"
 #include "Gameplay/Core/GManagerBase.hpp"
 #include "Gameplay/GMarker.hpp"

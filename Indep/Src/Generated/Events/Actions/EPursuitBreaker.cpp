@@ -1,6 +1,6 @@
 #include "Generated/Events/EPursuitBreaker.hpp"
 
-#include "Interfaces/IHud.hpp"
+#include "Frontend/Hud/IHud.hpp"
 #include "Interfaces/SimEntities/IPlayer.hpp"
 #include "Interfaces/Simables/IRigidBody.hpp"
 #include "Interfaces/Simables/ISimable.hpp"

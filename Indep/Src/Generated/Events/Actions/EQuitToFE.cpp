@@ -2,10 +2,10 @@
 
 #include "Animation/AnimScene.hpp"
 #include "Frontend/FEManager.hpp"
-#include "Frontend/FEng/cFEng.hpp"
+#include "Frontend/FengInterfaces/cFEng.hpp"
 #include "Gameplay/Core/GManagerBase.hpp"
 #include "Gameplay/GManager.hpp"
-#include "Interfaces/IHud.hpp"
+#include "Frontend/Hud/IHud.hpp"
 #include "Interfaces/SimEntities/IPlayer.hpp"
 #include "Misc/MainLoop.hpp"
 #include "QivXSound/SndControlState.hpp"

@@ -1,7 +1,7 @@
 #include "Generated/Events/ERefreshHud.hpp"
 
-#include "Frontend/HUD/FEngHud.hpp"
-#include "Interfaces/IHud.hpp"
+#include "Frontend/Hud/FEngHud.hpp"
+#include "Frontend/Hud/IHud.hpp"
 #include "Interfaces/SimEntities/IPlayer.hpp"
 
 void ERefreshHud::OnProcess() {

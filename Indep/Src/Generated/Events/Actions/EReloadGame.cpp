@@ -1,6 +1,6 @@
 #include "Generated/Events/EReloadGame.hpp"
 
-#include "Frontend/HUD/FeChyron.hpp"
+#include "Frontend/MenuScreens/Ingame/FeChyron.hpp"
 #include "Gameplay/Core/GManagerBase.hpp"
 #include "Gameplay/GManager.hpp"
 #include "Gameplay/GRaceDatabase.hpp"

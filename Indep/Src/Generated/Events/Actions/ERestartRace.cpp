@@ -4,7 +4,7 @@
 #include "Camera/CameraAI.hpp"
 #include "Misc/CameraShake.hpp"
 #include "ICE/runtime/common/ICEManager.hpp"
-#include "Frontend/HUD/FEngHud.hpp"
+#include "Frontend/Hud/FEngHud.hpp"
 #include "Gameplay/GRaceStatus/GRaceStatus.hpp"
 #include "Generated/Events/ELoadingScreenOn.hpp"
 #include "Generated/Events/EReloadHud.hpp"

@@ -2,7 +2,7 @@
 
 #include "Frontend/FEManager.hpp"
 #include "Generated/Events/EWorldMapOnInTrigger.hpp"
-#include "Interfaces/IHud.hpp"
+#include "Frontend/Hud/IHud.hpp"
 #include "Interfaces/SimEntities/IPlayer.hpp"
 
 void ESelectEngagableTrigger::OnProcess() {

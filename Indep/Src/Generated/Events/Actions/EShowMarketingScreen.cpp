@@ -1,6 +1,6 @@
 #include "Generated/Events/EShowMarketingScreen.hpp"
 
-#include "Frontend/FEng/cFEng.hpp"
+#include "Frontend/FengInterfaces/cFEng.hpp"
 #include "Misc/GlobalLoads.hpp"
 
 void EShowMarketingScreen::OnConstruct() {

@@ -1,7 +1,7 @@
 #include "Generated/Events/EShowRaceCountdown.hpp"
 
 #include "Generated/Events/ELoadingScreenOff.hpp"
-#include "Interfaces/IHud.hpp"
+#include "Frontend/Hud/IHud.hpp"
 #include "Interfaces/SimEntities/IPlayer.hpp"
 #include "Misc/LoadingMonitor.hpp"
 

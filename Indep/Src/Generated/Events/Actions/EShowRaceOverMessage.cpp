@@ -3,7 +3,7 @@
 #include "Camera/CameraAI.hpp"
 #include "Gameplay/GRaceStatus/GRaceStatus.hpp"
 #include "Gameplay/GRaceStatus/GRacerInfo.hpp"
-#include "Interfaces/IHud.hpp"
+#include "Frontend/Hud/IHud.hpp"
 #include "Interfaces/SimEntities/IPlayer.hpp"
 #include "Sim/common/Sim.hpp"
 

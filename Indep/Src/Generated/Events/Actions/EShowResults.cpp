@@ -1,6 +1,6 @@
 #include "Generated/Events/EShowResults.hpp"
 
-#include "Frontend/DAL/DALManager.hpp"
+#include "Database/DAL/DALManager.hpp"
 #include "Frontend/FEManager.hpp"
 
 void EShowResults::OnProcess() {

@@ -1,6 +1,6 @@
 #include "Generated/Events/EShowSMS.hpp"
 
-#include "Frontend/DAL/DALManager.hpp"
+#include "Database/DAL/DALManager.hpp"
 #include "Frontend/FEManager.hpp"
 #include "Gameplay/GRaceParameters.hpp"
 #include "Gameplay/GRaceStatus/GRaceStatus.hpp"

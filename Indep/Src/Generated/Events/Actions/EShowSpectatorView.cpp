@@ -1,6 +1,7 @@
 #include "Generated/Events/EShowSpectatorView.hpp"
 
-#include "Frontend/DAL/DALManager.hpp"
+#include "Database/DAL/DALManager.hpp"
+#include "Database/DAL/DALPauseStates.hpp"
 #include "Frontend/FEManager.hpp"
 
 void EShowSpectatorView::OnProcess() {

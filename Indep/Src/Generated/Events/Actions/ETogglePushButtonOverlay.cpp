@@ -1,8 +1,8 @@
 #include "Generated/Events/ETogglePushButtonOverlay.hpp"
 
 #include "AttribSys/AttribHash.hpp"
-#include "Frontend/DAL/DALManager.hpp"
-#include "Frontend/FEButtonTextures.hpp"
+#include "Database/DAL/DALManager.hpp"
+#include "Frontend/FEngFrontend.hpp"
 #include "Frontend/FEManager.hpp"
 #include "Generated/Events/EFlasherGeneric.hpp"
 #include "Generated/Events/EHideLoopingFlasherGeneric.hpp"

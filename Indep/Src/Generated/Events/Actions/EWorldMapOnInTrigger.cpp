@@ -1,7 +1,7 @@
 #include "Generated/Events/EWorldMapOnInTrigger.hpp"
 
-#include "Frontend/DAL/DALManager.hpp"
-#include "Interfaces/IHud.hpp"
+#include "Database/DAL/DALManager.hpp"
+#include "Frontend/Hud/IHud.hpp"
 #include "Interfaces/SimEntities/IPlayer.hpp"
 
 void EWorldMapOnInTrigger::OnConstruct() {

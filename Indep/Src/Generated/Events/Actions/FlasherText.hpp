@@ -2,7 +2,7 @@
 // The flashers that fill a localised text with a parameter.
 
 #include "Frontend/Localization/LocalizedStrings.hpp"
-#include "Interfaces/IHud.hpp"
+#include "Frontend/Hud/IHud.hpp"
 #include "Interfaces/SimEntities/IPlayer.hpp"
 #include "Nokra/bStringHash.hpp"
 

@@ -1,16 +1,6 @@
-#include "Frontend/FEng/cFEng.hpp"
+#include "Frontend/FengInterfaces/cFEng.hpp"
 
 #include <strings.h>
-
-#include "Nokra/bStringHash.hpp"
-
-unsigned int FEHash(const char *name) {
-    return bStringHash(name ? name : "");
-}
-
-unsigned int FEHashUpper(const char *name) {
-    return bStringHashUpper(name ? name : "");
-}
 
 cFEng *cFEng::mInstance = nullptr;
 

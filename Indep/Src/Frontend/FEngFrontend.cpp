@@ -1,4 +1,4 @@
-#include "Frontend/FEButtonTextures.hpp"
+#include "Frontend/FEngFrontend.hpp"
 
 unsigned int FindButtonTextureHashForAction(int, unsigned int, int) {
     return 0;

@@ -1,7 +1,6 @@
-#include "Frontend/DAL/DALManager.hpp"
+#include "Database/DAL/DALManager.hpp"
 
 DALManager gTheDALManager;
-int DALPauseStates::mPauseRequests = 0;
 
 bool DALManager::GetInt(int id, int &value, int, int, int) const {
     for (const Value &v : mValues)

@@ -1,7 +1,7 @@
 #pragma once
 // The notification chyron.
 
-#include "Frontend/FEng/cFEng.hpp"
+#include "Frontend/FengInterfaces/cFEng.hpp"
 
 class FeChyron {
 public:

@@ -1,4 +1,4 @@
-#include "Frontend/HUD/FEngHud.hpp"
+#include "Frontend/Hud/FEngHud.hpp"
 
 #include "Frontend/Localization/LocalizedStrings.hpp"
 #include "Generated/Events/EFlasherGeneric.hpp"

@@ -31,10 +31,3 @@ private:
 };
 
 extern DALManager gTheDALManager;
-
-class DALPauseStates {
-public:
-    // True while a pause is in force.
-    static bool IsPaused() { return mPauseRequests > 0; }
-    static int mPauseRequests;
-};

@@ -1,4 +1,4 @@
-#include "Frontend/FEMarkerManager.hpp"
+#include "Database/DataLogic/MarkerSystem.hpp"
 
 FEMarkerManager *FEMarkerManager::mObj = nullptr;
 

@@ -4,10 +4,6 @@
 #include <string>
 #include <vector>
 
-// Front-end name hashes: the base library's name hash, the second over upper-cased bytes.
-unsigned int FEHash(const char *name);
-unsigned int FEHashUpper(const char *name);
-
 class cFEng {
 public:
     static cFEng *mInstance;

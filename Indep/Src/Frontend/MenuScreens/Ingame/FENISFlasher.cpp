@@ -1,4 +1,4 @@
-#include "Frontend/HUD/FENISFlasher.hpp"
+#include "Frontend/MenuScreens/Ingame/FENISFlasher.hpp"
 
 FENISFlasher *FENISFlasher::sInstance = nullptr;
 int FENISFlasher::mCurrentState = 0;

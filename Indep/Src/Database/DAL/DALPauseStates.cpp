@@ -1,0 +1,3 @@
+#include "Database/DAL/DALPauseStates.hpp"
+
+int DALPauseStates::mPauseRequests = 0;

@@ -1,0 +1,9 @@
+#pragma once
+// The one place that knows whether the game is paused.
+
+class DALPauseStates {
+public:
+    // True while a pause is in force.
+    static bool IsPaused() { return mPauseRequests > 0; }
+    static int mPauseRequests;
+};

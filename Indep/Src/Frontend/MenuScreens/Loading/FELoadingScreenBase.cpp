@@ -1,0 +1,5 @@
+#include "Frontend/MenuScreens/Loading/FELoadingScreenBase.hpp"
+
+bool LoadingScreenBase::mDoneLoading = false;
+bool LoadingScreenBase::mAllowLoadingScreenToExit = false;
+int bSawLoadingScreen = 0;
