@@ -1,7 +1,8 @@
 # Every component folder becomes one static library, found from the tree:
 # packages/*, Indep/Src/*, Indep/Libs/*, Indep/SrcSD/*, Host and Psx2/src.
-# A folder may hold a component.cmake that adds to its target (generated
-# sources, extra libraries); the target's name is in TW_TARGET there.
+# A folder may hold a component.cmake that adds to its target (extra
+# libraries, dependencies), and subfolders with a generate.cmake that add
+# generated sources; the target's name is in TW_TARGET there.
 # Executables link all libraries as one group, so components need not
 # declare their dependencies on each other.
 
@@ -37,6 +38,14 @@ function(tw_add_component dir)
     set(TW_COMPONENT_DIR ${dir})
     include(${dir}/component.cmake)
   endif()
+  # A generated family keeps its build rules in <folder>/generate.cmake.
+  file(GLOB parts LIST_DIRECTORIES true ${dir}/*)
+  list(SORT parts)
+  foreach(part ${parts})
+    if(IS_DIRECTORY ${part} AND EXISTS ${part}/generate.cmake)
+      include(${part}/generate.cmake)
+    endif()
+  endforeach()
   set_property(GLOBAL APPEND PROPERTY TW_LIBS ${TW_TARGET})
 endfunction()
 

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "eventsys/EventData.hpp"
-#include "eventsys/EventQuery.hpp"
+#include "Generated/QueryDefs.hpp"
 #include "eventsys/EventRegistry.hpp"
 #include "eventsys/EventSeqData.hpp"
 

@@ -6,7 +6,7 @@
 
 #include "Nokra/bDebug.hpp"
 #include "eventsys/BTree.hpp"
-#include "eventsys/EventQuery.hpp"
+#include "Generated/QueryDefs.hpp"
 
 namespace EventSys {
 namespace Internal {

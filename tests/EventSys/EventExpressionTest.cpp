@@ -8,7 +8,7 @@
 #include "Sim/common/Sim.hpp"
 #include "UCOM/UCrc32.hpp"
 #include "eventsys/EventExpression.hpp"
-#include "eventsys/EventQuery.hpp"
+#include "Generated/QueryDefs.hpp"
 
 namespace {
 

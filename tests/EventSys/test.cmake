@@ -3,7 +3,7 @@ add_dependencies(${TW_TARGET} tw_events_generated)
 # The generator refuses a table that lost an event or mislabels one.
 set(_bad ${CMAKE_BINARY_DIR}/eventgen-check)
 file(MAKE_DIRECTORY ${_bad})
-file(STRINGS ${CMAKE_SOURCE_DIR}/Indep/Src/Generated/Events/EventDefs.tbl _lines)
+file(STRINGS ${CMAKE_SOURCE_DIR}/Indep/Src/generated/Events/EventDefs.tbl _lines)
 list(FILTER _lines EXCLUDE REGEX "^E E911Call ")
 string(REPLACE ";" "\n" _text "${_lines}")
 file(WRITE ${_bad}/missing.tbl "${_text}\n")

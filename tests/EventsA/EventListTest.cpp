@@ -4,10 +4,10 @@
 #include <vector>
 
 #include "EventsA/GameFakes.hpp"
-#include "Generated/Events/EDamageLights.hpp"
-#include "Generated/Events/EEndCarStop.hpp"
-#include "Generated/Events/EForceCarStop.hpp"
-#include "Generated/Events/EHideObject.hpp"
+#include "generated/Events/EDamageLights.hpp"
+#include "generated/Events/EEndCarStop.hpp"
+#include "generated/Events/EForceCarStop.hpp"
+#include "generated/Events/EHideObject.hpp"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <memory>
 #include <vector>
 
-#include "Generated/Events/EExampleEvent.hpp"
+#include "generated/Events/EExampleEvent.hpp"
 #include "eventsys/EventSequencer.hpp"
 #include "tests/EventSys/EventTestSupport.hpp"
 #include "tools/lib/SequencerWriter.hpp"

@@ -1,9 +1,9 @@
 #include <cstring>
 
 #include "EventsA/GameFakes.hpp"
-#include "Generated/Events/EProcessAreaStimulus.hpp"
-#include "Generated/Events/EProcessStimulus.hpp"
-#include "Generated/Events/EResetSequencer.hpp"
+#include "generated/Events/EProcessAreaStimulus.hpp"
+#include "generated/Events/EProcessStimulus.hpp"
+#include "generated/Events/EResetSequencer.hpp"
 #include "Nokra/bChunk.hpp"
 #include "eventsys/EventSequenceLoader.hpp"
 #include "tools/lib/ChunkWriter.hpp"

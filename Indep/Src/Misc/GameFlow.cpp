@@ -2,7 +2,7 @@
 
 #include "Frontend/FEManager.hpp"
 #include "Frontend/MenuScreens/Loading/FELoadingScreenBase.hpp"
-#include "Generated/Events/ELoadingScreenOn.hpp"
+#include "generated/Events/ELoadingScreenOn.hpp"
 #include "Misc/AttribAsset.hpp"
 #include "Misc/CodeOverlay.hpp"
 #include "Misc/QueuedFile.hpp"

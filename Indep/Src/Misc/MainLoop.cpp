@@ -1,8 +1,8 @@
 #include "Misc/MainLoop.hpp"
 
-#include "Generated/Events/EAnimUpdate.hpp"
-#include "Generated/Events/ECameraUpdate.hpp"
-#include "Generated/Events/ERenderUpdate.hpp"
+#include "generated/Events/EAnimUpdate.hpp"
+#include "generated/Events/ECameraUpdate.hpp"
+#include "generated/Events/ERenderUpdate.hpp"
 #include "Frontend/FEManager.hpp"
 #include "Input/IOModule.hpp"
 #include "Misc/GameFlow.hpp"

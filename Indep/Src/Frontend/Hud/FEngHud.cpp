@@ -1,7 +1,7 @@
 #include "Frontend/Hud/FEngHud.hpp"
 
 #include "Frontend/Localization/LocalizedStrings.hpp"
-#include "Generated/Events/EFlasherGeneric.hpp"
+#include "generated/Events/EFlasherGeneric.hpp"
 #include "Interfaces/SimEntities/IPlayer.hpp"
 
 bool FEngHud::sShouldCreateHUD = true;

@@ -3,9 +3,9 @@
 #include <chrono>
 #include <cstring>
 
-#include "Generated/Events/ESimFrameBegin.hpp"
-#include "Generated/Events/ESimTask.hpp"
-#include "Generated/Events/ESimTick.hpp"
+#include "generated/Events/ESimFrameBegin.hpp"
+#include "generated/Events/ESimTask.hpp"
+#include "generated/Events/ESimTick.hpp"
 #include "Nokra/bFloatToInt.hpp"
 
 namespace Sim {

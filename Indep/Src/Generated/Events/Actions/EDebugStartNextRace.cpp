@@ -1,7 +1,0 @@
-#include "Generated/Events/EDebugStartNextRace.hpp"
-
-#include "Misc/GameFlow.hpp"
-
-void EDebugStartNextRace::OnProcess() {
-    TheGameFlowManager.ReloadTrack();
-}

@@ -1,8 +1,0 @@
-#include "Generated/Events/EDisableTrigger.hpp"
-
-#include "World/common/WTrigger.hpp"
-
-void EDisableTrigger::OnProcess() {
-    if (fTrigger)
-        fTrigger->Disable();
-}

@@ -1,8 +1,0 @@
-#include "Generated/Events/EEnableTrigger.hpp"
-
-#include "World/common/WTrigger.hpp"
-
-void EEnableTrigger::OnProcess() {
-    if (fTrigger)
-        fTrigger->Enable();
-}

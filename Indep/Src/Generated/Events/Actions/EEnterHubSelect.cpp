@@ -1,8 +1,0 @@
-#include "Generated/Events/EEnterHubSelect.hpp"
-
-#include "Gameplay/Torqueway/GHub.hpp"
-
-void EEnterHubSelect::OnProcess() {
-    if (GHub::sCurrentHub)
-        GHub::sCurrentHub->OnEnterHubSelect();
-}

@@ -1,8 +1,0 @@
-#include "Generated/Events/EHideObject.hpp"
-
-#include "Interfaces/SimModels/IModel.hpp"
-
-void EHideObject::OnProcess() {
-    if (IModel *model = FindModel(fhModel))
-        model->HideModel();
-}

@@ -1,8 +1,0 @@
-#include "Generated/Events/EHidePart.hpp"
-
-#include "Interfaces/SimModels/IModel.hpp"
-
-void EHidePart::OnProcess() {
-    if (IModel *model = FindModel(fhModel))
-        model->HidePart(UCrc32(fPartName));
-}

@@ -1,8 +1,0 @@
-#include "Generated/Events/EICECameraUnPause.hpp"
-
-#include "ICE/runtime/common/ICEManager.hpp"
-
-void EICECameraUnPause::OnProcess() {
-    if (TheICEManager.mCameraMover)
-        TheICEManager.mCameraMover->mPaused = false;
-}

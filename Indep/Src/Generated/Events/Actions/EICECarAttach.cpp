@@ -1,7 +1,0 @@
-#include "Generated/Events/EICECarAttach.hpp"
-
-#include "Generated/Messages/MICECarAttach.hpp"
-
-void EICECarAttach::OnProcess() {
-    MICECarAttach(fhSimable).Send(EventSys::Hash32("CameraMessagePort"));
-}

@@ -1,8 +1,0 @@
-#include "Generated/Events/EJumpToStrategyFlow.hpp"
-
-#include "Speech/SoundAI.hpp"
-
-void EJumpToStrategyFlow::OnProcess() {
-    if (SoundAI::mInstance)
-        SoundAI::mInstance->mFocus = 2;
-}

@@ -1,7 +1,0 @@
-#include "Generated/Events/ELoadMinimapResources.hpp"
-
-#include "Frontend/Hud/HudResourceManager.hpp"
-
-void ELoadMinimapResources::OnProcess() {
-    TheHudResourceManager.LoadMinimapResources();
-}

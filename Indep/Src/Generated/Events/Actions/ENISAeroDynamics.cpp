@@ -1,7 +1,0 @@
-#include "Generated/Events/ENISAeroDynamics.hpp"
-
-#include "Physics/behaviors/ChassisSpline.hpp"
-
-void ENISAeroDynamics::OnConstruct() {
-    gNIS_AeroDynamics = fAerodynamics;
-}

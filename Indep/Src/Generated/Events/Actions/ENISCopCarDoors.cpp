@@ -1,8 +1,0 @@
-#include "Generated/Events/ENISCopCarDoors.hpp"
-
-#include "Animation/AnimScene.hpp"
-
-void ENISCopCarDoors::OnConstruct() {
-    if (static_cast<unsigned int>(fCarDoor) <= 3)
-        StartCopDoorAnim(fCarDoor, fCarDoorPos, fCarDoorAnimLength, fCarDoorEndPos);
-}

@@ -1,7 +1,0 @@
-#include "Generated/Events/ENISDetail.hpp"
-
-#include "World/WorldScenery.hpp"
-
-void ENISDetail::OnProcess() {
-    ForceAllSceneryDetailLevels = fSceneryDetail >= 0 && fSceneryDetail <= 3 ? fSceneryDetail : -1;
-}

@@ -1,8 +1,0 @@
-#include "Generated/Events/ENISRain.hpp"
-
-#include "World/WorldScenery.hpp"
-
-void ENISRain::OnConstruct() {
-    PrecipitationEnable = 1;
-    SetOverRideRainIntensity(fRainIntensity);
-}

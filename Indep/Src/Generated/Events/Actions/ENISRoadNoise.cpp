@@ -1,7 +1,0 @@
-#include "Generated/Events/ENISRoadNoise.hpp"
-
-#include "Render/ShaperLights.hpp"
-
-void ENISRoadNoise::OnConstruct() {
-    Tweak_DisableRoadNoise = fDisableRoadNoise;
-}

@@ -1,8 +1,0 @@
-#include "Generated/Events/ENISShowHud.hpp"
-
-#include "Animation/AnimScene.hpp"
-
-void ENISShowHud::OnProcess() {
-    if (INIS::mInstance)
-        INIS::mInstance->SetDrawHud(fEnable != 0);
-}

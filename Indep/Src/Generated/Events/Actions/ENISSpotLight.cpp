@@ -1,8 +1,0 @@
-#include "Generated/Events/ENISSpotLight.hpp"
-
-#include "Animation/AnimScene.hpp"
-
-void ENISSpotLight::OnConstruct() {
-    gFloodLightSize = fRadius;
-    gFloodLightColour = fSpotColour;
-}

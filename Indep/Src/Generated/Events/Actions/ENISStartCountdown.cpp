@@ -1,8 +1,0 @@
-#include "Generated/Events/ENISStartCountdown.hpp"
-
-#include "Animation/AnimScene.hpp"
-
-void ENISStartCountdown::OnConstruct() {
-    if (INIS::mInstance)
-        INIS::mInstance->StartRaceCountdown(fShowClock != 0);
-}

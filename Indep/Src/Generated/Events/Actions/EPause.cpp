@@ -1,8 +1,0 @@
-#include "Generated/Events/EPause.hpp"
-
-#include "Frontend/FEManager.hpp"
-
-void EPause::OnProcess() {
-    if (FEManager::mInstance)
-        FEManager::mInstance->OnPauseRequest(0, fForcePause, fPlayerIndex);
-}

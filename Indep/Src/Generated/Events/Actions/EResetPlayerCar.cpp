@@ -1,9 +1,0 @@
-#include "Generated/Events/EResetPlayerCar.hpp"
-
-#include "Interfaces/Simables/IVehicle.hpp"
-
-void EResetPlayerCar::OnProcess() {
-    IVehicle *vehicle = IVehicle::First(VEHICLE_PLAYERS);
-    if (IResetable *reset = vehicle ? vehicle->QueryInterface<IResetable>() : nullptr)
-        reset->ResetVehicle(false);
-}

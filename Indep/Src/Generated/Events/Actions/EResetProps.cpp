@@ -1,7 +1,0 @@
-#include "Generated/Events/EResetProps.hpp"
-
-#include "World/WorldProps.hpp"
-
-void EResetProps::OnProcess() {
-    World_RestoreProps();
-}

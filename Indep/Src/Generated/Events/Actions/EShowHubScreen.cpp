@@ -1,8 +1,0 @@
-#include "Generated/Events/EShowHubScreen.hpp"
-
-#include "Frontend/FEManager.hpp"
-
-void EShowHubScreen::OnProcess() {
-    if (FEManager::mInstance)
-        FEManager::mInstance->OnHubScreenRequest();
-}

@@ -1,8 +1,0 @@
-#include "Generated/Events/ESimTask.hpp"
-
-#include "Sim/common/Sim.hpp"
-
-void ESimTask::OnProcess() {
-    if (Sim::Exists() && Sim::GetState() == Sim::STATE_ACTIVE)
-        Sim::Internal::RunTasks(fSchedule, fFixedStep, fVariableStep);
-}

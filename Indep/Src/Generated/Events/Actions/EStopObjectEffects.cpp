@@ -1,8 +1,0 @@
-#include "Generated/Events/EStopObjectEffects.hpp"
-
-#include "Interfaces/SimModels/IModel.hpp"
-
-void EStopObjectEffects::OnProcess() {
-    if (IModel *model = FindModel(fhModel))
-        model->StopEffects();
-}

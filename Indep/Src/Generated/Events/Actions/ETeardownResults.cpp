@@ -1,8 +1,0 @@
-#include "Generated/Events/ETeardownResults.hpp"
-
-#include "Frontend/FEManager.hpp"
-
-void ETeardownResults::OnConstruct() {
-    if (FEManager::mInstance)
-        FEManager::mInstance->TeardownPostRace();
-}

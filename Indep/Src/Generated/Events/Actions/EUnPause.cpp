@@ -1,8 +1,0 @@
-#include "Generated/Events/EUnPause.hpp"
-
-#include "Frontend/FEManager.hpp"
-
-void EUnPause::OnProcess() {
-    if (FEManager::mInstance)
-        FEManager::mInstance->OnUnpauseRequest();
-}

@@ -1,7 +1,0 @@
-#include "Generated/Events/EUpdateAchievments.hpp"
-
-#include "Gameplay/Torqueway/GTorquewayAchievments.hpp"
-
-void EUpdateAchievments::OnProcess() {
-    GTorquewayAchievments::Check(fPostRace != 0);
-}

@@ -1,8 +1,0 @@
-#include "Generated/Events/EUserSignedIn.hpp"
-
-#include "Frontend/FEManager.hpp"
-
-void EUserSignedIn::OnProcess() {
-    if (FEManager::mInstance)
-        FEManager::mInstance->OnSignInComplete();
-}

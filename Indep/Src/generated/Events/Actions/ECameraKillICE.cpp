@@ -1,0 +1,10 @@
+#include "generated/Events/ECameraKillICE.hpp"
+
+#include "Animation/AnimScene.hpp"
+
+void ECameraKillICE::OnProcess() {
+    CAnimScene *scene =
+        INIS::mInstance && INIS::mInstance->IsPlaying() ? INIS::mInstance->GetAnimScene() : nullptr;
+    if (scene)
+        scene->mControllingCamera = false;
+}

@@ -1,0 +1,14 @@
+#include "generated/Events/EChangeState.hpp"
+
+#include "Gameplay/Core/GManagerBase.hpp"
+#include "Gameplay/GActivity.hpp"
+#include "Gameplay/GRuntimeInstance.hpp"
+
+void EChangeState::OnProcess() {
+    if (!GManagerBase::mObj)
+        return;
+    GActivity *activity = dynamic_cast<GActivity *>(GManagerBase::mObj->FindInstance(fActivityKey));
+    GRuntimeInstance *state = GManagerBase::mObj->FindInstance(fStateKey);
+    if (activity && state)
+        activity->EnterState(state);
+}

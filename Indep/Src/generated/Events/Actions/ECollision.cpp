@@ -1,0 +1,24 @@
+#include "generated/Events/ECollision.hpp"
+
+#include "Interfaces/Simables/ICause.hpp"
+#include "Interfaces/Simables/ISimable.hpp"
+#include "Sim/common/SimCollisionRespond.hpp"
+
+void ECollision::OnProcess() {
+    ISimable *a = FindSimable(fInfo.objA);
+    if (!a)
+        return;
+    bool objects = fInfo.type == Sim::Collision::OBJECT;
+    ISimable *b = objects ? FindSimable(fInfo.objB) : nullptr;
+    Sim::Collision::Respond(fInfo);
+    if (!objects || !b)
+        return;
+    HCAUSE causeA = a->GetCausality(), causeB = b->GetCausality();
+    // Only a collision with exactly one cause is answered for.
+    if ((causeA != 0) == (causeB != 0))
+        return;
+    ISimable *subject = causeA ? a : b;
+    ISimable *victim = causeA ? b : a;
+    if (ICause *cause = FindCause(causeA ? causeA : causeB))
+        cause->OnCausedCollision(fInfo, subject, victim);
+}

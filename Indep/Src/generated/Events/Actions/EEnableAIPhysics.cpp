@@ -1,0 +1,22 @@
+#include "generated/Events/EEnableAIPhysics.hpp"
+
+#include "Interfaces/Simables/ISimable.hpp"
+#include "Interfaces/Simables/IVehicle.hpp"
+#include "Nokra/bStringHash.hpp"
+
+void EEnableAIPhysics::OnProcess() {
+    ISimable *simable = FindSimable(fhSimable);
+    if (!simable)
+        return;
+    if (IVehicle *vehicle = simable->QueryInterface<IVehicle>()) {
+        if (fEnable != 0)
+            vehicle->SetBehaviorOverride(BEHAVIOR_MECHANIC_SUSPENSION, UCrc32(stringhash32("ChassisHuman")));
+        else
+            vehicle->RemoveBehaviorOverride(BEHAVIOR_MECHANIC_SUSPENSION);
+        vehicle->CommitBehaviorOverrides();
+    }
+    if (IChassis *chassis = simable->QueryInterface<IChassis>())
+        chassis->MatchSpeed(fSpeed);
+    if (IEngine *engine = simable->QueryInterface<IEngine>())
+        engine->MatchSpeed(fSpeed);
+}

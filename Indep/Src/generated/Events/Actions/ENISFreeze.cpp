@@ -1,0 +1,12 @@
+#include "generated/Events/ENISFreeze.hpp"
+
+#include "Animation/AnimScene.hpp"
+
+void ENISFreeze::OnConstruct() {
+    if (!INIS::mInstance)
+        return;
+    if (fFreezeAnimation != 0)
+        INIS::mInstance->Pause();
+    else
+        INIS::mInstance->UnPause();
+}

@@ -1,0 +1,8 @@
+#include "generated/Events/ENISSpotLight.hpp"
+
+#include "Animation/AnimScene.hpp"
+
+void ENISSpotLight::OnConstruct() {
+    gFloodLightSize = fRadius;
+    gFloodLightColour = fSpotColour;
+}

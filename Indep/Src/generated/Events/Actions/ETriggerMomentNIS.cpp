@@ -1,0 +1,20 @@
+#include "generated/Events/ETriggerMomentNIS.hpp"
+
+#include "Gameplay/GRaceStatus/GRaceStatus.hpp"
+#include "Gameplay/GRaceStatus/GRacerInfo.hpp"
+#include "Interfaces/SimEntities/IPlayer.hpp"
+#include "Interfaces/Simables/ICause.hpp"
+#include "Interfaces/SimModels/IModel.hpp"
+
+void ETriggerMomentNIS::OnProcess() {
+    // One user only: the number of local players.
+    if (IPlayer::Count(PLAYER_LOCAL) != 1)
+        return;
+    IModel *model = FindModel(fhModel);
+    ICause *cause = model ? FindCause(model->GetCausality()) : nullptr;
+    ISimable *simable = cause ? cause->QueryInterface<ISimable>() : nullptr;
+    if (!simable || !GRaceStatus::fObj)
+        return;
+    if (GRacerInfo *racer = GRaceStatus::fObj->GetRacerInfo(simable))
+        racer->mStats.mLocal.mNumRaceBreakersActivated += 1;
+}

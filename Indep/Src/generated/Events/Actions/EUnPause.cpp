@@ -1,0 +1,8 @@
+#include "generated/Events/EUnPause.hpp"
+
+#include "Frontend/FEManager.hpp"
+
+void EUnPause::OnProcess() {
+    if (FEManager::mInstance)
+        FEManager::mInstance->OnUnpauseRequest();
+}
