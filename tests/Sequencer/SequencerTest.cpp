@@ -1,6 +1,6 @@
 #include <cstring>
 
-#include "EventsA/GameFakes.hpp"
+#include "Support/GameFakes.hpp"
 #include "generated/Events/EProcessAreaStimulus.hpp"
 #include "generated/Events/EProcessStimulus.hpp"
 #include "generated/Events/EResetSequencer.hpp"

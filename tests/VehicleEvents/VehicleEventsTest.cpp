@@ -4,7 +4,7 @@
 #include <memory>
 
 #include "Camera/CameraAI.hpp"
-#include "EventsA/GameFakes.hpp"
+#include "Support/GameFakes.hpp"
 #include "Gameplay/GRaceStatus/GRaceStatus.hpp"
 #include "Gameplay/GRaceStatus/GRacerInfo.hpp"
 #include "Nokra/bStringHash.hpp"

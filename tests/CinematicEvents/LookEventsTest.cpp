@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "EventsA/GameFakes.hpp"
+#include "Support/GameFakes.hpp"
 #include "Gameplay/GRaceStatus/GRaceStatus.hpp"
 #include "Gameplay/GRaceStatus/GRacerInfo.hpp"
 #include "generated/Events/ECameraPhotoFinish.hpp"

@@ -7,7 +7,7 @@
 #include "Animation/AnimScene.hpp"
 #include "Camera/Camera.hpp"
 #include "ICE/runtime/common/ICEManager.hpp"
-#include "EventsA/GameFakes.hpp"
+#include "Support/GameFakes.hpp"
 #include "Database/DAL/DALManager.hpp"
 #include "Gameplay/Core/GManagerBase.hpp"
 #include "Gameplay/GManager.hpp"

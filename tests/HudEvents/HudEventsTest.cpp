@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "Camera/CameraAI.hpp"
-#include "EventsA/GameFakes.hpp"
+#include "Support/GameFakes.hpp"
 #include "Database/DAL/DALManager.hpp"
 #include "Database/DAL/DALPauseStates.hpp"
 #include "Frontend/FEManager.hpp"

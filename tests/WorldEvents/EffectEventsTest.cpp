@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "AttribSys/VaultFixture.hpp"
-#include "EventsA/GameFakes.hpp"
+#include "Support/GameFakes.hpp"
 #include "generated/Events/EPlayObjectEffect.hpp"
 #include "generated/Events/EPuddle.hpp"
 #include "generated/Events/ESpawnExplosion.hpp"

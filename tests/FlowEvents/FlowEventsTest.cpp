@@ -3,7 +3,7 @@
 #include <functional>
 #include <vector>
 
-#include "EventsA/GameFakes.hpp"
+#include "Support/GameFakes.hpp"
 #include "Database/DAL/DALManager.hpp"
 #include "Frontend/FEManager.hpp"
 #include "Frontend/FengInterfaces/cFEng.hpp"

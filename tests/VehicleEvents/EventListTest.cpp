@@ -3,7 +3,7 @@
 #include <cstring>
 #include <vector>
 
-#include "EventsA/GameFakes.hpp"
+#include "Support/GameFakes.hpp"
 #include "generated/Events/EDamageLights.hpp"
 #include "generated/Events/EEndCarStop.hpp"
 #include "generated/Events/EForceCarStop.hpp"

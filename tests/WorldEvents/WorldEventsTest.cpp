@@ -3,7 +3,7 @@
 #include <vector>
 
 #include "Misc/CameraShake.hpp"
-#include "EventsA/GameFakes.hpp"
+#include "Support/GameFakes.hpp"
 #include "Frontend/FEManager.hpp"
 #include "Gameplay/Core/GManagerBase.hpp"
 #include "Gameplay/GRuntimeInstance.hpp"

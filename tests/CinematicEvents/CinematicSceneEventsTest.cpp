@@ -5,7 +5,7 @@
 
 #include "Animation/AnimScene.hpp"
 #include "AttribSys/VaultFixture.hpp"
-#include "EventsA/GameFakes.hpp"
+#include "Support/GameFakes.hpp"
 #include "Database/DAL/DALManager.hpp"
 #include "Frontend/FengInterfaces/cFEng.hpp"
 #include "Frontend/MenuScreens/Ingame/FENISFlasher.hpp"

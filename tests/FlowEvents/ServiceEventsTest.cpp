@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "AttribSys/VaultFixture.hpp"
-#include "EventsA/GameFakes.hpp"
+#include "Support/GameFakes.hpp"
 #include "Database/DataLogic/MarkerSystem.hpp"
 #include "generated/Events/EAwardMarker.hpp"
 #include "Frontend/FEManager.hpp"

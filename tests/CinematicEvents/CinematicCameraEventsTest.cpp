@@ -6,7 +6,7 @@
 #include "Animation/AnimScene.hpp"
 #include "Camera/CameraAI.hpp"
 #include "ICE/runtime/common/ICEManager.hpp"
-#include "EventsA/GameFakes.hpp"
+#include "Support/GameFakes.hpp"
 #include "Frontend/FEAnyMovieScreen.hpp"
 #include "Frontend/FEManager.hpp"
 #include "generated/Events/ECameraKillICE.hpp"

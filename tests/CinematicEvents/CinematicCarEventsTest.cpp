@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "Animation/AnimScene.hpp"
-#include "EventsA/GameFakes.hpp"
+#include "Support/GameFakes.hpp"
 #include "generated/Events/ENISAeroDynamics.hpp"
 #include "generated/Events/ENISBrakelock.hpp"
 #include "generated/Events/ENISBurnout.hpp"
