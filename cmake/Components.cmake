@@ -3,8 +3,10 @@
 # A folder may hold a component.cmake that adds to its target (extra
 # libraries, dependencies), and subfolders with a generate.cmake that add
 # generated sources; the target's name is in TW_TARGET there.
-# Executables link all libraries as one group, so components need not
-# declare their dependencies on each other.
+# Executables link all component libraries whole (see tw_link_all), so
+# components need not declare their dependencies on each other.
+
+set(TW_TOOLS_LIB tw_tools_lib)
 
 add_library(tw_common INTERFACE)
 target_include_directories(tw_common INTERFACE
@@ -76,13 +78,23 @@ function(tw_discover_components)
   endif()
 endfunction()
 
-# Links every component library as one group (they may call each other).
+# Links every component library whole. Factories, chunk loaders, activities
+# and message classes register themselves from static initialisers, and
+# nothing references such a unit by name: linked as plain archives they would
+# be dropped. The writers' library is linked as an archive (only tools and
+# tests use it). The code generators are built without these libraries.
 function(tw_link_all target)
   get_property(libs GLOBAL PROPERTY TW_LIBS)
+  set(archives "")
+  if(TW_TOOLS_LIB IN_LIST libs)
+    list(REMOVE_ITEM libs ${TW_TOOLS_LIB})
+    set(archives ${TW_TOOLS_LIB})
+  endif()
   if(libs)
     string(REPLACE ";" "," joined "${libs}")
-    target_link_libraries(${target} PRIVATE "$<LINK_GROUP:RESCAN,${joined}>")
+    target_link_libraries(${target} PRIVATE "$<LINK_LIBRARY:WHOLE_ARCHIVE,${joined}>")
   endif()
+  target_link_libraries(${target} PRIVATE ${archives})
   target_link_libraries(${target} PRIVATE tw_common)
   if(TARGET PkgConfig::SDL2)
     target_link_libraries(${target} PRIVATE PkgConfig::SDL2)

@@ -5,7 +5,36 @@
 
 #include "UCOM/UCrc32.hpp"
 
+#include <cstdint>
+#include <typeinfo>
+
 namespace UCOM {
+
+// Every factory that has had a prototype, newest first, so that a program can
+// list what registered itself.
+class FactoryList {
+public:
+    typedef void (*KeyVisitor)(uint32_t key, void *context);
+
+    struct Node {
+        const char *(*mTypeName)();                    // mangled name of the factory type
+        void (*mVisitKeys)(KeyVisitor, void *context); // its prototypes' keys, newest first
+        Node *mNext;
+        bool mLinked;
+    };
+
+    static void Link(Node &node) {
+        if (node.mLinked)
+            return;
+        node.mLinked = true;
+        node.mNext = sHead;
+        sHead = &node;
+    }
+    static const Node *GetFirst() { return sHead; }
+
+private:
+    static constinit inline Node *sHead = nullptr;
+};
 
 template <typename Param, typename T, typename Key = UCrc32> class Factory {
 public:
@@ -16,6 +45,7 @@ public:
         Prototype(Key signature, Constructor constructor)
             : mSignature(signature), mConstructor(constructor), mTail(mHead) {
             mHead = this;
+            FactoryList::Link(sNode);
         }
         Prototype(const Prototype &) = delete;
         Prototype &operator=(const Prototype &) = delete;
@@ -44,6 +74,16 @@ public:
     }
 
     static constinit inline Prototype *mHead = nullptr;
+
+private:
+    static const char *TypeName() { return typeid(Factory).name(); }
+    static void VisitKeys(FactoryList::KeyVisitor visit, void *context) {
+        for (Prototype *p = mHead; p; p = p->mTail)
+            visit(static_cast<uint32_t>(p->mSignature.GetValue()), context);
+    }
+    // Static storage before any constructor runs, whatever the order of the
+    // units' initialisers.
+    static constinit inline FactoryList::Node sNode{&TypeName, &VisitKeys, nullptr, false};
 };
 
 } // namespace UCOM

@@ -1,9 +1,12 @@
 // Runs the built program on discs made here and reads what it prints.
 
+#include "Misc/AttribAsset.hpp"
+#include "UCOM/UCrc32.hpp"
 #include "tools/lib/StartupDisc.hpp"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -201,6 +204,33 @@ TEST(Program, HelpListsTheSwitches) {
     EXPECT_EQ(r.Status, 0);
     EXPECT_NE(Find(r.Output, "--SkipFETrackNumber"), std::string::npos);
     EXPECT_NE(Find(r.Output, "--disc"), std::string::npos);
+    EXPECT_NE(Find(r.Output, "--list-registrations"), std::string::npos);
+}
+
+// Nothing calls these units by name: they exist in the program only because
+// their static initialisers ran, so a link that drops unreferenced objects
+// loses them.
+TEST(Program, KeepsTheUnitsThatRegisterThemselves) {
+    ProgramRun r = RunProgram("--list-registrations");
+    ASSERT_EQ(r.Status, 0) << r.Output;
+    std::vector<std::string> lines = Lines(r.Output, "Registrations: ");
+    auto has = [&](const std::string &line) {
+        return std::find(lines.begin(), lines.end(), line) != lines.end();
+    };
+
+    char line[96];
+    std::snprintf(line, sizeof(line), "chunk loader 0x%08X", ATTRIB_FE_VAULT_CHUNK_ID);
+    EXPECT_TRUE(has(line)) << r.Output;
+    EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [](const std::string &l) {
+        return l.compare(0, 19, "fixed chunk loader ") == 0 && l.size() > 18 &&
+               l.compare(l.size() - 18, 18, " LoaderQuickSpline") == 0;
+    })) << r.Output;
+    // The pad device: only its own unit names it, through its prototype.
+    std::snprintf(line, sizeof(line), "factory UCOM::Factory<int, InputDevice, UCrc32> 0x%08X",
+                  UCrc32("GameDevice").GetValue());
+    EXPECT_TRUE(has(line)) << r.Output;
+    // Start-up has not run: the loaders it registers are not there yet.
+    EXPECT_EQ(Find(r.Output, "Startup: "), std::string::npos);
 }
 
 TEST(Program, CaptureThenReplayGivesTheSameStates) {

@@ -6,6 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <typeinfo>
+#include <vector>
+
 namespace {
 
 class IAlpha : public UCOM::IUnknown {
@@ -125,6 +129,36 @@ TEST(UCOMFactory, CreatesByKeyLatestPrototypeFirst) {
     EXPECT_EQ(p->made_by, 1);
     delete p;
     EXPECT_EQ(ProductFactory::CreateInstance(UCrc32("Nobody"), 1), nullptr);
+}
+
+// The keys a factory lists, newest first; empty when the factory is not listed.
+std::vector<uint32_t> ListedKeys(const char *typeName) {
+    std::vector<uint32_t> keys;
+    int nodes = 0;
+    for (const UCOM::FactoryList::Node *f = UCOM::FactoryList::GetFirst(); f; f = f->mNext) {
+        if (std::strcmp(f->mTypeName(), typeName) != 0)
+            continue;
+        ++nodes;
+        f->mVisitKeys([](uint32_t key, void *c) { static_cast<std::vector<uint32_t> *>(c)->push_back(key); },
+                      &keys);
+    }
+    EXPECT_LE(nodes, 1) << "a factory is listed once";
+    return keys;
+}
+
+TEST(UCOMFactory, ListsEveryFactoryWithItsKeys) {
+    const char *name = typeid(ProductFactory).name();
+    EXPECT_EQ(ListedKeys(name), std::vector<uint32_t>{UCrc32("One").GetValue()});
+    {
+        ProductFactory::Prototype two(UCrc32("Two"), MakeTwo);
+        ProductFactory::Prototype three(UCrc32("Three"), MakeTwo);
+        EXPECT_EQ(ListedKeys(name),
+                  (std::vector<uint32_t>{UCrc32("Three").GetValue(), UCrc32("Two").GetValue(),
+                                         UCrc32("One").GetValue()}));
+    }
+    EXPECT_EQ(ListedKeys(name), std::vector<uint32_t>{UCrc32("One").GetValue()});
+    // A factory that never had a prototype is not listed.
+    EXPECT_TRUE(ListedKeys(typeid(UCOM::Factory<long, Product, UCrc32>).name()).empty());
 }
 
 TEST(UCrc32, KeysFromNamesBytesAndHashes) {

@@ -1,14 +1,7 @@
 #include "Input/IOModule.hpp"
 
 #include "Input/ActionQueue.hpp"
-#include "Input/GameDevice.hpp"
 #include "Input/InputDevice.hpp"
-
-namespace {
-// This platform's devices, registered here so that linking the module links them.
-UCOM::Factory<int, InputDevice, UCrc32>::Prototype gGameDevicePrototype(UCrc32("GameDevice"),
-                                                                        &GameDevice::Construct);
-} // namespace
 
 IOModule &IOModule::GetIOModule() {
     static IOModule sModule;

@@ -17,3 +17,6 @@ bool CallChunkUnloader(bChunk *chunk);
 // The fixed table behind the registry; true when one of its loaders took the chunk.
 bool CallFixedChunkLoader(bChunk *chunk);
 bool CallFixedChunkUnloader(bChunk *chunk);
+// The fixed table in the order it is tried; null out of range.
+int GetNumFixedChunkLoaders();
+const char *GetFixedChunkLoaderName(int index);

@@ -56,11 +56,12 @@ int UnloaderStub(bChunk *chunk) {
 // loader's own colour-cube and stub loaders sit in the registry, since they
 // also take chunks at odd addresses.
 struct FixedLoader {
+    const char *Name;
     bChunkLoaderFunction Loader;
     bChunkLoaderFunction Unloader;
 };
 const FixedLoader kFixedLoaders[] = {
-    {LoaderQuickSpline, UnloaderQuickSpline},
+    {"LoaderQuickSpline", LoaderQuickSpline, UnloaderQuickSpline},
 };
 
 int CallFixedLoaders(bChunk *chunk, bool load) {
@@ -81,6 +82,14 @@ bool CallFixedChunkLoader(bChunk *chunk) {
 
 bool CallFixedChunkUnloader(bChunk *chunk) {
     return CallFixedLoaders(chunk, false) != 0;
+}
+
+int GetNumFixedChunkLoaders() {
+    return static_cast<int>(sizeof(kFixedLoaders) / sizeof(kFixedLoaders[0]));
+}
+
+const char *GetFixedChunkLoaderName(int index) {
+    return index >= 0 && index < GetNumFixedChunkLoaders() ? kFixedLoaders[index].Name : nullptr;
 }
 
 void InitResourceLoaderTable() {

@@ -8,19 +8,25 @@
 #include "Host/kernel/Kernel.hpp"
 #include "Misc/GameFlow.hpp"
 #include "Misc/ResourceFile.hpp"
+#include "Misc/ResourceLoader.hpp"
 #include "Misc/Ridero.hpp"
 #include "Misc/Startup.hpp"
 #include "Misc/Timer.hpp"
+#include "Nokra/bChunk.hpp"
 #include "Nokra/bPrintf.hpp"
 #include "PSX2Platform.hpp"
+#include "UCOM/UCOMFactory.hpp"
 #include "World/RaceStarter.hpp"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <cxxabi.h>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -41,6 +47,9 @@ void PrintHelp() {
                 "  --capture DIR      record the run into DIR/CaptureRidero.jlg (and ReplayRidero.jlg)\n"
                 "  --replay DIR       replay DIR/ReplayRidero.jlg\n"
                 "  --log-chunks       print every chunk handed to a loader or unloader\n"
+                "  --list-registrations\n"
+                "                     print the chunk loaders (registry and fixed table) and the\n"
+                "                     factory entries that registered themselves, then exit\n"
                 "  --help             this text\n"
                 "configuration switches (--NAME VALUE):\n");
     int count = 0;
@@ -58,6 +67,33 @@ void PrintHelp() {
         else
             std::snprintf(value, sizeof(value), "%d", *static_cast<int *>(switches[i].Value));
         std::printf("  --%-24s %s (default %s)\n", switches[i].Name, switches[i].Meaning, value);
+    }
+}
+
+// What the units registered from their static initialisers, before any
+// start-up step runs. A unit the link dropped is missing here.
+void PrintRegistrations() {
+    std::vector<unsigned int> ids;
+    for (bChunkLoader *bucket : bChunkLoader::sLoaderTable)
+        for (bChunkLoader *loader = bucket; loader; loader = loader->Next)
+            ids.push_back(loader->ID);
+    std::sort(ids.begin(), ids.end());
+    for (unsigned int id : ids)
+        std::printf("Registrations: chunk loader 0x%08X\n", id);
+    for (int i = 0; i < GetNumFixedChunkLoaders(); ++i)
+        std::printf("Registrations: fixed chunk loader %d %s\n", i + 1, GetFixedChunkLoaderName(i));
+    for (const UCOM::FactoryList::Node *f = UCOM::FactoryList::GetFirst(); f; f = f->mNext) {
+        int status = 0;
+        char *name = abi::__cxa_demangle(f->mTypeName(), nullptr, nullptr, &status);
+        struct Context {
+            const char *Name;
+        } context{status == 0 && name ? name : f->mTypeName()};
+        f->mVisitKeys(
+            [](uint32_t key, void *c) {
+                std::printf("Registrations: factory %s 0x%08X\n", static_cast<Context *>(c)->Name, key);
+            },
+            &context);
+        std::free(name);
     }
 }
 
@@ -120,6 +156,9 @@ Options ParseCommandLine(int argc, char **argv) {
             o.ReplayDir = value();
         } else if (a == "--log-chunks") {
             PrintChunkLoading = 1;
+        } else if (a == "--list-registrations") {
+            PrintRegistrations();
+            std::exit(0);
         } else if (a.size() > 2 && a.compare(0, 2, "--") == 0) {
             const char *name = argv[i] + 2;
             const char *v = value();
