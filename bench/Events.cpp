@@ -61,9 +61,9 @@ BENCHMARK(BM_PostAndFlush)->Unit(benchmark::kMillisecond);
 
 class MBench : public Zodeze::Message {
 public:
-    static constexpr EventSys::Hash32 kKind = EventSys::Hash32("MBench");
+    static constexpr EventSys::Hash32 _GetKind() { return EventSys::Hash32("MBench"); }
     int mValue;
-    explicit MBench(int v) : Message(kKind, sizeof(MBench)), mValue(v) {}
+    explicit MBench(int v) : Message(_GetKind(), sizeof(MBench)), mValue(v) {}
 };
 
 int gDelivered = 0;
@@ -76,7 +76,7 @@ void BM_SendTo16Handlers(benchmark::State &state) {
     EventSys::Hash32 port("BenchPort");
     Zodeze::HHANDLER handles[16];
     for (Zodeze::HHANDLER &h : handles) {
-        Zodeze::StaticHandler<MBench> handler(&OnBench);
+        Zodeze::Handler::StaticHandler<MBench> handler(&OnBench);
         h = handler._AddToPort(port);
     }
     MBench message(1);

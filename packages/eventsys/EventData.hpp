@@ -1,6 +1,7 @@
 #pragma once
 // What authored data and the run-time context hand to an event.
 
+#include <cstddef>
 #include <cstdint>
 
 #include "Sim/common/SimHandles.hpp"
@@ -37,6 +38,11 @@ struct DynamicData : eventsys_user_dynamicdata {
     HENGINE fEventSeqEngine;
     Hash32 fEventSeqSystem;
     Hash32 fEventSeqState;
+
+    // Records made with new live in the small-block allocator, which needs
+    // the size back.
+    static void *operator new(size_t size);
+    static void operator delete(void *p, size_t size);
 };
 
 namespace Data {

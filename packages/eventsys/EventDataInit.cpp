@@ -3,12 +3,23 @@
 #include <cstring>
 #include <vector>
 
+#include "Nokra/FastMem.hpp"
 #include "eventsys/EventData.hpp"
 #include "Generated/QueryDefs.hpp"
 #include "eventsys/EventRegistry.hpp"
 #include "eventsys/EventSeqData.hpp"
 
 namespace EventSys {
+
+void *DynamicData::operator new(size_t size) {
+    return gFastMem.Alloc(static_cast<uint32_t>(size), "EventSys::DynamicData");
+}
+
+void DynamicData::operator delete(void *p, size_t size) {
+    if (p)
+        gFastMem.Free(p, static_cast<uint32_t>(size), "EventSys::DynamicData");
+}
+
 namespace Data {
 
 uint32_t gDeltaAddress = 0;
@@ -130,7 +141,8 @@ void ResolveFilter(const Pipe::Data *d, const Pipe::Group *g) {
             Refuse(d, "stimulus filter query has more results than input slots");
             return;
         }
-        if (!gChecking && dataAt + q[i].mDataOffset < bytes)
+        // The resolver reads at least the query id at the head of the static data.
+        if (!gChecking && dataAt + q[i].mDataOffset + sizeof(Query::StaticData) <= bytes)
             Query::ResolveStaticData(reinterpret_cast<const uint8_t *>(w) + dataAt + q[i].mDataOffset, g);
     }
     // The evaluator needs the filter's size; the pad word keeps it.

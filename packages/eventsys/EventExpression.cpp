@@ -332,13 +332,17 @@ uint32_t ApplyStimulusFilter(const Data::StimulusFilter *filter, size_t size, ui
     for (uint32_t i = 0; i < filter->mNumQueries; ++i) {
         const Data::QueryDesc &d = descs[i];
         if (d.mQueryName != 0) {
-            // The query's results must fit in the input slots.
-            if (!bAssert(uint64_t(d.mIndex) + d.mCount <= Internal::kFilterInputSlots))
+            // A query writes its slots whatever it is told, so it needs at least
+            // one, and they must lie in the input slots.
+            if (d.mCount == 0 || !bAssert(uint64_t(d.mIndex) + d.mCount <= Internal::kFilterInputSlots))
                 continue;
             const void *staticData = nullptr;
-            if (dataAt + d.mDataOffset < size)
+            unsigned staticSize = 0;
+            if (dataAt + d.mDataOffset < size) {
                 staticData = bytes + dataAt + d.mDataOffset;
-            Query::Invoke(Hash32(d.mQueryName), ownerA, ownerB, staticData, d.mCount, inputs + d.mIndex);
+                staticSize = static_cast<unsigned>(size - (dataAt + d.mDataOffset));
+            }
+            Query::Invoke(d.mQueryName, ownerA, ownerB, staticData, staticSize, inputs + d.mIndex);
         } else if (bAssert(i < Internal::kFilterInputSlots)) {
             inputs[i].u = stimulus;
         }

@@ -27,6 +27,9 @@ struct FieldDef {
     uint32_t Name;
     uint16_t Properties;
     uint16_t Size;
+
+    constexpr bool IsEmbedded() const { return (Properties & kFieldDef_IsEmbedded) != 0; }
+    constexpr bool IsTagReference() const { return (Properties & kFieldDef_IsTagReference) != 0; }
 };
 static_assert(sizeof(FieldDef) == 12);
 

@@ -116,14 +116,13 @@ void Refused(const void *image, int size, const char *problem) {
 // ---------------------------------------------------------------------------
 
 bool DynamicContext::GetDynamicData(const System *, EventSys::DynamicData *data) {
-    // Only the game's part: the sequencer fields name the new firing.
-    static_cast<EventSys::eventsys_user_dynamicdata &>(*data) = mData;
+    // The whole record, the earlier firing's engine, system and state included.
+    *data = *this;
     return true;
 }
 
-void DynamicContext::GetContextDebugName(char *buffer, int size) {
-    if (buffer && size > 0)
-        std::snprintf(buffer, static_cast<size_t>(size), "DynamicContext");
+bool DynamicContext::GetContextDebugName(char *, unsigned int) {
+    return false;
 }
 
 // ---------------------------------------------------------------------------

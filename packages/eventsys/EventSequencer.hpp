@@ -43,20 +43,20 @@ public:
     virtual UCOM::IUnknown *GetContextOwner() = 0;
     // Fills the run-time part of events an action fires; false cancels the firing.
     virtual bool GetDynamicData(const System *system, EventSys::DynamicData *data) = 0;
-    virtual void GetContextDebugName(char *buffer, int size) = 0;
+    // false: no name (nothing written).
+    virtual bool GetContextDebugName(char *buffer, unsigned int size) = 0;
     virtual ~IContext() {}
 };
 
 // A context made from a copy of the dynamic data of an earlier firing.
-class DynamicContext : public IContext {
+class DynamicContext : public EventSys::DynamicData, public IContext {
 public:
-    explicit DynamicContext(const EventSys::DynamicData &data) : mData(data) {}
+    explicit DynamicContext(const EventSys::DynamicData &data) : EventSys::DynamicData(data) {}
     UCOM::IUnknown *GetContextOwner() override { return nullptr; }
     bool GetDynamicData(const System *system, EventSys::DynamicData *data) override;
-    void GetContextDebugName(char *buffer, int size) override;
-
-private:
-    EventSys::DynamicData mData;
+    bool GetContextDebugName(char *buffer, unsigned int size) override;
+    // Deleted through DynamicData's operator delete.
+    ~DynamicContext() override {}
 };
 
 class System {

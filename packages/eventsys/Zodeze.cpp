@@ -4,6 +4,7 @@
 
 #include "Generated/Messages/MessageRegistry.hpp"
 #include "Nokra/bDebug.hpp"
+#include "Nokra/bPrintf.hpp"
 #include "eventsys/ZodezeSystem.hpp"
 
 namespace Zodeze {
@@ -34,7 +35,7 @@ void PortMessage::UnregisterHandler(HHANDLER handle) {
             continue;
         if (mDelivering > 0) {
             // A delivery is walking the vector: leave the slot, dead.
-            mHandlers[i].mKey = 0;
+            mHandlers[i].mKey = HHANDLER{};
             ++mRemoved;
         } else {
             mHandlers.erase(mHandlers.begin() + static_cast<std::ptrdiff_t>(i));
@@ -56,7 +57,7 @@ void PortMessage::HandleMessage(const Message &message) {
     // Handlers registered during this delivery wait for the next message.
     const size_t count = mHandlers.size();
     for (size_t i = 0; i < count && i < mHandlers.size(); ++i) {
-        if (mHandlers[i].mKey == 0)
+        if (mHandlers[i].mKey == HHANDLER{})
             continue;
         // A copy: the call may grow the vector.
         Handler h = mHandlers[i];
@@ -71,7 +72,7 @@ void PortMessage::Compact() {
         return;
     size_t out = 0;
     for (size_t i = 0; i < mHandlers.size(); ++i) {
-        if (mHandlers[i].mKey != 0)
+        if (mHandlers[i].mKey != HHANDLER{})
             mHandlers[out++] = mHandlers[i];
     }
     mHandlers.erase(mHandlers.begin() + static_cast<std::ptrdiff_t>(out), mHandlers.end());
@@ -205,12 +206,53 @@ void Message::Enqueue(EventSys::Hash32 port, int queue) {
     EPostman::Create(this, queue);
 }
 
+void Message::Dispatch(EventSys::Hash32 port, bool queued) {
+    if (queued)
+        Enqueue(port, 0);
+    else
+        Send(port);
+}
+
+// --- StaticData --------------------------------------------------------
+
+void *StaticData::operator new(size_t size) {
+    return RuntimeAlloc(size, "Zodeze::StaticData");
+}
+
+void StaticData::operator delete(void *p, size_t size) {
+    if (p)
+        RuntimeFree(p, size, "Zodeze::StaticData");
+}
+
+bool StaticData::IsOf(const StaticData *data, const MessageDef &def) {
+    if (!data) {
+        bPrintf("Zodeze: %s: no static data to deliver\n", def.Name);
+        return false;
+    }
+    if (data->fMessageKind.Value != def.Kind) {
+        const MessageDef *other = Registry::LookupMessage(data->fMessageKind);
+        bPrintf("Zodeze: %s refuses static data of another kind, 0x%08X (%s); nothing sent\n", def.Name,
+                data->fMessageKind.Value, other && other->Name ? other->Name : "unknown");
+        return false;
+    }
+    return true;
+}
+
+bool StaticData::HasSize(const StaticData *data, uint32_t size, const MessageDef &def) {
+    if (data && size < def.StaticDataSize) {
+        bPrintf("Zodeze: %s refuses a static-data record of %u bytes (it needs %u); nothing sent\n", def.Name,
+                size, def.StaticDataSize);
+        return false;
+    }
+    return true;
+}
+
 // --- Handler -----------------------------------------------------------
 
 HHANDLER Handler::_AddToPort(EventSys::Hash32 port) const {
     System *sys = System::mObj;
-    if (mKey == 0 || !bAssert(sys != nullptr))
-        return 0;
+    if (mKey == HHANDLER{} || !bAssert(sys != nullptr))
+        return HHANDLER{};
     uint64_t key = System::CreateKey(port, mKind);
     PortMessage *pm = sys->FindPortMessage(key);
     if (!pm) {
@@ -225,9 +267,28 @@ HHANDLER Handler::_AddToPort(EventSys::Hash32 port) const {
     return mKey;
 }
 
+namespace {
+
+struct UntypedHandler {
+    void (*Handler)(const Message &);
+};
+
+void CallUntyped(const Message *message, Handler *handler) {
+    handler->Load<UntypedHandler>().Handler(*message);
+}
+
+} // namespace
+
+HHANDLER Handler::Create(EventSys::Hash32 port, void (*fn)(const Message &), EventSys::Hash32 kind,
+                         uint32_t id) {
+    if (!fn)
+        return HHANDLER{};
+    return Fill(UntypedHandler{fn}, &CallUntyped, kind, id)._AddToPort(port);
+}
+
 void Handler::Destroy(HHANDLER handle) {
     System *sys = System::mObj;
-    if (handle == 0 || !sys)
+    if (handle == HHANDLER{} || !sys)
         return;
     auto range = sys->GetPortKeyMap().equal_range(handle);
     for (auto it = range.first; it != range.second;) {
@@ -242,7 +303,7 @@ void Handler::Destroy(HHANDLER handle) {
 
 void Handler::SetIDFilter(HHANDLER handle, bool filter) {
     System *sys = System::mObj;
-    if (handle == 0 || !sys)
+    if (handle == HHANDLER{} || !sys)
         return;
     auto range = sys->GetPortKeyMap().equal_range(handle);
     for (auto it = range.first; it != range.second; ++it)

@@ -5,19 +5,27 @@
 // order. Enqueued messages are copied into an event and sent when the event
 // queue is flushed.
 
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <type_traits>
+#include <vector>
 
+#include "eventsys/EventAllocator.hpp"
 #include "eventsys/EventHash.hpp"
 #include "eventsys/EventSys.hpp"
 
 namespace Zodeze {
 
 // Registration handle; 0 never names a handler.
-using _h_HHANDLER__ = uint32_t;
+enum class _h_HHANDLER__ : uint32_t {};
 using HHANDLER = _h_HHANDLER__;
 
+struct MessageDef;
+
+// A message record: the header, then the class's fields. Classes derived from
+// it have no virtual functions, own no memory and are copied byte for byte
+// into the event queue when posted.
 class Message {
 public:
     EventSys::Hash32 mKind;
@@ -25,19 +33,54 @@ public:
     uint32_t mSize;
     uint32_t mID;
 
+    // Hands the message to the port's handlers before returning.
+    void Send(EventSys::Hash32 port);
+
+    uint32_t GetSize() const { return mSize; }
+    EventSys::Hash32 GetKind() const { return mKind; }
+    uint32_t GetID() const { return mID; }
+    void SetID(uint32_t id) { mID = id; }
+    EventSys::Hash32 GetPort() const { return mPort; }
+
+protected:
     Message(EventSys::Hash32 kind, uint32_t size, uint32_t id = 0)
         : mKind(kind), mPort(), mSize(size), mID(id) {}
 
-    void Send(EventSys::Hash32 port);
+    // Copies the record into a queued-message event on the queue; the handlers
+    // run when that queue is flushed.
     void Enqueue(EventSys::Hash32 port, int queue);
+    // Enqueue(port, 0) when queued, else Send(port).
+    void Dispatch(EventSys::Hash32 port, bool queued);
 };
 static_assert(sizeof(Message) == 16);
 
+// The authored form of an exported message: kind and port, then the fields.
+struct StaticData {
+    EventSys::Hash32 fMessageKind;
+    EventSys::Hash32 fMessagePort;
+
+    StaticData() = default;
+    StaticData(EventSys::Hash32 kind, EventSys::Hash32 port) : fMessageKind(kind), fMessagePort(port) {}
+
+    static void *operator new(size_t size);
+    static void operator delete(void *p, size_t size);
+
+    // A record of the definition's class; refused with a message otherwise.
+    static bool IsOf(const StaticData *data, const MessageDef &def);
+    // A record of `size` bytes holds the definition's whole static data.
+    static bool HasSize(const StaticData *data, uint32_t size, const MessageDef &def);
+};
+static_assert(sizeof(StaticData) == 8);
+
 class Handler {
 public:
-    using CallFnType = void (*)(const Message *message, const Handler *handler);
+    using CallFnType = void (*)(const Message *message, Handler *handler);
 
-    alignas(8) unsigned char Buffer[32];
+    template <class M> class StaticHandler;
+    template <class M, class T, class U = T> class MemberHandler;
+
+    // Storage for the typed wrapper; words it does not fill stay 0.
+    alignas(8) uint32_t Buffer[8];
     CallFnType CallFn;
     EventSys::Hash32 mKind;
     HHANDLER mKey;
@@ -46,68 +89,103 @@ public:
 
     static uint32_t mKeyNext;
 
+    // Every field 0: not registrable until filled.
+    Handler() : Buffer(), CallFn(), mKind(), mKey(), mID(0), mNoFilter(false) {}
+
+    // Fills the record for a wrapper: its bytes in Buffer, the next handle,
+    // the kind and the identifier to accept, filter on.
+    template <class W>
+    static Handler Fill(const W &wrapper, CallFnType call, EventSys::Hash32 kind, uint32_t id) {
+        static_assert(sizeof(W) <= sizeof(Buffer) && std::is_trivially_copyable_v<W>);
+        Handler h;
+        std::memcpy(h.Buffer, &wrapper, sizeof(W));
+        h.CallFn = call;
+        h.mKind = kind;
+        h.mKey = NextKey();
+        h.mID = id;
+        return h;
+    }
+
+    template <class W> W Load() const {
+        W wrapper;
+        std::memcpy(&wrapper, Buffer, sizeof(W));
+        return wrapper;
+    }
+
     // Registers a copy of this handler for its kind on the port; returns the
-    // handle (0, and nothing registered, when the handler has none).
+    // handle (null, and nothing registered, when the handler has none).
     HHANDLER _AddToPort(EventSys::Hash32 port) const;
+
+    // Registers a free function for any kind: the untyped way.
+    static HHANDLER Create(EventSys::Hash32 port, void (*fn)(const Message &), EventSys::Hash32 kind,
+                           uint32_t id);
 
     // Removes every registration made under the handle.
     static void Destroy(HHANDLER handle);
+    // false: the handler accepts every message identifier.
     static void SetIDFilter(HHANDLER handle, bool filter);
     static unsigned Count();
     static void Print() {}
 
-    template <class T> T Load() const {
-        T value;
-        std::memcpy(&value, Buffer, sizeof(T));
-        return value;
-    }
-
-protected:
-    Handler(EventSys::Hash32 kind, CallFnType call, uint32_t id)
-        : Buffer(), CallFn(call), mKind(kind), mID(id) {
-        mNoFilter = false;
-        mKey = mKeyNext++;
+private:
+    static HHANDLER NextKey() {
+        HHANDLER key = static_cast<HHANDLER>(mKeyNext++);
         if (mKeyNext == 0)
             mKeyNext = 1;
-    }
-
-    template <class T> void Store(const T &value) {
-        static_assert(sizeof(T) <= sizeof(Buffer) && std::is_trivially_copyable_v<T>);
-        std::memcpy(Buffer, &value, sizeof(T));
+        return key;
     }
 };
 
-template <class M> class StaticHandler : public Handler {
+// A free function taking the message class.
+template <class M> class Handler::StaticHandler {
 public:
     using Function = void (*)(const M &);
 
-    explicit StaticHandler(Function fn, uint32_t id = 0) : Handler(M::kKind, &Call, id) { Store(fn); }
+    Function Handler;
 
-private:
-    static void Call(const Message *message, const Handler *handler) {
-        handler->Load<Function>()(*static_cast<const M *>(message));
+    StaticHandler() = default;
+    explicit StaticHandler(Function fn) : Handler(fn) {}
+
+    static void Call(const Message *message, Zodeze::Handler *handler) {
+        handler->Load<StaticHandler>().Handler(*static_cast<const M *>(message));
     }
+
+    Zodeze::Handler Record(uint32_t id = 0) const {
+        return Zodeze::Handler::Fill(*this, &Call, M::_GetKind(), id);
+    }
+    HHANDLER _AddToPort(EventSys::Hash32 port, uint32_t id = 0) const { return Record(id)._AddToPort(port); }
 };
 
-template <class M, class T> class MemberHandler : public Handler {
+// A member function of U (T itself or a base of it) called on a T.
+template <class M, class T, class U> class Handler::MemberHandler {
 public:
-    using Function = void (T::*)(const M &);
+    using Function = void (U::*)(const M &);
 
-    MemberHandler(T *owner, Function fn, uint32_t id = 0) : Handler(M::kKind, &Call, id) {
-        Store(Callable{owner, fn});
+    Function Handler;
+    T *That;
+
+    MemberHandler() = default;
+    MemberHandler(T *that, Function fn) : Handler(fn), That(that) {}
+
+    static void Call(const Message *message, Zodeze::Handler *handler) {
+        MemberHandler h = handler->Load<MemberHandler>();
+        (h.That->*h.Handler)(*static_cast<const M *>(message));
     }
 
-private:
-    struct Callable {
-        T *mOwner;
-        Function mFn;
-    };
-
-    static void Call(const Message *message, const Handler *handler) {
-        Callable c = handler->Load<Callable>();
-        (c.mOwner->*c.mFn)(*static_cast<const M *>(message));
+    Zodeze::Handler Record(uint32_t id = 0) const {
+        return Zodeze::Handler::Fill(*this, &Call, M::_GetKind(), id);
     }
+    HHANDLER _AddToPort(EventSys::Hash32 port, uint32_t id = 0) const { return Record(id)._AddToPort(port); }
 };
+
+namespace Detail {
+struct Probe {
+    virtual ~Probe() {}
+    virtual void On(const Message &) {}
+};
+} // namespace Detail
+static_assert(sizeof(void(Detail::Probe::*)(const Message &)) + sizeof(void *) <= sizeof(Handler::Buffer),
+              "a member function pointer and its object must fit a handler's buffer");
 
 class PortMessage;
 
@@ -132,3 +210,6 @@ public:
 void Init();
 
 } // namespace Zodeze
+
+// The handles of an owner of many registrations.
+using ZodezeHandlerVector = std::vector<Zodeze::HHANDLER, EventSys::Internal::StlAllocator<Zodeze::HHANDLER>>;

@@ -132,7 +132,8 @@ TEST_F(CinematicCameraEvents, DriverNISRefusalIsReported) {
     EXPECT_EQ(CAnimDriverManager::mLastCameraTrack, 3);
     EXPECT_EQ(CAnimDriverManager::mLastAudio, 0x99u);
     EXPECT_EQ(gameplay.mGot.size(), 2u);
-    EXPECT_EQ(gameplay.mGot[0].mSize, 20u);
+    EXPECT_EQ(gameplay.mGot[0].mSize, 24u);
+    EXPECT_EQ(gameplay.mGot[0].GetNISName(), nullptr);
     CameraAI::SetCarHandleOverride(1, 0);
 }
 

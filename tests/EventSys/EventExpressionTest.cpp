@@ -5,6 +5,7 @@
 #include <initializer_list>
 #include <vector>
 
+#include "EventSys/EventTestSupport.hpp"
 #include "Sim/common/Sim.hpp"
 #include "UCOM/UCrc32.hpp"
 #include "eventsys/EventExpression.hpp"
@@ -220,17 +221,55 @@ TEST(EventExpression, TruncatedFilterLeavesStimulus) {
 }
 
 TEST(EventExpression, QueryRegistry) {
+    EventTest::Start();
     Sim::Shutdown();
-    EXPECT_NE(Query::LookupQueryFunc(Hash32("QSimTime")), nullptr);
-    EXPECT_EQ(Query::LookupQueryFunc(Hash32("QNothing")), nullptr);
-    uint32_t out[2] = {123, 456};
-    EXPECT_EQ(Query::Invoke(Hash32("QNothing"), nullptr, nullptr, nullptr, 2, out), 0u);
-    EXPECT_EQ(out[0], 123u);
-    EXPECT_EQ(Query::Invoke(Hash32("QSimTime"), nullptr, nullptr, nullptr, 0, out), 0u);
-    EXPECT_EQ(out[0], 123u);
-    EXPECT_EQ(Query::Invoke(Hash32("QSimTime"), nullptr, nullptr, nullptr, 2, out), 1u);
-    EXPECT_EQ(out[0], F(0.0f));
-    EXPECT_EQ(out[1], 456u);
+    Sim::Init(UCrc32(1u), false);
+    Sim::Internal::Frame frame{};
+    for (int i = 0; i < 4; ++i)
+        Sim::Internal::Tick(frame); // the first tick activates, three advance
+    EventSys::ClearQueues(-1);
+    ASSERT_GT(Sim::GetTime(), 0.0f);
+    const unsigned kSimTime = 0xBF50744Eu;
+    EXPECT_EQ(Hash32("QSimTime").Value, kSimTime);
+    ASSERT_NE(Query::LookupQueryFunc(kSimTime), nullptr);
+    EXPECT_EQ(Query::LookupQueryFunc(Hash32("QNothing").Value), nullptr);
+    EXPECT_EQ(Query::LookupQueryFunc(0), nullptr);
+    // Any other id, 0 included, answers false and leaves the result alone.
+    for (unsigned id : {0u, Hash32("QNothing").Value, kSimTime + 1}) {
+        uint32_t out[2] = {123, 456};
+        EXPECT_FALSE(Query::Invoke(id, nullptr, nullptr, nullptr, 4, out)) << id;
+        EXPECT_EQ(out[0], 123u);
+    }
+    // The time whatever the size argument says.
+    for (unsigned size : {0u, 4u, 100u}) {
+        uint32_t out[2] = {123, 456};
+        EXPECT_TRUE(Query::Invoke(kSimTime, nullptr, nullptr, nullptr, size, out)) << size;
+        EXPECT_EQ(out[0], F(Sim::GetTime()));
+        EXPECT_EQ(out[1], 456u);
+    }
+    // Resolving a record of the query changes nothing; other ids find no resolver.
+    uint32_t record[2] = {kSimTime, 0x5555u};
+    EXPECT_TRUE(Query::ResolveStaticData(record, nullptr));
+    EXPECT_EQ(record[0], kSimTime);
+    EXPECT_EQ(record[1], 0x5555u);
+    uint32_t unknown[1] = {Hash32("QNothing").Value};
+    EXPECT_FALSE(Query::ResolveStaticData(unknown, nullptr));
+    EXPECT_FALSE(Query::ResolveStaticData(nullptr, nullptr));
+    Sim::Shutdown();
+}
+
+TEST(EventExpression, QueryWithoutSlotsIsNotRun) {
+    Sim::Shutdown();
+    Sim::Init(UCrc32(1u), false); // simulation time 0: the query would write 0
+    uint32_t stim = Hash32("stim").Value, time = Hash32("time").Value;
+    ASSERT_LT(time, stim); // the query's descriptor is the root's left child
+    // The stimulus lands in slot 0; a query told to write no slot must not
+    // overwrite it, though its first slot is slot 0 too.
+    Data::QueryDesc root{0, stim, 0, 1, 0};
+    Data::QueryDesc none{Hash32("QSimTime").Value, time, 0, 0, 0};
+    auto f = Filter({root, none}, Expr().Input("stim"));
+    EXPECT_EQ(Apply(f, 0x1234u), 0x1234u);
+    Sim::Shutdown();
 }
 
 } // namespace

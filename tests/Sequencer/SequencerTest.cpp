@@ -1,5 +1,6 @@
 #include <cstring>
 
+#include "Nokra/FastMem.hpp"
 #include "Support/GameFakes.hpp"
 #include "generated/Events/EProcessAreaStimulus.hpp"
 #include "generated/Events/EProcessStimulus.hpp"
@@ -263,7 +264,10 @@ public:
         d->fVelocity = UMath::Vector4(3.0f, 0.0f, 0.0f, 0.0f);
         return mAllow;
     }
-    void GetContextDebugName(char *buffer, int size) override { std::snprintf(buffer, size, "test"); }
+    bool GetContextDebugName(char *buffer, unsigned int size) override {
+        std::snprintf(buffer, size, "test");
+        return true;
+    }
 };
 
 TEST_F(SequencerTest, ContextFillsOrCancelsTheFiring) {
@@ -580,6 +584,60 @@ TEST_F(SequencerTest, BundleChunkRegistersAndUnregistersItsEngines) {
     EXPECT_FALSE(e->IsLoaded());
     EXPECT_EQ(Take(), (std::vector<int>{66})); // the running action heard "unload"
     EXPECT_EQ(Create("chunked", 0.0f), nullptr);
+}
+
+} // namespace
+} // namespace SeqTest
+
+namespace SeqTest {
+namespace {
+
+EventSys::DynamicData EarlierFiring() {
+    EventSys::DynamicData d{};
+    d.fPosition = UMath::Vector4(1.0f, 2.0f, 3.0f, 1.0f);
+    d.fVelocity = UMath::Vector4(0.0f, 4.0f, 0.0f, 0.0f);
+    d.fTriggerStimulus = 6;
+    d.fhSimable = static_cast<HSIMABLE>(17);
+    d.fWorldID = 0x1000011u;
+    d.fEventSeqEngine = 9;
+    d.fEventSeqSystem = Hash32("main");
+    d.fEventSeqState = Hash32("idle");
+    return d;
+}
+
+TEST(DynamicContext, HandsOnTheWholeEarlierFiring) {
+    EventSequencer::DynamicContext context(EarlierFiring());
+    EXPECT_EQ(context.GetContextOwner(), nullptr);
+    char name[8] = "keep";
+    EXPECT_FALSE(context.GetContextDebugName(name, sizeof(name)));
+    EXPECT_STREQ(name, "keep");
+    // The firing's own engine, system and state give way to the earlier ones.
+    EventSys::DynamicData d{};
+    d.fEventSeqEngine = 1;
+    d.fEventSeqSystem = Hash32("other");
+    d.fEventSeqState = Hash32("other");
+    EXPECT_TRUE(context.GetDynamicData(nullptr, &d));
+    EventSys::DynamicData want = EarlierFiring();
+    EXPECT_EQ(d.fPosition.z, want.fPosition.z);
+    EXPECT_EQ(d.fVelocity.y, want.fVelocity.y);
+    EXPECT_EQ(d.fTriggerStimulus, want.fTriggerStimulus);
+    EXPECT_EQ(d.fhSimable, want.fhSimable);
+    EXPECT_EQ(d.fWorldID, want.fWorldID);
+    EXPECT_EQ(d.fEventSeqEngine, want.fEventSeqEngine);
+    EXPECT_EQ(d.fEventSeqSystem, want.fEventSeqSystem);
+    EXPECT_EQ(d.fEventSeqState, want.fEventSeqState);
+}
+
+TEST(DynamicContext, LivesInTheSmallBlockAllocator) {
+    EventSequencer::IContext *context = new EventSequencer::DynamicContext(EarlierFiring());
+    void *where = dynamic_cast<void *>(context);
+    delete context;
+    // The block went back to its size class: the next one of that size is it.
+    void *again = gFastMem.Alloc(sizeof(EventSequencer::DynamicContext), "test");
+    EXPECT_EQ(again, where);
+    gFastMem.Free(again, sizeof(EventSequencer::DynamicContext));
+    // A null record is ignored.
+    EventSys::DynamicData::operator delete(nullptr, sizeof(EventSys::DynamicData));
 }
 
 } // namespace

@@ -12,7 +12,8 @@ template <class M> struct Catch {
     static Catch *sSelf;
     explicit Catch(EventSys::Hash32 port) {
         sSelf = this;
-        mHandle = Zodeze::StaticHandler<M>([](const M &m) { sSelf->mGot.push_back(m); })._AddToPort(port);
+        mHandle =
+            Zodeze::Handler::StaticHandler<M>([](const M &m) { sSelf->mGot.push_back(m); })._AddToPort(port);
     }
     ~Catch() { Zodeze::Handler::Destroy(mHandle); }
 };

@@ -9,6 +9,7 @@
 #include "Generated/Messages/MICECarAttach.hpp"
 #include "Generated/Messages/MNotifyEscaped.hpp"
 #include "Generated/Messages/MNotifySurfaceFX.hpp"
+#include "Generated/Messages/MNotifyTimer.hpp"
 #include "Generated/Messages/MRestartRace.hpp"
 #include "Generated/Messages/MSetTrafficSpeed.hpp"
 #include "Generated/Messages/MessageRegistry.hpp"
@@ -23,7 +24,7 @@ std::vector<std::string> gCalls;
 
 struct Listener {
     std::string mName;
-    HHANDLER mHandle = 0;
+    HHANDLER mHandle{};
     std::vector<int> mReasons;
 
     explicit Listener(std::string name) : mName(std::move(name)) {}
@@ -33,7 +34,8 @@ struct Listener {
     }
     void OnRestart(const MRestartRace &) { gCalls.push_back(mName); }
     HHANDLER Listen(Hash32 port, uint32_t id = 0) {
-        mHandle = MemberHandler<MNotifyEscaped, Listener>(this, &Listener::OnEscaped, id)._AddToPort(port);
+        mHandle =
+            Handler::MemberHandler<MNotifyEscaped, Listener>(this, &Listener::OnEscaped)._AddToPort(port, id);
         return mHandle;
     }
 };
@@ -53,19 +55,22 @@ protected:
 };
 
 TEST_F(ZodezeTest, MessageHeaders) {
-    EXPECT_EQ(MCommandRacerStart::kKind.Value, 0x81ECD462u);
-    EXPECT_EQ(MDriverNISComplete::kKind.Value, 0x3CB7BC78u);
-    EXPECT_EQ(MICECarAttach::kKind.Value, 0xEE94AA42u);
-    EXPECT_EQ(MNotifySurfaceFX::kKind.Value, 0x8E92375Au);
-    EXPECT_EQ(MSetTrafficSpeed::kKind.Value, 0x7A27C94Bu);
-    EXPECT_EQ(MRestartRace::kKind.Value, 0x6CE66AA0u);
+    EXPECT_EQ(MCommandRacerStart::_GetKind().Value, 0x81ECD462u);
+    EXPECT_EQ(MDriverNISComplete::_GetKind().Value, 0x3CB7BC78u);
+    EXPECT_EQ(MICECarAttach::_GetKind().Value, 0xEE94AA42u);
+    EXPECT_EQ(MNotifySurfaceFX::_GetKind().Value, 0x8E92375Au);
+    EXPECT_EQ(MSetTrafficSpeed::_GetKind().Value, 0x7A27C94Bu);
+    EXPECT_EQ(MRestartRace::_GetKind().Value, 0x6CE66AA0u);
+    EXPECT_EQ(MNotifyTimer::_GetKind().Value, 0x029084E4u);
     MRestartRace restart;
     EXPECT_EQ(restart.mSize, 16u);
     EXPECT_EQ(restart.mID, 0u);
-    MSetTrafficSpeed speed(99, 0.0f, 0.0f, 1);
+    MSetTrafficSpeed speed(0.0f, 0.0f, 1);
     EXPECT_EQ(speed.mSize, 28u);
-    EXPECT_EQ(speed.mID, 99u);
-    EXPECT_EQ(MCommandRacerStart(3, 0.0f).mSize, 24u);
+    EXPECT_EQ(speed.mID, 0u);
+    speed.SetID(99);
+    EXPECT_EQ(speed.GetID(), 99u);
+    EXPECT_EQ(MCommandRacerStart(static_cast<HSIMABLE>(3), 0.0f).mSize, 24u);
 }
 
 TEST_F(ZodezeTest, KeyInterleavesPortAndKind) {
@@ -117,8 +122,8 @@ TEST_F(ZodezeTest, IdFilter) {
     m.mID = 0;
     m.Send("Gameplay");
     EXPECT_EQ(gCalls.size(), 3u);
-    Handler::SetIDFilter(0, false);
-    Handler::SetIDFilter(0xFFFFFFF0u, false);
+    Handler::SetIDFilter(HHANDLER{}, false);
+    Handler::SetIDFilter(static_cast<HHANDLER>(0xFFFFFFF0u), false);
     Handler::Destroy(five.mHandle);
 }
 
@@ -127,7 +132,7 @@ TEST_F(ZodezeTest, EnqueuedMessageArrivesWhenTheQueueIsFlushed) {
     l.Listen("Gameplay");
     {
         MNotifyEscaped m(2);
-        m.Enqueue("Gameplay", 0);
+        m.Post("Gameplay");
         m.fReason = 9; // later changes do not reach the copy
     }
     EXPECT_TRUE(gCalls.empty());
@@ -141,24 +146,25 @@ TEST_F(ZodezeTest, EnqueuedMessageArrivesWhenTheQueueIsFlushed) {
 
 struct Unknown : Message {
     Unknown() : Message(Hash32("MNoSuchMessage"), sizeof(Unknown)) {}
+    void Post(Hash32 port) { Enqueue(port, 0); }
 };
 
 TEST_F(ZodezeTest, PostmanOfUnknownKindHasTheRuntimeName) {
     Unknown u;
-    u.Enqueue("Gameplay", 0);
+    u.Post("Gameplay");
     auto *postman = reinterpret_cast<EventSys::Event *>(EventTest::Q(0).mDeletionPoint);
     EXPECT_STREQ(postman->GetEventName(), "Zodeze::EPostman");
     EXPECT_EQ(Registry::LookupMessage(Hash32("MNoSuchMessage")), nullptr);
-    ASSERT_NE(Registry::LookupMessage(MRestartRace::kKind), nullptr);
-    EXPECT_STREQ(Registry::LookupMessage(MRestartRace::kKind)->Name, "MRestartRace");
+    ASSERT_NE(Registry::LookupMessage(MRestartRace::_GetKind()), nullptr);
+    EXPECT_STREQ(Registry::LookupMessage(MRestartRace::_GetKind())->Name, "MRestartRace");
     EXPECT_EQ(EventSys::Flush(0), 1);
 }
 
 TEST_F(ZodezeTest, HandlerWithoutHandleIsNotRegistered) {
     Listener l("l");
-    MemberHandler<MNotifyEscaped, Listener> h(&l, &Listener::OnEscaped);
-    h.mKey = 0;
-    EXPECT_EQ(h._AddToPort("Gameplay"), 0u);
+    Handler h = Handler::MemberHandler<MNotifyEscaped, Listener>(&l, &Listener::OnEscaped).Record();
+    h.mKey = HHANDLER{};
+    EXPECT_EQ(h._AddToPort("Gameplay"), HHANDLER{});
     EXPECT_EQ(Handler::Count(), mStartCount);
     MNotifyEscaped(1).Send("Gameplay");
     EXPECT_TRUE(gCalls.empty());
@@ -168,7 +174,7 @@ TEST_F(ZodezeTest, LastRemovalDropsThePair) {
     unsigned pairs = System::mObj->PortCount();
     Listener l("l");
     l.Listen("Gameplay");
-    uint64_t key = System::CreateKey("Gameplay", MNotifyEscaped::kKind);
+    uint64_t key = System::CreateKey("Gameplay", MNotifyEscaped::_GetKind());
     PortMessage *first = System::mObj->FindPortMessage(key);
     ASSERT_NE(first, nullptr);
     EXPECT_EQ(System::mObj->PortCount(), pairs + 1);
@@ -178,7 +184,7 @@ TEST_F(ZodezeTest, LastRemovalDropsThePair) {
     MNotifyEscaped(1).Send("Gameplay");
     EXPECT_TRUE(gCalls.empty());
     Handler::Destroy(l.mHandle); // a second removal does nothing
-    Handler::Destroy(0);
+    Handler::Destroy(HHANDLER{});
     l.Listen("Gameplay");
     EXPECT_NE(System::mObj->FindPortMessage(key), nullptr);
     MNotifyEscaped(1).Send("Gameplay");
@@ -188,7 +194,7 @@ TEST_F(ZodezeTest, LastRemovalDropsThePair) {
 
 TEST_F(ZodezeTest, OneHandlerOnTwoPortsIsRemovedFromBoth) {
     Listener l("l");
-    MemberHandler<MNotifyEscaped, Listener> h(&l, &Listener::OnEscaped);
+    Handler h = Handler::MemberHandler<MNotifyEscaped, Listener>(&l, &Listener::OnEscaped).Record();
     HHANDLER k1 = h._AddToPort("Gameplay");
     HHANDLER k2 = h._AddToPort("Adapter");
     EXPECT_EQ(k1, k2);
@@ -206,7 +212,7 @@ TEST_F(ZodezeTest, OneHandlerOnTwoPortsIsRemovedFromBoth) {
 // Handlers that change the registrations of their own pair while it is delivered.
 struct Mutator {
     std::string mName;
-    HHANDLER mSelf = 0;
+    HHANDLER mSelf{};
     std::vector<HHANDLER> *mVictims = nullptr;
     bool mAddOne = false;
     Listener *mAdded = nullptr;
@@ -226,7 +232,7 @@ struct Mutator {
         }
     }
     HHANDLER Listen() {
-        mSelf = MemberHandler<MNotifyEscaped, Mutator>(this, &Mutator::On)._AddToPort("Gameplay");
+        mSelf = Handler::MemberHandler<MNotifyEscaped, Mutator>(this, &Mutator::On)._AddToPort("Gameplay");
         return mSelf;
     }
 };
@@ -253,7 +259,7 @@ TEST_F(ZodezeTest, HandlerRemovingEveryoneDuringDelivery) {
     m.Listen();
     std::vector<HHANDLER> victims{m.mSelf, other.mHandle};
     m.mVictims = &victims;
-    uint64_t key = System::CreateKey("Gameplay", MNotifyEscaped::kKind);
+    uint64_t key = System::CreateKey("Gameplay", MNotifyEscaped::_GetKind());
     MNotifyEscaped(1).Send("Gameplay");
     EXPECT_EQ(gCalls, (std::vector<std::string>{"other", "m"}));
     // The emptied pair goes once the delivery is over.
@@ -281,7 +287,7 @@ TEST_F(ZodezeTest, HandlerAddingDuringDelivery) {
     auto &map = System::mObj->GetPortKeyMap();
     std::vector<HHANDLER> left;
     for (auto &rec : map)
-        if (rec.second.key == System::CreateKey("Gameplay", MNotifyEscaped::kKind))
+        if (rec.second.key == System::CreateKey("Gameplay", MNotifyEscaped::_GetKind()))
             left.push_back(rec.first);
     for (HHANDLER h : left)
         Handler::Destroy(h);
@@ -295,7 +301,7 @@ TEST_F(ZodezeTest, StaticHandlerAndManyPairs) {
     std::vector<HHANDLER> handles;
     // Many ports: the table grows and still finds every pair.
     for (int i = 0; i < 1500; ++i)
-        handles.push_back(StaticHandler<MNotifyEscaped>(&StaticEscape)
+        handles.push_back(Handler::StaticHandler<MNotifyEscaped>(&StaticEscape)
                               ._AddToPort(Hash32(static_cast<uint32_t>(i * 7919 + 1))));
     EXPECT_GE(System::mObj->NodeCount(), 1500u);
     for (int i = 0; i < 1500; i += 97) {
@@ -321,12 +327,12 @@ struct MomentListener {
 
 TEST_F(ZodezeTest, SeventyTwoByteMomentTravelsThroughTheQueue) {
     MomentListener l;
-    HHANDLER h =
-        MemberHandler<MGamePlayMoment, MomentListener>(&l, &MomentListener::On)._AddToPort("MomentStrm");
+    HHANDLER h = Handler::MemberHandler<MGamePlayMoment, MomentListener>(&l, &MomentListener::On)
+                     ._AddToPort("MomentStrm");
     MGamePlayMoment m(UMath::Vector4(1, 2, 3, 4), UMath::Vector4(5, 6, 7, 8), UMath::Vector4(9, 10, 11, 12),
                       77, 0xC0FFEEu);
     EXPECT_EQ(m.mSize, 72u);
-    m.Enqueue("MomentStrm", 0);
+    m.Post("MomentStrm");
     EXPECT_EQ(EventSys::Flush(0), 1);
     ASSERT_EQ(l.mGot.size(), 1u);
     EXPECT_EQ(l.mGot[0].fVelocity.z, 11.0f);
@@ -341,8 +347,8 @@ namespace {
 
 struct Echo {
     int mDepth = 0;
-    HHANDLER mSelf = 0;
-    HHANDLER mPartner = 0;
+    HHANDLER mSelf{};
+    HHANDLER mPartner{};
     void On(const MNotifyEscaped &m) {
         gCalls.push_back("echo" + std::to_string(m.fReason));
         // A nested send to the same pair, which also removes the partner.
@@ -356,7 +362,7 @@ struct Echo {
 TEST_F(ZodezeTest, NestedSendToTheSamePair) {
     Echo e;
     Listener partner("partner");
-    e.mSelf = MemberHandler<MNotifyEscaped, Echo>(&e, &Echo::On)._AddToPort("Gameplay");
+    e.mSelf = Handler::MemberHandler<MNotifyEscaped, Echo>(&e, &Echo::On)._AddToPort("Gameplay");
     e.mPartner = partner.Listen("Gameplay");
     MNotifyEscaped(2).Send("Gameplay");
     EXPECT_EQ(gCalls, (std::vector<std::string>{"echo2", "echo1", "echo0"}));

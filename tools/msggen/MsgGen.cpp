@@ -1,7 +1,13 @@
-// Generates the message classes and the message registry from Messages.tbl.
-//   MsgGen <Messages.tbl> <output dir> <stamp file>
-// Writes <output dir>/M<Name>.hpp and MessageRegistry.cpp, each only when its
-// text changed, and checks every record size against the table.
+// Generates the message classes and their registry from Messages.tbl, and the
+// query registry from QueryDefs.tbl.
+//   MsgGen messages <Messages.tbl> <output dir> <stamp file>
+//     MessageTypes.hpp, M<Name>.hpp per class, MessageDefs.cpp (definitions,
+//     Deliver, the key table, LookupMessage) and MessageRoundTrip.cpp (a table
+//     of checks for the tests).
+//   MsgGen queries <QueryDefs.tbl> <output dir> <stamp file>
+//     QueryTables.cpp: the query registry tables.
+// Files are written only when their text changed. Every record size the table
+// states is checked against the layout of its fields.
 
 #include <algorithm>
 #include <cstdio>
@@ -20,41 +26,90 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// How a field type of the table is held in C++. This and MessageTypes.hpp are
+// the one place where a field type meets its C++ type.
 struct FieldType {
+    const char *name;    // as the table writes it
     const char *storage; // member type
-    const char *param;   // constructor parameter type
+    const char *param;   // constructor, setter and getter type
     unsigned size, align;
-    uint32_t code; // FieldDef type code; 0 where no exported message uses it
-    const char *include;
-    bool isBool;
+    const char *include; // header that declares the type, if any
+    enum Sample {
+        INT,
+        UINT,
+        UINT64,
+        FLOAT,
+        BOOL,
+        HANDLE,
+        KEY32,
+        COLLECTION,
+        VECTOR3,
+        VECTOR4,
+        TEXT,
+        OBJECT,
+        DAMAGE
+    } sample;
+};
+
+const FieldType kFieldTypes[] = {
+    {"float", "float", "float", 4, 4, nullptr, FieldType::FLOAT},
+    {"int", "int", "int", 4, 4, nullptr, FieldType::INT},
+    // Held in 32 bits, as the record and its static data carry it.
+    {"bool", "uint32_t", "bool", 4, 4, nullptr, FieldType::BOOL},
+    {"unsigned int", "unsigned int", "unsigned int", 4, 4, nullptr, FieldType::UINT},
+    {"uint32", "uint32_t", "uint32_t", 4, 4, nullptr, FieldType::UINT},
+    {"unsigned long", "uint64_t", "uint64_t", 8, 8, nullptr, FieldType::UINT64},
+    {"HSIMABLE", "HSIMABLE", "HSIMABLE", 4, 4, "Sim/common/SimHandles.hpp", FieldType::HANDLE},
+    {"UMath::Vector3", "UMath::Vector3", "const UMath::Vector3 &", 12, 4, "UMath/UMath.hpp",
+     FieldType::VECTOR3},
+    {"const char *", "const char *", "const char *", 8, 8, nullptr, FieldType::TEXT},
+    {"GCollectionKey", "GCollectionKey", "GCollectionKey", 4, 4, "Gameplay/GRuntimeInstance.hpp",
+     FieldType::COLLECTION},
+    {"Key", "Attrib::Key", "Attrib::Key", 4, 4, "AttribSys/AttribHash.hpp", FieldType::KEY32},
+    {"Speech::ScheduledSpeechEvent *", "Speech::ScheduledSpeechEvent *", "Speech::ScheduledSpeechEvent *", 8,
+     8, nullptr, FieldType::OBJECT},
+    {"QivX_CarState *", "QivX_CarState *", "QivX_CarState *", 8, 8, nullptr, FieldType::OBJECT},
+    // A world identifier as GetWorldID answers it.
+    {"WUID", "uint32_t", "uint32_t", 4, 4, nullptr, FieldType::UINT},
+    {"UMath::Vector4", "UMath::Vector4", "const UMath::Vector4 &", 16, 16, "UMath/UMath.hpp",
+     FieldType::VECTOR4},
+    {"AttachDamageInfoList", "AttachDamageInfoList", "const AttachDamageInfoList &", 32, 1,
+     "Damage/AttachDamageInfo.hpp", FieldType::DAMAGE},
 };
 
 const FieldType *LookupType(const std::string &name) {
-    static const std::map<std::string, FieldType> types = {
-        {"int", {"int", "int", 4, 4, 0x1FEBE3FE, nullptr, false}},
-        {"unsigned", {"unsigned int", "unsigned int", 4, 4, 0xAFEE4972, nullptr, false}},
-        {"float", {"float", "float", 4, 4, 0x8D53823C, nullptr, false}},
-        {"bool", {"uint32_t", "bool", 4, 4, 0x199F65EF, nullptr, true}},
-        {"HSIMABLE", {"HSIMABLE", "HSIMABLE", 4, 4, 0xCC99EF72, "Sim/common/SimHandles.hpp", false}},
-        {"Key", {"uint32_t", "uint32_t", 4, 4, 0x6CE5937C, nullptr, false}},
-        {"WUID", {"uint32_t", "uint32_t", 4, 4, 0, nullptr, false}},
-        {"Vector4", {"UMath::Vector4", "const UMath::Vector4 &", 16, 16, 0, "UMath/UMath.hpp", false}},
-        // A name text held as a 32-bit reference, so the record keeps its width.
-        {"text", {"uint32_t", "uint32_t", 4, 4, 0x2431B5E7, nullptr, false}},
-    };
-    auto it = types.find(name);
-    return it == types.end() ? nullptr : &it->second;
+    for (const FieldType &t : kFieldTypes)
+        if (name == t.name)
+            return &t;
+    return nullptr;
 }
 
 struct Field {
-    std::string type, name, comment;
+    std::string name;
+    const FieldType *type = nullptr;
+    unsigned offset = 0;
 };
 
 struct MessageClass {
     std::string name;
-    bool exported = false, tail = false, id = false;
+    bool exported = false, tail = false;
     unsigned size = 0;
+    unsigned align = 4;
     std::vector<Field> fields;
+
+    uint32_t Kind() const { return EventSys::Hash32(name.c_str()).Value; }
+    unsigned StaticSize() const {
+        unsigned s = 8;
+        for (const Field &f : fields)
+            s += f.type->size;
+        return s;
+    }
+    bool HasPublicFields() const { return exported && !fields.empty(); }
+};
+
+struct Table {
+    std::map<std::string, uint32_t> typeIds;
+    std::vector<MessageClass> messages;
 };
 
 int gErrors = 0;
@@ -64,30 +119,43 @@ void Error(const std::string &text) {
     ++gErrors;
 }
 
-std::vector<MessageClass> ReadTable(const std::string &path) {
+std::string Trim(const std::string &s) {
+    size_t a = s.find_first_not_of(" \t\r");
+    size_t b = s.find_last_not_of(" \t\r");
+    return a == std::string::npos ? "" : s.substr(a, b - a + 1);
+}
+
+Table ReadMessages(const std::string &path) {
+    Table t;
     std::ifstream in(path);
     if (!in) {
         Error("cannot read " + path);
-        return {};
+        return t;
     }
-    std::vector<MessageClass> messages;
     std::string line;
     int lineNo = 0;
     while (std::getline(in, line)) {
         ++lineNo;
         std::string where = path + ":" + std::to_string(lineNo) + ": ";
+        line = Trim(line);
         if (line.empty() || line[0] == '#')
             continue;
-        std::string comment;
-        size_t slash = line.find("//");
-        if (slash != std::string::npos) {
-            comment = line.substr(slash);
-            line.erase(slash);
-        }
         std::istringstream ls(line);
         std::string tag;
         ls >> tag;
-        if (tag == "M") {
+        std::string rest;
+        if (tag == "T") {
+            std::string id;
+            ls >> id;
+            std::getline(ls, rest);
+            rest = Trim(rest);
+            char *end = nullptr;
+            unsigned long v = std::strtoul(id.c_str(), &end, 16);
+            if (id.size() != 10 || id.compare(0, 2, "0x") != 0 || *end || !LookupType(rest))
+                Error(where + "bad type line");
+            else if (!t.typeIds.emplace(rest, static_cast<uint32_t>(v)).second)
+                Error(where + "type listed twice");
+        } else if (tag == "M") {
             MessageClass m;
             std::string kind;
             ls >> m.name >> kind >> m.size;
@@ -100,49 +168,48 @@ std::vector<MessageClass> ReadTable(const std::string &path) {
             while (ls >> flag) {
                 if (flag == "tail")
                     m.tail = true;
-                else if (flag == "id")
-                    m.id = true;
                 else
                     Error(where + "unknown flag " + flag);
             }
-            messages.push_back(m);
+            t.messages.push_back(m);
         } else if (tag == "F") {
             Field f;
-            std::string extra;
-            ls >> f.type >> f.name;
-            f.comment = comment;
-            if (messages.empty() || !LookupType(f.type) || f.name.size() < 2 || f.name[0] != 'f' ||
-                (ls >> extra))
+            ls >> f.name;
+            std::getline(ls, rest);
+            f.type = LookupType(Trim(rest));
+            if (t.messages.empty() || !f.type || f.name.size() < 2 || f.name[0] != 'f')
                 Error(where + "bad field line");
             else
-                messages.back().fields.push_back(f);
+                t.messages.back().fields.push_back(f);
         } else {
             Error(where + "unknown line");
         }
     }
-    return messages;
+    return t;
 }
 
-void Check(const std::vector<MessageClass> &messages) {
+// Lays the fields out after the 16-byte header and checks the stated size.
+void Check(Table &t) {
     std::set<uint32_t> kinds;
-    for (const MessageClass &m : messages) {
-        if (!kinds.insert(EventSys::Hash32(m.name.c_str()).Value).second)
+    for (MessageClass &m : t.messages) {
+        if (!kinds.insert(m.Kind()).second)
             Error("duplicate kind key for " + m.name);
-        unsigned offset = 16, align = 4;
+        unsigned offset = 16;
         std::set<std::string> names;
-        for (const Field &f : m.fields) {
-            const FieldType *t = LookupType(f.type);
+        for (Field &f : m.fields) {
             if (!names.insert(f.name).second)
                 Error(m.name + "." + f.name + ": field named twice");
-            if (m.exported && !t->code)
-                Error(m.name + "." + f.name + ": exported field without a type code");
-            offset = (offset + t->align - 1) / t->align * t->align + t->size;
-            align = std::max(align, t->align);
+            if (m.exported && !t.typeIds.count(f.type->name))
+                Error(m.name + "." + f.name + ": exported field of a type without a type id");
+            offset = (offset + f.type->align - 1) / f.type->align * f.type->align;
+            f.offset = offset;
+            offset += f.type->size;
+            m.align = std::max(m.align, f.type->align);
         }
         if (offset != m.size)
             Error(m.name + ": fields make " + std::to_string(offset) + " bytes, table says " +
                   std::to_string(m.size));
-        bool padded = (offset + align - 1) / align * align != offset;
+        bool padded = (offset + m.align - 1) / m.align * m.align != offset;
         if (padded != m.tail)
             Error(m.name + (padded ? ": record has tail padding, mark it tail"
                                    : ": tail marked on an unpadded record"));
@@ -168,7 +235,7 @@ void WriteIfChanged(const fs::path &path, const std::string &text) {
         Error("cannot write " + path.string());
 }
 
-// "fNISName" -> "nisName", "fPlayerNum" -> "playerNum".
+// "fNISName" -> "nisName", "fPlayerNum" -> "playerNum", "fhSimable" -> "hSimable".
 std::string ParamName(const std::string &field) {
     std::string p = field.substr(1);
     size_t upper = 0;
@@ -177,146 +244,382 @@ std::string ParamName(const std::string &field) {
     size_t lower = upper > 1 && upper < p.size() ? upper - 1 : upper;
     for (size_t i = 0; i < lower; ++i)
         p[i] = static_cast<char>(std::tolower(static_cast<unsigned char>(p[i])));
-    return p;
+    static const std::set<std::string> kKeywords = {"public",  "private", "protected", "new",    "delete",
+                                                    "default", "class",   "this",      "switch", "case",
+                                                    "int",     "float",   "bool",      "char",   "register"};
+    return kKeywords.count(p) ? p + "_" : p;
+}
+
+// The accessor name: the field name without its leading f.
+std::string AccessorName(const Field &f) {
+    return f.name.substr(1);
+}
+
+std::string Param(const Field &f) {
+    std::string type = f.type->param;
+    return type + (type.back() == '&' || type.back() == '*' ? "" : " ") + ParamName(f.name);
+}
+
+bool IsBool(const Field &f) {
+    return f.type->sample == FieldType::BOOL;
+}
+
+std::string TypesHeader(const Table &t) {
+    std::set<std::string> includes = {"eventsys/Zodeze.hpp", "eventsys/EventRegistry.hpp",
+                                      "Generated/Messages/MessageRegistry.hpp"};
+    std::vector<const FieldType *> used;
+    for (const FieldType &ft : kFieldTypes) {
+        bool any = false;
+        for (const MessageClass &m : t.messages)
+            for (const Field &f : m.fields)
+                any |= f.type == &ft;
+        if (!any)
+            continue;
+        used.push_back(&ft);
+        if (ft.include)
+            includes.insert(ft.include);
+    }
+    std::ostringstream h;
+    h << "#pragma once\n// Generated by MsgGen from Messages.tbl: the C++ type of every field type of the\n"
+         "// message classes, and the widths the records rely on.\n\n#include <cstddef>\n#include "
+         "<cstdint>\n\n";
+    for (const std::string &inc : includes)
+        h << "#include \"" << inc << "\"\n";
+    h << "\nclass QivX_CarState;\nnamespace Speech {\nclass ScheduledSpeechEvent;\n}\n\n";
+    for (const FieldType *ft : used)
+        h << "static_assert(sizeof(" << ft->storage << ") == " << ft->size << " && alignof(" << ft->storage
+          << ") == " << ft->align << ", \"" << ft->name << " fields are " << ft->size << " bytes\");\n";
+    return h.str();
 }
 
 void GenerateClass(const MessageClass &m, const fs::path &outDir) {
     const std::string &N = m.name;
-    std::set<std::string> includes = {"eventsys/Zodeze.hpp"};
-    for (const Field &f : m.fields)
-        if (const char *inc = LookupType(f.type)->include)
-            includes.insert(inc);
-
     std::ostringstream h;
-    h << "#pragma once\n// Generated by MsgGen from Messages.tbl.\n\n#include <cstdint>\n\n";
-    for (const std::string &inc : includes)
-        h << "#include \"" << inc << "\"\n";
-    h << "\nclass " << N << " : public Zodeze::Message {\npublic:\n";
-    h << "    static constexpr EventSys::Hash32 kKind = EventSys::Hash32(\"" << N << "\");\n";
-    for (const Field &f : m.fields) {
-        const FieldType *t = LookupType(f.type);
-        h << "    " << t->storage << " " << f.name << ";";
-        if (!f.comment.empty())
-            h << " " << f.comment;
-        else if (t->isBool)
-            h << " // bool as a 32-bit word";
+    h << "#pragma once\n// Generated by MsgGen from Messages.tbl.\n\n#include "
+         "\"Generated/Messages/MessageTypes.hpp\"\n\n";
+    h << "class " << N << " : public Zodeze::Message {\npublic:\n";
+    h << "    static const Zodeze::MessageDef MessageDefinition;\n";
+    if (m.HasPublicFields())
+        h << "    static const EventSys::FieldDef PublicFields[" << m.fields.size() << "];\n";
+    h << "\n";
+    for (const Field &f : m.fields)
+        h << "    " << f.type->storage << " " << f.name << ";\n";
+    if (!m.fields.empty())
         h << "\n";
-    }
+    h << "    " << N << " &operator=(const " << N << " &) = default;\n";
+    h << "    " << N << "(const " << N << " &) = default;\n";
+    h << "    ~" << N << "() = default;\n\n";
+    h << "    static constexpr uint32_t _GetSize() { return " << m.size << "; }\n";
+    h << "    static constexpr EventSys::Hash32 _GetKind() { return EventSys::Hash32(\"" << N << "\"); }\n\n";
 
-    std::vector<std::string> params;
-    if (m.id)
-        params.push_back("uint32_t targetWorldID");
-    for (const Field &f : m.fields) {
-        std::string type = LookupType(f.type)->param;
-        params.push_back(type + (type.back() == '&' ? "" : " ") + ParamName(f.name));
-    }
-    h << "\n    " << (params.size() == 1 ? "explicit " : "") << N << "(";
-    for (size_t i = 0; i < params.size(); ++i)
-        h << (i ? ", " : "") << params[i];
-    h << ")\n        : Message(kKind, " << (m.tail ? std::to_string(m.size) : "sizeof(" + N + ")")
-      << (m.id ? ", targetWorldID" : "") << ")";
-    for (const Field &f : m.fields) {
-        std::string p = ParamName(f.name);
-        h << ", " << f.name << "(" << (LookupType(f.type)->isBool ? p + " ? 1u : 0u" : p) << ")";
-    }
-    h << " {}\n};\n";
-    if (m.tail) {
-        h << "// The record ends after its last field; the class's tail padding is not sent.\n";
-        h << "static_assert(sizeof(Zodeze::Message)";
-        for (size_t i = 0; i < m.fields.size();) {
-            std::string storage = LookupType(m.fields[i].type)->storage;
-            size_t run = 1;
-            while (i + run < m.fields.size() && LookupType(m.fields[i + run].type)->storage == storage)
-                ++run;
-            h << " + " << (run > 1 ? std::to_string(run) + " * " : "") << "sizeof(" << storage << ")";
-            i += run;
-        }
-        h << " == " << m.size << ");\nstatic_assert(sizeof(" << N << ") >= " << m.size << ");\n";
+    if (m.fields.empty()) {
+        h << "    " << N << "() : Message(_GetKind(), _GetSize()) {}\n";
     } else {
-        h << "static_assert(sizeof(" << N << ") == " << m.size << ");\n";
+        h << "    " << (m.fields.size() == 1 ? "explicit " : "") << N << "(";
+        for (size_t i = 0; i < m.fields.size(); ++i)
+            h << (i ? ", " : "") << Param(m.fields[i]);
+        h << ")\n        : Message(_GetKind(), _GetSize())";
+        for (const Field &f : m.fields) {
+            std::string p = ParamName(f.name);
+            h << ", " << f.name << "(" << (IsBool(f) ? p + " ? 1u : 0u" : p) << ")";
+        }
+        h << " {}\n";
     }
+    if (!m.fields.empty())
+        h << "\n";
+    for (const Field &f : m.fields) {
+        std::string a = AccessorName(f), p = ParamName(f.name);
+        if (IsBool(f)) {
+            h << "    bool Get" << a << "() const { return " << f.name << " != 0; }\n";
+            h << "    void Set" << a << "(bool " << p << ") { " << f.name << " = " << p << " ? 1u : 0u; }\n";
+        } else {
+            h << "    " << f.type->param << (std::string(f.type->param).back() == '*' ? "" : " ") << "Get"
+              << a << "() const { return " << f.name << "; }\n";
+            h << "    void Set" << a << "(" << Param(f) << ") { " << f.name << " = " << p << "; }\n";
+        }
+    }
+    h << "\n    // Queued on event queue 0; the handlers run when it is flushed.\n";
+    h << "    void Post(EventSys::Hash32 port) { Enqueue(port, 0); }\n";
+    if (m.exported) {
+        h << "\n#pragma pack(push, 4)\n";
+        h << "    // The authored form: kind and port, then the fields without padding.\n";
+        h << "    struct StaticData : Zodeze::StaticData {\n";
+        for (const Field &f : m.fields)
+            h << "        " << f.type->storage << " " << f.name << ";\n";
+        h << "    };\n#pragma pack(pop)\n\n";
+        h << "    // Builds the message from a record of this class and sends it to the record's\n"
+             "    // port (queued: posts it); false, and nothing sent, for another class's record.\n";
+        h << "    static bool Deliver(const Zodeze::StaticData *data, bool queued);\n";
+        h << "    // The same, also refusing a record of fewer than StaticDataSize bytes.\n";
+        h << "    static bool Deliver(const Zodeze::StaticData *data, uint32_t size, bool queued);\n";
+    }
+    h << "};\n";
+    h << "static_assert(sizeof(" << N << ") == " << (m.size + m.align - 1) / m.align * m.align
+      << " && alignof(" << N << ") == " << m.align << ");\n";
+    if (m.exported)
+        h << "static_assert(sizeof(" << N << "::StaticData) == " << m.StaticSize() << ");\n";
     WriteIfChanged(outDir / (N + ".hpp"), h.str());
 }
 
-void GenerateRegistry(const std::vector<MessageClass> &messages, const fs::path &outDir) {
+std::vector<uint32_t> TreeOrder(std::vector<uint32_t> keys) {
+    std::sort(keys.begin(), keys.end());
+    std::vector<uint32_t> tree(keys.size());
+    EventSys::BTree::Build(keys.data(), static_cast<unsigned>(keys.size()), tree.data());
+    return tree;
+}
+
+void GenerateDefinitions(const Table &t, const fs::path &outDir) {
     std::map<uint32_t, const MessageClass *> byKind;
-    std::vector<uint32_t> sorted;
-    for (const MessageClass &m : messages) {
-        uint32_t kind = EventSys::Hash32(m.name.c_str()).Value;
-        byKind[kind] = &m;
-        sorted.push_back(kind);
+    std::vector<uint32_t> kinds;
+    for (const MessageClass &m : t.messages) {
+        byKind[m.Kind()] = &m;
+        kinds.push_back(m.Kind());
     }
-    std::sort(sorted.begin(), sorted.end());
-    std::vector<uint32_t> tree(sorted.size());
-    EventSys::BTree::Build(sorted.data(), static_cast<unsigned>(sorted.size()), tree.data());
+    std::vector<uint32_t> tree = TreeOrder(kinds);
 
     std::ostringstream c;
-    c << "// Generated by MsgGen from Messages.tbl.\n\n#include "
-         "\"Generated/Messages/MessageRegistry.hpp\"\n\n"
-         "#include \"eventsys/BTree.hpp\"\n#include \"eventsys/EventRegistry.hpp\"\n";
-    for (const MessageClass &m : messages)
+    c << "// Generated by MsgGen from Messages.tbl: the definitions of the message classes,\n"
+         "// their Deliver functions and the message registry.\n\n"
+         "#include \"Generated/Messages/MessageRegistry.hpp\"\n\n#include \"eventsys/BTree.hpp\"\n";
+    for (const MessageClass &m : t.messages)
         c << "#include \"Generated/Messages/" << m.name << ".hpp\"\n";
-    c << "\nnamespace Zodeze {\nnamespace Registry {\nnamespace {\n\n";
-    c << "constexpr uint32_t kNumMessages = " << messages.size() << ";\n\n";
-    for (const MessageClass &m : messages) {
-        if (!m.exported || m.fields.empty())
-            continue;
-        c << "constexpr EventSys::FieldDef k" << m.name << "Fields[] = {\n";
-        for (const Field &f : m.fields) {
-            const FieldType *t = LookupType(f.type);
-            c << "    {" << Hex(t->code) << ", " << Hex(EventSys::Hash32(f.name.c_str()).Value) << ", 0, "
-              << t->size << "}, // " << f.name << "\n";
-        }
-        c << "};\n";
-    }
     c << "\n";
-    for (const MessageClass &m : messages) {
-        unsigned staticSize = 8;
-        for (const Field &f : m.fields)
-            staticSize += LookupType(f.type)->size;
-        bool pub = m.exported && !m.fields.empty();
-        c << "constexpr MessageDef k" << m.name << "Def = {" << Hex(EventSys::Hash32(m.name.c_str()).Value)
-          << ", \"" << m.name << "\", " << (m.exported ? 3 : 0) << ", nullptr, "
-          << (pub ? m.fields.size() : 0) << ", " << (pub ? "k" + m.name + "Fields" : "nullptr") << ", "
-          << (m.exported ? staticSize : 0) << "};\n";
+    for (const MessageClass &m : t.messages) {
+        const std::string &N = m.name;
+        if (m.HasPublicFields()) {
+            c << "constinit const EventSys::FieldDef " << N << "::PublicFields[" << m.fields.size()
+              << "] = {\n";
+            for (const Field &f : m.fields)
+                c << "    {" << Hex(t.typeIds.at(f.type->name)) << ", "
+                  << Hex(EventSys::Hash32(f.name.c_str()).Value) << ", 0, " << f.type->size << "}, // "
+                  << f.name << "\n";
+            c << "};\n";
+        }
+        c << "constinit const Zodeze::MessageDef " << N << "::MessageDefinition = {" << Hex(m.Kind())
+          << ", \"" << N << "\", " << (m.exported ? "3" : "0") << ", "
+          << (m.exported ? "&" + N + "::Deliver" : "nullptr") << ", "
+          << (m.HasPublicFields() ? m.fields.size() : 0) << ", "
+          << (m.HasPublicFields() ? N + "::PublicFields" : "nullptr") << ", "
+          << (m.exported ? m.StaticSize() : 0) << "};\n";
+        if (m.exported) {
+            c << "\nbool " << N << "::Deliver(const Zodeze::StaticData *data, bool queued) {\n"
+              << "    if (!Zodeze::StaticData::IsOf(data, MessageDefinition))\n        return false;\n";
+            if (m.fields.empty()) {
+                c << "    " << N << " m;\n";
+            } else {
+                c << "    const StaticData &s = *static_cast<const StaticData *>(data);\n";
+                c << "    " << N << " m(";
+                for (size_t i = 0; i < m.fields.size(); ++i)
+                    c << (i ? ", " : "") << "s." << m.fields[i].name << (IsBool(m.fields[i]) ? " != 0" : "");
+                c << ");\n";
+            }
+            c << "    m.Dispatch(data->fMessagePort, queued);\n    return true;\n}\n\n";
+            c << "bool " << N << "::Deliver(const Zodeze::StaticData *data, uint32_t size, bool queued) {\n"
+              << "    return Zodeze::StaticData::HasSize(data, size, MessageDefinition) && Deliver(data, "
+                 "queued);\n}\n";
+        }
+        c << "\n";
     }
-    c << "\n// Kind keys as a breadth-first search tree; gMessageDefs[i] describes key i.\n";
-    c << "constexpr uint32_t gMessageKeyOrderTable[kNumMessages] = {\n";
+    c << "namespace Zodeze {\nnamespace Registry {\n\n";
+    c << "static_assert(kNumMessages == " << t.messages.size() << ");\n\n";
+    c << "constinit const uint32_t gMessageKeyOrderTable[kNumMessages] = {\n";
     for (uint32_t kind : tree)
         c << "    " << Hex(kind) << ", // " << byKind[kind]->name << "\n";
-    c << "};\n\nconstexpr const MessageDef *gMessageDefs[kNumMessages] = {\n";
+    c << "};\n\nconstinit const MessageDef *const gMessageDefs[kNumMessages] = {\n";
     for (uint32_t kind : tree)
-        c << "    &k" << byKind[kind]->name << "Def,\n";
-    c << "};\n\n} // namespace\n\n";
+        c << "    &" << byKind[kind]->name << "::MessageDefinition,\n";
+    c << "};\n\n";
     c << "const MessageDef *LookupMessage(EventSys::Hash32 kind) {\n"
          "    unsigned i = EventSys::BTree::Search(kNumMessages, gMessageKeyOrderTable, kind.Value);\n"
          "    return i < kNumMessages ? gMessageDefs[i] : nullptr;\n}\n\n";
     c << "} // namespace Registry\n} // namespace Zodeze\n";
-    WriteIfChanged(outDir / "MessageRegistry.cpp", c.str());
+    WriteIfChanged(outDir / "MessageDefs.cpp", c.str());
+}
+
+// A value of the field's type that differs per field and per pass.
+std::string Sample(const Field &f, int field, int pass) {
+    int n = field * 2 + pass + 1;
+    std::string k = std::to_string(n);
+    switch (f.type->sample) {
+    case FieldType::INT:
+        return "-" + std::to_string(1000 + n);
+    case FieldType::UINT:
+        return "static_cast<" + std::string(f.type->param) + ">(0x80000000u + " + k + "u)";
+    case FieldType::UINT64:
+        return "0x8123456700000000ull + " + k + "u";
+    case FieldType::FLOAT:
+        return std::to_string(n) + ".25f";
+    case FieldType::BOOL:
+        return (field + pass) % 2 ? "true" : "false";
+    case FieldType::HANDLE:
+        return "static_cast<HSIMABLE>(" + std::to_string(100 + n) + "u)";
+    case FieldType::KEY32:
+        return "Attrib::Key(0xC0DE0000u + " + k + "u)";
+    case FieldType::COLLECTION:
+        return "GCollectionKey(0xBEEF0000u + " + k + "u)";
+    case FieldType::VECTOR3:
+        return "UMath::Vector3(" + k + ".0f, " + k + ".5f, -" + k + ".0f)";
+    case FieldType::VECTOR4:
+        return "UMath::Vector4(" + k + ".0f, " + k + ".5f, -" + k + ".0f, 0.5f)";
+    case FieldType::TEXT:
+        return "MessageRoundTrip::Text(" + k + ")";
+    case FieldType::OBJECT: {
+        std::string t = f.type->storage;
+        return "reinterpret_cast<" + t + ">(MessageRoundTrip::Object(" + k + "))";
+    }
+    case FieldType::DAMAGE:
+        return "MessageRoundTrip::DamageList(" + k + ")";
+    }
+    return "{}";
+}
+
+void GenerateRoundTrip(const Table &t, const fs::path &outDir) {
+    std::ostringstream c;
+    c << "// Generated by MsgGen from Messages.tbl: for every class, a check that the\n"
+         "// constructor, the accessors and Deliver keep each field where the list puts it.\n\n"
+         "#include \"Zodeze/MessageRoundTrip.hpp\"\n\n";
+    for (const MessageClass &m : t.messages)
+        c << "#include \"Generated/Messages/" << m.name << ".hpp\"\n";
+    c << "\nnamespace MessageRoundTrip {\nnamespace {\n\n";
+    for (const MessageClass &m : t.messages) {
+        const std::string &N = m.name;
+        c << "void Check" << N << "(Result &r) {\n";
+        if (m.fields.empty()) {
+            c << "    const " << N << " m;\n";
+        } else {
+            c << "    const " << N << " built(";
+            for (size_t i = 0; i < m.fields.size(); ++i)
+                c << (i ? ", " : "") << Sample(m.fields[i], static_cast<int>(i), 0);
+            c << ");\n    " << N << " m = built;\n";
+        }
+        c << "    r.Header(m, " << N << "::_GetKind(), " << m.size << ");\n";
+        for (size_t i = 0; i < m.fields.size(); ++i) {
+            const Field &f = m.fields[i];
+            std::string a = AccessorName(f), v0 = Sample(f, static_cast<int>(i), 0),
+                        v1 = Sample(f, static_cast<int>(i), 1);
+            c << "    r.At(\"" << f.name << "\", &m, &m." << f.name << ", " << f.offset << ");\n";
+            c << "    r.Same(\"" << f.name << "\", m.Get" << a << "(), " << v0 << ");\n";
+        }
+        // Set every field to the second samples, then read all of them back.
+        for (size_t i = 0; i < m.fields.size(); ++i)
+            c << "    m.Set" << AccessorName(m.fields[i]) << "("
+              << Sample(m.fields[i], static_cast<int>(i), 1) << ");\n";
+        for (size_t i = 0; i < m.fields.size(); ++i)
+            c << "    r.Same(\"" << m.fields[i].name << " set\", m.Get" << AccessorName(m.fields[i]) << "(), "
+              << Sample(m.fields[i], static_cast<int>(i), 1) << ");\n";
+        if (m.exported) {
+            c << "    " << N << "::StaticData s{};\n    s.fMessageKind = " << N << "::_GetKind();\n"
+              << "    s.fMessagePort = kPort;\n";
+            for (size_t i = 0; i < m.fields.size(); ++i) {
+                const Field &f = m.fields[i];
+                c << "    s." << f.name << " = " << Sample(f, static_cast<int>(i), 1)
+                  << (IsBool(f) ? " ? 1u : 0u" : "") << ";\n";
+            }
+            c << "    Caught<" << N << "> got;\n    bool delivered = " << N << "::Deliver(&s, false);\n"
+              << "    r.Delivered(delivered, got.mCount);\n";
+            c << "    if (got.mCount == 1) {\n";
+            for (size_t i = 0; i < m.fields.size(); ++i)
+                c << "        r.Same(\"" << m.fields[i].name << " delivered\", got.Last().Get"
+                  << AccessorName(m.fields[i]) << "(), " << Sample(m.fields[i], static_cast<int>(i), 1)
+                  << ");\n";
+            c << "    }\n";
+        }
+        c << "}\n\n";
+    }
+    c << "} // namespace\n\nconst Entry kEntries[] = {\n";
+    for (const MessageClass &m : t.messages)
+        c << "    {\"" << m.name << "\", " << (m.exported ? "true" : "false") << ", " << m.fields.size()
+          << ", &Check" << m.name << "},\n";
+    c << "};\nconst unsigned kNumEntries = " << t.messages.size() << ";\n\n} // namespace MessageRoundTrip\n";
+    WriteIfChanged(outDir / "MessageRoundTrip.cpp", c.str());
+}
+
+int GenerateMessages(const std::string &table, const fs::path &outDir) {
+    if (EventSys::Hash32("MNotifyTimer").Value != 0x029084E4u)
+        Error("kind keys are not hashed as the runtime hashes them");
+    Table t = ReadMessages(table);
+    if (t.messages.empty())
+        Error(table + ": no messages");
+    Check(t);
+    if (gErrors)
+        return 1;
+    fs::create_directories(outDir);
+    WriteIfChanged(outDir / "MessageTypes.hpp", TypesHeader(t));
+    for (const MessageClass &m : t.messages)
+        GenerateClass(m, outDir);
+    GenerateDefinitions(t, outDir);
+    GenerateRoundTrip(t, outDir);
+    return gErrors ? 1 : 0;
+}
+
+// Q <Name>: one query; its function <Name> and resolver <Name>_Resolver are
+// written by hand and declared in Generated/QueryDefs.hpp.
+int GenerateQueries(const std::string &table, const fs::path &outDir) {
+    std::ifstream in(table);
+    if (!in) {
+        Error("cannot read " + table);
+        return 1;
+    }
+    std::vector<std::string> names;
+    std::map<uint32_t, std::string> byKey;
+    std::string line;
+    int lineNo = 0;
+    while (std::getline(in, line)) {
+        ++lineNo;
+        line = Trim(line);
+        if (line.empty() || line[0] == '#')
+            continue;
+        std::istringstream ls(line);
+        std::string tag, name, extra;
+        ls >> tag >> name;
+        if (tag != "Q" || name.empty() || (ls >> extra)) {
+            Error(table + ":" + std::to_string(lineNo) + ": bad query line");
+            continue;
+        }
+        if (!byKey.emplace(EventSys::Hash32(name.c_str()).Value, name).second)
+            Error(table + ":" + std::to_string(lineNo) + ": duplicate query key");
+        names.push_back(name);
+    }
+    if (names.empty())
+        Error(table + ": no queries");
+    if (gErrors)
+        return 1;
+    std::vector<uint32_t> keys;
+    for (auto &kv : byKey)
+        keys.push_back(kv.first);
+    std::vector<uint32_t> tree = TreeOrder(keys);
+
+    std::ostringstream c;
+    c << "// Generated by MsgGen from QueryDefs.tbl: the query registry.\n\n"
+         "#include \"Generated/QueryDefs.hpp\"\n\nnamespace EventSys {\nnamespace Query {\n\n";
+    c << "constinit const unsigned kNumQueries = " << names.size() << ";\n\n";
+    c << "constinit const uint32_t gQueryKeyOrderTable[] = {\n";
+    for (uint32_t k : tree)
+        c << "    " << Hex(k) << ", // " << byKey[k] << "\n";
+    c << "};\n\nconstinit const QueryFunc gQueryFunctionTable[] = {\n";
+    for (uint32_t k : tree)
+        c << "    &" << byKey[k] << ",\n";
+    c << "};\n\nconstinit const QueryResolver gQueryResolverTable[] = {\n";
+    for (uint32_t k : tree)
+        c << "    &" << byKey[k] << "_Resolver,\n";
+    c << "};\n\n} // namespace Query\n} // namespace EventSys\n";
+
+    fs::create_directories(outDir);
+    WriteIfChanged(outDir / "QueryTables.cpp", c.str());
+    return gErrors ? 1 : 0;
 }
 
 } // namespace
 
 int main(int argc, char **argv) {
-    if (argc != 4) {
-        std::fprintf(stderr, "usage: MsgGen <Messages.tbl> <output dir> <stamp>\n");
+    std::string mode = argc == 5 ? argv[1] : "";
+    if (mode != "messages" && mode != "queries") {
+        std::fprintf(stderr, "usage: MsgGen messages|queries <table> <output dir> <stamp>\n");
         return 2;
     }
-    if (EventSys::Hash32("MNotifyTimer").Value != 0x029084E4u)
-        Error("kind keys are not hashed as the runtime hashes them");
-    std::vector<MessageClass> messages = ReadTable(argv[1]);
-    if (messages.empty())
-        Error(std::string(argv[1]) + ": no messages");
-    Check(messages);
-    if (gErrors)
-        return 1;
-    fs::path outDir = argv[2];
-    fs::create_directories(outDir);
-    for (const MessageClass &m : messages)
-        GenerateClass(m, outDir);
-    GenerateRegistry(messages, outDir);
-    if (gErrors)
-        return 1;
-    std::ofstream(argv[3], std::ios::trunc) << "ok\n";
+    int rc = mode == "messages" ? GenerateMessages(argv[2], argv[3]) : GenerateQueries(argv[2], argv[3]);
+    if (rc != 0)
+        return rc;
+    std::ofstream(argv[4], std::ios::trunc) << "ok\n";
     return 0;
 }

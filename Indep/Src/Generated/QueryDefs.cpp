@@ -3,48 +3,53 @@
 #include <cstring>
 
 #include "Sim/common/Sim.hpp"
+#include "eventsys/BTree.hpp"
 
 namespace EventSys {
 namespace Query {
 namespace {
 
-unsigned QSimTime(UCOM::IUnknown *, UCOM::IUnknown *, const void *, unsigned count, void *results) {
-    if (count == 0 || !results)
-        return 0;
-    float t = Sim::GetTime();
-    std::memcpy(results, &t, sizeof(t));
-    return 1;
+// Index of the query, or kNumQueries and above when absent.
+unsigned Find(unsigned int queryID) {
+    return BTree::Search(kNumQueries, gQueryKeyOrderTable, queryID);
 }
-
-struct Entry {
-    uint32_t mName;
-    QueryFunc mFunc;
-};
-
-constexpr Entry kQueries[] = {
-    {Hash32("QSimTime").Value, &QSimTime},
-};
 
 } // namespace
 
-QueryFunc LookupQueryFunc(Hash32 query) {
-    for (const Entry &e : kQueries) {
-        if (e.mName == query.Value)
-            return e.mFunc;
-    }
-    return nullptr;
+bool Invoke(unsigned int queryID, UCOM::IUnknown *a, UCOM::IUnknown *b, const void *data, unsigned int size,
+            void *result) {
+    unsigned i = Find(queryID);
+    return i < kNumQueries && gQueryFunctionTable[i](a, b, data, size, result);
 }
 
-unsigned Invoke(Hash32 query, UCOM::IUnknown *ownerA, UCOM::IUnknown *ownerB, const void *staticData,
-                unsigned count, void *results) {
-    QueryFunc f = LookupQueryFunc(query);
-    return f ? f(ownerA, ownerB, staticData, count, results) : 0;
+QueryFunc LookupQueryFunc(unsigned int queryID) {
+    unsigned i = Find(queryID);
+    return i < kNumQueries ? gQueryFunctionTable[i] : nullptr;
 }
 
-void ResolveStaticData(const void *staticData, const Pipe::Group *) {
-    // No query has references to resolve; the first word names the query.
-    (void)staticData;
+bool ResolveStaticData(const void *data, const Pipe::Group *group) {
+    if (!data)
+        return false;
+    StaticData head;
+    std::memcpy(&head, data, sizeof(head));
+    unsigned i = Find(head.fQueryID);
+    if (i >= kNumQueries)
+        return false;
+    gQueryResolverTable[i](const_cast<void *>(data), group);
+    return true;
 }
+
+// The simulation time as a float; neither context nor static data matters.
+bool QSimTime(UCOM::IUnknown *, UCOM::IUnknown *, const void *, unsigned int, void *result) {
+    if (!result)
+        return false;
+    float t = Sim::GetTime();
+    std::memcpy(result, &t, sizeof(t));
+    return true;
+}
+
+// Nothing beyond the identifier to fix up.
+void QSimTime_Resolver(void *, const Pipe::Group *) {}
 
 } // namespace Query
 } // namespace EventSys

@@ -12,6 +12,6 @@ void EAbandonRace::OnProcess() {
     TheAnimPlayer.ResetGlobalAnims();
     if (GRaceStatus::fObj)
         GRaceStatus::fObj->RaceAbandoned();
-    MNotifyEscaped(2).Enqueue(EventSys::Hash32("Gameplay"), 0);
+    MNotifyEscaped(2).Post(EventSys::Hash32("Gameplay"));
     FEngHud::ResetHudElements();
 }

@@ -15,7 +15,7 @@ void EEngineBlown::OnProcess() {
     if (GRaceStatus::fObj)
         if (GRacerInfo *racer = GRaceStatus::fObj->GetRacerInfo(simable))
             racer->BlowEngine();
-    MNotifyEngineBlown(fhSimable).Enqueue(EventSys::Hash32("Gameplay"), 0);
+    MNotifyEngineBlown(fhSimable).Post(EventSys::Hash32("Gameplay"));
     IPlayer *player = simable->GetPlayer();
     FEngHud::ShowFlasher(0x0C569456, 0xA2B7D07C, MESSAGE_PRIORITY_ONE, player, false);
     if (player && player->InGameBreaker())

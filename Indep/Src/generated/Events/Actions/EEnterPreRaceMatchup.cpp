@@ -16,8 +16,8 @@ void EEnterPreRaceMatchup::OnProcess() {
     const GRaceParameters *race = GRaceStatus::fObj ? GRaceStatus::fObj->GetRaceParameters() : nullptr;
     bool skip = race && (race->GetIsPracticeMode() || race->GetIsDDayRace());
     if (skip || GOpponentManager::IsKingPresent()) {
-        MNotifyExitMatchup().Enqueue(EventSys::Hash32("Gameplay"), 0);
-        MNotifyHudLoaded().Enqueue(EventSys::Hash32("Gameplay"), 0);
+        MNotifyExitMatchup().Post(EventSys::Hash32("Gameplay"));
+        MNotifyHudLoaded().Post(EventSys::Hash32("Gameplay"));
         return;
     }
     ForEachLocalRacer([](ISimable *simable, IPlayer *) {

@@ -31,6 +31,6 @@ void EEnterStagingWait::OnProcess() {
         if (IVehicle *vehicle = simable->QueryInterface<IVehicle>())
             if (fWaitStateID == 0)
                 vehicle->SetUseDragStagingCamera(true);
-        MHideHUD(false, player->GetSettingsIndex()).Enqueue(EventSys::Hash32(kHudPort), 0);
+        MHideHUD(false, player->GetSettingsIndex()).Post(EventSys::Hash32(kHudPort));
     });
 }

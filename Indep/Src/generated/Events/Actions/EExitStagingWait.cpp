@@ -24,6 +24,6 @@ void EExitStagingWait::OnProcess() {
         if (IVehicle *vehicle = simable->QueryInterface<IVehicle>())
             if (fWaitStateID == 1)
                 vehicle->SetUseDragStagingCamera(false);
-        MShowHUD().Enqueue(EventSys::Hash32(kHudPort), 0);
+        MShowHUD().Post(EventSys::Hash32(kHudPort));
     });
 }

@@ -9,6 +9,9 @@ void EJointDetached::OnProcess() {
         return;
     simable->ProcessStimulus(0xE16B3A09u);
     // The detached vehicle's driver is told to stop.
-    if (simable->GetSimableType() == SIMABLE_VEHICLE)
-        MSetTrafficSpeed(simable->GetWorldID(), 0.0f, 0.0f, 1).Enqueue(EventSys::Hash32("AIAction"), 0);
+    if (simable->GetSimableType() == SIMABLE_VEHICLE) {
+        MSetTrafficSpeed stop(0.0f, 0.0f, 1);
+        stop.SetID(simable->GetWorldID());
+        stop.Post(EventSys::Hash32("AIAction"));
+    }
 }

@@ -14,5 +14,5 @@ void ENISReleaseCarControl::OnProcess() {
         scene->EnableAICarControl(vehicle);
     vehicle->SetAnimating(false);
     // The race logic starts this racer.
-    MCommandRacerStart(fhSimable, 0.0f).Enqueue(EventSys::Hash32("Gameplay"), 0);
+    MCommandRacerStart(fhSimable, 0.0f).Post(EventSys::Hash32("Gameplay"));
 }

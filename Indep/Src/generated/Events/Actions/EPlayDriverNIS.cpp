@@ -12,7 +12,7 @@ constexpr int kNISUcapPIP = 7;
 void EPlayDriverNIS::OnProcess() {
     if (!fSceneName || !fSceneName[0] || INIS::mInstance) {
         // A script waiting for the driver cinematic must not be left waiting.
-        MDriverNISComplete(0).Enqueue(EventSys::Hash32("Gameplay"), 0);
+        MDriverNISComplete(nullptr).Post(EventSys::Hash32("Gameplay"));
         return;
     }
     if (CAnimDriverManager::mEnableCameraCut) {

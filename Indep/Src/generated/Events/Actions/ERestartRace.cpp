@@ -20,7 +20,7 @@ void ERestartRace::OnConstruct() {
     ELoadingScreenOn::Create(LoadingMonitor::eLOADING_START_RACE, LS_LOADING_QUICK_LOAD);
     if (GRaceStatus::fObj)
         GRaceStatus::fObj->UpdateAdaptiveDifficulty(GRaceStatus::kAdaptiveGain_FromRestart, nullptr);
-    MRestartRace().Enqueue(EventSys::Hash32("Gameplay"), 0);
+    MRestartRace().Post(EventSys::Hash32("Gameplay"));
 }
 
 void ERestartRace::OnProcess() {

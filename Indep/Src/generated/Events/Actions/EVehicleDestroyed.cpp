@@ -17,7 +17,7 @@ void EVehicleDestroyed::OnProcess() {
         return;
     if (player && player->InGameBreaker())
         player->ToggleGameBreaker();
-    MNotifyVehicleDestroyed(fhSimable).Enqueue(EventSys::Hash32("Gameplay"), 0);
+    MNotifyVehicleDestroyed(fhSimable).Post(EventSys::Hash32("Gameplay"));
     if (GRaceStatus::fObj)
         if (GRacerInfo *racer = GRaceStatus::fObj->GetRacerInfo(simable))
             racer->TotalVehicle();
