@@ -1,5 +1,6 @@
 # Every component folder becomes one static library, found from the tree:
-# packages/*, Indep/Src/*, Indep/Libs/*, Indep/SrcSD/*, Host and Psx2/src.
+# packages/*, Indep/Src/*, Indep/Libs/*, Indep/SrcSD/*, Host, Psx2/src and
+# Indep/SourceLists.
 # A folder may hold a component.cmake that adds to its target (extra
 # libraries, dependencies), and subfolders with a generate.cmake that add
 # generated sources; the target's name is in TW_TARGET there.
@@ -61,7 +62,9 @@ function(tw_discover_components)
       endif()
     endforeach()
   endforeach()
-  foreach(d Host Psx2/src tools/lib)
+  # Indep/SourceLists: the build units whose static initialisers register
+  # the objects of the main program (linked whole, as every component is).
+  foreach(d Host Psx2/src tools/lib Indep/SourceLists)
     if(IS_DIRECTORY ${CMAKE_SOURCE_DIR}/${d})
       tw_add_component(${CMAKE_SOURCE_DIR}/${d})
     endif()

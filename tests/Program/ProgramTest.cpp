@@ -225,7 +225,7 @@ TEST(Program, KeepsTheUnitsThatRegisterThemselves) {
         return l.compare(0, 19, "fixed chunk loader ") == 0 && l.size() > 18 &&
                l.compare(l.size() - 18, 18, " LoaderQuickSpline") == 0;
     })) << r.Output;
-    // The pad device: only its own unit names it, through its prototype.
+    // The pad device: only the main unit's initialiser names it, through its prototype.
     std::snprintf(line, sizeof(line), "factory UCOM::Factory<int, InputDevice, UCrc32> 0x%08X",
                   UCrc32("GameDevice").GetValue());
     EXPECT_TRUE(has(line)) << r.Output;

@@ -23,10 +23,6 @@ int GameDevice::mCount = 0;
 
 namespace {
 
-// The console pad device, made by the I/O module by name.
-UCOM::Factory<int, InputDevice, UCrc32>::Prototype gGameDevicePrototype(UCrc32("GameDevice"),
-                                                                        &GameDevice::Construct);
-
 OvurInput::Device *gKeyboard = nullptr;
 OvurInput::Device *gMouse = nullptr;
 
