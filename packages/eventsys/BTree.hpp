@@ -3,6 +3,7 @@
 // breadth-first order: the children of entry k are 2k+1 (smaller keys) and
 // 2k+2 (larger keys). A result not below count means absent.
 
+#include <bit>
 #include <cstdint>
 
 namespace EventSys {
@@ -12,6 +13,8 @@ inline uint32_t KeyOf(uint32_t entry) {
     return entry;
 }
 
+// At most one step per level of the tree. The step to a child is computed,
+// not branched on, since its direction cannot be predicted.
 template <class T> unsigned Search(unsigned count, const T *tree, uint32_t key) {
     if (count == 0)
         return 0;
@@ -20,7 +23,7 @@ template <class T> unsigned Search(unsigned count, const T *tree, uint32_t key) 
         uint32_t here = KeyOf(tree[k]);
         if (here == key)
             return k;
-        k = here < key ? 2 * k + 2 : 2 * k + 1;
+        k = 2 * k + 1 + (here < key ? 1u : 0u);
     }
     return k;
 }

@@ -85,13 +85,24 @@ System::System() : mPortKeyMap(StlAllocator<std::pair<const HHANDLER, PortKey>>(
     Rebuild(kInitialNodes);
 }
 
+namespace {
+
+// The 32 bits of v at the even bit positions of the result.
+uint64_t SpreadBits(uint32_t v) {
+    uint64_t x = v;
+    x = (x | (x << 16)) & 0x0000FFFF0000FFFFull;
+    x = (x | (x << 8)) & 0x00FF00FF00FF00FFull;
+    x = (x | (x << 4)) & 0x0F0F0F0F0F0F0F0Full;
+    x = (x | (x << 2)) & 0x3333333333333333ull;
+    x = (x | (x << 1)) & 0x5555555555555555ull;
+    return x;
+}
+
+} // namespace
+
 uint64_t System::CreateKey(EventSys::Hash32 port, EventSys::Hash32 kind) {
-    uint64_t key = 0;
-    for (int i = 0; i < 32; ++i) {
-        key |= static_cast<uint64_t>((port.Value >> i) & 1u) << (2 * i);
-        key |= static_cast<uint64_t>((kind.Value >> i) & 1u) << (2 * i + 1);
-    }
-    return key;
+    // Port bits at the even positions, kind bits at the odd ones.
+    return SpreadBits(port.Value) | (SpreadBits(kind.Value) << 1);
 }
 
 PortMessage *System::FindPortMessage(uint64_t key) const {

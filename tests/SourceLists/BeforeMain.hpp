@@ -3,8 +3,6 @@
 
 #include <cstddef>
 
-class UCrc32;
-
 namespace BeforeMain {
 
 struct State {
