@@ -67,6 +67,17 @@ void PortMessage::HandleMessage(const Message &message) {
     --mDelivering;
 }
 
+void PortMessage::Print() const {
+    for (const Handler &h : mHandlers) {
+        if (h.mKey == HHANDLER{})
+            continue;
+        const MessageDef *def = Registry::LookupMessage(h.mKind);
+        bPrintf("Zodeze: handler %u for %s (0x%08X), id %u%s\n", static_cast<unsigned>(h.mKey),
+                def && def->Name ? def->Name : "an unknown message", h.mKind.Value, h.mID,
+                h.mNoFilter ? ", any id" : "");
+    }
+}
+
 void PortMessage::Compact() {
     if (mDelivering > 0 || mRemoved == 0)
         return;

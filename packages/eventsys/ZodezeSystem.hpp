@@ -23,7 +23,8 @@ public:
     void UnregisterHandler(HHANDLER handle);
     void SetIDFilter(HHANDLER handle, bool filter);
     void HandleMessage(const Message &message);
-    void Print() const {}
+    // One line per live handler, named by its message's definition.
+    void Print() const;
 
     // Live handlers (removed ones wait for the end of a delivery).
     unsigned LiveCount() const { return static_cast<unsigned>(mHandlers.size()) - mRemoved; }

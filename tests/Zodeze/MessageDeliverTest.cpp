@@ -7,6 +7,7 @@
 #include "Generated/Messages/MNotifyLapFinished.hpp"
 #include "Generated/Messages/MNotifyTimer.hpp"
 #include "Generated/Messages/MRestartRace.hpp"
+#include "Sequencer/PrintCapture.hpp"
 #include "Support/MessageCatch.hpp"
 
 namespace {
@@ -93,6 +94,25 @@ TEST_F(MessageDeliverTest, RecordsOfAnotherClassOrTooShortAreRefused) {
         EXPECT_EQ(ok, c.delivered);
         EXPECT_EQ(EventSys::Flush(0), c.delivered && c.queued ? 1 : 0);
         EXPECT_EQ(gameplay.mGot.size(), c.delivered ? 1u : 0u);
+    }
+}
+
+TEST_F(MessageDeliverTest, RefusalNamesTheKinds) {
+    MNotifyLapFinished::StaticData s = Record(1);
+    {
+        PrintCapture out;
+        s.fMessageKind = MRestartRace::_GetKind();
+        EXPECT_FALSE(MNotifyLapFinished::Deliver(&s, false));
+        EXPECT_NE(out.Get().find("MNotifyLapFinished"), std::string::npos) << out.Get();
+        EXPECT_NE(out.Get().find("MRestartRace"), std::string::npos) << out.Get();
+    }
+    {
+        PrintCapture out;
+        s.fMessageKind = MNotifyLapFinished::_GetKind();
+        EXPECT_FALSE(MNotifyLapFinished::Deliver(&s, 12, false));
+        EXPECT_NE(out.Get().find("MNotifyLapFinished refuses a static-data record of 12 bytes (it needs 20)"),
+                  std::string::npos)
+            << out.Get();
     }
 }
 

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "EventSys/EventTestSupport.hpp"
+#include "Sequencer/PrintCapture.hpp"
 #include "Generated/Messages/MCommandRacerStart.hpp"
 #include "Generated/Messages/MDriverNISComplete.hpp"
 #include "Generated/Messages/MICECarAttach.hpp"
@@ -158,6 +159,17 @@ TEST_F(ZodezeTest, PostmanOfUnknownKindHasTheRuntimeName) {
     ASSERT_NE(Registry::LookupMessage(MRestartRace::_GetKind()), nullptr);
     EXPECT_STREQ(Registry::LookupMessage(MRestartRace::_GetKind())->Name, "MRestartRace");
     EXPECT_EQ(EventSys::Flush(0), 1);
+}
+
+TEST_F(ZodezeTest, PrintNamesEachHandlersMessage) {
+    Listener l("l");
+    l.Listen("Gameplay", 4);
+    uint64_t key = System::CreateKey("Gameplay", MNotifyEscaped::_GetKind());
+    PrintCapture out;
+    System::mObj->FindPortMessage(key)->Print();
+    EXPECT_NE(out.Get().find("for MNotifyEscaped (0x"), std::string::npos) << out.Get();
+    EXPECT_NE(out.Get().find("id 4"), std::string::npos) << out.Get();
+    Handler::Destroy(l.mHandle);
 }
 
 TEST_F(ZodezeTest, HandlerWithoutHandleIsNotRegistered) {
