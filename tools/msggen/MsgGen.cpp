@@ -255,9 +255,13 @@ std::string AccessorName(const Field &f) {
     return f.name.substr(1);
 }
 
+// "int fLap", "const char *fName".
+std::string Declare(const std::string &type, const std::string &name) {
+    return type + (type.back() == '&' || type.back() == '*' ? "" : " ") + name;
+}
+
 std::string Param(const Field &f) {
-    std::string type = f.type->param;
-    return type + (type.back() == '&' || type.back() == '*' ? "" : " ") + ParamName(f.name);
+    return Declare(f.type->param, ParamName(f.name));
 }
 
 bool IsBool(const Field &f) {
@@ -303,7 +307,7 @@ void GenerateClass(const MessageClass &m, const fs::path &outDir) {
         h << "    static const EventSys::FieldDef PublicFields[" << m.fields.size() << "];\n";
     h << "\n";
     for (const Field &f : m.fields)
-        h << "    " << f.type->storage << " " << f.name << ";\n";
+        h << "    " << Declare(f.type->storage, f.name) << ";\n";
     if (!m.fields.empty())
         h << "\n";
     h << "    " << N << " &operator=(const " << N << " &) = default;\n";
@@ -333,8 +337,7 @@ void GenerateClass(const MessageClass &m, const fs::path &outDir) {
             h << "    bool Get" << a << "() const { return " << f.name << " != 0; }\n";
             h << "    void Set" << a << "(bool " << p << ") { " << f.name << " = " << p << " ? 1u : 0u; }\n";
         } else {
-            h << "    " << f.type->param << (std::string(f.type->param).back() == '*' ? "" : " ") << "Get"
-              << a << "() const { return " << f.name << "; }\n";
+            h << "    " << Declare(f.type->param, "Get" + a) << "() const { return " << f.name << "; }\n";
             h << "    void Set" << a << "(" << Param(f) << ") { " << f.name << " = " << p << "; }\n";
         }
     }
@@ -345,7 +348,7 @@ void GenerateClass(const MessageClass &m, const fs::path &outDir) {
         h << "    // The authored form: kind and port, then the fields without padding.\n";
         h << "    struct StaticData : Zodeze::StaticData {\n";
         for (const Field &f : m.fields)
-            h << "        " << f.type->storage << " " << f.name << ";\n";
+            h << "        " << Declare(f.type->storage, f.name) << ";\n";
         h << "    };\n#pragma pack(pop)\n\n";
         h << "    // Builds the message from a record of this class and sends it to the record's\n"
              "    // port (queued: posts it); false, and nothing sent, for another class's record.\n";
