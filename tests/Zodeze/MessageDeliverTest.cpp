@@ -4,9 +4,11 @@
 #include <string>
 
 #include "EventSys/EventTestSupport.hpp"
+#include "Gameplay/Core/GManagerBase.hpp"
 #include "Generated/Messages/MNotifyLapFinished.hpp"
 #include "Generated/Messages/MNotifyTimer.hpp"
 #include "Generated/Messages/MRestartRace.hpp"
+#include "Generated/Messages/MTriggerEnter.hpp"
 #include "Sequencer/PrintCapture.hpp"
 #include "Support/MessageCatch.hpp"
 
@@ -141,6 +143,32 @@ TEST_F(MessageDeliverTest, QueuedTextIsThePointerNotACopy) {
     EXPECT_EQ(seen, name);
     EXPECT_EQ(text, "later");
     Zodeze::Handler::Destroy(h);
+}
+
+} // namespace
+
+namespace {
+
+struct OneInstanceManager : GManagerBase {
+    GRuntimeInstance mTrigger{0x7777u};
+    GRuntimeInstance *FindInstance(uint32_t key) const override {
+        return key == mTrigger.GetCollectionKey() ? const_cast<GRuntimeInstance *>(&mTrigger) : nullptr;
+    }
+};
+
+// A trigger's message names it by key; the receiver gets the object back
+// through the gameplay manager.
+TEST(MessageFields, InstanceKeyLeadsBackToTheRuntimeObject) {
+    GRuntimeInstance *none = GCollectionKey(0x7777u);
+    EXPECT_EQ(none, nullptr); // no manager
+    OneInstanceManager manager;
+    MTriggerEnter m(GCollectionKey(&manager.mTrigger), static_cast<HSIMABLE>(5));
+    EXPECT_EQ(m.GetSender().GetCollectionKey(), 0x7777u);
+    GRuntimeInstance *back = m.GetSender();
+    EXPECT_EQ(back, &manager.mTrigger);
+    EXPECT_EQ(static_cast<GRuntimeInstance *>(GCollectionKey(0x7778u)), nullptr);
+    EXPECT_EQ(static_cast<GRuntimeInstance *>(GCollectionKey(nullptr)), nullptr);
+    EXPECT_EQ(GCollectionKey(static_cast<const GRuntimeInstance *>(nullptr)).GetCollectionKey(), 0u);
 }
 
 } // namespace
