@@ -5,6 +5,7 @@
 #include "AttribSys/AttribSys.hpp"
 
 #include <cstring>
+#include <type_traits>
 
 namespace Attrib {
 
@@ -104,7 +105,7 @@ public:
         const void *p = mDataPointer ? (index == 0 ? mDataPointer : nullptr) : GetInternalPointer(index);
         if (!p)
             return false;
-        std::memcpy(&out, p, sizeof(T));
+        CopyValue(out, *static_cast<const T *>(p));
         return true;
     }
     // Writes a value when the attribute belongs to a run-time collection.
@@ -112,11 +113,20 @@ public:
         void *p = (index == 0 && mDataPointer) ? mDataPointer : GetInternalPointer(index);
         if (!p || !IsMutable())
             return false;
-        std::memcpy(p, &value, sizeof(T));
+        CopyValue(*static_cast<T *>(p), value);
         return true;
     }
 
 private:
+    // A value that manages what it holds (a curve that owns its arrays) is
+    // copied by its own assignment, so that no two values own the same data.
+    template <class T> static void CopyValue(T &to, const T &from) {
+        if constexpr (std::is_trivially_copyable_v<T>)
+            std::memcpy(&to, &from, sizeof(T));
+        else
+            to = from;
+    }
+
     void *ArrayHeaderAddress() const;
 };
 

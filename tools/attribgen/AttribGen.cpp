@@ -21,7 +21,7 @@ struct TypeField {
 };
 
 struct TypeRec {
-    std::string name, mode;
+    std::string name, mode, header;
     unsigned bytes = 0;
     std::vector<TypeField> fields;
     uint32_t id = 0;
@@ -76,6 +76,11 @@ void ReadTypes(const std::string &file) {
         if (t.mode != "handler" && t.mode != "check" && t.mode != "builtin")
             Die(file, line, "unknown mode " + t.mode);
         while (ss >> word) {
+            // The record is declared by hand in that header.
+            if (word.rfind("header:", 0) == 0) {
+                t.header = word.substr(7);
+                continue;
+            }
             size_t a = word.find(':'), b = word.rfind(':');
             if (a == std::string::npos || a == b)
                 Die(file, line, "bad field " + word);
@@ -199,7 +204,7 @@ std::string FieldCType(const std::string &kind) {
     if (kind == "stringkey")
         return "Attrib::StringKey";
     if (kind == "farray")
-        return "CurveArray";
+        return "VariableArray";
     if (kind == "f32")
         return "float";
     if (kind == "u8")
@@ -256,29 +261,32 @@ std::vector<uint32_t> TreeOrder(std::vector<uint32_t> keys) {
 std::string TypesHeader() {
     std::ostringstream o;
     o << "#pragma once\n// Generated from types.txt: the record types of attribute values.\n\n"
-         "#include \"AttribSys/AttribSys.hpp\"\n#include \"AttribSys/AttribStringKey.hpp\"\n"
-         "#include \"Generated/AttribSys/FFBWaveRecord.hpp\"\n\n#include <cstdint>\n\n"
-         "struct CurveArray {\n    bPtr32<float> mData;\n    int32_t "
-         "mCount;\n};\nstatic_assert(sizeof(CurveArray) == 8);\n\n";
+         "#include \"AttribSys/AttribSys.hpp\"\n#include \"AttribSys/AttribStringKey.hpp\"\n";
+    for (const TypeRec &t : gTypes)
+        if (!t.header.empty())
+            o << "#include \"" << t.header << "\"\n";
+    o << "\n#include <cstddef>\n#include <cstdint>\n\n";
     for (const TypeRec &t : gTypes) {
         if (t.mode == "builtin" || t.name.find("::") != std::string::npos || t.name == "char*")
             continue;
-        o << "struct " << t.name << " {\n";
-        unsigned at = 0, pad = 0;
         std::vector<TypeField> fields = t.fields;
         std::sort(fields.begin(), fields.end(),
                   [](const TypeField &a, const TypeField &b) { return a.offset < b.offset; });
-        for (const TypeField &f : fields) {
-            if (f.offset > at)
-                o << "    uint8_t _pad" << pad++ << "[" << (f.offset - at) << "];\n";
-            o << "    " << FieldCType(f.kind) << " " << f.name << ";\n";
-            at = f.offset + FieldSize(f.kind);
+        // A record declared by hand is only checked against its line.
+        if (t.header.empty()) {
+            o << "struct " << t.name << " {\n";
+            unsigned at = 0, pad = 0;
+            for (const TypeField &f : fields) {
+                if (f.offset > at)
+                    o << "    uint8_t _pad" << pad++ << "[" << (f.offset - at) << "];\n";
+                o << "    " << FieldCType(f.kind) << " " << f.name << ";\n";
+                at = f.offset + FieldSize(f.kind);
+            }
+            if (t.bytes > at)
+                o << "    uint8_t _pad" << pad++ << "[" << (t.bytes - at) << "];\n";
+            o << "};\n";
         }
-        if (t.bytes > at)
-            o << "    uint8_t _pad" << pad++ << "[" << (t.bytes - at) << "];\n";
-        if (t.name == "Curve")
-            o << "\n    // Frees the point arrays when the curve owns them.\n    void Clean();\n";
-        o << "};\nstatic_assert(sizeof(" << t.name << ") == " << t.bytes << ");\n";
+        o << "static_assert(sizeof(" << t.name << ") == " << t.bytes << ");\n";
         for (const TypeField &f : fields)
             o << "static_assert(offsetof(" << t.name << ", " << f.name << ") == " << f.offset << ");\n";
         o << "\n";
@@ -302,9 +310,12 @@ std::string HandlersSource() {
         o << "\nclass " << cls << " : public ITypeHandler {\npublic:\n    ~" << cls << "() override {}\n"
           << "    void *Retain(void *value) override { return value; }\n";
         if (t.name == "Curve") {
+            // A copy owns its own arrays, so that releasing either frees only its own.
             o << "    void *Clone(void *value) override {\n        void *m = AttribNew(sizeof(" << rec
-              << "), \"Curve\");\n        if (m && value)\n            std::memcpy(m, value, sizeof(" << rec
-              << "));\n        return m;\n    }\n    void Clean(void *) override {}\n"
+              << "), \"Curve\");\n        if (!m)\n            return nullptr;\n        " << rec
+              << " *copy = new (m) " << rec
+              << "();\n        if (value)\n            copy->Clone(*static_cast<const " << rec
+              << " *>(value));\n        return m;\n    }\n    void Clean(void *) override {}\n"
               << "    void Release(void *value) override { static_cast<" << rec << " *>(value)->Clean(); }\n";
         } else {
             o << "    void *Clone(void *value) override {\n        void *m = AttribNew(sizeof(" << rec

@@ -1,6 +1,7 @@
 #include "tools/lib/VaultWriter.hpp"
 
 #include "AttribSys/AttribVault.hpp"
+#include "Math/Spline.hpp"
 
 #include <algorithm>
 #include <cstring>
@@ -17,7 +18,22 @@ struct TypeDef {
     std::vector<std::string> fields; // kinds of a record's fields, in order
 };
 
+// The stored form of a curve: four ranges, three arrays (pointer and
+// length) and the ownership flag, which loaded data leaves clear.
+constexpr uint32_t kCurveBytes = 44;
+
+// A collection's key: its name's hash, or the key itself when the name is
+// written as 0x and eight hexadecimal digits (a collection known only by key).
+Key CollectionKey(const std::string &name) {
+    if (name.size() == 10 && name[0] == '0' && name[1] == 'x' &&
+        name.find_first_not_of("0123456789abcdefABCDEF", 2) == std::string::npos)
+        return static_cast<Key>(std::stoul(name, nullptr, 16));
+    return Attrib::StringToKey(name.c_str());
+}
+
 uint32_t KindSize(const std::string &k) {
+    if (k == "curve")
+        return kCurveBytes;
     if (k == "ref")
         return 12;
     if (k == "stringkey")
@@ -119,6 +135,54 @@ public:
         strings.push_back(0);
         return at | kStringMark;
     }
+    // The arrays of curves go to a pool of their own in front of the texts.
+    static constexpr uint32_t kFloatMark = 0x40000000u;
+    std::vector<uint8_t> floats;
+    uint32_t PutFloats(const std::vector<float> &v) {
+        uint32_t at = static_cast<uint32_t>(floats.size());
+        Put(floats, v.data(), v.size() * sizeof(float));
+        return at | kFloatMark;
+    }
+
+    // <xMin> <xMax> <yMin> <yMax> <n> <n X> <n Y> then <n Y2> or "natural",
+    // which makes the second derivatives of the natural spline.
+    bool EncodeCurve(const std::vector<std::string> &w, size_t &i, uint8_t *dst, uint32_t target,
+                     uint32_t at) {
+        if (i + 5 > w.size())
+            return Fail("a curve needs its four ranges and a knot count");
+        std::memset(dst, 0, kCurveBytes);
+        for (int r = 0; r < 4; ++r) {
+            float f = std::stof(w[i++]);
+            std::memcpy(dst + 4 * r, &f, 4);
+        }
+        const unsigned long n = std::stoul(w[i++]);
+        if (n > 0xFFFF || i + 2 * n > w.size())
+            return Fail("a curve's knots are missing");
+        std::vector<float> arrays[3];
+        for (int a = 0; a < 2; ++a)
+            for (unsigned long k = 0; k < n; ++k)
+                arrays[a].push_back(std::stof(w[i++]));
+        if (i < w.size() && w[i] == "natural") {
+            ++i;
+            arrays[2].resize(n);
+            if (n)
+                Math::spline(arrays[0].data(), arrays[1].data(), static_cast<int>(n), 1e30f, 1e30f,
+                             arrays[2].data());
+        } else {
+            if (i + n > w.size())
+                return Fail("a curve needs its second derivatives or \"natural\"");
+            for (unsigned long k = 0; k < n; ++k)
+                arrays[2].push_back(std::stof(w[i++]));
+        }
+        for (uint32_t a = 0; a < 3; ++a) {
+            const uint32_t field = 16 + 8 * a;
+            const uint32_t count = static_cast<uint32_t>(n);
+            std::memcpy(dst + field + 4, &count, 4);
+            if (n)
+                fixups.push_back({target, at + field, 1, PutFloats(arrays[a])});
+        }
+        return true;
+    }
 
     bool Parse(const std::string &text) {
         std::istringstream in(text);
@@ -148,7 +212,7 @@ public:
                 uint32_t bytes = 0;
                 for (size_t i = 3; i < w.size(); ++i) {
                     static const char *kinds[] = {"f32",  "u32",  "i32",       "u16", "u8",
-                                                  "hash", "text", "stringkey", "ref"};
+                                                  "hash", "text", "stringkey", "ref", "curve"};
                     if (std::find(std::begin(kinds), std::end(kinds), w[i]) == std::end(kinds))
                         return Fail("unknown field kind " + w[i]);
                     t.fields.push_back(w[i]);
@@ -250,6 +314,9 @@ public:
                     TypeDef r{"Attrib::RefSpec", 12, {}};
                     if (!Encode(r, w, i, dst + off, target, at + off))
                         return false;
+                } else if (k == "curve") {
+                    if (!EncodeCurve(w, i, dst + off, target, at + off))
+                        return false;
                 } else if (k == "text" || k == "stringkey") {
                     uint32_t textAt = off;
                     if (k == "stringkey") {
@@ -275,7 +342,7 @@ public:
         if (t.name == "Attrib::RefSpec") {
             if (i + 1 >= w.size())
                 return Fail("a reference needs a class and a collection");
-            uint32_t r[3] = {Attrib::StringToKey(w[i].c_str()), Attrib::StringToKey(w[i + 1].c_str()), 0};
+            uint32_t r[3] = {Attrib::StringToKey(w[i].c_str()), CollectionKey(w[i + 1]), 0};
             std::memcpy(dst, r, 12);
             i += 2;
             return true;
@@ -484,9 +551,9 @@ public:
             Align(dat, 4);
             uint32_t at = static_cast<uint32_t>(dat.size());
             Attrib::CollectionLoadData ld{};
-            ld.mKey = Attrib::StringToKey(c.name.c_str());
+            ld.mKey = CollectionKey(c.name);
             ld.mClass = Attrib::StringToKey(c.cls.c_str());
-            ld.mParent = c.parent.empty() ? 0 : Attrib::StringToKey(c.parent.c_str());
+            ld.mParent = c.parent.empty() ? 0 : CollectionKey(c.parent);
             ld.mTableReserve = static_cast<uint32_t>(entries.size());
             ld.mNumEntries = static_cast<uint32_t>(entries.size());
             ld.mNumTypes = static_cast<uint16_t>(typeKeys.size());
@@ -505,11 +572,18 @@ public:
             addExport(ld.mKey, Attrib::kCollectionLoadDataType, at);
         }
 
+        Align(bin, 16);
+        uint32_t floatBase = static_cast<uint32_t>(bin.size());
+        bin.insert(bin.end(), floats.begin(), floats.end());
         Align(bin, 4);
         uint32_t stringBase = static_cast<uint32_t>(bin.size());
         bin.insert(bin.end(), strings.begin(), strings.end());
+        if (bin.size() >= kFloatMark)
+            return Fail("the vault's data is too large");
         auto place = [&](uint32_t off) {
-            return off & kStringMark ? stringBase + (off & ~kStringMark) : off;
+            if (off & kStringMark)
+                return stringBase + (off & ~kStringMark);
+            return off & kFloatMark ? floatBase + (off & ~kFloatMark) : off;
         };
         for (auto &f : datFixups)
             f.second = place(f.second);

@@ -1,6 +1,7 @@
 #pragma once
 // Rumble reports from the local player's car, mixed by the pad device.
 
+#include "Interfaces/Simables/IEngine.hpp"
 #include "Sim/common/SimCollision.hpp"
 #include "UCOM/UCOM.hpp"
 #include "UMath/UVector3.hpp"
@@ -9,15 +10,6 @@ namespace Attrib::Gen {
 class simsurface;
 }
 class IDrafter;
-
-enum ShiftPotential {
-    SHIFT_POTENTIAL_NONE = 0,
-    SHIFT_POTENTIAL_DOWN = 1,
-    SHIFT_POTENTIAL_UP = 2,
-    SHIFT_POTENTIAL_GOOD = 3,
-    SHIFT_POTENTIAL_PERFECT = 4,
-    SHIFT_POTENTIAL_MISS = 5,
-};
 
 class IFeedback : public UCOM::IUnknown {
 public:

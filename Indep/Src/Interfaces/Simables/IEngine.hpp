@@ -4,6 +4,7 @@
 
 #include "UCOM/UCOM.hpp"
 
+// Also the index into the per-gear attribute arrays: 0 reverse, 1 neutral.
 enum GearID {
     G_REVERSE = 0,
     G_NEUTRAL = 1,
@@ -15,6 +16,60 @@ enum GearID {
     G_SIXTH = 7,
     G_SEVENTH = 8,
     G_EIGHTH = 9,
+    G_MAX = 10,
+};
+
+enum ClutchState {
+    CLUTCH_STATE_ENGAGED = 0,
+    CLUTCH_STATE_DISENGAGED = 1,
+    CLUTCH_STATE_UPSHIFT = 2,
+    CLUTCH_STATE_DOWNSHIFT = 3,
+    CLUTCH_STATE_TOTAL = 4,
+};
+
+// Quality of the last gear change.
+enum ShiftStatus {
+    SHIFT_STATUS_NONE = 0,
+    SHIFT_STATUS_NORMAL = 1,
+    SHIFT_STATUS_GOOD = 2,
+    SHIFT_STATUS_PERFECT = 3,
+    SHIFT_STATUS_MISSED = 4,
+};
+
+// What the gearbox would do now.
+enum ShiftPotential {
+    SHIFT_POTENTIAL_NONE = 0,
+    SHIFT_POTENTIAL_DOWN = 1,
+    SHIFT_POTENTIAL_UP = 2,
+    SHIFT_POTENTIAL_GOOD = 3,
+    SHIFT_POTENTIAL_PERFECT = 4,
+    SHIFT_POTENTIAL_MISS = 5,
+};
+
+enum eTransmissionOverride {
+    OVERRIDE_NONE = 0,
+    OVERRIDE_MANUAL = 1,
+    OVERRIDE_MANUAL_CLUTCH = 2,
+    OVERRIDE_AUTOMATIC = 3,
+};
+
+enum eInductionType {
+    INDUCTION_NONE = 0,
+    INDUCTION_TURBO_CHARGER = 1,
+    INDUCTION_ROOTS_BLOWER = 2,
+    INDUCTION_CENTRIFUGAL_BLOWER = 3,
+    INDUCTION_TWINSCREW_BLOWER = 4,
+};
+
+enum eTireDamage {
+    TIRE_DAMAGE_NONE = 0,
+    TIRE_DAMAGE_PUNCTURED = 1,
+    TIRE_DAMAGE_BLOWN = 2,
+};
+
+enum eWheelDamage {
+    WHEEL_DAMAGE_NONE = 0,
+    WHEEL_DAMAGE_BENT = 1,
 };
 
 class IEngine : public UCOM::IUnknown {

@@ -1,18 +1,107 @@
-// The least of the attribute curve that the type handler needs: giving back
-// the point arrays a curve owns.
-#include "Generated/AttribSys/AttribTypes.hpp"
+#include "Physics/Core/Curve.hpp"
 
+#include "Math/Spline.hpp"
 #include "Nokra/FastMem.hpp"
+
+#include <algorithm>
+#include <climits>
+#include <cstring>
+
+namespace {
+
+const char *const kArrayNames[3] = {"Curve::Clone::X.mArray", "Curve::Clone::Y.mArray",
+                                    "Curve::Clone::Y2.mArray"};
+
+void Clear(VariableArray &a) {
+    a.mArray.Offset = 0;
+    a.mLength = 0;
+}
+
+} // namespace
+
+Curve::Curve() : xMin(0.0f), xMax(0.0f), yMin(0.0f), yMax(0.0f), X(), Y(), Y2(), allocatedMemory(0) {
+    Clear(X);
+    Clear(Y);
+    Clear(Y2);
+}
+
+Curve::Curve(const Curve &other) : Curve() {
+    Clone(other);
+}
+
+Curve::Curve(Curve &&other) noexcept : Curve() {
+    TakeFrom(other);
+}
+
+Curve &Curve::operator=(const Curve &other) {
+    if (this != &other)
+        Clone(other);
+    return *this;
+}
+
+Curve &Curve::operator=(Curve &&other) noexcept {
+    if (this != &other) {
+        Clean();
+        TakeFrom(other);
+    }
+    return *this;
+}
+
+void Curve::TakeFrom(Curve &other) {
+    xMin = other.xMin;
+    xMax = other.xMax;
+    yMin = other.yMin;
+    yMax = other.yMax;
+    X = other.X;
+    Y = other.Y;
+    Y2 = other.Y2;
+    allocatedMemory = other.allocatedMemory;
+    other.allocatedMemory = 0;
+    Clear(other.X);
+    Clear(other.Y);
+    Clear(other.Y2);
+}
 
 void Curve::Clean() {
     if (!allocatedMemory)
         return;
-    CurveArray *arrays[] = {&X, &Y, &Y2};
-    for (CurveArray *a : arrays) {
-        if (float *p = a->mData.get())
-            gFastMem.Free(p, static_cast<uint32_t>(a->mCount > 0 ? a->mCount : 0) * sizeof(float), "Curve");
-        a->mData.Offset = 0;
-        a->mCount = 0;
+    VariableArray *arrays[3] = {&X, &Y, &Y2};
+    for (int i = 0; i < 3; ++i) {
+        if (float *p = arrays[i]->mArray.get())
+            gFastMem.Free(p, arrays[i]->mLength * static_cast<uint32_t>(sizeof(float)), kArrayNames[i]);
+        Clear(*arrays[i]);
     }
     allocatedMemory = 0;
+}
+
+void Curve::Clone(const Curve &source) {
+    if (this == &source)
+        return;
+    Clean();
+    xMin = source.xMin;
+    xMax = source.xMax;
+    yMin = source.yMin;
+    yMax = source.yMax;
+    const VariableArray *from[3] = {&source.X, &source.Y, &source.Y2};
+    VariableArray *to[3] = {&X, &Y, &Y2};
+    for (int i = 0; i < 3; ++i) {
+        Clear(*to[i]);
+        const uint32_t n = from[i]->Length();
+        if (n == 0 || n > UINT32_MAX / sizeof(float))
+            continue;
+        float *p =
+            static_cast<float *>(gFastMem.Alloc(n * static_cast<uint32_t>(sizeof(float)), kArrayNames[i]));
+        if (!p)
+            continue;
+        std::memcpy(p, from[i]->Data(), n * sizeof(float));
+        to[i]->mArray.set(p);
+        to[i]->mLength = n;
+    }
+    allocatedMemory = 1;
+}
+
+float Curve::GetValue(float x) const {
+    // Arrays shorter than X would be read past their end: use the shortest.
+    const uint32_t n = std::min({X.Length(), Y.Length(), Y2.Length(), static_cast<uint32_t>(INT_MAX)});
+    return Math::splint(x, xMin, xMax, yMin, yMax, X.Data(), Y.Data(), Y2.Data(), static_cast<int>(n));
 }
