@@ -34,6 +34,17 @@ enum eVehicleList {
     VEHICLE_MAX = 12,
 };
 
+// The race style a car is set up for.
+enum DriverStyle {
+    STYLE_NONE = -1,
+    STYLE_RACING = 0,
+    STYLE_DRAG = 1,
+    STYLE_DRIFT = 2,
+    STYLE_HIGH_SPEED = 3,
+    STYLE_TRAFFIC = 4,
+    NUM_DRIVER_STYLES = 5,
+};
+
 enum BehaviorMechanic {
     BEHAVIOR_MECHANIC_SUSPENSION = 0,
 };
