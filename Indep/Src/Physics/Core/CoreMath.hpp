@@ -9,6 +9,14 @@ inline float Clamp(float x, float lo, float hi) {
     return x < lo ? lo : (x > hi ? hi : x);
 }
 
+inline float Max(float a, float b) {
+    return a > b ? a : b;
+}
+
+inline float Min(float a, float b) {
+    return a < b ? a : b;
+}
+
 inline float Sign(float x) {
     return x < 0.0f ? -1.0f : 1.0f;
 }

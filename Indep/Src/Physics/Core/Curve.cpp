@@ -101,7 +101,11 @@ void Curve::Clone(const Curve &source) {
 }
 
 float Curve::GetValue(float x) const {
+    const float *x0 = X.mArray.get();
+    const float *y0 = Y.mArray.get();
+    const float *y2 = Y2.mArray.get();
     // Arrays shorter than X would be read past their end: use the shortest.
-    const uint32_t n = std::min({X.Length(), Y.Length(), Y2.Length(), static_cast<uint32_t>(INT_MAX)});
-    return Math::splint(x, xMin, xMax, yMin, yMax, X.Data(), Y.Data(), Y2.Data(), static_cast<int>(n));
+    uint32_t n = std::min({x0 ? X.mLength : 0u, y0 ? Y.mLength : 0u, y2 ? Y2.mLength : 0u});
+    n = std::min(n, static_cast<uint32_t>(INT_MAX));
+    return Math::splint(x, xMin, xMax, yMin, yMax, x0, y0, y2, static_cast<int>(n));
 }

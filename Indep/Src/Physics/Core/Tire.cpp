@@ -33,6 +33,7 @@ struct Step {
     bool doThrottleControl;
     bool recomputeSR;
     TirePatch::State patch;
+    TirePatch::Prepared prepared; // the patch's coefficients, for both evaluations
 };
 
 void StepOffGround(const State &s, Result &r) {
@@ -71,14 +72,15 @@ void StepIdealTorque(const State &s, Result &r, Step &k) {
     k.patch.lateralSpeed = r.lateralVelocity;
     k.patch.slipAngle = r.slipAngle;
     k.patch.slipRatio = kOptimumSlip;
-    float grip = TirePatch::GetLongGripForSlipRatioAndSlipAngle(k.patch);
+    TirePatch::Prepare(k.patch, k.prepared);
+    float grip = TirePatch::GetLongGripForSlipRatioAndSlipAngle(k.patch, k.prepared);
     if (grip > s.staticGrip)
         grip = s.staticGrip;
     if (grip < 1e-6f)
         grip = s.staticGrip;
-    r.idealTorque = std::fmax(s.radius * s.load * grip, 1e-6f);
+    r.idealTorque = Max(s.radius * s.load * grip, 1e-6f);
     if (std::fabs(s.driveTorque) > 1e-6f) {
-        const float sinSlope = std::sin(std::fabs(s.slope));
+        const float sinSlope = s.slope == 0.0f ? 0.0f : std::sin(std::fabs(s.slope));
         if (s.slope > 0.0f)
             r.idealTorque *= 1.0f + 1.5f * sinSlope;
         else
@@ -114,7 +116,7 @@ void StepBrakeInputControl(const State &s, const Result &r, Step &k) {
     if (ratio < -0.35f && s.brakeInput > 1e-6f && s.brakeInput < linearMax) {
         const float span = linearMax - 0.35f;
         const float inc = span > 1e-6f ? Clamp((s.brakeInput - 0.35f) / span, 0.0f, 1.0f) : 0.0f;
-        ratio = std::fmax(ratio, -(0.35f + 0.65f * inc));
+        ratio = Max(ratio, -(0.35f + 0.65f * inc));
         k.brake = ratio * Clamp(r.idealTorque - std::fabs(k.engineBraking), 0.0f, r.idealTorque);
     }
 }
@@ -126,7 +128,7 @@ void StepAntiLock(const State &s, Result &r, const Step &k) {
     AntiBrakeLockSystem::Compute(abs, out);
     r.isABSOn = out.isABSOn ? 1.0f : 0.0f;
     if (out.isABSOn) {
-        const float b = std::fmax(0.0f, out.brakeTorque - std::fabs(k.engineBraking));
+        const float b = Max(0.0f, out.brakeTorque - std::fabs(k.engineBraking));
         r.brakeTorque = k.brake <= 0.0f ? k.eBrake - b : k.eBrake + b;
     } else {
         r.brakeTorque = k.eBrake + k.brake;
@@ -135,7 +137,7 @@ void StepAntiLock(const State &s, Result &r, const Step &k) {
 
 void StepRollingResistance(const State &s, Result &r) {
     const float w = s.angularVelocity;
-    const float sign = w / std::fmax(std::fabs(w), 1e-6f);
+    const float sign = w / Max(std::fabs(w), 1e-6f);
     r.brakeTorque +=
         s.surfaceRollResistance * s.load * -0.003f * sign * Clamp(std::fabs(w) - 30.0f, 0.0f, 90.0f);
 }
@@ -162,14 +164,14 @@ void StepThrottleControl(const State &s, Step &k) {
                 }
                 if (s.clutchKickExtraSpin > 1e-6f && clamp < ratio)
                     clamp += (ratio - clamp) * s.clutchKickExtraSpin;
-                k.torqueRatio = std::fmin(std::fmax(k.torqueRatio, -3.0f), clamp);
+                k.torqueRatio = Min(Max(k.torqueRatio, -3.0f), clamp);
             }
         } else {
-            k.torqueRatio = std::fmin(std::fmax(k.torqueRatio, -3.0f), s.throttleControlValue);
+            k.torqueRatio = Min(Max(k.torqueRatio, -3.0f), s.throttleControlValue);
         }
     }
     if (s.maximumTorqueRatio > 0.0f)
-        k.torqueRatio = std::fmin(k.torqueRatio, s.maximumTorqueRatio);
+        k.torqueRatio = Min(k.torqueRatio, s.maximumTorqueRatio);
 }
 
 void StepTargetSpin(const State &s, const Result &r, Step &k) {
@@ -215,7 +217,7 @@ void StepEngineLimit(const State &s, Step &k) {
     if (k.doThrottleControl) {
         const float cap = TirePatch::GetSlipRatioFromTorqueRatio(s.throttleControlValue, s.slipSlope0,
                                                                  kOptimumSlip, kOptimumSlipTorqueRatio);
-        k.slipRatio = std::fmax(-0.999999f, std::fmin(k.slipRatio, cap));
+        k.slipRatio = Max(-0.999999f, Min(k.slipRatio, cap));
     }
 }
 
@@ -227,7 +229,7 @@ void StepContactPatch(const State &s, Result &r, Step &k) {
     if (std::fabs(s.dragBoost) > 1e-6f)
         k.patch.staticGrip *= 1.0f + 0.2f * s.dragBoost;
     TirePatch::Result patch;
-    TirePatch::Compute(k.patch, patch);
+    TirePatch::Compute(k.patch, k.prepared, patch);
     r.longitudeForce = patch.longitudeForce;
     r.lateralForce = patch.lateralForce;
     r.longitudinal_Fxo = patch.longitudinal_Fxo;

@@ -27,46 +27,42 @@ float EffectiveFxo(float fxo, float fz) {
     return 0.0f;
 }
 
-} // namespace
-
-void InitState(State &state) {
-    std::memset(&state, 0, sizeof(state));
+void Trig(float slipAngle, float &sinA, float &cosA, float &tanA) {
+    sinA = std::sin(slipAngle);
+    cosA = std::cos(slipAngle);
+    tanA = cosA != 0.0f ? sinA / cosA : FLT_MAX;
 }
 
-void Compute(const State &state, Result &result) {
+// The force law; the lateral force is left out when only the grip is asked.
+template <bool kLateral> void Forces(const State &state, const Prepared &prepared, Result &result) {
     result.longitudeForce = 0.0f;
     result.lateralForce = 0.0f;
     result.longitudinal_Fxo = state.longitudinal_Fxo;
-    const float fz = state.Fzt;
-    if (IsDegenerate(state)) {
+    if (prepared.disabled) {
         result.longitudinal_Fxo = 0.0f;
         return;
     }
+    const float fz = state.Fzt;
+    float sinA = prepared.sinA;
+    float cosA = prepared.cosA;
+    float tanA = prepared.tanA;
+    if (state.slipAngle != prepared.slipAngle)
+        Trig(state.slipAngle, sinA, cosA, tanA);
     const float fxEff = EffectiveFxo(state.longitudinal_Fxo, fz);
     const float s = Clamp(std::fabs(state.slipRatio), 0.0f, 0.999999f);
-    const float sinA = std::sin(state.slipAngle);
-    const float cosA = std::cos(state.slipAngle);
-    const float tanA = cosA != 0.0f ? sinA / cosA : FLT_MAX;
-
-    const float ap = 0.0768f * std::sqrt(fz * fz) / (state.Tw * (state.Tp + 5.0f));
-    const float apo = ap * (1.0f - state.Ka * fxEff / fz);
-    float ks = 0.0f;
-    float kc = 0.0f;
-    if (ap != 0.0f) {
-        const float scale = 2.0f / (ap * ap);
-        ks = scale * (state.A0 + state.A1 * fz - (state.A1 / state.A2) * fz * fz);
-        kc = scale * fz * state.CSvsFZ;
-    }
+    const float apo = prepared.contactLength * (1.0f - state.Ka * fxEff / fz);
+    const float ks = prepared.lateralStiffness;
+    const float kc = prepared.longitudinalStiffness;
 
     const float mu0 = state.staticGrip * state.surfaceGripCoef;
     float oneMinusS = 1.0f - s;
     if (std::fabs(oneMinusS) < 1e-20f)
         oneMinusS = 1e-20f;
+    const float latTerm = ks * tanA;
     float sigma = 0.0f;
     if (mu0 != 0.0f) {
-        const float lat = ks * tanA;
         const float lng = kc * s / oneMinusS;
-        sigma = (kPi * apo * apo / (8.0f * mu0 * fz)) * std::sqrt(lat * lat + lng * lng);
+        sigma = (kPi * apo * apo / (8.0f * mu0 * fz)) * std::sqrt(latTerm * latTerm + lng * lng);
     }
     const float s2 = sigma * sigma;
     const float s3 = s2 * sigma;
@@ -76,7 +72,6 @@ void Compute(const State &state, Result &result) {
     const float r = std::sqrt(sinA * sinA + s * s * cosA * cosA);
     const float kcPr = kc + (ks - kc) * r;
     const float muPr = mu0 * (1.0f - state.Kmu * r);
-    const float latTerm = ks * tanA;
     const float lngTerm = kcPr * s;
     const float divider = std::sqrt(latTerm * latTerm + lngTerm * lngTerm);
 
@@ -86,13 +81,15 @@ void Compute(const State &state, Result &result) {
         if (state.slipRatio <= 0.0f)
             fLng = -fLng;
     }
+    result.longitudinal_Fxo = muPr * fLng * fz;
+    result.longitudeForce = state.load * muPr * fLng;
+    if (!kLateral)
+        return;
+
     float fLat = 0.0f;
     if ((std::fabs(state.slipAngle) > 1e-6f || std::fabs(state.camber) > 1e-6f) && divider != 0.0f)
         fLat = -saturation * ks * tanA / divider;
     fLat -= 0.2f * state.camber;
-
-    result.longitudinal_Fxo = muPr * fLng * fz;
-    result.longitudeForce = state.load * muPr * fLng;
     result.lateralForce = state.load * muPr * fLat;
 
     // At low sideways speed the force never more than stops a quarter of the car in one step.
@@ -102,9 +99,51 @@ void Compute(const State &state, Result &result) {
     }
 }
 
+} // namespace
+
+void InitState(State &state) {
+    std::memset(&state, 0, sizeof(state));
+}
+
+void Prepare(const State &state, Prepared &prepared) {
+    const float fz = state.Fzt;
+    prepared.disabled = IsDegenerate(state);
+    prepared.contactLength = 0.0f;
+    prepared.lateralStiffness = 0.0f;
+    prepared.longitudinalStiffness = 0.0f;
+    prepared.slipAngle = state.slipAngle;
+    Trig(state.slipAngle, prepared.sinA, prepared.cosA, prepared.tanA);
+    if (prepared.disabled)
+        return;
+    // sqrt(Fz * Fz) is |Fz| exactly.
+    const float ap = 0.0768f * std::fabs(fz) / (state.Tw * (state.Tp + 5.0f));
+    prepared.contactLength = ap;
+    if (ap != 0.0f) {
+        const float scale = 2.0f / (ap * ap);
+        prepared.lateralStiffness = scale * (state.A0 + state.A1 * fz - (state.A1 / state.A2) * fz * fz);
+        prepared.longitudinalStiffness = scale * fz * state.CSvsFZ;
+    }
+}
+
+void Compute(const State &state, Result &result) {
+    Prepared prepared;
+    Prepare(state, prepared);
+    Forces<true>(state, prepared, result);
+}
+
+void Compute(const State &state, const Prepared &prepared, Result &result) {
+    Forces<true>(state, prepared, result);
+}
+
 float GetLongGripForSlipRatioAndSlipAngle(const State &state) {
+    Prepared prepared;
+    Prepare(state, prepared);
+    return GetLongGripForSlipRatioAndSlipAngle(state, prepared);
+}
+
+float GetLongGripForSlipRatioAndSlipAngle(const State &state, const Prepared &prepared) {
     Result result;
-    Compute(state, result);
+    Forces<false>(state, prepared, result);
     if (!(state.load > 0.0f))
         return 0.0f;
     return result.longitudeForce / state.load;

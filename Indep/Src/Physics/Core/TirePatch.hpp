@@ -43,10 +43,28 @@ struct Result {
     float longitudinal_Fxo;
 };
 
+// What the force law derives from the coefficients and the slip angle alone.
+// A caller that evaluates one tyre more than once in a step prepares it once;
+// a state with another slip angle than the prepared one works out its own.
+struct Prepared {
+    bool disabled; // Fzt of zero or less, or a contact length or stiffness that divides by zero
+    float contactLength;
+    float lateralStiffness;
+    float longitudinalStiffness;
+    Radians slipAngle;
+    float sinA;
+    float cosA;
+    float tanA;
+};
+
 void InitState(State &state);
+void Prepare(const State &state, Prepared &prepared);
 void Compute(const State &state, Result &result);
+// With the coefficients of the state prepared.
+void Compute(const State &state, const Prepared &prepared, Result &result);
 // The longitudinal force per unit of load; 0 without load.
 float GetLongGripForSlipRatioAndSlipAngle(const State &state);
+float GetLongGripForSlipRatioAndSlipAngle(const State &state, const Prepared &prepared);
 float GetSlipRatioFromTorqueRatio(float torqueRatio, float torqueSlipSlope0, float optimumSlip,
                                   float optimumSlipTR);
 
