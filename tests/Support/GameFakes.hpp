@@ -143,9 +143,29 @@ public:
 class Engine : public IEngine {
 public:
     Engine(UCOM::Object *o, Log &log) : IEngine(o), mLog(log) {}
+    Rpm GetRPM() const override { return 0.0f; }
+    Rpm GetEngineBogRPM() const override { return 0.0f; }
+    Rpm GetRedline() const override { return 0.0f; }
+    Rpm GetMaxRPM() const override { return 0.0f; }
+    Rpm GetMinRPM() const override { return 0.0f; }
+    Rpm GetPeakTorqueRPM() const override { return 0.0f; }
+    Rpm GetPerfectShiftMinRPM(GearID) const override { return 0.0f; }
+    Rpm GetPerfectShiftMaxRPM(GearID) const override { return 0.0f; }
+    float GetTorqueRatio() const override { return 0.0f; }
     void MatchSpeed(float s) override { mLog.push_back("Engine::MatchSpeed(" + F(s) + ")"); }
-    bool HasNOS() const override { return mHasNOS; }
     float GetNOSCapacity() const override { return mNOS; }
+    bool IsNOSEngaged() const override { return false; }
+    float GetNOSPressure() const override { return 0.0f; }
+    Lbs GetNOSFlowRate() const override { return 0.0f; }
+    float GetNOSBoost() const override { return 1.0f; }
+    bool HasNOS() const override { return mHasNOS; }
+    void ChargeNOS() override { mLog.push_back("ChargeNOS"); }
+    int GetNOSNumStages() const override { return 0; }
+    void SetAttributes(Attrib::Gen::pvehicle &) override { mLog.push_back("SetAttributes"); }
+    Hp GetMaxHorsePower() const override { return 0.0f; }
+    Hp GetMinHorsePower() const override { return 0.0f; }
+    Hp GetHorsePower() const override { return 0.0f; }
+    float GetThrottle() const override { return 0.0f; }
     Log &mLog;
     bool mHasNOS = true;
     float mNOS = 0.0f;
@@ -167,16 +187,31 @@ public:
 class Damageable : public IDamageable {
 public:
     Damageable(UCOM::Object *o, Log &log) : IDamageable(o), mLog(log) {}
+    void SetInShock(float) override {}
+    void SetShockForce(float) override {}
+    float InShock() const override { return 0.0f; }
+    void ResetDamagePrivate() override { mLog.push_back("ResetDamagePrivate"); }
+    float GetHealth() const override { return 1.0f; }
+    bool IsDestroyed() const override { return false; }
     void Destroy() override { mLog.push_back("Destroy"); }
+    DamageZone::Info GetZoneDamage() const override { return DamageZone::Info{0}; }
     Log &mLog;
 };
 
 class DamageableVehicle : public IDamageableVehicle {
 public:
     DamageableVehicle(UCOM::Object *o, Log &log) : IDamageableVehicle(o), mLog(log) {}
-    void DamageLight(uint32_t id, bool b) override {
+    bool IsLightDamaged(VehicleFX::ID) const override { return false; }
+    void DamageLight(VehicleFX::ID id, bool b) override {
         mLog.push_back("DamageLight(" + std::to_string(id) + "," + std::to_string(b) + ")");
     }
+    bool IsLightCracked(VehicleFX::ID) const override { return false; }
+    void CrackLight(VehicleFX::ID, bool) override {}
+    bool IsWindowDamaged(VehicleFX::WindowFXID) const override { return false; }
+    void DamageWindow(VehicleFX::WindowFXID, bool) override {}
+    bool IsWindowCracked(VehicleFX::WindowFXID) const override { return false; }
+    void CrackWindow(VehicleFX::WindowFXID, bool) override {}
+    void SetHitPointsOverride(float) override {}
     Log &mLog;
 };
 

@@ -1,5 +1,5 @@
 #pragma once
-// Names of a car's lights: one bit per light, groups of bits by name.
+// Names of a car's lights and windows: one bit each, groups of lights by name.
 
 #include <cstdint>
 
@@ -30,6 +30,16 @@ enum ID : uint32_t {
     LIGHT_HEADLIGHTS = 0x7,
     LIGHT_REVERSE = 0xC0,
     LIGHT_BRAKELIGHTS = 0x38,
+};
+
+// Names of a car's windows, one bit each.
+enum WindowFXID : uint32_t {
+    WINDOW_FRONT = 0x1,
+    WINDOW_LEFT_FRONT = 0x2,
+    WINDOW_LEFT_REAR = 0x4,
+    WINDOW_RIGHT_FRONT = 0x8,
+    WINDOW_RIGHT_REAR = 0x10,
+    WINDOW_REAR = 0x20,
 };
 
 struct Maps {

@@ -1,7 +1,8 @@
 #pragma once
-// The engine interface and the drivetrain vocabulary that the vehicle code
-// and its events share.
+// The engine interface and the drivetrain vocabulary that the vehicle code,
+// its mechanic interfaces and its events share.
 
+#include "Physics/PhysicsTypes.hpp"
 #include "UCOM/UCOM.hpp"
 
 // Also the index into the per-gear attribute arrays: 0 reverse, 1 neutral.
@@ -72,13 +73,44 @@ enum eWheelDamage {
     WHEEL_DAMAGE_BENT = 1,
 };
 
+namespace Attrib::Gen {
+class pvehicle;
+}
+
+// The engine with its nitrous (answered by the engine behaviour).
 class IEngine : public UCOM::IUnknown {
 public:
     UCOM_DECLARE_INTERFACE(IEngine)
 
     explicit IEngine(UCOM::Object *owner) : UCOM::IUnknown(owner, _IID) {}
+    ~IEngine() override {}
 
+    virtual Rpm GetRPM() const = 0;
+    virtual Rpm GetEngineBogRPM() const = 0;
+    virtual Rpm GetRedline() const = 0;
+    virtual Rpm GetMaxRPM() const = 0;
+    virtual Rpm GetMinRPM() const = 0;
+    virtual Rpm GetPeakTorqueRPM() const = 0;
+    virtual Rpm GetPerfectShiftMinRPM(GearID gear) const = 0;
+    virtual Rpm GetPerfectShiftMaxRPM(GearID gear) const = 0;
+    virtual float GetTorqueRatio() const = 0;
     virtual void MatchSpeed(float speed) = 0;
-    virtual bool HasNOS() const = 0;
     virtual float GetNOSCapacity() const = 0;
+    virtual bool IsNOSEngaged() const = 0;
+    virtual float GetNOSPressure() const = 0;
+    virtual Lbs GetNOSFlowRate() const = 0;
+    virtual float GetNOSBoost() const = 0;
+    virtual bool HasNOS() const = 0;
+    virtual void ChargeNOS() = 0;
+    virtual int GetNOSNumStages() const = 0;
+    virtual void SetAttributes(Attrib::Gen::pvehicle &attributes) = 0;
+    virtual Hp GetMaxHorsePower() const = 0;
+    virtual Hp GetMinHorsePower() const = 0;
+    virtual Hp GetHorsePower() const = 0;
+    virtual float GetThrottle() const = 0;
+    // An engine without traction control need not answer these.
+    virtual bool IsTractionControlOn() const { return false; }
+    virtual int GetTractionControlLevel() const { return 0; }
+    virtual void SetTractionControlLevel(int) {}
+    virtual float GetEngineTemperature() const { return 0.0f; }
 };
