@@ -179,6 +179,23 @@ curveData 0 10 0 20 2 0 1 0 1 0 0
     Unload(lv);
 }
 
+TEST(Curve, WriterRefusesIncompleteCurves) {
+    const char *bad[] = {
+        "curveData 0 10 0 20\n",                  // no knot count
+        "curveData 0 10 0 20 3 0 0.5 1 0 1\n",    // a value missing
+        "curveData 0 10 0 20 2 0 1 0 1 0\n",      // a second derivative missing
+        "curveData 0 10 0 20 2 0 1 0 1 spline\n", // neither derivatives nor natural
+    };
+    for (const char *value : bad) {
+        VaultImages images;
+        std::string error;
+        const std::string text =
+            "vault h\n" + PhysicsTest::VehicleClasses() + "collection table_data t\n" + value;
+        EXPECT_FALSE(WriteVault(text, images, error)) << value;
+        EXPECT_NE(error.find("line "), std::string::npos) << error;
+    }
+}
+
 // An owning curve written into a run-time collection: the collection keeps a
 // copy, so that each is freed once.
 TEST(Curve, OwningCurveInARunTimeCollectionIsFreedOnce) {

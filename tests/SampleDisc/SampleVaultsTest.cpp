@@ -6,7 +6,9 @@
 #include "AttribSys/AttribSys.hpp"
 #include "Generated/AttribSys/controller.hpp"
 #include "Generated/AttribSys/dynamicsurface.hpp"
+#include "Generated/AttribSys/pvehicle.hpp"
 #include "Generated/AttribSys/table_data.hpp"
+#include "Generated/AttribSys/vehicle.hpp"
 #include "Host/cdvd/sceCd.hpp"
 #include "Input/ActionNames.hpp"
 #include "Input/GameDeviceScalars.hpp"
@@ -19,6 +21,7 @@
 #include "ovurcore/filesys/filesys.hpp"
 #include "ovurcore/system/Thread.hpp"
 #include "ovurcore/system/Timer.hpp"
+#include "Physics/PhysicsInfo.hpp"
 
 #include <chrono>
 #include <cstdlib>
@@ -229,4 +232,74 @@ TEST_F(SampleVaults, CarsAndFrontEndPacksLoad) {
     EXPECT_NE(sCarsVault, nullptr);
     LoadFrontEndVault(false, false, false);
     EXPECT_NE(sFrontEndVault, nullptr);
+}
+
+// The two sample cars, with figures worked out by hand from
+// data/GLOBAL/ATTRIBUTES.vaults: torque read at and between the knots of
+// straight-line curves, wheels as rim plus two sidewalls, and shift points
+// where the next gear first gives more wheel torque on a 50 rpm grid from
+// half-way between idle and red line.
+TEST_F(SampleVaults, SampleCarsLoadWithTheirFigures) {
+    struct Car {
+        const char *name;
+        float torqueAtKnot, knotRpm, torqueBetween, betweenRpm;
+        float frontWheel, rearWheel;
+        unsigned int ratios;
+        float up[8], down[8];
+        float split;
+    } cars[] = {
+        {"vantor",
+         300.0f,
+         5000.0f,
+         297.5f,
+         4500.0f,
+         0.4572f + 0.196f,
+         0.4572f + 0.1925f,
+         8,
+         {0, 0, 6900, 6900, 6900, 6900, 6900, 7000},
+         {0, 0, 0, 6900 * 2.1f / 3.3f * 0.85f, 6900 * 1.5f / 2.1f * 0.85f, 6900 * 1.15f / 1.5f * 0.85f,
+          6900 * 0.95f / 1.15f * 0.85f, 6900 * 0.8f / 0.95f * 0.85f},
+         0.0f},
+        {"kestrel",
+         290.0f,
+         4000.0f,
+         215.0f,
+         6500.0f,
+         0.4318f + 0.2025f,
+         0.4318f + 0.2025f,
+         7,
+         {0, 0, 6700, 6675, 6575, 6425, 6800},
+         {0, 0, 0, 6700 * 2.2f / 3.5f * 0.85f, 6675 * 1.55f / 2.2f * 0.85f, 6575 * 1.15f / 1.55f * 0.85f,
+          6425 * 0.9f / 1.15f * 0.85f},
+         0.4f},
+    };
+    for (const Car &c : cars) {
+        Attrib::Gen::pvehicle car(StringToKey(c.name));
+        ASSERT_NE(car.GetConstCollection(), nullptr) << c.name;
+        EXPECT_STREQ(car.MODEL().GetString(), c.name);
+        ASSERT_EQ(car.Num_vehicle(), 1u) << c.name;
+        Attrib::Gen::vehicle physics(car.vehicle(0));
+        ASSERT_NE(physics.GetConstCollection(), nullptr) << c.name;
+        EXPECT_FLOAT_EQ(Physics::Info::Torque(physics.TORQUE(), c.knotRpm), c.torqueAtKnot) << c.name;
+        EXPECT_NEAR(Physics::Info::Torque(physics.TORQUE(), c.betweenRpm), c.torqueBetween, 1e-3f) << c.name;
+        EXPECT_NEAR(Physics::Info::WheelDiameter(physics, true), c.frontWheel, 1e-6f) << c.name;
+        EXPECT_NEAR(Physics::Info::WheelDiameter(physics, false), c.rearWheel, 1e-6f) << c.name;
+        EXPECT_EQ(physics.TORQUE_SPLIT(), c.split) << c.name;
+        float up[8], down[8];
+        ASSERT_TRUE(Physics::Info::ShiftPoints(physics, up, down, c.ratios)) << c.name;
+        for (unsigned int g = 0; g < c.ratios; ++g) {
+            EXPECT_FLOAT_EQ(up[g], c.up[g]) << c.name << " up from gear " << g;
+            EXPECT_NEAR(down[g], c.down[g], 1e-2f) << c.name << " down to gear " << g;
+        }
+        // Within what the sample cars should do: 120 to 200 mph at the top.
+        const float top = Physics::Info::MaximumSpeed(physics) * 2.23699f;
+        EXPECT_GT(top, 120.0f) << c.name;
+        EXPECT_LT(top, 200.0f) << c.name;
+    }
+    // The throttle tables the racing model and the player chassis read.
+    EXPECT_NE(Attrib::Gen::table_data(0xE3762E23u).GetConstCollection(), nullptr);
+    EXPECT_NE(Attrib::Gen::table_data(0x379B7231u).GetConstCollection(), nullptr);
+    Attrib::Gen::table_data safe(0x9793F3D1u);
+    ASSERT_NE(safe.GetConstCollection(), nullptr) << "throttle_control_safe";
+    EXPECT_FLOAT_EQ(safe.curveData().GetValue(0.25f), 0.25f);
 }
