@@ -4,6 +4,7 @@
 #include "AttribSys/AttribInstance.hpp"
 #include "AttribSys/AttribVault.hpp"
 #include "Nokra/bMemory.hpp"
+#include "Physics/Core/Curve.hpp"
 #include "tools/lib/VaultWriter.hpp"
 
 #include <cstdint>
@@ -41,6 +42,10 @@ void ReadEverything() {
                         std::memcpy(sink, p, size < sizeof(sink) ? size : sizeof(sink));
                 if (a.GetType() == Attrib::StringToTypeID("Attrib::RefSpec"))
                     (void)a.Get<Attrib::RefSpec>(0).GetCollection();
+                // A loaded curve reads only the knots its arrays hold.
+                if (a.GetType() == Attrib::StringToTypeID("Curve") && size >= sizeof(Curve))
+                    for (float x : {-1.0f, 0.0f, 0.3f, 0.5f, 1.0f, 2.0f})
+                        (void)a.Get<Curve>(0).GetValue(x);
             }
         }
     }
@@ -52,7 +57,7 @@ type float 4
 type int 4
 type char* 4
 type Attrib::RefSpec 12
-type Curve 44
+type Curve 44 curve
 class car layout 32
 field CollectionName char* layout 0
 field mass float layout 4
@@ -71,7 +76,7 @@ speeds 1 2 3
 gears 0.5 0.25
 rival car default
 rivals car default car base
-curve 0
+curve 0 1 0 1 3 0 0.5 1 0 1 0 natural
 )";
 
 } // namespace
