@@ -109,7 +109,8 @@ TEST(Curve, CopiesCloneAndMovesHandOver) {
     Curve assigned;
     assigned = source;
     EXPECT_NE(assigned.Y.Data(), source.Y.Data());
-    assigned = assigned; // stays what it is
+    Curve &same = assigned;
+    assigned = same; // stays what it is
     EXPECT_NEAR(assigned.GetValue(1500.0f), 237.5f, 1e-3f);
 
     const float *arrays = source.X.Data();
