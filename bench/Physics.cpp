@@ -82,6 +82,27 @@ TirePatch::State Patch() {
     return p;
 }
 
+// The contact patch alone, as the computer drivers' handling figures use it.
+void BM_TirePatchCompute(benchmark::State &state) {
+    TirePatch::State p = Patch();
+    p.load = 4000.0f;
+    p.staticGrip = 1.1f;
+    p.surfaceGripCoef = 1.0f;
+    p.time = 1.0f / 60.0f;
+    p.lateralSpeed = 1.0f;
+    TirePatch::Result r;
+    float slip = 0.0f;
+    for (auto _ : state) {
+        p.slipRatio = slip;
+        p.slipAngle = 0.5f * slip;
+        TirePatch::Compute(p, r);
+        benchmark::DoNotOptimize(r);
+        slip = slip > 0.3f ? -0.3f : slip + 0.001f;
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_TirePatchCompute);
+
 void BM_TireCompute(benchmark::State &state) {
     Tire::State s;
     Tire::InitState(s);
