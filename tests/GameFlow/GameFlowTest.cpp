@@ -13,6 +13,7 @@
 #include "Nokra/bMemory.hpp"
 #include "PS2MemcardManager.hpp"
 #include "PSX2Platform.hpp"
+#include "tools/lib/ChunkWriter.hpp"
 #include "tools/lib/StartupDisc.hpp"
 
 #include <gtest/gtest.h>
@@ -325,4 +326,69 @@ TEST(CodeOverlay, TheDebuggingFormFillsTrapsAndMakesNoPool) {
     EXPECT_EQ(last[0], 13u);
     EnableCodeOverlay = 1;
     EnableCodeOverlayDebuggingOnly = 0;
+}
+
+namespace {
+// What the solid-list loader saw: the chunk's address and its number.
+struct SeenChunk {
+    const char *At;
+    int Number;
+};
+std::vector<SeenChunk> gSolidLoads;
+std::vector<SeenChunk> gSolidUnloads;
+int SolidNumber(bChunk *chunk) {
+    int n;
+    std::memcpy(&n, reinterpret_cast<const char *>(chunk) + 16, sizeof(n));
+    return n;
+}
+int LoadSolid(bChunk *chunk) {
+    gSolidLoads.push_back({reinterpret_cast<const char *>(chunk), SolidNumber(chunk)});
+    return 1;
+}
+int UnloadSolid(bChunk *chunk) {
+    gSolidUnloads.push_back({reinterpret_cast<const char *>(chunk), SolidNumber(chunk)});
+    return 1;
+}
+} // namespace
+
+TEST(ResourceLoader, MovingABundleMovesEveryRange) {
+    static bChunkLoader solids(0x80134000u, LoadSolid, UnloadSolid);
+    static bChunkLoader inside(0x7E0002, CountingLoader, CountingLoader);
+    // Every solid list is a range of its own: far more ranges than one batch.
+    constexpr int kSolids = 600;
+    ChunkWriter w;
+    for (int i = 0; i < kSolids; ++i) {
+        w.BeginChunk(0x80134000u);
+        w.AddChunk(0x7E0002, &i, sizeof(i));
+        w.EndChunk();
+    }
+    const std::vector<uint8_t> &bundle = w.Bytes();
+    const int size = static_cast<int>(bundle.size());
+    alignas(64) static char area[3 * 16384];
+    ASSERT_LE(bundle.size() + 2 * 4096, sizeof(area));
+    // Up and down by less than the bundle's size: source and destination overlap.
+    for (int offset : {4096, -4096}) {
+        char *from = area + 4096 + (offset < 0 ? 4096 : 0);
+        char *to = from + offset;
+        std::memset(area, 0, sizeof(area));
+        std::memcpy(from, bundle.data(), bundle.size());
+        gSolidLoads.clear();
+        gSolidUnloads.clear();
+        MoveChunks(to, from, size, "moved.bun");
+        ASSERT_EQ(gSolidUnloads.size(), static_cast<size_t>(kSolids)) << offset;
+        ASSERT_EQ(gSolidLoads.size(), static_cast<size_t>(kSolids)) << offset;
+        EXPECT_EQ(std::memcmp(to, bundle.data(), bundle.size()), 0) << offset;
+        for (int k = 0; k < kSolids; ++k) {
+            // Moving up goes last to first, moving down first to last, so
+            // nothing is overwritten before it has moved.
+            int expected = offset > 0 ? kSolids - 1 - k : k;
+            const SeenChunk &u = gSolidUnloads[static_cast<size_t>(k)];
+            const SeenChunk &l = gSolidLoads[static_cast<size_t>(k)];
+            ASSERT_EQ(u.Number, expected) << offset << " " << k;
+            ASSERT_EQ(l.Number, expected) << offset << " " << k;
+            EXPECT_EQ(u.At, from + (l.At - to)) << k;
+            EXPECT_EQ(l.At - to, static_cast<ptrdiff_t>(expected) * (size / kSolids)) << k;
+        }
+        EXPECT_EQ(ChunkMovementOffset, 0);
+    }
 }

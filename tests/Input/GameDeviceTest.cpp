@@ -3,6 +3,8 @@
 #include "Generated/AttribSys/simsurface.hpp"
 #include "Nokra/bFloatToInt.hpp"
 
+#include <algorithm>
+
 namespace {
 
 class PadDevice : public DeviceFixture {
@@ -94,14 +96,35 @@ TEST_F(PadDevice, UnpluggingSendsUnpluggedAndFreezesOtherQueues) {
     EXPECT_FALSE(Has(Drain(game), FRONTENDACTION_UP));
     Key(SDL_SCANCODE_UP, false);
 
+    // The flush that the plug action's own flush then clears from the
+    // queue is seen where every received action is recorded.
+    FakeRecorder recorder;
+    ActionSetRecorder(&recorder);
     SDL_Joystick *again = AttachPad();
     (void)again;
     Frames(10);
+    ActionSetRecorder(nullptr);
     EXPECT_TRUE(input_connected[0]);
     m = Drain(menu);
     EXPECT_TRUE(Has(m, ACTION_PLUGGED));
-    EXPECT_TRUE(Has(m, ACTION_FLUSH) || menu.IsConnected());
     EXPECT_TRUE(menu.IsConnected());
+    std::vector<uint32_t> received; // action ids the menu queue received, in order
+    for (size_t i = 0; i < recorder.mLog.size();) {
+        if (recorder.mLog[i].value == 0xFFu) { // end of a frame
+            i += 1;
+            continue;
+        }
+        ASSERT_LE(i + 3, recorder.mLog.size());
+        if (recorder.mLog[i].value == static_cast<uint32_t>(menu.GetUniqueID()))
+            received.push_back(recorder.mLog[i + 1].value);
+        i += 3;
+    }
+    // One flush, and the plug action right after it.
+    EXPECT_EQ(std::count(received.begin(), received.end(), static_cast<uint32_t>(ACTION_FLUSH)), 1);
+    auto flush = std::find(received.begin(), received.end(), static_cast<uint32_t>(ACTION_FLUSH));
+    ASSERT_NE(flush, received.end());
+    ASSERT_NE(flush + 1, received.end());
+    EXPECT_EQ(flush[1], static_cast<uint32_t>(ACTION_PLUGGED));
 }
 
 TEST_F(PadDevice, KeyboardDrivesTheSameActions) {

@@ -233,9 +233,19 @@ TEST(ChunkLoader, LaterRegistrationWinsAndNamesClearBit31) {
 }
 
 TEST(ChunkLoader, LoadAndUnloadChunks) {
+    // Every chunk has an identifier of its own, so that any other order of
+    // the batches, or of the chunks inside one, shows.
+    constexpr int kChunks = 150;
+    constexpr uint32_t kFirstID = 0x00A12000u;
+    static bool registered = false;
+    if (!registered) {
+        for (int i = 0; i < kChunks; ++i)
+            new bChunkLoader(kFirstID + static_cast<uint32_t>(i), LoadA, UnloadA);
+        registered = true;
+    }
     ChunkWriter w;
-    for (int i = 0; i < 150; ++i) {
-        w.AddChunk(i % 2 ? 0x00A11002u : 0x00A11001u, &i, sizeof(i));
+    for (int i = 0; i < kChunks; ++i) {
+        w.AddChunk(kFirstID + static_cast<uint32_t>(i), &i, sizeof(i));
         if (i % 7 == 0)
             w.AlignChunk(16);
     }
@@ -243,9 +253,11 @@ TEST(ChunkLoader, LoadAndUnloadChunks) {
     gLoaded.clear();
     gUnloaded.clear();
     EXPECT_TRUE(LoadChunks(file.Chunks(), file.Size, "test.bun"));
-    ASSERT_EQ(gLoaded.size(), 150u);
+    ASSERT_EQ(gLoaded.size(), static_cast<size_t>(kChunks));
+    for (int i = 0; i < kChunks; ++i)
+        EXPECT_EQ(gLoaded[static_cast<size_t>(i)], kFirstID + static_cast<uint32_t>(i));
     EXPECT_TRUE(UnloadChunks(file.Chunks(), file.Size, "test.bun"));
-    ASSERT_EQ(gUnloaded.size(), 150u);
+    ASSERT_EQ(gUnloaded.size(), static_cast<size_t>(kChunks));
     // Unloading runs in exact reverse order, across batches of 64.
     std::vector<uint32_t> reversed(gLoaded.rbegin(), gLoaded.rend());
     EXPECT_EQ(gUnloaded, reversed);

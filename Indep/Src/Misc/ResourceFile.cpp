@@ -375,18 +375,20 @@ void MoveChunksRange(void *start, int length, intptr_t offset, const char *name)
     LoadChunks(reinterpret_cast<bChunk *>(static_cast<char *>(start) + offset), length, name);
 }
 
-void MoveChunks(void *newAddress, void *oldAddress, int size, const char *name) {
-    struct Range {
-        char *Start;
-        int Length;
-    };
-    constexpr int kMaxRanges = 256;
-    Range ranges[kMaxRanges];
-    int count = 0;
-    int kind = -1;
-    char *base = static_cast<char *>(oldAddress);
-    bChunkWalker walker(oldAddress, size);
+namespace {
+
+struct ChunkRange {
+    char *Start;
+    int Length;
+};
+
+// Cuts the top-level chunks of [base, base + size) into the ranges that move
+// together and hands each to `visit`, first to last. A range begins at every
+// change of kind and at every solid list and texture pack.
+template <typename Visit> void ForEachChunkRange(char *base, int size, const char *name, Visit visit) {
+    bChunkWalker walker(base, size);
     char *rangeStart = base;
+    bool first = true;
     int currentKind = 0;
     while (bChunk *chunk = walker.Next()) {
         unsigned int id;
@@ -394,26 +396,48 @@ void MoveChunks(void *newAddress, void *oldAddress, int size, const char *name) 
         int k = id == 0x80134000u ? 1 : (id == 0xB3300000u || id == 0xB0300100u) ? 2 : 0;
         if (id == 0)
             k = currentKind;
-        bool split = kind >= 0 && (k != currentKind || id == 0x80134000u || id == 0xB3300000u);
         char *at = reinterpret_cast<char *>(chunk);
-        if (split && count < kMaxRanges) {
-            ranges[count++] = {rangeStart, static_cast<int>(at - rangeStart)};
+        if (!first && (k != currentKind || id == 0x80134000u || id == 0xB3300000u)) {
+            visit(ChunkRange{rangeStart, static_cast<int>(at - rangeStart)});
             rangeStart = at;
         }
-        kind = 1;
+        first = false;
         currentKind = k;
     }
     if (walker.Failed())
         PlatformAbort("\"%s\": damaged bundle while moving it", name);
-    if (kind >= 0 && count < kMaxRanges)
-        ranges[count++] = {rangeStart, static_cast<int>(base + size - rangeStart)};
+    if (!first)
+        visit(ChunkRange{rangeStart, static_cast<int>(base + size - rangeStart)});
+}
+
+} // namespace
+
+void MoveChunks(void *newAddress, void *oldAddress, int size, const char *name) {
+    char *base = static_cast<char *>(oldAddress);
     ChunkMovementOffset = static_cast<char *>(newAddress) - base;
-    if (ChunkMovementOffset >= 0) {
-        for (int i = count - 1; i >= 0; --i)
-            MoveChunksRange(ranges[i].Start, ranges[i].Length, ChunkMovementOffset, name);
+    if (ChunkMovementOffset < 0) {
+        // Moving down: first to last, each range lands below the ones not yet moved.
+        ForEachChunkRange(base, size, name, [&](ChunkRange r) {
+            MoveChunksRange(r.Start, r.Length, ChunkMovementOffset, name);
+        });
     } else {
-        for (int i = 0; i < count; ++i)
-            MoveChunksRange(ranges[i].Start, ranges[i].Length, ChunkMovementOffset, name);
+        // Moving up: last to first, in batches of the last ranges of what
+        // has not moved yet (the ranges of a prefix are the same ranges).
+        constexpr int kBatch = 64;
+        ChunkRange ring[kBatch];
+        int end = size;
+        while (end > 0) {
+            int count = 0;
+            ForEachChunkRange(base, end, name, [&](ChunkRange r) { ring[count++ % kBatch] = r; });
+            if (count == 0)
+                break;
+            int batch = count < kBatch ? count : kBatch;
+            for (int i = 0; i < batch; ++i) {
+                const ChunkRange &r = ring[(count - 1 - i) % kBatch];
+                MoveChunksRange(r.Start, r.Length, ChunkMovementOffset, name);
+            }
+            end = static_cast<int>(ring[(count - batch) % kBatch].Start - base);
+        }
     }
     ChunkMovementOffset = 0;
 }
