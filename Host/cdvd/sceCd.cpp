@@ -26,6 +26,7 @@ struct Drive {
     int InitFailures = 0;
     int64_t BadSector = -1;
     Host::Cdvd::Stats Counters{};
+    char Name[512] = "";
 };
 
 Drive &TheDrive() {
@@ -40,6 +41,7 @@ void EjectLocked(Drive &d) {
     free(d.Memory);
     d.Memory = nullptr;
     d.Sectors = 0;
+    d.Name[0] = '\0';
 }
 
 // Copies whole sectors out of the image; false when a sector is missing.
@@ -150,26 +152,29 @@ int sceCdGetDiskType() {
 
 namespace Host::Cdvd {
 
-bool InsertImageFile(const char *path) {
+bool InsertImageFile(const char *path, char *problem, int problemSize) {
     Drive &d = TheDrive();
     std::lock_guard<std::mutex> guard(d.Lock);
     EjectLocked(d);
+    auto refuse = [&](const char *why) {
+        if (problem && problemSize > 0)
+            snprintf(problem, static_cast<size_t>(problemSize), "%s", why);
+        return false;
+    };
     if (!path || !*path)
-        return false;
+        return refuse("no file named");
     int fd = open(path, O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-        fprintf(stderr, "Disc image \"%s\": cannot open (%s)\n", path, strerror(errno));
-        return false;
-    }
+    if (fd < 0)
+        return refuse(strerror(errno));
     struct stat st;
     if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size < CDVD_SECTOR_SIZE) {
-        fprintf(stderr, "Disc image \"%s\": not a file of whole 2048-byte sectors\n", path);
         close(fd);
-        return false;
+        return refuse("not a file of whole 2048-byte sectors");
     }
     uint64_t sectors = static_cast<uint64_t>(st.st_size) / CDVD_SECTOR_SIZE;
     d.Fd = fd;
     d.Sectors = sectors > 0xFFFFFFFFu ? 0xFFFFFFFFu : static_cast<uint32_t>(sectors);
+    snprintf(d.Name, sizeof(d.Name), "%s", path);
     return true;
 }
 
@@ -185,6 +190,7 @@ bool InsertImageMemory(const void *data, size_t size) {
         return false;
     memcpy(d.Memory, data, sectors * CDVD_SECTOR_SIZE);
     d.Sectors = static_cast<uint32_t>(sectors);
+    snprintf(d.Name, sizeof(d.Name), "(memory image)");
     return true;
 }
 
@@ -192,6 +198,12 @@ void Eject() {
     Drive &d = TheDrive();
     std::lock_guard<std::mutex> guard(d.Lock);
     EjectLocked(d);
+}
+
+const char *GetImageName() {
+    Drive &d = TheDrive();
+    std::lock_guard<std::mutex> guard(d.Lock);
+    return d.Name;
 }
 
 uint32_t GetSectorCount() {

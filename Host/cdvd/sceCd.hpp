@@ -57,13 +57,15 @@ int sceCdGetDiskType();
 
 namespace Host::Cdvd {
 
-// Puts an image file into the drive; false (with a message naming the file)
-// when it cannot be opened or holds no whole sector.
-bool InsertImageFile(const char *path);
+// Puts an image file into the drive; false (with the problem in `problem`,
+// when given) when it cannot be opened or holds no whole sector.
+bool InsertImageFile(const char *path, char *problem = nullptr, int problemSize = 0);
 // Puts a memory image into the drive; the bytes are copied.
 bool InsertImageMemory(const void *data, size_t size);
 // Takes the disc out.
 void Eject();
+// The image file in the drive ("" without one).
+const char *GetImageName();
 // Whole sectors of the disc in the drive (0 without one).
 uint32_t GetSectorCount();
 

@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <ctime>
+#include <csignal>
 #include <pthread.h>
 #include <sched.h>
 #include <sys/mman.h>
@@ -776,6 +777,27 @@ bool KernelIsMappedAddress(const void *p) {
         return false;
     unsigned char resident = 0;
     return mincore(reinterpret_cast<void *>(address & ~(pageSize - 1)), 1, &resident) == 0;
+}
+
+namespace {
+volatile sig_atomic_t gStopSignal = 0;
+
+void CatchStopSignal(int signo) {
+    gStopSignal = signo;
+}
+} // namespace
+
+void KernelCatchStopSignals() {
+    struct sigaction action;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    action.sa_handler = CatchStopSignal;
+    sigaction(SIGINT, &action, nullptr);
+    sigaction(SIGTERM, &action, nullptr);
+}
+
+int KernelGetStopSignal() {
+    return gStopSignal;
 }
 
 void KernelExitProgram(int status) {

@@ -85,6 +85,13 @@ uint64_t KernelGetTimerSystemTime(); // KERNEL_BUS_CLOCK per second since start
 uint32_t KernelGetMemorySize();
 bool KernelIsMappedAddress(const void *p);
 
+// SIGINT and SIGTERM only record that the program is asked to stop; the
+// main loop ends at its next pass. Installed before anything else (SDL
+// leaves handlers that are already there alone).
+void KernelCatchStopSignals();
+// The signal that asked the program to stop, or 0.
+int KernelGetStopSignal();
+
 // Ends the program at once after flushing output; other threads may still
 // hold locks, so no destructors run.
 [[noreturn]] void KernelExitProgram(int status);

@@ -239,14 +239,17 @@ TEST(Program, CaptureThenReplayGivesTheSameStates) {
     std::string mk = "rm -rf '" + logs + "' && mkdir -p '" + logs + "'";
     ASSERT_EQ(std::system(mk.c_str()), 0);
     ProgramRun capture =
-        RunProgram("--headless --frames 40 --SkipFE 1 --capture '" + logs + "' --disc '" + disc + "'");
+        RunProgram("--headless --frames 150 --SkipFE 1 --capture '" + logs + "' --disc '" + disc + "'");
     ASSERT_EQ(capture.Status, 0) << capture.Output;
-    ProgramRun replay = RunProgram("--headless --frames 40 --replay '" + logs + "' --disc '" + disc + "'");
+    // No --frames: the replay ends with its log.
+    ProgramRun replay = RunProgram("--headless --replay '" + logs + "' --disc '" + disc + "'");
     ASSERT_EQ(replay.Status, 0) << replay.Output;
     EXPECT_EQ(Lines(replay.Output, "GameFlow: "), Lines(capture.Output, "GameFlow: "));
     // The replayed switches took the race path although none was given.
     EXPECT_NE(Find(replay.Output, "GAMEFLOW_STATE_RACING"), std::string::npos);
-    EXPECT_EQ(Find(replay.Output, "checksum differs"), std::string::npos) << replay.Output;
+    EXPECT_NE(Find(replay.Output, "ended with the log at loop 150; the checksums of all 150 frames matched"),
+              std::string::npos)
+        << replay.Output;
 }
 
 TEST(Program, DamagedReplayLogIsRefused) {

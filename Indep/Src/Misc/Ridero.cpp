@@ -11,9 +11,12 @@
 #include "Nokra/bString.hpp"
 #include "Nokra/bTicker.hpp"
 
+#include <cerrno>
+#include <cstdarg>
 #include <cstdio>
 #include <cstring>
 #include <new>
+#include <sys/stat.h>
 
 // The logs are files of the PC beside the run, not files of the disc.
 
@@ -54,6 +57,15 @@ namespace {
 
 char gCapturePath[512] = "CaptureRidero.jlg";
 char gReplayPath[512] = "ReplayRidero.jlg";
+char gProblem[512] = "";
+RideroReplayReport gReport = {RideroReplayReport::NONE, 0, 0, 0, 0, 0, 0, 0};
+
+void Problem(const char *format, ...) {
+    va_list args;
+    va_start(args, format);
+    bVSNPrintf(gProblem, sizeof(gProblem), format, args);
+    va_end(args);
+}
 
 constexpr int kLowWater = 256;
 
@@ -145,7 +157,7 @@ bool RideroBuffer::InitCapture(const char *path) {
     bSNPrintf(Filename, sizeof(Filename), "%s", path);
     FILE *f = std::fopen(Filename, "wb");
     if (!f) {
-        bReleasePrintf("Ridero: cannot create \"%s\"\n", Filename);
+        Problem("cannot be created (%s)", std::strerror(errno));
         return false;
     }
     std::fclose(f);
@@ -157,13 +169,13 @@ bool RideroBuffer::InitReplay(const char *path) {
     bSNPrintf(Filename, sizeof(Filename), "%s", path);
     FILE *f = std::fopen(Filename, "rb");
     if (!f) {
-        bReleasePrintf("Ridero: cannot open \"%s\"\n", Filename);
+        Problem("cannot be opened (%s)", std::strerror(errno));
         return false;
     }
     long size = FileSizeOf(f);
     if (size < 0 || size > 0x7FFFFFFF) {
         std::fclose(f);
-        bReleasePrintf("Ridero: \"%s\": cannot read its size\n", Filename);
+        Problem("its size cannot be read");
         return false;
     }
     // Every entry is checked once here, so the per-frame reads can trust
@@ -175,7 +187,7 @@ bool RideroBuffer::InitReplay(const char *path) {
         int n = static_cast<int>(size - position < kBufferSize ? size - position : kBufferSize);
         if (std::fseek(f, position, SEEK_SET) != 0 ||
             std::fread(window, 1, static_cast<size_t>(n), f) != static_cast<size_t>(n)) {
-            bReleasePrintf("Ridero: \"%s\": read failed at offset %ld\n", Filename, position);
+            Problem("the read failed at offset %ld", position);
             ok = false;
             break;
         }
@@ -187,8 +199,7 @@ bool RideroBuffer::InitReplay(const char *path) {
                 bool cut = (window[at] >> 4) <= 4 && at + 1 + (window[at] >> 4) > n;
                 if (cut && position + n < size)
                     break; // continues in the next window
-                bReleasePrintf("Ridero: \"%s\": bad entry 0x%02X at offset %ld\n", Filename, window[at],
-                               position + at);
+                Problem("bad entry 0x%02X at offset %ld", window[at], position + at);
                 ok = false;
                 break;
             }
@@ -196,7 +207,7 @@ bool RideroBuffer::InitReplay(const char *path) {
         }
         position += at;
         if (at == 0 && ok) {
-            bReleasePrintf("Ridero: \"%s\": bad entry at offset %ld\n", Filename, position);
+            Problem("bad entry at offset %ld", position);
             ok = false;
         }
     }
@@ -276,6 +287,12 @@ unsigned int RideroBuffer::GetData(int, int channel) {
         return 0;
     if (entry.ChannelNumber == channel)
         return entry.Data;
+    if (gReport.Result == RideroReplayReport::RUNNING) {
+        gReport.Result = RideroReplayReport::CHANNEL_DIFFERS;
+        gReport.Loop = RealLoopCounter;
+        gReport.AskedChannel = channel;
+        gReport.LoggedChannel = entry.ChannelNumber;
+    }
     CurrentPosition = TopPosition;
     return 0;
 }
@@ -307,6 +324,10 @@ const char *Ridero::GetReplayFilename() {
     return gReplayPath;
 }
 
+const char *Ridero::GetProblem() {
+    return gProblem;
+}
+
 bool Ridero::StartCapturing(const char *directory) {
     JoinPath(gCapturePath, sizeof(gCapturePath), directory, "CaptureRidero.jlg");
     JoinPath(gReplayPath, sizeof(gReplayPath), directory, "ReplayRidero.jlg");
@@ -333,7 +354,115 @@ bool Ridero::StartReplaying(const char *directory) {
     }
     pReplayingBuffer = buffer;
     ReplayingFlag = true;
+    gReport = RideroReplayReport{RideroReplayReport::RUNNING, 0, 0, 0, 0, 0, 0, 0};
     return true;
+}
+
+bool Ridero::ReplayLogHasHeader(char *problem, int size) {
+    RideroBuffer *b = pReplayingBuffer;
+    if (!ReplayingFlag || !b) {
+        bSNPrintf(problem, size, "no replay log is open");
+        return false;
+    }
+    if (b->TopPosition == 0) {
+        bSNPrintf(problem, size, "the log is empty");
+        return false;
+    }
+    // The build-type string: an 8-bit length, then one 32-bit word per four
+    // characters, all on the string channel. The first window holds it whole.
+    const int available = b->CurrentLoadPosition - b->BufferStartPosition;
+    RideroBufferEntry entry;
+    int at = GetEntry(&entry, b->Buffer, available);
+    bool ok = at > 0 && entry.ChannelNumber == RIDERO_CHANNEL_STRING && entry.DataSize == 1;
+    for (unsigned int word = 0; ok && word < (entry.Data + 3) / 4; ++word) {
+        RideroBufferEntry w;
+        int n = GetEntry(&w, b->Buffer + at, available - at);
+        ok = n > 0 && w.ChannelNumber == RIDERO_CHANNEL_STRING && w.DataSize == 4;
+        at += n;
+    }
+    if (!ok)
+        bSNPrintf(problem, size, "the log does not begin with the build-type string of a captured run");
+    return ok;
+}
+
+bool Ridero::CaptureWouldOverwriteReplay(const char *directory) {
+    struct stat replay;
+    if (stat(gReplayPath, &replay) != 0)
+        return false;
+    auto same = [&replay](const char *path) {
+        struct stat st;
+        return stat(path, &st) == 0 && st.st_dev == replay.st_dev && st.st_ino == replay.st_ino;
+    };
+    char path[512];
+    JoinPath(path, sizeof(path), directory, "CaptureRidero.jlg");
+    if (same(path))
+        return true;
+    JoinPath(path, sizeof(path), directory, "ReplayRidero.jlg");
+    if (same(path))
+        return true;
+    // The capture is copied to ReplayRidero.jlg of its folder at the end.
+    char folder[512];
+    bSafeStrCpy(folder, gReplayPath, sizeof(folder));
+    char *slash = std::strrchr(folder, '/');
+    if (slash)
+        *slash = '\0';
+    else
+        bSafeStrCpy(folder, ".", sizeof(folder));
+    struct stat a, b;
+    const char *captureFolder = directory && *directory ? directory : ".";
+    return stat(folder, &a) == 0 && stat(captureFolder, &b) == 0 && a.st_dev == b.st_dev &&
+           a.st_ino == b.st_ino;
+}
+
+bool Ridero::EndReplayAtLogEnd() {
+    if (!ReplayingFlag)
+        return false;
+    if (!pReplayingBuffer->Exhausted() && gReport.Result == RideroReplayReport::RUNNING)
+        return false;
+    if (gReport.Result == RideroReplayReport::RUNNING) {
+        gReport.Result = RideroReplayReport::LOG_ENDED;
+        gReport.Loop = RealLoopCounter;
+    }
+    StopReplaying();
+    return true;
+}
+
+const RideroReplayReport &Ridero::GetReplayReport() {
+    return gReport;
+}
+
+int Ridero::PrintReplayVerdict() {
+    const RideroReplayReport &r = gReport;
+    switch (r.Result) {
+    case RideroReplayReport::NONE:
+        return 0;
+    case RideroReplayReport::RUNNING:
+        bPrintf("Ridero: replay of \"%s\" stopped at loop %d before the log ended; the checksums of all %d "
+                "frames so far matched\n",
+                gReplayPath, RealLoopCounter, r.FramesMatched);
+        return 0;
+    case RideroReplayReport::LOG_ENDED:
+        bPrintf("Ridero: replay of \"%s\" ended with the log at loop %d; the checksums of all %d frames "
+                "matched\n",
+                gReplayPath, r.Loop, r.FramesMatched);
+        return 0;
+    case RideroReplayReport::CHECKSUM_DIFFERS:
+        bPrintf("Ridero: replay of \"%s\" differs at loop %d: checksum %d is 0x%04X, the log has 0x%04X "
+                "(%d frames matched before it)\n",
+                gReplayPath, r.Loop, r.Checksum + 1, r.Computed, r.Logged, r.FramesMatched);
+        return 3;
+    case RideroReplayReport::CHANNEL_DIFFERS:
+        bPrintf("Ridero: replay of \"%s\" differs at loop %d: the run asked for %s where the log has %s "
+                "(%d frames matched before it)\n",
+                gReplayPath, r.Loop, JyxRideroChannelInfoTable[r.AskedChannel].Name,
+                JyxRideroChannelInfoTable[r.LoggedChannel].Name, r.FramesMatched);
+        return 3;
+    case RideroReplayReport::BUILD_DIFFERS:
+        bPrintf("Ridero: replay of \"%s\" stopped at start-up: the log was captured by another build\n",
+                gReplayPath);
+        return 3;
+    }
+    return 3;
 }
 
 void Ridero::StopCapturing() {
@@ -358,15 +487,15 @@ unsigned int Ridero::GetData(int bits, RideroChannel channel) {
     if (IgnoreRideroChannel(channel) || !ReplayingFlag)
         return 0;
     if (pReplayingBuffer->Exhausted()) {
-        bReleasePrintf("Ridero: replay of \"%s\" ended\n", pReplayingBuffer->Filename);
+        // A mismatch moved the position to the end and is already recorded.
+        if (gReport.Result == RideroReplayReport::RUNNING) {
+            gReport.Result = RideroReplayReport::LOG_ENDED;
+            gReport.Loop = RealLoopCounter;
+        }
         StopReplaying();
         return 0;
     }
-    unsigned int value = pReplayingBuffer->GetData(bits, channel);
-    if (pReplayingBuffer->Exhausted() && value == 0 && ReplayingFlag) {
-        // A mismatch moved the position to the end; the next read stops.
-    }
-    return value;
+    return pReplayingBuffer->GetData(bits, channel);
 }
 
 int Ridero::GetSignedData(int bits, RideroChannel channel) {
@@ -592,6 +721,8 @@ void WriteRideroFileHeader() {
         bPrintf("Ridero Build Version: %s\n", logged);
         if (bStrICmp(logged, build) != 0) {
             bPrintf("ERROR:  Ridero captured with %s, you're running %s\n", logged, build);
+            if (gReport.Result == RideroReplayReport::RUNNING)
+                gReport.Result = RideroReplayReport::BUILD_DIFFERS;
             Ridero::StopReplaying();
         }
     }
@@ -624,8 +755,12 @@ void VerifyRideroChecksum() {
         return;
     if (Ridero::IsCapturing())
         Ridero::AddData(bDefaultSeed, 32, RIDERO_CHANNEL_RANDOM);
-    else
-        bDefaultSeed = Ridero::GetData(32, RIDERO_CHANNEL_RANDOM);
+    else {
+        unsigned int seed = Ridero::GetData(32, RIDERO_CHANNEL_RANDOM);
+        if (!Ridero::IsReplaying() || gReport.Result != RideroReplayReport::RUNNING)
+            return;
+        bDefaultSeed = seed;
+    }
     // No vehicles or front-end screens exist yet: their sums are 0.
     unsigned int sums[4];
     sums[0] = 0;
@@ -637,13 +772,23 @@ void VerifyRideroChecksum() {
             Ridero::AddData(s, 16, RIDERO_CHANNEL_CHECKSUM);
         return;
     }
-    for (unsigned int s : sums) {
+    for (int i = 0; i < 4; ++i) {
         if (!Ridero::IsReplaying())
             return;
-        if (Ridero::GetData(16, RIDERO_CHANNEL_CHECKSUM) != s) {
-            bReleasePrintf("Ridero: checksum differs at loop %d; replay stopped\n", RealLoopCounter);
+        unsigned int logged = Ridero::GetData(16, RIDERO_CHANNEL_CHECKSUM);
+        // A log that ends inside the frame, or has diverged on its channels,
+        // has nothing to compare with.
+        if (!Ridero::IsReplaying() || gReport.Result != RideroReplayReport::RUNNING)
+            return;
+        if (logged != sums[i]) {
+            gReport.Result = RideroReplayReport::CHECKSUM_DIFFERS;
+            gReport.Loop = RealLoopCounter;
+            gReport.Checksum = i;
+            gReport.Logged = logged;
+            gReport.Computed = sums[i];
             Ridero::StopReplaying();
             return;
         }
     }
+    gReport.FramesMatched += 1;
 }

@@ -73,6 +73,27 @@ public:
     bool Exhausted() const { return CurrentPosition >= TopPosition; }
 };
 
+// How a replay went: what ended it, at which main-loop pass, and how many
+// frames had their checksums compared and matched until then.
+struct RideroReplayReport {
+    enum Outcome {
+        NONE,             // no replay was started
+        RUNNING,          // still replaying, or the run ended before the log did
+        LOG_ENDED,        // every logged value was used
+        CHECKSUM_DIFFERS, // a frame's checksum is not the logged one
+        CHANNEL_DIFFERS,  // the run asked for another channel than the log holds
+        BUILD_DIFFERS,    // the log was captured by another build
+    };
+    Outcome Result;
+    int FramesMatched;
+    int Loop;
+    int Checksum; // 0 to 3, which of the frame's four differs
+    unsigned int Logged;
+    unsigned int Computed;
+    int AskedChannel;
+    int LoggedChannel;
+};
+
 class Ridero {
 public:
     static void Init();
@@ -103,6 +124,22 @@ public:
 
     static const char *GetCaptureFilename();
     static const char *GetReplayFilename();
+    // Why the last StartCapturing or StartReplaying failed.
+    static const char *GetProblem();
+
+    // The replay log begins with the build-type string, as every captured
+    // log does; false with the problem (an empty log included) otherwise.
+    static bool ReplayLogHasHeader(char *problem, int size);
+    // True when capturing into `directory` would write over the log being
+    // replayed (the same folder, or log files that are the same file).
+    static bool CaptureWouldOverwriteReplay(const char *directory);
+    // At a main-loop pass boundary: true, and the replay stopped, once the
+    // log has no entries left or the replay has diverged.
+    static bool EndReplayAtLogEnd();
+    static const RideroReplayReport &GetReplayReport();
+    // Prints how the replay went; the exit status it calls for: 0 when every
+    // compared frame matched, 3 when the run differed from the log.
+    static int PrintReplayVerdict();
 
     static bool ReplayingFlag;
     static bool CapturingFlag;

@@ -34,6 +34,9 @@
 #include "World/RaceStarter.hpp"
 #include "World/TrackInfo.hpp"
 
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
 #include <cstdlib>
 
 int SkipFE = 0;
@@ -77,32 +80,38 @@ EventAllocator TheEventAllocator;
 
 namespace {
 
+// Ranges: on/off switches take 0 or 1, counts and enumerations the values
+// the race and the loaders can use, shares and densities 0 to 1.
 const ConfigSwitch kSwitches[] = {
-    {"SkipFE", ConfigSwitch::INT, &SkipFE, "start a race directly instead of loading the front end"},
-    {"SkipFETrackNumber", ConfigSwitch::INT, &SkipFETrackNumber, "track of the direct race"},
+    {"SkipFE", ConfigSwitch::INT, &SkipFE, "start a race directly instead of loading the front end", 0, 1},
+    {"SkipFETrackNumber", ConfigSwitch::INT, &SkipFETrackNumber, "track of the direct race", 0, 65535},
     {"AIControlPlayerCar", ConfigSwitch::BOOL, &AIControlPlayerCar,
-     "the player's car is driven by the computer"},
-    {"SkipFENumPlayerCars", ConfigSwitch::INT, &SkipFENumPlayerCars, "players in the direct race"},
-    {"SkipFENumAICars", ConfigSwitch::INT, &SkipFENumAICars, "computer opponents in the direct race"},
-    {"SkipFENumLaps", ConfigSwitch::INT, &SkipFENumLaps, "laps of the direct race"},
-    {"SkipFEPracticeMode", ConfigSwitch::BOOL, &SkipFEPracticeMode, "direct race as practice"},
-    {"SkipFERaceType", ConfigSwitch::INT, &SkipFERaceType, "race type of the direct race"},
-    {"SkipFEMaxCops", ConfigSwitch::INT, &SkipFEMaxCops, "pursuers in the direct race"},
-    {"SkipFEHelicopter", ConfigSwitch::BOOL, &SkipFEHelicopter, "helicopter in the direct race"},
-    {"SkipFETrafficDensity", ConfigSwitch::FLOAT, &SkipFETrafficDensity,
-     "traffic density of the direct race"},
-    {"SkipFETrafficOncoming", ConfigSwitch::FLOAT, &SkipFETrafficOncoming, "oncoming-traffic share"},
-    {"SkipFEDifficulty", ConfigSwitch::INT, &SkipFEDifficulty, "difficulty of the direct race"},
-    {"SkipFEBootFlow", ConfigSwitch::BOOL, &SkipFEBootFlow, "run the boot flow when starting directly"},
-    {"IsSoundEnabled", ConfigSwitch::INT, &IsSoundEnabled, "sound on"},
-    {"IsAudioStreamingEnabled", ConfigSwitch::INT, &IsAudioStreamingEnabled, "streamed audio on"},
-    {"IsSpeechEnabled", ConfigSwitch::INT, &IsSpeechEnabled, "speech on"},
-    {"IsNISAudioEnabled", ConfigSwitch::INT, &IsNISAudioEnabled, "cinematic audio on"},
-    {"SkipMovies", ConfigSwitch::INT, &SkipMovies, "movies are skipped"},
-    {"IsMemcardEnabled", ConfigSwitch::INT, &IsMemcardEnabled, "memory card in use"},
-    {"SkipMovies", ConfigSwitch::INT, &SkipMovies, "movies are skipped"},
-    {"AllContentUnlocked", ConfigSwitch::BOOL, &AllContentUnlocked, "all content unlocked"},
-    {"EmergencySaveMemory", ConfigSwitch::INT, &EmergencySaveMemory, "smaller car-loader and streamer pools"},
+     "the player's car is driven by the computer", 0, 1},
+    {"SkipFENumPlayerCars", ConfigSwitch::INT, &SkipFENumPlayerCars, "players in the direct race", 1, 4},
+    // The players start behind the computer cars, at positions that must fit a signed byte.
+    {"SkipFENumAICars", ConfigSwitch::INT, &SkipFENumAICars, "computer opponents in the direct race", 0, 125},
+    {"SkipFENumLaps", ConfigSwitch::INT, &SkipFENumLaps, "laps of the direct race", 1, 100},
+    {"SkipFEPracticeMode", ConfigSwitch::BOOL, &SkipFEPracticeMode, "direct race as practice", 0, 1},
+    {"SkipFERaceType", ConfigSwitch::INT, &SkipFERaceType,
+     "race type of the direct race (0 quick race, 1 time trial, 2 online, 3 career)", 0, 3},
+    {"SkipFEMaxCops", ConfigSwitch::INT, &SkipFEMaxCops, "pursuers in the direct race", 0, 100},
+    {"SkipFEHelicopter", ConfigSwitch::BOOL, &SkipFEHelicopter, "helicopter in the direct race", 0, 1},
+    {"SkipFETrafficDensity", ConfigSwitch::FLOAT, &SkipFETrafficDensity, "traffic density of the direct race",
+     0, 1},
+    {"SkipFETrafficOncoming", ConfigSwitch::FLOAT, &SkipFETrafficOncoming, "oncoming-traffic share", 0, 1},
+    {"SkipFEDifficulty", ConfigSwitch::INT, &SkipFEDifficulty,
+     "difficulty of the direct race (0 low, 1 medium, 2 high)", 0, 2},
+    {"SkipFEBootFlow", ConfigSwitch::BOOL, &SkipFEBootFlow, "run the boot flow when starting directly", 0, 1},
+    {"IsSoundEnabled", ConfigSwitch::INT, &IsSoundEnabled, "sound on", 0, 1},
+    {"IsAudioStreamingEnabled", ConfigSwitch::INT, &IsAudioStreamingEnabled, "streamed audio on", 0, 1},
+    {"IsSpeechEnabled", ConfigSwitch::INT, &IsSpeechEnabled, "speech on", 0, 1},
+    {"IsNISAudioEnabled", ConfigSwitch::INT, &IsNISAudioEnabled, "cinematic audio on", 0, 1},
+    {"SkipMovies", ConfigSwitch::INT, &SkipMovies, "movies are skipped", 0, 1},
+    {"IsMemcardEnabled", ConfigSwitch::INT, &IsMemcardEnabled, "memory card in use", 0, 1},
+    {"SkipMovies", ConfigSwitch::INT, &SkipMovies, "movies are skipped", 0, 1},
+    {"AllContentUnlocked", ConfigSwitch::BOOL, &AllContentUnlocked, "all content unlocked", 0, 1},
+    {"EmergencySaveMemory", ConfigSwitch::INT, &EmergencySaveMemory, "smaller car-loader and streamer pools",
+     0, 1},
 };
 constexpr int kNumSwitches = static_cast<int>(sizeof(kSwitches) / sizeof(kSwitches[0]));
 
@@ -117,25 +126,44 @@ const ConfigSwitch *GetConfigSwitches(int *count) {
     return kSwitches;
 }
 
-bool SetConfigSwitch(const char *name, const char *value) {
+bool ParseSwitchNumber(const char *text, bool integer, double min, double max, double *value) {
+    if (!text || !*text)
+        return false;
+    char *end = nullptr;
+    errno = 0;
+    double v;
+    if (integer) {
+        long long n = std::strtoll(text, &end, 10);
+        v = static_cast<double>(n);
+    } else {
+        v = std::strtod(text, &end);
+    }
+    // NaN and infinities fail the range test as well as the finite test.
+    if (end == text || *end || errno == ERANGE || !std::isfinite(v) || !(v >= min && v <= max))
+        return false;
+    *value = v;
+    return true;
+}
+
+bool SetConfigSwitch(const char *name, const char *value, char *problem, int problemSize) {
     for (const ConfigSwitch &s : kSwitches) {
         if (bStrCmp(s.Name, name) != 0)
             continue;
-        char *end = nullptr;
-        if (s.Type == ConfigSwitch::FLOAT) {
-            float f = std::strtof(value, &end);
-            if (end == value || *end)
-                return false;
-            *static_cast<float *>(s.Value) = f;
-        } else {
-            long v = std::strtol(value, &end, 0);
-            if (end == value || *end || v < INT32_MIN || v > INT32_MAX)
-                return false;
-            *static_cast<int *>(s.Value) =
-                s.Type == ConfigSwitch::BOOL ? (v > 0 ? 1 : 0) : static_cast<int>(v);
+        double v = 0;
+        if (!ParseSwitchNumber(value, s.Type != ConfigSwitch::FLOAT, s.Min, s.Max, &v)) {
+            // The standard formatter: it writes ranges as the help text does.
+            std::snprintf(problem, static_cast<size_t>(problemSize), "--%s: \"%s\" is not %s from %g to %g",
+                          s.Name, value, s.Type == ConfigSwitch::FLOAT ? "a number" : "a whole number", s.Min,
+                          s.Max);
+            return false;
         }
+        if (s.Type == ConfigSwitch::FLOAT)
+            *static_cast<float *>(s.Value) = static_cast<float>(v);
+        else
+            *static_cast<int *>(s.Value) = static_cast<int>(v);
         return true;
     }
+    bSNPrintf(problem, problemSize, "unknown switch --%s", name);
     return false;
 }
 
@@ -310,20 +338,29 @@ bool GameFlowSettled() {
 }
 } // namespace
 
-void RunMainLoop(int maxFrames, float fixedStepMs) {
+MainLoopEnd RunMainLoop(int maxFrames, float fixedStepMs, bool unloadRaceAtLimit) {
     int frames = 0;
     bool unloading = false;
     unsigned int loop_ticker = bGetTicker();
     uint64_t limitTime = 0;
+    const bool replaying = Ridero::IsReplaying();
     while (!ExitTheGameFlag) {
+        // Between passes: a stopped run and a finished log leave the logs
+        // complete up to the last whole frame.
+        if (KernelGetStopSignal())
+            return MAINLOOP_END_SIGNAL;
+        if (replaying && (Ridero::EndReplayAtLogEnd() || !Ridero::IsReplaying()))
+            return MAINLOOP_END_REPLAY;
         if (maxFrames > 0 && frames >= maxFrames) {
+            if (!unloadRaceAtLimit)
+                return MAINLOOP_END_FRAMES;
             // The run ends in a settled phase: a chain in progress finishes
             // first, and a race goes back to the front end.
             if (limitTime == 0)
                 limitTime = KernelGetTimerSystemTime() | 1;
             if (GameFlowSettled()) {
                 if (TheGameFlowManager.GetState() != GAMEFLOW_STATE_RACING || unloading)
-                    break;
+                    return MAINLOOP_END_FRAMES;
                 unloading = true;
                 TheGameFlowManager.UnloadTrack();
             } else if (KernelGetTimerSystemTime() - limitTime > 60ull * KERNEL_BUS_CLOCK) {
@@ -355,4 +392,5 @@ void RunMainLoop(int maxFrames, float fixedStepMs) {
         MainLoop(bFloatToInt(dt * 65536.0f));
         ++frames;
     }
+    return MAINLOOP_END_EXIT;
 }

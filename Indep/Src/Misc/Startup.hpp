@@ -65,12 +65,19 @@ struct ConfigSwitch {
     enum Kind { INT, BOOL, FLOAT } Type;
     void *Value;
     const char *Meaning;
+    // The values a command line may give.
+    double Min;
+    double Max;
 };
 
 // The switches in their Ridero order (SkipMovies appears twice there).
 const ConfigSwitch *GetConfigSwitches(int *count);
-// Sets a switch by name; false for an unknown name or a bad value.
-bool SetConfigSwitch(const char *name, const char *value);
+// Sets a switch by name; false with the problem (naming the switch) for an
+// unknown name or a value that is not a number in the switch's range.
+bool SetConfigSwitch(const char *name, const char *value, char *problem, int problemSize);
+// A decimal number (a whole one when `integer`) within [min, max]; false
+// for anything else, NaN and infinities included.
+bool ParseSwitchNumber(const char *text, bool integer, double min, double max, double *value);
 
 void InitializeEverything(int argc, char **argv);
 void ReclaimCodeSpaceForFastMem(InstructionRange *&list, int blockSize);
@@ -92,9 +99,19 @@ void WriteHarvilBaseAddressBeacon();
 void DrawMissionComponents();
 void Main_MyAssert(const char *text);
 
-// The real-time loop of main: runs MainLoop until ExitTheGameFlag is set or
-// `maxFrames` frames (when positive) have run. A race still running at the
-// frame limit is unloaded back to the front end first. With a fixed step
-// (milliseconds) every pass takes that much time instead of the measured
-// time: a headless run shows one frame per field, as fast as it can.
-void RunMainLoop(int maxFrames, float fixedStepMs = 0.0f);
+// Why the real-time loop of main ended.
+enum MainLoopEnd {
+    MAINLOOP_END_EXIT,   // ExitTheGameFlag (the window closed, the front end quit)
+    MAINLOOP_END_FRAMES, // the frame limit
+    MAINLOOP_END_SIGNAL, // SIGINT or SIGTERM
+    MAINLOOP_END_REPLAY, // the replayed log ended or the run diverged from it
+};
+
+// The real-time loop of main: runs MainLoop until ExitTheGameFlag is set, a
+// stop signal arrives, a replay that was running at the start has ended, or
+// `maxFrames` frames (when positive) have run. With `unloadRaceAtLimit` a
+// race still running at the frame limit is unloaded back to the front end
+// first; otherwise the run stops where it stands, as on a signal. With a
+// fixed step (milliseconds) every pass takes that much time instead of the
+// measured time: a headless run shows one frame per field, as fast as it can.
+MainLoopEnd RunMainLoop(int maxFrames, float fixedStepMs = 0.0f, bool unloadRaceAtLimit = true);

@@ -19,6 +19,7 @@
 #include "World/RaceStarter.hpp"
 
 #include <algorithm>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -30,10 +31,12 @@
 
 namespace {
 
+constexpr int kDefaultHeadlessFrames = 600;
+
 struct Options {
     std::string Disc;
     bool Headless = false;
-    int Frames = 0;
+    int Frames = -1; // not given
     const char *CaptureDir = nullptr;
     const char *ReplayDir = nullptr;
 };
@@ -43,15 +46,29 @@ void PrintHelp() {
                 "  --disc PATH        ISO image or directory of the game disc\n"
                 "                     (default: disc.iso or disc/ beside the program)\n"
                 "  --headless         no window (automatic without a display)\n"
-                "  --frames N         exit after N frames\n"
-                "  --capture DIR      record the run into DIR/CaptureRidero.jlg (and ReplayRidero.jlg)\n"
-                "  --replay DIR       replay DIR/ReplayRidero.jlg\n"
+                "  --frames N         stop after N frames; --frames 0: no frame limit, the run goes\n"
+                "                     on until the window is closed, a signal or the end of the\n"
+                "                     replayed log. Without --frames a headless run stops after\n"
+                "                     %d frames, a replay when its log ends. At the limit a race\n"
+                "                     is unloaded back to the front end first, except in a run that\n"
+                "                     captures or replays: it stops where it stands, so that its\n"
+                "                     log ends with its last frame\n"
+                "  --capture DIR      record the run into DIR/CaptureRidero.jlg, copied to\n"
+                "                     DIR/ReplayRidero.jlg when the run ends\n"
+                "  --replay DIR       replay DIR/ReplayRidero.jlg: the run ends when the log ends\n"
+                "                     and says whether every frame's checksums matched\n"
                 "  --log-chunks       print every chunk handed to a loader or unloader\n"
                 "  --list-registrations\n"
                 "                     print the chunk loaders (registry and fixed table) and the\n"
                 "                     factory entries that registered themselves, then exit\n"
                 "  --help             this text\n"
-                "configuration switches (--NAME VALUE):\n");
+                "SIGINT (Ctrl-C) and SIGTERM end a run cleanly at its next frame.\n"
+                "exit status: 0 the run ended (a replay: every frame's checksums matched);\n"
+                "  1 the disc, a start-up file or the command line was refused; 3 a replay\n"
+                "  differs from its log (the loop where it differs is printed); 130 after\n"
+                "  SIGINT, 143 after SIGTERM\n"
+                "configuration switches (--NAME VALUE):\n",
+                kDefaultHeadlessFrames);
     int count = 0;
     const ConfigSwitch *switches = GetConfigSwitches(&count);
     for (int i = 0; i < count; ++i) {
@@ -66,7 +83,8 @@ void PrintHelp() {
                           static_cast<double>(*static_cast<float *>(switches[i].Value)));
         else
             std::snprintf(value, sizeof(value), "%d", *static_cast<int *>(switches[i].Value));
-        std::printf("  --%-24s %s (default %s)\n", switches[i].Name, switches[i].Meaning, value);
+        std::printf("  --%-24s %s (%g to %g, default %s)\n", switches[i].Name, switches[i].Meaning,
+                    switches[i].Min, switches[i].Max, value);
     }
 }
 
@@ -102,6 +120,11 @@ void PrintRegistrations() {
     std::exit(1);
 }
 
+[[noreturn]] void UsageProblem(const char *problem) {
+    std::fprintf(stderr, "torqueway: ERROR: %s (see --help)\n", problem);
+    std::exit(1);
+}
+
 bool IsDirectory(const std::string &path) {
     struct stat st;
     return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
@@ -123,14 +146,6 @@ std::string ProgramDirectory() {
     return slash == std::string::npos ? "." : s.substr(0, slash);
 }
 
-int ParseInt(const char *text, const char *option) {
-    char *end = nullptr;
-    long v = std::strtol(text, &end, 10);
-    if (end == text || *end || v < 0 || v > 0x7FFFFFFF)
-        Usage("bad number for", option);
-    return static_cast<int>(v);
-}
-
 Options ParseCommandLine(int argc, char **argv) {
     Options o;
     for (int i = 1; i < argc; ++i) {
@@ -148,8 +163,15 @@ Options ParseCommandLine(int argc, char **argv) {
         } else if (a == "--headless") {
             o.Headless = true;
         } else if (a == "--frames") {
-            const char *opt = argv[i];
-            o.Frames = ParseInt(value(), opt);
+            const char *text = value();
+            double n = 0;
+            if (!ParseSwitchNumber(text, true, 0, 0x7FFFFFFF, &n)) {
+                char problem[160];
+                std::snprintf(problem, sizeof(problem), "--frames: \"%s\" is not a whole number from 0 to %d",
+                              text, 0x7FFFFFFF);
+                UsageProblem(problem);
+            }
+            o.Frames = static_cast<int>(n);
         } else if (a == "--capture") {
             o.CaptureDir = value();
         } else if (a == "--replay") {
@@ -162,8 +184,9 @@ Options ParseCommandLine(int argc, char **argv) {
         } else if (a.size() > 2 && a.compare(0, 2, "--") == 0) {
             const char *name = argv[i] + 2;
             const char *v = value();
-            if (!SetConfigSwitch(name, v))
-                Usage("unknown switch or bad value", a.c_str());
+            char problem[256];
+            if (!SetConfigSwitch(name, v, problem, sizeof(problem)))
+                UsageProblem(problem);
         } else {
             Usage("unknown argument", argv[i]);
         }
@@ -185,25 +208,50 @@ void InsertDisc(const Options &o) {
     }
     if (IsDirectory(disc)) {
         if (!Host::HostFiles::SetRoot(disc.c_str()))
-            PlatformAbort("disc directory \"%s\" cannot be used", disc.c_str());
+            PlatformAbort("disc folder \"%s\" cannot be used", disc.c_str());
         bPrintf("Disc: directory \"%s\"\n", disc.c_str());
     } else if (IsFile(disc)) {
-        if (!Host::Cdvd::InsertImageFile(disc.c_str()))
-            PlatformAbort("disc image \"%s\" cannot be read", disc.c_str());
+        char problem[256] = "";
+        if (!Host::Cdvd::InsertImageFile(disc.c_str(), problem, sizeof(problem)))
+            PlatformAbort("disc image \"%s\" cannot be mounted: %s", disc.c_str(), problem);
         bPrintf("Disc: image \"%s\"\n", disc.c_str());
     } else {
         PlatformAbort("disc \"%s\" does not exist", disc.c_str());
     }
 }
 
+// The logs are refused before anything is written: a replay log that is
+// not a captured run, or a capture that would write over it.
+void StartInputRecording(const Options &o) {
+    if (o.ReplayDir) {
+        char problem[256];
+        if (!Ridero::StartReplaying(o.ReplayDir))
+            PlatformAbort("replay log \"%s\" refused: %s", Ridero::GetReplayFilename(), Ridero::GetProblem());
+        if (!Ridero::ReplayLogHasHeader(problem, sizeof(problem)))
+            PlatformAbort("replay log \"%s\" refused: %s", Ridero::GetReplayFilename(), problem);
+    }
+    if (o.CaptureDir) {
+        if (o.ReplayDir && Ridero::CaptureWouldOverwriteReplay(o.CaptureDir))
+            PlatformAbort("--capture \"%s\" would write over the log being replayed, \"%s\"", o.CaptureDir,
+                          Ridero::GetReplayFilename());
+        if (!Ridero::StartCapturing(o.CaptureDir))
+            PlatformAbort("capture log \"%s\" %s", Ridero::GetCaptureFilename(), Ridero::GetProblem());
+    }
+}
+
+const char *SignalName(int signo) {
+    return signo == SIGINT ? "SIGINT" : signo == SIGTERM ? "SIGTERM" : "a signal";
+}
+
 } // namespace
 
-constexpr int kDefaultHeadlessFrames = 600;
-
 int main(int argc, char **argv) {
+    // First, so that no library installs handlers of its own for them.
+    KernelCatchStopSignals();
     // The program tells its user what it does.
     EnableReleasePrintf = 1;
     Options o = ParseCommandLine(argc, argv);
+    StartInputRecording(o);
     Host::Display::SetHeadless(o.Headless || Host::Display::DetectHeadless());
     if (!Host::Display::IsHeadless()) {
         if (Host::Display::OpenWindow("Torqueway", 640, 448)) {
@@ -214,10 +262,6 @@ int main(int argc, char **argv) {
         }
     }
     InsertDisc(o);
-    if (o.ReplayDir && !Ridero::StartReplaying(o.ReplayDir))
-        PlatformAbort("the replay log \"%s\" was refused", Ridero::GetReplayFilename());
-    if (o.CaptureDir && !Ridero::StartCapturing(o.CaptureDir))
-        PlatformAbort("the capture log \"%s\" cannot be written", Ridero::GetCaptureFilename());
     DoGlobalConstructorProfile("main");
     char *platformArgs[1] = {argv[0]};
     InitializeEverything(1, platformArgs);
@@ -230,22 +274,37 @@ int main(int argc, char **argv) {
         TheGameFlowManager.LoadFrontend();
     float fieldMs = GetVideoMode() == MODE_PAL ? 20.0f : 1000.0f / 60.0f;
     int frames = o.Frames;
-    if (frames <= 0 && Host::Display::IsHeadless() && !o.ReplayDir) {
-        // Nothing can end a headless front end yet (no screens, no input to
-        // quit with), so a plain run stops by itself.
-        frames = kDefaultHeadlessFrames;
-        bPrintf("torqueway: headless run without --frames: stopping after %d frames\n", frames);
+    if (frames < 0) {
+        frames = 0;
+        if (Host::Display::IsHeadless() && !o.ReplayDir) {
+            // Nothing can end a headless front end yet (no screens, no input to
+            // quit with), so a plain run stops by itself.
+            frames = kDefaultHeadlessFrames;
+            bPrintf("torqueway: headless run without --frames: stopping after %d frames\n", frames);
+        }
     }
-    RunMainLoop(frames, Host::Display::IsHeadless() ? fieldMs : 0.0f);
-    bPrintf("torqueway: stopped in %s\n", GetGameFlowStateName(TheGameFlowManager.GetState()));
-    if (Host::Display::IsWindowOpen()) {
-        bPrintf("Display: %u frames presented\n", Host::Display::GetPresentedFrames());
-        Host::Display::CloseWindow();
+    const bool recording = Ridero::IsCapturing() || Ridero::IsReplaying();
+    MainLoopEnd end = RunMainLoop(frames, Host::Display::IsHeadless() ? fieldMs : 0.0f, !recording);
+    int status = 0;
+    if (o.ReplayDir) {
+        Ridero::StopReplaying();
+        status = Ridero::PrintReplayVerdict();
     }
     if (Ridero::IsCapturing()) {
         Ridero::Save();
         Ridero::StopCapturing();
     }
+    if (end == MAINLOOP_END_SIGNAL) {
+        bPrintf("torqueway: stopped by %s in %s\n", SignalName(KernelGetStopSignal()),
+                GetGameFlowStateName(TheGameFlowManager.GetState()));
+        status = 128 + KernelGetStopSignal();
+    } else {
+        bPrintf("torqueway: stopped in %s\n", GetGameFlowStateName(TheGameFlowManager.GetState()));
+    }
+    if (Host::Display::IsWindowOpen()) {
+        bPrintf("Display: %u frames presented\n", Host::Display::GetPresentedFrames());
+        Host::Display::CloseWindow();
+    }
     // Device and clock threads still run: end without static destructors.
-    KernelExitProgram(0);
+    KernelExitProgram(status);
 }
