@@ -13,6 +13,7 @@
 #include "Nokra/bMemory.hpp"
 #include "PS2MemcardManager.hpp"
 #include "PSX2Platform.hpp"
+#include "World/RaceStarter.hpp"
 #include "tools/lib/ChunkWriter.hpp"
 #include "tools/lib/StartupDisc.hpp"
 
@@ -391,4 +392,63 @@ TEST(ResourceLoader, MovingABundleMovesEveryRange) {
         }
         EXPECT_EQ(ChunkMovementOffset, 0);
     }
+}
+
+TEST(RaceStarter, EveryRaceSwitchReachesTheRaceParameters) {
+    struct Saved {
+        int laps = SkipFENumLaps, ai = SkipFENumAICars, players = SkipFENumPlayerCars, type = SkipFERaceType,
+            cops = SkipFEMaxCops, practice = SkipFEPracticeMode, difficulty = SkipFEDifficulty,
+            track = SkipFETrackNumber;
+        float oncoming = SkipFETrafficOncoming;
+    } saved;
+    TheRaceParameters.InitWithDefaults();
+    EXPECT_EQ(TheRaceParameters.TrackNumber, 7000);
+    EXPECT_EQ(TheRaceParameters.TrafficDensity, eTRAFFICDENSITY_HIGH);
+    EXPECT_EQ(TheRaceParameters.NumAICars, 7);
+    EXPECT_EQ(TheRaceParameters.PlayerStartPosition[0], 7);
+    EXPECT_EQ(TheRaceParameters.PlayerStartPosition[1], 8);
+    EXPECT_EQ(TheRaceParameters.PlayerDriverNumber[1], -1);
+    TheRaceParameters.RollingStartSpeed = 12.0f; // not a switch: kept
+
+    SkipFETrackNumber = 6001;
+    SkipFENumLaps = 5;
+    SkipFENumAICars = 5;
+    SkipFENumPlayerCars = 2;
+    SkipFERaceType = 1;
+    SkipFEMaxCops = 3;
+    SkipFEPracticeMode = 1;
+    SkipFEDifficulty = 2;
+    SkipFETrafficOncoming = 0.25f;
+    RaceStarter::StartSkipFERace();
+    const RaceParameters &p = TheRaceParameters;
+    EXPECT_EQ(p.TrackNumber, 6001);
+    EXPECT_EQ(p.NumLapsInRace, 5);
+    EXPECT_EQ(p.NumAICars, 5);
+    EXPECT_EQ(p.NumPlayerCars, 2);
+    EXPECT_EQ(p.RaceType, 1);
+    EXPECT_EQ(p.nMaxCops, 3);
+    EXPECT_EQ(p.bIsPracticeMode, 1);
+    EXPECT_EQ(p.CopStrength, eOPPONENTSTRENGTH_HIGH);
+    EXPECT_EQ(p.OpponentStrength, eOPPONENTSTRENGTH_HIGH);
+    EXPECT_EQ(p.TrafficOncoming, 0.25f);
+    // The players start behind the five computer cars.
+    EXPECT_EQ(p.PlayerStartPosition[0], 6);
+    EXPECT_EQ(p.PlayerStartPosition[1], 7);
+    EXPECT_EQ(p.DamageEnabled, SkipFEDamageEnabled);
+    EXPECT_EQ(p.RollingStartSpeed, 12.0f);
+    EXPECT_EQ(p.TrafficDensity, eTRAFFICDENSITY_HIGH) << "applied by the quick game, not here";
+    EXPECT_STREQ(TheGameFlowManager.pSingleFunctionName, "LoadingRegion");
+
+    TheGameFlowManager.pSingleFunction = nullptr;
+    TheGameFlowManager.pSingleFunctionName = nullptr;
+    SkipFENumLaps = saved.laps;
+    SkipFENumAICars = saved.ai;
+    SkipFENumPlayerCars = saved.players;
+    SkipFERaceType = saved.type;
+    SkipFEMaxCops = saved.cops;
+    SkipFEPracticeMode = saved.practice;
+    SkipFEDifficulty = saved.difficulty;
+    SkipFETrackNumber = saved.track;
+    SkipFETrafficOncoming = saved.oncoming;
+    TheRaceParameters.InitWithDefaults();
 }

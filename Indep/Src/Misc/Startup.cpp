@@ -62,6 +62,12 @@ int IsMemcardEnabled = 1;
 int AllContentUnlocked = 0;
 int EmergencySaveMemory = 0;
 
+// Race settings of the direct race that no command line sets.
+int SkipFETrackDirection = 0;
+int SkipFEPoint2Point = 0;
+int SkipFEDamageEnabled = 1;
+int SkipFESlotcarRace = 0;
+
 int SkipFEForever = 0;
 int SkipFEAutoRaceTest = 0;
 float SkipFEOverrideStartPosition[3] = {0.0f, 0.0f, 0.0f};

@@ -31,6 +31,12 @@ extern int IsMemcardEnabled;
 extern int AllContentUnlocked;
 extern int EmergencySaveMemory;
 
+// Race settings of the direct race that no command line sets.
+extern int SkipFETrackDirection;
+extern int SkipFEPoint2Point;
+extern int SkipFEDamageEnabled;
+extern int SkipFESlotcarRace;
+
 extern int SkipFEForever;
 extern int SkipFEAutoRaceTest;
 extern float SkipFEOverrideStartPosition[3];

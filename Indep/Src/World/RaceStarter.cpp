@@ -2,21 +2,72 @@
 
 #include "Misc/GameFlow.hpp"
 #include "Misc/Startup.hpp"
+#include "Nokra/bPrintf.hpp"
 
 #include <cstring>
 
-RaceParameters TheRaceParameters;
+namespace {
+RaceParameters Defaults() {
+    RaceParameters p;
+    p.InitWithDefaults();
+    return p;
+}
+} // namespace
+
+// Set up with the defaults at start-up, and again whenever the front end loads.
+RaceParameters TheRaceParameters = Defaults();
 
 void RaceParameters::InitWithDefaults() {
-    std::memset(this, 0, sizeof(*this));
-    TrackNumber = SkipFETrackNumber;
+    std::memset(static_cast<void *>(this), 0, sizeof(*this));
+    TrackNumber = 7000;
+    TrackDirection = eDIRECTION_FORWARD;
+    TrafficDensity = eTRAFFICDENSITY_HIGH;
+    TrafficOncoming = 0.5f;
+    NumLapsInRace = 2;
+    NumPlayerCars = 1;
+    NumAICars = 7;
+    PlayerStartPosition[0] = 7;
+    PlayerStartPosition[1] = 8;
+    DamageEnabled = 1;
+    HandlingMode = HANDLING_MODE_EXTREME;
+    bGamebreakerOn = 1;
+    DriftOpponentScoreMultiplier = 1.0f;
+    Boost = 1;
+    BoostScale[0] = 1.0f;
+    BoostScale[1] = 1.0f;
+    PlayerDriverNumber[0] = -1;
+    PlayerDriverNumber[1] = -1;
 }
 
 namespace RaceStarter {
 
 void StartSkipFERace() {
-    TheRaceParameters.InitWithDefaults();
-    TheRaceParameters.TrackNumber = SkipFETrackNumber;
+    RaceParameters &p = TheRaceParameters;
+    p.TrackNumber = SkipFETrackNumber;
+    p.TrackDirection = static_cast<eTrackDirection>(SkipFETrackDirection);
+    p.TrafficOncoming = SkipFETrafficOncoming;
+    p.RaceType = SkipFERaceType;
+    p.Point2Point = SkipFEPoint2Point;
+    p.NumLapsInRace = SkipFENumLaps;
+    p.NumPlayerCars = SkipFENumPlayerCars;
+    p.NumAICars = SkipFENumAICars;
+    p.nMaxCops = SkipFEMaxCops;
+    p.DamageEnabled = SkipFEDamageEnabled;
+    p.bIsPracticeMode = SkipFEPracticeMode;
+    p.bIsSlotcarRace = SkipFESlotcarRace;
+    p.CopStrength = static_cast<eOpponentStrength>(SkipFEDifficulty);
+    p.OpponentStrength = static_cast<eOpponentStrength>(SkipFEDifficulty);
+    // The players start behind the computer cars.
+    const int8_t n = static_cast<int8_t>(SkipFENumAICars & 0xFF);
+    p.PlayerStartPosition[0] = static_cast<int8_t>(n + 1);
+    p.PlayerStartPosition[1] = static_cast<int8_t>(n + 2);
+    p.NumDriverInfo = 0;
+    p.BoostScale[0] = 1.0f;
+    p.BoostScale[1] = 1.0f;
+    bPrintf("RaceStarter: track %d, %d laps, %d player car(s), %d AI cars, race type %d, difficulty %d, "
+            "oncoming traffic %.2f, %d cops%s\n",
+            p.TrackNumber, p.NumLapsInRace, p.NumPlayerCars, p.NumAICars, p.RaceType, p.OpponentStrength,
+            static_cast<double>(p.TrafficOncoming), p.nMaxCops, p.bIsPracticeMode ? ", practice" : "");
     if (TheGameFlowManager.CurrentGameFlowState == GAMEFLOW_STATE_IN_FRONTEND)
         TheGameFlowManager.UnloadFrontend();
     else
