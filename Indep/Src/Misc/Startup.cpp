@@ -358,14 +358,12 @@ MainLoopEnd RunMainLoop(int maxFrames, float fixedStepMs, bool unloadRaceAtLimit
         if (replaying && (Ridero::EndReplayAtLogEnd() || !Ridero::IsReplaying()))
             return MAINLOOP_END_REPLAY;
         if (maxFrames > 0 && frames >= maxFrames) {
-            if (!unloadRaceAtLimit)
-                return MAINLOOP_END_FRAMES;
             // The run ends in a settled phase: a chain in progress finishes
-            // first, and a race goes back to the front end.
+            // first, and a race goes back to the front end when asked to.
             if (limitTime == 0)
                 limitTime = KernelGetTimerSystemTime() | 1;
             if (GameFlowSettled()) {
-                if (TheGameFlowManager.GetState() != GAMEFLOW_STATE_RACING || unloading)
+                if (TheGameFlowManager.GetState() != GAMEFLOW_STATE_RACING || unloading || !unloadRaceAtLimit)
                     return MAINLOOP_END_FRAMES;
                 unloading = true;
                 TheGameFlowManager.UnloadTrack();

@@ -115,9 +115,9 @@ enum MainLoopEnd {
 
 // The real-time loop of main: runs MainLoop until ExitTheGameFlag is set, a
 // stop signal arrives, a replay that was running at the start has ended, or
-// `maxFrames` frames (when positive) have run. With `unloadRaceAtLimit` a
-// race still running at the frame limit is unloaded back to the front end
-// first; otherwise the run stops where it stands, as on a signal. With a
+// `maxFrames` frames (when positive) have run. At the frame limit a load or
+// unload chain in progress finishes first, and with `unloadRaceAtLimit` a
+// race is then unloaded back to the front end. With a
 // fixed step (milliseconds) every pass takes that much time instead of the
 // measured time: a headless run shows one frame per field, as fast as it can.
 MainLoopEnd RunMainLoop(int maxFrames, float fixedStepMs = 0.0f, bool unloadRaceAtLimit = true);
