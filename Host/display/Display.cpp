@@ -28,6 +28,17 @@ DisplayClock &Clock() {
     return *c;
 }
 
+void RaiseBlank(DisplayClock &c) {
+    c.blanks.fetch_add(1);
+    if (sceGsVSyncCallback h = c.handler.load()) {
+        // Handlers run as interrupts do: masked.
+        int was = KernelDisableInterrupts();
+        h(0);
+        if (was)
+            KernelEnableInterrupts();
+    }
+}
+
 void Run() {
     DisplayClock &c = Clock();
     auto next = std::chrono::steady_clock::now();
@@ -37,14 +48,7 @@ void Run() {
         if (c.wake.wait_until(g, next, [&] { return c.stop; }))
             break;
         g.unlock();
-        c.blanks.fetch_add(1);
-        if (sceGsVSyncCallback h = c.handler.load()) {
-            // Handlers run as interrupts do: masked.
-            int was = KernelDisableInterrupts();
-            h(0);
-            if (was)
-                KernelEnableInterrupts();
-        }
+        RaiseBlank(c);
         g.lock();
     }
 }
@@ -55,7 +59,8 @@ sceGsVSyncCallback sceGsSyncVCallback(sceGsVSyncCallback handler) {
     DisplayClock &c = Clock();
     sceGsVSyncCallback previous = c.handler.exchange(handler);
     std::lock_guard<std::mutex> g(c.lock);
-    if (handler && !c.running) {
+    // Headless, the fields come with the frames shown (ShowHeadlessFrame).
+    if (handler && !c.running && !c.headless) {
         c.stop = false;
         c.running = true;
         c.thread = std::thread(Run);
@@ -89,6 +94,12 @@ void Stop() {
 
 uint32_t GetVBlankCount() {
     return Clock().blanks.load();
+}
+
+void ShowHeadlessFrame() {
+    DisplayClock &c = Clock();
+    if (c.headless)
+        RaiseBlank(c);
 }
 
 bool DetectHeadless() {

@@ -14,6 +14,7 @@
 #include "Nokra/bPrintf.hpp"
 #include "Nokra/bString.hpp"
 #include "Nokra/bTicker.hpp"
+#include "Lumivex/LumivexE.hpp"
 #include "ovurcore/filesys/cddvd_device.hpp"
 #include "ovurcore/filesys/filesys.hpp"
 #include "ovurcore/filesys/syncfile.hpp"
@@ -271,6 +272,7 @@ int PSX2VBlank(int) {
     LastFrameCounterTick = bGetTicker();
     if (DoMonitorServiceInVBlank)
         bMonitorService();
+    eVblCallback();
     FrameCounter = FrameCounter + 1;
     return 0;
 }
@@ -300,7 +302,7 @@ void HandleVelmarinSoftReboot() {
 }
 
 void InitDisplaySystem() {
-    RegisterPSX2VBlankHandler();
+    eSetDisplaySystem(GetVideoMode());
 }
 
 int sceScfGetLanguage() {

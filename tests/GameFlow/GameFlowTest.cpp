@@ -1,6 +1,7 @@
 // The game-flow scheduler, the loading monitor, the build region, pool
 // sizing, the resource loader's delayed callbacks and the platform's tables.
 
+#include "Host/display/Display.hpp"
 #include "Host/iop/sif.hpp"
 #include "Misc/BuildRegion.hpp"
 #include "Misc/CodeOverlay.hpp"
@@ -11,8 +12,10 @@
 #include "Misc/Startup.hpp"
 #include "Nokra/bChunk.hpp"
 #include "Nokra/bMemory.hpp"
+#include "Nokra/bPlatform.hpp"
 #include "PS2MemcardManager.hpp"
 #include "PSX2Platform.hpp"
+#include "Lumivex/LumivexE.hpp"
 #include "World/RaceStarter.hpp"
 #include "tools/lib/ChunkWriter.hpp"
 #include "tools/lib/StartupDisc.hpp"
@@ -451,4 +454,29 @@ TEST(RaceStarter, EveryRaceSwitchReachesTheRaceParameters) {
     SkipFETrackNumber = saved.track;
     SkipFETrafficOncoming = saved.oncoming;
     TheRaceParameters.InitWithDefaults();
+}
+
+TEST(Platform, TheVerticalBlankCountsFields) {
+    // Headless: one field for every frame shown.
+    Host::Display::SetHeadless(true);
+    Render::Init();
+    uint32_t before = FrameCounter;
+    for (int i = 0; i < 5; ++i)
+        eDisplayFrame();
+    EXPECT_EQ(FrameCounter - before, 5u);
+    EXPECT_NE(LastFrameCounterTick, 0u);
+    UnregisterPSX2VBlankHandler();
+    eDisplayFrame();
+    EXPECT_EQ(FrameCounter - before, 5u) << "no handler, no count";
+
+    // With a display the fields come from a clock, whether frames are shown or not.
+    Host::Display::SetHeadless(false);
+    Render::Init();
+    before = FrameCounter;
+    for (int i = 0; i < 200 && FrameCounter - before < 3; ++i)
+        bThreadYield(10);
+    EXPECT_GE(FrameCounter - before, 3u);
+    Host::Display::Stop();
+    UnregisterPSX2VBlankHandler();
+    Host::Display::SetHeadless(true);
 }

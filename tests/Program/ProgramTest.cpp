@@ -84,6 +84,7 @@ TEST(Program, StartsInOrderAndReachesTheFrontEnd) {
                                          "input recording",
                                          "random seed",
                                          "queued files",
+                                         "renderer",
                                          "resource loader",
                                          "sound driver",
                                          "global bundle A",

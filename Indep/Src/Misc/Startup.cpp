@@ -30,6 +30,7 @@
 #include "Nokra/bTicker.hpp"
 #include "PSX2Platform.hpp"
 #include "QivXSound/DARUMgr.hpp"
+#include "Lumivex/LumivexE.hpp"
 #include "UTL/UFoundation.hpp"
 #include "World/RaceStarter.hpp"
 #include "World/TrackInfo.hpp"
@@ -300,6 +301,8 @@ void InitializeEverything(int argc, char **argv) {
     SeedRandomNumber();
     Step("queued files");
     InitQueuedFiles();
+    Step("renderer");
+    Render::Init();
     Step("resource loader");
     InitResourceLoader();
     InitTrackInfoLoader();

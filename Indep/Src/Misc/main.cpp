@@ -293,12 +293,14 @@ int main(int argc, char **argv) {
         Ridero::Save();
         Ridero::StopCapturing();
     }
+    const char *state = GetGameFlowStateName(TheGameFlowManager.GetState());
+    const unsigned int fields = FrameCounter;
     if (end == MAINLOOP_END_SIGNAL) {
-        bPrintf("torqueway: stopped by %s in %s\n", SignalName(KernelGetStopSignal()),
-                GetGameFlowStateName(TheGameFlowManager.GetState()));
+        bPrintf("torqueway: stopped by %s in %s (loop %d, %u fields)\n", SignalName(KernelGetStopSignal()),
+                state, RealLoopCounter, fields);
         status = 128 + KernelGetStopSignal();
     } else {
-        bPrintf("torqueway: stopped in %s\n", GetGameFlowStateName(TheGameFlowManager.GetState()));
+        bPrintf("torqueway: stopped in %s (loop %d, %u fields)\n", state, RealLoopCounter, fields);
     }
     if (Host::Display::IsWindowOpen()) {
         bPrintf("Display: %u frames presented\n", Host::Display::GetPresentedFrames());
