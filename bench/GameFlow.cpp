@@ -31,7 +31,8 @@ void StartOnce() {
     started = true;
     char pattern[] = "/tmp/tw-bench-disc-XXXXXX";
     const char *dir = mkdtemp(pattern);
-    if (!dir || !StartupDisc::WriteDirectory(dir, Files()) || !Host::HostFiles::SetRoot(dir))
+    if (!dir || !StartupDisc::WriteDirectory(dir, StartupDisc::DiscLayout(Files())) ||
+        !Host::HostFiles::SetRoot(dir))
         std::abort();
     char name[] = "bench";
     char *argv[] = {name};

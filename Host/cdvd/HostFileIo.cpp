@@ -97,6 +97,19 @@ bool SetRoot(const char *directory) {
     return true;
 }
 
+bool GetRootDirectory(char *out, int size) {
+    char root[PATH_MAX];
+    if (!out || size <= 0 || !GetRoot(root))
+        return false;
+    return snprintf(out, static_cast<size_t>(size), "%s", root) < size;
+}
+
+bool IsDirectory(const char *name) {
+    char path[PATH_MAX];
+    struct stat st;
+    return ResolvePath(name, false, path, sizeof(path)) && stat(path, &st) == 0 && S_ISDIR(st.st_mode);
+}
+
 bool ResolvePath(const char *name, bool forCreate, char *out, int outSize) {
     char root[PATH_MAX];
     if (!name || !out || outSize <= 0 || !GetRoot(root))

@@ -35,5 +35,9 @@ bool SetRoot(const char *directory);
 // `forCreate` the last component may be missing. False when the name leaves
 // the root or does not fit.
 bool ResolvePath(const char *name, bool forCreate, char *out, int outSize);
+// The root directory; false when none is set or it does not fit.
+bool GetRootDirectory(char *out, int size);
+// A folder of that name (letter case aside) is under the root.
+bool IsDirectory(const char *name);
 
 } // namespace Host::HostFiles

@@ -1,11 +1,13 @@
 #include "PSX2Platform.hpp"
 
+#include "Host/cdvd/HostFileIo.hpp"
 #include "Host/cdvd/sceCd.hpp"
 #include "Host/display/Display.hpp"
 #include "Host/iop/sif.hpp"
 #include "Host/kernel/Kernel.hpp"
 #include "Misc/BuildRegion.hpp"
 #include "Misc/bFile.hpp"
+#include "Misc/Startup.hpp"
 #include "Misc/Timer.hpp"
 #include "Nokra/bChunk.hpp"
 #include "Nokra/bFunk.hpp"
@@ -36,6 +38,9 @@ int DoMonitorServiceInVBlank = 0;
 int bFakeDiscEject = 0;
 
 namespace {
+
+// The disc's folder of game files, the root that the disc device sees.
+const char kDiscGameFolder[] = "JYX";
 
 int gConsoleLanguage = 1; // English
 bool gDebuggerReboot = false;
@@ -154,6 +159,55 @@ void *LoadIOPFile(const char *name, int *size) {
     return block;
 }
 
+namespace {
+
+// The module header of a bundle chunk: it sits on the first 128-byte
+// boundary of the payload, counted from the bundle's start (which is itself
+// so aligned). A chunk after an odd-sized one may be unaligned: fields are
+// copied. False with the problem when the header or its image does not fit.
+bool ModuleHeaderOf(const char *start, const bChunk *chunk, IRXBundleHeader *h, int *imageAt, char *problem,
+                    int problemSize) {
+    int chunkSize;
+    std::memcpy(&chunkSize, reinterpret_cast<const char *>(chunk) + 4, sizeof(chunkSize));
+    int payload = static_cast<int>(reinterpret_cast<const char *>(chunk) - start) + 8;
+    int header = ((payload + 127) / 128) * 128;
+    int end = payload + chunkSize;
+    if (header + 128 <= end)
+        std::memcpy(h, start + header, sizeof(*h));
+    if (header + 128 > end || h->IRXSize <= 0 || h->IRXSize > end - header - 128 || h->ArgSize < 0 ||
+        h->ArgSize > 96 || strnlen(h->Filename, sizeof(h->Filename)) == sizeof(h->Filename)) {
+        bSNPrintf(problem, problemSize, "bad module header in chunk at offset 0x%X", payload - 8);
+        return false;
+    }
+    *imageAt = header + 128;
+    return true;
+}
+
+} // namespace
+
+bool CheckIRXBundle(const void *data, int size, char *problem, int problemSize) {
+    const char *start = static_cast<const char *>(data);
+    bChunkWalker walker(data, size);
+    int modules = 0;
+    while (bChunk *chunk = walker.Next()) {
+        IRXBundleHeader h;
+        int imageAt = 0;
+        if (!ModuleHeaderOf(start, chunk, &h, &imageAt, problem, problemSize))
+            return false;
+        ++modules;
+    }
+    if (walker.Failed()) {
+        bSNPrintf(problem, problemSize, "chunk 0x%08X at offset 0x%X %s", walker.GetErrorID(),
+                  walker.GetErrorOffset(), walker.GetErrorText() ? walker.GetErrorText() : "does not fit");
+        return false;
+    }
+    if (modules == 0) {
+        bSNPrintf(problem, problemSize, "holds no modules");
+        return false;
+    }
+    return true;
+}
+
 bool LoadIRXModulesFromBundleFile(const void *data, int size, const char *filename) {
     FlushCaches();
     sceSifInitIopHeap();
@@ -161,21 +215,12 @@ bool LoadIRXModulesFromBundleFile(const void *data, int size, const char *filena
     const char *start = static_cast<const char *>(data);
     bChunkWalker walker(data, size);
     while (bChunk *chunk = walker.Next()) {
-        // The header sits on the first 128-byte boundary of the payload,
-        // counted from the bundle's start (which is itself so aligned). A
-        // chunk after an odd-sized one may be unaligned: fields are copied.
-        int chunkSize;
-        std::memcpy(&chunkSize, reinterpret_cast<const char *>(chunk) + 4, sizeof(chunkSize));
-        int payload = static_cast<int>(reinterpret_cast<const char *>(chunk) - start) + 8;
-        int header = ((payload + 127) / 128) * 128;
-        int end = payload + chunkSize;
         IRXBundleHeader copy;
         const IRXBundleHeader *h = &copy;
-        if (header + 128 <= end)
-            std::memcpy(&copy, start + header, sizeof(copy));
-        if (header + 128 > end || h->IRXSize <= 0 || h->IRXSize > end - header - 128 || h->ArgSize < 0 ||
-            h->ArgSize > 96 || strnlen(h->Filename, sizeof(h->Filename)) == sizeof(h->Filename)) {
-            bReleasePrintf("ERROR: %s: bad module header in chunk at offset 0x%X\n", filename, payload - 8);
+        int imageAt = 0;
+        char problem[96];
+        if (!ModuleHeaderOf(start, chunk, &copy, &imageAt, problem, sizeof(problem))) {
+            bReleasePrintf("ERROR: %s: %s\n", filename, problem);
             ok = false;
             continue;
         }
@@ -185,8 +230,8 @@ bool LoadIRXModulesFromBundleFile(const void *data, int size, const char *filena
             ok = false;
             continue;
         }
-        sceSifDmaData dma = {reinterpret_cast<uintptr_t>(start + header) + 128,
-                             reinterpret_cast<uintptr_t>(iop), h->IRXSize, 0};
+        sceSifDmaData dma = {reinterpret_cast<uintptr_t>(start + imageAt), reinterpret_cast<uintptr_t>(iop),
+                             h->IRXSize, 0};
         int result = -1;
         if (sceSifSetDma(&dma, 1) != 0)
             result = sceSifLoadModuleBuffer(iop, h->ArgSize, h->Args);
@@ -208,15 +253,36 @@ bool LoadIRXModulesFromBundleFile(const void *data, int size, const char *filena
 }
 
 namespace {
+// A bundle's modules, after the whole bundle has been checked: a missing,
+// short or damaged bundle is a problem of its file (which stops start-up
+// for the bundles start-up needs) and loads nothing.
+void LoadModules(const char *name, void *data, int size) {
+    if (!data) {
+        const int onDisc = bFileSize(name);
+        if (onDisc < 0)
+            ReportFileProblem("Platform", name, "missing from the disc; no modules loaded from it");
+        else if (onDisc < 8)
+            ReportFileProblem("Platform", name,
+                              "%d bytes, too short for a module bundle; no modules loaded from it", onDisc);
+        else
+            ReportFileProblem("Platform", name, "%d bytes that cannot be read; no modules loaded from it",
+                              onDisc);
+        return;
+    }
+    char problem[160];
+    if (size < 8)
+        bSNPrintf(problem, sizeof(problem), "%d bytes, too short for a module bundle", size);
+    if (size < 8 || !CheckIRXBundle(data, size, problem, sizeof(problem)))
+        ReportFileProblem("Platform", name, "%s; no modules loaded from it", problem);
+    else
+        LoadIRXModulesFromBundleFile(data, size, name);
+    bFree(data);
+}
+
 void LoadModuleBundle(const char *name) {
     int size = 0;
     void *data = LoadIOPFile(name, &size);
-    if (!data) {
-        bReleasePrintf("ERROR: module bundle \"%s\" cannot be read; no modules loaded from it\n", name);
-        return;
-    }
-    LoadIRXModulesFromBundleFile(data, size, name);
-    bFree(data);
+    LoadModules(name, data, size);
 }
 } // namespace
 
@@ -228,12 +294,7 @@ void LoadRemainingIRXModules() {
     const char *name = "JYX\\IRX281B.BUN";
     int size = 0;
     void *data = bGetFile(name, &size, MEMORY_FLAG_TOP | bMemoryAlignmentFlags(128));
-    if (!data) {
-        bReleasePrintf("ERROR: module bundle \"%s\" cannot be read; no modules loaded from it\n", name);
-        return;
-    }
-    LoadIRXModulesFromBundleFile(data, size, name);
-    bFree(data);
+    LoadModules(name, data, size);
 }
 
 void MyCDVD_watchdogtimeout(void *, int) {
@@ -259,7 +320,7 @@ void InitRealFile() {
     opts.ThreadStackSize = 16384;
     opts.DiscType = ThereIsADiscInTheDVD;
     if (!DebuggerConnected())
-        opts.DemoCdRoot = "JYX";
+        opts.DemoCdRoot = kDiscGameFolder;
     opts.bUseTMFSRootDirAsAppRootDir = ThereIsADiscInTheDVD ? 0 : 1;
     FILE_setopts(&opts);
     if (!FILE_init(nullptr, 0))
@@ -353,6 +414,41 @@ int PS2_GetOSLanguage() {
 
 void ServicePlatform() {}
 
+void CheckDiscMounted() {
+    if (ThereIsADiscInTheDVD) {
+        if (!CDVD_IsMounted())
+            PlatformAbort("disc image \"%s\" cannot be mounted: %s", Host::Cdvd::GetImageName(),
+                          CDVD_GetMountProblem()[0] ? CDVD_GetMountProblem()
+                                                    : "the disc device did not start");
+        return;
+    }
+    // A folder stands for a disc when it has the disc's layout: the game's
+    // folder, which the disc device looks for in the root of an image.
+    char root[4096] = "";
+    Host::HostFiles::GetRootDirectory(root, sizeof(root));
+    if (!Host::HostFiles::IsDirectory(kDiscGameFolder))
+        PlatformAbort("disc folder \"%s\" cannot be mounted: it has no folder \"%s\" (no disc layout)", root,
+                      kDiscGameFolder);
+}
+
+void CheckRebootImage() {
+    const char *name = "JYX\\IOPRP280.IMG";
+    int size = 0;
+    void *image = LoadIOPFile(name, &size);
+    if (image) {
+        bFree(image);
+        return;
+    }
+    const int onDisc = bFileSize(name);
+    if (onDisc < 0)
+        ReportFileProblem("Platform", name,
+                          "missing from the disc; the I/O processor has no image to reboot with");
+    else if (onDisc == 0)
+        ReportFileProblem("Platform", name, "empty; the I/O processor has no image to reboot with");
+    else
+        ReportFileProblem("Platform", name, "%d bytes that cannot be read", onDisc);
+}
+
 void InitPlatform(int argc, char **argv) {
     HackPatchFloatToInt();
     NokraInit();
@@ -379,10 +475,13 @@ void InitPlatform(int argc, char **argv) {
     }
     bMemoryUpdateTraceInformation();
     InitRealFile();
+    CheckDiscMounted();
     bPrintf("Platform: file system started (%s)\n", ThereIsADiscInTheDVD ? "disc" : "host directory");
-    // The start-up bundle comes through the game's file system here: there is
-    // no I/O-processor file system to read it before that.
-    if (!gDebuggerReboot)
+    // The reboot image and the start-up bundle come through the game's file
+    // system here: there is no I/O-processor file system to read them before.
+    if (!gDebuggerReboot) {
+        CheckRebootImage();
         LoadStartupIRXModules();
+    }
     LoadRemainingIRXModules();
 }

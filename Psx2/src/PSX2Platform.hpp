@@ -31,6 +31,13 @@ void InitPlatform(int argc, char **argv);
 void HackPatchFloatToInt();
 void RebootIOP();
 void MyRebootIOP(const char *imageName);
+// Start-up stops when the disc in the drive, or the folder standing for it,
+// cannot be mounted (the message names the image or folder and the problem).
+void CheckDiscMounted();
+// Start-up stops when the reboot image is missing, empty or unreadable.
+void CheckRebootImage();
+// The whole bundle's chunks and module headers fit; false with the problem.
+bool CheckIRXBundle(const void *data, int size, char *problem, int problemSize);
 void LoadStartupIRXModules();
 void LoadRemainingIRXModules();
 bool LoadIRXModulesFromBundleFile(const void *data, int size, const char *filename);

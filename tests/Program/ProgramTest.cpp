@@ -2,19 +2,29 @@
 
 #include "Misc/AttribAsset.hpp"
 #include "UCOM/UCrc32.hpp"
+#include "tools/lib/IsoImage.hpp"
 #include "tools/lib/StartupDisc.hpp"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <fcntl.h>
 #include <fstream>
+#include <iterator>
+#include <spawn.h>
 #include <sstream>
 #include <string>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
 #include <vector>
+
+extern char **environ;
 
 namespace {
 
@@ -43,11 +53,50 @@ ProgramRun RunProgram(const std::string &args, const std::string &env = "") {
     return r;
 }
 
-std::string MakeDisc(const std::string &name, const StartupDisc::Files &files) {
-    std::string dir = BuildDir() + "/test-discs/" + name;
-    std::string rm = "rm -rf '" + dir + "'";
+std::string TestPath(const std::string &name) {
+    return BuildDir() + "/test-discs/" + name;
+}
+
+void Remove(const std::string &path) {
+    std::string rm = "rm -rf '" + path + "'";
     EXPECT_EQ(std::system(rm.c_str()), 0);
-    EXPECT_TRUE(StartupDisc::WriteDirectory(dir, files));
+}
+
+// A disc folder with the files laid out as on a disc (the archive included).
+std::string MakeDiscFolder(const std::string &name, const StartupDisc::Files &layout) {
+    std::string dir = TestPath(name);
+    Remove(dir);
+    EXPECT_TRUE(StartupDisc::WriteDirectory(dir, layout));
+    return dir;
+}
+
+std::string MakeDisc(const std::string &name, const StartupDisc::Files &files) {
+    return MakeDiscFolder(name, StartupDisc::DiscLayout(files));
+}
+
+void WriteFile(const std::string &path, const std::vector<uint8_t> &bytes) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char *>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
+std::vector<uint8_t> ReadFile(const std::string &path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
+}
+
+std::string MakeImage(const std::string &name, const std::vector<uint8_t> &bytes) {
+    std::string path = TestPath(name);
+    std::string mk = "mkdir -p '" + TestPath("") + "'";
+    EXPECT_EQ(std::system(mk.c_str()), 0);
+    WriteFile(path, bytes);
+    return path;
+}
+
+std::string MakeLogFolder(const std::string &name) {
+    std::string dir = TestPath(name);
+    Remove(dir);
+    std::string mk = "mkdir -p '" + dir + "'";
+    EXPECT_EQ(std::system(mk.c_str()), 0);
     return dir;
 }
 
@@ -61,8 +110,38 @@ std::vector<std::string> Lines(const std::string &text, const std::string &prefi
     return out;
 }
 
+std::vector<std::string> LinesNaming(const std::string &text, const std::string &name) {
+    std::vector<std::string> out;
+    std::istringstream in(text);
+    std::string line;
+    while (std::getline(in, line))
+        if (line.find(name) != std::string::npos)
+            out.push_back(line);
+    return out;
+}
+
 size_t Find(const std::string &text, const std::string &what) {
     return text.find(what);
+}
+
+void Put32(std::vector<uint8_t> &v, size_t at, uint32_t x) {
+    for (int i = 0; i < 4; ++i)
+        v[at + static_cast<size_t>(i)] = static_cast<uint8_t>(x >> (8 * i));
+}
+
+// A run that stops at start-up: exit status 1 and exactly one message,
+// which names `what` (and nothing else in the output names it).
+void ExpectOneStartupError(const ProgramRun &r, const std::string &what, const std::string &label) {
+    EXPECT_EQ(r.Status, 1) << label << "\n" << r.Output;
+    std::vector<std::string> errors = Lines(r.Output, "torqueway: ERROR: ");
+    ASSERT_EQ(errors.size(), 1u) << label << "\n" << r.Output;
+    EXPECT_NE(errors[0].find(what), std::string::npos) << label << ": " << errors[0];
+    std::vector<std::string> naming;
+    for (const std::string &line : LinesNaming(r.Output, what))
+        if (line.compare(0, 21, "Platform: IOP reboot ") != 0) // the reboot names its image
+            naming.push_back(line);
+    EXPECT_EQ(naming.size(), 1u) << label << "\n" << r.Output;
+    EXPECT_EQ(Find(r.Output, "GameFlow: "), std::string::npos) << label;
 }
 
 } // namespace
@@ -102,6 +181,9 @@ TEST(Program, StartsInOrderAndReachesTheFrontEnd) {
     EXPECT_EQ(states, flow) << r.Output;
     EXPECT_NE(Find(r.Output, "IOP module SIO2MAN.IRX"), std::string::npos);
     EXPECT_NE(Find(r.Output, "IOP module MCMAN.IRX"), std::string::npos);
+    // The disc carries the build version script: its parser ran.
+    EXPECT_NE(Find(r.Output, "Changelist: Torqueway sample disc"), std::string::npos) << r.Output;
+    EXPECT_EQ(Find(r.Output, "ERROR"), std::string::npos) << r.Output;
 }
 
 TEST(Program, AWindowShowsAFramePerPassAndHeadlessOpensNone) {
@@ -120,12 +202,202 @@ TEST(Program, AWindowShowsAFramePerPassAndHeadlessOpensNone) {
     EXPECT_EQ(Find(h.Output, "frames presented"), std::string::npos);
 }
 
+TEST(Program, HeadlessTheVerticalBlankCountsOneFieldPerFrameShown) {
+    std::string disc = MakeDisc("fields", StartupDisc::MakeFiles());
+    ProgramRun r = RunProgram("--headless --frames 30 --disc '" + disc + "'");
+    ASSERT_EQ(r.Status, 0) << r.Output;
+    std::vector<std::string> end = Lines(r.Output, "torqueway: stopped in GAMEFLOW_STATE_IN_FRONTEND (loop ");
+    ASSERT_EQ(end.size(), 1u) << r.Output;
+    int loops = 0;
+    unsigned int fields = 0;
+    ASSERT_EQ(std::sscanf(end[0].c_str(), "%d, %u fields)", &loops, &fields), 2) << end[0];
+    EXPECT_GE(loops, 30);
+    // One field per pass, and one per boot screen that start-up drew.
+    EXPECT_GE(fields, static_cast<unsigned int>(loops));
+    EXPECT_LE(fields, static_cast<unsigned int>(loops) + 10u);
+}
+
 TEST(Program, MissingBuildVersionScriptIsNotFatal) {
-    std::string disc = MakeDisc("noversion", StartupDisc::MakeFiles());
+    StartupDisc::Files files = StartupDisc::MakeFiles();
+    ASSERT_EQ(files.erase(StartupDisc::kBuildVersionScript), 1u);
+    std::string disc = MakeDisc("noversion", files);
     ProgramRun r = RunProgram("--headless --frames 10 --disc '" + disc + "'");
     ASSERT_EQ(r.Status, 0) << r.Output;
-    EXPECT_NE(Find(r.Output, "no build version script"), std::string::npos) << r.Output;
+    EXPECT_EQ(LinesNaming(r.Output, "no build version script").size(), 1u) << r.Output;
+    EXPECT_EQ(Find(r.Output, "Changelist:"), std::string::npos);
     EXPECT_NE(Find(r.Output, "GameFlow: GAMEFLOW_STATE_IN_FRONTEND"), std::string::npos);
+}
+
+TEST(Program, OptionalFilesMissingAreReportedOnceAndStartUpGoesOn) {
+    const std::vector<std::pair<std::string, std::string>> optional = {
+        {"GLOBAL/GLOBALMEMORYFILE.BIN", "Global\\GlobalMemoryFile.bin"},
+        {"GLOBAL/UNIQUEBOOTTEXTURES.BIN", "GLOBAL\\UNIQUEBOOTTEXTURES.BIN"},
+    };
+    for (const auto &[file, name] : optional) {
+        StartupDisc::Files files = StartupDisc::MakeFiles();
+        ASSERT_EQ(files.erase(file), 1u) << file;
+        std::string disc = MakeDisc("optional", files);
+        ProgramRun r = RunProgram("--headless --frames 10 --disc '" + disc + "'");
+        EXPECT_EQ(r.Status, 0) << file << "\n" << r.Output;
+        EXPECT_EQ(LinesNaming(r.Output, name).size(), 1u) << file << "\n" << r.Output;
+        EXPECT_EQ(Find(r.Output, "torqueway: ERROR"), std::string::npos) << file;
+        EXPECT_NE(Find(r.Output, "GameFlow: GAMEFLOW_STATE_IN_FRONTEND"), std::string::npos) << file;
+    }
+}
+
+TEST(Program, ADiscThatCannotBeMountedStopsStartUp) {
+    const StartupDisc::Files layout = StartupDisc::DiscLayout(StartupDisc::MakeFiles());
+    const std::vector<uint8_t> iso = StartupDisc::IsoImageOf(layout);
+    ASSERT_GE(iso.size(), 30u * IsoImage::kSectorSize);
+    const size_t pvd = IsoImage::kPvdSector * IsoImage::kSectorSize;
+    struct Case {
+        std::string Label;
+        std::string Disc;
+        std::string Problem;
+    };
+    std::vector<Case> cases;
+    std::vector<uint8_t> random(64 * 1024);
+    uint32_t x = 12345;
+    for (uint8_t &b : random) {
+        x = x * 1103515245u + 12345u;
+        b = static_cast<uint8_t>(x >> 16);
+    }
+    cases.push_back({"random file", MakeImage("random.iso", random), "not an ISO 9660"});
+    cases.push_back(
+        {"file under a sector", MakeImage("tiny.iso", std::vector<uint8_t>(100, 1)), "2048-byte"});
+    std::vector<uint8_t> wiped = iso;
+    std::fill(wiped.begin() + static_cast<long>(pvd), wiped.begin() + static_cast<long>(pvd + 2048), 0);
+    cases.push_back({"wiped volume descriptor", MakeImage("wiped.iso", wiped), "not an ISO 9660"});
+    std::vector<uint8_t> cut(iso.begin(), iso.begin() + static_cast<long>(pvd + 2048));
+    cases.push_back({"cut after the volume descriptor", MakeImage("cut17.iso", cut), "cut short"});
+    std::vector<uint8_t> half(iso.begin(), iso.begin() + static_cast<long>(iso.size() / 2 / 2048 * 2048));
+    cases.push_back({"cut in its files", MakeImage("half.iso", half), "cut short"});
+    std::vector<uint8_t> lost = iso;
+    IsoImage::Put32Both(lost, pvd + 158, 0x00FFFFFFu); // the root directory's extent
+    cases.push_back({"unreadable root directory", MakeImage("noroot.iso", lost), "root directory"});
+    std::string empty = TestPath("empty-folder");
+    Remove(empty);
+    ASSERT_EQ(std::system(("mkdir -p '" + empty + "'").c_str()), 0);
+    cases.push_back({"empty folder", empty, "no folder \"JYX\""});
+    StartupDisc::Files loose = StartupDisc::MakeFiles();
+    loose.erase(loose.find(StartupDisc::kBuildVersionScript));
+    for (auto it = loose.begin(); it != loose.end();)
+        it = it->first.compare(0, 4, "JYX/") == 0 ? loose.erase(it) : std::next(it);
+    cases.push_back(
+        {"folder without the disc layout", MakeDiscFolder("nolayout", loose), "no folder \"JYX\""});
+
+    for (const Case &c : cases) {
+        ProgramRun r = RunProgram("--headless --frames 5 --disc '" + c.Disc + "'");
+        EXPECT_EQ(r.Status, 1) << c.Label << "\n" << r.Output;
+        std::vector<std::string> errors = Lines(r.Output, "torqueway: ERROR: ");
+        ASSERT_EQ(errors.size(), 1u) << c.Label << "\n" << r.Output;
+        std::string shown = c.Disc.substr(c.Disc.rfind('/') + 1);
+        EXPECT_NE(errors[0].find(shown), std::string::npos) << c.Label << ": " << errors[0];
+        EXPECT_NE(errors[0].find(c.Problem), std::string::npos) << c.Label << ": " << errors[0];
+        // No start-up step after the platform's runs.
+        std::vector<std::string> steps = Lines(r.Output, "Startup: ");
+        if (!steps.empty()) {
+            EXPECT_EQ(steps.back(), "platform") << c.Label;
+        }
+        EXPECT_EQ(Find(r.Output, "IOP module"), std::string::npos) << c.Label;
+    }
+}
+
+TEST(Program, ARequiredStartupFileMissingShortOrDamagedStopsStartUp) {
+    enum Where { LOOSE, LAYOUT };
+    struct Case {
+        std::string Label;
+        Where In;
+        std::string File;    // key in the files or in the layout
+        std::string Named;   // as the message names it
+        std::string Problem; // part of the message
+        void (*Damage)(std::vector<uint8_t> &);
+    };
+    auto cut5 = [](std::vector<uint8_t> &b) { b.resize(5); };
+    auto empty = [](std::vector<uint8_t> &b) { b.clear(); };
+    const std::vector<Case> cases = {
+        {"IOP image missing", LAYOUT, "JYX/IOPRP280.IMG", "JYX\\IOPRP280.IMG", "missing", nullptr},
+        {"IOP image empty", LAYOUT, "JYX/IOPRP280.IMG", "JYX\\IOPRP280.IMG", "empty", empty},
+        {"first module bundle missing", LAYOUT, "JYX/IRX281A.BUN", "JYX\\IRX281A.BUN", "missing", nullptr},
+        {"first module bundle short", LAYOUT, "JYX/IRX281A.BUN", "JYX\\IRX281A.BUN", "too short", cut5},
+        {"first module bundle damaged", LAYOUT, "JYX/IRX281A.BUN", "JYX\\IRX281A.BUN", "bad module header",
+         [](std::vector<uint8_t> &b) { Put32(b, 128, 0x7FFFFFFF); }},
+        {"second module bundle missing", LAYOUT, "JYX/IRX281B.BUN", "JYX\\IRX281B.BUN", "missing", nullptr},
+        {"second module bundle short", LAYOUT, "JYX/IRX281B.BUN", "JYX\\IRX281B.BUN", "too short", cut5},
+        {"second module bundle damaged", LAYOUT, "JYX/IRX281B.BUN", "JYX\\IRX281B.BUN", "chunk 0x00010001",
+         [](std::vector<uint8_t> &b) { Put32(b, 4, 0x10000); }},
+        {"archive directory missing", LAYOUT, "JYX/ZDIR.BIN", "JYX\\ZDIR.BIN", "missing", nullptr},
+        {"archive directory cut short", LAYOUT, "JYX/ZDIR.BIN", "JYX\\ZDIR.BIN", "24-byte records",
+         [](std::vector<uint8_t> &b) { b.resize(b.size() - 10); }},
+        {"archive directory damaged", LAYOUT, "JYX/ZDIR.BIN", "JYX\\ZDIR.BIN", "out of range",
+         [](std::vector<uint8_t> &b) { Put32(b, 4, 30); }},
+        {"archive list missing", LAYOUT, "JYX/NAMES.HOO", "JYX\\NAMES.HOO", "missing", nullptr},
+        {"archive list short", LAYOUT, "JYX/NAMES.HOO", "JYX\\NAMES.HOO", "names no archive file", cut5},
+        {"archive list damaged", LAYOUT, "JYX/NAMES.HOO", "JYX\\NAMES.HOO", "cannot be opened",
+         [](std::vector<uint8_t> &b) {
+             std::string text = "Outfile: \"NOSUCH.ARC\"\n";
+             b.assign(text.begin(), text.end());
+         }},
+        {"archive file missing", LAYOUT, "JYX/DISC0.ARC", "JYX\\DISC0.ARC", "cannot be opened", nullptr},
+        {"archive file cut short", LAYOUT, "JYX/DISC0.ARC", "JYX\\DISC0.ARC", "too short",
+         [](std::vector<uint8_t> &b) { b.resize(b.size() - 4096); }},
+        {"global bundle A missing", LOOSE, "GLOBAL/GLOBALA.BUN", "GLOBAL\\GLOBALA.BUN", "missing", nullptr},
+        {"global bundle A short", LOOSE, "GLOBAL/GLOBALA.BUN", "GLOBAL\\GLOBALA.BUN", "too short", cut5},
+        {"global bundle A damaged", LOOSE, "GLOBAL/GLOBALA.BUN", "GLOBAL\\GLOBALA.BUN", "damaged bundle",
+         [](std::vector<uint8_t> &b) { b[4] = 0xF0; }},
+        {"global bundle B missing", LOOSE, "GLOBAL/GLOBALB.LZC", "GLOBAL\\GLOBALB.LZC", "missing", nullptr},
+        {"global bundle B short", LOOSE, "GLOBAL/GLOBALB.LZC", "GLOBAL\\GLOBALB.LZC", "too short", cut5},
+        {"global bundle B claims 2 GiB unpacked", LOOSE, "GLOBAL/GLOBALB.LZC", "GLOBAL\\GLOBALB.LZC",
+         "2147483648 unpacked", [](std::vector<uint8_t> &b) { Put32(b, 8, 0x80000000u); }},
+        {"global bundle B claims 2 GiB packed", LOOSE, "GLOBAL/GLOBALB.LZC", "GLOBAL\\GLOBALB.LZC",
+         "2147483648 packed", [](std::vector<uint8_t> &b) { Put32(b, 12, 0x80000000u); }},
+        {"global bundle B stream damaged", LOOSE, "GLOBAL/GLOBALB.LZC", "GLOBAL\\GLOBALB.LZC", "damaged",
+         [](std::vector<uint8_t> &b) { std::fill(b.begin() + 16, b.end(), 0xFF); }},
+        {"attribute database missing", LOOSE, "GLOBAL/ATTRIBUTES.BIN", "GLOBAL\\ATTRIBUTES.BIN", "missing",
+         nullptr},
+        {"attribute database short", LOOSE, "GLOBAL/ATTRIBUTES.BIN", "GLOBAL\\ATTRIBUTES.BIN", "too small",
+         cut5},
+        {"attribute database damaged", LOOSE, "GLOBAL/ATTRIBUTES.BIN", "GLOBAL\\ATTRIBUTES.BIN", "do not fit",
+         [](std::vector<uint8_t> &b) { Put32(b, 4, 0x00FFFFFFu); }},
+    };
+    for (const Case &c : cases) {
+        StartupDisc::Files files = StartupDisc::MakeFiles();
+        if (c.In == LOOSE) {
+            ASSERT_EQ(files.count(c.File), 1u) << c.Label;
+            if (c.Damage)
+                c.Damage(files[c.File]);
+            else
+                files.erase(c.File);
+        }
+        StartupDisc::Files layout = StartupDisc::DiscLayout(files);
+        if (c.In == LAYOUT) {
+            ASSERT_EQ(layout.count(c.File), 1u) << c.Label;
+            if (c.Damage)
+                c.Damage(layout[c.File]);
+            else
+                layout.erase(c.File);
+        }
+        std::string disc = MakeDiscFolder("required", layout);
+        ProgramRun r = RunProgram("--headless --frames 5 --disc '" + disc + "'");
+        ExpectOneStartupError(r, c.Named, c.Label);
+        std::vector<std::string> errors = Lines(r.Output, "torqueway: ERROR: ");
+        if (!errors.empty()) {
+            EXPECT_NE(errors[0].find(c.Problem), std::string::npos) << c.Label << ": " << errors[0];
+        }
+    }
+}
+
+TEST(Program, TheRequiredFilesStopStartUpFromAnImageToo) {
+    StartupDisc::Files layout = StartupDisc::DiscLayout(StartupDisc::MakeFiles());
+    layout.erase("JYX/NAMES.HOO");
+    std::string image = MakeImage("nonames.iso", StartupDisc::IsoImageOf(layout));
+    ProgramRun r = RunProgram("--headless --frames 5 --disc '" + image + "'");
+    ExpectOneStartupError(r, "JYX\\NAMES.HOO", "image without its archive list");
+    std::string good =
+        MakeImage("good.iso", StartupDisc::IsoImageOf(StartupDisc::DiscLayout(StartupDisc::MakeFiles())));
+    ProgramRun ok = RunProgram("--headless --frames 5 --disc '" + good + "'");
+    EXPECT_EQ(ok.Status, 0) << ok.Output;
+    EXPECT_NE(Find(ok.Output, "GameFlow: GAMEFLOW_STATE_IN_FRONTEND"), std::string::npos) << ok.Output;
 }
 
 TEST(Program, SkipFERacesAndUnloadsInReverse) {
@@ -161,6 +433,20 @@ TEST(Program, SkipFERacesAndUnloadsInReverse) {
     EXPECT_GE(pos("loaded BCHUNK_0x00034026 \"FRONTB1-1\""), 0);
 }
 
+TEST(Program, TheRaceSwitchesReachTheDirectRace) {
+    std::string disc = MakeDisc("raceswitches", StartupDisc::MakeFiles());
+    ProgramRun r = RunProgram("--headless --frames 5 --SkipFE 1 --SkipFETrackNumber 6001 --SkipFENumLaps 3 "
+                              "--SkipFENumAICars 4 --SkipFENumPlayerCars 2 --SkipFERaceType 1 "
+                              "--SkipFEDifficulty 2 --SkipFEMaxCops 2 --SkipFETrafficOncoming 0.25 "
+                              "--SkipFEPracticeMode 1 --disc '" +
+                              disc + "'");
+    ASSERT_EQ(r.Status, 0) << r.Output;
+    EXPECT_EQ(Lines(r.Output, "RaceStarter: "),
+              std::vector<std::string>{"track 6001, 3 laps, 2 player car(s), 4 AI cars, race type 1, "
+                                       "difficulty 2, oncoming traffic 0.25, 2 cops, practice"})
+        << r.Output;
+}
+
 TEST(Program, DamagedStartupBundleStopsWithOneMessage) {
     StartupDisc::Files files = StartupDisc::MakeFiles();
     std::vector<uint8_t> &a = files["GLOBAL/GLOBALA.BUN"];
@@ -184,14 +470,13 @@ TEST(Program, MissingTrackBundleStopsNamingIt) {
     EXPECT_NE(errors[0].find("TRACKS\\L6R_A.BUN"), std::string::npos) << errors[0];
 }
 
-TEST(Program, MissingModuleBundleIsReportedAndStartUpGoesOn) {
-    StartupDisc::Files files = StartupDisc::MakeFiles();
-    files.erase("JYX/IRX281B.BUN");
-    std::string disc = MakeDisc("nomodules", files);
+TEST(Program, MissingModuleBundleStopsStartUpNamingIt) {
+    StartupDisc::Files layout = StartupDisc::DiscLayout(StartupDisc::MakeFiles());
+    layout.erase("JYX/IRX281B.BUN");
+    std::string disc = MakeDiscFolder("nomodules", layout);
     ProgramRun r = RunProgram("--headless --frames 20 --disc '" + disc + "'");
-    EXPECT_EQ(r.Status, 0) << r.Output;
-    EXPECT_NE(Find(r.Output, "JYX\\IRX281B.BUN"), std::string::npos);
-    EXPECT_NE(Find(r.Output, "GameFlow: GAMEFLOW_STATE_IN_FRONTEND"), std::string::npos);
+    ExpectOneStartupError(r, "JYX\\IRX281B.BUN", "second module bundle");
+    EXPECT_NE(Find(r.Output, "IOP module SIO2MAN.IRX"), std::string::npos) << "the first bundle loaded";
 }
 
 TEST(Program, MissingDiscStops) {
@@ -200,12 +485,15 @@ TEST(Program, MissingDiscStops) {
     EXPECT_EQ(Lines(r.Output, "torqueway: ERROR: ").size(), 1u) << r.Output;
 }
 
-TEST(Program, HelpListsTheSwitches) {
+TEST(Program, HelpListsTheSwitchesAndTheExitStatuses) {
     ProgramRun r = RunProgram("--help");
     EXPECT_EQ(r.Status, 0);
     EXPECT_NE(Find(r.Output, "--SkipFETrackNumber"), std::string::npos);
     EXPECT_NE(Find(r.Output, "--disc"), std::string::npos);
     EXPECT_NE(Find(r.Output, "--list-registrations"), std::string::npos);
+    EXPECT_NE(Find(r.Output, "--frames 0: no frame limit"), std::string::npos) << r.Output;
+    EXPECT_NE(Find(r.Output, "3 a replay"), std::string::npos) << r.Output;
+    EXPECT_NE(Find(r.Output, "(0 to 1, default 0.5)"), std::string::npos) << "the ranges are shown";
 }
 
 // Nothing calls these units by name: they exist in the program only because
@@ -234,11 +522,70 @@ TEST(Program, KeepsTheUnitsThatRegisterThemselves) {
     EXPECT_EQ(Find(r.Output, "Startup: "), std::string::npos);
 }
 
+TEST(Program, NumbersOutsideASwitchsRangeAreRefusedNamingTheSwitch) {
+    const std::vector<std::pair<std::string, std::string>> bad = {
+        {"SkipFETrafficDensity", "nan"},
+        {"SkipFETrafficDensity", "inf"},
+        {"SkipFETrafficOncoming", "-inf"},
+        {"SkipFETrafficOncoming", "1e40"},
+        {"SkipFETrafficDensity", "1.5"},
+        {"SkipFENumLaps", "0"},
+        {"SkipFENumAICars", "126"},
+        {"SkipFETrackNumber", "-1"},
+        {"SkipFE", "2"},
+        {"SkipFENumLaps", "3x"},
+        {"SkipFENumLaps", "99999999999"},
+        {"frames", "-1"},
+        {"frames", "nan"},
+    };
+    for (const auto &[name, value] : bad) {
+        ProgramRun r = RunProgram("--headless --" + name + " " + value);
+        EXPECT_EQ(r.Status, 1) << name << " " << value << "\n" << r.Output;
+        std::vector<std::string> errors = Lines(r.Output, "torqueway: ERROR: ");
+        ASSERT_EQ(errors.size(), 1u) << r.Output;
+        EXPECT_NE(errors[0].find("--" + name), std::string::npos) << errors[0];
+        EXPECT_EQ(Find(r.Output, "Startup: "), std::string::npos) << name << " " << value;
+    }
+}
+
+namespace {
+
+struct LogEntry {
+    size_t Offset;
+    int Channel;
+    int Size;
+    uint32_t Value;
+};
+
+std::vector<LogEntry> Entries(const std::vector<uint8_t> &log) {
+    std::vector<LogEntry> out;
+    for (size_t at = 0; at < log.size();) {
+        int n = log[at] >> 4;
+        uint32_t v = 0;
+        for (int i = 0; i < n && at + 1 + static_cast<size_t>(i) < log.size(); ++i)
+            v |= static_cast<uint32_t>(log[at + 1 + static_cast<size_t>(i)]) << (8 * i);
+        out.push_back({at, log[at] & 15, n, v});
+        at += 1 + static_cast<size_t>(n);
+    }
+    return out;
+}
+
+constexpr int kChecksumChannel = 4;
+
+// Captures a direct race of 40 frames into a fresh folder.
+std::string CaptureRace(const std::string &name, const std::string &disc) {
+    std::string logs = MakeLogFolder(name);
+    ProgramRun capture =
+        RunProgram("--headless --frames 40 --SkipFE 1 --capture '" + logs + "' --disc '" + disc + "'");
+    EXPECT_EQ(capture.Status, 0) << capture.Output;
+    return logs;
+}
+
+} // namespace
+
 TEST(Program, CaptureThenReplayGivesTheSameStates) {
     std::string disc = MakeDisc("ridero", StartupDisc::MakeFiles());
-    std::string logs = BuildDir() + "/test-discs/ridero-logs";
-    std::string mk = "rm -rf '" + logs + "' && mkdir -p '" + logs + "'";
-    ASSERT_EQ(std::system(mk.c_str()), 0);
+    std::string logs = MakeLogFolder("ridero-logs");
     ProgramRun capture =
         RunProgram("--headless --frames 40 --SkipFE 1 --capture '" + logs + "' --disc '" + disc + "'");
     ASSERT_EQ(capture.Status, 0) << capture.Output;
@@ -251,16 +598,178 @@ TEST(Program, CaptureThenReplayGivesTheSameStates) {
     // At the frame limit the race load finished: the run stopped racing.
     EXPECT_NE(Find(capture.Output, "stopped in GAMEFLOW_STATE_RACING"), std::string::npos) << capture.Output;
     EXPECT_NE(Find(replay.Output, "stopped in GAMEFLOW_STATE_RACING"), std::string::npos) << replay.Output;
-    EXPECT_NE(Find(replay.Output, "ended with the log at loop"), std::string::npos) << replay.Output;
+    // Every frame of the log was compared: as many as the capture ran.
+    std::vector<std::string> ended =
+        Lines(capture.Output, "torqueway: stopped in GAMEFLOW_STATE_RACING (loop ");
+    ASSERT_EQ(ended.size(), 1u) << capture.Output;
+    const int frames = std::atoi(ended[0].c_str());
+    EXPECT_NE(Find(replay.Output, "ended with the log at loop " + std::to_string(frames) +
+                                      "; the checksums of all " + std::to_string(frames) + " frames matched"),
+              std::string::npos)
+        << replay.Output;
 }
 
-TEST(Program, DamagedReplayLogIsRefused) {
+TEST(Program, AReplayThatDiffersFromItsLogNamesTheLoopAndExits3) {
+    std::string disc = MakeDisc("differs", StartupDisc::MakeFiles());
+    std::string logs = CaptureRace("differs-logs", disc);
+    std::vector<uint8_t> log = ReadFile(logs + "/ReplayRidero.jlg");
+    // The fourth checksum of a frame is its loop counter: change the one of loop 20.
+    bool changed = false;
+    int seen = 0;
+    for (const LogEntry &e : Entries(log)) {
+        if (e.Channel != kChecksumChannel || ++seen % 4 != 0 || e.Value != 20)
+            continue;
+        log[e.Offset + 1] ^= 0x40;
+        changed = true;
+        break;
+    }
+    ASSERT_TRUE(changed);
+    WriteFile(logs + "/ReplayRidero.jlg", log);
+    ProgramRun r = RunProgram("--headless --replay '" + logs + "' --disc '" + disc + "'");
+    EXPECT_EQ(r.Status, 3) << r.Output;
+    EXPECT_NE(
+        Find(r.Output, "differs at loop 20: checksum 4 is 0x0014, the log has 0x0054 (20 frames matched"),
+        std::string::npos)
+        << r.Output;
+    EXPECT_EQ(Find(r.Output, "frames matched\n"), std::string::npos);
+}
+
+TEST(Program, ALogCutAtAnEntryEndsTheReplayWithoutAFalseReport) {
+    std::string disc = MakeDisc("cutlog", StartupDisc::MakeFiles());
+    std::string logs = CaptureRace("cutlog-logs", disc);
+    const std::vector<uint8_t> log = ReadFile(logs + "/ReplayRidero.jlg");
+    // Cut in the middle of the checksums of loop 10: after its second one.
+    size_t cut = 0;
+    int seen = 0;
+    for (const LogEntry &e : Entries(log))
+        if (e.Channel == kChecksumChannel && ++seen == 10 * 4 + 2) {
+            cut = e.Offset + 1 + static_cast<size_t>(e.Size);
+            break;
+        }
+    ASSERT_GT(cut, 0u);
+    WriteFile(logs + "/ReplayRidero.jlg",
+              std::vector<uint8_t>(log.begin(), log.begin() + static_cast<long>(cut)));
+    ProgramRun r = RunProgram("--headless --replay '" + logs + "' --disc '" + disc + "'");
+    EXPECT_EQ(r.Status, 0) << r.Output;
+    EXPECT_NE(Find(r.Output, "ended with the log at loop 10; the checksums of all 10 frames matched"),
+              std::string::npos)
+        << r.Output;
+    EXPECT_EQ(Find(r.Output, "differs"), std::string::npos) << r.Output;
+
+    // Cut inside an entry, the log is refused before start-up.
+    WriteFile(logs + "/ReplayRidero.jlg",
+              std::vector<uint8_t>(log.begin(), log.begin() + static_cast<long>(cut) + 2));
+    ProgramRun inside = RunProgram("--headless --replay '" + logs + "' --disc '" + disc + "'");
+    EXPECT_EQ(inside.Status, 1) << inside.Output;
+    EXPECT_NE(Find(inside.Output, "offset " + std::to_string(cut)), std::string::npos) << inside.Output;
+}
+
+TEST(Program, EmptyHeaderlessAndDamagedReplayLogsAreRefused) {
     std::string disc = MakeDisc("badlog", StartupDisc::MakeFiles());
-    std::string logs = BuildDir() + "/test-discs/badlog-logs";
-    std::string mk = "rm -rf '" + logs + "' && mkdir -p '" + logs + "'";
-    ASSERT_EQ(std::system(mk.c_str()), 0);
-    std::ofstream(logs + "/ReplayRidero.jlg", std::ios::binary) << std::string("\x23\x34\x12\xF1", 4);
-    ProgramRun r = RunProgram("--headless --frames 5 --replay '" + logs + "' --disc '" + disc + "'");
-    EXPECT_EQ(r.Status, 1);
-    EXPECT_NE(Find(r.Output, "offset 3"), std::string::npos) << r.Output;
+    std::string logs = MakeLogFolder("badlog-logs");
+    const std::vector<std::pair<std::vector<uint8_t>, std::string>> bad = {
+        {{}, "the log is empty"},
+        {{0x23, 0x34, 0x12, 0x4A, 5, 0, 0, 0}, "does not begin with the build-type string"},
+        {{0x1E, 0x08, 0x4E, 1, 2, 3, 4}, "does not begin with the build-type string"},
+        {{0x23, 0x34, 0x12, 0xF1}, "offset 3"},
+    };
+    for (const auto &[bytes, problem] : bad) {
+        WriteFile(logs + "/ReplayRidero.jlg", bytes);
+        ProgramRun r = RunProgram("--headless --frames 5 --replay '" + logs + "' --disc '" + disc + "'");
+        EXPECT_EQ(r.Status, 1) << problem << "\n" << r.Output;
+        std::vector<std::string> errors = Lines(r.Output, "torqueway: ERROR: ");
+        ASSERT_EQ(errors.size(), 1u) << r.Output;
+        EXPECT_NE(errors[0].find("ReplayRidero.jlg"), std::string::npos) << errors[0];
+        EXPECT_NE(errors[0].find(problem), std::string::npos) << errors[0];
+        EXPECT_EQ(Find(r.Output, "Startup: "), std::string::npos);
+    }
+}
+
+TEST(Program, ACaptureThatWouldOverwriteTheReplayedLogIsRefusedBeforeAnythingIsWritten) {
+    std::string disc = MakeDisc("overwrite", StartupDisc::MakeFiles());
+    std::string logs = CaptureRace("overwrite-logs", disc);
+    std::remove((logs + "/CaptureRidero.jlg").c_str());
+    const std::vector<uint8_t> log = ReadFile(logs + "/ReplayRidero.jlg");
+    // The same folder, by its name and through a link; and another folder
+    // whose log files are links to the replayed one.
+    std::string linked = TestPath("overwrite-link");
+    std::string other = MakeLogFolder("overwrite-other");
+    Remove(linked);
+    char real[4096];
+    ASSERT_NE(realpath(logs.c_str(), real), nullptr);
+    const std::string target = real;
+    ASSERT_EQ(symlink(target.c_str(), linked.c_str()), 0);
+    ASSERT_EQ(symlink((target + "/ReplayRidero.jlg").c_str(), (other + "/CaptureRidero.jlg").c_str()), 0);
+    for (const std::string &capture : {logs, linked, other}) {
+        ProgramRun r = RunProgram("--headless --replay '" + logs + "' --capture '" + capture + "' --disc '" +
+                                  disc + "'");
+        EXPECT_EQ(r.Status, 1) << capture << "\n" << r.Output;
+        std::vector<std::string> errors = Lines(r.Output, "torqueway: ERROR: ");
+        ASSERT_EQ(errors.size(), 1u) << r.Output;
+        EXPECT_NE(errors[0].find("would write over the log being replayed"), std::string::npos) << errors[0];
+        EXPECT_EQ(ReadFile(logs + "/ReplayRidero.jlg"), log) << capture;
+        struct stat st;
+        EXPECT_NE(stat((logs + "/CaptureRidero.jlg").c_str(), &st), 0) << capture;
+        EXPECT_EQ(Find(r.Output, "Startup: "), std::string::npos);
+    }
+}
+
+namespace {
+
+// Starts the program with its output going to a file, sends `signo` once it
+// is in the front end and returns how it ended.
+ProgramRun RunAndSignal(const std::vector<std::string> &args, int signo, const std::string &outputFile) {
+    std::vector<std::string> all = {BuildDir() + "/torqueway"};
+    all.insert(all.end(), args.begin(), args.end());
+    std::vector<char *> argv;
+    for (std::string &a : all)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, outputFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_adddup2(&actions, 1, 2);
+    pid_t pid = -1;
+    ProgramRun r{-1, ""};
+    int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (spawned != 0)
+        return r;
+    auto start = std::chrono::steady_clock::now();
+    std::string text;
+    while (std::chrono::steady_clock::now() - start < std::chrono::seconds(60)) {
+        std::ifstream in(outputFile);
+        text.assign(std::istreambuf_iterator<char>(in), {});
+        if (text.find("GameFlow: GAMEFLOW_STATE_IN_FRONTEND") != std::string::npos)
+            break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    kill(pid, signo);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    std::ifstream in(outputFile);
+    r.Output.assign(std::istreambuf_iterator<char>(in), {});
+    r.Status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return r;
+}
+
+} // namespace
+
+TEST(Program, SignalsEndAHeadlessRunCleanlyWithACompleteLog) {
+    std::string disc = MakeDisc("signals", StartupDisc::MakeFiles());
+    for (auto [signo, status] : {std::pair<int, int>{SIGINT, 130}, std::pair<int, int>{SIGTERM, 143}}) {
+        std::string logs = MakeLogFolder("signal-logs");
+        // No frame limit: only the signal ends it.
+        ProgramRun r = RunAndSignal({"--headless", "--frames", "0", "--capture", logs, "--disc", disc}, signo,
+                                    TestPath("signal-output.txt"));
+        EXPECT_EQ(r.Status, status) << r.Output;
+        const char *name = signo == SIGINT ? "SIGINT" : "SIGTERM";
+        EXPECT_NE(Find(r.Output, std::string("torqueway: stopped by ") + name), std::string::npos)
+            << r.Output;
+        // The log ends with the last whole frame and replays to its end.
+        ProgramRun replay = RunProgram("--headless --replay '" + logs + "' --disc '" + disc + "'");
+        EXPECT_EQ(replay.Status, 0) << replay.Output;
+        EXPECT_NE(Find(replay.Output, "ended with the log at loop"), std::string::npos) << replay.Output;
+        EXPECT_EQ(Find(replay.Output, "differs"), std::string::npos) << replay.Output;
+    }
 }

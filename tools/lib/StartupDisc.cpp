@@ -1,7 +1,10 @@
 #include "tools/lib/StartupDisc.hpp"
 
 #include "tools/lib/ChunkWriter.hpp"
+#include "tools/lib/DiscArchiveWriter.hpp"
+#include "tools/lib/IsoImage.hpp"
 #include "tools/lib/LZWriter.hpp"
+#include "tools/lib/VaultPackWriter.hpp"
 
 #include <cstdio>
 #include <cstring>
@@ -72,6 +75,26 @@ void AddTrackInfoChunk(ChunkWriter &w, const std::vector<std::pair<int, std::str
     w.EndChunk();
 }
 
+const char *const kBuildVersionScript = "../../World/Global/Pipeline/BuildVersion.moo";
+
+namespace {
+
+// The attribute database: the vault "db" with the basic value types.
+std::vector<uint8_t> DatabasePack() {
+    std::vector<uint8_t> pack;
+    std::string error;
+    if (!WriteVaultPack({"vault db\nversion 1\ntype int 4 i32\ntype float 4 f32\n"}, pack, error))
+        std::fprintf(stderr, "StartupDisc: the database pack cannot be written: %s\n", error.c_str());
+    return pack;
+}
+
+bool InJyxFolder(const std::string &name) {
+    return name.size() > 4 && (name[0] == 'J' || name[0] == 'j') && (name[1] == 'Y' || name[1] == 'y') &&
+           (name[2] == 'X' || name[2] == 'x') && (name[3] == '/' || name[3] == '\\');
+}
+
+} // namespace
+
 Files MakeFiles() {
     Files f;
     f["JYX/IOPRP280.IMG"] = std::vector<uint8_t>(2048, 0);
@@ -98,11 +121,46 @@ Files MakeFiles() {
     std::vector<uint8_t> ingameb = TaggedBundle({"INGAMEB-1", "INGAMEB-2"});
     f["GLOBAL/INGAMEB.LZC"] = LZWriteBlock(ingameb.data(), static_cast<int>(ingameb.size()));
     f["TRACKS/L6R_A.BUN"] = TaggedBundle({"L6R_A-1", "L6R_A-2", "L6R_A-3"});
+    f["GLOBAL/ATTRIBUTES.BIN"] = DatabasePack();
+    const std::string version = "// What this disc was built from.\n"
+                                "ChangelistNumber: 1\n"
+                                "Machine: \"mkdisc\"\n"
+                                "ChangelistName: \"Torqueway sample disc\"\n"
+                                "BuildVersionName: \"Release\"\n"
+                                "BuildVersionFullName: \"Torqueway sample disc\"\n";
+    f[kBuildVersionScript] = std::vector<uint8_t>(version.begin(), version.end());
     return f;
+}
+
+Files DiscLayout(const Files &files) {
+    Files layout;
+    DiscArchiveWriter archive;
+    for (const auto &[name, bytes] : files) {
+        if (InJyxFolder(name))
+            layout[name] = bytes;
+        else
+            archive.AddFile(name, bytes);
+    }
+    archive.Build();
+    layout["JYX/ZDIR.BIN"] = archive.Directory();
+    const std::string &names = archive.Names();
+    layout["JYX/NAMES.HOO"] = std::vector<uint8_t>(names.begin(), names.end());
+    for (int n = 0; n < archive.NumArchives(); ++n)
+        layout["JYX/" + archive.ArchiveName(n)] = archive.Archive(n);
+    return layout;
+}
+
+std::vector<uint8_t> IsoImageOf(const Files &layout) {
+    IsoImage::Builder iso;
+    for (const auto &[name, bytes] : layout)
+        iso.AddFile(name, bytes.data(), bytes.size());
+    return iso.Build();
 }
 
 bool WriteDirectory(const std::string &root, const Files &files) {
     for (const auto &[name, bytes] : files) {
+        if (name.empty() || name[0] == '/' || ("/" + name + "/").find("/../") != std::string::npos)
+            return false;
         std::string path = root + "/" + name;
         MakeDirectories(path);
         FILE *out = std::fopen(path.c_str(), "wb");

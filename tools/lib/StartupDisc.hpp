@@ -27,9 +27,21 @@ std::vector<uint8_t> TaggedBundle(const std::vector<std::string> &tags);
 // Adds the track table chunk with (track number, region name) records.
 void AddTrackInfoChunk(ChunkWriter &w, const std::vector<std::pair<int, std::string>> &tracks);
 
+// The build version script, a development file that lies outside the disc
+// root; only the disc archive can carry it.
+extern const char *const kBuildVersionScript;
+
 // Every start-up and game-flow file of the sample disc.
 Files MakeFiles();
-// Writes the files under a directory (created as needed); false on failure.
+// The disc layout of a set of files: the files of the JYX folder stay files
+// of the disc; every other file goes into the disc archive (JYX/ZDIR.BIN,
+// JYX/NAMES.HOO and its archive file), since the disc device sees only the
+// JYX folder.
+Files DiscLayout(const Files &files);
+// An ISO 9660 image of a disc layout.
+std::vector<uint8_t> IsoImageOf(const Files &layout);
+// Writes the files under a directory (created as needed); false on failure
+// and for a name that would leave the directory.
 bool WriteDirectory(const std::string &root, const Files &files);
 
 } // namespace StartupDisc

@@ -12,13 +12,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string Upper(std::string s) {
-    for (char &c : s)
-        if (c >= 'a' && c <= 'z')
-            c = static_cast<char>(c - 'a' + 'A');
-    return s;
-}
-
 // Splits a file into its vault descriptions. Each keeps its place in the
 // file (blank lines in front), so the writer's line numbers are the file's.
 std::vector<std::string> SplitDescriptions(const std::string &text) {
@@ -79,15 +72,4 @@ bool BuildVaultPacks(const fs::path &folder, std::vector<SampleVaultPack> &packs
         packs.push_back(std::move(pack));
     }
     return true;
-}
-
-int AddVaultPacks(const fs::path &folder, DiscArchiveWriter &archive, std::set<std::string> &archived) {
-    std::vector<SampleVaultPack> packs;
-    if (!BuildVaultPacks(folder, packs))
-        return -1;
-    for (SampleVaultPack &p : packs) {
-        archived.insert(Upper(p.mPath));
-        archive.AddFile(p.mPath, std::move(p.mBytes));
-    }
-    return static_cast<int>(packs.size());
 }

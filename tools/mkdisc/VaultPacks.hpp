@@ -4,10 +4,7 @@
 // starts with its "vault" line), becomes the pack "GLOBAL\<name>.BIN" in
 // the disc archive.
 
-#include "tools/lib/DiscArchiveWriter.hpp"
-
 #include <filesystem>
-#include <set>
 #include <string>
 #include <vector>
 
@@ -19,8 +16,3 @@ struct SampleVaultPack {
 // The packs of every description file in `folder` (none when it does not
 // exist); false with a message naming the file and line when one is wrong.
 bool BuildVaultPacks(const std::filesystem::path &folder, std::vector<SampleVaultPack> &packs);
-
-// Builds the packs and adds them to the archive, recording their names in
-// `archived`; the number added, or -1 after a message.
-int AddVaultPacks(const std::filesystem::path &folder, DiscArchiveWriter &archive,
-                  std::set<std::string> &archived);

@@ -12,13 +12,11 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "tools/lib/ChunkWriter.hpp"
-#include "tools/lib/DiscArchiveWriter.hpp"
 #include "tools/lib/StartupDisc.hpp"
 #include "tools/mkdisc/VaultPacks.hpp"
 
@@ -46,13 +44,6 @@ bool WriteFile(const fs::path &p, const std::vector<uint8_t> &data) {
     std::ofstream out(p, std::ios::binary | std::ios::trunc);
     out.write(reinterpret_cast<const char *>(data.data()), static_cast<std::streamsize>(data.size()));
     return static_cast<bool>(out);
-}
-
-// Archive path of a file below `root`: upper case, '\' between directories.
-std::string ArchivePath(const fs::path &root, const fs::path &file) {
-    std::string rel = Upper(fs::relative(file, root).generic_string());
-    std::replace(rel.begin(), rel.end(), '/', '\\');
-    return rel;
 }
 
 std::vector<fs::path> FilesBelow(const fs::path &root) {
@@ -138,17 +129,17 @@ int main(int argc, char **argv) {
     if (ReadFile(data / "README.TXT", bytes))
         WriteFile(disc / "README.TXT", bytes);
 
-    DiscArchiveWriter archive;
-    std::set<std::string> archived_names;
-    int archived = 0;
+    // Every game file by its disc path ('/' between directories, upper case);
+    // the disc layout then puts all but the JYX folder into the archive.
+    StartupDisc::Files files;
+    int described = 0;
     for (const fs::path &f : FilesBelow(data / "archive")) {
         if (!ReadFile(f, bytes)) {
             fprintf(stderr, "mkdisc: cannot read %s\n", f.c_str());
             return 1;
         }
-        archived_names.insert(ArchivePath(data / "archive", f));
-        archive.AddFile(ArchivePath(data / "archive", f), bytes);
-        ++archived;
+        files[Upper(fs::relative(f, data / "archive").generic_string())] = bytes;
+        ++described;
     }
     for (const fs::path &f : FilesBelow(data / "bundles")) {
         if (f.extension() != ".txt")
@@ -157,47 +148,35 @@ int main(int argc, char **argv) {
             return 1;
         fs::path target = f;
         target.replace_extension();
-        archived_names.insert(ArchivePath(data / "bundles", target));
-        archive.AddFile(ArchivePath(data / "bundles", target), bytes);
-        ++archived;
+        files[Upper(fs::relative(target, data / "bundles").generic_string())] = bytes;
+        ++described;
     }
-    const int packs = AddVaultPacks(data / "GLOBAL", archive, archived_names);
-    if (packs < 0)
+    std::vector<SampleVaultPack> packs;
+    if (!BuildVaultPacks(data / "GLOBAL", packs))
         return 1;
-    archived += packs;
+    for (SampleVaultPack &p : packs) {
+        std::string name = Upper(p.mPath);
+        std::replace(name.begin(), name.end(), '\\', '/');
+        files[name] = std::move(p.mBytes);
+        ++described;
+    }
     // Start-up files that data/ does not describe (module bundles, the track
-    // table, compressed bundles). The disc device sees only the JYX folder, so
-    // everything else goes into the archive.
-    int stored = 0;
+    // table, compressed bundles, the build version script).
+    int generated = 0;
     for (const auto &[name, contents] : StartupDisc::MakeFiles()) {
-        std::string key = Upper(name);
-        std::replace(key.begin(), key.end(), '/', '\\');
-        if (archived_names.count(key) || fs::exists(disc / Upper(name)))
+        if (files.count(Upper(name)) || fs::exists(disc / Upper(name)))
             continue;
-        if (key.rfind("JYX\\", 0) == 0) {
-            if (!WriteFile(disc / Upper(name), contents)) {
-                fprintf(stderr, "mkdisc: cannot write %s\n", name.c_str());
-                return 1;
-            }
-        } else {
-            archive.AddFile(key, contents);
-        }
-        ++stored;
+        files[Upper(name)] = contents;
+        ++generated;
     }
-    archive.Build();
-    const std::string &names = archive.Names();
-    if (!WriteFile(disc / "JYX" / "ZDIR.BIN", archive.Directory()) ||
-        !WriteFile(disc / "JYX" / "NAMES.HOO", std::vector<uint8_t>(names.begin(), names.end()))) {
-        fprintf(stderr, "mkdisc: cannot write the archive directory\n");
-        return 1;
-    }
-    for (int n = 0; n < archive.NumArchives(); ++n)
-        if (!WriteFile(disc / "JYX" / archive.ArchiveName(n), archive.Archive(n))) {
-            fprintf(stderr, "mkdisc: cannot write %s\n", archive.ArchiveName(n).c_str());
+    const StartupDisc::Files layout = StartupDisc::DiscLayout(files);
+    for (const auto &[name, contents] : layout)
+        if (!WriteFile(disc / name, contents)) {
+            fprintf(stderr, "mkdisc: cannot write %s\n", name.c_str());
             return 1;
         }
-    printf("mkdisc: %d files in the archive, %d start-up files, disc tree in %s\n", archived, stored,
-           disc.c_str());
+    printf("mkdisc: %d files from data/ and %d start-up files, the archive's outside JYX; disc tree in %s\n",
+           described, generated, disc.c_str());
 
     const fs::path iso = build / "disc.iso";
     if (!HaveXorriso()) {

@@ -1,5 +1,7 @@
 #include "Misc/AttribAsset.hpp"
 
+#include "Misc/Startup.hpp"
+
 #include "AttribSys/AttribHash.hpp"
 #include "AttribSys/AttribSys.hpp"
 #include "Misc/AttribAllocator.hpp"
@@ -80,7 +82,7 @@ void CollectGarbage() {
 bool VerifyPack(const void *pack, uint32_t packSize, const char *packName) {
     const char *label = packName ? packName : "vault pack";
     if (!pack || packSize < sizeof(AttribVaultPackHeader)) {
-        bReleasePrintf("Attrib: %s refused: %u bytes is too small for a pack header\n", label, packSize);
+        ReportFileProblem("Attrib", label, "refused: %u bytes is too small for a pack header", packSize);
         return false;
     }
     AttribVaultPackHeader h;
@@ -88,8 +90,8 @@ bool VerifyPack(const void *pack, uint32_t packSize, const char *packName) {
     const uint64_t tableEnd =
         sizeof(AttribVaultPackHeader) + uint64_t(h.mNumEntries) * sizeof(AttribVaultPackEntry);
     if (tableEnd > packSize) {
-        bReleasePrintf("Attrib: %s refused: %u entries do not fit in %u bytes\n", label, h.mNumEntries,
-                       packSize);
+        ReportFileProblem("Attrib", label, "refused: %u entries do not fit in %u bytes", h.mNumEntries,
+                          packSize);
         return false;
     }
     const uint8_t *base = static_cast<const uint8_t *>(pack);
@@ -107,11 +109,19 @@ bool VerifyPack(const void *pack, uint32_t packSize, const char *packName) {
         else if (e.mBinOffset % ATTRIB_PACK_DATA_ALIGNMENT || e.mVltOffset % ATTRIB_PACK_DATA_ALIGNMENT)
             problem = "data is not aligned";
         if (problem) {
-            bReleasePrintf("Attrib: %s refused: entry %u: %s\n", label, i, problem);
+            ReportFileProblem("Attrib", label, "refused: entry %u: %s", i, problem);
             return false;
         }
     }
     return true;
+}
+
+// A vault image that cannot be used, reported against the file it came from when known.
+void VaultRefused(const char *name, const char *fileName, const char *problem) {
+    if (fileName)
+        ReportFileProblem("Attrib", fileName, "vault \"%s\" refused: %s", name, problem);
+    else
+        bReleasePrintf("Attrib: vault \"%s\" refused: %s\n", name, problem);
 }
 
 // Frees what a front-end load allocated with the flags it was given.
@@ -185,7 +195,8 @@ Attrib::Vault *FindVault(const char *name) {
     return it == Vaults().end() ? nullptr : it->second;
 }
 
-Attrib::Vault *AddVault(const char *name, void *data, uint32_t size, uint32_t &numCollections) {
+Attrib::Vault *AddVault(const char *name, void *data, uint32_t size, uint32_t &numCollections,
+                        const char *fileName) {
     const uint32_t id = Attrib::StringToAssetID(name);
     if (Attrib::Vault *existing = FindVault(name))
         return existing;
@@ -209,8 +220,7 @@ Attrib::Vault *AddVault(const char *name, void *data, uint32_t size, uint32_t &n
     // The image hands itself back by the first entry of its dependency list;
     // one that names another file there would keep its record forever.
     if (vault->mNumDependencies == 0 || vault->mDepIDs[0] != id) {
-        bReleasePrintf("Attrib: vault \"%s\" refused: its dependency list does not begin with the vault\n",
-                       name);
+        VaultRefused(name, fileName, "its dependency list does not begin with the vault");
         vault->Release();
         --self->mRefCount;
         if (newRecord)
@@ -236,7 +246,7 @@ Attrib::Vault *AddVault(const char *name, void *data, uint32_t size, uint32_t &n
     if (!vault->Initialize()) {
         // Nothing of a refused image stays: its dependencies are handed back
         // and the registration is undone.
-        bReleasePrintf("Attrib: vault \"%s\" refused: %s\n", name, vault->GetProblem());
+        VaultRefused(name, fileName, vault->GetProblem());
         vault->Deinitialize();
         vault->Release();
         if (self->mRefCount > 0)
@@ -263,9 +273,13 @@ int RemoveVault(const char *name) {
 Attrib::Vault *InitializeSingleAttributeVault(const void *pack, uint32_t packSize, const char *name,
                                               void **outPermBuffer, int allocFlags, bool copyBinImage,
                                               const char *packName) {
-    const AttribVaultPackEntry *entry = FindAttribVaultPackEntry(pack, packSize, name, packName);
-    if (!entry)
+    if (!name || !VerifyPack(pack, packSize, packName))
         return nullptr;
+    const AttribVaultPackEntry *entry = FindAttribVaultPackEntry(pack, packSize, name, packName);
+    if (!entry) {
+        ReportFileProblem("Attrib", packName ? packName : "vault pack", "holds no vault \"%s\"", name);
+        return nullptr;
+    }
     const uint8_t *base = static_cast<const uint8_t *>(pack);
     void *data = const_cast<uint8_t *>(base + entry->mBinOffset);
     bool copied = false;
@@ -291,8 +305,9 @@ Attrib::Vault *InitializeSingleAttributeVault(const void *pack, uint32_t packSiz
         copied = false;
         data = FindDepFile(binName.c_str())->mData;
     }
-    Attrib::Vault *vault =
-        AddVault(vltName.c_str(), const_cast<uint8_t *>(base + entry->mVltOffset), entry->mVltSize);
+    uint32_t numCollections = 0;
+    Attrib::Vault *vault = AddVault(vltName.c_str(), const_cast<uint8_t *>(base + entry->mVltOffset),
+                                    entry->mVltSize, numCollections, packName);
     if (!vault) {
         if (addedBin)
             RemoveDepFile(binName.c_str());

@@ -76,7 +76,9 @@ int AddDepFile(const char *name, void *data, uint32_t size);
 int RemoveDepFile(const char *name);
 // The registered file of that name, null when none.
 const FileRecord *FindDepFile(const char *name);
-Attrib::Vault *AddVault(const char *name, void *data, uint32_t size, uint32_t &numCollections);
+// A refusal names `fileName` (the pack the image came from) when given.
+Attrib::Vault *AddVault(const char *name, void *data, uint32_t size, uint32_t &numCollections,
+                        const char *fileName = nullptr);
 Attrib::Vault *AddVault(const char *name, void *data, uint32_t size);
 int RemoveVault(const char *name);
 Attrib::Vault *FindVault(const char *name);

@@ -1,5 +1,6 @@
 #include "Misc/Disculator.hpp"
 
+#include "Misc/Startup.hpp"
 #include "Misc/bFile.hpp"
 #include "Nokra/KavoScript.hpp"
 #include "Nokra/bMemory.hpp"
@@ -30,7 +31,7 @@ void NoteBytesRead(void *param, int numRead) {
 DisculatorDriver::DisculatorDriver()
     : DeviceDriver(kDeviceName), pDirectoryEntryTable(nullptr), NumDirectoryEntries(0), GiantDataFileName{},
       CurrentSector(0), TotalDeltaSector(0), mOpenFilePool(nullptr), mOpenSlots{},
-      mDeviceIndex(-1), mDirectoryName{} {
+      mDeviceIndex(-1), mDirectoryName{}, mListName{} {
     for (int &h : GiantDataFileHandle)
         h = -1;
     mSlotPoolMutex.Create();
@@ -82,9 +83,13 @@ bool DisculatorDriver::LoadDirectory(const char *directoryFile) {
     int size = bFileSize(f);
     int count = size / static_cast<int>(sizeof(bFileDirectoryEntry));
     if (size % static_cast<int>(sizeof(bFileDirectoryEntry)) != 0)
-        bPrintf("bFile WARNING:  %s: %d bytes after the last whole record are ignored\n", directoryFile,
-                size % static_cast<int>(sizeof(bFileDirectoryEntry)));
+        ReportFileProblem(
+            "bFile", directoryFile,
+            "%d bytes is not a whole number of 24-byte records (cut short?); the %d bytes after "
+            "the last whole record are ignored",
+            size, size % static_cast<int>(sizeof(bFileDirectoryEntry)));
     if (count == 0) {
+        ReportFileProblem("bFile", directoryFile, "holds no archive records");
         bClose(f);
         return true;
     }
@@ -95,8 +100,8 @@ bool DisculatorDriver::LoadDirectory(const char *directoryFile) {
     bWaitUntilAsyncDone(f);
     bClose(f);
     if (got != bytes) {
-        bPrintf("bFile ERROR:  %s: could read only %d of its %d bytes\n", directoryFile, got < 0 ? 0 : got,
-                bytes);
+        ReportFileProblem("bFile", directoryFile, "only %d of its %d bytes could be read", got < 0 ? 0 : got,
+                          bytes);
         bFree(table);
         return false;
     }
@@ -114,8 +119,12 @@ void DisculatorDriver::LoadGiantFiles(const char *archiveFolder) {
     if (bStrLen(archiveFolder) + 10 > static_cast<int>(sizeof(listName)))
         return;
     bSNPrintf(listName, sizeof(listName), "%sNAMES.HOO", archiveFolder);
-    if (!bFileExists(listName))
+    bSafeStrCpy(mListName, listName);
+    if (!bFileExists(listName)) {
+        ReportFileProblem("bFile", listName, "missing from the disc; the disc archive has no archive files");
         return;
+    }
+    const bool required = IsRequiredStartupFile(listName);
     KavoScript script(listName, false);
     for (int i = 0; i < DISCULATOR_MAX_GIANT_FILES; i++) {
         const char *command = script.GetNextCommand();
@@ -128,15 +137,20 @@ void DisculatorDriver::LoadGiantFiles(const char *archiveFolder) {
             continue;
         char *name = GiantDataFileName[i];
         if (bStrLen(archiveFolder) + bStrLen(argument) >= DISCULATOR_GIANT_NAME_SIZE) {
-            bPrintf("bFile ERROR:  %s: archive file name %s%s is too long\n", listName, archiveFolder,
-                    argument);
+            ReportFileProblem("bFile", listName, "archive file name %s%s is too long", archiveFolder,
+                              argument);
             continue;
         }
         bSNPrintf(name, DISCULATOR_GIANT_NAME_SIZE, "%s%s", archiveFolder, argument);
+        // The archive files of a list start-up needs are needed as much.
+        if (required)
+            AddRequiredStartupFile(name);
         if (FILESYS_existssync(name, BFILE_PRIORITY)) {
             int h = FILESYS_opensync(name, OvurFile::OPEN_READONLY, BFILE_PRIORITY);
             GiantDataFileHandle[i] = h ? h : -1;
         }
+        if (GiantDataFileHandle[i] == -1)
+            ReportFileProblem("bFile", name, "listed in \"%s\" but cannot be opened", listName);
     }
 }
 
@@ -144,16 +158,26 @@ bool DisculatorDriver::CheckAgainstGiantFiles(const char *directoryFile) {
     int64_t sizes[DISCULATOR_MAX_GIANT_FILES];
     for (int i = 0; i < DISCULATOR_MAX_GIANT_FILES; i++)
         sizes[i] = GiantDataFileHandle[i] > 0 ? FILESYS_sizesync(GiantDataFileHandle[i], BFILE_PRIORITY) : -1;
+    int unlisted = 0;
     for (int i = 0; i < NumDirectoryEntries; i++) {
         const bFileDirectoryEntry &e = pDirectoryEntryTable[i];
         int64_t archiveSize = sizes[e.FileNumber];
-        if (archiveSize < 0)
+        if (archiveSize < 0) {
+            // An archive file that is listed but missing was reported with the list.
+            if (!GiantDataFileName[e.FileNumber][0] && !unlisted++)
+                ReportFileProblem("bFile", mListName,
+                                  "names no archive file %d, which record %d of \"%s\" (hash 0x%08x) is in",
+                                  e.FileNumber, i, directoryFile, e.Hash);
             continue;
-        if (static_cast<int64_t>(e.LocalSectorOffset) * DISCULATOR_SECTOR_SIZE + e.Size > archiveSize) {
-            bPrintf("bFile ERROR:  %s: record %d (hash 0x%08x, sector %d, %d bytes) lies past the end of %s "
-                    "(%lld bytes)\n",
-                    directoryFile, i, e.Hash, e.LocalSectorOffset, e.Size, GiantDataFileName[e.FileNumber],
-                    static_cast<long long>(archiveSize));
+        }
+        int64_t end = static_cast<int64_t>(e.LocalSectorOffset) * DISCULATOR_SECTOR_SIZE + e.Size;
+        if (end > archiveSize) {
+            ReportFileProblem(
+                "bFile", GiantDataFileName[e.FileNumber],
+                "%lld bytes, too short (cut short?) for record %d of \"%s\" (hash 0x%08x, sector "
+                "%d, %d bytes), which ends at byte %lld",
+                static_cast<long long>(archiveSize), i, directoryFile, e.Hash, e.LocalSectorOffset, e.Size,
+                static_cast<long long>(end));
             return false;
         }
     }
@@ -173,8 +197,9 @@ bool bFileCheckDirectoryEntries(const bFileDirectoryEntry *table, int count, con
         else if (i > 0 && table[i - 1].Hash > e.Hash)
             problem = "records not sorted by hash";
         if (problem) {
-            bPrintf("bFile ERROR:  %s: record %d (hash 0x%08x, archive file %d, sector %d, %d bytes): %s\n",
-                    name, i, e.Hash, e.FileNumber, e.LocalSectorOffset, e.Size, problem);
+            ReportFileProblem("bFile", name,
+                              "record %d (hash 0x%08x, archive file %d, sector %d, %d bytes): %s", i, e.Hash,
+                              e.FileNumber, e.LocalSectorOffset, e.Size, problem);
             return false;
         }
     }

@@ -88,6 +88,7 @@ private:
     bool mOpenSlots[DISCULATOR_NUM_OPEN_FILES];
     int mDeviceIndex;
     char mDirectoryName[DISCULATOR_GIANT_NAME_SIZE];
+    char mListName[DISCULATOR_GIANT_NAME_SIZE];
     friend int bInitDisculatorDriver(const char *, const char *);
     friend void bCloseDisculatorDriver();
 };

@@ -122,8 +122,9 @@ void LoadUniqueBootTextures() {
 void LoadGlobalChunks() {
     ResourceFile *b =
         LoadResourceFile("GLOBAL\\GLOBALB.LZC", RESOURCE_FILE_GLOBAL, 9, nullptr, nullptr, 0, 0);
-    b->SetFilename("GLOBAL\\GLOBALB.BUN");
+    // Renamed once loaded, so that a problem with it names the file on the disc.
     WaitForResourceLoadingComplete();
+    b->SetFilename("GLOBAL\\GLOBALB.BUN");
     // One block for the streamer, the car loader and the frame buffers; the
     // frame buffers do not exist yet.
     int carLoaderSize = CalculateCarLoaderPoolSize(false);
@@ -132,15 +133,18 @@ void LoadGlobalChunks() {
     GlobalMemoryFile = LoadMemoryFile("Global\\GlobalMemoryFile.bin", 0x1007);
     BootLoadingScreen(1, "LoadGlobalChunks");
     BlockUntilMemoryFileLoaded(GlobalMemoryFile);
+    const char *attributes = "GLOBAL\\ATTRIBUTES.BIN";
     int size = 0;
-    void *pack = bGetFile("GLOBAL\\ATTRIBUTES.BIN", &size, 0x1040);
+    void *pack = bGetFile(attributes, &size, 0x1040);
     if (pack) {
         static void *sDatabaseVaultData = nullptr;
-        gDatabaseVault = InitializeSingleAttributeVault(
-            pack, static_cast<uint32_t>(size), "db", &sDatabaseVaultData, 0, true, "GLOBAL\\ATTRIBUTES.BIN");
+        gDatabaseVault = InitializeSingleAttributeVault(pack, static_cast<uint32_t>(size), "db",
+                                                        &sDatabaseVaultData, 0, true, attributes);
         bFree(pack);
+    } else if (bFileSize(attributes) < 0) {
+        ReportFileProblem("GlobalLoads", attributes, "missing from the disc; no attribute database");
     } else {
-        bPrintf("GlobalLoads: \"GLOBAL\\ATTRIBUTES.BIN\" not found; no attribute database\n");
+        ReportFileProblem("GlobalLoads", attributes, "cannot be read; no attribute database");
     }
     BootLoadingScreen(2, "LoadGlobalChunks");
     LoadCarsVault();

@@ -6,9 +6,8 @@
 
 #include <cstring>
 
-namespace {
-
-// Bytes of a block that its header claims, for the unbounded entry points.
+// Bytes of a block that its header claims, for the unbounded entry points
+// and for loaders that check a header against the file.
 bool LZClaimedSizes(const LZHeader &h, int &sourceSize, int &destinationSize) {
     uint64_t source = h.CompressedSize;
     if (h.ID == LZ_ID_HUFF || h.ID == LZ_ID_RAWW)
@@ -19,8 +18,6 @@ bool LZClaimedSizes(const LZHeader &h, int &sourceSize, int &destinationSize) {
     destinationSize = static_cast<int>(h.UncompressedSize);
     return true;
 }
-
-} // namespace
 
 LZHeader LZReadHeader(const void *block) {
     LZHeader h;

@@ -51,6 +51,9 @@ inline int LZGetMaxCompressedSize(int size) {
 // Reads the header at the start of a block (it need not be aligned).
 LZHeader LZReadHeader(const void *block);
 bool LZValidHeader(const LZHeader *header);
+// The block's whole size (header included) and the unpacked size its header
+// claims; false when either does not fit an int.
+bool LZClaimedSizes(const LZHeader &h, int &sourceSize, int &destinationSize);
 // Data is little-endian on disc and on this machine.
 inline void LZByteSwapHeader(LZHeader *) {}
 

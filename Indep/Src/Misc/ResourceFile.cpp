@@ -2,6 +2,7 @@
 
 #include "Misc/LZCompress.hpp"
 #include "Misc/ResourceLoader.hpp"
+#include "Misc/Startup.hpp"
 #include "Nokra/bChunk.hpp"
 #include "Nokra/bMemory.hpp"
 #include "Nokra/bPlatform.hpp"
@@ -140,7 +141,10 @@ ResourceFile *CreateResourceFile(const char *name, ResourceFileType type, int fl
     file->SetAllocationParams(bMemoryAlignmentFlags(128), name);
     int size = FileSizeOf(file->Filename);
     if (size < 0)
-        bPrintf("ResourceLoader: \"%s\" not found; nothing will be loaded from it\n", name);
+        ReportFileProblem("ResourceLoader", name, "missing from the disc; nothing is loaded from it");
+    else if (size < 8)
+        ReportFileProblem("ResourceLoader", name,
+                          "%d bytes, too short for a bundle; nothing is loaded from it", size);
     file->SizeofChunks = size < 8 ? 0 : size;
     if (file->SizeofChunks != 0 && file->FileSize != 0) {
         if (file->FileOffset < 0 || file->FileSize < 0 || file->FileOffset > file->SizeofChunks ||
@@ -212,12 +216,19 @@ void ResourceFile::LoadResourceIfFileTransferFinished() {
             if (LZValidHeader(&header)) {
                 bChunk *compressed = pFirstChunk;
                 int compressedSize = SizeofChunks;
+                // The sizes the header claims are checked against the file and
+                // memory: a bad header is an error of this file, never a skip.
+                int claimedBlock = 0, claimedUnpacked = 0;
+                if (!LZClaimedSizes(header, claimedBlock, claimedUnpacked) || claimedBlock > compressedSize)
+                    PlatformAbort("\"%s\": damaged compressed block: its header claims %u packed and %u "
+                                  "unpacked bytes, the file has %d",
+                                  Filename, header.CompressedSize, header.UncompressedSize, compressedSize);
+                if (claimedUnpacked > bLargestMalloc(0))
+                    PlatformAbort(
+                        "\"%s\": its compressed block claims %d unpacked bytes, more than memory holds",
+                        Filename, claimedUnpacked);
                 pFirstChunk = nullptr;
-                SizeofChunks =
-                    header.UncompressedSize > 0x7FFFFFF0u ? 0 : static_cast<int>(header.UncompressedSize);
-                if (header.UncompressedSize > 0x7FFFFFF0u)
-                    bReleasePrintf("ERROR: \"%s\": unpacked size %u is too large\n", Filename,
-                                   header.UncompressedSize);
+                SizeofChunks = claimedUnpacked;
                 if (SizeofChunks != 0) {
                     AllocateMemory(false);
                     int n = LZDecompressBounded(compressed, compressedSize, pFirstChunk, SizeofChunks);

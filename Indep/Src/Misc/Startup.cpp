@@ -36,6 +36,7 @@
 #include "World/TrackInfo.hpp"
 
 #include <cerrno>
+#include <cstdarg>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -249,6 +250,9 @@ void SeedRandomNumber() {
 void InitDisculator() {
     if (bFileExists("JYX\\ZDIR.BIN"))
         bInitDisculatorDriver("JYX\\ZDIR.BIN", "JYX\\");
+    else
+        ReportFileProblem("bFile", "JYX\\ZDIR.BIN",
+                          "missing from the disc; files are read without the disc archive");
 }
 
 void InitEventSystem() {
@@ -269,7 +273,70 @@ void InitGlobals() {
     ActionInit();
 }
 
+namespace {
+
+const char *const kRequiredStartupFiles[] = {
+    "JYX\\IOPRP280.IMG", "JYX\\IRX281A.BUN",    "JYX\\IRX281B.BUN",    "JYX\\ZDIR.BIN",
+    "JYX\\NAMES.HOO",    "GLOBAL\\GLOBALA.BUN", "GLOBAL\\GLOBALB.LZC", "GLOBAL\\ATTRIBUTES.BIN",
+};
+
+// Set while InitializeEverything runs: only start-up stops for a file.
+bool gStartingUp = false;
+
+constexpr int kMaxAddedRequiredFiles = 32;
+char gAddedRequiredFiles[kMaxAddedRequiredFiles][96];
+int gNumAddedRequiredFiles = 0;
+
+// File names as the file layer matches them: letter case and '/' or '\' do not count.
+bool SameFileName(const char *a, const char *b) {
+    for (;; ++a, ++b) {
+        char x = *a == '/' ? '\\' : *a;
+        char y = *b == '/' ? '\\' : *b;
+        if (x >= 'a' && x <= 'z')
+            x = static_cast<char>(x - 'a' + 'A');
+        if (y >= 'a' && y <= 'z')
+            y = static_cast<char>(y - 'a' + 'A');
+        if (x != y)
+            return false;
+        if (!x)
+            return true;
+    }
+}
+
+} // namespace
+
+bool IsRequiredStartupFile(const char *name) {
+    if (!name || !gStartingUp)
+        return false;
+    for (const char *required : kRequiredStartupFiles)
+        if (SameFileName(name, required))
+            return true;
+    for (int i = 0; i < gNumAddedRequiredFiles; ++i)
+        if (SameFileName(name, gAddedRequiredFiles[i]))
+            return true;
+    return false;
+}
+
+void AddRequiredStartupFile(const char *name) {
+    if (!name || !gStartingUp || IsRequiredStartupFile(name) ||
+        gNumAddedRequiredFiles >= kMaxAddedRequiredFiles)
+        return;
+    bSafeStrCpy(gAddedRequiredFiles[gNumAddedRequiredFiles++], name, sizeof(gAddedRequiredFiles[0]));
+}
+
+void ReportFileProblem(const char *who, const char *name, const char *format, ...) {
+    char problem[512];
+    va_list args;
+    va_start(args, format);
+    bVSNPrintf(problem, sizeof(problem), format, args);
+    va_end(args);
+    if (IsRequiredStartupFile(name))
+        PlatformAbort("\"%s\": %s", name, problem);
+    bReleasePrintf("%s: \"%s\": %s\n", who, name, problem);
+}
+
 void InitializeEverything(int argc, char **argv) {
+    gStartingUp = true;
     TicksInitializeEverything = bGetTicker();
     UFoundation_AssertMessage = Main_MyAssert;
     Step("memory pools 7 and 8 reserved");
@@ -334,6 +401,7 @@ void InitializeEverything(int argc, char **argv) {
     gFastMem.mDonated += 1;
     TweakerServiceProfiler(true, false);
     TicksInitializeEverythingEnd = bGetTicker();
+    gStartingUp = false;
     Step("done");
 }
 

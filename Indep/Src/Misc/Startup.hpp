@@ -85,6 +85,19 @@ bool SetConfigSwitch(const char *name, const char *value, char *problem, int pro
 // for anything else, NaN and infinities included.
 bool ParseSwitchNumber(const char *text, bool integer, double min, double max, double *value);
 
+// The files start-up cannot go on without: the I/O-processor image and the
+// two module bundles, the disc archive's directory and list (and the
+// archive files that list names, once it has been read), the first two
+// global bundles and the attribute database. Only while start-up runs.
+bool IsRequiredStartupFile(const char *name);
+// Adds a file to the required ones (an archive file of a required list).
+void AddRequiredStartupFile(const char *name);
+// A file that is missing, short or damaged. For a required start-up file
+// start-up stops here: one message naming the file and the problem, exit
+// status 1. Any other file is reported ("who: \"name\": problem") and the
+// caller goes on without it.
+void ReportFileProblem(const char *who, const char *name, const char *format, ...);
+
 void InitializeEverything(int argc, char **argv);
 void ReclaimCodeSpaceForFastMem(InstructionRange *&list, int blockSize);
 void RideroConfigItems();

@@ -1,6 +1,8 @@
 #include "ovurcore/filesys/cddvd_device.hpp"
 
 #include <algorithm>
+#include <cstdarg>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -68,6 +70,18 @@ bool IssueRead(uint32_t sector, uint32_t count, void *dest) {
     return false;
 }
 
+// Why the directory could not be built; the first problem is kept.
+char gMountProblem[256];
+
+void MountProblem(const char *format, ...) {
+    if (gMountProblem[0])
+        return;
+    va_list args;
+    va_start(args, format);
+    vsnprintf(gMountProblem, sizeof(gMountProblem), format, args);
+    va_end(args);
+}
+
 // Read used while building the directory. Bounded: a disc that cannot be
 // read makes the build fail instead of retrying for ever.
 bool ReadSectorsSafe(uint32_t sector, uint32_t count, void *dest) {
@@ -81,7 +95,7 @@ bool ReadSectorsSafe(uint32_t sector, uint32_t count, void *dest) {
         if (sceCdGetError() == CDVD_ERR_NONE)
             return true;
     }
-    PRINT_string(PRINT_ALERT, "cdrom0: sectors %u-%u cannot be read\n", sector, sector + count - 1);
+    MountProblem("sectors %u-%u cannot be read", sector, sector + count - 1);
     return false;
 }
 
@@ -179,7 +193,7 @@ bool WalkDirectory(WalkContext &ctx, uint32_t dirSector, uint32_t dirLength, int
                 continue;
             }
             if (ctx.numFiles >= ctx.maxFiles) {
-                PRINT_string(PRINT_ALERT, "cdrom0: the disc holds more than %d files\n", ctx.maxFiles);
+                MountProblem("the disc holds more than %d files", ctx.maxFiles);
                 return false;
             }
             NAMEDDIRFILE &f = ctx.table[ctx.numFiles++];
@@ -377,19 +391,19 @@ bool CDVD_hashdirectory(NAMEDDIRFILE *table, int *numFiles, uint32_t seed, FILEI
         // scales 33^length): no new seed can separate them.
         const char *a = table[order[clash - 1]].name, *b = table[order[clash]].name;
         if (strlen(a) == strlen(b)) {
-            PRINT_string(PRINT_ALERT, "cdrom0: \"%s\" and \"%s\" have the same name hash under every seed\n",
-                         a, b);
+            MountProblem("\"%s\" and \"%s\" have the same name hash under every seed", a, b);
             break;
         }
         seed = seed * 101u + 7u;
     }
     FILE_free(order, static_cast<uint32_t>(n ? n : 1) * sizeof(int));
-    PRINT_string(PRINT_ALERT, "cdrom0: no hash seed keeps the disc's file names apart\n");
+    MountProblem("no hash seed keeps the disc's file names apart");
     return false;
 }
 
 int Ps2DvdFileDeviceDriver::Init() {
     ClearInfo();
+    gMountProblem[0] = '\0';
     if (!gLocksMade) {
         gHandleLock.Create();
         gReadLock.Create();
@@ -401,7 +415,7 @@ int Ps2DvdFileDeviceDriver::Init() {
 
     const uint32_t maxFiles = gFileSysOpts.MaxNumDiscFiles;
     if (maxFiles == 0 || maxFiles > 0x7FFFFF / sizeof(NAMEDDIRFILE)) {
-        PRINT_string(PRINT_ALERT, "cdrom0: MaxNumDiscFiles %u is out of range\n", maxFiles);
+        MountProblem("MaxNumDiscFiles %u is out of range", maxFiles);
         return 0;
     }
     uint32_t tableBytes = maxFiles * static_cast<uint32_t>(sizeof(NAMEDDIRFILE));
@@ -423,7 +437,7 @@ int Ps2DvdFileDeviceDriver::Init() {
                 continue;
             }
             if (numFiles >= static_cast<int>(maxFiles)) {
-                PRINT_string(PRINT_ALERT, "cdrom0: the disc file table holds more than %u files\n", maxFiles);
+                MountProblem("the disc file table holds more than %u files", maxFiles);
                 ok = false;
                 break;
             }
@@ -439,7 +453,7 @@ int Ps2DvdFileDeviceDriver::Init() {
     } else {
         ok = ReadSectorsSafe(16, 1, cdbuffer);
         if (ok && (cdbuffer[0] != 1 || memcmp(cdbuffer + 1, "CD001", 5) != 0)) {
-            PRINT_string(PRINT_ALERT, "cdrom0: sector 16 is not an ISO 9660 primary volume descriptor\n");
+            MountProblem("sector 16 is not an ISO 9660 primary volume descriptor");
             ok = false;
         }
         uint32_t volumeSectors = Get32(cdbuffer + 80);
@@ -448,9 +462,15 @@ int Ps2DvdFileDeviceDriver::Init() {
         snprintf(directorypath, sizeof(directorypath), "/");
         const char *demoRoot = gFileSysOpts.DemoCdRoot;
         if (ok && (dirSector < 17 || dirSector >= volumeSectors)) {
-            PRINT_string(PRINT_ALERT,
-                         "cdrom0: root directory at sector %u lies outside the volume (%u sectors)\n",
-                         dirSector, volumeSectors);
+            MountProblem("the root directory at sector %u lies outside the volume (%u sectors)", dirSector,
+                         volumeSectors);
+            ok = false;
+        }
+        // An image cut short shows at the volume's last sector.
+        if (ok && !ReadSectorsSafe(volumeSectors - 1, 1, cdbuffer)) {
+            gMountProblem[0] = '\0';
+            MountProblem("the volume has %u sectors but the disc ends before its last one (cut short?)",
+                         volumeSectors);
             ok = false;
         }
         if (ok && demoRoot && demoRoot[0]) {
@@ -459,11 +479,11 @@ int Ps2DvdFileDeviceDriver::Init() {
                 FindDirectoryRecord(cdbuffer, demoRoot, dirSector, dirLength)) {
                 snprintf(directorypath, sizeof(directorypath), "/%s/", demoRoot);
             } else if (ok) {
-                PRINT_string(PRINT_ALERT, "cdrom0: the disc has no directory \"%s\" in its root\n", demoRoot);
+                MountProblem("the disc has no directory \"%s\" in its root", demoRoot);
                 ok = false;
             }
             if (ok && (dirSector < 17 || dirSector >= volumeSectors)) {
-                PRINT_string(PRINT_ALERT, "cdrom0: directory \"%s\" lies outside the volume\n", demoRoot);
+                MountProblem("directory \"%s\" lies outside the volume", demoRoot);
                 ok = false;
             }
         }
@@ -510,6 +530,7 @@ int Ps2DvdFileDeviceDriver::Init() {
     }
     FILE_free(table, tableBytes);
     if (!ok) {
+        MountProblem("the directory cannot be built (no memory for it)");
         Cdinfo.numfiles = 0;
         return 0;
     }
@@ -649,6 +670,14 @@ int64_t Ps2DvdFileDeviceDriver::Getsize(int handle) {
 int64_t Ps2DvdFileDeviceDriver::QueryLocation(int handle) {
     CDFILEHANDLE *h = HandleAt(handle);
     return h ? static_cast<int64_t>(h->fi->sector) * CDVD_SECTOR_SIZE : 0;
+}
+
+bool CDVD_IsMounted() {
+    return Cdinfo.dirinfo != nullptr;
+}
+
+const char *CDVD_GetMountProblem() {
+    return gMountProblem;
 }
 
 bool CDVD_ResetNeeded() {

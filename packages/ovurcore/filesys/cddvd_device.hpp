@@ -95,6 +95,11 @@ public:
 
 extern Ps2DvdFileDeviceDriver Ps2Dvd_fdd;
 
+// The directory of the disc was built: the device can open files.
+bool CDVD_IsMounted();
+// Why the last start of the device could not build the directory ("" when it did).
+const char *CDVD_GetMountProblem();
+
 bool CDVD_ResetNeeded();
 // Re-initialises the drive and re-reads the piece that failed (main thread).
 void CDVD_resettask();
