@@ -38,8 +38,10 @@ struct ProgramRun {
     std::string Output;
 };
 
+// A run that does not end by itself within a minute is killed, so that a
+// program that runs on fails its test instead of hanging it.
 ProgramRun RunProgram(const std::string &args, const std::string &env = "") {
-    std::string cmd = env + BuildDir() + "/torqueway " + args + " 2>&1";
+    std::string cmd = env + "timeout -s KILL 60 " + BuildDir() + "/torqueway " + args + " 2>&1";
     ProgramRun r{-1, ""};
     FILE *p = popen(cmd.c_str(), "r");
     if (!p)
@@ -351,6 +353,9 @@ TEST(Program, ARequiredStartupFileMissingShortOrDamagedStopsStartUp) {
          "2147483648 unpacked", [](std::vector<uint8_t> &b) { Put32(b, 8, 0x80000000u); }},
         {"global bundle B claims 2 GiB packed", LOOSE, "GLOBAL/GLOBALB.LZC", "GLOBAL\\GLOBALB.LZC",
          "2147483648 packed", [](std::vector<uint8_t> &b) { Put32(b, 12, 0x80000000u); }},
+        {"global bundle B claims more than the file", LOOSE, "GLOBAL/GLOBALB.LZC", "GLOBAL\\GLOBALB.LZC",
+         "the file has",
+         [](std::vector<uint8_t> &b) { Put32(b, 12, static_cast<uint32_t>(b.size() + 1000)); }},
         {"global bundle B stream damaged", LOOSE, "GLOBAL/GLOBALB.LZC", "GLOBAL\\GLOBALB.LZC", "damaged",
          [](std::vector<uint8_t> &b) { std::fill(b.begin() + 16, b.end(), 0xFF); }},
         {"attribute database missing", LOOSE, "GLOBAL/ATTRIBUTES.BIN", "GLOBAL\\ATTRIBUTES.BIN", "missing",
@@ -712,6 +717,16 @@ TEST(Program, ACaptureThatWouldOverwriteTheReplayedLogIsRefusedBeforeAnythingIsW
         EXPECT_NE(stat((logs + "/CaptureRidero.jlg").c_str(), &st), 0) << capture;
         EXPECT_EQ(Find(r.Output, "Startup: "), std::string::npos);
     }
+    // A capture into a folder of its own is taken, and the replay still
+    // reads its own log to the end.
+    std::string fresh = MakeLogFolder("overwrite-fresh");
+    ProgramRun both =
+        RunProgram("--headless --replay '" + logs + "' --capture '" + fresh + "' --disc '" + disc + "'");
+    EXPECT_EQ(both.Status, 0) << both.Output;
+    EXPECT_NE(Find(both.Output, "overwrite-logs/ReplayRidero.jlg\" ended with the log"), std::string::npos)
+        << both.Output;
+    EXPECT_EQ(ReadFile(logs + "/ReplayRidero.jlg"), log);
+    EXPECT_FALSE(ReadFile(fresh + "/ReplayRidero.jlg").empty());
 }
 
 namespace {
@@ -746,7 +761,15 @@ ProgramRun RunAndSignal(const std::vector<std::string> &args, int signo, const s
     }
     kill(pid, signo);
     int status = 0;
-    waitpid(pid, &status, 0);
+    auto sent = std::chrono::steady_clock::now();
+    while (waitpid(pid, &status, WNOHANG) == 0) {
+        if (std::chrono::steady_clock::now() - sent > std::chrono::seconds(30)) {
+            kill(pid, SIGKILL); // the signal did not end it
+            waitpid(pid, &status, 0);
+            break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
     std::ifstream in(outputFile);
     r.Output.assign(std::istreambuf_iterator<char>(in), {});
     r.Status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;

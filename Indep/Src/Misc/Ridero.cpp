@@ -57,6 +57,9 @@ namespace {
 
 char gCapturePath[512] = "CaptureRidero.jlg";
 char gReplayPath[512] = "ReplayRidero.jlg";
+// Where Save copies the capture: the replay log of the capture's folder,
+// which is not the log being replayed when a run does both.
+char gSavePath[512] = "ReplayRidero.jlg";
 char gProblem[512] = "";
 RideroReplayReport gReport = {RideroReplayReport::NONE, 0, 0, 0, 0, 0, 0, 0};
 
@@ -330,7 +333,10 @@ const char *Ridero::GetProblem() {
 
 bool Ridero::StartCapturing(const char *directory) {
     JoinPath(gCapturePath, sizeof(gCapturePath), directory, "CaptureRidero.jlg");
-    JoinPath(gReplayPath, sizeof(gReplayPath), directory, "ReplayRidero.jlg");
+    JoinPath(gSavePath, sizeof(gSavePath), directory, "ReplayRidero.jlg");
+    // Without a replay, the replay log is the copy this capture makes.
+    if (!ReplayingFlag)
+        bSafeStrCpy(gReplayPath, gSavePath, sizeof(gReplayPath));
     RideroBuffer *buffer = NewBuffer();
     if (!buffer || !buffer->InitCapture(gCapturePath)) {
         DeleteBuffer(buffer);
@@ -345,7 +351,6 @@ bool Ridero::StartCapturing(const char *directory) {
 }
 
 bool Ridero::StartReplaying(const char *directory) {
-    JoinPath(gCapturePath, sizeof(gCapturePath), directory, "CaptureRidero.jlg");
     JoinPath(gReplayPath, sizeof(gReplayPath), directory, "ReplayRidero.jlg");
     RideroBuffer *buffer = NewBuffer();
     if (!buffer || !buffer->InitReplay(gReplayPath)) {
@@ -608,10 +613,10 @@ void Ridero::Save() {
         bReleasePrintf("Ridero: cannot open \"%s\"\n", gCapturePath);
         return;
     }
-    FILE *out = std::fopen(gReplayPath, "wb");
+    FILE *out = std::fopen(gSavePath, "wb");
     if (!out) {
         std::fclose(in);
-        bReleasePrintf("Ridero: cannot create \"%s\"\n", gReplayPath);
+        bReleasePrintf("Ridero: cannot create \"%s\"\n", gSavePath);
         return;
     }
     char piece[4096];
@@ -622,7 +627,7 @@ void Ridero::Save() {
     std::fclose(in);
     ok = std::fclose(out) == 0 && ok;
     if (!ok)
-        bReleasePrintf("Ridero: writing \"%s\" failed\n", gReplayPath);
+        bReleasePrintf("Ridero: writing \"%s\" failed\n", gSavePath);
 }
 
 bool Ridero::LoadReadAheadBuffer() {
@@ -712,7 +717,9 @@ void DumpRideroPrint() {
 void WriteRideroFileHeader() {
     char build[64];
     bSNPrintf(build, sizeof(build), "%s%s%s", "PSX2", " Release", "Opt");
-    if (Ridero::IsCapturing())
+    // A run that replays and captures passes the logged string once: it is
+    // read from the one log and written to the other.
+    if (Ridero::IsCapturing() && !Ridero::IsReplaying())
         Ridero::AddOrGetData(build, sizeof(build), RIDERO_CHANNEL_STRING);
     if (Ridero::IsReplaying()) {
         char logged[256];
@@ -750,28 +757,10 @@ void ServiceRidero() {
     }
 }
 
-void VerifyRideroChecksum() {
-    if (!Ridero::IsCapturing() && !Ridero::IsReplaying())
-        return;
-    if (Ridero::IsCapturing())
-        Ridero::AddData(bDefaultSeed, 32, RIDERO_CHANNEL_RANDOM);
-    else {
-        unsigned int seed = Ridero::GetData(32, RIDERO_CHANNEL_RANDOM);
-        if (!Ridero::IsReplaying() || gReport.Result != RideroReplayReport::RUNNING)
-            return;
-        bDefaultSeed = seed;
-    }
-    // No vehicles or front-end screens exist yet: their sums are 0.
-    unsigned int sums[4];
-    sums[0] = 0;
-    sums[1] = 0;
-    sums[2] = TheGameFlowManager.CurrentGameFlowState == GAMEFLOW_STATE_RACING ? 0 : (bDefaultSeed & 0xFFFF);
-    sums[3] = static_cast<unsigned int>(RealLoopCounter) & 0xFFFF;
-    if (Ridero::IsCapturing()) {
-        for (unsigned int s : sums)
-            Ridero::AddData(s, 16, RIDERO_CHANNEL_CHECKSUM);
-        return;
-    }
+namespace {
+// The replay half of the frame check: the logged sums against this run's;
+// the report keeps where the run differs from its log.
+void CompareChecksums(const unsigned int sums[4]) {
     for (int i = 0; i < 4; ++i) {
         if (!Ridero::IsReplaying())
             return;
@@ -791,4 +780,27 @@ void VerifyRideroChecksum() {
         }
     }
     gReport.FramesMatched += 1;
+}
+} // namespace
+
+void VerifyRideroChecksum() {
+    if (!Ridero::IsCapturing() && !Ridero::IsReplaying())
+        return;
+    if (Ridero::IsReplaying()) {
+        unsigned int seed = Ridero::GetData(32, RIDERO_CHANNEL_RANDOM);
+        if (Ridero::IsReplaying() && gReport.Result == RideroReplayReport::RUNNING)
+            bDefaultSeed = seed;
+    }
+    if (Ridero::IsCapturing())
+        Ridero::AddData(bDefaultSeed, 32, RIDERO_CHANNEL_RANDOM);
+    // No vehicles or front-end screens exist yet: their sums are 0.
+    unsigned int sums[4];
+    sums[0] = 0;
+    sums[1] = 0;
+    sums[2] = TheGameFlowManager.CurrentGameFlowState == GAMEFLOW_STATE_RACING ? 0 : (bDefaultSeed & 0xFFFF);
+    sums[3] = static_cast<unsigned int>(RealLoopCounter) & 0xFFFF;
+    CompareChecksums(sums);
+    if (Ridero::IsCapturing())
+        for (unsigned int sum : sums)
+            Ridero::AddData(sum, 16, RIDERO_CHANNEL_CHECKSUM);
 }

@@ -420,7 +420,9 @@ MainLoopEnd RunMainLoop(int maxFrames, float fixedStepMs, bool unloadRaceAtLimit
     bool unloading = false;
     unsigned int loop_ticker = bGetTicker();
     uint64_t limitTime = 0;
-    const bool replaying = Ridero::IsReplaying();
+    // A replay may have ended during start-up already (a log that ends or
+    // differs there): the loop then ends at once.
+    const bool replaying = Ridero::GetReplayReport().Result != RideroReplayReport::NONE;
     while (!ExitTheGameFlag) {
         // Between passes: a stopped run and a finished log leave the logs
         // complete up to the last whole frame.

@@ -127,7 +127,7 @@ enum MainLoopEnd {
 };
 
 // The real-time loop of main: runs MainLoop until ExitTheGameFlag is set, a
-// stop signal arrives, a replay that was running at the start has ended, or
+// stop signal arrives, the replay (when one was started) has ended, or
 // `maxFrames` frames (when positive) have run. At the frame limit a load or
 // unload chain in progress finishes first, and with `unloadRaceAtLimit` a
 // race is then unloaded back to the front end. With a
