@@ -1,6 +1,7 @@
 // Module bundles over arbitrary bytes: every module header is checked
 // against its chunk before an image is sent, so nothing is read outside the
-// bundle whatever its chunks and headers claim.
+// bundle whatever its chunks and headers claim; the start-up check of a
+// whole bundle reads within it too.
 #include "Host/iop/sif.hpp"
 #include "PSX2Platform.hpp"
 #include "tools/lib/StartupDisc.hpp"
@@ -29,7 +30,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     if (size)
         std::memcpy(block, data, size);
     Host::Iop::Reset();
-    LoadIRXModulesFromBundleFile(block, static_cast<int>(size), "fuzz.bun");
+    // The start-up check and the loader agree: a bundle the check takes
+    // loads every module of it.
+    char problem[160];
+    const bool whole = CheckIRXBundle(block, static_cast<int>(size), problem, sizeof(problem));
+    const bool loaded = LoadIRXModulesFromBundleFile(block, static_cast<int>(size), "fuzz.bun");
+    if (whole && !loaded)
+        std::abort();
     std::free(block);
     return 0;
 }
