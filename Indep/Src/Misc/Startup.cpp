@@ -144,7 +144,8 @@ bool ParseSwitchNumber(const char *text, bool integer, double min, double max, d
         long long n = std::strtoll(text, &end, 10);
         v = static_cast<double>(n);
     } else {
-        v = std::strtod(text, &end);
+        // Parsed as the float it becomes, so no second rounding.
+        v = static_cast<double>(std::strtof(text, &end));
     }
     // NaN and infinities fail the range test as well as the finite test.
     if (end == text || *end || errno == ERANGE || !std::isfinite(v) || !(v >= min && v <= max))
