@@ -1,0 +1,163 @@
+// The byte-code verifier: everything the interpreter trusts about loaded
+// code (registers, constants, upvalues, jump targets, the shape of calls
+// and list stores) is checked once here, so that no chunk can make it
+// reach outside its frame.
+#include "Lua/source/ldebug.hpp"
+#include "Lua/source/lopcodes.hpp"
+
+namespace {
+
+bool ValidRK(const Proto *pt, int x) {
+    return x < pt->maxstacksize || (ISK(x) && x - MAXSTACK < pt->sizek);
+}
+
+bool BIsRegister(OpCode op) {
+    switch (op) {
+    case OP_MOVE:
+    case OP_LOADNIL:
+    case OP_GETTABLE:
+    case OP_SELF:
+    case OP_UNM:
+    case OP_NOT:
+    case OP_CONCAT:
+    case OP_TEST:
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool IsArith(OpCode op) {
+    return op >= OP_ADD && op <= OP_POW;
+}
+
+bool IsCompare(OpCode op) {
+    return op == OP_EQ || op == OP_LT || op == OP_LE;
+}
+
+bool BIsRK(OpCode op) {
+    return op == OP_SETTABLE || IsArith(op) || IsCompare(op);
+}
+
+bool CIsRK(OpCode op) {
+    return op == OP_GETTABLE || op == OP_SETTABLE || op == OP_SELF || IsArith(op) || IsCompare(op);
+}
+
+// Tests are followed by the JMP they perform or skip.
+bool IsTest(OpCode op) {
+    return IsCompare(op) || op == OP_TEST || op == OP_TFORLOOP;
+}
+
+bool CheckInstruction(const Proto *pt, int pc) {
+    const int maxstack = pt->maxstacksize;
+    const int size = pt->sizecode;
+    const Instruction i = pt->code[pc];
+    const OpCode op = GET_OPCODE(i);
+    if (op >= NUM_OPCODES)
+        return false;
+    const int a = GETARG_A(i);
+    if (a >= maxstack)
+        return false;
+    int b = 0;
+    int c = 0;
+    switch (getOpMode(op)) {
+    case iABC:
+        b = GETARG_B(i);
+        c = GETARG_C(i);
+        if (BIsRegister(op) && b >= maxstack)
+            return false;
+        if (BIsRK(op) && !ValidRK(pt, b))
+            return false;
+        if (CIsRK(op) && !ValidRK(pt, c))
+            return false;
+        break;
+    case iABx:
+        b = GETARG_Bx(i);
+        if ((op == OP_LOADK || op == OP_GETGLOBAL || op == OP_SETGLOBAL) && b >= pt->sizek)
+            return false;
+        break;
+    case iAsBx:
+        b = GETARG_sBx(i);
+        break;
+    }
+    if (IsTest(op) && (pc + 2 >= size || GET_OPCODE(pt->code[pc + 1]) != OP_JMP))
+        return false;
+    switch (op) {
+    case OP_LOADBOOL:
+        return c == 0 || pc + 2 < size;
+    case OP_GETUPVAL:
+    case OP_SETUPVAL:
+        return b < pt->nups;
+    case OP_GETGLOBAL:
+    case OP_SETGLOBAL:
+        return ttisstring(&pt->k[b]);
+    case OP_SELF:
+        return a + 1 < maxstack;
+    case OP_CONCAT:
+        return b < c && c < MAXSTACK && c < maxstack;
+    case OP_JMP:
+    case OP_TFORPREP: {
+        int dest = pc + 1 + b;
+        return dest >= 0 && dest < size;
+    }
+    case OP_FORLOOP: {
+        int dest = pc + 1 + b;
+        return dest >= 0 && dest < size && a + 2 < maxstack;
+    }
+    case OP_TFORLOOP:
+        return a + c + 5 < maxstack && a + 2 < maxstack;
+    case OP_CALL:
+    case OP_TAILCALL: {
+        if (b != 0 && a + b - 1 >= maxstack)
+            return false;
+        if (c >= 2 && a + c - 2 >= maxstack)
+            return false;
+        if (c == 0) {
+            // An open call: its results run to the top for the next instruction.
+            if (pc + 1 >= size)
+                return false;
+            Instruction next = pt->code[pc + 1];
+            OpCode nop = GET_OPCODE(next);
+            bool takesTop = (nop == OP_CALL || nop == OP_TAILCALL || nop == OP_RETURN) && GETARG_B(next) == 0;
+            return takesTop || nop == OP_SETLISTO;
+        }
+        return true;
+    }
+    case OP_RETURN:
+        return b < 2 || a + b - 2 < maxstack;
+    case OP_SETLIST:
+        return a + (b & (LFIELDS_PER_FLUSH - 1)) + 1 < maxstack;
+    case OP_CLOSURE: {
+        if (b >= pt->sizep)
+            return false;
+        int nup = pt->p[b]->nups;
+        if (pc + nup >= size)
+            return false;
+        for (int j = 1; j <= nup; j++) {
+            OpCode w = GET_OPCODE(pt->code[pc + j]);
+            if (w != OP_MOVE && w != OP_GETUPVAL)
+                return false;
+        }
+        return true;
+    }
+    default:
+        return true;
+    }
+}
+
+} // namespace
+
+bool luaG_checkcode(const Proto *pt) {
+    if (pt->maxstacksize > MAXSTACK)
+        return false;
+    if (pt->numparams + pt->is_vararg > pt->maxstacksize)
+        return false;
+    if (pt->sizelineinfo != 0 && pt->sizelineinfo != pt->sizecode)
+        return false;
+    if (pt->sizecode <= 0 || GET_OPCODE(pt->code[pt->sizecode - 1]) != OP_RETURN)
+        return false;
+    for (int pc = 0; pc < pt->sizecode; pc++)
+        if (!CheckInstruction(pt, pc))
+            return false;
+    return true;
+}

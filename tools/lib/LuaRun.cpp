@@ -1,0 +1,141 @@
+#include "tools/lib/LuaRun.hpp"
+
+#include "Lua/source/lib/lauxlib.hpp"
+#include "Lua/source/lobject.hpp"
+#include "Lua/source/lstate.hpp"
+#include "tools/lib/LuaHeap.hpp"
+
+#include <cstdio>
+
+namespace luasm {
+
+bool ImageOf(const Bytes &file, Bytes &image, std::string &error) {
+    if (!file.empty() && file[0] == 0x1B) {
+        image = file;
+        return true;
+    }
+    Function main;
+    WriteOptions options;
+    if (!Parse(std::string(file.begin(), file.end()), main, options, error))
+        return false;
+    return Write(main, options, image, error);
+}
+
+int Load(const Bytes &image, const char *name, std::string &message) {
+    LuaHeap heap;
+    lua_State *L = heap.Open();
+    if (!L) {
+        message = "cannot open a state";
+        return LUA_ERRMEM;
+    }
+    int status = luaL_loadbuffer(L, reinterpret_cast<const char *>(image.data()), image.size(), name);
+    if (status != 0)
+        message = ValueText(L, -1);
+    heap.Close(L);
+    return status;
+}
+
+std::string ValueText(lua_State *L, int idx) {
+    switch (lua_type(L, idx)) {
+    case LUA_TNIL:
+        return "nil";
+    case LUA_TBOOLEAN:
+        return lua_toboolean(L, idx) ? "true" : "false";
+    case LUA_TNUMBER: {
+        char buf[LUAI_MAXNUMBER2STR];
+        luaO_number2str(buf, lua_tonumber(L, idx));
+        return buf;
+    }
+    case LUA_TSTRING:
+        return lua_tostring(L, idx);
+    case LUA_TTABLE:
+        return "table";
+    case LUA_TFUNCTION:
+        return "function";
+    case LUA_TUSERDATA:
+    case LUA_TLIGHTUSERDATA:
+        return "userdata";
+    default:
+        return "none";
+    }
+}
+
+RunResult Run(const Bytes &image, const char *name) {
+    RunResult r;
+    LuaHeap heap;
+    lua_State *L = heap.Open();
+    if (!L) {
+        r.status = LUA_ERRMEM;
+        r.message = "cannot open a state";
+        return r;
+    }
+    r.status = luaL_loadbuffer(L, reinterpret_cast<const char *>(image.data()), image.size(), name);
+    if (r.status == 0)
+        r.status = lua_pcall(L, 0, LUA_MULTRET, 0);
+    if (r.status != 0) {
+        r.message = ValueText(L, -1);
+    } else {
+        for (int i = 1; i <= lua_gettop(L); i++)
+            r.values.push_back(ValueText(L, i));
+    }
+    heap.Close(L);
+    return r;
+}
+
+namespace {
+
+std::optional<std::string> Text(const TString *s) {
+    if (!s)
+        return std::nullopt;
+    return std::string(getstr(const_cast<TString *>(s)), s->len);
+}
+
+Function FromProto(const Proto *p, const TString *parentSource) {
+    Function f;
+    f.source = p->source == parentSource ? std::nullopt : Text(p->source);
+    f.lineDefined = p->lineDefined;
+    f.nups = p->nups;
+    f.numparams = p->numparams;
+    f.isVararg = p->is_vararg;
+    f.maxStack = p->maxstacksize;
+    f.appendReturn = false;
+    f.lines.assign(p->lineinfo, p->lineinfo + p->sizelineinfo);
+    for (int i = 0; i < p->sizelocvars; i++)
+        f.locals.push_back(Local{Text(p->locvars[i].varname), p->locvars[i].startpc, p->locvars[i].endpc});
+    for (int i = 0; i < p->sizeupvalues; i++)
+        f.upvalueNames.push_back(Text(p->upvalues[i]));
+    for (int i = 0; i < p->sizek; i++) {
+        const TObject *o = &p->k[i];
+        Constant k;
+        k.type = static_cast<uint8_t>(o->tt);
+        if (ttisnumber(o))
+            k.number = nvalue(o);
+        else if (ttisstring(o))
+            k.text = Text(tsvalue(o));
+        f.constants.push_back(k);
+    }
+    for (int i = 0; i < p->sizep; i++)
+        f.inner.push_back(FromProto(p->p[i], p->source));
+    f.code.assign(p->code, p->code + p->sizecode);
+    return f;
+}
+
+} // namespace
+
+bool Loaded(const Bytes &image, const char *name, Function &out, std::string &message) {
+    LuaHeap heap;
+    lua_State *L = heap.Open();
+    if (!L) {
+        message = "cannot open a state";
+        return false;
+    }
+    int status = luaL_loadbuffer(L, reinterpret_cast<const char *>(image.data()), image.size(), name);
+    if (status == 0)
+        out = FromProto(clvalue(L->top - 1)->l.p, nullptr);
+    else
+        message = ValueText(L, -1);
+    heap.Close(L);
+    return status == 0;
+}
+
+} // namespace luasm
