@@ -75,9 +75,11 @@ void LuaHeap::DropAll() {
         Drop(mBlocks + 1);
 }
 
-void *LuaHeap::Realloc(lua_State *L, void *block, lua_size_t oldsize, lua_size_t size, LuaAllocType) {
+void *LuaHeap::Realloc(lua_State *L, void *block, lua_size_t oldsize, lua_size_t size, LuaAllocType kind) {
     LuaHeap *h = gCurrent;
     h->mRequests++;
+    if (kind >= 0 && kind <= LUAALLOC_LAST)
+        h->mKinds[kind]++;
     h->mLastStateNull = L == nullptr;
     if (size > h->mLargest)
         h->mLargest = size;

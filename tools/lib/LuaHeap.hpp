@@ -32,7 +32,9 @@ public:
     long Requests() const { return mRequests; }
     // The largest single request seen.
     size_t LargestRequest() const { return mLargest; }
-    // True while the state argument of the last request was null.
+    // Requests of one kind (fresh blocks and resizes).
+    long Requests(LuaAllocType kind) const { return mKinds[kind]; }
+    // True when the state argument of the last request was null.
     bool LastStateNull() const { return mLastStateNull; }
 
 private:
@@ -51,5 +53,6 @@ private:
     size_t mLargest = 0;
     long mRequests = 0;
     long mFailAfter = -1;
+    long mKinds[LUAALLOC_LAST + 1] = {};
     bool mLastStateNull = false;
 };
