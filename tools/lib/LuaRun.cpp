@@ -5,7 +5,11 @@
 #include "Lua/source/lstate.hpp"
 #include "tools/lib/LuaHeap.hpp"
 
+#include <algorithm>
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 
 namespace luasm {
 
@@ -80,6 +84,46 @@ RunResult Run(const Bytes &image, const char *name) {
     }
     heap.Close(L);
     return r;
+}
+
+int AssembleScripts(const std::string &data, const std::string &out, std::string &error) {
+    namespace fs = std::filesystem;
+    std::vector<fs::path> sources;
+    std::error_code ec;
+    if (fs::is_directory(data, ec))
+        for (const fs::directory_entry &e : fs::recursive_directory_iterator(data, ec))
+            if (e.is_regular_file() && e.path().extension() == ".luas")
+                sources.push_back(e.path());
+    std::sort(sources.begin(), sources.end());
+    for (const fs::path &source : sources) {
+        std::string rel = fs::relative(source, data).generic_string();
+        std::ifstream in(source, std::ios::binary);
+        Bytes text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        Bytes image;
+        std::string message;
+        if (!in.good() && !in.eof()) {
+            error = source.string() + ": cannot read";
+            return -1;
+        }
+        if (!ImageOf(text, image, message)) {
+            error = source.string() + ": " + message;
+            return -1;
+        }
+        if (Load(image, ("@" + rel).c_str(), message) != 0) {
+            error = source.string() + ": refused by the loader: " + message;
+            return -1;
+        }
+        fs::path target = fs::path(out) / rel;
+        target.replace_extension(".luac");
+        fs::create_directories(target.parent_path(), ec);
+        std::ofstream file(target, std::ios::binary | std::ios::trunc);
+        file.write(reinterpret_cast<const char *>(image.data()), static_cast<std::streamsize>(image.size()));
+        if (!file) {
+            error = target.string() + ": cannot write";
+            return -1;
+        }
+    }
+    return static_cast<int>(sources.size());
 }
 
 namespace {

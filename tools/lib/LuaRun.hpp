@@ -27,6 +27,10 @@ int Load(const Bytes &image, const char *name, std::string &message);
 RunResult Run(const Bytes &image, const char *name);
 // The text of a value as `luasm run` prints it.
 std::string ValueText(lua_State *L, int idx);
+// Assembles every "*.luas" file below `data` into `out` (same relative
+// path, ".luac") and loads each with the machine's loader under its path.
+// The number of scripts, or -1 with a message naming the file.
+int AssembleScripts(const std::string &data, const std::string &out, std::string &error);
 // Loads the image and gives back its functions as the assembler's records.
 bool Loaded(const Bytes &image, const char *name, Function &out, std::string &message);
 

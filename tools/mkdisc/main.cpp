@@ -6,7 +6,9 @@
 // data/archive/**, the bundles described in data/bundles/**.txt and the
 // vault packs described in data/GLOBAL/*.vaults go into the disc archive
 // (JYX\ZDIR.BIN, JYX\NAMES.HOO, JYX\DISC0.ARC); data/disc/** and
-// data/README.TXT are stored on the disc as they are.
+// data/README.TXT are stored on the disc as they are. Scripts (data/**/*.luas)
+// are assembled into <build>/scripts; one that the machine's loader refuses
+// fails the build.
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -17,6 +19,7 @@
 #include <vector>
 
 #include "tools/lib/ChunkWriter.hpp"
+#include "tools/lib/LuaRun.hpp"
 #include "tools/lib/StartupDisc.hpp"
 #include "tools/mkdisc/VaultPacks.hpp"
 
@@ -118,6 +121,13 @@ int main(int argc, char **argv) {
     fs::remove_all(disc, ec);
     fs::create_directories(disc);
 
+    std::string scriptError;
+    const int scripts = luasm::AssembleScripts(data.string(), (build / "scripts").string(), scriptError);
+    if (scripts < 0) {
+        fprintf(stderr, "mkdisc: %s\n", scriptError.c_str());
+        return 1;
+    }
+
     std::vector<uint8_t> bytes;
     for (const fs::path &f : FilesBelow(data / "disc")) {
         if (!ReadFile(f, bytes) ||
@@ -175,8 +185,8 @@ int main(int argc, char **argv) {
             fprintf(stderr, "mkdisc: cannot write %s\n", name.c_str());
             return 1;
         }
-    printf("mkdisc: %d files from data/ and %d start-up files, the archive's outside JYX; disc tree in %s\n",
-           described, generated, disc.c_str());
+    printf("mkdisc: %d files from data/, %d start-up files and %d scripts, the archive's outside JYX; disc tree in %s\n",
+           described, generated, scripts, disc.c_str());
 
     const fs::path iso = build / "disc.iso";
     if (!HaveXorriso()) {

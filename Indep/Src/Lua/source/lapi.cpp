@@ -95,9 +95,11 @@ void lua_insert(lua_State *L, int idx) {
 }
 
 void lua_pushvalue(lua_State *L, int idx) {
-    setobj(L->top, index2adr(L, idx));
-    if (IsNone(L->top))
+    const TObject *o = index2adr(L, idx);
+    if (IsNone(o))
         setnilvalue(L->top);
+    else
+        setobj(L->top, o);
     api_incr_top(L);
 }
 

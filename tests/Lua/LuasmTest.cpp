@@ -1,0 +1,198 @@
+// The luasm command and library: the example fixtures through `luasm run`
+// in both byte orders, the text form's errors, the disassembler, and the
+// disc builder's assembly of scripts.
+
+#include "ScriptTestSupport.hpp"
+#include "Support/SystemTestSupport.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+using namespace ScriptTest;
+
+namespace {
+
+// Built beside the test programs.
+std::string Luasm() {
+    const char *build = std::getenv("TW_BUILD_DIR");
+    if (build)
+        return std::string(build) + "/luasm";
+    return std::filesystem::read_symlink("/proc/self/exe").parent_path().string() + "/luasm";
+}
+
+// Output and exit status of a command.
+std::pair<std::string, int> RunCommand(const std::string &command) {
+    std::string out;
+    FILE *p = popen((command + " 2>&1").c_str(), "r");
+    if (!p)
+        return {"", -1};
+    char buf[256];
+    while (size_t n = fread(buf, 1, sizeof buf, p))
+        out.append(buf, n);
+    int status = pclose(p);
+    return {out, WIFEXITED(status) ? WEXITSTATUS(status) : -1};
+}
+
+const char *kAdd = R"(; return 1 + 2
+function
+  const 1
+  const 2
+  ADD 0 K0 K1
+  RETURN 0 2
+end
+)";
+
+const char *kFor = R"(; local s = 0; for i = 1, 3 do s = s + i end; return s
+function
+  maxstack 4
+  const 0
+  const 1
+  const 3
+  LOADK 0 K0
+  LOADK 1 K1
+  LOADK 2 K2
+  LOADK 3 K1
+  SUB 1 1 3
+  JMP +1
+  ADD 0 0 1
+  FORLOOP 1 -2
+  RETURN 0 2
+end
+)";
+
+const char *kUpvalue = R"(; local x = 10; local function g() return x end; x = 20; return g()
+function
+  maxstack 3
+  const 10
+  const 20
+  LOADK 0 K0
+  CLOSURE 1 P0
+  MOVE 0 0
+  LOADK 0 K1
+  MOVE 2 1
+  TAILCALL 2 1 0
+  RETURN 2 0
+  function
+    nups 1
+    GETUPVAL 0 0
+    RETURN 0 2
+  end
+end
+)";
+
+class LuasmCommand : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(std::filesystem::exists(Luasm())) << Luasm() << " is not built"; }
+    TestSupport::TempDir dir{"tw_luasm"};
+};
+
+TEST_F(LuasmCommand, RunsTheFixturesFromBothByteOrders) {
+    struct Case {
+        const char *name;
+        const char *text;
+        const char *result;
+    } cases[] = {{"add", kAdd, "3\n"}, {"for", kFor, "6\n"}, {"upvalue", kUpvalue, "20\n"}};
+    for (const Case &c : cases) {
+        std::string text = dir.path + "/" + c.name + ".luas";
+        dir.Write(std::string(c.name) + ".luas", c.text);
+        EXPECT_EQ(RunCommand(Luasm() + " run " + text), std::make_pair(std::string(c.result), 0)) << c.name;
+        for (const char *order : {"", " --big"}) {
+            std::string image = dir.path + "/" + c.name + ".luac";
+            ASSERT_EQ(RunCommand(Luasm() + " " + text + " -o " + image + order).second, 0);
+            EXPECT_EQ(RunCommand(Luasm() + " run " + image), std::make_pair(std::string(c.result), 0))
+                << c.name << order;
+        }
+    }
+}
+
+TEST_F(LuasmCommand, RunReportsTheStatusAndMessage) {
+    std::string text = dir.path + "/bad.luas";
+    dir.Write("bad.luas", kAdd);
+    std::string image = dir.path + "/bad.luac";
+    ASSERT_EQ(RunCommand(Luasm() + " " + text + " -o " + image + " --set 13=8").second, 0);
+    EXPECT_EQ(
+        RunCommand(Luasm() + " run " + image + " --name Handler"),
+        std::make_pair(std::string("status 1: virtual machine mismatch in Handler: size of number is 4 but "
+                                   "read 8\n"),
+                       1));
+    dir.Write("call.luas", "function\n source \"=race\"\n LOADNIL 0 0 @3\n CALL 0 1 1 @3\nend\n");
+    EXPECT_EQ(RunCommand(Luasm() + " run " + dir.path + "/call.luas"),
+              std::make_pair(std::string("status 1: race:3: attempt to call a nil value\n"), 1));
+}
+
+TEST_F(LuasmCommand, DisassemblesTextAndBinary) {
+    dir.Write("for.luas", kFor);
+    std::string image = dir.path + "/for.luac";
+    ASSERT_EQ(RunCommand(Luasm() + " " + dir.path + "/for.luas -o " + image).second, 0);
+    auto [text, status] = RunCommand(Luasm() + " dis " + image);
+    EXPECT_EQ(status, 0);
+    EXPECT_NE(text.find("     7  FORLOOP   1 -2  ; to 6"), std::string::npos) << text;
+    EXPECT_NE(text.find("     4  SUB       1 1 3"), std::string::npos) << text;
+    EXPECT_EQ(RunCommand(Luasm() + " dis " + dir.path + "/for.luas").first, text);
+}
+
+TEST(Luasm, TextFormErrorsNameTheLine) {
+    struct Case {
+        const char *text;
+        const char *error;
+    } cases[] = {
+        {"function\n JMP nowhere\nend\n", "unknown label \"nowhere\""},
+        {"function\n FROB 1 2\nend\n", "line 2: cannot read \" FROB 1 2\""},
+        {"function\n ADD 1 2 3 4\nend\n", "line 2: too many operands for ADD"},
+        {"function\n const \"open\nend\n", "line 2: unclosed string"},
+        {"function\n LOADK 0 K0\n", "line 2: missing \"end\""},
+        {"", "line 0: no function"},
+    };
+    for (const Case &c : cases) {
+        Function f;
+        luasm::WriteOptions options;
+        std::string error;
+        EXPECT_FALSE(luasm::Parse(c.text, f, options, error)) << c.text;
+        EXPECT_EQ(error, c.error) << c.text;
+    }
+}
+
+TEST(Luasm, TextAndBuilderWriteTheSameChunk) {
+    Function built;
+    built.source = "=x";
+    built.maxStack = 4;
+    int k = built.K(3.5f);
+    int s = built.K("str");
+    built.ABx(OP_LOADK, 0, k).At(7).ABC(OP_EQ, 1, 0, Function::RK(s)).Jump(OP_JMP, 0, "out");
+    built.ABC(OP_LOADNIL, 1, 2, 0).Label("out");
+    luasm::WriteOptions options;
+    Function parsed;
+    std::string error;
+    ASSERT_TRUE(
+        luasm::Parse("bigendian\nheader 4 81\nfunction\n source \"=x\"\n maxstack 4\n const 3.5\n"
+                     " const \"str\"\n LOADK 0 K0\n EQ 1 0 K1 @7\n JMP out\n LOADNIL 1 2\nout:\nend\n",
+                     parsed, options, error))
+        << error;
+    EXPECT_TRUE(options.bigEndian);
+    luasm::WriteOptions expectedOptions;
+    expectedOptions.bigEndian = true;
+    expectedOptions.header[4] = 81;
+    EXPECT_EQ(luasm::Write(parsed, options), luasm::Write(built, expectedOptions));
+    luasm::Bytes header = luasm::Header(true);
+    EXPECT_EQ(header,
+              (luasm::Bytes{0x1B, 'L', 'u', 'a', 0x50, 0, 4, 4, 4, 6, 8, 9, 9, 4, 0x4B, 0xEF, 0xAF, 0x3B}));
+}
+
+TEST(Luasm, DiscScriptsAreAssembledAndCheckedByTheLoader) {
+    TestSupport::TempDir data("tw_scripts");
+    TestSupport::TempDir out("tw_scripts_out");
+    data.Write("GLOBAL/handlers/ok.luas", kAdd);
+    std::string error;
+    EXPECT_EQ(luasm::AssembleScripts(data.path, out.path, error), 1) << error;
+    EXPECT_TRUE(std::filesystem::exists(out.path + "/GLOBAL/handlers/ok.luac"));
+    data.Write("GLOBAL/handlers/zbad.luas", "function\n LOADK 0 K4\nend\n");
+    EXPECT_EQ(luasm::AssembleScripts(data.path, out.path, error), -1);
+    EXPECT_EQ(error, data.path + "/GLOBAL/handlers/zbad.luas: refused by the loader: bad code in "
+                                 "GLOBAL/handlers/zbad.luas");
+}
+
+} // namespace
