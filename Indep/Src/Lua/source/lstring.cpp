@@ -44,7 +44,8 @@ TString *NewString(lua_State *L, const char *str, size_t len, lu_hash h) {
     ts->reserved = 0;
     ts->hash = h;
     ts->len = static_cast<lua_size_t>(len);
-    std::memcpy(getstr(ts), str, len);
+    if (len > 0)
+        std::memcpy(getstr(ts), str, len);
     getstr(ts)[len] = '\0';
     stringtable *tb = &G(L)->strt;
     int h1 = static_cast<int>(h & static_cast<lu_hash>(tb->size - 1));

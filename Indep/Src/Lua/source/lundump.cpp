@@ -68,6 +68,8 @@ lua_Number LoadNumber(LoadState *S) {
 
 // An array of 4-byte words, each in the image's byte order.
 void LoadWords(LoadState *S, uint32_t *out, int n) {
+    if (n == 0)
+        return;
     std::memcpy(out, S->data + S->pos, static_cast<size_t>(n) * 4);
     S->pos += static_cast<size_t>(n) * 4;
     if (S->swap)

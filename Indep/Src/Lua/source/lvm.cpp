@@ -325,47 +325,69 @@ reentry:
         const Instruction j = *pc;                                                                           \
         pc += GETARG_sBx(j) + 1;                                                                             \
     }
-    for (;;) {
-        const Instruction i = *pc++;
-        ci->savedpc = pc;
-        StkId ra = RA(i);
-        switch (GET_OPCODE(i)) {
-        case OP_MOVE:
+    // Threaded dispatch: each instruction jumps straight to the next one's
+    // code. Verified code has opcodes below NUM_OPCODES; the rest of the
+    // 6-bit range leads to an error all the same.
+    static const void *const kDispatch[64] = {
+        &&op_MOVE,     &&op_LOADK,     &&op_LOADBOOL, &&op_LOADNIL,  &&op_GETUPVAL, &&op_GETGLOBAL,
+        &&op_GETTABLE, &&op_SETGLOBAL, &&op_SETUPVAL, &&op_SETTABLE, &&op_NEWTABLE, &&op_SELF,
+        &&op_ADD,      &&op_SUB,       &&op_MUL,      &&op_DIV,      &&op_POW,      &&op_UNM,
+        &&op_NOT,      &&op_CONCAT,    &&op_JMP,      &&op_EQ,       &&op_LT,       &&op_LE,
+        &&op_TEST,     &&op_CALL,      &&op_TAILCALL, &&op_RETURN,   &&op_FORLOOP,  &&op_TFORLOOP,
+        &&op_TFORPREP, &&op_SETLIST,   &&op_SETLISTO, &&op_CLOSE,    &&op_CLOSURE,  &&op_BAD,
+        &&op_BAD,      &&op_BAD,       &&op_BAD,      &&op_BAD,      &&op_BAD,      &&op_BAD,
+        &&op_BAD,      &&op_BAD,       &&op_BAD,      &&op_BAD,      &&op_BAD,      &&op_BAD,
+        &&op_BAD,      &&op_BAD,       &&op_BAD,      &&op_BAD,      &&op_BAD,      &&op_BAD,
+        &&op_BAD,      &&op_BAD,       &&op_BAD,      &&op_BAD,      &&op_BAD,      &&op_BAD,
+        &&op_BAD,      &&op_BAD,       &&op_BAD,      &&op_BAD};
+    Instruction i;
+    StkId ra;
+#define vmnext                                                                                               \
+    {                                                                                                        \
+        i = *pc++;                                                                                           \
+        ci->savedpc = pc;                                                                                    \
+        ra = RA(i);                                                                                          \
+        goto *kDispatch[GET_OPCODE(i)];                                                                      \
+    }
+    vmnext;
+    {
+        {
+        op_MOVE:
             setobj(ra, RB(i));
-            break;
-        case OP_LOADK:
+            vmnext;
+        op_LOADK:
             setobj(ra, k + GETARG_Bx(i));
-            break;
-        case OP_LOADBOOL:
+            vmnext;
+        op_LOADBOOL:
             setbvalue(ra, GETARG_B(i) != 0);
             if (GETARG_C(i))
                 pc++;
-            break;
-        case OP_LOADNIL: {
+            vmnext;
+        op_LOADNIL : {
             // With B below A only R(B) is cleared.
             StkId rb = RB(i);
             do {
                 setnilvalue(rb--);
             } while (rb >= ra);
-            break;
+            vmnext;
         }
-        case OP_GETUPVAL:
+        op_GETUPVAL:
             setobj(ra, lupvalues(cl)[GETARG_B(i)]->v);
-            break;
-        case OP_GETGLOBAL: {
+            vmnext;
+        op_GETGLOBAL : {
             const TObject *rb = k + GETARG_Bx(i);
             if (ttistable(&cl->g)) {
                 LuaTable *h = hvalue(&cl->g);
                 const TObject *v = luaH_getstr(h, tsvalue(rb));
                 if (!ttisnil(v) || luaT_fasttm(L, h->metatable, TM_INDEX) == nullptr) {
                     setobj(ra, v);
-                    break;
+                    vmnext;
                 }
             }
             Protect(luaV_gettable(L, &cl->g, rb, ra));
-            break;
+            vmnext;
         }
-        case OP_GETTABLE: {
+        op_GETTABLE : {
             StkId rb = RB(i);
             const TObject *rc = RKC(i);
             if (ttistable(rb)) {
@@ -379,19 +401,19 @@ reentry:
                     v = luaH_get(h, rc);
                 if (!ttisnil(v) || luaT_fasttm(L, h->metatable, TM_INDEX) == nullptr) {
                     setobj(ra, v);
-                    break;
+                    vmnext;
                 }
             }
             Protect(luaV_gettable(L, rb, rc, ra));
-            break;
+            vmnext;
         }
-        case OP_SETGLOBAL:
+        op_SETGLOBAL:
             Protect(luaV_settable(L, &cl->g, k + GETARG_Bx(i), ra));
-            break;
-        case OP_SETUPVAL:
+            vmnext;
+        op_SETUPVAL:
             setobj(lupvalues(cl)[GETARG_B(i)]->v, ra);
-            break;
-        case OP_SETTABLE: {
+            vmnext;
+        op_SETTABLE : {
             const TObject *rb = RKB(i);
             const TObject *rc = RKC(i);
             if (ttistable(ra) && ttisnumber(rb)) {
@@ -403,67 +425,67 @@ reentry:
                     if (!ttisnil(slot) || luaT_fasttm(L, h->metatable, TM_NEWINDEX) == nullptr) {
                         h->flags = 0;
                         setobj(slot, rc);
-                        break;
+                        vmnext;
                     }
                 }
             }
             Protect(luaV_settable(L, ra, rb, rc));
-            break;
+            vmnext;
         }
-        case OP_NEWTABLE: {
+        op_NEWTABLE : {
             int c = GETARG_C(i);
             if (c > MAXBITS)
                 luaG_runerror(L, "table overflow");
             sethvalue(ra, luaH_new(L, luaO_fb2int(static_cast<unsigned>(GETARG_B(i))), c));
-            break;
+            vmnext;
         }
-        case OP_SELF: {
+        op_SELF : {
             StkId rb = RB(i);
             TObject key = *RKC(i);
             setobj(ra + 1, rb);
             Protect(luaV_gettable(L, rb, &key, ra));
-            break;
+            vmnext;
         }
-        case OP_ADD: {
+        op_ADD : {
             const TObject *rb = RKB(i);
             const TObject *rc = RKC(i);
             if (ttisnumber(rb) && ttisnumber(rc))
                 setnvalue(ra, nvalue(rb) + nvalue(rc));
             else
                 Protect(Arith(L, ra, rb, rc, TM_ADD));
-            break;
+            vmnext;
         }
-        case OP_SUB: {
+        op_SUB : {
             const TObject *rb = RKB(i);
             const TObject *rc = RKC(i);
             if (ttisnumber(rb) && ttisnumber(rc))
                 setnvalue(ra, nvalue(rb) - nvalue(rc));
             else
                 Protect(Arith(L, ra, rb, rc, TM_SUB));
-            break;
+            vmnext;
         }
-        case OP_MUL: {
+        op_MUL : {
             const TObject *rb = RKB(i);
             const TObject *rc = RKC(i);
             if (ttisnumber(rb) && ttisnumber(rc))
                 setnvalue(ra, nvalue(rb) * nvalue(rc));
             else
                 Protect(Arith(L, ra, rb, rc, TM_MUL));
-            break;
+            vmnext;
         }
-        case OP_DIV: {
+        op_DIV : {
             const TObject *rb = RKB(i);
             const TObject *rc = RKC(i);
             if (ttisnumber(rb) && ttisnumber(rc))
                 setnvalue(ra, nvalue(rb) / nvalue(rc));
             else
                 Protect(Arith(L, ra, rb, rc, TM_DIV));
-            break;
+            vmnext;
         }
-        case OP_POW:
+        op_POW:
             Protect(Arith(L, ra, RKB(i), RKC(i), TM_POW));
-            break;
-        case OP_UNM: {
+            vmnext;
+        op_UNM : {
             const TObject *rb = RB(i);
             TObject temp;
             const TObject *n = luaV_tonumber(rb, &temp);
@@ -475,51 +497,51 @@ reentry:
                 if (!handled)
                     luaG_aritherror(L, RB(i), RB(i));
             }
-            break;
+            vmnext;
         }
-        case OP_NOT: {
+        op_NOT : {
             int res = l_isfalse(RB(i));
             setbvalue(ra, res);
-            break;
+            vmnext;
         }
-        case OP_CONCAT: {
+        op_CONCAT : {
             int b = GETARG_B(i);
             int c = GETARG_C(i);
             Protect(luaV_concat(L, c - b + 1, c));
             setobj(RA(i), base + b);
-            break;
+            vmnext;
         }
-        case OP_JMP:
+        op_JMP:
             dojump(i);
-            break;
-        case OP_EQ: {
+            vmnext;
+        op_EQ : {
             int res;
             Protect(res = luaV_equalobj(L, RKB(i), RKC(i)));
             if (res != GETARG_A(i))
                 pc++;
             else
                 donextjump();
-            break;
+            vmnext;
         }
-        case OP_LT: {
+        op_LT : {
             int res;
             Protect(res = luaV_lessthan(L, RKB(i), RKC(i)));
             if (res != GETARG_A(i))
                 pc++;
             else
                 donextjump();
-            break;
+            vmnext;
         }
-        case OP_LE: {
+        op_LE : {
             int res;
             Protect(res = luaV_lessequal(L, RKB(i), RKC(i)));
             if (res != GETARG_A(i))
                 pc++;
             else
                 donextjump();
-            break;
+            vmnext;
         }
-        case OP_TEST: {
+        op_TEST : {
             StkId rb = RB(i);
             if ((l_isfalse(rb) ? 0 : 1) == GETARG_C(i)) {
                 setobj(ra, rb);
@@ -527,10 +549,10 @@ reentry:
             } else {
                 pc++;
             }
-            break;
+            vmnext;
         }
-        case OP_CALL:
-        case OP_TAILCALL: {
+        op_CALL:
+        op_TAILCALL : {
             int b = GETARG_B(i);
             int nresults = GETARG_C(i) - 1;
             if (b != 0)
@@ -544,7 +566,7 @@ reentry:
                     goto reentry;
                 if (nresults >= 0)
                     L->top = ci->top;
-                break;
+                vmnext;
             }
             // Tail call: a script callee takes over this frame's call record.
             int kind;
@@ -552,7 +574,7 @@ reentry:
             if (kind == PCRC) {
                 if (nresults >= 0)
                     L->top = ci->top;
-                break;
+                vmnext;
             }
             CallInfo *callee = L->ci;
             CallInfo *caller = callee - 1;
@@ -573,7 +595,7 @@ reentry:
             L->base = caller->base;
             goto reentry;
         }
-        case OP_RETURN: {
+        op_RETURN : {
             int b = GETARG_B(i);
             if (b != 0)
                 L->top = ra + b - 1;
@@ -590,7 +612,7 @@ reentry:
                 L->top = L->ci->top;
             goto reentry;
         }
-        case OP_FORLOOP: {
+        op_FORLOOP : {
             if (!ttisnumber(ra))
                 luaG_runerror(L, "`for' initial value must be a number");
             StkId plimit = ra + 1;
@@ -612,9 +634,9 @@ reentry:
                 dojump(i);
                 chgnvalue(ra, idx);
             }
-            break;
+            vmnext;
         }
-        case OP_TFORLOOP: {
+        op_TFORLOOP : {
             int nvar = GETARG_C(i) + 1;
             StkId cb = ra + nvar + 2;
             setobj(cb, ra);
@@ -631,9 +653,9 @@ reentry:
                 pc++;
             else
                 donextjump();
-            break;
+            vmnext;
         }
-        case OP_TFORPREP:
+        op_TFORPREP:
             if (ttistable(ra)) {
                 // The old `for k, v in t' form.
                 setobj(ra + 1, ra);
@@ -641,9 +663,9 @@ reentry:
                 setobj(ra, luaH_getstr(hvalue(gt(L)), next));
             }
             dojump(i);
-            break;
-        case OP_SETLIST:
-        case OP_SETLISTO: {
+            vmnext;
+        op_SETLIST:
+        op_SETLISTO : {
             int bc = GETARG_Bx(i);
             int n;
             if (GET_OPCODE(i) == OP_SETLIST) {
@@ -660,12 +682,12 @@ reentry:
             bc &= ~(LFIELDS_PER_FLUSH - 1);
             for (; n > 0; n--)
                 setobj(luaH_setnum(L, h, bc + n), ra + n);
-            break;
+            vmnext;
         }
-        case OP_CLOSE:
+        op_CLOSE:
             luaF_close(L, ra);
-            break;
-        case OP_CLOSURE: {
+            vmnext;
+        op_CLOSURE : {
             Proto *p = cl->p->p[GETARG_Bx(i)];
             int nup = p->nups;
             Closure *ncl = luaF_newLclosure(L, nup, &cl->g);
@@ -679,9 +701,9 @@ reentry:
             }
             ci->savedpc = pc;
             setclvalue(ra, ncl);
-            break;
+            vmnext;
         }
-        default:
+        op_BAD:
             luaG_runerror(L, "bad opcode");
         }
     }
@@ -692,4 +714,5 @@ reentry:
 #undef Protect
 #undef dojump
 #undef donextjump
+#undef vmnext
 }
