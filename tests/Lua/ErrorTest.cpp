@@ -1,12 +1,14 @@
 // Errors: the named forms of type errors, positions, the error handler,
 // statuses 1, 4 and 5, and what a protected call leaves behind.
 
+#include "Lua/source/lstate.hpp"
 #include "ScriptTestSupport.hpp"
 
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <stdexcept>
 #include <string>
 
 using namespace ScriptTest;
@@ -378,6 +380,23 @@ TEST(Errors, ScriptRecursionStopsWithStackOverflowAndRecovers) {
     EXPECT_EQ(Call(s.L, Asm(kDeepRecursion)), Failure(LUA_ERRRUN, "Handler:0: stack overflow"));
     // The call records shrank back: the same overflow is an ordinary error again.
     EXPECT_EQ(Call(s.L, Asm(kDeepRecursion)), Failure(LUA_ERRRUN, "Handler:0: stack overflow"));
+}
+
+int Throws(lua_State *) {
+    throw std::runtime_error("not the machine's");
+}
+
+TEST(Errors, ForeignExceptionsPassThroughAndLeaveAWorkingState) {
+    State s;
+    lua_State *L = s.L;
+    Function f = Asm("function\n const \"throws\"\n GETGLOBAL 0 K0\n CALL 0 1 1\nend");
+    SetGlobal(L, "throws", Throws);
+    EXPECT_THROW(Call(L, f), std::runtime_error);
+    EXPECT_EQ(L->protectedDepth, 0);
+    EXPECT_EQ(L->ci, L->base_ci);
+    EXPECT_EQ(L->nCcalls, 0);
+    lua_settop(L, 0);
+    EXPECT_EQ(Call(L, Asm("function\n const 2\n ADD 0 K0 K0\n RETURN 0 2\nend")), Results({"4"}));
 }
 
 int Panic(lua_State *L) {

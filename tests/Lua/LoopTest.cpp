@@ -292,6 +292,43 @@ end)",
     };
 }
 
+// The old table form reads "next" raw: a globals metatable does not supply it.
+int NextByIndex(lua_State *L) {
+    if (std::string(lua_tostring(L, 2)) == "next")
+        lua_pushcfunction(L, Next);
+    else
+        lua_pushnil(L);
+    return 1;
+}
+
+TEST(Loops, OldTableFormReadsNextRaw) {
+    State s;
+    lua_State *L = s.L;
+    lua_newtable(L);
+    lua_pushstring(L, "__index");
+    lua_pushcfunction(L, NextByIndex);
+    lua_rawset(L, -3);
+    lua_setmetatable(L, LUA_GLOBALSINDEX);
+    Function f = Asm(R"(
+function
+  source "=Handler"
+  params 1
+  maxstack 8
+  const "next"
+  GETGLOBAL 7 K0
+  MOVE 1 0
+  LOADNIL 3 3
+  TFORPREP 1 L2
+L1:
+L2:
+  TFORLOOP 1 0 1
+  JMP L1
+  RETURN 0 1
+end)");
+    EXPECT_EQ(Call(L, f, [](lua_State *S) { lua_newtable(S); }),
+              Failure(LUA_ERRRUN, "Handler:0: attempt to call a nil value"));
+}
+
 class Loops : public ::testing::TestWithParam<Row> {};
 
 TEST_P(Loops, Run) {

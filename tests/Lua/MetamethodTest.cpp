@@ -304,6 +304,31 @@ INSTANTIATE_TEST_SUITE_P(Script, Metamethods, ::testing::ValuesIn(Rows()),
                              return std::string(info.param.name);
                          });
 
+// A chain of n tables linked by __index tables, the value in the last.
+void PushChain(lua_State *L, int n) {
+    lua_newtable(L);
+    lua_pushstring(L, "k");
+    lua_pushstring(L, "found");
+    lua_rawset(L, -3);
+    for (int i = 1; i < n; i++) {
+        lua_newtable(L);
+        lua_newtable(L);
+        lua_pushstring(L, "__index");
+        lua_pushvalue(L, -4);
+        lua_rawset(L, -3);
+        lua_setmetatable(L, -2);
+        lua_insert(L, -2);
+        lua_pop(L, 1);
+    }
+}
+
+TEST(Metamethods, IndexChainsReadAtMostOneHundredTables) {
+    State s;
+    EXPECT_EQ(Call(s.L, Asm(kIndex), [](lua_State *L) { PushChain(L, 100); }), Results({"found"}));
+    EXPECT_EQ(Call(s.L, Asm(kIndex), [](lua_State *L) { PushChain(L, 101); }),
+              Failure(LUA_ERRRUN, "Handler:0: loop in gettable"));
+}
+
 // The store happens in the table when the key exists, and the absence
 // cache of the metatable is dropped when the metatable changes.
 TEST(Metamethods, NewindexOnlyForAbsentKeysAndAfterTheMetatableChanges) {

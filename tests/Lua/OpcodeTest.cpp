@@ -241,6 +241,31 @@ std::vector<Row> Rows() {
              lua_rawset(L, -3);
          },
          Results({"m(table)"})},
+        {"SetlistOnANonTableIsAnError",
+         "function\n source \"=Handler\"\n LOADNIL 0 1\n SETLIST 0 0\nend",
+         {},
+         Failure(LUA_ERRRUN, "Handler:0: attempt to index a nil value")},
+        // Code a compiler never makes but the verifier lets through.
+        {"ArgumentsToTopBelowTheCallee",
+         std::string(
+             "function\n maxstack 6\n const \"none\"\n const 7\n GETGLOBAL 0 K0\n LOADK 1 K1\n CLOSURE 3 P0\n"
+             " CALL 0 1 0\n CALL 3 0 2\n RETURN 1 4\n") +
+             kCountArgs + "end",
+         [](lua_State *L) { SetGlobal(L, "none", [](lua_State *) { return 0; }); },
+         Results({"7", "nil", "0"})},
+        {"ReturnToTopBelowItsFirstValue",
+         "function\n maxstack 5\n CLOSURE 0 P0\n CALL 0 1 0\n RETURN 3 0\n  function\n  end\nend",
+         {},
+         Results({})},
+        {"SetlistoToTopBelowItsTable",
+         "function\n maxstack 5\n const 1\n const \"none\"\n NEWTABLE 2 0 0\n GETGLOBAL 0 K1\n CALL 0 1 0\n"
+         " SETLISTO 2 0\n GETTABLE 3 2 K0\n RETURN 3 2\nend",
+         [](lua_State *L) { SetGlobal(L, "none", [](lua_State *) { return 0; }); }, Results({"nil"})},
+        {"JumpIntoTheUpvalueWordsOfAClosure",
+         "function\n maxstack 3\n const 5\n LOADK 2 K0\n JMP W\n CLOSURE 1 P0\nW:\n MOVE 0 2\n RETURN 0 2\n"
+         "  function\n   nups 1\n   GETUPVAL 0 0\n   RETURN 0 2\n  end\nend",
+         {},
+         Results({"5"})},
     };
     return rows;
 }

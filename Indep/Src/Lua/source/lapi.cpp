@@ -320,7 +320,20 @@ int lua_setmetatable(lua_State *L, int idx) {
     return res;
 }
 
+namespace {
+
+// The function and its arguments must be values of the running function.
+int CheckedArgs(lua_State *L, int nargs) {
+    int available = static_cast<int>(L->top - L->base) - 1;
+    if (!bAssert(nargs >= 0 && nargs <= available))
+        nargs = available < 0 ? 0 : available;
+    return nargs;
+}
+
+} // namespace
+
 void lua_call(lua_State *L, int nargs, int nresults) {
+    nargs = CheckedArgs(L, nargs);
     if (nresults > 0)
         luaD_checkstack(L, nresults);
     StkId func = L->top - (nargs + 1);
@@ -328,10 +341,13 @@ void lua_call(lua_State *L, int nargs, int nresults) {
 }
 
 int lua_pcall(lua_State *L, int nargs, int nresults, int errfunc) {
+    nargs = CheckedArgs(L, nargs);
     ptrdiff_t func = 0;
     if (errfunc != 0) {
+        // Only a stack slot can hold the handler.
         TObject *o = index2adr(L, errfunc);
-        func = IsNone(o) ? 0 : savestack(L, o);
+        if (bAssert(o >= L->stack && o < L->top))
+            func = savestack(L, o);
     }
     if (nresults > 0)
         luaD_checkstack(L, nresults);

@@ -241,6 +241,14 @@ int luaD_pcallimpl(lua_State *L, void (*body)(lua_State *, void *), void *ud, pt
         body(L, ud);
     } catch (const ScriptThrow &e) {
         status = e.status;
+    } catch (...) {
+        // Not the machine's: leave the state as it was and let it pass.
+        L->protectedDepth--;
+        L->nCcalls = oldnCcalls;
+        L->ci = restoreci(L, old_ci);
+        L->base = L->ci->base;
+        L->errfunc = old_errfunc;
+        throw;
     }
     L->protectedDepth--;
     if (status != 0) {
