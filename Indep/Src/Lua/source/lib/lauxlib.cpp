@@ -36,9 +36,10 @@ void getsizes(lua_State *L) {
 } // namespace
 
 int luaL_argerror(lua_State *L, int narg, const char *extramsg) {
-    lua_Debug ar;
-    lua_getstack(L, 0, &ar);
-    lua_getinfo(L, "n", &ar);
+    lua_Debug ar{};
+    ar.namewhat = "";
+    if (lua_getstack(L, 0, &ar))
+        lua_getinfo(L, "n", &ar);
     if (std::strcmp(ar.namewhat, "method") == 0) {
         narg--; // self does not count
         if (narg == 0)
