@@ -292,6 +292,21 @@ void luaV_concat(lua_State *L, int total, int last) {
     } while (total > 1);
 }
 
+namespace {
+
+// The array slot of a number key, or null when the key is not an integer
+// in 1..sizearray (NaN included).
+inline TObject *ArraySlot(LuaTable *h, lua_Number key) {
+    if (!(key >= 1.0f) || key > static_cast<lua_Number>(h->sizearray))
+        return nullptr;
+    int n = static_cast<int>(key);
+    if (static_cast<lua_Number>(n) != key)
+        return nullptr;
+    return &h->array[n - 1];
+}
+
+} // namespace
+
 // The interpreter. pc, base and k live in locals; base is re-read after
 // anything that may move the stack. The current pc is stored in the call
 // record at every instruction, so an error at any point knows its line.
@@ -392,12 +407,8 @@ reentry:
             const TObject *rc = RKC(i);
             if (ttistable(rb)) {
                 LuaTable *h = hvalue(rb);
-                const TObject *v;
-                int n;
-                if (ttisnumber(rc) && luaH_numberkey(nvalue(rc), &n) &&
-                    static_cast<unsigned>(n) - 1u < static_cast<unsigned>(h->sizearray))
-                    v = &h->array[n - 1];
-                else
+                const TObject *v = ttisnumber(rc) ? ArraySlot(h, nvalue(rc)) : nullptr;
+                if (!v)
                     v = luaH_get(h, rc);
                 if (!ttisnil(v) || luaT_fasttm(L, h->metatable, TM_INDEX) == nullptr) {
                     setobj(ra, v);
@@ -418,15 +429,11 @@ reentry:
             const TObject *rc = RKC(i);
             if (ttistable(ra) && ttisnumber(rb)) {
                 LuaTable *h = hvalue(ra);
-                int n;
-                if (luaH_numberkey(nvalue(rb), &n) &&
-                    static_cast<unsigned>(n) - 1u < static_cast<unsigned>(h->sizearray)) {
-                    TObject *slot = &h->array[n - 1];
-                    if (!ttisnil(slot) || luaT_fasttm(L, h->metatable, TM_NEWINDEX) == nullptr) {
-                        h->flags = 0;
-                        setobj(slot, rc);
-                        vmnext;
-                    }
+                TObject *slot = ArraySlot(h, nvalue(rb));
+                if (slot && (!ttisnil(slot) || luaT_fasttm(L, h->metatable, TM_NEWINDEX) == nullptr)) {
+                    h->flags = 0;
+                    setobj(slot, rc);
+                    vmnext;
                 }
             }
             Protect(luaV_settable(L, ra, rb, rc));
