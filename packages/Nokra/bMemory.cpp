@@ -5,13 +5,17 @@
 #include "Nokra/bFunk.hpp"
 #include "Nokra/bPrintf.hpp"
 #include "Nokra/bPtr32.hpp"
+#include "Nokra/bSanitize.hpp"
 #include "Nokra/bString.hpp"
 
 #include <chrono>
+#include <climits>
 #include <cstdio>
 #include <cstring>
+#include <linux/futex.h>
 #include <new>
 #include <sys/mman.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -41,6 +45,32 @@ int MemoryInitialized = 0;
 int DefragLogLastCount = -1;
 // Rows with an override; bFree skips their range test while there are none.
 int NumOverrides = 0;
+
+// The lists of a pool run through free memory and headers, which the
+// sanitizer build keeps poisoned; this file is built without its checks and
+// walks them with these rather than with the list class's own calls.
+template <class T> T *NextOf(const T *n) {
+    return static_cast<T *>(n->Next);
+}
+template <class T> T *PrevOf(const T *n) {
+    return static_cast<T *>(n->Prev);
+}
+void LinkAfter(bNode *at, bNode *n) {
+    n->Prev = at;
+    n->Next = at->Next;
+    at->Next->Prev = n;
+    at->Next = n;
+}
+void LinkBefore(bNode *at, bNode *n) {
+    n->Next = at;
+    n->Prev = at->Prev;
+    at->Prev->Next = n;
+    at->Prev = n;
+}
+void Unlink(bNode *n) {
+    n->Prev->Next = n->Next;
+    n->Next->Prev = n->Prev;
+}
 
 MemoryPool *PoolMem(int n) {
     return reinterpret_cast<MemoryPool *>(MemoryPoolMem[n]);
@@ -147,7 +177,7 @@ bool InFreeOrHeaderRange(const MemoryPool *pool, const void *p, const bNode *sen
 void MaybePrintDefragLog(MemoryPool *pool, int n) {
     if (bMemoryPrintDefragLog != n)
         return;
-    int count = pool->FreeBlockList.CountElements();
+    int count = pool->CountFreeBlocks();
     if (count != DefragLogLastCount || bMemoryPrintDefragLogSuperVerbose) {
         pool->PrintAllocationsByAddress(0, 0x7FFFFFFF);
         DefragLogLastCount = count;
@@ -489,8 +519,8 @@ FreeBlock *IndexBelow(bTList<FreeBlock> &list, const FreeBlockIndex &x, const vo
     // above p is p's predecessor.
     if (FreeBlock *h = x.BelowHint) {
         Slot hs = SlotOf(x, h);
-        if (Before(h, p) && (x.Starts[hs.Region] >> hs.Bit & 1) && h->GetNext() != list.EndOfList() &&
-            !Before(h->GetNext(), p))
+        if (Before(h, p) && (x.Starts[hs.Region] >> hs.Bit & 1) && NextOf(h) != list.EndOfList() &&
+            !Before(NextOf(h), p))
             return h;
     }
     Slot s = SlotOf(x, p);
@@ -510,7 +540,7 @@ FreeBlock *IndexFirstFit(bTList<FreeBlock> &list, FreeBlockIndex &x, int need, b
     constexpr int WALK = 8;
     FreeBlock *end = list.EndOfList();
     FreeBlock *b = lowest ? list.GetHead() : list.GetTail();
-    for (int i = 0; i < WALK; i++, b = lowest ? b->GetNext() : b->GetPrev()) {
+    for (int i = 0; i < WALK; i++, b = lowest ? NextOf(b) : PrevOf(b)) {
         if (b == end)
             return nullptr;
         if (b->Size >= need && fits(b))
@@ -609,13 +639,27 @@ void MemoryPool::UpdateTraceInformation() {
     LockMemoryPool();
     int saved = bMemoryAllocationNumber;
     TraceNewPool();
-    for (FreeBlock *b = FreeBlockList.GetHead(); b != FreeBlockList.EndOfList(); b = b->GetNext())
+    for (FreeBlock *b = FreeBlockList.GetHead(); b != FreeBlockList.EndOfList(); b = NextOf(b))
         TraceFreeMemory(b, b->Size);
     for (AllocationHeader *h = AllocationHeaderList.GetHead(); h != AllocationHeaderList.EndOfList();
-         h = h->GetNext())
+         h = NextOf(h))
         TraceAllocateMemory(reinterpret_cast<uint8_t *>(h) - h->FrontPadding, h->Size);
     bMemoryAllocationNumber = saved;
     UnlockMemoryPool();
+}
+
+void MemoryPoolLock::Contended(uint32_t seen) {
+    // Mark the lock as wanted and sleep until its holder hands it back.
+    if (seen != 2)
+        seen = State.exchange(2, std::memory_order_acquire);
+    while (seen != 0) {
+        syscall(SYS_futex, reinterpret_cast<uint32_t *>(&State), FUTEX_WAIT_PRIVATE, 2, nullptr, nullptr, 0);
+        seen = State.exchange(2, std::memory_order_acquire);
+    }
+}
+
+void MemoryPoolLock::Wake() {
+    syscall(SYS_futex, reinterpret_cast<uint32_t *>(&State), FUTEX_WAKE_PRIVATE, 1, nullptr, nullptr, 0);
 }
 
 void MemoryPool::Init(void *address, int size, const char *name, bool debugFill) {
@@ -634,11 +678,10 @@ void MemoryPool::Init(void *address, int size, const char *name, bool debugFill)
     DebugFillEnabled = debugFill;
     DebugTracingEnabled = true;
     StompReported = false;
-    pthread_mutexattr_t attr;
-    pthread_mutexattr_init(&attr);
-    pthread_mutexattr_settype(&attr, PTHREAD_MUTEX_RECURSIVE);
-    pthread_mutex_init(&Mutex, &attr);
-    pthread_mutexattr_destroy(&attr);
+    Mutex.Init();
+    std::memset(&Cache, 0, sizeof Cache);
+    // A pool keeps a small part of itself in cached blocks at most.
+    Cache.Limit = usable / 16 < 64 * 1024 ? 64 * 1024 : usable / 16 > 4 << 20 ? 4 << 20 : usable / 16;
     pDebugName = name;
     if (bMemoryTracing && bVantrelVersion > 0.0f)
         TraceNewPool();
@@ -654,6 +697,9 @@ void MemoryPool::Init(void *address, int size, const char *name, bool debugFill)
 }
 
 void MemoryPool::Close() {
+    LockMemoryPool();
+    ReturnCachedBlocks();
+    UnlockMemoryPool();
     if (NumAllocations > 0) {
         PrintAllocationsByAddress(0, 0x7FFFFFFF);
         DebugBreak();
@@ -661,7 +707,8 @@ void MemoryPool::Close() {
     if (bMemoryTracing && bVantrelVersion > 0.0f)
         TraceDeletePool();
     IndexDestroy(FreeIndex);
-    pthread_mutex_destroy(&Mutex);
+    // The memory goes back to whoever gave it, fit for use again.
+    bUnpoisonMemory(InitialAddress, static_cast<size_t>(InitialSize));
 }
 
 void MemoryPool::AddMemory(void *address, int size) {
@@ -705,7 +752,7 @@ void MemoryPool::AddFreeMemoryLocked(void *address, int size) {
     FreeIndex.BelowHint = prev;
     if (!prev)
         prev = end;
-    FreeBlock *next = prev == end ? FreeBlockList.GetHead() : prev->GetNext();
+    FreeBlock *next = prev == end ? FreeBlockList.GetHead() : NextOf(prev);
     bool mergeNext = next != end && at + size == reinterpret_cast<uint8_t *>(next);
     bool mergePrev = prev != end && reinterpret_cast<uint8_t *>(prev) + prev->Size == at;
 
@@ -716,7 +763,7 @@ void MemoryPool::AddFreeMemoryLocked(void *address, int size) {
         if (mergeNext) {
             int32_t nextSize = next->Size;
             grow += nextSize;
-            next->Remove();
+            Unlink(next);
             IndexGone(FreeIndex, next);
             fillTo += FREE_BLOCK_SIZE;
         }
@@ -726,17 +773,20 @@ void MemoryPool::AddFreeMemoryLocked(void *address, int size) {
     } else if (mergeNext) {
         int32_t nextSize = next->Size;
         block->Size += nextSize;
-        prev->bNode::AddAfter(block);
-        next->Remove();
+        LinkAfter(prev, block);
+        Unlink(next);
         IndexGone(FreeIndex, next);
         IndexGrew(FreeIndex, block);
         fillTo += FREE_BLOCK_SIZE;
     } else {
-        prev->bNode::AddAfter(block);
+        LinkAfter(prev, block);
         IndexGrew(FreeIndex, block);
     }
-    if (DebugFillEnabled && fillTo > fillFrom)
+    if (DebugFillEnabled && fillTo > fillFrom) {
+        bUnpoisonMemory(fillFrom, static_cast<size_t>(fillTo - fillFrom));
         std::memset(fillFrom, FillByte(0xEE), static_cast<size_t>(fillTo - fillFrom));
+    }
+    bPoisonMemory(at, static_cast<size_t>(size));
 }
 
 void MemoryPool::FreeMemory(void *address, int size, const char *) {
@@ -760,8 +810,35 @@ void *MemoryPool::AllocateMemory(int size, int alignment, int alignOffset, bool 
     return range;
 }
 
+namespace {
+
+// A request's counts once its range is carved (or taken from the cache).
+inline __attribute__((always_inline)) void CountAllocation(MemoryPool *pool, int total) {
+    pool->NumAllocations += 1;
+    pool->TotalNumAllocations += 1;
+    pool->AmountAllocated += total;
+    if (pool->AmountAllocated > pool->MostAmountAllocated)
+        pool->MostAmountAllocated = pool->AmountAllocated;
+    pool->LeastAmountFree = pool->PoolSize - pool->MostAmountAllocated;
+    pool->AmountFree = pool->PoolSize - pool->AmountAllocated;
+    if (pool->LeastAmountFree < pool->BreakOnLeastAmountFree && BreakOnLeastAmountFreeDumpPoolNum >= 0) {
+        bMemoryPrintAllocationsByAddress(BreakOnLeastAmountFreeDumpPoolNum, 0, 0x7FFFFFFF);
+        DebugBreak();
+    }
+}
+
+} // namespace
+
 void *MemoryPool::AllocateMemoryLocked(int size, int alignment, int alignOffset, bool top, bool bestFit,
                                        int *outSize) {
+    void *range = CarveLocked(size, alignment, alignOffset, top, bestFit, outSize);
+    if (range)
+        CountAllocation(this, *outSize);
+    return range;
+}
+
+void *MemoryPool::CarveLocked(int size, int alignment, int alignOffset, bool top, bool bestFit,
+                              int *outSize) {
     // Blocks start and end on whole granules, which the index relies on.
     if (alignment < MEMORY_GRANULARITY)
         alignment = MEMORY_GRANULARITY;
@@ -792,7 +869,7 @@ void *MemoryPool::AllocateMemoryLocked(int size, int alignment, int alignOffset,
     };
     if (bestFit) {
         for (FreeBlock *b = top ? FreeBlockList.GetHead() : FreeBlockList.GetTail(); b != end;
-             b = top ? b->GetNext() : b->GetPrev()) {
+             b = top ? NextOf(b) : PrevOf(b)) {
             if (b->Size >= need && consider(b) && bestRemainder == 0)
                 break;
         }
@@ -811,48 +888,150 @@ void *MemoryPool::AllocateMemoryLocked(int size, int alignment, int alignOffset,
             FreeBlock *rest = reinterpret_cast<FreeBlock *>(range + total);
             rest->Size = oldSize - total;
             rest->MagicNumber = FREE_BLOCK_MAGIC;
-            best->bNode::AddAfter(rest);
-            best->Remove();
+            LinkAfter(best, rest);
+            Unlink(best);
             IndexGone(FreeIndex, best);
             IndexGrew(FreeIndex, rest);
         } else {
-            best->Remove();
+            Unlink(best);
             IndexGone(FreeIndex, best);
         }
     } else {
         int oldSize = best->Size;
         best->Size -= total;
         range = reinterpret_cast<uint8_t *>(best) + oldSize - total;
-        if (best->Size == 0)
-            best->Remove();
-        if (best->Size == 0)
+        if (best->Size == 0) {
+            Unlink(best);
             IndexGone(FreeIndex, best);
+        }
     }
 
+    bUnpoisonMemory(range, static_cast<size_t>(total));
     if (DebugFillEnabled)
         std::memset(range, FillByte(0xAA), static_cast<size_t>(total));
     if (TracingOn())
         TraceAllocateMemory(range, total);
-
-    NumAllocations += 1;
-    TotalNumAllocations += 1;
-    AmountAllocated += total;
-    if (AmountAllocated > MostAmountAllocated)
-        MostAmountAllocated = AmountAllocated;
-    LeastAmountFree = PoolSize - MostAmountAllocated;
-    AmountFree = PoolSize - AmountAllocated;
-    if (LeastAmountFree < BreakOnLeastAmountFree && BreakOnLeastAmountFreeDumpPoolNum >= 0) {
-        bMemoryPrintAllocationsByAddress(BreakOnLeastAmountFreeDumpPoolNum, 0, 0x7FFFFFFF);
-        DebugBreak();
-    }
     *outSize = total;
     return range;
 }
 
+// A cached block keeps its header, cleared of its magic, and is chained
+// through the header's first link.
+inline __attribute__((always_inline)) AllocationHeader *MemoryPool::TakeCachedBlock(int need) {
+    int c = need / MEMORY_GRANULARITY;
+    AllocationHeader *h = Cache.Heads[c];
+    // Blocks cut in batches are whole multiples of 16 bytes: one step
+    // larger serves as well.
+    if (!h && (need & 15) && c + 1 < SmallBlockCache::CLASSES && (h = Cache.Heads[c + 1]) != nullptr)
+        c++;
+    if (!h)
+        return nullptr;
+    Cache.Heads[c] = static_cast<AllocationHeader *>(h->Next);
+    Cache.Counts[c]--;
+    Cache.Bytes -= h->Size;
+    return h;
+}
+
+void MemoryPool::CacheBlock(AllocationHeader *h, int need) {
+    int c = need / MEMORY_GRANULARITY;
+    h->Next = Cache.Heads[c];
+    Cache.Heads[c] = h;
+    Cache.Counts[c]++;
+    Cache.Bytes += h->Size;
+    if (Cache.Counts[c] < SmallBlockCache::CLASS_LIMIT && Cache.Bytes <= Cache.Limit)
+        return;
+    // Full: the whole class goes back to the free list at once.
+    while (AllocationHeader *b = TakeCachedBlock(need))
+        AddFreeMemoryLocked(reinterpret_cast<uint8_t *>(b) - b->FrontPadding, b->Size);
+}
+
+AllocationHeader *MemoryPool::CutCachedBlocks(int need, bool top) {
+    // One search for several blocks of the class: the first serves the
+    // request, the others wait in the cache.
+    int stride = (need + 15) & ~15;
+    // A batch takes no more than a 64th of the pool.
+    int count = InitialSize / 64 / stride;
+    if (count > 4096 / stride)
+        count = 4096 / stride;
+    if (count > 8)
+        count = 8;
+    if (count < 2)
+        return nullptr;
+    int total = 0;
+    uint8_t *range = static_cast<uint8_t *>(CarveLocked(stride * count, 16, 0, top, false, &total));
+    if (!range)
+        return nullptr;
+    // Top placement may leave alignment bytes in front, bottom placement at
+    // the end: the first and the last block take them.
+    int front = top ? GetAlignmentAdjustTop(reinterpret_cast<uintptr_t>(range), 16, 0) : 0;
+    int tail = total - front - stride * count;
+    // The block nearest the end the request asked for is handed out, and the
+    // others are cached so that they come out in order from that end.
+    AllocationHeader *first = nullptr;
+    for (int k = 0; k < count; k++) {
+        int i = top ? count - 1 - k : k;
+        uint8_t *at = range + front + i * stride;
+        AllocationHeader *h = reinterpret_cast<AllocationHeader *>(at);
+        h->FrontPadding = static_cast<uint16_t>(i == 0 ? front : 0);
+        h->Size = stride + (i == 0 ? front : 0) + (i == count - 1 ? tail : 0);
+        h->MagicNumber = 0;
+        h->PoolNum = 0;
+        if (k == count - 1) {
+            first = h;
+            break;
+        }
+        int c = (h->Size - h->FrontPadding) / MEMORY_GRANULARITY;
+        h->Next = Cache.Heads[c];
+        Cache.Heads[c] = h;
+        Cache.Counts[c]++;
+        Cache.Bytes += h->Size;
+    }
+    bPoisonMemory(range, static_cast<size_t>(total));
+    CountAllocation(this, first->Size);
+    return first;
+}
+
+void MemoryPool::ReturnCachedBlocks() {
+    if (Cache.Bytes == 0)
+        return;
+    LockMemoryPool();
+    for (int c = 0; c < SmallBlockCache::CLASSES; c++)
+        while (AllocationHeader *b = TakeCachedBlock(c * MEMORY_GRANULARITY))
+            AddFreeMemoryLocked(reinterpret_cast<uint8_t *>(b) - b->FrontPadding, b->Size);
+    UnlockMemoryPool();
+}
+
+int MemoryPool::CountFreeBlocks() {
+    LockMemoryPool();
+    int count = 0;
+    for (FreeBlock *b = FreeBlockList.GetHead(); b != FreeBlockList.EndOfList(); b = NextOf(b))
+        count++;
+    UnlockMemoryPool();
+    return count;
+}
+
+bool MemoryPool::SetDebugFill(bool on) {
+    LockMemoryPool();
+    bool old = DebugFillEnabled;
+    if (on && !old) {
+        ReturnCachedBlocks();
+        for (FreeBlock *b = FreeBlockList.GetHead(); b != FreeBlockList.EndOfList(); b = NextOf(b)) {
+            uint8_t *payload = reinterpret_cast<uint8_t *>(b) + FREE_BLOCK_SIZE;
+            size_t n = static_cast<size_t>(b->Size - FREE_BLOCK_SIZE);
+            bUnpoisonMemory(payload, n);
+            std::memset(payload, FillByte(0xEE), n);
+            bPoisonMemory(payload, n);
+        }
+    }
+    DebugFillEnabled = on;
+    UnlockMemoryPool();
+    return old;
+}
+
 int MemoryPool::GetAmountFree() {
     LockMemoryPool();
-    int sum = 0;
-    for (FreeBlock *b = FreeBlockList.GetHead(); b != FreeBlockList.EndOfList(); b = b->GetNext())
+    int sum = Cache.Bytes;
+    for (FreeBlock *b = FreeBlockList.GetHead(); b != FreeBlockList.EndOfList(); b = NextOf(b))
         sum += b->Size;
     UnlockMemoryPool();
     return sum;
@@ -860,6 +1039,7 @@ int MemoryPool::GetAmountFree() {
 
 int MemoryPool::GetLargestFreeBlock() {
     LockMemoryPool();
+    ReturnCachedBlocks();
     int largest = FreeIndex.Levels > 0 ? IndexExact(FreeIndex, FreeIndex.Levels - 1, 0, 0) : 0;
     UnlockMemoryPool();
     return largest;
@@ -867,6 +1047,7 @@ int MemoryPool::GetLargestFreeBlock() {
 
 bool MemoryPool::VerifyPoolIntegrity(bool checkFill) {
     LockMemoryPool();
+    ReturnCachedBlocks();
     bool sound = true;
     const bNode *freeEnd = FreeBlockList.EndOfList();
     const bNode *prev = freeEnd;
@@ -894,8 +1075,8 @@ bool MemoryPool::VerifyPoolIntegrity(bool checkFill) {
             const uint8_t *wend = reinterpret_cast<const uint8_t *>(b) + b->Size;
             bool filled = true;
             for (; w + 4 <= wend; w += 4) {
-                uint32_t word;
-                std::memcpy(&word, w, 4);
+                // A plain load: the sanitizer build keeps this memory poisoned.
+                uint32_t word = *reinterpret_cast<const uint32_t *>(w);
                 if (word != 0xEEEEEEEEu) {
                     filled = false;
                     break;
@@ -958,7 +1139,7 @@ bool MemoryPool::CheckFreeBlockTree() {
     bool ok = x.Levels > 0 || FreeBlockList.IsEmpty();
     // Every listed block is marked where it starts...
     int listed = 0;
-    for (FreeBlock *b = FreeBlockList.GetHead(); ok && b != FreeBlockList.EndOfList(); b = b->GetNext()) {
+    for (FreeBlock *b = FreeBlockList.GetHead(); ok && b != FreeBlockList.EndOfList(); b = NextOf(b)) {
         Slot s = SlotOf(x, b);
         ok = reinterpret_cast<uint8_t *>(b) >= x.Base && s.Region < x.Regions &&
              (x.Starts[s.Region] >> s.Bit & 1) != 0;
@@ -987,15 +1168,28 @@ bool MemoryPool::CheckFreeBlockTree() {
     return ok;
 }
 
+namespace {
+
+// The list's own sort reads the headers, which are otherwise poisoned.
+void SortAllocationsByAddress(bTList<AllocationHeader> &list) {
+    for (AllocationHeader *h = list.GetHead(); h != list.EndOfList(); h = NextOf(h))
+        bUnpoisonMemory(h, sizeof(AllocationHeader));
+    list.Sort(CheckFlipMemoryByAddress);
+    for (AllocationHeader *h = list.GetHead(); h != list.EndOfList(); h = NextOf(h))
+        bPoisonMemory(h, sizeof(AllocationHeader));
+}
+
+} // namespace
+
 void MemoryPool::PrintAllocationsByAddress(int low, int high) {
     LockMemoryPool();
-    AllocationHeaderList.Sort(CheckFlipMemoryByAddress);
+    SortAllocationsByAddress(AllocationHeaderList);
     bReleasePrintf("\nMemoryPool: \"%s\"\n", pDebugName ? pDebugName : "");
     bReleasePrintf("AllocationNumber Address      Size    Debug Text (& Line)\n");
     bReleasePrintf("=========================================================\n");
     const uint8_t *lastEnd = nullptr;
     for (AllocationHeader *h = AllocationHeaderList.GetHead(); h != AllocationHeaderList.EndOfList();
-         h = h->GetNext()) {
+         h = NextOf(h)) {
         const uint8_t *range = reinterpret_cast<const uint8_t *>(h) - h->FrontPadding;
         if (lastEnd && lastEnd != range)
             bReleasePrintf("     *************** FREE   %7d   **************\n",
@@ -1009,10 +1203,10 @@ void MemoryPool::PrintAllocationsByAddress(int low, int high) {
 
 int MemoryPool::GetAllocations(void **array, int max) {
     LockMemoryPool();
-    AllocationHeaderList.Sort(CheckFlipMemoryByAddress);
+    SortAllocationsByAddress(AllocationHeaderList);
     int count = 0;
     for (AllocationHeader *h = AllocationHeaderList.GetHead();
-         h != AllocationHeaderList.EndOfList() && count < max; h = h->GetNext())
+         h != AllocationHeaderList.EndOfList() && count < max; h = NextOf(h))
         array[count++] = reinterpret_cast<uint8_t *>(h) + ALLOCATION_HEADER_SIZE;
     UnlockMemoryPool();
     return count;
@@ -1082,9 +1276,7 @@ bool bSetMemoryPoolDebugFill(int n, bool on) {
     MemoryPool *pool = MemoryPools[n];
     if (!pool)
         return false;
-    bool old = pool->DebugFillEnabled;
-    pool->DebugFillEnabled = on;
-    return old;
+    return pool->SetDebugFill(on);
 }
 
 bool bSetMemoryPoolDebugTracing(int n, bool on) {
@@ -1141,6 +1333,34 @@ int bMemoryCreateTempHeapPool(int size) {
 
 // ---- allocation ----
 
+namespace {
+
+// Largest request pool m can take with these flags, as bLargestMalloc
+// gives it. Cached blocks only make the largest block larger when they go
+// back, so a request below the figure without them needs no exact answer.
+bool FitsOverflowPool(int size, int flags, int m) {
+    if (MemoryPool *pool = MemoryPools[m]) {
+        int alignment = AlignmentOf(flags, m);
+        int slack = alignment > 128 ? alignment : 128;
+        pool->LockMemoryPool();
+        FreeBlockIndex &x = pool->FreeIndex;
+        int quick = x.Levels > 0 ? IndexExact(x, x.Levels - 1, 0, 0) : 0;
+        pool->UnlockMemoryPool();
+        if (size < quick - LARGEST_MALLOC_SLACK - slack)
+            return true;
+    }
+    return size < bLargestMalloc((flags & ~31) | m);
+}
+
+// Range bytes of a request at the default alignment, the size of the
+// cached blocks that can serve it.
+int CachedNeed(int size) {
+    int need = (size + ALLOCATION_HEADER_SIZE + MEMORY_GRANULARITY - 1) & ~(MEMORY_GRANULARITY - 1);
+    return need < FREE_BLOCK_SIZE ? FREE_BLOCK_SIZE : need;
+}
+
+} // namespace
+
 void *NokraMalloc(int size, const char *debugText, int debugLine, int flags) {
     int n = flags & 31;
     char text[64];
@@ -1160,7 +1380,7 @@ void *NokraMalloc(int size, const char *debugText, int debugLine, int flags) {
 
     // The overflow pool takes every request that it can hold.
     int m = MemoryPoolInfoTable[n].OverflowPoolNumber;
-    if (m != -1 && m >= 0 && m < NUM_MEMORY_POOLS && size < bLargestMalloc((flags & ~31) | m)) {
+    if (m != -1 && m >= 0 && m < NUM_MEMORY_POOLS && FitsOverflowPool(size, flags, m)) {
         n = m;
         flags = (flags & ~31) | m;
     }
@@ -1196,31 +1416,59 @@ void *NokraMalloc(int size, const char *debugText, int debugLine, int flags) {
     TraceDebugLine = debugLine;
     pTraceDebugText = label;
     AutoVerify(n);
-    int total = 0;
-    uint8_t *range = nullptr;
-    if (size <= 0x7FFFFFFF - room - MEMORY_GRANULARITY)
-        range = static_cast<uint8_t *>(pool->AllocateMemoryLocked(
-            size + room, rangeAlignment, offset, top, (flags & MEMORY_FLAG_BEST_FIT) != 0, &total));
-    if (!range) {
-        pool->UnlockMemoryPool();
-        EnableReleasePrintf = 1;
-        pool->PrintAllocationsByAddress(0, 0x7FFFFFFF);
-        bReleasePrintf("ERROR:  Out of memory in pool %s allocating %s (size = %d).  Largest possible = %d  "
-                       "Total = %d\n",
-                       pool->pDebugName ? pool->pDebugName : "", label ? label : "", size,
-                       bLargestMalloc(flags), bCountFreeMemory(n));
-        FatalStop();
+    AllocationHeader *h = nullptr;
+    uint8_t *user = nullptr;
+    if (alignment == 16 && userOffset == 0 && size <= SmallBlockCache::MAX_RANGE - ALLOCATION_HEADER_SIZE &&
+        pool->CacheOn()) {
+        int need = CachedNeed(size);
+        h = pool->TakeCachedBlock(need);
+        if (h)
+            CountAllocation(pool, h->Size);
+        else
+            h = pool->CutCachedBlocks(need, top);
+        if (h)
+            user = reinterpret_cast<uint8_t *>(h + 1);
     }
-    int front = top ? GetAlignmentAdjustTop(reinterpret_cast<uintptr_t>(range), rangeAlignment, offset) : 0;
-    uint8_t *user = range + front + room;
-    AllocationHeader *h = HeaderOf(user);
-    pool->AllocationHeaderList.AddTail(h);
+    if (!h) {
+        int total = 0;
+        uint8_t *range = nullptr;
+        bool bestFit = (flags & MEMORY_FLAG_BEST_FIT) != 0;
+        if (size <= 0x7FFFFFFF - room - MEMORY_GRANULARITY) {
+            range = static_cast<uint8_t *>(
+                pool->AllocateMemoryLocked(size + room, rangeAlignment, offset, top, bestFit, &total));
+            if (!range && pool->Cache.Bytes > 0) {
+                // The cached blocks may merge into room enough.
+                pool->ReturnCachedBlocks();
+                range = static_cast<uint8_t *>(
+                    pool->AllocateMemoryLocked(size + room, rangeAlignment, offset, top, bestFit, &total));
+            }
+        }
+        if (!range) {
+            pool->UnlockMemoryPool();
+            EnableReleasePrintf = 1;
+            pool->PrintAllocationsByAddress(0, 0x7FFFFFFF);
+            bReleasePrintf(
+                "ERROR:  Out of memory in pool %s allocating %s (size = %d).  Largest possible = %d  "
+                "Total = %d\n",
+                pool->pDebugName ? pool->pDebugName : "", label ? label : "", size, bLargestMalloc(flags),
+                bCountFreeMemory(n));
+            FatalStop();
+        }
+        int front =
+            top ? GetAlignmentAdjustTop(reinterpret_cast<uintptr_t>(range), rangeAlignment, offset) : 0;
+        user = range + front + room;
+        h = HeaderOf(user);
+        h->FrontPadding = static_cast<uint16_t>(reinterpret_cast<uint8_t *>(h) - range);
+        h->Size = total;
+    }
+    LinkBefore(pool->AllocationHeaderList.EndOfList(), h);
     h->PoolNum = static_cast<uint8_t>(n);
     h->MagicNumber = ALLOCATION_MAGIC;
-    h->FrontPadding = static_cast<uint16_t>(reinterpret_cast<uint8_t *>(h) - range);
-    h->Size = total;
     h->RequestedSize = size;
     h->Unused = 0;
+    // Only the bytes asked for are fit to use; header and padding are not.
+    bPoisonMemory(reinterpret_cast<uint8_t *>(h) - h->FrontPadding, static_cast<size_t>(h->Size));
+    bUnpoisonMemory(user, static_cast<size_t>(size));
     if (bMemoryAllocationNumber == bMemoryBreakOnAllocationNumber)
         DebugBreak();
     bMemoryAllocationNumber += 1;
@@ -1269,9 +1517,23 @@ void bFree(void *p) {
     int n = h->PoolNum;
     pool->LockMemoryPool();
     AutoVerify(n);
-    pool->AllocationHeaderList.Remove(h);
+    Unlink(h);
     h->MagicNumber = 0;
-    pool->FreeMemoryLocked(reinterpret_cast<uint8_t *>(h) - h->FrontPadding, h->Size);
+    uint8_t *range = reinterpret_cast<uint8_t *>(h) - h->FrontPadding;
+    bPoisonMemory(range, static_cast<size_t>(h->Size));
+    // A block whose data starts right after its header at the default
+    // alignment can serve a later request of its size as it stands.
+    int need = h->Size - h->FrontPadding;
+    if (need <= SmallBlockCache::MAX_RANGE &&
+        static_cast<uint8_t *>(p) == reinterpret_cast<uint8_t *>(h + 1) &&
+        (reinterpret_cast<uintptr_t>(p) & 15) == 0 && pool->CacheOn()) {
+        pool->AmountAllocated -= h->Size;
+        pool->NumAllocations -= 1;
+        pool->AmountFree = pool->PoolSize - pool->AmountAllocated;
+        pool->CacheBlock(h, need);
+    } else {
+        pool->FreeMemoryLocked(range, h->Size);
+    }
     MaybePrintDefragLog(pool, n);
     pool->UnlockMemoryPool();
 }

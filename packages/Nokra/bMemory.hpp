@@ -7,8 +7,9 @@
 #include "Nokra/bAllocator.hpp"
 #include "Nokra/bList.hpp"
 
+#include <atomic>
 #include <cstdint>
-#include <pthread.h>
+#include <sys/single_threaded.h>
 
 constexpr int NUM_MEMORY_POOLS = 32;
 constexpr int MEMORY_FLAG_TOP = 0x40;
@@ -98,6 +99,82 @@ constexpr int LARGEST_MALLOC_SLACK = 92 + (ALLOCATION_HEADER_SIZE - 20);
 static_assert(sizeof(FreeBlock) == 24);
 static_assert(sizeof(AllocationHeader) == 32);
 
+// Release builds do not fill pool memory with the debugging pattern; debug
+// and sanitizer builds do, so verification can find stomped free memory.
+#if defined(NDEBUG)
+constexpr bool MEMORY_DEFAULT_DEBUG_FILL = false;
+#else
+constexpr bool MEMORY_DEFAULT_DEBUG_FILL = true;
+#endif
+
+// A pool's lock: recursive, and no dearer than one atomic operation each
+// way while nobody else wants it (waiters sleep on a futex).
+class MemoryPoolLock {
+public:
+    void Init() {
+        State.store(0, std::memory_order_relaxed);
+        Owner.store(0, std::memory_order_relaxed);
+        Depth = 0;
+    }
+    void Lock() {
+        uintptr_t self = Self();
+        if (Owner.load(std::memory_order_relaxed) == self) {
+            Depth++;
+            return;
+        }
+        // A process with one thread needs no atomic operation: a second
+        // thread can only start from outside the lock, which its creation
+        // orders after these stores.
+        if (__libc_single_threaded) {
+            State.store(1, std::memory_order_relaxed);
+        } else {
+            uint32_t expected = 0;
+            if (!State.compare_exchange_strong(expected, 1, std::memory_order_acquire,
+                                               std::memory_order_relaxed))
+                Contended(expected);
+        }
+        Owner.store(self, std::memory_order_relaxed);
+        Depth = 1;
+    }
+    void Unlock() {
+        if (--Depth > 0)
+            return;
+        Owner.store(0, std::memory_order_relaxed);
+        if (__libc_single_threaded)
+            State.store(0, std::memory_order_relaxed);
+        else if (State.exchange(0, std::memory_order_release) == 2)
+            Wake();
+    }
+
+private:
+    // 0 free, 1 held, 2 held and somebody sleeps on it.
+    std::atomic<uint32_t> State;
+    std::atomic<uintptr_t> Owner;
+    int Depth;
+    static uintptr_t Self() {
+        static thread_local char mark;
+        return reinterpret_cast<uintptr_t>(&mark);
+    }
+    void Contended(uint32_t seen);
+    void Wake();
+};
+
+// Recently freed small blocks of a pool, by size, handed out again before
+// the pool's free list is searched. They count as free memory, and go back
+// to the free list in batches: when a class fills up, and before anything
+// that must see the pool whole (largest block, verification, a request that
+// finds no room). Only pools without debug fill or tracing keep them.
+struct SmallBlockCache {
+    // Ranges of up to 1 KiB of data and a header, in steps of the granularity.
+    static constexpr int MAX_RANGE = 1024 + 32;
+    static constexpr int CLASSES = MAX_RANGE / 8 + 1;
+    static constexpr int CLASS_LIMIT = 256;
+    AllocationHeader *Heads[CLASSES];
+    uint16_t Counts[CLASSES];
+    int Bytes;
+    int Limit;
+};
+
 // Memory trace packets for the host tool (server "VANTREL", functions 24-28).
 struct bMemoryTraceNewPoolPacket {
     int32_t PoolID;
@@ -143,9 +220,10 @@ public:
     bool DebugFillEnabled;
     bool DebugTracingEnabled;
     bool StompReported;
-    pthread_mutex_t Mutex;
+    MemoryPoolLock Mutex;
+    SmallBlockCache Cache;
 
-    void Init(void *address, int size, const char *name, bool debugFill = true);
+    void Init(void *address, int size, const char *name, bool debugFill = MEMORY_DEFAULT_DEBUG_FILL);
     void Close();
     void AddMemory(void *address, int size);
     void AddFreeMemory(void *address, int size, const char *name);
@@ -158,6 +236,12 @@ public:
                                int *outSize);
     int GetAmountFree();
     int GetLargestFreeBlock();
+    // Puts every cached small block back on the free list (merged).
+    void ReturnCachedBlocks();
+    int CountFreeBlocks();
+    // Turns debug fill on or off; switching it on fills the free memory, so
+    // that verification does not take the old contents for a stomp.
+    bool SetDebugFill(bool on);
     bool VerifyPoolIntegrity(bool checkFill);
     // True when the free-block index holds exactly the free list.
     bool CheckFreeBlockTree();
@@ -169,8 +253,18 @@ public:
     void TraceAllocateMemory(void *address, int size);
     void UpdateTraceInformation();
     bool TracingOn() const;
-    void LockMemoryPool() { pthread_mutex_lock(&Mutex); }
-    void UnlockMemoryPool() { pthread_mutex_unlock(&Mutex); }
+    void LockMemoryPool() { Mutex.Lock(); }
+    void UnlockMemoryPool() { Mutex.Unlock(); }
+    bool CacheOn() const { return !DebugFillEnabled && !TracingOn(); }
+    // The cached block for an allocation of this many range bytes at the
+    // default alignment, or null; and the way back.
+    AllocationHeader *TakeCachedBlock(int need);
+    // Carves several blocks of that size at once; returns the first, counted
+    // as allocated, and caches the rest. Null when the pool has no room.
+    AllocationHeader *CutCachedBlocks(int need, bool top);
+    // A range taken from the free list, not yet counted as allocated.
+    void *CarveLocked(int size, int alignment, int alignOffset, bool top, bool bestFit, int *outSize);
+    void CacheBlock(AllocationHeader *h, int need);
     bool Contains(const void *p) const {
         const uint8_t *q = static_cast<const uint8_t *>(p);
         return q >= InitialAddress && q < InitialAddress + InitialSize;

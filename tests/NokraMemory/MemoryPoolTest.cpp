@@ -39,6 +39,7 @@ TEST(MemoryPool, RemainderMustHoldAFreeBlock) {
         void *a = bMalloc(224, t.Number | TOP);
         void *b = bMalloc(224, t.Number | TOP);
         bFree(a); // free: [0, 256) and [512, 2048)
+        t.Pool->ReturnCachedBlocks();
         void *p = bMalloc(c.size, t.Number | TOP);
         EXPECT_EQ(t.Offset(p) == ALLOCATION_HEADER_SIZE, c.fitsLowBlock) << "size " << c.size;
         bFree(p);
@@ -90,10 +91,12 @@ TEST(MemoryPool, BestFitTakesTheSmallestRemainder) {
     void *s2 = bMalloc(8, t.Number | TOP);
     bFree(a);
     bFree(b);
+    t.Pool->ReturnCachedBlocks();
     // 256 bytes fit b exactly and leave a remainder in a.
     void *first = bMalloc(224, t.Number | TOP);
     EXPECT_EQ(t.Offset(first), ALLOCATION_HEADER_SIZE);
     bFree(first);
+    t.Pool->ReturnCachedBlocks();
     void *best = bMalloc(224, t.Number | TOP | MEMORY_FLAG_BEST_FIT);
     EXPECT_EQ(static_cast<uint8_t *>(best) - ALLOCATION_HEADER_SIZE,
               static_cast<uint8_t *>(b) - ALLOCATION_HEADER_SIZE);
@@ -280,7 +283,7 @@ TEST(MemoryPool, EveryPoolLiesInsideTheArena) {
 // ---- verification and error texts ----
 
 struct Damaged {
-    TestPool t{4096, "Stomped"};
+    TestPool t{4096, "Stomped", true};
     void *a = bMalloc(200, t.Number | TOP);
     void *b = bMalloc(200, t.Number | TOP);
     FreeBlock *freed;
@@ -316,7 +319,7 @@ TEST(MemoryVerify, SoundPoolPasses) {
 TEST(MemoryVerify, StompInFreeMemory) {
     Damaged d;
     uint8_t *hit = reinterpret_cast<uint8_t *>(d.freed) + FREE_BLOCK_SIZE + 40;
-    *hit = 0x11;
+    StompFreeByte(hit, 0x11);
     std::string out = d.Verify();
     EXPECT_NE(out.find(Fmt("ERROR:  Memory stomp detected at 0x%08X.  Freeblock = 0x%08x\n", d.Off(hit),
                            d.Off(d.freed))),
@@ -325,55 +328,55 @@ TEST(MemoryVerify, StompInFreeMemory) {
     EXPECT_NE(out.find("ERROR:  Stomp detected in pool Stomped.  Countinue stepping to print allocations.\n"),
               std::string::npos);
     EXPECT_NE(out.find("\nMemoryPool: \"Stomped\"\n"), std::string::npos);
-    *hit = 0xEE;
+    StompFreeByte(hit, 0xEE);
 }
 
 TEST(MemoryVerify, MissingFreeBlockMagic) {
     Damaged d;
-    d.freed->MagicNumber = 0;
+    StompPoolMemory(&d.freed->MagicNumber, 0);
     std::string out = d.Verify();
     EXPECT_NE(out.find(Fmt("ERROR:  Free memory list is missing magic number at 0x%08x\n", d.Off(d.freed))),
               std::string::npos)
         << out;
-    d.freed->MagicNumber = FREE_BLOCK_MAGIC;
+    StompPoolMemory(&d.freed->MagicNumber, FREE_BLOCK_MAGIC);
 }
 
 TEST(MemoryVerify, CorruptFreeLinks) {
     Damaged d;
-    bNode *saved = d.freed->Next;
-    d.freed->Next = reinterpret_cast<bNode *>(0x1234);
+    bNode *saved = PeekPoolMemory(&d.freed->Next);
+    StompPoolMemory(&d.freed->Next, reinterpret_cast<bNode *>(0x1234));
     std::string out = d.Verify();
     EXPECT_NE(
         out.find(Fmt("ERROR:  Links in free memory list are corrupt at 0x%08x.  Previous block was 0x%08x\n",
                      d.Off(d.freed), d.Off(d.t.Pool->FreeBlockList.EndOfList()))),
         std::string::npos)
         << out;
-    d.freed->Next = saved;
+    StompPoolMemory(&d.freed->Next, saved);
 }
 
 TEST(MemoryVerify, ClobberedAllocationHeader) {
     Damaged d;
     AllocationHeader *h =
         reinterpret_cast<AllocationHeader *>(static_cast<uint8_t *>(d.b) - ALLOCATION_HEADER_SIZE);
-    h->MagicNumber = 0x55;
+    StompPoolMemory(&h->MagicNumber, uint8_t{0x55});
     std::string out = d.Verify();
     EXPECT_NE(
         out.find(Fmt("ERROR:  AllocationHeader->Magic is clobbered at 0x%08x.  Previous_header - 0x%08x\n",
                      d.Off(h), d.Off(d.t.Pool->AllocationHeaderList.EndOfList()))),
         std::string::npos)
         << out;
-    h->MagicNumber = ALLOCATION_MAGIC;
+    StompPoolMemory(&h->MagicNumber, ALLOCATION_MAGIC);
 }
 
 TEST(MemoryVerify, CorruptHeaderLinks) {
     Damaged d;
     AllocationHeader *h =
         reinterpret_cast<AllocationHeader *>(static_cast<uint8_t *>(d.b) - ALLOCATION_HEADER_SIZE);
-    bNode *saved = h->Prev;
-    h->Prev = reinterpret_cast<bNode *>(h) + 1;
+    bNode *saved = PeekPoolMemory(&h->Prev);
+    StompPoolMemory(&h->Prev, reinterpret_cast<bNode *>(h) + 1);
     std::string out = d.Verify();
     EXPECT_NE(out.find("ERROR:  Links in AllocationHeader list are corrupt at "), std::string::npos) << out;
-    h->Prev = saved;
+    StompPoolMemory(&h->Prev, saved);
 }
 
 TEST(MemoryPool, PrintAllocationsListsGaps) {
@@ -630,14 +633,15 @@ struct Expected {
     int Total = 0;
 };
 
-Expected ReferenceWalk(MemoryPool *pool, int size, int align, int offset, bool top, bool bestFit) {
+TW_NO_SANITIZE_ADDRESS Expected ReferenceWalk(MemoryPool *pool, int size, int align, int offset, bool top,
+                                              bool bestFit) {
     int need = (size + MEMORY_GRANULARITY - 1) & ~(MEMORY_GRANULARITY - 1);
     need = std::max(need, FREE_BLOCK_SIZE);
     Expected e;
     int64_t best = 0x7FFFFFFF;
     FreeBlock *end = pool->FreeBlockList.EndOfList();
     for (FreeBlock *b = top ? pool->FreeBlockList.GetHead() : pool->FreeBlockList.GetTail(); b != end;
-         b = top ? b->GetNext() : b->GetPrev()) {
+         b = static_cast<FreeBlock *>(top ? b->Next : b->Prev)) {
         if (b->Size < need)
             continue;
         uint8_t *at = reinterpret_cast<uint8_t *>(b);
@@ -656,9 +660,10 @@ Expected ReferenceWalk(MemoryPool *pool, int size, int align, int offset, bool t
     return e;
 }
 
-int ReferenceLargest(MemoryPool *pool) {
+TW_NO_SANITIZE_ADDRESS int ReferenceLargest(MemoryPool *pool) {
     int largest = 0;
-    for (FreeBlock *b = pool->FreeBlockList.GetHead(); b != pool->FreeBlockList.EndOfList(); b = b->GetNext())
+    for (FreeBlock *b = pool->FreeBlockList.GetHead(); b != pool->FreeBlockList.EndOfList();
+         b = static_cast<FreeBlock *>(b->Next))
         largest = std::max(largest, b->Size);
     return largest;
 }
@@ -730,6 +735,76 @@ TEST(MemoryPool, FreeingARangeOutsideThePoolIsRefused) {
     EXPECT_EQ(t.FreeBlocks(), 1);
     EXPECT_TRUE(t.Pool->CheckFreeBlockTree());
     EXPECT_TRUE(t.Pool->VerifyPoolIntegrity(true));
+}
+
+} // namespace
+
+namespace {
+
+// Small blocks freed and taken again: whatever block serves them, the
+// counts stay those of a pool that merges every free.
+TEST(MemoryPool, FreedSmallBlocksStayCountedAsFree) {
+    TestPool t(1 << 20, "Small");
+    const int whole = bCountFreeMemory(t.Number);
+    std::vector<void *> live;
+    for (int i = 0; i < 300; i++)
+        live.push_back(bMalloc(8 + (i * 37) % 900, t.Number | (i % 3 ? 0 : TOP)));
+    for (size_t i = 0; i < live.size(); i += 2) {
+        bFree(live[i]);
+        live[i] = nullptr;
+    }
+    int allocated = t.Pool->AmountAllocated;
+    EXPECT_EQ(bCountFreeMemory(t.Number), whole - allocated);
+    EXPECT_EQ(t.Pool->AmountFree, whole - allocated);
+    for (size_t i = 0; i < live.size(); i += 2)
+        live[i] = bMalloc(8 + (static_cast<int>(i) * 37) % 900, t.Number);
+    for (void *p : live) {
+        EXPECT_TRUE(t.Pool->Contains(p));
+        bFree(p);
+    }
+    EXPECT_EQ(t.Pool->NumAllocations, 0);
+    EXPECT_EQ(bCountFreeMemory(t.Number), whole);
+    EXPECT_EQ(bLargestMalloc(t.Number), whole - LARGEST_MALLOC_SLACK - 128);
+    EXPECT_EQ(t.FreeBlocks(), 1);
+    EXPECT_TRUE(bVerifyPoolIntegrity(t.Number));
+}
+
+// A request that needs the room of many freed small blocks is served: they
+// merge first instead of the pool reporting itself out of memory.
+TEST(MemoryPool, FreedSmallBlocksMergeForALargeRequest) {
+    TestPool t(64 * 1024, "Refill");
+    std::vector<void *> live;
+    while (bLargestMalloc(t.Number) > 1024)
+        live.push_back(bMalloc(200, t.Number));
+    for (void *p : live)
+        bFree(p);
+    int largest = 64 * 1024 - LARGEST_MALLOC_SLACK - 128;
+    void *big = bMalloc(largest, t.Number);
+    ASSERT_NE(big, nullptr);
+    EXPECT_TRUE(t.Pool->Contains(big));
+    bFree(big);
+    EXPECT_EQ(t.FreeBlocks(), 1);
+}
+
+// Fill switched on later covers the free memory there is, so verification
+// finds a sound pool, and still finds a stomp afterwards.
+TEST(MemoryVerify, FillSwitchedOnLaterCoversFreeMemory) {
+    TestPool t(8192, "LateFill");
+    bSetMemoryPoolDebugFill(t.Number, false);
+    uint8_t *a = static_cast<uint8_t *>(bMalloc(300, t.Number | TOP));
+    void *b = bMalloc(300, t.Number | TOP);
+    std::memset(a, 0x11, 300);
+    bFree(a);
+    EXPECT_FALSE(bSetMemoryPoolDebugFill(t.Number, true));
+    EXPECT_TRUE(t.Pool->VerifyPoolIntegrity(true));
+    FreeBlock *freed = t.Pool->FreeBlockList.GetHead();
+    uint8_t *hit = reinterpret_cast<uint8_t *>(freed) + FREE_BLOCK_SIZE + 8;
+    StompFreeByte(hit, 0x11);
+    ReleasePrintCapture capture;
+    EXPECT_FALSE(t.Pool->VerifyPoolIntegrity(true));
+    EXPECT_NE(capture.Text().find("ERROR:  Memory stomp detected at "), std::string::npos);
+    StompFreeByte(hit, 0xEE);
+    bFree(b);
 }
 
 } // namespace
