@@ -7,7 +7,9 @@ if(TW_WERROR)
   add_compile_options(-Werror)
 endif()
 if(TW_ASAN)
-  add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+  # Optimised, so that the undefined-behaviour checks see what release code
+  # does (misaligned loads and bad casts that -O0 hides); asserts stay on.
+  add_compile_options(-O1 -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
   add_link_options(-fsanitize=address,undefined)
   add_compile_definitions(TW_ASAN=1)
 endif()

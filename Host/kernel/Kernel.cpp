@@ -30,6 +30,8 @@ struct HostThread {
     int priority;
     int stackSize;
     int wakeups;
+    uint32_t blocked; // kernel waits that put it to sleep
+    uint32_t timed;   // sleeps for a time: delays and alarms it set
     uint32_t generation;
     KernelThreadEntry entry;
     void *arg;
@@ -212,8 +214,10 @@ void LeaveIfTerminatedLocked(int self) {
 void WaitChangedLocked(int self, const int64_t *due) {
     LeaveIfTerminatedLocked(self);
     HostThread *t = FindThread(self);
-    if (t)
+    if (t) {
         t->waiting = true;
+        t->blocked++;
+    }
     if (due) {
         timespec ts = ToTimespec(*due);
         pthread_cond_timedwait(&gKernel.changed, &gKernel.lock, &ts);
@@ -373,6 +377,8 @@ int SetAlarmAt(int64_t due, KernelAlarmHandler handler, void *arg) {
     if (!handler)
         return -1;
     KernelLock lock;
+    if (HostThread *t = FindThread(CurrentThreadLocked()))
+        t->timed++;
     for (int i = 0; i < kMaxAlarms; ++i) {
         HostAlarm &a = gKernel.alarms[i];
         if (!a.inUse) {
@@ -480,6 +486,20 @@ int KernelReferThreadStatus(int threadId, int *status, int *priority) {
     return threadId;
 }
 
+int KernelReferThreadSleeps(int threadId, uint32_t *blocked, uint32_t *timed) {
+    KernelLock lock;
+    if (threadId == 0)
+        threadId = CurrentThreadLocked();
+    HostThread *t = FindThread(threadId);
+    if (!t)
+        return -1;
+    if (blocked)
+        *blocked = t->blocked;
+    if (timed)
+        *timed = t->timed;
+    return threadId;
+}
+
 int KernelChangeThreadPriority(int threadId, int priority) {
     KernelLock lock;
     if (threadId == 0)
@@ -523,6 +543,8 @@ int KernelWakeupThread(int threadId) {
 int KernelDelayThreadUs(uint32_t microseconds) {
     KernelLock lock;
     int self = CurrentThreadLocked();
+    if (HostThread *t = FindThread(self))
+        t->timed++;
     int64_t due = HostNow() + int64_t(microseconds) * 1000;
     while (HostNow() < due)
         WaitChangedLocked(self, &due);

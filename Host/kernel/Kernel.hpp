@@ -40,6 +40,10 @@ int KernelTerminateThread(int threadId); // another thread; it stops at its next
 void KernelExitDeleteThread();           // never returns
 int KernelGetThreadId();
 int KernelReferThreadStatus(int threadId, int *status, int *priority);
+// How often the thread (0: the caller) went to sleep in a kernel wait, and
+// how many of its sleeps were for a time (delays, and alarms it set to wake
+// it): what tells a wait on completion from a poll.
+int KernelReferThreadSleeps(int threadId, uint32_t *blocked, uint32_t *timed);
 int KernelChangeThreadPriority(int threadId, int priority);
 int KernelRotateThreadReadyQueue(int priority);
 int KernelSleepThread();

@@ -1,6 +1,7 @@
 #include "Nokra/FastMem.hpp"
 #include "Nokra/bMemory.hpp"
 #include "Nokra/bPrintf.hpp"
+#include "Nokra/bSanitize.hpp"
 
 #include <cstdio>
 #include <cstdlib>
@@ -122,10 +123,11 @@ void FastMem::Free(void *p, uint32_t size, const char *) {
     if (!p)
         return;
     if (size >= 1 && size <= MAX_PIECE) {
-        void **piece = static_cast<void **>(p);
         int i = static_cast<int>((size - 1) / 16);
-        *piece = mFreeLists[i];
-        mFreeLists[i] = piece;
+        // A free piece is poisoned whole; its link is kept inside it.
+        bPoisonMemory(p, static_cast<size_t>(i + 1) * 16);
+        bStoreHiddenLink(p, mFreeLists[i]);
+        mFreeLists[i] = p;
         return;
     }
     if (size > MAX_PIECE)
@@ -233,9 +235,9 @@ void *FastMem::Alloc(uint32_t size, const char *name) {
             std::fflush(nullptr);
             std::abort();
         }
-        void **piece = static_cast<void **>(mFreeLists[i]);
-        mFreeLists[i] = *piece;
-        p = piece;
+        p = mFreeLists[i];
+        mFreeLists[i] = bLoadHiddenLink(p);
+        bUnpoisonMemory(p, size);
     } else {
         p = CoreAlloc(size, name);
         if (!p)

@@ -3,6 +3,7 @@
 // nothing until the pools use it.
 
 #include "Nokra/bPtr32.hpp"
+#include "Nokra/bSanitize.hpp"
 
 #include <cstdio>
 #include <cstdlib>
@@ -49,6 +50,12 @@ void Reserve() {
         std::fprintf(stderr, "ERROR:  could not reserve the %u MiB memory arena\n", bytes >> 20);
         std::abort();
     }
+#if defined(TW_ASAN)
+    // Objects in the arena point at what the C library allocated for them;
+    // the leak checker must look there. The reserved bottom is never used.
+    __lsan_register_root_region(p, bytes);
+    bPoisonMemory(p, ARENA_RESERVED_BYTES);
+#endif
     bArenaDetail::gSize.store(bytes, std::memory_order_relaxed);
     bArenaDetail::gBase.store(static_cast<uint8_t *>(p), std::memory_order_release);
 }

@@ -8,6 +8,7 @@
 
 #if defined(TW_ASAN)
 #include <sanitizer/asan_interface.h>
+#include <sanitizer/lsan_interface.h>
 #define TW_NO_SANITIZE_ADDRESS __attribute__((no_sanitize_address))
 inline void bPoisonMemory(const void *p, size_t n) {
     if (n)

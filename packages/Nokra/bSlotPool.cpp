@@ -1,5 +1,6 @@
 #include "Nokra/bSlotPool.hpp"
 #include "Nokra/bMemory.hpp"
+#include "Nokra/bSanitize.hpp"
 
 #include <cstring>
 
@@ -17,13 +18,23 @@ int RoundSlotSize(int slotSize) {
     return (slotSize + SLOT_LINK_SIZE - 1) & ~(SLOT_LINK_SIZE - 1);
 }
 
+// Free slots are poisoned in the sanitizer build; their links are read and
+// written through these.
+SlotPoolEntry *NextFree(const SlotPoolEntry *e) {
+    return static_cast<SlotPoolEntry *>(bLoadHiddenLink(e));
+}
+void SetNextFree(SlotPoolEntry *e, SlotPoolEntry *next) {
+    bStoreHiddenLink(e, next);
+}
+
 // Links the slots of one allocation in address order; returns the last.
 SlotPoolEntry *LinkSlots(SlotPool *p, SlotPoolEntry *after) {
     uint8_t *s = p->GetSlotStorage();
     SlotPoolEntry *last = nullptr;
+    bPoisonMemory(s, static_cast<size_t>(p->NumSlots) * p->SlotSize);
     for (int i = p->NumSlots - 1; i >= 0; i--) {
         SlotPoolEntry *e = reinterpret_cast<SlotPoolEntry *>(s + static_cast<size_t>(i) * p->SlotSize);
-        e->Next = after;
+        SetNextFree(e, after);
         after = e;
         if (!last)
             last = e;
@@ -76,7 +87,7 @@ void SlotPool::Flush() {
         SlotPoolEntry *last = LinkSlots(p, nullptr);
         SlotPoolEntry *first = reinterpret_cast<SlotPoolEntry *>(p->GetSlotStorage());
         if (tail)
-            tail->Next = first;
+            SetNextFree(tail, first);
         else
             head = first;
         tail = last;
@@ -108,7 +119,8 @@ void *SlotPool::FastMalloc() {
     SlotPoolEntry *e = FreeSlots;
     if (!e)
         return nullptr;
-    FreeSlots = e->Next;
+    FreeSlots = NextFree(e);
+    bUnpoisonMemory(e, static_cast<size_t>(SlotSize));
     NumAllocatedSlots++;
     return e;
 }
@@ -119,7 +131,8 @@ void *SlotPool::Malloc() {
     SlotPoolEntry *e = FreeSlots;
     if (!e)
         return nullptr;
-    FreeSlots = e->Next;
+    FreeSlots = NextFree(e);
+    bUnpoisonMemory(e, static_cast<size_t>(SlotSize));
     NumAllocatedSlots++;
     if (Flags & SLOTPOOL_FLAG_ZERO_ALLOCATED_MEMORY)
         std::memset(e, 0, static_cast<size_t>(SlotSize));
@@ -141,12 +154,14 @@ void *SlotPool::Malloc(int n, void **last) {
         return nullptr;
     SlotPoolEntry *e = first;
     for (int i = 1; i < n; i++) {
-        e = e->Next;
+        e = NextFree(e);
         if (!e)
             return nullptr;
     }
-    FreeSlots = e->Next;
-    e->Next = nullptr;
+    FreeSlots = NextFree(e);
+    SetNextFree(e, nullptr);
+    for (SlotPoolEntry *s = first; s; s = s->Next)
+        bUnpoisonMemory(s, static_cast<size_t>(SlotSize));
     if (last)
         *last = e;
     NumAllocatedSlots += n;
@@ -160,7 +175,8 @@ void *SlotPool::Malloc(int n, void **last) {
 
 int SlotPool::Free(void *slot) {
     SlotPoolEntry *e = static_cast<SlotPoolEntry *>(slot);
-    e->Next = FreeSlots;
+    bPoisonMemory(e, static_cast<size_t>(SlotSize));
+    SetNextFree(e, FreeSlots);
     FreeSlots = e;
     return --NumAllocatedSlots;
 }
@@ -195,7 +211,7 @@ void *SlotPool::GetAllocatedSlot(int i) {
     if (!isFree)
         return nullptr;
     std::memset(isFree, 0, static_cast<size_t>(TotalNumSlots));
-    for (SlotPoolEntry *e = FreeSlots; e; e = e->Next) {
+    for (SlotPoolEntry *e = FreeSlots; e; e = NextFree(e)) {
         int k = GetSlotNumber(e);
         if (k >= 0 && k < TotalNumSlots)
             isFree[k] = 1;
@@ -216,7 +232,7 @@ void SlotPool::CleanupExpandedSlotPools() {
         return;
     for (SlotPool *p = NextSlotPool; p; p = p->NextSlotPool)
         p->NumAllocatedSlots = p->NumSlots;
-    for (SlotPoolEntry *e = FreeSlots; e; e = e->Next) {
+    for (SlotPoolEntry *e = FreeSlots; e; e = NextFree(e)) {
         for (SlotPool *p = NextSlotPool; p; p = p->NextSlotPool) {
             if (ContainsSlot(p, e)) {
                 p->NumAllocatedSlots--;
@@ -229,12 +245,14 @@ void SlotPool::CleanupExpandedSlotPools() {
         SlotPool *next = p->NextSlotPool;
         if (p->NumAllocatedSlots == 0) {
             // Drop its slots from the free list, then the expansion itself.
-            SlotPoolEntry **link = &FreeSlots;
-            while (*link) {
-                if (ContainsSlot(p, *link))
-                    *link = (*link)->Next;
+            SlotPoolEntry *kept = nullptr;
+            for (SlotPoolEntry *e = FreeSlots; e; e = NextFree(e)) {
+                if (!ContainsSlot(p, e))
+                    kept = e;
+                else if (kept)
+                    SetNextFree(kept, NextFree(e));
                 else
-                    link = &(*link)->Next;
+                    FreeSlots = NextFree(e);
             }
             prev->NextSlotPool = next;
             TotalNumSlots -= p->NumSlots;

@@ -57,7 +57,6 @@ TEST(Arena, SizeAndReservedBottom) {
     EXPECT_TRUE(bArenaContains(bGetArenaBase() + ARENA_RESERVED_BYTES));
 }
 
-#if !defined(TW_ASAN)
 TEST(GlobalAlloc, ObjectsLiveInTheArena) {
     auto s = std::make_unique<std::string>(200, 'x');
     std::vector<int> v(1000, 3);
@@ -75,7 +74,6 @@ TEST(GlobalAlloc, FlagsChooseThePool) {
     delete[] p;
     EXPECT_EQ(t.Pool->NumAllocations, 0);
 }
-#endif
 
 TEST(GlobalAlloc, AlignedNew) {
     struct alignas(64) A64 {
@@ -99,12 +97,10 @@ TEST(GlobalAlloc, AlignedNew) {
     operator delete(n, std::align_val_t(32), std::nothrow);
 }
 
-#if !defined(TW_ASAN)
 TEST(GlobalAlloc, NothrowTooLargeIsNull) {
     void *p = operator new(static_cast<size_t>(1) << 40, std::nothrow);
     EXPECT_EQ(p, nullptr);
 }
-#endif
 
 } // namespace
 

@@ -1,7 +1,6 @@
 // The program-wide new and delete: every object allocation goes to the
-// base library's pools, so all game memory lives in the arena. In the
-// sanitizer build they go to the C library instead, so the sanitizers see
-// every allocation.
+// base library's pools, so all game memory lives in the arena (in the
+// sanitizer build too, where the pools tell the sanitizer what is live).
 
 #include "Misc/GlobalAlloc.hpp"
 
@@ -10,54 +9,14 @@
 #include <cstdlib>
 #include <new>
 
-#if !defined(TW_ASAN)
 #include "Nokra/bMemory.hpp"
 #include "Nokra/bPrintf.hpp"
-#endif
 
 namespace {
 
 // The flags word holds alignments up to this; larger ones are made by hand.
 constexpr std::size_t MAX_FLAG_ALIGNMENT = 4096;
 constexpr std::size_t DEFAULT_ALIGNMENT = 16;
-
-#if defined(TW_ASAN)
-
-void *Allocate(std::size_t size, bool mayFail) {
-    void *p = std::malloc(size ? size : 1);
-    if (!p && !mayFail) {
-        std::fprintf(stderr, "ERROR:  Out of memory allocating %zu bytes\n", size);
-        std::abort();
-    }
-    return p;
-}
-
-void *AllocateAligned(std::size_t size, std::size_t alignment, bool mayFail) {
-    if (alignment < sizeof(void *))
-        alignment = sizeof(void *);
-    void *p = nullptr;
-    if (posix_memalign(&p, alignment, size ? size : 1) != 0)
-        p = nullptr;
-    if (!p && !mayFail) {
-        std::fprintf(stderr, "ERROR:  Out of memory allocating %zu bytes\n", size);
-        std::abort();
-    }
-    return p;
-}
-
-void Release(void *p) {
-    std::free(p);
-}
-void ReleaseAligned(void *p, std::size_t) {
-    std::free(p);
-}
-
-void *AllocateFlags(std::size_t size, int flags) {
-    std::size_t alignment = static_cast<std::size_t>(((flags >> 8) & 0x7FF) * 4);
-    return alignment > DEFAULT_ALIGNMENT ? AllocateAligned(size, alignment, false) : Allocate(size, false);
-}
-
-#else
 
 // Pool sizes are signed 32-bit; anything larger cannot be served.
 constexpr std::size_t MAX_REQUEST = 0x7FFFFFFF - 2 * MAX_FLAG_ALIGNMENT;
@@ -110,8 +69,6 @@ void ReleaseAligned(void *p, std::size_t alignment) {
         p = static_cast<void **>(p)[-1];
     bFree(p);
 }
-
-#endif
 
 } // namespace
 

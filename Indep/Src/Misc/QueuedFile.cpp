@@ -2,6 +2,7 @@
 
 #include "Misc/Ridero.hpp"
 #include "Misc/bFile.hpp"
+#include "ovurcore/filesys/filesys.hpp"
 #include "Nokra/bMemory.hpp"
 #include "Nokra/bPlatform.hpp"
 #include "Nokra/bPrintf.hpp"
@@ -430,9 +431,12 @@ void CheckQueuedFileCallbacks() {
             if (recorded <= QERROR) {
                 status = static_cast<int>(recorded);
                 if (status == QDONE || status == QERROR)
-                    while (q->Status == QREADING) {
-                        bThreadYield(8);
+                    for (;;) {
+                        uint32_t seen = FILESYS_activity();
                         bServiceFileSystem();
+                        if (q->Status != QREADING)
+                            break;
+                        bWaitForFileWork(seen);
                     }
             }
         } else if (Ridero::IsCapturing()) {
@@ -467,10 +471,12 @@ bool IsQueuedFileBusy() {
 }
 
 void BlockWhileQueuedFileBusy() {
-    ServiceQueuedFiles();
-    while (IsQueuedFileBusy()) {
-        bThreadYield(8);
+    for (;;) {
+        uint32_t seen = FILESYS_activity();
         ServiceQueuedFiles();
+        if (!IsQueuedFileBusy())
+            return;
+        bWaitForFileWork(seen);
     }
 }
 

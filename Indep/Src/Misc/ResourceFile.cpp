@@ -14,6 +14,7 @@
 #include "PSX2Platform.hpp"
 #include "Misc/QueuedFile.hpp"
 #include "Misc/bFile.hpp"
+#include "ovurcore/filesys/filesys.hpp"
 
 #include <cstring>
 
@@ -285,8 +286,15 @@ ResourceFile *LoadResourceFile(const char *name, ResourceFileType type, int flag
 void UnloadResourceFile(ResourceFile *file) {
     if (!file)
         return;
-    while (!file->IsLoaded())
+    for (;;) {
+        uint32_t seen = FILESYS_activity();
+        if (file->IsLoaded())
+            break;
         ServiceResourceLoading();
+        if (file->IsLoaded())
+            break;
+        bWaitForFileWork(seen);
+    }
     if (PrintChunkLoading)
         bPrintf("ResourceLoader: unloading \"%s\"\n", file->Filename);
     ResourceFileList.Remove(file);
@@ -332,10 +340,12 @@ bool IsResourceLoadingComplete() {
 }
 
 void WaitForResourceLoadingComplete() {
-    ServiceResourceLoading();
-    while (!IsResourceLoadingComplete()) {
-        bThreadYield(8);
+    for (;;) {
+        uint32_t seen = FILESYS_activity();
         ServiceResourceLoading();
+        if (IsResourceLoadingComplete())
+            return;
+        bWaitForFileWork(seen);
     }
 }
 

@@ -439,8 +439,23 @@ bool bIsAsyncDone(bFile *file) {
 }
 
 void bWaitUntilAsyncDone(bFile *file) {
-    while (!bIsAsyncDone(file))
-        bThreadYield(8);
+    for (;;) {
+        uint32_t seen = FILESYS_activity();
+        if (bIsAsyncDone(file))
+            return;
+        bWaitForFileWork(seen);
+    }
+}
+
+void bWaitForFileWork(uint32_t seen) {
+    if (!bFileSystemCreated)
+        return;
+    bFileMutex.Lock();
+    bool pending = bFile::TotalNumPendingCallbacks > 0;
+    bFileMutex.Unlock();
+    // Nothing in flight: whatever is awaited moves on without a completion.
+    if (pending)
+        FILESYS_waitactivity(seen);
 }
 
 void bSeek(bFile *file, int position, int mode) {
@@ -502,8 +517,7 @@ void *bGetFile(const char *name, int *size, int allocationFlags) {
     void *block = bMalloc(std::max(n, 1), flags);
     int got = -1;
     bReadAsyncWithResult(file, block, n, NoteBytesRead, &got);
-    while (!bIsAsyncDone(file))
-        bThreadYield(8);
+    bWaitUntilAsyncDone(file);
     bClose(file);
     if (got != n) {
         // A short read is a failure, not a file of garbage.

@@ -99,6 +99,10 @@ void bReadAsyncWithResult(bFile *file, void *buf, int count, bFileResultCallback
 int bRead(bFile *file, void *buf, int count);
 bool bIsAsyncDone(bFile *file);
 void bWaitUntilAsyncDone(bFile *file);
+// For wait loops over the file layer: read FILESYS_activity(), service and
+// look at what is awaited, then call this. It sleeps until a read completes
+// after that reading, and only while reads are in flight.
+void bWaitForFileWork(uint32_t seen);
 void bSeek(bFile *file, int position, int mode);
 int bWrite(bFile *file, const void *data, int count);
 int bFileSize(bFile *file);

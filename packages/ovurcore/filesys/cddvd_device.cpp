@@ -286,6 +286,9 @@ bool DvdRead() {
             Cdinfo.resetfailed = 1;
             if (Cdinfo.resetsignal >= 0) {
                 Cdinfo.status |= CDINFO_STATUS_RESETNEEDED;
+                // The main thread runs the reset; wake it if it waits.
+                SYNCTASK_wake();
+                FILESYS_signalactivity();
                 if (KernelWaitSema(Cdinfo.resetsignal) < 0)
                     Cdinfo.resetfailed = 1;
             }

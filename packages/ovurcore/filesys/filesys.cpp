@@ -170,6 +170,10 @@ struct FILESYSINFO {
 
 FILESYSINFO *gpFileSysInfo = nullptr;
 
+// Advanced whenever an operation finishes or a device needs the main
+// thread; every wait for file work sleeps on it.
+EVENTCOUNT gActivity{};
+
 void NullCallback(int, int, void *) {}
 
 constexpr size_t Round16(size_t n) {
@@ -568,6 +572,7 @@ void iDeviceCommandProcessorThreadFunc(void *param) {
             dev->mutex.Unlock();
             callback(id, result, userdata);
             SIGNAL_set(&dev->attention);
+            EVENTCOUNT_advance(&gActivity);
         }
     }
     dev->running = 0;
@@ -854,14 +859,29 @@ int FILESYS_waitop(int id) {
     FILEDEVICE *dev = DeviceOfId(id);
     if (!dev || !dev->running.load())
         return FILESYS_STATUS_UNKNOWN;
-    // Every waiter polls: a binary signal shared by several waiters of one
-    // device could wake the wrong one and leave the other asleep.
-    while (FILESYS_opstatus(id) == 0) {
+    // Looks once, then sleeps until some operation finishes or a device
+    // needs the main thread's tasks (a disc reset), and looks again.
+    for (;;) {
+        uint32_t seen = FILESYS_activity();
         if (THREAD_iscurrent(nullptr))
             SYNCTASK_run();
-        THREAD_yield(1);
+        int status = FILESYS_opstatus(id);
+        if (status != 0)
+            return status;
+        FILESYS_waitactivity(seen);
     }
-    return FILESYS_opstatus(id);
+}
+
+uint32_t FILESYS_activity() {
+    return EVENTCOUNT_read(&gActivity);
+}
+
+void FILESYS_waitactivity(uint32_t seen) {
+    EVENTCOUNT_wait(&gActivity, seen);
+}
+
+void FILESYS_signalactivity() {
+    EVENTCOUNT_advance(&gActivity);
 }
 
 int64_t FILESYS_completeop64(int id) {

@@ -67,6 +67,12 @@ int FILESYS_opstatus(int id);
 // Blocks until the operation finished (on the main thread the synchronous
 // tasks keep running meanwhile); then FILESYS_opstatus.
 int FILESYS_waitop(int id);
+// A count of finished file work: read it, look at what is awaited, and if
+// that is not done, FILESYS_waitactivity sleeps until the count moves (an
+// operation finished or a device needs the main thread).
+uint32_t FILESYS_activity();
+void FILESYS_waitactivity(uint32_t seen);
+void FILESYS_signalactivity();
 int64_t FILESYS_completeop64(int id);
 int FILESYS_completeop(int id);
 // Calls `callback` at once when the operation has finished, else when it does.

@@ -272,13 +272,16 @@ int ASYNCFILE_release(int id, void **buffer, int *size) {
     req->releaseflag = 1;
     mutex.Unlock();
     for (;;) {
+        uint32_t seen = FILESYS_activity();
         mutex.Lock();
         int fop = req->fop;
         mutex.Unlock();
         if (!fop)
             break;
+        // An operation already collected leaves fop set until the load
+        // step's callback has run: wait for that, not for a time.
         if (FILESYS_waitop(fop) < 0)
-            THREAD_yield(1);
+            FILESYS_waitactivity(seen);
     }
     mutex.Lock();
     int result = 1;

@@ -1,5 +1,7 @@
 #include "ovurcore/system/SyncTask.hpp"
 
+#include <atomic>
+
 #include "ovurcore/system/Thread.hpp"
 #include "ovurcore/system/Timer.hpp"
 
@@ -8,6 +10,11 @@ unsigned int lastsystemtask;
 
 namespace {
 int addNesting = 0;
+std::atomic<bool> wakeRequested{false};
+} // namespace
+
+void SYNCTASK_wake() {
+    wakeRequested.store(true, std::memory_order_release);
 }
 
 SYSTEMTASKSUB *SYNCTASK_add(SYNCTASKFUNC function, int period, int delay, void *data) {
@@ -54,9 +61,10 @@ void SYNCTASK_run() {
     if (!THREAD_iscurrent(nullptr))
         return;
     lastsystemtask = OvurSystem::TimerLibTicks();
+    bool woken = wakeRequested.exchange(false, std::memory_order_acq_rel);
     for (SYSTEMTASKSUB &task : systemtasksubs) {
         unsigned int now = OvurSystem::TimerLibTicks();
-        if (!task.function || task.busy || int(now - task.next) < 0)
+        if (!task.function || task.busy || (!woken && int(now - task.next) < 0))
             continue;
         task.busy = 1;
         task.function(task.data, int(now - task.next));

@@ -16,12 +16,21 @@ int ThreadId(THREAD *thread) {
     return thread->id;
 }
 
+// The start-up record with the semaphore its creator sleeps on.
+struct Startup {
+    THREADSTARTUPPARAM record;
+    int started;
+};
+
 void ThreadEntryWrapper(void *p) {
     // Copy what we need before telling the creator: the record is on its stack.
-    THREADSTARTUPPARAM *startup = static_cast<THREADSTARTUPPARAM *>(p);
-    THREADENTRY entry = startup->entry;
-    void *param = startup->param;
-    __atomic_store_n(&startup->threadstarted, 1, __ATOMIC_RELEASE);
+    Startup *startup = static_cast<Startup *>(p);
+    THREADENTRY entry = startup->record.entry;
+    void *param = startup->record.param;
+    int started = startup->started;
+    __atomic_store_n(&startup->record.threadstarted, 1, __ATOMIC_RELEASE);
+    if (started >= 0)
+        KernelSignalSema(started);
     entry(param);
     KernelExitDeleteThread();
 }
@@ -52,14 +61,24 @@ int THREAD_create(THREAD *thread, THREADENTRY entry, void *param, void *, int st
         return 0;
     thread->signature = THREAD_SIGNATURE;
     thread->id = id;
-    THREADSTARTUPPARAM startup = {0, entry, param};
+    // The new thread signals once it has copied the record; without a
+    // semaphore the creator falls back to sleeping a millisecond at a time.
+    Startup startup = {{0, entry, param}, KernelCreateSema(0, 1)};
     if (KernelStartThread(id, &startup) < 0) {
+        if (startup.started >= 0)
+            KernelDeleteSema(startup.started);
         KernelDeleteThread(id);
         thread->id = 0;
         return 0;
     }
-    while (!__atomic_load_n(&startup.threadstarted, __ATOMIC_ACQUIRE))
-        THREAD_yield(1);
+    while (!__atomic_load_n(&startup.record.threadstarted, __ATOMIC_ACQUIRE)) {
+        if (startup.started >= 0)
+            KernelWaitSema(startup.started);
+        else
+            THREAD_yield(1);
+    }
+    if (startup.started >= 0)
+        KernelDeleteSema(startup.started);
     return 1;
 }
 
@@ -154,4 +173,48 @@ void SIGNAL_set(SIGNAL *signal) {
 
 void SIGNAL_wait(SIGNAL *signal) {
     KernelWaitSema(signal->s);
+}
+
+namespace {
+
+int EventSemaphore(EVENTCOUNT *ec) {
+    int s = ec->s.load(std::memory_order_acquire);
+    if (s > 0)
+        return s;
+    int made = KernelCreateSema(0, 0x3FFFFFFF);
+    if (made <= 0)
+        return -1;
+    int expected = 0;
+    if (ec->s.compare_exchange_strong(expected, made, std::memory_order_acq_rel))
+        return made;
+    KernelDeleteSema(made); // another thread made it first
+    return expected;
+}
+
+} // namespace
+
+uint32_t EVENTCOUNT_read(EVENTCOUNT *ec) {
+    return ec->count.load(std::memory_order_seq_cst);
+}
+
+void EVENTCOUNT_wait(EVENTCOUNT *ec, uint32_t seen) {
+    int s = EventSemaphore(ec);
+    if (!bAssert(s > 0))
+        return;
+    // Counted before the count is looked at again, so an advance either
+    // is seen here or sees this waiter and signals it.
+    ec->waiters.fetch_add(1, std::memory_order_seq_cst);
+    while (ec->count.load(std::memory_order_seq_cst) == seen)
+        KernelWaitSema(s);
+    ec->waiters.fetch_sub(1, std::memory_order_seq_cst);
+}
+
+void EVENTCOUNT_advance(EVENTCOUNT *ec) {
+    ec->count.fetch_add(1, std::memory_order_seq_cst);
+    int n = ec->waiters.load(std::memory_order_seq_cst);
+    if (n <= 0)
+        return;
+    int s = EventSemaphore(ec);
+    for (int i = 0; i < n; i++)
+        KernelSignalSema(s);
 }

@@ -2,6 +2,7 @@
 
 // Kernel threads and binary signals of the core system library.
 
+#include <atomic>
 #include <cstdint>
 
 constexpr uint32_t THREAD_SIGNATURE = 0x50533254; // "T2SP"
@@ -49,3 +50,19 @@ int SIGNAL_create(SIGNAL *signal);
 void SIGNAL_destroy(SIGNAL *signal);
 void SIGNAL_set(SIGNAL *signal);
 void SIGNAL_wait(SIGNAL *signal);
+
+// A count of finished work that threads sleep on. A waiter reads the count,
+// looks at its work and, if it must wait, sleeps only while the count is
+// still what it read: a completion between the look and the sleep is never
+// missed, and every waiter wakes at each advance. The sleep is on a kernel
+// semaphore that the completing side signals.
+struct EVENTCOUNT {
+    std::atomic<uint32_t> count;
+    std::atomic<int> waiters;
+    std::atomic<int> s; // kernel semaphore, made on first use
+};
+
+uint32_t EVENTCOUNT_read(EVENTCOUNT *ec);
+// Returns once the count differs from seen.
+void EVENTCOUNT_wait(EVENTCOUNT *ec, uint32_t seen);
+void EVENTCOUNT_advance(EVENTCOUNT *ec);
