@@ -1,6 +1,6 @@
 // One main-loop pass with nothing loaded, reading the files that start-up
 // and the front-end load read, and the program's start-up to the front end
-// on the sample disc against reading the same disc with cat.
+// on the sample disc against one process reading the same files.
 
 #include "Host/cdvd/HostFileIo.hpp"
 #include "Misc/MainLoop.hpp"
@@ -11,11 +11,17 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <climits>
 #include <cstdlib>
+#include <fcntl.h>
+#include <filesystem>
+#include <spawn.h>
 #include <string>
+#include <sys/wait.h>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -76,40 +82,74 @@ std::string BuildDir() {
     return p.substr(0, p.rfind('/'));
 }
 
-double RunSeconds(const std::string &cmd) {
+// Runs a program with stdout and stderr on /dev/null; its wall time in
+// seconds, or -1 when it could not run or failed.
+double RunSeconds(const std::vector<std::string> &args) {
+    std::vector<char *> argv;
+    for (const std::string &a : args)
+        argv.push_back(const_cast<char *>(a.c_str()));
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_adddup2(&actions, 1, 2);
     auto t0 = std::chrono::steady_clock::now();
-    int rc = std::system(cmd.c_str());
-    auto t1 = std::chrono::steady_clock::now();
+    pid_t pid = 0;
+    int rc = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
     if (rc != 0)
         return -1.0;
+    int status = 0;
+    if (waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        return -1.0;
+    auto t1 = std::chrono::steady_clock::now();
     return std::chrono::duration<double>(t1 - t0).count();
 }
 
-// Both in the same run, alternately, so that the ratio sees the same cache
-// and load.
-void BM_StartupToFrontEndVsCat(benchmark::State &state) {
+// Every file of the sample disc's game folder: what start-up and the front
+// end read (the disc archive holds the rest).
+std::vector<std::string> DiscFiles(const std::string &disc) {
+    std::vector<std::string> files;
+    std::error_code ec;
+    for (const auto &e : std::filesystem::recursive_directory_iterator(disc + "/JYX", ec))
+        if (e.is_regular_file())
+            files.push_back(e.path().string());
+    std::sort(files.begin(), files.end());
+    return files;
+}
+
+// The game's start-up to the front end against one process that reads the
+// same files with read(); and beside them the start of a program that
+// does nothing, linked like the game. Alternated in one run, so that
+// all three see the same cache and load.
+void BM_StartupToFrontEndVsRead(benchmark::State &state) {
     std::string build = BuildDir();
     std::string disc = build + "/disc";
-    std::string game =
-        "'" + build + "/torqueway' --headless --frames 1 --disc '" + disc + "' >/dev/null 2>&1";
-    std::string cat = "find '" + disc + "' -type f -exec cat {} + >/dev/null";
-    double gameTotal = 0.0, catTotal = 0.0;
+    std::vector<std::string> game = {build + "/torqueway", "--headless", "--frames", "1", "--disc", disc};
+    std::vector<std::string> reader = {build + "/bench_reader"};
+    std::vector<std::string> empty = {build + "/bench_empty"};
+    for (const std::string &f : DiscFiles(disc))
+        reader.push_back(f);
+    double gameTotal = 0.0, readTotal = 0.0, emptyTotal = 0.0;
     for (auto _ : state) {
         double g = RunSeconds(game);
-        double c = RunSeconds(cat);
-        if (g < 0.0 || c < 0.0) {
-            state.SkipWithError("torqueway or the sample disc is missing (build torqueway and sample_disc)");
+        double r = RunSeconds(reader);
+        double e = RunSeconds(empty);
+        if (g < 0.0 || r < 0.0 || e < 0.0 || reader.size() < 2) {
+            state.SkipWithError("torqueway, bench_reader, bench_empty or the sample disc is missing");
             return;
         }
         gameTotal += g;
-        catTotal += c;
+        readTotal += r;
+        emptyTotal += e;
         state.SetIterationTime(g);
     }
     double n = static_cast<double>(state.iterations());
     state.counters["startup_ms"] = gameTotal / n * 1000.0;
-    state.counters["cat_ms"] = catTotal / n * 1000.0;
-    state.counters["ratio"] = catTotal > 0.0 ? gameTotal / catTotal : 0.0;
+    state.counters["read_ms"] = readTotal / n * 1000.0;
+    state.counters["empty_start_ms"] = emptyTotal / n * 1000.0;
+    state.counters["ratio"] = readTotal > 0.0 ? gameTotal / readTotal : 0.0;
 }
-BENCHMARK(BM_StartupToFrontEndVsCat)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
+BENCHMARK(BM_StartupToFrontEndVsRead)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(40);
 
 } // namespace

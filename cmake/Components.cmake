@@ -178,6 +178,16 @@ function(tw_add_benchmarks)
     tw_link_all(bench_${name})
     target_link_libraries(bench_${name} PRIVATE benchmark::benchmark_main)
   endforeach()
+  # The start-up benchmark's references: a plain program that reads the
+  # files it is given, and the same program linked like torqueway (every
+  # shared library loaded) that does nothing.
+  if(EXISTS ${CMAKE_SOURCE_DIR}/bench/reader/main.cpp)
+    add_executable(bench_reader ${CMAKE_SOURCE_DIR}/bench/reader/main.cpp)
+    add_executable(bench_empty ${CMAKE_SOURCE_DIR}/bench/reader/main.cpp)
+    target_link_options(bench_empty PRIVATE -Wl,--no-as-needed)
+    tw_link_all(bench_empty)
+    add_dependencies(bench_GameFlow bench_reader bench_empty torqueway)
+  endif()
 endfunction()
 
 # fuzz/<name>.cpp defines LLVMFuzzerTestOneInput. With TW_FUZZ it is a

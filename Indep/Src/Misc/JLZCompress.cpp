@@ -10,7 +10,6 @@
 namespace {
 
 constexpr int JLZ_RING_SIZE = 2064;
-constexpr int JLZ_NUM_CHAINS = 8192;
 constexpr int JLZ_MIN_MATCH = 3;
 constexpr int JLZ_NEAR_MAX_DISTANCE = 16;
 constexpr int JLZ_NEAR_MAX_LENGTH = 4098;
@@ -22,37 +21,32 @@ constexpr int JLZ_SHORT_MATCH = 35;
 // The ring holds exactly the positions a far match can reach.
 static_assert(JLZ_RING_SIZE == JLZ_FAR_MAX_DISTANCE);
 
-struct JLZHash {
-    int Offset;
-    const uint8_t *pData;
-    JLZHash *pPrev;
-    JLZHash *pNext;
-};
+// The encoder's dictionary: the last 2,064 positions, newest first on the
+// chain of their first three bytes. A chain is a head per hash and, per
+// position, the previous position of the same hash, kept in a ring larger
+// than the window: a link to a position that has left the window ends the
+// walk, so nothing is ever unlinked. Positions whose first three bytes
+// differ can never give a match, so a wide hash and a check of the three
+// bytes leave exactly the candidates that count, in the same order.
+constexpr int JLZ_HASH_BITS = 15;
+constexpr int JLZ_PREV_RING = 4096;
+static_assert(JLZ_PREV_RING >= JLZ_RING_SIZE && (JLZ_PREV_RING & (JLZ_PREV_RING - 1)) == 0);
 
-// The encoder's dictionary: the last 2,064 positions, each on the chain of
-// the hash of its first three bytes, newest first.
+inline uint32_t Prefix(const uint8_t *p) {
+    return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 | static_cast<uint32_t>(p[2]) << 16;
+}
+
 struct JLZHashPool {
-    JLZHash Ring[JLZ_RING_SIZE];
-    JLZHash *Heads[JLZ_NUM_CHAINS];
+    int32_t Heads[1 << JLZ_HASH_BITS];
+    int32_t Prev[JLZ_PREV_RING];
 
-    void Init() { std::memset(this, 0, sizeof(*this)); }
-
-    static int Hash(const uint8_t *p) {
-        uint32_t h = static_cast<uint32_t>((p[2] << 8) ^ (p[1] << 4) ^ p[0]) * 40543u;
-        return static_cast<int>(h & (JLZ_NUM_CHAINS - 1));
+    void Init() {
+        for (int32_t &h : Heads)
+            h = -1;
     }
 
-    void Unlink(JLZHash *e) {
-        if (!e->pData)
-            return;
-        if (e->pPrev)
-            e->pPrev->pNext = e->pNext;
-        else
-            Heads[Hash(e->pData)] = e->pNext;
-        if (e->pNext)
-            e->pNext->pPrev = e->pPrev;
-        e->pData = nullptr;
-        e->pPrev = e->pNext = nullptr;
+    static int Hash(uint32_t prefix) {
+        return static_cast<int>((prefix * 2654435761u) >> (32 - JLZ_HASH_BITS));
     }
 
     // Only positions with three bytes left are hashed; the few at the very
@@ -60,16 +54,9 @@ struct JLZHashPool {
     void Add(const uint8_t *base, int pos, int size) {
         if (size - pos < JLZ_MIN_MATCH)
             return;
-        JLZHash *e = &Ring[pos % JLZ_RING_SIZE];
-        Unlink(e);
-        e->Offset = pos;
-        e->pData = base + pos;
-        JLZHash *&head = Heads[Hash(e->pData)];
-        e->pPrev = nullptr;
-        e->pNext = head;
-        if (head)
-            head->pPrev = e;
-        head = e;
+        int32_t &head = Heads[Hash(Prefix(base + pos))];
+        Prev[pos & (JLZ_PREV_RING - 1)] = head;
+        head = pos;
     }
 };
 
@@ -132,20 +119,25 @@ int JLZCompress(const uint8_t *source, int size, uint8_t *destination) {
         int bestDistance = 0;
         if (maxLength >= JLZ_MIN_MATCH) {
             const uint8_t *here = source + pos;
-            for (JLZHash *e = pool->Heads[JLZHashPool::Hash(here)]; e; e = e->pNext) {
-                // The next entry is fetched while this one is looked at.
-                __builtin_prefetch(e->pNext);
+            const uint32_t prefix = Prefix(here);
+            // Positions before the window are no longer in the dictionary.
+            const int oldest = pos - JLZ_RING_SIZE;
+            for (int at = pool->Heads[JLZHashPool::Hash(prefix)]; at >= 0 && at >= oldest;
+                 at = pool->Prev[at & (JLZ_PREV_RING - 1)]) {
+                const uint8_t *there = source + at;
+                if (Prefix(there) != prefix)
+                    continue;
                 // Only a longer match can win, and the chain runs to larger
                 // distances: past 16 a best of 35 or more is final.
-                int distance = pos - e->Offset;
+                int distance = pos - at;
                 if (bestLength >= maxLength ||
                     (bestLength >= JLZ_SHORT_MATCH && distance >= JLZ_NEAR_MAX_DISTANCE))
                     break;
                 // One that differs at the best length so far is passed over
                 // without measuring it.
-                if (e->pData[bestLength] != here[bestLength])
+                if (there[bestLength] != here[bestLength])
                     continue;
-                int length = MatchLength(e->pData, here, maxLength);
+                int length = MatchLength(there, here, maxLength);
                 if (length > bestLength && (length < JLZ_SHORT_MATCH || distance < JLZ_NEAR_MAX_DISTANCE ||
                                             bestLength < JLZ_SHORT_MATCH)) {
                     bestLength = length;
