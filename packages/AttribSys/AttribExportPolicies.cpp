@@ -209,31 +209,6 @@ uint32_t CacheLinesOfLookup(const HashMap &t, Key key) {
     return lines;
 }
 
-// Sizes a class's collection table once for every collection of it still
-// to come from this vault, instead of growing it collection by collection.
-void ReserveForVault(Vault &vault, Class &cls) {
-    const CollectionTable &table = cls.mPrivates->mCollections;
-    if (table.mNumEntries < table.mTableSize || !vault.mLoadEntries)
-        return;
-    uint32_t more = 0;
-    for (uint32_t i = vault.mLoadIndex; i < vault.mNumLoadEntries; ++i) {
-        const ExportEntry &e = vault.mLoadEntries[i];
-        if (e.mType != kCollectionLoadDataType || e.mDataBytes < sizeof(CollectionLoadData) ||
-            uint64_t(e.mDataOffset) + sizeof(CollectionLoadData) > vault.mImageSize)
-            continue;
-        Key k;
-        std::memcpy(&k, vault.mTransientData + e.mDataOffset + offsetof(CollectionLoadData, mClass), 4);
-        if (k == cls.mKey)
-            ++more;
-    }
-    // A quarter spare keeps the probe chains short.
-    uint32_t want = GrowHashTableSize(table.mNumEntries + more);
-    if (want > kMaxHashTableSize)
-        want = kMaxHashTableSize;
-    if (want > table.mTableSize && want >= table.mNumEntries + more)
-        cls.Reserve(want - table.mNumEntries);
-}
-
 } // namespace
 
 void CollectionExportPolicy::Initialize(Vault &vault, Type, uint32_t, void *data, uint32_t) {
@@ -244,7 +219,6 @@ void CollectionExportPolicy::Initialize(Vault &vault, Type, uint32_t, void *data
     Class *cls = db.GetClass(ld.mClass);
     if (!cls || cls->GetCollection(ld.mKey))
         return;
-    ReserveForVault(vault, *cls);
     // The key is not in the table yet, so the count grows only if the
     // collection went in.
     const uint32_t before = cls->GetNumCollections();

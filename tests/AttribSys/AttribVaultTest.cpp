@@ -533,7 +533,7 @@ TEST_F(AttribVault, ArraysLearnTheirTypeOnLoad) {
 }
 
 TEST(AttribVaultFormat, ManyCollectionsWithoutReserve) {
-    // The class declares no reserve: the table is sized from the vault.
+    // The class declares no reserve: the table grows as the collections come.
     std::string text = "vault many\ntype float 4\nclass car\nfield power float\n";
     const int count = 700;
     for (int i = 0; i < count; ++i)
@@ -556,4 +556,24 @@ TEST(AttribVaultFormat, ManyCollectionsWithoutReserve) {
     EXPECT_EQ(seen, count);
     Unload(lv);
     EXPECT_EQ(Database::sThis, nullptr);
+}
+
+// A class's collection table starts at the class's reserve and grows by
+// the growth step when full, so its walk order is the slot order of that
+// table: with a reserve of 3, the fourth collection grows it to 4 slots.
+TEST(AttribVaultFormat, CollectionsWalkInTheOrderOfTheGrownTable) {
+    CountingGC gc;
+    LoadedVault lv = Load("vault order\ntype float 4\nclass race reserve 3\nfield laps float\n"
+                          "collection race default\nlaps 1\ncollection race circuit\nlaps 2\n"
+                          "collection race street\nlaps 3\ncollection race drag\nlaps 4\n",
+                          gc);
+    ASSERT_TRUE(lv.mOk) << lv.mVault->GetProblem();
+    const Class *race = Database::sThis->GetClass(K("race"));
+    ASSERT_NE(race, nullptr);
+    EXPECT_EQ(race->mPrivates->mCollections.mTableSize, 4u);
+    std::vector<Key> walk;
+    for (Key k = race->GetFirstCollection(); k; k = race->GetNextCollection(k))
+        walk.push_back(k);
+    EXPECT_EQ(walk, (std::vector<Key>{K("street"), K("drag"), K("default"), K("circuit")}));
+    Unload(lv);
 }
