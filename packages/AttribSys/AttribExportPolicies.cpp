@@ -418,7 +418,8 @@ public:
 
     // An array header and its elements; pointer arrays hold one pointer per element.
     bool CheckArray(const Array *a, uint64_t room, Type t, bool inDependency) {
-        if (!Aligned(a) || room < sizeof(Array))
+        // The header is read only once it is known to lie in the data.
+        if (!Aligned(a) || room < sizeof(Array) || (inDependency && !v.InDependency(a, sizeof(Array))))
             return Fail("array header outside its data");
         if (a->mCount > a->mAlloc)
             return Fail("array count above its capacity");

@@ -14,6 +14,8 @@
 #include <cstring>
 #include <functional>
 #include <gtest/gtest.h>
+
+#include "Nokra/bSanitize.hpp"
 #include <string>
 #include <vector>
 
@@ -98,7 +100,7 @@ uint32_t Size(const std::vector<uint8_t> &v) {
 uint64_t HeapFreeBytes(const FastMem &heap) {
     uint64_t n = heap.mBytes - heap.GetUsed();
     for (int i = 0; i < FastMem::NUM_LISTS; ++i)
-        for (void *p = heap.GetFreeListHead(i); p; p = *static_cast<void **>(p))
+        for (void *p = heap.GetFreeListHead(i); p; p = bLoadHiddenLink(p))
             n += static_cast<uint64_t>(i + 1) * 16;
     return n;
 }

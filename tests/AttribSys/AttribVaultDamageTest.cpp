@@ -211,6 +211,22 @@ const Damage kDamages[] = {
          SetU32(im.mVault, p + 8, sport + 16);
      },
      "array header overlaps other load data"},
+    {"array header past the end of the data",
+     [](VaultImages &im) {
+         // base's speeds pointer moved to the last four bytes of the data:
+         // the header is refused before any of it is read.
+         uint32_t base = U32(im.mVault, ExportData(im.mVault, kCollectionLoadDataType, 1) + 12);
+         uint16_t typesLen;
+         std::memcpy(&typesLen, &im.mVault[base + 26], 2);
+         uint32_t entry = base + 32 + 4 * typesLen;
+         while (U32(im.mVault, entry) != K("speeds"))
+             entry += 12;
+         uint32_t p = Chunk(im.mVault, kChunkPtrN) + 8;
+         while (U32(im.mVault, p) != entry + 4)
+             p += 12;
+         SetU32(im.mVault, p + 8, static_cast<uint32_t>(im.mBin.size() - 4));
+     },
+     "array header outside its data"},
 };
 
 } // namespace

@@ -207,12 +207,14 @@ power 7
     ASSERT_TRUE(extra.mOk);
     Instance held(Car("extracar"), 0);
     EXPECT_FLOAT_EQ(held.Get(K("power")).Get<float>(0), 7.0f);
-    Unload(extra, cars.mVault);
+    Unload(extra, cars.mVault, true);
     ASSERT_NE(Car("extracar"), nullptr) << "the instance still holds it";
     EXPECT_FLOAT_EQ(held.Get(K("power")).Get<float>(0), 7.0f);
     held.Change(static_cast<const Collection *>(nullptr));
     Database::sThis->CollectGarbage();
     EXPECT_EQ(Car("extracar"), nullptr);
+    bFree(extra.mVlt);
+    bFree(extra.mBin);
 }
 
 TEST_F(AttribVault, SecondVaultKeepsFirstCollection) {

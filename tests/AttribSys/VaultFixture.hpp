@@ -62,7 +62,9 @@ inline LoadedVault Load(const std::string &text, CountingGC &gc) {
     return LoadImages(Write(text), gc, [](VaultImages &) {});
 }
 
-inline void Unload(LoadedVault &lv, Attrib::Vault *databaseVault = nullptr) {
+// With keepData the vault's bytes stay until the caller frees them (a
+// collection that outlives its vault still points into them).
+inline void Unload(LoadedVault &lv, Attrib::Vault *databaseVault = nullptr, bool keepData = false) {
     if (!lv.mVault)
         return;
     if (databaseVault)
@@ -75,6 +77,8 @@ inline void Unload(LoadedVault &lv, Attrib::Vault *databaseVault = nullptr) {
     if (Attrib::Database::sThis)
         Attrib::Database::sThis->CollectGarbage();
     lv.mVault = nullptr;
+    if (keepData)
+        return;
     bFree(lv.mVlt);
     bFree(lv.mBin);
 }

@@ -663,8 +663,10 @@ TW_NO_SANITIZE_ADDRESS Expected ReferenceWalk(MemoryPool *pool, int size, int al
 TW_NO_SANITIZE_ADDRESS int ReferenceLargest(MemoryPool *pool) {
     int largest = 0;
     for (FreeBlock *b = pool->FreeBlockList.GetHead(); b != pool->FreeBlockList.EndOfList();
-         b = static_cast<FreeBlock *>(b->Next))
-        largest = std::max(largest, b->Size);
+         b = static_cast<FreeBlock *>(b->Next)) {
+        int size = b->Size; // read here: std::max would read through a checked reference
+        largest = size > largest ? size : largest;
+    }
     return largest;
 }
 
