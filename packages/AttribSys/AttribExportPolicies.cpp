@@ -209,6 +209,26 @@ uint32_t CacheLinesOfLookup(const HashMap &t, Key key) {
     return lines;
 }
 
+// What CacheLinesOfLookup gives for every key of the table, from where each
+// key sits: the lines from its home to its slot, read once, wrapping.
+uint32_t CacheLinesOfTable(const HashMap &t) {
+    uint32_t lines = 0;
+    auto line = [&t](uint32_t i) { return reinterpret_cast<uintptr_t>(&t.mTable[i]) / 128; };
+    for (uint32_t s = 0; s < t.mTableSize; ++s) {
+        if (!t.mTable[s].IsValid())
+            continue;
+        uint32_t home = t.Home(t.mTable[s].mKey);
+        if (s >= home) {
+            lines += static_cast<uint32_t>(line(s) - line(home) + 1);
+        } else {
+            uint32_t last = t.mTableSize - 1;
+            lines += static_cast<uint32_t>(line(last) - line(home) + 1);
+            lines += static_cast<uint32_t>(line(s) - line(0) + (line(0) != line(last) ? 1 : 0));
+        }
+    }
+    return lines;
+}
+
 } // namespace
 
 void CollectionExportPolicy::Initialize(Vault &vault, Type, uint32_t, void *data, uint32_t) {
@@ -242,6 +262,7 @@ void CollectionExportPolicy::Initialize(Vault &vault, Type, uint32_t, void *data
     // Entries of a collection mostly share a few types: remember the last.
     Type lastType = 0;
     const TypeDesc *lastDesc = nullptr;
+    uint32_t failed = 0;
     for (uint32_t i = 0; i < ld.mNumEntries; ++i) {
         const AttribEntry &e = entries[i];
         if (!lastDesc || types[e.mType] != lastType) {
@@ -251,14 +272,25 @@ void CollectionExportPolicy::Initialize(Vault &vault, Type, uint32_t, void *data
         const TypeDesc &t = *lastDesc;
         // Loaded values lie in the vault's data: the node never owns them.
         uint8_t flags = e.mNodeFlags & (Node::kByValue | Node::kStatic | Node::kLaidOut | Node::kArray);
-        if (!c->mTable.Add(e.mKey, e.mData, static_cast<uint16_t>(t.mIndex), flags))
+        if (!c->mTable.Add(e.mKey, e.mData, static_cast<uint16_t>(t.mIndex), flags)) {
+            // A key given twice is looked up again for the statistics.
+            ++failed;
             continue;
+        }
         if ((flags & Node::kByValue) && t.mSize <= 4)
             gByValueBytes += t.mSize;
         ++gTotalAttribNodes;
     }
-    for (uint32_t i = 0; i < ld.mNumEntries; ++i)
-        gSearchCacheLines += CacheLinesOfLookup(c->mTable, entries[i].mKey);
+    gSearchCacheLines += CacheLinesOfTable(c->mTable);
+    // Each later entry of a key given twice counts one more lookup of it.
+    for (uint32_t i = 1; failed && i < ld.mNumEntries; ++i) {
+        for (uint32_t j = 0; j < i; ++j) {
+            if (entries[j].mKey == entries[i].mKey) {
+                gSearchCacheLines += CacheLinesOfLookup(c->mTable, entries[i].mKey);
+                break;
+            }
+        }
+    }
     // Arrays this collection answers for learn their type: its own, and the
     // layout's where no table up the parent chain holds the key.
     for (uint32_t i = 0; i < c->mTable.mTableSize; ++i) {

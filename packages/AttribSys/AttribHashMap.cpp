@@ -25,6 +25,8 @@ struct NodeRepair {
     }
     uint32_t Worst() const { return m.mWorstCollision; }
     void SetWorst(uint32_t v) { m.mWorstCollision = static_cast<uint8_t>(v); }
+    // A collection's own table is short: a scan finds the worst length.
+    bool WorstHeldElsewhere() const { return false; }
 };
 
 } // namespace

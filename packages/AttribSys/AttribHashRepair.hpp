@@ -1,6 +1,8 @@
 #pragma once
 // The removal repair shared by both table kinds. T gives: Size(), Max(i),
-// SetMax(i, v), Valid(i), SlotHome(i), Move(from, to), Worst(), SetWorst(v).
+// SetMax(i, v), Valid(i), SlotHome(i), Move(from, to), Worst(), SetWorst(v),
+// and WorstHeldElsewhere(): true when it knows another slot still has the
+// worst search length (so the table need not be scanned for it).
 
 #include <cstdint>
 
@@ -35,7 +37,7 @@ template <class T> uint32_t Step(T &t, uint32_t h, uint32_t hole) {
             newMax = i;
     }
     t.SetMax(h, newMax);
-    if (len == t.Worst() && t.Max(hole) < len && newMax < len) {
+    if (len == t.Worst() && t.Max(hole) < len && newMax < len && !t.WorstHeldElsewhere()) {
         uint32_t worst = 0;
         for (uint32_t i = 0; i < size && worst < len; ++i)
             if (t.Max(i) > worst)

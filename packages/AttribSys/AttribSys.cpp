@@ -948,13 +948,25 @@ void CleanValue(const Node *node, void *data) {
 } // namespace
 
 void Collection::Clean() const {
-    bool inLayout = false;
-    for (Key k = FirstKey(inLayout); k; k = NextKey(k, inLayout)) {
-        const Collection *owner = nullptr;
-        const Node *n = GetNode(k, owner);
-        if (!n || owner != this || !TypeOfIndex(n->mTypeIndex).mHandler)
-            continue;
-        CleanValue(n, GetNodeData(n));
+    // The keys of FirstKey/NextKey in their order, walked by slot: an own
+    // key is always owned here, and only a handled type needs the lookup
+    // that finds a layout key's owner.
+    for (uint32_t i = 0; i < mTable.mTableSize; ++i) {
+        const Node &n = mTable.mTable[i];
+        if (n.IsValid() && TypeOfIndex(n.mTypeIndex).mHandler)
+            CleanValue(&n, GetNodeData(&n));
+    }
+    if (mLayout && mClass) {
+        const HashMap &layout = mClass->GetLayoutTable();
+        for (uint32_t i = 0; i < layout.mTableSize; ++i) {
+            const Node &l = layout.mTable[i];
+            if (!l.IsValid() || !TypeOfIndex(l.mTypeIndex).mHandler)
+                continue;
+            const Collection *owner = nullptr;
+            const Node *n = GetNode(l.mKey, owner);
+            if (n && owner == this && TypeOfIndex(n->mTypeIndex).mHandler)
+                CleanValue(n, GetNodeData(n));
+        }
     }
     if (!mClass || !mLayout)
         return;

@@ -26,6 +26,9 @@ public:
     uint16_t mNumEntries = 0;
     uint16_t mFixedAlloc = 0;
     uint16_t mWorstCollision = 0;
+    // Slots whose search length is the worst collision (when that is above
+    // 0), so a removal only scans the table when the last of them shrinks.
+    uint16_t mWorstCount = 0;
 
     VecHashMap() = default;
     VecHashMap(const VecHashMap &) = delete;
@@ -96,6 +99,7 @@ public:
             mTableSize = 0;
             mFixedAlloc = 0;
             mWorstCollision = 0;
+            mWorstCount = 0;
             return true;
         }
         return Rebuild(n);
@@ -126,6 +130,7 @@ public:
         mFixedAlloc = buffer ? 1 : 0;
         mNumEntries = 0;
         mWorstCollision = 0;
+        mWorstCount = 0;
         for (uint32_t i = 0; i < oldSize; ++i)
             if (old[i].IsValid())
                 Insert(old[i].mKey, old[i].mPtr.get());
@@ -167,6 +172,7 @@ public:
         mNumEntries = 0;
         mFixedAlloc = 0;
         mWorstCollision = 0;
+        mWorstCount = 0;
     }
 
 private:
@@ -174,7 +180,7 @@ private:
         VecHashMap &m;
         uint32_t Size() const { return m.mTableSize; }
         uint32_t Max(uint32_t i) const { return m.mTable[i].mMax; }
-        void SetMax(uint32_t i, uint32_t v) { m.mTable[i].mMax = v; }
+        void SetMax(uint32_t i, uint32_t v) { m.SetMax(i, v); }
         bool Valid(uint32_t i) const { return m.mTable[i].IsValid(); }
         uint32_t SlotHome(uint32_t i) const { return m.Home(m.mTable[i].mKey); }
         void Move(uint32_t from, uint32_t to) {
@@ -183,8 +189,32 @@ private:
             m.mTable[from].Clear();
         }
         uint32_t Worst() const { return m.mWorstCollision; }
-        void SetWorst(uint32_t v) { m.mWorstCollision = static_cast<uint16_t>(v); }
+        void SetWorst(uint32_t v) {
+            m.mWorstCollision = static_cast<uint16_t>(v);
+            m.mWorstCount = 0;
+            if (v)
+                for (uint32_t i = 0; i < m.mTableSize; ++i)
+                    m.mWorstCount += m.mTable[i].mMax == v;
+        }
+        bool WorstHeldElsewhere() const { return m.mWorstCollision > 0 && m.mWorstCount > 0; }
     };
+
+    // Every change of a slot's search length goes through here.
+    void SetMax(uint32_t i, uint32_t v) {
+        uint32_t old = mTable[i].mMax;
+        mTable[i].mMax = v;
+        if (v > mWorstCollision) {
+            mWorstCollision = static_cast<uint16_t>(v);
+            mWorstCount = 1;
+            return;
+        }
+        if (mWorstCollision == 0)
+            return;
+        if (old == mWorstCollision)
+            --mWorstCount;
+        if (v == mWorstCollision)
+            ++mWorstCount;
+    }
 
     static Node *AllocNodes(uint32_t n) {
         if (n == 0)
@@ -207,9 +237,7 @@ private:
                 n.mKey = key;
                 n.mPtr.set(object);
                 if (d > mTable[home].mMax)
-                    mTable[home].mMax = d;
-                if (d > mWorstCollision)
-                    mWorstCollision = static_cast<uint16_t>(d);
+                    SetMax(home, d);
                 ++mNumEntries;
                 return true;
             }
@@ -233,11 +261,12 @@ private:
         }
         Node *old = mTable;
         uint32_t oldSize = mTableSize;
-        uint16_t oldEntries = mNumEntries, oldWorst = mWorstCollision;
+        uint16_t oldEntries = mNumEntries, oldWorst = mWorstCollision, oldCount = mWorstCount;
         mTable = nodes;
         mTableSize = static_cast<uint16_t>(n);
         mNumEntries = 0;
         mWorstCollision = 0;
+        mWorstCount = 0;
         for (uint32_t i = 0; i < oldSize; ++i)
             if (old[i].IsValid())
                 Insert(old[i].mKey, old[i].mPtr.get());
@@ -247,6 +276,7 @@ private:
             mTableSize = static_cast<uint16_t>(oldSize);
             mNumEntries = oldEntries;
             mWorstCollision = oldWorst;
+            mWorstCount = oldCount;
             return false;
         }
         if (!mFixedAlloc)

@@ -175,3 +175,42 @@ TEST(AttribVecHashMap, ReserveZeroFreesAndFixedBuffer) {
     AttribVecPolicy::Free(buffer, 120);
     AttribVecPolicy::Free(objs, 64 * sizeof(Obj));
 }
+
+// Removals keep the worst collision the largest search length of any slot,
+// and every key findable, as the table fills, clusters and empties again.
+TEST(AttribVecHashMap, RandomAddRemoveKeepsTheWorstCollision) {
+    Obj *objs = ArenaObjs();
+    VecHashMap<uint32_t, Obj, ObjPolicy, false, 96> m;
+    m.Reserve(61);
+    std::vector<uint32_t> live;
+    uint32_t x = 5;
+    auto next = [&x] {
+        x = x * 1664525u + 1013904223u;
+        return x >> 8;
+    };
+    auto trueWorst = [&m] {
+        uint32_t w = 0;
+        for (uint32_t i = 0; i < m.mTableSize; ++i)
+            w = std::max(w, m.mTable[i].mMax);
+        return w;
+    };
+    for (int step = 0; step < 4000; ++step) {
+        bool add = live.size() < 40 && (live.empty() || next() % 3 != 0);
+        if (add) {
+            // Keys crowd a few homes so that long chains form and break up.
+            uint32_t key = 1 + (next() % 6) + 61 * (next() % 500);
+            if (std::find(live.begin(), live.end(), key) == live.end() && m.Add(key, &objs[live.size()]))
+                live.push_back(key);
+        } else {
+            size_t k = next() % live.size();
+            ASSERT_TRUE(m.Remove(live[k]));
+            live[k] = live.back();
+            live.pop_back();
+        }
+        ASSERT_EQ(m.mWorstCollision, trueWorst()) << "step " << step;
+        for (uint32_t key : live)
+            ASSERT_NE(m.Find(key), nullptr) << "step " << step;
+    }
+    m.Destroy();
+    AttribVecPolicy::Free(objs, 64 * sizeof(Obj));
+}

@@ -579,3 +579,61 @@ TEST(AttribVaultFormat, CollectionsWalkInTheOrderOfTheGrownTable) {
     EXPECT_EQ(walk, (std::vector<Key>{K("street"), K("drag"), K("default"), K("circuit")}));
     Unload(lv);
 }
+
+namespace {
+
+// The lookup statistics the collection loader keeps: for every entry of the
+// image, the 128-byte lines a lookup of its key reads, probe by probe.
+uint32_t LinesOfLookup(const HashMap &t, Key key) {
+    if (!t.mTableSize)
+        return 0;
+    uint32_t home = t.Home(key), lines = 0;
+    uintptr_t last = ~uintptr_t(0);
+    for (uint32_t i = 0; i <= t.mTable[home].mMax; ++i) {
+        const Node &n = t.mTable[(home + i) % t.mTableSize];
+        uintptr_t line = reinterpret_cast<uintptr_t>(&n) / 128;
+        lines += line != last;
+        last = line;
+        if (n.mKey == key)
+            break;
+    }
+    return lines;
+}
+
+} // namespace
+
+TEST(AttribVaultFormat, LookupStatisticsCountEveryEntry) {
+    std::string text = "vault stats\ntype float 4\nclass car\n";
+    for (int i = 0; i < 40; ++i)
+        text += "field f" + std::to_string(i) + " float\n";
+    std::vector<std::vector<std::string>> keys;
+    for (int c = 0; c < 30; ++c) {
+        text += "collection car c" + std::to_string(c) + "\n";
+        keys.emplace_back();
+        // Small tables too, whose first and last slots share a line.
+        int fields = c % 3 == 0 ? 3 + c % 6 : 40;
+        for (int i = 0; i < fields; i += 1 + (c + i) % 3) {
+            text += "f" + std::to_string(i) + " 1\n";
+            keys.back().push_back("f" + std::to_string(i));
+        }
+        // A key given twice: the second entry is looked up too.
+        if (c % 7 == 0) {
+            text += "f0 2\n";
+            keys.back().push_back("f0");
+        }
+    }
+    uint32_t before = gSearchCacheLines;
+    CountingGC gc;
+    LoadedVault lv = Load(text, gc);
+    ASSERT_TRUE(lv.mOk) << lv.mVault->GetProblem();
+    uint32_t expected = 0;
+    for (int c = 0; c < 30; ++c) {
+        const Collection *col = FindCollection(K("car"), K(("c" + std::to_string(c)).c_str()));
+        ASSERT_NE(col, nullptr);
+        for (const std::string &k : keys[c])
+            expected += LinesOfLookup(col->mTable, K(k.c_str()));
+    }
+    EXPECT_GT(expected, 30u * 10u);
+    EXPECT_EQ(gSearchCacheLines - before, expected);
+    Unload(lv);
+}
