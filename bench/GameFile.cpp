@@ -95,7 +95,8 @@ void BM_GameFileRead(benchmark::State &state) {
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(kFileSize));
 }
-BENCHMARK(BM_GameFileRead)->Unit(benchmark::kMillisecond)->UseRealTime();
+// The CPU column is the whole process's: the device thread's too.
+BENCHMARK(BM_GameFileRead)->Unit(benchmark::kMillisecond)->UseRealTime()->MeasureProcessCPUTime();
 
 void BM_PlainRead(benchmark::State &state) {
     Disc &d = TheDisc();
@@ -118,6 +119,6 @@ void BM_PlainRead(benchmark::State &state) {
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(kFileSize));
 }
-BENCHMARK(BM_PlainRead)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_PlainRead)->Unit(benchmark::kMillisecond)->UseRealTime()->MeasureProcessCPUTime();
 
 } // namespace

@@ -1,5 +1,6 @@
-// Name hashes, CRC-32 and the memory routines, each beside its C library
-// baseline in the same run.
+// Name hashes and CRC-32, beside the C library's strlen over the same names
+// in the same run. (The base library's memory routines are the C library's
+// own memset and memcpy, so there is nothing to compare them with.)
 #include "Nokra/bCrc32.hpp"
 #include "Nokra/bString.hpp"
 #include "Nokra/bStringHash.hpp"
@@ -73,51 +74,5 @@ void BM_bCalculateCrc32(benchmark::State &state) {
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(data.size()));
 }
 BENCHMARK(BM_bCalculateCrc32);
-
-struct Buffers {
-    std::vector<unsigned char> Src, Dst;
-    explicit Buffers(size_t n) : Src(n + 64, 1), Dst(n + 64, 0) {}
-};
-
-void BM_memset(benchmark::State &state) {
-    size_t n = static_cast<size_t>(state.range(0));
-    Buffers b(n);
-    for (auto _ : state) {
-        std::memset(b.Dst.data(), 0x5A, n);
-        benchmark::ClobberMemory();
-    }
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * state.range(0));
-}
-void BM_bMemSet(benchmark::State &state) {
-    int n = static_cast<int>(state.range(0));
-    Buffers b(static_cast<size_t>(n));
-    for (auto _ : state) {
-        bMemSet(b.Dst.data(), 0x5A, n);
-        benchmark::ClobberMemory();
-    }
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * state.range(0));
-}
-void BM_memcpy(benchmark::State &state) {
-    size_t n = static_cast<size_t>(state.range(0));
-    Buffers b(n);
-    for (auto _ : state) {
-        std::memcpy(b.Dst.data(), b.Src.data(), n);
-        benchmark::ClobberMemory();
-    }
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * state.range(0));
-}
-void BM_bMemCpy(benchmark::State &state) {
-    int n = static_cast<int>(state.range(0));
-    Buffers b(static_cast<size_t>(n));
-    for (auto _ : state) {
-        bMemCpy(b.Dst.data(), b.Src.data(), n);
-        benchmark::ClobberMemory();
-    }
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * state.range(0));
-}
-BENCHMARK(BM_memset)->Arg(64)->Arg(4096)->Arg(1 << 20);
-BENCHMARK(BM_bMemSet)->Arg(64)->Arg(4096)->Arg(1 << 20);
-BENCHMARK(BM_memcpy)->Arg(64)->Arg(4096)->Arg(1 << 20);
-BENCHMARK(BM_bMemCpy)->Arg(64)->Arg(4096)->Arg(1 << 20);
 
 } // namespace
