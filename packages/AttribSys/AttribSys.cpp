@@ -215,10 +215,17 @@ DatabasePrivate::DatabasePrivate(uint32_t numClasses)
 DatabasePrivate::~DatabasePrivate() {
     mCompiledTypes.clear();
     mTypes.clear();
+    // Objects that outlive the database forget their places in its lists.
+    for (auto *list : {&mGarbageCollections, &mCollectingCollections})
+        for (const Collection *c : *list)
+            if (c)
+                c->mGarbage = GarbagePlace{};
+    for (auto *list : {&mGarbageClasses, &mCollectingClasses})
+        for (const Class *c : *list)
+            if (c)
+                c->mGarbage = GarbagePlace{};
     mGarbageCollections.clear();
     mGarbageClasses.clear();
-    mQueuedCollections.clear();
-    mQueuedClasses.clear();
     mClasses.Destroy();
 }
 
@@ -259,38 +266,72 @@ bool Database::RemoveClass(const Class *c) {
     return mPrivates.mClasses.Remove(c->mKey);
 }
 
+namespace {
+
+template <class T> void Enqueue(std::vector<const T *> &list, const T *object) {
+    // Listed already (pending, or in the batch being collected): once only.
+    if (object->mGarbage.Slot >= 0)
+        return;
+    object->mGarbage = GarbagePlace{static_cast<int32_t>(list.size()), false};
+    list.push_back(object);
+}
+
+// An object deleted while queued leaves an empty entry behind.
+template <class T>
+void Dequeue(std::vector<const T *> &pending, std::vector<const T *> &batch, const T *object) {
+    GarbagePlace &g = object->mGarbage;
+    std::vector<const T *> &list = g.InBatch ? batch : pending;
+    if (g.Slot >= 0 && static_cast<size_t>(g.Slot) < list.size() && list[g.Slot] == object)
+        list[g.Slot] = nullptr;
+    g = GarbagePlace{};
+}
+
+// One round over what was queued: each entry leaves the list, deleted or
+// not; deleting may queue further objects for the next round.
+template <class T, class Dead>
+void CollectRound(std::vector<const T *> &pending, std::vector<const T *> &batch, Dead dead) {
+    batch.clear();
+    batch.swap(pending);
+    for (const T *object : batch)
+        if (object)
+            object->mGarbage.InBatch = true;
+    for (size_t i = 0; i < batch.size(); ++i) {
+        const T *object = batch[i];
+        if (!object)
+            continue; // deleted since it was queued
+        batch[i] = nullptr;
+        object->mGarbage = GarbagePlace{};
+        if (dead(object))
+            object->Delete();
+    }
+    batch.clear();
+}
+
+} // namespace
+
 void Database::Delete(const Collection *c) {
-    if (mPrivates.mQueuedCollections.insert(c).second)
-        mPrivates.mGarbageCollections.push_back(c);
+    Enqueue(mPrivates.mGarbageCollections, c);
 }
 
 void Database::Delete(const Class *c) {
-    if (mPrivates.mQueuedClasses.insert(c).second)
-        mPrivates.mGarbageClasses.push_back(c);
+    Enqueue(mPrivates.mGarbageClasses, c);
+}
+
+void DatabasePrivate::Forget(const Collection *c) {
+    Dequeue(mGarbageCollections, mCollectingCollections, c);
+}
+
+void DatabasePrivate::Forget(const Class *c) {
+    Dequeue(mGarbageClasses, mCollectingClasses, c);
 }
 
 void Database::CollectGarbage() {
     DatabasePrivate &p = mPrivates;
-    std::vector<const Collection *> collections;
-    std::vector<const Class *> classes;
     while (!p.mGarbageCollections.empty() || !p.mGarbageClasses.empty()) {
-        // Deleting queues further objects; they are taken in the next round.
-        collections.clear();
-        collections.swap(p.mGarbageCollections);
-        for (const Collection *c : collections) {
-            if (p.mQueuedCollections.erase(c) == 0)
-                continue; // deleted since it was queued
-            if (c->GetRefCount() == 0)
-                c->Delete();
-        }
-        classes.clear();
-        classes.swap(p.mGarbageClasses);
-        for (const Class *c : classes) {
-            if (p.mQueuedClasses.erase(c) == 0)
-                continue;
-            if (!c->IsReferenced())
-                c->Delete();
-        }
+        CollectRound(p.mGarbageCollections, p.mCollectingCollections,
+                     [](const Collection *c) { return c->GetRefCount() == 0; });
+        CollectRound(p.mGarbageClasses, p.mCollectingClasses,
+                     [](const Class *c) { return !c->IsReferenced(); });
     }
     if (p.mSelfDestruct) {
         DumpContents(0);
@@ -505,7 +546,7 @@ void Class::Delete() const {
     p->mCollections.Destroy();
     p->mLayoutTable.FreeStorage();
     if (Database::sThis)
-        Database::sThis->mPrivates.mQueuedClasses.erase(this);
+        Database::sThis->mPrivates.Forget(this);
     delete p;
 }
 
@@ -560,7 +601,7 @@ Collection::~Collection() {
     if (mClass)
         mClass->RemoveCollection(this);
     if (Database::sThis)
-        Database::sThis->mPrivates.mQueuedCollections.erase(this);
+        Database::sThis->mPrivates.Forget(this);
     const Collection *parent = mParent;
     mParent = nullptr;
     Clear();

@@ -13,7 +13,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <map>
-#include <unordered_set>
 #include <new>
 #include <vector>
 
@@ -186,6 +185,13 @@ public:
     static void operator delete(void *p, std::size_t size);
 };
 
+// Where a queued object sits: its index in the pending list or in the
+// batch being collected.
+struct GarbagePlace {
+    int32_t Slot = -1;
+    bool InBatch = false;
+};
+
 class Class {
 public:
     struct TablePolicy {
@@ -196,6 +202,8 @@ public:
 
     Key mKey;
     ClassPrivate *mPrivates;
+    // Place in the database's garbage lists while queued.
+    mutable GarbagePlace mGarbage;
 
     Key GetKey() const { return mKey; }
     void AddRef() const;
@@ -261,15 +269,20 @@ public:
     uint32_t mNumCompiledTypes;
     std::vector<const TypeDesc *> mCompiledTypes;
     std::map<Type, TypeDesc> mTypes;
+    // Queued objects, and the batch a collection pass is working through.
+    // A queued object knows its place, so one deleted elsewhere clears its
+    // entry instead of leaving it behind.
     std::vector<const Collection *> mGarbageCollections;
     std::vector<const Class *> mGarbageClasses;
-    // What is queued now; an object deleted elsewhere leaves it.
-    std::unordered_set<const Collection *> mQueuedCollections;
-    std::unordered_set<const Class *> mQueuedClasses;
+    std::vector<const Collection *> mCollectingCollections;
+    std::vector<const Class *> mCollectingClasses;
     bool mSelfDestruct;
 
     explicit DatabasePrivate(uint32_t numClasses);
     ~DatabasePrivate() override;
+    // Takes an object being destroyed out of the garbage lists.
+    void Forget(const Collection *c);
+    void Forget(const Class *c);
 };
 
 class Collection {
@@ -280,6 +293,8 @@ public:
     Class *mClass;
     void *mLayout;
     Vault *mSource;
+    // Place in the database's garbage lists while queued (-1 when not).
+    mutable GarbagePlace mGarbage;
 
     // Run-time collection.
     Collection(const Class *c, const Collection *parent, Key key, uint32_t reserve);
