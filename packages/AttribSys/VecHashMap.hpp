@@ -178,11 +178,18 @@ public:
 private:
     struct Repair {
         VecHashMap &m;
+        // key % size by multiplication (exact for 32-bit keys): a repair
+        // asks for many homes of one table.
+        uint64_t mInverse = m.mTableSize ? ~uint64_t(0) / m.mTableSize + 1 : 0;
+        uint32_t HomeOf(KeyT key) const {
+            uint64_t low = mInverse * static_cast<uint32_t>(key);
+            return static_cast<uint32_t>((static_cast<unsigned __int128>(low) * m.mTableSize) >> 64);
+        }
         uint32_t Size() const { return m.mTableSize; }
         uint32_t Max(uint32_t i) const { return m.mTable[i].mMax; }
         void SetMax(uint32_t i, uint32_t v) { m.SetMax(i, v); }
         bool Valid(uint32_t i) const { return m.mTable[i].IsValid(); }
-        uint32_t SlotHome(uint32_t i) const { return m.Home(m.mTable[i].mKey); }
+        uint32_t SlotHome(uint32_t i) const { return HomeOf(m.mTable[i].mKey); }
         void Move(uint32_t from, uint32_t to) {
             m.mTable[to].mKey = m.mTable[from].mKey;
             m.mTable[to].mPtr = m.mTable[from].mPtr;
