@@ -6,6 +6,9 @@
 #include "Nokra/FastMem.hpp"
 #include "Nokra/bSlotPool.hpp"
 
+#include <cstdlib>
+#include <cstring>
+
 #if defined(TW_ASAN)
 
 namespace {
@@ -84,6 +87,17 @@ TEST(Sanitizer, AllocatedBytesAreUsable) {
         bFree(pool, s);
     }
     bDeleteSlotPool(pool);
+}
+
+// The leak checker looks into the arena: what the C library gave, known
+// only to an object in the pools, is not a leak.
+TEST(Sanitizer, ObjectsInTheArenaKeepWhatTheyPointAt) {
+    void **holder = static_cast<void **>(bMalloc(sizeof(void *), 0));
+    *holder = std::malloc(100);
+    std::memset(*holder, 1, 100);
+    EXPECT_EQ(__lsan_do_recoverable_leak_check(), 0);
+    std::free(*holder);
+    bFree(holder);
 }
 
 } // namespace
