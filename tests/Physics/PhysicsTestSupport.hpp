@@ -4,6 +4,7 @@
 
 #include "AttribSys/VaultFixture.hpp"
 #include "Math/Spline.hpp"
+#include "Nokra/bSanitize.hpp"
 #include "Nokra/FastMem.hpp"
 #include "Physics/Core/Curve.hpp"
 
@@ -52,7 +53,7 @@ inline std::vector<void *> FreePieces(uint32_t bytes) {
     // A list made circular by a double free is cut off.
     while (p && pieces.size() < 100000) {
         pieces.push_back(p);
-        p = *static_cast<void **>(p);
+        p = bLoadHiddenLink(p); // free pieces are poisoned in the sanitizer build
     }
     return pieces;
 }
