@@ -7,8 +7,10 @@
 
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cstdint>
 #include <cstdlib>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -112,11 +114,42 @@ void BM_BatchFastMem(benchmark::State &state) {
         [](void *q, uint32_t size) { mem.Free(q, size, "bench"); });
 }
 
+// The same patterns once the process has a second thread, as the game
+// always does: from here on the pools' lock takes its atomic operations
+// (and the C library's arenas their locks). Registered last, since a
+// process never becomes single-threaded again.
+void StartSecondThread() {
+    static std::thread *idle =
+        new std::thread([] { std::this_thread::sleep_for(std::chrono::hours(24 * 365)); });
+    (void)idle;
+}
+
+void BM_ThreadedGlibcMalloc(benchmark::State &state) {
+    StartSecondThread();
+    BM_GlibcMalloc(state);
+}
+void BM_ThreadedbMalloc(benchmark::State &state) {
+    StartSecondThread();
+    BM_bMalloc(state);
+}
+void BM_ThreadedBatchGlibcMalloc(benchmark::State &state) {
+    StartSecondThread();
+    BM_BatchGlibcMalloc(state);
+}
+void BM_ThreadedBatchbMalloc(benchmark::State &state) {
+    StartSecondThread();
+    BM_BatchbMalloc(state);
+}
+
 BENCHMARK(BM_GlibcMalloc);
 BENCHMARK(BM_bMalloc);
 BENCHMARK(BM_FastMem);
 BENCHMARK(BM_BatchGlibcMalloc);
 BENCHMARK(BM_BatchbMalloc);
 BENCHMARK(BM_BatchFastMem);
+BENCHMARK(BM_ThreadedGlibcMalloc);
+BENCHMARK(BM_ThreadedbMalloc);
+BENCHMARK(BM_ThreadedBatchGlibcMalloc);
+BENCHMARK(BM_ThreadedBatchbMalloc);
 
 } // namespace
