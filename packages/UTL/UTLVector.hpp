@@ -211,9 +211,14 @@ public:
 
     // Removes every entry equal to value; the others keep their order.
     size_type erase_value(const T &value) {
+        return erase_if([&value](const T &entry) { return entry == value; });
+    }
+
+    // Removes every entry the predicate picks; the others keep their order.
+    template <typename Pred> size_type erase_if(Pred pick) {
         iterator out = begin();
         for (iterator in = begin(); in != end(); ++in) {
-            if (!(*in == value)) {
+            if (!pick(*in)) {
                 if (out != in) {
                     *out = std::move(*in);
                 }
