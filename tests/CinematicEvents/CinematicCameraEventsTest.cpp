@@ -124,7 +124,7 @@ TEST_F(CinematicCameraEvents, DriverNISRefusalIsReported) {
     EPlayDriverNIS::Create("drv", 0, 0, 7, car.Handle(), 0);
     EventSys::Flush(0);
     EXPECT_FALSE(CAnimDriverManager::mEnableCameraCut);
-    EXPECT_EQ(CameraAI::GetCarHandleOverride(1), 0u);
+    EXPECT_EQ(CameraAI::GetCarHandleOverride(1), HSIMABLE{});
     EPlayDriverNIS::Create("drv", 3, 0, 7, car.Handle(), 0x99);
     EventSys::Flush(0);
     EXPECT_EQ(CameraAI::GetCarHandleOverride(1), car.Handle());
@@ -134,7 +134,7 @@ TEST_F(CinematicCameraEvents, DriverNISRefusalIsReported) {
     EXPECT_EQ(gameplay.mGot.size(), 2u);
     EXPECT_EQ(gameplay.mGot[0].mSize, 24u);
     EXPECT_EQ(gameplay.mGot[0].GetNISName(), nullptr);
-    CameraAI::SetCarHandleOverride(1, 0);
+    CameraAI::SetCarHandleOverride(1, HSIMABLE{});
 }
 
 // A cinematic moment plays a generic camera for a single local player only.

@@ -145,7 +145,7 @@ TEST_F(CinematicCarEvents, CarOrdersFromSequencerData) {
         EXPECT_EQ(mLog, c.processed);
         // An unregistered object: nothing at all.
         mLog.clear();
-        EventSys::DynamicData none = ForSimable(car.Handle() + 1000);
+        EventSys::DynamicData none = ForSimable(HSIMABLE{static_cast<uint32_t>(car.Handle()) + 1000});
         EventSys::FireEvent(c.blob.Data(), &none, false);
         EventSys::Flush(0);
         EXPECT_TRUE(mLog.empty());

@@ -125,7 +125,7 @@ TEST_F(LookEvents, MomentCreditsTheRacerThatCausedIt) {
         FireAndRun(moment, ForModel(prop.Handle()));
         EXPECT_EQ(race.mRacer.mStats.mLocal.mNumRaceBreakersActivated, 1);
     }
-    prop.mModel.mCause = 0;
+    prop.mModel.mCause = HCAUSE{};
     FireAndRun(moment, ForModel(prop.Handle()));
     EXPECT_EQ(race.mRacer.mStats.mLocal.mNumRaceBreakersActivated, 1);
 }

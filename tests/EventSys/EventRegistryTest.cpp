@@ -124,15 +124,15 @@ TEST_F(EventRegistry, EveryConstructibleEventBuildsFromZeroedData) {
 TEST_F(EventRegistry, DynamicFieldsComeFromTheContext) {
     uint32_t data[1] = {EBecomePursuitCar::kEventID.Value};
     DynamicData d{};
-    d.fhSimable = 42;
+    d.fhSimable = HSIMABLE{42};
     auto *e =
         static_cast<EBecomePursuitCar *>(FireEvent(reinterpret_cast<const StaticData *>(data), &d, false));
     ASSERT_NE(e, nullptr);
-    EXPECT_EQ(e->fhSimable, 42u);
+    EXPECT_EQ(e->fhSimable, HSIMABLE{42});
     // Without a context the handle is none.
     auto *none = static_cast<EBecomePursuitCar *>(
         EBecomePursuitCar::Fire(reinterpret_cast<const StaticData *>(data), nullptr));
-    EXPECT_EQ(none->fhSimable, 0u);
+    EXPECT_EQ(none->fhSimable, HSIMABLE{});
 
     uint32_t region[2] = {EDynamicRegion::kEventID.Value, 1};
     d.fPosition = UMath::Vector4(1, 2, 3, 4);
@@ -143,7 +143,7 @@ TEST_F(EventRegistry, DynamicFieldsComeFromTheContext) {
     EXPECT_EQ(r->fOn, 1);
     EXPECT_EQ(r->fPosition.z, 3.0f);
     EXPECT_EQ(r->fVelocity.w, 8.0f);
-    EXPECT_EQ(r->fhSimable, 42u);
+    EXPECT_EQ(r->fhSimable, HSIMABLE{42});
 }
 
 TEST_F(EventRegistry, PackedAuthoredFieldsAreReadInOrder) {

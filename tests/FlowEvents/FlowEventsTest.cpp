@@ -144,7 +144,7 @@ TEST_F(FlowEvents, RestartRaceActsAtOnceAndWhenProcessed) {
         void RaceReset() override { ++mResets; }
     } state;
     IGameState::SetCurrent(&state);
-    CameraAI::SetCarHandleOverride(0, 42);
+    CameraAI::SetCarHandleOverride(0, HSIMABLE{42});
     Catch<MRestartRace> gameplay("Gameplay");
     int resets = FEngHud::sCountdownResets, restores = World_GetRestoreCount();
     int cameraResets = CameraAI::GetResetCount();
@@ -161,7 +161,7 @@ TEST_F(FlowEvents, RestartRaceActsAtOnceAndWhenProcessed) {
     // The game state and the camera direction are reset when the record is processed.
     EXPECT_EQ(state.mResets, 1);
     EXPECT_EQ(CameraAI::GetResetCount(), cameraResets + 1);
-    EXPECT_EQ(CameraAI::GetCarHandleOverride(0), 0u);
+    EXPECT_EQ(CameraAI::GetCarHandleOverride(0), HSIMABLE{});
     IGameState::SetCurrent(nullptr);
 }
 

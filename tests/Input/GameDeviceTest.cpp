@@ -172,10 +172,10 @@ TEST_F(PadDevice, RumbleMixReachesTheMotor) {
     ASSERT_EQ(fb, static_cast<IFeedback *>(pad));
     fb->ResumeEffects();
     fb->BeginUpdate();
-    mGame.mVelocities[7] = UMath::Vector3(0, 0, 0);
+    mGame.mVelocities[HSIMABLE{7}] = UMath::Vector3(0, 0, 0);
     Sim::Collision::Info info{};
     info.type = Sim::Collision::WORLD;
-    info.objA = 7;
+    info.objA = HSIMABLE{7};
     info.objAVel = UMath::Vector3(15, 0, 0);
     fb->ReportCollision(info, true, UVector3());
     EXPECT_FLOAT_EQ(effect_states[0].CollisionNoise[0].Amplitude, 0.5f);
@@ -212,9 +212,9 @@ TEST_F(PadDevice, CollisionStrengths) {
     GameDevice *pad = Pad(0);
     ASSERT_NE(pad, nullptr);
     pad->ResumeEffects();
-    mGame.mVelocities[1] = UMath::Vector3(0, 0, 0);
-    mGame.mVelocities[2] = UMath::Vector3(0, 0, 0);
-    mGame.mVehicles[2] = true;
+    mGame.mVelocities[HSIMABLE{1}] = UMath::Vector3(0, 0, 0);
+    mGame.mVelocities[HSIMABLE{2}] = UMath::Vector3(0, 0, 0);
+    mGame.mVehicles[HSIMABLE{2}] = true;
     struct Case {
         Sim::Collision::CollisionType type;
         UMath::Vector3 recA, recB;
@@ -232,8 +232,8 @@ TEST_F(PadDevice, CollisionStrengths) {
         effect_states[0].CollisionNoise[0].Clear();
         Sim::Collision::Info info{};
         info.type = c.type;
-        info.objA = 1;
-        info.objB = 2;
+        info.objA = HSIMABLE{1};
+        info.objB = HSIMABLE{2};
         info.objAVel = c.recA;
         info.objBVel = c.recB;
         pad->ReportCollision(info, true, UVector3());
@@ -245,7 +245,7 @@ TEST_F(PadDevice, CollisionStrengths) {
     effect_states[0].CollisionNoise[0].Set(0.8f, 0.8f, 0.2f, 0.0f);
     Sim::Collision::Info info{};
     info.type = Sim::Collision::WORLD;
-    info.objA = 1;
+    info.objA = HSIMABLE{1};
     info.objAVel = UMath::Vector3(15, 0, 0);
     pad->ReportCollision(info, true, UVector3());
     const EffectRamp &r = effect_states[0].CollisionNoise[0];

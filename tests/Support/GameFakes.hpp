@@ -34,6 +34,14 @@ inline std::string F(float v) {
 inline std::string V(const UMath::Vector3 &v) {
     return "(" + F(v.x) + "," + F(v.y) + "," + F(v.z) + ")";
 }
+// A handle's number, for logs.
+template <typename H> std::string Id(H handle) {
+    return std::to_string(static_cast<uint32_t>(handle));
+}
+// A handle that nothing holds: far past the given one.
+template <typename H> H Stale(H handle) {
+    return H{static_cast<uint32_t>(handle) + 1000u};
+}
 
 class Simable : public ISimable {
 public:
@@ -60,7 +68,7 @@ public:
     UMath::Matrix4 mTransform = UMath::Matrix4::kIdentity;
     uint32_t mWorldID = 0;
     UCOM::Object *mEntity = nullptr;
-    HCAUSE mCause = 0;
+    HCAUSE mCause{};
     UMath::Vector3 mVelocity{0, 0, 0};
 };
 
@@ -221,7 +229,7 @@ public:
     void EndPursuit() override { mLog.push_back("EndPursuit"); }
     void StartPursuit(ISimable *target, ISimable *player) override {
         mLog.push_back(std::string("StartPursuit(") + (target ? "target" : "null") + "," +
-                       (player ? std::to_string(player->GetInstanceHandle()) : "null") + ")");
+                       (player ? Id(player->GetInstanceHandle()) : "null") + ")");
     }
     void StartRoadBlock() override { mLog.push_back("StartRoadBlock"); }
     Log &mLog;
@@ -363,7 +371,7 @@ public:
     uint32_t GetWorldID() const override { return mWorldID; }
     ISimable *GetSimable() const override { return mSimable; }
     bool IsHidden() const override { return mHidden; }
-    uint32_t GetCausality() const override { return mCause; }
+    HCAUSE GetCausality() const override { return mCause; }
     void HideModel() override { mLog.push_back("HideModel"); }
     void HidePart(const UCrc32 &p) override {
         mLog.push_back("HidePart(" + std::to_string(p.GetValue()) + ")");
@@ -395,7 +403,7 @@ public:
     ISimable *mSimable = nullptr;
     bool mHidden = false;
     bool mPartVisible = true;
-    uint32_t mCause = 0;
+    HCAUSE mCause{};
     UMath::Matrix4 mTransform = UMath::Matrix4::kIdentity;
     const CollisionGeometry::Bounds *mBounds = nullptr;
     UCrc32 mChildName;

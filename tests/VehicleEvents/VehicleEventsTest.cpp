@@ -164,7 +164,7 @@ TEST_F(VehicleEvents, BecomePursuitCarChasesTheFirstLocalPlayer) {
     Drive(me, mine);
     mLog.clear();
     FireAndRun(StaticBlob(EBecomePursuitCar::kEventID), ForSimable(cop.Handle()));
-    EXPECT_EQ(mLog, (Log{"EndPursuit", "StartPursuit(null," + std::to_string(mine.Handle()) + ")"}));
+    EXPECT_EQ(mLog, (Log{"EndPursuit", "StartPursuit(null," + Id(mine.Handle()) + ")"}));
 }
 
 TEST_F(VehicleEvents, AIPhysicsHandOver) {
@@ -333,7 +333,7 @@ TEST_F(VehicleEvents, PuncturedTyreSendsTheMomentAtOnce) {
     EXPECT_EQ(m.fPosition.w, 1.0f);
     EXPECT_EQ(m.fVector.x, 0.0f);
     EXPECT_EQ(m.fVelocity.w, 0.0f);
-    EXPECT_EQ(m.fWorldID, car.Handle());
+    EXPECT_EQ(m.fWorldID, static_cast<uint32_t>(car.Handle()));
     EXPECT_EQ(m.fAttribKey, 0u);
 }
 
@@ -463,7 +463,7 @@ TEST_F(VehicleEvents, AirbornePlayerAsksForTheJumpCamera) {
     CameraAI::TakeJumpCamRequest();
     EPlayerAirborne::Create(ai.Handle());
     EventSys::Flush(0);
-    EXPECT_EQ(CameraAI::TakeJumpCamRequest(), 0u);
+    EXPECT_EQ(CameraAI::TakeJumpCamRequest(), HSIMABLE{});
     EPlayerAirborne::Create(car.Handle());
     EventSys::Flush(0);
     EXPECT_EQ(CameraAI::TakeJumpCamRequest(), car.Handle());
@@ -481,7 +481,7 @@ TEST_F(VehicleEvents, AvoidableOnTheModelOrItsObject) {
     body.mModel.mSimable = &car.mSimable;
     mLog.clear();
     FireAndRun(std::move(StaticBlob(ESetAIAvoidable::kEventID).U(0)), ForModel(body.Handle()));
-    FireAndRun(std::move(StaticBlob(ESetAIAvoidable::kEventID).U(1)), ForModel(0));
+    FireAndRun(std::move(StaticBlob(ESetAIAvoidable::kEventID).U(1)), ForModel(HMODEL{}));
     EXPECT_EQ(mLog, Log{"car.MakeAIAvoidable(0)"});
 }
 

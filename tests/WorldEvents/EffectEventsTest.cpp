@@ -160,7 +160,7 @@ TEST_F(EffectEvents, StopEffects) {
     FireAndRun(std::move(StaticBlob(EStopObjectEffect::kEventID).U(5)), ForModel(m.Handle()));
     FireAndRun(std::move(StaticBlob(EStopObjectEffect::kEventID).U(0)), ForModel(m.Handle()));
     FireAndRun(StaticBlob(EStopObjectEffects::kEventID), ForModel(m.Handle()));
-    FireAndRun(StaticBlob(EStopObjectEffects::kEventID), ForModel(0));
+    FireAndRun(StaticBlob(EStopObjectEffects::kEventID), ForModel(HMODEL{}));
     EXPECT_EQ(mLog, (Log{"StopEffect(5)", "StopEffects"}));
 }
 
@@ -310,7 +310,7 @@ TEST_F(EffectEvents, ExplosionsCheckTheirGrowthAndChooseTargets) {
     FireAndRun(world, EventSys::DynamicData{});
     ASSERT_EQ(gExplosions.size(), 1u);
     EXPECT_EQ(V(gExplosions[0].centre), "(-20,5,10)");
-    EXPECT_EQ(gExplosions[0].source, 0u);
+    EXPECT_EQ(gExplosions[0].source, HMODEL{});
     EXPECT_EQ(gExplosions[0].targets, 2u);
     EXPECT_TRUE(gExplosions[0].damage);
 }
@@ -452,7 +452,7 @@ struct SceneryPart : ISceneryModel {
 
 StaticBlob Smackable(HMODEL model) {
     StaticBlob b(ESpawnSmackable::kEventID);
-    b.Fl(1).Fl(2).Fl(3).U(model).Fl(0).Fl(0).Fl(0).Fl(1);
+    b.Fl(1).Fl(2).Fl(3).U(static_cast<uint32_t>(model)).Fl(0).Fl(0).Fl(0).Fl(1);
     return b;
 }
 

@@ -76,7 +76,7 @@ TEST_F(WorldEvents, ModelOrdersFromData) {
         FireAndRun(c.blob, ForModel(m.Handle()));
         EXPECT_EQ(mLog, c.expected);
         mLog.clear();
-        HMODEL stale = m.Handle() + 1000;
+        HMODEL stale = Stale(m.Handle());
         FireAndRun(c.blob, ForModel(stale));
         EXPECT_TRUE(mLog.empty());
     }
@@ -166,8 +166,8 @@ struct ListenerLog : Sim::Collision::IListener {
 struct CauseLog : ICause {
     CauseLog(UCOM::Object *o, Log &log) : ICause(o), mLog(log) {}
     void OnCausedCollision(const Sim::Collision::Info &, ISimable *s, ISimable *v) override {
-        mLog.push_back("OnCausedCollision(" + std::to_string(s->GetInstanceHandle()) + "," +
-                       std::to_string(v->GetInstanceHandle()) + ")");
+        mLog.push_back("OnCausedCollision(" + Id(s->GetInstanceHandle()) + "," + Id(v->GetInstanceHandle()) +
+                       ")");
     }
     Log &mLog;
 };
@@ -190,17 +190,15 @@ TEST_F(WorldEvents, CollisionGoesToListenersAndTheOneCause) {
         Log expected;
     };
     HCAUSE c = cause.GetInstanceHandle();
-    std::string ab =
-        "OnCausedCollision(" + std::to_string(a.Handle()) + "," + std::to_string(b.Handle()) + ")";
-    std::string ba =
-        "OnCausedCollision(" + std::to_string(b.Handle()) + "," + std::to_string(a.Handle()) + ")";
+    std::string ab = "OnCausedCollision(" + Id(a.Handle()) + "," + Id(b.Handle()) + ")";
+    std::string ba = "OnCausedCollision(" + Id(b.Handle()) + "," + Id(a.Handle()) + ")";
     const std::vector<Case> cases = {
-        {"A unregistered", a.Handle() + 500, c, 0, 1, {}},
-        {"no cause", a.Handle(), 0, 0, 1, {"A.OnCollision", "B.OnCollision"}},
-        {"cause of A", a.Handle(), c, 0, 1, {"A.OnCollision", "B.OnCollision", ab}},
-        {"cause of B", a.Handle(), 0, c, 1, {"A.OnCollision", "B.OnCollision", ba}},
+        {"A unregistered", Stale(a.Handle()), c, HCAUSE{}, 1, {}},
+        {"no cause", a.Handle(), HCAUSE{}, HCAUSE{}, 1, {"A.OnCollision", "B.OnCollision"}},
+        {"cause of A", a.Handle(), c, HCAUSE{}, 1, {"A.OnCollision", "B.OnCollision", ab}},
+        {"cause of B", a.Handle(), HCAUSE{}, c, 1, {"A.OnCollision", "B.OnCollision", ba}},
         {"both causes", a.Handle(), c, c, 1, {"A.OnCollision", "B.OnCollision"}},
-        {"world", a.Handle(), c, 0, 2, {"A.OnCollision"}},
+        {"world", a.Handle(), c, HCAUSE{}, 2, {"A.OnCollision"}},
     };
     for (const Case &k : cases) {
         SCOPED_TRACE(k.name);
@@ -413,8 +411,7 @@ struct TriggerLog : GTrigger {
     Log &mLog;
     TriggerLog(uint32_t key, Log &log) : GTrigger(key), mLog(log) {}
     void NotifySimableTrigger(ISimable *s, int stimulus) override {
-        mLog.push_back("Notify(" + std::to_string(s->GetInstanceHandle()) + "," + std::to_string(stimulus) +
-                       ")");
+        mLog.push_back("Notify(" + Id(s->GetInstanceHandle()) + "," + std::to_string(stimulus) + ")");
     }
 };
 
@@ -439,7 +436,7 @@ TEST_F(WorldEvents, GameplayTriggerIsToldAtOnceButNotForTraffic) {
     EventSys::DynamicData d = ForSimable(car.Handle());
     d.fTriggerStimulus = 2;
     EventSys::FireEvent(StaticBlob(EGTriggerInternal::kEventID).U(0xABCD).Data(), &d, false);
-    EXPECT_EQ(mLog, Log{"Notify(" + std::to_string(car.Handle()) + ",2)"}); // before the queue runs
+    EXPECT_EQ(mLog, Log{"Notify(" + Id(car.Handle()) + ",2)"}); // before the queue runs
     EventSys::Flush(0);
     EXPECT_EQ(mLog.size(), 1u);
     mLog.clear();

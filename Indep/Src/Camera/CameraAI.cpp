@@ -5,7 +5,7 @@
 namespace CameraAI {
 
 namespace {
-HSIMABLE gJumpCamRequest = 0;
+HSIMABLE gJumpCamRequest{};
 const IPlayer *gTotaledCamRequest = nullptr;
 constexpr int kNumViews = 4;
 HSIMABLE gCarOverride[kNumViews] = {};
@@ -27,10 +27,10 @@ const char *TakeActionRequest(int view) {
 }
 
 void Reset() {
-    gJumpCamRequest = 0;
+    gJumpCamRequest = HSIMABLE{};
     gTotaledCamRequest = nullptr;
     for (HSIMABLE &car : gCarOverride)
-        car = 0;
+        car = HSIMABLE{};
     for (const char *&action : gActionRequest)
         action = nullptr;
     gResetCount += 1;
@@ -46,7 +46,7 @@ void SetCarHandleOverride(int view, HSIMABLE car) {
 }
 
 HSIMABLE GetCarHandleOverride(int view) {
-    return view >= 0 && view < kNumViews ? gCarOverride[view] : 0;
+    return view >= 0 && view < kNumViews ? gCarOverride[view] : HSIMABLE{};
 }
 
 void MaybeDoTotaledCam(const IPlayer *player) {
@@ -66,7 +66,7 @@ void MaybeDoJumpCam(const ISimable *simable) {
 
 HSIMABLE TakeJumpCamRequest() {
     HSIMABLE h = gJumpCamRequest;
-    gJumpCamRequest = 0;
+    gJumpCamRequest = HSIMABLE{};
     return h;
 }
 

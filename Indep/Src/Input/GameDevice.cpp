@@ -678,7 +678,7 @@ void GameDevice::ReportCollision(const Sim::Collision::Info &info, bool isA, UVe
         return;
     }
     UMath::Vector3 vOther;
-    bool hasOther = other != 0 && game.GetObjectVelocity(other, vOther);
+    bool hasOther = other != HSIMABLE{} && game.GetObjectVelocity(other, vOther);
     float d = Length(Sub(vMe, rec));
     float sp = Length(vMe);
     float o = hasOther ? Length(Sub(vOther, rec)) : 0.0f;

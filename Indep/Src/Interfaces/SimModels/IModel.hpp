@@ -32,7 +32,7 @@ public:
     virtual ISimable *GetSimable() const = 0;
     virtual bool IsHidden() const = 0;
     // The cause of damage the model records (0 for none).
-    virtual uint32_t GetCausality() const = 0;
+    virtual HCAUSE GetCausality() const = 0;
     virtual void HideModel() = 0;
     virtual void HidePart(const UCrc32 &part) = 0;
     virtual void GetTransform(UMath::Matrix4 &matrix) const = 0;
@@ -57,5 +57,5 @@ public:
 
 // The model registered under a handle, or null for 0 or a stale handle.
 inline IModel *FindModel(HMODEL handle) {
-    return handle ? IModel::FindInstance(handle) : nullptr;
+    return handle != HMODEL{} ? IModel::FindInstance(handle) : nullptr;
 }

@@ -18,5 +18,5 @@ public:
 };
 
 inline ICause *FindCause(HCAUSE handle) {
-    return handle ? ICause::FindInstance(handle) : nullptr;
+    return handle != HCAUSE{} ? ICause::FindInstance(handle) : nullptr;
 }

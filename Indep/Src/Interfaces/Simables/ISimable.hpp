@@ -16,8 +16,6 @@ class Collection;
 class IRigidBody;
 class IPlayer;
 
-using HCAUSE = uint32_t;
-
 enum SimableType {
     SIMABLE_INVALID = 0,
     SIMABLE_VEHICLE = 1,
@@ -54,5 +52,5 @@ public:
 
 // The object registered under a handle, or null for 0 or a stale handle.
 inline ISimable *FindSimable(HSIMABLE handle) {
-    return handle ? ISimable::FindInstance(handle) : nullptr;
+    return handle != HSIMABLE{} ? ISimable::FindInstance(handle) : nullptr;
 }

@@ -14,9 +14,9 @@ void Respond(const Info &info) {
             listeners[n++] = l;
     for (std::size_t i = 0; i < n; ++i) {
         IListener *l = listeners[i];
-        if (l->mObject == info.objA && info.objA)
+        if (l->mObject == info.objA && info.objA != HSIMABLE{})
             l->OnCollision(info);
-        else if (info.type == OBJECT && info.objB && l->mObject == info.objB)
+        else if (info.type == OBJECT && info.objB != HSIMABLE{} && l->mObject == info.objB)
             l->OnCollision(info);
     }
 }

@@ -1,10 +1,22 @@
 #pragma once
-// Handles of simulated objects, models and activities. The console declared
-// them as pointers but filled them with sequence numbers; here they are
-// 32-bit integers (0 = none).
+// Handles of the simulation. The console declared them as pointers to
+// distinct empty types but filled them with sequence numbers; here each kind
+// is its own 32-bit integer type, so one kind is never passed for another.
+// 0 is no object.
 
 #include <cstdint>
 
-using HSIMABLE = uint32_t;
-using HMODEL = uint32_t;
-using HACTIVITY = uint32_t;
+enum class HSIMABLE : uint32_t {};
+enum class HMODEL : uint32_t {};
+enum class HACTIVITY : uint32_t {};
+enum class HCAUSE : uint32_t {};
+enum class HSIMTASK : uint32_t {};
+enum class HSIMPROFILE : uint32_t {};
+enum class HCOLPRIM : uint32_t {};
+
+namespace Sim {
+class Connection;
+}
+
+// An open service is the connection itself.
+using HSIMSERVICE = Sim::Connection *;

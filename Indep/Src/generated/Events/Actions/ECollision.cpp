@@ -14,11 +14,12 @@ void ECollision::OnProcess() {
     if (!objects || !b)
         return;
     HCAUSE causeA = a->GetCausality(), causeB = b->GetCausality();
+    bool byA = causeA != HCAUSE{};
     // Only a collision with exactly one cause is answered for.
-    if ((causeA != 0) == (causeB != 0))
+    if (byA == (causeB != HCAUSE{}))
         return;
-    ISimable *subject = causeA ? a : b;
-    ISimable *victim = causeA ? b : a;
-    if (ICause *cause = FindCause(causeA ? causeA : causeB))
+    ISimable *subject = byA ? a : b;
+    ISimable *victim = byA ? b : a;
+    if (ICause *cause = FindCause(byA ? causeA : causeB))
         cause->OnCausedCollision(fInfo, subject, victim);
 }

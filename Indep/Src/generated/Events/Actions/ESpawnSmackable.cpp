@@ -18,7 +18,7 @@ void ESpawnSmackable::OnConstruct() {
     // An object never turns itself into a prop.
     IModel *model = FindModel(fModel);
     if (!model || model->GetWorldID() == simable->GetWorldID())
-        fModel = 0;
+        fModel = HMODEL{};
 }
 
 void ESpawnSmackable::OnProcess() {

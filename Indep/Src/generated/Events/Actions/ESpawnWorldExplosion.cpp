@@ -10,7 +10,7 @@ void ESpawnWorldExplosion::OnProcess() {
     // Authored in the renderer's frame.
     UMath::Vector3 centre(-fPositionY, fPositionZ, fPositionX);
     ExplosionParams params(
-        &centre, fSpeed, fRadius, fStartRadius, 0, fEffectThis != 0, fDoesDamage != 0,
+        &centre, fSpeed, fRadius, fStartRadius, HMODEL{}, fEffectThis != 0, fDoesDamage != 0,
         ExplosionTargetsOf(fIncludePlayers != 0, fExcludeVehicles != 0, fExcludeSmackables != 0));
     CreateExplosion(params);
 }
