@@ -38,6 +38,10 @@ Log *gNISLog = nullptr;
 struct NISActivity : UCOM::Object {
     struct Activity : Sim::IActivity {
         explicit Activity(UCOM::Object *o) : Sim::IActivity(o) {}
+        void Release() override {}
+        bool Attach(UCOM::IUnknown *) override { return false; }
+        bool Detach(UCOM::IUnknown *) override { return false; }
+        const Sim::Attachments *GetAttachments() const override { return nullptr; }
     } mActivity;
     struct Cinematic : INIS {
         explicit Cinematic(UCOM::Object *o) : INIS(o) {}

@@ -336,6 +336,7 @@ struct Race : GRaceStatus {
 
 struct Controls : IInput {
     Controls(UCOM::Object *o, Log &log) : IInput(o), mLog(log) {}
+    void ClearInput() override { mLog.push_back("ClearInput"); }
     void SetControlGas(float g) override { mLog.push_back("SetControlGas(" + F(g) + ")"); }
     Log &mLog;
 };

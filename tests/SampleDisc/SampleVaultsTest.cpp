@@ -7,6 +7,7 @@
 #include "Generated/AttribSys/controller.hpp"
 #include "Generated/AttribSys/dynamicsurface.hpp"
 #include "Generated/AttribSys/pvehicle.hpp"
+#include "Generated/AttribSys/system.hpp"
 #include "Generated/AttribSys/table_data.hpp"
 #include "Generated/AttribSys/vehicle.hpp"
 #include "Host/cdvd/sceCd.hpp"
@@ -18,6 +19,7 @@
 #include "Misc/bFile.hpp"
 #include "Nokra/bMemory.hpp"
 #include "Nokra/bSharedString.hpp"
+#include "Nokra/bStringHash.hpp"
 #include "ovurcore/filesys/filesys.hpp"
 #include "ovurcore/system/Thread.hpp"
 #include "ovurcore/system/Timer.hpp"
@@ -224,6 +226,24 @@ TEST_F(SampleVaults, SurfaceAndTableDefaults) {
     Attrib::Gen::table_data table(Attrib::kDefaultCollectionKey);
     ASSERT_NE(table.GetConstCollection(), nullptr);
     EXPECT_FLOAT_EQ(table.argMax(), 1.0f);
+}
+
+// The simulation's subsystems, by name in start order, under the keys the
+// kernel reads.
+TEST_F(SampleVaults, SystemNamesTheSimulationSubsystems) {
+    EXPECT_EQ(Attrib::Gen::system::ClassKey(), 0x4E8DCE05u);
+    EXPECT_EQ(Attrib::Gen::system::SimSubSystems_Key(), 0x0DFC2418u);
+    EXPECT_EQ(Attrib::StringToKey("default"), 0xEEC2271Au);
+    Attrib::Gen::system system(Attrib::FindCollection(Attrib::Gen::system::ClassKey(), 0xEEC2271Au));
+    ASSERT_NE(system.GetConstCollection(), nullptr);
+    const char *names[] = {"RigidBody",    "CameraAI",  "VehicleSystem", "World",
+                           "WRoadNetwork", "WRaceLine", "SceneryModel"};
+    ASSERT_EQ(system.Num_SimSubSystems(), 7u);
+    for (unsigned int i = 0; i < 7; ++i) {
+        const Attrib::StringKey &k = system.SimSubSystems(i);
+        EXPECT_STREQ(k.GetString(), names[i]);
+        EXPECT_EQ(k.GetHash32(), stringhash32(names[i])) << names[i];
+    }
 }
 
 // The other two packs load through the game's own loaders by their names.

@@ -19,6 +19,7 @@
 #include "Interfaces/Simables/IRigidBody.hpp"
 #include "Interfaces/Simables/ISimable.hpp"
 #include "Interfaces/Simables/IVehicle.hpp"
+#include "Sim/common/SimEntity.hpp"
 #include "Physics/CollisionGeometry.hpp"
 #include "eventsys/EventData.hpp"
 
@@ -48,33 +49,65 @@ public:
     Simable(UCOM::Object *o, Log &log) : ISimable(o), mLog(log) {}
     SimableType GetSimableType() const override { return mType; }
     void Kill() override { mLog.push_back("Kill"); }
-    bool IsPlayer() const override { return mPlayer != nullptr; }
+    bool Attach(UCOM::IUnknown *) override { return false; }
+    bool Detach(UCOM::IUnknown *) override { return false; }
+    const Sim::Attachments *GetAttachments() const override { return nullptr; }
+    void AttachEntity(Sim::IEntity *e) override { mEntity = e; }
+    void DetachEntity() override { mEntity = nullptr; }
     IPlayer *GetPlayer() const override { return mPlayer; }
-    IRigidBody *GetRigidBody() const override { return mBody; }
+    bool IsPlayer() const override { return mPlayer != nullptr; }
+    bool IsOwnedByPlayer() const override { return false; }
+    Sim::IEntity *GetEntity() const override { return mEntity; }
+    void DebugObject() override {}
+    HSIMABLE GetOwnerHandle() const override { return HSIMABLE{}; }
+    ISimable *GetOwner() const override { return nullptr; }
+    bool IsOwnedBy(ISimable *) const override { return false; }
+    void SetOwnerObject(ISimable *) override {}
+    const Attrib::Instance &GetAttributes() const override { return mAttributes; }
+    WWorldPos &GetWPos() override { return *mWPos; }
+    const WWorldPos &GetWPos() const override { return *mWPos; }
+    IRigidBody *GetRigidBody() override { return mBody; }
+    const IRigidBody *GetRigidBody() const override { return mBody; }
+    bool IsRigidBodySimple() const override { return false; }
+    bool IsRigidBodyComplex() const override { return true; }
+    const UMath::Vector3 &GetPosition() const override { return mPosition; }
     void GetTransform(UMath::Matrix4 &m) const override { m = mTransform; }
-    uint32_t GetWorldID() const override { return mWorldID; }
-    const Attrib::Collection *GetAttributes() const override { return nullptr; }
-    UCOM::Object *GetEntity() const override { return mEntity; }
-    void ProcessStimulus(uint32_t s) override {
-        mLog.push_back("ProcessStimulus(" + std::to_string(s) + ")");
-    }
-    HCAUSE GetCausality() const override { return mCause; }
     void GetLinearVelocity(UMath::Vector3 &v) const override { v = mVelocity; }
+    void GetAngularVelocity(UMath::Vector3 &v) const override { v = UMath::Vector3::kZero; }
+    unsigned int GetWorldID() const override { return mWorldID; }
+    EventSequencer::IEngine *GetEventSequencer() override { return nullptr; }
+    bool ProcessStimulus(unsigned int s) override {
+        mLog.push_back("ProcessStimulus(" + std::to_string(s) + ")");
+        return true;
+    }
+    IModel *GetModel() override { return nullptr; }
+    const IModel *GetModel() const override { return nullptr; }
+    void SetCausality(HCAUSE cause, float) override { mCause = cause; }
+    HCAUSE GetCausality() const override { return mCause; }
+    float GetCausalityTime() const override { return 0.0f; }
 
     Log &mLog;
     SimableType mType = SIMABLE_VEHICLE;
     IPlayer *mPlayer = nullptr;
     IRigidBody *mBody = nullptr;
     UMath::Matrix4 mTransform = UMath::Matrix4::kIdentity;
+    UMath::Vector3 mPosition{0, 0, 0};
     uint32_t mWorldID = 0;
-    UCOM::Object *mEntity = nullptr;
+    Sim::IEntity *mEntity = nullptr;
     HCAUSE mCause{};
     UMath::Vector3 mVelocity{0, 0, 0};
+    Attrib::Instance mAttributes{nullptr, 0};
+    WWorldPos *mWPos = nullptr;
 };
 
 class Body : public IRigidBody {
 public:
     Body(UCOM::Object *o, Log &log) : IRigidBody(o), mLog(log) {}
+    const UMath::Vector3 &GetPosition() const override { return mPosition; }
+    void SetPosition(const UMath::Vector3 &p) override {
+        mPosition = p;
+        mLog.push_back("SetPosition" + V(p));
+    }
     // The body turns local vectors by a quarter turn about y: (x, y, z) -> (z, y, -x).
     void ConvertLocalToWorld(UMath::Vector3 &v, bool) const override { v = UMath::Vector3(v.z, v.y, -v.x); }
     float GetMass() const override { return mMass; }
@@ -87,6 +120,7 @@ public:
     Log &mLog;
     float mMass = 1000.0f;
     UMath::Vector3 mVelocity{0, 0, 0};
+    UMath::Vector3 mPosition{0, 0, 0};
 };
 
 class RBVehicle : public IRBVehicle {
@@ -99,6 +133,7 @@ public:
 class CollisionBody : public ICollisionBody {
 public:
     CollisionBody(UCOM::Object *o, Log &log) : ICollisionBody(o), mLog(log) {}
+    bool IsSleeping() const override { return mSleeping; }
     void EnableModeling() override { mLog.push_back("EnableModeling"); }
     void DisableModeling() override { mLog.push_back("DisableModeling"); }
     void EnableCollisionGeometries(UCrc32 name, bool enable) override {
@@ -106,6 +141,7 @@ public:
                        std::to_string(enable) + ")");
     }
     Log &mLog;
+    bool mSleeping = false;
 };
 
 class Vehicle : public IVehicle {
@@ -248,6 +284,8 @@ public:
 class InputPlayer : public IInputPlayer {
 public:
     InputPlayer(UCOM::Object *o, Log &log) : IInputPlayer(o), mLog(log) {}
+    void FetchInput() override { mLog.push_back("FetchInput"); }
+    void ClearInput() override { mLog.push_back("InputPlayer::ClearInput"); }
     void BlockInput(bool b) override { mLog.push_back("BlockInput(" + std::to_string(b) + ")"); }
     Log &mLog;
 };
@@ -332,28 +370,64 @@ public:
     }
     ISimable *GetSimable() const override { return mSimable; }
     bool IsLocal() const override { return mLocal; }
+    const UMath::Vector3 &GetPosition() const override { return UMath::Vector3::kZero; }
+    void SetPosition(const UMath::Vector3 &p) override { mLog.push_back("Player::SetPosition" + V(p)); }
+    PlayerSettings *GetSettings() const override { return nullptr; }
+    void SetSettings(int i) override { mSettings = i; }
     int GetSettingsIndex() const override { return mSettings; }
     IHud *GetHud() const override { return mHud; }
     void ResetHudType() override { mLog.push_back("ResetHudType(" + std::to_string(mSettings) + ")"); }
     void ReleaseHud() override { mLog.push_back("ReleaseHud(" + std::to_string(mSettings) + ")"); }
+    void SetRenderPort(int port) override { mRenderPort = port; }
     int GetRenderPort() const override { return mRenderPort; }
+    void SetControllerPort(int port) override { mControllerPort = port; }
+    int GetControllerPort() const override { return mControllerPort; }
+    IFeedback *GetFFB() override { return mFFB; }
+    ISteeringWheel *GetSteeringDevice() override { return nullptr; }
     bool InGameBreaker() const override { return mGameBreaker; }
+    bool CanRechargeNOS() const override { return !mGameBreaker; }
+    void ResetGameBreaker(bool) override {}
+    void ChargeGameBreaker(float) override {}
+    float GetGameBreakerCharge() const override { return 1.0f; }
     bool ToggleGameBreaker() override {
         mLog.push_back("ToggleGameBreaker");
         mGameBreaker = !mGameBreaker;
         return true;
     }
+    float GetNOSModifier() const override { return 1.0f; }
+    void SetNOSModifier(float) override {}
+    void SetGameBreakerModifier(float) override {}
+    void SetEncounterMessage(int) override {}
     Log &mLog;
     bool mLocal;
     int mSettings;
     ISimable *mSimable = nullptr;
     IHud *mHud = nullptr;
+    IFeedback *mFFB = nullptr;
     bool mGameBreaker = false;
     int mRenderPort = 0;
+    int mControllerPort = -1;
+};
+
+// The player's entity: an object offering IEntity and IPlayer.
+class Entity : public Sim::IEntity {
+public:
+    explicit Entity(UCOM::Object *o) : Sim::IEntity(o) {}
+    void AttachPhysics(ISimable *s) override { mSimable = s; }
+    void DetachPhysics() override { mSimable = nullptr; }
+    ISimable *GetSimable() const override { return mSimable; }
+    const UMath::Vector3 &GetPosition() const override { return UMath::Vector3::kZero; }
+    void SetPosition(const UMath::Vector3 &) override {}
+    void Kill() override {}
+    bool Attach(UCOM::IUnknown *) override { return false; }
+    bool Detach(UCOM::IUnknown *) override { return false; }
+    const Sim::Attachments *GetAttachments() const override { return nullptr; }
+    ISimable *mSimable = nullptr;
 };
 
 struct PlayerEntity : UCOM::Object {
-    PlayerEntity(Log &log, bool local, int settings) : mPlayer(this, log, local, settings) {}
+    PlayerEntity(Log &log, bool local, int settings) : mEntity(this), mPlayer(this, log, local, settings) {}
+    Entity mEntity;
     Player mPlayer;
 };
 
@@ -361,13 +435,15 @@ struct PlayerEntity : UCOM::Object {
 inline void Drive(PlayerEntity &p, Car &car) {
     p.mPlayer.mSimable = &car.mSimable;
     car.mSimable.mPlayer = &p.mPlayer;
-    car.mSimable.mEntity = &p;
+    car.mSimable.mEntity = &p.mEntity;
+    p.mEntity.mSimable = &car.mSimable;
     car.mVehicle.AddToList(VEHICLE_PLAYERS);
 }
 
 class Model : public IModel {
 public:
     Model(UCOM::Object *o, Log &log) : IModel(o), mLog(log) {}
+    void OnProcessFrame(float dT) override { mLog.push_back("OnProcessFrame(" + F(dT) + ")"); }
     uint32_t GetWorldID() const override { return mWorldID; }
     ISimable *GetSimable() const override { return mSimable; }
     bool IsHidden() const override { return mHidden; }

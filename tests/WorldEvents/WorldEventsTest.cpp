@@ -38,7 +38,7 @@
 #include "Nokra/bMemory.hpp"
 #include "Physics/dynamics/Articulation.hpp"
 #include "QivXSound/SndCamera.hpp"
-#include "Sim/common/SimCollisionRespond.hpp"
+#include "Sim/common/SimCollision.hpp"
 #include "World/TrackPath.hpp"
 #include "World/common/WCollisionMgr.hpp"
 #include "World/common/WTrigger.hpp"
@@ -157,7 +157,10 @@ TEST_F(WorldEvents, TriggersSwitchOnlyTheirEnabledBit) {
 }
 
 struct ListenerLog : Sim::Collision::IListener {
-    ListenerLog(HSIMABLE h, Log &log, const char *who) : IListener(h), mLog(log), mWho(who) {}
+    ListenerLog(HSIMABLE h, Log &log, const char *who) : mLog(log), mWho(who) {
+        Sim::Collision::AddListener(this, h, who);
+    }
+    ~ListenerLog() { Sim::Collision::RemoveListener(this); }
     void OnCollision(const Sim::Collision::Info &) override { mLog.push_back(mWho + ".OnCollision"); }
     Log &mLog;
     std::string mWho;
@@ -173,6 +176,8 @@ struct CauseLog : ICause {
 };
 
 TEST_F(WorldEvents, CollisionGoesToListenersAndTheOneCause) {
+    // The table of listeners exists while a simulation runs.
+    Sim::Collision::CreateDispatcher();
     Car a(mLog), b(mLog);
     UCOM::Object causeOwner;
     CauseLog cause(&causeOwner, mLog);
@@ -211,6 +216,7 @@ TEST_F(WorldEvents, CollisionGoesToListenersAndTheOneCause) {
         EventSys::Flush(0);
         EXPECT_EQ(mLog, k.expected);
     }
+    Sim::Collision::DestroyDispatcher();
 }
 
 TEST_F(WorldEvents, CameraShakeOnlyOutsideSplitScreen) {

@@ -18,11 +18,18 @@ private:
     CameraParams mCurrentKey{};
 };
 
+// What a camera mover follows.
+struct CameraAnchor {
+    unsigned int mWorldID;
+};
+
 class CameraMover {
 public:
     explicit CameraMover(Camera *camera) : mCamera(camera) {}
     virtual ~CameraMover() {}
     Camera *GetCamera() const { return mCamera; }
+    // The followed object, or null.
+    virtual CameraAnchor *GetAnchor() { return nullptr; }
 
 private:
     Camera *mCamera;

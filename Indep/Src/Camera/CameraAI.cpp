@@ -1,10 +1,12 @@
 #include "Camera/CameraAI.hpp"
 
 #include "Interfaces/Simables/ISimable.hpp"
+#include "Sim/common/SimSubSystem.hpp"
 
 namespace CameraAI {
 
 namespace {
+Sim::SubSystem gSubSystem("CameraAI", &Init, &Shutdown);
 HSIMABLE gJumpCamRequest{};
 const IPlayer *gTotaledCamRequest = nullptr;
 constexpr int kNumViews = 4;
@@ -76,3 +78,11 @@ HSIMABLE TakeJumpCamRequest() {
 void CameraMoverRestartRace() {
     CameraAI::Reset();
 }
+
+namespace CameraAI {
+
+// The director keeps no simulation state of its own yet.
+void Init() {}
+void Shutdown() {}
+
+} // namespace CameraAI

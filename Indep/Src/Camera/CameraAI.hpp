@@ -8,6 +8,10 @@ class IPlayer;
 
 namespace CameraAI {
 
+// Start and shutdown of the simulation subsystem "CameraAI".
+void Init();
+void Shutdown();
+
 // May start the jump camera for a car in the air: the request is kept for
 // the view's director, which takes it on its next update.
 void MaybeDoJumpCam(const ISimable *simable);

@@ -1,5 +1,7 @@
 #include "Misc/MainLoop.hpp"
 
+#include "Host/kernel/Scratchpad.hpp"
+
 #include "generated/Events/EAnimUpdate.hpp"
 #include "generated/Events/ECameraUpdate.hpp"
 #include "generated/Events/ERenderUpdate.hpp"
@@ -38,7 +40,18 @@ unsigned int RenderTimingEnd = 0;
 namespace {
 unsigned int last_frame_count = 0;
 unsigned int gMiniMainLoopPrevious = 0;
+bool gWorkspaceHandedOver = false;
 } // namespace
+
+void SetMainLoopWorkspace() {
+    // 0 and 2 lend the scratchpad to the simulation; other positive values
+    // keep it for the main loop's stack (this host's loop always runs on its
+    // own stack); negative values leave the workspace alone.
+    if (StackOnScratchPad == 0 || StackOnScratchPad == 2)
+        Sim::SetWorkspace(KernelGetScratchpad(), nullptr);
+    else if (StackOnScratchPad > 0)
+        Sim::SetWorkspace(nullptr, nullptr);
+}
 
 void MainLoopBreakpoint() {}
 void CheckTweakerTriggers() {}
@@ -72,6 +85,10 @@ void Main_DisplayFrame() {
 }
 
 void MainLoop(int hardware_ms_fix) {
+    if (!gWorkspaceHandedOver) {
+        SetMainLoopWorkspace();
+        gWorkspaceHandedOver = true;
+    }
     MainLoopBreakpoint();
     PrepareRealTimestep(static_cast<float>(hardware_ms_fix) / 65536.0f * 0.001f);
     SYNCTASK_run();
@@ -111,6 +128,7 @@ void MainLoop(int hardware_ms_fix) {
     HandleTrackStreamerLoadingBar();
     if (!Tweak_FullSpeedMode || Tweak_DisplayFrameInFullSpeedMode)
         Main_DisplayFrame();
+    Sim::CaptureProfile();
     VerifyRideroChecksum();
     AdvanceWorldTime();
     MaybeDoMemoryProfile();
@@ -126,6 +144,8 @@ void MiniMainLoop() {
     float waited = gMiniMainLoopPrevious != 0 ? bGetTickerDifference(gMiniMainLoopPrevious, now) : 0.0f;
     gMiniMainLoopPrevious = now;
     PrepareRealTimestep(waited * 0.001f);
+    // Nothing drives the simulation while the game loads.
+    Sim::Suspend();
     ServiceResourceLoading();
     ServiceFileStats();
     MainLoopCheckForFatalDiscError();

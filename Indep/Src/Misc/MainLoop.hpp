@@ -13,6 +13,9 @@ extern unsigned int RenderTimingEnd;
 
 void MainLoop(int hardware_ms_fix);
 void MiniMainLoop();
+// Lends the scratchpad to the simulation, as StackOnScratchPad says; the
+// first main-loop pass does it.
+void SetMainLoopWorkspace();
 void Main_DisplayFrame();
 void UpdateEssentials();
 void MainLoopBreakpoint();

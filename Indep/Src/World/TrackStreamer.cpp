@@ -69,3 +69,15 @@ void TrackStreamer::CloseRegion() {
     RegionOpen = false;
     RegionFilename[0] = '\0';
 }
+
+void TrackStreamer::SetStreamingPosition(int player, const bVector3 *position) {
+    if (player < 0 || player >= kNumPlayers || !position)
+        return;
+    StreamingPositions[player].Position = *position;
+    StreamingPositions[player].PositionSet = true;
+}
+
+void TrackStreamer::ClearStreamingPositions() {
+    for (StreamingPositionEntry &e : StreamingPositions)
+        e.PositionSet = false;
+}

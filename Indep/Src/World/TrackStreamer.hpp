@@ -3,15 +3,24 @@
 // lends to the car loader, the frame buffers and other users. Sections are
 // not streamed yet, so the pool holds only what it lends.
 
+#include "Nokra/bVector.hpp"
+
 enum ForceDefragMode {
     NO_FORCE_DEFRAG = 0,
     FORCE_DEFRAG_TOP = 1,
     FORCE_DEFRAG_BOTTOM = 2,
 };
 
+// Where a player is, for the choice of what to stream.
+struct StreamingPositionEntry {
+    bVector3 Position;
+    bool PositionSet;
+};
+
 class TrackStreamer {
 public:
     static constexpr int kPoolNumber = 7;
+    static constexpr int kNumPlayers = 2;
 
     // Creates the pool once; the size is rounded up to 128 bytes.
     void InitMemoryPool(int size);
@@ -34,12 +43,22 @@ public:
     bool IsLoadingInProgress() const { return false; }
     bool CheckLoadingBar() const { return false; }
     void WaitForCurrentLoadingToComplete() {}
+    // Returns once everything wanted around the positions is loaded.
+    void BlockUntilLoadingComplete() { WaitForCurrentLoadingToComplete(); }
+    // A stationary position (a warp, a race start); an index outside the
+    // players is ignored.
+    void SetStreamingPosition(int player, const bVector3 *position);
+    void ClearStreamingPositions();
+    const StreamingPositionEntry &GetStreamingPosition(int player) const {
+        return StreamingPositions[player];
+    }
     void ServiceGameState() {}
     void ServiceNonGameState() {}
 
     const char *GetRegionFilename() const { return RegionOpen ? RegionFilename : nullptr; }
 
     bool PermFileLoading = false;
+    StreamingPositionEntry StreamingPositions[kNumPlayers] = {};
 
 private:
     void *pMemoryPoolMem = nullptr;

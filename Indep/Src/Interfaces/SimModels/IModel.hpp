@@ -1,6 +1,7 @@
 #pragma once
 // The model interface: the world's drawable objects, listed under their
-// handles in one table of at most 416.
+// handles in one table of at most 416 and, in construction order, in the
+// table that the simulation's model update walks.
 
 #include <cstdint>
 
@@ -9,6 +10,7 @@
 #include "UCOM/UCrc32.hpp"
 #include "UMath/UMath.hpp"
 #include "UTL/UTLInstanceable.hpp"
+#include "UTL/UTLListable.hpp"
 
 class ISimable;
 namespace EventSequencer {
@@ -21,11 +23,17 @@ namespace CollisionGeometry {
 struct Bounds;
 }
 
-class IModel : public UCOM::IUnknown, public UTL::Instanceable<HMODEL, IModel, 416> {
+class IModel : public UCOM::IUnknown,
+               public UTL::Instanceable<HMODEL, IModel, 416>,
+               public UTL::Listable<IModel, 416> {
 public:
     UCOM_DECLARE_INTERFACE(IModel)
 
     explicit IModel(UCOM::Object *owner) : UCOM::IUnknown(owner, _IID) {}
+    ~IModel() override {}
+
+    // Once per frame, with the previous frame's simulated time.
+    virtual void OnProcessFrame(float dT) = 0;
 
     virtual uint32_t GetWorldID() const = 0;
     // Its simulated object, or null.

@@ -1,14 +1,20 @@
 #pragma once
-// Input interfaces of a driven car.
+// Input interfaces of a driven car: the driver's controls, and the objects
+// that read a controller into them once per tick (at most four).
 
 #include "UCOM/UCOM.hpp"
+#include "UTL/UTLListable.hpp"
 
-class IInputPlayer : public UCOM::IUnknown {
+class IInputPlayer : public UCOM::IUnknown, public UTL::Listable<IInputPlayer, 4> {
 public:
     UCOM_DECLARE_INTERFACE(IInputPlayer)
 
     explicit IInputPlayer(UCOM::Object *owner) : UCOM::IUnknown(owner, _IID) {}
+    ~IInputPlayer() override {}
 
+    // Reads the player's controller into the car's controls.
+    virtual void FetchInput() = 0;
+    virtual void ClearInput() = 0;
     virtual void BlockInput(bool block) = 0;
 };
 
@@ -17,6 +23,9 @@ public:
     UCOM_DECLARE_INTERFACE(IInput)
 
     explicit IInput(UCOM::Object *owner) : UCOM::IUnknown(owner, _IID) {}
+    ~IInput() override {}
 
+    // Drops every control value.
+    virtual void ClearInput() = 0;
     virtual void SetControlGas(float gas) = 0;
 };

@@ -4,12 +4,19 @@
 #include "UCOM/UCOM.hpp"
 #include "UCOM/UCrc32.hpp"
 #include "UMath/UMath.hpp"
+#include "UTL/UTLListable.hpp"
 
-class IRigidBody : public UCOM::IUnknown {
+// Every rigid body is listed while it exists (at most 160).
+class IRigidBody : public UCOM::IUnknown, public UTL::Listable<IRigidBody, 160> {
 public:
     UCOM_DECLARE_INTERFACE(IRigidBody)
 
     explicit IRigidBody(UCOM::Object *owner) : UCOM::IUnknown(owner, _IID) {}
+    ~IRigidBody() override {}
+
+    virtual const UMath::Vector3 &GetPosition() const = 0;
+    // Moves the body there.
+    virtual void SetPosition(const UMath::Vector3 &position) = 0;
 
     // Turns a body-space vector into world space (isPoint adds the position).
     virtual void ConvertLocalToWorld(UMath::Vector3 &v, bool isPoint) const = 0;
@@ -32,11 +39,15 @@ public:
     virtual void SetCollisionMass(float mass) = 0;
 };
 
-class ICollisionBody : public UCOM::IUnknown {
+// Every collision body is listed while it exists (at most 160).
+class ICollisionBody : public UCOM::IUnknown, public UTL::Listable<ICollisionBody, 160> {
 public:
     UCOM_DECLARE_INTERFACE(ICollisionBody)
 
     explicit ICollisionBody(UCOM::Object *owner) : UCOM::IUnknown(owner, _IID) {}
+    ~ICollisionBody() override {}
+
+    virtual bool IsSleeping() const = 0;
 
     virtual void EnableModeling() = 0;
     virtual void DisableModeling() = 0;

@@ -1,177 +1,154 @@
 #include "Sim/common/Sim.hpp"
 
-#include <chrono>
-#include <cstring>
-
+#include "Math/SimRandom.hpp"
+#include "Nokra/bFloatToInt.hpp"
+#include "Sim/common/SimCollision.hpp"
+#include "Sim/common/SimSystem.hpp"
+#include "UCOM/UCrc32.hpp"
+#include "eventsys/EventSequencer.hpp"
 #include "generated/Events/ESimFrameBegin.hpp"
 #include "generated/Events/ESimTask.hpp"
 #include "generated/Events/ESimTick.hpp"
-#include "Nokra/bFloatToInt.hpp"
 
 namespace Sim {
-namespace {
-
-constexpr int kTasksPerLevel = 32;
-
-struct Task {
-    TaskFn mFn;
-    void *mContext;
-};
-
-struct Kernel {
-    bool mExists = false;
-    State mState = STATE_NONE;
-    float mTime = 0.0f;
-    Internal::Counters mCounters{};
-    std::chrono::steady_clock::time_point mFrameStart{};
-    Task mTasks[MAX_SCHEDULES][kTasksPerLevel]{};
-    int mTaskCount[MAX_SCHEDULES]{};
-};
-
-Kernel gKernel;
-
-} // namespace
-
-void Init(const UCrc32 &, bool) {
-    gKernel.mExists = true;
-    gKernel.mState = STATE_INITIALIZING;
-    gKernel.mTime = 0.0f;
-    gKernel.mCounters = Internal::Counters{};
-}
-
-void Shutdown() {
-    gKernel.mExists = false;
-    gKernel.mState = STATE_NONE;
-    gKernel.mTime = 0.0f;
-    gKernel.mCounters = Internal::Counters{};
-}
-
-bool Exists() {
-    return gKernel.mExists;
-}
-State GetState() {
-    return gKernel.mExists ? gKernel.mState : STATE_NONE;
-}
-float GetTime() {
-    return gKernel.mTime;
-}
-float GetTimeStep() {
-    return gKernel.mExists ? kTimeStep : 0.0f;
-}
-
-float QueueEvents(float step) {
-    if (!Exists() || !(step > 0.0f))
-        return 0.0f;
-    Internal::Counters &c = gKernel.mCounters;
-    float total = step + c.mCarry;
-    if (total < kTimeStep) {
-        c.mCarry = total;
-        return 0.0f;
-    }
-    int count = bFloatToInt(total * 59.999996f);
-    if (count < 1)
-        count = 1;
-    float rest = total - static_cast<float>(count) / 60.0f;
-    c.mCarry = rest > 0.0f ? rest : 0.0f;
-    float dropped = 0.0f;
-    if (count > kMaxTicksPerFrame) {
-        dropped = total - static_cast<float>(kMaxTicksPerFrame) / 60.0f;
-        if (dropped < 0.0f)
-            dropped = 0.0f;
-        count = kMaxTicksPerFrame;
-        c.mCarry = 0.0f;
-    }
-    ESimFrameBegin::Create(Internal::Frame{0, count, 0.0f, 0.0f, c.mLastFrame});
-    return dropped;
-}
-
-bool AddTask(Schedule schedule, TaskFn fn, void *context) {
-    if (schedule < 0 || schedule >= MAX_SCHEDULES || !fn)
-        return false;
-    int &n = gKernel.mTaskCount[schedule];
-    // Reuse a slot freed by RemoveTask first.
-    for (int i = 0; i < n; ++i) {
-        if (!gKernel.mTasks[schedule][i].mFn) {
-            gKernel.mTasks[schedule][i] = Task{fn, context};
-            return true;
-        }
-    }
-    if (n >= kTasksPerLevel)
-        return false;
-    gKernel.mTasks[schedule][n++] = Task{fn, context};
-    return true;
-}
-
-void RemoveTask(Schedule schedule, TaskFn fn, void *context) {
-    if (schedule < 0 || schedule >= MAX_SCHEDULES)
-        return;
-    for (int i = 0; i < gKernel.mTaskCount[schedule]; ++i) {
-        Task &t = gKernel.mTasks[schedule][i];
-        if (t.mFn == fn && t.mContext == context) {
-            // Slots stay in place so a running level keeps its order.
-            t = Task{nullptr, nullptr};
-            return;
-        }
-    }
-}
-
 namespace Internal {
 
+SimSystem *mSystem = nullptr;
+float mTime = 0.0f;
+float mTimeBank = 0.0f;
+float mLastFrameTime = 0.0f;
+void *mWorkspace = nullptr;
+void *mStack = nullptr;
+eUserMode mUserMode = USER_LOCAL;
+
+namespace {
+// Ticks per second, a little under 60, so that a time holding a whole
+// number of ticks may pay one tick fewer and bank the rest.
+constexpr float kTicksPerSecond = std::bit_cast<float>(0x426FFFFFu);
+} // namespace
+
 void BeginFrame(const Frame &frame) {
-    Counters &c = gKernel.mCounters;
-    c.mTicks = 0;
-    std::memset(c.mTaskCalls, 0, sizeof(c.mTaskCalls));
-    gKernel.mFrameStart = std::chrono::steady_clock::now();
     ESimTick::Create(frame);
 }
 
 float Tick(const Frame &frame) {
-    if (!gKernel.mExists)
+    if (!mSystem)
         return 0.0f;
-    // A new simulation becomes active on its first tick; a paused one stays put.
-    float step = 0.0f;
-    if (gKernel.mState == STATE_INITIALIZING)
-        gKernel.mState = STATE_ACTIVE;
-    else if (gKernel.mState == STATE_ACTIVE)
-        step = kTimeStep;
-    if (step > 0.0f) {
-        ++gKernel.mCounters.mTicks;
-        gKernel.mTime += step;
-        float variable = frame.Stage == 0 ? frame.LastFrame : 0.0f;
-        for (int level = 0; level < MAX_SCHEDULES; ++level)
-            ESimTask::Create(level, step, variable);
-    }
-    return step;
-}
-
-void RunTasks(int schedule, float fixedStep, float variableStep) {
-    if (schedule < 0 || schedule >= MAX_SCHEDULES)
-        return;
-    ++gKernel.mCounters.mTaskCalls[schedule];
-    // Tasks added while the level runs wait for the next tick.
-    const int n = gKernel.mTaskCount[schedule];
-    for (int i = 0; i < n; ++i) {
-        Task t = gKernel.mTasks[schedule][i];
-        if (t.mFn)
-            t.mFn(t.mContext, fixedStep, variableStep);
-    }
+    float dT = mSystem->UpdateState();
+    if (dT <= 0.0f)
+        return dT;
+    mTime += dT;
+    // Variable-mode tasks are offered the previous frame's time once, in the first tick.
+    float variable = frame.Stage == 0 ? frame.LastFrame : 0.0f;
+    for (int level = 0; level < MAX_SCHEDULES; ++level)
+        ESimTask::Create(level, dT, variable);
+    return dT;
 }
 
 void EndFrame(const Frame &frame) {
-    Counters &c = gKernel.mCounters;
-    std::chrono::duration<float> spent = std::chrono::steady_clock::now() - gKernel.mFrameStart;
-    c.mFrameRealTime = spent.count();
-    c.mLastFrame = frame.ElapsedSim;
+    mLastFrameTime = frame.ElapsedSim;
 }
 
-void SetIdle(bool idle) {
-    if (gKernel.mExists && gKernel.mState != STATE_INITIALIZING)
-        gKernel.mState = idle ? STATE_IDLE : STATE_ACTIVE;
+void RunTasks(int schedule, float dt_fixed, float dt_variable) {
+    // The level comes from an event record: one outside the table runs nothing.
+    if (schedule < 0 || schedule >= MAX_SCHEDULES)
+        return;
+    SimTask::UpdateSchedule(schedule, dt_fixed, dt_variable);
 }
 
-const Counters &GetCounters() {
-    return gKernel.mCounters;
-}
+void CheckHeap() {}
 
 } // namespace Internal
+
+using namespace Internal;
+
+void Init(UCrc32 activity, bool onlineRace) {
+    CheckHeap();
+    mLastFrameTime = 0.0f;
+    mTime = 0.0f;
+    mTimeBank = 0.0f;
+    Collision::CreateDispatcher();
+    mUserMode = onlineRace ? USER_ONLINE : USER_LOCAL;
+    GetRandom().Reset();
+    mSystem = new SimSystem;
+    mSystem->Start(activity);
+    EventSequencer::Reset(mTime);
+}
+
+void Shutdown() {
+    if (mSystem) {
+        delete mSystem;
+        mSystem = nullptr;
+    }
+    GetRandom().Reset();
+    Collision::DestroyDispatcher();
+    mTime = 0.0f;
+}
+
+bool Exists() {
+    return mSystem != nullptr;
+}
+
+float QueueEvents(float advance_time) {
+    if (!mSystem || advance_time <= 0.0f)
+        return 0.0f;
+    float t = advance_time + mTimeBank;
+    if (t < kTickDuration) {
+        mTimeBank = t;
+        return 0.0f;
+    }
+    int n = bFloatToInt(t * kTicksPerSecond);
+    if (n < 1)
+        n = 1;
+    float remainder = t - static_cast<float>(n) * kTickDuration;
+    float kept = remainder > 0.0f ? remainder : 0.0f;
+    mTimeBank = kept;
+    float discarded = 0.0f;
+    if (n > kMaxTicksPerFrame) {
+        // More than one pass may pay for: the simulation falls behind instead.
+        mTimeBank = 0.0f;
+        discarded = kept + static_cast<float>(n - kMaxTicksPerFrame) * kTickDuration;
+        n = kMaxTicksPerFrame;
+    }
+    ESimFrameBegin::Create(Frame{0, n, 0.0f, 0.0f, mLastFrameTime});
+    return discarded;
+}
+
+State GetState() {
+    return mSystem ? mSystem->mState : STATE_NONE;
+}
+
+float GetTime() {
+    return mTime;
+}
+
+float GetTimeStep() {
+    return mSystem ? mSystem->mTimeStep : 0.0f;
+}
+
+float GetSpeed() {
+    return mSystem ? mSystem->mSpeed : 0.0f;
+}
+
+SimRandom &GetRandom() {
+    static SimRandom random;
+    return random;
+}
+
+HSIMTASK AddTask(Schedule schedule, float rate, ITaskable *handler, float start_offset, TaskMode mode) {
+    return mSystem->AddTask(static_cast<int>(schedule), rate, handler, start_offset, mode);
+}
+
+void RemoveTask(HSIMTASK task, ITaskable *handler) {
+    mSystem->RemoveTask(task, handler);
+}
+
+void ModifyTask(HSIMTASK task, float rate) {
+    mSystem->ModifyTask(task, rate);
+}
+
+void ProfileTask(HSIMTASK, const char *) {}
+
+void CaptureProfile() {}
+
 } // namespace Sim

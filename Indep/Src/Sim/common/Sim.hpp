@@ -1,84 +1,94 @@
 #pragma once
-// The simulation kernel's clock and task levels: each main-loop pass queues a
-// frame of fixed 1/60 s ticks, and each tick runs the eighteen task levels in
-// order through the frame events.
+// The simulation kernel: a clock that cuts the main loop's time into ticks
+// of 1/60 s, each tick run as a chain of events on the event queues, and
+// the services the simulated objects rely on.
 
+#include <bit>
 #include <cstdint>
 
 #include "Sim/common/SimFrame.hpp"
+#include "Sim/common/SimHandles.hpp"
+#include "Sim/common/SimTask.hpp"
+#include "UMath/UMath.hpp"
 
 class UCrc32;
-
-enum Schedule {
-    WorldTriggers = 0,
-    RigidBodies = 1,
-    Commentary = 2,
-    AIVehicle = 3,
-    Physics = 4,
-    AvoidableManager = 5,
-    AISurveyManager = 6,
-    AITrafficManager = 7,
-    AICopManager = 8,
-    AIPursuit = 9,
-    FX = 10,
-    WorldUpdate = 11,
-    Online = 12,
-    Hud = 13,
-    NISListenerActivity = 14,
-    SampleWingmanObserver = 15,
-    Speech = 16,
-    GamePlay = 17,
-    MAX_SCHEDULES = 18,
-};
+class SimRandom;
+class SimSystem;
 
 namespace Sim {
 
-enum State {
+// One tick of wall-clock time: 1/60 s in single precision.
+inline constexpr float kTickDuration = std::bit_cast<float>(0x3C888889u);
+inline constexpr int kMaxTicksPerFrame = 8;
+
+enum State : int32_t {
     STATE_NONE = 0,
     STATE_INITIALIZING = 1,
     STATE_ACTIVE = 3,
     STATE_IDLE = 4,
 };
 
-// One fixed tick.
-constexpr float kTimeStep = 1.0f / 60.0f;
-constexpr int kMaxTicksPerFrame = 8;
+enum eUserMode : int32_t {
+    USER_LOCAL = 0,
+    USER_ONLINE = 1,
+};
 
-void Init(const UCrc32 &activityKey, bool onlineRace);
+// Starts a simulation whose game activity is made by the activity factory
+// under that name key; no simulation may exist.
+void Init(UCrc32 activity, bool onlineRace);
 void Shutdown();
 bool Exists();
+
+// Queues the frame of ticks that the pass's wall-clock time pays for;
+// answers the time discarded by the cap of 8 ticks.
+float QueueEvents(float advance_time);
+
 State GetState();
 float GetTime();
 float GetTimeStep();
+float GetSpeed();
+SimRandom &GetRandom();
 
-// Banks the real time step and posts a frame of ticks; returns the time that
-// did not fit in the most ticks one frame may run.
-float QueueEvents(float step);
+// The scheduler of the running simulation (one must exist). A level outside
+// the eighteen is refused with a null handle.
+HSIMTASK AddTask(Schedule schedule, float rate, ITaskable *handler, float start_offset, TaskMode mode);
+void RemoveTask(HSIMTASK task, ITaskable *handler);
+void ModifyTask(HSIMTASK task, float rate);
 
-// A task of one level, run by RunTasks with the fixed and variable steps.
-using TaskFn = void (*)(void *context, float fixedStep, float variableStep);
-// Returns false when the level is full or out of range.
-bool AddTask(Schedule schedule, TaskFn fn, void *context);
-void RemoveTask(Schedule schedule, TaskFn fn, void *context);
+// Profiling hooks; they keep nothing.
+void ProfileTask(HSIMTASK task, const char *name);
+void CaptureProfile();
+
+// Input pause while the game loads.
+void Suspend();
+bool IsInputEnabled();
+// Distance from the nearer player camera; 0 until a camera was found.
+float DistanceToCamera(const UMath::Vector3 &position);
+// Moves the track streamer's focus; blocking waits until the track around it is in.
+void SetStream(const UMath::Vector3 &location, bool blocking);
+// Fast scratch memory for the rigid-body step (null: none).
+void SetWorkspace(void *data_buffer, void *stack);
+// The rigid-body budget; a full-body request over the limit frees the
+// farthest sleeping disposable for a later request.
+bool CanSpawnRigidBody(const UMath::Vector3 &position, bool highPriority);
+bool CanSpawnSimpleRigidBody(const UMath::Vector3 &position, bool highPriority);
+int GetNumUsers();
+int GetNumCameras();
 
 namespace Internal {
 
+extern SimSystem *mSystem;
+extern float mTime;
+extern float mTimeBank;
+extern float mLastFrameTime;
+extern void *mWorkspace;
+extern void *mStack;
+extern eUserMode mUserMode;
+
 void BeginFrame(const Frame &frame);
 float Tick(const Frame &frame);
-void RunTasks(int schedule, float fixedStep, float variableStep);
 void EndFrame(const Frame &frame);
-
-// Pauses (STATE_IDLE) or resumes (STATE_ACTIVE) a running simulation.
-void SetIdle(bool idle);
-
-struct Counters {
-    int mTicks; // ticks run in this frame
-    int mTaskCalls[MAX_SCHEDULES];
-    float mFrameRealTime; // measured seconds of the last frame
-    float mLastFrame;     // simulated seconds of the last frame
-    float mCarry;         // banked real time below one tick
-};
-const Counters &GetCounters();
+void RunTasks(int schedule, float dt_fixed, float dt_variable);
 
 } // namespace Internal
 } // namespace Sim

@@ -36,3 +36,23 @@ void SetServiceHandler(UCrc32 service, ServiceHandler handler) {
 }
 
 } // namespace Sim
+
+namespace Sim {
+
+HSIMSERVICE OpenService(UCrc32 server, IServiceable *client, Packet *openPacket) {
+    if (!openPacket)
+        return nullptr;
+    ConnectionData data{client, openPacket, server};
+    return ConnectionFactory::CreateInstance(openPacket->ConnectionClass(), data);
+}
+
+int CheckService(HSIMSERVICE service) {
+    return service ? service->DoStatusCheck() : -1;
+}
+
+void CloseService(HSIMSERVICE service) {
+    if (service)
+        service->Close();
+}
+
+} // namespace Sim

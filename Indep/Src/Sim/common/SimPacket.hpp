@@ -1,14 +1,73 @@
 #pragma once
-// One-shot packets handed to the presentation services.
+// Packets and service connections between simulated objects and the
+// presentation side. An object opens a service with an open packet; the
+// connection class the packet names, registered by the presentation side,
+// then pulls packets from the object. Packets can also be sent once.
 
+#include "Sim/common/SimHandles.hpp"
+#include "UCOM/UCOMFactory.hpp"
 #include "UCOM/UCrc32.hpp"
+#include "UTL/UTLCountable.hpp"
 
 namespace Sim {
 
 class Packet {
 public:
     virtual ~Packet() {}
+    // The connection class (or one-shot handler) that takes this kind of
+    // packet; a packet that names none opens nothing.
+    virtual UCrc32 ConnectionClass() { return UCrc32(); }
 };
+
+// An object that fills packets for the services it opened.
+class IServiceable {
+public:
+    // True when the packet was filled.
+    virtual bool OnService(HSIMSERVICE service, Packet *packet) = 0;
+
+protected:
+    ~IServiceable() {}
+};
+
+struct ConnectionData {
+    IServiceable *client;
+    Packet *pkt; // may be a temporary gone once OpenService returns
+    UCrc32 server;
+};
+
+class Connection : public UTL::Countable<Connection> {
+public:
+    explicit Connection(const ConnectionData &data) : mClient(data.client), mClosed(false) {}
+    virtual ~Connection() {}
+    Connection(const Connection &) = delete;
+    Connection &operator=(const Connection &) = delete;
+
+    // Asks the client for this frame's packet.
+    bool Service(Packet *packet) { return mClient ? mClient->OnService(this, packet) : false; }
+    int DoStatusCheck() { return mClosed ? -1 : OnStatusCheck(); }
+    void Close() {
+        if (mClosed)
+            return;
+        mClosed = true;
+        OnClose();
+    }
+
+protected:
+    // A connection class may delete itself here.
+    virtual void OnClose() = 0;
+    virtual int OnStatusCheck() = 0;
+
+    IServiceable *mClient;
+    bool mClosed;
+};
+
+typedef UCOM::Factory<const ConnectionData &, Connection, UCrc32> ConnectionFactory;
+
+// Null when no connection class is registered for the packet.
+HSIMSERVICE OpenService(UCrc32 server, IServiceable *client, Packet *openPacket);
+// -1 for none or a closed service, else the connection's own status.
+int CheckService(HSIMSERVICE service);
+void CloseService(HSIMSERVICE service);
 
 // The handler of a connection class; true when it took the packet.
 using ServiceHandler = bool (*)(Packet *packet);

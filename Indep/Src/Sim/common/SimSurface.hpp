@@ -12,4 +12,6 @@ public:
 
     // The surface collection of that name, else the class's default surface.
     static const Attrib::Collection *Lookup(const UCrc32 &name);
+    // The simulation's per-tick hook; surfaces keep no per-tick state.
+    static void UpdateSystem() {}
 };

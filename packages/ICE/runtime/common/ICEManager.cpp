@@ -10,4 +10,9 @@ void ICEManager::SetGenericCameraToPlay(const char *name, int track, int flags) 
     mGenericContextID = flags;
 }
 
+// Takes play once the shot data is loaded; until then there is nothing to advance.
+void ICEManager::Update(float) {}
+
+void ICECameraMover::UpdateFrameBegin(float) {}
+
 int gGameBreakerCamera = 0;

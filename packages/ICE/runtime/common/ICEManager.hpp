@@ -3,6 +3,10 @@
 
 class ICECameraMover {
 public:
+    // Once per simulation frame, after the manager's update; nothing
+    // without a take.
+    void UpdateFrameBegin(float dt);
+
     bool mPaused = false;
 };
 
@@ -10,6 +14,10 @@ class ICEManager {
 public:
     // Null when no cinematic camera exists.
     ICECameraMover *mCameraMover = nullptr;
+
+    // Advances the playing take by the previous frame's simulated time;
+    // nothing while paused or when no take plays.
+    void Update(float dt);
 
     // Asks for a generic cinematic camera; an empty name clears the request.
     void SetGenericCameraToPlay(const char *name, int track, int flags);

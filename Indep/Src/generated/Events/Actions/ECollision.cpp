@@ -2,7 +2,7 @@
 
 #include "Interfaces/Simables/ICause.hpp"
 #include "Interfaces/Simables/ISimable.hpp"
-#include "Sim/common/SimCollisionRespond.hpp"
+#include "Sim/common/SimCollision.hpp"
 
 void ECollision::OnProcess() {
     ISimable *a = FindSimable(fInfo.objA);

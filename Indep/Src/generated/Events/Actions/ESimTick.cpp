@@ -11,7 +11,7 @@ void ESimTick::OnProcess() {
     float step = Sim::Internal::Tick(fFrame);
     Sim::Internal::Frame frame = fFrame;
     frame.ElapsedSim += step;
-    frame.ElapsedReal += 1.0f / 60.0f;
+    frame.ElapsedReal += Sim::kTickDuration;
     frame.Stage += 1;
     if (frame.Stage < frame.NumStages)
         ESimTick::Create(frame);

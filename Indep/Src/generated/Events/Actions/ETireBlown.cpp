@@ -26,5 +26,6 @@ void ETireBlown::OnProcess() {
     const Attrib::RefSpec *ref = static_cast<const Attrib::RefSpec *>(
         vehicle->GetVehicleAttributes().GetAttributePointer(kBlowOutEffect, 0));
     const Attrib::Collection *effect = ref ? ref->GetCollection() : nullptr;
-    Sim::Effect::Fire(effect, position, up, simable->GetWorldID(), simable->GetAttributes(), nullptr, 0);
+    Sim::Effect::Fire(effect, position, up, simable->GetWorldID(),
+                      simable->GetAttributes().GetConstCollection(), nullptr, 0);
 }

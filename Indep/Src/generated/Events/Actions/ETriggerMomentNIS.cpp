@@ -2,13 +2,12 @@
 
 #include "Gameplay/GRaceStatus/GRaceStatus.hpp"
 #include "Gameplay/GRaceStatus/GRacerInfo.hpp"
-#include "Interfaces/SimEntities/IPlayer.hpp"
 #include "Interfaces/Simables/ICause.hpp"
 #include "Interfaces/SimModels/IModel.hpp"
+#include "Sim/common/Sim.hpp"
 
 void ETriggerMomentNIS::OnProcess() {
-    // One user only: the number of local players.
-    if (IPlayer::Count(PLAYER_LOCAL) != 1)
+    if (Sim::GetNumUsers() != 1)
         return;
     IModel *model = FindModel(fhModel);
     ICause *cause = model ? FindCause(model->GetCausality()) : nullptr;

@@ -2,11 +2,12 @@
 
 #include "Interfaces/SimEntities/IPlayer.hpp"
 #include "Interfaces/Simables/ISimable.hpp"
+#include "Sim/common/SimEntity.hpp"
 
 void EVehicleReset::OnProcess() {
     ISimable *simable = FindSimable(fhSimable);
-    UCOM::Object *entity = simable ? simable->GetEntity() : nullptr;
-    IPlayer *player = entity ? entity->Find<IPlayer>() : nullptr;
+    Sim::IEntity *entity = simable ? simable->GetEntity() : nullptr;
+    IPlayer *player = entity ? entity->QueryInterface<IPlayer>() : nullptr;
     if (player && player->InGameBreaker())
         player->ToggleGameBreaker();
 }

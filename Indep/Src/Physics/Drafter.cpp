@@ -1,0 +1,4 @@
+#include "Physics/Drafter.hpp"
+
+// No drafter registers until the cars' chassis behaviours exist.
+void UpdateDrafters(float) {}
