@@ -20,7 +20,7 @@ using Sim::Collision::Info;
 
 Log gHeard;
 
-struct Listener : Sim::Collision::IListener {
+struct Listener final : Sim::Collision::IListener {
     explicit Listener(const char *name) : mName(name) {}
     void OnCollision(const Info &) override {
         gHeard.push_back(mName);

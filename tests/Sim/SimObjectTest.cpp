@@ -66,6 +66,7 @@ class Player : public Sim::Entity {
 public:
     explicit Player(const char *name) : mName(name) { gNames[this] = name; }
     ~Player() override { gLog.push_back(mName + " deleted"); }
+    using Sim::Entity::SetPosition;
     void SetPosition(const UMath::Vector3 &p) override {
         static_cast<const Sim::Entity &>(*this).SetPosition(p);
     }

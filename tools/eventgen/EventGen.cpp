@@ -71,7 +71,7 @@ bool LookupKind(const std::string &kind, KindInfo &k) {
         {"WUID", {"uint32_t", 4, 4, nullptr, 0}},
         {"Vector4", {"UMath::Vector4", 16, 4, nullptr, 0}},
         {"Frame", {"Sim::Internal::Frame", 20, 4, nullptr, 0}},
-        {"CollisionInfo", {"Sim::Collision::Info", 232, 4, nullptr, 0}},
+        {"CollisionInfo", {"Sim::Collision::Info", 224, 16, nullptr, 0}},
         {"DynamicData", {"EventSys::DynamicData", 100, 4, nullptr, 0}},
     };
     auto it = kinds.find(kind);

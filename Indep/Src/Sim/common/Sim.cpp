@@ -63,6 +63,9 @@ void CheckHeap() {}
 using namespace Internal;
 
 void Init(UCrc32 activity, bool onlineRace) {
+    // One simulation at a time: a running one ends first rather than leak.
+    if (mSystem)
+        Shutdown();
     CheckHeap();
     mLastFrameTime = 0.0f;
     mTime = 0.0f;
@@ -71,7 +74,8 @@ void Init(UCrc32 activity, bool onlineRace) {
     mUserMode = onlineRace ? USER_ONLINE : USER_LOCAL;
     GetRandom().Reset();
     mSystem = new SimSystem;
-    mSystem->Start(activity);
+    if (mSystem)
+        mSystem->Start(activity);
     EventSequencer::Reset(mTime);
 }
 
@@ -135,16 +139,20 @@ SimRandom &GetRandom() {
     return random;
 }
 
+// Without a simulation there is no scheduler: nothing is added or changed.
 HSIMTASK AddTask(Schedule schedule, float rate, ITaskable *handler, float start_offset, TaskMode mode) {
-    return mSystem->AddTask(static_cast<int>(schedule), rate, handler, start_offset, mode);
+    return mSystem ? mSystem->AddTask(static_cast<int>(schedule), rate, handler, start_offset, mode)
+                   : HSIMTASK{};
 }
 
 void RemoveTask(HSIMTASK task, ITaskable *handler) {
-    mSystem->RemoveTask(task, handler);
+    if (mSystem)
+        mSystem->RemoveTask(task, handler);
 }
 
 void ModifyTask(HSIMTASK task, float rate) {
-    mSystem->ModifyTask(task, rate);
+    if (mSystem)
+        mSystem->ModifyTask(task, rate);
 }
 
 void ProfileTask(HSIMTASK, const char *) {}

@@ -2,7 +2,7 @@
 
 #include "Nokra/FastMem.hpp"
 
-void *IAttachable::Node::operator new(std::size_t size) {
+void *IAttachable::Node::operator new(std::size_t size) noexcept {
     return gFastMem.Alloc(static_cast<uint32_t>(size), "IAttachable::Node");
 }
 
@@ -22,7 +22,7 @@ Attachments::~Attachments() {
     DetachAll();
 }
 
-void *Attachments::operator new(std::size_t size) {
+void *Attachments::operator new(std::size_t size) noexcept {
     return gFastMem.Alloc(static_cast<uint32_t>(size), "Sim::Attachments");
 }
 
@@ -52,7 +52,10 @@ bool Attachments::Attach(UCOM::IUnknown *other) {
     IAttachable *theirs = AttachableOf(other);
     if (!theirs || FindNode(theirs))
         return false;
-    IAttachable::Node *node = mList.AddTail(new IAttachable::Node(theirs));
+    IAttachable::Node *node = new IAttachable::Node(theirs);
+    if (!node)
+        return false;
+    mList.AddTail(node);
     if (!theirs->IsAttached(mOwner) && !theirs->Attach(mOwner)) {
         delete mList.Remove(node);
         return false;
@@ -70,7 +73,8 @@ bool Attachments::Detach(UCOM::IUnknown *other) {
         return false;
     delete mList.Remove(node);
     if (theirs->IsAttached(mOwner) && !theirs->Detach(mOwner)) {
-        mList.AddTail(new IAttachable::Node(theirs));
+        if (IAttachable::Node *back = new IAttachable::Node(theirs))
+            mList.AddTail(back);
         return false;
     }
     mOwner->OnDetached(theirs);

@@ -21,7 +21,7 @@ public:
     // One entry of an attachment list; entries come from the small-block allocator.
     struct Node : public bTNode<Node> {
         explicit Node(IAttachable *ref) : mRef(ref) {}
-        static void *operator new(std::size_t size);
+        static void *operator new(std::size_t size) noexcept;
         static void operator delete(void *p, std::size_t size);
         IAttachable *mRef;
     };
@@ -54,7 +54,7 @@ public:
     Attachments(const Attachments &) = delete;
     Attachments &operator=(const Attachments &) = delete;
 
-    static void *operator new(std::size_t size);
+    static void *operator new(std::size_t size) noexcept;
     static void operator delete(void *p, std::size_t size);
 
     bool Attach(UCOM::IUnknown *other);

@@ -27,7 +27,7 @@ public:
         Timing mTiming;
     };
 
-    static void *operator new(std::size_t size) {
+    static void *operator new(std::size_t size) noexcept {
         return gFastMem.Alloc(static_cast<uint32_t>(size), "CDispatcher");
     }
     static void operator delete(void *p, std::size_t size) {
@@ -61,13 +61,15 @@ public:
             ++mChanges;
     }
 
+    // The first node whose participant is not below p (a halving search).
     const Node *LowerBound(HSIMABLE p) const {
         const Node *lo = mList.begin();
         std::size_t count = mList.size();
+        uint32_t key = static_cast<uint32_t>(p);
         while (count > 0) {
             std::size_t half = count / 2;
             const Node *mid = lo + half;
-            if (static_cast<uint32_t>(mid->Participant) < static_cast<uint32_t>(p)) {
+            if (static_cast<uint32_t>(mid->Participant) < key) {
                 lo = mid + 1;
                 count -= half + 1;
             } else {
@@ -75,6 +77,22 @@ public:
             }
         }
         return lo;
+    }
+
+    // The participant's nodes, [first, first + count). The answer is kept
+    // per handle until the table next changes: most collisions come from a
+    // few objects, and the table changes far less often than it is read.
+    void Range(HSIMABLE p, unsigned int &first, unsigned int &count) {
+        Hint &h = mHints[static_cast<uint32_t>(p) % kNumHints];
+        if (h.Participant != p || h.Changes != mChanges) {
+            const Node *n = LowerBound(p);
+            const Node *e = n;
+            while (e != mList.end() && e->Participant == p)
+                ++e;
+            h = Hint{p, mChanges, static_cast<uint16_t>(n - mList.begin()), static_cast<uint16_t>(e - n)};
+        }
+        first = h.First;
+        count = h.Count;
     }
 
     bool IsRegistered(const Collision::IListener *l, HSIMABLE p) const {
@@ -87,10 +105,11 @@ public:
     // Listeners may change the table from OnCollision: the walk goes over a
     // copy of the participant's nodes and skips those removed meanwhile.
     void Dispatch(HSIMABLE p, const Collision::Info &cinfo) {
+        unsigned int first, count;
+        Range(p, first, count);
         Collision::IListener *listeners[kMaxNodes];
-        unsigned int count = 0;
-        for (const Node *n = LowerBound(p); n != mList.end() && n->Participant == p; ++n)
-            listeners[count++] = n->Listener;
+        for (unsigned int i = 0; i < count; ++i)
+            listeners[i] = mList[first + i].Listener;
         uint32_t changes = mChanges;
         for (unsigned int i = 0; i < count; ++i) {
             if (mChanges != changes && !IsRegistered(listeners[i], p))
@@ -99,8 +118,18 @@ public:
         }
     }
 
+    struct Hint {
+        HSIMABLE Participant;
+        uint32_t Changes;
+        uint16_t First;
+        uint16_t Count;
+    };
+    static constexpr unsigned int kNumHints = 256;
+
     UTL::FixedVector<Node, kMaxNodes> mList;
-    uint32_t mChanges = 0;
+    // Counts every change of the table; hints of an older count are stale.
+    uint32_t mChanges = 1;
+    Hint mHints[kNumHints] = {};
 };
 
 } // namespace Internal

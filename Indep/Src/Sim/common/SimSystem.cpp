@@ -61,7 +61,7 @@ SimSystem::~SimSystem() {
     RestoreSubSystems();
 }
 
-void *SimSystem::operator new(std::size_t size) {
+void *SimSystem::operator new(std::size_t size) noexcept {
     return gFastMem.Alloc(static_cast<uint32_t>(size), "SimSystem");
 }
 
@@ -162,17 +162,20 @@ HSIMTASK SimSystem::AddTask(int schedule, float rate, Sim::ITaskable *handler, f
     }
     float r = rate < 1.0f ? rate : 1.0f;
     float offset = start_offset > 0.0f ? start_offset : 0.0f;
+    if (!handler)
+        return HSIMTASK{};
     if (SimTask::Count() >= SimTask::kMaxTasks) {
         bPrintf("Sim: task refused at level %d: %u task records exist\n", schedule, SimTask::Count());
         return HSIMTASK{};
     }
-    return (new SimTask(schedule, r, handler, offset, mode))->mHandle;
+    SimTask *task = new SimTask(schedule, r, handler, offset, mode);
+    return task ? task->mHandle : HSIMTASK{};
 }
 
 void SimSystem::RemoveTask(HSIMTASK task, Sim::ITaskable *) {
     // A handle that names no record is ignored.
     if (SimTask *t = SimTask::Find(task))
-        t->mFlags |= SimTask::kFlagRemoved;
+        t->MarkRemoved();
 }
 
 void SimSystem::ModifyTask(HSIMTASK task, float rate) {

@@ -23,7 +23,7 @@ public:
     SimSystem(const SimSystem &) = delete;
     SimSystem &operator=(const SimSystem &) = delete;
 
-    static void *operator new(std::size_t size);
+    static void *operator new(std::size_t size) noexcept;
     static void operator delete(void *p, std::size_t size);
 
     // Creates the game activity; an unknown name leaves none.

@@ -14,7 +14,7 @@ SimTask::~SimTask() {
     UnLink();
 }
 
-void *SimTask::operator new(std::size_t size) {
+void *SimTask::operator new(std::size_t size) noexcept {
     return gFastMem.Alloc(static_cast<uint32_t>(size), "SimTask");
 }
 
@@ -94,6 +94,9 @@ SimTask *SimTask::Find(HSIMTASK handle) {
 }
 
 void SimTask::DeleteDirty(int schedule) {
+    if (!mDirtyLevel[schedule])
+        return;
+    mDirtyLevel[schedule] = false;
     for (SimTask *t = mRoot[schedule]; t;) {
         SimTask *next = t->mTail;
         if (t->IsDirty())

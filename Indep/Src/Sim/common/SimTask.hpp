@@ -67,10 +67,16 @@ public:
     SimTask(const SimTask &) = delete;
     SimTask &operator=(const SimTask &) = delete;
 
-    static void *operator new(std::size_t size);
+    // From the small-block allocator; null when it has no room.
+    static void *operator new(std::size_t size) noexcept;
     static void operator delete(void *p, std::size_t size);
 
     bool IsDirty() const { return (mFlags & kFlagRemoved) != 0; }
+    // Marks the record removed; it is deleted where no walk can be on it.
+    void MarkRemoved() {
+        mFlags |= kFlagRemoved;
+        mDirtyLevel[mSchedule] = true;
+    }
     void Link();
     void UnLink();
     void Run(float dT_fixed, float dT_variable);
@@ -98,4 +104,6 @@ public:
 
     static constinit inline uint32_t mNextHandle = 1;
     static constinit inline SimTask *mRoot[MAX_SCHEDULES] = {};
+    // Whether a level holds a removed record, so that clean levels skip the deletion walk.
+    static constinit inline bool mDirtyLevel[MAX_SCHEDULES] = {};
 };
