@@ -223,10 +223,11 @@ TEST(EventExpression, TruncatedFilterLeavesStimulus) {
 TEST(EventExpression, QueryRegistry) {
     EventTest::Start();
     Sim::Shutdown();
-    Sim::Init(UCrc32(1u), false);
+    // The quick race's activity keeps the simulation active, so ticks advance time.
+    Sim::Init(UCrc32("QuickGame"), false);
     Sim::Internal::Frame frame{};
     for (int i = 0; i < 4; ++i)
-        Sim::Internal::Tick(frame); // the first tick activates, three advance
+        Sim::Internal::Tick(frame);
     EventSys::ClearQueues(-1);
     ASSERT_GT(Sim::GetTime(), 0.0f);
     const unsigned kSimTime = 0xBF50744Eu;
