@@ -523,6 +523,12 @@ TEST(Program, KeepsTheUnitsThatRegisterThemselves) {
     std::snprintf(line, sizeof(line), "factory UCOM::Factory<int, InputDevice, UCrc32> 0x%08X",
                   UCrc32("GameDevice").GetValue());
     EXPECT_TRUE(has(line)) << r.Output;
+    // The game flow's simulations start these activities by name.
+    for (const char *activity : {"FESimActivity", "QuickGame"}) {
+        std::snprintf(line, sizeof(line), "factory UCOM::Factory<Sim::Param, Sim::IActivity, UCrc32> 0x%08X",
+                      UCrc32(activity).GetValue());
+        EXPECT_TRUE(has(line)) << activity << "\n" << r.Output;
+    }
     // Start-up has not run: the loaders it registers are not there yet.
     EXPECT_EQ(Find(r.Output, "Startup: "), std::string::npos);
 }
