@@ -5,16 +5,11 @@
 // then a body only holds its slot.
 
 #include "Interfaces/Simables/IRigidBody.hpp"
+#include "Physics/behaviors/BodySlots.hpp"
 
-class RigidBody : public IRigidBody {
+class RigidBody : public IRigidBody, public BodySlots<RigidBody, 64> {
 public:
-    static constexpr unsigned int kMaxBodies = 64;
-    static constexpr unsigned int kNoSlot = 0xFFFFFFFFu;
-
-    // The body of a slot, or null for a free slot or an index past the pool.
-    static IRigidBody *Get(unsigned int index);
-    // The first free slot, or all ones.
-    static unsigned int AssignSlot();
+    static IRigidBody *Get(unsigned int index) { return GetSlot(index); }
 
     // One step of every full body; the state pool goes to the workspace
     // around it (nothing without a workspace).
@@ -26,13 +21,7 @@ public:
     static void InitRigidBodySystem();
     static void ShutdownRigidBodySystem();
 
-    static constinit inline RigidBody *mMaps[kMaxBodies] = {};
-    static constinit inline unsigned int mCount = 0;
-
 protected:
-    explicit RigidBody(UCOM::Object *owner);
-    ~RigidBody() override;
-
-private:
-    unsigned int mIndex;
+    explicit RigidBody(UCOM::Object *owner) : IRigidBody(owner), BodySlots(this) {}
+    ~RigidBody() override {}
 };

@@ -4,25 +4,15 @@
 // dynamics; until then a body only holds its slot.
 
 #include "Interfaces/Simables/IRigidBody.hpp"
+#include "Physics/behaviors/BodySlots.hpp"
 
-class SimpleRigidBody : public IRigidBody {
+class SimpleRigidBody : public IRigidBody, public BodySlots<SimpleRigidBody, 96> {
 public:
-    static constexpr unsigned int kMaxBodies = 96;
-    static constexpr unsigned int kNoSlot = 0xFFFFFFFFu;
-
-    // The body of a slot, or null for a free slot or an index past the pool.
-    static IRigidBody *Get(unsigned int index);
-    static unsigned int AssignSlot();
+    static IRigidBody *Get(unsigned int index) { return GetSlot(index); }
     // One step of every simple body, in the workspace when there is one.
     static void Update(float dT, void *workspace);
 
-    static constinit inline SimpleRigidBody *mMaps[kMaxBodies] = {};
-    static constinit inline unsigned int mCount = 0;
-
 protected:
-    explicit SimpleRigidBody(UCOM::Object *owner);
-    ~SimpleRigidBody() override;
-
-private:
-    unsigned int mIndex;
+    explicit SimpleRigidBody(UCOM::Object *owner) : IRigidBody(owner), BodySlots(this) {}
+    ~SimpleRigidBody() override {}
 };
