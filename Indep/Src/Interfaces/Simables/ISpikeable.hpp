@@ -4,8 +4,10 @@
 
 #include "Interfaces/Simables/IEngine.hpp"
 #include "UCOM/UCOM.hpp"
+#include "UTL/UTLListable.hpp"
 
-class ISpikeable : public UCOM::IUnknown {
+// Every car that has one is listed while it exists (at most 4).
+class ISpikeable : public UCOM::IUnknown, public UTL::Listable<ISpikeable, 4> {
 public:
     UCOM_DECLARE_INTERFACE(ISpikeable)
 

@@ -4,8 +4,10 @@
 
 #include "Interfaces/Simables/IEngine.hpp"
 #include "UCOM/UCOM.hpp"
+#include "UTL/UTLListable.hpp"
 
-class IWheelDamage : public UCOM::IUnknown {
+// Every car that has one is listed while it exists (at most 4).
+class IWheelDamage : public UCOM::IUnknown, public UTL::Listable<IWheelDamage, 4> {
 public:
     UCOM_DECLARE_INTERFACE(IWheelDamage)
 
