@@ -221,7 +221,7 @@ TEST(Loader, EveryCutOfTheImageIsAnEndOfFile) {
 
 TEST(Loader, ImageCutInItsCode) {
     luasm::Bytes image = luasm::Write(Fixture());
-    image.resize(image.size() - 6);
+    image.erase(image.end() - 6, image.end());
     State s;
     EXPECT_EQ(CallImage(s.L, image), Failure(LUA_ERRRUN, "unexpected end of file in Handler"));
 }
