@@ -193,19 +193,21 @@ endfunction()
 # fuzz/<name>.cpp defines LLVMFuzzerTestOneInput. With TW_FUZZ it is a
 # libFuzzer program; otherwise fuzz/driver/ supplies a seeded mutation
 # driver and the target runs as a CTest test under the Fuzz label.
+# fuzz/support/ is linked into every fuzz program.
 function(tw_add_fuzzers)
   file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/fuzz/*.cpp)
   file(GLOB driver CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/fuzz/driver/*.cpp)
+  file(GLOB support CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/fuzz/support/*.cpp)
   foreach(s ${srcs})
     get_filename_component(name ${s} NAME_WE)
     if(TW_FUZZ)
-      add_executable(fuzz_${name} ${s})
+      add_executable(fuzz_${name} ${s} ${support})
       target_link_options(fuzz_${name} PRIVATE -fsanitize=fuzzer)
     else()
       if(NOT driver)
         continue()
       endif()
-      add_executable(fuzz_${name} ${s} ${driver})
+      add_executable(fuzz_${name} ${s} ${driver} ${support})
       add_test(NAME fuzz_${name} COMMAND fuzz_${name})
       set_tests_properties(fuzz_${name} PROPERTIES LABELS Fuzz TIMEOUT 600)
     endif()

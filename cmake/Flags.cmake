@@ -24,6 +24,12 @@ find_package(Threads REQUIRED)
 find_package(GTest REQUIRED)
 find_package(benchmark QUIET)
 find_package(PkgConfig QUIET)
+# The sample disc is packed into an ISO 9660 image by xorriso.
+find_program(TW_XORRISO xorriso)
+if(NOT TW_XORRISO)
+  message(FATAL_ERROR "xorriso is not installed: it packs the sample disc. "
+                      "Install the Debian package xorriso (./setup.sh does).")
+endif()
 if(PkgConfig_FOUND)
   pkg_check_modules(SDL2 QUIET IMPORTED_TARGET sdl2)
   pkg_check_modules(PNG QUIET IMPORTED_TARGET libpng)

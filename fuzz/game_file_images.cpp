@@ -8,6 +8,8 @@
 #include "Misc/bFile.hpp"
 #include "Nokra/bMemory.hpp"
 #include "Nokra/bPrintf.hpp"
+#include "tools/lib/DiscArchiveWriter.hpp"
+#include "tools/lib/MemoryFileWriter.hpp"
 
 namespace {
 
@@ -49,4 +51,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         bFree(table);
     }
     return 0;
+}
+
+extern "C" void TwFuzzSeeds(void (*add)(const uint8_t *data, size_t size)) {
+    MemoryFileWriter m;
+    m.AddFile("GLOBAL\\GLOBALA.BUN", std::vector<uint8_t>(40, 7));
+    m.AddFile("GLOBAL\\PART.BIN", std::vector<uint8_t>(100, 9), 30);
+    std::vector<uint8_t> image = m.Build();
+    add(image.data(), image.size());
+    DiscArchiveWriter d;
+    d.AddFile("GLOBAL\\GLOBALA.BUN", std::string("chunks"));
+    d.AddFile("TRACKS\\L6R_A.BUN", std::string(3000, 't'), 1);
+    d.AddCopy("GLOBAL\\GLOBALA.BUN", 1);
+    d.Build();
+    add(d.Directory().data(), d.Directory().size());
 }

@@ -1,6 +1,8 @@
 #include "Host/kernel/Kernel.hpp"
 
+#include <atomic>
 #include <cerrno>
+#include <cstdlib>
 #include <cstdio>
 #include <ctime>
 #include <csignal>
@@ -822,7 +824,17 @@ int KernelGetStopSignal() {
     return gStopSignal;
 }
 
+namespace {
+std::atomic<bool> gFailureAborts{false};
+} // namespace
+
+void KernelSetFailureAborts(bool aborts) {
+    gFailureAborts = aborts;
+}
+
 void KernelExitProgram(int status) {
     fflush(nullptr);
+    if (status != 0 && gFailureAborts)
+        abort();
     _exit(status);
 }

@@ -99,3 +99,6 @@ int KernelGetStopSignal();
 // Ends the program at once after flushing output; other threads may still
 // hold locks, so no destructors run.
 [[noreturn]] void KernelExitProgram(int status);
+// With this set, a failing exit (status not 0) aborts instead, so that a
+// harness watching for crashes (a fuzzer) sees the fatal stop.
+void KernelSetFailureAborts(bool aborts);

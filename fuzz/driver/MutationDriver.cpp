@@ -9,6 +9,7 @@
 #include <vector>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size);
+extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv);
 // A target may hand the driver valid inputs to start from.
 extern "C" void TwFuzzSeeds(void (*add)(const uint8_t *data, size_t size)) __attribute__((weak));
 
@@ -79,7 +80,8 @@ void Mutate(Rng &rng, std::vector<uint8_t> &buf) {
 
 } // namespace
 
-int main() {
+int main(int argc, char **argv) {
+    LLVMFuzzerInitialize(&argc, &argv);
     const char *runsText = std::getenv("TW_FUZZ_RUNS");
     const char *seedText = std::getenv("TW_FUZZ_SEED");
     long runs = runsText ? std::strtol(runsText, nullptr, 10) : 4000;

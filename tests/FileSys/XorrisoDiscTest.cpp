@@ -15,8 +15,6 @@ namespace {
 
 // The sample disc is packed by xorriso: its images must read as ours do.
 TEST(XorrisoDisc, ReadsAnImageThatXorrisoPacked) {
-    if (std::system("command -v xorriso > /dev/null 2>&1") != 0)
-        GTEST_SKIP() << "xorriso is not installed";
     TempDir dir;
     const std::vector<uint8_t> big = Pattern(70000, 5);
     dir.Write("tree/Global/GlobalA.bun", "global a");

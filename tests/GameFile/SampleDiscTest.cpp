@@ -38,8 +38,6 @@ std::string GetFile(const char *name) {
 
 // The disc that mkdisc packs opens through the disc device and reads back.
 TEST(SampleDisc, MkdiscImageOpensThroughTheDiscDevice) {
-    if (std::system("command -v xorriso > /dev/null 2>&1") != 0)
-        GTEST_SKIP() << "xorriso is not installed";
     StartSystem();
     std::string base = std::filesystem::temp_directory_path().string() + "/tw_mkdisc_XXXXXX";
     std::vector<char> buf(base.begin(), base.end());
@@ -83,6 +81,17 @@ TEST(SampleDisc, MkdiscImageOpensThroughTheDiscDevice) {
     Host::Cdvd::Eject();
     std::error_code ec;
     std::filesystem::remove_all(out, ec);
+}
+
+// The disc image is part of the build: without xorriso mkdisc fails and
+// leaves no image behind.
+TEST(SampleDisc, MkdiscFailsWithoutXorriso) {
+    TestSupport::TempDir dir("tw_mkdisc");
+    std::string command = std::string("PATH=/nonexistent '") + TW_MKDISC_PROGRAM + "' '" + TW_DATA_FOLDER +
+                          "' '" + dir.path + "' > '" + dir.path + "/out.txt' 2>&1";
+    EXPECT_NE(std::system(command.c_str()), 0);
+    EXPECT_NE(ReadText(dir.path + "/out.txt").find("xorriso is not installed"), std::string::npos);
+    EXPECT_FALSE(std::filesystem::exists(dir.path + "/disc.iso"));
 }
 
 } // namespace

@@ -86,8 +86,7 @@ protected:
         const char *build = std::getenv("TW_BUILD_DIR");
         ASSERT_NE(build, nullptr) << "TW_BUILD_DIR is not set";
         const std::filesystem::path iso = std::filesystem::path(build) / "disc.iso";
-        if (!std::filesystem::exists(iso))
-            GTEST_SKIP() << iso << " was not made (is xorriso installed?)";
+        ASSERT_TRUE(std::filesystem::exists(iso)) << iso << " was not made";
         ASSERT_TRUE(Host::Cdvd::InsertImageFile(iso.c_str()));
         sceCdInit(CDVD_INIT_INIT);
         mSavedOpts = gFileSysOpts;

@@ -190,8 +190,9 @@ int main(int argc, char **argv) {
 
     const fs::path iso = build / "disc.iso";
     if (!HaveXorriso()) {
-        fprintf(stderr, "mkdisc: xorriso is not installed; %s not made\n", iso.c_str());
-        return 0;
+        fprintf(stderr, "mkdisc: xorriso is not installed (Debian package xorriso); %s not made\n",
+                iso.c_str());
+        return 1;
     }
     const fs::path part = build / "disc.iso.part";
     fs::remove(part, ec);
