@@ -23,17 +23,19 @@ bool IsSeparator(char c) {
 
 KavoScript::KavoScript()
     : NumFiles(0), FileTable(), NumEntries(0), MaxEntries(0), EntryTable(nullptr), NextEntryNum(0),
-      ErrorText(), ErrorFunction(nullptr), mIncludeDepth(0), mTooDeep(false) {}
+      ErrorText(), ErrorFunction(nullptr), mIncludeDepth(0), mTooDeep(false), mUnreadable(false),
+      mIncludeRefused(false), mRoot(this) {}
 
 KavoScript::KavoScript(const char *filename, bool useDefaultErrorFunction) : KavoScript() {
     ErrorFunction = useDefaultErrorFunction ? DefaultErrorFunction : nullptr;
     InitFromFile(filename);
 }
 
-// An included script: errors inside it stop the program.
-KavoScript::KavoScript(const char *filename, int includeDepth) : KavoScript() {
-    ErrorFunction = DefaultErrorFunction;
+// An included script: its errors go to the script that was opened, whose
+// error handling decides whether the program goes on.
+KavoScript::KavoScript(const char *filename, int includeDepth, KavoScript *root) : KavoScript() {
     mIncludeDepth = includeDepth;
+    mRoot = root;
     if (includeDepth > MAX_FILES) {
         mTooDeep = true;
         return;
@@ -63,6 +65,7 @@ void KavoScript::InitFromFile(const char *filename) {
     bFileFlushCachedFiles();
     if (!data) {
         Init(filename, nullptr, 0);
+        mUnreadable = true;
         bSNPrintf(ErrorText, ERROR_TEXT_SIZE, "Could not read script %s\n", filename ? filename : "");
         return;
     }
@@ -72,6 +75,8 @@ void KavoScript::InitFromFile(const char *filename) {
 
 void KavoScript::Init(const char *filename, const char *data, int size) {
     Clear();
+    mUnreadable = false;
+    mIncludeRefused = false;
     if (!data || size < 0)
         size = 0;
     NumFiles = 1;
@@ -186,7 +191,12 @@ void KavoScript::AddEntry(int argBufPos, int line, bool isCommand) {
 }
 
 void KavoScript::HandleIncludeScript(const char *filename) {
-    KavoScript *included = new KavoScript(filename, mIncludeDepth + 1);
+    KavoScript *included = new KavoScript(filename, mIncludeDepth + 1, mRoot);
+    // A file that cannot be read adds nothing, not even a file.
+    if (included->mUnreadable) {
+        delete included;
+        return;
+    }
     if (!included->mTooDeep && NumFiles + included->NumFiles <= MAX_FILES) {
         int base = NumFiles;
         for (int i = 0; i < included->NumFiles; i++) {
@@ -201,8 +211,8 @@ void KavoScript::HandleIncludeScript(const char *filename) {
             EntryTable[NumEntries++] = e;
         }
     } else {
-        mTooDeep = mTooDeep || included->mTooDeep;
-        Error("Too many nested INCLUDESCRIPT commands at %s\n", GetPositionName());
+        mRoot->mIncludeRefused = true;
+        mRoot->Error("Too many nested INCLUDESCRIPT commands at %s\n", GetPositionName());
     }
     delete included;
 }
@@ -394,6 +404,8 @@ void KavoScript::Error(const char *format, ...) {
 }
 
 void KavoScript::DefaultErrorFunction(const char *text) {
+    // A fatal stop is always explained.
+    EnableReleasePrintf = 1;
     bReleasePrintf("%s", text);
     DEBUG_break();
 }

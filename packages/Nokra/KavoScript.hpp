@@ -57,6 +57,10 @@ public:
     // A file that cannot be read gives an empty script (no commands) and
     // leaves a note in ErrorText without calling the error function.
     void InitFromFile(const char *filename);
+    // True when an INCLUDESCRIPT: was refused while the script was read
+    // (the error went to this script's error handling): a reader that
+    // cannot use the script without it treats the script as bad.
+    bool IncludeRefused() const { return mIncludeRefused; }
     void Init(const char *filename, const char *data, int size);
 
     const char *GetNextCommand();
@@ -110,8 +114,12 @@ private:
     // not read further (a script that includes itself would never end).
     int mIncludeDepth;
     bool mTooDeep;
+    bool mUnreadable;
+    bool mIncludeRefused;
+    // The script the reader opened; an included one reports its errors there.
+    KavoScript *mRoot;
 
-    KavoScript(const char *filename, int includeDepth);
+    KavoScript(const char *filename, int includeDepth, KavoScript *root);
     void Clear();
     void Parse(const char *data, int size);
     bool ParseNextWord(const char *data, int size, int &pos, int &line, int &writePos, char *out);

@@ -9,6 +9,7 @@
 #include "Misc/bFile.hpp"
 #include "Nokra/bMemory.hpp"
 #include "Nokra/bStringHash.hpp"
+#include "Sequencer/PrintCapture.hpp"
 #include "tools/lib/MemoryFileWriter.hpp"
 
 using namespace GameFileTest;
@@ -150,6 +151,34 @@ TEST(DiscArchive, ArchiveListNumbersFilesByLine) {
     EXPECT_EQ(bFileSize("IN0.BIN"), -1);
     EXPECT_EQ(bFileSize("IN1.BIN"), 20);
     EXPECT_EQ(bInitDisculatorDriver("JYX\\ZDIR.BIN", "JYX\\"), 0); // only one archive device
+}
+
+// A list that loses a part of itself to a refused include is refused whole:
+// the game goes on as without the list, with the archive's files missing.
+TEST(DiscArchive, ArchiveListThatIncludesItselfIsRefused) {
+    const char *lists[] = {
+        "outfile: DISC0.ARC\nINCLUDESCRIPT: JYX\\NAMES.HOO\n",
+        "outfile: DISC0.ARC\nINCLUDESCRIPT: JYX\\MORE.HOO\n",
+    };
+    for (const char *list : lists) {
+        Disc disc;
+        disc.Archive.AddFile("IN0.BIN", Pattern(10, 1), 0);
+        disc.NamesOverride = list;
+        // Four includes (of missing files too) in an included list.
+        disc.Iso.AddFile("JYX/MORE.HOO", "INCLUDESCRIPT: JYX\\A\nINCLUDESCRIPT: JYX\\GONE\n"
+                                         "INCLUDESCRIPT: JYX\\B\nINCLUDESCRIPT: JYX\\C\n");
+        for (const char *f : {"JYX/A", "JYX/B", "JYX/C"})
+            disc.Iso.AddFile(f, "x: 1\n");
+        PrintCapture print;
+        ASSERT_EQ(disc.Mount(), 1) << list;
+        EXPECT_EQ(DisculatorDriver::sDisculatorDriver->GiantDataFileHandle[0], -1) << list;
+        EXPECT_EQ(bFileSize("IN0.BIN"), -1) << list;
+        EXPECT_NE(
+            print.Get().find("bFile ERROR:  JYX\\NAMES.HOO refused: Too many nested INCLUDESCRIPT commands "
+                             "at line "),
+            std::string::npos)
+            << print.Get();
+    }
 }
 
 // A parent device that always delivers one byte too few.

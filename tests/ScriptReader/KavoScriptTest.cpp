@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <unistd.h>
 #include <map>
 #include <string>
 #include <vector>
@@ -247,8 +248,54 @@ TEST_F(KavoScriptTest, MissingFileGivesAnEmptyScript) {
 TEST_F(KavoScriptTest, MissingIncludeIsEmpty) {
     gFiles["main.txt"] = "INCLUDESCRIPT: gone.txt\nafter: 1\n";
     KavoScript s("main.txt", false);
-    EXPECT_EQ(s.NumFiles, 2);
+    // A file that cannot be read is no file of the script.
+    EXPECT_EQ(s.NumFiles, 1);
+    EXPECT_FALSE(s.IncludeRefused());
     EXPECT_STREQ(s.GetNextCommand("after:"), "AFTER:");
+}
+
+TEST_F(KavoScriptTest, UnreadableIncludesTakeNoPlaceAmongTheFiles) {
+    // An included script with four includes of missing files, then one that exists.
+    gFiles["main.txt"] = "INCLUDESCRIPT: inc.txt\nmain: 1\n";
+    gFiles["inc.txt"] = "INCLUDESCRIPT: a\nINCLUDESCRIPT: b\nINCLUDESCRIPT: c\nINCLUDESCRIPT: d\n"
+                        "INCLUDESCRIPT: there.txt\ninc: 2\n";
+    gFiles["there.txt"] = "there: 3\n";
+    KavoScript s;
+    s.ErrorFunction = RecordError;
+    s.InitFromFile("main.txt");
+    EXPECT_EQ(gErrors.size(), 0u);
+    EXPECT_FALSE(s.IncludeRefused());
+    EXPECT_EQ(s.NumFiles, 3);
+    EXPECT_STREQ(s.GetNextCommand("there:"), "THERE:");
+    EXPECT_EQ(s.GetNextArgumentInt(), 3);
+    EXPECT_STREQ(s.GetNextCommand("main:"), "MAIN:");
+}
+
+TEST_F(KavoScriptTest, IncludedErrorsGoToTheOpenedScript) {
+    // The included script's fourth include would be a fifth file, and the
+    // included script then holds four files with nothing left for the main one.
+    gFiles["main.txt"] = "first: 1\nINCLUDESCRIPT: inc.txt\nlast: 2\n";
+    gFiles["inc.txt"] = "INCLUDESCRIPT: a\nINCLUDESCRIPT: b\n// three\nINCLUDESCRIPT: c\nINCLUDESCRIPT: d\n";
+    for (const char *f : {"a", "b", "c", "d"})
+        gFiles[f] = std::string(f) + ": x\n";
+    KavoScript s;
+    s.ErrorFunction = RecordError;
+    s.InitFromFile("main.txt");
+    EXPECT_EQ(gErrors,
+              (std::vector<std::string>{"Too many nested INCLUDESCRIPT commands at line 5 in inc.txt\n",
+                                        "Too many nested INCLUDESCRIPT commands at line 2 in main.txt\n"}));
+    EXPECT_STREQ(s.GetError(), gErrors.back().c_str());
+    EXPECT_TRUE(s.IncludeRefused());
+    // What was refused is left out; the rest is read.
+    EXPECT_EQ(s.NumFiles, 1);
+    EXPECT_EQ(Words(s), (std::vector<std::string>{"FIRST: [1]", "INCLUDESCRIPT: [inc.txt]", "LAST: [2]"}));
+    // One level less fits.
+    gFiles["inc.txt"] = "INCLUDESCRIPT: a\nINCLUDESCRIPT: b\nINCLUDESCRIPT: missing\n";
+    gErrors.clear();
+    s.InitFromFile("main.txt");
+    EXPECT_TRUE(gErrors.empty());
+    EXPECT_FALSE(s.IncludeRefused());
+    EXPECT_EQ(s.NumFiles, 4);
 }
 
 TEST_F(KavoScriptTest, ErrorTextIsCutAndNamesAreBounded) {
@@ -264,24 +311,45 @@ TEST_F(KavoScriptTest, ErrorTextIsCutAndNamesAreBounded) {
     EXPECT_EQ(gErrors[0].substr(0, 30), "Expected a number but found qq");
 }
 
-TEST_F(KavoScriptTest, ASelfIncludingScriptStopsWithTheNestingMessage) {
+TEST_F(KavoScriptTest, ASelfIncludingScriptIsReadWithoutItsIncludes) {
+    gFiles["loop.txt"] = "again: 1\n\nINCLUDESCRIPT: loop.txt\n";
+    KavoScript s;
+    s.ErrorFunction = RecordError;
+    s.InitFromFile("loop.txt");
+    ASSERT_FALSE(gErrors.empty());
+    for (const std::string &e : gErrors)
+        EXPECT_EQ(e, "Too many nested INCLUDESCRIPT commands at line 3 in loop.txt\n");
+    EXPECT_TRUE(s.IncludeRefused());
+    EXPECT_LE(s.NumFiles, KavoScript::MAX_FILES);
+    s.Rewind();
+    EXPECT_STREQ(s.GetNextCommand("again:"), "AGAIN:");
+    // Without an error function the refusal is only recorded.
+    KavoScript quiet("loop.txt", false);
+    EXPECT_TRUE(quiet.IncludeRefused());
+    EXPECT_STREQ(quiet.GetError(), "Too many nested INCLUDESCRIPT commands at line 3 in loop.txt\n");
+}
+
+// The default error function prints the error and stops the program; the
+// console is standard output, the death test reads standard error.
+TEST_F(KavoScriptTest, DefaultErrorFunctionStopsWithTheMessage) {
     gFiles["loop.txt"] = "again: INCLUDESCRIPT: loop.txt";
     EXPECT_EXIT(
         {
-            KavoScript s("loop.txt", false);
+            dup2(2, 1);
+            KavoScript s("loop.txt", true);
             (void)s;
         },
-        ::testing::ExitedWithCode(1), "");
-    // With the default error function the first error stops the program.
+        ::testing::ExitedWithCode(1), "Too many nested INCLUDESCRIPT commands at line 1 in loop.txt");
     EXPECT_EXIT(
         {
+            dup2(2, 1);
             KavoScript s;
             s.ErrorFunction = KavoScript::DefaultErrorFunction;
             s.Init("x", "a:", 2);
             s.GetNextCommand();
             s.GetNextArgumentString();
         },
-        ::testing::ExitedWithCode(1), "");
+        ::testing::ExitedWithCode(1), "Not enough arguments in line 1 in x");
 }
 
 } // namespace

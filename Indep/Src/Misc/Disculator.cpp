@@ -126,6 +126,11 @@ void DisculatorDriver::LoadGiantFiles(const char *archiveFolder) {
     }
     const bool required = IsRequiredStartupFile(listName);
     KavoScript script(listName, false);
+    // A list that lost part of itself cannot say which number is which file.
+    if (script.IncludeRefused()) {
+        bPrintf("bFile ERROR:  %s refused: %s", listName, script.GetError());
+        return;
+    }
     for (int i = 0; i < DISCULATOR_MAX_GIANT_FILES; i++) {
         const char *command = script.GetNextCommand();
         if (!command)

@@ -192,6 +192,10 @@ void ReadBuildVersionScript() {
         return;
     }
     KavoScript script(kBuildVersionScript, false);
+    if (script.IncludeRefused()) {
+        bPrintf("GlobalLoads: \"%s\" refused: %s", kBuildVersionScript, script.GetError());
+        return;
+    }
     script.Rewind();
     if (script.GetNextCommand("ChangelistNumber:"))
         BuildVersionChangelistNumber = script.GetNextArgumentInt();
