@@ -125,9 +125,10 @@ template <class T> struct bTNode : public bNode {
     void AddBefore(T *node) { bNode::AddBefore(node); }
 };
 
+// EndOfList() stays the head node of bList: the head is no T, so loops
+// compare their elements against it and never make a T of it.
 template <class T> class bTList : public bList {
 public:
-    T *EndOfList() { return static_cast<T *>(&HeadNode); }
     T *GetHead() const { return static_cast<T *>(HeadNode.Next); }
     T *GetTail() const { return static_cast<T *>(HeadNode.Prev); }
     T *AddHead(T *node) { return static_cast<T *>(bList::AddHead(node)); }

@@ -538,7 +538,7 @@ FreeBlock *IndexFirstFit(bTList<FreeBlock> &list, FreeBlockIndex &x, int need, b
     // The first blocks from the searched end often fit: try them in order
     // before asking the index.
     constexpr int WALK = 8;
-    FreeBlock *end = list.EndOfList();
+    const bNode *end = list.EndOfList();
     FreeBlock *b = lowest ? list.GetHead() : list.GetTail();
     for (int i = 0; i < WALK; i++, b = lowest ? NextOf(b) : PrevOf(b)) {
         if (b == end)
@@ -747,14 +747,13 @@ void MemoryPool::AddFreeMemoryLocked(void *address, int size) {
     block->MagicNumber = FREE_BLOCK_MAGIC;
 
     // Its place in address order: after the highest free block below it.
-    FreeBlock *end = FreeBlockList.EndOfList();
+    // Null when no free block lies below it: it then goes first.
     FreeBlock *prev = IndexBelow(FreeBlockList, FreeIndex, block);
     FreeIndex.BelowHint = prev;
-    if (!prev)
-        prev = end;
-    FreeBlock *next = prev == end ? FreeBlockList.GetHead() : NextOf(prev);
-    bool mergeNext = next != end && at + size == reinterpret_cast<uint8_t *>(next);
-    bool mergePrev = prev != end && reinterpret_cast<uint8_t *>(prev) + prev->Size == at;
+    bNode *after = prev ? static_cast<bNode *>(prev) : FreeBlockList.EndOfList();
+    FreeBlock *next = after->Next != FreeBlockList.EndOfList() ? static_cast<FreeBlock *>(after->Next) : nullptr;
+    bool mergeNext = next && at + size == reinterpret_cast<uint8_t *>(next);
+    bool mergePrev = prev && reinterpret_cast<uint8_t *>(prev) + prev->Size == at;
 
     uint8_t *fillFrom = at + FREE_BLOCK_SIZE;
     uint8_t *fillTo = at + size;
@@ -773,13 +772,13 @@ void MemoryPool::AddFreeMemoryLocked(void *address, int size) {
     } else if (mergeNext) {
         int32_t nextSize = next->Size;
         block->Size += nextSize;
-        LinkAfter(prev, block);
+        LinkAfter(after, block);
         Unlink(next);
         IndexGone(FreeIndex, next);
         IndexGrew(FreeIndex, block);
         fillTo += FREE_BLOCK_SIZE;
     } else {
-        LinkAfter(prev, block);
+        LinkAfter(after, block);
         IndexGrew(FreeIndex, block);
     }
     if (DebugFillEnabled && fillTo > fillFrom) {
@@ -849,7 +848,7 @@ void *MemoryPool::CarveLocked(int size, int alignment, int alignOffset, bool top
     if (need < FREE_BLOCK_SIZE)
         need = FREE_BLOCK_SIZE;
 
-    FreeBlock *end = FreeBlockList.EndOfList();
+    const bNode *end = FreeBlockList.EndOfList();
     FreeBlock *best = nullptr;
     int bestAdjust = 0;
     int bestRemainder = 0x7FFFFFFF;

@@ -5,6 +5,7 @@
 
 #include <cstring>
 #include <new>
+#include <type_traits>
 #include <vector>
 
 namespace {
@@ -54,6 +55,31 @@ TEST(bList, TraverseAndGetNode) {
     EXPECT_EQ(list.GetNodeNumber(&c), 2);
     EXPECT_EQ(list.GetNextCircular(&c), &a);
     EXPECT_EQ(list.GetPrevCircular(&a), &c);
+}
+
+// An element with a virtual table: its links do not start the object, so a
+// head node taken for an element would point before the list.
+struct Shape : public bTNode<Shape> {
+    explicit Shape(int key) : Key(key) {}
+    virtual ~Shape() = default;
+    virtual int Area() const { return Key; }
+    int Key;
+};
+
+TEST(bList, EndOfListIsTheHeadNodeItself) {
+    bTList<Shape> list;
+    EXPECT_TRUE((std::is_same_v<decltype(list.EndOfList()), bNode *>));
+    EXPECT_EQ(list.EndOfList(), &list.HeadNode);
+    Shape a(1), b(2);
+    list.AddTail(&a);
+    list.AddTail(&b);
+    int sum = 0;
+    for (bNode *n = static_cast<bNode *>(list.GetHead()); n != list.EndOfList(); n = n->Next)
+        sum += static_cast<Shape *>(n)->Area();
+    EXPECT_EQ(sum, 3);
+    EXPECT_EQ(static_cast<bNode *>(list.GetTail())->Next, list.EndOfList());
+    const bTList<Shape> &view = list;
+    EXPECT_EQ(view.EndOfList(), &list.HeadNode);
 }
 
 TEST(bList, AddRemoveAndEmpty) {

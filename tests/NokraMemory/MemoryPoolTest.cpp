@@ -639,7 +639,7 @@ TW_NO_SANITIZE_ADDRESS Expected ReferenceWalk(MemoryPool *pool, int size, int al
     need = std::max(need, FREE_BLOCK_SIZE);
     Expected e;
     int64_t best = 0x7FFFFFFF;
-    FreeBlock *end = pool->FreeBlockList.EndOfList();
+    const bNode *end = pool->FreeBlockList.EndOfList();
     for (FreeBlock *b = top ? pool->FreeBlockList.GetHead() : pool->FreeBlockList.GetTail(); b != end;
          b = static_cast<FreeBlock *>(top ? b->Next : b->Prev)) {
         if (b->Size < need)
