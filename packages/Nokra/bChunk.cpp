@@ -142,17 +142,21 @@ bool bVerifyChunks(const void *data, int size, const char *filename) {
 bChunkLoader *bChunkLoader::sLoaderTable[64];
 unsigned char bChunkLoader::sNumLoaders[64];
 
-bChunkLoader::bChunkLoader(unsigned int id, bChunkLoaderFunction loader, bChunkLoaderFunction unloader) {
-    Init(id, loader, unloader);
+bChunkLoader::bChunkLoader(unsigned int id, bChunkLoaderFunction loader, bChunkLoaderFunction unloader,
+                           int alignment) {
+    Init(id, loader, unloader, alignment);
 }
 
-bChunkLoader::bChunkLoader(const char *name, bChunkLoaderFunction loader, bChunkLoaderFunction unloader) {
-    Init(bStringHash(name) & 0x7FFFFFFFu, loader, unloader);
+bChunkLoader::bChunkLoader(const char *name, bChunkLoaderFunction loader, bChunkLoaderFunction unloader,
+                           int alignment) {
+    Init(bStringHash(name) & 0x7FFFFFFFu, loader, unloader, alignment);
 }
 
-void bChunkLoader::Init(unsigned int id, bChunkLoaderFunction loader, bChunkLoaderFunction unloader) {
+void bChunkLoader::Init(unsigned int id, bChunkLoaderFunction loader, bChunkLoaderFunction unloader,
+                        int alignment) {
     LoaderFunction = loader;
     UnloaderFunction = unloader;
+    Alignment = alignment > 0 ? alignment : kChunkHeaderAlignment;
     ID = id & 0x7FFFFFFFu;
     unsigned int bucket = GetHash(ID);
     Next = sLoaderTable[bucket];
@@ -169,7 +173,10 @@ bChunkLoader *bChunkLoader::FindLoader(unsigned int id) {
 }
 
 int bChunkLoaderFunctionNull(bChunk *chunk) {
-    return chunk->GetID() == 0 ? 1 : 0;
+    // Fillers sit anywhere: the identifier is copied out.
+    unsigned int id;
+    std::memcpy(&id, chunk, sizeof(id));
+    return id == 0 ? 1 : 0;
 }
 
-bChunkLoader bChunkLoaderNull(0u, bChunkLoaderFunctionNull, bChunkLoaderFunctionNull);
+bChunkLoader bChunkLoaderNull(0u, bChunkLoaderFunctionNull, bChunkLoaderFunctionNull, kChunkAnyAlignment);

@@ -88,26 +88,41 @@ bool bVerifyChunks(const void *data, int size, unsigned int *errorID, int *error
 
 typedef int (*bChunkLoaderFunction)(bChunk *chunk);
 
+// A chunk follows its predecessor directly, so after an odd-sized one it
+// sits at any address. Loaders that read the header (or more) in place
+// need it on a boundary; those that copy what they read take any address.
+constexpr int kChunkHeaderAlignment = alignof(bChunk);
+constexpr int kChunkAnyAlignment = 1;
+inline bool bChunkIsAligned(const void *chunk, int alignment) {
+    return alignment > 0 && (reinterpret_cast<uintptr_t>(chunk) & static_cast<uintptr_t>(alignment - 1)) == 0;
+}
+
 class bChunkLoader {
 public:
     bChunkLoader *Next;
     unsigned int ID;
     bChunkLoaderFunction LoaderFunction;
     bChunkLoaderFunction UnloaderFunction;
+    // The boundary the chunk header must lie on before the functions see it.
+    int Alignment;
 
     static bChunkLoader *sLoaderTable[64];
     static unsigned char sNumLoaders[64];
 
-    bChunkLoader(unsigned int id, bChunkLoaderFunction loader, bChunkLoaderFunction unloader);
-    bChunkLoader(const char *name, bChunkLoaderFunction loader, bChunkLoaderFunction unloader);
+    bChunkLoader(unsigned int id, bChunkLoaderFunction loader, bChunkLoaderFunction unloader,
+                 int alignment = kChunkHeaderAlignment);
+    bChunkLoader(const char *name, bChunkLoaderFunction loader, bChunkLoaderFunction unloader,
+                 int alignment = kChunkHeaderAlignment);
     bChunkLoader(const bChunkLoader &) = delete;
     bChunkLoader &operator=(const bChunkLoader &) = delete;
 
-    void Init(unsigned int id, bChunkLoaderFunction loader, bChunkLoaderFunction unloader);
+    void Init(unsigned int id, bChunkLoaderFunction loader, bChunkLoaderFunction unloader,
+              int alignment = kChunkHeaderAlignment);
     static unsigned int GetHash(unsigned int id) { return (id + (id >> 6) + (id >> 12)) & 63; }
     static bChunkLoader *FindLoader(unsigned int id);
     bChunkLoaderFunction GetLoaderFunction() const { return LoaderFunction; }
     bChunkLoaderFunction GetUnloaderFunction() const { return UnloaderFunction; }
+    int GetAlignment() const { return Alignment; }
 };
 
 int bChunkLoaderFunctionNull(bChunk *chunk);

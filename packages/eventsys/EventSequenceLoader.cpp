@@ -2,6 +2,7 @@
 
 #include "Nokra/bChunk.hpp"
 #include "Nokra/bDebug.hpp"
+#include "Nokra/bPrintf.hpp"
 #include "eventsys/EventSequencer.hpp"
 
 namespace {
@@ -33,8 +34,17 @@ int Handle(bChunk *chunk, bool load) {
     if (chunk->GetID() == BCHUNK_EVENT_SEQUENCE_LIST) {
         // Every child is a data image; a child that overruns its parent ends the walk.
         bChunkWalker walker(chunk->GetData(), chunk->GetSize());
-        while (bChunk *child = walker.Next())
+        while (bChunk *child = walker.Next()) {
+            // Images are read in place, headers included.
+            if (!bChunkIsAligned(child, kChunkHeaderAlignment)) {
+                if (load)
+                    bReleasePrintf("EventSequencer: a data image chunk of a list is not on a %d-byte "
+                                   "boundary; refused\n",
+                                   kChunkHeaderAlignment);
+                continue;
+            }
             HandleImage(child, load);
+        }
         if (walker.Failed())
             walker.ReportError("event sequence chunk");
         return 1;

@@ -1,5 +1,6 @@
 #include "Misc/AttribAllocator.hpp"
 #include "Misc/AttribAsset.hpp"
+#include "Misc/ResourceLoader.hpp"
 #include "Misc/bFile.hpp"
 
 #include "AttribSys/AttribHash.hpp"
@@ -393,6 +394,41 @@ TEST_F(AttribPackTest, FrontEndVaultFromAChunkAndAgain) {
     EXPECT_EQ(Measure().attribBytes, before.attribBytes);
 
     SetFEVaultLoadCallback(previous);
+    bFree(block);
+    UnloadPackVault(gDatabaseVault, "db");
+    bFree(dbData);
+}
+
+// After an odd-sized chunk the front-end vault chunk sits off every
+// boundary: the vault is made from an aligned copy and the chunk stays as
+// it was.
+TEST_F(AttribPackTest, FrontEndVaultChunkOffItsBoundaryIsReadFromACopy) {
+    const std::vector<uint8_t> bytes = Pack({kDbVault});
+    void *dbPack = ArenaCopy(bytes);
+    void *dbData = nullptr;
+    gDatabaseVault = InitializeSingleAttributeVault(dbPack, Size(bytes), "db", &dbData, 0, true);
+    ASSERT_NE(gDatabaseVault, nullptr);
+    bFree(dbPack);
+
+    const std::vector<uint8_t> fe = Pack({kFrontEndVault});
+    // A 1-byte filler chunk, then the vault chunk at offset 9.
+    std::vector<uint8_t> file(9 + 8 + fe.size(), 0);
+    Write32(file, 4, 1);
+    Write32(file, 9, ATTRIB_FE_VAULT_CHUNK_ID);
+    Write32(file, 13, Size(fe));
+    std::memcpy(&file[17], fe.data(), fe.size());
+    void *block = ArenaCopy(file);
+    const int n = static_cast<int>(file.size());
+    ASSERT_TRUE(LoadChunks(static_cast<bChunk *>(block), n, "FRONTEND.BUN"));
+    ASSERT_NE(sFrontEndVault, nullptr);
+    EXPECT_NE(sFrontEndVaultData, nullptr);
+    const Attrib::Collection *pause = Attrib::FindCollection(StringToKey("frontend"), StringToKey("pause"));
+    ASSERT_NE(pause, nullptr);
+    EXPECT_FLOAT_EQ(Attrib::Instance(pause, 0).Get(StringToKey("alpha")).Get<float>(0), 0.25f);
+    EXPECT_EQ(std::memcmp(block, file.data(), file.size()), 0);
+    EXPECT_TRUE(UnloadChunks(static_cast<bChunk *>(block), n, "FRONTEND.BUN"));
+    UnloadFrontEndVault();
+    EXPECT_EQ(sFrontEndVaultData, nullptr);
     bFree(block);
     UnloadPackVault(gDatabaseVault, "db");
     bFree(dbData);

@@ -73,6 +73,22 @@ TEST(EventSequenceLoader, ContainerHandsOverEveryChild) {
     EXPECT_EQ(EventSequencer::GetRegisteredImageCount(), before);
 }
 
+TEST(EventSequenceLoader, AChildOffItsBoundaryIsPassedOver) {
+    ChunkWriter w;
+    w.BeginChunk(BCHUNK_EVENT_SEQUENCE_LIST);
+    w.AddChunk(0, "x", 1); // the next child at an odd address
+    WriteImage(w, 0);
+    w.EndChunk();
+    Loaded file(w.Bytes());
+    const std::vector<uint8_t> before(file.data, file.data + w.Bytes().size());
+    int images = EventSequencer::GetRegisteredImageCount();
+    EXPECT_EQ(LoaderEventSequence(file.Chunk()), 1);
+    EXPECT_EQ(EventSequencer::GetRegisteredImageCount(), images);
+    EXPECT_EQ(std::vector<uint8_t>(file.data, file.data + before.size()), before);
+    EXPECT_EQ(UnloaderEventSequence(file.Chunk()), 1);
+    EXPECT_EQ(EventSequencer::GetRegisteredImageCount(), images);
+}
+
 TEST(EventSequenceLoader, OtherChunksAndDamagedOnesAreNotRegistered) {
     ChunkWriter w;
     w.AddChunk(0x00034112, std::vector<uint8_t>(32, 0));

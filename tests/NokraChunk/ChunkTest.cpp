@@ -1,10 +1,13 @@
+#include "Math/QuickSpline.hpp"
 #include "Misc/ResourceLoader.hpp"
 #include "Nokra/bChunk.hpp"
 #include "Nokra/bStringHash.hpp"
+#include "Sequencer/PrintCapture.hpp"
 #include "tools/lib/ChunkWriter.hpp"
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -269,6 +272,46 @@ TEST(ChunkLoader, LoadAndUnloadChunks) {
     gLoaded.clear();
     EXPECT_FALSE(LoadChunks(bad.Chunks(), bad.Size, "unknown.bun"));
     EXPECT_EQ(gLoaded.size(), 1u);
+}
+
+// Reads nothing in place, so any address will do.
+std::vector<uint32_t> gCopied;
+int LoadCopying(bChunk *c) {
+    uint32_t id;
+    std::memcpy(&id, c, sizeof(id));
+    gCopied.push_back(id);
+    return 1;
+}
+bChunkLoader gLoaderAny(0x00A11004u, LoadCopying, LoadCopying, kChunkAnyAlignment);
+
+TEST(ChunkLoader, AChunkOffItsBoundaryReachesOnlyALoaderThatTakesAnyAddress) {
+    ChunkWriter w;
+    w.AddChunk(0x00A11001u, "abc", 3); // the next chunk at offset 11
+    w.AddChunk(0x00A11001u, "def", 3);
+    w.AddChunk(0x00A11004u, "g", 1);              // offset 22
+    w.AddChunk(QUICKSPLINE_CHUNK_ID, nullptr, 0); // offset 31: the fixed table's
+    w.AddChunk(0x00A11004u, "h", 1);
+    AlignedCopy file(w.Bytes());
+    gLoaded.clear();
+    gUnloaded.clear();
+    gCopied.clear();
+    PrintCapture print;
+    EXPECT_FALSE(LoadChunks(file.Chunks(), file.Size, "odd.bun"));
+    EXPECT_EQ(gLoaded, (std::vector<uint32_t>{0x00A11001u}));
+    EXPECT_EQ(gCopied, (std::vector<uint32_t>{0x00A11004u, 0x00A11004u}));
+    EXPECT_NE(print.Get().find("ERROR: odd.bun: chunk 0x00A11001 at offset 0xB is not on a 4-byte boundary; "
+                               "refused\n"),
+              std::string::npos)
+        << print.Get();
+    char spline[128];
+    std::snprintf(spline, sizeof(spline), "chunk 0x%08X at offset 0x1F is not on a 4-byte boundary",
+                  QUICKSPLINE_CHUNK_ID);
+    EXPECT_NE(print.Get().find(spline), std::string::npos) << print.Get();
+    // What was refused was never loaded: unloading passes over it quietly.
+    EXPECT_TRUE(UnloadChunks(file.Chunks(), file.Size, "odd.bun"));
+    EXPECT_EQ(gUnloaded, (std::vector<uint32_t>{0x00A11001u}));
+    EXPECT_EQ(gCopied.size(), 4u);
+    EXPECT_EQ(print.Get().find("no unloader"), std::string::npos) << print.Get();
 }
 
 TEST(ChunkLoader, DamagedFileLoadsNothing) {

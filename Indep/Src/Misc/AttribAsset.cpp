@@ -447,10 +447,32 @@ void UnloadFrontEndVault() {
 }
 
 int FEVaultLoader(bChunk *chunk) {
-    if (chunk && chunk->GetID() == ATTRIB_FE_VAULT_CHUNK_ID)
-        CreateFrontEndVault(chunk->GetData(),
-                            static_cast<uint32_t>(chunk->GetSize() > 0 ? chunk->GetSize() : 0), true, false,
-                            true);
+    if (!chunk)
+        return 1;
+    // The chunk may sit anywhere: its header is copied out, and the pack is
+    // read in place only on the boundary its data needs.
+    bChunk header;
+    std::memcpy(&header, chunk, sizeof(header));
+    if (header.ID != ATTRIB_FE_VAULT_CHUNK_ID)
+        return 1;
+    const uint32_t size = static_cast<uint32_t>(header.Size > 0 ? header.Size : 0);
+    char *pack = reinterpret_cast<char *>(chunk) + sizeof(bChunk);
+    if (bChunkIsAligned(pack, ATTRIB_PACK_DATA_ALIGNMENT)) {
+        CreateFrontEndVault(pack, size, true, false, true);
+        return 1;
+    }
+    void *copy =
+        size ? bMalloc(static_cast<int>(size), bMemoryAlignmentFlags(64) | MEMORY_FLAG_TOP) : nullptr;
+    if (!copy) {
+        bReleasePrintf("Attrib: no memory for an aligned copy of the front-end vault chunk (%u bytes)\n",
+                       size);
+        if (sFeVaultLoadedCallback)
+            sFeVaultLoadedCallback(false);
+        return 1;
+    }
+    std::memcpy(copy, pack, size);
+    // The copy is freed once the vault is made from it.
+    CreateFrontEndVault(copy, size, true, false, false);
     return 1;
 }
 
@@ -460,5 +482,5 @@ int FEVaultUnLoader(bChunk *) {
 }
 
 namespace {
-bChunkLoader FEVaultChunkLoader(ATTRIB_FE_VAULT_CHUNK_ID, FEVaultLoader, FEVaultUnLoader);
+bChunkLoader FEVaultChunkLoader(ATTRIB_FE_VAULT_CHUNK_ID, FEVaultLoader, FEVaultUnLoader, kChunkAnyAlignment);
 } // namespace

@@ -27,22 +27,39 @@ bool EndianSwapChunksIfNeeded(bChunk *chunks, int size, const char *name) {
     return bVerifyChunks(chunks, size, NameOf(name));
 }
 
-bool CallChunkLoader(bChunk *chunk) {
-    if (IdOf(chunk) == 0)
-        return true;
+namespace {
+
+enum class Dispatch { Handled, NoLoader, Misaligned };
+
+// The registered loader of the chunk's identifier, else the fixed table;
+// neither sees a chunk off the boundary it reads the header on.
+Dispatch CallLoader(bChunk *chunk, bool load) {
+    const unsigned int id = IdOf(chunk);
+    if (id == 0)
+        return Dispatch::Handled;
+    bChunkLoader *loader = bChunkLoader::FindLoader(id);
+    bChunkLoaderFunction function =
+        loader ? (load ? loader->GetLoaderFunction() : loader->GetUnloaderFunction()) : nullptr;
+    if (!bChunkIsAligned(chunk, function ? loader->GetAlignment() : kChunkHeaderAlignment))
+        return Dispatch::Misaligned;
+    bool handled = function ? function(chunk) != 0
+                            : (load ? CallFixedChunkLoader(chunk) : CallFixedChunkUnloader(chunk));
+    return handled ? Dispatch::Handled : Dispatch::NoLoader;
+}
+
+int AlignmentFor(const bChunk *chunk) {
     bChunkLoader *loader = bChunkLoader::FindLoader(IdOf(chunk));
-    if (loader && loader->GetLoaderFunction())
-        return loader->GetLoaderFunction()(chunk) != 0;
-    return CallFixedChunkLoader(chunk);
+    return loader && loader->GetLoaderFunction() ? loader->GetAlignment() : kChunkHeaderAlignment;
+}
+
+} // namespace
+
+bool CallChunkLoader(bChunk *chunk) {
+    return CallLoader(chunk, true) == Dispatch::Handled;
 }
 
 bool CallChunkUnloader(bChunk *chunk) {
-    if (IdOf(chunk) == 0)
-        return true;
-    bChunkLoader *loader = bChunkLoader::FindLoader(IdOf(chunk));
-    if (loader && loader->GetUnloaderFunction())
-        return loader->GetUnloaderFunction()(chunk) != 0;
-    return CallFixedChunkUnloader(chunk);
+    return CallLoader(chunk, false) == Dispatch::Handled;
 }
 
 bool LoadChunks(bChunk *chunks, int size, const char *name) {
@@ -53,11 +70,14 @@ bool LoadChunks(bChunk *chunks, int size, const char *name) {
     bool ok = true;
     bChunkWalker walker(chunks, size);
     while (bChunk *chunk = walker.Next()) {
-        if (!CallChunkLoader(chunk)) {
+        Dispatch d = CallLoader(chunk, true);
+        if (d == Dispatch::Misaligned)
+            bReleasePrintf("ERROR: %s: chunk 0x%08X at offset 0x%X is not on a %d-byte boundary; refused\n",
+                           NameOf(name), IdOf(chunk), OffsetOf(chunk, chunks), AlignmentFor(chunk));
+        else if (d == Dispatch::NoLoader)
             bReleasePrintf("ERROR: %s: no loader for chunk 0x%08X at offset 0x%X\n", NameOf(name),
                            IdOf(chunk), OffsetOf(chunk, chunks));
-            ok = false;
-        }
+        ok = ok && d == Dispatch::Handled;
     }
     return ok;
 }
@@ -83,7 +103,9 @@ bool UnloadChunks(bChunk *chunks, int size, const char *name) {
         int batch = count < kBatch ? count : kBatch;
         for (int i = 0; i < batch; ++i) {
             bChunk *chunk = ring[(count - 1 - i) % kBatch];
-            if (!CallChunkUnloader(chunk)) {
+            // A chunk refused for its place was never loaded.
+            Dispatch d = CallLoader(chunk, false);
+            if (d == Dispatch::NoLoader) {
                 bReleasePrintf("ERROR: %s: no unloader for chunk 0x%08X at offset 0x%X\n", NameOf(name),
                                IdOf(chunk), OffsetOf(chunk, chunks));
                 ok = false;

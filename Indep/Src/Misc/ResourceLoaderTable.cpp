@@ -66,7 +66,7 @@ const FixedLoader kFixedLoaders[] = {
 
 int CallFixedLoaders(bChunk *chunk, bool load) {
     // These loaders read the header in place.
-    if (reinterpret_cast<uintptr_t>(chunk) & 3)
+    if (!bChunkIsAligned(chunk, kChunkHeaderAlignment))
         return 0;
     for (const FixedLoader &entry : kFixedLoaders)
         if ((load ? entry.Loader : entry.Unloader)(chunk) != 0)
@@ -93,8 +93,8 @@ const char *GetFixedChunkLoaderName(int index) {
 }
 
 void InitResourceLoaderTable() {
-    static bChunkLoader colourCube(0x17006, LoaderColourCube, UnloaderColourCube);
-    static bChunkLoader stub1(0x34026, LoaderStub, UnloaderStub);
-    static bChunkLoader stub2(0x34A07, LoaderStub, UnloaderStub);
-    static bChunkLoader stub3(0x34B00, LoaderStub, UnloaderStub);
+    static bChunkLoader colourCube(0x17006, LoaderColourCube, UnloaderColourCube, kChunkAnyAlignment);
+    static bChunkLoader stub1(0x34026, LoaderStub, UnloaderStub, kChunkAnyAlignment);
+    static bChunkLoader stub2(0x34A07, LoaderStub, UnloaderStub, kChunkAnyAlignment);
+    static bChunkLoader stub3(0x34B00, LoaderStub, UnloaderStub, kChunkAnyAlignment);
 }
