@@ -64,8 +64,13 @@ constexpr unsigned kNumEvents = 226;
 
 extern const uint32_t gEventKeyOrderTable[kNumEvents];
 extern const EventDef *const gEventDefs[kNumEvents];
+// Beside gEventDefs: the unrounded size of each class's record, without
+// embedded copies.
+extern const uint32_t gEventRecordSizes[kNumEvents];
 
 const EventDef *LookupEvent(Hash32 id);
+// 0 when no event has that id.
+uint32_t LookupRecordSize(Hash32 id);
 
 } // namespace Registry
 } // namespace EventSys

@@ -300,11 +300,8 @@ bool System::FireActionEventList(uint32_t list, IContext *context) {
         return false;
     if (context && !context->GetDynamicData(this, &d))
         return false;
-    if (gFireDepth >= kMaxFireDepth) {
-        bReleasePrintf("EventSequencer: %s: event lists fire each other without end; chain cut\n",
-                       mEngine->Name() ? mEngine->Name() : "?");
+    if (!mEngine->MayFire(l))
         return false;
-    }
     ++gFireDepth;
     EventSys::Internal::FireEventList(l, &d, mEngine->mVerbose);
     --gFireDepth;
@@ -468,6 +465,40 @@ Engine::~Engine() {
     for (int i = 0; i < mNumSystems; ++i)
         mSystems[i].~System();
     RuntimeFree(mSystems, sizeof(System) * static_cast<size_t>(mNumSystems), "EventSequencerSystems");
+}
+
+bool Engine::MayFire(const EventSys::Data::EventList *list) {
+    const uint32_t drains = EventSys::Internal::DrainCount(0);
+    if (drains != mFiringDrain) {
+        mFiringDrain = drains;
+        mFirings = 0;
+        mFiringsDropped = false;
+    }
+    const char *problem = nullptr;
+    char text[96];
+    if (gFireDepth >= kMaxFireDepth) {
+        problem = "event lists fire each other without end";
+    } else if (mFirings >= kMaxFiringsPerStimulus) {
+        problem = "fired its share of event lists before the event queue drained";
+    } else {
+        // A quarter of the queue stays for the game's own records.
+        const EventSys::Internal::Queue *q = EventSys::Internal::GetQueue(0);
+        const size_t reserve = q ? q->mEventBufferSize / 4 : 0;
+        const size_t need = EventSys::Internal::EventListBytes(list);
+        if (need + reserve >= EventSys::Internal::FreeBytes(0)) {
+            std::snprintf(text, sizeof(text), "an event list of %zu bytes does not fit in the event queue",
+                          need);
+            problem = text;
+        }
+    }
+    if (!problem) {
+        ++mFirings;
+        return true;
+    }
+    if (!mFiringsDropped)
+        bReleasePrintf("EventSequencer: %s: %s; further firings dropped\n", Name() ? Name() : "?", problem);
+    mFiringsDropped = true;
+    return false;
 }
 
 void Engine::Release() {

@@ -34,6 +34,10 @@ enum QueueMode {
 
 constexpr int kMaxActiveSystems = 1024;
 constexpr int kMaxQueuedStimuli = 4;
+// Event lists one engine may fire while queue 0 has not drained: a stimulus
+// and everything its lists set off, tags firing tags at once or when their
+// records are processed.
+constexpr int kMaxFiringsPerStimulus = 64;
 
 class System;
 class Engine;
@@ -157,9 +161,19 @@ public:
     int mNumSystems;
     HENGINE mHandle;
     bool mVerbose = false;
+    // Firings since queue 0 last drained (at drain count mFiringDrain), and
+    // whether one was dropped since.
+    uint32_t mFiringDrain = 0;
+    int mFirings = 0;
+    bool mFiringsDropped = false;
 
     Engine(const EventSys::Data::EventSeqEngine *data, IContext *context, HENGINE handle, float rate);
     ~Engine() override;
+
+    // Counts a firing of the list; false (with one message per drain) when
+    // the engine has fired its share, or the list's records would take the
+    // queue past what data-driven firings may use.
+    bool MayFire(const EventSys::Data::EventList *list);
 
     HENGINE GetHandle() const override { return mHandle; }
     void Release() override;

@@ -5,6 +5,7 @@
 
 #include "Nokra/bChunk.hpp"
 #include "Nokra/bDebug.hpp"
+#include "Nokra/bPtr32.hpp"
 #include "eventsys/EventAllocator.hpp"
 #include "eventsys/EventData.hpp"
 #include "eventsys/EventFatal.hpp"
@@ -33,7 +34,11 @@ static uint8_t *BufferStart(const Queue *q) {
     return q->mMemoryBuffer + (((p + 15) & ~static_cast<uintptr_t>(15)) - p);
 }
 
+static uint32_t gDrains[NUM_QUEUES];
+
 static void Rewind(Queue *q) {
+    if (q->mID >= 0 && q->mID < NUM_QUEUES)
+        ++gDrains[q->mID];
     q->mEventCount = 0;
     q->mCreationPoint = BufferStart(q);
     q->mDeletionPoint = q->mCreationPoint;
@@ -82,6 +87,50 @@ int FireEventList(const Data::EventList *list, const DynamicData *d, bool print)
         FireEvent(s, d, print);
     }
     return 0;
+}
+
+// An entry's record and the text copies its constructor embeds behind it.
+static size_t EventBytes(const Data::EventData &e) {
+    const StaticData *s =
+        reinterpret_cast<const StaticData *>(reinterpret_cast<const uint8_t *>(&e) + e.fDataOffset);
+    const EventDef *def = Registry::LookupEvent(Hash32(e.fEventID));
+    if (!def || !def->Construct || e.fEventSize < def->StaticDataSize)
+        return 0;
+    size_t bytes = RoundEventSize(Registry::LookupRecordSize(Hash32(e.fEventID)));
+    const uint8_t *field = reinterpret_cast<const uint8_t *>(s) + 4;
+    for (uint32_t i = 0; i < def->StaticFieldsCount; ++i) {
+        const FieldDef &f = def->StaticFields[i];
+        if (f.IsEmbedded() && f.Size == 4) {
+            bPtr32<const char> text;
+            std::memcpy(&text.Offset, field, 4);
+            if (const char *t = text.get())
+                bytes += RoundEventSize(std::strlen(t) + 1);
+        }
+        field += f.Size;
+    }
+    return bytes;
+}
+
+size_t EventListBytes(const Data::EventList *list) {
+    if (!list)
+        return 0;
+    const Data::EventData *entries = reinterpret_cast<const Data::EventData *>(list + 1);
+    size_t bytes = 0;
+    for (uint32_t i = 0; i < list->fNumEvents; ++i)
+        bytes += EventBytes(entries[i]);
+    return bytes;
+}
+
+size_t FreeBytes(int queue) {
+    Queue *q = GetQueue(queue);
+    if (!q || !q->mMemoryBuffer)
+        return 0;
+    uint8_t *end = q->mMemoryBuffer + q->mEventBufferSize;
+    return q->mCreationPoint < end ? static_cast<size_t>(end - q->mCreationPoint) : 0;
+}
+
+uint32_t DrainCount(int queue) {
+    return queue >= 0 && queue < NUM_QUEUES ? gDrains[queue] : 0;
 }
 
 } // namespace Internal

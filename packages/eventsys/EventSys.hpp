@@ -93,6 +93,15 @@ extern bool MessagesInited;
 // Null when the index names no queue (or the runtime is not started).
 Queue *GetQueue(int queue);
 int FireEventList(const Data::EventList *list, const DynamicData *d, bool print);
+// The most bytes that firing the list places in queue 0 (records built from
+// data go there), embedded copies included; what its actions post later is
+// not counted.
+size_t EventListBytes(const Data::EventList *list);
+// Bytes still free at the end of a queue (0 for no queue).
+size_t FreeBytes(int queue);
+// How often a queue has emptied since start-up: records placed between two
+// equal counts were all pending at once.
+uint32_t DrainCount(int queue);
 
 } // namespace Internal
 } // namespace EventSys

@@ -79,8 +79,8 @@ TEST(EventSequenceLoader, AChildOffItsBoundaryIsPassedOver) {
     w.AddChunk(0, "x", 1); // the next child at an odd address
     WriteImage(w, 0);
     w.EndChunk();
-    Loaded file(w.Bytes());
-    const std::vector<uint8_t> before(file.data, file.data + w.Bytes().size());
+    const std::vector<uint8_t> before = w.Bytes();
+    Loaded file(before);
     int images = EventSequencer::GetRegisteredImageCount();
     EXPECT_EQ(LoaderEventSequence(file.Chunk()), 1);
     EXPECT_EQ(EventSequencer::GetRegisteredImageCount(), images);

@@ -462,6 +462,90 @@ TEST_F(SequencerTest, EndlessZeroLengthTransitionsAreCut) {
     EXPECT_NE(capture.Get().find("chain cut"), std::string::npos);
 }
 
+// A state action whose tag "t" fires the given list and whose first list
+// fires "t" the way `kick` says.
+void TagEngine(SequencerWriter &w, const char *name, const std::vector<Ev> &onTag, const Ev &kick) {
+    uint32_t action = w.AddAction(-1.0f, {{H("t"), w.AddEventList(onTag)}}, {{0.0f, w.AddEventList({kick})}});
+    uint32_t a = w.AddState(action, kActionFlag_State, {});
+    w.AddEngine(name, {{H("main"), w.AddSystem(H("a"), H("a"), {{H("a"), a}})}});
+}
+
+Ev FireTag(const char *tag, int delayed) {
+    Ev e = Ev::Named("EFireEventTag");
+    e.Hash(tag).U32(static_cast<uint32_t>(delayed)).U32(0);
+    return e;
+}
+
+size_t Count(const std::string &text, const std::string &what) {
+    size_t n = 0;
+    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
+        ++n;
+    return n;
+}
+
+// Each firing of "t" fires "t" twice more at once: without a bound the
+// records of one stimulus would fill the queue.
+TEST_F(SequencerTest, TagsFiringTagsAreBoundedInNumberPerStimulus) {
+    SequencerWriter w;
+    TagEngine(w, "fan", {FireTag("t", 0), FireTag("t", 0), Example(1)}, FireTag("t", 0));
+    Register(w);
+    PrintCapture capture;
+    EventSequencer::IEngine *e = Create("fan", 0.0f);
+    ASSERT_NE(e, nullptr);
+    std::vector<int> fired = Pending();
+    EXPECT_GT(fired.size(), 8u);
+    EXPECT_LT(fired.size(), static_cast<size_t>(EventSequencer::kMaxFiringsPerStimulus));
+    EXPECT_LT(EventTest::Used(0), static_cast<size_t>(EventTest::kQueueBytes));
+    EXPECT_EQ(Count(capture.Get(), "EventSequencer: fan: "), 1u) << capture.Get();
+    EXPECT_NE(capture.Get().find("further firings dropped"), std::string::npos);
+    EventSys::Flush(0);
+    EXPECT_EQ(EventTest::Used(0), 0u);
+    // Once the queue has drained the engine fires again.
+    EXPECT_TRUE(e->FireEventTag(H("t"), nullptr));
+    EXPECT_FALSE(Pending().empty());
+    EventSys::Flush(0);
+}
+
+// A record that fires "t" when processed, whose list posts such a record
+// again: the queue would never drain.
+TEST_F(SequencerTest, TagsFiredFromProcessedRecordsCountToTheSameStimulus) {
+    SequencerWriter w;
+    TagEngine(w, "chain", {FireTag("t", 1), Example(2)}, FireTag("t", 1));
+    Register(w);
+    PrintCapture capture;
+    ASSERT_NE(Create("chain", 0.0f), nullptr);
+    int processed = EventSys::Flush(0);
+    EXPECT_EQ(EventTest::Used(0), 0u);
+    EXPECT_GT(processed, 8);
+    EXPECT_LE(processed, 2 * EventSequencer::kMaxFiringsPerStimulus);
+    EXPECT_EQ(Count(capture.Get(), "EventSequencer: chain: "), 1u) << capture.Get();
+}
+
+// A list whose records alone would not fit is not fired at all.
+TEST_F(SequencerTest, AListTooBigForTheQueueIsNotFired) {
+    const size_t record = EventSys::RoundEventSize(sizeof(EExampleEvent));
+    const int many = static_cast<int>(EventTest::kQueueBytes / record);
+    SequencerWriter w;
+    std::vector<Ev> events;
+    for (int i = 0; i < many; ++i)
+        events.push_back(Example(i));
+    uint32_t action =
+        w.AddAction(-1.0f, {}, {{0.0f, w.AddEventList(events)}, {1.0f, w.AddEventList({Example(7)})}});
+    uint32_t a = w.AddState(action, kActionFlag_State, {});
+    w.AddEngine("big", {{H("main"), w.AddSystem(H("a"), H("a"), {{H("a"), a}})}});
+    Register(w);
+    PrintCapture capture;
+    ASSERT_NE(Create("big", 0.0f), nullptr);
+    EXPECT_EQ(EventTest::Used(0), 0u);
+    EXPECT_NE(capture.Get().find("EventSequencer: big: an event list of " + std::to_string(many * record) +
+                                 " bytes does not fit in the event queue"),
+              std::string::npos)
+        << capture.Get();
+    // The engine goes on: its next list fires.
+    EventSequencer::Update(1.0f);
+    EXPECT_EQ(Take(), (std::vector<int>{7}));
+}
+
 // --- damaged images
 
 std::vector<uint8_t> Words(std::initializer_list<uint32_t> words) {

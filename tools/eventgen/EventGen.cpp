@@ -450,10 +450,16 @@ void GenerateRegistry(const std::vector<EventClass> &events, const fs::path &out
     c << "};\n\nconst EventDef *const gEventDefs[kNumEvents] = {\n";
     for (uint32_t id : tree)
         c << "    &" << byId[id] << "::EventDefinition,\n";
+    c << "};\n\nconst uint32_t gEventRecordSizes[kNumEvents] = {\n";
+    for (uint32_t id : tree)
+        c << "    sizeof(" << byId[id] << "),\n";
     c << "};\n\n";
     c << "const EventDef *LookupEvent(Hash32 id) {\n"
          "    unsigned i = BTree::Search(kNumEvents, gEventKeyOrderTable, id.Value);\n"
          "    return i < kNumEvents ? gEventDefs[i] : nullptr;\n}\n\n";
+    c << "uint32_t LookupRecordSize(Hash32 id) {\n"
+         "    unsigned i = BTree::Search(kNumEvents, gEventKeyOrderTable, id.Value);\n"
+         "    return i < kNumEvents ? gEventRecordSizes[i] : 0;\n}\n\n";
     c << "} // namespace Registry\n} // namespace EventSys\n";
     WriteIfChanged(outDir / "EventRegistry.cpp", c.str());
 }
