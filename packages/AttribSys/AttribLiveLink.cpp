@@ -266,6 +266,9 @@ EditRecord::EditRecord(const EditSpecifier *spec)
       mAddedCollection(false), mRemovedCollection(false), mHasOriginalKey(false), mHasOriginalImage(false) {}
 
 EditRecord::~EditRecord() {
+    // A collection this record took out is no longer anyone's.
+    if (mRemovedCollection && mCollection)
+        mCollection->Release();
     // The extra block may be referred to from the live data, so it stays.
     if (mHasOriginalImage)
         AttribDelete(mOriginalImage, mTypeSize, "EditRecord::OriginalImage");

@@ -280,6 +280,28 @@ TEST_F(LiveLinkTest, CollectionsComeAndGo) {
     EXPECT_EQ(n.Process("+00000000"), kDecodeCannotFindObject);
 }
 
+// A collection one record made and another took out goes with the second
+// record: nothing holds it, nor the parent it holds.
+TEST_F(LiveLinkTest, ACollectionTakenOutGoesWithItsRecord) {
+    const Collection *base = FindCollection(StringToKey("car"), StringToKey("base"));
+    ASSERT_NE(base, nullptr);
+    const uint16_t refs = base->mTable.mRefCount;
+    EditSpecifier spec = Spec("extra", nullptr);
+    {
+        EditRecord add(&spec);
+        ASSERT_EQ(add.Process(("+" + KeyHex(StringToKey("base"))).c_str()), kDecodeSuccessful);
+    }
+    EXPECT_EQ(base->mTable.mRefCount, refs + 1);
+    {
+        EditRecord remove(&spec);
+        ASSERT_EQ(remove.Process("-"), kDecodeSuccessful);
+        EXPECT_EQ(FindCollection(StringToKey("car"), StringToKey("extra")), nullptr);
+        EXPECT_EQ(base->mTable.mRefCount, refs + 1);
+    }
+    Database::sThis->CollectGarbage();
+    EXPECT_EQ(base->mTable.mRefCount, refs);
+}
+
 TEST_F(LiveLinkTest, AttributesAndLengths) {
     EditSpecifier limits = Spec("base", "limits");
     EditRecord r(&limits);
