@@ -637,3 +637,75 @@ TEST(AttribVaultFormat, LookupStatisticsCountEveryEntry) {
     EXPECT_EQ(gSearchCacheLines - before, expected);
     Unload(lv);
 }
+
+namespace {
+
+// Two classes name an attribute alike with types of different sizes.
+const char *kTwoClasses = R"(
+vault two
+type float 4
+type Attrib::RefSpec 12
+class car layout 12
+field x float layout 0
+field y float layout 4
+field z float layout 8
+collection car default
+x 1
+y 2
+z 3
+class boat
+field x Attrib::RefSpec
+collection boat default
+x car default
+)";
+
+// A value copied from another class's attribute of the same name takes no
+// more than its own size: the fields laid out after it keep theirs.
+TEST(AttribCollection, CopyAttributeCopiesNoMoreThanTheValueHolds) {
+    CountingGC gc;
+    LoadedVault v = Load(kTwoClasses, gc);
+    ASSERT_TRUE(v.mOk);
+    const Collection *def = FindCollection(K("car"), K("default"));
+    const Collection *boat = FindCollection(K("boat"), K("default"));
+    ASSERT_NE(def, nullptr);
+    ASSERT_NE(boat, nullptr);
+    auto *c = new Collection(def->GetClass(), def, K("copy"), 4);
+    ASSERT_TRUE(c->CopyAttribute(K("x"), boat));
+    const float *layout = static_cast<const float *>(c->mLayout);
+    uint32_t x = 0;
+    std::memcpy(&x, &layout[0], 4);
+    EXPECT_EQ(x, K("car")) << "the first word of the reference";
+    EXPECT_FLOAT_EQ(layout[1], 2.0f);
+    EXPECT_FLOAT_EQ(layout[2], 3.0f);
+    c->Release();
+    Unload(v);
+}
+
+// A parent chain that would come back to the collection is refused, so
+// lookups through parents always end.
+TEST(AttribCollection, SetParentRefusesALoop) {
+    CountingGC gc;
+    LoadedVault v = Load(kCarsVault, gc);
+    ASSERT_TRUE(v.mOk);
+    auto collection = [](const char *name) {
+        return const_cast<Collection *>(FindCollection(K("car"), K(name)));
+    };
+    Collection *def = collection("default");
+    Collection *race = collection("race");
+    ASSERT_NE(def, nullptr);
+    ASSERT_NE(race, nullptr);
+    ASSERT_NE(race->GetParent(), nullptr);
+    const Collection *before = def->GetParent();
+    def->SetParent(K("race")); // race descends from default
+    EXPECT_EQ(def->GetParent(), before);
+    race->SetParent(K("race"));
+    EXPECT_EQ(race->GetParent(), collection("sport"));
+    // A parent that is no descendant is taken.
+    Collection *base = collection("base");
+    race->SetParent(K("base"));
+    EXPECT_EQ(race->GetParent(), base);
+    race->SetParent(K("sport"));
+    Unload(v);
+}
+
+} // namespace

@@ -2,6 +2,7 @@
 #include "tools/lib/LZWriter.hpp"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstring>
@@ -61,10 +62,27 @@ LZBytes Skewed() {
     return out;
 }
 
+// Bytes past a decoder's destination that must stay as they were: a
+// decoder that overruns rarely stops after one byte.
+constexpr size_t kGuard = 256;
+constexpr uint8_t kGuardByte = 0xEE;
+
+LZBytes Guarded(size_t capacity) {
+    return LZBytes(capacity + kGuard, kGuardByte);
+}
+
+// The first guard byte that changed, or -1.
+long FirstChangedGuardByte(const LZBytes &out, size_t capacity) {
+    for (size_t i = capacity; i < out.size(); i++)
+        if (out[i] != kGuardByte)
+            return static_cast<long>(i - capacity);
+    return -1;
+}
+
 LZBytes Decode(const LZBytes &block, int capacity) {
-    LZBytes out(static_cast<size_t>(capacity) + 1, 0xEE);
+    LZBytes out = Guarded(static_cast<size_t>(capacity));
     int n = LZDecompressBounded(block.data(), static_cast<int>(block.size()), out.data(), capacity);
-    EXPECT_EQ(out[static_cast<size_t>(capacity)], 0xEE) << "wrote past the capacity";
+    EXPECT_EQ(FirstChangedGuardByte(out, static_cast<size_t>(capacity)), -1) << "wrote past the capacity";
     if (n < 0)
         return {0xDE, 0xAD};
     out.resize(static_cast<size_t>(n));
@@ -523,12 +541,12 @@ TEST(HUFFTest, RefusesDamagedStreams) {
     for (const Case &c : cases) {
         SCOPED_TRACE(c.Name);
         LZBytes block = HuffBlock(c.Payload, c.Size);
-        LZBytes out(c.Size + 8, 0xEE);
+        LZBytes out = Guarded(c.Size);
         EXPECT_EQ(LZDecompressBounded(block.data(), static_cast<int>(block.size()), out.data(),
                                       static_cast<int>(c.Size)),
                   LZ_DECODE_FAILED);
         EXPECT_EQ(LZDecompress(block.data(), out.data()), 0);
-        EXPECT_EQ(out[c.Size], 0xEE);
+        EXPECT_EQ(FirstChangedGuardByte(out, c.Size), -1);
     }
 }
 
@@ -563,11 +581,11 @@ TEST(LZDecodeTest, RefusesDamagedJdlzAndComp) {
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.Name);
-        LZBytes out(static_cast<size_t>(c.Capacity) + 1, 0xEE);
+        LZBytes out = Guarded(static_cast<size_t>(c.Capacity));
         EXPECT_EQ(
             LZDecompressBounded(c.Block.data(), static_cast<int>(c.Block.size()), out.data(), c.Capacity),
             LZ_DECODE_FAILED);
-        EXPECT_EQ(out[static_cast<size_t>(c.Capacity)], 0xEE);
+        EXPECT_EQ(FirstChangedGuardByte(out, static_cast<size_t>(c.Capacity)), -1);
     }
 }
 
@@ -589,10 +607,11 @@ TEST(LZDecodeTest, EveryTruncationOfEveryBlockIsRefused) {
         for (size_t n = 0; n < block.size(); n++) {
             // A copy of exactly n bytes, so that reading further is caught.
             LZBytes cut(block.begin(), block.begin() + static_cast<long>(n));
-            LZBytes out(data.size());
+            LZBytes out = Guarded(data.size());
             int r = LZDecompressBounded(cut.data(), static_cast<int>(n), out.data(),
-                                        static_cast<int>(out.size()));
+                                        static_cast<int>(data.size()));
             EXPECT_EQ(r, LZ_DECODE_FAILED) << "cut at " << n << " of " << block.size();
+            EXPECT_EQ(FirstChangedGuardByte(out, data.size()), -1) << "cut at " << n;
         }
     }
 }
@@ -646,9 +665,25 @@ TEST(InPlaceTest, RefusesDamagedChains) {
         SCOPED_TRACE(c.Name);
         LZBytes buffer = good;
         c.Damage(buffer, setWord);
-        EXPECT_FALSE(DecompressInPlaceBounded(buffer.data(), static_cast<int>(buffer.size()),
+        buffer.resize(good.size() + kGuard, kGuardByte);
+        EXPECT_FALSE(DecompressInPlaceBounded(buffer.data(), static_cast<int>(good.size()),
                                               static_cast<int>(data.size()), false));
+        EXPECT_EQ(FirstChangedGuardByte(buffer, good.size()), -1);
     }
+    // A record that neither moves on nor gives any of the output would be
+    // read for ever; the check runs in a child that a watchdog stops.
+    EXPECT_EXIT(
+        {
+            alarm(10);
+            LZBytes stuck = good;
+            setWord(stuck, 4, 0);
+            setWord(stuck, 8, 0);
+            std::_Exit(DecompressInPlaceBounded(stuck.data(), static_cast<int>(stuck.size()),
+                                                static_cast<int>(data.size()), false)
+                           ? 1
+                           : 0);
+        },
+        ::testing::ExitedWithCode(0), "");
     // A chain of records that never ends fills the buffer and stops there.
     LZBytes loop(4096, 0);
     for (size_t at = 0; at + 24 <= loop.size(); at += 40) {

@@ -223,6 +223,28 @@ TEST(DigitalSigTest, KnownSignaturesUnderTheKey) {
     EXPECT_EQ(Signature(block), "027808d2a625b107d105c8d8eb21f0ab");
 }
 
+// Empty data has a digest like any other (RFC 1321 gives it); the
+// signature is built on it, not on whatever the digest object held.
+TEST(DigitalSigTest, EmptyDataIsSignedFromTheDigestOfNothing) {
+    uint8_t block[64];
+    const std::vector<uint8_t> empty = FromHex("d41d8cd98f00b204e9800998ecf8427e");
+    std::memcpy(block, empty.data(), 16);
+    MD5 md5;
+    for (int i = 1; i < 4; i++) {
+        md5.Update(block + 16 * (i - 1), 16);
+        std::memcpy(block + 16 * i, md5.GetRaw(), 16);
+    }
+    RSA<512>::Transform(block, SIGKEY_MOD, SIGKEY_EXP, block);
+    EXPECT_EQ(Signature({}), Hex(block, 16));
+    // The digest object may have been used before: nothing of that counts.
+    DigitalSig a, b;
+    uint8_t junk = 7;
+    a.Calculate(&junk, 0);
+    b.Calculate(nullptr, 0);
+    EXPECT_EQ(Hex(a.mBytes, 16), Hex(block, 16));
+    EXPECT_EQ(Hex(b.mBytes, 16), Hex(block, 16));
+}
+
 TEST(DigitalSigTest, DependsOnEveryByteAndTheLength) {
     std::vector<uint8_t> data(600);
     for (size_t i = 0; i < data.size(); i++)

@@ -186,6 +186,41 @@ TEST_F(QueuedFiles, LargeRequestsAreReadInBlocks) {
     EXPECT_EQ(buf, std::vector<uint8_t>(b.begin() + 1000, b.begin() + 11000));
 }
 
+// A block size of 0 or less is no block size: the request is read whole.
+TEST_F(QueuedFiles, ABlockSizeOfZeroOrLessReadsTheRequestWhole) {
+    const std::vector<uint8_t> b = Pattern(64 * 1024, 2);
+    for (int block : {0, -4096}) {
+        gCompletions.clear();
+        std::vector<uint8_t> buf(10000);
+        QueuedFileParams p{5, block, 0, 0};
+        AddQueuedFile(buf.data(), "B.BIN", 1000, 10000, Done, const_cast<char *>("B"), &p);
+        StartQueuedFileReading();
+        ASSERT_EQ(ReadingQueuedFileList.CountElements(), 1) << block;
+        QueuedFile *q = ReadingQueuedFileList.GetHead();
+        EXPECT_EQ(q->PieceSize, 10000) << block;
+        // A request of empty pieces would never finish: let it go on in blocks.
+        if (q->PieceSize == 0)
+            q->Params.BlockSize = 4096;
+        BlockWhileQueuedFileBusy();
+        EXPECT_EQ(Tags(), std::vector<std::string>{"B"}) << block;
+        EXPECT_EQ(buf, std::vector<uint8_t>(b.begin() + 1000, b.begin() + 11000)) << block;
+    }
+}
+
+// Nothing here decompresses queued reads: such a request fails at once and
+// its callback hears so; the buffer is not touched.
+TEST_F(QueuedFiles, ACompressedRequestFails) {
+    std::vector<uint8_t> buf(100, 0xEE);
+    QueuedFileParams p{5, QueuedFileDefaultBlockSize, 1, 0};
+    AddQueuedFile(buf.data(), "A.BIN", 0, 100, Done, const_cast<char *>("packed"), &p);
+    AddQueuedFile(buf.data(), "C.BIN", 0, 0, Done, const_cast<char *>("empty"), &p);
+    BlockWhileQueuedFileBusy();
+    ASSERT_EQ(gCompletions.size(), 2u);
+    for (const Completion &c : gCompletions)
+        EXPECT_EQ(c.Result, c.Tag == "empty" ? 0 : 1) << c.Tag;
+    EXPECT_EQ(buf, std::vector<uint8_t>(100, 0xEE));
+}
+
 void OnlyParam(void *param) {
     gCompletions.push_back(Completion{static_cast<const char *>(param), -1, bIsMainThread()});
 }

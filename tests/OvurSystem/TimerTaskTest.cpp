@@ -29,6 +29,15 @@ TEST(OvurTimer, ClockChoiceKnownAnswers) {
     }
 }
 
+TEST(OvurTimer, ALateTickShortensTheNextPeriodOrDropsTheLostTime) {
+    const int rows[][3] = {{0, 5760, 5760},     {-30, 5760, 5760},  {100, 5760, 5660},
+                           {5759, 5760, 1},     {5760, 5760, 5760}, {9000, 5760, 5760},
+                           {70000, 5760, 5760}, {47019, 47020, 1},  {47020, 47020, 47020}};
+    for (auto &row : rows)
+        EXPECT_EQ(OvurSystem::TimerNextCompare(row[0], uint32_t(row[1])), uint32_t(row[2]))
+            << row[0] << " late, period " << row[1];
+}
+
 TEST(OvurTimer, VideoModesFromBlankCounts) {
     const int rows[][2] = {{15700, 0}, {15701, 1}, {15799, 1}, {15800, 0}, {15576, 2},
                            {15674, 2}, {28800, 0}, {28801, 3}, {31999, 3}, {0, 0}};

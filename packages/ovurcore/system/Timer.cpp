@@ -19,12 +19,8 @@ uint32_t hblanks_per_second = 0;
 TIMERSUB tmrsub[kTimerSubroutines];
 
 int tmrint(int, void *) {
-    // Take this interrupt's latency off the next period. A host thread can
-    // be later than a whole period; then the lost time is dropped rather than
-    // wrapping the 16-bit compare value into a very long period.
     int late = int(KernelTimerGetCount(1)) - int(KernelTimerGetCompare(1));
-    int compare = late > 0 && late < iCountTicks ? iCountTicks - late : iCountTicks;
-    KernelTimerSetCompare(1, uint32_t(compare));
+    KernelTimerSetCompare(1, OvurSystem::TimerNextCompare(late, iCountTicks));
     KernelTimerSetCount(1, 0);
     KernelTimerSetMode(1, KernelTimerGetMode(1) | 0x400);
     __atomic_add_fetch(&ticks, 1, __ATOMIC_ACQ_REL);
@@ -122,6 +118,16 @@ int TimerVideoModeForHblanks(uint32_t d) {
     if (d >= 28801 && d <= 31999)
         return 3;
     return 0;
+}
+
+} // namespace OvurSystem
+
+namespace OvurSystem {
+
+// A host thread can be later than a whole period; taking all of that off
+// would wrap the 16-bit compare value into a very long period.
+uint32_t TimerNextCompare(int late, uint32_t period) {
+    return late > 0 && uint32_t(late) < period ? period - uint32_t(late) : period;
 }
 
 } // namespace OvurSystem

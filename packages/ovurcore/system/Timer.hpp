@@ -27,6 +27,11 @@ struct TimerClock {
 // Clock and period the timer uses for a requested rate (0 means 100 Hz).
 TimerClock TimerChooseClock(uint32_t hz);
 
+// The compare value of the tick after one taken `late` counts after its
+// compare: the latency comes off the period, unless the tick was a whole
+// period or more late, when the lost time is dropped.
+uint32_t TimerNextCompare(int late, uint32_t period);
+
 // Video mode for a count of horizontal blanks in one second, 0 when none fits.
 int TimerVideoModeForHblanks(uint32_t hblanks);
 
