@@ -109,6 +109,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     bSetUserPutStringFunction(Quiet);
     static bool started = (AttribAlloc::Init(), true);
     (void)started;
+    // The attribute heap keeps every piece it carves in the list of its size,
+    // so a long run of edits of every size carves it all up and the next new
+    // size stops the program. That limit of the heap is not what is tested.
+    auto *attribHeap = dynamic_cast<AttribAllocator *>(AttribAlloc::GetAllocator());
+    if (attribHeap && attribHeap->mHeap.mBytes - attribHeap->mHeap.GetUsed() < (64u << 10))
+        return 0;
     LiveDatabase db;
     if (!gDatabaseVault)
         return 0;

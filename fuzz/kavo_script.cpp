@@ -89,18 +89,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
 }
 
 extern "C" void TwFuzzSeeds(void (*add)(const uint8_t *data, size_t size)) {
-    const char seeds[][160] = {
-        "outfile: DISC0.ARC\noutfile: DISC1.ARC\nINCLUDESCRIPT: f1\n\0gear: 10, 20 // max\nname= \"a b\"\n",
-        "a: 1\nINCLUDESCRIPT: f1\n\0b: 0x1F -7 +7\nINCLUDESCRIPT: f2\n\0c: 40000 70000 yes\nINCLUDESCRIPT: "
-        "f3\n",
-        "again: INCLUDESCRIPT: main.txt\n",
-        "v: 1.5 2 3 4\nINCLUDESCRIPT: f1\nINCLUDESCRIPT: gone\n\0\"q\"\"uote\": x\n",
+    // The files of each seed, joined by the zero bytes that separate them.
+    const std::vector<std::vector<std::string>> seeds = {
+        {"outfile: DISC0.ARC\noutfile: DISC1.ARC\nINCLUDESCRIPT: f1\n",
+         "gear: 10, 20 // max\nname= \"a b\"\n"},
+        {"a: 1\nINCLUDESCRIPT: f1\n", "b: 0x1F -7 +7\nINCLUDESCRIPT: f2\n",
+         "c: 40000 70000 yes\nINCLUDESCRIPT: f3\n", "d: 1\n"},
+        {"again: INCLUDESCRIPT: main.txt\n"},
+        {"v: 1.5 2 3 4\nINCLUDESCRIPT: f1\nINCLUDESCRIPT: gone\n", "\"q\"\"uote\": x\n"},
     };
-    for (const char *s : seeds) {
-        // The texts hold their own zero separators: take the whole used part.
-        size_t n = sizeof(seeds[0]);
-        while (n > 0 && s[n - 1] == 0)
-            --n;
-        add(reinterpret_cast<const uint8_t *>(s), n);
+    for (const std::vector<std::string> &files : seeds) {
+        std::string joined;
+        for (const std::string &f : files)
+            joined += (joined.empty() ? "" : std::string(1, '\0')) + f;
+        add(reinterpret_cast<const uint8_t *>(joined.data()), joined.size());
     }
 }

@@ -434,6 +434,58 @@ TEST_F(AttribPackTest, FrontEndVaultChunkOffItsBoundaryIsReadFromACopy) {
     bFree(dbData);
 }
 
+// A bundle with two front-end vault chunks keeps the first vault; the
+// second is refused whichever of them is read in place.
+TEST_F(AttribPackTest, ASecondFrontEndVaultChunkIsRefused) {
+    const std::vector<uint8_t> bytes = Pack({kDbVault});
+    void *dbPack = ArenaCopy(bytes);
+    void *dbData = nullptr;
+    gDatabaseVault = InitializeSingleAttributeVault(dbPack, Size(bytes), "db", &dbData, 0, true);
+    ASSERT_NE(gDatabaseVault, nullptr);
+    bFree(dbPack);
+    const std::vector<uint8_t> fe = Pack({kFrontEndVault});
+    FEVaultLoadedCallback previous = SetFEVaultLoadCallback(CountCallback);
+    // The first chunk's pack on a 16-byte boundary or not, the second the other way.
+    for (bool firstInPlace : {true, false}) {
+        std::vector<uint8_t> file;
+        auto addChunk = [&](bool inPlace) {
+            // A filler before the chunk puts its payload where asked.
+            size_t at = (file.size() + 8 + 15) / 16 * 16 - 8 + (inPlace ? 0 : 8);
+            size_t filler = at - file.size();
+            if (filler) {
+                while (filler < 8)
+                    filler += 16;
+                file.resize(file.size() + filler, 0);
+                Write32(file, file.size() - filler + 4, static_cast<uint32_t>(filler - 8));
+            }
+            size_t chunk = file.size();
+            file.resize(chunk + 8 + fe.size());
+            Write32(file, chunk, ATTRIB_FE_VAULT_CHUNK_ID);
+            Write32(file, chunk + 4, Size(fe));
+            std::memcpy(&file[chunk + 8], fe.data(), fe.size());
+        };
+        addChunk(firstInPlace);
+        addChunk(!firstInPlace);
+        void *block = ArenaCopy(file);
+        const int n = static_cast<int>(file.size());
+        gCallbackCalls = 0;
+        ASSERT_TRUE(LoadChunks(static_cast<bChunk *>(block), n, "FRONTEND.BUN")) << firstInPlace;
+        ASSERT_NE(sFrontEndVault, nullptr);
+        EXPECT_EQ(gCallbackCalls, 2);
+        EXPECT_FALSE(gCallbackLast);
+        EXPECT_EQ(sFrontEndVaultData == nullptr, firstInPlace);
+        EXPECT_NE(Attrib::FindCollection(StringToKey("frontend"), StringToKey("menu")), nullptr);
+        EXPECT_TRUE(UnloadChunks(static_cast<bChunk *>(block), n, "FRONTEND.BUN"));
+        UnloadFrontEndVault();
+        EXPECT_EQ(sFrontEndVault, nullptr);
+        EXPECT_EQ(sFrontEndVaultData, nullptr);
+        bFree(block);
+    }
+    SetFEVaultLoadCallback(previous);
+    UnloadPackVault(gDatabaseVault, "db");
+    bFree(dbData);
+}
+
 TEST(AttribAllocators, HighAllocatorSplitsBySize) {
     HighAttribAlloc high;
     void *small = high.Allocate(100, "small");

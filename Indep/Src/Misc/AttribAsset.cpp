@@ -379,6 +379,16 @@ void LoadFrontEndVault(bool allocHigh, bool useTSPool, bool asyncFileLoad) {
 
 void CreateFrontEndVault(void *memFileImage, uint32_t imageSize, bool allocHigh, bool useTSPool,
                          bool dataInResourceFile) {
+    // A second front-end vault (a bundle with two vault chunks) would take
+    // the first one's place and data.
+    if (sFrontEndVault) {
+        bReleasePrintf("Attrib: the front-end vault is loaded already; another one is not made\n");
+        if (!dataInResourceFile)
+            FreeImage(memFileImage);
+        if (sFeVaultLoadedCallback)
+            sFeVaultLoadedCallback(false);
+        return;
+    }
     int flags = allocHigh ? MEMORY_FLAG_TOP : 0;
     if (useTSPool)
         flags |= kTrackStreamerPool;
