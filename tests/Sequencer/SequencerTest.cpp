@@ -5,6 +5,7 @@
 #include "generated/Events/EProcessAreaStimulus.hpp"
 #include "generated/Events/EProcessStimulus.hpp"
 #include "generated/Events/EResetSequencer.hpp"
+#include "generated/Events/EResetSystem.hpp"
 #include "Nokra/bChunk.hpp"
 #include "eventsys/EventSequenceLoader.hpp"
 #include "tools/lib/ChunkWriter.hpp"
@@ -424,6 +425,46 @@ TEST_F(SequencerTest, ResetSequencerReturnsToTheInitialState) {
     EResetSequencer::Create(e->GetHandle());
     EventSys::Flush(0);
     EXPECT_EQ(e->GetSystemByIndex(0)->mCurrentState, H("a"));
+}
+
+// One system of an engine goes back to its initial state, named directly or
+// as "this", the system that fired the event.
+TEST_F(SequencerTest, ResetSystemReturnsOneSystemToItsInitialState) {
+    SequencerWriter w;
+    TransitionEngine(w, "resys", 1.0f, H("b"));
+    Register(w);
+    EventSequencer::IEngine *e = Create("resys", 0.0f);
+    ASSERT_NE(e, nullptr);
+    EventSequencer::System *main = e->GetSystemByIndex(0);
+    struct Case {
+        const char *what;
+        Hash32 name, firing;
+        HENGINE engine;
+        uint32_t expected;
+    } cases[] = {
+        {"by name", Hash32("main"), Hash32(), e->GetHandle(), H("a")},
+        {"this system", Hash32("this"), Hash32("main"), e->GetHandle(), H("a")},
+        {"no such system", Hash32("other"), Hash32("main"), e->GetHandle(), H("b")},
+        {"no name", Hash32(), Hash32("main"), e->GetHandle(), H("b")},
+        {"no such engine", Hash32("main"), Hash32(), e->GetHandle() + 100, H("b")},
+    };
+    float time = 0.0f;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        e->ProcessStimulus(H("go"), time, nullptr, QUEUE_ALLOW);
+        time += 1.0f;
+        EventSequencer::Update(time);
+        ASSERT_EQ(main->mCurrentState, H("b"));
+        ASSERT_TRUE(main->IsInAction()); // b's own action runs
+        Take();
+        EResetSystem::Create(c.name, c.engine, c.firing);
+        EventSys::Flush(0);
+        EXPECT_EQ(main->mCurrentState, c.expected);
+        EXPECT_EQ(main->IsInAction(), c.expected == H("b"));
+        if (main->mCurrentState != H("a"))
+            main->SetState(time, H("a"));
+        Take();
+    }
 }
 
 TEST_F(SequencerTest, TextsFromDataOutliveTheirImage) {

@@ -7,6 +7,7 @@
 #include "Support/GameFakes.hpp"
 #include "Gameplay/GRaceStatus/GRaceStatus.hpp"
 #include "Gameplay/GRaceStatus/GRacerInfo.hpp"
+#include "AttribSys/AttribHash.hpp"
 #include "Nokra/bStringHash.hpp"
 #include "generated/Events/EAccelerate.hpp"
 #include "generated/Events/EBecomePursuitCar.hpp"
@@ -20,6 +21,7 @@
 #include "generated/Events/EFlasherGeneric.hpp"
 #include "generated/Events/EForceCarStop.hpp"
 #include "generated/Events/EMissShift.hpp"
+#include "generated/Events/EMomentStrm.hpp"
 #include "generated/Events/EPerfectLaunch.hpp"
 #include "generated/Events/EPerfectShift.hpp"
 #include "generated/Events/EPlayerAirborne.hpp"
@@ -104,6 +106,37 @@ TEST_F(VehicleEvents, AuthoredOrdersReachTheCarsParts) {
         Car car(mLog);
         mLog.clear();
         FireAndRun(c.blob(), ForSimable(car.Handle()));
+        EXPECT_EQ(mLog, c.expected);
+    }
+}
+
+// Pushed along the axes of the trigger that fired it: x along its first row,
+// z along its third, y up or along the third row crossed with the first.
+TEST_F(VehicleEvents, AccelerationAlongTheTriggersAxes) {
+    WTrigger trigger;
+    trigger.fMatRow0Width = UMath::Vector4(0, 0, 1, 4);
+    trigger.fMatRow2Length = UMath::Vector4(1, 0, 0, 6);
+    struct Case {
+        const char *name;
+        int localToTrigger;
+        uint32_t flags;
+        bool withTrigger;
+        Log expected;
+    } cases[] = {
+        {"up is up", 1, 0, true, {"ResolveForce(3000,2000,1000)"}},
+        {"up from the rows", 1, kTriggerFlag_NonUpYVec, true, {"ResolveForce(3000,-2000,1000)"}},
+        {"no trigger", 1, 0, false, {"ResolveForce(1000,2000,3000)"}},
+        {"not asked", 0, kTriggerFlag_NonUpYVec, true, {"ResolveForce(1000,2000,3000)"}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        trigger.fFlags = c.flags;
+        Car car(mLog);
+        mLog.clear();
+        EventSys::DynamicData d = ForSimable(car.Handle());
+        d.fTrigger = c.withTrigger ? &trigger : nullptr;
+        FireAndRun(std::move(StaticBlob(EAccelerate::kEventID).Fl(1).Fl(2).Fl(3).I(0).I(c.localToTrigger)),
+                   d);
         EXPECT_EQ(mLog, c.expected);
     }
 }
@@ -312,6 +345,29 @@ TEST_F(VehicleEvents, VehicleDestroyedForLocalAndRemotePlayers) {
               (Log{"ToggleGameBreaker", "TotalVehicle", "BlockInput(1)", "UpdateAdaptiveDifficulty(1)"}));
     ASSERT_EQ(gameplay.mGot.size(), 1u);
     EXPECT_EQ(gameplay.mGot[0].fRacer, mine.Handle());
+}
+
+// A moment from data goes out at once with the firing's place and motion,
+// keyed by its key or else by the key of its name.
+TEST_F(VehicleEvents, MomentFromDataSendsItsKeyOrTheKeyOfItsName) {
+    Catch<MGamePlayMoment> moments("MomentStrm");
+    const UMath::Vector4 at(1, 2, 3, 1), along(0, 1, 0, 0), speed(4, 5, 6, 0);
+    EMomentStrm::Create(at, along, speed, 42, "jump", Hash32());
+    EMomentStrm::Create(at, along, speed, 43, "jump", Hash32(0x1234u));
+    EMomentStrm::Create(at, along, speed, 44, nullptr, Hash32());
+    EXPECT_TRUE(moments.mGot.empty()) << "sent when the queue processes the record";
+    EventSys::Flush(0);
+    ASSERT_EQ(moments.mGot.size(), 3u);
+    const MGamePlayMoment &m = moments.mGot[0];
+    EXPECT_EQ(m.mSize, 72u);
+    EXPECT_EQ(m.fPosition.y, 2.0f);
+    EXPECT_EQ(m.fVector.y, 1.0f);
+    EXPECT_EQ(m.fVelocity.z, 6.0f);
+    EXPECT_EQ(m.fWorldID, 42u);
+    EXPECT_EQ(m.fAttribKey, Attrib::StringToKey("jump"));
+    EXPECT_EQ(moments.mGot[1].fAttribKey, 0x1234u);
+    EXPECT_EQ(moments.mGot[1].fWorldID, 43u);
+    EXPECT_EQ(moments.mGot[2].fAttribKey, 0u);
 }
 
 TEST_F(VehicleEvents, PuncturedTyreSendsTheMomentAtOnce) {

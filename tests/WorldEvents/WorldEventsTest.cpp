@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "Misc/CameraShake.hpp"
@@ -13,6 +14,8 @@
 #include "generated/Events/ECollision.hpp"
 #include "generated/Events/EForceCarStop.hpp"
 #include "generated/Events/EDisableTrigger.hpp"
+#include "generated/Events/EEnableModeling.hpp"
+#include "generated/Events/EEndCarStop.hpp"
 #include "generated/Events/EDynamicRegion.hpp"
 #include "generated/Events/EEnableTrigger.hpp"
 #include "generated/Events/EEnterEngagableTrigger.hpp"
@@ -342,10 +345,10 @@ TEST_F(WorldEvents, EngagableTriggersGoThroughTheMenuZoneOfTheDisplay) {
 struct TriggerFixture {
     WTrigger mTrigger;
     EventSys::StaticData *mEvent;
-    TriggerFixture() {
+    explicit TriggerFixture(uint32_t eventID = EForceCarStop::kEventID.Value, uint32_t word = 1) {
         // Trigger event data lives in the arena, as loaded track data does.
         mEvent = static_cast<EventSys::StaticData *>(bMalloc(8, 0));
-        uint32_t words[2] = {EForceCarStop::kEventID.Value, 1};
+        uint32_t words[2] = {eventID, word};
         std::memcpy(mEvent, words, 8);
         mTrigger.fEvent.set(mEvent);
         mTrigger.fFlags = kTriggerFlag_Enabled;
@@ -411,6 +414,32 @@ TEST_F(WorldEvents, RandomTriggerPicksByCumulativeChance) {
                                    car.Handle());
     EventSys::Flush(0);
     EXPECT_TRUE(mLog.empty());
+}
+
+// Chances are taken one after the other: a draw picks the trigger whose
+// band of the running sum holds it, so over many draws each trigger fires
+// about as often as its chance says.
+TEST_F(WorldEvents, RandomTriggerFiresEachTriggerByItsShare) {
+    Car car(mLog);
+    TriggerFixture stop(EForceCarStop::kEventID.Value, 0), hardStop(EForceCarStop::kEventID.Value, 1),
+        endStop(EEndCarStop::kEventID.Value, 1), modeling(EEnableModeling::kEventID.Value, 1);
+    const char *names[] = {"ForceStopOn(1)", "ForceStopOn(3)", "ForceStopOff(3)", "EnableModeling"};
+    const float chances[] = {10, 20, 30, 40};
+    constexpr int kDraws = 1000;
+    for (int i = 0; i < kDraws; ++i) {
+        EFireRandomTrigger::Create(&stop.mTrigger, chances[0], &hardStop.mTrigger, chances[1],
+                                   &endStop.mTrigger, chances[2], &modeling.mTrigger, chances[3],
+                                   car.Handle());
+        // The queue holds a few hundred records at most.
+        if (i % 50 == 49)
+            EventSys::Flush(0);
+    }
+    EventSys::Flush(0);
+    ASSERT_EQ(mLog.size(), static_cast<size_t>(kDraws));
+    for (int k = 0; k < 4; ++k) {
+        int n = static_cast<int>(std::count(mLog.begin(), mLog.end(), names[k]));
+        EXPECT_NEAR(n, chances[k] * kDraws / 100, kDraws / 16) << names[k];
+    }
 }
 
 struct TriggerLog : GTrigger {
