@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <string>
 
@@ -678,12 +679,12 @@ TEST(InPlaceTest, RefusesDamagedChains) {
             LZBytes stuck = good;
             setWord(stuck, 4, 0);
             setWord(stuck, 8, 0);
-            std::_Exit(DecompressInPlaceBounded(stuck.data(), static_cast<int>(stuck.size()),
-                                                static_cast<int>(data.size()), false)
-                           ? 1
-                           : 0);
+            bool decoded = DecompressInPlaceBounded(stuck.data(), static_cast<int>(stuck.size()),
+                                                    static_cast<int>(data.size()), false);
+            std::fprintf(stderr, decoded ? "decoded\n" : "refused\n");
+            std::_Exit(0);
         },
-        ::testing::ExitedWithCode(0), "");
+        ::testing::ExitedWithCode(0), "^refused\n$");
     // A chain of records that never ends fills the buffer and stops there.
     LZBytes loop(4096, 0);
     for (size_t at = 0; at + 24 <= loop.size(); at += 40) {

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <string>
 #include <vector>
+#include <unistd.h>
 
 #include "EventSys/EventTestSupport.hpp"
 #include "eventsys/EventData.hpp"
@@ -12,6 +13,14 @@ namespace {
 using EventSys::Event;
 
 std::vector<std::string> gLog;
+
+// The stop's message goes to the console (standard output); the death test
+// reads standard error.
+template <class F> void Full(F f) {
+    dup2(2, 1);
+    f();
+}
+const char kQueue0Full[] = "ERROR: EventSys::Internal::Queue 0 is full \\(16384 bytes\\)";
 
 // A record of a chosen size whose action logs its tag and may post more.
 class TestEvent : public Event {
@@ -115,13 +124,13 @@ TEST_F(EventQueue, RecordEndingAtTheBufferEndDoesNotFit) {
     auto &q = EventTest::Q(0);
     size_t room = static_cast<size_t>(q.mMemoryBuffer + q.mEventBufferSize - q.mCreationPoint);
     // One byte less than the room, rounded, ends exactly at the end.
-    EXPECT_DEATH(Event::Allocate(room, 0), "");
+    EXPECT_DEATH(Full([&] { Event::Allocate(room, 0); }), kQueue0Full);
     ASSERT_NE(Event::Allocate(room - 16, 0), nullptr);
-    EXPECT_DEATH(Event::Allocate(1, 0), "");
+    EXPECT_DEATH(Full([] { Event::Allocate(1, 0); }), kQueue0Full);
 }
 
 TEST_F(EventQueue, UnknownQueueStops) {
-    EXPECT_DEATH(Event::Allocate(16, 2), "");
+    EXPECT_DEATH(Full([] { Event::Allocate(16, 2); }), "ERROR: EventSys: no event queue 2");
 }
 
 TEST_F(EventQueue, PopRunsInOrderAndRewinds) {
@@ -229,7 +238,7 @@ TEST_F(EventQueue, QueuedRecordThatIsNotLastGetsNoCopy) {
 }
 
 TEST_F(EventQueue, HugeSizeStops) {
-    EXPECT_DEATH(Event::Allocate(~size_t(0), 0), "");
+    EXPECT_DEATH(Full([] { Event::Allocate(~size_t(0), 0); }), kQueue0Full);
 }
 
 } // namespace

@@ -177,13 +177,42 @@ TEST(Kernel, TerminateStopsAWaitingThread) {
     KernelDeleteSema(r.sema);
 }
 
-TEST(Kernel, WakeupsAreCounted) {
+std::atomic<int> gSleeps{0};
+
+// Wakes itself twice, then sleeps three times: two sleeps use the wakeups,
+// the third waits for one more.
+void SleeperEntry(void *) {
     int self = KernelGetThreadId();
     KernelWakeupThread(self);
     KernelWakeupThread(self);
-    KernelSleepThread();
-    KernelSleepThread(); // both return at once
-    SUCCEED();
+    for (int i = 0; i < 3; ++i) {
+        KernelSleepThread();
+        gSleeps++;
+    }
+}
+
+TEST(Kernel, WakeupsAreCounted) {
+    gSleeps = 0;
+    int id = KernelCreateThread(SleeperEntry, 0x4000, 100);
+    ASSERT_GT(id, 0);
+    ASSERT_EQ(KernelStartThread(id, nullptr), id);
+    // The test thread watches: a sleep that does not return fails the test
+    // instead of hanging it, and the sleeper is woken to end.
+    EXPECT_TRUE(WaitFor([] { return gSleeps == 2; })) << gSleeps;
+    int status = 0;
+    EXPECT_TRUE(WaitFor([&] {
+        KernelReferThreadStatus(id, &status, nullptr);
+        return (status & KERNEL_THS_WAIT) != 0;
+    }));
+    KernelDelayThreadUs(20000);
+    EXPECT_EQ(gSleeps, 2) << "the third sleep has no wakeup left";
+    for (int i = gSleeps; i < 3; ++i)
+        KernelWakeupThread(id);
+    EXPECT_TRUE(WaitFor([&] {
+        KernelReferThreadStatus(id, &status, nullptr);
+        return status == KERNEL_THS_DORMANT && gSleeps == 3;
+    }));
+    EXPECT_EQ(KernelDeleteThread(id), id);
 }
 
 struct AlarmRecord {
