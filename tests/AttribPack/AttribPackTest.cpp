@@ -183,6 +183,11 @@ protected:
 };
 
 TEST_F(AttribPackTest, TwoVaultsWithADependencyLoadAndUnloadWithoutLeaking) {
+    // The export manager is made once, on first use, and stays for the run
+    // (16 bytes and its 48-byte table of policies): the rest of what a round
+    // takes it gives back, the first round as every other.
+    Attrib::Database::GetExportPolicies();
+    const MemoryState before = Measure();
     LoadAndUnloadTwoVaults([] {
         const Attrib::Collection *race = Attrib::FindCollection(StringToKey("car"), StringToKey("race"));
         ASSERT_NE(race, nullptr);
@@ -192,14 +197,14 @@ TEST_F(AttribPackTest, TwoVaultsWithADependencyLoadAndUnloadWithoutLeaking) {
         // Found in db's base through sport.
         EXPECT_FLOAT_EQ(car.Get(StringToKey("torque")).Get<float>(0), 400.0f);
     });
-    // The heap keeps the pieces it carved the first time, and the database
-    // its first tables; a second round must give every byte back.
-    const MemoryState settled = Measure();
-    LoadAndUnloadTwoVaults([] {});
-    const MemoryState after = Measure();
-    EXPECT_EQ(after.attribBytes, settled.attribBytes);
-    EXPECT_EQ(after.heapFree, settled.heapFree);
-    EXPECT_EQ(after.pool0Free, settled.pool0Free);
+    for (int round = 1; round <= 2; ++round) {
+        const MemoryState after = Measure();
+        EXPECT_EQ(after.attribBytes, before.attribBytes) << "round " << round;
+        EXPECT_EQ(after.heapFree, before.heapFree) << "round " << round;
+        EXPECT_EQ(after.pool0Free, before.pool0Free) << "round " << round;
+        if (round == 1)
+            LoadAndUnloadTwoVaults([] {});
+    }
 }
 
 TEST_F(AttribPackTest, TableValueReadsAVaultCurve) {
