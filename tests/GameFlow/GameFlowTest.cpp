@@ -22,6 +22,8 @@
 
 #include <gtest/gtest.h>
 
+#include "Nokra/bSharedString.hpp"
+
 #include <cstring>
 #include <string>
 #include <vector>
@@ -185,6 +187,60 @@ TEST(ResourceLoader, ANinthDelayedCallbackIsRefused) {
     gDelayed.clear();
     ServiceResourceLoading();
     EXPECT_EQ(gDelayed.size(), 8u);
+}
+
+namespace {
+std::vector<std::string> gCompleted;
+void Completed(void *param) {
+    gCompleted.push_back(static_cast<const char *>(param));
+}
+
+// A file created and started with its read still in flight.
+ResourceFile *StartedFile(const char *name, ResourceFileType type) {
+    ResourceFile *f = LoadResourceFile(name, type, 0, Completed, const_cast<char *>(name), 0, 0);
+    f->FileTransfersInProgress = 1;
+    return f;
+}
+} // namespace
+
+// Files complete in the order they were made, one per service, whichever
+// read came back first.
+TEST(ResourceLoader, FilesCompleteInCreationOrder) {
+    gCompleted.clear();
+    ResourceFile *a = StartedFile("A.BUN", RESOURCE_FILE_TRACK);
+    ResourceFile *b = StartedFile("B.BUN", RESOURCE_FILE_TRACK);
+    ResourceFile::FileTransferCallback(b, 0);
+    ServiceResourceLoading();
+    ServiceResourceLoading();
+    EXPECT_TRUE(gCompleted.empty()) << "B waits for A";
+    EXPECT_FALSE(b->IsLoaded());
+    ResourceFile::FileTransferCallback(a, 0);
+    ServiceResourceLoading();
+    EXPECT_EQ(gCompleted, std::vector<std::string>{"A.BUN"});
+    ServiceResourceLoading();
+    EXPECT_EQ(gCompleted, (std::vector<std::string>{"A.BUN", "B.BUN"}));
+    EXPECT_TRUE(IsResourceLoadingComplete());
+    UnloadResourceFile(b);
+    UnloadResourceFile(a);
+}
+
+// Of two files of one name (or one type), the newer is found.
+TEST(ResourceLoader, FindResourceFileChoosesTheNewestOfTwo) {
+    // Files keep their names in the shared string pool.
+    if (!gSharedStringPool.StringTable)
+        bInitSharedStringPool(64 * 1024);
+    gCompleted.clear();
+    ResourceFile *older = LoadResourceFile("SAME.BUN", RESOURCE_FILE_NIS, 0, nullptr, nullptr, 0, 0);
+    ResourceFile *newer = LoadResourceFile("same.bun", RESOURCE_FILE_NIS, 0, nullptr, nullptr, 0, 0);
+    WaitForResourceLoadingComplete();
+    EXPECT_EQ(FindResourceFile("Same.Bun"), newer);
+    EXPECT_EQ(FindResourceFile(RESOURCE_FILE_NIS), newer);
+    UnloadResourceFile(newer);
+    EXPECT_EQ(FindResourceFile("SAME.BUN"), older);
+    EXPECT_EQ(FindResourceFile(RESOURCE_FILE_NIS), older);
+    UnloadResourceFile(older);
+    EXPECT_EQ(FindResourceFile("SAME.BUN"), nullptr);
+    EXPECT_EQ(FindResourceFile(RESOURCE_FILE_NIS), nullptr);
 }
 
 TEST(ResourceLoader, ChunkNames) {
