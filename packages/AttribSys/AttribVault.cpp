@@ -377,7 +377,7 @@ bool Vault::ValidateFixups() const {
     }
 }
 
-void Vault::ApplyFixups() {
+void Vault::ApplyFixups(std::vector<std::pair<uint8_t *, uint32_t>> &undo) {
     if (!mPointers)
         return;
     const uint8_t *list = mPointers + 8;
@@ -403,6 +403,9 @@ void Vault::ApplyFixups() {
                 value = bArenaOffset(v->GetExportData(v->FindExportID(r.mExportID)));
             }
         }
+        uint32_t old;
+        std::memcpy(&old, base + r.mFixupOffset, 4);
+        undo.emplace_back(base + r.mFixupOffset, old);
         std::memcpy(base + r.mFixupOffset, &value, 4);
     }
 }
@@ -413,12 +416,18 @@ bool Vault::Initialize() {
     if (ok && !mInited) {
         ok = ValidateFixups();
         if (ok) {
-            ApplyFixups();
+            // The exports are checked with their pointers in place; a refusal
+            // puts every word back, so a second try finds the same bytes.
+            std::vector<std::pair<uint8_t *, uint32_t>> written;
+            ApplyFixups(written);
             // The export table is read once; the policies use this copy.
             entries.resize(mNumLoadedExports);
             for (uint32_t i = 0; i < mNumLoadedExports; ++i)
                 ReadExportEntry(i, entries[i]);
             ok = ValidateVaultExports(*this, entries);
+            if (!ok)
+                for (size_t i = written.size(); i-- > 0;)
+                    std::memcpy(written[i].first, &written[i].second, 4);
         }
     }
     if (ok && !mInited) {

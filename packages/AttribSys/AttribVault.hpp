@@ -6,6 +6,8 @@
 #include "AttribSys/AttribSys.hpp"
 
 #include <cstdint>
+#include <utility>
+#include <vector>
 
 namespace Attrib {
 
@@ -246,7 +248,9 @@ public:
 private:
     void Scan(uint32_t imageKind, uint32_t assetID);
     bool ValidateFixups() const;
-    void ApplyFixups();
+    // Writes the pointers; each word's old value goes into `undo` first, so
+    // that a vault refused afterwards leaves its data as it found it.
+    void ApplyFixups(std::vector<std::pair<uint8_t *, uint32_t>> &undo);
     bool ValidateExports();
     bool ReadExportEntry(uint32_t i, ExportEntry &e) const;
     Vault *mNextLive;

@@ -22,7 +22,7 @@ public:
         : mNumParts(numParts), mSizes(sizes), mPointers(pointers), mDelta(delta), mError(error),
           mErrorSize(errorSize) {}
 
-    UGroup *Run() {
+    UGroup *Run(bool write = true) {
         if (mNumParts == 0 || !mSizes || !mPointers || !mPointers[0])
             return Fail(nullptr, "no image"), nullptr;
         if (mSizes[0] < sizeof(UGroup))
@@ -47,7 +47,8 @@ public:
                             static_cast<long long>(mSpans[i].lo - r)),
                        nullptr;
         }
-        Group(root, 0, 0, true);
+        if (write)
+            Group(root, 0, 0, true);
         return root;
     }
 
@@ -226,6 +227,15 @@ UGroup *UGroup::Deserialize(void *image, uint32_t size, uint32_t delta, char *er
     void *pointers[1] = {image};
     uint32_t sizes[1] = {size};
     return Deserialize(1, sizes, pointers, delta, error, errorSize);
+}
+
+bool UGroup::Check(const void *image, uint32_t size, uint32_t delta, char *error, size_t errorSize) {
+    if (error && errorSize)
+        error[0] = 0;
+    void *pointers[1] = {const_cast<void *>(image)};
+    uint32_t sizes[1] = {size};
+    Relocator r(1, sizes, pointers, delta, error, errorSize);
+    return r.Run(false) != nullptr;
 }
 
 uint32_t UGroup::GroupCountType(uint32_t type) const {

@@ -96,6 +96,9 @@ struct UGroup {
     // One part of `size` bytes.
     static UGroup *Deserialize(void *image, uint32_t size, uint32_t delta, char *error = nullptr,
                                size_t errorSize = 0);
+    // The checks of Deserialize alone: the image is not changed.
+    static bool Check(const void *image, uint32_t size, uint32_t delta, char *error = nullptr,
+                      size_t errorSize = 0);
 
     UGroup *ConstCast() { return IsAllocated() ? this : nullptr; }
 

@@ -343,14 +343,17 @@ void ResolveData(const Pipe::Group *group, const Pipe::Data *data) {
         n->fFunc(data, group);
 }
 
-bool ResolveTagReferences(Pipe::Group *group, uint32_t delta, char *error, size_t errorSize) {
+namespace {
+
+// Pass 0 checks every record, pass 1 (when asked) resolves them.
+bool RunResolvers(Pipe::Group *group, uint32_t delta, int passes, char *error, size_t errorSize) {
     if (error && errorSize)
         error[0] = 0;
     if (!group)
         return false;
     InitResolvers();
     gRefused = false;
-    for (int pass = 0; pass < 2; ++pass) {
+    for (int pass = 0; pass < passes; ++pass) {
         gChecking = pass == 0;
         Resolver r;
         r.fDeltaAddress = delta;
@@ -367,6 +370,16 @@ bool ResolveTagReferences(Pipe::Group *group, uint32_t delta, char *error, size_
         return false;
     }
     return true;
+}
+
+} // namespace
+
+bool ResolveTagReferences(Pipe::Group *group, uint32_t delta, char *error, size_t errorSize) {
+    return RunResolvers(group, delta, 2, error, errorSize);
+}
+
+bool CheckTagReferences(Pipe::Group *group, uint32_t delta, char *error, size_t errorSize) {
+    return RunResolvers(group, delta, 1, error, errorSize);
 }
 
 } // namespace Data

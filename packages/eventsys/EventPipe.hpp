@@ -22,6 +22,8 @@ using ::SearchTagArray;
 // records do not fit it.
 Group *Deserialize(void *image, uint32_t size, bool resolve, uint32_t delta, char *error = nullptr,
                    size_t errorSize = 0);
+// The checks of a resolving Deserialize, changing nothing.
+bool Check(const void *image, uint32_t size, uint32_t delta, char *error = nullptr, size_t errorSize = 0);
 
 } // namespace Pipe
 } // namespace EventSys

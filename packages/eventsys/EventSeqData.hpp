@@ -137,6 +137,9 @@ void ResolveData(const Pipe::Group *group, const Pipe::Data *data);
 // `error` filled) when one of them does not fit its data; otherwise resolves
 // the references of every record in place.
 bool ResolveTagReferences(Pipe::Group *group, uint32_t delta, char *error = nullptr, size_t errorSize = 0);
+// The checks alone, on a tree whose offsets are resolved or not yet: nothing
+// is changed.
+bool CheckTagReferences(Pipe::Group *group, uint32_t delta, char *error = nullptr, size_t errorSize = 0);
 
 // For resolvers: true while records are only being checked.
 bool IsChecking();

@@ -19,8 +19,9 @@ void HandleImage(bChunk *chunk, bool load) {
     if (load) {
         if ((header->mFlags & 1u) == 0)
             header->PlatformEndianSwap();
-        EventSequencer::RegisterEngines(image, imageSize);
-        header->mFlags |= 1u;
+        // Only an image taken is marked: a refused one keeps every byte.
+        if (EventSequencer::RegisterEngines(image, imageSize))
+            header->mFlags |= 1u;
     } else {
         EventSequencer::UnregisterEngines(image, imageSize);
     }

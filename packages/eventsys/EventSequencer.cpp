@@ -684,20 +684,25 @@ bool RegisterEngines(void *image, int size) {
         Refused(image, size, "too many images registered");
         return false;
     }
+    // Everything is checked before anything is resolved: a refused image
+    // keeps its bytes, and loading it again gives the same refusal.
+    if (!EventSys::Pipe::Check(image, static_cast<uint32_t>(size), 0, error, sizeof(error))) {
+        Refused(image, size, error);
+        return false;
+    }
+    EventSys::Pipe::Group *unresolved = static_cast<EventSys::Pipe::Group *>(image);
+    if (!CheckTagReferences(unresolved, 0, error, sizeof(error))) {
+        Refused(image, size, error);
+        return false;
+    }
+    if (unresolved->DataCountType(kTagEngine) > 0 && !gEngineData) {
+        Refused(image, size, "the sequencer is not started");
+        return false;
+    }
     EventSys::Pipe::Group *root =
         EventSys::Pipe::Deserialize(image, static_cast<uint32_t>(size), true, 0, error, sizeof(error));
-    if (!root) {
+    if (!root || !ResolveTagReferences(root, 0, error, sizeof(error))) {
         Refused(image, size, error);
-        return false;
-    }
-    if (!ResolveTagReferences(root, 0, error, sizeof(error))) {
-        Refused(image, size, error);
-        return false;
-    }
-    bool engines = false;
-    ForEachEngine(root, [&](const EventSeqEngine *, uint32_t) { engines = true; });
-    if (engines && !gEngineData) {
-        Refused(image, size, "the sequencer is not started");
         return false;
     }
     ForEachEngine(root, [](const EventSeqEngine *e, uint32_t hash) { (*gEngineData)[hash] = e; });

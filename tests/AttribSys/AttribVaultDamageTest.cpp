@@ -235,13 +235,28 @@ TEST(AttribVaultDamage, DamagedDatabaseVaultIsRefusedWhole) {
     for (const Damage &d : kDamages) {
         SCOPED_TRACE(d.what);
         CountingGC gc;
-        LoadedVault lv = LoadImages(Write(kCarsVault), gc, d.edit);
+        VaultImages damaged = Write(kCarsVault);
+        d.edit(damaged);
+        LoadedVault lv = LoadImages(damaged, gc, [](VaultImages &) {});
         EXPECT_FALSE(lv.mOk);
-        EXPECT_NE(std::string(lv.mVault->GetProblem()).find(d.problem), std::string::npos)
-            << lv.mVault->GetProblem();
+        const std::string problem = lv.mVault->GetProblem();
+        EXPECT_NE(problem.find(d.problem), std::string::npos) << problem;
         EXPECT_EQ(Database::sThis, nullptr) << "nothing of a refused vault stays";
         EXPECT_EQ(lv.mVault->GetNumExports(), 0u);
         EXPECT_EQ(gc.mReleased, 1) << "the image still goes back to its owner";
+        // Its bytes are as they were, so a second try meets the same fault.
+        EXPECT_EQ(std::memcmp(lv.mVlt, damaged.mVault.data(), damaged.mVault.size()), 0);
+        EXPECT_EQ(std::memcmp(lv.mBin, damaged.mBin.data(), damaged.mBin.size()), 0);
+        Attrib::Vault again(Database::GetExportPolicies(), StringToAssetID(damaged.mVaultName.c_str()),
+                            lv.mVlt, static_cast<uint32_t>(damaged.mVault.size()), 1, &gc,
+                            damaged.mVaultName.c_str());
+        uint32_t n = 0;
+        again.GetDependencyList(n);
+        if (n >= 1)
+            again.ResolveDependency(0, lv.mBin, static_cast<uint32_t>(damaged.mBin.size()), 1);
+        EXPECT_FALSE(again.Initialize());
+        EXPECT_EQ(std::string(again.GetProblem()), problem);
+        again.Deinitialize();
         Unload(lv);
     }
 }

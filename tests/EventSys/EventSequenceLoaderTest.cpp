@@ -89,6 +89,29 @@ TEST(EventSequenceLoader, AChildOffItsBoundaryIsPassedOver) {
     EXPECT_EQ(EventSequencer::GetRegisteredImageCount(), images);
 }
 
+// A refused image leaves its chunk as it was, the header's mark included,
+// so that loading it again is refused the same way.
+TEST(EventSequenceLoader, ARefusedImageKeepsItsChunkUnchanged) {
+    ChunkWriter w;
+    w.BeginChunk(BCHUNK_EVENT_SEQUENCE);
+    w.AlignData(16);
+    for (uint32_t word : {64u, 0u, 0u, 0u})
+        w.WriteU32(word);
+    // A root group whose array lies far past the image.
+    for (uint32_t word : {0x524F4F54u, 2u | (1000u << 5), 0u, 1u})
+        w.WriteU32(word);
+    w.EndChunk();
+    const std::vector<uint8_t> bytes = w.Bytes();
+    Loaded file(bytes);
+    int before = EventSequencer::GetRegisteredImageCount();
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        EXPECT_EQ(LoaderEventSequence(file.Chunk()), 1);
+        EXPECT_EQ(EventSequencer::GetRegisteredImageCount(), before);
+        EXPECT_EQ(HeaderFlags(file.Chunk()), 0u);
+        EXPECT_EQ(std::vector<uint8_t>(file.data, file.data + bytes.size()), bytes);
+    }
+}
+
 TEST(EventSequenceLoader, OtherChunksAndDamagedOnesAreNotRegistered) {
     ChunkWriter w;
     w.AddChunk(0x00034112, std::vector<uint8_t>(32, 0));

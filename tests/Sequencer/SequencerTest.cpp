@@ -650,13 +650,23 @@ TEST_F(SequencerTest, DamagedImagesAreRefusedWithAMessage) {
     for (const Case &c : cases) {
         SequencerWriter w;
         c.build(w);
-        ArenaImage image(w.Bytes());
-        PrintCapture capture;
+        const std::vector<uint8_t> bytes = w.Bytes();
+        ArenaImage image(bytes);
         int before = EventSequencer::GetRegisteredImageCount();
-        EXPECT_FALSE(EventSequencer::RegisterEngines(image.Data(), image.Size())) << c.what;
-        EXPECT_EQ(EventSequencer::GetRegisteredImageCount(), before) << c.what;
-        EXPECT_NE(capture.Get().find("refused"), std::string::npos) << c.what;
-        EXPECT_NE(capture.Get().find(c.message), std::string::npos) << c.what << ": " << capture.Get();
+        std::string first;
+        // A refused image keeps every byte: trying again meets the same fault.
+        for (int attempt = 0; attempt < 2; ++attempt) {
+            PrintCapture capture;
+            EXPECT_FALSE(EventSequencer::RegisterEngines(image.Data(), image.Size())) << c.what;
+            EXPECT_EQ(EventSequencer::GetRegisteredImageCount(), before) << c.what;
+            EXPECT_NE(capture.Get().find("refused"), std::string::npos) << c.what;
+            EXPECT_NE(capture.Get().find(c.message), std::string::npos) << c.what << ": " << capture.Get();
+            EXPECT_EQ(std::memcmp(image.Data(), bytes.data(), bytes.size()), 0) << c.what;
+            if (attempt == 0)
+                first = capture.Get();
+            else
+                EXPECT_EQ(capture.Get(), first) << c.what;
+        }
         EventSequencer::UnregisterEngines(image.Data(), image.Size()); // not registered: nothing happens
     }
     // Bytes that are no tagged group at all.
