@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <unistd.h>
@@ -230,6 +232,26 @@ TEST(OvurSystemDeathTest, AbortPrintsOnTheAlertChannelAndExits) {
             OVUR_abortmessage(nullptr);
         },
         ::testing::ExitedWithCode(1), "ERROR: ");
+}
+
+// A harness that watches for crashes (a fuzzer) asks for fatal stops to
+// abort; an ordinary end of the program still exits.
+TEST(OvurSystemDeathTest, AFatalStopAbortsWhenAskedTo) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            dup2(2, 1);
+            KernelSetFailureAborts(true);
+            OVUR_abortmessage("disc %s", "gone");
+        },
+        ::testing::KilledBySignal(SIGABRT), "ERROR: disc gone");
+    EXPECT_EXIT(
+        {
+            KernelSetFailureAborts(true);
+            std::fputs("ended\n", stderr);
+            KernelExitProgram(0);
+        },
+        ::testing::ExitedWithCode(0), "ended");
 }
 
 TEST(OvurMem, CopyFillAndClear) {
