@@ -174,7 +174,7 @@ TEST(DiscArchive, ArchiveListThatIncludesItselfIsRefused) {
         EXPECT_EQ(DisculatorDriver::sDisculatorDriver->GiantDataFileHandle[0], -1) << list;
         EXPECT_EQ(bFileSize("IN0.BIN"), -1) << list;
         EXPECT_NE(
-            print.Get().find("bFile ERROR:  JYX\\NAMES.HOO refused: Too many nested INCLUDESCRIPT commands "
+            print.Get().find("bFile: \"JYX\\NAMES.HOO\": refused: Too many nested INCLUDESCRIPT commands "
                              "at line "),
             std::string::npos)
             << print.Get();

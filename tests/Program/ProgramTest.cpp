@@ -340,6 +340,12 @@ TEST(Program, ARequiredStartupFileMissingShortOrDamagedStopsStartUp) {
              std::string text = "Outfile: \"NOSUCH.ARC\"\n";
              b.assign(text.begin(), text.end());
          }},
+        {"archive list includes itself", LAYOUT, "JYX/NAMES.HOO", "JYX\\NAMES.HOO",
+         "Too many nested INCLUDESCRIPT",
+         [](std::vector<uint8_t> &b) {
+             std::string text = "Outfile: \"DISC0.ARC\"\nINCLUDESCRIPT: JYX\\NAMES.HOO\n";
+             b.assign(text.begin(), text.end());
+         }},
         {"archive file missing", LAYOUT, "JYX/DISC0.ARC", "JYX\\DISC0.ARC", "cannot be opened", nullptr},
         {"archive file cut short", LAYOUT, "JYX/DISC0.ARC", "JYX\\DISC0.ARC", "too short",
          [](std::vector<uint8_t> &b) { b.erase(b.end() - 4096, b.end()); }},

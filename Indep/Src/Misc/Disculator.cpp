@@ -128,7 +128,12 @@ void DisculatorDriver::LoadGiantFiles(const char *archiveFolder) {
     KavoScript script(listName, false);
     // A list that lost part of itself cannot say which number is which file.
     if (script.IncludeRefused()) {
-        bPrintf("bFile ERROR:  %s refused: %s", listName, script.GetError());
+        char why[256];
+        bSafeStrCpy(why, script.GetError());
+        int n = bStrLen(why);
+        while (n > 0 && why[n - 1] == '\n')
+            why[--n] = 0;
+        ReportFileProblem("bFile", listName, "refused: %s", why);
         return;
     }
     for (int i = 0; i < DISCULATOR_MAX_GIANT_FILES; i++) {
