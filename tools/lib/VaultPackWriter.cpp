@@ -1,6 +1,8 @@
 #include "tools/lib/VaultPackWriter.hpp"
 
 #include <cstring>
+#include <exception>
+#include <sstream>
 
 namespace {
 
@@ -71,4 +73,43 @@ bool WriteVaultPack(const std::vector<std::string> &descriptions, std::vector<ui
     }
     out = WriteVaultPack(vaults);
     return true;
+}
+
+namespace {
+
+// Splits a file into its vault descriptions. Each keeps its place in the
+// file (blank lines in front), so the writer's line numbers are the file's.
+std::vector<std::string> SplitDescriptions(const std::string &text) {
+    std::vector<std::string> out;
+    std::istringstream in(text);
+    std::string line;
+    int number = 0;
+    while (std::getline(in, line)) {
+        ++number;
+        std::istringstream words(line);
+        std::string first;
+        words >> first;
+        if (first == "vault")
+            out.push_back(std::string(static_cast<size_t>(number - 1), '\n'));
+        if (!out.empty())
+            out.back() += line + "\n";
+    }
+    return out;
+}
+
+} // namespace
+
+bool WriteVaultPackFromFile(const std::string &text, std::vector<uint8_t> &out, std::string &error) {
+    const std::vector<std::string> descriptions = SplitDescriptions(text);
+    if (descriptions.empty()) {
+        error = "no \"vault\" line";
+        return false;
+    }
+    // The writer's number parsing throws on words that are not numbers.
+    try {
+        return WriteVaultPack(descriptions, out, error);
+    } catch (const std::exception &e) {
+        error = std::string("a value is not a number (") + e.what() + ")";
+        return false;
+    }
 }

@@ -18,3 +18,8 @@ std::vector<uint8_t> WriteVaultPack(const std::vector<VaultImages> &vaults);
 // with a message naming the failing description.
 bool WriteVaultPack(const std::vector<std::string> &descriptions, std::vector<uint8_t> &out,
                     std::string &error);
+
+// The pack of a description file: one or more descriptions, each starting
+// with its "vault" line. False with a message when there is none, or when
+// one is wrong (its line numbers are the file's).
+bool WriteVaultPackFromFile(const std::string &text, std::vector<uint8_t> &out, std::string &error);

@@ -4,35 +4,10 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <exception>
 #include <fstream>
 #include <sstream>
 
 namespace fs = std::filesystem;
-
-namespace {
-
-// Splits a file into its vault descriptions. Each keeps its place in the
-// file (blank lines in front), so the writer's line numbers are the file's.
-std::vector<std::string> SplitDescriptions(const std::string &text) {
-    std::vector<std::string> out;
-    std::istringstream in(text);
-    std::string line;
-    int number = 0;
-    while (std::getline(in, line)) {
-        ++number;
-        std::istringstream words(line);
-        std::string first;
-        words >> first;
-        if (first == "vault")
-            out.push_back(std::string(static_cast<size_t>(number - 1), '\n'));
-        if (!out.empty())
-            out.back() += line + "\n";
-    }
-    return out;
-}
-
-} // namespace
 
 bool BuildVaultPacks(const fs::path &folder, std::vector<SampleVaultPack> &packs) {
     std::vector<fs::path> files;
@@ -50,22 +25,10 @@ bool BuildVaultPacks(const fs::path &folder, std::vector<SampleVaultPack> &packs
             fprintf(stderr, "mkdisc: cannot read %s\n", f.c_str());
             return false;
         }
-        std::vector<std::string> descriptions = SplitDescriptions(text.str());
-        if (descriptions.empty()) {
-            fprintf(stderr, "mkdisc: %s: no \"vault\" line\n", f.c_str());
-            return false;
-        }
         SampleVaultPack pack;
         pack.mPath = "GLOBAL\\" + f.stem().string() + ".BIN";
         std::string error;
-        bool ok = false;
-        // The writer's number parsing throws on words that are not numbers.
-        try {
-            ok = WriteVaultPack(descriptions, pack.mBytes, error);
-        } catch (const std::exception &e) {
-            error = std::string("a value is not a number (") + e.what() + ")";
-        }
-        if (!ok) {
+        if (!WriteVaultPackFromFile(text.str(), pack.mBytes, error)) {
             fprintf(stderr, "mkdisc: %s: %s\n", f.c_str(), error.c_str());
             return false;
         }
