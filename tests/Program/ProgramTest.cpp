@@ -176,6 +176,7 @@ TEST(Program, StartsInOrderAndReachesTheFrontEnd) {
                                          "global bundles",
                                          "input",
                                          "front-end vault released",
+                                         "physics tables",
                                          "done"};
     EXPECT_EQ(steps, expected);
     std::vector<std::string> states = Lines(r.Output, "GameFlow: ");

@@ -24,8 +24,14 @@
 #include "ovurcore/system/Thread.hpp"
 #include "ovurcore/system/Timer.hpp"
 #include "Physics/PhysicsInfo.hpp"
+#include "Generated/AttribSys/performance_merit_functions.hpp"
 
+#include <algorithm>
 #include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <sstream>
+#include <vector>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -296,7 +302,7 @@ TEST_F(SampleVaults, SampleCarsLoadWithTheirFigures) {
         Attrib::Gen::pvehicle car(StringToKey(c.name));
         ASSERT_NE(car.GetConstCollection(), nullptr) << c.name;
         EXPECT_STREQ(car.MODEL().GetString(), c.name);
-        ASSERT_EQ(car.Num_vehicle(), 1u) << c.name;
+        ASSERT_EQ(car.Num_vehicle(), 9u) << c.name << ": the car and its eight reference cars";
         Attrib::Gen::vehicle physics(car.vehicle(0));
         ASSERT_NE(physics.GetConstCollection(), nullptr) << c.name;
         EXPECT_FLOAT_EQ(Physics::Info::Torque(physics.TORQUE(), c.knotRpm), c.torqueAtKnot) << c.name;
@@ -321,4 +327,104 @@ TEST_F(SampleVaults, SampleCarsLoadWithTheirFigures) {
     Attrib::Gen::table_data safe(0x9793F3D1u);
     ASSERT_NE(safe.GetConstCollection(), nullptr) << "throttle_control_safe";
     EXPECT_FLOAT_EQ(safe.curveData().GetValue(0.25f), 0.25f);
+}
+
+// The performance tables load at start-up from the sample database, and the
+// sample cars rate within what a street car does.
+TEST_F(SampleVaults, PerformanceTablesAndSampleCarFigures) {
+    Physics::Info::Init();
+    ASSERT_EQ(ThePerformanceRangeMap.size(), 4u);
+    for (const auto &blueprint : ThePerformanceRangeMap) {
+        EXPECT_EQ(blueprint.second.size(), 36u) << blueprint.first;
+        for (const auto &range : blueprint.second)
+            EXPECT_LT(range.second.minValue, range.second.maxValue) << blueprint.first << " " << range.first;
+    }
+    for (const auto &tiers : global_GroupDefinitionPerMode) {
+        EXPECT_GT(tiers.second.at(0), 0.0f) << tiers.first;
+        EXPECT_GT(tiers.second.at(1), tiers.second.at(0)) << tiers.first;
+    }
+    const char *const merits[] = {"grip",     "drift", "drag",     "wheelie", "speed_challenge", "power",
+                                  "traction", "aero",  "handling", "control", "stability"};
+    for (int i = 0; i < 11; ++i) {
+        Attrib::Gen::performance_merit_functions merit(StringToKey(merits[i]));
+        ASSERT_NE(merit.GetConstCollection(), nullptr) << merits[i];
+        EXPECT_EQ(merit.ComplexPerformance(), Physics::PERFORMANCE_COMPLEX_START + i) << merits[i];
+        EXPECT_GT(merit.Num_PerformanceWeights(), 0u) << merits[i];
+    }
+    for (const char *name : {"vantor", "kestrel"}) {
+        Attrib::Gen::pvehicle car(StringToKey(name));
+        for (unsigned int i = 0; i < car.Num_vehicle(); ++i) {
+            Attrib::Gen::vehicle physics(car.vehicle(i));
+            ASSERT_NE(physics.GetConstCollection(), nullptr) << name << " reference car " << i;
+            Physics::Info::AbsolutePerformanceStats stats;
+            EXPECT_TRUE(stats.Fetch(physics)) << name << " " << i;
+            const float *f = stats.performanceTypeMap;
+            EXPECT_GT(f[Physics::PERFORMANCE_SIMPLE_TIME_0_TO_60_MPH], 2.5f) << name << " " << i;
+            EXPECT_LT(f[Physics::PERFORMANCE_SIMPLE_TIME_0_TO_60_MPH], 8.0f) << name << " " << i;
+            EXPECT_GT(f[Physics::PERFORMANCE_SIMPLE_TOPSPEED], 110.0f) << name << " " << i;
+            EXPECT_LT(f[Physics::PERFORMANCE_SIMPLE_TOPSPEED], 230.0f) << name << " " << i;
+            EXPECT_GT(f[Physics::PERFORMANCE_SIMPLE_DISTANCE_60_TO_0_MPH], 20.0f) << name << " " << i;
+            EXPECT_LT(f[Physics::PERFORMANCE_SIMPLE_DISTANCE_60_TO_0_MPH], 60.0f) << name << " " << i;
+        }
+        // Each high-end car is better than its stock car at what its family counts.
+        Attrib::Gen::vehicle stock(car.vehicle(GRIP_STOCK)), grip(car.vehicle(GRIP_HIGHEND)),
+            drag(car.vehicle(DRAG_HIGHEND)), speed(car.vehicle(SPEED_CHALLENGE_HIGHEND));
+        using Physics::Info::ComputeSinglePerformance;
+        EXPECT_GT(
+            ComputeSinglePerformance(grip, Physics::PERFORMANCE_SIMPLE_MAX_GS_60_MPH, true, BLUEPRINT_GRIP),
+            ComputeSinglePerformance(stock, Physics::PERFORMANCE_SIMPLE_MAX_GS_60_MPH, true, BLUEPRINT_GRIP))
+            << name;
+        EXPECT_GT(ComputeSinglePerformance(drag, Physics::PERFORMANCE_SIMPLE_TIME_QUARTER_MILE, true,
+                                           BLUEPRINT_DRAG),
+                  ComputeSinglePerformance(stock, Physics::PERFORMANCE_SIMPLE_TIME_QUARTER_MILE, true,
+                                           BLUEPRINT_DRAG))
+            << name;
+        EXPECT_GT(ComputeSinglePerformance(speed, Physics::PERFORMANCE_SIMPLE_TOPSPEED, true,
+                                           BLUEPRINT_SPEED_CHALLENGE),
+                  ComputeSinglePerformance(stock, Physics::PERFORMANCE_SIMPLE_TOPSPEED, true,
+                                           BLUEPRINT_SPEED_CHALLENGE))
+            << name;
+    }
+}
+
+// carperf on the sample disc prints a row of 36 figures for every car,
+// the same figures the game computes.
+TEST_F(SampleVaults, CarperfPrintsEverySampleCarsFigures) {
+    const std::string build = std::getenv("TW_BUILD_DIR");
+    const std::string command = "'" + build + "/carperf' '" + build + "/disc.iso' 2>&1";
+    FILE *pipe = popen(command.c_str(), "r");
+    ASSERT_NE(pipe, nullptr);
+    std::string out;
+    char buffer[4096];
+    for (size_t n; (n = std::fread(buffer, 1, sizeof(buffer), pipe)) > 0;)
+        out.append(buffer, n);
+    ASSERT_EQ(pclose(pipe), 0) << out;
+    std::istringstream lines(out);
+    std::string header;
+    std::getline(lines, header);
+    std::string expected = "car";
+    for (int t = 0; t < Physics::NUMBER_PERFORMANCE_SIMPLE; ++t)
+        expected +=
+            std::string(",") + Physics::GetNameForPerformanceType(static_cast<Physics::ePerformanceType>(t));
+    EXPECT_EQ(header, expected);
+    std::vector<std::string> cars;
+    for (std::string line; std::getline(lines, line);) {
+        std::istringstream cells(line);
+        std::string name, cell;
+        std::getline(cells, name, ',');
+        cars.push_back(name);
+        Attrib::Gen::pvehicle car(StringToKey(name.c_str()));
+        ASSERT_NE(car.GetConstCollection(), nullptr) << line;
+        Physics::Info::AbsolutePerformanceStats stats;
+        stats.Fetch(Attrib::Gen::vehicle(car.vehicle(0)));
+        int t = 0;
+        for (; std::getline(cells, cell, ','); ++t) {
+            ASSERT_LT(t, Physics::NUMBER_PERFORMANCE_SIMPLE) << line;
+            const float f = stats.performanceTypeMap[t];
+            EXPECT_NEAR(std::stof(cell), f, std::fabs(f) * 1e-5f + 1e-6f) << name << " " << t;
+        }
+        EXPECT_EQ(t, Physics::NUMBER_PERFORMANCE_SIMPLE) << line;
+    }
+    std::sort(cars.begin(), cars.end());
+    EXPECT_EQ(cars, (std::vector<std::string>{"kestrel", "vantor"}));
 }

@@ -1,2 +1,2 @@
-# The sample-disc tests read the disc the build makes.
-add_dependencies(${TW_TARGET} sample_disc)
+# The sample-disc tests read the disc the build makes, and run carperf on it.
+add_dependencies(${TW_TARGET} sample_disc carperf)

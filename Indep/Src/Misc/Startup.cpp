@@ -28,6 +28,7 @@
 #include "Nokra/bSharedString.hpp"
 #include "Nokra/bString.hpp"
 #include "Nokra/bTicker.hpp"
+#include "Physics/PerformanceTables.hpp"
 #include "PSX2Platform.hpp"
 #include "QivXSound/DARUMgr.hpp"
 #include "Lumivex/LumivexE.hpp"
@@ -398,6 +399,8 @@ void InitializeEverything(int argc, char **argv) {
     Step("front-end vault released");
     UnloadFrontEndVault();
     FEManager::InitICE();
+    Step("physics tables");
+    Physics::Info::Init();
     ReclaimCodeSpaceForFastMem(gGlobalConstructors, 32);
     gFastMem.mDonated += 1;
     TweakerServiceProfiler(true, false);

@@ -5,8 +5,10 @@
 // drivers and the boost window of a drag start. Every behaviour computes
 // these quantities through here, so they agree.
 
+#include "Physics/AbsolutePerformance.hpp"
 #include "Physics/Core/SimplifiedDynometer.hpp"
 #include "Physics/Core/TirePatch.hpp"
+#include "Physics/PerformanceTables.hpp"
 #include "Physics/PhysicsTypes.hpp"
 #include "UMath/UMath.hpp"
 

@@ -23,3 +23,4 @@ struct PhysicsUpgrade {
         return mMemberIndex < o.mMemberIndex;
     }
 };
+static_assert(sizeof(PhysicsUpgrade) == 20);
