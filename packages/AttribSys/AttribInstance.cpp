@@ -306,37 +306,7 @@ bool Attribute::SetLength(uint32_t n) {
     Array *a = static_cast<Array *>(ArrayHeaderAddress());
     if (!a)
         return false;
-    Node *node = const_cast<Node *>(mInternal);
-    if (node->RequiresRelease() && n > a->mAlloc) {
-        uint32_t elementSize = a->mSize;
-        uint32_t bytes = Array::BlockSize(elementSize, n);
-        Array *fresh = static_cast<Array *>(AttribNew(bytes, "Attrib::Array"));
-        if (!fresh)
-            return false;
-        fresh->Construct(elementSize, 0, Array::Capacity(elementSize, n), a->GetTypeIndex(),
-                         elementSize > 15);
-        fresh->mCount = a->mCount;
-        if (fresh->IsPointerArray())
-            for (uint32_t i = 0; i < a->mCount; ++i)
-                reinterpret_cast<bPtr32<void> *>(fresh->GetBase())[i].Offset = 0;
-        for (uint32_t i = 0; i < a->mCount; ++i)
-            fresh->CopyData(i, a->GetData(i));
-        a->Destroy();
-        AttribDelete(a, a->GetStorageBytes(), "Attrib::Array");
-        node->mPtr.set(fresh);
-        a = fresh;
-    }
-    if (a->mAlloc < n)
-        return false;
-    uint32_t old = a->mCount;
-    if (a->IsPointerArray())
-        for (uint32_t i = old; i < n; ++i)
-            reinterpret_cast<bPtr32<void> *>(a->GetBase())[i].Offset = 0;
-    a->mCount = static_cast<uint16_t>(n);
-    if (a->IsPointerArray())
-        for (uint32_t i = old; i < n; ++i)
-            a->SetData(i, nullptr);
-    return true;
+    return ResizeArray(const_cast<Node *>(mInternal), a, n);
 }
 
 } // namespace Attrib

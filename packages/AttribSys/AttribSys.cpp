@@ -816,21 +816,38 @@ bool GrowArray(Node *node, Array *&array, uint32_t n) {
     return true;
 }
 
+} // namespace
+
 bool ResizeArray(Node *node, Array *&array, uint32_t n) {
     if (!GrowArray(node, array, n))
         return false;
     if (array->mAlloc < n)
         return false;
     uint32_t old = array->mCount;
-    if (array->IsPointerArray())
+    // Values that go are released, so that a curve frees its arrays;
+    // values that come read as zero.
+    if (array->IsPointerArray()) {
         for (uint32_t i = old; i < n; ++i)
             reinterpret_cast<bPtr32<void> *>(array->GetBase())[i].Offset = 0;
+    } else {
+        ITypeHandler *h = array->GetHandler();
+        for (uint32_t i = n; i < old; ++i) {
+            void *e = array->GetData(i);
+            if (h)
+                h->Release(e);
+            std::memset(e, 0, array->mSize);
+        }
+        for (uint32_t i = old; i < n; ++i)
+            std::memset(array->GetBase() + static_cast<std::size_t>(i) * array->mSize, 0, array->mSize);
+    }
     array->mCount = static_cast<uint16_t>(n);
     if (array->IsPointerArray())
         for (uint32_t i = old; i < n; ++i)
             array->SetData(i, nullptr);
     return true;
 }
+
+namespace {
 
 uint32_t ValueSize(const Node *node, const void *data) {
     if (node->IsArray())

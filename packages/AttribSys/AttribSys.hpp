@@ -363,6 +363,11 @@ bool IsSourceVault(const Collection *c, const Vault *vault);
 void ReleaseCollection(const Collection *c);
 void *GetCollectionStaticData(const Collection *c);
 
+// Sets an array's element count, growing an owned block when needed;
+// elements dropped are released, new ones are zero. False when the array
+// cannot hold n.
+bool ResizeArray(Node *node, Array *&array, uint32_t n);
+
 // Frees a node's value (handler release, then its block when owned).
 void FreeNodeData(bool isArray, void *data, bool ownsStorage, const TypeDesc &type);
 

@@ -9,6 +9,7 @@
 #include "Physics/Core/Curve.hpp"
 
 #include <algorithm>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -71,6 +72,30 @@ inline std::vector<int> TimesFreed(const std::vector<const float *> &arrays, uin
 inline std::vector<const float *> Arrays(const Curve &c) {
     return {c.X.Data(), c.Y.Data(), c.Y2.Data()};
 }
+
+// A loaded vault and a copy of its data as loaded, to show that nothing
+// wrote into it. Cached references are cleared before each look.
+struct KeptVault {
+    LoadedVault lv;
+    VaultImages images;
+    std::vector<uint8_t> vlt, bin;
+
+    bool Load(const std::string &description, CountingGC &gc) {
+        images = Write(description);
+        lv = LoadImages(images, gc, [](VaultImages &) {});
+        if (!lv.mOk)
+            return false;
+        lv.mVault->Clean();
+        vlt.assign(static_cast<uint8_t *>(lv.mVlt), static_cast<uint8_t *>(lv.mVlt) + images.mVault.size());
+        bin.assign(static_cast<uint8_t *>(lv.mBin), static_cast<uint8_t *>(lv.mBin) + images.mBin.size());
+        return true;
+    }
+    bool Unchanged() const {
+        lv.mVault->Clean();
+        return std::memcmp(lv.mVlt, vlt.data(), vlt.size()) == 0 &&
+               std::memcmp(lv.mBin, bin.data(), bin.size()) == 0;
+    }
+};
 
 // The database part of a vault with the classes of the performance model,
 // laid out as the game reads them.

@@ -116,7 +116,10 @@ void blendSplines(const float *xa, const float *ya, const float *y2a, float xmin
     if (nB < 0)
         nB = 0;
 
-    // B's values in A's value range.
+    // B's values in A's value range. A flat A (no range) reads its yMin
+    // everywhere; both are then blended over a unit range above that.
+    const bool flatA = ymaxA == yminA;
+    const float rangeA = flatA ? 1.0f : ymaxA - yminA;
     TempFloats yB(nB, "Math::blendSplines");
     TempFloats y2B(nB, "Math::blendSplines");
     const int most = nA + nB;
@@ -126,7 +129,7 @@ void blendSplines(const float *xa, const float *ya, const float *y2a, float xmin
     if ((nB && (!yB || !y2B)) || (most && (!mx || !my || !my2)))
         return;
     for (int j = 0; j < nB; ++j)
-        yB[j] = (yminB - yminA + (ymaxB - yminB) * yb[j]) / (ymaxA - yminA);
+        yB[j] = (yminB - yminA + (ymaxB - yminB) * yb[j]) / rangeA;
     spline(xb, yB.get(), nB, kNaturalSlope, kNaturalSlope, y2B.get());
 
     // Merge the knots while both lists last.
@@ -154,6 +157,8 @@ void blendSplines(const float *xa, const float *ya, const float *y2a, float xmin
             vb = yB[j];
             ++j;
         }
+        if (flatA)
+            va = 0.0f;
         mx[m] = x;
         my[m] = va * (1.0f - w) + vb * w;
         ++m;
@@ -164,7 +169,7 @@ void blendSplines(const float *xa, const float *ya, const float *y2a, float xmin
     float hi = -1e12f;
     for (int k = 0; k < nOut; ++k) {
         const float x = static_cast<float>(k) / static_cast<float>(nOut);
-        const float y = splint(x, 0.0f, 1.0f, yminA, ymaxA, mx.get(), my.get(), my2.get(), m);
+        const float y = splint(x, 0.0f, 1.0f, yminA, yminA + rangeA, mx.get(), my.get(), my2.get(), m);
         xOut[k] = x;
         yOut[k] = y;
         if (y < lo)

@@ -100,6 +100,31 @@ void Curve::Clone(const Curve &source) {
     allocatedMemory = 1;
 }
 
+bool Curve::Allocate(uint32_t n) {
+    Clean();
+    Clear(X);
+    Clear(Y);
+    Clear(Y2);
+    allocatedMemory = 1;
+    if (n == 0)
+        return true;
+    if (n > UINT32_MAX / sizeof(float))
+        return false;
+    VariableArray *to[3] = {&X, &Y, &Y2};
+    for (int i = 0; i < 3; ++i) {
+        float *p =
+            static_cast<float *>(gFastMem.Alloc(n * static_cast<uint32_t>(sizeof(float)), kArrayNames[i]));
+        if (!p) {
+            Clean();
+            return false;
+        }
+        std::memset(p, 0, n * sizeof(float));
+        to[i]->mArray.set(p);
+        to[i]->mLength = n;
+    }
+    return true;
+}
+
 float Curve::GetValue(float x) const {
     const float *x0 = X.mArray.get();
     const float *y0 = Y.mArray.get();

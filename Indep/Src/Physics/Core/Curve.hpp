@@ -45,6 +45,9 @@ struct Curve {
     void Clean();
     // Makes this curve an owning copy of the source.
     void Clone(const Curve &source);
+    // Makes this curve own three zeroed arrays of n knots, keeping its
+    // ranges; false, owning none, when there is no memory for them.
+    bool Allocate(uint32_t n);
 
     // Flat at the end values outside [xMin, xMax]; a curve without knots reads yMin.
     float GetValue(float x) const;
