@@ -251,16 +251,17 @@ Attribute Collection::Get(const Instance &instance, Key key) const {
 
 Attribute::Attribute(const Instance *instance, const Collection *owner, const Node *node)
     : mInstance(instance), mCollection(owner), mInternal(node), mDataPointer(nullptr) {
+    // Laid-out values are read through their collection's own layout, so
+    // the handle stays good after the instance that found it is gone.
     if (node && !node->IsArray())
-        mDataPointer =
-            NodeDataAddress(node, owner, node->IsLaidOut() && instance ? instance->mLayoutPtr : nullptr);
+        mDataPointer = NodeDataAddress(node, owner, node->IsLaidOut() && owner ? owner->mLayout : nullptr);
 }
 
 void *Attribute::ArrayHeaderAddress() const {
     if (!mInternal || !mInternal->IsArray())
         return nullptr;
     return NodeDataAddress(mInternal, mCollection,
-                           mInternal->IsLaidOut() && mInstance ? mInstance->mLayoutPtr : nullptr);
+                           mInternal->IsLaidOut() && mCollection ? mCollection->mLayout : nullptr);
 }
 
 void *Attribute::GetInternalPointer(uint32_t index) const {

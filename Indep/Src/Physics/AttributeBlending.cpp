@@ -101,7 +101,7 @@ void BlendWith(const Attribute &a, unsigned int lengthA, const Attribute &b, uns
     const bool inB = index < lengthB;
     if (inA && inB)
         out.Set<T>(index, mix(a.Get<T>(index), b.Get<T>(index)));
-    else if (inA)
+    else if (inA && a.GetInternalPointer(index) != out.GetInternalPointer(index))
         out.Set<T>(index, a.Get<T>(index));
     else if (inB)
         out.Set<T>(index, b.Get<T>(index));
@@ -204,6 +204,9 @@ Attrib::Instance Blend(const Attrib::Instance &collection_start, const Attrib::I
 }
 
 template <class T> void CopyValue(const Attribute &source, Attribute &destination) {
+    // A collection copied onto itself (one worked on in place) stays.
+    if (source.GetInternalPointer(0) && source.GetInternalPointer(0) == destination.GetInternalPointer(0))
+        return;
     const unsigned int n = source.GetLength();
     destination.SetLength(n);
     for (unsigned int i = 0; i < n; ++i)

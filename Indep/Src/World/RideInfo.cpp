@@ -1,0 +1,24 @@
+#include "World/RideInfo.hpp"
+
+#include <cstring>
+
+RideInfo::RideInfo() : mPartsTable(), bluePrintType(BLUEPRINT_GRIP) {}
+
+const DBCarPart *RideInfo::GetPart(int slot) const {
+    if (slot < 0 || slot >= CARSLOTID_NUM)
+        return nullptr;
+    const DBCarPart &part = mPartsTable[slot];
+    return part.isValid ? &part : nullptr;
+}
+
+void RideInfo::SetCarPart(int slot, const DBCarPart *part) {
+    if (slot < 0 || slot >= CARSLOTID_NUM)
+        return;
+    DBCarPart &to = mPartsTable[slot];
+    if (!part || !part->isValid) {
+        std::memset(&to, 0, sizeof(to));
+        return;
+    }
+    to = *part;
+    to.isValid = 1;
+}
