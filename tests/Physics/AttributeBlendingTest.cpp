@@ -140,10 +140,21 @@ TEST_F(AttributeBlending, LengthRule) {
         unsigned int a, b;
         float w;
         unsigned int n;
-    } cases[] = {{3, 5, 0.5f, 4},  {1, 1, 0.3f, 1},  {1, 1, 0.99f, 1}, {2, 0, 1.0f, 0},
-                 {3, 5, 0.25f, 3}, {3, 5, 0.75f, 4}, {0, 0, 0.5f, 0}};
+    } cases[] = {{3, 5, 0.5f, 4},
+                 {1, 1, 0.3f, 1},
+                 {1, 1, 0.99f, 1},
+                 {2, 0, 1.0f, 0},
+                 {3, 5, 0.25f, 3},
+                 {3, 5, 0.75f, 4},
+                 {0, 0, 0.5f, 0},
+                 // Weights outside 0 ... 1 (no upgrade map has them): never less than nothing.
+                 {3, 0, 2.0f, 0},
+                 {3, 0, 7.7e11f, 0},
+                 {3, 5, -1.0f, 1}};
     for (const Case &c : cases)
         EXPECT_EQ(BlendedLength(c.a, c.b, c.w), c.n) << c.a << " " << c.b << " " << c.w;
+    EXPECT_EQ(ElementsToBlend(70000, 3, 5), 5u);
+    EXPECT_EQ(ElementsToBlend(4, 3, 5), 4u);
 }
 
 TEST_F(AttributeBlending, CurvesBlendIntoCopiesOfTheirOwn) {

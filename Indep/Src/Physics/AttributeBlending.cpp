@@ -130,7 +130,13 @@ bool IsBlendableType(Attrib::Type type) {
 }
 
 unsigned int BlendedLength(unsigned int a, unsigned int b, float w) {
-    return bFloatToUInt(static_cast<float>(a) * (1.0f - w) + static_cast<float>(b) * w + 0.01f);
+    // A weight outside 0 ... 1 could ask for less than nothing.
+    const float n = static_cast<float>(a) * (1.0f - w) + static_cast<float>(b) * w + 0.01f;
+    return n > 0.0f ? bFloatToUInt(n) : 0u;
+}
+
+unsigned int ElementsToBlend(unsigned int n, unsigned int a, unsigned int b) {
+    return std::min(n, std::max(a, b));
 }
 
 template <class T>
@@ -196,7 +202,7 @@ Attrib::Instance Blend(const Attrib::Instance &collection_start, const Attrib::I
         working.Add(key, n);
         Attribute out = working.Get(key);
         out.SetLength(n);
-        for (unsigned int i = 0; i < n; ++i)
+        for (unsigned int i = 0, m = ElementsToBlend(n, x.GetLength(), y.GetLength()); i < m; ++i)
             BlendElement(x, x.GetLength(), y, y.GetLength(), i, kWholeValue, performance, out);
     }
     CollectGarbage();

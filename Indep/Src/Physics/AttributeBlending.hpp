@@ -14,6 +14,9 @@ constexpr int kWholeValue = -1;
 
 // Element count of a blend of lengths a and b by weight w.
 unsigned int BlendedLength(unsigned int a, unsigned int b, float w);
+// How many of the n elements of such a blend can be written: neither side
+// has an element beyond its length.
+unsigned int ElementsToBlend(unsigned int n, unsigned int a, unsigned int b);
 
 // Element index of the output: the blend of a and b when both have it, the
 // one that has it otherwise, nothing when neither does.

@@ -356,7 +356,7 @@ vehicle Upgrade(const vehicle &physics0, const vehicle &physics1, const UpgradeM
         const unsigned int n = BlendedLength(lengthA, lengthB, weight);
         a.SetLength(n);
         // Elements beyond the old length take the high-end values.
-        for (unsigned int i = 0; i < n; ++i)
+        for (unsigned int i = 0, m = ElementsToBlend(n, lengthA, lengthB); i < m; ++i)
             BlendElement(a, lengthA, b, lengthB, i, static_cast<int>(upgrade.mMemberIndex), weight, a);
     }
     CollectGarbage();
