@@ -190,12 +190,11 @@ bool AbsolutePerformanceStats::Fetch(const vehicle &v) {
     f[PERFORMANCE_SIMPLE_MAX_GS_60_MPH] = lateral[60.0f];
     f[PERFORMANCE_SIMPLE_MAX_GS_100_MPH] = lateral[100.0f];
 
-    for (ePerformanceType t :
-         {PERFORMANCE_SIMPLE_HORSEPOWER, PERFORMANCE_SIMPLE_WEIGHT, PERFORMANCE_SIMPLE_WEIGHT_TO_POWER_RATIO})
-        f[t] = ComputeSinglePerformance(v, t, false, BLUEPRINT_GRIP);
+    // Power, its engine speed and the weight for it from one scan of the curve.
+    f[PERFORMANCE_SIMPLE_HORSEPOWER] = MaxInductedPower(v, f[PERFORMANCE_SIMPLE_HORSEPOWERRPM]);
+    f[PERFORMANCE_SIMPLE_WEIGHT] = v.MASS();
+    f[PERFORMANCE_SIMPLE_WEIGHT_TO_POWER_RATIO] = Quotient(v.MASS(), f[PERFORMANCE_SIMPLE_HORSEPOWER]);
     f[PERFORMANCE_SIMPLE_PEAKTORQUE] = MaxInductedTorque(v, f[PERFORMANCE_SIMPLE_PEAKTORQUERPM]);
-    f[PERFORMANCE_SIMPLE_HORSEPOWERRPM] =
-        ComputeSinglePerformance(v, PERFORMANCE_SIMPLE_HORSEPOWERRPM, false, BLUEPRINT_GRIP);
 
     f[PERFORMANCE_SIMPLE_TIME_CORNER_200M_40M_300M] = CornerTime(dyno);
 

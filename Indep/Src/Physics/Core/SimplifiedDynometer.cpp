@@ -40,21 +40,55 @@ float ScanCurve(const Curve &curve, float best, Rpm at, Rpm minRpm, Rpm maxRpm, 
     return best;
 }
 
+// The search grid of the shift points: 50 rpm steps from half-way between
+// idle and red line. The boosted torque at a grid speed is the same for every
+// gear, so it is worked out once.
+class ShiftGrid {
+public:
+    ShiftGrid(const Curve &curve, Rpm idle, Rpm redline, float lowBoost, float highBoost)
+        : mCurve(curve), mIdle(idle), mRedline(redline), mLowBoost(lowBoost), mHighBoost(highBoost),
+          mStart((idle + redline) * 0.5f) {
+        const float span = (redline - mStart) / kShiftSearchStep;
+        mSteps = span > 0.0f ? static_cast<int>(std::fmin(std::ceil(span), kMaxShiftSearchSteps)) : 0;
+    }
+
+    int Steps() const { return mSteps; }
+    Rpm At(int k) const { return mStart + kShiftSearchStep * static_cast<float>(k); }
+    float Boosted(Rpm rpm) const {
+        return ::Physics::Info::Boosted(mCurve, mIdle, mRedline, mLowBoost, mHighBoost, rpm);
+    }
+    // The boosted torque at step k, asked for in ascending steps.
+    float Current(int k) {
+        if (k < mKnown)
+            return mCurrent[k];
+        const float v = Boosted(At(k));
+        if (k == mKnown && k < kCached)
+            mCurrent[mKnown++] = v;
+        return v;
+    }
+
+private:
+    static constexpr int kCached = 256;
+    const Curve &mCurve;
+    Rpm mIdle, mRedline;
+    float mLowBoost, mHighBoost;
+    Rpm mStart;
+    int mSteps = 0;
+    int mKnown = 0;
+    float mCurrent[kCached];
+};
+
 // The engine speed at which the next gear gives more wheel torque.
-Rpm UpshiftPoint(const Curve &curve, Rpm idle, Rpm redline, float r1, float r2, float lowBoost,
-                 float highBoost) {
-    const float start = (idle + redline) * 0.5f;
-    const float span = (redline - start) / kShiftSearchStep;
-    const int steps = span > 0.0f ? static_cast<int>(std::fmin(std::ceil(span), kMaxShiftSearchSteps)) : 0;
-    for (int k = 0; k < steps; ++k) {
-        const float rpm = start + kShiftSearchStep * static_cast<float>(k);
+Rpm UpshiftPoint(ShiftGrid &grid, Rpm redline, float r1, float r2) {
+    for (int k = 0; k < grid.Steps(); ++k) {
+        const float rpm = grid.At(k);
         if (!(rpm < redline))
             break;
-        const float a = Boosted(curve, idle, redline, lowBoost, highBoost, rpm);
+        const float a = grid.Current(k);
         float b = 0.0f;
         if (std::fabs(r1) > 0.00001f) {
             const float after = rpm * r2 / r1;
-            b = Boosted(curve, idle, redline, lowBoost, highBoost, after) * r2 / r1;
+            b = grid.Boosted(after) * r2 / r1;
         }
         if (a < b)
             return rpm;
@@ -106,10 +140,11 @@ bool ShiftPoints(const Curve &curve, Rpm idle, Rpm redline, const float *gearRat
     }
     if (capacity < numGearRatio || numGearRatio == 0)
         return false;
+    ShiftGrid grid(curve, idle, redline, lowBoost, highBoost);
     for (unsigned int i = G_FIRST; i + 1 < numGearRatio; ++i) {
         const float r1 = gearRatio[i];
         const float r2 = gearRatio[i + 1];
-        shift_up[i] = UpshiftPoint(curve, idle, redline, r1, r2, lowBoost, highBoost);
+        shift_up[i] = UpshiftPoint(grid, redline, r1, r2);
         // 85 % of the speed the engine drops to after the upshift.
         shift_down[i + 1] = std::fabs(r1) <= 0.00001f ? 0.0f : shift_up[i] * r2 / r1 * 0.85f;
     }
@@ -255,7 +290,7 @@ float SimplifiedDynometer::AverageFriction(int row) const {
 }
 
 float SimplifiedDynometer::PeakFriction(int row) const {
-    return row < 0 ? 0.0f : std::fmax(mGrip[row][0], mGrip[row][1]);
+    return row < 0 ? 0.0f : Max(mGrip[row][0], mGrip[row][1]);
 }
 
 Newtons SimplifiedDynometer::NormalForce(Mps speed) const {
@@ -273,7 +308,7 @@ float SimplifiedDynometer::DriveGripShare() const {
 
 Rpm SimplifiedDynometer::EngineSpeed(Mps speed, Meters radius, GearID gear, float slip) const {
     const float w = mMinW + Quotient(speed * slip, radius) * (Ratio(gear) * mFinalGear) * mPowerRange;
-    return std::fmin(std::fmax(w * kRpsToRpm, mIdle), mRedLine);
+    return Min(Max(w * kRpsToRpm, mIdle), mRedLine);
 }
 
 Nm SimplifiedDynometer::WheelTorque(Rpm rpm, GearID gear) const {
@@ -324,19 +359,19 @@ Newtons SimplifiedDynometer::ComputeTangentialForce(Mps speedAt, float curvature
     const float rF = mFrontDiameter * 0.5f;
     if (braking) {
         const float b = 2.0f * (mFrontBrakingTorque + mRearBrakingTorque) + GuessEngineBrakingTorque(v);
-        const float fb = Quotient(std::fmin(fmax * rF, b), rF);
+        const float fb = Quotient(Min(fmax * rF, b), rF);
         if (fmax <= lateral)
             return Drag(v);
-        return std::fmin(fb, std::sqrt(fmax * fmax - lateral * lateral)) + Drag(v);
+        return Min(fb, std::sqrt(fmax * fmax - lateral * lateral)) + Drag(v);
     }
     const GearID g = GuessGear(v);
     const Rpm rpm = EngineSpeed(v, rF, g, 1.0f);
     const float w = WheelTorque(rpm, g);
     const float fg = fmax * DriveGripShare();
-    const float fd = Quotient(std::fmin(fg * rF, w), rF);
+    const float fd = Quotient(Min(fg * rF, w), rF);
     if (fg <= lateral)
         return 0.0f;
-    return std::fmax(0.0f, std::fmin(fd, std::sqrt(fg * fg - lateral * lateral)) - Drag(v));
+    return Max(0.0f, Min(fd, std::sqrt(fg * fg - lateral * lateral)) - Drag(v));
 }
 
 void SimplifiedDynometer::IntegrateAcrossLinearlyVaryingCurvature(Mps speedAtStart, float curvatureStart,
@@ -355,10 +390,10 @@ void SimplifiedDynometer::IntegrateAcrossLinearlyVaryingCurvature(Mps speedAtSta
         speed += Quotient(force, mMass) * kPathStep;
         travelled += speed * kPathStep;
         time += kPathStep;
-        const float k = curvatureStart - change * std::fmin(Quotient(travelled, length), 1.0f);
+        const float k = curvatureStart - change * Min(Quotient(travelled, length), 1.0f);
         force = ComputeTangentialForce(speed, k, breaking);
         if (travelled >= length) {
-            const float f = std::fmin(Quotient(length, travelled), 1.0f);
+            const float f = Min(Quotient(length, travelled), 1.0f);
             speed = previousSpeed + f * std::fabs(speed - previousSpeed);
             time = previousTime + f * std::fabs(time - previousTime);
             return;
@@ -393,7 +428,7 @@ Seconds SimplifiedDynometer::ComputeMinimumTimeToRaceAcrossPath(float curvatureA
                                                                 float curvatureAtMiddle, float curvatureAtEnd,
                                                                 Meters pathLengthAtMiddle,
                                                                 Meters pathLength) const {
-    const float kmax = std::fmax(std::fmax(curvatureAtStart, curvatureAtMiddle), curvatureAtEnd);
+    const float kmax = Max(Max(curvatureAtStart, curvatureAtMiddle), curvatureAtEnd);
     const Mps apex = GetCriticalSpeedAt(kmax);
     Seconds approach = 0.0f;
     Seconds exit = 0.0f;
@@ -424,7 +459,7 @@ Mph SimplifiedDynometer::ComputeTimeToReachSpeedsAndDistances(Mph startSpeedMph,
         float w = WheelTorque(rpm, g);
         if (useNOS && t < mNosCapacity && v > 5.0f)
             w *= mNosBoost;
-        w = std::fmin(w, NormalForce(v) * r * DriveGripShare() * PeakFriction(GripRow(v)));
+        w = Min(w, NormalForce(v) * r * DriveGripShare() * PeakFriction(GripRow(v)));
         float f = Quotient(w, r);
         if (shifting) {
             if (t < shiftStart + mShiftTime)
@@ -472,8 +507,8 @@ void SimplifiedDynometer::ComputeTimeToBrakeToSpeeds(Mph startSpeedMph, SpeedMap
     auto next = speeds.rbegin();
     while (t < kMaxRunTime && next != speeds.rend()) {
         const float mu = PeakFriction(GripRow(v));
-        const float f = Quotient(std::fmin(NormalForce(v) * mu * rF, b + GuessEngineBrakingTorque(v)), rF) +
-                        std::fabs(Drag(v));
+        const float f =
+            Quotient(Min(NormalForce(v) * mu * rF, b + GuessEngineBrakingTorque(v)), rF) + std::fabs(Drag(v));
         v -= Quotient(f, mMass) * kBrakingStep;
         travelled += std::fabs(v) * kBrakingStep;
         if (v < 0.000001f)
