@@ -24,6 +24,9 @@
 #include "ovurcore/system/Thread.hpp"
 #include "ovurcore/system/Timer.hpp"
 #include "Physics/PhysicsInfo.hpp"
+#include "Physics/PhysicsUpgradesNew.hpp"
+#include "World/RideInfo.hpp"
+#include "Generated/AttribSys/forced_induction.hpp"
 #include "Generated/AttribSys/performance_merit_functions.hpp"
 
 #include <algorithm>
@@ -427,4 +430,51 @@ TEST_F(SampleVaults, CarperfPrintsEverySampleCarsFigures) {
     }
     std::sort(cars.begin(), cars.end());
     EXPECT_EQ(cars, (std::vector<std::string>{"kestrel", "vantor"}));
+}
+
+// The sample parts on a sample car: the engine and tyres at their top kits
+// and the turbo kit make a quicker car with more grip and a turbocharger.
+TEST_F(SampleVaults, SamplePartsUpgradeASampleCar) {
+    using namespace Refactor::Physics::Upgrades;
+    RideInfo ride;
+    struct Installed {
+        int slot;
+        const char *part;
+        uint16_t kit;
+    } parts[] = {{124, "engine", 2}, {149, "tires", 2}, {125, "turbo_kit", 0}};
+    for (const Installed &p : parts) {
+        DBCarPart part{};
+        part.isValid = 1;
+        part.kitNum = p.kit;
+        part.partAttributes.set(const_cast<Attrib::Collection *>(
+            Attrib::FindCollection(StringToKey("car_part"), StringToKey(p.part))));
+        ASSERT_NE(part.partAttributes.get(), nullptr) << p.part;
+        ride.SetCarPart(p.slot, &part);
+    }
+    Attrib::Gen::pvehicle car(StringToKey("vantor"));
+    UpgradeMap map;
+    GetUpgradeMapFromRideInfo(ride, map);
+    EXPECT_GE(map.size(), 5u);
+    CarBlendingExtremum lo, hi;
+    GetBlendingExtrema(ride.GetBluePrintType(), lo, hi);
+    Physics::Info::AbsolutePerformanceStats stock, upgraded;
+    stock.Fetch(Attrib::Gen::vehicle(car.vehicle(lo)));
+    {
+        Attrib::Gen::vehicle physics =
+            Upgrade(Attrib::Gen::vehicle(car.vehicle(lo)), Attrib::Gen::vehicle(car.vehicle(hi)), map);
+        UpdateReferences(physics, ride);
+        ModifyValues(physics, ride);
+        EXPECT_EQ(physics.FORCED_INDUCTION().GetCollectionKey(), StringToKey("turbo_small"));
+        EXPECT_EQ(Attrib::Gen::forced_induction(physics.FORCED_INDUCTION()).PeakPSI(), 9.0f);
+        EXPECT_FLOAT_EQ(physics.HIGH_BOOST(), 0.3f);
+        EXPECT_FLOAT_EQ(physics.MASS(), 1450.0f + 18.0f);
+        upgraded.Fetch(physics);
+    }
+    CollectGarbage();
+    const float *s = stock.performanceTypeMap, *u = upgraded.performanceTypeMap;
+    EXPECT_GT(u[Physics::PERFORMANCE_SIMPLE_HORSEPOWER], s[Physics::PERFORMANCE_SIMPLE_HORSEPOWER] * 1.3f);
+    EXPECT_GT(u[Physics::PERFORMANCE_SIMPLE_MAX_GS_60_MPH], s[Physics::PERFORMANCE_SIMPLE_MAX_GS_60_MPH]);
+    EXPECT_LT(u[Physics::PERFORMANCE_SIMPLE_TIME_QUARTER_MILE],
+              s[Physics::PERFORMANCE_SIMPLE_TIME_QUARTER_MILE]);
+    EXPECT_GT(u[Physics::PERFORMANCE_SIMPLE_TOPSPEED], s[Physics::PERFORMANCE_SIMPLE_TOPSPEED]);
 }
