@@ -81,6 +81,7 @@ struct KernelState {
     HostAlarm alarms[kMaxAlarms]{};
     HostIntcHandler handlers[kMaxIntcHandlers]{};
     bool intcEnabled[32]{};
+    uint32_t intcPending = 0; // raised by devices, not yet serviced
     HostTimer timers[2]{};
 };
 
@@ -308,6 +309,7 @@ void *InterruptThreadBody(void *) {
     for (;;) {
         int fireTimer = -1;
         int fireAlarm = -1;
+        int fireCause = -1;
         KernelAlarmHandler alarmHandler = nullptr;
         void *alarmArg = nullptr;
         {
@@ -347,6 +349,14 @@ void *InterruptThreadBody(void *) {
                 }
                 if (fireAlarm > 0)
                     break;
+                for (int cause = 0; cause < 32; ++cause) {
+                    if ((gKernel.intcPending >> cause & 1u) && gKernel.intcEnabled[cause]) {
+                        fireCause = cause;
+                        break;
+                    }
+                }
+                if (fireCause >= 0)
+                    break;
                 timespec ts = ToTimespec(next);
                 pthread_cond_timedwait(&gKernel.interrupt, &gKernel.lock, &ts);
             }
@@ -357,7 +367,16 @@ void *InterruptThreadBody(void *) {
             RunHandlers(KERNEL_INTC_TIM0 + fireTimer);
         else if (alarmHandler)
             alarmHandler(fireAlarm, alarmArg);
+        else if (fireCause >= 0)
+            RunHandlers(fireCause);
         tInterruptsMasked = false;
+        if (fireCause >= 0) {
+            // Pending until its handlers have returned, so a device can tell
+            // that the interrupt was taken.
+            KernelLock lock;
+            gKernel.intcPending &= ~(1u << fireCause);
+            pthread_cond_broadcast(&gKernel.changed);
+        }
         pthread_mutex_unlock(&gKernel.intrLock);
     }
     return nullptr;
@@ -699,6 +718,23 @@ int KernelDisableIntc(int cause) {
     int was = gKernel.intcEnabled[cause];
     gKernel.intcEnabled[cause] = false;
     return was ? 1 : 0;
+}
+
+int KernelRaiseIntc(int cause) {
+    if (cause < 0 || cause >= 32)
+        return -1;
+    KernelLock lock;
+    gKernel.intcPending |= 1u << cause;
+    EnsureInterruptThreadLocked();
+    pthread_cond_signal(&gKernel.interrupt);
+    return 0;
+}
+
+bool KernelIntcPending(int cause) {
+    if (cause < 0 || cause >= 32)
+        return false;
+    KernelLock lock;
+    return (gKernel.intcPending >> cause & 1u) != 0;
 }
 
 int KernelDisableInterrupts() {

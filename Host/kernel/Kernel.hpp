@@ -17,6 +17,8 @@ enum {
 
 // Interrupt causes that the stand-in raises.
 enum {
+    KERNEL_INTC_VIF0 = 4,
+    KERNEL_INTC_VIF1 = 5,
     KERNEL_INTC_TIM0 = 9,
     KERNEL_INTC_TIM1 = 10,
 };
@@ -69,6 +71,10 @@ int KernelAddIntcHandler(int cause, KernelIntcHandler handler, void *arg);
 int KernelRemoveIntcHandler(int cause, int handlerId);
 int KernelEnableIntc(int cause);
 int KernelDisableIntc(int cause);
+// Raises a cause from a device: it stays pending until its handlers have run
+// on the interrupt thread (at once when enabled, else when next enabled).
+int KernelRaiseIntc(int cause);
+bool KernelIntcPending(int cause);
 int KernelDisableInterrupts();
 void KernelEnableInterrupts();
 bool KernelInInterrupt();

@@ -1,0 +1,33 @@
+#include "Host/dma/Bus.hpp"
+
+#include "Nokra/bDebug.hpp"
+#include "Nokra/bPtr32.hpp"
+
+namespace Host::Dma {
+
+uint32_t ToBus(const void *p) {
+    if (!bAssert(p && bArenaContains(p)))
+        return 0;
+    return bArenaOffset(p);
+}
+
+uint8_t *FromBus(uint32_t address, size_t bytes) {
+    uint8_t *base = bGetArenaBase();
+    uint64_t size = bGetArenaSize();
+    if (address < ARENA_RESERVED_BYTES || address >= size || bytes > size - address)
+        return nullptr;
+    return base + address;
+}
+
+uint8_t *Scratchpad() {
+    alignas(64) static uint8_t memory[SCRATCHPAD_SIZE];
+    return memory;
+}
+
+uint8_t *FromScratchpad(uint32_t offset, size_t bytes) {
+    if (offset >= SCRATCHPAD_SIZE || bytes > SCRATCHPAD_SIZE - offset)
+        return nullptr;
+    return Scratchpad() + offset;
+}
+
+} // namespace Host::Dma

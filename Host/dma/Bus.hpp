@@ -1,0 +1,25 @@
+#pragma once
+// Bus addresses of the DMA controller. Everything a DMA tag names lives in
+// the memory arena, and a bus address is its arena offset (31 bits): the
+// console's uncached mirror and physical mask both become ToBus. Every read
+// through FromBus is bounded by the arena.
+
+#include <cstddef>
+#include <cstdint>
+
+namespace Host::Dma {
+
+// The bus address of p; 0 (with an assertion) for a pointer outside the arena.
+uint32_t ToBus(const void *p);
+// The host pointer of [address, address + bytes), or null when any of it
+// lies outside the arena.
+uint8_t *FromBus(uint32_t address, size_t bytes);
+
+// The scratchpad: 16 KiB that the SPR channels and tags with the SPR bit
+// address by offset.
+constexpr uint32_t SCRATCHPAD_SIZE = 16 * 1024;
+uint8_t *Scratchpad();
+// [offset, offset + bytes) of the scratchpad, or null past its end.
+uint8_t *FromScratchpad(uint32_t offset, size_t bytes);
+
+} // namespace Host::Dma

@@ -1,0 +1,160 @@
+#include "Host/dma/ChainWalker.hpp"
+
+#include "Host/dma/Bus.hpp"
+
+#include <cstdio>
+#include <cstring>
+
+namespace Host::Dma {
+
+namespace {
+
+enum TagId : uint32_t { REFE = 0, CNT = 1, NEXT = 2, REF = 3, REFS = 4, CALL = 5, RET = 6, END = 7 };
+
+} // namespace
+
+void Walker::StartChain(uint32_t tagAddress, bool tagToSink, bool wholeTag, bool stopOnIrq) {
+    *this = Walker{};
+    Active = true;
+    Chain = true;
+    TagToSink = tagToSink;
+    WholeTag = wholeTag;
+    StopOnIrq = stopOnIrq;
+    NextTag = tagAddress;
+    TagAddress = tagAddress;
+}
+
+void Walker::StartNormal(uint32_t address, uint32_t qwc, bool scratchpad) {
+    *this = Walker{};
+    Active = true;
+    Data = address;
+    Words = qwc * 4;
+    DataInScratchpad = scratchpad;
+    LastBlock = true;
+    TagAddress = address;
+}
+
+void Walker::Stop(int channel, const char *reason) {
+    std::fprintf(stderr, "DMA: channel %d: transfer stopped at tag 0x%08x: %s\n", channel, TagAddress,
+                 reason);
+    Active = false;
+}
+
+bool Walker::ReadTag(int channel) {
+    if (Tags >= MAX_CHAIN_TAGS) {
+        Stop(channel, "the chain passes 1048576 tags");
+        return false;
+    }
+    TagAddress = NextTag;
+    const uint8_t *t = FromBus(NextTag, 16);
+    if (!t || (NextTag & 15)) {
+        Stop(channel, "the tag does not lie on a quadword of the arena");
+        return false;
+    }
+    uint32_t w[4];
+    std::memcpy(w, t, 16);
+    Tags += 1;
+    TagLow = w[0];
+    uint32_t qwc = w[0] & 0xFFFF;
+    uint32_t id = (w[0] >> 28) & 7;
+    bool irq = (w[0] >> 31) != 0;
+    uint32_t addr = w[1] & 0x7FFFFFF0u;
+    bool spr = (w[1] >> 31) != 0;
+    if (TagToSink) {
+        std::memcpy(TagWords, w, 16);
+        TagWordPos = WholeTag ? 0 : 2;
+        TagWordCount = 4;
+        TagPhase = TagWordPos;
+    }
+    uint32_t after = NextTag + 16;
+    DataInScratchpad = false;
+    switch (id) {
+    case REFE:
+        Data = addr, DataInScratchpad = spr, LastBlock = true;
+        break;
+    case CNT:
+        Data = after, NextTag = after + qwc * 16;
+        break;
+    case NEXT:
+        Data = after, NextTag = addr;
+        break;
+    case REF:
+    case REFS:
+        Data = addr, DataInScratchpad = spr, NextTag = after;
+        break;
+    case CALL:
+        if (Depth >= 2) {
+            Stop(channel, "CALL nested deeper than two");
+            return false;
+        }
+        Stack[Depth++] = after + qwc * 16;
+        Data = after, NextTag = addr;
+        break;
+    case RET:
+        Data = after;
+        if (Depth > 0)
+            NextTag = Stack[--Depth];
+        else
+            LastBlock = true;
+        break;
+    default:
+        Data = after, LastBlock = true;
+        break;
+    }
+    if (irq && StopOnIrq)
+        LastBlock = true;
+    Words = qwc * 4;
+    bool inside = DataInScratchpad ? FromScratchpad(Data, size_t(Words) * 4) != nullptr
+                                   : (Words == 0 || FromBus(Data, size_t(Words) * 4) != nullptr);
+    if (!inside) {
+        Stop(channel,
+             DataInScratchpad ? "the data runs past the scratchpad" : "the data lies outside the arena");
+        return false;
+    }
+    return true;
+}
+
+RunResult Walker::Run(int channel, Sink &sink) {
+    while (Active) {
+        if (TagWordPos < TagWordCount) {
+            size_t n = TagWordCount - TagWordPos;
+            size_t took = sink.Take(TagWords + TagWordPos, n, TagPhase);
+            TagWordPos += static_cast<uint32_t>(took);
+            TagPhase = (TagPhase + static_cast<uint32_t>(took)) & 3;
+            if (sink.Failed()) {
+                Stop(channel, "the receiver refused the data");
+                return RunResult::Stopped;
+            }
+            if (took < n)
+                return RunResult::Waiting;
+        }
+        if (Words > 0) {
+            const uint8_t *p =
+                DataInScratchpad ? FromScratchpad(Data, size_t(Words) * 4) : FromBus(Data, size_t(Words) * 4);
+            if (!p) {
+                Stop(channel, "the data lies outside the arena");
+                return RunResult::Stopped;
+            }
+            size_t took = sink.Take(reinterpret_cast<const uint32_t *>(p), Words, (Data >> 2) & 3);
+            Data += static_cast<uint32_t>(took) * 4;
+            Words -= static_cast<uint32_t>(took);
+            if (sink.Failed()) {
+                Stop(channel, "the receiver refused the data");
+                return RunResult::Stopped;
+            }
+            if (Words > 0)
+                return RunResult::Waiting;
+        }
+        if (LastBlock || !Chain) {
+            Active = false;
+            return RunResult::Finished;
+        }
+        if (!ReadTag(channel))
+            return RunResult::Stopped;
+        // A whole tag sent to the receiver is part of what it receives.
+        sink.BeginBlock(Words + (TagToSink && WholeTag ? 4 : 0));
+    }
+    return RunResult::Finished;
+}
+
+} // namespace Host::Dma

@@ -1,0 +1,12 @@
+#pragma once
+// Reading the CLUT buffer (its loading is a register stage, GsState.hpp).
+
+#include "Host/gs/GsState.hpp"
+
+namespace Host::Gs {
+
+// A 32-bit entry (slots k and k + 256) and a 16-bit entry (slot k).
+uint32_t ClutEntry32(const ClutBuffer &c, uint32_t index);
+uint32_t ClutEntry16(const ClutBuffer &c, uint32_t index);
+
+} // namespace Host::Gs

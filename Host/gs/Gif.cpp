@@ -1,0 +1,375 @@
+#include "Host/gs/Gif.hpp"
+
+#include "Host/dma/DmaController.hpp"
+#include "Host/gs/GsState.hpp"
+
+#include <cstdio>
+#include <cstring>
+
+namespace Host::Gs {
+
+namespace {
+
+enum : uint32_t { FLG_PACKED = 0, FLG_REGLIST = 1, FLG_IMAGE = 2 };
+
+struct GifPath {
+    int Id = 0;
+    bool InTag = false;    // the tag's data is being read
+    bool InPacket = false; // a tag was read and its packet has not ended
+    bool Eop = false;
+    uint32_t Flg = 0, Nreg = 0, LoopLeft = 0, RegIndex = 0;
+    uint8_t Regs[16] = {};
+    uint32_t TagNeeds = 0; // data quadwords of the current tag
+    bool Waiting = false;  // a tag at the end of its transfer: its data starts in the next one
+    uint32_t UnitLeft = 0; // quadwords left in the current transfer
+    bool Dropping = false; // the rest of the transfer is dropped
+};
+
+struct Gif {
+    GifPath Paths[4];
+    bool VifMask = false, ModeMask = false, Imt = false;
+    bool Path3Running = false, Path3OnePacket = false, Path3PacketDone = false;
+    uint64_t Path3Fed = 0;
+    int Refusals = 0;
+    Gif() {
+        for (int i = 0; i < 4; ++i)
+            Paths[i].Id = i;
+    }
+};
+
+Gif &TheGif() {
+    static Gif *gif = new Gif();
+    return *gif;
+}
+
+void Refuse(GifPath &p, const char *what, uint32_t needs, uint32_t holds) {
+    Gif &g = TheGif();
+    g.Refusals += 1;
+    if (g.Refusals <= 16)
+        std::fprintf(stderr, "GIF: path %d: a %s tag needs %u quadwords but its transfer holds %u; refused\n",
+                     p.Id, what, needs, holds);
+    if (g.Refusals == 16)
+        std::fprintf(stderr, "GIF: further refused tags are not reported\n");
+    p.InTag = false;
+    p.InPacket = false;
+    p.Waiting = false;
+    p.Dropping = true;
+}
+
+const char *ModeName(uint32_t flg) {
+    return flg == FLG_PACKED ? "PACKED" : (flg == FLG_REGLIST ? "REGLIST" : "IMAGE");
+}
+
+void PacketEnded(GifPath &p);
+
+void TagDone(GifPath &p) {
+    p.InTag = false;
+    if (p.Eop)
+        PacketEnded(p);
+}
+
+void WritePacked(uint32_t reg, const uint32_t w[4]) {
+    GsState &s = State();
+    uint64_t low = uint64_t(w[0]) | uint64_t(w[1]) << 32;
+    switch (reg) {
+    case 0x0:
+        WriteRegister(REG_PRIM, w[0] & 0x7FF);
+        break;
+    case 0x1: {
+        uint32_t q;
+        std::memcpy(&q, &s.InternalQ, 4);
+        uint64_t rgba =
+            (w[0] & 0xFF) | (w[1] & 0xFF) << 8 | (w[2] & 0xFF) << 16 | uint64_t(w[3] & 0xFF) << 24;
+        WriteRegister(REG_RGBAQ, rgba | uint64_t(q) << 32);
+        break;
+    }
+    case 0x2:
+        std::memcpy(&s.InternalQ, &w[2], 4);
+        WriteRegister(REG_ST, low);
+        break;
+    case 0x3:
+        WriteRegister(REG_UV, (w[0] & 0x3FFF) | uint64_t(w[1] & 0x3FFF) << 16);
+        break;
+    case 0x4: {
+        bool adc = (w[3] >> 15) & 1;
+        uint64_t v = (w[0] & 0xFFFF) | uint64_t(w[1] & 0xFFFF) << 16 |
+                     uint64_t((w[2] >> 4) & 0xFFFFFF) << 32 | uint64_t((w[3] >> 4) & 0xFF) << 56;
+        WriteRegister(adc ? REG_XYZF3 : REG_XYZF2, v);
+        break;
+    }
+    case 0x5: {
+        bool adc = (w[3] >> 15) & 1;
+        uint64_t v = (w[0] & 0xFFFF) | uint64_t(w[1] & 0xFFFF) << 16 | uint64_t(w[2]) << 32;
+        WriteRegister(adc ? REG_XYZ3 : REG_XYZ2, v);
+        break;
+    }
+    case 0x6:
+    case 0x7:
+    case 0x8:
+    case 0x9:
+    case 0xC:
+    case 0xD:
+        WriteRegister(reg, low);
+        break;
+    case 0xA:
+        WriteRegister(REG_FOG, uint64_t((w[3] >> 4) & 0xFF) << 56);
+        break;
+    case 0xE:
+        WriteRegister(w[2] & 0xFF, low);
+        break;
+    default:
+        break;
+    }
+}
+
+void ReadTag(GifPath &p, const uint32_t w[4]) {
+    uint64_t lo = uint64_t(w[0]) | uint64_t(w[1]) << 32;
+    uint64_t regs = uint64_t(w[2]) | uint64_t(w[3]) << 32;
+    uint32_t nloop = Bits(lo, 0, 15);
+    p.Eop = Bits(lo, 15, 1);
+    p.Flg = Bits(lo, 58, 2);
+    if (p.Flg == 3)
+        p.Flg = FLG_IMAGE;
+    p.Nreg = Bits(lo, 60, 4);
+    if (p.Nreg == 0)
+        p.Nreg = 16;
+    for (uint32_t i = 0; i < 16; ++i)
+        p.Regs[i] = static_cast<uint8_t>((regs >> (i * 4)) & 0xF);
+    p.InPacket = true;
+    if (p.Flg == FLG_PACKED && Bits(lo, 46, 1))
+        WriteRegister(REG_PRIM, Bits(lo, 47, 11));
+    uint32_t needs =
+        p.Flg == FLG_PACKED ? nloop * p.Nreg : (p.Flg == FLG_REGLIST ? (nloop * p.Nreg + 1) / 2 : nloop);
+    p.TagNeeds = needs;
+    p.LoopLeft = nloop;
+    p.RegIndex = 0;
+    if (needs == 0) {
+        TagDone(p);
+        return;
+    }
+    if (p.UnitLeft == 0) {
+        p.Waiting = true;
+        p.InTag = true;
+        return;
+    }
+    if (needs > p.UnitLeft) {
+        Refuse(p, ModeName(p.Flg), needs, p.UnitLeft);
+        return;
+    }
+    p.InTag = true;
+}
+
+void ReadData(GifPath &p, const uint32_t w[4], const uint8_t *bytes) {
+    switch (p.Flg) {
+    case FLG_PACKED:
+        WritePacked(p.Regs[p.RegIndex], w);
+        if (++p.RegIndex == p.Nreg) {
+            p.RegIndex = 0;
+            p.LoopLeft -= 1;
+        }
+        break;
+    case FLG_REGLIST:
+        for (int half = 0; half < 2 && p.LoopLeft > 0; ++half) {
+            uint32_t reg = p.Regs[p.RegIndex];
+            if (reg < 0xE)
+                WriteRegister(reg, uint64_t(w[half * 2]) | uint64_t(w[half * 2 + 1]) << 32);
+            if (++p.RegIndex == p.Nreg) {
+                p.RegIndex = 0;
+                p.LoopLeft -= 1;
+            }
+        }
+        break;
+    default:
+        WriteImageData(bytes, 16);
+        p.LoopLeft -= 1;
+        break;
+    }
+    if (p.LoopLeft == 0)
+        TagDone(p);
+}
+
+void Path3Turn(bool all) {
+    Gif &g = TheGif();
+    if (g.Path3Running || GifPath3Masked() || !Host::Dma::ChannelBusy(2))
+        return;
+    g.Path3Running = true;
+    g.Path3OnePacket = !all;
+    g.Path3PacketDone = false;
+    Host::Dma::ResumeChannel(2);
+    g.Path3OnePacket = false;
+    g.Path3Running = false;
+}
+
+void PacketEnded(GifPath &p) {
+    p.InPacket = false;
+    Gif &g = TheGif();
+    if (p.Id == GIF_PATH3) {
+        if (g.Path3OnePacket)
+            g.Path3PacketDone = true;
+        return;
+    }
+    // Path 3 gets its turn between the packets of the other paths.
+    if (!GifInPacket(GIF_PATH1) && !GifInPacket(GIF_PATH2))
+        Path3Turn(false);
+}
+
+class Path3Receiver : public Host::Dma::Sink {
+public:
+    void BeginBlock(uint32_t words) override { GifBeginUnit(GIF_PATH3, words / 4); }
+    size_t Take(const uint32_t *words, size_t count, unsigned) override {
+        size_t qw = count / 4;
+        size_t took = GifFeed(GIF_PATH3, reinterpret_cast<const uint8_t *>(words), qw);
+        TheGif().Path3Fed += took;
+        return took * 4;
+    }
+};
+
+} // namespace
+
+void GifBeginUnit(int path, uint32_t qw) {
+    if (qw == 0)
+        return;
+    GifPath &p = TheGif().Paths[path];
+    p.UnitLeft = qw;
+    p.Dropping = false;
+    if (p.Waiting) {
+        p.Waiting = false;
+        if (p.TagNeeds > qw)
+            Refuse(p, ModeName(p.Flg), p.TagNeeds, qw);
+    }
+}
+
+size_t GifFeed(int path, const uint8_t *data, size_t qw) {
+    Gif &g = TheGif();
+    GifPath &p = g.Paths[path];
+    size_t i = 0;
+    for (; i < qw; ++i) {
+        if (path == GIF_PATH3 && g.Path3OnePacket && g.Path3PacketDone)
+            break;
+        if (p.UnitLeft == 0) {
+            // Data past the announced transfer (a receiver that did not say)
+            // counts as a transfer of its own.
+            GifBeginUnit(path, static_cast<uint32_t>(qw - i));
+        }
+        p.UnitLeft -= 1;
+        if (p.Dropping) {
+            if (p.UnitLeft == 0)
+                p.Dropping = false;
+            continue;
+        }
+        uint32_t w[4];
+        std::memcpy(w, data + i * 16, 16);
+        if (!p.InTag)
+            ReadTag(p, w);
+        else
+            ReadData(p, w, data + i * 16);
+    }
+    return i;
+}
+
+void GifKickPath1(const uint8_t *vuData, uint32_t address, uint32_t memoryQw) {
+    GifPath &p = TheGif().Paths[GIF_PATH1];
+    address %= memoryQw;
+    GifBeginUnit(GIF_PATH1, memoryQw - address);
+    // One packet: until a tag with EOP has its data.
+    while (p.UnitLeft > 0) {
+        GifFeed(GIF_PATH1, vuData + size_t(address) * 16, 1);
+        address += 1;
+        if (!p.InPacket && !p.InTag)
+            break;
+    }
+    if (p.InPacket) {
+        std::fprintf(stderr, "GIF: path 1: the packet kicked runs past the end of VU1 memory; dropped\n");
+        p = GifPath{};
+        p.Id = GIF_PATH1;
+    }
+}
+
+bool GifInPacket(int path) {
+    const GifPath &p = TheGif().Paths[path];
+    return p.InPacket || p.InTag;
+}
+
+void GifResetPaths() {
+    Gif &g = TheGif();
+    for (int i = 0; i < 4; ++i) {
+        g.Paths[i] = GifPath{};
+        g.Paths[i].Id = i;
+    }
+    g.VifMask = false;
+    g.ModeMask = false;
+}
+
+void GifSetVifMask(bool masked) {
+    Gif &g = TheGif();
+    g.VifMask = masked;
+    // Each unmask lets path 3 finish the packet it is in, or send the next.
+    if (!masked && !GifInPacket(GIF_PATH1) && !GifInPacket(GIF_PATH2))
+        Path3Turn(false);
+}
+
+void GifWriteMode(uint32_t value) {
+    Gif &g = TheGif();
+    g.ModeMask = value & 1;
+    g.Imt = (value >> 2) & 1;
+    if (!GifPath3Masked() && !Host::Dma::ChannelBusy(1))
+        Path3Turn(true);
+}
+
+uint32_t GifReadStatus() {
+    Gif &g = TheGif();
+    uint32_t active =
+        GifInPacket(GIF_PATH1) ? 1 : (GifInPacket(GIF_PATH2) ? 2 : (GifInPacket(GIF_PATH3) ? 3 : 0));
+    return (g.ModeMask ? 1u : 0u) | (g.VifMask ? 2u : 0u) | (g.Imt ? 4u : 0u) | active << 10;
+}
+
+bool GifPath3Masked() {
+    Gif &g = TheGif();
+    return g.VifMask || g.ModeMask;
+}
+
+void GifFlushPath3() {
+    Path3Turn(true);
+}
+
+void GifVif1TransferEnded() {
+    Gif &g = TheGif();
+    if (g.Path3Running || !Host::Dma::ChannelBusy(2))
+        return;
+    uint64_t before = g.Path3Fed;
+    g.Path3Running = true;
+    g.Path3OnePacket = false;
+    Host::Dma::ResumeChannel(2);
+    g.Path3Running = false;
+    uint64_t drained = g.Path3Fed - before;
+    if (drained > 0)
+        std::fprintf(stderr, "GIF: path 3 still held %llu quadwords when the VIF1 transfer ended; drained\n",
+                     static_cast<unsigned long long>(drained));
+}
+
+void GifSourceEnded(int path) {
+    GifPath &p = TheGif().Paths[path];
+    if (p.InTag) {
+        std::fprintf(stderr, "GIF: path %d: its transfer ended inside a %s tag; the tag is dropped\n", path,
+                     ModeName(p.Flg));
+        p.InTag = false;
+        p.InPacket = false;
+        p.Waiting = false;
+    }
+}
+
+Host::Dma::Sink &GifPath3Sink() {
+    static Path3Receiver *sink = new Path3Receiver();
+    return *sink;
+}
+
+void GifPath3OnePacket(bool one) {
+    TheGif().Path3OnePacket = one;
+    TheGif().Path3PacketDone = false;
+}
+
+bool GifPath3PacketDone() {
+    return TheGif().Path3PacketDone;
+}
+
+} // namespace Host::Gs

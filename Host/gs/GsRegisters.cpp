@@ -1,0 +1,214 @@
+// General register writes: the one place that decides what each address
+// does; drawing, CLUT loads and transfers start from here.
+
+#include "Host/gs/GsState.hpp"
+
+#include <cstring>
+
+namespace Host::Gs {
+
+GsState &State() {
+    static GsState *state = new GsState();
+    return *state;
+}
+
+namespace {
+
+Vertex MakeVertex(const GsState &s, uint32_t x, uint32_t y, uint32_t z, uint32_t f) {
+    Vertex v;
+    v.X = x;
+    v.Y = y;
+    v.Z = z;
+    v.R = static_cast<uint8_t>(Bits(s.Rgbaq, 0, 8));
+    v.G = static_cast<uint8_t>(Bits(s.Rgbaq, 8, 8));
+    v.B = static_cast<uint8_t>(Bits(s.Rgbaq, 16, 8));
+    v.A = static_cast<uint8_t>(Bits(s.Rgbaq, 24, 8));
+    v.F = static_cast<uint8_t>(f);
+    uint32_t sBits = Bits(s.St, 0, 32), tBits = Bits(s.St, 32, 32), qBits = Bits(s.Rgbaq, 32, 32);
+    std::memcpy(&v.S, &sBits, 4);
+    std::memcpy(&v.T, &tBits, 4);
+    std::memcpy(&v.Q, &qBits, 4);
+    v.U = Bits(s.Uv, 0, 14);
+    v.V = Bits(s.Uv, 16, 14);
+    return v;
+}
+
+void WriteTex2(DrawContext &c, uint64_t value) {
+    // Only the format and the CLUT fields change.
+    const uint64_t keep = ~((0x3Full << 20) | (~0ull << 37));
+    c.Tex0 = (c.Tex0 & keep) | (value & ~keep);
+    LoadClutForTex0(c.Tex0);
+}
+
+} // namespace
+
+void WriteRegister(uint32_t address, uint64_t value) {
+    GsState &s = State();
+    switch (address) {
+    case REG_PRIM:
+        s.Prim = value & 0x7FF;
+        s.QueueCount = 0;
+        break;
+    case REG_RGBAQ:
+        s.Rgbaq = value;
+        break;
+    case REG_ST:
+        s.St = value;
+        break;
+    case REG_UV:
+        s.Uv = value;
+        break;
+    case REG_FOG:
+        s.Fog = value;
+        break;
+    case REG_XYZF2:
+    case REG_XYZF3:
+        VertexKick(
+            MakeVertex(s, Bits(value, 0, 16), Bits(value, 16, 16), Bits(value, 32, 24), Bits(value, 56, 8)),
+            address == REG_XYZF2);
+        break;
+    case REG_XYZ2:
+    case REG_XYZ3:
+        VertexKick(
+            MakeVertex(s, Bits(value, 0, 16), Bits(value, 16, 16), Bits(value, 32, 32), Bits(s.Fog, 56, 8)),
+            address == REG_XYZ2);
+        break;
+    case REG_TEX0_1:
+    case REG_TEX0_2:
+        s.Context[address - REG_TEX0_1].Tex0 = value;
+        LoadClutForTex0(value);
+        break;
+    case REG_TEX2_1:
+    case REG_TEX2_2:
+        WriteTex2(s.Context[address - REG_TEX2_1], value);
+        break;
+    case REG_CLAMP_1:
+    case REG_CLAMP_2:
+        s.Context[address - REG_CLAMP_1].Clamp = value;
+        break;
+    case REG_TEX1_1:
+    case REG_TEX1_2:
+        s.Context[address - REG_TEX1_1].Tex1 = value;
+        break;
+    case REG_XYOFFSET_1:
+    case REG_XYOFFSET_2:
+        s.Context[address - REG_XYOFFSET_1].XyOffset = value;
+        break;
+    case REG_MIPTBP1_1:
+    case REG_MIPTBP1_2:
+        s.Context[address - REG_MIPTBP1_1].MipTbp1 = value;
+        break;
+    case REG_MIPTBP2_1:
+    case REG_MIPTBP2_2:
+        s.Context[address - REG_MIPTBP2_1].MipTbp2 = value;
+        break;
+    case REG_SCISSOR_1:
+    case REG_SCISSOR_2:
+        s.Context[address - REG_SCISSOR_1].Scissor = value;
+        break;
+    case REG_ALPHA_1:
+    case REG_ALPHA_2:
+        s.Context[address - REG_ALPHA_1].Alpha = value;
+        break;
+    case REG_TEST_1:
+    case REG_TEST_2:
+        s.Context[address - REG_TEST_1].Test = value;
+        break;
+    case REG_FBA_1:
+    case REG_FBA_2:
+        s.Context[address - REG_FBA_1].Fba = value;
+        break;
+    case REG_FRAME_1:
+    case REG_FRAME_2:
+        s.Context[address - REG_FRAME_1].Frame = value;
+        break;
+    case REG_ZBUF_1:
+    case REG_ZBUF_2:
+        s.Context[address - REG_ZBUF_1].Zbuf = value;
+        break;
+    case REG_PRMODECONT:
+        s.PrModeCont = value & 1;
+        break;
+    case REG_PRMODE:
+        s.PrMode = value & 0x7F8;
+        break;
+    case REG_TEXCLUT:
+        s.TexClut = value;
+        break;
+    case REG_SCANMSK:
+        s.ScanMsk = value & 3;
+        break;
+    case REG_TEXA:
+        s.Texa = value;
+        break;
+    case REG_FOGCOL:
+        s.FogCol = value;
+        break;
+    case REG_DIMX:
+        s.Dimx = value;
+        break;
+    case REG_DTHE:
+        s.Dthe = value & 1;
+        break;
+    case REG_COLCLAMP:
+        s.ColClamp = value & 1;
+        break;
+    case REG_PABE:
+        s.Pabe = value & 1;
+        break;
+    case REG_BITBLTBUF:
+        s.BitBltBuf = value;
+        break;
+    case REG_TRXPOS:
+        s.TrxPos = value;
+        break;
+    case REG_TRXREG:
+        s.TrxReg = value;
+        break;
+    case REG_TRXDIR:
+        s.TrxDir = value & 3;
+        StartTransfer();
+        break;
+    case REG_HWREG: {
+        uint8_t bytes[8];
+        std::memcpy(bytes, &value, 8);
+        WriteImageData(bytes, 8);
+        break;
+    }
+    case REG_SIGNAL:
+        s.Signal = value;
+        s.Priv.Csr |= 1; // SIGNAL event
+        break;
+    case REG_FINISH:
+        s.Priv.Csr |= 2; // FINISH event
+        break;
+    case REG_LABEL:
+        s.Label = value;
+        break;
+    default:
+        // TEXFLUSH and the unused addresses have no state here.
+        break;
+    }
+}
+
+void ResetDrawing() {
+    GsState &s = State();
+    for (DrawContext &c : s.Context)
+        c = DrawContext{};
+    s.Prim = 0;
+    s.PrModeCont = 1;
+    s.PrMode = 0;
+    s.Rgbaq = 0;
+    s.St = 0;
+    s.Uv = 0;
+    s.Fog = 0;
+    s.InternalQ = 1.0f;
+    s.TexClut = s.ScanMsk = s.Texa = s.FogCol = s.Dimx = s.Dthe = s.Pabe = 0;
+    s.ColClamp = 1;
+    s.BitBltBuf = s.TrxPos = s.TrxReg = s.TrxDir = 0;
+    s.QueueCount = 0;
+    s.Transfer = TransferState{};
+    InvalidateAllTextures();
+}
+
+} // namespace Host::Gs

@@ -1,0 +1,105 @@
+#pragma once
+// The Graphics Synthesizer's 4 MiB local memory. A buffer is named by a base
+// (in 256-byte blocks), a width (in 64-pixel units) and a pixel format; the
+// format decides how its pixels are arranged in pages of 8 KiB, blocks of
+// 256 bytes and columns of 64 bytes, so that any buffer can be read back
+// under another format exactly as the hardware would see it.
+
+#include <cstdint>
+
+namespace Host::Gs {
+
+constexpr uint32_t LOCAL_MEMORY_SIZE = 4 * 1024 * 1024;
+constexpr uint32_t BLOCK_BYTES = 256;
+constexpr uint32_t PAGE_BYTES = 8192;
+constexpr uint32_t LOCAL_MEMORY_PAGES = LOCAL_MEMORY_SIZE / PAGE_BYTES;
+
+enum : uint32_t {
+    PSMCT32 = 0,
+    PSMCT24 = 1,
+    PSMCT16 = 2,
+    PSMCT16S = 10,
+    PSMT8 = 19,
+    PSMT4 = 20,
+    PSMT8H = 27,
+    PSMT4HL = 36,
+    PSMT4HH = 44,
+    PSMZ32 = 48,
+    PSMZ24 = 49,
+    PSMZ16 = 50,
+    PSMZ16S = 58,
+};
+
+bool IsKnownPsm(uint32_t psm);
+
+// The arrangement of one format. Addresses are in the format's storage
+// units: words for the 32-bit formats (and the 24-bit and high-bit formats
+// that share them), halfwords, bytes or nibbles.
+struct PsmLayout {
+    uint32_t Psm;
+    uint32_t PageWidth, PageHeight; // pixels
+    uint32_t PageWidthShift, PageHeightShift;
+    uint32_t UnitShift;             // log2 of storage units per block
+    uint32_t UnitBits;              // 32, 16, 8 or 4
+    uint32_t ValueShift, ValueBits; // where a pixel sits inside its unit
+    const uint16_t *Table;          // unit offset in the page, row by row
+};
+
+// The layout of a format; an unknown format gets the 32-bit layout.
+const PsmLayout &LayoutOf(uint32_t psm);
+
+// Addresses of the pixels of one buffer row, for loops along x.
+struct RowAddress {
+    uint32_t Base;         // units of the row's first page row
+    const uint16_t *Table; // the row of the page table
+    uint32_t WidthShift, PageUnitShift, WidthMask, Mask;
+
+    RowAddress(const PsmLayout &l, uint32_t bp, uint32_t bw, uint32_t y) {
+        y &= 2047;
+        uint32_t perRow = (bw * 64) >> l.PageWidthShift;
+        if (perRow == 0)
+            perRow = 1;
+        PageUnitShift = l.UnitShift + 5;
+        Base = (bp << l.UnitShift) + (((y >> l.PageHeightShift) * perRow) << PageUnitShift);
+        Table = l.Table + ((y & (l.PageHeight - 1)) << l.PageWidthShift);
+        WidthShift = l.PageWidthShift;
+        WidthMask = l.PageWidth - 1;
+        Mask = (1u << (14 + l.UnitShift)) - 1;
+    }
+    uint32_t operator()(uint32_t x) const {
+        x &= 2047;
+        return (Base + ((x >> WidthShift) << PageUnitShift) + Table[x & WidthMask]) & Mask;
+    }
+};
+
+// Storage unit of pixel (x, y) of a buffer at block `bp`, `bw` 64-pixel
+// units wide; coordinates are taken modulo 2048 as the hardware does.
+uint32_t UnitAddress(const PsmLayout &l, uint32_t bp, uint32_t bw, uint32_t x, uint32_t y);
+// Pages of the buffer that pixel rows y0..y1 and columns x0..x1 touch are
+// passed to `mark` (page numbers 0-511).
+void ForEachPage(const PsmLayout &l, uint32_t bp, uint32_t bw, uint32_t x0, uint32_t y0, uint32_t x1,
+                 uint32_t y1, void (*mark)(uint32_t page, void *arg), void *arg);
+
+class LocalMemory {
+public:
+    uint8_t *Bytes() { return mBytes; }
+    const uint8_t *Bytes() const { return mBytes; }
+    uint32_t *Words() { return reinterpret_cast<uint32_t *>(mBytes); }
+
+    // The stored value of a pixel (for T8H the byte, for T4HL the nibble...).
+    uint32_t Read(const PsmLayout &l, uint32_t bp, uint32_t bw, uint32_t x, uint32_t y) const {
+        return ReadUnit(l, UnitAddress(l, bp, bw, x, y));
+    }
+    void Write(const PsmLayout &l, uint32_t bp, uint32_t bw, uint32_t x, uint32_t y, uint32_t value) {
+        WriteUnit(l, UnitAddress(l, bp, bw, x, y), value);
+    }
+    uint32_t ReadUnit(const PsmLayout &l, uint32_t unit) const;
+    void WriteUnit(const PsmLayout &l, uint32_t unit, uint32_t value);
+
+    void Clear();
+
+private:
+    alignas(64) uint8_t mBytes[LOCAL_MEMORY_SIZE];
+};
+
+} // namespace Host::Gs

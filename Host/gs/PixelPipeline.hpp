@@ -1,0 +1,51 @@
+#pragma once
+// The pixel pipeline: texture function, fog, alpha test, destination alpha
+// test, depth test, blending, dithering, colour clamp and the masked writes
+// of frame and depth buffers, for one span of pixels at a time.
+
+#include "Host/gs/GsState.hpp"
+#include "Host/gs/TextureSampler.hpp"
+
+#include <cstdint>
+
+namespace Host::Gs {
+
+// Everything a primitive's pixels need, taken from the registers once per
+// primitive.
+struct DrawSetup {
+    bool Iip = false, Tme = false, Fge = false, Abe = false, Fst = false;
+    uint32_t Ctxt = 0;
+    // Frame buffer (base in blocks) and depth buffer.
+    const PsmLayout *Frame = nullptr;
+    uint32_t FramePsm = 0, Fbp = 0, Fbw = 0, Fbmsk = 0;
+    const PsmLayout *Depth = nullptr;
+    uint32_t ZPsm = 0, Zbp = 0, ZMax = 0;
+    bool ZWrite = false;
+    int32_t OfX = 0, OfY = 0;                       // 12.4
+    int32_t ScX0 = 0, ScX1 = 0, ScY0 = 0, ScY1 = 0; // pixels, inclusive
+    bool Ate = false, Date = false, Datm = false, Zte = false;
+    uint32_t Atst = 0, Aref = 0, Afail = 0, Ztst = 0;
+    uint32_t BlendA = 0, BlendB = 0, BlendC = 0, BlendD = 0, Fix = 0;
+    bool Pabe = false, ColClamp = true, Fba = false, Dither = false;
+    int32_t Dimx[4][4] = {};
+    uint32_t ScanMsk = 0;
+    uint32_t FogR = 0, FogG = 0, FogB = 0;
+    TextureView Tex;
+    bool PerPixelLod = false, Linear = false;
+};
+
+// One row of a primitive: pixels [X0, X1) of row Y with the interpolated
+// values at X0 and their steps per pixel.
+struct Span {
+    int32_t Y = 0, X0 = 0, X1 = 0;
+    int32_t R = 0, G = 0, B = 0, A = 0, F = 0; // 16.16
+    int32_t dR = 0, dG = 0, dB = 0, dA = 0, dF = 0;
+    int64_t Z = 0, dZ = 0;                             // 16 fractional bits
+    int32_t U = 0, V = 0, dU = 0, dV = 0;              // texels, 16.16 (UV coordinates)
+    float S = 0, T = 0, Q = 1, dS = 0, dT = 0, dQ = 0; // texels times Q (STQ)
+    bool UseUV = false;                                // U, V hold the texel coordinates (UV mode, sprites)
+};
+
+void DrawSpan(const DrawSetup &d, const Span &s);
+
+} // namespace Host::Gs

@@ -1,0 +1,140 @@
+// Primitive set-up: the vertex queue that XYZ2/XYZF2 (drawing) and
+// XYZ3/XYZF3 (no drawing) fill, and the per-primitive state taken from the
+// drawing context that PRIM (or PRMODE) selects.
+
+#include "Host/gs/GsState.hpp"
+#include "Host/gs/Rasterizer.hpp"
+
+namespace Host::Gs {
+
+namespace {
+
+uint32_t DepthMax(uint32_t psm) {
+    switch (psm) {
+    case PSMZ24:
+        return 0xFFFFFF;
+    case PSMZ16:
+    case PSMZ16S:
+        return 0xFFFF;
+    default:
+        return 0xFFFFFFFF;
+    }
+}
+
+void Setup(const GsState &s, DrawSetup &d) {
+    uint32_t attributes = static_cast<uint32_t>(s.PrModeCont ? s.Prim : s.PrMode);
+    d.Iip = Bits(attributes, 3, 1), d.Tme = Bits(attributes, 4, 1), d.Fge = Bits(attributes, 5, 1);
+    d.Abe = Bits(attributes, 6, 1), d.Fst = Bits(attributes, 8, 1);
+    d.Ctxt = Bits(attributes, 9, 1);
+    const DrawContext &c = s.Context[d.Ctxt];
+    d.FramePsm = Bits(c.Frame, 24, 6);
+    d.Frame = &LayoutOf(d.FramePsm);
+    d.Fbp = Bits(c.Frame, 0, 9) * 32;
+    d.Fbw = Bits(c.Frame, 16, 6);
+    d.Fbmsk = Bits(c.Frame, 32, 32);
+    d.ZPsm = Bits(c.Zbuf, 24, 4) | 0x30;
+    d.Depth = &LayoutOf(d.ZPsm);
+    d.Zbp = Bits(c.Zbuf, 0, 9) * 32;
+    d.ZMax = DepthMax(d.ZPsm);
+    d.ZWrite = !Bits(c.Zbuf, 32, 1);
+    d.OfX = static_cast<int32_t>(Bits(c.XyOffset, 0, 16));
+    d.OfY = static_cast<int32_t>(Bits(c.XyOffset, 32, 16));
+    d.ScX0 = static_cast<int32_t>(Bits(c.Scissor, 0, 11));
+    d.ScX1 = static_cast<int32_t>(Bits(c.Scissor, 16, 11));
+    d.ScY0 = static_cast<int32_t>(Bits(c.Scissor, 32, 11));
+    d.ScY1 = static_cast<int32_t>(Bits(c.Scissor, 48, 11));
+    d.Ate = Bits(c.Test, 0, 1), d.Atst = Bits(c.Test, 1, 3), d.Aref = Bits(c.Test, 4, 8);
+    d.Afail = Bits(c.Test, 12, 2), d.Date = Bits(c.Test, 14, 1), d.Datm = Bits(c.Test, 15, 1);
+    d.Zte = Bits(c.Test, 16, 1), d.Ztst = Bits(c.Test, 17, 2);
+    d.BlendA = Bits(c.Alpha, 0, 2), d.BlendB = Bits(c.Alpha, 2, 2), d.BlendC = Bits(c.Alpha, 4, 2);
+    d.BlendD = Bits(c.Alpha, 6, 2), d.Fix = Bits(c.Alpha, 32, 8);
+    d.Pabe = s.Pabe, d.ColClamp = s.ColClamp, d.Fba = Bits(c.Fba, 0, 1), d.Dither = s.Dthe;
+    for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 4; ++x)
+            d.Dimx[y][x] = static_cast<int32_t>(Bits(s.Dimx, y * 16 + x * 4, 3) << 29) >> 29;
+    d.ScanMsk = static_cast<uint32_t>(s.ScanMsk);
+    d.FogR = Bits(s.FogCol, 0, 8), d.FogG = Bits(s.FogCol, 8, 8), d.FogB = Bits(s.FogCol, 16, 8);
+    d.Tex = TextureView{};
+    d.PerPixelLod = false;
+    d.Linear = false;
+    if (d.Tme) {
+        PrepareTexture(c, &d.Tex);
+        if (d.Tex.MagLinear == d.Tex.MinLinear) {
+            d.Linear = d.Tex.MagLinear;
+        } else if (d.Tex.Lcm || d.Fst) {
+            d.Linear = d.Tex.K <= 0.0f ? d.Tex.MagLinear : d.Tex.MinLinear;
+        } else {
+            d.PerPixelLod = true;
+        }
+    }
+}
+
+} // namespace
+
+void VertexKick(const Vertex &v, bool draw) {
+    GsState &s = State();
+    uint32_t type = Bits(s.Prim, 0, 3);
+    Vertex *q = s.Queue;
+    q[s.QueueCount++] = v;
+    uint32_t needed = 0;
+    switch (type) {
+    case PRIM_POINT:
+        needed = 1;
+        break;
+    case PRIM_LINE:
+    case PRIM_LINESTRIP:
+    case PRIM_SPRITE:
+        needed = 2;
+        break;
+    case PRIM_TRIANGLE:
+    case PRIM_TRISTRIP:
+    case PRIM_TRIFAN:
+        needed = 3;
+        break;
+    default:
+        s.QueueCount = 0;
+        return;
+    }
+    if (s.QueueCount < needed)
+        return;
+    if (draw) {
+        DrawSetup d;
+        Setup(s, d);
+        switch (type) {
+        case PRIM_POINT:
+            DrawPoint(d, q[0]);
+            break;
+        case PRIM_LINE:
+        case PRIM_LINESTRIP:
+            DrawLine(d, q[0], q[1]);
+            break;
+        case PRIM_SPRITE:
+            DrawSprite(d, q[0], q[1]);
+            break;
+        default:
+            DrawTriangle(d, q[0], q[1], q[2]);
+            break;
+        }
+    }
+    // What the next vertex joins.
+    switch (type) {
+    case PRIM_LINESTRIP:
+        q[0] = q[1];
+        s.QueueCount = 1;
+        break;
+    case PRIM_TRISTRIP:
+        q[0] = q[1];
+        q[1] = q[2];
+        s.QueueCount = 2;
+        break;
+    case PRIM_TRIFAN:
+        q[1] = q[2];
+        s.QueueCount = 2;
+        break;
+    default:
+        s.QueueCount = 0;
+        break;
+    }
+}
+
+} // namespace Host::Gs

@@ -1,0 +1,261 @@
+#include "Host/gs/Rasterizer.hpp"
+
+#include <algorithm>
+#include <cmath>
+
+namespace Host::Gs {
+
+namespace {
+
+// Interpolated values of a vertex: colour, fog, depth, texture coordinates
+// (STQ with S and T in texels, UV in texels).
+enum { A_R, A_G, A_B, A_A, A_F, A_Z, A_S, A_T, A_Q, A_U, A_V, A_COUNT };
+
+struct Attributes {
+    double v[A_COUNT];
+};
+
+Attributes Of(const DrawSetup &d, const Vertex &v) {
+    Attributes a;
+    a.v[A_R] = v.R, a.v[A_G] = v.G, a.v[A_B] = v.B, a.v[A_A] = v.A, a.v[A_F] = v.F;
+    a.v[A_Z] = v.Z;
+    a.v[A_S] = double(v.S) * d.Tex.Width;
+    a.v[A_T] = double(v.T) * d.Tex.Height;
+    a.v[A_Q] = v.Q;
+    a.v[A_U] = double(v.U) / 16.0;
+    a.v[A_V] = double(v.V) / 16.0;
+    return a;
+}
+
+// Divisions rounding up and down, for d > 0.
+int64_t CeilDiv(int64_t n, int64_t d) {
+    return n >= 0 ? (n + d - 1) / d : -((-n) / d);
+}
+
+int64_t FloorDiv(int64_t n, int64_t d) {
+    return n >= 0 ? n / d : -((-n + d - 1) / d);
+}
+
+int32_t Fix16(double v) {
+    double f = std::floor(v * 65536.0 + 0.5);
+    return static_cast<int32_t>(std::clamp(f, -2147483648.0, 2147483647.0));
+}
+
+int64_t Fix16Z(double v) {
+    double f = std::floor(v * 65536.0 + 0.5);
+    return static_cast<int64_t>(std::clamp(f, -1.0e15, 1.0e15));
+}
+
+// Span values from the values at the first pixel and their x steps.
+void Fill(Span &s, const double *at, const double *step, bool uv) {
+    s.R = Fix16(at[A_R]), s.G = Fix16(at[A_G]), s.B = Fix16(at[A_B]), s.A = Fix16(at[A_A]);
+    s.F = Fix16(at[A_F]);
+    s.dR = Fix16(step[A_R]), s.dG = Fix16(step[A_G]), s.dB = Fix16(step[A_B]), s.dA = Fix16(step[A_A]);
+    s.dF = Fix16(step[A_F]);
+    s.Z = Fix16Z(at[A_Z]);
+    s.dZ = Fix16Z(step[A_Z]);
+    s.S = static_cast<float>(at[A_S]), s.T = static_cast<float>(at[A_T]), s.Q = static_cast<float>(at[A_Q]);
+    s.dS = static_cast<float>(step[A_S]), s.dT = static_cast<float>(step[A_T]);
+    s.dQ = static_cast<float>(step[A_Q]);
+    s.U = Fix16(at[A_U]), s.V = Fix16(at[A_V]);
+    s.dU = Fix16(step[A_U]), s.dV = Fix16(step[A_V]);
+    s.UseUV = uv;
+}
+
+struct Box {
+    int32_t X0 = 1 << 30, Y0 = 1 << 30, X1 = -(1 << 30), Y1 = -(1 << 30);
+    void Add(int32_t x0, int32_t x1, int32_t y) {
+        X0 = std::min(X0, x0), X1 = std::max(X1, x1), Y0 = std::min(Y0, y), Y1 = std::max(Y1, y);
+    }
+};
+
+void Emit(const DrawSetup &d, Span &s, Box &box) {
+    s.X0 = std::max(s.X0, d.ScX0);
+    int32_t end = std::min(s.X1, d.ScX1 + 1);
+    if (end <= s.X0)
+        return;
+    s.X1 = end;
+    DrawSpan(d, s);
+    box.Add(s.X0, s.X1 - 1, s.Y);
+}
+
+void Finish(const DrawSetup &d, const Box &box) {
+    State().Primitives += 1;
+    if (box.X1 < box.X0)
+        return;
+    uint32_t x0 = static_cast<uint32_t>(box.X0), x1 = static_cast<uint32_t>(box.X1);
+    uint32_t y0 = static_cast<uint32_t>(box.Y0), y1 = static_cast<uint32_t>(box.Y1);
+    ForEachPage(*d.Frame, d.Fbp, d.Fbw, x0, y0, x1, y1, InvalidatePage, nullptr);
+    if (d.ZWrite)
+        ForEachPage(*d.Depth, d.Zbp, d.Fbw, x0, y0, x1, y1, InvalidatePage, nullptr);
+}
+
+bool RowVisible(const DrawSetup &d, int32_t y) {
+    return y >= d.ScY0 && y <= d.ScY1;
+}
+
+void OnePixel(const DrawSetup &d, int32_t x, int32_t y, const double *at, Box &box) {
+    if (!RowVisible(d, y))
+        return;
+    double zero[A_COUNT] = {};
+    Span s;
+    s.Y = y, s.X0 = x, s.X1 = x + 1;
+    Fill(s, at, zero, d.Fst);
+    Emit(d, s, box);
+}
+
+} // namespace
+
+void DrawPoint(const DrawSetup &d, const Vertex &v) {
+    Box box;
+    Attributes a = Of(d, v);
+    int32_t x = (static_cast<int32_t>(v.X) - d.OfX + 8) >> 4,
+            y = (static_cast<int32_t>(v.Y) - d.OfY + 8) >> 4;
+    OnePixel(d, x, y, a.v, box);
+    Finish(d, box);
+}
+
+void DrawLine(const DrawSetup &d, const Vertex &va, const Vertex &vb) {
+    Box box;
+    Attributes a = Of(d, va), b = Of(d, vb);
+    if (!d.Iip)
+        for (int k = A_R; k <= A_A; ++k)
+            a.v[k] = b.v[k];
+    int64_t x0 = int64_t(va.X) - d.OfX, y0 = int64_t(va.Y) - d.OfY;
+    int64_t x1 = int64_t(vb.X) - d.OfX, y1 = int64_t(vb.Y) - d.OfY;
+    int64_t dx = x1 - x0, dy = y1 - y0;
+    bool xMajor = std::llabs(dx) >= std::llabs(dy);
+    int64_t major0 = xMajor ? x0 : y0, major1 = xMajor ? x1 : y1;
+    int64_t minor0 = xMajor ? y0 : x0, dMinor = xMajor ? dy : dx, dMajor = major1 - major0;
+    if (dMajor == 0) {
+        Finish(d, box);
+        return;
+    }
+    // The first end point is drawn, the last is not.
+    int64_t first, last;
+    if (dMajor > 0) {
+        first = CeilDiv(major0, 16);
+        last = CeilDiv(major1, 16) - 1;
+    } else {
+        first = CeilDiv(major1 + 1, 16);
+        last = CeilDiv(major0 + 1, 16) - 1;
+    }
+    for (int64_t p = first; p <= last; ++p) {
+        double t = double(p * 16 - major0) / double(dMajor);
+        double at[A_COUNT];
+        for (int k = 0; k < A_COUNT; ++k)
+            at[k] = a.v[k] + (b.v[k] - a.v[k]) * t;
+        // Nearest pixel of the minor axis: floor(minor / 16 + 1/2) of the
+        // exact minor coordinate n / dMajor.
+        int64_t n = minor0 * dMajor + dMinor * (p * 16 - major0);
+        int64_t m =
+            dMajor > 0 ? FloorDiv(n + 8 * dMajor, 16 * dMajor) : FloorDiv(-n - 8 * dMajor, -16 * dMajor);
+        int32_t x = static_cast<int32_t>(xMajor ? p : m), y = static_cast<int32_t>(xMajor ? m : p);
+        OnePixel(d, x, y, at, box);
+    }
+    Finish(d, box);
+}
+
+void DrawTriangle(const DrawSetup &d, const Vertex &va, const Vertex &vb, const Vertex &vc) {
+    Box box;
+    const Vertex *v[3] = {&va, &vb, &vc};
+    Attributes at[3] = {Of(d, va), Of(d, vb), Of(d, vc)};
+    if (!d.Iip)
+        for (int i = 0; i < 2; ++i)
+            for (int k = A_R; k <= A_A; ++k)
+                at[i].v[k] = at[2].v[k];
+    int64_t x[3], y[3];
+    for (int i = 0; i < 3; ++i) {
+        x[i] = int64_t(v[i]->X) - d.OfX;
+        y[i] = int64_t(v[i]->Y) - d.OfY;
+    }
+    // Planes of every value over the pixel coordinates.
+    double px[3], py[3];
+    for (int i = 0; i < 3; ++i)
+        px[i] = double(x[i]) / 16.0, py[i] = double(y[i]) / 16.0;
+    double det = (px[1] - px[0]) * (py[2] - py[0]) - (px[2] - px[0]) * (py[1] - py[0]);
+    if (det == 0.0) {
+        Finish(d, box);
+        return;
+    }
+    double dx[A_COUNT], dy[A_COUNT];
+    for (int k = 0; k < A_COUNT; ++k) {
+        double a1 = at[1].v[k] - at[0].v[k], a2 = at[2].v[k] - at[0].v[k];
+        dx[k] = (a1 * (py[2] - py[0]) - a2 * (py[1] - py[0])) / det;
+        dy[k] = (a2 * (px[1] - px[0]) - a1 * (px[2] - px[0])) / det;
+    }
+    // Top to bottom.
+    int o[3] = {0, 1, 2};
+    std::sort(o, o + 3, [&](int i, int j) { return y[i] < y[j]; });
+    int64_t X0 = x[o[0]], Y0 = y[o[0]], X1 = x[o[1]], Y1 = y[o[1]], X2 = x[o[2]], Y2 = y[o[2]];
+    int64_t cross = (X2 - X0) * (Y1 - Y0) - (X1 - X0) * (Y2 - Y0);
+    if (cross == 0) {
+        Finish(d, box);
+        return;
+    }
+    auto edgeX = [](int64_t xa, int64_t ya, int64_t xb, int64_t yb, int64_t row16) {
+        return CeilDiv(xa * (yb - ya) + (xb - xa) * (row16 - ya), 16 * (yb - ya));
+    };
+    int64_t first = std::max<int64_t>(CeilDiv(Y0, 16), d.ScY0);
+    int64_t last = std::min<int64_t>(CeilDiv(Y2, 16) - 1, d.ScY1);
+    for (int64_t row = first; row <= last; ++row) {
+        int64_t r16 = row * 16;
+        int64_t longX = edgeX(X0, Y0, X2, Y2, r16);
+        int64_t shortX = r16 < Y1 ? edgeX(X0, Y0, X1, Y1, r16) : edgeX(X1, Y1, X2, Y2, r16);
+        int64_t left = cross > 0 ? shortX : longX, right = cross > 0 ? longX : shortX;
+        left = std::max<int64_t>(left, d.ScX0);
+        right = std::min<int64_t>(right, int64_t(d.ScX1) + 1);
+        if (right <= left)
+            continue;
+        double start[A_COUNT];
+        for (int k = 0; k < A_COUNT; ++k)
+            start[k] = at[0].v[k] + dx[k] * (double(left) - px[0]) + dy[k] * (double(row) - py[0]);
+        Span s;
+        s.Y = static_cast<int32_t>(row);
+        s.X0 = static_cast<int32_t>(left);
+        s.X1 = static_cast<int32_t>(right);
+        Fill(s, start, dx, d.Fst);
+        Emit(d, s, box);
+    }
+    Finish(d, box);
+}
+
+void DrawSprite(const DrawSetup &d, const Vertex &va, const Vertex &vb) {
+    Box box;
+    Attributes a = Of(d, va), b = Of(d, vb);
+    int64_t x0 = int64_t(va.X) - d.OfX, y0 = int64_t(va.Y) - d.OfY;
+    int64_t x1 = int64_t(vb.X) - d.OfX, y1 = int64_t(vb.Y) - d.OfY;
+    if (x0 == x1 || y0 == y1) {
+        Finish(d, box);
+        return;
+    }
+    // Texel coordinates at the two corners; a sprite maps them linearly.
+    double u0 = d.Fst ? a.v[A_U] : a.v[A_S] / a.v[A_Q], u1 = d.Fst ? b.v[A_U] : b.v[A_S] / b.v[A_Q];
+    double t0 = d.Fst ? a.v[A_V] : a.v[A_T] / a.v[A_Q], t1 = d.Fst ? b.v[A_V] : b.v[A_T] / b.v[A_Q];
+    double du = (u1 - u0) * 16.0 / double(x1 - x0), dt = (t1 - t0) * 16.0 / double(y1 - y0);
+    int64_t cx0 = std::max<int64_t>(CeilDiv(std::min(x0, x1), 16), d.ScX0);
+    int64_t cx1 = std::min<int64_t>(CeilDiv(std::max(x0, x1), 16), int64_t(d.ScX1) + 1);
+    int64_t cy0 = std::max<int64_t>(CeilDiv(std::min(y0, y1), 16), d.ScY0);
+    int64_t cy1 = std::min<int64_t>(CeilDiv(std::max(y0, y1), 16) - 1, d.ScY1);
+    if (cx1 <= cx0) {
+        Finish(d, box);
+        return;
+    }
+    double at[A_COUNT], step[A_COUNT] = {};
+    for (int k = 0; k < A_COUNT; ++k)
+        at[k] = b.v[k];
+    step[A_U] = du;
+    for (int64_t row = cy0; row <= cy1; ++row) {
+        at[A_U] = u0 + du * (double(cx0 * 16 - x0) / 16.0);
+        at[A_V] = t0 + dt * (double(row * 16 - y0) / 16.0);
+        Span s;
+        s.Y = static_cast<int32_t>(row);
+        s.X0 = static_cast<int32_t>(cx0);
+        s.X1 = static_cast<int32_t>(cx1);
+        Fill(s, at, step, true);
+        Emit(d, s, box);
+    }
+    Finish(d, box);
+}
+
+} // namespace Host::Gs

@@ -1,0 +1,17 @@
+#pragma once
+// Scan conversion: the pixels of points, lines, triangles and sprites as
+// spans for the pixel pipeline. Pixel (x, y) is sampled at its integer
+// coordinates; a primitive covers it when the sample lies inside, or on a
+// top or left edge.
+
+#include "Host/gs/GsState.hpp"
+#include "Host/gs/PixelPipeline.hpp"
+
+namespace Host::Gs {
+
+void DrawPoint(const DrawSetup &d, const Vertex &v);
+void DrawLine(const DrawSetup &d, const Vertex &a, const Vertex &b);
+void DrawTriangle(const DrawSetup &d, const Vertex &a, const Vertex &b, const Vertex &c);
+void DrawSprite(const DrawSetup &d, const Vertex &a, const Vertex &b);
+
+} // namespace Host::Gs

@@ -1,0 +1,187 @@
+#include "Host/gs/TextureSampler.hpp"
+
+#include "Host/gs/Clut.hpp"
+
+#include <cstring>
+
+namespace Host::Gs {
+
+namespace {
+
+constexpr int kCacheEntries = 4;
+
+struct TextureCache {
+    TextureCacheEntry Entries[kCacheEntries];
+    uint64_t Clock = 0;
+    bool AnyValid = false;
+};
+
+TextureCache &Cache() {
+    static TextureCache *cache = new TextureCache();
+    return *cache;
+}
+
+bool IsIndexed(uint32_t psm) {
+    return psm == PSMT8 || psm == PSMT4 || psm == PSMT8H || psm == PSMT4HL || psm == PSMT4HH;
+}
+
+bool Uses16BitColour(uint32_t psm) {
+    return psm == PSMCT16 || psm == PSMCT16S || psm == PSMZ16 || psm == PSMZ16S;
+}
+
+bool Uses24BitColour(uint32_t psm) {
+    return psm == PSMCT24 || psm == PSMZ24;
+}
+
+uint32_t Expand16(uint32_t v, uint64_t texa) {
+    uint32_t r = (v & 0x1F) << 3, g = ((v >> 5) & 0x1F) << 3, b = ((v >> 10) & 0x1F) << 3;
+    uint32_t a = (v & 0x8000) ? Bits(texa, 32, 8) : Bits(texa, 0, 8);
+    if (Bits(texa, 15, 1) && (v & 0x7FFF) == 0)
+        a = 0;
+    return r | g << 8 | b << 16 | a << 24;
+}
+
+uint32_t Expand24(uint32_t v, uint64_t texa) {
+    uint32_t rgb = v & 0xFFFFFF;
+    uint32_t a = (Bits(texa, 15, 1) && rgb == 0) ? 0 : Bits(texa, 0, 8);
+    return rgb | a << 24;
+}
+
+uint32_t Colour(const TextureCacheEntry &e, uint32_t raw) {
+    if (IsIndexed(e.Psm)) {
+        const ClutBuffer &c = State().Clut;
+        bool eightBit = e.Psm == PSMT8 || e.Psm == PSMT8H;
+        uint32_t index = eightBit ? raw : (e.Csa * 16 + raw);
+        if (e.Cpsm == PSMCT32 || e.Cpsm == PSMCT24)
+            return ClutEntry32(c, index);
+        return Expand16(ClutEntry16(c, index), e.Texa);
+    }
+    if (Uses16BitColour(e.Psm))
+        return Expand16(raw, e.Texa);
+    if (Uses24BitColour(e.Psm))
+        return Expand24(raw, e.Texa);
+    return raw;
+}
+
+void MarkPage(uint32_t page, void *arg) {
+    auto *pages = static_cast<uint64_t *>(arg);
+    pages[page >> 6] |= 1ull << (page & 63);
+}
+
+uint32_t Log2(uint32_t v) {
+    uint32_t n = 0;
+    while ((1u << n) < v)
+        ++n;
+    return n;
+}
+
+TextureCacheEntry &Lookup(uint64_t tex0) {
+    TextureCache &cache = Cache();
+    const GsState &s = State();
+    uint32_t psm = Bits(tex0, 20, 6);
+    uint32_t tw = Bits(tex0, 26, 4), th = Bits(tex0, 30, 4);
+    tw = tw > 10 ? 10 : tw;
+    th = th > 10 ? 10 : th;
+    uint64_t key[3];
+    // Base, width, format and size; the CLUT and TEXA where they matter.
+    key[0] = tex0 & ((1ull << 34) - 1);
+    bool indexed = IsIndexed(psm);
+    key[1] = indexed
+                 ? (Bits(tex0, 51, 4) | uint64_t(Bits(tex0, 56, 5)) << 8 | uint64_t(s.Clut.Generation) << 16)
+                 : 0;
+    bool texa = !indexed ? (Uses16BitColour(psm) || Uses24BitColour(psm))
+                         : !(Bits(tex0, 51, 4) == PSMCT32 || Bits(tex0, 51, 4) == PSMCT24);
+    key[2] = texa ? (s.Texa & 0xFF000080FFull) | 1ull << 63 : 0;
+    cache.Clock += 1;
+    TextureCacheEntry *victim = &cache.Entries[0];
+    for (TextureCacheEntry &e : cache.Entries) {
+        if (e.Valid && std::memcmp(e.Key, key, sizeof(key)) == 0) {
+            e.LastUse = cache.Clock;
+            return e;
+        }
+        if (!e.Valid || e.LastUse < victim->LastUse)
+            victim = &e;
+    }
+    TextureCacheEntry &e = *victim;
+    e.Valid = true;
+    std::memcpy(e.Key, key, sizeof(key));
+    e.Psm = psm;
+    e.Tbp = Bits(tex0, 0, 14);
+    e.Tbw = Bits(tex0, 14, 6);
+    e.Cpsm = Bits(tex0, 51, 4);
+    e.Csa = Bits(tex0, 56, 5);
+    e.Texa = s.Texa;
+    e.Width = 1u << tw;
+    e.Height = 1u << th;
+    e.WidthShift = tw;
+    uint32_t tilesX = (e.Width + 7) / 8, tilesY = (e.Height + 7) / 8;
+    e.TilesShift = Log2(tilesX);
+    size_t texels = size_t(e.Width) * e.Height;
+    if (e.Capacity < texels) {
+        e.Texels.reset(new uint32_t[texels]);
+        e.Capacity = texels;
+    }
+    e.TileValid.assign((size_t(tilesY << e.TilesShift) + 63) / 64, 0);
+    std::memset(e.Pages, 0, sizeof(e.Pages));
+    ForEachPage(LayoutOf(psm), e.Tbp, e.Tbw, 0, 0, e.Width - 1, e.Height - 1, MarkPage, e.Pages);
+    e.LastUse = cache.Clock;
+    cache.AnyValid = true;
+    return e;
+}
+
+} // namespace
+
+void DecodeTile(TextureCacheEntry &e, uint32_t tile) {
+    const LocalMemory &m = State().Memory;
+    const PsmLayout &l = LayoutOf(e.Psm);
+    uint32_t tx = (tile & ((1u << e.TilesShift) - 1)) * 8, ty = (tile >> e.TilesShift) * 8;
+    uint32_t w = e.Width < 8 ? e.Width : 8, h = e.Height < 8 ? e.Height : 8;
+    for (uint32_t y = ty; y < ty + h; ++y) {
+        RowAddress row(l, e.Tbp, e.Tbw, y);
+        uint32_t *out = &e.Texels[(y << e.WidthShift) + tx];
+        for (uint32_t x = 0; x < w; ++x)
+            out[x] = Colour(e, m.ReadUnit(l, row(tx + x)));
+    }
+    e.TileValid[tile >> 6] |= 1ull << (tile & 63);
+}
+
+void PrepareTexture(const DrawContext &c, TextureView *view) {
+    TextureCacheEntry &e = Lookup(c.Tex0);
+    view->Entry = &e;
+    view->Width = e.Width;
+    view->Height = e.Height;
+    view->Wms = Bits(c.Clamp, 0, 2);
+    view->Wmt = Bits(c.Clamp, 2, 2);
+    view->MinU = Bits(c.Clamp, 4, 10);
+    view->MaxU = Bits(c.Clamp, 14, 10);
+    view->MinV = Bits(c.Clamp, 24, 10);
+    view->MaxV = Bits(c.Clamp, 34, 10);
+    view->Lcm = Bits(c.Tex1, 0, 1) != 0;
+    view->MagLinear = Bits(c.Tex1, 5, 1) != 0;
+    uint32_t mmin = Bits(c.Tex1, 6, 3);
+    // Without mip-mapping the minifying filter works on the base level.
+    view->MinLinear = mmin == 1 || mmin == 4 || mmin == 5;
+    view->L = Bits(c.Tex1, 19, 2);
+    int32_t k = static_cast<int32_t>(Bits(c.Tex1, 32, 12) << 20) >> 20;
+    view->K = static_cast<float>(k) / 16.0f;
+    view->Tcc = Bits(c.Tex0, 34, 1) != 0;
+    view->Tfx = Bits(c.Tex0, 35, 2);
+}
+
+void InvalidatePage(uint32_t page, void *) {
+    TextureCache &cache = Cache();
+    if (!cache.AnyValid)
+        return;
+    for (TextureCacheEntry &e : cache.Entries)
+        if (e.Valid && (e.Pages[page >> 6] >> (page & 63) & 1))
+            std::fill(e.TileValid.begin(), e.TileValid.end(), 0);
+}
+
+void InvalidateAllTextures() {
+    TextureCache &cache = Cache();
+    for (TextureCacheEntry &e : cache.Entries)
+        e.Valid = false;
+    cache.AnyValid = false;
+}
+
+} // namespace Host::Gs

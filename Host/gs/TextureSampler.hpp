@@ -1,0 +1,99 @@
+#pragma once
+// Texture sampling: texels of any format (through the CLUT and TEXA where the
+// format asks), the wrap modes of CLAMP, nearest and bilinear filtering.
+// Decoded texels are kept in a small cache of 8 x 8 tiles that writes to the
+// pages under a texture invalidate, so a texture is decoded once however
+// many primitives sample it.
+
+#include "Host/gs/GsState.hpp"
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+namespace Host::Gs {
+
+struct TextureCacheEntry {
+    bool Valid = false;
+    uint64_t Key[3] = {};
+    uint32_t Psm = 0, Tbp = 0, Tbw = 0, Cpsm = 0, Csa = 0;
+    uint64_t Texa = 0;
+    uint32_t Width = 0, Height = 0, WidthShift = 0, TilesShift = 0;
+    std::unique_ptr<uint32_t[]> Texels; // RGBA, R in the low byte; only decoded tiles are set
+    size_t Capacity = 0;
+    std::vector<uint64_t> TileValid;
+    uint64_t Pages[LOCAL_MEMORY_PAGES / 64] = {};
+    uint64_t LastUse = 0;
+};
+
+struct TextureView {
+    TextureCacheEntry *Entry = nullptr;
+    uint32_t Width = 1, Height = 1;
+    uint32_t Wms = 0, Wmt = 0, MinU = 0, MaxU = 0, MinV = 0, MaxV = 0;
+    bool MagLinear = false, MinLinear = false;
+    bool Lcm = true;
+    float K = 0.0f;
+    uint32_t L = 0;
+    bool Tcc = false;
+    uint32_t Tfx = 0;
+};
+
+// Sets up the view of the texture that TEX0, CLAMP and TEX1 of a context
+// describe.
+void PrepareTexture(const DrawContext &c, TextureView *view);
+void DecodeTile(TextureCacheEntry &e, uint32_t tile);
+
+inline uint32_t WrapCoordinate(int32_t i, uint32_t mode, uint32_t size, uint32_t min, uint32_t max) {
+    switch (mode) {
+    case 0:
+        return static_cast<uint32_t>(i) & (size - 1);
+    case 1:
+        return i < 0 ? 0 : (static_cast<uint32_t>(i) >= size ? size - 1 : static_cast<uint32_t>(i));
+    case 2: {
+        int32_t lo = static_cast<int32_t>(min), hi = static_cast<int32_t>(max);
+        int32_t c = i < lo ? lo : (i > hi ? hi : i);
+        return static_cast<uint32_t>(c) & (size - 1);
+    }
+    default:
+        return ((static_cast<uint32_t>(i) & min) | max) & (size - 1);
+    }
+}
+
+inline uint32_t Texel(const TextureView &v, uint32_t x, uint32_t y) {
+    TextureCacheEntry &e = *v.Entry;
+    uint32_t tile = ((y >> 3) << e.TilesShift) + (x >> 3);
+    if (!(e.TileValid[tile >> 6] >> (tile & 63) & 1))
+        DecodeTile(e, tile);
+    return e.Texels[(y << e.WidthShift) + x];
+}
+
+// u and v in texels with 16 fractional bits.
+inline uint32_t SampleNearest(const TextureView &v, int32_t u, int32_t t) {
+    uint32_t x = WrapCoordinate(u >> 16, v.Wms, v.Width, v.MinU, v.MaxU);
+    uint32_t y = WrapCoordinate(t >> 16, v.Wmt, v.Height, v.MinV, v.MaxV);
+    return Texel(v, x, y);
+}
+
+inline uint32_t Lerp(uint32_t a, uint32_t b, uint32_t f) {
+    // Per byte: a + (b - a) * f / 256.
+    uint32_t out = 0;
+    for (int s = 0; s < 32; s += 8) {
+        int32_t ca = (a >> s) & 0xFF, cb = (b >> s) & 0xFF;
+        out |= static_cast<uint32_t>((ca * 256 + (cb - ca) * static_cast<int32_t>(f)) >> 8) << s;
+    }
+    return out;
+}
+
+inline uint32_t SampleBilinear(const TextureView &v, int32_t u, int32_t t) {
+    int32_t u0 = u - 0x8000, t0 = t - 0x8000;
+    uint32_t fu = (static_cast<uint32_t>(u0) >> 8) & 0xFF, ft = (static_cast<uint32_t>(t0) >> 8) & 0xFF;
+    uint32_t x0 = WrapCoordinate(u0 >> 16, v.Wms, v.Width, v.MinU, v.MaxU);
+    uint32_t x1 = WrapCoordinate((u0 >> 16) + 1, v.Wms, v.Width, v.MinU, v.MaxU);
+    uint32_t y0 = WrapCoordinate(t0 >> 16, v.Wmt, v.Height, v.MinV, v.MaxV);
+    uint32_t y1 = WrapCoordinate((t0 >> 16) + 1, v.Wmt, v.Height, v.MinV, v.MaxV);
+    uint32_t top = Lerp(Texel(v, x0, y0), Texel(v, x1, y0), fu);
+    uint32_t bottom = Lerp(Texel(v, x0, y1), Texel(v, x1, y1), fu);
+    return Lerp(top, bottom, ft);
+}
+
+} // namespace Host::Gs

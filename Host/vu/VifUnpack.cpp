@@ -1,0 +1,158 @@
+// UNPACK: S, V2, V3 and V4 elements of 32, 16 or 8 bits and V4-5 colours,
+// signed or unsigned, written through the cycle (skipping and filling), the
+// mode (offset, difference) and the write mask with its row and column
+// registers. Addresses wrap at the end of VU data memory.
+
+#include "Host/vu/Vif.hpp"
+#include "Host/vu/VuMemory.hpp"
+
+#include <algorithm>
+#include <cstring>
+
+namespace Host::Vu {
+
+namespace {
+
+struct Format {
+    uint32_t Components; // 1 to 4
+    uint32_t Bits;       // 32, 16, 8, or 5 for V4-5
+    uint32_t ElementBytes;
+};
+
+bool FormatOf(uint32_t code, Format *f) {
+    uint32_t cmd = code >> 24;
+    uint32_t vl = cmd & 3, vn = (cmd >> 2) & 3;
+    if (vl == 3 && vn != 3)
+        return false;
+    f->Components = vn + 1;
+    f->Bits = vl == 3 ? 5 : (32u >> vl);
+    f->ElementBytes = vl == 3 ? 2 : f->Components * (4u >> vl);
+    return true;
+}
+
+// The cycle settings; a zero length writes contiguously.
+void Cycle(const VifRegisters &r, uint32_t *cl, uint32_t *wl) {
+    *cl = r.Cl;
+    *wl = r.Wl;
+    if (*cl == 0 || *wl == 0)
+        *cl = *wl = 1;
+}
+
+uint32_t DataElements(const VifRegisters &r, uint32_t num) {
+    uint32_t cl, wl;
+    Cycle(r, &cl, &wl);
+    if (wl <= cl)
+        return num;
+    // Filling: only the first CL writes of every WL take data.
+    return (num / wl) * cl + std::min(num % wl, cl);
+}
+
+uint32_t Num(uint32_t code) {
+    uint32_t n = (code >> 16) & 0xFF;
+    return n ? n : 256;
+}
+
+void Element(const Format &f, const uint8_t *p, bool usn, uint32_t out[4]) {
+    if (f.Bits == 5) {
+        uint16_t v;
+        std::memcpy(&v, p, 2);
+        out[0] = (v & 0x1Fu) << 3;
+        out[1] = ((v >> 5) & 0x1Fu) << 3;
+        out[2] = ((v >> 10) & 0x1Fu) << 3;
+        out[3] = ((v >> 15) & 1u) << 7;
+        return;
+    }
+    uint32_t c[4] = {0, 0, 0, 0};
+    for (uint32_t i = 0; i < f.Components; ++i) {
+        if (f.Bits == 32) {
+            std::memcpy(&c[i], p + i * 4, 4);
+        } else if (f.Bits == 16) {
+            uint16_t v;
+            std::memcpy(&v, p + i * 2, 2);
+            c[i] = usn ? v : static_cast<uint32_t>(static_cast<int32_t>(static_cast<int16_t>(v)));
+        } else {
+            uint8_t v = p[i];
+            c[i] = usn ? v : static_cast<uint32_t>(static_cast<int32_t>(static_cast<int8_t>(v)));
+        }
+    }
+    if (f.Components == 1) {
+        out[0] = out[1] = out[2] = out[3] = c[0];
+        return;
+    }
+    // V2 and V3 leave the lanes they do not carry at zero.
+    std::memcpy(out, c, 16);
+}
+
+} // namespace
+
+uint32_t UnpackWords(const VifRegisters &r, uint32_t code) {
+    Format f;
+    if (!FormatOf(code, &f))
+        return 0;
+    uint32_t bytes = DataElements(r, Num(code)) * f.ElementBytes;
+    return (bytes + 3) / 4;
+}
+
+void Unpack(int unit, VifRegisters &r, uint32_t code, const uint8_t *data) {
+    Format f;
+    if (!FormatOf(code, &f))
+        return;
+    VuUnit &u = VuOf(unit);
+    uint32_t num = Num(code);
+    uint32_t imm = code & 0xFFFF;
+    bool usn = (imm & 0x4000) != 0;
+    bool masked = ((code >> 24) & 0x10) != 0;
+    uint32_t address = imm & 0x3FF;
+    if (unit == 1 && (imm & 0x8000))
+        address += r.Tops;
+    uint32_t cl, wl;
+    Cycle(r, &cl, &wl);
+    bool skipping = wl <= cl;
+    if (f.Bits == 32 && f.Components == 4 && !masked && r.Mode == 0 && cl == wl) {
+        // Plain quadwords: copy around the end of memory.
+        uint32_t at = address & (u.DataQw - 1);
+        uint32_t first = std::min(num, u.DataQw - at);
+        std::memcpy(u.Quadword(at), data, size_t(first) * 16);
+        if (first < num)
+            std::memcpy(u.Quadword(0), data + size_t(first) * 16, size_t(num - first) * 16);
+        return;
+    }
+    uint32_t element = 0;
+    for (uint32_t q = 0; q < num; ++q) {
+        uint32_t p = q % wl, block = q / wl;
+        uint32_t dest = skipping ? address + block * cl + p : address + q;
+        bool hasData = skipping || p < cl;
+        uint32_t in[4] = {0, 0, 0, 0};
+        if (hasData) {
+            Element(f, data + size_t(element) * f.ElementBytes, usn, in);
+            element += 1;
+        }
+        uint32_t row = std::min(p, 3u);
+        uint8_t *out = u.Quadword(dest);
+        for (uint32_t lane = 0; lane < 4; ++lane) {
+            uint32_t m = masked ? (r.Mask >> (row * 8 + lane * 2)) & 3 : 0;
+            uint32_t v;
+            if (m == 3)
+                continue;
+            if (m == 1) {
+                v = r.Row[lane];
+            } else if (m == 2) {
+                v = r.Col[row];
+            } else if (!hasData) {
+                // A filling write has no data of its own: the row register.
+                v = r.Row[lane];
+            } else {
+                v = in[lane];
+                if (r.Mode == 1) {
+                    v += r.Row[lane];
+                } else if (r.Mode == 2) {
+                    v += r.Row[lane];
+                    r.Row[lane] = v;
+                }
+            }
+            std::memcpy(out + lane * 4, &v, 4);
+        }
+    }
+}
+
+} // namespace Host::Vu

@@ -1,0 +1,125 @@
+#include "Host/vu/VuPrograms.hpp"
+
+#include "Host/dma/DmaController.hpp"
+#include "Host/gs/Gif.hpp"
+
+#include <bitset>
+#include <cstdio>
+#include <cstring>
+
+namespace Host::Vu {
+
+namespace {
+
+constexpr int kMaxPrograms = 64;
+constexpr uint32_t kMaxSignature = 16;
+
+struct Program {
+    bool InUse = false;
+    uint32_t Address = 0;
+    uint64_t Signature[kMaxSignature] = {};
+    uint32_t Words = 0;
+    const char *Name = "";
+    VuProgram Fn = nullptr;
+};
+
+struct Registry {
+    Program Programs[2][kMaxPrograms];
+    std::bitset<2048> Reported[2];
+};
+
+Registry &TheRegistry() {
+    static Registry *r = new Registry();
+    return *r;
+}
+
+const Program *Find(int unit, uint32_t address) {
+    for (const Program &p : TheRegistry().Programs[unit])
+        if (p.InUse && p.Address == address)
+            return &p;
+    return nullptr;
+}
+
+bool SignatureMatches(const VuUnit &u, const Program &p) {
+    for (uint32_t i = 0; i < p.Words; ++i)
+        if (u.Micro[(p.Address + i) & (u.MicroWords - 1)] != p.Signature[i])
+            return false;
+    return true;
+}
+
+} // namespace
+
+void VuContext::Kick(uint32_t address) {
+    Host::Gs::GifKickPath1(Vu.Data, address, Vu.DataQw);
+}
+
+bool RegisterVuProgram(int unit, uint32_t microAddress, const uint64_t *signature, uint32_t signatureWords,
+                       const char *name, VuProgram program) {
+    std::lock_guard<std::recursive_mutex> g(Host::Dma::HardwareLock());
+    unit = unit ? 1 : 0;
+    if (!program || !signature || signatureWords == 0 || signatureWords > kMaxSignature ||
+        Find(unit, microAddress))
+        return false;
+    for (Program &p : TheRegistry().Programs[unit]) {
+        if (p.InUse)
+            continue;
+        p.InUse = true;
+        p.Address = microAddress;
+        std::memcpy(p.Signature, signature, signatureWords * sizeof(uint64_t));
+        p.Words = signatureWords;
+        p.Name = name ? name : "";
+        p.Fn = program;
+        return true;
+    }
+    return false;
+}
+
+void UnregisterVuPrograms() {
+    std::lock_guard<std::recursive_mutex> g(Host::Dma::HardwareLock());
+    Registry &r = TheRegistry();
+    for (int u = 0; u < 2; ++u) {
+        for (Program &p : r.Programs[u])
+            p = Program{};
+        r.Reported[u].reset();
+    }
+}
+
+bool RunVuProgram(int unit, uint32_t microAddress) {
+    unit = unit ? 1 : 0;
+    VuUnit &u = VuOf(unit);
+    microAddress &= u.MicroWords - 1;
+    u.Paused = false;
+    const Program *p = Find(unit, microAddress);
+    bool ok = p && SignatureMatches(u, *p);
+    if (!ok) {
+        Registry &r = TheRegistry();
+        if (!r.Reported[unit][microAddress]) {
+            r.Reported[unit][microAddress] = true;
+            if (!p)
+                std::fprintf(stderr,
+                             "VU%d: no program is registered at micro address 0x%03x; the call is refused\n",
+                             unit, microAddress);
+            else
+                std::fprintf(
+                    stderr,
+                    "VU%d: the microcode at 0x%03x is not the program \"%s\" (its signature differs); "
+                    "the call is refused\n",
+                    unit, microAddress, p->Name);
+        }
+        return false;
+    }
+    VuContext ctx{u, u.Top, u.Itop};
+    u.Tpc = p->Fn(ctx) & (u.MicroWords - 1);
+    return true;
+}
+
+bool Vu0CallMicro(uint32_t microAddress) {
+    std::lock_guard<std::recursive_mutex> g(Host::Dma::HardwareLock());
+    return RunVuProgram(0, microAddress);
+}
+
+void MicroMemoryChanged(int unit) {
+    TheRegistry().Reported[unit ? 1 : 0].reset();
+}
+
+} // namespace Host::Vu

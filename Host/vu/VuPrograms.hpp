@@ -1,0 +1,40 @@
+#pragma once
+// The microprograms. The microcode the drawing path uploads is data; what
+// each program computes is done natively by a C++ function registered for
+// the micro address it starts at, together with a signature: the
+// instructions that must be in micro memory there for the call to be
+// that program. A call to an address without a program, or whose uploaded
+// instructions lack the signature, is refused with a message.
+
+#include "Host/vu/VuMemory.hpp"
+
+#include <cstdint>
+
+namespace Host::Vu {
+
+struct VuContext {
+    VuUnit &Vu;
+    uint32_t Top, Itop; // VIF's TOP and ITOP when the program was started
+    // XGKICK: one GIF packet from data memory at quadword `address` (path 1).
+    void Kick(uint32_t address);
+};
+
+// Returns the micro address at which the program stopped (MSCNT goes on from
+// there).
+typedef uint32_t (*VuProgram)(VuContext &ctx);
+
+// False when the table is full or the address is taken.
+bool RegisterVuProgram(int unit, uint32_t microAddress, const uint64_t *signature, uint32_t signatureWords,
+                       const char *name, VuProgram program);
+void UnregisterVuPrograms();
+
+// Runs the program at a micro address (MSCAL, MSCALF, MSCNT, VCALLMS);
+// false when refused.
+bool RunVuProgram(int unit, uint32_t microAddress);
+// VCALLMS from macro-mode code: calls a VU0 program.
+bool Vu0CallMicro(uint32_t microAddress);
+
+// Micro memory was written: refusals are reported again.
+void MicroMemoryChanged(int unit);
+
+} // namespace Host::Vu
