@@ -6,6 +6,7 @@
 #include "Host/kernel/Kernel.hpp"
 #include "Input/ActionNames.hpp"
 #include "Input/IOModule.hpp"
+#include "Lumivex/eMathE.hpp"
 #include "Misc/AttribAsset.hpp"
 #include "Misc/BuildRegion.hpp"
 #include "Misc/Disculator.hpp"
@@ -370,6 +371,7 @@ void InitializeEverything(int argc, char **argv) {
     SeedRandomNumber();
     Step("queued files");
     InitQueuedFiles();
+    eMathInit();
     Step("renderer");
     Render::Init();
     Step("resource loader");
