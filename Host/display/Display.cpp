@@ -1,10 +1,15 @@
 #include "Host/display/Display.hpp"
 
+#include "Host/display/FrameCapture.hpp"
+#include "Host/display/Readout.hpp"
+#include "Host/display/Window.hpp"
+#include "Host/dma/DmaController.hpp"
 #include "Host/kernel/Kernel.hpp"
 
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstdio>
 #include <cstdlib>
 #include <mutex>
 #include <thread>
@@ -13,7 +18,8 @@ namespace {
 
 struct DisplayClock {
     std::mutex lock;
-    std::condition_variable wake;
+    std::condition_variable wake;  // stops the clock
+    std::condition_variable field; // a field ran
     std::thread thread;
     bool running = false;
     bool stop = false;
@@ -21,6 +27,9 @@ struct DisplayClock {
     std::atomic<int> rate{60};
     std::atomic<uint32_t> blanks{0};
     bool headless = true;
+    unsigned int shown = 0;
+    bool quietWarned = false;
+    Host::Display::Picture picture;
 };
 
 DisplayClock &Clock() {
@@ -28,7 +37,8 @@ DisplayClock &Clock() {
     return *c;
 }
 
-void RaiseBlank(DisplayClock &c) {
+void RunField() {
+    DisplayClock &c = Clock();
     c.blanks.fetch_add(1);
     if (sceGsVSyncCallback h = c.handler.load()) {
         // Handlers run as interrupts do: masked.
@@ -37,6 +47,8 @@ void RaiseBlank(DisplayClock &c) {
         if (was)
             KernelEnableInterrupts();
     }
+    std::lock_guard<std::mutex> g(c.lock);
+    c.field.notify_all();
 }
 
 void Run() {
@@ -48,8 +60,26 @@ void Run() {
         if (c.wake.wait_until(g, next, [&] { return c.stop; }))
             break;
         g.unlock();
-        RaiseBlank(c);
+        RunField();
         g.lock();
+    }
+}
+
+void StartClockLocked(DisplayClock &c) {
+    if (c.running || c.headless)
+        return;
+    c.stop = false;
+    c.running = true;
+    c.thread = std::thread(Run);
+}
+
+// Headless, the hardware finishes what it can before a field shows it.
+void Settle() {
+    DisplayClock &c = Clock();
+    if (!Host::Dma::WaitUntilQuiet(2000) && !c.quietWarned) {
+        c.quietWarned = true;
+        std::fprintf(stderr,
+                     "Display: a VIF interrupt has not been taken for 2 s; the field runs without it\n");
     }
 }
 
@@ -59,12 +89,8 @@ sceGsVSyncCallback sceGsSyncVCallback(sceGsVSyncCallback handler) {
     DisplayClock &c = Clock();
     sceGsVSyncCallback previous = c.handler.exchange(handler);
     std::lock_guard<std::mutex> g(c.lock);
-    // Headless, the fields come with the frames shown (ShowHeadlessFrame).
-    if (handler && !c.running && !c.headless) {
-        c.stop = false;
-        c.running = true;
-        c.thread = std::thread(Run);
-    }
+    if (handler)
+        StartClockLocked(c);
     return previous;
 }
 
@@ -96,12 +122,6 @@ uint32_t GetVBlankCount() {
     return Clock().blanks.load();
 }
 
-void ShowHeadlessFrame() {
-    DisplayClock &c = Clock();
-    if (c.headless)
-        RaiseBlank(c);
-}
-
 bool DetectHeadless() {
     // A chosen SDL video driver (the dummy one in tests) can open a window.
     const char *driver = std::getenv("SDL_VIDEODRIVER");
@@ -113,11 +133,46 @@ bool DetectHeadless() {
 }
 
 void SetHeadless(bool headless) {
-    Clock().headless = headless;
+    DisplayClock &c = Clock();
+    std::lock_guard<std::mutex> g(c.lock);
+    c.headless = headless;
+    if (!headless && c.handler.load())
+        StartClockLocked(c);
 }
 
 bool IsHeadless() {
     return Clock().headless;
+}
+
+void WaitForField() {
+    DisplayClock &c = Clock();
+    if (c.headless) {
+        Settle();
+        RunField();
+        return;
+    }
+    std::unique_lock<std::mutex> g(c.lock);
+    StartClockLocked(c);
+    uint32_t seen = c.blanks.load();
+    c.field.wait_for(g, std::chrono::milliseconds(200), [&] { return c.blanks.load() != seen; });
+}
+
+void ShowFrame() {
+    DisplayClock &c = Clock();
+    if (c.headless) {
+        Settle();
+        RunField();
+    }
+    c.shown += 1;
+    if (!IsWindowOpen() && !IsCapturing())
+        return;
+    ReadOutNow(&c.picture);
+    PresentPicture(c.picture);
+    CaptureFrame(c.picture);
+}
+
+unsigned int GetShownFrames() {
+    return Clock().shown;
 }
 
 } // namespace Host::Display

@@ -9,6 +9,8 @@ namespace {
 struct WindowState {
     SDL_Window *window = nullptr;
     SDL_Renderer *renderer = nullptr;
+    SDL_Texture *texture = nullptr;
+    int textureWidth = 0, textureHeight = 0;
     unsigned int presented = 0;
     bool quit = false;
 };
@@ -53,6 +55,9 @@ void CloseWindow() {
     WindowState &s = State();
     if (!s.window)
         return;
+    if (s.texture)
+        SDL_DestroyTexture(s.texture);
+    s.texture = nullptr;
     SDL_DestroyRenderer(s.renderer);
     SDL_DestroyWindow(s.window);
     s.renderer = nullptr;
@@ -64,7 +69,7 @@ bool IsWindowOpen() {
     return State().window != nullptr;
 }
 
-void PresentClearedFrame(unsigned int rgb) {
+void PresentPicture(const Picture &picture) {
     WindowState &s = State();
     if (!s.renderer)
         return;
@@ -73,9 +78,22 @@ void PresentClearedFrame(unsigned int rgb) {
     SDL_Event e;
     while (SDL_PeepEvents(&e, 1, SDL_GETEVENT, SDL_QUIT, SDL_QUIT) > 0)
         s.quit = true;
-    SDL_SetRenderDrawColor(s.renderer, static_cast<Uint8>(rgb >> 16), static_cast<Uint8>(rgb >> 8),
-                           static_cast<Uint8>(rgb), 255);
-    SDL_RenderClear(s.renderer);
+    int w = static_cast<int>(picture.Width), h = static_cast<int>(picture.Height);
+    if (w > 0 && h > 0) {
+        if (!s.texture || s.textureWidth != w || s.textureHeight != h) {
+            if (s.texture)
+                SDL_DestroyTexture(s.texture);
+            // RGBA bytes in memory order.
+            s.texture =
+                SDL_CreateTexture(s.renderer, SDL_PIXELFORMAT_ABGR8888, SDL_TEXTUREACCESS_STREAMING, w, h);
+            s.textureWidth = w;
+            s.textureHeight = h;
+        }
+        if (s.texture) {
+            SDL_UpdateTexture(s.texture, nullptr, picture.Pixels.data(), w * 4);
+            SDL_RenderCopy(s.renderer, s.texture, nullptr, nullptr);
+        }
+    }
     SDL_RenderPresent(s.renderer);
     s.presented += 1;
 }

@@ -4,6 +4,7 @@
 #include "Host/cdvd/HostFileIo.hpp"
 #include "Host/cdvd/sceCd.hpp"
 #include "Host/display/Display.hpp"
+#include "Host/display/FrameCapture.hpp"
 #include "Host/display/Window.hpp"
 #include "Host/kernel/Kernel.hpp"
 #include "Misc/GameFlow.hpp"
@@ -39,6 +40,7 @@ struct Options {
     int Frames = -1; // not given
     const char *CaptureDir = nullptr;
     const char *ReplayDir = nullptr;
+    const char *FramesDir = nullptr;
 };
 
 void PrintHelp() {
@@ -56,6 +58,9 @@ void PrintHelp() {
                 "                     DIR/ReplayRidero.jlg when the run ends\n"
                 "  --replay DIR       replay DIR/ReplayRidero.jlg: the run ends when the log ends\n"
                 "                     and says whether every frame's checksums matched\n"
+                "  --capture-frames DIR\n"
+                "                     write every frame the main loop shows (at most N with\n"
+                "                     --frames N) as DIR/frame-00001.png, frame-00002.png, ...\n"
                 "  --log-chunks       print every chunk handed to a loader or unloader\n"
                 "  --list-registrations\n"
                 "                     print the chunk loaders (registry and fixed table) and the\n"
@@ -175,6 +180,8 @@ Options ParseCommandLine(int argc, char **argv) {
             o.CaptureDir = value();
         } else if (a == "--replay") {
             o.ReplayDir = value();
+        } else if (a == "--capture-frames") {
+            o.FramesDir = value();
         } else if (a == "--log-chunks") {
             PrintChunkLoading = 1;
         } else if (a == "--list-registrations") {
@@ -282,9 +289,15 @@ int main(int argc, char **argv) {
             bPrintf("torqueway: headless run without --frames: stopping after %d frames\n", frames);
         }
     }
+    if (o.FramesDir && !Host::Display::StartCapture(o.FramesDir, frames))
+        PlatformAbort("the frame directory \"%s\" cannot be used", o.FramesDir);
     const bool recording = Ridero::IsCapturing() || Ridero::IsReplaying();
     MainLoopEnd end = RunMainLoop(frames, Host::Display::IsHeadless() ? fieldMs : 0.0f, !recording);
     int status = 0;
+    if (o.FramesDir) {
+        Host::Display::StopCapture();
+        bPrintf("Display: %d frames written to \"%s\"\n", Host::Display::CapturedFrames(), o.FramesDir);
+    }
     if (o.ReplayDir) {
         Ridero::StopReplaying();
         status = Ridero::PrintReplayVerdict();

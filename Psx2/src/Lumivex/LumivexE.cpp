@@ -2,11 +2,75 @@
 
 #include "Host/display/Display.hpp"
 #include "Host/display/Window.hpp"
+#include "Host/dma/Registers.hpp"
+#include "Host/dma/sceDma.hpp"
+#include "Host/gs/Gs.hpp"
 #include "Misc/Startup.hpp"
+#include "Misc/Timer.hpp"
+#include "Nokra/bMemory.hpp"
 #include "PSX2Platform.hpp"
 
+#include <cstdint>
+
 namespace {
+
 unsigned int sDisplayedFrames = 0;
+// The clear packet lives in the arena: the DMA controller reads it there.
+uint64_t *sClearPacket = nullptr;
+int sVideoMode = -1;
+
+constexpr uint64_t kClearColour = 0x80000000; // black, alpha 0x80
+constexpr int kClearWrites = 10;
+constexpr int kClearQuadwords = 2 + kClearWrites;
+
+void AddRegister(uint64_t *&p, uint64_t address, uint64_t value) {
+    *p++ = value;
+    *p++ = address;
+}
+
+// One END tag carrying a GIF packet that sets the frame and draws a sprite
+// over it.
+void BuildClearPacket(uint64_t width, uint64_t height) {
+    uint64_t *p = sClearPacket;
+    *p++ = 0x70000000ull | (kClearQuadwords - 1);                 // END, qwc
+    *p++ = uint64_t(0x50000000u | (kClearQuadwords - 1)) << 32;   // VIF NOP, DIRECT
+    *p++ = kClearWrites | 1ull << 15 | 1ull << 60;                // NLOOP, EOP, PACKED, NREG 1
+    *p++ = 0xE;                                                   // A+D
+    AddRegister(p, 0x4C, 0 | (width / 64) << 16);                 // FRAME_1: page 0, PSMCT32
+    AddRegister(p, 0x4E, 1ull << 32);                             // ZBUF_1: no depth writes
+    AddRegister(p, 0x18, 0);                                      // XYOFFSET_1
+    AddRegister(p, 0x40, (width - 1) << 16 | (height - 1) << 48); // SCISSOR_1
+    AddRegister(p, 0x47, 0x30000);                                // TEST_1: depth test always passes
+    AddRegister(p, 0x1A, 1);                                      // PRMODECONT
+    AddRegister(p, 0x00, 6);                                      // PRIM: sprite
+    AddRegister(p, 0x01, kClearColour | 0x3F800000ull << 32);     // RGBAQ, Q 1.0
+    AddRegister(p, 0x05, 0);                                      // XYZ2
+    AddRegister(p, 0x05, (width * 16) | (height * 16) << 16);
+}
+
+void SetDisplay(uint64_t width, uint64_t height) {
+    using namespace Host::Gs;
+    Host::Hw::Write64(GS_PMODE, 1 | 0x20 | 0xFFull << 8); // circuit 1 alone at full alpha
+    Host::Hw::Write64(GS_SMODE2, 1);                      // interlaced, every line of the frame
+    Host::Hw::Write64(GS_DISPFB1, (width / 64) << 9);
+    Host::Hw::Write64(GS_DISPLAY1,
+                      652 | 50ull << 12 | 4ull << 23 | (width * 5 - 1) << 32 | (height - 1) << 44);
+    Host::Hw::Write64(GS_BGCOLOR, 0);
+}
+
+void ClearFrame() {
+    if (sVideoMode < 0)
+        eSetDisplaySystem(GetVideoMode());
+    if (!sClearPacket)
+        return;
+    uint64_t width = 512, height = sVideoMode == MODE_NTSC ? 448 : 512;
+    sceDmaChan *vif1 = sceDmaGetChan(SCE_DMA_VIF1);
+    vif1->chcr.TTE = 1;
+    if (sceDmaSend(vif1, sClearPacket) == 0)
+        sceDmaSync(vif1, 0, 0);
+    SetDisplay(width, height);
+}
+
 } // namespace
 
 namespace Render {
@@ -15,19 +79,25 @@ void Init() {
 }
 } // namespace Render
 
-void eSetDisplaySystem(int) {
+void eSetDisplaySystem(int videoMode) {
+    if (videoMode == sVideoMode)
+        return;
+    sVideoMode = videoMode;
+    // NTSC shows 512 x 448, the PAL modes 512 x 512; interlaced, frame mode.
+    sceGsResetGraph(0, 1, videoMode == MODE_NTSC ? 2 : 3, 1);
     RegisterPSX2VBlankHandler();
+    if (!sClearPacket)
+        sClearPacket = static_cast<uint64_t *>(bMalloc(kClearQuadwords * 16, bMemoryAlignmentFlags(16)));
+    if (sClearPacket)
+        BuildClearPacket(512, videoMode == MODE_NTSC ? 448 : 512);
 }
 
 void eVblCallback() {}
 
 void eDisplayFrame() {
     sDisplayedFrames += 1;
-    if (!Host::Display::IsWindowOpen()) {
-        Host::Display::ShowHeadlessFrame();
-        return;
-    }
-    Host::Display::PresentClearedFrame(0x000000);
+    ClearFrame();
+    Host::Display::ShowFrame();
     // Closing the window ends the game as the console's power button would.
     if (Host::Display::QuitRequested())
         ExitTheGameFlag = 1;

@@ -6,14 +6,16 @@ namespace Render {
 void Init();
 } // namespace Render
 
-// Sets the display system for a video mode and registers the platform's
-// vertical-blank handler.
+// Sets the display system for a video mode (the GS reset for it) and
+// registers the platform's vertical-blank handler.
 void eSetDisplaySystem(int videoMode);
 // The renderer's share of a vertical blank (interrupt context).
 void eVblCallback();
 
-// The drawing path is not there yet: a frame is the cleared screen, shown in
-// the window when one is open; headless a frame shown is one vertical blank.
+// The drawing path is not there yet: a frame is the screen cleared by a GS
+// sprite sent through the DMA controller, shown through the display
+// registers in the window, or as PNG files when frames are captured;
+// headless a frame shown is one vertical blank.
 void eDisplayFrame();
 // Frames eDisplayFrame has been asked for since start.
 unsigned int eGetDisplayedFrameCount();
