@@ -2,6 +2,7 @@
 // TRXDIR, then HWREG or IMAGE data) and copies inside local memory. Pixels
 // go left to right, top to bottom, packed as the destination format's bits.
 
+#include "Host/dma/DmaController.hpp"
 #include "Host/gs/Gs.hpp"
 #include "Host/gs/GsState.hpp"
 
@@ -197,6 +198,7 @@ uint32_t ReadImageData(uint8_t *out, uint32_t bytes) {
 
 void UploadImage(uint32_t psm, uint32_t bp, uint32_t bw, uint32_t x, uint32_t y, uint32_t w, uint32_t h,
                  const void *data, uint32_t bytes) {
+    std::lock_guard<std::recursive_mutex> g(Host::Dma::HardwareLock());
     WriteRegister(REG_BITBLTBUF, uint64_t(bp) << 32 | uint64_t(bw) << 48 | uint64_t(psm) << 56);
     WriteRegister(REG_TRXPOS, uint64_t(x) << 32 | uint64_t(y) << 48);
     WriteRegister(REG_TRXREG, uint64_t(w) | uint64_t(h) << 32);
@@ -206,6 +208,7 @@ void UploadImage(uint32_t psm, uint32_t bp, uint32_t bw, uint32_t x, uint32_t y,
 
 uint32_t DownloadImage(uint32_t psm, uint32_t bp, uint32_t bw, uint32_t x, uint32_t y, uint32_t w, uint32_t h,
                        void *out, uint32_t bytes) {
+    std::lock_guard<std::recursive_mutex> g(Host::Dma::HardwareLock());
     WriteRegister(REG_BITBLTBUF, uint64_t(bp) | uint64_t(bw) << 16 | uint64_t(psm) << 24);
     WriteRegister(REG_TRXPOS, uint64_t(x) | uint64_t(y) << 16);
     WriteRegister(REG_TRXREG, uint64_t(w) | uint64_t(h) << 32);

@@ -1,0 +1,261 @@
+// Blending and the pixel tests as scenes: a grid of sprites over a known
+// background, every pixel held to the value computed here.
+
+#include "GsTestSupport.hpp"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+namespace {
+
+using namespace Host::Gs;
+using namespace GsTest;
+
+uint32_t Rgba(uint32_t r, uint32_t g, uint32_t b, uint32_t a) {
+    return r | g << 8 | b << 16 | a << 24;
+}
+
+uint32_t Ch(uint32_t c, int i) {
+    return (c >> (i * 8)) & 0xFF;
+}
+
+uint32_t Background(uint32_t x, uint32_t y) {
+    return Rgba((x * 3) & 0xFF, (y * 13) & 0xFF, 255 - ((x * 3) & 0xFF), (x * 4 + 8) & 0xFF);
+}
+
+void FillBackground(uint32_t w, uint32_t h) {
+    for (uint32_t y = 0; y < h; ++y)
+        for (uint32_t x = 0; x < w; ++x)
+            Memory().Write(LayoutOf(PSMCT32), 0, 1, x, y, Background(x, y));
+}
+
+void DrawCell(uint32_t x, uint32_t y, uint32_t w, uint32_t h, uint32_t colour, uint32_t prim) {
+    Packet p;
+    p.Ad({{REG_PRIM, prim},
+          {REG_RGBAQ, Rgbaq(Ch(colour, 0), Ch(colour, 1), Ch(colour, 2), Ch(colour, 3))},
+          {REG_XYZ2, Xyz(x, y, 0x100)},
+          {REG_XYZ2, Xyz(x + w, y + h, 0x100)}});
+    SendPath2(p);
+}
+
+struct Equation {
+    uint32_t A, B, C, D, Fix;
+    bool Clamp, Pabe, Fba;
+};
+
+int32_t Select(uint32_t s, int32_t cs, int32_t cd) {
+    return s == 0 ? cs : (s == 1 ? cd : 0);
+}
+
+uint32_t Blend(const Equation &e, uint32_t src, uint32_t dst) {
+    uint32_t as = Ch(src, 3), ad = Ch(dst, 3);
+    if (e.Pabe && !(as & 0x80))
+        return (src & 0xFFFFFF) | (as | (e.Fba ? 0x80u : 0u)) << 24;
+    int32_t c = e.C == 0 ? int32_t(as) : (e.C == 1 ? int32_t(ad) : int32_t(e.Fix));
+    uint32_t out = 0;
+    for (int i = 0; i < 3; ++i) {
+        int32_t cs = int32_t(Ch(src, i)), cd = int32_t(Ch(dst, i));
+        int32_t v = (((Select(e.A, cs, cd) - Select(e.B, cs, cd)) * c) >> 7) + Select(e.D, cs, cd);
+        v = e.Clamp ? std::clamp(v, 0, 255) : (v & 0xFF);
+        out |= uint32_t(v) << (i * 8);
+    }
+    return out | (as | (e.Fba ? 0x80u : 0u)) << 24;
+}
+
+TEST(GsPixel, EveryBlendEquationOverAKnownBackground) {
+    // Rows: equations; columns: source alpha (or FIX) 0x10 to 0xF0.
+    const Equation equations[] = {
+        {0, 1, 0, 1, 0, true, false, false},     // (Cs - Cd) As + Cd
+        {0, 2, 2, 1, 0x80, true, false, false},  // Cs FIX + Cd, saturating
+        {0, 2, 2, 1, 0x80, false, false, false}, // the same wrapping
+        {1, 0, 1, 2, 0, true, false, false},     // (Cd - Cs) Ad
+        {2, 1, 0, 1, 0, true, false, false},     // Cd - Cd As
+        {0, 1, 2, 0, 0x30, true, false, false},  // (Cs - Cd) FIX + Cs
+        {1, 2, 1, 0, 0, true, false, false},     // Cd Ad + Cs
+        {0, 1, 0, 1, 0, true, true, false},      // per-pixel enable
+        {0, 1, 0, 1, 0, true, false, true},      // alpha with FBA
+    };
+    const int rows = sizeof(equations) / sizeof(equations[0]);
+    StartScene(64, 2 * rows);
+    FillBackground(64, 2 * rows);
+    for (int r = 0; r < rows; ++r) {
+        const Equation &e = equations[r];
+        Packet p;
+        p.Ad({{REG_ALPHA_1, Alpha(e.A, e.B, e.C, e.D, e.Fix)},
+              {REG_COLCLAMP, e.Clamp},
+              {REG_PABE, e.Pabe},
+              {REG_FBA_1, e.Fba}});
+        SendPath2(p);
+        for (uint32_t c = 0; c < 8; ++c)
+            DrawCell(c * 8, r * 2, 8, 2, Rgba(200, 120, 40, c * 32 + 16), PRIM_SPRITE | 64);
+    }
+    std::vector<uint32_t> frame = ReadFrame(64, 2 * rows);
+    for (int r = 0; r < rows; ++r)
+        for (uint32_t y = r * 2; y < uint32_t(r * 2 + 2); ++y)
+            for (uint32_t x = 0; x < 64; ++x) {
+                uint32_t src = Rgba(200, 120, 40, (x / 8) * 32 + 16);
+                ASSERT_EQ(frame[y * 64 + x], Blend(equations[r], src, Background(x, y)))
+                    << "equation " << r << " pixel " << x << "," << y;
+            }
+    EXPECT_EQ(CompareWithScene("blend_equations", 64, 2 * rows, frame), "");
+}
+
+bool AlphaPasses(uint32_t method, uint32_t a, uint32_t ref) {
+    switch (method) {
+    case 0:
+        return false;
+    case 1:
+        return true;
+    case 2:
+        return a < ref;
+    case 3:
+        return a <= ref;
+    case 4:
+        return a == ref;
+    case 5:
+        return a >= ref;
+    case 6:
+        return a > ref;
+    default:
+        return a != ref;
+    }
+}
+
+TEST(GsPixel, AlphaTestMethodsAndWhatFailingPixelsWrite) {
+    // Columns: the eight methods against AREF 0x40; rows: source alpha 0x00
+    // to 0x70 (0x40 in the middle). Then the four AFAIL modes with NEVER.
+    StartScene(64, 24);
+    FillBackground(64, 24);
+    Fill(64, 24, 0x11111111, 1, PSMZ32, 256 * 32);
+    for (uint32_t m = 0; m < 8; ++m) {
+        Packet p;
+        p.Ad({{REG_TEST_1, TestBits(1, m, 0x40, 0, 1)}});
+        SendPath2(p);
+        for (uint32_t row = 0; row < 8; ++row)
+            DrawCell(m * 8, row * 2, 8, 2, Rgba(250, 250, 250, row * 16), PRIM_SPRITE);
+    }
+    for (uint32_t f = 0; f < 4; ++f) {
+        Packet p;
+        p.Ad({{REG_TEST_1, TestBits(1, 0, 0, f, 1)}});
+        SendPath2(p);
+        DrawCell(f * 16, 16, 16, 8, Rgba(250, 250, 250, 0x10), PRIM_SPRITE);
+    }
+    std::vector<uint32_t> frame = ReadFrame(64, 24);
+    std::vector<uint32_t> depth = ReadFrame(64, 24, 1, PSMZ32, 256);
+    for (uint32_t y = 0; y < 16; ++y)
+        for (uint32_t x = 0; x < 64; ++x) {
+            uint32_t a = (y / 2) * 16;
+            bool pass = AlphaPasses(x / 8, a, 0x40);
+            ASSERT_EQ(frame[y * 64 + x], pass ? Rgba(250, 250, 250, a) : Background(x, y)) << x << "," << y;
+            ASSERT_EQ(depth[y * 64 + x], pass ? 0x100u : 0x11111111u) << x << "," << y;
+        }
+    for (uint32_t y = 16; y < 24; ++y)
+        for (uint32_t x = 0; x < 64; ++x) {
+            uint32_t f = x / 16, bg = Background(x, y);
+            uint32_t want =
+                f == 1 ? Rgba(250, 250, 250, 0x10) : (f == 3 ? Rgba(250, 250, 250, Ch(bg, 3)) : bg);
+            ASSERT_EQ(frame[y * 64 + x], want) << "AFAIL " << f;
+            ASSERT_EQ(depth[y * 64 + x], f == 2 ? 0x100u : 0x11111111u) << "AFAIL " << f;
+        }
+    EXPECT_EQ(CompareWithScene("alpha_tests", 64, 24, frame), "");
+}
+
+TEST(GsPixel, DepthTestsAndDepthClampedToTheBufferFormat) {
+    struct Case {
+        uint32_t Ztst;
+        uint32_t Psm;
+    };
+    // NEVER, ALWAYS, GEQUAL, GREATER over a depth ramp, in three formats.
+    for (uint32_t psm : {PSMZ32, PSMZ24, PSMZ16}) {
+        uint32_t max = psm == PSMZ32 ? 0xFFFFFFFF : (psm == PSMZ24 ? 0xFFFFFF : 0xFFFF);
+        StartScene(32, 32);
+        Fill(32, 32, 0);
+        // Depth x * 0x100 in the left half; the top rows hold the maximum.
+        for (uint32_t y = 0; y < 32; ++y)
+            for (uint32_t x = 0; x < 32; ++x)
+                Memory().Write(LayoutOf(psm), 256 * 32, 1, x, y, y < 4 ? max : x * 0x100);
+        Packet z;
+        z.Ad({{REG_ZBUF_1, Zbuf(256, psm, false)}});
+        SendPath2(z);
+        for (uint32_t t = 0; t < 4; ++t) {
+            Packet p;
+            p.Ad({{REG_TEST_1, TestBits(0, 1, 0, 0, t)},
+                  {REG_PRIM, PRIM_SPRITE},
+                  {REG_RGBAQ, Rgbaq(10 + t * 60, 100, 100, 0x80)},
+                  {REG_XYZ2, Xyz(0, t * 8, 0x1000)},
+                  {REG_XYZ2, Xyz(32, t * 8 + 8, 0x1000)}});
+            SendPath2(p);
+        }
+        // A depth beyond the format's range is clamped, and compares so.
+        Packet big;
+        big.Ad({{REG_TEST_1, TestBits(0, 1, 0, 0, 2)},
+                {REG_PRIM, PRIM_SPRITE},
+                {REG_RGBAQ, Rgbaq(255, 255, 255, 0x80)},
+                {REG_XYZ2, Xyz(0, 0, 0xFFFFFFFF)},
+                {REG_XYZ2, Xyz(4, 4, 0xFFFFFFFF)}});
+        SendPath2(big);
+        for (uint32_t y = 4; y < 32; ++y)
+            for (uint32_t x = 0; x < 32; ++x) {
+                uint32_t t = y / 8, stored = x * 0x100;
+                bool pass = t == 1 || (t == 2 && 0x1000 >= stored) || (t == 3 && 0x1000 > stored);
+                uint32_t want = pass ? Rgba(10 + t * 60, 100, 100, 0x80) : 0;
+                ASSERT_EQ(Pixel(x, y), want) << "ZTST " << t << " at " << x << "," << y << " psm " << psm;
+                ASSERT_EQ(Memory().Read(LayoutOf(psm), 256 * 32, 1, x, y), pass ? 0x1000u : stored);
+            }
+        for (uint32_t y = 0; y < 4; ++y)
+            for (uint32_t x = 0; x < 4; ++x) {
+                ASSERT_EQ(Pixel(x, y), Rgba(255, 255, 255, 0x80)) << "psm " << psm;
+                ASSERT_EQ(Memory().Read(LayoutOf(psm), 256 * 32, 1, x, y), max);
+            }
+    }
+}
+
+TEST(GsPixel, DestinationAlphaTestFrameAndDepthMasks) {
+    StartScene(32, 16);
+    // Alpha bit 7 set in the left half.
+    for (uint32_t y = 0; y < 16; ++y)
+        for (uint32_t x = 0; x < 32; ++x)
+            Memory().Write(LayoutOf(PSMCT32), 0, 1, x, y, Rgba(1, 2, 3, x < 16 ? 0x80 : 0x7F));
+    Fill(32, 16, 7, 1, PSMZ32, 256 * 32);
+    Packet p;
+    p.Ad({{REG_TEST_1, TestBits(0, 1, 0, 0, 1, true, true, false)}, // DATE: pixels with the bit clear
+          {REG_FRAME_1, Frame(0, 1, PSMCT32, 0xFF00FF00)},          // only red and blue change
+          {REG_ZBUF_1, Zbuf(256, PSMZ32, true)}});                  // no depth writes
+    SendPath2(p);
+    DrawCell(0, 0, 32, 8, Rgba(200, 200, 200, 0x80), PRIM_SPRITE);
+    Packet q;
+    q.Ad({{REG_TEST_1, TestBits(0, 1, 0, 0, 1, true, true, true)}, {REG_ZBUF_1, Zbuf(256, PSMZ32, false)}});
+    SendPath2(q);
+    DrawCell(0, 8, 32, 8, Rgba(100, 100, 100, 0x80), PRIM_SPRITE);
+    for (uint32_t x = 0; x < 32; ++x) {
+        uint32_t a = x < 16 ? 0x80 : 0x7F;
+        EXPECT_EQ(Pixel(x, 2), x < 16 ? Rgba(1, 2, 3, a) : Rgba(200, 2, 200, a)) << x;
+        EXPECT_EQ(Memory().Read(LayoutOf(PSMZ32), 256 * 32, 1, x, 2), 7u);
+        EXPECT_EQ(Pixel(x, 10), x < 16 ? Rgba(100, 2, 100, a) : Rgba(1, 2, 3, a)) << x;
+        EXPECT_EQ(Memory().Read(LayoutOf(PSMZ32), 256 * 32, 1, x, 10), x < 16 ? 0x100u : 7u);
+    }
+}
+
+TEST(GsPixel, DitherAddsTheMatrixBeforeSixteenBitWrites) {
+    StartScene(16, 16);
+    Packet p;
+    // DIMX rows: -4 -3 -2 -1 / 0 1 2 3 / ...
+    uint64_t dimx = 0;
+    int values[4][4] = {{-4, -3, -2, -1}, {0, 1, 2, 3}, {3, 2, 1, 0}, {-1, -2, -3, -4}};
+    for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 4; ++x)
+            dimx |= uint64_t(values[y][x] & 7) << (y * 16 + x * 4);
+    p.Ad({{REG_FRAME_1, Frame(0, 1, PSMCT16)}, {REG_DIMX, dimx}, {REG_DTHE, 1}});
+    SendPath2(p);
+    DrawCell(0, 0, 16, 16, Rgba(100, 4, 251, 0x80), PRIM_SPRITE);
+    for (uint32_t y = 0; y < 8; ++y)
+        for (uint32_t x = 0; x < 8; ++x) {
+            int d = values[y & 3][x & 3];
+            uint32_t r = std::clamp(100 + d, 0, 255) >> 3, g = std::clamp(4 + d, 0, 255) >> 3;
+            uint32_t b = std::clamp(251 + d, 0, 255) >> 3;
+            EXPECT_EQ(Pixel(x, y, 1, 0, PSMCT16), r | g << 5 | b << 10 | 1u << 15) << x << "," << y;
+        }
+}
+
+} // namespace

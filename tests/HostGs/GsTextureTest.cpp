@@ -1,0 +1,321 @@
+// Texturing: wrap modes, texture functions, 4-bit CLUTs and their loading,
+// perspective coordinates; and the primitive kinds.
+
+#include "GsTestSupport.hpp"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+namespace {
+
+using namespace Host::Gs;
+using namespace GsTest;
+
+constexpr uint32_t kTexture = 6000, kClut = 8000;
+
+uint32_t Rgba(uint32_t r, uint32_t g, uint32_t b, uint32_t a) {
+    return r | g << 8 | b << 16 | a << 24;
+}
+
+uint32_t Ch(uint32_t c, int i) {
+    return (c >> (i * 8)) & 0xFF;
+}
+
+// An 8 x 8 CT32 texture: texel (x, y) = (x * 32, y * 32, 0, 0x40 + x).
+uint32_t Texel8x8(uint32_t x, uint32_t y) {
+    return Rgba(x * 32, y * 32, 0, 0x40 + x);
+}
+
+void UploadTexture8x8() {
+    uint32_t t[64];
+    for (uint32_t y = 0; y < 8; ++y)
+        for (uint32_t x = 0; x < 8; ++x)
+            t[y * 8 + x] = Texel8x8(x, y);
+    UploadImage(PSMCT32, kTexture, 1, 0, 0, 8, 8, t, sizeof(t));
+}
+
+void TexturedSprite(uint64_t tex0, uint64_t clamp, double x0, double y0, double x1, double y1, double u0,
+                    double v0, double u1, double v1, uint32_t colour = Rgba(128, 128, 128, 0x80)) {
+    Packet p;
+    p.Ad({{REG_TEX0_1, tex0},
+          {REG_CLAMP_1, clamp},
+          {REG_TEX1_1, 0},
+          {REG_PRIM, PRIM_SPRITE | 16 | 256},
+          {REG_RGBAQ, Rgbaq(Ch(colour, 0), Ch(colour, 1), Ch(colour, 2), Ch(colour, 3))},
+          {REG_UV, Uv(u0, v0)},
+          {REG_XYZ2, Xyz(x0, y0)},
+          {REG_UV, Uv(u1, v1)},
+          {REG_XYZ2, Xyz(x1, y1)}});
+    SendPath2(p);
+}
+
+uint32_t Wrap(int32_t i, uint32_t mode, uint32_t size, uint32_t min, uint32_t max) {
+    switch (mode) {
+    case 0:
+        return uint32_t(i) % size;
+    case 1:
+        return uint32_t(std::clamp<int32_t>(i, 0, int32_t(size) - 1));
+    case 2:
+        return uint32_t(std::clamp<int32_t>(i, int32_t(min), int32_t(max)));
+    default:
+        return (uint32_t(i) & min) | max;
+    }
+}
+
+TEST(GsTexture, EveryClampModeOnASpriteWiderThanItsTexture) {
+    StartScene(64, 64);
+    Fill(64, 64, 0);
+    UploadTexture8x8();
+    struct Mode {
+        uint32_t Wms, Wmt, MinU, MaxU, MinV, MaxV;
+    } modes[] = {{0, 0, 0, 0, 0, 0}, {1, 1, 0, 0, 0, 0}, {2, 2, 2, 5, 1, 6}, {3, 3, 3, 4, 5, 2}};
+    // Each quadrant maps u, v from 0 to 32 over its 32 pixels: texel
+    // centres fall on pixels.
+    for (int q = 0; q < 4; ++q) {
+        const Mode &m = modes[q];
+        uint64_t clamp = m.Wms | m.Wmt << 2 | uint64_t(m.MinU) << 4 | uint64_t(m.MaxU) << 14 |
+                         uint64_t(m.MinV) << 24 | uint64_t(m.MaxV) << 34;
+        double x = (q % 2) * 32, y = (q / 2) * 32;
+        TexturedSprite(Tex0(kTexture, 1, PSMCT32, 3, 3, 1, 1), clamp, x, y, x + 32, y + 32, 0, 0, 32, 32);
+    }
+    std::vector<uint32_t> frame = ReadFrame(64, 64);
+    for (int q = 0; q < 4; ++q) {
+        const Mode &m = modes[q];
+        for (uint32_t y = 0; y < 32; ++y)
+            for (uint32_t x = 0; x < 32; ++x) {
+                uint32_t tx = Wrap(int32_t(x), m.Wms, 8, m.MinU, m.MaxU);
+                uint32_t ty = Wrap(int32_t(y), m.Wmt, 8, m.MinV, m.MaxV);
+                uint32_t px = (q % 2) * 32 + x, py = (q / 2) * 32 + y;
+                ASSERT_EQ(frame[py * 64 + px], Texel8x8(tx, ty))
+                    << "mode " << q << " pixel " << x << "," << y;
+            }
+    }
+    EXPECT_EQ(CompareWithScene("clamp_modes", 64, 64, frame), "");
+}
+
+TEST(GsTexture, TextureFunctionsWithAndWithoutTextureAlpha) {
+    StartScene(32, 16);
+    Fill(32, 16, 0);
+    UploadTexture8x8();
+    uint32_t fragment = Rgba(64, 200, 255, 0x30);
+    for (uint32_t tfx = 0; tfx < 4; ++tfx)
+        for (uint32_t tcc = 0; tcc < 2; ++tcc)
+            TexturedSprite(Tex0(kTexture, 1, PSMCT32, 3, 3, tcc, tfx), 0, tfx * 8, tcc * 8, tfx * 8 + 8,
+                           tcc * 8 + 8, 0, 0, 8, 8, fragment);
+    for (uint32_t tfx = 0; tfx < 4; ++tfx)
+        for (uint32_t tcc = 0; tcc < 2; ++tcc)
+            for (uint32_t y = 0; y < 8; y += 3)
+                for (uint32_t x = 0; x < 8; x += 2) {
+                    uint32_t t = Texel8x8(x, y), want = 0;
+                    uint32_t af = Ch(fragment, 3), at = Ch(t, 3);
+                    for (int i = 0; i < 3; ++i) {
+                        uint32_t ct = Ch(t, i), cf = Ch(fragment, i);
+                        uint32_t c = tfx == 1 ? ct : std::min(255u, (ct * cf >> 7) + (tfx >= 2 ? af : 0));
+                        want |= c << (i * 8);
+                    }
+                    uint32_t a = !tcc ? af
+                                      : (tfx == 0 ? std::min(255u, at * af >> 7)
+                                                  : (tfx == 2 ? std::min(255u, at + af) : at));
+                    want |= a << 24;
+                    EXPECT_EQ(Pixel(tfx * 8 + x, tcc * 8 + y, 1), want) << "TFX " << tfx << " TCC " << tcc;
+                }
+}
+
+TEST(GsTexture, FourBitTexturesTakeTheirClutAtTheOffset) {
+    StartScene(16, 8);
+    Fill(16, 8, 0);
+    // Two 16-entry CLUTs in one 8 x 2 image each, loaded at offsets 0 and 3.
+    uint32_t clutA[16], clutB[16];
+    for (uint32_t i = 0; i < 16; ++i) {
+        clutA[i] = Rgba(i * 16, 0, 0, 0x80);
+        clutB[i] = Rgba(0, i * 16, 0, 0x80);
+    }
+    UploadImage(PSMCT32, kClut, 1, 0, 0, 8, 2, clutA, sizeof(clutA));
+    UploadImage(PSMCT32, kClut + 4, 1, 0, 0, 8, 2, clutB, sizeof(clutB));
+    uint8_t texels[32]; // 8 x 8 nibbles, texel (x, y) = (x + y) & 15
+    for (uint32_t i = 0; i < 64; i += 2) {
+        uint32_t x = i % 8, y = i / 8;
+        texels[i / 2] = static_cast<uint8_t>(((x + y) & 15) | (((x + 1 + y) & 15) << 4));
+    }
+    UploadImage(PSMT4, kTexture, 2, 0, 0, 8, 8, texels, sizeof(texels));
+    Packet load;
+    // CLD 1 loads each into the buffer at its CSA; the second draw uses CLD 0
+    // (no load) and reads the entries loaded at CSA 3.
+    load.Ad({{REG_TEX0_1, Tex0(kTexture, 2, PSMT4, 3, 3, 1, 1, kClut, PSMCT32, 0, 0, 1)},
+             {REG_TEX0_1, Tex0(kTexture, 2, PSMT4, 3, 3, 1, 1, kClut + 4, PSMCT32, 0, 3, 1)}});
+    SendPath2(load);
+    TexturedSprite(Tex0(kTexture, 2, PSMT4, 3, 3, 1, 1, 0, PSMCT32, 0, 0, 0), 0, 0, 0, 8, 8, 0, 0, 8, 8);
+    TexturedSprite(Tex0(kTexture, 2, PSMT4, 3, 3, 1, 1, 0, PSMCT32, 0, 3, 0), 0, 8, 0, 16, 8, 0, 0, 8, 8);
+    for (uint32_t y = 0; y < 8; ++y)
+        for (uint32_t x = 0; x < 8; ++x) {
+            EXPECT_EQ(Pixel(x, y), clutA[(x + y) & 15]) << x << "," << y;
+            EXPECT_EQ(Pixel(8 + x, y), clutB[(x + y) & 15]) << x << "," << y;
+        }
+}
+
+TEST(GsTexture, ClutLoadModesCompareTheBase) {
+    StartScene(8, 8);
+    uint32_t red[16], blue[16];
+    for (uint32_t i = 0; i < 16; ++i) {
+        red[i] = Rgba(255, 0, 0, 0x80);
+        blue[i] = Rgba(0, 0, 255, 0x80);
+    }
+    UploadImage(PSMCT32, kClut, 1, 0, 0, 8, 2, red, sizeof(red));
+    UploadImage(PSMCT32, kClut + 4, 1, 0, 0, 8, 2, blue, sizeof(blue));
+    uint8_t zero[32] = {};
+    UploadImage(PSMT4, kTexture, 2, 0, 0, 8, 8, zero, sizeof(zero));
+    struct Step {
+        uint32_t Cbp, Cld;
+        uint32_t Want;
+    } steps[] = {
+        {kClut, 2, red[0]},      // load, CBP0 = red
+        {kClut + 4, 0, red[0]},  // no load
+        {kClut + 4, 4, blue[0]}, // CBP differs from CBP0: load
+        {kClut, 5, red[0]},      // CBP differs from CBP1 (unset): load
+        {kClut + 4, 4, red[0]},  // CBP equals CBP0 (blue): no load
+        {kClut + 4, 1, blue[0]}, // always load
+    };
+    for (const Step &s : steps) {
+        TexturedSprite(Tex0(kTexture, 2, PSMT4, 3, 3, 1, 1, s.Cbp, PSMCT32, 0, 0, s.Cld), 0, 0, 0, 8, 8, 0, 0,
+                       8, 8);
+        EXPECT_EQ(Pixel(3, 3), s.Want) << "CBP " << s.Cbp << " CLD " << s.Cld;
+    }
+    // TEX2 changes only the format and the CLUT fields.
+    Packet tex2;
+    tex2.Ad({{REG_TEX2_1, Tex0(0, 0, PSMT4, 0, 0, 0, 0, kClut, PSMCT32, 0, 0, 1)}});
+    SendPath2(tex2);
+    EXPECT_EQ(State().Context[0].Tex0 & 0x3FFF, kTexture);
+    Packet draw;
+    draw.Ad({{REG_PRIM, PRIM_SPRITE | 16 | 256},
+             {REG_UV, Uv(0, 0)},
+             {REG_XYZ2, Xyz(0, 0)},
+             {REG_UV, Uv(8, 8)},
+             {REG_XYZ2, Xyz(8, 8)}});
+    SendPath2(draw);
+    EXPECT_EQ(Pixel(3, 3), red[0]);
+}
+
+TEST(GsTexture, PerspectiveCoordinatesDivideByQ) {
+    StartScene(32, 32);
+    Fill(32, 32, 0);
+    UploadTexture8x8();
+    // A quad whose right side is twice as far (Q halves): texel columns
+    // narrow to the right.
+    Packet p;
+    auto vertex = [](Packet &p, double x, double y, float s, float t, float q) {
+        p.Q.push_back(St(s * q, t * q));
+        p.Q.push_back(REG_ST);
+        p.Q.push_back(Rgbaq(128, 128, 128, 0x80, q));
+        p.Q.push_back(REG_RGBAQ);
+        p.Q.push_back(Xyz(x, y));
+        p.Q.push_back(REG_XYZ2);
+    };
+    p.Tag(13, true, 1, 0xE);
+    p.Raw(Tex0(kTexture, 1, PSMCT32, 3, 3, 1, 1), REG_TEX0_1);
+    vertex(p, 0, 0, 0, 0, 1.0f);
+    vertex(p, 32, 0, 1, 0, 0.5f);
+    vertex(p, 0, 32, 0, 1, 1.0f);
+    vertex(p, 32, 32, 1, 1, 0.5f);
+    // PRIM goes first: move it in front of the vertices.
+    Packet q;
+    q.Ad({{REG_PRIM, PRIM_TRISTRIP | 16}, {REG_CLAMP_1, 1 | 1 << 2}, {REG_TEX1_1, 0}});
+    SendPath2(q);
+    SendPath2(p);
+    for (uint32_t x = 0; x < 32; x += 3) {
+        // s/q along the top edge: s q linear, q linear in screen space.
+        double f = x / 32.0;
+        double sq = 0.5 * f, qq = 1.0 - 0.5 * f;
+        uint32_t tx = std::min(7u, uint32_t(sq / qq * 8));
+        EXPECT_EQ(Ch(Pixel(x, 1), 0), tx * 32) << x;
+    }
+}
+
+TEST(GsTexture, LinesStripsFansAndPoints) {
+    StartScene(32, 32);
+    Fill(32, 32, 0);
+    uint32_t white = Rgba(255, 255, 255, 0x80);
+    Packet p;
+    p.Ad({{REG_PRIM, PRIM_LINE},
+          {REG_RGBAQ, Rgbaq(255, 255, 255, 0x80)},
+          {REG_XYZ2, Xyz(2, 2)},
+          {REG_XYZ2, Xyz(12, 2)},
+          {REG_PRIM, PRIM_LINESTRIP},
+          {REG_XYZ2, Xyz(2, 5)},
+          {REG_XYZ2, Xyz(2, 12)},
+          {REG_XYZ2, Xyz(9, 19)},
+          {REG_PRIM, PRIM_POINT},
+          {REG_XYZ2, Xyz(30, 30)},
+          {REG_PRIM, PRIM_TRIFAN},
+          {REG_RGBAQ, Rgbaq(0, 255, 0, 0x80)},
+          {REG_XYZ2, Xyz(24, 8)},
+          {REG_XYZ2, Xyz(30, 8)},
+          {REG_XYZ2, Xyz(24, 2)},
+          {REG_XYZ2, Xyz(18, 8)}});
+    SendPath2(p);
+    // The first end of a line is drawn, the last is not.
+    for (uint32_t x = 2; x < 12; ++x)
+        EXPECT_EQ(Pixel(x, 2), white) << x;
+    EXPECT_EQ(Pixel(12, 2), 0u);
+    for (uint32_t y = 5; y < 12; ++y)
+        EXPECT_EQ(Pixel(2, y), white) << y;
+    for (uint32_t i = 0; i < 7; ++i)
+        EXPECT_EQ(Pixel(2 + i, 12 + i), white) << i;
+    EXPECT_EQ(Pixel(9, 19), 0u);
+    EXPECT_EQ(Pixel(30, 30), white);
+    // The fan's two triangles share its first vertex.
+    EXPECT_EQ(Pixel(25, 6), Rgba(0, 255, 0, 0x80));
+    EXPECT_EQ(Pixel(22, 6), Rgba(0, 255, 0, 0x80));
+    EXPECT_EQ(Pixel(24, 9), 0u);
+    // XYZ3 adds a vertex without drawing.
+    Packet skip;
+    skip.Ad({{REG_PRIM, PRIM_SPRITE},
+             {REG_XYZ3, Xyz(0, 20)},
+             {REG_XYZ2, Xyz(4, 24)},
+             {REG_XYZ3, Xyz(10, 20)},
+             {REG_XYZ3, Xyz(14, 24)}});
+    SendPath2(skip);
+    EXPECT_EQ(Pixel(1, 21), Rgba(0, 255, 0, 0x80));
+    EXPECT_EQ(Pixel(11, 21), 0u);
+    EXPECT_EQ(CompareWithScene("primitives", 32, 32, ReadFrame(32, 32)), "");
+}
+
+TEST(GsTexture, AttributesFromPrmodeScissorAndScanMask) {
+    StartScene(16, 16);
+    Fill(16, 16, Rgba(0, 0, 0, 0x80));
+    Packet p;
+    // PRMODECONT 0: blending (from PRMODE) although PRIM says none.
+    p.Ad({{REG_PRMODECONT, 0},
+          {REG_PRMODE, 64},
+          {REG_ALPHA_1, Alpha(0, 2, 2, 1, 0x40)},
+          {REG_SCISSOR_1, Scissor(2, 9, 3, 12)},
+          {REG_SCANMSK, 2}});
+    SendPath2(p);
+    Packet s;
+    s.Ad({{REG_PRIM, PRIM_SPRITE},
+          {REG_RGBAQ, Rgbaq(200, 0, 0, 0x80)},
+          {REG_XYZ2, Xyz(0, 0)},
+          {REG_XYZ2, Xyz(16, 16)}});
+    SendPath2(s);
+    for (uint32_t y = 0; y < 16; ++y)
+        for (uint32_t x = 0; x < 16; ++x) {
+            bool drawn = x >= 2 && x <= 9 && y >= 3 && y <= 12 && (y & 1);
+            EXPECT_EQ(Pixel(x, y), drawn ? Rgba(100, 0, 0, 0x80) : Rgba(0, 0, 0, 0x80)) << x << "," << y;
+        }
+}
+
+TEST(GsTexture, FogBlendsTowardsTheFogColour) {
+    StartScene(8, 8);
+    Packet p;
+    p.Ad({{REG_FOGCOL, 0x204080},
+          {REG_PRIM, PRIM_SPRITE | 32},
+          {REG_RGBAQ, Rgbaq(200, 100, 0, 0x80)},
+          {REG_XYZF2, Xyz(0, 0) | 0x40ull << 56},
+          {REG_XYZF2, Xyz(8, 8) | 0x40ull << 56}});
+    SendPath2(p);
+    uint32_t f = 0x40;
+    EXPECT_EQ(Pixel(4, 4), Rgba((f * 200 + (255 - f) * 0x80) >> 8, (f * 100 + (255 - f) * 0x40) >> 8,
+                                ((255 - f) * 0x20) >> 8, 0x80));
+}
+
+} // namespace
