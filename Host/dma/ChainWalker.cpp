@@ -125,7 +125,7 @@ RunResult Walker::Run(int channel, Sink &sink) {
                 Stop(channel, "the receiver refused the data");
                 return RunResult::Stopped;
             }
-            if (took < n)
+            if (took < n || sink.Stalled())
                 return RunResult::Waiting;
         }
         if (Words > 0) {
@@ -142,7 +142,7 @@ RunResult Walker::Run(int channel, Sink &sink) {
                 Stop(channel, "the receiver refused the data");
                 return RunResult::Stopped;
             }
-            if (Words > 0)
+            if (Words > 0 || sink.Stalled())
                 return RunResult::Waiting;
         }
         if (LastBlock || !Chain) {

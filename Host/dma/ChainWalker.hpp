@@ -14,6 +14,10 @@ namespace Host::Dma {
 class Sink {
 public:
     virtual ~Sink() = default;
+    // A transfer starts: a receiver that refused the last one takes data again.
+    virtual void TransferStarted() {}
+    // The transfer ended (or was stopped).
+    virtual void TransferEnded() {}
     // A tag's data of `words` words begins.
     virtual void BeginBlock(uint32_t words) { (void)words; }
     // Takes up to `count` words; `phase` is the position of words[0] in its
@@ -21,6 +25,9 @@ public:
     virtual size_t Take(const uint32_t *words, size_t count, unsigned phase) = 0;
     // True when the receiver refuses to go on: the transfer is stopped.
     virtual bool Failed() const { return false; }
+    // True while the receiver waits (an interrupt, the end of a packet): the
+    // walker stops where it is, before the next tag.
+    virtual bool Stalled() const { return false; }
 };
 
 enum class RunResult { Finished, Waiting, Stopped };

@@ -67,6 +67,8 @@ Sink *SinkOf(int channel) {
 
 void Finish(int channel) {
     Channel &c = Dmac().Channels[channel];
+    if (Sink *sink = SinkOf(channel))
+        sink->TransferEnded();
     c.Busy = false;
     c.Regs.chcr.STR = 0;
     Dmac().Changed.notify_all();
@@ -170,6 +172,7 @@ void StartChannel(int channel) {
         r.chcr.STR = 0;
         return;
     }
+    sink->TransferStarted();
     if (r.chcr.MOD == 1)
         c.W.StartChain(r.tadr, r.chcr.TTE && channel <= 2, channel == 2, r.chcr.TIE);
     else

@@ -222,6 +222,7 @@ public:
         TheGif().Path3Fed += took;
         return took * 4;
     }
+    bool Stalled() const override { return TheGif().Path3OnePacket && TheGif().Path3PacketDone; }
 };
 
 } // namespace

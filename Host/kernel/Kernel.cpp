@@ -81,7 +81,8 @@ struct KernelState {
     HostAlarm alarms[kMaxAlarms]{};
     HostIntcHandler handlers[kMaxIntcHandlers]{};
     bool intcEnabled[32]{};
-    uint32_t intcPending = 0; // raised by devices, not yet serviced
+    uint32_t intcPending = 0;   // raised by devices, not yet taken
+    uint32_t intcInService = 0; // taken, handlers still running
     HostTimer timers[2]{};
 };
 
@@ -351,7 +352,11 @@ void *InterruptThreadBody(void *) {
                     break;
                 for (int cause = 0; cause < 32; ++cause) {
                     if ((gKernel.intcPending >> cause & 1u) && gKernel.intcEnabled[cause]) {
+                        // A raise while the handlers run makes the cause
+                        // pending again.
                         fireCause = cause;
+                        gKernel.intcPending &= ~(1u << cause);
+                        gKernel.intcInService |= 1u << cause;
                         break;
                     }
                 }
@@ -371,10 +376,8 @@ void *InterruptThreadBody(void *) {
             RunHandlers(fireCause);
         tInterruptsMasked = false;
         if (fireCause >= 0) {
-            // Pending until its handlers have returned, so a device can tell
-            // that the interrupt was taken.
             KernelLock lock;
-            gKernel.intcPending &= ~(1u << fireCause);
+            gKernel.intcInService &= ~(1u << fireCause);
             pthread_cond_broadcast(&gKernel.changed);
         }
         pthread_mutex_unlock(&gKernel.intrLock);
@@ -734,7 +737,9 @@ bool KernelIntcPending(int cause) {
     if (cause < 0 || cause >= 32)
         return false;
     KernelLock lock;
-    return (gKernel.intcPending >> cause & 1u) != 0;
+    // Pending until its handlers have returned, so a device can tell that
+    // the interrupt was taken.
+    return ((gKernel.intcPending | gKernel.intcInService) >> cause & 1u) != 0;
 }
 
 int KernelDisableInterrupts() {

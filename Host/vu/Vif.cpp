@@ -43,6 +43,25 @@ public:
 
     size_t Take(const uint32_t *words, size_t count, unsigned phase) override;
     bool Failed() const override { return mFailed; }
+    bool Stalled() const override { return mStalled; }
+    void TransferEnded() override {
+        // A code whose data did not come is not finished by the next
+        // transfer's words.
+        if (mActive && !mFailed) {
+            std::fprintf(stderr, "VIF%d: the transfer ended inside code 0x%08x (%u words missing); dropped\n",
+                         mUnit, mCode, mWordsLeft + mSkip);
+            mActive = false;
+            mStaged = 0;
+            mDirectWords = 0;
+        }
+    }
+    void TransferStarted() override {
+        if (mFailed) {
+            mFailed = false;
+            mActive = false;
+            R.Stat &= ~VIF_STAT_ER1;
+        }
+    }
 
     VifRegisters R;
     bool mStalled = false;

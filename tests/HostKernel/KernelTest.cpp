@@ -280,6 +280,35 @@ TEST(Kernel, TimerInterruptIsExcludedWhileMasked) {
     KernelTimerSetMode(1, 0);
 }
 
+std::atomic<int> gDeviceInterrupts{0};
+
+int DeviceHandler(int cause, void *) {
+    // The first call raises the cause again from inside the handler.
+    if (gDeviceInterrupts++ == 0)
+        KernelRaiseIntc(cause);
+    return 0;
+}
+
+TEST(Kernel, ARaisedCauseWaitsForItsEnableAndIsTakenOncePerRaise) {
+    gDeviceInterrupts = 0;
+    int h = KernelAddIntcHandler(KERNEL_INTC_VIF0, DeviceHandler, nullptr);
+    ASSERT_GT(h, 0);
+    KernelDisableIntc(KERNEL_INTC_VIF0);
+    EXPECT_EQ(KernelRaiseIntc(KERNEL_INTC_VIF0), 0);
+    EXPECT_EQ(KernelRaiseIntc(KERNEL_INTC_VIF0), 0); // still one interrupt
+    KernelDelayThreadUs(20000);
+    EXPECT_EQ(gDeviceInterrupts, 0);
+    EXPECT_TRUE(KernelIntcPending(KERNEL_INTC_VIF0));
+    KernelEnableIntc(KERNEL_INTC_VIF0);
+    ASSERT_TRUE(WaitFor([] { return !KernelIntcPending(KERNEL_INTC_VIF0); }));
+    EXPECT_EQ(gDeviceInterrupts, 2);
+    KernelDelayThreadUs(20000);
+    EXPECT_EQ(gDeviceInterrupts, 2);
+    EXPECT_LT(KernelRaiseIntc(32), 0);
+    KernelDisableIntc(KERNEL_INTC_VIF0);
+    EXPECT_EQ(KernelRemoveIntcHandler(KERNEL_INTC_VIF0, h), 0);
+}
+
 TEST(Kernel, TimerCountsWithItsClock) {
     KernelTimerSetMode(0, 0x83); // horizontal blanks
     KernelTimerSetCount(0, 100);

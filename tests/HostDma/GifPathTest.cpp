@@ -1,0 +1,322 @@
+// The GIF's three paths: path 3 gated by MSKPATH3, GIF_MODE and FLUSHA,
+// paths taking turns at packet ends, path 3 drained when the VIF1 chain
+// ends, and every tag bounded by the transfer its data starts in.
+
+#include "DmaTestSupport.hpp"
+
+#include "Host/gs/Gif.hpp"
+#include "Host/gs/GsState.hpp"
+#include "Host/vu/VuPrograms.hpp"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace DmaTest;
+using namespace Host::Gs;
+
+constexpr uint32_t MASK_PATH3 = 0x06008000, UNMASK_PATH3 = 0x06000000, FLUSHA = 0x13000000;
+
+uint64_t Xy(uint32_t x, uint32_t y) {
+    return (x * 16) | uint64_t(y * 16) << 16;
+}
+
+// Quadwords of a GIF packet: A+D writes under one tag.
+std::vector<uint64_t> AdPacket(std::initializer_list<std::pair<uint32_t, uint64_t>> writes, bool eop = true) {
+    std::vector<uint64_t> q = {writes.size() | uint64_t(eop) << 15 | 1ull << 60, 0xE};
+    for (auto &w : writes) {
+        q.push_back(w.second);
+        q.push_back(w.first);
+    }
+    return q;
+}
+
+std::vector<uint64_t> SpritePacket(uint32_t x, uint32_t colour) {
+    return AdPacket(
+        {{REG_PRIM, PRIM_SPRITE}, {REG_RGBAQ, colour}, {REG_XYZ2, Xy(x, 0)}, {REG_XYZ2, Xy(x + 2, 2)}});
+}
+
+void Quadwords(Chain &c, const std::vector<uint64_t> &q) {
+    for (uint64_t v : q) {
+        c.Word(static_cast<uint32_t>(v));
+        c.Word(static_cast<uint32_t>(v >> 32));
+    }
+}
+
+// A DIRECT of the packet in its own CNT tag.
+void Direct(Chain &c, const std::vector<uint64_t> &q, uint32_t vif0 = 0) {
+    uint32_t qw = static_cast<uint32_t>(q.size() / 2);
+    c.Tag(CNT, qw, 0, vif0, 0x50000000u | qw);
+    Quadwords(c, q);
+}
+
+void SetUpFrame() {
+    Reset();
+    Chain c(64);
+    c.Tag(END, 5, 0, 0, 0x50000005);
+    Quadwords(c, AdPacket({{REG_FRAME_1, 1ull << 16},
+                           {REG_SCISSOR_1, 63ull << 16 | 63ull << 48},
+                           {REG_TEST_1, 0x30000},
+                           {REG_ZBUF_1, 1ull << 32}}));
+    Send(1, c);
+    ASSERT_TRUE(Sync(1));
+}
+
+uint32_t At(uint32_t x, uint32_t y) {
+    return Memory().Read(LayoutOf(PSMCT32), 0, 1, x, y);
+}
+
+// A GIF chain of `n` sprite packets at x = 8k, colour k + 1.
+void SendTextureChain(Chain &c, int n) {
+    for (int k = 0; k < n; ++k) {
+        std::vector<uint64_t> p = SpritePacket(8 * k, 0x80000000u | (k + 1));
+        c.Tag(CNT, static_cast<uint32_t>(p.size() / 2), 0);
+        Quadwords(c, p);
+    }
+    c.Tag(END, 0, 0);
+    Send(2, c, 0, false);
+}
+
+struct Checkpoints {
+    std::atomic<int> Calls{0};
+    uint64_t Primitives[8] = {};
+};
+
+int Record(int cause, void *arg) {
+    auto *k = static_cast<Checkpoints *>(arg);
+    int i = k->Calls++;
+    if (i < 8)
+        k->Primitives[i] = PrimitivesDrawn();
+    Host::Hw::Write32(Host::Hw::VIF1_FBRST, 8);
+    return cause;
+}
+
+class GifPath : public ::testing::Test {
+protected:
+    void SetUp() override {
+        SetUpFrame();
+        mHandler = KernelAddIntcHandler(KERNEL_INTC_VIF1, Record, &mSeen);
+        KernelEnableIntc(KERNEL_INTC_VIF1);
+    }
+    void TearDown() override {
+        KernelDisableIntc(KERNEL_INTC_VIF1);
+        KernelRemoveIntcHandler(KERNEL_INTC_VIF1, mHandler);
+    }
+    void RunVif1(Chain &c) {
+        Send(1, c);
+        ASSERT_TRUE(Sync(1));
+        ASSERT_TRUE(Host::Dma::WaitUntilQuiet(2000));
+    }
+    Checkpoints mSeen;
+    int mHandler = -1;
+};
+
+TEST_F(GifPath, EachUnmaskLetsPathThreeSendOnePacket) {
+    Chain mask(16);
+    mask.Tag(END, 0, 0, MASK_PATH3, 0);
+    RunVif1(mask);
+    uint64_t before = PrimitivesDrawn();
+    Chain textures(256);
+    SendTextureChain(textures, 3);
+    EXPECT_EQ(PrimitivesDrawn(), before);
+    EXPECT_EQ(sceDmaSync(sceDmaGetChan(2), 1, 0), 1);
+    // Two gates, each followed by an interrupt to look; the third packet is
+    // left for the end of the chain.
+    Chain gates(128);
+    for (int g = 0; g < 2; ++g) {
+        gates.Tag(CNT, 1, 0, FLUSHA, UNMASK_PATH3);
+        gates.Quadword(0, 0, 0, MASK_PATH3);
+        gates.Tag(CNT, 0, 0, 0, IRQ);
+    }
+    gates.Tag(END, 0, 0);
+    testing::internal::CaptureStderr();
+    RunVif1(gates);
+    std::string err = testing::internal::GetCapturedStderr();
+    ASSERT_EQ(mSeen.Calls, 2);
+    EXPECT_EQ(mSeen.Primitives[0], before + 1);
+    EXPECT_EQ(mSeen.Primitives[1], before + 2);
+    EXPECT_EQ(PrimitivesDrawn(), before + 3);
+    EXPECT_NE(err.find("path 3 still held 5 quadwords when the VIF1 transfer ended; drained"),
+              std::string::npos)
+        << err;
+    EXPECT_EQ(At(17, 1), 0x80000003u);
+    EXPECT_EQ(sceDmaSync(sceDmaGetChan(2), 1, 0), 0);
+}
+
+TEST_F(GifPath, FlushaLetsAnUnmaskedPathThreeRunDry) {
+    Chain mask(16);
+    mask.Tag(END, 0, 0, MASK_PATH3, 0);
+    RunVif1(mask);
+    uint64_t before = PrimitivesDrawn();
+    Chain textures(256);
+    SendTextureChain(textures, 3);
+    Chain c(64);
+    c.Tag(CNT, 0, 0, UNMASK_PATH3, IRQ); // one packet, then look
+    c.Tag(CNT, 0, 0, FLUSHA, IRQ);       // the rest, then look
+    c.Tag(END, 0, 0);
+    testing::internal::CaptureStderr();
+    RunVif1(c);
+    std::string err = testing::internal::GetCapturedStderr();
+    ASSERT_EQ(mSeen.Calls, 2);
+    EXPECT_EQ(mSeen.Primitives[0], before + 1);
+    EXPECT_EQ(mSeen.Primitives[1], before + 3);
+    EXPECT_EQ(err.find("drained"), std::string::npos) << err;
+}
+
+TEST_F(GifPath, GifModeMasksPathThreeUntilWrittenAgain) {
+    uint64_t before = PrimitivesDrawn();
+    Host::Hw::Write32(Host::Hw::GIF_MODE, 1 | 4);
+    EXPECT_EQ(Host::Hw::Read32(Host::Hw::GIF_STAT) & 5, 5u);
+    Chain textures(256);
+    SendTextureChain(textures, 2);
+    EXPECT_EQ(PrimitivesDrawn(), before);
+    Host::Hw::Write32(Host::Hw::GIF_MODE, 4);
+    EXPECT_EQ(PrimitivesDrawn(), before + 2);
+    EXPECT_EQ(sceDmaSync(sceDmaGetChan(2), 1, 0), 0);
+    // Unmasked from the start, a texture chain goes at once.
+    Chain more(256);
+    SendTextureChain(more, 1);
+    EXPECT_EQ(PrimitivesDrawn(), before + 3);
+}
+
+TEST_F(GifPath, PathThreeTakesItsTurnAtTheEndOfOtherPackets) {
+    Chain mask(16);
+    mask.Tag(END, 0, 0, MASK_PATH3, 0);
+    RunVif1(mask);
+    Chain textures(256);
+    SendTextureChain(textures, 3); // draws at x 0, 8, 16
+    // A path-2 packet spanning two DIRECTs holds path 3 off until it ends.
+    std::vector<uint64_t> first =
+        AdPacket({{REG_PRIM, PRIM_SPRITE}, {REG_RGBAQ, 0x80FF0000}, {REG_XYZ2, Xy(0, 20)}}, false);
+    first.push_back(1 | 1ull << 15 | 1ull << 60);
+    first.push_back(0xE); // the last tag of this DIRECT: one A+D in the next
+    std::vector<uint64_t> second = {Xy(30, 30), REG_XYZ2};
+    std::vector<uint64_t> third = SpritePacket(40, 0x80000077);
+    uint64_t before = PrimitivesDrawn();
+    Chain c(128);
+    c.Tag(CNT, 0, 0, UNMASK_PATH3, IRQ); // path 3: one packet
+    Direct(c, first);
+    c.Tag(CNT, 0, 0, 0, IRQ); // path 2 is inside its packet: path 3 waits
+    Direct(c, second);        // the packet ends: path 3 gets its turn
+    c.Tag(CNT, 0, 0, MASK_PATH3, IRQ);
+    Direct(c, third);
+    c.Tag(END, 0, 0);
+    testing::internal::CaptureStderr();
+    RunVif1(c);
+    testing::internal::GetCapturedStderr();
+    ASSERT_EQ(mSeen.Calls, 3);
+    EXPECT_EQ(mSeen.Primitives[0], before + 1);
+    EXPECT_EQ(mSeen.Primitives[1], before + 1);
+    EXPECT_EQ(mSeen.Primitives[2], before + 3); // the path-2 sprite, then path 3's second
+    EXPECT_EQ(At(20, 25), 0x80FF0000u);         // the path-2 sprite from (0, 20) to (30, 30)
+    EXPECT_EQ(At(41, 1), 0x80000077u);
+}
+
+TEST_F(GifPath, ATagRunningPastItsDirectIsRefusedAndTheRestDropped) {
+    uint64_t before = PrimitivesDrawn();
+    // The tag says 5 quadwords, the DIRECT holds 3: none of it is drawn.
+    std::vector<uint64_t> bad = SpritePacket(0, 0x800000AA);
+    bad.resize(8);
+    bad[0] = 5 | 1ull << 15 | 1ull << 60;
+    // A tag at the end of a DIRECT takes its data from the next one.
+    std::vector<uint64_t> head = AdPacket({{REG_PRIM, PRIM_SPRITE}}, false);
+    head.push_back(1 | 1ull << 15 | 1ull << 58 | 3ull << 60); // REGLIST, 3 registers: 2 quadwords
+    head.push_back(0x551);
+    std::vector<uint64_t> tail = {0x800000BB, Xy(10, 0), Xy(12, 2), 0};
+    // Again at the end of a DIRECT, but the next is too small.
+    std::vector<uint64_t> waiting = {1 | 1ull << 15 | 2ull << 60, 0x55};
+    std::vector<uint64_t> tooSmall = {Xy(20, 0), 0};
+    std::vector<uint64_t> good = SpritePacket(30, 0x800000CC);
+    Chain c(256);
+    Direct(c, bad);
+    Direct(c, head);
+    Direct(c, tail);
+    Direct(c, waiting);
+    Direct(c, tooSmall);
+    Direct(c, good);
+    c.Tag(END, 0, 0);
+    testing::internal::CaptureStderr();
+    RunVif1(c);
+    std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_NE(err.find("path 2: a PACKED tag needs 5 quadwords but its transfer holds 3; refused"),
+              std::string::npos)
+        << err;
+    EXPECT_NE(err.find("path 2: a PACKED tag needs 2 quadwords but its transfer holds 1; refused"),
+              std::string::npos)
+        << err;
+    EXPECT_EQ(At(1, 1), 0u);
+    EXPECT_EQ(At(11, 1), 0x800000BBu);
+    EXPECT_EQ(At(31, 1), 0x800000CCu);
+    EXPECT_EQ(PrimitivesDrawn(), before + 2);
+}
+
+TEST_F(GifPath, TransfersEndingInsideATagAreReported) {
+    Chain c(64);
+    std::vector<uint64_t> open = {3 | 1ull << 60, 0xE, 0, 0};
+    c.Tag(END, 2, 0, 0, 0x50000004); // DIRECT 4, two quadwords given
+    Quadwords(c, open);
+    testing::internal::CaptureStderr();
+    RunVif1(c);
+    std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_NE(err.find("path 2: its transfer ended inside a PACKED tag"), std::string::npos) << err;
+    EXPECT_NE(err.find("VIF1: the transfer ended inside code 0x50000004 (8 words missing)"),
+              std::string::npos)
+        << err;
+    // The next packet starts afresh.
+    Chain d(64);
+    Direct(d, SpritePacket(40, 0x800000DD));
+    d.Tag(END, 0, 0);
+    RunVif1(d);
+    EXPECT_EQ(At(41, 1), 0x800000DDu);
+}
+
+TEST_F(GifPath, PathThreeTagsAreBoundedByTheirDmaTag) {
+    uint64_t before = PrimitivesDrawn();
+    std::vector<uint64_t> bad = SpritePacket(0, 0x800000AA);
+    bad.resize(4); // the tag says 4 quadwords; this DMA tag carries 1 after it
+    Chain c(128);
+    c.Tag(CNT, 2, 0);
+    Quadwords(c, bad);
+    std::vector<uint64_t> good = SpritePacket(20, 0x800000EE);
+    c.Tag(CNT, static_cast<uint32_t>(good.size() / 2), 0);
+    Quadwords(c, good);
+    c.Tag(END, 0, 0);
+    testing::internal::CaptureStderr();
+    Send(2, c, 0, false);
+    ASSERT_TRUE(Sync(2));
+    std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_NE(err.find("path 3: a PACKED tag needs 4 quadwords but its transfer holds 1; refused"),
+              std::string::npos)
+        << err;
+    EXPECT_EQ(At(21, 1), 0x800000EEu);
+    EXPECT_EQ(PrimitivesDrawn(), before + 1);
+}
+
+uint32_t KickNearTheEnd(Host::Vu::VuContext &ctx) {
+    ctx.Kick(1022);
+    return 0;
+}
+
+TEST_F(GifPath, PathOneTagsAreBoundedByVuMemory) {
+    Host::Vu::UnregisterVuPrograms();
+    const uint64_t sig[1] = {0};
+    ASSERT_TRUE(Host::Vu::RegisterVuProgram(1, 0, sig, 1, "kick", KickNearTheEnd));
+    uint64_t *m = reinterpret_cast<uint64_t *>(Host::Vu::VuOf(1).Quadword(1022));
+    m[0] = 4 | 1ull << 15 | 1ull << 60;
+    m[1] = 0xE;
+    Chain c(16);
+    c.Tag(END, 0, 0, 0x14000000, 0); // MSCAL 0
+    testing::internal::CaptureStderr();
+    RunVif1(c);
+    std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_NE(err.find("path 1: a PACKED tag needs 4 quadwords but its transfer holds 1; refused"),
+              std::string::npos)
+        << err;
+    Host::Vu::UnregisterVuPrograms();
+}
+
+} // namespace
