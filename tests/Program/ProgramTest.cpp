@@ -506,6 +506,53 @@ TEST(Program, HelpListsTheSwitchesAndTheExitStatuses) {
     EXPECT_NE(Find(r.Output, "--frames 0: no frame limit"), std::string::npos) << r.Output;
     EXPECT_NE(Find(r.Output, "3 a replay"), std::string::npos) << r.Output;
     EXPECT_NE(Find(r.Output, "(0 to 1, default 0.5)"), std::string::npos) << "the ranges are shown";
+    EXPECT_NE(Find(r.Output, "--capture-frames DIR"), std::string::npos);
+}
+
+// The cleared frame: what the frame display shows until it draws more.
+TEST(Program, CapturedFramesAreTheSameHeadlessAndInAWindow) {
+    std::string disc = MakeDisc("frames", StartupDisc::MakeFiles());
+    std::string headless = BuildDir() + "/test-discs/frames-headless";
+    std::string window = BuildDir() + "/test-discs/frames-window";
+    ASSERT_EQ(std::system(("rm -rf '" + headless + "' '" + window + "'").c_str()), 0);
+    ProgramRun h =
+        RunProgram("--headless --frames 10 --capture-frames '" + headless + "' --disc '" + disc + "'");
+    ASSERT_EQ(h.Status, 0) << h.Output;
+    EXPECT_NE(Find(h.Output, "Display: 10 frames written"), std::string::npos) << h.Output;
+    std::vector<uint8_t> first = ReadFile(headless + "/frame-00001.png");
+    ASSERT_GT(first.size(), 24u);
+    // A PNG of 512 x 512 (PAL) or 512 x 448 (NTSC) pixels.
+    EXPECT_EQ(std::string(first.begin() + 1, first.begin() + 4), "PNG");
+    uint32_t width =
+        uint8_t(first[16]) << 24 | uint8_t(first[17]) << 16 | uint8_t(first[18]) << 8 | uint8_t(first[19]);
+    uint32_t height =
+        uint8_t(first[20]) << 24 | uint8_t(first[21]) << 16 | uint8_t(first[22]) << 8 | uint8_t(first[23]);
+    EXPECT_EQ(width, 512u);
+    EXPECT_TRUE(height == 512u || height == 448u) << height;
+    for (int i = 1; i <= 10; ++i) {
+        char name[32];
+        std::snprintf(name, sizeof(name), "/frame-%05d.png", i);
+        EXPECT_EQ(ReadFile(headless + name), first) << name;
+    }
+    struct stat st;
+    EXPECT_NE(stat((headless + "/frame-00011.png").c_str(), &st), 0);
+    ProgramRun w = RunProgram("--frames 10 --capture-frames '" + window + "' --disc '" + disc + "'",
+                              "SDL_VIDEODRIVER=dummy ");
+    ASSERT_EQ(w.Status, 0) << w.Output;
+    EXPECT_NE(Find(w.Output, "Display: window open"), std::string::npos) << w.Output;
+    for (int i = 1; i <= 10; ++i) {
+        char name[32];
+        std::snprintf(name, sizeof(name), "/frame-%05d.png", i);
+        EXPECT_EQ(ReadFile(window + name), first) << name;
+    }
+}
+
+TEST(Program, AFrameDirectoryThatCannotBeMadeStops) {
+    std::string disc = MakeDisc("frames-bad", StartupDisc::MakeFiles());
+    ProgramRun r = RunProgram("--headless --frames 2 --capture-frames '" + BuildDir() +
+                              "/test-discs/none/such/dir' --disc '" + disc + "'");
+    EXPECT_EQ(r.Status, 1);
+    EXPECT_NE(Find(r.Output, "cannot make the capture directory"), std::string::npos) << r.Output;
 }
 
 // Nothing calls these units by name: they exist in the program only because

@@ -1,0 +1,222 @@
+// The display: the circuits' readout at the settings the game uses, fields
+// of a headless run, PNG frames and the window.
+
+#include "Host/display/Display.hpp"
+#include "Host/display/FrameCapture.hpp"
+#include "Host/display/Readout.hpp"
+#include "Host/display/Window.hpp"
+#include "Host/dma/Registers.hpp"
+#include "Host/gs/Gs.hpp"
+#include "Support/SystemTestSupport.hpp"
+
+#include <png.h>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstring>
+#include <string>
+#include <sys/stat.h>
+
+namespace {
+
+using namespace Host::Gs;
+using Host::Display::Picture;
+
+uint32_t Pattern(uint32_t x, uint32_t y) {
+    return ((x * 7) & 0xFF) | ((y * 3) & 0xFF) << 8 | ((x + y) & 0xFF) << 16 | 0x80000000u;
+}
+
+void FillFrame(uint32_t fbp, uint32_t width, uint32_t height, uint32_t psm = PSMCT32) {
+    const PsmLayout &l = LayoutOf(psm);
+    for (uint32_t y = 0; y < height; ++y)
+        for (uint32_t x = 0; x < width; ++x) {
+            uint32_t c = Pattern(x, y);
+            if (psm != PSMCT32)
+                c = ((c & 0xFF) >> 3) | (((c >> 8) & 0xFF) >> 3) << 5 | (((c >> 16) & 0xFF) >> 3) << 10 |
+                    0x8000;
+            Memory().Write(l, fbp * 32, width / 64, x, y, c);
+        }
+}
+
+uint32_t Mix(uint32_t top, uint32_t bottom, uint32_t alpha) {
+    uint32_t out = 0;
+    for (int s = 0; s < 24; s += 8) {
+        uint32_t a = (top >> s) & 0xFF, b = (bottom >> s) & 0xFF;
+        out |= ((a * alpha + b * (255 - alpha) + 127) / 255) << s;
+    }
+    return out | 0xFF000000u;
+}
+
+// The display registers as the game's display environment writes them for
+// one frame buffer shown by both circuits, circuit 2 one line lower.
+void GameDisplay(uint32_t fbp, uint32_t width, uint32_t height, bool halfHeight) {
+    uint64_t dispfb = fbp | uint64_t(width / 64) << 9;
+    uint64_t display =
+        652 | uint64_t(50) << 12 | uint64_t(4) << 23 | uint64_t(2560) << 32 | uint64_t(height - 5) << 44;
+    Host::Hw::Write64(GS_PMODE, 1 | 2 | 32 | 128 << 8);
+    Host::Hw::Write64(GS_SMODE2, 1 | (halfHeight ? 2 : 0));
+    Host::Hw::Write64(GS_DISPFB1, dispfb);
+    Host::Hw::Write64(GS_DISPFB2, dispfb | uint64_t(1) << 43);
+    Host::Hw::Write64(GS_DISPLAY1, display);
+    Host::Hw::Write64(GS_DISPLAY2, display);
+    Host::Hw::Write64(GS_BGCOLOR, 0);
+}
+
+TEST(DisplayReadout, PalAndNtscScreensWithTheCircuitsBlended) {
+    for (uint32_t height : {512u, 448u}) {
+        PowerOnReset();
+        sceGsResetGraph(0, 1, height == 512 ? 3 : 2, 1);
+        FillFrame(0, 512, height);
+        GameDisplay(0, 512, height, false);
+        Picture p;
+        Host::Display::ReadOutNow(&p);
+        ASSERT_EQ(p.Width, 512u);
+        ASSERT_EQ(p.Height, height - 4); // the display height field is the screen height less 5
+        for (uint32_t y = 0; y < p.Height; y += 7)
+            for (uint32_t x = 0; x < p.Width; x += 5)
+                ASSERT_EQ(p.Pixels[y * p.Width + x], Mix(Pattern(x, y), Pattern(x, y + 1), 128))
+                    << height << ": " << x << "," << y;
+    }
+}
+
+TEST(DisplayReadout, FrameModeShowsEveryLineTwice) {
+    PowerOnReset();
+    FillFrame(0, 512, 224);
+    GameDisplay(0, 512, 448, true);
+    Picture p;
+    Host::Display::ReadOutNow(&p);
+    ASSERT_EQ(p.Height, 444u);
+    for (uint32_t y = 0; y < p.Height; y += 5)
+        EXPECT_EQ(p.Pixels[y * 512 + 100], Mix(Pattern(100, y / 2), Pattern(100, y / 2 + 1), 128)) << y;
+}
+
+TEST(DisplayReadout, OneCircuitOverTheBackgroundAndMagnification) {
+    PowerOnReset();
+    FillFrame(10, 128, 64, PSMCT16);
+    // Circuit 1 alone, 128 pixels wide at 4 clocks each, lines doubled by
+    // MAGV; the background where circuit 2 would be.
+    Host::Hw::Write64(GS_PMODE, 1 | 32 | 0x40 << 8 | 0x80);
+    Host::Hw::Write64(GS_SMODE2, 0);
+    Host::Hw::Write64(GS_DISPFB1, 10 | uint64_t(2) << 9 | uint64_t(PSMCT16) << 15 | uint64_t(3) << 32);
+    Host::Hw::Write64(GS_DISPLAY1, 100 | uint64_t(20) << 12 | uint64_t(3) << 23 | uint64_t(1) << 27 |
+                                       uint64_t(4 * 100 - 1) << 32 | uint64_t(2 * 50 - 1) << 44);
+    Host::Hw::Write64(GS_BGCOLOR, 0x204060);
+    Picture p;
+    Host::Display::ReadOutNow(&p);
+    ASSERT_EQ(p.Width, 100u);
+    ASSERT_EQ(p.Height, 100u);
+    for (uint32_t y = 0; y < 100; y += 9)
+        for (uint32_t x = 0; x < 100; x += 11) {
+            uint32_t c = Pattern(x + 3, y / 2);
+            uint32_t c16 = ((c & 0xFF) >> 3 << 3) | (((c >> 8) & 0xFF) >> 3 << 3) << 8 |
+                           (((c >> 16) & 0xFF) >> 3 << 3) << 16;
+            EXPECT_EQ(p.Pixels[y * 100 + x], Mix(c16, 0x204060, 0x40)) << x << "," << y;
+        }
+    // Nothing enabled: the background alone.
+    Host::Hw::Write64(GS_PMODE, 0);
+    Host::Display::ReadOutNow(&p);
+    EXPECT_EQ(p.Pixels[0], 0xFF204060u); // BGCOLOR: red in the low byte
+}
+
+TEST(DisplayReadout, CircuitsAtDifferentPlacesShareOnePicture) {
+    PowerOnReset();
+    FillFrame(0, 64, 32);
+    // Circuit 1 at (0, 0), circuit 2 40 pixels right and 10 lines down;
+    // circuit 1 drawn over circuit 2 by its pixels' alpha.
+    Host::Hw::Write64(GS_PMODE, 1 | 2);
+    Host::Hw::Write64(GS_DISPFB1, 1ull << 9);
+    Host::Hw::Write64(GS_DISPFB2, 1ull << 9);
+    Host::Hw::Write64(GS_DISPLAY1, 0 | uint64_t(0) << 23 | uint64_t(63) << 32 | uint64_t(31) << 44);
+    Host::Hw::Write64(GS_DISPLAY2, 40 | uint64_t(10) << 12 | uint64_t(63) << 32 | uint64_t(31) << 44);
+    Host::Hw::Write64(GS_BGCOLOR, 0x000010);
+    Picture p;
+    Host::Display::ReadOutNow(&p);
+    ASSERT_EQ(p.Width, 104u);
+    ASSERT_EQ(p.Height, 42u);
+    EXPECT_EQ(p.Pixels[5 * 104 + 5], Mix(Pattern(5, 5), 0x000010, 0x80));            // over the background
+    EXPECT_EQ(p.Pixels[20 * 104 + 50], Mix(Pattern(50, 20), Pattern(10, 10), 0x80)); // over circuit 2
+    EXPECT_EQ(p.Pixels[40 * 104 + 100], Pattern(60, 30) | 0xFF000000u);              // circuit 2 alone
+    EXPECT_EQ(p.Pixels[40 * 104 + 2], 0xFF000010u);                                  // neither
+}
+
+std::atomic<int> gBlanks{0};
+int CountBlank(int) {
+    gBlanks++;
+    return 0;
+}
+
+TEST(DisplayFields, HeadlessFieldsComeWithShownFramesAndWaits) {
+    Host::Display::SetHeadless(true);
+    gBlanks = 0;
+    sceGsSyncVCallback(CountBlank);
+    uint32_t before = Host::Display::GetVBlankCount();
+    unsigned shown = Host::Display::GetShownFrames();
+    Host::Display::ShowFrame();
+    Host::Display::ShowFrame();
+    EXPECT_EQ(Host::Display::GetVBlankCount(), before + 2);
+    EXPECT_EQ(gBlanks, 2);
+    Host::Display::WaitForField();
+    EXPECT_EQ(Host::Display::GetVBlankCount(), before + 3);
+    EXPECT_EQ(gBlanks, 3);
+    EXPECT_EQ(Host::Display::GetShownFrames(), shown + 2);
+    sceGsSyncVCallback(nullptr);
+    Host::Display::ShowFrame();
+    EXPECT_EQ(gBlanks, 3);
+}
+
+bool ReadPng(const std::string &path, Picture *out) {
+    png_image image;
+    std::memset(&image, 0, sizeof(image));
+    image.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_file(&image, path.c_str()))
+        return false;
+    image.format = PNG_FORMAT_RGBA;
+    out->Width = image.width;
+    out->Height = image.height;
+    out->Pixels.assign(size_t(image.width) * image.height, 0);
+    bool ok = png_image_finish_read(&image, nullptr, out->Pixels.data(), 0, nullptr) != 0;
+    png_image_free(&image);
+    return ok;
+}
+
+TEST(DisplayCapture, OnePngPerShownFrameUpToTheLimit) {
+    TestSupport::TempDir dir("tw_frames");
+    std::string frames = dir.path + "/frames";
+    PowerOnReset();
+    FillFrame(0, 64, 32);
+    Host::Hw::Write64(GS_PMODE, 1 | 32 | 0xFF << 8);
+    Host::Hw::Write64(GS_DISPFB1, 1ull << 9);
+    Host::Hw::Write64(GS_DISPLAY1, uint64_t(63) << 32 | uint64_t(31) << 44);
+    Host::Display::SetHeadless(true);
+    ASSERT_TRUE(Host::Display::StartCapture(frames.c_str(), 2));
+    for (int i = 0; i < 3; ++i)
+        Host::Display::ShowFrame();
+    EXPECT_EQ(Host::Display::CapturedFrames(), 2);
+    EXPECT_FALSE(Host::Display::IsCapturing());
+    Picture shown, written;
+    Host::Display::ReadOutNow(&shown);
+    ASSERT_TRUE(ReadPng(frames + "/frame-00002.png", &written));
+    EXPECT_EQ(written.Width, shown.Width);
+    EXPECT_EQ(written.Pixels, shown.Pixels);
+    struct stat st;
+    EXPECT_NE(stat((frames + "/frame-00003.png").c_str(), &st), 0);
+    // A file where the directory should be is refused.
+    dir.Write("plain", "x");
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(Host::Display::StartCapture((dir.path + "/plain").c_str(), 0));
+    EXPECT_NE(testing::internal::GetCapturedStderr().find("is not a directory"), std::string::npos);
+}
+
+TEST(DisplayWindow, AWindowPresentsTheReadout) {
+    setenv("SDL_VIDEODRIVER", "dummy", 1);
+    if (!Host::Display::OpenWindow("test", 64, 64))
+        GTEST_SKIP() << "no SDL video";
+    unsigned before = Host::Display::GetPresentedFrames();
+    Host::Display::ShowFrame();
+    EXPECT_EQ(Host::Display::GetPresentedFrames(), before + 1);
+    EXPECT_FALSE(Host::Display::QuitRequested());
+    Host::Display::CloseWindow();
+}
+
+} // namespace
