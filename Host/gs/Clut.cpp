@@ -5,6 +5,8 @@
 #include "Host/gs/Clut.hpp"
 #include "Host/gs/GsState.hpp"
 
+#include <cstring>
+
 namespace Host::Gs {
 
 namespace {
@@ -72,6 +74,8 @@ void LoadClutForTex0(uint64_t tex0) {
     // 4-bit CLUTs take their place in the buffer from CSA.
     uint32_t offset = eightBit ? 0 : csa * 16;
     uint32_t cbw = Bits(s.TexClut, 0, 6), cou = Bits(s.TexClut, 6, 6), cov = Bits(s.TexClut, 12, 10);
+    uint16_t before[512];
+    std::memcpy(before, c.Slots, sizeof(before));
     for (uint32_t i = 0; i < count; ++i) {
         uint32_t x, y, bw = 1;
         if (csm == 0) {
@@ -91,7 +95,9 @@ void LoadClutForTex0(uint64_t tex0) {
             c.Slots[(offset + i) & 0x1FF] = static_cast<uint16_t>(v);
         }
     }
-    c.Generation += 1;
+    // The same CLUT loaded again keeps the textures decoded through it.
+    if (std::memcmp(before, c.Slots, sizeof(before)) != 0)
+        c.Generation += 1;
 }
 
 uint32_t ClutEntry32(const ClutBuffer &c, uint32_t index) {

@@ -170,59 +170,6 @@ void ForEachPage(const PsmLayout &l, uint32_t bp, uint32_t bw, uint32_t x0, uint
         }
 }
 
-uint32_t LocalMemory::ReadUnit(const PsmLayout &l, uint32_t unit) const {
-    switch (l.UnitBits) {
-    case 32: {
-        uint32_t w;
-        std::memcpy(&w, mBytes + unit * 4u, 4);
-        if (l.ValueBits == 32)
-            return w;
-        return (w >> l.ValueShift) & ((1u << l.ValueBits) - 1);
-    }
-    case 16: {
-        uint16_t h;
-        std::memcpy(&h, mBytes + unit * 2u, 2);
-        return h;
-    }
-    case 8:
-        return mBytes[unit];
-    default:
-        return (mBytes[unit >> 1] >> ((unit & 1) * 4)) & 0xFu;
-    }
-}
-
-void LocalMemory::WriteUnit(const PsmLayout &l, uint32_t unit, uint32_t value) {
-    switch (l.UnitBits) {
-    case 32: {
-        uint8_t *p = mBytes + unit * 4u;
-        if (l.ValueBits == 32) {
-            std::memcpy(p, &value, 4);
-            return;
-        }
-        uint32_t w;
-        std::memcpy(&w, p, 4);
-        uint32_t mask = ((1u << l.ValueBits) - 1) << l.ValueShift;
-        w = (w & ~mask) | ((value << l.ValueShift) & mask);
-        std::memcpy(p, &w, 4);
-        return;
-    }
-    case 16: {
-        uint16_t h = static_cast<uint16_t>(value);
-        std::memcpy(mBytes + unit * 2u, &h, 2);
-        return;
-    }
-    case 8:
-        mBytes[unit] = static_cast<uint8_t>(value);
-        return;
-    default: {
-        uint8_t &b = mBytes[unit >> 1];
-        uint32_t s = (unit & 1) * 4;
-        b = static_cast<uint8_t>((b & ~(0xFu << s)) | ((value & 0xFu) << s));
-        return;
-    }
-    }
-}
-
 void LocalMemory::Clear() {
     std::memset(mBytes, 0, sizeof(mBytes));
 }

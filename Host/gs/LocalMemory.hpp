@@ -6,6 +6,11 @@
 // under another format exactly as the hardware would see it.
 
 #include <cstdint>
+#include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace Host::Gs {
 
@@ -70,6 +75,33 @@ struct RowAddress {
         x &= 2047;
         return (Base + ((x >> WidthShift) << PageUnitShift) + Table[x & WidthMask]) & Mask;
     }
+    // The units of pixels x .. x + n - 1, a page at a time.
+    void Fill(uint32_t x, uint32_t n, uint32_t *out) const {
+        while (n > 0) {
+            x &= 2047;
+            uint32_t in = x & WidthMask, k = WidthMask + 1 - in;
+            k = k < n ? k : n;
+            uint32_t page = Base + ((x >> WidthShift) << PageUnitShift);
+            const uint16_t *t = Table + in;
+            uint32_t i = 0;
+#if defined(__SSE2__)
+            const __m128i base = _mm_set1_epi32(static_cast<int>(page)),
+                          mask = _mm_set1_epi32(static_cast<int>(Mask));
+            for (; i + 8 <= k; i += 8) {
+                __m128i units = _mm_loadu_si128(reinterpret_cast<const __m128i *>(t + i));
+                __m128i lo = _mm_unpacklo_epi16(units, _mm_setzero_si128());
+                __m128i hi = _mm_unpackhi_epi16(units, _mm_setzero_si128());
+                _mm_storeu_si128(reinterpret_cast<__m128i *>(out + i),
+                                 _mm_and_si128(_mm_add_epi32(lo, base), mask));
+                _mm_storeu_si128(reinterpret_cast<__m128i *>(out + i + 4),
+                                 _mm_and_si128(_mm_add_epi32(hi, base), mask));
+            }
+#endif
+            for (; i < k; ++i)
+                out[i] = (page + t[i]) & Mask;
+            out += k, x += k, n -= k;
+        }
+    }
 };
 
 // Storage unit of pixel (x, y) of a buffer at block `bp`, `bw` 64-pixel
@@ -93,8 +125,57 @@ public:
     void Write(const PsmLayout &l, uint32_t bp, uint32_t bw, uint32_t x, uint32_t y, uint32_t value) {
         WriteUnit(l, UnitAddress(l, bp, bw, x, y), value);
     }
-    uint32_t ReadUnit(const PsmLayout &l, uint32_t unit) const;
-    void WriteUnit(const PsmLayout &l, uint32_t unit, uint32_t value);
+    uint32_t ReadUnit(const PsmLayout &l, uint32_t unit) const {
+        switch (l.UnitBits) {
+        case 32: {
+            uint32_t w;
+            std::memcpy(&w, mBytes + unit * 4u, 4);
+            if (l.ValueBits == 32)
+                return w;
+            return (w >> l.ValueShift) & ((1u << l.ValueBits) - 1);
+        }
+        case 16: {
+            uint16_t h;
+            std::memcpy(&h, mBytes + unit * 2u, 2);
+            return h;
+        }
+        case 8:
+            return mBytes[unit];
+        default:
+            return (mBytes[unit >> 1] >> ((unit & 1) * 4)) & 0xFu;
+        }
+    }
+    void WriteUnit(const PsmLayout &l, uint32_t unit, uint32_t value) {
+        switch (l.UnitBits) {
+        case 32: {
+            uint8_t *p = mBytes + unit * 4u;
+            if (l.ValueBits == 32) {
+                std::memcpy(p, &value, 4);
+                return;
+            }
+            uint32_t w;
+            std::memcpy(&w, p, 4);
+            uint32_t mask = ((1u << l.ValueBits) - 1) << l.ValueShift;
+            w = (w & ~mask) | ((value << l.ValueShift) & mask);
+            std::memcpy(p, &w, 4);
+            return;
+        }
+        case 16: {
+            uint16_t h = static_cast<uint16_t>(value);
+            std::memcpy(mBytes + unit * 2u, &h, 2);
+            return;
+        }
+        case 8:
+            mBytes[unit] = static_cast<uint8_t>(value);
+            return;
+        default: {
+            uint8_t &b = mBytes[unit >> 1];
+            uint32_t s = (unit & 1) * 4;
+            b = static_cast<uint8_t>((b & ~(0xFu << s)) | ((value & 0xFu) << s));
+            return;
+        }
+        }
+    }
 
     void Clear();
 

@@ -1,14 +1,21 @@
 #include "Host/gs/PixelPipeline.hpp"
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <type_traits>
+
+#if !defined(__SSE2__)
+#error "the pixel pipeline works on SSE2 vectors"
+#endif
+#include <emmintrin.h>
 
 namespace Host::Gs {
 
 namespace {
 
-inline uint32_t Min255(int32_t v) {
-    return v > 255 ? 255u : static_cast<uint32_t>(v);
-}
+// Pixels are worked on in runs of this many, each stage over the whole run.
+constexpr int32_t kRun = 64;
 
 // An interpolated 16.16 value as a byte; rounding may step just outside.
 inline uint32_t Channel(int32_t v) {
@@ -23,7 +30,8 @@ inline int32_t FloatToFixed16(float v) {
         return -1073741824;
     if (f > 1073741824.0f)
         return 1073741824;
-    return static_cast<int32_t>(std::floor(f));
+    int32_t i = static_cast<int32_t>(f);
+    return i - (static_cast<float>(i) > f ? 1 : 0);
 }
 
 bool AlphaTest(uint32_t method, uint32_t a, uint32_t ref) {
@@ -47,16 +55,567 @@ bool AlphaTest(uint32_t method, uint32_t a, uint32_t ref) {
     }
 }
 
-inline int32_t BlendInput(uint32_t sel, int32_t cs, int32_t cd) {
-    return sel == 0 ? cs : (sel == 1 ? cd : 0);
-}
-
 uint32_t To16(uint32_t r, uint32_t g, uint32_t b, uint32_t a) {
     return (r >> 3) | (g >> 3) << 5 | (b >> 3) << 10 | (a >> 7) << 15;
 }
 
 uint32_t Mask16(uint32_t m) {
     return ((m >> 3) & 0x1F) | ((m >> 11) & 0x1F) << 5 | ((m >> 19) & 0x1F) << 10 | ((m >> 31) & 1) << 15;
+}
+
+inline uint32_t Pack(uint32_t r, uint32_t g, uint32_t b, uint32_t a) {
+    return r | g << 8 | b << 16 | a << 24;
+}
+
+// Texture coordinates of a run, texels with 16 fractional bits; s, t and q
+// are carried from run to run, four pixels at a time.
+inline __m128i FloorToFixed16(__m128 v) {
+    // Far-off and NaN coordinates stay in range; they only wrap or clamp.
+    const __m128 limit = _mm_set1_ps(1073741824.0f);
+    __m128 f = _mm_mul_ps(v, _mm_set1_ps(65536.0f));
+    f = _mm_max_ps(_mm_min_ps(f, limit), _mm_sub_ps(_mm_setzero_ps(), limit));
+    __m128i i = _mm_cvttps_epi32(f);
+    return _mm_add_epi32(i, _mm_castps_si128(_mm_cmpgt_ps(_mm_cvtepi32_ps(i), f)));
+}
+
+void Coordinates(const Span &sp, int32_t first, int32_t n, float &s, float &t, float &qq, int32_t *u,
+                 int32_t *v, float *q) {
+    if (sp.UseUV) {
+        int32_t cu = sp.U + sp.dU * first, cv = sp.V + sp.dV * first;
+        for (int32_t i = 0; i < n; ++i, cu += sp.dU, cv += sp.dV)
+            u[i] = cu, v[i] = cv, q[i] = sp.Q;
+        return;
+    }
+    const __m128 steps = _mm_set_ps(3.0f, 2.0f, 1.0f, 0.0f);
+    const __m128 ds = _mm_set1_ps(sp.dS), dt = _mm_set1_ps(sp.dT), dq = _mm_set1_ps(sp.dQ);
+    const __m128 ds4 = _mm_set1_ps(4.0f * sp.dS), dt4 = _mm_set1_ps(4.0f * sp.dT),
+                 dq4 = _mm_set1_ps(4.0f * sp.dQ);
+    __m128 s4 = _mm_add_ps(_mm_set1_ps(s), _mm_mul_ps(steps, ds));
+    __m128 t4 = _mm_add_ps(_mm_set1_ps(t), _mm_mul_ps(steps, dt));
+    __m128 q4 = _mm_add_ps(_mm_set1_ps(qq), _mm_mul_ps(steps, dq));
+    for (int32_t i = 0; i < n; i += 4) {
+        __m128 inv = _mm_div_ps(_mm_set1_ps(1.0f), q4);
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(u + i), FloorToFixed16(_mm_mul_ps(s4, inv)));
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(v + i), FloorToFixed16(_mm_mul_ps(t4, inv)));
+        _mm_storeu_ps(q + i, q4);
+        s4 = _mm_add_ps(s4, ds4), t4 = _mm_add_ps(t4, dt4), q4 = _mm_add_ps(q4, dq4);
+    }
+    s += static_cast<float>(n) * sp.dS, t += static_cast<float>(n) * sp.dT,
+        qq += static_cast<float>(n) * sp.dQ;
+}
+
+void Sample(const DrawSetup &d, int32_t n, const int32_t *u, const int32_t *v, const float *q,
+            uint32_t *texel) {
+    const TextureView &tv = d.Tex;
+    TextureCacheEntry &e = *tv.Entry;
+    if (!d.PerPixelLod) {
+        // One filter for the run: the texels straight from the cache, their
+        // tiles decoded on first use.
+        const uint32_t wms = tv.Wms, wmt = tv.Wmt, width = tv.Width, height = tv.Height;
+        const uint32_t minU = tv.MinU, maxU = tv.MaxU, minV = tv.MinV, maxV = tv.MaxV;
+        const uint32_t mu = width - 1, mv = height - 1, shift = e.WidthShift;
+        const bool decoded = e.TilesValid == e.Tiles, repeat = wms == 0 && wmt == 0;
+        // Decoding tiles fills the texels in place: the pointer stays.
+        const uint32_t *texels = e.Texels.get();
+        auto wrapU = [&](int32_t i) {
+            return repeat ? static_cast<uint32_t>(i) & mu : WrapCoordinate(i, wms, width, minU, maxU);
+        };
+        auto wrapV = [&](int32_t i) {
+            return repeat ? static_cast<uint32_t>(i) & mv : WrapCoordinate(i, wmt, height, minV, maxV);
+        };
+        if (d.Linear) {
+            // Two pixels at a time: their four texels each weighted in the
+            // lanes of one vector.
+            for (int32_t i = 0; i < n; i += 2) {
+                uint32_t c[2][4], fu[2], fv[2];
+                for (int32_t k = 0; k < 2; ++k) {
+                    int32_t u0 = u[i + k] - 0x8000, v0 = v[i + k] - 0x8000;
+                    fu[k] = (static_cast<uint32_t>(u0) >> 8) & 0xFF,
+                    fv[k] = (static_cast<uint32_t>(v0) >> 8) & 0xFF;
+                    uint32_t x0 = wrapU(u0 >> 16), x1 = wrapU((u0 >> 16) + 1);
+                    uint32_t y0 = wrapV(v0 >> 16), y1 = wrapV((v0 >> 16) + 1);
+                    if (!decoded) {
+                        EnsureTexel(e, x0, y0), EnsureTexel(e, x1, y0);
+                        EnsureTexel(e, x0, y1), EnsureTexel(e, x1, y1);
+                    }
+                    const uint32_t *row0 = texels + (y0 << shift), *row1 = texels + (y1 << shift);
+                    c[k][0] = row0[x0], c[k][1] = row0[x1], c[k][2] = row1[x0], c[k][3] = row1[x1];
+                }
+                const __m128i zero = _mm_setzero_si128();
+                auto pair = [&](int corner) {
+                    return _mm_unpacklo_epi8(
+                        _mm_unpacklo_epi32(_mm_cvtsi32_si128(static_cast<int>(c[0][corner])),
+                                           _mm_cvtsi32_si128(static_cast<int>(c[1][corner]))),
+                        zero);
+                };
+                __m128i wu = _mm_set_epi16(static_cast<int16_t>(fu[1]), static_cast<int16_t>(fu[1]),
+                                           static_cast<int16_t>(fu[1]), static_cast<int16_t>(fu[1]),
+                                           static_cast<int16_t>(fu[0]), static_cast<int16_t>(fu[0]),
+                                           static_cast<int16_t>(fu[0]), static_cast<int16_t>(fu[0]));
+                __m128i wv = _mm_set_epi16(static_cast<int16_t>(fv[1]), static_cast<int16_t>(fv[1]),
+                                           static_cast<int16_t>(fv[1]), static_cast<int16_t>(fv[1]),
+                                           static_cast<int16_t>(fv[0]), static_cast<int16_t>(fv[0]),
+                                           static_cast<int16_t>(fv[0]), static_cast<int16_t>(fv[0]));
+                const __m128i full = _mm_set1_epi16(256);
+                __m128i gu = _mm_sub_epi16(full, wu), gv = _mm_sub_epi16(full, wv);
+                __m128i top = _mm_srli_epi16(
+                    _mm_add_epi16(_mm_mullo_epi16(pair(0), gu), _mm_mullo_epi16(pair(1), wu)), 8);
+                __m128i bottom = _mm_srli_epi16(
+                    _mm_add_epi16(_mm_mullo_epi16(pair(2), gu), _mm_mullo_epi16(pair(3), wu)), 8);
+                __m128i both =
+                    _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(top, gv), _mm_mullo_epi16(bottom, wv)), 8);
+                _mm_storel_epi64(reinterpret_cast<__m128i *>(texel + i), _mm_packus_epi16(both, both));
+            }
+        } else {
+            for (int32_t i = 0; i < n; ++i) {
+                uint32_t x = wrapU(u[i] >> 16), y = wrapV(v[i] >> 16);
+                if (!decoded)
+                    EnsureTexel(e, x, y);
+                texel[i] = texels[(y << shift) + x];
+            }
+        }
+        return;
+    }
+    for (int32_t i = 0; i < n; ++i) {
+        float lod = tv.K;
+        if (!d.Fst)
+            lod += -std::log2(std::fabs(q[i])) * static_cast<float>(1u << tv.L);
+        bool linear = lod <= 0.0f ? tv.MagLinear : tv.MinLinear;
+        texel[i] = linear ? SampleBilinear(tv, u[i], v[i]) : SampleNearest(tv, u[i], v[i]);
+    }
+}
+
+enum : uint8_t { WRITE_FRAME = 1, WRITE_ALPHA = 2, WRITE_DEPTH = 4, WRITE_CHANGED = 8 };
+
+// Buffer pixels by their storage: a whole word, the low 24 bits of a word,
+// or a halfword (the formats a frame or depth buffer can have).
+enum Storage { WORD, WORD24, HALF };
+
+Storage StorageOf(const PsmLayout &l) {
+    return l.UnitBits == 16 ? HALF : (l.ValueBits == 24 ? WORD24 : WORD);
+}
+
+template <Storage K> inline uint32_t Load(const uint8_t *m, uint32_t unit) {
+    if constexpr (K == HALF) {
+        uint16_t h;
+        std::memcpy(&h, m + unit * 2u, 2);
+        return h;
+    } else {
+        uint32_t w;
+        std::memcpy(&w, m + unit * 4u, 4);
+        return K == WORD24 ? (w & 0xFFFFFF) : w;
+    }
+}
+
+template <Storage K> inline void Store(uint8_t *m, uint32_t unit, uint32_t v) {
+    if constexpr (K == HALF) {
+        uint16_t h = static_cast<uint16_t>(v);
+        std::memcpy(m + unit * 2u, &h, 2);
+    } else if constexpr (K == WORD24) {
+        uint32_t w;
+        std::memcpy(&w, m + unit * 4u, 4);
+        w = (w & 0xFF000000u) | (v & 0xFFFFFF);
+        std::memcpy(m + unit * 4u, &w, 4);
+    } else {
+        std::memcpy(m + unit * 4u, &v, 4);
+    }
+}
+
+// Calls f with the storage of a buffer as a constant.
+template <class F> inline void WithStorage(Storage k, F f) {
+    switch (k) {
+    case WORD:
+        f(std::integral_constant<Storage, WORD>());
+        break;
+    case WORD24:
+        f(std::integral_constant<Storage, WORD24>());
+        break;
+    default:
+        f(std::integral_constant<Storage, HALF>());
+        break;
+    }
+}
+
+// The depth test and the depth writes of a run.
+template <Storage K>
+void Depths(uint8_t *m, const Span &sp, int32_t first, int32_t n, const uint32_t *unit, bool read,
+            uint32_t ztst, uint32_t zMax, uint8_t *write) {
+    int64_t z = sp.Z + sp.dZ * first;
+    const int64_t dz = sp.dZ;
+    for (int32_t i = 0; i < n; ++i, z += dz) {
+        if (!write[i])
+            continue;
+        int64_t zi = z >> 16;
+        uint32_t zv = zi < 0 ? 0u : (zi > zMax ? zMax : static_cast<uint32_t>(zi));
+        if (read) {
+            uint32_t stored = Load<K>(m, unit[i]);
+            bool pass = ztst == 2 ? zv >= stored : (ztst == 3 ? zv > stored : false);
+            if (!pass) {
+                write[i] = 0;
+                continue;
+            }
+        }
+        if (write[i] & WRITE_DEPTH)
+            Store<K>(m, unit[i], zv);
+    }
+}
+
+// Colours are worked on two pixels at a time: eight 16-bit lanes holding R,
+// G, B, A of one pixel, then of the next.
+inline __m128i Unpack2(const uint32_t *two) {
+    return _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i *>(two)), _mm_setzero_si128());
+}
+
+inline void Pack2(__m128i v, uint32_t *two) {
+    _mm_storel_epi64(reinterpret_cast<__m128i *>(two), _mm_packus_epi16(v, v));
+}
+
+// Each pixel's alpha in all four of its lanes.
+inline __m128i AlphaOf(__m128i v) {
+    return _mm_shufflehi_epi16(_mm_shufflelo_epi16(v, 0xFF), 0xFF);
+}
+
+inline __m128i Clamp255(__m128i v) {
+    return _mm_min_epi16(_mm_max_epi16(v, _mm_setzero_si128()), _mm_set1_epi16(255));
+}
+
+inline __m128i Select(__m128i mask, __m128i a, __m128i b) {
+    return _mm_or_si128(_mm_and_si128(mask, a), _mm_andnot_si128(mask, b));
+}
+
+// Fragment colours of a run from the span's 16.16 values.
+void Fragments(const Span &sp, int32_t first, int32_t n, uint32_t *out) {
+    __m128i step = _mm_set_epi32(sp.dA, sp.dB, sp.dG, sp.dR);
+    __m128i at =
+        _mm_set_epi32(sp.A + sp.dA * first, sp.B + sp.dB * first, sp.G + sp.dG * first, sp.R + sp.dR * first);
+    for (int32_t i = 0; i < n; i += 2) {
+        __m128i next = _mm_add_epi32(at, step);
+        __m128i two = _mm_packs_epi32(_mm_srai_epi32(at, 16), _mm_srai_epi32(next, 16));
+        Pack2(Clamp255(two), out + i);
+        at = _mm_add_epi32(next, step);
+    }
+}
+
+// The texture function on the fragment colours.
+void Combine(uint32_t tfx, bool tcc, int32_t n, const uint32_t *texel, uint32_t *colour) {
+    const __m128i alphaLanes = _mm_set_epi16(-1, 0, 0, 0, -1, 0, 0, 0), max = _mm_set1_epi16(255);
+    for (int32_t i = 0; i < n; i += 2) {
+        __m128i t = Unpack2(texel + i), c = Unpack2(colour + i), out;
+        __m128i product = _mm_min_epi16(_mm_srli_epi16(_mm_mullo_epi16(t, c), 7), max);
+        switch (tfx) {
+        case 0: // modulate
+            out = tcc ? product : Select(alphaLanes, c, product);
+            break;
+        case 1: // decal
+            out = tcc ? t : Select(alphaLanes, c, t);
+            break;
+        default: { // highlight, highlight 2: the fragment's alpha added
+            __m128i ca = AlphaOf(c);
+            __m128i lit = _mm_min_epi16(_mm_add_epi16(product, ca), max);
+            __m128i alpha = !tcc ? c : (tfx == 2 ? _mm_min_epi16(_mm_add_epi16(t, c), max) : t);
+            out = Select(alphaLanes, alpha, lit);
+            break;
+        }
+        }
+        Pack2(out, colour + i);
+    }
+}
+
+void Fog(const Span &sp, int32_t first, int32_t n, uint32_t fogColour, uint32_t *colour) {
+    const __m128i alphaLanes = _mm_set_epi16(-1, 0, 0, 0, -1, 0, 0, 0);
+    uint32_t two[2] = {fogColour, fogColour};
+    __m128i fog = Unpack2(two);
+    int32_t f = sp.F + sp.dF * first;
+    for (int32_t i = 0; i < n; i += 2) {
+        int16_t f0 = static_cast<int16_t>(Channel(f)), f1 = static_cast<int16_t>(Channel(f + sp.dF));
+        f += 2 * sp.dF;
+        __m128i w = _mm_set_epi16(f1, f1, f1, f1, f0, f0, f0, f0);
+        __m128i c = Unpack2(colour + i);
+        __m128i mixed = _mm_srli_epi16(
+            _mm_add_epi16(_mm_mullo_epi16(w, c), _mm_mullo_epi16(_mm_sub_epi16(_mm_set1_epi16(255), w), fog)),
+            8);
+        Pack2(Select(alphaLanes, c, mixed), colour + i);
+    }
+}
+
+// A blend input's lanes: 0 takes Cs, 1 Cd, 2 nothing.
+struct BlendInput {
+    __m128i FromSource, FromDestination;
+    explicit BlendInput(uint32_t sel)
+        : FromSource(_mm_set1_epi16(sel == 0 ? -1 : 0)), FromDestination(_mm_set1_epi16(sel == 1 ? -1 : 0)) {}
+    __m128i operator()(__m128i cs, __m128i cd) const {
+        return _mm_or_si128(_mm_and_si128(FromSource, cs), _mm_and_si128(FromDestination, cd));
+    }
+};
+
+struct Blending {
+    bool On, Pabe, Clamp, Dither, Usual;
+    uint32_t C;
+    __m128i Fix, Fba;
+    BlendInput A, B, D;
+    int32_t Dimx[4];
+};
+
+// (A - B) C / 128 + D per colour lane, the source alpha (with FBA) kept.
+void Blend(const Blending &b, int32_t x, int32_t n, const uint32_t *source, const uint32_t *destination,
+           uint32_t *out) {
+    const __m128i alphaLanes = _mm_set_epi16(-1, 0, 0, 0, -1, 0, 0, 0);
+    for (int32_t i = 0; i < n; i += 2) {
+        __m128i cs = Unpack2(source + i), cd = Unpack2(destination + i), v = cs;
+        if (b.On) {
+            __m128i k = b.C == 0 ? AlphaOf(cs) : (b.C == 1 ? AlphaOf(cd) : b.Fix);
+            __m128i diff = _mm_sub_epi16(b.A(cs, cd), b.B(cs, cd));
+            __m128i lo = _mm_mullo_epi16(diff, k), hi = _mm_mulhi_epi16(diff, k);
+            __m128i p0 = _mm_srai_epi32(_mm_unpacklo_epi16(lo, hi), 7);
+            __m128i p1 = _mm_srai_epi32(_mm_unpackhi_epi16(lo, hi), 7);
+            __m128i blended = _mm_add_epi16(_mm_packs_epi32(p0, p1), b.D(cs, cd));
+            // PABE: only pixels whose source alpha has its top bit blend.
+            v = b.Pabe ? Select(_mm_cmpgt_epi16(AlphaOf(cs), _mm_set1_epi16(0x7F)), blended, cs) : blended;
+        }
+        if (b.Dither) {
+            int16_t d0 = static_cast<int16_t>(b.Dimx[(x + i) & 3]),
+                    d1 = static_cast<int16_t>(b.Dimx[(x + i + 1) & 3]);
+            v = _mm_add_epi16(v, _mm_set_epi16(0, d1, d1, d1, 0, d0, d0, d0));
+        }
+        v = b.Clamp ? Clamp255(v) : _mm_and_si128(v, _mm_set1_epi16(255));
+        v = Select(alphaLanes, _mm_or_si128(cs, b.Fba), v);
+        Pack2(v, out + i);
+    }
+}
+
+uint32_t Expand16(uint32_t v) {
+    return ((v & 0x1F) << 3) | (((v >> 5) & 0x1F) << 11) | (((v >> 10) & 0x1F) << 19) |
+           ((v & 0x8000) ? 0x80u << 24 : 0);
+}
+
+// The drawing most of the game does, in one pass over each pair of pixels:
+// texture-mapped (one filter for the span), modulated or decal, no fog, no
+// alpha tests, a 32-bit frame, any depth buffer.
+struct FastSpan {
+    bool Gouraud, Linear, Decal, Tcc, DepthRead, DepthWrite;
+    uint32_t Ztst, ZMax, Fbmsk;
+    const Blending &Blend;
+};
+
+bool FastPathApplies(const DrawSetup &d, const Span &sp, Storage frame) {
+    return d.Tme && !d.PerPixelLod && (d.Tex.Tfx == 0 || d.Tex.Tfx == 1) && !d.Fge && !d.Ate && !d.Date &&
+           frame == WORD && d.Frame->ValueBits == 32 && sp.X1 > sp.X0;
+}
+
+template <Storage Depth>
+void FastRun(const FastSpan &f, const DrawSetup &d, const Span &sp, int32_t first, int32_t n,
+             const int32_t *u, const int32_t *v, const uint32_t *frameUnit, const uint32_t *depthUnit,
+             uint8_t *bytes) {
+    const TextureView &tv = d.Tex;
+    TextureCacheEntry &e = *tv.Entry;
+    const uint32_t wms = tv.Wms, wmt = tv.Wmt, width = tv.Width, height = tv.Height;
+    const uint32_t minU = tv.MinU, maxU = tv.MaxU, minV = tv.MinV, maxV = tv.MaxV;
+    const uint32_t mu = width - 1, mv = height - 1, shift = e.WidthShift;
+    const bool decoded = e.TilesValid == e.Tiles, repeat = wms == 0 && wmt == 0;
+    const uint32_t *texels = e.Texels.get();
+    auto wrapU = [&](int32_t i) {
+        return repeat ? static_cast<uint32_t>(i) & mu : WrapCoordinate(i, wms, width, minU, maxU);
+    };
+    auto wrapV = [&](int32_t i) {
+        return repeat ? static_cast<uint32_t>(i) & mv : WrapCoordinate(i, wmt, height, minV, maxV);
+    };
+    const __m128i zero = _mm_setzero_si128(), full = _mm_set1_epi16(256), max = _mm_set1_epi16(255);
+    const __m128i alphaLanes = _mm_set_epi16(-1, 0, 0, 0, -1, 0, 0, 0);
+    const __m128i step = _mm_set_epi32(sp.dA, sp.dB, sp.dG, sp.dR);
+    __m128i fragment =
+        _mm_set_epi32(sp.A + sp.dA * first, sp.B + sp.dB * first, sp.G + sp.dG * first, sp.R + sp.dR * first);
+    int64_t z = sp.Z + sp.dZ * first;
+    const int64_t dz = sp.dZ;
+    const Blending &b = f.Blend;
+    // Repeating and bilinear: the four texel indexes and the weights of
+    // four pixels at a time, then their tiles.
+    const bool repeatIndexes = f.Linear && repeat;
+    alignas(16) uint32_t index[(kRun + 4) * 4];
+    alignas(16) __m128i weightU[(kRun + 4) / 2], weightV[(kRun + 4) / 2];
+    if (repeatIndexes) {
+        const __m128i half = _mm_set1_epi32(0x8000), one = _mm_set1_epi32(1), bytes255 = _mm_set1_epi32(0xFF);
+        const __m128i maskU = _mm_set1_epi32(static_cast<int>(mu)),
+                      maskV = _mm_set1_epi32(static_cast<int>(mv));
+        const __m128i rowShift = _mm_cvtsi32_si128(static_cast<int>(shift));
+        for (int32_t i = 0; i < n; i += 4) {
+            __m128i u0 = _mm_sub_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i *>(u + i)), half);
+            __m128i v0 = _mm_sub_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i *>(v + i)), half);
+            __m128i xi = _mm_srai_epi32(u0, 16), yi = _mm_srai_epi32(v0, 16);
+            __m128i x0 = _mm_and_si128(xi, maskU), x1 = _mm_and_si128(_mm_add_epi32(xi, one), maskU);
+            __m128i y0 = _mm_sll_epi32(_mm_and_si128(yi, maskV), rowShift);
+            __m128i y1 = _mm_sll_epi32(_mm_and_si128(_mm_add_epi32(yi, one), maskV), rowShift);
+            alignas(16) uint32_t c00[4], c01[4], c10[4], c11[4];
+            _mm_store_si128(reinterpret_cast<__m128i *>(c00), _mm_add_epi32(y0, x0));
+            _mm_store_si128(reinterpret_cast<__m128i *>(c01), _mm_add_epi32(y0, x1));
+            _mm_store_si128(reinterpret_cast<__m128i *>(c10), _mm_add_epi32(y1, x0));
+            _mm_store_si128(reinterpret_cast<__m128i *>(c11), _mm_add_epi32(y1, x1));
+            for (int k = 0; k < 4; ++k) {
+                uint32_t *ix = index + (i + k) * 4;
+                ix[0] = c00[k], ix[1] = c01[k], ix[2] = c10[k], ix[3] = c11[k];
+            }
+            // Weights as 16-bit lanes, each pixel's in its four lanes.
+            __m128i fu = _mm_and_si128(_mm_srli_epi32(u0, 8), bytes255),
+                    fv = _mm_and_si128(_mm_srli_epi32(v0, 8), bytes255);
+            __m128i fu16 = _mm_packs_epi32(fu, fu), fv16 = _mm_packs_epi32(fv, fv);
+            __m128i fu2 = _mm_unpacklo_epi16(fu16, fu16), fv2 = _mm_unpacklo_epi16(fv16, fv16);
+            weightU[i / 2] = _mm_unpacklo_epi32(fu2, fu2), weightU[i / 2 + 1] = _mm_unpackhi_epi32(fu2, fu2);
+            weightV[i / 2] = _mm_unpacklo_epi32(fv2, fv2), weightV[i / 2 + 1] = _mm_unpackhi_epi32(fv2, fv2);
+        }
+        if (!decoded)
+            for (int32_t i = 0; i < n; ++i)
+                for (int j = 0; j < 4; ++j) {
+                    uint32_t ix = index[i * 4 + j];
+                    EnsureTexel(e, ix & mu, ix >> shift);
+                }
+    }
+    // Depth first, over the whole run; clamped only where the run leaves
+    // the buffer's range.
+    uint8_t passed[kRun + 1];
+    passed[n] = 0;
+    const int64_t zEnd = z + dz * (n - 1);
+    const bool inRange = std::min(z, zEnd) >= 0 && (std::max(z, zEnd) >> 16) <= int64_t(f.ZMax);
+    for (int32_t i = 0; i < n; ++i, z += dz) {
+        int64_t zi = z >> 16;
+        uint32_t zv = inRange ? static_cast<uint32_t>(zi)
+                              : (zi < 0 ? 0u : (zi > f.ZMax ? f.ZMax : static_cast<uint32_t>(zi)));
+        bool ok = true;
+        uint8_t *at = bytes + depthUnit[i] * (Depth == HALF ? 2u : 4u);
+        if constexpr (Depth == WORD24) {
+            // One read of the word for the test and the write that keeps its top byte.
+            uint32_t w;
+            std::memcpy(&w, at, 4);
+            uint32_t stored = w & 0xFFFFFF;
+            if (f.DepthRead)
+                ok = f.Ztst == 2 ? zv >= stored : (f.Ztst == 3 ? zv > stored : false);
+            if (ok && f.DepthWrite) {
+                w = (w & 0xFF000000u) | zv;
+                std::memcpy(at, &w, 4);
+            }
+        } else {
+            if (f.DepthRead) {
+                uint32_t stored = Load<Depth>(bytes, depthUnit[i]);
+                ok = f.Ztst == 2 ? zv >= stored : (f.Ztst == 3 ? zv > stored : false);
+            }
+            if (ok && f.DepthWrite)
+                Store<Depth>(bytes, depthUnit[i], zv);
+        }
+        passed[i] = ok;
+    }
+    // A flat colour is the same pair for every pixel.
+    const __m128i flat =
+        Clamp255(_mm_packs_epi32(_mm_srai_epi32(fragment, 16), _mm_srai_epi32(fragment, 16)));
+    for (int32_t i = 0; i < n; i += 2) {
+        bool pass[2] = {passed[i] != 0, passed[i + 1] != 0};
+        __m128i two = flat;
+        if (f.Gouraud) {
+            __m128i next = _mm_add_epi32(fragment, step);
+            two = Clamp255(_mm_packs_epi32(_mm_srai_epi32(fragment, 16), _mm_srai_epi32(next, 16)));
+            fragment = _mm_add_epi32(next, step);
+        }
+        if (!pass[0] && !pass[1])
+            continue;
+        // The texels of both pixels, filtered.
+        __m128i t;
+        if (f.Linear && repeatIndexes) {
+            const uint32_t *ix = index + i * 4;
+            // A pixel's left and right texels of one row, one load when they
+            // are neighbours in the cache.
+            auto texelPair = [&](int k, int row) {
+                const uint32_t *p = ix + k * 4 + row * 2;
+                if (p[1] == p[0] + 1)
+                    return _mm_loadl_epi64(reinterpret_cast<const __m128i *>(texels + p[0]));
+                return _mm_unpacklo_epi32(_mm_cvtsi32_si128(static_cast<int>(texels[p[0]])),
+                                          _mm_cvtsi32_si128(static_cast<int>(texels[p[1]])));
+            };
+            // Left texels of both pixels in the low half, right ones in the high.
+            __m128i row0 = _mm_unpacklo_epi32(texelPair(0, 0), texelPair(1, 0));
+            __m128i row1 = _mm_unpacklo_epi32(texelPair(0, 1), texelPair(1, 1));
+            __m128i wu = weightU[i / 2], wv = weightV[i / 2];
+            __m128i gu = _mm_sub_epi16(full, wu), gv = _mm_sub_epi16(full, wv);
+            __m128i top = _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(_mm_unpacklo_epi8(row0, zero), gu),
+                                                       _mm_mullo_epi16(_mm_unpackhi_epi8(row0, zero), wu)),
+                                         8);
+            __m128i bottom = _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(_mm_unpacklo_epi8(row1, zero), gu),
+                                                          _mm_mullo_epi16(_mm_unpackhi_epi8(row1, zero), wu)),
+                                            8);
+            t = _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(top, gv), _mm_mullo_epi16(bottom, wv)), 8);
+        } else if (f.Linear) {
+            uint32_t c[2][4], fu[2], fv[2];
+            for (int32_t k = 0; k < 2; ++k) {
+                int32_t u0 = u[i + k] - 0x8000, v0 = v[i + k] - 0x8000;
+                fu[k] = (static_cast<uint32_t>(u0) >> 8) & 0xFF,
+                fv[k] = (static_cast<uint32_t>(v0) >> 8) & 0xFF;
+                uint32_t x0 = wrapU(u0 >> 16), x1 = wrapU((u0 >> 16) + 1);
+                uint32_t y0 = wrapV(v0 >> 16), y1 = wrapV((v0 >> 16) + 1);
+                if (!decoded) {
+                    EnsureTexel(e, x0, y0), EnsureTexel(e, x1, y0);
+                    EnsureTexel(e, x0, y1), EnsureTexel(e, x1, y1);
+                }
+                const uint32_t *row0 = texels + (y0 << shift), *row1 = texels + (y1 << shift);
+                c[k][0] = row0[x0], c[k][1] = row0[x1], c[k][2] = row1[x0], c[k][3] = row1[x1];
+            }
+            auto corner = [&](int j) {
+                return _mm_unpacklo_epi8(_mm_unpacklo_epi32(_mm_cvtsi32_si128(static_cast<int>(c[0][j])),
+                                                            _mm_cvtsi32_si128(static_cast<int>(c[1][j]))),
+                                         zero);
+            };
+            __m128i wu = _mm_unpacklo_epi64(_mm_set1_epi16(static_cast<int16_t>(fu[0])),
+                                            _mm_set1_epi16(static_cast<int16_t>(fu[1])));
+            __m128i wv = _mm_unpacklo_epi64(_mm_set1_epi16(static_cast<int16_t>(fv[0])),
+                                            _mm_set1_epi16(static_cast<int16_t>(fv[1])));
+            __m128i gu = _mm_sub_epi16(full, wu), gv = _mm_sub_epi16(full, wv);
+            __m128i top = _mm_srli_epi16(
+                _mm_add_epi16(_mm_mullo_epi16(corner(0), gu), _mm_mullo_epi16(corner(1), wu)), 8);
+            __m128i bottom = _mm_srli_epi16(
+                _mm_add_epi16(_mm_mullo_epi16(corner(2), gu), _mm_mullo_epi16(corner(3), wu)), 8);
+            t = _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(top, gv), _mm_mullo_epi16(bottom, wv)), 8);
+        } else {
+            uint32_t c[2];
+            for (int32_t k = 0; k < 2; ++k) {
+                uint32_t x = wrapU(u[i + k] >> 16), y = wrapV(v[i + k] >> 16);
+                if (!decoded)
+                    EnsureTexel(e, x, y);
+                c[k] = texels[(y << shift) + x];
+            }
+            t = _mm_unpacklo_epi8(_mm_unpacklo_epi32(_mm_cvtsi32_si128(static_cast<int>(c[0])),
+                                                     _mm_cvtsi32_si128(static_cast<int>(c[1]))),
+                                  zero);
+        }
+        __m128i cs;
+        if (f.Decal)
+            cs = f.Tcc ? t : Select(alphaLanes, two, t);
+        else {
+            __m128i product = _mm_min_epi16(_mm_srli_epi16(_mm_mullo_epi16(t, two), 7), max);
+            cs = f.Tcc ? product : Select(alphaLanes, two, product);
+        }
+        // Blending against the frame.
+        uint32_t old[2] = {0, 0};
+        for (int k = 0; k < 2; ++k)
+            if (pass[k])
+                std::memcpy(&old[k], bytes + frameUnit[i + k] * 4u, 4);
+        __m128i cd = Unpack2(old), out = cs;
+        if (b.On) {
+            __m128i k = b.C == 0 ? AlphaOf(cs) : (b.C == 1 ? AlphaOf(cd) : b.Fix);
+            // (Cs - Cd) C + Cd, the usual blend, without choosing inputs.
+            __m128i diff = b.Usual ? _mm_sub_epi16(cs, cd) : _mm_sub_epi16(b.A(cs, cd), b.B(cs, cd));
+            __m128i lo = _mm_mullo_epi16(diff, k), hi = _mm_mulhi_epi16(diff, k);
+            __m128i p0 = _mm_srai_epi32(_mm_unpacklo_epi16(lo, hi), 7);
+            __m128i p1 = _mm_srai_epi32(_mm_unpackhi_epi16(lo, hi), 7);
+            __m128i blended = _mm_add_epi16(_mm_packs_epi32(p0, p1), b.Usual ? cd : b.D(cs, cd));
+            out = b.Pabe ? Select(_mm_cmpgt_epi16(AlphaOf(cs), _mm_set1_epi16(0x7F)), blended, cs) : blended;
+        }
+        out = b.Clamp ? Clamp255(out) : _mm_and_si128(out, max);
+        out = Select(alphaLanes, _mm_or_si128(cs, b.Fba), out);
+        uint32_t value[2];
+        Pack2(out, value);
+        const uint32_t m = f.Fbmsk;
+        for (int k = 0; k < 2; ++k) {
+            if (pass[k]) {
+                uint32_t w = (old[k] & m) | (value[k] & ~m);
+                std::memcpy(bytes + frameUnit[i + k] * 4u, &w, 4);
+            }
+        }
+    }
 }
 
 } // namespace
@@ -73,152 +632,120 @@ void DrawSpan(const DrawSetup &d, const Span &sp) {
     RowAddress depthRow(*d.Depth, d.Zbp, d.Fbw, static_cast<uint32_t>(sp.Y));
     const uint32_t frameBits = d.Frame->ValueBits == 24 ? 24 : d.Frame->UnitBits;
     const uint32_t mask16 = Mask16(d.Fbmsk);
-    int32_t r = sp.R, g = sp.G, b = sp.B, a = sp.A, f = sp.F;
-    int64_t z = sp.Z;
-    int32_t u = sp.U, v = sp.V;
-    float s = sp.S, t = sp.T, q = sp.Q;
-    const int32_t *dimxRow = d.Dimx[sp.Y & 3];
-    for (int32_t x = sp.X0; x < sp.X1; ++x) {
-        uint32_t cr = Channel(r), cg = Channel(g), cb = Channel(b), ca = Channel(a);
+    const bool flat = sp.dR == 0 && sp.dG == 0 && sp.dB == 0 && sp.dA == 0;
+    // Everything the loops read, held here: every store into local memory
+    // could otherwise alias the set-up and force it to be read again.
+    const bool depthRead = d.Zte && d.Ztst != 1, zWrite = d.ZWrite;
+    const uint32_t ztst = d.Ztst, zMax = d.ZMax, fbmsk = d.Fbmsk;
+    const Storage frameStorage = StorageOf(*d.Frame), depthStorage = StorageOf(*d.Depth);
+    uint8_t *bytes = mem.Bytes();
+    const uint32_t fogColour = d.FogR | d.FogG << 8 | d.FogB << 16;
+    Blending blending{d.Abe,
+                      d.Pabe,
+                      d.ColClamp,
+                      d.Dither && frameBits == 16,
+                      d.BlendA == 0 && d.BlendB == 1 && d.BlendD == 1,
+                      d.BlendC,
+                      _mm_set1_epi16(static_cast<int16_t>(d.Fix)),
+                      _mm_set_epi16(d.Fba ? 0x80 : 0, 0, 0, 0, d.Fba ? 0x80 : 0, 0, 0, 0),
+                      BlendInput(d.BlendA),
+                      BlendInput(d.BlendB),
+                      BlendInput(d.BlendD),
+                      {d.Dimx[sp.Y & 3][0], d.Dimx[sp.Y & 3][1], d.Dimx[sp.Y & 3][2], d.Dimx[sp.Y & 3][3]}};
+    // One pixel more than a run, so that pairs never read past the end.
+    alignas(16) uint32_t colour[kRun + 1], texel[kRun + 1], unit[kRun + 1], old[kRun + 1], dest[kRun + 1];
+    alignas(16) int32_t u[kRun + 4], v[kRun + 4];
+    alignas(16) float q[kRun + 4];
+    uint8_t write[kRun];
+    float s = sp.S, t = sp.T, qq = sp.Q;
+    if (FastPathApplies(d, sp, frameStorage)) {
+        FastSpan f{!flat,  d.Linear, d.Tex.Tfx == 1, d.Tex.Tcc, depthRead,
+                   zWrite, ztst,     zMax,           fbmsk,     blending};
+        for (int32_t at = sp.X0; at < sp.X1; at += kRun) {
+            int32_t first = at - sp.X0, n = std::min(kRun, sp.X1 - at);
+            Coordinates(sp, first, n, s, t, qq, u, v, q);
+            frameRow.Fill(static_cast<uint32_t>(at), static_cast<uint32_t>(n), unit);
+            depthRow.Fill(static_cast<uint32_t>(at), static_cast<uint32_t>(n), dest);
+            unit[n] = unit[n - 1], dest[n] = dest[n - 1];
+            WithStorage(depthStorage, [&](auto k) {
+                FastRun<decltype(k)::value>(f, d, sp, first, n, u, v, unit, dest, bytes);
+            });
+        }
+        return;
+    }
+    for (int32_t at = sp.X0; at < sp.X1; at += kRun) {
+        int32_t first = at - sp.X0, n = std::min(kRun, sp.X1 - at);
+        colour[n] = texel[n] = old[n] = dest[n] = 0;
+        if (flat)
+            std::fill(colour, colour + n, Pack(Channel(sp.R), Channel(sp.G), Channel(sp.B), Channel(sp.A)));
+        else
+            Fragments(sp, first, n, colour);
         if (d.Tme) {
-            int32_t tu = u, tv = v;
-            float qq = 1.0f;
-            if (!sp.UseUV) {
-                qq = q;
-                tu = FloatToFixed16(s / q);
-                tv = FloatToFixed16(t / q);
-            }
-            bool linear = d.Linear;
-            if (d.PerPixelLod) {
-                float lod = d.Tex.K;
-                if (!d.Fst)
-                    lod += -std::log2(std::fabs(sp.UseUV ? sp.Q : qq)) * static_cast<float>(1u << d.Tex.L);
-                linear = lod <= 0.0f ? d.Tex.MagLinear : d.Tex.MinLinear;
-            }
-            uint32_t texel = linear ? SampleBilinear(d.Tex, tu, tv) : SampleNearest(d.Tex, tu, tv);
-            uint32_t tr = texel & 0xFF, tg = (texel >> 8) & 0xFF, tb = (texel >> 16) & 0xFF, ta = texel >> 24;
-            switch (d.Tex.Tfx) {
-            case 0: // modulate
-                cr = Min255(static_cast<int32_t>((tr * cr) >> 7));
-                cg = Min255(static_cast<int32_t>((tg * cg) >> 7));
-                cb = Min255(static_cast<int32_t>((tb * cb) >> 7));
-                if (d.Tex.Tcc)
-                    ca = Min255(static_cast<int32_t>((ta * ca) >> 7));
-                break;
-            case 1: // decal
-                cr = tr, cg = tg, cb = tb;
-                if (d.Tex.Tcc)
-                    ca = ta;
-                break;
-            default: { // highlight, highlight 2
-                cr = Min255(static_cast<int32_t>(((tr * cr) >> 7) + ca));
-                cg = Min255(static_cast<int32_t>(((tg * cg) >> 7) + ca));
-                cb = Min255(static_cast<int32_t>(((tb * cb) >> 7) + ca));
-                if (d.Tex.Tcc)
-                    ca = d.Tex.Tfx == 2 ? Min255(static_cast<int32_t>(ta + ca)) : ta;
-                break;
-            }
-            }
+            Coordinates(sp, first, n, s, t, qq, u, v, q);
+            Sample(d, n, u, v, q, texel);
+            Combine(d.Tex.Tfx, d.Tex.Tcc, n, texel, colour);
         }
-        if (d.Fge) {
-            uint32_t fog = Channel(f);
-            cr = (fog * cr + (255 - fog) * d.FogR) >> 8;
-            cg = (fog * cg + (255 - fog) * d.FogG) >> 8;
-            cb = (fog * cb + (255 - fog) * d.FogB) >> 8;
+        if (d.Fge)
+            Fog(sp, first, n, fogColour, colour);
+        // What each pixel may write after the alpha test.
+        uint8_t all = WRITE_FRAME | WRITE_ALPHA | (zWrite ? WRITE_DEPTH : 0);
+        std::fill(write, write + n, all);
+        if (d.Ate) {
+            uint8_t failed = d.Afail == 1
+                                 ? WRITE_FRAME | WRITE_ALPHA
+                                 : (d.Afail == 2 ? (all & WRITE_DEPTH) : (d.Afail == 3 ? WRITE_FRAME : 0));
+            for (int32_t i = 0; i < n; ++i)
+                if (!AlphaTest(d.Atst, colour[i] >> 24, d.Aref))
+                    write[i] = failed;
         }
-        bool writeFrame = true, writeAlpha = true, writeDepth = d.ZWrite;
-        if (d.Ate && !AlphaTest(d.Atst, ca, d.Aref)) {
-            switch (d.Afail) {
-            case 0:
-                writeFrame = writeDepth = false;
-                break;
-            case 1:
-                writeDepth = false;
-                break;
-            case 2:
-                writeFrame = false;
-                break;
-            default:
-                writeDepth = false;
-                writeAlpha = false;
-                break;
-            }
-        }
-        uint32_t fUnit = frameRow(static_cast<uint32_t>(x));
-        uint32_t old = mem.ReadUnit(*d.Frame, fUnit);
+        frameRow.Fill(static_cast<uint32_t>(at), static_cast<uint32_t>(n), unit);
+        WithStorage(frameStorage, [&](auto k) {
+            for (int32_t i = 0; i < n; ++i)
+                old[i] = Load<decltype(k)::value>(bytes, unit[i]);
+        });
         if (d.Date && frameBits != 24) {
-            uint32_t bit = frameBits == 16 ? (old >> 15) & 1 : (old >> 31) & 1;
-            if (bit != (d.Datm ? 1u : 0u))
-                goto next;
-        }
-        if (d.Zte || writeDepth) {
-            int64_t zi = z >> 16;
-            uint32_t zv = zi < 0 ? 0u : (zi > d.ZMax ? d.ZMax : static_cast<uint32_t>(zi));
-            uint32_t dUnit = depthRow(static_cast<uint32_t>(x));
-            if (d.Zte && d.Ztst != 1) {
-                uint32_t stored = mem.ReadUnit(*d.Depth, dUnit);
-                bool pass = d.Ztst == 2 ? zv >= stored : (d.Ztst == 3 ? zv > stored : false);
-                if (!pass)
-                    goto next;
+            for (int32_t i = 0; i < n; ++i) {
+                uint32_t bit = frameBits == 16 ? (old[i] >> 15) & 1 : (old[i] >> 31) & 1;
+                if (bit != (d.Datm ? 1u : 0u))
+                    write[i] = 0;
             }
-            if (writeDepth)
-                mem.WriteUnit(*d.Depth, dUnit, zv);
         }
-        if (writeFrame) {
-            uint32_t dr, dg, db, da;
+        // Depth: the test, then the writes of the pixels that passed.
+        if (depthRead || zWrite) {
+            uint32_t *dunit = dest; // filled with colours only after this
+            depthRow.Fill(static_cast<uint32_t>(at), static_cast<uint32_t>(n), dunit);
+            WithStorage(depthStorage, [&](auto k) {
+                Depths<decltype(k)::value>(bytes, sp, first, n, dunit, depthRead, ztst, zMax, write);
+            });
+        }
+        // The destination as RGBA: 24-bit buffers read with alpha 0x80.
+        for (int32_t i = 0; i < n; ++i)
+            dest[i] = frameBits == 16 ? Expand16(old[i])
+                                      : (frameBits == 24 ? (old[i] & 0xFFFFFF) | 0x80000000u : old[i]);
+        Blend(blending, at, n, colour, dest, colour);
+        // The masked writes.
+        for (int32_t i = 0; i < n; ++i) {
+            if (!(write[i] & WRITE_FRAME))
+                continue;
+            uint32_t was = old[i], c = colour[i], value;
+            bool alpha = (write[i] & WRITE_ALPHA) != 0;
             if (frameBits == 16) {
-                dr = (old & 0x1F) << 3, dg = ((old >> 5) & 0x1F) << 3, db = ((old >> 10) & 0x1F) << 3;
-                da = (old & 0x8000) ? 0x80 : 0;
+                uint32_t m = mask16 | (alpha ? 0u : 0x8000u);
+                value = (was & m) | (To16(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF, c >> 24) & ~m);
             } else {
-                dr = old & 0xFF, dg = (old >> 8) & 0xFF, db = (old >> 16) & 0xFF;
-                da = frameBits == 24 ? 0x80 : old >> 24;
+                uint32_t m = fbmsk | (alpha && frameBits == 32 ? 0u : 0xFF000000u);
+                value = (was & m) | (c & ~m);
             }
-            int32_t or_ = static_cast<int32_t>(cr), og = static_cast<int32_t>(cg),
-                    ob = static_cast<int32_t>(cb);
-            if (d.Abe && (!d.Pabe || (ca & 0x80))) {
-                int32_t c = d.BlendC == 0
-                                ? static_cast<int32_t>(ca)
-                                : (d.BlendC == 1 ? static_cast<int32_t>(da) : static_cast<int32_t>(d.Fix));
-                auto blend = [&](int32_t cs, int32_t cd) {
-                    int32_t av = BlendInput(d.BlendA, cs, cd), bv = BlendInput(d.BlendB, cs, cd);
-                    return (((av - bv) * c) >> 7) + BlendInput(d.BlendD, cs, cd);
-                };
-                or_ = blend(or_, static_cast<int32_t>(dr));
-                og = blend(og, static_cast<int32_t>(dg));
-                ob = blend(ob, static_cast<int32_t>(db));
-            }
-            if (d.Dither && frameBits == 16) {
-                int32_t dv = dimxRow[x & 3];
-                or_ += dv, og += dv, ob += dv;
-            }
-            if (d.ColClamp) {
-                or_ = or_ < 0 ? 0 : (or_ > 255 ? 255 : or_);
-                og = og < 0 ? 0 : (og > 255 ? 255 : og);
-                ob = ob < 0 ? 0 : (ob > 255 ? 255 : ob);
-            } else {
-                or_ &= 0xFF, og &= 0xFF, ob &= 0xFF;
-            }
-            uint32_t oa = ca | (d.Fba ? 0x80u : 0u);
-            uint32_t value;
-            if (frameBits == 16) {
-                uint32_t m = mask16 | (writeAlpha ? 0u : 0x8000u);
-                value = (old & m) | (To16(static_cast<uint32_t>(or_), static_cast<uint32_t>(og),
-                                          static_cast<uint32_t>(ob), oa) &
-                                     ~m);
-            } else {
-                uint32_t m = d.Fbmsk | (writeAlpha && frameBits == 32 ? 0u : 0xFF000000u);
-                uint32_t c = static_cast<uint32_t>(or_) | static_cast<uint32_t>(og) << 8 |
-                             static_cast<uint32_t>(ob) << 16 | oa << 24;
-                value = (old & m) | (c & ~m);
-            }
-            if (value != old)
-                mem.WriteUnit(*d.Frame, fUnit, value);
+            if (value != was)
+                old[i] = value, write[i] |= WRITE_CHANGED;
+            else
+                write[i] &= static_cast<uint8_t>(~WRITE_CHANGED);
         }
-    next:
-        r += sp.dR, g += sp.dG, b += sp.dB, a += sp.dA, f += sp.dF;
-        z += sp.dZ;
-        u += sp.dU, v += sp.dV;
-        s += sp.dS, t += sp.dT, q += sp.dQ;
+        WithStorage(frameStorage, [&](auto k) {
+            for (int32_t i = 0; i < n; ++i)
+                if (write[i] & WRITE_CHANGED)
+                    Store<decltype(k)::value>(bytes, unit[i], old[i]);
+        });
     }
 }
 

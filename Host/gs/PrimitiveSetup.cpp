@@ -21,6 +21,22 @@ uint32_t DepthMax(uint32_t psm) {
     }
 }
 
+bool Drawable(uint32_t psm) {
+    switch (psm) {
+    case PSMCT32:
+    case PSMCT24:
+    case PSMCT16:
+    case PSMCT16S:
+    case PSMZ32:
+    case PSMZ24:
+    case PSMZ16:
+    case PSMZ16S:
+        return true;
+    default:
+        return false;
+    }
+}
+
 void Setup(const GsState &s, DrawSetup &d) {
     uint32_t attributes = static_cast<uint32_t>(s.PrModeCont ? s.Prim : s.PrMode);
     d.Iip = Bits(attributes, 3, 1), d.Tme = Bits(attributes, 4, 1), d.Fge = Bits(attributes, 5, 1);
@@ -28,11 +44,16 @@ void Setup(const GsState &s, DrawSetup &d) {
     d.Ctxt = Bits(attributes, 9, 1);
     const DrawContext &c = s.Context[d.Ctxt];
     d.FramePsm = Bits(c.Frame, 24, 6);
+    // Only colour and depth formats can be drawn into; others draw as 32-bit.
+    if (!Drawable(d.FramePsm))
+        d.FramePsm = PSMCT32;
     d.Frame = &LayoutOf(d.FramePsm);
     d.Fbp = Bits(c.Frame, 0, 9) * 32;
     d.Fbw = Bits(c.Frame, 16, 6);
     d.Fbmsk = Bits(c.Frame, 32, 32);
     d.ZPsm = Bits(c.Zbuf, 24, 4) | 0x30;
+    if (!Drawable(d.ZPsm))
+        d.ZPsm = PSMZ32;
     d.Depth = &LayoutOf(d.ZPsm);
     d.Zbp = Bits(c.Zbuf, 0, 9) * 32;
     d.ZMax = DepthMax(d.ZPsm);

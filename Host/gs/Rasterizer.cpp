@@ -36,30 +36,78 @@ int64_t FloorDiv(int64_t n, int64_t d) {
     return n >= 0 ? n / d : -((-n + d - 1) / d);
 }
 
-int32_t Fix16(double v) {
-    double f = std::floor(v * 65536.0 + 0.5);
-    return static_cast<int32_t>(std::clamp(f, -2147483648.0, 2147483647.0));
-}
-
+// Rounded to 16 fractional bits, saturating.
 int64_t Fix16Z(double v) {
-    double f = std::floor(v * 65536.0 + 0.5);
-    return static_cast<int64_t>(std::clamp(f, -1.0e15, 1.0e15));
+    double f = std::clamp(v * 65536.0 + 0.5, -1.0e15, 1.0e15);
+    int64_t i = static_cast<int64_t>(f);
+    return i - (static_cast<double>(i) > f ? 1 : 0);
 }
 
-// Span values from the values at the first pixel and their x steps.
-void Fill(Span &s, const double *at, const double *step, bool uv) {
-    s.R = Fix16(at[A_R]), s.G = Fix16(at[A_G]), s.B = Fix16(at[A_B]), s.A = Fix16(at[A_A]);
-    s.F = Fix16(at[A_F]);
+int32_t Fix16(double v) {
+    return static_cast<int32_t>(std::clamp<int64_t>(Fix16Z(v), INT32_MIN, INT32_MAX));
+}
+
+// The first pixel at or right of an edge, row by row without dividing:
+// ceil(n / den) kept as a quotient and the remainder up to it.
+struct EdgeStepper {
+    int64_t Q = 0, R = 0, Den = 1, StepQ = 0, StepR = 0;
+    // The edge from (xa, ya) to (xb, yb), yb > ya (12.4), from row16 on.
+    void Start(int64_t xa, int64_t ya, int64_t xb, int64_t yb, int64_t row16) {
+        Den = 16 * (yb - ya);
+        int64_t n = xa * (yb - ya) + (xb - xa) * (row16 - ya);
+        Q = CeilDiv(n, Den);
+        R = Q * Den - n;
+        int64_t dn = (xb - xa) * 16; // the next row's numerator grows by this
+        StepQ = FloorDiv(dn, Den);
+        StepR = dn - StepQ * Den;
+    }
+    void Next() {
+        Q += StepQ;
+        if (StepR > R) {
+            Q += 1;
+            R = Den - (StepR - R);
+        } else {
+            R -= StepR;
+        }
+    }
+};
+
+// The values a primitive's pixels use.
+struct Needed {
+    bool Fog, Depth, Stq, Uv;
+    explicit Needed(const DrawSetup &d)
+        : Fog(d.Fge), Depth(d.Zte || d.ZWrite), Stq(d.Tme && !d.Fst), Uv(d.Tme && d.Fst) {}
+};
+
+// The x steps of a span, the same for every row of a primitive.
+void FillSteps(Span &s, const double *step, const Needed &n) {
     s.dR = Fix16(step[A_R]), s.dG = Fix16(step[A_G]), s.dB = Fix16(step[A_B]), s.dA = Fix16(step[A_A]);
-    s.dF = Fix16(step[A_F]);
-    s.Z = Fix16Z(at[A_Z]);
-    s.dZ = Fix16Z(step[A_Z]);
-    s.S = static_cast<float>(at[A_S]), s.T = static_cast<float>(at[A_T]), s.Q = static_cast<float>(at[A_Q]);
-    s.dS = static_cast<float>(step[A_S]), s.dT = static_cast<float>(step[A_T]);
-    s.dQ = static_cast<float>(step[A_Q]);
-    s.U = Fix16(at[A_U]), s.V = Fix16(at[A_V]);
-    s.dU = Fix16(step[A_U]), s.dV = Fix16(step[A_V]);
+    s.dF = n.Fog ? Fix16(step[A_F]) : 0;
+    s.dZ = n.Depth ? Fix16Z(step[A_Z]) : 0;
+    if (n.Stq) {
+        s.dS = static_cast<float>(step[A_S]), s.dT = static_cast<float>(step[A_T]);
+        s.dQ = static_cast<float>(step[A_Q]);
+    }
+    if (n.Uv)
+        s.dU = Fix16(step[A_U]), s.dV = Fix16(step[A_V]);
+}
+
+// The values at a span's first pixel.
+void FillStart(Span &s, const double *at, const Needed &n, bool uv) {
+    s.R = Fix16(at[A_R]), s.G = Fix16(at[A_G]), s.B = Fix16(at[A_B]), s.A = Fix16(at[A_A]);
+    s.F = n.Fog ? Fix16(at[A_F]) : 0;
+    s.Z = n.Depth ? Fix16Z(at[A_Z]) : 0;
+    if (n.Stq)
+        s.S = static_cast<float>(at[A_S]), s.T = static_cast<float>(at[A_T]),
+        s.Q = static_cast<float>(at[A_Q]);
+    if (n.Uv)
+        s.U = Fix16(at[A_U]), s.V = Fix16(at[A_V]);
     s.UseUV = uv;
+}
+
+void Fill(Span &s, const double *at, const double *step, bool uv, const Needed &n) {
+    FillSteps(s, step, n);
+    FillStart(s, at, n, uv);
 }
 
 struct Box {
@@ -100,7 +148,7 @@ void OnePixel(const DrawSetup &d, int32_t x, int32_t y, const double *at, Box &b
     double zero[A_COUNT] = {};
     Span s;
     s.Y = y, s.X0 = x, s.X1 = x + 1;
-    Fill(s, at, zero, d.Fst);
+    Fill(s, at, zero, d.Fst, Needed(d));
     Emit(d, s, box);
 }
 
@@ -193,28 +241,45 @@ void DrawTriangle(const DrawSetup &d, const Vertex &va, const Vertex &vb, const 
         Finish(d, box);
         return;
     }
-    auto edgeX = [](int64_t xa, int64_t ya, int64_t xb, int64_t yb, int64_t row16) {
-        return CeilDiv(xa * (yb - ya) + (xb - xa) * (row16 - ya), 16 * (yb - ya));
-    };
     int64_t first = std::max<int64_t>(CeilDiv(Y0, 16), d.ScY0);
     int64_t last = std::min<int64_t>(CeilDiv(Y2, 16) - 1, d.ScY1);
+    Needed needed(d);
+    Span s;
+    FillSteps(s, dx, needed);
+    EdgeStepper longEdge, shortEdge;
+    bool upper = false, lower = false;
+    if (first <= last)
+        longEdge.Start(X0, Y0, X2, Y2, first * 16);
     for (int64_t row = first; row <= last; ++row) {
         int64_t r16 = row * 16;
-        int64_t longX = edgeX(X0, Y0, X2, Y2, r16);
-        int64_t shortX = r16 < Y1 ? edgeX(X0, Y0, X1, Y1, r16) : edgeX(X1, Y1, X2, Y2, r16);
+        if (row > first)
+            longEdge.Next();
+        // The short edge above the middle vertex, then the one below it.
+        if (r16 < Y1) {
+            if (!upper)
+                shortEdge.Start(X0, Y0, X1, Y1, r16), upper = true;
+            else
+                shortEdge.Next();
+        } else {
+            if (!lower)
+                shortEdge.Start(X1, Y1, X2, Y2, r16), lower = true;
+            else
+                shortEdge.Next();
+        }
+        int64_t longX = longEdge.Q, shortX = shortEdge.Q;
         int64_t left = cross > 0 ? shortX : longX, right = cross > 0 ? longX : shortX;
         left = std::max<int64_t>(left, d.ScX0);
         right = std::min<int64_t>(right, int64_t(d.ScX1) + 1);
         if (right <= left)
             continue;
         double start[A_COUNT];
+        double ox = double(left) - px[0], oy = double(row) - py[0];
         for (int k = 0; k < A_COUNT; ++k)
-            start[k] = at[0].v[k] + dx[k] * (double(left) - px[0]) + dy[k] * (double(row) - py[0]);
-        Span s;
+            start[k] = at[0].v[k] + dx[k] * ox + dy[k] * oy;
         s.Y = static_cast<int32_t>(row);
         s.X0 = static_cast<int32_t>(left);
         s.X1 = static_cast<int32_t>(right);
-        Fill(s, start, dx, d.Fst);
+        FillStart(s, start, needed, d.Fst);
         Emit(d, s, box);
     }
     Finish(d, box);
@@ -245,6 +310,10 @@ void DrawSprite(const DrawSetup &d, const Vertex &va, const Vertex &vb) {
     for (int k = 0; k < A_COUNT; ++k)
         at[k] = b.v[k];
     step[A_U] = du;
+    // Sprites map texel coordinates linearly: the UV path for both kinds.
+    Needed needed(d);
+    needed.Uv = d.Tme;
+    needed.Stq = false;
     for (int64_t row = cy0; row <= cy1; ++row) {
         at[A_U] = u0 + du * (double(cx0 * 16 - x0) / 16.0);
         at[A_V] = t0 + dt * (double(row * 16 - y0) / 16.0);
@@ -252,7 +321,8 @@ void DrawSprite(const DrawSetup &d, const Vertex &va, const Vertex &vb) {
         s.Y = static_cast<int32_t>(row);
         s.X0 = static_cast<int32_t>(cx0);
         s.X1 = static_cast<int32_t>(cx1);
-        Fill(s, at, step, true);
+        Fill(s, at, step, true, needed);
+        s.Q = static_cast<float>(at[A_Q]);
         Emit(d, s, box);
     }
     Finish(d, box);

@@ -121,7 +121,9 @@ TextureCacheEntry &Lookup(uint64_t tex0) {
         e.Texels.reset(new uint32_t[texels]);
         e.Capacity = texels;
     }
-    e.TileValid.assign((size_t(tilesY << e.TilesShift) + 63) / 64, 0);
+    e.Tiles = tilesY << e.TilesShift;
+    e.TilesValid = 0;
+    e.TileValid.assign((size_t(e.Tiles) + 63) / 64, 0);
     std::memset(e.Pages, 0, sizeof(e.Pages));
     ForEachPage(LayoutOf(psm), e.Tbp, e.Tbw, 0, 0, e.Width - 1, e.Height - 1, MarkPage, e.Pages);
     e.LastUse = cache.Clock;
@@ -143,6 +145,7 @@ void DecodeTile(TextureCacheEntry &e, uint32_t tile) {
             out[x] = Colour(e, m.ReadUnit(l, row(tx + x)));
     }
     e.TileValid[tile >> 6] |= 1ull << (tile & 63);
+    e.TilesValid += 1;
 }
 
 void PrepareTexture(const DrawContext &c, TextureView *view) {
@@ -173,8 +176,10 @@ void InvalidatePage(uint32_t page, void *) {
     if (!cache.AnyValid)
         return;
     for (TextureCacheEntry &e : cache.Entries)
-        if (e.Valid && (e.Pages[page >> 6] >> (page & 63) & 1))
+        if (e.Valid && (e.Pages[page >> 6] >> (page & 63) & 1) && e.TilesValid > 0) {
             std::fill(e.TileValid.begin(), e.TileValid.end(), 0);
+            e.TilesValid = 0;
+        }
 }
 
 void InvalidateAllTextures() {

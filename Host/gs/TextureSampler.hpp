@@ -11,6 +11,10 @@
 #include <memory>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace Host::Gs {
 
 struct TextureCacheEntry {
@@ -22,6 +26,7 @@ struct TextureCacheEntry {
     std::unique_ptr<uint32_t[]> Texels; // RGBA, R in the low byte; only decoded tiles are set
     size_t Capacity = 0;
     std::vector<uint64_t> TileValid;
+    uint32_t TilesValid = 0, Tiles = 0; // when all are valid no tile is looked at
     uint64_t Pages[LOCAL_MEMORY_PAGES / 64] = {};
     uint64_t LastUse = 0;
 };
@@ -59,11 +64,20 @@ inline uint32_t WrapCoordinate(int32_t i, uint32_t mode, uint32_t size, uint32_t
     }
 }
 
-inline uint32_t Texel(const TextureView &v, uint32_t x, uint32_t y) {
-    TextureCacheEntry &e = *v.Entry;
+// Makes sure the tile holding texel (x, y) is decoded.
+inline void EnsureTexel(TextureCacheEntry &e, uint32_t x, uint32_t y) {
     uint32_t tile = ((y >> 3) << e.TilesShift) + (x >> 3);
     if (!(e.TileValid[tile >> 6] >> (tile & 63) & 1))
         DecodeTile(e, tile);
+}
+
+inline uint32_t Texel(const TextureView &v, uint32_t x, uint32_t y) {
+    TextureCacheEntry &e = *v.Entry;
+    if (e.TilesValid != e.Tiles) {
+        uint32_t tile = ((y >> 3) << e.TilesShift) + (x >> 3);
+        if (!(e.TileValid[tile >> 6] >> (tile & 63) & 1))
+            DecodeTile(e, tile);
+    }
     return e.Texels[(y << e.WidthShift) + x];
 }
 
@@ -74,14 +88,31 @@ inline uint32_t SampleNearest(const TextureView &v, int32_t u, int32_t t) {
     return Texel(v, x, y);
 }
 
+// Per byte: (a (256 - f) + b f) / 256, two bytes at a time.
 inline uint32_t Lerp(uint32_t a, uint32_t b, uint32_t f) {
-    // Per byte: a + (b - a) * f / 256.
-    uint32_t out = 0;
-    for (int s = 0; s < 32; s += 8) {
-        int32_t ca = (a >> s) & 0xFF, cb = (b >> s) & 0xFF;
-        out |= static_cast<uint32_t>((ca * 256 + (cb - ca) * static_cast<int32_t>(f)) >> 8) << s;
-    }
-    return out;
+    uint32_t g = 256 - f;
+    uint32_t even = (((a & 0x00FF00FFu) * g + (b & 0x00FF00FFu) * f) >> 8) & 0x00FF00FFu;
+    uint32_t odd = ((((a >> 8) & 0x00FF00FFu) * g + ((b >> 8) & 0x00FF00FFu) * f) >> 8) & 0x00FF00FFu;
+    return even | odd << 8;
+}
+
+// Bilinear weighting of four texels (c01 right of c00, c10 below it): first
+// along u, then along v, each with the byte truncation of Lerp.
+inline uint32_t Lerp2D(uint32_t c00, uint32_t c01, uint32_t c10, uint32_t c11, uint32_t fu, uint32_t fv) {
+#if defined(__SSE2__)
+    const __m128i zero = _mm_setzero_si128();
+    __m128i left = _mm_unpacklo_epi8(_mm_set_epi32(0, 0, static_cast<int>(c10), static_cast<int>(c00)), zero);
+    __m128i right =
+        _mm_unpacklo_epi8(_mm_set_epi32(0, 0, static_cast<int>(c11), static_cast<int>(c01)), zero);
+    __m128i wu = _mm_set1_epi16(static_cast<short>(fu)), gu = _mm_set1_epi16(static_cast<short>(256 - fu));
+    __m128i rows = _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(left, gu), _mm_mullo_epi16(right, wu)), 8);
+    __m128i bottom = _mm_srli_si128(rows, 8);
+    __m128i wv = _mm_set1_epi16(static_cast<short>(fv)), gv = _mm_set1_epi16(static_cast<short>(256 - fv));
+    __m128i out = _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(rows, gv), _mm_mullo_epi16(bottom, wv)), 8);
+    return static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(out, out)));
+#else
+    return Lerp(Lerp(c00, c01, fu), Lerp(c10, c11, fu), fv);
+#endif
 }
 
 inline uint32_t SampleBilinear(const TextureView &v, int32_t u, int32_t t) {
@@ -91,9 +122,7 @@ inline uint32_t SampleBilinear(const TextureView &v, int32_t u, int32_t t) {
     uint32_t x1 = WrapCoordinate((u0 >> 16) + 1, v.Wms, v.Width, v.MinU, v.MaxU);
     uint32_t y0 = WrapCoordinate(t0 >> 16, v.Wmt, v.Height, v.MinV, v.MaxV);
     uint32_t y1 = WrapCoordinate((t0 >> 16) + 1, v.Wmt, v.Height, v.MinV, v.MaxV);
-    uint32_t top = Lerp(Texel(v, x0, y0), Texel(v, x1, y0), fu);
-    uint32_t bottom = Lerp(Texel(v, x0, y1), Texel(v, x1, y1), fu);
-    return Lerp(top, bottom, ft);
+    return Lerp2D(Texel(v, x0, y0), Texel(v, x1, y0), Texel(v, x0, y1), Texel(v, x1, y1), fu, ft);
 }
 
 } // namespace Host::Gs

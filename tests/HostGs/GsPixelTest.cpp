@@ -30,12 +30,23 @@ void FillBackground(uint32_t w, uint32_t h) {
             Memory().Write(LayoutOf(PSMCT32), 0, 1, x, y, Background(x, y));
 }
 
-void DrawCell(uint32_t x, uint32_t y, uint32_t w, uint32_t h, uint32_t colour, uint32_t prim) {
+// A sprite of one colour; textured, the colour comes from a one-texel
+// texture (decal, the vertex alpha kept), which draws through the
+// texture-mapping path of the pipeline.
+void DrawCell(uint32_t x, uint32_t y, uint32_t w, uint32_t h, uint32_t colour, uint32_t prim,
+              bool textured = false, uint32_t z = 0x100) {
     Packet p;
+    if (textured) {
+        UploadImage(PSMCT32, 7000, 1, 0, 0, 1, 1, &colour, 4);
+        p.Ad({{REG_TEX0_1, Tex0(7000, 1, PSMCT32, 0, 0, 0, 1)}, {REG_TEX1_1, 0}, {REG_CLAMP_1, 0}}, false);
+        prim |= 16 | 256;
+    }
     p.Ad({{REG_PRIM, prim},
           {REG_RGBAQ, Rgbaq(Ch(colour, 0), Ch(colour, 1), Ch(colour, 2), Ch(colour, 3))},
-          {REG_XYZ2, Xyz(x, y, 0x100)},
-          {REG_XYZ2, Xyz(x + w, y + h, 0x100)}});
+          {REG_UV, Uv(0, 0)},
+          {REG_XYZ2, Xyz(x, y, z)},
+          {REG_UV, Uv(0.5, 0.5)},
+          {REG_XYZ2, Xyz(x + w, y + h, z)}});
     SendPath2(p);
 }
 
@@ -77,28 +88,30 @@ TEST(GsPixel, EveryBlendEquationOverAKnownBackground) {
         {0, 1, 0, 1, 0, true, false, true},      // alpha with FBA
     };
     const int rows = sizeof(equations) / sizeof(equations[0]);
-    StartScene(64, 2 * rows);
-    FillBackground(64, 2 * rows);
-    for (int r = 0; r < rows; ++r) {
-        const Equation &e = equations[r];
-        Packet p;
-        p.Ad({{REG_ALPHA_1, Alpha(e.A, e.B, e.C, e.D, e.Fix)},
-              {REG_COLCLAMP, e.Clamp},
-              {REG_PABE, e.Pabe},
-              {REG_FBA_1, e.Fba}});
-        SendPath2(p);
-        for (uint32_t c = 0; c < 8; ++c)
-            DrawCell(c * 8, r * 2, 8, 2, Rgba(200, 120, 40, c * 32 + 16), PRIM_SPRITE | 64);
+    for (bool textured : {false, true}) {
+        StartScene(64, 2 * rows);
+        FillBackground(64, 2 * rows);
+        for (int r = 0; r < rows; ++r) {
+            const Equation &e = equations[r];
+            Packet p;
+            p.Ad({{REG_ALPHA_1, Alpha(e.A, e.B, e.C, e.D, e.Fix)},
+                  {REG_COLCLAMP, e.Clamp},
+                  {REG_PABE, e.Pabe},
+                  {REG_FBA_1, e.Fba}});
+            SendPath2(p);
+            for (uint32_t c = 0; c < 8; ++c)
+                DrawCell(c * 8, r * 2, 8, 2, Rgba(200, 120, 40, c * 32 + 16), PRIM_SPRITE | 64, textured);
+        }
+        std::vector<uint32_t> frame = ReadFrame(64, 2 * rows);
+        for (int r = 0; r < rows; ++r)
+            for (uint32_t y = r * 2; y < uint32_t(r * 2 + 2); ++y)
+                for (uint32_t x = 0; x < 64; ++x) {
+                    uint32_t src = Rgba(200, 120, 40, (x / 8) * 32 + 16);
+                    ASSERT_EQ(frame[y * 64 + x], Blend(equations[r], src, Background(x, y)))
+                        << "equation " << r << " pixel " << x << "," << y << (textured ? " textured" : "");
+                }
+        EXPECT_EQ(CompareWithScene("blend_equations", 64, 2 * rows, frame), "");
     }
-    std::vector<uint32_t> frame = ReadFrame(64, 2 * rows);
-    for (int r = 0; r < rows; ++r)
-        for (uint32_t y = r * 2; y < uint32_t(r * 2 + 2); ++y)
-            for (uint32_t x = 0; x < 64; ++x) {
-                uint32_t src = Rgba(200, 120, 40, (x / 8) * 32 + 16);
-                ASSERT_EQ(frame[y * 64 + x], Blend(equations[r], src, Background(x, y)))
-                    << "equation " << r << " pixel " << x << "," << y;
-            }
-    EXPECT_EQ(CompareWithScene("blend_equations", 64, 2 * rows, frame), "");
 }
 
 bool AlphaPasses(uint32_t method, uint32_t a, uint32_t ref) {
@@ -167,48 +180,44 @@ TEST(GsPixel, DepthTestsAndDepthClampedToTheBufferFormat) {
         uint32_t Psm;
     };
     // NEVER, ALWAYS, GEQUAL, GREATER over a depth ramp, in three formats.
-    for (uint32_t psm : {PSMZ32, PSMZ24, PSMZ16}) {
-        uint32_t max = psm == PSMZ32 ? 0xFFFFFFFF : (psm == PSMZ24 ? 0xFFFFFF : 0xFFFF);
-        StartScene(32, 32);
-        Fill(32, 32, 0);
-        // Depth x * 0x100 in the left half; the top rows hold the maximum.
-        for (uint32_t y = 0; y < 32; ++y)
-            for (uint32_t x = 0; x < 32; ++x)
-                Memory().Write(LayoutOf(psm), 256 * 32, 1, x, y, y < 4 ? max : x * 0x100);
-        Packet z;
-        z.Ad({{REG_ZBUF_1, Zbuf(256, psm, false)}});
-        SendPath2(z);
-        for (uint32_t t = 0; t < 4; ++t) {
-            Packet p;
-            p.Ad({{REG_TEST_1, TestBits(0, 1, 0, 0, t)},
-                  {REG_PRIM, PRIM_SPRITE},
-                  {REG_RGBAQ, Rgbaq(10 + t * 60, 100, 100, 0x80)},
-                  {REG_XYZ2, Xyz(0, t * 8, 0x1000)},
-                  {REG_XYZ2, Xyz(32, t * 8 + 8, 0x1000)}});
-            SendPath2(p);
+    for (bool textured : {false, true})
+        for (uint32_t psm : {PSMZ32, PSMZ24, PSMZ16}) {
+            uint32_t max = psm == PSMZ32 ? 0xFFFFFFFF : (psm == PSMZ24 ? 0xFFFFFF : 0xFFFF);
+            StartScene(32, 32);
+            Fill(32, 32, 0);
+            // Depth x * 0x100 in the left half; the top rows hold the maximum.
+            for (uint32_t y = 0; y < 32; ++y)
+                for (uint32_t x = 0; x < 32; ++x)
+                    Memory().Write(LayoutOf(psm), 256 * 32, 1, x, y, y < 4 ? max : x * 0x100);
+            Packet z;
+            z.Ad({{REG_ZBUF_1, Zbuf(256, psm, false)}});
+            SendPath2(z);
+            for (uint32_t t = 0; t < 4; ++t) {
+                Packet p;
+                p.Ad({{REG_TEST_1, TestBits(0, 1, 0, 0, t)}});
+                SendPath2(p);
+                DrawCell(0, t * 8, 32, 8, Rgba(10 + t * 60, 100, 100, 0x80), PRIM_SPRITE, textured, 0x1000);
+            }
+            // A depth beyond the format's range is clamped, and compares so.
+            Packet big;
+            big.Ad({{REG_TEST_1, TestBits(0, 1, 0, 0, 2)}});
+            SendPath2(big);
+            DrawCell(0, 0, 4, 4, Rgba(255, 255, 255, 0x80), PRIM_SPRITE, textured, 0xFFFFFFFF);
+            for (uint32_t y = 4; y < 32; ++y)
+                for (uint32_t x = 0; x < 32; ++x) {
+                    uint32_t t = y / 8, stored = x * 0x100;
+                    bool pass = t == 1 || (t == 2 && 0x1000 >= stored) || (t == 3 && 0x1000 > stored);
+                    uint32_t want = pass ? Rgba(10 + t * 60, 100, 100, 0x80) : 0;
+                    ASSERT_EQ(Pixel(x, y), want) << "ZTST " << t << " at " << x << "," << y << " psm " << psm
+                                                 << (textured ? " textured" : "");
+                    ASSERT_EQ(Memory().Read(LayoutOf(psm), 256 * 32, 1, x, y), pass ? 0x1000u : stored);
+                }
+            for (uint32_t y = 0; y < 4; ++y)
+                for (uint32_t x = 0; x < 4; ++x) {
+                    ASSERT_EQ(Pixel(x, y), Rgba(255, 255, 255, 0x80)) << "psm " << psm;
+                    ASSERT_EQ(Memory().Read(LayoutOf(psm), 256 * 32, 1, x, y), max);
+                }
         }
-        // A depth beyond the format's range is clamped, and compares so.
-        Packet big;
-        big.Ad({{REG_TEST_1, TestBits(0, 1, 0, 0, 2)},
-                {REG_PRIM, PRIM_SPRITE},
-                {REG_RGBAQ, Rgbaq(255, 255, 255, 0x80)},
-                {REG_XYZ2, Xyz(0, 0, 0xFFFFFFFF)},
-                {REG_XYZ2, Xyz(4, 4, 0xFFFFFFFF)}});
-        SendPath2(big);
-        for (uint32_t y = 4; y < 32; ++y)
-            for (uint32_t x = 0; x < 32; ++x) {
-                uint32_t t = y / 8, stored = x * 0x100;
-                bool pass = t == 1 || (t == 2 && 0x1000 >= stored) || (t == 3 && 0x1000 > stored);
-                uint32_t want = pass ? Rgba(10 + t * 60, 100, 100, 0x80) : 0;
-                ASSERT_EQ(Pixel(x, y), want) << "ZTST " << t << " at " << x << "," << y << " psm " << psm;
-                ASSERT_EQ(Memory().Read(LayoutOf(psm), 256 * 32, 1, x, y), pass ? 0x1000u : stored);
-            }
-        for (uint32_t y = 0; y < 4; ++y)
-            for (uint32_t x = 0; x < 4; ++x) {
-                ASSERT_EQ(Pixel(x, y), Rgba(255, 255, 255, 0x80)) << "psm " << psm;
-                ASSERT_EQ(Memory().Read(LayoutOf(psm), 256 * 32, 1, x, y), max);
-            }
-    }
 }
 
 TEST(GsPixel, DestinationAlphaTestFrameAndDepthMasks) {
