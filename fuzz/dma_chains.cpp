@@ -74,7 +74,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         return 0;
     uint32_t *words = Buffer();
     std::memset(words, 0, kBuffer);
-    std::memcpy(words, data, size);
+    if (size > 0)
+        std::memcpy(words, data, size);
     // Tag addresses (the second word of each quadword) within the input
     // point into it.
     uint32_t base = Host::Dma::ToBus(words);

@@ -23,16 +23,6 @@ inline uint32_t Channel(int32_t v) {
     return c < 0 ? 0u : (c > 255 ? 255u : static_cast<uint32_t>(c));
 }
 
-inline int32_t FloatToFixed16(float v) {
-    float f = v * 65536.0f;
-    // NaN and far-off coordinates stay in range; they only wrap or clamp.
-    if (!(f > -1073741824.0f))
-        return -1073741824;
-    if (f > 1073741824.0f)
-        return 1073741824;
-    int32_t i = static_cast<int32_t>(f);
-    return i - (static_cast<float>(i) > f ? 1 : 0);
-}
 
 bool AlphaTest(uint32_t method, uint32_t a, uint32_t ref) {
     switch (method) {

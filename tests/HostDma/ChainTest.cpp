@@ -164,7 +164,7 @@ TEST(DmaChain, BadChainsAreStoppedOnceWithTheirReason) {
 
 TEST(DmaChain, AFirstTagOutsideTheArenaOrABusyChannelIsRefused) {
     Reset();
-    static uint32_t outside[8] alignas(16) = {};
+    alignas(16) static uint32_t outside[8] = {};
     testing::internal::CaptureStderr();
     EXPECT_EQ(sceDmaSend(sceDmaGetChan(1), outside), -1);
     std::string err = testing::internal::GetCapturedStderr();
