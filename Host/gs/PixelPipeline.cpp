@@ -23,7 +23,6 @@ inline uint32_t Channel(int32_t v) {
     return c < 0 ? 0u : (c > 255 ? 255u : static_cast<uint32_t>(c));
 }
 
-
 bool AlphaTest(uint32_t method, uint32_t a, uint32_t ref) {
     switch (method) {
     case 0:
@@ -71,8 +70,9 @@ inline __m128i FloorToFixed16(__m128 v) {
 void Coordinates(const Span &sp, int32_t first, int32_t n, float &s, float &t, float &qq, int32_t *u,
                  int32_t *v, float *q) {
     if (sp.UseUV) {
+        // One past the run as well: pixels go in pairs.
         int32_t cu = sp.U + sp.dU * first, cv = sp.V + sp.dV * first;
-        for (int32_t i = 0; i < n; ++i, cu += sp.dU, cv += sp.dV)
+        for (int32_t i = 0; i <= n; ++i, cu += sp.dU, cv += sp.dV)
             u[i] = cu, v[i] = cv, q[i] = sp.Q;
         return;
     }
@@ -94,75 +94,83 @@ void Coordinates(const Span &sp, int32_t first, int32_t n, float &s, float &t, f
         qq += static_cast<float>(n) * sp.dQ;
 }
 
+// The bilinear weighting of two pixels' texels: the left and right texels of
+// their top and bottom rows, each a pair of pixels in 16-bit lanes, and
+// the weights in each pixel's four lanes.
+inline __m128i Filter(__m128i leftTop, __m128i rightTop, __m128i leftBottom, __m128i rightBottom, __m128i wu,
+                      __m128i wv) {
+    const __m128i full = _mm_set1_epi16(256);
+    __m128i gu = _mm_sub_epi16(full, wu), gv = _mm_sub_epi16(full, wv);
+    __m128i top =
+        _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(leftTop, gu), _mm_mullo_epi16(rightTop, wu)), 8);
+    __m128i bottom =
+        _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(leftBottom, gu), _mm_mullo_epi16(rightBottom, wu)), 8);
+    return _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(top, gv), _mm_mullo_epi16(bottom, wv)), 8);
+}
+
+// Two texels as the 16-bit lanes of two pixels.
+inline __m128i TexelPair(uint32_t a, uint32_t b) {
+    return _mm_unpacklo_epi8(
+        _mm_unpacklo_epi32(_mm_cvtsi32_si128(static_cast<int>(a)), _mm_cvtsi32_si128(static_cast<int>(b))),
+        _mm_setzero_si128());
+}
+
+// Texels of a texture for a run with one filter: wrapped, their tiles decoded
+// on first use, two pixels at a time.
+struct TexelFetch {
+    TextureCacheEntry &E;
+    const uint32_t *Texels; // decoding tiles fills them in place: the pointer stays
+    uint32_t Wms, Wmt, Width, Height, MinU, MaxU, MinV, MaxV, MaskU, MaskV, Shift;
+    bool Decoded, Repeat;
+
+    explicit TexelFetch(const TextureView &tv)
+        : E(*tv.Entry), Texels(tv.Entry->Texels.get()), Wms(tv.Wms), Wmt(tv.Wmt), Width(tv.Width),
+          Height(tv.Height), MinU(tv.MinU), MaxU(tv.MaxU), MinV(tv.MinV), MaxV(tv.MaxV), MaskU(tv.Width - 1),
+          MaskV(tv.Height - 1), Shift(tv.Entry->WidthShift), Decoded(tv.Entry->TilesValid == tv.Entry->Tiles),
+          Repeat(tv.Wms == 0 && tv.Wmt == 0) {}
+
+    uint32_t WrapU(int32_t i) const {
+        return Repeat ? static_cast<uint32_t>(i) & MaskU : WrapCoordinate(i, Wms, Width, MinU, MaxU);
+    }
+    uint32_t WrapV(int32_t i) const {
+        return Repeat ? static_cast<uint32_t>(i) & MaskV : WrapCoordinate(i, Wmt, Height, MinV, MaxV);
+    }
+    uint32_t At(uint32_t x, uint32_t y) const {
+        if (!Decoded)
+            EnsureTexel(E, x, y);
+        return Texels[(y << Shift) + x];
+    }
+    // Texel coordinates with 16 fractional bits.
+    __m128i Nearest(const int32_t *u, const int32_t *v) const {
+        return TexelPair(At(WrapU(u[0] >> 16), WrapV(v[0] >> 16)), At(WrapU(u[1] >> 16), WrapV(v[1] >> 16)));
+    }
+    __m128i Bilinear(const int32_t *u, const int32_t *v) const {
+        uint32_t c[2][4], fu[2], fv[2];
+        for (int32_t k = 0; k < 2; ++k) {
+            int32_t u0 = u[k] - 0x8000, v0 = v[k] - 0x8000;
+            fu[k] = (static_cast<uint32_t>(u0) >> 8) & 0xFF, fv[k] = (static_cast<uint32_t>(v0) >> 8) & 0xFF;
+            uint32_t x0 = WrapU(u0 >> 16), x1 = WrapU((u0 >> 16) + 1);
+            uint32_t y0 = WrapV(v0 >> 16), y1 = WrapV((v0 >> 16) + 1);
+            c[k][0] = At(x0, y0), c[k][1] = At(x1, y0), c[k][2] = At(x0, y1), c[k][3] = At(x1, y1);
+        }
+        __m128i wu = _mm_unpacklo_epi64(_mm_set1_epi16(static_cast<int16_t>(fu[0])),
+                                        _mm_set1_epi16(static_cast<int16_t>(fu[1])));
+        __m128i wv = _mm_unpacklo_epi64(_mm_set1_epi16(static_cast<int16_t>(fv[0])),
+                                        _mm_set1_epi16(static_cast<int16_t>(fv[1])));
+        return Filter(TexelPair(c[0][0], c[1][0]), TexelPair(c[0][1], c[1][1]), TexelPair(c[0][2], c[1][2]),
+                      TexelPair(c[0][3], c[1][3]), wu, wv);
+    }
+};
+
 void Sample(const DrawSetup &d, int32_t n, const int32_t *u, const int32_t *v, const float *q,
             uint32_t *texel) {
     const TextureView &tv = d.Tex;
-    TextureCacheEntry &e = *tv.Entry;
     if (!d.PerPixelLod) {
-        // One filter for the run: the texels straight from the cache, their
-        // tiles decoded on first use.
-        const uint32_t wms = tv.Wms, wmt = tv.Wmt, width = tv.Width, height = tv.Height;
-        const uint32_t minU = tv.MinU, maxU = tv.MaxU, minV = tv.MinV, maxV = tv.MaxV;
-        const uint32_t mu = width - 1, mv = height - 1, shift = e.WidthShift;
-        const bool decoded = e.TilesValid == e.Tiles, repeat = wms == 0 && wmt == 0;
-        // Decoding tiles fills the texels in place: the pointer stays.
-        const uint32_t *texels = e.Texels.get();
-        auto wrapU = [&](int32_t i) {
-            return repeat ? static_cast<uint32_t>(i) & mu : WrapCoordinate(i, wms, width, minU, maxU);
-        };
-        auto wrapV = [&](int32_t i) {
-            return repeat ? static_cast<uint32_t>(i) & mv : WrapCoordinate(i, wmt, height, minV, maxV);
-        };
-        if (d.Linear) {
-            // Two pixels at a time: their four texels each weighted in the
-            // lanes of one vector.
-            for (int32_t i = 0; i < n; i += 2) {
-                uint32_t c[2][4], fu[2], fv[2];
-                for (int32_t k = 0; k < 2; ++k) {
-                    int32_t u0 = u[i + k] - 0x8000, v0 = v[i + k] - 0x8000;
-                    fu[k] = (static_cast<uint32_t>(u0) >> 8) & 0xFF,
-                    fv[k] = (static_cast<uint32_t>(v0) >> 8) & 0xFF;
-                    uint32_t x0 = wrapU(u0 >> 16), x1 = wrapU((u0 >> 16) + 1);
-                    uint32_t y0 = wrapV(v0 >> 16), y1 = wrapV((v0 >> 16) + 1);
-                    if (!decoded) {
-                        EnsureTexel(e, x0, y0), EnsureTexel(e, x1, y0);
-                        EnsureTexel(e, x0, y1), EnsureTexel(e, x1, y1);
-                    }
-                    const uint32_t *row0 = texels + (y0 << shift), *row1 = texels + (y1 << shift);
-                    c[k][0] = row0[x0], c[k][1] = row0[x1], c[k][2] = row1[x0], c[k][3] = row1[x1];
-                }
-                const __m128i zero = _mm_setzero_si128();
-                auto pair = [&](int corner) {
-                    return _mm_unpacklo_epi8(
-                        _mm_unpacklo_epi32(_mm_cvtsi32_si128(static_cast<int>(c[0][corner])),
-                                           _mm_cvtsi32_si128(static_cast<int>(c[1][corner]))),
-                        zero);
-                };
-                __m128i wu = _mm_set_epi16(static_cast<int16_t>(fu[1]), static_cast<int16_t>(fu[1]),
-                                           static_cast<int16_t>(fu[1]), static_cast<int16_t>(fu[1]),
-                                           static_cast<int16_t>(fu[0]), static_cast<int16_t>(fu[0]),
-                                           static_cast<int16_t>(fu[0]), static_cast<int16_t>(fu[0]));
-                __m128i wv = _mm_set_epi16(static_cast<int16_t>(fv[1]), static_cast<int16_t>(fv[1]),
-                                           static_cast<int16_t>(fv[1]), static_cast<int16_t>(fv[1]),
-                                           static_cast<int16_t>(fv[0]), static_cast<int16_t>(fv[0]),
-                                           static_cast<int16_t>(fv[0]), static_cast<int16_t>(fv[0]));
-                const __m128i full = _mm_set1_epi16(256);
-                __m128i gu = _mm_sub_epi16(full, wu), gv = _mm_sub_epi16(full, wv);
-                __m128i top = _mm_srli_epi16(
-                    _mm_add_epi16(_mm_mullo_epi16(pair(0), gu), _mm_mullo_epi16(pair(1), wu)), 8);
-                __m128i bottom = _mm_srli_epi16(
-                    _mm_add_epi16(_mm_mullo_epi16(pair(2), gu), _mm_mullo_epi16(pair(3), wu)), 8);
-                __m128i both =
-                    _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(top, gv), _mm_mullo_epi16(bottom, wv)), 8);
-                _mm_storel_epi64(reinterpret_cast<__m128i *>(texel + i), _mm_packus_epi16(both, both));
-            }
-        } else {
-            for (int32_t i = 0; i < n; ++i) {
-                uint32_t x = wrapU(u[i] >> 16), y = wrapV(v[i] >> 16);
-                if (!decoded)
-                    EnsureTexel(e, x, y);
-                texel[i] = texels[(y << shift) + x];
-            }
+        // One filter for the run, two pixels at a time.
+        TexelFetch fetch(tv);
+        for (int32_t i = 0; i < n; i += 2) {
+            __m128i two = d.Linear ? fetch.Bilinear(u + i, v + i) : fetch.Nearest(u + i, v + i);
+            _mm_storel_epi64(reinterpret_cast<__m128i *>(texel + i), _mm_packus_epi16(two, two));
         }
         return;
     }
@@ -396,20 +404,12 @@ template <Storage Depth>
 void FastRun(const FastSpan &f, const DrawSetup &d, const Span &sp, int32_t first, int32_t n,
              const int32_t *u, const int32_t *v, const uint32_t *frameUnit, const uint32_t *depthUnit,
              uint8_t *bytes) {
-    const TextureView &tv = d.Tex;
-    TextureCacheEntry &e = *tv.Entry;
-    const uint32_t wms = tv.Wms, wmt = tv.Wmt, width = tv.Width, height = tv.Height;
-    const uint32_t minU = tv.MinU, maxU = tv.MaxU, minV = tv.MinV, maxV = tv.MaxV;
-    const uint32_t mu = width - 1, mv = height - 1, shift = e.WidthShift;
-    const bool decoded = e.TilesValid == e.Tiles, repeat = wms == 0 && wmt == 0;
-    const uint32_t *texels = e.Texels.get();
-    auto wrapU = [&](int32_t i) {
-        return repeat ? static_cast<uint32_t>(i) & mu : WrapCoordinate(i, wms, width, minU, maxU);
-    };
-    auto wrapV = [&](int32_t i) {
-        return repeat ? static_cast<uint32_t>(i) & mv : WrapCoordinate(i, wmt, height, minV, maxV);
-    };
-    const __m128i zero = _mm_setzero_si128(), full = _mm_set1_epi16(256), max = _mm_set1_epi16(255);
+    const TexelFetch fetch(d.Tex);
+    TextureCacheEntry &e = fetch.E;
+    const uint32_t *texels = fetch.Texels;
+    const uint32_t mu = fetch.MaskU, mv = fetch.MaskV, shift = fetch.Shift;
+    const bool decoded = fetch.Decoded, repeat = fetch.Repeat;
+    const __m128i zero = _mm_setzero_si128(), max = _mm_set1_epi16(255);
     const __m128i alphaLanes = _mm_set_epi16(-1, 0, 0, 0, -1, 0, 0, 0);
     const __m128i step = _mm_set_epi32(sp.dA, sp.dB, sp.dG, sp.dR);
     __m128i fragment =
@@ -520,56 +520,11 @@ void FastRun(const FastSpan &f, const DrawSetup &d, const Span &sp, int32_t firs
             // Left texels of both pixels in the low half, right ones in the high.
             __m128i row0 = _mm_unpacklo_epi32(texelPair(0, 0), texelPair(1, 0));
             __m128i row1 = _mm_unpacklo_epi32(texelPair(0, 1), texelPair(1, 1));
-            __m128i wu = weightU[i / 2], wv = weightV[i / 2];
-            __m128i gu = _mm_sub_epi16(full, wu), gv = _mm_sub_epi16(full, wv);
-            __m128i top = _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(_mm_unpacklo_epi8(row0, zero), gu),
-                                                       _mm_mullo_epi16(_mm_unpackhi_epi8(row0, zero), wu)),
-                                         8);
-            __m128i bottom = _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(_mm_unpacklo_epi8(row1, zero), gu),
-                                                          _mm_mullo_epi16(_mm_unpackhi_epi8(row1, zero), wu)),
-                                            8);
-            t = _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(top, gv), _mm_mullo_epi16(bottom, wv)), 8);
-        } else if (f.Linear) {
-            uint32_t c[2][4], fu[2], fv[2];
-            for (int32_t k = 0; k < 2; ++k) {
-                int32_t u0 = u[i + k] - 0x8000, v0 = v[i + k] - 0x8000;
-                fu[k] = (static_cast<uint32_t>(u0) >> 8) & 0xFF,
-                fv[k] = (static_cast<uint32_t>(v0) >> 8) & 0xFF;
-                uint32_t x0 = wrapU(u0 >> 16), x1 = wrapU((u0 >> 16) + 1);
-                uint32_t y0 = wrapV(v0 >> 16), y1 = wrapV((v0 >> 16) + 1);
-                if (!decoded) {
-                    EnsureTexel(e, x0, y0), EnsureTexel(e, x1, y0);
-                    EnsureTexel(e, x0, y1), EnsureTexel(e, x1, y1);
-                }
-                const uint32_t *row0 = texels + (y0 << shift), *row1 = texels + (y1 << shift);
-                c[k][0] = row0[x0], c[k][1] = row0[x1], c[k][2] = row1[x0], c[k][3] = row1[x1];
-            }
-            auto corner = [&](int j) {
-                return _mm_unpacklo_epi8(_mm_unpacklo_epi32(_mm_cvtsi32_si128(static_cast<int>(c[0][j])),
-                                                            _mm_cvtsi32_si128(static_cast<int>(c[1][j]))),
-                                         zero);
-            };
-            __m128i wu = _mm_unpacklo_epi64(_mm_set1_epi16(static_cast<int16_t>(fu[0])),
-                                            _mm_set1_epi16(static_cast<int16_t>(fu[1])));
-            __m128i wv = _mm_unpacklo_epi64(_mm_set1_epi16(static_cast<int16_t>(fv[0])),
-                                            _mm_set1_epi16(static_cast<int16_t>(fv[1])));
-            __m128i gu = _mm_sub_epi16(full, wu), gv = _mm_sub_epi16(full, wv);
-            __m128i top = _mm_srli_epi16(
-                _mm_add_epi16(_mm_mullo_epi16(corner(0), gu), _mm_mullo_epi16(corner(1), wu)), 8);
-            __m128i bottom = _mm_srli_epi16(
-                _mm_add_epi16(_mm_mullo_epi16(corner(2), gu), _mm_mullo_epi16(corner(3), wu)), 8);
-            t = _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(top, gv), _mm_mullo_epi16(bottom, wv)), 8);
+            t = Filter(_mm_unpacklo_epi8(row0, zero), _mm_unpackhi_epi8(row0, zero),
+                       _mm_unpacklo_epi8(row1, zero), _mm_unpackhi_epi8(row1, zero), weightU[i / 2],
+                       weightV[i / 2]);
         } else {
-            uint32_t c[2];
-            for (int32_t k = 0; k < 2; ++k) {
-                uint32_t x = wrapU(u[i + k] >> 16), y = wrapV(v[i + k] >> 16);
-                if (!decoded)
-                    EnsureTexel(e, x, y);
-                c[k] = texels[(y << shift) + x];
-            }
-            t = _mm_unpacklo_epi8(_mm_unpacklo_epi32(_mm_cvtsi32_si128(static_cast<int>(c[0])),
-                                                     _mm_cvtsi32_si128(static_cast<int>(c[1]))),
-                                  zero);
+            t = f.Linear ? fetch.Bilinear(u + i, v + i) : fetch.Nearest(u + i, v + i);
         }
         __m128i cs;
         if (f.Decal)
