@@ -58,9 +58,22 @@ void SetDisplay(uint64_t width, uint64_t height) {
     Host::Hw::Write64(GS_BGCOLOR, 0);
 }
 
+// The GS is set up again only when the mode changes.
+void SetUpGs(int videoMode) {
+    if (videoMode == sVideoMode)
+        return;
+    sVideoMode = videoMode;
+    // NTSC shows 512 x 448, the PAL modes 512 x 512; interlaced, frame mode.
+    sceGsResetGraph(0, 1, videoMode == MODE_NTSC ? 2 : 3, 1);
+    if (!sClearPacket)
+        sClearPacket = static_cast<uint64_t *>(bMalloc(kClearQuadwords * 16, bMemoryAlignmentFlags(16)));
+    if (sClearPacket)
+        BuildClearPacket(512, videoMode == MODE_NTSC ? 448 : 512);
+}
+
 void ClearFrame() {
     if (sVideoMode < 0)
-        eSetDisplaySystem(GetVideoMode());
+        SetUpGs(GetVideoMode());
     if (!sClearPacket)
         return;
     uint64_t width = 512, height = sVideoMode == MODE_NTSC ? 448 : 512;
@@ -80,16 +93,8 @@ void Init() {
 } // namespace Render
 
 void eSetDisplaySystem(int videoMode) {
-    if (videoMode == sVideoMode)
-        return;
-    sVideoMode = videoMode;
-    // NTSC shows 512 x 448, the PAL modes 512 x 512; interlaced, frame mode.
-    sceGsResetGraph(0, 1, videoMode == MODE_NTSC ? 2 : 3, 1);
     RegisterPSX2VBlankHandler();
-    if (!sClearPacket)
-        sClearPacket = static_cast<uint64_t *>(bMalloc(kClearQuadwords * 16, bMemoryAlignmentFlags(16)));
-    if (sClearPacket)
-        BuildClearPacket(512, videoMode == MODE_NTSC ? 448 : 512);
+    SetUpGs(videoMode);
 }
 
 void eVblCallback() {}
