@@ -1,7 +1,12 @@
 // DMA chains over arbitrary bytes on the VIF1, GIF and VIF0 channels: tags,
 // VIF codes and GIF packets of any shape are refused or run without a read
 // or write outside the arena, VU memory or GS memory, and every channel is
-// idle afterwards. Addresses in the input are offsets into the input.
+// idle afterwards. Addresses in the input that name arena memory are taken
+// as offsets into the input, so that every read stays in memory the target
+// owns (reading free arena memory is a fault the sanitizer reports). Tags
+// carry at most 255 quadwords, which the buffer has room for after the
+// input, and a chain stops after 4096 tags: a looping chain of long tags
+// would otherwise keep one input busy for minutes.
 #include "Host/dma/Bus.hpp"
 #include "Host/dma/DmaController.hpp"
 #include "Host/dma/Registers.hpp"
@@ -20,7 +25,9 @@
 
 namespace {
 
-constexpr size_t kBuffer = 64 * 1024;
+constexpr size_t kInput = 64 * 1024;
+constexpr uint32_t kTagQuadwords = 255;
+constexpr size_t kBuffer = kInput + (kTagQuadwords + 2) * 16;
 
 void Check(bool ok) {
     if (!ok)
@@ -35,6 +42,7 @@ uint32_t Kick(Host::Vu::VuContext &ctx) {
 uint32_t *Buffer() {
     static uint32_t *buffer = [] {
         auto *b = static_cast<uint32_t *>(bMalloc(kBuffer, bMemoryAlignmentFlags(16)));
+        Host::Dma::SetChainTagLimit(4096);
         const uint64_t signature[1] = {0};
         Host::Vu::RegisterVuProgram(1, 0, signature, 1, "kick", Kick);
         return b;
@@ -70,18 +78,24 @@ void Run(int channel, uint32_t *words, bool tte) {
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
-    if (size > kBuffer - 16)
+    if (size > kInput - 16)
         return 0;
     uint32_t *words = Buffer();
     std::memset(words, 0, kBuffer);
     if (size > 0)
         std::memcpy(words, data, size);
-    // Tag addresses (the second word of each quadword) within the input
-    // point into it.
+    // Read as tags, quadwords name at most 255 quadwords, and addresses
+    // (the second word) that name arena memory point into the input;
+    // scratchpad addresses and addresses past the arena stay as they are.
     uint32_t base = Host::Dma::ToBus(words);
-    for (size_t q = 0; q < kBuffer / 16; ++q)
-        if (words[q * 4 + 1] < kBuffer)
-            words[q * 4 + 1] = (words[q * 4 + 1] + base) & 0x7FFFFFFFu;
+    for (size_t q = 0; q < kInput / 16; ++q) {
+        words[q * 4] &= ~0xFFFFu | kTagQuadwords;
+        uint32_t &address = words[q * 4 + 1];
+        if (!(address & 0x80000000u) && Host::Dma::FromBus(address, 1))
+            address = base + address % kInput;
+    }
+    // Some of the input in the scratchpad, where tags may lead.
+    std::memcpy(Host::Dma::Scratchpad(), words, Host::Dma::SCRATCHPAD_SIZE);
     Run(1, words, true);
     Run(2, words, false);
     Run(0, words, true);

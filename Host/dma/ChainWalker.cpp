@@ -2,6 +2,7 @@
 
 #include "Host/dma/Bus.hpp"
 
+#include <atomic>
 #include <cstdio>
 #include <cstring>
 
@@ -11,7 +12,17 @@ namespace {
 
 enum TagId : uint32_t { REFE = 0, CNT = 1, NEXT = 2, REF = 3, REFS = 4, CALL = 5, RET = 6, END = 7 };
 
+std::atomic<uint32_t> sTagLimit{MAX_CHAIN_TAGS};
+
 } // namespace
+
+uint32_t ChainTagLimit() {
+    return sTagLimit.load(std::memory_order_relaxed);
+}
+
+void SetChainTagLimit(uint32_t tags) {
+    sTagLimit.store(tags == 0 || tags > MAX_CHAIN_TAGS ? MAX_CHAIN_TAGS : tags, std::memory_order_relaxed);
+}
 
 void Walker::StartChain(uint32_t tagAddress, bool tagToSink, bool wholeTag, bool stopOnIrq) {
     *this = Walker{};
@@ -41,14 +52,22 @@ void Walker::Stop(int channel, const char *reason) {
 }
 
 bool Walker::ReadTag(int channel) {
-    if (Tags >= MAX_CHAIN_TAGS) {
-        Stop(channel, "the chain passes 1048576 tags");
+    if (Tags >= ChainTagLimit()) {
+        char reason[48];
+        std::snprintf(reason, sizeof(reason), "the chain passes %u tags", ChainTagLimit());
+        Stop(channel, reason);
         return false;
     }
     TagAddress = NextTag;
-    const uint8_t *t = FromBus(NextTag, 16);
-    if (!t || (NextTag & 15)) {
-        Stop(channel, "the tag does not lie on a quadword of the arena");
+    // Bit 31 of a tag address puts the tag, and the data that follows it,
+    // in the scratchpad.
+    constexpr uint32_t kSpr = 0x80000000u;
+    bool tagSpr = (NextTag & kSpr) != 0;
+    uint32_t at = NextTag & ~kSpr;
+    const uint8_t *t = tagSpr ? FromScratchpad(at, 16) : FromBus(at, 16);
+    if (!t || (at & 15)) {
+        Stop(channel, tagSpr ? "the tag does not lie on a quadword of the scratchpad"
+                             : "the tag does not lie on a quadword of the arena");
         return false;
     }
     uint32_t w[4];
@@ -59,36 +78,39 @@ bool Walker::ReadTag(int channel) {
     uint32_t id = (w[0] >> 28) & 7;
     bool irq = (w[0] >> 31) != 0;
     uint32_t addr = w[1] & 0x7FFFFFF0u;
-    bool spr = (w[1] >> 31) != 0;
+    bool spr = (w[1] & kSpr) != 0;
+    uint32_t addrTag = w[1] & 0xFFFFFFF0u; // a tag address keeps its memory
     if (TagToSink) {
         std::memcpy(TagWords, w, 16);
         TagWordPos = WholeTag ? 0 : 2;
         TagWordCount = 4;
         TagPhase = TagWordPos;
     }
-    uint32_t after = NextTag + 16;
-    DataInScratchpad = false;
+    // Offsets wrap within the memory the tag lies in.
+    auto within = [&](uint32_t offset) { return (offset & ~kSpr) | (tagSpr ? kSpr : 0); };
+    uint32_t after = (at + 16) & ~kSpr;
+    DataInScratchpad = tagSpr;
     switch (id) {
     case REFE:
         Data = addr, DataInScratchpad = spr, LastBlock = true;
         break;
     case CNT:
-        Data = after, NextTag = after + qwc * 16;
+        Data = after, NextTag = within(after + qwc * 16);
         break;
     case NEXT:
-        Data = after, NextTag = addr;
+        Data = after, NextTag = addrTag;
         break;
     case REF:
     case REFS:
-        Data = addr, DataInScratchpad = spr, NextTag = after;
+        Data = addr, DataInScratchpad = spr, NextTag = within(after);
         break;
     case CALL:
         if (Depth >= 2) {
             Stop(channel, "CALL nested deeper than two");
             return false;
         }
-        Stack[Depth++] = after + qwc * 16;
-        Data = after, NextTag = addr;
+        Stack[Depth++] = within(after + qwc * 16);
+        Data = after, NextTag = addrTag;
         break;
     case RET:
         Data = after;

@@ -32,7 +32,13 @@ public:
 
 enum class RunResult { Finished, Waiting, Stopped };
 
+// A chain that reads more tags than this in one transfer is stopped: on the
+// console it would run for ever.
 constexpr uint32_t MAX_CHAIN_TAGS = 1u << 20;
+// The limit in force (MAX_CHAIN_TAGS unless set lower, as the fuzz target
+// does to bound each input's work).
+uint32_t ChainTagLimit();
+void SetChainTagLimit(uint32_t tags);
 
 struct Walker {
     bool Active = false;

@@ -104,7 +104,8 @@ void FromScratchpad(Channel &c) {
         r.qwc = 0;
         return;
     }
-    for (uint32_t tags = 0; tags < MAX_CHAIN_TAGS; ++tags) {
+    uint32_t limit = ChainTagLimit();
+    for (uint32_t tags = 0; tags < limit; ++tags) {
         uint32_t w[4];
         std::memcpy(w, spr + (r.sadr & (SCRATCHPAD_SIZE - 16)), 16);
         r.sadr = (r.sadr + 16) & (SCRATCHPAD_SIZE - 1);
@@ -114,7 +115,7 @@ void FromScratchpad(Channel &c) {
         if (id == 7 || ((w[0] >> 31) && r.chcr.TIE))
             return;
     }
-    std::fprintf(stderr, "DMA: channel 8: the destination chain passes 1048576 tags; stopped\n");
+    std::fprintf(stderr, "DMA: channel 8: the destination chain passes %u tags; stopped\n", limit);
 }
 
 } // namespace
@@ -145,7 +146,7 @@ void ResumeChannel(int channel) {
     if (!c.Busy || !sink)
         return;
     RunResult r = c.W.Run(channel, *sink);
-    c.Regs.madr = c.W.Data;
+    c.Regs.madr = c.W.Data | (c.W.DataInScratchpad ? 0x80000000u : 0);
     c.Regs.qwc = c.W.Words / 4;
     c.Regs.tadr = c.W.NextTag;
     c.Regs.as0 = c.W.Stack[0];
@@ -176,7 +177,7 @@ void StartChannel(int channel) {
     if (r.chcr.MOD == 1)
         c.W.StartChain(r.tadr, r.chcr.TTE && channel <= 2, channel == 2, r.chcr.TIE);
     else
-        c.W.StartNormal(r.madr, r.qwc, false);
+        c.W.StartNormal(r.madr & 0x7FFFFFFFu, r.qwc, (r.madr & 0x80000000u) != 0);
     c.Busy = true;
     r.chcr.STR = 1;
     if (channel == 2) {

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <functional>
 #include <string>
 
@@ -200,6 +201,35 @@ TEST(DmaChain, ChannelRegistersAtTheirAddresses) {
         KernelDelayThreadUs(100);
     }
     KernelDisableIntc(KERNEL_INTC_VIF1);
+}
+
+// Bit 31 of a tag address names the scratchpad: tags read there carry
+// the data that follows them there too.
+TEST(DmaChain, TagsAndTheirDataInTheScratchpad) {
+    Reset();
+    Chain c(64);
+    c.Tag(NEXT, 0, 0x80000200u);
+    size_t back = c.At;
+    c.Tag(END, 0, 0, Unpack(0, 1, 2), 88);
+    uint32_t spr[12] = {
+        1u << 28 | 1, 0,           0,  Unpack(12, 1, 1), // CNT: one quadword after it
+        77,           77,          77, 77,               //
+        2u << 28,     c.Bus(back), 0,  0,                // NEXT: back to main memory
+    };
+    std::memcpy(Host::Dma::Scratchpad() + 0x200, spr, sizeof(spr));
+    Send(1, c);
+    ASSERT_TRUE(Sync(1));
+    EXPECT_EQ(Vu1Word(1)[0], 77u);
+    EXPECT_EQ(Vu1Word(2)[0], 88u);
+    // A tag past the scratchpad's end is refused.
+    Reset();
+    Chain bad(16);
+    bad.Tag(NEXT, 0, 0x80000000u | Host::Dma::SCRATCHPAD_SIZE);
+    testing::internal::CaptureStderr();
+    Send(1, bad);
+    ASSERT_TRUE(Sync(1));
+    std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_NE(err.find("the tag does not lie on a quadword of the scratchpad"), std::string::npos) << err;
 }
 
 TEST(DmaChain, ScratchpadChannelsCopyBothWays) {
