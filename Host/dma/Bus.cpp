@@ -1,5 +1,7 @@
 #include "Host/dma/Bus.hpp"
 
+#include "Host/kernel/Scratchpad.hpp"
+
 #include "Nokra/bDebug.hpp"
 #include "Nokra/bPtr32.hpp"
 
@@ -19,9 +21,10 @@ uint8_t *FromBus(uint32_t address, size_t bytes) {
     return base + address;
 }
 
+static_assert(SCRATCHPAD_SIZE == KERNEL_SCRATCHPAD_SIZE);
+
 uint8_t *Scratchpad() {
-    alignas(64) static uint8_t memory[SCRATCHPAD_SIZE];
-    return memory;
+    return static_cast<uint8_t *>(KernelGetScratchpad());
 }
 
 uint8_t *FromScratchpad(uint32_t offset, size_t bytes) {

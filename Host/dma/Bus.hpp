@@ -16,7 +16,7 @@ uint32_t ToBus(const void *p);
 uint8_t *FromBus(uint32_t address, size_t bytes);
 
 // The scratchpad: 16 KiB that the SPR channels and tags with the SPR bit
-// address by offset.
+// address by offset: the kernel's scratchpad, which the game uses too.
 constexpr uint32_t SCRATCHPAD_SIZE = 16 * 1024;
 uint8_t *Scratchpad();
 // [offset, offset + bytes) of the scratchpad, or null past its end.
