@@ -533,12 +533,17 @@ void FastRun(const FastSpan &f, const DrawSetup &d, const Span &sp, int32_t firs
             __m128i product = _mm_min_epi16(_mm_srli_epi16(_mm_mullo_epi16(t, two), 7), max);
             cs = f.Tcc ? product : Select(alphaLanes, two, product);
         }
-        // Blending against the frame.
-        uint32_t old[2] = {0, 0};
-        for (int k = 0; k < 2; ++k)
-            if (pass[k])
-                std::memcpy(&old[k], bytes + frameUnit[i + k] * 4u, 4);
-        __m128i cd = Unpack2(old), out = cs;
+        // Blending against the frame; the pair is put together in
+        // registers, not through memory, which would stall the load.
+        uint32_t old0 = 0, old1 = 0;
+        if (pass[0])
+            std::memcpy(&old0, bytes + frameUnit[i] * 4u, 4);
+        if (pass[1])
+            std::memcpy(&old1, bytes + frameUnit[i + 1] * 4u, 4);
+        __m128i cd = _mm_unpacklo_epi8(_mm_unpacklo_epi32(_mm_cvtsi32_si128(static_cast<int>(old0)),
+                                                          _mm_cvtsi32_si128(static_cast<int>(old1))),
+                                       zero),
+                out = cs;
         if (b.On) {
             __m128i k = b.C == 0 ? AlphaOf(cs) : (b.C == 1 ? AlphaOf(cd) : b.Fix);
             // (Cs - Cd) C + Cd, the usual blend, without choosing inputs.
@@ -551,14 +556,16 @@ void FastRun(const FastSpan &f, const DrawSetup &d, const Span &sp, int32_t firs
         }
         out = b.Clamp ? Clamp255(out) : _mm_and_si128(out, max);
         out = Select(alphaLanes, _mm_or_si128(cs, b.Fba), out);
-        uint32_t value[2];
-        Pack2(out, value);
+        const __m128i packed = _mm_packus_epi16(out, out);
         const uint32_t m = f.Fbmsk;
-        for (int k = 0; k < 2; ++k) {
-            if (pass[k]) {
-                uint32_t w = (old[k] & m) | (value[k] & ~m);
-                std::memcpy(bytes + frameUnit[i + k] * 4u, &w, 4);
-            }
+        if (pass[0]) {
+            uint32_t w = (old0 & m) | (static_cast<uint32_t>(_mm_cvtsi128_si32(packed)) & ~m);
+            std::memcpy(bytes + frameUnit[i] * 4u, &w, 4);
+        }
+        if (pass[1]) {
+            uint32_t w =
+                (old1 & m) | (static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_srli_epi64(packed, 32))) & ~m);
+            std::memcpy(bytes + frameUnit[i + 1] * 4u, &w, 4);
         }
     }
 }

@@ -244,6 +244,18 @@ TEST(GsPixel, DestinationAlphaTestFrameAndDepthMasks) {
         EXPECT_EQ(Pixel(x, 10), x < 16 ? Rgba(100, 2, 100, a) : Rgba(1, 2, 3, a)) << x;
         EXPECT_EQ(Memory().Read(LayoutOf(PSMZ32), 256 * 32, 1, x, 10), x < 16 ? 0x100u : 7u);
     }
+    // The frame mask on the textured path, each pixel keeping its own bits.
+    FillBackground(32, 16);
+    Packet r;
+    r.Ad({{REG_TEST_1, TestBits(0, 1, 0, 0, 1)}, {REG_FRAME_1, Frame(0, 1, PSMCT32, 0xFF00FF00)}});
+    SendPath2(r);
+    DrawCell(0, 0, 32, 4, Rgba(200, 201, 202, 0x55), PRIM_SPRITE, true);
+    for (uint32_t y = 0; y < 5; ++y)
+        for (uint32_t x = 0; x < 32; ++x) {
+            uint32_t bg = Background(x, y);
+            uint32_t want = y < 4 ? (bg & 0xFF00FF00u) | (Rgba(200, 201, 202, 0x55) & 0x00FF00FFu) : bg;
+            ASSERT_EQ(Pixel(x, y), want) << x << "," << y;
+        }
 }
 
 TEST(GsPixel, DitherAddsTheMatrixBeforeSixteenBitWrites) {
