@@ -570,6 +570,19 @@ void FastRun(const FastSpan &f, const DrawSetup &d, const Span &sp, int32_t firs
     }
 }
 
+// Asks for the cache lines of pixels x0 .. x1 - 1 of a row. A line holds
+// two rows of one column, so the row two below this one is the nearest
+// that needs new lines: asked for now, they have come when it is drawn.
+void PrefetchRow(const PsmLayout &l, uint32_t bp, uint32_t bw, uint32_t y, int32_t x0, int32_t x1,
+                 const uint8_t *bytes) {
+    const RowAddress row(l, bp, bw, y);
+    const int32_t step = static_cast<int32_t>(256 / l.UnitBits);
+    for (int32_t x = x0 & ~(step - 1); x < x1; x += step)
+        _mm_prefetch(reinterpret_cast<const char *>(bytes) +
+                         ((row(static_cast<uint32_t>(x)) * l.UnitBits) >> 3),
+                     _MM_HINT_T0);
+}
+
 } // namespace
 
 void DrawSpan(const DrawSetup &d, const Span &sp) {
@@ -591,6 +604,9 @@ void DrawSpan(const DrawSetup &d, const Span &sp) {
     const uint32_t ztst = d.Ztst, zMax = d.ZMax, fbmsk = d.Fbmsk;
     const Storage frameStorage = StorageOf(*d.Frame), depthStorage = StorageOf(*d.Depth);
     uint8_t *bytes = mem.Bytes();
+    PrefetchRow(*d.Frame, d.Fbp, d.Fbw, static_cast<uint32_t>(sp.Y + 2), sp.X0, sp.X1, bytes);
+    if (depthRead || zWrite)
+        PrefetchRow(*d.Depth, d.Zbp, d.Fbw, static_cast<uint32_t>(sp.Y + 2), sp.X0, sp.X1, bytes);
     const uint32_t fogColour = d.FogR | d.FogG << 8 | d.FogB << 16;
     Blending blending{d.Abe,
                       d.Pabe,
