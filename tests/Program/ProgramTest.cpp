@@ -175,6 +175,7 @@ TEST(Program, StartsInOrderAndReachesTheFrontEnd) {
                                          "event system",
                                          "global bundles",
                                          "input",
+                                         "world",
                                          "front-end vault released",
                                          "physics tables",
                                          "done"};

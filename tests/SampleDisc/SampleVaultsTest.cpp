@@ -28,6 +28,8 @@
 #include "World/RideInfo.hpp"
 #include "Generated/AttribSys/forced_induction.hpp"
 #include "Generated/AttribSys/performance_merit_functions.hpp"
+#include "Sim/common/SimSurface.hpp"
+#include "Support/SurfaceSupport.hpp"
 
 #include <algorithm>
 #include <chrono>
@@ -252,6 +254,24 @@ TEST_F(SampleVaults, SystemNamesTheSimulationSubsystems) {
         EXPECT_STREQ(k.GetString(), names[i]);
         EXPECT_EQ(k.GetHash32(), stringhash32(names[i])) << names[i];
     }
+}
+
+// The world's start finds the fallback surfaces; paved surfaces are roads.
+TEST_F(SampleVaults, DrivingSurfacesHaveTheirFallbacksAndParents) {
+    SimSurface::InitSystem();
+    ASSERT_NE(SimSurface::mNullSpec, nullptr);
+    ASSERT_NE(SimSurface::mUnknown, nullptr);
+    EXPECT_EQ(SimSurface::kNull.GetConstCollection(), SimSurface::mNullSpec);
+    EXPECT_EQ(SimSurface::Lookup(UCrc32(StringToKey("sand"))), SimSurface::mUnknown);
+    const SimSurface road(StringToKey("road")), asphalt(StringToKey("asphalt")),
+        concrete(StringToKey("concrete")), grass(StringToKey("grass"));
+    EXPECT_TRUE(asphalt.IsTypeOf(road));
+    EXPECT_TRUE(concrete.IsTypeOf(road));
+    EXPECT_FALSE(road.IsTypeOf(asphalt));
+    EXPECT_FALSE(grass.IsTypeOf(road));
+    EXPECT_EQ(asphalt.WheelEffectFrequency(), 40); // the road's
+    EXPECT_EQ(concrete.WheelEffectFrequency(), 60);
+    ForgetSurfaces();
 }
 
 // The other two packs load through the game's own loaders by their names.

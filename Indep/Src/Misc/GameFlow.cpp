@@ -27,6 +27,7 @@
 #include "World/TrackInfo.hpp"
 #include "World/CarLoader.hpp"
 #include "World/TrackStreamer.hpp"
+#include "World/common/WWorld.hpp"
 
 GameFlowManager TheGameFlowManager;
 RegionLoader TheRegionLoader;
@@ -274,6 +275,7 @@ void RegionLoader::BeginLoading() {
     TheCarLoader.SetLoadingMode(MODE_IN_GAME, 0);
     CarveCarLoaderPool(false);
     CodeOverlayLoadingGame();
+    WWorld::Init();
     ELoadingScreenOn::Create(LoadingMonitor::eLOADING_FE_TO_GAME, LS_LOADING_HUB_FROM_FE);
     Phase = 0;
     LoadHandler();

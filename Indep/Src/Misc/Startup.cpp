@@ -36,6 +36,7 @@
 #include "UTL/UFoundation.hpp"
 #include "World/RaceStarter.hpp"
 #include "World/TrackInfo.hpp"
+#include "World/common/WWorld.hpp"
 
 #include <cerrno>
 #include <cstdarg>
@@ -398,6 +399,8 @@ void InitializeEverything(int argc, char **argv) {
     Step("input");
     IOModule::GetIOModule().Initialize();
     IOModule::GetIOModule().EnableUpdating(true);
+    Step("world");
+    WWorld::Init();
     Step("front-end vault released");
     UnloadFrontEndVault();
     FEManager::InitICE();

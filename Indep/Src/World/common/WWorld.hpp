@@ -1,0 +1,20 @@
+#pragma once
+// The world object: the single holder of the loaded track's world data. It
+// is made once, at start-up, and lives for the whole run.
+
+#include <cstddef>
+
+class WWorld {
+public:
+    static WWorld *fgWorld;
+
+    // Makes the world object the first time (which also sets up the driving
+    // surfaces); later calls, at each region load, do nothing.
+    static void Init();
+
+    static void *operator new(std::size_t size);
+    static void operator delete(void *p, std::size_t size);
+
+private:
+    WWorld() = default;
+};
