@@ -21,6 +21,7 @@
 #include "Interfaces/Simables/IVehicle.hpp"
 #include "Sim/common/SimEntity.hpp"
 #include "Physics/CollisionGeometry.hpp"
+#include "Sim/common/SimSurface.hpp"
 #include "eventsys/EventData.hpp"
 
 namespace Fakes {
@@ -293,6 +294,38 @@ public:
 class TrafficAI : public ITrafficAI {
 public:
     explicit TrafficAI(UCOM::Object *o) : ITrafficAI(o) {}
+};
+
+// A body that takes collision shapes: each shape it is handed goes into the
+// log; it adds primitives unless told not to.
+class Boundable : public CollisionGeometry::IBoundable {
+public:
+    Boundable(UCOM::Object *o, Log &log) : CollisionGeometry::IBoundable(o), mLog(log) {}
+    const CollisionGeometry::Bounds *GetGeometryNode() const override { return mNode; }
+    int AddCollisionPrimitive(UCrc32 name, const UMath::Vector3 &half, float radius,
+                              const UMath::Vector3 &offset, const SimSurface &surface,
+                              const UMath::Vector4 &q, CollisionGeometry::BoundFlags flags) override {
+        mLog.push_back("Primitive(" + std::to_string(name.GetValue()) + "," + V(half) + "," + F(radius) +
+                       "," + V(offset) + "," + V(UMath::Vector3(q.x, q.y, q.z)) + "," + F(q.w) + "," +
+                       std::to_string(flags) + ")");
+        mSurfaces.push_back(surface.GetConstCollection());
+        return mAccept;
+    }
+    void AddCollisionMesh(UCrc32 name, const UMath::Vector4 *v, unsigned int count, const SimSurface &surface,
+                          CollisionGeometry::BoundFlags flags, bool inPlace) override {
+        std::string text = "Mesh(" + std::to_string(name.GetValue()) + "," + std::to_string(count) + "," +
+                           std::to_string(flags) + "," + (inPlace ? "in place" : "copy");
+        for (unsigned int i = 0; i < count && i < 2; ++i)
+            text += "," + V(UMath::Vector3(v[i].x, v[i].y, v[i].z));
+        mLog.push_back(text + ")");
+        mSurfaces.push_back(surface.GetConstCollection());
+        mMeshes.push_back(v);
+    }
+    Log &mLog;
+    const CollisionGeometry::Bounds *mNode = nullptr;
+    int mAccept = 1;
+    std::vector<const Attrib::Collection *> mSurfaces;
+    std::vector<const UMath::Vector4 *> mMeshes;
 };
 
 // A car with every part; tests remove what they do not want by not adding it.

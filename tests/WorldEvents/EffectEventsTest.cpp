@@ -27,6 +27,9 @@
 #include "World/common/WWorldPos.hpp"
 #include "World/WorldConn.hpp"
 #include "Support/MessageCatch.hpp"
+#include "Support/BoundsSupport.hpp"
+#include "Interfaces/Simables/IDynamicsEntity.hpp"
+#include "Physics/dynamics/Articulation.hpp"
 
 namespace {
 
@@ -47,30 +50,22 @@ collection simsurface default
 collection simsurface asphalt
 )";
 
-// Bounds of a model with one named part: root, then the part.
+// Bounds of a model with one named part: root, then the part (millimetres
+// and quaternion units, as stored).
+BoundsCollection PartSet(uint32_t partName, int16_t x, int16_t y, int16_t z, int16_t qz, int16_t qw) {
+    BoundsNode part = MakeNode("", 0, 0, x * 0.001f, y * 0.001f, z * 0.001f);
+    part.mName = partName;
+    part.mOrientation[2] = qz / 32767.0f;
+    part.mOrientation[3] = qw / 32767.0f;
+    return MakeCollection("model", {MakeNode("", -1, 0, 0, 0, 0), part});
+}
+
 struct PartBounds {
-    CollisionGeometry::Collection *mCollection;
+    LoadedBounds mLoaded;
     CollisionGeometry::Bounds *mRoot;
     explicit PartBounds(uint32_t partName, int16_t x, int16_t y, int16_t z, int16_t qz = 0,
-                        int16_t qw = 32767) {
-        size_t size = sizeof(CollisionGeometry::Collection) + 2 * sizeof(CollisionGeometry::Bounds);
-        mCollection = static_cast<CollisionGeometry::Collection *>(bMalloc(static_cast<int>(size), 0));
-        std::memset(static_cast<void *>(mCollection), 0, size);
-        mCollection->fNumBounds = 2;
-        auto *b = const_cast<CollisionGeometry::Bounds *>(mCollection->GetBounds());
-        mRoot = &b[0];
-        mRoot->fOrientation[3] = 32767;
-        mRoot->fNumChildren = 1;
-        mRoot->fChildIndex = 1;
-        mRoot->fCollection.set(mCollection);
-        b[1].fNameHash = partName;
-        b[1].fPosition[0] = x;
-        b[1].fPosition[1] = y;
-        b[1].fPosition[2] = z;
-        b[1].fOrientation[2] = qz;
-        b[1].fOrientation[3] = qw;
-    }
-    ~PartBounds() { bFree(mCollection); }
+                        int16_t qw = 32767)
+        : mLoaded({PartSet(partName, x, y, z, qz, qw)}), mRoot(mLoaded.Record(0, 0)) {}
 };
 
 class EffectEvents : public ::testing::Test {
@@ -315,14 +310,17 @@ TEST_F(EffectEvents, ExplosionsCheckTheirGrowthAndChooseTargets) {
     EXPECT_TRUE(gExplosions[0].damage);
 }
 
-// A physical prop made by the "Smackable" factory.
+// A physical prop made by the "Smackable" factory, with the male joint node.
+const CollisionGeometry::Bounds *gPropNode = nullptr;
 struct Prop : UCOM::Object {
-    explicit Prop(Log &log) : mSimable(this, log), mBody(this, log), mBoundable(this) {
+    explicit Prop(Log &log) : mSimable(this, log), mBody(this, log), mBoundable(this, log), mEntity(this) {
         mSimable.mBody = &mBody;
+        mBoundable.mNode = gPropNode;
     }
     Simable mSimable;
     Body mBody;
-    CollisionGeometry::IBoundable mBoundable;
+    Boundable mBoundable;
+    IDynamicsEntity mEntity;
 };
 Log *gPropLog = nullptr;
 std::vector<std::unique_ptr<Prop>> gProps;
@@ -382,8 +380,16 @@ StaticBlob Fragment(uint32_t allowDupes, float inherit, uint8_t hideParent, uint
 }
 
 TEST_F(SpawnEvents, FragmentBreaksAPartOff) {
+    using CollisionGeometry::kBounds_Joint_Female;
+    using CollisionGeometry::kBounds_Joint_Male;
     Car car(mLog);
-    CollisionGeometry::IBoundable carBounds(&car);
+    Boundable carBounds(&car, mLog);
+    IDynamicsEntity carEntity(&car);
+    LoadedBounds hinges(
+        {MakeCollection("car", {MakeNode("", -1, 0), MakeNode("hinge", 0, kBounds_Joint_Female, 1)}),
+         MakeCollection("door", {MakeNode("", -1, 0), MakeNode("hinge", 0, kBounds_Joint_Male, -1)})});
+    carBounds.mNode = hinges.Record(0, 0);
+    gPropNode = hinges.Record(1, 0);
     ModelObject parent(mLog), child(mLog), existing(mLog);
     parent.mModel.mSimable = &car.mSimable;
     parent.mModel.mSpawn = &child.mModel;
@@ -409,10 +415,15 @@ TEST_F(SpawnEvents, FragmentBreaksAPartOff) {
     EXPECT_EQ(gSmackables[0].fMatrix.v3.x, 100.0f);
     EXPECT_EQ(gSmackables[0].fMatrix.v3.y, 1.0f);
     EXPECT_EQ(gSmackables[0].fScenery, &child.mModel);
-    ASSERT_EQ(CollisionGeometry::Joint::Count(), 1u);
-    EXPECT_EQ(CollisionGeometry::Joint::First()->mA, &carBounds);
-    EXPECT_EQ(CollisionGeometry::Joint::First()->mKind, 2u);
-    delete CollisionGeometry::Joint::First();
+    // The car is the joint's female, immobile side; the prop hangs on it.
+    ASSERT_EQ(Dynamics::Articulation::Joints.CountElements(), 1);
+    const Dynamics::Articulation::Joint *joint = Dynamics::Articulation::Joints.GetHead();
+    EXPECT_EQ(joint->mFemale.GetEntity(), &carEntity);
+    EXPECT_EQ(joint->mMale.GetEntity(), &gProps[0]->mEntity);
+    EXPECT_TRUE(joint->mFemale.IsImmobile());
+    EXPECT_FALSE(joint->mMale.IsImmobile());
+    EXPECT_EQ(V(joint->mFemale.GetArm()), "(1,0,0)");
+    Dynamics::Articulation::Release(&carEntity);
 
     // No physics: a world body only; no velocity, no joint.
     mLog.clear();
@@ -421,7 +432,7 @@ TEST_F(SpawnEvents, FragmentBreaksAPartOff) {
     ASSERT_EQ(gBodies.size(), 1u);
     EXPECT_EQ(gBodies[0].mID, 808u);
     EXPECT_EQ(gBodies[0].mMatrix.v3.y, 1.0f);
-    EXPECT_EQ(CollisionGeometry::Joint::Count(), 0u);
+    EXPECT_TRUE(Dynamics::Articulation::Joints.IsEmpty());
 
     // An existing child without dupes, a hidden part, a refused prop, a child without bounds.
     parent.mModel.mChildName = UCrc32(Hash32("door"));

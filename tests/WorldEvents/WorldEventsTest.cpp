@@ -107,19 +107,22 @@ TEST_F(WorldEvents, WakeObjectWakesSceneryOrActivatesTheVehicle) {
 }
 
 TEST_F(WorldEvents, KillObjectAndKillJoint) {
-    Car car(mLog), other(mLog);
-    IDynamicsEntity entity(&car), otherEntity(&other);
-    new Dynamics::Articulation(&entity, &otherEntity);
-    new Dynamics::Articulation(&otherEntity, &entity);
-    auto *kept = new Dynamics::Articulation(&otherEntity, nullptr);
+    Car car(mLog), other(mLog), trailer(mLog), prop(mLog);
+    IDynamicsEntity entity(&car), otherEntity(&other), trailerEntity(&trailer), propEntity(&prop);
+    using namespace Dynamics::Articulation;
+    const UMath::Vector3 arm(0, 0, 0);
+    Create(&entity, arm, &trailerEntity, arm, JF_NONE);
+    Create(&otherEntity, arm, &propEntity, arm, JF_NONE);
+    ASSERT_TRUE(IsJoined(&entity, &trailerEntity));
     mLog.clear();
     EventSys::DynamicData d = ForSimable(car.Handle());
     FireAndRun(StaticBlob(EKillJoint::kEventID), d);
-    EXPECT_EQ(Dynamics::Articulation::Count(&entity), 0u);
-    EXPECT_EQ(Dynamics::Articulation::Count(&otherEntity), 1u);
+    EXPECT_FALSE(IsJoined(&entity));
+    EXPECT_FALSE(IsJoined(&trailerEntity));
+    EXPECT_TRUE(IsJoined(&otherEntity, &propEntity));
     FireAndRun(StaticBlob(EKillObject::kEventID), d);
     EXPECT_EQ(mLog, Log{"Kill"});
-    delete kept;
+    Release(&otherEntity);
 }
 
 TEST_F(WorldEvents, JointDetachedStopsADetachedVehicle) {

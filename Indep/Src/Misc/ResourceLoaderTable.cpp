@@ -2,6 +2,7 @@
 // other subsystems' loaders behind the chunk-loader registry.
 
 #include "Math/QuickSpline.hpp"
+#include "Physics/CollisionGeometry.hpp"
 #include "Misc/ResourceFile.hpp"
 #include "Misc/ResourceLoader.hpp"
 #include "Nokra/bChunk.hpp"
@@ -62,6 +63,7 @@ struct FixedLoader {
 };
 const FixedLoader kFixedLoaders[] = {
     {"LoaderQuickSpline", LoaderQuickSpline, UnloaderQuickSpline},
+    {"LoaderBounds", LoaderBounds, UnloaderBounds},
 };
 
 int CallFixedLoaders(bChunk *chunk, bool load) {

@@ -33,7 +33,7 @@ inline float FaceGap(const OBB &A, const OBB &B, int i, const UMath::Vector4 &d)
 
 } // namespace
 
-void *OBB::operator new(std::size_t size) {
+void *OBB::operator new(std::size_t size) noexcept {
     return gFastMem.Alloc(static_cast<uint32_t>(size), "OBB");
 }
 

@@ -44,7 +44,7 @@ public:
     void GetOrientation(UMath::Matrix4 &orientation) const;
     eShape GetShape() const { return shape; }
 
-    static void *operator new(std::size_t size);
+    static void *operator new(std::size_t size) noexcept;
     static void operator delete(void *p, std::size_t size);
 
     UMath::Vector4 position;

@@ -5,7 +5,7 @@
 
 WWorld *WWorld::fgWorld = nullptr;
 
-void *WWorld::operator new(std::size_t size) {
+void *WWorld::operator new(std::size_t size) noexcept {
     return gFastMem.Alloc(static_cast<uint32_t>(size), "WWorld");
 }
 

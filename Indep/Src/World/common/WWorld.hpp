@@ -12,7 +12,7 @@ public:
     // surfaces); later calls, at each region load, do nothing.
     static void Init();
 
-    static void *operator new(std::size_t size);
+    static void *operator new(std::size_t size) noexcept;
     static void operator delete(void *p, std::size_t size);
 
 private:

@@ -23,9 +23,8 @@ inline UMath::Vector3 TransformVector(const UMath::Matrix4 &m, const UMath::Vect
 // The bounds of the model's part of that name, or null.
 inline const CollisionGeometry::Bounds *FindPartBounds(const IModel &model, UCrc32 name) {
     const CollisionGeometry::Bounds *root = model.GetCollisionGeometry();
-    if (!root)
-        return nullptr;
-    return CollisionGeometry::Collection::GetChild(root->fCollection.get(), root, name);
+    const CollisionGeometry::Collection *collection = root ? root->fCollection.get() : nullptr;
+    return collection ? collection->GetChild(root, name) : nullptr;
 }
 
 // The rotation of a quaternion with a translation (fourth component 1).
