@@ -23,6 +23,9 @@
 #include "ovurcore/filesys/filesys.hpp"
 #include "ovurcore/system/Thread.hpp"
 #include "ovurcore/system/Timer.hpp"
+#include "Nokra/bChunk.hpp"
+#include "Physics/CollisionGeometry.hpp"
+#include "Physics/PVehicle.hpp"
 #include "Physics/PhysicsInfo.hpp"
 #include "Physics/PhysicsUpgradesNew.hpp"
 #include "World/RideInfo.hpp"
@@ -272,6 +275,42 @@ TEST_F(SampleVaults, DrivingSurfacesHaveTheirFallbacksAndParents) {
     EXPECT_EQ(asphalt.WheelEffectFrequency(), 40); // the road's
     EXPECT_EQ(concrete.WheelEffectFrequency(), 60);
     ForgetSurfaces();
+}
+
+// The race's region bundle carries the cars' collision bounds: the car pass
+// names the unnamed parts as a car needs them.
+TEST_F(SampleVaults, TheRaceBundleHasTheCarsCollisionBounds) {
+    int size = 0;
+    void *bundle = bGetFile("TRACKS\\L6R_A.BUN", &size, 0x1040);
+    ASSERT_NE(bundle, nullptr);
+    bChunk *bounds = nullptr;
+    bChunkWalker walker(bundle, size);
+    while (bChunk *c = walker.Next())
+        if (c->GetID() == CollisionGeometry::BCHUNK_BOUNDS)
+            bounds = c;
+    ASSERT_NE(bounds, nullptr);
+    ASSERT_EQ(LoaderBounds(bounds), 1);
+    for (const char *name : {"vantor", "kestrel", "barrel"})
+        EXPECT_NE(CollisionGeometry::Lookup(UCrc32(name)), nullptr) << name;
+    const CollisionGeometry::Collection *car = CollisionGeometry::Lookup(UCrc32("vantor"));
+    ASSERT_NE(car, nullptr);
+    auto *root = const_cast<CollisionGeometry::Bounds *>(car->GetRoot());
+    PVehicle::PrepareVehicleCollisionGeometryR(root, "vantor", UCrc32::kNull);
+    EXPECT_EQ(root->fFlags, 0x40);
+    std::vector<uint16_t> flags;
+    for (unsigned i = 0; i < root->fNumChildren; ++i)
+        flags.push_back(car->GetChild(root, i)->fFlags);
+    // Chassis, cabin (chassis top), hood, trunk, bumpers, mirrors, bumper sphere, ground mesh.
+    EXPECT_EQ(flags, (std::vector<uint16_t>{0x46, 0x46, 0x60, 0x60, 0x6E, 0x6E, 0x6A, 0x6A, 0x82, 0x50}));
+    const CollisionGeometry::Bounds *hood = car->GetChild(root, UCrc32("HOOD"));
+    ASSERT_NE(hood, nullptr);
+    EXPECT_EQ(car->GetChild(hood, 0u)->fFlags, 0x4E);
+    const CollisionGeometry::PCloud *mesh = car->GetPointCloud(car->GetChild(root, 9u));
+    ASSERT_NE(mesh, nullptr);
+    EXPECT_EQ(mesh->fNumVerts, 6);
+    EXPECT_EQ(UnloaderBounds(bounds), 1);
+    EXPECT_EQ(CollisionGeometry::Lookup(UCrc32("vantor")), nullptr);
+    bFree(bundle);
 }
 
 // The other two packs load through the game's own loaders by their names.

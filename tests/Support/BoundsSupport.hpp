@@ -19,11 +19,14 @@
 #include "tools/lib/BoundsWriter.hpp"
 #include "tools/lib/ChunkWriter.hpp"
 
-// Arena memory whose bytes end where an inaccessible page begins.
+// Arena memory whose bytes start `lead` bytes past a multiple of 16 and end
+// where an inaccessible page begins (or as near before it as that start allows).
 class GuardedBytes {
 public:
-    explicit GuardedBytes(const std::vector<uint8_t> &bytes) { Place(bytes.data(), bytes.size()); }
-    GuardedBytes(const uint8_t *data, size_t size) { Place(data, size); }
+    explicit GuardedBytes(const std::vector<uint8_t> &bytes, size_t lead = 0) {
+        Place(bytes.data(), bytes.size(), lead);
+    }
+    GuardedBytes(const uint8_t *data, size_t size, size_t lead) { Place(data, size, lead); }
     ~GuardedBytes() {
         if (mGuard)
             mprotect(mGuard, mPage, PROT_READ | PROT_WRITE);
@@ -36,8 +39,7 @@ public:
     size_t Size() const { return mSize; }
 
 private:
-    // The data ends at a page boundary.
-    void Place(const uint8_t *data, size_t size) {
+    void Place(const uint8_t *data, size_t size, size_t lead) {
         mPage = static_cast<size_t>(sysconf(_SC_PAGESIZE));
         const size_t room = (size + 15) / 16 * 16 + 16;
         // Data pages and the guard page, whole pages inside the block.
@@ -46,6 +48,8 @@ private:
         const uintptr_t base = (reinterpret_cast<uintptr_t>(mBlock) + mPage - 1) / mPage * mPage;
         mGuard = reinterpret_cast<uint8_t *>(base + (pages - 1) * mPage);
         mData = mGuard - size;
+        while (reinterpret_cast<uintptr_t>(mData) % 16 != lead % 16)
+            --mData;
         mSize = size;
         if (size)
             std::memcpy(mData, data, size);
@@ -88,13 +92,14 @@ public:
         // The chunk ends on a page boundary, so its start modulo 16 follows
         // from its size; the writer lays it out for that start.
         std::vector<uint8_t> bytes;
-        for (size_t lead = 0; lead < 16; lead += 4) {
+        size_t lead = 0;
+        for (; lead < 16; lead += 4) {
             bytes = BoundsChunkBytes(collections, lead, &mPlacements);
             if ((lead + bytes.size()) % 16 == 0)
                 break;
         }
         edit(bytes, mPlacements);
-        mMemory = new GuardedBytes(bytes);
+        mMemory = new GuardedBytes(bytes, lead % 16);
         mLoaded = LoaderBounds(Chunk());
     }
     explicit LoadedBounds(const std::vector<BoundsCollection> &collections)

@@ -313,19 +313,18 @@ public:
     }
     void AddCollisionMesh(UCrc32 name, const UMath::Vector4 *v, unsigned int count, const SimSurface &surface,
                           CollisionGeometry::BoundFlags flags, bool inPlace) override {
-        std::string text = "Mesh(" + std::to_string(name.GetValue()) + "," + std::to_string(count) + "," +
-                           std::to_string(flags) + "," + (inPlace ? "in place" : "copy");
-        for (unsigned int i = 0; i < count && i < 2; ++i)
-            text += "," + V(UMath::Vector3(v[i].x, v[i].y, v[i].z));
-        mLog.push_back(text + ")");
+        mLog.push_back("Mesh(" + std::to_string(name.GetValue()) + "," + std::to_string(count) + "," +
+                       std::to_string(flags) + "," + (inPlace ? "in place" : "copy") + ")");
         mSurfaces.push_back(surface.GetConstCollection());
         mMeshes.push_back(v);
+        mMeshVertices.emplace_back(v, v + count);
     }
     Log &mLog;
     const CollisionGeometry::Bounds *mNode = nullptr;
     int mAccept = 1;
     std::vector<const Attrib::Collection *> mSurfaces;
     std::vector<const UMath::Vector4 *> mMeshes;
+    std::vector<std::vector<UMath::Vector4>> mMeshVertices;
 };
 
 // A car with every part; tests remove what they do not want by not adding it.

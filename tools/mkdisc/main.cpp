@@ -3,7 +3,8 @@
 //
 //   mkdisc <data folder> <build folder>
 //
-// data/archive/**, the bundles described in data/bundles/**.txt and the
+// data/archive/**, the bundles described in data/bundles/**.txt (chunks,
+// containers, fillers and collision bounds) and the
 // vault packs described in data/GLOBAL/*.vaults go into the disc archive
 // (JYX\ZDIR.BIN, JYX\NAMES.HOO, JYX\DISC0.ARC); data/disc/** and
 // data/README.TXT are stored on the disc as they are. Scripts (data/**/*.luas)
@@ -18,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "tools/lib/BoundsWriter.hpp"
 #include "tools/lib/ChunkWriter.hpp"
 #include "tools/lib/LuaRun.hpp"
 #include "tools/lib/StartupDisc.hpp"
@@ -75,6 +77,31 @@ bool CompileBundle(const fs::path &source, std::vector<uint8_t> &out) {
         std::string op;
         if (!(words >> op) || op[0] == '#')
             continue;
+        if (op == "bounds") {
+            // A bounds chunk: its description runs to "endbounds".
+            const int first = number + 1;
+            std::vector<std::string> lines;
+            bool closed = false;
+            while (!closed && std::getline(in, line)) {
+                ++number;
+                std::istringstream w2(line);
+                std::string word;
+                closed = (w2 >> word) && word == "endbounds";
+                if (!closed)
+                    lines.push_back(line);
+            }
+            std::vector<BoundsCollection> collections;
+            std::string error;
+            if (!closed)
+                error = "\"bounds\" is not closed with \"endbounds\"";
+            if (error.empty() && ReadBoundsDescription(lines, first, collections, error))
+                WriteBoundsChunk(w, collections, nullptr, error);
+            if (!error.empty()) {
+                fprintf(stderr, "mkdisc: %s: %s\n", source.c_str(), error.c_str());
+                return false;
+            }
+            continue;
+        }
         std::string arg;
         words >> arg;
         char *end = nullptr;

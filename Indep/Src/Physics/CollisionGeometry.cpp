@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "Interfaces/Simables/IDynamicsEntity.hpp"
+#include "Misc/ResourceFile.hpp"
 #include "Nokra/FastMem.hpp"
 #include "Nokra/bChunk.hpp"
 #include "Nokra/bMemory.hpp"
@@ -557,6 +558,8 @@ int LoaderBounds(bChunk *chunk) {
         return 1;
     }
     TheCollections.AddHead(pack);
+    if (PrintChunkLoading)
+        bPrintf("Bounds: loaded %d collections\n", static_cast<int>(pack->mTable.size()));
     return 1;
 }
 
@@ -564,6 +567,8 @@ int UnloaderBounds(bChunk *chunk) {
     if (!chunk || chunk->GetID() != BCHUNK_BOUNDS)
         return 0;
     if (BoundsPack *pack = TheCollections.Find(chunk)) {
+        if (PrintChunkLoading)
+            bPrintf("Bounds: unloaded %d collections\n", static_cast<int>(pack->mTable.size()));
         TheCollections.Remove(pack);
         delete pack;
     }
