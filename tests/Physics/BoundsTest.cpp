@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <set>
@@ -160,6 +161,32 @@ TEST_F(CollisionBounds, TreeAccessStopsAtTheEdges) {
     b.Record(0, 2)->fPCloudIndex = 1;
     EXPECT_EQ(tree->GetPointCloud(b.Record(0, 2)), nullptr);
     b.Record(0, 2)->fPCloudIndex = 0;
+}
+
+// Children may lie before their parents: such a tree is checked the long way and loads.
+TEST_F(CollisionBounds, ATreeInAnyOrderLoads) {
+    // root, a, b, c (a child of a) laid out as root, c, a, b.
+    LoadedBounds b({MakeCollection("any order", {MakeNode("root", -1, kBox), MakeNode("a", 0, kBox),
+                                                 MakeNode("b", 0, kBox), MakeNode("c", 1, kBox)})},
+                   [](std::vector<uint8_t> &bytes, const std::vector<BoundsPlacement> &p) {
+                       std::vector<uint8_t> r[4];
+                       for (int i = 0; i < 4; ++i)
+                           r[i].assign(bytes.begin() + static_cast<long>(p[0].RecordAt(i)),
+                                       bytes.begin() + static_cast<long>(p[0].RecordAt(i) + 48));
+                       const int place[4] = {0, 2, 3, 1}; // node to its new record
+                       for (int i = 0; i < 4; ++i)
+                           std::copy(r[i].begin(), r[i].end(),
+                                     bytes.begin() + static_cast<long>(p[0].RecordAt(0) + 48 * place[i]));
+                       PutI16(bytes, p[0].RecordAt(0) + kChildIndexAt, 2);
+                       PutI16(bytes, p[0].RecordAt(0) + 48 * 2 + kChildIndexAt, 1);
+                   });
+    const CG::Collection *c = CG::Lookup(Name("any order"));
+    ASSERT_NE(c, nullptr);
+    const CG::Bounds *a = c->GetChild(c->GetRoot(), 0u);
+    ASSERT_NE(a, nullptr);
+    EXPECT_EQ(a->fNameHash, Name("a").GetValue());
+    EXPECT_EQ(c->GetChild(c->GetRoot(), 1u)->fNameHash, Name("b").GetValue());
+    EXPECT_EQ(c->GetChild(a, 0u)->fNameHash, Name("c").GetValue());
 }
 
 // Every way a collection's counts, offsets and indices can point outside

@@ -86,6 +86,31 @@ TEST(OrientedBox, OverlapTestsTheSixFaceAxes) {
     EXPECT_GT(a.GetPenetrationDepth(), -100000.0f);
 }
 
+// The overlap test and the contact test try the same six face axes with the
+// same arithmetic: over boxes from touching to apart they agree on every pair.
+TEST(OrientedBox, OverlapAgreesWithTheContactTestOnEveryPair) {
+    uint64_t state = 12345;
+    auto next = [&state] {
+        state = state * 6364136223846793005ull + 1442695040888963407ull;
+        return static_cast<float>((state >> 40) & 0xFFFFFF) / 16777216.0f;
+    };
+    int overlapping = 0;
+    for (int i = 0; i < 20000; ++i) {
+        OBB a = Box(0, 0, 0, 0.2f + next(), 0.2f + next(), 0.2f + next(), Turned(next(), next() - 0.5f));
+        // Quantised distances make exact touches among the pairs.
+        const float d = std::round((0.5f + 2.5f * next()) * 64.0f) / 64.0f;
+        OBB b = Box(d, 0.25f * std::round(next() * 4), 0, 0.2f + next(), 0.25f, 0.2f + next(),
+                    i % 3 ? Turned(next(), next() - 0.5f) : UMath::Matrix4::kIdentity);
+        const bool overlap = a.CheckOBBOverlap(&b);
+        OBB result = a;
+        ASSERT_EQ(OBB::BoxVsBox(&a, &b, &result), overlap) << i;
+        ASSERT_EQ(b.CheckOBBOverlap(&a), overlap) << i;
+        overlapping += overlap;
+    }
+    EXPECT_GT(overlapping, 4000);
+    EXPECT_LT(overlapping, 16000);
+}
+
 TEST(OrientedBox, BoxContactIsTheAxisOfLeastPenetration) {
     struct Case {
         const char *name;

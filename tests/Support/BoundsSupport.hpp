@@ -84,6 +84,21 @@ inline std::vector<uint8_t> BoundsChunkBytes(const std::vector<BoundsCollection>
     return std::vector<uint8_t>(w.Bytes().begin() + static_cast<long>(lead), w.Bytes().end());
 }
 
+// The same, for a chunk that ends on a multiple of 16 (as in GuardedBytes);
+// lead gets the start modulo 16 that it is laid out for.
+inline std::vector<uint8_t> BoundsChunkEndingOn16(const std::vector<BoundsCollection> &collections,
+                                                  size_t &lead,
+                                                  std::vector<BoundsPlacement> *placements = nullptr) {
+    std::vector<uint8_t> bytes;
+    for (lead = 0; lead < 16; lead += 4) {
+        bytes = BoundsChunkBytes(collections, lead, placements);
+        if ((lead + bytes.size()) % 16 == 0)
+            return bytes;
+    }
+    lead = 0;
+    return BoundsChunkBytes(collections, 0, placements);
+}
+
 // A bounds chunk in guarded arena memory, loaded by the chunk's loader for
 // as long as the object lives. Edit may damage the bytes before loading.
 class LoadedBounds {
@@ -91,15 +106,10 @@ public:
     template <class Edit> LoadedBounds(const std::vector<BoundsCollection> &collections, Edit edit) {
         // The chunk ends on a page boundary, so its start modulo 16 follows
         // from its size; the writer lays it out for that start.
-        std::vector<uint8_t> bytes;
         size_t lead = 0;
-        for (; lead < 16; lead += 4) {
-            bytes = BoundsChunkBytes(collections, lead, &mPlacements);
-            if ((lead + bytes.size()) % 16 == 0)
-                break;
-        }
+        std::vector<uint8_t> bytes = BoundsChunkEndingOn16(collections, lead, &mPlacements);
         edit(bytes, mPlacements);
-        mMemory = new GuardedBytes(bytes, lead % 16);
+        mMemory = new GuardedBytes(bytes, lead);
         mLoaded = LoaderBounds(Chunk());
     }
     explicit LoadedBounds(const std::vector<BoundsCollection> &collections)

@@ -1,5 +1,6 @@
 #include "Physics/CollisionGeometry.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -41,40 +42,41 @@ UMath::Vector4 QuaternionProduct(const UMath::Vector4 &a, const UMath::Vector4 &
         a.w * b.z + b.w * a.z + (a.x * b.y - a.y * b.x), a.w * b.w - (a.x * b.x + a.y * b.y + a.z * b.z));
 }
 
-// Working room for the checks of one chunk: a mark per record and a queue
-// of record indices, sized to the chunk's largest collection.
-class CheckRoom {
+// Temporary room for n elements: inline for a few, else from the main pool.
+template <class T, uint32_t kLocal> class Scratch {
 public:
-    explicit CheckRoom(uint32_t records) : mCapacity(records), mHeap(nullptr) {
-        if (records <= kLocal) {
-            mMarks = mLocalMarks;
-            mQueue = mLocalQueue;
-            return;
-        }
-        const uint64_t bytes = uint64_t(records) * (sizeof(int32_t) + 1);
-        if (bytes < 0x7FFFFFF0u)
-            mHeap = bMalloc(static_cast<int>(bytes), bMemoryAlignmentFlags(16));
-        mQueue = static_cast<int32_t *>(mHeap);
-        mMarks = mHeap ? reinterpret_cast<uint8_t *>(mQueue + records) : nullptr;
-        if (!mHeap)
-            mCapacity = 0;
-    }
-    ~CheckRoom() {
+    Scratch() = default;
+    Scratch(const Scratch &) = delete;
+    Scratch &operator=(const Scratch &) = delete;
+    ~Scratch() {
         if (mHeap)
             bFree(mHeap);
     }
-    CheckRoom(const CheckRoom &) = delete;
-    CheckRoom &operator=(const CheckRoom &) = delete;
-
-    uint32_t mCapacity;
-    uint8_t *mMarks;
-    int32_t *mQueue;
+    // Null when there is no memory for n.
+    T *Get(uint32_t n) {
+        if (n <= kLocal)
+            return mLocal;
+        if (n > mCapacity) {
+            if (mHeap)
+                bFree(mHeap);
+            const uint64_t bytes = uint64_t(n) * sizeof(T);
+            mHeap =
+                bytes < 0x7FFFFFF0u ? bMalloc(static_cast<int>(bytes), bMemoryAlignmentFlags(16)) : nullptr;
+            mCapacity = mHeap ? n : 0;
+        }
+        return static_cast<T *>(mHeap);
+    }
 
 private:
-    static constexpr uint32_t kLocal = 256;
-    void *mHeap;
-    uint8_t mLocalMarks[kLocal];
-    int32_t mLocalQueue[kLocal];
+    T mLocal[kLocal];
+    void *mHeap = nullptr;
+    uint32_t mCapacity = 0;
+};
+
+// Room for the general tree check: a mark per record and a queue of records.
+struct CheckRoom {
+    Scratch<uint8_t, 256> mMarks;
+    Scratch<int32_t, 256> mQueue;
 };
 
 // The collection of a sub-chunk: on the first 16-byte boundary of its
@@ -90,13 +92,41 @@ const uint8_t *LocateCollection(const bChunk *sub, const uint8_t **end) {
     return at;
 }
 
-// Records of a collection at most, from the room its sub-chunk has.
-uint32_t RecordsThatFit(const uint8_t *at, const uint8_t *end) {
-    const int32_t n = reinterpret_cast<const BoundsHeader *>(at)->fNumBounds;
-    const uint64_t fit = (static_cast<uint64_t>(end - at) - kHeaderBytes) / kRecordBytes;
-    if (n <= 0)
-        return 0;
-    return static_cast<uint64_t>(n) < fit ? static_cast<uint32_t>(n) : static_cast<uint32_t>(fit);
+// The child links of records laid out in any order: no record is the child
+// of two nodes, the root of none, and every record is reached from one that
+// is nobody's child (a record missed lies on a loop of links).
+const char *CheckTree(const Bounds *records, int32_t n, CheckRoom &room) {
+    uint8_t *isChild = room.mMarks.Get(static_cast<uint32_t>(n));
+    int32_t *queue = room.mQueue.Get(static_cast<uint32_t>(n));
+    if (!isChild || !queue)
+        return "there is no memory to check it";
+    std::memset(isChild, 0, static_cast<size_t>(n));
+    for (int32_t i = 0; i < n; ++i) {
+        const Bounds &r = records[i];
+        if (r.fNumChildren == 0 || r.fChildIndex < 0)
+            continue;
+        for (int32_t c = r.fChildIndex; c < r.fChildIndex + r.fNumChildren; ++c) {
+            if (isChild[c])
+                return "a record is the child of two nodes";
+            isChild[c] = 1;
+        }
+    }
+    if (isChild[0])
+        return "the root is a node's child";
+    int32_t tail = 0;
+    for (int32_t i = 0; i < n; ++i)
+        if (!isChild[i])
+            queue[tail++] = i;
+    for (int32_t head = 0; head < tail; ++head) {
+        const Bounds &r = records[queue[head]];
+        if (r.fNumChildren == 0 || r.fChildIndex < 0)
+            continue;
+        for (int32_t c = r.fChildIndex, e = r.fChildIndex + r.fNumChildren; c < e; ++c)
+            queue[tail++] = c;
+    }
+    if (tail != n)
+        return "its child links go round in a loop";
+    return nullptr;
 }
 
 // Null when the collection at `at` can be used in place: its records, cloud
@@ -128,13 +158,13 @@ const char *CheckCollection(const uint8_t *at, const uint8_t *end, CheckRoom &ro
     }
     if (n == 0)
         return nullptr;
-    if (room.mCapacity < static_cast<uint32_t>(n))
-        return "there is no memory to check it";
 
-    // A mark for each record that is some node's child.
+    // Most data lays out each node's children after it and after the
+    // children of the nodes before it: then the ranges cannot overlap, cannot
+    // hold the root and cannot form a loop, and no marks are needed.
     const Bounds *records = reinterpret_cast<const Bounds *>(at + kHeaderBytes);
-    uint8_t *isChild = room.mMarks;
-    std::memset(isChild, 0, static_cast<size_t>(n));
+    bool ordered = true;
+    int32_t nextFree = 1;
     for (int32_t i = 0; i < n; ++i) {
         const Bounds &r = records[i];
         if (r.fPCloudIndex >= clouds)
@@ -144,31 +174,14 @@ const char *CheckCollection(const uint8_t *at, const uint8_t *end, CheckRoom &ro
             continue;
         if (first + count > n)
             return "a node's children lie outside the collection";
-        for (int32_t c = first; c < first + count; ++c) {
-            if (isChild[c])
-                return "a record is the child of two nodes";
-            isChild[c] = 1;
-        }
+        if (first >= nextFree && first > i)
+            nextFree = first + count;
+        else
+            ordered = false;
     }
-    if (isChild[0])
-        return "the root is a node's child";
-    // From every record that is nobody's child, visit the trees below it:
-    // a record missed lies on a loop of child links.
-    int32_t *queue = room.mQueue;
-    int32_t tail = 0;
-    for (int32_t i = 0; i < n; ++i)
-        if (!isChild[i])
-            queue[tail++] = i;
-    for (int32_t head = 0; head < tail; ++head) {
-        const Bounds &r = records[queue[head]];
-        if (r.fNumChildren == 0 || r.fChildIndex < 0)
-            continue;
-        for (int32_t c = r.fChildIndex, e = r.fChildIndex + r.fNumChildren; c < e; ++c)
-            queue[tail++] = c;
-    }
-    if (tail != n)
-        return "its child links go round in a loop";
-    return nullptr;
+    if (ordered)
+        return nullptr;
+    return CheckTree(records, n, room);
 }
 
 void ReportRefused(int index, const uint8_t *at, const char *problem) {
@@ -369,18 +382,6 @@ std::size_t BoundsPack::Table::LowerBound(UCrc32 name) const {
     return lo;
 }
 
-bool BoundsPack::Table::Insert(const Pair &pair) {
-    std::size_t at = LowerBound(pair.Name);
-    while (at < size() && (*this)[at].Name == pair.Name)
-        ++at;
-    if (!push_back(pair))
-        return false;
-    for (std::size_t i = size() - 1; i > at; --i)
-        (*this)[i] = (*this)[i - 1];
-    (*this)[at] = pair;
-    return true;
-}
-
 void *BoundsPack::operator new(std::size_t size) noexcept {
     return gFastMem.Alloc(static_cast<uint32_t>(size), "BoundsPack");
 }
@@ -390,55 +391,97 @@ void BoundsPack::operator delete(void *p, std::size_t size) {
         gFastMem.Free(p, static_cast<uint32_t>(size), "BoundsPack");
 }
 
+namespace {
+
+// A sub-chunk as the pack's building sees it.
+struct SubChunk {
+    const uint8_t *mAt; // the collection, null when its header does not fit
+    const uint8_t *mEnd;
+    uint32_t mName;
+    int32_t mGroup; // of the sub-chunks with this name, in name order
+};
+
+} // namespace
+
 BoundsPack::BoundsPack(bChunk *chunk) : mChunk(chunk) {
-    // Sub-chunks are counted first: the table takes one allocation, and the
-    // checks one room for the largest collection.
-    int subChunks = 0;
-    uint32_t largest = 0;
+    // The sub-chunks are listed first, so that the sub-chunks of one name are
+    // known before any is resolved and the table is made sorted at once.
+    int count = 0;
     {
         bChunkWalker walker(chunk->GetData(), chunk->GetSize());
-        while (bChunk *sub = walker.Next()) {
-            ++subChunks;
-            const uint8_t *end = nullptr;
-            if (const uint8_t *at = LocateCollection(sub, &end)) {
-                const uint32_t n = RecordsThatFit(at, end);
-                largest = n > largest ? n : largest;
-            }
-        }
+        while (walker.Next())
+            ++count;
         if (walker.Failed())
             bReleasePrintf(
                 "Bounds: bounds chunk 0x%08X: its sub-chunk list is damaged after sub-chunk %d: %s\n",
-                BCHUNK_BOUNDS, subChunks, walker.GetErrorText());
+                BCHUNK_BOUNDS, count, walker.GetErrorText());
     }
-    if (!mTable.reserve(static_cast<std::size_t>(subChunks))) {
-        bReleasePrintf("Bounds: bounds chunk 0x%08X refused: no memory for its table of %d collections\n",
-                       BCHUNK_BOUNDS, subChunks);
+    Scratch<SubChunk, 64> subRoom;
+    Scratch<int32_t, 64> orderRoom;
+    Scratch<const Collection *, 64> loadedRoom;
+    SubChunk *subs = subRoom.Get(static_cast<uint32_t>(count));
+    int32_t *order = orderRoom.Get(static_cast<uint32_t>(count));
+    const Collection **loaded = loadedRoom.Get(static_cast<uint32_t>(count));
+    if (count > 0 && (!subs || !order || !loaded)) {
+        bReleasePrintf("Bounds: bounds chunk 0x%08X refused: no memory to list its %d collections\n",
+                       BCHUNK_BOUNDS, count);
         return;
     }
-    CheckRoom room(largest);
     bChunkWalker walker(chunk->GetData(), chunk->GetSize());
-    int index = 0;
-    while (bChunk *sub = walker.Next()) {
-        const uint8_t *end = nullptr;
-        const uint8_t *at = LocateCollection(sub, &end);
-        if (!at) {
-            ReportRefused(index++, nullptr, "it is too small for a collection header");
+    int located = 0;
+    for (int i = 0; i < count; ++i) {
+        SubChunk &sc = subs[i];
+        sc.mAt = LocateCollection(walker.Next(), &sc.mEnd);
+        sc.mName = sc.mAt ? reinterpret_cast<const BoundsHeader *>(sc.mAt)->fNameHash : 0;
+        sc.mGroup = -1;
+        if (sc.mAt)
+            order[located++] = i;
+    }
+    // By name, then by place in the chunk.
+    std::sort(order, order + located, [subs](int32_t a, int32_t b) {
+        return subs[a].mName != subs[b].mName ? subs[a].mName < subs[b].mName : a < b;
+    });
+    int groups = 0;
+    for (int k = 0; k < located; ++k) {
+        if (k > 0 && subs[order[k]].mName != subs[order[k - 1]].mName)
+            ++groups;
+        subs[order[k]].mGroup = groups;
+    }
+    groups = located > 0 ? groups + 1 : 0;
+    for (int g = 0; g < groups; ++g)
+        loaded[g] = nullptr;
+
+    // In chunk order: of the collections of one name only the first that
+    // passes its checks is resolved and findable; the others are left as they lie.
+    CheckRoom room;
+    int found = 0;
+    for (int i = 0; i < count; ++i) {
+        const SubChunk &sc = subs[i];
+        if (!sc.mAt) {
+            ReportRefused(i, nullptr, "it is too small for a collection header");
             continue;
         }
-        const UCrc32 name(reinterpret_cast<const BoundsHeader *>(at)->fNameHash);
-        // A second collection of a name in one chunk is left as it is.
-        if (mTable.Find(name)) {
-            ++index;
+        if (loaded[sc.mGroup])
+            continue;
+        if (const char *problem = CheckCollection(sc.mAt, sc.mEnd, room)) {
+            ReportRefused(i, sc.mAt, problem);
             continue;
         }
-        if (const char *problem = CheckCollection(at, end, room)) {
-            ReportRefused(index++, at, problem);
-            continue;
-        }
-        Collection *collection = reinterpret_cast<Collection *>(const_cast<uint8_t *>(at));
+        Collection *collection = reinterpret_cast<Collection *>(const_cast<uint8_t *>(sc.mAt));
         collection->Init();
-        mTable.Insert({name, collection});
-        ++index;
+        loaded[sc.mGroup] = collection;
+        ++found;
+    }
+    if (!mTable.reserve(static_cast<std::size_t>(found))) {
+        bReleasePrintf("Bounds: bounds chunk 0x%08X refused: no memory for its table of %d collections\n",
+                       BCHUNK_BOUNDS, found);
+        return;
+    }
+    for (int k = 0, g = -1; k < located; ++k) {
+        const SubChunk &sc = subs[order[k]];
+        if (sc.mGroup != g && loaded[sc.mGroup])
+            mTable.push_back({UCrc32(sc.mName), loaded[sc.mGroup]});
+        g = sc.mGroup;
     }
 }
 

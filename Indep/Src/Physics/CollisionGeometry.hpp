@@ -146,8 +146,6 @@ public:
     public:
         // Binary search: the collection of exactly that name, or null.
         const Collection *Find(UCrc32 name) const;
-        // At the upper bound of the name.
-        bool Insert(const Pair &pair);
 
     private:
         std::size_t LowerBound(UCrc32 name) const;

@@ -2,6 +2,10 @@
 
 #include <cmath>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "Nokra/FastMem.hpp"
 
 namespace {
@@ -20,6 +24,49 @@ inline UMath::Vector4 Sub3(const UMath::Vector4 &a, const UMath::Vector4 &b, flo
 // The box's axis order in the contact test.
 constexpr int kAxisOrder[3] = {0, 2, 1};
 
+#if defined(__SSE2__)
+// A vector's x, y and z each in all four lanes.
+struct Spread {
+    __m128 x, y, z;
+    explicit Spread(__m128 v)
+        : x(_mm_shuffle_ps(v, v, _MM_SHUFFLE(0, 0, 0, 0))), y(_mm_shuffle_ps(v, v, _MM_SHUFFLE(1, 1, 1, 1))),
+          z(_mm_shuffle_ps(v, v, _MM_SHUFFLE(2, 2, 2, 2))) {}
+};
+
+// A box's three axes as columns: lane i of Project(v) is v . normal[i],
+// summed in the order of Dot3 so that each lane is the scalar product to
+// the bit; the fourth lane is 0.
+struct Axes {
+    __m128 x, y, z;
+    explicit Axes(const UMath::Vector4 n[3]) {
+        const __m128 r0 = _mm_load_ps(&n[0].x), r1 = _mm_load_ps(&n[1].x), r2 = _mm_load_ps(&n[2].x);
+        const __m128 zero = _mm_setzero_ps();
+        const __m128 t0 = _mm_unpacklo_ps(r0, r1), t1 = _mm_unpackhi_ps(r0, r1);
+        const __m128 t2 = _mm_unpacklo_ps(r2, zero), t3 = _mm_unpackhi_ps(r2, zero);
+        x = _mm_movelh_ps(t0, t2);
+        y = _mm_movehl_ps(t2, t0);
+        z = _mm_movelh_ps(t1, t3);
+    }
+    __m128 Project(const Spread &v) const {
+        return _mm_add_ps(_mm_add_ps(_mm_mul_ps(v.x, x), _mm_mul_ps(v.y, y)), _mm_mul_ps(v.z, z));
+    }
+};
+
+inline __m128 Abs(__m128 v) {
+    return _mm_andnot_ps(_mm_set1_ps(-0.0f), v);
+}
+
+// Lane i > 0 where B lies apart from A along A's axis i:
+// |d . n| - A.dimension - the sum of |B.extent[j] . n|, with d = A - B.
+inline __m128 FaceGaps(const OBB &A, const OBB &B, const Spread &d) {
+    const Axes axes(A.normal);
+    __m128 s = _mm_sub_ps(Abs(axes.Project(d)), _mm_loadu_ps(A.dimension));
+    s = _mm_sub_ps(s, Abs(axes.Project(Spread(_mm_load_ps(&B.extent[0].x)))));
+    s = _mm_sub_ps(s, Abs(axes.Project(Spread(_mm_load_ps(&B.extent[1].x)))));
+    s = _mm_sub_ps(s, Abs(axes.Project(Spread(_mm_load_ps(&B.extent[2].x)))));
+    return s;
+}
+#else
 // How far B reaches past A's face along A's axis i (positive: apart);
 // d = A.position - B.position.
 inline float FaceGap(const OBB &A, const OBB &B, int i, const UMath::Vector4 &d) {
@@ -30,6 +77,7 @@ inline float FaceGap(const OBB &A, const OBB &B, int i, const UMath::Vector4 &d)
     s -= std::fabs(Dot3(B.extent[2], n));
     return s;
 }
+#endif
 
 } // namespace
 
@@ -72,7 +120,18 @@ void OBB::GetOrientation(UMath::Matrix4 &orientation) const {
 bool OBB::CheckOBBOverlap(OBB *other) {
     if (shape != BOX || other->shape != BOX)
         return CheckOBBOverlapAndFindIntersection(other);
-    // |(B - A) . n| = |(A - B) . n|: one difference serves both boxes.
+        // |(B - A) . n| = |(A - B) . n|: one difference serves both boxes.
+#if defined(__SSE2__)
+    // The three axes of each box are tried at once (the fourth lane never
+    // parts them: the axes' and the dimension's fourth components are 0),
+    // and both boxes without a branch between, which costs less than the
+    // mispredicted branch would.
+    const Spread d(_mm_sub_ps(_mm_load_ps(&position.x), _mm_load_ps(&other->position.x)));
+    const __m128 zero = _mm_setzero_ps();
+    const __m128 apart = _mm_or_ps(_mm_cmpgt_ps(FaceGaps(*this, *other, d), zero),
+                                   _mm_cmpgt_ps(FaceGaps(*other, *this, d), zero));
+    return (_mm_movemask_ps(apart) & 7) == 0;
+#else
     const UMath::Vector4 d = Sub3(position, other->position, 0.0f);
     for (int i = 0; i < 3; ++i)
         if (FaceGap(*this, *other, i, d) > 0.0f)
@@ -81,6 +140,7 @@ bool OBB::CheckOBBOverlap(OBB *other) {
         if (FaceGap(*other, *this, i, d) > 0.0f)
             return false;
     return true;
+#endif
 }
 
 bool OBB::CheckOBBOverlapAndFindIntersection(OBB *other) {
