@@ -30,6 +30,8 @@
 #include "Nokra/bStringHash.hpp"
 #include "Render/ShaperLights.hpp"
 #include "Sim/common/SimEffect.hpp"
+#include "Support/OneShotCatch.hpp"
+#include "World/WorldConn.hpp"
 #include "World/WorldScenery.hpp"
 #include "Support/ArenaText.hpp"
 
@@ -172,9 +174,8 @@ TEST_F(CinematicSceneEvents, PlayEffectAndNukeInTheSimulationFrame) {
     CountingGC gc;
     LoadedVault vault = Load("vault nisfx\nclass effects\ncollection effects boom\n", gc);
     ASSERT_TRUE(vault.mOk);
-    static std::vector<Sim::Effect::Packet> packets;
-    packets.clear();
-    Sim::Effect::SetService([](const Sim::Effect::Packet &p) { packets.push_back(p); });
+    OneShotCatch<WorldConn::Pkt_Effect_Send> effects;
+    const std::vector<WorldConn::Pkt_Effect_Send> &packets = effects.mGot;
     ArenaText boom("boom"), none("nothing");
     auto play = [](uint32_t name) {
         return std::move(
@@ -191,7 +192,6 @@ TEST_F(CinematicSceneEvents, PlayEffectAndNukeInTheSimulationFrame) {
             StaticBlob(ENISPlayEffect::kEventID).U(boom.Offset()).Fl(1).Fl(2).Fl(3).Fl(4).Fl(5).Fl(6).I(1)),
         {});
     CAnimLocator::Clear();
-    Sim::Effect::SetService(nullptr);
     ASSERT_EQ(packets.size(), 2u);
     EXPECT_EQ(V(packets[0].mPosition), "(-2,3,1)");
     EXPECT_EQ(V(packets[0].mMagnitude), "(-5,6,4)");

@@ -46,6 +46,8 @@
 #include "World/VehicleFX.hpp"
 #include "World/VehicleRenderConn.hpp"
 #include "Sim/common/SimEffect.hpp"
+#include "Support/OneShotCatch.hpp"
+#include "World/WorldConn.hpp"
 #include "World/common/WTrigger.hpp"
 #include "Support/MessageCatch.hpp"
 
@@ -394,15 +396,12 @@ TEST_F(VehicleEvents, PuncturedTyreSendsTheMomentAtOnce) {
 }
 
 TEST_F(VehicleEvents, BlownTyreFiresNoEffectWithoutAnEffectCollection) {
-    static int fired = 0;
-    fired = 0;
-    Sim::Effect::SetService([](const Sim::Effect::Packet &) { ++fired; });
+    OneShotCatch<WorldConn::Pkt_Effect_Send> effects;
     Car car(mLog);
     ETireBlown::Create(car.Handle(), 0);
     ETireBlown::Create(car.Handle(), 4);
     EventSys::Flush(0);
-    Sim::Effect::SetService(nullptr);
-    EXPECT_EQ(fired, 0);
+    EXPECT_TRUE(effects.mGot.empty());
 }
 
 TEST_F(VehicleEvents, PursuitBreakerRemembersTheSoundModeOnce) {

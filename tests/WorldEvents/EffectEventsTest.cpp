@@ -27,6 +27,7 @@
 #include "World/common/WWorldPos.hpp"
 #include "World/WorldConn.hpp"
 #include "Support/MessageCatch.hpp"
+#include "Support/OneShotCatch.hpp"
 #include "Support/BoundsSupport.hpp"
 #include "Interfaces/Simables/IDynamicsEntity.hpp"
 #include "Physics/dynamics/Articulation.hpp"
@@ -74,11 +75,10 @@ protected:
         EventTest::Start();
         mVault = Load(kEffectsVault, mGC);
         ASSERT_TRUE(mVault.mOk);
-        sPackets.clear();
-        Sim::Effect::SetService([](const Sim::Effect::Packet &p) { sPackets.push_back(p); });
+        mEffects = std::make_unique<OneShotCatch<WorldConn::Pkt_Effect_Send>>();
     }
     void TearDown() override {
-        Sim::Effect::SetService(nullptr);
+        mEffects.reset();
         EventSys::ClearQueues(-1);
         DynamicSurface::Reset();
         Unload(mVault);
@@ -96,9 +96,8 @@ protected:
     CountingGC mGC;
     LoadedVault mVault;
     Log mLog;
-    static std::vector<Sim::Effect::Packet> sPackets;
+    std::unique_ptr<OneShotCatch<WorldConn::Pkt_Effect_Send>> mEffects;
 };
-std::vector<Sim::Effect::Packet> EffectEvents::sPackets;
 
 TEST_F(EffectEvents, PlayObjectEffectPlacementAndIntensity) {
     uint32_t spark = Hash32("spark").Value, id = 0x77;
@@ -138,16 +137,16 @@ TEST_F(EffectEvents, PlayObjectEffectPlacementAndIntensity) {
         FireAndRun(c.blob, ForModel(m.Handle()));
         EXPECT_EQ(mLog, c.expected);
     }
-    EXPECT_TRUE(sPackets.empty());
+    EXPECT_TRUE(mEffects->mGot.empty());
     // Without an effect id the effect is a one-shot at the model.
     m.mModel.mHidden = false;
     m.mModel.mWorldID = 31;
     FireAndRun(Play(spark, 0, 0.25f, 0, 0, 0), ForModel(m.Handle()));
-    ASSERT_EQ(sPackets.size(), 1u);
-    EXPECT_EQ(V(sPackets[0].mPosition), "(10,0,0)");
-    EXPECT_EQ(V(sPackets[0].mMagnitude), "(0,0.25,0)");
-    EXPECT_EQ(sPackets[0].mOwner, 31u);
-    EXPECT_NE(sPackets[0].mEffect, nullptr);
+    ASSERT_EQ(mEffects->mGot.size(), 1u);
+    EXPECT_EQ(V(mEffects->mGot[0].mPosition), "(10,0,0)");
+    EXPECT_EQ(V(mEffects->mGot[0].mMagnitude), "(0,0.25,0)");
+    EXPECT_EQ(mEffects->mGot[0].mOwner, 31u);
+    EXPECT_NE(mEffects->mGot[0].mEffectGroup, nullptr);
 }
 
 TEST_F(EffectEvents, StopEffects) {
@@ -336,12 +335,6 @@ ISimable *MakeSmackable(Sim::Param p) {
     return &gProps.back()->mSimable;
 }
 
-std::vector<WorldConn::Pkt_Body_Send> gBodies;
-bool TakeBody(Sim::Packet *p) {
-    gBodies.push_back(*static_cast<WorldConn::Pkt_Body_Send *>(p));
-    return true;
-}
-
 class SpawnEvents : public EffectEvents {
 protected:
     void SetUp() override {
@@ -349,17 +342,15 @@ protected:
         gPropLog = &mLog;
         gProps.clear();
         gSmackables.clear();
-        gBodies.clear();
         gRefuseProps = false;
-        Sim::SetServiceHandler(UCrc32(Hash32("WORLD")), &TakeBody);
     }
     void TearDown() override {
-        Sim::SetServiceHandler(UCrc32(Hash32("WORLD")), nullptr);
         gProps.clear();
         EffectEvents::TearDown();
     }
     UCOM::Factory<Sim::Param, ISimable, UCrc32>::Prototype mProto{UCrc32(stringhash32("Smackable")),
                                                                   &MakeSmackable};
+    OneShotCatch<WorldConn::Pkt_Body_Send> mBodies;
 };
 
 StaticBlob Fragment(uint32_t allowDupes, float inherit, uint8_t hideParent, uint8_t hidePart,
@@ -429,9 +420,9 @@ TEST_F(SpawnEvents, FragmentBreaksAPartOff) {
     mLog.clear();
     FireAndRun(Fragment(0, 2.0f, 1, 1, 1, 1, Hash32("hinge").Value), d);
     EXPECT_EQ(mLog, (Log{spawn, "HidePart(" + std::to_string(Hash32("door").Value) + ")", "HideModel"}));
-    ASSERT_EQ(gBodies.size(), 1u);
-    EXPECT_EQ(gBodies[0].mID, 808u);
-    EXPECT_EQ(gBodies[0].mMatrix.v3.y, 1.0f);
+    ASSERT_EQ(mBodies.mGot.size(), 1u);
+    EXPECT_EQ(mBodies.mGot[0].mID, 808u);
+    EXPECT_EQ(mBodies.mGot[0].mMatrix.v3.y, 1.0f);
     EXPECT_TRUE(Dynamics::Articulation::Joints.IsEmpty());
 
     // An existing child without dupes, a hidden part, a refused prop, a child without bounds.

@@ -14,6 +14,10 @@ enum class HSIMTASK : uint32_t {};
 enum class HSIMPROFILE : uint32_t {};
 enum class HCOLPRIM : uint32_t {};
 
+// The world identifier of a simulated object: a value made of a handle and
+// a kind bit (0x1000000 physics objects, 0x4000000 models); 0 is none.
+using WUID = uint32_t;
+
 namespace Sim {
 class Connection;
 }

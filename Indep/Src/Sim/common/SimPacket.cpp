@@ -2,42 +2,12 @@
 
 namespace Sim {
 
-namespace {
-struct Entry {
-    UCrc32 mService;
-    ServiceHandler mHandler;
-};
-constexpr int kMaxServices = 16;
-Entry gServices[kMaxServices];
-} // namespace
-
-bool SendService(UCrc32 service, Packet *packet) {
+int SendService(UCrc32, Packet *packet) {
     if (!packet)
-        return false;
-    for (const Entry &e : gServices)
-        if (e.mHandler && e.mService == service)
-            return e.mHandler(packet);
-    return false;
+        return 0;
+    return static_cast<int>(
+        reinterpret_cast<intptr_t>(OneShotFactory::CreateInstance(packet->ConnectionClass(), packet)));
 }
-
-void SetServiceHandler(UCrc32 service, ServiceHandler handler) {
-    for (Entry &e : gServices)
-        if (e.mHandler && e.mService == service) {
-            e.mHandler = handler;
-            return;
-        }
-    if (!handler)
-        return;
-    for (Entry &e : gServices)
-        if (!e.mHandler) {
-            e = {service, handler};
-            return;
-        }
-}
-
-} // namespace Sim
-
-namespace Sim {
 
 HSIMSERVICE OpenService(UCrc32 server, IServiceable *client, Packet *openPacket) {
     if (!openPacket)

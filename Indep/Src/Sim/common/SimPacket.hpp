@@ -4,6 +4,8 @@
 // connection class the packet names, registered by the presentation side,
 // then pulls packets from the object. Packets can also be sent once.
 
+#include <cstdint>
+
 #include "Sim/common/SimHandles.hpp"
 #include "UCOM/UCOMFactory.hpp"
 #include "UCOM/UCrc32.hpp"
@@ -13,10 +15,16 @@ namespace Sim {
 
 class Packet {
 public:
-    virtual ~Packet() {}
     // The connection class (or one-shot handler) that takes this kind of
     // packet; a packet that names none opens nothing.
     virtual UCrc32 ConnectionClass() { return UCrc32(); }
+    virtual bool Compress(Packet *) const { return false; }
+    virtual bool Decompress(Packet *) const { return false; }
+    // The packet kind's key.
+    virtual UCrc32 Type() { return UCrc32(); }
+    // Bytes of the packet as the console laid it out.
+    virtual unsigned int Size() { return 0; }
+    virtual ~Packet() {}
 };
 
 // An object that fills packets for the services it opened.
@@ -69,12 +77,17 @@ HSIMSERVICE OpenService(UCrc32 server, IServiceable *client, Packet *openPacket)
 int CheckService(HSIMSERVICE service);
 void CloseService(HSIMSERVICE service);
 
-// The handler of a connection class; true when it took the packet.
-using ServiceHandler = bool (*)(Packet *packet);
+// One-shot handlers are prototypes of this factory under their names: the
+// "instance" a handler makes is its result (OneShotResult), and it consumes
+// the packet during the call.
+typedef UCOM::Factory<Packet *, int, UCrc32> OneShotFactory;
+inline int *OneShotResult(int result) {
+    return reinterpret_cast<int *>(static_cast<intptr_t>(result));
+}
 
-// Hands a packet to the handler registered for the service; false without one.
-bool SendService(UCrc32 service, Packet *packet);
-// Registers (or with null removes) the handler of a service.
-void SetServiceHandler(UCrc32 service, ServiceHandler handler);
+// Hands a packet to the one-shot handler registered under its connection
+// class and answers the handler's result; 0 when none is registered. The
+// server is not used.
+int SendService(UCrc32 server, Packet *packet);
 
 } // namespace Sim
