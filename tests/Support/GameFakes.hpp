@@ -476,11 +476,24 @@ class Model : public IModel {
 public:
     Model(UCOM::Object *o, Log &log) : IModel(o), mLog(log) {}
     void OnProcessFrame(float dT) override { mLog.push_back("OnProcessFrame(" + F(dT) + ")"); }
-    uint32_t GetWorldID() const override { return mWorldID; }
+    UCrc32 GetPartName() const override { return UCrc32(); }
+    WUID GetWorldID() const override { return mWorldID; }
+    void SetCausality(HCAUSE cause, float) override { mCause = cause; }
+    HCAUSE GetCausality() const override { return mCause; }
+    float GetCausalityTime() const override { return 0.0f; }
+    EventSequencer::IEngine *GetEventSequencer() const override { return mSequencer; }
     ISimable *GetSimable() const override { return mSimable; }
     bool IsHidden() const override { return mHidden; }
-    HCAUSE GetCausality() const override { return mCause; }
     void HideModel() override { mLog.push_back("HideModel"); }
+    void ShowModel() override { mLog.push_back("ShowModel"); }
+    bool InView() const override { return false; }
+    float DistanceToView() const override { return 0.0f; }
+    void EnumerateChildren(Enumerator *) const override {}
+    IModel *GetRootModel() const override { return const_cast<Model *>(this); }
+    bool IsRootModel() const override { return true; }
+    IModel *GetParentModel() const override { return nullptr; }
+    void ReleaseChildModels() override {}
+    void ShowPart(const UCrc32 &) override {}
     void HidePart(const UCrc32 &p) override {
         mLog.push_back("HidePart(" + std::to_string(p.GetValue()) + ")");
     }
@@ -517,6 +530,7 @@ public:
     UCrc32 mChildName;
     IModel *mChild = nullptr;
     IModel *mSpawn = nullptr;
+    EventSequencer::IEngine *mSequencer = nullptr;
 };
 
 struct ModelObject : UCOM::Object {

@@ -11,6 +11,7 @@
 #include "Sim/common/SimActivity.hpp"
 #include "Sim/common/SimEntity.hpp"
 #include "Sim/common/SimKernel.hpp"
+#include "Sim/common/SimModel.hpp"
 #include "Sim/common/SimParam.hpp"
 #include "Sim/common/SimSubSystem.hpp"
 #include "Sim/common/SimSurface.hpp"
@@ -56,6 +57,7 @@ SimSystem::~SimSystem() {
     CollectGarbage();
     Sim::Activity::GetGC().Shutdown();
     Sim::Entity::GetGC().Shutdown();
+    Sim::Model::GetGC().Shutdown();
     for (int level = 0; level < MAX_SCHEDULES; ++level)
         SimTask::DeleteAll(level);
     RestoreSubSystems();
@@ -117,6 +119,7 @@ float SimSystem::UpdateState() {
 
 void SimSystem::CollectGarbage() {
     Sim::Activity::GetGC().Collect();
+    Sim::Model::GetGC().Collect();
     Sim::Entity::GetGC().Collect();
     for (int level = 0; level < MAX_SCHEDULES; ++level)
         SimTask::DeleteDirty(level);
