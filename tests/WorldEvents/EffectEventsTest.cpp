@@ -171,7 +171,7 @@ TEST_F(EffectEvents, SurfaceEffectNamesTheSurfaceToGameplay) {
 
 // Ground: a plane through the probe point, level or tilted.
 float gTilt = 0.0f;
-bool Ground(const UMath::Vector3 &p, float, UMath::Vector3 face[3]) {
+bool Ground(const UMath::Vector3 &p, float, UMath::Vector3 face[3], const Attrib::Collection **) {
     face[0] = UMath::Vector3(p.x - 1, 0, p.z - 1);
     face[1] = UMath::Vector3(p.x - 1, 0, p.z + 1);
     face[2] = UMath::Vector3(p.x + 1, 2 * gTilt, p.z - 1);

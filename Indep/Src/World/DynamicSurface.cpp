@@ -17,3 +17,5 @@ void DynamicSurface::Reset() {
     while (DynamicSurface *s = First())
         delete s;
 }
+
+void DynamicSurface::Query(const UMath::Vector3 &, SimSurface &) {}

@@ -8,6 +8,7 @@
 namespace Attrib::Gen {
 class dynamicsurface;
 }
+class SimSurface;
 
 class DynamicSurface : public UTL::Listable<DynamicSurface, 64> {
 public:
@@ -17,6 +18,9 @@ public:
                                   const Attrib::Gen::dynamicsurface &attributes);
     // Deletes every live patch.
     static void Reset();
+    // The surface at a point, for a tyre: a patch that covers the point
+    // would give its own. Patches report no surface yet, so it is left as it is.
+    static void Query(const UMath::Vector3 &point, SimSurface &surface);
 
     UMath::Vector3 mPoint;
     UMath::Vector3 mNormal;

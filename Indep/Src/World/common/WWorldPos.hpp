@@ -1,25 +1,41 @@
 #pragma once
-// A cached ground probe: the world face under a point.
+// A cached ground position: the world face under a moving point, with its
+// surface. The world's ground query is a seam until the world collision is
+// built.
 
 #include <cstdint>
 
 #include "UMath/UMath.hpp"
 
+class WCollider;
+namespace Attrib {
+class Collection;
+}
+
 class WWorldPos {
 public:
-    explicit WWorldPos(float yOffset, const void *surface = nullptr)
-        : fFaceValid(0), fMissCount(0), fUsageCount(0), fYOffset(yOffset), fSurface(surface) {
-        fFace[0] = fFace[1] = fFace[2] = UMath::Vector3(0, 0, 0);
-    }
+    // No face, counts 0, the null surface.
+    explicit WWorldPos(float yOffset = 0.025f);
 
-    // Caches the ground face under the point.
+    // Looks for the ground face under the point, from fYOffset above it.
     void FindClosestFace(const UMath::Vector3 &point, bool quitIfOnSameFace);
     bool OnValidFace() const { return fFaceValid != 0; }
     // The face plane's height at the point; false without a valid face or on a vertical face.
     bool HeightAtPoint(const UMath::Vector3 &point, float &height) const;
+    // The face's unit up normal, its y at most 0.9999; (0, 1, 0) for a degenerate face.
+    UMath::Vector3 GetUpNormal() const;
 
-    // The world's ground query: the face (three corners) under a point.
-    using GroundFn = bool (*)(const UMath::Vector3 &point, float yOffset, UMath::Vector3 face[3]);
+    // Searches again; plane gets the face's up normal and, in w, the
+    // distance from the point up to the face's plane. Without a face: the
+    // null surface, and false with plane.w = -1 unless keepLast keeps the
+    // previous face.
+    bool Update(const UMath::Vector3 &point, UMath::Vector4 &plane, bool flag, const WCollider *collider,
+                bool keepLast);
+
+    // The world's ground query: the face (three corners) under a point and
+    // its surface (left as the null surface when the ground has none).
+    using GroundFn = bool (*)(const UMath::Vector3 &point, float yOffset, UMath::Vector3 face[3],
+                              const Attrib::Collection **surface);
     static void SetGround(GroundFn fn);
 
     UMath::Vector3 fFace[3];
@@ -27,5 +43,5 @@ public:
     uint16_t fMissCount : 15;
     uint16_t fUsageCount;
     float fYOffset;
-    const void *fSurface;
+    const Attrib::Collection *fSurface;
 };
