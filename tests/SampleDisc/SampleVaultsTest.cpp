@@ -285,9 +285,13 @@ TEST_F(SampleVaults, TheRaceBundleHasTheCarsCollisionBounds) {
     ASSERT_NE(bundle, nullptr);
     bChunk *bounds = nullptr;
     bChunkWalker walker(bundle, size);
-    while (bChunk *c = walker.Next())
-        if (c->GetID() == CollisionGeometry::BCHUNK_BOUNDS)
+    while (bChunk *c = walker.Next()) {
+        // Placeholder chunks before it lie at odd addresses.
+        unsigned int id;
+        std::memcpy(&id, c, sizeof(id));
+        if (id == CollisionGeometry::BCHUNK_BOUNDS)
             bounds = c;
+    }
     ASSERT_NE(bounds, nullptr);
     ASSERT_EQ(LoaderBounds(bounds), 1);
     for (const char *name : {"vantor", "kestrel", "barrel"})

@@ -121,10 +121,11 @@ void Model::ReleaseChildModels() {
     mChildren.clear();
 }
 
+// The list's head is no effect: only the nodes past it are cast.
 Model::Effect *Model::FindEffect(UCrc32 id) {
-    for (Effect *e = mEffects.GetHead(); e != mEffects.EndOfList(); e = static_cast<Effect *>(e->GetNext()))
-        if (e->Identifire == id)
-            return e;
+    for (bNode *n = mEffects.HeadNode.Next; n != &mEffects.HeadNode; n = n->Next)
+        if (static_cast<Effect *>(n)->Identifire == id)
+            return static_cast<Effect *>(n);
     return nullptr;
 }
 
@@ -150,8 +151,8 @@ void Model::StopEffect(UCrc32 id) {
 }
 
 void Model::StopEffects() {
-    while (mEffects.GetHead() != mEffects.EndOfList()) {
-        Effect *e = mEffects.GetHead();
+    while (!mEffects.IsEmpty()) {
+        Effect *e = static_cast<Effect *>(mEffects.HeadNode.Next);
         e->Unlink();
         delete e;
     }
