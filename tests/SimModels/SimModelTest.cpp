@@ -327,6 +327,28 @@ TEST_F(Models, ChildrenRoomFollowsTheBounds) {
     Tick();
 }
 
+// The tables hold 416 models (live, or released since the last tick): one
+// more is refused, named, rather than made unlisted.
+TEST_F(Models, TheFourHundredSeventeenthModelIsRefused) {
+    std::vector<TestModel *> made;
+    while (IModel::InstanceCount() < Sim::Model::kMaxModels)
+        made.push_back(new TestModel("many"));
+    PrintCapture print;
+    EXPECT_EQ(new TestModel("one too many"), nullptr);
+    EXPECT_TRUE(print.Has("Sim: model refused: the model table holds 416")) << print.sText;
+    // Released ones keep their places until the tick collects them.
+    made.back()->ReleaseModel();
+    EXPECT_EQ(new TestModel("one too many"), nullptr);
+    Tick();
+    made.pop_back();
+    TestModel *again = new TestModel("room again");
+    ASSERT_NE(again, nullptr);
+    again->ReleaseModel();
+    for (TestModel *m : made)
+        m->ReleaseModel();
+    Tick();
+}
+
 TEST_F(Models, TheEndOfTheSimulationDeletesLiveModels) {
     TestModel *car = new TestModel("car");
     new TestModel("door", car);
