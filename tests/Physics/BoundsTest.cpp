@@ -282,6 +282,16 @@ TEST_F(CollisionBounds, DamagedCollectionsAreRefusedAndTheOthersLoad) {
             EXPECT_EQ(b.mLoaded, 1);
             EXPECT_EQ(CG::Lookup(Name("sound")), b.At(0));
             EXPECT_EQ(CG::Lookup(Name("target")), nullptr);
+            // A refused collection is left as it lies: nothing points at it.
+            const size_t size = b.mMemory->Size();
+            for (int node = 0; node < 4; ++node) {
+                if (b.mPlacements[1].RecordAt(node) + 48 <= size) {
+                    EXPECT_EQ(b.Record(1, node)->fCollection.Offset, 0u) << node;
+                }
+            }
+            if (b.mPlacements[1].mCollection + 16 <= size) {
+                EXPECT_EQ(b.At(1)->fIsResolved, 0);
+            }
         }
         const std::string text = capture.Text();
         EXPECT_NE(text.find("Bounds: bounds chunk 0x8003B900, "), std::string::npos) << text;

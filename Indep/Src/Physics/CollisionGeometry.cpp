@@ -77,6 +77,7 @@ private:
 struct CheckRoom {
     Scratch<uint8_t, 256> mMarks;
     Scratch<int32_t, 256> mQueue;
+    Scratch<uint32_t, 256> mSaved; // records' collection words, while the check writes them
 };
 
 // The collection of a sub-chunk: on the first 16-byte boundary of its
@@ -133,7 +134,9 @@ const char *CheckTree(const Bounds *records, int32_t n, CheckRoom &room) {
 // headers and vertices lie before `end`, every child range and cloud index
 // lies inside the collection, and the child links form trees (no record is
 // reached twice, the root is nobody's child, and no links go round in a loop).
-const char *CheckCollection(const uint8_t *at, const uint8_t *end, CheckRoom &room) {
+// When it can and *resolved is set, its records already point at it.
+const char *CheckCollection(const uint8_t *at, const uint8_t *end, CheckRoom &room, bool *resolved) {
+    *resolved = false;
     const BoundsHeader *header = reinterpret_cast<const BoundsHeader *>(at);
     const int32_t n = header->fNumBounds;
     if (n < 0)
@@ -156,32 +159,52 @@ const char *CheckCollection(const uint8_t *at, const uint8_t *end, CheckRoom &ro
         if (pos > bytes)
             return "a point cloud's vertices lie past the end of its sub-chunk";
     }
-    if (n == 0)
+    if (n == 0) {
+        *resolved = true;
         return nullptr;
+    }
+    uint32_t *saved = room.mSaved.Get(static_cast<uint32_t>(n));
+    if (!saved)
+        return "there is no memory to check it";
 
     // Most data lays out each node's children after it and after the
     // children of the nodes before it: then the ranges cannot overlap, cannot
-    // hold the root and cannot form a loop, and no marks are needed.
-    const Bounds *records = reinterpret_cast<const Bounds *>(at + kHeaderBytes);
+    // hold the root and cannot form a loop, and no marks are needed. The one
+    // pass over the records also points them at the collection (the chunk
+    // lies in the arena, so the offset is computed once); a collection that
+    // fails gets its words back.
+    Bounds *records = reinterpret_cast<Bounds *>(const_cast<uint8_t *>(at) + kHeaderBytes);
+    const uint32_t base = bArenaOffset(at);
+    const char *problem = nullptr;
     bool ordered = true;
-    int32_t nextFree = 1;
-    for (int32_t i = 0; i < n; ++i) {
-        const Bounds &r = records[i];
-        if (r.fPCloudIndex >= clouds)
-            return "a node's point cloud index lies outside the collection";
+    int32_t nextFree = 1, i = 0;
+    for (; i < n; ++i) {
+        Bounds &r = records[i];
+        saved[i] = r.fCollection.Offset;
+        r.fCollection.Offset = base;
+        if (r.fPCloudIndex >= clouds) {
+            problem = "a node's point cloud index lies outside the collection";
+            break;
+        }
         const int32_t first = r.fChildIndex, count = r.fNumChildren;
         if (count == 0 || first < 0)
             continue;
-        if (first + count > n)
-            return "a node's children lie outside the collection";
+        if (first + count > n) {
+            problem = "a node's children lie outside the collection";
+            break;
+        }
         if (first >= nextFree && first > i)
             nextFree = first + count;
         else
             ordered = false;
     }
-    if (ordered)
+    if (!problem && ordered) {
+        *resolved = true;
         return nullptr;
-    return CheckTree(records, n, room);
+    }
+    for (int32_t k = problem ? i : n - 1; k >= 0; --k)
+        records[k].fCollection.Offset = saved[k];
+    return problem ? problem : CheckTree(records, n, room);
 }
 
 void ReportRefused(int index, const uint8_t *at, const char *problem) {
@@ -266,7 +289,15 @@ const PCloud *Collection::GetPointCloud(const Bounds *node) const {
 }
 
 void Collection::Init() {
-    // The whole chunk was checked to lie in the arena: offsets are computed, not looked up.
+    ResolveClouds();
+    // The whole chunk was checked to lie in the arena: the offset is computed, not looked up.
+    const uint32_t base = bArenaOffset(this);
+    Bounds *records = reinterpret_cast<Bounds *>(this + 1);
+    for (int32_t i = 0; i < fNumBounds; ++i)
+        records[i].fCollection.Offset = base;
+}
+
+void Collection::ResolveClouds() {
     const uint32_t base = bArenaOffset(this);
     const PCloudHeader *header = GetPCloudHeader();
     uint32_t pos = static_cast<uint32_t>(reinterpret_cast<const uint8_t *>(header + 1) -
@@ -278,9 +309,6 @@ void Collection::Init() {
     }
     if (!fIsResolved)
         fIsResolved = 1;
-    Bounds *records = reinterpret_cast<Bounds *>(this + 1);
-    for (int32_t i = 0; i < fNumBounds; ++i)
-        records[i].fCollection.Offset = base;
 }
 
 int Collection::AddTo(IBoundable *irbc, const Bounds *root, const SimSurface &defsurface,
@@ -463,12 +491,16 @@ BoundsPack::BoundsPack(bChunk *chunk) : mChunk(chunk) {
         }
         if (loaded[sc.mGroup])
             continue;
-        if (const char *problem = CheckCollection(sc.mAt, sc.mEnd, room)) {
+        bool resolved = false;
+        if (const char *problem = CheckCollection(sc.mAt, sc.mEnd, room, &resolved)) {
             ReportRefused(i, sc.mAt, problem);
             continue;
         }
         Collection *collection = reinterpret_cast<Collection *>(const_cast<uint8_t *>(sc.mAt));
-        collection->Init();
+        if (resolved)
+            collection->ResolveClouds();
+        else
+            collection->Init();
         loaded[sc.mGroup] = collection;
         ++found;
     }

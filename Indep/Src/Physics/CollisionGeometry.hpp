@@ -126,6 +126,8 @@ struct Collection : public BoundsHeader {
     const PCloud *GetPointCloud(const Bounds *node) const;
     // Resolves the pointers of a loaded collection that passed its checks.
     void Init();
+    // Init's part for the point clouds and the resolved mark.
+    void ResolveClouds();
 
     // With parsechildren, adds the node's children; when they add nothing
     // (or without parsechildren), the node itself as the body's root.
