@@ -14,6 +14,8 @@
 #include "Support/BoundsSupport.hpp"
 #include "Support/GameFakes.hpp"
 #include "World/WorldConn.hpp"
+#include "eventsys/EventSequencer.hpp"
+#include "tools/lib/SequencerWriter.hpp"
 
 namespace {
 
@@ -310,6 +312,40 @@ TEST_F(Models, NamedEffectsAndTheSequencerContext) {
     car->EndSimulation();
     car->ReleaseModel();
     Tick();
+}
+
+// A model runs at most one sequencer, started by a key the loaded images
+// name and released with the model.
+TEST_F(Models, OneSequencerFromItsKeyReleasedWithTheModel) {
+    SequencerWriter w;
+    const uint32_t idle = EventSys::Hash32("idle").Value;
+    const uint32_t state = w.AddState(w.AddAction(-1.0f, {}, {}), 0, {});
+    w.AddEngine("carfx", {{EventSys::Hash32("main").Value, w.AddSystem(idle, idle, {{idle, state}})}});
+    ArenaImage image(w.Bytes());
+    ASSERT_TRUE(EventSequencer::RegisterEngines(image.Data(), image.Size()));
+    const UCrc32 key(EventSys::Hash32("carfx").Value);
+    const int before = EventSequencer::GetInstanceCount();
+
+    TestModel *car = new TestModel("car");
+    car->StartSequencer(UCrc32(EventSys::Hash32("no such engine").Value));
+    EXPECT_EQ(car->GetEventSequencer(), nullptr);
+    car->StartSequencer(key);
+    EventSequencer::IEngine *engine = car->GetEventSequencer();
+    ASSERT_NE(engine, nullptr);
+    EXPECT_EQ(EventSequencer::GetInstanceCount(), before + 1);
+    car->StartSequencer(key);
+    EXPECT_EQ(car->GetEventSequencer(), engine);
+    EXPECT_EQ(EventSequencer::GetInstanceCount(), before + 1);
+    car->ReleaseSequencer();
+    EXPECT_EQ(car->GetEventSequencer(), nullptr);
+    EXPECT_EQ(EventSequencer::GetInstanceCount(), before);
+
+    car->StartSequencer(key);
+    EXPECT_EQ(EventSequencer::GetInstanceCount(), before + 1);
+    car->ReleaseModel();
+    Tick();
+    EXPECT_EQ(EventSequencer::GetInstanceCount(), before);
+    EventSequencer::UnregisterEngines(image.Data(), image.Size());
 }
 
 TEST_F(Models, ChildrenRoomFollowsTheBounds) {
