@@ -149,21 +149,22 @@ inline Attrib::Database &Database() {
     return *Attrib::Database::sThis;
 }
 
-// Bodies that hold a slot of the rigid-body pools and nothing else.
-template <class Pool> struct SlotBody : Pool {
-    explicit SlotBody(UCOM::Object *o) : Pool(o) {}
-    const UMath::Vector3 &GetPosition() const override { return UMath::Vector3::kZero; }
-    void SetPosition(const UMath::Vector3 &) override {}
-    void ConvertLocalToWorld(UMath::Vector3 &, bool) const override {}
-    float GetMass() const override { return 1.0f; }
-    void ResolveForce(const UMath::Vector3 &) override {}
-    void GetUpVector(UMath::Vector3 &) const override {}
-    const UMath::Vector3 &GetLinearVelocity() const override { return UMath::Vector3::kZero; }
-    void SetLinearVelocity(const UMath::Vector3 &) override {}
-    void SetAngularVelocity(const UMath::Vector3 &) override {}
+// Bodies of the rigid-body pools without an owner: they hold a slot and
+// nothing else.
+inline const UMath::Vector3 kAtRest(0, 0, 0);
+inline const Sim::Param kNoParams;
+inline const UCrc32 kNoKey;
+inline const BehaviorParams kUnowned{kNoParams, nullptr, kNoKey, kNoKey};
+struct FullBody : RigidBody {
+    explicit FullBody(UCOM::Object *)
+        : RigidBody(kUnowned, RBComplexParams(kAtRest, kAtRest, kAtRest, UMath::Matrix4::kIdentity, 1.0f,
+                                              kAtRest, kAtRest, true, nullptr, 0)) {}
 };
-typedef SlotBody<RigidBody> FullBody;
-typedef SlotBody<SimpleRigidBody> LightBody;
+struct LightBody : SimpleRigidBody {
+    explicit LightBody(UCOM::Object *)
+        : SimpleRigidBody(kUnowned,
+                          RBSimpleParams(kAtRest, kAtRest, kAtRest, UMath::Matrix4::kIdentity, 1.0f, 1.0f)) {}
+};
 
 // A running simulation with the test kernel, ended with the test.
 class SimFixture : public ::testing::Test {

@@ -117,6 +117,21 @@ public:
     const UMath::Vector3 &GetLinearVelocity() const override { return mVelocity; }
     void SetLinearVelocity(const UMath::Vector3 &v) override { mLog.push_back("SetLinearVelocity" + V(v)); }
     void SetAngularVelocity(const UMath::Vector3 &v) override { mLog.push_back("SetAngularVelocity" + V(v)); }
+    // The rest answers as a body at rest facing +z.
+    bool IsSimple() const override { return false; }
+    const UMath::Vector3 &GetAngularVelocity() const override { return UMath::Vector3::kZero; }
+    float GetSpeed() const override { return 0.0f; }
+    void GetForwardVector(UMath::Vector3 &f) const override { f = UMath::Vector3(0, 0, 1); }
+    void GetMatrix4(UMath::Matrix4 &m) const override { m = UMath::Matrix4::kIdentity; }
+    const UMath::Vector3 &GetDimension() const override { return UMath::Vector3::kZero; }
+    const WCollider *GetWCollider() const override { return nullptr; }
+    void GetPointVelocity(const UMath::Vector3 &, UMath::Vector3 &v) const override { v = mVelocity; }
+    void ResolveForce(const UMath::Vector3 &f, const UMath::Vector3 &) override {
+        mLog.push_back("ResolveForce" + V(f));
+    }
+    void PlaceObject(const UMath::Matrix4 &, const UMath::Vector3 &p) override { SetPosition(p); }
+    void ConvertWorldToLocal(UMath::Vector3 &v, bool) const override { v = UMath::Vector3(-v.z, v.y, v.x); }
+    void Debug() override {}
 
     Log &mLog;
     float mMass = 1000.0f;
@@ -141,6 +156,15 @@ public:
         mLog.push_back("EnableCollisionGeometries(" + std::to_string(name.GetValue()) + "," +
                        std::to_string(enable) + ")");
     }
+    bool IsModeling() const override { return true; }
+    void DisableTriggering() override { mLog.push_back("DisableTriggering"); }
+    void SetCenterOfGravity(const UMath::Vector3 &c) override { mLog.push_back("SetCenterOfGravity" + V(c)); }
+    bool HasHadObjectCollision() const override { return false; }
+    bool DistributeMass() override { return false; }
+    bool IsAttachedToWorld() const override { return false; }
+    void AttachedToWorld(bool, float) override {}
+    int GetNumContactPoints() const override { return 0; }
+    void GetMatrix4(UMath::Matrix4 &m) const override { m = UMath::Matrix4::kIdentity; }
     Log &mLog;
     bool mSleeping = false;
 };
@@ -152,11 +176,12 @@ public:
     void ForceStopOn(uint8_t f) override { mLog.push_back("ForceStopOn(" + std::to_string(f) + ")"); }
     void ForceStopOff(uint8_t f) override { mLog.push_back("ForceStopOff(" + std::to_string(f) + ")"); }
     void SetTunings(const Physics::Tunings &) override { mLog.push_back("SetTunings"); }
-    void SetBehaviorOverride(BehaviorMechanic m, UCrc32 b) override {
-        mLog.push_back("SetBehaviorOverride(" + std::to_string(m) + "," + std::to_string(b.GetValue()) + ")");
+    void SetBehaviorOverride(UCrc32 m, UCrc32 b) override {
+        mLog.push_back("SetBehaviorOverride(" + std::to_string(m.GetValue()) + "," +
+                       std::to_string(b.GetValue()) + ")");
     }
-    void RemoveBehaviorOverride(BehaviorMechanic m) override {
-        mLog.push_back("RemoveBehaviorOverride(" + std::to_string(m) + ")");
+    void RemoveBehaviorOverride(UCrc32 m) override {
+        mLog.push_back("RemoveBehaviorOverride(" + std::to_string(m.GetValue()) + ")");
     }
     void CommitBehaviorOverrides() override { mLog.push_back("CommitBehaviorOverrides"); }
     const Attrib::Instance &GetVehicleAttributes() const override { return mAttributes; }

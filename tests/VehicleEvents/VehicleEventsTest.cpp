@@ -207,14 +207,16 @@ TEST_F(VehicleEvents, AIPhysicsHandOver) {
     mLog.clear();
     EEnableAIPhysics::Create(car.Handle(), 12.5f, 1);
     EventSys::Flush(0);
-    EXPECT_EQ(mLog,
-              (Log{"SetBehaviorOverride(0," + std::to_string(stringhash32("ChassisHuman")) + ")",
-                   "CommitBehaviorOverrides", "Chassis::MatchSpeed(12.5)", "Engine::MatchSpeed(12.5)"}));
+    const std::string suspension = std::to_string(stringhash32("BEHAVIOR_MECHANIC_SUSPENSION"));
+    EXPECT_EQ(
+        mLog,
+        (Log{"SetBehaviorOverride(" + suspension + "," + std::to_string(stringhash32("ChassisHuman")) + ")",
+             "CommitBehaviorOverrides", "Chassis::MatchSpeed(12.5)", "Engine::MatchSpeed(12.5)"}));
     mLog.clear();
     EEnableAIPhysics::Create(car.Handle(), 3.0f, 0);
     EventSys::Flush(0);
-    EXPECT_EQ(mLog, (Log{"RemoveBehaviorOverride(0)", "CommitBehaviorOverrides", "Chassis::MatchSpeed(3)",
-                         "Engine::MatchSpeed(3)"}));
+    EXPECT_EQ(mLog, (Log{"RemoveBehaviorOverride(" + suspension + ")", "CommitBehaviorOverrides",
+                         "Chassis::MatchSpeed(3)", "Engine::MatchSpeed(3)"}));
 }
 
 class RecordingConn : public VehicleRenderConn {

@@ -1,6 +1,8 @@
 #pragma once
 // AI interfaces of simulated objects and models.
 
+#include "Nokra/bStringHash.hpp"
+#include "Sim/common/SimParam.hpp"
 #include "UCOM/UCOM.hpp"
 
 class ISimable;
@@ -36,3 +38,12 @@ public:
 };
 
 } // namespace AI
+
+// The parameter block of the AI behaviours: nothing beyond its type.
+struct AIParams : Sim::Param {
+    AIParams() : Sim::Param(TypeName(), this) {}
+    static UCrc32 TypeName() {
+        static const UCrc32 key(stringhash32("AIParams"));
+        return key;
+    }
+};

@@ -3,6 +3,8 @@
 // its mechanic interfaces and its events share.
 
 #include "Physics/PhysicsTypes.hpp"
+#include "Nokra/bStringHash.hpp"
+#include "Sim/common/SimParam.hpp"
 #include "UCOM/UCOM.hpp"
 
 // Also the index into the per-gear attribute arrays: 0 reverse, 1 neutral.
@@ -113,4 +115,13 @@ public:
     virtual int GetTractionControlLevel() const { return 0; }
     virtual void SetTractionControlLevel(int) {}
     virtual float GetEngineTemperature() const { return 0.0f; }
+};
+
+// The parameter block of the engine behaviour: nothing beyond its type.
+struct EngineParams : Sim::Param {
+    EngineParams() : Sim::Param(TypeName(), this) {}
+    static UCrc32 TypeName() {
+        static const UCrc32 key(stringhash32("EngineParams"));
+        return key;
+    }
 };

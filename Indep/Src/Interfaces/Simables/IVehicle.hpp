@@ -45,9 +45,38 @@ enum DriverStyle {
     NUM_DRIVER_STYLES = 5,
 };
 
-enum BehaviorMechanic {
-    BEHAVIOR_MECHANIC_SUSPENSION = 0,
+// Who drives a car.
+enum DriverClass {
+    DRIVER_HUMAN = 0,
+    DRIVER_TRAFFIC = 1,
+    DRIVER_COP = 2,
+    DRIVER_RACER = 3,
+    DRIVER_NONE = 4,
+    DRIVER_NIS = 5, // driven by an in-game cinematic
+    DRIVER_REMOTE = 6,
+    DRIVER_REMOTE_RACER = 7,
+    DRIVER_GHOST = 8,
+    DRIVER_HUB = 9,
+    DRIVER_MAX = 10,
 };
+
+// The kinds of vehicle, each the name key of its own name.
+namespace VehicleClass {
+extern const UCrc32 CAR;
+extern const UCrc32 SUBMARINE;
+extern const UCrc32 CHOPPER;
+extern const UCrc32 BIKE;
+extern const UCrc32 BOAT;
+extern const UCrc32 SNOWMOBILE;
+extern const UCrc32 HOVER;
+extern const UCrc32 PLANE;
+extern const UCrc32 TANK;
+extern const UCrc32 TRAILER;
+extern const UCrc32 TRAIN;
+extern const UCrc32 TRANSPORT;
+extern const UCrc32 RC;
+extern const UCrc32 TRACTOR;
+} // namespace VehicleClass
 
 class IVehicle : public UCOM::IUnknown, public UTL::ListableSet<IVehicle, 4, eVehicleList, VEHICLE_MAX> {
 public:
@@ -60,8 +89,8 @@ public:
     virtual void ForceStopOn(uint8_t flags) = 0;
     virtual void ForceStopOff(uint8_t flags) = 0;
     virtual void SetTunings(const Physics::Tunings &tunings) = 0;
-    virtual void SetBehaviorOverride(BehaviorMechanic mechanic, UCrc32 behavior) = 0;
-    virtual void RemoveBehaviorOverride(BehaviorMechanic mechanic) = 0;
+    virtual void SetBehaviorOverride(UCrc32 mechanic, UCrc32 behavior) = 0;
+    virtual void RemoveBehaviorOverride(UCrc32 mechanic) = 0;
     virtual void CommitBehaviorOverrides() = 0;
     virtual const Attrib::Instance &GetVehicleAttributes() const = 0;
     virtual void Activate() = 0;

@@ -1,13 +1,33 @@
 #include "Physics/behaviors/RigidBody.hpp"
 
-#include "Sim/common/SimSubSystem.hpp"
+#include "Nokra/bStringHash.hpp"
+#include "Physics/PhysicsObject.hpp"
 
-namespace {
-Sim::SubSystem gRigidBodySubSystem("RigidBody", &RigidBody::InitRigidBodySystem,
-                                   &RigidBody::ShutdownRigidBodySystem);
-} // namespace
+UCrc32 RBComplexParams::TypeName() {
+    static const UCrc32 key(stringhash32("RBComplexParams"));
+    return key;
+}
 
-void RigidBody::Update(float) {}
+RigidBody::RigidBody(const BehaviorParams &bp, const RBComplexParams &params)
+    : MovingBody(bp, bp.fowner, this, params.finitPos, params.finitVel, params.finitAngVel, params.finitMat,
+                 params.finitMass, params.fdimension, params.factive),
+      ICollisionBody(bp.fowner), mMoment(params.finitMoment), mDetachForce(0.0f), mModeling(true),
+      mTriggering(true), mAttached(false) {}
+
+RigidBody::~RigidBody() {}
+
+Behavior *RigidBody::Construct(const BehaviorParams &bp) {
+    return Make<RBComplexParams>(bp, "RigidBody");
+}
+
+bool RigidBody::DistributeMass() {
+    mCOG = UMath::Vector3::kZero;
+    return false;
+}
+
+void RigidBody::Update(float dT) {
+    Advance(dT);
+}
 
 void RigidBody::PushSP(void *) {}
 

@@ -3,6 +3,7 @@
 #include "Interfaces/Simables/ISimable.hpp"
 #include "Interfaces/Simables/IVehicle.hpp"
 #include "Nokra/bStringHash.hpp"
+#include "Physics/Behavior.hpp"
 
 void EEnableAIPhysics::OnProcess() {
     ISimable *simable = FindSimable(fhSimable);
@@ -10,9 +11,10 @@ void EEnableAIPhysics::OnProcess() {
         return;
     if (IVehicle *vehicle = simable->QueryInterface<IVehicle>()) {
         if (fEnable != 0)
-            vehicle->SetBehaviorOverride(BEHAVIOR_MECHANIC_SUSPENSION, UCrc32(stringhash32("ChassisHuman")));
+            vehicle->SetBehaviorOverride(UCrc32(BEHAVIOR_MECHANIC_SUSPENSION),
+                                         UCrc32(stringhash32("ChassisHuman")));
         else
-            vehicle->RemoveBehaviorOverride(BEHAVIOR_MECHANIC_SUSPENSION);
+            vehicle->RemoveBehaviorOverride(UCrc32(BEHAVIOR_MECHANIC_SUSPENSION));
         vehicle->CommitBehaviorOverrides();
     }
     if (IChassis *chassis = simable->QueryInterface<IChassis>())
