@@ -584,6 +584,17 @@ TEST(Program, KeepsTheUnitsThatRegisterThemselves) {
                       UCrc32(activity).GetValue());
         EXPECT_TRUE(has(line)) << activity << "\n" << r.Output;
     }
+    for (const char *behavior : {"RigidBody", "SimpleRigidBody"}) {
+        std::snprintf(line, sizeof(line),
+                      "factory UCOM::Factory<BehaviorParams const&, Behavior, UCrc32> 0x%08X",
+                      UCrc32(behavior).GetValue());
+        EXPECT_TRUE(has(line)) << behavior << "\n" << r.Output;
+    }
+    for (const char *subsystem : {"VehicleSystem", "RigidBody"}) {
+        std::snprintf(line, sizeof(line), "simulation subsystem %s 0x%08X", subsystem,
+                      UCrc32(subsystem).GetValue());
+        EXPECT_TRUE(has(line)) << subsystem << "\n" << r.Output;
+    }
     // Start-up has not run: the loaders it registers are not there yet.
     EXPECT_EQ(Find(r.Output, "Startup: "), std::string::npos);
 }

@@ -16,6 +16,7 @@
 #include "Nokra/bChunk.hpp"
 #include "Nokra/bPrintf.hpp"
 #include "PSX2Platform.hpp"
+#include "Sim/common/SimSubSystem.hpp"
 #include "UCOM/UCOMFactory.hpp"
 #include "World/RaceStarter.hpp"
 
@@ -117,6 +118,8 @@ void PrintRegistrations() {
             &context);
         std::free(name);
     }
+    for (const Sim::SubSystem *s = Sim::SubSystem::mHead; s; s = s->mNext)
+        std::printf("Registrations: simulation subsystem %s 0x%08X\n", s->mName, s->mSig.GetValue());
 }
 
 [[noreturn]] void Usage(const char *text, const char *arg) {

@@ -6,6 +6,7 @@
 #include "Nokra/FastMem.hpp"
 #include "Nokra/bPrintf.hpp"
 #include "Physics/Drafter.hpp"
+#include "Physics/PhysicsObject.hpp"
 #include "Physics/behaviors/RigidBody.hpp"
 #include "Physics/behaviors/SimpleRigidBody.hpp"
 #include "Sim/common/SimActivity.hpp"
@@ -57,6 +58,7 @@ SimSystem::~SimSystem() {
     CollectGarbage();
     Sim::Activity::GetGC().Shutdown();
     Sim::Entity::GetGC().Shutdown();
+    PhysicsObject::GetGC().Shutdown();
     Sim::Model::GetGC().Shutdown();
     for (int level = 0; level < MAX_SCHEDULES; ++level)
         SimTask::DeleteAll(level);
@@ -118,6 +120,7 @@ float SimSystem::UpdateState() {
 }
 
 void SimSystem::CollectGarbage() {
+    PhysicsObject::GetGC().Collect();
     Sim::Activity::GetGC().Collect();
     Sim::Model::GetGC().Collect();
     Sim::Entity::GetGC().Collect();

@@ -1,0 +1,1 @@
+add_dependencies(${TW_TARGET} tw_events_generated)
