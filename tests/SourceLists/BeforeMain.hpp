@@ -2,6 +2,8 @@
 // The state of the main unit's registrations as main found it.
 
 #include <cstddef>
+#include <cstdint>
+#include <string>
 
 namespace BeforeMain {
 
@@ -15,9 +17,22 @@ struct State {
     const void *mRefSpecHandler = nullptr;    // by the hash of "Attrib::RefSpec"
     const void *mUnderscoreHandler = nullptr; // by the hash of "Attrib_RefSpec"
     const void *mCodeRanges = nullptr;
+
+    // The physics units.
+    const void *mRigidBodyConstruct = nullptr, *mSimpleRigidBodyConstruct = nullptr;
+    bool mSimpleRigidBodyFirst = false; // registered after "RigidBody"
+    const void *mVehicleSystem = nullptr;
+    uint32_t mMechanics[11] = {};
+    std::string mMechanicNames[11];
+    uint32_t mSimableHandles = 0;
+    size_t mSimables = 0, mSimableRoom = 0, mPhysicsObjects = 0, mCollectorRoom = 0;
+    size_t mSimpleBodies = 0, mSimpleBodyRoom = 0, mDrafters = 0, mDrafterRoom = 0;
+    int mTrajectoryState = -1;
 };
 
 void Record();
+// The physics units' part of the record.
+void RecordPhysics(State &s);
 const State &Get();
 
 } // namespace BeforeMain

@@ -46,6 +46,7 @@ void Record() {
     gState.mRefSpecHandler = Attrib::TypeDesc::Lookup(Attrib::StringToKey("Attrib::RefSpec"));
     gState.mUnderscoreHandler = Attrib::TypeDesc::Lookup(Attrib::StringToKey("Attrib_RefSpec"));
     gState.mCodeRanges = gGlobalConstructors;
+    RecordPhysics(gState);
 }
 
 const State &Get() {
