@@ -10,6 +10,8 @@
 #include "PhysicsObjectSupport.hpp"
 #include "Physics/behaviors/RigidBody.hpp"
 #include "Physics/behaviors/SimpleRigidBody.hpp"
+#include "Sim/common/SimPacket.hpp"
+#include "World/WorldConn.hpp"
 
 namespace PhysicsTest {
 namespace {
@@ -181,6 +183,89 @@ TEST_F(Bodies, BodyQueriesInBodyAndWorldAxes) {
     body->GetForwardVector(forward);
     EXPECT_EQ(forward.z, 1.0f);
     t->Kill();
+}
+
+// The world's body connection: keeps what it was opened with, pulls a
+// frame when asked and notes its close.
+class BodyConn : public Sim::Connection {
+public:
+    explicit BodyConn(const Sim::ConnectionData &d)
+        : Sim::Connection(d), mServer(d.server),
+          mOpen(*static_cast<const WorldConn::Pkt_Body_Open *>(d.pkt)) {
+        sOpened.push_back(this);
+    }
+    static Sim::Connection *Make(const Sim::ConnectionData &d) {
+        return d.pkt && d.pkt->Type() == WorldConn::Pkt_Body_Open::SType() ? new BodyConn(d) : nullptr;
+    }
+    bool Pull(WorldConn::Pkt_Body_Service &p) { return Service(&p); }
+
+    static inline std::vector<BodyConn *> sOpened;
+    static inline int sClosed = 0;
+    UCrc32 mServer;
+    WorldConn::Pkt_Body_Open mOpen;
+
+protected:
+    void OnClose() override {
+        ++sClosed;
+        delete this;
+    }
+    int OnStatusCheck() override { return 0; }
+};
+
+TEST_F(Bodies, TheWorldFollowsTheBodyThroughItsConnection) {
+    BodyConn::sOpened.clear();
+    BodyConn::sClosed = 0;
+    Sim::ConnectionFactory::Prototype bodyClass(UCrc32(stringhash32("WorldBodyConn")), &BodyConn::Make);
+
+    Thing *none = new Thing("unordered");
+    none->LoadBehavior(Mechanic(BEHAVIOR_MECHANIC_ENGINE), UCrc32("NoSuchBehaviour"), Sim::Param());
+    EXPECT_TRUE(BodyConn::sOpened.empty()) << "no body, no connection";
+    none->Kill();
+
+    Thing *t = new Thing("unordered");
+    UMath::Matrix4 turned = UMath::Matrix4::kIdentity;
+    turned.v0 = UMath::Vector4(0, 0, -1, 0);
+    turned.v2 = UMath::Vector4(1, 0, 0, 0);
+    ASSERT_NE(LoadFull(t, UMath::Vector3(1, 2, 0), UMath::Vector3(0, 0, 10), UMath::Vector3(0, 0, 0), turned),
+              nullptr);
+    ASSERT_EQ(BodyConn::sOpened.size(), 1u);
+    BodyConn *conn = BodyConn::sOpened[0];
+    EXPECT_EQ(t->GetBodyService(), static_cast<HSIMSERVICE>(conn));
+    EXPECT_EQ(conn->mServer.GetValue(), 0x998C21C0u);
+    EXPECT_EQ(conn->mOpen.mID, t->GetWorldID());
+    EXPECT_EQ(conn->mOpen.mMatrix.v0.z, -1.0f);
+    EXPECT_EQ(conn->mOpen.mMatrix.v3.x, 1.0f);
+    EXPECT_EQ(conn->mOpen.mMatrix.v3.y, 2.0f);
+    EXPECT_EQ(conn->mOpen.mMatrix.v3.z, 0.0f);
+
+    // The frame pulled after a second of ticks carries the moved body.
+    Ticks(60);
+    WorldConn::Pkt_Body_Service frame{};
+    ASSERT_TRUE(conn->Pull(frame));
+    EXPECT_EQ(frame.mMatrix.v3.z, 10.0f);
+    EXPECT_EQ(frame.mMatrix.v3.x, 1.0f);
+    EXPECT_EQ(frame.mMatrix.v2.x, 1.0f);
+    EXPECT_EQ(frame.mVelocity.z, 10.0f);
+    // Another kind of packet, or another service, is not filled.
+    WorldConn::Pkt_Body_Open other(UMath::Matrix4::kZero, 0);
+    EXPECT_FALSE(conn->Service(&other));
+    EXPECT_EQ(other.mMatrix.v0.x, 0.0f);
+    EXPECT_FALSE(t->OnService(nullptr, &frame));
+
+    // Another body keeps the one connection; without a body it stays open
+    // and answers nothing, until the kill closes it.
+    ASSERT_NE(LoadSimple(t, UMath::Vector3(0, 7, 0)), nullptr);
+    EXPECT_EQ(BodyConn::sOpened.size(), 1u);
+    t->ReleaseBehavior(kBody);
+    EXPECT_EQ(t->GetRigidBody(), nullptr);
+    EXPECT_EQ(t->GetBodyService(), static_cast<HSIMSERVICE>(conn));
+    EXPECT_EQ(BodyConn::sClosed, 0);
+    EXPECT_FALSE(conn->Pull(frame));
+    t->Kill();
+    EXPECT_EQ(BodyConn::sClosed, 1);
+    EXPECT_EQ(t->GetBodyService(), nullptr);
+    Ticks(1);
+    EXPECT_EQ(BodyConn::sOpened.size(), 1u);
 }
 
 } // namespace

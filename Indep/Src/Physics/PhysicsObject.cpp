@@ -11,6 +11,7 @@
 #include "Sim/common/Sim.hpp"
 #include "Sim/common/SimCollision.hpp"
 #include "Sim/common/SimEntity.hpp"
+#include "World/WorldConn.hpp"
 #include "World/common/WWorldPos.hpp"
 #include "eventsys/EventSequencer.hpp"
 
@@ -271,15 +272,43 @@ void PhysicsObject::SetAttributes(const Attrib::Instance &instance) {
         mAttributes.Change(instance.GetConstCollection());
 }
 
+// The body's matrix with its position in the translation row, as the world
+// takes it; the row's fourth value stays the body's.
+static void BodyMatrix(const IRigidBody &body, UMath::Matrix4 &matrix) {
+    body.GetMatrix4(matrix);
+    const UMath::Vector3 &p = body.GetPosition();
+    matrix.v3.x = p.x;
+    matrix.v3.y = p.y;
+    matrix.v3.z = p.z;
+}
+
 void PhysicsObject::OnBehaviorChange(const UCrc32 &mechanic) {
-    if (mechanic == UCrc32(BEHAVIOR_MECHANIC_RIGIDBODY))
+    if (mechanic == UCrc32(BEHAVIOR_MECHANIC_RIGIDBODY)) {
         mRigidBody = Find<IRigidBody>();
+        // The world follows the first body; the connection outlives a
+        // released body until the object is killed.
+        if (mRigidBody && !mBodyService) {
+            UMath::Matrix4 matrix;
+            BodyMatrix(*mRigidBody, matrix);
+            WorldConn::Pkt_Body_Open open(matrix, mWorldID);
+            mBodyService = OpenService(UCrc32(WorldConn::kWorldServer), &open);
+        }
+    }
     for (std::size_t i = 0; i < mBehaviors.size(); ++i)
         mBehaviors[i]->OnBehaviorChange(mechanic);
 }
 
-bool PhysicsObject::OnService(HSIMSERVICE, Sim::Packet *) {
-    return false;
+bool PhysicsObject::OnService(HSIMSERVICE service, Sim::Packet *packet) {
+    if (!mBodyService || service != mBodyService || !packet ||
+        packet->Type() != WorldConn::Pkt_Body_Service::SType())
+        return false;
+    auto *body = static_cast<WorldConn::Pkt_Body_Service *>(packet);
+    // Without a body (the body behaviour released) the last frame stands.
+    if (!mRigidBody)
+        return false;
+    BodyMatrix(*mRigidBody, body->mMatrix);
+    body->mVelocity = mRigidBody->GetLinearVelocity();
+    return true;
 }
 
 // ---- attachments and ownership ----
