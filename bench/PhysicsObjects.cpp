@@ -82,8 +82,19 @@ std::vector<Thing *> MakeObjects() {
     return things;
 }
 
+// One running simulation and one set of objects for every benchmark, so
+// that the pass and the plain loop reach the same memory in the same layout.
+const std::vector<Thing *> &Objects() {
+    static const std::vector<Thing *> things = [] {
+        StartEvents();
+        Sim::Init(UCrc32(stringhash32("BenchPhysicsActive")), false);
+        return MakeObjects();
+    }();
+    return things;
+}
+
 void BM_SimableLookupAmong160(benchmark::State &state) {
-    std::vector<Thing *> things = MakeObjects();
+    const std::vector<Thing *> &things = Objects();
     // Handles in a scattered order, so the search cannot learn one path.
     std::vector<HSIMABLE> handles;
     for (int i = 0; i < 1024; ++i)
@@ -93,8 +104,6 @@ void BM_SimableLookupAmong160(benchmark::State &state) {
         benchmark::DoNotOptimize(FindSimable(handles[i]));
         i = (i + 1) & 1023u;
     }
-    for (Thing *t : things)
-        delete t;
     state.counters["lookups/s"] =
         benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }
@@ -102,22 +111,17 @@ BENCHMARK(BM_SimableLookupAmong160);
 
 // The physics level as the scheduler runs it each tick.
 void BM_PhysicsLevelPass(benchmark::State &state) {
-    StartEvents();
-    Sim::Init(UCrc32(stringhash32("BenchPhysicsActive")), false);
-    std::vector<Thing *> things = MakeObjects();
+    const std::vector<Thing *> &things = Objects();
     for (auto _ : state)
         SimTask::UpdateSchedule(static_cast<int>(Schedule::Physics), 0.016f, 0.0f);
     benchmark::DoNotOptimize(things.front()->mTicks);
-    for (Thing *t : things)
-        t->Kill();
-    Sim::Shutdown();
     state.SetItemsProcessed(state.iterations() * kObjects);
 }
 BENCHMARK(BM_PhysicsLevelPass);
 
-// The same virtual calls from plain arrays, for the ratio.
+// The same virtual calls on the same objects from plain arrays, for the ratio.
 void BM_PlainLoopOfTheSameCalls(benchmark::State &state) {
-    std::vector<Thing *> things = MakeObjects();
+    const std::vector<Thing *> &things = Objects();
     std::vector<PhysicsObject *> objects(things.begin(), things.end());
     std::vector<Behavior *> behaviors;
     for (Thing *t : things)
@@ -132,8 +136,6 @@ void BM_PlainLoopOfTheSameCalls(benchmark::State &state) {
         benchmark::ClobberMemory();
     }
     benchmark::DoNotOptimize(things.front()->mTicks);
-    for (Thing *t : things)
-        delete t;
     state.SetItemsProcessed(state.iterations() * kObjects);
 }
 BENCHMARK(BM_PlainLoopOfTheSameCalls);

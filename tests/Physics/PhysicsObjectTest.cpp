@@ -133,9 +133,27 @@ TEST_F(PhysicsObjects, PausingResettingAndTheOwnersAttachments) {
     gLog.clear();
     Ticks(1);
     EXPECT_EQ(gLog, (Log{"Thing.Tick", "ProbeB.Tick"})) << "a paused behaviour is skipped";
+    // One of two paused behaviours resumed: the other stays skipped.
+    t->PauseBehavior(body, true);
+    t->PauseBehavior(body, false);
+    gLog.clear();
+    Ticks(1);
+    EXPECT_EQ(gLog, (Log{"Thing.Tick", "ProbeB.Tick"}));
     gLog.clear();
     e->Pause(false);
     EXPECT_EQ(gLog, (Log{"ProbeA.OnUnPause"}));
+
+    // Released while paused, then loaded again: the new one runs.
+    t->PauseBehavior(engine, true);
+    t->ReleaseBehavior(engine);
+    e = t->LoadBehavior(engine, kProbeC, Sim::Param());
+    t->PauseBehavior(body, true);
+    t->PauseBehavior(body, false);
+    gLog.clear();
+    Ticks(1);
+    EXPECT_EQ(gLog, (Log{"Thing.Tick", "ProbeB.Tick", "ProbeC.Tick"}));
+    t->ReleaseBehavior(engine);
+    e = t->LoadBehavior(engine, kProbeA, Sim::Param());
 
     gLog.clear();
     EXPECT_TRUE(t->ResetBehavior(engine));

@@ -41,6 +41,8 @@ void Behavior::Pause(bool pause) {
     if (pause == mPaused)
         return;
     mPaused = pause;
+    if (mOwner)
+        mOwner->NoteBehaviorPause(pause);
     if (pause)
         OnPause();
     else

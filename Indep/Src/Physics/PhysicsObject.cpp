@@ -178,7 +178,7 @@ bool PhysicsObject::OnTask(HSIMTASK task, float dT) {
     // By index: a behaviour may change the list it runs from.
     for (std::size_t i = 0; i < mBehaviors.size(); ++i) {
         Behavior *behavior = mBehaviors[i];
-        if (!behavior->IsPaused())
+        if (mPausedBehaviors == 0 || !behavior->IsPaused())
             behavior->OnTaskSimulate(dT);
     }
     return true;
@@ -216,6 +216,8 @@ void PhysicsObject::ReleaseBehavior(const UCrc32 &mechanic) {
     if (!e || !e->mBehavior)
         return;
     Behavior *behavior = e->mBehavior;
+    if (behavior->IsPaused())
+        --mPausedBehaviors;
     mBehaviors.Remove(behavior);
     Remove(behavior);
     Behavior::Destroy(behavior);
@@ -232,6 +234,8 @@ void PhysicsObject::ReleaseBehaviors() {
             continue;
         Behavior *behavior = e.mBehavior;
         const UCrc32 key(e.mKey);
+        if (behavior->IsPaused())
+            --mPausedBehaviors;
         mBehaviors.Remove(behavior);
         Remove(behavior);
         Behavior::Destroy(behavior);
@@ -272,16 +276,6 @@ void PhysicsObject::SetAttributes(const Attrib::Instance &instance) {
         mAttributes.Change(instance.GetConstCollection());
 }
 
-// The body's matrix with its position in the translation row, as the world
-// takes it; the row's fourth value stays the body's.
-static void BodyMatrix(const IRigidBody &body, UMath::Matrix4 &matrix) {
-    body.GetMatrix4(matrix);
-    const UMath::Vector3 &p = body.GetPosition();
-    matrix.v3.x = p.x;
-    matrix.v3.y = p.y;
-    matrix.v3.z = p.z;
-}
-
 void PhysicsObject::OnBehaviorChange(const UCrc32 &mechanic) {
     if (mechanic == UCrc32(BEHAVIOR_MECHANIC_RIGIDBODY)) {
         mRigidBody = Find<IRigidBody>();
@@ -289,7 +283,7 @@ void PhysicsObject::OnBehaviorChange(const UCrc32 &mechanic) {
         // released body until the object is killed.
         if (mRigidBody && !mBodyService) {
             UMath::Matrix4 matrix;
-            BodyMatrix(*mRigidBody, matrix);
+            GetBodyMatrix(matrix);
             WorldConn::Pkt_Body_Open open(matrix, mWorldID);
             mBodyService = OpenService(UCrc32(WorldConn::kWorldServer), &open);
         }
@@ -306,7 +300,7 @@ bool PhysicsObject::OnService(HSIMSERVICE service, Sim::Packet *packet) {
     // Without a body (the body behaviour released) the last frame stands.
     if (!mRigidBody)
         return false;
-    BodyMatrix(*mRigidBody, body->mMatrix);
+    GetBodyMatrix(body->mMatrix);
     body->mVelocity = mRigidBody->GetLinearVelocity();
     return true;
 }

@@ -152,6 +152,9 @@ public:
     // For subclass destructors, before this one runs.
     void DetachAll();
 
+    // A behaviour of this object was paused or resumed.
+    void NoteBehaviorPause(bool paused) { paused ? ++mPausedBehaviors : --mPausedBehaviors; }
+
     HSIMTASK GetSimulateTask() const { return mSimulateTask; }
     HSIMSERVICE GetBodyService() const { return mBodyService; }
     const Behaviors &GetBehaviors() const { return mBehaviors; }
@@ -175,4 +178,6 @@ private:
     Mechanics mMechanics;
     Behaviors mBehaviors;
     Sim::Attachments *mAttachments;
+    // Paused behaviours; while none is, the tick does not look at each one's state.
+    uint32_t mPausedBehaviors = 0;
 };
