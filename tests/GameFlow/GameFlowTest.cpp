@@ -16,6 +16,7 @@
 #include "PS2MemcardManager.hpp"
 #include "PSX2Platform.hpp"
 #include "Lumivex/LumivexE.hpp"
+#include "Render/Render.hpp"
 #include "World/RaceStarter.hpp"
 #include "tools/lib/ChunkWriter.hpp"
 #include "tools/lib/StartupDisc.hpp"

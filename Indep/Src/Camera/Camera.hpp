@@ -1,35 +1,77 @@
 #pragma once
 // A view's camera and its movers.
 
+#include "Nokra/bList.hpp"
+#include "Nokra/bMatrix.hpp"
 #include "Nokra/bVector.hpp"
 #include "UTL/UTLListable.hpp"
 
+#include <cstdint>
+
 struct CameraParams {
+    bMatrix4 Matrix;    // world to camera; column 1 up, column 2 forward
     bVector3 Position;  // renderer frame
     bVector3 Direction; // renderer frame
     bVector4 FadeColor; // drawn over the view; alpha last
+    float NearZ = 0.0f;
+    float FarZ = 0.0f;
+    uint16_t FieldOfView = 0; // 16-bit angle
+    float LB_height = 0.0f;   // letterbox bars, a fraction of the view height
+    float FocalDistance = 0.0f;
+    float DepthOfField = 0.0f; // 0: none
 };
 
 class Camera {
 public:
-    CameraParams &GetCurrentKey() { return mCurrentKey; }
+    // Non-zero freezes every camera's updates.
+    static int StopUpdating;
 
-private:
-    CameraParams mCurrentKey{};
+    Camera();
+    CameraParams &GetCurrentKey() { return CurrentKey; }
+    const CameraParams &GetCurrentKey() const { return CurrentKey; }
+    // The camera's matrix for this frame; elapsed is the last frame's
+    // wall-clock seconds.
+    void SetCameraMatrix(const bMatrix4 &matrix, float elapsed);
+
+    int RenderDash = 0;
+    CameraParams CurrentKey{};
+    CameraParams PreviousKey{};
+    CameraParams VelocityKey{};
+};
+
+// The cameras the fixed views are given at start-up, and the debug camera
+// that copies player 1's each frame.
+extern Camera Player1Camera;
+extern Camera Player2Camera;
+extern Camera FlailerCamera;
+extern Camera Player1RVMCamera;
+extern Camera testCam;
+
+enum CameraMoverTypes {
+    CM_NONE = 0,
+    CM_DRIVE_CUBIC = 1,
 };
 
 // What a camera mover follows.
 struct CameraAnchor {
-    unsigned int mWorldID;
+    unsigned int mWorldID = 0;
+    float mVelMag = 0.0f;
+    bool mIsNosEngaged = false;
 };
 
-class CameraMover {
+class CameraMover : public bTNode<CameraMover> {
 public:
-    explicit CameraMover(Camera *camera) : mCamera(camera) {}
+    explicit CameraMover(Camera *camera, CameraMoverTypes type = CM_NONE) : Type(type), mCamera(camera) {
+        Next = Prev = nullptr;
+    }
     virtual ~CameraMover() {}
     Camera *GetCamera() const { return mCamera; }
+    virtual bool IsOutsidePOV() const { return true; }
+    virtual bool IsHoodPOV() const { return false; }
     // The followed object, or null.
     virtual CameraAnchor *GetAnchor() { return nullptr; }
+
+    CameraMoverTypes Type;
 
 private:
     Camera *mCamera;

@@ -17,6 +17,15 @@ unsigned int IdOf(const bChunk *chunk) {
     return id;
 }
 
+const char *sCurrentChunkFile = nullptr;
+
+// Names the file for the loaders while its chunks are handed over.
+struct CurrentChunkFile {
+    const char *mPrevious;
+    explicit CurrentChunkFile(const char *name) : mPrevious(sCurrentChunkFile) { sCurrentChunkFile = name; }
+    ~CurrentChunkFile() { sCurrentChunkFile = mPrevious; }
+};
+
 int OffsetOf(const bChunk *chunk, const bChunk *start) {
     return static_cast<int>(reinterpret_cast<const char *>(chunk) - reinterpret_cast<const char *>(start));
 }
@@ -54,6 +63,10 @@ int AlignmentFor(const bChunk *chunk) {
 
 } // namespace
 
+const char *GetCurrentChunkFileName() {
+    return NameOf(sCurrentChunkFile);
+}
+
 bool CallChunkLoader(bChunk *chunk) {
     return CallLoader(chunk, true) == Dispatch::Handled;
 }
@@ -67,6 +80,7 @@ bool LoadChunks(bChunk *chunks, int size, const char *name) {
         return size == 0;
     if (!EndianSwapChunksIfNeeded(chunks, size, name))
         return false;
+    CurrentChunkFile current(name);
     bool ok = true;
     bChunkWalker walker(chunks, size);
     while (bChunk *chunk = walker.Next()) {
@@ -87,6 +101,7 @@ bool UnloadChunks(bChunk *chunks, int size, const char *name) {
         return size == 0;
     if (!EndianSwapChunksIfNeeded(chunks, size, name))
         return false;
+    CurrentChunkFile current(name);
     bool ok = true;
     // The last 64 chunks of what remains, unloaded last first; then the
     // range ends at the earliest of them and the walk starts again.

@@ -12,6 +12,9 @@ bool EndianSwapChunksIfNeeded(bChunk *chunks, int size, const char *name);
 bool LoadChunks(bChunk *chunks, int size, const char *name);
 // Top-level chunks in reverse order. False when refused or a chunk had no unloader.
 bool UnloadChunks(bChunk *chunks, int size, const char *name);
+// The file whose chunks are being loaded or unloaded, for the loaders'
+// messages; "(unnamed)" outside LoadChunks and UnloadChunks.
+const char *GetCurrentChunkFileName();
 bool CallChunkLoader(bChunk *chunk);
 bool CallChunkUnloader(bChunk *chunk);
 // The fixed table behind the registry; true when one of its loaders took the chunk.

@@ -33,6 +33,7 @@
 #include "PSX2Platform.hpp"
 #include "QivXSound/DARUMgr.hpp"
 #include "Lumivex/LumivexE.hpp"
+#include "Render/Render.hpp"
 #include "UTL/UFoundation.hpp"
 #include "World/RaceStarter.hpp"
 #include "World/TrackInfo.hpp"

@@ -86,15 +86,22 @@ void ClearFrame() {
 
 } // namespace
 
-namespace Render {
-void Init() {
-    InitDisplaySystem();
+int eInitEnginePlat() {
+    return 1;
 }
-} // namespace Render
 
-void eSetDisplaySystem(int videoMode) {
+void epInitViews() {}
+
+int eSetDisplaySystem(int videoMode) {
     RegisterPSX2VBlankHandler();
     SetUpGs(videoMode);
+    return 1;
+}
+
+void eWaitUntilRenderingDone() {}
+
+TextureInfo *eGetRenderTargetTextureInfo(int) {
+    return nullptr;
 }
 
 void eVblCallback() {}

@@ -1,16 +1,25 @@
 #pragma once
-// The frame display: renders and presents one frame.
+// The console drawing path: platform start-up, the display system, the
+// frame display and the waits for the hardware.
 
-namespace Render {
-// The renderer's start-up: the display system for the video mode.
-void Init();
-} // namespace Render
+struct TextureInfo;
+
+// Platform start-up, last step of the renderer's (display system, video
+// memory, microcode).
+int eInitEnginePlat();
+// Wires the fixed views to their render targets, cameras and effects.
+void epInitViews();
 
 // Sets the display system for a video mode (the GS reset for it) and
 // registers the platform's vertical-blank handler.
-void eSetDisplaySystem(int videoMode);
+int eSetDisplaySystem(int videoMode);
 // The renderer's share of a vertical blank (interrupt context).
 void eVblCallback();
+
+// Returns when the hardware no longer reads the last frame's chains.
+void eWaitUntilRenderingDone();
+// Description 0 of the render target whose texture name hash that is.
+TextureInfo *eGetRenderTargetTextureInfo(int name_hash);
 
 // The drawing path is not there yet: a frame is the screen cleared by a GS
 // sprite sent through the DMA controller, shown through the display

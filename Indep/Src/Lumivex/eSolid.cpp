@@ -1,0 +1,806 @@
+#include "Lumivex/eSolid.hpp"
+
+#include "Lumivex/Lumivex.hpp"
+#include "Lumivex/eModel.hpp"
+#include "Lumivex/eStreamingPack.hpp"
+#include "Misc/ResourceFile.hpp"
+#include "Nokra/bChunk.hpp"
+#include "Nokra/bPrintf.hpp"
+#include "Nokra/bTicker.hpp"
+#include "Render/LightMaterial.hpp"
+#include "Render/LoadedTable.hpp"
+
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+bTList32<eSolidListHeader> SolidListHeaderList;
+bTList32<eSolid> SolidList;
+bTList32<eSolid> InvalidSolidList;
+LoadedTable SolidLoadedTable;
+int AllowDuplicateSolids = 0;
+int LoadedSolidStats[6] = {};
+float TotalFindSolidTime = 0.0f;
+
+namespace {
+
+bool IsAligned4(const void *p) {
+    return (reinterpret_cast<uintptr_t>(p) & 3) == 0;
+}
+
+bool Terminated(const char *text, int size) {
+    return std::memchr(text, 0, static_cast<size_t>(size)) != nullptr;
+}
+
+template <size_t N> const char *CopyName(char (&out)[N], const char *field, size_t fieldSize) {
+    size_t n = 0;
+    while (n < fieldSize && n + 1 < N && field[n])
+        ++n;
+    std::memcpy(out, field, n);
+    out[n] = 0;
+    return out;
+}
+
+// The header record of a solid-list header container that can be used in
+// place, or null with the fault (the same verdict at load and unload, since
+// it reads only what loading does not change).
+eSolidListHeader *CheckedHeader(bChunk *chunk, eSolidIndexEntry **index, const char **fault, char *buffer,
+                                int size) {
+    eSolidListHeader *header = nullptr;
+    *index = nullptr;
+    int indexSize = 0;
+    bChunkWalker walker(chunk->GetData(), chunk->GetSize());
+    while (bChunk *child = walker.Next()) {
+        if (child->GetID() == BCHUNK_SOLID_LIST_HEADER_RECORD) {
+            if (child->GetSize() >= static_cast<int>(sizeof(eSolidListHeader)) &&
+                IsAligned4(child->GetData()))
+                header = reinterpret_cast<eSolidListHeader *>(child->GetData());
+        } else if (child->GetID() == BCHUNK_SOLID_LIST_INDEX) {
+            *index = reinterpret_cast<eSolidIndexEntry *>(child->GetData());
+            indexSize = child->GetSize();
+        }
+    }
+    *fault = nullptr;
+    if (!header) {
+        *fault = "it has no list header";
+        return nullptr;
+    }
+    if (*index && !IsAligned4(*index)) {
+        *fault = "its index is not on a 4-byte boundary";
+        return nullptr;
+    }
+    if (header->NumSolids < 0 || (header->NumSolids > 0 && !*index) ||
+        (*index && header->NumSolids > indexSize / static_cast<int>(sizeof(eSolidIndexEntry)))) {
+        bSNPrintf(buffer, size, "%d solids but an index of %d bytes", header->NumSolids,
+                  *index ? indexSize : 0);
+        *fault = buffer;
+        return nullptr;
+    }
+    for (int i = 1; i < header->NumSolids; ++i)
+        if ((*index)[i].NameHash < (*index)[i - 1].NameHash) {
+            bSNPrintf(buffer, size, "index entry %d (0x%08X) is out of order", i, (*index)[i].NameHash);
+            *fault = buffer;
+            return nullptr;
+        }
+    return header;
+}
+
+// The solid record of a solid container, or null.
+eSolid *SolidRecordOf(bChunk *chunk) {
+    bChunkWalker walker(chunk->GetData(), chunk->GetSize());
+    bChunk *first = walker.Next();
+    if (!first || first->GetID() != BCHUNK_SOLID_RECORD)
+        return nullptr;
+    if (first->GetAlignedSize(16) < static_cast<int>(sizeof(eSolid)))
+        return nullptr;
+    return reinterpret_cast<eSolid *>(first->GetAlignedData(16));
+}
+
+const char *SolidName(const eSolid *solid, char (&out)[61]) {
+    return CopyName(out, solid->Name, sizeof(solid->Name));
+}
+
+// Sets the solid's pointers from one child; the fault, or null.
+const char *LoadSolidChild(eSolid *solid, bChunk *child, char *buffer, int size) {
+    char *data = child->GetData();
+    const int bytes = child->GetSize();
+    auto needs = [&](int count, int recordSize) {
+        return count >= 0 && IsAligned4(data) && static_cast<int64_t>(count) * recordSize <= bytes;
+    };
+    switch (child->GetID()) {
+    case BCHUNK_SOLID_TEXTURE_TABLE:
+        if (!needs(solid->NumTextureTableEntries, sizeof(eTextureEntry)))
+            return "its texture table is shorter than its count";
+        solid->pTextureTable.set(reinterpret_cast<eTextureEntry *>(data));
+        LoadedSolidStats[LOADED_SOLID_TEXTURE_ENTRIES] += solid->NumTextureTableEntries;
+        return nullptr;
+    case BCHUNK_SOLID_LIGHT_MATERIALS:
+        if (!needs(solid->NumLightMaterials, sizeof(eLightMaterialEntry)))
+            return "its light-material table is shorter than its count";
+        solid->LightMaterialTable.set(reinterpret_cast<eLightMaterialEntry *>(data));
+        return nullptr;
+    case BCHUNK_SOLID_TEXTURE_TYPES: {
+        auto *table = reinterpret_cast<eTextureTypeTable *>(data);
+        if (bytes < 4 || !IsAligned4(data) || table->NumTextureTypes < 0 ||
+            table->NumTextureTypes > (bytes - 4) / 4)
+            return "its texture-type table is shorter than its count";
+        const int n = table->NumTextureTypes;
+        char *strings = data + 4 + 4 * n;
+        const int stringBytes = bytes - 4 - 4 * n;
+        if (solid->EndianSwapped == 0) {
+            for (int i = 0; i < n; ++i) {
+                const uint32_t offset = table->Names[i].Offset;
+                if (offset >= static_cast<uint32_t>(stringBytes) ||
+                    !Terminated(strings + offset, stringBytes - static_cast<int>(offset)))
+                    return "a texture-type name lies outside its table";
+            }
+            for (int i = 0; i < n; ++i)
+                table->Names[i].set(strings + table->Names[i].Offset);
+        }
+        solid->pTextureTypeTable.set(table);
+        return nullptr;
+    }
+    case BCHUNK_SOLID_NORMAL_SMOOTHER:
+        if (!needs(1, sizeof(eNormalSmoother)))
+            return "its normal smoother is cut short";
+        solid->NormalSmoother.set(reinterpret_cast<eNormalSmoother *>(data));
+        LoadedSolidStats[LOADED_SOLID_SMOOTHING_BYTES] += bytes;
+        return nullptr;
+    case BCHUNK_SOLID_SMOOTH_VERTICES:
+    case BCHUNK_SOLID_SMOOTH_VERTICES_PLAT: {
+        eNormalSmoother *smoother = solid->NormalSmoother.get();
+        if (!smoother)
+            return "smoothing vertices come without a normal smoother";
+        const bool plat = child->GetID() == BCHUNK_SOLID_SMOOTH_VERTICES_PLAT;
+        const int count = plat ? smoother->NumSmoothVertexPlat : smoother->NumSmoothVertex;
+        if (!needs(count, plat ? sizeof(eSmoothVertexPlat) : sizeof(eSmoothVertex)))
+            return "a smoothing-vertex table is shorter than its count";
+        if (plat)
+            smoother->SmoothVertexPlatTable.set(reinterpret_cast<eSmoothVertexPlat *>(data));
+        else
+            smoother->SmoothVertexTable.set(reinterpret_cast<eSmoothVertex *>(data));
+        LoadedSolidStats[LOADED_SOLID_SMOOTHING_BYTES] += bytes;
+        return nullptr;
+    }
+    case BCHUNK_SOLID_POSITION_MARKERS: {
+        const int count = child->GetAlignedSize(16) / static_cast<int>(sizeof(ePositionMarker));
+        if (solid->NumPositionMarkerTableEntries < 0 || solid->NumPositionMarkerTableEntries > count)
+            return "its position-marker table is shorter than its count";
+        solid->PositionMarkerTable.set(reinterpret_cast<ePositionMarker *>(child->GetAlignedData(16)));
+        return nullptr;
+    }
+    case BCHUNK_SOLID_MORPH_TARGETS: {
+        if (!IsAligned4(data))
+            return "its morph targets are not on a 4-byte boundary";
+        auto *targets = reinterpret_cast<eMorphTarget *>(data);
+        for (int i = 0; i < bytes / static_cast<int>(sizeof(eMorphTarget)); ++i)
+            targets[i].mBlendAmnt = 0.0f;
+        solid->mMorphTargetList.set(targets);
+        return nullptr;
+    }
+    case BCHUNK_SOLID_SELECTION_SET:
+        if (!needs(1, sizeof(eSelectionSet)))
+            return "its selection set is cut short";
+        solid->mSelectionSetList.set(reinterpret_cast<eSelectionSet *>(data));
+        return nullptr;
+    case BCHUNK_SOLID_EDGE_LISTS: {
+        eSelectionSet *set = solid->mSelectionSetList.get();
+        if (!set)
+            return "edge lists come without a selection set";
+        if (!needs(set->mEdgeListNum, sizeof(eEdgeList)))
+            return "its edge-list table is shorter than its count";
+        set->mEdgeList.set(reinterpret_cast<eEdgeList *>(data));
+        return nullptr;
+    }
+    case BCHUNK_SOLID_EDGES: {
+        eSelectionSet *set = solid->mSelectionSetList.get();
+        eEdgeList *lists = set ? set->mEdgeList.get() : nullptr;
+        if (!lists || bytes < 6)
+            return "edges come without their edge lists";
+        uint16_t which;
+        std::memcpy(&which, data + 4, 2);
+        if (which >= set->mEdgeListNum) {
+            bSNPrintf(buffer, size, "edges name edge list %u of %u", which, set->mEdgeListNum);
+            return buffer;
+        }
+        if (!needs(lists[which].EdgeNum, sizeof(eEdge)) || (reinterpret_cast<uintptr_t>(data) & 1))
+            return "an edge table is shorter than its count";
+        lists[which].Edges.set(reinterpret_cast<eEdge *>(data));
+        return nullptr;
+    }
+    case BCHUNK_PCA_WEIGHTS_RECORD:
+        if (child->GetAlignedSize(16) < static_cast<int>(sizeof(ePcaWeights)))
+            return "its PCA weights are cut short";
+        solid->PcaWeights.set(reinterpret_cast<ePcaWeights *>(child->GetAlignedData(16)));
+        return nullptr;
+    case BCHUNK_PCA_WEIGHTS_MEAN:
+    case BCHUNK_PCA_WEIGHTS_FRAMES: {
+        ePcaWeights *w = solid->PcaWeights.get();
+        if (!w)
+            return "PCA data comes without its weights record";
+        float *p = reinterpret_cast<float *>(child->GetAlignedData(16));
+        if (child->GetID() == BCHUNK_PCA_WEIGHTS_MEAN)
+            w->Mean.set(p);
+        else
+            w->Frames.set(p);
+        return nullptr;
+    }
+    default:
+        return nullptr;
+    }
+}
+
+void UnlinkSolid(eSolid *solid) {
+    if (InvalidSolidList.IsInList(solid))
+        InvalidSolidList.Remove(solid);
+    else
+        SolidList.Remove(solid);
+}
+
+bool IsMoving() {
+    return ChunkMovementOffset != 0;
+}
+
+// An entry on the default texture, or on none while no default is loaded,
+// waits for a pack that supplies its texture.
+bool IsWaitingForTexture(const TextureInfo *info) {
+    return !info || info == DefaultTextureInfo;
+}
+
+template <class Visit> void ForEachSolidOf(eSolidListHeader *header, Visit visit) {
+    eSolidIndexEntry *index = header->SolidIndexEntryTable.get();
+    for (int i = 0; index && i < header->NumSolids; ++i)
+        if (eSolid *solid = index[i].Solid.get())
+            visit(solid);
+}
+
+void RebuildIfNeeded(eSolidListHeader *header) {
+    if (header->NumTexturePacks == -1)
+        RebuildSolidTextureFixupInfo(header);
+}
+
+} // namespace
+
+void eInitSolids() {
+    for (int &s : LoadedSolidStats)
+        s = 0;
+    InitStreamingPacks();
+    // The streaming loader's name callback comes with solid streaming.
+    static bChunkLoader solidListLoader(BCHUNK_SOLID_LIST, LoaderSolidList, UnloaderSolidList);
+}
+
+// ---- Headers
+
+eSolidListHeader *InternalLoaderSolidHeaderChunks(bChunk *chunk) {
+    eSolidIndexEntry *index = nullptr;
+    const char *fault = nullptr;
+    char problem[120];
+    eSolidListHeader *header = CheckedHeader(chunk, &index, &fault, problem, sizeof(problem));
+    if (!header) {
+        eReportBadData("solid list", "", "%s; its solids are not loaded", fault);
+        return nullptr;
+    }
+    header->Next.Offset = header->Prev.Offset = 0;
+    SolidListHeaderList.AddTail(header);
+    LoadedSolidStats[LOADED_SOLID_HEADERS] += 1;
+    header->SolidIndexEntryTable.set(index);
+    header->SolidStreamEntryTable.Offset = 0;
+    bChunkWalker walker(chunk->GetData(), chunk->GetSize());
+    while (bChunk *child = walker.Next()) {
+        if (child->GetID() == BCHUNK_SOLID_LIST_STREAM_ENTRIES && IsAligned4(child->GetData()))
+            header->SolidStreamEntryTable.set(reinterpret_cast<eStreamingEntry *>(child->GetData()));
+        else if (child->GetID() == BCHUNK_SOLID_LIST_PLAT)
+            eLoadSolidListPlatChunks(child);
+    }
+    header->EndianSwapped = 1;
+    header->TexturePackList.InitList();
+    header->DefaultTextureList.InitList();
+    header->NumTexturePacks = 0;
+    header->NumDefaultTextures = 0;
+    return header;
+}
+
+void InternalUnloaderSolidHeaderChunks(bChunk *chunk) {
+    eSolidIndexEntry *index = nullptr;
+    const char *fault = nullptr;
+    char problem[120];
+    eSolidListHeader *header = CheckedHeader(chunk, &index, &fault, problem, sizeof(problem));
+    if (!header || !SolidListHeaderList.IsInList(header))
+        return;
+    SolidListHeaderList.Remove(header);
+    EmptySolidTextureFixupInfo(header);
+    LoadedSolidStats[LOADED_SOLID_HEADERS] -= 1;
+    bChunkWalker walker(chunk->GetData(), chunk->GetSize());
+    while (bChunk *child = walker.Next())
+        if (child->GetID() == BCHUNK_SOLID_LIST_PLAT)
+            eUnloadSolidListPlatChunks(child);
+}
+
+// ---- Solids
+
+eSolid *InternalLoaderSolidChunks(bChunk *solid_chunk, eSolidListHeader *header) {
+    if (solid_chunk->GetID() != BCHUNK_SOLID)
+        return nullptr;
+    eSolid *solid = SolidRecordOf(solid_chunk);
+    if (!solid) {
+        eReportBadData("solid", "", "its container has no whole solid record; nothing is loaded");
+        return nullptr;
+    }
+    char name[61];
+    if (!Terminated(solid->Name, sizeof(solid->Name)))
+        solid->Name[sizeof(solid->Name) - 1] = 0;
+    const bool moving = IsMoving();
+    solid->ModelList.InitList();
+    solid->mMorphTargetList.Offset = 0;
+    solid->pTextureTypeTable.Offset = 0;
+    solid->pTextureTable.Offset = 0;
+    solid->LightMaterialTable.Offset = 0;
+    solid->PositionMarkerTable.Offset = 0;
+    solid->NormalSmoother.Offset = 0;
+    solid->mSelectionSetList.Offset = 0;
+    solid->PcaWeights.Offset = 0;
+    solid->PlatInfo.Offset = 0;
+    bool valid = true;
+    bool platSeen = false;
+    char problem[120];
+    bChunkWalker walker(solid_chunk->GetData(), solid_chunk->GetSize());
+    walker.Next();
+    while (bChunk *child = walker.Next()) {
+        if (child->GetID() == BCHUNK_SOLID_PLAT) {
+            if (!platSeen)
+                SetESolidDuplicateFlag(solid);
+            platSeen = true;
+            if (valid && !solid->LoaderPlatChunks(child))
+                valid = false;
+            continue;
+        }
+        if (const char *fault = LoadSolidChild(solid, child, problem, sizeof(problem))) {
+            eReportBadData("solid", SolidName(solid, name), "%s; it is loaded invalid", fault);
+            valid = false;
+        }
+    }
+    if (!platSeen)
+        SetESolidDuplicateFlag(solid);
+    solid->EndianSwapped = 1;
+    header->NumTexturePacks = -1;
+    if (!moving)
+        solid->FixTextureTable();
+    solid->FixLightMaterialTable();
+    if (valid && !solid->FixPlatInfo())
+        valid = false;
+    if (valid)
+        eSolidPlatInfo::AutoKit(solid);
+    eSolidIndexEntry *entry = GetSolidIndexEntry(header, solid->NameHash);
+    solid->Next.Offset = solid->Prev.Offset = 0;
+    if (valid) {
+        if (entry)
+            entry->Solid.set(solid);
+        SolidList.AddTail(solid);
+        SolidLoadedTable.Add(solid->NameHash);
+    } else {
+        if (entry)
+            entry->Solid.Offset = 0;
+        InvalidSolidList.AddTail(solid);
+    }
+    eDirtySolids = 1;
+    LoadedSolidStats[LOADED_SOLID_SOLIDS] += 1;
+    LoadedSolidStats[LOADED_SOLID_BYTES] += solid_chunk->GetSize();
+    return solid;
+}
+
+void InternalUnloaderSolidChunks(bChunk *solid_chunk, eSolidListHeader *header) {
+    eSolid *solid = solid_chunk->GetID() == BCHUNK_SOLID ? SolidRecordOf(solid_chunk) : nullptr;
+    if (!solid)
+        return;
+    if (!IsMoving())
+        solid->Flags &= static_cast<uint16_t>(~(ESOLID_SKININFO_CREATED | ESOLID_PIXELDAMAGE_CLEARED));
+    solid->DeInitMorph();
+    solid->UnFixPlatInfo();
+    bChunkWalker walker(solid_chunk->GetData(), solid_chunk->GetSize());
+    while (bChunk *child = walker.Next())
+        if (child->GetID() == BCHUNK_SOLID_PLAT)
+            solid->UnloaderPlatChunks(child);
+    const bool wasValid = !InvalidSolidList.IsInList(solid);
+    if (header) {
+        eSolidIndexEntry *entry = GetSolidIndexEntry(header, solid->NameHash);
+        if (entry && entry->Solid.get() == solid)
+            entry->Solid.Offset = 0;
+        if (wasValid)
+            SolidLoadedTable.Remove(solid->NameHash);
+        header->NumTexturePacks = -1;
+    }
+    NotifySolidUnloader(solid);
+    UnlinkSolid(solid);
+    eDirtySolids = 1;
+    LoadedSolidStats[LOADED_SOLID_SOLIDS] -= 1;
+    LoadedSolidStats[LOADED_SOLID_BYTES] -= solid_chunk->GetSize();
+}
+
+int LoaderSolidList(bChunk *chunk) {
+    if (chunk->GetID() != BCHUNK_SOLID_LIST)
+        return 0;
+    eSolidListHeader *header = nullptr;
+    bool headerSeen = false;
+    bool reported = false;
+    bChunkWalker walker(chunk->GetData(), chunk->GetSize());
+    while (bChunk *child = walker.Next()) {
+        if (child->GetID() == BCHUNK_SOLID_LIST_HEADER) {
+            if (header)
+                NotifySolidLoader(header);
+            header = InternalLoaderSolidHeaderChunks(child);
+            headerSeen = true;
+            reported = false;
+        } else if (child->GetID() == BCHUNK_SOLID) {
+            if (header) {
+                InternalLoaderSolidChunks(child, header);
+            } else if (!reported) {
+                // A header that was refused (or none) leaves its solids out.
+                if (!headerSeen)
+                    eReportBadData("solid list", "",
+                                   "solids come before any list header; they are not loaded");
+                reported = true;
+            }
+        }
+    }
+    if (header)
+        NotifySolidLoader(header);
+    return 1;
+}
+
+int UnloaderSolidList(bChunk *chunk) {
+    if (chunk->GetID() != BCHUNK_SOLID_LIST)
+        return 0;
+    eSolidListHeader *header = nullptr;
+    bChunkWalker walker(chunk->GetData(), chunk->GetSize());
+    while (bChunk *child = walker.Next()) {
+        if (child->GetID() == BCHUNK_SOLID_LIST_HEADER) {
+            eSolidIndexEntry *index = nullptr;
+            const char *fault = nullptr;
+            char problem[120];
+            header = CheckedHeader(child, &index, &fault, problem, sizeof(problem));
+            if (header && !SolidListHeaderList.IsInList(header))
+                header = nullptr;
+            InternalUnloaderSolidHeaderChunks(child);
+        } else if (child->GetID() == BCHUNK_SOLID && header) {
+            InternalUnloaderSolidChunks(child, header);
+        }
+    }
+    return 1;
+}
+
+// ---- Lookups
+
+eSolidIndexEntry *GetSolidIndexEntry(eSolidListHeader *header, unsigned int name_hash) {
+    if (!header)
+        return nullptr;
+    return static_cast<eSolidIndexEntry *>(ScanHashTableKey32(name_hash, header->SolidIndexEntryTable.get(),
+                                                              header->NumSolids, 0,
+                                                              static_cast<int>(sizeof(eSolidIndexEntry))));
+}
+
+eSolid *eFindSolid(unsigned int name_hash) {
+    return eFindSolid(name_hash, nullptr);
+}
+
+eSolid *eFindSolid(unsigned int name_hash, eSolidListHeader *header) {
+    if (!SolidLoadedTable.MayBeLoaded(name_hash))
+        return nullptr;
+    if (header) {
+        eSolidIndexEntry *entry = GetSolidIndexEntry(header, name_hash);
+        return entry ? entry->Solid.get() : nullptr;
+    }
+    for (eSolidListHeader *h = SolidListHeaderList.GetHead(); h; h = h->GetNext()) {
+        eSolidIndexEntry *entry = GetSolidIndexEntry(h, name_hash);
+        if (entry && entry->Solid) {
+            if (h != SolidListHeaderList.GetHead()) {
+                SolidListHeaderList.Remove(h);
+                SolidListHeaderList.AddHead(h);
+            }
+            return entry->Solid.get();
+        }
+    }
+    return nullptr;
+}
+
+const char *eGetSolidName(unsigned int name_hash) {
+    eSolid *solid = eFindSolid(name_hash);
+    return solid ? solid->Name : nullptr;
+}
+
+// ---- Solid services
+
+void eSolid::GetBoundingBox(bVector4 *min, bVector4 *max) const {
+    *min = bVector4(AABBMin[0], AABBMin[1], AABBMin[2], 1.0f);
+    *max = bVector4(AABBMax[0], AABBMax[1], AABBMax[2], 1.0f);
+}
+
+void eSolid::FixTextureTable() {
+    eTextureEntry *table = pTextureTable.get();
+    for (int i = 0; table && i < NumTextureTableEntries; ++i)
+        table[i].pTextureInfo.set(GetTextureInfo(table[i].NameHash, 1, 0));
+}
+
+void eSolid::FixLightMaterialTable() {
+    eLightMaterialEntry *table = LightMaterialTable.get();
+    for (int i = 0; table && i < NumLightMaterials; ++i)
+        table[i].LightMaterial.set(elGetLightMaterial(table[i].NameHash, 1));
+}
+
+void eSolid::ReplaceLightMaterial(unsigned int name_hash, eLightMaterial *material) {
+    eLightMaterialEntry *table = LightMaterialTable.get();
+    if (!material)
+        return;
+    for (int i = 0; table && i < NumLightMaterials; ++i)
+        if (table[i].NameHash == name_hash)
+            table[i].LightMaterial.set(material);
+}
+
+ePositionMarker *eSolid::GetPostionMarker(ePositionMarker *previous) {
+    ePositionMarker *table = PositionMarkerTable.get();
+    if (!table || NumPositionMarkerTableEntries <= 0)
+        return nullptr;
+    if (!previous)
+        return table;
+    if (previous >= table && previous < table + NumPositionMarkerTableEntries - 1)
+        return previous + 1;
+    return nullptr;
+}
+
+ePositionMarker *eSolid::GetPostionMarker(unsigned int name_hash) {
+    for (ePositionMarker *m = GetPostionMarker(static_cast<ePositionMarker *>(nullptr)); m;
+         m = GetPostionMarker(m))
+        if (m->NameHash == name_hash)
+            return m;
+    return nullptr;
+}
+
+bool eSolid::NotifyTextureLoading(TexturePack *pack) {
+    bool changed = false;
+    eTextureEntry *table = pTextureTable.get();
+    for (int i = 0; table && i < NumTextureTableEntries; ++i) {
+        TextureInfo *info = table[i].pTextureInfo.get();
+        if (!IsWaitingForTexture(info))
+            continue;
+        TextureInfo *fixed = FixupTextureInfo(DefaultTextureInfo, table[i].NameHash, pack, true);
+        if (fixed != info) {
+            table[i].pTextureInfo.set(fixed);
+            changed = true;
+        }
+    }
+    return changed;
+}
+
+bool eSolid::NotifyTextureUnloading(TexturePack *pack) {
+    bool changed = false;
+    eTextureEntry *table = pTextureTable.get();
+    for (int i = 0; table && i < NumTextureTableEntries; ++i) {
+        TextureInfo *info = table[i].pTextureInfo.get();
+        if (!info || info->GetTexturePack() != pack)
+            continue;
+        TextureInfo *fixed = FixupTextureInfo(info, table[i].NameHash, pack, false);
+        // The default texture of a pack that leaves is no texture to keep.
+        if (fixed && fixed->GetTexturePack() == pack && !pack->GetLoadedTexture(fixed->NameHash))
+            fixed = nullptr;
+        if (fixed != info) {
+            table[i].pTextureInfo.set(fixed);
+            changed = true;
+        }
+    }
+    return changed;
+}
+
+void eSolid::NotifyTextureMoving(TexturePack *pack) {
+    NotifyTextureMoving(pack, nullptr);
+}
+
+void eSolid::NotifyTextureMoving(TexturePack *pack, TextureInfo *texture) {
+    eTextureEntry *table = pTextureTable.get();
+    for (int i = 0; table && i < NumTextureTableEntries; ++i) {
+        TextureInfo *info = table[i].pTextureInfo.get();
+        if (!info)
+            continue;
+        const bool moves = texture ? info == texture : info->GetTexturePack() == pack;
+        if (moves)
+            table[i].pTextureInfo.set(
+                reinterpret_cast<TextureInfo *>(reinterpret_cast<char *>(info) + ChunkMovementOffset));
+    }
+}
+
+void eSolid::DeInitMorph() {
+    if (!(Flags & ESOLID_MORPH_INITIALIZED))
+        return;
+    mMorphTargetList.Offset = 0;
+    Flags &= static_cast<uint16_t>(~ESOLID_MORPH_INITIALIZED);
+}
+
+void SetESolidDuplicateFlag(eSolid *solid) {
+    if (IsMoving() || (solid->Flags & ESOLID_VERTEX_ANIMATION))
+        return;
+    eSolid *other = eFindSolid(solid->NameHash);
+    if (!other || other == solid)
+        return;
+    uint16_t flags = ESOLID_DUPLICATE_NAME;
+    if (!AllowDuplicateSolids)
+        flags |= ESOLID_DUPLICATE_NAME_ERROR;
+    solid->Flags |= flags;
+    other->Flags |= flags;
+}
+
+// ---- Texture fix-up lists
+
+void EmptySolidTextureFixupInfo(eSolidListHeader *header) {
+    header->TexturePackList.DeleteAllElements();
+    header->DefaultTextureList.DeleteAllElements();
+    header->NumTexturePacks = 0;
+    header->NumDefaultTextures = 0;
+}
+
+void RebuildSolidTextureFixupInfo(eSolidListHeader *header) {
+    EmptySolidTextureFixupInfo(header);
+    ForEachSolidOf(header, [header](eSolid *solid) {
+        eTextureEntry *table = solid->GetTextureTable();
+        for (int i = 0; table && i < solid->NumTextureTableEntries; ++i) {
+            TextureInfo *info = table[i].pTextureInfo.get();
+            if (IsWaitingForTexture(info)) {
+                if (!header->DefaultTextureList.Find(&table[i]) &&
+                    header->DefaultTextureList.AddTail(&table[i]))
+                    header->NumDefaultTextures += 1;
+            } else if (TexturePack *pack = info ? info->GetTexturePack() : nullptr) {
+                if (!header->TexturePackList.Find(pack) && header->TexturePackList.AddTail(pack))
+                    header->NumTexturePacks += 1;
+            }
+        }
+    });
+}
+
+void eSolidNotifyTextureLoading(TexturePack *pack, TextureInfo *texture, bool loading) {
+    if (!pack)
+        return;
+    if (loading) {
+        if (IsMoving())
+            return;
+        for (eSolidListHeader *header : SolidListHeaderList) {
+            RebuildIfNeeded(header);
+            bool any = false;
+            for (bPNode32 *node = header->DefaultTextureList.GetHead(); node;) {
+                bPNode32 *next = node->GetNext();
+                auto *entry = static_cast<eTextureEntry *>(node->GetObject());
+                TextureInfo *info = entry->pTextureInfo.get();
+                if (IsWaitingForTexture(info)) {
+                    TextureInfo *fixed = FixupTextureInfo(DefaultTextureInfo, entry->NameHash, pack, true);
+                    any |= fixed != info;
+                    if (fixed != DefaultTextureInfo) {
+                        header->DefaultTextureList.Remove(node);
+                        header->NumDefaultTextures -= 1;
+                    }
+                }
+                node = next;
+            }
+            if (!any)
+                continue;
+            if (!header->TexturePackList.Find(pack) && header->TexturePackList.AddTail(pack))
+                header->NumTexturePacks += 1;
+            ForEachSolidOf(header, [pack](eSolid *solid) {
+                if (solid->NotifyTextureLoading(pack))
+                    eSolidPlatNotifyTextureLoading(solid);
+            });
+        }
+        return;
+    }
+    if (IsMoving()) {
+        eSolidNotifyTextureMoving(pack, texture);
+        return;
+    }
+    for (eSolidListHeader *header : SolidListHeaderList) {
+        RebuildIfNeeded(header);
+        if (!header->TexturePackList.Find(pack))
+            continue;
+        bool changed = false;
+        ForEachSolidOf(header,
+                       [pack, &changed](eSolid *solid) { changed |= solid->NotifyTextureUnloading(pack); });
+        if (changed)
+            RebuildSolidTextureFixupInfo(header);
+    }
+}
+
+void eSolidNotifyTextureMoving(TexturePack *pack, TextureInfo *texture) {
+    for (eSolidListHeader *header : SolidListHeaderList) {
+        RebuildIfNeeded(header);
+        if (!header->TexturePackList.Find(pack))
+            continue;
+        ForEachSolidOf(header, [pack, texture](eSolid *solid) { solid->NotifyTextureMoving(pack, texture); });
+        // The pack comes back as a new object at the new address.
+        header->NumTexturePacks = -1;
+    }
+}
+
+// ---- Smoothed normals
+
+void eSolid::SmoothNormals(eSmoothVertex **table, int n) {
+    eNormalSmoother *smoother = NormalSmoother.get();
+    if (!smoother || !table || n <= 0)
+        return;
+    const eSmoothVertexPlat *plats = smoother->SmoothVertexPlatTable.get();
+    for (int p = 0; plats && p < smoother->NumSmoothVertexPlat; ++p) {
+        const uint32_t hash = plats[p].VertexHash;
+        int low = 0, high = n - 1, found = -1;
+        while (low <= high) {
+            const int mid = (low + high) / 2;
+            if (hash > table[mid]->VertexHash)
+                low = mid + 1;
+            else if (hash < table[mid]->VertexHash)
+                high = mid - 1;
+            else {
+                found = mid;
+                break;
+            }
+        }
+        if (found < 0)
+            continue;
+        while (found > 0 && table[found - 1]->VertexHash == hash)
+            --found;
+        float sx = 0.0f, sy = 0.0f, sz = 0.0f;
+        for (int k = found; k < n && table[k]->VertexHash == hash; ++k) {
+            const eSmoothVertex *v = table[k];
+            if (v->SmoothingGroupNumber >= 32 || !(plats[p].SmoothingGroup & (1u << v->SmoothingGroupNumber)))
+                continue;
+            float nx = static_cast<float>(v->NX) / 127.0f;
+            float ny = static_cast<float>(v->NY) / 127.0f;
+            float nz = static_cast<float>(v->NZ) / 127.0f;
+            const float len = std::sqrt(nx * nx + ny * ny + nz * nz);
+            if (len > 0.0f) {
+                nx /= len;
+                ny /= len;
+                nz /= len;
+            }
+            sx += nx;
+            sy += ny;
+            sz += nz;
+        }
+        const float len = std::sqrt(sx * sx + sy * sy + sz * sz);
+        if (len > 0.0f) {
+            sx /= len;
+            sy /= len;
+            sz /= len;
+        }
+        SetSmoothVertex(plats[p].VertexOffset, sx, sy, sz);
+    }
+}
+
+int eSmoothNormals(eSolid **solid_table, int num_solids) {
+    if (!solid_table || num_solids < 0)
+        return 0;
+    if (num_solids == 0)
+        return 1;
+    std::vector<eSolid *> solids(solid_table, solid_table + num_solids);
+    int total = 0;
+    for (eSolid *&s : solids) {
+        if (s && !s->NormalSmoother)
+            s = nullptr;
+        if (s)
+            total += s->NormalSmoother.get()->NumSmoothVertex;
+    }
+    // The solids' sorted tables merged; on equal hashes the earlier solid first.
+    std::vector<eSmoothVertex *> merged;
+    merged.reserve(static_cast<size_t>(total));
+    std::vector<int> next(solids.size(), 0);
+    for (;;) {
+        int best = -1;
+        for (size_t i = 0; i < solids.size(); ++i) {
+            eNormalSmoother *sm = solids[i] ? solids[i]->NormalSmoother.get() : nullptr;
+            if (!sm || next[i] >= sm->NumSmoothVertex || !sm->SmoothVertexTable)
+                continue;
+            const uint32_t h = sm->SmoothVertexTable.get()[next[i]].VertexHash;
+            if (best < 0 ||
+                h < solids[best]->NormalSmoother.get()->SmoothVertexTable.get()[next[best]].VertexHash)
+                best = static_cast<int>(i);
+        }
+        if (best < 0)
+            break;
+        merged.push_back(&solids[best]->NormalSmoother.get()->SmoothVertexTable.get()[next[best]++]);
+    }
+    for (eSolid *s : solids)
+        if (s)
+            s->SmoothNormals(merged.data(), static_cast<int>(merged.size()));
+    return 1;
+}

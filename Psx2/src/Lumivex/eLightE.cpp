@@ -1,0 +1,4 @@
+#include "Render/LightMaterial.hpp"
+
+// A material's upload data is built when its platform record exists.
+void elInitPlat() {}

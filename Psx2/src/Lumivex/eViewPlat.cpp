@@ -1,0 +1,71 @@
+#include "Lumivex/eViewPlat.hpp"
+
+#include "Lumivex/Lumivex.hpp"
+#include "Lumivex/eView.hpp"
+
+#include <cmath>
+
+eViewPlatInfo ViewPlatInfoTable[kNumViewPlatInfos];
+
+namespace {
+
+// Six flags of p = (x, y, z, 1) * m outside |w|: x >, x <, y >, y <, z >, z <.
+int ClipFlags(float x, float y, float z, const bMatrix4 *m) {
+    const float px = x * m->v0.x + y * m->v1.x + z * m->v2.x + m->v3.x;
+    const float py = x * m->v0.y + y * m->v1.y + z * m->v2.y + m->v3.y;
+    const float pz = x * m->v0.z + y * m->v1.z + z * m->v2.z + m->v3.z;
+    const float pw = std::fabs(x * m->v0.w + y * m->v1.w + z * m->v2.w + m->v3.w);
+    return (px > pw ? 1 : 0) | (px < -pw ? 2 : 0) | (py > pw ? 4 : 0) | (py < -pw ? 8 : 0) |
+           (pz > pw ? 16 : 0) | (pz < -pw ? 32 : 0);
+}
+
+const bMatrix4 *TestMatrix(const eViewPlatInfo *info, const bMatrix4 *local_world, bMatrix4 *combined) {
+    const bMatrix4 *m = info && info->WorldClipGBMatrix ? info->WorldClipGBMatrix : eGetIdentityMatrix();
+    if (!local_world)
+        return m;
+    bMulMatrix(combined, m, local_world);
+    return combined;
+}
+
+} // namespace
+
+bMatrix4 *eGetIdentityMatrix() {
+    static bMatrix4 identity{bVector4(1, 0, 0, 0), bVector4(0, 1, 0, 0), bVector4(0, 0, 1, 0),
+                             bVector4(0, 0, 0, 1)};
+    return &identity;
+}
+
+eVisibleState ClassifyAABB(const bVector3 *min, const bVector3 *max, const bMatrix4 *m) {
+    int any = 0;
+    int all = 0x3F;
+    for (int corner = 0; corner < 8; ++corner) {
+        const float x = (corner & 1) ? max->x : min->x;
+        const float y = (corner & 2) ? max->y : min->y;
+        const float z = (corner & 4) ? max->z : min->z;
+        const int flags = ClipFlags(x, y, z, m);
+        any |= flags;
+        all &= flags;
+    }
+    if (!any)
+        return EVISIBLESTATE_FULL;
+    return all ? EVISIBLESTATE_NOT : EVISIBLESTATE_PARTIAL;
+}
+
+eVisibleState ClassifyPoint(const bVector3 *p, const bMatrix4 *m) {
+    return ClipFlags(p->x, p->y, p->z, m) ? EVISIBLESTATE_NOT : EVISIBLESTATE_FULL;
+}
+
+eViewPlatInfo *eViewPlatInterface::GimmeMyViewPlatInfo(int view_id) {
+    return view_id >= 0 && view_id < kNumViewPlatInfos ? &ViewPlatInfoTable[view_id] : nullptr;
+}
+
+eVisibleState eViewPlatInterface::GetVisibleStateSB(const bVector3 *min, const bVector3 *max,
+                                                    bMatrix4 *local_world) {
+    bMatrix4 combined;
+    return ClassifyAABB(min, max, TestMatrix(PlatInfo, local_world, &combined));
+}
+
+eVisibleState eViewPlatInterface::GetVisibleStateSB(const bVector3 *point, bMatrix4 *local_world) {
+    bMatrix4 combined;
+    return ClassifyPoint(point, TestMatrix(PlatInfo, local_world, &combined));
+}

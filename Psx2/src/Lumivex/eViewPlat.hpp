@@ -1,0 +1,51 @@
+#pragma once
+// The platform half of a view: its matrices for the frame and the box and
+// point tests against its clip volume. One record per view id.
+
+#include "Nokra/bMatrix.hpp"
+#include "Nokra/bVector.hpp"
+
+struct TextureInfo;
+class eView;
+
+enum eVisibleState {
+    EVISIBLESTATE_NOT = 0,
+    EVISIBLESTATE_PARTIAL = 1,
+    EVISIBLESTATE_FULL = 2,
+};
+
+struct eViewPlatInfo {
+    bool SharedMaskMode;
+    bool SharedMaskScissorOverride;
+    TextureInfo *SharedMaskTexture;
+    int SharedMaskTexSaveAlphaBits;
+    int SharedMaskTexSaveAlphaFix;
+    bMatrix4 *WorldViewMatrix;
+    bMatrix4 *WorldScreenMatrix;
+    bMatrix4 *WorldClipGBMatrix;
+    bMatrix4 *ViewScreenMatrix;
+    bMatrix4 *VUClipGBScreenMatrix0;
+    bMatrix4 *VUClipGBScreenMatrix1;
+    bMatrix4 *VUClipGBScreenMatrix2;
+    bVector4 ClippingPlanes[6];
+
+    // This frame's matrices for the view. Until the projection is built
+    // every matrix is the identity.
+    void CalculateViewMatricies(eView *view, float near_z, float far_z, float);
+};
+
+constexpr int kNumViewPlatInfos = 47;
+extern eViewPlatInfo ViewPlatInfoTable[kNumViewPlatInfos];
+
+struct eViewPlatInterface {
+    eViewPlatInfo *PlatInfo = nullptr;
+
+    static eViewPlatInfo *GimmeMyViewPlatInfo(int view_id);
+    eVisibleState GetVisibleStateSB(const bVector3 *min, const bVector3 *max, bMatrix4 *local_world);
+    eVisibleState GetVisibleStateSB(const bVector3 *point, bMatrix4 *local_world);
+};
+
+// The identity matrix that matrix pointers take until a view sets them.
+bMatrix4 *eGetIdentityMatrix();
+eVisibleState ClassifyAABB(const bVector3 *min, const bVector3 *max, const bMatrix4 *m);
+eVisibleState ClassifyPoint(const bVector3 *p, const bMatrix4 *m);
