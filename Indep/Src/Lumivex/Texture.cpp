@@ -240,7 +240,9 @@ void InternalUnloadVRAMDataChunks(bChunk *chunk) {
         TextureVRAMDataHeaderList.Remove(header);
 }
 
-int ImageBytes(int comp_type, int width, int height) {
+} // namespace
+
+int TextureImageBytes(int comp_type, int width, int height) {
     switch (comp_type) {
     case 4:
     case 33:
@@ -267,6 +269,8 @@ int ImageBytes(int comp_type, int width, int height) {
         return 0;
     }
 }
+
+namespace {
 
 int8_t ShiftOf(int size) {
     int8_t s = 0;
@@ -706,7 +710,7 @@ void eTexture::NotifyTexturePackUnloading(TexturePack *pack, TextureInfo *unload
 
 void TextureInfo::Setup(const char *name, void *image_data, int image_width, int image_height, int comp_type,
                         void *palette_data, int num_palette_entries, int alpha_usage, int alpha_blend, int) {
-    const int size = ImageBytes(comp_type, image_width, image_height);
+    const int size = TextureImageBytes(comp_type, image_width, image_height);
     ShiftWidth = image_width < 2 ? 0 : ShiftOf(image_width);
     ShiftHeight = image_height < 2 ? 0 : ShiftOf(image_height);
     std::memset(DebugName, 0, sizeof(DebugName));

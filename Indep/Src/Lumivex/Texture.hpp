@@ -267,8 +267,9 @@ public:
     void AssignTextureData(char *texture_data, int begin_pos, int num_bytes);
     void UnAssignTextureData(int begin_pos, int num_bytes);
 
-    const char *GetName() const { return Name; }
-    const char *GetFilename() const { return Filename; }
+    // Shared strings; "<null>" when the string pool had no room.
+    const char *GetName() const { return Name ? Name : "<null>"; }
+    const char *GetFilename() const { return Filename ? Filename : "<null>"; }
     unsigned int GetNameHash() const { return NameHash; }
     int GetNumTextures() const { return NumTextures; }
     int GetTextureDataSize() const { return TextureDataSize; }
@@ -299,6 +300,9 @@ extern unsigned int g_TextureRangeNameHash[kMaxTexturePageRangeSets];
 extern int g_numGlobTpages;
 
 void eInitTextures();
+// Bytes of an image of a compression kind as TextureInfo::Setup counts them
+// (0 for kinds it does not size).
+int TextureImageBytes(int comp_type, int width, int height);
 TextureInfo *GetTextureInfo(unsigned int hash, int return_default_texture_if_not_found,
                             int include_unloaded_textures);
 const char *eGetTextureName(unsigned int hash);

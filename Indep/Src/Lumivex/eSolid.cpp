@@ -645,7 +645,10 @@ void RebuildSolidTextureFixupInfo(eSolidListHeader *header) {
                 if (!header->DefaultTextureList.Find(&table[i]) &&
                     header->DefaultTextureList.AddTail(&table[i]))
                     header->NumDefaultTextures += 1;
-            } else if (TexturePack *pack = info ? info->GetTexturePack() : nullptr) {
+            }
+            // The default texture's pack is listed too, so that its leaving
+            // reaches the entries that wait on it.
+            if (TexturePack *pack = info ? info->GetTexturePack() : nullptr) {
                 if (!header->TexturePackList.Find(pack) && header->TexturePackList.AddTail(pack))
                     header->NumTexturePacks += 1;
             }

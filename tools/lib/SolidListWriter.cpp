@@ -1,0 +1,223 @@
+#include "tools/lib/SolidListWriter.hpp"
+
+#include "Lumivex/eSolid.hpp"
+#include "Lumivex/eStripDataE.hpp"
+#include "Nokra/bStringHash.hpp"
+
+#include <algorithm>
+#include <cfloat>
+#include <cstring>
+
+namespace {
+
+struct Box {
+    float Min[3] = {FLT_MAX, FLT_MAX, FLT_MAX};
+    float Max[3] = {-FLT_MAX, -FLT_MAX, -FLT_MAX};
+    void Add(const StripVertex &v) {
+        const float p[3] = {v.x, v.y, v.z};
+        for (int i = 0; i < 3; ++i) {
+            Min[i] = std::min(Min[i], p[i]);
+            Max[i] = std::max(Max[i], p[i]);
+        }
+    }
+    bool Empty() const { return Min[0] > Max[0]; }
+};
+
+int CompressionOf(const StripSource &s) {
+    return (s.ST16 ? STRIP_COMPRESS_ST16 : 0) | (s.XYZ16 ? STRIP_COMPRESS_XYZ16 : 0) |
+           (s.XYZ16 && s.Fine ? STRIP_COMPRESS_XYZ_FINE : 0) | (s.Colours ? STRIP_COMPRESS_COLOURS : 0);
+}
+
+// One strip's packed data, a multiple of 16 bytes.
+std::vector<uint8_t> PackStrip(const StripSource &s, const Box &box) {
+    const int n = static_cast<int>(s.Vertices.size());
+    const int compression = CompressionOf(s);
+    const eStripLayout l = eStripData::Layout(compression, n);
+    std::vector<uint8_t> bytes((static_cast<size_t>(l.End) + 15) / 16 * 16, 0);
+    auto put32 = [&](int at, const void *v) { std::memcpy(bytes.data() + at, v, 4); };
+    put32(4, &compression);
+    put32(12, &n);
+    for (int i = 0; i < 3; ++i) {
+        put32(44 + 4 * i, &box.Min[i]);
+        put32(56 + 4 * i, &box.Max[i]);
+    }
+    eStripData strip(bytes.data());
+    for (int i = 0; i < n; ++i) {
+        const StripVertex &v = s.Vertices[static_cast<size_t>(i)];
+        strip.SetXYZ(i, v.x, v.y, v.z);
+        strip.SetST0(i, v.s, v.t);
+        strip.SetNORM(i, v.nx, v.ny, v.nz);
+        if (l.Colours >= 0) {
+            const uint8_t rgba[4] = {v.r, v.g, v.b, v.a};
+            std::memcpy(bytes.data() + l.Colours + 4 + 4 * i, rgba, 4);
+        }
+    }
+    return bytes;
+}
+
+void AddAligned(ChunkWriter &w, uint32_t id, const void *data, size_t size, size_t *payload) {
+    w.BeginChunk(id);
+    w.AlignData(16);
+    *payload = w.Position();
+    w.Write(data, size);
+    w.EndChunk();
+}
+
+} // namespace
+
+bool WriteSolidList(ChunkWriter &w, const SolidListSource &list, SolidListLayout *layout,
+                    std::string *error) {
+    auto fail = [error](const std::string &why) {
+        if (error)
+            *error = why;
+        return false;
+    };
+    SolidListLayout local;
+    SolidListLayout &out = layout ? *layout : local;
+    out = SolidListLayout();
+    for (const SolidSource &s : list.Solids) {
+        if (s.Name.size() > 59)
+            return fail("solid name \"" + s.Name + "\" is longer than 59 characters");
+        if (s.Textures.size() > 127 || s.LightMaterials.size() > 127 || s.Markers.size() > 127)
+            return fail("solid \"" + s.Name + "\" has more than 127 entries in a table");
+        size_t quadwords = 0;
+        for (const StripSource &strip : s.Strips) {
+            if (strip.Vertices.size() > 255)
+                return fail("a strip of \"" + s.Name + "\" has more than 255 vertices");
+            const eStripLayout l =
+                eStripData::Layout(CompressionOf(strip), static_cast<int>(strip.Vertices.size()));
+            if ((l.End + 15) / 16 > 255)
+                return fail("a strip of \"" + s.Name + "\" needs more than 255 quadwords");
+            quadwords += static_cast<size_t>(l.End + 15) / 16;
+        }
+        if (quadwords > 0xFFFF)
+            return fail("solid \"" + s.Name + "\" has more strip data than its table can address");
+    }
+
+    w.BeginChunk(BCHUNK_SOLID_LIST);
+    w.BeginChunk(BCHUNK_SOLID_LIST_HEADER);
+    eSolidListHeader header;
+    std::memset(static_cast<void *>(&header), 0, sizeof(header));
+    header.Version = list.Version;
+    header.NumSolids = static_cast<int32_t>(list.Solids.size());
+    std::strncpy(header.Filename, list.Filename.c_str(), sizeof(header.Filename) - 1);
+    std::strncpy(header.GroupName, list.GroupName.c_str(), sizeof(header.GroupName) - 1);
+    header.MaxSolidChunkByteAlignment = 16;
+    out.HeaderPayload = w.Position() + 8;
+    w.AddChunk(BCHUNK_SOLID_LIST_HEADER_RECORD, &header, sizeof(header));
+    std::vector<eSolidIndexEntry> index;
+    for (const SolidSource &s : list.Solids) {
+        eSolidIndexEntry e;
+        e.NameHash = s.NameHash ? s.NameHash : bStringHash(s.Name.c_str());
+        e.Solid.Offset = 0;
+        index.push_back(e);
+    }
+    std::stable_sort(index.begin(), index.end(), [](const eSolidIndexEntry &a, const eSolidIndexEntry &b) {
+        return a.NameHash < b.NameHash;
+    });
+    out.IndexPayload = w.Position() + 8;
+    w.AddChunk(BCHUNK_SOLID_LIST_INDEX, index.data(), index.size() * sizeof(eSolidIndexEntry));
+    w.EndChunk();
+
+    for (const SolidSource &s : list.Solids) {
+        SolidListLayout::Solid at;
+        Box box;
+        int numVerts = 0, numPolys = 0;
+        for (const StripSource &strip : s.Strips) {
+            for (const StripVertex &v : strip.Vertices)
+                box.Add(v);
+            numVerts += static_cast<int>(strip.Vertices.size());
+            numPolys += std::max(0, static_cast<int>(strip.Vertices.size()) - 2);
+        }
+        if (box.Empty())
+            box.Min[0] = box.Min[1] = box.Min[2] = box.Max[0] = box.Max[1] = box.Max[2] = 0.0f;
+
+        at.Container = w.Position();
+        w.BeginChunk(BCHUNK_SOLID);
+        eSolid solid;
+        std::memset(static_cast<void *>(&solid), 0, sizeof(solid));
+        solid.Version = 1;
+        solid.Flags = s.Flags;
+        solid.NameHash = s.NameHash ? s.NameHash : bStringHash(s.Name.c_str());
+        solid.NumPolys = static_cast<int16_t>(numPolys);
+        solid.NumVerts = static_cast<int16_t>(numVerts);
+        solid.NumTextureTableEntries = static_cast<int8_t>(s.Textures.size());
+        solid.NumLightMaterials = static_cast<int8_t>(s.LightMaterials.size());
+        solid.NumPositionMarkerTableEntries = static_cast<int8_t>(s.Markers.size());
+        std::memcpy(solid.AABBMin, box.Min, sizeof(box.Min));
+        std::memcpy(solid.AABBMax, box.Max, sizeof(box.Max));
+        bMatrix4 pivot = s.Identity ? bMatrix4{bVector4(1, 0, 0, 0), bVector4(0, 1, 0, 0),
+                                               bVector4(0, 0, 1, 0), bVector4(0, 0, 0, 1)}
+                                    : s.Pivot;
+        std::memcpy(solid.PivotMatrix, &pivot, sizeof(solid.PivotMatrix));
+        solid.Volume = s.Volume;
+        solid.Density = s.Density;
+        std::strncpy(solid.Name, s.Name.c_str(), sizeof(solid.Name) - 1);
+        AddAligned(w, BCHUNK_SOLID_RECORD, &solid, sizeof(solid), &at.Record);
+
+        std::vector<eTextureEntry> textures;
+        for (uint32_t h : s.Textures)
+            textures.push_back(eTextureEntry{h, {0}});
+        if (!textures.empty()) {
+            at.TextureTable = w.Position() + 8;
+            w.AddChunk(BCHUNK_SOLID_TEXTURE_TABLE, textures.data(), textures.size() * sizeof(eTextureEntry));
+        }
+        std::vector<eLightMaterialEntry> materials;
+        for (uint32_t h : s.LightMaterials)
+            materials.push_back(eLightMaterialEntry{h, {0}});
+        if (!materials.empty())
+            w.AddChunk(BCHUNK_SOLID_LIGHT_MATERIALS, materials.data(),
+                       materials.size() * sizeof(eLightMaterialEntry));
+        if (!s.Markers.empty()) {
+            std::vector<ePositionMarker> markers;
+            for (const PositionMarkerSource &m : s.Markers)
+                markers.push_back(ePositionMarker{m.NameHash, m.iParam0, m.fParam0, m.fParam1, m.Matrix});
+            AddAligned(w, BCHUNK_SOLID_POSITION_MARKERS, markers.data(),
+                       markers.size() * sizeof(ePositionMarker), &at.Markers);
+        }
+
+        if (!s.Strips.empty()) {
+            std::vector<eStripEntry> entries;
+            std::vector<uint8_t> data;
+            for (const StripSource &strip : s.Strips) {
+                Box stripBox;
+                for (const StripVertex &v : strip.Vertices)
+                    stripBox.Add(v);
+                if (stripBox.Empty())
+                    stripBox = box;
+                std::vector<uint8_t> bytes = PackStrip(strip, stripBox);
+                eStripEntry e;
+                std::memset(&e, 0, sizeof(e));
+                e.Flags = strip.Flags;
+                e.NumVerts = static_cast<uint8_t>(strip.Vertices.size());
+                e.NumPolys = static_cast<uint8_t>(std::max(0, static_cast<int>(strip.Vertices.size()) - 2));
+                e.DataQWordOffset = static_cast<uint16_t>(data.size() / 16);
+                e.DataQWordSize = static_cast<uint8_t>(bytes.size() / 16);
+                e.MaterialDensity = static_cast<uint16_t>(strip.MaterialDensity);
+                e.Nz = strip.Nz;
+                e.Nt = strip.Nt;
+                e.TextureNumber = static_cast<int8_t>(strip.TextureNumber);
+                e.LightMaterialIndex = static_cast<int8_t>(strip.LightMaterialIndex);
+                e.MultiTextured = strip.MultiTextured ? 1 : 0;
+                e.MultiTextureIndex = static_cast<uint8_t>(strip.MultiTextureIndex);
+                entries.push_back(e);
+                data.insert(data.end(), bytes.begin(), bytes.end());
+            }
+            eSolidPlatInfo info;
+            std::memset(static_cast<void *>(&info), 0, sizeof(info));
+            info.Version = 1;
+            info.NumStrips = static_cast<uint16_t>(entries.size());
+            info.SizeofStripData = static_cast<uint32_t>(data.size());
+            w.BeginChunk(BCHUNK_SOLID_PLAT);
+            AddAligned(w, BCHUNK_SOLID_PLAT_INFO, &info, sizeof(info), &at.PlatInfo);
+            AddAligned(w, BCHUNK_SOLID_PLAT_STRIP_ENTRIES, entries.data(),
+                       entries.size() * sizeof(eStripEntry), &at.StripEntries);
+            AddAligned(w, BCHUNK_SOLID_PLAT_STRIP_DATA, data.data(), data.size(), &at.StripData);
+            w.EndChunk();
+        }
+        w.EndChunk();
+        out.Solids.push_back(at);
+    }
+    w.EndChunk();
+    return true;
+}

@@ -1,0 +1,84 @@
+#pragma once
+// Writes solid lists (chunk 0x80134000): a list header with its sorted
+// index, then one container per solid with its record, texture and
+// light-material tables, position markers and the platform strips, whose
+// vertex streams are packed with 16-bit or float positions and texture
+// coordinates. The records are the game's own structures.
+
+#include "Nokra/bMatrix.hpp"
+#include "tools/lib/ChunkWriter.hpp"
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+struct StripVertex {
+    float x = 0, y = 0, z = 0;
+    float s = 0, t = 0;
+    float nx = 0, ny = 0, nz = 1;
+    uint8_t r = 128, g = 128, b = 128, a = 128;
+};
+
+struct StripSource {
+    int TextureNumber = 0;
+    int LightMaterialIndex = 0;
+    bool XYZ16 = false; // 16-bit positions (else floats)
+    bool Fine = false;  // 16-bit positions at the fine scale
+    bool ST16 = false;  // 16-bit texture coordinates (else floats)
+    bool Colours = false;
+    uint16_t Flags = 0x4000;
+    int MaterialDensity = 4096;
+    int8_t Nz = 127;
+    uint8_t Nt = 0;
+    bool MultiTextured = false;
+    int MultiTextureIndex = 0;
+    std::vector<StripVertex> Vertices; // a triangle strip
+};
+
+struct PositionMarkerSource {
+    uint32_t NameHash = 0;
+    int32_t iParam0 = 0;
+    float fParam0 = 0, fParam1 = 0;
+    bMatrix4 Matrix{};
+};
+
+struct SolidSource {
+    std::string Name;      // at most 59 characters
+    uint32_t NameHash = 0; // 0: bStringHash(Name)
+    uint16_t Flags = 0;
+    std::vector<uint32_t> Textures;       // texture name hashes
+    std::vector<uint32_t> LightMaterials; // light-material name hashes
+    std::vector<PositionMarkerSource> Markers;
+    std::vector<StripSource> Strips;
+    float Volume = 0, Density = 0;
+    bool Identity = true; // pivot at the origin
+    bMatrix4 Pivot{};
+};
+
+struct SolidListSource {
+    std::string Filename = "SOLIDS.BIN";
+    std::string GroupName = "SAMPLE";
+    int Version = 1;
+    std::vector<SolidSource> Solids;
+};
+
+// Where things landed, for tests that damage one field.
+struct SolidListLayout {
+    size_t HeaderPayload = 0;
+    size_t IndexPayload = 0;
+    struct Solid {
+        size_t Container = 0; // header of the 0x80134010 chunk
+        size_t Record = 0;    // eSolid
+        size_t TextureTable = 0;
+        size_t Markers = 0;
+        size_t PlatInfo = 0;     // eSolidPlatInfo
+        size_t StripEntries = 0; // first eStripEntry
+        size_t StripData = 0;
+    };
+    std::vector<Solid> Solids; // in the order written
+};
+
+// False (with the reason) for a solid the writer cannot hold.
+bool WriteSolidList(ChunkWriter &w, const SolidListSource &list, SolidListLayout *layout = nullptr,
+                    std::string *error = nullptr);

@@ -1,0 +1,229 @@
+#include "tools/lib/TexturePackWriter.hpp"
+
+#include "Lumivex/Texture.hpp"
+#include "Nokra/bStringHash.hpp"
+
+#include <algorithm>
+#include <cstring>
+
+namespace {
+
+constexpr uint32_t kVramHeaderChunk = 0x33320001;
+constexpr uint32_t kVramPositionChunk = 0x33320003;
+constexpr uint32_t kVramPixelChunk = 0x33320002;
+
+int PixelStorageMode(int compression) {
+    switch (compression) {
+    case TEXCOMP_4BIT:
+        return 20; // PSMT4
+    case TEXCOMP_8BIT:
+        return 19; // PSMT8
+    case TEXCOMP_16BIT:
+        return 2; // PSMCT16
+    case TEXCOMP_24BIT:
+        return 1; // PSMCT24
+    default:
+        return 0; // PSMCT32
+    }
+}
+
+int Shift(int size) {
+    int s = 0;
+    while ((1 << s) < size)
+        ++s;
+    return size < 2 ? 0 : s;
+}
+
+size_t AlignUp(size_t v, size_t a) {
+    return (v + a - 1) / a * a;
+}
+
+struct Placed {
+    const TextureSource *Source;
+    uint32_t Hash;
+    int ImagePlacement;
+    int PalettePlacement;
+};
+
+} // namespace
+
+bool WriteTexturePack(ChunkWriter &w, const TexturePackSource &pack, TexturePackLayout *layout,
+                      std::string *error) {
+    auto fail = [error](const std::string &why) {
+        if (error)
+            *error = why;
+        return false;
+    };
+    std::vector<Placed> placed;
+    size_t pixels = 0;
+    for (const TextureSource &t : pack.Textures) {
+        if (t.Name.size() > 34)
+            return fail("texture name \"" + t.Name + "\" is longer than 34 characters");
+        const int bytes = TextureImageBytes(t.Compression, t.Width, t.Height);
+        if (bytes <= 0 || static_cast<int>(t.Image.size()) != bytes)
+            return fail("texture \"" + t.Name + "\" has " + std::to_string(t.Image.size()) +
+                        " bytes of image for " + std::to_string(bytes));
+        Placed p{&t, t.NameHash ? t.NameHash : bStringHash(t.Name.c_str()), 0, -1};
+        pixels = AlignUp(pixels, 128);
+        p.ImagePlacement = static_cast<int>(pixels);
+        pixels += t.Image.size();
+        if (!t.Palette.empty()) {
+            pixels = AlignUp(pixels, 128);
+            p.PalettePlacement = static_cast<int>(pixels);
+            pixels += t.Palette.size();
+        }
+        placed.push_back(p);
+    }
+    std::stable_sort(placed.begin(), placed.end(),
+                     [](const Placed &a, const Placed &b) { return a.Hash < b.Hash; });
+    const uint32_t filenameHash = pack.FilenameHash ? pack.FilenameHash : bStringHash(pack.Filename.c_str());
+    TexturePackLayout local;
+    TexturePackLayout &l = layout ? *layout : local;
+    l = TexturePackLayout();
+
+    auto writeInfo = [&]() {
+        w.BeginChunk(BCHUNK_TEXTURE_PACK_INFO);
+        TexturePackHeader header{};
+        header.Version = pack.Version;
+        std::strncpy(header.Name, pack.Name.c_str(), sizeof(header.Name) - 1);
+        std::strncpy(header.Filename, pack.Filename.c_str(), sizeof(header.Filename) - 1);
+        header.FilenameHash = filenameHash;
+        l.HeaderPayload = w.Position() + 8;
+        w.AddChunk(BCHUNK_TEXTURE_PACK_INFO_HEADER, &header, sizeof(header));
+
+        std::vector<TextureIndexEntry> index(placed.size());
+        for (size_t i = 0; i < placed.size(); ++i) {
+            index[i].NameHash = placed[i].Hash;
+            index[i].pTextureInfo.Offset = 0;
+        }
+        l.IndexPayload = w.Position() + 8;
+        w.AddChunk(BCHUNK_TEXTURE_PACK_INFO_INDEX, index.data(), index.size() * sizeof(TextureIndexEntry));
+
+        w.BeginChunk(BCHUNK_TEXTURE_PACK_INFO_TEXTURES);
+        l.InfosPayload = w.Position();
+        for (const Placed &p : placed) {
+            const TextureSource &t = *p.Source;
+            TextureInfo info;
+            std::memset(&info, 0, sizeof(info));
+            info.NameHash = p.Hash;
+            info.ClassNameHash = t.ClassNameHash;
+            info.ImagePlacement = p.ImagePlacement;
+            info.PalettePlacement = p.PalettePlacement;
+            info.ImageSize = static_cast<int32_t>(t.Image.size());
+            info.PaletteSize = static_cast<int32_t>(t.Palette.size());
+            info.BaseImageSize = info.ImageSize;
+            info.Width = static_cast<int16_t>(t.Width);
+            info.Height = static_cast<int16_t>(t.Height);
+            info.ShiftWidth = static_cast<int8_t>(Shift(t.Width));
+            info.ShiftHeight = static_cast<int8_t>(Shift(t.Height));
+            info.ImageCompressionType = static_cast<uint8_t>(t.Compression);
+            info.PaletteCompressionType = t.Palette.empty() ? 0 : TEXCOMP_32BIT;
+            info.NumPaletteEntries = static_cast<int16_t>(t.Palette.size() / 4);
+            info.NumMipMapLevels = 1;
+            info.ScrollType = static_cast<int8_t>(t.ScrollType);
+            info.AlphaUsageType = static_cast<int8_t>(t.AlphaUsage);
+            info.AlphaBlendType = static_cast<int8_t>(t.AlphaBlend);
+            info.ScaleS = info.ScaleT = 256;
+            const int nameSize = ((static_cast<int>(t.Name.size()) + 5) & ~3) - 1;
+            info.DebugNameSize = static_cast<uint8_t>(nameSize);
+            std::memcpy(info.DebugName, t.Name.data(), t.Name.size());
+            l.Infos.push_back(w.Position());
+            l.Order.push_back(t.Name);
+            w.Write(&info, static_cast<size_t>(kStoredTextureInfoFixedBytes + nameSize));
+        }
+        w.EndChunk();
+
+        std::vector<TextureInfoPlatInfo> plats(placed.size());
+        for (size_t i = 0; i < placed.size(); ++i) {
+            const TextureSource &t = *placed[i].Source;
+            TextureInfoPlatInfo &p = plats[i];
+            std::memset(&p, 0, sizeof(p));
+            p.ImageVramBlocksRequired = static_cast<int16_t>((t.Image.size() + 255) / 256);
+            p.PaletteVramBlocksRequired = static_cast<int16_t>((t.Palette.size() + 255) / 256);
+            p.PixelStorageMode = static_cast<int8_t>(PixelStorageMode(t.Compression));
+            p.ClutPixelStorageMode = 0;
+            p.MMag = 1;
+            p.MMin = 1;
+            p.AlphaUsage = static_cast<int8_t>(t.AlphaUsage);
+            p.ImageInfos[0].Width = static_cast<int16_t>(t.Width);
+            p.ImageInfos[0].Height = static_cast<int16_t>(t.Height);
+            p.ImageInfos[0].TBW = static_cast<int8_t>(std::max(1, t.Width / 64));
+        }
+        l.PlatPayload = w.Position() + 8;
+        w.AddChunk(BCHUNK_TEXTURE_PACK_INFO_PLATFORM, plats.data(),
+                   plats.size() * sizeof(TextureInfoPlatInfo));
+        w.EndChunk();
+    };
+
+    auto writePixels = [&]() {
+        w.BeginChunk(BCHUNK_TEXTURE_PACK_DATA);
+        TextureVRAMDataHeader vram;
+        std::memset(&vram, 0, sizeof(vram));
+        vram.Version = 1;
+        vram.FilenameHash = filenameHash;
+        l.VramHeaderPayload = w.Position() + 8;
+        w.AddChunk(kVramHeaderChunk, &vram, sizeof(vram));
+        // The second child places the pixel chunk's payload on a 128-byte
+        // boundary.
+        const size_t afterTwoHeaders = w.Position() + 16;
+        const size_t gap = AlignUp(afterTwoHeaders, 128) - afterTwoHeaders;
+        std::vector<uint8_t> filler(gap, 0);
+        w.AddChunk(kVramPositionChunk, filler.data(), filler.size());
+        std::vector<uint8_t> data(AlignUp(pixels, 16), 0);
+        for (const Placed &p : placed) {
+            std::memcpy(data.data() + p.ImagePlacement, p.Source->Image.data(), p.Source->Image.size());
+            if (p.PalettePlacement >= 0)
+                std::memcpy(data.data() + p.PalettePlacement, p.Source->Palette.data(),
+                            p.Source->Palette.size());
+        }
+        l.PixelChunk = w.Position();
+        l.PixelStart = w.Position() + 8;
+        w.AddChunk(kVramPixelChunk, data.data(), data.size());
+        w.EndChunk();
+    };
+
+    w.BeginChunk(BCHUNK_TEXTURE_PACK);
+    if (pack.PixelsFirst) {
+        writePixels();
+        writeInfo();
+    } else {
+        writeInfo();
+        writePixels();
+    }
+    w.EndChunk();
+    return true;
+}
+
+void WriteTexturePageRanges(ChunkWriter &w, const std::vector<PageRangeSource> &ranges) {
+    w.BeginChunk(BCHUNK_TEXTURE_PAGE_RANGES);
+    w.AlignData(16);
+    for (const PageRangeSource &r : ranges) {
+        TexturePageRange out{r.u0, r.u1, r.v0, r.v1, r.Flags, r.TextureNameHash, 0, 0};
+        w.Write(&out, sizeof(out));
+    }
+    w.EndChunk();
+}
+
+void WritePcaWeights(ChunkWriter &w, const PcaWeightsSource &s) {
+    w.BeginChunk(BCHUNK_PCA_WEIGHTS);
+    ePcaWeights record;
+    std::memset(&record, 0, sizeof(record));
+    record.NameHash = s.TextureNameHash;
+    record.NumFrames = static_cast<uint16_t>(s.NumFrames);
+    record.NumWeightsPerFrame = static_cast<uint16_t>(s.NumWeightsPerFrame);
+    record.NumSamples = static_cast<uint16_t>(s.NumSamples);
+    record.NumChannels = static_cast<uint16_t>(s.NumChannels);
+    w.BeginChunk(BCHUNK_PCA_WEIGHTS_RECORD);
+    w.AlignData(16);
+    w.Write(&record, sizeof(record));
+    w.EndChunk();
+    w.BeginChunk(BCHUNK_PCA_WEIGHTS_MEAN);
+    w.AlignData(16);
+    w.Write(s.Mean.data(), s.Mean.size() * sizeof(float));
+    w.EndChunk();
+    w.BeginChunk(BCHUNK_PCA_WEIGHTS_FRAMES);
+    w.AlignData(16);
+    w.Write(s.Frames.data(), s.Frames.size() * sizeof(float));
+    w.EndChunk();
+    w.EndChunk();
+}

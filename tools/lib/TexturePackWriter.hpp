@@ -1,0 +1,73 @@
+#pragma once
+// Writes texture packs (chunk 0xB3300000: the pack header container with
+// its index, texture records and platform records, and the pixel data),
+// page-range chunks and PCA-weight containers. The records are the game's
+// own structures, filled and copied out.
+
+#include "tools/lib/ChunkWriter.hpp"
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+struct TextureSource {
+    std::string Name;      // at most 34 characters
+    uint32_t NameHash = 0; // 0: bStringHash(Name)
+    uint32_t ClassNameHash = 0;
+    int Width = 0;
+    int Height = 0;
+    int Compression = 32;         // TEXCOMP_*: 4, 8 or 32 (palettised or 32-bit)
+    std::vector<uint8_t> Image;   // ImageBytes of it
+    std::vector<uint8_t> Palette; // 32-bit colours, empty for none
+    int AlphaUsage = 0;
+    int AlphaBlend = 0;
+    int ScrollType = 0;
+};
+
+struct TexturePackSource {
+    std::string Name = "TEXTURES";
+    std::string Filename = "TEXTURES.BIN";
+    uint32_t FilenameHash = 0; // 0: bStringHash(Filename)
+    int Version = 5;
+    std::vector<TextureSource> Textures;
+    // Write the pixel data container before the header container (the
+    // loader takes either order).
+    bool PixelsFirst = false;
+};
+
+// Where things landed in the output, for tests that damage one field.
+struct TexturePackLayout {
+    size_t HeaderPayload = 0;  // TexturePackHeader
+    size_t IndexPayload = 0;   // TextureIndexEntry table
+    size_t InfosPayload = 0;   // first TextureInfo record
+    std::vector<size_t> Infos; // each TextureInfo record, in index order
+    size_t PlatPayload = 0;    // first TextureInfoPlatInfo record
+    size_t VramHeaderPayload = 0;
+    size_t PixelChunk = 0;          // header of the pixel chunk
+    size_t PixelStart = 0;          // first texel byte (128-byte boundary)
+    std::vector<std::string> Order; // texture names in index order
+};
+
+// The pack as one 0xB3300000 chunk; textures go into the index sorted by
+// name hash. False (with the reason) for a texture the writer cannot hold.
+bool WriteTexturePack(ChunkWriter &w, const TexturePackSource &pack, TexturePackLayout *layout = nullptr,
+                      std::string *error = nullptr);
+
+struct PageRangeSource {
+    float u0, u1, v0, v1;
+    uint32_t Flags;
+    uint32_t TextureNameHash;
+};
+void WriteTexturePageRanges(ChunkWriter &w, const std::vector<PageRangeSource> &ranges);
+
+struct PcaWeightsSource {
+    uint32_t TextureNameHash = 0;
+    int NumFrames = 1;
+    int NumWeightsPerFrame = 0;
+    int NumSamples = 0;
+    int NumChannels = 0;
+    std::vector<float> Mean;
+    std::vector<float> Frames;
+};
+void WritePcaWeights(ChunkWriter &w, const PcaWeightsSource &weights);
