@@ -6,8 +6,9 @@
 // data/archive/**, the bundles described in data/bundles/**.txt (chunks,
 // containers, fillers and collision bounds) and the
 // vault packs described in data/GLOBAL/*.vaults go into the disc archive
-// (JYX\ZDIR.BIN, JYX\NAMES.HOO, JYX\DISC0.ARC); data/disc/** and
-// data/README.TXT are stored on the disc as they are. Scripts (data/**/*.luas)
+// (JYX\ZDIR.BIN, JYX\NAMES.HOO, JYX\DISC0.ARC); bundles take texture packs
+// and solid lists from data/render; data/disc/** and data/README.TXT are
+// stored on the disc as they are. Scripts (data/**/*.luas)
 // are assembled into <build>/scripts; one that the machine's loader refuses
 // fails the build.
 #include <algorithm>
@@ -23,6 +24,7 @@
 #include "tools/lib/ChunkWriter.hpp"
 #include "tools/lib/LuaRun.hpp"
 #include "tools/lib/StartupDisc.hpp"
+#include "tools/mkdisc/RenderData.hpp"
 #include "tools/mkdisc/VaultPacks.hpp"
 
 namespace fs = std::filesystem;
@@ -62,7 +64,8 @@ std::vector<fs::path> FilesBelow(const fs::path &root) {
 }
 
 // Compiles a bundle description; false with a message naming the line.
-bool CompileBundle(const fs::path &source, std::vector<uint8_t> &out) {
+// "texturepack" and "solidlist" name render data under <data>/render.
+bool CompileBundle(const fs::path &source, const fs::path &data, std::vector<uint8_t> &out) {
     std::ifstream in(source);
     if (!in) {
         fprintf(stderr, "mkdisc: cannot read %s\n", source.c_str());
@@ -113,6 +116,15 @@ bool CompileBundle(const fs::path &source, std::vector<uint8_t> &out) {
             w.EndChunk();
         } else if (op == "align" && numberOk && value > 0 && value <= 4096) {
             w.AlignChunk(value);
+        } else if ((op == "texturepack" || op == "solidlist") && !arg.empty() && w.Depth() == 0) {
+            // Records used in place start on 16-byte boundaries.
+            w.AlignChunk(16);
+            std::string error;
+            const fs::path file = data / "render" / arg;
+            if (!(op == "texturepack" ? AddTexturePack(w, file, error) : AddSolidList(w, file, error))) {
+                fprintf(stderr, "mkdisc: %s:%d: %s\n", source.c_str(), number, error.c_str());
+                return false;
+            }
         } else if (op == "chunk" && numberOk) {
             std::string text;
             std::getline(words >> std::ws, text);
@@ -181,7 +193,7 @@ int main(int argc, char **argv) {
     for (const fs::path &f : FilesBelow(data / "bundles")) {
         if (f.extension() != ".txt")
             continue;
-        if (!CompileBundle(f, bytes))
+        if (!CompileBundle(f, data, bytes))
             return 1;
         fs::path target = f;
         target.replace_extension();
@@ -212,7 +224,8 @@ int main(int argc, char **argv) {
             fprintf(stderr, "mkdisc: cannot write %s\n", name.c_str());
             return 1;
         }
-    printf("mkdisc: %d files from data/, %d start-up files and %d scripts, the archive's outside JYX; disc tree in %s\n",
+    printf("mkdisc: %d files from data/, %d start-up files and %d scripts, the archive's outside JYX; disc "
+           "tree in %s\n",
            described, generated, scripts, disc.c_str());
 
     const fs::path iso = build / "disc.iso";

@@ -3,6 +3,7 @@
 #include "Lumivex/Lumivex.hpp"
 #include "Lumivex/LumivexE.hpp"
 #include "Lumivex/eStreamingPack.hpp"
+#include "Misc/ResourceFile.hpp"
 #include "Nokra/bChunk.hpp"
 #include "Nokra/bFloatToInt.hpp"
 #include "Nokra/bMemory.hpp"
@@ -513,6 +514,8 @@ void InternalUnloadTexturePackHeaderChunks(bChunk *chunk) {
     TexturePack *pack = c.Header ? c.Header->pTexturePack.get() : nullptr;
     if (!pack)
         return;
+    if (PrintChunkLoading)
+        bPrintf("Lumivex: unloaded texture pack \"%s\"\n", pack->GetName());
     pack->UnAssignTextureData(0, pack->GetTextureDataSize());
     if (c.Infos)
         pack->UnattachTextureTable(c.Infos);
@@ -556,6 +559,9 @@ int LoaderTexturePack(bChunk *chunk) {
     pack->AssignTextureData(data, 0, size);
     pack->SetTextureDataSize(size);
     InitTextureAnimations(pack);
+    if (PrintChunkLoading)
+        bPrintf("Lumivex: loaded texture pack \"%s\" (%d textures, %d bytes of pixels)\n", pack->GetName(),
+                pack->GetNumTextures(), size);
     return 1;
 }
 

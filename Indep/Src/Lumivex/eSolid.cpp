@@ -422,6 +422,9 @@ int LoaderSolidList(bChunk *chunk) {
     eSolidListHeader *header = nullptr;
     bool headerSeen = false;
     bool reported = false;
+    int solids = 0;
+    int invalid = 0;
+    char name[57];
     bChunkWalker walker(chunk->GetData(), chunk->GetSize());
     while (bChunk *child = walker.Next()) {
         if (child->GetID() == BCHUNK_SOLID_LIST_HEADER) {
@@ -432,7 +435,11 @@ int LoaderSolidList(bChunk *chunk) {
             reported = false;
         } else if (child->GetID() == BCHUNK_SOLID) {
             if (header) {
-                InternalLoaderSolidChunks(child, header);
+                const int before = InvalidSolidList.CountElements();
+                if (InternalLoaderSolidChunks(child, header)) {
+                    solids += 1;
+                    invalid += InvalidSolidList.CountElements() - before;
+                }
             } else if (!reported) {
                 // A header that was refused (or none) leaves its solids out.
                 if (!headerSeen)
@@ -444,6 +451,9 @@ int LoaderSolidList(bChunk *chunk) {
     }
     if (header)
         NotifySolidLoader(header);
+    if (PrintChunkLoading)
+        bPrintf("Lumivex: loaded solid list \"%s\" (%d solids, %d of them invalid)\n",
+                header ? CopyName(name, header->Filename, sizeof(header->Filename)) : "", solids, invalid);
     return 1;
 }
 
@@ -465,6 +475,8 @@ int UnloaderSolidList(bChunk *chunk) {
             InternalUnloaderSolidChunks(child, header);
         }
     }
+    if (PrintChunkLoading)
+        bPrintf("Lumivex: unloaded solid list (%d solids left)\n", SolidList.CountElements());
     return 1;
 }
 

@@ -2,6 +2,8 @@
 
 #include "Frontend/FEManager.hpp"
 #include "Frontend/MenuScreens/Loading/FELoadingScreenBase.hpp"
+#include "Lumivex/Lumivex.hpp"
+#include "Lumivex/LumivexE.hpp"
 #include "generated/Events/ELoadingScreenOn.hpp"
 #include "Misc/AttribAsset.hpp"
 #include "Misc/CodeOverlay.hpp"
@@ -124,12 +126,15 @@ void WaitForResourceLoadingInMiniLoop() {
         MiniMainLoop();
 }
 
-// The car pool is re-carved when the wanted size changes; the frame
-// buffers, which share the block, do not exist yet.
+// The car pool and the frame buffers share the track pool: both are made
+// again when either wanted size changes.
 void CarveCarLoaderPool(bool splitScreen) {
-    int size = CalculateCarLoaderPoolSize(splitScreen);
-    if (size != TheCarLoader.MemoryPoolSize) {
+    const int size = CalculateCarLoaderPoolSize(splitScreen);
+    const unsigned int frame = eGetDesiredFrameMallocBufferSize(splitScreen);
+    if (size != TheCarLoader.MemoryPoolSize || frame != eGetCurrentFrameMallocBufferSize()) {
         TheCarLoader.SetMemoryPoolSize(0);
+        eFreeFrameMallocBuffers();
+        eAllocateFrameMallocBuffers(frame, TrackStreamer::kPoolNumber);
         TheCarLoader.SetMemoryPoolSize(size);
     }
 }
@@ -228,6 +233,8 @@ void DelayWaitForLoadingScreen(int) {
 }
 
 void EndGameFlowLoadingFrontEnd(int) {
+    eInitFEEnvMapPlat();
+    eFixUpTables();
     if (FEManager::mInstance)
         FEManager::mInstance->StartFE();
     TheGameFlowManager.SetState(GAMEFLOW_STATE_IN_FRONTEND);
@@ -239,8 +246,10 @@ void EndGameFlowLoadingFrontEnd(int) {
 
 void BeginGameFlowUnloadingFrontEnd(int) {
     TheGameFlowManager.SetState(GAMEFLOW_STATE_UNLOADING_FRONTEND);
+    eWaitUntilRenderingDone();
     if (FEManager::mInstance)
         FEManager::mInstance->StopFE();
+    eRemoveFEEnvMapPlat();
     while (TheTrackStreamer.PermFileLoading)
         MiniMainLoop();
     if (IsQueuedFileBusy())
@@ -365,6 +374,7 @@ void TrackLoader::FinishedLoading() {
 void BeginWorldLoad(int) {
     if (SkipFE)
         PopBootLoadingScreen();
+    eFixUpTables();
     InitTopologyAndSceneryGroups();
     if (g_pQivXSound)
         g_pQivXSound->StartSND11();

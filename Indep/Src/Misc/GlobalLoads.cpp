@@ -14,6 +14,7 @@
 #include "Nokra/KavoScript.hpp"
 #include "Nokra/bSharedString.hpp"
 #include "QivXSound/DARUMgr.hpp"
+#include "Lumivex/Lumivex.hpp"
 #include "Lumivex/LumivexE.hpp"
 #include "World/CarLoader.hpp"
 #include "World/TrackStreamer.hpp"
@@ -125,10 +126,12 @@ void LoadGlobalChunks() {
     // Renamed once loaded, so that a problem with it names the file on the disc.
     WaitForResourceLoadingComplete();
     b->SetFilename("GLOBAL\\GLOBALB.BUN");
-    // One block for the streamer, the car loader and the frame buffers; the
-    // frame buffers do not exist yet.
+    // One block for the streamer, the car loader and the frame buffers.
     int carLoaderSize = CalculateCarLoaderPoolSize(false);
-    TheTrackStreamer.InitMemoryPool(CalculateTrackStreamerPoolSize() + carLoaderSize);
+    const unsigned int frame = eGetDesiredFrameMallocBufferSize(false);
+    TheTrackStreamer.InitMemoryPool(CalculateTrackStreamerPoolSize() + carLoaderSize +
+                                    static_cast<int>(frame));
+    eAllocateFrameMallocBuffers(frame, TrackStreamer::kPoolNumber);
     TheCarLoader.SetMemoryPoolSize(carLoaderSize);
     GlobalMemoryFile = LoadMemoryFile("Global\\GlobalMemoryFile.bin", 0x1007);
     BootLoadingScreen(1, "LoadGlobalChunks");

@@ -1,5 +1,6 @@
 #include "Misc/ResourceFile.hpp"
 
+#include "Lumivex/Lumivex.hpp"
 #include "Misc/LZCompress.hpp"
 #include "Misc/ResourceLoader.hpp"
 #include "Misc/Startup.hpp"
@@ -366,7 +367,10 @@ bool SetDelayedResourceCallback(void (*fn)(void *), void *arg, bool nonRecursive
 }
 
 // The renderer's table fix-up runs here once it exists.
-void PostLoadFixup() {}
+void PostLoadFixup() {
+    if (!PostLoadFixupDisabled)
+        eFixUpTables();
+}
 
 bool LoadTempPermChunks(bChunk **chunks, int *size, int, const char *name) {
     if (!chunks || !*chunks || !size || *size == 0)

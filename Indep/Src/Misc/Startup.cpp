@@ -32,6 +32,7 @@
 #include "Physics/PerformanceTables.hpp"
 #include "PSX2Platform.hpp"
 #include "QivXSound/DARUMgr.hpp"
+#include "Lumivex/Lumivex.hpp"
 #include "Lumivex/LumivexE.hpp"
 #include "Render/Render.hpp"
 #include "UTL/UFoundation.hpp"
@@ -391,9 +392,12 @@ void InitializeEverything(int argc, char **argv) {
     Step("loading monitor");
     LoadingMonitor::Initialize();
     Localize::SetCurrentLanguage(static_cast<Localize::eLanguages>(PS2_GetOSLanguage()));
+    // A quarter of the game's frame memory, for the boot screens only.
+    eAllocateFrameMallocBuffers(eGetDesiredFrameMallocBufferSize(false) / 4, 64);
     BootLoadingScreen(0, "First");
     Step("event system");
     InitEventSystem();
+    eFreeFrameMallocBuffers();
     Step("global bundles");
     LoadGlobalChunks();
     BootLoadingScreen(3, "After LoadGlobalChunks()");

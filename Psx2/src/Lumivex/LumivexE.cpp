@@ -104,6 +104,10 @@ TextureInfo *eGetRenderTargetTextureInfo(int) {
     return nullptr;
 }
 
+void eInitFEEnvMapPlat() {}
+
+void eRemoveFEEnvMapPlat() {}
+
 void eVblCallback() {}
 
 void eDisplayFrame() {

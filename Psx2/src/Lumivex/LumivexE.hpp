@@ -20,6 +20,9 @@ void eVblCallback();
 void eWaitUntilRenderingDone();
 // Description 0 of the render target whose texture name hash that is.
 TextureInfo *eGetRenderTargetTextureInfo(int name_hash);
+// The front-end car environment map, when the front end loads and unloads.
+void eInitFEEnvMapPlat();
+void eRemoveFEEnvMapPlat();
 
 // The drawing path is not there yet: a frame is the screen cleared by a GS
 // sprite sent through the DMA controller, shown through the display

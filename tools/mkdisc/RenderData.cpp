@@ -1,0 +1,277 @@
+#include "tools/mkdisc/RenderData.hpp"
+
+#include "Lumivex/Texture.hpp"
+#include "Nokra/bStringHash.hpp"
+#include "tools/lib/SolidListWriter.hpp"
+#include "tools/lib/TexturePackWriter.hpp"
+
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <map>
+#include <png.h>
+#include <sstream>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct Rgba {
+    std::vector<uint8_t> Pixels;
+    int Width = 0;
+    int Height = 0;
+};
+
+bool ReadPng(const fs::path &path, Rgba &out, std::string &error) {
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_file(&image, path.c_str())) {
+        error = path.string() + ": " + image.message;
+        return false;
+    }
+    image.format = PNG_FORMAT_RGBA;
+    out.Width = static_cast<int>(image.width);
+    out.Height = static_cast<int>(image.height);
+    out.Pixels.resize(PNG_IMAGE_SIZE(image));
+    if (!png_image_finish_read(&image, nullptr, out.Pixels.data(), 0, nullptr)) {
+        error = path.string() + ": " + image.message;
+        png_image_free(&image);
+        return false;
+    }
+    // The GS's full alpha is 128.
+    for (size_t i = 3; i < out.Pixels.size(); i += 4)
+        out.Pixels[i] = static_cast<uint8_t>((out.Pixels[i] + 1) / 2);
+    return true;
+}
+
+// A palettised image of at most 2^bits colours, in the linear order the
+// game keeps; false when the picture has more colours.
+bool Palettise(const Rgba &rgba, int bits, TextureSource &t) {
+    const int colours = 1 << bits;
+    std::map<uint32_t, int> index;
+    std::vector<uint8_t> indices;
+    t.Palette.assign(static_cast<size_t>(colours) * 4, 0);
+    for (size_t p = 0; p < rgba.Pixels.size(); p += 4) {
+        uint32_t c;
+        std::memcpy(&c, &rgba.Pixels[p], 4);
+        auto it = index.find(c);
+        if (it == index.end()) {
+            if (static_cast<int>(index.size()) == colours)
+                return false;
+            const int n = static_cast<int>(index.size());
+            std::memcpy(&t.Palette[static_cast<size_t>(n) * 4], &c, 4);
+            it = index.emplace(c, n).first;
+        }
+        indices.push_back(static_cast<uint8_t>(it->second));
+    }
+    if (bits == 8) {
+        t.Image = indices;
+    } else {
+        // Two texels a byte, the first in the low nibble.
+        t.Image.assign(static_cast<size_t>((rgba.Width + 1) / 2 * rgba.Height), 0);
+        for (int y = 0; y < rgba.Height; ++y)
+            for (int x = 0; x < rgba.Width; ++x) {
+                const uint8_t v = indices[static_cast<size_t>(y * rgba.Width + x)];
+                t.Image[static_cast<size_t>(y * ((rgba.Width + 1) / 2) + x / 2)] |=
+                    static_cast<uint8_t>(x & 1 ? v << 4 : v);
+            }
+    }
+    return true;
+}
+
+bool ParseHash(const std::string &text, uint32_t &out) {
+    char *end = nullptr;
+    const unsigned long v = std::strtoul(text.c_str(), &end, 0);
+    if (text.empty() || !end || *end || v > 0xFFFFFFFFul)
+        return false;
+    out = static_cast<uint32_t>(v);
+    return true;
+}
+
+std::string Where(const fs::path &file, int line) {
+    return file.string() + ":" + std::to_string(line) + ": ";
+}
+
+} // namespace
+
+bool AddTexturePack(ChunkWriter &w, const fs::path &description, std::string &error) {
+    std::ifstream in(description);
+    if (!in) {
+        error = "cannot read " + description.string();
+        return false;
+    }
+    TexturePackSource pack;
+    std::string line;
+    int number = 0;
+    while (std::getline(in, line)) {
+        ++number;
+        std::istringstream words(line);
+        std::string op;
+        if (!(words >> op) || op[0] == '#')
+            continue;
+        if (op == "pack") {
+            if (!(words >> pack.Name >> pack.Filename)) {
+                error = Where(description, number) + "pack <name> <file name>";
+                return false;
+            }
+            continue;
+        }
+        if (op != "texture") {
+            error = Where(description, number) + "cannot read \"" + line + "\"";
+            return false;
+        }
+        TextureSource t;
+        std::string word, png;
+        int format = 32;
+        if (!(words >> t.Name)) {
+            error = Where(description, number) + "texture <name> ...";
+            return false;
+        }
+        while (words >> word) {
+            std::string value;
+            if (word == "hash" && words >> value && ParseHash(value, t.NameHash))
+                continue;
+            if (word == "format" && words >> value && (value == "4" || value == "8" || value == "32")) {
+                format = std::atoi(value.c_str());
+                continue;
+            }
+            if (png.empty() && word != "hash" && word != "format") {
+                png = word;
+                continue;
+            }
+            error = Where(description, number) + "cannot read \"" + line + "\"";
+            return false;
+        }
+        Rgba rgba;
+        if (png.empty() || !ReadPng(description.parent_path() / "textures" / png, rgba, error)) {
+            if (png.empty())
+                error = Where(description, number) + "texture " + t.Name + " names no PNG file";
+            return false;
+        }
+        t.Width = rgba.Width;
+        t.Height = rgba.Height;
+        t.Compression = format;
+        if (format == 32) {
+            t.Image = rgba.Pixels;
+        } else if (!Palettise(rgba, format, t)) {
+            error = Where(description, number) + png + " has more colours than " + std::to_string(format) +
+                    " bits hold";
+            return false;
+        }
+        pack.Textures.push_back(std::move(t));
+    }
+    return WriteTexturePack(w, pack, nullptr, &error);
+}
+
+namespace {
+
+bool ReadMesh(const fs::path &path, SolidSource &solid, std::string &error) {
+    std::ifstream in(path);
+    if (!in) {
+        error = "cannot read " + path.string();
+        return false;
+    }
+    std::string line;
+    int number = 0;
+    StripSource *strip = nullptr;
+    while (std::getline(in, line)) {
+        ++number;
+        std::istringstream words(line);
+        std::string op;
+        if (!(words >> op) || op[0] == '#')
+            continue;
+        bool ok = true;
+        if (op == "solid") {
+            ok = static_cast<bool>(words >> solid.Name);
+        } else if (op == "texture" || op == "lightmaterial") {
+            std::string name;
+            ok = static_cast<bool>(words >> name);
+            (op == "texture" ? solid.Textures : solid.LightMaterials).push_back(bStringHash(name.c_str()));
+        } else if (op == "marker") {
+            std::string name;
+            PositionMarkerSource m;
+            float x, y, z;
+            ok = static_cast<bool>(words >> name >> x >> y >> z);
+            m.NameHash = bStringHash(name.c_str());
+            m.Matrix = bMatrix4{bVector4(1, 0, 0, 0), bVector4(0, 1, 0, 0), bVector4(0, 0, 1, 0),
+                                bVector4(x, y, z, 1)};
+            solid.Markers.push_back(m);
+        } else if (op == "strip" && !strip) {
+            solid.Strips.emplace_back();
+            strip = &solid.Strips.back();
+            ok = static_cast<bool>(words >> strip->TextureNumber);
+            std::string flag;
+            while (ok && words >> flag) {
+                if (flag == "xyz16")
+                    strip->XYZ16 = true;
+                else if (flag == "fine")
+                    strip->Fine = true;
+                else if (flag == "st16")
+                    strip->ST16 = true;
+                else if (flag == "colours")
+                    strip->Colours = true;
+                else
+                    ok = false;
+            }
+        } else if (op == "v" && strip) {
+            StripVertex v;
+            ok = static_cast<bool>(words >> v.x >> v.y >> v.z >> v.s >> v.t >> v.nx >> v.ny >> v.nz);
+            int r, g, b, a;
+            if (ok && words >> r >> g >> b >> a) {
+                v.r = static_cast<uint8_t>(r);
+                v.g = static_cast<uint8_t>(g);
+                v.b = static_cast<uint8_t>(b);
+                v.a = static_cast<uint8_t>(a);
+            }
+            strip->Vertices.push_back(v);
+        } else if (op == "end" && strip) {
+            ok = strip->TextureNumber >= 0 && strip->TextureNumber < static_cast<int>(solid.Textures.size());
+            strip = nullptr;
+        } else {
+            ok = false;
+        }
+        if (!ok) {
+            error = Where(path, number) + "cannot read \"" + line + "\"";
+            return false;
+        }
+    }
+    if (strip || solid.Name.empty()) {
+        error = path.string() + ": " + (strip ? "a strip is not closed with \"end\"" : "no \"solid\" line");
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+bool AddSolidList(ChunkWriter &w, const fs::path &description, std::string &error) {
+    std::ifstream in(description);
+    if (!in) {
+        error = "cannot read " + description.string();
+        return false;
+    }
+    SolidListSource list;
+    std::string line;
+    int number = 0;
+    while (std::getline(in, line)) {
+        ++number;
+        std::istringstream words(line);
+        std::string op, a, b;
+        if (!(words >> op) || op[0] == '#')
+            continue;
+        if (op == "list" && words >> a >> b) {
+            list.Filename = a;
+            list.GroupName = b;
+        } else if (op == "mesh" && words >> a) {
+            SolidSource solid;
+            if (!ReadMesh(description.parent_path() / "meshes" / a, solid, error))
+                return false;
+            list.Solids.push_back(std::move(solid));
+        } else {
+            error = Where(description, number) + "cannot read \"" + line + "\"";
+            return false;
+        }
+    }
+    return WriteSolidList(w, list, nullptr, &error);
+}
