@@ -72,6 +72,24 @@ TEST_F(TrackStreamerPool, RegionOpensAndCloses) {
     EXPECT_EQ(streamer.GetRegionFilename(), nullptr);
 }
 
+TEST_F(TrackStreamerPool, MovableUserBlocksKeepTheirMoverUntilFreed) {
+    void *block = streamer.AllocateUserMemory(512, "entry", 0);
+    void *outside = streamer.AllocateUserMemory(300000, "outside", 0);
+    auto mover = [](void *, void *, int) {};
+    streamer.SetUserMemoryIsDefragmentable(block, mover);
+    streamer.SetUserMemoryIsDefragmentable(outside, mover); // not in the pool: never moved
+    bool loaded = true;
+    EXPECT_EQ(streamer.GetUserMemoryMover(block, &loaded), +mover);
+    EXPECT_FALSE(loaded);
+    streamer.SetUserMemoryIsLoaded(block);
+    streamer.GetUserMemoryMover(block, &loaded);
+    EXPECT_TRUE(loaded);
+    EXPECT_EQ(streamer.GetUserMemoryMover(outside), nullptr);
+    streamer.FreeUserMemory(block);
+    EXPECT_EQ(streamer.GetUserMemoryMover(block), nullptr);
+    streamer.FreeUserMemory(outside);
+}
+
 TEST(CarLoaderPool, IsCarvedFromTheTrackStreamingPoolAndReleased) {
     ASSERT_EQ(TheTrackStreamer.GetMemoryPoolSize(), 0);
     CarLoader loader;

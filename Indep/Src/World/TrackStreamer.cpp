@@ -39,8 +39,45 @@ void *TrackStreamer::AllocateUserMemory(int size, const char *, int alignment_of
 }
 
 void TrackStreamer::FreeUserMemory(void *p) {
-    if (p)
-        bFree(p);
+    if (!p)
+        return;
+    if (MovableBlock *m = FindMovable(p))
+        *m = MovableBlocks[--NumMovableBlocks];
+    bFree(p);
+}
+
+TrackStreamer::MovableBlock *TrackStreamer::FindMovable(const void *block) {
+    for (int i = 0; i < NumMovableBlocks; ++i)
+        if (MovableBlocks[i].Block == block)
+            return &MovableBlocks[i];
+    return nullptr;
+}
+
+void TrackStreamer::SetUserMemoryIsDefragmentable(void *block, UserMemoryMover mover) {
+    if (!block || !IsUserMemory(block))
+        return;
+    if (MovableBlock *m = FindMovable(block)) {
+        m->Mover = mover;
+        return;
+    }
+    // A full table leaves the block where it is.
+    if (NumMovableBlocks < kMaxMovableBlocks)
+        MovableBlocks[NumMovableBlocks++] = MovableBlock{block, mover, false};
+}
+
+void TrackStreamer::SetUserMemoryIsLoaded(void *block) {
+    if (MovableBlock *m = FindMovable(block))
+        m->Loaded = true;
+}
+
+TrackStreamer::UserMemoryMover TrackStreamer::GetUserMemoryMover(const void *block, bool *loaded) const {
+    for (int i = 0; i < NumMovableBlocks; ++i)
+        if (MovableBlocks[i].Block == block) {
+            if (loaded)
+                *loaded = MovableBlocks[i].Loaded;
+            return MovableBlocks[i].Mover;
+        }
+    return nullptr;
 }
 
 bool TrackStreamer::IsUserMemory(const void *p) const {

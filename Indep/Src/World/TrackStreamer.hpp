@@ -33,6 +33,14 @@ public:
     void *AllocateUserMemory(int size, const char *name, int alignment_offset);
     void FreeUserMemory(void *p);
     bool IsUserMemory(const void *p) const;
+    // A user block that the pool may move when it fills holes; the mover is
+    // called with the new address, the old one and the size.
+    typedef void (*UserMemoryMover)(void *new_address, void *old_address, int size);
+    void SetUserMemoryIsDefragmentable(void *block, UserMemoryMover mover);
+    // The block's contents are in place (it may be moved from now on).
+    void SetUserMemoryIsLoaded(void *block);
+    // The mover of a movable block, or null.
+    UserMemoryMover GetUserMemoryMover(const void *block, bool *loaded = nullptr) const;
 
     // Frees streamed sections until size bytes are free (0x7FFFFFFF empties
     // the pool); true when that much room is there afterwards.
@@ -66,6 +74,15 @@ private:
     bool RegionOpen = false;
     bool RegionSplitScreen = false;
     char RegionFilename[64] = {};
+    struct MovableBlock {
+        void *Block;
+        UserMemoryMover Mover;
+        bool Loaded;
+    };
+    static constexpr int kMaxMovableBlocks = 256;
+    MovableBlock MovableBlocks[kMaxMovableBlocks] = {};
+    int NumMovableBlocks = 0;
+    MovableBlock *FindMovable(const void *block);
 };
 
 extern TrackStreamer TheTrackStreamer;

@@ -1,10 +1,30 @@
 #include "World/WorldScenery.hpp"
 
+#include "Lumivex/eView.hpp"
+#include "Misc/GameFlow.hpp"
+
 int ForceAllSceneryDetailLevels = -1;
 int PrecipitationEnable = 0;
 int FacePixelation::mPixelationOn = 0;
-float FacePixelation::mWidth = 0.0f;
-float FacePixelation::mHeight = 0.0f;
+float FacePixelation::mWidth = 16.0f;
+float FacePixelation::mHeight = 16.0f;
+bVector3 FacePixelation::mWorldPos(0.0f, 0.0f, 0.0f);
+
+void FacePixelation::Render() {
+    if (TheGameFlowManager.GetState() != GAMEFLOW_STATE_RACING || !mPixelationOn || !MyView)
+        return;
+    bVector3 screen;
+    MyView->GetScreenPosition(&screen, &mWorldPos);
+    mScreenX = screen.x;
+    mScreenY = screen.y;
+}
+
+void FacePixelation::GetData(float *x, float *y, float *w, float *h) const {
+    *x = mScreenX;
+    *y = mScreenY;
+    *w = mWidth;
+    *h = mHeight;
+}
 
 namespace {
 constexpr int kMaxDisabledGroups = 32;

@@ -12,9 +12,26 @@ extern int PrecipitationEnable;
 void SetOverRideRainIntensity(float intensity);
 float GetOverRideRainIntensity();
 
+#include "Nokra/bVector.hpp"
+
+class eView;
+
+// A screen rectangle over one world point (a character's face) that the
+// renderer pixelates in player view 1.
 class FacePixelation {
 public:
     static int mPixelationOn;
     static float mWidth;
     static float mHeight;
+    static bVector3 mWorldPos;
+
+    explicit FacePixelation(eView *view) : MyView(view) {}
+    void SetLocation(const bVector3 &world) { mWorldPos = world; }
+    // While racing with pixelation on: the screen position of the point.
+    void Render();
+    void GetData(float *x, float *y, float *w, float *h) const;
+
+    eView *MyView;
+    float mScreenX = 0.0f;
+    float mScreenY = 0.0f;
 };

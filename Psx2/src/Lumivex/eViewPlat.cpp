@@ -1,6 +1,7 @@
 #include "Lumivex/eViewPlat.hpp"
 
 #include "Lumivex/Lumivex.hpp"
+#include "Lumivex/eRenderTargetE.hpp"
 #include "Lumivex/eView.hpp"
 
 #include <cmath>
@@ -68,4 +69,21 @@ eVisibleState eViewPlatInterface::GetVisibleStateSB(const bVector3 *min, const b
 eVisibleState eViewPlatInterface::GetVisibleStateSB(const bVector3 *point, bMatrix4 *local_world) {
     bMatrix4 combined;
     return ClassifyPoint(point, TestMatrix(PlatInfo, local_world, &combined));
+}
+
+void eViewPlatInterface::GetScreenPosition(bVector3 *out, const bVector3 *world) const {
+    const bMatrix4 *m =
+        PlatInfo && PlatInfo->WorldScreenMatrix ? PlatInfo->WorldScreenMatrix : eGetIdentityMatrix();
+    const float x = world->x, y = world->y, z = world->z;
+    const float px = x * m->v0.x + y * m->v1.x + z * m->v2.x + m->v3.x;
+    const float py = x * m->v0.y + y * m->v1.y + z * m->v2.y + m->v3.y;
+    const float pz = x * m->v0.z + y * m->v1.z + z * m->v2.z + m->v3.z;
+    const float pw = x * m->v0.w + y * m->v1.w + z * m->v2.w + m->v3.w;
+    const float inv = pw != 0.0f ? 1.0f / pw : 0.0f;
+    const eRenderTarget *target = static_cast<const eView *>(this)->GetRenderTarget();
+    const int w = target ? target->ScissorW : 0;
+    const int h = target ? target->ScissorH : 0;
+    out->x = px * inv - 2048.0f + static_cast<float>(w / 2);
+    out->y = py * inv - 2048.0f + static_cast<float>(h / 2);
+    out->z = pz * inv;
 }

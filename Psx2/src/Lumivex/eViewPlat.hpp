@@ -43,6 +43,9 @@ struct eViewPlatInterface {
     static eViewPlatInfo *GimmeMyViewPlatInfo(int view_id);
     eVisibleState GetVisibleStateSB(const bVector3 *min, const bVector3 *max, bMatrix4 *local_world);
     eVisibleState GetVisibleStateSB(const bVector3 *point, bMatrix4 *local_world);
+    // The screen position (pixels from the target's corner) and depth of a
+    // world point.
+    void GetScreenPosition(bVector3 *out, const bVector3 *world) const;
 };
 
 // The identity matrix that matrix pointers take until a view sets them.
