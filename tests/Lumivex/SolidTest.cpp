@@ -263,6 +263,35 @@ TEST_F(SolidTest, ReplacementTexturesApplyForADrawAndRestore) {
     model.UnInit();
 }
 
+SelectionSetSource Edges() {
+    SelectionSetSource set;
+    set.Hash = 0x5E7;
+    set.EdgeLists.resize(2);
+    set.EdgeLists[0].push_back({1, 2, 0, 0});
+    set.EdgeLists[1] = {{2, 3, 1, 0}, {3, 4, 1, 0}, {4, 1, 2, 0}};
+    return set;
+}
+
+TEST_F(SolidTest, SelectionSetsPointAtTheirEdges) {
+    SolidSource s = Solid("SELECTED", {});
+    s.SelectionSets.push_back(Edges());
+    SolidListLayout layout;
+    Bundle solids(SolidBytes(List({s}), &layout));
+    ASSERT_TRUE(solids.Load());
+    eSolid *solid = eFindSolid(bStringHash("SELECTED"));
+    ASSERT_NE(solid, nullptr);
+    eSelectionSet *set = solid->mSelectionSetList.get();
+    ASSERT_NE(set, nullptr);
+    EXPECT_EQ(set->mHash, 0x5E7u);
+    ASSERT_EQ(set->mEdgeListNum, 2);
+    eEdgeList *lists = set->mEdgeList.get();
+    EXPECT_EQ(lists[1].EdgeNum, 3);
+    EXPECT_EQ(reinterpret_cast<uint8_t *>(lists[1].Edges.get()),
+              solids.Bytes() + layout.Solids[0].EdgeLists[1]);
+    EXPECT_EQ(lists[1].Edges.get()[2].VertexIndex[0], 4);
+    EXPECT_EQ(lists[0].Edges.get()[0].VertexIndex[1], 2);
+}
+
 // One damaged field per case: one message, no crash; a damaged solid loads
 // invalid (found by nothing) and a damaged header loads none of its solids.
 TEST_F(SolidTest, DamagedSolidListsLoadInvalidWithOneMessage) {
@@ -309,6 +338,12 @@ TEST_F(SolidTest, DamagedSolidListsLoadInvalidWithOneMessage) {
         {"second texture 4",
          [](uint8_t *b, const SolidListLayout &l) { b[l.Solids[0].StripEntries + 15] = 4; }, "second texture",
          false},
+        {"edges naming an edge list past the table",
+         [](uint8_t *b, const SolidListLayout &l) { b[l.Solids[0].EdgeLists[1] + 4] = 2; },
+         "edge list 2 of 2", false},
+        {"more edges than their chunk holds",
+         [](uint8_t *b, const SolidListLayout &l) { b[l.Solids[0].SelectionSet + 24 + 2] = 9; },
+         "edge table is shorter", false},
         {"solid record cut to nothing",
          [](uint8_t *b, const SolidListLayout &l) {
              const uint32_t id = 0x134099;
@@ -319,6 +354,7 @@ TEST_F(SolidTest, DamagedSolidListsLoadInvalidWithOneMessage) {
     for (const Damage &d : cases) {
         SolidSource marked = Solid("FIRST", {kChecker, kGrey});
         marked.Markers.resize(2);
+        marked.SelectionSets.push_back(Edges());
         SolidListLayout layout;
         std::vector<uint8_t> bytes = SolidBytes(List({marked, Solid("SECOND", {kGrey})}), &layout);
         d.apply(bytes.data(), layout);

@@ -176,6 +176,29 @@ bool WriteSolidList(ChunkWriter &w, const SolidListSource &list, SolidListLayout
                        markers.size() * sizeof(ePositionMarker), &at.Markers);
         }
 
+        for (const SelectionSetSource &set : s.SelectionSets) {
+            eSelectionSet record{
+                set.Hash, set.SolidHash, static_cast<uint16_t>(set.EdgeLists.size()), 0, {0}};
+            at.SelectionSet = w.Position() + 8;
+            w.AddChunk(BCHUNK_SOLID_SELECTION_SET, &record, sizeof(record));
+            std::vector<eEdgeList> lists;
+            for (const auto &edges : set.EdgeLists)
+                lists.push_back(eEdgeList{0, static_cast<uint16_t>(edges.size()), {0}});
+            w.AddChunk(BCHUNK_SOLID_EDGE_LISTS, lists.data(), lists.size() * sizeof(eEdgeList));
+            for (size_t k = 0; k < set.EdgeLists.size(); ++k) {
+                std::vector<eEdge> edges;
+                for (const auto &e : set.EdgeLists[k])
+                    edges.push_back(eEdge{{e.V0, e.V1}, 0, e.RefCount, e.MeshIndex});
+                if (edges.empty())
+                    edges.push_back(eEdge{{0, 0}, 0, 0, 0});
+                edges[0].Counter = static_cast<int16_t>(k);
+                // Edges are 10 bytes: the next chunk is placed back on 4 bytes.
+                at.EdgeLists.push_back(w.Position() + 8);
+                w.AddChunk(BCHUNK_SOLID_EDGES, edges.data(), edges.size() * sizeof(eEdge));
+                w.AlignChunk(4);
+            }
+        }
+
         if (!s.Strips.empty()) {
             std::vector<eStripEntry> entries;
             std::vector<uint8_t> data;

@@ -43,6 +43,18 @@ struct PositionMarkerSource {
     bMatrix4 Matrix{};
 };
 
+// Edge lists of a selection set; the first edge of each list carries the
+// list's index in its Counter, as the loader reads it.
+struct SelectionSetSource {
+    uint32_t Hash = 0;
+    uint32_t SolidHash = 0;
+    struct Edge {
+        uint16_t V0 = 0, V1 = 0;
+        uint16_t RefCount = 0, MeshIndex = 0;
+    };
+    std::vector<std::vector<Edge>> EdgeLists;
+};
+
 struct SolidSource {
     std::string Name;      // at most 59 characters
     uint32_t NameHash = 0; // 0: bStringHash(Name)
@@ -51,6 +63,7 @@ struct SolidSource {
     std::vector<uint32_t> LightMaterials; // light-material name hashes
     std::vector<PositionMarkerSource> Markers;
     std::vector<StripSource> Strips;
+    std::vector<SelectionSetSource> SelectionSets; // at most one
     float Volume = 0, Density = 0;
     bool Identity = true; // pivot at the origin
     bMatrix4 Pivot{};
@@ -72,8 +85,10 @@ struct SolidListLayout {
         size_t Record = 0;    // eSolid
         size_t TextureTable = 0;
         size_t Markers = 0;
-        size_t PlatInfo = 0;     // eSolidPlatInfo
-        size_t StripEntries = 0; // first eStripEntry
+        size_t SelectionSet = 0;       // eSelectionSet
+        std::vector<size_t> EdgeLists; // payload of each list's edges
+        size_t PlatInfo = 0;           // eSolidPlatInfo
+        size_t StripEntries = 0;       // first eStripEntry
         size_t StripData = 0;
     };
     std::vector<Solid> Solids; // in the order written
