@@ -868,3 +868,17 @@ TEST(Program, SignalsEndAHeadlessRunCleanlyWithACompleteLog) {
         EXPECT_EQ(Find(replay.Output, "differs"), std::string::npos) << replay.Output;
     }
 }
+
+TEST(Program, TheSampleDiscsRenderDataReachesItsLoaders) {
+    ProgramRun r = RunProgram("--headless --frames 5 --log-chunks");
+    ASSERT_EQ(r.Status, 0) << r.Output;
+    EXPECT_EQ(Lines(r.Output, "Lumivex: loaded texture pack \"GLOBAL_TEXTURES\" (5 textures").size(), 1u)
+        << r.Output;
+    EXPECT_EQ(
+        Lines(r.Output, "Lumivex: loaded solid list \"GLOBAL\\GLOBALA.BUN\" (1 solids, 0 of them invalid)")
+            .size(),
+        1u)
+        << r.Output;
+    // Nothing of it was refused.
+    EXPECT_EQ(Lines(r.Output, "Lumivex: ").size(), 2u) << r.Output;
+}
