@@ -5,6 +5,7 @@
 #include "Host/dma/Registers.hpp"
 #include "Host/dma/sceDma.hpp"
 #include "Host/gs/Gs.hpp"
+#include "Lumivex/eDmaE.hpp"
 #include "Misc/Startup.hpp"
 #include "Misc/Timer.hpp"
 #include "Nokra/bMemory.hpp"
@@ -87,6 +88,7 @@ void ClearFrame() {
 } // namespace
 
 int eInitEnginePlat() {
+    eDmaInit();
     return 1;
 }
 
