@@ -6,6 +6,7 @@
 #include "Host/dma/sceDma.hpp"
 #include "Host/gs/Gs.hpp"
 #include "Lumivex/eDmaE.hpp"
+#include "Lumivex/eRenderStageQueueE.hpp"
 #include "Misc/Startup.hpp"
 #include "Misc/Timer.hpp"
 #include "Nokra/bMemory.hpp"
@@ -72,35 +73,34 @@ void SetUpGs(int videoMode) {
         BuildClearPacket(512, videoMode == MODE_NTSC ? 448 : 512);
 }
 
-void ClearFrame() {
-    if (sVideoMode < 0)
-        SetUpGs(GetVideoMode());
-    if (!sClearPacket)
-        return;
-    uint64_t width = 512, height = sVideoMode == MODE_NTSC ? 448 : 512;
-    sceDmaChan *vif1 = sceDmaGetChan(SCE_DMA_VIF1);
-    vif1->chcr.TTE = 1;
-    if (sceDmaSend(vif1, sClearPacket) == 0)
-        sceDmaSync(vif1, 0, 0);
-    SetDisplay(width, height);
+// The frame: the clear packet on the data chain, nothing on the texture
+// chain; the data chain ends with the interrupt that completes the frame.
+void BuildFrame(eRenderStageQueue *queue) {
+    queue->DataDmaChain.Init();
+    queue->TextureDmaChain.Init();
+    if (sClearPacket)
+        queue->DataDmaChain.Add(sClearPacket);
+    queue->TextureDmaChain.Terminate(TERMINATE_DEFAULT);
+    queue->DataDmaChain.Terminate(TERMINATE_ENABLE_3_FLUSHA_INTERUPT);
 }
 
 } // namespace
 
 int eInitEnginePlat() {
     eDmaInit();
+    eInitRenderStageQueues();
     return 1;
 }
 
 void epInitViews() {}
 
 int eSetDisplaySystem(int videoMode) {
+    eWaitUntilRenderingDone();
     RegisterPSX2VBlankHandler();
+    eInstallVif1InteruptHandler();
     SetUpGs(videoMode);
     return 1;
 }
-
-void eWaitUntilRenderingDone() {}
 
 TextureInfo *eGetRenderTargetTextureInfo(int) {
     return nullptr;
@@ -110,11 +110,25 @@ void eInitFEEnvMapPlat() {}
 
 void eRemoveFEEnvMapPlat() {}
 
-void eVblCallback() {}
+void ePutDisplayEnvironment() {
+    SetDisplay(512, sVideoMode == MODE_NTSC ? 448 : 512);
+}
 
 void eDisplayFrame() {
     sDisplayedFrames += 1;
-    ClearFrame();
+    if (sVideoMode < 0)
+        eSetDisplaySystem(GetVideoMode());
+    if (!SentinelDmaTags)
+        eDmaInit();
+    if (!IdleRenderStageQueue)
+        eInitRenderStageQueues();
+    // The last frame's chains are read until it is shown.
+    eWaitUntilRenderingDone();
+    if (IdleRenderStageQueue) {
+        BuildFrame(IdleRenderStageQueue);
+        ExecuteRenderStageQueue(IdleRenderStageQueue, 1);
+    }
+    eFrameCounter += 1;
     Host::Display::ShowFrame();
     // Closing the window ends the game as the console's power button would.
     if (Host::Display::QuitRequested())
