@@ -3,6 +3,9 @@
 // list at the head, among several loaded packs and lists.
 
 #include "Lumivex/Lumivex.hpp"
+#include "Lumivex/LumivexE.hpp"
+#include "Lumivex/eRenderStageQueueE.hpp"
+#include "Host/display/Display.hpp"
 #include "Lumivex/Texture.hpp"
 #include "Lumivex/eModel.hpp"
 #include "Lumivex/eSolid.hpp"
@@ -118,5 +121,30 @@ void BM_eFindSolidPresentListAtHead(benchmark::State &state) {
     state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_eFindSolidPresentListAtHead);
+
+// An empty frame headless: the wait for the last one, the chains built,
+// run by the hardware (the clear), the completion interrupt and the field
+// that shows it.
+void BM_EmptyFrameHeadless(benchmark::State &state) {
+    Host::Display::SetHeadless(true);
+    eDisplayFrame();
+    for (auto _ : state)
+        eDisplayFrame();
+    eWaitUntilRenderingDone();
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_EmptyFrameHeadless)->Unit(benchmark::kMicrosecond);
+
+// What clearing both frame buffers (512 x 512, 32-bit) in memory costs.
+void BM_MemsetBothFrameBuffers(benchmark::State &state) {
+    std::vector<uint8_t> buffers(2 * 512 * 512 * 4);
+    for (auto _ : state) {
+        std::memset(buffers.data(), 0x80, buffers.size());
+        benchmark::DoNotOptimize(buffers.data());
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_MemsetBothFrameBuffers)->Unit(benchmark::kMicrosecond);
 
 } // namespace
