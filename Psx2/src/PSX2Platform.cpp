@@ -17,6 +17,7 @@
 #include "Nokra/bString.hpp"
 #include "Nokra/bTicker.hpp"
 #include "Lumivex/LumivexE.hpp"
+#include "Lumivex/eRenderTargetE.hpp"
 #include "ovurcore/filesys/cddvd_device.hpp"
 #include "ovurcore/filesys/filesys.hpp"
 #include "ovurcore/filesys/syncfile.hpp"
@@ -484,4 +485,5 @@ void InitPlatform(int argc, char **argv) {
         LoadStartupIRXModules();
     }
     LoadRemainingIRXModules();
+    InitVRAM();
 }

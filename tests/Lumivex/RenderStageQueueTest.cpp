@@ -10,6 +10,8 @@
 #include "Nokra/bMemory.hpp"
 #include "PSX2Platform.hpp"
 
+#include "RenderDataSupport.hpp"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -119,9 +121,12 @@ TEST_F(RenderStageQueues, AFrameThatNeverEndsIsGivenUpAndTheNextIsShown) {
     const uint32_t fields = FrameCounter;
     // No interrupt at the end: the frame never completes.
     ExecuteRenderStageQueue(Build(TERMINATE_DEFAULT), 1);
-    testing::internal::CaptureStdout();
-    eWaitUntilRenderingDone();
-    std::string out = testing::internal::GetCapturedStdout();
+    std::string out;
+    {
+        RenderData::Printed printed;
+        eWaitUntilRenderingDone();
+        out = printed.Text();
+    }
     EXPECT_NE(out.find("Lumivex: the frame did not finish drawing after 121 fields (VIF1 MADR"),
               std::string::npos)
         << out;

@@ -102,10 +102,6 @@ int eSetDisplaySystem(int videoMode) {
     return 1;
 }
 
-TextureInfo *eGetRenderTargetTextureInfo(int) {
-    return nullptr;
-}
-
 void eInitFEEnvMapPlat() {}
 
 void eRemoveFEEnvMapPlat() {}

@@ -7,6 +7,7 @@
 #include "Host/gs/Gs.hpp"
 #include "Host/kernel/Kernel.hpp"
 #include "Nokra/bMemory.hpp"
+#include "Nokra/bPrintf.hpp"
 #include "PSX2Platform.hpp"
 
 #include <chrono>
@@ -112,9 +113,9 @@ void DumpDmaChainsToTerminal() {
     if (!DumpDMAChains || !ActiveRenderStageQueue)
         return;
     DumpDMAChains = 0;
-    std::printf("Lumivex: data chain at %08x, texture chain at %08x\n",
-                Host::Dma::ToBus(&ActiveRenderStageQueue->DataDmaChain.BeginingDmaTag),
-                Host::Dma::ToBus(&ActiveRenderStageQueue->TextureDmaChain.BeginingDmaTag));
+    bReleasePrintf("Lumivex: data chain at %08x, texture chain at %08x\n",
+                   Host::Dma::ToBus(&ActiveRenderStageQueue->DataDmaChain.BeginingDmaTag),
+                   Host::Dma::ToBus(&ActiveRenderStageQueue->TextureDmaChain.BeginingDmaTag));
 }
 
 void WaitUntilVSync() {
@@ -170,10 +171,10 @@ void GiveUpOnFrame(int fields) {
     unsigned int gif_madr = Host::Hw::Read32(D2_MADR), gif_tadr = Host::Hw::Read32(D2_TADR),
                  gif_qwc = Host::Hw::Read32(D2_QWC);
     DumpDmaChainsToTerminal();
-    std::printf("Lumivex: the frame did not finish drawing after %d fields (VIF1 MADR %08x TADR %08x QWC %x, "
-                "GIF MADR %08x TADR %08x QWC %x); DMA, VIF1 and GS path reset\n",
-                fields, vif1_madr, vif1_tadr, vif1_qwc, gif_madr, gif_tadr, gif_qwc);
-    std::fflush(stdout);
+    bReleasePrintf(
+        "Lumivex: the frame did not finish drawing after %d fields (VIF1 MADR %08x TADR %08x QWC %x, "
+        "GIF MADR %08x TADR %08x QWC %x); DMA, VIF1 and GS path reset\n",
+        fields, vif1_madr, vif1_tadr, vif1_qwc, gif_madr, gif_tadr, gif_qwc);
     sceDmaReset(1);
     sceGsResetPath();
     RenderQueueExecuting = 0;

@@ -109,3 +109,97 @@ struct eRenderTarget {
 
     TextureInfo *GetTextureInfo(int index);
 };
+
+// The fixed targets, indexed by TARGET_ID, and two texture descriptions each.
+extern eRenderTarget RenderTargets[TOTAL_RENDER_TARGETS];
+extern TextureInfo RenderTargetTextureInfos[TOTAL_RENDER_TARGETS][2];
+extern eRenderTarget *CurrentRenderTarget;
+
+// The target of that index; null with a message outside 0-22.
+eRenderTarget *eGetRenderTarget(int render_target);
+eRenderTarget *eGetCurrentRenderTarget();
+void eSetCurrentRenderTarget(eRenderTarget *render_target);
+// Names both texture descriptions of a target (bStringHash of its name).
+void eSetRenderTargetTextureName(int render_target, unsigned int name_hash);
+
+// Named blocks of GS memory (byte addresses), in four layouts.
+enum VRAMbits {
+    VRAM_FRAMEBUFFER0 = 0,
+    VRAM_FRAMEBUFFER1 = 1,
+    VRAM_ZBUFFER = 2,
+    VRAM_ENVMAP0_FULL = 3,
+    VRAM_ENVMAP0_FE = 4,
+    VRAM_ENVMAP0_FE_PALETTE = 5,
+    VRAM_FRAMEBUFFER2 = 6,
+    VRAM_ENVRMAP0B_FRAME = 7,
+    VRAM_ENVRMAP0L_FRAME = 8,
+    VRAM_ENVRMAP0F_FRAME = 9,
+    VRAM_ENVRMAP0R_FRAME = 10,
+    VRAM_ENVRMAP0U_FRAME = 11,
+    VRAM_ENVRMAP0D_FRAME = 12,
+    VRAM_ENVRMAP0B_ZBUF = 13,
+    VRAM_ENVRMAP0L_ZBUF = 14,
+    VRAM_ENVRMAP0F_ZBUF = 15,
+    VRAM_ENVRMAP0R_ZBUF = 16,
+    VRAM_ENVRMAP0U_ZBUF = 17,
+    VRAM_ENVRMAP0D_ZBUF = 18,
+    VRAM_RVM1_ZBUF = 19,
+    VRAM_DOF_SAMPLEBUFFER = 20,
+    VRAM_SMOKE16_BUFFER = 21,
+    VRAM_RVM1_FRAME = 22,
+    VRAM_SPECULAR = 23,
+    VRAM_SMALL_ENVMAP = 24,
+    VRAM_SMALL_ENVMAP_PALETTE = 25,
+    VRAM_ROAD_DETAIL = 26,
+    VRAM_ROAD_DETAIL_PALETTE = 27,
+    VRAM_TERRAIN_DETAIL = 28,
+    VRAM_TERRAIN_DETAIL_PALETTE = 29,
+    VRAM_BARRIER_DETAIL = 30,
+    VRAM_BARRIER_DETAIL_PALETTE = 31,
+    VRAM_CARBONFIBRE = 32,
+    VRAM_CARBONFIBRE_PALETTE = 33,
+    VRAM_DEFAULT_SKIN = 34,
+    VRAM_DEFAULT_SKIN_PALETTE = 35,
+    VRAM_DUMMY_8K = 36,
+    VRAM_RAMP_PALETTE_START = 37,
+    VRAM_FOG_PALETTE_START = 38,
+    VRAM_START_TEXTURES_FE_CARSEL = 39,
+    VRAM_START_TEXTURES_CAR = 40,
+    VRAM_START_TEXTURES_FE = 41,
+    VRAM_START_TEXTURES_MV = 42,
+    VRAM_START_TEXTURES = 43,
+    VRAM_256_256_32 = 44,
+    VRAM_128_128_32 = 45,
+    VRAM_64_64_32 = 46,
+    VRAM_START_SPECIAL = 47,
+    VRAM_DUMMY = 48,
+    NUM_VRAM_AREAS = 49,
+};
+
+struct eVRAMArea {
+    int Valid;
+    int Address;
+    int Size;
+    const char *Name;
+};
+
+struct eVRAMLayout {
+    eVRAMArea Areas[NUM_VRAM_AREAS];
+    int CurrentAddress;
+    int MaxSize;
+    const char *Name;
+};
+
+struct eVRAMmanager {
+    eVRAMLayout Layouts[4];
+
+    void SetLayout(int layout, int max_size, const char *name);
+    void AddArea(int layout, int area, int size, int align, const char *name);
+    int UseArea(int layout, int area, int shared_area, int size, int align, const char *name);
+    // The area's address, 0 when it is not laid out.
+    int GetArea(int area_id, int layout_id) const;
+};
+
+extern eVRAMmanager eVRAM;
+// Lays out the four layouts; once, at the end of the platform start-up.
+void InitVRAM();
