@@ -192,10 +192,14 @@ bool WriteSolidList(ChunkWriter &w, const SolidListSource &list, SolidListLayout
                 if (edges.empty())
                     edges.push_back(eEdge{{0, 0}, 0, 0, 0});
                 edges[0].Counter = static_cast<int16_t>(k);
-                // Edges are 10 bytes: the next chunk is placed back on 4 bytes.
                 at.EdgeLists.push_back(w.Position() + 8);
-                w.AddChunk(BCHUNK_SOLID_EDGES, edges.data(), edges.size() * sizeof(eEdge));
-                w.AlignChunk(4);
+                // Edges are 10 bytes: pad so the chunk after starts on 4 bytes.
+                const size_t bytes = edges.size() * sizeof(eEdge);
+                w.BeginChunk(BCHUNK_SOLID_EDGES);
+                w.Write(edges.data(), bytes);
+                for (size_t pad = bytes; pad % 4; ++pad)
+                    w.WriteU8(0);
+                w.EndChunk();
             }
         }
 
