@@ -2,6 +2,14 @@
 // clears the frame, and the display registers show it.
 
 #include "Lumivex/LumivexE.hpp"
+#include "Lumivex/eRenderTargetE.hpp"
+
+#include "Camera/Camera.hpp"
+#include "Nokra/bPtr32.hpp"
+#include "Render/View.hpp"
+#include "World/Rain.hpp"
+#include "World/ScreenEffects.hpp"
+#include "World/WorldScenery.hpp"
 
 #include "Host/display/Display.hpp"
 #include "Host/display/Readout.hpp"
@@ -37,6 +45,51 @@ TEST(FrameDisplay, EachFrameIsClearedByTheGsAndShown) {
         for (uint32_t c : p.Pixels)
             ASSERT_EQ(c, 0xFF000000u);
     }
+}
+
+} // namespace
+
+namespace {
+
+TEST(PlatformViews, FixedViewsGetTheirTargetsCamerasAndEffects) {
+    epInitViews();
+    const struct {
+        int Id;
+        TARGET_ID Target;
+        Camera *Cam;
+        int Active; // -1: left as it was
+    } rows[] = {
+        {EVIEW_PLAYER1, TARGET_PLAYER1, &Player1Camera, -1},
+        {EVIEW_PLAYER2, TARGET_PLAYER2, &Player2Camera, -1},
+        {EVIEW_FLAILER, TARGET_FLAYER, &FlailerCamera, 1},
+        {EVIEW_PLAYER1_RVM, TARGET_PLAYER1_RVM, &Player1RVMCamera, 0},
+        {EVIEW_PLAYER1_SPECULAR, TARGET_PLAYER1_SPECULAR, &Player1Camera, 1},
+        {EVIEW_PLAYER2_SPECULAR, TARGET_PLAYER2_SPECULAR, &Player2Camera, 0},
+        {EVIEW_PLAYER1_SMOKE, TARGET_PLAYER1_SMOKE16_BUFFER, &Player1Camera, 0},
+        {EVIEW_PLAYER2_SMOKE, TARGET_PLAYER2_SMOKE16_BUFFER, &Player2Camera, 0},
+        {EVIEW_ANTI_ALIAS, TARGET_FRAMEBUFFER2, &Player1Camera, 1},
+    };
+    for (const auto &r : rows) {
+        View *v = View::GetView(r.Id);
+        EXPECT_EQ(v->GetRenderTarget(), &RenderTargets[r.Target]) << r.Id;
+        EXPECT_EQ(v->GetCamera(), r.Cam) << r.Id;
+        if (r.Active >= 0) {
+            EXPECT_EQ(v->Active, r.Active) << r.Id;
+        }
+    }
+    View *p1 = View::GetView(EVIEW_PLAYER1), *p2 = View::GetView(EVIEW_PLAYER2);
+    ASSERT_NE(p1->ScreenEffects, nullptr);
+    ASSERT_NE(p2->ScreenEffects, nullptr);
+    EXPECT_NE(p1->ScreenEffects, p2->ScreenEffects);
+    EXPECT_EQ(p1->ScreenEffects->MyView, p1);
+    EXPECT_EQ(p2->Precipitation->MyView, p2);
+    EXPECT_TRUE(bArenaContains(p1->Precipitation));
+    EXPECT_EQ(p1->mFacePixelation->MyView, p1);
+    EXPECT_EQ(p2->mFacePixelation, nullptr);
+    EXPECT_EQ(View::GetView(EVIEW_FLAILER)->ScreenEffects, p1->ScreenEffects);
+    EXPECT_EQ(View::GetView(EVIEW_PLAYER1_RVM)->Precipitation, p1->Precipitation);
+    EXPECT_EQ(View::GetView(EVIEW_PLAYER2_SMOKE)->Precipitation, p2->Precipitation);
+    EXPECT_EQ(View::GetView(EVIEW_ANTI_ALIAS)->Precipitation, nullptr);
 }
 
 } // namespace

@@ -7,10 +7,18 @@
 #include "Host/gs/Gs.hpp"
 #include "Lumivex/eDmaE.hpp"
 #include "Lumivex/eRenderStageQueueE.hpp"
+#include "Lumivex/eRenderTargetE.hpp"
+#include "Camera/Camera.hpp"
 #include "Misc/Startup.hpp"
 #include "Misc/Timer.hpp"
 #include "Nokra/bMemory.hpp"
 #include "PSX2Platform.hpp"
+#include "Render/View.hpp"
+#include "World/Rain.hpp"
+#include "World/ScreenEffects.hpp"
+#include "World/WorldScenery.hpp"
+
+#include <new>
 
 #include <cstdint>
 
@@ -92,7 +100,63 @@ int eInitEnginePlat() {
     return 1;
 }
 
-void epInitViews() {}
+namespace {
+
+// The views' effect objects live in the arena with the rest of the game.
+template <class T, class... Args> T *ArenaNew(Args... args) {
+    void *p = bMalloc(sizeof(T), bMemoryAlignmentFlags(16));
+    return p ? new (p) T(args...) : nullptr;
+}
+
+void Wire(int id, TARGET_ID target, Camera *camera) {
+    View *view = View::GetView(id);
+    view->SetRenderTarget(&RenderTargets[target]);
+    view->pCamera = camera;
+}
+
+} // namespace
+
+void epInitViews() {
+    View *p1 = View::GetView(EVIEW_PLAYER1);
+    View *p2 = View::GetView(EVIEW_PLAYER2);
+    Wire(EVIEW_PLAYER1, TARGET_PLAYER1, &Player1Camera);
+    p1->ScreenEffects = ArenaNew<ScreenEffectDB>();
+    if (p1->ScreenEffects)
+        p1->ScreenEffects->MyView = p1;
+    p1->Precipitation = ArenaNew<Rain>(p1, RAIN);
+    p1->mFacePixelation = ArenaNew<FacePixelation>(static_cast<eView *>(p1));
+    Wire(EVIEW_PLAYER2, TARGET_PLAYER2, &Player2Camera);
+    p2->ScreenEffects = ArenaNew<ScreenEffectDB>();
+    if (p2->ScreenEffects)
+        p2->ScreenEffects->MyView = p2;
+    p2->Precipitation = ArenaNew<Rain>(p2, RAIN);
+    p2->mFacePixelation = nullptr;
+
+    Wire(EVIEW_FLAILER, TARGET_FLAYER, &FlailerCamera);
+    View::GetView(EVIEW_FLAILER)->ScreenEffects = p1->ScreenEffects;
+    View::GetView(EVIEW_FLAILER)->Active = 1;
+    Wire(EVIEW_PLAYER1_RVM, TARGET_PLAYER1_RVM, &Player1RVMCamera);
+    View::GetView(EVIEW_PLAYER1_RVM)->Precipitation = p1->Precipitation;
+    View::GetView(EVIEW_PLAYER1_RVM)->Active = 0;
+    const struct {
+        int Id;
+        TARGET_ID Target;
+        View *Player;
+        int Active;
+    } followers[] = {
+        {EVIEW_PLAYER1_SPECULAR, TARGET_PLAYER1_SPECULAR, p1, 1},
+        {EVIEW_PLAYER2_SPECULAR, TARGET_PLAYER2_SPECULAR, p2, 0},
+        {EVIEW_PLAYER1_SMOKE, TARGET_PLAYER1_SMOKE16_BUFFER, p1, 0},
+        {EVIEW_PLAYER2_SMOKE, TARGET_PLAYER2_SMOKE16_BUFFER, p2, 0},
+    };
+    for (const auto &f : followers) {
+        Wire(f.Id, f.Target, f.Player == p1 ? &Player1Camera : &Player2Camera);
+        View::GetView(f.Id)->Precipitation = f.Player->Precipitation;
+        View::GetView(f.Id)->Active = static_cast<int8_t>(f.Active);
+    }
+    Wire(EVIEW_ANTI_ALIAS, TARGET_FRAMEBUFFER2, &Player1Camera);
+    View::GetView(EVIEW_ANTI_ALIAS)->Active = 1;
+}
 
 int eSetDisplaySystem(int videoMode) {
     eWaitUntilRenderingDone();
