@@ -528,7 +528,8 @@ TEST(Platform, TheVerticalBlankCountsFields) {
 
     // With a display the fields come from a clock, whether frames are shown or not.
     Host::Display::SetHeadless(false);
-    Render::Init();
+    // The display system is set for this mode already: only the handler comes back.
+    RegisterPSX2VBlankHandler();
     before = FrameCounter;
     for (int i = 0; i < 200 && FrameCounter - before < 3; ++i)
         bThreadYield(10);

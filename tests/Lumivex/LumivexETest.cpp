@@ -2,6 +2,7 @@
 // clears the frame, and the display registers show it.
 
 #include "Lumivex/LumivexE.hpp"
+#include "Lumivex/eRenderStageQueueE.hpp"
 #include "Lumivex/eRenderTargetE.hpp"
 
 #include "Camera/Camera.hpp"
@@ -90,6 +91,41 @@ TEST(PlatformViews, FixedViewsGetTheirTargetsCamerasAndEffects) {
     EXPECT_EQ(View::GetView(EVIEW_PLAYER1_RVM)->Precipitation, p1->Precipitation);
     EXPECT_EQ(View::GetView(EVIEW_PLAYER2_SMOKE)->Precipitation, p2->Precipitation);
     EXPECT_EQ(View::GetView(EVIEW_ANTI_ALIAS)->Precipitation, nullptr);
+}
+
+} // namespace
+
+namespace {
+
+TEST(DisplaySystem, AModeIsSetOnceWithItsScreenSizeAndOneVifHandler) {
+    Host::Display::SetHeadless(true);
+    eSetDisplaySystem(GetVideoMode());
+    const int handler = PreviousVIFHandlerID;
+    ASSERT_GE(handler, 0);
+    EXPECT_EQ(eSetDisplaySystem(GetVideoMode()), 1);
+    EXPECT_EQ(PreviousVIFHandlerID, handler); // nothing is done again
+    const int other = GetVideoMode() == MODE_NTSC ? MODE_PAL : MODE_NTSC;
+    for (int mode : {other, static_cast<int>(GetVideoMode())}) {
+        EXPECT_EQ(eSetDisplaySystem(mode), 1);
+        EXPECT_EQ(eCurrentVideoMode, mode);
+        EXPECT_EQ(ScreenWidth, 512);
+        EXPECT_EQ(ScreenHeight, mode == MODE_NTSC ? 448 : 512);
+        EXPECT_GE(PreviousVIFHandlerID, 0);
+        // A frame still completes through the one handler now installed.
+        const int timeouts = NumRenderingTimeouts;
+        eDisplayFrame();
+        eWaitUntilRenderingDone();
+        EXPECT_EQ(FrameVifInterrupts, 1);
+        EXPECT_EQ(NumRenderingTimeouts, timeouts);
+    }
+}
+
+TEST(DisplaySystem, ZWriteSwitchReturnsThePreviousState) {
+    EXPECT_EQ(eGetZWriteState(), 1);
+    EXPECT_EQ(eSetZWriteState(0), 1);
+    EXPECT_EQ(eGetZWriteState(), 0);
+    EXPECT_EQ(eSetZWriteState(7), 0);
+    EXPECT_EQ(eGetZWriteState(), 1);
 }
 
 } // namespace

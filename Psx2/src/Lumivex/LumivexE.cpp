@@ -5,6 +5,8 @@
 #include "Host/dma/Registers.hpp"
 #include "Host/dma/sceDma.hpp"
 #include "Host/gs/Gs.hpp"
+#include "Host/kernel/Kernel.hpp"
+#include "Host/vu/VuMemory.hpp"
 #include "Lumivex/eDmaE.hpp"
 #include "Lumivex/eRenderStageQueueE.hpp"
 #include "Lumivex/eRenderTargetE.hpp"
@@ -27,10 +29,10 @@ namespace {
 unsigned int sDisplayedFrames = 0;
 // The clear packet lives in the arena: the DMA controller reads it there.
 uint64_t *sClearPacket = nullptr;
-int sVideoMode = -1;
 
 constexpr uint64_t kClearColour = 0x80000000; // black, alpha 0x80
 constexpr int kClearWrites = 10;
+constexpr uint32_t kGifMode = 0x10003010;
 constexpr int kClearQuadwords = 2 + kClearWrites;
 
 void AddRegister(uint64_t *&p, uint64_t address, uint64_t value) {
@@ -68,19 +70,6 @@ void SetDisplay(uint64_t width, uint64_t height) {
     Host::Hw::Write64(GS_BGCOLOR, 0);
 }
 
-// The GS is set up again only when the mode changes.
-void SetUpGs(int videoMode) {
-    if (videoMode == sVideoMode)
-        return;
-    sVideoMode = videoMode;
-    // NTSC shows 512 x 448, the PAL modes 512 x 512; interlaced, frame mode.
-    sceGsResetGraph(0, 1, videoMode == MODE_NTSC ? 2 : 3, 1);
-    if (!sClearPacket)
-        sClearPacket = static_cast<uint64_t *>(bMalloc(kClearQuadwords * 16, bMemoryAlignmentFlags(16)));
-    if (sClearPacket)
-        BuildClearPacket(512, videoMode == MODE_NTSC ? 448 : 512);
-}
-
 // The frame: the clear packet on the data chain, nothing on the texture
 // chain; the data chain ends with the interrupt that completes the frame.
 void BuildFrame(eRenderStageQueue *queue) {
@@ -94,9 +83,30 @@ void BuildFrame(eRenderStageQueue *queue) {
 
 } // namespace
 
+int eCurrentVideoMode = -1;
+int PreviousVIFHandlerID = -1;
+int ScreenWidth = 512, ScreenHeight = 448, ScreenDepth = 32;
+sceDmaChan *dmaGif = nullptr, *dmaVif0 = nullptr, *dmaVif1 = nullptr, *dmaToSPR = nullptr,
+           *dmaFromSPR = nullptr;
+eRenderTargetMatrixPack DefaultMatrixPack;
+int CurrentZWriteState = 1;
+
 int eInitEnginePlat() {
     eDmaInit();
     eInitRenderStageQueues();
+    dmaGif = sceDmaGetChan(SCE_DMA_GIF);
+    dmaVif0 = sceDmaGetChan(SCE_DMA_VIF0);
+    dmaVif1 = sceDmaGetChan(SCE_DMA_VIF1);
+    dmaToSPR = sceDmaGetChan(SCE_DMA_toSPR);
+    dmaFromSPR = sceDmaGetChan(SCE_DMA_fromSPR);
+    // The VIFs take their codes from the upper half of each tag.
+    dmaGif->chcr.TTE = 0;
+    dmaVif0->chcr.TTE = 1;
+    dmaVif1->chcr.TTE = 1;
+    dmaToSPR->chcr.TTE = 0;
+    dmaFromSPR->chcr.TTE = 0;
+    Host::Hw::Write32(kGifMode, 4);
+    DefaultMatrixPack = eRenderTargetMatrixPack();
     return 1;
 }
 
@@ -158,25 +168,63 @@ void epInitViews() {
     View::GetView(EVIEW_ANTI_ALIAS)->Active = 1;
 }
 
-int eSetDisplaySystem(int videoMode) {
+void RemoveVIFHandler() {
+    if (PreviousVIFHandlerID != -1) {
+        KernelRemoveIntcHandler(KERNEL_INTC_VIF1, PreviousVIFHandlerID);
+        PreviousVIFHandlerID = -1;
+    }
+}
+
+int eSetDisplaySystem(int vide_mode) {
+    if (vide_mode == eCurrentVideoMode)
+        return 1;
+    eCurrentVideoMode = vide_mode;
     eWaitUntilRenderingDone();
+    sceGsResetPath();
+    sceDmaReset(1);
+    sceDevVu0Reset();
+    ScreenWidth = 512;
+    ScreenHeight = vide_mode == MODE_NTSC ? 448 : 512;
+    // Full reset, interlaced, frame mode.
+    sceGsResetGraph(0, 1, vide_mode == MODE_NTSC ? 2 : 3, 1);
     RegisterPSX2VBlankHandler();
-    eInstallVif1InteruptHandler();
-    SetUpGs(videoMode);
+    KernelDisableIntc(KERNEL_INTC_VIF1);
+    RemoveVIFHandler();
+    PreviousVIFHandlerID = KernelAddIntcHandler(KERNEL_INTC_VIF1, Vif1InteruptHandler, nullptr);
+    if (PreviousVIFHandlerID < 0)
+        return 0;
+    KernelEnableIntc(KERNEL_INTC_VIF1);
+    Host::Hw::Write32(kGifMode, 4);
+    if (!sClearPacket)
+        sClearPacket = static_cast<uint64_t *>(bMalloc(kClearQuadwords * 16, bMemoryAlignmentFlags(16)));
+    if (sClearPacket)
+        BuildClearPacket(ScreenWidth, ScreenHeight);
     return 1;
 }
+
+int eGetZWriteState() {
+    return CurrentZWriteState;
+}
+
+int eSetZWriteState(int on_off) {
+    int previous = CurrentZWriteState;
+    CurrentZWriteState = on_off ? 1 : 0;
+    return previous;
+}
+
+void PatchVUCode() {}
 
 void eInitFEEnvMapPlat() {}
 
 void eRemoveFEEnvMapPlat() {}
 
 void ePutDisplayEnvironment() {
-    SetDisplay(512, sVideoMode == MODE_NTSC ? 448 : 512);
+    SetDisplay(ScreenWidth, ScreenHeight);
 }
 
 void eDisplayFrame() {
     sDisplayedFrames += 1;
-    if (sVideoMode < 0)
+    if (eCurrentVideoMode < 0)
         eSetDisplaySystem(GetVideoMode());
     if (!SentinelDmaTags)
         eDmaInit();

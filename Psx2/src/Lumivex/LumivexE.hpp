@@ -10,9 +10,25 @@ int eInitEnginePlat();
 // Wires the fixed views to their render targets, cameras and effects.
 void epInitViews();
 
-// Sets the display system for a video mode (the GS reset for it) and
-// registers the platform's vertical-blank handler.
-int eSetDisplaySystem(int videoMode);
+struct sceDmaChan;
+struct eRenderTargetMatrixPack;
+
+extern int eCurrentVideoMode; // -1 until the first mode is set
+extern int PreviousVIFHandlerID;
+extern int ScreenWidth, ScreenHeight, ScreenDepth;
+extern sceDmaChan *dmaGif, *dmaVif0, *dmaVif1, *dmaToSPR, *dmaFromSPR;
+extern eRenderTargetMatrixPack DefaultMatrixPack;
+extern int CurrentZWriteState;
+
+// Sets the display system for a video mode when it changes: the hardware
+// reset, the screen size, the vertical-blank and VIF1 handlers. 0 when the
+// VIF1 handler cannot be installed.
+int eSetDisplaySystem(int vide_mode);
+void RemoveVIFHandler();
+int eGetZWriteState();
+// Returns the previous state.
+int eSetZWriteState(int on_off);
+void PatchVUCode();
 // The renderer's share of a vertical blank (interrupt context).
 void eVblCallback();
 

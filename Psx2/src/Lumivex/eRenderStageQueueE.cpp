@@ -45,8 +45,6 @@ constexpr uint32_t kGsCsrField = 1u << 13;
 constexpr int kRenderingTimeoutFields = 121;
 constexpr auto kRenderingTimeoutNoField = std::chrono::seconds(2);
 
-int sVif1HandlerId = -1;
-
 eRenderStageQueue *NewQueue() {
     void *p = bMalloc(sizeof(eRenderStageQueue), bMemoryAlignmentFlags(16));
     if (!p)
@@ -136,13 +134,6 @@ int Vif1InteruptHandler(int, void *) {
     // The VIF holds after an interrupting code until the stall is cancelled.
     Host::Hw::Write32(VIF1_FBRST, kVifFbrstStc);
     return 0;
-}
-
-void eInstallVif1InteruptHandler() {
-    if (sVif1HandlerId >= 0)
-        KernelRemoveIntcHandler(KERNEL_INTC_VIF1, sVif1HandlerId);
-    sVif1HandlerId = KernelAddIntcHandler(KERNEL_INTC_VIF1, Vif1InteruptHandler, nullptr);
-    KernelEnableIntc(KERNEL_INTC_VIF1);
 }
 
 void DmaTest() {}

@@ -64,8 +64,6 @@ void ServiceRenderStageQueue();
 void DumpDmaChainsToTerminal();
 void WaitUntilVSync();
 int Vif1InteruptHandler(int cause, void *arg);
-// Installs the VIF1 handler in place of any installed before.
-void eInstallVif1InteruptHandler();
 void DmaTest();
 // Programs the display circuits for the frame that has finished drawing.
 void ePutDisplayEnvironment();
