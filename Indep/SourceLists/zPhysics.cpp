@@ -5,9 +5,9 @@
 // tables of the interfaces' UTL bases, with all their room reserved; the
 // collector is PhysicsObject's GarbageNode base). What runs is the "VehicleSystem"
 // subsystem record, the mechanic keys, whose names live in the arena as
-// attribute names do, and the trajectory manager. The factory records of
-// the explosion, vehicle and prop classes join in their places when those
-// classes exist. Code space is not recycled on this platform, so the unit
+// attribute names do, and the trajectory manager. The vehicle's factory record
+// follows them; those of the explosion and prop classes join in their
+// places when those classes exist. Code space is not recycled on this platform, so the unit
 // records no range in gGlobalConstructors.
 
 #include <cstring>
@@ -17,6 +17,7 @@
 #include "Interfaces/Simables/IVehicle.hpp"
 #include "Nokra/bMemory.hpp"
 #include "Physics/Behavior.hpp"
+#include "Physics/PVehicle.hpp"
 #include "Physics/Trajectory.hpp"
 #include "Physics/VehicleSystem.hpp"
 #include "Sim/common/SimSubSystem.hpp"
@@ -88,3 +89,8 @@ const Attrib::StringKey BEHAVIOR_MECHANIC_RESET = NameKey("BEHAVIOR_MECHANIC_RES
 const Attrib::StringKey BEHAVIOR_MECHANIC_DAMAGEPHYSICS = NameKey("BEHAVIOR_MECHANIC_DAMAGEPHYSICS");
 
 TrajectoryManager theTrajectoryManager;
+
+namespace {
+UCOM::Factory<Sim::Param, ISimable, UCrc32>::Prototype gPVehicleFactory(UCrc32(EventSys::Hash32("PVehicle")),
+                                                                        &PVehicle::Construct);
+} // namespace

@@ -19,6 +19,7 @@
 #include "Interfaces/Simables/IRigidBody.hpp"
 #include "Interfaces/Simables/ISimable.hpp"
 #include "Interfaces/Simables/IVehicle.hpp"
+#include "Generated/AttribSys/pvehicle.hpp"
 #include "Sim/common/SimEntity.hpp"
 #include "Physics/CollisionGeometry.hpp"
 #include "Sim/common/SimSurface.hpp"
@@ -165,6 +166,10 @@ public:
     void AttachedToWorld(bool, float) override {}
     int GetNumContactPoints() const override { return 0; }
     void GetMatrix4(UMath::Matrix4 &m) const override { m = UMath::Matrix4::kIdentity; }
+    void EnableTriggering() override { mLog.push_back("EnableTriggering"); }
+    void GetForwardVector(UMath::Vector3 &f) const override { f = UMath::Vector3(0.0f, 0.0f, 1.0f); }
+    float GetGravity() const override { return 9.81f; }
+    void SetAnimating(bool) override {}
     Log &mLog;
     bool mSleeping = false;
 };
@@ -172,10 +177,14 @@ public:
 class Vehicle : public IVehicle {
 public:
     Vehicle(UCOM::Object *o, Log &log, ISimable *s) : IVehicle(o), mLog(log), mSimable(s) {}
-    ISimable *GetSimable() const override { return mSimable; }
-    void ForceStopOn(uint8_t f) override { mLog.push_back("ForceStopOn(" + std::to_string(f) + ")"); }
-    void ForceStopOff(uint8_t f) override { mLog.push_back("ForceStopOff(" + std::to_string(f) + ")"); }
+    const ISimable *GetSimable() const override { return mSimable; }
+    ISimable *GetSimable() override { return mSimable; }
+    const UMath::Vector3 &GetPosition() const override { return UMath::Vector3::kZero; }
+    void ForceStopOn(char f) override { mLog.push_back("ForceStopOn(" + std::to_string(int(f)) + ")"); }
+    void ForceStopOff(char f) override { mLog.push_back("ForceStopOff(" + std::to_string(int(f)) + ")"); }
+    char GetForceStop() override { return 0; }
     void SetTunings(const Physics::Tunings &) override { mLog.push_back("SetTunings"); }
+    const Physics::Tunings *GetTunings() const override { return nullptr; }
     void SetBehaviorOverride(UCrc32 m, UCrc32 b) override {
         mLog.push_back("SetBehaviorOverride(" + std::to_string(m.GetValue()) + "," +
                        std::to_string(b.GetValue()) + ")");
@@ -184,18 +193,79 @@ public:
         mLog.push_back("RemoveBehaviorOverride(" + std::to_string(m.GetValue()) + ")");
     }
     void CommitBehaviorOverrides() override { mLog.push_back("CommitBehaviorOverrides"); }
-    const Attrib::Instance &GetVehicleAttributes() const override { return mAttributes; }
+    void ReleaseBehaviorAudio() override {}
+    const Attrib::Gen::pvehicle &GetVehicleAttributes() const override { return mAttributes; }
     void Activate() override { mLog.push_back("Activate"); }
+    void Deactivate() override {}
+    bool IsActive() const override { return true; }
     void SetAnimating(bool a) override { mLog.push_back("SetAnimating(" + std::to_string(a) + ")"); }
-    void GlareOn(uint32_t l) override { mLog.push_back("GlareOn(" + std::to_string(l) + ")"); }
-    void GlareOff(uint32_t l) override { mLog.push_back("GlareOff(" + std::to_string(l) + ")"); }
+    bool IsAnimating() const override { return false; }
+    bool IsGlareOn(VehicleFX::ID) override { return false; }
+    void GlareOn(VehicleFX::ID l) override { mLog.push_back("GlareOn(" + std::to_string(uint32_t(l)) + ")"); }
+    void GlareOff(VehicleFX::ID l) override {
+        mLog.push_back("GlareOff(" + std::to_string(uint32_t(l)) + ")");
+    }
     void SetUseDragStagingCamera(bool u) override {
         mLog.push_back("SetUseDragStagingCamera(" + std::to_string(u) + ")");
     }
+    bool ShouldUseDragStagingCamera() const override { return false; }
+    void SetStaging(bool) override {}
+    bool IsStaging() const override { return false; }
+    void SetDragStaging(bool) override {}
+    bool IsDragStaging() const override { return false; }
+    void Launch() override {}
+    float GetPerfectLaunch() const override { return 0.0f; }
+    void SetDriverStyle(DriverStyle) override {}
+    DriverStyle GetDriverStyle() const override { return STYLE_RACING; }
+    void SetPhysicsMode(PhysicsMode) override {}
+    PhysicsMode GetPhysicsMode() const override { return PHYSICS_MODE_SIMULATED; }
+    void SetDraftZoneModifier(float) override {}
+    float GetDraftZoneModifier() const override { return 1.0f; }
+    CarType GetModelType() const override { return 0; }
+    bool IsSpooled() const override { return false; }
+    bool IsLowRez() const override { return false; }
+    const UCrc32 &GetVehicleClass() const override { return mClass; }
+    const char *GetVehicleName() const override { return nullptr; }
+    unsigned int GetVehicleKey() const override { return 0; }
+    unsigned int GetStockVehicleKey() const override { return 0; }
+    void SetDriverClass(DriverClass) override {}
+    DriverClass GetDriverClass() const override { return DRIVER_HUMAN; }
+    bool IsLoading() const override { return false; }
+    float GetOffscreenTime() const override { return 0.0f; }
+    float GetOnScreenTime() const override { return 0.0f; }
+    bool SetVehicleOnGround(const UMath::Vector3 &, const UMath::Vector3 &, bool) override { return false; }
+    bool InShock() const override { return false; }
+    bool IsDestroyed() const override { return false; }
+    float GetSpeedometer() const override { return 0.0f; }
+    float GetSpeed() const override { return 0.0f; }
+    void SetSpeed(float) override {}
+    void SetVelocity(float, float, float) override {}
+    float GetAbsoluteSpeed() const override { return 0.0f; }
+    bool IsCollidingWithSoftBarrier() override { return false; }
+    IVehicleAI *GetAIVehiclePtr() const override { return nullptr; }
+    float GetSlipAngle() const override { return 0.0f; }
+    const UMath::Vector3 &GetLocalVelocity() const override { return UMath::Vector3::kZero; }
+    void ComputeHeading(UMath::Vector3 *) override {}
+    bool IsOffWorld() const override { return false; }
+    const VehicleCustomizations *GetCustomizations() const override { return nullptr; }
+    void SetCustomizations(const VehicleCustomizations *) override {}
+    bool GetPerformance(Physics::Info::CorrectedPerformance &) const override { return false; }
+    const char *GetCacheName() const override { return nullptr; }
+    bool GetDynamicData(const EventSequencer::System *, EventSys::DynamicData *) override { return false; }
+    bool IsDriverAidOn(DriverAidType) const override { return false; }
+    void SetDriverAidLevel(DriverAidType, int, bool) override {}
+    int GetDriverAidLevel(DriverAidType) const override { return 0; }
+    int GetDriverAidMaxLevel(DriverAidType) const override { return 0; }
+    void RestoreDriverAidLevels_All() override {}
+    void RestoreDriverAidLevel(DriverAidType) override {}
+    ISimable *SpawnPart(UCrc32, UCrc32, UCrc32) override { return nullptr; }
+    void HidePart(UCrc32) override {}
+    void ResetPart(UCrc32) override {}
 
     Log &mLog;
     ISimable *mSimable;
-    Attrib::Instance mAttributes;
+    Attrib::Gen::pvehicle mAttributes{static_cast<const Attrib::Collection *>(nullptr)};
+    UCrc32 mClass;
 };
 
 class Chassis : public IChassis {

@@ -187,6 +187,8 @@ std::string CType(const std::string &t) {
         return "uint16_t";
     if (t == "unsigned_char")
         return "uint8_t";
+    if (t == "char")
+        return "int8_t";
     if (t == "bool")
         return "bool";
     if (t == "char*")

@@ -12,6 +12,9 @@ const IPlayer *gTotaledCamRequest = nullptr;
 constexpr int kNumViews = 4;
 HSIMABLE gCarOverride[kNumViews] = {};
 int gResetCount = 0;
+constexpr int kMaxAvoidables = 32;
+IBody *gAvoidables[kMaxAvoidables] = {};
+int gNumAvoidables = 0;
 const char *gActionRequest[kNumViews] = {};
 } // namespace
 
@@ -26,6 +29,34 @@ const char *TakeActionRequest(int view) {
     const char *name = gActionRequest[view] ? gActionRequest[view] : "";
     gActionRequest[view] = nullptr;
     return name;
+}
+
+void AddAvoidable(IBody *body) {
+    if (!body || IsAvoidable(body) || gNumAvoidables >= kMaxAvoidables)
+        return;
+    gAvoidables[gNumAvoidables++] = body;
+}
+
+void RemoveAvoidable(IBody *body) {
+    for (int i = 0; i < gNumAvoidables; ++i) {
+        if (gAvoidables[i] == body) {
+            for (int j = i + 1; j < gNumAvoidables; ++j)
+                gAvoidables[j - 1] = gAvoidables[j];
+            gAvoidables[--gNumAvoidables] = nullptr;
+            return;
+        }
+    }
+}
+
+bool IsAvoidable(const IBody *body) {
+    for (int i = 0; i < gNumAvoidables; ++i)
+        if (gAvoidables[i] == body)
+            return true;
+    return false;
+}
+
+int GetNumAvoidables() {
+    return gNumAvoidables;
 }
 
 void Reset() {

@@ -3,6 +3,7 @@
 
 #include "Sim/common/SimHandles.hpp"
 
+class IBody;
 class ISimable;
 class IPlayer;
 
@@ -31,6 +32,13 @@ HSIMABLE GetCarHandleOverride(int view);
 void SetAction(int view, const char *actionName);
 // The pending action of a view ("" for none); clears it.
 const char *TakeActionRequest(int view);
+
+// The bodies the cameras keep clear of (the simulated cars); a body is
+// listed once, and at most 32 are.
+void AddAvoidable(IBody *body);
+void RemoveAvoidable(IBody *body);
+bool IsAvoidable(const IBody *body);
+int GetNumAvoidables();
 
 // Resets the camera direction for a race restart: pending jump and
 // totalled-car requests and the car overrides of the views are dropped.

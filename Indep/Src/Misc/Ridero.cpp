@@ -1,5 +1,7 @@
 #include "Misc/Ridero.hpp"
 
+#include "Interfaces/Simables/IVehicle.hpp"
+
 #include "Misc/GameFlow.hpp"
 #include "Misc/Startup.hpp"
 #include "Misc/Timer.hpp"
@@ -783,6 +785,19 @@ void CompareChecksums(const unsigned int sums[4]) {
 }
 } // namespace
 
+unsigned int VehicleChecksum() {
+    unsigned int sum = 0;
+    for (IVehicle *vehicle : IVehicle::GetList(VEHICLE_ALL)) {
+        const UMath::Vector3 &p = vehicle->GetPosition();
+        for (float f : {p.x, p.y, p.z}) {
+            uint32_t bits;
+            std::memcpy(&bits, &f, sizeof(bits));
+            sum = (sum + (bits & 0xFFFFu)) & 0xFFFFu;
+        }
+    }
+    return sum;
+}
+
 void VerifyRideroChecksum() {
     if (!Ridero::IsCapturing() && !Ridero::IsReplaying())
         return;
@@ -793,9 +808,9 @@ void VerifyRideroChecksum() {
     }
     if (Ridero::IsCapturing())
         Ridero::AddData(bDefaultSeed, 32, RIDERO_CHANNEL_RANDOM);
-    // No vehicles or front-end screens exist yet: their sums are 0.
+    // No front-end screens exist yet: their sum is 0.
     unsigned int sums[4];
-    sums[0] = 0;
+    sums[0] = VehicleChecksum();
     sums[1] = 0;
     sums[2] = TheGameFlowManager.CurrentGameFlowState == GAMEFLOW_STATE_RACING ? 0 : (bDefaultSeed & 0xFFFF);
     sums[3] = static_cast<unsigned int>(RealLoopCounter) & 0xFFFF;

@@ -159,6 +159,8 @@ extern int SaveRidero;
 
 void InitRidero();
 void ServiceRidero();
+// The sum of the low 16 bits of every vehicle position's coordinates, wrapping at 16 bits.
+unsigned int VehicleChecksum();
 void VerifyRideroChecksum();
 bool IgnoreRideroChannel(int channel);
 int RideroPutStringFunction(int level, const char *text);

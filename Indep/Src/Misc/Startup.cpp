@@ -74,6 +74,12 @@ int SkipFETrackDirection = 0;
 int SkipFEPoint2Point = 0;
 int SkipFEDamageEnabled = 1;
 int SkipFESlotcarRace = 0;
+int SkipFETractionControlLevel = -1;
+int SkipFEAntiLockBrakesLevel = -1;
+int SkipFEStabilityControlLevel = -1;
+int SkipFEDriftAssistLevel = -1;
+int SkipFERacelineAssistLevel = -1;
+int SkipFEBrakingAssistLevel = -1;
 
 int SkipFEForever = 0;
 int SkipFEAutoRaceTest = 0;

@@ -36,6 +36,13 @@ extern int SkipFETrackDirection;
 extern int SkipFEPoint2Point;
 extern int SkipFEDamageEnabled;
 extern int SkipFESlotcarRace;
+// Driver-aid levels of the player's car in the direct race; negative: not set.
+extern int SkipFETractionControlLevel;
+extern int SkipFEAntiLockBrakesLevel;
+extern int SkipFEStabilityControlLevel;
+extern int SkipFEDriftAssistLevel;
+extern int SkipFERacelineAssistLevel;
+extern int SkipFEBrakingAssistLevel;
 
 extern int SkipFEForever;
 extern int SkipFEAutoRaceTest;

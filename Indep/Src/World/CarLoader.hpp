@@ -1,7 +1,10 @@
 #pragma once
 // The car loader and its memory pool "Cars", carved from the
-// track-streaming pool. Cars are not loaded yet: the loader holds only its
-// pool and loading mode.
+// track-streaming pool, with the car types of the car database and the
+// memory each kind of car costs. Cars are not loaded yet: the loader holds
+// only its pool and loading mode.
+
+#include <cstdint>
 
 enum eLoadingMode {
     MODE_FRONT_END = 0,
@@ -29,3 +32,36 @@ public:
 };
 
 extern CarLoader TheCarLoader;
+
+using CarType = uint32_t;
+
+enum CarUsageType {
+    CAR_USAGE_TYPE_RACING = 0,
+    CAR_USAGE_TYPE_COP = 1,
+    CAR_USAGE_TYPE_TRAFFIC = 2,
+    CAR_USAGE_TYPE_WHEELS = 3,
+    CAR_USAGE_TYPE_UNIVERSAL = 4,
+};
+
+// A car type of the car database.
+struct CarTypeInfo {
+    const char *CarTypeName;
+    CarType Type; // bStringHash of the name
+    CarUsageType UsageType;
+    uint32_t CarMemTypeHash; // bStringHash of the memory profile's name
+};
+
+namespace CarPartDatabase {
+// The car type whose name hash is the given one; 0 when none.
+CarType GetCarType(uint32_t nameHash);
+} // namespace CarPartDatabase
+
+bool ValidCarType(CarType type);
+// Null for a type the database does not hold.
+const CarTypeInfo *GetCarTypeInfo(CarType type);
+// Bytes of the car pool a car of the type takes; 0 when no memory profile fits.
+unsigned int CarInfo_GetResourceCost(CarType type, bool isPlayer, bool splitScreen, bool lowRez);
+// The car pool's size in bytes.
+unsigned int CarInfo_GetResourcePool(bool needsCompositing);
+// Whether the ecar collection of the key marks its car as skinned.
+bool ECar_IsSkinned(uint32_t ecarKey);

@@ -22,3 +22,7 @@ void RideInfo::SetCarPart(int slot, const DBCarPart *part) {
     to = *part;
     to.isValid = 1;
 }
+
+bool RideInfo::WriteTo(Attrib::Gen::pvehicle &, bool) const {
+    return true;
+}

@@ -6,6 +6,10 @@
 #include "World/CarPart.hpp"
 #include "World/CarSlotID.hpp"
 
+namespace Attrib::Gen {
+class pvehicle;
+}
+
 class RideInfo {
 public:
     // Every slot empty, set up for grip.
@@ -15,6 +19,10 @@ public:
     const DBCarPart *GetPart(int slot) const;
     // A null or invalid part empties the slot; a valid one is copied in.
     void SetCarPart(int slot, const DBCarPart *part);
+
+    // Makes the car's attributes carry this configuration (a dynamic
+    // collection); false when it cannot. Parts change no attributes yet.
+    bool WriteTo(Attrib::Gen::pvehicle &attributes, bool dynamic) const;
 
     BluePrintType GetBluePrintType() const { return bluePrintType; }
     void SetBluePrintType(BluePrintType type) { bluePrintType = type; }

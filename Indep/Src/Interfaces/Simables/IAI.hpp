@@ -3,6 +3,7 @@
 
 #include "Nokra/bStringHash.hpp"
 #include "Sim/common/SimParam.hpp"
+#include "Interfaces/Simables/IVehicle.hpp"
 #include "UCOM/UCOM.hpp"
 
 class ISimable;
@@ -16,6 +17,17 @@ public:
     virtual void EndPursuit() = 0;
     virtual void StartPursuit(ISimable *target, ISimable *player) = 0;
     virtual void StartRoadBlock() = 0;
+};
+
+// The driver of a computer-driven car (answered by the AI behaviours).
+class IVehicleAI : public UCOM::IUnknown {
+public:
+    UCOM_DECLARE_INTERFACE(IVehicleAI)
+
+    explicit IVehicleAI(UCOM::Object *owner) : UCOM::IUnknown(owner, _IID) {}
+
+    virtual void SetDriverStyle(DriverStyle style) = 0;
+    virtual bool GetForceBrakeLightsOn() const = 0;
 };
 
 class ITrafficAI : public UCOM::IUnknown {

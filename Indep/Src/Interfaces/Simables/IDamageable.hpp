@@ -3,6 +3,8 @@
 // can be wrecked, the lights and windows of a car, and the reset of a car's
 // breakable parts.
 
+#include "Nokra/bStringHash.hpp"
+#include "Sim/common/SimParam.hpp"
 #include "UCOM/UCOM.hpp"
 #include "World/DamageZone.hpp"
 #include "World/VehicleFX.hpp"
@@ -54,4 +56,13 @@ public:
     explicit IDamageReset(UCOM::Object *owner) : UCOM::IUnknown(owner, _IID) {}
 
     virtual void ResetDamage() = 0;
+};
+
+// The parameter block of the damage behaviours: nothing beyond its type.
+struct DamageParams : Sim::Param {
+    DamageParams() : Sim::Param(TypeName(), this) {}
+    static UCrc32 TypeName() {
+        static const UCrc32 key(stringhash32("DamageParams"));
+        return key;
+    }
 };

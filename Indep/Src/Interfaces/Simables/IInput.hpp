@@ -28,4 +28,13 @@ public:
     // Drops every control value.
     virtual void ClearInput() = 0;
     virtual void SetControlGas(float gas) = 0;
+    // 0 to 1.
+    virtual float GetControlBrake() const { return 0.0f; }
+    virtual void SetControlClutch(float) {}
+    virtual bool IsManualClutch() const { return false; }
+    // The player's settings; non-zero switches are on.
+    virtual int GetTractionControlSetting() const { return 0; }
+    virtual int GetABSSetting() const { return 0; }
+    virtual int GetStabilityManagmentSetting() const { return 0; }
+    virtual int GetDifficultySetting() const { return 0; }
 };

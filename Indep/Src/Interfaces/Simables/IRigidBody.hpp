@@ -83,6 +83,12 @@ public:
     virtual void AttachedToWorld(bool attached, float detachForce) = 0;
     virtual int GetNumContactPoints() const = 0;
     virtual void GetMatrix4(UMath::Matrix4 &matrix) const = 0;
+    virtual void EnableTriggering() = 0;
+    virtual void GetForwardVector(UMath::Vector3 &forward) const = 0;
+    // The strength of the gravity on the body (m/s^2, positive).
+    virtual float GetGravity() const = 0;
+    // An animated body follows its animation instead of its forces.
+    virtual void SetAnimating(bool animating) = 0;
 };
 
 // The light sphere body's own interface (at most 96 live).

@@ -1,22 +1,37 @@
 #pragma once
-// The vehicle interfaces: the car itself, its chassis and its reset
-// behaviour. Every vehicle is listed in the vehicle lists.
+// The vehicle interfaces: the car itself, its owners' cache, its chassis
+// and its reset behaviour. Every vehicle is listed in the vehicle lists.
 
 #include <cstdint>
 
 #include "Interfaces/Simables/IEngine.hpp"
+#include "Nokra/bStringHash.hpp"
+#include "Sim/common/SimParam.hpp"
 #include "UCOM/UCOM.hpp"
 #include "UCOM/UCrc32.hpp"
 #include "UMath/UMath.hpp"
 #include "UTL/UTLListable.hpp"
+#include "World/VehicleFX.hpp"
 
-namespace Attrib {
-class Instance;
+namespace Attrib::Gen {
+class pvehicle;
+}
+namespace EventSequencer {
+class System;
+}
+namespace EventSys {
+struct DynamicData;
 }
 namespace Physics {
 class Tunings;
+namespace Info {
+class CorrectedPerformance;
 }
+} // namespace Physics
 class ISimable;
+class IVehicleAI;
+class SimSurface;
+struct VehicleCustomizations;
 
 enum eVehicleList {
     VEHICLE_ALL = 0,
@@ -78,41 +93,239 @@ extern const UCrc32 RC;
 extern const UCrc32 TRACTOR;
 } // namespace VehicleClass
 
+// Simulation modes of a car.
+enum PhysicsMode {
+    PHYSICS_MODE_INACTIVE = 0,
+    PHYSICS_MODE_SIMULATED = 1,
+    PHYSICS_MODE_EMULATED = 2,
+};
+
+// The driving aids, each carried by the engine or the chassis.
+enum DriverAidType {
+    TRACTION_CONTROL = 0,
+    ANTI_BRAKE_LOCK = 1,
+    STABILITY_MANAGEMENT = 2,
+    DRIFT_STEERING_ASSIST = 3,
+    DRIFT_GLUE_TO_ROAD = 4,
+    DRIFT_DYNAMIC_BRAKE = 5,
+    DRIFT_SPEED_CONTROL = 6,
+    RACELINE_ASSIST = 7,
+    BRAKING_ASSIST = 8,
+    NUM_DRIVER_AIDS = 9,
+};
+
+// The name hash of a car-type record of the car database; 0 for none.
+using CarType = uint32_t;
+
 class IVehicle : public UCOM::IUnknown, public UTL::ListableSet<IVehicle, 4, eVehicleList, VEHICLE_MAX> {
 public:
     UCOM_DECLARE_INTERFACE(IVehicle)
 
     explicit IVehicle(UCOM::Object *owner) : UCOM::IUnknown(owner, _IID) {}
+    ~IVehicle() override {}
 
-    virtual ISimable *GetSimable() const = 0;
-    // Set or clear bits of the force-stop flags.
-    virtual void ForceStopOn(uint8_t flags) = 0;
-    virtual void ForceStopOff(uint8_t flags) = 0;
-    virtual void SetTunings(const Physics::Tunings &tunings) = 0;
+    virtual const ISimable *GetSimable() const = 0;
+    virtual ISimable *GetSimable() = 0;
+    virtual const UMath::Vector3 &GetPosition() const = 0;
     virtual void SetBehaviorOverride(UCrc32 mechanic, UCrc32 behavior) = 0;
     virtual void RemoveBehaviorOverride(UCrc32 mechanic) = 0;
     virtual void CommitBehaviorOverrides() = 0;
-    virtual const Attrib::Instance &GetVehicleAttributes() const = 0;
+    virtual void ReleaseBehaviorAudio() = 0;
+    virtual void SetStaging(bool staging) = 0;
+    virtual bool IsStaging() const = 0;
+    virtual void SetDragStaging(bool staging) = 0;
+    virtual bool IsDragStaging() const = 0;
+    virtual void SetUseDragStagingCamera(bool useCamera) = 0;
+    virtual bool ShouldUseDragStagingCamera() const = 0;
+    virtual void Launch() = 0;
+    virtual float GetPerfectLaunch() const = 0;
+    virtual void SetDriverStyle(DriverStyle style) = 0;
+    virtual DriverStyle GetDriverStyle() const = 0;
+    virtual void SetPhysicsMode(PhysicsMode mode) = 0;
+    virtual PhysicsMode GetPhysicsMode() const = 0;
+    virtual void SetDraftZoneModifier(float modifier) = 0;
+    virtual float GetDraftZoneModifier() const = 0;
+    virtual CarType GetModelType() const = 0;
+    virtual bool IsSpooled() const = 0;
+    virtual bool IsLowRez() const = 0;
+    virtual const UCrc32 &GetVehicleClass() const = 0;
+    virtual const Attrib::Gen::pvehicle &GetVehicleAttributes() const = 0;
+    virtual const char *GetVehicleName() const = 0;
+    virtual unsigned int GetVehicleKey() const = 0;
+    virtual unsigned int GetStockVehicleKey() const = 0;
+    virtual void SetDriverClass(DriverClass driverClass) = 0;
+    virtual DriverClass GetDriverClass() const = 0;
+    virtual bool IsLoading() const = 0;
+    virtual float GetOffscreenTime() const = 0;
+    virtual float GetOnScreenTime() const = 0;
+    virtual bool SetVehicleOnGround(const UMath::Vector3 &resetPos, const UMath::Vector3 &initialVec,
+                                    bool resetEverything) = 0;
+    // Set or clear bits of the force-stop flags.
+    virtual void ForceStopOn(char forceStopBits) = 0;
+    virtual void ForceStopOff(char forceStopBits) = 0;
+    virtual char GetForceStop() = 0;
+    virtual bool InShock() const = 0;
+    virtual bool IsDestroyed() const = 0;
     virtual void Activate() = 0;
-    // Selects the drag-staging camera.
-    virtual void SetUseDragStagingCamera(bool use) = 0;
+    virtual void Deactivate() = 0;
+    virtual bool IsActive() const = 0;
+    virtual float GetSpeedometer() const = 0;
+    virtual float GetSpeed() const = 0;
+    virtual void SetSpeed(float speed) = 0;
+    // Angles in degrees, relative to the heading.
+    virtual void SetVelocity(float speed, float anglePitch, float angleRotation) = 0;
+    virtual float GetAbsoluteSpeed() const = 0;
+    virtual bool IsGlareOn(VehicleFX::ID glare) = 0;
+    virtual void GlareOn(VehicleFX::ID glare) = 0;
+    virtual void GlareOff(VehicleFX::ID glare) = 0;
+    virtual bool IsCollidingWithSoftBarrier() = 0;
+    virtual IVehicleAI *GetAIVehiclePtr() const = 0;
+    // Turns.
+    virtual float GetSlipAngle() const = 0;
+    virtual const UMath::Vector3 &GetLocalVelocity() const = 0;
+    virtual void ComputeHeading(UMath::Vector3 *v) = 0;
+    virtual bool IsAnimating() const = 0;
     // True: the animation drives the car; false: physics does.
-    virtual void SetAnimating(bool animating) = 0;
-    // Switch light groups (VehicleFX::ID bits).
-    virtual void GlareOn(uint32_t lights) = 0;
-    virtual void GlareOff(uint32_t lights) = 0;
+    virtual void SetAnimating(bool animate) = 0;
+    virtual bool IsOffWorld() const = 0;
+    virtual const VehicleCustomizations *GetCustomizations() const = 0;
+    virtual void SetCustomizations(const VehicleCustomizations *customizations) = 0;
+    virtual const Physics::Tunings *GetTunings() const = 0;
+    virtual void SetTunings(const Physics::Tunings &tunings) = 0;
+    virtual bool GetPerformance(Physics::Info::CorrectedPerformance &performance) const = 0;
+    virtual const char *GetCacheName() const = 0;
+    virtual bool GetDynamicData(const EventSequencer::System *system, EventSys::DynamicData *data) = 0;
+    virtual bool IsDriverAidOn(DriverAidType type) const = 0;
+    virtual void SetDriverAidLevel(DriverAidType type, int driverAidLevel, bool persistChanges) = 0;
+    virtual int GetDriverAidLevel(DriverAidType type) const = 0;
+    virtual int GetDriverAidMaxLevel(DriverAidType type) const = 0;
+    virtual void RestoreDriverAidLevels_All() = 0;
+    virtual void RestoreDriverAidLevel(DriverAidType type) = 0;
+    virtual ISimable *SpawnPart(UCrc32 partName, UCrc32 fCollisionName, UCrc32 fAttributeName) = 0;
+    virtual void HidePart(UCrc32 fPartName) = 0;
+    virtual void ResetPart(UCrc32 partName) = 0;
 };
 
+// The answer of an owner of vehicles about one of them.
+enum eVehicleCacheResult {
+    VCR_WANT = 0,
+    VCR_DONTCARE = 1,
+};
+
+// Every owner of vehicles (race activities, scenes, the front end) is
+// asked through this which vehicles it still needs, and told before one of
+// them is destroyed. At most twelve are registered.
+class IVehicleCache : public UCOM::IUnknown, public UTL::Listable<IVehicleCache, 12> {
+public:
+    UCOM_DECLARE_INTERFACE(IVehicleCache)
+
+    explicit IVehicleCache(UCOM::Object *owner) : UCOM::IUnknown(owner, _IID) {}
+    ~IVehicleCache() override {}
+
+    virtual const char *GetCacheName() const = 0;
+    virtual eVehicleCacheResult OnQueryVehicleCache(const IVehicle *vehicle,
+                                                    const IVehicleCache *requester) const = 0;
+    // The vehicle is about to be destroyed: drop every reference to it.
+    virtual void OnRemovedVehicleCache(IVehicle *vehicle) = 0;
+};
+
+// What the steering model tells the force feedback.
+struct FFBSteeringState {
+    bool isCounterSteering;
+    float currenSteering;
+    float idealSteeringRange;
+    float absoluteMaxSteering;
+};
+
+enum SteeringType {
+    kGamePad = 0,
+    kWheelSpeedSensitive = 1,
+    kWheelSpeedInsensitive = 2,
+};
+
+// The chassis and its driving aids (answered by the suspension behaviour).
+// Wheels: 0 front left, 1 front right, 2 and 3 rear. A chassis kind answers
+// what it models; the rest answer nothing.
 class IChassis : public UCOM::IUnknown {
 public:
     UCOM_DECLARE_INTERFACE(IChassis)
 
     explicit IChassis(UCOM::Object *owner) : UCOM::IUnknown(owner, _IID) {}
+    ~IChassis() override {}
 
+    virtual float GetWheelTraction(unsigned int) const { return 0.0f; }
+    virtual float GetWheelDynamicSlipAngle(unsigned int) const { return 0.0f; }
+    virtual float GetWheelSlipRatio(unsigned int) const { return 0.0f; }
+    virtual float GetDragBoost() const { return 0.0f; }
+    virtual int GetNumWheels() const { return 0; }
+    // World position of a wheel.
+    virtual const UMath::Vector3 &GetWheelPos(unsigned int index) const = 0;
+    // Position of a wheel in the car's frame.
+    virtual const UMath::Vector3 &GetWheelLocalPos(unsigned int) const { return UMath::Vector3::kZero; }
+    virtual UMath::Vector3 GetWheelCenterPos(unsigned int) const { return UMath::Vector3::kZero; }
+    virtual float GetWheelTorque(unsigned int) const { return 0.0f; }
+    virtual float GetWheelBrakeTorque(unsigned int) const { return 0.0f; }
+    virtual float GetWheelLoad(unsigned int) const { return 0.0f; }
+    virtual float GetWheelRoadHeight(unsigned int) const { return 0.0f; }
+    virtual bool IsWheelOnGround(unsigned int) const { return false; }
+    virtual float GetCompression(unsigned int) const { return 0.0f; }
+    // Suspension compression under a load.
+    virtual float GuessCompression(unsigned int, float) const { return 0.0f; }
+    virtual void ForceCompression(unsigned int, float) {}
+    virtual float GetWheelSlip(unsigned int) const { return 0.0f; }
+    virtual float GetToleratedSlip(unsigned int) const { return 0.0f; }
+    virtual float GetWheelSkid(unsigned int) const { return 0.0f; }
+    virtual float GetWheelSlipAngle(unsigned int) const { return 0.0f; }
+    virtual const UMath::Vector4 &GetWheelRoadNormal(unsigned int) const { return UMath::Vector4::kZero; }
+    virtual const SimSurface &GetWheelRoadSurface(unsigned int) const;
+    virtual const UMath::Vector3 &GetWheelVelocity(unsigned int) const { return UMath::Vector3::kZero; }
+    virtual int GetNumWheelsOnGround() const { return 0; }
+    virtual uint32_t GetNumWheelsOnBand() const { return 0; }
+    virtual float GetWheelAngularVelocity(int) const { return 0.0f; }
+    virtual void SetWheelAngularVelocity(int, float) {}
+    virtual void SetWheelMaxAngularVelocity(int, float) {}
+    virtual float GetWheelSteer(unsigned int) const { return 0.0f; }
+    virtual bool CalculateFFBSteeringState(FFBSteeringState &) const { return false; }
+    virtual float GetSuspensionDigression(unsigned int) const { return 0.0f; }
+    virtual float GetWheelLateralForce(unsigned int) const { return 0.0f; }
+    virtual float CalculateUndersteerFactor() const { return 0.0f; }
+    virtual float CalculateOversteerFactor() const { return 0.0f; }
+    virtual float GetRideHeight(unsigned int) const { return 0.0f; }
+    virtual float GetWheelRadius(unsigned int) const { return 0.0f; }
+    virtual float GetMaxSteering() const { return 0.0f; }
     // Wheel spin to the car speed (m/s), slip cleared.
     virtual void MatchSpeed(float speed) = 0;
-    // World position of a wheel: 0 front left, 1 front right, 2 and 3 rear.
-    virtual const UMath::Vector3 &GetWheelPos(unsigned int index) const = 0;
+    virtual float GetDriveshaftTorqueEffect() const { return 0.0f; }
+    virtual float GetRenderMotion() const { return 0.0f; }
+    virtual SteeringType GetSteeringType() const { return kGamePad; }
+    virtual float GetWheelTorqueRatio(unsigned int) const { return 0.0f; }
+    virtual float GetWheelIdealTorque(unsigned int) const { return 0.0f; }
+    virtual void SetWheelRemoved(unsigned int, bool) {}
+    virtual void SetWheelMaximumTorqueRatio(unsigned int, float) {}
+    virtual bool IsAntiBrakeLockOn() const { return false; }
+    virtual int GetAntiBrakeLockLevel() const { return 0; }
+    virtual void SetAntiBrakeLockLevel(int) {}
+    virtual bool IsStabilityManagementOn() const { return false; }
+    virtual int GetStabilityManagementLevel() const { return 0; }
+    virtual void SetStabilityManagementLevel(int) {}
+    virtual bool IsDriftAsssistOn() const { return false; }
+    virtual int GetDriftAssistLevel() const { return 0; }
+    virtual void SetDriftAssistLevel(int) {}
+    virtual bool IsDriftGlueToRoadOn() const { return false; }
+    virtual int GetDriftGlueToRoadLevel() const { return 0; }
+    virtual void SetDriftGlueToRoadLevel(int) {}
+    virtual bool IsDriftDynamicBrakeOn() const { return false; }
+    virtual int GetDriftDynamicBrakeLevel() const { return 0; }
+    virtual void SetDriftDynamicBrakeLevel(int) {}
+    virtual bool IsDriftSpeedControlOn() const { return false; }
+    virtual int GetDriftSpeedControlLevel() const { return 0; }
+    virtual void SetDriftSpeedControlLevel(int) {}
+    virtual bool IsRacelineAssistOn() const { return false; }
+    virtual int GetRacelineAssistLevel() const { return 0; }
+    virtual void SetRacelineAssistLevel(int) {}
+    virtual bool IsBrakingAssistOn() const { return false; }
+    virtual int GetBrakingAssistLevel() const { return 0; }
+    virtual void SetBrakingAssistLevel(int) {}
 };
 
 class IResetable : public UCOM::IUnknown {
@@ -123,4 +336,13 @@ public:
 
     virtual bool ResetVehicle(bool flag) = 0;
     virtual void SetResetPosition(const UMath::Vector3 &position, const UMath::Vector3 &forward) = 0;
+};
+
+// The parameter block of the suspension behaviours: nothing beyond its type.
+struct SuspensionParams : Sim::Param {
+    SuspensionParams() : Sim::Param(TypeName(), this) {}
+    static UCrc32 TypeName() {
+        static const UCrc32 key(stringhash32("SuspensionParams"));
+        return key;
+    }
 };

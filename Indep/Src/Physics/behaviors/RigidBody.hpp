@@ -81,6 +81,11 @@ public:
         mDetachForce = detachForce;
     }
     int GetNumContactPoints() const override { return 0; }
+    void EnableTriggering() override { mTriggering = true; }
+    void GetForwardVector(UMath::Vector3 &forward) const override { MovingBody::GetForwardVector(forward); }
+    float GetGravity() const override { return 9.81f; }
+    void SetAnimating(bool animating) override { mAnimating = animating; }
+    bool IsAnimating() const { return mAnimating; }
 
     bool IsTriggering() const { return mTriggering; }
     float GetDetachForce() const { return mDetachForce; }
@@ -92,4 +97,5 @@ private:
     bool mModeling;
     bool mTriggering;
     bool mAttached;
+    bool mAnimating = false;
 };

@@ -1,6 +1,7 @@
 #include "generated/Events/ETireBlown.hpp"
 
 #include "AttribSys/AttribInstance.hpp"
+#include "Generated/AttribSys/pvehicle.hpp"
 #include "Interfaces/Simables/IRigidBody.hpp"
 #include "Interfaces/Simables/ISimable.hpp"
 #include "Interfaces/Simables/IVehicle.hpp"

@@ -1,0 +1,20 @@
+#pragma once
+// The drawing of a simulated object (answered by its draw behaviour).
+
+#include "Sim/common/SimHandles.hpp"
+#include "UCOM/UCOM.hpp"
+
+class IModel;
+
+class IRenderable : public UCOM::IUnknown {
+public:
+    UCOM_DECLARE_INTERFACE(IRenderable)
+
+    explicit IRenderable(UCOM::Object *owner) : UCOM::IUnknown(owner, _IID) {}
+    ~IRenderable() override {}
+
+    // The models are loaded.
+    virtual bool IsRenderable() const = 0;
+    virtual bool InView() const = 0;
+    virtual IModel *GetModel() const = 0;
+};
