@@ -66,24 +66,34 @@ const MemoryProfile kMemoryProfiles[5] = {
     {"Player", 1000}, {"SplitScreen", 650}, {"Racing", 700}, {"RacingLite", 400}, {"Traffic", 300},
 };
 
-const CarTypeInfo &Record(const CarTypeInfo &info, CarTypeInfo &made) {
-    made = info;
-    made.Type = bStringHash(info.CarTypeName);
-    made.CarMemTypeHash = bStringHash(info.UsageType == CAR_USAGE_TYPE_TRAFFIC ? "Traffic" : "Racing");
-    return made;
-}
+const CarTypeInfo *gTypes = nullptr;
+int gNumTypes = 0;
 
 const CarTypeInfo *Find(CarType type) {
     static CarTypeInfo made[sizeof(kCarTypes) / sizeof(kCarTypes[0])];
-    for (unsigned int i = 0; i < sizeof(kCarTypes) / sizeof(kCarTypes[0]); ++i) {
-        const CarTypeInfo &info = Record(kCarTypes[i], made[i]);
-        if (type != 0 && info.Type == type)
-            return &info;
+    static bool ready = false;
+    if (!ready) {
+        for (unsigned int i = 0; i < sizeof(kCarTypes) / sizeof(kCarTypes[0]); ++i) {
+            made[i] = kCarTypes[i];
+            made[i].Type = bStringHash(made[i].CarTypeName);
+            made[i].CarMemTypeHash = bStringHash("Racing");
+        }
+        ready = true;
     }
+    const CarTypeInfo *types = gTypes ? gTypes : made;
+    const int count = gTypes ? gNumTypes : static_cast<int>(sizeof(made) / sizeof(made[0]));
+    for (int i = 0; i < count; ++i)
+        if (type != 0 && types[i].Type == type)
+            return &types[i];
     return nullptr;
 }
 
 } // namespace
+
+void CarPartDatabase::SetCarTypes(const CarTypeInfo *types, int count) {
+    gTypes = types && count > 0 ? types : nullptr;
+    gNumTypes = gTypes ? count : 0;
+}
 
 CarType CarPartDatabase::GetCarType(uint32_t nameHash) {
     const CarTypeInfo *info = Find(nameHash);

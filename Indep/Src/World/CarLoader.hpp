@@ -52,6 +52,9 @@ struct CarTypeInfo {
 };
 
 namespace CarPartDatabase {
+// The car types the database holds: the sample disc's cars, or (a test's
+// seam) the given records; null puts the sample cars back.
+void SetCarTypes(const CarTypeInfo *types, int count);
 // The car type whose name hash is the given one; 0 when none.
 CarType GetCarType(uint32_t nameHash);
 } // namespace CarPartDatabase
