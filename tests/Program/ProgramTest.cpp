@@ -882,3 +882,18 @@ TEST(Program, TheSampleDiscsRenderDataReachesItsLoaders) {
     // Nothing of it was refused.
     EXPECT_EQ(Lines(r.Output, "Lumivex: ").size(), 2u) << r.Output;
 }
+
+TEST(Program, TheDirectRaceMakesTheSampleCarsAndItsReplayMatchesTheirPositions) {
+    const std::string disc = BuildDir() + "/disc.iso";
+    const std::string logs = MakeLogFolder("vehicle-logs");
+    ProgramRun capture = RunProgram("--headless --frames 40 --SkipFE 1 --SkipFENumAICars 4 --capture '" +
+                                    logs + "' --disc '" + disc + "'");
+    ASSERT_EQ(capture.Status, 0) << capture.Output;
+    // The player's car and three opponents fit; the fifth car is refused.
+    EXPECT_EQ(Lines(capture.Output, "QuickGame: "),
+              (std::vector<std::string>{"car 5 (kestrel) refused", "4 car(s) on the grid"}))
+        << capture.Output;
+    ProgramRun replay = RunProgram("--headless --replay '" + logs + "' --disc '" + disc + "'");
+    ASSERT_EQ(replay.Status, 0) << replay.Output;
+    EXPECT_NE(Find(replay.Output, "frames matched"), std::string::npos) << replay.Output;
+}

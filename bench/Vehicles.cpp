@@ -1,0 +1,79 @@
+// The vehicle's own per-tick work: the driver-aid poll, its simulation step
+// and its light task, on four cars with no behaviours (goal: at least 5
+// million vehicle-ticks/s).
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <vector>
+
+#include "Generated/AttribSys/pvehicle.hpp"
+#include "Nokra/bStringHash.hpp"
+#include "Physics/PVehicle.hpp"
+#include "Sim/common/Sim.hpp"
+#include "Sim/common/SimActivity.hpp"
+#include "Sim/common/SimKernel.hpp"
+#include "UCOM/UCrc32.hpp"
+#include "eventsys/EventSys.hpp"
+
+namespace {
+
+class MallocAllocator : public EventSys::IAllocator {
+public:
+    void *Alloc(size_t size, const char *) override { return size ? std::malloc(size) : nullptr; }
+    void Free(void *p, size_t, const char *) override { std::free(p); }
+};
+
+class Active : public Sim::Activity, public Sim::IStateManager {
+public:
+    Active() : Sim::Activity(1), Sim::IStateManager(this) {}
+    Sim::State OnManageState(Sim::State) override { return Sim::STATE_ACTIVE; }
+    bool ShouldPauseInput() override { return false; }
+    static Sim::IActivity *Construct(Sim::Param) { return new Active; }
+};
+Sim::ActivityFactory::Prototype gActive(UCrc32(stringhash32("BenchVehiclesActive")), &Active::Construct);
+
+constexpr int kVehicles = 4;
+
+const std::vector<PVehicle *> &Vehicles() {
+    static const std::vector<PVehicle *> vehicles = [] {
+        static MallocAllocator allocator;
+        EventSys::InitParameters p;
+        p.allocator = &allocator;
+        p.event_pool_sizes[0] = 65536;
+        p.event_pool_sizes[1] = 65536;
+        EventSys::Init(&p);
+        EventSys::SetQueueDependancy(1, 0);
+        Sim::Init(UCrc32(stringhash32("BenchVehiclesActive")), false);
+        std::vector<PVehicle *> made;
+        const Attrib::Gen::pvehicle none(static_cast<const Attrib::Collection *>(nullptr));
+        const UMath::Vector3 forward(0, 0, 1);
+        for (int i = 0; i < kVehicles; ++i) {
+            const UMath::Vector3 at(4.0f * i, 0, 0);
+            made.push_back(new PVehicle(i == 0 ? DRIVER_HUMAN : DRIVER_RACER, none, forward, at, nullptr,
+                                        nullptr, PVehicle::Resource(), nullptr, false));
+        }
+        return made;
+    }();
+    return vehicles;
+}
+
+void BM_VehicleOwnTickWork(benchmark::State &state) {
+    const std::vector<PVehicle *> &vehicles = Vehicles();
+    std::vector<HSIMTASK> simulate, fx;
+    for (PVehicle *v : vehicles) {
+        simulate.push_back(v->GetSimulateTask());
+        fx.push_back(v->GetFXTask());
+    }
+    for (auto _ : state) {
+        for (int i = 0; i < kVehicles; ++i) {
+            vehicles[i]->OnTask(simulate[i], 0.016f);
+            vehicles[i]->OnTask(fx[i], 0.016f);
+        }
+        benchmark::ClobberMemory();
+    }
+    benchmark::DoNotOptimize(vehicles.front()->GetSpeed());
+    state.SetItemsProcessed(state.iterations() * kVehicles);
+}
+BENCHMARK(BM_VehicleOwnTickWork);
+
+} // namespace
