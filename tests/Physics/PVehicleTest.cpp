@@ -143,8 +143,6 @@ TEST_F(Vehicle, APoliceHelicopterRunsWithoutControlsAndItsAidsAreOff) {
 TEST_F(Vehicle, EachConstructFailureGivesNullAndLeavesEverythingAsBefore) {
     PVehicle *keep = Make("vantor", DRIVER_HUMAN);
     ASSERT_NE(keep, nullptr);
-    const Attrib::Gen::pvehicle vantor(Attrib::StringToKey("vantor"));
-    const UMath::Vector3 f(0, 0, 1), p(0, 0, 0);
     auto state = [] {
         return std::make_tuple(
             IVehicle::Count(VEHICLE_ALL), ISimable::_mList.size(), RigidBody::mCount,
