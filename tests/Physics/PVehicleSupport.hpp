@@ -103,7 +103,7 @@ public:
         mLocal[3] = UMath::Vector3(x, -0.3f, -z);
     }
     static Behavior *Construct(const BehaviorParams &bp) { return new TestChassis(bp); }
-    void Reset() override {}
+    void Reset() override { gLog.push_back("reset chassis"); }
     void OnPause() override { gLog.push_back("pause chassis"); }
     void OnUnPause() override { gLog.push_back("resume chassis"); }
     int GetNumWheels() const override { return 4; }
@@ -154,6 +154,32 @@ public:
     int GetDifficultySetting() const override { return gKnobs.difficulty; }
     void SetDriverStyle(DriverStyle s) override { gLog.push_back("AI style " + std::to_string(s)); }
     bool GetForceBrakeLightsOn() const override { return gKnobs.forceBrakeLights; }
+};
+
+// The full rigid body, noting the collision body's switches: "LoggedBody".
+class LoggedBody : public RigidBody {
+public:
+    using RigidBody::RigidBody;
+    static Behavior *Construct(const BehaviorParams &bp) {
+        const RBComplexParams *p = bp.fparams.Fetch<RBComplexParams>();
+        return p ? new LoggedBody(bp, *p) : nullptr;
+    }
+    void DisableModeling() override {
+        gLog.push_back("DisableModeling");
+        RigidBody::DisableModeling();
+    }
+    void EnableModeling() override {
+        gLog.push_back("EnableModeling");
+        RigidBody::EnableModeling();
+    }
+    void DisableTriggering() override {
+        gLog.push_back("DisableTriggering");
+        RigidBody::DisableTriggering();
+    }
+    void EnableTriggering() override {
+        gLog.push_back("EnableTriggering");
+        RigidBody::EnableTriggering();
+    }
 };
 
 // A behaviour that only notes its pauses: "TestDraw" and the others.
@@ -226,6 +252,13 @@ BEHAVIOR_MECHANIC_AUDIO TestAudio
 BEHAVIOR_MECHANIC_EFFECTS TestEffects
 BEHAVIOR_MECHANIC_DAMAGE TestDamage
 BEHAVIOR_MECHANIC_RESET TestReset
+collection pvehicle logged
+MODEL vantor
+CollectionName logged
+CLASS CAR
+vehicle vehicle vantor
+BEHAVIOR_MECHANIC_RIGIDBODY LoggedBody
+BEHAVIOR_MECHANIC_SUSPENSION ChassisSimple
 collection pvehicle bare
 MODEL vantor
 CollectionName bare
@@ -238,8 +271,6 @@ CollectionName chopper
 CLASS CHOPPER
 vehicle vehicle vantor
 BEHAVIOR_MECHANIC_RIGIDBODY RigidBody
-BEHAVIOR_MECHANIC_ENGINE Engine
-BEHAVIOR_MECHANIC_SUSPENSION ChassisSimple
 collection pvehicle novehicle
 MODEL vantor
 CLASS CAR
@@ -306,6 +337,7 @@ protected:
     std::unique_ptr<LoadedBounds> mBounds;
     CarTypeInfo mTypes[2];
     UMath::Vector3 mForward, mAt;
+    Behavior::Prototype mLoggedBody{UCrc32("LoggedBody"), &LoggedBody::Construct};
     Behavior::Prototype mEngine{UCrc32("Engine"), &TestEngine::Construct};
     Behavior::Prototype mChassisSimple{UCrc32("ChassisSimple"), &TestChassis::Construct};
     Behavior::Prototype mChassisHuman{UCrc32("ChassisHuman"), &TestChassis::Construct};

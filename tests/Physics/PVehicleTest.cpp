@@ -56,7 +56,7 @@ TEST_F(Vehicle, BehavioursAreChosenByDriverVehicleClassSoundAndGhost) {
         {"vantor", DRIVER_REMOTE_RACER, 1, &BEHAVIOR_MECHANIC_AI, "AIVehicleGhost"},
         {"vantor", DRIVER_HUMAN, 1, &BEHAVIOR_MECHANIC_SUSPENSION, "ChassisSimple"},
         {"vantor", DRIVER_RACER, 1, &BEHAVIOR_MECHANIC_SUSPENSION, "ChassisHuman"},
-        {"chopper", DRIVER_RACER, 1, &BEHAVIOR_MECHANIC_SUSPENSION, "ChassisSimple"},
+        {"chopper", DRIVER_RACER, 1, &BEHAVIOR_MECHANIC_SUSPENSION, nullptr},
         {"vantor", DRIVER_HUMAN, 0, &BEHAVIOR_MECHANIC_AUDIO, nullptr},
         {"vantor", DRIVER_HUMAN, 1, &BEHAVIOR_MECHANIC_AUDIO, "TestAudio"},
         {"vantor", DRIVER_GHOST, 1, &BEHAVIOR_MECHANIC_AUDIO, nullptr},
@@ -124,17 +124,15 @@ TEST_F(Vehicle, APoliceHelicopterRunsWithoutControlsAndItsAidsAreOff) {
     Ticks(600);
     EXPECT_EQ(v->GetSavedDriverAidLevel(TRACTION_CONTROL), 0);
     v->RestoreDriverAidLevels_FromDatabase(); // no controls: nothing to read
-    // Its chassis carries the chassis aids; without an engine traction control is off.
-    PVehicle *bare = Make("bare", DRIVER_COP);
-    ASSERT_NE(bare, nullptr);
     for (int t = 0; t <= NUM_DRIVER_AIDS; ++t) {
-        EXPECT_FALSE(bare->IsDriverAidOn(static_cast<DriverAidType>(t))) << t;
-        EXPECT_EQ(bare->GetDriverAidLevel(static_cast<DriverAidType>(t)), -1) << t;
+        EXPECT_FALSE(v->IsDriverAidOn(static_cast<DriverAidType>(t))) << t;
+        EXPECT_EQ(v->GetDriverAidLevel(static_cast<DriverAidType>(t)), -1) << t;
     }
-    bare->SetDriverAidLevel(STABILITY_MANAGEMENT, 2, true);
-    EXPECT_EQ(bare->GetSavedDriverAidLevel(STABILITY_MANAGEMENT), 2);
+    // Setting an aid only persists it.
+    v->SetDriverAidLevel(STABILITY_MANAGEMENT, 2, true);
+    EXPECT_EQ(v->GetSavedDriverAidLevel(STABILITY_MANAGEMENT), 2);
+    EXPECT_EQ(v->GetDriverAidLevel(STABILITY_MANAGEMENT), -1);
     Ticks(10);
-    delete bare;
     delete v;
 }
 
@@ -282,26 +280,45 @@ TEST_F(Vehicle, ListingFollowsTheDriverClassAndTheMode) {
 // ---- modes ----
 
 TEST_F(Vehicle, ModeTransitionsRunTheirActionsInOrder) {
-    PVehicle *v = Make("vantor", DRIVER_HUMAN);
+    PVehicle *v = Make("logged", DRIVER_HUMAN);
     ASSERT_NE(v, nullptr);
     EXPECT_TRUE(CameraAI::IsAvoidable(v));
-    gLog.clear();
-    v->SetPhysicsMode(PHYSICS_MODE_EMULATED);
-    EXPECT_EQ(gLog, (Fakes::Log{"pause chassis"}));
-    EXPECT_FALSE(CameraAI::IsAvoidable(v));
-    EXPECT_TRUE(v->FindBehavior(UCrc32(BEHAVIOR_MECHANIC_DRAW))->IsPaused());
+    struct Step {
+        PhysicsMode to;
+        Fakes::Log actions;
+        bool avoided;
+    } steps[] = {
+        {PHYSICS_MODE_INACTIVE,
+         {"DisableModeling", "pause chassis", "DisableTriggering", "reset chassis"},
+         false},
+        {PHYSICS_MODE_SIMULATED,
+         {"EnableTriggering", "reset chassis", "EnableModeling", "resume chassis"},
+         true},
+        {PHYSICS_MODE_EMULATED, {"DisableModeling", "pause chassis"}, false},
+        {PHYSICS_MODE_EMULATED, {}, false}, // the same mode: nothing
+        {PHYSICS_MODE_SIMULATED, {"EnableModeling", "resume chassis"}, true},
+        {PHYSICS_MODE_EMULATED, {"DisableModeling", "pause chassis"}, false},
+        {PHYSICS_MODE_INACTIVE, {"DisableTriggering", "reset chassis"}, false},
+        {PHYSICS_MODE_EMULATED, {"EnableTriggering", "reset chassis"}, false},
+    };
+    for (const Step &s : steps) {
+        gLog.clear();
+        v->SetPhysicsMode(s.to);
+        EXPECT_EQ(gLog, s.actions) << "to " << s.to;
+        EXPECT_EQ(v->GetPhysicsMode(), s.to);
+        EXPECT_EQ(CameraAI::IsAvoidable(v), s.avoided) << "to " << s.to;
+        EXPECT_EQ(InList(v, VEHICLE_INACTIVE), s.to == PHYSICS_MODE_INACTIVE);
+        EXPECT_EQ(InList(v, VEHICLE_ACTIVERACERS), s.to != PHYSICS_MODE_INACTIVE);
+    }
+    // Out of the simulated mode the drawing pauses, the driver does not.
+    EXPECT_TRUE(v->FindBehavior(UCrc32(BEHAVIOR_MECHANIC_SUSPENSION))->IsPaused());
     EXPECT_FALSE(v->FindBehavior(UCrc32(BEHAVIOR_MECHANIC_AI))->IsPaused());
     gLog.clear();
-    v->SetPhysicsMode(PHYSICS_MODE_EMULATED); // the same mode: nothing
+    v->Activate(); // emulated: nothing
     EXPECT_TRUE(gLog.empty());
-    v->SetPhysicsMode(PHYSICS_MODE_INACTIVE);
-    EXPECT_FALSE(v->IsActive());
-    v->SetPhysicsMode(PHYSICS_MODE_SIMULATED);
-    EXPECT_EQ(gLog, (Fakes::Log{"resume chassis"}));
-    EXPECT_TRUE(CameraAI::IsAvoidable(v));
-    IRigidBody *body = v->GetRigidBody();
-    ASSERT_NE(body, nullptr);
-    EXPECT_TRUE(v->FindBehavior(UCrc32(BEHAVIOR_MECHANIC_RIGIDBODY)) != nullptr);
+    v->Deactivate();
+    v->Activate();
+    EXPECT_EQ(v->GetPhysicsMode(), PHYSICS_MODE_SIMULATED);
     delete v;
     EXPECT_EQ(CameraAI::GetNumAvoidables(), 0);
 }
