@@ -9,6 +9,7 @@
 
 #include "AI/common/AITarget.hpp"
 #include "Camera/CameraAI.hpp"
+#include "Generated/Messages/MJumpCut.hpp"
 #include "Interfaces/Simables/IRigidBody.hpp"
 #include "Misc/Ridero.hpp"
 #include "Misc/Startup.hpp"
@@ -451,7 +452,15 @@ TEST_F(Vehicle, PlacementOnATiltedPlaneGivesItsRows) {
     ASSERT_NE(v, nullptr);
     gPlane = Plane{0.0f, 0.1f, 2.0f};
     WWorldPos::SetGround(&PlaneGround);
+    // Cameras cut at once, before the call returns.
+    static std::vector<unsigned int> cuts;
+    cuts.clear();
+    Zodeze::HHANDLER h = Zodeze::Handler::StaticHandler<MJumpCut>([](const MJumpCut &m) {
+                             cuts.push_back(m.GetAnchorWorldID());
+                         })._AddToPort("CameraMessagePort");
     EXPECT_TRUE(v->SetVehicleOnGround(UMath::Vector3(0, 0, 0), UMath::Vector3(0, 0, 1), true));
+    EXPECT_EQ(cuts, (std::vector<unsigned int>{v->GetWorldID()}));
+    Zodeze::Handler::Destroy(h);
     UMath::Matrix4 m;
     v->GetRigidBody()->GetMatrix4(m);
     const float n = std::sqrt(1.0f + 0.01f);
