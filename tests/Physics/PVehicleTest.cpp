@@ -9,6 +9,7 @@
 
 #include "AI/common/AITarget.hpp"
 #include "Camera/CameraAI.hpp"
+#include "Database/DAL/DALManager.hpp"
 #include "Generated/Messages/MJumpCut.hpp"
 #include "Interfaces/Simables/IRigidBody.hpp"
 #include "Misc/Ridero.hpp"
@@ -75,6 +76,21 @@ TEST_F(Vehicle, BehavioursAreChosenByDriverVehicleClassSoundAndGhost) {
         delete v;
     }
     IsSoundEnabled = 1;
+}
+
+TEST_F(Vehicle, TheWorldCollisionMaskFollowsTheDriverAndTheEvent) {
+    struct {
+        DriverClass driver;
+        uint32_t mask; // the event answers nothing: no collisions between vehicles
+    } cases[] = {{DRIVER_HUMAN, 0x20},        {DRIVER_RACER, 0x20}, {DRIVER_REMOTE, 0x20},
+                 {DRIVER_REMOTE_RACER, 0x20}, {DRIVER_COP, 0xA0},   {DRIVER_TRAFFIC, 0x60},
+                 {DRIVER_NONE, 0x60},         {DRIVER_GHOST, 0x60}};
+    for (const auto &c : cases)
+        EXPECT_EQ(PVehicle::CollisionMaskFor(c.driver), c.mask) << c.driver;
+    gTheDALManager.SetInt(3038, 1);
+    EXPECT_EQ(PVehicle::CollisionMaskFor(DRIVER_HUMAN), 0u);
+    EXPECT_EQ(PVehicle::CollisionMaskFor(DRIVER_COP), 0x80u);
+    gTheDALManager.ClearInt(3038);
 }
 
 TEST_F(Vehicle, OverridesAreDirtyOnlyOnChangeAndApplyAtTheCommit) {
