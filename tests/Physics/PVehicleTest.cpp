@@ -41,6 +41,23 @@ std::vector<int> ListsOf(const IVehicle *v) {
     return lists;
 }
 
+struct RecordingCache : IVehicleCache {
+    RecordingCache(const char *name, Fakes::Log &log) : IVehicleCache(nullptr), mName(name), mLog(log) {}
+    const char *GetCacheName() const override { return mName; }
+    eVehicleCacheResult OnQueryVehicleCache(const IVehicle *v, const IVehicleCache *) const override {
+        mLog.push_back(std::string(mName) + " asked");
+        return std::find(mWanted.begin(), mWanted.end(), v) != mWanted.end() ? VCR_WANT : VCR_DONTCARE;
+    }
+    void OnRemovedVehicleCache(IVehicle *v) override {
+        mLog.push_back(std::string(mName) + " removed " + std::to_string(v->GetDriverClass()));
+        // Still alive while told.
+        EXPECT_TRUE(InList(v, VEHICLE_ALL));
+    }
+    const char *mName;
+    Fakes::Log &mLog;
+    std::vector<const IVehicle *> mWanted;
+};
+
 class Vehicle : public VehicleFixture {};
 
 // ---- behaviour choice ----
@@ -115,6 +132,36 @@ TEST_F(Vehicle, OverridesAreDirtyOnlyOnChangeAndApplyAtTheCommit) {
     v->CommitBehaviorOverrides();
     EXPECT_EQ(v->FindBehavior(UCrc32(BEHAVIOR_MECHANIC_AUDIO)), nullptr);
     delete v;
+}
+
+TEST_F(Vehicle, AnAnimatedCarTakesTheAnimatedChoicesAtItsNextReload) {
+    PVehicle *v = Make("vantor", DRIVER_HUMAN);
+    ASSERT_NE(v, nullptr);
+    const UCrc32 suspension(BEHAVIOR_MECHANIC_SUSPENSION), reset(BEHAVIOR_MECHANIC_RESET);
+    v->SetBehaviorOverride(UCrc32(BEHAVIOR_MECHANIC_DRAW), Sig("TestAudio"));
+    v->SetAnimating(true); // drops the overrides, reloads nothing
+    EXPECT_EQ(v->NumBehaviorOverrides(), 0u);
+    EXPECT_EQ(v->FindBehavior(suspension)->GetSignature(), Sig("ChassisSimple"));
+    EXPECT_NE(v->FindBehavior(reset), nullptr);
+    v->ReloadBehaviors();
+    EXPECT_EQ(v->FindBehavior(suspension)->GetSignature(), Sig("ChassisHuman"));
+    EXPECT_EQ(v->FindBehavior(reset), nullptr);
+    EXPECT_TRUE(
+        static_cast<RigidBody *>(v->FindBehavior(UCrc32(BEHAVIOR_MECHANIC_RIGIDBODY)))->IsAnimating());
+    delete v;
+}
+
+TEST_F(Vehicle, KilledCarsAreDeletedForTheBudgetWithoutNotice) {
+    Fakes::Log log;
+    RecordingCache cache("race", log);
+    PVehicle *v = Make("vantor", DRIVER_RACER, UMath::Vector3(0, 0, 0), 0, &cache);
+    ASSERT_NE(v, nullptr);
+    EXPECT_EQ(v->GetStockVehicleKey(), v->GetVehicleKey());
+    v->Kill();
+    EXPECT_EQ(IVehicle::Count(VEHICLE_ALL), 1u);
+    PVehicle::CleanResources();
+    EXPECT_EQ(IVehicle::Count(VEHICLE_ALL), 0u);
+    EXPECT_TRUE(log.empty());
 }
 
 TEST_F(Vehicle, TheSameStyleTwiceOnlyRestoresTheAids) {
@@ -201,23 +248,6 @@ TEST_F(Vehicle, APhysicsOnlyCarHasNoPresentationAndCostsNothing) {
 }
 
 // ---- budget ----
-
-struct RecordingCache : IVehicleCache {
-    RecordingCache(const char *name, Fakes::Log &log) : IVehicleCache(nullptr), mName(name), mLog(log) {}
-    const char *GetCacheName() const override { return mName; }
-    eVehicleCacheResult OnQueryVehicleCache(const IVehicle *v, const IVehicleCache *) const override {
-        mLog.push_back(std::string(mName) + " asked");
-        return std::find(mWanted.begin(), mWanted.end(), v) != mWanted.end() ? VCR_WANT : VCR_DONTCARE;
-    }
-    void OnRemovedVehicleCache(IVehicle *v) override {
-        mLog.push_back(std::string(mName) + " removed " + std::to_string(v->GetDriverClass()));
-        // Still alive while told.
-        EXPECT_TRUE(InList(v, VEHICLE_ALL));
-    }
-    const char *mName;
-    Fakes::Log &mLog;
-    std::vector<const IVehicle *> mWanted;
-};
 
 TEST_F(Vehicle, MakeRoomAsksNoCacheWithRoomToSpareAndRemovesForAFifthCar) {
     Fakes::Log log;
