@@ -26,14 +26,19 @@ template <class T> T *FromOffset(uint32_t offset) {
     return bPtr32<T>{offset}.get();
 }
 
+// Every collection of every class in walk order; f must leave the tables
+// as they are, so the slots are walked instead of looking each key up.
 template <class F> void ForEachCollection(F f) {
     if (!Database::sThis)
         return;
-    Database &db = *Database::sThis;
-    for (Key ck = db.GetFirstClass(); ck; ck = db.GetNextClass(ck)) {
-        const Class *cls = db.GetClass(ck);
-        for (Key k = cls->GetFirstCollection(); k; k = cls->GetNextCollection(k))
-            f(const_cast<Collection *>(cls->GetCollection(k)));
+    const ClassTable &classes = Database::sThis->mPrivates.mClasses;
+    for (uint32_t i = 0; i < classes.mTableSize; ++i) {
+        if (!classes.mTable[i].IsValid())
+            continue;
+        const CollectionTable &t = classes.mTable[i].mPtr.get()->mPrivates->mCollections;
+        for (uint32_t j = 0; j < t.mTableSize; ++j)
+            if (t.mTable[j].IsValid())
+                f(t.mTable[j].mPtr.get());
     }
 }
 
@@ -124,6 +129,7 @@ void ClassExportPolicy::Initialize(Vault &vault, Type, uint32_t, void *data, uin
         uint8_t flags = Node::kLaidOut | (d.IsArray() ? Node::kArray : 0);
         c->mLayoutTable.Add(d.mKey, d.mOffset, static_cast<uint16_t>(db.GetTypeDesc(d.mType).mIndex), flags);
     }
+    c->NoteLayout();
     if (!db.AddClass(c)) {
         c->mLayoutTable.mRefCount = 0;
         c->Delete();
@@ -190,43 +196,115 @@ bool ClassExportPolicy::AnyReferences(Vault &vault) {
 
 namespace {
 
-uint32_t CacheLinesOfLookup(const HashMap &t, Key key) {
-    if (!t.mTableSize)
-        return 0;
-    uint32_t home = t.Home(key);
-    uint32_t len = t.mTable[home].mMax;
+// The 128-byte lines a lookup reads on its way from a key's home to the
+// slot holding it, probe by probe (wrapping at the end of the table).
+uint32_t LinesOfLookup(const HashMap &t, uint32_t home, uint32_t slot) {
+    auto line = [&t](uint32_t i) { return reinterpret_cast<uintptr_t>(&t.mTable[i]) / 128; };
+    if (slot >= home)
+        return static_cast<uint32_t>(line(slot) - line(home) + 1);
+    uint32_t last = t.mTableSize - 1;
+    return static_cast<uint32_t>(line(last) - line(home) + 1) +
+           static_cast<uint32_t>(line(slot) - line(0) + (line(0) != line(last) ? 1 : 0));
+}
+
+// Lines of a lookup of every entry's key in the finished table (none for a
+// key that did not go in).
+uint32_t LinesOfEntries(const HashMap &t, const AttribEntry *entries, uint32_t n) {
     uint32_t lines = 0;
-    uintptr_t last = ~uintptr_t(0);
-    for (uint32_t i = 0; i <= len; ++i) {
-        uintptr_t line = reinterpret_cast<uintptr_t>(&t.mTable[(home + i) % t.mTableSize]) / 128;
-        if (line != last) {
-            ++lines;
-            last = line;
-        }
-        if (t.mTable[(home + i) % t.mTableSize].mKey == key)
-            break;
+    for (uint32_t i = 0; i < n; ++i) {
+        uint32_t slot = t.FindIndex(entries[i].mKey);
+        if (slot < t.mTableSize)
+            lines += LinesOfLookup(t, t.Home(entries[i].mKey), slot);
     }
     return lines;
 }
 
-// What CacheLinesOfLookup gives for every key of the table, from where each
-// key sits: the lines from its home to its slot, read once, wrapping.
-uint32_t CacheLinesOfTable(const HashMap &t) {
-    uint32_t lines = 0;
-    auto line = [&t](uint32_t i) { return reinterpret_cast<uintptr_t>(&t.mTable[i]) / 128; };
-    for (uint32_t s = 0; s < t.mTableSize; ++s) {
-        if (!t.mTable[s].IsValid())
-            continue;
-        uint32_t home = t.Home(t.mTable[s].mKey);
-        if (s >= home) {
-            lines += static_cast<uint32_t>(line(s) - line(home) + 1);
-        } else {
-            uint32_t last = t.mTableSize - 1;
-            lines += static_cast<uint32_t>(line(last) - line(home) + 1);
-            lines += static_cast<uint32_t>(line(s) - line(0) + (line(0) != line(last) ? 1 : 0));
+// Run-time type indices and sizes of a collection's type-key list.
+struct ResolvedTypes {
+    static constexpr uint32_t kRoom = 32;
+    uint16_t mIndex[kRoom];
+    uint16_t mSize[kRoom];
+    bool mAll;
+
+    ResolvedTypes(const Database &db, const Type *keys, uint32_t n) : mAll(n <= kRoom) {
+        for (uint32_t i = 0; mAll && i < n; ++i) {
+            const TypeDesc &t = db.GetTypeDesc(keys[i]);
+            mIndex[i] = static_cast<uint16_t>(t.mIndex);
+            mSize[i] = static_cast<uint16_t>(t.mSize);
         }
     }
-    return lines;
+};
+
+// Each entry becomes a node of the collection's table; the statistics
+// count what the entries add. True when the collection has array nodes.
+bool AddEntries(const Database &db, Collection &c, const CollectionLoadData &ld) {
+    const Type *types = ld.GetTypes();
+    const AttribEntry *entries = ld.GetEntries();
+    const ResolvedTypes resolved(db, types, ld.mTypesLen);
+    HashMap &table = c.mTable;
+    TableDivisor div;
+    uint32_t lines = 0, placed = 0;
+    // Entries that did not go in, and a table grown over entries placed
+    // before: then the lines are counted on the finished table.
+    bool recount = false, arrays = false;
+    for (uint32_t i = 0; i < ld.mNumEntries; ++i) {
+        const AttribEntry &e = entries[i];
+        uint16_t index, size;
+        if (resolved.mAll) {
+            index = resolved.mIndex[e.mType];
+            size = resolved.mSize[e.mType];
+        } else {
+            const TypeDesc &t = db.GetTypeDesc(types[e.mType]);
+            index = static_cast<uint16_t>(t.mIndex);
+            size = static_cast<uint16_t>(t.mSize);
+        }
+        // Loaded values lie in the vault's data: the node never owns them.
+        uint8_t flags = e.mNodeFlags & (Node::kByValue | Node::kStatic | Node::kLaidOut | Node::kArray);
+        const Node *storage = table.mTable;
+        uint32_t home = 0;
+        uint32_t slot = table.AddSlot(e.mKey, e.mData, index, flags, home, div);
+        recount |= slot == HashRepair::kNone || (table.mTable != storage && placed);
+        if (slot == HashRepair::kNone)
+            continue;
+        ++placed;
+        lines += LinesOfLookup(table, home, slot);
+        arrays |= (flags & Node::kArray) != 0;
+        if ((flags & Node::kByValue) && size <= 4)
+            gByValueBytes += size;
+        ++gTotalAttribNodes;
+    }
+    // A key given twice is looked up again for each later entry of it.
+    if (recount)
+        lines = LinesOfEntries(table, entries, ld.mNumEntries);
+    gSearchCacheLines += lines;
+    return arrays;
+}
+
+// Arrays this collection answers for learn their type: its own, and the
+// layout's where no table up the parent chain holds the key.
+void SetArrayTypes(Collection &c, bool ownArrays) {
+    for (uint32_t i = 0; ownArrays && i < c.mTable.mTableSize; ++i) {
+        const Node &n = c.mTable.mTable[i];
+        if (!n.IsValid() || !n.IsArray())
+            continue;
+        if (Array *a = static_cast<Array *>(c.GetNodeData(&n)))
+            a->SetTypeIndex(n.mTypeIndex);
+    }
+    if (!c.mLayout || !c.mClass->mPrivates->mLayoutArrays)
+        return;
+    const HashMap &layout = c.mClass->GetLayoutTable();
+    for (uint32_t i = 0; i < layout.mTableSize; ++i) {
+        const Node &n = layout.mTable[i];
+        if (!n.IsValid() || !n.IsArray())
+            continue;
+        bool shadowed = false;
+        for (const Collection *p = &c; p && !shadowed; p = p->mParent)
+            shadowed = p->mTable.Find(n.mKey) != nullptr;
+        if (shadowed)
+            continue;
+        if (Array *a = static_cast<Array *>(c.GetNodeData(&n)))
+            a->SetTypeIndex(n.mTypeIndex);
+    }
 }
 
 } // namespace
@@ -237,84 +315,17 @@ void CollectionExportPolicy::Initialize(Vault &vault, Type, uint32_t, void *data
     Database &db = *Database::sThis;
     const CollectionLoadData &ld = *static_cast<const CollectionLoadData *>(data);
     Class *cls = db.GetClass(ld.mClass);
-    if (!cls || cls->GetCollection(ld.mKey))
-        return;
-    // The key is not in the table yet, so the count grows only if the
-    // collection went in.
-    const uint32_t before = cls->GetNumCollections();
-    Collection *c = new Collection(cls, ld.mKey, static_cast<uint8_t>(ld.mTableKeyShift & 0xFF),
-                                   ld.mTableReserve, ld.mLayout.get(), &vault);
+    Collection *c = Collection::Load(cls, ld.mKey, static_cast<uint8_t>(ld.mTableKeyShift & 0xFF),
+                                     ld.mTableReserve, ld.mLayout.get(), &vault, vault.mCollectionBlock);
     if (!c)
         return;
-    if (cls->GetNumCollections() == before) {
-        c->mTable.mRefCount = 0;
-        delete c;
-        return;
-    }
     if (ld.mParent) {
         if (const Collection *p = cls->GetCollection(ld.mParent)) {
             c->mParent = p;
             p->AddRef();
         }
     }
-    const Type *types = ld.GetTypes();
-    const AttribEntry *entries = ld.GetEntries();
-    // Entries of a collection mostly share a few types: remember the last.
-    Type lastType = 0;
-    const TypeDesc *lastDesc = nullptr;
-    uint32_t failed = 0;
-    for (uint32_t i = 0; i < ld.mNumEntries; ++i) {
-        const AttribEntry &e = entries[i];
-        if (!lastDesc || types[e.mType] != lastType) {
-            lastType = types[e.mType];
-            lastDesc = &db.GetTypeDesc(lastType);
-        }
-        const TypeDesc &t = *lastDesc;
-        // Loaded values lie in the vault's data: the node never owns them.
-        uint8_t flags = e.mNodeFlags & (Node::kByValue | Node::kStatic | Node::kLaidOut | Node::kArray);
-        if (!c->mTable.Add(e.mKey, e.mData, static_cast<uint16_t>(t.mIndex), flags)) {
-            // A key given twice is looked up again for the statistics.
-            ++failed;
-            continue;
-        }
-        if ((flags & Node::kByValue) && t.mSize <= 4)
-            gByValueBytes += t.mSize;
-        ++gTotalAttribNodes;
-    }
-    gSearchCacheLines += CacheLinesOfTable(c->mTable);
-    // Each later entry of a key given twice counts one more lookup of it.
-    for (uint32_t i = 1; failed && i < ld.mNumEntries; ++i) {
-        for (uint32_t j = 0; j < i; ++j) {
-            if (entries[j].mKey == entries[i].mKey) {
-                gSearchCacheLines += CacheLinesOfLookup(c->mTable, entries[i].mKey);
-                break;
-            }
-        }
-    }
-    // Arrays this collection answers for learn their type: its own, and the
-    // layout's where no table up the parent chain holds the key.
-    for (uint32_t i = 0; i < c->mTable.mTableSize; ++i) {
-        const Node &n = c->mTable.mTable[i];
-        if (!n.IsValid() || !n.IsArray())
-            continue;
-        if (Array *a = static_cast<Array *>(c->GetNodeData(&n)))
-            a->SetTypeIndex(n.mTypeIndex);
-    }
-    if (!c->mLayout)
-        return;
-    const HashMap &layout = cls->GetLayoutTable();
-    for (uint32_t i = 0; i < layout.mTableSize; ++i) {
-        const Node &n = layout.mTable[i];
-        if (!n.IsValid() || !n.IsArray())
-            continue;
-        bool shadowed = false;
-        for (const Collection *p = c; p && !shadowed; p = p->mParent)
-            shadowed = p->mTable.Find(n.mKey) != nullptr;
-        if (shadowed)
-            continue;
-        if (Array *a = static_cast<Array *>(c->GetNodeData(&n)))
-            a->SetTypeIndex(n.mTypeIndex);
-    }
+    SetArrayTypes(*c, AddEntries(db, *c, ld));
 }
 
 void CollectionExportPolicy::PrepareToClean(Vault &vault) {
@@ -352,14 +363,22 @@ struct ByteRange {
     uintptr_t begin, end;
 };
 
+// A type as the checks see it; check is false for types that hold no
+// references or pointers (their values need no look).
 struct TypeInfo {
+    Type key;
     uint32_t size;
+    bool check;
 };
 
 struct ClassInfo {
+    Key key;
     uint32_t layoutSize;
     const Definition *defs;
     uint32_t numDefs;
+    // The in-layout definitions whose values need a look (arrays and
+    // types with references), as a range of Validator::layoutChecks.
+    uint32_t firstCheck, numChecks;
 };
 
 class VaultLoadCheck : public ILoadCheck {
@@ -405,17 +424,44 @@ public:
     }
 };
 
+template <class T> const T *FindSorted(const std::vector<T> &v, uint32_t key) {
+    auto it = std::lower_bound(v.begin(), v.end(), key, [](const T &a, uint32_t k) { return a.key < k; });
+    return it != v.end() && it->key == key ? &*it : nullptr;
+}
+
+// Sorts by key; of equal keys the first added stays.
+template <class T> void SortFirstWins(std::vector<T> &v) {
+    std::stable_sort(v.begin(), v.end(), [](const T &a, const T &b) { return a.key < b.key; });
+    v.erase(std::unique(v.begin(), v.end(), [](const T &a, const T &b) { return a.key == b.key; }), v.end());
+}
+
+// Types that hold references or pointers have a record size; no other
+// type has anything to check.
+bool TypeNeedsCheck(Type t) {
+    return LoadedValueSize(t) != 0;
+}
+
 class Validator {
 public:
     Vault &v;
     const std::vector<ExportEntry> &entries;
-    std::map<Type, TypeInfo> types;
-    std::map<Key, ClassInfo> classes;
+    std::vector<TypeInfo> types;
+    std::vector<ClassInfo> classes;
+    std::vector<uint32_t> layoutChecks;
     std::vector<ByteRange> sensitive;
     std::vector<ByteRange> writes;
     VaultLoadCheck check;
     uint32_t where = 0;
     const char *record = "";
+    // Bytes of the collection block the loader will fill.
+    uint64_t collectionBytes = 0;
+
+    // The type list of the collection being checked, resolved once.
+    static constexpr uint32_t kListRoom = 64;
+    const TypeInfo *listTypes[kListRoom] = {};
+    Type listKeys[kListRoom] = {};
+    uint32_t listLen = 0;
+    const ClassInfo *lastClass = nullptr;
 
     Validator(Vault &vault, const std::vector<ExportEntry> &e)
         : v(vault), entries(e), check(vault, sensitive) {}
@@ -427,43 +473,47 @@ public:
     static uint32_t Alignment(uint32_t size) { return size % 4 == 0 ? 4 : size % 2 == 0 ? 2 : 1; }
     static bool AlignedFor(uintptr_t at, uint32_t size) { return at % Alignment(size) == 0; }
 
-    mutable Type lastType = 0;
-    mutable uint32_t lastSize = 0;
-    mutable bool lastKnown = false;
-    mutable bool lastValid = false;
-
-    uint32_t TypeSize(Type t, bool &known) const {
-        if (!lastValid || t != lastType) {
-            auto it = types.find(t);
-            lastType = t;
-            lastKnown = it != types.end();
-            lastSize = lastKnown ? it->second.size : 0;
-            lastValid = true;
-        }
-        known = lastKnown;
-        return lastSize;
-    }
+    const TypeInfo *FindType(Type t) const { return FindSorted(types, t); }
 
     bool CheckValue(Type t, const void *value, uint32_t bytes) {
         return CheckLoadedValue(t, value, bytes, check);
     }
 
+    // Resolves a collection's type-key list; the lists of one class mostly
+    // repeat, so an unchanged list is not looked up again.
+    void ResolveTypeList(const Type *keys, uint32_t n) {
+        if (n > kListRoom)
+            return;
+        if (n == listLen && std::memcmp(keys, listKeys, n * sizeof(Type)) == 0)
+            return;
+        for (uint32_t i = 0; i < n; ++i) {
+            listKeys[i] = keys[i];
+            listTypes[i] = FindType(keys[i]);
+        }
+        listLen = n;
+    }
+    const TypeInfo *ListType(const Type *keys, uint32_t n, uint32_t i) const {
+        return n <= kListRoom ? listTypes[i] : FindType(keys[i]);
+    }
+
     // An array header and its elements; pointer arrays hold one pointer per element.
-    bool CheckArray(const Array *a, uint64_t room, Type t, bool inDependency) {
+    bool CheckArray(const Array *a, uint64_t room, Type t, const TypeInfo *ti, bool inDependency) {
         // The header is read only once it is known to lie in the data.
         if (!Aligned(a) || room < sizeof(Array) || (inDependency && !v.InDependency(a, sizeof(Array))))
             return Fail("array header outside its data");
         if (a->mCount > a->mAlloc)
             return Fail("array count above its capacity");
-        bool known = false;
-        uint32_t size = TypeSize(t, known);
-        if (!a->IsPointerArray() && known && a->mSize != size)
+        uint32_t size = ti ? ti->size : 0;
+        bool needsCheck = ti ? ti->check : TypeNeedsCheck(t);
+        if (!a->IsPointerArray() && ti && a->mSize != size)
             return Fail("array element size differs from its type");
         if (a->GetStorageBytes() > room)
             return Fail("array elements outside its data");
         if (inDependency && !v.InDependency(a, a->GetStorageBytes()))
             return Fail("array outside the vault's data");
         sensitive.push_back({reinterpret_cast<uintptr_t>(a), reinterpret_cast<uintptr_t>(a) + 6});
+        if (!a->IsPointerArray() && !needsCheck)
+            return true;
         for (uint32_t i = 0; i < a->mCount; ++i) {
             const uint8_t *e = a->GetBase() + uint64_t(i) * a->GetStride();
             if (a->IsPointerArray()) {
@@ -476,7 +526,7 @@ public:
                 if (!elem || !AlignedFor(reinterpret_cast<uintptr_t>(elem), size) ||
                     !v.InDependency(elem, size))
                     return Fail("array element pointer outside the vault's data");
-                if (!CheckValue(t, elem, size))
+                if (needsCheck && !CheckValue(t, elem, size))
                     return Fail("array element holds a bad reference");
             } else if (!CheckValue(t, e, a->mSize)) {
                 return Fail("array element holds a bad reference");
@@ -504,14 +554,16 @@ public:
                 return Fail("type name outside the vault's data");
             if (sizes[i] > 0xFFFF)
                 return Fail("type size too large");
-            if (sizes[i] < LoadedValueSize(TypeDesc::NameToType(name)))
+            Type t = TypeDesc::NameToType(name);
+            if (sizes[i] < LoadedValueSize(t))
                 return Fail("type size below the size of its record");
-            if (useThis) {
-                types.emplace(TypeDesc::NameToType(name), TypeInfo{sizes[i]});
-                lastValid = false;
-            }
+            if (useThis)
+                types.push_back({t, sizes[i], TypeNeedsCheck(t)});
             name += len + 1;
         }
+        if (useThis)
+            SortFirstWins(types);
+        listLen = 0;
         return true;
     }
 
@@ -552,15 +604,30 @@ public:
                     return Fail("static value holds a bad reference");
             }
         }
-        if (!classes.count(ld.mClass))
-            classes.emplace(ld.mClass, ClassInfo{ld.mLayoutSize, defs, ld.mNumDefinitions});
+        AddClass(ld.mClass, ld.mLayoutSize, defs, ld.mNumDefinitions);
         return true;
+    }
+
+    void AddClass(Key key, uint32_t layoutSize, const Definition *defs, uint32_t numDefs) {
+        ClassInfo c{key, layoutSize, defs, numDefs, static_cast<uint32_t>(layoutChecks.size()), 0};
+        for (uint32_t i = 0; i < numDefs; ++i)
+            if (defs[i].InLayout() && (defs[i].IsArray() || TypeNeedsCheck(defs[i].mType)))
+                layoutChecks.push_back(i);
+        c.numChecks = static_cast<uint32_t>(layoutChecks.size()) - c.firstCheck;
+        classes.push_back(c);
+    }
+
+    const ClassInfo *FindClass(Key key) {
+        if (!lastClass || lastClass->key != key)
+            lastClass = FindSorted(classes, key);
+        return lastClass;
     }
 
     bool LayoutField(const Definition &d, const uint8_t *layout, uint32_t layoutSize) {
         const uint8_t *value = layout + d.mOffset;
         if (d.IsArray())
-            return CheckArray(reinterpret_cast<const Array *>(value), layoutSize - d.mOffset, d.mType, false);
+            return CheckArray(reinterpret_cast<const Array *>(value), layoutSize - d.mOffset, d.mType,
+                              FindType(d.mType), false);
         if (!CheckValue(d.mType, value, std::min<uint32_t>(d.mSize, layoutSize - d.mOffset)))
             return Fail("layout value holds a bad reference");
         return true;
@@ -576,18 +643,17 @@ public:
             return Fail("mNumEntries past the record");
         if (ld.mTableReserve > kMaxHashTableSize || ld.mNumEntries > kMaxHashTableSize)
             return Fail("table too large");
-        auto ci = classes.find(ld.mClass);
-        if (ci == classes.end())
+        const ClassInfo *ci = FindClass(ld.mClass);
+        if (!ci)
             return true; // not created: its class is not loaded
-        const ClassInfo &cls = ci->second;
+        const ClassInfo &cls = *ci;
+        collectionBytes += CollectionBlock::SpaceFor(ld.mTableReserve);
         const uint8_t *layout = static_cast<const uint8_t *>(ld.mLayout.get());
         if (cls.layoutSize) {
             if (!layout || !Aligned(layout) || !v.InDependency(layout, cls.layoutSize))
                 return Fail("mLayout outside the vault's data");
-            for (uint32_t i = 0; i < cls.numDefs; ++i) {
-                const Definition &d = cls.defs[i];
-                if (!d.InLayout())
-                    continue;
+            for (uint32_t k = 0; k < cls.numChecks; ++k) {
+                const Definition &d = cls.defs[layoutChecks[cls.firstCheck + k]];
                 if (!LayoutField(d, layout, cls.layoutSize))
                     return false;
                 if (d.IsArray() && d.IsSearchable())
@@ -597,13 +663,15 @@ public:
         }
         const Type *typeKeys = ld.GetTypes();
         const AttribEntry *list = ld.GetEntries();
+        ResolveTypeList(typeKeys, ld.mTypesLen);
         for (uint32_t i = 0; i < ld.mNumEntries; ++i) {
             const AttribEntry &a = list[i];
             if (a.mType >= ld.mTypesLen)
                 return Fail("entry type past the type list");
             Type t = typeKeys[a.mType];
-            bool known = false;
-            uint32_t size = TypeSize(t, known);
+            const TypeInfo *ti = ListType(typeKeys, ld.mTypesLen, a.mType);
+            uint32_t size = ti ? ti->size : 0;
+            bool needsCheck = ti ? ti->check : TypeNeedsCheck(t);
             uint8_t f = a.mNodeFlags;
             bool byValue = f & Node::kByValue, laidOut = f & Node::kLaidOut, isStatic = f & Node::kStatic,
                  isArray = f & Node::kArray;
@@ -613,7 +681,7 @@ public:
                 // The node holds the value itself: four bytes at most.
                 if (size > 4)
                     return Fail("by-value entry larger than 4 bytes");
-                if (!CheckValue(t, &a.mData, 4))
+                if (needsCheck && !CheckValue(t, &a.mData, 4))
                     return Fail("value holds a bad reference");
                 continue;
             }
@@ -626,11 +694,11 @@ public:
                     return Fail("laid-out entry not aligned");
                 if (isArray) {
                     if (!CheckArray(reinterpret_cast<const Array *>(layout + a.mData),
-                                    cls.layoutSize - a.mData, t, false))
+                                    cls.layoutSize - a.mData, t, ti, false))
                         return false;
                     writes.push_back({reinterpret_cast<uintptr_t>(layout + a.mData) + 6,
                                       reinterpret_cast<uintptr_t>(layout + a.mData) + 8});
-                } else if (!CheckValue(t, layout + a.mData, size)) {
+                } else if (needsCheck && !CheckValue(t, layout + a.mData, size)) {
                     return Fail("value holds a bad reference");
                 }
                 continue;
@@ -639,7 +707,7 @@ public:
             if (!p)
                 return Fail("entry data pointer not set");
             if (isArray) {
-                if (!CheckArray(reinterpret_cast<const Array *>(p), ~uint64_t(0) >> 1, t, true))
+                if (!CheckArray(reinterpret_cast<const Array *>(p), ~uint64_t(0) >> 1, t, ti, true))
                     return false;
                 writes.push_back({reinterpret_cast<uintptr_t>(p) + 6, reinterpret_cast<uintptr_t>(p) + 8});
                 continue;
@@ -648,7 +716,7 @@ public:
                 return Fail("entry data outside the vault's data");
             if (!AlignedFor(reinterpret_cast<uintptr_t>(p), size))
                 return Fail("entry data not aligned");
-            if (!CheckValue(t, p, size))
+            if (needsCheck && !CheckValue(t, p, size))
                 return Fail("value holds a bad reference");
         }
         return true;
@@ -691,12 +759,12 @@ bool ValidateVaultExports(Vault &vault, const std::vector<ExportEntry> &entries)
     ExportManager &mgr = Database::GetExportPolicies();
     if (Database::sThis) {
         DatabasePrivate &db = Database::sThis->mPrivates;
+        // The type set is ordered by key already.
         for (auto &kv : db.mTypes)
-            val.types.emplace(kv.first, TypeInfo{kv.second.mSize});
+            val.types.push_back({kv.first, kv.second.mSize, TypeNeedsCheck(kv.first)});
         for (Key ck = db.GetFirstClass(); ck; ck = db.GetNextClass(ck)) {
             const Class *c = db.GetClass(ck);
-            val.classes.emplace(
-                ck, ClassInfo{c->GetLayoutSize(), c->mPrivates->mDefinitions, c->GetNumDefinitions()});
+            val.AddClass(ck, c->GetLayoutSize(), c->mPrivates->mDefinitions, c->GetNumDefinitions());
         }
     }
     const uint8_t *image = vault.mTransientData;
@@ -709,6 +777,9 @@ bool ValidateVaultExports(Vault &vault, const std::vector<ExportEntry> &entries)
     }
     static const Type order[] = {kDatabaseLoadDataType, kClassLoadDataType, kCollectionLoadDataType};
     for (Type pass : order) {
+        // The classes of the database and of this vault, first definition of a key kept.
+        if (pass == kCollectionLoadDataType)
+            SortFirstWins(val.classes);
         for (size_t i = 0; i < entries.size(); ++i) {
             const ExportEntry &e = entries[i];
             if (e.mType != pass || mgr.GetExportPolicy(e.mType) != vault.mExportMgr->GetExportPolicy(e.mType))
@@ -729,7 +800,10 @@ bool ValidateVaultExports(Vault &vault, const std::vector<ExportEntry> &entries)
                 return false;
         }
     }
-    return val.WritesAreSafe();
+    if (!val.WritesAreSafe())
+        return false;
+    vault.mCollectionBytes = val.collectionBytes;
+    return true;
 }
 
 } // namespace Attrib

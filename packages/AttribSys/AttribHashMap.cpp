@@ -2,6 +2,7 @@
 
 #include "AttribSys/AttribAlloc.hpp"
 #include "AttribSys/AttribHashRepair.hpp"
+#include "AttribSys/AttribSys.hpp"
 
 namespace Attrib {
 
@@ -9,11 +10,12 @@ namespace {
 
 struct NodeRepair {
     HashMap &m;
+    TableDivisor mDiv{m.mTableSize};
     uint32_t Size() const { return m.mTableSize; }
     uint32_t Max(uint32_t i) const { return m.mTable[i].mMax; }
     void SetMax(uint32_t i, uint32_t v) { m.mTable[i].mMax = static_cast<uint8_t>(v); }
     bool Valid(uint32_t i) const { return m.mTable[i].IsValid(); }
-    uint32_t SlotHome(uint32_t i) const { return m.Home(m.mTable[i].mKey); }
+    uint32_t SlotHome(uint32_t i) const { return mDiv.Mod(RotateKey(m.mTable[i].mKey, m.mKeyShift)); }
     void Move(uint32_t from, uint32_t to) {
         Node &s = m.mTable[from];
         Node &d = m.mTable[to];
@@ -44,7 +46,8 @@ Node *HashMap::AllocNodes(uint32_t n) {
 }
 
 void HashMap::FreeNodes(Node *nodes, uint32_t n) {
-    if (!nodes)
+    // Nodes in a collection block go back with the block.
+    if (!nodes || CollectionBlock::Holds(nodes))
         return;
     AllocationAccounting(n * sizeof(Node), false);
     AttribAlloc::Free(nodes, n * sizeof(Node), "Attrib::HashMap");
@@ -99,32 +102,57 @@ void HashMap::WriteNode(uint32_t slot, Key key, uint32_t word, uint16_t typeInde
 }
 
 bool HashMap::Add(Key key, uint32_t word, uint16_t typeIndex, uint8_t flags) {
+    uint32_t home = 0;
+    TableDivisor div;
+    return AddSlot(key, word, typeIndex, flags, home, div) != HashRepair::kNone;
+}
+
+uint32_t HashMap::AddSlot(Key key, uint32_t word, uint16_t typeIndex, uint8_t flags, uint32_t &home,
+                          TableDivisor &div) {
     if (key == 0)
-        return false;
+        return HashRepair::kNone;
     if (mNumEntries >= mTableSize) {
         uint32_t n = GrowHashTableSize(mTableSize);
         if (n > kMaxHashTableSize)
             n = kMaxHashTableSize;
         if (n <= mTableSize || !RebuildTable(n))
-            return false;
+            return HashRepair::kNone;
     }
     for (int attempt = 0; attempt < 8; ++attempt) {
-        uint32_t home = Home(key);
+        if (div.mDivisor != mTableSize)
+            div.Set(mTableSize);
+        home = div.Mod(RotateKey(key, mKeyShift));
         uint32_t distance = 0;
         uint32_t slot = PreFlightAdd(key, home, &distance);
         if (slot != HashRepair::kNone) {
             WriteNode(slot, key, word, typeIndex, flags);
             PostFlightAdd(home, distance);
-            return true;
+            return slot;
         }
         if (FindIndex(key) < mTableSize)
-            return false;
+            return HashRepair::kNone;
         // A chain too long for its search length: spread the table out.
         uint32_t n = GrowHashTableSize(mTableSize);
         if (n > kMaxHashTableSize || !RebuildTable(n))
-            return false;
+            return HashRepair::kNone;
     }
-    return false;
+    return HashRepair::kNone;
+}
+
+void HashMap::UseNodes(Node *nodes, uint32_t n) {
+    // Each empty node points at itself: one arena offset, stepped.
+    uint32_t self = bArenaOffset(nodes);
+    for (uint32_t i = 0; i < n; ++i, self += self ? sizeof(Node) : 0) {
+        nodes[i].mKey = 0;
+        nodes[i].mValue = self;
+        nodes[i].mTypeIndex = 0;
+        nodes[i].mMax = 0;
+        nodes[i].mFlags = 0;
+    }
+    mTable = n ? nodes : nullptr;
+    mTableSize = static_cast<uint16_t>(n);
+    mNumEntries = 0;
+    mWorstCollision = 0;
 }
 
 bool HashMap::Transfer(Node *node) {

@@ -23,6 +23,23 @@ constexpr uint32_t AdjustHashTableSize(uint32_t s) {
 
 constexpr uint32_t kMaxHashTableSize = 0xFFFF;
 
+// x % d by one multiplication with a precomputed inverse, exact for every
+// 32-bit x and d > 0: for the many homes asked of one table.
+struct TableDivisor {
+    uint64_t mInverse = 0;
+    uint32_t mDivisor = 0;
+
+    TableDivisor() = default;
+    explicit TableDivisor(uint32_t d) { Set(d); }
+    void Set(uint32_t d) {
+        mDivisor = d;
+        mInverse = d ? ~uint64_t(0) / d + 1 : 0;
+    }
+    uint32_t Mod(uint32_t x) const {
+        return static_cast<uint32_t>((static_cast<unsigned __int128>(mInverse * x) * mDivisor) >> 64);
+    }
+};
+
 constexpr inline uint32_t RotateKey(uint32_t key, uint32_t shift) {
     shift &= 31;
     return shift ? (key << shift) | (key >> (32 - shift)) : key;
@@ -98,6 +115,13 @@ public:
     void PostFlightAdd(uint32_t home, uint32_t distance);
     // Inserts one entry; false for a duplicate or when no room could be made.
     bool Add(Key key, uint32_t word, uint16_t typeIndex, uint8_t flags);
+    // The same, giving the slot the entry went to (all ones when none) and
+    // its home.
+    // div is kept at the table's size for the homes.
+    uint32_t AddSlot(Key key, uint32_t word, uint16_t typeIndex, uint8_t flags, uint32_t &home,
+                     TableDivisor &div);
+    // An empty table takes n empty nodes in storage it does not own.
+    void UseNodes(Node *nodes, uint32_t n);
     bool Transfer(Node *node);
     bool RebuildTable(uint32_t n);
     bool Remove(Key key);

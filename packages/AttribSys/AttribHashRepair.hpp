@@ -10,32 +10,43 @@ namespace Attrib::HashRepair {
 
 constexpr uint32_t kNone = 0xFFFFFFFFu;
 
+// Slot i + d of a table of size slots, for i < size and d <= size.
+inline uint32_t Wrap(uint32_t i, uint32_t d, uint32_t size) {
+    uint32_t s = i + d;
+    return s >= size ? s - size : s;
+}
+
 template <class T> uint32_t Step(T &t, uint32_t h, uint32_t hole) {
     const uint32_t size = t.Size();
     if (h == hole && t.Max(h) == 0) {
-        // Find another chain that reaches over the hole.
-        uint32_t d = t.Worst();
-        if (d >= size)
-            d = size - 1;
-        uint32_t i = (hole + size - d) % size;
-        while (d > t.Max(i)) {
-            --d;
-            i = (i + 1) % size;
+        // Find another chain that reaches over the hole: the farthest home
+        // back, at most the worst collision away, whose search length
+        // reaches it. No chain spans an empty slot (insertion fills from
+        // the home on, and every repair refills what a chain covers), so
+        // the homes lie in the run of full slots before the hole.
+        uint32_t most = t.Worst();
+        if (most >= size)
+            most = size - 1;
+        uint32_t found = 0;
+        for (uint32_t d = 1, i = hole; d <= most; ++d) {
+            i = i ? i - 1 : size - 1;
+            if (!t.Valid(i))
+                break;
+            if (t.Max(i) >= d)
+                found = d;
         }
-        if (d == 0)
+        if (found == 0)
             return kNone;
-        h = i;
+        h = Wrap(hole, size - found, size);
     }
     const uint32_t len = t.Max(h);
-    const uint32_t last = (h + len) % size;
+    const uint32_t last = Wrap(h, len % size, size);
     if (last != hole && t.Valid(last))
         t.Move(last, hole);
     uint32_t newMax = 0;
-    for (uint32_t i = 1; i < len; ++i) {
-        uint32_t s = (h + i) % size;
+    for (uint32_t i = 1, s = Wrap(h, 1 % size, size); i < len; ++i, s = Wrap(s, 1, size))
         if (t.Valid(s) && t.SlotHome(s) == h)
             newMax = i;
-    }
     t.SetMax(h, newMax);
     if (len == t.Worst() && t.Max(hole) < len && newMax < len && !t.WorstHeldElsewhere()) {
         uint32_t worst = 0;

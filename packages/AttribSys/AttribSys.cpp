@@ -252,8 +252,14 @@ const TypeDesc &Database::GetIndexedTypeDesc(uint32_t index) const {
 }
 
 const TypeDesc &Database::GetTypeDesc(Type type) const {
+    const TypeDesc *&cached = mPrivates.mTypeCache[type & 63];
+    if (cached && cached->mType == type)
+        return *cached;
     auto it = mPrivates.mTypes.find(type);
-    return it == mPrivates.mTypes.end() ? *mPrivates.mCompiledTypes[0] : it->second;
+    if (it == mPrivates.mTypes.end())
+        return *mPrivates.mCompiledTypes[0];
+    cached = &it->second;
+    return it->second;
 }
 
 bool Database::AddClass(Class *c) {
@@ -375,6 +381,22 @@ ClassPrivate::ClassPrivate(Key key, uint8_t layoutKeyShift, uint32_t layoutCount
 }
 
 ClassPrivate::~ClassPrivate() {}
+
+void ClassPrivate::NoteLayout() {
+    mLayoutArrays = mLayoutHandled = mHiddenHandled = false;
+    for (uint32_t i = 0; i < mLayoutTable.mTableSize; ++i) {
+        const Node &n = mLayoutTable.mTable[i];
+        if (!n.IsValid())
+            continue;
+        mLayoutArrays |= n.IsArray();
+        mLayoutHandled |= TypeOfIndex(n.mTypeIndex).mHandler != nullptr;
+    }
+    for (uint32_t i = 0; i < mNumDefinitions; ++i) {
+        const Definition &d = mDefinitions[i];
+        if (d.InLayout() && !d.IsSearchable() && !d.IsStatic() && TypeOfKey(d.mType).mHandler)
+            mHiddenHandled = true;
+    }
+}
 
 void Class::AddRef() const {
     uint16_t &n = mPrivates->mLayoutTable.mRefCount;
@@ -582,19 +604,131 @@ Collection::Collection(const Class *c, const Collection *parent, Key key, uint32
     }
 }
 
-Collection::Collection(Class *c, Key key, uint8_t keyShift, uint32_t tableReserve, void *layout,
-                       Vault *source)
-    : mParent(nullptr), mKey(key), mClass(c), mLayout(layout), mSource(source) {
+Collection::Collection(Class *c, Key key, uint8_t keyShift, void *layout, Vault *source,
+                       CollectionBlock *block)
+    : mParent(nullptr), mKey(key), mBlock{0}, mClass(c), mLayout(layout), mSource(source) {
     mTable.Init(keyShift);
-    if (tableReserve)
-        mTable.RebuildTable(tableReserve > kMaxHashTableSize ? kMaxHashTableSize : tableReserve);
     mTable.mRefCount = 1;
+    if (block) {
+        mBlock.set(block);
+        block->AddRef();
+    }
     if (mSource)
         mSource->AddRef();
-    if (mClass) {
-        mClass->AddCollection(this);
+    if (mClass)
         mClass->AddRef();
+}
+
+Collection *Collection::Load(Class *c, Key key, uint8_t keyShift, uint32_t tableReserve, void *layout,
+                             Vault *source, CollectionBlock *block) {
+    if (!c)
+        return nullptr;
+    const uint32_t slots = tableReserve > kMaxHashTableSize ? kMaxHashTableSize : tableReserve;
+    Node *nodes = nullptr;
+    void *room = block ? block->Take(slots, nodes) : nullptr;
+    if (!room && !(room = operator new(sizeof(Collection))))
+        return nullptr;
+    // The class registers the collection first: the first of a key stays.
+    if (!c->mPrivates->mCollections.AddAbsent(key, static_cast<Collection *>(room))) {
+        if (nodes)
+            block->GiveBack(room, slots);
+        else
+            operator delete(room, sizeof(Collection));
+        return nullptr;
     }
+    Collection *col = ::new (room) Collection(c, key, keyShift, layout, source, nodes ? block : nullptr);
+    if (nodes)
+        col->mTable.UseNodes(nodes, slots);
+    else if (slots)
+        col->mTable.RebuildTable(slots);
+    return col;
+}
+
+void Collection::operator delete(Collection *c, std::destroying_delete_t) {
+    CollectionBlock *block = c->mBlock.get();
+    c->~Collection();
+    if (block)
+        block->Release();
+    else
+        AttribDelete(c, sizeof(Collection), "Attrib::Collection");
+}
+
+// ---------------------------------------------------------------- CollectionBlock
+
+namespace {
+
+CollectionBlock *gLiveBlocks = nullptr;
+
+constexpr uint64_t RoundUp(uint64_t n, uint64_t to) {
+    return (n + to - 1) / to * to;
+}
+
+} // namespace
+
+static_assert(alignof(Collection) <= 16 && alignof(Node) <= 8);
+
+uint64_t CollectionBlock::SpaceFor(uint32_t tableSize) {
+    return RoundUp(sizeof(Collection), 16) + RoundUp(uint64_t(tableSize) * sizeof(Node), 16);
+}
+
+CollectionBlock *CollectionBlock::Create(uint64_t bytes) {
+    static_assert(sizeof(CollectionBlock) <= kHeader);
+    const uint64_t total = kHeader + bytes;
+    if (bytes == 0 || total > 0x7FFFFFF0u)
+        return nullptr;
+    void *p = AttribNew(total, "Attrib::CollectionBlock");
+    if (!p)
+        return nullptr;
+    // Collections in the block name it by arena offset.
+    if (!bArenaOffset(p) || (reinterpret_cast<uintptr_t>(p) & 15)) {
+        AttribDelete(p, total, "Attrib::CollectionBlock");
+        return nullptr;
+    }
+    CollectionBlock *b = ::new (p) CollectionBlock;
+    b->mBytes = bytes;
+    b->mNext = gLiveBlocks;
+    if (gLiveBlocks)
+        gLiveBlocks->mPrev = b;
+    gLiveBlocks = b;
+    return b;
+}
+
+void *CollectionBlock::Take(uint32_t tableSize, Node *&nodes) {
+    const uint64_t need = SpaceFor(tableSize);
+    if (need > mBytes - mUsed)
+        return nullptr;
+    uint8_t *room = Room() + mUsed;
+    mUsed += need;
+    nodes = reinterpret_cast<Node *>(room + RoundUp(sizeof(Collection), 16));
+    return room;
+}
+
+void CollectionBlock::GiveBack(void *room, uint32_t tableSize) {
+    const uint64_t need = SpaceFor(tableSize);
+    if (static_cast<uint8_t *>(room) + need == Room() + mUsed)
+        mUsed -= need;
+}
+
+void CollectionBlock::Release() {
+    if (--mRefs > 0)
+        return;
+    if (mPrev)
+        mPrev->mNext = mNext;
+    else
+        gLiveBlocks = mNext;
+    if (mNext)
+        mNext->mPrev = mPrev;
+    const uint64_t total = kHeader + mBytes;
+    this->~CollectionBlock();
+    AttribDelete(this, total, "Attrib::CollectionBlock");
+}
+
+bool CollectionBlock::Holds(const void *p) {
+    const uint8_t *q = static_cast<const uint8_t *>(p);
+    for (CollectionBlock *b = gLiveBlocks; b; b = b->mNext)
+        if (q >= b->Room() && q < b->Room() + b->mBytes)
+            return true;
+    return false;
 }
 
 Collection::~Collection() {
@@ -1014,7 +1148,7 @@ void Collection::Clean() const {
         if (n.IsValid() && TypeOfIndex(n.mTypeIndex).mHandler)
             CleanValue(&n, GetNodeData(&n));
     }
-    if (mLayout && mClass) {
+    if (mLayout && mClass && mClass->mPrivates->mLayoutHandled) {
         const HashMap &layout = mClass->GetLayoutTable();
         for (uint32_t i = 0; i < layout.mTableSize; ++i) {
             const Node &l = layout.mTable[i];
@@ -1026,7 +1160,7 @@ void Collection::Clean() const {
                 CleanValue(n, GetNodeData(n));
         }
     }
-    if (!mClass || !mLayout)
+    if (!mClass || !mLayout || !mClass->mPrivates->mHiddenHandled)
         return;
     for (uint32_t i = 0; i < mClass->GetNumDefinitions(); ++i) {
         const Definition &d = mClass->mPrivates->mDefinitions[i];

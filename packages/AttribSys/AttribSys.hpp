@@ -22,6 +22,7 @@ class Array;
 class Class;
 class ClassPrivate;
 class Collection;
+class CollectionBlock;
 class Database;
 class DatabasePrivate;
 class Instance;
@@ -254,10 +255,19 @@ public:
     const Definition *mDefinitions;
     Vault *mSource;
     void *mStaticData;
+    // What the loader and Clean must visit in a collection's layout block:
+    // array nodes of the layout table, layout nodes of handled types, and
+    // hidden in-layout fields of handled types. All set until the class
+    // loader has looked (NoteLayout).
+    bool mLayoutArrays = true;
+    bool mLayoutHandled = true;
+    bool mHiddenHandled = true;
 
     ClassPrivate(Key key, uint8_t layoutKeyShift, uint32_t layoutCount, uint32_t collectionReserve,
                  uint32_t layoutSize, uint32_t numDefinitions, const Definition *definitions, Vault *source);
     ~ClassPrivate();
+    // Sets the three facts above from the layout table and definitions.
+    void NoteLayout();
 
     static void *operator new(std::size_t size) noexcept;
     static void operator delete(void *p, std::size_t size);
@@ -269,6 +279,9 @@ public:
     uint32_t mNumCompiledTypes;
     std::vector<const TypeDesc *> mCompiledTypes;
     std::map<Type, TypeDesc> mTypes;
+    // Types found by key before, by the key's low bits: the loaders ask for
+    // the same few types over and over.
+    mutable const TypeDesc *mTypeCache[64] = {};
     // Queued objects, and the batch a collection pass is working through.
     // A queued object knows its place, so one deleted elsewhere clears its
     // entry instead of leaving it behind.
@@ -290,6 +303,9 @@ public:
     HashMap mTable;
     const Collection *mParent;
     Key mKey;
+    // The block this collection and its first table were placed in by the
+    // loader; none for a collection with its own allocations.
+    bPtr32<CollectionBlock> mBlock;
     Class *mClass;
     void *mLayout;
     Vault *mSource;
@@ -298,12 +314,19 @@ public:
 
     // Run-time collection.
     Collection(const Class *c, const Collection *parent, Key key, uint32_t reserve);
-    // Loaded collection: the table is filled by the loader.
-    Collection(Class *c, Key key, uint8_t keyShift, uint32_t tableReserve, void *layout, Vault *source);
     ~Collection();
+
+    // Loaded collection, registered with its class; its table (tableReserve
+    // slots) is filled by the loader. Taken from block when it has room.
+    // Null when the class has a collection of that key already (nothing is
+    // made then) or there is no memory.
+    static Collection *Load(Class *c, Key key, uint8_t keyShift, uint32_t tableReserve, void *layout,
+                            Vault *source, CollectionBlock *block);
 
     static void *operator new(std::size_t size) noexcept;
     static void operator delete(void *p, std::size_t size);
+    // A collection in a block gives its room back to the block.
+    static void operator delete(Collection *c, std::destroying_delete_t);
 
     Key GetKey() const { return mKey; }
     const Class *GetClass() const { return mClass; }
@@ -336,7 +359,38 @@ public:
     void Delete() const;
 
 private:
+    Collection(Class *c, Key key, uint8_t keyShift, void *layout, Vault *source, CollectionBlock *block);
     void ReleaseNodeValue(const Node *node, void *data) const;
+};
+
+// One block for the collections a vault loads and their first tables, sized
+// from the vault's load data, so a load takes one allocation instead of two
+// per collection. It goes back to the attribute allocator when the loader
+// has finished and the last collection placed in it is deleted.
+class CollectionBlock {
+public:
+    // Bytes a collection with a table of tableSize nodes takes in a block.
+    static uint64_t SpaceFor(uint32_t tableSize);
+    // Null when there is no memory (or the block would lie outside the arena).
+    static CollectionBlock *Create(uint64_t bytes);
+    // Room for a collection and its table; null when the block is used up.
+    void *Take(uint32_t tableSize, Node *&nodes);
+    // Returns the room of the last Take.
+    void GiveBack(void *room, uint32_t tableSize);
+    void AddRef() { ++mRefs; }
+    void Release();
+    // True when p lies in a live block (its tables are not freed alone).
+    static bool Holds(const void *p);
+
+private:
+    CollectionBlock() = default;
+    uint8_t *Room() { return reinterpret_cast<uint8_t *>(this) + kHeader; }
+    static constexpr uint32_t kHeader = 48;
+    uint64_t mBytes = 0;
+    uint64_t mUsed = 0;
+    uint32_t mRefs = 1;
+    CollectionBlock *mNext = nullptr;
+    CollectionBlock *mPrev = nullptr;
 };
 
 class AttributeIterator {

@@ -104,7 +104,7 @@ Vault::Vault(ExportManager &exportManager, uint32_t assetID, void *image, uint32
       mExportData(nullptr), mExportIDs(nullptr), mNumExports(0), mNumAllocExports(0), mNumLoadedExports(0),
       mInited(false), mDeinited(false), mImageSize(imageSize), mDependencyBytes(0), mPointerBytes(0),
       mBad(false), mName{}, mProblem{}, mLoadEntries(nullptr), mNumLoadEntries(0), mLoadIndex(0),
-      mNextLive(gLiveVaults), mPrevLive(nullptr) {
+      mCollectionBytes(0), mCollectionBlock(nullptr), mNextLive(gLiveVaults), mPrevLive(nullptr) {
     std::snprintf(mName, sizeof(mName), "%s", name ? name : "vault");
     if (gLiveVaults)
         gLiveVaults->mPrevLive = this;
@@ -434,12 +434,18 @@ bool Vault::Initialize() {
         mExports = nullptr;
         mLoadEntries = entries.data();
         mNumLoadEntries = static_cast<uint32_t>(entries.size());
+        // Without the block each collection takes its own memory.
+        mCollectionBlock = CollectionBlock::Create(mCollectionBytes);
         for (mLoadIndex = 0; mLoadIndex < mNumLoadEntries; ++mLoadIndex) {
             const ExportEntry &e = entries[mLoadIndex];
             IExportPolicy *policy = mExportMgr->GetExportPolicy(e.mType);
             if (policy)
                 policy->Initialize(*this, e.mType, e.mID, mTransientData + e.mDataOffset, e.mDataBytes);
         }
+        // The block now lives as long as a collection in it.
+        if (mCollectionBlock)
+            mCollectionBlock->Release();
+        mCollectionBlock = nullptr;
         mLoadEntries = nullptr;
         mNumLoadEntries = mLoadIndex = 0;
     }

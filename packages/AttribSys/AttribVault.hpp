@@ -203,6 +203,11 @@ public:
     const ExportEntry *mLoadEntries;
     uint32_t mNumLoadEntries;
     uint32_t mLoadIndex;
+    // Room the checks counted for the collections this vault makes, and the
+    // block the collection loader takes it from while the exports are
+    // initialised.
+    uint64_t mCollectionBytes;
+    CollectionBlock *mCollectionBlock;
 
     Vault(ExportManager &exportManager, uint32_t assetID, void *image, uint32_t imageSize, uint32_t imageKind,
           IGarbageCollector *garbageCollector, const char *name = nullptr);

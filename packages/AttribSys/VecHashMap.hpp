@@ -29,6 +29,8 @@ public:
     // Slots whose search length is the worst collision (when that is above
     // 0), so a removal only scans the table when the last of them shrinks.
     uint16_t mWorstCount = 0;
+    // Homes by multiplication: kept at the table's size.
+    Attrib::TableDivisor mDiv;
 
     VecHashMap() = default;
     VecHashMap(const VecHashMap &) = delete;
@@ -37,7 +39,7 @@ public:
 
     static constexpr uint32_t GetTableNodeSize() { return sizeof(Node); }
 
-    uint32_t Home(KeyT key) const { return static_cast<uint32_t>(key) % mTableSize; }
+    uint32_t Home(KeyT key) const { return mDiv.Mod(static_cast<uint32_t>(key)); }
 
     uint32_t FindIndex(KeyT key) const {
         if (mNumEntries == 0 || mTableSize == 0 || key == 0)
@@ -77,6 +79,14 @@ public:
         return true;
     }
 
+    // Add for a key not in the table yet: a key present is refused without
+    // the growth a full table would take first.
+    bool AddAbsent(KeyT key, T *object) {
+        if (mNumEntries >= mTableSize && FindIndex(key) < mTableSize)
+            return false;
+        return Add(key, object);
+    }
+
     bool Remove(KeyT key) {
         uint32_t hole = FindIndex(key);
         if (hole >= mTableSize)
@@ -96,7 +106,7 @@ public:
             if (!mFixedAlloc)
                 FreeNodes(mTable, mTableSize);
             mTable = nullptr;
-            mTableSize = 0;
+            SetTableSize(0);
             mFixedAlloc = 0;
             mWorstCollision = 0;
             mWorstCount = 0;
@@ -126,7 +136,7 @@ public:
         uint32_t oldSize = mTableSize;
         bool oldFixed = mFixedAlloc != 0;
         mTable = nodes;
-        mTableSize = static_cast<uint16_t>(n);
+        SetTableSize(n);
         mFixedAlloc = buffer ? 1 : 0;
         mNumEntries = 0;
         mWorstCollision = 0;
@@ -168,7 +178,7 @@ public:
         if (!mFixedAlloc)
             FreeNodes(mTable, mTableSize);
         mTable = nullptr;
-        mTableSize = 0;
+        SetTableSize(0);
         mNumEntries = 0;
         mFixedAlloc = 0;
         mWorstCollision = 0;
@@ -176,20 +186,18 @@ public:
     }
 
 private:
+    void SetTableSize(uint32_t n) {
+        mTableSize = static_cast<uint16_t>(n);
+        mDiv.Set(n);
+    }
+
     struct Repair {
         VecHashMap &m;
-        // key % size by multiplication (exact for 32-bit keys): a repair
-        // asks for many homes of one table.
-        uint64_t mInverse = m.mTableSize ? ~uint64_t(0) / m.mTableSize + 1 : 0;
-        uint32_t HomeOf(KeyT key) const {
-            uint64_t low = mInverse * static_cast<uint32_t>(key);
-            return static_cast<uint32_t>((static_cast<unsigned __int128>(low) * m.mTableSize) >> 64);
-        }
         uint32_t Size() const { return m.mTableSize; }
         uint32_t Max(uint32_t i) const { return m.mTable[i].mMax; }
         void SetMax(uint32_t i, uint32_t v) { m.SetMax(i, v); }
         bool Valid(uint32_t i) const { return m.mTable[i].IsValid(); }
-        uint32_t SlotHome(uint32_t i) const { return HomeOf(m.mTable[i].mKey); }
+        uint32_t SlotHome(uint32_t i) const { return m.Home(m.mTable[i].mKey); }
         void Move(uint32_t from, uint32_t to) {
             m.mTable[to].mKey = m.mTable[from].mKey;
             m.mTable[to].mPtr = m.mTable[from].mPtr;
@@ -270,7 +278,7 @@ private:
         uint32_t oldSize = mTableSize;
         uint16_t oldEntries = mNumEntries, oldWorst = mWorstCollision, oldCount = mWorstCount;
         mTable = nodes;
-        mTableSize = static_cast<uint16_t>(n);
+        SetTableSize(n);
         mNumEntries = 0;
         mWorstCollision = 0;
         mWorstCount = 0;
@@ -280,7 +288,7 @@ private:
         if (mWorstCollision > WorstLimit && n < Attrib::kMaxHashTableSize) {
             FreeNodes(nodes, n);
             mTable = old;
-            mTableSize = static_cast<uint16_t>(oldSize);
+            SetTableSize(oldSize);
             mNumEntries = oldEntries;
             mWorstCollision = oldWorst;
             mWorstCount = oldCount;

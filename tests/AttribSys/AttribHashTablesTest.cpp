@@ -214,3 +214,148 @@ TEST(AttribVecHashMap, RandomAddRemoveKeepsTheWorstCollision) {
     m.Destroy();
     AttribVecPolicy::Free(objs, 64 * sizeof(Obj));
 }
+
+namespace {
+
+// The removal steps written out as they stand: the covering chain is
+// searched from the worst collision back, over every slot.
+struct RemovalModel {
+    std::vector<uint32_t> keys, max;
+    uint32_t worst = 0;
+    uint32_t (*home)(uint32_t key, uint32_t size);
+
+    RemovalModel(uint32_t size, uint32_t (*h)(uint32_t, uint32_t)) : keys(size), max(size), home(h) {}
+    uint32_t Size() const { return static_cast<uint32_t>(keys.size()); }
+
+    void Add(uint32_t key) {
+        uint32_t h = home(key, Size());
+        for (uint32_t d = 0; d < Size(); ++d) {
+            uint32_t s = (h + d) % Size();
+            if (!keys[s]) {
+                keys[s] = key;
+                max[h] = std::max(max[h], d);
+                worst = std::max(worst, d);
+                return;
+            }
+        }
+    }
+    uint32_t Step(uint32_t h, uint32_t hole) {
+        const uint32_t size = Size();
+        if (h == hole && max[h] == 0) {
+            uint32_t d = std::min(worst, size - 1);
+            uint32_t i = (hole + size - d) % size;
+            while (d > max[i]) {
+                --d;
+                i = (i + 1) % size;
+            }
+            if (d == 0)
+                return ~0u;
+            h = i;
+        }
+        uint32_t len = max[h], last = (h + len) % size;
+        if (last != hole && keys[last]) {
+            keys[hole] = keys[last];
+            keys[last] = 0;
+        }
+        uint32_t newMax = 0;
+        for (uint32_t i = 1; i < len; ++i) {
+            uint32_t s = (h + i) % size;
+            if (keys[s] && home(keys[s], size) == h)
+                newMax = i;
+        }
+        max[h] = newMax;
+        if (len == worst && max[hole] < len && newMax < len)
+            worst = *std::max_element(max.begin(), max.end());
+        return last;
+    }
+    void Remove(uint32_t key) {
+        uint32_t hole = static_cast<uint32_t>(std::find(keys.begin(), keys.end(), key) - keys.begin());
+        keys[hole] = 0;
+        for (uint32_t r = Step(home(key, Size()), hole); r < Size();)
+            r = Step(r, r);
+    }
+};
+
+// Random adds and removes, keys crowded on a few homes, on a table and on
+// the model; after every step both hold the same keys in the same slots
+// with the same search lengths.
+template <class Table>
+void CompareWithModel(Table &t, uint32_t size, uint32_t (*home)(uint32_t, uint32_t), uint32_t seed) {
+    RemovalModel model(size, home);
+    std::vector<uint32_t> live;
+    uint32_t x = seed;
+    auto next = [&x] {
+        x = x * 1664525u + 1013904223u;
+        return x >> 8;
+    };
+    for (int step = 0; step < 6000; ++step) {
+        bool add = live.size() < size * 5 / 6 && (live.size() < size / 3 || next() % 2 == 0);
+        if (add) {
+            uint32_t key = 1 + (next() % 9) + size * (next() % 400);
+            if (std::find(live.begin(), live.end(), key) != live.end())
+                continue;
+            ASSERT_TRUE(t.Add(key));
+            model.Add(key);
+            live.push_back(key);
+        } else {
+            size_t k = next() % live.size();
+            ASSERT_TRUE(t.Remove(live[k]));
+            model.Remove(live[k]);
+            live[k] = live.back();
+            live.pop_back();
+        }
+        for (uint32_t i = 0; i < size; ++i) {
+            ASSERT_EQ(t.Key(i), model.keys[i]) << "step " << step << " slot " << i;
+            ASSERT_EQ(t.Max(i), model.max[i]) << "step " << step << " slot " << i;
+        }
+        ASSERT_EQ(t.Worst(), model.worst) << "step " << step;
+    }
+}
+
+uint32_t PlainHome(uint32_t key, uint32_t size) {
+    return key % size;
+}
+uint32_t RotatedHome(uint32_t key, uint32_t size) {
+    return RotateKey(key, 5) % size;
+}
+
+} // namespace
+
+TEST(AttribHashRepair, RemovalsMatchTheStepsWrittenOut) {
+    struct Vec {
+        // No limit: the table keeps its size, as the model does.
+        VecHashMap<uint32_t, Obj, ObjPolicy, false, 0xFFFF> m;
+        Obj *objs = ArenaObjs();
+        ~Vec() {
+            m.Destroy();
+            AttribVecPolicy::Free(objs, 64 * sizeof(Obj));
+        }
+        bool Add(uint32_t key) { return m.Add(key, &objs[key % 64]); }
+        bool Remove(uint32_t key) { return m.Remove(key); }
+        uint32_t Key(uint32_t i) const { return m.mTable[i].mKey; }
+        uint32_t Max(uint32_t i) const { return m.mTable[i].mMax; }
+        uint32_t Worst() const { return m.mWorstCollision; }
+    };
+    struct Nodes {
+        Table t{0};
+        explicit Nodes(uint32_t size) {
+            t.m.Init(5);
+            t.m.RebuildTable(size);
+        }
+        bool Add(uint32_t key) { return t.m.Add(key, key, 0, 0); }
+        bool Remove(uint32_t key) { return t.m.Remove(key); }
+        uint32_t Key(uint32_t i) const { return t.m.mTable[i].mKey; }
+        uint32_t Max(uint32_t i) const { return t.m.mTable[i].mMax; }
+        uint32_t Worst() const { return t.m.mWorstCollision; }
+    };
+    for (uint32_t size : {7u, 61u, 200u}) {
+        for (uint32_t seed : {3u, 11u}) {
+            Vec v;
+            v.m.Reserve(size);
+            ASSERT_EQ(v.m.mTableSize, size);
+            CompareWithModel(v, size, PlainHome, seed);
+            Nodes n(size);
+            CompareWithModel(n, size, RotatedHome, seed);
+        }
+    }
+}
