@@ -198,8 +198,9 @@ namespace {
 
 // The 128-byte lines a lookup reads on its way from a key's home to the
 // slot holding it, probe by probe (wrapping at the end of the table).
-uint32_t LinesOfLookup(const HashMap &t, uint32_t home, uint32_t slot) {
-    auto line = [&t](uint32_t i) { return reinterpret_cast<uintptr_t>(&t.mTable[i]) / 128; };
+inline uint32_t LinesOfLookup(const HashMap &t, uint32_t home, uint32_t slot) {
+    const uintptr_t base = reinterpret_cast<uintptr_t>(t.mTable);
+    auto line = [base](uint32_t i) { return (base + uintptr_t(i) * sizeof(Node)) / 128; };
     if (slot >= home)
         return static_cast<uint32_t>(line(slot) - line(home) + 1);
     uint32_t last = t.mTableSize - 1;
@@ -242,9 +243,13 @@ bool AddEntries(const Database &db, Collection &c, const CollectionLoadData &ld)
     const AttribEntry *entries = ld.GetEntries();
     const ResolvedTypes resolved(db, types, ld.mTypesLen);
     HashMap &table = c.mTable;
+    // Room for every entry in at most 256 slots: the table cannot grow, so
+    // each entry's slot is final when it is placed.
+    const bool fixed =
+        table.mTableSize <= 256 && ld.mNumEntries <= uint32_t(table.mTableSize - table.mNumEntries);
     TableDivisor div;
-    uint32_t lines = 0, placed = 0;
-    // Entries that did not go in, and a table grown over entries placed
+    uint32_t lines = 0, placed = 0, byValueBytes = 0;
+    // Entries that did not go in, or a table grown over entries placed
     // before: then the lines are counted on the finished table.
     bool recount = false, arrays = false;
     for (uint32_t i = 0; i < ld.mNumEntries; ++i) {
@@ -263,20 +268,24 @@ bool AddEntries(const Database &db, Collection &c, const CollectionLoadData &ld)
         const Node *storage = table.mTable;
         uint32_t home = 0;
         uint32_t slot = table.AddSlot(e.mKey, e.mData, index, flags, home, div);
-        recount |= slot == HashRepair::kNone || (table.mTable != storage && placed);
-        if (slot == HashRepair::kNone)
+        if (slot == HashRepair::kNone) {
+            recount = true;
             continue;
+        }
+        if (!fixed && table.mTable != storage && placed)
+            recount = true;
         ++placed;
         lines += LinesOfLookup(table, home, slot);
         arrays |= (flags & Node::kArray) != 0;
         if ((flags & Node::kByValue) && size <= 4)
-            gByValueBytes += size;
-        ++gTotalAttribNodes;
+            byValueBytes += size;
     }
     // A key given twice is looked up again for each later entry of it.
     if (recount)
         lines = LinesOfEntries(table, entries, ld.mNumEntries);
     gSearchCacheLines += lines;
+    gByValueBytes += byValueBytes;
+    gTotalAttribNodes += placed;
     return arrays;
 }
 
@@ -314,13 +323,20 @@ void CollectionExportPolicy::Initialize(Vault &vault, Type, uint32_t, void *data
         return;
     Database &db = *Database::sThis;
     const CollectionLoadData &ld = *static_cast<const CollectionLoadData *>(data);
-    Class *cls = db.GetClass(ld.mClass);
+    Vault::CollectionLoad &load = vault.mCollectionLoad;
+    if (!load.mClass || load.mClass->mKey != ld.mClass) {
+        load.mClass = db.GetClass(ld.mClass);
+        load.mParent = nullptr;
+    }
+    Class *cls = load.mClass;
     Collection *c = Collection::Load(cls, ld.mKey, static_cast<uint8_t>(ld.mTableKeyShift & 0xFF),
-                                     ld.mTableReserve, ld.mLayout.get(), &vault, vault.mCollectionBlock);
+                                     ld.mTableReserve, ld.mLayout.get(), &vault, load.mBlock);
     if (!c)
         return;
     if (ld.mParent) {
-        if (const Collection *p = cls->GetCollection(ld.mParent)) {
+        if (!load.mParent || load.mParent->mKey != ld.mParent)
+            load.mParent = cls->GetCollection(ld.mParent);
+        if (const Collection *p = load.mParent) {
             c->mParent = p;
             p->AddRef();
         }
@@ -456,9 +472,12 @@ public:
     // Bytes of the collection block the loader will fill.
     uint64_t collectionBytes = 0;
 
-    // The type list of the collection being checked, resolved once.
+    // The type list of the collection being checked, resolved once: each
+    // type, its size (0 when unknown) and whether its values need a look.
     static constexpr uint32_t kListRoom = 64;
     const TypeInfo *listTypes[kListRoom] = {};
+    uint32_t listSizes[kListRoom] = {};
+    bool listChecks[kListRoom] = {};
     Type listKeys[kListRoom] = {};
     uint32_t listLen = 0;
     const ClassInfo *lastClass = nullptr;
@@ -487,8 +506,11 @@ public:
         if (n == listLen && std::memcmp(keys, listKeys, n * sizeof(Type)) == 0)
             return;
         for (uint32_t i = 0; i < n; ++i) {
+            const TypeInfo *ti = FindType(keys[i]);
             listKeys[i] = keys[i];
-            listTypes[i] = FindType(keys[i]);
+            listTypes[i] = ti;
+            listSizes[i] = ti ? ti->size : 0;
+            listChecks[i] = ti ? ti->check : TypeNeedsCheck(keys[i]);
         }
         listLen = n;
     }
@@ -664,14 +686,15 @@ public:
         const Type *typeKeys = ld.GetTypes();
         const AttribEntry *list = ld.GetEntries();
         ResolveTypeList(typeKeys, ld.mTypesLen);
+        const bool listed = ld.mTypesLen <= kListRoom;
         for (uint32_t i = 0; i < ld.mNumEntries; ++i) {
             const AttribEntry &a = list[i];
             if (a.mType >= ld.mTypesLen)
                 return Fail("entry type past the type list");
             Type t = typeKeys[a.mType];
-            const TypeInfo *ti = ListType(typeKeys, ld.mTypesLen, a.mType);
-            uint32_t size = ti ? ti->size : 0;
-            bool needsCheck = ti ? ti->check : TypeNeedsCheck(t);
+            const TypeInfo *ti = listed ? nullptr : FindType(t);
+            uint32_t size = listed ? listSizes[a.mType] : ti ? ti->size : 0;
+            bool needsCheck = listed ? listChecks[a.mType] : ti ? ti->check : TypeNeedsCheck(t);
             uint8_t f = a.mNodeFlags;
             bool byValue = f & Node::kByValue, laidOut = f & Node::kLaidOut, isStatic = f & Node::kStatic,
                  isArray = f & Node::kArray;
@@ -694,7 +717,8 @@ public:
                     return Fail("laid-out entry not aligned");
                 if (isArray) {
                     if (!CheckArray(reinterpret_cast<const Array *>(layout + a.mData),
-                                    cls.layoutSize - a.mData, t, ti, false))
+                                    cls.layoutSize - a.mData, t, ListType(typeKeys, ld.mTypesLen, a.mType),
+                                    false))
                         return false;
                     writes.push_back({reinterpret_cast<uintptr_t>(layout + a.mData) + 6,
                                       reinterpret_cast<uintptr_t>(layout + a.mData) + 8});
@@ -707,7 +731,8 @@ public:
             if (!p)
                 return Fail("entry data pointer not set");
             if (isArray) {
-                if (!CheckArray(reinterpret_cast<const Array *>(p), ~uint64_t(0) >> 1, t, ti, true))
+                if (!CheckArray(reinterpret_cast<const Array *>(p), ~uint64_t(0) >> 1, t,
+                                ListType(typeKeys, ld.mTypesLen, a.mType), true))
                     return false;
                 writes.push_back({reinterpret_cast<uintptr_t>(p) + 6, reinterpret_cast<uintptr_t>(p) + 8});
                 continue;
@@ -769,8 +794,15 @@ bool ValidateVaultExports(Vault &vault, const std::vector<ExportEntry> &entries)
     }
     const uint8_t *image = vault.mTransientData;
     // Load data of every export is read by the policies after the checks.
+    bool known = false, handled = false;
+    Type last = 0;
     for (const ExportEntry &e : entries) {
-        if (!vault.mExportMgr->GetExportPolicy(e.mType))
+        if (!known || e.mType != last) {
+            known = true;
+            last = e.mType;
+            handled = vault.mExportMgr->GetExportPolicy(e.mType) != nullptr;
+        }
+        if (!handled)
             continue;
         uintptr_t b = reinterpret_cast<uintptr_t>(image) + e.mDataOffset;
         val.sensitive.push_back({b, b + e.mDataBytes});
@@ -780,9 +812,12 @@ bool ValidateVaultExports(Vault &vault, const std::vector<ExportEntry> &entries)
         // The classes of the database and of this vault, first definition of a key kept.
         if (pass == kCollectionLoadDataType)
             SortFirstWins(val.classes);
+        // Records of a type whose policy is not the database's own are not read.
+        if (mgr.GetExportPolicy(pass) != vault.mExportMgr->GetExportPolicy(pass))
+            continue;
         for (size_t i = 0; i < entries.size(); ++i) {
             const ExportEntry &e = entries[i];
-            if (e.mType != pass || mgr.GetExportPolicy(e.mType) != vault.mExportMgr->GetExportPolicy(e.mType))
+            if (e.mType != pass)
                 continue;
             val.where = e.mDataOffset;
             val.record = pass == kDatabaseLoadDataType ? "DatabaseLoadData export"

@@ -29,6 +29,7 @@ struct NodeRepair {
     void SetWorst(uint32_t v) { m.mWorstCollision = static_cast<uint8_t>(v); }
     // A collection's own table is short: a scan finds the worst length.
     bool WorstHeldElsewhere() const { return false; }
+    uint32_t LargestMax(uint32_t len) const { return HashRepair::ScanLargestMax(*this, len); }
 };
 
 } // namespace
@@ -85,30 +86,14 @@ uint32_t HashMap::PreFlightAdd(Key key, uint32_t home, uint32_t *distance) const
     return HashRepair::kNone;
 }
 
-void HashMap::PostFlightAdd(uint32_t home, uint32_t distance) {
-    if (distance > mTable[home].mMax)
-        mTable[home].mMax = static_cast<uint8_t>(distance);
-    if (distance > mWorstCollision)
-        mWorstCollision = static_cast<uint8_t>(distance);
-    ++mNumEntries;
-}
-
-void HashMap::WriteNode(uint32_t slot, Key key, uint32_t word, uint16_t typeIndex, uint8_t flags) {
-    Node &n = mTable[slot];
-    n.mKey = key;
-    n.mValue = word;
-    n.mTypeIndex = typeIndex;
-    n.mFlags = flags | Node::kValid;
-}
-
 bool HashMap::Add(Key key, uint32_t word, uint16_t typeIndex, uint8_t flags) {
     uint32_t home = 0;
     TableDivisor div;
     return AddSlot(key, word, typeIndex, flags, home, div) != HashRepair::kNone;
 }
 
-uint32_t HashMap::AddSlot(Key key, uint32_t word, uint16_t typeIndex, uint8_t flags, uint32_t &home,
-                          TableDivisor &div) {
+uint32_t HashMap::AddSlotGrowing(Key key, uint32_t word, uint16_t typeIndex, uint8_t flags, uint32_t &home,
+                                 TableDivisor &div) {
     if (key == 0)
         return HashRepair::kNone;
     if (mNumEntries >= mTableSize) {
@@ -141,13 +126,16 @@ uint32_t HashMap::AddSlot(Key key, uint32_t word, uint16_t typeIndex, uint8_t fl
 
 void HashMap::UseNodes(Node *nodes, uint32_t n) {
     // Each empty node points at itself: one arena offset, stepped.
-    uint32_t self = bArenaOffset(nodes);
-    for (uint32_t i = 0; i < n; ++i, self += self ? sizeof(Node) : 0) {
-        nodes[i].mKey = 0;
-        nodes[i].mValue = self;
-        nodes[i].mTypeIndex = 0;
-        nodes[i].mMax = 0;
-        nodes[i].mFlags = 0;
+    uint32_t self = n ? bArenaOffset(nodes) : 0;
+    const uint32_t step = self ? sizeof(Node) : 0;
+    for (uint32_t i = 0; i < n; ++i, self += step) {
+        Node empty;
+        empty.mKey = 0;
+        empty.mValue = self;
+        empty.mTypeIndex = 0;
+        empty.mMax = 0;
+        empty.mFlags = 0;
+        nodes[i] = empty;
     }
     mTable = n ? nodes : nullptr;
     mTableSize = static_cast<uint16_t>(n);

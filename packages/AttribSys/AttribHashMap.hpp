@@ -112,14 +112,36 @@ public:
     // First free slot at or after home, or all ones for a duplicate key (or a
     // chain that would outgrow the per-slot search length).
     uint32_t PreFlightAdd(Key key, uint32_t home, uint32_t *distance) const;
-    void PostFlightAdd(uint32_t home, uint32_t distance);
+    void PostFlightAdd(uint32_t home, uint32_t distance) {
+        if (distance > mTable[home].mMax)
+            mTable[home].mMax = static_cast<uint8_t>(distance);
+        if (distance > mWorstCollision)
+            mWorstCollision = static_cast<uint8_t>(distance);
+        ++mNumEntries;
+    }
     // Inserts one entry; false for a duplicate or when no room could be made.
     bool Add(Key key, uint32_t word, uint16_t typeIndex, uint8_t flags);
     // The same, giving the slot the entry went to (all ones when none) and
-    // its home.
-    // div is kept at the table's size for the homes.
+    // its home; div is kept at the table's size for the homes.
     uint32_t AddSlot(Key key, uint32_t word, uint16_t typeIndex, uint8_t flags, uint32_t &home,
-                     TableDivisor &div);
+                     TableDivisor &div) {
+        // With a free slot and at most 256 slots no growth can be needed and
+        // no probe passes 255 slots: the common case of a loaded table.
+        if (key == 0 || mNumEntries >= mTableSize || mTableSize > 256)
+            return AddSlotGrowing(key, word, typeIndex, flags, home, div);
+        if (div.mDivisor != mTableSize)
+            div.Set(mTableSize);
+        home = div.Mod(RotateKey(key, mKeyShift));
+        uint32_t s = home, d = 0;
+        for (; mTable[s].IsValid(); ++d) {
+            if (mTable[s].mKey == key)
+                return 0xFFFFFFFFu;
+            s = s + 1 == mTableSize ? 0 : s + 1;
+        }
+        WriteNode(s, key, word, typeIndex, flags);
+        PostFlightAdd(home, d);
+        return s;
+    }
     // An empty table takes n empty nodes in storage it does not own.
     void UseNodes(Node *nodes, uint32_t n);
     bool Transfer(Node *node);
@@ -136,7 +158,15 @@ public:
     static void FreeNodes(Node *nodes, uint32_t n);
 
 private:
-    void WriteNode(uint32_t slot, Key key, uint32_t word, uint16_t typeIndex, uint8_t flags);
+    uint32_t AddSlotGrowing(Key key, uint32_t word, uint16_t typeIndex, uint8_t flags, uint32_t &home,
+                            TableDivisor &div);
+    void WriteNode(uint32_t slot, Key key, uint32_t word, uint16_t typeIndex, uint8_t flags) {
+        Node &n = mTable[slot];
+        n.mKey = key;
+        n.mValue = word;
+        n.mTypeIndex = typeIndex;
+        n.mFlags = flags | Node::kValid;
+    }
 };
 static_assert(sizeof(HashMap) == 16);
 

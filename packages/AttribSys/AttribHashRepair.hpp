@@ -1,14 +1,24 @@
 #pragma once
 // The removal repair shared by both table kinds. T gives: Size(), Max(i),
 // SetMax(i, v), Valid(i), SlotHome(i), Move(from, to), Worst(), SetWorst(v),
-// and WorstHeldElsewhere(): true when it knows another slot still has the
-// worst search length (so the table need not be scanned for it).
+// WorstHeldElsewhere(): true when it knows another slot still has the worst
+// search length, and LargestMax(len): the largest search length of any slot
+// (ScanLargestMax, or what the table knows without scanning).
 
 #include <cstdint>
 
 namespace Attrib::HashRepair {
 
 constexpr uint32_t kNone = 0xFFFFFFFFu;
+
+// The largest search length of any slot; the scan stops once it reaches len.
+template <class T> uint32_t ScanLargestMax(const T &t, uint32_t len) {
+    uint32_t worst = 0;
+    for (uint32_t i = 0, size = t.Size(); i < size && worst < len; ++i)
+        if (t.Max(i) > worst)
+            worst = t.Max(i);
+    return worst;
+}
 
 // Slot i + d of a table of size slots, for i < size and d <= size.
 inline uint32_t Wrap(uint32_t i, uint32_t d, uint32_t size) {
@@ -48,13 +58,8 @@ template <class T> uint32_t Step(T &t, uint32_t h, uint32_t hole) {
         if (t.Valid(s) && t.SlotHome(s) == h)
             newMax = i;
     t.SetMax(h, newMax);
-    if (len == t.Worst() && t.Max(hole) < len && newMax < len && !t.WorstHeldElsewhere()) {
-        uint32_t worst = 0;
-        for (uint32_t i = 0; i < size && worst < len; ++i)
-            if (t.Max(i) > worst)
-                worst = t.Max(i);
-        t.SetWorst(worst);
-    }
+    if (len == t.Worst() && t.Max(hole) < len && newMax < len && !t.WorstHeldElsewhere())
+        t.SetWorst(t.LargestMax(len));
     return last;
 }
 

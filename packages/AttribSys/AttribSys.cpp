@@ -29,6 +29,24 @@ const TypeDesc &TypeOfKey(Type type) {
     return Database::sThis ? Database::sThis->GetTypeDesc(type) : kEmptyType;
 }
 
+// The indexed types as TypeOfIndex gives them, fetched once for a walk over
+// many nodes.
+class IndexedTypes {
+public:
+    IndexedTypes() {
+        if (Database::sThis) {
+            const std::vector<const TypeDesc *> &v = Database::sThis->mPrivates.mCompiledTypes;
+            mTypes = v.data();
+            mCount = static_cast<uint32_t>(v.size());
+        }
+    }
+    const TypeDesc &operator[](uint32_t i) const { return mCount ? *mTypes[i < mCount ? i : 0] : kEmptyType; }
+
+private:
+    const TypeDesc *const *mTypes = nullptr;
+    uint32_t mCount = 0;
+};
+
 } // namespace
 
 const void *DefaultDataArea(uint32_t) {
@@ -1091,29 +1109,43 @@ void FreeNodeData(bool isArray, void *data, bool ownsStorage, const TypeDesc &ty
 }
 
 void Collection::Clear() {
-    for (uint32_t i = 0; i < mTable.mTableSize; ++i) {
+    const IndexedTypes types;
+    // An emptied node points at itself.
+    uint32_t self = mTable.mTableSize ? bArenaOffset(mTable.mTable) : 0;
+    const uint32_t step = self ? sizeof(Node) : 0;
+    for (uint32_t i = 0; i < mTable.mTableSize; ++i, self += step) {
         Node &n = mTable.mTable[i];
         if (!n.IsValid())
             continue;
-        Node copy = n;
-        uint32_t byValue = n.mValue;
-        void *data = copy.IsByValue() ? &byValue : GetNodeData(&n);
-        n.Clear();
+        const Node copy = n;
+        n.mKey = 0;
+        n.mValue = self;
+        n.mTypeIndex = 0;
+        n.mFlags = 0;
         n.mMax = 0;
-        const TypeDesc &t = TypeOfIndex(copy.mTypeIndex);
-        // A value kept in the node has only its 4 bytes to release.
-        if (!copy.IsByValue() || t.mSize <= 4)
-            FreeNodeData(copy.IsArray(), data, copy.RequiresRelease(), t);
+        const TypeDesc &t = types[copy.mTypeIndex];
+        // Only arrays, owned blocks and handled values have anything to
+        // release; a value kept in the node has only its 4 bytes.
+        if (!copy.IsArray() && !copy.RequiresRelease() && !t.mHandler)
+            continue;
+        if (copy.IsByValue() && t.mSize > 4)
+            continue;
+        uint32_t byValue = copy.mValue;
+        void *data = copy.IsByValue() ? &byValue : GetNodeData(&copy);
+        FreeNodeData(copy.IsArray(), data, copy.RequiresRelease(), t);
     }
     mTable.mNumEntries = 0;
     mTable.mWorstCollision = 0;
-    if (!mLayout || !mClass)
+    if (!mLayout || !mClass || (!mClass->mPrivates->mLayoutArrays && !mClass->mPrivates->mLayoutHandled))
         return;
     const HashMap &layout = mClass->GetLayoutTable();
     for (uint32_t i = 0; i < layout.mTableSize; ++i) {
         const Node &n = layout.mTable[i];
-        if (n.IsValid())
-            FreeNodeData(n.IsArray(), GetNodeData(&n), false, TypeOfIndex(n.mTypeIndex));
+        if (!n.IsValid())
+            continue;
+        const TypeDesc &t = types[n.mTypeIndex];
+        if (n.IsArray() || t.mHandler)
+            FreeNodeData(n.IsArray(), GetNodeData(&n), false, t);
     }
 }
 
@@ -1143,16 +1175,17 @@ void Collection::Clean() const {
     // The keys of FirstKey/NextKey in their order, walked by slot: an own
     // key is always owned here, and only a handled type needs the lookup
     // that finds a layout key's owner.
+    const IndexedTypes types;
     for (uint32_t i = 0; i < mTable.mTableSize; ++i) {
         const Node &n = mTable.mTable[i];
-        if (n.IsValid() && TypeOfIndex(n.mTypeIndex).mHandler)
+        if (n.IsValid() && types[n.mTypeIndex].mHandler)
             CleanValue(&n, GetNodeData(&n));
     }
     if (mLayout && mClass && mClass->mPrivates->mLayoutHandled) {
         const HashMap &layout = mClass->GetLayoutTable();
         for (uint32_t i = 0; i < layout.mTableSize; ++i) {
             const Node &l = layout.mTable[i];
-            if (!l.IsValid() || !TypeOfIndex(l.mTypeIndex).mHandler)
+            if (!l.IsValid() || !types[l.mTypeIndex].mHandler)
                 continue;
             const Collection *owner = nullptr;
             const Node *n = GetNode(l.mKey, owner);

@@ -104,7 +104,7 @@ Vault::Vault(ExportManager &exportManager, uint32_t assetID, void *image, uint32
       mExportData(nullptr), mExportIDs(nullptr), mNumExports(0), mNumAllocExports(0), mNumLoadedExports(0),
       mInited(false), mDeinited(false), mImageSize(imageSize), mDependencyBytes(0), mPointerBytes(0),
       mBad(false), mName{}, mProblem{}, mLoadEntries(nullptr), mNumLoadEntries(0), mLoadIndex(0),
-      mCollectionBytes(0), mCollectionBlock(nullptr), mNextLive(gLiveVaults), mPrevLive(nullptr) {
+      mCollectionBytes(0), mCollectionLoad(), mNextLive(gLiveVaults), mPrevLive(nullptr) {
     std::snprintf(mName, sizeof(mName), "%s", name ? name : "vault");
     if (gLiveVaults)
         gLiveVaults->mPrevLive = this;
@@ -339,6 +339,9 @@ bool Vault::ValidateFixups() const {
     chunkRegion(mExports);
     chunkRegion(mPointers);
     int32_t base = -1;
+    uint64_t targetSize = 0;
+    // The dependency of the last relative fix-up, known resolved and in the arena.
+    uint32_t knownDep = ~0u;
     for (uint32_t pos = 0;; pos += sizeof(PtrRef)) {
         uint32_t where = static_cast<uint32_t>(list - image) + pos;
         if (uint64_t(pos) + sizeof(PtrRef) > mPointerBytes)
@@ -353,13 +356,13 @@ bool Vault::ValidateFixups() const {
             if (!mDepData[r.mIndex].mData)
                 return self.Refuse("PtrRef", where, "target dependency not resolved");
             base = r.mIndex;
+            targetSize = mDepData[base].GetSize();
             continue;
         }
         // Without a target there is nothing to write into.
         if (base < 0)
             return self.Refuse("PtrRef", where, "fix-up before any PtrSetFixupTarget");
-        const DataBlock &tb = mDepData[base];
-        if (uint64_t(r.mFixupOffset) + 4 > tb.GetSize())
+        if (uint64_t(r.mFixupOffset) + 4 > targetSize)
             return self.Refuse("PtrRef", where, "mFixupOffset outside its target");
         if (base == 0)
             for (uint32_t k = 0; k < nReserved; ++k)
@@ -367,12 +370,13 @@ bool Vault::ValidateFixups() const {
                     return self.Refuse("PtrRef", where, "mFixupOffset inside the vault's own tables");
         if (r.mPtrType == PtrDepRelative) {
             const DataBlock &d = mDepData[r.mIndex];
-            if (!d.mData)
+            if (r.mIndex != knownDep && !d.mData)
                 return self.Refuse("PtrRef", where, "dependency not resolved");
             if (r.mOffset > d.GetSize())
                 return self.Refuse("PtrRef", where, "mOffset outside its dependency");
-            if (!bArenaOffset(d.mData))
+            if (r.mIndex != knownDep && !bArenaOffset(d.mData))
                 return self.Refuse("PtrRef", where, "dependency outside the memory arena");
+            knownDep = r.mIndex;
         }
     }
 }
@@ -382,6 +386,8 @@ void Vault::ApplyFixups(std::vector<std::pair<uint8_t *, uint32_t>> &undo) {
         return;
     const uint8_t *list = mPointers + 8;
     uint8_t *base = nullptr;
+    const uint64_t arenaSize = bGetArenaSize();
+    uint32_t dep = ~0u, depOffset = 0;
     for (uint32_t pos = 0; uint64_t(pos) + sizeof(PtrRef) <= mPointerBytes; pos += sizeof(PtrRef)) {
         PtrRef r;
         std::memcpy(&r, list + pos, sizeof(r));
@@ -395,7 +401,14 @@ void Vault::ApplyFixups(std::vector<std::pair<uint8_t *, uint32_t>> &undo) {
             return;
         uint32_t value = 0;
         if (r.mPtrType == PtrDepRelative) {
-            value = bArenaOffset(static_cast<uint8_t *>(mDepData[r.mIndex].mData) + r.mOffset);
+            // The dependency lies in the arena (checked): its offset plus
+            // mOffset, unless that runs past the arena's end.
+            if (r.mIndex != dep) {
+                dep = r.mIndex;
+                depOffset = bArenaOffset(mDepData[dep].mData);
+            }
+            uint64_t at = uint64_t(depOffset) + r.mOffset;
+            value = at < arenaSize ? static_cast<uint32_t>(at) : 0;
         } else if (r.mPtrType == PtrExport) {
             void *other = mDepData[r.mIndex].mData;
             if (other && IsLiveVault(other)) {
@@ -435,7 +448,8 @@ bool Vault::Initialize() {
         mLoadEntries = entries.data();
         mNumLoadEntries = static_cast<uint32_t>(entries.size());
         // Without the block each collection takes its own memory.
-        mCollectionBlock = CollectionBlock::Create(mCollectionBytes);
+        mCollectionLoad = CollectionLoad{};
+        mCollectionLoad.mBlock = CollectionBlock::Create(mCollectionBytes);
         for (mLoadIndex = 0; mLoadIndex < mNumLoadEntries; ++mLoadIndex) {
             const ExportEntry &e = entries[mLoadIndex];
             IExportPolicy *policy = mExportMgr->GetExportPolicy(e.mType);
@@ -443,9 +457,9 @@ bool Vault::Initialize() {
                 policy->Initialize(*this, e.mType, e.mID, mTransientData + e.mDataOffset, e.mDataBytes);
         }
         // The block now lives as long as a collection in it.
-        if (mCollectionBlock)
-            mCollectionBlock->Release();
-        mCollectionBlock = nullptr;
+        if (mCollectionLoad.mBlock)
+            mCollectionLoad.mBlock->Release();
+        mCollectionLoad = CollectionLoad{};
         mLoadEntries = nullptr;
         mNumLoadEntries = mLoadIndex = 0;
     }

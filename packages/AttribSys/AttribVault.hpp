@@ -203,11 +203,17 @@ public:
     const ExportEntry *mLoadEntries;
     uint32_t mNumLoadEntries;
     uint32_t mLoadIndex;
-    // Room the checks counted for the collections this vault makes, and the
-    // block the collection loader takes it from while the exports are
-    // initialised.
+    // Room the checks counted for the collections this vault makes, and
+    // what the collection loader keeps while the exports are initialised:
+    // the block it takes that room from, and the class and parent found
+    // last (collections of a class mostly come together, and nothing is
+    // removed while a vault is initialised).
     uint64_t mCollectionBytes;
-    CollectionBlock *mCollectionBlock;
+    struct CollectionLoad {
+        CollectionBlock *mBlock = nullptr;
+        Class *mClass = nullptr;
+        const Collection *mParent = nullptr;
+    } mCollectionLoad;
 
     Vault(ExportManager &exportManager, uint32_t assetID, void *image, uint32_t imageSize, uint32_t imageKind,
           IGarbageCollector *garbageCollector, const char *name = nullptr);

@@ -6,6 +6,7 @@
 #include "AttribSys/AttribHashRepair.hpp"
 
 #include <cstdint>
+#include <cstring>
 
 template <class KeyT, class T, class Policy, bool Owns, uint32_t WorstLimit> class VecHashMap {
 public:
@@ -26,9 +27,11 @@ public:
     uint16_t mNumEntries = 0;
     uint16_t mFixedAlloc = 0;
     uint16_t mWorstCollision = 0;
-    // Slots whose search length is the worst collision (when that is above
-    // 0), so a removal only scans the table when the last of them shrinks.
-    uint16_t mWorstCount = 0;
+    // Slots by search length, 1 up to the limit (the last bucket counts
+    // every longer one), so a removal that shortens the worst chain finds
+    // the new worst collision without scanning the table.
+    static constexpr uint32_t kLengthBuckets = (WorstLimit < 126 ? WorstLimit : 126) + 2;
+    uint16_t mLengths[kLengthBuckets] = {};
     // Homes by multiplication: kept at the table's size.
     Attrib::TableDivisor mDiv;
 
@@ -69,7 +72,9 @@ public:
             if (n > Attrib::kMaxHashTableSize || !Rebuild(n))
                 return false;
         }
-        if (!Insert(key, object))
+        bPtr32<T> ptr;
+        ptr.set(object);
+        if (!Insert(key, ptr))
             return false;
         if (mWorstCollision > WorstLimit) {
             uint32_t n = Attrib::GrowHashTableSize(mTableSize);
@@ -109,7 +114,7 @@ public:
             SetTableSize(0);
             mFixedAlloc = 0;
             mWorstCollision = 0;
-            mWorstCount = 0;
+            ClearLengths();
             return true;
         }
         return Rebuild(n);
@@ -128,10 +133,7 @@ public:
             nodes = AllocNodes(n);
         if (n && !nodes)
             return false;
-        for (uint32_t i = 0; i < n; ++i) {
-            nodes[i].Clear();
-            nodes[i].mMax = 0;
-        }
+        ClearNodes(nodes, n);
         Node *old = mTable;
         uint32_t oldSize = mTableSize;
         bool oldFixed = mFixedAlloc != 0;
@@ -140,10 +142,10 @@ public:
         mFixedAlloc = buffer ? 1 : 0;
         mNumEntries = 0;
         mWorstCollision = 0;
-        mWorstCount = 0;
+        ClearLengths();
         for (uint32_t i = 0; i < oldSize; ++i)
             if (old[i].IsValid())
-                Insert(old[i].mKey, old[i].mPtr.get());
+                Insert(old[i].mKey, old[i].mPtr);
         if (!oldFixed)
             FreeNodes(old, oldSize);
         return true;
@@ -182,7 +184,7 @@ public:
         mNumEntries = 0;
         mFixedAlloc = 0;
         mWorstCollision = 0;
-        mWorstCount = 0;
+        ClearLengths();
     }
 
 private:
@@ -204,31 +206,47 @@ private:
             m.mTable[from].Clear();
         }
         uint32_t Worst() const { return m.mWorstCollision; }
-        void SetWorst(uint32_t v) {
-            m.mWorstCollision = static_cast<uint16_t>(v);
-            m.mWorstCount = 0;
-            if (v)
-                for (uint32_t i = 0; i < m.mTableSize; ++i)
-                    m.mWorstCount += m.mTable[i].mMax == v;
+        void SetWorst(uint32_t v) { m.mWorstCollision = static_cast<uint16_t>(v); }
+        bool WorstHeldElsewhere() const {
+            uint32_t w = m.mWorstCollision;
+            return w > 0 && w < kLengthBuckets - 1 && m.mLengths[w] > 0;
         }
-        bool WorstHeldElsewhere() const { return m.mWorstCollision > 0 && m.mWorstCount > 0; }
+        // The largest search length of any slot, from the counts unless a
+        // chain is longer than they tell apart.
+        uint32_t LargestMax(uint32_t len) const {
+            if (m.mLengths[kLengthBuckets - 1])
+                return Attrib::HashRepair::ScanLargestMax(*this, len);
+            for (uint32_t b = kLengthBuckets - 2; b > 0; --b)
+                if (m.mLengths[b])
+                    return b;
+            return 0;
+        }
     };
+
+    static uint32_t Bucket(uint32_t v) { return v < kLengthBuckets - 1 ? v : kLengthBuckets - 1; }
+    void ClearLengths() {
+        for (uint16_t &n : mLengths)
+            n = 0;
+    }
 
     // Every change of a slot's search length goes through here.
     void SetMax(uint32_t i, uint32_t v) {
         uint32_t old = mTable[i].mMax;
         mTable[i].mMax = v;
-        if (v > mWorstCollision) {
+        if (old)
+            --mLengths[Bucket(old)];
+        if (v)
+            ++mLengths[Bucket(v)];
+        if (v > mWorstCollision)
             mWorstCollision = static_cast<uint16_t>(v);
-            mWorstCount = 1;
-            return;
-        }
-        if (mWorstCollision == 0)
-            return;
-        if (old == mWorstCollision)
-            --mWorstCount;
-        if (v == mWorstCollision)
-            ++mWorstCount;
+    }
+
+    // Empty nodes point at themselves: one arena offset, stepped.
+    static void ClearNodes(Node *nodes, uint32_t n) {
+        uint32_t self = n ? bArenaOffset(nodes) : 0;
+        const uint32_t step = self ? sizeof(Node) : 0;
+        for (uint32_t i = 0; i < n; ++i, self += step)
+            nodes[i] = Node{0, bPtr32<T>{self}, 0};
     }
 
     static Node *AllocNodes(uint32_t n) {
@@ -241,7 +259,7 @@ private:
             Policy::Free(nodes, n * sizeof(Node));
     }
 
-    bool Insert(KeyT key, T *object) {
+    bool Insert(KeyT key, bPtr32<T> object) {
         if (mTableSize == 0)
             return false;
         uint32_t home = Home(key);
@@ -250,7 +268,7 @@ private:
             Node &n = mTable[s];
             if (!n.IsValid()) {
                 n.mKey = key;
-                n.mPtr.set(object);
+                n.mPtr = object;
                 if (d > mTable[home].mMax)
                     SetMax(home, d);
                 ++mNumEntries;
@@ -270,28 +288,29 @@ private:
         Node *nodes = AllocNodes(n);
         if (n && !nodes)
             return false;
-        for (uint32_t i = 0; i < n; ++i) {
-            nodes[i].Clear();
-            nodes[i].mMax = 0;
-        }
+        ClearNodes(nodes, n);
         Node *old = mTable;
         uint32_t oldSize = mTableSize;
-        uint16_t oldEntries = mNumEntries, oldWorst = mWorstCollision, oldCount = mWorstCount;
+        uint16_t oldEntries = mNumEntries, oldWorst = mWorstCollision;
+        uint16_t oldLengths[kLengthBuckets];
+        std::memcpy(oldLengths, mLengths, sizeof(mLengths));
         mTable = nodes;
         SetTableSize(n);
         mNumEntries = 0;
         mWorstCollision = 0;
-        mWorstCount = 0;
-        for (uint32_t i = 0; i < oldSize; ++i)
+        ClearLengths();
+        // Past the limit the new table is given up, so it need not be finished.
+        const bool limited = n < Attrib::kMaxHashTableSize;
+        for (uint32_t i = 0; i < oldSize && !(limited && mWorstCollision > WorstLimit); ++i)
             if (old[i].IsValid())
-                Insert(old[i].mKey, old[i].mPtr.get());
-        if (mWorstCollision > WorstLimit && n < Attrib::kMaxHashTableSize) {
+                Insert(old[i].mKey, old[i].mPtr);
+        if (mWorstCollision > WorstLimit && limited) {
             FreeNodes(nodes, n);
             mTable = old;
             SetTableSize(oldSize);
             mNumEntries = oldEntries;
             mWorstCollision = oldWorst;
-            mWorstCount = oldCount;
+            std::memcpy(mLengths, oldLengths, sizeof(mLengths));
             return false;
         }
         if (!mFixedAlloc)
