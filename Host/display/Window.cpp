@@ -1,12 +1,13 @@
 #include "Host/display/Window.hpp"
 
-#include <SDL2/SDL.h>
+#include "Host/sdl/SdlLibrary.hpp"
 
 #include <cstdio>
 
 namespace {
 
 struct WindowState {
+    const Host::Sdl::Library *sdl = nullptr;
     SDL_Window *window = nullptr;
     SDL_Renderer *renderer = nullptr;
     SDL_Texture *texture = nullptr;
@@ -28,24 +29,30 @@ bool OpenWindow(const char *title, int width, int height) {
     WindowState &s = State();
     if (s.window)
         return true;
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-        std::fprintf(stderr, "Display: SDL video cannot start: %s\n", SDL_GetError());
+    const Sdl::Library *sdl = Sdl::Load();
+    if (!sdl) {
+        std::fprintf(stderr, "Display: SDL2 cannot be loaded: %s\n", Sdl::LoadProblem());
         return false;
     }
-    s.window = SDL_CreateWindow(title, SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, width, height, 0);
+    if (sdl->InitSubSystem(SDL_INIT_VIDEO) != 0) {
+        std::fprintf(stderr, "Display: SDL video cannot start: %s\n", sdl->GetError());
+        return false;
+    }
+    s.window = sdl->CreateWindow(title, SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, width, height, 0);
     if (!s.window) {
-        std::fprintf(stderr, "Display: no window: %s\n", SDL_GetError());
-        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        std::fprintf(stderr, "Display: no window: %s\n", sdl->GetError());
+        sdl->QuitSubSystem(SDL_INIT_VIDEO);
         return false;
     }
-    s.renderer = SDL_CreateRenderer(s.window, -1, SDL_RENDERER_SOFTWARE);
+    s.renderer = sdl->CreateRenderer(s.window, -1, SDL_RENDERER_SOFTWARE);
     if (!s.renderer) {
-        std::fprintf(stderr, "Display: no renderer for the window: %s\n", SDL_GetError());
-        SDL_DestroyWindow(s.window);
+        std::fprintf(stderr, "Display: no renderer for the window: %s\n", sdl->GetError());
+        sdl->DestroyWindow(s.window);
         s.window = nullptr;
-        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        sdl->QuitSubSystem(SDL_INIT_VIDEO);
         return false;
     }
+    s.sdl = sdl;
     s.presented = 0;
     s.quit = false;
     return true;
@@ -56,13 +63,13 @@ void CloseWindow() {
     if (!s.window)
         return;
     if (s.texture)
-        SDL_DestroyTexture(s.texture);
+        s.sdl->DestroyTexture(s.texture);
     s.texture = nullptr;
-    SDL_DestroyRenderer(s.renderer);
-    SDL_DestroyWindow(s.window);
+    s.sdl->DestroyRenderer(s.renderer);
+    s.sdl->DestroyWindow(s.window);
     s.renderer = nullptr;
     s.window = nullptr;
-    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    s.sdl->QuitSubSystem(SDL_INIT_VIDEO);
 }
 
 bool IsWindowOpen() {
@@ -73,28 +80,29 @@ void PresentPicture(const Picture &picture) {
     WindowState &s = State();
     if (!s.renderer)
         return;
-    SDL_PumpEvents();
+    const Sdl::Library &sdl = *s.sdl;
+    sdl.PumpEvents();
     // Only the quit request is taken here; input events stay for the devices.
     SDL_Event e;
-    while (SDL_PeepEvents(&e, 1, SDL_GETEVENT, SDL_QUIT, SDL_QUIT) > 0)
+    while (sdl.PeepEvents(&e, 1, SDL_GETEVENT, SDL_QUIT, SDL_QUIT) > 0)
         s.quit = true;
     int w = static_cast<int>(picture.Width), h = static_cast<int>(picture.Height);
     if (w > 0 && h > 0) {
         if (!s.texture || s.textureWidth != w || s.textureHeight != h) {
             if (s.texture)
-                SDL_DestroyTexture(s.texture);
+                sdl.DestroyTexture(s.texture);
             // RGBA bytes in memory order.
             s.texture =
-                SDL_CreateTexture(s.renderer, SDL_PIXELFORMAT_ABGR8888, SDL_TEXTUREACCESS_STREAMING, w, h);
+                sdl.CreateTexture(s.renderer, SDL_PIXELFORMAT_ABGR8888, SDL_TEXTUREACCESS_STREAMING, w, h);
             s.textureWidth = w;
             s.textureHeight = h;
         }
         if (s.texture) {
-            SDL_UpdateTexture(s.texture, nullptr, picture.Pixels.data(), w * 4);
-            SDL_RenderCopy(s.renderer, s.texture, nullptr, nullptr);
+            sdl.UpdateTexture(s.texture, nullptr, picture.Pixels.data(), w * 4);
+            sdl.RenderCopy(s.renderer, s.texture, nullptr, nullptr);
         }
     }
-    SDL_RenderPresent(s.renderer);
+    sdl.RenderPresent(s.renderer);
     s.presented += 1;
 }
 

@@ -1,12 +1,15 @@
 #include "Host/keyboard/Keyboard.hpp"
 
-#include <SDL2/SDL.h>
+#include "Host/sdl/SdlLibrary.hpp"
 
 namespace {
 
 constexpr int kMaxEvents = 64;
 
 bool gInitialized = false;
+// Keys come as events of SDL's window; without SDL in the process and with
+// no input device there are none, and SDL is not loaded for the keyboard.
+const Host::Sdl::Library *gSdl = nullptr;
 bool gDown[256];
 HostKeyEvent gEvents[kMaxEvents];
 int gNumEvents = 0;
@@ -27,7 +30,9 @@ char CharacterOf(const SDL_KeyboardEvent &key) {
 
 bool HostKeyboard_Init() {
     if (!gInitialized) {
-        if (SDL_InitSubSystem(SDL_INIT_EVENTS) != 0) {
+        gSdl = Host::Sdl::LoadForInput();
+        if (gSdl && gSdl->InitSubSystem(SDL_INIT_EVENTS) != 0) {
+            gSdl = nullptr;
             return false;
         }
         for (bool &d : gDown) {
@@ -41,19 +46,22 @@ bool HostKeyboard_Init() {
 
 void HostKeyboard_Shutdown() {
     if (gInitialized) {
-        SDL_QuitSubSystem(SDL_INIT_EVENTS);
+        if (gSdl) {
+            gSdl->QuitSubSystem(SDL_INIT_EVENTS);
+        }
+        gSdl = nullptr;
         gInitialized = false;
     }
 }
 
 void HostKeyboard_Update() {
     gNumEvents = 0;
-    if (!gInitialized) {
+    if (!gInitialized || !gSdl) {
         return;
     }
-    SDL_PumpEvents();
+    gSdl->PumpEvents();
     SDL_Event e;
-    while (SDL_PeepEvents(&e, 1, SDL_GETEVENT, SDL_KEYDOWN, SDL_KEYUP) > 0) {
+    while (gSdl->PeepEvents(&e, 1, SDL_GETEVENT, SDL_KEYDOWN, SDL_KEYUP) > 0) {
         int code = static_cast<int>(e.key.keysym.scancode);
         if (code < 0 || code > 255 || e.key.repeat) {
             continue;

@@ -1,6 +1,6 @@
 #include "Host/pad/libpad.hpp"
 
-#include <SDL2/SDL.h>
+#include "Host/sdl/SdlLibrary.hpp"
 
 #include <cstring>
 #include <vector>
@@ -20,6 +20,9 @@ struct HostPadPort {
 
 HostPadPort gPorts[kPorts];
 bool gInitialized = false;
+// Without SDL in the process and with no input device there is no pad, and
+// SDL is not loaded for the library.
+const Host::Sdl::Library *gSdl = nullptr;
 
 bool ValidPort(int port, int slot) {
     return port >= 0 && port < kPorts && slot == 0;
@@ -27,7 +30,7 @@ bool ValidPort(int port, int slot) {
 
 void Detach(HostPadPort &p) {
     if (p.Controller) {
-        SDL_GameControllerClose(p.Controller);
+        gSdl->GameControllerClose(p.Controller);
     }
     p.Controller = nullptr;
     p.Instance = -1;
@@ -59,18 +62,18 @@ bool IsKnownNotPad(SDL_JoystickID id) {
 
 void Rebind() {
     for (HostPadPort &p : gPorts) {
-        if (p.Controller && !SDL_GameControllerGetAttached(p.Controller)) {
+        if (p.Controller && !gSdl->GameControllerGetAttached(p.Controller)) {
             Detach(p);
         }
     }
-    int n = SDL_NumJoysticks();
+    int n = gSdl->NumJoysticks();
     for (int i = 0; i < n; ++i) {
-        SDL_JoystickID id = SDL_JoystickGetDeviceInstanceID(i);
+        SDL_JoystickID id = gSdl->JoystickGetDeviceInstanceID(i);
         if (IsBound(id) || IsKnownNotPad(id)) {
             continue;
         }
         // Wheels are the wheel library's.
-        if (!SDL_IsGameController(i) || SDL_JoystickGetDeviceType(i) == SDL_JOYSTICK_TYPE_WHEEL) {
+        if (!gSdl->IsGameController(i) || gSdl->JoystickGetDeviceType(i) == SDL_JOYSTICK_TYPE_WHEEL) {
             if (gNotPads.size() > 64) {
                 gNotPads.erase(gNotPads.begin());
             }
@@ -79,9 +82,9 @@ void Rebind() {
         }
         for (HostPadPort &p : gPorts) {
             if (!p.Controller) {
-                p.Controller = SDL_GameControllerOpen(i);
+                p.Controller = gSdl->GameControllerOpen(i);
                 if (p.Controller) {
-                    p.Instance = SDL_JoystickInstanceID(SDL_GameControllerGetJoystick(p.Controller));
+                    p.Instance = gSdl->JoystickInstanceID(gSdl->GameControllerGetJoystick(p.Controller));
                 }
                 break;
             }
@@ -90,12 +93,12 @@ void Rebind() {
 }
 
 uint8_t StickByte(SDL_GameController *c, SDL_GameControllerAxis axis) {
-    int v = SDL_GameControllerGetAxis(c, axis);
+    int v = gSdl->GameControllerGetAxis(c, axis);
     return static_cast<uint8_t>((v + 32768) >> 8);
 }
 
 uint8_t TriggerByte(SDL_GameController *c, SDL_GameControllerAxis axis) {
-    int v = SDL_GameControllerGetAxis(c, axis);
+    int v = gSdl->GameControllerGetAxis(c, axis);
     if (v <= 0) {
         return 0;
     }
@@ -107,9 +110,13 @@ uint8_t TriggerByte(SDL_GameController *c, SDL_GameControllerAxis axis) {
 
 int scePadInit(int) {
     if (!gInitialized) {
-        SDL_SetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, "1");
-        if (SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) != 0) {
-            return 0;
+        gSdl = Host::Sdl::LoadForInput();
+        if (gSdl) {
+            gSdl->SetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, "1");
+            if (gSdl->InitSubSystem(SDL_INIT_GAMECONTROLLER) != 0) {
+                gSdl = nullptr;
+                return 0;
+            }
         }
         for (HostPadPort &p : gPorts) {
             p = HostPadPort{nullptr, -1, false, false, false, {0, 0, 0}};
@@ -125,7 +132,10 @@ int scePadEnd() {
             Detach(p);
             p.Open = false;
         }
-        SDL_QuitSubSystem(SDL_INIT_GAMECONTROLLER);
+        if (gSdl) {
+            gSdl->QuitSubSystem(SDL_INIT_GAMECONTROLLER);
+        }
+        gSdl = nullptr;
         gNotPads.clear();
         gInitialized = false;
     }
@@ -133,12 +143,12 @@ int scePadEnd() {
 }
 
 void HostPad_Update() {
-    if (!gInitialized) {
+    if (!gInitialized || !gSdl) {
         return;
     }
-    SDL_GameControllerUpdate();
+    gSdl->GameControllerUpdate();
     // Nothing else reads joystick events; keep them from piling up.
-    SDL_FlushEvents(SDL_JOYAXISMOTION, SDL_CONTROLLERSENSORUPDATE);
+    gSdl->FlushEvents(SDL_JOYAXISMOTION, SDL_CONTROLLERSENSORUPDATE);
     Rebind();
 }
 
@@ -237,7 +247,7 @@ int scePadRead(int port, int slot, unsigned char *rdata) {
     const HostPadPort &p = gPorts[port];
     SDL_GameController *c = p.Controller;
     std::memset(rdata, 0, kPadReadBytes);
-    auto button = [c](SDL_GameControllerButton b) { return SDL_GameControllerGetButton(c, b) != 0; };
+    auto button = [c](SDL_GameControllerButton b) { return gSdl->GameControllerGetButton(c, b) != 0; };
     uint8_t l2 = TriggerByte(c, SDL_CONTROLLER_AXIS_TRIGGERLEFT);
     uint8_t r2 = TriggerByte(c, SDL_CONTROLLER_AXIS_TRIGGERRIGHT);
     struct {
@@ -314,7 +324,7 @@ int scePadSetActDirect(int port, int slot, const unsigned char *data) {
         Uint16 low = static_cast<Uint16>(p.Motors.LargeMotor * 257);
         Uint16 high = static_cast<Uint16>(p.Motors.SmallMotor ? 0xFFFF : 0);
         // Held until the next command; the game refreshes or stops it.
-        SDL_GameControllerRumble(p.Controller, low, high, (low || high) ? 10000 : 0);
+        gSdl->GameControllerRumble(p.Controller, low, high, (low || high) ? 10000 : 0);
     }
     return 1;
 }

@@ -1,6 +1,6 @@
 #include "Host/wheel/liblgdev.hpp"
 
-#include <SDL2/SDL.h>
+#include "Host/sdl/SdlLibrary.hpp"
 
 #include <cstring>
 #include <utility>
@@ -25,6 +25,9 @@ struct HostEffect {
 };
 
 bool gInitialized = false;
+// Without SDL in the process and with no input device there is no wheel,
+// and SDL is not loaded for the library.
+const Host::Sdl::Library *gSdl = nullptr;
 OpenWheel gOpen[kMaxOpen];
 HostEffect gEffects[kMaxEffects];
 std::vector<HostWheelCommand> gRecord;
@@ -38,13 +41,13 @@ int gPendingResult = 0;
 std::vector<std::pair<SDL_JoystickID, bool>> gKinds;
 
 bool IsWheel(int device) {
-    SDL_JoystickID id = SDL_JoystickGetDeviceInstanceID(device);
+    SDL_JoystickID id = gSdl->JoystickGetDeviceInstanceID(device);
     for (const auto &k : gKinds) {
         if (k.first == id) {
             return k.second;
         }
     }
-    bool wheel = SDL_JoystickGetDeviceType(device) == SDL_JOYSTICK_TYPE_WHEEL;
+    bool wheel = gSdl->JoystickGetDeviceType(device) == SDL_JOYSTICK_TYPE_WHEEL;
     if (gKinds.size() > 64) {
         gKinds.erase(gKinds.begin());
     }
@@ -55,7 +58,7 @@ bool IsWheel(int device) {
 // SDL device indices of the attached wheels, in SDL's order.
 std::vector<int> Wheels() {
     std::vector<int> out;
-    int n = SDL_NumJoysticks();
+    int n = gSdl ? gSdl->NumJoysticks() : 0;
     for (int i = 0; i < n; ++i) {
         if (IsWheel(i)) {
             out.push_back(i);
@@ -150,12 +153,16 @@ bool ToHaptic(const lgDevForceEffect &e, SDL_HapticEffect &h) {
 
 int lgDevInit() {
     if (!gInitialized) {
-        SDL_SetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, "1");
-        if (SDL_InitSubSystem(SDL_INIT_JOYSTICK) != 0) {
-            return -1;
+        gSdl = Host::Sdl::LoadForInput();
+        if (gSdl) {
+            gSdl->SetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, "1");
+            if (gSdl->InitSubSystem(SDL_INIT_JOYSTICK) != 0) {
+                gSdl = nullptr;
+                return -1;
+            }
+            // Force feedback is optional: without haptics the wheel still reads.
+            gSdl->InitSubSystem(SDL_INIT_HAPTIC);
         }
-        // Force feedback is optional: without haptics the wheel still reads.
-        SDL_InitSubSystem(SDL_INIT_HAPTIC);
         std::memset(gOpen, 0, sizeof(gOpen));
         std::memset(gEffects, 0, sizeof(gEffects));
         gEnumerated.clear();
@@ -172,8 +179,11 @@ void HostWheel_Shutdown() {
     for (int i = 0; i < kMaxOpen; ++i) {
         lgDevClose(i);
     }
-    SDL_QuitSubSystem(SDL_INIT_HAPTIC);
-    SDL_QuitSubSystem(SDL_INIT_JOYSTICK);
+    if (gSdl) {
+        gSdl->QuitSubSystem(SDL_INIT_HAPTIC);
+        gSdl->QuitSubSystem(SDL_INIT_JOYSTICK);
+    }
+    gSdl = nullptr;
     gInitialized = false;
     gKinds.clear();
     gRecord.clear();
@@ -184,10 +194,12 @@ int lgDevEnumHint(int *hint) {
     if (!gInitialized || !hint) {
         return -1;
     }
-    SDL_JoystickUpdate();
+    if (gSdl) {
+        gSdl->JoystickUpdate();
+    }
     std::vector<SDL_JoystickID> now;
     for (int i : Wheels()) {
-        now.push_back(SDL_JoystickGetDeviceInstanceID(i));
+        now.push_back(gSdl->JoystickGetDeviceInstanceID(i));
     }
     *hint = (!gEverEnumerated || now != gEnumerated) ? 1 : 0;
     return 0;
@@ -201,7 +213,7 @@ int lgDevEnumerate(int index, lgDevDeviceDesc *desc) {
     if (index == 0) {
         gEnumerated.clear();
         for (int i : wheels) {
-            gEnumerated.push_back(SDL_JoystickGetDeviceInstanceID(i));
+            gEnumerated.push_back(gSdl->JoystickGetDeviceInstanceID(i));
         }
         gEverEnumerated = true;
     }
@@ -210,14 +222,14 @@ int lgDevEnumerate(int index, lgDevDeviceDesc *desc) {
     }
     int device = wheels[static_cast<size_t>(index)];
     std::memset(desc, 0, sizeof(*desc));
-    SDL_Joystick *j = SDL_JoystickOpen(device);
+    SDL_Joystick *j = gSdl->JoystickOpen(device);
     if (!j) {
         return -1;
     }
-    bool clutch = SDL_JoystickNumAxes(j) >= 4;
-    bool shifter = SDL_JoystickNumButtons(j) >= 39;
-    SDL_JoystickID id = SDL_JoystickInstanceID(j);
-    SDL_JoystickClose(j);
+    bool clutch = gSdl->JoystickNumAxes(j) >= 4;
+    bool shifter = gSdl->JoystickNumButtons(j) >= 39;
+    SDL_JoystickID id = gSdl->JoystickInstanceID(j);
+    gSdl->JoystickClose(j);
     desc->DevClass = (clutch || shifter) ? LG_CLASS_WHEEL_B : LG_CLASS_WHEEL_A;
     desc->Flags = desc->DevClass == LG_CLASS_WHEEL_B ? LG_FLAG_MULTITURN : 0;
     desc->AdditionalControls = (clutch ? static_cast<uint32_t>(LG_CONTROL_CLUTCH) : 0u) |
@@ -249,13 +261,13 @@ int lgDevOpen(int index, int *handle) {
         if (gOpen[h].Joystick) {
             continue;
         }
-        SDL_Joystick *j = SDL_JoystickOpen(wheels[static_cast<size_t>(index)]);
+        SDL_Joystick *j = gSdl->JoystickOpen(wheels[static_cast<size_t>(index)]);
         if (!j) {
             return -1;
         }
         gOpen[h].Joystick = j;
-        gOpen[h].Instance = SDL_JoystickInstanceID(j);
-        gOpen[h].Haptic = SDL_JoystickIsHaptic(j) == SDL_TRUE ? SDL_HapticOpenFromJoystick(j) : nullptr;
+        gOpen[h].Instance = gSdl->JoystickInstanceID(j);
+        gOpen[h].Haptic = gSdl->JoystickIsHaptic(j) == SDL_TRUE ? gSdl->HapticOpenFromJoystick(j) : nullptr;
         *handle = h;
         return 0;
     }
@@ -273,9 +285,9 @@ int lgDevClose(int handle) {
         }
     }
     if (w->Haptic) {
-        SDL_HapticClose(w->Haptic);
+        gSdl->HapticClose(w->Haptic);
     }
-    SDL_JoystickClose(w->Joystick);
+    gSdl->JoystickClose(w->Joystick);
     *w = OpenWheel{nullptr, nullptr, -1};
     return 0;
 }
@@ -287,7 +299,7 @@ int lgDevGetDeviceProperty(int handle, int id, int *value) {
     }
     *value = 0;
     if (id == LG_PROPERTY_SHIFTER_ENGAGED) {
-        *value = SDL_JoystickNumButtons(w->Joystick) >= 39 ? 1 : 0;
+        *value = gSdl->JoystickNumButtons(w->Joystick) >= 39 ? 1 : 0;
     }
     return 0;
 }
@@ -316,7 +328,7 @@ int lgDevDownloadForceEffect(int handle, int *effectId, const lgDevForceEffect *
         e.HapticId = -1;
         SDL_HapticEffect h;
         if (w->Haptic && ToHaptic(*effect, h)) {
-            e.HapticId = SDL_HapticNewEffect(w->Haptic, &h);
+            e.HapticId = gSdl->HapticNewEffect(w->Haptic, &h);
         }
         *effectId = i;
         Record(HostWheelCommand::kDownload, handle, i, effect);
@@ -332,7 +344,7 @@ int lgDevDestroyForceEffect(int effectId) {
     }
     OpenWheel *w = Handle(e->Handle);
     if (w && w->Haptic && e->HapticId >= 0) {
-        SDL_HapticDestroyEffect(w->Haptic, e->HapticId);
+        gSdl->HapticDestroyEffect(w->Haptic, e->HapticId);
     }
     Record(HostWheelCommand::kDestroy, e->Handle, effectId, nullptr);
     *e = HostEffect{};
@@ -355,34 +367,34 @@ int lgDevARead(int handle, int count, lgDevPosition *position) {
     }
     SDL_Joystick *j = w->Joystick;
     std::memset(position, 0, sizeof(*position));
-    if (!SDL_JoystickGetAttached(j)) {
+    if (!gSdl->JoystickGetAttached(j)) {
         gPendingResult = -1;
         return -1;
     }
-    int axes = SDL_JoystickNumAxes(j);
+    int axes = gSdl->JoystickNumAxes(j);
     auto pedal = [j, axes](int a) {
-        return static_cast<uint16_t>(a < axes ? SDL_JoystickGetAxis(j, a) + 32768 : 0);
+        return static_cast<uint16_t>(a < axes ? gSdl->JoystickGetAxis(j, a) + 32768 : 0);
     };
-    position->X1 = axes > 0 ? SDL_JoystickGetAxis(j, 0) : 0;
+    position->X1 = axes > 0 ? gSdl->JoystickGetAxis(j, 0) : 0;
     position->Accelerator = pedal(1);
     position->Brake = pedal(2);
     position->Clutch = pedal(3);
-    int buttons = SDL_JoystickNumButtons(j);
+    int buttons = gSdl->JoystickNumButtons(j);
     for (int b = 0; b < buttons && b < 32; ++b) {
-        if (SDL_JoystickGetButton(j, b)) {
+        if (gSdl->JoystickGetButton(j, b)) {
             position->Buttons |= 1u << b;
         }
     }
     position->Gear = 0;
     for (int g = 0; g < 7 && 32 + g < buttons; ++g) {
-        if (SDL_JoystickGetButton(j, 32 + g)) {
+        if (gSdl->JoystickGetButton(j, 32 + g)) {
             position->Gear = static_cast<int16_t>(g < 6 ? g + 1 : -1);
         }
     }
     position->POV0 = 255;
     position->POV1 = 255;
-    if (SDL_JoystickNumHats(j) > 0) {
-        switch (SDL_JoystickGetHat(j, 0)) {
+    if (gSdl->JoystickNumHats(j) > 0) {
+        switch (gSdl->JoystickGetHat(j, 0)) {
         case SDL_HAT_UP:
             position->POV0 = 0;
             break;
@@ -425,7 +437,7 @@ int lgDevAUpdateForceEffect(int effectId, const lgDevForceEffect *effect) {
     OpenWheel *w = Handle(e->Handle);
     SDL_HapticEffect h;
     if (w && w->Haptic && e->HapticId >= 0 && ToHaptic(*effect, h)) {
-        SDL_HapticUpdateEffect(w->Haptic, e->HapticId, &h);
+        gSdl->HapticUpdateEffect(w->Haptic, e->HapticId, &h);
     }
     Record(HostWheelCommand::kUpdate, e->Handle, effectId, effect);
     gPendingResult = 0;
@@ -441,7 +453,7 @@ int lgDevAStartForceEffect(int effectId) {
     e->Playing = true;
     OpenWheel *w = Handle(e->Handle);
     if (w && w->Haptic && e->HapticId >= 0) {
-        SDL_HapticRunEffect(w->Haptic, e->HapticId, 1);
+        gSdl->HapticRunEffect(w->Haptic, e->HapticId, 1);
     }
     Record(HostWheelCommand::kStart, e->Handle, effectId, nullptr);
     gPendingResult = 0;
@@ -457,7 +469,7 @@ int lgDevAStopForceEffect(int effectId) {
     e->Playing = false;
     OpenWheel *w = Handle(e->Handle);
     if (w && w->Haptic && e->HapticId >= 0) {
-        SDL_HapticStopEffect(w->Haptic, e->HapticId);
+        gSdl->HapticStopEffect(w->Haptic, e->HapticId);
     }
     Record(HostWheelCommand::kStop, e->Handle, effectId, nullptr);
     gPendingResult = 0;

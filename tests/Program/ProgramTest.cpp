@@ -1,5 +1,6 @@
 // Runs the built program on discs made here and reads what it prints.
 
+#include "Host/sdl/SdlLibrary.hpp"
 #include "Misc/AttribAsset.hpp"
 #include "UCOM/UCrc32.hpp"
 #include "tools/lib/IsoImage.hpp"
@@ -204,6 +205,26 @@ TEST(Program, AWindowShowsAFramePerPassAndHeadlessOpensNone) {
     ASSERT_EQ(h.Status, 0) << h.Output;
     EXPECT_EQ(Find(h.Output, "Display: window open"), std::string::npos);
     EXPECT_EQ(Find(h.Output, "frames presented"), std::string::npos);
+}
+
+// SDL2 (and the libraries it brings) is loaded for a window, and a
+// headless run on a machine without input devices never loads it.
+TEST(Program, SdlIsLoadedForAWindowOnly) {
+    std::string disc = MakeDisc("sdl", StartupDisc::MakeFiles());
+    ProgramRun w = RunProgram("--frames 2 --disc '" + disc + "'", "SDL_VIDEODRIVER=dummy LD_DEBUG=files ");
+    ASSERT_EQ(w.Status, 0) << w.Output;
+    EXPECT_NE(Find(w.Output, "Display: window open"), std::string::npos) << w.Output;
+    // The loader reports each library it starts (a mere look-up is no load).
+    const std::string loaded = "libSDL2-2.0.so.0\n";
+    EXPECT_NE(Find(w.Output, "calling init: "), std::string::npos) << w.Output;
+    EXPECT_NE(Find(w.Output, loaded), std::string::npos);
+    ProgramRun h = RunProgram("--headless --frames 2 --disc '" + disc + "'", "LD_DEBUG=files ");
+    ASSERT_EQ(h.Status, 0) << h.Output;
+    EXPECT_NE(Find(h.Output, "GameFlow: GAMEFLOW_STATE_IN_FRONTEND"), std::string::npos) << h.Output;
+    if (Host::Sdl::InputDevicesPresent())
+        GTEST_SKIP() << "this machine has input devices: a headless run opens them";
+    EXPECT_NE(Find(h.Output, "calling init: "), std::string::npos) << h.Output;
+    EXPECT_EQ(Find(h.Output, loaded), std::string::npos);
 }
 
 TEST(Program, HeadlessTheVerticalBlankCountsOneFieldPerFrameShown) {
