@@ -432,6 +432,7 @@ bool Vault::Initialize() {
             // The exports are checked with their pointers in place; a refusal
             // puts every word back, so a second try finds the same bytes.
             std::vector<std::pair<uint8_t *, uint32_t>> written;
+            written.reserve(mPointerBytes / sizeof(PtrRef));
             ApplyFixups(written);
             // The export table is read once; the policies use this copy.
             entries.resize(mNumLoadedExports);
