@@ -36,9 +36,15 @@ template <class F> void ForEachCollection(F f) {
         if (!classes.mTable[i].IsValid())
             continue;
         const CollectionTable &t = classes.mTable[i].mPtr.get()->mPrivates->mCollections;
-        for (uint32_t j = 0; j < t.mTableSize; ++j)
+        for (uint32_t j = 0; j < t.mTableSize; ++j) {
+            // Collections lie where their vault put them, not in slot order.
+            if (j + 8 < t.mTableSize && t.mTable[j + 8].IsValid())
+                __builtin_prefetch(t.mTable[j + 8].mPtr.get());
+            if (j + 4 < t.mTableSize && t.mTable[j + 4].IsValid())
+                __builtin_prefetch(t.mTable[j + 4].mPtr.get()->mTable.mTable);
             if (t.mTable[j].IsValid())
                 f(t.mTable[j].mPtr.get());
+        }
     }
 }
 

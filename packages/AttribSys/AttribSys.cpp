@@ -312,6 +312,13 @@ void Dequeue(std::vector<const T *> &pending, std::vector<const T *> &batch, con
 
 // One round over what was queued: each entry leaves the list, deleted or
 // not; deleting may queue further objects for the next round.
+// What deleting an object reads beyond the object itself.
+void PrefetchParts(const Collection *c) {
+    __builtin_prefetch(c->mTable.mTable);
+    __builtin_prefetch(c->mParent);
+}
+void PrefetchParts(const Class *) {}
+
 template <class T, class Dead>
 void CollectRound(std::vector<const T *> &pending, std::vector<const T *> &batch, Dead dead) {
     batch.clear();
@@ -320,6 +327,8 @@ void CollectRound(std::vector<const T *> &pending, std::vector<const T *> &batch
         if (object)
             object->mGarbage.InBatch = true;
     for (size_t i = 0; i < batch.size(); ++i) {
+        if (i + 4 < batch.size() && batch[i + 4])
+            PrefetchParts(batch[i + 4]);
         const T *object = batch[i];
         if (!object)
             continue; // deleted since it was queued
