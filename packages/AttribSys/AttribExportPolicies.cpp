@@ -281,7 +281,8 @@ bool AddEntries(const Database &db, Collection &c, const CollectionLoadData &ld)
         if (!fixed && table.mTable != storage && placed)
             recount = true;
         ++placed;
-        lines += LinesOfLookup(table, home, slot);
+        // Most entries sit in their home slot: one line.
+        lines += slot == home ? 1 : LinesOfLookup(table, home, slot);
         arrays |= (flags & Node::kArray) != 0;
         if ((flags & Node::kByValue) && size <= 4)
             byValueBytes += size;

@@ -633,7 +633,7 @@ Collection::Collection(const Class *c, const Collection *parent, Key key, uint32
 
 Collection::Collection(Class *c, Key key, uint8_t keyShift, void *layout, Vault *source,
                        CollectionBlock *block)
-    : mParent(nullptr), mKey(key), mBlock{0}, mClass(c), mLayout(layout), mSource(source) {
+    : mParent(nullptr), mKey(key), mClass(c), mLayout(layout), mSource(source) {
     mTable.Init(keyShift);
     mTable.mRefCount = 1;
     if (block) {

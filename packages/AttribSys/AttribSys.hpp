@@ -305,7 +305,7 @@ public:
     Key mKey;
     // The block this collection and its first table were placed in by the
     // loader; none for a collection with its own allocations.
-    bPtr32<CollectionBlock> mBlock;
+    bPtr32<CollectionBlock> mBlock{0};
     Class *mClass;
     void *mLayout;
     Vault *mSource;

@@ -534,6 +534,89 @@ TEST_F(AttribVault, ArraysLearnTheirTypeOnLoad) {
     }
 }
 
+namespace {
+
+// Pool 0 blocks that come filled with other bytes, as reused memory does;
+// counts what goes back by size.
+class ReusedMemory : public IAttribAllocator {
+public:
+    std::vector<std::size_t> mFreed;
+    void *Allocate(std::size_t size, const char *) override {
+        void *p = bMalloc(static_cast<int>(size), 0);
+        if (p)
+            std::memset(p, 0xA5, size);
+        return p;
+    }
+    void Free(void *block, std::size_t size, const char *) override {
+        mFreed.push_back(size);
+        bFree(block);
+    }
+    std::size_t AmountFree() override { return 0; }
+};
+
+} // namespace
+
+// A collection made at run time is no part of a loader's block, whatever
+// its memory held: it goes back to the allocator whole.
+TEST(AttribCollection, RunTimeCollectionOnReusedMemory) {
+    ReusedMemory heap;
+    IAttribAllocator *previous = AttribAlloc::OverrideAllocator(&heap);
+    Collection *c = new Collection(nullptr, nullptr, K("loose"), 0);
+    ASSERT_NE(c, nullptr);
+    EXPECT_EQ(c->mBlock.Offset, 0u);
+    delete c;
+    AttribAlloc::OverrideAllocator(previous);
+    EXPECT_EQ(heap.mFreed, (std::vector<std::size_t>{sizeof(Collection)}));
+}
+
+// A table given less room than its entries grows out of the vault's block
+// into storage of its own; the block's nodes go back with the block only.
+TEST(AttribVaultFormat, LoadedTableThatOutgrowsItsRoom) {
+    // Made once on first use, and kept.
+    Database::GetExportPolicies();
+    const int64_t before = gCurrMemory;
+    VaultImages images = Write("vault grow\ntype float 4\nclass car\nfield a float\nfield b float\n"
+                               "field c float\nfield d float\nfield e float\ncollection car small\n"
+                               "a 1\nb 2\nc 3\nd 4\ne 5\ncollection car other\na 6\n");
+    CountingGC gc;
+    LoadedVault lv = LoadImages(images, gc, [](VaultImages &im) {
+        // The first collection's record: its mTableReserve becomes 1.
+        uint32_t exp = 0;
+        for (uint32_t off = 0; off + 8 <= im.mVault.size();) {
+            uint32_t type, size;
+            std::memcpy(&type, &im.mVault[off], 4);
+            std::memcpy(&size, &im.mVault[off + 4], 4);
+            if (type == kChunkExpN)
+                exp = off;
+            off += size;
+        }
+        uint32_t n;
+        std::memcpy(&n, &im.mVault[exp + 8], 4);
+        for (uint32_t i = 0; i < n; ++i) {
+            ExportEntry e;
+            std::memcpy(&e, &im.mVault[exp + 12 + 16 * i], sizeof(e));
+            if (e.mType == kCollectionLoadDataType) {
+                uint32_t one = 1;
+                std::memcpy(&im.mVault[e.mDataOffset + 12], &one, 4);
+                return;
+            }
+        }
+    });
+    ASSERT_TRUE(lv.mOk) << lv.mVault->GetProblem();
+    const Collection *small = FindCollection(K("car"), K("small"));
+    ASSERT_NE(small, nullptr);
+    EXPECT_FALSE(CollectionBlock::Holds(small->mTable.mTable));
+    EXPECT_TRUE(CollectionBlock::Holds(FindCollection(K("car"), K("other"))->mTable.mTable));
+    EXPECT_GE(small->mTable.mTableSize, 5u);
+    const char *fields[] = {"a", "b", "c", "d", "e"};
+    for (int i = 0; i < 5; ++i)
+        EXPECT_EQ(Instance(small, 0).Get(K(fields[i])).Get<float>(0), float(i + 1)) << fields[i];
+    Unload(lv);
+    EXPECT_EQ(Database::sThis, nullptr);
+    EXPECT_EQ(gCurrMemory, before);
+    EXPECT_TRUE(bVerifyPoolIntegrity(0));
+}
+
 TEST(AttribVaultFormat, ManyCollectionsWithoutReserve) {
     // The class declares no reserve: the table grows as the collections come.
     std::string text = "vault many\ntype float 4\nclass car\nfield power float\n";
