@@ -434,6 +434,21 @@ TEST(Program, TheRequiredFilesStopStartUpFromAnImageToo) {
     EXPECT_NE(Find(ok.Output, "GameFlow: GAMEFLOW_STATE_IN_FRONTEND"), std::string::npos) << ok.Output;
 }
 
+TEST(Program, TheFrontEndStreamsItsEnvironmentMapAndARaceLoadsItsSun) {
+    ProgramRun fe = RunProgram("--headless --frames 60 --log-chunks");
+    ASSERT_EQ(fe.Status, 0) << fe.Output;
+    EXPECT_EQ(Lines(fe.Output, "Lumivex: front-end environment map \"QRACE_CARSELECTENVMAP\" loaded").size(),
+              1u)
+        << fe.Output;
+    EXPECT_EQ(Find(fe.Output, "ERROR"), std::string::npos) << fe.Output;
+    ProgramRun race = RunProgram("--headless --frames 60 --log-chunks --SkipFE 1");
+    ASSERT_EQ(race.Status, 0) << race.Output;
+    EXPECT_EQ(Lines(race.Output, "Sun: loaded 2 sun descriptions").size(), 1u) << race.Output;
+    EXPECT_EQ(Lines(race.Output, "Sun: \"MIDDAY\" at (1000.0, 2000.0, 3000.0)").size(), 1u) << race.Output;
+    EXPECT_LT(Find(race.Output, "Sun: loaded"), Find(race.Output, "GameFlow: GAMEFLOW_STATE_RACING"))
+        << race.Output;
+}
+
 TEST(Program, SkipFERacesAndUnloadsInReverse) {
     std::string disc = MakeDisc("skipfe", StartupDisc::MakeFiles());
     ProgramRun r = RunProgram(
@@ -893,7 +908,7 @@ TEST(Program, SignalsEndAHeadlessRunCleanlyWithACompleteLog) {
 TEST(Program, TheSampleDiscsRenderDataReachesItsLoaders) {
     ProgramRun r = RunProgram("--headless --frames 5 --log-chunks");
     ASSERT_EQ(r.Status, 0) << r.Output;
-    EXPECT_EQ(Lines(r.Output, "Lumivex: loaded texture pack \"GLOBAL_TEXTURES\" (5 textures").size(), 1u)
+    EXPECT_EQ(Lines(r.Output, "Lumivex: loaded texture pack \"GLOBAL_TEXTURES\" (7 textures").size(), 1u)
         << r.Output;
     EXPECT_EQ(
         Lines(r.Output, "Lumivex: loaded solid list \"GLOBAL\\GLOBALA.BUN\" (1 solids, 0 of them invalid)")

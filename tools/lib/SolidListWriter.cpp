@@ -1,6 +1,7 @@
 #include "tools/lib/SolidListWriter.hpp"
 
 #include "Lumivex/eSolid.hpp"
+#include "Lumivex/eStreamingPack.hpp"
 #include "Lumivex/eStripDataE.hpp"
 #include "Nokra/bStringHash.hpp"
 
@@ -58,43 +59,43 @@ std::vector<uint8_t> PackStrip(const StripSource &s, const Box &box) {
 void AddAligned(ChunkWriter &w, uint32_t id, const void *data, size_t size, size_t *payload) {
     w.BeginChunk(id);
     w.AlignData(16);
-    *payload = w.Position();
+    if (payload)
+        *payload = w.Position();
     w.Write(data, size);
     w.EndChunk();
 }
 
 } // namespace
 
-bool WriteSolidList(ChunkWriter &w, const SolidListSource &list, SolidListLayout *layout,
-                    std::string *error) {
-    auto fail = [error](const std::string &why) {
-        if (error)
-            *error = why;
-        return false;
-    };
-    SolidListLayout local;
-    SolidListLayout &out = layout ? *layout : local;
-    out = SolidListLayout();
+std::string CheckSolidList(const SolidListSource &list) {
     for (const SolidSource &s : list.Solids) {
         if (s.Name.size() > 59)
-            return fail("solid name \"" + s.Name + "\" is longer than 59 characters");
+            return "solid name \"" + s.Name + "\" is longer than 59 characters";
         if (s.Textures.size() > 127 || s.LightMaterials.size() > 127 || s.Markers.size() > 127)
-            return fail("solid \"" + s.Name + "\" has more than 127 entries in a table");
+            return "solid \"" + s.Name + "\" has more than 127 entries in a table";
+        if (s.MorphTargets.size() > 11 || s.SmoothVertices.size() > 0x7FFF ||
+            s.SmoothVertexPlats.size() > 0x7FFF)
+            return "solid \"" + s.Name + "\" has more than 11 morph targets or too many smooth vertices";
         size_t quadwords = 0;
+        size_t vertices = 0;
         for (const StripSource &strip : s.Strips) {
             if (strip.Vertices.size() > 255)
-                return fail("a strip of \"" + s.Name + "\" has more than 255 vertices");
+                return "a strip of \"" + s.Name + "\" has more than 255 vertices";
             const eStripLayout l =
                 eStripData::Layout(CompressionOf(strip), static_cast<int>(strip.Vertices.size()));
             if ((l.End + 15) / 16 > 255)
-                return fail("a strip of \"" + s.Name + "\" needs more than 255 quadwords");
+                return "a strip of \"" + s.Name + "\" needs more than 255 quadwords";
             quadwords += static_cast<size_t>(l.End + 15) / 16;
+            vertices += strip.Vertices.size();
         }
-        if (quadwords > 0xFFFF)
-            return fail("solid \"" + s.Name + "\" has more strip data than its table can address");
+        if (quadwords > 0xFFFF || (s.Morphable && vertices > 0xFFFF))
+            return "solid \"" + s.Name + "\" has more strip data than its table can address";
     }
+    return std::string();
+}
 
-    w.BeginChunk(BCHUNK_SOLID_LIST);
+void WriteSolidListHeader(ChunkWriter &w, const SolidListSource &list, SolidListLayout &out,
+                          bool streamEntries, size_t *streamTable) {
     w.BeginChunk(BCHUNK_SOLID_LIST_HEADER);
     eSolidListHeader header;
     std::memset(static_cast<void *>(&header), 0, sizeof(header));
@@ -117,134 +118,198 @@ bool WriteSolidList(ChunkWriter &w, const SolidListSource &list, SolidListLayout
     });
     out.IndexPayload = w.Position() + 8;
     w.AddChunk(BCHUNK_SOLID_LIST_INDEX, index.data(), index.size() * sizeof(eSolidIndexEntry));
+    if (streamEntries) {
+        std::vector<uint8_t> table(list.Solids.size() * sizeof(eStreamingEntry), 0);
+        if (streamTable)
+            *streamTable = w.Position() + 8;
+        w.AddChunk(BCHUNK_SOLID_LIST_STREAM_ENTRIES, table);
+    }
     w.EndChunk();
+}
 
+bool WriteSolidList(ChunkWriter &w, const SolidListSource &list, SolidListLayout *layout,
+                    std::string *error) {
+    const std::string fault = CheckSolidList(list);
+    if (!fault.empty()) {
+        if (error)
+            *error = fault;
+        return false;
+    }
+    SolidListLayout local;
+    SolidListLayout &out = layout ? *layout : local;
+    out = SolidListLayout();
+    w.BeginChunk(BCHUNK_SOLID_LIST);
+    WriteSolidListHeader(w, list, out);
     for (const SolidSource &s : list.Solids) {
         SolidListLayout::Solid at;
-        Box box;
-        int numVerts = 0, numPolys = 0;
-        for (const StripSource &strip : s.Strips) {
-            for (const StripVertex &v : strip.Vertices)
-                box.Add(v);
-            numVerts += static_cast<int>(strip.Vertices.size());
-            numPolys += std::max(0, static_cast<int>(strip.Vertices.size()) - 2);
-        }
-        if (box.Empty())
-            box.Min[0] = box.Min[1] = box.Min[2] = box.Max[0] = box.Max[1] = box.Max[2] = 0.0f;
-
-        at.Container = w.Position();
-        w.BeginChunk(BCHUNK_SOLID);
-        eSolid solid;
-        std::memset(static_cast<void *>(&solid), 0, sizeof(solid));
-        solid.Version = 1;
-        solid.Flags = s.Flags;
-        solid.NameHash = s.NameHash ? s.NameHash : bStringHash(s.Name.c_str());
-        solid.NumPolys = static_cast<int16_t>(numPolys);
-        solid.NumVerts = static_cast<int16_t>(numVerts);
-        solid.NumTextureTableEntries = static_cast<int8_t>(s.Textures.size());
-        solid.NumLightMaterials = static_cast<int8_t>(s.LightMaterials.size());
-        solid.NumPositionMarkerTableEntries = static_cast<int8_t>(s.Markers.size());
-        std::memcpy(solid.AABBMin, box.Min, sizeof(box.Min));
-        std::memcpy(solid.AABBMax, box.Max, sizeof(box.Max));
-        bMatrix4 pivot = s.Identity ? bMatrix4{bVector4(1, 0, 0, 0), bVector4(0, 1, 0, 0),
-                                               bVector4(0, 0, 1, 0), bVector4(0, 0, 0, 1)}
-                                    : s.Pivot;
-        std::memcpy(solid.PivotMatrix, &pivot, sizeof(solid.PivotMatrix));
-        solid.Volume = s.Volume;
-        solid.Density = s.Density;
-        std::strncpy(solid.Name, s.Name.c_str(), sizeof(solid.Name) - 1);
-        AddAligned(w, BCHUNK_SOLID_RECORD, &solid, sizeof(solid), &at.Record);
-
-        std::vector<eTextureEntry> textures;
-        for (uint32_t h : s.Textures)
-            textures.push_back(eTextureEntry{h, {0}});
-        if (!textures.empty()) {
-            at.TextureTable = w.Position() + 8;
-            w.AddChunk(BCHUNK_SOLID_TEXTURE_TABLE, textures.data(), textures.size() * sizeof(eTextureEntry));
-        }
-        std::vector<eLightMaterialEntry> materials;
-        for (uint32_t h : s.LightMaterials)
-            materials.push_back(eLightMaterialEntry{h, {0}});
-        if (!materials.empty())
-            w.AddChunk(BCHUNK_SOLID_LIGHT_MATERIALS, materials.data(),
-                       materials.size() * sizeof(eLightMaterialEntry));
-        if (!s.Markers.empty()) {
-            std::vector<ePositionMarker> markers;
-            for (const PositionMarkerSource &m : s.Markers)
-                markers.push_back(ePositionMarker{m.NameHash, m.iParam0, m.fParam0, m.fParam1, m.Matrix});
-            AddAligned(w, BCHUNK_SOLID_POSITION_MARKERS, markers.data(),
-                       markers.size() * sizeof(ePositionMarker), &at.Markers);
-        }
-
-        for (const SelectionSetSource &set : s.SelectionSets) {
-            eSelectionSet record{
-                set.Hash, set.SolidHash, static_cast<uint16_t>(set.EdgeLists.size()), 0, {0}};
-            at.SelectionSet = w.Position() + 8;
-            w.AddChunk(BCHUNK_SOLID_SELECTION_SET, &record, sizeof(record));
-            std::vector<eEdgeList> lists;
-            for (const auto &edges : set.EdgeLists)
-                lists.push_back(eEdgeList{0, static_cast<uint16_t>(edges.size()), {0}});
-            w.AddChunk(BCHUNK_SOLID_EDGE_LISTS, lists.data(), lists.size() * sizeof(eEdgeList));
-            for (size_t k = 0; k < set.EdgeLists.size(); ++k) {
-                std::vector<eEdge> edges;
-                for (const auto &e : set.EdgeLists[k])
-                    edges.push_back(eEdge{{e.V0, e.V1}, 0, e.RefCount, e.MeshIndex});
-                if (edges.empty())
-                    edges.push_back(eEdge{{0, 0}, 0, 0, 0});
-                edges[0].Counter = static_cast<int16_t>(k);
-                at.EdgeLists.push_back(w.Position() + 8);
-                // Edges are 10 bytes: pad so the chunk after starts on 4 bytes.
-                const size_t bytes = edges.size() * sizeof(eEdge);
-                w.BeginChunk(BCHUNK_SOLID_EDGES);
-                w.Write(edges.data(), bytes);
-                for (size_t pad = bytes; pad % 4; ++pad)
-                    w.WriteU8(0);
-                w.EndChunk();
-            }
-        }
-
-        if (!s.Strips.empty()) {
-            std::vector<eStripEntry> entries;
-            std::vector<uint8_t> data;
-            for (const StripSource &strip : s.Strips) {
-                Box stripBox;
-                for (const StripVertex &v : strip.Vertices)
-                    stripBox.Add(v);
-                if (stripBox.Empty())
-                    stripBox = box;
-                std::vector<uint8_t> bytes = PackStrip(strip, stripBox);
-                eStripEntry e;
-                std::memset(&e, 0, sizeof(e));
-                e.Flags = strip.Flags;
-                e.NumVerts = static_cast<uint8_t>(strip.Vertices.size());
-                e.NumPolys = static_cast<uint8_t>(std::max(0, static_cast<int>(strip.Vertices.size()) - 2));
-                e.DataQWordOffset = static_cast<uint16_t>(data.size() / 16);
-                e.DataQWordSize = static_cast<uint8_t>(bytes.size() / 16);
-                e.MaterialDensity = static_cast<uint16_t>(strip.MaterialDensity);
-                e.Nz = strip.Nz;
-                e.Nt = strip.Nt;
-                e.TextureNumber = static_cast<int8_t>(strip.TextureNumber);
-                e.LightMaterialIndex = static_cast<int8_t>(strip.LightMaterialIndex);
-                e.MultiTextured = strip.MultiTextured ? 1 : 0;
-                e.MultiTextureIndex = static_cast<uint8_t>(strip.MultiTextureIndex);
-                entries.push_back(e);
-                data.insert(data.end(), bytes.begin(), bytes.end());
-            }
-            eSolidPlatInfo info;
-            std::memset(static_cast<void *>(&info), 0, sizeof(info));
-            info.Version = 1;
-            info.NumStrips = static_cast<uint16_t>(entries.size());
-            info.SizeofStripData = static_cast<uint32_t>(data.size());
-            w.BeginChunk(BCHUNK_SOLID_PLAT);
-            AddAligned(w, BCHUNK_SOLID_PLAT_INFO, &info, sizeof(info), &at.PlatInfo);
-            AddAligned(w, BCHUNK_SOLID_PLAT_STRIP_ENTRIES, entries.data(),
-                       entries.size() * sizeof(eStripEntry), &at.StripEntries);
-            AddAligned(w, BCHUNK_SOLID_PLAT_STRIP_DATA, data.data(), data.size(), &at.StripData);
-            w.EndChunk();
-        }
-        w.EndChunk();
+        WriteSolid(w, s, at);
         out.Solids.push_back(at);
     }
     w.EndChunk();
     return true;
+}
+
+void WriteSolid(ChunkWriter &w, const SolidSource &s, SolidListLayout::Solid &at) {
+    Box box;
+    int numVerts = 0, numPolys = 0;
+    for (const StripSource &strip : s.Strips) {
+        for (const StripVertex &v : strip.Vertices)
+            box.Add(v);
+        numVerts += static_cast<int>(strip.Vertices.size());
+        numPolys += std::max(0, static_cast<int>(strip.Vertices.size()) - 2);
+    }
+    if (box.Empty())
+        box.Min[0] = box.Min[1] = box.Min[2] = box.Max[0] = box.Max[1] = box.Max[2] = 0.0f;
+
+    at.Container = w.Position();
+    w.BeginChunk(BCHUNK_SOLID);
+    eSolid solid;
+    std::memset(static_cast<void *>(&solid), 0, sizeof(solid));
+    solid.Version = 1;
+    solid.Flags = s.Flags;
+    solid.NameHash = s.NameHash ? s.NameHash : bStringHash(s.Name.c_str());
+    solid.NumPolys = static_cast<int16_t>(numPolys);
+    solid.NumVerts = static_cast<int16_t>(numVerts);
+    solid.NumTextureTableEntries = static_cast<int8_t>(s.Textures.size());
+    solid.NumLightMaterials = static_cast<int8_t>(s.LightMaterials.size());
+    solid.NumPositionMarkerTableEntries = static_cast<int8_t>(s.Markers.size());
+    std::memcpy(solid.AABBMin, box.Min, sizeof(box.Min));
+    std::memcpy(solid.AABBMax, box.Max, sizeof(box.Max));
+    bMatrix4 pivot = s.Identity ? bMatrix4{bVector4(1, 0, 0, 0), bVector4(0, 1, 0, 0), bVector4(0, 0, 1, 0),
+                                           bVector4(0, 0, 0, 1)}
+                                : s.Pivot;
+    std::memcpy(solid.PivotMatrix, &pivot, sizeof(solid.PivotMatrix));
+    solid.Volume = s.Volume;
+    solid.Density = s.Density;
+    std::strncpy(solid.Name, s.Name.c_str(), sizeof(solid.Name) - 1);
+    AddAligned(w, BCHUNK_SOLID_RECORD, &solid, sizeof(solid), &at.Record);
+
+    std::vector<eTextureEntry> textures;
+    for (uint32_t h : s.Textures)
+        textures.push_back(eTextureEntry{h, {0}});
+    if (!textures.empty()) {
+        at.TextureTable = w.Position() + 8;
+        w.AddChunk(BCHUNK_SOLID_TEXTURE_TABLE, textures.data(), textures.size() * sizeof(eTextureEntry));
+    }
+    std::vector<eLightMaterialEntry> materials;
+    for (uint32_t h : s.LightMaterials)
+        materials.push_back(eLightMaterialEntry{h, {0}});
+    if (!materials.empty())
+        w.AddChunk(BCHUNK_SOLID_LIGHT_MATERIALS, materials.data(),
+                   materials.size() * sizeof(eLightMaterialEntry));
+    if (!s.Markers.empty()) {
+        std::vector<ePositionMarker> markers;
+        for (const PositionMarkerSource &m : s.Markers)
+            markers.push_back(ePositionMarker{m.NameHash, m.iParam0, m.fParam0, m.fParam1, m.Matrix});
+        AddAligned(w, BCHUNK_SOLID_POSITION_MARKERS, markers.data(), markers.size() * sizeof(ePositionMarker),
+                   &at.Markers);
+    }
+
+    if (!s.SmoothVertices.empty() || !s.SmoothVertexPlats.empty()) {
+        eNormalSmoother smoother{{0},
+                                 {0},
+                                 static_cast<int16_t>(s.SmoothVertices.size()),
+                                 static_cast<int16_t>(s.SmoothVertexPlats.size())};
+        w.AddChunk(BCHUNK_SOLID_NORMAL_SMOOTHER, &smoother, sizeof(smoother));
+        w.AddChunk(BCHUNK_SOLID_SMOOTH_VERTICES, s.SmoothVertices.data(),
+                   s.SmoothVertices.size() * sizeof(eSmoothVertex));
+        w.AddChunk(BCHUNK_SOLID_SMOOTH_VERTICES_PLAT, s.SmoothVertexPlats.data(),
+                   s.SmoothVertexPlats.size() * sizeof(eSmoothVertexPlat));
+    }
+    if (!s.MorphTargets.empty()) {
+        std::vector<eMorphTarget> targets(kMaxMorphTargets);
+        for (size_t k = 0; k < targets.size(); ++k) {
+            std::memset(static_cast<void *>(&targets[k]), 0, sizeof(eMorphTarget));
+            targets[k].mNameHash = k < s.MorphTargets.size() ? s.MorphTargets[k] : 0;
+        }
+        w.AddChunk(BCHUNK_SOLID_MORPH_TARGETS, targets.data(), targets.size() * sizeof(eMorphTarget));
+    }
+
+    for (const SelectionSetSource &set : s.SelectionSets) {
+        eSelectionSet record{set.Hash, set.SolidHash, static_cast<uint16_t>(set.EdgeLists.size()), 0, {0}};
+        at.SelectionSet = w.Position() + 8;
+        w.AddChunk(BCHUNK_SOLID_SELECTION_SET, &record, sizeof(record));
+        std::vector<eEdgeList> lists;
+        for (const auto &edges : set.EdgeLists)
+            lists.push_back(eEdgeList{0, static_cast<uint16_t>(edges.size()), {0}});
+        w.AddChunk(BCHUNK_SOLID_EDGE_LISTS, lists.data(), lists.size() * sizeof(eEdgeList));
+        for (size_t k = 0; k < set.EdgeLists.size(); ++k) {
+            std::vector<eEdge> edges;
+            for (const auto &e : set.EdgeLists[k])
+                edges.push_back(eEdge{{e.V0, e.V1}, 0, e.RefCount, e.MeshIndex});
+            if (edges.empty())
+                edges.push_back(eEdge{{0, 0}, 0, 0, 0});
+            edges[0].Counter = static_cast<int16_t>(k);
+            at.EdgeLists.push_back(w.Position() + 8);
+            // Edges are 10 bytes: pad so the chunk after starts on 4 bytes.
+            const size_t bytes = edges.size() * sizeof(eEdge);
+            w.BeginChunk(BCHUNK_SOLID_EDGES);
+            w.Write(edges.data(), bytes);
+            for (size_t pad = bytes; pad % 4; ++pad)
+                w.WriteU8(0);
+            w.EndChunk();
+        }
+    }
+
+    if (!s.Strips.empty()) {
+        std::vector<eStripEntry> entries;
+        std::vector<uint8_t> data;
+        for (const StripSource &strip : s.Strips) {
+            Box stripBox;
+            for (const StripVertex &v : strip.Vertices)
+                stripBox.Add(v);
+            if (stripBox.Empty())
+                stripBox = box;
+            std::vector<uint8_t> bytes = PackStrip(strip, stripBox);
+            eStripEntry e;
+            std::memset(&e, 0, sizeof(e));
+            e.Flags = strip.Flags;
+            e.NumVerts = static_cast<uint8_t>(strip.Vertices.size());
+            e.NumPolys = static_cast<uint8_t>(std::max(0, static_cast<int>(strip.Vertices.size()) - 2));
+            e.DataQWordOffset = static_cast<uint16_t>(data.size() / 16);
+            e.DataQWordSize = static_cast<uint8_t>(bytes.size() / 16);
+            e.MaterialDensity = static_cast<uint16_t>(strip.MaterialDensity);
+            e.Nz = strip.Nz;
+            e.Nt = strip.Nt;
+            e.TextureNumber = static_cast<int8_t>(strip.TextureNumber);
+            e.LightMaterialIndex = static_cast<int8_t>(strip.LightMaterialIndex);
+            e.MultiTextured = strip.MultiTextured ? 1 : 0;
+            e.MultiTextureIndex = static_cast<uint8_t>(strip.MultiTextureIndex);
+            entries.push_back(e);
+            data.insert(data.end(), bytes.begin(), bytes.end());
+        }
+        eSolidPlatInfo info;
+        std::memset(static_cast<void *>(&info), 0, sizeof(info));
+        info.Version = 1;
+        info.NumStrips = static_cast<uint16_t>(entries.size());
+        info.SizeofStripData = static_cast<uint32_t>(data.size());
+        std::vector<eMorphVertex> morph;
+        std::vector<uint16_t> offsets, indices;
+        if (s.Morphable) {
+            for (const StripSource &strip : s.Strips) {
+                offsets.push_back(static_cast<uint16_t>(indices.size()));
+                for (const StripVertex &v : strip.Vertices) {
+                    indices.push_back(static_cast<uint16_t>(morph.size()));
+                    morph.push_back(
+                        eMorphVertex{{v.x, v.y, v.z}, {v.s, v.t}, {v.nx, v.ny, v.nz}, {0, 0, 0, 1}});
+                }
+            }
+            info.MorphVertexNum = static_cast<uint16_t>(morph.size());
+        }
+        w.BeginChunk(BCHUNK_SOLID_PLAT);
+        AddAligned(w, BCHUNK_SOLID_PLAT_INFO, &info, sizeof(info), &at.PlatInfo);
+        AddAligned(w, BCHUNK_SOLID_PLAT_STRIP_ENTRIES, entries.data(), entries.size() * sizeof(eStripEntry),
+                   &at.StripEntries);
+        AddAligned(w, BCHUNK_SOLID_PLAT_STRIP_DATA, data.data(), data.size(), &at.StripData);
+        if (s.Morphable) {
+            AddAligned(w, BCHUNK_SOLID_PLAT_STRIP_MORPH_OFFSETS, offsets.data(), offsets.size() * 2, nullptr);
+            AddAligned(w, BCHUNK_SOLID_PLAT_MORPH_VERTICES, morph.data(), morph.size() * sizeof(eMorphVertex),
+                       nullptr);
+            AddAligned(w, BCHUNK_SOLID_PLAT_MORPH_INDICES, indices.data(), indices.size() * 2, nullptr);
+            AddAligned(w, BCHUNK_SOLID_PLAT_MORPH_WRITE, morph.data(), morph.size() * sizeof(eMorphVertex),
+                       nullptr);
+        }
+        w.EndChunk();
+    }
+    w.EndChunk();
 }

@@ -5,6 +5,7 @@
 // vertex streams are packed with 16-bit or float positions and texture
 // coordinates. The records are the game's own structures.
 
+#include "Lumivex/eSolid.hpp"
 #include "Nokra/bMatrix.hpp"
 #include "tools/lib/ChunkWriter.hpp"
 
@@ -67,6 +68,15 @@ struct SolidSource {
     float Volume = 0, Density = 0;
     bool Identity = true; // pivot at the origin
     bMatrix4 Pivot{};
+    // Morph targets (entry 0 the source); written as 11 entries.
+    std::vector<uint32_t> MorphTargets;
+    // The strips' vertices as the morph vertices (their positions, texture
+    // coordinates and normals), indexed in strip order.
+    bool Morphable = false;
+    // Normal smoothing: seam vertices sorted by hash, and the platform
+    // vertices they smooth (VertexOffset: strip | vertex << 16).
+    std::vector<eSmoothVertex> SmoothVertices;
+    std::vector<eSmoothVertexPlat> SmoothVertexPlats;
 };
 
 struct SolidListSource {
@@ -97,3 +107,12 @@ struct SolidListLayout {
 // False (with the reason) for a solid the writer cannot hold.
 bool WriteSolidList(ChunkWriter &w, const SolidListSource &list, SolidListLayout *layout = nullptr,
                     std::string *error = nullptr);
+
+// The pieces: the reason a list cannot be written (empty when it can), the
+// header container (0x80134001; with streamEntries it holds a zeroed entry
+// table of one record per solid whose payload offset is *streamTable), and
+// one solid container (0x80134010).
+std::string CheckSolidList(const SolidListSource &list);
+void WriteSolidListHeader(ChunkWriter &w, const SolidListSource &list, SolidListLayout &layout,
+                          bool streamEntries = false, size_t *streamTable = nullptr);
+void WriteSolid(ChunkWriter &w, const SolidSource &s, SolidListLayout::Solid &at);

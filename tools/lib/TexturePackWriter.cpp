@@ -1,6 +1,7 @@
 #include "tools/lib/TexturePackWriter.hpp"
 
 #include "Lumivex/Texture.hpp"
+#include "Lumivex/eStreamingPack.hpp"
 #include "Nokra/bStringHash.hpp"
 
 #include <algorithm>
@@ -38,23 +39,16 @@ size_t AlignUp(size_t v, size_t a) {
     return (v + a - 1) / a * a;
 }
 
-struct Placed {
-    const TextureSource *Source;
-    uint32_t Hash;
-    int ImagePlacement;
-    int PalettePlacement;
-};
-
 } // namespace
 
-bool WriteTexturePack(ChunkWriter &w, const TexturePackSource &pack, TexturePackLayout *layout,
-                      std::string *error) {
+bool PlaceTextures(const TexturePackSource &pack, std::vector<PlacedTexture> &placed, size_t *pixelsOut,
+                   std::string *error) {
     auto fail = [error](const std::string &why) {
         if (error)
             *error = why;
         return false;
     };
-    std::vector<Placed> placed;
+    placed.clear();
     size_t pixels = 0;
     for (const TextureSource &t : pack.Textures) {
         if (t.Name.size() > 34)
@@ -63,7 +57,7 @@ bool WriteTexturePack(ChunkWriter &w, const TexturePackSource &pack, TexturePack
         if (bytes <= 0 || static_cast<int>(t.Image.size()) != bytes)
             return fail("texture \"" + t.Name + "\" has " + std::to_string(t.Image.size()) +
                         " bytes of image for " + std::to_string(bytes));
-        Placed p{&t, t.NameHash ? t.NameHash : bStringHash(t.Name.c_str()), 0, -1};
+        PlacedTexture p{&t, t.NameHash ? t.NameHash : bStringHash(t.Name.c_str()), 0, -1, 0};
         pixels = AlignUp(pixels, 128);
         p.ImagePlacement = static_cast<int>(pixels);
         pixels += t.Image.size();
@@ -72,88 +66,152 @@ bool WriteTexturePack(ChunkWriter &w, const TexturePackSource &pack, TexturePack
             p.PalettePlacement = static_cast<int>(pixels);
             pixels += t.Palette.size();
         }
+        p.End = static_cast<int>(pixels);
         placed.push_back(p);
     }
+    for (const TextureAnimSource &a : pack.Animations)
+        if (a.Name.size() > 15 || a.Frames.size() > 127)
+            return fail("texture animation \"" + a.Name +
+                        "\" has a name over 15 characters or over 127 frames");
     std::stable_sort(placed.begin(), placed.end(),
-                     [](const Placed &a, const Placed &b) { return a.Hash < b.Hash; });
+                     [](const PlacedTexture &a, const PlacedTexture &b) { return a.Hash < b.Hash; });
+    if (pixelsOut)
+        *pixelsOut = pixels;
+    return true;
+}
+
+TextureInfo MakeTextureInfo(const PlacedTexture &p) {
+    const TextureSource &t = *p.Source;
+    TextureInfo info;
+    std::memset(&info, 0, sizeof(info));
+    info.NameHash = p.Hash;
+    info.ClassNameHash = t.ClassNameHash;
+    info.ImagePlacement = p.ImagePlacement;
+    info.PalettePlacement = p.PalettePlacement;
+    info.ImageSize = static_cast<int32_t>(t.Image.size());
+    info.PaletteSize = static_cast<int32_t>(t.Palette.size());
+    info.BaseImageSize = info.ImageSize;
+    info.Width = static_cast<int16_t>(t.Width);
+    info.Height = static_cast<int16_t>(t.Height);
+    info.ShiftWidth = static_cast<int8_t>(Shift(t.Width));
+    info.ShiftHeight = static_cast<int8_t>(Shift(t.Height));
+    info.ImageCompressionType = static_cast<uint8_t>(t.Compression);
+    info.PaletteCompressionType = t.Palette.empty() ? 0 : TEXCOMP_32BIT;
+    info.NumPaletteEntries = static_cast<int16_t>(t.Palette.size() / 4);
+    info.NumMipMapLevels = 1;
+    info.ScrollType = static_cast<int8_t>(t.ScrollType);
+    info.AlphaUsageType = static_cast<int8_t>(t.AlphaUsage);
+    info.AlphaBlendType = static_cast<int8_t>(t.AlphaBlend);
+    info.ScaleS = info.ScaleT = 256;
+    info.DebugNameSize = static_cast<uint8_t>(((static_cast<int>(t.Name.size()) + 5) & ~3) - 1);
+    std::memcpy(info.DebugName, t.Name.data(), t.Name.size());
+    return info;
+}
+
+TextureInfoPlatInfo MakeTexturePlatInfo(const TextureSource &t) {
+    TextureInfoPlatInfo p;
+    std::memset(&p, 0, sizeof(p));
+    p.ImageVramBlocksRequired = static_cast<int16_t>((t.Image.size() + 255) / 256);
+    p.PaletteVramBlocksRequired = static_cast<int16_t>((t.Palette.size() + 255) / 256);
+    p.PixelStorageMode = static_cast<int8_t>(PixelStorageMode(t.Compression));
+    p.ClutPixelStorageMode = 0;
+    p.MMag = 1;
+    p.MMin = 1;
+    p.AlphaUsage = static_cast<int8_t>(t.AlphaUsage);
+    p.ImageInfos[0].Width = static_cast<int16_t>(t.Width);
+    p.ImageInfos[0].Height = static_cast<int16_t>(t.Height);
+    p.ImageInfos[0].TBW = static_cast<int8_t>(std::max(1, t.Width / 64));
+    return p;
+}
+
+namespace {
+
+void WriteAnimations(ChunkWriter &w, const std::vector<TextureAnimSource> &animations) {
+    if (animations.empty())
+        return;
+    w.BeginChunk(BCHUNK_TEXTURE_ANIM_PACK);
+    for (const TextureAnimSource &a : animations) {
+        w.AlignPayload(4);
+        w.BeginChunk(BCHUNK_TEXTURE_ANIM);
+        TextureAnim record;
+        std::memset(static_cast<void *>(&record), 0, sizeof(record));
+        std::strncpy(record.Name, a.Name.c_str(), sizeof(record.Name) - 1);
+        record.NameHash = bStringHash(a.Name.c_str());
+        record.NumFrames =
+            static_cast<int8_t>(a.NumFrames >= 0 ? a.NumFrames : static_cast<int>(a.Frames.size()));
+        record.FramesPerSecond = static_cast<int8_t>(a.FramesPerSecond);
+        record.TimeBase = static_cast<int8_t>(a.TimeBase);
+        w.AddChunk(0x33312005, &record, sizeof(record));
+        std::vector<TextureAnimEntry> frames(a.Frames.size());
+        for (size_t i = 0; i < a.Frames.size(); ++i) {
+            std::memset(static_cast<void *>(&frames[i]), 0, sizeof(frames[i]));
+            frames[i].NameHash = a.Frames[i];
+        }
+        w.AddChunk(0x33312006, frames.data(), frames.size() * sizeof(TextureAnimEntry));
+        w.EndChunk();
+    }
+    w.EndChunk();
+}
+
+} // namespace
+
+void WriteTexturePackHeader(ChunkWriter &w, const TexturePackSource &pack,
+                            const std::vector<PlacedTexture> &placed, bool streamEntries,
+                            TexturePackLayout &l, size_t *streamTable) {
+    const uint32_t filenameHash = pack.FilenameHash ? pack.FilenameHash : bStringHash(pack.Filename.c_str());
+    w.BeginChunk(BCHUNK_TEXTURE_PACK_INFO);
+    TexturePackHeader header{};
+    header.Version = pack.Version;
+    std::strncpy(header.Name, pack.Name.c_str(), sizeof(header.Name) - 1);
+    std::strncpy(header.Filename, pack.Filename.c_str(), sizeof(header.Filename) - 1);
+    header.FilenameHash = filenameHash;
+    l.HeaderPayload = w.Position() + 8;
+    w.AddChunk(BCHUNK_TEXTURE_PACK_INFO_HEADER, &header, sizeof(header));
+
+    std::vector<TextureIndexEntry> index(placed.size());
+    for (size_t i = 0; i < placed.size(); ++i) {
+        index[i].NameHash = placed[i].Hash;
+        index[i].pTextureInfo.Offset = 0;
+    }
+    l.IndexPayload = w.Position() + 8;
+    w.AddChunk(BCHUNK_TEXTURE_PACK_INFO_INDEX, index.data(), index.size() * sizeof(TextureIndexEntry));
+
+    if (streamEntries) {
+        std::vector<uint8_t> table(placed.size() * sizeof(eStreamingEntry), 0);
+        if (streamTable)
+            *streamTable = w.Position() + 8;
+        w.AddChunk(BCHUNK_TEXTURE_PACK_INFO_STREAM_ENTRIES, table);
+    } else {
+        w.BeginChunk(BCHUNK_TEXTURE_PACK_INFO_TEXTURES);
+        l.InfosPayload = w.Position();
+        for (const PlacedTexture &p : placed) {
+            const TextureInfo info = MakeTextureInfo(p);
+            l.Infos.push_back(w.Position());
+            l.Order.push_back(p.Source->Name);
+            w.Write(&info, static_cast<size_t>(kStoredTextureInfoFixedBytes + info.DebugNameSize));
+        }
+        w.EndChunk();
+        std::vector<TextureInfoPlatInfo> plats;
+        for (const PlacedTexture &p : placed)
+            plats.push_back(MakeTexturePlatInfo(*p.Source));
+        l.PlatPayload = w.Position() + 8;
+        w.AddChunk(BCHUNK_TEXTURE_PACK_INFO_PLATFORM, plats.data(),
+                   plats.size() * sizeof(TextureInfoPlatInfo));
+    }
+    WriteAnimations(w, pack.Animations);
+    w.EndChunk();
+}
+
+bool WriteTexturePack(ChunkWriter &w, const TexturePackSource &pack, TexturePackLayout *layout,
+                      std::string *error) {
+    std::vector<PlacedTexture> placed;
+    size_t pixels = 0;
+    if (!PlaceTextures(pack, placed, &pixels, error))
+        return false;
     const uint32_t filenameHash = pack.FilenameHash ? pack.FilenameHash : bStringHash(pack.Filename.c_str());
     TexturePackLayout local;
     TexturePackLayout &l = layout ? *layout : local;
     l = TexturePackLayout();
-
-    auto writeInfo = [&]() {
-        w.BeginChunk(BCHUNK_TEXTURE_PACK_INFO);
-        TexturePackHeader header{};
-        header.Version = pack.Version;
-        std::strncpy(header.Name, pack.Name.c_str(), sizeof(header.Name) - 1);
-        std::strncpy(header.Filename, pack.Filename.c_str(), sizeof(header.Filename) - 1);
-        header.FilenameHash = filenameHash;
-        l.HeaderPayload = w.Position() + 8;
-        w.AddChunk(BCHUNK_TEXTURE_PACK_INFO_HEADER, &header, sizeof(header));
-
-        std::vector<TextureIndexEntry> index(placed.size());
-        for (size_t i = 0; i < placed.size(); ++i) {
-            index[i].NameHash = placed[i].Hash;
-            index[i].pTextureInfo.Offset = 0;
-        }
-        l.IndexPayload = w.Position() + 8;
-        w.AddChunk(BCHUNK_TEXTURE_PACK_INFO_INDEX, index.data(), index.size() * sizeof(TextureIndexEntry));
-
-        w.BeginChunk(BCHUNK_TEXTURE_PACK_INFO_TEXTURES);
-        l.InfosPayload = w.Position();
-        for (const Placed &p : placed) {
-            const TextureSource &t = *p.Source;
-            TextureInfo info;
-            std::memset(&info, 0, sizeof(info));
-            info.NameHash = p.Hash;
-            info.ClassNameHash = t.ClassNameHash;
-            info.ImagePlacement = p.ImagePlacement;
-            info.PalettePlacement = p.PalettePlacement;
-            info.ImageSize = static_cast<int32_t>(t.Image.size());
-            info.PaletteSize = static_cast<int32_t>(t.Palette.size());
-            info.BaseImageSize = info.ImageSize;
-            info.Width = static_cast<int16_t>(t.Width);
-            info.Height = static_cast<int16_t>(t.Height);
-            info.ShiftWidth = static_cast<int8_t>(Shift(t.Width));
-            info.ShiftHeight = static_cast<int8_t>(Shift(t.Height));
-            info.ImageCompressionType = static_cast<uint8_t>(t.Compression);
-            info.PaletteCompressionType = t.Palette.empty() ? 0 : TEXCOMP_32BIT;
-            info.NumPaletteEntries = static_cast<int16_t>(t.Palette.size() / 4);
-            info.NumMipMapLevels = 1;
-            info.ScrollType = static_cast<int8_t>(t.ScrollType);
-            info.AlphaUsageType = static_cast<int8_t>(t.AlphaUsage);
-            info.AlphaBlendType = static_cast<int8_t>(t.AlphaBlend);
-            info.ScaleS = info.ScaleT = 256;
-            const int nameSize = ((static_cast<int>(t.Name.size()) + 5) & ~3) - 1;
-            info.DebugNameSize = static_cast<uint8_t>(nameSize);
-            std::memcpy(info.DebugName, t.Name.data(), t.Name.size());
-            l.Infos.push_back(w.Position());
-            l.Order.push_back(t.Name);
-            w.Write(&info, static_cast<size_t>(kStoredTextureInfoFixedBytes + nameSize));
-        }
-        w.EndChunk();
-
-        std::vector<TextureInfoPlatInfo> plats(placed.size());
-        for (size_t i = 0; i < placed.size(); ++i) {
-            const TextureSource &t = *placed[i].Source;
-            TextureInfoPlatInfo &p = plats[i];
-            std::memset(&p, 0, sizeof(p));
-            p.ImageVramBlocksRequired = static_cast<int16_t>((t.Image.size() + 255) / 256);
-            p.PaletteVramBlocksRequired = static_cast<int16_t>((t.Palette.size() + 255) / 256);
-            p.PixelStorageMode = static_cast<int8_t>(PixelStorageMode(t.Compression));
-            p.ClutPixelStorageMode = 0;
-            p.MMag = 1;
-            p.MMin = 1;
-            p.AlphaUsage = static_cast<int8_t>(t.AlphaUsage);
-            p.ImageInfos[0].Width = static_cast<int16_t>(t.Width);
-            p.ImageInfos[0].Height = static_cast<int16_t>(t.Height);
-            p.ImageInfos[0].TBW = static_cast<int8_t>(std::max(1, t.Width / 64));
-        }
-        l.PlatPayload = w.Position() + 8;
-        w.AddChunk(BCHUNK_TEXTURE_PACK_INFO_PLATFORM, plats.data(),
-                   plats.size() * sizeof(TextureInfoPlatInfo));
-        w.EndChunk();
-    };
 
     auto writePixels = [&]() {
         w.BeginChunk(BCHUNK_TEXTURE_PACK_DATA);
@@ -170,7 +228,7 @@ bool WriteTexturePack(ChunkWriter &w, const TexturePackSource &pack, TexturePack
         std::vector<uint8_t> filler(gap, 0);
         w.AddChunk(kVramPositionChunk, filler.data(), filler.size());
         std::vector<uint8_t> data(AlignUp(pixels, 16), 0);
-        for (const Placed &p : placed) {
+        for (const PlacedTexture &p : placed) {
             std::memcpy(data.data() + p.ImagePlacement, p.Source->Image.data(), p.Source->Image.size());
             if (p.PalettePlacement >= 0)
                 std::memcpy(data.data() + p.PalettePlacement, p.Source->Palette.data(),
@@ -185,9 +243,9 @@ bool WriteTexturePack(ChunkWriter &w, const TexturePackSource &pack, TexturePack
     w.BeginChunk(BCHUNK_TEXTURE_PACK);
     if (pack.PixelsFirst) {
         writePixels();
-        writeInfo();
+        WriteTexturePackHeader(w, pack, placed, false, l);
     } else {
-        writeInfo();
+        WriteTexturePackHeader(w, pack, placed, false, l);
         writePixels();
     }
     w.EndChunk();

@@ -4,6 +4,7 @@
 // page-range chunks and PCA-weight containers. The records are the game's
 // own structures, filled and copied out.
 
+#include "Lumivex/Texture.hpp"
 #include "tools/lib/ChunkWriter.hpp"
 
 #include <cstddef>
@@ -25,6 +26,15 @@ struct TextureSource {
     int ScrollType = 0;
 };
 
+// A texture animation of the pack: the frames are textures of the pack.
+struct TextureAnimSource {
+    std::string Name; // at most 15 characters
+    int FramesPerSecond = 10;
+    int TimeBase = 0; // 0: world time, 1: wall-clock time
+    std::vector<uint32_t> Frames;
+    int NumFrames = -1; // -1: the number of frames listed
+};
+
 struct TexturePackSource {
     std::string Name = "TEXTURES";
     std::string Filename = "TEXTURES.BIN";
@@ -34,6 +44,7 @@ struct TexturePackSource {
     // Write the pixel data container before the header container (the
     // loader takes either order).
     bool PixelsFirst = false;
+    std::vector<TextureAnimSource> Animations;
 };
 
 // Where things landed in the output, for tests that damage one field.
@@ -48,6 +59,33 @@ struct TexturePackLayout {
     size_t PixelStart = 0;          // first texel byte (128-byte boundary)
     std::vector<std::string> Order; // texture names in index order
 };
+
+// A texture placed in the pack's pixel space.
+struct PlacedTexture {
+    const TextureSource *Source;
+    uint32_t Hash;
+    int ImagePlacement;
+    int PalettePlacement; // -1 for none
+    int End;              // first byte after it
+};
+
+// The pack's textures placed on 128-byte boundaries, sorted by hash; false
+// (with the reason) for a texture the writer cannot hold.
+bool PlaceTextures(const TexturePackSource &pack, std::vector<PlacedTexture> &placed, size_t *pixels,
+                   std::string *error);
+// The stored records of a placed texture: the whole 124-byte TextureInfo
+// (its stored form is the first 89 + DebugNameSize bytes) and its platform
+// record.
+TextureInfo MakeTextureInfo(const PlacedTexture &p);
+TextureInfoPlatInfo MakeTexturePlatInfo(const TextureSource &t);
+
+// The pack-header container (0xB3310000) alone. With streamEntries the
+// container holds an entry table of one 24-byte record per texture (filled
+// by the streaming-pack writer, its payload offset in *streamTable) and no
+// texture records; otherwise the records and platform records.
+void WriteTexturePackHeader(ChunkWriter &w, const TexturePackSource &pack,
+                            const std::vector<PlacedTexture> &placed, bool streamEntries,
+                            TexturePackLayout &layout, size_t *streamTable = nullptr);
 
 // The pack as one 0xB3300000 chunk; textures go into the index sorted by
 // name hash. False (with the reason) for a texture the writer cannot hold.

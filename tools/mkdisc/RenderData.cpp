@@ -3,6 +3,8 @@
 #include "Lumivex/Texture.hpp"
 #include "Nokra/bStringHash.hpp"
 #include "tools/lib/SolidListWriter.hpp"
+#include "tools/lib/StreamingPackWriter.hpp"
+#include "tools/lib/SunWriter.hpp"
 #include "tools/lib/TexturePackWriter.hpp"
 
 #include <cstdlib>
@@ -95,13 +97,25 @@ std::string Where(const fs::path &file, int line) {
 
 } // namespace
 
-bool AddTexturePack(ChunkWriter &w, const fs::path &description, std::string &error) {
+bool ParsePacking(const std::string &word, StreamEntryPacking &out) {
+    if (word == "plain")
+        out = StreamEntryPacking::Plain;
+    else if (word == "lz")
+        out = StreamEntryPacking::Compressed;
+    else if (word == "inplace")
+        out = StreamEntryPacking::InPlace;
+    else
+        return false;
+    return true;
+}
+
+bool ReadTexturePack(const fs::path &description, const fs::path &root, TexturePackSource &pack,
+                     std::vector<StreamEntryPacking> &packing, std::string &error) {
     std::ifstream in(description);
     if (!in) {
         error = "cannot read " + description.string();
         return false;
     }
-    TexturePackSource pack;
     std::string line;
     int number = 0;
     while (std::getline(in, line)) {
@@ -117,6 +131,19 @@ bool AddTexturePack(ChunkWriter &w, const fs::path &description, std::string &er
             }
             continue;
         }
+        if (op == "anim") {
+            TextureAnimSource a;
+            std::string frame;
+            if (!(words >> a.Name >> a.FramesPerSecond >> a.TimeBase)) {
+                error =
+                    Where(description, number) + "anim <name> <frames per second> <time base> <texture>...";
+                return false;
+            }
+            while (words >> frame)
+                a.Frames.push_back(bStringHash(frame.c_str()));
+            pack.Animations.push_back(std::move(a));
+            continue;
+        }
         if (op != "texture") {
             error = Where(description, number) + "cannot read \"" + line + "\"";
             return false;
@@ -124,6 +151,7 @@ bool AddTexturePack(ChunkWriter &w, const fs::path &description, std::string &er
         TextureSource t;
         std::string word, png;
         int format = 32;
+        StreamEntryPacking packed = StreamEntryPacking::Plain;
         if (!(words >> t.Name)) {
             error = Where(description, number) + "texture <name> ...";
             return false;
@@ -136,7 +164,9 @@ bool AddTexturePack(ChunkWriter &w, const fs::path &description, std::string &er
                 format = std::atoi(value.c_str());
                 continue;
             }
-            if (png.empty() && word != "hash" && word != "format") {
+            if (word == "stream" && words >> value && ParsePacking(value, packed))
+                continue;
+            if (png.empty() && word != "hash" && word != "format" && word != "stream") {
                 png = word;
                 continue;
             }
@@ -144,7 +174,7 @@ bool AddTexturePack(ChunkWriter &w, const fs::path &description, std::string &er
             return false;
         }
         Rgba rgba;
-        if (png.empty() || !ReadPng(description.parent_path() / "textures" / png, rgba, error)) {
+        if (png.empty() || !ReadPng(root / "textures" / png, rgba, error)) {
             if (png.empty())
                 error = Where(description, number) + "texture " + t.Name + " names no PNG file";
             return false;
@@ -160,8 +190,16 @@ bool AddTexturePack(ChunkWriter &w, const fs::path &description, std::string &er
             return false;
         }
         pack.Textures.push_back(std::move(t));
+        packing.push_back(packed);
     }
-    return WriteTexturePack(w, pack, nullptr, &error);
+    return true;
+}
+
+bool AddTexturePack(ChunkWriter &w, const fs::path &description, std::string &error) {
+    TexturePackSource pack;
+    std::vector<StreamEntryPacking> packing;
+    return ReadTexturePack(description, description.parent_path(), pack, packing, error) &&
+           WriteTexturePack(w, pack, nullptr, &error);
 }
 
 namespace {
@@ -245,13 +283,13 @@ bool ReadMesh(const fs::path &path, SolidSource &solid, std::string &error) {
 
 } // namespace
 
-bool AddSolidList(ChunkWriter &w, const fs::path &description, std::string &error) {
+bool ReadSolidList(const fs::path &description, const fs::path &root, SolidListSource &list,
+                   std::vector<StreamEntryPacking> &packing, std::string &error) {
     std::ifstream in(description);
     if (!in) {
         error = "cannot read " + description.string();
         return false;
     }
-    SolidListSource list;
     std::string line;
     int number = 0;
     while (std::getline(in, line)) {
@@ -265,13 +303,94 @@ bool AddSolidList(ChunkWriter &w, const fs::path &description, std::string &erro
             list.GroupName = b;
         } else if (op == "mesh" && words >> a) {
             SolidSource solid;
-            if (!ReadMesh(description.parent_path() / "meshes" / a, solid, error))
+            StreamEntryPacking packed = StreamEntryPacking::Plain;
+            std::string name;
+            while (words >> b) {
+                std::string value;
+                if (b == "stream" && words >> value && ParsePacking(value, packed))
+                    continue;
+                if (b == "name" && words >> name)
+                    continue;
+                error = Where(description, number) + "cannot read \"" + line + "\"";
                 return false;
+            }
+            if (!ReadMesh(root / "meshes" / a, solid, error))
+                return false;
+            if (!name.empty())
+                solid.Name = name;
             list.Solids.push_back(std::move(solid));
+            packing.push_back(packed);
         } else {
             error = Where(description, number) + "cannot read \"" + line + "\"";
             return false;
         }
     }
-    return WriteSolidList(w, list, nullptr, &error);
+    return true;
+}
+
+bool AddSolidList(ChunkWriter &w, const fs::path &description, std::string &error) {
+    SolidListSource list;
+    std::vector<StreamEntryPacking> packing;
+    return ReadSolidList(description, description.parent_path(), list, packing, error) &&
+           WriteSolidList(w, list, nullptr, &error);
+}
+
+bool MakeStreamingPack(const fs::path &description, const fs::path &root, std::vector<uint8_t> &out,
+                       std::string &error) {
+    std::vector<StreamEntryPacking> packing;
+    if (description.extension() == ".textures") {
+        TexturePackSource pack;
+        return ReadTexturePack(description, root, pack, packing, error) &&
+               WriteStreamingTexturePack(pack, packing, out, nullptr, &error);
+    }
+    if (description.extension() == ".solids") {
+        SolidListSource list;
+        return ReadSolidList(description, root, list, packing, error) &&
+               WriteStreamingSolidPack(list, packing, out, nullptr, &error);
+    }
+    error = description.string() + ": a streaming pack is described by a .textures or .solids file";
+    return false;
+}
+
+bool AddSun(ChunkWriter &w, const fs::path &description, std::string &error) {
+    std::ifstream in(description);
+    if (!in) {
+        error = "cannot read " + description.string();
+        return false;
+    }
+    std::vector<SunSource> suns;
+    std::string line;
+    int number = 0;
+    while (std::getline(in, line)) {
+        ++number;
+        std::istringstream words(line);
+        std::string op;
+        if (!(words >> op) || op[0] == '#')
+            continue;
+        if (op == "sun") {
+            SunSource sun;
+            if (words >> sun.Name >> sun.Version >> sun.Position[0] >> sun.Position[1] >> sun.Position[2] >>
+                    sun.CarShadowPosition[0] >> sun.CarShadowPosition[1] >> sun.CarShadowPosition[2] &&
+                sun.Name.size() < 24) {
+                suns.push_back(std::move(sun));
+                continue;
+            }
+        } else if (op == "layer" && !suns.empty() && suns.back().Layers.size() < 6) {
+            SunLayer l{};
+            int r = 0, g = 0, b = 0, a = 0;
+            if (words >> l.Texture >> l.AlphaType >> l.IntensityScale >> l.Size >> l.OffsetX >> l.OffsetY >>
+                r >> g >> b >> a >> l.Angle >> l.SweepAngleAmount) {
+                l.Colour[0] = static_cast<uint8_t>(r);
+                l.Colour[1] = static_cast<uint8_t>(g);
+                l.Colour[2] = static_cast<uint8_t>(b);
+                l.Colour[3] = static_cast<uint8_t>(a);
+                suns.back().Layers.push_back(l);
+                continue;
+            }
+        }
+        error = Where(description, number) + "cannot read \"" + line + "\"";
+        return false;
+    }
+    WriteSunChunk(w, suns);
+    return true;
 }

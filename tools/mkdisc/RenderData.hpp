@@ -7,7 +7,15 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 // Appends the pack or the list to the bundle; false with the reason.
 bool AddTexturePack(ChunkWriter &w, const std::filesystem::path &description, std::string &error);
 bool AddSolidList(ChunkWriter &w, const std::filesystem::path &description, std::string &error);
+// Appends the sun chunk described by a text file (see data/render/*.sun).
+bool AddSun(ChunkWriter &w, const std::filesystem::path &description, std::string &error);
+// A streaming pack from a texture or solid description (".textures" or
+// ".solids") whose images and meshes lie under root; its entries are
+// packed as their "stream" options say.
+bool MakeStreamingPack(const std::filesystem::path &description, const std::filesystem::path &root,
+                       std::vector<uint8_t> &out, std::string &error);

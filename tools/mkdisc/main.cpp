@@ -116,6 +116,13 @@ bool CompileBundle(const fs::path &source, const fs::path &data, std::vector<uin
             w.EndChunk();
         } else if (op == "align" && numberOk && value > 0 && value <= 4096) {
             w.AlignChunk(value);
+        } else if (op == "sun" && !arg.empty() && w.Depth() == 0) {
+            w.AlignChunk(16);
+            std::string error;
+            if (!AddSun(w, data / "render" / arg, error)) {
+                fprintf(stderr, "mkdisc: %s:%d: %s\n", source.c_str(), number, error.c_str());
+                return false;
+            }
         } else if ((op == "texturepack" || op == "solidlist") && !arg.empty() && w.Depth() == 0) {
             // Records used in place start on 16-byte boundaries.
             w.AlignChunk(16);
@@ -198,6 +205,20 @@ int main(int argc, char **argv) {
         fs::path target = f;
         target.replace_extension();
         files[Upper(fs::relative(target, data / "bundles").generic_string())] = bytes;
+        ++described;
+    }
+    // Streaming packs: data/streaming/<disc path>.textures or .solids.
+    for (const fs::path &f : FilesBelow(data / "streaming")) {
+        if (f.extension() != ".textures" && f.extension() != ".solids")
+            continue;
+        std::string error;
+        if (!MakeStreamingPack(f, data / "render", bytes, error)) {
+            fprintf(stderr, "mkdisc: %s\n", error.c_str());
+            return 1;
+        }
+        fs::path target = f;
+        target.replace_extension();
+        files[Upper(fs::relative(target, data / "streaming").generic_string())] = bytes;
         ++described;
     }
     std::vector<SampleVaultPack> packs;

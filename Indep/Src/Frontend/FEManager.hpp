@@ -7,6 +7,15 @@ enum eFEManagerState {
     FESTATE_BOOTFLOW = 1,
 };
 
+enum eGarageType {
+    GARAGETYPE_NONE = 0,
+    GARAGETYPE_MAIN_FE = 1,
+    GARAGETYPE_CAREER_SAFEHOUSE = 2,
+    GARAGETYPE_CUSTOMIZATION_SHOP = 3,
+    GARAGETYPE_CUSTOMIZATION_SHOP_BACKROOM = 4,
+    GARAGETYPE_CAR_LOT = 5,
+};
+
 class FEManager {
 public:
     static FEManager *mInstance;
@@ -56,6 +65,16 @@ public:
     void StopFE();
     bool IsFEStarted() const { return mFEStarted; }
     unsigned int GetUpdateCount() const { return mUpdateCount; }
+
+    eGarageType GetGarageType() const { return mGarageType; }
+    void SetGarageType(eGarageType type) {
+        mPreviousGarageType = mGarageType;
+        mGarageType = type;
+    }
+    // The file-name prefix of a garage's images ("" for none).
+    static const char *GetGaragePrefixFromType(eGarageType type);
+    eGarageType mGarageType = GARAGETYPE_NONE;
+    eGarageType mPreviousGarageType = GARAGETYPE_NONE;
 
 private:
     bool mFEStarted = false;

@@ -7,6 +7,23 @@
 void FEManager::Init() {
     if (!mInstance)
         new FEManager();
+    mInstance->SetGarageType(GARAGETYPE_MAIN_FE);
+}
+
+const char *FEManager::GetGaragePrefixFromType(eGarageType type) {
+    switch (type) {
+    case GARAGETYPE_MAIN_FE:
+        return "QRACE";
+    case GARAGETYPE_CAREER_SAFEHOUSE:
+        return "CAREER";
+    case GARAGETYPE_CUSTOMIZATION_SHOP:
+    case GARAGETYPE_CUSTOMIZATION_SHOP_BACKROOM:
+        return "CSHOP";
+    case GARAGETYPE_CAR_LOT:
+        return "CARLOT";
+    default:
+        return "";
+    }
 }
 
 // The cinematic camera shots of the front end are not there yet.

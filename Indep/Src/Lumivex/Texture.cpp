@@ -12,6 +12,9 @@
 #include "Nokra/bSlotPool.hpp"
 #include "Nokra/bString.hpp"
 #include "Nokra/bStringHash.hpp"
+#include "Misc/GameFlow.hpp"
+#include "Misc/Timer.hpp"
+#include "Render/DefragFixer.hpp"
 #include "Render/LoadedTable.hpp"
 
 #include <cmath>
@@ -288,7 +291,7 @@ void eInitTextures() {
     if (!eReplacementTextures::msReplacementTable)
         eReplacementTextures::msReplacementTable =
             static_cast<eTextureEntry *>(bMalloc(128 * sizeof(eTextureEntry), bMemoryAlignmentFlags(16)));
-    // The streaming loader's name callback comes with the texture streaming.
+    StreamingTexturePackLoader.DebugGetNameFunc = eGetTextureName;
     static bChunkLoader texturePackLoader(BCHUNK_TEXTURE_PACK, LoaderTexturePack, UnloaderTexturePack);
     static bChunkLoader vramDataLoader(BCHUNK_TEXTURE_PACK_DATA, LoaderTexturePack, UnloaderTexturePack);
     static bChunkLoader animPackLoader(BCHUNK_TEXTURE_ANIM_PACK_LIST, LoaderTexturePack, UnloaderTexturePack);
@@ -849,12 +852,282 @@ int UnloaderPcaWeights(bChunk *chunk) {
     return 1;
 }
 
-// ---- Texture animations (skipped)
+// ---- Texture animations
 
-void LoadTextureAnimationChunks(bChunk *, TexturePack *) {}
-void UnloadTextureAnimationChunks(bChunk *) {}
-void InitTextureAnimations(TexturePack *) {}
-void UpdateTextureAnimations() {}
+bTList32<TextureAnim> TextureAnimList;
+
+namespace {
+
+// The record and frame table of one 0xB3312004 chunk, or null with the
+// fault when they do not lie inside it.
+TextureAnim *AnimRecordOf(bChunk *chunk, const char **fault) {
+    const int size = chunk->GetSize();
+    char *data = chunk->GetData();
+    int first = 0;
+    if (size >= 8)
+        std::memcpy(&first, data + 4, sizeof(first));
+    if (size < 8 || first < static_cast<int>(sizeof(TextureAnim)) || first > size - 16 ||
+        !IsAligned4(data + 8)) {
+        *fault = "its record does not fit in its chunk";
+        return nullptr;
+    }
+    auto *anim = reinterpret_cast<TextureAnim *>(data + 8);
+    int second = 0;
+    std::memcpy(&second, data + 8 + first + 4, sizeof(second));
+    const int frames = anim->NumFrames > 0 ? anim->NumFrames : 0;
+    if (second < 0 || second > size - 16 - first ||
+        frames * static_cast<int>(sizeof(TextureAnimEntry)) > second || !IsAligned4(data + 16 + first)) {
+        *fault = "its frame table does not fit in its chunk";
+        return nullptr;
+    }
+    return anim;
+}
+
+TextureAnimEntry *AnimFramesOf(bChunk *chunk) {
+    int first = 0;
+    std::memcpy(&first, chunk->GetData() + 4, sizeof(first));
+    return reinterpret_cast<TextureAnimEntry *>(chunk->GetData() + 16 + first);
+}
+
+} // namespace
+
+void LoadTextureAnimationChunks(bChunk *anim_chunks, TexturePack *parent_texture_pack) {
+    bChunkWalker walker(anim_chunks->GetData(), anim_chunks->GetSize());
+    while (bChunk *child = walker.Next()) {
+        if (child->GetID() != BCHUNK_TEXTURE_ANIM)
+            continue;
+        const char *fault = nullptr;
+        TextureAnim *anim = AnimRecordOf(child, &fault);
+        if (!anim) {
+            eReportBadData("texture animation", parent_texture_pack->GetName(), "%s; it is not used", fault);
+            continue;
+        }
+        anim->Name[sizeof(anim->Name) - 1] = 0;
+        anim->Valid = 0;
+        anim->CurrentFrame = 0;
+        anim->TextureAnimTable.set(AnimFramesOf(child));
+        anim->ParentTexturePack.set(parent_texture_pack);
+        anim->EndianSwapped = 1;
+        TextureAnimEntry *frames = anim->TextureAnimTable.get();
+        for (int i = 0; i < anim->NumFrames; ++i) {
+            frames[i].pTextureInfo.Offset = 0;
+            frames[i].pPlatAnimData.Offset = 0;
+        }
+        anim->Next.Offset = anim->Prev.Offset = 0;
+        TextureAnimList.AddTail(anim);
+    }
+}
+
+void UnloadTextureAnimationChunks(bChunk *anim_chunks) {
+    bChunkWalker walker(anim_chunks->GetData(), anim_chunks->GetSize());
+    while (bChunk *child = walker.Next()) {
+        if (child->GetID() != BCHUNK_TEXTURE_ANIM)
+            continue;
+        const char *fault = nullptr;
+        TextureAnim *anim = AnimRecordOf(child, &fault);
+        if (!anim || !TextureAnimList.IsInList(anim))
+            continue;
+        TextureAnimEntry *frames = anim->TextureAnimTable.get();
+        for (int i = 0; i < anim->NumFrames; ++i) {
+            if (frames[i].pPlatAnimData && frames[i].pTextureInfo)
+                frames[i].pTextureInfo.get()->ReleaseAnimData(frames[i].pPlatAnimData.get());
+            frames[i].pPlatAnimData.Offset = 0;
+        }
+        TextureAnimList.Remove(anim);
+    }
+}
+
+void InitTextureAnimations(TexturePack *pack) {
+    for (TextureAnim *anim : TextureAnimList) {
+        if (anim->ParentTexturePack.get() != pack || anim->Valid)
+            continue;
+        // Without frames the frame number has no modulus: such an
+        // animation never runs.
+        anim->Valid = anim->NumFrames > 0 ? 1 : 0;
+        TextureAnimEntry *frames = anim->TextureAnimTable.get();
+        for (int i = 0; i < anim->NumFrames; ++i) {
+            TextureInfo *info = pack->GetLoadedTexture(frames[i].NameHash);
+            frames[i].pTextureInfo.set(info);
+            if (!frames[i].pPlatAnimData && info)
+                frames[i].pPlatAnimData.set(static_cast<TextureAnimFrameData *>(info->CreateAnimData()));
+            if (!frames[i].pPlatAnimData)
+                anim->Valid = 0;
+        }
+    }
+}
+
+int GetTextureAnimFrame(const TextureAnim *anim, float t) {
+    if (anim->NumFrames <= 0)
+        return -1;
+    return bFloatToInt(static_cast<float>(anim->FramesPerSecond) * t) % anim->NumFrames;
+}
+
+void UpdateTextureAnimations() {
+    const float world = static_cast<float>(WorldTimeFrames) * (1.0f / 60.0f);
+    const float wall = static_cast<float>(RealTimeFrames) * (1.0f / 60.0f);
+    const bool frontEnd = TheGameFlowManager.GetState() == GAMEFLOW_STATE_IN_FRONTEND;
+    for (TextureAnim *anim : TextureAnimList) {
+        if (!anim->Valid)
+            continue;
+        const float t = anim->TimeBase || frontEnd ? wall : world;
+        const int frame = GetTextureAnimFrame(anim, t);
+        if (frame < 0 || frame == anim->CurrentFrame)
+            continue;
+        anim->CurrentFrame = static_cast<int8_t>(frame);
+        TextureAnimEntry *frames = anim->TextureAnimTable.get();
+        for (int k = 0; k < anim->NumFrames; ++k) {
+            TextureInfo *info = frames[k].pTextureInfo.get();
+            const int from = (frame + k) % anim->NumFrames;
+            if (info)
+                info->SetAnimData(frames[from].pPlatAnimData.get());
+        }
+    }
+}
+
+// ---- Streamed textures
+
+namespace {
+
+struct StreamedTexture {
+    TexturePack *Pack = nullptr;
+    TextureInfo *Info = nullptr;
+    TextureInfoPlatInfo *Plat = nullptr;
+    int Start = 0;
+    int Bytes = 0;
+};
+
+// Where the records and pixels of an arrived entry lie; the fault, or null.
+const char *FindStreamedTexture(bChunk *data, eStreamingEntry *entry, eStreamingPack *spack,
+                                StreamedTexture &t, char *buffer, int size) {
+    TexturePackHeader *header = spack ? spack->pTexturePackHeader : nullptr;
+    t.Pack = header ? header->pTexturePack.get() : nullptr;
+    if (!t.Pack)
+        return "its pack has no texture pack header";
+    const int n = entry->UncompressedSize;
+    if (n < kStreamedTextureRecordBytes || (n & 3) != 0) {
+        bSNPrintf(buffer, size, "%d bytes, too short for its records or not whole words", n);
+        return buffer;
+    }
+    uint8_t *bytes = reinterpret_cast<uint8_t *>(data);
+    t.Info = reinterpret_cast<TextureInfo *>(bytes + n - kStreamedTextureRecordBytes);
+    t.Plat =
+        reinterpret_cast<TextureInfoPlatInfo *>(bytes + n - static_cast<int>(sizeof(TextureInfoPlatInfo)));
+    const TextureInfo *info = t.Info;
+    if (info->NameHash != entry->NameHash) {
+        bSNPrintf(buffer, size, "its record names texture 0x%08X", info->NameHash);
+        return buffer;
+    }
+    const int64_t start = info->ImagePlacement;
+    const int64_t end = info->PalettePlacement == -1
+                            ? start + info->ImageSize
+                            : static_cast<int64_t>(info->PalettePlacement) + info->PaletteSize;
+    const bool palette = info->PalettePlacement != -1;
+    if (info->ImageSize < 0 || info->PaletteSize < 0 || start < 0 || end < start + info->ImageSize ||
+        (palette && info->PalettePlacement < start) || end - start > n - kStreamedTextureRecordBytes) {
+        bSNPrintf(buffer, size, "its record places its pixels (%d bytes at %d) outside its %d bytes",
+                  static_cast<int>(end - start), info->ImagePlacement, n - kStreamedTextureRecordBytes);
+        return buffer;
+    }
+    t.Start = static_cast<int>(start);
+    t.Bytes = static_cast<int>(end - start);
+    return nullptr;
+}
+
+void TextureLoadingStreamingPackPhase1(eStreamingPackHeaderLoadingInfoPhase1 *info) {
+    eLocateStreamingPackHeader(info);
+}
+
+void TextureLoadingStreamingPackPhase2(eStreamingPackHeaderLoadingInfoPhase2 *info) {
+    bChunk *chunk = info->HeaderChunks;
+    if (chunk->GetID() != BCHUNK_TEXTURE_PACK_INFO) {
+        eReportBadData("streaming texture pack", info->Filename,
+                       "its header is chunk 0x%08X, not a pack header", chunk->GetID());
+        return;
+    }
+    TexturePackHeader *header = InternalLoadTexturePackHeaderChunks(chunk);
+    if (!header)
+        return;
+    info->pTexturePackHeader = header;
+    info->StreamingEntryTable = header->TextureStreamEntryTable.get();
+    info->StreamingEntryNumEntries =
+        header->TextureStreamEntryTable ? header->pTexturePack.get()->GetNumTextures() : 0;
+}
+
+void TextureLoadedStreamingEntryCallback(bChunk *data, eStreamingEntry *entry, eStreamingPack *spack) {
+    StreamedTexture t;
+    char problem[160];
+    if (const char *fault = FindStreamedTexture(data, entry, spack, t, problem, sizeof(problem))) {
+        char name[16];
+        eReportBadData("streamed texture", spack ? spack->Filename : "", "entry %s: %s; it is not loaded",
+                       StreamingTexturePackLoader.EntryName(entry->NameHash, name), fault);
+        return;
+    }
+    t.Info->DebugName[sizeof(t.Info->DebugName) - 1] = 0;
+    TextureIndexEntry *index = t.Pack->GetTextureIndexEntry(t.Info->NameHash);
+    if (!index) {
+        eReportBadData("streamed texture", spack->Filename,
+                       "texture 0x%08X is not in its pack's index; not loaded", t.Info->NameHash);
+        return;
+    }
+    t.Pack->AttachTextureInfo(t.Info, t.Plat, index);
+    t.Pack->AssignTextureData(reinterpret_cast<char *>(data), t.Start, t.Bytes);
+}
+
+void TextureUnloadedStreamingEntryCallback(bChunk *data, eStreamingEntry *entry, eStreamingPack *spack) {
+    StreamedTexture t;
+    char problem[160];
+    if (FindStreamedTexture(data, entry, spack, t, problem, sizeof(problem)))
+        return;
+    // An entry that was refused at arrival was never attached.
+    TextureIndexEntry *index = t.Pack->GetTextureIndexEntry(t.Info->NameHash);
+    if (!index || index->pTextureInfo.get() != t.Info)
+        return;
+    eFixupReplacementTexturesAfterUnloading(t.Info);
+    t.Pack->UnAssignTextureData(t.Start, t.Bytes);
+    t.Pack->UnattachTextureInfo(t.Info);
+}
+
+void TextureUnloadingStreamingPack(eStreamingPack *pack) {
+    if (pack->pTexturePackHeader && pack->HeaderChunks)
+        InternalUnloadTexturePackHeaderChunks(pack->HeaderChunks);
+    pack->pTexturePackHeader = nullptr;
+}
+
+} // namespace
+
+eStreamPackLoader StreamingTexturePackLoader(128, TextureLoadedStreamingEntryCallback,
+                                             TextureUnloadedStreamingEntryCallback,
+                                             TextureLoadingStreamingPackPhase1,
+                                             TextureLoadingStreamingPackPhase2,
+                                             TextureUnloadingStreamingPack);
+
+bool eLoadStreamingTexturePack(const char *filename, void (*callback)(void *), void *param,
+                               int header_memory_pool) {
+    return StreamingTexturePackLoader.CreateStreamingPack(filename, callback, param, header_memory_pool) !=
+           nullptr;
+}
+
+void eUnloadStreamingTexturePack(const char *filename) {
+    StreamingTexturePackLoader.DeleteStreamingPack(filename);
+}
+
+void eLoadStreamingTexture(unsigned int *name_hash_table, int num_hashes, void (*callback)(void *),
+                           void *param0, int memory_pool_num, int overflow_memory_pool_num) {
+    StreamingTexturePackLoader.LoadStreamingEntry(name_hash_table, num_hashes, callback, param0,
+                                                  memory_pool_num, overflow_memory_pool_num);
+}
+
+void eUnloadStreamingTexture(unsigned int *name_hash_table, int num_hashes) {
+    StreamingTexturePackLoader.UnloadStreamingEntry(name_hash_table, num_hashes);
+}
+
+void eWaitForStreamingTexturePackLoading(const char *filename) {
+    StreamingTexturePackLoader.WaitForLoadingToFinish(filename);
+}
+
+void eUnloadAllStreamingTextures(const char *filename) {
+    StreamingTexturePackLoader.UnloadAllStreamingEntries(filename);
+}
 
 // ---- Replacement textures
 
@@ -891,7 +1164,8 @@ void eReplacementTextures::Apply(bPtr32<eTextureEntry> &textureTable, int count)
         for (int k = 0; k < mNumEntries; ++k) {
             const Entry &e = mpTable[k];
             if (e.hNewNameHash != 0 && e.hOldNameHash == own[i].NameHash) {
-                // An entry not resolved yet keeps the solid's own texture.
+                // An entry not resolved yet keeps the solid's own texture:
+                // the strip renderer needs a texture in every entry.
                 if (e.pTextureInfo)
                     chosen = e.pTextureInfo;
                 break;
@@ -918,4 +1192,14 @@ void eReplacementTextures::InvalidateTexture(TextureInfo *info) {
 void eFixupReplacementTexturesAfterUnloading(TextureInfo *info) {
     for (eReplacementTextures *t : ReplacementTextureTables)
         t->InvalidateTexture(info);
+}
+
+void eReplacementTextures::Fix(DefragFixer *fixer) {
+    for (int i = 0; i < mNumEntries; ++i)
+        mpTable[i].pTextureInfo = fixer->Fix(mpTable[i].pTextureInfo);
+}
+
+void eFixupReplacementTextureTables() {
+    for (eReplacementTextures *t : ReplacementTextureTables)
+        t->Fix(&gDefragFixer);
 }

@@ -321,20 +321,81 @@ int TexturePageUnloader(bChunk *chunk);
 int LoaderPcaWeights(bChunk *chunk);
 int UnloaderPcaWeights(bChunk *chunk);
 
-// Texture animations are not kept yet: their chunks are skipped.
+enum : uint32_t {
+    BCHUNK_TEXTURE_ANIM = 0xB3312004,
+};
+
+// One frame of a texture animation: a texture of the parent pack and the
+// image and palette it had when the animation became valid.
+struct TextureAnimEntry {
+    uint32_t NameHash;
+    bPtr32<TextureInfo> pTextureInfo;
+    bPtr32<TextureAnimFrameData> pPlatAnimData;
+};
+static_assert(sizeof(TextureAnimEntry) == 12);
+
+// A named sequence of textures of one pack whose images rotate through
+// the sequence; stored in its chunk and used in place.
+struct TextureAnim : public bTNode32<TextureAnim> {
+    char Name[16];
+    uint32_t NameHash;
+    int8_t NumFrames;
+    int8_t FramesPerSecond;
+    int8_t TimeBase; // 0: world time, else wall-clock time
+    int8_t pad0;
+    int8_t EndianSwapped;
+    int8_t Valid;
+    int8_t CurrentFrame;
+    int8_t pad1;
+    bPtr32<TexturePack> ParentTexturePack;
+    bPtr32<TextureAnimEntry> TextureAnimTable;
+};
+static_assert(sizeof(TextureAnim) == 44);
+
+extern bTList32<TextureAnim> TextureAnimList;
+
 void LoadTextureAnimationChunks(bChunk *anim_chunks, TexturePack *parent_texture_pack);
 void UnloadTextureAnimationChunks(bChunk *anim_chunks);
 void InitTextureAnimations(TexturePack *pack);
 void UpdateTextureAnimations();
+// The frame an animation shows at t seconds; -1 for one that cannot run.
+int GetTextureAnimFrame(const TextureAnim *anim, float t);
+
+// Streamed textures: pack headers from streaming packs, one texture per
+// entry (its pixels, then its TextureInfo and platform records).
+constexpr int kStreamedTextureRecordBytes = 208;
+bool eLoadStreamingTexturePack(const char *filename, void (*callback)(void *), void *param,
+                               int header_memory_pool);
+void eUnloadStreamingTexturePack(const char *filename);
+void eLoadStreamingTexture(unsigned int *name_hash_table, int num_hashes, void (*callback)(void *),
+                           void *param0, int memory_pool_num, int overflow_memory_pool_num);
+void eUnloadStreamingTexture(unsigned int *name_hash_table, int num_hashes);
+void eWaitForStreamingTexturePackLoading(const char *filename);
+void eUnloadAllStreamingTextures(const char *filename);
 
 // A model's table of texture replacements, applied to its solid's texture
 // table for the time the model is drawn.
+class DefragFixer;
+
 class eReplacementTextures : public bTNode<eReplacementTextures> {
 public:
     struct Entry {
         unsigned int hOldNameHash;
         unsigned int hNewNameHash;
         TextureInfo *pTextureInfo;
+    };
+    // A reference to one entry.
+    class EntryHandle {
+    public:
+        EntryHandle(eReplacementTextures *table, int index) : mpReplaceTextures(table), mEntryIndex(index) {}
+        unsigned int GetOldNameHash() const { return mpReplaceTextures->GetOldNameHash(mEntryIndex); }
+        unsigned int GetNewNameHash() const { return mpReplaceTextures->GetNewNameHash(mEntryIndex); }
+        void SetOldNameHash(unsigned int hash) { mpReplaceTextures->SetOldNameHash(mEntryIndex, hash); }
+        void SetNewNameHash(unsigned int hash) { mpReplaceTextures->SetNewNameHash(mEntryIndex, hash); }
+
+    private:
+        eReplacementTextures *mpReplaceTextures;
+        int mEntryIndex;
     };
 
     // 128 entries in the arena (a solid's table pointer is an arena offset).
@@ -350,11 +411,14 @@ public:
     unsigned int GetNewNameHash(int i) const { return mpTable[i].hNewNameHash; }
     void SetOldNameHash(int i, unsigned int hash) { mpTable[i].hOldNameHash = hash; }
     void SetNewNameHash(int i, unsigned int hash);
+    EntryHandle operator[](int i) { return EntryHandle(this, i); }
+    const Entry &GetEntry(int i) const { return mpTable[i]; }
 
     void Update();
     void Apply(bPtr32<eTextureEntry> &textureTable, int count);
     void Restore(bPtr32<eTextureEntry> &textureTable);
     void InvalidateTexture(TextureInfo *info);
+    void Fix(DefragFixer *fixer);
 
 private:
     Entry *mpTable;
@@ -364,3 +428,5 @@ private:
 
 extern bTList<eReplacementTextures> ReplacementTextureTables;
 void eFixupReplacementTexturesAfterUnloading(TextureInfo *info);
+// Every table's textures through the shared fix-up record (after a move).
+void eFixupReplacementTextureTables();

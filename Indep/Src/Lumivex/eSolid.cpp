@@ -4,8 +4,10 @@
 #include "Lumivex/eModel.hpp"
 #include "Lumivex/eStreamingPack.hpp"
 #include "Misc/ResourceFile.hpp"
+#include "Misc/ResourceLoader.hpp"
 #include "Nokra/bChunk.hpp"
 #include "Nokra/bPrintf.hpp"
+#include "Nokra/bStringHash.hpp"
 #include "Nokra/bTicker.hpp"
 #include "Render/LightMaterial.hpp"
 #include "Render/LoadedTable.hpp"
@@ -172,9 +174,17 @@ const char *LoadSolidChild(eSolid *solid, bChunk *child, char *buffer, int size)
     case BCHUNK_SOLID_MORPH_TARGETS: {
         if (!IsAligned4(data))
             return "its morph targets are not on a 4-byte boundary";
+        // Posing reads all eleven entries.
+        if (bytes < kMaxMorphTargets * static_cast<int>(sizeof(eMorphTarget))) {
+            eReportBadData("solid", solid->Name, "its morph table holds %d of the %d targets; it is not used",
+                           bytes / static_cast<int>(sizeof(eMorphTarget)), kMaxMorphTargets);
+            return nullptr;
+        }
         auto *targets = reinterpret_cast<eMorphTarget *>(data);
-        for (int i = 0; i < bytes / static_cast<int>(sizeof(eMorphTarget)); ++i)
+        for (int i = 0; i < bytes / static_cast<int>(sizeof(eMorphTarget)); ++i) {
             targets[i].mBlendAmnt = 0.0f;
+            targets[i].mTarget.Offset = 0;
+        }
         solid->mMorphTargetList.set(targets);
         return nullptr;
     }
@@ -265,7 +275,7 @@ void eInitSolids() {
     for (int &s : LoadedSolidStats)
         s = 0;
     InitStreamingPacks();
-    // The streaming loader's name callback comes with solid streaming.
+    StreamingSolidPackLoader.DebugGetNameFunc = eGetSolidName;
     static bChunkLoader solidListLoader(BCHUNK_SOLID_LIST, LoaderSolidList, UnloaderSolidList);
 }
 
@@ -618,11 +628,120 @@ void eSolid::NotifyTextureMoving(TexturePack *pack, TextureInfo *texture) {
     }
 }
 
+// ---- Morphs
+
+void eMorphTarget::Init() {
+    mTarget.set(eFindSolid(mNameHash));
+}
+
+eMorphTarget *eSolid::GetMorphTarget(int k) const {
+    eMorphTarget *table = mMorphTargetList.get();
+    return table && k >= 0 && k < kMaxMorphTargets ? &table[k] : nullptr;
+}
+
+void eSolid::InitMorph() {
+    eMorphTarget *table = mMorphTargetList.get();
+    if (!table)
+        return;
+    bool any = false;
+    for (int k = 0; k < kMaxMorphTargets; ++k) {
+        table[k].Init();
+        any |= static_cast<bool>(table[k].mTarget);
+    }
+    if (any)
+        Flags |= ESOLID_MORPH_INITIALIZED;
+    ValidateMorph();
+}
+
 void eSolid::DeInitMorph() {
     if (!(Flags & ESOLID_MORPH_INITIALIZED))
         return;
+    ResetMorph();
     mMorphTargetList.Offset = 0;
     Flags &= static_cast<uint16_t>(~ESOLID_MORPH_INITIALIZED);
+}
+
+void eMorphBlendVertex(int desc, const eMorphVertex &a, const eMorphVertex &c, float b, eMorphVertex &out,
+                       bool &position_modified) {
+    if (desc & MORPHVERTEXDESC_HASPOSITION) {
+        for (int i = 0; i < 3; ++i)
+            out.position[i] += (c.position[i] - a.position[i]) * b;
+        position_modified = true;
+    }
+    if (desc & MORPHVERTEXDESC_HASUV)
+        for (int i = 0; i < 2; ++i)
+            out.uv[i] += (c.uv[i] - a.uv[i]) * b;
+    if ((desc & MORPHVERTEXDESC_HASNORMAL) && position_modified)
+        for (int i = 0; i < 3; ++i)
+            out.normal[i] += (c.normal[i] - a.normal[i]) * b;
+    if ((desc & MORPHVERTEXDESC_HASTANGENT) && position_modified)
+        for (int i = 0; i < 3; ++i)
+            out.tangent[i] += (c.tangent[i] - a.tangent[i]) * b;
+}
+
+void eSolid::PoseMorph() {
+    eMorphTarget *source = GetMorphTarget(0);
+    eSolid *s = source ? source->mTarget.get() : nullptr;
+    if (!s || !s->GetPlatInfo())
+        return;
+    for (int m = 0; m < GetMorphMeshNum(); ++m) {
+        const int desc = GetMorphMeshVertexDesc(static_cast<unsigned int>(m));
+        const int n = GetMorphVertexNum(static_cast<unsigned int>(m));
+        for (int v = 0; v < n; ++v) {
+            eMorphVertex a{}, b{};
+            if (!s->ReadMorphVertex(a, static_cast<unsigned int>(m), static_cast<unsigned int>(v)))
+                continue;
+            b = a;
+            bool moved = false;
+            for (int k = 1; k < kMaxMorphTargets; ++k) {
+                eMorphTarget *target = GetMorphTarget(k);
+                eSolid *t = target->mTarget.get();
+                if (!(target->mBlendAmnt > 0.0f) || !t)
+                    continue;
+                eMorphVertex c{};
+                if (t->ReadMorphVertex(c, static_cast<unsigned int>(m), static_cast<unsigned int>(v)))
+                    eMorphBlendVertex(desc, a, c, target->mBlendAmnt, b, moved);
+            }
+            s->WriteMorphVertex(b, static_cast<unsigned int>(m), static_cast<unsigned int>(v));
+        }
+    }
+    WriteMorphData(s);
+}
+
+unsigned int eMorphMarkerHash(unsigned int marker_hash, int k) {
+    char suffix[16];
+    bSNPrintf(suffix, sizeof(suffix), "_T%d", k);
+    return bStringHash(suffix, marker_hash);
+}
+
+void eSolid::PosePositionMarkers() {
+    eMorphTarget *source = GetMorphTarget(0);
+    eSolid *s = source ? source->mTarget.get() : nullptr;
+    if (!s)
+        return;
+    const float *sp = &s->PivotMatrix[0][0];
+    for (ePositionMarker *p = GetPostionMarker(static_cast<ePositionMarker *>(nullptr)); p;
+         p = GetPostionMarker(p)) {
+        ePositionMarker *m0 = s->GetPostionMarker(eMorphMarkerHash(p->NameHash, 0));
+        if (!m0)
+            continue;
+        p->Matrix = m0->Matrix;
+        float *out = reinterpret_cast<float *>(&p->Matrix);
+        const float *base = reinterpret_cast<const float *>(&m0->Matrix);
+        for (int k = 1; k < kMaxMorphTargets; ++k) {
+            eMorphTarget *target = GetMorphTarget(k);
+            eSolid *t = target->mTarget.get();
+            const float b = target->mBlendAmnt;
+            ePositionMarker *mk =
+                t && b > 0.0f ? t->GetPostionMarker(eMorphMarkerHash(p->NameHash, k)) : nullptr;
+            if (!mk)
+                continue;
+            const float *km = reinterpret_cast<const float *>(&mk->Matrix);
+            const float *tp = &t->PivotMatrix[0][0];
+            for (int i = 0; i < 16; ++i)
+                out[i] += b * ((km[i] - tp[i]) - (base[i] - sp[i]));
+        }
+    }
 }
 
 void SetESolidDuplicateFlag(eSolid *solid) {
@@ -782,6 +901,16 @@ void eSolid::SmoothNormals(eSmoothVertex **table, int n) {
     }
 }
 
+int eSmoothNormals(unsigned int *hashList, unsigned int numHashes) {
+    if (!hashList)
+        return 0;
+    eSolid *solids[256];
+    int n = 0;
+    for (unsigned int i = 0; i < numHashes && n < 256; ++i)
+        solids[n++] = eFindSolid(hashList[i]);
+    return eSmoothNormals(solids, n);
+}
+
 int eSmoothNormals(eSolid **solid_table, int num_solids) {
     if (!solid_table || num_solids < 0)
         return 0;
@@ -818,4 +947,107 @@ int eSmoothNormals(eSolid **solid_table, int num_solids) {
         if (s)
             s->SmoothNormals(merged.data(), static_cast<int>(merged.size()));
     return 1;
+}
+
+// ---- Streamed solids
+
+namespace {
+
+void SolidLoadingStreamingPackPhase1(eStreamingPackHeaderLoadingInfoPhase1 *info) {
+    eLocateStreamingPackHeader(info);
+}
+
+void SolidLoadingStreamingPackPhase2(eStreamingPackHeaderLoadingInfoPhase2 *info) {
+    bChunk *chunk = info->HeaderChunks;
+    if (chunk->GetID() != BCHUNK_SOLID_LIST_HEADER) {
+        eReportBadData("streaming solid pack", info->Filename,
+                       "its header is chunk 0x%08X, not a list header", chunk->GetID());
+        return;
+    }
+    eSolidListHeader *header = InternalLoaderSolidHeaderChunks(chunk);
+    if (!header)
+        return;
+    info->SolidListHeader = header;
+    info->StreamingEntryTable = header->SolidStreamEntryTable.get();
+    info->StreamingEntryNumEntries = header->SolidStreamEntryTable ? header->NumSolids : 0;
+    if (header->PermChunkByteSize != 0) {
+        info->LoadResourceFilePosition = static_cast<int>(header->PermChunkByteOffset);
+        info->LoadResourceFileAmount = static_cast<int>(header->PermChunkByteSize);
+    }
+}
+
+// The solid container an entry holds, or null with a message.
+bChunk *StreamedSolidChunk(bChunk *data, eStreamingEntry *entry, eStreamingPack *pack, bool report) {
+    int size = -1;
+    if (entry->UncompressedSize >= 8)
+        std::memcpy(&size, reinterpret_cast<char *>(data) + 4, sizeof(size));
+    if (!pack->SolidListHeader || data->GetID() != BCHUNK_SOLID || size < 0 ||
+        size > entry->UncompressedSize - 8) {
+        if (report) {
+            char name[16];
+            eReportBadData("streamed solid", pack->Filename,
+                           "entry %s is not a solid container of its %d bytes; it is not loaded",
+                           StreamingSolidPackLoader.EntryName(entry->NameHash, name),
+                           entry->UncompressedSize);
+        }
+        return nullptr;
+    }
+    return data;
+}
+
+void SolidLoadedStreamingEntryCallback(bChunk *data, eStreamingEntry *entry, eStreamingPack *pack) {
+    bChunk *chunk = pack ? StreamedSolidChunk(data, entry, pack, true) : nullptr;
+    if (!chunk)
+        return;
+    if (!EndianSwapChunksIfNeeded(chunk, chunk->GetSize() + 8, pack->Filename))
+        return;
+    if (InternalLoaderSolidChunks(chunk, pack->SolidListHeader))
+        NotifySolidLoader(pack->SolidListHeader);
+}
+
+void SolidUnloadedStreamingEntryCallback(bChunk *data, eStreamingEntry *entry, eStreamingPack *pack) {
+    bChunk *chunk = pack ? StreamedSolidChunk(data, entry, pack, false) : nullptr;
+    eSolid *record = chunk ? SolidRecordOf(chunk) : nullptr;
+    if (!record)
+        return;
+    // Only a solid that this entry's container loaded leaves with it.
+    if (eFindSolid(entry->NameHash, pack->SolidListHeader) == record || InvalidSolidList.IsInList(record))
+        InternalUnloaderSolidChunks(chunk, pack->SolidListHeader);
+}
+
+void SolidUnloadingStreamingPack(eStreamingPack *pack) {
+    if (pack->SolidListHeader && pack->HeaderChunks)
+        InternalUnloaderSolidHeaderChunks(pack->HeaderChunks);
+    pack->SolidListHeader = nullptr;
+}
+
+} // namespace
+
+eStreamPackLoader StreamingSolidPackLoader(16, SolidLoadedStreamingEntryCallback,
+                                           SolidUnloadedStreamingEntryCallback,
+                                           SolidLoadingStreamingPackPhase1, SolidLoadingStreamingPackPhase2,
+                                           SolidUnloadingStreamingPack);
+
+bool eLoadStreamingSolidPack(const char *filename, void (*callback)(void *), void *param,
+                             int header_memory_pool) {
+    return StreamingSolidPackLoader.CreateStreamingPack(filename, callback, param, header_memory_pool) !=
+           nullptr;
+}
+
+void eUnloadStreamingSolidPack(const char *filename) {
+    StreamingSolidPackLoader.DeleteStreamingPack(filename);
+}
+
+void eLoadStreamingSolid(unsigned int *name_hash_table, int num_hashes, void (*callback)(void *),
+                         void *param0, int memory_pool_num, int overflow_memory_pool_num) {
+    StreamingSolidPackLoader.LoadStreamingEntry(name_hash_table, num_hashes, callback, param0,
+                                                memory_pool_num, overflow_memory_pool_num);
+}
+
+void eUnloadStreamingSolid(unsigned int *name_hash_table, int num_hashes) {
+    StreamingSolidPackLoader.UnloadStreamingEntry(name_hash_table, num_hashes);
+}
+
+void eWaitForStreamingSolidPackLoading(const char *filename) {
+    StreamingSolidPackLoader.WaitForLoadingToFinish(filename);
 }

@@ -100,7 +100,11 @@ struct eMorphTarget {
     uint32_t mNameHash;
     bPtr32<eSolid> mTarget;
     float mBlendAmnt;
+
+    void Init();
 };
+// Entry 0 is the source; 1 to 10 are targets.
+constexpr int kMaxMorphTargets = 11;
 static_assert(sizeof(eMorphTarget) == 12);
 
 struct eEdge {
@@ -171,7 +175,15 @@ public:
     bool NotifyTextureUnloading(TexturePack *pack);
     void NotifyTextureMoving(TexturePack *pack);
     void NotifyTextureMoving(TexturePack *pack, TextureInfo *texture);
+    void InitMorph();
+    void ValidateMorph() {}
+    void ResetMorph() {}
     void DeInitMorph();
+    eMorphTarget *GetMorphTarget(int k) const;
+    // Blends the targets' vertices into the source's and writes them into
+    // this solid's strips.
+    void PoseMorph();
+    void PosePositionMarkers();
     // Averages the normals of this solid's seam vertices over a merged
     // table sorted by vertex hash.
     void SmoothNormals(eSmoothVertex **smooth_vertex_table, int num_smooth_verts);
@@ -237,3 +249,20 @@ void EmptySolidTextureFixupInfo(eSolidListHeader *header);
 void SetESolidDuplicateFlag(eSolid *solid);
 // Normals smoothed across the solids' seams; 0 for bad arguments.
 int eSmoothNormals(eSolid **solid_table, int num_solids);
+int eSmoothNormals(unsigned int *hashList, unsigned int numHashes);
+// One target's share of a morphed vertex: out gains (c - a) x blend for
+// what desc holds; normals and tangents only once the position moved.
+void eMorphBlendVertex(int desc, const eMorphVertex &a, const eMorphVertex &c, float blend, eMorphVertex &out,
+                       bool &position_modified);
+// The hash of marker `marker_hash` continued with the suffix of entry k.
+unsigned int eMorphMarkerHash(unsigned int marker_hash, int k);
+
+// Streamed solids: a solid-list header from a streaming pack, one solid
+// container per entry.
+bool eLoadStreamingSolidPack(const char *filename, void (*callback)(void *), void *param,
+                             int header_memory_pool);
+void eUnloadStreamingSolidPack(const char *filename);
+void eLoadStreamingSolid(unsigned int *name_hash_table, int num_hashes, void (*callback)(void *),
+                         void *param0, int memory_pool_num, int overflow_memory_pool_num);
+void eUnloadStreamingSolid(unsigned int *name_hash_table, int num_hashes);
+void eWaitForStreamingSolidPackLoading(const char *filename);

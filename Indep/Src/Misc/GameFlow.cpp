@@ -28,6 +28,7 @@
 #include "World/RaceStarter.hpp"
 #include "World/TrackInfo.hpp"
 #include "World/CarLoader.hpp"
+#include "World/Sun/Sun.hpp"
 #include "World/TrackStreamer.hpp"
 #include "World/common/WWorld.hpp"
 
@@ -376,6 +377,7 @@ void BeginWorldLoad(int) {
         PopBootLoadingScreen();
     eFixUpTables();
     InitTopologyAndSceneryGroups();
+    SunTrackLoader();
     if (g_pQivXSound)
         g_pQivXSound->StartSND11();
     // The career game needs the front end's game mode; a race started here is a quick game.
@@ -409,6 +411,8 @@ void TrackLoader::Unload() {
     DeactivateMemorySponge();
     TheTrackStreamer.WaitForCurrentLoadingToComplete();
     Sim::Shutdown();
+    eWaitUntilRenderingDone();
+    SunTrackUnloader();
     CloseTopologyAndSceneryGroups();
     if (!SkipFEForever)
         SkipFE = 0;

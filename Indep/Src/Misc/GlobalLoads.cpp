@@ -1,5 +1,9 @@
 #include "Misc/GlobalLoads.hpp"
 
+#include "Lumivex/Texture.hpp"
+#include "Lumivex/eSolid.hpp"
+#include "Lumivex/eStreamingPack.hpp"
+
 #include "Frontend/FEManager.hpp"
 #include "Misc/GameFlow.hpp"
 #include "Misc/ResourceFile.hpp"
@@ -152,13 +156,28 @@ void LoadGlobalChunks() {
     BootLoadingScreen(2, "LoadGlobalChunks");
     LoadCarsVault();
     WaitForResourceLoadingComplete();
+    const char *dynamicTextures = "GLOBAL\\DYNTEX.BIN";
+    if (eLoadStreamingTexturePack(dynamicTextures, nullptr, nullptr, 0)) {
+        eWaitForStreamingTexturePackLoading(dynamicTextures);
+        unsigned int hash = 0xAB0E817D;
+        if (!GetTextureInfo(hash, 0, 0))
+            eLoadStreamingTexture(&hash, 1, nullptr, nullptr, 0, -1);
+    } else {
+        ReportFileProblem("GlobalLoads", dynamicTextures,
+                          "missing or not a streaming pack; no dynamic textures");
+    }
+    WaitForResourceLoadingComplete();
+    eWaitForStreamingTexturePackLoading(nullptr);
     eDisplayFrame();
+    AllowCompressedStreamingTexturesInThisPoolNum = TrackStreamer::kPoolNumber;
     InitializeSoundLoad();
     ReadBuildVersionScript();
     BlockWhileQueuedFileBusy();
     TheCarLoader.LoadStreamingHeaders();
     UnloadMemoryFile(GlobalMemoryFile);
     GlobalMemoryFile = nullptr;
+    eWaitForStreamingTexturePackLoading(nullptr);
+    eWaitForStreamingSolidPackLoading(nullptr);
     WaitForResourceLoadingComplete();
     LoadFrontEndVault(true, false, false);
 }

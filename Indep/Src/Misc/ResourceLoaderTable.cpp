@@ -7,6 +7,7 @@
 #include "Misc/ResourceLoader.hpp"
 #include "Nokra/bChunk.hpp"
 #include "Nokra/bPrintf.hpp"
+#include "World/Sun/Sun.hpp"
 
 #include <cstdint>
 #include <cstring>
@@ -62,6 +63,7 @@ struct FixedLoader {
     bChunkLoaderFunction Unloader;
 };
 const FixedLoader kFixedLoaders[] = {
+    {"LoaderSun", LoaderSun, UnloaderSun},
     {"LoaderQuickSpline", LoaderQuickSpline, UnloaderQuickSpline},
     {"LoaderBounds", LoaderBounds, UnloaderBounds},
 };

@@ -1,11 +1,16 @@
 #include "Render/Render.hpp"
 
 #include "Lumivex/Lumivex.hpp"
+#include "Lumivex/Texture.hpp"
 #include "PSX2Platform.hpp"
 
 namespace Render {
 void Init() {
     eInitEngine();
     InitDisplaySystem();
+}
+
+void PostDisplay() {
+    UpdateTextureAnimations();
 }
 } // namespace Render

@@ -4,4 +4,6 @@
 namespace Render {
 // The renderer core, then the display system for the video mode.
 void Init();
+// After the frame is started: the texture animations.
+void PostDisplay();
 } // namespace Render

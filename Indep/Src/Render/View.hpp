@@ -93,5 +93,9 @@ public:
     unsigned int NumCopsCherry = 0;
     Rain *Precipitation = nullptr;
     ScreenEffectDB *ScreenEffects = nullptr;
+    // Set by the tunnel zones of the track when the camera is in a tunnel
+    // or its approach; no track has them yet.
+    bool InTunnel = false;
+    bool AmIinATunnel(int) const { return InTunnel; }
     FacePixelation *mFacePixelation = nullptr;
 };

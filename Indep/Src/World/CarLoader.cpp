@@ -2,6 +2,8 @@
 
 #include "AttribSys/AttribHash.hpp"
 #include "AttribSys/AttribInstance.hpp"
+#include "Lumivex/Texture.hpp"
+#include "Lumivex/eSolid.hpp"
 #include "Nokra/bMemory.hpp"
 #include "Nokra/bStringHash.hpp"
 #include "Nokra/bPrintf.hpp"
@@ -134,4 +136,22 @@ bool ECar_IsSkinned(uint32_t ecarKey) {
     const Attrib::Instance instance(ecar, 0);
     const void *skinned = instance.GetAttributePointer(Attrib::StringToKey("Skinned"), 0);
     return skinned && *static_cast<const uint8_t *>(skinned) != 0;
+}
+
+namespace {
+const char *const kSharedGeometryPacks[] = {
+    "CARS\\GROUP01\\GEOMETRY.BIN",    "CARS\\GROUP02\\GEOMETRY.BIN", "CARS\\GROUP03\\GEOMETRY.BIN",
+    "CARS\\GROUP04\\GEOMETRY.BIN",    "CARS\\GROUP05\\GEOMETRY.BIN", "CARS\\GROUP06\\GEOMETRY.BIN",
+    "CARS\\GROUP07\\GEOMETRY.BIN",    "CARS\\GROUP08\\GEOMETRY.BIN", "CARS\\BRAKE\\GEOMETRY.BIN",
+    "CARS\\BRAKEROTOR\\GEOMETRY.BIN", "CARS\\SPOILER\\GEOMETRY.BIN", "CARS\\ROOFSCOOP\\GEOMETRY.BIN",
+    "CARS\\EXHAUST\\GEOMETRY.BIN",    "CARS\\SEAT\\GEOMETRY.BIN",
+};
+} // namespace
+
+void CarLoader::LoadStreamingHeaders() {
+    // Packs that are not on the disc are skipped.
+    for (const char *name : kSharedGeometryPacks)
+        eLoadStreamingSolidPack(name, nullptr, nullptr, 0);
+    eWaitForStreamingSolidPackLoading(nullptr);
+    eWaitForStreamingTexturePackLoading(nullptr);
 }

@@ -22,7 +22,8 @@ public:
     void SetLoadingMode(eLoadingMode mode, int two_player_flag);
     void UnloadEverything() {}
     void DefragmentPool() {}
-    void LoadStreamingHeaders() {}
+    // The headers of the shared part geometry packs on the disc.
+    void LoadStreamingHeaders();
 
     void *MemoryPoolMem = nullptr;
     int MemoryPoolSize = 0;

@@ -6,3 +6,5 @@ VehicleRenderConn *VehicleRenderConn::Find(uint32_t worldID) {
             return c;
     return nullptr;
 }
+
+void RefreshAllRenderInfo(int) {}

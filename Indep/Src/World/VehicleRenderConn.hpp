@@ -52,3 +52,7 @@ public:
     float mSmokeFront = -1.0f;
     float mSmokeBack = -1.0f;
 };
+
+// Refreshes the render information of the cars' connections (0: of all)
+// after memory they point into has moved. The connections keep none yet.
+void RefreshAllRenderInfo(int filter);

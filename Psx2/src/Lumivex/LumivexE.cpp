@@ -7,6 +7,9 @@
 #include "Host/gs/Gs.hpp"
 #include "Host/kernel/Kernel.hpp"
 #include "Host/vu/VuMemory.hpp"
+#include "Frontend/FEManager.hpp"
+#include "Lumivex/Texture.hpp"
+#include "Lumivex/TextureInfoPlat.hpp"
 #include "Lumivex/eDmaE.hpp"
 #include "Lumivex/eRenderStageQueueE.hpp"
 #include "Lumivex/eRenderTargetE.hpp"
@@ -14,6 +17,11 @@
 #include "Misc/Startup.hpp"
 #include "Misc/Timer.hpp"
 #include "Nokra/bMemory.hpp"
+#include "Misc/ResourceFile.hpp"
+#include "Nokra/bPrintf.hpp"
+#include "Nokra/bSlotPool.hpp"
+#include "Nokra/bStringHash.hpp"
+#include "Render/Render.hpp"
 #include "PSX2Platform.hpp"
 #include "Render/View.hpp"
 #include "World/Rain.hpp"
@@ -107,6 +115,11 @@ int eInitEnginePlat() {
     dmaFromSPR->chcr.TTE = 0;
     Host::Hw::Write32(kGifMode, 4);
     DefaultMatrixPack = eRenderTargetMatrixPack();
+    if (!eAnimTextureSlotPool) {
+        eAnimTextureSlotPool = bNewSlotPool(8, 256, "eAnimTextureSlotPool", 0);
+        if (eAnimTextureSlotPool)
+            eAnimTextureSlotPool->ClearFlags(SLOTPOOL_FLAG_ZERO_ALLOCATED_MEMORY);
+    }
     return 1;
 }
 
@@ -214,9 +227,49 @@ int eSetZWriteState(int on_off) {
 
 void PatchVUCode() {}
 
-void eInitFEEnvMapPlat() {}
+eTexture TextureFEEnvMap;
 
-void eRemoveFEEnvMapPlat() {}
+namespace {
+
+eGarageType CurrentGarageType() {
+    return FEManager::mInstance ? FEManager::mInstance->GetGarageType() : GARAGETYPE_NONE;
+}
+
+unsigned int FEEnvMapNameHash(eGarageType type, char *name, int size) {
+    bSNPrintf(name, size, "%s_%s", FEManager::GetGaragePrefixFromType(type), "CARSELECTENVMAP");
+    return bStringHash(name);
+}
+
+} // namespace
+
+void EnvMapTextureLoadedCallback(void *) {
+    char name[64];
+    const unsigned int hash = FEEnvMapNameHash(CurrentGarageType(), name, sizeof(name));
+    TextureFEEnvMap.SetNameHash(hash, nullptr);
+    if (PrintChunkLoading)
+        bPrintf("Lumivex: front-end environment map \"%s\" %s\n", name,
+                TextureFEEnvMap.GetTextureInfo() ? "loaded" : "missing");
+}
+
+void eInitFEEnvMapPlat() {
+    char name[64];
+    unsigned int hash = FEEnvMapNameHash(CurrentGarageType(), name, sizeof(name));
+    eLoadStreamingTexture(&hash, 1, EnvMapTextureLoadedCallback, nullptr, 0, -1);
+}
+
+void eRemoveFEEnvMapPlat() {
+    char name[64];
+    const eGarageType previous =
+        FEManager::mInstance ? FEManager::mInstance->mPreviousGarageType : GARAGETYPE_NONE;
+    for (eGarageType type : {previous, CurrentGarageType()}) {
+        if (type == GARAGETYPE_NONE)
+            continue;
+        unsigned int hash = FEEnvMapNameHash(type, name, sizeof(name));
+        if (GetTextureInfo(hash, 0, 0))
+            eUnloadStreamingTexture(&hash, 1);
+    }
+    TextureFEEnvMap.SetNameHash(0);
+}
 
 void ePutDisplayEnvironment() {
     SetDisplay(ScreenWidth, ScreenHeight);
@@ -238,6 +291,7 @@ void eDisplayFrame() {
     }
     eFrameCounter += 1;
     Host::Display::ShowFrame();
+    Render::PostDisplay();
     // Closing the window ends the game as the console's power button would.
     if (Host::Display::QuitRequested())
         ExitTheGameFlag = 1;

@@ -3,6 +3,7 @@
 // frame display and the waits for the hardware.
 
 struct TextureInfo;
+class eTexture;
 
 // Platform start-up, last step of the renderer's (display system, video
 // memory, microcode).
@@ -39,6 +40,9 @@ TextureInfo *eGetRenderTargetTextureInfo(int name_hash);
 // The front-end car environment map, when the front end loads and unloads.
 void eInitFEEnvMapPlat();
 void eRemoveFEEnvMapPlat();
+// Points TextureFEEnvMap at the map once its streamed texture is in.
+void EnvMapTextureLoadedCallback(void *param);
+extern eTexture TextureFEEnvMap;
 
 // The drawing path is not there yet: a frame is the screen cleared by a GS
 // sprite sent through the DMA controller, shown through the display
