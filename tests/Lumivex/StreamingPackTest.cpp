@@ -427,6 +427,7 @@ TEST_F(StreamingPackTest, StreamedSolidsOfEveryPackingLoadAndLeave) {
         bytes));
     Write("GEOMETRY.BIN", bytes);
     const int headers = SolidListHeaderList.CountElements();
+    const int solids = SolidList.CountElements();
     ASSERT_TRUE(eLoadStreamingSolidPack("GEOMETRY.BIN", nullptr, nullptr, 0));
     eWaitForStreamingSolidPackLoading("GEOMETRY.BIN");
     EXPECT_EQ(SolidListHeaderList.CountElements(), headers + 1);
@@ -442,11 +443,40 @@ TEST_F(StreamingPackTest, StreamedSolidsOfEveryPackingLoadAndLeave) {
         EXPECT_NE(solid->GetPlatInfo(), nullptr);
     }
     EXPECT_EQ(eFindSolid(hashes[1])->NumTextureTableEntries, 2);
+    EXPECT_EQ(SolidList.CountElements(), solids + 3);
     eUnloadStreamingSolid(hashes, 3);
     for (unsigned int h : hashes)
         EXPECT_EQ(eFindSolid(h), nullptr);
+    EXPECT_EQ(SolidList.CountElements(), solids);
     eUnloadStreamingSolidPack("GEOMETRY.BIN");
     EXPECT_EQ(SolidListHeaderList.CountElements(), headers);
+}
+
+TEST_F(StreamingPackTest, AStreamedSolidThatIsNotItsEntrysIsRefused) {
+    Printed printed;
+    SolidListSource list;
+    list.Filename = "GEOMETRY.BIN";
+    list.Solids.push_back(Solid("ONE", {kDefaultTextureNameHash}));
+    list.Solids.push_back(Solid("TWO", {kDefaultTextureNameHash}));
+    std::vector<uint8_t> bytes;
+    StreamingPackLayout layout;
+    ASSERT_TRUE(WriteStreamingSolidPack(list, {}, bytes, &layout));
+    // The second entry's record points at the first entry's container.
+    auto *table = reinterpret_cast<eStreamingEntry *>(bytes.data() + layout.EntryTable);
+    table[1].ChunkByteOffset = table[0].ChunkByteOffset;
+    table[1].ChunkByteSize = table[1].UncompressedSize = table[0].ChunkByteSize;
+    Write("GEOMETRY.BIN", bytes);
+    ASSERT_TRUE(eLoadStreamingSolidPack("GEOMETRY.BIN", nullptr, nullptr, 0));
+    eWaitForStreamingSolidPackLoading("GEOMETRY.BIN");
+    const int solids = SolidList.CountElements();
+    unsigned int hashes[] = {layout.Hashes[0], layout.Hashes[1]};
+    eLoadStreamingSolid(hashes, 2, nullptr, nullptr, 0, -1);
+    Pump();
+    EXPECT_EQ(SolidList.CountElements(), solids + 1);
+    EXPECT_EQ(printed.Count("holds solid"), 1) << printed.Text();
+    eUnloadStreamingSolid(hashes, 2);
+    EXPECT_EQ(SolidList.CountElements(), solids);
+    eUnloadStreamingSolidPack("GEOMETRY.BIN");
 }
 
 // Damaged packs: each is refused with one message naming the pack, and

@@ -1001,6 +1001,13 @@ void SolidLoadedStreamingEntryCallback(bChunk *data, eStreamingEntry *entry, eSt
         return;
     if (!EndianSwapChunksIfNeeded(chunk, chunk->GetSize() + 8, pack->Filename))
         return;
+    const eSolid *record = SolidRecordOf(chunk);
+    if (record && record->NameHash != entry->NameHash) {
+        char name[16];
+        eReportBadData("streamed solid", pack->Filename, "entry %s holds solid 0x%08X; it is not loaded",
+                       StreamingSolidPackLoader.EntryName(entry->NameHash, name), record->NameHash);
+        return;
+    }
     if (InternalLoaderSolidChunks(chunk, pack->SolidListHeader))
         NotifySolidLoader(pack->SolidListHeader);
 }
@@ -1010,8 +1017,9 @@ void SolidUnloadedStreamingEntryCallback(bChunk *data, eStreamingEntry *entry, e
     eSolid *record = chunk ? SolidRecordOf(chunk) : nullptr;
     if (!record)
         return;
-    // Only a solid that this entry's container loaded leaves with it.
-    if (eFindSolid(entry->NameHash, pack->SolidListHeader) == record || InvalidSolidList.IsInList(record))
+    // Only a solid that this entry's container loaded leaves with it, also
+    // one that its header does not index.
+    if (SolidList.IsInList(record) || InvalidSolidList.IsInList(record))
         InternalUnloaderSolidChunks(chunk, pack->SolidListHeader);
 }
 

@@ -287,6 +287,8 @@ eStreamingPack *eStreamPackLoader::CreateStreamingPack(const char *filename,
     info->LoadingDoneCallback = callback_function;
     info->LoadingDoneCallbackParam = param;
     info->FirstRead = firstRead;
+    info->ResourcePosition = info->ResourceAmount = 0;
+    info->ResourceCheckRead = nullptr;
     pack->Filename = bAllocateSharedString(filename);
     pack->RefCount = 1;
     pack->HeaderMemoryPoolNum = static_cast<int16_t>(header_memory_pool);
@@ -417,22 +419,54 @@ void eStreamPackLoader::LoadingPhase2(eStreamingPack *pack, int status) {
         e.RefCount = 0;
         e.ChunkData.Offset = 0;
     }
-    if (phase2.LoadResourceFileAmount != 0) {
-        ResourceFile *file =
-            CreateResourceFile(pack->Filename, RESOURCE_FILE_CAR, 0, phase2.LoadResourceFilePosition,
-                               phase2.LoadResourceFileAmount);
-        int flags = kBlockAlignmentFlags;
-        if (pack->HeaderMemoryPoolNum != 0 &&
-            bLargestMalloc(pack->HeaderMemoryPoolNum) > phase2.LoadResourceFileAmount)
-            flags = pack->HeaderMemoryPoolNum | MEMORY_FLAG_TOP | kBlockAlignmentFlags;
-        char name[96];
-        bSNPrintf(name, sizeof(name), "%s: StrmHdrRes", pack->Filename);
-        file->SetAllocationParams(flags, name);
-        pack->pResourceFile = file;
-        file->BeginLoading(HeaderPhase3Bridge, pack);
-        return;
+    const int position = phase2.LoadResourceFilePosition;
+    const int amount = phase2.LoadResourceFileAmount;
+    if (amount != 0) {
+        if (position < 0 || amount < 8 || position > pack->FileSize || amount > pack->FileSize - position) {
+            bReleasePrintf("ERROR: streaming pack \"%s\": its resource region (%d bytes at %d) lies outside the "
+                           "file (%d bytes); it is not loaded\n",
+                           pack->Filename, amount, position, pack->FileSize);
+        } else if (auto *check = static_cast<uint8_t *>(bMalloc(amount, MEMORY_FLAG_TOP | kBlockAlignmentFlags))) {
+            // A damaged region would stop the resource loader: it is read and
+            // checked here first.
+            eStreamingPackHeaderLoadingInfo *info = pack->LoadingInfo;
+            info->ResourcePosition = position;
+            info->ResourceAmount = amount;
+            info->ResourceCheckRead = check;
+            AddQueuedFile(check, pack->Filename, position, amount, ResourceCheckedBridge, pack, nullptr);
+            return;
+        }
     }
     LoadingPhase3(pack);
+}
+
+void eStreamPackLoader::ResourceCheckedBridge(void *param, int status) {
+    auto *pack = static_cast<eStreamingPack *>(param);
+    pack->Loader->LoadResourceRegion(pack, status);
+}
+
+void eStreamPackLoader::LoadResourceRegion(eStreamingPack *pack, int status) {
+    eStreamingPackHeaderLoadingInfo *info = pack->LoadingInfo;
+    uint8_t *check = info->ResourceCheckRead;
+    info->ResourceCheckRead = nullptr;
+    const bool sound = status == 0 && bVerifyChunks(check, info->ResourceAmount, pack->Filename);
+    bFree(check);
+    if (!sound) {
+        bReleasePrintf("ERROR: streaming pack \"%s\": its resource region %s; it is not loaded\n", pack->Filename,
+                       status == 0 ? "is not a sound bundle" : "cannot be read");
+        LoadingPhase3(pack);
+        return;
+    }
+    ResourceFile *file =
+        CreateResourceFile(pack->Filename, RESOURCE_FILE_CAR, 0, info->ResourcePosition, info->ResourceAmount);
+    int flags = kBlockAlignmentFlags;
+    if (pack->HeaderMemoryPoolNum != 0 && bLargestMalloc(pack->HeaderMemoryPoolNum) > info->ResourceAmount)
+        flags = pack->HeaderMemoryPoolNum | MEMORY_FLAG_TOP | kBlockAlignmentFlags;
+    char name[96];
+    bSNPrintf(name, sizeof(name), "%s: StrmHdrRes", pack->Filename);
+    file->SetAllocationParams(flags, name);
+    pack->pResourceFile = file;
+    file->BeginLoading(HeaderPhase3Bridge, pack);
 }
 
 void eStreamPackLoader::LoadingPhase3(eStreamingPack *pack) {

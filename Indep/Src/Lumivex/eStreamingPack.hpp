@@ -43,6 +43,10 @@ struct eStreamingPackHeaderLoadingInfo {
     void (*LoadingDoneCallback)(void *);
     void *LoadingDoneCallbackParam;
     uint8_t *FirstRead; // the first read, until phase 1 is done
+    // The resource region, read once to be checked before it is loaded.
+    int ResourcePosition;
+    int ResourceAmount;
+    uint8_t *ResourceCheckRead;
 };
 
 class eStreamingPack : public bTNode<eStreamingPack> {
@@ -152,11 +156,13 @@ public:
     static void HeaderPhase1Bridge(void *pack, int status);
     static void HeaderPhase2Bridge(void *pack, int status);
     static void HeaderPhase3Bridge(void *pack);
+    static void ResourceCheckedBridge(void *pack, int status);
 
 private:
     void LoadingPhase1(eStreamingPack *pack, int status);
     void LoadingPhase2(eStreamingPack *pack, int status);
     void LoadingPhase3(eStreamingPack *pack);
+    void LoadResourceRegion(eStreamingPack *pack, int status);
     void FinishHeaderWithoutEntries(eStreamingPack *pack, const char *problem);
     void UnloadEntryNow(eStreamingEntry *entry, eStreamingPack *pack, bool notify);
     void FreeEntryBlock(eStreamingEntry *entry);
