@@ -9,6 +9,7 @@
 #include "Lumivex/Texture.hpp"
 #include "Lumivex/eModel.hpp"
 #include "Lumivex/eSolid.hpp"
+#include "Lumivex/eStreamingPack.hpp"
 #include "Misc/ResourceLoader.hpp"
 #include "Nokra/bMemory.hpp"
 #include "Nokra/bSharedString.hpp"
@@ -20,6 +21,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -146,5 +148,89 @@ void BM_MemsetBothFrameBuffers(benchmark::State &state) {
     state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_MemsetBothFrameBuffers)->Unit(benchmark::kMicrosecond);
+
+} // namespace
+
+namespace {
+
+// A sorted table of 4,096 streaming entries, searched for keys in it.
+void BM_ScanHashTableKey32(benchmark::State &state) {
+    std::vector<eStreamingEntry> table(4096);
+    for (size_t i = 0; i < table.size(); ++i) {
+        std::memset(&table[i], 0, sizeof(eStreamingEntry));
+        table[i].NameHash = static_cast<uint32_t>(i) * 2654435761u >> 1;
+    }
+    std::sort(table.begin(), table.end(),
+              [](const eStreamingEntry &a, const eStreamingEntry &b) { return a.NameHash < b.NameHash; });
+    std::vector<unsigned int> keys;
+    for (size_t i = 0; i < table.size(); i += 3)
+        keys.push_back(table[(i * 997) % table.size()].NameHash);
+    size_t k = 0;
+    for (auto _ : state) {
+        void *hit = ScanHashTableKey32(keys[k], table.data(), static_cast<int>(table.size()), 0,
+                                       static_cast<int>(sizeof(eStreamingEntry)));
+        benchmark::DoNotOptimize(hit);
+        if (++k == keys.size())
+            k = 0;
+    }
+    state.SetItemsProcessed(static_cast<int64_t>(state.iterations()));
+}
+BENCHMARK(BM_ScanHashTableKey32);
+
+// Four solids of 2,500 smooth vertices each, every seam vertex shared by
+// all four; the platform vertices they smooth lie in 25 strips of 100.
+struct SmoothSolids {
+    void *Block = nullptr;
+    eSolid *Solids[4] = {};
+
+    SmoothSolids() {
+        Data(); // the renderer, once
+        SolidListSource list;
+        for (int s = 0; s < 4; ++s) {
+            SolidSource solid;
+            solid.Name = "SMOOTH" + std::to_string(s);
+            solid.Textures = {kDefaultTextureNameHash};
+            for (int strip = 0; strip < 25; ++strip) {
+                StripSource st;
+                for (int v = 0; v < 100; ++v) {
+                    StripVertex vertex;
+                    vertex.x = static_cast<float>(v);
+                    vertex.y = static_cast<float>(strip);
+                    st.Vertices.push_back(vertex);
+                }
+                solid.Strips.push_back(st);
+            }
+            for (int i = 0; i < 2500; ++i) {
+                const uint32_t hash = static_cast<uint32_t>(i) * 16u + 1u;
+                solid.SmoothVertices.push_back(eSmoothVertex{hash, static_cast<uint8_t>(i % 4),
+                                                             static_cast<int8_t>(127 - s * 20),
+                                                             static_cast<int8_t>(s * 20), 10});
+                solid.SmoothVertexPlats.push_back(eSmoothVertexPlat{
+                    hash, 0xFu, static_cast<uint32_t>(i / 100) | (static_cast<uint32_t>(i % 100) << 16)});
+            }
+            list.Solids.push_back(solid);
+        }
+        ChunkWriter w;
+        WriteSolidList(w, list);
+        Block = bMalloc(static_cast<int>(w.Bytes().size()), bMemoryAlignmentFlags(128));
+        std::memcpy(Block, w.Bytes().data(), w.Bytes().size());
+        LoadChunks(static_cast<bChunk *>(Block), static_cast<int>(w.Bytes().size()), "SMOOTH.BUN");
+        for (int s = 0; s < 4; ++s)
+            Solids[s] = eFindSolid(bStringHash(("SMOOTH" + std::to_string(s)).c_str()));
+    }
+};
+
+void BM_eSmoothNormals(benchmark::State &state) {
+    static SmoothSolids solids;
+    for (eSolid *s : solids.Solids)
+        if (!s) {
+            state.SkipWithError("the solids did not load");
+            return;
+        }
+    for (auto _ : state)
+        benchmark::DoNotOptimize(eSmoothNormals(solids.Solids, 4));
+    state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * 10000);
+}
+BENCHMARK(BM_eSmoothNormals)->Unit(benchmark::kMillisecond);
 
 } // namespace
