@@ -1,0 +1,160 @@
+// The render data of the built sample disc that streams: the dynamic
+// texture pack with the front end's environment map, the shared geometry
+// pack with a solid stored plain, as an LZ block and in place, the texture
+// animation of the global pack and the sun of the sample track.
+#include "Host/cdvd/sceCd.hpp"
+#include "Lumivex/Lumivex.hpp"
+#include "Lumivex/Texture.hpp"
+#include "Lumivex/TextureInfoPlat.hpp"
+#include "Lumivex/eModel.hpp"
+#include "Lumivex/eSolid.hpp"
+#include "Lumivex/eStreamingPack.hpp"
+#include "Misc/Disculator.hpp"
+#include "Misc/QueuedFile.hpp"
+#include "Misc/ResourceFile.hpp"
+#include "Misc/ResourceLoader.hpp"
+#include "Misc/bFile.hpp"
+#include "Nokra/bMemory.hpp"
+#include "Nokra/bSharedString.hpp"
+#include "Nokra/bSlotPool.hpp"
+#include "Nokra/bStringHash.hpp"
+#include "Render/LightMaterial.hpp"
+#include "World/Sun/Sun.hpp"
+#include "ovurcore/filesys/filesys.hpp"
+#include "ovurcore/system/Thread.hpp"
+#include "ovurcore/system/Timer.hpp"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <thread>
+
+namespace {
+
+class SampleStreaming : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        THREAD_init();
+        TIMER_setvideomode(1);
+        TIMER_init(100);
+        if (!gSharedStringPool.StringTable)
+            bInitSharedStringPool(256 * 1024);
+        eInitModels();
+        eInitTextures();
+        eInitSolids();
+        elInit();
+        if (!eAnimTextureSlotPool)
+            eAnimTextureSlotPool = bNewSlotPool(8, 256, "eAnimTextureSlotPool", 0);
+    }
+    void SetUp() override {
+        const char *build = std::getenv("TW_BUILD_DIR");
+        ASSERT_NE(build, nullptr) << "TW_BUILD_DIR is not set";
+        const std::filesystem::path iso = std::filesystem::path(build) / "disc.iso";
+        ASSERT_TRUE(std::filesystem::exists(iso)) << iso << " was not made";
+        ASSERT_TRUE(Host::Cdvd::InsertImageFile(iso.c_str()));
+        sceCdInit(CDVD_INIT_INIT);
+        mSavedOpts = gFileSysOpts;
+        FILESYSOPTS o = mSavedOpts;
+        o.DiscType = 2;
+        o.MaxOpenFiles = 32;
+        FILE_setopts(&o);
+        ASSERT_EQ(FILE_init(nullptr, 0), 1);
+        mMounted = true;
+        ASSERT_EQ(bInitDisculatorDriver("JYX\\ZDIR.BIN", "JYX\\"), 1);
+        InitQueuedFiles();
+        InitResourceLoader();
+    }
+    void TearDown() override {
+        if (!mMounted)
+            return;
+        bServiceFileSystem();
+        bFileFlushCachedFiles();
+        auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (bFileNumPendingCloses.load() > 0 && std::chrono::steady_clock::now() < until)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        bCloseDisculatorDriver();
+        FILE_restore();
+        FILE_setopts(&mSavedOpts);
+        Host::Cdvd::Eject();
+    }
+
+    FILESYSOPTS mSavedOpts{};
+    bool mMounted = false;
+};
+
+TEST_F(SampleStreaming, TheEnvironmentMapStreamsFromTheDynamicTexturePack) {
+    ASSERT_TRUE(eLoadStreamingTexturePack("GLOBAL\\DYNTEX.BIN", nullptr, nullptr, 0));
+    eWaitForStreamingTexturePackLoading("GLOBAL\\DYNTEX.BIN");
+    unsigned int hash = bStringHash("QRACE_CARSELECTENVMAP");
+    ASSERT_NE(StreamingTexturePackLoader.GetStreamingEntry(hash), nullptr);
+    EXPECT_EQ(StreamingTexturePackLoader.GetStreamingEntry(hash)->Flags & ESTREAMENTRY_COMPRESSED,
+              ESTREAMENTRY_COMPRESSED);
+    eLoadStreamingTexture(&hash, 1, nullptr, nullptr, 0, -1);
+    eWaitForStreamingTexturePackLoading("GLOBAL\\DYNTEX.BIN");
+    TextureInfo *map = GetTextureInfo(hash, 0, 0);
+    ASSERT_NE(map, nullptr);
+    EXPECT_EQ(map->Width, 16);
+    EXPECT_STREQ(map->DebugName, "QRACE_CARSELECTENVMAP");
+    eUnloadStreamingTexture(&hash, 1);
+    EXPECT_EQ(GetTextureInfo(hash, 0, 0), nullptr);
+    eUnloadStreamingTexturePack("GLOBAL\\DYNTEX.BIN");
+}
+
+TEST_F(SampleStreaming, TheSharedGeometryPackHoldsASolidOfEachPacking) {
+    const char *file = "CARS\\GROUP01\\GEOMETRY.BIN";
+    ASSERT_TRUE(eLoadStreamingSolidPack(file, nullptr, nullptr, 0));
+    eWaitForStreamingSolidPackLoading(file);
+    unsigned int hashes[] = {bStringHash("GROUP01_BOX_PLAIN"), bStringHash("GROUP01_BOX_LZ"),
+                             bStringHash("GROUP01_BOX_INPLACE")};
+    int flags = 0;
+    for (unsigned int h : hashes) {
+        eStreamingEntry *e = StreamingSolidPackLoader.GetStreamingEntry(h);
+        ASSERT_NE(e, nullptr);
+        flags |= 1 << (e->Flags & 3);
+    }
+    EXPECT_EQ(flags, 1 | 2 | 4); // plain, LZ and in place
+    eLoadStreamingSolid(hashes, 3, nullptr, nullptr, 0, -1);
+    eWaitForStreamingSolidPackLoading(file);
+    for (unsigned int h : hashes) {
+        eSolid *solid = eFindSolid(h);
+        ASSERT_NE(solid, nullptr);
+        EXPECT_NE(solid->GetPlatInfo(), nullptr);
+    }
+    eUnloadStreamingSolid(hashes, 3);
+    eUnloadStreamingSolidPack(file);
+    EXPECT_EQ(eFindSolid(hashes[0]), nullptr);
+}
+
+TEST_F(SampleStreaming, TheGlobalPackAnimatesAndTheTrackHasItsSun) {
+    int size = 0;
+    void *global = bGetFile("GLOBAL\\GLOBALA.BUN", &size, 0x2000);
+    ASSERT_NE(global, nullptr);
+    ASSERT_TRUE(LoadChunks(static_cast<bChunk *>(global), size, "GLOBAL\\GLOBALA.BUN"));
+    TextureAnim *anim = nullptr;
+    for (TextureAnim *a : TextureAnimList)
+        if (a->NameHash == bStringHash("SAMPLE_ANIM"))
+            anim = a;
+    ASSERT_NE(anim, nullptr);
+    EXPECT_EQ(anim->NumFrames, 2);
+    EXPECT_EQ(anim->Valid, 1);
+    UnloadChunks(static_cast<bChunk *>(global), size, "GLOBAL\\GLOBALA.BUN");
+    bFree(global);
+
+    void *track = bGetFile("TRACKS\\L6R_A.BUN", &size, 0x2000);
+    ASSERT_NE(track, nullptr);
+    ASSERT_TRUE(LoadChunks(static_cast<bChunk *>(track), size, "TRACKS\\L6R_A.BUN"));
+    EXPECT_EQ(NumSunInfo, 2);
+    SetCurrentSunInfo();
+    ASSERT_NE(SunInfo, nullptr);
+    EXPECT_STREQ(SunInfo->Name, "MIDDAY");
+    SetCurrentSunInfo(bStringHash("SUNSET"));
+    ASSERT_NE(SunInfo, nullptr);
+    EXPECT_FLOAT_EQ(SunPosition.x, 3000.0f);
+    UnloadChunks(static_cast<bChunk *>(track), size, "TRACKS\\L6R_A.BUN");
+    EXPECT_EQ(NumSunInfo, 0);
+    bFree(track);
+}
+
+} // namespace
