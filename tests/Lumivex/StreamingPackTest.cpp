@@ -11,6 +11,7 @@
 #include "Nokra/bStringHash.hpp"
 #include "Support/SystemTestSupport.hpp"
 #include "ovurcore/filesys/filesys.hpp"
+#include "World/TrackStreamer.hpp"
 #include "tools/lib/StreamingPackWriter.hpp"
 
 #include <gtest/gtest.h>
@@ -320,13 +321,17 @@ TEST_F(StreamingPackTest, TheTrialAllocationLeavesEveryEntryAsItWas) {
 TEST_F(StreamingPackTest, AMovedEntryIsFoundAtItsAlignedAddress) {
     const TexturePackSource source = Textures("STREAMED");
     ASSERT_NE(OpenTextures("TEX.BIN", source), nullptr);
-    // A solid that uses the streamed texture and a replacement table that names it.
+    // A solid that uses the streamed texture.
     SolidListSource list;
     list.Solids.push_back(Solid("USER", {Hash("PLAIN_TEX")}));
     Bundle b(SolidBytes(list));
     ASSERT_TRUE(b.Load());
+    // Entry blocks in the track streamer's pool are its movable user memory.
+    const bool ownPool = TheTrackStreamer.GetMemoryPoolSize() == 0;
+    if (ownPool)
+        TheTrackStreamer.InitMemoryPool(1 << 20);
     unsigned int hash = Hash("PLAIN_TEX");
-    eLoadStreamingTexture(&hash, 1, nullptr, nullptr, 0, -1);
+    eLoadStreamingTexture(&hash, 1, nullptr, nullptr, TrackStreamer::kPoolNumber, -1);
     Pump();
     eSolid *solid = eFindSolid(Hash("USER"));
     ASSERT_NE(solid, nullptr);
@@ -335,10 +340,14 @@ TEST_F(StreamingPackTest, AMovedEntryIsFoundAtItsAlignedAddress) {
     EXPECT_EQ(solid->GetTextureTable()[0].pTextureInfo.get(), before);
     eStreamingEntry *entry = StreamingTexturePackLoader.GetStreamingEntry(hash);
     uint8_t *old = entry->ChunkData.get();
-    const int size = bGetMallocSize(old);
-    uint8_t *to = static_cast<uint8_t *>(bMalloc(size, bMemoryAlignmentFlags(128)));
-    GlobalStreamPackLoaderDefragmentAllocation(to, old, size);
-    bFree(old);
+    ASSERT_TRUE(TheTrackStreamer.IsUserMemory(old));
+    bool loaded = false;
+    EXPECT_EQ(TheTrackStreamer.GetUserMemoryMover(old, &loaded), GlobalStreamPackLoaderDefragmentAllocation);
+    EXPECT_TRUE(loaded);
+    auto *to = static_cast<uint8_t *>(TheTrackStreamer.MoveUserMemory(old));
+    ASSERT_NE(to, nullptr);
+    EXPECT_NE(to, old);
+    EXPECT_EQ(reinterpret_cast<uintptr_t>(to) % 128, reinterpret_cast<uintptr_t>(old) % 128);
     EXPECT_EQ(entry->ChunkData.get(), to);
     EXPECT_EQ(ChunkMovementOffset, 0);
     TextureInfo *after = GetTextureInfo(hash, 0, 0);
@@ -347,8 +356,12 @@ TEST_F(StreamingPackTest, AMovedEntryIsFoundAtItsAlignedAddress) {
     EXPECT_EQ(after->ImageData.get(), to);
     EXPECT_TRUE(Shows(source.Textures[0]));
     EXPECT_EQ(solid->GetTextureTable()[0].pTextureInfo.get(), after);
+    EXPECT_EQ(TheTrackStreamer.GetUserMemoryMover(to), GlobalStreamPackLoaderDefragmentAllocation);
     eUnloadStreamingTexture(&hash, 1);
     EXPECT_EQ(solid->GetTextureTable()[0].pTextureInfo.get(), DefaultTextureInfo);
+    EXPECT_EQ(TheTrackStreamer.GetUserMemoryMover(to), nullptr);
+    if (ownPool)
+        TheTrackStreamer.CloseMemoryPool();
 }
 
 TEST_F(StreamingPackTest, AFailedReadFreesTheEntryAndStillEndsTheRequest) {

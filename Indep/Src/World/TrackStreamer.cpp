@@ -80,6 +80,23 @@ TrackStreamer::UserMemoryMover TrackStreamer::GetUserMemoryMover(const void *blo
     return nullptr;
 }
 
+void *TrackStreamer::MoveUserMemory(void *block) {
+    MovableBlock *m = FindMovable(block);
+    if (!m || !m->Loaded || !m->Mover)
+        return nullptr;
+    const int size = bGetMallocSize(block);
+    // The allocator aligns address + offset.
+    const int offset = static_cast<int>((128 - (reinterpret_cast<uintptr_t>(block) & 127)) & 127);
+    void *to = bMalloc(size, kPoolNumber | 0x2000 | bMemoryAlignmentOffsetFlags(offset));
+    if (!to)
+        return nullptr;
+    const UserMemoryMover mover = m->Mover;
+    mover(to, block, size);
+    m->Block = to;
+    bFree(block);
+    return to;
+}
+
 bool TrackStreamer::IsUserMemory(const void *p) const {
     const char *base = static_cast<const char *>(pMemoryPoolMem);
     const char *q = static_cast<const char *>(p);

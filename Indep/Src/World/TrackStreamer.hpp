@@ -41,6 +41,11 @@ public:
     void SetUserMemoryIsLoaded(void *block);
     // The mover of a movable block, or null.
     UserMemoryMover GetUserMemoryMover(const void *block, bool *loaded = nullptr) const;
+    // Moves a loaded movable block to a new block of the pool at the same
+    // offset from a 128-byte boundary (its owner finds its data at the
+    // aligned address) and frees the old one; the new address, or null
+    // when the block is not movable yet or no room is free.
+    void *MoveUserMemory(void *block);
 
     // Frees streamed sections until size bytes are free (0x7FFFFFFF empties
     // the pool); true when that much room is there afterwards.
