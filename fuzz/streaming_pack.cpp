@@ -115,7 +115,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     if (size > (1u << 18))
         return 0;
     MemoryFileWriter m;
-    std::vector<uint8_t> bytes(data, data + size);
+    std::vector<uint8_t> bytes(size);
+    if (size)
+        std::memcpy(bytes.data(), data, size);
     m.AddFile("FUZZTEX.BIN", bytes);
     m.AddFile("FUZZSOL.BIN", bytes);
     std::vector<uint8_t> image = m.Build();

@@ -492,6 +492,67 @@ TEST_F(StreamingPackTest, AStreamedSolidThatIsNotItsEntrysIsRefused) {
     eUnloadStreamingSolidPack("GEOMETRY.BIN");
 }
 
+TEST_F(StreamingPackTest, WhatTheFileHoldsInRunTimeFieldsIsNeverUsed) {
+    StreamingPackLayout textureLayout;
+    std::vector<uint8_t> textures = TexturePackFile(Textures("STREAMED"), &textureLayout);
+    SolidListSource list;
+    list.Solids.push_back(Solid("ONE", {kDefaultTextureNameHash}));
+    std::vector<uint8_t> solids;
+    StreamingPackLayout solidLayout;
+    ASSERT_TRUE(WriteStreamingSolidPack(list, {}, solids, &solidLayout));
+    // Every index pointer, and the entries' run-time fields, set in the file.
+    auto fill = [](std::vector<uint8_t> &bytes, const StreamingPackLayout &l, size_t count) {
+        for (size_t i = 0; i < count; ++i) {
+            auto *e = reinterpret_cast<eStreamingEntry *>(bytes.data() + l.EntryTable +
+                                                          i * sizeof(eStreamingEntry));
+            e->Flags |= ESTREAMENTRY_LOADING | ESTREAMENTRY_QUEUED_UNLOAD;
+            e->RefCount = 7;
+            e->ChunkData.Offset = 0x12340;
+        }
+    };
+    fill(textures, textureLayout, 3);
+    fill(solids, solidLayout, 1);
+    for (size_t at = 0; at + 8 <= textureLayout.EntryTable; at += 4) {
+        uint32_t id = 0;
+        std::memcpy(&id, textures.data() + at, 4);
+        if (id == BCHUNK_TEXTURE_PACK_INFO_INDEX)
+            for (size_t i = 0; i < 3; ++i)
+                std::memset(textures.data() + at + 8 + i * 8 + 4, 0x40, 4);
+    }
+    for (size_t at = 0; at + 8 <= solidLayout.EntryTable; at += 4) {
+        uint32_t id = 0;
+        std::memcpy(&id, solids.data() + at, 4);
+        if (id == BCHUNK_SOLID_LIST_INDEX)
+            std::memset(solids.data() + at + 8 + 4, 0x40, 4);
+    }
+    Write("TEX.BIN", textures);
+    Write("GEOMETRY.BIN", solids);
+    ASSERT_TRUE(eLoadStreamingTexturePack("TEX.BIN", nullptr, nullptr, 0));
+    ASSERT_TRUE(eLoadStreamingSolidPack("GEOMETRY.BIN", nullptr, nullptr, 0));
+    eWaitForStreamingTexturePackLoading(nullptr);
+    eWaitForStreamingSolidPackLoading(nullptr);
+    eStreamingPack *tex = StreamingTexturePackLoader.GetLoadedStreamingPack("TEX.BIN");
+    eStreamingPack *geo = StreamingSolidPackLoader.GetLoadedStreamingPack("GEOMETRY.BIN");
+    ASSERT_NE(tex->pTexturePackHeader, nullptr);
+    ASSERT_NE(geo->SolidListHeader, nullptr);
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_FALSE(tex->pTexturePackHeader->TextureIndexEntryTable.get()[i].pTextureInfo) << i;
+        EXPECT_EQ(tex->StreamingEntryTable[i].RefCount, 0);
+        EXPECT_EQ(tex->StreamingEntryTable[i].Flags & (ESTREAMENTRY_LOADING | ESTREAMENTRY_QUEUED_UNLOAD), 0);
+        EXPECT_FALSE(tex->StreamingEntryTable[i].ChunkData);
+    }
+    EXPECT_FALSE(geo->SolidListHeader->SolidIndexEntryTable.get()[0].Solid);
+    unsigned int hash = Hash("PLAIN_TEX");
+    eLoadStreamingTexture(&hash, 1, nullptr, nullptr, 0, -1);
+    Pump();
+    EXPECT_EQ(tex->StreamingEntryTable[0].RefCount + tex->StreamingEntryTable[1].RefCount +
+                  tex->StreamingEntryTable[2].RefCount,
+              1);
+    eUnloadStreamingTexture(&hash, 1);
+    eUnloadStreamingTexturePack("TEX.BIN");
+    eUnloadStreamingSolidPack("GEOMETRY.BIN");
+}
+
 // Damaged packs: each is refused with one message naming the pack, and
 // the request still ends.
 struct Damage {

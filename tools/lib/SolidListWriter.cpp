@@ -62,6 +62,9 @@ void AddAligned(ChunkWriter &w, uint32_t id, const void *data, size_t size, size
     if (payload)
         *payload = w.Position();
     w.Write(data, size);
+    // Tables of 16-bit values: the chunk after starts on 4 bytes.
+    for (size_t pad = size; pad % 4; ++pad)
+        w.WriteU8(0);
     w.EndChunk();
 }
 

@@ -497,6 +497,10 @@ TexturePackHeader *InternalLoadTexturePackHeaderChunks(bChunk *chunk) {
         return nullptr;
     }
     TexturePackHeader *header = c.Header;
+    // Index entries are run-time: a streamed pack fills them as its
+    // textures arrive, so what the file holds there is never used.
+    for (int i = 0; i < c.NumIndex; ++i)
+        c.Index[i].pTextureInfo.Offset = 0;
     header->TextureIndexEntryTable.set(c.Index);
     header->TextureStreamEntryTable.set(c.StreamEntries);
     header->EndianSwapped = 1;

@@ -294,6 +294,9 @@ eSolidListHeader *InternalLoaderSolidHeaderChunks(bChunk *chunk) {
     SolidListHeaderList.AddTail(header);
     LoadedSolidStats[LOADED_SOLID_HEADERS] += 1;
     header->SolidIndexEntryTable.set(index);
+    // Each solid sets its entry as it loads; what the file holds is never used.
+    for (int i = 0; i < header->NumSolids; ++i)
+        index[i].Solid.Offset = 0;
     header->SolidStreamEntryTable.Offset = 0;
     bChunkWalker walker(chunk->GetData(), chunk->GetSize());
     while (bChunk *child = walker.Next()) {

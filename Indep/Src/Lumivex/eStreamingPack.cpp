@@ -423,10 +423,12 @@ void eStreamPackLoader::LoadingPhase2(eStreamingPack *pack, int status) {
     const int amount = phase2.LoadResourceFileAmount;
     if (amount != 0) {
         if (position < 0 || amount < 8 || position > pack->FileSize || amount > pack->FileSize - position) {
-            bReleasePrintf("ERROR: streaming pack \"%s\": its resource region (%d bytes at %d) lies outside the "
-                           "file (%d bytes); it is not loaded\n",
-                           pack->Filename, amount, position, pack->FileSize);
-        } else if (auto *check = static_cast<uint8_t *>(bMalloc(amount, MEMORY_FLAG_TOP | kBlockAlignmentFlags))) {
+            bReleasePrintf(
+                "ERROR: streaming pack \"%s\": its resource region (%d bytes at %d) lies outside the "
+                "file (%d bytes); it is not loaded\n",
+                pack->Filename, amount, position, pack->FileSize);
+        } else if (auto *check =
+                       static_cast<uint8_t *>(bMalloc(amount, MEMORY_FLAG_TOP | kBlockAlignmentFlags))) {
             // A damaged region would stop the resource loader: it is read and
             // checked here first.
             eStreamingPackHeaderLoadingInfo *info = pack->LoadingInfo;
@@ -452,13 +454,13 @@ void eStreamPackLoader::LoadResourceRegion(eStreamingPack *pack, int status) {
     const bool sound = status == 0 && bVerifyChunks(check, info->ResourceAmount, pack->Filename);
     bFree(check);
     if (!sound) {
-        bReleasePrintf("ERROR: streaming pack \"%s\": its resource region %s; it is not loaded\n", pack->Filename,
-                       status == 0 ? "is not a sound bundle" : "cannot be read");
+        bReleasePrintf("ERROR: streaming pack \"%s\": its resource region %s; it is not loaded\n",
+                       pack->Filename, status == 0 ? "is not a sound bundle" : "cannot be read");
         LoadingPhase3(pack);
         return;
     }
-    ResourceFile *file =
-        CreateResourceFile(pack->Filename, RESOURCE_FILE_CAR, 0, info->ResourcePosition, info->ResourceAmount);
+    ResourceFile *file = CreateResourceFile(pack->Filename, RESOURCE_FILE_CAR, 0, info->ResourcePosition,
+                                            info->ResourceAmount);
     int flags = kBlockAlignmentFlags;
     if (pack->HeaderMemoryPoolNum != 0 && bLargestMalloc(pack->HeaderMemoryPoolNum) > info->ResourceAmount)
         flags = pack->HeaderMemoryPoolNum | MEMORY_FLAG_TOP | kBlockAlignmentFlags;
