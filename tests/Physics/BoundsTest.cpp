@@ -474,7 +474,7 @@ struct JointBody : UCOM::Object {
     JointBody(Log &log, const CG::Bounds *node, bool entity = true) : mBoundable(this, log) {
         mBoundable.mNode = node;
         if (entity)
-            mEntity = new IDynamicsEntity(this);
+            mEntity = new Fakes::DynamicsEntity(this);
     }
     ~JointBody() override {
         Dynamics::Articulation::Release(mEntity);

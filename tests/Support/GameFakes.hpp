@@ -14,6 +14,7 @@
 #include "Interfaces/SimEntities/IPlayer.hpp"
 #include "Interfaces/Simables/IAI.hpp"
 #include "Interfaces/Simables/IDamageable.hpp"
+#include "Interfaces/Simables/IDynamicsEntity.hpp"
 #include "Interfaces/Simables/IInput.hpp"
 #include "Interfaces/SimModels/IModel.hpp"
 #include "Interfaces/Simables/IRigidBody.hpp"
@@ -102,6 +103,26 @@ public:
     WWorldPos *mWPos = nullptr;
 };
 
+// A body the joints can name: at rest at the origin, 1 kg, never moved.
+class DynamicsEntity : public IDynamicsEntity {
+public:
+    explicit DynamicsEntity(UCOM::Object *o) : IDynamicsEntity(o) {}
+    const UMath::Vector3 &GetPosition() const override { return UMath::Vector3::kZero; }
+    void SetPosition(const UMath::Vector3 &) override {}
+    const UMath::Vector3 &GetAngularVelocity() const override { return UMath::Vector3::kZero; }
+    void SetAngularVelocity(const UMath::Vector3 &) override {}
+    const UMath::Vector3 &GetLinearVelocity() const override { return UMath::Vector3::kZero; }
+    void SetLinearVelocity(const UMath::Vector3 &) override {}
+    const UMath::Matrix4 &GetRotation() const override { return UMath::Matrix4::kIdentity; }
+    void SetRotation(const UMath::Matrix4 &) override {}
+    const UMath::Vector4 &GetOrientation() const override { return UMath::Vector4::kIdentity; }
+    void SetOrientation(const UMath::Vector4 &) override {}
+    const UMath::Vector3 &GetPrincipalInertia() const override { return UMath::Vector3::kZero; }
+    float GetMass() const override { return 1.0f; }
+    const UMath::Vector3 &GetCenterOfGravity() const override { return UMath::Vector3::kZero; }
+    bool IsImmobile() const override { return false; }
+};
+
 class Body : public IRigidBody {
 public:
     Body(UCOM::Object *o, Log &log) : IRigidBody(o), mLog(log) {}
@@ -133,6 +154,33 @@ public:
     void PlaceObject(const UMath::Matrix4 &, const UMath::Vector3 &p) override { SetPosition(p); }
     void ConvertWorldToLocal(UMath::Vector3 &v, bool) const override { v = UMath::Vector3(-v.z, v.y, v.x); }
     void Debug() override {}
+    ISimable *GetOwner() const override { return nullptr; }
+    unsigned int GetIndex() const override { return 0; }
+    SimableType GetSimableType() const override { return SIMABLE_VEHICLE; }
+    float GetRadius() const override { return 1.0f; }
+    float GetOOMass() const override { return 1.0f / mMass; }
+    float GetSpeedXZ() const override { return 0.0f; }
+    void GetRightVector(UMath::Vector3 &r) const override { r = UMath::Vector3(1, 0, 0); }
+    const UMath::Vector4 &GetOrientation() const override { return UMath::Vector4::kIdentity; }
+    void GetDimension(UMath::Vector3 &d) const override { d = UMath::Vector3::kZero; }
+    unsigned int GetTriggerFlags() const override { return 0; }
+    void SetRadius(float) override {}
+    void SetMass(float) override {}
+    void SetOrientation(const UMath::Vector4 &) override {}
+    void SetOrientation(const UMath::Matrix4 &) override {}
+    void ModifyXPos(float) override {}
+    void ModifyYPos(float) override {}
+    void ModifyZPos(float) override {}
+    bool IsIntegrating() const override { return true; }
+    void DisableIntegration() override {}
+    void EnableIntegration() override {}
+    bool IsActive() const override { return true; }
+    void SetActive(bool) override {}
+    void Resolve(const UMath::Vector3 &, const UMath::Vector3 &) override {}
+    void ResolveTorque(const UMath::Vector3 &) override {}
+    void ResolveTorque(const UMath::Vector3 &, const UMath::Vector3 &) override {}
+    void Accelerate(const UMath::Vector3 &, float) override {}
+    bool IsTumbling() const override { return false; }
 
     Log &mLog;
     float mMass = 1000.0f;
@@ -165,11 +213,47 @@ public:
     bool IsAttachedToWorld() const override { return false; }
     void AttachedToWorld(bool, float) override {}
     int GetNumContactPoints() const override { return 0; }
-    void GetMatrix4(UMath::Matrix4 &m) const override { m = UMath::Matrix4::kIdentity; }
-    void EnableTriggering() override { mLog.push_back("EnableTriggering"); }
-    void GetForwardVector(UMath::Vector3 &f) const override { f = UMath::Vector3(0.0f, 0.0f, 1.0f); }
-    float GetGravity() const override { return 9.81f; }
+    const UMath::Matrix4 &GetMatrix4() const override { return UMath::Matrix4::kIdentity; }
+    // The rest answers as a body at rest at the origin.
+    const UMath::Vector3 &GetPosition() const override { return UMath::Vector3::kZero; }
+    const UMath::Vector3 &GetLinearVelocity() const override { return UMath::Vector3::kZero; }
+    const UMath::Vector3 &GetAngularVelocity() const override { return UMath::Vector3::kZero; }
+    const UMath::Vector3 &GetDimension() const override { return UMath::Vector3::kZero; }
+    void Damp(float) override {}
     void SetAnimating(bool) override {}
+    bool IsTriggering() const override { return true; }
+    void EnableTriggering() override { mLog.push_back("EnableTriggering"); }
+    const UMath::Vector3 &GetCenterOfGravity() const override { return UMath::Vector3::kZero; }
+    bool HasHadCollision() const override { return false; }
+    bool HasHadWorldCollision() const override { return false; }
+    bool HasHadGroundCollision() const override { return false; }
+    const UMath::Vector4 &GetWorldMomentScale() const override { return UMath::Vector4::kZero; }
+    const UMath::Vector4 &GetGroundMomentScale() const override { return UMath::Vector4::kZero; }
+    bool IsAnchored() const override { return false; }
+    void SetAnchored(bool) override {}
+    void SetInertiaTensor(const UMath::Vector3 &) override {}
+    const UMath::Vector3 &GetInertiaTensor() const override { return UMath::Vector3::kZero; }
+    float GetOrientToGround() const override { return 1.0f; }
+    bool IsInGroundContact() const override { return false; }
+    const UMath::Vector4 &GetGroundNormal() const override { return UMath::Vector4::kZero; }
+    void SetForce(const UMath::Vector3 &) override {}
+    void SetTorque(const UMath::Vector3 &) override {}
+    const UMath::Vector3 &GetForce() const override { return UMath::Vector3::kZero; }
+    const UMath::Vector3 &GetTorque() const override { return UMath::Vector3::kZero; }
+    float GetGravity() const override { return 9.81f; }
+    const UMath::Vector3 &GetForwardVector() const override {
+        static const UMath::Vector3 kForward(0.0f, 0.0f, 1.0f);
+        return kForward;
+    }
+    const UMath::Vector3 &GetRightVector() const override { return UMath::Vector3::kZero; }
+    const UMath::Vector3 &GetUpVector() const override { return UMath::Vector3::kZero; }
+    unsigned int SetWorldCollisionMask(unsigned int) override { return 0; }
+    int EnumPrimitiveHandles(PrimitiveCallback, void *) const override { return 0; }
+    void GetPrimitive(HCOLPRIM, UMath::Matrix4 *, UCrc32 *, UMath::Vector3 *,
+                      Sim::Collision::Shape *) const override {}
+    void BeginModifyPrimitives() override {}
+    void ModifyPrimitive(HCOLPRIM, const UMath::Matrix4 *, const UMath::Vector3 *) override {}
+    void EndModifyPrimitives() override {}
     Log &mLog;
     bool mSleeping = false;
 };

@@ -319,7 +319,7 @@ struct Prop : UCOM::Object {
     Simable mSimable;
     Body mBody;
     Boundable mBoundable;
-    IDynamicsEntity mEntity;
+    Fakes::DynamicsEntity mEntity;
 };
 Log *gPropLog = nullptr;
 std::vector<std::unique_ptr<Prop>> gProps;
@@ -375,7 +375,7 @@ TEST_F(SpawnEvents, FragmentBreaksAPartOff) {
     using CollisionGeometry::kBounds_Joint_Male;
     Car car(mLog);
     Boundable carBounds(&car, mLog);
-    IDynamicsEntity carEntity(&car);
+    Fakes::DynamicsEntity carEntity(&car);
     LoadedBounds hinges(
         {MakeCollection("car", {MakeNode("", -1, 0), MakeNode("hinge", 0, kBounds_Joint_Female, 1)}),
          MakeCollection("door", {MakeNode("", -1, 0), MakeNode("hinge", 0, kBounds_Joint_Male, -1)})});

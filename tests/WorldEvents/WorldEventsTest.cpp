@@ -108,7 +108,7 @@ TEST_F(WorldEvents, WakeObjectWakesSceneryOrActivatesTheVehicle) {
 
 TEST_F(WorldEvents, KillObjectAndKillJoint) {
     Car car(mLog), other(mLog), trailer(mLog), prop(mLog);
-    IDynamicsEntity entity(&car), otherEntity(&other), trailerEntity(&trailer), propEntity(&prop);
+    Fakes::DynamicsEntity entity(&car), otherEntity(&other), trailerEntity(&trailer), propEntity(&prop);
     using namespace Dynamics::Articulation;
     const UMath::Vector3 arm(0, 0, 0);
     Create(&entity, arm, &trailerEntity, arm, JF_NONE);

@@ -190,7 +190,7 @@ void PVehicle::OnBehaviorChange(const UCrc32 &mechanic) {
     const unsigned int m = mechanic.GetValue();
     auto forward = [this]() {
         UMath::Vector3 f(0.0f, 0.0f, 1.0f);
-        mCollisionBody->GetForwardVector(f);
+        f = mCollisionBody->GetForwardVector();
         const UMath::Vector3 &v =
             GetRigidBody() ? GetRigidBody()->GetLinearVelocity() : UMath::Vector3::kZero;
         return f.x * v.x + f.y * v.y + f.z * v.z;

@@ -160,7 +160,7 @@ void PVehicle::SetSpeed(float speed) {
     if (!mCollisionBody || !body)
         return;
     UMath::Vector3 f(0.0f, 0.0f, 1.0f);
-    mCollisionBody->GetForwardVector(f);
+    f = mCollisionBody->GetForwardVector();
     body->SetLinearVelocity(Times(f, speed));
     MatchSpeeds(speed);
 }
@@ -172,7 +172,7 @@ void PVehicle::SetVelocity(float speed, float anglePitch, float angleRotation) {
     if (!mCollisionBody || !body)
         return;
     UMath::Vector3 f(0.0f, 0.0f, 1.0f);
-    mCollisionBody->GetForwardVector(f);
+    f = mCollisionBody->GetForwardVector();
     // acos is defined on [-1, 1] only; rounding may step past it.
     const float cx = f.x < -1.0f ? -1.0f : f.x > 1.0f ? 1.0f : f.x;
     float hd = std::acos(cx) * 360.0f / kTwoPi;
@@ -200,7 +200,7 @@ void PVehicle::UpdateLocalVelocities() {
     body->ConvertWorldToLocal(mLocalVel, false);
     mSlipAngle = std::atan2(mLocalVel.x, std::fabs(mLocalVel.z)) / kTwoPi;
     UMath::Vector3 f(0.0f, 0.0f, 1.0f);
-    mCollisionBody->GetForwardVector(f);
+    f = mCollisionBody->GetForwardVector();
     mSpeed = body->GetSpeed();
     if (Dot(f, v) < 0.0f)
         mSpeed = -mSpeed;

@@ -145,7 +145,7 @@ void PVehicle::DoDebug(float) {
     UMath::Vector3 position = body ? body->GetPosition() : UMath::Vector3::kZero;
     UMath::Vector3 forward(0.0f, 0.0f, 1.0f);
     if (mCollisionBody)
-        mCollisionBody->GetForwardVector(forward);
+        forward = mCollisionBody->GetForwardVector();
     if (wanted) {
         SetVehicleOnGround(position, forward, true);
         LoadBehavior(DynoMechanic(), UCrc32(stringhash32("Dynometer")), Sim::Param());

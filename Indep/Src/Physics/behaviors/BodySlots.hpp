@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "Interfaces/Simables/IRigidBody.hpp"
+#include "Interfaces/Simables/ISimable.hpp"
 #include "Nokra/bPrintf.hpp"
 #include "Physics/Behavior.hpp"
 #include "UMath/UMath.hpp"
@@ -26,7 +27,7 @@ public:
                 return i;
         return kNoSlot;
     }
-    unsigned int GetIndex() const { return mIndex; }
+    unsigned int GetSlotIndex() const { return mIndex; }
 
     static constinit inline Body *mMaps[N] = {};
     static constinit inline unsigned int mCount = 0;
@@ -81,15 +82,32 @@ public:
 
     void Reset() override {}
 
+    ISimable *GetOwner() const override { return GetIOwner(); }
+    unsigned int GetIndex() const override { return BodySlots<Body, N>::GetSlotIndex(); }
+    SimableType GetSimableType() const override {
+        return GetIOwner() ? GetIOwner()->GetSimableType() : SIMABLE_INVALID;
+    }
+    float GetRadius() const override { return mDimension.x; }
     float GetMass() const override { return mMass; }
+    float GetOOMass() const override { return 1.0f / mMass; }
     const UMath::Vector3 &GetPosition() const override { return mPosition; }
     const UMath::Vector3 &GetLinearVelocity() const override { return mLinearVel; }
     const UMath::Vector3 &GetAngularVelocity() const override { return mAngularVel; }
     float GetSpeed() const override { return UVector3(mLinearVel).Magnitude(); }
+    float GetSpeedXZ() const override {
+        return std::sqrt(mLinearVel.x * mLinearVel.x + mLinearVel.z * mLinearVel.z);
+    }
     void GetForwardVector(UMath::Vector3 &v) const override { v = Row(mMatrix.v2); }
+    void GetRightVector(UMath::Vector3 &v) const override { v = Row(mMatrix.v0); }
     void GetUpVector(UMath::Vector3 &v) const override { v = Row(mMatrix.v1); }
     void GetMatrix4(UMath::Matrix4 &m) const override { m = mMatrix; }
+    const UMath::Vector4 &GetOrientation() const override {
+        UMath::Matrix4ToQuaternion(mMatrix, mOrientation);
+        return mOrientation;
+    }
+    void GetDimension(UMath::Vector3 &d) const override { d = mDimension; }
     const UMath::Vector3 &GetDimension() const override { return mDimension; }
+    unsigned int GetTriggerFlags() const override { return 0; }
     const WCollider *GetWCollider() const override { return nullptr; }
     void GetPointVelocity(const UMath::Vector3 &point, UMath::Vector3 &velocity) const override {
         UVector3 cog(mCOG);
@@ -100,7 +118,29 @@ public:
     void SetPosition(const UMath::Vector3 &p) override { mPosition = p; }
     void SetLinearVelocity(const UMath::Vector3 &v) override { mLinearVel = v; }
     void SetAngularVelocity(const UMath::Vector3 &v) override { mAngularVel = v; }
+    void SetRadius(float r) override { mDimension = UMath::Vector3(r, r, r); }
+    void SetMass(float m) override {
+        if (m > 0.0f)
+            mMass = m;
+    }
+    void SetOrientation(const UMath::Vector4 &q) override { UMath::QuaternionToMatrix4(q, mMatrix); }
+    void SetOrientation(const UMath::Matrix4 &m) override {
+        mMatrix = m;
+        mMatrix.v3 = UMath::Vector4(0.0f, 0.0f, 0.0f, 1.0f);
+    }
+    void ModifyXPos(float d) override { mPosition.x += d; }
+    void ModifyYPos(float d) override { mPosition.y += d; }
+    void ModifyZPos(float d) override { mPosition.z += d; }
+    bool IsIntegrating() const override { return true; }
+    void DisableIntegration() override {}
+    void EnableIntegration() override {}
+    bool IsActive() const override { return mActive; }
+    void SetActive(bool active) override { mActive = active; }
+    // No forces yet: the light body moves by its velocities.
+    void Resolve(const UMath::Vector3 &, const UMath::Vector3 &) override {}
     void ResolveForce(const UMath::Vector3 &) override {}
+    void ResolveTorque(const UMath::Vector3 &) override {}
+    void ResolveTorque(const UMath::Vector3 &, const UMath::Vector3 &) override {}
     void ResolveForce(const UMath::Vector3 &, const UMath::Vector3 &) override {}
     void PlaceObject(const UMath::Matrix4 &orientation, const UMath::Vector3 &position) override {
         mMatrix = orientation;
@@ -108,6 +148,9 @@ public:
         mPosition = position;
         mLinearVel = UMath::Vector3::kZero;
         mAngularVel = UMath::Vector3::kZero;
+    }
+    void Accelerate(const UMath::Vector3 &a, float dT) override {
+        mLinearVel = UVector3(mLinearVel) + UVector3(a) * dT;
     }
     void ConvertLocalToWorld(UMath::Vector3 &v, bool isPoint) const override {
         UVector3 w = Row(mMatrix.v0) * v.x + Row(mMatrix.v1) * v.y + Row(mMatrix.v2) * v.z;
@@ -122,8 +165,7 @@ public:
         v = UMath::Vector3(w.Dot(Row(mMatrix.v0)), w.Dot(Row(mMatrix.v1)), w.Dot(Row(mMatrix.v2)));
     }
     void Debug() override {}
-
-    bool IsActive() const { return mActive; }
+    bool IsTumbling() const override { return false; }
 
 protected:
     MovingBody(const BehaviorParams &bp, UCOM::Object *owner, Body *self, const UMath::Vector3 &position,
@@ -131,7 +173,7 @@ protected:
                const UMath::Matrix4 &matrix, float mass, const UMath::Vector3 &dimension, bool active)
         : Behavior(bp, 0), IRigidBody(owner), BodySlots<Body, N>(self), mMatrix(matrix), mPosition(position),
           mLinearVel(velocity), mAngularVel(angularVelocity), mDimension(dimension), mCOG(0.0f, 0.0f, 0.0f),
-          mMass(mass), mActive(active) {
+          mMass(mass), mActive(active), mOrientation(0.0f, 0.0f, 0.0f, 1.0f) {
         mMatrix.v3 = UMath::Vector4(0.0f, 0.0f, 0.0f, 1.0f);
     }
 
@@ -145,6 +187,7 @@ protected:
     UMath::Vector3 mCOG;
     float mMass;
     bool mActive;
+    mutable UMath::Vector4 mOrientation;
 
 private:
     // Position by the linear velocity; the rows turn by the angular

@@ -49,7 +49,6 @@ public:
     SimCollisionMap *GetCollisionMap() override { return &mCollisionMap; }
 
     unsigned int GetFlags() const { return mFlags; }
-    float GetRadius() const { return mDimension.x; }
 
 private:
     SimCollisionMap mCollisionMap;

@@ -35,6 +35,9 @@ struct Lever {
     IEntity *GetEntity() const { return mEntity; }
     bool IsImmobile() const { return mImmoblie; }
     const UMath::Vector3 &GetArm() const { return mArm; }
+    // Turns the body so that its arm points at f (when rotate), then moves
+    // it so that its pivot lies on f.
+    void SetFulcrum(const UMath::Vector3 &f, bool rotate) const;
 
     UMath::Vector3 mArm;
     IEntity *mEntity;
@@ -50,7 +53,14 @@ struct Constraint : public bTNode<Constraint> {
     static void *operator new(std::size_t size) noexcept;
     static void operator delete(void *p, std::size_t size);
 
-    UMath::Vector4 mOrientation; // quaternion
+    // Keeps the male post's swing about the frame's y axis within the limits.
+    void Resolve(const UMath::Vector3 &fulcrum);
+
+    UMath::Vector4 mOrientation; // quaternion, relative to the female side
+    UMath::Vector3 mInnerN;      // limit planes in the constraint frame
+    UMath::Vector3 mInnerR;
+    UMath::Vector3 mOuterN;
+    UMath::Vector3 mOuterR;
     const Lever *mFemale;
     const Lever *mMale;
     UMath::Vector3 mPost;
@@ -58,6 +68,12 @@ struct Constraint : public bTNode<Constraint> {
     float mOuterA; // turns
     bool mEnabled;
     eConstraint mType;
+
+private:
+    void React(const UMath::Vector3 &N, const UMath::Vector3 &Rp, const UMath::Vector3 &f, float delta,
+               const UMath::Vector4 &J, const UMath::Vector4 &Jinv);
+    static void Rotate(const Lever &lever, const UMath::Vector4 &J, const UMath::Vector4 &Jinv,
+                       const UMath::Vector3 &f, float delta);
 };
 
 class Joint : public bTNode<Joint> {
@@ -72,6 +88,8 @@ public:
     void AddConstraint(IEntity *female, const UMath::Matrix4 &orient, float minTheta, float maxTheta,
                        const UMath::Vector3 &post, eConstraint type);
     HJOINT GetHandle() const { return mHandle; }
+    // Brings the pivots together, reacts the bodies there, then the limits.
+    void Resolve();
     bool Owns(const IEntity *entity) const {
         return entity && (mFemale.GetEntity() == entity || mMale.GetEntity() == entity);
     }
@@ -94,6 +112,8 @@ void Constrain(HJOINT joint, IEntity *female, const UMath::Matrix4 &orient, floa
                const UMath::Vector3 &post, eConstraint type);
 // Removes and destroys every joint that holds the body.
 void Release(IEntity *entity);
+// Every joint, in list order; the last step of the rigid-body pass.
+void Resolve();
 bool IsJoined(const IEntity *entity);
 bool IsJoined(const IEntity *a, const IEntity *b);
 // The joint of that handle, or null.

@@ -1,0 +1,80 @@
+#pragma once
+// A pool of N records reached through a slot table, so the whole block can
+// be copied into the simulation workspace for a pass and back, and every
+// holder follows it. Nobody keeps a record's address across Push or Pop.
+
+#include <cstddef>
+#include <cstring>
+#include <new>
+
+template <typename T, unsigned int N> class ScratchPtr {
+public:
+    static constexpr std::size_t kBlockSize = sizeof(T) * N;
+
+    // Takes the first free slot and builds its record. A full pool gives
+    // the spare record, which is outside the block and never pushed, so the
+    // holder stays safe to use while it takes no part in the passes.
+    ScratchPtr() : mSlot(nullptr) {
+        mSlot = _Alloc();
+        if (!mSlot)
+            mSlot = &mSpare;
+        ::new (static_cast<void *>(*mSlot)) T();
+    }
+    ~ScratchPtr() {
+        if (IsValid())
+            *mSlot = nullptr;
+    }
+    ScratchPtr(const ScratchPtr &) = delete;
+    ScratchPtr &operator=(const ScratchPtr &) = delete;
+
+    // False for the spare record of a full pool.
+    bool IsValid() const { return mSlot != &mSpare; }
+    T *operator->() const { return *mSlot; }
+    T &operator*() const { return **mSlot; }
+    unsigned int GetSlot() const { return static_cast<unsigned int>(mSlot - mPointer); }
+
+    // The first free slot, pointed at its record in the current block; null when full.
+    static T **_Alloc() {
+        for (unsigned int i = 0; i < N; ++i) {
+            if (!mPointer[i]) {
+                mPointer[i] = Block() + i;
+                return &mPointer[i];
+            }
+        }
+        return nullptr;
+    }
+    // Copies the whole block into the workspace; nothing for null.
+    static void Push(void *workspace) {
+        if (!workspace)
+            return;
+        mWorkSpace = workspace;
+        std::memcpy(workspace, mRAMBuffer, kBlockSize);
+        Repoint();
+    }
+    static void Pop() {
+        if (!mWorkSpace)
+            return;
+        std::memcpy(mRAMBuffer, mWorkSpace, kBlockSize);
+        mWorkSpace = nullptr;
+        Repoint();
+    }
+    static T *Block() {
+        return mWorkSpace ? static_cast<T *>(mWorkSpace) : reinterpret_cast<T *>(mRAMBuffer);
+    }
+
+    static constinit inline T *mPointer[N] = {};
+    alignas(T) static inline unsigned char mRAMBuffer[kBlockSize];
+    static constinit inline void *mWorkSpace = nullptr;
+    alignas(T) static inline unsigned char mSpareRecord[sizeof(T)];
+    static inline T *mSpare = reinterpret_cast<T *>(mSpareRecord);
+
+private:
+    static void Repoint() {
+        T *block = Block();
+        for (unsigned int i = 0; i < N; ++i)
+            if (mPointer[i])
+                mPointer[i] = block + i;
+    }
+
+    T **mSlot;
+};

@@ -1,0 +1,361 @@
+#include "Physics/dynamics/DynamicsCollision.hpp"
+
+#include <cmath>
+
+#include "Physics/dynamics/DynamicsMath.hpp"
+
+namespace Dynamics {
+namespace Collision {
+
+namespace {
+
+UVector3 P(const Geometry *g) {
+    return Xyz(g->mPosition);
+}
+UVector3 A(const Geometry *g, int i) {
+    return Xyz(g->mNormal[i]);
+}
+UVector3 E(const Geometry *g, int i) {
+    return Xyz(g->mExtent[i]);
+}
+float D(const Geometry *g, int i) {
+    return (&g->mDimension.x)[i];
+}
+
+float Sign(float v) {
+    return v > 0.0f ? 1.0f : (v < 0.0f ? -1.0f : 0.0f);
+}
+
+void SetPoint(Geometry *g, const UMath::Vector3 &p) {
+    g->mCollision_point = Point4(p, g->mCollision_point.w);
+}
+void SetNormal(Geometry *g, const UMath::Vector3 &n) {
+    g->mCollision_normal = Point4(n, g->mCollision_normal.w);
+}
+
+// The face a box was pushed through: the penetrated box, the penetrating
+// one, the face axis and its normal, as phase 1 of the box test chose them.
+struct Face {
+    const Geometry *K;
+    const Geometry *L;
+    int j;
+    UVector3 n;
+};
+
+bool ChooseFace(const Geometry *a, const Geometry *b, Geometry *result, Face &face) {
+    static const int kAxisOrder[3] = {0, 2, 1};
+    float best = Geometry::kNoOverlap;
+    bool chosen = false;
+    for (int pass = 0; pass < 2; ++pass) {
+        const Geometry *X = pass ? b : a;
+        const Geometry *Y = pass ? a : b;
+        const UVector3 v = UVector3(X->mDelta) - Y->mDelta;
+        const UVector3 r = P(X) - P(Y);
+        const UVector3 rStart = r - v;
+        for (int i : kAxisOrder) {
+            UVector3 n = A(X, i);
+            if (rStart.Dot(n) < 0.0f)
+                n = -n;
+            float s = r.Dot(n) - D(X, i);
+            UVector3 c = P(Y);
+            for (int k = 0; k < 3; ++k) {
+                const float ne = n.Dot(E(Y, k));
+                s -= std::fabs(ne);
+                c += E(Y, k) * Sign(ne);
+            }
+            if (s > 0.0f)
+                return false;
+            const float sStart = s - v.Dot(n);
+            if (sStart > best) {
+                best = sStart;
+                chosen = true;
+                face = Face{X, Y, i, n};
+                result->mOverlap = s;
+                SetPoint(result, c);
+                const bool onX = result == X;
+                SetNormal(result, onX ? n : -n);
+                result->mPenetratesOther = onX ? 0 : 1;
+            }
+        }
+    }
+    return chosen;
+}
+
+// An edge of L through the contact point that crosses K's side face p below
+// the penetrated face; the crossing becomes the contact.
+bool CrossingEdge(const Face &f, int p, const UVector3 &m, const UVector3 &u, Geometry *result) {
+    const Geometry *K = f.K;
+    const Geometry *L = f.L;
+    const UVector3 c = Xyz(result->mCollision_point);
+    const UVector3 F = P(K) + m * D(K, p);
+    const UVector3 g = c - P(L);
+    for (int e = 0; e < 3; ++e) {
+        const UVector3 S = c - A(L, e) * (2.0f * g.Dot(A(L, e)));
+        const float d = m.Dot(c - S);
+        if (std::fabs(d) <= 1e-6f)
+            continue;
+        const float t = m.Dot(F - S) / d;
+        if (t < 0.0f || t > 1.0f)
+            continue;
+        const UVector3 X = S + (c - S) * t;
+        const UVector3 w = X - P(K);
+        const UVector3 wStart = w + u;
+        const float o = -w.Dot(f.n) - D(K, f.j);
+        if (o >= 0.0f)
+            continue;
+        bool inside = true;
+        for (int axis = 0; axis < 3 && inside; ++axis) {
+            if (axis == p)
+                continue;
+            float h;
+            if (axis == f.j) {
+                h = -w.Dot(f.n);
+            } else {
+                h = w.Dot(A(K, axis));
+                if (wStart.Dot(A(K, axis)) < 0.0f)
+                    h = -h;
+            }
+            inside = h <= D(K, axis);
+        }
+        if (!inside)
+            continue;
+        result->mOverlap = o;
+        SetPoint(result, X);
+        return true;
+    }
+    return false;
+}
+
+// The radius of a sphere record.
+float R(const Geometry *g) {
+    return g->mDimension.x;
+}
+
+} // namespace
+
+void Geometry::ClearResult() {
+    mPenetratesOther = 0;
+    mOverlap = kNoOverlap;
+    mCollision_normal.w = 0.0f;
+    mCollision_point.w = 0.0f;
+}
+
+void Geometry::Set(const UMath::Matrix4 &orient, const UMath::Vector3 &position,
+                   const UMath::Vector3 &dimension, Sim::Collision::Shape shape,
+                   const UMath::Vector3 &delta) {
+    mShape = static_cast<uint16_t>(shape);
+    if (shape == Sim::Collision::SHAPE_BOX) {
+        mPosition = Point4(position, mPosition.w);
+        mDimension = dimension;
+        mDelta = delta;
+        const UMath::Vector4 *rows = &orient.v0;
+        for (int i = 0; i < 3; ++i) {
+            mNormal[i] = Point4(Xyz(rows[i]), mNormal[i].w);
+            mExtent[i] = Point4(Xyz(rows[i]) * (&dimension.x)[i], mExtent[i].w);
+        }
+    } else if (shape == Sim::Collision::SHAPE_SPHERE) {
+        for (int i = 0; i < 3; ++i)
+            mNormal[i] = mExtent[i] = UMath::Vector4(0.0f, 0.0f, 0.0f, 1.0f);
+        mPosition = Point4(position, 1.0f);
+        float r = dimension.x > dimension.y ? dimension.x : dimension.y;
+        r = r > dimension.z ? r : dimension.z;
+        mDimension = UMath::Vector3(r, r, r);
+        mDelta = delta;
+    } else {
+        mShape = Sim::Collision::SHAPE_UNKNOWN;
+    }
+    ClearResult();
+}
+
+void Geometry::Move(const UMath::Vector3 &deltaP) {
+    mPosition = Point4(Xyz(mPosition) + deltaP, mPosition.w);
+    mDelta = UVector3(mDelta) + deltaP;
+}
+
+bool Geometry::FindIntersection(const Geometry *a, const Geometry *b, Geometry *result) {
+    static const IntersectionAlgo algos[3][3] = {
+        {nullptr, nullptr, nullptr},
+        {nullptr, &BoxVsBox, &BoxVsSphere},
+        {nullptr, &SphereVsBox, &SphereVsSphere},
+    };
+    result->ClearResult();
+    if (a->mShape >= 3 || b->mShape >= 3)
+        return false;
+    IntersectionAlgo algo = algos[a->mShape][b->mShape];
+    return algo ? algo(a, b, result) : false;
+}
+
+bool Geometry::BoxVsBox(const Geometry *a, const Geometry *b, Geometry *result) {
+    Face f;
+    if (!ChooseFace(a, b, result, f))
+        return false;
+    static const int kSides[3][2] = {{1, 2}, {0, 2}, {0, 1}};
+    const UVector3 u = UVector3(f.K->mDelta) - f.L->mDelta;
+    int passed = 0;
+    for (int p : kSides[f.j]) {
+        const UVector3 q = Xyz(result->mCollision_point) - P(f.K);
+        const UVector3 qStart = q + u;
+        UVector3 m = A(f.K, p);
+        if (qStart.Dot(m) < 0.0f)
+            m = -m;
+        if (q.Dot(m) <= D(f.K, p)) {
+            ++passed;
+            continue;
+        }
+        if (CrossingEdge(f, p, m, u, result))
+            return true;
+    }
+    return passed == 2;
+}
+
+bool Geometry::SphereVsBox(const Geometry *S, const Geometry *B, Geometry *result) {
+    const float r = R(S);
+    const UVector3 v = UVector3(S->mDelta) - B->mDelta;
+    const UVector3 q = P(S) - P(B);
+    const UVector3 qStart = q - v;
+    result->mCollision_point = UMath::Vector4(0.0f, 0.0f, 0.0f, 1.0f);
+    result->mCollision_normal = UMath::Vector4(0.0f, 0.0f, 0.0f, 1.0f);
+    const float area[3] = {4.0f * D(B, 1) * D(B, 2), 4.0f * D(B, 0) * D(B, 2), 4.0f * D(B, 0) * D(B, 1)};
+    const bool flat = area[0] * area[1] * area[2] <= 0.0f;
+
+    int inside = 0;
+    float sigma[3], dist[3], prev[3], pen[3], prevpen[3];
+    for (int i = 0; i < 3; ++i) {
+        sigma[i] = qStart.Dot(A(B, i)) > 0.0f ? 1.0f : -1.0f;
+        dist[i] = sigma[i] * q.Dot(A(B, i));
+        prev[i] = sigma[i] * qStart.Dot(A(B, i));
+        if (dist[i] >= D(B, i) + r)
+            return false;
+        if (dist[i] <= D(B, i))
+            ++inside;
+        pen[i] = D(B, i) + r - dist[i];
+        prevpen[i] = D(B, i) + r - prev[i];
+    }
+    bool crossed[3] = {false, false, false};
+    bool anyCrossed = false;
+    UVector3 offset(0.0f, 0.0f, 0.0f);
+    if (inside < 3) {
+        for (int i = 0; i < 3; ++i) {
+            if (prev[i] > D(B, i)) {
+                crossed[i] = anyCrossed = true;
+                offset += A(B, i) * (sigma[i] * (D(B, i) - dist[i]));
+            }
+        }
+    }
+    // The first crossed axis that has a face (for flat boxes).
+    auto firstFace = [&]() {
+        for (int i = 0; i < 3; ++i)
+            if (crossed[i] && area[i] > 0.0f)
+                return i;
+        return -1;
+    };
+
+    if (!anyCrossed) {
+        int best = -1;
+        for (int i = 0; i < 3; ++i)
+            if (area[i] > 0.0f && (best < 0 || prevpen[i] < prevpen[best]))
+                best = i;
+        if (best < 0)
+            return false;
+        const UVector3 n = A(B, best) * sigma[best];
+        SetNormal(result, n);
+        result->mOverlap = -pen[best];
+        SetPoint(result, P(S) + n * pen[best]);
+    } else {
+        const UVector3 c = P(S) + offset;
+        SetPoint(result, c);
+        const UVector3 P0 = P(S) - v;
+        const UVector3 w = c - P0;
+        const float vv = v.Dot(v);
+        const float wv = w.Dot(v);
+        if (vv > 1e-6f && wv > 0.0f && wv < vv) {
+            const UVector3 Pc = P0 + v * (wv / vv);
+            const UVector3 pc = Pc - c;
+            const float d2 = pc.Dot(pc);
+            if (r * r - d2 < 1e-6f)
+                return false;
+            if (flat) {
+                const int i = firstFace();
+                if (i < 0)
+                    return false;
+                SetNormal(result, A(B, i) * sigma[i]);
+                result->mOverlap = -pen[i];
+            } else {
+                const UVector3 Pt = Pc - v * (std::sqrt(r * r - d2) / std::sqrt(vv));
+                UVector3 n = Pt - c;
+                SetNormal(result, n.Normalize());
+                result->mOverlap = std::sqrt(d2) - r;
+            }
+        } else if (flat) {
+            const float o2 = offset.Dot(offset);
+            if (o2 >= r * r)
+                return false;
+            const int i = firstFace();
+            if (i < 0)
+                return false;
+            const UVector3 n = A(B, i) * sigma[i];
+            SetNormal(result, n);
+            const UVector3 k = -n;
+            const float bq = 2.0f * offset.Dot(k);
+            const float e = o2 - r * r;
+            float s = 0.0f;
+            if (e < 0.0f && bq * bq - 4.0f * e >= 0.0f)
+                s = (std::sqrt(bq * bq - 4.0f * e) - bq) * 0.5f;
+            if (s <= 1e-6f)
+                return false;
+            result->mOverlap = -s;
+        } else {
+            const float len = offset.Magnitude();
+            if (len <= 1e-6f)
+                return false;
+            const UVector3 k = offset * (1.0f / len);
+            if (r + v.Dot(k) < len)
+                return false;
+            result->mOverlap = len - r;
+            if (result->mOverlap >= 0.0f)
+                return false;
+            SetNormal(result, -k);
+        }
+    }
+    if (result->mOverlap >= 0.0f)
+        return false;
+    if (result == S) {
+        result->mPenetratesOther = 0;
+    } else {
+        SetNormal(result, -Xyz(result->mCollision_normal));
+        result->mPenetratesOther = 1;
+    }
+    return true;
+}
+
+bool Geometry::BoxVsSphere(const Geometry *box, const Geometry *sphere, Geometry *result) {
+    return SphereVsBox(sphere, box, result);
+}
+
+bool Geometry::SphereVsSphere(const Geometry *a, const Geometry *b, Geometry *result) {
+    const UVector3 q = P(a) - P(b);
+    const float d = q.Magnitude();
+    const float sum = R(a) + R(b);
+    if (d == 0.0f) {
+        SetNormal(result, UVector3(0.0f, -1.0f, 0.0f));
+        SetPoint(result, P(a) + UVector3(0.0f, R(a), 0.0f));
+        result->mOverlap = -R(a);
+    } else if (d < sum) {
+        const UVector3 n = q * (1.0f / d);
+        SetNormal(result, n);
+        result->mOverlap = d - sum;
+        SetPoint(result, P(b) + n * (R(b) + result->mOverlap));
+    } else {
+        return false;
+    }
+    if (result == a) {
+        result->mPenetratesOther = 1;
+    } else {
+        SetNormal(result, -Xyz(result->mCollision_normal));
+        result->mPenetratesOther = 0;
+    }
+    return true;
+}
+
+} // namespace Collision
+} // namespace Dynamics

@@ -1,0 +1,313 @@
+#include "Physics/dynamics/Moment.hpp"
+
+#include "Physics/dynamics/DynamicsMath.hpp"
+
+namespace Dynamics {
+
+namespace Inertia {
+
+void Tensor::GetInverseWorldTensor(const UMath::Matrix4 &orientation, UMath::Matrix4 &out) const {
+    const float *moments = &x;
+    float inv[3];
+    for (int i = 0; i < 3; ++i)
+        inv[i] = moments[i] > 1e-6f ? 1.0f / moments[i] : moments[i];
+    UMath::Matrix4 D = UMath::Matrix4::kZero;
+    D.v0.x = inv[0];
+    D.v1.y = inv[1];
+    D.v2.z = inv[2];
+    D.v3.w = 1.0f;
+    UMath::Matrix4 t, dO;
+    Transpose(orientation, t);
+    UMath::Mult(D, orientation, dO);
+    UMath::Mult(t, dO, out);
+}
+
+ParallelAxis::ParallelAxis(float m, const UMath::Vector3 &o)
+    : Tensor(UMath::Vector3(m * (o.y * o.y + o.z * o.z), m * (o.x * o.x + o.z * o.z),
+                            m * (o.x * o.x + o.y * o.y))) {}
+
+} // namespace Inertia
+
+namespace Collision {
+
+namespace {
+
+// Velocity change of an impulse F at arm R.
+struct Change {
+    UVector3 v;
+    UVector3 w;
+};
+
+Change Impulse(const UVector3 &F, const UVector3 &R, float massInv, const UMath::Matrix4 &invTensor) {
+    return Change{F * massInv, RotateByRows(R.Cross(F), invTensor)};
+}
+
+UVector3 NormalOf(const UVector3 &normal) {
+    UVector3 n = normal;
+    return n.Normalize();
+}
+
+} // namespace
+
+Friction::State Friction::GetForce(const UVector3 &P, float j, const UVector3 &n, UVector3 &Ff) const {
+    Ff = UVector3();
+    if (j >= 0.0f)
+        return None;
+    const UVector3 T = P - n * j;
+    const float s = T.Magnitude();
+    Ff = T;
+    if (s <= 0.0f)
+        return Static;
+    if (mUs * -j < s) {
+        Ff = T * (j * mUk / s);
+        return Dynamic;
+    }
+    Ff = -T;
+    return Static;
+}
+
+Moment::Moment(const IEntity *entity)
+    : mInertiaP(entity->GetPrincipalInertia()), mCG(entity->GetCenterOfGravity()),
+      mLinearVelocity(entity->GetLinearVelocity()), mAngularVelocity(entity->GetAngularVelocity()),
+      mPosition(entity->GetPosition()), mInertialScale(1.0f, 1.0f, 1.0f), mImmobile(entity->IsImmobile()),
+      mBrakingForce(0.0f), mMass(entity->GetMass()), mMassInv(1.0f / mMass), mFrictionState(Friction::None),
+      mElasticity(0.0f), mFixedCG(false) {
+    mOrientation = entity->GetRotation();
+    Transpose(mOrientation, mOrientationInv);
+}
+
+Moment::Moment(const UMath::Matrix4 &orientation, float mass, const UMath::Vector3 &inertia,
+               const UMath::Vector3 &cg, const UMath::Vector3 &linearVelocity,
+               const UMath::Vector3 &angularVelocity, const UMath::Vector3 &position)
+    : mOrientation(orientation), mInertiaP(inertia), mCG(cg), mLinearVelocity(linearVelocity),
+      mAngularVelocity(angularVelocity), mPosition(position), mInertialScale(1.0f, 1.0f, 1.0f),
+      mImmobile(false), mBrakingForce(0.0f), mMass(mass), mMassInv(1.0f / mass),
+      mFrictionState(Friction::None), mElasticity(0.0f), mFixedCG(false) {
+    Transpose(mOrientation, mOrientationInv);
+}
+
+UVector3 Moment::GetMomentumArm(const UMath::Vector3 &point) const {
+    return UVector3(point) - (mPosition + RotateByRows(mCG, mOrientation));
+}
+
+void Moment::GetPrincipalTensor(UMath::Matrix4 &out) const {
+    Inertia::Tensor scaled(UVector3(mInertiaP.x * mInertialScale.x, mInertiaP.y * mInertialScale.y,
+                                    mInertiaP.z * mInertialScale.z));
+    scaled.GetInverseWorldTensor(mOrientation, out);
+}
+
+void Moment::GetParallelTensor(const UMath::Vector3 &arm, UMath::Matrix4 &out) const {
+    const UVector3 Rb = RotateByRows(arm, mOrientationInv);
+    const Inertia::ParallelAxis shift(mMass, Rb);
+    Inertia::Tensor scaled(UVector3((mInertiaP.x + shift.x) * mInertialScale.x,
+                                    (mInertiaP.y + shift.y) * mInertialScale.y,
+                                    (mInertiaP.z + shift.z) * mInertialScale.z));
+    scaled.GetInverseWorldTensor(mOrientation, out);
+}
+
+void Moment::RecordFirstPass(const UVector3 &rel, const UVector3 &n, const UVector3 &Ff,
+                             Friction::State state) {
+    mClosingVelocity = n * rel.Dot(n);
+    mSlidingVelocity = rel - mClosingVelocity;
+    mFriction = Ff;
+    mFrictionState = state;
+}
+
+bool Moment::BreaksAway(float j) {
+    if (mBrakingForce > 0.0f && mBrakingForce < -j) {
+        mImmobile = false;
+        return true;
+    }
+    return false;
+}
+
+bool Moment::React(const Plane &plane, int nSteps) {
+    const UVector3 n = NormalOf(plane.normal);
+    const UVector3 R = GetMomentumArm(plane.point);
+    UMath::Matrix4 invI;
+    GetPrincipalTensor(invI);
+    UVector3 v = mLinearVelocity, w = mAngularVelocity;
+    UVector3 dV, dW;
+    float Ft = 0.0f;
+    int i = 0;
+    for (; i < nSteps; ++i) {
+        const UVector3 Vc = v + w.Cross(R);
+        const UVector3 P = Vc * mMass;
+        const float j = n.Dot(P);
+        if (j >= 0.0f)
+            break;
+        UVector3 F = n * -j;
+        UVector3 Ff;
+        const Friction::State state = plane.friction.GetForce(P, j, n, Ff);
+        if (i == 0) {
+            RecordFirstPass(Vc, n, Ff, state);
+            continue;
+        }
+        const float t = static_cast<float>(i) / static_cast<float>(nSteps);
+        F *= t;
+        Ff *= t;
+        Ft -= j * t;
+        const Change impact = Impulse(F, R, mMassInv, invI);
+        const Change friction = Impulse(Ff, R, mMassInv, invI);
+        const UVector3 dv = impact.v + friction.v, dw = impact.w + friction.w;
+        v += dv;
+        w += dw;
+        dV += dv + impact.v * mElasticity;
+        dW += dw + impact.w * mElasticity;
+    }
+    if (i == 0)
+        return false;
+    mForce = n * Ft;
+    mLinearVelocity += dV;
+    mAngularVelocity += dW;
+    return true;
+}
+
+bool Moment::React(Moment &B, const Plane &plane, int nSteps) {
+    Moment &A = *this;
+    const UVector3 n = NormalOf(plane.normal);
+    const UVector3 RA = A.GetMomentumArm(plane.point), RB = B.GetMomentumArm(plane.point);
+    UMath::Matrix4 IA, IB;
+    A.GetPrincipalTensor(IA);
+    B.GetPrincipalTensor(IB);
+    UVector3 vA = A.mLinearVelocity, wA = A.mAngularVelocity, vB = B.mLinearVelocity, wB = B.mAngularVelocity;
+    UVector3 dVA, dWA, dVB, dWB;
+    float Ft = 0.0f;
+    bool immA = A.mImmobile, immB = B.mImmobile;
+    if (immA && immB)
+        immA = immB = false;
+    const float reduced = A.mMass * B.mMass / (A.mMass + B.mMass);
+    float mass = immA ? B.mMass : (immB ? A.mMass : reduced);
+    int i = 0;
+    for (; i < nSteps; ++i) {
+        const UVector3 VcA = vA + wA.Cross(RA), VcB = vB + wB.Cross(RB);
+        const UVector3 P = (VcA - VcB) * mass;
+        const float j = P.Dot(n);
+        if (j >= 0.0f)
+            break;
+        UVector3 F = n * -j;
+        UVector3 Ff;
+        const Friction::State state = plane.friction.GetForce(P, j, n, Ff);
+        if (i == 0) {
+            A.RecordFirstPass(VcA - VcB, n, Ff, state);
+            if (A.BreaksAway(j)) {
+                immA = false;
+                mass = reduced;
+            }
+            B.RecordFirstPass(VcB - VcA, n, -Ff, state);
+            if (B.BreaksAway(j)) {
+                immB = false;
+                mass = reduced;
+            }
+            continue;
+        }
+        const float t = static_cast<float>(i) / static_cast<float>(nSteps);
+        F *= t;
+        Ff *= t;
+        Ft -= j * t;
+        if (!immA) {
+            const Change impact = Impulse(F, RA, A.mMassInv, IA);
+            const Change friction = Impulse(Ff, RA, A.mMassInv, IA);
+            const UVector3 dv = impact.v + friction.v, dw = impact.w + friction.w;
+            if (!A.mFixedCG) {
+                vA += dv;
+                dVA += dv + impact.v * A.mElasticity;
+            }
+            wA += dw;
+            dWA += dw + impact.w * A.mElasticity;
+        }
+        if (!immB) {
+            const Change impact = Impulse(-F, RB, B.mMassInv, IB);
+            const Change friction = Impulse(-Ff, RB, B.mMassInv, IB);
+            const UVector3 dv = impact.v + friction.v, dw = impact.w + friction.w;
+            if (!B.mFixedCG) {
+                vB += dv;
+                dVB += dv + impact.v * B.mElasticity;
+            }
+            wB += dw;
+            dWB += dw + impact.w * B.mElasticity;
+        }
+    }
+    if (i == 0)
+        return false;
+    A.mForce = n * Ft;
+    B.mForce = n * -Ft;
+    A.mLinearVelocity += dVA;
+    A.mAngularVelocity += dWA;
+    B.mLinearVelocity += dVB;
+    B.mAngularVelocity += dWB;
+    return true;
+}
+
+bool Moment::React(Moment &B, const Joint &joint, int nSteps) {
+    Moment &A = *this;
+    const UVector3 RA = A.GetMomentumArm(joint.fulcrum), RB = B.GetMomentumArm(joint.fulcrum);
+    UMath::Matrix4 IA, IB;
+    A.GetParallelTensor(RA, IA);
+    B.GetParallelTensor(RB, IB);
+    UVector3 vA = A.mLinearVelocity, wA = A.mAngularVelocity, vB = B.mLinearVelocity, wB = B.mAngularVelocity;
+    UVector3 dVA, dWA, dVB, dWB;
+    bool immA = A.mImmobile, immB = B.mImmobile;
+    if (immA && immB)
+        immA = immB = false;
+    const float mass = immA ? B.mMass : (immB ? A.mMass : A.mMass * B.mMass / (A.mMass + B.mMass));
+    int i = 0;
+    for (; i < nSteps; ++i) {
+        const UVector3 P = ((vA + wA.Cross(RA)) - (vB + wB.Cross(RB))) * mass;
+        if (P.Dot(P) == 0.0f)
+            break;
+        if (i == 0)
+            continue;
+        const UVector3 F = P * -(static_cast<float>(i) / static_cast<float>(nSteps));
+        if (!immA) {
+            const Change c = Impulse(F, RA, A.mMassInv, IA);
+            vA += c.v;
+            wA += c.w;
+            dVA += c.v;
+            dWA += c.w;
+        }
+        if (!immB) {
+            const Change c = Impulse(-F, RB, B.mMassInv, IB);
+            vB += c.v;
+            wB += c.w;
+            dVB += c.v;
+            dWB += c.w;
+        }
+    }
+    if (i == 0)
+        return false;
+    A.mLinearVelocity += dVA;
+    A.mAngularVelocity += dWA;
+    B.mLinearVelocity += dVB;
+    B.mAngularVelocity += dWB;
+    return true;
+}
+
+bool Moment::React(const Joint &joint, int nSteps) {
+    const UVector3 R = GetMomentumArm(joint.fulcrum);
+    UMath::Matrix4 invI;
+    GetParallelTensor(R, invI);
+    UVector3 v = mLinearVelocity, w = mAngularVelocity, dV, dW;
+    int i = 0;
+    for (; i < nSteps; ++i) {
+        const UVector3 P = (v + w.Cross(R)) * mMass;
+        if (P.Dot(P) == 0.0f)
+            break;
+        if (i == 0)
+            continue;
+        const Change c =
+            Impulse(P * -(static_cast<float>(i) / static_cast<float>(nSteps)), R, mMassInv, invI);
+        v += c.v;
+        w += c.w;
+        dV += c.v;
+        dW += c.w;
+    }
+    if (i == 0)
+        return false;
+    mLinearVelocity += dV;
+    mAngularVelocity += dW;
+    return true;
+}
+
+} // namespace Collision
+} // namespace Dynamics
