@@ -1,0 +1,265 @@
+// The contact tests on box and sphere records and the impulse response.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "Physics/dynamics/DynamicsCollision.hpp"
+#include "Physics/dynamics/Moment.hpp"
+
+namespace {
+
+using Dynamics::Collision::Friction;
+using Dynamics::Collision::Geometry;
+using Dynamics::Collision::Moment;
+using Dynamics::Collision::Plane;
+
+const UMath::Vector3 kZero(0, 0, 0), kOne(1, 1, 1);
+
+Geometry Box(const UMath::Vector3 &at, const UMath::Vector3 &half = kOne,
+             const UMath::Vector3 &delta = kZero) {
+    return Geometry(UMath::Matrix4::kIdentity, at, half, Sim::Collision::SHAPE_BOX, delta);
+}
+
+Geometry Sphere(const UMath::Vector3 &at, float r) {
+    return Geometry(UMath::Matrix4::kIdentity, at, UMath::Vector3(r, r, r), Sim::Collision::SHAPE_SPHERE,
+                    kZero);
+}
+
+struct V {
+    float x, y, z;
+};
+
+TEST(CollisionGeometry, BoxesAndSpheresFromTheirStartingPlaces) {
+    struct Case {
+        const char *what;
+        Geometry a, b;
+        bool intoB; // the result goes into b
+        bool hit;
+        V normal;
+        float overlap;
+        V point;
+        int penetrates;
+    } cases[] = {
+        {"overlapping by 0.5",
+         Box(kZero),
+         Box({1.5f, 0, 0}),
+         false,
+         true,
+         {-1, 0, 0},
+         -0.5f,
+         {0.5f, 0, 0},
+         0},
+        {"the same into b", Box(kZero), Box({1.5f, 0, 0}), true, true, {1, 0, 0}, -0.5f, {0.5f, 0, 0}, 1},
+        {"touching", Box(kZero), Box({2, 0, 0}), false, true, {-1, 0, 0}, 0.0f, {1, 0, 0}, 0},
+        {"apart", Box(kZero), Box({2.5f, 0, 0}), false, false, {}, 0, {}, 0},
+        // Less deep along x now, but it came down through the top face.
+        {"came through the top",
+         Box(kZero),
+         Box({0.9f, 0.8f, 0}, {0.5f, 0.5f, 0.5f}, {0, -1, 0}),
+         false,
+         true,
+         {0, -1, 0},
+         -0.7f,
+         {0.9f, 0.3f, 0},
+         0},
+        {"the same at rest",
+         Box(kZero),
+         Box({0.9f, 0.8f, 0}, {0.5f, 0.5f, 0.5f}),
+         false,
+         true,
+         {-1, 0, 0},
+         -0.6f,
+         {0.4f, 0.8f, 0},
+         0},
+        {"spheres with one centre",
+         Sphere({1, 2, 3}, 0.5f),
+         Sphere({1, 2, 3}, 2),
+         false,
+         true,
+         {0, -1, 0},
+         -0.5f,
+         {1, 2.5f, 3},
+         1},
+        // The point is a's surface point nearest b; a box contact lies on the box.
+        {"spheres overlapping",
+         Sphere(kZero, 1),
+         Sphere({1.5f, 0, 0}, 1),
+         false,
+         true,
+         {-1, 0, 0},
+         -0.5f,
+         {1, 0, 0},
+         1},
+        {"sphere on a box face",
+         Sphere({0, 1.5f, 0}, 1),
+         Box(kZero),
+         false,
+         true,
+         {0, 1, 0},
+         -0.5f,
+         {0, 1, 0},
+         0},
+        {"box under a sphere",
+         Box(kZero),
+         Sphere({0, 1.5f, 0}, 1),
+         false,
+         true,
+         {0, -1, 0},
+         -0.5f,
+         {0, 1, 0},
+         1},
+    };
+    for (Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        Geometry *result = c.intoB ? &c.b : &c.a;
+        ASSERT_EQ(Geometry::FindIntersection(&c.a, &c.b, result), c.hit);
+        if (!c.hit)
+            continue;
+        EXPECT_NEAR(result->mCollision_normal.x, c.normal.x, 1e-6f);
+        EXPECT_NEAR(result->mCollision_normal.y, c.normal.y, 1e-6f);
+        EXPECT_NEAR(result->mCollision_normal.z, c.normal.z, 1e-6f);
+        EXPECT_NEAR(result->mOverlap, c.overlap, 1e-6f);
+        EXPECT_NEAR(result->mCollision_point.x, c.point.x, 1e-6f);
+        EXPECT_NEAR(result->mCollision_point.y, c.point.y, 1e-6f);
+        EXPECT_NEAR(result->mCollision_point.z, c.point.z, 1e-6f);
+        EXPECT_EQ(result->mPenetratesOther, c.penetrates);
+    }
+}
+
+TEST(CollisionGeometry, UnknownShapesAndSphereRecords) {
+    Geometry unknown, box = Box(kZero);
+    EXPECT_FALSE(Geometry::FindIntersection(&box, &unknown, &box));
+    EXPECT_EQ(box.mOverlap, -100000.0f);
+    EXPECT_EQ(box.mPenetratesOther, 0);
+    Geometry odd(UMath::Matrix4::kIdentity, kZero, kOne, static_cast<Sim::Collision::Shape>(7), kZero);
+    EXPECT_EQ(odd.GetShape(), Sim::Collision::SHAPE_UNKNOWN);
+    EXPECT_FALSE(Geometry::FindIntersection(&odd, &box, &box));
+
+    UMath::Matrix4 turned = UMath::Matrix4::kZero;
+    Geometry s(turned, kZero, UMath::Vector3(0.5f, 2, 1), Sim::Collision::SHAPE_SPHERE, kZero);
+    EXPECT_EQ(s.mDimension.x, 2.0f);
+    EXPECT_EQ(s.mDimension.z, 2.0f);
+    EXPECT_EQ(s.mNormal[0].w, 1.0f) << "a sphere ignores the orientation";
+}
+
+TEST(CollisionGeometry, ASphereInsideLeavesThroughTheFaceItCameFrom) {
+    // At the start it was nearest the +y face; now it is nearer the +x face.
+    Geometry s(UMath::Matrix4::kIdentity, {0.8f, 0.5f, 0}, {0.2f, 0.2f, 0.2f}, Sim::Collision::SHAPE_SPHERE,
+               {0.8f, -0.4f, 0});
+    Geometry b = Box(kZero);
+    ASSERT_TRUE(Geometry::FindIntersection(&s, &b, &s));
+    EXPECT_NEAR(s.mCollision_normal.y, 1.0f, 1e-6f);
+    EXPECT_NEAR(s.mOverlap, -0.7f, 1e-6f);
+    // And the box-first form answers the same, into the box.
+    Geometry s2 = s, b2 = Box(kZero), b3 = Box(kZero);
+    ASSERT_TRUE(Geometry::BoxVsSphere(&b2, &s2, &b2));
+    ASSERT_TRUE(Geometry::SphereVsBox(&s2, &b3, &b3));
+    EXPECT_EQ(b2.mCollision_normal.y, b3.mCollision_normal.y);
+    EXPECT_EQ(b2.mOverlap, b3.mOverlap);
+    EXPECT_EQ(b2.mPenetratesOther, 1);
+}
+
+// A 1000 kg body resting 1 m above a contact point straight below it.
+Moment Falling(float vy) {
+    return Moment(UMath::Matrix4::kIdentity, 1000.0f, UMath::Vector3(500, 500, 500), kZero,
+                  UMath::Vector3(0, vy, 0), kZero, UMath::Vector3(0, 1, 0));
+}
+
+Plane Ground(float us = 0.0f, float uk = 0.0f) {
+    Plane p;
+    p.point = UVector3(0, 0, 0);
+    p.normal = UVector3(0, 2, 0); // any length
+    p.friction = Friction(uk, us);
+    return p;
+}
+
+TEST(ContactResponse, AFallingBodyStopsOrBouncesWithoutSpin) {
+    struct Case {
+        float elasticity, leaves;
+    } cases[] = {{0.0f, -5.7e-6f}, {1.0f, 4.99999f}};
+    for (const Case &c : cases) {
+        Moment m = Falling(-5.0f);
+        m.SetElasticity(c.elasticity);
+        ASSERT_TRUE(m.React(Ground(), 16));
+        EXPECT_NEAR(m.GetLinearVelocity().y, c.leaves, c.elasticity > 0.0f ? 1e-5f : 1e-6f) << c.elasticity;
+        EXPECT_EQ(m.GetAngularVelocity().Magnitude(), 0.0f);
+        EXPECT_EQ(m.GetFrictionState(), Friction::Static) << "no sliding to cancel";
+        EXPECT_NEAR(m.GetClosingVelocity().y, -5.0f, 1e-6f);
+        EXPECT_GT(m.GetForce().y, 0.0f);
+    }
+    // One pass only measures.
+    Moment once = Falling(-5.0f);
+    ASSERT_TRUE(once.React(Ground(), 1));
+    EXPECT_EQ(once.GetLinearVelocity().y, -5.0f);
+    EXPECT_EQ(once.GetForce().Magnitude(), 0.0f);
+    EXPECT_NEAR(once.GetClosingVelocity().y, -5.0f, 1e-6f);
+    // Leaving, or no passes at all, changes nothing.
+    Moment leaving = Falling(2.0f), none = Falling(-5.0f);
+    EXPECT_FALSE(leaving.React(Ground(), 16));
+    EXPECT_FALSE(none.React(Ground(), 0));
+    EXPECT_EQ(none.GetLinearVelocity().y, -5.0f);
+}
+
+TEST(ContactResponse, FrictionHoldsOrSlides) {
+    struct Case {
+        float us, uk;
+        Friction::State state;
+    } cases[] = {{1.0f, 0.5f, Friction::Static}, {0.1f, 0.05f, Friction::Dynamic}};
+    for (const Case &c : cases) {
+        Moment m(UMath::Matrix4::kIdentity, 1000.0f, kZero, kZero, UMath::Vector3(2, -5, 0), kZero,
+                 UMath::Vector3(0, 1, 0));
+        ASSERT_TRUE(m.React(Ground(c.us, c.uk), 16));
+        EXPECT_EQ(m.GetFrictionState(), c.state);
+        if (c.state == Friction::Static)
+            EXPECT_LT(std::fabs(m.GetLinearVelocity().x), 0.01f) << "the slide is cancelled";
+        else
+            EXPECT_GT(m.GetLinearVelocity().x, 1.5f) << "only a little is taken off";
+    }
+}
+
+TEST(ContactResponse, AnImmobileBodyBreaksAwayAboveItsThreshold) {
+    // A at rest above, B of 100 kg coming up: the first-pass momentum is -100 * vB.
+    struct Case {
+        float vB;
+        bool breaks;
+    } cases[] = {{0.6f, true}, {0.4f, false}};
+    for (const Case &c : cases) {
+        Moment A(UMath::Matrix4::kIdentity, 100.0f, kOne, kZero, kZero, kZero, UMath::Vector3(0, 1, 0));
+        Moment B(UMath::Matrix4::kIdentity, 100.0f, kOne, kZero, UMath::Vector3(0, c.vB, 0), kZero,
+                 UMath::Vector3(0, -1, 0));
+        A.MakeImmobile(true, 50.0f);
+        Plane p = Ground();
+        ASSERT_TRUE(A.React(B, p, 32));
+        EXPECT_EQ(A.IsImmobile(), !c.breaks) << c.vB;
+        if (c.breaks) {
+            EXPECT_GT(A.GetLinearVelocity().y, 0.0f) << "it takes its share";
+            EXPECT_NEAR(A.GetLinearVelocity().y, B.GetLinearVelocity().y, 0.01f);
+        } else {
+            EXPECT_EQ(A.GetLinearVelocity().y, 0.0f);
+            EXPECT_NEAR(B.GetLinearVelocity().y, 0.0f, 1e-5f) << "B stops against it";
+        }
+        EXPECT_EQ(A.GetForce().y, -B.GetForce().y);
+    }
+    // Two immobile records react as mobile ones.
+    Moment A(UMath::Matrix4::kIdentity, 100.0f, kOne, kZero, kZero, kZero, UMath::Vector3(0, 1, 0));
+    Moment B(UMath::Matrix4::kIdentity, 100.0f, kOne, kZero, UMath::Vector3(0, 1, 0), kZero,
+             UMath::Vector3(0, -1, 0));
+    A.MakeImmobile(true, 0.0f);
+    B.MakeImmobile(true, 0.0f);
+    ASSERT_TRUE(A.React(B, Ground(), 32));
+    EXPECT_NEAR(A.GetLinearVelocity().y, 0.5f, 1e-3f);
+    EXPECT_NEAR(B.GetLinearVelocity().y, 0.5f, 1e-3f);
+}
+
+TEST(ContactResponse, AFixedCentreOfGravityOnlyTurns) {
+    Moment A(UMath::Matrix4::kIdentity, 100.0f, kOne, kZero, kZero, kZero, UMath::Vector3(1, 1, 0));
+    Moment B(UMath::Matrix4::kIdentity, 100.0f, kOne, kZero, UMath::Vector3(0, 1, 0), kZero,
+             UMath::Vector3(0, -1, 0));
+    A.SetFixedCG(true);
+    ASSERT_TRUE(A.React(B, Ground(), 32));
+    EXPECT_EQ(A.GetLinearVelocity().Magnitude(), 0.0f);
+    EXPECT_NE(A.GetAngularVelocity().z, 0.0f) << "hit off its centre, it turns";
+}
+
+} // namespace

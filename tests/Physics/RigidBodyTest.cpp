@@ -1,0 +1,498 @@
+// Full rigid bodies: the state pool and its workspace copy, construction,
+// primitives, the tick's pass, contacts between bodies and joints.
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+#include <utility>
+#include <vector>
+
+#include "Nokra/FastMem.hpp"
+#include "PhysicsObjectSupport.hpp"
+#include "Physics/behaviors/RigidBody.hpp"
+#include "Physics/dynamics/Articulation.hpp"
+#include "Sim/common/SimCollision.hpp"
+
+namespace PhysicsTest {
+namespace {
+
+const UCrc32 kRigidBody("RigidBody");
+const UCrc32 kBodyMechanic = UCrc32(0x8BA55001u); // BEHAVIOR_MECHANIC_RIGIDBODY
+constexpr float kDt = 1.0f / 60.0f;
+using State = RigidBody::State;
+using StatePool = ScratchPtr<RigidBody::State, 64>;
+
+// Specs by the owner's collection: "ordered" bodies bounce off each other
+// with friction; every other body has none of it.
+const char *kSpecsVault = R"(
+vault rbspecs
+type float 4
+type vec4 16 f32 f32 f32 f32
+class rigidbodyspecs
+field GRAVITY float
+field OBJ_ELASTICITY vec4
+field OBJ_FRICTION float array
+field COLLISION_BOX_PAD vec4
+collection rigidbodyspecs default
+collection rigidbodyspecs ordered
+OBJ_ELASTICITY 0.5 0.5 0.5 0
+OBJ_FRICTION 0.5 0.4
+COLLISION_BOX_PAD 0.1 0.1 0.1 0
+)";
+
+const Sim::Param kNoParams;
+const UCrc32 kNoKey;
+const BehaviorParams kUnowned{kNoParams, nullptr, kNoKey, kNoKey};
+
+struct Spec {
+    UMath::Vector3 pos{0, 0, 0};
+    UMath::Vector3 vel{0, 0, 0};
+    UMath::Vector3 angVel{0, 0, 0};
+    UMath::Vector3 half{1, 1, 1};
+    float mass = 1000.0f;
+};
+
+RigidBody *Unowned(const Spec &s) {
+    const UMath::Vector3 moment(500, 500, 500);
+    return new RigidBody(kUnowned, RBComplexParams(s.pos, s.vel, s.angVel, UMath::Matrix4::kIdentity, s.mass,
+                                                   moment, s.half, true, nullptr, 0));
+}
+
+class RigidBodies : public ObjectFixture {
+protected:
+    void SetUp() override {
+        ObjectFixture::SetUp();
+        mSpecs = Load(kSpecsVault, mGC);
+        ASSERT_TRUE(mSpecs.mOk);
+    }
+    void TearDown() override {
+        mBodies.clear();
+        Dynamics::Articulation::Release(nullptr);
+        ObjectFixture::TearDown();
+        Unload(mSpecs);
+    }
+    RigidBody *Add(const Spec &s) {
+        mBodies.emplace_back(Unowned(s));
+        return mBodies.back().get();
+    }
+    // A full body on a new object of that collection.
+    RigidBody *OnThing(const char *collection, const Spec &s, Thing **thing = nullptr) {
+        Thing *t = new Thing(collection);
+        const UMath::Vector3 moment(500, 500, 500);
+        RBComplexParams params(s.pos, s.vel, s.angVel, UMath::Matrix4::kIdentity, s.mass, moment, s.half,
+                               true, nullptr, 0);
+        Behavior *b = t->LoadBehavior(kBodyMechanic, kRigidBody, params);
+        if (thing)
+            *thing = t;
+        return static_cast<RigidBody *>(b);
+    }
+    static void Pass(void *workspace) {
+        RigidBody::PushSP(workspace);
+        RigidBody::Update(kDt);
+        RigidBody::PopSP();
+    }
+
+    LoadedVault mSpecs;
+    std::vector<std::unique_ptr<RigidBody>> mBodies;
+    alignas(64) unsigned char mWorkspace[16 * 1024];
+};
+
+TEST_F(RigidBodies, SlotsAreTakenFromTheFirstFreeInBothTables) {
+    RigidBody *a = Add({}), *b = Add({}), *c = Add({});
+    EXPECT_EQ(a->GetIndex(), 0u);
+    EXPECT_EQ(c->GetIndex(), 2u);
+    mBodies.erase(mBodies.begin() + 1);
+    EXPECT_EQ(RigidBody::Get(1), nullptr);
+    b = Add({{7, 8, 9}});
+    EXPECT_EQ(b->GetIndex(), 1u);
+    EXPECT_EQ(RigidBody::Get(1), static_cast<IRigidBody *>(b));
+    EXPECT_EQ(&b->GetState(), StatePool::Block() + 1) << "the state record of slot 1";
+    EXPECT_EQ(b->GetInertiaTensor().x, 500.0f) << "set afresh";
+    EXPECT_EQ(RigidBody::Get(64), nullptr);
+    EXPECT_EQ(RigidBody::mCount, 3u);
+}
+
+TEST_F(RigidBodies, TheBlockFollowsTheWorkspace) {
+    RigidBody *a = Add({{1, 2, 3}});
+    RigidBody::PushSP(mWorkspace);
+    EXPECT_EQ(&a->GetState(), reinterpret_cast<State *>(mWorkspace)) << "slot 0 in the workspace";
+    RigidBody *b = Add({{4, 5, 6}});
+    EXPECT_EQ(reinterpret_cast<State *>(mWorkspace)[1].position.y, 5.0f) << "built in the workspace";
+    RigidBody::PopSP();
+    const State *ram = reinterpret_cast<const State *>(StatePool::mRAMBuffer);
+    EXPECT_EQ(&b->GetState(), ram + 1);
+    EXPECT_EQ(ram[1].position.z, 6.0f) << "carried back by the pop";
+    EXPECT_EQ(a->GetPosition().x, 1.0f);
+    // Without a workspace nothing moves.
+    RigidBody::PushSP(nullptr);
+    EXPECT_EQ(&a->GetState(), ram);
+    RigidBody::PopSP();
+    EXPECT_EQ(&a->GetState(), ram);
+}
+
+TEST_F(RigidBodies, AFullPoolAndAMasslessBodyAreRefused) {
+    std::vector<Thing *> things;
+    for (int i = 0; i < 64; ++i) {
+        things.push_back(nullptr);
+        ASSERT_NE(OnThing("unordered", {{static_cast<float>(i) * 5, 0, 0}}, &things.back()), nullptr) << i;
+    }
+    Thing *extra = nullptr;
+    {
+        SimTest::PrintCapture print;
+        EXPECT_EQ(OnThing("unordered", {}, &extra), nullptr);
+        EXPECT_TRUE(print.Has("RigidBody refused: the pool holds 64 bodies")) << print.sText;
+    }
+    EXPECT_EQ(RigidBody::mCount, 64u);
+    for (unsigned int i = 0; i < 64; ++i)
+        EXPECT_EQ(RigidBody::GetBody(i)->GetIndex(), i);
+    // Built past the gate, a body holds no slot and stays out of the passes.
+    {
+        SimTest::PrintCapture print;
+        std::unique_ptr<RigidBody> past(Unowned({}));
+        EXPECT_TRUE(print.Has("no state slot")) << print.sText;
+        EXPECT_FALSE(past->IsActive());
+        EXPECT_EQ(RigidBody::mCount, 65u);
+        Pass(nullptr);
+    }
+    EXPECT_EQ(RigidBody::mCount, 64u);
+    for (unsigned int i = 0; i < 64; ++i)
+        EXPECT_EQ(RigidBody::GetBody(i)->GetIndex(), i) << "tables intact";
+    things.push_back(extra);
+    for (Thing *t : things)
+        t->Kill();
+    Ticks(1);
+    EXPECT_EQ(RigidBody::mCount, 0u);
+
+    Thing *light = nullptr;
+    SimTest::PrintCapture print;
+    EXPECT_EQ(OnThing("ordered", {.mass = 0.0f}, &light), nullptr);
+    char named[64];
+    std::snprintf(named, sizeof(named), "of \"%08X\" is not positive", Attrib::StringToKey("ordered"));
+    EXPECT_TRUE(print.Has(named)) << print.sText;
+    light->Kill();
+}
+
+TEST_F(RigidBodies, PrimitivesByHandle) {
+    RigidBody *a = Add({});
+    const SimSurface surface(0u);
+    ASSERT_TRUE(a->AddCollisionSphere(0.5f, UMath::Vector3(0, 2, 0), surface, RigidBody::Primitive::VSOBJECTS,
+                                      UCrc32("ball")));
+    const RigidBody::PrimList &prims = a->GetPrimitives();
+    EXPECT_EQ(prims.GetHead()->mShape, Sim::Collision::SHAPE_SPHERE) << "spheres first";
+    EXPECT_TRUE(prims.GetHead()->HasFlags(RigidBody::Primitive::ONESIDED));
+    EXPECT_EQ(static_cast<uint32_t>(prims.GetHead()->mHandle),
+              static_cast<uint32_t>(prims.GetTail()->mHandle) + 4);
+    std::vector<HCOLPRIM> seen;
+    auto collect = [](HCOLPRIM h, void *ctx) {
+        static_cast<std::vector<HCOLPRIM> *>(ctx)->push_back(h);
+        return false;
+    };
+    EXPECT_EQ(a->EnumPrimitiveHandles(collect, &seen), 1);
+    ASSERT_EQ(seen.size(), 1u);
+
+    UMath::Matrix4 m = UMath::Matrix4::kZero;
+    UMath::Vector3 dim(9, 9, 9);
+    UCrc32 name;
+    Sim::Collision::Shape shape = Sim::Collision::SHAPE_MAX;
+    a->GetPrimitive(seen[0], &m, &name, &dim, &shape);
+    EXPECT_EQ(name, UCrc32("ball"));
+    EXPECT_EQ(m.v3.y, 2.0f);
+    EXPECT_EQ(m.v3.w, 1.0f);
+    EXPECT_EQ(dim.x, 0.5f);
+    EXPECT_EQ(shape, Sim::Collision::SHAPE_SPHERE);
+
+    // A handle the body does not own leaves the outputs and the body alone.
+    const HCOLPRIM foreign = static_cast<HCOLPRIM>(static_cast<uint32_t>(seen[0]) + 400);
+    UMath::Matrix4 untouched = UMath::Matrix4::kZero;
+    UMath::Vector3 keep(9, 9, 9);
+    a->GetPrimitive(foreign, &untouched, &name, &keep, &shape);
+    EXPECT_EQ(keep.x, 9.0f);
+    EXPECT_EQ(untouched.v3.w, 0.0f);
+    const UMath::Vector3 big(5, 5, 5);
+    a->ModifyPrimitive(foreign, &UMath::Matrix4::kIdentity, &big);
+    a->GetPrimitive(seen[0], nullptr, nullptr, &dim, nullptr);
+    EXPECT_EQ(dim.x, 0.5f);
+
+    const float before = prims.GetRadius();
+    a->BeginModifyPrimitives();
+    a->ModifyPrimitive(seen[0], nullptr, &big);
+    EXPECT_EQ(prims.GetRadius(), before) << "until the batch ends";
+    a->EndModifyPrimitives();
+    EXPECT_NEAR(prims.GetRadius(), 5.0f * std::sqrt(3.0f) + 2.0f, 1e-5f);
+
+    a->EnableCollisionGeometries(UCrc32("ball"), false);
+    EXPECT_TRUE(prims.GetHead()->HasFlags(RigidBody::Primitive::DISABLED));
+    EXPECT_TRUE(a->DistributeMass());
+    EXPECT_NEAR(a->GetCenterOfGravity().y, 2.0f * 1000.0f / (1000.0f + 8.0f), 1e-4f) << "volume weighted";
+
+    // Persistant or not, a mesh keeps what it needs.
+    std::vector<UMath::Vector4> verts(3, UMath::Vector4(1, 2, 3, 0));
+    a->AddCollisionMesh(UCrc32("m"), verts.data(), 3, surface, CollisionGeometry::kBounds_MeshVsGround,
+                        false);
+    verts.assign(3, UMath::Vector4(0, 0, 0, 0));
+    EXPECT_EQ(a->GetMeshes().GetHead()->mVerts[2].y, 2.0f);
+    EXPECT_EQ(a->GetMeshes().VertCount(), 3u);
+}
+
+TEST_F(RigidBodies, IntegrationClampsAndGravityComesNextTick) {
+    RigidBody *a = Add({{0, 0, 0}, {400, 0, 0}});
+    Pass(nullptr);
+    EXPECT_EQ(a->GetPosition().x, 400.0f * kDt);
+    EXPECT_EQ(a->GetLinearVelocity().x, 300.0f);
+
+    // A force resolved during a tick moves the body in the next one.
+    RigidBody *b = Add({{0, 50, 0}});
+    b->ResolveForce(UMath::Vector3(0, 6000, 0));
+    EXPECT_EQ(b->GetLinearVelocity().y, 0.0f);
+    Pass(nullptr);
+    EXPECT_FLOAT_EQ(b->GetLinearVelocity().y, 6000.0f / 1000.0f * kDt);
+    EXPECT_EQ(b->GetForce().y, 0.0f) << "the next tick starts from nothing";
+
+    // Sleeping bodies ignore Accelerate and wake on a resolve.
+    b->GetState().mode = State::MODE_SLEEPING;
+    b->Accelerate(UMath::Vector3(0, 100, 0), 1.0f);
+    EXPECT_FLOAT_EQ(b->GetLinearVelocity().y, 0.1f);
+    b->ResolveForce(UMath::Vector3(0, 1, 0));
+    EXPECT_FALSE(b->IsSleeping());
+    b->Damp(1.0f);
+    EXPECT_EQ(b->GetLinearVelocity().y, 0.0f);
+    EXPECT_EQ(b->GetForce().y, 0.0f);
+}
+
+// Bodies spread over a small yard, thrown at each other and spinning.
+void Yard(RigidBodies *t, std::vector<RigidBody *> &out, std::vector<std::unique_ptr<RigidBody>> &owner) {
+    for (int i = 0; i < 20; ++i) {
+        const float x = static_cast<float>(i % 5) * 2.5f, z = static_cast<float>(i / 5) * 2.5f;
+        Spec s;
+        s.pos = {x, 0, z};
+        s.vel = {(i % 2 ? -3.0f : 3.0f), 0, (i % 3 ? 1.0f : -2.0f)};
+        s.angVel = {0.1f * static_cast<float>(i % 4), 0.5f, 0};
+        s.mass = 500.0f + 100.0f * static_cast<float>(i);
+        owner.emplace_back(Unowned(s));
+        out.push_back(owner.back().get());
+    }
+    (void)t;
+}
+
+TEST_F(RigidBodies, AWorkspacePassIsBitIdenticalToOneInMainMemory) {
+    std::vector<std::vector<State>> finals;
+    for (void *ws : {static_cast<void *>(mWorkspace), static_cast<void *>(nullptr)}) {
+        std::vector<RigidBody *> bodies;
+        Yard(this, bodies, mBodies);
+        int contacts = 0;
+        for (int tick = 0; tick < 600; ++tick) {
+            Pass(ws);
+            for (RigidBody *b : bodies)
+                contacts += b->HasHadObjectCollision();
+            EventSys::ClearQueues(-1);
+        }
+        EXPECT_GT(contacts, 20) << "the bodies met";
+        std::vector<State> f;
+        for (RigidBody *b : bodies)
+            f.push_back(b->GetState());
+        finals.push_back(f);
+        mBodies.clear();
+    }
+    ASSERT_EQ(finals[0].size(), finals[1].size());
+    EXPECT_EQ(std::memcmp(finals[0].data(), finals[1].data(), finals[0].size() * sizeof(State)), 0);
+}
+
+// A body that notes each pair it is handed, and lets none collide.
+struct Noting : RigidBody {
+    using RigidBody::RigidBody;
+    static inline std::vector<std::pair<const RigidBody *, const RigidBody *>> sPairs;
+    bool CanCollideWith(const RigidBody &other) const override {
+        sPairs.emplace_back(this, &other);
+        return false;
+    }
+};
+
+TEST_F(RigidBodies, EachPairOnceATickFirstStartingFirst) {
+    const UMath::Vector3 moment(1, 1, 1), half(1, 1, 1), zero(0, 0, 0);
+    const UMath::Vector3 pa(0.5f, 0, 0), pb(0, 0, 0), pc(50, 0, 0);
+    auto make = [&](const UMath::Vector3 &p) {
+        return std::make_unique<Noting>(kUnowned, RBComplexParams(p, zero, zero, UMath::Matrix4::kIdentity, 1,
+                                                                  moment, half, true, nullptr, 0));
+    };
+    auto a = make(pa), b = make(pb), far = make(pc);
+    Noting::sPairs.clear();
+    Pass(nullptr);
+    Pass(nullptr);
+    ASSERT_EQ(Noting::sPairs.size(), 2u);
+    for (auto &p : Noting::sPairs)
+        EXPECT_EQ(p.first, b.get()) << "b starts first on both axes";
+
+    // Two at one place: the later body's ends went in first and never swap.
+    auto c = make(pc);
+    Noting::sPairs.clear();
+    Pass(nullptr);
+    Pass(nullptr);
+    ASSERT_EQ(Noting::sPairs.size(), 4u);
+    int cFirst = 0;
+    for (auto &p : Noting::sPairs)
+        cFirst += p.first == c.get() && p.second == far.get();
+    EXPECT_EQ(cFirst, 2);
+
+    // A body of radius 0 may keep its maximum end before its minimum end
+    // (new ends go before equal ones); the pass still ends.
+    auto d = std::make_unique<Noting>(kUnowned, RBComplexParams(pc, zero, zero, UMath::Matrix4::kIdentity, 1,
+                                                                moment, zero, true, nullptr, 0));
+    HCOLPRIM h{};
+    d->EnumPrimitiveHandles(
+        [](HCOLPRIM handle, void *ctx) {
+            *static_cast<HCOLPRIM *>(ctx) = handle;
+            return true;
+        },
+        &h);
+    d->ModifyPrimitive(h, nullptr, &zero);
+    d->EndModifyPrimitives();
+    ASSERT_EQ(d->GetPrimitives().GetRadius(), 0.0f);
+    ASSERT_EQ(d->GetGrid()->mX.mMax.mTail, &d->GetGrid()->mX.mMin);
+    Noting::sPairs.clear();
+    Pass(nullptr);
+    Pass(nullptr);
+    EXPECT_FALSE(Noting::sPairs.empty());
+}
+
+struct Heard : Sim::Collision::IListener {
+    std::vector<Sim::Collision::Info> records;
+    void OnCollision(const Sim::Collision::Info &info) override { records.push_back(info); }
+};
+
+TEST_F(RigidBodies, BoxesDrivenTogetherCollideAndPart) {
+    Thing *ta = nullptr, *tb = nullptr;
+    RigidBody *a = OnThing("ordered", {{-1.5f, 0, 0}}, &ta);
+    RigidBody *b = OnThing("ordered", {{1.5f, 0, 0}}, &tb);
+    ASSERT_TRUE(a && b);
+    Heard heard;
+    Sim::Collision::AddListener(&heard, static_cast<const UCOM::IUnknown *>(ta->GetRigidBody()), "test");
+    for (int i = 0; i < 30 && heard.records.empty(); ++i) {
+        a->ResolveForce(UMath::Vector3(60000, 0, 0));
+        b->ResolveForce(UMath::Vector3(-60000, 0, 0));
+        Ticks(1);
+    }
+    ASSERT_FALSE(heard.records.empty());
+    const Sim::Collision::Info &r = heard.records.front();
+    EXPECT_EQ(r.Type(), Sim::Collision::OBJECT);
+    EXPECT_GT(r.force, 0.0f);
+    // Once they overlap on both axes the sweep runs along z, where b's ends went in first.
+    EXPECT_EQ(r.objA, tb->GetInstanceHandle());
+    EXPECT_EQ(r.objB, ta->GetInstanceHandle());
+    EXPECT_NEAR(r.impulseA, r.force / 1000.0f, 1e-3f);
+    EXPECT_EQ(r.primA.shape, Sim::Collision::SHAPE_BOX);
+    EXPECT_TRUE(a->HasHadObjectCollision() || b->GetLinearVelocity().x > 0.0f);
+    EXPECT_LT(a->GetLinearVelocity().x, b->GetLinearVelocity().x) << "they part";
+    Sim::Collision::RemoveListener(&heard);
+    ta->Kill();
+    tb->Kill();
+}
+
+TEST_F(RigidBodies, SeparationSharesTheDepth) {
+    Thing *t[4] = {};
+    RigidBody *still = OnThing("unordered", {{0, 0, 0}}, &t[0]);
+    RigidBody *runner = OnThing("unordered", {{1, 0, 0}, {-4, 0, 0}}, &t[1]);
+    const UMath::Vector3 n(1, 0, 0);
+    struct Case {
+        bool aImmobile, bImmobile;
+        float dA, dB;
+    } cases[] = {
+        {false, true, 0.2f, 0.0f},  // the mobile one takes it all
+        {true, false, 0.0f, -0.2f}, //
+        {false, false, 0.2f, 0.0f}, // smackables by approach speed: only the runner came in
+    };
+    for (const Case &c : cases) {
+        const UMath::Vector3 pa = runner->GetPosition(), pb = still->GetPosition();
+        UMath::Vector3 point(0.5f, 0, 0);
+        ASSERT_TRUE(RigidBody::Separate(*runner, c.aImmobile, *still, c.bImmobile, n, point, 0.2f, true));
+        EXPECT_NEAR(runner->GetPosition().x - pa.x, c.dA, 1e-6f);
+        EXPECT_NEAR(still->GetPosition().x - pb.x, c.dB, 1e-6f);
+        EXPECT_NEAR(point.x, 0.5f + c.dA, 1e-6f) << "the point moves with the penetrating body";
+    }
+    UMath::Vector3 point(0, 0, 0);
+    EXPECT_FALSE(RigidBody::Separate(*runner, true, *still, true, n, point, 0.2f, true));
+    EXPECT_FALSE(RigidBody::Separate(*runner, false, *still, false, n, point, 1e-7f, true));
+    // Other kinds share it by mass.
+    RigidBody *x = Add({{0, 0, 0}, {}, {}, {1, 1, 1}, 1000.0f});
+    RigidBody *y = Add({{1, 0, 0}, {}, {}, {1, 1, 1}, 3000.0f});
+    ASSERT_TRUE(RigidBody::Separate(*y, false, *x, false, n, point, 0.4f, true));
+    EXPECT_NEAR(y->GetPosition().x, 1.1f, 1e-6f);
+    EXPECT_NEAR(x->GetPosition().x, -0.3f, 1e-6f);
+    for (Thing *thing : t)
+        if (thing)
+            thing->Kill();
+}
+
+// A female held in place and a male joined to it, with a limit; both go
+// when the scope ends.
+void JoinAndRelease() {
+    using namespace Dynamics::Articulation;
+    std::unique_ptr<RigidBody> female(Unowned({{0, 0, 0}, {0, 0, 5}}));
+    std::unique_ptr<RigidBody> male(Unowned({{1, 0, 3}, {1, 0, 0}}));
+    const HJOINT j = Create(female.get(), UMath::Vector3(0, 0, 1), male.get(), UMath::Vector3(0, 0, -1),
+                            JF_IMMOBILE_FEMALE);
+    EXPECT_NE(j, HJOINT{});
+    Constrain(j, female.get(), UMath::Matrix4::kIdentity, 30, 45, UMath::Vector3(0, 0, -2), HYPERBOLIC);
+    Resolve();
+    EXPECT_EQ(female->GetPosition().x, 0.0f);
+    EXPECT_EQ(female->GetOrientation().w, 1.0f) << "the female side does not turn";
+    EXPECT_EQ(female->GetLinearVelocity().z, 5.0f);
+    UMath::Vector3 pivot(0, 0, -1);
+    male->ConvertLocalToWorld(pivot, true);
+    EXPECT_NEAR(pivot.x, 0.0f, 1e-5f);
+    EXPECT_NEAR(pivot.z, 1.0f, 1e-5f);
+    UMath::Vector3 v;
+    male->GetPointVelocity(pivot, v);
+    EXPECT_NEAR(UVector3(v).Magnitude(), 0.0f, 1e-3f) << "the male pivot moves with the fixed one";
+    EXPECT_TRUE(IsJoined(female.get(), male.get()));
+}
+
+TEST_F(RigidBodies, JointsHoldThePivotsTogether) {
+    JoinAndRelease();
+    EXPECT_TRUE(Dynamics::Articulation::Joints.IsEmpty()) << "destroying a body released its joint";
+    // Every later round reuses what the first one took from the fast allocator.
+    const uint32_t used = gFastMem.GetUsed();
+    for (int round = 0; round < 3; ++round)
+        JoinAndRelease();
+    EXPECT_EQ(gFastMem.GetUsed(), used);
+}
+
+TEST_F(RigidBodies, AnArmPointingAwayTurnsHalfWay) {
+    using namespace Dynamics::Articulation;
+    // The male's arm points straight away from the fixed pivot.
+    std::unique_ptr<RigidBody> female(Unowned({}));
+    std::unique_ptr<RigidBody> male(Unowned({{0, 0, 3}}));
+    Create(female.get(), UMath::Vector3(0, 0, 1), male.get(), UMath::Vector3(0, 0, 1), JF_IMMOBILE_FEMALE);
+    Resolve();
+    const UMath::Vector4 &q = male->GetOrientation();
+    EXPECT_NEAR(q.x * q.x + q.y * q.y + q.z * q.z + q.w * q.w, 1.0f, 1e-5f);
+    UMath::Vector3 arm(0, 0, 1);
+    male->ConvertLocalToWorld(arm, false);
+    EXPECT_NEAR(arm.z, -1.0f, 1e-5f) << "now it points at the pivot";
+    EXPECT_NEAR(male->GetPosition().z, 2.0f, 1e-5f);
+}
+
+TEST_F(RigidBodies, AHyperbolicLimitSwingsTheMaleBack) {
+    using namespace Dynamics::Articulation;
+    struct Case {
+        float spin, after;
+    } cases[] = {{1.0f, 0.0f}, {-1.0f, -1.0f}}; // outward spin dropped, inward kept
+    for (const Case &c : cases) {
+        std::unique_ptr<RigidBody> female(Unowned({}));
+        std::unique_ptr<RigidBody> male(Unowned({{0, 0, 0}, {0, 0, 0}, {0, c.spin, 0}}));
+        const float a = 40.0f / 360.0f;
+        male->SetOrientation(UMath::Vector4(0, UMath::Sina(a * 0.5f), 0, UMath::Cosa(a * 0.5f)));
+        const HJOINT j = Create(female.get(), UMath::Vector3(0, 0, 0), male.get(), UMath::Vector3(0, 0, 0),
+                                JF_IMMOBILE_FEMALE);
+        Constrain(j, female.get(), UMath::Matrix4::kIdentity, 30, 45, UMath::Vector3(0, 0, 2), HYPERBOLIC);
+        Resolve();
+        UMath::Vector3 tip(0, 0, 2);
+        male->ConvertLocalToWorld(tip, false);
+        EXPECT_NEAR(tip.x, 1.0f, 1e-4f) << "back to 30 degrees";
+        EXPECT_NEAR(tip.z, 1.7320508f, 1e-4f);
+        EXPECT_NEAR(male->GetAngularVelocity().y, c.after, 1e-5f);
+    }
+}
+
+} // namespace
+} // namespace PhysicsTest
