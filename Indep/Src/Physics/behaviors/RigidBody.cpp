@@ -131,7 +131,7 @@ RigidBody::RigidBody(const BehaviorParams &bp, const RBComplexParams &params)
     s.angularVel = params.factive ? params.finitAngVel : UMath::Vector3::kZero;
     s.bodyMatrix = UMath::Matrix4::kIdentity;
     s.inertiaTensor = UVector3(params.finitMoment);
-    s.status = s.statusPrev = slotted ? 0 : State::STATUS_INACTIVE;
+    s.status = s.statusPrev = slotted ? 0u : static_cast<uint32_t>(State::STATUS_INACTIVE);
     s.mode = State::MODE_AWAKE;
     s.oom = 1.0f / s.mass;
     const float extent = UVector3(params.fdimension).Magnitude();

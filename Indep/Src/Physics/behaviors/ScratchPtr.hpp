@@ -4,6 +4,7 @@
 // holder follows it. Nobody keeps a record's address across Push or Pop.
 
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 #include <new>
 
@@ -69,11 +70,13 @@ public:
     static inline T *mSpare = reinterpret_cast<T *>(mSpareRecord);
 
 private:
+    // Without branches, so the pass over the table stays short.
     static void Repoint() {
-        T *block = Block();
-        for (unsigned int i = 0; i < N; ++i)
-            if (mPointer[i])
-                mPointer[i] = block + i;
+        const std::uintptr_t block = reinterpret_cast<std::uintptr_t>(Block());
+        for (unsigned int i = 0; i < N; ++i) {
+            const std::uintptr_t taken = -static_cast<std::uintptr_t>(mPointer[i] != nullptr);
+            mPointer[i] = reinterpret_cast<T *>((block + i * sizeof(T)) & taken);
+        }
     }
 
     T **mSlot;

@@ -38,9 +38,22 @@ struct Change {
     UVector3 w;
 };
 
-Change Impulse(const UVector3 &F, const UVector3 &R, float massInv, const UMath::Matrix4 &invTensor) {
+[[gnu::always_inline]] inline Change Impulse(const UVector3 &F, const UVector3 &R, float massInv,
+                                             const UMath::Matrix4 &invTensor) {
     return Change{F * massInv, RotateByRows(R.Cross(F), invTensor)};
 }
+
+// The linear map F -> (R x F) turned by an inverse tensor, as three columns,
+// so that each pass turns a friction impulse with one product.
+struct ArmTurn {
+    UVector3 c[3];
+    ArmTurn(const UVector3 &R, const UMath::Matrix4 &inv) {
+        c[0] = RotateByRows(UVector3(0.0f, R.z, -R.y), inv);
+        c[1] = RotateByRows(UVector3(-R.z, 0.0f, R.x), inv);
+        c[2] = RotateByRows(UVector3(R.y, -R.x, 0.0f), inv);
+    }
+    UVector3 operator()(const UVector3 &F) const { return c[0] * F.x + c[1] * F.y + c[2] * F.z; }
+};
 
 UVector3 NormalOf(const UVector3 &normal) {
     UVector3 n = normal;
@@ -48,23 +61,6 @@ UVector3 NormalOf(const UVector3 &normal) {
 }
 
 } // namespace
-
-Friction::State Friction::GetForce(const UVector3 &P, float j, const UVector3 &n, UVector3 &Ff) const {
-    Ff = UVector3();
-    if (j >= 0.0f)
-        return None;
-    const UVector3 T = P - n * j;
-    const float s = T.Magnitude();
-    Ff = T;
-    if (s <= 0.0f)
-        return Static;
-    if (mUs * -j < s) {
-        Ff = T * (j * mUk / s);
-        return Dynamic;
-    }
-    Ff = -T;
-    return Static;
-}
 
 Moment::Moment(const IEntity *entity)
     : mInertiaP(entity->GetPrincipalInertia()), mCG(entity->GetCenterOfGravity()),
@@ -170,6 +166,9 @@ bool Moment::React(Moment &B, const Plane &plane, int nSteps) {
     UMath::Matrix4 IA, IB;
     A.GetPrincipalTensor(IA);
     B.GetPrincipalTensor(IB);
+    // The turn of a unit impulse along n, for the impact parts.
+    const UVector3 turnA = RotateByRows(RA.Cross(n), IA), turnB = RotateByRows(RB.Cross(n), IB);
+    const ArmTurn armA(RA, IA), armB(RB, IB);
     UVector3 vA = A.mLinearVelocity, wA = A.mAngularVelocity, vB = B.mLinearVelocity, wB = B.mAngularVelocity;
     UVector3 dVA, dWA, dVB, dWB;
     float Ft = 0.0f;
@@ -185,7 +184,6 @@ bool Moment::React(Moment &B, const Plane &plane, int nSteps) {
         const float j = P.Dot(n);
         if (j >= 0.0f)
             break;
-        UVector3 F = n * -j;
         UVector3 Ff;
         const Friction::State state = plane.friction.GetForce(P, j, n, Ff);
         if (i == 0) {
@@ -202,30 +200,28 @@ bool Moment::React(Moment &B, const Plane &plane, int nSteps) {
             continue;
         }
         const float t = static_cast<float>(i) / static_cast<float>(nSteps);
-        F *= t;
+        const float f = -j * t; // the impact impulse along n
         Ff *= t;
-        Ft -= j * t;
+        Ft += f;
         if (!immA) {
-            const Change impact = Impulse(F, RA, A.mMassInv, IA);
-            const Change friction = Impulse(Ff, RA, A.mMassInv, IA);
-            const UVector3 dv = impact.v + friction.v, dw = impact.w + friction.w;
+            const UVector3 vi = n * (f * A.mMassInv), wi = turnA * f;
+            const UVector3 dv = vi + Ff * A.mMassInv, dw = wi + armA(Ff);
             if (!A.mFixedCG) {
                 vA += dv;
-                dVA += dv + impact.v * A.mElasticity;
+                dVA += dv + vi * A.mElasticity;
             }
             wA += dw;
-            dWA += dw + impact.w * A.mElasticity;
+            dWA += dw + wi * A.mElasticity;
         }
         if (!immB) {
-            const Change impact = Impulse(-F, RB, B.mMassInv, IB);
-            const Change friction = Impulse(-Ff, RB, B.mMassInv, IB);
-            const UVector3 dv = impact.v + friction.v, dw = impact.w + friction.w;
+            const UVector3 vi = n * (-f * B.mMassInv), wi = turnB * -f;
+            const UVector3 dv = vi - Ff * B.mMassInv, dw = wi - armB(Ff);
             if (!B.mFixedCG) {
                 vB += dv;
-                dVB += dv + impact.v * B.mElasticity;
+                dVB += dv + vi * B.mElasticity;
             }
             wB += dw;
-            dWB += dw + impact.w * B.mElasticity;
+            dWB += dw + wi * B.mElasticity;
         }
     }
     if (i == 0)

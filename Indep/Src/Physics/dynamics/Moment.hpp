@@ -45,7 +45,23 @@ public:
     }
     // The friction impulse for the contact momentum P, the normal impulse j
     // (negative when closing) and the unit normal n.
-    State GetForce(const UVector3 &P, float j, const UVector3 &n, UVector3 &Ff) const;
+    // Each reaction pass asks, so it is kept inline.
+    [[gnu::always_inline]] State GetForce(const UVector3 &P, float j, const UVector3 &n, UVector3 &Ff) const {
+        Ff = UVector3();
+        if (j >= 0.0f)
+            return None;
+        const UVector3 T = P - n * j;
+        const float s = T.Magnitude();
+        Ff = T;
+        if (s <= 0.0f)
+            return Static;
+        if (mUs * -j < s) {
+            Ff = T * (j * mUk / s);
+            return Dynamic;
+        }
+        Ff = -T;
+        return Static;
+    }
 
     float mUk; // sliding
     float mUs; // static
