@@ -13,6 +13,7 @@
 #include "Physics/behaviors/RigidBody.hpp"
 #include "Physics/dynamics/Articulation.hpp"
 #include "Sim/common/SimCollision.hpp"
+#include "generated/Events/EKillJoint.hpp"
 
 namespace PhysicsTest {
 namespace {
@@ -388,6 +389,34 @@ TEST_F(RigidBodies, BoxesDrivenTogetherCollideAndPart) {
     tb->Kill();
 }
 
+TEST_F(RigidBodies, AnAttachedBodyStaysWhileTheOtherTakesItAll) {
+    Thing *ta = nullptr, *tb = nullptr;
+    // A comes 0.1 into B within its first tick.
+    RigidBody *a = OnThing("ordered", {{-1.05f, 0, 0}, {3, 0, 0}}, &ta);
+    RigidBody *b = OnThing("ordered", {{1.1f, 0, 0}}, &tb);
+    b->AttachedToWorld(true, 0.0f);
+    Heard heard;
+    Sim::Collision::AddListener(&heard, static_cast<const UCOM::IUnknown *>(tb->GetRigidBody()), "test");
+    Ticks(1);
+    EXPECT_EQ(b->GetPosition().x, 1.1f);
+    EXPECT_EQ(b->GetLinearVelocity().x, 0.0f);
+    EXPECT_NEAR(a->GetPosition().x, -1.1f, 1e-5f) << "the whole depth";
+    EXPECT_LT(a->GetLinearVelocity().x, 0.0f) << "bounced back";
+    EXPECT_TRUE(b->IsAttachedToWorld()) << "it never broke free";
+    ASSERT_FALSE(heard.records.empty());
+    const Sim::Collision::Info &r = heard.records.front();
+    // Which body is first depends on the sweep's axis; b's bits follow it.
+    const bool bFirst = r.objA == tb->GetInstanceHandle();
+    EXPECT_EQ(bFirst ? r.objAImmobile : r.objBImmobile, 1u);
+    EXPECT_EQ(bFirst ? r.objBImmobile : r.objAImmobile, 0u);
+    EXPECT_EQ(r.objADetached | r.objBDetached, 0u);
+    EXPECT_NEAR(bFirst ? r.impulseA : r.impulseB, r.force / 1000.0f, 1e-3f) << "by the mobile body's mass";
+    EXPECT_NEAR(r.position.x, 0.1f, 1e-5f) << "a's face inside b, before the separation";
+    Sim::Collision::RemoveListener(&heard);
+    ta->Kill();
+    tb->Kill();
+}
+
 TEST_F(RigidBodies, SeparationSharesTheDepth) {
     Thing *t[4] = {};
     RigidBody *still = OnThing("unordered", {{0, 0, 0}}, &t[0]);
@@ -455,6 +484,21 @@ TEST_F(RigidBodies, JointsHoldThePivotsTogether) {
     for (int round = 0; round < 3; ++round)
         JoinAndRelease();
     EXPECT_EQ(gFastMem.GetUsed(), used);
+}
+
+TEST_F(RigidBodies, TheKillJointEventReleasesTheBodysJoint) {
+    using namespace Dynamics::Articulation;
+    Thing *ta = nullptr, *tb = nullptr;
+    RigidBody *a = OnThing("unordered", {}, &ta);
+    RigidBody *b = OnThing("unordered", {{0, 0, 3}}, &tb);
+    Create(a, UMath::Vector3(0, 0, 1), b, UMath::Vector3(0, 0, -1), JF_NONE);
+    ASSERT_TRUE(IsJoined(b));
+    EKillJoint::Create(tb->GetInstanceHandle());
+    Ticks(1);
+    EXPECT_FALSE(IsJoined(a));
+    EXPECT_TRUE(Joints.IsEmpty());
+    ta->Kill();
+    tb->Kill();
 }
 
 TEST_F(RigidBodies, AnArmPointingAwayTurnsHalfWay) {
