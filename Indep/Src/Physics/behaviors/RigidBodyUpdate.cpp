@@ -63,25 +63,29 @@ void Sweep(RBGrid::Node *root, bool primaryX, float dT) {
     }
 }
 
+// Every active body, head to tail; the list head itself is no body.
+template <typename Fn> void ForEachActive(Fn fn) {
+    bNode *end = RigidBody::TheRigidBodies.EndOfList();
+    for (bNode *n = end->Next; n != end;) {
+        bNode *next = n->Next;
+        fn(*static_cast<RigidBody *>(n));
+        n = next;
+    }
+}
+
 } // namespace
 
 void RigidBody::Update(float dT) {
     int overlapx = 0, overlapz = 0;
-    for (RigidBody *b = TheRigidBodies.GetHead(); b != TheRigidBodies.EndOfList();) {
-        RigidBody *next = b->GetNext();
-        b->OnBeginFrame(dT);
-        b->UpdateGrid(overlapx, overlapz);
-        b = next;
-    }
+    ForEachActive([&](RigidBody &b) {
+        b.OnBeginFrame(dT);
+        b.UpdateGrid(overlapx, overlapz);
+    });
     RBGrid::Sort(&RBGrid::mRootX);
     RBGrid::Sort(&RBGrid::mRootZ);
     const bool primaryX = overlapx < overlapz;
     Sweep(primaryX ? RBGrid::mRootX : RBGrid::mRootZ, primaryX, dT);
-    for (RigidBody *b = TheRigidBodies.GetHead(); b != TheRigidBodies.EndOfList();) {
-        RigidBody *next = b->GetNext();
-        b->OnEndFrame(dT);
-        b = next;
-    }
+    ForEachActive([dT](RigidBody &b) { b.OnEndFrame(dT); });
     Dynamics::Articulation::Resolve();
 }
 

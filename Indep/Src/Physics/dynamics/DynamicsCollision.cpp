@@ -44,6 +44,11 @@ struct Face {
 
 bool ChooseFace(const Geometry *a, const Geometry *b, Geometry *result, Face &face) {
     static const int kAxisOrder[3] = {0, 2, 1};
+    // Cosines between the two boxes' axes: row i an axis of a, column k of b.
+    float C[3][3];
+    for (int i = 0; i < 3; ++i)
+        for (int k = 0; k < 3; ++k)
+            C[i][k] = A(a, i).Dot(A(b, k));
     float best = Geometry::kNoOverlap;
     bool chosen = false;
     for (int pass = 0; pass < 2; ++pass) {
@@ -54,14 +59,17 @@ bool ChooseFace(const Geometry *a, const Geometry *b, Geometry *result, Face &fa
         const UVector3 rStart = r - v;
         for (int i : kAxisOrder) {
             UVector3 n = A(X, i);
-            if (rStart.Dot(n) < 0.0f)
+            float flip = 1.0f;
+            if (rStart.Dot(n) < 0.0f) {
                 n = -n;
+                flip = -1.0f;
+            }
+            // n . E_k(Y), from the cosines.
+            float ne[3];
             float s = r.Dot(n) - D(X, i);
-            UVector3 c = P(Y);
             for (int k = 0; k < 3; ++k) {
-                const float ne = n.Dot(E(Y, k));
-                s -= std::fabs(ne);
-                c += E(Y, k) * Sign(ne);
+                ne[k] = flip * (pass ? C[k][i] : C[i][k]) * D(Y, k);
+                s -= std::fabs(ne[k]);
             }
             if (s > 0.0f)
                 return false;
@@ -70,6 +78,9 @@ bool ChooseFace(const Geometry *a, const Geometry *b, Geometry *result, Face &fa
                 best = sStart;
                 chosen = true;
                 face = Face{X, Y, i, n};
+                UVector3 c = P(Y);
+                for (int k = 0; k < 3; ++k)
+                    c += E(Y, k) * Sign(ne[k]);
                 result->mOverlap = s;
                 SetPoint(result, c);
                 const bool onX = result == X;
