@@ -486,6 +486,30 @@ TEST_F(RigidBodies, JointsHoldThePivotsTogether) {
     EXPECT_EQ(gFastMem.GetUsed(), used);
 }
 
+TEST_F(RigidBodies, EqualMassesMeetHalfWay) {
+    using namespace Dynamics::Articulation;
+    std::unique_ptr<RigidBody> female(Unowned({{0, 0, 0}}));
+    std::unique_ptr<RigidBody> male(Unowned({{2, 0, 3}}));
+    Create(female.get(), UMath::Vector3(0, 0, 1), male.get(), UMath::Vector3(0, 0, -1), JF_NONE);
+    Resolve();
+    // The pivots were (0, 0, 1) and (2, 0, 2); both end on the midpoint.
+    for (RigidBody *b : {female.get(), male.get()}) {
+        UMath::Vector3 pivot(0, 0, b == female.get() ? 1.0f : -1.0f);
+        b->ConvertLocalToWorld(pivot, true);
+        EXPECT_NEAR(pivot.x, 1.0f, 1e-5f);
+        EXPECT_NEAR(pivot.z, 1.5f, 1e-5f);
+    }
+    EXPECT_NE(female->GetOrientation().w, 1.0f) << "each turned its arm towards it";
+    EXPECT_NE(male->GetOrientation().w, 1.0f);
+    // Both flags: nothing moves.
+    std::unique_ptr<RigidBody> a(Unowned({{10, 0, 0}})), b(Unowned({{14, 0, 0}}));
+    Create(a.get(), UMath::Vector3(1, 0, 0), b.get(), UMath::Vector3(-1, 0, 0),
+           static_cast<eJointFlags>(JF_IMMOBILE_FEMALE | JF_IMMOBILE_MALE));
+    Resolve();
+    EXPECT_EQ(a->GetPosition().x, 10.0f);
+    EXPECT_EQ(b->GetPosition().x, 14.0f);
+}
+
 TEST_F(RigidBodies, TheKillJointEventReleasesTheBodysJoint) {
     using namespace Dynamics::Articulation;
     Thing *ta = nullptr, *tb = nullptr;
