@@ -54,24 +54,36 @@ using StatePool = ScratchPtr<RigidBody::State, RigidBody::kMaxBodies>;
 alignas(64) unsigned char gWorkspace[16 * 1024];
 
 // Four layers of 4 x 4 boxes of 1 m, a little apart or a little into each
-// other, drifting slowly.
+// other (about 100 touching pairs), drifting slowly.
 void BM_RigidBodyUpdate64(benchmark::State &state) {
+    constexpr float kSpacing = 0.99f;
     StartEvents();
     Rng r;
     std::vector<std::unique_ptr<RigidBody>> bodies;
     const UMath::Vector3 half(0.5f, 0.5f, 0.5f), moment(100, 100, 100);
     for (int i = 0; i < 64; ++i) {
-        const UMath::Vector3 pos(static_cast<float>(i % 4) * 1.0f + 0.06f * (r.Next() - 0.5f),
-                                 static_cast<float>(i / 16) * 1.0f + 0.06f * (r.Next() - 0.5f),
-                                 static_cast<float>((i / 4) % 4) * 1.0f + 0.06f * (r.Next() - 0.5f));
+        const UMath::Vector3 pos(static_cast<float>(i % 4) * kSpacing + 0.06f * (r.Next() - 0.5f),
+                                 static_cast<float>(i / 16) * kSpacing + 0.06f * (r.Next() - 0.5f),
+                                 static_cast<float>((i / 4) % 4) * kSpacing + 0.06f * (r.Next() - 0.5f));
         const UMath::Vector3 vel(r.Next() - 0.5f, r.Next() - 0.5f, r.Next() - 0.5f),
             spin(0, r.Next() - 0.5f, 0);
         bodies.emplace_back(new RigidBody(kUnowned, RBComplexParams(pos, vel, spin, UMath::Matrix4::kIdentity,
                                                                     200.0f, moment, half, true, nullptr, 0)));
     }
+    // The pairs that touch at the start.
+    long pairs = 0;
+    for (size_t i = 0; i < bodies.size(); ++i)
+        for (size_t j = i + 1; j < bodies.size(); ++j) {
+            Dynamics::Collision::Geometry a, b;
+            bodies[i]->GetPrimitives().GetHead()->SetCollision(bodies[i]->GetState(), a);
+            bodies[j]->GetPrimitives().GetHead()->SetCollision(bodies[j]->GetState(), b);
+            a.mDelta = b.mDelta = UMath::Vector3(0, 0, 0);
+            pairs += Dynamics::Collision::Geometry::FindIntersection(&a, &b, &a) && a.mOverlap < 0.0f;
+        }
+    state.counters["touching_pairs"] = static_cast<double>(pairs);
     std::vector<unsigned char> start(StatePool::kBlockSize);
     std::memcpy(start.data(), StatePool::mRAMBuffer, start.size());
-    long touching = 0, ticks = 0;
+    long touching = 0, ticks = 0; // bodies with a contact in the tick
     for (auto _ : state) {
         RigidBody::PushSP(gWorkspace);
         RigidBody::Update(1.0f / 60.0f);
