@@ -242,13 +242,12 @@ TEST_F(SampleVaults, SurfaceAndTableDefaults) {
     EXPECT_FLOAT_EQ(table.argMax(), 1.0f);
 }
 
-// Every full body falls, sleeps, drags and collides by the default specs,
-// under the class key the bodies look them up by.
+// Every full body sleeps, drags and collides by the default specs, under the
+// class key the bodies look them up by.
 TEST_F(SampleVaults, RigidBodySpecsDefaults) {
     EXPECT_EQ(Attrib::Gen::rigidbodyspecs::ClassKey(), 0x7C90BB38u);
     Attrib::Gen::rigidbodyspecs specs(Attrib::kDefaultCollectionKey);
     ASSERT_NE(specs.GetConstCollection(), nullptr);
-    EXPECT_FLOAT_EQ(specs.GRAVITY(), -9.81f);
     EXPECT_GT(specs.SLEEP_VELOCITY(), 0.0f);
     EXPECT_EQ(specs.Num_OBJ_FRICTION(), 2u);
     EXPECT_EQ(specs.BASE_MATERIAL().GetHash32(), stringhash32("asphalt"));

@@ -197,7 +197,7 @@ bool Geometry::FindIntersection(const Geometry *a, const Geometry *b, Geometry *
 }
 
 bool Geometry::BoxVsBox(const Geometry *a, const Geometry *b, Geometry *result) {
-    Face f;
+    Face f{nullptr, nullptr, 0, UVector3()};
     if (!ChooseFace(a, b, result, f))
         return false;
     static const int kSides[3][2] = {{1, 2}, {0, 2}, {0, 1}};
