@@ -3,6 +3,7 @@
 #include "Interfaces/Simables/IVehicle.hpp"
 #include "Physics/Core/ABS.hpp"
 #include "Physics/Core/CoreMath.hpp"
+#include "Physics/Core/TirePatchLaw.hpp"
 
 #include <cmath>
 #include <cstring>
@@ -32,8 +33,17 @@ struct Step {
     bool isBraking;
     bool doThrottleControl;
     bool recomputeSR;
-    TirePatch::State patch;
-    TirePatch::Prepared prepared; // the patch's coefficients, for both evaluations
+    float brakeRatio; // brake over ideal torque, as brake-input control leaves them
+    // The patch: its coefficients, read in place (the result may be the same
+    // record, written only at the end), what both evaluations derive from
+    // them, and the values of the grip evaluation.
+    const TirePatch::State *coef;
+    TirePatch::Prepared prepared;
+    TirePatch::Law::Inputs grip;
+    float gripSlipScale;
+    // The values of the contact patch evaluation, and its static grip.
+    TirePatch::Law::Inputs patch;
+    float patchStaticGrip;
 };
 
 void StepOffGround(const State &s, Result &r) {
@@ -63,17 +73,18 @@ void StepVelocities(const State &s, Result &r, Step &k) {
 }
 
 void StepIdealTorque(const State &s, Result &r, Step &k) {
-    k.patch.load = s.load;
-    k.patch.time = s.time;
-    k.patch.vehicleSpeed = s.carSpeed;
-    k.patch.surfaceGripCoef = s.surfaceDriveGrip;
-    k.patch.staticGrip = s.staticGrip;
-    k.patch.camber = s.camber;
-    k.patch.lateralSpeed = r.lateralVelocity;
-    k.patch.slipAngle = r.slipAngle;
-    k.patch.slipRatio = kOptimumSlip;
-    TirePatch::Prepare(k.patch, k.prepared);
-    float grip = TirePatch::GetLongGripForSlipRatioAndSlipAngle(k.patch, k.prepared);
+    const TirePatch::State &coef = *k.coef;
+    k.grip = {r.slipAngle,
+              kOptimumSlip,
+              s.camber,
+              s.load,
+              r.lateralVelocity,
+              s.time,
+              s.staticGrip * s.surfaceDriveGrip,
+              coef.longitudinal_Fxo};
+    TirePatch::Law::Prepare(coef, r.slipAngle, k.prepared);
+    k.gripSlipScale = TirePatch::Law::SlipScale(coef, k.prepared, k.grip.grip, k.grip.longitudinal_Fxo);
+    float grip = TirePatch::Law::LongGrip(coef, k.prepared, k.grip, k.gripSlipScale);
     if (grip > s.staticGrip)
         grip = s.staticGrip;
     if (grip < 1e-6f)
@@ -112,18 +123,19 @@ void StepBrakes(const State &s, Step &k) {
 
 void StepBrakeInputControl(const State &s, const Result &r, Step &k) {
     float ratio = k.brake / r.idealTorque;
+    k.brakeRatio = ratio;
     const float linearMax = Tweak_BrakeControlBrakeInputLinearMax;
     if (ratio < -0.35f && s.brakeInput > 1e-6f && s.brakeInput < linearMax) {
         const float span = linearMax - 0.35f;
         const float inc = span > 1e-6f ? Clamp((s.brakeInput - 0.35f) / span, 0.0f, 1.0f) : 0.0f;
         ratio = Max(ratio, -(0.35f + 0.65f * inc));
         k.brake = ratio * Clamp(r.idealTorque - std::fabs(k.engineBraking), 0.0f, r.idealTorque);
+        k.brakeRatio = k.brake / r.idealTorque;
     }
 }
 
 void StepAntiLock(const State &s, Result &r, const Step &k) {
-    AntiBrakeLockSystem::State abs{r.idealTorque, k.brake / r.idealTorque, s.antiBrakeLockSystemLevel,
-                                   s.carSpeed};
+    AntiBrakeLockSystem::State abs{r.idealTorque, k.brakeRatio, s.antiBrakeLockSystemLevel, s.carSpeed};
     AntiBrakeLockSystem::Result out;
     AntiBrakeLockSystem::Compute(abs, out);
     r.isABSOn = out.isABSOn ? 1.0f : 0.0f;
@@ -137,7 +149,8 @@ void StepAntiLock(const State &s, Result &r, const Step &k) {
 
 void StepRollingResistance(const State &s, Result &r) {
     const float w = s.angularVelocity;
-    const float sign = w / Max(std::fabs(w), 1e-6f);
+    // w / |w| is exactly 1 or -1.
+    const float sign = std::fabs(w) >= 1e-6f ? std::copysign(1.0f, w) : w / 1e-6f;
     r.brakeTorque +=
         s.surfaceRollResistance * s.load * -0.003f * sign * Clamp(std::fabs(w) - 30.0f, 0.0f, 90.0f);
 }
@@ -175,8 +188,8 @@ void StepThrottleControl(const State &s, Step &k) {
 }
 
 void StepTargetSpin(const State &s, const Result &r, Step &k) {
-    k.slipRatio = TirePatch::GetSlipRatioFromTorqueRatio(k.torqueRatio, s.slipSlope0, kOptimumSlip,
-                                                         kOptimumSlipTorqueRatio);
+    k.slipRatio = TirePatch::Law::SlipRatioFromTorqueRatio(k.torqueRatio, s.slipSlope0, kOptimumSlip,
+                                                           kOptimumSlipTorqueRatio);
     const float braking = std::fabs(k.engineBraking + r.brakeTorque);
     k.isBraking = std::fabs(k.netDrive) < braking;
     if (std::fabs(k.netDrive) + std::fabs(r.brakeTorque) < 1e-6f)
@@ -215,21 +228,29 @@ void StepEngineLimit(const State &s, Step &k) {
         k.slipRatio = slip;
     }
     if (k.doThrottleControl) {
-        const float cap = TirePatch::GetSlipRatioFromTorqueRatio(s.throttleControlValue, s.slipSlope0,
-                                                                 kOptimumSlip, kOptimumSlipTorqueRatio);
+        const float cap = TirePatch::Law::SlipRatioFromTorqueRatio(s.throttleControlValue, s.slipSlope0,
+                                                                   kOptimumSlip, kOptimumSlipTorqueRatio);
         k.slipRatio = Max(-0.999999f, Min(k.slipRatio, cap));
     }
 }
 
 void StepContactPatch(const State &s, Result &r, Step &k) {
+    k.patch = k.grip;
     k.patch.slipRatio = k.slipRatio;
-    k.patch.lateralSpeed = r.lateralVelocity;
     k.patch.slipAngle = Clamp(r.slipAngle, -1.57077f, 1.57077f);
     k.patch.longitudinal_Fxo = s.longitudinal_Fxo;
-    if (std::fabs(s.dragBoost) > 1e-6f)
-        k.patch.staticGrip *= 1.0f + 0.2f * s.dragBoost;
+    k.patchStaticGrip = s.staticGrip;
+    // The grip evaluation's slip factor holds while the previous force and the grip are the same.
+    float slipScale = k.gripSlipScale;
+    if (std::fabs(s.dragBoost) > 1e-6f) {
+        k.patchStaticGrip *= 1.0f + 0.2f * s.dragBoost;
+        k.patch.grip = k.patchStaticGrip * s.surfaceDriveGrip;
+        slipScale = TirePatch::Law::SlipScale(*k.coef, k.prepared, k.patch.grip, k.patch.longitudinal_Fxo);
+    } else if (!(k.patch.longitudinal_Fxo == k.grip.longitudinal_Fxo)) {
+        slipScale = TirePatch::Law::SlipScale(*k.coef, k.prepared, k.patch.grip, k.patch.longitudinal_Fxo);
+    }
     TirePatch::Result patch;
-    TirePatch::Compute(k.patch, k.prepared, patch);
+    TirePatch::Law::Forces<true>(*k.coef, k.prepared, k.patch, slipScale, patch);
     r.longitudeForce = patch.longitudeForce;
     r.lateralForce = patch.lateralForce;
     r.longitudinal_Fxo = patch.longitudinal_Fxo;
@@ -277,7 +298,7 @@ void Compute(const State &tireState, const TirePatch::State &tirePatchState, Res
     }
     Step k;
     k.radius = NonZero(s.radius);
-    k.patch = tirePatchState;
+    k.coef = &tirePatchState;
     StepVelocities(s, r, k);
     StepIdealTorque(s, r, k);
     StepBrakes(s, k);
@@ -291,8 +312,22 @@ void Compute(const State &tireState, const TirePatch::State &tirePatchState, Res
     StepEngineLimit(s, k);
     StepContactPatch(s, r, k);
     StepSpin(s, r, k);
-    if (resultTirePatchState)
-        *resultTirePatchState = k.patch;
+    if (resultTirePatchState) {
+        // The coefficients as they came, with the values of the contact patch evaluation.
+        TirePatch::State &out = *resultTirePatchState;
+        if (&out != &tirePatchState)
+            out = tirePatchState;
+        out.slipAngle = k.patch.slipAngle;
+        out.slipRatio = k.patch.slipRatio;
+        out.camber = k.patch.camber;
+        out.load = k.patch.load;
+        out.lateralSpeed = k.patch.lateralSpeed;
+        out.time = k.patch.time;
+        out.vehicleSpeed = s.carSpeed;
+        out.surfaceGripCoef = s.surfaceDriveGrip;
+        out.staticGrip = k.patchStaticGrip;
+        out.longitudinal_Fxo = k.patch.longitudinal_Fxo;
+    }
 }
 
 } // namespace Physics::Core::Tire
