@@ -82,7 +82,7 @@ void StepIdealTorque(const State &s, Result &r, Step &k) {
               s.time,
               s.staticGrip * s.surfaceDriveGrip,
               coef.longitudinal_Fxo};
-    TirePatch::Law::Prepare(coef, r.slipAngle, k.prepared);
+    TirePatch::Law::PrepareAngle(r.slipAngle, k.prepared);
     k.gripSlipScale = TirePatch::Law::SlipScale(coef, k.prepared, k.grip.grip, k.grip.longitudinal_Fxo);
     float grip = TirePatch::Law::LongGrip(coef, k.prepared, k.grip, k.gripSlipScale);
     if (grip > s.staticGrip)
@@ -94,7 +94,7 @@ void StepIdealTorque(const State &s, Result &r, Step &k) {
         const float sinSlope = s.slope == 0.0f ? 0.0f : std::sin(std::fabs(s.slope));
         if (s.slope > 0.0f)
             r.idealTorque *= 1.0f + 1.5f * sinSlope;
-        else
+        else if (sinSlope != 0.0f) // dividing by 1 changes nothing
             r.idealTorque /= NonZero(1.0f + sinSlope);
     }
 }
@@ -299,6 +299,8 @@ void Compute(const State &tireState, const TirePatch::State &tirePatchState, Res
     Step k;
     k.radius = NonZero(s.radius);
     k.coef = &tirePatchState;
+    // The coefficients' part first: it is ready while the slip angle is worked out.
+    TirePatch::Law::PrepareCoefficients(tirePatchState, k.prepared);
     StepVelocities(s, r, k);
     StepIdealTorque(s, r, k);
     StepBrakes(s, k);

@@ -59,14 +59,13 @@ inline void Trig(float slipAngle, float &sinA, float &cosA, float &tanA) {
     tanA = cosA != 0.0f ? sinA / cosA : FLT_MAX;
 }
 
-[[gnu::always_inline]] inline void Prepare(const State &coef, Radians slipAngle, Prepared &prepared) {
+// What Prepare derives from the coefficients alone.
+[[gnu::always_inline]] inline void PrepareCoefficients(const State &coef, Prepared &prepared) {
     const float fz = coef.Fzt;
     prepared.disabled = IsDegenerate(coef);
     prepared.contactLength = 0.0f;
     prepared.lateralStiffness = 0.0f;
     prepared.longitudinalStiffness = 0.0f;
-    prepared.slipAngle = slipAngle;
-    Trig(slipAngle, prepared.sinA, prepared.cosA, prepared.tanA);
     if (prepared.disabled)
         return;
     // sqrt(Fz * Fz) is |Fz| exactly.
@@ -77,6 +76,17 @@ inline void Trig(float slipAngle, float &sinA, float &cosA, float &tanA) {
         prepared.lateralStiffness = scale * (coef.A0 + coef.A1 * fz - (coef.A1 / coef.A2) * fz * fz);
         prepared.longitudinalStiffness = scale * fz * coef.CSvsFZ;
     }
+}
+
+// What Prepare derives from the slip angle.
+[[gnu::always_inline]] inline void PrepareAngle(Radians slipAngle, Prepared &prepared) {
+    prepared.slipAngle = slipAngle;
+    Trig(slipAngle, prepared.sinA, prepared.cosA, prepared.tanA);
+}
+
+[[gnu::always_inline]] inline void Prepare(const State &coef, Radians slipAngle, Prepared &prepared) {
+    PrepareCoefficients(coef, prepared);
+    PrepareAngle(slipAngle, prepared);
 }
 
 // The part of the law that the previous force and the grip set: the factor
