@@ -74,37 +74,6 @@ void spline(const float *x, const float *y, int n, float yp1, float ypn, float *
         y2[k] = y2[k] * y2[k + 1] + u[k];
 }
 
-float splint(float x, float xmin, float xmax, float ymin, float ymax, const float *xa, const float *ya,
-             const float *y2a, int n) {
-    if (xmin == xmax)
-        return (ymin + ymax) / 2.0f;
-    // A curve without knots reads as its lowest value.
-    if (n < 1)
-        return ymin;
-    if (x > xmax)
-        return ymin + ya[n - 1] * (ymax - ymin);
-    if (x < xmin)
-        return ymin + ya[0] * (ymax - ymin);
-    const float u = (x - xmin) / (xmax - xmin);
-    int klo = 0;
-    int khi = n - 1;
-    while (khi - klo > 1) {
-        const int k = (khi + klo) >> 1;
-        if (xa[k] > u)
-            khi = k;
-        else
-            klo = k;
-    }
-    const float h = xa[khi] - xa[klo];
-    if (h == 0.0f)
-        return 0.0f;
-    const float a = (xa[khi] - u) / h;
-    const float b = (u - xa[klo]) / h;
-    const float y = a * ya[klo] + b * ya[khi] +
-                    ((a * a * a - a) * y2a[klo] + (b * b * b - b) * y2a[khi]) * (h * h) * 0.16666667f;
-    return ymin + y * (ymax - ymin);
-}
-
 void blendSplines(const float *xa, const float *ya, const float *y2a, float xminA, float xmaxA, float yminA,
                   float ymaxA, int nA, const float *xb, const float *yb, const float * /*y2b*/, float xminB,
                   float xmaxB, float yminB, float ymaxB, int nB, float w, float *xOut, float *yOut,

@@ -124,13 +124,3 @@ bool Curve::Allocate(uint32_t n) {
     }
     return true;
 }
-
-float Curve::GetValue(float x) const {
-    const float *x0 = X.mArray.get();
-    const float *y0 = Y.mArray.get();
-    const float *y2 = Y2.mArray.get();
-    // Arrays shorter than X would be read past their end: use the shortest.
-    uint32_t n = std::min({x0 ? X.mLength : 0u, y0 ? Y.mLength : 0u, y2 ? Y2.mLength : 0u});
-    n = std::min(n, static_cast<uint32_t>(INT_MAX));
-    return Math::splint(x, xMin, xMax, yMin, yMax, x0, y0, y2, static_cast<int>(n));
-}

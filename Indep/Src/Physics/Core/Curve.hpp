@@ -4,7 +4,11 @@
 // range. A curve either points into attribute data, which it never frees, or
 // owns copies of its arrays made by Clone.
 
+#include "Math/Spline.hpp"
 #include "Nokra/bPtr32.hpp"
+
+#include <algorithm>
+#include <climits>
 
 #include <cstdint>
 
@@ -50,7 +54,15 @@ struct Curve {
     bool Allocate(uint32_t n);
 
     // Flat at the end values outside [xMin, xMax]; a curve without knots reads yMin.
-    float GetValue(float x) const;
+    float GetValue(float x) const {
+        const float *x0 = X.mArray.get();
+        const float *y0 = Y.mArray.get();
+        const float *y2 = Y2.mArray.get();
+        // Arrays shorter than X would be read past their end: use the shortest.
+        uint32_t n = std::min({x0 ? X.mLength : 0u, y0 ? Y.mLength : 0u, y2 ? Y2.mLength : 0u});
+        n = std::min(n, static_cast<uint32_t>(INT_MAX));
+        return Math::splint(x, xMin, xMax, yMin, yMax, x0, y0, y2, static_cast<int>(n));
+    }
 
 private:
     void TakeFrom(Curve &other);
