@@ -25,10 +25,15 @@ inline float splint(float x, float xmin, float xmax, float ymin, float ymax, con
     int khi = n - 1;
     while (khi - klo > 1) {
         const int k = (khi + klo) >> 1;
-        if (xa[k] > u)
+        // A branch, not a conditional move: successive reads mostly fall in
+        // the same interval, which the predictor learns, while conditional
+        // moves put every comparison on the way to the value.
+        if (xa[k] > u) {
             khi = k;
-        else
+            asm("");
+        } else {
             klo = k;
+        }
     }
     const float h = xa[khi] - xa[klo];
     if (h == 0.0f)
