@@ -16,6 +16,8 @@ namespace {
 
 // Pixels are worked on in runs of this many, each stage over the whole run.
 constexpr int32_t kRun = 64;
+// Pixels right of a span whose lines are asked for ahead.
+constexpr int32_t kAhead = 16;
 
 // An interpolated 16.16 value as a byte; rounding may step just outside.
 inline uint32_t Channel(int32_t v) {
@@ -583,11 +585,39 @@ void PrefetchRow(const PsmLayout &l, uint32_t bp, uint32_t bw, uint32_t y, int32
                      _MM_HINT_T0);
 }
 
-} // namespace
+// What every span of a primitive shares, worked out once for all of them.
+struct SpanConstants {
+    uint32_t frameBits, mask16;
+    // Everything the loops read, held here: every store into local memory
+    // could otherwise alias the set-up and force it to be read again.
+    bool depthRead, zWrite;
+    uint32_t ztst, zMax, fbmsk;
+    Storage frameStorage, depthStorage;
+    uint8_t *bytes;
+    uint32_t fogColour;
+    Blending blending; // with the dither row of the span drawn last
 
-void DrawSpan(const DrawSetup &d, const Span &sp) {
-    GsState &gs = State();
-    LocalMemory &mem = gs.Memory;
+    explicit SpanConstants(const DrawSetup &d)
+        : frameBits(d.Frame->ValueBits == 24 ? 24 : d.Frame->UnitBits), mask16(Mask16(d.Fbmsk)),
+          depthRead(d.Zte && d.Ztst != 1), zWrite(d.ZWrite), ztst(d.Ztst), zMax(d.ZMax), fbmsk(d.Fbmsk),
+          frameStorage(StorageOf(*d.Frame)), depthStorage(StorageOf(*d.Depth)), bytes(State().Memory.Bytes()),
+          fogColour(d.FogR | d.FogG << 8 | d.FogB << 16), blending{
+                                                              d.Abe,
+                                                              d.Pabe,
+                                                              d.ColClamp,
+                                                              d.Dither && frameBits == 16,
+                                                              d.BlendA == 0 && d.BlendB == 1 && d.BlendD == 1,
+                                                              d.BlendC,
+                                                              _mm_set1_epi16(static_cast<int16_t>(d.Fix)),
+                                                              _mm_set_epi16(d.Fba ? 0x80 : 0, 0, 0, 0,
+                                                                            d.Fba ? 0x80 : 0, 0, 0, 0),
+                                                              BlendInput(d.BlendA),
+                                                              BlendInput(d.BlendB),
+                                                              BlendInput(d.BlendD),
+                                                              {}} {}
+};
+
+void DrawOne(const DrawSetup &d, SpanConstants &c, const Span &sp) {
     if (sp.X1 <= sp.X0)
         return;
     // SCANMSK 2 drops the even rows, 3 the odd ones.
@@ -595,31 +625,25 @@ void DrawSpan(const DrawSetup &d, const Span &sp) {
         return;
     RowAddress frameRow(*d.Frame, d.Fbp, d.Fbw, static_cast<uint32_t>(sp.Y));
     RowAddress depthRow(*d.Depth, d.Zbp, d.Fbw, static_cast<uint32_t>(sp.Y));
-    const uint32_t frameBits = d.Frame->ValueBits == 24 ? 24 : d.Frame->UnitBits;
-    const uint32_t mask16 = Mask16(d.Fbmsk);
+    const uint32_t frameBits = c.frameBits;
+    const uint32_t mask16 = c.mask16;
     const bool flat = sp.dR == 0 && sp.dG == 0 && sp.dB == 0 && sp.dA == 0;
-    // Everything the loops read, held here: every store into local memory
-    // could otherwise alias the set-up and force it to be read again.
-    const bool depthRead = d.Zte && d.Ztst != 1, zWrite = d.ZWrite;
-    const uint32_t ztst = d.Ztst, zMax = d.ZMax, fbmsk = d.Fbmsk;
-    const Storage frameStorage = StorageOf(*d.Frame), depthStorage = StorageOf(*d.Depth);
-    uint8_t *bytes = mem.Bytes();
+    const bool depthRead = c.depthRead, zWrite = c.zWrite;
+    const uint32_t ztst = c.ztst, zMax = c.zMax, fbmsk = c.fbmsk;
+    const Storage frameStorage = c.frameStorage, depthStorage = c.depthStorage;
+    uint8_t *bytes = c.bytes;
     PrefetchRow(*d.Frame, d.Fbp, d.Fbw, static_cast<uint32_t>(sp.Y + 2), sp.X0, sp.X1, bytes);
-    if (depthRead || zWrite)
+    // The next primitive of a strip or mesh mostly lies to the right: its
+    // lines of this row are asked for too, long before it is drawn.
+    PrefetchRow(*d.Frame, d.Fbp, d.Fbw, static_cast<uint32_t>(sp.Y), sp.X1, sp.X1 + kAhead, bytes);
+    if (depthRead || zWrite) {
         PrefetchRow(*d.Depth, d.Zbp, d.Fbw, static_cast<uint32_t>(sp.Y + 2), sp.X0, sp.X1, bytes);
-    const uint32_t fogColour = d.FogR | d.FogG << 8 | d.FogB << 16;
-    Blending blending{d.Abe,
-                      d.Pabe,
-                      d.ColClamp,
-                      d.Dither && frameBits == 16,
-                      d.BlendA == 0 && d.BlendB == 1 && d.BlendD == 1,
-                      d.BlendC,
-                      _mm_set1_epi16(static_cast<int16_t>(d.Fix)),
-                      _mm_set_epi16(d.Fba ? 0x80 : 0, 0, 0, 0, d.Fba ? 0x80 : 0, 0, 0, 0),
-                      BlendInput(d.BlendA),
-                      BlendInput(d.BlendB),
-                      BlendInput(d.BlendD),
-                      {d.Dimx[sp.Y & 3][0], d.Dimx[sp.Y & 3][1], d.Dimx[sp.Y & 3][2], d.Dimx[sp.Y & 3][3]}};
+        PrefetchRow(*d.Depth, d.Zbp, d.Fbw, static_cast<uint32_t>(sp.Y), sp.X1, sp.X1 + kAhead, bytes);
+    }
+    const uint32_t fogColour = c.fogColour;
+    Blending &blending = c.blending;
+    for (int k = 0; k < 4; ++k)
+        blending.Dimx[k] = d.Dimx[sp.Y & 3][k];
     // One pixel more than a run, so that pairs never read past the end.
     alignas(16) uint32_t colour[kRun + 1], texel[kRun + 1], unit[kRun + 1], old[kRun + 1], dest[kRun + 1];
     alignas(16) int32_t u[kRun + 4], v[kRun + 4];
@@ -715,6 +739,20 @@ void DrawSpan(const DrawSetup &d, const Span &sp) {
                     Store<decltype(k)::value>(bytes, unit[i], old[i]);
         });
     }
+}
+
+} // namespace
+
+void DrawSpans(const DrawSetup &d, const Span *spans, int count) {
+    if (count <= 0)
+        return;
+    SpanConstants c(d);
+    for (int i = 0; i < count; ++i)
+        DrawOne(d, c, spans[i]);
+}
+
+void DrawSpan(const DrawSetup &d, const Span &sp) {
+    DrawSpans(d, &sp, 1);
 }
 
 } // namespace Host::Gs

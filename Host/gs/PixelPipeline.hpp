@@ -47,5 +47,7 @@ struct Span {
 };
 
 void DrawSpan(const DrawSetup &d, const Span &s);
+// Spans of one primitive, in order: what they share is worked out once.
+void DrawSpans(const DrawSetup &d, const Span *spans, int count);
 
 } // namespace Host::Gs

@@ -37,13 +37,13 @@ int64_t FloorDiv(int64_t n, int64_t d) {
 }
 
 // Rounded to 16 fractional bits, saturating.
-int64_t Fix16Z(double v) {
+[[gnu::always_inline]] inline int64_t Fix16Z(double v) {
     double f = std::clamp(v * 65536.0 + 0.5, -1.0e15, 1.0e15);
     int64_t i = static_cast<int64_t>(f);
     return i - (static_cast<double>(i) > f ? 1 : 0);
 }
 
-int32_t Fix16(double v) {
+[[gnu::always_inline]] inline int32_t Fix16(double v) {
     return static_cast<int32_t>(std::clamp<int64_t>(Fix16Z(v), INT32_MIN, INT32_MAX));
 }
 
@@ -93,7 +93,7 @@ void FillSteps(Span &s, const double *step, const Needed &n) {
 }
 
 // The values at a span's first pixel.
-void FillStart(Span &s, const double *at, const Needed &n, bool uv) {
+[[gnu::always_inline]] inline void FillStart(Span &s, const double *at, const Needed &n, bool uv) {
     s.R = Fix16(at[A_R]), s.G = Fix16(at[A_G]), s.B = Fix16(at[A_B]), s.A = Fix16(at[A_A]);
     s.F = n.Fog ? Fix16(at[A_F]) : 0;
     s.Z = n.Depth ? Fix16Z(at[A_Z]) : 0;
@@ -126,6 +126,39 @@ void Emit(const DrawSetup &d, Span &s, Box &box) {
     DrawSpan(d, s);
     box.Add(s.X0, s.X1 - 1, s.Y);
 }
+
+// The spans of a primitive, drawn a group at a time so that the pixel
+// pipeline sets up once for many of them; the same order as one by one.
+class SpanBatch {
+public:
+    SpanBatch(const DrawSetup &d, Box &box) : mD(d), mBox(box) {}
+    SpanBatch(const SpanBatch &) = delete;
+    SpanBatch &operator=(const SpanBatch &) = delete;
+
+    void Emit(const Span &span) {
+        Span &s = mSpans[mCount];
+        s = span;
+        s.X0 = std::max(s.X0, mD.ScX0);
+        int32_t end = std::min(s.X1, mD.ScX1 + 1);
+        if (end <= s.X0)
+            return;
+        s.X1 = end;
+        mBox.Add(s.X0, s.X1 - 1, s.Y);
+        if (++mCount == kSpans)
+            Flush();
+    }
+    void Flush() {
+        DrawSpans(mD, mSpans, mCount);
+        mCount = 0;
+    }
+
+private:
+    static constexpr int kSpans = 32;
+    const DrawSetup &mD;
+    Box &mBox;
+    Span mSpans[kSpans];
+    int mCount = 0;
+};
 
 void Finish(const DrawSetup &d, const Box &box) {
     State().Primitives += 1;
@@ -246,6 +279,19 @@ void DrawTriangle(const DrawSetup &d, const Vertex &va, const Vertex &vb, const 
     Needed needed(d);
     Span s;
     FillSteps(s, dx, needed);
+    SpanBatch batch(d, box);
+    // Only the values the pixels use are worked out for each row.
+    int used[A_COUNT], nUsed = 0;
+    for (int k = A_R; k <= A_A; ++k)
+        used[nUsed++] = k;
+    if (needed.Fog)
+        used[nUsed++] = A_F;
+    if (needed.Depth)
+        used[nUsed++] = A_Z;
+    if (needed.Stq)
+        used[nUsed++] = A_S, used[nUsed++] = A_T, used[nUsed++] = A_Q;
+    if (needed.Uv)
+        used[nUsed++] = A_U, used[nUsed++] = A_V;
     EdgeStepper longEdge, shortEdge;
     bool upper = false, lower = false;
     if (first <= last)
@@ -274,14 +320,17 @@ void DrawTriangle(const DrawSetup &d, const Vertex &va, const Vertex &vb, const 
             continue;
         double start[A_COUNT];
         double ox = double(left) - px[0], oy = double(row) - py[0];
-        for (int k = 0; k < A_COUNT; ++k)
+        for (int j = 0; j < nUsed; ++j) {
+            const int k = used[j];
             start[k] = at[0].v[k] + dx[k] * ox + dy[k] * oy;
+        }
         s.Y = static_cast<int32_t>(row);
         s.X0 = static_cast<int32_t>(left);
         s.X1 = static_cast<int32_t>(right);
         FillStart(s, start, needed, d.Fst);
-        Emit(d, s, box);
+        batch.Emit(s);
     }
+    batch.Flush();
     Finish(d, box);
 }
 
