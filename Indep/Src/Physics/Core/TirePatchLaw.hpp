@@ -54,8 +54,8 @@ inline float EffectiveFxo(float fxo, float fz) {
 }
 
 inline void Trig(float slipAngle, float &sinA, float &cosA, float &tanA) {
-    // One call for both: the same values as std::sin and std::cos.
-    __builtin_sincosf(slipAngle, &sinA, &cosA);
+    sinA = std::sin(slipAngle);
+    cosA = std::cos(slipAngle);
     tanA = cosA != 0.0f ? sinA / cosA : FLT_MAX;
 }
 
