@@ -223,8 +223,8 @@ TEST(EventExpression, TruncatedFilterLeavesStimulus) {
 TEST(EventExpression, QueryRegistry) {
     EventTest::Start();
     Sim::Shutdown();
-    // The quick race's activity keeps the simulation active, so ticks advance time.
-    Sim::Init(UCrc32("QuickGame"), false);
+    // The front end's activity keeps the simulation active from its second tick, so ticks advance time.
+    Sim::Init(UCrc32("FESimActivity"), false);
     Sim::Internal::Frame frame{};
     for (int i = 0; i < 4; ++i)
         Sim::Internal::Tick(frame);

@@ -139,11 +139,12 @@ TEST_F(FlowEvents, RestartRaceActsAtOnceAndWhenProcessed) {
         }
     } race;
     race.mLog = &mLog;
-    struct State : IGameState {
+    struct State : UCOM::Object, IGameState {
+        State() : IGameState(this) {}
         int mResets = 0;
+        bool InGameBreaker() const override { return false; }
         void RaceReset() override { ++mResets; }
     } state;
-    IGameState::SetCurrent(&state);
     CameraAI::SetCarHandleOverride(0, HSIMABLE{42});
     Catch<MRestartRace> gameplay("Gameplay");
     int resets = FEngHud::sCountdownResets, restores = World_GetRestoreCount();
@@ -162,7 +163,6 @@ TEST_F(FlowEvents, RestartRaceActsAtOnceAndWhenProcessed) {
     EXPECT_EQ(state.mResets, 1);
     EXPECT_EQ(CameraAI::GetResetCount(), cameraResets + 1);
     EXPECT_EQ(CameraAI::GetCarHandleOverride(0), HSIMABLE{});
-    IGameState::SetCurrent(nullptr);
 }
 
 TEST_F(FlowEvents, AbandonRaceTellsGameplayTheRacerEscaped) {

@@ -919,17 +919,58 @@ TEST(Program, TheSampleDiscsRenderDataReachesItsLoaders) {
     EXPECT_EQ(Lines(r.Output, "Lumivex: ").size(), 2u) << r.Output;
 }
 
-TEST(Program, TheDirectRaceMakesTheSampleCarsAndItsReplayMatchesTheirPositions) {
+TEST(Program, TheDirectRaceLoadsInStagesWithThePlayersCarAndItsReplayMatches) {
     const std::string disc = BuildDir() + "/disc.iso";
     const std::string logs = MakeLogFolder("vehicle-logs");
-    ProgramRun capture = RunProgram("--headless --frames 40 --SkipFE 1 --SkipFENumAICars 4 --capture '" +
-                                    logs + "' --disc '" + disc + "'");
+    ProgramRun capture =
+        RunProgram("--headless --frames 600 --SkipFE 1 --SkipFEPlayerCar vantor --capture '" + logs +
+                   "' --disc '" + disc + "'");
     ASSERT_EQ(capture.Status, 0) << capture.Output;
-    // The player's car and three opponents fit; the fifth car is refused.
-    EXPECT_EQ(Lines(capture.Output, "QuickGame: "),
-              (std::vector<std::string>{"car 5 (kestrel) refused", "4 car(s) on the grid"}))
-        << capture.Output;
+    // The track loads, then the race's stages in order, then the simulation runs.
+    const std::vector<std::string> race = {"RACESTATE_LOADING_WORLD",
+                                           "RACESTATE_LOADING_PLAYERS",
+                                           "player 1's car \"vantor\" at (0.00, 0.00, 0.00)",
+                                           "1 car(s) at the start",
+                                           "RACESTATE_LOADING_PLAYER_AUDIO",
+                                           "RACESTATE_LOADING_PLAYER_MODELS",
+                                           "RACESTATE_LOADING_ACTIVITIES",
+                                           "RACESTATE_LOADING_HUD",
+                                           "RACESTATE_LOADING_UI",
+                                           "RACESTATE_LOADING_OPPONENT_AUDIO",
+                                           "RACESTATE_LOADING_OPPONENT_MODELS",
+                                           "RACESTATE_LOADING_WAIT_FOR_USER_INPUT",
+                                           "RACESTATE_LOADING_NIS",
+                                           "RACESTATE_READY",
+                                           "simulation active"};
+    EXPECT_EQ(Lines(capture.Output, "QuickGame: "), race) << capture.Output;
+    const size_t track = Find(capture.Output, "GameFlow: GAMEFLOW_STATE_LOADING_TRACK");
+    const size_t first = Find(capture.Output, "QuickGame: RACESTATE_LOADING_WORLD");
+    const size_t racing = Find(capture.Output, "GameFlow: GAMEFLOW_STATE_RACING");
+    EXPECT_LT(track, first);
+    EXPECT_LT(Find(capture.Output, "QuickGame: simulation active"), racing);
     ProgramRun replay = RunProgram("--headless --replay '" + logs + "' --disc '" + disc + "'");
     ASSERT_EQ(replay.Status, 0) << replay.Output;
+    EXPECT_EQ(Lines(replay.Output, "QuickGame: "), race) << replay.Output;
     EXPECT_NE(Find(replay.Output, "frames matched"), std::string::npos) << replay.Output;
+}
+
+TEST(Program, APlayerCarThatNamesNothingIsNamedAndTheRaceRunsWithout) {
+    const std::string disc = BuildDir() + "/disc.iso";
+    ProgramRun r =
+        RunProgram("--headless --frames 200 --SkipFE 1 --SkipFEPlayerCar nosuchcar --disc '" + disc + "'");
+    ASSERT_EQ(r.Status, 0) << r.Output;
+    EXPECT_EQ(Lines(r.Output, "QuickGame: no car "), std::vector<std::string>{"\"nosuchcar\" for player 1"})
+        << r.Output;
+    EXPECT_NE(Find(r.Output, "QuickGame: 0 car(s) at the start"), std::string::npos) << r.Output;
+    EXPECT_NE(Find(r.Output, "QuickGame: simulation active"), std::string::npos) << r.Output;
+    EXPECT_NE(Find(r.Output, "GameFlow: GAMEFLOW_STATE_RACING"), std::string::npos) << r.Output;
+}
+
+TEST(Program, TextSwitchesRefuseNamesTooLongForThem) {
+    const std::string disc = BuildDir() + "/disc.iso";
+    ProgramRun r = RunProgram("--headless --frames 5 --SkipFEPlayerCar " + std::string(64, 'x') +
+                              " --disc '" + disc + "'");
+    EXPECT_EQ(r.Status, 1) << r.Output;
+    EXPECT_NE(Find(r.Output, "--SkipFEPlayerCar: the name is longer than 63 characters"), std::string::npos)
+        << r.Output;
 }

@@ -51,6 +51,10 @@ public:
     virtual void Pause() {}
     virtual void UnPause() {}
     virtual void SetDrawHud(bool draw) { (void)draw; }
+    virtual bool GetDrawHud() const { return true; }
+    virtual bool IsLoaded() const { return true; }
+    // A movie of the scene plays.
+    virtual bool InMovie() const { return false; }
     virtual void StartRaceCountdown(bool showClock) { (void)showClock; }
 };
 

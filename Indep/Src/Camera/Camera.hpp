@@ -19,6 +19,7 @@ struct CameraParams {
     float LB_height = 0.0f;   // letterbox bars, a fraction of the view height
     float FocalDistance = 0.0f;
     float DepthOfField = 0.0f; // 0: none
+    float SimTimeMultiplier = 1.0f; // below 1 the simulation runs slowed
 };
 
 class Camera {
@@ -75,4 +76,12 @@ public:
 
 private:
     Camera *mCamera;
+};
+
+class IVehicle;
+
+// The debug camera that follows a car of its choosing.
+class DebugCarCameraMover {
+public:
+    static inline IVehicle *mVehicle = nullptr;
 };

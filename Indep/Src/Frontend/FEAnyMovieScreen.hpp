@@ -4,6 +4,7 @@
 class FEAnyMovieScreen {
 public:
     static constexpr int kMaxMovieName = 64;
+    static inline bool sIsMoviePlaying = false;
 
     // Stores at most 64 characters (with the terminator).
     static void SetMovieName(const char *name);

@@ -5,11 +5,74 @@
 
 class ISimable;
 
+namespace GRace {
+enum Type {
+    kRaceType_None = -1,
+    kRaceType_P2P = 0,
+    kRaceType_Circuit = 1,
+    kRaceType_Drag = 2,
+};
+enum Variant {
+    kRaceVariant_None = 0,
+    kRaceVariant_SpeedChallenge = 1,
+    kRaceVariant_TopSpeed = 2,
+    kRaceVariant_Circuit = 3,
+    kRaceVariant_SectorShootout = 4,
+    kRaceVariant_TimeAttack = 5,
+    kRaceVariant_Drag = 6,
+    kRaceVariant_Drag_Wheelie = 7,
+    kRaceVariant_Drift_Solo = 8,
+    kRaceVariant_Drift_Race = 9,
+    kRaceVariant_Drift_Tandem = 10,
+};
+enum Difficulty {
+    kRaceDifficulty_Easy = 0,
+    kRaceDifficulty_Medium = 1,
+    kRaceDifficulty_Hard = 2,
+};
+enum Context {
+    kRaceContext_QuickRace = 0,
+    kRaceContext_Career = 1,
+};
+} // namespace GRace
+
 class GRaceParameters {
 public:
+    virtual GRace::Type GetRaceType() const { return GRace::kRaceType_None; }
+    // The variant of a race type; the gameplay data's table decides.
+    virtual bool GetIsLoopingRace() const { return false; }
+    virtual GRace::Variant GetRaceVariant(GRace::Type type) const {
+        (void)type;
+        return GRace::kRaceVariant_None;
+    }
     virtual ~GRaceParameters() {}
     virtual bool GetIsTutorialRace() const { return false; }
     virtual bool GetIsPracticeMode() const { return false; }
     virtual bool GetIsDDayRace() const { return false; }
     virtual uint32_t GetEventHash() const { return 0; }
+};
+
+// A race made from another with changed settings (the quick race of the
+// start-up switches).
+class GRaceCustom : public GRaceParameters {
+public:
+    explicit GRaceCustom(const GRaceParameters *from) : mFrom(from) {}
+    void SetReversed(bool reversed) { mReversed = reversed; }
+    void SetNumLaps(int laps) { mNumLaps = laps; }
+    void SetIsPracticeMode(bool practice) { mPractice = practice; }
+    void SetIsSlotcarRace(bool slotcar) { mSlotcar = slotcar; }
+    void SetTrafficDensity(int percent) { mTrafficDensity = percent; }
+    void SetNumOpponents(int count) { mNumOpponents = count; }
+    void SetDifficulty(GRace::Difficulty difficulty) { mDifficulty = difficulty; }
+    void SetCopsEnabled(bool enabled) { mCopsEnabled = enabled; }
+
+    const GRaceParameters *mFrom;
+    bool mReversed = false;
+    int mNumLaps = 1;
+    bool mPractice = false;
+    bool mSlotcar = false;
+    int mTrafficDensity = 0;
+    int mNumOpponents = 0;
+    GRace::Difficulty mDifficulty = GRace::kRaceDifficulty_Medium;
+    bool mCopsEnabled = true;
 };

@@ -11,6 +11,10 @@ class simsurface;
 }
 class IDrafter;
 
+// Rumble forced on whatever the player's settings say; rumble allowed at all.
+extern bool bForceRumbleOn;
+extern bool bRumbleEnabled;
+
 class IFeedback : public UCOM::IUnknown {
 public:
     UCOM_DECLARE_INTERFACE(IFeedback)

@@ -1,3 +1,4 @@
+#include "Input/IFeedback.hpp"
 #include "Input/InputEffectState.hpp"
 
 #include "Nokra/bFloatToInt.hpp"
@@ -116,3 +117,6 @@ void InputEffectState::Reset() {
     CollisionNoise[TWO_CHANNEL_LEFT].Clear();
     Enabled = false;
 }
+
+bool bForceRumbleOn = false;
+bool bRumbleEnabled = true;

@@ -45,11 +45,24 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 int SkipFE = 0;
 int SkipFETrackNumber = 6000;
 int AIControlPlayerCar = 0;
 int SkipFENumPlayerCars = 1;
+char SkipFERaceID[kSkipFENameSize] = "";
+// The sample disc's first car.
+char SkipFEPlayerCar[kSkipFENameSize] = "vantor";
+char SkipFEPlayer2Car[kSkipFENameSize] = "";
+char SkipFEPlayer3Car[kSkipFENameSize] = "";
+char SkipFEPlayer4Car[kSkipFENameSize] = "";
+int SkipFEDisableTraffic = 0;
+int SkipFEDisableCops = 0;
+int SkipFEAssistLevel = 0;
+int SkipFETransmissionSetup = -1;
+float SkipFEPlayerPerformance = -1.0f;
+int SkipFEPlayerBluePrintType = 0;
 int SkipFENumAICars = 0;
 int SkipFENumLaps = 2;
 int SkipFEPracticeMode = 0;
@@ -131,6 +144,11 @@ const ConfigSwitch kSwitches[] = {
     {"AllContentUnlocked", ConfigSwitch::BOOL, &AllContentUnlocked, "all content unlocked", 0, 1},
     {"EmergencySaveMemory", ConfigSwitch::INT, &EmergencySaveMemory, "smaller car-loader and streamer pools",
      0, 1},
+    {"SkipFERaceID", ConfigSwitch::TEXT, SkipFERaceID, "race of the direct race (a name)", 0, 0},
+    {"SkipFEPlayerCar", ConfigSwitch::TEXT, SkipFEPlayerCar, "car of player 1 in the direct race", 0, 0},
+    {"SkipFEPlayer2Car", ConfigSwitch::TEXT, SkipFEPlayer2Car, "car of player 2", 0, 0},
+    {"SkipFEPlayer3Car", ConfigSwitch::TEXT, SkipFEPlayer3Car, "car of player 3", 0, 0},
+    {"SkipFEPlayer4Car", ConfigSwitch::TEXT, SkipFEPlayer4Car, "car of player 4", 0, 0},
 };
 constexpr int kNumSwitches = static_cast<int>(sizeof(kSwitches) / sizeof(kSwitches[0]));
 
@@ -169,6 +187,15 @@ bool SetConfigSwitch(const char *name, const char *value, char *problem, int pro
     for (const ConfigSwitch &s : kSwitches) {
         if (bStrCmp(s.Name, name) != 0)
             continue;
+        if (s.Type == ConfigSwitch::TEXT) {
+            if (std::strlen(value) >= static_cast<size_t>(kSkipFENameSize)) {
+                bSNPrintf(problem, problemSize, "--%s: the name is longer than %d characters", s.Name,
+                          kSkipFENameSize - 1);
+                return false;
+            }
+            bStrNCpy(static_cast<char *>(s.Value), value, kSkipFENameSize);
+            return true;
+        }
         double v = 0;
         if (!ParseSwitchNumber(value, s.Type != ConfigSwitch::FLOAT, s.Min, s.Max, &v)) {
             // The standard formatter: it writes ranges as the help text does.
@@ -189,7 +216,9 @@ bool SetConfigSwitch(const char *name, const char *value, char *problem, int pro
 
 void RideroConfigItems() {
     for (const ConfigSwitch &s : kSwitches) {
-        if (s.Type == ConfigSwitch::FLOAT) {
+        if (s.Type == ConfigSwitch::TEXT) {
+            Ridero::AddOrGetData(static_cast<char *>(s.Value), kSkipFENameSize, RIDERO_CHANNEL_CONFIG);
+        } else if (s.Type == ConfigSwitch::FLOAT) {
             float *f = static_cast<float *>(s.Value);
             *f = Ridero::AddOrGetData(*f, RIDERO_CHANNEL_CONFIG);
         } else {

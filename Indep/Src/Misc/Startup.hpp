@@ -30,12 +30,26 @@ extern int SkipMovies;
 extern int IsMemcardEnabled;
 extern int AllContentUnlocked;
 extern int EmergencySaveMemory;
+// Names of the direct race and of the players' cars (text switches).
+constexpr int kSkipFENameSize = 64;
+extern char SkipFERaceID[kSkipFENameSize];
+extern char SkipFEPlayerCar[kSkipFENameSize];
+extern char SkipFEPlayer2Car[kSkipFENameSize];
+extern char SkipFEPlayer3Car[kSkipFENameSize];
+extern char SkipFEPlayer4Car[kSkipFENameSize];
 
 // Race settings of the direct race that no command line sets.
 extern int SkipFETrackDirection;
 extern int SkipFEPoint2Point;
 extern int SkipFEDamageEnabled;
 extern int SkipFESlotcarRace;
+extern int SkipFEDisableTraffic;
+extern int SkipFEDisableCops;
+extern int SkipFEAssistLevel;
+// Negative: not set.
+extern int SkipFETransmissionSetup;
+extern float SkipFEPlayerPerformance;
+extern int SkipFEPlayerBluePrintType;
 // Driver-aid levels of the player's car in the direct race; negative: not set.
 extern int SkipFETractionControlLevel;
 extern int SkipFEAntiLockBrakesLevel;
@@ -75,7 +89,8 @@ extern EventAllocator TheEventAllocator;
 // A configuration switch that a command line may set.
 struct ConfigSwitch {
     const char *Name;
-    enum Kind { INT, BOOL, FLOAT } Type;
+    enum Kind { INT, BOOL, FLOAT, TEXT } Type;
+    // A TEXT switch's value is a char array of kSkipFENameSize.
     void *Value;
     const char *Meaning;
     // The values a command line may give.

@@ -83,6 +83,11 @@ void PrintHelp() {
         if (repeated)
             continue;
         char value[32];
+        if (switches[i].Type == ConfigSwitch::TEXT) {
+            std::printf("  --%-24s %s (default \"%s\")\n", switches[i].Name, switches[i].Meaning,
+                        static_cast<const char *>(switches[i].Value));
+            continue;
+        }
         if (switches[i].Type == ConfigSwitch::FLOAT)
             std::snprintf(value, sizeof(value), "%g",
                           static_cast<double>(*static_cast<float *>(switches[i].Value)));

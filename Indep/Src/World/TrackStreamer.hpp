@@ -54,6 +54,9 @@ public:
     void InitRegion(const char *streamFile, bool splitScreen);
     void CloseRegion();
     bool IsLoadingInProgress() const { return false; }
+    // Streaming zones stay as they are (the reason is for diagnostics).
+    void DisableZoneSwitching(const char *reason) { mZoneSwitchingDisabledBy = reason; }
+    const char *mZoneSwitchingDisabledBy = nullptr;
     bool CheckLoadingBar() const { return false; }
     void WaitForCurrentLoadingToComplete() {}
     // Returns once everything wanted around the positions is loaded.

@@ -2,6 +2,12 @@
 
 DALManager gTheDALManager;
 
+namespace {
+UserProfile gFirstProfile;
+} // namespace
+
+UserProfile *UserProfile::spUserProfiles[kNumProfiles] = {&gFirstProfile, nullptr};
+
 bool DALManager::GetInt(int id, int &value, int, int, int) const {
     for (const Value &v : mValues)
         if (v.mSet && v.mID == id) {

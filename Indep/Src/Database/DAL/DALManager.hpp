@@ -3,12 +3,18 @@
 // identifiers (the thousands pick the interface that serves them).
 
 enum {
+    INT_EVENT_IS_MULTIPLAYER = 3037,
+    INT_NUM_PLAYERS = 14026,
+    INT_IS_CAREER = 14022,
+    DAL_CAREER_PLAYER_NAME = 6051,
     INT_EVENT_TYPE = 3013,
     INT_EVENT_IS_CAREER = 3015,
     INT_EVENT_IS_SPLITSCREEN = 3035,
     INT_EVENT_IS_ONLINE = 3036,
     DAL_OPTIONS_CONTROLLER_CONFIG = 5037,
     DAL_OPTIONS_JUMP_CAM_ON = 5063,
+    DAL_OPTIONS_TRANSMISSION = 5040,
+    DAL_OPTIONS_ASSIST_LEVEL = 5042,
 };
 
 class DALManager {
@@ -31,3 +37,21 @@ private:
 };
 
 extern DALManager gTheDALManager;
+
+// The player records of the profiles: four players' settings in the first
+// profile's options.
+struct PlayerSettings {
+    bool Rumble = true;
+};
+
+struct OptionsSettings {
+    PlayerSettings ThePlayerSettings[4];
+};
+
+class UserProfile {
+public:
+    static constexpr int kNumProfiles = 2;
+    static UserProfile *spUserProfiles[kNumProfiles];
+
+    OptionsSettings mOptionsSettings;
+};

@@ -1,3 +1,4 @@
 #include "Database/DAL/DALPauseStates.hpp"
 
 int DALPauseStates::mPauseRequests = 0;
+bool DALPauseStates::mbOnlinePause = false;

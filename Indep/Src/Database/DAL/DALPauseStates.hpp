@@ -6,4 +6,7 @@ public:
     // True while a pause is in force.
     static bool IsPaused() { return mPauseRequests > 0; }
     static int mPauseRequests;
+    // The simulation is to hold.
+    static bool ShouldPause() { return IsPaused(); }
+    static bool mbOnlinePause;
 };

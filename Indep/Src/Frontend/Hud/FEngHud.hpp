@@ -1,6 +1,9 @@
 #pragma once
 // The heads-up display's flasher helper.
 
+#include "Frontend/Hud/IHud.hpp"
+#include "UCOM/UCOM.hpp"
+
 class IPlayer;
 
 enum MESSAGE_MODE {
@@ -22,8 +25,24 @@ enum MESSAGE_PRIORITY {
     MESSAGE_PRIORITY_ONE = 3,
 };
 
-class FEngHud {
+// A player's heads-up display on its interface package. Its element groups
+// come with the in-race presentation; the package counts as loaded at once.
+class FEngHud : public UCOM::Object, public IHud {
 public:
+    FEngHud(ePlayerHudType type, const char *package, IPlayer *player, int playerNumber);
+    ~FEngHud() override;
+
+    void FadeAllForSpeedBreaker(bool) override {}
+    void FadeAll(bool) override {}
+    void StartNewMode(IPlayer *) override {}
+    bool IsLoading() const override { return false; }
+    ePlayerHudType GetHudType() const override { return mType; }
+    void Release() override { delete this; }
+
+    const char *GetPackageName() const { return mPackage; }
+    int GetPlayerNumber() const { return mPlayerNumber; }
+    IPlayer *GetPlayer() const { return mPlayer; }
+
     static bool sShouldCreateHUD;
     static bool mIsPreStaging;
     static bool mIsPostStaging;
@@ -39,4 +58,10 @@ public:
     // For a local player posts EFlasherGeneric with the localised text.
     static void ShowFlasher(unsigned int textHash, unsigned int script, MESSAGE_PRIORITY priority,
                             const IPlayer *player, bool loop);
+
+private:
+    ePlayerHudType mType;
+    const char *mPackage;
+    IPlayer *mPlayer;
+    int mPlayerNumber;
 };

@@ -6,6 +6,16 @@
 
 class IPlayer;
 
+enum ePlayerHudType {
+    PHT_NONE = 0,
+    PHT_STANDARD = 1,
+    PHT_DRAG = 2,
+    PHT_SPLIT1 = 3,
+    PHT_SPLIT2 = 4,
+    PHT_DRAG_SPLIT1 = 5,
+    PHT_DRAG_SPLIT2 = 6,
+};
+
 class IHud : public UCOM::IUnknown, public UTL::Listable<IHud, 2> {
 public:
     UCOM_DECLARE_INTERFACE(IHud)
@@ -19,6 +29,14 @@ public:
     virtual void StartNewMode(IPlayer *player) = 0;
     // True while its resources load.
     virtual bool IsLoading() const = 0;
+    virtual ePlayerHudType GetHudType() const { return PHT_NONE; }
+    virtual bool WasInitialized() const { return true; }
+    virtual bool AreResourcesLoaded() const { return !IsLoading(); }
+    virtual void Update(IPlayer *player, float dT) { (void)player, (void)dT; }
+    // The display asks its player to release it.
+    virtual bool ShouldDeleteHUD() const { return false; }
+    // Deletes the display.
+    virtual void Release() {}
 };
 
 // The display's flasher: text with an icon and an animating script.

@@ -15,6 +15,15 @@ public:
 
     // The runtime instance of a collection key, null when absent.
     virtual GRuntimeInstance *FindInstance(uint32_t key) const;
+    // The gameplay runtime's start and stop around a race, and its frame.
+    virtual void PreBeginGameplay() {}
+    virtual void BeginGameplay() {}
+    virtual void EndGameplay() {}
+    virtual void Update(float dT) { (void)dT; }
+
+    bool mWarping = false;
+    bool mStartFreeRoamPursuit = false;
+    float mQueuedPursuitMinHeat = 0.0f;
 };
 
 // The gameplay object of a key when it is a T, or null.

@@ -2,6 +2,20 @@
 
 GRaceStatus *GRaceStatus::fObj = nullptr;
 
+namespace {
+GRaceStatus *gMadeByInit = nullptr;
+} // namespace
+
+void GRaceStatus::Init() {
+    if (!gMadeByInit)
+        gMadeByInit = new GRaceStatus;
+}
+
+void GRaceStatus::Shutdown() {
+    delete gMadeByInit;
+    gMadeByInit = nullptr;
+}
+
 GRaceStatus::GRaceStatus() {
     fObj = this;
 }

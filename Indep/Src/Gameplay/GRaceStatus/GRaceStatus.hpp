@@ -15,7 +15,15 @@ public:
         kAdaptiveGain_FromRestart = 5,
     };
 
+    enum ePlayMode {
+        kPlayMode_Roaming = 0,
+        kPlayMode_Racing = 1,
+    };
+
     static GRaceStatus *fObj;
+    // The race status of the gameplay runtime; Shutdown deletes the one Init made.
+    static void Init();
+    static void Shutdown();
 
     GRaceStatus();
     virtual ~GRaceStatus();
@@ -30,6 +38,11 @@ public:
     }
     // The running race's parameters, null when none.
     virtual const GRaceParameters *GetRaceParameters() const { return nullptr; }
+    ePlayMode GetPlayMode() const { return mPlayMode; }
+    ePlayMode mPlayMode = kPlayMode_Roaming;
+    virtual bool IsLoading() const { return false; }
+    virtual bool IsAudioLoading() const { return false; }
+    virtual bool IsModelsLoading() const { return false; }
     // After an abandoned career race refreshes the engage-trigger icons.
     virtual void RaceAbandoned() {}
 };

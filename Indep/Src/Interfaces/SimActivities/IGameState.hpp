@@ -1,19 +1,20 @@
 #pragma once
-// The current game state (the race or front-end activity that runs the
-// game). Code that must reset the race reaches it here; with no game state
-// running the calls are skipped.
+// The game state: the single game activity of a race. Code that must reset
+// the race, or know whether the slow-motion power is on, reaches it here;
+// with no game state running the calls are skipped.
 
-class IGameState {
+#include "UCOM/UCOM.hpp"
+#include "UTL/UTLSingleton.hpp"
+
+class IGameState : public UCOM::IUnknown, public UTL::Singleton<IGameState> {
 public:
-    virtual ~IGameState() = default;
+    UCOM_DECLARE_INTERFACE(IGameState)
+
+    explicit IGameState(UCOM::Object *owner) : UCOM::IUnknown(owner, _IID) {}
+    ~IGameState() override {}
+
+    // The slow-motion power is on, or time still ramps back from it.
+    virtual bool InGameBreaker() const = 0;
     // Puts the race back to its start for a restart.
     virtual void RaceReset() = 0;
-
-    // The running game state, or null.
-    static IGameState *Get() { return sCurrent; }
-    // The activity that becomes the game state installs itself here.
-    static void SetCurrent(IGameState *state) { sCurrent = state; }
-
-private:
-    static inline IGameState *sCurrent = nullptr;
 };

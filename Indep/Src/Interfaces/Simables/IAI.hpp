@@ -28,6 +28,18 @@ public:
 
     virtual void SetDriverStyle(DriverStyle style) = 0;
     virtual bool GetForceBrakeLightsOn() const = 0;
+    virtual bool IsOnHighway() const { return false; }
+};
+
+// The driver of a human's car.
+class IHumanAI : public UCOM::IUnknown {
+public:
+    UCOM_DECLARE_INTERFACE(IHumanAI)
+
+    explicit IHumanAI(UCOM::Object *owner) : UCOM::IUnknown(owner, _IID) {}
+
+    // The computer drives the car for the human.
+    virtual bool GetAiControl() const = 0;
 };
 
 class ITrafficAI : public UCOM::IUnknown {

@@ -28,6 +28,10 @@ public:
     // Drops every control value.
     virtual void ClearInput() = 0;
     virtual void SetControlGas(float gas) = 0;
+    virtual float GetControlGas() const { return 0.0f; }
+    // -1 (left) to 1.
+    virtual float GetControlSteering() const { return 0.0f; }
+    virtual void SetControlBrake(float) {}
     // 0 to 1.
     virtual float GetControlBrake() const { return 0.0f; }
     virtual void SetControlClutch(float) {}

@@ -274,6 +274,9 @@ public:
     virtual void ForceCompression(unsigned int, float) {}
     virtual float GetWheelSlip(unsigned int) const { return 0.0f; }
     virtual float GetToleratedSlip(unsigned int) const { return 0.0f; }
+    virtual float GetWheelToleratedSlipRatio(unsigned int) const { return 0.0f; }
+    virtual float GetWheelEdgeOfControlSlipAngleLow(unsigned int) const { return 0.0f; }
+    virtual float GetWheelEdgeOfControlSlipAngleHigh(unsigned int) const { return 0.0f; }
     virtual float GetWheelSkid(unsigned int) const { return 0.0f; }
     virtual float GetWheelSlipAngle(unsigned int) const { return 0.0f; }
     virtual const UMath::Vector4 &GetWheelRoadNormal(unsigned int) const { return UMath::Vector4::kZero; }

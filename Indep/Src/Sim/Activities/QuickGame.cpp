@@ -1,58 +1,438 @@
 #include "Sim/Activities/QuickGame.hpp"
 
+#include <cstring>
+
+#include "Animation/AnimScene.hpp"
+#include "Camera/Camera.hpp"
+#include "Database/DAL/DALManager.hpp"
+#include "Database/DAL/DALPauseStates.hpp"
+#include "Frontend/FEAnyMovieScreen.hpp"
+#include "Frontend/FEManager.hpp"
+#include "Frontend/FEPackageData.hpp"
+#include "Frontend/FengInterfaces/cFEng.hpp"
+#include "Frontend/Hud/IHud.hpp"
+#include "Frontend/Localization/LocalizedStrings.hpp"
+#include "Frontend/MenuScreens/Loading/FELoadingScreenBase.hpp"
+#include "Gameplay/Core/GManagerBase.hpp"
+#include "Gameplay/GEvent.hpp"
+#include "Gameplay/GManager.hpp"
+#include "Gameplay/GOpponentManager.hpp"
+#include "Gameplay/GRaceDatabase.hpp"
+#include "Gameplay/GRaceStatus/GRaceStatus.hpp"
+#include "AttribSys/AttribHash.hpp"
 #include "Generated/AttribSys/pvehicle.hpp"
+#include "Input/ActionQueue.hpp"
+#include "Interfaces/SimEntities/IPlayer.hpp"
+#include "Interfaces/Simables/IAudible.hpp"
+#include "Interfaces/Simables/IRenderable.hpp"
+#include "Interfaces/Simables/ISimable.hpp"
+#include "Lua/LuaRuntime.hpp"
 #include "Misc/Startup.hpp"
+#include "Nokra/bString.hpp"
 #include "Nokra/bPrintf.hpp"
 #include "Nokra/bStringHash.hpp"
 #include "Physics/PVehicle.hpp"
+#include "Render/View.hpp"
+#include "Sim/common/SimEntity.hpp"
+#include "World/RideInfo.hpp"
+#include "World/TrackStreamer.hpp"
+#include "World/common/WCollisionMgr.hpp"
+#include "World/common/WWorld.hpp"
+#include "generated/Events/ECommitAudioAssets.hpp"
+#include "generated/Events/ECommitRenderAssets.hpp"
+
+bool TrackCopCameraMover_IdleSim = false;
+float Tweak_GameSpeed = 1.0f;
 
 namespace {
-Sim::ActivityFactory::Prototype gPrototype(UCrc32(stringhash32("QuickGame")), &QuickGame::Construct);
 
-// Cars start side by side on the grid, facing +z.
-constexpr float kGridSpacing = 4.0f;
+constexpr const char *kStateNames[QuickGame::NUM_RACESTATES] = {
+    "RACESTATE_LOADING_WORLD",
+    "RACESTATE_LOADING_PLAYERS",
+    "RACESTATE_LOADING_PLAYER_AUDIO",
+    "RACESTATE_LOADING_PLAYER_MODELS",
+    "RACESTATE_LOADING_ACTIVITIES",
+    "RACESTATE_LOADING_HUD",
+    "RACESTATE_LOADING_UI",
+    "RACESTATE_LOADING_OPPONENT_AUDIO",
+    "RACESTATE_LOADING_OPPONENT_MODELS",
+    "RACESTATE_LOADING_WAIT_FOR_USER_INPUT",
+    "RACESTATE_LOADING_NIS",
+    "RACESTATE_READY",
+};
+
+// The activities that support a race, made at stage 4 in this order.
+constexpr const char *kSupportingActivities[] = {
+    "AvoidableManager", "AICopManager", "AITrafficManager",    "AIParkedCarSpawner", "PathFinder",
+    "GameplayActivity", "Gps",          "NISListenerActivity", "CrowdAnimActivity",
+};
+
+constexpr unsigned int kTwoPlayerName1 = 0x7B070984;
+constexpr unsigned int kTwoPlayerName2 = 0x7B070985;
+constexpr unsigned int kCareerName = 0x44885A91;
+constexpr unsigned int kDefaultName = 0x393CA814;
+constexpr int kPlayerNameSize = 32;
+
+int DALInt(int id) {
+    int value = 0;
+    gTheDALManager.GetInt(id, value, -1, -1, -1);
+    return value;
+}
+
+const char *PlayerCarName(int player) {
+    switch (player) {
+    case 0:
+        return SkipFEPlayerCar;
+    case 1:
+        return SkipFEPlayer2Car;
+    case 2:
+        return SkipFEPlayer3Car;
+    default:
+        return SkipFEPlayer4Car;
+    }
+}
+
+// The slow-motion request of player 1's camera; 1.0 without a camera.
+float PlayerOneCameraMultiplier() {
+    View *view = View::GetView(EVIEW_PLAYER1);
+    Camera *camera = view ? view->pCamera : nullptr;
+    return camera ? camera->GetCurrentKey().SimTimeMultiplier : 1.0f;
+}
+
 } // namespace
 
-QuickGame::QuickGame() : Sim::Activity(2), Sim::IStateManager(this), IVehicleCache(this) {}
+QuickGame::QuickGame(Sim::Param)
+    : Sim::Activity(4), Sim::ITimeManager(this), Sim::IStateManager(this), IVehicleCache(this),
+      IGameState(this), mUpdateTask(), mTestingSplitscreen(false), mInGameBreaker(false),
+      mStartLocation(0.0f, 0.0f, 0.0f), mStartDirection(0.0f, 0.0f, 1.0f), mState(RACESTATE_LOADING_WORLD),
+      mActionQ(nullptr) {
+    mUpdateTask = AddTask(Schedule::WorldUpdate, 1.0f, 0.0f, Sim::TASK_FRAME_FIXED);
+    Sim::ProfileTask(mUpdateTask, "QuickGame");
+    bPrintf("QuickGame: %s\n", GetStateName(mState));
+    HandleSkipFEOptions();
+    World_DEBUGStartLocation(mStartLocation, mStartDirection);
+    const GRaceParameters *startup = GRaceDatabase::mObj ? GRaceDatabase::mObj->GetStartupRace() : nullptr;
+    if (startup && IsGoingToPlayIntroNIS(startup)) {
+        TheTrackStreamer.DisableZoneSwitching("QuickGame::QuickGame");
+    } else {
+        WGridMaker::SetStartPos(mStartLocation);
+        Sim::SetStream(mStartLocation, false);
+    }
+}
 
-Sim::IActivity *QuickGame::Construct(Sim::Param) {
-    QuickGame *activity = new QuickGame;
+QuickGame::~QuickGame() {
+    RemoveTask(mUpdateTask);
+    delete mActionQ;
+    mActionQ = nullptr;
+}
+
+Sim::IActivity *QuickGame::Construct(Sim::Param params) {
+    QuickGame *activity = new QuickGame(params);
     return activity ? static_cast<Sim::IActivity *>(activity) : nullptr;
 }
 
-Sim::State QuickGame::OnManageState(Sim::State) {
-    if (!mCarsDone) {
-        mCarsDone = true;
-        MakeCars();
-    }
-    return Sim::STATE_ACTIVE;
+Sim::IActivity *CareerGame::Construct(Sim::Param params) {
+    CareerGame *activity = new CareerGame(params);
+    return activity ? static_cast<Sim::IActivity *>(activity) : nullptr;
+}
+
+const char *QuickGame::GetStateName(eState state) {
+    return state >= 0 && state < NUM_RACESTATES ? kStateNames[state] : "NUM_RACESTATES";
+}
+
+bool QuickGame::OnTask(HSIMTASK task, float dT) {
+    if (task != mUpdateTask)
+        return false;
+    OnUpdate(dT);
+    return true;
 }
 
 eVehicleCacheResult QuickGame::OnQueryVehicleCache(const IVehicle *vehicle, const IVehicleCache *) const {
-    const DriverClass c = vehicle->GetDriverClass();
-    return c == DRIVER_HUMAN || c == DRIVER_REMOTE ? VCR_WANT : VCR_DONTCARE;
+    for (IPlayer *player : IPlayer::GetList(PLAYER_ALL))
+        if (Sim::IsSameObject(player->GetSimable(), vehicle))
+            return VCR_WANT;
+    return VCR_DONTCARE;
 }
 
-void QuickGame::MakeCars() {
-    const int players = SkipFENumPlayerCars > 0 ? SkipFENumPlayerCars : 1;
-    const int total = players + (SkipFENumAICars > 0 ? SkipFENumAICars : 0);
-    const UMath::Vector3 forward(0.0f, 0.0f, 1.0f);
-    for (int i = 0; i < total; ++i) {
-        const bool player = i < players;
-        const Attrib::Gen::pvehicle car(Attrib::StringToKey(player ? kPlayerCar : kOpponentCar));
-        if (!car.GetConstCollection()) {
-            bPrintf("QuickGame: no car \"%s\"\n", player ? kPlayerCar : kOpponentCar);
+void QuickGame::RaceReset() {
+    IPlayer *player = IPlayer::First(PLAYER_LOCAL);
+    if (player && player->InGameBreaker())
+        player->ToggleGameBreaker();
+    mInGameBreaker = false;
+}
+
+// State.
+
+Sim::State QuickGame::OnManageState(Sim::State current) {
+    if (current < 2 && mState < RACESTATE_READY) {
+        if (IsStateDone()) {
+            mState = static_cast<eState>(mState + 1);
+            bPrintf("QuickGame: %s\n", GetStateName(mState));
+            OnBeginState();
+        }
+        return Sim::STATE_INITIALIZING;
+    }
+    const Sim::State next = CanSimulate() ? Sim::STATE_ACTIVE : Sim::STATE_IDLE;
+    if (current < 2)
+        bPrintf("QuickGame: simulation %s\n", next == Sim::STATE_ACTIVE ? "active" : "idle");
+    return next;
+}
+
+bool QuickGame::AllPlayerVehiclesAudible() {
+    for (IVehicle *vehicle : IVehicle::GetList(VEHICLE_PLAYERS)) {
+        IAudible *audible = vehicle->QueryInterface<IAudible>();
+        if (audible && !audible->IsAudible())
+            return false;
+    }
+    return true;
+}
+
+bool QuickGame::AllPlayerVehiclesRenderable() {
+    for (IVehicle *vehicle : IVehicle::GetList(VEHICLE_PLAYERS)) {
+        IRenderable *renderable = vehicle->QueryInterface<IRenderable>();
+        if (renderable && !renderable->IsRenderable())
+            return false;
+    }
+    return true;
+}
+
+bool QuickGame::IsStateDone() const {
+    GRaceStatus *status = GRaceStatus::fObj;
+    switch (mState) {
+    case RACESTATE_LOADING_WORLD:
+        return !TheTrackStreamer.IsLoadingInProgress();
+    case RACESTATE_LOADING_PLAYER_AUDIO:
+        return AllPlayerVehiclesAudible();
+    case RACESTATE_LOADING_PLAYER_MODELS:
+        return AllPlayerVehiclesRenderable();
+    case RACESTATE_LOADING_UI:
+        for (IHud *hud : IHud::GetList())
+            if (!hud->AreResourcesLoaded())
+                return false;
+        return true;
+    case RACESTATE_LOADING_OPPONENT_AUDIO:
+        return !status || !status->IsAudioLoading();
+    case RACESTATE_LOADING_OPPONENT_MODELS:
+        if (status && status->IsModelsLoading())
+            return false;
+        if (!(GRaceDatabase::mObj && GRaceDatabase::mObj->GetStartupRace()) && GManagerBase::mObj &&
+            GManagerBase::mObj->mStartFreeRoamPursuit) {
+            GManagerBase::mObj->mStartFreeRoamPursuit = false;
+            GManagerBase::mObj->mQueuedPursuitMinHeat = 0.0f;
+        }
+        return true;
+    case RACESTATE_LOADING_WAIT_FOR_USER_INPUT:
+        if (LoadingScreenBase::mAllowLoadingScreenToExit)
+            return true;
+        LoadingScreenBase::mDoneLoading = true;
+        return false;
+    case RACESTATE_LOADING_NIS:
+        return !INIS::mInstance || INIS::mInstance->IsLoaded();
+    default:
+        return true;
+    }
+}
+
+void QuickGame::OnBeginState() {
+    switch (mState) {
+    case RACESTATE_LOADING_PLAYERS:
+        CreateOpponents();
+        CreateCars(mStartLocation);
+        break;
+    case RACESTATE_LOADING_PLAYER_AUDIO:
+    case RACESTATE_LOADING_OPPONENT_AUDIO:
+        ECommitAudioAssets::Create();
+        break;
+    case RACESTATE_LOADING_PLAYER_MODELS:
+    case RACESTATE_LOADING_OPPONENT_MODELS:
+        ECommitRenderAssets::Create();
+        break;
+    case RACESTATE_LOADING_ACTIVITIES:
+        CreateActivities();
+        break;
+    default:
+        break;
+    }
+}
+
+bool QuickGame::CanSimulate() const {
+    if (TrackCopCameraMover_IdleSim || FEAnyMovieScreen::sIsMoviePlaying)
+        return false;
+    if (INIS::mInstance && (!INIS::mInstance->IsLoaded() || INIS::mInstance->InMovie()))
+        return false;
+    if (GRaceStatus::fObj && GRaceStatus::fObj->IsLoading())
+        return false;
+    if (GManagerBase::mObj && GManagerBase::mObj->mWarping)
+        return false;
+    return !DALPauseStates::ShouldPause();
+}
+
+bool QuickGame::ShouldPauseInput() {
+    if (Sim::GetState() != Sim::STATE_ACTIVE)
+        return true;
+    if (INIS::mInstance && !INIS::mInstance->GetDrawHud())
+        return true;
+    return cFEng::mInstance && cFEng::mInstance->IsPackageInControl(GetLoadingScreenPackageName());
+}
+
+// Time.
+
+float QuickGame::OnManageTime(float dT, float current) {
+    if (DALInt(INT_EVENT_IS_MULTIPLAYER) != 0)
+        return 1.0f;
+    if (Tweak_GameSpeed != 1.0f)
+        return Tweak_GameSpeed;
+    float target = 1.0f;
+    float rate = 0.0f;
+    const float camera = PlayerOneCameraMultiplier();
+    IPlayer *player = IPlayer::First(PLAYER_LOCAL);
+    if (camera < 1.0f) {
+        target = camera < 0.01f ? 0.01f : camera;
+        mInGameBreaker = false;
+    } else if (INIS::mInstance) {
+        mInGameBreaker = false;
+    } else if (player && player->InGameBreaker()) {
+        target = 0.25f;
+        rate = 2.0f;
+        mInGameBreaker = true;
+    } else if (mInGameBreaker && current < 1.0f) {
+        rate = 0.5f;
+    } else {
+        mInGameBreaker = false;
+    }
+    if (current == target || rate == 0.0f)
+        return target;
+    const float step = rate * dT;
+    if (current < target)
+        return current + step < target ? current + step : target;
+    return current - step > target ? current - step : target;
+}
+
+// Players and cars.
+
+void QuickGame::CreateOpponents() {
+    int count = DALInt(INT_NUM_PLAYERS);
+    if (count > kMaxPlayers) {
+        // The entity and player tables hold four.
+        bPrintf("QuickGame: %d players asked for; the race takes %d\n", count, kMaxPlayers);
+        count = kMaxPlayers;
+    }
+    Sim::IEntity *entity = Sim::IEntity::CreateInstance(UCrc32(stringhash32("LocalPlayer")), Sim::Param());
+    if (GOpponentManager::sOpponentManager)
+        GOpponentManager::sOpponentManager->RemoveAllOpponents();
+    char name[kPlayerNameSize] = "";
+    if (count == 2) {
+        bStrNCpy(name, Localize::GetLocalizedString(kTwoPlayerName1), kPlayerNameSize);
+    } else if (DALInt(INT_IS_CAREER) != 0) {
+        bStrNCpy(name, Localize::GetLocalizedString(kCareerName), kPlayerNameSize);
+    } else {
+        bStrNCpy(name, Localize::GetLocalizedString(kDefaultName), kPlayerNameSize);
+    }
+    name[kPlayerNameSize - 1] = '\0';
+    FEManager *fe = FEManager::mInstance;
+    if (IPlayer *player = entity ? entity->QueryInterface<IPlayer>() : nullptr) {
+        player->SetControllerPort(fe ? fe->GetPlayersJoystickPort(0) : 0);
+        player->SetSettings(0);
+        player->SetRenderPort(1);
+        player->ResetHudType();
+    }
+    for (int i = 1; i < count; ++i) {
+        Sim::IEntity *more = Sim::IEntity::CreateInstance(UCrc32(stringhash32("LocalPlayer")), Sim::Param());
+        IPlayer *player = more ? more->QueryInterface<IPlayer>() : nullptr;
+        if (!player)
+            continue;
+        player->SetControllerPort(fe ? fe->GetPlayersJoystickPort(i) : i);
+        player->SetSettings(i);
+        player->SetRenderPort(-1);
+        player->ResetHudType();
+    }
+}
+
+void QuickGame::CreateCars(const UMath::Vector3 &start) {
+    if (!SkipFE)
+        return;
+    UMath::Vector3 origin = start;
+    float ground = 0.0f;
+    if (WCollisionMgr(0, 3).GetWorldHeightAtPoint(origin, ground, nullptr))
+        origin.y = ground + kStartLift;
+    const UMath::Vector3 heading = mStartDirection;
+    const int users = Sim::GetNumUsers();
+    int i = 0;
+    for (IPlayer *player : IPlayer::GetList(PLAYER_LOCAL)) {
+        if (i >= users)
+            break;
+        if (SkipFETransmissionSetup >= 0)
+            gTheDALManager.SetInt(DAL_OPTIONS_TRANSMISSION, SkipFETransmissionSetup);
+        const char *carName = PlayerCarName(i);
+        const Attrib::Gen::pvehicle car(Attrib::StringToKey(carName));
+        if (!carName[0] || !car.GetConstCollection()) {
+            if (carName[0])
+                bPrintf("QuickGame: no car \"%s\" for player %d\n", carName, i + 1);
+            ++i;
             continue;
         }
-        const UMath::Vector3 position(kGridSpacing * static_cast<float>(i), 0.0f, 0.0f);
-        VehicleParams params(this, player ? DRIVER_HUMAN : DRIVER_RACER, car, forward, position, 0);
+        RideInfo ride;
+        ride.SetBluePrintType(static_cast<BluePrintType>(SkipFEPlayerBluePrintType));
+        const float along = kCarSpacing * static_cast<float>(i);
+        const UMath::Vector3 position(origin.x + heading.x * along, origin.y + heading.y * along,
+                                      origin.z + heading.z * along);
+        Physics::Info::PerformanceMatching matching{};
+        const Physics::Info::PerformanceMatching *matched = nullptr;
+        if (SkipFEPlayerPerformance >= 0.0f && i == 0) {
+            // Grip, drift, drag and speed-challenge blueprints to their complex performance types.
+            static constexpr int32_t kByBluePrint[] = {36, 37, 38, 40};
+            const int type = SkipFEPlayerBluePrintType;
+            matching.performanceType =
+                static_cast<Physics::ePerformanceType>(kByBluePrint[type >= 0 && type < 4 ? type : 0]);
+            matching.isPerformanceLevel = 1;
+            matching.performanceValue = SkipFEPlayerPerformance;
+            matched = &matching;
+        }
+        VehicleParams params(this, DRIVER_HUMAN, car, heading, position,
+                             VPF_SPOOL_RESOURCES | VPF_SNAP_TO_GROUND | VPF_COMPUTE_PERFORMANCE |
+                                 VPF_CRITICAL,
+                             &ride, matched);
         ISimable *made = UCOM::Factory<Sim::Param, ISimable, UCrc32>::CreateInstance(
             UCrc32(stringhash32("PVehicle")), params);
-        if (!made) {
-            bPrintf("QuickGame: car %d (%s) refused\n", i + 1, player ? kPlayerCar : kOpponentCar);
-            continue;
-        }
-        ++mCarsMade;
+        if (made) {
+            made->Attach(player);
+            bPrintf("QuickGame: player %d's car \"%s\" at (%.2f, %.2f, %.2f)\n", i + 1, carName,
+                    static_cast<double>(position.x), static_cast<double>(position.y),
+                    static_cast<double>(position.z));
+        } else
+            bPrintf("QuickGame: car \"%s\" of player %d refused\n", carName, i + 1);
+        ++i;
     }
-    bPrintf("QuickGame: %d car(s) on the grid\n", mCarsMade);
+    bPrintf("QuickGame: %d car(s) at the start\n", static_cast<int>(IVehicle::Count(VEHICLE_PLAYERS)));
+}
+
+void QuickGame::CreateActivities() {
+    for (const char *name : kSupportingActivities)
+        Sim::IActivity::CreateInstance(UCrc32(stringhash32(name)), Sim::Param());
+}
+
+// The quick race of the start-up switches.
+
+void QuickGame::HandleSkipFEOptions() {
+    GRaceDatabase *db = GRaceDatabase::mObj;
+    if (!SkipFE || !db || db->GetStartupRace() || !SkipFERaceID[0])
+        return;
+    const GRaceParameters *race = db->GetRaceFromHash(Attrib::StringHash32(SkipFERaceID));
+    if (!race) {
+        bPrintf("QuickGame: no race \"%s\"\n", SkipFERaceID);
+        return;
+    }
+    GIMessageAdapter::Set(1);
+    GRaceCustom *custom = db->AllocCustomRace(race);
+    custom->SetReversed(SkipFETrackDirection == 1);
+    custom->SetNumLaps(race->GetIsLoopingRace() ? SkipFENumLaps : 1);
+    custom->SetIsPracticeMode(SkipFEPracticeMode != 0);
+    custom->SetIsSlotcarRace(SkipFESlotcarRace != 0);
+    custom->SetTrafficDensity(SkipFEDisableTraffic ? 0 : static_cast<int>(SkipFETrafficDensity * 100.0f));
+    custom->SetNumOpponents(SkipFENumAICars);
+    custom->SetDifficulty(static_cast<GRace::Difficulty>(SkipFEDifficulty));
+    custom->SetCopsEnabled(!SkipFEDisableCops);
+    db->SetStartupRace(custom, static_cast<GRace::Context>(SkipFERaceType));
+    db->FreeCustomRace(custom);
+    gTheDALManager.SetInt(DAL_OPTIONS_ASSIST_LEVEL, SkipFEAssistLevel);
 }

@@ -33,6 +33,11 @@ public:
     bool GetWorldHeightAtPointRigorous(const UMath::Vector3 &point, float &height,
                                        UMath::Vector3 *normal) const;
 
+    // The ground under a point: true with its height.
+    bool GetWorldHeightAtPoint(const UMath::Vector3 &point, float &height, UMath::Vector3 *normal) const {
+        return GetWorldHeightAtPointRigorous(point, height, normal);
+    }
+
     // The world's collision query; none until the world collision data is loaded.
     using HitWorldFn = bool (*)(const WCollisionMgr &mgr, const UMath::Vector4 *segment,
                                 WorldCollisionInfo &info, uint32_t flags);

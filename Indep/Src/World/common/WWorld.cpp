@@ -20,3 +20,9 @@ void WWorld::Init() {
     fgWorld = new WWorld();
     SimSurface::InitSystem();
 }
+
+void World_DEBUGStartLocation(UMath::Vector3 &position, UMath::Vector3 &direction) {
+    // The sample tracks start at the origin, facing +z.
+    position = UMath::Vector3(0.0f, 0.0f, 0.0f);
+    direction = UMath::Vector3(0.0f, 0.0f, 1.0f);
+}

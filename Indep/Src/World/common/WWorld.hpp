@@ -4,6 +4,8 @@
 
 #include <cstddef>
 
+#include "UMath/UMath.hpp"
+
 class WWorld {
 public:
     static WWorld *fgWorld;
@@ -17,4 +19,13 @@ public:
 
 private:
     WWorld() = default;
+};
+
+// The start location and heading of a race started without the front end.
+void World_DEBUGStartLocation(UMath::Vector3 &position, UMath::Vector3 &direction);
+
+// Lays out the start grid of a race; the grid comes with the race starts.
+class WGridMaker {
+public:
+    static void SetStartPos(const UMath::Vector3 &position) { (void)position; }
 };

@@ -5,9 +5,7 @@
 #include "Interfaces/Simables/IRigidBody.hpp"
 #include "Interfaces/Simables/ISimable.hpp"
 #include "QivXSound/QivXSound.hpp"
-
-// How much heavier the player's car hits while the pursuit breaker is on.
-float Tweak_GameBreakerCollisionMass = 2.0f;
+#include "Sim/Entities/LocalPlayer.hpp"
 
 namespace {
 bool gPursuitBreakerOn = false;

@@ -29,7 +29,7 @@ void ERestartRace::OnProcess() {
     KillSkidsOnRaceRestart();
     if (IVisualTreatment *treatment = IVisualTreatment::Get())
         treatment->Reset();
-    if (IGameState *state = IGameState::Get())
+    if (IGameState *state = IGameState::mInstance)
         state->RaceReset();
     ResetCameraShakers();
     CameraMoverRestartRace();

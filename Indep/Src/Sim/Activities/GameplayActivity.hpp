@@ -1,0 +1,22 @@
+#pragma once
+// The activity that hosts the data-driven gameplay runtime during a race:
+// while it exists the gameplay manager, race status, gameplay events and
+// scripts are up; once per rendered frame it drives the gameplay manager
+// and tells the scripts how much simulation time has passed.
+
+#include "Sim/common/SimActivity.hpp"
+
+class GameplayActivity : public Sim::Activity {
+public:
+    static constexpr unsigned int kScriptPoolSize = 102400;
+
+    GameplayActivity();
+    ~GameplayActivity() override;
+
+    static Sim::IActivity *Construct(Sim::Param params);
+
+    bool OnTask(HSIMTASK task, float dT) override;
+
+private:
+    HSIMTASK mUpdateTask;
+};
