@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace BeforeMain {
 
@@ -28,11 +29,18 @@ struct State {
     size_t mSimables = 0, mSimableRoom = 0, mPhysicsObjects = 0, mCollectorRoom = 0;
     size_t mSimpleBodies = 0, mSimpleBodyRoom = 0, mDrafters = 0, mDrafterRoom = 0;
     int mTrajectoryState = -1;
+
+    // The simulation unit: the activity factory's names from its head, and
+    // the constructors found by name.
+    std::vector<uint32_t> mActivityKeys;
+    const void *mGameplayActivity = nullptr, *mLocalPlayer = nullptr;
 };
 
 void Record();
 // The physics units' part of the record.
 void RecordPhysics(State &s);
+// The simulation unit's part.
+void RecordSim(State &s);
 const State &Get();
 
 } // namespace BeforeMain

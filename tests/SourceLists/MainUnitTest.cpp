@@ -47,6 +47,7 @@ void Record() {
     gState.mUnderscoreHandler = Attrib::TypeDesc::Lookup(Attrib::StringToKey("Attrib_RefSpec"));
     gState.mCodeRanges = gGlobalConstructors;
     RecordPhysics(gState);
+    RecordSim(gState);
 }
 
 const State &Get() {

@@ -320,7 +320,7 @@ public:
     bool SetVehicleOnGround(const UMath::Vector3 &, const UMath::Vector3 &, bool) override { return false; }
     bool InShock() const override { return false; }
     bool IsDestroyed() const override { return false; }
-    float GetSpeedometer() const override { return 0.0f; }
+    float GetSpeedometer() const override { return mSpeedometer; }
     float GetSpeed() const override { return 0.0f; }
     void SetSpeed(float) override {}
     void SetVelocity(float, float, float) override {}
@@ -350,6 +350,7 @@ public:
     ISimable *mSimable;
     Attrib::Gen::pvehicle mAttributes{static_cast<const Attrib::Collection *>(nullptr)};
     UCrc32 mClass;
+    float mSpeedometer = 0.0f; // m/s
 };
 
 class Chassis : public IChassis {
