@@ -1,13 +1,49 @@
 #include "Lua/LuaRuntime.hpp"
 
+#include <cstring>
+
+#include "Lua/source/lmem.hpp"
 #include "Lua/source/lua.hpp"
+#include "Nokra/bMemory.hpp"
 
 LuaRuntimeBase *LuaRuntimeBase::mObj = nullptr;
 LuaPostOffice *LuaPostOffice::fObj = nullptr;
 LuaBindery *LuaBindery::fObj = nullptr;
 LuaAttributes *LuaAttributes::fObj = nullptr;
 
-LuaRuntimeBase::LuaRuntimeBase(unsigned int poolSize) : mState(lua_open()), mPoolSize(poolSize) {}
+namespace {
+
+// The script heap: arena blocks within the runtime's pool size.
+lua_size_t gPoolLeft = 0;
+
+void *PoolRealloc(lua_State *, void *block, lua_size_t oldsize, lua_size_t size, LuaAllocType) {
+    if (size > gPoolLeft + oldsize)
+        return nullptr;
+    void *fresh = bMalloc(static_cast<int>(size), 0);
+    if (!fresh)
+        return nullptr;
+    if (block) {
+        std::memcpy(fresh, block, oldsize < size ? oldsize : size);
+        bFree(block);
+    }
+    gPoolLeft = gPoolLeft + oldsize - size;
+    return fresh;
+}
+
+void PoolFree(lua_State *, void *block, lua_size_t oldsize, LuaAllocType) {
+    bFree(block);
+    gPoolLeft += oldsize;
+}
+
+lua_State *OpenState(unsigned int poolSize) {
+    gPoolLeft = poolSize;
+    luaM_setallocator(&PoolRealloc, &PoolFree);
+    return lua_open();
+}
+
+} // namespace
+
+LuaRuntimeBase::LuaRuntimeBase(unsigned int poolSize) : mState(OpenState(poolSize)), mPoolSize(poolSize) {}
 
 LuaRuntimeBase::~LuaRuntimeBase() {
     if (mState)

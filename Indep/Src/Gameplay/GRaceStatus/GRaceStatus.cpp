@@ -7,7 +7,8 @@ GRaceStatus *gMadeByInit = nullptr;
 } // namespace
 
 void GRaceStatus::Init() {
-    if (!gMadeByInit)
+    // One race status at a time.
+    if (!gMadeByInit && !fObj)
         gMadeByInit = new GRaceStatus;
 }
 

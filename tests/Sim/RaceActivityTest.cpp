@@ -1,0 +1,285 @@
+// The race and front-end activities as the simulation clock sees them: the
+// time scale of the game breaker and the cameras, the loading stages and
+// what each waits for, the front end's first ticks, and the gameplay
+// activity's frame message and its start and stop orders.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "Animation/AnimScene.hpp"
+#include "Camera/Camera.hpp"
+#include "Database/DAL/DALManager.hpp"
+#include "Frontend/Hud/IHud.hpp"
+#include "Frontend/MenuScreens/Loading/FELoadingScreenBase.hpp"
+#include "Gameplay/Core/GManagerBase.hpp"
+#include "Gameplay/GEvent.hpp"
+#include "Gameplay/GRaceStatus/GRaceStatus.hpp"
+#include "Generated/Messages/MNotifySimTick.hpp"
+#include "Interfaces/SimActivities/IGameState.hpp"
+#include "Lua/LuaRuntime.hpp"
+#include "Render/View.hpp"
+#include "Sim/Activities/FESimActivity.hpp"
+#include "Sim/Activities/QuickGame.hpp"
+#include "Sim/SimTestSupport.hpp"
+#include "Support/GameFakes.hpp"
+#include "Support/MessageCatch.hpp"
+
+namespace {
+
+using namespace SimTest;
+
+class RaceActivity : public SimFixture {
+protected:
+    void TearDown() override {
+        View::sViews[EVIEW_PLAYER1].pCamera = nullptr;
+        gTheDALManager.ClearInt(INT_EVENT_IS_MULTIPLAYER);
+        gTheDALManager.ClearInt(INT_NUM_PLAYERS);
+        LoadingScreenBase::mAllowLoadingScreenToExit = false;
+        LoadingScreenBase::mDoneLoading = false;
+        SimFixture::TearDown();
+    }
+    template <class I> I *Make(const char *name) {
+        Sim::IActivity *a = Sim::IActivity::CreateInstance(UCrc32(stringhash32(name)), Sim::Param());
+        return a ? a->QueryInterface<I>() : nullptr;
+    }
+    // Scales from 1.0, one tick at a time, until the scale is `until`; the tick it got there.
+    static int TicksTo(Sim::ITimeManager *time, float &scale, float until) {
+        for (int tick = 1; tick <= 1000; ++tick) {
+            scale = time->OnManageTime(Sim::kTickDuration, scale);
+            if (scale == until)
+                return tick;
+        }
+        return -1;
+    }
+
+    Fakes::Log mLog;
+    Camera mCamera;
+};
+
+TEST_F(RaceActivity, TheGameBreakerSlowsTimeToAQuarterAndRampsBack) {
+    Sim::ITimeManager *time = Make<Sim::ITimeManager>("QuickGame");
+    ASSERT_NE(time, nullptr);
+    IGameState *state = time->QueryInterface<IGameState>();
+    ASSERT_EQ(state, IGameState::mInstance);
+    Fakes::PlayerEntity player(mLog, true, 0);
+    player.mPlayer.mGameBreaker = true;
+    float scale = 1.0f;
+    EXPECT_EQ(TicksTo(time, scale, 0.25f), 23);
+    EXPECT_TRUE(state->InGameBreaker());
+    player.mPlayer.mGameBreaker = false;
+    EXPECT_EQ(TicksTo(time, scale, 1.0f), 91);
+    EXPECT_TRUE(state->InGameBreaker()) << "the ramp ends on the tick after it reached 1.0";
+    EXPECT_EQ(time->OnManageTime(Sim::kTickDuration, scale), 1.0f);
+    EXPECT_FALSE(state->InGameBreaker());
+}
+
+TEST_F(RaceActivity, ACameraAskingForSlowMotionWinsAndClearsThePower) {
+    Sim::ITimeManager *time = Make<Sim::ITimeManager>("QuickGame");
+    ASSERT_NE(time, nullptr);
+    Fakes::PlayerEntity player(mLog, true, 0);
+    player.mPlayer.mGameBreaker = true;
+    float scale = 1.0f;
+    scale = time->OnManageTime(Sim::kTickDuration, scale);
+    ASSERT_TRUE(time->QueryInterface<IGameState>()->InGameBreaker());
+    View::sViews[EVIEW_PLAYER1].pCamera = &mCamera;
+    mCamera.GetCurrentKey().SimTimeMultiplier = 0.001f;
+    EXPECT_EQ(time->OnManageTime(Sim::kTickDuration, scale), 0.01f);
+    EXPECT_FALSE(time->QueryInterface<IGameState>()->InGameBreaker());
+    mCamera.GetCurrentKey().SimTimeMultiplier = 0.5f;
+    EXPECT_EQ(time->OnManageTime(Sim::kTickDuration, 1.0f), 0.5f) << "at once";
+}
+
+TEST_F(RaceActivity, AMultiplayerEventAlwaysRunsAtFullSpeed) {
+    Sim::ITimeManager *time = Make<Sim::ITimeManager>("QuickGame");
+    ASSERT_NE(time, nullptr);
+    Fakes::PlayerEntity player(mLog, true, 0);
+    player.mPlayer.mGameBreaker = true;
+    View::sViews[EVIEW_PLAYER1].pCamera = &mCamera;
+    mCamera.GetCurrentKey().SimTimeMultiplier = 0.5f;
+    Tweak_GameSpeed = 2.0f;
+    gTheDALManager.SetInt(INT_EVENT_IS_MULTIPLAYER, 1);
+    float scale = 0.5f;
+    for (int i = 0; i < 5; ++i)
+        EXPECT_EQ(scale = time->OnManageTime(Sim::kTickDuration, scale), 1.0f);
+    gTheDALManager.ClearInt(INT_EVENT_IS_MULTIPLAYER);
+    EXPECT_EQ(time->OnManageTime(Sim::kTickDuration, 1.0f), 2.0f) << "the game-speed tweak";
+    Tweak_GameSpeed = 1.0f;
+}
+
+// A stage's condition, held by a fake until released.
+struct HeldStatus : GRaceStatus {
+    bool mAudio = false, mModels = false;
+    bool IsAudioLoading() const override { return mAudio; }
+    bool IsModelsLoading() const override { return mModels; }
+};
+struct HeldHud : UCOM::Object, IHud {
+    HeldHud() : IHud(this) {}
+    void FadeAllForSpeedBreaker(bool) override {}
+    void FadeAll(bool) override {}
+    void StartNewMode(IPlayer *) override {}
+    bool IsLoading() const override { return mLoading; }
+    bool mLoading = true;
+};
+struct HeldNIS : UCOM::Object, INIS {
+    HeldNIS() : INIS(this) {}
+    CAnimScene *GetAnimScene() const override { return nullptr; }
+    bool IsLoaded() const override { return mLoaded; }
+    bool mLoaded = false;
+};
+
+TEST_F(RaceActivity, EachStageWaitsForItsConditionOneStageATick) {
+    struct Case {
+        const char *what;
+        QuickGame::eState held;
+    } cases[] = {
+        {"nothing", QuickGame::RACESTATE_LOADING_WAIT_FOR_USER_INPUT},
+        {"hud", QuickGame::RACESTATE_LOADING_UI},
+        {"audio", QuickGame::RACESTATE_LOADING_OPPONENT_AUDIO},
+        {"models", QuickGame::RACESTATE_LOADING_OPPONENT_MODELS},
+        {"nis", QuickGame::RACESTATE_LOADING_NIS},
+    };
+    for (const Case &c : cases) {
+        const std::string what = c.what;
+        HeldStatus status;
+        status.mAudio = what == "audio";
+        status.mModels = what == "models";
+        HeldHud *hud = what == "hud" ? new HeldHud : nullptr;
+        HeldNIS *nis = what == "nis" ? new HeldNIS : nullptr;
+        LoadingScreenBase::mAllowLoadingScreenToExit = what != "nothing";
+        Sim::IStateManager *manager = Make<Sim::IStateManager>("QuickGame");
+        ASSERT_NE(manager, nullptr);
+        QuickGame *game = static_cast<QuickGame *>(manager);
+        // Far more ticks than stages: it stops where the fake holds it, one stage per tick.
+        for (int tick = 1; tick <= 30; ++tick) {
+            EXPECT_EQ(manager->OnManageState(Sim::STATE_INITIALIZING), Sim::STATE_INITIALIZING);
+            EXPECT_EQ(game->GetState(), std::min<int>(tick, c.held)) << what << " tick " << tick;
+        }
+        if (what == "nothing") {
+            EXPECT_TRUE(LoadingScreenBase::mDoneLoading) << "the loading screen is told loading is done";
+        }
+        status.mAudio = status.mModels = false;
+        if (hud)
+            hud->mLoading = false;
+        if (nis)
+            nis->mLoaded = true;
+        LoadingScreenBase::mAllowLoadingScreenToExit = true;
+        for (int tick = 0; tick < 30 && game->GetState() < QuickGame::RACESTATE_READY; ++tick)
+            EXPECT_EQ(manager->OnManageState(Sim::STATE_INITIALIZING), Sim::STATE_INITIALIZING);
+        EXPECT_EQ(game->GetState(), QuickGame::RACESTATE_READY) << what;
+        EXPECT_EQ(manager->OnManageState(Sim::STATE_INITIALIZING), Sim::STATE_ACTIVE);
+        EXPECT_EQ(manager->OnManageState(Sim::STATE_ACTIVE), Sim::STATE_ACTIVE);
+        delete hud;
+        delete nis;
+        TearDown();
+        SetUp();
+    }
+}
+
+TEST_F(RaceActivity, WithoutCinematicDisplayOrRaceStatusEveryStagePasses) {
+    ASSERT_EQ(GRaceStatus::fObj, nullptr);
+    LoadingScreenBase::mAllowLoadingScreenToExit = true;
+    Sim::IStateManager *manager = Make<Sim::IStateManager>("QuickGame");
+    QuickGame *game = static_cast<QuickGame *>(manager);
+    for (int tick = 1; tick <= QuickGame::RACESTATE_READY; ++tick) {
+        manager->OnManageState(Sim::STATE_NONE);
+        EXPECT_EQ(game->GetState(), tick);
+    }
+    EXPECT_EQ(manager->OnManageState(Sim::STATE_INITIALIZING), Sim::STATE_ACTIVE);
+    // The supporting activities came up at stage 4: the gameplay runtime with them.
+    EXPECT_NE(GRaceStatus::fObj, nullptr);
+    EXPECT_NE(LuaRuntimeBase::mObj, nullptr);
+}
+
+TEST_F(RaceActivity, TooManyPlayersAreCutToFourWithAMessage) {
+    PrintCapture print;
+    gTheDALManager.SetInt(INT_NUM_PLAYERS, 7);
+    Sim::IStateManager *manager = Make<Sim::IStateManager>("QuickGame");
+    manager->OnManageState(Sim::STATE_INITIALIZING);
+    EXPECT_EQ(IPlayer::Count(PLAYER_LOCAL), 4u);
+    EXPECT_EQ(IPlayer::Count(PLAYER_ALL), 4u);
+    EXPECT_TRUE(print.Has("QuickGame: 7 players asked for; the race takes 4")) << print.sText;
+    // Settings and views by player: only the first has a view of its own.
+    int i = 0;
+    for (IPlayer *p : IPlayer::GetList(PLAYER_LOCAL)) {
+        EXPECT_EQ(p->GetSettingsIndex(), i);
+        EXPECT_EQ(p->GetRenderPort(), i == 0 ? 1 : -1);
+        ++i;
+    }
+}
+
+TEST_F(RaceActivity, TheFrontEndInitialisesThenMakesItsPlayerAndRuns) {
+    Sim::Shutdown();
+    Sim::Init(UCrc32(stringhash32("FESimActivity")), false);
+    ASSERT_NE(FESimActivity::sFESimActivity, nullptr);
+    Frame(Sim::kTickDuration);
+    EXPECT_EQ(Sim::GetState(), Sim::STATE_INITIALIZING);
+    EXPECT_EQ(IPlayer::Count(PLAYER_LOCAL), 0u);
+    Frame(Sim::kTickDuration);
+    EXPECT_EQ(Sim::GetState(), Sim::STATE_ACTIVE);
+    IPlayer *player = IPlayer::First(PLAYER_LOCAL);
+    ASSERT_NE(player, nullptr);
+    EXPECT_EQ(player->GetSettingsIndex(), 0);
+    EXPECT_EQ(player->GetRenderPort(), 1);
+    Frame(Sim::kTickDuration);
+    EXPECT_EQ(IPlayer::Count(PLAYER_LOCAL), 1u) << "one player only";
+    // The camera's multiplier sets the front end's speed.
+    Sim::ITimeManager *time = static_cast<Sim::ITimeManager *>(FESimActivity::sFESimActivity);
+    View::sViews[EVIEW_PLAYER1].pCamera = &mCamera;
+    for (auto [asked, got] : {std::pair{0.5f, 0.5f}, {0.001f, 0.01f}, {2.0f, 1.0f}}) {
+        mCamera.GetCurrentKey().SimTimeMultiplier = asked;
+        EXPECT_EQ(time->OnManageTime(Sim::kTickDuration, 1.0f), got) << asked;
+    }
+    Sim::Shutdown();
+    EXPECT_EQ(FESimActivity::sFESimActivity, nullptr);
+}
+
+// The gameplay manager noting what is up when it is called.
+struct TracedManager : GManagerBase {
+    Fakes::Log &mLog;
+    explicit TracedManager(Fakes::Log &log) : mLog(log) {}
+    std::string Up() const {
+        return std::string(GEvent::IsUp() ? "E" : "-") + (GRaceStatus::fObj ? "R" : "-") +
+               (LuaRuntimeBase::mObj ? "L" : "-") + (LuaPostOffice::fObj ? "P" : "-") +
+               (LuaBindery::fObj && LuaBindery::fObj->mBoundTo ? "B" : "-") +
+               (LuaAttributes::fObj && LuaAttributes::fObj->mBoundTo ? "A" : "-") +
+               (LuaRuntimeBase::mObj && LuaRuntimeBase::mObj->HasResetSnapshot() ? "S" : "-");
+    }
+    void PreBeginGameplay() override { mLog.push_back("Pre " + Up()); }
+    void BeginGameplay() override { mLog.push_back("Begin " + Up()); }
+    void EndGameplay() override { mLog.push_back("End " + Up()); }
+    void Update(float) override { mLog.push_back("Update"); }
+};
+
+TEST_F(RaceActivity, TheGameplayActivityStartsAndStopsTheRuntimeInOrderAndTicksTheScripts) {
+    TracedManager manager(mLog);
+    Catch<MNotifySimTick> gameplay(EventSys::Hash32("Gameplay"));
+    Sim::IActivity *activity =
+        Sim::IActivity::CreateInstance(UCrc32(stringhash32("GameplayActivity")), Sim::Param());
+    ASSERT_NE(activity, nullptr);
+    EXPECT_EQ(mLog, (Fakes::Log{"Pre -------", "Begin ERLPBAS"}));
+    // The task's first frame is the one it was added in.
+    Frame(Sim::kTickDuration);
+    EventTest::FlushRecorded(0);
+    mLog.clear();
+    gameplay.mGot.clear();
+    // One message per rendered frame, whatever its ticks.
+    for (int frame = 0; frame < 3; ++frame)
+        Frame(Sim::kTickDuration * 2.0f);
+    Frame(Sim::kTickDuration);
+    EventTest::FlushRecorded(0);
+    EXPECT_EQ(mLog, (Fakes::Log{"Update", "Update", "Update", "Update"}));
+    ASSERT_EQ(gameplay.mGot.size(), 4u);
+    EXPECT_EQ(Bits(gameplay.mGot[3].fSimTime), Bits(Sim::GetTime()));
+    EXPECT_EQ(Bits(gameplay.mGot[3].fTimeStep), Bits(Sim::GetTimeStep()));
+    mLog.clear();
+    activity->Release();
+    Frame(Sim::kTickDuration);
+    // Gameplay events go first, the scripts and then the race status after the manager.
+    EXPECT_EQ(mLog, (Fakes::Log{"End -RLPBAS"}));
+    EXPECT_EQ(GRaceStatus::fObj, nullptr);
+    EXPECT_EQ(LuaRuntimeBase::mObj, nullptr);
+}
+
+} // namespace
