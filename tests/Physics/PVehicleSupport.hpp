@@ -146,6 +146,7 @@ public:
     void ClearInput() override { gLog.push_back("ClearInput"); }
     void SetControlGas(float) override {}
     float GetControlBrake() const override { return gKnobs.brake; }
+    void SetControlBrake(float b) override { gKnobs.brake = b; }
     void SetControlClutch(float c) override { gLog.push_back("Clutch(" + F(c) + ")"); }
     bool IsManualClutch() const override { return gKnobs.manualClutch; }
     int GetTractionControlSetting() const override { return gKnobs.tcs; }

@@ -53,13 +53,16 @@ float Clamp01(float v) {
 } // namespace
 
 LocalPlayer::LocalPlayer()
-    : Sim::Entity(), IPlayer(this), mFFB(nullptr), mWheelDevice(nullptr), mRenderPort(-1), mControllerPort(-1),
-      mSettingIndex(-1), mName(""), mNeighbourhoodHash(0), mHud(nullptr), mHudTask(), mSpeech(nullptr),
-      mInGameBreaker(false), mGameBreakerCharge(1.0f), mGameBreakerModifier(1.0f), mNOSModifier(1.0f),
-      mLastPursuit(), mIsOnHighway(false), mEncounterMessage(-1), mFFBPreviousVelocity(), mEncounterText() {
+    : Sim::Entity(), IPlayer(this), mFFB(nullptr), mWheelDevice(nullptr), mRenderPort(-1),
+      mControllerPort(-1), mSettingIndex(-1), mName(""), mNeighbourhoodHash(0), mHud(nullptr), mHudTask(),
+      mSpeech(nullptr), mInGameBreaker(false), mGameBreakerCharge(1.0f), mGameBreakerModifier(1.0f),
+      mNOSModifier(1.0f), mLastPursuit(), mIsOnHighway(false), mEncounterMessage(-1), mFFBPreviousVelocity(),
+      mEncounterText() {
     Sim::IEntity::AddToList(Sim::ENTITY_PLAYERS);
     IPlayer::AddToList(PLAYER_LOCAL);
-    IPlayer::AddToList(PLAYER_ALL);
+    // The player set's constructor already joined the "all" list.
+    if (!IPlayer::IsInList(PLAYER_ALL))
+        IPlayer::AddToList(PLAYER_ALL);
     mSpeech = Sim::IActivity::CreateInstance(UCrc32(stringhash32("SoundAI")), Sim::Param());
     if (mSpeech)
         Sim::Entity::Attach(mSpeech);
@@ -124,13 +127,13 @@ void LocalPlayer::ResetHudType() {
         case GRace::kRaceVariant_Drift_Solo:
         case GRace::kRaceVariant_Drift_Race:
         case GRace::kRaceVariant_Drift_Tandem:
-            type = users == 1 ? PHT_STANDARD
+            type = users == 1   ? PHT_STANDARD
                    : users == 2 ? static_cast<ePlayerHudType>(PHT_SPLIT1 + mSettingIndex)
                                 : PHT_NONE;
             break;
         case GRace::kRaceVariant_Drag:
         case GRace::kRaceVariant_Drag_Wheelie:
-            type = users == 1 ? PHT_DRAG
+            type = users == 1   ? PHT_DRAG
                    : users == 2 ? static_cast<ePlayerHudType>(PHT_DRAG_SPLIT1 + mSettingIndex)
                                 : PHT_NONE;
             break;
@@ -200,7 +203,8 @@ void LocalPlayer::UpdateEncounterMessage() {
                   Localize::GetLocalizedString(bStringHash("MENU_POSTRACE_CASH_REWARD")), kTagWinCash);
         break;
     case 2:
-        bSNPrintf(text, sizeof(text), "%s", Localize::GetLocalizedString(bStringHash("HUD_PURSUIT_TAG_LOST")));
+        bSNPrintf(text, sizeof(text), "%s",
+                  Localize::GetLocalizedString(bStringHash("HUD_PURSUIT_TAG_LOST")));
         break;
     default:
         break;
@@ -226,8 +230,8 @@ void LocalPlayer::UpdateNeighbourhood() {
 }
 
 void LocalPlayer::DisplayMessage(const char *text) {
-    EFlasherGeneric::Create(mSettingIndex, text, 0, static_cast<int>(kNeighbourhoodScript), MESSAGE_MODE_ONE_OFF,
-                            MESSAGE_PLACEMENT_PRIMARY, MESSAGE_PRIORITY_TWO);
+    EFlasherGeneric::Create(mSettingIndex, text, 0, static_cast<int>(kNeighbourhoodScript),
+                            MESSAGE_MODE_ONE_OFF, MESSAGE_PLACEMENT_PRIMARY, MESSAGE_PRIORITY_TWO);
 }
 
 // The game breaker.
@@ -388,8 +392,8 @@ void LocalPlayer::UpdateWheelFeedback(ISimable *simable, IVehicle *vehicle) {
         const unsigned int i = static_cast<unsigned int>(w);
         const bool blown = spikeable && spikeable->GetTireDamage(i) != 0;
         const SimSurface surface = !chassis->IsWheelOnGround(i) ? SimSurface(SimSurface::kNull)
-                                   : blown ? SimSurface(kBlownTyreSurface)
-                                           : chassis->GetWheelRoadSurface(i);
+                                   : blown                      ? SimSurface(kBlownTyreSurface)
+                                                                : chassis->GetWheelRoadSurface(i);
         const float load = span <= 1e-6f ? 0.0f : Clamp01((chassis->GetWheelLoad(i) - 0.05f * sum) / span);
         mFFB->UpdateShockDigression(w, chassis->GetSuspensionDigression(i), surface);
         if (vehicle->GetDriverStyle() == STYLE_DRIFT) {
@@ -398,7 +402,8 @@ void LocalPlayer::UpdateWheelFeedback(ISimable *simable, IVehicle *vehicle) {
                                      chassis->GetWheelEdgeOfControlSlipAngleLow(i),
                                      chassis->GetWheelEdgeOfControlSlipAngleHigh(i));
         } else {
-            mFFB->UpdateTireSlip(surface, chassis->GetWheelSlipRatio(i), chassis->GetWheelToleratedSlipRatio(i));
+            mFFB->UpdateTireSlip(surface, chassis->GetWheelSlipRatio(i),
+                                 chassis->GetWheelToleratedSlipRatio(i));
             mFFB->UpdateTireSkid(surface, chassis->GetWheelDynamicSlipAngle(i),
                                  chassis->GetWheelEdgeOfControlSlipAngleLow(i),
                                  chassis->GetWheelEdgeOfControlSlipAngleHigh(i), load);
@@ -417,7 +422,8 @@ void LocalPlayer::OnCollision(const Sim::Collision::Info &info) {
     UMath::Vector3 v = UMath::Vector3::kZero;
     if (own)
         own->GetLinearVelocity(v);
-    const UVector3 d(v.x - mFFBPreviousVelocity.x, v.y - mFFBPreviousVelocity.y, v.z - mFFBPreviousVelocity.z);
+    const UVector3 d(v.x - mFFBPreviousVelocity.x, v.y - mFFBPreviousVelocity.y,
+                     v.z - mFFBPreviousVelocity.z);
     const UMath::Vector3 &p = mFFBPreviousVelocity;
     const float previous = p.x * p.x + p.y * p.y + p.z * p.z;
     const Sim::Collision::CollisionType type = info.Type();

@@ -1,0 +1,107 @@
+// The cars the race and the front end make: the debug start cars of the
+// players along the start heading, and the showroom car.
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "Database/DAL/DALManager.hpp"
+#include "Frontend/MenuScreens/Loading/FELoadingScreenBase.hpp"
+#include "Interfaces/SimEntities/IPlayer.hpp"
+#include "Misc/Startup.hpp"
+#include "Physics/PVehicleSupport.hpp"
+#include "Sim/Activities/FESimActivity.hpp"
+#include "Sim/Activities/QuickGame.hpp"
+
+namespace {
+
+using namespace VehicleTest;
+
+class RaceCars : public VehicleFixture {
+protected:
+    void TearDown() override {
+        SkipFE = 0;
+        std::strcpy(SkipFEPlayerCar, "vantor");
+        SkipFEPlayer2Car[0] = SkipFEPlayer3Car[0] = SkipFEPlayer4Car[0] = '\0';
+        gTheDALManager.ClearInt(INT_NUM_PLAYERS);
+        VehicleFixture::TearDown();
+    }
+};
+
+TEST_F(RaceCars, FourStartCarsStandThreeMetresApartAlongTheHeading) {
+    SkipFE = 1;
+    for (char *name : {SkipFEPlayerCar, SkipFEPlayer2Car, SkipFEPlayer3Car, SkipFEPlayer4Car})
+        std::strcpy(name, "vantor");
+    gTheDALManager.SetInt(INT_NUM_PLAYERS, 4);
+    Sim::IActivity *activity =
+        Sim::IActivity::CreateInstance(UCrc32(stringhash32("QuickGame")), Sim::Param());
+    ASSERT_NE(activity, nullptr);
+    QuickGame *game = static_cast<QuickGame *>(activity->QueryInterface<Sim::IStateManager>());
+    game->OnManageState(Sim::STATE_INITIALIZING);
+    ASSERT_EQ(game->GetState(), QuickGame::RACESTATE_LOADING_PLAYERS);
+    ASSERT_EQ(IVehicle::Count(VEHICLE_PLAYERS), 4u);
+    ASSERT_EQ(IPlayer::Count(PLAYER_ALL), 4u);
+    const UMath::Vector3 &start = game->GetStartLocation();
+    const UMath::Vector3 &heading = game->GetStartDirection();
+    int i = 0;
+    for (IPlayer *player : IPlayer::GetList(PLAYER_LOCAL)) {
+        ISimable *car = player->GetSimable();
+        ASSERT_NE(car, nullptr) << "player " << i;
+        const UMath::Vector3 &p = car->GetPosition();
+        const float along = 3.0f * static_cast<float>(i);
+        EXPECT_EQ(p.x, start.x + heading.x * along) << i;
+        EXPECT_EQ(p.z, start.z + heading.z * along) << i;
+        // The race keeps its players' cars.
+        IVehicle *vehicle = car->QueryInterface<IVehicle>();
+        ASSERT_NE(vehicle, nullptr);
+        EXPECT_EQ(static_cast<IVehicleCache *>(game)->OnQueryVehicleCache(vehicle, nullptr), VCR_WANT) << i;
+        ++i;
+    }
+    EXPECT_EQ(i, 4);
+}
+
+TEST_F(RaceCars, APlayerWhoseCarNamesNothingHasNoCarAndTheOthersDo) {
+    SkipFE = 1;
+    std::strcpy(SkipFEPlayerCar, "nosuchcar");
+    std::strcpy(SkipFEPlayer2Car, "vantor");
+    gTheDALManager.SetInt(INT_NUM_PLAYERS, 2);
+    SimTest::PrintCapture print;
+    Sim::IActivity *activity =
+        Sim::IActivity::CreateInstance(UCrc32(stringhash32("QuickGame")), Sim::Param());
+    activity->QueryInterface<Sim::IStateManager>()->OnManageState(Sim::STATE_INITIALIZING);
+    EXPECT_TRUE(print.Has("QuickGame: no car \"nosuchcar\" for player 1")) << print.sText;
+    std::vector<bool> hasCar;
+    for (IPlayer *player : IPlayer::GetList(PLAYER_LOCAL))
+        hasCar.push_back(player->GetSimable() != nullptr);
+    EXPECT_EQ(hasCar, (std::vector<bool>{false, true}));
+}
+
+TEST_F(RaceCars, TheShowroomCarStandsBesideTheOriginWithItsBrakeHeldUntilUnloaded) {
+    Sim::Shutdown();
+    Sim::Init(UCrc32(stringhash32("FESimActivity")), false);
+    Ticks(2);
+    ASSERT_NE(FESimActivity::sFESimActivity, nullptr);
+    IPlayer *player = IPlayer::First(PLAYER_LOCAL);
+    ASSERT_NE(player, nullptr);
+    const Attrib::Gen::pvehicle car(Attrib::StringToKey("vantor"));
+    FESimActivity::sFESimActivity->LoadSimCar(car, nullptr, nullptr);
+    ISimable *showroom = player->GetSimable();
+    ASSERT_NE(showroom, nullptr);
+    // Without ground the car stays where it was put.
+    const UMath::Vector3 &p = showroom->GetPosition();
+    EXPECT_EQ(p.x, -1.5f);
+    EXPECT_EQ(p.y, 0.0f);
+    EXPECT_EQ(p.z, 0.0f);
+    EXPECT_EQ(gKnobs.brake, 1.0f);
+    // The front end never holds a car back from the budget.
+    EXPECT_EQ(static_cast<IVehicleCache *>(FESimActivity::sFESimActivity)
+                  ->OnQueryVehicleCache(showroom->QueryInterface<IVehicle>(), nullptr),
+              VCR_DONTCARE);
+    FESimActivity::UnloadSimCar();
+    EXPECT_EQ(player->GetSimable(), nullptr);
+    Ticks(1);
+    EXPECT_EQ(IVehicle::Count(VEHICLE_ALL), 0u) << "killed and deleted at the next tick";
+    FESimActivity::UnloadSimCar(); // without a car: nothing
+}
+
+} // namespace
