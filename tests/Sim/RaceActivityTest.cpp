@@ -15,6 +15,8 @@
 #include "Frontend/MenuScreens/Loading/FELoadingScreenBase.hpp"
 #include "Gameplay/Core/GManagerBase.hpp"
 #include "Gameplay/GEvent.hpp"
+#include "Gameplay/GOpponentManager.hpp"
+#include "Frontend/Localization/LocalizedStrings.hpp"
 #include "Gameplay/GRaceStatus/GRaceStatus.hpp"
 #include "Generated/Messages/MNotifySimTick.hpp"
 #include "Interfaces/SimActivities/IGameState.hpp"
@@ -194,19 +196,28 @@ TEST_F(RaceActivity, WithoutCinematicDisplayOrRaceStatusEveryStagePasses) {
 
 TEST_F(RaceActivity, TooManyPlayersAreCutToFourWithAMessage) {
     PrintCapture print;
+    const std::string longName(40, 'n');
+    const Localize::LabelText names[] = {{0x393CA814, longName.c_str()}, {0x7B070985, "Player 2"}};
+    Localize::SetStringTable(names, 2);
     gTheDALManager.SetInt(INT_NUM_PLAYERS, 7);
     Sim::IStateManager *manager = Make<Sim::IStateManager>("QuickGame");
     manager->OnManageState(Sim::STATE_INITIALIZING);
     EXPECT_EQ(IPlayer::Count(PLAYER_LOCAL), 4u);
     EXPECT_EQ(IPlayer::Count(PLAYER_ALL), 4u);
     EXPECT_TRUE(print.Has("QuickGame: 7 players asked for; the race takes 4")) << print.sText;
-    // Settings and views by player: only the first has a view of its own.
+    // Settings and views by player: only the first has a view of its own. Each is a
+    // local human of the race, its name cut to the name's room.
+    const GOpponentManager &humans = *GOpponentManager::sOpponentManager;
+    ASSERT_EQ(humans.GetNumOpponents(), 4);
     int i = 0;
     for (IPlayer *p : IPlayer::GetList(PLAYER_LOCAL)) {
         EXPECT_EQ(p->GetSettingsIndex(), i);
         EXPECT_EQ(p->GetRenderPort(), i == 0 ? 1 : -1);
+        EXPECT_EQ(humans.GetOpponent(i)->GetPlayer(), p);
+        EXPECT_EQ(humans.GetOpponent(i)->GetName(), i == 0 ? std::string(31, 'n') : std::string("Player 2"));
         ++i;
     }
+    Localize::SetStringTable(nullptr, 0);
 }
 
 TEST_F(RaceActivity, TheFrontEndInitialisesThenMakesItsPlayerAndRuns) {

@@ -318,32 +318,29 @@ void QuickGame::CreateOpponents() {
         count = kMaxPlayers;
     }
     Sim::IEntity *entity = Sim::IEntity::CreateInstance(UCrc32(stringhash32("LocalPlayer")), Sim::Param());
-    if (GOpponentManager::sOpponentManager)
-        GOpponentManager::sOpponentManager->RemoveAllOpponents();
-    char name[kPlayerNameSize] = "";
-    if (count == 2) {
-        bStrNCpy(name, Localize::GetLocalizedString(kTwoPlayerName1), kPlayerNameSize);
-    } else if (DALInt(INT_IS_CAREER) != 0) {
-        bStrNCpy(name, Localize::GetLocalizedString(kCareerName), kPlayerNameSize);
-    } else {
-        bStrNCpy(name, Localize::GetLocalizedString(kDefaultName), kPlayerNameSize);
-    }
-    name[kPlayerNameSize - 1] = '\0';
+    GOpponentManager *opponents = GOpponentManager::sOpponentManager;
+    if (opponents)
+        opponents->RemoveAllOpponents();
+    // The data layer serves no career player name yet: the default name stands for it.
+    const unsigned int first = count == 2                   ? kTwoPlayerName1
+                               : DALInt(INT_IS_CAREER) != 0 ? kCareerName
+                                                            : kDefaultName;
     FEManager *fe = FEManager::mInstance;
-    if (IPlayer *player = entity ? entity->QueryInterface<IPlayer>() : nullptr) {
-        player->SetControllerPort(fe ? fe->GetPlayersJoystickPort(0) : 0);
-        player->SetSettings(0);
-        player->SetRenderPort(1);
-        player->ResetHudType();
-    }
-    for (int i = 1; i < count; ++i) {
-        Sim::IEntity *more = Sim::IEntity::CreateInstance(UCrc32(stringhash32("LocalPlayer")), Sim::Param());
-        IPlayer *player = more ? more->QueryInterface<IPlayer>() : nullptr;
+    for (int i = 0; i < (count > 1 ? count : 1); ++i) {
+        if (i > 0)
+            entity = Sim::IEntity::CreateInstance(UCrc32(stringhash32("LocalPlayer")), Sim::Param());
+        IPlayer *player = entity ? entity->QueryInterface<IPlayer>() : nullptr;
         if (!player)
             continue;
+        char name[kPlayerNameSize];
+        bStrNCpy(name, Localize::GetLocalizedString(i == 0 ? first : kTwoPlayerName2), kPlayerNameSize);
+        name[kPlayerNameSize - 1] = '\0';
+        if (GILocalHumanOpponent *human =
+                opponents ? opponents->CreateLocalHuman(name, opponents->GetNextOfflineId()) : nullptr)
+            human->SetPlayer(player);
         player->SetControllerPort(fe ? fe->GetPlayersJoystickPort(i) : i);
         player->SetSettings(i);
-        player->SetRenderPort(-1);
+        player->SetRenderPort(i == 0 ? 1 : -1);
         player->ResetHudType();
     }
 }
