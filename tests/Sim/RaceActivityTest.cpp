@@ -19,6 +19,7 @@
 #include "Frontend/Localization/LocalizedStrings.hpp"
 #include "Gameplay/GRaceStatus/GRaceStatus.hpp"
 #include "Generated/Messages/MNotifySimTick.hpp"
+#include "Input/InputGameState.hpp"
 #include "Interfaces/SimActivities/IGameState.hpp"
 #include "Lua/LuaRuntime.hpp"
 #include "Render/View.hpp"
@@ -244,6 +245,32 @@ TEST_F(RaceActivity, TheFrontEndInitialisesThenMakesItsPlayerAndRuns) {
     }
     Sim::Shutdown();
     EXPECT_EQ(FESimActivity::sFESimActivity, nullptr);
+}
+
+TEST_F(RaceActivity, TheInputDevicesHearTheRacesAnswersWhileItExists) {
+    EXPECT_FALSE(InputGameState().IsRacing());
+    Sim::Shutdown();
+    LoadingScreenBase::mAllowLoadingScreenToExit = true;
+    Sim::Init(UCrc32(stringhash32("QuickGame")), false);
+    Frame(Sim::kTickDuration);
+    EXPECT_FALSE(InputGameState().IsRacing()) << "still loading";
+    EXPECT_TRUE(InputGameState().ShouldPauseInput());
+    for (int i = 0; i < 20 && Sim::GetState() != Sim::STATE_ACTIVE; ++i)
+        Frame(Sim::kTickDuration);
+    ASSERT_EQ(Sim::GetState(), Sim::STATE_ACTIVE);
+    Frame(Sim::kTickDuration);
+    EXPECT_TRUE(InputGameState().IsRacing());
+    EXPECT_FALSE(InputGameState().ShouldPauseInput());
+    Fakes::Car car(mLog);
+    car.mSimable.mVelocity = UMath::Vector3(1, 2, 3);
+    UMath::Vector3 v;
+    ASSERT_TRUE(InputGameState().GetObjectVelocity(car.Handle(), v));
+    EXPECT_EQ(Fakes::V(v), "(1,2,3)");
+    EXPECT_TRUE(InputGameState().IsVehicle(car.Handle()));
+    EXPECT_FALSE(InputGameState().GetObjectVelocity(Fakes::Stale(car.Handle()), v));
+    Sim::Shutdown();
+    EXPECT_FALSE(InputGameState().IsRacing()) << "the front end's defaults are back";
+    EXPECT_FALSE(InputGameState().IsVehicle(car.Handle()));
 }
 
 // The gameplay manager noting what is up when it is called.

@@ -15,11 +15,13 @@ FESimActivity *FESimActivity::sFESimActivity = nullptr;
 
 FESimActivity::FESimActivity()
     : Sim::Activity(3), Sim::ITimeManager(this), Sim::IStateManager(this), IVehicleCache(this),
-      mVehicleList() {
+      mVehicleList(), mInputGameState(false) {
     sFESimActivity = this;
+    mInputGameState.Install();
 }
 
 FESimActivity::~FESimActivity() {
+    mInputGameState.Uninstall();
     sFESimActivity = nullptr;
 }
 

@@ -5,6 +5,7 @@
 // screens.
 
 #include "Interfaces/Simables/IVehicle.hpp"
+#include "Sim/Activities/SimInputGameState.hpp"
 #include "Sim/common/SimActivity.hpp"
 #include "Sim/common/SimKernel.hpp"
 #include "UTL/UTLVector.hpp"
@@ -47,4 +48,5 @@ public:
 
 private:
     UTL::Vector<IVehicle *, 4> mVehicleList;
+    SimInputGameState mInputGameState;
 };

@@ -105,7 +105,8 @@ QuickGame::QuickGame(Sim::Param)
     : Sim::Activity(4), Sim::ITimeManager(this), Sim::IStateManager(this), IVehicleCache(this),
       IGameState(this), mUpdateTask(), mTestingSplitscreen(false), mInGameBreaker(false),
       mStartLocation(0.0f, 0.0f, 0.0f), mStartDirection(0.0f, 0.0f, 1.0f), mState(RACESTATE_LOADING_WORLD),
-      mActionQ(nullptr) {
+      mActionQ(nullptr), mInputGameState(true) {
+    mInputGameState.Install();
     mUpdateTask = AddTask(Schedule::WorldUpdate, 1.0f, 0.0f, Sim::TASK_FRAME_FIXED);
     Sim::ProfileTask(mUpdateTask, "QuickGame");
     bPrintf("QuickGame: %s\n", GetStateName(mState));
@@ -121,6 +122,7 @@ QuickGame::QuickGame(Sim::Param)
 }
 
 QuickGame::~QuickGame() {
+    mInputGameState.Uninstall();
     RemoveTask(mUpdateTask);
     delete mActionQ;
     mActionQ = nullptr;

@@ -8,6 +8,7 @@
 
 #include "Interfaces/SimActivities/IGameState.hpp"
 #include "Interfaces/Simables/IVehicle.hpp"
+#include "Sim/Activities/SimInputGameState.hpp"
 #include "Sim/common/SimActivity.hpp"
 #include "Sim/common/SimKernel.hpp"
 #include "UMath/UMath.hpp"
@@ -88,6 +89,8 @@ private:
     UMath::Vector3 mStartDirection;
     eState mState;
     ActionQueue *mActionQ;
+    // What the input devices are told while the race exists.
+    SimInputGameState mInputGameState;
 };
 
 class CareerGame : public QuickGame {
