@@ -36,6 +36,7 @@ public:
     ISimable *GetSimable() const override { return Sim::Entity::GetSimable(); }
     bool IsLocal() const override { return true; }
     const UMath::Vector3 &GetPosition() const override { return Sim::Entity::GetPosition(); }
+    using Sim::Entity::SetPosition;
     void SetPosition(const UMath::Vector3 &position) override {
         static_cast<const Sim::Entity *>(this)->SetPosition(position);
     }
