@@ -70,6 +70,8 @@ protected:
     }
 
     Fakes::Log mLog;
+    // Outlives the players, which let go of it when they are deleted.
+    Fakes::Car mCar{mLog};
     std::vector<LocalPlayer *> mPlayers;
 };
 
@@ -100,7 +102,7 @@ TEST_F(LocalPlayerTest, TheGameBreakerNeedsOnePlayerAboveThirtyMilesAnHourAndACh
 }
 
 TEST_F(LocalPlayerTest, WithTwoPlayersTogglingOnlySwitchesAnActiveBreakerOff) {
-    Fakes::Car car(mLog);
+    Fakes::Car &car = mCar;
     LocalPlayer *p = Make();
     Drive(p, car, 60.0f);
     ASSERT_TRUE(p->ToggleGameBreaker());
@@ -112,7 +114,7 @@ TEST_F(LocalPlayerTest, WithTwoPlayersTogglingOnlySwitchesAnActiveBreakerOff) {
 }
 
 TEST_F(LocalPlayerTest, AFullChargeLastsTenSecondsOfUnscaledTimeEvenInSlowMotion) {
-    Fakes::Car car(mLog);
+    Fakes::Car &car = mCar;
     LocalPlayer *p = Make();
     Drive(p, car, 100.0f);
     ASSERT_TRUE(p->ToggleGameBreaker());
@@ -128,7 +130,7 @@ TEST_F(LocalPlayerTest, AFullChargeLastsTenSecondsOfUnscaledTimeEvenInSlowMotion
 }
 
 TEST_F(LocalPlayerTest, TheChargeRefillsOnlyAboveEightyMilesAnHourInTwentyFiveSeconds) {
-    Fakes::Car car(mLog);
+    Fakes::Car &car = mCar;
     LocalPlayer *p = Make();
     Drive(p, car, 79.0f);
     p->ResetGameBreaker(false);
@@ -236,7 +238,7 @@ TEST_F(LocalPlayerTest, WithoutAGameStateThereIsNoFeedback) {
     // The front end's simulation has no game state.
     ASSERT_EQ(IGameState::mInstance, nullptr);
     bForceRumbleOn = true;
-    Fakes::Car car(mLog);
+    Fakes::Car &car = mCar;
     LocalPlayer *p = Make(0);
     Drive(p, car, 50.0f);
     EXPECT_FALSE(p->CanDoFFB());
