@@ -1,9 +1,11 @@
 // The frame display stand-in: a GS sprite through the DMA controller
 // clears the frame, and the display registers show it.
 
+#include "Lumivex/Lumivex.hpp"
 #include "Lumivex/LumivexE.hpp"
 #include "Lumivex/eRenderStageQueueE.hpp"
 #include "Lumivex/eRenderTargetE.hpp"
+#include "Lumivex/eScreenBuffersE.hpp"
 
 #include "Camera/Camera.hpp"
 #include "Nokra/bPtr32.hpp"
@@ -23,29 +25,42 @@
 
 namespace {
 
-TEST(FrameDisplay, EachFrameIsClearedByTheGsAndShown) {
+TEST(FrameDisplay, EachFrameClearsTheBufferItDrawsAndShowsIt) {
     Host::Display::SetHeadless(true);
-    uint32_t height = GetVideoMode() == MODE_NTSC ? 448 : 512;
-    for (int frame = 0; frame < 2; ++frame) {
+    InitVRAM();
+    eAllocateFrameMallocBuffers(256 * 1024, 0);
+    const uint32_t height = GetVideoMode() == MODE_NTSC ? 448 : 512;
+    const Host::Gs::PsmLayout &colour = Host::Gs::LayoutOf(Host::Gs::PSMCT32);
+    const Host::Gs::PsmLayout &depth = Host::Gs::LayoutOf(Host::Gs::PSMZ24);
+    for (int frame = 0; frame < 3; ++frame) {
         // Whatever the memory held, the frame shows the cleared screen.
-        std::memset(Host::Gs::Memory().Bytes(), 0x5A + frame, 2 * 1024 * 1024);
-        uint64_t drawn = Host::Gs::PrimitivesDrawn();
+        std::memset(Host::Gs::Memory().Bytes(), 0x5A + frame, 3 * 1024 * 1024);
         unsigned shown = Host::Display::GetShownFrames();
         eDisplayFrame();
-        EXPECT_EQ(Host::Gs::PrimitivesDrawn(), drawn + 1);
+        eWaitUntilRenderingDone();
         EXPECT_EQ(Host::Display::GetShownFrames(), shown + 1);
-        const Host::Gs::PsmLayout &l = Host::Gs::LayoutOf(Host::Gs::PSMCT32);
+        // The buffer drawn is the one the display now shows; the other is
+        // drawn next.
+        const eRenderTarget *drawn = MainDisp0Context;
+        EXPECT_NE(drawn, MainDraw0Context);
+        const uint32_t fbp = static_cast<uint32_t>(drawn->FrameAddress) * 32;
         for (uint32_t y = 0; y < height; y += 37)
-            for (uint32_t x = 0; x < 512; x += 29)
-                ASSERT_EQ(Host::Gs::Memory().Read(l, 0, 8, x, y), 0x80000000u) << x << "," << y;
-        EXPECT_EQ(Host::Gs::Memory().Read(l, 0, 8, 0, height), 0x5A5A5A5Au + 0x01010101u * frame);
+            for (uint32_t x = 0; x < 512; x += 29) {
+                ASSERT_EQ(Host::Gs::Memory().Read(colour, fbp, 8, x, y), 0x80000000u) << x << "," << y;
+                ASSERT_EQ(Host::Gs::Memory().Read(depth, 256 * 32, 8, x, y), 0u) << x << "," << y;
+            }
+        // The first frame clears all of GS memory once; later ones only their buffer.
+        EXPECT_EQ(Host::Gs::Memory().Read(colour, fbp, 8, 0, height),
+                  frame ? 0x5A5A5A5Au + 0x01010101u * frame : 0u);
         Host::Display::Picture p;
         Host::Display::ReadOutNow(&p);
         ASSERT_EQ(p.Width, 512u);
-        ASSERT_EQ(p.Height, height);
+        // The display is five lines short of the screen, less one.
+        ASSERT_EQ(p.Height, height - 4);
         for (uint32_t c : p.Pixels)
             ASSERT_EQ(c, 0xFF000000u);
     }
+    eFreeFrameMallocBuffers();
 }
 
 } // namespace

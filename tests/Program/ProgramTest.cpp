@@ -558,14 +558,14 @@ TEST(Program, CapturedFramesAreTheSameHeadlessAndInAWindow) {
     EXPECT_NE(Find(h.Output, "Display: 10 frames written"), std::string::npos) << h.Output;
     std::vector<uint8_t> first = ReadFile(headless + "/frame-00001.png");
     ASSERT_GT(first.size(), 24u);
-    // A PNG of 512 x 512 (PAL) or 512 x 448 (NTSC) pixels.
+    // A PNG of the lines the display shows: 508 (PAL) or 444 (NTSC) of 512.
     EXPECT_EQ(std::string(first.begin() + 1, first.begin() + 4), "PNG");
     uint32_t width =
         uint8_t(first[16]) << 24 | uint8_t(first[17]) << 16 | uint8_t(first[18]) << 8 | uint8_t(first[19]);
     uint32_t height =
         uint8_t(first[20]) << 24 | uint8_t(first[21]) << 16 | uint8_t(first[22]) << 8 | uint8_t(first[23]);
     EXPECT_EQ(width, 512u);
-    EXPECT_TRUE(height == 512u || height == 448u) << height;
+    EXPECT_TRUE(height == 508u || height == 444u) << height;
     for (int i = 1; i <= 10; ++i) {
         char name[32];
         std::snprintf(name, sizeof(name), "/frame-%05d.png", i);

@@ -13,6 +13,16 @@
 #include "Lumivex/eDmaE.hpp"
 #include "Lumivex/eRenderStageQueueE.hpp"
 #include "Lumivex/eRenderTargetE.hpp"
+#include "Lumivex/eScreenBuffersE.hpp"
+#include "Lumivex/eEnvMapE.hpp"
+#include "Lumivex/Lumivex.hpp"
+#include "Lumivex/TextureInfoPlat.hpp"
+#include "Lumivex/eViewPlat.hpp"
+#include "Animation/AnimScene.hpp"
+#include "Database/DAL/DALManager.hpp"
+#include "Misc/GameFlow.hpp"
+#include "Nokra/bSlotPool.hpp"
+#include "Render/LightMaterial.hpp"
 #include "Camera/Camera.hpp"
 #include "Misc/Startup.hpp"
 #include "Misc/Timer.hpp"
@@ -35,59 +45,8 @@
 namespace {
 
 unsigned int sDisplayedFrames = 0;
-// The clear packet lives in the arena: the DMA controller reads it there.
-uint64_t *sClearPacket = nullptr;
 
-constexpr uint64_t kClearColour = 0x80000000; // black, alpha 0x80
-constexpr int kClearWrites = 10;
 constexpr uint32_t kGifMode = 0x10003010;
-constexpr int kClearQuadwords = 2 + kClearWrites;
-
-void AddRegister(uint64_t *&p, uint64_t address, uint64_t value) {
-    *p++ = value;
-    *p++ = address;
-}
-
-// One END tag carrying a GIF packet that sets the frame and draws a sprite
-// over it.
-void BuildClearPacket(uint64_t width, uint64_t height) {
-    uint64_t *p = sClearPacket;
-    *p++ = 0x70000000ull | (kClearQuadwords - 1);                 // END, qwc
-    *p++ = uint64_t(0x50000000u | (kClearQuadwords - 1)) << 32;   // VIF NOP, DIRECT
-    *p++ = kClearWrites | 1ull << 15 | 1ull << 60;                // NLOOP, EOP, PACKED, NREG 1
-    *p++ = 0xE;                                                   // A+D
-    AddRegister(p, 0x4C, 0 | (width / 64) << 16);                 // FRAME_1: page 0, PSMCT32
-    AddRegister(p, 0x4E, 1ull << 32);                             // ZBUF_1: no depth writes
-    AddRegister(p, 0x18, 0);                                      // XYOFFSET_1
-    AddRegister(p, 0x40, (width - 1) << 16 | (height - 1) << 48); // SCISSOR_1
-    AddRegister(p, 0x47, 0x30000);                                // TEST_1: depth test always passes
-    AddRegister(p, 0x1A, 1);                                      // PRMODECONT
-    AddRegister(p, 0x00, 6);                                      // PRIM: sprite
-    AddRegister(p, 0x01, kClearColour | 0x3F800000ull << 32);     // RGBAQ, Q 1.0
-    AddRegister(p, 0x05, 0);                                      // XYZ2
-    AddRegister(p, 0x05, (width * 16) | (height * 16) << 16);
-}
-
-void SetDisplay(uint64_t width, uint64_t height) {
-    using namespace Host::Gs;
-    Host::Hw::Write64(GS_PMODE, 1 | 0x20 | 0xFFull << 8); // circuit 1 alone at full alpha
-    Host::Hw::Write64(GS_SMODE2, 1);                      // interlaced, every line of the frame
-    Host::Hw::Write64(GS_DISPFB1, (width / 64) << 9);
-    Host::Hw::Write64(GS_DISPLAY1,
-                      652 | 50ull << 12 | 4ull << 23 | (width * 5 - 1) << 32 | (height - 1) << 44);
-    Host::Hw::Write64(GS_BGCOLOR, 0);
-}
-
-// The frame: the clear packet on the data chain, nothing on the texture
-// chain; the data chain ends with the interrupt that completes the frame.
-void BuildFrame(eRenderStageQueue *queue) {
-    queue->DataDmaChain.Init();
-    queue->TextureDmaChain.Init();
-    if (sClearPacket)
-        queue->DataDmaChain.Add(sClearPacket);
-    queue->TextureDmaChain.Terminate(TERMINATE_DEFAULT);
-    queue->DataDmaChain.Terminate(TERMINATE_ENABLE_3_FLUSHA_INTERUPT);
-}
 
 } // namespace
 
@@ -102,6 +61,7 @@ int CurrentZWriteState = 1;
 int eInitEnginePlat() {
     eDmaInit();
     eInitRenderStageQueues();
+    SetScreenBuffers();
     dmaGif = sceDmaGetChan(SCE_DMA_GIF);
     dmaVif0 = sceDmaGetChan(SCE_DMA_VIF0);
     dmaVif1 = sceDmaGetChan(SCE_DMA_VIF1);
@@ -207,11 +167,8 @@ int eSetDisplaySystem(int vide_mode) {
     if (PreviousVIFHandlerID < 0)
         return 0;
     KernelEnableIntc(KERNEL_INTC_VIF1);
+    SetScreenBuffers();
     Host::Hw::Write32(kGifMode, 4);
-    if (!sClearPacket)
-        sClearPacket = static_cast<uint64_t *>(bMalloc(kClearQuadwords * 16, bMemoryAlignmentFlags(16)));
-    if (sClearPacket)
-        BuildClearPacket(ScreenWidth, ScreenHeight);
     return 1;
 }
 
@@ -271,9 +228,196 @@ void eRemoveFEEnvMapPlat() {
     TextureFEEnvMap.SetNameHash(0);
 }
 
-void ePutDisplayEnvironment() {
-    SetDisplay(ScreenWidth, ScreenHeight);
+int EnableLODZ = 1;
+int MinimalEnvironmentMappingEnable = 0;
+int DrawWorld = 1;
+int LockTo30FPS = 0;
+float BackgroundNearZ = 0.7f;
+
+namespace {
+
+// Which GS memory arrangement was applied last.
+int inFE = 0, inGM = 0;
+// Up to this frame the targets' packets are rebuilt in full.
+unsigned int nextframe = 0;
+int wideFlip = 0;
+float ASrat = 1.0f;
+int ovM = -1;
+int oCurrentViewMode = 0;
+
+bool GameFlowIs(GameFlowState state) {
+    return TheGameFlowManager.CurrentGameFlowState == state;
 }
+
+// The frame buffers, when the front end or the game takes GS memory over.
+void ArrangeFrameBuffers(int layout, int zbuffer_mode) {
+    SetScreenBuffers();
+    for (TARGET_ID id : {TARGET_FRAMEBUFFER0, TARGET_FRAMEBUFFER1}) {
+        eRenderTarget &t = RenderTargets[id];
+        t.ZBufferMode = zbuffer_mode;
+        t.FrameAddress =
+            eVRAM.GetArea(id == TARGET_FRAMEBUFFER0 ? VRAM_FRAMEBUFFER0 : VRAM_FRAMEBUFFER1, layout) / 8192;
+        t.ZBufferAddress = eVRAM.GetArea(VRAM_ZBUFFER, layout) / 8192;
+    }
+}
+
+// Watches one of the settings the targets' packets depend on.
+template <class T> void Watch(T now, T &seen) {
+    if (now != seen) {
+        seen = now;
+        nextframe = static_cast<unsigned int>(eFrameCounter) + 2;
+    }
+}
+
+void SetUpFrame(eRenderStageQueue *queue) {
+    // Screen position of the picture.
+    if (eGetWidescreenOption()) {
+        float x = 0.0f, y = 0.0f;
+        gTheDALManager.GetFloat(DAL_OPTIONS_SCREEN_OFFSET_X, x, -1, -1, -1);
+        gTheDALManager.GetFloat(DAL_OPTIONS_SCREEN_OFFSET_Y, y, -1, -1, -1);
+        eSetScreenDisplayOffsets(static_cast<int>(x), static_cast<int>(y));
+    }
+    testCam = Player1Camera;
+
+    const bool fe = TheGameFlowManager.IsInFrontend();
+    if (fe && !inFE) {
+        inFE = 1;
+        inGM = 0;
+        SetScreenBuffers();
+        View::GetView(EVIEW_ANTI_ALIAS)->Active = 1;
+        ArrangeFrameBuffers(1, PSMZ16S);
+    } else if (!fe && !inGM) {
+        inGM = 1;
+        inFE = 0;
+        View::GetView(EVIEW_ANTI_ALIAS)->Active = 0;
+        ArrangeFrameBuffers(0, PSMZ24);
+    }
+
+    if (ViewMode::GetCurrent() == EVIEWMODE_TWOH) {
+        EnableLODZ = 0;
+        MinimalEnvironmentMappingEnable = 1;
+    } else {
+        EnableLODZ = 1;
+        MinimalEnvironmentMappingEnable = 0;
+    }
+
+    if (GetVideoMode() != eCurrentVideoMode)
+        eSetDisplaySystem(GetVideoMode());
+    ViewMode::MaybeChange();
+
+    if (PreviousDisplayBufferMode != DisplayBufferMode) {
+        // GS memory is rewritten: nothing may be drawing or shown from it.
+        CurrentBufferParameters = &BufferParameters[0][0];
+        ePutDisplayEnvironment();
+        eWaitUntilRenderingDone();
+        eClearVram(0);
+        eSwapScreenBuffers();
+        ePutDisplayEnvironment();
+    }
+    PreviousDisplayBufferMode = DisplayBufferMode;
+    const int mode = DisplayBufferMode >= 0 && DisplayBufferMode < 5 ? DisplayBufferMode : EDISP_NONE;
+    CurrentBufferParameters = &BufferParameters[mode][CurrentHalfOffset & 1];
+    const BufferParams &offsets = *CurrentBufferParameters;
+
+    elBeginFrame();
+
+    for (int id = 0; id < NUM_EVIEWS; ++id) {
+        View *view = View::GetView(id);
+        if (eRenderTarget *t = view->GetRenderTarget())
+            t->Active = view->Active;
+    }
+
+    int fast = 0;
+    if (fe) {
+        nextframe = static_cast<unsigned int>(eFrameCounter) + 3;
+    } else {
+        Watch(eGetWidescreenOption(), wideFlip);
+        Watch(NTSCAspectRatio3dx, ASrat);
+        Watch(static_cast<int>(GetVideoMode()), ovM);
+        Watch(ViewMode::CurrentViewMode, oCurrentViewMode);
+        fast = nextframe < static_cast<unsigned int>(eFrameCounter) ? 1 : 0;
+    }
+    for (eRenderTarget &t : RenderTargets)
+        if (t.Active)
+            t.UpdateGifTags(offsets.HalfOffsetX, offsets.HalfOffsetY, offsets.QuarterOffsetX,
+                            offsets.QuarterOffsetY, queue, fast);
+
+    for (int id = 0; id < NUM_EVIEWS; ++id) {
+        View *view = View::GetView(id);
+        float near_z = BackgroundNearZ, far_z = 50000.0f;
+        if (id >= EVIEW_ENVMAP0F && id <= EVIEW_ENVMAP0D) {
+            static const float kFaceFarZ[NUM_ENVMAP_FACES] = {30.0f, 30.0f, 0.0f, 30.0f, 30.0f, 30.0f};
+            near_z = 0.0f;
+            far_z = kFaceFarZ[id - EVIEW_ENVMAP0F];
+        } else if (id == EVIEW_PLAYER1_SPECULAR || id == EVIEW_PLAYER2_SPECULAR) {
+            near_z = 0.5f;
+            far_z = 700.0f;
+        } else if (id == EVIEW_PLAYER1_RVM) {
+            near_z = 0.5f;
+            far_z = 300.0f;
+        } else {
+            BackgroundNearZ = fe ? 0.21f : INIS::mInstance ? 0.5f : 0.7f;
+            near_z = BackgroundNearZ;
+        }
+        if (view->PlatInfo)
+            view->PlatInfo->CalculateViewMatricies(view, near_z, far_z, 0.0f);
+    }
+
+    eDmaChain *dma = &queue->DataDmaChain, *tex = &queue->TextureDmaChain;
+    dma->Init();
+    tex->Init();
+    AttachTestSet(dma);
+    AttachDrawEnvironment(dma);
+}
+
+// Hands the frame to the hardware once the last one has been drawn.
+void PresentFrame(eRenderStageQueue *queue) {
+    queue->DataDmaChain.Terminate(TERMINATE_ENABLE_3_FLUSHA_INTERUPT);
+    queue->TextureDmaChain.Terminate(TERMINATE_DEFAULT);
+    eSetCurrentRenderTarget(nullptr);
+
+    const unsigned int wait_start = KernelGetCycleCount();
+    eWaitUntilRenderingDone();
+    WaitBufferSwapTime = MyGetFixTickerDifference(wait_start, KernelGetCycleCount());
+    if (INIS::mInstance)
+        WaitUntilVSync();
+    if (GameFlowIs(GAMEFLOW_STATE_RACING) && LockTo30FPS)
+        while (eVBlankCounter - PreviousVBLCount < 2)
+            WaitUntilVSync();
+    PreviousVBLCount = eVBlankCounter;
+
+    // What this frame draws into is shown at the field after it ends.
+    eSwapScreenBuffers();
+
+    if (CurrentBufferPos >= CurrentBufferEnd) {
+        FrameMallocFailed = 1;
+        FrameTimingStage0.FrameMallocEnd = 0;
+    } else {
+        FrameTimingStage0.FrameMallocEnd =
+            static_cast<unsigned int>(reinterpret_cast<uintptr_t>(CurrentBufferPos));
+    }
+    FrameTimingStage0.TotalFrameMallocSize =
+        FrameTimingStage0.FrameMallocEnd - FrameTimingStage0.FrameMallocStart;
+
+    FrameTimingStage1 = FrameTimingStage0;
+    FlushCache(0);
+    ExecuteRenderStageQueue(queue, 1);
+
+    PatchVUCode();
+    Render::PostDisplay();
+    ResetDmaStats();
+    UpdateDmaStats();
+    for (eRenderTarget &t : RenderTargets) {
+        t.ClearZBufferData = nullptr;
+        for (int i = 0; i < 4; ++i)
+            t.DrawContextData[i] = nullptr;
+    }
+    eSwapFrameMallocBuffers();
+    eSwapDynamicFrameMemory();
+    eFrameCounter += 1;
+}
+
+} // namespace
 
 void eDisplayFrame() {
     sDisplayedFrames += 1;
@@ -283,15 +427,11 @@ void eDisplayFrame() {
         eDmaInit();
     if (!IdleRenderStageQueue)
         eInitRenderStageQueues();
-    // The last frame's chains are read until it is shown.
-    eWaitUntilRenderingDone();
-    if (IdleRenderStageQueue) {
-        BuildFrame(IdleRenderStageQueue);
-        ExecuteRenderStageQueue(IdleRenderStageQueue, 1);
+    if (eRenderStageQueue *queue = IdleRenderStageQueue) {
+        SetUpFrame(queue);
+        PresentFrame(queue);
     }
-    eFrameCounter += 1;
     Host::Display::ShowFrame();
-    Render::PostDisplay();
     // Closing the window ends the game as the console's power button would.
     if (Host::Display::QuitRequested())
         ExitTheGameFlag = 1;

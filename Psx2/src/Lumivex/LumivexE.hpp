@@ -44,10 +44,18 @@ void eRemoveFEEnvMapPlat();
 void EnvMapTextureLoadedCallback(void *param);
 extern eTexture TextureFEEnvMap;
 
-// The drawing path is not there yet: a frame is the screen cleared by a GS
-// sprite sent through the DMA controller, shown through the display
-// registers in the window, or as PNG files when frames are captured;
-// headless a frame shown is one vertical blank.
+// Switches of the frame display.
+extern int EnableLODZ;
+extern int MinimalEnvironmentMappingEnable;
+extern int DrawWorld;
+extern int LockTo30FPS;
+extern float BackgroundNearZ;
+
+// The renderer's frame: the targets set up and the frame's chains built in
+// the idle render stage queue (drawing environment and clears), then,
+// once the last frame has been drawn, the buffers swapped and the chains
+// handed to the hardware; shown in the window, or as PNG files when frames
+// are captured; headless a frame shown is one vertical blank.
 void eDisplayFrame();
 // Frames eDisplayFrame has been asked for since start.
 unsigned int eGetDisplayedFrameCount();

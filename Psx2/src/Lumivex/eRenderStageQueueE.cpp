@@ -6,6 +6,8 @@
 #include "Host/dma/sceDma.hpp"
 #include "Host/gs/Gs.hpp"
 #include "Host/kernel/Kernel.hpp"
+#include "Lumivex/Lumivex.hpp"
+#include "Lumivex/eScreenBuffersE.hpp"
 #include "Nokra/bMemory.hpp"
 #include "Nokra/bPrintf.hpp"
 #include "PSX2Platform.hpp"
@@ -95,6 +97,17 @@ void ExecuteRenderStageQueue(eRenderStageQueue *queue, int swap_queues) {
     active->StartTime = Now();
     sceDmaSend(gif, &active->TextureDmaChain.BeginingDmaTag);
     sceDmaSend(vif1, &active->DataDmaChain.BeginingDmaTag);
+}
+
+void eRenderStageQueue::AddPatchXYOffset(uint64_t *quadword) {
+    static_assert(sizeof(ePatchOffset) == 32);
+    void *p = FrameMalloc(sizeof(ePatchOffset));
+    if (!p)
+        return;
+    auto *entry = new (p) ePatchOffset();
+    entry->Value = *quadword;
+    entry->PatchOffset = quadword;
+    PatchXYOffsetList.AddTail(entry);
 }
 
 void ServiceRenderStageQueue() {

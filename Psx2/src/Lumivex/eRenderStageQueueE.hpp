@@ -21,6 +21,10 @@ struct eRenderStageQueue {
     eDmaChain DataDmaChain;    // VIF1
     eDmaChain TextureDmaChain; // GIF, path 3
     bTList<ePatchOffset> PatchXYOffsetList;
+
+    // Registers an XYOFFSET quadword of this frame's packets to be shifted
+    // for the field drawn; skipped without frame memory.
+    void AddPatchXYOffset(uint64_t *quadword);
 };
 
 struct eProfileTime {
@@ -65,5 +69,3 @@ void DumpDmaChainsToTerminal();
 void WaitUntilVSync();
 int Vif1InteruptHandler(int cause, void *arg);
 void DmaTest();
-// Programs the display circuits for the frame that has finished drawing.
-void ePutDisplayEnvironment();

@@ -10,6 +10,10 @@
 
 #include <cstdint>
 
+struct eDmaChain;
+struct eRenderStageQueue;
+struct TextureInfoPlatInfo;
+
 enum TARGET_ID {
     TARGET_FLAYER = 0,
     TARGET_PLAYER1 = 1,
@@ -43,6 +47,19 @@ enum TARGET_ID {
     NUM_FRAMEBUFFER_TARGETS = 2,
     NUM_HALFHEIGHT_TARGETS = 4,
 };
+
+enum GS_TEST {
+    ATST_NEVER = 0,
+    ATST_ALWAYS = 1,
+    ATST_LESS = 2,
+    ATST_LEQUAL = 3,
+    ATST_EQUAL = 4,
+    ATST_GEQUAL = 5,
+    ATST_GREATER = 6,
+    ATST_NOTEQUAL = 7,
+};
+
+enum GS_ZTEST { ZTST_NEVER = 0, ZTST_ALWAYS = 1, ZTST_GEQUAL = 2, ZTST_GREATER = 3 };
 
 enum RenderTargetDrawContext {
     DRAW_CONTEXT_SOLID_NOZ = 0,
@@ -102,12 +119,20 @@ struct eRenderTarget {
     float ZMax;
     uint64_t *ClearZBufferData;
     uint64_t *DrawContextData[NUM_DRAW_CONTEXTS];
-    alignas(16) uint64_t UgiftagP[2][kRenderTargetPacketQuadwords * 2];
+    // The double buffer of the clear and draw-context packets, in the arena
+    // where the DMA reads them (null until the targets are first set up).
+    uint64_t (*UgiftagP)[kRenderTargetPacketQuadwords * 2];
     eRenderTargetMatrixPack *MatrixPack0, *MatrixPack1, *MatrixPack2;
     bMatrix4 *WorldScreen, *WorldView, *WorldClipGB, *ClipGBScreen, *VUClipGBScreen0, *VUClipGBScreen1,
         *VUClipGBScreen2;
 
     TextureInfo *GetTextureInfo(int index);
+    // This frame's three matrix packs for the strip microcode.
+    void SetupMatrixPacks();
+    // Rebuilds the target's clear and draw-context packets into this
+    // frame's half of UgiftagP; with fast set only points at that half.
+    void UpdateGifTags(int half_offset_x, int half_offset_y, int quarter_offset_x, int quarter_offset_y,
+                       eRenderStageQueue *render_stage_queue, int fast);
 };
 
 // The fixed targets, indexed by TARGET_ID, and two texture descriptions each.
@@ -203,3 +228,37 @@ struct eVRAMmanager {
 extern eVRAMmanager eVRAM;
 // Lays out the four layouts; once, at the end of the platform start-up.
 void InitVRAM();
+
+// The platform descriptions of RenderTargetTextureInfos (arena, two per target).
+extern TextureInfoPlatInfo *RenderTargetTexturePlatInfos;
+// Makes the targets' packet buffers and the platform descriptions (once)
+// and links both descriptions of every target to theirs, zeroed; false
+// when the arena has no room.
+bool eLinkRenderTargetTextureInfos();
+
+// Display offsets per video mode, set from the player's screen position.
+extern int ScreenDisplayOffsetsXY[3][2];
+constexpr int PAL_OFFX = 4;
+constexpr int PAL_OFFY = 25;
+// Vertical offsets of the matrix packs: NTSC, PAL by split.
+extern const float ofsetdata[2][3];
+extern int cleara, clearb, clearc, cleard, clearf;
+
+int eGetScreenWidth();
+int eGetScreenHeight();
+void eSetScreenDisplayOffsets(int offset_x, int offset_y);
+void eGetScreenDisplayOffsets(int &offset_x, int &offset_y);
+// Bits per pixel of a GS pixel format, 0 for an unknown one.
+int GetImageCompressionFromPSM(int psm);
+const char *GetEnvmapTargetName(int renderTarget);
+int GetEnvmapVRAMFrame(int renderTarget);
+int GetEnvmapVRAMZBuf(int renderTarget);
+
+// Appends a clear of the target's scissor rectangle to the chain, blended
+// by clearA when non-zero; nothing without frame memory or without this
+// frame's packets.
+void eClearRenderTarget(eRenderTarget *render_target, eDmaChain *dma_chain, int clearR, int clearG,
+                        int clearB, int clearA);
+// Fills all of GS memory with colour, sent at once on VIF1 outside the
+// frame chains.
+void eClearVram(unsigned int colour);

@@ -87,3 +87,13 @@ void eViewPlatInterface::GetScreenPosition(bVector3 *out, const bVector3 *world)
     out->y = py * inv - 2048.0f + static_cast<float>(h / 2);
     out->z = pz * inv;
 }
+
+void eViewPlatInfo::CalculateViewMatricies(eView *view, float, float, float) {
+    bMatrix4 *identity = eGetIdentityMatrix();
+    WorldViewMatrix = WorldScreenMatrix = WorldClipGBMatrix = ViewScreenMatrix = identity;
+    VUClipGBScreenMatrix0 = VUClipGBScreenMatrix1 = VUClipGBScreenMatrix2 = identity;
+    if (eRenderTarget *t = view ? view->GetRenderTarget() : nullptr) {
+        t->WorldView = t->WorldScreen = t->WorldClipGB = t->ClipGBScreen = identity;
+        t->VUClipGBScreen0 = t->VUClipGBScreen1 = t->VUClipGBScreen2 = identity;
+    }
+}

@@ -1,5 +1,7 @@
 #include "Database/DAL/DALManager.hpp"
 
+#include <cstring>
+
 DALManager gTheDALManager;
 
 namespace {
@@ -35,4 +37,19 @@ void DALManager::ClearInt(int id) {
     for (Value &v : mValues)
         if (v.mSet && v.mID == id)
             v.mSet = false;
+}
+
+// Floats share the table, held by bit pattern.
+bool DALManager::GetFloat(int id, float &value, int a, int b, int c) const {
+    int bits = 0;
+    if (!GetInt(id, bits, a, b, c))
+        return false;
+    std::memcpy(&value, &bits, sizeof(value));
+    return true;
+}
+
+void DALManager::SetFloat(int id, float value) {
+    int bits = 0;
+    std::memcpy(&bits, &value, sizeof(bits));
+    SetInt(id, bits);
 }

@@ -12,9 +12,12 @@ enum {
     INT_EVENT_IS_SPLITSCREEN = 3035,
     INT_EVENT_IS_ONLINE = 3036,
     DAL_OPTIONS_CONTROLLER_CONFIG = 5037,
+    DAL_OPTIONS_SCREEN_OFFSET_X = 5002,
+    DAL_OPTIONS_SCREEN_OFFSET_Y = 5003,
     DAL_OPTIONS_JUMP_CAM_ON = 5063,
     DAL_OPTIONS_TRANSMISSION = 5040,
     DAL_OPTIONS_ASSIST_LEVEL = 5042,
+    DAL_OPTIONS_WIDESCREEN = 5065,
 };
 
 class DALManager {
@@ -26,6 +29,9 @@ public:
     // Serves an identifier (the interfaces of the game's data publish through this).
     void SetInt(int id, int value);
     void ClearInt(int id);
+    // False when no interface serves the identifier (value is left as it was).
+    bool GetFloat(int id, float &value, int a, int b, int c) const;
+    void SetFloat(int id, float value);
 
 private:
     struct Value {
