@@ -497,7 +497,7 @@ void eRenderTarget::UpdateGifTags(int half_offset_x, int half_offset_y, int quar
                            uint64_t((FrameWidth / 64) & 0x3F) << 16 | uint64_t(FrameMode & 0x3F) << 24;
     const uint64_t frame1 = frame | uint64_t(uint32_t(FrameWriteMask)) << 32;
     const uint64_t frame2 = frame | uint64_t(uint32_t(FrameWriteMask) | 0xFF000000u) << 32;
-    const uint64_t zbuf = uint64_t(uint32_t(ZBufferAddress) & 0x1FF) | uint64_t(ZBufferMode & 0xF) << 24;
+    const uint64_t zbuf = uint64_t(uint32_t(ZBufferAddress) & 0x1FF) | uint64_t(ZBufferMode & 0x3F) << 24;
     const uint64_t zmask = uint64_t(ZBufferMask & 1) << 32;
     const uint64_t xyoffset = uint64_t(uint32_t(ox)) | uint64_t(uint32_t(oy)) << 32;
     const uint64_t scissor = uint64_t(ScissorX & 0x7FF) | uint64_t((ScissorX + ScissorW - 1) & 0x7FF) << 16 |
