@@ -5,6 +5,8 @@
 #include "Lumivex/Lumivex.hpp"
 #include "Lumivex/LumivexE.hpp"
 #include "Lumivex/eRenderStageQueueE.hpp"
+#include "Lumivex/eRenderTargetE.hpp"
+#include "Host/gs/Gs.hpp"
 #include "Host/display/Display.hpp"
 #include "Lumivex/Texture.hpp"
 #include "Lumivex/eModel.hpp"
@@ -129,10 +131,18 @@ BENCHMARK(BM_eFindSolidPresentListAtHead);
 // that shows it.
 void BM_EmptyFrameHeadless(benchmark::State &state) {
     Host::Display::SetHeadless(true);
+    // GS memory laid out and frame memory, as at boot.
+    InitVRAM();
+    if (!FrameMemoryBuffer[0])
+        eAllocateFrameMallocBuffers(256 * 1024, 0);
     eDisplayFrame();
+    const uint64_t drawn = Host::Gs::PrimitivesDrawn();
     for (auto _ : state)
         eDisplayFrame();
     eWaitUntilRenderingDone();
+    // One clear of colour and depth per frame.
+    if (Host::Gs::PrimitivesDrawn() - drawn != state.iterations())
+        state.SkipWithError("a frame was not cleared");
     state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_EmptyFrameHeadless)->Unit(benchmark::kMicrosecond);
