@@ -141,7 +141,7 @@ void BM_EmptyFrameHeadless(benchmark::State &state) {
         eDisplayFrame();
     eWaitUntilRenderingDone();
     // One clear of colour and depth per frame.
-    if (Host::Gs::PrimitivesDrawn() - drawn != state.iterations())
+    if (Host::Gs::PrimitivesDrawn() - drawn != static_cast<uint64_t>(state.iterations()))
         state.SkipWithError("a frame was not cleared");
     state.SetItemsProcessed(state.iterations());
 }
