@@ -283,7 +283,6 @@ void SetUpFrame(eRenderStageQueue *queue) {
     if (fe && !inFE) {
         inFE = 1;
         inGM = 0;
-        SetScreenBuffers();
         View::GetView(EVIEW_ANTI_ALIAS)->Active = 1;
         ArrangeFrameBuffers(1, PSMZ16S);
     } else if (!fe && !inGM) {
