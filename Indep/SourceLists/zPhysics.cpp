@@ -6,9 +6,8 @@
 // collector is PhysicsObject's GarbageNode base). What runs is the "VehicleSystem"
 // subsystem record, the mechanic keys, whose names live in the arena as
 // attribute names do, and the trajectory manager. The vehicle's factory record
-// follows them; those of the explosion and prop classes join in their
-// places when those classes exist. Code space is not recycled on this platform, so the unit
-// records no range in gGlobalConstructors.
+// sits between the explosion's and the prop's, as in the unit's order. Code space is not recycled on this
+// platform, so the unit records no range in gGlobalConstructors.
 
 #include <cstring>
 
@@ -17,6 +16,7 @@
 #include "Interfaces/Simables/IVehicle.hpp"
 #include "Nokra/bMemory.hpp"
 #include "Physics/Behavior.hpp"
+#include "Physics/Explosion.hpp"
 #include "Physics/PVehicle.hpp"
 #include "Physics/Trajectory.hpp"
 #include "Physics/VehicleSystem.hpp"
@@ -91,6 +91,19 @@ const Attrib::StringKey BEHAVIOR_MECHANIC_DAMAGEPHYSICS = NameKey("BEHAVIOR_MECH
 TrajectoryManager theTrajectoryManager;
 
 namespace {
+UCOM::Factory<Sim::Param, ISimable, UCrc32>::Prototype
+    gExplosionFactory(UCrc32(EventSys::Hash32("Explosion")), &Explosion::Construct);
 UCOM::Factory<Sim::Param, ISimable, UCrc32>::Prototype gPVehicleFactory(UCrc32(EventSys::Hash32("PVehicle")),
                                                                         &PVehicle::Construct);
+} // namespace
+
+Attrib::StringKey Smackable::CYLINDER = NameKey("CYLINDER");
+Attrib::StringKey Smackable::TUBE = NameKey("TUBE");
+Attrib::StringKey Smackable::CONE = NameKey("CONE");
+Attrib::StringKey Smackable::SPHERE = NameKey("SPHERE");
+
+namespace {
+UCOM::Factory<Sim::Param, ISimable, UCrc32>::Prototype
+    gSmackableFactory(UCrc32(EventSys::Hash32("Smackable")), &Smackable::Construct);
+Behavior::Prototype gRBSmackable(UCrc32(EventSys::Hash32("RBSmackable")), &RBSmackable::Construct);
 } // namespace

@@ -3,6 +3,7 @@
 // join in their places when they exist.
 
 #include "Physics/Behavior.hpp"
+#include "Physics/behaviors/EffectsSmackable.hpp"
 #include "Physics/behaviors/RigidBody.hpp"
 #include "Physics/behaviors/SimpleRigidBody.hpp"
 #include "Sim/common/SimSubSystem.hpp"
@@ -14,6 +15,8 @@ namespace {
 Behavior::Prototype gRigidBody(UCrc32(EventSys::Hash32("RigidBody")), &RigidBody::Construct);
 Behavior::Prototype gSimpleRigidBody(UCrc32(EventSys::Hash32("SimpleRigidBody")),
                                      &SimpleRigidBody::Construct);
+Behavior::Prototype gEffectsSmackable(UCrc32(EventSys::Hash32("EffectsSmackable")),
+                                      &EffectsSmackable::Construct);
 
 Sim::SubSystem gRigidBodySubSystem("RigidBody", &RigidBody::InitRigidBodySystem,
                                    &RigidBody::ShutdownRigidBodySystem);

@@ -103,6 +103,7 @@ TEST_F(LookEvents, PhotoFinishOnlyInATwoCarRace) {
 struct NoCollisionCause : ICause {
     explicit NoCollisionCause(UCOM::Object *o) : ICause(o) {}
     void OnCausedCollision(const Sim::Collision::Info &, ISimable *, ISimable *) override {}
+    void OnCausedExplosion(IExplosion *, ISimable *) override {}
 };
 
 TEST_F(LookEvents, MomentCreditsTheRacerThatCausedIt) {

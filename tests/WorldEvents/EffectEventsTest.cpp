@@ -449,6 +449,7 @@ struct SceneryPart : ISceneryModel {
     explicit SceneryPart(UCOM::Object *o) : ISceneryModel(o) {}
     void WakeUp() override {}
     int GetWakeCount() const override { return mWakes; }
+    void RestoreScene() override {}
     int mWakes = 0;
 };
 

@@ -89,6 +89,7 @@ struct Scenery : ISceneryModel {
     Scenery(UCOM::Object *o, Log &log) : ISceneryModel(o), mLog(log) {}
     void WakeUp() override { mLog.push_back("WakeUp"); }
     int GetWakeCount() const override { return 0; }
+    void RestoreScene() override {}
     Log &mLog;
 };
 
@@ -178,6 +179,7 @@ struct CauseLog : ICause {
         mLog.push_back("OnCausedCollision(" + Id(s->GetInstanceHandle()) + "," + Id(v->GetInstanceHandle()) +
                        ")");
     }
+    void OnCausedExplosion(IExplosion *, ISimable *) override {}
     Log &mLog;
 };
 

@@ -9,6 +9,7 @@
 #include <map>
 
 #include "Generated/AttribSys/pvehicle.hpp"
+#include "Interfaces/Simables/IExplosion.hpp"
 #include "Interfaces/Simables/IVehicle.hpp"
 #include "Nokra/bList.hpp"
 #include "Physics/CorrectedPerformance.hpp"
@@ -78,6 +79,7 @@ struct VehicleParams : Sim::Param {
 class PVehicle : public PhysicsObject,
                  public bTNode<PVehicle>,
                  public IVehicle,
+                 public IExplodeable,
                  public EventSequencer::IContext {
 public:
     struct LaunchState {
@@ -234,10 +236,14 @@ public:
     int GetDriverAidMaxLevel(DriverAidType type) const override;
     void RestoreDriverAidLevels_All() override;
     void RestoreDriverAidLevel(DriverAidType type) override;
-    // Spawned parts come with the explosions: nothing to spawn, hide or reset.
-    ISimable *SpawnPart(UCrc32, UCrc32, UCrc32) override { return nullptr; }
-    void HidePart(UCrc32) override {}
-    void ResetPart(UCrc32) override {}
+    // Breaks a visible part off as a prop; null when it cannot.
+    ISimable *SpawnPart(UCrc32 part, UCrc32 fCollisionName, UCrc32 fAttributeName) override;
+    void HidePart(UCrc32 fPartName) override;
+    void ResetPart(UCrc32 part) override;
+
+    // IExplodeable
+    bool OnExplosion(const UMath::Vector3 &normal, const UMath::Vector3 &point, float dT,
+                     IExplosion *explosion) override;
 
     // EventSequencer::IContext
     UCOM::IUnknown *GetContextOwner() override { return static_cast<IVehicle *>(this); }

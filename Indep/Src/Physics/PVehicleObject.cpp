@@ -203,12 +203,13 @@ PVehicle::PVehicle(DriverClass driverClass, const Attrib::Gen::pvehicle &attribu
                    const UMath::Vector3 &initialVec, const UMath::Vector3 &initialPos,
                    const CollisionGeometry::Bounds *bounds, const VehicleCustomizations *customization,
                    const Resource &resource, const char *cacheName, bool physicsOnly)
-    : PhysicsObject(attributes, SIMABLE_VEHICLE, 0, 24), IVehicle(this), mAttributes(attributes),
-      mCustomization(nullptr), mInput(nullptr), mCollisionBody(nullptr), mChassis(nullptr), mEngine(nullptr),
-      mDamage(nullptr), mTranny(nullptr), mAI(nullptr), mArticulation(nullptr), mRenderable(nullptr),
-      mAudible(nullptr), mDamagePhysics(nullptr), mSequencer(nullptr), mTaskFX{}, mClass(), mSpeed(0.0f),
-      mAbsSpeed(0.0f), mSpeedometer(0.0f), mTimeInAir(0.0f), mSlipAngle(0.0f), mDraftZoneModifier(1.0f),
-      mWheelsOnGround(0), mLocalVel(0.0f, 0.0f, 0.0f), mDriverClass(driverClass), mDriverStyle(STYLE_RACING),
+    : PhysicsObject(attributes, SIMABLE_VEHICLE, 0, 25), IVehicle(this), IExplodeable(this),
+      mAttributes(attributes), mCustomization(nullptr), mInput(nullptr), mCollisionBody(nullptr),
+      mChassis(nullptr), mEngine(nullptr), mDamage(nullptr), mTranny(nullptr), mAI(nullptr),
+      mArticulation(nullptr), mRenderable(nullptr), mAudible(nullptr), mDamagePhysics(nullptr),
+      mSequencer(nullptr), mTaskFX{}, mClass(), mSpeed(0.0f), mAbsSpeed(0.0f), mSpeedometer(0.0f),
+      mTimeInAir(0.0f), mSlipAngle(0.0f), mDraftZoneModifier(1.0f), mWheelsOnGround(0),
+      mLocalVel(0.0f, 0.0f, 0.0f), mDriverClass(driverClass), mDriverStyle(STYLE_RACING),
       mDriverStyleInitted(false), mGlareState(0), mBrakeTime(0.0f), mForceStop(0),
       mPhysicsMode(PHYSICS_MODE_SIMULATED), mAnimating(false), mStaging(false), mDragStaging(false),
       mShouldUseDragStagingCamera(false), mOverrideDirty(false), mBounds(bounds), mIsModeling(true),
@@ -360,10 +361,6 @@ void PVehicle::ComputePerformance() {
 bool PVehicle::GetPerformance(Physics::Info::CorrectedPerformance &performance) const {
     performance = mPerformance;
     return mPerformanceValid;
-}
-
-bool PVehicle::GetDynamicData(const EventSequencer::System *, EventSys::DynamicData *) {
-    return false;
 }
 
 // ---- the budget record ----

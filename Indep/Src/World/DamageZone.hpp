@@ -25,4 +25,11 @@ struct Info {
 };
 static_assert(sizeof(Info) == 4);
 
+// The stimulus key of impact strength level (0 to 6; not checked).
+inline uint32_t GetImpactStimulus(unsigned int level) {
+    static constexpr uint32_t kImpactStimulus[7] = {0x4867478B, 0xC6C065C5, 0x5B5EEF00, 0xA0021482,
+                                                    0x8F96F68B, 0x5BD74B1B, 0x89B3FB50};
+    return kImpactStimulus[level];
+}
+
 } // namespace DamageZone

@@ -7,6 +7,8 @@
 #include "Interfaces/Simables/ISimable.hpp"
 #include "Sim/common/SimCollision.hpp"
 
+class IExplosion;
+
 class ICause : public UCOM::IUnknown, public UTL::Instanceable<HCAUSE, ICause, 4> {
 public:
     UCOM_DECLARE_INTERFACE(ICause)
@@ -15,6 +17,8 @@ public:
 
     // Its object hit another.
     virtual void OnCausedCollision(const Sim::Collision::Info &info, ISimable *subject, ISimable *victim) = 0;
+    // An explosion it answers for reached an object.
+    virtual void OnCausedExplosion(IExplosion *explosion, ISimable *victim) = 0;
 };
 
 inline ICause *FindCause(HCAUSE handle) {

@@ -16,5 +16,10 @@ public:
     // The models are loaded.
     virtual bool IsRenderable() const = 0;
     virtual bool InView() const = 0;
-    virtual IModel *GetModel() const = 0;
+    // The handle of the model drawn, or null.
+    virtual HMODEL GetModelHandle() const = 0;
+    virtual IModel *GetModel() = 0;
+    virtual const IModel *GetModel() const = 0;
+    // Metres from the nearest view; 0 when not known.
+    virtual float DistanceToView() const = 0;
 };

@@ -17,8 +17,23 @@ struct StaticData;
 enum TriggerFlags : uint32_t {
     kTriggerFlag_Enabled = 1,
     kTriggerFlag_OneShot = 2,
+    kTriggerFlag_PlayerActivated = 4,
+    kTriggerFlag_AIActivated = 8,
+    kTriggerFlag_ExplosionActivated = 16,
+    kTriggerFlag_VehicleActivated = 32,
+    kTriggerFlag_BodyActivated = 64,
+    kTriggerFlag_TimeActivated = 128,
     kTriggerFlag_UnManaged = 256,
+    kTriggerFlag_PathAnimActivated = 512,
+    kTriggerFlag_Silencable = 1024,
+    kTriggerFlag_UseEntry = 2048,
     kTriggerFlag_NonUpYVec = 4096,
+    kTriggerFlag_PlayerCharActivated = 8192,
+    kTriggerFlag_DebugOnly = 16384,
+    kTriggerFlag_FireOnExit = 32768,
+    kTriggerFlag_HumanActivated = 65536,
+    kTriggerFlag_CopActivated = 131072,
+    kTriggerFlag_FireOnEntry = 262144,
 };
 
 class WTrigger {
@@ -37,6 +52,12 @@ public:
     WTrigger()
         : fMatRow0Width(0, 0, 0, 0), fType(0), fShape(0), fFlags(0), fHeight(0), fEvent{0}, fIterStamp(0),
           fFingerprint(0), fMatRow2Length(0, 0, 0, 0), fPosRadius(0, 0, 0, 0) {}
+    // A box trigger; dimensions are half extents. The event must lie in the arena.
+    WTrigger(const UMath::Matrix4 &matrix, const UMath::Vector3 &dimensions, EventSys::StaticData *event,
+             unsigned int flags);
+
+    // Moves the box (axes from the matrix rows 0 and 2, centre from row 3).
+    void UpdateBox(const UMath::Matrix4 &matrix, const UMath::Vector3 &dimensions);
 
     void Enable() { fFlags = fFlags | kTriggerFlag_Enabled; }
     void Disable() { fFlags = fFlags & ~static_cast<uint32_t>(kTriggerFlag_Enabled); }
