@@ -6,7 +6,10 @@
 
 #include "Nokra/FastMem.hpp"
 #include "PropSupport.hpp"
+#include "World/common/WCollisionAssets.hpp"
+#include "World/common/WTrigger.hpp"
 #include "World/common/WWorldPos.hpp"
+#include "eventsys/EventSys.hpp"
 
 namespace PropTest {
 namespace {
@@ -260,6 +263,69 @@ TEST_F(Props, SlowCollisionsChangeNothingAndFastOnesAreKept) {
     EventSys::DynamicData d{};
     EXPECT_TRUE(p->GetDynamicData(nullptr, &d));
     EXPECT_EQ(d.fPosition.w, 0.0f);
+}
+
+TEST(PropImpacts, StrengthGivesTheLevels) {
+    using Sim::Collision::CollisionType;
+    struct Case {
+        float acceleration, speed;
+        CollisionType type;
+        int levels;
+    } const cases[] = {
+        {44.703f, 0.0f, Sim::Collision::OBJECT, 7}, {100.0f, 0.0f, Sim::Collision::OBJECT, 7},
+        {0.0f, 0.0f, Sim::Collision::OBJECT, 1},    {-5.0f, 0.0f, Sim::Collision::OBJECT, 1},
+        {0.0f, 5.0f, Sim::Collision::GROUND, 4},    {0.0f, 22.3515f, Sim::Collision::WORLD, 4},
+        {0.0f, 44.703f, Sim::Collision::WORLD, 7},  {0.0f, 9.99f, Sim::Collision::GROUND, 6},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(Smackable::ImpactLevels(Smackable::ImpactValue(c.acceleration, c.speed, c.type)), c.levels)
+            << c.acceleration << " " << c.speed << " " << c.type;
+}
+
+TEST_F(Props, TriggerFlagsEnableAndPlacement) {
+    UMath::Matrix4 m;
+    UMath::QuaternionToMatrix4(UMath::Vector4(0.0f, 0.38268343f, 0.0f, 0.92387953f), m);
+    m.v3 = UMath::Vector4(4, 5, 6, 1);
+    const std::size_t before = WCollisionAssets::Get().NumTriggers();
+    auto *t = new SmackableTrigger(HMODEL{7}, UMath::Matrix4::kIdentity, UMath::Vector3(1, 2, 3), 0);
+    ASSERT_NE(t->GetTrigger(), nullptr);
+    EXPECT_EQ(t->GetTrigger()->fFlags, 0x40143u);
+    EXPECT_TRUE(WCollisionAssets::Get().HasTrigger(t->GetTrigger()));
+    EXPECT_EQ(t->GetEventData().fEventID, 0xEB626F77u);
+    EXPECT_EQ(t->GetEventData().fModel, 7u);
+    t->Disable();
+    EXPECT_FALSE(t->IsEnabled());
+    EXPECT_EQ(t->GetTrigger()->fFlags, 0x40142u);
+    t->Enable();
+    EXPECT_EQ(t->GetTrigger()->fFlags, 0x40143u);
+    t->Move(m, UMath::Vector3(2, 2, 2));
+    UMath::Matrix4 back;
+    t->GetObjectMatrix(back);
+    const float *a = &m.v0.x, *b = &back.v0.x;
+    for (int i = 0; i < 16; ++i)
+        EXPECT_NEAR(b[i], a[i], 1e-6f) << i;
+    EXPECT_EQ(t->GetTrigger()->fPosRadius.x, 4.0f);
+    EXPECT_EQ(t->GetEventData().fModel, 7u);
+    delete t;
+    EXPECT_EQ(WCollisionAssets::Get().NumTriggers(), before);
+    // Other flags stay with the prop's own.
+    SmackableTrigger flagged(HMODEL{8}, UMath::Matrix4::kIdentity, UMath::Vector3(1, 1, 1), 0x20);
+    EXPECT_EQ(flagged.GetTrigger()->fFlags, 0x40163u);
+}
+
+TEST_F(Props, FiringTheTriggerTurnsTheModelIntoAProp) {
+    Scenery s(mLog, "crate", &mBox);
+    auto *t = new SmackableTrigger(s.Handle(), At(3, 1, 2), UMath::Vector3(0.5f, 1, 2), 0);
+    const std::size_t before = UTL::Listable<Smackable, 160>::Count();
+    t->Fire();
+    EventSys::Flush(0);
+    ASSERT_EQ((UTL::Listable<Smackable, 160>::Count()), before + 1);
+    Smackable *p = UTL::Listable<Smackable, 160>::Last();
+    EXPECT_EQ(p->GetModel(), &s.mModel);
+    EXPECT_EQ(Fakes::V(p->GetPosition()), "(3,1,2)");
+    // One-shot: a second firing makes nothing.
+    EXPECT_FALSE(t->IsEnabled());
+    delete t;
 }
 
 } // namespace

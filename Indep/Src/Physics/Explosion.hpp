@@ -200,6 +200,10 @@ public:
     void OnCollision(const Sim::Collision::Info &cinfo) override;
     void OnImpact(float acceleration, float speed, Sim::Collision::CollisionType type, ISimable *other);
     void DoImpactStimulus(unsigned int system, float value);
+    // The strength of an impact (1 and more: the hardest) and the impact
+    // levels it fires, 1 to 7.
+    static float ImpactValue(float acceleration, float speed, Sim::Collision::CollisionType type);
+    static int ImpactLevels(float value);
 
     // EventSequencer::IContext
     UCOM::IUnknown *GetContextOwner() override { return static_cast<ISimable *>(this); }

@@ -51,7 +51,7 @@ void Smackable::OnImpact(float acceleration, float speed, Sim::Collision::Collis
     case Sim::Collision::OBJECT: {
         if (!other)
             return;
-        const float value = acceleration / kImpactScale;
+        const float value = ImpactValue(acceleration, speed, type);
         DoImpactStimulus(kObjectCollision, value);
         if (other->IsPlayer())
             DoImpactStimulus(kPlayerCollision, value);
@@ -60,13 +60,31 @@ void Smackable::OnImpact(float acceleration, float speed, Sim::Collision::Collis
         return;
     }
     case Sim::Collision::WORLD:
-        DoImpactStimulus(kWorldCollision, speed / kImpactScale);
+        DoImpactStimulus(kWorldCollision, ImpactValue(acceleration, speed, type));
         return;
     case Sim::Collision::GROUND:
-        DoImpactStimulus(kGroundCollision, speed * 0.1f);
+        DoImpactStimulus(kGroundCollision, ImpactValue(acceleration, speed, type));
         return;
     default:
         return;
+    }
+}
+
+int Smackable::ImpactLevels(float value) {
+    const float clamped = value < 0.0f ? 0.0f : (value > 1.0f ? 1.0f : value);
+    return static_cast<int>(clamped * static_cast<float>(kImpactLevels)) + 1;
+}
+
+float Smackable::ImpactValue(float acceleration, float speed, Sim::Collision::CollisionType type) {
+    switch (type) {
+    case Sim::Collision::OBJECT:
+        return acceleration / kImpactScale;
+    case Sim::Collision::WORLD:
+        return speed / kImpactScale;
+    case Sim::Collision::GROUND:
+        return speed * 0.1f;
+    default:
+        return 0.0f;
     }
 }
 
@@ -76,8 +94,7 @@ void Smackable::DoImpactStimulus(unsigned int system, float value) {
     EventSequencer::System *target = sequencer ? sequencer->FindSystem(system) : nullptr;
     if (!target)
         return;
-    const float clamped = value < 0.0f ? 0.0f : (value > 1.0f ? 1.0f : value);
-    const int levels = static_cast<int>(clamped * static_cast<float>(kImpactLevels)) + 1;
+    const int levels = ImpactLevels(value);
     for (int level = 0; level < levels; ++level)
         target->ProcessStimulus(DamageZone::GetImpactStimulus(static_cast<unsigned int>(level)), t, this,
                                 EventSequencer::QUEUE_ALLOW);
