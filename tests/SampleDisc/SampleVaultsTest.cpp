@@ -26,7 +26,11 @@
 #include "ovurcore/system/Timer.hpp"
 #include "Nokra/bChunk.hpp"
 #include "Physics/CollisionGeometry.hpp"
+#include "Physics/Explosion.hpp"
 #include "Physics/PVehicle.hpp"
+#include "Sim/SimTestSupport.hpp"
+#include "World/WorldProps.hpp"
+#include "eventsys/EventSys.hpp"
 #include "Physics/PhysicsInfo.hpp"
 #include "Physics/PhysicsUpgradesNew.hpp"
 #include "World/RideInfo.hpp"
@@ -327,6 +331,68 @@ TEST_F(SampleVaults, TheRaceBundleHasTheCarsCollisionBounds) {
     EXPECT_EQ(mesh->fNumVerts, 6);
     EXPECT_EQ(UnloaderBounds(bounds), 1);
     EXPECT_EQ(CollisionGeometry::Lookup(UCrc32("vantor")), nullptr);
+    bFree(bundle);
+}
+
+// A render connection for the barrel, so that it is drawn and not hidden.
+struct PropDraw : Sim::Connection {
+    explicit PropDraw(const Sim::ConnectionData &d) : Sim::Connection(d) {}
+    static Sim::Connection *Make(const Sim::ConnectionData &d) { return new PropDraw(d); }
+
+protected:
+    void OnClose() override { delete this; }
+    int OnStatusCheck() override { return 1; }
+};
+struct PropDrawOpen : Sim::Packet {
+    UCrc32 ConnectionClass() override { return UCrc32(stringhash32("SamplePropDraw")); }
+};
+
+// The track's barrel, a world prop of the sample disc: its trigger turns
+// it into a simulated prop with the barrel's attributes and bounds.
+TEST_F(SampleVaults, TheBarrelsTriggerMakesItAProp) {
+    int size = 0;
+    void *bundle = bGetFile("TRACKS\\L6R_A.BUN", &size, 0x1040);
+    ASSERT_NE(bundle, nullptr);
+    bChunk *bounds = nullptr;
+    bChunkWalker walker(bundle, size);
+    while (bChunk *c = walker.Next()) {
+        unsigned int id;
+        std::memcpy(&id, c, sizeof(id));
+        if (id == CollisionGeometry::BCHUNK_BOUNDS)
+            bounds = c;
+    }
+    ASSERT_NE(bounds, nullptr);
+    ASSERT_EQ(LoaderBounds(bounds), 1);
+    EventTest::Start();
+    {
+        Sim::ConnectionFactory::Prototype draw(UCrc32(stringhash32("SamplePropDraw")), &PropDraw::Make);
+        UCOM::Factory<Sim::Param, Sim::IActivity, UCrc32>::Prototype kernel(SimTest::KernelName(),
+                                                                            &SimTest::TestKernel::Construct);
+        Sim::Init(SimTest::KernelName(), false);
+        UMath::Matrix4 at = UMath::Matrix4::kIdentity;
+        at.v3 = UMath::Vector4(5, 0.45f, 30, 1);
+        auto *barrel = new WorldProp("barrel", at);
+        ASSERT_NE(barrel->GetTrigger(), nullptr);
+        ASSERT_NE(barrel->GetAttributes(), nullptr);
+        PropDrawOpen open;
+        barrel->BeginDraw(UCrc32(stringhash32("RENDER")), &open);
+        ASSERT_FALSE(barrel->IsHidden());
+        const std::size_t before = UTL::Listable<Smackable, 160>::Count();
+        barrel->GetTrigger()->Fire();
+        EventSys::Flush(0);
+        ASSERT_EQ((UTL::Listable<Smackable, 160>::Count()), before + 1);
+        Smackable *prop = UTL::Listable<Smackable, 160>::Last();
+        EXPECT_EQ(prop->GetModel(), static_cast<IModel *>(barrel));
+        EXPECT_EQ(prop->GetRigidBody()->GetMass(), 15.0f);
+        EXPECT_EQ(prop->GetRigidBody()->GetPosition().z, 30.0f);
+        // Half extents of the barrel's bounds, 0.3 x 0.45 x 0.3 m.
+        EXPECT_FLOAT_EQ(prop->GetRigidBody()->GetDimension().y, 0.45f);
+        prop->Kill();
+        barrel->ReleaseModel();
+        Sim::Shutdown();
+    }
+    EventSys::ClearQueues(-1);
+    EXPECT_EQ(UnloaderBounds(bounds), 1);
     bFree(bundle);
 }
 

@@ -3,6 +3,8 @@
 // sets, task handlers that note what ran, and a pass of the main loop's
 // flush that notes every record it processes.
 
+#include <gtest/gtest.h>
+
 #include <cstdlib>
 #include <cstring>
 #include <new>
