@@ -225,6 +225,23 @@ TEST_F(Props, BadParametersMakeNothing) {
     EXPECT_EQ(Smackable_RigidCount, 0);
 }
 
+TEST_F(Props, AFullDisposableTableRefusesTheNextProp) {
+    struct Listed : UCOM::Object, IDisposable {
+        Listed() : IDisposable(this) {}
+        bool IsRequired() const override { return true; }
+    };
+    Scenery s(mLog, "crate", &mBox);
+    const uint32_t used = gFastMem.GetUsed();
+    {
+        std::vector<std::unique_ptr<Listed>> fill;
+        while (IDisposable::Count() < Smackable::kMaxSmackables)
+            fill.push_back(std::make_unique<Listed>());
+        EXPECT_EQ(MakeProp(s, At(0, 1, 0)), nullptr);
+        EXPECT_EQ(gFastMem.GetUsed(), used);
+    }
+    EXPECT_NE(MakeProp(s, At(0, 1, 0)), nullptr);
+}
+
 TEST_F(Props, ExplosionsPushUnlessAlreadyMovingAwayAndIgnoreVehicleOnlyBlasts) {
     Scenery s(mLog, "crate", &mBox);
     Smackable *p = AsProp(MakeProp(s, At(0, 1, 0)));
