@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "Nokra/FastMem.hpp"
 #include "PropSupport.hpp"
 #include "World/common/WCollisionAssets.hpp"
@@ -59,6 +61,11 @@ protected:
     void Step(int n = 1) { Ticks(10 * n); }
     static Smackable *AsProp(ISimable *s) {
         return static_cast<Smackable *>(static_cast<PhysicsObject *>(s));
+    }
+    // Killed, or deleted already: only a listed prop is looked at.
+    static bool Gone(const Smackable *p) {
+        const auto &props = UTL::Listable<Smackable, 160>::GetList();
+        return std::find(props.begin(), props.end(), p) == props.end() || p->IsDirty();
     }
 
     Behavior::Prototype mBody{UCrc32(stringhash32("RBSmackable")), &TestPropBody::Construct};
@@ -124,10 +131,10 @@ TEST_F(Props, GraceTimeStartsAfreshAfterMoving) {
     EXPECT_EQ(p->GetLife(), 0.125f);
     gSleeping = true;
     Step();
-    EXPECT_FALSE(p->IsDirty());
+    EXPECT_FALSE(Gone(p));
     Step();
     // Not dropping out and not retriggerable here: the model is released.
-    EXPECT_TRUE(p->IsDirty());
+    EXPECT_TRUE(Gone(p));
     EXPECT_EQ(std::count(mLog.begin(), mLog.end(), "ReleaseModel"), 1);
 }
 
@@ -142,9 +149,9 @@ TEST_F(Props, DropOutSinksForItsTimeThenKills) {
     const float y0 = p->GetRigidBody()->GetPosition().y;
     Ticks(60);
     EXPECT_NEAR(p->GetRigidBody()->GetPosition().y, y0 - 1.0f, 0.02f);
-    EXPECT_FALSE(p->IsDirty());
+    EXPECT_FALSE(Gone(p));
     Ticks(62);
-    EXPECT_TRUE(p->IsDirty());
+    EXPECT_TRUE(Gone(p));
 }
 
 TEST_F(Props, AVirginPropAtRestGivesItsSceneryBack) {
@@ -160,8 +167,8 @@ TEST_F(Props, AVirginPropAtRestGivesItsSceneryBack) {
     EXPECT_TRUE(p->GetCollisionBody()->IsAttachedToWorld());
     gSleeping = true;
     Step(2);
-    EXPECT_TRUE(p->IsDirty());
-    EXPECT_TRUE(q->IsDirty());
+    EXPECT_TRUE(Gone(p));
+    EXPECT_TRUE(Gone(q));
     Log told;
     for (const std::string &line : mLog)
         if (line.rfind("OnProcessFrame", 0) != 0)
@@ -175,10 +182,10 @@ TEST_F(Props, ThreeSecondsOffTheWorldKillUnlessAllowed) {
     Smackable *q = AsProp(MakeProp(allowed, At(10, -5, 0)));
     ASSERT_NE(p, nullptr);
     Step(17);
-    EXPECT_FALSE(p->IsDirty());
+    EXPECT_FALSE(Gone(p));
     Step(2);
-    EXPECT_TRUE(p->IsDirty());
-    EXPECT_FALSE(q->IsDirty());
+    EXPECT_TRUE(Gone(p));
+    EXPECT_FALSE(Gone(q));
     EXPECT_EQ(std::count(mLog.begin(), mLog.end(), "ReleaseModel"), 1);
 }
 
