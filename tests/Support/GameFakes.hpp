@@ -141,10 +141,6 @@ public:
     void SetAngularVelocity(const UMath::Vector3 &v) override { mLog.push_back("SetAngularVelocity" + V(v)); }
     // The rest answers as a body at rest facing +z.
     bool IsSimple() const override { return false; }
-    float GetRadius() const override { return 1.0f; }
-    void SetRadius(float) override {}
-    bool IsIntegrating() const override { return true; }
-    bool IsActive() const override { return true; }
     const UMath::Vector3 &GetAngularVelocity() const override { return UMath::Vector3::kZero; }
     float GetSpeed() const override { return 0.0f; }
     void GetForwardVector(UMath::Vector3 &f) const override { f = UMath::Vector3(0, 0, 1); }

@@ -274,11 +274,10 @@ public:
     ~RBSmackable() override;
 
     void OnTaskSimulate(float dT) override;
-    bool ShouldSleep() const;
-    bool CanCollideWith(const RigidBody &other) const;
-    bool CanCollideWithGround() const;
-    bool CanCollideWithWorld() const;
-    void OnDebugDraw() {}
+    bool ShouldSleep() const override;
+    bool CanCollideWith(const RigidBody &other) const override;
+    bool CanCollideWithGround() const override;
+    bool CanCollideWithWorld() const override;
 
     unsigned int GetFrame() const { return mFrame; }
 

@@ -491,13 +491,13 @@ bool RBSmackable::CanCollideWith(const RigidBody &other) const {
     const Dynamics::IEntity *b = other.IRigidBody::QueryInterface<IDynamicsEntity>();
     if (a && b && Dynamics::Articulation::IsJoined(a, b))
         return false;
-    return IsIntegrating() && other.IsIntegrating();
+    return IsIntegrating() && other.IsIntegrating() && RigidBody::CanCollideWith(other);
 }
 
 bool RBSmackable::CanCollideWithGround() const {
-    return !IsAttachedToWorld();
+    return !IsAttachedToWorld() && RigidBody::CanCollideWithGround();
 }
 
 bool RBSmackable::CanCollideWithWorld() const {
-    return !IsAttachedToWorld();
+    return !IsAttachedToWorld() && RigidBody::CanCollideWithWorld();
 }
