@@ -228,11 +228,17 @@ TEST_F(DraftZones, TheUpdateRunsThreePassesOverTheDrafters) {
         drafters.push_back(std::make_unique<TestDrafter>(name, cars.back(), log));
     }
     auto h = [&](int i) { return std::to_string(static_cast<uint32_t>(cars[i]->GetInstanceHandle())); };
-    // A fifth finds no room: it is reported and takes no part.
+    // Once the set is full one more finds no room: it is reported and takes no part.
     {
+        std::vector<std::unique_ptr<TestDrafter>> fill;
+        Log ignored;
+        while (IDrafter::Count(DRAFTABLE_ALL) < kMaxDrafters)
+            fill.push_back(std::make_unique<TestDrafter>("-", nullptr, ignored));
         SimTest::PrintCapture print;
-        TestDrafter fifth("E", cars[0], log);
+        TestDrafter extra("E", cars[0], log);
         EXPECT_TRUE(print.Has("table full")) << print.sText;
+        EXPECT_EQ(IDrafter::Count(DRAFTABLE_ALL), kMaxDrafters);
+        fill.clear();
         EXPECT_EQ(IDrafter::Count(DRAFTABLE_ALL), 4u);
         UpdateDrafters(0.5f);
     }
@@ -264,7 +270,7 @@ TEST_F(DraftZones, TheUpdateRunsThreePassesOverTheDrafters) {
         "D.Drafted(D)",
     };
     EXPECT_EQ(log, expected);
-    EXPECT_EQ(IDrafter::Count(DRAFTABLE_ALL), 4u) << "the fifth left nothing behind";
+    EXPECT_EQ(IDrafter::Count(DRAFTABLE_ALL), 4u) << "the refused one left nothing behind";
 
     // A drafter without a car is not measured; one alone only updates itself.
     drafters[1]->mSimable = nullptr;

@@ -170,7 +170,7 @@ TEST(PhysicsUnit, RegistriesStartEmptyWithTheirRoom) {
     EXPECT_EQ(s.mSimpleBodies, 0u);
     EXPECT_EQ(s.mSimpleBodyRoom, 96u);
     EXPECT_EQ(s.mDrafters, 0u);
-    EXPECT_EQ(s.mDrafterRoom, 4u);
+    EXPECT_EQ(s.mDrafterRoom, 160u) << "one per simulated object: every chassis drafts";
     EXPECT_EQ(s.mTrajectoryState, TrajectoryManager::STOPPED);
     EXPECT_EQ(theTrajectoryManager.mReplaySpeed, 1.0f);
     EXPECT_TRUE(theTrajectoryManager.mSimableToTrajectory.empty());

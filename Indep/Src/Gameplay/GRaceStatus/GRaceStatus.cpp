@@ -1,5 +1,7 @@
 #include "Gameplay/GRaceStatus/GRaceStatus.hpp"
 
+#include "Gameplay/GRaceParameters.hpp"
+
 GRaceStatus *GRaceStatus::fObj = nullptr;
 
 namespace {
@@ -31,3 +33,8 @@ GRacerInfo *GRaceStatus::GetRacerInfo(const ISimable *) {
 }
 
 void GRaceStatus::UpdateAdaptiveDifficulty(eAdaptiveGainReason, const ISimable *) {}
+
+int GRaceStatus::GetRaceType() {
+    const GRaceParameters *parms = fObj ? fObj->GetRaceParameters() : nullptr;
+    return parms ? parms->GetRaceType() : -1;
+}

@@ -43,6 +43,8 @@ public:
     virtual bool IsLoading() const { return false; }
     virtual bool IsAudioLoading() const { return false; }
     virtual bool IsModelsLoading() const { return false; }
+    // The running race's type; -1 outside races or without parameters.
+    static int GetRaceType();
     // After an abandoned career race refreshes the engage-trigger icons.
     virtual void RaceAbandoned() {}
 };

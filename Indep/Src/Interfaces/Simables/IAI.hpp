@@ -42,6 +42,17 @@ public:
     virtual bool GetAiControl() const = 0;
 };
 
+// The catch-up help a computer driver gets.
+class ICheater : public UCOM::IUnknown {
+public:
+    UCOM_DECLARE_INTERFACE(ICheater)
+
+    explicit ICheater(UCOM::Object *owner) : UCOM::IUnknown(owner, _IID) {}
+
+    // 0 (none) to 1.
+    virtual float GetCatchupCheat() const = 0;
+};
+
 class ITrafficAI : public UCOM::IUnknown {
 public:
     UCOM_DECLARE_INTERFACE(ITrafficAI)

@@ -3,6 +3,8 @@
 // in order of creation; the simulation updates them all once a tick, right
 // after the rigid bodies have moved.
 
+#include <cstddef>
+
 #include "Sim/common/SimHandles.hpp"
 #include "UCOM/UCOM.hpp"
 #include "UMath/UMath.hpp"
@@ -10,6 +12,9 @@
 
 class DraftZone;
 class ISimable;
+
+// Every chassis drafts, so the set has room for one per simulated object.
+constexpr std::size_t kMaxDrafters = 160;
 
 enum eDraftableList {
     DRAFTABLE_ALL = 0,
@@ -30,7 +35,8 @@ struct SituationInDraftZone {
     float normalizedDistanceToCenter;
 };
 
-class IDrafter : public UCOM::IUnknown, public UTL::ListableSet<IDrafter, 4, eDraftableList, DRAFTABLE_MAX> {
+class IDrafter : public UCOM::IUnknown,
+                 public UTL::ListableSet<IDrafter, kMaxDrafters, eDraftableList, DRAFTABLE_MAX> {
 public:
     UCOM_DECLARE_INTERFACE(IDrafter)
 

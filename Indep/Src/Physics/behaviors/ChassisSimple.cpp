@@ -1,0 +1,563 @@
+#include "Physics/behaviors/ChassisSimple.hpp"
+
+#include <cmath>
+
+#include "Generated/AttribSys/pvehicle.hpp"
+#include "Generated/Messages/MNotifyCollision.hpp"
+#include "Interfaces/Simables/IAI.hpp"
+#include "Interfaces/Simables/IInput.hpp"
+#include "Interfaces/Simables/IRigidBody.hpp"
+#include "Interfaces/Simables/ISimable.hpp"
+#include "Interfaces/Simables/ITransmission.hpp"
+#include "Interfaces/Simables/IVehicle.hpp"
+#include "Nokra/FastMem.hpp"
+#include "Nokra/bPrintf.hpp"
+#include "Physics/PhysicsInfo.hpp"
+#include "Physics/PhysicsObject.hpp"
+#include "Physics/VehicleSystem.hpp"
+#include "UMath/UVector3.hpp"
+#include "eventsys/EventHash.hpp"
+
+float WheelMomentOfInertia = 10.0f;
+
+namespace {
+
+constexpr float kTwoPi = 6.2831855f;
+constexpr float kInch = 0.0254f;
+constexpr float kLbPerInch = 175.1268f;
+constexpr float kFtLb = 1.3558f;
+constexpr float kTiny = 0.000001f;
+// 35 degrees, in turns.
+constexpr float kSlideAssistAngle = 0.0972223f;
+// 12 degrees, in turns: full cornering force.
+constexpr float kFullGripAngle = 0.0333334f;
+
+float Clamp(float x, float lo, float hi) {
+    return x < lo ? lo : (x > hi ? hi : x);
+}
+
+float Sign(float x) {
+    return x > 0.0f ? 1.0f : (x < 0.0f ? -1.0f : 0.0f);
+}
+
+// The contact's closing speed, whether the record keeps it as a speed or a vector.
+[[maybe_unused]] float ClosingSpeed(float v) {
+    return std::fabs(v);
+}
+[[maybe_unused]] float ClosingSpeed(const UMath::Vector3 &v) {
+    return UVector3(v).Magnitude();
+}
+
+UVector3 Row(const UMath::Vector4 &r) {
+    return UVector3(r.x, r.y, r.z);
+}
+
+UVector3 Rotate(const UMath::Matrix4 &m, const UMath::Vector3 &v) {
+    return Row(m.v0) * v.x + Row(m.v1) * v.y + Row(m.v2) * v.z;
+}
+
+} // namespace
+
+// Tyres.
+
+ChassisSimple::Tire::Tire(float radius, int wheelIndex, const Attrib::Gen::vehicle *vehicleInfo)
+    : Wheel(0), mRadius(radius < 0.1f ? 0.1f : radius), mBrake(0.0f), mEBrake(0.0f), mAV(0.0f), mLoad(0.0f),
+      mLateralForce(0.0f), mLongitudeForce(0.0f), mAppliedTorque(0.0f), mTractionBoost(1.0f), mSlip(0.0f),
+      mLateralSpeed(0.0f), mWheelIndex(wheelIndex), mRoadSpeed(0.0f), mVehicleInfo(vehicleInfo),
+      mSlipAngle(0.0f), mAxleIndex(wheelIndex / 2), mTraction(1.0f), mBrakeLocked(false), mAllowSlip(false),
+      mLastTorque(0.0f), mAngularAcc(0.0f), mMaxSlip(0.5f), mGripBoost(1.0f) {}
+
+void *ChassisSimple::Tire::operator new(std::size_t size) {
+    return gFastMem.Alloc(static_cast<uint32_t>(size), "ChassisSimple::Tire");
+}
+
+void ChassisSimple::Tire::operator delete(void *p, std::size_t size) {
+    gFastMem.Free(p, static_cast<uint32_t>(size), "ChassisSimple::Tire");
+}
+
+float ChassisSimple::Tire::Mu() const {
+    const AxlePair &mu = mVehicleInfo->Mu0(0);
+    return mAxleIndex == 0 ? mu.Front : mu.Rear;
+}
+
+void ChassisSimple::Tire::BeginFrame(float maxSlip, float gripBoost, float tractionBoost) {
+    mMaxSlip = maxSlip;
+    mGripBoost = gripBoost;
+    mTractionBoost = tractionBoost;
+    mAppliedTorque = 0.0f;
+    mForce = UMath::Vector3::kZero;
+    mLateralForce = 0.0f;
+    mLongitudeForce = 0.0f;
+    mAllowSlip = false;
+}
+
+float ChassisSimple::Tire::LongitudinalForce(float s, float body_speed, float mu, bool limited) {
+    if (mBrakeLocked && s > 1.0f)
+        return mSlip * mu * mTractionBoost * mLoad / (1.5f * s);
+    if (limited) {
+        // More grip from 30 to 50 mph.
+        const float g = 0.85f + 0.15f * Clamp((body_speed - 13.4109f) / 8.9406f, 0.0f, 1.0f);
+        const float f = mSlip * mu * mTractionBoost * g * mLoad / s;
+        const float torqueForce = mAppliedTorque / mRadius;
+        if (f * torqueForce > 0.0f)
+            return std::fabs(f) < std::fabs(torqueForce) ? f : torqueForce;
+        return f;
+    }
+    return mAppliedTorque / mRadius;
+}
+
+void ChassisSimple::Tire::Spin(float q, float roadAcc, float dT) {
+    if (mBrakeLocked) {
+        mAV = 0.0f;
+        mAngularAcc = 0.0f;
+    } else if (mAllowSlip && q < 1.0f && dT > 0.0f) {
+        mLastTorque = (mAppliedTorque - mLongitudeForce * mRadius + mLastTorque) * 0.5f;
+        const float rolling = GetSurface().ROLLING_RESISTANCE();
+        float acc = (mLastTorque - mAV * rolling * 1.5f) * 0.1f - q * mSlip / (mRadius * dT);
+        acc += (roadAcc / mRadius - acc) * q;
+        mAngularAcc = acc;
+        mAV += acc * dT;
+    } else {
+        mAV = mRoadSpeed / mRadius;
+    }
+}
+
+float ChassisSimple::Tire::UpdateLoaded(float lat_vel, float fwd_vel, float body_speed, float load, float dT,
+                                        float drag_reduction) {
+    if (mLoad <= 0.0f && !mBrakeLocked)
+        mAV = fwd_vel / mRadius;
+    const float roadAcc = dT > 0.0f ? (fwd_vel - mRoadSpeed) / dT : 0.0f;
+    mRoadSpeed = fwd_vel;
+    mLateralSpeed = lat_vel;
+    mLoad = load > 0.0f ? load : 0.0f;
+    mTraction = 1.0f;
+    mBrakeLocked = mEBrake > 0.0f && mAxleIndex == 1;
+
+    if (mBrake + mEBrake > 0.0f) {
+        if (std::fabs(fwd_vel) < 1.0f) {
+            mAppliedTorque -= (mBrake + mEBrake) * load * fwd_vel / mRadius;
+        } else {
+            const float brakes = mAxleIndex == 0 ? mVehicleInfo->BRAKES().Front : mVehicleInfo->BRAKES().Rear;
+            const float torque = (mBrake * brakes + mEBrake * mVehicleInfo->EBRAKE()) * kFtLb * 10.0f;
+            mAppliedTorque += mAV > 0.0f ? -torque : torque;
+        }
+    }
+    mSlipAngle = std::atan2(lat_vel, std::fabs(fwd_vel)) / kTwoPi;
+
+    mSlip = (mBrakeLocked || mAllowSlip) ? mAV * mRadius - fwd_vel : 0.0f;
+    float q = 1.0f;
+    bool limited = false;
+    if (mAllowSlip && std::fabs(mSlip) > mMaxSlip) {
+        q = mMaxSlip / std::fabs(mSlip);
+        mTraction *= q;
+        limited = true;
+    }
+    const float s = std::sqrt(mSlip * mSlip + lat_vel * lat_vel);
+    const float mu = Mu();
+
+    float lateral = -Sign(mSlipAngle) * mGripBoost * mTractionBoost * 1.54f * mLoad *
+                    Clamp(std::fabs(mSlipAngle) / kFullGripAngle, 0.0f, 1.0f);
+    if (mBrakeLocked && s > 1.0f)
+        lateral = -lat_vel * mu * mTractionBoost * mLoad * 1.5f / s;
+    float longitudinal = LongitudinalForce(s, body_speed, mu, limited);
+    if (mAllowSlip && !limited && !mBrakeLocked)
+        longitudinal += (mAngularAcc * mRadius - roadAcc) * 10.0f / mRadius;
+
+    // The friction circle.
+    const float limit = (mBrake * 2.5f + 1.0f) * mLoad * mu * mTractionBoost;
+    const float sq = longitudinal * longitudinal + lateral * lateral;
+    if (sq > limit * limit && sq > kTiny) {
+        const float scale = limit / std::sqrt(sq);
+        longitudinal *= scale;
+        lateral *= scale;
+        mTraction *= scale;
+        q *= scale * scale;
+    }
+    if (std::fabs(fwd_vel) > 1.0f)
+        longitudinal -= std::sin(mSlipAngle * kTwoPi) * lateral * drag_reduction;
+    else
+        lateral *= std::fabs(lat_vel) < 1.0f ? std::fabs(lat_vel) : 1.0f;
+
+    if (mAxleIndex == 1 && mBrake + mEBrake <= 0.0f) {
+        longitudinal *= GetSurface().DRIVE_GRIP();
+        lateral *= GetSurface().LATERAL_GRIP();
+    }
+    mLateralForce = lateral;
+    mLongitudeForce = longitudinal;
+    Spin(q, roadAcc, dT);
+    return lateral;
+}
+
+void ChassisSimple::Tire::UpdateFree(float dT) {
+    mTraction = 0.0f;
+    mLoad = 0.0f;
+    mSlip = 0.0f;
+    mSlipAngle = 0.0f;
+    mLateralForce = 0.0f;
+    mLongitudeForce = 0.0f;
+    mLastTorque = 0.0f;
+    mAngularAcc = 0.0f;
+    mBrakeLocked = mEBrake > 0.0f && mAxleIndex == 1;
+    if (mBrakeLocked)
+        mAV = 0.0f;
+    else
+        mAV += mAppliedTorque / WheelMomentOfInertia * dT;
+}
+
+void ChassisSimple::Tire::Reset() {
+    Wheel::Reset();
+    mLoad = mBrake = mEBrake = mAV = 0.0f;
+    mLateralForce = mLongitudeForce = mAppliedTorque = 0.0f;
+    mSlip = mLateralSpeed = mRoadSpeed = mSlipAngle = 0.0f;
+    mLastTorque = mAngularAcc = 0.0f;
+    mBrakeLocked = mAllowSlip = false;
+    mTractionBoost = 1.0f;
+    mTraction = 1.0f;
+    mMaxSlip = 0.5f;
+}
+
+void ChassisSimple::Tire::MatchSpeed(float speed) {
+    mEBrake = mBrake = mSlip = mAngularAcc = mLastTorque = 0.0f;
+    mBrakeLocked = false;
+    mAV = speed / mRadius;
+    mRoadSpeed = speed;
+    mTraction = 1.0f;
+}
+
+// The chassis.
+
+ChassisSimple::ChassisSimple(const BehaviorParams &bp, const SuspensionParams &)
+    : Chassis(bp, false), mVehicleInfo(GetIOwner()->GetAttributes(), Attrib::Gen::pvehicle::vehicle_Key()),
+      mRB(GetIOwner()->GetRigidBody()), mCheater(Behavior::GetOwner()->Find<ICheater>()),
+      mFrictionBoost(1.0f), mDraft(1.0f), mPowerSliding(false), mWheelSteer{0.0f, 0.0f},
+      mYawControlMultiplier(1.0f), mNumWheelsOnGround(0), mAgainstWall(0.0f), mMaxSteering(45.0f),
+      mTimeInAir(0.0f), mSleepTime(0.0f), mDriftPhysics(false), mTires{} {
+    Sim::Collision::AddListener(this, GetIOwner(), "ChassisSimple");
+    CreateTires();
+}
+
+ChassisSimple::~ChassisSimple() {
+    for (Tire *&tire : mTires) {
+        delete tire;
+        tire = nullptr;
+    }
+    Sim::Collision::RemoveListener(this);
+}
+
+Behavior *ChassisSimple::Construct(const BehaviorParams &bp) {
+    const SuspensionParams *sp = bp.fparams.Fetch<SuspensionParams>();
+    if (!sp) {
+        bPrintf("Physics: ChassisSimple refused: its parameter block is of another type\n");
+        return nullptr;
+    }
+    ChassisSimple *chassis = new ChassisSimple(bp, *sp);
+    if (chassis &&
+        (!chassis->mTires[0] || !chassis->mTires[1] || !chassis->mTires[2] || !chassis->mTires[3])) {
+        bPrintf("Physics: ChassisSimple refused: no room for its tyres\n");
+        delete chassis;
+        return nullptr;
+    }
+    return chassis;
+}
+
+void ChassisSimple::CreateTires() {
+    const float h = mRB ? mRB->GetDimension().y : 0.0f;
+    const float frontAxle = mVehicleInfo.FRONT_AXLE();
+    const float rearAxle = frontAxle - mVehicleInfo.WHEEL_BASE();
+    const float front = mVehicleInfo.TRACK_WIDTH().Front - mVehicleInfo.SECTION_WIDTH().Front * 0.001f;
+    const float rear = mVehicleInfo.TRACK_WIDTH().Rear - mVehicleInfo.SECTION_WIDTH().Rear * 0.001f;
+    const UMath::Vector3 arms[4] = {
+        UMath::Vector3(-front * 0.5f, -h, frontAxle), UMath::Vector3(front * 0.5f, -h, frontAxle),
+        UMath::Vector3(-rear * 0.5f, -h, rearAxle), UMath::Vector3(rear * 0.5f, -h, rearAxle)};
+    for (int i = 0; i < 4; ++i) {
+        delete mTires[i];
+        const float radius = Physics::Info::WheelDiameter(mVehicleInfo, i < 2) * 0.5f;
+        mTires[i] = new Tire(radius, i, &mVehicleInfo);
+        if (mTires[i])
+            mTires[i]->SetLocalArm(arms[i]);
+    }
+}
+
+void ChassisSimple::OnBehaviorChange(const UCrc32 &mechanic) {
+    Chassis::OnBehaviorChange(mechanic);
+    const uint32_t m = mechanic.GetValue();
+    if (m == BEHAVIOR_MECHANIC_AI.mHash32) {
+        mCheater = Behavior::GetOwner()->Find<ICheater>();
+    } else if (m == BEHAVIOR_MECHANIC_RIGIDBODY.mHash32) {
+        mRB = GetIOwner()->GetRigidBody();
+    }
+}
+
+void ChassisSimple::Reset() {
+    unsigned int onGround = 0;
+    for (unsigned int w = 0; w < 4; ++w) {
+        Tire &tire = *mTires[w];
+        tire.Reset();
+        if (mRB && tire.InitPosition(*mRB, tire.mRadius)) {
+            const float c = GetRideHeight(w) + tire.GetNormal().w;
+            tire.SetCompression(c > kTiny ? c : 0.0f);
+            if (tire.GetCompression() > 0.0f)
+                ++onGround;
+        }
+    }
+    mNumWheelsOnGround = onGround;
+    mSleepTime = 0.0f;
+    mAgainstWall = 0.0f;
+    mTimeInAir = 0.0f;
+}
+
+float ChassisSimple::GetWheelSlipRatio(unsigned int w) const {
+    const Tire &t = *mTires[w & 3];
+    const float road = std::fabs(t.mRoadSpeed) > kTiny ? std::fabs(t.mRoadSpeed) : kTiny;
+    const float ratio = (t.mAV * t.mRadius - t.mRoadSpeed) / road;
+    return t.mRoadSpeed <= 0.0f ? -ratio : ratio;
+}
+
+UMath::Vector3 ChassisSimple::GetWheelCenterPos(unsigned int w) const {
+    const Tire &t = *mTires[w & 3];
+    if (!mRBComplex || !mRB)
+        return t.GetPosition();
+    UMath::Vector3 up;
+    mRB->GetUpVector(up);
+    return UVector3(t.GetPosition()) + UVector3(up) * t.mRadius;
+}
+
+float ChassisSimple::GetWheelSteer(unsigned int w) const {
+    return w < 2 ? mWheelSteer[w] / kTwoPi : 0.0f;
+}
+
+void ChassisSimple::MatchSpeed(float speed) {
+    for (Tire *tire : mTires)
+        tire->MatchSpeed(speed);
+}
+
+void ChassisSimple::SlideAssist(const State &state) {
+    float a = 0.0f;
+    if (mVehicle && mVehicle->GetDriverClass() != DRIVER_REMOTE) {
+        const float yaw = mRB->GetAngularVelocity().y * 0.25f / kTwoPi;
+        a = Clamp(std::fabs(mVehicle->GetSlipAngle() - yaw) / kSlideAssistAngle, 0.0f, 1.0f) *
+            Clamp(state.speed / 20.0f, 0.0f, 1.0f) * 0.15f;
+    }
+    mTires[2]->mTractionBoost = 1.0f + a;
+    mTires[3]->mTractionBoost = 1.0f + a;
+}
+
+void ChassisSimple::OnTaskSimulate(float dT) {
+    if (!mInput || !mRBComplex || !mRB || !mRBComplex->IsModeling())
+        return;
+    State state;
+    ComputeState(dT, state);
+    const float extraRide = mNumWheelsOnGround >= 2 ? 2.0f : (mNumWheelsOnGround == 1 ? 0.0f : -10.0f);
+    SetCOG(state, 0.0f, extraRide, 0.0f, 0.0f);
+    if (mSleepTime > 3.0f && DoSleep(state) == SS_ALL)
+        return;
+
+    const float maxSlip = ComputeMaxSlip(state);
+    const float grip = ComputeLateralGripScale(state);
+    const float traction = ComputeTractionScale(state);
+    for (Tire *tire : mTires)
+        tire->BeginFrame(maxSlip, grip, traction);
+    SlideAssist(state);
+
+    const float k = mCheater ? mCheater->GetCatchupCheat() : 0.0f;
+    DoAerodynamics(state, 1.0f - k, 1.0f + 0.5f * k, mTires[0]->GetLocalArm().z, mTires[2]->GetLocalArm().z,
+                   nullptr, 10.0f, 1.0f);
+    DoDriveForces(state);
+    DoWheelForces(state);
+
+    for (Tire *tire : mTires)
+        tire->UpdateTime(dT);
+    mAgainstWall = 0.0f;
+    mTimeInAir = GetNumWheelsOnGround() != 0 ? 0.0f : mTimeInAir + dT;
+
+    if (DoSleep(state) == SS_ALL) {
+        for (Tire *tire : mTires) {
+            tire->mSlipAngle = 0.0f;
+            tire->mAV = 0.0f;
+            tire->mSlip = 0.0f;
+            tire->mRoadSpeed = 0.0f;
+        }
+        mSleepTime += dT;
+    } else {
+        mSleepTime = 0.0f;
+    }
+}
+
+void ChassisSimple::DoSteering(const State &state, UMath::Vector4 &right, UMath::Vector4 &left) {
+    float most = state.ebrake_input > state.brake_input ? state.ebrake_input : state.brake_input;
+    most = most > 1.0f - state.gas_input ? most : 1.0f - state.gas_input;
+    // 45 degrees at full throttle, up to 60 when braking or lifting.
+    mMaxSteering = most * 15.0f + 45.0f;
+    const float angle = state.steer_input * mMaxSteering * mVehicleInfo.STEERING() / 360.0f;
+    ComputeAckerman(angle, state, &left, &right, 0.0f);
+    mWheelSteer[0] = left.w;
+    mWheelSteer[1] = right.w;
+    DoWallSteer(state);
+}
+
+void ChassisSimple::DoWallSteer(const State &state) {
+    const float w = mAgainstWall;
+    if (w == 0.0f || GetNumWheelsOnGround() < 3 || !(state.gas_input > 0.0f))
+        return;
+    const float s = state.steer_input * state.gas_input * 0.125f;
+    if (w * s < 0.0f)
+        return;
+    const UVector3 av =
+        UVector3(mRB->GetAngularVelocity()) + UVector3(state.GetUpVector()) * (s * std::fabs(w));
+    mRB->SetAngularVelocity(av);
+}
+
+void ChassisSimple::OnCollision(const Sim::Collision::Info &info) {
+    MNotifyCollision(info.type, info.objA, info.objB).Send(EventSys::Hash32("Gameplay"));
+    if (info.Type() != Sim::Collision::WORLD || std::fabs(info.normal.y) >= 0.1f || mAgainstWall != 0.0f ||
+        !mRBComplex || !mRB || !(ClosingSpeed(info.closingVel) < 7.5f))
+        return;
+    UMath::Vector3 forward;
+    mRB->GetForwardVector(forward);
+    const UVector3 normal(info.normal);
+    if (normal.Dot(forward) > 0.0f)
+        return;
+    UMath::Vector3 contact = info.position;
+    mRB->ConvertWorldToLocal(contact, true);
+    if (!(contact.z > 0.75f * mRB->GetDimension().z))
+        return;
+    UMath::Matrix4 m;
+    mRB->GetMatrix4(m);
+    const float r = normal.Dot(Row(m.v0));
+    mAgainstWall = r > 0.0f ? 1.0f - r : -1.0f - r;
+}
+
+void ChassisSimple::DoDriveForces(const State &state) {
+    if (!mTransmission)
+        return;
+    const float torque = mTransmission->GetDriveTorque();
+    if (std::fabs(torque) <= kTiny)
+        return;
+    const bool staging = (state.flags & State::IS_STAGING) != 0;
+    const bool allow = staging || (state.gear < G_THIRD && state.gas_input > 0.5f);
+    float boost = state.nos_boost * state.shift_boost;
+    if (staging)
+        boost *= 0.25f;
+    const float split = mVehicleInfo.TORQUE_SPLIT();
+    const float axleTorque[2] = {torque * split, torque * (1.0f - split)};
+    for (Tire *tire : mTires) {
+        const float t = axleTorque[tire->mAxleIndex];
+        if (t == 0.0f || !(tire->GetCompression() > 0.0f))
+            continue;
+        if (!tire->mBrakeLocked)
+            tire->mAppliedTorque += t * 0.5f;
+        tire->mAllowSlip = allow;
+        tire->mTractionBoost *= boost;
+    }
+}
+
+void ChassisSimple::DoWheelForces(const State &state) {
+    UMath::Vector4 right, left;
+    DoSteering(state, right, left);
+    const UVector3 forward = state.GetForwardVector();
+    const UVector3 up = state.GetUpVector();
+    const UVector3 steer[4] = {UVector3(left.x, left.y, left.z), UVector3(right.x, right.y, right.z), forward,
+                               forward};
+
+    for (Tire *tire : mTires)
+        tire->mBrake = state.brake_input;
+    mTires[2]->mEBrake = state.ebrake_input;
+    mTires[3]->mEBrake = state.ebrake_input;
+
+    float dragReduction = 0.5f;
+    if (state.driver_class == DRIVER_RACER)
+        dragReduction = 0.23f + 0.27f * (mCheater ? mCheater->GetCatchupCheat() : 0.0f);
+
+    const Attrib::Gen::vehicle &v = mVehicleInfo;
+    const AxlePair &swaybar = v.SWAYBAR_STIFFNESS();
+    float antiRoll[4];
+    antiRoll[0] = (mTires[0]->GetCompression() - mTires[1]->GetCompression()) * swaybar.Front * kLbPerInch;
+    antiRoll[1] = -antiRoll[0];
+    antiRoll[2] = (mTires[2]->GetCompression() - mTires[3]->GetCompression()) * swaybar.Rear * kLbPerInch;
+    antiRoll[3] = -antiRoll[2];
+
+    const float dT = state.time;
+    unsigned int onGround = 0;
+    float bottom = 0.0f;
+    for (unsigned int w = 0; w < 4; ++w) {
+        Tire &tire = *mTires[w];
+        const float k = Axle(v.SPRING_STIFFNESS(), w) * kLbPerInch;
+        const float p = Axle(v.SPRING_PROGRESSION(), w);
+        const float knee = Axle(v.SHOCK_VALVING(), w) * kInch;
+        const float e = 1.0f - Axle(v.SHOCK_DIGRESSION(), w);
+        const float travel = Axle(v.TRAVEL(), w) * kInch;
+        const float ride = Axle(v.RIDE_HEIGHT(), w) * kInch;
+
+        tire.UpdatePosition(state.angular_vel, state.linear_vel, state.matrix, state.world_cog, dT,
+                            tire.mRadius, true, state.collider, 2.0f * state.dimension.y);
+        const UMath::Vector4 &n4 = tire.GetNormal();
+        const UVector3 normal(n4.x, n4.y, n4.z);
+        const UVector3 lateral = normal.Cross(steer[w]).Normalize();
+        const float u = Clamp(normal.Dot(up), 0.0f, 1.0f);
+
+        float x = n4.w + ride * u;
+        x = x > 0.0f ? x : 0.0f;
+        if (x > travel) {
+            bottom = x - travel > bottom ? x - travel : bottom;
+            x = travel;
+        }
+        if (x > kTiny && u > VehicleSystem::ENABLE_ROLL_STOPS_THRESHOLD) {
+            ++onGround;
+            float speed = dT > 0.0f ? (x - tire.GetCompression()) / dT : 0.0f;
+            if (knee > kTiny && e < 1.0f && std::fabs(speed) > knee)
+                speed = Sign(speed) * knee * std::pow(std::fabs(speed) / knee, e);
+            const float spring = x * k * (1.0f + x * p);
+            const float stiffness =
+                speed > 0.0f ? Axle(v.SHOCK_STIFFNESS(), w) : Axle(v.SHOCK_EXT_STIFFNESS(), w);
+            float damper = speed * stiffness * kLbPerInch;
+            if (damper > v.SHOCK_BLOWOUT() * state.mass * 9.81f)
+                damper = 0.0f;
+            float load = damper + spring + antiRoll[w];
+            load = load > 0.0f ? load : 0.0f;
+            const float latVel = UVector3(tire.GetVelocity()).Dot(lateral);
+            float f =
+                tire.UpdateLoaded(latVel, state.local_vel.z, state.local_vel.z, load, dT, dragReduction);
+            const float most = dT > 0.0f ? std::fabs(latVel / dT * 0.25f * state.mass) : 0.0f;
+            f = Clamp(f, -most, most);
+            const UVector3 longitudinal = lateral.Cross(normal).Normalize();
+            tire.SetForce(lateral * f + longitudinal * tire.mLongitudeForce + up * load);
+        } else {
+            tire.SetForce(UMath::Vector3::kZero);
+            tire.UpdateFree(dT);
+        }
+        tire.SetAirTime(x == 0.0f ? tire.GetAirTime() + dT : 0.0f);
+        tire.SetCompression(x);
+    }
+
+    if (onGround > 0) {
+        UVector3 force, torque;
+        const UVector3 position = state.GetPosition();
+        for (unsigned int w = 0; w < 4; ++w) {
+            Tire &tire = *mTires[w];
+            const float ride = Axle(v.RIDE_HEIGHT(), w) * kInch;
+            const UVector3 arm =
+                UVector3(tire.GetLocalArm()) + UMath::Vector3(0.0f, tire.GetCompression() - ride, 0.0f);
+            const UVector3 world = Rotate(state.matrix, arm) + position;
+            tire.SetPosition(world);
+            force += tire.GetForce();
+            torque += (world - state.world_cog - position).Cross(tire.GetForce());
+        }
+        const float yaw = torque.Dot(up);
+        torque += up * (yaw * (v.YAW_SPEED(0) - 1.0f));
+        mRB->Resolve(force, torque);
+    }
+    if (bottom > 0.0f) {
+        for (Tire *tire : mTires)
+            tire->SetPosition(UVector3(tire->GetPosition()) + UMath::Vector3(0.0f, bottom, 0.0f));
+        mRB->ModifyYPos(bottom);
+    }
+    if (onGround > 0 && mNumWheelsOnGround == 0) {
+        // Touching down after a jump takes half the spin out.
+        UMath::Vector3 local = mRB->GetAngularVelocity();
+        mRB->ConvertWorldToLocal(local, false);
+        local.y *= 0.5f;
+        mRB->ConvertLocalToWorld(local, false);
+        mRB->SetAngularVelocity(local);
+    }
+    mNumWheelsOnGround = onGround;
+}
