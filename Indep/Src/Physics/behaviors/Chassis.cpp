@@ -523,8 +523,13 @@ void Chassis::UpdateSituationInDraftZone(HSIMABLE other, float dT) {
 
 void Chassis::UpdateDrafting(float) {
     float drafting = 0.0f, linger = 0.0f;
-    for (auto &entry : mIDrafterSituationInDraftZoneMap) {
-        SituationInDraftZone &s = entry.second;
+    for (auto it = mIDrafterSituationInDraftZoneMap.begin(); it != mIDrafterSituationInDraftZoneMap.end();) {
+        // A car that has gone takes its situation with it.
+        if (!ISimable::FindInstance(it->first)) {
+            it = mIDrafterSituationInDraftZoneMap.erase(it);
+            continue;
+        }
+        SituationInDraftZone &s = (it++)->second;
         if (!s.inDraftZone) {
             linger = s.timeInDraftZone > linger ? s.timeInDraftZone : linger;
             continue;

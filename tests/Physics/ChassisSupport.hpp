@@ -1,0 +1,352 @@
+#pragma once
+// Chassis under test: a car of the test's vault on a body of its own that
+// integrates the chassis' forces over a flat ground plane, with scripted
+// controls, a fixture gearbox and knobs on the vehicle's answers.
+
+#include <cmath>
+#include <memory>
+#include <string>
+
+#include "Interfaces/Simables/IEngineDamage.hpp"
+#include "Interfaces/Simables/IInput.hpp"
+#include "Interfaces/Simables/ITransmission.hpp"
+#include "PhysicsObjectSupport.hpp"
+#include "PhysicsTestSupport.hpp"
+#include "Physics/behaviors/ChassisSimple.hpp"
+#include "Sim/common/SimSurface.hpp"
+#include "UMath/UVector3.hpp"
+#include "World/common/WWorldPos.hpp"
+
+namespace ChassisTest {
+
+using PhysicsTest::Thing;
+
+// The chassis fields of the vehicle class, the surfaces' grips, and the car.
+inline std::string ChassisVault(const std::string &carChanges = "") {
+    std::string classes = PhysicsTest::VehicleClasses();
+    const std::string fields = R"(field TRACK_WIDTH AxlePair
+field FRONT_AXLE float
+field WHEEL_BASE float
+field SPRING_PROGRESSION AxlePair
+field SHOCK_STIFFNESS AxlePair
+field SHOCK_EXT_STIFFNESS AxlePair
+field SHOCK_BLOWOUT float
+field TRAVEL AxlePair
+field RIDE_HEIGHT AxlePair
+field STEERING float
+field RENDER_MOTION float
+field DRIVESHAFT_TORQUE_EFFECT float
+field DRIVESHAFT_TORQUE_MAX float
+field AERO_COEFFICIENT_MAX_GROUND_EFFECT float
+field AERO_COEFFICIENT_MAX_LIFT float
+field AERO_COEFFICIENT_90_DEG_LOSS float
+field GROUNDEFFECT_HEIGHT_RATIO float
+field LIFT_HEIGHT_RATIO float
+class simsurface
+field STICK float
+field DRIVE_GRIP float
+field LATERAL_GRIP float
+field ROLLING_RESISTANCE float
+)";
+    classes.insert(classes.find("class pvehicle layout 8"), fields);
+    const std::string car = R"(TRACK_WIDTH 1.5 1.5
+FRONT_AXLE 1.3
+WHEEL_BASE 2.6
+SPRING_PROGRESSION 2 2
+SHOCK_STIFFNESS 30 30
+SHOCK_EXT_STIFFNESS 30 30
+SHOCK_BLOWOUT 20
+SHOCK_DIGRESSION 0 0
+TRAVEL 6 6
+RIDE_HEIGHT 4 4
+STEERING 1
+RENDER_MOTION 1
+FRONT_WEIGHT_BIAS 50
+SECTION_WIDTH 0 0
+)";
+    return "vault chassis\n" + classes + PhysicsTest::TestCar("car", car + carChanges) +
+           "collection pvehicle car\nvehicle vehicle car\n"
+           "collection simsurface default\nDRIVE_GRIP 1\nLATERAL_GRIP 1\nROLLING_RESISTANCE 0.5\n";
+}
+
+// The driver's controls.
+class Controls : public IInput {
+public:
+    explicit Controls(UCOM::Object *o) : IInput(o) {}
+    void ClearInput() override { gas = brake = hand = steer = over = 0.0f; }
+    void SetControlGas(float g) override { gas = g; }
+    float GetControlGas() const override { return gas; }
+    float GetControlBrake() const override { return brake; }
+    float GetControlHandBrake() const override { return hand; }
+    float GetControlSteering() const override { return steer; }
+    float GetControlOverSteer() const override { return over; }
+    float gas = 0.0f, brake = 0.0f, hand = 0.0f, steer = 0.0f, over = 0.0f;
+};
+
+// A gearbox that hands on a set drive torque.
+class Gearbox : public ITransmission {
+public:
+    explicit Gearbox(UCOM::Object *o) : ITransmission(o) {}
+    GearID GetGear() const override { return gear; }
+    GearID GetTopGear() const override { return G_SIXTH; }
+    bool Shift(GearID g) override {
+        gear = g;
+        return true;
+    }
+    bool IsClutchEngaged() const override { return true; }
+    bool IsGearChanging() const override { return false; }
+    bool IsReversing() const override { return gear == G_REVERSE; }
+    float GetSpeedometer() const override { return 0.0f; }
+    float GetMaxSpeedometer() const override { return 0.0f; }
+    float GetDriveTorqueAtEngine() const override { return torque; }
+    float GetDriveTorque() const override { return torque; }
+    float GetEngineBrakingTorque() const override { return 7.0f; }
+    Rpm GetShiftPoint(GearID, GearID) const override { return 0.0f; }
+    ShiftStatus GetShiftStatus() const override { return SHIFT_STATUS_NONE; }
+    ShiftPotential GetShiftPotential() const override { return SHIFT_POTENTIAL_NONE; }
+    bool DoClutchKick(float) override { return false; }
+    float GetTorqueSplit() const override { return 0.25f; }
+    float GetTotalShiftTime() const override { return 0.0f; }
+    ClutchState GetClutchState() const override { return CLUTCH_STATE_ENGAGED; }
+    float GetTimeUntilTransition() const override { return 0.0f; }
+    float GetClutchPosition() const override { return 0.0f; }
+    float GetClutchGrind() const override { return 0.0f; }
+    void SetTransmissionOverride(eTransmissionOverride) override {}
+    eTransmissionOverride GetTransmissionOverride() const override { return OVERRIDE_NONE; }
+    float GetPerfectLaunchError() const override { return 0.125f; }
+    GearID gear = G_FIRST;
+    float torque = 0.0f;
+};
+
+class EngineDamage : public IEngineDamage {
+public:
+    explicit EngineDamage(UCOM::Object *o) : IEngineDamage(o) {}
+    bool IsBlown() const override { return blown; }
+    bool Blow() override { return blown = true; }
+    void Sabotage(float) override {}
+    bool IsSabotaged() const override { return false; }
+    void Repair() override { blown = false; }
+    bool blown = false;
+};
+
+// The vehicle's answers the chassis reads.
+class CarVehicle : public Fakes::Vehicle {
+public:
+    CarVehicle(UCOM::Object *o, Fakes::Log &log, ISimable *s) : Fakes::Vehicle(o, log, s) {}
+    bool IsStaging() const override { return staging; }
+    bool IsDestroyed() const override { return destroyed; }
+    DriverClass GetDriverClass() const override { return driver; }
+    DriverStyle GetDriverStyle() const override { return style; }
+    float GetSpeed() const override { return speed; }
+    float GetSlipAngle() const override { return 0.0f; }
+    bool staging = false, destroyed = false;
+    DriverClass driver = DRIVER_TRAFFIC;
+    DriverStyle style = STYLE_RACING;
+    float speed = 0.0f;
+};
+
+// A rigid body that integrates what it is given: gravity, the forces and
+// torques of the tick, then velocities; the rows turn with the spin.
+class FlatBody : public Behavior, public IRigidBody, public ICollisionBody {
+public:
+    explicit FlatBody(const BehaviorParams &bp)
+        : Behavior(bp, 0), IRigidBody(bp.fowner), ICollisionBody(bp.fowner) {}
+    static Behavior *Construct(const BehaviorParams &bp) { return new FlatBody(bp); }
+
+    // One step, as the rigid-body task does at the start of the next tick.
+    void Integrate(float dT) {
+        UVector3 v = UVector3(mVelocity) + mForce * (dT / mMass) + UMath::Vector3(0.0f, -9.81f * dT, 0.0f);
+        mVelocity = v;
+        UMath::Vector3 t = mTorque;
+        ConvertWorldToLocal(t, false);
+        UMath::Vector3 w = mSpin;
+        ConvertWorldToLocal(w, false);
+        w = UMath::Vector3(w.x + t.x / mInertia.x * dT, w.y + t.y / mInertia.y * dT,
+                           w.z + t.z / mInertia.z * dT);
+        ConvertLocalToWorld(w, false);
+        mSpin = w;
+        mPosition = UVector3(mPosition) + UVector3(mVelocity) * dT;
+        const UVector3 s(mSpin);
+        if (s.Dot(s) > 0.0f) {
+            UVector3 f = Row(mMatrix.v2) + s.Cross(Row(mMatrix.v2)) * dT;
+            UVector3 u = Row(mMatrix.v1) + s.Cross(Row(mMatrix.v1)) * dT;
+            f.Normalize();
+            UVector3 r = u.Cross(f).Normalize();
+            u = f.Cross(r);
+            mMatrix.v0 = UMath::Vector4(r.x, r.y, r.z, 0.0f);
+            mMatrix.v1 = UMath::Vector4(u.x, u.y, u.z, 0.0f);
+            mMatrix.v2 = UMath::Vector4(f.x, f.y, f.z, 0.0f);
+        }
+        mForce = UVector3();
+        mTorque = UVector3();
+        mCollided = false;
+    }
+
+    void Reset() override {}
+    // IRigidBody
+    bool IsSimple() const override { return false; }
+    float GetMass() const override { return mMass; }
+    const UMath::Vector3 &GetPosition() const override { return mPosition; }
+    const UMath::Vector3 &GetLinearVelocity() const override { return mVelocity; }
+    const UMath::Vector3 &GetAngularVelocity() const override { return mSpin; }
+    float GetSpeed() const override { return UVector3(mVelocity).Magnitude(); }
+    void GetForwardVector(UMath::Vector3 &v) const override { v = Row(mMatrix.v2); }
+    void GetUpVector(UMath::Vector3 &v) const override { v = Row(mMatrix.v1); }
+    void GetMatrix4(UMath::Matrix4 &m) const override { m = mMatrix; }
+    const UMath::Vector3 &GetDimension() const override { return mDimension; }
+    const WCollider *GetWCollider() const override { return nullptr; }
+    void GetPointVelocity(const UMath::Vector3 &, UMath::Vector3 &v) const override { v = mVelocity; }
+    void SetPosition(const UMath::Vector3 &p) override { mPosition = p; }
+    void SetLinearVelocity(const UMath::Vector3 &v) override { mVelocity = v; }
+    void SetAngularVelocity(const UMath::Vector3 &v) override { mSpin = v; }
+    void ResolveForce(const UMath::Vector3 &f) override { mForce += f; }
+    void ResolveForce(const UMath::Vector3 &f, const UMath::Vector3 &p) override {
+        mForce += f;
+        mTorque += (UVector3(p) - mPosition).Cross(f);
+        ++mPointForces;
+        mLastPoint = p;
+    }
+    void PlaceObject(const UMath::Matrix4 &m, const UMath::Vector3 &p) override {
+        mMatrix = m;
+        mPosition = p;
+    }
+    void ConvertLocalToWorld(UMath::Vector3 &v, bool isPoint) const override {
+        UVector3 w = Row(mMatrix.v0) * v.x + Row(mMatrix.v1) * v.y + Row(mMatrix.v2) * v.z;
+        v = isPoint ? w + mPosition : w;
+    }
+    void ConvertWorldToLocal(UMath::Vector3 &v, bool isPoint) const override {
+        UVector3 w(v);
+        if (isPoint)
+            w -= mPosition;
+        v = UMath::Vector3(w.Dot(Row(mMatrix.v0)), w.Dot(Row(mMatrix.v1)), w.Dot(Row(mMatrix.v2)));
+    }
+    void Debug() override {}
+    void Resolve(const UMath::Vector3 &f, const UMath::Vector3 &t) override {
+        mForce += f;
+        mTorque += t;
+        ++mResolves;
+    }
+    void ModifyYPos(float dy) override { mPosition.y += dy; }
+    // ICollisionBody
+    bool IsModeling() const override { return true; }
+    void DisableModeling() override {}
+    void EnableModeling() override {}
+    void DisableTriggering() override {}
+    bool IsSleeping() const override { return false; }
+    void SetCenterOfGravity(const UMath::Vector3 &cog) override { mCOG = cog; }
+    bool HasHadObjectCollision() const override { return false; }
+    void EnableCollisionGeometries(UCrc32, bool) override {}
+    bool DistributeMass() override { return false; }
+    bool IsAttachedToWorld() const override { return false; }
+    void AttachedToWorld(bool, float) override {}
+    int GetNumContactPoints() const override { return 0; }
+    void EnableTriggering() override {}
+    float GetGravity() const override { return 9.81f; }
+    void SetAnimating(bool) override {}
+    const UMath::Vector3 &GetInertiaTensor() const override { return mInertia; }
+    const UMath::Vector3 &GetCenterOfGravity() const override { return mCOG; }
+    bool HasHadCollision() const override { return mCollided; }
+
+    static UVector3 Row(const UMath::Vector4 &r) { return UVector3(r.x, r.y, r.z); }
+
+    UMath::Matrix4 mMatrix = UMath::Matrix4::kIdentity;
+    UMath::Vector3 mPosition{0, 0, 0};
+    UMath::Vector3 mVelocity{0, 0, 0};
+    UMath::Vector3 mSpin{0, 0, 0};
+    UMath::Vector3 mDimension{0.9f, 0.5f, 2.2f};
+    UMath::Vector3 mInertia{2500.0f, 2700.0f, 700.0f};
+    UMath::Vector3 mCOG{0, 0, 0};
+    UVector3 mForce, mTorque;
+    UMath::Vector3 mLastPoint{0, 0, 0};
+    int mPointForces = 0;
+    int mResolves = 0;
+    float mMass = 1400.0f;
+    bool mCollided = false;
+};
+
+// The ground plane y = 0 with the "default" surface.
+inline bool FlatGround(const UMath::Vector3 &p, float, UMath::Vector3 face[3],
+                       const Attrib::Collection **surface) {
+    face[0] = UMath::Vector3(p.x - 10.0f, 0.0f, p.z - 10.0f);
+    face[1] = UMath::Vector3(p.x - 10.0f, 0.0f, p.z + 10.0f);
+    face[2] = UMath::Vector3(p.x + 10.0f, 0.0f, p.z);
+    *surface = Attrib::FindCollection(Attrib::Gen::simsurface::ClassKey(), Attrib::StringToKey("default"));
+    return true;
+}
+
+// One car: its object, vehicle, controls, optional gearbox and engine
+// damage, body and chassis.
+struct Car {
+    explicit Car(bool gearbox = true, const UMath::Vector3 &at = UMath::Vector3(0.0f, 0.6f, 0.0f))
+        : thing(new Thing(Attrib::Gen::pvehicle(Attrib::StringToKey("car")), 0)) {
+        vehicle = std::make_unique<CarVehicle>(thing, log, thing);
+        controls = std::make_unique<Controls>(thing);
+        damage = std::make_unique<EngineDamage>(thing);
+        if (gearbox)
+            box = std::make_unique<Gearbox>(thing);
+        thing->LoadBehavior(UCrc32(BEHAVIOR_MECHANIC_RIGIDBODY), UCrc32("FlatBody"), Sim::Param());
+        body = static_cast<FlatBody *>(thing->Find<IRigidBody>());
+        body->mPosition = at;
+        chassis = static_cast<ChassisSimple *>(thing->LoadBehavior(
+            UCrc32(BEHAVIOR_MECHANIC_SUSPENSION), UCrc32("ChassisSimple"), SuspensionParams()));
+    }
+    ~Car() {
+        thing->ReleaseBehaviors();
+        box.reset();
+        damage.reset();
+        controls.reset();
+        vehicle.reset();
+        thing->Kill();
+    }
+    // A tick of the chassis, then the body's step; a car whose wheels did
+    // no work on the ground rests there, as a sleeping body does.
+    void Tick(int n = 1) {
+        for (int i = 0; i < n; ++i) {
+            const int before = body->mResolves;
+            chassis->OnTaskSimulate(kDt);
+            if (body->mResolves != before || chassis->GetNumWheelsOnGround() == 0)
+                body->Integrate(kDt);
+        }
+    }
+    // Comes to rest on its wheels (brakes off: at a standstill they only
+    // rock the car).
+    void Settle() {
+        chassis->Reset();
+        Tick(120);
+        body->mVelocity = UMath::Vector3(0, 0, 0);
+        body->mSpin = UMath::Vector3(0, 0, 0);
+    }
+
+    static constexpr float kDt = 1.0f / 60.0f;
+    Fakes::Log log;
+    Thing *thing;
+    std::unique_ptr<CarVehicle> vehicle;
+    std::unique_ptr<Controls> controls;
+    std::unique_ptr<EngineDamage> damage;
+    std::unique_ptr<Gearbox> box;
+    FlatBody *body = nullptr;
+    ChassisSimple *chassis = nullptr;
+};
+
+class ChassisFixture : public SimTest::SimFixture {
+protected:
+    void SetUp() override {
+        SimTest::SimFixture::SetUp();
+        mVault = Load(ChassisVault(VaultChanges()), mGC);
+        ASSERT_TRUE(mVault.mOk);
+        WWorldPos::SetGround(&FlatGround);
+    }
+    void TearDown() override {
+        WWorldPos::SetGround(nullptr);
+        Sim::Shutdown();
+        SimTest::SimFixture::TearDown();
+        Unload(mVault);
+    }
+    virtual std::string VaultChanges() const { return ""; }
+
+    CountingGC mGC;
+    LoadedVault mVault;
+    Behavior::Prototype mBody{UCrc32("FlatBody"), &FlatBody::Construct};
+};
+
+} // namespace ChassisTest
