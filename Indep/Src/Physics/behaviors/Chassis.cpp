@@ -72,12 +72,30 @@ Chassis::Chassis(const BehaviorParams &bp, bool dontSendToRigidBody)
     mState.shift_boost = 1.0f;
     mState.gear = G_NEUTRAL;
     mState.matrix = UMath::Matrix4::kIdentity;
+    LoadSpecs();
     mRBComplex = Behavior::GetOwner()->Find<ICollisionBody>();
     mInput = Behavior::GetOwner()->Find<IInput>();
     mEngine = Behavior::GetOwner()->Find<IEngine>();
     mTransmission = Behavior::GetOwner()->Find<ITransmission>();
     mEngineDamage = Behavior::GetOwner()->Find<IEngineDamage>();
     mSpikeDamage = Behavior::GetOwner()->Find<ISpikeable>();
+}
+
+void Chassis::LoadSpecs() {
+    const Attrib::Gen::vehicle &v = mAttributes;
+    mSpecs.wheelBase = v.WHEEL_BASE();
+    mSpecs.frontAxle = v.FRONT_AXLE();
+    mSpecs.frontTrack = v.TRACK_WIDTH().Front;
+    for (unsigned int a = 0; a < 2; ++a) {
+        mSpecs.ride[a] = Axle(v.RIDE_HEIGHT(), a * 2) * kInch;
+        mSpecs.spring[a] = Axle(v.SPRING_STIFFNESS(), a * 2) * kLbPerInch;
+        mSpecs.progression[a] = Axle(v.SPRING_PROGRESSION(), a * 2);
+    }
+    mSpecs.aeroMaxGroundEffect = v.AERO_COEFFICIENT_MAX_GROUND_EFFECT();
+    mSpecs.aeroMaxLift = v.AERO_COEFFICIENT_MAX_LIFT();
+    mSpecs.aero90DegLoss = v.AERO_COEFFICIENT_90_DEG_LOSS();
+    mSpecs.groundEffectHeightRatio = v.GROUNDEFFECT_HEIGHT_RATIO();
+    mSpecs.liftHeightRatio = v.LIFT_HEIGHT_RATIO();
 }
 
 Chassis::~Chassis() {
@@ -112,19 +130,22 @@ void Chassis::SetAttributes(const Attrib::Gen::pvehicle &attributes) {
     if (!attributes.GetConstCollection())
         return;
     const void *p = attributes.GetAttributePointer(Attrib::Gen::pvehicle::vehicle_Key(), 0);
-    if (const Attrib::Collection *c = p ? static_cast<const Attrib::RefSpec *>(p)->GetCollection() : nullptr)
+    if (const Attrib::Collection *c =
+            p ? static_cast<const Attrib::RefSpec *>(p)->GetCollection() : nullptr) {
         mAttributes.Change(c);
+        LoadSpecs();
+    }
 }
 
 float Chassis::GetRideHeight(unsigned int wheel) const {
-    return Axle(mAttributes.RIDE_HEIGHT(), wheel) * kInch;
+    return mSpecs.ride[wheel < 2 ? 0 : 1];
 }
 
 float Chassis::GuessCompression(unsigned int wheel, float load) const {
     if (load >= 0.0f)
         return 0.0f;
-    const float k = Axle(mAttributes.SPRING_STIFFNESS(), wheel) * kLbPerInch;
-    const float p = Axle(mAttributes.SPRING_PROGRESSION(), wheel);
+    const float k = mSpecs.spring[wheel < 2 ? 0 : 1];
+    const float p = mSpecs.progression[wheel < 2 ? 0 : 1];
     const float share = std::fabs(load) * 0.25f;
     // Without a spring nothing is known; without progression the spring is linear.
     if (k <= 0.0f)
@@ -294,8 +315,8 @@ void Chassis::ComputeState(float dT, State &state) {
 
 void Chassis::SetCOG(const State &state, float extra_bias, float extra_ride, float extra_side,
                      float extra_shift) {
-    const float wheelBase = mAttributes.WHEEL_BASE();
-    const float rearAxle = mAttributes.FRONT_AXLE() - wheelBase;
+    const float wheelBase = mSpecs.wheelBase;
+    const float rearAxle = mSpecs.frontAxle - wheelBase;
     float launchBias = 0.0f;
     if (state.driver_style == STYLE_DRAG && state.gear == G_FIRST) {
         launchBias = TableValue(state.gas_input, kDragLaunchBiasTable);
@@ -307,8 +328,8 @@ void Chassis::SetCOG(const State &state, float extra_bias, float extra_ride, flo
     float rollCentre = mAttributes.ROLL_CENTER() * kInch;
     if (mIsCornerSaving)
         rollCentre = rollCentre - 0.01f > kTiny ? rollCentre - 0.01f : kTiny;
-    const float frontRide = mAttributes.RIDE_HEIGHT().Front * kInch;
-    const float rearRide = (mAttributes.RIDE_HEIGHT().Rear + extra_ride) * kInch;
+    const float frontRide = mSpecs.ride[0];
+    const float rearRide = mSpecs.ride[1] + extra_ride * kInch;
     const float rideHeight = frontRide > rearRide ? frontRide : rearRide;
     const IRigidBody *body = GetIOwner()->GetRigidBody();
     const float halfHeight = body ? body->GetDimension().y : 0.0f;
@@ -345,8 +366,7 @@ float Chassis::ComputeAckerman(float steering, const State &state, float wheelBa
 
 float Chassis::ComputeAckerman(float steering, const State &state, UMath::Vector4 *left,
                                UMath::Vector4 *right, float frontToe) const {
-    return ComputeAckerman(steering, state, mAttributes.WHEEL_BASE(), mAttributes.TRACK_WIDTH().Front, left,
-                           right, frontToe);
+    return ComputeAckerman(steering, state, mSpecs.wheelBase, mSpecs.frontTrack, left, right, frontToe);
 }
 
 Radians Chassis::ComputeAckerman(Radians steering, const UMath::Matrix4 &bodyMatrix, Meters wheelBase,
@@ -422,13 +442,13 @@ void Chassis::DoAerodynamics(const State &state, float, float, float aero_front_
     }
     Physics::Info::AerodynamicState aero{};
     aero.attrib_aero_coefficient = v.AERO_COEFFICIENT();
-    aero.attrib_aero_coefficient_max_ground_effect = v.AERO_COEFFICIENT_MAX_GROUND_EFFECT();
-    aero.attrib_aero_coefficient_max_lift = v.AERO_COEFFICIENT_MAX_LIFT();
-    aero.attrib_aero_coefficient_90_deg_loss = v.AERO_COEFFICIENT_90_DEG_LOSS();
-    aero.attrib_groundEffect_height_ratio = v.GROUNDEFFECT_HEIGHT_RATIO();
-    aero.attrib_lift_height_ratio = v.LIFT_HEIGHT_RATIO();
-    aero.attrib_ride_height_front = v.RIDE_HEIGHT().Front * kInch;
-    aero.attrib_ride_height_rear = v.RIDE_HEIGHT().Rear * kInch;
+    aero.attrib_aero_coefficient_max_ground_effect = mSpecs.aeroMaxGroundEffect;
+    aero.attrib_aero_coefficient_max_lift = mSpecs.aeroMaxLift;
+    aero.attrib_aero_coefficient_90_deg_loss = mSpecs.aero90DegLoss;
+    aero.attrib_groundEffect_height_ratio = mSpecs.groundEffectHeightRatio;
+    aero.attrib_lift_height_ratio = mSpecs.liftHeightRatio;
+    aero.attrib_ride_height_front = mSpecs.ride[0];
+    aero.attrib_ride_height_rear = mSpecs.ride[1];
     aero.speed = state.speed;
     aero.slipAngle = state.slipangle;
     aero.body_ride_height = body_ride_height;

@@ -156,6 +156,15 @@ public:
     static const SituationInDraftZone &StartSituation();
 
 protected:
+    // The attributes every tick reads, in SI units, refreshed with the
+    // attributes: lookups by key cost more than the tick's arithmetic.
+    struct Specs {
+        float wheelBase, frontAxle, frontTrack;
+        float ride[2], spring[2], progression[2];
+        float aeroMaxGroundEffect, aeroMaxLift, aero90DegLoss, groundEffectHeightRatio, liftHeightRatio;
+    };
+    void LoadSpecs();
+
     static float Axle(const AxlePair &pair, unsigned int wheel) { return wheel < 2 ? pair.Front : pair.Rear; }
     void ApplyForce(const State &state, const UMath::Vector3 &bodyForce, const UMath::Vector3 &bodyPoint,
                     bool forceInWorld);
@@ -180,4 +189,5 @@ protected:
     DraftZone mDraftZone;
     std::map<HSIMABLE, SituationInDraftZone> mIDrafterSituationInDraftZoneMap;
     bool mIsCornerSaving;
+    Specs mSpecs;
 };

@@ -65,7 +65,19 @@ ChassisSimple::Tire::Tire(float radius, int wheelIndex, const Attrib::Gen::vehic
       mLateralForce(0.0f), mLongitudeForce(0.0f), mAppliedTorque(0.0f), mTractionBoost(1.0f), mSlip(0.0f),
       mLateralSpeed(0.0f), mWheelIndex(wheelIndex), mRoadSpeed(0.0f), mVehicleInfo(vehicleInfo),
       mSlipAngle(0.0f), mAxleIndex(wheelIndex / 2), mTraction(1.0f), mBrakeLocked(false), mAllowSlip(false),
-      mLastTorque(0.0f), mAngularAcc(0.0f), mMaxSlip(0.5f), mGripBoost(1.0f) {}
+      mLastTorque(0.0f), mAngularAcc(0.0f), mMaxSlip(0.5f), mGripBoost(1.0f),
+      mMu(mAxleIndex == 0 ? vehicleInfo->Mu0(0).Front : vehicleInfo->Mu0(0).Rear), mGripSurface(nullptr),
+      mDriveGrip(0.0f), mLateralGrip(0.0f), mRollingResistance(0.0f) {}
+
+void ChassisSimple::Tire::UpdateGrips() {
+    const Attrib::Collection *c = GetSurface().GetConstCollection();
+    if (c == mGripSurface && c)
+        return;
+    mGripSurface = c;
+    mDriveGrip = GetSurface().DRIVE_GRIP();
+    mLateralGrip = GetSurface().LATERAL_GRIP();
+    mRollingResistance = GetSurface().ROLLING_RESISTANCE();
+}
 
 void *ChassisSimple::Tire::operator new(std::size_t size) {
     return gFastMem.Alloc(static_cast<uint32_t>(size), "ChassisSimple::Tire");
@@ -73,11 +85,6 @@ void *ChassisSimple::Tire::operator new(std::size_t size) {
 
 void ChassisSimple::Tire::operator delete(void *p, std::size_t size) {
     gFastMem.Free(p, static_cast<uint32_t>(size), "ChassisSimple::Tire");
-}
-
-float ChassisSimple::Tire::Mu() const {
-    const AxlePair &mu = mVehicleInfo->Mu0(0);
-    return mAxleIndex == 0 ? mu.Front : mu.Rear;
 }
 
 void ChassisSimple::Tire::BeginFrame(float maxSlip, float gripBoost, float tractionBoost) {
@@ -112,8 +119,7 @@ void ChassisSimple::Tire::Spin(float q, float roadAcc, float dT) {
         mAngularAcc = 0.0f;
     } else if (mAllowSlip && q < 1.0f && dT > 0.0f) {
         mLastTorque = (mAppliedTorque - mLongitudeForce * mRadius + mLastTorque) * 0.5f;
-        const float rolling = GetSurface().ROLLING_RESISTANCE();
-        float acc = (mLastTorque - mAV * rolling * 1.5f) * 0.1f - q * mSlip / (mRadius * dT);
+        float acc = (mLastTorque - mAV * mRollingResistance * 1.5f) * 0.1f - q * mSlip / (mRadius * dT);
         acc += (roadAcc / mRadius - acc) * q;
         mAngularAcc = acc;
         mAV += acc * dT;
@@ -153,7 +159,8 @@ float ChassisSimple::Tire::UpdateLoaded(float lat_vel, float fwd_vel, float body
         limited = true;
     }
     const float s = std::sqrt(mSlip * mSlip + lat_vel * lat_vel);
-    const float mu = Mu();
+    const float mu = mMu;
+    UpdateGrips();
 
     float lateral = -Sign(mSlipAngle) * mGripBoost * mTractionBoost * 1.54f * mLoad *
                     Clamp(std::fabs(mSlipAngle) / kFullGripAngle, 0.0f, 1.0f);
@@ -179,8 +186,8 @@ float ChassisSimple::Tire::UpdateLoaded(float lat_vel, float fwd_vel, float body
         lateral *= std::fabs(lat_vel) < 1.0f ? std::fabs(lat_vel) : 1.0f;
 
     if (mAxleIndex == 1 && mBrake + mEBrake <= 0.0f) {
-        longitudinal *= GetSurface().DRIVE_GRIP();
-        lateral *= GetSurface().LATERAL_GRIP();
+        longitudinal *= mDriveGrip;
+        lateral *= mLateralGrip;
     }
     mLateralForce = lateral;
     mLongitudeForce = longitudinal;
@@ -233,7 +240,28 @@ ChassisSimple::ChassisSimple(const BehaviorParams &bp, const SuspensionParams &)
       mYawControlMultiplier(1.0f), mNumWheelsOnGround(0), mAgainstWall(0.0f), mMaxSteering(45.0f),
       mTimeInAir(0.0f), mSleepTime(0.0f), mDriftPhysics(false), mTires{} {
     Sim::Collision::AddListener(this, GetIOwner(), "ChassisSimple");
+    LoadSpecs();
     CreateTires();
+}
+
+void ChassisSimple::LoadSpecs() {
+    const Attrib::Gen::vehicle &v = mVehicleInfo;
+    for (unsigned int a = 0; a < 2; ++a) {
+        const unsigned int w = a * 2;
+        AxleSpecs &s = mAxle[a];
+        s.spring = Axle(v.SPRING_STIFFNESS(), w) * kLbPerInch;
+        s.progression = Axle(v.SPRING_PROGRESSION(), w);
+        s.compression = Axle(v.SHOCK_STIFFNESS(), w) * kLbPerInch;
+        s.extension = Axle(v.SHOCK_EXT_STIFFNESS(), w) * kLbPerInch;
+        s.knee = Axle(v.SHOCK_VALVING(), w) * kInch;
+        s.exponent = 1.0f - Axle(v.SHOCK_DIGRESSION(), w);
+        s.swaybar = Axle(v.SWAYBAR_STIFFNESS(), w) * kLbPerInch;
+        s.travel = Axle(v.TRAVEL(), w) * kInch;
+        s.ride = Axle(v.RIDE_HEIGHT(), w) * kInch;
+    }
+    mShockBlowout = v.SHOCK_BLOWOUT();
+    mSteering = v.STEERING();
+    mYawSpeed = v.YAW_SPEED(0);
 }
 
 ChassisSimple::~ChassisSimple() {
@@ -388,7 +416,7 @@ void ChassisSimple::DoSteering(const State &state, UMath::Vector4 &right, UMath:
     most = most > 1.0f - state.gas_input ? most : 1.0f - state.gas_input;
     // 45 degrees at full throttle, up to 60 when braking or lifting.
     mMaxSteering = most * 15.0f + 45.0f;
-    const float angle = state.steer_input * mMaxSteering * mVehicleInfo.STEERING() / 360.0f;
+    const float angle = state.steer_input * mMaxSteering * mSteering / 360.0f;
     ComputeAckerman(angle, state, &left, &right, 0.0f);
     mWheelSteer[0] = left.w;
     mWheelSteer[1] = right.w;
@@ -468,12 +496,10 @@ void ChassisSimple::DoWheelForces(const State &state) {
     if (state.driver_class == DRIVER_RACER)
         dragReduction = 0.23f + 0.27f * (mCheater ? mCheater->GetCatchupCheat() : 0.0f);
 
-    const Attrib::Gen::vehicle &v = mVehicleInfo;
-    const AxlePair &swaybar = v.SWAYBAR_STIFFNESS();
     float antiRoll[4];
-    antiRoll[0] = (mTires[0]->GetCompression() - mTires[1]->GetCompression()) * swaybar.Front * kLbPerInch;
+    antiRoll[0] = (mTires[0]->GetCompression() - mTires[1]->GetCompression()) * mAxle[0].swaybar;
     antiRoll[1] = -antiRoll[0];
-    antiRoll[2] = (mTires[2]->GetCompression() - mTires[3]->GetCompression()) * swaybar.Rear * kLbPerInch;
+    antiRoll[2] = (mTires[2]->GetCompression() - mTires[3]->GetCompression()) * mAxle[1].swaybar;
     antiRoll[3] = -antiRoll[2];
 
     const float dT = state.time;
@@ -481,12 +507,9 @@ void ChassisSimple::DoWheelForces(const State &state) {
     float bottom = 0.0f;
     for (unsigned int w = 0; w < 4; ++w) {
         Tire &tire = *mTires[w];
-        const float k = Axle(v.SPRING_STIFFNESS(), w) * kLbPerInch;
-        const float p = Axle(v.SPRING_PROGRESSION(), w);
-        const float knee = Axle(v.SHOCK_VALVING(), w) * kInch;
-        const float e = 1.0f - Axle(v.SHOCK_DIGRESSION(), w);
-        const float travel = Axle(v.TRAVEL(), w) * kInch;
-        const float ride = Axle(v.RIDE_HEIGHT(), w) * kInch;
+        const AxleSpecs &a = mAxle[w / 2];
+        const float k = a.spring, p = a.progression, knee = a.knee, e = a.exponent, travel = a.travel,
+                    ride = a.ride;
 
         tire.UpdatePosition(state.angular_vel, state.linear_vel, state.matrix, state.world_cog, dT,
                             tire.mRadius, true, state.collider, 2.0f * state.dimension.y);
@@ -507,10 +530,8 @@ void ChassisSimple::DoWheelForces(const State &state) {
             if (knee > kTiny && e < 1.0f && std::fabs(speed) > knee)
                 speed = Sign(speed) * knee * std::pow(std::fabs(speed) / knee, e);
             const float spring = x * k * (1.0f + x * p);
-            const float stiffness =
-                speed > 0.0f ? Axle(v.SHOCK_STIFFNESS(), w) : Axle(v.SHOCK_EXT_STIFFNESS(), w);
-            float damper = speed * stiffness * kLbPerInch;
-            if (damper > v.SHOCK_BLOWOUT() * state.mass * 9.81f)
+            float damper = speed * (speed > 0.0f ? a.compression : a.extension);
+            if (damper > mShockBlowout * state.mass * 9.81f)
                 damper = 0.0f;
             float load = damper + spring + antiRoll[w];
             load = load > 0.0f ? load : 0.0f;
@@ -534,7 +555,7 @@ void ChassisSimple::DoWheelForces(const State &state) {
         const UVector3 position = state.GetPosition();
         for (unsigned int w = 0; w < 4; ++w) {
             Tire &tire = *mTires[w];
-            const float ride = Axle(v.RIDE_HEIGHT(), w) * kInch;
+            const float ride = mAxle[w / 2].ride;
             const UVector3 arm =
                 UVector3(tire.GetLocalArm()) + UMath::Vector3(0.0f, tire.GetCompression() - ride, 0.0f);
             const UVector3 world = Rotate(state.matrix, arm) + position;
@@ -543,7 +564,7 @@ void ChassisSimple::DoWheelForces(const State &state) {
             torque += (world - state.world_cog - position).Cross(tire.GetForce());
         }
         const float yaw = torque.Dot(up);
-        torque += up * (yaw * (v.YAW_SPEED(0) - 1.0f));
+        torque += up * (yaw * (mYawSpeed - 1.0f));
         mRB->Resolve(force, torque);
     }
     if (bottom > 0.0f) {

@@ -64,8 +64,13 @@ public:
         float mMaxSlip;
         float mGripBoost;
 
+        // Read once; the surface's grips whenever the surface changes.
+        float mMu;
+        const Attrib::Collection *mGripSurface;
+        float mDriveGrip, mLateralGrip, mRollingResistance;
+
     private:
-        float Mu() const;
+        void UpdateGrips();
         float LongitudinalForce(float s, float body_speed, float mu, bool limited);
         void Spin(float q, float roadAcc, float dT);
     };
@@ -133,6 +138,12 @@ public:
     void DoWheelForces(const State &state);
 
 private:
+    // The suspension attributes of one axle in SI units, read once: the
+    // attribute lookups would otherwise cost more than the tick's arithmetic.
+    struct AxleSpecs {
+        float spring, progression, compression, extension, knee, exponent, swaybar, travel, ride;
+    };
+    void LoadSpecs();
     void CreateTires();
     void SlideAssist(const State &state);
 
@@ -152,4 +163,8 @@ private:
     float mSleepTime;
     bool mDriftPhysics;
     Tire *mTires[4];
+    AxleSpecs mAxle[2];
+    float mShockBlowout;
+    float mSteering;
+    float mYawSpeed;
 };

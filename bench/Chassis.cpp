@@ -1,0 +1,244 @@
+// The simplified chassis of computer cars: one tick on flat ground (goal: at
+// least 2 million per second), and the drafting pass over twenty drafting
+// cars (goal: at most 25 us per pass).
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "AttribSys/AttribSys.hpp"
+#include "AttribSys/AttribVault.hpp"
+#include "Generated/AttribSys/pvehicle.hpp"
+#include "Generated/AttribSys/simsurface.hpp"
+#include "Interfaces/Simables/IInput.hpp"
+#include "Interfaces/Simables/IVehicle.hpp"
+#include "Nokra/bMemory.hpp"
+#include "Nokra/bStringHash.hpp"
+#include "Physics/Drafter.hpp"
+#include "Physics/PhysicsObject.hpp"
+#include "Physics/behaviors/ChassisSimple.hpp"
+#include "Physics/behaviors/RigidBody.hpp"
+#include "Sim/common/Sim.hpp"
+#include "Sim/common/SimActivity.hpp"
+#include "Sim/common/SimKernel.hpp"
+#include "UCOM/UCrc32.hpp"
+#include "World/common/WWorldPos.hpp"
+#include "eventsys/EventSys.hpp"
+#include "tools/lib/VaultWriter.hpp"
+
+namespace {
+
+// The chassis' attributes of one car, laid out as the game reads them.
+const char *const kVault = R"(vault benchchassis
+type float 4
+type Attrib::RefSpec 12
+type AxlePair 8 f32 f32
+class vehicle layout 352
+field BRAKES AxlePair layout 104
+field SWAYBAR_STIFFNESS AxlePair layout 128
+field SPRING_STIFFNESS AxlePair layout 136
+field SHOCK_VALVING AxlePair layout 144
+field SHOCK_DIGRESSION AxlePair layout 152
+field SECTION_WIDTH AxlePair layout 160
+field RIM_SIZE AxlePair layout 168
+field ASPECT_RATIO AxlePair layout 240
+field ROLL_CENTER float layout 276
+field TORQUE_SPLIT float layout 280
+field MASS float layout 288
+field FRONT_WEIGHT_BIAS float layout 304
+field EBRAKE float layout 316
+field DRAG_COEFFICIENT float layout 320
+field AERO_COEFFICIENT float layout 328
+field AERO_CG float layout 332
+field YAW_SPEED float array
+field Mu0 AxlePair array
+field TRACK_WIDTH AxlePair
+field FRONT_AXLE float
+field WHEEL_BASE float
+field SPRING_PROGRESSION AxlePair
+field SHOCK_STIFFNESS AxlePair
+field SHOCK_EXT_STIFFNESS AxlePair
+field SHOCK_BLOWOUT float
+field TRAVEL AxlePair
+field RIDE_HEIGHT AxlePair
+field STEERING float
+class pvehicle layout 8
+field vehicle Attrib::RefSpec array
+class simsurface
+field STICK float
+field DRIVE_GRIP float
+field LATERAL_GRIP float
+field ROLLING_RESISTANCE float
+collection vehicle car
+BRAKES 600 450
+SWAYBAR_STIFFNESS 200 150
+SPRING_STIFFNESS 450 400
+SHOCK_VALVING 0.3 0.3
+SHOCK_DIGRESSION 0 0
+SECTION_WIDTH 245 275
+RIM_SIZE 18 18
+ASPECT_RATIO 40 35
+ROLL_CENTER 0.1
+MASS 1400
+FRONT_WEIGHT_BIAS 50
+EBRAKE 800
+DRAG_COEFFICIENT 0.4
+AERO_COEFFICIENT 0.3
+AERO_CG 50
+YAW_SPEED 1
+Mu0 1.1 1.08
+TRACK_WIDTH 1.6 1.6
+FRONT_AXLE 1.3
+WHEEL_BASE 2.6
+SPRING_PROGRESSION 2 2
+SHOCK_STIFFNESS 30 30
+SHOCK_EXT_STIFFNESS 30 30
+SHOCK_BLOWOUT 20
+TRAVEL 6 6
+RIDE_HEIGHT 4 4
+STEERING 1
+collection pvehicle car
+vehicle vehicle car
+collection simsurface default
+DRIVE_GRIP 1
+LATERAL_GRIP 1
+ROLLING_RESISTANCE 0.5
+)";
+
+class MallocAllocator : public EventSys::IAllocator {
+public:
+    void *Alloc(size_t size, const char *) override { return size ? std::malloc(size) : nullptr; }
+    void Free(void *p, size_t, const char *) override { std::free(p); }
+};
+
+class Active : public Sim::Activity, public Sim::IStateManager {
+public:
+    Active() : Sim::Activity(1), Sim::IStateManager(this) {}
+    Sim::State OnManageState(Sim::State) override { return Sim::STATE_ACTIVE; }
+    bool ShouldPauseInput() override { return false; }
+    static Sim::IActivity *Construct(Sim::Param) { return new Active; }
+};
+Sim::ActivityFactory::Prototype gActive(UCrc32(stringhash32("BenchChassisActive")), &Active::Construct);
+
+class Controls : public IInput {
+public:
+    explicit Controls(UCOM::Object *o) : IInput(o) {}
+    void ClearInput() override {}
+    void SetControlGas(float) override {}
+    float GetControlGas() const override { return 0.5f; }
+    float GetControlSteering() const override { return 0.2f; }
+};
+
+class Car : public PhysicsObject {
+public:
+    explicit Car(const Attrib::Instance &attributes) : PhysicsObject(attributes, SIMABLE_VEHICLE, 0, 0) {}
+    void OnTaskSimulate(float) override {}
+    IModel *GetModel() override { return nullptr; }
+    const IModel *GetModel() const override { return nullptr; }
+};
+
+void *ArenaCopy(const std::vector<uint8_t> &bytes) {
+    void *p = bMalloc(static_cast<int>(bytes.size() + 16), bMemoryAlignmentFlags(16));
+    if (p && !bytes.empty())
+        std::memcpy(p, bytes.data(), bytes.size());
+    return p;
+}
+
+bool FlatGround(const UMath::Vector3 &p, float, UMath::Vector3 face[3], const Attrib::Collection **surface) {
+    face[0] = UMath::Vector3(p.x - 10.0f, 0.0f, p.z - 10.0f);
+    face[1] = UMath::Vector3(p.x - 10.0f, 0.0f, p.z + 10.0f);
+    face[2] = UMath::Vector3(p.x + 10.0f, 0.0f, p.z);
+    static const Attrib::Collection *ground =
+        Attrib::FindCollection(Attrib::Gen::simsurface::ClassKey(), Attrib::StringToKey("default"));
+    *surface = ground;
+    return true;
+}
+
+struct World {
+    std::vector<ChassisSimple *> chassis;
+};
+
+// Twenty cars in a column at 50 m/s, each 15 m behind the one before, their
+// bodies only moved by their velocities, resting 0.55 m above the ground.
+const World &Cars() {
+    static const World world = [] {
+        static MallocAllocator allocator;
+        EventSys::InitParameters p;
+        p.allocator = &allocator;
+        p.event_pool_sizes[0] = 65536;
+        p.event_pool_sizes[1] = 65536;
+        EventSys::Init(&p);
+        EventSys::SetQueueDependancy(1, 0);
+        VaultImages images;
+        std::string error;
+        if (!WriteVault(kVault, images, error))
+            std::abort();
+        void *vlt = ArenaCopy(images.mVault);
+        void *bin = ArenaCopy(images.mBin);
+        Attrib::Vault *vault = new Attrib::Vault(
+            Attrib::Database::GetExportPolicies(), Attrib::StringToAssetID(images.mVaultName.c_str()), vlt,
+            static_cast<uint32_t>(images.mVault.size()), 1, nullptr, images.mVaultName.c_str());
+        uint32_t n = 0;
+        vault->GetDependencyList(n);
+        if (n >= 1)
+            vault->ResolveDependency(0, bin, static_cast<uint32_t>(images.mBin.size()), 1);
+        if (!vault->Initialize())
+            std::abort();
+        WWorldPos::SetGround(&FlatGround);
+        Sim::Init(UCrc32(stringhash32("BenchChassisActive")), false);
+        World w;
+        const Attrib::Gen::pvehicle attributes(Attrib::StringToKey("car"));
+        for (int i = 0; i < 20; ++i) {
+            Car *car = new Car(attributes);
+            new Controls(car);
+            const UMath::Vector3 at(0.0f, 0.55f, -15.0f * static_cast<float>(i));
+            const UMath::Vector3 velocity(0.0f, 0.0f, 50.0f), zero(0, 0, 0), moment(2500, 2700, 700),
+                dimension(0.9f, 0.5f, 2.2f);
+            RBComplexParams body(at, velocity, zero, UMath::Matrix4::kIdentity, 1400.0f, moment, dimension,
+                                 true, nullptr, 0);
+            car->LoadBehavior(UCrc32(BEHAVIOR_MECHANIC_RIGIDBODY), UCrc32("RigidBody"), body);
+            auto *c = static_cast<ChassisSimple *>(car->LoadBehavior(
+                UCrc32(BEHAVIOR_MECHANIC_SUSPENSION), UCrc32("ChassisSimple"), SuspensionParams()));
+            if (!c)
+                std::abort();
+            c->Reset();
+            w.chassis.push_back(c);
+        }
+        return w;
+    }();
+    return world;
+}
+
+void BM_ChassisSimpleTick(benchmark::State &state) {
+    ChassisSimple *chassis = Cars().chassis.front();
+    for (auto _ : state) {
+        chassis->OnTaskSimulate(1.0f / 60.0f);
+        benchmark::ClobberMemory();
+    }
+    if (chassis->GetNumWheelsOnGround() != 4)
+        state.SkipWithError("the car is not on its wheels");
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_ChassisSimpleTick);
+
+void BM_UpdateDrafters20(benchmark::State &state) {
+    const World &world = Cars();
+    Chassis::State s;
+    for (ChassisSimple *c : world.chassis)
+        c->ComputeState(1.0f / 60.0f, s);
+    // The cones turn behind the cars over the first passes.
+    for (int i = 0; i < 60; ++i)
+        UpdateDrafters(1.0f / 60.0f);
+    for (auto _ : state) {
+        UpdateDrafters(1.0f / 60.0f);
+        benchmark::ClobberMemory();
+    }
+    if (IDrafter::Count(DRAFTABLE_ALL) != 20 || !world.chassis[1]->IsDrafting())
+        state.SkipWithError("not twenty drafting cars");
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_UpdateDrafters20)->Unit(benchmark::kMicrosecond);
+
+} // namespace
