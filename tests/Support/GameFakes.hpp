@@ -19,6 +19,7 @@
 #include "Interfaces/SimModels/IModel.hpp"
 #include "Interfaces/Simables/IRigidBody.hpp"
 #include "Interfaces/Simables/ISimable.hpp"
+#include "Interfaces/Simables/IChassis.hpp"
 #include "Interfaces/Simables/IVehicle.hpp"
 #include "Generated/AttribSys/pvehicle.hpp"
 #include "Sim/common/SimEntity.hpp"

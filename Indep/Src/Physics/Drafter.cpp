@@ -60,6 +60,10 @@ bool Cone::IsInside(const UMath::Vector3 &p) const {
 float Cone::GetNormalizedAlignmentAngle(const UMath::Vector3 &p) const {
     float rho, theta;
     GetCylindricalCoordinates(p, rho, theta);
+    return GetNormalizedAlignmentAngle(rho, theta);
+}
+
+float Cone::GetNormalizedAlignmentAngle(const float &rho, const float &theta) const {
     if (!IsInside(rho, theta))
         return 1.0f;
     return Clamp(std::fabs(theta) / (angle * 0.5f), 0.0f, 1.0f);
@@ -68,6 +72,10 @@ float Cone::GetNormalizedAlignmentAngle(const UMath::Vector3 &p) const {
 float Cone::GetNormalizedDistanceToCenter(const UMath::Vector3 &p) const {
     float rho, theta;
     GetCylindricalCoordinates(p, rho, theta);
+    return GetNormalizedDistanceToCenter(rho, theta);
+}
+
+float Cone::GetNormalizedDistanceToCenter(const float &rho, const float &theta) const {
     if (!IsInside(rho, theta))
         return 1.0f;
     return Clamp(std::fabs(rho) / radius, 0.0f, 1.0f);
@@ -76,6 +84,10 @@ float Cone::GetNormalizedDistanceToCenter(const UMath::Vector3 &p) const {
 float Cone::GetApproximatedDistance(const UMath::Vector3 &p) const {
     float rho, theta;
     GetCylindricalCoordinates(p, rho, theta);
+    return GetApproximatedDistance(rho, theta);
+}
+
+float Cone::GetApproximatedDistance(const float &rho, const float &theta) const {
     const float half = angle * 0.5f;
     const float off = std::fabs(theta);
     if (IsInside(rho, theta)) {

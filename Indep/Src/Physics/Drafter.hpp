@@ -26,10 +26,13 @@ public:
     bool IsInside(const UMath::Vector3 &p) const;
     // 0 on the axis, 1 at the side; 1 outside.
     float GetNormalizedAlignmentAngle(const UMath::Vector3 &p) const;
+    float GetNormalizedAlignmentAngle(const float &rho, const float &theta) const;
     // 0 at the apex, 1 at the far end; 1 outside.
     float GetNormalizedDistanceToCenter(const UMath::Vector3 &p) const;
+    float GetNormalizedDistanceToCenter(const float &rho, const float &theta) const;
     // Roughly how far p is from the cone's boundary, positive inside.
     float GetApproximatedDistance(const UMath::Vector3 &p) const;
+    float GetApproximatedDistance(const float &rho, const float &theta) const;
     // The push the cone gives a point inside it; both zero outside.
     void GetDirectionAndAngleFromSoftWalls(const UMath::Vector3 &p, UMath::Vector3 &resultVector,
                                            float &angle) const;

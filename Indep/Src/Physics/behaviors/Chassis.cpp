@@ -513,12 +513,14 @@ void Chassis::UpdateSituationInDraftZone(HSIMABLE other, float dT) {
     simable->GetLinearVelocity(v);
     s.leadDrafterSpeed = UVector3(v).Magnitude();
     const Cone &cone = drafter->GetDraftZone().GetDraftCone();
-    const UMath::Vector3 own = mState.GetPosition();
-    s.inDraftZone = cone.IsInside(own);
-    s.distanceToDraftZone = cone.GetApproximatedDistance(own);
+    // One measure of the position serves every question to the cone.
+    float rho, theta;
+    cone.GetCylindricalCoordinates(mState.GetPosition(), rho, theta);
+    s.inDraftZone = cone.IsInside(rho, theta);
+    s.distanceToDraftZone = cone.GetApproximatedDistance(rho, theta);
     if (s.inDraftZone) {
-        s.normalizedDistanceToCenter = cone.GetNormalizedDistanceToCenter(own);
-        s.alignmentAngle = cone.GetNormalizedAlignmentAngle(own);
+        s.normalizedDistanceToCenter = cone.GetNormalizedDistanceToCenter(rho, theta);
+        s.alignmentAngle = cone.GetNormalizedAlignmentAngle(rho, theta);
     }
     if (stored != mIDrafterSituationInDraftZoneMap.end()) {
         const SituationInDraftZone &old = stored->second;

@@ -1,6 +1,7 @@
 #include "generated/Events/EEnableAIPhysics.hpp"
 
 #include "Interfaces/Simables/ISimable.hpp"
+#include "Interfaces/Simables/IChassis.hpp"
 #include "Interfaces/Simables/IVehicle.hpp"
 #include "Nokra/bStringHash.hpp"
 #include "Physics/Behavior.hpp"

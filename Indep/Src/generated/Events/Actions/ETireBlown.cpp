@@ -4,6 +4,7 @@
 #include "Generated/AttribSys/pvehicle.hpp"
 #include "Interfaces/Simables/IRigidBody.hpp"
 #include "Interfaces/Simables/ISimable.hpp"
+#include "Interfaces/Simables/IChassis.hpp"
 #include "Interfaces/Simables/IVehicle.hpp"
 #include "Sim/common/SimEffect.hpp"
 

@@ -2,7 +2,7 @@
 
 #include "Generated/Messages/MGamePlayMoment.hpp"
 #include "Interfaces/Simables/ISimable.hpp"
-#include "Interfaces/Simables/IVehicle.hpp"
+#include "Interfaces/Simables/IChassis.hpp"
 
 void ETirePunctured::OnProcess() {
     ISimable *simable = FindSimable(fhSimable);
