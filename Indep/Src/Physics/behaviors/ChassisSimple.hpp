@@ -147,6 +147,7 @@ private:
     void CreateTires();
     void SlideAssist(const State &state);
 
+protected:
     BehaviorSpecsPtr<Attrib::Gen::vehicle> mVehicleInfo;
     // The collision body, input and gearbox are the base's.
     IRigidBody *mRB;
