@@ -247,6 +247,66 @@ public:
     const UMath::Vector3 &GetCenterOfGravity() const override { return mCOG; }
     bool HasHadCollision() const override { return mCollided; }
 
+    // The rest of the body's slots: what a body at rest on the plane answers.
+    ISimable *GetOwner() const override { return GetIOwner(); }
+    SimableType GetSimableType() const override { return SIMABLE_VEHICLE; }
+    unsigned int GetIndex() const override { return 0; }
+    float GetRadius() const override { return 2.5f; }
+    float GetOOMass() const override { return 1.0f / mMass; }
+    float GetSpeedXZ() const override {
+        return std::sqrt(mVelocity.x * mVelocity.x + mVelocity.z * mVelocity.z);
+    }
+    void GetRightVector(UMath::Vector3 &v) const override { v = Row(mMatrix.v0); }
+    const UMath::Vector4 &GetOrientation() const override { return mQuat; }
+    void GetDimension(UMath::Vector3 &d) const override { d = mDimension; }
+    unsigned int GetTriggerFlags() const override { return 0; }
+    void SetRadius(float) override {}
+    void SetMass(float m) override { mMass = m; }
+    void SetOrientation(const UMath::Vector4 &) override {}
+    void SetOrientation(const UMath::Matrix4 &m) override { mMatrix = m; }
+    void ModifyXPos(float d) override { mPosition.x += d; }
+    void ModifyZPos(float d) override { mPosition.z += d; }
+    bool IsIntegrating() const override { return true; }
+    void DisableIntegration() override {}
+    void EnableIntegration() override {}
+    bool IsActive() const override { return true; }
+    void SetActive(bool) override {}
+    bool IsTumbling() const override { return false; }
+    void Accelerate(const UMath::Vector3 &a, float dT) override {
+        mVelocity = UVector3(mVelocity) + UVector3(a) * dT;
+    }
+    void ResolveTorque(const UMath::Vector3 &t) override { mTorque += t; }
+    void ResolveTorque(const UMath::Vector3 &f, const UMath::Vector3 &p) override {
+        mTorque += (UVector3(p) - mPosition).Cross(f);
+    }
+    bool HasHadGroundCollision() const override { return false; }
+    bool HasHadWorldCollision() const override { return mCollided; }
+    bool IsAnchored() const override { return false; }
+    void SetAnchored(bool) override {}
+    bool IsInGroundContact() const override { return false; }
+    bool IsTriggering() const override { return false; }
+    const UMath::Matrix4 &GetMatrix4() const override { return mMatrix; }
+    const UMath::Vector3 &GetForce() const override { return mForce; }
+    const UMath::Vector3 &GetTorque() const override { return mTorque; }
+    void SetForce(const UMath::Vector3 &f) override { mForce = f; }
+    void SetTorque(const UMath::Vector3 &t) override { mTorque = t; }
+    const UMath::Vector3 &GetForwardVector() const override { return mRows[2] = Row(mMatrix.v2); }
+    const UMath::Vector3 &GetRightVector() const override { return mRows[0] = Row(mMatrix.v0); }
+    const UMath::Vector3 &GetUpVector() const override { return mRows[1] = Row(mMatrix.v1); }
+    const UMath::Vector4 &GetGroundMomentScale() const override { return mOne; }
+    const UMath::Vector4 &GetWorldMomentScale() const override { return mOne; }
+    const UMath::Vector4 &GetGroundNormal() const override { return mUp; }
+    float GetOrientToGround() const override { return 0.0f; }
+    int EnumPrimitiveHandles(PrimitiveCallback, void *) const override { return 0; }
+    unsigned int SetWorldCollisionMask(unsigned int m) override { return m; }
+    void BeginModifyPrimitives() override {}
+    void EndModifyPrimitives() override {}
+    void GetPrimitive(HCOLPRIM, UMath::Matrix4 *, UCrc32 *, UMath::Vector3 *,
+                      Sim::Collision::Shape *) const override {}
+    void ModifyPrimitive(HCOLPRIM, const UMath::Matrix4 *, const UMath::Vector3 *) override {}
+    void Damp(float) override {}
+    void SetInertiaTensor(const UMath::Vector3 &i) override { mInertia = i; }
+
     static UVector3 Row(const UMath::Vector4 &r) { return UVector3(r.x, r.y, r.z); }
 
     UMath::Matrix4 mMatrix = UMath::Matrix4::kIdentity;
@@ -262,6 +322,10 @@ public:
     int mResolves = 0;
     float mMass = 1400.0f;
     bool mCollided = false;
+    mutable UVector3 mRows[3];
+    UMath::Vector4 mQuat{0, 0, 0, 1};
+    UMath::Vector4 mOne{1, 1, 1, 1};
+    UMath::Vector4 mUp{0, 1, 0, 0};
 };
 
 // The ground plane y = 0 with the "default" surface.

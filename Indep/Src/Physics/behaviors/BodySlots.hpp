@@ -142,8 +142,6 @@ public:
     void ResolveTorque(const UMath::Vector3 &) override {}
     void ResolveTorque(const UMath::Vector3 &, const UMath::Vector3 &) override {}
     void ResolveForce(const UMath::Vector3 &, const UMath::Vector3 &) override {}
-    void Resolve(const UMath::Vector3 &, const UMath::Vector3 &) override {}
-    void ModifyYPos(float dy) override { mPosition.y += dy; }
     void PlaceObject(const UMath::Matrix4 &orientation, const UMath::Vector3 &position) override {
         mMatrix = orientation;
         mMatrix.v3 = UMath::Vector4(0.0f, 0.0f, 0.0f, 1.0f);
