@@ -50,8 +50,6 @@ public:
     virtual bool GetIsPracticeMode() const { return false; }
     virtual bool GetIsDDayRace() const { return false; }
     virtual uint32_t GetEventHash() const { return 0; }
-    // A GRaceType; kRaceType_None without one.
-    virtual int GetRaceType() const { return -1; }
 };
 
 // A race made from another with changed settings (the quick race of the

@@ -36,5 +36,5 @@ void GRaceStatus::UpdateAdaptiveDifficulty(eAdaptiveGainReason, const ISimable *
 
 int GRaceStatus::GetRaceType() {
     const GRaceParameters *parms = fObj ? fObj->GetRaceParameters() : nullptr;
-    return parms ? parms->GetRaceType() : -1;
+    return parms ? static_cast<int>(parms->GetRaceType()) : -1;
 }

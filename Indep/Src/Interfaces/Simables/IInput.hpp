@@ -34,16 +34,12 @@ public:
     virtual void SetControlBrake(float) {}
     // 0 to 1.
     virtual float GetControlBrake() const { return 0.0f; }
-    virtual float GetControlGas() const { return 0.0f; }
     virtual float GetControlHandBrake() const { return 0.0f; }
-    // -1 (left) to 1 (right).
-    virtual float GetControlSteering() const { return 0.0f; }
     virtual float GetControlOverSteer() const { return 0.0f; }
     // 1 with the pedal pressed.
     virtual float GetControlClutch() const { return 0.0f; }
     virtual bool GetControlNOS() const { return false; }
     virtual bool IsAutomaticShift() const { return true; }
-    virtual void SetControlBrake(float) {}
     virtual void SetControlHandBrake(float) {}
     virtual void SetControlSteering(float) {}
     virtual void SetControlClutch(float) {}
