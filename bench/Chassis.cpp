@@ -26,6 +26,7 @@
 #include "UCOM/UCrc32.hpp"
 #include "World/common/WWorldPos.hpp"
 #include "eventsys/EventSys.hpp"
+#include "support/BenchEvents.hpp"
 #include "tools/lib/VaultWriter.hpp"
 
 namespace {
@@ -107,12 +108,6 @@ LATERAL_GRIP 1
 ROLLING_RESISTANCE 0.5
 )";
 
-class MallocAllocator : public EventSys::IAllocator {
-public:
-    void *Alloc(size_t size, const char *) override { return size ? std::malloc(size) : nullptr; }
-    void Free(void *p, size_t, const char *) override { std::free(p); }
-};
-
 class Active : public Sim::Activity, public Sim::IStateManager {
 public:
     Active() : Sim::Activity(1), Sim::IStateManager(this) {}
@@ -164,13 +159,7 @@ struct World {
 // bodies only moved by their velocities, resting 0.55 m above the ground.
 const World &Cars() {
     static const World world = [] {
-        static MallocAllocator allocator;
-        EventSys::InitParameters p;
-        p.allocator = &allocator;
-        p.event_pool_sizes[0] = 65536;
-        p.event_pool_sizes[1] = 65536;
-        EventSys::Init(&p);
-        EventSys::SetQueueDependancy(1, 0);
+        BenchSupport::StartEvents(65536, 65536);
         VaultImages images;
         std::string error;
         if (!WriteVault(kVault, images, error))

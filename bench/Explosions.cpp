@@ -15,14 +15,9 @@
 #include "Sim/common/SimKernel.hpp"
 #include "UCOM/UCOMFactory.hpp"
 #include "eventsys/EventSys.hpp"
+#include "support/BenchEvents.hpp"
 
 namespace {
-
-class MallocAllocator : public EventSys::IAllocator {
-public:
-    void *Alloc(size_t size, const char *) override { return size ? std::malloc(size) : nullptr; }
-    void Free(void *p, size_t, const char *) override { std::free(p); }
-};
 
 class Active : public Sim::Activity, public Sim::IStateManager {
 public:
@@ -62,13 +57,7 @@ struct Scene {
 
 const Scene &Build() {
     static const Scene scene = [] {
-        static MallocAllocator allocator;
-        EventSys::InitParameters p;
-        p.allocator = &allocator;
-        p.event_pool_sizes[0] = 65536;
-        p.event_pool_sizes[1] = 65536;
-        EventSys::Init(&p);
-        EventSys::SetQueueDependancy(1, 0);
+        BenchSupport::StartEvents(65536, 65536);
         Sim::Init(UCrc32(stringhash32("BenchExplosionsActive")), false);
         Scene s;
         for (int i = 0; i < kTargets; ++i)

@@ -18,14 +18,9 @@
 #include "Sim/common/Sim.hpp"
 #include "UCOM/UCrc32.hpp"
 #include "eventsys/EventSys.hpp"
+#include "support/BenchEvents.hpp"
 
 namespace {
-
-class MallocAllocator : public EventSys::IAllocator {
-public:
-    void *Alloc(size_t size, const char *) override { return size ? std::malloc(size) : nullptr; }
-    void Free(void *p, size_t, const char *) override { std::free(p); }
-};
 
 constexpr int kPlayers = 4;
 
@@ -37,13 +32,7 @@ void Frame() {
 
 void StartRace() {
     static bool started = [] {
-        static MallocAllocator allocator;
-        EventSys::InitParameters p;
-        p.allocator = &allocator;
-        p.event_pool_sizes[0] = 65536;
-        p.event_pool_sizes[1] = 65536;
-        EventSys::Init(&p);
-        EventSys::SetQueueDependancy(1, 0);
+        BenchSupport::StartEvents(65536, 65536);
         gTheDALManager.SetInt(INT_NUM_PLAYERS, kPlayers);
         LoadingScreenBase::mAllowLoadingScreenToExit = true;
         Sim::Init(UCrc32(stringhash32("QuickGame")), false);

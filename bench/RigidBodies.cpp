@@ -14,24 +14,13 @@
 #include "Physics/dynamics/DynamicsCollision.hpp"
 #include "Physics/dynamics/Moment.hpp"
 #include "eventsys/EventSys.hpp"
+#include "support/BenchEvents.hpp"
 
 namespace {
 
-class MallocAllocator : public EventSys::IAllocator {
-public:
-    void *Alloc(size_t size, const char *) override { return size ? std::malloc(size) : nullptr; }
-    void Free(void *p, size_t, const char *) override { std::free(p); }
-};
-
 void StartEvents() {
     static bool started = [] {
-        static MallocAllocator allocator;
-        EventSys::InitParameters p;
-        p.allocator = &allocator;
-        p.event_pool_sizes[0] = 262144;
-        p.event_pool_sizes[1] = 65536;
-        EventSys::Init(&p);
-        EventSys::SetQueueDependancy(1, 0);
+        BenchSupport::StartEvents(262144, 65536);
         return true;
     }();
     (void)started;

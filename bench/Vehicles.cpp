@@ -14,14 +14,9 @@
 #include "Sim/common/SimKernel.hpp"
 #include "UCOM/UCrc32.hpp"
 #include "eventsys/EventSys.hpp"
+#include "support/BenchEvents.hpp"
 
 namespace {
-
-class MallocAllocator : public EventSys::IAllocator {
-public:
-    void *Alloc(size_t size, const char *) override { return size ? std::malloc(size) : nullptr; }
-    void Free(void *p, size_t, const char *) override { std::free(p); }
-};
 
 class Active : public Sim::Activity, public Sim::IStateManager {
 public:
@@ -36,13 +31,7 @@ constexpr int kVehicles = 4;
 
 const std::vector<PVehicle *> &Vehicles() {
     static const std::vector<PVehicle *> vehicles = [] {
-        static MallocAllocator allocator;
-        EventSys::InitParameters p;
-        p.allocator = &allocator;
-        p.event_pool_sizes[0] = 65536;
-        p.event_pool_sizes[1] = 65536;
-        EventSys::Init(&p);
-        EventSys::SetQueueDependancy(1, 0);
+        BenchSupport::StartEvents(65536, 65536);
         Sim::Init(UCrc32(stringhash32("BenchVehiclesActive")), false);
         std::vector<PVehicle *> made;
         const Attrib::Gen::pvehicle none(static_cast<const Attrib::Collection *>(nullptr));
