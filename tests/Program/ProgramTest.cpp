@@ -460,6 +460,8 @@ TEST(Program, SkipFERacesAndUnloadsInReverse) {
                                      "GAMEFLOW_STATE_UNLOADING_REGION", "GAMEFLOW_STATE_LOADING_FRONTEND",
                                      "GAMEFLOW_STATE_IN_FRONTEND"};
     EXPECT_EQ(states, flow) << r.Output;
+    // What the race took while loading is given back before the overlay pool closes.
+    EXPECT_EQ(Find(r.Output, "leaked"), std::string::npos) << r.Output;
     std::vector<std::string> chunks = Lines(r.Output, "ResourceLoader: ");
     auto pos = [&](const std::string &s) {
         for (size_t i = 0; i < chunks.size(); ++i)

@@ -13,51 +13,167 @@ LuaAttributes *LuaAttributes::fObj = nullptr;
 
 namespace {
 
-// The script heap: arena blocks within the runtime's pool size.
-lua_size_t gPoolLeft = 0;
+constexpr unsigned int kGranule = 8;
+// Free space behind the mark under which the heap asks to be reset.
+constexpr unsigned int kResetReserve = 0x3000;
 
-void *PoolRealloc(lua_State *, void *block, lua_size_t oldsize, lua_size_t size, LuaAllocType) {
-    if (size > gPoolLeft + oldsize)
-        return nullptr;
-    void *fresh = bMalloc(static_cast<int>(size), 0);
-    if (!fresh)
-        return nullptr;
-    if (block) {
-        std::memcpy(fresh, block, oldsize < size ? oldsize : size);
-        bFree(block);
-    }
-    gPoolLeft = gPoolLeft + oldsize - size;
-    return fresh;
+void *LuaRealloc(lua_State *L, void *block, lua_size_t oldsize, lua_size_t size, LuaAllocType type) {
+    LuaRuntimeBase *runtime = LuaRuntimeBase::mObj;
+    return runtime ? runtime->Realloc(L, block, oldsize, size, type) : nullptr;
 }
 
-void PoolFree(lua_State *, void *block, lua_size_t oldsize, LuaAllocType) {
-    bFree(block);
-    gPoolLeft += oldsize;
-}
-
-lua_State *OpenState(unsigned int poolSize) {
-    gPoolLeft = poolSize;
-    luaM_setallocator(&PoolRealloc, &PoolFree);
-    return lua_open();
+void LuaFree(lua_State *L, void *block, lua_size_t oldsize, LuaAllocType type) {
+    if (LuaRuntimeBase *runtime = LuaRuntimeBase::mObj)
+        runtime->Realloc(L, block, oldsize, 0, type);
 }
 
 } // namespace
 
-LuaRuntimeBase::LuaRuntimeBase(unsigned int poolSize) : mState(OpenState(poolSize)), mPoolSize(poolSize) {}
+LuaRuntimeBase::LuaRuntimeBase(unsigned int poolSize) : mMemPoolSize(poolSize) {}
 
 LuaRuntimeBase::~LuaRuntimeBase() {
     if (mState)
         lua_close(mState);
+    mState = nullptr;
+    if (mMemPoolBlock)
+        bFree(mMemPoolBlock);
+    mMemPoolBlock = nullptr;
+    mMemPoolSize = 0;
+    FreeEmergencyAllocations();
+}
+
+void LuaRuntimeBase::Init(LuaRuntimeBase *singleton) {
+    mObj = singleton;
+    singleton->InitializeInternalData();
+    singleton->CreateState();
+}
+
+void LuaRuntimeBase::Shutdown() {
+    delete mObj;
+    mObj = nullptr;
+}
+
+void LuaRuntimeBase::InitializeInternalData() {
+    mMemPoolBlock = static_cast<unsigned char *>(AllocateMemoryPool(mMemPoolSize));
+    if (mMemPoolBlock)
+        std::memset(mMemPoolBlock, 0, mMemPoolSize);
+    else
+        mMemPoolSize = 0; // every request then goes to emergency blocks
+    mMemPoolUsed = 0;
+    std::memset(mSmallFreeBlockChain, 0, sizeof mSmallFreeBlockChain);
+    luaM_setallocator(&LuaRealloc, &LuaFree);
+}
+
+void LuaRuntimeBase::CreateState() {
+    mState = lua_open();
+}
+
+bool LuaRuntimeBase::InPool(const void *block) const {
+    const auto *p = static_cast<const unsigned char *>(block);
+    return mMemPoolBlock && p >= mMemPoolBlock && p < mMemPoolBlock + mMemPoolSize;
+}
+
+void *LuaRuntimeBase::Alloc(unsigned int size) {
+    const unsigned int n = static_cast<unsigned int>((uint64_t(size) + kGranule - 1) / kGranule);
+    if (n >= 1 && n < 16 && mSmallFreeBlockChain[n]) {
+        void *head = mSmallFreeBlockChain[n];
+        std::memcpy(&mSmallFreeBlockChain[n], head, sizeof(void *));
+        return head;
+    }
+    if (n >= 16) {
+        auto it = mLargeFreeBlocks.find(n);
+        if (it != mLargeFreeBlocks.end()) {
+            void *head = it->second;
+            void *next;
+            std::memcpy(&next, head, sizeof next);
+            if (next)
+                it->second = next;
+            else
+                mLargeFreeBlocks.erase(it);
+            return head;
+        }
+    }
+    if (uint64_t(mMemPoolUsed) + size < mMemPoolSize) {
+        void *block = mMemPoolBlock + mMemPoolUsed;
+        if (size == 0)
+            return block;
+        mMemPoolUsed =
+            static_cast<unsigned int>((uint64_t(mMemPoolUsed) + size + kGranule - 1) / kGranule * kGranule);
+        if (mMemPoolSize - mMemPoolUsed < kResetReserve)
+            mNeedToResetHeap = true;
+        return block;
+    }
+    mNeedToResetHeap = true;
+    void *block = AllocateEmergencyMemory(size);
+    if (block)
+        mEmergencyBlocks.push_back(block);
+    return block;
+}
+
+void LuaRuntimeBase::Free(void *block, unsigned int size) {
+    if (!block)
+        return;
+    for (auto it = mEmergencyBlocks.begin(); it != mEmergencyBlocks.end(); ++it)
+        if (*it == block) {
+            bFree(block);
+            mEmergencyBlocks.erase(it);
+            return;
+        }
+    const unsigned int n = static_cast<unsigned int>((uint64_t(size) + kGranule - 1) / kGranule);
+    if (n == 0 || !InPool(block))
+        return;
+    void **head = nullptr;
+    if (n < 16) {
+        head = &mSmallFreeBlockChain[n];
+    } else {
+        auto it = mLargeFreeBlocks.find(n);
+        if (it == mLargeFreeBlocks.end())
+            it = mLargeFreeBlocks.emplace(n, nullptr).first;
+        head = &it->second;
+    }
+    std::memcpy(block, head, sizeof(void *));
+    *head = block;
+}
+
+void *LuaRuntimeBase::Realloc(lua_State *, void *block, unsigned int oldsize, unsigned int size, int) {
+    void *fresh = nullptr;
+    if (size != 0) {
+        fresh = Alloc(size);
+        if (!fresh)
+            return nullptr;
+        if (block)
+            std::memcpy(fresh, block, oldsize < size ? oldsize : size);
+    }
+    Free(block, oldsize);
+    return fresh;
+}
+
+void LuaRuntimeBase::FreeEmergencyAllocations() {
+    for (void *block : mEmergencyBlocks)
+        bFree(block);
+    mEmergencyBlocks.clear();
 }
 
 void LuaRuntime::Init(unsigned int poolSize) {
     if (!LuaRuntimeBase::mObj)
-        LuaRuntimeBase::mObj = new LuaRuntimeBase(poolSize);
+        LuaRuntimeBase::Init(new LuaRuntime(poolSize));
 }
 
 void LuaRuntime::Shutdown() {
-    delete LuaRuntimeBase::mObj;
-    LuaRuntimeBase::mObj = nullptr;
+    LuaRuntimeBase::Shutdown();
+}
+
+void *LuaRuntime::AllocateMemoryPool(unsigned int size) {
+    return bMalloc(static_cast<int>(size), 0);
+}
+void *LuaRuntime::AllocateEmergencyMemory(unsigned int size) {
+    return bMalloc(static_cast<int>(size), 0x40);
+}
+void *LuaRuntime::AllocateSnapshotCompressionBuffer(unsigned int size) {
+    return bMalloc(static_cast<int>(size), 0x40);
+}
+void *LuaRuntime::AllocateSnapshotBuffer(unsigned int size) {
+    return bMalloc(static_cast<int>(size), 0);
 }
 
 void LuaPostOffice::Init() {
