@@ -1,4 +1,5 @@
 #include "Lumivex/LumivexE.hpp"
+#include "Lumivex/eTextureE.hpp"
 
 #include "Host/display/Display.hpp"
 #include "Host/display/Window.hpp"
@@ -80,6 +81,7 @@ int eInitEnginePlat() {
         if (eAnimTextureSlotPool)
             eAnimTextureSlotPool->ClearFlags(SLOTPOOL_FLAG_ZERO_ALLOCATED_MEMORY);
     }
+    eInitActiveTextures();
     return 1;
 }
 
