@@ -4,6 +4,7 @@
 #include "Host/dma/Bus.hpp"
 #include "Host/gs/LocalMemory.hpp"
 #include "Lumivex/TextureInfoPlat.hpp"
+#include "Lumivex/eDmaE.hpp"
 #include "Lumivex/eTextureE.hpp"
 #include "Nokra/bSlotPool.hpp"
 #include "Nokra/bStringHash.hpp"
@@ -266,6 +267,61 @@ TEST_F(TextureContext, Tex0OfAbsentTextureIsZero) {
     EXPECT_EQ(t & 0x3FFF, 0x100u);
     EXPECT_EQ(t >> 34 & 1, 1u);
     EXPECT_EQ(t >> 61, 2u);
+}
+
+} // namespace
+
+namespace {
+
+const sDmaSrcTag *Follow(const sDmaSrcTag &tag) {
+    return reinterpret_cast<const sDmaSrcTag *>(Host::Dma::FromBus(tag.addr(), 16));
+}
+
+TEST_F(TextureContext, EnvironmentIsTheContextUnpackedTo701) {
+    ASSERT_NE(eCreateActiveTexture(rgba), nullptr);
+    eDmaChain chain;
+    chain.Init();
+    ASSERT_EQ(AttachTextureEnvDirect(&chain, rgba, 1), 1);
+    const sDmaSrcTag *t = Follow(chain.BeginingDmaTag);
+    ASSERT_NE(t, nullptr);
+    EXPECT_EQ(t->id(), unsigned(eDMA_REF));
+    EXPECT_EQ(t->qwc(), 11u);
+    EXPECT_EQ(Host::Dma::FromBus(t->addr(), 176), reinterpret_cast<uint8_t *>(CreateTextureContext(rgba, 1)));
+    EXPECT_EQ(t->Vif[0], 0x10000000u);
+    EXPECT_EQ(t->Vif[1], 0x6C0A02BDu);
+    EXPECT_EQ(chain.CurrentDmaTag, t + 1);
+    EXPECT_EQ(t[1].id(), unsigned(eDMA_CNT));
+    EXPECT_EQ(t[1].qwc(), 0u);
+    // No frame memory: nothing appended.
+    eDmaChain other;
+    other.Init();
+    CurrentBufferPos = CurrentBufferEnd;
+    EXPECT_EQ(AttachTextureEnvDirect(&other, pal, 1), 0);
+    EXPECT_EQ(other.CurrentDmaTag, &other.BeginingDmaTag);
+}
+
+TEST_F(TextureContext, StaticDownloadSendsPaletteThenImage) {
+    for (int entries : {256, 16}) {
+        pal->NumPaletteEntries = static_cast<int16_t>(entries);
+        pal->PaletteSize = entries * 4;
+        eDmaChain chain;
+        chain.Init();
+        rAttachTextureDownloadPacket(&chain, pal, 0x400, 0x3F00);
+        const auto *palette = reinterpret_cast<const uint64_t *>(Follow(chain.BeginingDmaTag));
+        ASSERT_NE(palette, nullptr);
+        EXPECT_EQ(palette[4], 0x3F00ull << 32 | 1ull << 48 |
+                                  uint64_t(uint8_t(pal->GetPlatInfo()->ClutPixelStorageMode)) << 56);
+        EXPECT_EQ(palette[8], entries == 256 ? (16u | 16ull << 32) : (8u | 2ull << 32));
+        EXPECT_EQ(palette[12] & 0x7FFF, uint64_t(entries * 4 / 16));
+        const auto *image =
+            reinterpret_cast<const uint64_t *>(Follow(*reinterpret_cast<const sDmaSrcTag *>(palette + 16)));
+        ASSERT_NE(image, nullptr);
+        EXPECT_EQ(image[4] >> 32 & 0x3FFF, 0x400u + uint16_t(pal->GetPlatInfo()->ImageInfos[0].TBP));
+        EXPECT_EQ(image[8], 64u | 32ull << 32);
+        EXPECT_EQ(image[12] & 0x7FFF, uint64_t(pal->BaseImageSize / 16));
+        EXPECT_EQ(image[14] >> 32, Host::Dma::ToBus(pal->ImageData.get()));
+        EXPECT_EQ(reinterpret_cast<const uint64_t *>(chain.CurrentDmaTag), image + 16);
+    }
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "Lumivex/eTextureE.hpp"
 
 #include "Host/dma/Bus.hpp"
+#include "Lumivex/eDmaE.hpp"
 
 #include "Lumivex/Lumivex.hpp"
 #include "Lumivex/Texture.hpp"
@@ -373,4 +374,64 @@ void eSwizzle8bitTexture(int width, int height, const unsigned char *src, unsign
 bool eIsWidescreen() {
     // The player records do not exist yet: no profile, no widescreen.
     return false;
+}
+
+// ---- Download packets on the chains
+
+void AttachImageDataPacket(eDmaChain *chain, void *image_data, unsigned int vram_address, unsigned int qwsize,
+                           unsigned int psm, unsigned int tbw, unsigned int width, unsigned int height,
+                           int eop) {
+    auto *packet = static_cast<uint64_t *>(FrameMalloc(kImagePacketBytes));
+    if (!packet)
+        return;
+    BuildImageDataPacket(packet, image_data, vram_address, qwsize, psm, tbw, width, height, eop);
+    chain->Add(packet, packet + 16);
+}
+
+void rAttachTextureDownloadPacket(eDmaChain *chain, TextureInfo *texture,
+                                  unsigned short image_download_address,
+                                  unsigned short palette_download_address) {
+    const TextureInfoPlatInfo *p = texture ? texture->GetPlatInfo() : nullptr;
+    if (!p)
+        return;
+    if (palette_download_address != 0 && texture->PaletteData.get() && texture->PaletteSize > 0) {
+        bool big = texture->NumPaletteEntries == 256;
+        AttachImageDataPacket(chain, texture->PaletteData.get(), palette_download_address,
+                              static_cast<unsigned int>(texture->PaletteSize) / 16,
+                              static_cast<uint8_t>(p->ClutPixelStorageMode), 1, big ? 16 : 8, big ? 16 : 2,
+                              0);
+    }
+    if (image_download_address == 0 || !texture->ImageData.get() || texture->NumMipMapLevels < 1)
+        return;
+    uint8_t *data = texture->ImageData.get();
+    for (int i = 0; i < texture->NumMipMapLevels && i < 7; ++i) {
+        unsigned int size = static_cast<unsigned int>(texture->BaseImageSize) >> (2 * i);
+        const TexturePlatImageInfo &l = p->ImageInfos[i];
+        unsigned int dest = image_download_address + static_cast<uint16_t>(l.TBP);
+        if (l.IsSwizzled) {
+            unsigned int hw = static_cast<unsigned int>(l.Width) / 2,
+                         hh = static_cast<unsigned int>(l.Height) / 2;
+            AttachImageDataPacket(chain, data, dest, size / 16,
+                                  texture->ImageCompressionType == TEXCOMP_4BIT ? 2 : 0, (hw + 63) / 64, hw,
+                                  hh, 0);
+        } else {
+            AttachImageDataPacket(chain, data, dest, size / 16, static_cast<uint8_t>(p->PixelStorageMode),
+                                  static_cast<uint8_t>(l.TBW), static_cast<uint16_t>(l.Width),
+                                  static_cast<uint16_t>(l.Height), 0);
+        }
+        data += size;
+    }
+}
+
+int AttachTextureEnvDirect(eDmaChain *chain, TextureInfo *texture, int TCC) {
+    uint64_t *context = CreateTextureContext(texture, TCC);
+    if (!context)
+        return 0;
+    auto *tags = static_cast<sDmaSrcTag *>(FrameMalloc(32));
+    if (!tags)
+        return 0;
+    tags[0].Set(11, eDMA_REF, Host::Dma::ToBus(context), VifCode(FLUSHE), 0x6C0A02BDu);
+    tags[1].Set(0, eDMA_CNT, 0, VifCode(NOP), VifCode(NOP));
+    chain->Add(tags, tags + 1);
+    return 1;
 }
