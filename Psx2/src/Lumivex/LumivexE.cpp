@@ -11,6 +11,7 @@
 #include "Frontend/FEManager.hpp"
 #include "Lumivex/Texture.hpp"
 #include "Lumivex/TextureInfoPlat.hpp"
+#include "Lumivex/eAlphaSortE.hpp"
 #include "Lumivex/eDmaE.hpp"
 #include "Lumivex/eRenderStageQueueE.hpp"
 #include "Lumivex/eRenderTargetE.hpp"
@@ -82,6 +83,8 @@ int eInitEnginePlat() {
             eAnimTextureSlotPool->ClearFlags(SLOTPOOL_FLAG_ZERO_ALLOCATED_MEMORY);
     }
     eInitActiveTextures();
+    eInitAlphaLists();
+    TestSort();
     return 1;
 }
 
