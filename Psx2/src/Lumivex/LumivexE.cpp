@@ -13,6 +13,7 @@
 #include "Lumivex/TextureInfoPlat.hpp"
 #include "Lumivex/eAlphaSortE.hpp"
 #include "Lumivex/eDmaE.hpp"
+#include "Lumivex/eTextureDownloaderE.hpp"
 #include "Lumivex/eRenderStageQueueE.hpp"
 #include "Lumivex/eRenderTargetE.hpp"
 #include "Lumivex/eScreenBuffersE.hpp"
@@ -85,6 +86,7 @@ int eInitEnginePlat() {
     eInitActiveTextures();
     eInitAlphaLists();
     TestSort();
+    eInitTextureDownloader();
     return 1;
 }
 
