@@ -13,6 +13,7 @@
 #include "Lumivex/TextureInfoPlat.hpp"
 #include "Lumivex/eAlphaSortE.hpp"
 #include "Lumivex/eDmaE.hpp"
+#include "Lumivex/ePassesE.hpp"
 #include "Lumivex/eTextureDownloaderE.hpp"
 #include "Lumivex/eRenderStageQueueE.hpp"
 #include "Lumivex/eRenderTargetE.hpp"
@@ -445,4 +446,19 @@ void eDisplayFrame() {
 
 unsigned int eGetDisplayedFrameCount() {
     return sDisplayedFrames;
+}
+
+eDmaChain *GiganticPSX2HackDMAPtr = nullptr;
+eDmaChain *GiganticPSX2HackTEXPtr = nullptr;
+
+void GiganticPSX2Hack(void *dma, void *tex) {
+    GiganticPSX2HackDMAPtr = static_cast<eDmaChain *>(dma);
+    GiganticPSX2HackTEXPtr = static_cast<eDmaChain *>(tex);
+}
+
+void FinishedRenderingFEngLayer() {
+    if (!GiganticPSX2HackDMAPtr || !GiganticPSX2HackTEXPtr)
+        return;
+    AttachSolidPolys(GiganticPSX2HackDMAPtr, GiganticPSX2HackTEXPtr);
+    AttachAlphaPolys(GiganticPSX2HackDMAPtr, GiganticPSX2HackTEXPtr);
 }

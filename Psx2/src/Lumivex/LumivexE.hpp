@@ -59,3 +59,13 @@ extern float BackgroundNearZ;
 void eDisplayFrame();
 // Frames eDisplayFrame has been asked for since start.
 unsigned int eGetDisplayedFrameCount();
+
+// The chains front-end drawing flushes into while the front-end layer is
+// drawn; null otherwise.
+struct eDmaChain;
+extern eDmaChain *GiganticPSX2HackDMAPtr;
+extern eDmaChain *GiganticPSX2HackTEXPtr;
+void GiganticPSX2Hack(void *dma, void *tex);
+// Flushes the lists gathered so far into the stored chains, so that the
+// layers of the interface keep their order; nothing outside that layer.
+void FinishedRenderingFEngLayer();

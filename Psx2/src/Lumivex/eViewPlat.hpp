@@ -37,8 +37,32 @@ struct eViewPlatInfo {
 constexpr int kNumViewPlatInfos = 47;
 extern eViewPlatInfo ViewPlatInfoTable[kNumViewPlatInfos];
 
+struct ePoly;
+struct bVector2;
+struct eModel;
+struct eLightContext;
+struct ePcaBlendData;
+
 struct eViewPlatInterface {
     eViewPlatInfo *PlatInfo = nullptr;
+
+    // Quads: screen space, world space (through the strip program), masked.
+    void Render(ePoly *poly, TextureInfo *texture, int);
+    void Render(ePoly *poly, TextureInfo *texture, bMatrix4 *local_world, int, float bbRad);
+    void Render(ePoly *poly, TextureInfo *texture, TextureInfo *mask, int use_previous_data);
+    void FERender(ePoly *poly, TextureInfo *texture, int use_previous_data) {
+        Render(poly, texture, use_previous_data);
+    }
+    void FERender(ePoly *poly, TextureInfo *texture, TextureInfo *mask, int use_previous_data) {
+        Render(poly, texture, mask, use_previous_data);
+    }
+    void FEBeginSharedMaskRender(ePoly *poly, TextureInfo *texture, TextureInfo *texture_info_mask,
+                                 bVector2 *clipMin, bVector2 *clipMax);
+    void FEEndSharedMaskRender(TextureInfo *texture);
+    void RenderBuffer(unsigned char *buffer, int bytes, TextureInfo *texture, TextureInfo *mask,
+                      const bMatrix4 *local_world);
+    void FEBeginBatchRender(int) {}
+    void FEEndBatchRender() {}
 
     static eViewPlatInfo *GimmeMyViewPlatInfo(int view_id);
     eVisibleState GetVisibleStateSB(const bVector3 *min, const bVector3 *max, bMatrix4 *local_world);
