@@ -7,6 +7,7 @@
 #include "Host/dma/sceDma.hpp"
 #include "Host/gs/Gs.hpp"
 #include "Host/kernel/Kernel.hpp"
+#include "Host/vu/StripContract.hpp"
 #include "Host/vu/VuMemory.hpp"
 #include "Frontend/FEManager.hpp"
 #include "Lumivex/Texture.hpp"
@@ -88,6 +89,8 @@ int eInitEnginePlat() {
     eInitAlphaLists();
     TestSort();
     eInitTextureDownloader();
+    // The host's stand-ins for the VU1 microcode's entries.
+    Host::Vu::RegisterStripPrograms();
     return 1;
 }
 

@@ -1,0 +1,273 @@
+// Pictures through the whole drawing path: data lists translated into the
+// VIF1 chain, the strip programs on VU1, the GS; pixels read from GS
+// memory and checked against positions computed from the view matrices.
+
+#include "Camera/Camera.hpp"
+#include "Host/dma/Bus.hpp"
+#include "Host/dma/sceDma.hpp"
+#include "Host/gs/Gs.hpp"
+#include "Host/gs/LocalMemory.hpp"
+#include "Host/vu/StripContract.hpp"
+#include "Host/vu/VuMemory.hpp"
+#include "Host/vu/VuPrograms.hpp"
+#include "Lumivex/TextureInfoPlat.hpp"
+#include "Lumivex/eDmaE.hpp"
+#include "Lumivex/eImmediateE.hpp"
+#include "Lumivex/eMathE.hpp"
+#include "Lumivex/ePolyE.hpp"
+#include "Lumivex/eRenderTargetE.hpp"
+#include "Lumivex/eTextureE.hpp"
+#include "Lumivex/eView.hpp"
+#include "Lumivex/eViewMatricesE.hpp"
+#include "Nokra/bStringHash.hpp"
+#include "RenderDataSupport.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+#include <vector>
+
+namespace {
+
+using namespace RenderData;
+namespace Strip = Host::Vu::Strip;
+
+constexpr int kSize = 64;        // the frame: 64 x 64 CT32 at page 0
+constexpr uint32_t kZPage = 100; // Z24 buffer
+constexpr uint32_t kTexBlock = 0x2000;
+const uint32_t kQuadrant[4] = {0x800000FFu, 0x8000FF00u, 0x80FF0000u, 0x80FFFFFFu};
+
+struct Writer {
+    uint64_t *p;
+    void Q(uint64_t lo, uint64_t hi) {
+        *p++ = lo;
+        *p++ = hi;
+    }
+    void Ad(uint32_t reg, uint64_t v) { Q(v, reg); }
+};
+
+struct StripPicture : ::testing::Test {
+    void SetUp() override {
+        StartRenderer();
+        eInitActiveTextures();
+        eDmaInit();
+        Host::Gs::PowerOnReset();
+        Host::Vu::RegisterStripPrograms();
+        // What the VU1 packet leaves in micro memory.
+        Host::Vu::VuUnit &vu = Host::Vu::VuOf(1);
+        for (uint32_t e : {0x000u, 0x010u, 0x020u, 0x030u, 0x048u, 0x060u, 0x078u, 0x090u, 0x0A0u, 0x0B0u})
+            vu.Micro[e / 8] = Strip::Signature(e);
+        Host::Vu::MicroMemoryChanged(1);
+
+        TexturePackSource pack;
+        pack.Name = "PICPACK";
+        pack.Filename = "PICPACK.BIN";
+        pack.Textures.push_back(Texture32("PIC_QUADRANTS", 16, 16, 1));
+        bundle = std::make_unique<Bundle>(PackBytes(pack));
+        ASSERT_TRUE(bundle->Load());
+        tex = GetTextureInfo(bStringHash("PIC_QUADRANTS"), 0, 0);
+        ASSERT_NE(tex, nullptr);
+        auto *pixels = reinterpret_cast<uint32_t *>(tex->ImageData.get());
+        for (int y = 0; y < 16; ++y)
+            for (int x = 0; x < 16; ++x)
+                pixels[y * 16 + x] = kQuadrant[(y / 8) * 2 + x / 8];
+        tex->GetPlatInfo()->ImageVramAddress = kTexBlock;
+        tex->GetPlatInfo()->AlphaBits = 0;
+        eAllocateFrameMallocBuffers(512 * 1024, 0);
+        Path3TextureTransferEnabled = 0;
+
+        target = eGetRenderTarget(TARGET_PLAYER1);
+        saved = *target;
+        target->ID = TARGET_PLAYER1;
+        target->ScissorW = target->ScissorH = kSize;
+        target->AspectRatioX = target->AspectRatioY = 1.0f;
+        target->ZBufferMode = PSMZ24;
+        eSetCurrentRenderTarget(target);
+        view.SetRenderTarget(target);
+        view.pCamera = &camera;
+        CameraParams &key = camera.GetCurrentKey();
+        key.NearZ = 1.0f, key.FarZ = 1001.0f, key.FieldOfView = 0x4000;
+        key.Matrix = {{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}};
+        CreateViewMatricies(&view, &m[0], &m[1], &m[2], &m[3], &m[4], &m[5], 0, 0, 0);
+        mp = eRenderTargetMatrixPack{};
+        mp.WorldClipGB = m[1];
+        std::memcpy(&mp.ClipGBScreen0, &m[2], sizeof(bMatrix4));
+        mp.GenericData = bVector4(1792.0f, 1792.0f, 0.0f, 1.0f);
+        identity = {{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}};
+    }
+    void TearDown() override {
+        *target = saved;
+        eDeleteActiveTextures(&SolidTextureList);
+        tex->GetPlatInfo()->ImageVramAddress = 0;
+        bundle.reset();
+        eFreeFrameMallocBuffers();
+        Path3TextureTransferEnabled = 1;
+    }
+
+    // The frame's set-up: VIF double buffers, the strip templates, the GS
+    // context (frame, z, scissor, centred offset), a clear; the texture.
+    void Begin() {
+        chain.Init();
+        auto *q = static_cast<uint64_t *>(FrameMalloc(16 * 24));
+        Writer w{q};
+        // Tag: CNT with the VIF codes BASE 200, OFFSET 120.
+        const unsigned int qwc = 1 + 4 + 1 + 12;
+        w.Q(qwc | 1ull << 28, 0x030000C8ull | 0x02000078ull << 32);
+        // STCYCL 1,1; NOP; NOP; UNPACK V4-32 4 to 584.
+        w.Q(0x01000101ull, 0x6C040248ull << 32);
+        for (uint64_t prim : {0x5Cull, 0x5Dull, 0x25Cull, 0x25Dull})
+            w.Q(1ull << 15 | 1ull << 46 | prim << 47 | 3ull << 60, 0x412);
+        w.Q(0, uint64_t(0x50000000u | 12u) << 32); // NOP NOP NOP DIRECT 12
+        w.Q(11 | 1ull << 15 | 1ull << 60, 0xE);
+        w.Ad(0x4C, 0 | 1ull << 16);                                        // FRAME_1
+        w.Ad(0x4E, kZPage | 1ull << 24);                                   // ZBUF_1, Z24
+        w.Ad(0x40, uint64_t(kSize - 1) << 16 | uint64_t(kSize - 1) << 48); // SCISSOR_1
+        w.Ad(0x18, uint64_t(2048 - kSize / 2) * 16 | uint64_t(2048 - kSize / 2) * 16 << 32);
+        w.Ad(0x47, 0x50000);     // TEST_1: z GEQUAL
+        w.Ad(0x1A, 1);           // PRMODECONT
+        w.Ad(0x00, 6);           // sprite
+        w.Ad(0x01, 0x80000000u); // black
+        w.Ad(0x05, uint64_t(2048 - kSize / 2) * 16 | uint64_t(2048 - kSize / 2) * 16 << 16);
+        w.Ad(0x05, uint64_t(2048 + kSize / 2) * 16 | uint64_t(2048 + kSize / 2) * 16 << 16);
+        w.Ad(0x3F, 0); // TEXFLUSH
+        chain.Add(q);
+        // Clear the z buffer through a frame view of it.
+        auto *z = static_cast<uint64_t *>(FrameMalloc(16 * 8));
+        Writer zw{z};
+        zw.Q(7 | 1ull << 28, uint64_t(0x50000006u) << 32);
+        zw.Q(5 | 1ull << 15 | 1ull << 60, 0xE);
+        zw.Ad(0x4C, kZPage | 1ull << 16);
+        zw.Ad(0x00, 6);
+        zw.Ad(0x05, uint64_t(2048 - kSize / 2) * 16 | uint64_t(2048 - kSize / 2) * 16 << 16);
+        zw.Ad(0x05, uint64_t(2048 + kSize / 2) * 16 | uint64_t(2048 + kSize / 2) * 16 << 16);
+        zw.Ad(0x4C, 0 | 1ull << 16);
+        zw.Q(0, 0);
+        chain.Add(z);
+        rAttachTextureDownloadPacket(&chain, tex, kTexBlock, 0);
+    }
+    // The texture's list on the target, as the passes send it.
+    void Draw() {
+        eDmaDataList *list = tex->GetPlatInfo()->pActiveTexture.get()->pDmaDataList[TARGET_PLAYER1];
+        ASSERT_NE(list, nullptr);
+        list->SetMatrixPack(&mp);
+        ASSERT_EQ(AttachTextureEnvDirect(&chain, tex, 1), 1);
+        DMAState state = {};
+        AttachDmaDataListMain(&chain, list, &state);
+        chain.Terminate(TERMINATE_DEFAULT);
+        sceDmaChan *vif1 = sceDmaGetChan(SCE_DMA_VIF1);
+        vif1->chcr.TTE = 1;
+        ASSERT_EQ(sceDmaSend(vif1, &chain.BeginingDmaTag), 0);
+        sceDmaSync(vif1, 0, 0);
+    }
+    static uint32_t Pixel(int x, int y) {
+        return Host::Gs::Memory().Read(Host::Gs::LayoutOf(Host::Gs::PSMCT32), 0, 1, x, y);
+    }
+    // Pixel of a view-space point through the view-to-screen matrix.
+    std::pair<float, float> ScreenOf(float x, float y, float z) const {
+        bVector4 p(x, y, z, 1.0f), r;
+        eMulVector(&r, &m[0], &p);
+        return {r.x / r.w - (2048.0f - kSize / 2), r.y / r.w - (2048.0f - kSize / 2)};
+    }
+    int CountNotBlack() const {
+        int n = 0;
+        for (int y = 0; y < kSize; ++y)
+            for (int x = 0; x < kSize; ++x)
+                n += (Pixel(x, y) & 0xFFFFFF) != 0;
+        return n;
+    }
+
+    std::unique_ptr<Bundle> bundle;
+    TextureInfo *tex = nullptr;
+    eRenderTarget *target = nullptr, saved{};
+    eView view;
+    Camera camera;
+    bMatrix4 m[6], identity;
+    eRenderTargetMatrixPack mp;
+    eDmaChain chain;
+};
+
+// A world quad facing the camera: its texture's four quadrants where the
+// matrices put them, black around it.
+TEST_F(StripPicture, TexturedQuadLandsWhereTheMatricesPutIt) {
+    Begin();
+    ePoly poly;
+    const float c[4][2] = {{-5, -5}, {5, -5}, {5, 5}, {-5, 5}};
+    for (int i = 0; i < 4; ++i) {
+        poly.Vertices[i] = bVector3(c[i][0], c[i][1], 10.0f);
+        for (int k = 0; k < 4; ++k)
+            poly.Colours[i][k] = 128;
+    }
+    view.Render(&poly, tex, &identity, 0, 0.0f);
+    Draw();
+    auto [x0, y0] = ScreenOf(-5, -5, 10);
+    auto [x1, y1] = ScreenOf(5, 5, 10);
+    EXPECT_NEAR(x0, 16.0f, 0.01f);
+    EXPECT_NEAR(x1, 48.0f, 0.01f);
+    for (int q = 0; q < 4; ++q) {
+        // The middle of each quadrant of the quad.
+        int px = int(x0 + (x1 - x0) * (q % 2 ? 0.75f : 0.25f));
+        int py = int(y0 + (y1 - y0) * (q / 2 ? 0.75f : 0.25f));
+        EXPECT_EQ(Pixel(px, py), kQuadrant[q]) << q << " at " << px << "," << py;
+    }
+    EXPECT_EQ(Pixel(int(x0) - 2, int(y0) - 2) & 0xFFFFFF, 0u);
+    EXPECT_EQ(Pixel(int(x1) + 2, int(y1) + 2) & 0xFFFFFF, 0u);
+    EXPECT_NEAR(CountNotBlack(), 32 * 32, 64);
+    // Depth: the GS z of z = 10 from the screen matrix.
+    bVector4 p(0, 0, 10, 1), r;
+    eMulVector(&r, &m[0], &p);
+    uint32_t want = Strip::GsDepth(r.z / r.w, 0);
+    uint32_t got = Host::Gs::Memory().Read(Host::Gs::LayoutOf(Host::Gs::PSMZ24), kZPage * 32, 1, 32, 32);
+    EXPECT_NEAR(double(got), double(want), 64.0);
+}
+
+// A strip crossing the near plane is clipped: the part in front is drawn,
+// nothing wraps around from behind the camera.
+TEST_F(StripPicture, StripAcrossTheNearPlaneIsClipped) {
+    Begin();
+    ASSERT_EQ(eBeginStrip(tex, 4, &identity), 1);
+    const float v[4][3] = {{-4, 2, -6}, {4, 2, -6}, {-4, 2, 20}, {4, 2, 20}};
+    for (int i = 0; i < 4; ++i) {
+        eAddVertex(v[i][0], v[i][1], v[i][2]);
+        std::memset(es_data_colour, 128, 4);
+        es_data_colour += 4;
+        const float s = float(i % 2) * 0.99f, t = float(i / 2) * 0.99f;
+        es_data_uv[0] = es_uv_flip ? t : s;
+        es_data_uv[1] = es_uv_flip ? s : t;
+        es_data_uv += 2;
+        es_uv_flip ^= 1;
+    }
+    ASSERT_EQ(eEndStrip(&view), 1);
+    Draw();
+    // The floor below the eye: drawn at the bottom of the frame, up to the
+    // far edge's row.
+    auto [fx, fy] = ScreenOf(0, 2, 20);
+    int drawn = CountNotBlack();
+    EXPECT_GT(drawn, 200);
+    EXPECT_EQ(Pixel(32, int(fy) - 3) & 0xFFFFFF, 0u);
+    EXPECT_NE(Pixel(32, int(fy) + 3) & 0xFFFFFF, 0u);
+    EXPECT_NE(Pixel(32, kSize - 1) & 0xFFFFFF, 0u);
+    // Nothing above the horizon (what a wrapped triangle would paint).
+    for (int y = 0; y < int(fy) - 2; ++y)
+        for (int x = 0; x < kSize; ++x)
+            ASSERT_EQ(Pixel(x, y) & 0xFFFFFF, 0u) << x << "," << y;
+}
+
+TEST_F(StripPicture, StripWhollyOutsideDrawsNothing) {
+    Begin();
+    ePoly poly;
+    const float c[4][2] = {{100, -5}, {110, -5}, {110, 5}, {100, 5}};
+    for (int i = 0; i < 4; ++i) {
+        poly.Vertices[i] = bVector3(c[i][0], c[i][1], 10.0f);
+        for (int k = 0; k < 4; ++k)
+            poly.Colours[i][k] = 128;
+    }
+    view.Render(&poly, tex, &identity, 0, 0.0f);
+    uint64_t before = Host::Gs::PrimitivesDrawn();
+    Draw();
+    EXPECT_EQ(CountNotBlack(), 0);
+    // The clears only: the strip never reached the GS.
+    EXPECT_EQ(Host::Gs::PrimitivesDrawn(), before + 2);
+}
+
+} // namespace
