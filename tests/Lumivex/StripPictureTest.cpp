@@ -14,6 +14,9 @@
 #include "Lumivex/eDmaE.hpp"
 #include "Lumivex/eImmediateE.hpp"
 #include "Lumivex/eMathE.hpp"
+#include "Lumivex/eModel.hpp"
+#include "Lumivex/eStripRenderE.hpp"
+#include "Lumivex/eAlphaSortE.hpp"
 #include "Lumivex/ePolyE.hpp"
 #include "Lumivex/eRenderTargetE.hpp"
 #include "Lumivex/eTextureE.hpp"
@@ -268,6 +271,120 @@ TEST_F(StripPicture, StripWhollyOutsideDrawsNothing) {
     EXPECT_EQ(CountNotBlack(), 0);
     // The clears only: the strip never reached the GS.
     EXPECT_EQ(Host::Gs::PrimitivesDrawn(), before + 2);
+}
+
+// A solid with 16-bit and float strips (one longer than a strip entry
+// holds) drawn through the model path: the same picture as the quad.
+TEST_F(StripPicture, TexturedStripModelFromASolidList) {
+    SolidListSource list;
+    SolidSource solid = Solid("PICMODEL", {tex->NameHash});
+    solid.Strips.clear();
+    // Two strips side by side at z = 10, each 5 wide and 10 high; the right
+    // one has 40 vertices (a zigzag down the strip), split by the writer.
+    for (int side = 0; side < 2; ++side) {
+        StripSource strip;
+        strip.TextureNumber = 0;
+        strip.XYZ16 = side == 0;
+        strip.ST16 = side == 0;
+        const int rows = side == 0 ? 2 : 20;
+        for (int k = 0; k < rows; ++k)
+            for (int c = 0; c < 2; ++c) {
+                StripVertex v;
+                v.x = -5.0f + 5.0f * float(side) + 5.0f * float(c);
+                v.y = -5.0f + 10.0f * float(k) / float(rows - 1);
+                v.z = 10.0f;
+                v.s = 0.5f * float(side) + 0.5f * float(c);
+                v.t = float(k) / float(rows - 1);
+                strip.Vertices.push_back(v);
+            }
+        solid.Strips.push_back(strip);
+    }
+    list.Solids.push_back(solid);
+    Bundle solids(SolidBytes(list));
+    ASSERT_TRUE(solids.Load());
+    auto model = std::make_unique<eModel>();
+    model->Init(bStringHash("PICMODEL"));
+    ASSERT_NE(model->GetSolid(), nullptr);
+    ASSERT_EQ(model->GetSolid()->GetPlatInfo()->NumStrips, 3);
+    Begin();
+    view.Render(model.get(), &identity, nullptr, 0, nullptr, nullptr, nullptr);
+    Draw();
+    auto [x0, y0] = ScreenOf(-5, -5, 10);
+    auto [x1, y1] = ScreenOf(5, 5, 10);
+    for (int q = 0; q < 4; ++q) {
+        int px = int(x0 + (x1 - x0) * (q % 2 ? 0.75f : 0.25f));
+        int py = int(y0 + (y1 - y0) * (q / 2 ? 0.75f : 0.25f));
+        EXPECT_EQ(Pixel(px, py), kQuadrant[q]) << q << " at " << px << "," << py;
+    }
+    EXPECT_NEAR(CountNotBlack(), 32 * 32, 96);
+    model.reset();
+}
+
+TEST_F(StripPicture, ModelGroupsSortedKeysAndSkips) {
+    SolidListSource list;
+    SolidSource solid = Solid("PICGROUPS", {tex->NameHash, 0x66994F4Au});
+    solid.Strips.push_back(Quad(0));
+    list.Solids.push_back(solid); // strips: texture 0, default texture, texture 0
+    Bundle solids(SolidBytes(list));
+    ASSERT_TRUE(solids.Load());
+    auto model = std::make_unique<eModel>();
+    model->Init(bStringHash("PICGROUPS"));
+    ASSERT_NE(model->GetSolid(), nullptr);
+    struct Case {
+        int sort;
+        unsigned int flags;
+        int nodes, keys;
+    } cases[] = {{0, 0, 2, 0}, {0, 0x40, 2, 0}, {0, 0x20, 0, 0},
+                 {1, 0, 0, 2}, {1, 0x40, 0, 0}, {1, 0x60, 0, 0}};
+    for (const Case &c : cases) {
+        eDeleteActiveTextures(&SolidTextureList);
+        eDeleteActiveTextures(&AlphaTextureList);
+        eInitAlphaLists();
+        tex->ApplyAlphaSorting = static_cast<int8_t>(c.sort);
+        view.Render(model.get(), &identity, nullptr, c.flags, nullptr, nullptr, nullptr);
+        int nodes = 0;
+        eActiveTexture *at = tex->GetPlatInfo()->pActiveTexture.get();
+        if (at && at->pDmaDataList[TARGET_PLAYER1])
+            for (eDmaData *d = at->pDmaDataList[TARGET_PLAYER1]->Head; d; d = d->Next)
+                nodes += d->Type == EDMA_STRIP;
+        EXPECT_EQ(nodes, c.nodes) << c.sort << " " << c.flags;
+        EXPECT_EQ(RenderTargetAlphaLists[TARGET_PLAYER1].NumKeys, c.keys) << c.sort << " " << c.flags;
+        if (c.keys) {
+            eAlphaSortKey *k = RenderTargetAlphaLists[TARGET_PLAYER1].Head;
+            EXPECT_EQ(k->DmaDataList->Head->Type, EDMA_SET_LOCAL_WORLD);
+            EXPECT_EQ(k->Next->DmaDataList->Head->Type, EDMA_SET_LOCAL_WORLD);
+        }
+    }
+    tex->ApplyAlphaSorting = 0;
+    eInitAlphaLists();
+    model.reset();
+}
+
+TEST_F(StripPicture, TargetCopyGrid) {
+    eRenderTarget &src = *target, &dest = *eGetRenderTarget(TARGET_PLAYER2);
+    const eRenderTarget saved_dest = dest;
+    dest.DrawContextData[1] = static_cast<uint64_t *>(FrameMalloc(14 * 16));
+    for (auto [lines, rows] : {std::pair{448, 14}, std::pair{100, 25}}) {
+        src.ScissorW = 512, src.ScissorH = lines, src.ScissorY = 0, src.RelativeToFrameBuffer = 0;
+        dest.ScissorW = 512, dest.ScissorH = lines, dest.ScissorY = 0;
+        eDmaChain c;
+        c.Init();
+        eAttachTargetMoveSprites(&c, &dest, &src, 0, 0, 0, 0, 100, 64, 1, 128, 128, 128, 128, 0, 0x30000);
+        ASSERT_NE(src.GetTextureInfo(0), nullptr);
+        const auto *q = reinterpret_cast<const uint64_t *>(
+            Host::Dma::FromBus(static_cast<uint32_t>(c.BeginingDmaTag.Tag >> 32) & 0x7FFFFFFF, 16));
+        ASSERT_NE(q, nullptr);
+        const uint64_t n = 16u * uint64_t(rows);
+        EXPECT_EQ(q[2] & 0xFFFF, 4 * n + 7) << lines;
+        EXPECT_EQ(q[4] & 0x7FFF, 4 * n + 6);
+        EXPECT_EQ(q[7], 0x42u);
+        EXPECT_EQ(q[6], 100u | 64ull << 32);
+        EXPECT_EQ(q[10], 0x15Eu);
+        // The second sprite's source row starts one sprite height down.
+        const uint64_t *sprite1 = q + 18 + 8;
+        EXPECT_EQ(sprite1[0] >> 16 & 0x3FFF, uint64_t(16 * (lines / rows)));
+    }
+    dest = saved_dest;
 }
 
 } // namespace

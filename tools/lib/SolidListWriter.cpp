@@ -1,5 +1,6 @@
 #include "tools/lib/SolidListWriter.hpp"
 
+#include "Host/vu/StripContract.hpp"
 #include "Lumivex/eSolid.hpp"
 #include "Lumivex/eStreamingPack.hpp"
 #include "Lumivex/eStripDataE.hpp"
@@ -29,13 +30,65 @@ int CompressionOf(const StripSource &s) {
            (s.XYZ16 && s.Fine ? STRIP_COMPRESS_XYZ_FINE : 0) | (s.Colours ? STRIP_COMPRESS_COLOURS : 0);
 }
 
+// UNPACK to TOPS + address: vn 0-3 for S, V2, V3, V4; vl 0-2 for 32, 16, 8 bits.
+uint32_t Unpack(int vn, int vl, int num, uint32_t address, bool usn) {
+    return static_cast<uint32_t>(0x60 | vn << 2 | vl) << 24 | static_cast<uint32_t>(num & 0xFF) << 16 |
+           0x8000u | (usn ? 0x4000u : 0u) | address;
+}
+
+// The VIF codes of a packed strip, so that the strip data is the VIF
+// stream that lays it out for the strip program.
+void WriteStripCodes(std::vector<uint8_t> &bytes, int compression, int n, const eStripLayout &l) {
+    namespace S = Host::Vu::Strip;
+    auto code = [&](int at, uint32_t v) { std::memcpy(bytes.data() + at, &v, 4); };
+    code(0, Unpack(3, 0, 2, S::kHeader, false));
+    code(20, S::kSolidLayoutMarker);
+    code(40, Unpack(2, 0, 2, S::kBox, false));
+    if (compression & STRIP_COMPRESS_EXTRA_BLOCK)
+        code(kStripHeaderBytes, Unpack(3, 0, 1, S::kExtra, false));
+    const int g = n / 4, r = n % 4;
+    // Positions: full groups, then a tail of r lanes in each of x, y, z.
+    const bool xyz16 = compression & STRIP_COMPRESS_XYZ16;
+    const int vl = xyz16 ? 1 : 0, group = xyz16 ? 24 : 48;
+    if (g > 0)
+        code(l.Positions, Unpack(3, vl, 3 * g, S::kPositions, true));
+    if (r > 0)
+        code(g > 0 ? l.Positions + 4 + g * group : l.Positions,
+             Unpack(r - 1, vl, 3, S::kPositions + 3 * g, true));
+    // Texture coordinates: a quadword per two vertices.
+    if (compression & STRIP_COMPRESS_ST16) {
+        if (g > 0)
+            code(l.TexCoords, Unpack(3, 1, 2 * g, S::kTexCoords, true));
+        if (r > 0)
+            code(g > 0 ? l.TexCoords + 4 + g * 16 : l.TexCoords,
+                 Unpack(3, 1, (r + 1) / 2, S::kTexCoords + 2 * g, true));
+    } else {
+        const int pairs = n / 2;
+        if (pairs > 0)
+            code(l.TexCoords, Unpack(3, 0, pairs, S::kTexCoords, false));
+        if (n % 2)
+            code(pairs > 0 ? l.TexCoords + 4 + 16 * pairs : l.TexCoords,
+                 Unpack(1, 0, 1, S::kTexCoords + pairs, false));
+    }
+    if (l.Colours >= 0)
+        code(l.Colours, Unpack(3, 2, n, S::kColours, true));
+    code(l.Normals, Unpack(3, 2, 3 * ((n + 3) / 4), S::kNormals, false));
+    code(l.End, 0x14000000u); // MSCAL 0
+}
+
+// Bytes of a packed strip: its layout, the closing MSCAL word, padded to 16.
+size_t PackedBytes(const eStripLayout &l) {
+    return (static_cast<size_t>(l.End) + 4 + 15) / 16 * 16;
+}
+
 // One strip's packed data, a multiple of 16 bytes.
 std::vector<uint8_t> PackStrip(const StripSource &s, const Box &box) {
     const int n = static_cast<int>(s.Vertices.size());
     const int compression = CompressionOf(s);
     const eStripLayout l = eStripData::Layout(compression, n);
-    std::vector<uint8_t> bytes((static_cast<size_t>(l.End) + 15) / 16 * 16, 0);
+    std::vector<uint8_t> bytes(PackedBytes(l), 0);
     auto put32 = [&](int at, const void *v) { std::memcpy(bytes.data() + at, v, 4); };
+    WriteStripCodes(bytes, compression, n, l);
     put32(4, &compression);
     put32(12, &n);
     for (int i = 0; i < 3; ++i) {
@@ -54,6 +107,66 @@ std::vector<uint8_t> PackStrip(const StripSource &s, const Box &box) {
         }
     }
     return bytes;
+}
+
+// Strips of more than the strip program's 32 vertices become entries of
+// at most 32 sharing two vertices; the entries of one strip form a group.
+// Each entry keeps where its vertices start in the solid's own vertex
+// order, which morph targets and smoothing tables address.
+struct StripPiece {
+    StripSource Strip;
+    int Group;
+    size_t Strip0;      // index of the source strip
+    size_t First;       // first vertex within the source strip
+    size_t SolidVertex; // that vertex in the solid's vertex order
+};
+std::vector<StripPiece> Pieces(const std::vector<StripSource> &strips) {
+    std::vector<StripPiece> out;
+    const size_t most = Host::Vu::Strip::kMaxVertices;
+    size_t base = 0;
+    for (size_t i = 0; i < strips.size(); ++i) {
+        const StripSource &s = strips[i];
+        if (s.Vertices.size() <= most) {
+            out.push_back({s, static_cast<int>(i), i, 0, base});
+        } else {
+            for (size_t first = 0; first + 2 < s.Vertices.size(); first += most - 2) {
+                StripPiece piece{s, static_cast<int>(i), i, first, base + first};
+                const size_t last = std::min(first + most, s.Vertices.size());
+                piece.Strip.Vertices.assign(s.Vertices.begin() + static_cast<long>(first),
+                                            s.Vertices.begin() + static_cast<long>(last));
+                out.push_back(std::move(piece));
+                if (last == s.Vertices.size())
+                    break;
+            }
+        }
+        base += s.Vertices.size();
+    }
+    return out;
+}
+
+// Smoothing entries name a strip and a vertex in it (strip | vertex << 16)
+// as the source has them; a vertex shared by two entries of a split strip
+// is named in both.
+std::vector<eSmoothVertexPlat> PlatsOfPieces(const std::vector<eSmoothVertexPlat> &plats,
+                                             const std::vector<StripPiece> &pieces) {
+    std::vector<eSmoothVertexPlat> out;
+    for (const eSmoothVertexPlat &p : plats) {
+        const size_t strip = p.VertexOffset & 0xFFFF, vertex = p.VertexOffset >> 16;
+        bool named = false;
+        for (size_t k = 0; k < pieces.size(); ++k) {
+            const StripPiece &piece = pieces[k];
+            if (piece.Strip0 != strip || vertex < piece.First ||
+                vertex >= piece.First + piece.Strip.Vertices.size())
+                continue;
+            eSmoothVertexPlat q = p;
+            q.VertexOffset = static_cast<uint32_t>(k | (vertex - piece.First) << 16);
+            out.push_back(q);
+            named = true;
+        }
+        if (!named) // past every strip: kept as it is, the loader's checks refuse it
+            out.push_back(p);
+    }
+    return out;
 }
 
 void AddAligned(ChunkWriter &w, uint32_t id, const void *data, size_t size, size_t *payload) {
@@ -77,21 +190,27 @@ std::string CheckSolidList(const SolidListSource &list) {
         if (s.Textures.size() > 127 || s.LightMaterials.size() > 127 || s.Markers.size() > 127)
             return "solid \"" + s.Name + "\" has more than 127 entries in a table";
         if (s.MorphTargets.size() > 11 || s.SmoothVertices.size() > 0x7FFF ||
-            s.SmoothVertexPlats.size() > 0x7FFF)
+            PlatsOfPieces(s.SmoothVertexPlats, Pieces(s.Strips)).size() > 0x7FFF)
             return "solid \"" + s.Name + "\" has more than 11 morph targets or too many smooth vertices";
-        size_t quadwords = 0;
         size_t vertices = 0;
         for (const StripSource &strip : s.Strips) {
             if (strip.Vertices.size() > 255)
                 return "a strip of \"" + s.Name + "\" has more than 255 vertices";
-            const eStripLayout l =
-                eStripData::Layout(CompressionOf(strip), static_cast<int>(strip.Vertices.size()));
-            if ((l.End + 15) / 16 > 255)
-                return "a strip of \"" + s.Name + "\" needs more than 255 quadwords";
-            quadwords += static_cast<size_t>(l.End + 15) / 16;
             vertices += strip.Vertices.size();
         }
-        if (quadwords > 0xFFFF || (s.Morphable && vertices > 0xFFFF))
+        size_t quadwords = 0, pieceVertices = 0;
+        const std::vector<StripPiece> pieces = Pieces(s.Strips);
+        for (const StripPiece &piece : pieces) {
+            const StripSource &strip = piece.Strip;
+            const eStripLayout l =
+                eStripData::Layout(CompressionOf(strip), static_cast<int>(strip.Vertices.size()));
+            if (PackedBytes(l) / 16 > 255)
+                return "a strip of \"" + s.Name + "\" needs more than 255 quadwords";
+            quadwords += PackedBytes(l) / 16;
+            pieceVertices += strip.Vertices.size();
+        }
+        if (pieces.size() > 0xFFFF || quadwords > 0xFFFF ||
+            (s.Morphable && (vertices > 0xFFFF || pieceVertices > 0xFFFF)))
             return "solid \"" + s.Name + "\" has more strip data than its table can address";
     }
     return std::string();
@@ -208,16 +327,15 @@ void WriteSolid(ChunkWriter &w, const SolidSource &s, SolidListLayout::Solid &at
                    &at.Markers);
     }
 
+    const std::vector<StripPiece> pieces = Pieces(s.Strips);
     if (!s.SmoothVertices.empty() || !s.SmoothVertexPlats.empty()) {
-        eNormalSmoother smoother{{0},
-                                 {0},
-                                 static_cast<int16_t>(s.SmoothVertices.size()),
-                                 static_cast<int16_t>(s.SmoothVertexPlats.size())};
+        const std::vector<eSmoothVertexPlat> plats = PlatsOfPieces(s.SmoothVertexPlats, pieces);
+        eNormalSmoother smoother{
+            {0}, {0}, static_cast<int16_t>(s.SmoothVertices.size()), static_cast<int16_t>(plats.size())};
         w.AddChunk(BCHUNK_SOLID_NORMAL_SMOOTHER, &smoother, sizeof(smoother));
         w.AddChunk(BCHUNK_SOLID_SMOOTH_VERTICES, s.SmoothVertices.data(),
                    s.SmoothVertices.size() * sizeof(eSmoothVertex));
-        w.AddChunk(BCHUNK_SOLID_SMOOTH_VERTICES_PLAT, s.SmoothVertexPlats.data(),
-                   s.SmoothVertexPlats.size() * sizeof(eSmoothVertexPlat));
+        w.AddChunk(BCHUNK_SOLID_SMOOTH_VERTICES_PLAT, plats.data(), plats.size() * sizeof(eSmoothVertexPlat));
     }
     if (!s.MorphTargets.empty()) {
         std::vector<eMorphTarget> targets(kMaxMorphTargets);
@@ -257,7 +375,8 @@ void WriteSolid(ChunkWriter &w, const SolidSource &s, SolidListLayout::Solid &at
     if (!s.Strips.empty()) {
         std::vector<eStripEntry> entries;
         std::vector<uint8_t> data;
-        for (const StripSource &strip : s.Strips) {
+        for (const StripPiece &piece : pieces) {
+            const StripSource &strip = piece.Strip;
             Box stripBox;
             for (const StripVertex &v : strip.Vertices)
                 stripBox.Add(v);
@@ -278,6 +397,7 @@ void WriteSolid(ChunkWriter &w, const SolidSource &s, SolidListLayout::Solid &at
             e.LightMaterialIndex = static_cast<int8_t>(strip.LightMaterialIndex);
             e.MultiTextured = strip.MultiTextured ? 1 : 0;
             e.MultiTextureIndex = static_cast<uint8_t>(strip.MultiTextureIndex);
+            e.PolyGroupNumber = static_cast<uint8_t>(piece.Group);
             entries.push_back(e);
             data.insert(data.end(), bytes.begin(), bytes.end());
         }
@@ -289,13 +409,17 @@ void WriteSolid(ChunkWriter &w, const SolidSource &s, SolidListLayout::Solid &at
         std::vector<eMorphVertex> morph;
         std::vector<uint16_t> offsets, indices;
         if (s.Morphable) {
-            for (const StripSource &strip : s.Strips) {
-                offsets.push_back(static_cast<uint16_t>(indices.size()));
-                for (const StripVertex &v : strip.Vertices) {
-                    indices.push_back(static_cast<uint16_t>(morph.size()));
+            // One morph vertex per vertex of the solid, in the source's order,
+            // so that targets written from the same strips line up; the
+            // entries of a split strip name their shared vertices twice.
+            for (const StripSource &strip : s.Strips)
+                for (const StripVertex &v : strip.Vertices)
                     morph.push_back(
                         eMorphVertex{{v.x, v.y, v.z}, {v.s, v.t}, {v.nx, v.ny, v.nz}, {0, 0, 0, 1}});
-                }
+            for (const StripPiece &piece : pieces) {
+                offsets.push_back(static_cast<uint16_t>(indices.size()));
+                for (size_t v = 0; v < piece.Strip.Vertices.size(); ++v)
+                    indices.push_back(static_cast<uint16_t>(piece.SolidVertex + v));
             }
             info.MorphVertexNum = static_cast<uint16_t>(morph.size());
         }

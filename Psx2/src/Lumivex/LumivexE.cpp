@@ -15,6 +15,7 @@
 #include "Lumivex/eAlphaSortE.hpp"
 #include "Lumivex/eDmaE.hpp"
 #include "Lumivex/ePassesE.hpp"
+#include "Lumivex/eStripRenderE.hpp"
 #include "Lumivex/eTextureDownloaderE.hpp"
 #include "Lumivex/eRenderStageQueueE.hpp"
 #include "Lumivex/eRenderTargetE.hpp"
@@ -89,6 +90,7 @@ int eInitEnginePlat() {
     eInitAlphaLists();
     TestSort();
     eInitTextureDownloader();
+    eInitStripRendering();
     // The host's stand-ins for the VU1 microcode's entries.
     Host::Vu::RegisterStripPrograms();
     return 1;

@@ -39,13 +39,19 @@ extern eViewPlatInfo ViewPlatInfoTable[kNumViewPlatInfos];
 
 struct ePoly;
 struct bVector2;
-struct eModel;
+class eModel;
+struct RenderCommandQueue;
 struct eLightContext;
 struct ePcaBlendData;
 
 struct eViewPlatInterface {
     eViewPlatInfo *PlatInfo = nullptr;
 
+    // A model's solid with that local-to-world matrix: lit with a light
+    // context, else unlit.
+    void Render(eModel *model, bMatrix4 *local_world, eLightContext *light_context, unsigned int flags,
+                bMatrix4 *blending_matricies, ePcaBlendData *pcaBlendData,
+                RenderCommandQueue *pRenderCommands);
     // Quads: screen space, world space (through the strip program), masked.
     void Render(ePoly *poly, TextureInfo *texture, int);
     void Render(ePoly *poly, TextureInfo *texture, bMatrix4 *local_world, int, float bbRad);
