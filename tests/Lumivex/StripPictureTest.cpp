@@ -14,6 +14,7 @@
 #include "Lumivex/eDmaE.hpp"
 #include "Lumivex/eImmediateE.hpp"
 #include "Lumivex/eMathE.hpp"
+#include "Lumivex/ePassesE.hpp"
 #include "Lumivex/eModel.hpp"
 #include "Lumivex/eStripRenderE.hpp"
 #include "Lumivex/eAlphaSortE.hpp"
@@ -112,15 +113,12 @@ struct StripPicture : ::testing::Test {
     // context (frame, z, scissor, centred offset), a clear; the texture.
     void Begin() {
         chain.Init();
+        // The frame's VU1 constant block: double buffers and strip templates.
+        AttachMicroCode(&chain);
         auto *q = static_cast<uint64_t *>(FrameMalloc(16 * 24));
         Writer w{q};
-        // Tag: CNT with the VIF codes BASE 200, OFFSET 120.
-        const unsigned int qwc = 1 + 4 + 1 + 12;
-        w.Q(qwc | 1ull << 28, 0x030000C8ull | 0x02000078ull << 32);
-        // STCYCL 1,1; NOP; NOP; UNPACK V4-32 4 to 584.
-        w.Q(0x01000101ull, 0x6C040248ull << 32);
-        for (uint64_t prim : {0x5Cull, 0x5Dull, 0x25Cull, 0x25Dull})
-            w.Q(1ull << 15 | 1ull << 46 | prim << 47 | 3ull << 60, 0x412);
+        const unsigned int qwc = 1 + 12;
+        w.Q(qwc | 1ull << 28, 0);
         w.Q(0, uint64_t(0x50000000u | 12u) << 32); // NOP NOP NOP DIRECT 12
         w.Q(11 | 1ull << 15 | 1ull << 60, 0xE);
         w.Ad(0x4C, 0 | 1ull << 16);                                        // FRAME_1
@@ -385,6 +383,59 @@ TEST_F(StripPicture, TargetCopyGrid) {
         EXPECT_EQ(sprite1[0] >> 16 & 0x3FFF, uint64_t(16 * (lines / rows)));
     }
     dest = saved_dest;
+}
+
+// The constant block as VU1 holds it after the VIF has run it.
+TEST_F(StripPicture, ConstantBlockReachesVu1Memory) {
+    auto quad = [](uint32_t address) {
+        std::vector<uint32_t> v(4);
+        std::memcpy(v.data(), Host::Vu::VuOf(1).Quadword(address), 16);
+        return v;
+    };
+    for (int wire : {0, 1}) {
+        DrawWireframe = wire;
+        std::memset(Host::Vu::VuOf(1).Data, 0xEE, 16 * 1024);
+        chain.Init();
+        AttachMicroCode(&chain);
+        chain.Terminate(TERMINATE_DEFAULT);
+        sceDmaChan *vif1 = sceDmaGetChan(SCE_DMA_VIF1);
+        vif1->chcr.TTE = 1;
+        ASSERT_EQ(sceDmaSend(vif1, &chain.BeginingDmaTag), 0);
+        sceDmaSync(vif1, 0, 0);
+        for (uint32_t row = 0; row < 8; ++row) {
+            std::vector<uint32_t> t = quad(584 + row);
+            const uint64_t lo = t[0] | uint64_t(t[1]) << 32;
+            const uint32_t prim = uint32_t(lo >> 47) & 0x7FF;
+            EXPECT_EQ(prim & 7, wire ? 2u : (row % 2 ? 5u : 4u)) << row;
+            EXPECT_EQ(prim >> 4 & 1, row < 4 ? 1u : 0u) << row;               // textured
+            EXPECT_EQ(prim >> 9 & 1, (row >= 2 && row < 6) ? 1u : 0u) << row; // context 2
+            EXPECT_EQ(t[2], 0x412u);
+            EXPECT_EQ(lo >> 60, 3u);
+        }
+    }
+    DrawWireframe = 0;
+    EXPECT_EQ(quad(917), (std::vector<uint32_t>{84, 84, 84, 128}));
+    EXPECT_EQ(quad(654)[0], 0x5010Bu);
+    EXPECT_EQ(quad(654)[2], 0x47u);
+    EXPECT_EQ(quad(660)[0], 0x51001u);
+    EXPECT_EQ(quad(662)[0], 0x50000u);
+    EXPECT_EQ(quad(701)[0], 0x8006u);
+    EXPECT_EQ(quad(706)[2], 0x08u);
+    EXPECT_EQ(quad(923)[0], 88u);
+    EXPECT_EQ(quad(923)[1], 16u);
+    float rs[4];
+    std::memcpy(rs, Host::Vu::VuOf(1).Quadword(596), 16);
+    EXPECT_EQ(rs[0], -0.5f);
+    EXPECT_EQ(rs[1], 1065353216.0f * 1.5f);
+    // Too little frame memory: nothing is written or linked.
+    chain.Init();
+    CurrentBufferEnd = CurrentBufferPos + 256;
+    FrameMallocFailed = 0;
+    uint8_t *pos = CurrentBufferPos;
+    AttachMicroCode(&chain);
+    EXPECT_EQ(chain.CurrentDmaTag, &chain.BeginingDmaTag);
+    EXPECT_EQ(CurrentBufferPos, pos);
+    EXPECT_EQ(FrameMallocFailed, 1);
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "Lumivex/ePassesE.hpp"
 
+#include "Lumivex/Lumivex.hpp"
 #include "Lumivex/LumivexE.hpp"
 #include "Lumivex/Texture.hpp"
 #include "Lumivex/TextureInfoPlat.hpp"
@@ -11,6 +12,10 @@
 #include "Lumivex/eTextureDownloaderE.hpp"
 #include "Nokra/bMatrix.hpp"
 #include "Nokra/bVector.hpp"
+#include "Misc/GameFlow.hpp"
+
+#include <algorithm>
+#include <cstring>
 
 int last_warning = 0;
 
@@ -156,4 +161,207 @@ void GetAABBZDepth(bVector4 *zdepths, bVector4 *aabb_min, bVector4 *aabb_max, bM
     eMulVector(&a, world_view, &centre);
     eMulVector(&b, second, &a);
     *zdepths = bVector4(b.z, 0.0f, 0.0f, 0.0f);
+}
+
+// ---- The per-frame VU1 constant block
+
+int EnableTexturing = 1, DrawWireframe = 0;
+float DrawNormalsScale = 1.0f;
+int prt0 = 1, prt1 = 0, prt2 = 0, prt3 = 1, prt4 = 0, prt5 = 0, prt6 = 1, prt7 = 2;
+int rt0 = 0, rt1 = 0, rt2 = 0, rt3 = 0, rt4 = 0, rt5 = 0, rt6 = 1, rt7 = 2;
+int egAlphaA = 0, egAlphaB = 2, egAlphaC = 1, egAlphaD = 1, egAlphaF = 16;
+int tccSpecular = 1, tfxSpecular = 0;
+// x^Pow from the float bits, exact at x = Max: an inverse square root.
+float fpRSQRT_Pow = -0.5f, fpRSQRT_PowScale = 1.0f, fpRSQRT_Max = 1.0f, fpRSQRT_MaxScale = 1.0f;
+float fpRSQRT_Pow_Env = -0.5f, fpRSQRT_PowScale_Env = 1.0f, fpRSQRT_Max_Env = 1.0f,
+      fpRSQRT_MaxScale_Env = 1.0f;
+float eSunColour[4] = {1.0f, 1.0f, 1.0f, 1.0f};
+float eAmbientColour[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+
+namespace {
+
+uint64_t Test1(int ate, int atst, int aref, int afail, int date, int datm, int zte, int ztst) {
+    return uint64_t(ate & 1) | uint64_t(atst & 7) << 1 | uint64_t(aref & 0xFF) << 4 |
+           uint64_t(afail & 3) << 12 | uint64_t(date & 1) << 14 | uint64_t(datm & 1) << 15 |
+           uint64_t(zte & 1) << 16 | uint64_t(ztst & 3) << 17;
+}
+
+uint64_t AlphaReg(int a, int b, int c, int d, int fix) {
+    return uint64_t(a & 3) | uint64_t(b & 3) << 2 | uint64_t(c & 3) << 4 | uint64_t(d & 3) << 6 |
+           uint64_t(fix & 0xFF) << 32;
+}
+
+uint64_t Tex0Of(unsigned int tbp, unsigned int tbw, unsigned int psm, unsigned int tw, unsigned int th,
+                unsigned int tcc, unsigned int tfx) {
+    return (tbp & 0x3FFF) | uint64_t(tbw & 0x3F) << 14 | uint64_t(psm & 0x3F) << 20 |
+           uint64_t(tw & 0xF) << 26 | uint64_t(th & 0xF) << 30 | uint64_t(tcc & 1) << 34 |
+           uint64_t(tfx & 3) << 35;
+}
+
+uint32_t FloatWord(float f) {
+    uint32_t u;
+    std::memcpy(&u, &f, 4);
+    return u;
+}
+
+struct BlockWriter {
+    uint32_t *w;
+    unsigned int n = 0; // words written
+    unsigned int room;  // words available
+    bool full = false;
+
+    void Word(uint32_t v) {
+        if (n < room)
+            w[n] = v;
+        else
+            full = true;
+        n += 1;
+    }
+    void Q(uint64_t lo, uint64_t hi) {
+        Word(static_cast<uint32_t>(lo)), Word(static_cast<uint32_t>(lo >> 32));
+        Word(static_cast<uint32_t>(hi)), Word(static_cast<uint32_t>(hi >> 32));
+    }
+    // A code whose data starts on the next quadword.
+    void CodeBeforeQuadword(uint32_t code) {
+        while (n % 4 != 3)
+            Word(0);
+        Word(code);
+    }
+    void Unpack(unsigned int address, unsigned int qwc) {
+        CodeBeforeQuadword(0x6C000000u | qwc << 16 | address);
+    }
+    void Tag(unsigned int nloop) { Q(nloop | 1ull << 15 | 1ull << 60, 0xE); }
+    void Ad(uint32_t reg, uint64_t value) { Q(value, reg); }
+};
+
+} // namespace
+
+unsigned int BuildMicroCodeBlock(uint64_t *q, unsigned int room) {
+    BlockWriter b{reinterpret_cast<uint32_t *>(q), 0, room * 4};
+    // The tag (qwc filled in at the end): MSCAL vuInitMicroCode, NOP.
+    b.Q(0, VifMscal(vuInitMicroCode));
+    b.Word(VifCode(BASE, 0, 200));
+    b.Word(VifCode(OFFSET, 0, 120));
+    b.Word(VifCode(STROW));
+    for (int i = 0; i < 4; ++i)
+        b.Word(FloatWord(65536.0f));
+    b.Word(VifCode(STMASK));
+    b.Word(0);
+    b.Word(0x01000101u); // STCYCL 1,1
+
+    const int layout = CurrentVramLayout();
+    const bool fe = TheGameFlowManager.IsInFrontend();
+    auto block = [&](int area) { return static_cast<unsigned int>(eVRAM.GetArea(area, layout)) / 256; };
+
+    b.Unpack(584, 10);
+    const uint64_t t = EnableTexturing ? PRIM_TME : 0;
+    const uint64_t prims[8] = {PRIM_TRISTRIP | PRIM_IIP | PRIM_ABE | t,
+                               PRIM_TRIFAN | PRIM_IIP | PRIM_ABE | t,
+                               PRIM_TRISTRIP | PRIM_IIP | PRIM_ABE | t | PRIM_CTXT2,
+                               PRIM_TRIFAN | PRIM_IIP | PRIM_ABE | t | PRIM_CTXT2,
+                               PRIM_TRISTRIP | PRIM_IIP | PRIM_ABE | PRIM_CTXT2,
+                               PRIM_TRIFAN | PRIM_IIP | PRIM_ABE | PRIM_CTXT2,
+                               PRIM_TRISTRIP | PRIM_IIP | PRIM_ABE,
+                               PRIM_TRIFAN | PRIM_IIP | PRIM_ABE};
+    for (uint64_t prim : prims) {
+        if (DrawWireframe)
+            prim = (prim & ~uint64_t(7)) | PRIM_LINESTRIP;
+        b.Q(1ull << 15 | 1ull << 46 | prim << 47 | 3ull << 60, 0x412);
+    }
+    b.Q(1 | 1ull << 15 | 1ull << 46 | uint64_t(PRIM_LINE | PRIM_IIP) << 47 | 4ull << 60,
+        0x4141ull | uint64_t(FloatWord(DrawNormalsScale)) << 32);
+    b.Q(1 | 1ull << 15 | 1ull << 60, 0xF);
+    b.Unpack(605, 2);
+    b.Tag(1), b.Ad(0x3F, 0);
+    b.Unpack(658, 3);
+    b.Tag(2), b.Ad(0x42, AlphaReg(2, 2, 2, 1, 128)),
+        b.Ad(0x47, Test1(prt0, prt1, prt2, prt3, prt4, prt5, prt6, prt7));
+    b.Unpack(661, 2);
+    b.Tag(1), b.Ad(0x47, Test1(rt0, rt1, rt2, rt3, rt4, rt5, rt6, rt7));
+    b.Unpack(721, 3);
+    b.Tag(2), b.Ad(0x15, 97);
+    if (fe)
+        b.Ad(0, 0); // the front-end car's map is not loaded
+    else
+        b.Ad(0x07, Tex0Of(block(VRAM_ENVMAP0_FULL), 4, PSMCT16, 8, 8, 1, 0));
+    b.Unpack(920, 2);
+    b.Tag(1), b.Ad(0x43, AlphaReg(0, 2, 2, 1, 128));
+    b.Unpack(922, 2);
+    b.Tag(1), b.Ad(0x43, AlphaReg(egAlphaA, egAlphaB, egAlphaC, egAlphaD, egAlphaF));
+    for (unsigned int slot : {701u, 711u}) {
+        b.Unpack(slot, 8);
+        b.Tag(6);
+        for (uint32_t reg : {0x06u, 0x14u, 0x34u, 0x36u, 0x08u, 0x42u})
+            b.Ad(reg, 0);
+        b.Q(0, 0);
+    }
+    b.Unpack(724, 7);
+    b.Tag(6), b.Ad(0x07, Tex0Of(block(VRAM_SPECULAR), 1, PSMCT32, 6, 6, tccSpecular, tfxSpecular));
+    b.Ad(0x15, 97), b.Ad(0x35, 0), b.Ad(0x37, 0), b.Ad(0x09, 0), b.Ad(0x43, AlphaReg(0, 2, 1, 1, 64));
+    // The textures of the remaining slots are not loaded by anything yet:
+    // their registers are the zero pair.
+    b.Unpack(731, 4);
+    b.Tag(3), b.Ad(0x15, 97), b.Ad(0, 0), b.Ad(0x43, AlphaReg(0, 2, 2, 1, 128));
+    for (unsigned int slot : {739u, 746u, 753u}) {
+        b.Unpack(slot, 7);
+        b.Tag(6), b.Ad(0, 0), b.Ad(0, 0), b.Ad(0, 0), b.Ad(0, 0), b.Ad(0x09, 0),
+            b.Ad(0x43, AlphaReg(1, 2, 0, 2, 64));
+    }
+    b.Unpack(760, 5);
+    b.Tag(4), b.Ad(0x14, 97), b.Ad(0, 0), b.Ad(0x08, 0), b.Ad(0x42, AlphaReg(1, 0, 2, 0, 0));
+    b.Unpack(765, 5);
+    b.Tag(4), b.Ad(0x14, 97), b.Ad(0, 0), b.Ad(0x15, 97), b.Ad(0, 0);
+    b.Unpack(653, 3);
+    b.Tag(2), b.Ad(0x47, 0x5010B), b.Ad(0x42, AlphaReg(2, 2, 0, 0, 64));
+    b.Unpack(656, 2);
+    b.Tag(1), b.Ad(0x47, 0x50000);
+    b.Unpack(663, 2);
+    b.Tag(1), b.Ad(0x42, AlphaReg(1, 0, 1, 0, 64));
+    b.CodeBeforeQuadword(VifCode(DIRECT, 0, 3));
+    b.Tag(2), b.Ad(0x42, AlphaReg(2, 2, 2, 0, 64)), b.Ad(0x43, AlphaReg(2, 2, 2, 0, 64));
+    b.Unpack(651, 1);
+    float sun[4];
+    for (int i = 0; i < 4; ++i)
+        sun[i] = std::clamp(eSunColour[i], 0.0f, 1.0f);
+    b.Q(uint64_t(FloatWord(sun[0])) | uint64_t(FloatWord(sun[1])) << 32,
+        uint64_t(FloatWord(sun[2])) | uint64_t(FloatWord(sun[3])) << 32);
+    b.Unpack(652, 1);
+    b.Q(uint64_t(FloatWord(eAmbientColour[0])) | uint64_t(FloatWord(eAmbientColour[1])) << 32,
+        uint64_t(FloatWord(eAmbientColour[2])) | uint64_t(FloatWord(eAmbientColour[3])) << 32);
+    b.Unpack(917, 1);
+    b.Q(84 | 84ull << 32, 84 | 128ull << 32);
+    b.Unpack(596, 1);
+    auto rsqrt = [](float pow, float pow_scale, float max, float max_scale, float out[2]) {
+        out[0] = pow * pow_scale;
+        out[1] =
+            static_cast<float>(static_cast<int32_t>(FloatWord(max * max_scale))) - out[0] * 1065353216.0f;
+    };
+    float r[4];
+    rsqrt(fpRSQRT_Pow, fpRSQRT_PowScale, fpRSQRT_Max, fpRSQRT_MaxScale, r);
+    rsqrt(fpRSQRT_Pow_Env, fpRSQRT_PowScale_Env, fpRSQRT_Max_Env, fpRSQRT_MaxScale_Env, r + 2);
+    b.Q(uint64_t(FloatWord(r[0])) | uint64_t(FloatWord(r[1])) << 32,
+        uint64_t(FloatWord(r[2])) | uint64_t(FloatWord(r[3])) << 32);
+    while (b.n % 4 != 0)
+        b.Word(0);
+    if (b.full)
+        return 0;
+    const unsigned int qw = b.n / 4;
+    q[0] = (qw - 1) | uint64_t(eDMA_NEXT) << 28;
+    return qw;
+}
+
+void AttachMicroCode(eDmaChain *dma_chain) {
+    // The block's size is checked before it is written.
+    auto *q = reinterpret_cast<uint64_t *>(CurrentBufferPos);
+    const unsigned int room = CurrentBufferPos && CurrentBufferEnd > CurrentBufferPos
+                                  ? static_cast<unsigned int>((CurrentBufferEnd - CurrentBufferPos) / 16)
+                                  : 0;
+    const unsigned int qw = room ? BuildMicroCodeBlock(q, room - 1) : 0;
+    if (qw == 0) {
+        FrameMallocFailed = 1;
+        FrameMallocFailAmount += 1536;
+        return;
+    }
+    CurrentBufferPos += qw * 16;
+    dma_chain->Add(q);
 }

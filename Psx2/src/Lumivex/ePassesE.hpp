@@ -17,6 +17,24 @@ class eActiveTexture;
 int eGetDrawContext(const TextureInfo *texture, bool allow_special);
 eRenderTargetMatrixPack *eGetMatrixPack(eRenderTarget *target, const TextureInfo *texture);
 
+// Tuning of the per-frame VU1 constant block.
+extern int EnableTexturing, DrawWireframe;
+extern float DrawNormalsScale;
+extern int prt0, prt1, prt2, prt3, prt4, prt5, prt6, prt7;
+extern int rt0, rt1, rt2, rt3, rt4, rt5, rt6, rt7;
+extern int egAlphaA, egAlphaB, egAlphaC, egAlphaD, egAlphaF;
+extern int tccSpecular, tfxSpecular;
+extern float fpRSQRT_Pow, fpRSQRT_PowScale, fpRSQRT_Max, fpRSQRT_MaxScale;
+extern float fpRSQRT_Pow_Env, fpRSQRT_PowScale_Env, fpRSQRT_Max_Env, fpRSQRT_MaxScale_Env;
+// The sun and ambient colours of the block (the sky's, once it exists).
+extern float eSunColour[4], eAmbientColour[4];
+
+// The VU1 constant block of the frame, linked to the chain; first in a frame.
+void AttachMicroCode(eDmaChain *dma_chain);
+// The block's quadwords at `q` (as many as fit in `room` quadwords);
+// returns the quadwords written, 0 when it does not fit.
+unsigned int BuildMicroCodeBlock(uint64_t *q, unsigned int room);
+
 void AttachSolidPolys(eDmaChain *dma_chain, eDmaChain *tex_chain);
 void AttachAlphaPolys(eDmaChain *dma_chain, eDmaChain *tex_chain);
 void AttachAllPolysNoTexUpload(eActiveTexture *first_active_texture, eActiveTexture *last_active_texture,

@@ -16,6 +16,11 @@
 #include <cstring>
 
 eTextureDownloader TextureDownloader;
+
+int CurrentVramLayout() {
+    // No movies play yet: layout 2 never applies.
+    return TheGameFlowManager.IsInFrontend() ? 1 : 0;
+}
 int dmaheight = 255;
 uint8_t *Path3GateVifCmdBuffer = nullptr;
 uint8_t *Path3GateBuffer = nullptr;
@@ -26,11 +31,6 @@ sDmaSrcTag *currTex = nullptr;
 sDmaSrcTag *currDMA = nullptr;
 // The last texture refused as larger than the region, reported once.
 uint32_t sReportedOversized = 0;
-
-// 2 while a movie plays (no movies yet), 1 in the front end, else 0.
-int CurrentVramLayout() {
-    return TheGameFlowManager.IsInFrontend() ? 1 : 0;
-}
 
 uint8_t *DummyOverflow[2] = {nullptr, nullptr};
 // What the dummy transfer sends; its content is never read.

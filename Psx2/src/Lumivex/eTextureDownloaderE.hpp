@@ -78,6 +78,9 @@ extern uint8_t *Path3GateBuffer;
 constexpr int kPath3GateBytes = 880;
 
 void eInitTextureDownloader();
+// The GS memory layout of this frame: 2 while a movie plays, 1 in the front
+// end, else 0.
+int CurrentVramLayout();
 
 // Ends a GIF packet on path 3 at a known point (the texture chain);
 // nothing while path 3 is off.
