@@ -1,4 +1,5 @@
 #include "Lumivex/LumivexE.hpp"
+#include "Lumivex/Lumivex.hpp"
 #include "Lumivex/eTextureE.hpp"
 
 #include "Host/display/Display.hpp"
@@ -47,6 +48,7 @@
 #include <new>
 
 #include <cstdint>
+#include <cstring>
 
 namespace {
 
@@ -63,6 +65,29 @@ sceDmaChan *dmaGif = nullptr, *dmaVif0 = nullptr, *dmaVif1 = nullptr, *dmaToSPR 
            *dmaFromSPR = nullptr;
 eRenderTargetMatrixPack DefaultMatrixPack;
 int CurrentZWriteState = 1;
+uint64_t *eVu1MicroCodePacket = nullptr;
+
+namespace {
+
+// The VU1 program as far as this build has one: an MPG of the entry
+// instructions the host's strip programs answer to.
+void BuildVu1MicroCodePacket() {
+    if (eVu1MicroCodePacket)
+        return;
+    constexpr uint32_t kInstructions = Host::Vu::Strip::ENTRY_MULTITEXTURE_1 / 8 + 1;
+    constexpr uint32_t kQuadwords = 1 + (kInstructions * 8 + 15) / 16;
+    auto *p = static_cast<uint64_t *>(bMalloc(kQuadwords * 16, bMemoryAlignmentFlags(16)));
+    if (!p)
+        return;
+    std::memset(p, 0, kQuadwords * 16);
+    p[0] = (kQuadwords - 1) | uint64_t(eDMA_CNT) << 28;
+    p[1] = uint64_t(VifCode(MPG, kInstructions, 0)) << 32;
+    for (uint32_t e : {0x000u, 0x010u, 0x020u, 0x030u, 0x048u, 0x060u, 0x078u, 0x090u, 0x0A0u, 0x0B0u})
+        p[2 + e / 8] = Host::Vu::Strip::Signature(e);
+    eVu1MicroCodePacket = p;
+}
+
+} // namespace
 
 int eInitEnginePlat() {
     eDmaInit();
@@ -91,6 +116,7 @@ int eInitEnginePlat() {
     TestSort();
     eInitTextureDownloader();
     eInitStripRendering();
+    BuildVu1MicroCodePacket();
     // The host's stand-ins for the VU1 microcode's entries.
     Host::Vu::RegisterStripPrograms();
     return 1;
@@ -304,6 +330,10 @@ void SetUpFrame(eRenderStageQueue *queue) {
         View::GetView(EVIEW_ANTI_ALIAS)->Active = 0;
         ArrangeFrameBuffers(0, PSMZ24);
     }
+    // The texture-download region of the frame, to the end of GS memory.
+    const int download_start =
+        eVRAM.GetArea(fe ? VRAM_START_TEXTURES_FE : VRAM_START_TEXTURES, fe ? CurrentVramLayout() : 0);
+    TextureDownloader.Init(download_start / 256, 0x4000);
 
     if (ViewMode::GetCurrent() == EVIEWMODE_TWOH) {
         EnableLODZ = 0;
@@ -379,11 +409,18 @@ void SetUpFrame(eRenderStageQueue *queue) {
     dma->Init();
     tex->Init();
     AttachTestSet(dma);
+    // The VU1 constant block comes before anything that calls the
+    // microcode; then path 3 may run.
+    AttachMicroCode(dma);
+    TextureDownloader.AddPath3GateDmaTag(dma, tex);
     AttachDrawEnvironment(dma);
 }
 
 // Hands the frame to the hardware once the last one has been drawn.
 void PresentFrame(eRenderStageQueue *queue) {
+    // The scene's flush: what the drawing modules recorded this frame.
+    AttachSolidPolys(&queue->DataDmaChain, &queue->TextureDmaChain);
+    AttachAlphaPolys(&queue->DataDmaChain, &queue->TextureDmaChain);
     queue->DataDmaChain.Terminate(TERMINATE_ENABLE_3_FLUSHA_INTERUPT);
     queue->TextureDmaChain.Terminate(TERMINATE_DEFAULT);
     eSetCurrentRenderTarget(nullptr);
@@ -424,6 +461,7 @@ void PresentFrame(eRenderStageQueue *queue) {
         for (int i = 0; i < 4; ++i)
             t.DrawContextData[i] = nullptr;
     }
+    TextureDownloader.Close();
     eSwapFrameMallocBuffers();
     eSwapDynamicFrameMemory();
     eFrameCounter += 1;

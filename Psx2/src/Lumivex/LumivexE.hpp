@@ -2,6 +2,8 @@
 // The console drawing path: platform start-up, the display system, the
 // frame display and the waits for the hardware.
 
+#include <cstdint>
+
 struct TextureInfo;
 class eTexture;
 
@@ -20,6 +22,8 @@ extern int ScreenWidth, ScreenHeight, ScreenDepth;
 extern sceDmaChan *dmaGif, *dmaVif0, *dmaVif1, *dmaToSPR, *dmaFromSPR;
 extern eRenderTargetMatrixPack DefaultMatrixPack;
 extern int CurrentZWriteState;
+// The VU1 microcode upload, sent at the head of every frame.
+extern uint64_t *eVu1MicroCodePacket;
 
 // Sets the display system for a video mode when it changes: the hardware
 // reset, the screen size, the vertical-blank and VIF1 handlers. 0 when the

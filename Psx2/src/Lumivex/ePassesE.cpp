@@ -351,6 +351,9 @@ unsigned int BuildMicroCodeBlock(uint64_t *q, unsigned int room) {
 }
 
 void AttachMicroCode(eDmaChain *dma_chain) {
+    // The whole VU1 program goes again every frame, before anything calls it.
+    if (eVu1MicroCodePacket)
+        dma_chain->Add(eVu1MicroCodePacket);
     // The block's size is checked before it is written.
     auto *q = reinterpret_cast<uint64_t *>(CurrentBufferPos);
     const unsigned int room = CurrentBufferPos && CurrentBufferEnd > CurrentBufferPos

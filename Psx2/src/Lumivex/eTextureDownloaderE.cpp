@@ -17,10 +17,6 @@
 
 eTextureDownloader TextureDownloader;
 
-int CurrentVramLayout() {
-    // No movies play yet: layout 2 never applies.
-    return TheGameFlowManager.IsInFrontend() ? 1 : 0;
-}
 int dmaheight = 255;
 uint8_t *Path3GateVifCmdBuffer = nullptr;
 uint8_t *Path3GateBuffer = nullptr;

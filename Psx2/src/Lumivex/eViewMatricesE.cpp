@@ -30,7 +30,6 @@ float CenterX = 2048.0f, CenterY = 2048.0f;
 int bAutoK = 1;
 uint16_t aBaselineFovMip = 0x4000;
 float ClipGBVolumeScaleX = 0.5f;
-float ClipGBVolumeScaleXDisp = 0.5f;
 float ClipGBVolumeScaleY = 0.909f;
 int zxxyz = 1;
 
