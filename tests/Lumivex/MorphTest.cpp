@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 
 using namespace RenderData;
@@ -107,6 +108,83 @@ TEST_F(MorphTest, BlendsOfTheTargetsShapeTheSolidAndItsMarkers) {
     solid->DeInitMorph();
     EXPECT_FALSE(solid->Flags & ESOLID_MORPH_INITIALIZED);
     EXPECT_FALSE(solid->mMorphTargetList);
+}
+
+// A strip of 40 vertices is written as two entries sharing two vertices;
+// morphs and smoothing still address the solid's own 40 vertices.
+TEST_F(MorphTest, TheEntriesOfASplitStripFollowTheSolidsVertices) {
+    auto long_shape = [](const char *name, float dx) {
+        SolidSource s = Solid(name, {kDefaultTextureNameHash});
+        s.Morphable = true;
+        s.Strips[0].Vertices.clear();
+        for (int k = 0; k < 40; ++k) {
+            StripVertex v;
+            v.x = float(k % 2) + dx;
+            v.y = float(k);
+            v.s = float(k) / 64.0f;
+            v.nz = 1.0f;
+            s.Strips[0].Vertices.push_back(v);
+        }
+        return s;
+    };
+    const unsigned int seam = 0x1000, inner = 0x2000;
+    SolidListSource list;
+    list.Solids.push_back(long_shape("LSRC", 0));
+    list.Solids.push_back(long_shape("LTALL", 2.0f));
+    SolidSource body = long_shape("LBODY", 0);
+    body.MorphTargets = {H("LSRC"), H("LTALL")};
+    // Vertex 31 is in both entries (the first's 31st, the second's 1st);
+    // vertex 35 only in the second (its 5th).
+    body.SmoothVertices = {{seam, 1, 127, 0, 0}, {inner, 1, 0, 127, 0}};
+    body.SmoothVertexPlats = {{seam, 1u << 1, 31u << 16}, {inner, 1u << 1, 35u << 16}};
+    list.Solids.push_back(body);
+    Bundle b(SolidBytes(list));
+    ASSERT_TRUE(b.Load());
+    eSolid *solid = eFindSolid(H("LBODY"));
+    eSolid *src = eFindSolid(H("LSRC"));
+    ASSERT_NE(solid, nullptr);
+    ASSERT_NE(src, nullptr);
+    eSolidPlatInfo *info = solid->GetPlatInfo();
+    ASSERT_EQ(info->NumStrips, 2);
+    ASSERT_EQ(info->GetStrip(0)->NumVerts, 32);
+    ASSERT_EQ(info->GetStrip(1)->NumVerts, 10);
+    EXPECT_EQ(src->GetMorphVertexNum(0), 40);
+    eMorphVertex last{};
+    EXPECT_TRUE(src->ReadMorphVertex(last, 0, 39));
+    EXPECT_FLOAT_EQ(last.position[1], 39.0f);
+    EXPECT_FALSE(src->ReadMorphVertex(last, 0, 40));
+
+    solid->InitMorph();
+    ASSERT_TRUE(solid->Flags & ESOLID_MORPH_INITIALIZED);
+    solid->GetMorphTarget(1)->mBlendAmnt = 0.5f;
+    solid->PoseMorph();
+    // Every vertex of both entries is its solid vertex moved half way.
+    auto xyz = [info](int entry, int v) {
+        float *x, *y, *z;
+        eStripDataE(info->GetStripData(info->GetStrip(entry))).GetElementXYZ(v, &x, &y, &z);
+        return std::array<float, 3>{*x, *y, *z};
+    };
+    for (int entry = 0; entry < 2; ++entry)
+        for (int v = 0; v < info->GetStrip(entry)->NumVerts; ++v) {
+            const int k = entry * 30 + v;
+            SCOPED_TRACE(k);
+            const std::array<float, 3> p = xyz(entry, v);
+            EXPECT_FLOAT_EQ(p[0], float(k % 2) + 1.0f);
+            EXPECT_FLOAT_EQ(p[1], float(k));
+        }
+    solid->DeInitMorph();
+
+    auto normal = [info](int entry, int v) {
+        signed char *x, *y, *z;
+        eStripDataE(info->GetStripData(info->GetStrip(entry))).GetElementNORM(v, &x, &y, &z);
+        return std::array<int, 3>{*x, *y, *z};
+    };
+    unsigned int hashes[] = {H("LBODY")};
+    EXPECT_EQ(eSmoothNormals(hashes, 1u), 1);
+    EXPECT_EQ(normal(0, 31), (std::array<int, 3>{127, 0, 0}));
+    EXPECT_EQ(normal(1, 1), (std::array<int, 3>{127, 0, 0}));
+    EXPECT_EQ(normal(1, 5), (std::array<int, 3>{0, 127, 0}));
+    EXPECT_EQ(normal(0, 30), (std::array<int, 3>{0, 0, 127})); // named by neither
 }
 
 TEST_F(MorphTest, AVertexBlendTakesOnlyWhatItsMeshHolds) {
