@@ -372,6 +372,14 @@ TEST_F(StripPicture, TargetCopyGrid) {
         const auto *q = reinterpret_cast<const uint64_t *>(
             Host::Dma::FromBus(static_cast<uint32_t>(c.BeginingDmaTag.Tag >> 32) & 0x7FFFFFFF, 16));
         ASSERT_NE(q, nullptr);
+        // The texture environment goes first unless it is the one already set;
+        // the sprite packet opens with its reference to the draw context.
+        const uint64_t context_ref =
+            14 | 3ull << 28 | uint64_t(Host::Dma::ToBus(dest.DrawContextData[1])) << 32;
+        int skipped = 0;
+        while (skipped < 8 && q[0] != context_ref)
+            q += 2, ++skipped;
+        ASSERT_EQ(q[0], context_ref) << lines;
         const uint64_t n = 16u * uint64_t(rows);
         EXPECT_EQ(q[2] & 0xFFFF, 4 * n + 7) << lines;
         EXPECT_EQ(q[4] & 0x7FFF, 4 * n + 6);
