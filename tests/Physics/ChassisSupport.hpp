@@ -84,35 +84,19 @@ public:
 };
 
 // A gearbox that hands on a set drive torque.
-class Gearbox : public ITransmission {
+class Gearbox : public Fakes::Transmission {
 public:
-    explicit Gearbox(UCOM::Object *o) : ITransmission(o) {}
+    explicit Gearbox(UCOM::Object *o) : Fakes::Transmission(o) {}
     GearID GetGear() const override { return gear; }
-    GearID GetTopGear() const override { return G_SIXTH; }
     bool Shift(GearID g) override {
         gear = g;
         return true;
     }
-    bool IsClutchEngaged() const override { return true; }
-    bool IsGearChanging() const override { return false; }
     bool IsReversing() const override { return gear == G_REVERSE; }
-    float GetSpeedometer() const override { return 0.0f; }
-    float GetMaxSpeedometer() const override { return 0.0f; }
     float GetDriveTorqueAtEngine() const override { return torque; }
     float GetDriveTorque() const override { return torque; }
     float GetEngineBrakingTorque() const override { return 7.0f; }
-    Rpm GetShiftPoint(GearID, GearID) const override { return 0.0f; }
-    ShiftStatus GetShiftStatus() const override { return SHIFT_STATUS_NONE; }
-    ShiftPotential GetShiftPotential() const override { return SHIFT_POTENTIAL_NONE; }
-    bool DoClutchKick(float) override { return false; }
     float GetTorqueSplit() const override { return 0.25f; }
-    float GetTotalShiftTime() const override { return 0.0f; }
-    ClutchState GetClutchState() const override { return CLUTCH_STATE_ENGAGED; }
-    float GetTimeUntilTransition() const override { return 0.0f; }
-    float GetClutchPosition() const override { return 0.0f; }
-    float GetClutchGrind() const override { return 0.0f; }
-    void SetTransmissionOverride(eTransmissionOverride) override {}
-    eTransmissionOverride GetTransmissionOverride() const override { return OVERRIDE_NONE; }
     float GetPerfectLaunchError() const override { return 0.125f; }
     GearID gear = G_FIRST;
     float torque = 0.0f;

@@ -9,38 +9,19 @@
 #include "Interfaces/Simables/ISpikeable.hpp"
 #include "Interfaces/Simables/ITransmission.hpp"
 #include "Interfaces/Simables/IWheelDamage.hpp"
+#include "Support/GameFakes.hpp"
 
 #include <gtest/gtest.h>
 #include <string>
 
 namespace {
 
-// A gearbox that answers only what every gearbox must.
-class Gearbox : public ITransmission {
+// A gearbox in third gear with a drive torque, about to shift up.
+class Gearbox : public Fakes::Transmission {
 public:
-    explicit Gearbox(UCOM::Object *owner) : ITransmission(owner) {}
+    explicit Gearbox(UCOM::Object *owner) : Fakes::Transmission(owner) { mPotential = SHIFT_POTENTIAL_UP; }
     GearID GetGear() const override { return G_THIRD; }
-    GearID GetTopGear() const override { return G_SIXTH; }
-    bool Shift(GearID) override { return true; }
-    bool IsClutchEngaged() const override { return true; }
-    bool IsGearChanging() const override { return false; }
-    bool IsReversing() const override { return false; }
-    float GetSpeedometer() const override { return 0.0f; }
-    float GetMaxSpeedometer() const override { return 0.0f; }
-    float GetDriveTorqueAtEngine() const override { return 0.0f; }
     float GetDriveTorque() const override { return 400.0f; }
-    Rpm GetShiftPoint(GearID, GearID) const override { return 0.0f; }
-    ShiftStatus GetShiftStatus() const override { return SHIFT_STATUS_NONE; }
-    ShiftPotential GetShiftPotential() const override { return SHIFT_POTENTIAL_UP; }
-    bool DoClutchKick(float) override { return false; }
-    float GetTotalShiftTime() const override { return 0.0f; }
-    ClutchState GetClutchState() const override { return CLUTCH_STATE_ENGAGED; }
-    float GetTimeUntilTransition() const override { return 0.0f; }
-    float GetClutchPosition() const override { return 0.0f; }
-    float GetClutchGrind() const override { return 0.0f; }
-    void SetTransmissionOverride(eTransmissionOverride) override {}
-    eTransmissionOverride GetTransmissionOverride() const override { return OVERRIDE_NONE; }
-    float GetPerfectLaunchError() const override { return 0.0f; }
 };
 
 class Motor : public IEngine {

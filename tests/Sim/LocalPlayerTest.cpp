@@ -1,22 +1,34 @@
 // The local player: the game breaker's rules and charge, the heads-up
-// display by race and players, encounter texts, and the feedback guards.
+// display by race and players, encounter and neighbourhood texts, and the
+// force and collision feedback of its controller.
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
+
+#include "AttribSys/VaultFixture.hpp"
 
 #include "Database/DAL/DALManager.hpp"
 #include "Frontend/Hud/FEngHud.hpp"
 #include "Frontend/Localization/LocalizedStrings.hpp"
 #include "Gameplay/GRaceParameters.hpp"
 #include "Gameplay/GRaceStatus/GRaceStatus.hpp"
+#include "Database/DAL/DALPauseStates.hpp"
 #include "Input/IFeedback.hpp"
+#include "Input/IOModule.hpp"
+#include "Input/ISteeringWheel.hpp"
+#include "Input/InputDevice.hpp"
+#include "Interfaces/Simables/IEngineDamage.hpp"
+#include "Interfaces/Simables/ISpikeable.hpp"
 #include "Nokra/bStringHash.hpp"
 #include "Interfaces/SimActivities/IGameState.hpp"
 #include "Sim/Entities/LocalPlayer.hpp"
 #include "Sim/SimTestSupport.hpp"
 #include "Support/GameFakes.hpp"
+#include "Support/SurfaceSupport.hpp"
+#include "Support/TrackPathSupport.hpp"
 #include "generated/Events/EFlasherGeneric.hpp"
 
 namespace {
@@ -244,6 +256,376 @@ TEST_F(LocalPlayerTest, WithoutAGameStateThereIsNoFeedback) {
     EXPECT_FALSE(p->CanDoFFB());
     p->DoFFB();
     bForceRumbleOn = false;
+}
+
+TEST_F(LocalPlayerTest, ANeighbourhoodIsAnnouncedOnceWhenEnteredWhileRoaming) {
+    const Localize::LabelText texts[] = {
+        {bStringHash("NEIGHBOURHOOD_DOCKS"), "The Docks"},
+        {bStringHash("NEIGHBOURHOOD_HILLS"), "The Hills"},
+    };
+    Localize::SetStringTable(texts, 2);
+    // Track plane (x, y) is simulation (-y, ., x).
+    ZoneRun run;
+    run.Add(TRACK_PATH_ZONE_NEIGHBOURHOOD, 0, -10, 10, 0,
+            static_cast<int32_t>(bStringHash("NEIGHBOURHOOD_DOCKS")));
+    run.Add(TRACK_PATH_ZONE_NEIGHBOURHOOD, 20, -10, 30, 0,
+            static_cast<int32_t>(bStringHash("NEIGHBOURHOOD_HILLS")));
+    run.Add(TRACK_PATH_ZONE_HIGHWAY, 40, -10, 50, 0,
+            static_cast<int32_t>(bStringHash("NEIGHBOURHOOD_HILLS")));
+    run.Add(TRACK_PATH_ZONE_NEIGHBOURHOOD, 60, -10, 70, 0, 0);
+    ASSERT_TRUE(TheTrackPathManager.SetZones(run.Zone(0), static_cast<int>(run.mBytes.size())));
+    Race race;
+    LocalPlayer *p = Make(0);
+    Drive(p, mCar, 10.0f);
+    struct Step {
+        float z;           // the car's simulation z; x is -5
+        bool racing;       // the race status plays a race rather than roaming
+        const char *shown; // the flasher's text, or none
+    } steps[] = {
+        {5, false, "The Docks"}, {6, false, nullptr},      // the same neighbourhood again
+        {25, true, nullptr},     {25, false, "The Hills"}, // not while racing
+        {45, false, nullptr},    {65, false, nullptr},     // another kind of zone; a zone of no name
+        {80, false, nullptr},    {5, false, "The Docks"},  // outside every zone; back again
+    };
+    for (const Step &step : steps) {
+        EventSys::ClearQueues(-1);
+        mCar.mSimable.mPosition = UMath::Vector3(5.0f, 0.0f, step.z);
+        race.mPlayMode = step.racing ? GRaceStatus::kPlayMode_Racing : GRaceStatus::kPlayMode_Roaming;
+        p->UpdateHud(0.0f);
+        ASSERT_NE(p->GetHud(), nullptr);
+        EXPECT_EQ(Flashers(), step.shown ? std::vector<std::string>{step.shown} : std::vector<std::string>{})
+            << "at z " << step.z;
+    }
+    TheTrackPathManager.Clear();
+}
+
+// What the force feedback reads of a car beyond the fake car's parts.
+class Wheels : public IChassis {
+public:
+    explicit Wheels(UCOM::Object *o) : IChassis(o) {}
+    void MatchSpeed(float) override {}
+    const UMath::Vector3 &GetWheelPos(unsigned int) const override { return UMath::Vector3::kZero; }
+    int GetNumWheels() const override { return 4; }
+    float GetWheelLoad(unsigned int i) const override { return mLoad[i]; }
+    bool IsWheelOnGround(unsigned int i) const override { return mOnGround[i]; }
+    const SimSurface &GetWheelRoadSurface(unsigned int) const override { return *mRoad; }
+    float GetSuspensionDigression(unsigned int i) const override { return 0.1f * float(i + 1); }
+    float GetWheelSlipRatio(unsigned int i) const override { return 0.2f + float(i); }
+    float GetWheelToleratedSlipRatio(int i) const override { return 0.3f + float(i); }
+    float GetWheelDynamicSlipAngle(unsigned int i) const override { return 0.4f + float(i); }
+    float GetWheelEdgeOfControlSlipAngleLow(int i) const override { return 0.5f + float(i); }
+    float GetWheelEdgeOfControlSlipAngleHigh(int i) const override { return 0.6f + float(i); }
+    float mLoad[4] = {1000, 3000, 2000, 4000};
+    bool mOnGround[4] = {true, true, false, true};
+    const SimSurface *mRoad = nullptr;
+};
+class Human : public IHumanAI {
+public:
+    explicit Human(UCOM::Object *o) : IHumanAI(o) {}
+    bool GetAiControl() const override { return mAiControl; }
+    bool mAiControl = false;
+};
+class Controls : public IInput {
+public:
+    explicit Controls(UCOM::Object *o) : IInput(o) {}
+    void ClearInput() override {}
+    void SetControlGas(float) override {}
+    float GetControlGas() const override { return 0.75f; }
+    float GetControlSteering() const override { return -0.25f; }
+};
+class Tyres : public ISpikeable {
+public:
+    explicit Tyres(UCOM::Object *o) : ISpikeable(o) {}
+    eTireDamage GetTireDamage(unsigned int wheel) const override {
+        return wheel == 1 ? TIRE_DAMAGE_BLOWN : TIRE_DAMAGE_NONE;
+    }
+    int GetNumBlowouts() const override { return 1; }
+    void Puncture(unsigned int) override {}
+};
+class Sabotaged : public IEngineDamage {
+public:
+    explicit Sabotaged(UCOM::Object *o) : IEngineDamage(o) {}
+    bool IsBlown() const override { return false; }
+    bool Blow() override { return false; }
+    void Sabotage(float) override {}
+    bool IsSabotaged() const override { return true; }
+    void Repair() override {}
+};
+// The car of a human: the fake car's body and engine with wheels, driver,
+// controls, gearbox and a blown rear-left tyre.
+struct HumanCar : UCOM::Object {
+    explicit HumanCar(Fakes::Log &log)
+        : mSimable(this, log), mVehicle(this, log, &mSimable), mWheels(this), mEngine(this, log),
+          mHuman(this), mControls(this), mGearbox(this), mTyres(this) {
+        mEngine.mRPM = 5000.0f;
+        mEngine.mMinRPM = 1000.0f;
+        mEngine.mRedline = 9000.0f;
+        mEngine.mNOSEngaged = true;
+        mEngine.mNOS = 0.5f;
+        mGearbox.mGearChanging = true;
+        mGearbox.mPotential = SHIFT_POTENTIAL_GOOD;
+        mVehicle.mSpeed = 20.0f;
+        mSimable.mVelocity = UMath::Vector3(3.0f, 0.0f, 4.0f);
+    }
+    Fakes::Simable mSimable;
+    Fakes::Vehicle mVehicle;
+    Wheels mWheels;
+    Fakes::Engine mEngine;
+    Human mHuman;
+    Controls mControls;
+    Fakes::Transmission mGearbox;
+    Tyres mTyres;
+    std::optional<Sabotaged> mSabotage;
+};
+class Wheel : public UCOM::Object, public ISteeringWheel {
+public:
+    explicit Wheel(Fakes::Log &log) : ISteeringWheel(this), mLog(log) {}
+    void UpdateForces(IPlayer *) override { mLog.push_back("UpdateForces"); }
+    void ReadInput(float *) override {}
+    bool IsConnected() override { return mConnected; }
+    int GetWheelType() override { return 0; }
+    int GetSteeringType() override { return 0; }
+    bool HasGatedShifter() override { return false; }
+    bool IsGatedShifterActive() override { return false; }
+    bool HasClutch() override { return false; }
+    Fakes::Log &mLog;
+    bool mConnected = true;
+};
+// A pad at a controller port whose feedback notes what it is told.
+class Pad : public InputDevice {
+public:
+    Pad(Fakes::Log &log, UCOM::IUnknown *wheel) : mFeedback(this, log), mWheel(wheel) {}
+    void Initialize() override {}
+    void PollDevice() override {}
+    int GetNumDeviceScalar() override { return 0; }
+    void StartVibration() override {}
+    void StopVibration() override {}
+    UCOM::IUnknown *GetInterfaces() override { return &mFeedback; }
+    UCOM::IUnknown *GetSecondaryDevice() override { return mWheel; }
+    Fakes::Feedback mFeedback;
+    UCOM::IUnknown *mWheel;
+};
+// The race's game state, pausing input or not.
+struct GameState : UCOM::Object, IGameState, Sim::IStateManager {
+    GameState() : IGameState(this), Sim::IStateManager(this) {}
+    bool InGameBreaker() const override { return false; }
+    void RaceReset() override {}
+    Sim::State OnManageState(Sim::State s) override { return s; }
+    bool ShouldPauseInput() override { return mPause; }
+    bool mPause = false;
+};
+
+class PlayerFeedback : public LocalPlayerTest {
+protected:
+    void SetUp() override {
+        LocalPlayerTest::SetUp();
+        mSurfaces = Load(R"(
+vault surfaces
+class simsurface
+collection simsurface null
+collection simsurface unknown
+collection simsurface asphalt
+collection simsurface 0xD929E923
+)",
+                         mGC);
+        ASSERT_TRUE(mSurfaces.mOk);
+        SimSurface::InitSystem();
+        mAsphalt.emplace(Attrib::StringToKey("asphalt"));
+        mDriven.mWheels.mRoad = &*mAsphalt;
+        mGame.emplace();
+    }
+    void TearDown() override {
+        LocalPlayerTest::TearDown();
+        IOModule::GetIOModule().ReleaseDevices();
+        mGame.reset();
+        mAsphalt.reset();
+        ForgetSurfaces();
+        Unload(mSurfaces);
+        bForceRumbleOn = false;
+        bRumbleEnabled = true;
+        DALPauseStates::mbOnlinePause = false;
+        UserProfile::spUserProfiles[0]->mOptionsSettings.ThePlayerSettings[0].Rumble = true;
+    }
+    // The player in the car with the pad at port 0 (and the wheel behind it when given).
+    LocalPlayer *Seat(bool withWheel = false) {
+        EXPECT_TRUE(IOModule::GetIOModule().AttachDevice(0, new Pad(mLog, withWheel ? &mWheel : nullptr)));
+        LocalPlayer *p = Make(0);
+        p->SetControllerPort(0);
+        p->Sim::Entity::Attach(&mDriven.mSimable);
+        mLog.clear();
+        return p;
+    }
+    static std::string Key(const char *name) { return std::to_string(Attrib::StringToKey(name)); }
+
+public:
+    CountingGC mGC;
+    LoadedVault mSurfaces;
+    std::optional<SimSurface> mAsphalt;
+    HumanCar mDriven{mLog};
+    Wheel mWheel{mLog};
+    std::optional<GameState> mGame;
+};
+
+TEST_F(PlayerFeedback, EachWheelTheEngineAndTheGearboxReportInOrder) {
+    LocalPlayer *p = Seat();
+    p->DoFFB();
+    const std::string asphalt = Key("asphalt"), blown = std::to_string(0xD929E923u), air = Key("null");
+    // Loads 1000, 3000, 2000, 4000 of 10000: (load - 500) / 4500.
+    EXPECT_EQ(mLog, (Fakes::Log{
+                        "ResumeEffects",
+                        "BeginUpdate",
+                        "Steering(-0.25)",
+                        "Shock(0,0.1," + asphalt + ")",
+                        "TireSlip(" + asphalt + ",0.2,0.3)",
+                        "TireSkid(" + asphalt + ",0.4,0.5,0.6,0.111111)",
+                        "Shock(1,0.2," + blown + ")",
+                        "TireSlip(" + blown + ",1.2,1.3)",
+                        "TireSkid(" + blown + ",1.4,1.5,1.6,0.555556)",
+                        "Shock(2,0.3," + air + ")",
+                        "TireSlip(" + air + ",2.2,2.3)",
+                        "TireSkid(" + air + ",2.4,2.5,2.6,0.333333)",
+                        "Shock(3,0.4," + asphalt + ")",
+                        "TireSlip(" + asphalt + ",3.2,3.3)",
+                        "TireSkid(" + asphalt + ",3.4,3.5,3.6,0.777778)",
+                        "RPM(0.5,0,0.75)",
+                        "ShiftPotential(3)",
+                        "NOS(1,0.5)",
+                        "Shifting(1)",
+                        "EndUpdate",
+                    }));
+}
+
+TEST_F(PlayerFeedback, ADriftCarSkidsOnItsRearWheelsAndADamagedEngineReportsBlown) {
+    mDriven.mVehicle.mStyle = STYLE_DRIFT;
+    mDriven.mEngine.mHasNOS = false;
+    mDriven.mEngine.mRedline = 1000.0f; // no rev range
+    mDriven.mSabotage.emplace(&mDriven);
+    for (float &load : mDriven.mWheels.mLoad)
+        load = 0.0f;
+    LocalPlayer *p = Seat();
+    p->DoFFB();
+    const std::string asphalt = Key("asphalt"), blown = std::to_string(0xD929E923u), air = Key("null");
+    EXPECT_EQ(mLog, (Fakes::Log{
+                        "ResumeEffects",
+                        "BeginUpdate",
+                        "Steering(-0.25)",
+                        "Shock(0,0.1," + asphalt + ")",
+                        "Shock(1,0.2," + blown + ")",
+                        "Shock(2,0.3," + air + ")",
+                        "DriftSkid(" + air + ",2.4,2.5,2.6)",
+                        "Shock(3,0.4," + asphalt + ")",
+                        "DriftSkid(" + asphalt + ",3.4,3.5,3.6)",
+                        "RPM(0,0,0.75)",
+                        "ShiftPotential(3)",
+                        "EngineBlown(1)",
+                        "EndUpdate",
+                    }));
+}
+
+TEST_F(PlayerFeedback, FeedbackPausesAtTheFirstReasonAgainstItAndAWheelDrivesItself) {
+    PlayerSettings &settings = UserProfile::spUserProfiles[0]->mOptionsSettings.ThePlayerSettings[0];
+    struct Case {
+        const char *what;
+        void (*set)(PlayerFeedback &, PlayerSettings &);
+        bool wheel;
+        Fakes::Log expected;
+    } cases[] = {
+        {"rumble off in the settings",
+         [](PlayerFeedback &, PlayerSettings &s) { s.Rumble = false; },
+         false,
+         {"PauseEffects"}},
+        {"rumble off, but forced on",
+         [](PlayerFeedback &, PlayerSettings &s) {
+             s.Rumble = false;
+             bForceRumbleOn = true;
+         },
+         false,
+         {"ResumeEffects"}},
+        {"rumble disabled",
+         [](PlayerFeedback &, PlayerSettings &) { bRumbleEnabled = false; },
+         false,
+         {"PauseEffects"}},
+        {"input paused",
+         [](PlayerFeedback &t, PlayerSettings &) { t.mGame->mPause = true; },
+         false,
+         {"PauseEffects"}},
+        {"no game state",
+         [](PlayerFeedback &t, PlayerSettings &) { t.mGame.reset(); },
+         false,
+         {"PauseEffects"}},
+        {"the computer drives",
+         [](PlayerFeedback &t, PlayerSettings &) { t.mDriven.mHuman.mAiControl = true; },
+         false,
+         {"PauseEffects"}},
+        {"online pause",
+         [](PlayerFeedback &, PlayerSettings &) { DALPauseStates::mbOnlinePause = true; },
+         false,
+         {"PauseEffects"}},
+        {"a connected wheel", [](PlayerFeedback &, PlayerSettings &) {}, true, {"UpdateForces"}},
+        {"a connected wheel, rumble off",
+         [](PlayerFeedback &, PlayerSettings &s) { s.Rumble = false; },
+         true,
+         {"UpdateForces"}},
+        {"a wheel unplugged, rumble off",
+         [](PlayerFeedback &t, PlayerSettings &s) {
+             s.Rumble = false;
+             t.mWheel.mConnected = false;
+         },
+         true,
+         {"PauseEffects"}},
+    };
+    for (const Case &c : cases) {
+        mDriven.mHuman.mAiControl = false;
+        mWheel.mConnected = true;
+        LocalPlayer *p = Seat(c.wheel);
+        c.set(*this, settings);
+        p->DoFFB();
+        // Only the first report matters here.
+        mLog.resize(std::min<size_t>(mLog.size(), 1));
+        EXPECT_EQ(mLog, c.expected) << c.what;
+        TearDown();
+        SetUp();
+    }
+}
+
+TEST_F(PlayerFeedback, OnlyWorldAndGroundHitsAfterSpeedGiveCollisionFeedback) {
+    Fakes::Car other(mLog);
+    LocalPlayer *p = Seat();
+    p->DoFFB(); // the car's velocity (3, 0, 4) is the previous one now
+    mDriven.mSimable.mVelocity = UMath::Vector3(1.0f, 0.0f, 4.0f);
+    struct Case {
+        Sim::Collision::CollisionType type;
+        HSIMABLE a;
+        const char *reported;
+    } cases[] = {
+        {Sim::Collision::WORLD, mDriven.mSimable.GetInstanceHandle(), "Collision(2,1,(-2,0,0))"},
+        {Sim::Collision::GROUND, other.Handle(), "Collision(3,0,(-2,0,0))"},
+        {Sim::Collision::OBJECT, mDriven.mSimable.GetInstanceHandle(), nullptr},
+        {Sim::Collision::WORLD, Fakes::Stale(other.Handle()), nullptr},
+    };
+    for (const Case &c : cases) {
+        mLog.clear();
+        Sim::Collision::Info info{};
+        info.type = c.type;
+        info.objA = c.a;
+        p->OnCollision(info);
+        EXPECT_EQ(mLog, c.reported ? Fakes::Log{c.reported} : Fakes::Log{}) << c.type;
+    }
+    // Rumble off in the settings: nothing.
+    UserProfile::spUserProfiles[0]->mOptionsSettings.ThePlayerSettings[0].Rumble = false;
+    mLog.clear();
+    Sim::Collision::Info wall{};
+    wall.type = Sim::Collision::WORLD;
+    wall.objA = mDriven.mSimable.GetInstanceHandle();
+    p->OnCollision(wall);
+    EXPECT_TRUE(mLog.empty());
+    // Barely moving before the hit (squared speed 2): nothing.
+    UserProfile::spUserProfiles[0]->mOptionsSettings.ThePlayerSettings[0].Rumble = true;
+    mDriven.mSimable.mVelocity = UMath::Vector3(1.0f, 0.0f, 1.0f);
+    p->DoFFB();
+    mLog.clear();
+    p->OnCollision(wall);
+    EXPECT_TRUE(mLog.empty());
 }
 
 } // namespace

@@ -18,30 +18,7 @@ namespace {
 using namespace SimTest;
 using Fakes::Log;
 
-class Feedback : public IFeedback {
-public:
-    Feedback(UCOM::Object *o, Log &log) : IFeedback(o), mLog(log) {}
-    void PauseEffects() override { mLog.push_back("PauseEffects"); }
-    void ResumeEffects() override { mLog.push_back("ResumeEffects"); }
-    void ResetEffects() override { mLog.push_back("ResetEffects"); }
-    void BeginUpdate() override {}
-    void EndUpdate() override {}
-    void UpdateRoadNoise(bool, const Attrib::Gen::simsurface &, float) override {}
-    void UpdateTireSkid(const Attrib::Gen::simsurface &, float, float, float, float) override {}
-    void UpdateTireSlip(const Attrib::Gen::simsurface &, float, float) override {}
-    void UpdateRPM(float, float, float) override {}
-    void UpdateShiftPotential(ShiftPotential) override {}
-    void UpdateNOS(bool, float) override {}
-    void UpdateEngineBlown(bool) override {}
-    void UpdateShifting(bool) override {}
-    void UpdateDrafting(const IDrafter &) override {}
-    void UpdateDrifSlip(const Attrib::Gen::simsurface &, float, float) override {}
-    void UpdateDrifSkid(const Attrib::Gen::simsurface &, float, float, float) override {}
-    void UpdateSteering(float) override {}
-    void UpdateShockDigression(int, float, const Attrib::Gen::simsurface &) override {}
-    void ReportCollision(const Sim::Collision::Info &, bool, UVector3) override {}
-    Log &mLog;
-};
+using Fakes::Feedback;
 
 struct Controls : IInput {
     Controls(UCOM::Object *o, Log &log) : IInput(o), mLog(log) {}

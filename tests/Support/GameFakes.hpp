@@ -11,6 +11,7 @@
 #include "AttribSys/AttribInstance.hpp"
 #include "EventSys/EventTestSupport.hpp"
 #include "Frontend/Hud/IHud.hpp"
+#include "Input/IFeedback.hpp"
 #include "Interfaces/SimEntities/IPlayer.hpp"
 #include "Interfaces/Simables/IAI.hpp"
 #include "Interfaces/Simables/IDamageable.hpp"
@@ -20,6 +21,7 @@
 #include "Interfaces/Simables/IRigidBody.hpp"
 #include "Interfaces/Simables/ISimable.hpp"
 #include "Interfaces/Simables/IChassis.hpp"
+#include "Interfaces/Simables/ITransmission.hpp"
 #include "Interfaces/Simables/IVehicle.hpp"
 #include "Generated/AttribSys/pvehicle.hpp"
 #include "Sim/common/SimEntity.hpp"
@@ -102,6 +104,56 @@ public:
     UMath::Vector3 mVelocity{0, 0, 0};
     Attrib::Instance mAttributes{nullptr, 0};
     WWorldPos *mWPos = nullptr;
+};
+
+// A pad's force feedback: every report it gets, surfaces by collection key.
+class Feedback : public IFeedback {
+public:
+    Feedback(UCOM::Object *o, Log &log) : IFeedback(o), mLog(log) {}
+    static std::string S(const Attrib::Gen::simsurface &surface) {
+        return std::to_string(surface.GetCollection());
+    }
+    void PauseEffects() override { mLog.push_back("PauseEffects"); }
+    void ResumeEffects() override { mLog.push_back("ResumeEffects"); }
+    void ResetEffects() override { mLog.push_back("ResetEffects"); }
+    void BeginUpdate() override { mLog.push_back("BeginUpdate"); }
+    void EndUpdate() override { mLog.push_back("EndUpdate"); }
+    void UpdateRoadNoise(bool, const Attrib::Gen::simsurface &, float) override {
+        mLog.push_back("RoadNoise");
+    }
+    void UpdateTireSkid(const Attrib::Gen::simsurface &surface, float s, float a, float b, float e) override {
+        mLog.push_back("TireSkid(" + S(surface) + "," + F(s) + "," + F(a) + "," + F(b) + "," + F(e) + ")");
+    }
+    void UpdateTireSlip(const Attrib::Gen::simsurface &surface, float s, float a) override {
+        mLog.push_back("TireSlip(" + S(surface) + "," + F(s) + "," + F(a) + ")");
+    }
+    void UpdateRPM(float r, float x, float gas) override {
+        mLog.push_back("RPM(" + F(r) + "," + F(x) + "," + F(gas) + ")");
+    }
+    void UpdateShiftPotential(ShiftPotential p) override {
+        mLog.push_back("ShiftPotential(" + std::to_string(static_cast<int>(p)) + ")");
+    }
+    void UpdateNOS(bool on, float x) override {
+        mLog.push_back("NOS(" + std::to_string(on) + "," + F(x) + ")");
+    }
+    void UpdateEngineBlown(bool on) override { mLog.push_back("EngineBlown(" + std::to_string(on) + ")"); }
+    void UpdateShifting(bool on) override { mLog.push_back("Shifting(" + std::to_string(on) + ")"); }
+    void UpdateDrafting(const IDrafter &) override { mLog.push_back("Drafting"); }
+    void UpdateDrifSlip(const Attrib::Gen::simsurface &surface, float, float) override {
+        mLog.push_back("DriftSlip(" + S(surface) + ")");
+    }
+    void UpdateDrifSkid(const Attrib::Gen::simsurface &surface, float angle, float lo, float hi) override {
+        mLog.push_back("DriftSkid(" + S(surface) + "," + F(angle) + "," + F(lo) + "," + F(hi) + ")");
+    }
+    void UpdateSteering(float v) override { mLog.push_back("Steering(" + F(v) + ")"); }
+    void UpdateShockDigression(int wheel, float v, const Attrib::Gen::simsurface &surface) override {
+        mLog.push_back("Shock(" + std::to_string(wheel) + "," + F(v) + "," + S(surface) + ")");
+    }
+    void ReportCollision(const Sim::Collision::Info &info, bool isA, UVector3 v) override {
+        mLog.push_back("Collision(" + std::to_string(static_cast<int>(info.Type())) + "," +
+                       std::to_string(isA) + "," + V(v) + ")");
+    }
+    Log &mLog;
 };
 
 // A body the joints can name: at rest at the origin, 1 kg, never moved.
@@ -301,7 +353,7 @@ public:
     void Launch() override {}
     float GetPerfectLaunch() const override { return 0.0f; }
     void SetDriverStyle(DriverStyle) override {}
-    DriverStyle GetDriverStyle() const override { return STYLE_RACING; }
+    DriverStyle GetDriverStyle() const override { return mStyle; }
     void SetPhysicsMode(PhysicsMode) override {}
     PhysicsMode GetPhysicsMode() const override { return PHYSICS_MODE_SIMULATED; }
     void SetDraftZoneModifier(float) override {}
@@ -322,7 +374,7 @@ public:
     bool InShock() const override { return false; }
     bool IsDestroyed() const override { return false; }
     float GetSpeedometer() const override { return mSpeedometer; }
-    float GetSpeed() const override { return 0.0f; }
+    float GetSpeed() const override { return mSpeed; }
     void SetSpeed(float) override {}
     void SetVelocity(float, float, float) override {}
     float GetAbsoluteSpeed() const override { return 0.0f; }
@@ -352,6 +404,8 @@ public:
     Attrib::Gen::pvehicle mAttributes{static_cast<const Attrib::Collection *>(nullptr)};
     UCrc32 mClass;
     float mSpeedometer = 0.0f; // m/s
+    float mSpeed = 0.0f;       // m/s
+    DriverStyle mStyle = STYLE_RACING;
 };
 
 class Chassis : public IChassis {
@@ -369,18 +423,18 @@ public:
 class Engine : public IEngine {
 public:
     Engine(UCOM::Object *o, Log &log) : IEngine(o), mLog(log) {}
-    Rpm GetRPM() const override { return 0.0f; }
+    Rpm GetRPM() const override { return mRPM; }
     Rpm GetEngineBogRPM() const override { return 0.0f; }
-    Rpm GetRedline() const override { return 0.0f; }
+    Rpm GetRedline() const override { return mRedline; }
     Rpm GetMaxRPM() const override { return 0.0f; }
-    Rpm GetMinRPM() const override { return 0.0f; }
+    Rpm GetMinRPM() const override { return mMinRPM; }
     Rpm GetPeakTorqueRPM() const override { return 0.0f; }
     Rpm GetPerfectShiftMinRPM(GearID) const override { return 0.0f; }
     Rpm GetPerfectShiftMaxRPM(GearID) const override { return 0.0f; }
     float GetTorqueRatio() const override { return 0.0f; }
     void MatchSpeed(float s) override { mLog.push_back("Engine::MatchSpeed(" + F(s) + ")"); }
     float GetNOSCapacity() const override { return mNOS; }
-    bool IsNOSEngaged() const override { return false; }
+    bool IsNOSEngaged() const override { return mNOSEngaged; }
     float GetNOSPressure() const override { return 0.0f; }
     Lbs GetNOSFlowRate() const override { return 0.0f; }
     float GetNOSBoost() const override { return 1.0f; }
@@ -395,6 +449,38 @@ public:
     Log &mLog;
     bool mHasNOS = true;
     float mNOS = 0.0f;
+    bool mNOSEngaged = false;
+    float mRPM = 0.0f, mMinRPM = 0.0f, mRedline = 0.0f;
+};
+
+// A gearbox in first gear that answers what the test puts in its fields.
+class Transmission : public ITransmission {
+public:
+    explicit Transmission(UCOM::Object *o) : ITransmission(o) {}
+    GearID GetGear() const override { return G_FIRST; }
+    GearID GetTopGear() const override { return G_SIXTH; }
+    bool Shift(GearID) override { return true; }
+    bool IsClutchEngaged() const override { return true; }
+    bool IsGearChanging() const override { return mGearChanging; }
+    bool IsReversing() const override { return false; }
+    float GetSpeedometer() const override { return 0.0f; }
+    float GetMaxSpeedometer() const override { return 0.0f; }
+    float GetDriveTorqueAtEngine() const override { return 0.0f; }
+    float GetDriveTorque() const override { return 0.0f; }
+    Rpm GetShiftPoint(GearID, GearID) const override { return 0.0f; }
+    ShiftStatus GetShiftStatus() const override { return SHIFT_STATUS_NONE; }
+    ShiftPotential GetShiftPotential() const override { return mPotential; }
+    bool DoClutchKick(float) override { return false; }
+    float GetTotalShiftTime() const override { return 0.0f; }
+    ClutchState GetClutchState() const override { return CLUTCH_STATE_ENGAGED; }
+    float GetTimeUntilTransition() const override { return 0.0f; }
+    float GetClutchPosition() const override { return 0.0f; }
+    float GetClutchGrind() const override { return 0.0f; }
+    void SetTransmissionOverride(eTransmissionOverride) override {}
+    eTransmissionOverride GetTransmissionOverride() const override { return OVERRIDE_NONE; }
+    float GetPerfectLaunchError() const override { return 0.0f; }
+    bool mGearChanging = false;
+    ShiftPotential mPotential = SHIFT_POTENTIAL_NONE;
 };
 
 class Resetable : public IResetable {
