@@ -4,9 +4,10 @@
 // starts "FESimActivity", "GameplayActivity", "NISActivity", "CareerGame",
 // "QuickGame". The collectors of activities, entities and models are the
 // inline tables of their GarbageNode bases, constant-initialised with all
-// their room; the null surface is made where the surfaces are. Code space is
-// not recycled on this platform, so the unit records no range in
-// gGlobalConstructors.
+// their room; the null surface is made where the surfaces are. The map of
+// the cars made for start-up body names starts empty between the race's
+// records. Code space is not recycled on this platform, so the unit records
+// no range in gGlobalConstructors.
 
 #include <bit>
 
@@ -31,6 +32,13 @@ using EntityFactory = UCOM::Factory<Sim::Param, Sim::IEntity, UCrc32>;
 
 EntityFactory::Prototype _LocalPlayer(UCrc32(stringhash32("LocalPlayer")), &LocalPlayer::Construct);
 Sim::ActivityFactory::Prototype _QuickGame(UCrc32(stringhash32("QuickGame")), &QuickGame::Construct);
+
+} // namespace
+
+std::map<std::string, Attrib::Gen::pvehicle> pvehiclesForSkipFE;
+
+namespace {
+
 Sim::ActivityFactory::Prototype _CareerGame(UCrc32(stringhash32("CareerGame")), &CareerGame::Construct);
 Sim::ActivityFactory::Prototype _NISActivity(UCrc32(stringhash32("NISActivity")), &NISActivity::Construct);
 Sim::ActivityFactory::Prototype _GameplayActivity(UCrc32(stringhash32("GameplayActivity")),

@@ -48,10 +48,11 @@ inline std::string F(float v) {
 }
 
 // Engine and gearbox: "Engine".
-class TestEngine : public Behavior, public Fakes::Engine, public ITransmission, public IRaceEngine {
+class TestEngine : public Behavior, public Fakes::Engine, public Fakes::Transmission, public IRaceEngine {
 public:
     explicit TestEngine(const BehaviorParams &bp)
-        : Behavior(bp, 3), Fakes::Engine(bp.fowner, gLog), ITransmission(bp.fowner), IRaceEngine(bp.fowner) {}
+        : Behavior(bp, 3), Fakes::Engine(bp.fowner, gLog), Fakes::Transmission(bp.fowner),
+          IRaceEngine(bp.fowner) {}
     static Behavior *Construct(const BehaviorParams &bp) { return new TestEngine(bp); }
     void Reset() override {}
     Rpm GetRPM() const override { return gKnobs.rpm; }
@@ -65,31 +66,13 @@ public:
         range = gKnobs.launchWidth;
         return gKnobs.launchRpm;
     }
-    GearID GetGear() const override { return G_FIRST; }
-    GearID GetTopGear() const override { return G_SIXTH; }
     bool Shift(GearID gear) override {
         gLog.push_back("Shift(" + std::to_string(gear) + ")");
         return true;
     }
-    bool IsClutchEngaged() const override { return true; }
     bool IsGearChanging() const override { return gKnobs.gearChanging; }
     bool IsReversing() const override { return gKnobs.reversing; }
     float GetSpeedometer() const override { return gKnobs.speedometer; }
-    float GetMaxSpeedometer() const override { return 0.0f; }
-    float GetDriveTorqueAtEngine() const override { return 0.0f; }
-    float GetDriveTorque() const override { return 0.0f; }
-    Rpm GetShiftPoint(GearID, GearID) const override { return 0.0f; }
-    ShiftStatus GetShiftStatus() const override { return SHIFT_STATUS_NONE; }
-    ShiftPotential GetShiftPotential() const override { return SHIFT_POTENTIAL_NONE; }
-    bool DoClutchKick(float) override { return false; }
-    float GetTotalShiftTime() const override { return 0.0f; }
-    ClutchState GetClutchState() const override { return CLUTCH_STATE_ENGAGED; }
-    float GetTimeUntilTransition() const override { return 0.0f; }
-    float GetClutchPosition() const override { return 0.0f; }
-    float GetClutchGrind() const override { return 0.0f; }
-    void SetTransmissionOverride(eTransmissionOverride) override {}
-    eTransmissionOverride GetTransmissionOverride() const override { return OVERRIDE_NONE; }
-    float GetPerfectLaunchError() const override { return 0.0f; }
 };
 
 // A four-wheeled chassis: "ChassisHuman" and "ChassisSimple".
@@ -137,10 +120,10 @@ public:
 };
 
 // A driver with controls: every AI signature but the helicopter's.
-class TestDriver : public Behavior, public IInput, public IVehicleAI {
+class TestDriver : public Behavior, public IInput, public IVehicleAI, public IPerpetrator {
 public:
     explicit TestDriver(const BehaviorParams &bp)
-        : Behavior(bp, 2), IInput(bp.fowner), IVehicleAI(bp.fowner) {}
+        : Behavior(bp, 3), IInput(bp.fowner), IVehicleAI(bp.fowner), IPerpetrator(bp.fowner) {}
     static Behavior *Construct(const BehaviorParams &bp) { return new TestDriver(bp); }
     void Reset() override {}
     void ClearInput() override { gLog.push_back("ClearInput"); }
@@ -155,6 +138,7 @@ public:
     int GetDifficultySetting() const override { return gKnobs.difficulty; }
     void SetDriverStyle(DriverStyle s) override { gLog.push_back("AI style " + std::to_string(s)); }
     bool GetForceBrakeLightsOn() const override { return gKnobs.forceBrakeLights; }
+    void SetHeat(float heat) override { gLog.push_back("SetHeat(" + F(heat) + ")"); }
 };
 
 // The full rigid body, noting the collision body's switches: "LoggedBody".
@@ -194,6 +178,27 @@ public:
 inline const char *kMechanics[] = {"AI",   "RIGIDBODY", "SUSPENSION", "ENGINE", "DAMAGE", "DAMAGEPHYSICS",
                                    "DRAW", "AUDIO",     "EFFECTS",    "RESET"};
 
+// What a race started without the front end can name besides a car: the
+// bodies "coupe_wide" (heavier than the coupe's) and "vantor_wide", the
+// car "coupe" with two body references, a car of a 31-character name for
+// bodies whose names start with more, and the presets "vantor_drift" (a
+// drift set-up of vantor) and "lost" (of no car).
+inline std::string CarBodiesAndPresets() {
+    const std::string longName(31, 'l');
+    return "collection vehicle coupe_wide parent vantor\nMASS 1700\n"
+           "collection vehicle vantor_wide parent vantor\n"
+           "collection vehicle " +
+           longName + "lllllllll_wide parent vantor\n" +
+           "collection pvehicle coupe\nMODEL vantor\nCollectionName coupe\nCLASS CAR\n"
+           "vehicle vehicle vantor vehicle vantor\n"
+           "BEHAVIOR_MECHANIC_RIGIDBODY RigidBody\n"
+           "collection pvehicle " +
+           longName + "\nMODEL vantor\nCLASS CAR\nvehicle vehicle vantor\n" +
+           "BEHAVIOR_MECHANIC_RIGIDBODY RigidBody\n"
+           "collection presetride vantor_drift\nCarType pvehicle vantor\nBluePrint 1\n"
+           "collection presetride lost\nCarType pvehicle nosuchcar\nBluePrint 1\n";
+}
+
 // The cars: "vantor" with every mechanic of its own, "bare" with a body
 // only, "chopper" a helicopter, "novehicle" without physics, "nobounds"
 // without collision bounds and "badmodel" of no car type.
@@ -206,6 +211,7 @@ type char* 4 text
 type Attrib::RefSpec 12
 type Attrib::StringKey 8 stringkey
 type UMath::Vector4 16 f32 f32 f32 f32
+type int 4 i32
 class vehicle layout 352
 field TENSOR_SCALE UMath::Vector4 layout 0
 field MASS float layout 288
@@ -227,7 +233,10 @@ field CLASS Attrib::StringKey
 )";
     for (const char *m : kMechanics)
         v += std::string("field BEHAVIOR_MECHANIC_") + m + " Attrib::StringKey\n";
-    v += R"(collection vehicle vantor
+    v += R"(class presetride
+field CarType Attrib::RefSpec
+field BluePrint int
+collection vehicle vantor
 TENSOR_SCALE 1 1 1 0
 MASS 1500
 collection driver_assist 0x256E86BB
@@ -284,6 +293,7 @@ MODEL nosuchcar
 CLASS CAR
 vehicle vehicle vantor
 )";
+    v += CarBodiesAndPresets();
     return v;
 }
 

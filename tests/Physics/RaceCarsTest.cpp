@@ -3,7 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "Database/DAL/DALManager.hpp"
 #include "Frontend/MenuScreens/Loading/FELoadingScreenBase.hpp"
@@ -12,6 +15,7 @@
 #include "Physics/PVehicleSupport.hpp"
 #include "Sim/Activities/FESimActivity.hpp"
 #include "Sim/Activities/QuickGame.hpp"
+#include "World/VehicleCustomizations.hpp"
 
 namespace {
 
@@ -21,10 +25,33 @@ class RaceCars : public VehicleFixture {
 protected:
     void TearDown() override {
         SkipFE = 0;
+        SkipFEPlayerBluePrintType = 0;
         std::strcpy(SkipFEPlayerCar, "vantor");
         SkipFEPlayer2Car[0] = SkipFEPlayer3Car[0] = SkipFEPlayer4Car[0] = '\0';
         gTheDALManager.ClearInt(INT_NUM_PLAYERS);
+        // The copies made for car bodies go before the vault they come from.
+        pvehiclesForSkipFE.clear();
         VehicleFixture::TearDown();
+    }
+    // Loads the players of a race whose players name these cars.
+    static std::vector<IVehicle *> StartWith(std::vector<std::string> names) {
+        SkipFE = 1;
+        char *slots[] = {SkipFEPlayerCar, SkipFEPlayer2Car, SkipFEPlayer3Car, SkipFEPlayer4Car};
+        for (size_t i = 0; i < names.size(); ++i)
+            std::strcpy(slots[i], names[i].c_str());
+        gTheDALManager.SetInt(INT_NUM_PLAYERS, static_cast<int>(names.size()));
+        Sim::IActivity *activity =
+            Sim::IActivity::CreateInstance(UCrc32(stringhash32("QuickGame")), Sim::Param());
+        activity->QueryInterface<Sim::IStateManager>()->OnManageState(Sim::STATE_INITIALIZING);
+        std::vector<IVehicle *> cars;
+        for (IPlayer *player : IPlayer::GetList(PLAYER_LOCAL)) {
+            ISimable *car = player->GetSimable();
+            cars.push_back(car ? car->QueryInterface<IVehicle>() : nullptr);
+        }
+        return cars;
+    }
+    static Attrib::Key Body(const IVehicle *car, unsigned int i) {
+        return car->GetVehicleAttributes().vehicle(i).GetCollectionKey();
     }
 };
 
@@ -74,6 +101,56 @@ TEST_F(RaceCars, APlayerWhoseCarNamesNothingHasNoCarAndTheOthersDo) {
     for (IPlayer *player : IPlayer::GetList(PLAYER_LOCAL))
         hasCar.push_back(player->GetSimable() != nullptr);
     EXPECT_EQ(hasCar, (std::vector<bool>{false, true}));
+}
+
+TEST_F(RaceCars, StartCarsComeFromPresetRidesCarsAndCarBodies) {
+    SkipFEPlayerBluePrintType = BLUEPRINT_DRAG;
+    SimTest::PrintCapture print;
+    const std::vector<IVehicle *> cars = StartWith({"vantor_drift", "vantor", "coupe_wide", "lost"});
+    ASSERT_EQ(cars.size(), 4u);
+    // A preset ride: its car, set up the preset's way.
+    ASSERT_NE(cars[0], nullptr);
+    EXPECT_EQ(cars[0]->GetVehicleAttributes().GetCollection(), Attrib::StringHash32("vantor"));
+    ASSERT_NE(cars[0]->GetCustomizations(), nullptr);
+    EXPECT_EQ(cars[0]->GetCustomizations()->bluePrintType, BLUEPRINT_DRIFT);
+    // A car: set up the start-up switch's way.
+    ASSERT_NE(cars[1], nullptr);
+    ASSERT_NE(cars[1]->GetCustomizations(), nullptr);
+    EXPECT_EQ(cars[1]->GetCustomizations()->bluePrintType, BLUEPRINT_DRAG);
+    EXPECT_FALSE(cars[1]->GetVehicleAttributes().IsDynamic());
+    // A body: a copy of the car its name starts with, driving with that
+    // body, the car's other body references kept.
+    ASSERT_NE(cars[2], nullptr);
+    const Attrib::Gen::pvehicle &copy = cars[2]->GetVehicleAttributes();
+    EXPECT_TRUE(copy.IsDynamic());
+    EXPECT_EQ(copy.GetParent(), Attrib::StringHash32("coupe"));
+    ASSERT_EQ(copy.Num_vehicle(), 2u);
+    EXPECT_EQ(Body(cars[2], 0), Attrib::StringHash32("coupe_wide"));
+    EXPECT_EQ(Body(cars[2], 1), Attrib::StringHash32("vantor"));
+    // A preset of no car gives no car.
+    EXPECT_EQ(cars[3], nullptr);
+    EXPECT_TRUE(print.Has("QuickGame: no car \"lost\" for player 4")) << print.sText;
+    // Every car made gets the driver's pursuit heat.
+    EXPECT_EQ(std::count(gLog.begin(), gLog.end(), "SetHeat(1)"), 3);
+}
+
+TEST_F(RaceCars, ACarBodyMakesOneCopyOfTheCarItsBoundedNameStartsWith) {
+    const std::string longBody = std::string(40, 'l') + "_wide";
+    const std::vector<IVehicle *> cars = StartWith({"vantor_wide", "vantor_wide", longBody});
+    ASSERT_EQ(cars.size(), 3u);
+    ASSERT_NE(cars[0], nullptr);
+    ASSERT_NE(cars[1], nullptr);
+    EXPECT_EQ(Body(cars[0], 0), Attrib::StringHash32("vantor_wide"));
+    EXPECT_EQ(cars[0]->GetVehicleAttributes().GetConstCollection(),
+              cars[1]->GetVehicleAttributes().GetConstCollection())
+        << "the second player drives the copy the first one's name made";
+    // The car's name is cut at 31 characters.
+    ASSERT_NE(cars[2], nullptr);
+    EXPECT_EQ(cars[2]->GetVehicleAttributes().GetParent(),
+              Attrib::StringHash32(std::string(31, 'l').c_str()));
+    EXPECT_EQ(Body(cars[2], 0), Attrib::StringHash32(longBody.c_str()));
+    EXPECT_EQ(pvehiclesForSkipFE.size(), 2u);
+    EXPECT_EQ(pvehiclesForSkipFE.count("vantor_wide"), 1u);
 }
 
 TEST_F(RaceCars, TheShowroomCarStandsBesideTheOriginWithItsBrakeHeldUntilUnloaded) {

@@ -968,6 +968,19 @@ TEST(Program, APlayerCarThatNamesNothingIsNamedAndTheRaceRunsWithout) {
     EXPECT_NE(Find(r.Output, "GameFlow: GAMEFLOW_STATE_RACING"), std::string::npos) << r.Output;
 }
 
+TEST(Program, APresetRideOrACarBodyOfTheSampleDiscGivesThePlayerACar) {
+    const std::string disc = BuildDir() + "/disc.iso";
+    for (const std::string name : {"vantor_drift", "vantor_grip_highend"}) {
+        ProgramRun r = RunProgram("--headless --frames 100 --SkipFE 1 --SkipFEPlayerCar " + name +
+                                  " --disc '" + disc + "'");
+        ASSERT_EQ(r.Status, 0) << r.Output;
+        EXPECT_NE(Find(r.Output, "QuickGame: player 1's car \"" + name + "\" at (0.00, 0.00, 0.00)"),
+                  std::string::npos)
+            << r.Output;
+        EXPECT_NE(Find(r.Output, "QuickGame: 1 car(s) at the start"), std::string::npos) << r.Output;
+    }
+}
+
 TEST(Program, TextSwitchesRefuseNamesTooLongForThem) {
     const std::string disc = BuildDir() + "/disc.iso";
     ProgramRun r = RunProgram("--headless --frames 5 --SkipFEPlayerCar " + std::string(64, 'x') +

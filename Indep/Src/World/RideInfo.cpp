@@ -2,7 +2,19 @@
 
 #include <cstring>
 
+#include "Generated/AttribSys/presetride.hpp"
+#include "World/VehicleCustomizations.hpp"
+
 RideInfo::RideInfo() : mPartsTable(), bluePrintType(BLUEPRINT_GRIP) {}
+
+void RideInfo::Init(const Attrib::Gen::presetride &preset) {
+    if (!preset.GetConstCollection())
+        return;
+    VehicleCustomizations customizations;
+    customizations.Default();
+    customizations.ReadFromPreset(preset.GetConstCollection());
+    customizations.WriteTo(*this);
+}
 
 const DBCarPart *RideInfo::GetPart(int slot) const {
     if (slot < 0 || slot >= CARSLOTID_NUM)

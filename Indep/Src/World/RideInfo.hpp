@@ -7,8 +7,9 @@
 #include "World/CarSlotID.hpp"
 
 namespace Attrib::Gen {
+class presetride;
 class pvehicle;
-}
+} // namespace Attrib::Gen
 
 class RideInfo {
 public:
@@ -19,6 +20,10 @@ public:
     const DBCarPart *GetPart(int slot) const;
     // A null or invalid part empties the slot; a valid one is copied in.
     void SetCarPart(int slot, const DBCarPart *part);
+
+    // The configuration a preset ride describes; a preset without a
+    // collection changes nothing.
+    void Init(const Attrib::Gen::presetride &preset);
 
     // Makes the car's attributes carry this configuration (a dynamic
     // collection); false when it cannot. Parts change no attributes yet.

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "Generated/AttribSys/presetride.hpp"
 #include "World/RideInfo.hpp"
 
 void VehicleCustomizations::EmptyTuningValues() {
@@ -30,7 +31,12 @@ void VehicleCustomizations::ReadFrom(const RideInfo &ride) {
     bluePrintType = ride.GetBluePrintType();
 }
 
-void VehicleCustomizations::ReadFromPreset(const void *) {}
+void VehicleCustomizations::ReadFromPreset(const Attrib::Collection *presetride) {
+    if (!presetride)
+        return;
+    const Attrib::Gen::presetride preset(presetride);
+    bluePrintType = static_cast<BluePrintType>(preset.BluePrint());
+}
 
 void VehicleCustomizations::WriteTo(RideInfo &ride) const {
     ride.SetBluePrintType(bluePrintType);

@@ -9,6 +9,9 @@
 #include "Physics/PerformanceTypes.hpp"
 
 class RideInfo;
+namespace Attrib {
+class Collection;
+}
 
 struct VehicleCustomizations {
     static constexpr int kNumParts = 165;
@@ -41,9 +44,10 @@ struct VehicleCustomizations {
     // Every slot, layer and tuning value empty, the 12 paints invalid.
     void Empty();
     void EmptyTuningValues();
-    // The configuration of a ride, or of a preset ride collection.
+    // The configuration of a ride, or of a preset ride collection (only its
+    // blueprint so far; null reads nothing).
     void ReadFrom(const RideInfo &ride);
-    void ReadFromPreset(const void *presetride);
+    void ReadFromPreset(const Attrib::Collection *presetride);
     void WriteTo(RideInfo &ride) const;
 };
 

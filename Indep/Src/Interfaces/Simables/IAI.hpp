@@ -42,6 +42,17 @@ public:
     virtual bool GetAiControl() const = 0;
 };
 
+// The driver of a car the police may chase.
+class IPerpetrator : public UCOM::IUnknown {
+public:
+    UCOM_DECLARE_INTERFACE(IPerpetrator)
+
+    explicit IPerpetrator(UCOM::Object *owner) : UCOM::IUnknown(owner, _IID) {}
+
+    // The pursuit heat of the driver.
+    virtual void SetHeat(float heat) = 0;
+};
+
 // The catch-up help a computer driver gets.
 class ICheater : public UCOM::IUnknown {
 public:

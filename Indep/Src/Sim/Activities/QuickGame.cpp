@@ -1,6 +1,7 @@
 #include "Sim/Activities/QuickGame.hpp"
 
 #include <cstring>
+#include <vector>
 
 #include "Animation/AnimScene.hpp"
 #include "Camera/Camera.hpp"
@@ -20,9 +21,12 @@
 #include "Gameplay/GRaceDatabase.hpp"
 #include "Gameplay/GRaceStatus/GRaceStatus.hpp"
 #include "AttribSys/AttribHash.hpp"
+#include "Generated/AttribSys/presetride.hpp"
 #include "Generated/AttribSys/pvehicle.hpp"
+#include "Generated/AttribSys/vehicle.hpp"
 #include "Input/ActionQueue.hpp"
 #include "Interfaces/SimEntities/IPlayer.hpp"
+#include "Interfaces/Simables/IAI.hpp"
 #include "Interfaces/Simables/IAudible.hpp"
 #include "Interfaces/Simables/IRenderable.hpp"
 #include "Interfaces/Simables/ISimable.hpp"
@@ -72,6 +76,11 @@ constexpr unsigned int kTwoPlayerName2 = 0x7B070985;
 constexpr unsigned int kCareerName = 0x44885A91;
 constexpr unsigned int kDefaultName = 0x393CA814;
 constexpr int kPlayerNameSize = 32;
+// The car's "vehicle" references: element 0 is the body it drives with.
+constexpr Attrib::Key kVehicleAttribute = Attrib::Gen::pvehicle::vehicle_Key();
+static_assert(kVehicleAttribute == 0xCA832D18);
+// Room for the car name in front of a body name's first "_".
+constexpr int kCarPrefixSize = 32;
 
 int DALInt(int id) {
     int value = 0;
@@ -90,6 +99,40 @@ const char *PlayerCarName(int player) {
     default:
         return SkipFEPlayer4Car;
     }
+}
+
+// A copy of the car a body's name starts with ("vantor" of "vantor_wide"),
+// driving with that body; one copy per name, kept for later races.
+bool BodyCar(const char *name, Attrib::Key body, Attrib::Gen::pvehicle &car) {
+    const auto known = pvehiclesForSkipFE.find(name);
+    if (known != pvehiclesForSkipFE.end()) {
+        car = known->second;
+        return true;
+    }
+    char prefix[kCarPrefixSize];
+    int n = 0;
+    for (; name[n] && name[n] != '_' && n < kCarPrefixSize - 1; ++n)
+        prefix[n] = name[n];
+    prefix[n] = '\0';
+    Attrib::Gen::pvehicle copy(Attrib::StringHash32(prefix));
+    if (!copy.GetConstCollection())
+        return false;
+    // The stock references stay behind the new body.
+    const Attrib::Attribute stock = copy.Get(kVehicleAttribute);
+    const unsigned int count = stock.GetLength() > 0 ? stock.GetLength() : 1;
+    std::vector<Attrib::RefSpec> refs;
+    for (unsigned int i = 0; i < count; ++i)
+        refs.push_back(stock.Get<Attrib::RefSpec>(i));
+    refs[0] = Attrib::RefSpec(Attrib::Gen::vehicle::ClassKey(), body);
+    if (!copy.Modify(copy.GenerateUniqueKey("DynamicCarForQuickGame"), 1) ||
+        !copy.Add(kVehicleAttribute, count))
+        return false;
+    Attrib::Attribute own = copy.Get(kVehicleAttribute);
+    for (unsigned int i = 0; i < count; ++i)
+        own.Set<Attrib::RefSpec>(i, refs[i]);
+    pvehiclesForSkipFE.emplace(name, copy);
+    car = copy;
+    return true;
 }
 
 // The slow-motion request of player 1's camera; 1.0 without a camera.
@@ -347,6 +390,21 @@ void QuickGame::CreateOpponents() {
     }
 }
 
+bool QuickGame::FindSkipFECar(const char *name, Attrib::Gen::pvehicle &car, RideInfo &ride) {
+    const Attrib::Key key = Attrib::StringHash32(name);
+    const Attrib::Gen::presetride preset(key);
+    if (preset.GetConstCollection()) {
+        car.Change(preset.CarType().GetCollectionKey());
+        ride.Init(preset);
+        return car.GetConstCollection() != nullptr;
+    }
+    ride.SetBluePrintType(static_cast<BluePrintType>(SkipFEPlayerBluePrintType));
+    car.Change(key);
+    if (car.GetConstCollection())
+        return true;
+    return Attrib::FindCollection(Attrib::Gen::vehicle::ClassKey(), key) && BodyCar(name, key, car);
+}
+
 void QuickGame::CreateCars(const UMath::Vector3 &start) {
     if (!SkipFE)
         return;
@@ -363,15 +421,15 @@ void QuickGame::CreateCars(const UMath::Vector3 &start) {
         if (SkipFETransmissionSetup >= 0)
             gTheDALManager.SetInt(DAL_OPTIONS_TRANSMISSION, SkipFETransmissionSetup);
         const char *carName = PlayerCarName(i);
-        const Attrib::Gen::pvehicle car(Attrib::StringToKey(carName));
-        if (!carName[0] || !car.GetConstCollection()) {
+        Attrib::Gen::pvehicle car(static_cast<const Attrib::Collection *>(nullptr));
+        RideInfo *ride = new RideInfo;
+        if (!carName[0] || !ride || !FindSkipFECar(carName, car, *ride)) {
             if (carName[0])
                 bPrintf("QuickGame: no car \"%s\" for player %d\n", carName, i + 1);
+            delete ride;
             ++i;
             continue;
         }
-        RideInfo ride;
-        ride.SetBluePrintType(static_cast<BluePrintType>(SkipFEPlayerBluePrintType));
         const float along = kCarSpacing * static_cast<float>(i);
         const UMath::Vector3 position(origin.x + heading.x * along, origin.y + heading.y * along,
                                       origin.z + heading.z * along);
@@ -387,19 +445,21 @@ void QuickGame::CreateCars(const UMath::Vector3 &start) {
             matching.performanceValue = SkipFEPlayerPerformance;
             matched = &matching;
         }
-        VehicleParams params(this, DRIVER_HUMAN, car, heading, position,
-                             VPF_SPOOL_RESOURCES | VPF_SNAP_TO_GROUND | VPF_COMPUTE_PERFORMANCE |
-                                 VPF_CRITICAL,
-                             &ride, matched);
+        VehicleParams params(
+            this, DRIVER_HUMAN, car, heading, position,
+            VPF_SPOOL_RESOURCES | VPF_SNAP_TO_GROUND | VPF_COMPUTE_PERFORMANCE | VPF_CRITICAL, ride, matched);
         ISimable *made = UCOM::Factory<Sim::Param, ISimable, UCrc32>::CreateInstance(
             UCrc32(stringhash32("PVehicle")), params);
         if (made) {
             made->Attach(player);
+            if (IPerpetrator *perpetrator = made->QueryInterface<IPerpetrator>())
+                perpetrator->SetHeat(1.0f);
             bPrintf("QuickGame: player %d's car \"%s\" at (%.2f, %.2f, %.2f)\n", i + 1, carName,
                     static_cast<double>(position.x), static_cast<double>(position.y),
                     static_cast<double>(position.z));
         } else
             bPrintf("QuickGame: car \"%s\" of player %d refused\n", carName, i + 1);
+        delete ride;
         ++i;
     }
     bPrintf("QuickGame: %d car(s) at the start\n", static_cast<int>(IVehicle::Count(VEHICLE_PLAYERS)));

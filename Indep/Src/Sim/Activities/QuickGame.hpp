@@ -6,6 +6,10 @@
 // race from the start-up switches when the front end is skipped. CareerGame
 // is the same activity under another factory name.
 
+#include <map>
+#include <string>
+
+#include "Generated/AttribSys/pvehicle.hpp"
 #include "Interfaces/SimActivities/IGameState.hpp"
 #include "Interfaces/Simables/IVehicle.hpp"
 #include "Sim/Activities/SimInputGameState.hpp"
@@ -14,6 +18,11 @@
 #include "UMath/UMath.hpp"
 
 class ActionQueue;
+class RideInfo;
+
+// The copies of cars made for car bodies named at start-up, by name; a
+// later race asking for the same body drives the same copy.
+extern std::map<std::string, Attrib::Gen::pvehicle> pvehiclesForSkipFE;
 
 // Development settings that no operation of the game changes.
 extern bool TrackCopCameraMover_IdleSim;
@@ -78,6 +87,7 @@ private:
     void HandleSkipFEOptions();
     void CreateOpponents();
     void CreateCars(const UMath::Vector3 &start);
+    static bool FindSkipFECar(const char *name, Attrib::Gen::pvehicle &car, RideInfo &ride);
     void CreateActivities();
     static bool AllPlayerVehiclesAudible();
     static bool AllPlayerVehiclesRenderable();
