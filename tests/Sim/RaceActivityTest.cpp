@@ -221,6 +221,43 @@ TEST_F(RaceActivity, TooManyPlayersAreCutToFourWithAMessage) {
     Localize::SetStringTable(nullptr, 0);
 }
 
+TEST_F(RaceActivity, TheFirstPlayerIsNamedByPlayersCareerAndTheCareerPlayersName) {
+    const Localize::LabelText labels[] = {
+        {0x393CA814, "Driver"}, {0x44885A91, "Career"}, {0x7B070984, "Player 1"}, {0x7B070985, "Player 2"}};
+    const std::string longName(40, 'a');
+    struct Case {
+        int players;
+        bool career;
+        const char *careerName; // served by the data layer, or none
+        std::string first;
+    } cases[] = {
+        {1, false, nullptr, "Driver"},
+        {1, false, "Ace", "Ace"},
+        {1, false, longName.c_str(), std::string(31, 'a')},
+        {1, true, "Ace", "Career"},
+        {2, false, "Ace", "Player 1"},
+    };
+    for (const Case &c : cases) {
+        Localize::SetStringTable(labels, 4);
+        gTheDALManager.SetInt(INT_NUM_PLAYERS, c.players);
+        gTheDALManager.SetInt(INT_IS_CAREER, c.career ? 1 : 0);
+        if (c.careerName)
+            gTheDALManager.SetString(DAL_CAREER_PLAYER_NAME, c.careerName);
+        Make<Sim::IStateManager>("QuickGame")->OnManageState(Sim::STATE_INITIALIZING);
+        const GOpponentManager &humans = *GOpponentManager::sOpponentManager;
+        ASSERT_EQ(humans.GetNumOpponents(), c.players);
+        EXPECT_EQ(humans.GetOpponent(0)->GetName(), c.first) << c.players << " " << c.career;
+        if (c.players == 2) {
+            EXPECT_STREQ(humans.GetOpponent(1)->GetName(), "Player 2");
+        }
+        Localize::SetStringTable(nullptr, 0);
+        gTheDALManager.ClearInt(INT_IS_CAREER);
+        gTheDALManager.ClearString(DAL_CAREER_PLAYER_NAME);
+        TearDown();
+        SetUp();
+    }
+}
+
 TEST_F(RaceActivity, TheFrontEndInitialisesThenMakesItsPlayerAndRuns) {
     Sim::Shutdown();
     Sim::Init(UCrc32(stringhash32("FESimActivity")), false);

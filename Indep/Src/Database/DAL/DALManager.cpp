@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "Nokra/bString.hpp"
+
 DALManager gTheDALManager;
 
 namespace {
@@ -52,4 +54,40 @@ void DALManager::SetFloat(int id, float value) {
     int bits = 0;
     std::memcpy(&bits, &value, sizeof(bits));
     SetInt(id, bits);
+}
+
+bool DALManager::GetString(int id, char *buffer, int size) const {
+    if (!buffer || size <= 0)
+        return false;
+    for (const Text &t : mTexts)
+        if (t.mSet && t.mID == id) {
+            bStrNCpy(buffer, t.mText, size);
+            buffer[size - 1] = '\0';
+            return true;
+        }
+    return false;
+}
+
+void DALManager::SetString(int id, const char *text) {
+    Text *slot = nullptr;
+    for (Text &t : mTexts) {
+        if (t.mSet && t.mID == id) {
+            slot = &t;
+            break;
+        }
+        if (!t.mSet && !slot)
+            slot = &t;
+    }
+    if (!slot)
+        return;
+    slot->mID = id;
+    slot->mSet = true;
+    bStrNCpy(slot->mText, text ? text : "", kMaxTextLength + 1);
+    slot->mText[kMaxTextLength] = '\0';
+}
+
+void DALManager::ClearString(int id) {
+    for (Text &t : mTexts)
+        if (t.mSet && t.mID == id)
+            t.mSet = false;
 }

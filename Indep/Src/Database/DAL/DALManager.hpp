@@ -32,6 +32,15 @@ public:
     // False when no interface serves the identifier (value is left as it was).
     bool GetFloat(int id, float &value, int a, int b, int c) const;
     void SetFloat(int id, float value);
+    // False when no interface serves the identifier; the text is cut to
+    // the buffer (size > 0), always terminated.
+    bool GetString(int id, char *buffer, int size) const;
+    // Texts longer than kMaxTextLength are cut.
+    void SetString(int id, const char *text);
+    void ClearString(int id);
+
+    static constexpr int kMaxTexts = 4;
+    static constexpr int kMaxTextLength = 63;
 
 private:
     struct Value {
@@ -39,7 +48,13 @@ private:
         int mValue;
         bool mSet;
     };
+    struct Text {
+        int mID;
+        char mText[kMaxTextLength + 1];
+        bool mSet;
+    };
     Value mValues[kMaxValues] = {};
+    Text mTexts[kMaxTexts] = {};
 };
 
 extern DALManager gTheDALManager;

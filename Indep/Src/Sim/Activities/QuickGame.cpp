@@ -88,6 +88,24 @@ int DALInt(int id) {
     return value;
 }
 
+// Player i's name, cut to the name's room: the first player's is the career
+// player's name outside a career and split screen, when there is one.
+void PlayerName(int i, int count, char (&name)[kPlayerNameSize]) {
+    unsigned int label = kTwoPlayerName2;
+    if (i == 0) {
+        if (count == 2)
+            label = kTwoPlayerName1;
+        else if (DALInt(INT_IS_CAREER) != 0)
+            label = kCareerName;
+        else if (gTheDALManager.GetString(DAL_CAREER_PLAYER_NAME, name, kPlayerNameSize))
+            return;
+        else
+            label = kDefaultName;
+    }
+    bStrNCpy(name, Localize::GetLocalizedString(label), kPlayerNameSize);
+    name[kPlayerNameSize - 1] = '\0';
+}
+
 const char *PlayerCarName(int player) {
     switch (player) {
     case 0:
@@ -366,10 +384,6 @@ void QuickGame::CreateOpponents() {
     GOpponentManager *opponents = GOpponentManager::sOpponentManager;
     if (opponents)
         opponents->RemoveAllOpponents();
-    // The data layer serves no career player name yet: the default name stands for it.
-    const unsigned int first = count == 2                   ? kTwoPlayerName1
-                               : DALInt(INT_IS_CAREER) != 0 ? kCareerName
-                                                            : kDefaultName;
     FEManager *fe = FEManager::mInstance;
     for (int i = 0; i < (count > 1 ? count : 1); ++i) {
         if (i > 0)
@@ -378,8 +392,7 @@ void QuickGame::CreateOpponents() {
         if (!player)
             continue;
         char name[kPlayerNameSize];
-        bStrNCpy(name, Localize::GetLocalizedString(i == 0 ? first : kTwoPlayerName2), kPlayerNameSize);
-        name[kPlayerNameSize - 1] = '\0';
+        PlayerName(i, count, name);
         if (GILocalHumanOpponent *human =
                 opponents ? opponents->CreateLocalHuman(name, opponents->GetNextOfflineId()) : nullptr)
             human->SetPlayer(player);
