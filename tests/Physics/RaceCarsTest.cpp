@@ -26,6 +26,8 @@ protected:
     void TearDown() override {
         SkipFE = 0;
         SkipFEPlayerBluePrintType = 0;
+        SkipFETransmissionSetup = -1;
+        gTheDALManager.ClearInt(DAL_OPTIONS_TRANSMISSION);
         std::strcpy(SkipFEPlayerCar, "vantor");
         SkipFEPlayer2Car[0] = SkipFEPlayer3Car[0] = SkipFEPlayer4Car[0] = '\0';
         gTheDALManager.ClearInt(INT_NUM_PLAYERS);
@@ -122,9 +124,13 @@ TEST_F(RaceCars, TheStartIsLiftedAMetreAboveTheGroundUnderIt) {
 
 TEST_F(RaceCars, StartCarsComeFromPresetRidesCarsAndCarBodies) {
     SkipFEPlayerBluePrintType = BLUEPRINT_DRAG;
+    SkipFETransmissionSetup = 1;
     SimTest::PrintCapture print;
     const std::vector<IVehicle *> cars = StartWith({"vantor_drift", "vantor", "coupe_wide", "lost"});
     ASSERT_EQ(cars.size(), 4u);
+    int transmission = -1;
+    EXPECT_TRUE(gTheDALManager.GetInt(DAL_OPTIONS_TRANSMISSION, transmission, 0, -1, -1));
+    EXPECT_EQ(transmission, 1) << "the players' transmission option";
     // A preset ride: its car, set up the preset's way.
     ASSERT_NE(cars[0], nullptr);
     EXPECT_EQ(cars[0]->GetVehicleAttributes().GetCollection(), Attrib::StringHash32("vantor"));

@@ -549,7 +549,7 @@ TEST_F(PlayerFeedback, FeedbackPausesAtTheFirstReasonAgainstItAndAWheelDrivesIts
          [](PlayerFeedback &t, PlayerSettings &) { t.mGame->mPause = true; },
          false,
          {"PauseEffects"}},
-        {"no game state",
+        {"no game state, as in the front end",
          [](PlayerFeedback &t, PlayerSettings &) { t.mGame.reset(); },
          false,
          {"PauseEffects"}},

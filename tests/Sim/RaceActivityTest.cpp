@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -16,12 +18,14 @@
 #include "Gameplay/Core/GManagerBase.hpp"
 #include "Gameplay/GEvent.hpp"
 #include "Gameplay/GOpponentManager.hpp"
+#include "Gameplay/GRaceDatabase.hpp"
 #include "Frontend/Localization/LocalizedStrings.hpp"
 #include "Gameplay/GRaceStatus/GRaceStatus.hpp"
 #include "Generated/Messages/MNotifySimTick.hpp"
 #include "Input/InputGameState.hpp"
 #include "Interfaces/SimActivities/IGameState.hpp"
 #include "Lua/LuaRuntime.hpp"
+#include "Misc/Startup.hpp"
 #include "Render/View.hpp"
 #include "Sim/Activities/FESimActivity.hpp"
 #include "Sim/Activities/QuickGame.hpp"
@@ -256,6 +260,93 @@ TEST_F(RaceActivity, TheFirstPlayerIsNamedByPlayersCareerAndTheCareerPlayersName
         TearDown();
         SetUp();
     }
+}
+
+// A race database of one race, "sprint", noting the start-up race it is given.
+struct Races : GRaceDatabase {
+    struct Sprint : GRaceParameters {
+        bool GetIsLoopingRace() const override { return mLoops; }
+        bool mLoops = true;
+    } mSprint;
+    const GRaceParameters *GetStartupRace() const override { return mStartup ? &*mStartup : nullptr; }
+    const GRaceParameters *GetRaceFromHash(unsigned int hash) const override {
+        return hash == Attrib::StringHash32("sprint") ? &mSprint : nullptr;
+    }
+    void SetStartupRace(GRaceCustom *race, GRace::Context context) override {
+        mStartup.emplace(*race);
+        mContext = context;
+    }
+    std::optional<GRaceCustom> mStartup;
+    GRace::Context mContext = GRace::kRaceContext_QuickRace;
+};
+
+TEST_F(RaceActivity, AQuickRaceIsMadeFromTheStartupSwitchesOnlyWhenTheFrontEndIsSkipped) {
+    struct Case {
+        const char *what;
+        int skipFE;
+        const char *race;
+        bool loops, alreadyStarting, disableTraffic;
+        bool made;
+        int laps, traffic;
+    } cases[] = {
+        {"a looping race", 1, "sprint", true, false, false, true, 3, 45},
+        {"a race from A to B, no traffic", 1, "sprint", false, false, true, true, 1, 0},
+        {"the front end not skipped", 0, "sprint", true, false, false, false, 0, 0},
+        {"a start-up race already", 1, "sprint", true, true, false, false, 0, 0},
+        {"no such race", 1, "nosuch", true, false, false, false, 0, 0},
+    };
+    for (const Case &c : cases) {
+        PrintCapture print;
+        Races races;
+        races.mSprint.mLoops = c.loops;
+        if (c.alreadyStarting)
+            races.mStartup.emplace(nullptr);
+        SkipFE = c.skipFE;
+        std::strcpy(SkipFERaceID, c.race);
+        SkipFETrackDirection = 1;
+        SkipFENumLaps = 3;
+        SkipFEPracticeMode = 1;
+        SkipFEDisableTraffic = c.disableTraffic;
+        SkipFETrafficDensity = 0.456f;
+        SkipFENumAICars = 3;
+        SkipFEDifficulty = GRace::kRaceDifficulty_Hard;
+        SkipFEDisableCops = 1;
+        SkipFERaceType = GRace::kRaceContext_Career;
+        SkipFEAssistLevel = 2;
+        GIMessageAdapter::Set(0);
+        gTheDALManager.ClearInt(DAL_OPTIONS_ASSIST_LEVEL);
+        Make<Sim::IActivity>("QuickGame");
+        const bool made = races.mStartup && races.mStartup->mFrom == &races.mSprint;
+        EXPECT_EQ(made, c.made) << c.what;
+        int assist = -1;
+        EXPECT_EQ(gTheDALManager.GetInt(DAL_OPTIONS_ASSIST_LEVEL, assist, 0, -1, -1), c.made) << c.what;
+        EXPECT_EQ(GIMessageAdapter::Get(), c.made ? 1u : 0u) << c.what;
+        if (made) {
+            const GRaceCustom &r = *races.mStartup;
+            EXPECT_TRUE(r.mReversed);
+            EXPECT_EQ(r.mNumLaps, c.laps) << c.what;
+            EXPECT_TRUE(r.mPractice);
+            EXPECT_FALSE(r.mSlotcar);
+            EXPECT_EQ(r.mTrafficDensity, c.traffic) << c.what;
+            EXPECT_EQ(r.mNumOpponents, 3);
+            EXPECT_EQ(r.mDifficulty, GRace::kRaceDifficulty_Hard);
+            EXPECT_FALSE(r.mCopsEnabled);
+            EXPECT_EQ(races.mContext, GRace::kRaceContext_Career);
+            EXPECT_EQ(assist, 2);
+        }
+        EXPECT_EQ(print.Has("QuickGame: no race \"nosuch\""), std::string(c.race) == "nosuch") << c.what;
+        TearDown();
+        SetUp();
+    }
+    SkipFE = 0;
+    SkipFERaceID[0] = '\0';
+    SkipFETrackDirection = SkipFEPracticeMode = SkipFEDisableTraffic = SkipFENumAICars = 0;
+    SkipFEDisableCops = SkipFERaceType = SkipFEAssistLevel = 0;
+    SkipFENumLaps = 2;
+    SkipFETrafficDensity = 0.0f;
+    SkipFEDifficulty = GRace::kRaceDifficulty_Medium;
+    GIMessageAdapter::Set(0);
+    gTheDALManager.ClearInt(DAL_OPTIONS_ASSIST_LEVEL);
 }
 
 TEST_F(RaceActivity, TheFrontEndInitialisesThenMakesItsPlayerAndRuns) {
