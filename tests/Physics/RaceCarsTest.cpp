@@ -204,4 +204,25 @@ TEST_F(RaceCars, TheShowroomCarStandsBesideTheOriginWithItsBrakeHeldUntilUnloade
     FESimActivity::UnloadSimCar(); // without a car: nothing
 }
 
+TEST_F(RaceCars, ASecondShowroomCarTakesThePlayerAndLeavesTheFirstStanding) {
+    Sim::Shutdown();
+    Sim::Init(UCrc32(stringhash32("FESimActivity")), false);
+    Ticks(2);
+    IPlayer *player = IPlayer::First(PLAYER_LOCAL);
+    ASSERT_NE(player, nullptr);
+    const Attrib::Gen::pvehicle car(Attrib::StringToKey("vantor"));
+    FESimActivity::sFESimActivity->LoadSimCar(car, nullptr, nullptr);
+    ISimable *first = player->GetSimable();
+    FESimActivity::sFESimActivity->LoadSimCar(car, nullptr, nullptr);
+    ISimable *second = player->GetSimable();
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(second, nullptr);
+    EXPECT_NE(first, second);
+    Ticks(1);
+    EXPECT_EQ(IVehicle::Count(VEHICLE_ALL), 2u) << "the first car is not removed";
+    FESimActivity::UnloadSimCar();
+    Ticks(1);
+    EXPECT_EQ(IVehicle::Count(VEHICLE_ALL), 1u);
+}
+
 } // namespace

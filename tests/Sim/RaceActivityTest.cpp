@@ -28,6 +28,7 @@
 #include "Misc/Startup.hpp"
 #include "Render/View.hpp"
 #include "Sim/Activities/FESimActivity.hpp"
+#include "Sim/Activities/GameplayActivity.hpp"
 #include "Sim/Activities/QuickGame.hpp"
 #include "Sim/SimTestSupport.hpp"
 #include "Support/GameFakes.hpp"
@@ -439,6 +440,13 @@ TEST_F(RaceActivity, TheGameplayActivityStartsAndStopsTheRuntimeInOrderAndTicksT
     ASSERT_EQ(gameplay.mGot.size(), 4u);
     EXPECT_EQ(Bits(gameplay.mGot[3].fSimTime), Bits(Sim::GetTime()));
     EXPECT_EQ(Bits(gameplay.mGot[3].fTimeStep), Bits(Sim::GetTimeStep()));
+    // Another task is not the activity's: no message, no update.
+    mLog.clear();
+    gameplay.mGot.clear();
+    EXPECT_FALSE(static_cast<GameplayActivity *>(activity)->OnTask(HSIMTASK{0xFFFFFFu}, Sim::kTickDuration));
+    EventTest::FlushRecorded(0);
+    EXPECT_TRUE(gameplay.mGot.empty());
+    EXPECT_TRUE(mLog.empty());
     mLog.clear();
     activity->Release();
     Frame(Sim::kTickDuration);
