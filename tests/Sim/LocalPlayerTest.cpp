@@ -68,17 +68,32 @@ protected:
         car.mVehicle.mSpeedometer = mph / kMph;
         p->Sim::Entity::Attach(&car.mSimable);
     }
-    // The texts of the flashers queued since the queues were cleared.
-    static std::vector<std::string> Flashers() {
-        std::vector<std::string> texts;
+    // The flashers queued since the queues were cleared.
+    static std::vector<const EFlasherGeneric *> FlasherEvents() {
+        std::vector<const EFlasherGeneric *> flashers;
         auto &q = EventTest::Q(0);
         for (uint8_t *at = q.mDeletionPoint; at < q.mCreationPoint;) {
             auto *e = reinterpret_cast<EventSys::Event *>(at);
             if (std::string(e->GetEventName()) == "EFlasherGeneric")
-                texts.push_back(static_cast<EFlasherGeneric *>(e)->fString);
+                flashers.push_back(static_cast<EFlasherGeneric *>(e));
             at += e->fEventSize;
         }
+        return flashers;
+    }
+    // Their texts.
+    static std::vector<std::string> Flashers() {
+        std::vector<std::string> texts;
+        for (const EFlasherGeneric *f : FlasherEvents())
+            texts.push_back(f->fString);
         return texts;
+    }
+    // Player, icon, script, mode, placement and priority of the only flasher.
+    static std::vector<int> FlasherFields() {
+        const std::vector<const EFlasherGeneric *> f = FlasherEvents();
+        if (f.size() != 1)
+            return {};
+        return {f[0]->fPlayerIndex, f[0]->fIconHash,         f[0]->fScript,
+                f[0]->fMessageMode, f[0]->fMessagePlacement, f[0]->fMessagePriority};
     }
 
     Fakes::Log mLog;
@@ -220,6 +235,8 @@ TEST_F(LocalPlayerTest, EncounterTextsAreBoundedAndClearedOnceThereIsADisplay) {
     ASSERT_NE(p->GetHud(), nullptr);
     p->UpdateEncounterMessage();
     EXPECT_EQ(Flashers(), std::vector<std::string>{"Tagged!\nCash 1,000"});
+    EXPECT_EQ(FlasherFields(), (std::vector<int>{0, 0, static_cast<int>(0x8AB83EDBu), 1, 1, 3}))
+        << "player 0's one-off primary message of priority one";
     EventSys::ClearQueues(-1);
     // Message 0 is a 200-character label: cut to the buffer, never past it.
     p->SetEncounterMessage(0);
@@ -275,7 +292,7 @@ TEST_F(LocalPlayerTest, ANeighbourhoodIsAnnouncedOnceWhenEnteredWhileRoaming) {
     run.Add(TRACK_PATH_ZONE_NEIGHBOURHOOD, 60, -10, 70, 0, 0);
     ASSERT_TRUE(TheTrackPathManager.SetZones(run.Zone(0), static_cast<int>(run.mBytes.size())));
     Race race;
-    LocalPlayer *p = Make(0);
+    LocalPlayer *p = Make(1);
     Drive(p, mCar, 10.0f);
     struct Step {
         float z;           // the car's simulation z; x is -5
@@ -295,6 +312,10 @@ TEST_F(LocalPlayerTest, ANeighbourhoodIsAnnouncedOnceWhenEnteredWhileRoaming) {
         ASSERT_NE(p->GetHud(), nullptr);
         EXPECT_EQ(Flashers(), step.shown ? std::vector<std::string>{step.shown} : std::vector<std::string>{})
             << "at z " << step.z;
+        if (step.shown) {
+            EXPECT_EQ(FlasherFields(), (std::vector<int>{1, 0, static_cast<int>(0x9847B3E3u), 1, 1, 2}))
+                << "player 1's one-off primary message of priority two";
+        }
     }
     TheTrackPathManager.Clear();
 }
