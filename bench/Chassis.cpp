@@ -3,6 +3,7 @@
 // cars (goal: at most 25 us per pass).
 #include <benchmark/benchmark.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -155,8 +156,12 @@ struct World {
     std::vector<ChassisSimple *> chassis;
 };
 
-// Twenty cars in a column at 50 m/s, each 15 m behind the one before, their
-// bodies only moved by their velocities, resting 0.55 m above the ground.
+// Twenty cars in a column at 50 m/s, each 15 m behind the one before and a
+// little to one side or the other, their bodies only moved by their
+// velocities, resting 0.55 m above the ground. The road runs across the
+// world's axes: on an axis the cones' sideways components would turn
+// towards zero by a fifth each pass and end as denormal numbers, which
+// cost many times an ordinary operation.
 const World &Cars() {
     static const World world = [] {
         BenchSupport::StartEvents(65536, 65536);
@@ -179,14 +184,19 @@ const World &Cars() {
         Sim::Init(UCrc32(stringhash32("BenchChassisActive")), false);
         World w;
         const Attrib::Gen::pvehicle attributes(Attrib::StringToKey("car"));
+        const float heading = 0.3f, sinH = std::sin(heading), cosH = std::cos(heading);
+        UMath::Matrix4 orientation = UMath::Matrix4::kIdentity;
+        orientation.v0 = UMath::Vector4(cosH, 0.0f, -sinH, 0.0f);
+        orientation.v2 = UMath::Vector4(sinH, 0.0f, cosH, 0.0f);
         for (int i = 0; i < 20; ++i) {
             Car *car = new Car(attributes);
             new Controls(car);
-            const UMath::Vector3 at(0.0f, 0.55f, -15.0f * static_cast<float>(i));
-            const UMath::Vector3 velocity(0.0f, 0.0f, 50.0f), zero(0, 0, 0), moment(2500, 2700, 700),
-                dimension(0.9f, 0.5f, 2.2f);
-            RBComplexParams body(at, velocity, zero, UMath::Matrix4::kIdentity, 1400.0f, moment, dimension,
-                                 true, nullptr, 0);
+            const float back = -15.0f * static_cast<float>(i), side = i % 2 ? 0.3f : -0.3f;
+            const UMath::Vector3 at(back * sinH + side * cosH, 0.55f, back * cosH - side * sinH);
+            const UMath::Vector3 velocity(50.0f * sinH, 0.0f, 50.0f * cosH), zero(0, 0, 0),
+                moment(2500, 2700, 700), dimension(0.9f, 0.5f, 2.2f);
+            RBComplexParams body(at, velocity, zero, orientation, 1400.0f, moment, dimension, true, nullptr,
+                                 0);
             car->LoadBehavior(UCrc32(BEHAVIOR_MECHANIC_RIGIDBODY), UCrc32("RigidBody"), body);
             auto *c = static_cast<ChassisSimple *>(car->LoadBehavior(
                 UCrc32(BEHAVIOR_MECHANIC_SUSPENSION), UCrc32("ChassisSimple"), SuspensionParams()));

@@ -36,10 +36,14 @@ public:
         return node ? static_cast<T *>(node->Ref) : nullptr;
     }
     static std::size_t InstanceCount() { return _mList.size(); }
+    // Counts the instances that have gone: one found by its handle is still
+    // there while the count is unchanged.
+    static uint64_t RemovalCount() { return _mRemovals; }
     Handle GetInstanceHandle() const { return _MakeHandle(_mHandle); }
 
     static constinit inline List _mList{};
     static constinit inline uint32_t _mHNext = 0;
+    static constinit inline uint64_t _mRemovals = 0;
 
 protected:
     Instanceable() : _mHandle(++_mHNext) {
@@ -49,6 +53,7 @@ protected:
     Instanceable(const Instanceable &) : Instanceable() {}
     Instanceable &operator=(const Instanceable &) { return *this; }
     ~Instanceable() {
+        ++_mRemovals;
         const _KeyedNode *node = _KeyedNode::Search(_mList.begin(), _mList.end(), _Key(_mHandle));
         if (node) {
             _mList.erase(const_cast<_KeyedNode *>(node));

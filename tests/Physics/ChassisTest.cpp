@@ -376,6 +376,36 @@ TEST_F(Drafting, TwentyCarsAllDraftAndAGoneCarLeavesNoSituation) {
         EXPECT_EQ(car->chassis->GetSituationCount(), 18u);
 }
 
+TEST_F(Drafting, AFollowerMeasuresTheConeOfTheLeadersNewChassis) {
+    Car leader, follower;
+    Place(leader, 0.0f, 60.0f);
+    Place(follower, -20.0f, 60.0f);
+    Settle();
+    ASSERT_TRUE(follower.chassis->GetSituationInDraftZone(*leader.chassis).inDraftZone);
+    const UMath::Vector3 settled = leader.chassis->GetDraftZone().GetDraftCone().direction;
+
+    // A pass while the car is without a drafter, then a new chassis; a car
+    // far away takes what the old one left.
+    leader.thing->ReleaseBehavior(UCrc32(BEHAVIOR_MECHANIC_SUSPENSION));
+    UpdateDrafters(Car::kDt);
+    Car elsewhere(true, UMath::Vector3(500.0f, 0.6f, 500.0f));
+
+    // A new chassis starts with its cone pointing sideways, not behind the car.
+    leader.chassis = static_cast<ChassisSimple *>(leader.thing->LoadBehavior(
+        UCrc32(BEHAVIOR_MECHANIC_SUSPENSION), UCrc32("ChassisSimple"), SuspensionParams()));
+    ASSERT_NE(leader.chassis, nullptr);
+    Place(leader, 0.0f, 60.0f);
+    UpdateDrafters(Car::kDt);
+    const Cone &cone = leader.chassis->GetDraftZone().GetDraftCone();
+    EXPECT_GT(std::fabs(cone.direction.x - settled.x), 0.5f);
+    float rho, theta;
+    cone.GetCylindricalCoordinates(follower.chassis->GetState().GetPosition(), rho, theta);
+    const SituationInDraftZone &s = follower.chassis->GetSituationInDraftZone(*leader.chassis);
+    EXPECT_EQ(follower.chassis->GetSituationCount(), 2u) << "the leader and the car far away";
+    EXPECT_EQ(s.inDraftZone, cone.IsInside(rho, theta));
+    EXPECT_EQ(s.distanceToDraftZone, cone.GetApproximatedDistance(rho, theta));
+}
+
 TEST_F(Drafting, AnUnknownCarHasTheStartSituation) {
     Car a, b;
     const SituationInDraftZone &s = a.chassis->GetSituationInDraftZone(*b.chassis);

@@ -40,7 +40,8 @@ void Cone::GetCylindricalCoordinates(const UMath::Vector3 &p, float &rho, float 
     rho = centerToPoint.Magnitude();
     theta = 0.0f;
     if (rho > kNearApex) {
-        centerToPoint.Normalize();
+        // Normalize() would work out the same magnitude again.
+        centerToPoint *= 1.0f / rho;
         theta = std::acos(Clamp(centerToPoint.Dot(direction), -1.0f, 1.0f));
         if (UVector3(left).Dot(centerToPoint) < 0.0f)
             theta = -theta;

@@ -4,6 +4,7 @@
 // after the rigid bodies have moved.
 
 #include <cstddef>
+#include <cstdint>
 
 #include "Sim/common/SimHandles.hpp"
 #include "UCOM/UCOM.hpp"
@@ -40,8 +41,12 @@ class IDrafter : public UCOM::IUnknown,
 public:
     UCOM_DECLARE_INTERFACE(IDrafter)
 
-    explicit IDrafter(UCOM::Object *owner) : UCOM::IUnknown(owner, _IID) {}
-    ~IDrafter() override {}
+    explicit IDrafter(UCOM::Object *owner) : UCOM::IUnknown(owner, _IID) { ++sChanges; }
+    ~IDrafter() override { ++sChanges; }
+
+    // Counts the drafters made and gone: an object's drafter found by a
+    // query stays its drafter while the count is unchanged.
+    static uint64_t ChangeCount() { return sChanges; }
 
     // Places the own draft zone behind the car for this tick.
     virtual void UpdateDraftZone() = 0;
@@ -64,4 +69,7 @@ public:
     virtual void ComputeDraftingForce(UMath::Vector3 &draftingForce) const = 0;
     // The drafter's car; its handle names the drafter to the others.
     virtual ISimable *GetSimable() const = 0;
+
+private:
+    static constinit inline uint64_t sChanges = 0;
 };

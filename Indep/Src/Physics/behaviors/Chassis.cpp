@@ -486,6 +486,58 @@ void Chassis::DoAerodynamics(const State &state, float, float, float aero_front_
 
 // Drafting.
 
+std::size_t Chassis::SituationMap::LowerBound(HSIMABLE key) const {
+    std::size_t lo = 0, count = mEntries.size();
+    while (count > 0) {
+        const std::size_t half = count / 2;
+        if (mEntries[lo + half].key < key) {
+            lo += half + 1;
+            count -= half + 1;
+        } else {
+            count = half;
+        }
+    }
+    return lo;
+}
+
+std::size_t Chassis::SituationMap::Search(HSIMABLE key) const {
+    const std::size_t i = LowerBound(key);
+    if (i == mEntries.size() || !(mEntries[i].key == key))
+        return mEntries.size();
+    mNext = i + 1;
+    return i;
+}
+
+void Chassis::SituationMap::emplace(HSIMABLE key, const SituationInDraftZone &s, ISimable *simable,
+                                    const IDrafter *drafter) {
+    const std::size_t i = LowerBound(key);
+    if (i < mEntries.size() && mEntries[i].key == key)
+        return;
+    const Entry e{key, s, simable, drafter, ISimable::RemovalCount(), IDrafter::ChangeCount()};
+    mEntries.insert(mEntries.begin() + static_cast<std::ptrdiff_t>(i), e);
+    mNext = i + 1;
+}
+
+bool Chassis::SituationMap::IsAlive(Entry &e) {
+    const uint64_t gone = ISimable::RemovalCount();
+    if (e.aliveAt == gone)
+        return true;
+    // Handles are never reused: a car found again is the same car.
+    if (!ISimable::FindInstance(e.key))
+        return false;
+    e.aliveAt = gone;
+    return true;
+}
+
+const IDrafter *Chassis::SituationMap::GetDrafter(Entry &e) {
+    const uint64_t changes = IDrafter::ChangeCount();
+    if (e.drafterAt != changes) {
+        e.drafter = e.simable->QueryInterface<IDrafter>();
+        e.drafterAt = changes;
+    }
+    return e.drafter;
+}
+
 const SituationInDraftZone &Chassis::StartSituation() {
     static const SituationInDraftZone start{false, false,   0.0f, 0.0f, HSIMABLE(0),
                                             0.0f,  1000.0f, 0.0f, 1.0f, 1.0f};
@@ -498,17 +550,25 @@ void Chassis::UpdateDraftZone() {
 }
 
 void Chassis::UpdateSituationInDraftZone(HSIMABLE other, float dT) {
-    SituationInDraftZone s = StartSituation();
-    s.leadDrafter = other;
-    ISimable *simable = ISimable::FindInstance(other);
-    const IDrafter *drafter = simable ? simable->QueryInterface<IDrafter>() : nullptr;
     auto stored = mIDrafterSituationInDraftZoneMap.find(other);
+    const bool known = stored != mIDrafterSituationInDraftZoneMap.end();
+    ISimable *simable;
+    const IDrafter *drafter;
+    if (known && SituationMap::IsAlive(*stored)) {
+        simable = stored->simable;
+        drafter = SituationMap::GetDrafter(*stored);
+    } else {
+        simable = ISimable::FindInstance(other);
+        drafter = simable ? simable->QueryInterface<IDrafter>() : nullptr;
+    }
     if (!drafter) {
         // The car has gone: its situation goes with it.
-        if (stored != mIDrafterSituationInDraftZoneMap.end())
+        if (known)
             mIDrafterSituationInDraftZoneMap.erase(stored);
         return;
     }
+    SituationInDraftZone s = StartSituation();
+    s.leadDrafter = other;
     UMath::Vector3 v;
     simable->GetLinearVelocity(v);
     s.leadDrafterSpeed = UVector3(v).Magnitude();
@@ -522,8 +582,8 @@ void Chassis::UpdateSituationInDraftZone(HSIMABLE other, float dT) {
         s.normalizedDistanceToCenter = cone.GetNormalizedDistanceToCenter(rho, theta);
         s.alignmentAngle = cone.GetNormalizedAlignmentAngle(rho, theta);
     }
-    if (stored != mIDrafterSituationInDraftZoneMap.end()) {
-        const SituationInDraftZone &old = stored->second;
+    if (known) {
+        const SituationInDraftZone &old = stored->situation;
         if (old.inDraftZone && s.inDraftZone) {
             s.simTimeEnteredDraftZone = old.simTimeEnteredDraftZone;
             s.timeInDraftZone = old.timeInDraftZone + dT;
@@ -535,11 +595,11 @@ void Chassis::UpdateSituationInDraftZone(HSIMABLE other, float dT) {
             s.timeInDraftZone = old.timeInDraftZone > 0.0f ? old.timeInDraftZone - dT : 0.0f;
         }
         s.timeInDraftZone = Clamp(s.timeInDraftZone, 0.0f, 5.0f);
-        stored->second = s;
+        stored->situation = s;
     } else {
         if (s.inDraftZone)
             s.simTimeEnteredDraftZone = Sim::GetTime();
-        mIDrafterSituationInDraftZoneMap.emplace(other, s);
+        mIDrafterSituationInDraftZoneMap.emplace(other, s, simable, drafter);
     }
 }
 
@@ -547,11 +607,11 @@ void Chassis::UpdateDrafting(float) {
     float drafting = 0.0f, linger = 0.0f;
     for (auto it = mIDrafterSituationInDraftZoneMap.begin(); it != mIDrafterSituationInDraftZoneMap.end();) {
         // A car that has gone takes its situation with it.
-        if (!ISimable::FindInstance(it->first)) {
+        if (!SituationMap::IsAlive(*it)) {
             it = mIDrafterSituationInDraftZoneMap.erase(it);
             continue;
         }
-        SituationInDraftZone &s = (it++)->second;
+        SituationInDraftZone &s = (it++)->situation;
         if (!s.inDraftZone) {
             linger = s.timeInDraftZone > linger ? s.timeInDraftZone : linger;
             continue;
@@ -571,7 +631,7 @@ void Chassis::UpdateDrafting(float) {
 
 float Chassis::GetDraftingValueInDraftedZone(HSIMABLE other) const {
     auto it = mIDrafterSituationInDraftZoneMap.find(other);
-    return it != mIDrafterSituationInDraftZoneMap.end() ? it->second.draftValue : 0.0f;
+    return it != mIDrafterSituationInDraftZoneMap.end() ? it->situation.draftValue : 0.0f;
 }
 
 const SituationInDraftZone &Chassis::GetSituationInDraftZone(const IDrafter &other) const {
@@ -579,7 +639,7 @@ const SituationInDraftZone &Chassis::GetSituationInDraftZone(const IDrafter &oth
     if (simable) {
         auto it = mIDrafterSituationInDraftZoneMap.find(simable->GetInstanceHandle());
         if (it != mIDrafterSituationInDraftZoneMap.end())
-            return it->second;
+            return it->situation;
     }
     return StartSituation();
 }
@@ -604,10 +664,10 @@ void Chassis::ComputeDraftingForce(UMath::Vector3 &out) const {
     const float k = raceType >= 0 && raceType < 6 ? 0.9f : 0.55f;
     const UMath::Vector3 own = mState.GetPosition();
     for (const auto &entry : mIDrafterSituationInDraftZoneMap) {
-        const SituationInDraftZone &s = entry.second;
+        const SituationInDraftZone &s = entry.situation;
         if (!s.inDraftZone)
             continue;
-        const ISimable *simable = ISimable::FindInstance(entry.first);
+        const ISimable *simable = ISimable::FindInstance(entry.key);
         const IDrafter *lead = simable ? simable->QueryInterface<IDrafter>() : nullptr;
         if (!lead)
             continue;

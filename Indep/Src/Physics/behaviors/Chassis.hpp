@@ -4,7 +4,9 @@
 // sleep test, speed-dependent grip scales, aerodynamics, wind and drafting.
 // A kind runs its own tick and calls these steps in its own order.
 
-#include <map>
+#include <cstddef>
+#include <cstdint>
+#include <vector>
 
 #include "Generated/AttribSys/vehicle.hpp"
 #include "Interfaces/Simables/IChassis.hpp"
@@ -155,6 +157,60 @@ public:
     // The situation of a car in no cone and never met.
     static const SituationInDraftZone &StartSituation();
 
+    // The situations of the other cars, by handle in ascending order, each
+    // with the car and its drafter as last found. A found car is still there
+    // while no simable has gone since, and its drafter is the same while no
+    // drafter has come or gone: the searches are needed only after either.
+    // The drafting pass asks about the cars in the order of their handles,
+    // so a lookup tries the entry after the last one found first.
+    class SituationMap {
+    public:
+        struct Entry {
+            HSIMABLE key;
+            SituationInDraftZone situation;
+            ISimable *simable;
+            const IDrafter *drafter;
+            uint64_t aliveAt;   // simables gone when the car was last found
+            uint64_t drafterAt; // drafter changes when its drafter was last found
+        };
+        using iterator = std::vector<Entry>::iterator;
+        using const_iterator = std::vector<Entry>::const_iterator;
+
+        iterator begin() { return mEntries.begin(); }
+        iterator end() { return mEntries.end(); }
+        const_iterator begin() const { return mEntries.begin(); }
+        const_iterator end() const { return mEntries.end(); }
+        std::size_t size() const { return mEntries.size(); }
+        iterator find(HSIMABLE key) { return mEntries.begin() + static_cast<std::ptrdiff_t>(Locate(key)); }
+        const_iterator find(HSIMABLE key) const {
+            return mEntries.begin() + static_cast<std::ptrdiff_t>(Locate(key));
+        }
+        iterator erase(iterator at) { return mEntries.erase(at); }
+        // A new entry for a car found now with its drafter.
+        void emplace(HSIMABLE key, const SituationInDraftZone &s, ISimable *simable, const IDrafter *drafter);
+
+        // Whether the entry's car is still there.
+        static bool IsAlive(Entry &e);
+        // The drafter of the entry's car, which is still there; null without one.
+        static const IDrafter *GetDrafter(Entry &e);
+
+    private:
+        // The index of the key's entry, else the size.
+        std::size_t Locate(HSIMABLE key) const {
+            const std::size_t i = mNext;
+            if (i < mEntries.size() && mEntries[i].key == key) {
+                mNext = i + 1;
+                return i;
+            }
+            return Search(key);
+        }
+        std::size_t Search(HSIMABLE key) const;
+        std::size_t LowerBound(HSIMABLE key) const;
+
+        std::vector<Entry> mEntries;
+        mutable std::size_t mNext = 0;
+    };
+
 protected:
     // The attributes every tick reads, in SI units, refreshed with the
     // attributes: lookups by key cost more than the tick's arithmetic.
@@ -187,7 +243,7 @@ protected:
     bool mDontSendToRigidBody;
     State mState;
     DraftZone mDraftZone;
-    std::map<HSIMABLE, SituationInDraftZone> mIDrafterSituationInDraftZoneMap;
+    SituationMap mIDrafterSituationInDraftZoneMap;
     bool mIsCornerSaving;
     Specs mSpecs;
 };
