@@ -43,7 +43,8 @@ inline __m128 Cross(__m128 a, __m128 b) {
 Wheel::Wheel(unsigned int flags)
     : mWorldPos(kGroundOffset), mNormal(kZero4), mPosition(kZero3), mFlags(flags), mForce(kZero3),
       mAirTime(0.0f), mLocalArm(kZero3), mCompression(0.0f), mWorldArm(kZero3), pad(0), mVelocity(kZero3),
-      pad2(0), mSurface(SimSurface::kNull), mSurfaceStick(0.0f), mIntegral(kZero4) {}
+      pad2(0), mSurface(SimSurface::kNull), mSurfaceStick(0.0f), mIntegral(kZero4), mStickSurface(nullptr),
+      mStickValue(0.0f) {}
 
 void Wheel::Reset() {
     mIntegral = kZero4;
@@ -54,6 +55,7 @@ void Wheel::Reset() {
     mNormal = kZero4;
     mForce = kZero3;
     mSurface = SimSurface::kNull;
+    mStickSurface = nullptr;
     mWorldPos = WWorldPos(kGroundOffset);
 }
 
@@ -67,6 +69,7 @@ void Wheel::UpdateTime(float dT) {
 void Wheel::UpdateSurface(const SimSurface &surface) {
     if (mSurfaceStick <= 0.0f) {
         mSurface = surface;
+        mStickSurface = nullptr;
         mSurfaceStick = mSurface.STICK();
         if (mFlags & kUseDynamicSurfaces)
             DynamicSurface::Query(mPosition, mSurface);
@@ -111,8 +114,29 @@ bool Wheel::UpdatePosition(const UMath::Vector3 &angularVelocity, const UMath::V
     mWorldPos.fYOffset = search < limit ? search : limit;
 
     const bool found = mWorldPos.Update(mPosition, mNormal, flag && mCompression > 0.0f, collider, true);
-    UpdateSurface(SimSurface(mWorldPos.fSurface));
+    OfferSurface(mWorldPos.fSurface);
     return found;
+}
+
+void Wheel::OfferSurface(const Attrib::Collection *found) {
+    // As UpdateSurface(SimSurface(found)), without making that surface where
+    // the answer is known: the kept surface offered again (taking it anew
+    // would change nothing of it), and another one while the kept one sticks.
+    const Attrib::Collection *c = found ? found : SimSurface::mNullSpec;
+    const Attrib::Collection *kept = mSurface.GetConstCollection();
+    if (c && !(mFlags & kUseDynamicSurfaces)) {
+        if (c == kept && mSurface.GetMsgPort() == 0 && mSurface.IsDynamic() == c->IsDynamic()) {
+            if (mStickSurface != kept) {
+                mStickValue = mSurface.STICK();
+                mStickSurface = kept;
+            }
+            mSurfaceStick = mStickValue;
+            return;
+        }
+        if (c != kept && mSurfaceStick > 0.0f)
+            return;
+    }
+    UpdateSurface(SimSurface(found));
 }
 
 bool Wheel::InitPosition(const IRigidBody &body, float radius) {

@@ -50,6 +50,9 @@ public:
     unsigned int GetFlags() const { return mFlags; }
 
 protected:
+    // The surface the ground search found, offered as UpdateSurface does.
+    void OfferSurface(const Attrib::Collection *found);
+
     WWorldPos mWorldPos;
     UMath::Vector4 mNormal;
     alignas(16) UMath::Vector3 mPosition;
@@ -65,4 +68,8 @@ protected:
     SimSurface mSurface;
     float mSurfaceStick;
     UMath::Vector4 mIntegral;
+    // The kept surface's STICK, read while it has been kept all along (the
+    // wheel holds its collection): null once the surface is taken anew.
+    const Attrib::Collection *mStickSurface;
+    float mStickValue;
 };

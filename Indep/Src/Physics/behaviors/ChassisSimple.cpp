@@ -52,6 +52,13 @@ UVector3 Row(const UMath::Vector4 &r) {
     return UVector3(r.x, r.y, r.z);
 }
 
+// What Normalize() makes of v, as a value: a vector normalised in place
+// through a reference goes by way of memory.
+[[gnu::always_inline]] inline UVector3 Unit(const UVector3 &v) {
+    const float m = std::sqrt(v.Dot(v));
+    return m > 0.0f ? v * (1.0f / m) : v;
+}
+
 UVector3 Rotate(const UMath::Matrix4 &m, const UMath::Vector3 &v) {
     return Row(m.v0) * v.x + Row(m.v1) * v.y + Row(m.v2) * v.z;
 }
@@ -128,8 +135,20 @@ void ChassisSimple::Tire::Spin(float q, float roadAcc, float dT) {
     }
 }
 
+ChassisSimple::Tire::Slip ChassisSimple::Tire::SlipOf(float lat_vel, float fwd_vel) {
+    Slip slip;
+    slip.angle = std::atan2(lat_vel, std::fabs(fwd_vel)) / kTwoPi;
+    slip.sine = std::fabs(fwd_vel) > 1.0f ? std::sin(slip.angle * kTwoPi) : 0.0f;
+    return slip;
+}
+
 float ChassisSimple::Tire::UpdateLoaded(float lat_vel, float fwd_vel, float body_speed, float load, float dT,
                                         float drag_reduction) {
+    return UpdateLoaded(lat_vel, fwd_vel, body_speed, load, dT, drag_reduction, SlipOf(lat_vel, fwd_vel));
+}
+
+float ChassisSimple::Tire::UpdateLoaded(float lat_vel, float fwd_vel, float body_speed, float load, float dT,
+                                        float drag_reduction, const Slip &slip) {
     if (mLoad <= 0.0f && !mBrakeLocked)
         mAV = fwd_vel / mRadius;
     const float roadAcc = dT > 0.0f ? (fwd_vel - mRoadSpeed) / dT : 0.0f;
@@ -148,7 +167,7 @@ float ChassisSimple::Tire::UpdateLoaded(float lat_vel, float fwd_vel, float body
             mAppliedTorque += mAV > 0.0f ? -torque : torque;
         }
     }
-    mSlipAngle = std::atan2(lat_vel, std::fabs(fwd_vel)) / kTwoPi;
+    mSlipAngle = slip.angle;
 
     mSlip = (mBrakeLocked || mAllowSlip) ? mAV * mRadius - fwd_vel : 0.0f;
     float q = 1.0f;
@@ -181,7 +200,7 @@ float ChassisSimple::Tire::UpdateLoaded(float lat_vel, float fwd_vel, float body
         q *= scale * scale;
     }
     if (std::fabs(fwd_vel) > 1.0f)
-        longitudinal -= std::sin(mSlipAngle * kTwoPi) * lateral * drag_reduction;
+        longitudinal -= slip.sine * lateral * drag_reduction;
     else
         lateral *= std::fabs(lat_vel) < 1.0f ? std::fabs(lat_vel) : 1.0f;
 
@@ -502,11 +521,20 @@ void ChassisSimple::DoWheelForces(const State &state) {
     antiRoll[2] = (mTires[2]->GetCompression() - mTires[3]->GetCompression()) * mAxle[1].swaybar;
     antiRoll[3] = -antiRoll[2];
 
+    // No wheel reads another's state: each step runs over all four before
+    // the next, so the wheels' chains of square roots and divisions overlap.
+    struct Contact {
+        UVector3 lateral, longitudinal;
+        float x, load, latVel, most;
+        Tire::Slip slip;
+        bool loaded;
+    } contact[4];
     const float dT = state.time;
     unsigned int onGround = 0;
     float bottom = 0.0f;
     for (unsigned int w = 0; w < 4; ++w) {
         Tire &tire = *mTires[w];
+        Contact &c = contact[w];
         const AxleSpecs &a = mAxle[w / 2];
         const float k = a.spring, p = a.progression, knee = a.knee, e = a.exponent, travel = a.travel,
                     ride = a.ride;
@@ -515,7 +543,7 @@ void ChassisSimple::DoWheelForces(const State &state) {
                             tire.mRadius, true, state.collider, 2.0f * state.dimension.y);
         const UMath::Vector4 &n4 = tire.GetNormal();
         const UVector3 normal(n4.x, n4.y, n4.z);
-        const UVector3 lateral = normal.Cross(steer[w]).Normalize();
+        c.lateral = Unit(normal.Cross(steer[w]));
         const float u = Clamp(normal.Dot(up), 0.0f, 1.0f);
 
         float x = n4.w + ride * u;
@@ -524,7 +552,9 @@ void ChassisSimple::DoWheelForces(const State &state) {
             bottom = x - travel > bottom ? x - travel : bottom;
             x = travel;
         }
-        if (x > kTiny && u > VehicleSystem::ENABLE_ROLL_STOPS_THRESHOLD) {
+        c.x = x;
+        c.loaded = x > kTiny && u > VehicleSystem::ENABLE_ROLL_STOPS_THRESHOLD;
+        if (c.loaded) {
             ++onGround;
             float speed = dT > 0.0f ? (x - tire.GetCompression()) / dT : 0.0f;
             if (knee > kTiny && e < 1.0f && std::fabs(speed) > knee)
@@ -533,21 +563,30 @@ void ChassisSimple::DoWheelForces(const State &state) {
             float damper = speed * (speed > 0.0f ? a.compression : a.extension);
             if (damper > mShockBlowout * state.mass * 9.81f)
                 damper = 0.0f;
-            float load = damper + spring + antiRoll[w];
-            load = load > 0.0f ? load : 0.0f;
-            const float latVel = UVector3(tire.GetVelocity()).Dot(lateral);
-            float f =
-                tire.UpdateLoaded(latVel, state.local_vel.z, state.local_vel.z, load, dT, dragReduction);
-            const float most = dT > 0.0f ? std::fabs(latVel / dT * 0.25f * state.mass) : 0.0f;
-            f = Clamp(f, -most, most);
-            const UVector3 longitudinal = lateral.Cross(normal).Normalize();
-            tire.SetForce(lateral * f + longitudinal * tire.mLongitudeForce + up * load);
+            const float load = damper + spring + antiRoll[w];
+            c.load = load > 0.0f ? load : 0.0f;
+            c.latVel = UVector3(tire.GetVelocity()).Dot(c.lateral);
+            c.most = dT > 0.0f ? std::fabs(c.latVel / dT * 0.25f * state.mass) : 0.0f;
+            c.longitudinal = Unit(c.lateral.Cross(normal));
+        }
+    }
+    for (unsigned int w = 0; w < 4; ++w)
+        if (contact[w].loaded)
+            contact[w].slip = Tire::SlipOf(contact[w].latVel, state.local_vel.z);
+    for (unsigned int w = 0; w < 4; ++w) {
+        Tire &tire = *mTires[w];
+        const Contact &c = contact[w];
+        if (c.loaded) {
+            float f = tire.UpdateLoaded(c.latVel, state.local_vel.z, state.local_vel.z, c.load, dT,
+                                        dragReduction, c.slip);
+            f = Clamp(f, -c.most, c.most);
+            tire.SetForce(c.lateral * f + c.longitudinal * tire.mLongitudeForce + up * c.load);
         } else {
             tire.SetForce(UMath::Vector3::kZero);
             tire.UpdateFree(dT);
         }
-        tire.SetAirTime(x == 0.0f ? tire.GetAirTime() + dT : 0.0f);
-        tire.SetCompression(x);
+        tire.SetAirTime(c.x == 0.0f ? tire.GetAirTime() + dT : 0.0f);
+        tire.SetCompression(c.x);
     }
 
     if (onGround > 0) {

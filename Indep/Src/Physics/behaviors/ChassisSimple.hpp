@@ -25,9 +25,18 @@ public:
         static void operator delete(void *p, std::size_t size);
 
         void BeginFrame(float maxSlip, float gripBoost, float tractionBoost);
+        // The slip angle in turns and, above 1 m/s forward, its sine.
+        struct Slip {
+            float angle;
+            float sine;
+        };
+        static Slip SlipOf(float lat_vel, float fwd_vel);
         // The lateral force of a wheel on the ground.
         float UpdateLoaded(float lat_vel, float fwd_vel, float body_speed, float load, float dT,
                            float drag_reduction);
+        // With the slip of SlipOf(lat_vel, fwd_vel), worked out beforehand.
+        float UpdateLoaded(float lat_vel, float fwd_vel, float body_speed, float load, float dT,
+                           float drag_reduction, const Slip &slip);
         void UpdateFree(float dT);
         void Reset();
         void MatchSpeed(float speed);
