@@ -131,6 +131,43 @@ TEST_F(Wheels, TheSurfaceHoldsForItsStickTime) {
     EXPECT_EQ(puddles.GetSurfaceStick(), 0.5f);
 }
 
+// Placing the wheel reports the ground's surface as offering that surface
+// does, along a drive over road, grass and ground of no surface, with a reset.
+TEST_F(Wheels, PlacingReportsTheFoundSurfaceAsOfferingItDoes) {
+    const Attrib::Collection *road = Named("road"), *grass = Named("grass");
+    const struct Step {
+        const Attrib::Collection *ground;
+        float dT;
+        bool reset;
+    } steps[] = {{road, 0.1f, false},  {road, 0.2f, false},    {grass, 0.1f, false},   {grass, 0.3f, false},
+                 {grass, 0.1f, false}, {road, 0.25f, false},   {nullptr, 0.1f, false}, {nullptr, 0.6f, false},
+                 {road, 0.6f, false},  {road, 0.1f, true},     {grass, 0.3f, false},   {grass, 0.3f, false},
+                 {road, 0.05f, false}, {nullptr, 0.05f, true}, {road, 0.0f, false},    {road, 0.7f, false}};
+    UCOM::Object owner;
+    Fakes::Log log;
+    SpinningBody body(&owner, log);
+    body.mPosition = UMath::Vector3(0, 0.5f, 0);
+    Wheel placed(0), offered(0);
+    int n = 0;
+    for (const Step &s : steps) {
+        ++n;
+        if (s.reset) {
+            placed.Reset();
+            offered.Reset();
+        }
+        gGroundSurface = s.ground;
+        placed.InitPosition(body, 0.3f);
+        offered.UpdateSurface(SimSurface(s.ground));
+        EXPECT_EQ(placed.GetSurface().GetConstCollection(), offered.GetSurface().GetConstCollection())
+            << "step " << n;
+        EXPECT_EQ(placed.GetSurfaceStick(), offered.GetSurfaceStick()) << "step " << n;
+        placed.UpdateTime(s.dT);
+        offered.UpdateTime(s.dT);
+    }
+    EXPECT_EQ(placed.GetSurface().GetConstCollection(), road);
+    EXPECT_EQ(placed.GetSurfaceStick(), 0.0f);
+}
+
 TEST_F(Wheels, SearchHeight) {
     struct Case {
         const char *what;
