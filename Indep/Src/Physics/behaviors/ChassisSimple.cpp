@@ -532,15 +532,15 @@ void ChassisSimple::DoWheelForces(const State &state) {
     const float dT = state.time;
     unsigned int onGround = 0;
     float bottom = 0.0f;
+    for (Tire *tire : mTires)
+        tire->UpdatePosition(state.angular_vel, state.linear_vel, state.matrix, state.world_cog, dT,
+                             tire->mRadius, true, state.collider, 2.0f * state.dimension.y);
     for (unsigned int w = 0; w < 4; ++w) {
         Tire &tire = *mTires[w];
         Contact &c = contact[w];
         const AxleSpecs &a = mAxle[w / 2];
         const float k = a.spring, p = a.progression, knee = a.knee, e = a.exponent, travel = a.travel,
                     ride = a.ride;
-
-        tire.UpdatePosition(state.angular_vel, state.linear_vel, state.matrix, state.world_cog, dT,
-                            tire.mRadius, true, state.collider, 2.0f * state.dimension.y);
         const UMath::Vector4 &n4 = tire.GetNormal();
         const UVector3 normal(n4.x, n4.y, n4.z);
         c.lateral = Unit(normal.Cross(steer[w]));
