@@ -29,6 +29,12 @@ uint32_t Bits(float f) {
     return u;
 }
 
+float FromBits(uint32_t u) {
+    float f;
+    std::memcpy(&f, &u, sizeof f);
+    return f;
+}
+
 // FNV-1a over the bit patterns of what a run produced.
 class Digest {
 public:
@@ -173,19 +179,23 @@ std::vector<TireRun> TireRuns() {
 }
 
 TEST(PinnedRuns, TyreSteps) {
+    // The digest and final values of each run, and the final values the step
+    // gave when it took the slip angle's sine and cosine from the arc tangent
+    // (it now takes them from the velocities: the same to rounding).
     struct Pin {
         uint64_t digest;
         uint32_t angularVelocity, longitudeForce, lateralForce;
+        uint32_t trigAngularVelocity, trigLongitudeForce, trigLateralForce;
     };
     const Pin pins[] = {
-        {0xD2170037F066E6C2ull, 0x42A820F4u, 0xC2F14AC7u, 0x44865584u},
-        {0x3EC68E6069230887ull, 0x4219ED17u, 0xC55DE41Bu, 0x4513DE13u},
-        {0x025A53192D79C3EAull, 0x42189F8Au, 0xC52068CCu, 0xC554DD6Bu},
-        {0xFF6298CF45FA69B1ull, 0x41AF409Eu, 0x450B7B31u, 0x4468E3E4u},
-        {0xA4F859018535F292ull, 0x40958C04u, 0xC56343C8u, 0x44D4BDC1u},
-        {0x8F51F8822D7A7976ull, 0xC1B9FEB0u, 0xC50A060Au, 0x44EF0BD5u},
-        {0x37AFE45BDB553365ull, 0x3E9F7766u, 0xC5259D6Fu, 0x4478BD5Du},
-        {0x1134AD23C77FDF05ull, 0x4270D548u, 0x00000000u, 0x00000000u},
+        {0x34FDE8DB95A12C50ull, 0x42A820F4u, 0xC2F14AC7u, 0x44865584u, 0x42A820F4u, 0xC2F14AC7u, 0x44865584u},
+        {0x722A8B2A89C4200Full, 0x4219ED17u, 0xC55DE41Cu, 0x4513DE13u, 0x4219ED17u, 0xC55DE41Bu, 0x4513DE13u},
+        {0xBC10E385229B9CB7ull, 0x42189F8Au, 0xC52068CBu, 0xC554DD6Bu, 0x42189F8Au, 0xC52068CCu, 0xC554DD6Bu},
+        {0x49051981FDF1857Dull, 0x41AF409Eu, 0x450B7B31u, 0x4468E3E4u, 0x41AF409Eu, 0x450B7B31u, 0x4468E3E4u},
+        {0x934645A84E0BA7FBull, 0x40958BF8u, 0xC56343C5u, 0x44D4BDC1u, 0x40958C04u, 0xC56343C8u, 0x44D4BDC1u},
+        {0x35D7EE2D5C3FA69Cull, 0xC1B9FEB0u, 0xC50A060Au, 0x44EF0BD5u, 0xC1B9FEB0u, 0xC50A060Au, 0x44EF0BD5u},
+        {0xD1ECBAEE05B909D5ull, 0x3E9F7766u, 0xC5259D6Fu, 0x4478BD5Du, 0x3E9F7766u, 0xC5259D6Fu, 0x4478BD5Du},
+        {0x1134AD23C77FDF05ull, 0x4270D548u, 0x00000000u, 0x00000000u, 0x4270D548u, 0x00000000u, 0x00000000u},
     };
     const std::vector<TireRun> runs = TireRuns();
     ASSERT_EQ(runs.size(), std::size(pins));
@@ -228,6 +238,16 @@ TEST(PinnedRuns, TyreSteps) {
             << runs[i].name << ": " << r.angularVelocity;
         EXPECT_EQ(Bits(r.longitudeForce), pins[i].longitudeForce) << runs[i].name << ": " << r.longitudeForce;
         EXPECT_EQ(Bits(r.lateralForce), pins[i].lateralForce) << runs[i].name << ": " << r.lateralForce;
+        const struct {
+            float value;
+            uint32_t trig;
+        } nearTrig[] = {{r.angularVelocity, pins[i].trigAngularVelocity},
+                        {r.longitudeForce, pins[i].trigLongitudeForce},
+                        {r.lateralForce, pins[i].trigLateralForce}};
+        for (const auto &n : nearTrig) {
+            const float trig = FromBits(n.trig);
+            EXPECT_NEAR(n.value, trig, 1e-5f * std::fabs(trig)) << runs[i].name;
+        }
     }
 }
 

@@ -33,7 +33,8 @@ struct Step {
     bool isBraking;
     bool doThrottleControl;
     bool recomputeSR;
-    float brakeRatio; // brake over ideal torque, as brake-input control leaves them
+    bool trigOfVelocities; // the prepared angle's sine, cosine and tangent are set
+    float brakeRatio;      // brake over ideal torque, as brake-input control leaves them
     // The patch: its coefficients, read in place (the result may be the same
     // record, written only at the end), what both evaluations derive from
     // them, and the values of the grip evaluation.
@@ -65,10 +66,24 @@ void StepVelocities(const State &s, Result &r, Step &k) {
     r.lateralVelocity = s.tireVelocity.Dot(s.lateralNormal);
     const float planar = (s.forwardNormal * k.v + s.lateralNormal * r.lateralVelocity).Magnitude();
     r.slipAngle = 0.0f;
+    k.trigOfVelocities = false;
     if (planar > 1e-6f) {
-        r.slipAngle = std::atan2(r.lateralVelocity, std::fabs(k.v));
-        if (s.carSpeed < 0.5f)
-            r.slipAngle = Clamp(r.slipAngle, -0.1f, 0.1f);
+        const float x = std::fabs(k.v), y = r.lateralVelocity;
+        const float angle = std::atan2(y, x);
+        r.slipAngle = s.carSpeed < 0.5f ? Clamp(angle, -0.1f, 0.1f) : angle;
+        // The angle's sine, cosine and tangent straight from the velocities
+        // (sin atan2(y, x) is y / |(x, y)|), which need not wait for the arc
+        // tangent and its sine and cosine: the same to a few units in the last
+        // place. Not for a clamped angle, nor near a quarter turn, where the
+        // cosine of the rounded angle is no longer x / |(x, y)|.
+        const float h = std::sqrt(x * x + y * y);
+        if (r.slipAngle == angle && std::fabs(angle) < 1.5f && h > 0.0f) {
+            k.prepared.slipAngle = r.slipAngle;
+            k.prepared.sinA = y / h;
+            k.prepared.cosA = x / h;
+            k.prepared.tanA = y / x;
+            k.trigOfVelocities = true;
+        }
     }
 }
 
@@ -82,7 +97,8 @@ void StepIdealTorque(const State &s, Result &r, Step &k) {
               s.time,
               s.staticGrip * s.surfaceDriveGrip,
               coef.longitudinal_Fxo};
-    TirePatch::Law::PrepareAngle(r.slipAngle, k.prepared);
+    if (!k.trigOfVelocities)
+        TirePatch::Law::PrepareAngle(r.slipAngle, k.prepared);
     k.gripSlipScale = TirePatch::Law::SlipScale(coef, k.prepared, k.grip.grip, k.grip.longitudinal_Fxo);
     float grip = TirePatch::Law::LongGrip(coef, k.prepared, k.grip, k.gripSlipScale);
     if (grip > s.staticGrip)
