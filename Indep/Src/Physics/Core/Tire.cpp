@@ -5,6 +5,7 @@
 #include "Physics/Core/CoreMath.hpp"
 #include "Physics/Core/TirePatchLaw.hpp"
 
+#include <cfloat>
 #include <cmath>
 #include <cstring>
 
@@ -75,9 +76,10 @@ void StepVelocities(const State &s, Result &r, Step &k) {
         // (sin atan2(y, x) is y / |(x, y)|), which need not wait for the arc
         // tangent and its sine and cosine: the same to a few units in the last
         // place. Not for a clamped angle, nor near a quarter turn, where the
-        // cosine of the rounded angle is no longer x / |(x, y)|.
+        // cosine of the rounded angle is no longer x / |(x, y)|, nor for a
+        // length whose squares leave the range of normal numbers.
         const float h = std::sqrt(x * x + y * y);
-        if (r.slipAngle == angle && std::fabs(angle) < 1.5f && h > 0.0f) {
+        if (r.slipAngle == angle && std::fabs(angle) < 1.5f && h > 1e-6f && h <= FLT_MAX) {
             k.prepared.slipAngle = r.slipAngle;
             k.prepared.sinA = y / h;
             k.prepared.cosA = x / h;
