@@ -4,7 +4,10 @@
 #include "Lumivex/eDmaE.hpp"
 #include "Lumivex/eRenderStageQueueE.hpp"
 
+#include "DmaChainDump.hpp"
 #include "Host/display/Display.hpp"
+#include "Host/dma/Bus.hpp"
+#include "Host/dma/sceDma.hpp"
 #include "Host/dma/DmaController.hpp"
 #include "Misc/Timer.hpp"
 #include "Nokra/bMemory.hpp"
@@ -14,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 
 namespace {
@@ -143,6 +147,116 @@ TEST_F(RenderStageQueues, AFrameThatNeverEndsIsGivenUpAndTheNextIsShown) {
     EXPECT_EQ(Host::Display::GetShownFrames(), shown + 1);
     EXPECT_EQ(eVBlankCounter, blanks + 1);
     EXPECT_EQ(NumRenderingTimeouts, timeouts + 1);
+}
+
+// Arena memory the DMA may read, as the chains' packets are.
+struct ArenaBuffer {
+    explicit ArenaBuffer(int bytes) : P(static_cast<uint32_t *>(bMalloc(bytes, bMemoryAlignmentFlags(16)))) {
+        std::memset(P, 0, bytes);
+    }
+    ~ArenaBuffer() { bFree(P); }
+    uint32_t *P;
+};
+
+TEST(DmaChainDump, VifChainsShowEachTagAndTheCodesOfTheirData) {
+    sceDmaGetChan(SCE_DMA_VIF1)->chcr.TTE = 1;
+    eDmaInit();
+    ArenaBuffer packet(5 * 16);
+    uint32_t *w = packet.P;
+    reinterpret_cast<sDmaSrcTag *>(w)->Set(4, eDMA_CNT, 0, VifCode(NOP), VifUnpack(V4_32, 2, 10));
+    // The unpacked data look like codes; they must not be read as such.
+    for (int i = 4; i < 12; ++i)
+        w[i] = VifMscal(vuDoNothing);
+    w[15] = VifCode(DIRECT, 0, 1);
+    w[16] = 0x8001; // a GIF tag inside the DIRECT
+    ArenaBuffer chain_memory(sizeof(eDmaChain));
+    eDmaChain &chain = *reinterpret_cast<eDmaChain *>(chain_memory.P);
+    chain.Init();
+    chain.Add(w);
+    chain.Terminate(TERMINATE_ENABLE_3_FLUSHA_INTERUPT);
+    RenderData::Printed printed;
+    DumpDmaChain(DMA_VIF1, &chain.BeginingDmaTag);
+    const std::string &out = printed.Text();
+    EXPECT_EQ(printed.Count("DMA chain to VIF1 at 0x"), 1) << out;
+    EXPECT_EQ(printed.Count(": NEXT qwc     0 addr 0x"), 1) << out;
+    // The chain linked the packet on: its tag is a NEXT now.
+    EXPECT_EQ(printed.Count(": NEXT qwc     4 addr 0x"), 1) << out;
+    EXPECT_EQ(printed.Count(": END  qwc     1 addr 0x00000000, data at 0x"), 1) << out;
+    EXPECT_EQ(printed.Count("VIF1 01000101 STCYCL   num   0 imm 0101\n"), 1) << out;
+    EXPECT_EQ(printed.Count("VIF1 0700eeee MARK     num   0 imm eeee\n"), 1) << out;
+    EXPECT_EQ(printed.Count("VIF1 6c02000a UNPACK   num   2 imm 000a (32 bytes follow)\n"), 1) << out;
+    EXPECT_EQ(printed.Count("VIF1 50000001 DIRECT   num   0 imm 0001 (16 bytes follow)\n"), 1) << out;
+    EXPECT_EQ(printed.Count("VIF1 0700abcd MARK"), 1) << out;
+    EXPECT_EQ(printed.Count("VIF1 13000000 FLUSHA"), 1) << out;
+    EXPECT_EQ(printed.Count("VIF1 00000000 NOP      num   0 imm 0000\n"), 7) << out;
+    EXPECT_EQ(printed.Count("VIF1 80000000 NOP      num   0 imm 0000 interrupt\n"), 1) << out;
+    EXPECT_EQ(printed.Count("MSCAL"), 0) << out;
+    EXPECT_EQ(printed.Count("\n  0x"), 3) << out;
+}
+
+TEST(DmaChainDump, GifChainsShowTheirGifTags) {
+    sceDmaGetChan(SCE_DMA_GIF)->chcr.TTE = 0;
+    eDmaInit();
+    ArenaBuffer data(5 * 16);
+    uint64_t *q = reinterpret_cast<uint64_t *>(data.P);
+    q[0] = 2 | 1ull << 15 | 1ull << 60; // PACKED, EOP, one register
+    q[1] = 0xE;
+    q[2] = 0x1000000000000001ull; // data that would read as a tag
+    q[6] = 1 | 2ull << 58;        // IMAGE, one quadword
+    q[8] = 0x1000000000000001ull;
+    // CNT of nothing, REF of the packets, END.
+    ArenaBuffer tags(3 * 16);
+    auto *tag = reinterpret_cast<sDmaSrcTag *>(tags.P);
+    tag[0].Set(0, eDMA_CNT, 0, 0, 0);
+    tag[1].Set(5, eDMA_REF, Host::Dma::ToBus(data.P), 0, 0);
+    tag[2].Set(0, eDMA_END, 0, 0, 0);
+    RenderData::Printed printed;
+    DumpDmaChain(DMA_GIF, tag);
+    const std::string &out = printed.Text();
+    EXPECT_EQ(printed.Count("DMA chain to GIF at 0x"), 1) << out;
+    EXPECT_EQ(printed.Count(": CNT  qwc     0 addr 0x00000000\n"), 1) << out;
+    EXPECT_EQ(printed.Count(": REF  qwc     5 addr 0x"), 1) << out;
+    EXPECT_EQ(printed.Count(": END  qwc     0 addr 0x00000000\n"), 1) << out;
+    EXPECT_EQ(printed.Count("GIF tag nloop 2 PACKED nreg 1 EOP regs 000000000000000e\n"), 1) << out;
+    EXPECT_EQ(printed.Count("GIF tag nloop 1 IMAGE nreg 16 regs 0000000000000000\n"), 1) << out;
+    EXPECT_EQ(printed.Count("GIF tag"), 2) << out;
+    // Tag transfer is off: no VIF codes.
+    EXPECT_EQ(printed.Count("VIF"), 0) << out;
+}
+
+TEST(DmaChainDump, ChainsThatLoopOrLeaveMemoryEnd) {
+    sceDmaGetChan(SCE_DMA_VIF1)->chcr.TTE = 1;
+    ArenaBuffer tags(2 * 16);
+    auto *loop = reinterpret_cast<sDmaSrcTag *>(tags.P);
+    loop->Set(0, eDMA_NEXT, Host::Dma::ToBus(loop), 0, 0);
+    auto *away = loop + 1;
+    away->Set(0, eDMA_NEXT, 0x7FFFFFF0u, 0, 0);
+    {
+        RenderData::Printed printed;
+        DumpDmaChain(DMA_VIF1, loop);
+        EXPECT_EQ(printed.Count(": NEXT"), kDumpTagLimit);
+        EXPECT_EQ(printed.Count("... stopped after 4096 tags\n"), 1);
+    }
+    RenderData::Printed printed;
+    DumpDmaChain(DMA_VIF1, away);
+    EXPECT_EQ(printed.Count("  0x7ffffff0: the chain leaves memory here\n"), 1) << printed.Text();
+}
+
+TEST_F(RenderStageQueues, ARequestDumpsTheActiveChainsOnce) {
+    ExecuteRenderStageQueue(Build(TERMINATE_ENABLE_3_FLUSHA_INTERUPT), 1);
+    eWaitUntilRenderingDone();
+    DumpDMAChains = 1;
+    {
+        RenderData::Printed printed;
+        DumpDmaChainsToTerminal();
+        EXPECT_EQ(printed.Count("DMA chain to VIF1 at 0x"), 1) << printed.Text();
+        EXPECT_EQ(printed.Count("DMA chain to GIF at 0x"), 1) << printed.Text();
+        EXPECT_EQ(printed.Count("MARK     num   0 imm abcd"), 1) << printed.Text();
+    }
+    EXPECT_EQ(DumpDMAChains, 0);
+    RenderData::Printed printed;
+    DumpDmaChainsToTerminal();
+    EXPECT_EQ(printed.Text(), "");
 }
 
 TEST(RenderStageQueueTicks, DifferencesAre1616MillisecondsAcrossAWrap) {

@@ -1,5 +1,6 @@
 #include "Lumivex/eRenderStageQueueE.hpp"
 
+#include "DmaChainDump.hpp"
 #include "Host/display/Display.hpp"
 #include "Host/dma/Bus.hpp"
 #include "Host/dma/Registers.hpp"
@@ -124,9 +125,8 @@ void DumpDmaChainsToTerminal() {
     if (!DumpDMAChains || !ActiveRenderStageQueue)
         return;
     DumpDMAChains = 0;
-    bReleasePrintf("Lumivex: data chain at %08x, texture chain at %08x\n",
-                   Host::Dma::ToBus(&ActiveRenderStageQueue->DataDmaChain.BeginingDmaTag),
-                   Host::Dma::ToBus(&ActiveRenderStageQueue->TextureDmaChain.BeginingDmaTag));
+    DumpDmaChain(DMA_VIF1, &ActiveRenderStageQueue->DataDmaChain.BeginingDmaTag);
+    DumpDmaChain(DMA_GIF, &ActiveRenderStageQueue->TextureDmaChain.BeginingDmaTag);
 }
 
 void WaitUntilVSync() {
