@@ -8,6 +8,7 @@
 #include "Lumivex/eScreenBuffersE.hpp"
 
 #include "Database/DAL/DALManager.hpp"
+#include "Host/display/Display.hpp"
 #include "Host/dma/Bus.hpp"
 #include "Host/gs/Gs.hpp"
 #include "Misc/Timer.hpp"
@@ -406,6 +407,84 @@ TEST_F(Screen, DisplayRegistersAtPalAndNtsc) {
     EXPECT_EQ(Host::Gs::GetDisplaySettings().Display[0] >> 44, 0u);
     EXPECT_EQ(Host::Gs::GetDisplaySettings().Smode2, 3u);
     DisplayBufferMode = mode;
+    CurrentBufferParameters = saved;
+}
+
+struct VramViewSwitches {
+    int Saved[10] = {HoldViewVRAM, ViewVRAM, vrFBP, vrPixelMode, vrWidth, vrHeight, vrMagH, vrMagV, vrX, vrY};
+    ~VramViewSwitches() {
+        int *v[10] = {&HoldViewVRAM, &ViewVRAM, &vrFBP,  &vrPixelMode, &vrWidth,
+                      &vrHeight,     &vrMagH,   &vrMagV, &vrX,         &vrY};
+        for (int i = 0; i < 10; ++i)
+            *v[i] = Saved[i];
+    }
+};
+
+TEST_F(Screen, VramViewShowsTheRegionTheSwitchesDescribe) {
+    VramViewSwitches keep;
+    BufferParams *saved = CurrentBufferParameters;
+    CurrentBufferParameters = &BufferParameters[EDISP_FULLHEIGHT][0];
+    ePutDisplayEnvironment();
+    const Host::Gs::DisplaySettings frame = Host::Gs::GetDisplaySettings();
+    // Off: the frame's display stays.
+    VRAMView();
+    EXPECT_EQ(Host::Gs::GetDisplaySettings().Dispfb[0], frame.Dispfb[0]);
+    EXPECT_EQ(Host::Gs::GetDisplaySettings().Display[1], frame.Display[1]);
+
+    // The defaults: 512 x 448 of 16-bit pixels from block 0, four times wide.
+    ViewVRAM = 1;
+    VRAMView();
+    Host::Gs::DisplaySettings s = Host::Gs::GetDisplaySettings();
+    EXPECT_EQ(s.Pmode, 0x8023u);
+    EXPECT_EQ(s.Smode2, 1u);
+    EXPECT_EQ(s.Dispfb[0], 0x11000u);
+    EXPECT_EQ(s.Dispfb[1], 0x80000011000u);
+    EXPECT_EQ(s.Display[0], 0x001BFA000203228Cu);
+    EXPECT_EQ(s.Display[1], 0x001BEA000203228Cu);
+    EXPECT_EQ(s.Bgcolor, 0u);
+
+    // Another region, on circuits placed apart; an odd height loses a line.
+    BufferParams b = BufferParameters[EDISP_FULLHEIGHT][0];
+    b.sdx1 = 100, b.sdy1 = 20, b.dw1 = 1279;
+    b.sdx2 = 200, b.sdy2 = 40, b.dw2 = 639;
+    b.blend = 0x40;
+    CurrentBufferParameters = &b;
+    vrFBP = 160, vrPixelMode = 0, vrWidth = 640, vrHeight = 255, vrMagH = 3, vrMagV = 1, vrX = 16, vrY = 32;
+    SetVRAMView();
+    s = Host::Gs::GetDisplaySettings();
+    EXPECT_EQ(s.Pmode, 0x4023u);
+    EXPECT_EQ(s.Dispfb[0], 0x00010010000014A0u);
+    EXPECT_EQ(s.Dispfb[1], 0x00010810000014A0u);
+    EXPECT_EQ(s.Display[0], 0x000FD4FF09814064u);
+    EXPECT_EQ(s.Display[1], 0x000FC27F098280C8u);
+    CurrentBufferParameters = saved;
+}
+
+int sHeldFields = 0;
+int CountFieldsThenRelease(int) {
+    eVblCallback();
+    if (++sHeldFields == 3)
+        HoldViewVRAM = 0;
+    return 0;
+}
+
+TEST_F(Screen, HeldVramViewStandsStillUntilTheSwitchIsCleared) {
+    VramViewSwitches keep;
+    BufferParams *saved = CurrentBufferParameters;
+    CurrentBufferParameters = &BufferParameters[EDISP_FULLHEIGHT][0];
+    ePutDisplayEnvironment();
+    Host::Display::SetHeadless(true);
+    sceGsVSyncCallback previous = sceGsSyncVCallback(CountFieldsThenRelease);
+    sHeldFields = 0;
+    HoldViewVRAM = 1;
+    vrFBP = 64;
+    const unsigned int blanks = eVBlankCounter;
+    VRAMView();
+    sceGsSyncVCallback(previous);
+    EXPECT_EQ(sHeldFields, 3);
+    EXPECT_EQ(eVBlankCounter, blanks + 3);
+    // The fields showed the region, not the frame.
+    EXPECT_EQ(Host::Gs::GetDisplaySettings().Dispfb[0], 0x11040u);
     CurrentBufferParameters = saved;
 }
 

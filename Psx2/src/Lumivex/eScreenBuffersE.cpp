@@ -1,5 +1,7 @@
 #include "Lumivex/eScreenBuffersE.hpp"
 
+#include "Host/display/Display.hpp"
+#include "Host/display/Window.hpp"
 #include "Host/dma/Bus.hpp"
 #include "Host/dma/Registers.hpp"
 #include "Host/gs/Gs.hpp"
@@ -8,6 +10,7 @@
 #include "Lumivex/eDmaE.hpp"
 #include "Lumivex/eEnvMapE.hpp"
 #include "Lumivex/eMathE.hpp"
+#include "Lumivex/eRenderStageQueueE.hpp"
 #include "Lumivex/eRenderTargetE.hpp"
 #include "Lumivex/eViewPlat.hpp"
 #include "Camera/Camera.hpp"
@@ -431,6 +434,48 @@ void ePutDisplayEnvironment() {
     Host::Hw::Write64(GS_DISPLAY2, display(p.sdx2, p.sdy2, p.magh2, p.magv2, p.dw2));
     Host::Hw::Write64(GS_BGCOLOR, 0);
     __atomic_thread_fence(__ATOMIC_SEQ_CST);
+}
+
+int HoldViewVRAM = 0, ViewVRAM = 0;
+int vrFBP = 0, vrPixelMode = 2, vrWidth = 512, vrHeight = 448, vrMagH = 4, vrMagV = 0, vrX = 0, vrY = 0;
+
+void SetVRAMView() {
+    using namespace Host::Gs;
+    const BufferParams &b = *CurrentBufferParameters;
+    auto dispfb = [](int y) {
+        return uint64_t(uint32_t(vrFBP)) | uint64_t(uint32_t(vrWidth / 64)) << 9 |
+               uint64_t(uint32_t(vrPixelMode)) << 15 | uint64_t(uint32_t(vrX)) << 32 |
+               uint64_t(uint32_t(y)) << 43;
+    };
+    auto display = [](int sdx, int sdy, int dw, int less) {
+        return uint64_t(uint32_t(sdx)) | uint64_t(uint32_t(sdy)) << 12 | uint64_t(uint32_t(vrMagH)) << 23 |
+               uint64_t(uint32_t(vrMagV)) << 27 | uint64_t(uint32_t(dw)) << 32 |
+               uint64_t(uint32_t((vrHeight & ~1) - less)) << 44;
+    };
+    // Both circuits, fixed alpha; field mode.
+    Host::Hw::Write64(GS_PMODE, 0x23 | uint64_t(uint32_t(b.blend)) << 8);
+    Host::Hw::Write64(GS_SMODE2, 1);
+    Host::Hw::Write64(GS_DISPFB1, dispfb(vrY));
+    Host::Hw::Write64(GS_DISPLAY1, display(b.sdx1, b.sdy1, b.dw1, 1));
+    Host::Hw::Write64(GS_DISPFB2, dispfb(vrY + 1));
+    Host::Hw::Write64(GS_DISPLAY2, display(b.sdx2, b.sdy2, b.dw2, 2));
+    Host::Hw::Write64(GS_BGCOLOR, 0);
+    __atomic_thread_fence(__ATOMIC_SEQ_CST);
+}
+
+void VRAMView() {
+    if (!CurrentBufferParameters)
+        return;
+    // Held, the game stands still on the view until the switch is cleared
+    // (or the window closed).
+    while (HoldViewVRAM && !Host::Display::QuitRequested()) {
+        SetVRAMView();
+        const unsigned int seen = eVBlankCounter;
+        while (eVBlankCounter == seen && HoldViewVRAM && !Host::Display::QuitRequested())
+            Host::Display::WaitForField();
+    }
+    if (ViewVRAM)
+        SetVRAMView();
 }
 
 namespace {

@@ -68,6 +68,15 @@ void SetScreenBuffers();
 void eSwapScreenBuffers();
 // Writes the GS display registers for the frame buffers shown.
 void ePutDisplayEnvironment();
+// Debug view of any region of GS memory (frame base pointer in 8 KiB
+// units, pixel format, size, magnification, position), switched by
+// ViewVRAM (once, until the next swap) or held by HoldViewVRAM.
+extern int HoldViewVRAM, ViewVRAM;
+extern int vrFBP, vrPixelMode, vrWidth, vrHeight, vrMagH, vrMagV, vrX, vrY;
+// Programs the display circuits for the region.
+void SetVRAMView();
+// After each buffer swap and at start-up.
+void VRAMView();
 // Debug: zero into every GS register, when AttachTestingSets is set.
 void AttachTestSet(eDmaChain *dma_chain);
 // The frame's fixed drawing environment and the clears of its targets.
