@@ -4,7 +4,10 @@
 #include "Lumivex/Lumivex.hpp"
 #include "Lumivex/LumivexE.hpp"
 #include "Lumivex/eRenderStageQueueE.hpp"
+#include "Lumivex/eMicroCodeE.hpp"
 #include "Lumivex/eRenderTargetE.hpp"
+#include "Lumivex/eStripRenderE.hpp"
+#include "Lumivex/eTextureE.hpp"
 #include "Lumivex/eScreenBuffersE.hpp"
 
 #include "Camera/Camera.hpp"
@@ -17,6 +20,8 @@
 #include "Host/display/Display.hpp"
 #include "Host/display/Readout.hpp"
 #include "Host/gs/Gs.hpp"
+#include "Host/vu/StripContract.hpp"
+#include "Host/vu/VuMemory.hpp"
 #include "Misc/Timer.hpp"
 
 #include <gtest/gtest.h>
@@ -60,6 +65,31 @@ TEST(FrameDisplay, EachFrameClearsTheBufferItDrawsAndShowsIt) {
         for (uint32_t c : p.Pixels)
             ASSERT_EQ(c, 0xFF000000u);
     }
+    eFreeFrameMallocBuffers();
+}
+
+TEST(FrameDisplay, EachFrameResetsItsCountersAndSendsTheVu1ProgramAgain) {
+    Host::Display::SetHeadless(true);
+    InitVRAM();
+    eAllocateFrameMallocBuffers(256 * 1024, 0);
+    ASSERT_TRUE(eBuildMicroCode());
+    Host::Vu::VuUnit &vu1 = Host::Vu::VuOf(1);
+    std::memset(vu1.Micro, 0, vu1.MicroWords * 8);
+    Path3TextureTransferEnabled = 0;
+    CurrentSolidNum = 5;
+    PolyNum = 7;
+    ModelNum = 9;
+    eDisplayFrame();
+    eWaitUntilRenderingDone();
+    EXPECT_EQ(CurrentSolidNum, -1);
+    EXPECT_EQ(PolyNum, 0);
+    EXPECT_EQ(ModelNum, 0);
+    // Path 3 is open again for the next frame's scene.
+    EXPECT_EQ(Path3TextureTransferEnabled, 1);
+    for (uint32_t e : {0x000u, 0x010u, 0x078u, 0x0F0u})
+        EXPECT_EQ(vu1.Micro[e / 8], Host::Vu::Strip::Signature(e)) << std::hex << e;
+    EXPECT_EQ(vu1.Micro[0x3C78 / 8], eVu1MicroCodeInstruction(0x3C78 / 8));
+    EXPECT_NE(vu1.Micro[0x3C78 / 8], 0u);
     eFreeFrameMallocBuffers();
 }
 

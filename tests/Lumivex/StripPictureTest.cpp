@@ -14,6 +14,7 @@
 #include "Lumivex/eDmaE.hpp"
 #include "Lumivex/eImmediateE.hpp"
 #include "Lumivex/eMathE.hpp"
+#include "Lumivex/eMicroCodeE.hpp"
 #include "Lumivex/ePassesE.hpp"
 #include "Lumivex/eModel.hpp"
 #include "Lumivex/eStripRenderE.hpp"
@@ -435,13 +436,15 @@ TEST_F(StripPicture, ConstantBlockReachesVu1Memory) {
     std::memcpy(rs, Host::Vu::VuOf(1).Quadword(596), 16);
     EXPECT_EQ(rs[0], -0.5f);
     EXPECT_EQ(rs[1], 1065353216.0f * 1.5f);
-    // Too little frame memory: nothing is written or linked.
+    // Too little frame memory: nothing is written; only the program (when
+    // built) is linked.
     chain.Init();
     CurrentBufferEnd = CurrentBufferPos + 256;
     FrameMallocFailed = 0;
     uint8_t *pos = CurrentBufferPos;
     AttachMicroCode(&chain);
-    EXPECT_EQ(chain.CurrentDmaTag, &chain.BeginingDmaTag);
+    EXPECT_EQ(chain.CurrentDmaTag, eVu1MicroCodePacket ? reinterpret_cast<sDmaSrcTag *>(eVu1MicroCodePacket)
+                                                       : &chain.BeginingDmaTag);
     EXPECT_EQ(CurrentBufferPos, pos);
     EXPECT_EQ(FrameMallocFailed, 1);
 }

@@ -22,6 +22,7 @@
 #include "Lumivex/eRenderTargetE.hpp"
 #include "Lumivex/eScreenBuffersE.hpp"
 #include "Lumivex/eEnvMapE.hpp"
+#include "Lumivex/eMicroCodeE.hpp"
 #include "Lumivex/Lumivex.hpp"
 #include "Lumivex/TextureInfoPlat.hpp"
 #include "Lumivex/eViewPlat.hpp"
@@ -65,33 +66,13 @@ sceDmaChan *dmaGif = nullptr, *dmaVif0 = nullptr, *dmaVif1 = nullptr, *dmaToSPR 
            *dmaFromSPR = nullptr;
 eRenderTargetMatrixPack DefaultMatrixPack;
 int CurrentZWriteState = 1;
-uint64_t *eVu1MicroCodePacket = nullptr;
-
-namespace {
-
-// The VU1 program as far as this build has one: an MPG of the entry
-// instructions the host's strip programs answer to.
-void BuildVu1MicroCodePacket() {
-    if (eVu1MicroCodePacket)
-        return;
-    constexpr uint32_t kInstructions = Host::Vu::Strip::ENTRY_MULTITEXTURE_1 / 8 + 1;
-    constexpr uint32_t kQuadwords = 1 + (kInstructions * 8 + 15) / 16;
-    auto *p = static_cast<uint64_t *>(bMalloc(kQuadwords * 16, bMemoryAlignmentFlags(16)));
-    if (!p)
-        return;
-    std::memset(p, 0, kQuadwords * 16);
-    p[0] = (kQuadwords - 1) | uint64_t(eDMA_CNT) << 28;
-    p[1] = uint64_t(VifCode(MPG, kInstructions, 0)) << 32;
-    for (uint32_t e : {0x000u, 0x010u, 0x020u, 0x030u, 0x048u, 0x060u, 0x078u, 0x090u, 0x0A0u, 0x0B0u})
-        p[2 + e / 8] = Host::Vu::Strip::Signature(e);
-    eVu1MicroCodePacket = p;
-}
-
-} // namespace
 
 int eInitEnginePlat() {
     eDmaInit();
     eInitRenderStageQueues();
+    eInitTextureDownloader();
+    eInitActiveTextures();
+    eInitAlphaLists();
     SetScreenBuffers();
     dmaGif = sceDmaGetChan(SCE_DMA_GIF);
     dmaVif0 = sceDmaGetChan(SCE_DMA_VIF0);
@@ -105,20 +86,19 @@ int eInitEnginePlat() {
     dmaToSPR->chcr.TTE = 0;
     dmaFromSPR->chcr.TTE = 0;
     Host::Hw::Write32(kGifMode, 4);
+    // The host's stand-ins for the microcode's entries, then the microcode.
+    Host::Vu::RegisterStripPrograms();
+    DownloadVUCode();
+    TestSort();
+    DmaTest();
+    VRAMView();
     DefaultMatrixPack = eRenderTargetMatrixPack();
     if (!eAnimTextureSlotPool) {
         eAnimTextureSlotPool = bNewSlotPool(8, 256, "eAnimTextureSlotPool", 0);
         if (eAnimTextureSlotPool)
             eAnimTextureSlotPool->ClearFlags(SLOTPOOL_FLAG_ZERO_ALLOCATED_MEMORY);
     }
-    eInitActiveTextures();
-    eInitAlphaLists();
-    TestSort();
-    eInitTextureDownloader();
     eInitStripRendering();
-    BuildVu1MicroCodePacket();
-    // The host's stand-ins for the VU1 microcode's entries.
-    Host::Vu::RegisterStripPrograms();
     return 1;
 }
 
@@ -309,6 +289,7 @@ template <class T> void Watch(T now, T &seen) {
 }
 
 void SetUpFrame(eRenderStageQueue *queue) {
+    CurrentSolidNum = -1;
     // Screen position of the picture.
     if (eGetWidescreenOption()) {
         float x = 0.0f, y = 0.0f;
@@ -330,6 +311,8 @@ void SetUpFrame(eRenderStageQueue *queue) {
         View::GetView(EVIEW_ANTI_ALIAS)->Active = 0;
         ArrangeFrameBuffers(0, PSMZ24);
     }
+    PolyNum = 0;
+    ModelNum = 0;
     // The texture-download region of the frame, to the end of GS memory.
     const int download_start =
         eVRAM.GetArea(fe ? VRAM_START_TEXTURES_FE : VRAM_START_TEXTURES, fe ? CurrentVramLayout() : 0);
@@ -421,6 +404,7 @@ void PresentFrame(eRenderStageQueue *queue) {
     // The scene's flush: what the drawing modules recorded this frame.
     AttachSolidPolys(&queue->DataDmaChain, &queue->TextureDmaChain);
     AttachAlphaPolys(&queue->DataDmaChain, &queue->TextureDmaChain);
+    Path3TextureTransferEnabled = 1;
     queue->DataDmaChain.Terminate(TERMINATE_ENABLE_3_FLUSHA_INTERUPT);
     queue->TextureDmaChain.Terminate(TERMINATE_DEFAULT);
     eSetCurrentRenderTarget(nullptr);
@@ -437,6 +421,7 @@ void PresentFrame(eRenderStageQueue *queue) {
 
     // What this frame draws into is shown at the field after it ends.
     eSwapScreenBuffers();
+    VRAMView();
 
     if (CurrentBufferPos >= CurrentBufferEnd) {
         FrameMallocFailed = 1;

@@ -22,8 +22,6 @@ extern int ScreenWidth, ScreenHeight, ScreenDepth;
 extern sceDmaChan *dmaGif, *dmaVif0, *dmaVif1, *dmaToSPR, *dmaFromSPR;
 extern eRenderTargetMatrixPack DefaultMatrixPack;
 extern int CurrentZWriteState;
-// The VU1 microcode upload, sent at the head of every frame.
-extern uint64_t *eVu1MicroCodePacket;
 
 // Sets the display system for a video mode when it changes: the hardware
 // reset, the screen size, the vertical-blank and VIF1 handlers. 0 when the

@@ -7,6 +7,7 @@
 #include "Lumivex/eAlphaSortE.hpp"
 #include "Lumivex/eDmaE.hpp"
 #include "Lumivex/eMathE.hpp"
+#include "Lumivex/eMicroCodeE.hpp"
 #include "Lumivex/eRenderStageQueueE.hpp"
 #include "Lumivex/eRenderTargetE.hpp"
 #include "Lumivex/eTextureDownloaderE.hpp"
