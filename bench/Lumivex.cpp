@@ -5,7 +5,9 @@
 #include "Lumivex/Lumivex.hpp"
 #include "Lumivex/LumivexE.hpp"
 #include "Lumivex/eRenderStageQueueE.hpp"
+#include "Lumivex/eMicroCodeE.hpp"
 #include "Lumivex/eRenderTargetE.hpp"
+#include "Host/vu/StripContract.hpp"
 #include "Host/gs/Gs.hpp"
 #include "Host/display/Display.hpp"
 #include "Lumivex/Texture.hpp"
@@ -131,10 +133,12 @@ BENCHMARK(BM_eFindSolidPresentListAtHead);
 // that shows it.
 void BM_EmptyFrameHeadless(benchmark::State &state) {
     Host::Display::SetHeadless(true);
-    // GS memory laid out and frame memory, as at boot.
+    // GS memory laid out, frame memory and the microcode, as at boot.
     InitVRAM();
     if (!FrameMemoryBuffer[0])
         eAllocateFrameMallocBuffers(256 * 1024, 0);
+    Host::Vu::RegisterStripPrograms();
+    DownloadVUCode();
     eDisplayFrame();
     const uint64_t drawn = Host::Gs::PrimitivesDrawn();
     for (auto _ : state)

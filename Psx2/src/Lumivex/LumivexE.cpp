@@ -316,6 +316,9 @@ void SetUpFrame(eRenderStageQueue *queue) {
     // The texture-download region of the frame, to the end of GS memory.
     const int download_start =
         eVRAM.GetArea(fe ? VRAM_START_TEXTURES_FE : VRAM_START_TEXTURES, fe ? CurrentVramLayout() : 0);
+    TextureDownloader.Print("-------------------------------------------------\n");
+    TextureDownloader.Print("Texture Downloader:\n");
+    TextureDownloader.Print("\n");
     TextureDownloader.Init(download_start / 256, 0x4000);
 
     if (ViewMode::GetCurrent() == EVIEWMODE_TWOH) {
