@@ -142,7 +142,11 @@ void DumpDmaChain(int channel, void *chain) {
     GifStream gif;
     uint32_t at = first;
     for (int n = 0; n < kDumpTagLimit; ++n) {
-        const uint8_t *tag = at && (at & 15) == 0 ? Host::Dma::FromBus(at, 16) : nullptr;
+        if (at & 15) {
+            bReleasePrintf("  0x%08x: not a quadword address; the walk ends\n", at);
+            return;
+        }
+        const uint8_t *tag = at ? Host::Dma::FromBus(at, 16) : nullptr;
         if (!tag) {
             bReleasePrintf("  0x%08x: the chain leaves memory here\n", at);
             return;
@@ -153,7 +157,8 @@ void DumpDmaChain(int channel, void *chain) {
         std::memcpy(codes, tag + 8, 8);
         const uint32_t qwc = word & 0xFFFF, id = (word >> 28) & 7, addr = (word >> 32) & 0x7FFFFFFF;
         const bool ref = id == 0 || id == 3 || id == 4;
-        const uint32_t data_at = ref ? addr : at + 16;
+        // The DMA reads whole quadwords: the low bits of an address are not used.
+        const uint32_t data_at = ref ? addr & ~15u : at + 16;
         bReleasePrintf("  0x%08x: %-4s qwc %5u addr 0x%08x%s", at, dmaTypes[id], qwc, addr,
                        word >> 31 & 1 ? " irq" : "");
         if (qwc)

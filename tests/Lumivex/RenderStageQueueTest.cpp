@@ -237,9 +237,17 @@ TEST(DmaChainDump, ChainsThatLoopOrLeaveMemoryEnd) {
         EXPECT_EQ(printed.Count(": NEXT"), kDumpTagLimit);
         EXPECT_EQ(printed.Count("... stopped after 4096 tags\n"), 1);
     }
+    {
+        RenderData::Printed printed;
+        DumpDmaChain(DMA_VIF1, away);
+        EXPECT_EQ(printed.Count("  0x7ffffff0: the chain leaves memory here\n"), 1) << printed.Text();
+    }
+    // Tags stand on quadwords only.
+    away->Set(0, eDMA_NEXT, Host::Dma::ToBus(loop) + 8, 0, 0);
     RenderData::Printed printed;
     DumpDmaChain(DMA_VIF1, away);
-    EXPECT_EQ(printed.Count("  0x7ffffff0: the chain leaves memory here\n"), 1) << printed.Text();
+    EXPECT_EQ(printed.Count(": not a quadword address; the walk ends\n"), 1) << printed.Text();
+    EXPECT_EQ(printed.Count(": NEXT"), 1) << printed.Text();
 }
 
 TEST_F(RenderStageQueues, ARequestDumpsTheActiveChainsOnce) {

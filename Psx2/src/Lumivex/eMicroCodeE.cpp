@@ -10,6 +10,7 @@
 #include "Lumivex/LumivexE.hpp"
 #include "Lumivex/eRenderStageQueueE.hpp"
 #include "Nokra/bMemory.hpp"
+#include "Nokra/bPrintf.hpp"
 #include "Nokra/bTicker.hpp"
 
 #include <cstring>
@@ -114,8 +115,10 @@ bool eBuildMicroCode() {
 }
 
 void DownloadVUCode() {
-    if (!eBuildMicroCode())
+    if (!eBuildMicroCode()) {
+        bReleasePrintf("Lumivex: no room for the microcode packets; the vector units are not loaded\n");
         return;
+    }
     eWaitUntilRenderingDone();
     while (KernelDisableInterrupts()) {
     }
