@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
-#include <optional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -269,15 +269,16 @@ struct Races : GRaceDatabase {
         bool GetIsLoopingRace() const override { return mLoops; }
         bool mLoops = true;
     } mSprint;
-    const GRaceParameters *GetStartupRace() const override { return mStartup ? &*mStartup : nullptr; }
+    const GRaceParameters *GetStartupRace() const override { return mStartup.get(); }
     const GRaceParameters *GetRaceFromHash(unsigned int hash) const override {
         return hash == Attrib::StringHash32("sprint") ? &mSprint : nullptr;
     }
     void SetStartupRace(GRaceCustom *race, GRace::Context context) override {
-        mStartup.emplace(*race);
+        mStartup = std::make_unique<GRaceCustom>(*race);
         mContext = context;
     }
-    std::optional<GRaceCustom> mStartup;
+    // Held by pointer: an optional here trips a false uninitialised warning in g++ 12.
+    std::unique_ptr<GRaceCustom> mStartup;
     GRace::Context mContext = GRace::kRaceContext_QuickRace;
 };
 
@@ -301,7 +302,7 @@ TEST_F(RaceActivity, AQuickRaceIsMadeFromTheStartupSwitchesOnlyWhenTheFrontEndIs
         Races races;
         races.mSprint.mLoops = c.loops;
         if (c.alreadyStarting)
-            races.mStartup.emplace(nullptr);
+            races.mStartup = std::make_unique<GRaceCustom>(nullptr);
         SkipFE = c.skipFE;
         std::strcpy(SkipFERaceID, c.race);
         SkipFETrackDirection = 1;
