@@ -6,6 +6,7 @@
 
 #include "Physics/dynamics/DynamicsCollision.hpp"
 #include "Physics/dynamics/Moment.hpp"
+#include "BitDigest.hpp"
 
 namespace {
 
@@ -260,6 +261,131 @@ TEST(ContactResponse, AFixedCentreOfGravityOnlyTurns) {
     ASSERT_TRUE(A.React(B, Ground(), 32));
     EXPECT_EQ(A.GetLinearVelocity().Magnitude(), 0.0f);
     EXPECT_NE(A.GetAngularVelocity().z, 0.0f) << "hit off its centre, it turns";
+}
+
+// Random shapes, poses and motions; every test's and every reaction's
+// results are pinned, so any change to what they compute shows here.
+struct Draw {
+    uint64_t s = 0x9E3779B97F4A7C15ull;
+    float operator()(float lo, float hi) {
+        s = s * 6364136223846793005ull + 1442695040888963407ull;
+        return lo + (hi - lo) * static_cast<float>((s >> 40) & 0xFFFFFF) / 16777216.0f;
+    }
+    UMath::Vector3 Vec(float lo, float hi) {
+        const float x = (*this)(lo, hi), y = (*this)(lo, hi);
+        return UMath::Vector3(x, y, (*this)(lo, hi));
+    }
+    UMath::Matrix4 Turn() {
+        UVector3 axis = Vec(-1, 1);
+        axis.Normalize();
+        const float a = (*this)(-1.6f, 1.6f);
+        const float s = std::sin(a);
+        UMath::Matrix4 m;
+        UMath::QuaternionToMatrix4(UMath::Vector4(axis.x * s, axis.y * s, axis.z * s, std::cos(a)), m);
+        return m;
+    }
+};
+
+// The contact is only defined on a hit.
+void Add(PhysicsTest::BitDigest &d, const Geometry &g, bool hit) {
+    d.Float(g.mOverlap);
+    if (!hit)
+        return;
+    d.Vec(g.mCollision_point);
+    d.Vec(g.mCollision_normal);
+    d.Word(g.mPenetratesOther);
+}
+
+void Add(PhysicsTest::BitDigest &d, const Moment &m) {
+    d.Vec(m.GetLinearVelocity());
+    d.Vec(m.GetAngularVelocity());
+    d.Vec(m.GetClosingVelocity());
+    d.Vec(m.GetSlidingVelocity());
+    d.Vec(m.GetForce());
+    d.Vec(m.GetFriction());
+    d.Word(m.GetFrictionState() | (m.IsImmobile() ? 4u : 0u));
+}
+
+TEST(CollisionGeometry, RandomPairsGiveThePinnedContacts) {
+    Draw r;
+    PhysicsTest::BitDigest d;
+    int hits = 0;
+    for (int i = 0; i < 3000; ++i) {
+        const Sim::Collision::Shape sa =
+            i % 5 == 4 ? Sim::Collision::SHAPE_SPHERE : Sim::Collision::SHAPE_BOX;
+        const Sim::Collision::Shape sb =
+            i % 3 == 2 ? Sim::Collision::SHAPE_SPHERE : Sim::Collision::SHAPE_BOX;
+        auto make = [&r](float reach, Sim::Collision::Shape shape) {
+            const UMath::Matrix4 turn = r.Turn();
+            const UMath::Vector3 at = r.Vec(-reach, reach), half = r.Vec(0.2f, 1.2f),
+                                 delta = r.Vec(-0.2f, 0.2f);
+            return Geometry(turn, at, half, shape, delta);
+        };
+        const Geometry a = make(0.3f, sa);
+        const Geometry b = make(1.8f, sb);
+        Geometry intoA = a, intoB = b;
+        const bool hitA = Geometry::FindIntersection(&intoA, &b, &intoA);
+        const bool hitB = Geometry::FindIntersection(&a, &intoB, &intoB);
+        hits += hitA;
+        d.Word(hitA | (hitB ? 2u : 0u));
+        Add(d, intoA, hitA);
+        Add(d, intoB, hitB);
+    }
+    EXPECT_GT(hits, 600);
+    EXPECT_LT(hits, 2400);
+    EXPECT_EQ(d.h, 0xdcc2411180cc58c5ull) << std::hex << d.h << std::dec << " with " << hits << " hits";
+}
+
+TEST(ContactResponse, RandomReactionsGiveThePinnedVelocities) {
+    Draw r;
+    PhysicsTest::BitDigest d;
+    int reacted = 0;
+    for (int i = 0; i < 2000; ++i) {
+        auto make = [&r] {
+            const UMath::Matrix4 turn = r.Turn();
+            const float mass = r(50.0f, 2000.0f);
+            const UMath::Vector3 inertia = r.Vec(10.0f, 500.0f), cg = r.Vec(-0.2f, 0.2f);
+            const UMath::Vector3 v = r.Vec(-6, 6), w = r.Vec(-2, 2), at = r.Vec(-1, 1);
+            return Moment(turn, mass, inertia, cg, v, w, at);
+        };
+        Moment A = make(), B = make();
+        Plane p;
+        p.point = r.Vec(-1, 1);
+        p.normal = r.Vec(-1, 1);
+        const float uk = r(0.0f, 0.6f);
+        p.friction = Friction(uk, r(0.3f, 1.0f));
+        A.SetElasticity(r(0.0f, 1.0f));
+        B.SetElasticity(r(0.0f, 1.0f));
+        if (i % 4 == 1)
+            A.MakeImmobile(true, i % 8 == 1 ? r(10.0f, 3000.0f) : 0.0f);
+        if (i % 6 == 5)
+            B.SetFixedCG(true);
+        Dynamics::Collision::Joint j;
+        j.fulcrum = r.Vec(-1, 1);
+        const int steps = 1 + i % 32;
+        bool ran = false;
+        switch (i % 4) {
+        case 0:
+            ran = A.React(p, steps);
+            break;
+        case 1:
+            ran = A.React(B, p, 32);
+            break;
+        case 2:
+            ran = A.React(B, j, steps);
+            break;
+        default:
+            ran = A.React(j, steps);
+            break;
+        }
+        reacted += ran;
+        d.Word(ran);
+        Add(d, A);
+        Add(d, B);
+    }
+    EXPECT_GT(reacted, 500);
+    EXPECT_EQ(d.h, 0xe1ce06d553d49001ull)
+        << std::hex << d.h << std::dec << " with " << reacted << " reactions";
 }
 
 } // namespace

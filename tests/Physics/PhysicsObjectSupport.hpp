@@ -84,7 +84,8 @@ public:
 };
 
 // Object collections: one without an order, one that orders the rigid body
-// before the engine, one that lists the engine twice.
+// before the engine, one that lists the engine twice, and one for a pile of
+// bodies with specs of their own.
 inline const char *kObjectVault = R"(
 vault pobjects
 type UCrc32 4 hash
@@ -96,6 +97,7 @@ collection pobject ordered
 BEHAVIOR_ORDER BEHAVIOR_MECHANIC_RIGIDBODY BEHAVIOR_MECHANIC_ENGINE
 collection pobject twice
 BEHAVIOR_ORDER BEHAVIOR_MECHANIC_ENGINE BEHAVIOR_MECHANIC_AUDIO BEHAVIOR_MECHANIC_ENGINE
+collection pobject pinned
 )";
 
 // A running simulation with the vault loaded and the probes registered.

@@ -9,10 +9,12 @@
 #include <vector>
 
 #include "Nokra/FastMem.hpp"
+#include "BitDigest.hpp"
 #include "PhysicsObjectSupport.hpp"
 #include "Physics/behaviors/RigidBody.hpp"
 #include "Physics/dynamics/Articulation.hpp"
 #include "Sim/common/SimCollision.hpp"
+#include "Sim/common/SimSurface.hpp"
 #include "generated/Events/EKillJoint.hpp"
 
 namespace PhysicsTest {
@@ -35,11 +37,21 @@ field GRAVITY float
 field OBJ_ELASTICITY vec4
 field OBJ_FRICTION float array
 field COLLISION_BOX_PAD vec4
+field DRAG vec4
+field DRAG_ANGULAR vec4
+field SLEEP_VELOCITY float
 collection rigidbodyspecs default
 collection rigidbodyspecs ordered
 OBJ_ELASTICITY 0.5 0.5 0.5 0
 OBJ_FRICTION 0.5 0.4
 COLLISION_BOX_PAD 0.1 0.1 0.1 0
+collection rigidbodyspecs pinned
+GRAVITY -9.81
+OBJ_ELASTICITY 0.3 0.4 0.5 0
+OBJ_FRICTION 0.6 0.45
+DRAG 0.2 0.3 0.4 0
+DRAG_ANGULAR 0.5 0.4 0.3 0
+SLEEP_VELOCITY 0.02
 )";
 
 const Sim::Param kNoParams;
@@ -297,6 +309,109 @@ TEST_F(RigidBodies, AWorkspacePassIsBitIdenticalToOneInMainMemory) {
     }
     ASSERT_EQ(finals[0].size(), finals[1].size());
     EXPECT_EQ(std::memcmp(finals[0].data(), finals[1].data(), finals[0].size() * sizeof(State)), 0);
+}
+
+// The computed part of a body's record.
+struct Digest : BitDigest {
+    void Body(const State &s) {
+        Vec(s.orientation);
+        Vec(s.position);
+        Vec(s.linearVel);
+        Vec(s.angularVel);
+        Vec(s.force);
+        Vec(s.torque);
+        for (const UMath::Vector4 *row : {&s.bodyMatrix.v0, &s.bodyMatrix.v1, &s.bodyMatrix.v2})
+            Vec(*row);
+        Float(s.mass);
+        Float(s.radius);
+        Word(s.status);
+        Word(s.statusPrev);
+        Word(s.mode);
+    }
+};
+
+// Every contact record heard, in order.
+struct Recorder : Sim::Collision::IListener {
+    Digest digest;
+    int count = 0;
+    void OnCollision(const Sim::Collision::Info &r) override {
+        ++count;
+        Digest &d = digest;
+        for (const UMath::Vector3 *v :
+             {&r.position, &r.normal, &r.closingVel, &r.armA, &r.armB, &r.objAVel, &r.objBVel, &r.slidingVel})
+            d.Vec(*v);
+        d.Float(r.force);
+        d.Float(r.impulseA);
+        d.Float(r.impulseB);
+        d.Word(r.objAImmobile | r.objADetached << 1 | r.objBImmobile << 2 | r.objBDetached << 3 |
+               r.sliding << 4);
+        for (const Sim::Collision::Info::Primitive *p : {&r.primA, &r.primB}) {
+            d.Vec(p->pos);
+            d.Vec(p->orient);
+            d.Vec(p->dim);
+            d.Word(static_cast<uint32_t>(p->shape));
+        }
+    }
+};
+
+// A loose pile of tilted boxes of several sizes under gravity, friction,
+// restitution and drag; some carry a ball, one is held by the world until
+// pushed hard enough. Where it ends and what it reported are pinned, so any
+// change to what the pass computes, or in which order, shows here.
+TEST_F(RigidBodies, APileEndsWhereItAlwaysHas) {
+    uint64_t seed = 0x2545F4914F6CDD1Dull;
+    auto next = [&seed] {
+        seed = seed * 6364136223846793005ull + 1442695040888963407ull;
+        return static_cast<float>((seed >> 40) & 0xFFFFFF) / 16777216.0f;
+    };
+    const SimSurface surface(0u);
+    Recorder heard;
+    std::vector<Thing *> things;
+    std::vector<RigidBody *> bodies;
+    for (int i = 0; i < 40; ++i) {
+        Spec s;
+        s.pos = {static_cast<float>(i % 4) * 1.05f + 0.1f * (next() - 0.5f),
+                 static_cast<float>(i / 16) * 1.05f + 0.1f * (next() - 0.5f),
+                 static_cast<float>((i / 4) % 4) * 1.05f + 0.1f * (next() - 0.5f)};
+        s.vel = {2.0f * (next() - 0.5f), 2.0f * (next() - 0.5f), 2.0f * (next() - 0.5f)};
+        s.angVel = {next() - 0.5f, next() - 0.5f, next() - 0.5f};
+        s.half = {0.4f + 0.2f * next(), 0.4f + 0.2f * next(), 0.4f + 0.2f * next()};
+        s.mass = 200.0f + 800.0f * next();
+        Thing *t = nullptr;
+        RigidBody *b = OnThing("pinned", s, &t);
+        ASSERT_TRUE(b);
+        things.push_back(t);
+        bodies.push_back(b);
+        UVector3 axis(next() - 0.5f, next() - 0.5f, next() - 0.5f);
+        axis.Normalize();
+        const float half = 0.2f * (next() - 0.5f);
+        b->SetOrientation(UMath::Vector4(axis.x * UMath::Sina(half), axis.y * UMath::Sina(half),
+                                         axis.z * UMath::Sina(half), UMath::Cosa(half)));
+        if (i % 7 == 3) {
+            ASSERT_TRUE(b->AddCollisionSphere(0.3f, UMath::Vector3(0, 0.6f, 0), surface,
+                                              RigidBody::Primitive::VSOBJECTS, UCrc32("ball")));
+        }
+        if (i == 5)
+            b->AttachedToWorld(true, 300.0f);
+        Sim::Collision::AddListener(&heard, static_cast<const UCOM::IUnknown *>(t->GetRigidBody()), "test");
+    }
+    int touching = 0;
+    for (int tick = 0; tick < 240; ++tick) {
+        Ticks(1);
+        for (RigidBody *b : bodies)
+            touching += b->HasHadObjectCollision();
+    }
+    Digest end;
+    for (RigidBody *b : bodies)
+        end.Body(b->GetState());
+    EXPECT_GT(touching, 400) << "the pile stayed in contact";
+    EXPECT_GT(heard.count, 200);
+    EXPECT_EQ(end.h, 0x6b782f3643028e5cull) << std::hex << end.h;
+    EXPECT_EQ(heard.digest.h, 0x41782f5ed444778dull)
+        << std::hex << heard.digest.h << std::dec << " of " << heard.count;
+    Sim::Collision::RemoveListener(&heard);
+    for (Thing *t : things)
+        t->Kill();
 }
 
 // A body that notes each pair it is handed, and lets none collide.
