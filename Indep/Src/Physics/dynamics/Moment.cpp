@@ -1,6 +1,7 @@
 #include "Physics/dynamics/Moment.hpp"
 
 #include "Physics/dynamics/DynamicsMath.hpp"
+#include "Physics/dynamics/DynamicsSse.hpp"
 
 namespace Dynamics {
 
@@ -160,39 +161,64 @@ bool Moment::React(const Plane &plane, int nSteps) {
 }
 
 bool Moment::React(Moment &B, const Plane &plane, int nSteps) {
+    using namespace Sse;
     Moment &A = *this;
-    const UVector3 n = NormalOf(plane.normal);
-    const UVector3 RA = A.GetMomentumArm(plane.point), RB = B.GetMomentumArm(plane.point);
+    const UVector3 normal = NormalOf(plane.normal);
+    const UVector3 armPointA = A.GetMomentumArm(plane.point), armPointB = B.GetMomentumArm(plane.point);
     UMath::Matrix4 IA, IB;
     A.GetPrincipalTensor(IA);
     B.GetPrincipalTensor(IB);
     // The turn of a unit impulse along n, for the impact parts.
-    const UVector3 turnA = RotateByRows(RA.Cross(n), IA), turnB = RotateByRows(RB.Cross(n), IB);
-    const ArmTurn armA(RA, IA), armB(RB, IB);
-    UVector3 vA = A.mLinearVelocity, wA = A.mAngularVelocity, vB = B.mLinearVelocity, wB = B.mAngularVelocity;
-    UVector3 dVA, dWA, dVB, dWB;
+    const V turnA = Load(RotateByRows(armPointA.Cross(normal), IA));
+    const V turnB = Load(RotateByRows(armPointB.Cross(normal), IB));
+    const ArmTurn turnsA(armPointA, IA), turnsB(armPointB, IB);
+    const Columns armA{Load(turnsA.c[0]), Load(turnsA.c[1]), Load(turnsA.c[2])};
+    const Columns armB{Load(turnsB.c[0]), Load(turnsB.c[1]), Load(turnsB.c[2])};
+    const V n = Load(normal), RA = Load(armPointA), RB = Load(armPointB);
+    V vA = Load(A.mLinearVelocity), wA = Load(A.mAngularVelocity), vB = Load(B.mLinearVelocity),
+      wB = Load(B.mAngularVelocity);
+    const V zero = _mm_setzero_ps();
+    V dVA = zero, dWA = zero, dVB = zero, dWB = zero;
+    const V invA = Splat(A.mMassInv), invB = Splat(B.mMassInv);
+    const V elasticA = Splat(A.mElasticity), elasticB = Splat(B.mElasticity);
     float Ft = 0.0f;
     bool immA = A.mImmobile, immB = B.mImmobile;
     if (immA && immB)
         immA = immB = false;
     const float reduced = A.mMass * B.mMass / (A.mMass + B.mMass);
     float mass = immA ? B.mMass : (immB ? A.mMass : reduced);
+    const Friction &friction = plane.friction;
     int i = 0;
     for (; i < nSteps; ++i) {
-        const UVector3 VcA = vA + wA.Cross(RA), VcB = vB + wB.Cross(RB);
-        const UVector3 P = (VcA - VcB) * mass;
-        const float j = P.Dot(n);
+        const V VcA = Add(vA, Cross(wA, RA)), VcB = Add(vB, Cross(wB, RB));
+        const V rel = Sub(VcA, VcB);
+        const V P = Mul(rel, Splat(mass));
+        const V jv = Dot(P, n);
+        const float j = X(jv);
         if (j >= 0.0f)
             break;
-        UVector3 Ff;
-        const Friction::State state = plane.friction.GetForce(P, j, n, Ff);
+        // Friction::GetForce, step for step.
+        const V T = Sub(P, Mul(n, Splat0(jv)));
+        const float sl = X(Sqrt(Dot(T, T)));
+        V Ff;
+        Friction::State state;
+        if (sl <= 0.0f) {
+            Ff = T;
+            state = Friction::Static;
+        } else if (friction.mUs * -j < sl) {
+            Ff = Mul(T, Splat(friction.SlideScale(j, sl)));
+            state = Friction::Dynamic;
+        } else {
+            Ff = Neg(T);
+            state = Friction::Static;
+        }
         if (i == 0) {
-            A.RecordFirstPass(VcA - VcB, n, Ff, state);
+            A.RecordFirstPass(Store(rel), normal, Store(Ff), state);
             if (A.BreaksAway(j)) {
                 immA = false;
                 mass = reduced;
             }
-            B.RecordFirstPass(VcB - VcA, n, -Ff, state);
+            B.RecordFirstPass(Store(Sub(VcB, VcA)), normal, Store(Neg(Ff)), state);
             if (B.BreaksAway(j)) {
                 immB = false;
                 mass = reduced;
@@ -201,37 +227,37 @@ bool Moment::React(Moment &B, const Plane &plane, int nSteps) {
         }
         const float t = static_cast<float>(i) / static_cast<float>(nSteps);
         const float f = -j * t; // the impact impulse along n
-        Ff *= t;
+        Ff = Mul(Ff, Splat(t));
         Ft += f;
         if (!immA) {
-            const UVector3 vi = n * (f * A.mMassInv), wi = turnA * f;
-            const UVector3 dv = vi + Ff * A.mMassInv, dw = wi + armA(Ff);
+            const V vi = Mul(n, Splat(f * A.mMassInv)), wi = Mul(turnA, Splat(f));
+            const V dv = Add(vi, Mul(Ff, invA)), dw = Add(wi, armA(Ff));
             if (!A.mFixedCG) {
-                vA += dv;
-                dVA += dv + vi * A.mElasticity;
+                vA = Add(vA, dv);
+                dVA = Add(dVA, Add(dv, Mul(vi, elasticA)));
             }
-            wA += dw;
-            dWA += dw + wi * A.mElasticity;
+            wA = Add(wA, dw);
+            dWA = Add(dWA, Add(dw, Mul(wi, elasticA)));
         }
         if (!immB) {
-            const UVector3 vi = n * (-f * B.mMassInv), wi = turnB * -f;
-            const UVector3 dv = vi - Ff * B.mMassInv, dw = wi - armB(Ff);
+            const V vi = Mul(n, Splat(-f * B.mMassInv)), wi = Mul(turnB, Splat(-f));
+            const V dv = Sub(vi, Mul(Ff, invB)), dw = Sub(wi, armB(Ff));
             if (!B.mFixedCG) {
-                vB += dv;
-                dVB += dv + vi * B.mElasticity;
+                vB = Add(vB, dv);
+                dVB = Add(dVB, Add(dv, Mul(vi, elasticB)));
             }
-            wB += dw;
-            dWB += dw + wi * B.mElasticity;
+            wB = Add(wB, dw);
+            dWB = Add(dWB, Add(dw, Mul(wi, elasticB)));
         }
     }
     if (i == 0)
         return false;
-    A.mForce = n * Ft;
-    B.mForce = n * -Ft;
-    A.mLinearVelocity += dVA;
-    A.mAngularVelocity += dWA;
-    B.mLinearVelocity += dVB;
-    B.mAngularVelocity += dWB;
+    A.mForce = normal * Ft;
+    B.mForce = normal * -Ft;
+    A.mLinearVelocity = Store(Add(Load(A.mLinearVelocity), dVA));
+    A.mAngularVelocity = Store(Add(Load(A.mAngularVelocity), dWA));
+    B.mLinearVelocity = Store(Add(Load(B.mLinearVelocity), dVB));
+    B.mAngularVelocity = Store(Add(Load(B.mAngularVelocity), dWB));
     return true;
 }
 

@@ -56,11 +56,20 @@ public:
         if (s <= 0.0f)
             return Static;
         if (mUs * -j < s) {
-            Ff = T * (j * mUk / s);
+            Ff = T * SlideScale(j, s);
             return Dynamic;
         }
         Ff = -T;
         return Static;
+    }
+    // j * uk / s for a sliding contact (s > 0). Without sliding friction that
+    // is a zero of j * uk's sign whatever s is, so the division is left out of
+    // the reaction passes' critical path.
+    [[gnu::always_inline]] float SlideScale(float j, float s) const {
+        const float js = j * mUk;
+        if (mUk == 0.0f)
+            return js;
+        return js / s;
     }
 
     float mUk; // sliding
