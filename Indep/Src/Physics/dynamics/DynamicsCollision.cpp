@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "Physics/dynamics/DynamicsMath.hpp"
+#include "Physics/dynamics/DynamicsSse.hpp"
 
 namespace Dynamics {
 namespace Collision {
@@ -42,54 +43,109 @@ struct Face {
     UVector3 n;
 };
 
+// A box's axes as columns: lane i of x holds axis i's x.
+struct Axes {
+    Sse::V x, y, z;
+};
+
+Axes AxesOf(const Geometry *g) {
+    using namespace Sse;
+    V r0 = LoadRow(g->mNormal[0]), r1 = LoadRow(g->mNormal[1]), r2 = LoadRow(g->mNormal[2]),
+      r3 = _mm_setzero_ps();
+    _MM_TRANSPOSE4_PS(r0, r1, r2, r3);
+    return Axes{r0, r1, r2};
+}
+
+// u . axis i in lane i, summed in the scalar dot product's order.
+Sse::V DotEach(const UVector3 &u, const Axes &c) {
+    using namespace Sse;
+    return Add(Add(Mul(Splat(u.x), c.x), Mul(Splat(u.y), c.y)), Mul(Splat(u.z), c.z));
+}
+
+Sse::V Abs(Sse::V v) {
+    return _mm_andnot_ps(_mm_set1_ps(-0.0f), v);
+}
+
+// X's three faces against box Y, all at once: lane i is axis i.
+struct Faces {
+    alignas(16) float s[4];      // separation; positive: apart
+    alignas(16) float sStart[4]; // the separation at the start of the step
+    alignas(16) float flip[4];   // -1 where the axis was turned to face away from Y
+    alignas(16) float ne[3][4];  // n . E_k(Y)
+};
+
+// cos[k] lane i: A(X, i) . A(Y, k).
+void MeasureFaces(const Geometry *X, const Geometry *Y, const Axes &axes, const Sse::V *cos, Faces &out) {
+    using namespace Sse;
+    const UVector3 v = UVector3(X->mDelta) - Y->mDelta;
+    const UVector3 r = P(X) - P(Y);
+    const UVector3 rStart = r - v;
+    const V sign = _mm_and_ps(_mm_cmplt_ps(DotEach(rStart, axes), _mm_setzero_ps()), _mm_set1_ps(-0.0f));
+    const Axes n{_mm_xor_ps(axes.x, sign), _mm_xor_ps(axes.y, sign), _mm_xor_ps(axes.z, sign)};
+    const V flip = _mm_xor_ps(_mm_set1_ps(1.0f), sign);
+    V s = Sub(DotEach(r, n), Load(X->mDimension));
+    const float *dY = &Y->mDimension.x;
+    for (int k = 0; k < 3; ++k) {
+        const V ne = Mul(Mul(flip, cos[k]), Splat(dY[k]));
+        _mm_store_ps(out.ne[k], ne);
+        s = Sub(s, Abs(ne));
+    }
+    _mm_store_ps(out.s, s);
+    _mm_store_ps(out.sStart, Sub(s, DotEach(v, n)));
+    _mm_store_ps(out.flip, flip);
+}
+
+// Every face of a, then of b, each in the axis order 0, 2, 1; the first
+// face that separates the boxes ends the walk. Of the faces walked, the one
+// deepest at the start of the step is the result (the first of equals).
 bool ChooseFace(const Geometry *a, const Geometry *b, Geometry *result, Face &face) {
+    using namespace Sse;
     static const int kAxisOrder[3] = {0, 2, 1};
-    // Cosines between the two boxes' axes: row i an axis of a, column k of b.
-    float C[3][3];
-    for (int i = 0; i < 3; ++i)
-        for (int k = 0; k < 3; ++k)
-            C[i][k] = A(a, i).Dot(A(b, k));
+    const Axes axesA = AxesOf(a), axesB = AxesOf(b);
+    // Cosines between the two boxes' axes, for each side's faces.
+    V cos[2][3];
+    for (int k = 0; k < 3; ++k) {
+        cos[0][k] = DotEach(Xyz(b->mNormal[k]), axesA);
+        cos[1][k] = DotEach(Xyz(a->mNormal[k]), axesB);
+    }
+    Faces faces[2];
+    MeasureFaces(a, b, axesA, cos[0], faces[0]);
+    MeasureFaces(b, a, axesB, cos[1], faces[1]);
     float best = Geometry::kNoOverlap;
-    bool chosen = false;
-    for (int pass = 0; pass < 2; ++pass) {
-        const Geometry *X = pass ? b : a;
-        const Geometry *Y = pass ? a : b;
-        const UVector3 v = UVector3(X->mDelta) - Y->mDelta;
-        const UVector3 r = P(X) - P(Y);
-        const UVector3 rStart = r - v;
+    int bestPass = -1, bestAxis = 0;
+    bool apart = false;
+    for (int pass = 0; pass < 2 && !apart; ++pass) {
         for (int i : kAxisOrder) {
-            UVector3 n = A(X, i);
-            float flip = 1.0f;
-            if (rStart.Dot(n) < 0.0f) {
-                n = -n;
-                flip = -1.0f;
+            if (faces[pass].s[i] > 0.0f) {
+                apart = true;
+                break;
             }
-            // n . E_k(Y), from the cosines.
-            float ne[3];
-            float s = r.Dot(n) - D(X, i);
-            for (int k = 0; k < 3; ++k) {
-                ne[k] = flip * (pass ? C[k][i] : C[i][k]) * D(Y, k);
-                s -= std::fabs(ne[k]);
-            }
-            if (s > 0.0f)
-                return false;
-            const float sStart = s - v.Dot(n);
-            if (sStart > best) {
-                best = sStart;
-                chosen = true;
-                face = Face{X, Y, i, n};
-                UVector3 c = P(Y);
-                for (int k = 0; k < 3; ++k)
-                    c += E(Y, k) * Sign(ne[k]);
-                result->mOverlap = s;
-                SetPoint(result, c);
-                const bool onX = result == X;
-                SetNormal(result, onX ? n : -n);
-                result->mPenetratesOther = onX ? 0 : 1;
+            if (faces[pass].sStart[i] > best) {
+                best = faces[pass].sStart[i];
+                bestPass = pass;
+                bestAxis = i;
             }
         }
     }
-    return chosen;
+    if (bestPass < 0)
+        return false;
+    const Faces &f = faces[bestPass];
+    const int i = bestAxis;
+    const Geometry *X = bestPass ? b : a;
+    const Geometry *Y = bestPass ? a : b;
+    UVector3 n = A(X, i);
+    if (f.flip[i] < 0.0f)
+        n = -n;
+    face = Face{X, Y, i, n};
+    UVector3 c = P(Y);
+    for (int k = 0; k < 3; ++k)
+        c += E(Y, k) * Sign(f.ne[k][i]);
+    result->mOverlap = f.s[i];
+    SetPoint(result, c);
+    const bool onX = result == X;
+    SetNormal(result, onX ? n : -n);
+    result->mPenetratesOther = onX ? 0 : 1;
+    return !apart;
 }
 
 // An edge of L through the contact point that crosses K's side face p below
