@@ -144,6 +144,32 @@ TEST_F(RigidBodies, TheBlockFollowsTheWorkspace) {
     EXPECT_EQ(&a->GetState(), ram);
 }
 
+TEST_F(RigidBodies, FreeSlotsStayFreeWhileTheBlockMoves) {
+    for (int i = 0; i < 6; ++i)
+        Add({{static_cast<float>(i), 0, 0}});
+    // Free slots 0 and 3: each shares a pair of table entries with a taken one.
+    mBodies.erase(mBodies.begin() + 3);
+    mBodies.erase(mBodies.begin());
+    const State *ram = reinterpret_cast<const State *>(StatePool::mRAMBuffer);
+    const State *ws = reinterpret_cast<const State *>(mWorkspace);
+    for (int round = 0; round < 2; ++round) {
+        RigidBody::PushSP(mWorkspace);
+        for (const auto &b : mBodies)
+            EXPECT_EQ(&b->GetState(), ws + b->GetIndex());
+        RigidBody::PopSP();
+        for (const auto &b : mBodies) {
+            EXPECT_EQ(&b->GetState(), ram + b->GetIndex());
+            EXPECT_EQ(b->GetPosition().x, static_cast<float>(b->GetIndex()));
+        }
+    }
+    EXPECT_EQ(StatePool::mPointer[0], nullptr);
+    EXPECT_EQ(StatePool::mPointer[3], nullptr);
+    EXPECT_EQ(StatePool::mPointer[6], nullptr);
+    EXPECT_EQ(Add({})->GetIndex(), 0u);
+    EXPECT_EQ(Add({})->GetIndex(), 3u);
+    EXPECT_EQ(Add({})->GetIndex(), 6u);
+}
+
 TEST_F(RigidBodies, AFullPoolAndAMasslessBodyAreRefused) {
     std::vector<Thing *> things;
     for (int i = 0; i < 64; ++i) {
