@@ -126,14 +126,19 @@ void BM_TwoBodyReact32(benchmark::State &state) {
     using namespace Dynamics::Collision;
     const UMath::Vector3 zero(0, 0, 0), inertia(100, 150, 200);
     Plane plane;
-    plane.point = UVector3(0.3f, 0, 0.2f);
+    // Close to under both centres: the contact keeps closing through all 32
+    // passes, held by static friction.
+    plane.point = UVector3(0.1f, 0, 0.05f);
     plane.normal = UVector3(0, 1, 0);
     plane.friction = Friction(0.4f, 0.6f);
+    Moment startA(Yaw(0.3f), 1000.0f, inertia, zero, UMath::Vector3(1, -3, 0.5f), UMath::Vector3(0, 0.2f, 0),
+                  UMath::Vector3(0, 1, 0));
+    const Moment startB(Yaw(1.1f), 1500.0f, inertia, zero, UMath::Vector3(-1, 2, 0), zero,
+                        UMath::Vector3(0, -1, 0));
+    startA.SetElasticity(0.3f);
     for (auto _ : state) {
-        Moment a(Yaw(0.3f), 1000.0f, inertia, zero, UMath::Vector3(1, -3, 0.5f), UMath::Vector3(0, 0.2f, 0),
-                 UMath::Vector3(0, 1, 0));
-        Moment b(Yaw(1.1f), 1500.0f, inertia, zero, UMath::Vector3(-1, 2, 0), zero, UMath::Vector3(0, -1, 0));
-        a.SetElasticity(0.3f);
+        // Each reaction from the same start; a copy is all the setup it needs.
+        Moment a = startA, b = startB;
         benchmark::DoNotOptimize(a.React(b, plane, 32));
         benchmark::DoNotOptimize(a);
         benchmark::DoNotOptimize(b);
