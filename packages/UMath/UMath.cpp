@@ -6,6 +6,10 @@
 #include <cstring>
 #include <limits>
 
+#if defined(__SSE2__)
+#include <xmmintrin.h>
+#endif
+
 namespace UMath {
 
 constinit const Vector3 Vector3::kZero(0.0f, 0.0f, 0.0f);
@@ -147,6 +151,25 @@ void OrthoInverse(Matrix4 &mat) {
 namespace vpu {
 
 void Mult(const Matrix4 &a, const Matrix4 &b, Matrix4 &out) {
+#if defined(__SSE2__)
+    // Row i: a[i][0] * b's row 0 + ... + a[i][3] * b's row 3, summed in that
+    // order in every lane, as the scalar form does.
+    const __m128 b0 = _mm_load_ps(&b.v0.x), b1 = _mm_load_ps(&b.v1.x), b2 = _mm_load_ps(&b.v2.x),
+                 b3 = _mm_load_ps(&b.v3.x);
+    const Vector4 *rows[4] = {&a.v0, &a.v1, &a.v2, &a.v3};
+    __m128 r[4];
+    for (int i = 0; i < 4; ++i) {
+        const Vector4 &ai = *rows[i];
+        r[i] = _mm_add_ps(
+            _mm_add_ps(_mm_add_ps(_mm_mul_ps(_mm_set1_ps(ai.x), b0), _mm_mul_ps(_mm_set1_ps(ai.y), b1)),
+                       _mm_mul_ps(_mm_set1_ps(ai.z), b2)),
+            _mm_mul_ps(_mm_set1_ps(ai.w), b3));
+    }
+    _mm_store_ps(&out.v0.x, r[0]);
+    _mm_store_ps(&out.v1.x, r[1]);
+    _mm_store_ps(&out.v2.x, r[2]);
+    _mm_store_ps(&out.v3.x, r[3]);
+#else
     Rows ra = Load(a);
     Rows rb = Load(b);
     Rows r;
@@ -157,6 +180,7 @@ void Mult(const Matrix4 &a, const Matrix4 &b, Matrix4 &out) {
         }
     }
     Store(out, r);
+#endif
 }
 
 void Rotate(const Vector3 &v, const Vector4 &q, Vector3 &out) {
