@@ -188,50 +188,61 @@ bool Moment::React(Moment &B, const Plane &plane, int nSteps) {
     const float reduced = A.mMass * B.mMass / (A.mMass + B.mMass);
     float mass = immA ? B.mMass : (immB ? A.mMass : reduced);
     const Friction &friction = plane.friction;
+    // Pass 0 only measures, so pass 1 starts from the same velocities: it
+    // takes pass 0's measurement, made again only when a side broke free.
+    V VcA = zero, VcB = zero, rel = zero, Ff = zero;
+    float j = 0.0f;
+    Friction::State state = Friction::None;
+    bool remeasure = false;
     int i = 0;
     for (; i < nSteps; ++i) {
-        const V VcA = Add(vA, Cross(wA, RA)), VcB = Add(vB, Cross(wB, RB));
-        const V rel = Sub(VcA, VcB);
-        const V P = Mul(rel, Splat(mass));
-        const V jv = Dot(P, n);
-        const float j = X(jv);
-        if (j >= 0.0f)
-            break;
-        // Friction::GetForce, step for step.
-        const V T = Sub(P, Mul(n, Splat0(jv)));
-        const float sl = X(Sqrt(Dot(T, T)));
-        V Ff;
-        Friction::State state;
-        if (sl <= 0.0f) {
-            Ff = T;
-            state = Friction::Static;
-        } else if (friction.mUs * -j < sl) {
-            Ff = Mul(T, Splat(friction.SlideScale(j, sl)));
-            state = Friction::Dynamic;
-        } else {
-            Ff = Neg(T);
-            state = Friction::Static;
+        if (i != 1 || remeasure) {
+            if (i != 1) {
+                VcA = Add(vA, Cross(wA, RA));
+                VcB = Add(vB, Cross(wB, RB));
+                rel = Sub(VcA, VcB);
+            }
+            const V P = Mul(rel, Splat(mass));
+            const V jv = Dot(P, n);
+            j = X(jv);
+            if (j >= 0.0f)
+                break;
+            // Friction::GetForce, step for step.
+            const V T = Sub(P, Mul(n, Splat0(jv)));
+            const float sl = X(Sqrt(Dot(T, T)));
+            if (sl <= 0.0f) {
+                Ff = T;
+                state = Friction::Static;
+            } else if (friction.mUs * -j < sl) {
+                Ff = Mul(T, Splat(friction.SlideScale(j, sl)));
+                state = Friction::Dynamic;
+            } else {
+                Ff = Neg(T);
+                state = Friction::Static;
+            }
         }
         if (i == 0) {
             A.RecordFirstPass(Store(rel), normal, Store(Ff), state);
             if (A.BreaksAway(j)) {
                 immA = false;
                 mass = reduced;
+                remeasure = true;
             }
             B.RecordFirstPass(Store(Sub(VcB, VcA)), normal, Store(Neg(Ff)), state);
             if (B.BreaksAway(j)) {
                 immB = false;
                 mass = reduced;
+                remeasure = true;
             }
             continue;
         }
         const float t = static_cast<float>(i) / static_cast<float>(nSteps);
         const float f = -j * t; // the impact impulse along n
-        Ff = Mul(Ff, Splat(t));
+        const V Fs = Mul(Ff, Splat(t));
         Ft += f;
         if (!immA) {
             const V vi = Mul(n, Splat(f * A.mMassInv)), wi = Mul(turnA, Splat(f));
-            const V dv = Add(vi, Mul(Ff, invA)), dw = Add(wi, armA(Ff));
+            const V dv = Add(vi, Mul(Fs, invA)), dw = Add(wi, armA(Fs));
             if (!A.mFixedCG) {
                 vA = Add(vA, dv);
                 dVA = Add(dVA, Add(dv, Mul(vi, elasticA)));
@@ -241,7 +252,7 @@ bool Moment::React(Moment &B, const Plane &plane, int nSteps) {
         }
         if (!immB) {
             const V vi = Mul(n, Splat(-f * B.mMassInv)), wi = Mul(turnB, Splat(-f));
-            const V dv = Sub(vi, Mul(Ff, invB)), dw = Sub(wi, armB(Ff));
+            const V dv = Sub(vi, Mul(Fs, invB)), dw = Sub(wi, armB(Fs));
             if (!B.mFixedCG) {
                 vB = Add(vB, dv);
                 dVB = Add(dVB, Add(dv, Mul(vi, elasticB)));
