@@ -133,6 +133,11 @@ public:
         uint32_t mFlags;
         const Attrib::Collection *mMaterial;
         HCOLPRIM mHandle;
+        // The last axes worked out from the body's and the primitive's
+        // orientations, which stay put through the object pass.
+        mutable UMath::Vector4 mAxesKey[2] = {};
+        mutable UMath::Matrix4 mAxes = {};
+        mutable bool mAxesValid = false;
 
         // Handles are 4, 8, 12, ... over the whole run, never reused.
         static inline uint32_t mPrimHandles = 0;

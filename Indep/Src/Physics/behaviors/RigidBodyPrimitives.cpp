@@ -23,6 +23,10 @@ float Length(const UMath::Vector3 &v) {
     return UVector3(v).Magnitude();
 }
 
+bool SameBits(const UMath::Vector4 &a, const UMath::Vector4 &b) {
+    return std::memcmp(&a, &b, sizeof a) == 0;
+}
+
 } // namespace
 
 RBGrid *RBGrid::Add(unsigned int index, RigidBody &owner, const UMath::Vector3 &position, float radius) {
@@ -55,9 +59,13 @@ bool RigidBody::Primitive::SetCollision(const State &s, Dynamics::Collision::Geo
     if (mShape == Sim::Collision::SHAPE_SPHERE) {
         g.Set(UMath::Matrix4::kIdentity, position, mDimension, mShape, delta);
     } else {
-        UMath::Matrix4 m;
-        UMath::QuaternionToMatrix4(UMath::QuaternionMult(s.orientation, mOrientation), m);
-        g.Set(m, position, mDimension, mShape, delta);
+        if (!mAxesValid || !SameBits(mAxesKey[0], s.orientation) || !SameBits(mAxesKey[1], mOrientation)) {
+            UMath::QuaternionToMatrix4(UMath::QuaternionMult(s.orientation, mOrientation), mAxes);
+            mAxesKey[0] = s.orientation;
+            mAxesKey[1] = mOrientation;
+            mAxesValid = true;
+        }
+        g.Set(mAxes, position, mDimension, mShape, delta);
     }
     return true;
 }
