@@ -64,6 +64,19 @@ inline V Cross(V a, V b) {
     const V b2 = _mm_shuffle_ps(b, b, _MM_SHUFFLE(3, 0, 2, 1));
     return _mm_sub_ps(_mm_mul_ps(a1, b1), _mm_mul_ps(a2, b2));
 }
+// A fixed right-hand side of cross products, turned once: Cross(w) is
+// Cross(w, r) to the bit.
+struct CrossRight {
+    V zxy, yzx;
+    explicit CrossRight(V r)
+        : zxy(_mm_shuffle_ps(r, r, _MM_SHUFFLE(3, 1, 0, 2))),
+          yzx(_mm_shuffle_ps(r, r, _MM_SHUFFLE(3, 0, 2, 1))) {}
+    V Cross(V w) const {
+        const V a1 = _mm_shuffle_ps(w, w, _MM_SHUFFLE(3, 0, 2, 1));
+        const V a2 = _mm_shuffle_ps(w, w, _MM_SHUFFLE(3, 1, 0, 2));
+        return _mm_sub_ps(_mm_mul_ps(a1, zxy), _mm_mul_ps(a2, yzx));
+    }
+};
 // The correctly rounded square root of lane 0, as std::sqrt gives it.
 inline V Sqrt(V a) {
     return _mm_sqrt_ss(a);

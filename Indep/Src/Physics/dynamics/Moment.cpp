@@ -174,7 +174,8 @@ bool Moment::React(Moment &B, const Plane &plane, int nSteps) {
     const ArmTurn turnsA(armPointA, IA), turnsB(armPointB, IB);
     const Columns armA{Load(turnsA.c[0]), Load(turnsA.c[1]), Load(turnsA.c[2])};
     const Columns armB{Load(turnsB.c[0]), Load(turnsB.c[1]), Load(turnsB.c[2])};
-    const V n = Load(normal), RA = Load(armPointA), RB = Load(armPointB);
+    const V n = Load(normal);
+    const CrossRight RA(Load(armPointA)), RB(Load(armPointB));
     V vA = Load(A.mLinearVelocity), wA = Load(A.mAngularVelocity), vB = Load(B.mLinearVelocity),
       wB = Load(B.mAngularVelocity);
     const V zero = _mm_setzero_ps();
@@ -198,8 +199,8 @@ bool Moment::React(Moment &B, const Plane &plane, int nSteps) {
     for (; i < nSteps; ++i) {
         if (i != 1 || remeasure) {
             if (i != 1) {
-                VcA = Add(vA, Cross(wA, RA));
-                VcB = Add(vB, Cross(wB, RB));
+                VcA = Add(vA, RA.Cross(wA));
+                VcB = Add(vB, RB.Cross(wB));
                 rel = Sub(VcA, VcB);
             }
             const V P = Mul(rel, Splat(mass));
