@@ -156,15 +156,13 @@ void Mult(const Matrix4 &a, const Matrix4 &b, Matrix4 &out) {
     // order in every lane, as the scalar form does.
     const __m128 b0 = _mm_load_ps(&b.v0.x), b1 = _mm_load_ps(&b.v1.x), b2 = _mm_load_ps(&b.v2.x),
                  b3 = _mm_load_ps(&b.v3.x);
-    const Vector4 *rows[4] = {&a.v0, &a.v1, &a.v2, &a.v3};
-    __m128 r[4];
-    for (int i = 0; i < 4; ++i) {
-        const Vector4 &ai = *rows[i];
-        r[i] = _mm_add_ps(
+    auto row = [&](const Vector4 &ai) {
+        return _mm_add_ps(
             _mm_add_ps(_mm_add_ps(_mm_mul_ps(_mm_set1_ps(ai.x), b0), _mm_mul_ps(_mm_set1_ps(ai.y), b1)),
                        _mm_mul_ps(_mm_set1_ps(ai.z), b2)),
             _mm_mul_ps(_mm_set1_ps(ai.w), b3));
-    }
+    };
+    const __m128 r[4] = {row(a.v0), row(a.v1), row(a.v2), row(a.v3)};
     _mm_store_ps(&out.v0.x, r[0]);
     _mm_store_ps(&out.v1.x, r[1]);
     _mm_store_ps(&out.v2.x, r[2]);
