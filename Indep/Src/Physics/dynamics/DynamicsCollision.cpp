@@ -193,6 +193,12 @@ bool CrossingEdge(const Face &f, int p, const UVector3 &m, const UVector3 &u, Ge
     return false;
 }
 
+// x, y and z of v with the w that r already holds.
+Sse::V KeepW(Sse::V v, const UMath::Vector4 &r) {
+    const Sse::V w = _mm_castsi128_ps(_mm_setr_epi32(0, 0, 0, -1));
+    return _mm_or_ps(_mm_andnot_ps(w, v), _mm_and_ps(w, _mm_load_ps(&r.x)));
+}
+
 // The radius of a sphere record.
 float R(const Geometry *g) {
     return g->mDimension.x;
@@ -212,13 +218,16 @@ void Geometry::Set(const UMath::Matrix4 &orient, const UMath::Vector3 &position,
                    const UMath::Vector3 &delta) {
     mShape = static_cast<uint16_t>(shape);
     if (shape == Sim::Collision::SHAPE_BOX) {
+        using namespace Sse;
         mPosition = Point4(position, mPosition.w);
         mDimension = dimension;
         mDelta = delta;
         const UMath::Vector4 *rows = &orient.v0;
+        const float *d = &dimension.x;
         for (int i = 0; i < 3; ++i) {
-            mNormal[i] = Point4(Xyz(rows[i]), mNormal[i].w);
-            mExtent[i] = Point4(Xyz(rows[i]) * (&dimension.x)[i], mExtent[i].w);
+            const V row = LoadRow(rows[i]);
+            _mm_store_ps(&mNormal[i].x, KeepW(row, mNormal[i]));
+            _mm_store_ps(&mExtent[i].x, KeepW(Mul(row, Splat(d[i])), mExtent[i]));
         }
     } else if (shape == Sim::Collision::SHAPE_SPHERE) {
         for (int i = 0; i < 3; ++i)
