@@ -388,4 +388,33 @@ TEST(ContactResponse, RandomReactionsGiveThePinnedVelocities) {
         << std::hex << d.h << std::dec << " with " << reacted << " reactions";
 }
 
+TEST(ContactResponse, FrictionlessReactionsGiveThePinnedVelocities) {
+    Draw r;
+    PhysicsTest::BitDigest d;
+    int sliding = 0;
+    for (int i = 0; i < 600; ++i) {
+        auto make = [&r] {
+            const UMath::Matrix4 turn = r.Turn();
+            const float mass = r(50.0f, 2000.0f);
+            const UMath::Vector3 inertia = r.Vec(10.0f, 500.0f), cg = r.Vec(-0.2f, 0.2f);
+            const UMath::Vector3 v = r.Vec(-6, 6), w = r.Vec(-2, 2), at = r.Vec(-1, 1);
+            return Moment(turn, mass, inertia, cg, v, w, at);
+        };
+        Moment A = make(), B = make();
+        Plane p;
+        p.point = r.Vec(-1, 1);
+        p.normal = r.Vec(-1, 1);
+        // No sliding friction; some hold still while others slide freely.
+        p.friction = Friction(i % 3 == 2 ? -0.0f : 0.0f, i % 2 ? r(0.3f, 1.0f) : 0.0f);
+        A.SetElasticity(r(0.0f, 1.0f));
+        const bool ran = i % 2 ? A.React(B, p, 32) : A.React(p, 1 + i % 32);
+        sliding += A.GetFrictionState() == Friction::Dynamic;
+        d.Word(ran);
+        Add(d, A);
+        Add(d, B);
+    }
+    EXPECT_GT(sliding, 100);
+    EXPECT_EQ(d.h, 0xfd53b04e2a1dcc7aull) << std::hex << d.h << std::dec << " with " << sliding << " sliding";
+}
+
 } // namespace

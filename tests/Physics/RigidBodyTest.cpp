@@ -440,6 +440,26 @@ TEST_F(RigidBodies, APileEndsWhereItAlwaysHas) {
         t->Kill();
 }
 
+// The yard without specs: no friction, restitution or drag, and contacts
+// that turn nothing. Where it ends is pinned.
+TEST_F(RigidBodies, AYardWithoutSpecsEndsWhereItAlwaysHas) {
+    std::vector<RigidBody *> bodies;
+    Yard(this, bodies, mBodies);
+    int contacts = 0;
+    for (int tick = 0; tick < 300; ++tick) {
+        Pass(mWorkspace);
+        for (RigidBody *b : bodies)
+            contacts += b->HasHadObjectCollision();
+        EventSys::ClearQueues(-1);
+    }
+    Digest end;
+    for (RigidBody *b : bodies)
+        end.Body(b->GetState());
+    EXPECT_GT(contacts, 20);
+    EXPECT_EQ(end.h, 0xf74192faa5bebd7bull)
+        << std::hex << end.h << std::dec << " after " << contacts << " contacts";
+}
+
 // A body that notes each pair it is handed, and lets none collide.
 struct Noting : RigidBody {
     using RigidBody::RigidBody;
