@@ -1,6 +1,8 @@
 #pragma once
 // Small vector steps of the dynamics code on the UMath records.
 
+#include <xmmintrin.h>
+
 #include "UMath/UMath.hpp"
 #include "UMath/UVector3.hpp"
 
@@ -25,11 +27,13 @@ inline UVector3 RotateIntoRows(const UMath::Vector3 &v, const UMath::Matrix4 &m)
 }
 
 inline void Transpose(const UMath::Matrix4 &m, UMath::Matrix4 &t) {
-    const UMath::Matrix4 s = m;
-    t.v0 = UMath::Vector4(s.v0.x, s.v1.x, s.v2.x, s.v3.x);
-    t.v1 = UMath::Vector4(s.v0.y, s.v1.y, s.v2.y, s.v3.y);
-    t.v2 = UMath::Vector4(s.v0.z, s.v1.z, s.v2.z, s.v3.z);
-    t.v3 = UMath::Vector4(s.v0.w, s.v1.w, s.v2.w, s.v3.w);
+    __m128 r0 = _mm_load_ps(&m.v0.x), r1 = _mm_load_ps(&m.v1.x), r2 = _mm_load_ps(&m.v2.x),
+           r3 = _mm_load_ps(&m.v3.x);
+    _MM_TRANSPOSE4_PS(r0, r1, r2, r3);
+    _mm_store_ps(&t.v0.x, r0);
+    _mm_store_ps(&t.v1.x, r1);
+    _mm_store_ps(&t.v2.x, r2);
+    _mm_store_ps(&t.v3.x, r3);
 }
 
 } // namespace Dynamics
