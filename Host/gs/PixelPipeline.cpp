@@ -178,8 +178,12 @@ void Sample(const DrawSetup &d, int32_t n, const int32_t *u, const int32_t *v, c
     }
     for (int32_t i = 0; i < n; ++i) {
         float lod = tv.K;
-        if (!d.Fst)
+        if (!d.Fst && !tv.Lcm)
             lod += -std::log2(std::fabs(q[i])) * static_cast<float>(1u << tv.L);
+        if (d.Mips && lod > 0.0f) {
+            texel[i] = SampleMip(*d.Mips, lod, u[i], v[i]);
+            continue;
+        }
         bool linear = lod <= 0.0f ? tv.MagLinear : tv.MinLinear;
         texel[i] = linear ? SampleBilinear(tv, u[i], v[i]) : SampleNearest(tv, u[i], v[i]);
     }

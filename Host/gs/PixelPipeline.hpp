@@ -32,6 +32,7 @@ struct DrawSetup {
     uint32_t FogR = 0, FogG = 0, FogB = 0;
     TextureView Tex;
     bool PerPixelLod = false, Linear = false;
+    const MipChain *Mips = nullptr; // the levels when the level varies by pixel
 };
 
 // One row of a primitive: pixels [X0, X1) of row Y with the interpolated

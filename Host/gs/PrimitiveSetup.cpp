@@ -78,7 +78,21 @@ void Setup(const GsState &s, DrawSetup &d) {
     d.Tex = TextureView{};
     d.PerPixelLod = false;
     d.Linear = false;
-    if (d.Tme) {
+    d.Mips = nullptr;
+    static MipChain mips;
+    if (d.Tme && PrepareMipChain(c, &mips)) {
+        d.Tex = mips.Level[0];
+        uint32_t level = 0, weight = 0;
+        PickMipLevels(mips, d.Tex.K, &level, &weight);
+        if (d.Tex.Lcm && !d.Fst && weight == 0) {
+            // One level for the whole primitive: its own view, one filter.
+            d.Linear = d.Tex.K <= 0.0f ? d.Tex.MagLinear : mips.MinMode >= 4;
+            d.Tex = mips.Level[level];
+        } else {
+            d.Mips = &mips;
+            d.PerPixelLod = true;
+        }
+    } else if (d.Tme) {
         PrepareTexture(c, &d.Tex);
         if (d.Tex.MagLinear == d.Tex.MinLinear) {
             d.Linear = d.Tex.MagLinear;

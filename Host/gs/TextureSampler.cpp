@@ -8,7 +8,8 @@ namespace Host::Gs {
 
 namespace {
 
-constexpr int kCacheEntries = 4;
+// Room for the seven levels of one mip-mapped texture and one more.
+constexpr int kCacheEntries = 8;
 
 struct TextureCache {
     TextureCacheEntry Entries[kCacheEntries];
@@ -169,6 +170,78 @@ void PrepareTexture(const DrawContext &c, TextureView *view) {
     view->K = static_cast<float>(k) / 16.0f;
     view->Tcc = Bits(c.Tex0, 34, 1) != 0;
     view->Tfx = Bits(c.Tex0, 35, 2);
+}
+
+bool PrepareMipChain(const DrawContext &c, MipChain *chain) {
+    uint32_t mxl = Bits(c.Tex1, 2, 3), mmin = Bits(c.Tex1, 6, 3);
+    if (mxl == 0 || mmin < 2 || mmin > 5)
+        return false;
+    mxl = mxl > kMaxMipLevel ? kMaxMipLevel : mxl;
+    chain->MaxLevel = mxl;
+    chain->MinMode = mmin;
+    PrepareTexture(c, &chain->Level[0]);
+    uint32_t tw = Bits(c.Tex0, 26, 4), th = Bits(c.Tex0, 30, 4);
+    tw = tw > 10 ? 10 : tw;
+    th = th > 10 ? 10 : th;
+    for (uint32_t level = 1; level <= mxl; ++level) {
+        uint64_t bases = level <= 3 ? c.MipTbp1 : c.MipTbp2;
+        int at = static_cast<int>((level - 1) % 3) * 20;
+        uint64_t tbp = Bits(bases, at, 14), tbw = Bits(bases, at + 14, 6);
+        uint64_t w = tw > level ? tw - level : 0, h = th > level ? th - level : 0;
+        DrawContext lc = c;
+        lc.Tex0 = (c.Tex0 & ~((1ull << 20) - 1) & ~(0xFFull << 26)) | tbp | tbw << 14 | w << 26 | h << 30;
+        TextureView &v = chain->Level[level];
+        PrepareTexture(lc, &v);
+        // Region clamps are given in base-level texels.
+        if (v.Wms == 2)
+            v.MinU >>= level, v.MaxU >>= level;
+        if (v.Wmt == 2)
+            v.MinV >>= level, v.MaxV >>= level;
+    }
+    return true;
+}
+
+void PickMipLevels(const MipChain &chain, float lod, uint32_t *level, uint32_t *weight) {
+    const float top = static_cast<float>(chain.MaxLevel);
+    *weight = 0;
+    if (!(lod > 0.0f)) {
+        *level = 0;
+        return;
+    }
+    if (lod >= top) {
+        *level = chain.MaxLevel;
+        return;
+    }
+    if (chain.MinMode == 2 || chain.MinMode == 4) {
+        // The nearest level, halves rounding up.
+        uint32_t l = static_cast<uint32_t>(lod + 0.5f);
+        *level = l > chain.MaxLevel ? chain.MaxLevel : l;
+        return;
+    }
+    uint32_t l = static_cast<uint32_t>(lod);
+    *level = l;
+    *weight = static_cast<uint32_t>((lod - static_cast<float>(l)) * 256.0f);
+}
+
+namespace {
+
+uint32_t SampleLevel(const MipChain &chain, uint32_t level, int32_t u, int32_t t) {
+    const TextureView &v = chain.Level[level];
+    // Coordinates halve with each level.
+    u >>= level;
+    t >>= level;
+    return chain.MinMode >= 4 ? SampleBilinear(v, u, t) : SampleNearest(v, u, t);
+}
+
+} // namespace
+
+uint32_t SampleMip(const MipChain &chain, float lod, int32_t u, int32_t t) {
+    uint32_t level, weight;
+    PickMipLevels(chain, lod, &level, &weight);
+    uint32_t c = SampleLevel(chain, level, u, t);
+    if (weight == 0)
+        return c;
+    return Lerp(c, SampleLevel(chain, level + 1, u, t), weight);
 }
 
 void InvalidatePage(uint32_t page, void *) {

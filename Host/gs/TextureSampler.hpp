@@ -46,6 +46,25 @@ struct TextureView {
 // Sets up the view of the texture that TEX0, CLAMP and TEX1 of a context
 // describe.
 void PrepareTexture(const DrawContext &c, TextureView *view);
+
+// The levels of a mip-mapped texture: level 0 is TEX0's, levels 1-3 take
+// their base and width from MIPTBP1, 4-6 from MIPTBP2; each halves the
+// size of the one before (down to one texel).
+constexpr uint32_t kMaxMipLevel = 6;
+struct MipChain {
+    TextureView Level[kMaxMipLevel + 1];
+    uint32_t MaxLevel = 0; // MXL
+    uint32_t MinMode = 0;  // MMIN, 2 to 5
+};
+// Sets up levels 0 to MXL when TEX1 asks for mip-mapping (MXL > 0 and a
+// mip-map MMIN); false otherwise.
+bool PrepareMipChain(const DrawContext &c, MipChain *chain);
+// The level of detail picks a level (nearest modes) or two with the weight
+// of the second in 1/256 (linear modes).
+void PickMipLevels(const MipChain &chain, float lod, uint32_t *level, uint32_t *weight);
+// The texel of a pixel at base-level coordinates (16 fractional bits) and
+// level of detail lod > 0.
+uint32_t SampleMip(const MipChain &chain, float lod, int32_t u, int32_t t);
 void DecodeTile(TextureCacheEntry &e, uint32_t tile);
 
 inline uint32_t WrapCoordinate(int32_t i, uint32_t mode, uint32_t size, uint32_t min, uint32_t max) {
