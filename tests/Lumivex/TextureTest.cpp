@@ -360,6 +360,17 @@ TEST_F(TextureTest, DamagedPacksAreRefusedWithOneMessage) {
              std::memcpy(b + l.Infos[2] + 28, &size, 4);
          },
          "is not inside"},
+        // Mip levels the download would read past the image for.
+        {"more mip levels than the image holds",
+         [](uint8_t *b, const TexturePackLayout &l) { b[l.Infos[0] + 50] = 3; }, "mip levels"},
+        {"eight mip levels", [](uint8_t *b, const TexturePackLayout &l) { b[l.Infos[1] + 50] = 8; },
+         "mip levels"},
+        {"negative base level size",
+         [](uint8_t *b, const TexturePackLayout &l) {
+             const int32_t size = -1;
+             std::memcpy(b + l.Infos[2] + 36, &size, 4);
+         },
+         "mip levels"},
     };
     for (const Damage &d : cases) {
         TexturePackLayout layout;

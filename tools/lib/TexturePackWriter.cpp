@@ -2,6 +2,7 @@
 
 #include "Lumivex/Texture.hpp"
 #include "Lumivex/eStreamingPack.hpp"
+#include "Lumivex/eTextureE.hpp"
 #include "Nokra/bStringHash.hpp"
 
 #include <algorithm>
@@ -39,7 +40,37 @@ size_t AlignUp(size_t v, size_t a) {
     return (v + a - 1) / a * a;
 }
 
+int BitsPerTexel(int compression) {
+    switch (compression) {
+    case TEXCOMP_4BIT:
+        return 4;
+    case TEXCOMP_8BIT:
+        return 8;
+    case TEXCOMP_16BIT:
+        return 16;
+    case TEXCOMP_24BIT:
+        return 24;
+    default:
+        return 32;
+    }
+}
+
+int LevelSize(int size, int level) {
+    return std::max(1, size >> level);
+}
+
+int AllLevelsBytes(const TextureSource &t) {
+    int bytes = 0;
+    for (int l = 0; l < t.MipLevels; ++l)
+        bytes += MipLevelBytes(t, l);
+    return bytes;
+}
+
 } // namespace
+
+int MipLevelBytes(const TextureSource &t, int level) {
+    return TextureImageBytes(t.Compression, LevelSize(t.Width, level), LevelSize(t.Height, level));
+}
 
 bool PlaceTextures(const TexturePackSource &pack, std::vector<PlacedTexture> &placed, size_t *pixelsOut,
                    std::string *error) {
@@ -53,7 +84,16 @@ bool PlaceTextures(const TexturePackSource &pack, std::vector<PlacedTexture> &pl
     for (const TextureSource &t : pack.Textures) {
         if (t.Name.size() > 34)
             return fail("texture name \"" + t.Name + "\" is longer than 34 characters");
-        const int bytes = TextureImageBytes(t.Compression, t.Width, t.Height);
+        if (t.MipLevels < 1 || t.MipLevels > 7)
+            return fail("texture \"" + t.Name + "\" has " + std::to_string(t.MipLevels) +
+                        " mip levels (1 to 7)");
+        // The download sends each level as a quarter of the one before, in
+        // whole quadwords.
+        for (int l = 1; l < t.MipLevels; ++l)
+            if (MipLevelBytes(t, l) != MipLevelBytes(t, 0) >> (2 * l) || MipLevelBytes(t, l) % 16 != 0)
+                return fail("texture \"" + t.Name + "\" is too small for " + std::to_string(t.MipLevels) +
+                            " mip levels");
+        const int bytes = AllLevelsBytes(t);
         if (bytes <= 0 || static_cast<int>(t.Image.size()) != bytes)
             return fail("texture \"" + t.Name + "\" has " + std::to_string(t.Image.size()) +
                         " bytes of image for " + std::to_string(bytes));
@@ -90,7 +130,7 @@ TextureInfo MakeTextureInfo(const PlacedTexture &p) {
     info.PalettePlacement = p.PalettePlacement;
     info.ImageSize = static_cast<int32_t>(t.Image.size());
     info.PaletteSize = static_cast<int32_t>(t.Palette.size());
-    info.BaseImageSize = info.ImageSize;
+    info.BaseImageSize = MipLevelBytes(t, 0);
     info.Width = static_cast<int16_t>(t.Width);
     info.Height = static_cast<int16_t>(t.Height);
     info.ShiftWidth = static_cast<int8_t>(Shift(t.Width));
@@ -98,10 +138,11 @@ TextureInfo MakeTextureInfo(const PlacedTexture &p) {
     info.ImageCompressionType = static_cast<uint8_t>(t.Compression);
     info.PaletteCompressionType = t.Palette.empty() ? 0 : TEXCOMP_32BIT;
     info.NumPaletteEntries = static_cast<int16_t>(t.Palette.size() / 4);
-    info.NumMipMapLevels = 1;
+    info.NumMipMapLevels = static_cast<int8_t>(t.MipLevels);
     info.ScrollType = static_cast<int8_t>(t.ScrollType);
     info.AlphaUsageType = static_cast<int8_t>(t.AlphaUsage);
     info.AlphaBlendType = static_cast<int8_t>(t.AlphaBlend);
+    info.ApplyAlphaSorting = static_cast<int8_t>(t.AlphaSort);
     info.ScaleS = info.ScaleT = 256;
     info.DebugNameSize = static_cast<uint8_t>(((static_cast<int>(t.Name.size()) + 5) & ~3) - 1);
     std::memcpy(info.DebugName, t.Name.data(), t.Name.size());
@@ -115,12 +156,26 @@ TextureInfoPlatInfo MakeTexturePlatInfo(const TextureSource &t) {
     p.PaletteVramBlocksRequired = static_cast<int16_t>((t.Palette.size() + 255) / 256);
     p.PixelStorageMode = static_cast<int8_t>(PixelStorageMode(t.Compression));
     p.ClutPixelStorageMode = 0;
-    p.MMag = 1;
-    p.MMin = 1;
+    p.MMag = static_cast<int8_t>(t.MMag);
+    p.MMin = static_cast<int8_t>(t.MMin >= 0 ? t.MMin : t.MipLevels > 1 ? 5 : 1);
+    p.MipMapK = static_cast<int16_t>(t.MipMapK);
+    p.MipMapL = static_cast<int8_t>(t.MipMapL);
     p.AlphaUsage = static_cast<int8_t>(t.AlphaUsage);
-    p.ImageInfos[0].Width = static_cast<int16_t>(t.Width);
-    p.ImageInfos[0].Height = static_cast<int16_t>(t.Height);
-    p.ImageInfos[0].TBW = static_cast<int8_t>(std::max(1, t.Width / 64));
+    // Each level in GS memory after the one before, in blocks from the
+    // image's base.
+    int blocks = 0;
+    for (int l = 0; l < t.MipLevels && l < 7; ++l) {
+        const int w = LevelSize(t.Width, l), h = LevelSize(t.Height, l);
+        TexturePlatImageInfo &level = p.ImageInfos[l];
+        level.Width = static_cast<int16_t>(w);
+        level.Height = static_cast<int16_t>(h);
+        level.TBW = static_cast<int8_t>(
+            std::max(1, l == 0 ? t.Width / 64 : computeTBW(w, BitsPerTexel(t.Compression))));
+        level.TBP = static_cast<int16_t>(blocks);
+        blocks += GetPS2VramSize(w, h, BitsPerTexel(t.Compression)) / 256;
+    }
+    if (t.MipLevels > 1)
+        p.ImageVramBlocksRequired = static_cast<int16_t>(blocks);
     return p;
 }
 

@@ -18,11 +18,19 @@ struct TextureSource {
     uint32_t ClassNameHash = 0;
     int Width = 0;
     int Height = 0;
-    int Compression = 32;         // TEXCOMP_*: 4, 8 or 32 (palettised or 32-bit)
-    std::vector<uint8_t> Image;   // ImageBytes of it
+    int Compression = 32; // TEXCOMP_*: 4, 8 or 32 (palettised or 32-bit)
+    // ImageBytes of it; with mip levels the levels one after another, each
+    // half the width and height of the one before.
+    std::vector<uint8_t> Image;
+    int MipLevels = 1; // 1 to 7
+    int MipMapK = 0;   // TEX1 K, 1/16 steps
+    int MipMapL = 0;
+    int MMag = 1;                 // TEX1 filters: 1 linear
+    int MMin = -1;                // -1: linear, or linear between linear levels with mip levels
     std::vector<uint8_t> Palette; // 32-bit colours, empty for none
     int AlphaUsage = 0;
     int AlphaBlend = 0;
+    int AlphaSort = 0; // drawn in the depth-sorted pass
     int ScrollType = 0;
 };
 
@@ -78,6 +86,9 @@ bool PlaceTextures(const TexturePackSource &pack, std::vector<PlacedTexture> &pl
 // record.
 TextureInfo MakeTextureInfo(const PlacedTexture &p);
 TextureInfoPlatInfo MakeTexturePlatInfo(const TextureSource &t);
+// Bytes of level `level` of a texture (its width and height halved that
+// many times, at least one texel).
+int MipLevelBytes(const TextureSource &t, int level);
 
 // The pack-header container (0xB3310000) alone. With streamEntries the
 // container holds an entry table of one 24-byte record per texture (filled

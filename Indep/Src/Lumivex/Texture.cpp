@@ -198,6 +198,18 @@ const char *CheckPlacements(TexturePack *pack, int size, char *buffer, int buffe
                       info->DebugName, info->ImageSize, info->ImagePlacement, size);
             return buffer;
         }
+        // The download sends the levels one after another, each a quarter of
+        // the one before: they must lie inside the image.
+        int64_t levels_bytes = 0;
+        for (int l = 0; l < info->NumMipMapLevels && l < 7; ++l)
+            levels_bytes += info->BaseImageSize >= 0 ? info->BaseImageSize >> (2 * l) : 0;
+        if (info->NumMipMapLevels > 7 || info->BaseImageSize < 0 || levels_bytes > info->ImageSize) {
+            bSNPrintf(
+                buffer, bufferSize,
+                "the %d mip levels of \"%s\" (%d bytes at the base) are not inside its image of %d bytes",
+                info->NumMipMapLevels, info->DebugName, info->BaseImageSize, info->ImageSize);
+            return buffer;
+        }
         if (info->PaletteSize < 0 ||
             (info->PaletteSize > 0 && !inside(info->PalettePlacement, info->PaletteSize))) {
             bSNPrintf(buffer, bufferSize,
