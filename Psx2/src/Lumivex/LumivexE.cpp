@@ -11,6 +11,7 @@
 #include "Host/vu/StripContract.hpp"
 #include "Host/vu/VuMemory.hpp"
 #include "Frontend/FEManager.hpp"
+#include "Frontend/Hud/FEngHud.hpp"
 #include "Lumivex/Texture.hpp"
 #include "Lumivex/TextureInfoPlat.hpp"
 #include "Lumivex/eAlphaSortE.hpp"
@@ -25,6 +26,7 @@
 #include "Lumivex/eMicroCodeE.hpp"
 #include "Lumivex/Lumivex.hpp"
 #include "Lumivex/TextureInfoPlat.hpp"
+#include "Lumivex/eViewMatricesE.hpp"
 #include "Lumivex/eViewPlat.hpp"
 #include "Animation/AnimScene.hpp"
 #include "Database/DAL/DALManager.hpp"
@@ -99,6 +101,8 @@ int eInitEnginePlat() {
             eAnimTextureSlotPool->ClearFlags(SLOTPOOL_FLAG_ZERO_ALLOCATED_MEMORY);
     }
     eInitStripRendering();
+    eInitViewOverlays();
+    eInitDetailTextures();
     return 1;
 }
 
@@ -390,6 +394,19 @@ void SetUpFrame(eRenderStageQueue *queue) {
         if (view->PlatInfo)
             view->PlatInfo->CalculateViewMatricies(view, near_z, far_z, 0.0f);
     }
+    if (fe) {
+        // The second rendering of the front-end cars sees what view 1 sees.
+        eRenderTarget &to = RenderTargets[TARGET_FRAMEBUFFER2];
+        if (const eRenderTarget *from = View::GetView(EVIEW_PLAYER1)->GetRenderTarget()) {
+            to.WorldClipGB = from->WorldClipGB;
+            to.WorldView = from->WorldView;
+            to.ClipGBScreen = from->ClipGBScreen;
+            to.VUClipGBScreen0 = from->VUClipGBScreen1;
+            to.VUClipGBScreen1 = from->VUClipGBScreen1;
+            to.VUClipGBScreen2 = from->VUClipGBScreen2;
+            to.SetupMatrixPacks();
+        }
+    }
 
     eDmaChain *dma = &queue->DataDmaChain, *tex = &queue->TextureDmaChain;
     dma->Init();
@@ -400,13 +417,58 @@ void SetUpFrame(eRenderStageQueue *queue) {
     AttachMicroCode(dma);
     TextureDownloader.AddPath3GateDmaTag(dma, tex);
     AttachDrawEnvironment(dma);
+    TextureDownloader.Init(download_start / 256, 0x4000);
+    // Static textures: go with the first batch of downloads.
+    eAddDetailTexturesForDownload();
 }
+
+bool Drawable(eView *view) {
+    eRenderTarget *target = view ? view->GetRenderTarget() : nullptr;
+    return view && view->Active && target && target->Active;
+}
+
+void Flush(eDmaChain *dma, eDmaChain *tex) {
+    AttachSolidPolys(dma, tex);
+    AttachAlphaPolys(dma, tex);
+}
+
+} // namespace
+
+void eRenderRVMirror(eDmaChain *dma_chain, eDmaChain *tex_chain, GrandSceneryCullInfo *) {
+    eView *mirror = View::GetView(EVIEW_PLAYER1_RVM);
+    if (!FEngHud::ShouldRearViewMirrorBeVisible(EVIEW_PLAYER1) || !Drawable(mirror))
+        return;
+    eRenderTarget *target = mirror->GetRenderTarget();
+    eSetCurrentRenderTarget(target);
+    AttachZbufClear(dma_chain, mirror);
+    eClearRenderTarget(target, dma_chain, 255, 255, 255, 255);
+    // The sky, scenery, cars and flares of the mirror come with their
+    // subsystems.
+    OverlayRVMImages();
+    Flush(dma_chain, tex_chain);
+    eSetCurrentRenderTarget(View::GetView(EVIEW_PLAYER1)->GetRenderTarget());
+    DisplayRVMs(View::GetView(EVIEW_PLAYER1));
+    Flush(dma_chain, tex_chain);
+    eSetZWriteState(1);
+}
+
+namespace {
 
 // Hands the frame to the hardware once the last one has been drawn.
 void PresentFrame(eRenderStageQueue *queue) {
+    eDmaChain *dma = &queue->DataDmaChain, *tex = &queue->TextureDmaChain;
     // The scene's flush: what the drawing modules recorded this frame.
-    AttachSolidPolys(&queue->DataDmaChain, &queue->TextureDmaChain);
-    AttachAlphaPolys(&queue->DataDmaChain, &queue->TextureDmaChain);
+    Flush(dma, tex);
+    eRenderRVMirror(dma, tex, nullptr);
+    // The front-end layer, with the letterboxes under it.
+    if (Drawable(View::GetView(EVIEW_FLAILER))) {
+        eSetCurrentRenderTarget(View::GetView(EVIEW_FLAILER)->GetRenderTarget());
+        DisplayLetterBoxes();
+        GiganticPSX2Hack(dma, tex);
+        Flush(dma, tex);
+        GiganticPSX2Hack(nullptr, nullptr);
+        Flush(dma, tex);
+    }
     Path3TextureTransferEnabled = 1;
     queue->DataDmaChain.Terminate(TERMINATE_ENABLE_3_FLUSHA_INTERUPT);
     queue->TextureDmaChain.Terminate(TERMINATE_DEFAULT);

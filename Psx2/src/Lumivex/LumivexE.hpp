@@ -71,3 +71,8 @@ void GiganticPSX2Hack(void *dma, void *tex);
 // Flushes the lists gathered so far into the stored chains, so that the
 // layers of the interface keep their order; nothing outside that layer.
 void FinishedRenderingFEngLayer();
+// The rear-view mirror's picture, composited into player 1's view, when the
+// mirror is shown and its view can be drawn.
+class GrandSceneryCullInfo;
+void eRenderRVMirror(eDmaChain *dma_chain, eDmaChain *tex_chain,
+                     GrandSceneryCullInfo *grand_scenery_cull_info);

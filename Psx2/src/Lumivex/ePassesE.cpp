@@ -11,6 +11,8 @@
 #include "Lumivex/eRenderStageQueueE.hpp"
 #include "Lumivex/eRenderTargetE.hpp"
 #include "Lumivex/eTextureDownloaderE.hpp"
+#include "Lumivex/eTextureE.hpp"
+#include "Nokra/bStringHash.hpp"
 #include "Nokra/bMatrix.hpp"
 #include "Nokra/bVector.hpp"
 #include "Misc/GameFlow.hpp"
@@ -237,6 +239,38 @@ struct BlockWriter {
 
 } // namespace
 
+eTexture TextureRoadDetail, TextureTerrainDetail, TextureBarrierDetail;
+
+void eInitDetailTextures() {
+    TextureRoadDetail.SetNameHash(bStringHash("ROAD_DETAIL"));
+    TextureTerrainDetail.SetNameHash(bStringHash("TERRAIN_DETAIL"));
+    TextureBarrierDetail.SetNameHash(bStringHash("BARRIER_DETAIL"));
+}
+
+TextureInfo *eGetDetailTexture(int k, int *image_area, int *palette_area) {
+    static eTexture *const kTextures[3] = {&TextureRoadDetail, &TextureTerrainDetail, &TextureBarrierDetail};
+    static const int kAreas[3][2] = {{VRAM_ROAD_DETAIL, VRAM_ROAD_DETAIL_PALETTE},
+                                     {VRAM_TERRAIN_DETAIL, VRAM_TERRAIN_DETAIL_PALETTE},
+                                     {VRAM_BARRIER_DETAIL, VRAM_BARRIER_DETAIL_PALETTE}};
+    // GS memory has no room for them while a movie plays.
+    if (k < 0 || k > 2 || CurrentVramLayout() == 2)
+        return nullptr;
+    *image_area = kAreas[k][0];
+    *palette_area = kAreas[k][1];
+    return kTextures[k]->GetTextureInfo();
+}
+
+void eAddDetailTexturesForDownload() {
+    const int layout = CurrentVramLayout();
+    for (int k = 0; k < 3; ++k) {
+        int image = 0, palette = 0;
+        if (TextureInfo *t = eGetDetailTexture(k, &image, &palette))
+            TextureDownloader.AddStaticTextureForDownload(
+                t, static_cast<unsigned short>(eVRAM.GetArea(image, layout) / 256),
+                static_cast<unsigned short>(eVRAM.GetArea(palette, layout) / 256));
+    }
+}
+
 unsigned int BuildMicroCodeBlock(uint64_t *q, unsigned int room) {
     BlockWriter b{reinterpret_cast<uint32_t *>(q), 0, room * 4};
     // The tag (qwc filled in at the end): MSCAL vuInitMicroCode, NOP.
@@ -299,14 +333,21 @@ unsigned int BuildMicroCodeBlock(uint64_t *q, unsigned int room) {
     b.Unpack(724, 7);
     b.Tag(6), b.Ad(0x07, Tex0Of(block(VRAM_SPECULAR), 1, PSMCT32, 6, 6, tccSpecular, tfxSpecular));
     b.Ad(0x15, 97), b.Ad(0x35, 0), b.Ad(0x37, 0), b.Ad(0x09, 0), b.Ad(0x43, AlphaReg(0, 2, 1, 1, 64));
-    // The textures of the remaining slots are not loaded by anything yet:
-    // their registers are the zero pair.
+    // The small environment map is not loaded by anything yet: its
+    // registers are the zero pair.
     b.Unpack(731, 4);
     b.Tag(3), b.Ad(0x15, 97), b.Ad(0, 0), b.Ad(0x43, AlphaReg(0, 2, 2, 1, 128));
-    for (unsigned int slot : {739u, 746u, 753u}) {
-        b.Unpack(slot, 7);
-        b.Tag(6), b.Ad(0, 0), b.Ad(0, 0), b.Ad(0, 0), b.Ad(0, 0), b.Ad(0x09, 0),
-            b.Ad(0x43, AlphaReg(1, 2, 0, 2, 64));
+    for (int k = 0; k < 3; ++k) {
+        b.Unpack(739u + 7u * static_cast<unsigned int>(k), 7);
+        int image = 0, palette = 0;
+        if (TextureInfo *d = eGetDetailTexture(k, &image, &palette)) {
+            const unsigned int ib = block(image), pb = block(palette);
+            b.Tag(6), b.Ad(0x07, GetTex0(d, ib, pb)), b.Ad(0x15, GetTex1(d)), b.Ad(0x35, GetMipTbp(d, ib, 1)),
+                b.Ad(0x37, GetMipTbp(d, ib, 4));
+        } else {
+            b.Tag(6), b.Ad(0, 0), b.Ad(0, 0), b.Ad(0, 0), b.Ad(0, 0);
+        }
+        b.Ad(0x09, 0), b.Ad(0x43, AlphaReg(1, 2, 0, 2, 64));
     }
     b.Unpack(760, 5);
     b.Tag(4), b.Ad(0x14, 97), b.Ad(0, 0), b.Ad(0x08, 0), b.Ad(0x42, AlphaReg(1, 0, 2, 0, 0));

@@ -31,6 +31,19 @@ extern float eSunColour[4], eAmbientColour[4];
 
 // The VU1 constant block of the frame, linked to the chain; first in a frame.
 void AttachMicroCode(eDmaChain *dma_chain);
+
+// The detail maps of the scenery (road, terrain, barrier), bound by name at
+// start-up; sent once a frame as static textures to their own GS memory
+// areas and named in the constant block for the detail passes.
+class eTexture;
+struct TextureInfo;
+extern eTexture TextureRoadDetail, TextureTerrainDetail, TextureBarrierDetail;
+void eInitDetailTextures();
+// The detail map k (0 road, 1 terrain, 2 barrier) when it is loaded and no
+// movie plays, and its image and palette areas; null otherwise.
+TextureInfo *eGetDetailTexture(int k, int *image_area, int *palette_area);
+// Queues the loaded detail maps for download this frame.
+void eAddDetailTexturesForDownload();
 // The block's quadwords at `q` (as many as fit in `room` quadwords);
 // returns the quadwords written, 0 when it does not fit.
 unsigned int BuildMicroCodeBlock(uint64_t *q, unsigned int room);

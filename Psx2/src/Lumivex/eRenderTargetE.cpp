@@ -571,6 +571,9 @@ void eRenderTarget::SetupMatrixPacks() {
             bTransposeMatrix(&pack->ViewWorld, WorldView);
         pack->GenericData.x = 1792.0f;
         pack->GenericData.y = ofsetdata[row][column];
+        // How far the strip program shifts its 24-bit depths down for the
+        // target's z buffer.
+        pack->GenericData.z = ZBufferMode == PSMZ16 || ZBufferMode == PSMZ16S ? 7.0f : 0.0f;
         pack->GenericData.w = face ? 0.5f : 1.0f;
         if (camera) {
             const bVector3 &at = camera->GetCurrentKey().Position;

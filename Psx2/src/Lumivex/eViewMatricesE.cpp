@@ -7,8 +7,10 @@
 #include "Lumivex/eMathE.hpp"
 #include "Lumivex/ePolyE.hpp"
 #include "Lumivex/eRenderTargetE.hpp"
+#include "Lumivex/eScreenBuffersE.hpp"
 #include "Lumivex/eView.hpp"
 #include "Lumivex/eViewPlat.hpp"
+#include "Misc/Timer.hpp"
 #include "Nokra/bMath.hpp"
 #include "Render/View.hpp"
 
@@ -33,6 +35,8 @@ float ClipGBVolumeScaleX = 0.5f;
 float ClipGBVolumeScaleY = 0.909f;
 int zxxyz = 1;
 
+eTexture TextureRVMInfo, TextureRVMMask, TextureSolidGrey;
+
 namespace {
 
 float TanOf(uint16_t angle) {
@@ -41,6 +45,33 @@ float TanOf(uint16_t angle) {
 
 void Rows(bMatrix4 *m, bVector4 a, bVector4 b, bVector4 c, bVector4 d) {
     m->v0 = a, m->v1 = b, m->v2 = c, m->v3 = d;
+}
+
+// The mirror's quad: plain screen mapping, full colour, mirrored left to
+// right.
+ePoly MirrorQuad() {
+    ePoly poly;
+    poly.flags = 0;
+    for (auto &colour : poly.Colours)
+        colour[0] = colour[1] = colour[2] = colour[3] = 128;
+    const float uv[4][2] = {{1, 0}, {0, 0}, {0, 1}, {1, 1}};
+    for (int i = 0; i < 4; ++i)
+        poly.UVs[i][0] = uv[i][0], poly.UVs[i][1] = uv[i][1];
+    return poly;
+}
+
+void Corners(ePoly &poly, float x0, float y0, float x1, float y1, float z) {
+    poly.Vertices[0] = bVector3(x0, y0, z);
+    poly.Vertices[1] = bVector3(x1, y0, z);
+    poly.Vertices[2] = bVector3(x1, y1, z);
+    poly.Vertices[3] = bVector3(x0, y1, z);
+}
+
+// The mirror view and its target, when both are active.
+eView *ActiveMirror() {
+    eView *mirror = View::GetView(EVIEW_PLAYER1_RVM);
+    eRenderTarget *target = mirror ? mirror->GetRenderTarget() : nullptr;
+    return mirror && mirror->Active && target && target->Active ? mirror : nullptr;
 }
 
 bool IsPlayerView(int id) {
@@ -120,8 +151,46 @@ void CreateViewMatricies(eView *view, bMatrix4 *view_to_screen, bMatrix4 *view_c
     eMulMatrix(view_proj, &key.Matrix, &proj);
 }
 
+void eInitViewOverlays() {
+    TextureRVMInfo.SetNameHash(0x0000DBD4u);
+    TextureRVMMask.SetNameHash(0xCF29D0DFu);
+    TextureSolidGrey.SetNameHash(0x32283A11u);
+}
+
+void OverlayRVMImages() {
+    TextureInfo *rvm = TextureRVMInfo.GetTextureInfo(), *mask = TextureRVMMask.GetTextureInfo();
+    if (!rvm || !mask)
+        return;
+    mask->AlphaBlendType = TEXBLEND_BLEND;
+    ePoly poly = MirrorQuad();
+    eView *mirror = ActiveMirror();
+    if (!mirror)
+        return;
+    Corners(poly, 0.0f, 0.0f, 256.0f, 64.0f, mirror->GetRenderTarget()->ZMax);
+    mirror->Render(&poly, rvm, 0);
+    mirror->Render(&poly, mask, 0);
+}
+
+void DisplayRVMs(eView *view) {
+    eRenderTarget *target = view ? view->GetRenderTarget() : nullptr;
+    if (!target)
+        return;
+    const float z = target->ZMax - static_cast<float>(zxxyz);
+    ePoly poly = MirrorQuad();
+    const bool wide = eGetWidescreenOption() != 0;
+    const int x = wide ? 180 : 154, width = wide ? 154 : 206;
+    const bool pal = GetVideoMode() == MODE_PAL;
+    const int y = pal ? 23 : 20, height = pal ? 72 : 63;
+    eView *mirror = ActiveMirror();
+    if (!mirror)
+        return;
+    Corners(poly, static_cast<float>(x), static_cast<float>(y), static_cast<float>(x + width),
+            static_cast<float>(y + height), z);
+    view->Render(&poly, mirror->GetRenderTarget()->GetTextureInfo(0), 0);
+}
+
 void DisplayLetterBoxes() {
-    TextureInfo *grey = GetTextureInfo(0x32283A11u, 0, 0);
+    TextureInfo *grey = TextureSolidGrey.GetTextureInfo();
     if (!grey)
         return;
     ePoly poly;

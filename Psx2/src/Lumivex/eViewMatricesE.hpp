@@ -8,6 +8,7 @@
 #include <cstdint>
 
 class eView;
+class eTexture;
 
 extern float ZRanges[2][6];
 extern float globmod[2];
@@ -25,4 +26,12 @@ void CreateViewMatricies(eView *view, bMatrix4 *view_to_screen, bMatrix4 *view_c
                          bMatrix4 *clip_to_screen0, bMatrix4 *clip_to_screen1, bMatrix4 *clip_to_screen2,
                          bMatrix4 *view_proj, float force_near_z, float force_far_z,
                          float force_screen_far_z);
+// The renderer's handles of the mirror, mirror-mask and solid-grey
+// textures, bound by name at start-up.
+extern eTexture TextureRVMInfo, TextureRVMMask, TextureSolidGrey;
+void eInitViewOverlays();
+// The mirror's overlay images into the mirror view.
+void OverlayRVMImages();
+// The mirror's picture into `view`.
+void DisplayRVMs(eView *view);
 void DisplayLetterBoxes();

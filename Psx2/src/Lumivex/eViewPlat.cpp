@@ -2,7 +2,10 @@
 
 #include "Lumivex/Lumivex.hpp"
 #include "Lumivex/eRenderTargetE.hpp"
+#include "Camera/Camera.hpp"
+#include "Lumivex/eMathE.hpp"
 #include "Lumivex/eView.hpp"
+#include "Lumivex/eViewMatricesE.hpp"
 
 #include <cmath>
 
@@ -88,12 +91,46 @@ void eViewPlatInterface::GetScreenPosition(bVector3 *out, const bVector3 *world)
     out->z = pz * inv;
 }
 
-void eViewPlatInfo::CalculateViewMatricies(eView *view, float, float, float) {
+void eViewPlatInfo::CalculateViewMatricies(eView *view, float near_z, float far_z, float) {
     bMatrix4 *identity = eGetIdentityMatrix();
     WorldViewMatrix = WorldScreenMatrix = WorldClipGBMatrix = ViewScreenMatrix = identity;
     VUClipGBScreenMatrix0 = VUClipGBScreenMatrix1 = VUClipGBScreenMatrix2 = identity;
-    if (eRenderTarget *t = view ? view->GetRenderTarget() : nullptr) {
+    eRenderTarget *t = view ? view->GetRenderTarget() : nullptr;
+    if (t) {
         t->WorldView = t->WorldScreen = t->WorldClipGB = t->ClipGBScreen = identity;
         t->VUClipGBScreen0 = t->VUClipGBScreen1 = t->VUClipGBScreen2 = identity;
     }
+    Camera *camera = view ? view->GetCamera() : nullptr;
+    if (!view || !view->Active || !t || !camera)
+        return;
+    // The frame's matrices: world to view, to guard-band clip space and to
+    // the screen; view to screen and to clip space; clip to screen for the
+    // three depth ranges.
+    auto *m = static_cast<bMatrix4 *>(FrameMalloc(8 * sizeof(bMatrix4)));
+    if (!m)
+        return;
+    bMatrix4 *world_view = &m[0], *world_clipgb = &m[1], *world_screen = &m[2], *view_screen = &m[3];
+    bMatrix4 *view_clipgb = &m[4], *clip_screen0 = &m[5], *clip_screen1 = &m[6], *clip_screen2 = &m[7];
+    bMatrix4 view_proj;
+    CreateViewMatricies(view, view_screen, view_clipgb, clip_screen0, clip_screen1, clip_screen2, &view_proj,
+                        near_z, far_z, 0.0f);
+    *world_view = camera->GetCurrentKey().Matrix;
+    eMulMatrix(world_clipgb, world_view, view_clipgb);
+    eMulMatrix(world_screen, world_view, view_screen);
+
+    WorldViewMatrix = world_view;
+    WorldClipGBMatrix = world_clipgb;
+    WorldScreenMatrix = world_screen;
+    ViewScreenMatrix = view_screen;
+    VUClipGBScreenMatrix0 = clip_screen0;
+    VUClipGBScreenMatrix1 = clip_screen1;
+    VUClipGBScreenMatrix2 = clip_screen2;
+    t->WorldView = world_view;
+    t->WorldClipGB = world_clipgb;
+    t->WorldScreen = world_screen;
+    t->ClipGBScreen = clip_screen0;
+    t->VUClipGBScreen0 = clip_screen0;
+    t->VUClipGBScreen1 = clip_screen1;
+    t->VUClipGBScreen2 = clip_screen2;
+    t->SetupMatrixPacks();
 }

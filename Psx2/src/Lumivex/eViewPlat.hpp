@@ -29,8 +29,9 @@ struct eViewPlatInfo {
     bMatrix4 *VUClipGBScreenMatrix2;
     bVector4 ClippingPlanes[6];
 
-    // This frame's matrices for the view. Until the projection is built
-    // every matrix is the identity.
+    // This frame's matrices for the view, in frame memory, and its target's
+    // matrix packs; the identity for an inactive view or when frame memory
+    // has run out.
     void CalculateViewMatricies(eView *view, float near_z, float far_z, float);
 };
 
