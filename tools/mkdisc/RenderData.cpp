@@ -7,7 +7,9 @@
 #include "tools/lib/SunWriter.hpp"
 #include "tools/lib/TexturePackWriter.hpp"
 
+#include <algorithm>
 #include <cstdlib>
+#include <iterator>
 #include <cstring>
 #include <fstream>
 #include <map>
@@ -80,6 +82,31 @@ bool Palettise(const Rgba &rgba, int bits, TextureSource &t) {
             }
     }
     return true;
+}
+
+// Levels 1 and up of a 32-bit texture, each the average of 2 x 2 texels of
+// the one before, after the base level in the image.
+void AddMipLevels(const Rgba &base, TextureSource &t) {
+    std::vector<uint8_t> level = base.Pixels;
+    int w = base.Width, h = base.Height;
+    for (int l = 1; l < t.MipLevels; ++l) {
+        const int nw = std::max(1, w / 2), nh = std::max(1, h / 2);
+        std::vector<uint8_t> next(static_cast<size_t>(nw * nh * 4));
+        for (int y = 0; y < nh; ++y)
+            for (int x = 0; x < nw; ++x)
+                for (int c = 0; c < 4; ++c) {
+                    int sum = 0;
+                    for (int dy = 0; dy < 2; ++dy)
+                        for (int dx = 0; dx < 2; ++dx) {
+                            const int sx = std::min(w - 1, 2 * x + dx), sy = std::min(h - 1, 2 * y + dy);
+                            sum += level[static_cast<size_t>((sy * w + sx) * 4 + c)];
+                        }
+                    next[static_cast<size_t>((y * nw + x) * 4 + c)] = static_cast<uint8_t>((sum + 2) / 4);
+                }
+        t.Image.insert(t.Image.end(), next.begin(), next.end());
+        level = std::move(next);
+        w = nw, h = nh;
+    }
 }
 
 bool ParseHash(const std::string &text, uint32_t &out) {
@@ -166,7 +193,19 @@ bool ReadTexturePack(const fs::path &description, const fs::path &root, TextureP
             }
             if (word == "stream" && words >> value && ParsePacking(value, packed))
                 continue;
-            if (png.empty() && word != "hash" && word != "format" && word != "stream") {
+            if (word == "mips" && words >> t.MipLevels)
+                continue;
+            if (word == "k" && words >> t.MipMapK)
+                continue;
+            if (word == "sorted") {
+                t.AlphaSort = 1;
+                continue;
+            }
+            if (word == "blend" && words >> t.AlphaBlend)
+                continue;
+            static const char *const kOptions[] = {"hash", "format", "stream", "mips", "k", "blend"};
+            if (png.empty() &&
+                std::find(std::begin(kOptions), std::end(kOptions), word) == std::end(kOptions)) {
                 png = word;
                 continue;
             }
@@ -182,8 +221,13 @@ bool ReadTexturePack(const fs::path &description, const fs::path &root, TextureP
         t.Width = rgba.Width;
         t.Height = rgba.Height;
         t.Compression = format;
+        if (t.MipLevels > 1 && format != 32) {
+            error = Where(description, number) + "mip levels need format 32";
+            return false;
+        }
         if (format == 32) {
             t.Image = rgba.Pixels;
+            AddMipLevels(rgba, t);
         } else if (!Palettise(rgba, format, t)) {
             error = Where(description, number) + png + " has more colours than " + std::to_string(format) +
                     " bits hold";
@@ -249,6 +293,8 @@ bool ReadMesh(const fs::path &path, SolidSource &solid, std::string &error) {
                     strip->ST16 = true;
                 else if (flag == "colours")
                     strip->Colours = true;
+                else if (flag == "detail" && words >> strip->MultiTextureIndex)
+                    ok = strip->MultiTextured = strip->MultiTextureIndex >= 0 && strip->MultiTextureIndex < 4;
                 else
                     ok = false;
             }
