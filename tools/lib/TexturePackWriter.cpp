@@ -143,6 +143,7 @@ TextureInfo MakeTextureInfo(const PlacedTexture &p) {
     info.AlphaUsageType = static_cast<int8_t>(t.AlphaUsage);
     info.AlphaBlendType = static_cast<int8_t>(t.AlphaBlend);
     info.ApplyAlphaSorting = static_cast<int8_t>(t.AlphaSort);
+    info.TilableUV = static_cast<int8_t>(t.Tilable);
     info.ScaleS = info.ScaleT = 256;
     info.DebugNameSize = static_cast<uint8_t>(((static_cast<int>(t.Name.size()) + 5) & ~3) - 1);
     std::memcpy(info.DebugName, t.Name.data(), t.Name.size());
@@ -161,6 +162,12 @@ TextureInfoPlatInfo MakeTexturePlatInfo(const TextureSource &t) {
     p.MipMapK = static_cast<int16_t>(t.MipMapK);
     p.MipMapL = static_cast<int8_t>(t.MipMapL);
     p.AlphaUsage = static_cast<int8_t>(t.AlphaUsage);
+    // ALPHA of the texture environment: blended over the frame by the
+    // texture's alpha, or added to it.
+    if (t.AlphaBlend == TEXBLEND_BLEND || t.AlphaBlend == TEXBLEND_ADDATIVE) {
+        p.AlphaBits = static_cast<int8_t>(t.AlphaBlend == TEXBLEND_BLEND ? 0x44 : 0x48);
+        p.AlphaFix = static_cast<int8_t>(-128);
+    }
     // Each level in GS memory after the one before, in blocks from the
     // image's base.
     int blocks = 0;

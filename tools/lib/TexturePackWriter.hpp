@@ -31,6 +31,7 @@ struct TextureSource {
     int AlphaUsage = 0;
     int AlphaBlend = 0;
     int AlphaSort = 0; // drawn in the depth-sorted pass
+    int Tilable = 0;   // 1: repeats along s, 2: along t (else clamped)
     int ScrollType = 0;
 };
 

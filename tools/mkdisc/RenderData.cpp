@@ -201,6 +201,10 @@ bool ReadTexturePack(const fs::path &description, const fs::path &root, TextureP
                 t.AlphaSort = 1;
                 continue;
             }
+            if (word == "tiled") {
+                t.Tilable = 3;
+                continue;
+            }
             if (word == "blend" && words >> t.AlphaBlend)
                 continue;
             static const char *const kOptions[] = {"hash", "format", "stream", "mips", "k", "blend"};
@@ -293,6 +297,8 @@ bool ReadMesh(const fs::path &path, SolidSource &solid, std::string &error) {
                     strip->ST16 = true;
                 else if (flag == "colours")
                     strip->Colours = true;
+                else if (flag == "density" && words >> strip->MaterialDensity)
+                    ok = strip->MaterialDensity > 0;
                 else if (flag == "detail" && words >> strip->MultiTextureIndex)
                     ok = strip->MultiTextured = strip->MultiTextureIndex >= 0 && strip->MultiTextureIndex < 4;
                 else

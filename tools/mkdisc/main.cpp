@@ -1,5 +1,6 @@
 // Builds the sample disc from data/: a directory with the disc's layout
-// (<build>/disc) and an ISO 9660 image of it (<build>/disc.iso, by xorriso).
+// (<build>/disc) and an ISO 9660 image of it (<build>/disc.iso, by xorriso);
+// each bundle also as <build>/bundles/<disc path>.
 //
 //   mkdisc <data folder> <build folder>
 //
@@ -204,7 +205,10 @@ int main(int argc, char **argv) {
             return 1;
         fs::path target = f;
         target.replace_extension();
-        files[Upper(fs::relative(target, data / "bundles").generic_string())] = bytes;
+        const std::string name = Upper(fs::relative(target, data / "bundles").generic_string());
+        files[name] = bytes;
+        // Also as a file of its own, for tools that show one bundle.
+        WriteFile(build / "bundles" / name, bytes);
         ++described;
     }
     // Streaming packs: data/streaming/<disc path>.textures or .solids.
