@@ -1,0 +1,245 @@
+// The sample model of the built disc's global bundle drawn from a fixed
+// camera through the drawing path: its 16-bit ground strip with a
+// mip-mapped texture and a detail pass, the sorted glass, the float strip
+// with vertex colours. Compared with tests/SampleDisc/pictures (written
+// again with TW_UPDATE_SCENES=1) and checked where the matrices put things.
+#include "Host/display/FrameCapture.hpp"
+#include "Lumivex/Texture.hpp"
+#include "Lumivex/TextureInfoPlat.hpp"
+#include "Lumivex/eModel.hpp"
+#include "Nokra/bStringHash.hpp"
+#include "tools/lib/ModelPicture.hpp"
+
+#include <gtest/gtest.h>
+
+#include <png.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <sys/wait.h>
+
+namespace {
+
+constexpr int kWidth = 256, kHeight = 224;
+
+uint32_t Ch(uint32_t c, int i) {
+    return (c >> (8 * i)) & 0xFF;
+}
+
+// The first pixel whose colour differs from the golden picture's, or empty.
+std::string CompareWithGolden(const std::string &name, const ModelPicture::Picture &p) {
+    const char *src = std::getenv("TW_SOURCE_DIR");
+    const std::string path = std::string(src ? src : ".") + "/tests/SampleDisc/pictures/" + name + ".png";
+    const char *update = std::getenv("TW_UPDATE_SCENES");
+    if (update && *update == '1') {
+        std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+        Host::Display::Picture out;
+        out.Width = static_cast<uint32_t>(p.Width), out.Height = static_cast<uint32_t>(p.Height);
+        out.Pixels = p.Rgba;
+        return Host::Display::WritePng(path.c_str(), out) ? "" : "cannot write " + path;
+    }
+    png_image image;
+    std::memset(&image, 0, sizeof(image));
+    image.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_file(&image, path.c_str()))
+        return "cannot read " + path;
+    image.format = PNG_FORMAT_RGBA;
+    std::vector<uint32_t> golden(size_t(image.width) * image.height);
+    const bool read = png_image_finish_read(&image, nullptr, golden.data(), 0, nullptr) != 0;
+    const bool same_size = int(image.width) == p.Width && int(image.height) == p.Height;
+    png_image_free(&image);
+    if (!read || !same_size)
+        return path + " cannot be read or has another size";
+    for (int y = 0; y < p.Height; ++y)
+        for (int x = 0; x < p.Width; ++x)
+            if ((p.At(x, y) & 0xFFFFFF) != (golden[size_t(y) * p.Width + x] & 0xFFFFFF))
+                return name + ": pixel (" + std::to_string(x) + ", " + std::to_string(y) + ") differs";
+    return "";
+}
+
+class SampleModelPicture : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        const char *build = std::getenv("TW_BUILD_DIR");
+        ASSERT_NE(build, nullptr);
+        std::string skipped, error;
+        ASSERT_TRUE(
+            ModelPicture::LoadBundle(std::string(build) + "/bundles/GLOBAL/GLOBALA.BUN", &skipped, &error))
+            << error;
+    }
+    void SetUp() override {
+        model = std::make_unique<eModel>();
+        model->Init(bStringHash("SAMPLE_MODEL"));
+        ASSERT_NE(model->GetSolid(), nullptr);
+        camera.Eye = bVector3(0.0f, 1.5f, -4.0f);
+        camera.Target = bVector3(0.0f, -0.5f, 8.0f);
+    }
+    void TearDown() override {
+        if (model)
+            model->UnInit();
+    }
+    ModelPicture::Picture Draw() {
+        ModelPicture::Picture p;
+        std::string error;
+        EXPECT_TRUE(ModelPicture::DrawModel(model.get(), nullptr, camera, kWidth, kHeight, &p, &error))
+            << error;
+        return p;
+    }
+    static uint32_t At(const ModelPicture::Picture &p, const bVector3 &world) {
+        const bVector3 s = ModelPicture::PixelOf(world);
+        const int x = std::clamp(static_cast<int>(s.x), 0, kWidth - 1);
+        const int y = std::clamp(static_cast<int>(s.y), 0, kHeight - 1);
+        return p.At(x, y) & 0xFFFFFF;
+    }
+    std::unique_ptr<eModel> model;
+    ModelPicture::Camera camera;
+};
+
+TEST_F(SampleModelPicture, TheModelFromAFixedCamera) {
+    const ModelPicture::Picture p = Draw();
+    ASSERT_EQ(p.Width, kWidth);
+    EXPECT_EQ(CompareWithGolden("sample_model", p), "");
+    // The 16-bit ground strip from its near edge to its far end; black
+    // beside it and beyond the float strip standing at its far end.
+    EXPECT_NE(At(p, bVector3(0.0f, -1.0f, 0.3f)), 0u);
+    EXPECT_NE(At(p, bVector3(-1.8f, -1.0f, 14.0f)), 0u);
+    EXPECT_EQ(At(p, bVector3(-2.6f, -1.0f, 1.0f)), 0u);
+    EXPECT_EQ(At(p, bVector3(2.6f, -1.0f, 1.0f)), 0u);
+    EXPECT_EQ(At(p, bVector3(0.0f, 1.4f, 16.0f)), 0u);
+    // The float strip's corners carry their vertex colours: red top left,
+    // green top right.
+    const uint32_t tl = At(p, bVector3(-1.8f, 0.8f, 16.0f)), tr = At(p, bVector3(1.8f, 0.8f, 16.0f));
+    EXPECT_GT(Ch(tl, 0), Ch(tl, 1));
+    EXPECT_GT(Ch(tr, 1), Ch(tr, 0));
+    // Near squares of the ground carry the detail map's speckle: a square's
+    // inside is not one colour.
+    const bVector3 centre = ModelPicture::PixelOf(bVector3(0.75f, -1.0f, 1.0f));
+    uint32_t lowest = 255, highest = 0;
+    for (int dy = -2; dy <= 2; ++dy)
+        for (int dx = -2; dx <= 2; ++dx) {
+            const uint32_t c = p.At(int(centre.x) + dx, int(centre.y) + dy);
+            const uint32_t v = std::max({Ch(c, 0), Ch(c, 1), Ch(c, 2)});
+            lowest = std::min(lowest, v), highest = std::max(highest, v);
+        }
+    EXPECT_GT(highest - lowest, 8u);
+}
+
+TEST_F(SampleModelPicture, TheGlassBlendsOverWhatLiesBehindIt) {
+    TextureInfo *glass = GetTextureInfo(bStringHash("GLASS"), 0, 0);
+    ASSERT_NE(glass, nullptr);
+    ASSERT_EQ(glass->ApplyAlphaSorting, 1);
+    const ModelPicture::Picture blended = Draw();
+    const uint32_t c = At(blended, bVector3(0.0f, 0.0f, 6.0f));
+    // Drawn as it stands (ALPHA 0: the texture's colour replaces the frame's)
+    // the pane shows its own colour; blended, half of it.
+    TextureInfoPlatInfo *plat = glass->GetPlatInfo();
+    const int8_t bits = plat->AlphaBits;
+    plat->AlphaBits = 0;
+    const ModelPicture::Picture opaque = Draw();
+    plat->AlphaBits = bits;
+    const uint32_t pane = 60u | 110u << 8 | 220u << 16;
+    EXPECT_EQ(At(opaque, bVector3(0.0f, 0.0f, 6.0f)), pane);
+    EXPECT_NE(c, pane);
+    EXPECT_GT(Ch(c, 2), 100u);
+    EXPECT_LT(Ch(c, 2), 220u + 1);
+}
+
+TEST_F(SampleModelPicture, FarGroundTakesTheSmallerLevels) {
+    const ModelPicture::Picture mipped = Draw();
+    TextureInfo *t = GetTextureInfo(bStringHash("MIPPED"), 0, 0);
+    ASSERT_NE(t, nullptr);
+    ASSERT_EQ(t->NumMipMapLevels, 4);
+    t->NumMipMapLevels = 1;
+    const ModelPicture::Picture base = Draw();
+    t->NumMipMapLevels = 4;
+    // Far away the levels show, averaged texels: along a row across the
+    // far ground neighbouring pixels differ less than with the base level.
+    auto variation = [](const ModelPicture::Picture &p, float z) {
+        uint32_t sum = 0, last = At(p, bVector3(-1.7f, -1.0f, z));
+        for (float x = -1.65f; x <= 1.7f; x += 0.05f) {
+            const uint32_t c = At(p, bVector3(x, -1.0f, z));
+            for (int k = 0; k < 3; ++k)
+                sum += static_cast<uint32_t>(std::abs(int(Ch(c, k)) - int(Ch(last, k))));
+            last = c;
+        }
+        return sum;
+    };
+    int differs = 0;
+    for (float x = -1.7f; x <= 1.7f; x += 0.1f)
+        differs += At(mipped, bVector3(x, -1.0f, 13.0f)) != At(base, bVector3(x, -1.0f, 13.0f));
+    EXPECT_GT(differs, 10);
+    EXPECT_LT(variation(mipped, 13.0f), variation(base, 13.0f));
+}
+
+} // namespace
+
+namespace {
+
+struct ToolRun {
+    int Status = -1;
+    std::string Output;
+};
+
+ToolRun Lumiview(const std::string &args) {
+    const char *build = std::getenv("TW_BUILD_DIR");
+    const std::string dir = build ? build : ".";
+    const std::string cmd =
+        "timeout -s KILL 60 " + dir + "/lumiview " + dir + "/bundles/GLOBAL/GLOBALA.BUN " + args + " 2>&1";
+    ToolRun r;
+    FILE *p = popen(cmd.c_str(), "r");
+    if (!p)
+        return r;
+    char buf[1024];
+    while (std::fgets(buf, sizeof(buf), p))
+        r.Output += buf;
+    const int status = pclose(p);
+    r.Status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return r;
+}
+
+TEST(Lumiview, WritesTheSampleModelAndATextureAsPng) {
+    const std::filesystem::path out = std::filesystem::temp_directory_path() / "lumiview-test";
+    std::filesystem::create_directories(out);
+    struct Case {
+        std::string args, file;
+        int width, height;
+    } cases[] = {{"--model SAMPLE_MODEL --eye 0,1.5,-4 --at 0,-0.5,8", "model.png", 256, 224},
+                 {"--texture MIPPED --size 128x64", "texture.png", 128, 64}};
+    for (const Case &c : cases) {
+        const std::filesystem::path png = out / c.file;
+        std::filesystem::remove(png);
+        const ToolRun r = Lumiview(c.args + " --out " + png.string());
+        ASSERT_EQ(r.Status, 0) << r.Output;
+        png_image image;
+        std::memset(&image, 0, sizeof(image));
+        image.version = PNG_IMAGE_VERSION;
+        ASSERT_TRUE(png_image_begin_read_from_file(&image, png.c_str())) << png;
+        EXPECT_EQ(int(image.width), c.width);
+        EXPECT_EQ(int(image.height), c.height);
+        png_image_free(&image);
+    }
+    // What it cannot draw it says, with a failing status and no picture.
+    struct Bad {
+        std::string args, message;
+        int status;
+    } bad[] = {{"--model NO_SUCH_MODEL", "has no model \"NO_SUCH_MODEL\"", 1},
+               {"--texture NO_SUCH_TEXTURE", "has no texture", 1},
+               {"--model SAMPLE_MODEL --size 100x100", "a picture is", 1},
+               {"--model SAMPLE_MODEL --fov 200", "cannot read --fov", 2},
+               {"--model SAMPLE_MODEL --texture MIPPED", "usage", 2}};
+    for (const Bad &b : bad) {
+        const std::filesystem::path png = out / "bad.png";
+        std::filesystem::remove(png);
+        const ToolRun r = Lumiview(b.args + " --out " + png.string());
+        EXPECT_EQ(r.Status, b.status) << b.args << "\n" << r.Output;
+        EXPECT_NE(r.Output.find(b.message), std::string::npos) << b.args << "\n" << r.Output;
+        EXPECT_FALSE(std::filesystem::exists(png)) << b.args;
+    }
+}
+
+} // namespace

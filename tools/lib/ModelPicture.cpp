@@ -1,0 +1,368 @@
+#include "tools/lib/ModelPicture.hpp"
+
+#include "Camera/Camera.hpp"
+#include "Host/dma/sceDma.hpp"
+#include "Host/gs/Gs.hpp"
+#include "Host/gs/LocalMemory.hpp"
+#include "Host/vu/StripContract.hpp"
+#include "Lumivex/Lumivex.hpp"
+#include "Lumivex/LumivexE.hpp"
+#include "Lumivex/Texture.hpp"
+#include "Lumivex/eAlphaSortE.hpp"
+#include "Lumivex/eDmaE.hpp"
+#include "Lumivex/eMicroCodeE.hpp"
+#include "Lumivex/eMathE.hpp"
+#include "Lumivex/eModel.hpp"
+#include "Lumivex/ePassesE.hpp"
+#include "Lumivex/ePolyE.hpp"
+#include "Lumivex/eRenderTargetE.hpp"
+#include "Lumivex/eScreenBuffersE.hpp"
+#include "Lumivex/eSolid.hpp"
+#include "Lumivex/eStripRenderE.hpp"
+#include "Lumivex/eTextureDownloaderE.hpp"
+#include "Lumivex/eTextureE.hpp"
+#include "Lumivex/eView.hpp"
+#include "Misc/ResourceLoader.hpp"
+#include "Nokra/bChunk.hpp"
+#include "Nokra/bMemory.hpp"
+#include "Nokra/bSharedString.hpp"
+#include "Render/LightMaterial.hpp"
+#include "Render/View.hpp"
+
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <new>
+
+namespace ModelPicture {
+
+namespace {
+
+constexpr int kPixelSpace = 2048;
+
+struct State {
+    bool Started = false;
+    eDmaChain *Chain = nullptr; // in the arena, where the DMA reads its first tag
+    bMatrix4 WorldView{}, ViewScreen{};
+    int Width = 0, Height = 0;
+};
+
+State &S() {
+    static State s;
+    return s;
+}
+
+// Quadwords of one VIF1 transfer: CNT tags with DIRECT, GIF A+D writes.
+struct Packet {
+    uint64_t *Q;
+    void Put(uint64_t lo, uint64_t hi) {
+        *Q++ = lo;
+        *Q++ = hi;
+    }
+    void Ad(uint32_t reg, uint64_t value) { Put(value, reg); }
+};
+
+uint64_t Xyz(int x, int y) {
+    return uint64_t(x * 16) | uint64_t(y * 16) << 16;
+}
+
+// The picture's frame and depth buffer where the game's first frame buffer
+// and its depth buffer are, their scissor and offset, cleared to black and
+// the farthest depth; z-tested drawing.
+bool AddFrameEnvironment(eDmaChain *chain, int w, int h) {
+    const uint64_t fbp = static_cast<uint64_t>(eVRAM.GetArea(VRAM_FRAMEBUFFER0, 0) / 8192);
+    const uint64_t zbp = static_cast<uint64_t>(eVRAM.GetArea(VRAM_ZBUFFER, 0) / 8192);
+    const uint64_t fbw = static_cast<uint64_t>(w / 64);
+    const int x0 = kPixelSpace - w / 2, y0 = kPixelSpace - h / 2;
+    auto *q = static_cast<uint64_t *>(FrameMalloc(16 * 27));
+    if (!q)
+        return false;
+    Packet p{q};
+    p.Put(18 | uint64_t(eDMA_CNT) << 28, 0);
+    p.Put(0, uint64_t(VifCode(DIRECT, 0, 17)) << 32);
+    p.Put(16 | 1ull << 15 | 1ull << 60, 0xE);
+    p.Ad(0x4C, fbp | fbw << 16);                               // FRAME_1, CT32
+    p.Ad(0x4E, zbp | uint64_t(PSMZ24 & 0xF) << 24);            // ZBUF_1
+    p.Ad(0x40, uint64_t(w - 1) << 16 | uint64_t(h - 1) << 48); // SCISSOR_1
+    p.Ad(0x18, uint64_t(x0) * 16 | uint64_t(y0) * 16 << 32);   // XYOFFSET_1
+    p.Ad(0x47, 0x50000);                                       // TEST_1: z GEQUAL
+    p.Ad(0x1A, 1);                                             // PRMODECONT
+    p.Ad(0x00, 6);                                             // sprite
+    p.Ad(0x01, 0x80000000u);                                   // black
+    p.Ad(0x05, Xyz(x0, y0));
+    p.Ad(0x05, Xyz(x0 + w, y0 + h));
+    p.Ad(0x3F, 0); // TEXFLUSH
+    // Context 2 (second passes) on the same buffers, without depth writes.
+    p.Ad(0x4D, fbp | fbw << 16);
+    p.Ad(0x4F, zbp | uint64_t(PSMZ24 & 0xF) << 24 | 1ull << 32);
+    p.Ad(0x41, uint64_t(w - 1) << 16 | uint64_t(h - 1) << 48);
+    p.Ad(0x19, uint64_t(x0) * 16 | uint64_t(y0) * 16 << 32);
+    p.Ad(0x48, 0x50000);
+    // The depth buffer cleared through a frame view of it.
+    p.Put(7 | uint64_t(eDMA_CNT) << 28, uint64_t(VifCode(DIRECT, 0, 6)) << 32);
+    p.Put(5 | 1ull << 15 | 1ull << 60, 0xE);
+    p.Ad(0x4C, zbp | fbw << 16);
+    p.Ad(0x00, 6);
+    p.Ad(0x05, Xyz(x0, y0));
+    p.Ad(0x05, Xyz(x0 + w, y0 + h));
+    p.Ad(0x4C, fbp | fbw << 16);
+    p.Put(0, 0);
+    // Two CNT tags: the chain links on from the second.
+    chain->Add(q, q + 2 * 19);
+    return true;
+}
+
+// The renderer's drawing state around one picture.
+class Frame {
+public:
+    Frame(int w, int h) : mTarget(eGetRenderTarget(TARGET_PLAYER1)), mSaved(*mTarget) {
+        eAllocateFrameMallocBuffers(2 * 1024 * 1024, 0);
+        mPath3 = Path3TextureTransferEnabled;
+        // Downloads go on path 2 with the drawing.
+        Path3TextureTransferEnabled = 0;
+        eDeleteActiveTextures(&SolidTextureList);
+        eDeleteActiveTextures(&AlphaTextureList);
+        eInitAlphaLists();
+        eRenderTarget &t = *mTarget;
+        t.ID = TARGET_PLAYER1;
+        t.Active = 1;
+        t.ScissorX = t.ScissorY = 0;
+        t.ScissorW = w, t.ScissorH = h;
+        t.AspectRatioX = t.AspectRatioY = 1.0f;
+        t.ZBufferMode = PSMZ24;
+        t.ZMax = 16777215.0f;
+        // No draw contexts: the picture's own environment stays.
+        t.ClearZBufferData = nullptr;
+        for (uint64_t *&c : t.DrawContextData)
+            c = nullptr;
+        t.ScaleX = t.ScaleY = 16.0f;
+        t.OffsetX = static_cast<float>((kPixelSpace - w / 2) * 16);
+        t.OffsetY = static_cast<float>((kPixelSpace - h / 2) * 16);
+        mView.SetRenderTarget(mTarget);
+        mView.Active = 1;
+        eSetCurrentRenderTarget(mTarget);
+        S().Chain->Init();
+    }
+    ~Frame() {
+        eDeleteActiveTextures(&SolidTextureList);
+        eDeleteActiveTextures(&AlphaTextureList);
+        eInitAlphaLists();
+        eSetCurrentRenderTarget(nullptr);
+        *mTarget = mSaved;
+        Path3TextureTransferEnabled = mPath3;
+        eFreeFrameMallocBuffers();
+    }
+    Frame(const Frame &) = delete;
+    Frame &operator=(const Frame &) = delete;
+
+    eView &View() { return mView; }
+    ::Camera &Cam() { return mCamera; }
+    eRenderTarget *Target() { return mTarget; }
+
+    // The recorded lists through the passes into one VIF1 chain, run.
+    bool Run(int w, int h, Picture *picture, std::string *error) {
+        eDmaChain *chain = S().Chain;
+        AttachMicroCode(chain);
+        if (!AddFrameEnvironment(chain, w, h)) {
+            *error = "out of frame memory";
+            return false;
+        }
+        // The detail maps to their own areas, as the frame's static textures.
+        for (int k = 0; k < 3; ++k) {
+            int image = 0, palette = 0;
+            if (TextureInfo *t = eGetDetailTexture(k, &image, &palette))
+                rAttachTextureDownloadPacket(
+                    chain, t, static_cast<unsigned int>(eVRAM.GetArea(image, CurrentVramLayout())) / 256,
+                    static_cast<unsigned int>(eVRAM.GetArea(palette, CurrentVramLayout())) / 256);
+        }
+        TextureDownloader.Init(eVRAM.GetArea(VRAM_START_TEXTURES, 0) / 256, 0x4000);
+        AttachSolidPolys(chain, chain);
+        AttachAlphaPolys(chain, chain);
+        TextureDownloader.Close();
+        if (FrameMallocFailed) {
+            *error = "out of frame memory";
+            return false;
+        }
+        chain->Terminate(TERMINATE_DEFAULT);
+        sceDmaChan *vif1 = sceDmaGetChan(SCE_DMA_VIF1);
+        vif1->chcr.TTE = 1;
+        if (sceDmaSend(vif1, &chain->BeginingDmaTag) != 0) {
+            *error = "the VIF1 chain was refused";
+            return false;
+        }
+        sceDmaSync(vif1, 0, 0);
+        const Host::Gs::PsmLayout &l = Host::Gs::LayoutOf(Host::Gs::PSMCT32);
+        const uint32_t fbp = static_cast<uint32_t>(eVRAM.GetArea(VRAM_FRAMEBUFFER0, 0) / 256);
+        picture->Width = w, picture->Height = h;
+        picture->Rgba.assign(static_cast<size_t>(w) * h, 0);
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+                picture->Rgba[static_cast<size_t>(y) * w + x] =
+                    Host::Gs::Memory().Read(l, fbp, static_cast<uint32_t>(w / 64), static_cast<uint32_t>(x),
+                                            static_cast<uint32_t>(y));
+        return true;
+    }
+
+private:
+    eRenderTarget *mTarget;
+    eRenderTarget mSaved;
+    int mPath3 = 1;
+    eView mView;
+    ::Camera mCamera;
+};
+
+bool CheckSize(int w, int h, std::string *error) {
+    if (w >= 64 && h >= 32 && w <= 512 && h <= 448 && w % 64 == 0 && h % 32 == 0)
+        return true;
+    *error = "a picture is 64 to 512 pixels wide in steps of 64 and 32 to 448 high in steps of 32";
+    return false;
+}
+
+} // namespace
+
+bool LoadBundle(const std::string &path, std::string *skipped, std::string *error) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        *error = "cannot read " + path;
+        return false;
+    }
+    std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (bytes.empty() || bytes.size() > 0x7FFFFFF0u) {
+        *error = path + " is empty or too large";
+        return false;
+    }
+    Start();
+    // Where the loader keeps bundles: the arena, as aligned as texture pixels.
+    const int size = static_cast<int>(bytes.size());
+    void *data = bMalloc(size, bMemoryAlignmentFlags(128));
+    if (!data) {
+        *error = "no room for " + path;
+        return false;
+    }
+    std::memcpy(data, bytes.data(), bytes.size());
+    bChunkWalker walker(data, size);
+    while (bChunk *chunk = walker.Next())
+        if (!CallChunkLoader(chunk)) {
+            char id[16];
+            std::snprintf(id, sizeof(id), "0x%08X", chunk->GetID());
+            *skipped += (skipped->empty() ? "" : " ") + std::string(id);
+        }
+    if (walker.Failed()) {
+        *error = path + " is damaged at offset " + std::to_string(walker.GetErrorOffset());
+        return false;
+    }
+    return true;
+}
+
+void Start() {
+    State &s = S();
+    if (!s.Started) {
+        s.Started = true;
+        if (!gSharedStringPool.StringTable)
+            bInitSharedStringPool(40960);
+        eInitModels();
+        eInitTextures();
+        eInitSolids();
+        elInit();
+        eInitActiveTextures();
+        eInitAlphaLists();
+        eDmaInit();
+        InitVRAM();
+        eInitTextureDownloader();
+        eInitStripRendering();
+        eInitDetailTextures();
+        eBuildMicroCode();
+        void *chain = bMalloc(sizeof(eDmaChain), bMemoryAlignmentFlags(16));
+        s.Chain = chain ? new (chain) eDmaChain() : nullptr;
+    }
+    Host::Gs::PowerOnReset();
+    Host::Vu::RegisterStripPrograms();
+}
+
+bool DrawModel(eModel *model, const bMatrix4 *local_world, const Camera &camera, int width, int height,
+               Picture *picture, std::string *error) {
+    if (!CheckSize(width, height, error))
+        return false;
+    if (!model || !model->GetSolid()) {
+        *error = "the model has no solid";
+        return false;
+    }
+    Start();
+    if (!S().Chain) {
+        *error = "no room for the chain";
+        return false;
+    }
+    Frame frame(width, height);
+    CameraParams &key = frame.Cam().GetCurrentKey();
+    eCreateLookAtMatrix(&key.Matrix, camera.Eye, camera.Target, camera.Up);
+    key.Position = camera.Eye;
+    key.NearZ = camera.NearZ, key.FarZ = camera.FarZ;
+    key.FieldOfView = camera.FieldOfView;
+    eView &view = frame.View();
+    view.pCamera = &frame.Cam();
+    // A view of no player: the guard band of the other views.
+    view.SetID(30, "PICTURE");
+    view.Active = 1;
+    eViewPlatInfo saved = *view.PlatInfo;
+    view.PlatInfo->CalculateViewMatricies(&view, camera.NearZ, camera.FarZ, 0.0f);
+    S().WorldView = *view.PlatInfo->WorldViewMatrix;
+    S().ViewScreen = *view.PlatInfo->ViewScreenMatrix;
+    S().Width = width, S().Height = height;
+    bMatrix4 identity{bVector4(1, 0, 0, 0), bVector4(0, 1, 0, 0), bVector4(0, 0, 1, 0), bVector4(0, 0, 0, 1)};
+    // The DMA reads the matrix: it lives in frame memory.
+    bool ok = false;
+    if (auto *placed = static_cast<bMatrix4 *>(FrameMalloc(sizeof(bMatrix4)))) {
+        *placed = local_world ? *local_world : identity;
+        view.Render(model, placed, nullptr, 0, nullptr, nullptr, nullptr);
+        ok = frame.Run(width, height, picture, error);
+    } else {
+        *error = "out of frame memory";
+    }
+    *view.PlatInfo = saved;
+    return ok;
+}
+
+bool DrawTexture(TextureInfo *texture, int width, int height, Picture *picture, std::string *error) {
+    if (!CheckSize(width, height, error))
+        return false;
+    if (!texture) {
+        *error = "no texture";
+        return false;
+    }
+    Start();
+    if (!S().Chain) {
+        *error = "no room for the chain";
+        return false;
+    }
+    Frame frame(width, height);
+    ePoly poly;
+    poly.flags = 0;
+    const float c[4][2] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
+    for (int i = 0; i < 4; ++i) {
+        poly.Vertices[i] =
+            bVector3(c[i][0] * static_cast<float>(width), c[i][1] * static_cast<float>(height), 1.0f);
+        for (int k = 0; k < 4; ++k)
+            poly.Colours[i][k] = 128;
+    }
+    frame.View().Render(&poly, texture, 0);
+    return frame.Run(width, height, picture, error);
+}
+
+const bMatrix4 &LastWorldView() {
+    return S().WorldView;
+}
+
+const bMatrix4 &LastViewScreen() {
+    return S().ViewScreen;
+}
+
+bVector3 PixelOf(const bVector3 &world) {
+    bVector4 p(world.x, world.y, world.z, 1.0f), v, s;
+    eMulVector(&v, &S().WorldView, &p);
+    eMulVector(&s, &S().ViewScreen, &v);
+    return bVector3(s.x / s.w - static_cast<float>(kPixelSpace - S().Width / 2),
+                    s.y / s.w - static_cast<float>(kPixelSpace - S().Height / 2), s.z / s.w);
+}
+
+} // namespace ModelPicture

@@ -1,0 +1,60 @@
+#pragma once
+// Pictures of models and textures drawn through the game's drawing path:
+// the model's strips recorded into their textures' lists, the solid and
+// sorted passes with their texture downloads, the VIF1 chain, the strip
+// programs standing in for VU1, the GS; read back out of GS memory. The
+// picture has its own frame and depth buffer where the game keeps its first
+// frame buffer and its depth buffer; nothing is shown.
+
+#include "Nokra/bMatrix.hpp"
+#include "Nokra/bVector.hpp"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+class eModel;
+struct TextureInfo;
+
+namespace ModelPicture {
+
+struct Camera {
+    bVector3 Eye{0.0f, 0.0f, -10.0f};
+    bVector3 Target{0.0f, 0.0f, 0.0f};
+    bVector3 Up{0.0f, 1.0f, 0.0f};
+    uint16_t FieldOfView = 0x4000; // horizontal, 16-bit angle
+    float NearZ = 0.5f, FarZ = 1000.0f;
+};
+
+struct Picture {
+    int Width = 0, Height = 0;
+    std::vector<uint32_t> Rgba; // R in the low byte; alpha as the GS keeps it (128 full)
+    uint32_t At(int x, int y) const { return Rgba[static_cast<size_t>(y) * Width + x]; }
+};
+
+// Loads a bundle file into the arena as the resource loader would;
+// chunks without a loader here are named in `skipped`. False with the
+// reason when the file cannot be read or is damaged.
+bool LoadBundle(const std::string &path, std::string *skipped, std::string *error);
+
+// Starts what the drawing path needs of the renderer and the hardware
+// (once; later calls only reset the GS and the strip programs).
+void Start();
+
+// A picture of `model` at `local_world` (identity when null) from the
+// camera, `width` x `height` pixels (multiples of 64 and 32, at most
+// 512 x 448). False with the reason when it cannot be drawn.
+bool DrawModel(eModel *model, const bMatrix4 *local_world, const Camera &camera, int width, int height,
+               Picture *picture, std::string *error);
+// A picture of a texture filling the frame.
+bool DrawTexture(TextureInfo *texture, int width, int height, Picture *picture, std::string *error);
+
+// The view-to-screen matrix and the world-to-view matrix of the last
+// picture: a world point p lands at pixel (s.x / s.w - (2048 - width / 2),
+// s.y / s.w - (2048 - height / 2)) with s = p x world_view x view_screen.
+const bMatrix4 &LastWorldView();
+const bMatrix4 &LastViewScreen();
+// The pixel and screen depth of a world point in the last picture.
+bVector3 PixelOf(const bVector3 &world);
+
+} // namespace ModelPicture

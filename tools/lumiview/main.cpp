@@ -1,0 +1,147 @@
+// Draws a texture or a model of a bundle through the game's drawing path
+// (the strip programs and the GS on the host) and writes the picture as a
+// PNG file.
+//
+//   lumiview <bundle> (--model <name> | --texture <name>) --out <png>
+//            [--eye x,y,z] [--at x,y,z] [--up x,y,z] [--fov <degrees>]
+//            [--near <z>] [--far <z>] [--size <w>x<h>]
+//
+// Names are the game's (hashed with bStringHash) or hashes written 0x....
+// The bundles of the sample disc are in <build>/bundles after mkdisc.
+#include "Host/display/FrameCapture.hpp"
+#include "Lumivex/Texture.hpp"
+#include "Lumivex/eModel.hpp"
+#include "Nokra/bStringHash.hpp"
+#include "tools/lib/ModelPicture.hpp"
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+namespace {
+
+int Usage() {
+    std::fprintf(stderr, "usage: lumiview <bundle> (--model <name> | --texture <name>) --out <png>\n"
+                         "                [--eye x,y,z] [--at x,y,z] [--up x,y,z] [--fov <degrees>]\n"
+                         "                [--near <z>] [--far <z>] [--size <w>x<h>]\n");
+    return 2;
+}
+
+bool ParseVector(const char *text, bVector3 *out) {
+    float v[3];
+    char tail = 0;
+    if (std::sscanf(text, "%f,%f,%f%c", &v[0], &v[1], &v[2], &tail) != 3)
+        return false;
+    *out = bVector3(v[0], v[1], v[2]);
+    return true;
+}
+
+bool ParseFloat(const char *text, float *out) {
+    char *end = nullptr;
+    *out = std::strtof(text, &end);
+    return end && end != text && *end == 0;
+}
+
+unsigned int HashOf(const std::string &name) {
+    if (name.size() > 2 && name[0] == '0' && (name[1] == 'x' || name[1] == 'X')) {
+        char *end = nullptr;
+        const unsigned long v = std::strtoul(name.c_str(), &end, 16);
+        if (end && *end == 0)
+            return static_cast<unsigned int>(v);
+    }
+    return bStringHash(name.c_str());
+}
+
+} // namespace
+
+int main(int argc, char **argv) {
+    if (argc < 2)
+        return Usage();
+    const std::string bundle = argv[1];
+    std::string model, texture, out;
+    ModelPicture::Camera camera;
+    int width = 256, height = 224;
+    for (int i = 2; i < argc; ++i) {
+        const std::string a = argv[i];
+        const char *v = i + 1 < argc ? argv[i + 1] : nullptr;
+        if (!v)
+            return Usage();
+        ++i;
+        float f = 0.0f;
+        bool ok = true;
+        if (a == "--model")
+            model = v;
+        else if (a == "--texture")
+            texture = v;
+        else if (a == "--out")
+            out = v;
+        else if (a == "--eye")
+            ok = ParseVector(v, &camera.Eye);
+        else if (a == "--at")
+            ok = ParseVector(v, &camera.Target);
+        else if (a == "--up")
+            ok = ParseVector(v, &camera.Up);
+        else if (a == "--fov") {
+            ok = ParseFloat(v, &f) && f > 0.0f && f < 180.0f;
+            camera.FieldOfView = static_cast<uint16_t>(static_cast<int>(f * 65536.0f / 360.0f));
+        } else if (a == "--near")
+            ok = ParseFloat(v, &camera.NearZ) && camera.NearZ > 0.0f;
+        else if (a == "--far")
+            ok = ParseFloat(v, &camera.FarZ);
+        else if (a == "--size")
+            ok = std::sscanf(v, "%dx%d", &width, &height) == 2;
+        else
+            ok = false;
+        if (!ok) {
+            std::fprintf(stderr, "lumiview: cannot read %s %s\n", a.c_str(), v);
+            return 2;
+        }
+    }
+    if (out.empty() || model.empty() == texture.empty())
+        return Usage();
+    if (!(camera.FarZ > camera.NearZ)) {
+        std::fprintf(stderr, "lumiview: the far plane must lie beyond the near plane\n");
+        return 2;
+    }
+
+    std::string skipped, error;
+    if (!ModelPicture::LoadBundle(bundle, &skipped, &error)) {
+        std::fprintf(stderr, "lumiview: %s\n", error.c_str());
+        return 1;
+    }
+    if (!skipped.empty())
+        std::fprintf(stderr, "lumiview: %s: chunks not loaded here: %s\n", bundle.c_str(), skipped.c_str());
+
+    ModelPicture::Picture picture;
+    bool drawn = false;
+    if (!model.empty()) {
+        eModel m;
+        m.Init(HashOf(model));
+        if (!m.GetSolid()) {
+            std::fprintf(stderr, "lumiview: %s has no model \"%s\"\n", bundle.c_str(), model.c_str());
+            return 1;
+        }
+        drawn = ModelPicture::DrawModel(&m, nullptr, camera, width, height, &picture, &error);
+        m.UnInit();
+    } else {
+        const unsigned int hash = HashOf(texture);
+        TextureInfo *t = GetTextureInfo(hash, 0, 0);
+        if (!t || t->NameHash != hash) {
+            std::fprintf(stderr, "lumiview: %s has no texture \"%s\"\n", bundle.c_str(), texture.c_str());
+            return 1;
+        }
+        drawn = ModelPicture::DrawTexture(t, width, height, &picture, &error);
+    }
+    if (!drawn) {
+        std::fprintf(stderr, "lumiview: %s\n", error.c_str());
+        return 1;
+    }
+    Host::Display::Picture png;
+    png.Width = static_cast<uint32_t>(picture.Width);
+    png.Height = static_cast<uint32_t>(picture.Height);
+    png.Pixels = picture.Rgba;
+    if (!Host::Display::WritePng(out.c_str(), png))
+        return 1;
+    std::printf("lumiview: wrote %s (%dx%d)\n", out.c_str(), picture.Width, picture.Height);
+    return 0;
+}
