@@ -17,6 +17,8 @@
 #include "Lumivex/eMicroCodeE.hpp"
 #include "Lumivex/ePassesE.hpp"
 #include "Lumivex/eModel.hpp"
+#include "Lumivex/eSolidPlat.hpp"
+#include "Lumivex/eStripDataE.hpp"
 #include "Lumivex/eStripRenderE.hpp"
 #include "Lumivex/eAlphaSortE.hpp"
 #include "Lumivex/ePolyE.hpp"
@@ -149,11 +151,13 @@ struct StripPicture : ::testing::Test {
         rAttachTextureDownloadPacket(&chain, tex, kTexBlock, 0);
     }
     // The texture's list on the target, as the passes send it.
-    void Draw() {
-        eDmaDataList *list = tex->GetPlatInfo()->pActiveTexture.get()->pDmaDataList[TARGET_PLAYER1];
+    void Draw(TextureInfo *drawn = nullptr) {
+        if (!drawn)
+            drawn = tex;
+        eDmaDataList *list = drawn->GetPlatInfo()->pActiveTexture.get()->pDmaDataList[TARGET_PLAYER1];
         ASSERT_NE(list, nullptr);
         list->SetMatrixPack(&mp);
-        ASSERT_EQ(AttachTextureEnvDirect(&chain, tex, 1), 1);
+        ASSERT_EQ(AttachTextureEnvDirect(&chain, drawn, 1), 1);
         DMAState state = {};
         AttachDmaDataListMain(&chain, list, &state);
         chain.Terminate(TERMINATE_DEFAULT);
@@ -317,6 +321,79 @@ TEST_F(StripPicture, TexturedStripModelFromASolidList) {
     }
     EXPECT_NEAR(CountNotBlack(), 32 * 32, 96);
     model.reset();
+}
+
+// A texture written with three mip levels lands in GS memory level by
+// level; a solid strip's K picks the level the GS draws it with.
+TEST_F(StripPicture, MipLevelsOfThePackAndTheStripsK) {
+    constexpr uint32_t kMipBlock = 0x2400;
+    const uint32_t level_colour[3] = {0x800000FFu, 0x8000FF00u, 0x80FF0000u};
+    TexturePackSource pack;
+    pack.Name = "MIPPACK";
+    pack.Filename = "MIPPACK.BIN";
+    TextureSource t;
+    t.Name = "PIC_MIPPED";
+    t.Width = t.Height = 32;
+    t.Compression = TEXCOMP_32BIT;
+    t.MipLevels = 3;
+    t.MMin = 2; // the nearest level, nearest texel
+    for (int l = 0; l < 3; ++l)
+        for (int i = 0; i < (32 >> l) * (32 >> l); ++i)
+            for (int k = 0; k < 4; ++k)
+                t.Image.push_back(static_cast<uint8_t>(level_colour[l] >> (8 * k)));
+    pack.Textures.push_back(t);
+    Bundle textures(PackBytes(pack));
+    ASSERT_TRUE(textures.Load());
+    TextureInfo *mipped = GetTextureInfo(bStringHash("PIC_MIPPED"), 0, 0);
+    ASSERT_NE(mipped, nullptr);
+    ASSERT_EQ(mipped->NumMipMapLevels, 3);
+    ASSERT_EQ(mipped->BaseImageSize, 32 * 32 * 4);
+    const TextureInfoPlatInfo &plat = *mipped->GetPlatInfo();
+    // 32 x 32 takes 16 blocks, 16 x 16 four, each level after the last.
+    EXPECT_EQ(plat.ImageInfos[1].TBP, 16);
+    EXPECT_EQ(plat.ImageInfos[2].TBP, 20);
+    EXPECT_EQ(plat.ImageInfos[2].Width, 8);
+    EXPECT_EQ(plat.ImageVramBlocksRequired, 21);
+    mipped->GetPlatInfo()->ImageVramAddress = kMipBlock;
+
+    SolidListSource list;
+    SolidSource solid = Solid("PICMIPPED", {mipped->NameHash});
+    solid.Strips[0] = Quad(0, 5.0f);
+    for (StripVertex &v : solid.Strips[0].Vertices)
+        v.z = 10.0f;
+    list.Solids.push_back(solid);
+    Bundle solids(SolidBytes(list));
+    ASSERT_TRUE(solids.Load());
+    auto model = std::make_unique<eModel>();
+    model->Init(bStringHash("PICMIPPED"));
+    ASSERT_NE(model->GetSolid(), nullptr);
+    eSolidPlatInfo *info = model->GetSolid()->GetPlatInfo();
+    // At z = 10 with H = 32, log2(1 / q) = log2(10 / 32): K 2.5 gives a level
+    // of detail of 0.82, level 1; K 3.5 level 2; K 0 magnifies, level 0.
+    struct Case {
+        int k16;
+        int level;
+    } cases[] = {{40, 1}, {56, 2}, {0, 0}};
+    for (const Case &c : cases) {
+        eDeleteActiveTextures(&SolidTextureList);
+        eStripData strip(info->GetStripData(info->GetStrip(0)));
+        strip.SetMipMapK(static_cast<unsigned char>(c.k16));
+        Begin();
+        rAttachTextureDownloadPacket(&chain, mipped, kMipBlock, 0);
+        view.Render(model.get(), &identity, nullptr, 0, nullptr, nullptr, nullptr);
+        Draw(mipped);
+        EXPECT_EQ(Pixel(32, 32), level_colour[c.level]) << "K " << c.k16;
+        // Each level where its TBP puts it.
+        for (int l = 0; l < 3; ++l)
+            EXPECT_EQ(Host::Gs::Memory().Read(Host::Gs::LayoutOf(Host::Gs::PSMCT32),
+                                              kMipBlock + static_cast<uint32_t>(plat.ImageInfos[l].TBP), 1, 1,
+                                              1),
+                      level_colour[l])
+                << l;
+    }
+    model.reset();
+    mipped->GetPlatInfo()->ImageVramAddress = 0;
+    eDeleteActiveTextures(&SolidTextureList);
 }
 
 TEST_F(StripPicture, ModelGroupsSortedKeysAndSkips) {
