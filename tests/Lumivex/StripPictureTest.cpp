@@ -440,8 +440,14 @@ TEST_F(StripPicture, TargetCopyGrid) {
     eRenderTarget &src = *target, &dest = *eGetRenderTarget(TARGET_PLAYER2);
     const eRenderTarget saved_dest = dest;
     dest.DrawContextData[1] = static_cast<uint64_t *>(FrameMalloc(14 * 16));
-    for (auto [lines, rows] : {std::pair{448, 14}, std::pair{100, 25}}) {
-        src.ScissorW = 512, src.ScissorH = lines, src.ScissorY = 0, src.RelativeToFrameBuffer = 0;
+    // 448 lines give 14 rows, 100 give 25; a source narrower than a column
+    // is one column of its own width, 7 lines rows of one.
+    struct Case {
+        int width, lines, columns, rows;
+    } cases[] = {{512, 448, 16, 14}, {512, 100, 16, 25}, {20, 7, 1, 7}};
+    for (const Case &k : cases) {
+        const int lines = k.lines;
+        src.ScissorW = k.width, src.ScissorH = lines, src.ScissorY = 0, src.RelativeToFrameBuffer = 0;
         dest.ScissorW = 512, dest.ScissorH = lines, dest.ScissorY = 0;
         eDmaChain c;
         c.Init();
@@ -458,15 +464,19 @@ TEST_F(StripPicture, TargetCopyGrid) {
         while (skipped < 8 && q[0] != context_ref)
             q += 2, ++skipped;
         ASSERT_EQ(q[0], context_ref) << lines;
-        const uint64_t n = 16u * uint64_t(rows);
+        const uint64_t n = uint64_t(k.columns) * uint64_t(k.rows);
         EXPECT_EQ(q[2] & 0xFFFF, 4 * n + 7) << lines;
         EXPECT_EQ(q[4] & 0x7FFF, 4 * n + 6);
         EXPECT_EQ(q[7], 0x42u);
         EXPECT_EQ(q[6], 100u | 64ull << 32);
         EXPECT_EQ(q[10], 0x15Eu);
-        // The second sprite's source row starts one sprite height down.
+        // The first sprite's far corner: a column across, a sprite height down;
+        // the second sprite's source row starts one sprite height down.
+        const int column_w = k.width < 32 ? k.width : 32;
+        EXPECT_EQ(q[22] & 0x3FFF, uint64_t(16 * column_w)) << k.width;
+        EXPECT_EQ(q[22] >> 16 & 0x3FFF, uint64_t(16 * (lines / k.rows))) << lines;
         const uint64_t *sprite1 = q + 18 + 8;
-        EXPECT_EQ(sprite1[0] >> 16 & 0x3FFF, uint64_t(16 * (lines / rows)));
+        EXPECT_EQ(sprite1[0] >> 16 & 0x3FFF, uint64_t(16 * (lines / k.rows)));
     }
     dest = saved_dest;
 }

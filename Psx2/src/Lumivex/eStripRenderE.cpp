@@ -242,9 +242,11 @@ void eViewPlatInterface::Render(eModel *model, bMatrix4 *local_world, eLightCont
 void eAttachTargetMoveSprites(eDmaChain *dma_chain, eRenderTarget *dest, eRenderTarget *src, int delta_x,
                               int delta_y, int delta_u, int delta_v, int blend_bits, int alpha, int TCC,
                               int r, int g, int b, int a, int, unsigned int test_1) {
-    if (!dma_chain || !dest || !src || src->ScissorW < 32 || src->ScissorH <= 0)
+    if (!dma_chain || !dest || !src || src->ScissorW <= 0 || src->ScissorH <= 0)
         return;
-    const int columns = src->ScissorW / 32;
+    // A source narrower than a column is one column as wide as itself.
+    const int columns = src->ScissorW >= 32 ? src->ScissorW / 32 : 1;
+    const int column_w = src->ScissorW >= 32 ? 32 : src->ScissorW;
     int h = 32;
     while (h > 1 && src->ScissorH % h != 0)
         h /= 2;
@@ -283,7 +285,7 @@ void eAttachTargetMoveSprites(eDmaChain *dma_chain, eRenderTarget *dest, eRender
     ad(0x4E, 0x13A000000ull);
     for (int c = 0; c < columns; ++c) {
         for (int row = 0; row < rows; ++row) {
-            const int sx = 32 * c, sy = src->ScissorY + h * row;
+            const int sx = column_w * c, sy = src->ScissorY + h * row;
             const int dx = cell_w * c, dy = dest->ScissorY + cell_h * row;
             auto uv = [&](int x, int y) {
                 return (static_cast<uint64_t>(16 * x + delta_u) & 0x3FFF) |
@@ -295,7 +297,7 @@ void eAttachTargetMoveSprites(eDmaChain *dma_chain, eRenderTarget *dest, eRender
             };
             ad(0x03, uv(sx, sy));
             ad(0x05, xyz(dx, dy));
-            ad(0x03, uv(sx + 32, sy + h));
+            ad(0x03, uv(sx + column_w, sy + h));
             ad(0x05, xyz(dx + cell_w, dy + cell_h));
         }
     }
