@@ -155,6 +155,13 @@ extern "C" void TwFuzzSeeds(void (*add)(const uint8_t *data, size_t size)) {
     grey.Name = "DEFAULT_TEXTURE";
     grey.NameHash = kDefaultTextureNameHash;
     pack.Textures.push_back(grey);
+    // Mip levels: the loader checks they lie inside the image.
+    TextureSource mipped;
+    mipped.Name = "MIPPED";
+    mipped.Width = mipped.Height = 8;
+    mipped.MipLevels = 2;
+    mipped.Image.assign(8 * 8 * 4 + 4 * 4 * 4, 0x40);
+    pack.Textures.push_back(mipped);
     ChunkWriter w;
     WriteTexturePack(w, pack);
     WriteTexturePageRanges(w, {PageRangeSource{0, 1, 0, 1, 0, 0x1234}});
