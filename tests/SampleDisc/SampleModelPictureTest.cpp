@@ -34,32 +34,10 @@ uint32_t Ch(uint32_t c, int i) {
 // The first pixel whose colour differs from the golden picture's, or empty.
 std::string CompareWithGolden(const std::string &name, const ModelPicture::Picture &p) {
     const char *src = std::getenv("TW_SOURCE_DIR");
-    const std::string path = std::string(src ? src : ".") + "/tests/SampleDisc/pictures/" + name + ".png";
     const char *update = std::getenv("TW_UPDATE_SCENES");
-    if (update && *update == '1') {
-        std::filesystem::create_directories(std::filesystem::path(path).parent_path());
-        Host::Display::Picture out;
-        out.Width = static_cast<uint32_t>(p.Width), out.Height = static_cast<uint32_t>(p.Height);
-        out.Pixels = p.Rgba;
-        return Host::Display::WritePng(path.c_str(), out) ? "" : "cannot write " + path;
-    }
-    png_image image;
-    std::memset(&image, 0, sizeof(image));
-    image.version = PNG_IMAGE_VERSION;
-    if (!png_image_begin_read_from_file(&image, path.c_str()))
-        return "cannot read " + path;
-    image.format = PNG_FORMAT_RGBA;
-    std::vector<uint32_t> golden(size_t(image.width) * image.height);
-    const bool read = png_image_finish_read(&image, nullptr, golden.data(), 0, nullptr) != 0;
-    const bool same_size = int(image.width) == p.Width && int(image.height) == p.Height;
-    png_image_free(&image);
-    if (!read || !same_size)
-        return path + " cannot be read or has another size";
-    for (int y = 0; y < p.Height; ++y)
-        for (int x = 0; x < p.Width; ++x)
-            if ((p.At(x, y) & 0xFFFFFF) != (golden[size_t(y) * p.Width + x] & 0xFFFFFF))
-                return name + ": pixel (" + std::to_string(x) + ", " + std::to_string(y) + ") differs";
-    return "";
+    return ModelPicture::CompareWithPng(std::string(src ? src : ".") + "/tests/SampleDisc/pictures/" + name +
+                                            ".png",
+                                        p, update && *update == '1');
 }
 
 class SampleModelPicture : public ::testing::Test {

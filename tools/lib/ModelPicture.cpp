@@ -1,6 +1,7 @@
 #include "tools/lib/ModelPicture.hpp"
 
 #include "Camera/Camera.hpp"
+#include "Host/display/FrameCapture.hpp"
 #include "Host/dma/sceDma.hpp"
 #include "Host/gs/Gs.hpp"
 #include "Host/gs/LocalMemory.hpp"
@@ -28,6 +29,8 @@
 #include "Nokra/bSharedString.hpp"
 #include "Render/LightMaterial.hpp"
 #include "Render/View.hpp"
+
+#include <png.h>
 
 #include <cstdio>
 #include <cstring>
@@ -117,7 +120,8 @@ bool AddFrameEnvironment(eDmaChain *chain, int w, int h) {
 class Frame {
 public:
     Frame(int w, int h) : mTarget(eGetRenderTarget(TARGET_PLAYER1)), mSaved(*mTarget) {
-        eAllocateFrameMallocBuffers(2 * 1024 * 1024, 0);
+        eAllocateFrameMallocBuffers(512 * 1024, 0);
+        FrameMallocFailed = 0;
         mPath3 = Path3TextureTransferEnabled;
         // Downloads go on path 2 with the drawing.
         Path3TextureTransferEnabled = 0;
@@ -142,9 +146,17 @@ public:
         mView.SetRenderTarget(mTarget);
         mView.Active = 1;
         eSetCurrentRenderTarget(mTarget);
-        S().Chain->Init();
+        eDmaChain *chain = S().Chain;
+        chain->Init();
+        // The constant block and the picture's buffers come before anything
+        // drawn; front-end layers flush into the chain as they are drawn.
+        AttachMicroCode(chain);
+        mReady = AddFrameEnvironment(chain, w, h);
+        TextureDownloader.Init(eVRAM.GetArea(VRAM_START_TEXTURES, 0) / 256, 0x4000);
+        GiganticPSX2Hack(chain, chain);
     }
     ~Frame() {
+        GiganticPSX2Hack(nullptr, nullptr);
         eDeleteActiveTextures(&SolidTextureList);
         eDeleteActiveTextures(&AlphaTextureList);
         eInitAlphaLists();
@@ -163,9 +175,9 @@ public:
     // The recorded lists through the passes into one VIF1 chain, run.
     bool Run(int w, int h, Picture *picture, std::string *error) {
         eDmaChain *chain = S().Chain;
-        AttachMicroCode(chain);
-        if (!AddFrameEnvironment(chain, w, h)) {
-            *error = "out of frame memory";
+        GiganticPSX2Hack(nullptr, nullptr);
+        if (!mReady) {
+            *error = "no frame memory for the picture's buffers";
             return false;
         }
         // The detail maps to their own areas, as the frame's static textures.
@@ -176,12 +188,11 @@ public:
                     chain, t, static_cast<unsigned int>(eVRAM.GetArea(image, CurrentVramLayout())) / 256,
                     static_cast<unsigned int>(eVRAM.GetArea(palette, CurrentVramLayout())) / 256);
         }
-        TextureDownloader.Init(eVRAM.GetArea(VRAM_START_TEXTURES, 0) / 256, 0x4000);
         AttachSolidPolys(chain, chain);
         AttachAlphaPolys(chain, chain);
         TextureDownloader.Close();
         if (FrameMallocFailed) {
-            *error = "out of frame memory";
+            *error = "frame memory ran out while drawing";
             return false;
         }
         chain->Terminate(TERMINATE_DEFAULT);
@@ -208,6 +219,7 @@ private:
     eRenderTarget *mTarget;
     eRenderTarget mSaved;
     int mPath3 = 1;
+    bool mReady = false;
     eView mView;
     ::Camera mCamera;
 };
@@ -324,6 +336,11 @@ bool DrawModel(eModel *model, const bMatrix4 *local_world, const Camera &camera,
 }
 
 bool DrawTexture(TextureInfo *texture, int width, int height, Picture *picture, std::string *error) {
+    return DrawMaskedTexture(texture, nullptr, width, height, picture, error);
+}
+
+bool DrawMaskedTexture(TextureInfo *texture, TextureInfo *mask, int width, int height, Picture *picture,
+                       std::string *error) {
     if (!CheckSize(width, height, error))
         return false;
     if (!texture) {
@@ -344,9 +361,40 @@ bool DrawTexture(TextureInfo *texture, int width, int height, Picture *picture, 
             bVector3(c[i][0] * static_cast<float>(width), c[i][1] * static_cast<float>(height), 1.0f);
         for (int k = 0; k < 4; ++k)
             poly.Colours[i][k] = 128;
+        poly.UVsMask[i][0] = poly.UVs[i][0], poly.UVsMask[i][1] = poly.UVs[i][1];
     }
-    frame.View().Render(&poly, texture, 0);
+    if (mask)
+        frame.View().Render(&poly, texture, mask, 0);
+    else
+        frame.View().Render(&poly, texture, 0);
     return frame.Run(width, height, picture, error);
+}
+
+std::string CompareWithPng(const std::string &path, const Picture &p, bool update) {
+    if (update) {
+        Host::Display::Picture out;
+        out.Width = static_cast<uint32_t>(p.Width), out.Height = static_cast<uint32_t>(p.Height);
+        out.Pixels = p.Rgba;
+        return Host::Display::WritePng(path.c_str(), out) ? "" : "cannot write " + path;
+    }
+    png_image image;
+    std::memset(&image, 0, sizeof(image));
+    image.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_file(&image, path.c_str()))
+        return "cannot read " + path;
+    image.format = PNG_FORMAT_RGBA;
+    std::vector<uint32_t> golden(static_cast<size_t>(image.width) * image.height);
+    const bool read = png_image_finish_read(&image, nullptr, golden.data(), 0, nullptr) != 0;
+    const bool same_size =
+        static_cast<int>(image.width) == p.Width && static_cast<int>(image.height) == p.Height;
+    png_image_free(&image);
+    if (!read || !same_size)
+        return path + " cannot be read or has another size";
+    for (int y = 0; y < p.Height; ++y)
+        for (int x = 0; x < p.Width; ++x)
+            if ((p.At(x, y) & 0xFFFFFF) != (golden[static_cast<size_t>(y) * p.Width + x] & 0xFFFFFF))
+                return path + ": pixel (" + std::to_string(x) + ", " + std::to_string(y) + ") differs";
+    return "";
 }
 
 const bMatrix4 &LastWorldView() {

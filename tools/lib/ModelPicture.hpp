@@ -46,8 +46,15 @@ void Start();
 // 512 x 448). False with the reason when it cannot be drawn.
 bool DrawModel(eModel *model, const bMatrix4 *local_world, const Camera &camera, int width, int height,
                Picture *picture, std::string *error);
-// A picture of a texture filling the frame.
+// A picture of a texture filling the frame, as a front-end quad; with a
+// mask, through the mask (drawn first into the frame's alpha).
 bool DrawTexture(TextureInfo *texture, int width, int height, Picture *picture, std::string *error);
+bool DrawMaskedTexture(TextureInfo *texture, TextureInfo *mask, int width, int height, Picture *picture,
+                       std::string *error);
+
+// Compares the colours of a picture with a PNG file (empty when equal, else
+// the first difference); with `update` writes the file instead.
+std::string CompareWithPng(const std::string &path, const Picture &picture, bool update);
 
 // The view-to-screen matrix and the world-to-view matrix of the last
 // picture: a world point p lands at pixel (s.x / s.w - (2048 - width / 2),
