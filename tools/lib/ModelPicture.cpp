@@ -256,8 +256,11 @@ bool LoadBundle(const std::string &path, std::string *skipped, std::string *erro
     bChunkWalker walker(data, size);
     while (bChunk *chunk = walker.Next())
         if (!CallChunkLoader(chunk)) {
+            // Chunks after an odd-sized one need not be aligned.
+            uint32_t value;
+            std::memcpy(&value, chunk, sizeof(value));
             char id[16];
-            std::snprintf(id, sizeof(id), "0x%08X", chunk->GetID());
+            std::snprintf(id, sizeof(id), "0x%08X", value);
             *skipped += (skipped->empty() ? "" : " ") + std::string(id);
         }
     if (walker.Failed()) {
