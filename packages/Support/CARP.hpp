@@ -41,6 +41,44 @@ struct CollisionInstance {
 };
 static_assert(sizeof(CollisionInstance) == 64);
 
+// The records of a collision pack as they lie on disc; the world's own
+// records derive from them without adding fields.
+struct CollisionObject {
+    UMath::Vector4 fPosRadius;
+    UMath::Vector4 fDimensions;
+    uint8_t fType;
+    uint8_t fShape;
+    uint16_t fFlags;
+    uint16_t fRenderInstanceInd;
+    uint16_t fPAD;
+    uint32_t fGridElem;
+    uint32_t fSurface; // surface key on disc; the surface collection's arena offset once resolved
+    UMath::Matrix4 fMat;
+};
+static_assert(sizeof(CollisionObject) == 112);
+
+struct CollisionSurface {
+    uint8_t fSurface; // index into the article's surface table
+    uint8_t fFlags;
+};
+static_assert(sizeof(CollisionSurface) == 2);
+
+// A world trigger as it lies in track data: rows 0 and 2 of its transform,
+// its own fields in place of row 1, and its centre.
+struct Trigger {
+    UMath::Vector4 fMatRow0Width;
+    uint32_t fType : 4;
+    uint32_t fShape : 4;
+    uint32_t fFlags : 24;
+    float fHeight;
+    uint32_t fEvent;
+    uint16_t fIterStamp;
+    uint16_t fFingerprint;
+    UMath::Vector4 fMatRow2Length;
+    UMath::Vector4 fPosRadius;
+};
+static_assert(sizeof(Trigger) == 64);
+
 constexpr uint32_t kCollisionInstanceType = 0x63692020; // "ci  "
 constexpr uint32_t kStringType = 0x73722020;            // "sr  "
 constexpr uint32_t kSectTag = 0x53656374;               // "Sect"

@@ -18,9 +18,9 @@ struct Span {
 class Relocator {
 public:
     Relocator(uint32_t numParts, const uint32_t *sizes, void *const *pointers, uint32_t delta, char *error,
-              size_t errorSize)
+              size_t errorSize, bool resolved = false)
         : mNumParts(numParts), mSizes(sizes), mPointers(pointers), mDelta(delta), mError(error),
-          mErrorSize(errorSize) {}
+          mErrorSize(errorSize), mMoved(delta != 0 || resolved) {}
 
     UGroup *Run(bool write = true) {
         if (mNumParts == 0 || !mSizes || !mPointers || !mPointers[0])
@@ -59,6 +59,8 @@ private:
     uint32_t mDelta;
     char *mError;
     size_t mErrorSize;
+    // Links are pointers (moved by mDelta), not offsets.
+    bool mMoved;
     std::vector<uint64_t> mStarts;
     std::vector<Span> mSpans;
 
@@ -89,7 +91,7 @@ private:
         if (len == 0)
             return true;
         uint8_t *at = nullptr;
-        if (mDelta == 0) {
+        if (!mMoved) {
             if (!embedded)
                 return Fail(tag, "holds a pointer in an image that was never resolved");
             uint64_t pos = vp + uint64_t(field) * unit;
@@ -138,7 +140,7 @@ private:
             return false;
         if (!write && array) {
             // A group's array must lie after it, so the walk always ends.
-            if (mDelta == 0 && arrayVp <= vp)
+            if (!mMoved && arrayVp <= vp)
                 return Fail(&g->fTag, "array does not follow its group");
             mSpans.push_back({array, array + n * 16});
         }
@@ -235,6 +237,15 @@ bool UGroup::Check(const void *image, uint32_t size, uint32_t delta, char *error
     void *pointers[1] = {const_cast<void *>(image)};
     uint32_t sizes[1] = {size};
     Relocator r(1, sizes, pointers, delta, error, errorSize);
+    return r.Run(false) != nullptr;
+}
+
+bool UGroup::CheckResolved(const void *image, uint32_t size, char *error, size_t errorSize) {
+    if (error && errorSize)
+        error[0] = 0;
+    void *pointers[1] = {const_cast<void *>(image)};
+    uint32_t sizes[1] = {size};
+    Relocator r(1, sizes, pointers, 0, error, errorSize, true);
     return r.Run(false) != nullptr;
 }
 

@@ -99,6 +99,8 @@ struct UGroup {
     // The checks of Deserialize alone: the image is not changed.
     static bool Check(const void *image, uint32_t size, uint32_t delta, char *error = nullptr,
                       size_t errorSize = 0);
+    // Checks an image resolved in place (links are pointers into it).
+    static bool CheckResolved(const void *image, uint32_t size, char *error = nullptr, size_t errorSize = 0);
 
     UGroup *ConstCast() { return IsAllocated() ? this : nullptr; }
 

@@ -931,7 +931,7 @@ TEST(Program, TheDirectRaceLoadsInStagesWithThePlayersCarAndItsReplayMatches) {
     // The track loads, then the race's stages in order, then the simulation runs.
     const std::vector<std::string> race = {"RACESTATE_LOADING_WORLD",
                                            "RACESTATE_LOADING_PLAYERS",
-                                           "player 1's car \"vantor\" at (0.00, 0.00, 0.00)",
+                                           "player 1's car \"vantor\" at (0.00, 1.00, 0.00)",
                                            "1 car(s) at the start",
                                            "RACESTATE_LOADING_PLAYER_AUDIO",
                                            "RACESTATE_LOADING_PLAYER_MODELS",

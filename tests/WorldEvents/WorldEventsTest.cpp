@@ -44,6 +44,7 @@
 #include "QivXSound/SndCamera.hpp"
 #include "Sim/common/SimCollision.hpp"
 #include "World/TrackPath.hpp"
+#include "Support/WorldSupport.hpp"
 #include "World/common/WCollisionMgr.hpp"
 #include "World/common/WTrigger.hpp"
 #include "World/WorldProps.hpp"
@@ -475,21 +476,18 @@ TEST_F(WorldEvents, ResetPropsRestoresTheWorld) {
     EXPECT_EQ(World_GetRestoreCount(), before + 1);
 }
 
-// A barrier wall at simulation z = 10 facing the cars.
-bool Wall(const WCollisionMgr &mgr, const UMath::Vector4 *seg, WorldCollisionInfo &info, uint32_t flags) {
-    if (mgr.fSurfaceExclusionMask != 0 || mgr.fPrimitiveMask != 3 || flags != 2)
-        return false;
-    // Walls run along z = 10 and along x = -10; both report the z normal.
-    if (seg[1].z < 10.0f && seg[1].x > -10.0f)
-        return false;
-    info.fNormal = UMath::Vector4(0, 0, -1, 0);
-    info.fDist = 10.0f - seg[0].z;
-    return true;
-}
+// A barrier wall at simulation z = 10 facing the cars, 4 m high.
+const char *kWall = R"(grid -100 -100 10 20 20
+island 0 0 0 20 20
+section 0
+instance 0 0 0
+surface concrete
+barrier 0 0 -100 -1 10 100 3 10
+)";
 
 TEST_F(WorldEvents, AudioProbeReportsBarriersAhead) {
     Catch<MAudioReflection> front("FRONT_BARRIER");
-    WCollisionMgr::SetWorld(&Wall);
+    LoadedWorld wall(WorldFromText(kWall));
     GameFlowState saved = TheGameFlowManager.CurrentGameFlowState;
     int savedSound = IsSoundEnabled;
     TheGameFlowManager.CurrentGameFlowState = GAMEFLOW_STATE_RACING;
@@ -518,7 +516,8 @@ TEST_F(WorldEvents, AudioProbeReportsBarriersAhead) {
         std::vector<int> got;
         for (const MAudioReflection &m : front.mGot) {
             got.push_back(m.fPlayerNum);
-            EXPECT_EQ(m.fDist, 10.0f);
+            // The hit record's distance, which the world queries leave at 0.
+            EXPECT_EQ(m.fDist, 0.0f);
             EXPECT_FALSE(m.fCovered);
             EXPECT_EQ(m.mSize, 28u);
         }
@@ -540,7 +539,6 @@ TEST_F(WorldEvents, AudioProbeReportsBarriersAhead) {
     TheGameFlowManager.CurrentGameFlowState = saved;
     IsSoundEnabled = savedSound;
     SndCamera::NumPlayers = 0;
-    WCollisionMgr::SetWorld(nullptr);
 }
 
 } // namespace

@@ -36,7 +36,7 @@ TEST_F(WorldPos, AFreshOneHasNoFace) {
     EXPECT_EQ(pos.fYOffset, 0.025f);
     EXPECT_EQ(pos.fMissCount, 0);
     EXPECT_EQ(pos.fUsageCount, 0);
-    EXPECT_EQ(pos.fSurface, SimSurface::kNull.GetConstCollection());
+    EXPECT_EQ(pos.fSurface, nullptr);
     EXPECT_EQ(WWorldPos(0.5f).fYOffset, 0.5f);
 }
 
@@ -72,7 +72,9 @@ TEST_F(WorldPos, UpdateGivesThePlaneUnderThePointAndKeepsTheLastFaceWhenAsked) {
 
 TEST_F(WorldPos, ADegenerateFaceStandsUp) {
     WWorldPos pos;
-    EXPECT_EQ(pos.GetUpNormal().y, 1.0f);
+    UMath::Vector3 n(0, 0, 0);
+    pos.UNormal(&n);
+    EXPECT_EQ(n.y, 1.0f);
 }
 
 } // namespace

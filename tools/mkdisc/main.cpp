@@ -5,7 +5,8 @@
 //   mkdisc <data folder> <build folder>
 //
 // data/archive/**, the bundles described in data/bundles/**.txt (chunks,
-// containers, fillers and collision bounds) and the
+// containers, fillers, collision bounds and the collision worlds of
+// data/world) and the
 // vault packs described in data/GLOBAL/*.vaults go into the disc archive
 // (JYX\ZDIR.BIN, JYX\NAMES.HOO, JYX\DISC0.ARC); bundles take texture packs
 // and solid lists from data/render; data/disc/** and data/README.TXT are
@@ -25,6 +26,7 @@
 #include "tools/lib/ChunkWriter.hpp"
 #include "tools/lib/LuaRun.hpp"
 #include "tools/lib/StartupDisc.hpp"
+#include "tools/lib/WorldWriter.hpp"
 #include "tools/mkdisc/RenderData.hpp"
 #include "tools/mkdisc/VaultPacks.hpp"
 
@@ -131,6 +133,20 @@ bool CompileBundle(const fs::path &source, const fs::path &data, std::vector<uin
             const fs::path file = data / "render" / arg;
             if (!(op == "texturepack" ? AddTexturePack(w, file, error) : AddSolidList(w, file, error))) {
                 fprintf(stderr, "mkdisc: %s:%d: %s\n", source.c_str(), number, error.c_str());
+                return false;
+            }
+        } else if (op == "world" && !arg.empty() && w.Depth() == 0) {
+            // The track's collision world: map data, its island and the packs.
+            std::ifstream desc(data / "world" / arg);
+            std::vector<std::string> lines;
+            for (std::string l; std::getline(desc, l);)
+                lines.push_back(l);
+            WorldDescription world;
+            std::string error;
+            if (!desc.eof() || !ReadWorldDescription(lines, 1, world, error) ||
+                !WriteWorldChunks(w, world, error)) {
+                fprintf(stderr, "mkdisc: %s:%d: %s: %s\n", source.c_str(), number, arg.c_str(),
+                        error.empty() ? "cannot read" : error.c_str());
                 return false;
             }
         } else if (op == "chunk" && numberOk) {

@@ -256,6 +256,7 @@ void BeginGameFlowUnloadingFrontEnd(int) {
     if (IsQueuedFileBusy())
         BlockWhileQueuedFileBusy();
     TheTrackStreamer.CloseRegion();
+    WWorld::Close();
     CloseTopologyAndSceneryGroups();
     Sim::Shutdown();
     UnloadDaruFrontEnd();
@@ -424,6 +425,7 @@ void RegionLoader::Unload() {
     while (IsQueuedFileBusy())
         ServiceQueuedFiles();
     TheTrackStreamer.CloseRegion();
+    WWorld::Close();
     while (g_pQivXSound && g_pQivXSound->AreResourceLoadsPending()) {
         g_pQivXSound->Update(0.1f);
         ServiceQueuedFiles();

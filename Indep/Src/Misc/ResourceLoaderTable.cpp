@@ -8,6 +8,7 @@
 #include "Nokra/bChunk.hpp"
 #include "Nokra/bPrintf.hpp"
 #include "World/Sun/Sun.hpp"
+#include "World/common/WCollisionAssets.hpp"
 
 #include <cstdint>
 #include <cstring>
@@ -66,6 +67,7 @@ const FixedLoader kFixedLoaders[] = {
     {"LoaderSun", LoaderSun, UnloaderSun},
     {"LoaderQuickSpline", LoaderQuickSpline, UnloaderQuickSpline},
     {"LoaderBounds", LoaderBounds, UnloaderBounds},
+    {"LoaderWCollisionPack", LoaderWCollisionPack, UnloaderWCollisionPack},
 };
 
 int CallFixedLoaders(bChunk *chunk, bool load) {

@@ -440,6 +440,7 @@ void InitializeEverything(int argc, char **argv) {
     IOModule::GetIOModule().Initialize();
     IOModule::GetIOModule().EnableUpdating(true);
     Step("world");
+    RegisterWorldLoaders();
     WWorld::Init();
     Step("front-end vault released");
     UnloadFrontEndVault();

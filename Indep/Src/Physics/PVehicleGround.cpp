@@ -55,7 +55,7 @@ UMath::Vector3 ToWorld(const UMath::Matrix4 &m, const UMath::Vector3 &v) {
 
 // The ground query of placement and of the off-world test.
 bool GroundHeight(const UMath::Vector3 &point, float &height) {
-    const WCollisionMgr mgr(0, 3);
+    const WCollisionMgr mgr(0);
     return mgr.GetWorldHeightAtPointRigorous(point, height, nullptr);
 }
 
@@ -94,10 +94,9 @@ bool PVehicle::SetVehicleOnGround(const UMath::Vector3 &resetPos, const UMath::V
             axle = Plus(axle, Times(l, 0.25f));
             w[i] = Plus(ToWorld(mat, l), base);
             ground.FindClosestFace(w[i], true);
-            float faceHeight = 0.0f;
-            if (ground.OnValidFace() && ground.HeightAtPoint(w[i], faceHeight))
-                w[i].y =
-                    dim.y + faceHeight + (mChassis->GetRideHeight(i) - mChassis->GuessCompression(i, load));
+            if (ground.OnValidFace())
+                w[i].y = dim.y + ground.HeightAtPoint(w[i]) +
+                         (mChassis->GetRideHeight(i) - mChassis->GuessCompression(i, load));
             else
                 allFound = false;
         }

@@ -305,7 +305,7 @@ bool Smackable::ValidateWorld() const {
         return false;
     const UMath::Vector3 &p = body->GetPosition();
     float height = 0.0f;
-    if (!WCollisionMgr(0, 0).GetWorldHeightAtPointRigorous(p, height, nullptr))
+    if (!WCollisionMgr(0).GetWorldHeightAtPointRigorous(p, height, nullptr))
         return false;
     return !(p.y + body->GetRadius() < height);
 }

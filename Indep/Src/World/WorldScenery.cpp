@@ -5,6 +5,15 @@
 
 int ForceAllSceneryDetailLevels = -1;
 int PrecipitationEnable = 0;
+unsigned char SceneryGroupEnabledTable[kNumSceneryGroups];
+
+int GetNumTrackOBBs() {
+    return 0;
+}
+
+const TrackOBB *GetTrackOBB(int) {
+    return nullptr;
+}
 int FacePixelation::mPixelationOn = 0;
 float FacePixelation::mWidth = 16.0f;
 float FacePixelation::mHeight = 16.0f;

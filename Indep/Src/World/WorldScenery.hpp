@@ -7,6 +7,10 @@ extern int ForceAllSceneryDetailLevels;
 void DisableSceneryGroup(unsigned int nameHash);
 bool IsSceneryGroupDisabled(unsigned int nameHash);
 
+// One byte per scenery group number, non-zero while the group is enabled.
+constexpr int kNumSceneryGroups = 4096;
+extern unsigned char SceneryGroupEnabledTable[kNumSceneryGroups];
+
 extern int PrecipitationEnable;
 // Forces the rain intensity; below 0 ends the override.
 void SetOverRideRainIntensity(float intensity);
@@ -14,7 +18,25 @@ float GetOverRideRainIntensity();
 
 #include "Nokra/bVector.hpp"
 
+#include <cstdint>
+
+#include "Nokra/bMatrix.hpp"
+#include "Nokra/bVector.hpp"
+
 class eView;
+
+// A track box of the loaded track, in the track's Z-up frame: rows 0-2 of
+// the matrix its axes, row 3 its centre; Dims its half extents.
+struct TrackOBB {
+    uint32_t TypeNameHash;
+    uint8_t Pad[12];
+    bMatrix4 Matrix;
+    bVector3 Dims;
+};
+static_assert(sizeof(TrackOBB) == 96);
+// The track streaming data carries no track boxes yet: there are none.
+int GetNumTrackOBBs();
+const TrackOBB *GetTrackOBB(int i);
 
 // A screen rectangle over one world point (a character's face) that the
 // renderer pixelates in player view 1.

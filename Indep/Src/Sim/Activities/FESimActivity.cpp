@@ -69,7 +69,7 @@ void FESimActivity::LoadSimCar(const Attrib::Gen::pvehicle &attributes, RideInfo
     UMath::Vector3 position(kShowroomX, 0.0f, 0.0f);
     const UMath::Vector3 heading(1.0f, 0.0f, 0.0f);
     float ground = 0.0f;
-    if (WCollisionMgr(0, 3).GetWorldHeightAtPoint(position, ground, nullptr))
+    if (WCollisionMgr(0).GetWorldHeightAtPoint(position, ground, nullptr))
         position.y = ground + 1.0f;
     VehicleParams params(this, DRIVER_NONE, attributes, heading, position,
                          VPF_SNAP_TO_GROUND | VPF_CRITICAL | VPF_PHYSICS_ONLY, ride, matching);

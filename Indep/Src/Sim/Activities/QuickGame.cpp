@@ -41,6 +41,7 @@
 #include "World/RideInfo.hpp"
 #include "World/TrackStreamer.hpp"
 #include "World/common/WCollisionMgr.hpp"
+#include "World/common/WGrid.hpp"
 #include "World/common/WWorld.hpp"
 #include "generated/Events/ECommitAudioAssets.hpp"
 #include "generated/Events/ECommitRenderAssets.hpp"
@@ -177,7 +178,8 @@ QuickGame::QuickGame(Sim::Param)
     if (startup && IsGoingToPlayIntroNIS(startup)) {
         TheTrackStreamer.DisableZoneSwitching("QuickGame::QuickGame");
     } else {
-        WGridMaker::SetStartPos(mStartLocation);
+        if (WGridMaker::fgGridMaker)
+            WGridMaker::fgGridMaker->SetStartPos(mStartLocation);
         Sim::SetStream(mStartLocation, false);
     }
 }
@@ -423,7 +425,7 @@ void QuickGame::CreateCars(const UMath::Vector3 &start) {
         return;
     UMath::Vector3 origin = start;
     float ground = 0.0f;
-    if (WCollisionMgr(0, 3).GetWorldHeightAtPoint(origin, ground, nullptr))
+    if (WCollisionMgr(0).GetWorldHeightAtPoint(origin, ground, nullptr))
         origin.y = ground + kStartLift;
     const UMath::Vector3 heading = mStartDirection;
     const int users = Sim::GetNumUsers();

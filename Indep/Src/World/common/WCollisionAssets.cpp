@@ -1,10 +1,578 @@
 #include "World/common/WCollisionAssets.hpp"
 
+#include <cmath>
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+
+#include "Misc/ResourceFile.hpp"
+#include "Nokra/FastMem.hpp"
+#include "Nokra/bChunk.hpp"
 #include "Nokra/bPrintf.hpp"
+#include "Sim/common/SimSurface.hpp"
+#include "Support/UGroup.hpp"
+#include "UCOM/UCrc32.hpp"
+#include "World/WorldScenery.hpp"
+#include "World/common/WCollider.hpp"
+#include "World/common/WGrid.hpp"
+#include "World/common/WTrigger.hpp"
+#include "World/common/WTriggerManager.hpp"
+#include "World/common/WWorld.hpp"
+#include "eventsys/EventSequenceLoader.hpp"
+
+#define W_FASTMEM_NEW(Class)                                                                                 \
+    void *Class::operator new(std::size_t size) noexcept {                                                   \
+        return gFastMem.Alloc(static_cast<uint32_t>(size), #Class);                                          \
+    }                                                                                                        \
+    void Class::operator delete(void *p, std::size_t size) {                                                 \
+        if (p)                                                                                               \
+            gFastMem.Free(p, static_cast<uint32_t>(size), #Class);                                           \
+    }
+
+W_FASTMEM_NEW(WCollisionObject)
+W_FASTMEM_NEW(WCollisionObjectList)
+W_FASTMEM_NEW(WCollisionBarrierList)
+W_FASTMEM_NEW(WCollisionTriBlock)
+W_FASTMEM_NEW(WCollisionTriList)
+W_FASTMEM_NEW(WCollisionPack)
+
+const WSurface WSurface::kNull = {};
+
+namespace {
+
+using namespace WCollisionPackFormat;
+
+// Arena offsets of the CARP headers this program resolved (and where):
+// a header from disc that claims to be resolved is not believed.
+std::set<uint32_t> &ResolvedHeaders() {
+    static std::set<uint32_t> headers;
+    return headers;
+}
+
+UData *FindData(const UGroup *g, uint32_t tag) {
+    if (!g)
+        return nullptr;
+    UData *d = g->DataLocateTag(tag);
+    return d && d != g->DataEnd() ? d : nullptr;
+}
+
+UGroup *FindGroup(const UGroup *g, uint32_t tag) {
+    if (!g)
+        return nullptr;
+    UGroup *c = g->GroupLocateTag(tag);
+    return c && c != g->GroupEnd() ? c : nullptr;
+}
+
+bool Failf(char *error, std::size_t size, const char *format, ...) {
+    if (error && size) {
+        va_list args;
+        va_start(args, format);
+        std::vsnprintf(error, size, format, args);
+        va_end(args);
+    }
+    return false;
+}
+
+using ContentCheck = bool (*)(const UGroup *root, char *error, std::size_t errorSize);
+
+// Resolves the tree behind a CARP header in place; null with `error` when
+// refused. A tree from disc is checked whole, content included, before a
+// byte of it changes.
+UGroup *ResolveCarp(bChunkCarpHeader *h, uint32_t room, ContentCheck check, bool *fresh, char *error,
+                    std::size_t errorSize) {
+    if (h->mCrpSize < sizeof(UGroup) || h->mCrpSize > room - sizeof(bChunkCarpHeader)) {
+        Failf(error, errorSize, "tree of %u bytes does not fit the chunk's %u", h->mCrpSize,
+              room - static_cast<uint32_t>(sizeof(bChunkCarpHeader)));
+        return nullptr;
+    }
+    const uint32_t at = bArenaOffset(h);
+    void *image = h + 1;
+    const bool known = (h->mFlags & kResolved) && ResolvedHeaders().count(h->mLastAddress);
+    *fresh = !known;
+    if (!known) {
+        h->PlatformEndianSwap();
+        if (!UGroup::Check(image, h->mCrpSize, 0, error, errorSize))
+            return nullptr;
+        if (check && !check(static_cast<const UGroup *>(image), error, errorSize))
+            return nullptr;
+        return UGroup::Deserialize(image, h->mCrpSize, 0, error, errorSize);
+    }
+    UGroup *root = nullptr;
+    if (h->mLastAddress == at) {
+        if (UGroup::CheckResolved(image, h->mCrpSize, error, errorSize))
+            root = static_cast<UGroup *>(image);
+    } else {
+        root = UGroup::Deserialize(image, h->mCrpSize, at - h->mLastAddress, error, errorSize);
+    }
+    if (root && check && !check(root, error, errorSize))
+        return nullptr;
+    return root;
+}
+
+// Marks the header resolved here, once its content has been accepted.
+void MarkResolved(bChunkCarpHeader *h) {
+    ResolvedHeaders().erase(h->mLastAddress);
+    h->mLastAddress = bArenaOffset(h);
+    h->mFlags |= kResolved;
+    ResolvedHeaders().insert(h->mLastAddress);
+}
+
+void Unmark(bChunkCarpHeader *h) {
+    if (h->mFlags & kResolved)
+        ResolvedHeaders().erase(h->mLastAddress);
+    h->mFlags &= ~kResolved;
+    h->mLastAddress = 0;
+}
+
+// Checks a pack's records; nothing is changed.
+bool CheckPack(const UGroup *root, char *error, std::size_t n) {
+    const UGroup *arti = FindGroup(root, kArtiTag);
+    if (!arti)
+        return Failf(error, n, "no 'Arti' group");
+    if (const UData *ci = FindData(arti, kInstancesTag)) {
+        if (ci->fCount && ci->GetSize() != sizeof(WCollisionInstance))
+            return Failf(error, n, "collision instances of %u bytes instead of 64", ci->GetSize());
+        if (ci->fCount && reinterpret_cast<uintptr_t>(ci->GetData()) % 16 != 0)
+            return Failf(error, n, "collision instances are not 16-byte aligned");
+        if (ci->fCount > 0x10000)
+            return Failf(error, n, "%u collision instances (at most 65536)", ci->fCount);
+        const WCollisionInstance *inst = static_cast<const WCollisionInstance *>(ci->GetData());
+        for (uint32_t i = 0; i < ci->fCount; ++i) {
+            if (inst[i].fGroupNumber >= kNumSceneryGroups)
+                return Failf(error, n, "instance %u: scenery group %u (at most %d)", i, inst[i].fGroupNumber,
+                             kNumSceneryGroups - 1);
+            const UData *a = FindData(arti, kArticleTag | inst[i].fRenderInstanceInd);
+            if (!a)
+                continue;
+            if (reinterpret_cast<uintptr_t>(a->GetData()) % 16 != 0)
+                return Failf(error, n, "article %u is not 16-byte aligned", inst[i].fRenderInstanceInd);
+            char why[120];
+            if (!CheckArticle(a->GetData(), a->GetBytes(), why, sizeof(why)))
+                return Failf(error, n, "instance %u, article %u: %s", i, inst[i].fRenderInstanceInd, why);
+        }
+    }
+    if (const UData *co = FindData(arti, kObjectsTag)) {
+        if (co->fCount && co->GetSize() != sizeof(WCollisionObject))
+            return Failf(error, n, "collision objects of %u bytes instead of 112", co->GetSize());
+        if (co->fCount && reinterpret_cast<uintptr_t>(co->GetData()) % 16 != 0)
+            return Failf(error, n, "collision objects are not 16-byte aligned");
+        if (co->fCount > 0x8000)
+            return Failf(error, n, "%u collision objects (at most 32768)", co->fCount);
+    }
+    return true;
+}
+
+} // namespace
+
+bChunkCarpHeader *WCollisionPackFormat::Header(bChunk *chunk, uint32_t *room) {
+    if (!chunk || chunk->GetSize() < 0)
+        return nullptr;
+    const int skipped = static_cast<int>(chunk->GetAlignedData(16) - chunk->GetData());
+    if (chunk->GetSize() - skipped < static_cast<int>(sizeof(bChunkCarpHeader)))
+        return nullptr;
+    *room = static_cast<uint32_t>(chunk->GetSize() - skipped);
+    return reinterpret_cast<bChunkCarpHeader *>(chunk->GetAlignedData(16));
+}
+
+bool WCollisionPackFormat::CheckArticle(const void *p, uint64_t bytes, char *error, std::size_t n) {
+    if (!p || bytes < sizeof(WCollisionArticle))
+        return Failf(error, n, "shorter than its 16-byte header");
+    const WCollisionArticle *a = static_cast<const WCollisionArticle *>(p);
+    if (a->TotalSize() > bytes)
+        return Failf(error, n, "blocks of %u bytes run past its %llu", a->TotalSize(),
+                     static_cast<unsigned long long>(bytes));
+    if (a->fStripsSize % 4 != 0 || a->fEdgesSize % 4 != 0)
+        return Failf(error, n, "strip or barrier block size is not a multiple of 4");
+    if (uint32_t(a->fNumStrips) * 16u > a->fStripsSize)
+        return Failf(error, n, "%u strip spheres do not fit the strip block", a->fNumStrips);
+    if (uint32_t(a->fNumEdges) * 32u > a->fEdgesSize)
+        return Failf(error, n, "%u barriers do not fit the barrier block", a->fNumEdges);
+    const WCollisionStripSphere *sp = a->Spheres();
+    for (uint32_t s = 0; s < a->fNumStrips; ++s) {
+        const uint32_t off = sp[s].fOffset;
+        if (off % 2 != 0 || off < uint32_t(a->fNumStrips) * 16u || off + 16u > a->fStripsSize)
+            return Failf(error, n, "strip %u lies outside the strip block", s);
+        const WCollisionStrip *strip = a->Strip(sp[s]);
+        const uint32_t verts = strip->NumVerts();
+        if (off + 8u * verts > a->fStripsSize || verts < 2)
+            return Failf(error, n, "strip %u: %u vertices run past the strip block", s, verts);
+        for (uint32_t t = 0; t + 2 < verts; ++t)
+            if (strip->TriSurface(static_cast<int>(t)).fSurface >= a->fNumSurfaces)
+                return Failf(error, n, "strip %u, triangle %u: surface %u of %u", s, t,
+                             strip->TriSurface(static_cast<int>(t)).fSurface, a->fNumSurfaces);
+    }
+    const WCollisionBarrier *b = a->Barriers();
+    for (uint32_t e = 0; e < a->fNumEdges; ++e)
+        if (b[e].SurfaceIndex() >= a->fNumSurfaces)
+            return Failf(error, n, "barrier %u: surface %u of %u", e, b[e].SurfaceIndex(), a->fNumSurfaces);
+    return true;
+}
+
+void WCollisionArticle::Resolve() {
+    if (fResolvedFlag)
+        return;
+    uint32_t *table = SurfaceTable();
+    for (uint32_t i = 0; i < fNumSurfaces; ++i)
+        table[i] = bArenaOffset(SimSurface::Lookup(UCrc32(table[i])));
+    fResolvedFlag = 1;
+}
+
+// Containers.
+
+void WCollisionTriList::AddTri(const WCollisionTri &tri) {
+    if (!mCurrBlock || mCurrBlock->Full()) {
+        WCollisionTriBlock *block = new WCollisionTriBlock();
+        if (!block)
+            return;
+        push_back(block);
+        mCurrBlock = block;
+    }
+    mCurrBlock->push_back(tri);
+}
+
+void WCollisionTriList::clear_all() {
+    for (WCollisionTriBlock *b : *this)
+        delete b;
+    clear();
+    mCurrBlock = nullptr;
+}
+
+std::size_t WCollisionTriList::NumTris() const {
+    std::size_t n = 0;
+    for (const WCollisionTriBlock *b : *this)
+        n += b->size();
+    return n;
+}
+
+// Matrices and positions.
+
+namespace {
+UMath::Vector3 Cross3(const UMath::Vector4 &a, const UMath::Vector4 &b) {
+    return UMath::Vector3(a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x);
+}
+} // namespace
+
+void WCollisionInstance::MakeMatrix(UMath::Matrix4 &m, bool addXLate) const {
+    m.v0 = UMath::Vector4(fInvMatRow0Width.x, fInvMatRow0Width.y, fInvMatRow0Width.z, 0.0f);
+    if (fFlags & (kCollisionInstanceFlag_YVecNotUp | kCollisionInstanceFlag_Dynamic)) {
+        const UMath::Vector3 r1 = Cross3(fInvMatRow2Length, fInvMatRow0Width);
+        m.v1 = UMath::Vector4(r1.x, r1.y, r1.z, 0.0f);
+    } else {
+        m.v1 = UMath::Vector4(0.0f, 1.0f, 0.0f, 0.0f);
+    }
+    m.v2 = UMath::Vector4(fInvMatRow2Length.x, fInvMatRow2Length.y, fInvMatRow2Length.z, 0.0f);
+    m.v3 = addXLate ? UMath::Vector4(fInvPosRadius.x, fInvPosRadius.y, fInvPosRadius.z, 1.0f)
+                    : UMath::Vector4(0.0f, 0.0f, 0.0f, 1.0f);
+}
+
+void WCollisionInstance::CalcPosition(UMath::Vector3 &pos) const {
+    const UMath::Vector4 &t = fInvPosRadius;
+    UMath::Vector3 r1(0.0f, 1.0f, 0.0f);
+    if (fFlags & (kCollisionInstanceFlag_YVecNotUp | kCollisionInstanceFlag_Dynamic))
+        r1 = Cross3(fInvMatRow2Length, fInvMatRow0Width);
+    pos.x = -(fInvMatRow0Width.x * t.x + fInvMatRow0Width.y * t.y + fInvMatRow0Width.z * t.z);
+    pos.y = -(r1.x * t.x + r1.y * t.y + r1.z * t.z);
+    pos.z = -(fInvMatRow2Length.x * t.x + fInvMatRow2Length.y * t.y + fInvMatRow2Length.z * t.z);
+}
+
+float WCollisionInstance::CalcSphericalRadius() const {
+    float r = fInvMatRow0Width.w;
+    if (fHeight > r)
+        r = fHeight;
+    if (fInvMatRow2Length.w > r)
+        r = fInvMatRow2Length.w;
+    if (fInvPosRadius.w > r)
+        r = fInvPosRadius.w;
+    return r;
+}
+
+void WCollisionObject::MakeMatrix(UMath::Matrix4 &m, bool addXLate) const {
+    m = fMat;
+    m.v3 = addXLate ? UMath::Vector4(fPosRadius.x, fPosRadius.y, fPosRadius.z, 1.0f)
+                    : UMath::Vector4(0.0f, 0.0f, 0.0f, 1.0f);
+}
+
+// Packs.
+
+WCollisionPack::WCollisionPack(bChunk *chunk)
+    : mSectionNumber(0), mInstanceNum(0), mInstanceList(nullptr), mObjectNum(0), mObjectList(nullptr),
+      mCarpChunkHeader(nullptr) {
+    uint32_t room = 0;
+    mCarpChunkHeader = Header(chunk, &room);
+    mSectionNumber = mCarpChunkHeader->mSectionNumber;
+    const UGroup *root = reinterpret_cast<const UGroup *>(mCarpChunkHeader + 1);
+    const UGroup *arti = FindGroup(root, kArtiTag);
+    if (const UData *ci = FindData(arti, kInstancesTag)) {
+        mInstanceList = static_cast<WCollisionInstance *>(ci->GetData());
+        mInstanceNum = mInstanceList ? ci->fCount : 0;
+    }
+    if (const UData *co = FindData(arti, kObjectsTag)) {
+        mObjectList = static_cast<WCollisionObject *>(co->GetData());
+        mObjectNum = mObjectList ? co->fCount : 0;
+    }
+    for (uint32_t i = 0; i < mInstanceNum; ++i) {
+        WCollisionInstance &inst = mInstanceList[i];
+        const UData *a = FindData(arti, kArticleTag | inst.fRenderInstanceInd);
+        inst.fCollisionArticle.fData = a ? bArenaOffset(a->GetData()) : 0u;
+        if (a)
+            static_cast<WCollisionArticle *>(a->GetData())->Resolve();
+    }
+}
+
+WCollisionPack::~WCollisionPack() {
+    for (uint32_t i = 0; i < mInstanceNum; ++i)
+        mInstanceList[i].fCollisionArticle.fData = 0;
+    mSectionNumber = mInstanceNum = mObjectNum = 0;
+    mInstanceList = nullptr;
+    mObjectList = nullptr;
+    mCarpChunkHeader = nullptr;
+}
+
+// The assets.
 
 WCollisionAssets &WCollisionAssets::Get() {
-    static constinit WCollisionAssets assets;
+    static WCollisionAssets assets;
     return assets;
+}
+
+void WCollisionAssets::Init(const UGroup *mapGroup, const UData *triggerData) {
+    if (sWCollisionAssets)
+        return;
+    (void)triggerData;
+    sWCollisionAssets = &Get();
+    WCollisionAssets &a = *sWCollisionAssets;
+    a.fManagedCollisionObjectsInd = 0x8000;
+    a.fManagedCollisionInstancesInd = 0x8000;
+    if (mapGroup) {
+        if (!WTriggerManager::fgTriggerManager)
+            WTriggerManager::fgTriggerManager = new WTriggerManager();
+        for (int i = GetNumTrackOBBs() - 1; i >= 0; --i) {
+            const TrackOBB *box = GetTrackOBB(i);
+            if (!box)
+                continue;
+            auto map = [](const bVector4 &v, float w) { return UMath::Vector4(-v.y, v.z, v.x, w); };
+            const bMatrix4 &m = box->Matrix;
+            UMath::Matrix4 mat;
+            mat.v0 = map(m.v1, m.v1.w);
+            mat.v0.x = -mat.v0.x;
+            mat.v0.y = -mat.v0.y;
+            mat.v0.z = -mat.v0.z;
+            mat.v1 = map(m.v2, m.v2.w);
+            mat.v2 = map(m.v0, m.v0.w);
+            mat.v3 = map(m.v3, m.v3.w);
+            const UMath::Vector3 dim(std::fabs(box->Dims.y), std::fabs(box->Dims.z), std::fabs(box->Dims.x));
+            a.CreateObject(dim, mat, false, nullptr);
+        }
+    } else {
+        if (!WTriggerManager::fgTriggerManager)
+            WTriggerManager::fgTriggerManager = new WTriggerManager();
+        WGridMaker::Init();
+        WGridManagedDynamicElem::RemoveAll();
+    }
+}
+
+void WCollisionAssets::Shutdown() {
+    WCollisionAssets *a = sWCollisionAssets;
+    if (!a)
+        return;
+    for (int s = 0; s < kMaxSections; ++s) {
+        delete mCollisionPackList[s];
+        mCollisionPackList[s] = nullptr;
+    }
+    while (!a->fManagedCollisionObjects.empty())
+        a->DestroyObject(a->fManagedCollisionObjects.begin()->second);
+    delete WTriggerManager::fgTriggerManager;
+    WTriggerManager::fgTriggerManager = nullptr;
+    WGridManagedDynamicElem::RemoveAll();
+    WGridMaker::Shutdown();
+    WCollider::InvalidateAllCachedData();
+    sWCollisionAssets = nullptr;
+}
+
+void WCollisionAssets::SetMapData(const UGroup *map) {
+    WGridMaker::Init();
+    WGridMaker::fgGridMaker->SetMapGroup(map);
+    WGridMaker::AddReadyCallBackFunc(&WCollisionAssets::AddWaitingTriggers);
+}
+
+void WCollisionAssets::SetIslandData(const UGroup *island, int section) {
+    WGridMaker::Init();
+    WGridMaker::fgGridMaker->SetIslandGroup(island, section);
+}
+
+const UGroup *WCollisionAssets::GetUGroupFromChunk(bChunk *chunk) {
+    uint32_t room = 0;
+    bChunkCarpHeader *h = Header(chunk, &room);
+    if (!h) {
+        bReleasePrintf("World: chunk %08x refused: too short for its header\n", chunk ? chunk->GetID() : 0u);
+        return nullptr;
+    }
+    char error[200];
+    bool fresh = false;
+    UGroup *root = ResolveCarp(h, room, &WGridFormat::CheckIsland, &fresh, error, sizeof(error));
+    if (!root) {
+        bReleasePrintf("World: chunk %08x of section %d refused: %s\n", chunk->GetID(), h->mSectionNumber,
+                       error);
+        Unmark(h);
+        return nullptr;
+    }
+    MarkResolved(h);
+    return root;
+}
+
+void WCollisionAssets::LoadCollisionPack(bChunk *chunk) {
+    uint32_t room = 0;
+    bChunkCarpHeader *h = Header(chunk, &room);
+    if (!h) {
+        bReleasePrintf("World: collision pack chunk refused: too short for its header\n");
+        return;
+    }
+    const int s = h->mSectionNumber;
+    if (s < 0 || s >= kMaxSections) {
+        bReleasePrintf("World: collision pack chunk refused: section %d (at most %d)\n", s, kMaxSections - 1);
+        return;
+    }
+    if (!mCollisionPackList[s]) {
+        char error[200];
+        bool fresh = false;
+        UGroup *root = ResolveCarp(h, room, &CheckPack, &fresh, error, sizeof(error));
+        if (!root) {
+            bReleasePrintf("World: collision pack chunk of section %d refused: %s\n", s, error);
+            Unmark(h);
+            return;
+        }
+        const UGroup *arti = FindGroup(root, kArtiTag);
+        if (fresh) {
+            // Flags and surfaces from disc are not believed: resolved here, once.
+            for (uint32_t i = 0; i < arti->fDataCount; ++i) {
+                UData *d = arti->GetDataArray() + i;
+                if ((d->fTag & 0xFFFF0000u) == kArticleTag && d->GetData())
+                    static_cast<WCollisionArticle *>(d->GetData())->fResolvedFlag = 0;
+            }
+            if (const UData *co = FindData(arti, kObjectsTag)) {
+                WCollisionObject *o = static_cast<WCollisionObject *>(co->GetData());
+                for (uint32_t i = 0; o && i < co->fCount; ++i)
+                    o[i].fSurface = bArenaOffset(SimSurface::Lookup(UCrc32(o[i].fSurface)));
+            }
+        }
+        WCollisionPack *pack = new WCollisionPack(chunk);
+        if (!pack)
+            return;
+        MarkResolved(h);
+        mCollisionPackList[s] = pack;
+        for (uint32_t i = 0; i < fNumPackLoadCallbacks && i < 4; ++i)
+            if (fPackLoadCallback[i])
+                fPackLoadCallback[i](s, true);
+    }
+    SetExclusionFlags(mCollisionPackList[s]);
+}
+
+void WCollisionAssets::UnLoadCollisionPack(bChunk *chunk) {
+    uint32_t room = 0;
+    bChunkCarpHeader *h = Header(chunk, &room);
+    if (!h)
+        return;
+    const int s = h->mSectionNumber;
+    WCollisionPack *pack = Pack(s);
+    if (!pack || pack->mCarpChunkHeader != h)
+        return;
+    for (uint32_t i = 0; i < fNumPackLoadCallbacks && i < 4; ++i)
+        if (fPackLoadCallback[i])
+            fPackLoadCallback[i](s, false);
+    delete pack;
+    mCollisionPackList[s] = nullptr;
+    // Colliders hold addresses into the pack.
+    WCollider::InvalidateAllCachedData();
+}
+
+const WCollisionInstance *WCollisionAssets::Instance(uint32_t id) const {
+    const WCollisionPack *pack = Pack(static_cast<int>(id >> 16));
+    if (!pack || (id & 0xFFFFu) >= pack->mInstanceNum)
+        return nullptr;
+    return pack->Instance(static_cast<uint16_t>(id & 0xFFFFu));
+}
+
+const WCollisionObject *WCollisionAssets::Object(uint32_t id) const {
+    if ((id >> 16) >= uint32_t(kMaxSections))
+        return nullptr;
+    if (id >= 0x8000) {
+        auto it = fManagedCollisionObjects.find(id);
+        return it == fManagedCollisionObjects.end() ? nullptr : it->second;
+    }
+    const WCollisionPack *pack = mCollisionPackList[0];
+    if (!pack || id >= pack->mObjectNum)
+        return nullptr;
+    return pack->Object(static_cast<uint16_t>(id));
+}
+
+WCollisionObject *WCollisionAssets::CreateObject(const UMath::Vector3 &dim, const UMath::Matrix4 &mat,
+                                                 bool dynamicFlag, const Attrib::Collection *surface) {
+    WCollisionObject *o = new WCollisionObject();
+    if (!o)
+        return nullptr;
+    o->fFlags = kCollisionObjectFlag_Unrenderable | (dynamicFlag ? kCollisionObjectFlag_Dynamic : 0);
+    o->fMat = mat;
+    o->fPosRadius =
+        UMath::Vector4(mat.v3.x, mat.v3.y - dim.y, mat.v3.z, std::sqrt(dim.x * dim.x + dim.z * dim.z));
+    o->fDimensions = UMath::Vector4(dim.x, dim.y, dim.z, 1.0f);
+    o->fType = WCollisionObject::kBox;
+    o->fRenderInstanceInd = 0;
+    o->fSurface = bArenaOffset(surface ? surface : SimSurface::kNull.GetConstCollection());
+    o->fGridElem = AddObject(o);
+    if (dynamicFlag)
+        WGridManagedDynamicElem::AddPointElem(WGrid_kObject, o->fGridElem, &o->fPosRadius, &o->fMat.v3);
+    return o;
+}
+
+uint32_t WCollisionAssets::AddObject(WCollisionObject *object) {
+    const uint32_t id = fManagedCollisionObjectsInd++;
+    fManagedCollisionObjects[id] = object;
+    return id;
+}
+
+void WCollisionAssets::DestroyObject(WCollisionObject *object) {
+    if (!object)
+        return;
+    const uint32_t id = object->fGridElem;
+    fManagedCollisionObjects.erase(id);
+    WGridManagedDynamicElem::RemoveElem(WGrid_kObject, id);
+    // Entries placed by the grid's own static data are not ours to change;
+    // any dynamic ones still naming it go.
+    if (WGrid *grid = WGridMaker::Grid())
+        grid->RemoveDynamicElem(WGrid_kObject, id);
+    delete object;
+}
+
+void WCollisionAssets::SetExclusionFlags(WCollisionPack *pack) {
+    if (!pack)
+        return;
+    for (uint32_t i = 0; i < pack->mInstanceNum; ++i) {
+        WCollisionInstance &inst = pack->mInstanceList[i];
+        const uint16_t flags = inst.fGroupNumber ? kCollisionInstanceFlag_ExclusionBits : 0;
+        WCollisionArticle *a = const_cast<WCollisionArticle *>(inst.Article());
+        if (a && a->fNumStrips == 0)
+            inst.fFlags |= flags;
+        if (flags && a) {
+            WCollisionBarrier *b = a->Barriers();
+            for (uint32_t e = 0; e < a->fNumEdges; ++e)
+                b[e].SurfaceFlagsRef() |= static_cast<uint8_t>(flags);
+        }
+    }
+}
+
+void WCollisionAssets::SetExclusionFlags() {
+    for (int s = 0; s < kMaxSections; ++s)
+        if (mCollisionPackList[s])
+            SetExclusionFlags(mCollisionPackList[s]);
+    if (WWorld::fgWorld && WWorld::fgWorld->IsValid() && WGridMaker::Grid())
+        WCollider::InvalidateAllCachedData();
+}
+
+WTrigger *WCollisionAssets::Trigger(uint32_t tag) const {
+    for (WTrigger *t : mTriggers)
+        if (bArenaOffset(t) == tag)
+            return t;
+    return nullptr;
 }
 
 bool WCollisionAssets::AddTrigger(WTrigger *trigger) {
@@ -28,4 +596,26 @@ bool WCollisionAssets::HasTrigger(const WTrigger *trigger) const {
         if (t == trigger)
             return true;
     return false;
+}
+
+void WCollisionAssets::AddWaitingTriggers() {
+    // The trigger pass places them; nothing to enter yet.
+}
+
+int LoaderWCollisionPack(bChunk *chunk) {
+    if (!chunk || chunk->GetID() != kChunkID)
+        return 0;
+    if (WCollisionAssets::sWCollisionAssets)
+        WCollisionAssets::sWCollisionAssets->LoadCollisionPack(chunk);
+    else
+        bReleasePrintf("World: collision pack chunk refused: no world is open\n");
+    return 1;
+}
+
+int UnloaderWCollisionPack(bChunk *chunk) {
+    if (!chunk || chunk->GetID() != kChunkID)
+        return 0;
+    if (WCollisionAssets::sWCollisionAssets)
+        WCollisionAssets::sWCollisionAssets->UnLoadCollisionPack(chunk);
+    return 1;
 }

@@ -1,9 +1,28 @@
 #include "World/common/WWorld.hpp"
 
+#include <cstdio>
+#include <set>
+
+#include "Misc/ResourceFile.hpp"
 #include "Nokra/FastMem.hpp"
+#include "Nokra/bChunk.hpp"
+#include "Nokra/bPrintf.hpp"
 #include "Sim/common/SimSurface.hpp"
+#include "Support/CARP.hpp"
+#include "Support/UGroup.hpp"
+#include "World/common/WCollisionAssets.hpp"
+#include "World/common/WGrid.hpp"
+#include "eventsys/EventSequenceLoader.hpp"
 
 WWorld *WWorld::fgWorld = nullptr;
+
+namespace {
+// Map images this program resolved, by arena offset.
+std::set<uint32_t> &ResolvedMaps() {
+    static std::set<uint32_t> maps;
+    return maps;
+}
+} // namespace
 
 void *WWorld::operator new(std::size_t size) noexcept {
     return gFastMem.Alloc(static_cast<uint32_t>(size), "WWorld");
@@ -14,11 +33,116 @@ void WWorld::operator delete(void *p, std::size_t size) {
         gFastMem.Free(p, static_cast<uint32_t>(size), "WWorld");
 }
 
+WWorld::WWorld() : fAttributes(static_cast<Attrib::Key>(0xEEC2271Au)) {}
+
 void WWorld::Init() {
     if (fgWorld)
         return;
     fgWorld = new WWorld();
     SimSurface::InitSystem();
+    WSurface::InitSystem();
+}
+
+void WWorld::Close() {
+    WCollisionAssets::Shutdown();
+}
+
+bool WWorld::Open(const UGroup *group) {
+    WCollisionAssets::Init(group, nullptr);
+    fRootWorldGroup = group;
+    return fRootWorldGroup != nullptr;
+}
+
+int WWorld::Loader(bChunk *chunk) {
+    if (chunk->GetID() == BCHUNK_WORLD_MAP_DATA) {
+        const int room = chunk->GetAlignedSize(16);
+        void *image = chunk->GetAlignedData(16);
+        char error[200] = {};
+        UGroup *group = nullptr;
+        // A chunk moved in memory holds pointers into its old place.
+        const uint32_t delta = static_cast<uint32_t>(ChunkMovementOffset);
+        if (room < static_cast<int>(sizeof(UGroup))) {
+            std::snprintf(error, sizeof(error), "%d bytes hold no tree", room);
+        } else if (delta == 0 && !static_cast<const UGroup *>(image)->IsEmbedded() &&
+                   ResolvedMaps().count(bArenaOffset(image))) {
+            // Loaded again where this program resolved it.
+            if (UGroup::CheckResolved(image, static_cast<uint32_t>(room), error, sizeof(error)) &&
+                WGridFormat::CheckMap(static_cast<const UGroup *>(image), error, sizeof(error)))
+                group = static_cast<UGroup *>(image);
+        } else if (delta == 0) {
+            // Checked whole, grid description included, before a byte changes.
+            if (UGroup::Check(image, static_cast<uint32_t>(room), 0, error, sizeof(error)) &&
+                WGridFormat::CheckMap(static_cast<const UGroup *>(image), error, sizeof(error)))
+                group = UGroup::Deserialize(image, static_cast<uint32_t>(room), 0, error, sizeof(error));
+        } else {
+            group = UGroup::Deserialize(image, static_cast<uint32_t>(room), delta, error, sizeof(error));
+            if (group && !WGridFormat::CheckMap(group, error, sizeof(error)))
+                group = nullptr;
+        }
+        if (!group) {
+            bReleasePrintf("World: map data chunk refused: %s\n", error);
+            return 1;
+        }
+        ResolvedMaps().erase(bArenaOffset(image) - delta);
+        ResolvedMaps().insert(bArenaOffset(image));
+        CARP::ResolveTagReferences(group, delta);
+        WCollisionAssets::SetMapData(group);
+        Open(group);
+        return 1;
+    }
+    if (chunk->GetID() == BCHUNK_WORLD_GRID_ISLAND) {
+        if (const UGroup *island = WCollisionAssets::GetUGroupFromChunk(chunk)) {
+            uint32_t room = 0;
+            WCollisionAssets::SetIslandData(island,
+                                            WCollisionPackFormat::Header(chunk, &room)->mSectionNumber);
+        }
+        return 1;
+    }
+    return 0;
+}
+
+int WWorld::Unloader(bChunk *chunk) {
+    if (chunk->GetID() == BCHUNK_WORLD_MAP_DATA) {
+        if (WCollisionAssets::sWCollisionAssets)
+            WCollisionAssets::SetMapData(nullptr);
+        fRootWorldGroup = nullptr;
+        return 1;
+    }
+    if (chunk->GetID() == BCHUNK_WORLD_GRID_ISLAND) {
+        uint32_t room = 0;
+        bChunkCarpHeader *h = WCollisionPackFormat::Header(chunk, &room);
+        if (WCollisionAssets::sWCollisionAssets && h)
+            WCollisionAssets::SetIslandData(nullptr, h->mSectionNumber);
+        return 1;
+    }
+    return 0;
+}
+
+namespace {
+bool IsWorldChunk(const bChunk *chunk) {
+    return chunk && (chunk->GetID() == BCHUNK_WORLD_MAP_DATA || chunk->GetID() == BCHUNK_WORLD_GRID_ISLAND);
+}
+} // namespace
+
+int LoaderCarpWGrid(bChunk *chunk) {
+    if (!IsWorldChunk(chunk))
+        return 0;
+    if (!WWorld::fgWorld) {
+        bReleasePrintf("World: world data chunk %08x refused: the world is not set up\n", chunk->GetID());
+        return 1;
+    }
+    return WWorld::fgWorld->Loader(chunk);
+}
+
+int UnloaderCarpWGrid(bChunk *chunk) {
+    if (!IsWorldChunk(chunk))
+        return 0;
+    return WWorld::fgWorld ? WWorld::fgWorld->Unloader(chunk) : 1;
+}
+
+void RegisterWorldLoaders() {
+    static bChunkLoader bChunkLoaderWGrid(BCHUNK_WORLD_MAP_DATA, LoaderCarpWGrid, UnloaderCarpWGrid);
+    static bChunkLoader bChunkLoaderWGridIsland(BCHUNK_WORLD_GRID_ISLAND, LoaderCarpWGrid, UnloaderCarpWGrid);
 }
 
 void World_DEBUGStartLocation(UMath::Vector3 &position, UMath::Vector3 &direction) {

@@ -1,11 +1,12 @@
 #pragma once
-// A cached ground position: the world face under a moving point, with its
-// surface. The world's ground query is a seam until the world collision is
-// built.
+// A cached ground position: the world face under a moving point, kept with
+// its surface between frames, so the search runs again only when the point
+// leaves the face's outline.
 
 #include <cstdint>
 
 #include "UMath/UMath.hpp"
+#include "World/common/WCollision.hpp"
 
 class WCollider;
 namespace Attrib {
@@ -14,34 +15,46 @@ class Collection;
 
 class WWorldPos {
 public:
-    // No face, counts 0, the null surface.
     explicit WWorldPos(float yOffset = 0.025f);
 
-    // Looks for the ground face under the point, from fYOffset above it.
-    void FindClosestFace(const UMath::Vector3 &point, bool quitIfOnSameFace);
+    // Refreshes the face under pos and writes its plane into dest (up normal,
+    // and in w the distance from pos up to the plane).
+    bool Update(const UMath::Vector3 &pos, UMath::Vector4 &dest, bool usecache, const WCollider *collider,
+                bool keep_valid);
+    bool FindClosestFace(const WCollider *collider, const UMath::Vector3 &ptRaw, bool quitIfOnSameFace);
+    bool FindClosestFace(const UMath::Vector3 &ptRaw, bool quitIfOnSameFace);
+    bool FindClosestFace(const WCollisionTriList &triList, const UMath::Vector3 &ipt, bool quitIfOnSameFace);
+    // The face a segment crosses nearest its start; read the outcome from OnValidFace.
+    void FindClosestFace(const WCollisionInstanceCacheList &instList, const UMath::Vector3 &pt,
+                         const UMath::Vector3 &endPt);
+    float HeightAtPoint(const UMath::Vector3 &pt) const;
+
     bool OnValidFace() const { return fFaceValid != 0; }
-    // The face plane's height at the point; false without a valid face or on a vertical face.
-    bool HeightAtPoint(const UMath::Vector3 &point, float &height) const;
-    // The face's unit up normal, its y at most 0.9999; (0, 1, 0) for a degenerate face.
-    UMath::Vector3 GetUpNormal() const;
+    const Attrib::Collection *GetSurface() const { return fSurface; }
+    void UNormal(UMath::Vector3 *norm) const;
+    void UNormal(UMath::Vector4 *norm) const;
+    const WCollisionTri &GetFace() const { return fFace; }
+    bool OffEdge(const UMath::Vector3 &pt) const;
 
-    // Searches again; plane gets the face's up normal and, in w, the
-    // distance from the point up to the face's plane. Without a face: the
-    // null surface, and false with plane.w = -1 unless keepLast keeps the
-    // previous face.
-    bool Update(const UMath::Vector3 &point, UMath::Vector4 &plane, bool flag, const WCollider *collider,
-                bool keepLast);
-
-    // The world's ground query: the face (three corners) under a point and
-    // its surface (left as the null surface when the ground has none).
+    // Test programs without world data give the ground here: the face
+    // (three corners) under a point and its surface. Null: the world's data.
     using GroundFn = bool (*)(const UMath::Vector3 &point, float yOffset, UMath::Vector3 face[3],
                               const Attrib::Collection **surface);
     static void SetGround(GroundFn fn);
+    static bool HasTestGround();
+    void ForceFaceValidity() { fFaceValid = 1; }
+    void SetTolerance(float yOffset) { fYOffset = yOffset; }
 
-    UMath::Vector3 fFace[3];
+    WCollisionTri fFace;
     uint16_t fFaceValid : 1;
     uint16_t fMissCount : 15;
     uint16_t fUsageCount;
     float fYOffset;
     const Attrib::Collection *fSurface;
+
+private:
+    bool FindClosestFaceInternal(const WCollisionInstanceCacheList *instList, const UMath::Vector3 &ptRaw,
+                                 bool quitIfOnSameFace);
+    bool FindClosestFaceInternal(const WCollisionInstanceCacheList &instList, const UMath::Vector3 &pt);
+    void FindSurface(const WCollisionArticle *article);
 };

@@ -28,8 +28,8 @@ void EAudioWorldTest::OnProcess() {
             UMath::Vector4(p.x, p.y, p.z, 1.0f),
             UMath::Vector4(p.x + d.x * length, p.y + d.y * length, p.z + d.z * length, 1.0f),
         };
-        WCollisionMgr mgr(0, 3);
-        WorldCollisionInfo info{};
+        WCollisionMgr mgr(0);
+        WCollisionMgr::WorldCollisionInfo info;
         if (!mgr.CheckHitWorld(segment, info, 2))
             continue;
         // A barrier along the car's path reflects nothing towards it.

@@ -21,11 +21,8 @@ void EPuddle::OnProcess() {
         if (!ground.OnValidFace())
             continue;
         UMath::Vector3 normal(0.0f, 1.0f, 0.0f);
-        float height = 0.0f;
-        if (ground.HeightAtPoint(p, height)) {
-            p.y = height;
-            normal = ground.GetUpNormal();
-        }
+        p.y = ground.HeightAtPoint(p);
+        ground.UNormal(&normal);
         // Puddles only lie on nearly level ground.
         if (normal.y > 0.8f)
             DynamicSurface::Create(p, normal, attributes);
