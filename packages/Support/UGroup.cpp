@@ -22,7 +22,7 @@ public:
         : mNumParts(numParts), mSizes(sizes), mPointers(pointers), mDelta(delta), mError(error),
           mErrorSize(errorSize), mMoved(delta != 0 || resolved) {}
 
-    UGroup *Run(bool write = true) {
+    UGroup *Run(bool write = true, UGroup::ContentCheck check = nullptr) {
         if (mNumParts == 0 || !mSizes || !mPointers || !mPointers[0])
             return Fail(nullptr, "no image"), nullptr;
         if (mSizes[0] < sizeof(UGroup))
@@ -47,6 +47,9 @@ public:
                             static_cast<long long>(mSpans[i].lo - r)),
                        nullptr;
         }
+        // The content is checked while the links are still as stored.
+        if (check && !check(root, mError, mErrorSize))
+            return nullptr;
         if (write)
             Group(root, 0, 0, true);
         return root;
@@ -229,6 +232,16 @@ UGroup *UGroup::Deserialize(void *image, uint32_t size, uint32_t delta, char *er
     void *pointers[1] = {image};
     uint32_t sizes[1] = {size};
     return Deserialize(1, sizes, pointers, delta, error, errorSize);
+}
+
+UGroup *UGroup::DeserializeChecked(void *image, uint32_t size, ContentCheck check, char *error,
+                                   size_t errorSize) {
+    if (error && errorSize)
+        error[0] = 0;
+    void *pointers[1] = {image};
+    uint32_t sizes[1] = {size};
+    Relocator r(1, sizes, pointers, 0, error, errorSize);
+    return r.Run(true, check);
 }
 
 bool UGroup::Check(const void *image, uint32_t size, uint32_t delta, char *error, size_t errorSize) {

@@ -96,6 +96,12 @@ struct UGroup {
     // One part of `size` bytes.
     static UGroup *Deserialize(void *image, uint32_t size, uint32_t delta, char *error = nullptr,
                                size_t errorSize = 0);
+    // Deserialize of a stored image (delta 0) that also runs `check` on the
+    // tree, links still stored, before anything is written; a refusal by
+    // either leaves the image unchanged.
+    using ContentCheck = bool (*)(const UGroup *root, char *error, size_t errorSize);
+    static UGroup *DeserializeChecked(void *image, uint32_t size, ContentCheck check, char *error = nullptr,
+                                      size_t errorSize = 0);
     // The checks of Deserialize alone: the image is not changed.
     static bool Check(const void *image, uint32_t size, uint32_t delta, char *error = nullptr,
                       size_t errorSize = 0);

@@ -2,6 +2,8 @@
 // A collision world made by the writers and loaded through the chunk
 // loaders, as the resource loader would: map data, one island, the packs.
 
+#include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
@@ -12,7 +14,8 @@
 #include "tools/lib/TaggedDataWriter.hpp"
 #include "tools/lib/WorldWriter.hpp"
 
-inline WorldDescription WorldFromText(const std::string &text) {
+// The description in `text`; `error` says what could not be read.
+inline WorldDescription WorldFromText(const std::string &text, std::string &error) {
     std::vector<std::string> lines;
     size_t at = 0;
     while (at <= text.size()) {
@@ -23,9 +26,7 @@ inline WorldDescription WorldFromText(const std::string &text) {
         at = end + 1;
     }
     WorldDescription world;
-    std::string error;
-    if (!ReadWorldDescription(lines, 1, world, error))
-        ADD_FAILURE() << error;
+    ReadWorldDescription(lines, 1, world, error);
     return world;
 }
 
@@ -62,20 +63,19 @@ private:
     std::vector<std::unique_ptr<ArenaImage>> mChunks;
 };
 
-// The sample disc's track, read from data/.
-inline WorldDescription SampleTrackWorld() {
-    const char *dir = std::getenv("TW_SOURCE_DIR");
-    std::string path = std::string(dir ? dir : ".") + "/data/world/L6R_A.world";
+// The sample disc's track, read from the source tree's data/.
+inline WorldDescription SampleTrackWorld(const std::string &sourceDir, std::string &error) {
+    const std::string path = sourceDir + "/data/world/L6R_A.world";
     FILE *f = std::fopen(path.c_str(), "rb");
     std::string text;
-    if (f) {
-        char buf[4096];
-        size_t n;
-        while ((n = std::fread(buf, 1, sizeof(buf), f)) > 0)
-            text.append(buf, n);
-        std::fclose(f);
-    } else {
-        ADD_FAILURE() << "cannot read " << path;
+    if (!f) {
+        error = "cannot read " + path;
+        return {};
     }
-    return WorldFromText(text);
+    char buf[4096];
+    size_t n;
+    while ((n = std::fread(buf, 1, sizeof(buf), f)) > 0)
+        text.append(buf, n);
+    std::fclose(f);
+    return WorldFromText(text, error);
 }

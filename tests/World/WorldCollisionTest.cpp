@@ -18,6 +18,21 @@
 
 namespace {
 
+WorldDescription WorldFromText(const std::string &text) {
+    std::string error;
+    WorldDescription w = ::WorldFromText(text, error);
+    EXPECT_EQ(error, "");
+    return w;
+}
+
+WorldDescription SampleTrackWorld() {
+    const char *dir = std::getenv("TW_SOURCE_DIR");
+    std::string error;
+    WorldDescription w = ::SampleTrackWorld(dir ? dir : ".", error);
+    EXPECT_EQ(error, "");
+    return w;
+}
+
 // A 40 x 40 grid of edge 10 from (0, 0), flat ground at y 0 over all of it.
 const char *kFlat = R"(grid 0 0 10 40 40
 island 0 0 0 40 40

@@ -487,7 +487,9 @@ barrier 0 0 -100 -1 10 100 3 10
 
 TEST_F(WorldEvents, AudioProbeReportsBarriersAhead) {
     Catch<MAudioReflection> front("FRONT_BARRIER");
-    LoadedWorld wall(WorldFromText(kWall));
+    std::string error;
+    LoadedWorld wall(WorldFromText(kWall, error));
+    ASSERT_EQ(error, "");
     GameFlowState saved = TheGameFlowManager.CurrentGameFlowState;
     int savedSound = IsSoundEnabled;
     TheGameFlowManager.CurrentGameFlowState = GAMEFLOW_STATE_RACING;

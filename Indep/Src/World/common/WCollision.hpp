@@ -125,8 +125,15 @@ struct WCollisionArticle {
     // Bytes the header says it covers.
     uint32_t TotalSize() const { return 16u + fStripsSize + fEdgesSize + 4u * fNumSurfaces; }
 
+    // Keys already looked up while one pack resolves.
+    struct SurfaceCache {
+        uint32_t fKey[8];
+        uint32_t fRef[8];
+        int fCount = 0;
+        uint32_t Lookup(uint32_t key);
+    };
     // Turns the surface keys into surface collections, once.
-    void Resolve();
+    void Resolve(SurfaceCache *cache = nullptr);
 };
 static_assert(sizeof(WCollisionArticle) == 16);
 

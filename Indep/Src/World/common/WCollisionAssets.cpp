@@ -63,6 +63,26 @@ UGroup *FindGroup(const UGroup *g, uint32_t tag) {
     return c && c != g->GroupEnd() ? c : nullptr;
 }
 
+// The article record of index n. Records are sorted by tag and articles
+// usually run 0, 1, 2, ...: the record at first + n is tried before a search.
+const UData *FindArticle(const UGroup *arti, const UData *first, uint32_t n) {
+    const uint32_t tag = kArticleTag | n;
+    if (first) {
+        const UData *end = arti->DataEnd();
+        if (n < uint32_t(end - first) && first[n].fTag == tag)
+            return first + n;
+    }
+    return FindData(arti, tag);
+}
+
+const UData *FirstArticle(const UGroup *arti) {
+    const UData *d = arti->GetDataArray();
+    for (uint32_t i = 0; d && i < arti->fDataCount; ++i)
+        if ((d[i].fTag & 0xFFFF0000u) == kArticleTag)
+            return d + i;
+    return nullptr;
+}
+
 bool Failf(char *error, std::size_t size, const char *format, ...) {
     if (error && size) {
         va_list args;
@@ -73,7 +93,7 @@ bool Failf(char *error, std::size_t size, const char *format, ...) {
     return false;
 }
 
-using ContentCheck = bool (*)(const UGroup *root, char *error, std::size_t errorSize);
+using ContentCheck = UGroup::ContentCheck;
 
 // Resolves the tree behind a CARP header in place; null with `error` when
 // refused. A tree from disc is checked whole, content included, before a
@@ -91,11 +111,7 @@ UGroup *ResolveCarp(bChunkCarpHeader *h, uint32_t room, ContentCheck check, bool
     *fresh = !known;
     if (!known) {
         h->PlatformEndianSwap();
-        if (!UGroup::Check(image, h->mCrpSize, 0, error, errorSize))
-            return nullptr;
-        if (check && !check(static_cast<const UGroup *>(image), error, errorSize))
-            return nullptr;
-        return UGroup::Deserialize(image, h->mCrpSize, 0, error, errorSize);
+        return UGroup::DeserializeChecked(image, h->mCrpSize, check, error, errorSize);
     }
     UGroup *root = nullptr;
     if (h->mLastAddress == at) {
@@ -137,11 +153,12 @@ bool CheckPack(const UGroup *root, char *error, std::size_t n) {
         if (ci->fCount > 0x10000)
             return Failf(error, n, "%u collision instances (at most 65536)", ci->fCount);
         const WCollisionInstance *inst = static_cast<const WCollisionInstance *>(ci->GetData());
+        const UData *first = FirstArticle(arti);
         for (uint32_t i = 0; i < ci->fCount; ++i) {
             if (inst[i].fGroupNumber >= kNumSceneryGroups)
                 return Failf(error, n, "instance %u: scenery group %u (at most %d)", i, inst[i].fGroupNumber,
                              kNumSceneryGroups - 1);
-            const UData *a = FindData(arti, kArticleTag | inst[i].fRenderInstanceInd);
+            const UData *a = FindArticle(arti, first, inst[i].fRenderInstanceInd);
             if (!a)
                 continue;
             if (reinterpret_cast<uintptr_t>(a->GetData()) % 16 != 0)
@@ -208,12 +225,26 @@ bool WCollisionPackFormat::CheckArticle(const void *p, uint64_t bytes, char *err
     return true;
 }
 
-void WCollisionArticle::Resolve() {
+uint32_t WCollisionArticle::SurfaceCache::Lookup(uint32_t key) {
+    for (int i = 0; i < fCount; ++i)
+        if (fKey[i] == key)
+            return fRef[i];
+    const uint32_t ref = bArenaOffset(SimSurface::Lookup(UCrc32(key)));
+    const int at = fCount < 8 ? fCount++ : static_cast<int>(key & 7u);
+    fKey[at] = key;
+    fRef[at] = ref;
+    return ref;
+}
+
+void WCollisionArticle::Resolve(SurfaceCache *cache) {
     if (fResolvedFlag)
         return;
+    SurfaceCache local;
+    if (!cache)
+        cache = &local;
     uint32_t *table = SurfaceTable();
     for (uint32_t i = 0; i < fNumSurfaces; ++i)
-        table[i] = bArenaOffset(SimSurface::Lookup(UCrc32(table[i])));
+        table[i] = cache->Lookup(table[i]);
     fResolvedFlag = 1;
 }
 
@@ -310,12 +341,15 @@ WCollisionPack::WCollisionPack(bChunk *chunk)
         mObjectList = static_cast<WCollisionObject *>(co->GetData());
         mObjectNum = mObjectList ? co->fCount : 0;
     }
+    WCollisionArticle::SurfaceCache cache;
+    const UData *first = arti ? FirstArticle(arti) : nullptr;
     for (uint32_t i = 0; i < mInstanceNum; ++i) {
         WCollisionInstance &inst = mInstanceList[i];
-        const UData *a = FindData(arti, kArticleTag | inst.fRenderInstanceInd);
+        const UData *a = FindArticle(arti, first, inst.fRenderInstanceInd);
         inst.fCollisionArticle.fData = a ? bArenaOffset(a->GetData()) : 0u;
+        inst.fIterStamp = 0;
         if (a)
-            static_cast<WCollisionArticle *>(a->GetData())->Resolve();
+            static_cast<WCollisionArticle *>(a->GetData())->Resolve(&cache);
     }
 }
 

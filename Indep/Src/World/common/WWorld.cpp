@@ -71,9 +71,8 @@ int WWorld::Loader(bChunk *chunk) {
                 group = static_cast<UGroup *>(image);
         } else if (delta == 0) {
             // Checked whole, grid description included, before a byte changes.
-            if (UGroup::Check(image, static_cast<uint32_t>(room), 0, error, sizeof(error)) &&
-                WGridFormat::CheckMap(static_cast<const UGroup *>(image), error, sizeof(error)))
-                group = UGroup::Deserialize(image, static_cast<uint32_t>(room), 0, error, sizeof(error));
+            group = UGroup::DeserializeChecked(image, static_cast<uint32_t>(room), &WGridFormat::CheckMap,
+                                               error, sizeof(error));
         } else {
             group = UGroup::Deserialize(image, static_cast<uint32_t>(room), delta, error, sizeof(error));
             if (group && !WGridFormat::CheckMap(group, error, sizeof(error)))

@@ -194,7 +194,14 @@ void WWorldPos::FindClosestFace(const WCollisionInstanceCacheList &instList, con
 bool WWorldPos::Update(const UMath::Vector3 &pos, UMath::Vector4 &dest, bool usecache,
                        const WCollider *collider, bool keep_valid) {
     const bool wasValid = fFaceValid != 0;
-    const bool changed = FindClosestFace(collider, pos, usecache);
+    bool changed;
+    if (usecache && wasValid && OnFace(fFace, pos)) {
+        // Still over the cached face: the searches would return at once.
+        ++fUsageCount;
+        changed = false;
+    } else {
+        changed = FindClosestFace(collider, pos, usecache);
+    }
     if (!fFaceValid) {
         fSurface = NullSurface();
         if (!(keep_valid && wasValid)) {
