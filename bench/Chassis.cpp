@@ -25,7 +25,9 @@
 #include "Sim/common/SimActivity.hpp"
 #include "Sim/common/SimKernel.hpp"
 #include "UCOM/UCrc32.hpp"
+#include "World/common/WCollider.hpp"
 #include "World/common/WWorldPos.hpp"
+#include "tests/Support/WorldSupport.hpp"
 #include "eventsys/EventSys.hpp"
 #include "support/BenchEvents.hpp"
 #include "tools/lib/VaultWriter.hpp"
@@ -142,16 +144,6 @@ void *ArenaCopy(const std::vector<uint8_t> &bytes) {
     return p;
 }
 
-bool FlatGround(const UMath::Vector3 &p, float, UMath::Vector3 face[3], const Attrib::Collection **surface) {
-    face[0] = UMath::Vector3(p.x - 10.0f, 0.0f, p.z - 10.0f);
-    face[1] = UMath::Vector3(p.x - 10.0f, 0.0f, p.z + 10.0f);
-    face[2] = UMath::Vector3(p.x + 10.0f, 0.0f, p.z);
-    static const Attrib::Collection *ground =
-        Attrib::FindCollection(Attrib::Gen::simsurface::ClassKey(), Attrib::StringToKey("default"));
-    *surface = ground;
-    return true;
-}
-
 struct World {
     std::vector<ChassisSimple *> chassis;
 };
@@ -180,7 +172,8 @@ const World &Cars() {
             vault->ResolveDependency(0, bin, static_cast<uint32_t>(images.mBin.size()), 1);
         if (!vault->Initialize())
             std::abort();
-        WWorldPos::SetGround(&FlatGround);
+        // Level ground of the default surface under the column, for the whole run.
+        new LoadedWorld(PlaneWorld(500.0f, "default"));
         Sim::Init(UCrc32(stringhash32("BenchChassisActive")), false);
         World w;
         const Attrib::Gen::pvehicle attributes(Attrib::StringToKey("car"));
@@ -203,6 +196,9 @@ const World &Cars() {
             if (!c)
                 std::abort();
             c->Reset();
+            // The wheels search the ground through the body's collider.
+            if (WCollider *collider = WCollider::Get(car->GetWorldID()))
+                collider->Refresh(at, 3.0f, false);
             w.chassis.push_back(c);
         }
         return w;

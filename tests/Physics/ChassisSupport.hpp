@@ -15,6 +15,7 @@
 #include "Physics/behaviors/ChassisSimple.hpp"
 #include "Sim/common/SimSurface.hpp"
 #include "UMath/UVector3.hpp"
+#include "Support/WorldSupport.hpp"
 #include "World/common/WWorldPos.hpp"
 
 namespace ChassisTest {
@@ -312,16 +313,6 @@ public:
     UMath::Vector4 mUp{0, 1, 0, 0};
 };
 
-// The ground plane y = 0 with the "default" surface.
-inline bool FlatGround(const UMath::Vector3 &p, float, UMath::Vector3 face[3],
-                       const Attrib::Collection **surface) {
-    face[0] = UMath::Vector3(p.x - 10.0f, 0.0f, p.z - 10.0f);
-    face[1] = UMath::Vector3(p.x - 10.0f, 0.0f, p.z + 10.0f);
-    face[2] = UMath::Vector3(p.x + 10.0f, 0.0f, p.z);
-    *surface = Attrib::FindCollection(Attrib::Gen::simsurface::ClassKey(), Attrib::StringToKey("default"));
-    return true;
-}
-
 // One car: its object, vehicle, controls, optional gearbox and engine
 // damage, body and chassis.
 struct Car {
@@ -382,15 +373,17 @@ protected:
         SimTest::SimFixture::SetUp();
         mVault = Load(ChassisVault(VaultChanges()), mGC);
         ASSERT_TRUE(mVault.mOk);
-        WWorldPos::SetGround(&FlatGround);
+        // Level ground of the default surface well past where the cars drive.
+        mWorld = std::make_unique<LoadedWorld>(PlaneWorld(1500.0f, "default"));
     }
     void TearDown() override {
-        WWorldPos::SetGround(nullptr);
+        mWorld.reset();
         Sim::Shutdown();
         SimTest::SimFixture::TearDown();
         Unload(mVault);
     }
     virtual std::string VaultChanges() const { return ""; }
+    std::unique_ptr<LoadedWorld> mWorld;
 
     CountingGC mGC;
     LoadedVault mVault;

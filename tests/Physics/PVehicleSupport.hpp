@@ -316,7 +316,6 @@ protected:
     void TearDown() override {
         Sim::Shutdown();
         PVehicle::CleanResources();
-        WWorldPos::SetGround(nullptr);
         CarPartDatabase::SetCarTypes(nullptr, 0);
         TheCarLoader.MemoryPoolSize = 0;
         mBounds.reset();

@@ -16,6 +16,7 @@
 #include "Misc/Startup.hpp"
 #include "Nokra/FastMem.hpp"
 #include "Physics/PVehicleSupport.hpp"
+#include "Support/WorldSupport.hpp"
 #include "Physics/VehicleSystem.hpp"
 
 namespace {
@@ -480,24 +481,11 @@ TEST_F(Vehicle, DriverAidMaximaAndTheDatabaseReload) {
 
 // ---- placement, speed and heading ----
 
-// The ground: a plane y = a x + b z + c.
-struct Plane {
-    float a = 0, b = 0, c = 0;
-};
-Plane gPlane;
-bool PlaneGround(const UMath::Vector3 &p, float, UMath::Vector3 face[3], const Attrib::Collection **) {
-    auto y = [](float x, float z) { return gPlane.a * x + gPlane.b * z + gPlane.c; };
-    face[0] = UMath::Vector3(p.x, y(p.x, p.z), p.z);
-    face[1] = UMath::Vector3(p.x + 1, y(p.x + 1, p.z), p.z);
-    face[2] = UMath::Vector3(p.x, y(p.x, p.z + 1), p.z + 1);
-    return true;
-}
-
 TEST_F(Vehicle, PlacementOnATiltedPlaneGivesItsRows) {
     PVehicle *v = Make("vantor", DRIVER_HUMAN);
     ASSERT_NE(v, nullptr);
-    gPlane = Plane{0.0f, 0.1f, 2.0f};
-    WWorldPos::SetGround(&PlaneGround);
+    // The ground: the plane y = 0.1 z + 2.
+    auto world = std::make_unique<LoadedWorld>(PlaneWorld(100.0f, "default", 0.0f, 0.1f, 2.0f));
     // Cameras cut at once, before the call returns.
     static std::vector<unsigned int> cuts;
     cuts.clear();
@@ -516,7 +504,7 @@ TEST_F(Vehicle, PlacementOnATiltedPlaneGivesItsRows) {
     EXPECT_NEAR(m.v0.x, 1.0f, 1e-5f);
     EXPECT_FALSE(v->IsOffWorld());
     // No ground: false, exactly at resetPos and off the world.
-    WWorldPos::SetGround(nullptr);
+    world.reset();
     const UMath::Vector3 spot(5, 1, 7);
     EXPECT_FALSE(v->SetVehicleOnGround(spot, UMath::Vector3(0, 0, 1), false));
     EXPECT_EQ(v->GetPosition().x, 5.0f);
@@ -527,8 +515,7 @@ TEST_F(Vehicle, PlacementOnATiltedPlaneGivesItsRows) {
     PVehicle *bare = Make("bare", DRIVER_HUMAN, UMath::Vector3(10, 0, 0));
     ASSERT_NE(bare, nullptr);
     ASSERT_EQ(bare->GetChassis(), nullptr);
-    gPlane = Plane{0, 0, 3.0f};
-    WWorldPos::SetGround(&PlaneGround);
+    world = std::make_unique<LoadedWorld>(PlaneWorld(100.0f, "default", 0.0f, 0.0f, 3.0f));
     EXPECT_TRUE(bare->SetVehicleOnGround(UMath::Vector3(10, 0, 0), UMath::Vector3(0, 0, 1), false));
     EXPECT_NEAR(bare->GetPosition().y, 3.6f, 1e-5f);
     delete bare;

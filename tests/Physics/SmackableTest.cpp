@@ -10,6 +10,7 @@
 #include "PropSupport.hpp"
 #include "World/common/WCollisionAssets.hpp"
 #include "World/common/WTrigger.hpp"
+#include "Support/WorldSupport.hpp"
 #include "World/common/WWorldPos.hpp"
 #include "eventsys/EventSys.hpp"
 
@@ -34,29 +35,21 @@ public:
     }
 };
 
-// Flat ground at y = 0 for |x| < 100.
-bool Flat(const UMath::Vector3 &p, float, UMath::Vector3 face[3], const Attrib::Collection **) {
-    if (p.x > 100.0f || p.x < -100.0f)
-        return false;
-    face[0] = UMath::Vector3(p.x - 1, 0.0f, p.z - 1);
-    face[1] = UMath::Vector3(p.x - 1, 0.0f, p.z + 1);
-    face[2] = UMath::Vector3(p.x + 1, 0.0f, p.z - 1);
-    return true;
-}
-
 class Props : public PropFixture {
 protected:
     void SetUp() override {
         PropFixture::SetUp();
         gSleeping = false;
         gForces = &mLog;
-        WWorldPos::SetGround(&Flat);
+        // Flat ground at y = 0 for |x|, |z| < 100.
+        mWorld = std::make_unique<LoadedWorld>(PlaneWorld(100.0f, "default"));
     }
     void TearDown() override {
         gForces = nullptr;
-        WWorldPos::SetGround(nullptr);
+        mWorld.reset();
         PropFixture::TearDown();
     }
+    std::unique_ptr<LoadedWorld> mWorld;
     // One management step (every tenth tick).
     void Step(int n = 1) { Ticks(10 * n); }
     static Smackable *AsProp(ISimable *s) {

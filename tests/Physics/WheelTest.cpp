@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <vector>
 
 #include "AttribSys/AttribHash.hpp"
@@ -12,6 +13,7 @@
 #include "Sim/common/SimSurface.hpp"
 #include "Support/GameFakes.hpp"
 #include "Support/SurfaceSupport.hpp"
+#include "Support/WorldSupport.hpp"
 
 namespace {
 
@@ -28,23 +30,6 @@ STICK 0.5
 collection simsurface grass
 STICK 0.2
 )";
-
-// The ground: flat at height 0 under |x| < 100, of the surface gGroundSurface;
-// every search height asked is noted.
-const Attrib::Collection *gGroundSurface = nullptr;
-std::vector<float> gSearches;
-
-bool Ground(const UMath::Vector3 &p, float yOffset, UMath::Vector3 face[3],
-            const Attrib::Collection **surface) {
-    gSearches.push_back(yOffset);
-    if (p.x > 100.0f || p.x < -100.0f)
-        return false;
-    face[0] = UMath::Vector3(p.x - 1, 0.0f, p.z - 1);
-    face[1] = UMath::Vector3(p.x - 1, 0.0f, p.z + 1);
-    face[2] = UMath::Vector3(p.x + 1, 0.0f, p.z - 1);
-    *surface = gGroundSurface;
-    return true;
-}
 
 // A body with its own matrix, spin and size.
 class SpinningBody : public Fakes::Body {
@@ -64,15 +49,15 @@ protected:
         mVault = Load(kSurfaces, mGC);
         ASSERT_TRUE(mVault.mOk);
         SimSurface::InitSystem();
-        gGroundSurface = Named("grass");
-        gSearches.clear();
-        WWorldPos::SetGround(&Ground);
+        // The ground: flat at height 0 under |x|, |z| < 100, of grass.
+        mWorld = std::make_unique<LoadedWorld>(PlaneWorld(100.0f, "grass"));
     }
     void TearDown() override {
-        WWorldPos::SetGround(nullptr);
+        mWorld.reset();
         ForgetSurfaces();
         Unload(mVault);
     }
+    std::unique_ptr<LoadedWorld> mWorld;
     static const Attrib::Collection *Named(const char *name) {
         return Attrib::FindCollection(SimSurface::ClassKey(), Attrib::StringToKey(name));
     }
@@ -185,13 +170,13 @@ TEST_F(Wheels, SearchHeight) {
     };
     for (const Case &c : cases) {
         Wheel w(0);
-        gSearches.clear();
+        const uint16_t searches = w.GetWorldPos().fUsageCount;
         EXPECT_TRUE(w.UpdatePosition(UMath::Vector3(0, 0, 0), c.velocity, UMath::Matrix4::kIdentity,
                                      UMath::Vector3(0, 0, 0), c.dT, c.radius, false, nullptr, c.heightLimit))
             << c.what;
         EXPECT_FLOAT_EQ(w.GetWorldPos().fYOffset, c.search) << c.what;
-        ASSERT_EQ(gSearches.size(), 1u) << c.what;
-        EXPECT_EQ(gSearches[0], w.GetWorldPos().fYOffset) << c.what;
+        // One search, from that height.
+        EXPECT_EQ(w.GetWorldPos().fUsageCount, searches + 1) << c.what;
     }
 }
 

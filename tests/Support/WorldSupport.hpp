@@ -30,6 +30,40 @@ inline WorldDescription WorldFromText(const std::string &text, std::string &erro
     return world;
 }
 
+// Ground y = a x + b z + c over the square |x|, |z| < half, in tiles small
+// enough for packed strips, all of one surface.
+inline WorldDescription PlaneWorld(float half, const char *surface, float a = 0.0f, float b = 0.0f,
+                                   float c = 0.0f) {
+    WorldDescription w;
+    const int cells = 2 * half / 10.0f > 200.0f ? 200 : static_cast<int>(2 * half / 10.0f + 0.999f);
+    w.mEdge = 2 * half / static_cast<float>(cells);
+    w.mMinX = w.mMinZ = -half;
+    w.mRows = w.mCols = static_cast<uint32_t>(cells);
+    w.mIslands.push_back(
+        WorldIslandDesc{0, 0, 0, static_cast<uint16_t>(cells), static_cast<uint16_t>(cells)});
+    w.mPacks.emplace_back();
+    const int n = static_cast<int>(2 * half / 350.0f) + 1;
+    const float t = 2 * half / static_cast<float>(n);
+    for (int i = 0; i < n; ++i) {
+        for (int j = 0; j < n; ++j) {
+            WorldInstance inst;
+            const float cx = -half + t * (static_cast<float>(i) + 0.5f),
+                        cz = -half + t * (static_cast<float>(j) + 0.5f);
+            inst.mPos[0] = cx;
+            inst.mPos[2] = cz;
+            inst.mSurfaces.push_back(surface);
+            WorldStrip s;
+            for (int k = 0; k < 4; ++k) {
+                const float x = cx + (k < 2 ? -t : t) * 0.5f, z = cz + (k % 2 ? t : -t) * 0.5f;
+                s.mVerts.insert(s.mVerts.end(), {x - cx, a * x + b * z + c, z - cz});
+            }
+            inst.mStrips.push_back(s);
+            w.mPacks.back().mInstances.push_back(inst);
+        }
+    }
+    return w;
+}
+
 class LoadedWorld {
 public:
     explicit LoadedWorld(const WorldDescription &world, size_t island = 0) {

@@ -24,6 +24,7 @@
 #include "Sim/common/SimEffect.hpp"
 #include "UCOM/UCOMFactory.hpp"
 #include "World/common/WTrigger.hpp"
+#include "Support/WorldSupport.hpp"
 #include "World/common/WWorldPos.hpp"
 #include "World/WorldConn.hpp"
 #include "Support/MessageCatch.hpp"
@@ -169,21 +170,12 @@ TEST_F(EffectEvents, SurfaceEffectNamesTheSurfaceToGameplay) {
     EXPECT_EQ(gameplay.mGot[0].mSize, 20u);
 }
 
-// Ground: a plane through the probe point, level or tilted.
-float gTilt = 0.0f;
-bool Ground(const UMath::Vector3 &p, float, UMath::Vector3 face[3], const Attrib::Collection **) {
-    face[0] = UMath::Vector3(p.x - 1, 0, p.z - 1);
-    face[1] = UMath::Vector3(p.x - 1, 0, p.z + 1);
-    face[2] = UMath::Vector3(p.x + 1, 2 * gTilt, p.z - 1);
-    return true;
-}
-
 TEST_F(EffectEvents, PuddlesOnLevelGroundOnly) {
-    WWorldPos::SetGround(&Ground);
+    // Level ground around the probe point.
+    auto world = std::make_unique<LoadedWorld>(PlaneWorld(100.0f, "default"));
     EventSys::DynamicData d{};
     d.fPosition = UMath::Vector4(5, 3, 5, 1);
     uint32_t puddle = Hash32("puddle").Value;
-    gTilt = 0.0f;
     FireAndRun(std::move(StaticBlob(EPuddle::kEventID).U(puddle).U(5).U(0).Fl(2.0f)), d);
     ASSERT_EQ(DynamicSurface::Count(), 5u);
     for (DynamicSurface *s : DynamicSurface::GetList()) {
@@ -198,24 +190,26 @@ TEST_F(EffectEvents, PuddlesOnLevelGroundOnly) {
     EXPECT_LE(DynamicSurface::Count(), 20u);
     DynamicSurface::Reset();
     // A slope steeper than the limit (normal y at most 0.8) gets none.
-    gTilt = 1.0f;
+    // Ground rising one in one along x, at height 0 under the probe point.
+    world.reset();
+    world = std::make_unique<LoadedWorld>(PlaneWorld(100.0f, "default", 1.0f, 0.0f, -5.0f));
     FireAndRun(std::move(StaticBlob(EPuddle::kEventID).U(puddle).U(5).U(0).Fl(1.0f)), d);
     EXPECT_EQ(DynamicSurface::Count(), 0u);
-    gTilt = 0.0f;
+    world.reset();
+    world = std::make_unique<LoadedWorld>(PlaneWorld(100.0f, "default"));
     FireAndRun(std::move(StaticBlob(EPuddle::kEventID).U(Hash32("nothing").Value).U(5).U(0).Fl(1.0f)), d);
     EXPECT_EQ(DynamicSurface::Count(), 0u);
     // No ground: no puddle.
-    WWorldPos::SetGround(nullptr);
+    world.reset();
     FireAndRun(std::move(StaticBlob(EPuddle::kEventID).U(puddle).U(5).U(0).Fl(1.0f)), d);
     EXPECT_EQ(DynamicSurface::Count(), 0u);
 }
 
 TEST_F(EffectEvents, LiveSurfacesAreCappedOldestFirst) {
-    WWorldPos::SetGround(&Ground);
+    LoadedWorld world(PlaneWorld(100.0f, "default"));
     EventSys::DynamicData d{};
     FireAndRun(std::move(StaticBlob(EPuddle::kEventID).U(Hash32("puddle").Value).U(70).U(0).Fl(0.0f)), d);
     EXPECT_EQ(DynamicSurface::Count(), 64u);
-    WWorldPos::SetGround(nullptr);
 }
 
 struct Made {

@@ -4,30 +4,24 @@
 #include <gtest/gtest.h>
 
 #include "Sim/common/SimSurface.hpp"
+#include "Support/WorldSupport.hpp"
 #include "World/common/WWorldPos.hpp"
 
 namespace {
 
-const Attrib::Collection *Fake(int i) {
-    static const char slots[4] = {};
-    return reinterpret_cast<const Attrib::Collection *>(&slots[i]);
-}
-
-// Ground at height 2, slightly tilted about z; none beyond x = 100.
-bool Ground(const UMath::Vector3 &p, float, UMath::Vector3 face[3], const Attrib::Collection **surface) {
-    if (p.x > 100.0f)
-        return false;
-    face[0] = UMath::Vector3(p.x - 1, 2.0f - 0.1f, p.z - 1);
-    face[1] = UMath::Vector3(p.x - 1, 2.0f - 0.1f, p.z + 1);
-    face[2] = UMath::Vector3(p.x + 1, 2.0f + 0.1f, p.z - 1);
-    *surface = Fake(1);
-    return true;
-}
-
+// Ground at height 2, slightly tilted about z; none beyond |x|, |z| = 100.
 class WorldPos : public ::testing::Test {
 protected:
-    void SetUp() override { WWorldPos::SetGround(&Ground); }
-    void TearDown() override { WWorldPos::SetGround(nullptr); }
+    void SetUp() override {
+        mWorld = std::make_unique<LoadedWorld>(PlaneWorld(100.0f, "asphalt", 0.1f, 0.0f, 2.0f));
+    }
+    void TearDown() override { mWorld.reset(); }
+    // The surface the ground's strips name, as the pack resolved it.
+    static const Attrib::Collection *GroundSurface() {
+        const WCollisionArticle *a = WCollisionAssets::Pack(0)->Instance(0)->Article();
+        return bPtr32<const Attrib::Collection>{a->SurfaceRef(0)}.get();
+    }
+    std::unique_ptr<LoadedWorld> mWorld;
 };
 
 TEST_F(WorldPos, AFreshOneHasNoFace) {
@@ -44,7 +38,7 @@ TEST_F(WorldPos, UpdateGivesThePlaneUnderThePointAndKeepsTheLastFaceWhenAsked) {
     WWorldPos pos;
     UMath::Vector4 plane(0, 0, 0, 0);
     ASSERT_TRUE(pos.Update(UMath::Vector3(0, 5, 0), plane, true, nullptr, false));
-    EXPECT_EQ(pos.fSurface, Fake(1));
+    EXPECT_EQ(pos.fSurface, GroundSurface());
     EXPECT_GT(plane.y, 0.99f);
     EXPECT_LE(plane.y, 0.9999f);
     EXPECT_LT(plane.x, 0.0f); // tilted: rising toward +x

@@ -350,6 +350,12 @@ std::vector<uint8_t> WorldMapChunk(const WorldDescription &world) {
 
 std::vector<uint8_t> WorldIslandChunk(const WorldDescription &world, size_t island) {
     const WorldIslandDesc &d = world.mIslands[island];
+    std::vector<std::vector<float>> radii;
+    for (const WorldPack &p : world.mPacks) {
+        radii.emplace_back();
+        for (const WorldInstance &wi : p.mInstances)
+            radii.back().push_back(InstanceExtents(wi).radius);
+    }
     std::vector<uint8_t> nodes;
     uint32_t count = 0;
     for (uint32_t r = d.mOriginRow; r < uint32_t(d.mOriginRow) + d.mHeight; ++r) {
@@ -361,10 +367,11 @@ std::vector<uint8_t> WorldIslandChunk(const WorldDescription &world, size_t isla
                 return (nx - x) * (nx - x) + (nz - z) * (nz - z) < radius * radius;
             };
             std::vector<uint32_t> inst, obj;
-            for (const WorldPack &p : world.mPacks) {
+            for (size_t k = 0; k < world.mPacks.size(); ++k) {
+                const WorldPack &p = world.mPacks[k];
                 for (size_t i = 0; i < p.mInstances.size(); ++i) {
                     const WorldInstance &wi = p.mInstances[i];
-                    if (meets(wi.mPos[0], wi.mPos[2], InstanceExtents(wi).radius))
+                    if (meets(wi.mPos[0], wi.mPos[2], radii[k][i]))
                         inst.push_back((uint32_t(p.mSection) << 16) | uint32_t(i));
                 }
                 for (size_t i = 0; p.mSection == 0 && i < p.mObjects.size(); ++i) {

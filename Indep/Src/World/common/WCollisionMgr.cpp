@@ -76,7 +76,7 @@ bool FaceHit(const WWorldPos &pos, const UMath::Vector4 &s, const UMath::Vector4
 
 bool WCollisionMgr::GetWorldHeightAtPoint(const UMath::Vector3 &pt, float &height,
                                           UMath::Vector3 *normal) const {
-    if (!WGridMaker::Grid() && !WWorldPos::HasTestGround())
+    if (!WGridMaker::Grid())
         return false;
     WWorldPos pos(0.025f);
     pos.FindClosestFace(pt, true);
@@ -92,7 +92,7 @@ bool WCollisionMgr::GetWorldHeightAtPoint(const UMath::Vector3 &pt, float &heigh
 
 bool WCollisionMgr::GetWorldHeightAtPointRigorous(const UMath::Vector3 &pt, float &height,
                                                   UMath::Vector3 *normal) const {
-    if (!WGridMaker::Grid() && !WWorldPos::HasTestGround())
+    if (!WGridMaker::Grid())
         return false;
     if (GetWorldHeightAtPoint(pt, height, normal))
         return true;

@@ -19,8 +19,6 @@ bool OnFace(const WCollisionTri &f, const UMath::Vector3 &q) {
     return OnEitherWinding(f.fPt0, f.fPt1, f.fPt2, q);
 }
 
-WWorldPos::GroundFn gGround = nullptr;
-
 const Attrib::Collection *NullSurface() {
     return SimSurface::kNull.GetConstCollection();
 }
@@ -38,14 +36,6 @@ void WWorldPos::UNormal(UMath::Vector4 *norm) const {
     UMath::Vector3 n;
     UNormal(&n);
     *norm = UMath::Vector4(n.x, n.y, n.z, 0.0f);
-}
-
-void WWorldPos::SetGround(GroundFn fn) {
-    gGround = fn;
-}
-
-bool WWorldPos::HasTestGround() {
-    return gGround != nullptr;
 }
 
 bool WWorldPos::OffEdge(const UMath::Vector3 &pt) const {
@@ -110,20 +100,6 @@ bool WWorldPos::FindClosestFaceInternal(const WCollisionInstanceCacheList *instL
         return false;
     if (instList) {
         FindClosestFaceInternal(*instList, q);
-        return true;
-    }
-    if (gGround) {
-        UMath::Vector3 face[3];
-        const Attrib::Collection *surface = nullptr;
-        fFaceValid = 0;
-        if (gGround(ptRaw, fYOffset, face, &surface)) {
-            fFace = WCollisionTri{};
-            fFace.fPt0 = face[0];
-            fFace.fPt1 = face[1];
-            fFace.fPt2 = face[2];
-            fFaceValid = 1;
-            fSurface = surface ? surface : NullSurface();
-        }
         return true;
     }
     WCollisionInstanceCacheList list;

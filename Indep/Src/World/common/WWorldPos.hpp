@@ -35,13 +35,6 @@ public:
     void UNormal(UMath::Vector4 *norm) const;
     const WCollisionTri &GetFace() const { return fFace; }
     bool OffEdge(const UMath::Vector3 &pt) const;
-
-    // Test programs without world data give the ground here: the face
-    // (three corners) under a point and its surface. Null: the world's data.
-    using GroundFn = bool (*)(const UMath::Vector3 &point, float yOffset, UMath::Vector3 face[3],
-                              const Attrib::Collection **surface);
-    static void SetGround(GroundFn fn);
-    static bool HasTestGround();
     void ForceFaceValidity() { fFaceValid = 1; }
     void SetTolerance(float yOffset) { fYOffset = yOffset; }
 
