@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "Physics/dynamics/DynamicsCollision.hpp"
+#include "Misc/ResourceFile.hpp"
 #include "Support/UGroup.hpp"
 #include "Support/WorldSupport.hpp"
 #include "World/common/WCollider.hpp"
@@ -306,6 +307,13 @@ TEST_F(SampleTrack, ObjectsAndColliders) {
     ASSERT_FALSE(col->GetObbList().empty());
     EXPECT_EQ(col->GetObbList()[0], o);
     WCollisionAssets::sWCollisionAssets->DestroyObject(o);
+    // No node keeps an entry naming it.
+    size_t entries = 0;
+    const WGrid *grid = WGridMaker::Grid();
+    for (unsigned i = 0; i < grid->fNumRows * grid->fNumCols; ++i)
+        if (const WGridNode *node = grid->Node(i))
+            entries += node->DynElems() ? node->DynElems()->size() : 0;
+    EXPECT_EQ(entries, 0u);
     col->Refresh(UMath::Vector3(50.5f, 0.5f, 50), 3.0f, false);
     EXPECT_TRUE(col->GetObbList().empty());
     EXPECT_EQ(WGridManagedDynamicElem::Count(), 0u);
@@ -451,6 +459,111 @@ TEST(WorldMath, Pieces) {
     EXPECT_EQ(m.v1.y, 1.0f);
     EXPECT_EQ(m.v3.y, 5.0f);
     EXPECT_FALSE(WWorldMath::MakeSegSpaceMatrix(UMath::Vector3(0, 5, 0), UMath::Vector3(0, 5.00001f, 0), m));
+}
+
+} // namespace
+
+namespace {
+
+TEST(WorldRecords, ScenerySetsAndIds) {
+    LoadedWorld world(WorldFromText(R"(grid 0 0 10 40 40
+island 0 0 0 40 40
+section 0
+instance 100 0 100 group 3
+surface asphalt
+barrier 0 0 0 0 0 5 2 0
+instance 120 0 100 group 3
+surface asphalt
+strip 0 0 0 0 0  0 0 4  4 0 0
+barrier 0 0 0 0 0 5 2 0
+instance 140 0 100
+surface asphalt
+strip 0 0 0 0 0  0 0 4  4 0 0
+barrier 0 0 0 0 0 5 2 0
+object 10 0 10 1 1 1 concrete
+)"));
+    const WCollisionPack *pack = WCollisionAssets::Pack(0);
+    ASSERT_NE(pack, nullptr);
+    struct Case {
+        uint16_t flags;
+        uint8_t barrierFlags;
+    };
+    const Case cases[3] = {{192, 192}, {0, 192}, {0, 0}};
+    for (uint16_t i = 0; i < 3; ++i) {
+        EXPECT_EQ(pack->Instance(i)->fFlags, cases[i].flags) << i;
+        EXPECT_EQ(pack->Instance(i)->Article()->Barriers()[0].SurfaceFlags(), cases[i].barrierFlags) << i;
+    }
+    // Loading the section again only applies the flags again: bits are only added.
+    LoadedWorld::Load(world.Chunk(2));
+    EXPECT_EQ(pack->Instance(0)->fFlags, 192);
+    const WCollisionAssets &assets = *WCollisionAssets::sWCollisionAssets;
+    EXPECT_EQ(assets.Instance(2), pack->Instance(2));
+    EXPECT_EQ(assets.Instance(3), nullptr);
+    EXPECT_EQ(assets.Instance((1u << 16) | 0), nullptr);
+    EXPECT_EQ(assets.Instance(2700u << 16), nullptr);
+    EXPECT_EQ(assets.Object(0), pack->Object(0));
+    EXPECT_EQ(assets.Object(1), nullptr);
+    EXPECT_EQ(assets.Object(0x7FFF), nullptr);
+    EXPECT_EQ(assets.Object(0x8000), nullptr);
+    EXPECT_EQ(assets.Object(2700u << 16), nullptr);
+}
+
+TEST(WorldRecords, TheQueryStampWrapsWithoutHidingInstances) {
+    LoadedWorld world(WorldFromText(kFlat));
+    WCollisionMgr mgr(0);
+    float h = 0;
+    for (uint16_t start : {uint16_t(0xFFFE), uint16_t(0xFFFF), uint16_t(0)}) {
+        WCollisionMgr::fIterCount = start;
+        for (int i = 0; i < 3; ++i)
+            EXPECT_TRUE(mgr.GetWorldHeightAtPoint(UMath::Vector3(100, 1, 100), h, nullptr))
+                << start << " " << i;
+    }
+}
+
+TEST(WorldGrid, AnIslandOfItsOwnSection) {
+    std::string error;
+    const char *dir = std::getenv("TW_SOURCE_DIR");
+    LoadedWorld world(::SampleTrackWorld(dir ? dir : ".", error), 1);
+    ASSERT_EQ(error, "");
+    const WGrid *grid = WGridMaker::Grid();
+    ASSERT_NE(grid, nullptr);
+    EXPECT_EQ(grid->fNumCols, 20u);
+    WCollisionMgr mgr(0);
+    float h = 0;
+    EXPECT_TRUE(mgr.GetWorldHeightAtPoint(UMath::Vector3(-50, 1, -50), h, nullptr));
+    // Outside the island a point falls into a border cell: the ground that
+    // cell holds, not the ramp beyond it.
+    ASSERT_TRUE(mgr.GetWorldHeightAtPoint(UMath::Vector3(20, 3, 45), h, nullptr));
+    EXPECT_EQ(h, 0.0f);
+    // Switching the island away and back rebuilds the grid.
+    LoadedWorld::Unload(world.Chunk(1));
+    EXPECT_EQ(WGridMaker::Grid() && WGridMaker::Grid()->fNodesPopulated, false);
+    EXPECT_FALSE(mgr.GetWorldHeightAtPoint(UMath::Vector3(-50, 1, -50), h, nullptr));
+    LoadedWorld::Load(world.Chunk(1));
+    EXPECT_TRUE(mgr.GetWorldHeightAtPoint(UMath::Vector3(-50, 1, -50), h, nullptr));
+}
+
+TEST(WorldChunks, AMovedMapIsRelocated) {
+    const WorldDescription w = WorldFromText(kFlat);
+    LoadedWorld world(w);
+    ArenaImage &map = world.Chunk(0);
+    LoadedWorld::Unload(map);
+    const std::vector<uint8_t> bytes(map.Data(), map.Data() + map.Size());
+    ArenaImage moved(bytes);
+    ChunkMovementOffset = moved.Data() - map.Data();
+    EXPECT_EQ(LoaderCarpWGrid(reinterpret_cast<bChunk *>(moved.Data())), 1);
+    ChunkMovementOffset = 0;
+    // The island was kept; the grid is built again over it.
+    LoadedWorld::Unload(world.Chunk(1));
+    LoadedWorld::Load(world.Chunk(1));
+    WCollisionMgr mgr(0);
+    float h = 5;
+    EXPECT_TRUE(WWorld::fgWorld->IsValid());
+    EXPECT_TRUE(mgr.GetWorldHeightAtPoint(UMath::Vector3(100, 1, 100), h, nullptr));
+    EXPECT_EQ(h, 0.0f);
+    UnloaderCarpWGrid(reinterpret_cast<bChunk *>(moved.Data()));
+    EXPECT_FALSE(WWorld::fgWorld->IsValid());
+    EXPECT_EQ(LoaderCarpWGrid(reinterpret_cast<bChunk *>(map.Data())), 1);
 }
 
 } // namespace
