@@ -512,11 +512,13 @@ TEST(WorldRecords, TheQueryStampWrapsWithoutHidingInstances) {
     LoadedWorld world(WorldFromText(kFlat));
     WCollisionMgr mgr(0);
     float h = 0;
-    for (uint16_t start : {uint16_t(0xFFFE), uint16_t(0xFFFF), uint16_t(0)}) {
-        WCollisionMgr::fIterCount = start;
-        for (int i = 0; i < 3; ++i)
-            EXPECT_TRUE(mgr.GetWorldHeightAtPoint(UMath::Vector3(100, 1, 100), h, nullptr))
-                << start << " " << i;
+    // Stamps left from an earlier round (0 as loaded, 1 from long ago) do not hide an instance.
+    WCollisionInstance *inst = WCollisionAssets::Pack(0)->mInstanceList;
+    for (uint16_t left : {uint16_t(0), uint16_t(1)}) {
+        inst->fIterStamp = left;
+        WCollisionMgr::fIterCount = 0xFFFF;
+        EXPECT_TRUE(mgr.GetWorldHeightAtPoint(UMath::Vector3(100, 1, 100), h, nullptr)) << left;
+        EXPECT_TRUE(mgr.GetWorldHeightAtPoint(UMath::Vector3(100, 1, 100), h, nullptr)) << left;
     }
 }
 

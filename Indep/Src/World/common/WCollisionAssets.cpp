@@ -569,11 +569,8 @@ void WCollisionAssets::DestroyObject(WCollisionObject *object) {
         return;
     const uint32_t id = object->fGridElem;
     fManagedCollisionObjects.erase(id);
+    // Takes its grid entries with it.
     WGridManagedDynamicElem::RemoveElem(WGrid_kObject, id);
-    // Entries placed by the grid's own static data are not ours to change;
-    // any dynamic ones still naming it go.
-    if (WGrid *grid = WGridMaker::Grid())
-        grid->RemoveDynamicElem(WGrid_kObject, id);
     delete object;
 }
 

@@ -390,14 +390,6 @@ void WGrid::AddOrMoveDynamicElem(const UMath::Vector4 *oldPosRad, const UMath::V
     }
 }
 
-void WGrid::RemoveDynamicElem(WGridNode_ElemType type, uint32_t tag) {
-    for (uint32_t i = 0; fNodes && i < fNumRows * fNumCols; ++i)
-        if (fNodes[i])
-            if (WGridNodeElemList *list = fNodes[i]->DynElems())
-                while (list->remove(tag, type)) {
-                }
-}
-
 // The grid builder.
 
 const WGridIsland *FindGridIsland(const UGroup *map, int section) {

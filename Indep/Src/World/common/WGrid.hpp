@@ -131,8 +131,6 @@ public:
     void FindNodes(const UMath::Vector4 *seg, WGridNodeIndList &out) const;
     void AddOrMoveDynamicElem(const UMath::Vector4 *oldPosRad, const UMath::Vector4 *newPosRad,
                               WGridNode_ElemType type, uint32_t tag);
-    // Removes every dynamic entry of this tag and type (the whole grid).
-    void RemoveDynamicElem(WGridNode_ElemType type, uint32_t tag);
 
     WGridNode *Node(unsigned int index) const {
         return index < fNumRows * fNumCols ? fNodes[index] : nullptr;
