@@ -447,6 +447,8 @@ TEST(Program, TheFrontEndStreamsItsEnvironmentMapAndARaceLoadsItsSun) {
     EXPECT_EQ(Lines(race.Output, "Sun: \"MIDDAY\" at (1000.0, 2000.0, 3000.0)").size(), 1u) << race.Output;
     EXPECT_LT(Find(race.Output, "Sun: loaded"), Find(race.Output, "GameFlow: GAMEFLOW_STATE_RACING"))
         << race.Output;
+    // The track's collision world is taken whole.
+    EXPECT_EQ(Find(race.Output, "World: "), std::string::npos) << race.Output;
 }
 
 TEST(Program, SkipFERacesAndUnloadsInReverse) {
@@ -928,7 +930,8 @@ TEST(Program, TheDirectRaceLoadsInStagesWithThePlayersCarAndItsReplayMatches) {
         RunProgram("--headless --frames 600 --SkipFE 1 --SkipFEPlayerCar vantor --capture '" + logs +
                    "' --disc '" + disc + "'");
     ASSERT_EQ(capture.Status, 0) << capture.Output;
-    // The track loads, then the race's stages in order, then the simulation runs.
+    // The track loads, then the race's stages in order, then the simulation
+    // runs; the car stands on the track's ground.
     const std::vector<std::string> race = {"RACESTATE_LOADING_WORLD",
                                            "RACESTATE_LOADING_PLAYERS",
                                            "player 1's car \"vantor\" at (0.00, 1.00, 0.00)",

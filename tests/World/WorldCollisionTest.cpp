@@ -432,6 +432,10 @@ TEST(WorldChunks, DamagedMapsAreRefused) {
     EXPECT_EQ(LoaderCarpWGrid(&other), 0);
 }
 
+TEST(WorldRecords, TheWorldClassKey) {
+    EXPECT_EQ(Attrib::Gen::world::ClassKey(), 0x6D90DA55u);
+}
+
 TEST(WorldMath, Pieces) {
     const UMath::Vector4 a[2] = {UMath::Vector4(0, 0, 0, 1), UMath::Vector4(2, 2, 0, 1)};
     const UMath::Vector4 b[2] = {UMath::Vector4(1, 0, -1, 1), UMath::Vector4(1, 0, 1, 1)};
