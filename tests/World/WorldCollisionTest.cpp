@@ -8,6 +8,8 @@
 
 #include "Physics/dynamics/DynamicsCollision.hpp"
 #include "Misc/ResourceFile.hpp"
+#include "Nokra/FastMem.hpp"
+#include "Nokra/bMemory.hpp"
 #include "Support/UGroup.hpp"
 #include "Support/WorldSupport.hpp"
 #include "World/common/WCollider.hpp"
@@ -570,6 +572,37 @@ TEST(WorldChunks, AMovedMapIsRelocated) {
     UnloaderCarpWGrid(reinterpret_cast<bChunk *>(moved.Data()));
     EXPECT_FALSE(WWorld::fgWorld->IsValid());
     EXPECT_EQ(LoaderCarpWGrid(reinterpret_cast<bChunk *>(map.Data())), 1);
+}
+
+} // namespace
+
+namespace {
+
+TEST(WorldChunks, LoadingAndUnloadingGivesEveryPieceBack) {
+    std::string error;
+    const char *dir = std::getenv("TW_SOURCE_DIR");
+    const WorldDescription w = ::SampleTrackWorld(dir ? dir : ".", error);
+    ASSERT_EQ(error, "");
+    auto cycle = [&] {
+        LoadedWorld world(w);
+        WCollider *c = WCollider::Create(0, WCollider::kColliderShape_Cylinder, WCollider::kAll, 0);
+        c->Refresh(UMath::Vector3(14, 1, 30), 5.0f, true);
+        float h = 0;
+        EXPECT_TRUE(WCollisionMgr(0).GetWorldHeightAtPoint(UMath::Vector3(20, 3, 45), h, nullptr));
+        WCollider::Destroy(c);
+    };
+    // The first round sets up what stays (the world object, small-block lists).
+    cycle();
+    const int freeBytes = bCountFreeMemory(0);
+    const uint32_t fastUsed = gFastMem.GetUsed();
+    cycle();
+    EXPECT_EQ(bCountFreeMemory(0), freeBytes);
+    EXPECT_EQ(gFastMem.GetUsed(), fastUsed);
+    EXPECT_EQ(WCollider::Count(), 0u);
+    EXPECT_EQ(WGridMaker::fgGridMaker, nullptr);
+    EXPECT_EQ(WCollisionAssets::sWCollisionAssets, nullptr);
+    for (int s = 0; s < WCollisionPackFormat::kMaxSections; ++s)
+        ASSERT_EQ(WCollisionAssets::Pack(s), nullptr);
 }
 
 } // namespace

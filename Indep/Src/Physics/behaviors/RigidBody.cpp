@@ -404,8 +404,7 @@ bool RigidBody::CanCollideWithObjects() const {
     return mPrimitives.Size() > 0 && !mSpecs.NO_OBJ_COLLISIONS() && mState->mode != State::MODE_NOMODEL;
 }
 
-// The world's collision data is not built: the collider holds nothing and
-// the ground position finds no face.
+// The collider follows the body; the ground position searches its triangles.
 void RigidBody::UpdateCollider() {
     const float r = mPrimitives.GetRadius() > 3.0f ? mPrimitives.GetRadius() : 3.0f;
     if (mWCollider)

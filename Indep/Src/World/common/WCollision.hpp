@@ -267,4 +267,9 @@ bChunkCarpHeader *Header(bChunk *chunk, uint32_t *room);
 // Checks an article's header, strips, barriers and surface indices against
 // the bytes it has; false with `error` filled.
 bool CheckArticle(const void *article, uint64_t bytes, char *error, std::size_t errorSize);
+// Arena offsets of the images this program resolved, the latest 512: an
+// image from disc that claims to be resolved is not believed.
+bool WasResolvedHere(uint32_t offset);
+// `offset` was resolved here, where `previous` (0 none) was before.
+void NoteResolved(uint32_t previous, uint32_t offset);
 } // namespace WCollisionPackFormat

@@ -42,12 +42,11 @@ namespace {
 
 using namespace WCollisionPackFormat;
 
-// Arena offsets of the CARP headers this program resolved (and where):
-// a header from disc that claims to be resolved is not believed.
-std::set<uint32_t> &ResolvedHeaders() {
-    static std::set<uint32_t> headers;
-    return headers;
-}
+struct ResolvedRing {
+    uint32_t fOffsets[512] = {};
+    uint32_t fNext = 0;
+};
+ResolvedRing gResolved;
 
 UData *FindData(const UGroup *g, uint32_t tag) {
     if (!g)
@@ -107,7 +106,7 @@ UGroup *ResolveCarp(bChunkCarpHeader *h, uint32_t room, ContentCheck check, bool
     }
     const uint32_t at = bArenaOffset(h);
     void *image = h + 1;
-    const bool known = (h->mFlags & kResolved) && ResolvedHeaders().count(h->mLastAddress);
+    const bool known = (h->mFlags & kResolved) && WasResolvedHere(h->mLastAddress);
     *fresh = !known;
     if (!known) {
         h->PlatformEndianSwap();
@@ -127,15 +126,12 @@ UGroup *ResolveCarp(bChunkCarpHeader *h, uint32_t room, ContentCheck check, bool
 
 // Marks the header resolved here, once its content has been accepted.
 void MarkResolved(bChunkCarpHeader *h) {
-    ResolvedHeaders().erase(h->mLastAddress);
+    NoteResolved((h->mFlags & kResolved) ? h->mLastAddress : 0u, bArenaOffset(h));
     h->mLastAddress = bArenaOffset(h);
     h->mFlags |= kResolved;
-    ResolvedHeaders().insert(h->mLastAddress);
 }
 
 void Unmark(bChunkCarpHeader *h) {
-    if (h->mFlags & kResolved)
-        ResolvedHeaders().erase(h->mLastAddress);
     h->mFlags &= ~kResolved;
     h->mLastAddress = 0;
 }
@@ -180,6 +176,23 @@ bool CheckPack(const UGroup *root, char *error, std::size_t n) {
 }
 
 } // namespace
+
+bool WCollisionPackFormat::WasResolvedHere(uint32_t offset) {
+    if (offset == 0)
+        return false;
+    for (uint32_t o : gResolved.fOffsets)
+        if (o == offset)
+            return true;
+    return false;
+}
+
+void WCollisionPackFormat::NoteResolved(uint32_t previous, uint32_t offset) {
+    for (uint32_t &o : gResolved.fOffsets)
+        if (o == offset || (previous && o == previous))
+            o = 0;
+    gResolved.fOffsets[gResolved.fNext] = offset;
+    gResolved.fNext = (gResolved.fNext + 1) % 512u;
+}
 
 bChunkCarpHeader *WCollisionPackFormat::Header(bChunk *chunk, uint32_t *room) {
     if (!chunk || chunk->GetSize() < 0)

@@ -7,7 +7,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <map>
-#include <set>
 
 #include "UMath/UMath.hpp"
 #include "UTL/UTLVector.hpp"

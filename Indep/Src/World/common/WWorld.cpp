@@ -1,7 +1,6 @@
 #include "World/common/WWorld.hpp"
 
 #include <cstdio>
-#include <set>
 
 #include "Misc/ResourceFile.hpp"
 #include "Nokra/FastMem.hpp"
@@ -15,14 +14,6 @@
 #include "eventsys/EventSequenceLoader.hpp"
 
 WWorld *WWorld::fgWorld = nullptr;
-
-namespace {
-// Map images this program resolved, by arena offset.
-std::set<uint32_t> &ResolvedMaps() {
-    static std::set<uint32_t> maps;
-    return maps;
-}
-} // namespace
 
 void *WWorld::operator new(std::size_t size) noexcept {
     return gFastMem.Alloc(static_cast<uint32_t>(size), "WWorld");
@@ -64,7 +55,7 @@ int WWorld::Loader(bChunk *chunk) {
         if (room < static_cast<int>(sizeof(UGroup))) {
             std::snprintf(error, sizeof(error), "%d bytes hold no tree", room);
         } else if (delta == 0 && !static_cast<const UGroup *>(image)->IsEmbedded() &&
-                   ResolvedMaps().count(bArenaOffset(image))) {
+                   WCollisionPackFormat::WasResolvedHere(bArenaOffset(image))) {
             // Loaded again where this program resolved it.
             if (UGroup::CheckResolved(image, static_cast<uint32_t>(room), error, sizeof(error)) &&
                 WGridFormat::CheckMap(static_cast<const UGroup *>(image), error, sizeof(error)))
@@ -82,8 +73,7 @@ int WWorld::Loader(bChunk *chunk) {
             bReleasePrintf("World: map data chunk refused: %s\n", error);
             return 1;
         }
-        ResolvedMaps().erase(bArenaOffset(image) - delta);
-        ResolvedMaps().insert(bArenaOffset(image));
+        WCollisionPackFormat::NoteResolved(bArenaOffset(image) - delta, bArenaOffset(image));
         CARP::ResolveTagReferences(group, delta);
         WCollisionAssets::SetMapData(group);
         Open(group);
