@@ -398,6 +398,38 @@ TEST(WorldChunks, DamagedChunksAreRefused) {
     }
 }
 
+TEST(WorldChunks, DamagedIslandsAreRefused) {
+    const WorldDescription good = WorldFromText(kFlat);
+    LoadedWorld world(good);
+    std::vector<uint8_t> island = WorldIslandChunk(good, 0);
+    // The node records follow the tree's records; the first one's counts are damaged.
+    ArenaImage probe(island);
+    UGroup *root =
+        reinterpret_cast<UGroup *>(reinterpret_cast<bChunk *>(probe.Data())->GetAlignedData(16) + 16);
+    UData *nodes = root->GroupLocateTag(WGridFormat::kArtiTag)->DataLocateTag(WGridFormat::kCGcnTag);
+    const size_t at = static_cast<uint8_t *>(nodes->GetData()) - probe.Data();
+    struct Case {
+        const char *what;
+        size_t offset;
+        uint8_t value;
+    };
+    const Case cases[] = {{"255 instance tags", at + 8, 255}, {"tags outside the record", at + 12, 200}};
+    WCollisionMgr mgr(0);
+    float h = 0;
+    for (const Case &c : cases) {
+        LoadedWorld::Unload(world.Chunk(1));
+        std::vector<uint8_t> bytes = island;
+        bytes[c.offset] = c.value;
+        ArenaImage bad(bytes);
+        EXPECT_EQ(LoaderCarpWGrid(reinterpret_cast<bChunk *>(bad.Data())), 1) << c.what;
+        EXPECT_FALSE(WGridMaker::GridInitializedAndPopulated()) << c.what;
+        EXPECT_FALSE(mgr.GetWorldHeightAtPoint(UMath::Vector3(100, 1, 100), h, nullptr)) << c.what;
+        UnloaderCarpWGrid(reinterpret_cast<bChunk *>(bad.Data()));
+        LoadedWorld::Load(world.Chunk(1));
+        EXPECT_TRUE(mgr.GetWorldHeightAtPoint(UMath::Vector3(100, 1, 100), h, nullptr)) << c.what;
+    }
+}
+
 TEST(WorldChunks, DamagedMapsAreRefused) {
     struct Case {
         const char *what;

@@ -238,8 +238,13 @@ public:
     explicit WCollisionPack(bChunk *chunk);
     ~WCollisionPack();
 
-    const WCollisionInstance *Instance(uint16_t index) const { return mInstanceList + index; }
-    const WCollisionObject *Object(uint16_t index) const { return mObjectList + index; }
+    // Null past the pack's records.
+    const WCollisionInstance *Instance(uint16_t index) const {
+        return index < mInstanceNum ? mInstanceList + index : nullptr;
+    }
+    const WCollisionObject *Object(uint16_t index) const {
+        return index < mObjectNum ? mObjectList + index : nullptr;
+    }
 
     uint32_t mSectionNumber;
     uint32_t mInstanceNum;

@@ -534,9 +534,7 @@ void WCollisionAssets::UnLoadCollisionPack(bChunk *chunk) {
 
 const WCollisionInstance *WCollisionAssets::Instance(uint32_t id) const {
     const WCollisionPack *pack = Pack(static_cast<int>(id >> 16));
-    if (!pack || (id & 0xFFFFu) >= pack->mInstanceNum)
-        return nullptr;
-    return pack->Instance(static_cast<uint16_t>(id & 0xFFFFu));
+    return pack ? pack->Instance(static_cast<uint16_t>(id & 0xFFFFu)) : nullptr;
 }
 
 const WCollisionObject *WCollisionAssets::Object(uint32_t id) const {
@@ -547,9 +545,7 @@ const WCollisionObject *WCollisionAssets::Object(uint32_t id) const {
         return it == fManagedCollisionObjects.end() ? nullptr : it->second;
     }
     const WCollisionPack *pack = mCollisionPackList[0];
-    if (!pack || id >= pack->mObjectNum)
-        return nullptr;
-    return pack->Object(static_cast<uint16_t>(id));
+    return pack ? pack->Object(static_cast<uint16_t>(id)) : nullptr;
 }
 
 WCollisionObject *WCollisionAssets::CreateObject(const UMath::Vector3 &dim, const UMath::Matrix4 &mat,
