@@ -93,7 +93,10 @@ public:
     size_t NumChunks() const { return mChunks.size(); }
 
 private:
-    void Add(const std::vector<uint8_t> &bytes) { mChunks.push_back(std::make_unique<ArenaImage>(bytes)); }
+    void Add(const std::vector<uint8_t> &bytes) {
+        if (!bytes.empty())
+            mChunks.push_back(std::make_unique<ArenaImage>(bytes));
+    }
     std::vector<std::unique_ptr<ArenaImage>> mChunks;
 };
 

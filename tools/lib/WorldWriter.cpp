@@ -349,6 +349,8 @@ std::vector<uint8_t> WorldMapChunk(const WorldDescription &world) {
 }
 
 std::vector<uint8_t> WorldIslandChunk(const WorldDescription &world, size_t island) {
+    if (island >= world.mIslands.size())
+        return {};
     const WorldIslandDesc &d = world.mIslands[island];
     std::vector<std::vector<float>> radii;
     for (const WorldPack &p : world.mPacks) {
@@ -412,6 +414,10 @@ std::vector<uint8_t> WorldIslandChunk(const WorldDescription &world, size_t isla
 }
 
 bool WriteWorldChunks(ChunkWriter &w, const WorldDescription &world, std::string &error) {
+    if (world.mIslands.empty()) {
+        error = "a world needs an island";
+        return false;
+    }
     std::vector<std::vector<uint8_t>> chunks = {WorldMapChunk(world), WorldIslandChunk(world, 0)};
     for (const WorldPack &p : world.mPacks) {
         chunks.push_back(WorldPackChunk(p, error));

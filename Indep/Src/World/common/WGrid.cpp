@@ -446,12 +446,15 @@ void WGridMaker::AddReadyCallBackFunc(CallBackFunc fn) {
 }
 
 void WGridMaker::SetMapGroup(const UGroup *map) {
-    fMapGroup = map;
-    if (!map) {
+    // A grid built for another map (or over node memory about to be
+    // replaced) goes first.
+    if (map != fMapGroup) {
         DeleteGrid();
         fIsland = nullptr;
-        return;
     }
+    fMapGroup = map;
+    if (!map)
+        return;
     WGridHeader h;
     std::memcpy(&h, FindData(FindGroup(map, WGridFormat::kCDatTag), WGridFormat::kCGrdTag)->GetData(),
                 sizeof(h));
