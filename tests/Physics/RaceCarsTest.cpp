@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "Support/WorldSupport.hpp"
 #include "Database/DAL/DALManager.hpp"
 #include "Frontend/MenuScreens/Loading/FELoadingScreenBase.hpp"
 #include "Interfaces/SimEntities/IPlayer.hpp"
@@ -105,21 +106,14 @@ TEST_F(RaceCars, APlayerWhoseCarNamesNothingHasNoCarAndTheOthersDo) {
     EXPECT_EQ(hasCar, (std::vector<bool>{false, true}));
 }
 
-// Flat ground 2.5 m up.
-bool RaisedGround(const UMath::Vector3 &p, float, UMath::Vector3 face[3], const Attrib::Collection **) {
-    face[0] = UMath::Vector3(p.x, 2.5f, p.z);
-    face[1] = UMath::Vector3(p.x + 1, 2.5f, p.z);
-    face[2] = UMath::Vector3(p.x, 2.5f, p.z + 1);
-    return true;
-}
-
 TEST_F(RaceCars, TheStartIsLiftedAMetreAboveTheGroundUnderIt) {
-    WWorldPos::SetGround(&RaisedGround);
+    // Flat ground 2.5 m below the start.
+    LoadedWorld ground(PlaneWorld(100.0f, "default", 0.0f, 0.0f, -2.5f));
     SimTest::PrintCapture print;
     const std::vector<IVehicle *> cars = StartWith({"vantor", "vantor"});
     ASSERT_EQ(cars.size(), 2u);
-    EXPECT_TRUE(print.Has("QuickGame: player 1's car \"vantor\" at (0.00, 3.50, 0.00)")) << print.sText;
-    EXPECT_TRUE(print.Has("QuickGame: player 2's car \"vantor\" at (0.00, 3.50, 3.00)")) << print.sText;
+    EXPECT_TRUE(print.Has("QuickGame: player 1's car \"vantor\" at (0.00, -1.50, 0.00)")) << print.sText;
+    EXPECT_TRUE(print.Has("QuickGame: player 2's car \"vantor\" at (0.00, -1.50, 3.00)")) << print.sText;
 }
 
 TEST_F(RaceCars, StartCarsComeFromPresetRidesCarsAndCarBodies) {

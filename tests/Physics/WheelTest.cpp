@@ -140,7 +140,11 @@ TEST_F(Wheels, PlacingReportsTheFoundSurfaceAsOfferingItDoes) {
             placed.Reset();
             offered.Reset();
         }
-        gGroundSurface = s.ground;
+        // Ground of that surface; of the null surface where there is none.
+        mWorld.reset();
+        mWorld = std::make_unique<LoadedWorld>(PlaneWorld(100.0f, s.ground == road    ? "road"
+                                                                  : s.ground == grass ? "grass"
+                                                                                      : "null"));
         placed.InitPosition(body, 0.3f);
         offered.UpdateSurface(SimSurface(s.ground));
         EXPECT_EQ(placed.GetSurface().GetConstCollection(), offered.GetSurface().GetConstCollection())

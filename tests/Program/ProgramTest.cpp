@@ -977,7 +977,8 @@ TEST(Program, APresetRideOrACarBodyOfTheSampleDiscGivesThePlayerACar) {
         ProgramRun r = RunProgram("--headless --frames 100 --SkipFE 1 --SkipFEPlayerCar " + name +
                                   " --disc '" + disc + "'");
         ASSERT_EQ(r.Status, 0) << r.Output;
-        EXPECT_NE(Find(r.Output, "QuickGame: player 1's car \"" + name + "\" at (0.00, 0.00, 0.00)"),
+        // On the sample track's ground.
+        EXPECT_NE(Find(r.Output, "QuickGame: player 1's car \"" + name + "\" at (0.00, 1.00, 0.00)"),
                   std::string::npos)
             << r.Output;
         EXPECT_NE(Find(r.Output, "QuickGame: 1 car(s) at the start"), std::string::npos) << r.Output;
