@@ -4,7 +4,10 @@
 
 #include "Physics/Behavior.hpp"
 #include "Physics/behaviors/ChassisSimple.hpp"
+#include "Physics/behaviors/DamagePhysics.hpp"
+#include "Physics/behaviors/DamageVehicle.hpp"
 #include "Physics/behaviors/EffectsSmackable.hpp"
+#include "Physics/behaviors/Engine.hpp"
 #include "Physics/behaviors/RigidBody.hpp"
 #include "Physics/behaviors/SimpleRigidBody.hpp"
 #include "Sim/common/SimSubSystem.hpp"
@@ -17,6 +20,11 @@ Behavior::Prototype gRigidBody(UCrc32(EventSys::Hash32("RigidBody")), &RigidBody
 Behavior::Prototype gSimpleRigidBody(UCrc32(EventSys::Hash32("SimpleRigidBody")),
                                      &SimpleRigidBody::Construct);
 Behavior::Prototype gChassisSimple(UCrc32(EventSys::Hash32("ChassisSimple")), &ChassisSimple::Construct);
+Behavior::Prototype gEngine(UCrc32(EventSys::Hash32("Engine")), &Engine::Construct);
+Behavior::Prototype gDamageVehicle(UCrc32(EventSys::Hash32("DamageVehicle")), &DamageVehicle::Construct);
+Behavior::Prototype gDamageRacer(UCrc32(EventSys::Hash32("DamageRacer")), &DamageRacer::Construct);
+Behavior::Prototype gDamageCopCar(UCrc32(EventSys::Hash32("DamageCopCar")), &DamageCopCar::Construct);
+Behavior::Prototype gDamagePhysics(UCrc32(EventSys::Hash32("DamagePhysics")), &DamagePhysics::Construct);
 Behavior::Prototype gEffectsSmackable(UCrc32(EventSys::Hash32("EffectsSmackable")),
                                       &EffectsSmackable::Construct);
 
