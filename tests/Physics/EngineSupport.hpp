@@ -4,6 +4,7 @@
 // under the engine's drive torque (a straight, flat road), with scripted
 // controls and knobs on the vehicle's and the chassis' answers.
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <string>
@@ -248,8 +249,9 @@ struct Car {
             thing->LoadBehavior(UCrc32(BEHAVIOR_MECHANIC_ENGINE), UCrc32("Engine"), EngineParams()));
         const Attrib::Gen::vehicle v(
             Attrib::FindCollection(Attrib::Gen::vehicle::ClassKey(), Attrib::StringToKey("car")));
-        radius = Physics::Info::WheelDiameter(v, false) * 0.5f;
-        mass = v.MASS();
+        // The road needs wheels of some size, whatever the car's data say.
+        radius = std::max(Physics::Info::WheelDiameter(v, false) * 0.5f, 0.05f);
+        mass = std::max(v.MASS(), 100.0f);
     }
     ~Car() {
         thing->ReleaseBehaviors();

@@ -32,9 +32,14 @@ bool ValidShiftGear(int gear) {
 } // namespace
 
 void Engine::CalcShiftPoints() {
-    for (int g = 0; g < G_MAX; ++g)
-        mShiftUpRPM[g] = mShiftDownRPM[g] = 0.0f;
-    Physics::Info::ShiftPoints(mVehicleInfo, mShiftUpRPM, mShiftDownRPM, G_MAX);
+    // Worked out for every ratio the car has; the tables keep the gears up
+    // to the eighth, the top gear the gearbox uses.
+    float up[Physics::Info::kMaxGearRatios] = {}, down[Physics::Info::kMaxGearRatios] = {};
+    Physics::Info::ShiftPoints(mVehicleInfo, up, down, Physics::Info::kMaxGearRatios);
+    for (int g = 0; g < G_MAX; ++g) {
+        mShiftUpRPM[g] = up[g];
+        mShiftDownRPM[g] = down[g];
+    }
     mPeakTorque = Physics::Info::MaxInductedTorque(mVehicleInfo, mPeakTorqueRPM) * 1.3558f;
     float atrpm = 0.0f;
     mMaxHP = Physics::Info::MaxInductedPower(mVehicleInfo, atrpm);
