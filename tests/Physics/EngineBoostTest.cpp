@@ -309,6 +309,24 @@ TEST_F(BrokenEngines, RunWithFiniteSpeedsAndTorques) {
     }
 }
 
+// The road speed of wheels of no size is no engine speed at all.
+TEST_F(BrokenEngines, WheelsOfNoSizeDoNotBogADragCar) {
+    Unload(mVault);
+    mVault = Load(EngineVault("RIM_SIZE 0 0\nSECTION_WIDTH 0 0\n"), mGC);
+    ASSERT_TRUE(mVault.mOk);
+    Car car;
+    car.vehicle->style = STYLE_DRAG;
+    car.engine->SetTransmissionOverride(OVERRIDE_MANUAL);
+    ASSERT_TRUE(car.engine->Shift(G_SECOND));
+    car.rolling = false;
+    car.SetSpeed(-2.0f);
+    for (int i = 0; i < 120; ++i) {
+        car.Tick();
+        ASSERT_TRUE(std::isfinite(car.engine->GetEngineBogRPM())) << i;
+        ASSERT_TRUE(std::isfinite(car.engine->GetDriveTorque())) << i;
+    }
+}
+
 TEST_F(BrokenEngines, ShiftTablesEndAtTheEighthGear) {
     Unload(mVault);
     mVault = Load(EngineVault("GEAR_RATIO -3 0 3 2.5 2 1.7 1.5 1.3 1.1 1 0.9 0.8\n"), mGC);
