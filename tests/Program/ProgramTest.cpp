@@ -624,7 +624,8 @@ TEST(Program, KeepsTheUnitsThatRegisterThemselves) {
                       UCrc32(activity).GetValue());
         EXPECT_TRUE(has(line)) << activity << "\n" << r.Output;
     }
-    for (const char *behavior : {"RigidBody", "SimpleRigidBody", "ChassisSimple"}) {
+    for (const char *behavior : {"RigidBody", "SimpleRigidBody", "ChassisSimple", "Engine", "DamageVehicle",
+                                 "DamageRacer", "DamageCopCar", "DamagePhysics"}) {
         std::snprintf(line, sizeof(line),
                       "factory UCOM::Factory<BehaviorParams const&, Behavior, UCrc32> 0x%08X",
                       UCrc32(behavior).GetValue());
