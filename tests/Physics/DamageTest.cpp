@@ -122,7 +122,22 @@ struct DamagedCar {
         info.closingVel = UMath::Vector3(0.0f, 0.0f, -5.0f);
         info.objAVel = UMath::Vector3(0.0f, 0.0f, 5.0f);
         info.impulseA = levels * 20000.0f / body->mMass;
-        damage->OnCollision(info);
+        Sim::Collision::Respond(info);
+    }
+    // The same, from another object that ran into this car (object B): the
+    // normal is seen from the other side and the owner's impulse counts twice.
+    void HitBy(const UMath::Vector3 &arm, const UMath::Vector3 &n, float levels) {
+        Sim::Collision::Info info{};
+        info.type = Sim::Collision::OBJECT;
+        info.objB = thing->GetInstanceHandle();
+        info.armB = arm;
+        info.normal = UMath::Vector3(-n.x, -n.y, -n.z);
+        info.armA = UMath::Vector3(-arm.x, -arm.y, -arm.z);
+        info.closingVel = UMath::Vector3(0.0f, 0.0f, -5.0f);
+        info.objBVel = UMath::Vector3(0.0f, 0.0f, 7.0f);
+        info.impulseA = 1.0f;
+        info.impulseB = levels * 0.5f * 20000.0f / body->mMass;
+        Sim::Collision::Respond(info);
     }
 
     Fakes::Log log;
@@ -183,6 +198,9 @@ TEST_F(Damage, ImpactsFindTheirZone) {
         EXPECT_EQ(car.damage->GetZoneLevel(c.zone), c.level) << c.zone;
         EXPECT_EQ(car.damage->GetZoneDamage().Value, c.level << (3 * c.zone)) << c.zone;
     }
+    DamagedCar hitBy("DamageVehicle");
+    hitBy.HitBy({0.8f, 0.0f, 2.0f}, {-0.95f, 0.0f, -0.31f}, 2.5f);
+    EXPECT_EQ(hitBy.damage->GetZoneDamage().Value, 2u << (3 * DamageZone::DZ_RFRONT));
     // The rotation of the body turns the normal into its frame first.
     DamagedCar turned("DamageVehicle");
     turned.body->mMatrix.v0 = UMath::Vector4(-1.0f, 0.0f, 0.0f, 0.0f);

@@ -165,8 +165,9 @@ TEST_F(Induction, ATurboSpoolsOverItsLagToTheWastegateThenSlowly) {
     int open = 1;
     while (turbo.IsBlowoffOpened() && open < 200) {
         turbo.Update(car, 6500.0f, 1.0f, kDt);
-        if (turbo.IsBlowoffOpened())
+        if (turbo.IsBlowoffOpened()) {
             EXPECT_EQ(turbo.GetRelativeTorqueGain(), 0.0f);
+        }
         ++open;
     }
     EXPECT_NEAR(open * kDt, 0.6f, 2.0f * kDt);

@@ -340,10 +340,12 @@ TEST_F(Engines, NoUpshiftWhileAWheelSlipsOrTheBrakeIsTouched) {
         car.controls->brake = c.brake;
         car.Tick(60);
         EXPECT_EQ(car.engine->GetGear() > G_FIRST, c.shifts) << c.what;
-        if (!c.shifts)
-            EXPECT_NE(car.engine->GetShiftPotential(),
-                      c.brake > 0.0f ? SHIFT_POTENTIAL_UP : SHIFT_POTENTIAL_NONE)
-                << c.what;
+        if (c.brake > 0.0f) {
+            EXPECT_NE(car.engine->GetShiftPotential(), SHIFT_POTENTIAL_UP) << "braking blocks the potential";
+        } else if (!c.shifts) {
+            EXPECT_EQ(car.engine->GetShiftPotential(), SHIFT_POTENTIAL_UP)
+                << "wanted, but the grip is not there";
+        }
     }
 }
 
@@ -461,8 +463,9 @@ TEST_F(Engines, ShiftingWithTheManualClutchBarelyPressedGrinds) {
         EXPECT_EQ(car.engine->Shift(G_SECOND), c.shifts) << c.pedal;
         EXPECT_EQ(car.engine->GetGear(), c.shifts ? G_SECOND : G_FIRST) << c.pedal;
         EXPECT_FLOAT_EQ(car.engine->GetClutchGrind(), c.grind) << c.pedal;
-        if (c.shifts)
+        if (c.shifts) {
             EXPECT_NEAR(car.engine->GetGearShiftTimer(), c.grind, 1e-6f) << "the grind adds 1 - pedal";
+        }
     }
 }
 

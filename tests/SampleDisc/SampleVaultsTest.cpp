@@ -34,7 +34,11 @@
 #include "Physics/PhysicsInfo.hpp"
 #include "Physics/PhysicsUpgradesNew.hpp"
 #include "World/RideInfo.hpp"
+#include "Generated/AttribSys/damagespecs.hpp"
+#include "Generated/AttribSys/drag_shift_error.hpp"
 #include "Generated/AttribSys/forced_induction.hpp"
+#include "Generated/AttribSys/nos.hpp"
+#include "Generated/AttribSys/physicsdamage.hpp"
 #include "Generated/AttribSys/performance_merit_functions.hpp"
 #include "Sim/common/SimSurface.hpp"
 #include "Support/SurfaceSupport.hpp"
@@ -619,4 +623,47 @@ TEST_F(SampleVaults, SamplePartsUpgradeASampleCar) {
     EXPECT_LT(u[Physics::PERFORMANCE_SIMPLE_TIME_QUARTER_MILE],
               s[Physics::PERFORMANCE_SIMPLE_TIME_QUARTER_MILE]);
     EXPECT_GT(u[Physics::PERFORMANCE_SIMPLE_TOPSPEED], s[Physics::PERFORMANCE_SIMPLE_TOPSPEED]);
+}
+
+// The sample cars' engines: a Roots blower on the rear-drive car and a
+// turbocharger on the other, two shots of nitrous each, drag shift errors,
+// the engine and racer damage behaviours, and the damage tables.
+TEST_F(SampleVaults, SampleCarsHaveEnginesChargersNitrousAndDamage) {
+    struct Car {
+        const char *name;
+        unsigned int induction;
+        float maxRpm;
+    } cars[] = {{"vantor", 2, 7500.0f}, {"kestrel", 1, 7200.0f}};
+    for (const Car &c : cars) {
+        Attrib::Gen::pvehicle car(StringToKey(c.name));
+        ASSERT_NE(car.GetConstCollection(), nullptr) << c.name;
+        EXPECT_EQ(car.BEHAVIOR_MECHANIC_ENGINE().mHash32, stringhash32("Engine")) << c.name;
+        EXPECT_EQ(car.BEHAVIOR_MECHANIC_DAMAGE().mHash32, stringhash32("DamageRacer")) << c.name;
+        const Attrib::Gen::damagespecs specs(car.damagespecs());
+        ASSERT_NE(specs.GetConstCollection(), nullptr) << c.name;
+        EXPECT_GT(specs.FORCE(), 0.0f);
+        EXPECT_GT(specs.DZ_FRONT().VisualScale, 0.0f);
+        Attrib::Gen::vehicle physics(car.vehicle(0));
+        EXPECT_EQ(physics.MAX_RPM(), c.maxRpm) << c.name;
+        EXPECT_GT(physics.MAX_RPM(), physics.RED_LINE()) << c.name;
+        EXPECT_GT(physics.UPSHIFT_CLUTCH().xMax, 0.0f) << c.name;
+        EXPECT_GT(physics.DOWNSHIFT_THROTTLE().xMax, 0.0f) << c.name;
+        const Attrib::Gen::forced_induction charger(physics.FORCED_INDUCTION());
+        EXPECT_EQ(charger.Type(), c.induction) << c.name;
+        EXPECT_GT(charger.PeakPSI(), 0.0f) << c.name;
+        EXPECT_GT(physics.HIGH_BOOST(), 0.0f) << c.name;
+        const Attrib::Gen::nos nos(physics.NOS(0));
+        EXPECT_EQ(nos.NOS_NUM_STAGES(), 2) << c.name;
+        EXPECT_GT(nos.TORQUE_BOOST(), 0.0f) << c.name;
+        EXPECT_GT(nos.NOS_CAPACITY(), 0.0f) << c.name;
+        const Attrib::Gen::drag_shift_error shifts(physics.DRAG_SHIFT_ERROR());
+        EXPECT_GT(shifts.MAX_SHIFT_DELAY(), 0.0f) << c.name;
+        EXPECT_GE(shifts.Num_PERFECT_SHIFT_RANGE(), 8u) << c.name;
+    }
+    for (const char *level : {"damage_level_1", "damage_level_2"}) {
+        const Attrib::Gen::physicsdamage table(StringToKey(level));
+        ASSERT_NE(table.GetConstCollection(), nullptr) << level;
+        EXPECT_GT(table.DRAG_DAMAGE(), 1.0f) << level;
+        EXPECT_LT(table.DOWNFORCE_DAMAGE(), 1.0f) << level;
+    }
 }
