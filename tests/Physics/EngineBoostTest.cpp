@@ -237,48 +237,56 @@ TEST_F(Induction, TheEngineRunsItsChargerAndGainsTorque) {
 }
 
 // Broken engine data: every value stays finite over 600 ticks of driving.
-class BrokenEngines : public EngineFixture {};
+struct Broken {
+    const char *name;
+    const char *changes;
+    bool cinematic;
+};
+const Broken kBroken[] = {
+    {"redline_at_idle", "RED_LINE 900\n", false},
+    {"redline_below_idle", "RED_LINE 600\n", false},
+    {"redline_0", "RED_LINE 0\nMAX_RPM 0\n", false},
+    {"maxrpm_below_redline", "MAX_RPM 5000\n", false},
+    {"maxrpm_at_idle", "MAX_RPM 900\n", false},
+    {"twelve_ratios",
+     "GEAR_RATIO -3 0 3 2.5 2 1.7 1.5 1.3 1.1 1 0.9 0.8\n"
+     "GEAR_EFFICIENCY 0.9 0 0.9 0.9 0.9 0.9 0.9 0.9 0.9 0.9 0.9 0.9\n",
+     false},
+    {"no_torque", "TORQUE\n", false},
+    {"no_torque_in_a_cinematic", "TORQUE\n", true},
+    {"no_lag", "LOW_BOOST 0.2\nHIGH_BOOST 0.5\nFORCED_INDUCTION forced_induction nolag\n", false},
+    {"boost_from_the_redline", "LOW_BOOST 0.2\nHIGH_BOOST 0.5\nFORCED_INDUCTION forced_induction late\n",
+     false},
+    {"roots_without_redline",
+     "RED_LINE 0\nLOW_BOOST 0.2\nHIGH_BOOST 0.5\nFORCED_INDUCTION forced_induction roots\n", false},
+    {"wheels_of_no_size", "RIM_SIZE 0 0\nSECTION_WIDTH 0 0\n", false},
+    {"no_flywheel_no_mass", "FLYWHEEL_MASS -10\nMASS 0\n", false},
+    {"no_gears", "GEAR_RATIO\nGEAR_EFFICIENCY\n", false},
+    {"no_engine_braking", "ENGINE_BRAKING\n", false},
+    {"no_shift_curves", "UPSHIFT_THROTTLE\nUPSHIFT_CLUTCH\nDOWNSHIFT_THROTTLE\nDOWNSHIFT_CLUTCH\n", false},
+    {"braking_past_maxrpm", "RED_LINE 9000\nMAX_RPM 5000\n", false},
+};
+
+class BrokenEngines : public EngineFixture {
+protected:
+    std::string Extra() const override {
+        std::string out = "collection forced_induction nolag\nType 1\nPeakPSI 10\nLagTime 0\n"
+                          "collection forced_induction late\nType 3\nPeakPSI 10\nLagTime 1\nBoostStartRPM 1\n"
+                          "collection forced_induction roots\nType 2\nPeakPSI 10\n";
+        for (const Broken &b : kBroken)
+            out += ExtraCar(b.name, b.changes);
+        return out;
+    }
+};
 
 TEST_F(BrokenEngines, RunWithFiniteSpeedsAndTorques) {
-    struct Case {
-        const char *what;
-        const char *changes;
-        const char *charger;
-        bool cinematic;
-    } cases[] = {
-        {"red line at idle", "RED_LINE 900\n", "", false},
-        {"red line below idle", "RED_LINE 600\n", "", false},
-        {"red line 0", "RED_LINE 0\nMAX_RPM 0\n", "", false},
-        {"MAX_RPM below the red line", "MAX_RPM 5000\n", "", false},
-        {"MAX_RPM at idle", "MAX_RPM 900\n", "", false},
-        {"twelve ratios",
-         "GEAR_RATIO -3 0 3 2.5 2 1.7 1.5 1.3 1.1 1 0.9 0.8\n"
-         "GEAR_EFFICIENCY 0.9 0 0.9 0.9 0.9 0.9 0.9 0.9 0.9 0.9 0.9 0.9\n",
-         "", false},
-        {"no torque curve", "TORQUE\n", "", false},
-        {"no torque curve in a cinematic", "TORQUE\n", "", true},
-        {"no lag", "LOW_BOOST 0.2\nHIGH_BOOST 0.5\n", "Type 1\nPeakPSI 10\nLagTime 0\n", false},
-        {"boost from the red line", "LOW_BOOST 0.2\nHIGH_BOOST 0.5\n",
-         "Type 3\nPeakPSI 10\nLagTime 1\nBoostStartRPM 1\n", false},
-        {"Roots blower without red line", "RED_LINE 0\nLOW_BOOST 0.2\nHIGH_BOOST 0.5\n",
-         "Type 2\nPeakPSI 10\n", false},
-        {"wheels of no size", "RIM_SIZE 0 0\nSECTION_WIDTH 0 0\n", "", false},
-        {"no flywheel, no mass", "FLYWHEEL_MASS -10\nMASS 0\n", "", false},
-        {"no gears", "GEAR_RATIO\nGEAR_EFFICIENCY\n", "", false},
-        {"no engine braking table", "ENGINE_BRAKING\n", "", false},
-        {"no shift curves", "UPSHIFT_THROTTLE\nUPSHIFT_CLUTCH\nDOWNSHIFT_THROTTLE\nDOWNSHIFT_CLUTCH\n", "",
-         false},
-    };
-    for (const Case &c : cases) {
-        Unload(mVault);
-        mVault = Load(EngineVault(c.changes, c.charger), mGC);
-        ASSERT_TRUE(mVault.mOk) << c.what;
+    for (const Broken &c : kBroken) {
         struct Cinematic : INIS {
             CAnimScene *GetAnimScene() const override { return nullptr; }
         };
         std::unique_ptr<Cinematic> nis(c.cinematic ? new Cinematic : nullptr);
         for (bool automatic : {true, false}) {
-            Car car;
+            Car car(c.name);
             car.controls->automatic = automatic;
             for (int i = 0; i < 600; ++i) {
                 car.controls->gas = i < 400 ? 1.0f : 0.0f;
@@ -300,22 +308,19 @@ TEST_F(BrokenEngines, RunWithFiniteSpeedsAndTorques) {
                                         car.engine->GetHorsePower(),
                                         car.speed};
                 for (float v : values)
-                    ASSERT_TRUE(std::isfinite(v)) << c.what << " tick " << i << " automatic " << automatic;
+                    ASSERT_TRUE(std::isfinite(v)) << c.name << " tick " << i << " automatic " << automatic;
                 for (float w : car.wheels->maxAV)
-                    ASSERT_FALSE(std::isnan(w)) << c.what << " tick " << i;
+                    ASSERT_FALSE(std::isnan(w)) << c.name << " tick " << i;
             }
-            EXPECT_LE(car.engine->GetTopGear(), G_EIGHTH) << c.what;
-            EXPECT_TRUE(std::isfinite(car.engine->GetMaxSpeedometer())) << c.what;
+            EXPECT_LE(car.engine->GetTopGear(), G_EIGHTH) << c.name;
+            EXPECT_TRUE(std::isfinite(car.engine->GetMaxSpeedometer())) << c.name;
         }
     }
 }
 
 // The road speed of wheels of no size is no engine speed at all.
 TEST_F(BrokenEngines, WheelsOfNoSizeDoNotBogADragCar) {
-    Unload(mVault);
-    mVault = Load(EngineVault("RIM_SIZE 0 0\nSECTION_WIDTH 0 0\n"), mGC);
-    ASSERT_TRUE(mVault.mOk);
-    Car car;
+    Car car("wheels_of_no_size");
     car.vehicle->style = STYLE_DRAG;
     car.engine->SetTransmissionOverride(OVERRIDE_MANUAL);
     ASSERT_TRUE(car.engine->Shift(G_SECOND));
@@ -329,10 +334,7 @@ TEST_F(BrokenEngines, WheelsOfNoSizeDoNotBogADragCar) {
 }
 
 TEST_F(BrokenEngines, ShiftTablesEndAtTheEighthGear) {
-    Unload(mVault);
-    mVault = Load(EngineVault("GEAR_RATIO -3 0 3 2.5 2 1.7 1.5 1.3 1.1 1 0.9 0.8\n"), mGC);
-    ASSERT_TRUE(mVault.mOk);
-    Car car;
+    Car car("twelve_ratios");
     EXPECT_EQ(car.engine->GetTopGear(), G_EIGHTH);
     EXPECT_EQ(car.engine->GetNumGearRatios(), 12u);
     EXPECT_GT(car.engine->GetShiftPoint(G_SEVENTH, G_EIGHTH), 0.0f);
@@ -358,23 +360,20 @@ TEST_F(BrokenEngines, ShiftTablesEndAtTheEighthGear) {
 
 TEST_F(BrokenEngines, EngineBrakingStaysInsideItsTable) {
     struct Case {
-        const char *changes;
+        const char *car;
         float rpm;
         float fraction;
     } cases[] = {
-        {"RED_LINE 9000\nMAX_RPM 5000\n", 9000.0f, 0.2f}, // past the last entry: the last
-        {"RED_LINE 9000\nMAX_RPM 5000\n", 900.0f, 0.4f},
-        {"MAX_RPM 900\n", 4000.0f, 0.4f}, // no rev range: the first entry
-        {"", 900.0f + 6100.0f * 0.5f, 0.3f},
-        {"", 900.0f + 6100.0f * 0.25f, 0.35f},
+        {"braking_past_maxrpm", 9000.0f, 0.2f}, // past the last entry: the last
+        {"braking_past_maxrpm", 900.0f, 0.4f},
+        {"maxrpm_at_idle", 4000.0f, 0.4f}, // no rev range: the first entry
+        {"car", 900.0f + 6100.0f * 0.5f, 0.3f},
+        {"car", 900.0f + 6100.0f * 0.25f, 0.35f},
     };
     for (const Case &c : cases) {
-        Unload(mVault);
-        mVault = Load(EngineVault(c.changes), mGC);
-        ASSERT_TRUE(mVault.mOk);
-        Car car;
+        Car car(c.car);
         EXPECT_NEAR(car.engine->GetBrakingTorque(100.0f, c.rpm), -100.0f * c.fraction, 1e-3f)
-            << c.changes << c.rpm;
+            << c.car << c.rpm;
     }
 }
 

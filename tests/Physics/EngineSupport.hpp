@@ -235,11 +235,18 @@ inline std::vector<std::string> Drain(std::vector<ShiftEvent> *shifts = nullptr)
     return names;
 }
 
+// A car of its own in the vault: vehicle and pvehicle collections `name`.
+inline std::string ExtraCar(const std::string &name, const std::string &changes) {
+    return PhysicsTest::TestCar(name, std::string(kEngineLines) + changes) + "collection pvehicle " + name +
+           "\nvehicle vehicle " + name + "\n";
+}
+
 // One car: object, vehicle, controls, wheels, body and engine. Each tick
 // runs the engine, then moves the car by the drive torque on a road with a
 // little rolling drag, and turns the driven wheels with it.
 struct Car {
-    Car() : thing(new Thing(Attrib::Gen::pvehicle(Attrib::StringToKey("car")), 0)) {
+    explicit Car(const char *name = "car")
+        : thing(new Thing(Attrib::Gen::pvehicle(Attrib::StringToKey(name)), 0)) {
         vehicle = std::make_unique<Vehicle>(thing, log, thing);
         controls = std::make_unique<Controls>(thing);
         wheels = std::make_unique<Wheels>(thing);
@@ -248,7 +255,7 @@ struct Car {
         engine = static_cast<Engine *>(
             thing->LoadBehavior(UCrc32(BEHAVIOR_MECHANIC_ENGINE), UCrc32("Engine"), EngineParams()));
         const Attrib::Gen::vehicle v(
-            Attrib::FindCollection(Attrib::Gen::vehicle::ClassKey(), Attrib::StringToKey("car")));
+            Attrib::FindCollection(Attrib::Gen::vehicle::ClassKey(), Attrib::StringToKey(name)));
         // The road needs wheels of some size, whatever the car's data say.
         radius = std::max(Physics::Info::WheelDiameter(v, false) * 0.5f, 0.05f);
         mass = std::max(v.MASS(), 100.0f);
