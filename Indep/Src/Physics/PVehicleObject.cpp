@@ -15,6 +15,7 @@
 #include "Interfaces/Simables/IInput.hpp"
 #include "Interfaces/Simables/IRenderable.hpp"
 #include "Interfaces/Simables/IRigidBody.hpp"
+#include "Nokra/bPtr32.hpp"
 #include "Nokra/FastMem.hpp"
 #include "Nokra/bMemory.hpp"
 #include "Nokra/bStringHash.hpp"
@@ -76,9 +77,10 @@ void FreeCustomization(VehicleCustomizations *&c) {
     }
 }
 
+// Loaded text attributes hold arena offsets, not pointers.
 const char *CollectionNameOf(const Attrib::Instance &attributes) {
     const void *p = attributes.GetAttributePointer(Attrib::StringToKey("CollectionName"), 0);
-    return p ? *static_cast<const char *const *>(p) : nullptr;
+    return p ? static_cast<const bPtr32<const char> *>(p)->get() : nullptr;
 }
 
 const Attrib::RefSpec *VehicleRef(const Attrib::Instance &attributes) {
