@@ -1,0 +1,412 @@
+// Varied scenes whose whole output is pinned: random points, lines,
+// triangles, strips, fans and sprites over random frame and depth contents,
+// drawn under a table of drawing modes (every texture format the sampler
+// decodes, each filter and wrap mode, texture functions, depth formats and
+// tests, blend equations, alpha tests, fog, dither, masks, 16/24/32-bit
+// frames) and a sweep of random modes. The frame and depth pages are
+// digested after each case and compared with the digests the rasteriser
+// gave when they were recorded, so a change to any pixel of any mode shows.
+// TW_PRINT_DIGESTS=1 prints the table of digests instead of checking it.
+
+#include "GsTestSupport.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <initializer_list>
+#include <utility>
+#include <vector>
+
+namespace {
+
+using namespace Host::Gs;
+using namespace GsTest;
+
+constexpr uint32_t kSize = 128; // frame and depth are kSize x kSize
+constexpr uint32_t kZPage = 32; // depth buffer page; frame at page 0
+constexpr uint32_t kDigestBytes = 64 * PAGE_BYTES;
+constexpr uint32_t kTexCt32 = 128 * 32, kTexT8 = 160 * 32, kTexT4 = 176 * 32, kTexCt16 = 184 * 32,
+                   kTexCt24 = 192 * 32, kTexT8H = 224 * 32, kClut32 = 240 * 32, kClut16 = 241 * 32;
+constexpr uint32_t kOffset = 1024 * 16; // XYOFFSET of the scenes, 12.4
+
+struct Rng {
+    uint64_t S;
+    uint32_t Next() {
+        S ^= S << 13, S ^= S >> 7, S ^= S << 17;
+        return static_cast<uint32_t>(S >> 16);
+    }
+    uint32_t Below(uint32_t n) { return Next() % n; }
+    float Unit() { return static_cast<float>(Next() & 0xFFFFFF) / 16777216.0f; }
+};
+
+// Texture kinds a mode may use.
+enum Texture { NONE, CT32, T8, T4, CT16, CT24, T8H };
+
+struct Mode {
+    uint32_t FramePsm, ZPsm;
+    bool ZNoWrite;
+    uint64_t Test;
+    uint64_t Alpha;
+    Texture Tex;
+    uint32_t Tcc, Tfx;
+    uint64_t Tex1, Clamp;
+    uint32_t Prim; // IIP, TME, FGE, ABE, FST bits
+    uint32_t Pabe, ColClamp, Fba, Dthe, Fbmsk, ScanMsk;
+};
+
+constexpr uint32_t IIP = 8, TME = 16, FGE = 32, ABE = 64, FST = 256;
+constexpr uint64_t kBilinear = 1 << 5 | 1 << 6, kLcm = 1;
+constexpr uint64_t kUsualBlend = 0 | 1 << 2 | 0 << 4 | 1 << 6; // (Cs - Cd) As + Cd
+constexpr uint64_t kZGequal = 1 << 16 | 2 << 17, kZGreater = 1 << 16 | 3 << 17, kZAlways = 1 << 16 | 1 << 17;
+
+uint64_t ClampBits(uint32_t wms, uint32_t wmt, uint32_t minu, uint32_t maxu, uint32_t minv, uint32_t maxv) {
+    return wms | wmt << 2 | uint64_t(minu) << 4 | uint64_t(maxu) << 14 | uint64_t(minv) << 24 |
+           uint64_t(maxv) << 34;
+}
+
+// The modes most drawing uses first (textured, no fog or alpha test, 32-bit
+// frame), then the rest of the pipeline.
+const Mode kModes[] = {
+    // Bilinear, repeat, modulate, Gouraud, blended, depth GEQUAL into each depth format.
+    {PSMCT32, PSMZ32, false, kZGequal, kUsualBlend, T8, 1, 0, kBilinear | kLcm, 0, IIP | TME | ABE, 0, 1, 0,
+     0, 0, 0},
+    {PSMCT32, PSMZ24, false, kZGequal, kUsualBlend, T8, 1, 0, kBilinear | kLcm, 0, IIP | TME | ABE, 0, 1, 0,
+     0, 0, 0},
+    {PSMCT32, PSMZ16, false, kZGequal, kUsualBlend, T8, 1, 0, kBilinear | kLcm, 0, IIP | TME | ABE, 0, 1, 0,
+     0, 0, 0},
+    {PSMCT32, PSMZ16S, false, kZGreater, kUsualBlend, T8, 1, 0, kBilinear | kLcm, 0, IIP | TME | ABE, 0, 1, 0,
+     0, 0, 0},
+    // Flat, nearest, decal, no blending; depth written without a test, or tested without writes.
+    {PSMCT32, PSMZ24, false, kZAlways, 0, CT32, 0, 1, kLcm, 0, TME, 0, 1, 0, 0, 0, 0},
+    {PSMCT32, PSMZ24, true, kZGreater, 0, CT32, 1, 0, kLcm, 0, TME, 0, 1, 0, 0, 0, 0},
+    {PSMCT32, PSMZ32, false, 0, 0, CT16, 1, 0, kBilinear | kLcm, 0, IIP | TME, 0, 1, 0, 0, 0, 0},
+    // Wrap modes under both filters.
+    {PSMCT32, PSMZ24, false, kZGequal, kUsualBlend, CT32, 1, 0, kBilinear | kLcm, ClampBits(1, 1, 0, 0, 0, 0),
+     IIP | TME | ABE, 0, 1, 0, 0, 0, 0},
+    {PSMCT32, PSMZ24, false, kZGequal, 0, CT32, 1, 0, kBilinear | kLcm, ClampBits(2, 2, 5, 40, 3, 50),
+     IIP | TME, 0, 1, 0, 0, 0, 0},
+    {PSMCT32, PSMZ24, false, kZGequal, 0, T8, 0, 0, kLcm, ClampBits(3, 3, 0x3C, 0x02, 0x0F, 0x10), IIP | TME,
+     0, 1, 0, 0, 0, 0},
+    {PSMCT32, PSMZ24, false, kZGequal, kUsualBlend, T4, 1, 0, kBilinear | kLcm, ClampBits(0, 1, 0, 0, 0, 0),
+     IIP | TME | ABE, 0, 1, 0, 0, 0, 0},
+    // UV coordinates; CT24 and T8H textures; sprites take both.
+    {PSMCT32, PSMZ24, false, kZGequal, kUsualBlend, CT24, 1, 0, kBilinear | kLcm, 0, IIP | TME | ABE | FST, 0,
+     1, 0, 0, 0, 0},
+    {PSMCT32, PSMZ32, false, kZGequal, 0, T8H, 1, 1, kLcm, ClampBits(1, 0, 0, 0, 0, 0), TME | FST, 0, 1, 0, 0,
+     0, 0},
+    // Other blend equations, PABE, FBA, no colour clamp, frame mask.
+    {PSMCT32, PSMZ24, false, kZGequal, 1 | 0 << 2 | 2 << 4 | 0 << 6 | 0x50ull << 32, T8, 1, 0,
+     kBilinear | kLcm, 0, IIP | TME | ABE, 1, 0, 1, 0, 0, 0},
+    {PSMCT32, PSMZ24, false, kZGequal, 0 | 2 << 2 | 1 << 4 | 1 << 6, CT32, 0, 0, kLcm, 0, IIP | TME | ABE, 0,
+     1, 0, 0, 0x00F0F00F, 0},
+    {PSMCT32, PSMZ24, false, kZGequal, 2 | 1 << 2 | 0 << 4 | 2 << 6, T8, 1, 0, kBilinear | kLcm, 0,
+     IIP | TME | ABE, 0, 0, 0, 0, 0xFF000000, 0},
+    // Highlight functions, fog, alpha tests with each failure action, destination alpha test.
+    {PSMCT32, PSMZ24, false, kZGequal, kUsualBlend, CT32, 1, 2, kBilinear | kLcm, 0, IIP | TME | ABE, 0, 1, 0,
+     0, 0, 0},
+    {PSMCT32, PSMZ24, false, kZGequal, 0, T8, 0, 3, kLcm, 0, IIP | TME, 0, 1, 0, 0, 0, 0},
+    {PSMCT32, PSMZ24, false, kZGequal, kUsualBlend, T8, 1, 0, kBilinear | kLcm, 0, IIP | TME | FGE | ABE, 0,
+     1, 0, 0, 0, 0},
+    {PSMCT32, PSMZ24, false, kZGequal | 1 | 5 << 1 | 0x40 << 4 | 0 << 12, 0, T8, 1, 0, kLcm, 0, IIP | TME, 0,
+     1, 0, 0, 0, 0},
+    {PSMCT32, PSMZ24, false, kZGequal | 1 | 2 << 1 | 0x60 << 4 | 1 << 12, 0, T8, 1, 0, kLcm, 0, IIP | TME, 0,
+     1, 0, 0, 0, 0},
+    {PSMCT32, PSMZ24, false, kZGequal | 1 | 7 << 1 | 0x30 << 4 | 2 << 12, 0, CT32, 1, 0, kLcm, 0, IIP | TME,
+     0, 1, 0, 0, 0, 0},
+    {PSMCT32, PSMZ24, false, kZGequal | 1 | 3 << 1 | 0x50 << 4 | 3 << 12, kUsualBlend, CT32, 1, 0, kLcm, 0,
+     IIP | TME | ABE, 0, 1, 0, 0, 0, 0},
+    {PSMCT32, PSMZ24, false, kZGequal | 1 << 14 | 1 << 15, 0, T8, 1, 0, kLcm, 0, IIP | TME, 0, 1, 0, 0, 0, 0},
+    // Mip-map level of detail per pixel: magnifying and minifying filters differ.
+    {PSMCT32, PSMZ24, false, kZGequal, 0, CT32, 1, 0, 1 << 5 | 0 << 6 | 1ull << 19 | uint64_t(0xFF0) << 32, 0,
+     IIP | TME, 0, 1, 0, 0, 0, 0},
+    {PSMCT32, PSMZ24, false, kZGequal, 0, T8, 1, 0, 0 << 5 | 1 << 6 | uint64_t(0x010) << 32, 0, IIP | TME, 0,
+     1, 0, 0, 0, 0},
+    // Untextured, flat and Gouraud.
+    {PSMCT32, PSMZ24, false, kZGequal, kUsualBlend, NONE, 0, 0, 0, 0, IIP | ABE, 0, 1, 0, 0, 0, 0},
+    {PSMCT32, PSMZ16, false, kZGequal, 0, NONE, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 1},
+    // 16-bit frames with dither and masks; 24-bit frames.
+    {PSMCT16, PSMZ16, false, kZGequal, kUsualBlend, T8, 1, 0, kBilinear | kLcm, 0, IIP | TME | ABE, 0, 1, 0,
+     1, 0, 0},
+    {PSMCT16S, PSMZ16S, false, kZGequal | 1 << 14, kUsualBlend, CT32, 1, 0, kLcm, 0, IIP | TME | ABE, 0, 1, 1,
+     0, 0x80F800F8u, 2},
+    {PSMCT24, PSMZ24, false, kZGequal, kUsualBlend, T8, 1, 0, kBilinear | kLcm, 0, IIP | TME | ABE, 0, 1, 0,
+     0, 0, 3},
+    {PSMCT24, PSMZ32, false, kZGreater, 0, CT16, 0, 1, kLcm, 0, TME | FGE, 0, 1, 0, 0, 0, 0},
+    // Drawn into a depth format.
+    {PSMZ32, PSMZ16, false, kZGequal, 0, T8, 1, 0, kBilinear | kLcm, 0, IIP | TME, 0, 1, 0, 0, 0, 0},
+};
+
+// A mode of random fields, the reserved values of some included. Every
+// draw from the generator is its own statement: the order in which the
+// operands of one expression are worked out is the compiler's.
+Mode RandomMode(Rng &r) {
+    static const uint32_t frames[] = {PSMCT32, PSMCT32, PSMCT32, PSMCT24, PSMCT16, PSMCT16S, PSMZ24};
+    static const uint32_t depths[] = {PSMZ32, PSMZ24, PSMZ16, PSMZ16S};
+    // Fields of a register, low first: (bits, count of values).
+    auto field = [&r](std::initializer_list<std::pair<int, uint32_t>> parts) {
+        uint64_t v = 0;
+        for (auto &p : parts) {
+            uint64_t x = r.Below(p.second);
+            v |= x << p.first;
+        }
+        return v;
+    };
+    Mode m{};
+    m.FramePsm = frames[r.Below(7)];
+    m.ZPsm = depths[r.Below(4)];
+    m.ZNoWrite = r.Below(4) == 0;
+    m.Test = field({{0, 2}, {1, 8}, {4, 256}, {12, 4}, {15, 2}, {17, 4}});
+    m.Test |= uint64_t(r.Below(6) == 0) << 14;
+    m.Test |= uint64_t(r.Below(4) != 0) << 16;
+    m.Alpha = field({{0, 4}, {2, 4}, {4, 4}, {6, 4}, {32, 256}});
+    m.Tex = static_cast<Texture>(r.Below(7));
+    m.Tcc = r.Below(2);
+    m.Tfx = r.Below(4);
+    m.Tex1 = field({{0, 2}, {5, 2}, {6, 6}, {19, 4}, {32, 4096}});
+    m.Clamp = field({{0, 4}, {2, 4}, {4, 64}, {14, 64}, {24, 64}, {34, 64}});
+    m.Prim = m.Tex != NONE ? TME : 0;
+    m.Prim |= r.Below(2) ? IIP : 0;
+    m.Prim |= r.Below(4) == 0 ? FGE : 0;
+    m.Prim |= r.Below(2) ? ABE : 0;
+    m.Prim |= r.Below(3) == 0 ? FST : 0;
+    m.Pabe = r.Below(4) == 0;
+    m.ColClamp = r.Below(4) != 0;
+    m.Fba = r.Below(4) == 0;
+    m.Dthe = r.Below(3) == 0;
+    if (r.Below(3) == 0) {
+        m.Fbmsk = r.Next();
+        m.Fbmsk &= r.Next();
+    }
+    m.ScanMsk = r.Below(5) == 0 ? r.Below(4) : 0;
+    return m;
+}
+
+struct TextureInfo {
+    uint32_t Tbp, Tbw, Psm, Tw, Th, Cbp, Cpsm, Csa;
+};
+
+TextureInfo InfoOf(Texture t, Rng &r) {
+    switch (t) {
+    case CT32:
+        return {kTexCt32, 1, PSMCT32, 6, 6, 0, 0, 0};
+    case T8:
+        return {kTexT8, 2, PSMT8, 7, 5, kClut32, PSMCT32, 0};
+    case T4:
+        return {kTexT4, 1, PSMT4, 5, 5, kClut16, PSMCT16, r.Below(2)};
+    case CT16:
+        return {kTexCt16, 1, PSMCT16, 4, 6, 0, 0, 0};
+    case CT24:
+        return {kTexCt24, 1, PSMCT24, 6, 6, 0, 0, 0};
+    case T8H:
+        return {kTexT8H, 1, PSMT8H, 5, 5, kClut32, PSMCT32, 0};
+    default:
+        return {0, 1, PSMCT32, 0, 0, 0, 0, 0};
+    }
+}
+
+void UploadTextures(Rng &r) {
+    auto fill = [&](uint32_t psm, uint32_t bp, uint32_t bw, uint32_t w, uint32_t h, uint32_t bits) {
+        std::vector<uint8_t> bytes(size_t(w) * h * bits / 8);
+        for (uint8_t &b : bytes)
+            b = static_cast<uint8_t>(r.Next());
+        UploadImage(psm, bp, bw, 0, 0, w, h, bytes.data(), static_cast<uint32_t>(bytes.size()));
+    };
+    fill(PSMCT32, kTexCt32, 1, 64, 64, 32);
+    fill(PSMT8, kTexT8, 2, 128, 32, 8);
+    fill(PSMT4, kTexT4, 1, 32, 32, 4);
+    fill(PSMCT16, kTexCt16, 1, 16, 64, 16);
+    fill(PSMCT24, kTexCt24, 1, 64, 64, 24);
+    fill(PSMCT32, kTexT8H, 1, 32, 32, 32);
+    fill(PSMCT32, kClut32, 1, 16, 16, 32);
+    fill(PSMCT16, kClut16, 1, 16, 16, 16);
+}
+
+void FillBuffers(Rng &r, const Mode &m) {
+    const PsmLayout &f = LayoutOf(m.FramePsm), &z = LayoutOf(m.ZPsm);
+    for (uint32_t y = 0; y < kSize; ++y)
+        for (uint32_t x = 0; x < kSize; ++x) {
+            uint32_t colour = r.Next();
+            colour ^= r.Next() << 16;
+            Memory().Write(f, 0, kSize / 64, x, y, colour);
+            // Depths in the range the primitives draw, so that tests pass and fail.
+            Memory().Write(z, kZPage * 32, kSize / 64, x, y, r.Next() >> (z.UnitBits == 16 ? 16 : 8));
+        }
+}
+
+struct Writes {
+    std::vector<std::pair<uint32_t, uint64_t>> W;
+    void Add(uint32_t reg, uint64_t v) { W.emplace_back(reg, v); }
+    void Send() {
+        Packet p;
+        p.Tag(static_cast<uint32_t>(W.size()), true, 1, 0xE);
+        for (auto &w : W)
+            p.Raw(w.second, w.first);
+        SendPath2(p);
+        W.clear();
+    }
+};
+
+void Vertex(Writes &w, Rng &r, const Mode &m, const TextureInfo &t) {
+    const uint32_t tw = 1u << t.Tw, th = 1u << t.Th;
+    uint32_t c[4];
+    for (uint32_t &k : c)
+        k = r.Below(256);
+    const float q = 0.25f + 1.75f * r.Unit();
+    const float s = (-0.5f + 2.0f * r.Unit()) * q;
+    const float tt = (-0.5f + 2.0f * r.Unit()) * q;
+    uint64_t uv = r.Below(tw * 3) * 16;
+    uv += r.Below(16);
+    uint64_t v = r.Below(th * 3) * 16;
+    v += r.Below(16);
+    const uint64_t fog = r.Below(256);
+    const uint32_t x = kOffset - 24 * 16 + r.Below((kSize + 48) * 16);
+    const uint32_t y = kOffset - 24 * 16 + r.Below((kSize + 48) * 16);
+    uint32_t z = 0;
+    if (m.ZPsm == PSMZ16 || m.ZPsm == PSMZ16S) {
+        z = r.Below(0x10000);
+    } else {
+        z = r.Next();
+        z >>= r.Below(2) * 8;
+    }
+    w.Add(REG_RGBAQ, Rgbaq(c[0], c[1], c[2], c[3], q));
+    w.Add(REG_ST, St(s, tt));
+    w.Add(REG_UV, uv | v << 16);
+    w.Add(REG_FOG, fog << 56);
+    w.Add(REG_XYZ2, x | uint64_t(y) << 16 | uint64_t(z) << 32);
+}
+
+uint64_t Digest() {
+    const uint8_t *b = Memory().Bytes();
+    uint64_t h = 1469598103934665603ull;
+    for (uint32_t i = 0; i < kDigestBytes; i += 8) {
+        uint64_t v;
+        std::memcpy(&v, b + i, 8);
+        h = (h ^ v) * 1099511628211ull;
+        h ^= h >> 29;
+    }
+    return h;
+}
+
+struct Drawn {
+    uint64_t Digest;
+    uint32_t Changed; // bytes of the frame and depth pages the primitives changed
+};
+
+Drawn DrawCase(const Mode &m, uint64_t seed) {
+    Rng r{seed * 0x9E3779B97F4A7C15ull + 1};
+    StartScene(kSize, kSize, kZPage);
+    UploadTextures(r);
+    FillBuffers(r, m);
+    TextureInfo t = InfoOf(m.Tex, r);
+    Writes w;
+    w.Add(REG_FRAME_1, Frame(0, kSize / 64, m.FramePsm, m.Fbmsk));
+    w.Add(REG_ZBUF_1, Zbuf(kZPage, m.ZPsm, m.ZNoWrite));
+    w.Add(REG_XYOFFSET_1, kOffset | uint64_t(kOffset) << 32);
+    w.Add(REG_SCISSOR_1, Scissor(3, kSize - 6, 2, kSize - 3));
+    w.Add(REG_TEST_1, m.Test);
+    w.Add(REG_ALPHA_1, m.Alpha);
+    w.Add(REG_TEX1_1, m.Tex1);
+    w.Add(REG_CLAMP_1, m.Clamp);
+    w.Add(REG_TEXA, 0x30 | 1ull << 15 | 0xC0ull << 32);
+    w.Add(REG_FOGCOL, 0x204080);
+    w.Add(REG_PABE, m.Pabe);
+    w.Add(REG_COLCLAMP, m.ColClamp);
+    w.Add(REG_FBA_1, m.Fba);
+    w.Add(REG_DTHE, m.Dthe);
+    w.Add(REG_DIMX, 0x7F3A5C1E6B2D4390ull & 0x7777777777777777ull);
+    w.Add(REG_SCANMSK, m.ScanMsk);
+    if (m.Tex != NONE)
+        w.Add(REG_TEX0_1,
+              Tex0(t.Tbp, t.Tbw, t.Psm, t.Tw, t.Th, m.Tcc, m.Tfx, t.Cbp, t.Cpsm, 0, t.Csa, t.Cbp ? 1 : 0));
+    w.Send();
+    const std::vector<uint8_t> before(Memory().Bytes(), Memory().Bytes() + kDigestBytes);
+    for (int prim = 0; prim < 28; ++prim) {
+        uint32_t kind = r.Below(20);
+        uint32_t type = kind < 8    ? PRIM_TRISTRIP
+                        : kind < 12 ? PRIM_TRIANGLE
+                        : kind < 14 ? PRIM_TRIFAN
+                        : kind < 17 ? PRIM_SPRITE
+                        : kind < 19 ? PRIM_LINE
+                                    : PRIM_POINT;
+        uint32_t vertices = type == PRIM_TRISTRIP || type == PRIM_TRIFAN ? 3 + r.Below(8)
+                            : type == PRIM_TRIANGLE                      ? 3 * (1 + r.Below(3))
+                            : type == PRIM_POINT                         ? 1 + r.Below(4)
+                                                                         : 2 * (1 + r.Below(3));
+        w.Add(REG_PRIM, type | m.Prim);
+        for (uint32_t i = 0; i < vertices; ++i)
+            Vertex(w, r, m, t);
+        w.Send();
+    }
+    uint32_t changed = 0;
+    for (uint32_t i = 0; i < kDigestBytes; ++i)
+        changed += Memory().Bytes()[i] != before[i];
+    return {Digest(), changed};
+}
+
+constexpr int kRandomModes = 48;
+
+// Recorded digests: the modes of kModes, then the random ones.
+const uint64_t kDigests[] = {
+    0xdb7c2744d1bc2bb2ull, 0x1c091b91518ecda0ull, 0xe17b54785865fdb1ull, 0x3158551ef74b02b3ull,
+    0x97fa7ed774b8d779ull, 0xaaf93a1dd467ccd8ull, 0x1eaa6aa5326055e2ull, 0xec63ba0fbe782317ull,
+    0xd05fb23874c35d21ull, 0x50c8e7dec6aea76cull, 0xbb36cae517869e20ull, 0xda414a824d62ab19ull,
+    0x302b5139d8f29c16ull, 0x8b1f65091deec29aull, 0xfc919824484b6e87ull, 0xf63cd09acc2a5fecull,
+    0xe1aec2dc92b0dbdeull, 0x3007a2895d860461ull, 0x1530efa088b03473ull, 0x1b1bb583e51ae00dull,
+    0x1da8d5d2c922889bull, 0x1fe2a3c6d1ea8195ull, 0x05616c2a585dd8c4ull, 0x83b40d3be8069e82ull,
+    0xd7997b1e6508fb4bull, 0x8f9ca7fcc3edaa70ull, 0xd91fad666c5983b2ull, 0x41dd877cac0710a1ull,
+    0x0e4270a445ad7ba0ull, 0xec16019cb924d1a1ull, 0x7861aaaf3bfa17c3ull, 0x4c21678e01cc60daull,
+    0x003df1828e4b0ed5ull, 0x79e89345ba907f8cull, 0x45cc3c74a4254decull, 0x6027ffa5716a94d2ull,
+    0xe001d5ea2db2b10eull, 0x40631babe231ad26ull, 0x5d4d1d3331f5eaefull, 0x2298939ed46f8bb1ull,
+    0x4d5c72bb5ca0a302ull, 0xd65f5d4bac63b2c8ull, 0x547a92c58d4c00e4ull, 0x9406c3274851473full,
+    0x040a4db3b7aca045ull, 0x8b53ac648c0ba797ull, 0x5f93426c0957aa67ull, 0xc7e8aaf8256a3026ull,
+    0x8c15de30b5b973d5ull, 0xf92be1d79f04ae6full, 0x108fd32a603b7cb0ull, 0x4855766c0380ad59ull,
+    0xfecb3b85bc52a96eull, 0x5af3fcb9876a9af0ull, 0xb5dea7ba682c7579ull, 0xa02cb520710164b0ull,
+    0x35910ade8a9d8cbeull, 0xa5d79f2216594e8full, 0x90b9fc56f252ec6full, 0x9331901997be2e57ull,
+    0x99ffd31b008ba04dull, 0xbb6d68a46caf9608ull, 0x0876f1f7bf13be41ull, 0xc0d6d19251cd527bull,
+    0x7b0186b8a863951bull, 0x211a41db132faa96ull, 0x349db9819b23fe7full, 0xbddf818efdd78185ull,
+    0x58ae27a32fc48b58ull, 0xd3c46ed282d4b0e2ull, 0x6d3e6feef1778e36ull, 0x6591fd04a1ee8b17ull,
+    0xe879d5d0a083effaull, 0x01e8e607661acda1ull, 0x5ea5b120c497610aull, 0x23bd46f87d737ab1ull,
+    0x7d9876e97e5c07c7ull, 0x7fbb391948923f2eull, 0xe49c6b67f8bb21d9ull, 0x0768800c2aa2f49cull,
+    0x2280e283169dbb1dull,
+};
+
+TEST(GsDigest, EveryModeDrawsTheRecordedPixels) {
+    constexpr int kTable = static_cast<int>(sizeof(kModes) / sizeof(kModes[0]));
+    const char *print = std::getenv("TW_PRINT_DIGESTS");
+    const bool printing = print && *print == '1';
+    std::vector<uint64_t> got;
+    for (int i = 0; i < kTable; ++i) {
+        Drawn d = DrawCase(kModes[i], static_cast<uint64_t>(i));
+        // Every mode of the table draws: the scene is not empty.
+        EXPECT_GT(d.Changed, 2000u) << "case " << i << " of the table";
+        got.push_back(d.Digest);
+    }
+    Rng modes{0x5EEDBA5Eull};
+    for (int i = 0; i < kRandomModes; ++i) {
+        Mode m = RandomMode(modes);
+        got.push_back(DrawCase(m, static_cast<uint64_t>(kTable + i)).Digest);
+    }
+    if (printing) {
+        for (size_t i = 0; i < got.size(); ++i)
+            std::printf("    0x%016llxull,%s", static_cast<unsigned long long>(got[i]),
+                        i % 3 == 2 ? "\n" : "");
+        std::printf("\n");
+        return;
+    }
+    ASSERT_EQ(got.size(), sizeof(kDigests) / sizeof(kDigests[0]));
+    for (size_t i = 0; i < got.size(); ++i)
+        EXPECT_EQ(got[i], kDigests[i])
+            << "case " << i << (i < size_t(kTable) ? " of the table" : " (random mode)");
+}
+
+// The digest sees single pixels: one changed pixel changes it.
+TEST(GsDigest, OneChangedPixelChangesTheDigest) {
+    const uint64_t before = DrawCase(kModes[0], 0).Digest;
+    Memory().Write(LayoutOf(PSMCT32), 0, kSize / 64, 77, 91,
+                   Memory().Read(LayoutOf(PSMCT32), 0, kSize / 64, 77, 91) ^ 1);
+    EXPECT_NE(Digest(), before);
+}
+
+} // namespace
