@@ -1,5 +1,5 @@
-// The strip path: the VU1 strip program on one strip of 32 vertices (its
-// GIF packet to a GS whose scissor keeps drawing to one pixel), the
+// The strip path: the VU1 strip program on one strip of 32 vertices (alone,
+// and with its GIF packet to a GS whose scissor keeps drawing to one pixel), the
 // translation of data lists into the VIF1 chain, and a 512 x 512 frame of
 // textured strips built, translated, run and drawn, against a memset of the
 // frame buffer.
@@ -105,7 +105,37 @@ void WriteStrip(int n) {
     }
 }
 
+// The program alone (the goal): its packets go to a receiver that only
+// reads their tags, not to the GIF.
+uint64_t gKickedTags = 0;
+void TakeTag(const uint8_t *data, uint32_t address, uint32_t memoryQw) {
+    uint64_t tag;
+    std::memcpy(&tag, data + size_t(address % memoryQw) * 16, 8);
+    gKickedTags += tag & 0x7FFF;
+}
+
 void BM_StripProgram32Vertices(benchmark::State &state) {
+    SetUpGs(1, 1);
+    SetUpVu1();
+    WriteStrip(32);
+    Host::Vu::VuUnit &vu = Host::Vu::VuOf(1);
+    Host::Vu::SetKickReceiver(TakeTag);
+    gKickedTags = 0;
+    for (auto _ : state) {
+        vu.Top = 200;
+        vu.Itop = 0;
+        Host::Vu::RunVuProgram(1, Strip::ENTRY_STRIP / 8);
+    }
+    Host::Vu::SetKickReceiver(nullptr);
+    if (gKickedTags != 32 * static_cast<uint64_t>(state.iterations()))
+        state.SkipWithError("the strip was not kicked as one packet of 32 vertices");
+    state.SetItemsProcessed(state.iterations() * 32);
+}
+BENCHMARK(BM_StripProgram32Vertices);
+
+// The same with its packets through the GIF into the GS, whose scissor
+// keeps drawing to one pixel: the program and the GS's vertex path.
+void BM_StripProgramAndGsKick32Vertices(benchmark::State &state) {
     SetUpGs(1, 1);
     SetUpVu1();
     WriteStrip(32);
@@ -117,7 +147,7 @@ void BM_StripProgram32Vertices(benchmark::State &state) {
     }
     state.SetItemsProcessed(state.iterations() * 32);
 }
-BENCHMARK(BM_StripProgram32Vertices);
+BENCHMARK(BM_StripProgramAndGsKick32Vertices);
 
 // The VU1 chain of a list of 1,000 strip nodes with matrix changes.
 void BM_AttachDmaDataListMain(benchmark::State &state) {

@@ -47,10 +47,16 @@ bool SignatureMatches(const VuUnit &u, const Program &p) {
     return true;
 }
 
+KickReceiver TheKickReceiver = Host::Gs::GifKickPath1;
+
 } // namespace
 
 void VuContext::Kick(uint32_t address) {
-    Host::Gs::GifKickPath1(Vu.Data, address, Vu.DataQw);
+    TheKickReceiver(Vu.Data, address, Vu.DataQw);
+}
+
+void SetKickReceiver(KickReceiver receiver) {
+    TheKickReceiver = receiver ? receiver : Host::Gs::GifKickPath1;
 }
 
 bool RegisterVuProgram(int unit, uint32_t microAddress, const uint64_t *signature, uint32_t signatureWords,

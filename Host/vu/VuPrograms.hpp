@@ -34,6 +34,11 @@ bool RunVuProgram(int unit, uint32_t microAddress);
 // VCALLMS from macro-mode code: calls a VU0 program.
 bool Vu0CallMicro(uint32_t microAddress);
 
+// Where XGKICK sends its packets: GIF path 1 unless a receiver is set (to
+// measure or check the programs' packets without the GS); null restores it.
+typedef void (*KickReceiver)(const uint8_t *vuData, uint32_t address, uint32_t memoryQw);
+void SetKickReceiver(KickReceiver receiver);
+
 // Micro memory was written: refusals are reported again.
 void MicroMemoryChanged(int unit);
 

@@ -1,0 +1,240 @@
+// The strip program's GIF packets, pinned byte for byte: random immediate
+// and solid strips (float and 16-bit streams, colours or none, detail-map
+// passes, K rewrites) placed so that their triangles lie inside, cross or
+// leave the near, far and guard-band planes. The packets it kicks are taken
+// by a receiver instead of the GIF and digested; the digest is the one the
+// program gave when it was recorded. TW_PRINT_DIGESTS=1 prints it instead.
+
+#include "Host/dma/DmaController.hpp"
+#include "Host/gs/Gs.hpp"
+#include "Host/vu/StripContract.hpp"
+#include "Host/vu/VuMemory.hpp"
+#include "Host/vu/VuPrograms.hpp"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+#include <vector>
+
+namespace {
+
+namespace Strip = Host::Vu::Strip;
+using Host::Vu::VuOf;
+
+struct Rng {
+    uint64_t S;
+    uint32_t Next() {
+        S ^= S << 13, S ^= S >> 7, S ^= S << 17;
+        return static_cast<uint32_t>(S >> 16);
+    }
+    uint32_t Below(uint32_t n) { return Next() % n; }
+    // Uniform in [lo, hi).
+    float In(float lo, float hi) {
+        return lo + (hi - lo) * static_cast<float>(Next() & 0xFFFFFF) / 16777216.0f;
+    }
+};
+
+// Whole packets as kicked: tags and their data up to the tag with EOP.
+std::vector<uint8_t> gPackets;
+uint32_t gKicks = 0, gClipped = 0, gStrips = 0;
+
+void Capture(const uint8_t *data, uint32_t address, uint32_t memoryQw) {
+    gKicks += 1;
+    address %= memoryQw;
+    for (;;) {
+        if (address >= memoryQw)
+            return;
+        const uint8_t *tag = data + size_t(address) * 16;
+        uint64_t lo;
+        std::memcpy(&lo, tag, 8);
+        const uint32_t nloop = lo & 0x7FFF, flg = (lo >> 58) & 3;
+        uint32_t nreg = (lo >> 60) & 15;
+        nreg = nreg ? nreg : 16;
+        const uint32_t qw = flg == 0 ? nloop * nreg : (flg == 1 ? (nloop * nreg + 1) / 2 : nloop);
+        const uint32_t end = std::min(memoryQw, address + 1 + qw);
+        // Clipped triangles go out with the fan template (PRIM 0x5D).
+        gClipped += (lo >> 46 & 1) && (lo >> 47 & 0x7FF) == 0x5D;
+        gStrips += (lo >> 46 & 1) && (lo >> 47 & 0x7FF) == 0x5C;
+        gPackets.insert(gPackets.end(), tag, data + size_t(end) * 16);
+        address = end;
+        if (lo >> 15 & 1)
+            return;
+    }
+}
+
+void Quad(uint32_t address, const float (&v)[4]) {
+    std::memcpy(VuOf(1).Quadword(address), v, 16);
+}
+
+void Words(uint32_t address, uint32_t a, uint32_t b, uint32_t c, uint32_t d) {
+    const uint32_t w[4] = {a, b, c, d};
+    std::memcpy(VuOf(1).Quadword(address), w, 16);
+}
+
+void StartVu1() {
+    Host::Gs::PowerOnReset();
+    Host::Vu::RegisterStripPrograms();
+    Host::Vu::VuUnit &vu = VuOf(1);
+    for (uint32_t e : {0x000u, 0x010u, 0x020u, 0x030u, 0x048u, 0x060u, 0x078u, 0x090u, 0x0A0u, 0x0B0u})
+        vu.Micro[e / 8] = Strip::Signature(e);
+    Host::Vu::MicroMemoryChanged(1);
+    Host::Vu::RunVuProgram(1, Strip::ENTRY_INIT / 8);
+    for (uint32_t row = 0; row < 8; ++row) {
+        uint64_t tag[2] = {1ull << 15 | 1ull << 46 | uint64_t(0x5C + (row & 1)) << 47 | 3ull << 60, 0x412};
+        std::memcpy(vu.Quadword(Strip::kStripTemplates + row), tag, 16);
+    }
+}
+
+// Matrices: a random local-world transform, world to clip with a
+// perspective, clip to a 512 x 512 screen.
+void RandomMatrices(Rng &r) {
+    const float a = r.In(-0.6f, 0.6f), b = r.In(-0.6f, 0.6f), scale = r.In(0.5f, 1.5f);
+    const float localWorld[4][4] = {{scale, a, 0, 0},
+                                    {-a, scale, b, 0},
+                                    {0, -b, scale, 0},
+                                    {r.In(-0.3f, 0.3f), r.In(-0.3f, 0.3f), r.In(-0.3f, 0.3f), 1}};
+    const float worldClip[4][4] = {{1.2f, 0, 0, 0}, {0, 1.2f, 0, 0}, {0, 0, 1.1f, 0.5f}, {0, 0, 0.2f, 1}};
+    const float clipScreen[4][4] = {{256, 0, 0, 0}, {0, 256, 0, 0}, {0, 0, 1, 0}, {2048, 2048, 3, 1}};
+    for (int i = 0; i < 4; ++i) {
+        Quad(Strip::kLocalWorld[0] + i, localWorld[i]);
+        Quad(Strip::kMatrixPack[0] + i, worldClip[i]);
+        Quad(Strip::kMatrixPack[0] + 4 + i, clipScreen[i]);
+    }
+    const float generic[4] = {1792, 1792, r.Below(2) ? 7.0f : 0.0f, 1};
+    Quad(Strip::kMatrixPack[0] + 12, generic);
+    Host::Vu::RunVuProgram(1, Strip::ENTRY_MATRICES_00 / 8);
+}
+
+void RandomEnvironment(Rng &r) {
+    Host::Vu::VuUnit &vu = VuOf(1);
+    Words(Strip::kTextureEnv, 0x8006u, 0x10000000u, 0xE, 0);
+    // TEX1 with or without mip levels.
+    const uint32_t tex1 = r.Below(2) ? 0x60u | r.Below(7) << 2 : 0x60u;
+    Words(Strip::kTextureEnv + 2, tex1, r.Next() & 0xFFF, 0x14, 0);
+    const float scroll[4] = {r.In(-0.5f, 0.5f), r.In(-0.5f, 0.5f), 0, 0};
+    const float scale[4] = {r.In(0.5f, 2.0f), r.In(0.5f, 2.0f), 1, 1};
+    Quad(Strip::kTextureEnv + 7, scroll);
+    Quad(Strip::kTextureEnv + 8, scale);
+    Words(Strip::kTextureEnv + 9, 0, 0, 0, 0);
+    Host::Vu::RunVuProgram(1, Strip::ENTRY_TEXTURE_ENV / 8);
+    // The detail map: scales and the environment packet's address.
+    float mt[4] = {r.In(1.0f, 8.0f), r.In(1.0f, 8.0f), 0, 0};
+    const uint32_t env = 720;
+    std::memcpy(&mt[3], &env, 4);
+    Quad(Strip::kMultiTexture, mt);
+    Words(env, 0x8001u, 0x10000000u, 0xE, 0);
+    (void)vu;
+    Host::Vu::RunVuProgram(1, Strip::ENTRY_MULTITEXTURE_0 / 8);
+}
+
+// One strip entry at `top`: positions around a random centre, so that some
+// strips lie inside the clip volume and others cross or leave it.
+void RandomStrip(Rng &r, uint32_t top) {
+    Host::Vu::VuUnit &vu = VuOf(1);
+    std::memset(vu.Quadword(top), 0, 16 * 110);
+    const bool solid = r.Below(3) != 0;
+    uint32_t compression = 0;
+    if (solid) {
+        compression = r.Below(32) & ~uint32_t(Strip::kCompressExtraBlock);
+    }
+    const int n = 3 + static_cast<int>(r.Below(30));
+    Words(top + Strip::kHeader, compression, solid ? r.Below(256) : 0, static_cast<uint32_t>(n), 0);
+    Words(top + Strip::kLayout, solid ? Strip::kSolidLayoutMarker : 0, 0, 0, 0);
+    const float cx = r.In(-1.2f, 1.2f), cy = r.In(-1.2f, 1.2f), cz = r.In(-1.0f, 1.5f);
+    const float size = r.In(0.05f, 0.8f);
+    const bool xyz16 = compression & Strip::kCompressXYZ16;
+    const float qscale = (compression & Strip::kCompressXYZFine) ? Strip::kFineScale : Strip::kCoarseScale;
+    float p[Strip::kMaxVertices][3];
+    float lo[3] = {1e9f, 1e9f, 1e9f}, hi[3] = {-1e9f, -1e9f, -1e9f};
+    for (int i = 0; i < n; ++i) {
+        p[i][0] = cx + size * (float(i / 2) / float(n) - 0.25f);
+        p[i][1] = cy + size * ((i & 1) ? 0.3f : -0.3f) + r.In(-0.05f, 0.05f);
+        p[i][2] = cz + size * r.In(-0.4f, 0.4f);
+        for (int a = 0; a < 3; ++a)
+            lo[a] = std::min(lo[a], p[i][a]), hi[a] = std::max(hi[a], p[i][a]);
+    }
+    const float mn[4] = {lo[0], lo[1], lo[2], 0}, mx[4] = {hi[0], hi[1], hi[2], 0};
+    Quad(top + Strip::kBox, mn);
+    Quad(top + Strip::kBox + 1, mx);
+    for (int i = 0; i < n; ++i) {
+        auto *q = reinterpret_cast<uint32_t *>(vu.Quadword(top + Strip::kPositions + 3 * (i / 4)));
+        for (int a = 0; a < 3; ++a) {
+            uint32_t w;
+            if (xyz16) {
+                const float origin = std::trunc(lo[a]) - 1.0f;
+                w = static_cast<uint32_t>((p[i][a] - origin) * qscale) & 0xFFFF;
+            } else {
+                std::memcpy(&w, &p[i][a], 4);
+            }
+            q[4 * a + i % 4] = w;
+        }
+        auto *c = reinterpret_cast<uint32_t *>(vu.Quadword(top + Strip::kColours + i));
+        for (int k = 0; k < 4; ++k)
+            c[k] = r.Next();
+        auto *uv = reinterpret_cast<uint32_t *>(vu.Quadword(top + Strip::kTexCoords + i / 2));
+        const float s = r.In(-1.0f, 2.0f), t = r.In(-1.0f, 2.0f);
+        uint32_t sw, tw;
+        if (compression & Strip::kCompressST16) {
+            sw = static_cast<uint32_t>((s + 1.0f) * Strip::kTexCoordScale) & 0xFFFF;
+            tw = static_cast<uint32_t>((t + 1.0f) * Strip::kTexCoordScale) & 0xFFFF;
+        } else {
+            std::memcpy(&sw, &s, 4);
+            std::memcpy(&tw, &t, 4);
+        }
+        uv[(i & 1) ? 3 : 0] = sw;
+        uv[(i & 1) ? 2 : 1] = tw;
+    }
+}
+
+uint64_t Digest(const std::vector<uint8_t> &bytes) {
+    uint64_t h = 1469598103934665603ull;
+    for (uint8_t b : bytes)
+        h = (h ^ b) * 1099511628211ull;
+    return h;
+}
+
+constexpr uint64_t kRecordedDigest = 0xc9f1984bb19e6c04ull;
+constexpr uint32_t kRecordedKicks = 1365, kRecordedBytes = 370160;
+
+TEST(StripPackets, RandomStripsKickTheRecordedPackets) {
+    std::lock_guard<std::recursive_mutex> g(Host::Dma::HardwareLock());
+    StartVu1();
+    gPackets.clear();
+    gKicks = gClipped = gStrips = 0;
+    Host::Vu::SetKickReceiver(Capture);
+    Rng r{0xC1A55E5ull};
+    Host::Vu::VuUnit &vu = VuOf(1);
+    for (int set = 0; set < 24; ++set) {
+        RandomMatrices(r);
+        RandomEnvironment(r);
+        for (int k = 0; k < 12; ++k) {
+            const uint32_t top = 200 + (k & 1) * 120;
+            RandomStrip(r, top);
+            vu.Top = top;
+            vu.Itop = r.Below(4) == 0 ? Strip::PARAM_NO_COLOURS : 0u;
+            vu.Itop |= r.Below(3) == 0 ? Strip::PARAM_MULTITEXTURE : 0u;
+            Host::Vu::RunVuProgram(1, Strip::ENTRY_STRIP / 8);
+        }
+    }
+    Host::Vu::SetKickReceiver(nullptr);
+    const uint64_t digest = Digest(gPackets);
+    const char *print = std::getenv("TW_PRINT_DIGESTS");
+    if (print && *print == '1') {
+        std::printf("digest 0x%016llx kicks %u bytes %zu clipped %u strips %u\n",
+                    static_cast<unsigned long long>(digest), gKicks, gPackets.size(), gClipped, gStrips);
+        return;
+    }
+    // Strips were drawn, and some of them as clipped pieces.
+    EXPECT_GT(gClipped, 50u);
+    EXPECT_GT(gStrips, 100u);
+    EXPECT_EQ(gKicks, kRecordedKicks);
+    EXPECT_EQ(gPackets.size(), kRecordedBytes);
+    EXPECT_EQ(digest, kRecordedDigest);
+}
+
+} // namespace
