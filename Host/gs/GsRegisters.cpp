@@ -44,6 +44,8 @@ void WriteTex2(DrawContext &c, uint64_t value) {
 
 void WriteRegister(uint32_t address, uint64_t value) {
     GsState &s = State();
+    if (address > REG_XYZ2 && address != REG_FOG && address != REG_XYZF3 && address != REG_XYZ3)
+        s.SetupGeneration += 1;
     switch (address) {
     case REG_PRIM:
         s.Prim = value & 0x7FF;

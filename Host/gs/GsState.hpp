@@ -136,6 +136,9 @@ struct GsState {
     TransferState Transfer;
     Privileged Priv;
     uint64_t Primitives = 0; // drawn since start, for tests and statistics
+    // Changes with every write that may change what a primitive's set-up
+    // reads (all but vertex data and PRIM, whose attributes are compared).
+    uint64_t SetupGeneration = 0;
 };
 
 GsState &State();

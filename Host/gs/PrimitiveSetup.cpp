@@ -104,6 +104,25 @@ void Setup(const GsState &s, DrawSetup &d) {
     }
 }
 
+// The set-up of the last primitive, kept while nothing it reads changes:
+// strips and meshes draw many primitives under one state.
+struct CachedSetup {
+    DrawSetup D;
+    uint64_t Generation = ~0ull, Attributes = ~0ull;
+};
+
+const DrawSetup &CurrentSetup(const GsState &s) {
+    static CachedSetup *cached = new CachedSetup();
+    const uint64_t attributes = (s.PrModeCont ? s.Prim : s.PrMode) & 0x7F8;
+    if (cached->Generation != s.SetupGeneration || cached->Attributes != attributes) {
+        cached->D = DrawSetup{};
+        Setup(s, cached->D);
+        cached->Generation = s.SetupGeneration;
+        cached->Attributes = attributes;
+    }
+    return cached->D;
+}
+
 } // namespace
 
 void VertexKick(const Vertex &v, bool draw) {
@@ -133,8 +152,7 @@ void VertexKick(const Vertex &v, bool draw) {
     if (s.QueueCount < needed)
         return;
     if (draw) {
-        DrawSetup d;
-        Setup(s, d);
+        const DrawSetup &d = CurrentSetup(s);
         switch (type) {
         case PRIM_POINT:
             DrawPoint(d, q[0]);

@@ -136,7 +136,7 @@ public:
     SpanBatch &operator=(const SpanBatch &) = delete;
 
     void Emit(const Span &span) {
-        Span &s = mSpans[mCount];
+        Span &s = mSlots.S[mCount];
         s = span;
         s.X0 = std::max(s.X0, mD.ScX0);
         int32_t end = std::min(s.X1, mD.ScX1 + 1);
@@ -148,7 +148,7 @@ public:
             Flush();
     }
     void Flush() {
-        DrawSpans(mD, mSpans, mCount);
+        DrawSpans(mD, mSlots.S, mCount);
         mCount = 0;
     }
 
@@ -156,7 +156,11 @@ private:
     static constexpr int kSpans = 32;
     const DrawSetup &mD;
     Box &mBox;
-    Span mSpans[kSpans];
+    // Filled before use: not initialised for every primitive.
+    union Slots {
+        Slots() {}
+        Span S[kSpans];
+    } mSlots;
     int mCount = 0;
 };
 
@@ -240,47 +244,25 @@ void DrawLine(const DrawSetup &d, const Vertex &va, const Vertex &vb) {
 void DrawTriangle(const DrawSetup &d, const Vertex &va, const Vertex &vb, const Vertex &vc) {
     Box box;
     const Vertex *v[3] = {&va, &vb, &vc};
-    Attributes at[3] = {Of(d, va), Of(d, vb), Of(d, vc)};
-    if (!d.Iip)
-        for (int i = 0; i < 2; ++i)
-            for (int k = A_R; k <= A_A; ++k)
-                at[i].v[k] = at[2].v[k];
     int64_t x[3], y[3];
     for (int i = 0; i < 3; ++i) {
         x[i] = int64_t(v[i]->X) - d.OfX;
         y[i] = int64_t(v[i]->Y) - d.OfY;
     }
-    // Planes of every value over the pixel coordinates.
-    double px[3], py[3];
-    for (int i = 0; i < 3; ++i)
-        px[i] = double(x[i]) / 16.0, py[i] = double(y[i]) / 16.0;
-    double det = (px[1] - px[0]) * (py[2] - py[0]) - (px[2] - px[0]) * (py[1] - py[0]);
-    if (det == 0.0) {
-        Finish(d, box);
-        return;
-    }
-    double dx[A_COUNT], dy[A_COUNT];
-    for (int k = 0; k < A_COUNT; ++k) {
-        double a1 = at[1].v[k] - at[0].v[k], a2 = at[2].v[k] - at[0].v[k];
-        dx[k] = (a1 * (py[2] - py[0]) - a2 * (py[1] - py[0])) / det;
-        dy[k] = (a2 * (px[1] - px[0]) - a1 * (px[2] - px[0])) / det;
-    }
     // Top to bottom.
     int o[3] = {0, 1, 2};
     std::sort(o, o + 3, [&](int i, int j) { return y[i] < y[j]; });
     int64_t X0 = x[o[0]], Y0 = y[o[0]], X1 = x[o[1]], Y1 = y[o[1]], X2 = x[o[2]], Y2 = y[o[2]];
-    int64_t cross = (X2 - X0) * (Y1 - Y0) - (X1 - X0) * (Y2 - Y0);
-    if (cross == 0) {
+    int64_t first = std::max<int64_t>(CeilDiv(Y0, 16), d.ScY0);
+    int64_t last = std::min<int64_t>(CeilDiv(Y2, 16) - 1, d.ScY1);
+    // No row or no column inside the scissor: nothing to set up.
+    const int64_t minX = std::min({x[0], x[1], x[2]}), maxX = std::max({x[0], x[1], x[2]});
+    if (first > last || CeilDiv(maxX, 16) <= d.ScX0 || CeilDiv(minX, 16) > d.ScX1) {
         Finish(d, box);
         return;
     }
-    int64_t first = std::max<int64_t>(CeilDiv(Y0, 16), d.ScY0);
-    int64_t last = std::min<int64_t>(CeilDiv(Y2, 16) - 1, d.ScY1);
     Needed needed(d);
-    Span s;
-    FillSteps(s, dx, needed);
-    SpanBatch batch(d, box);
-    // Only the values the pixels use are worked out for each row.
+    // Only the values the pixels use are worked out.
     int used[A_COUNT], nUsed = 0;
     for (int k = A_R; k <= A_A; ++k)
         used[nUsed++] = k;
@@ -292,6 +274,35 @@ void DrawTriangle(const DrawSetup &d, const Vertex &va, const Vertex &vb, const 
         used[nUsed++] = A_S, used[nUsed++] = A_T, used[nUsed++] = A_Q;
     if (needed.Uv)
         used[nUsed++] = A_U, used[nUsed++] = A_V;
+    Attributes at[3] = {Of(d, va), Of(d, vb), Of(d, vc)};
+    if (!d.Iip)
+        for (int i = 0; i < 2; ++i)
+            for (int k = A_R; k <= A_A; ++k)
+                at[i].v[k] = at[2].v[k];
+    // Planes of every value over the pixel coordinates.
+    double px[3], py[3];
+    for (int i = 0; i < 3; ++i)
+        px[i] = double(x[i]) / 16.0, py[i] = double(y[i]) / 16.0;
+    double det = (px[1] - px[0]) * (py[2] - py[0]) - (px[2] - px[0]) * (py[1] - py[0]);
+    if (det == 0.0) {
+        Finish(d, box);
+        return;
+    }
+    double dx[A_COUNT] = {}, dy[A_COUNT] = {};
+    for (int j = 0; j < nUsed; ++j) {
+        const int k = used[j];
+        double a1 = at[1].v[k] - at[0].v[k], a2 = at[2].v[k] - at[0].v[k];
+        dx[k] = (a1 * (py[2] - py[0]) - a2 * (py[1] - py[0])) / det;
+        dy[k] = (a2 * (px[1] - px[0]) - a1 * (px[2] - px[0])) / det;
+    }
+    int64_t cross = (X2 - X0) * (Y1 - Y0) - (X1 - X0) * (Y2 - Y0);
+    if (cross == 0) {
+        Finish(d, box);
+        return;
+    }
+    Span s;
+    FillSteps(s, dx, needed);
+    SpanBatch batch(d, box);
     EdgeStepper longEdge, shortEdge;
     bool upper = false, lower = false;
     if (first <= last)

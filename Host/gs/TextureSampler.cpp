@@ -256,6 +256,7 @@ void InvalidatePage(uint32_t page, void *) {
 }
 
 void InvalidateAllTextures() {
+    State().SetupGeneration += 1;
     TextureCache &cache = Cache();
     for (TextureCacheEntry &e : cache.Entries)
         e.Valid = false;
