@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include <emmintrin.h>
+
 namespace Host::Gs {
 
 namespace {
@@ -105,6 +107,44 @@ void FillSteps(Span &s, const double *step, const Needed &n) {
     s.UseUV = uv;
 }
 
+// Fix16 of two values at once, to the bit: clamping to the 32-bit range
+// before the floor gives what clamping after it does (NaN becomes INT32_MIN
+// either way).
+[[gnu::always_inline]] inline __m128i Fix16Pair(__m128d v) {
+    __m128d f = _mm_add_pd(_mm_mul_pd(v, _mm_set1_pd(65536.0)), _mm_set1_pd(0.5));
+    f = _mm_max_pd(_mm_set1_pd(-2147483648.0), _mm_min_pd(_mm_set1_pd(2147483647.0), f));
+    const __m128i i = _mm_cvttpd_epi32(f);
+    const __m128i above = _mm_castpd_si128(_mm_cmpgt_pd(_mm_cvtepi32_pd(i), f));
+    return _mm_add_epi32(i, _mm_shuffle_epi32(above, _MM_SHUFFLE(3, 3, 2, 0)));
+}
+
+// The values at a triangle row's first pixel: each plane at (ox, oy) from
+// the first vertex, as FillStart takes them, two values at a time.
+[[gnu::always_inline]] inline void RowStart(Span &s, const double *at, const double *dx, const double *dy,
+                                            double ox, double oy, const Needed &n, bool uv) {
+    const __m128d x = _mm_set1_pd(ox), y = _mm_set1_pd(oy);
+    auto plane = [&](int k) {
+        return _mm_add_pd(_mm_add_pd(_mm_loadu_pd(at + k), _mm_mul_pd(_mm_loadu_pd(dx + k), x)),
+                          _mm_mul_pd(_mm_loadu_pd(dy + k), y));
+    };
+    auto one = [&](int k) { return at[k] + dx[k] * ox + dy[k] * oy; };
+    const __m128i rg = Fix16Pair(plane(A_R)), ba = Fix16Pair(plane(A_B));
+    s.R = _mm_cvtsi128_si32(rg), s.G = _mm_cvtsi128_si32(_mm_shuffle_epi32(rg, 1));
+    s.B = _mm_cvtsi128_si32(ba), s.A = _mm_cvtsi128_si32(_mm_shuffle_epi32(ba, 1));
+    s.F = n.Fog ? Fix16(one(A_F)) : 0;
+    s.Z = n.Depth ? Fix16Z(one(A_Z)) : 0;
+    if (n.Stq) {
+        const __m128 st = _mm_cvtpd_ps(plane(A_S));
+        s.S = _mm_cvtss_f32(st), s.T = _mm_cvtss_f32(_mm_shuffle_ps(st, st, 1));
+        s.Q = static_cast<float>(one(A_Q));
+    }
+    if (n.Uv) {
+        const __m128i u = Fix16Pair(plane(A_U));
+        s.U = _mm_cvtsi128_si32(u), s.V = _mm_cvtsi128_si32(_mm_shuffle_epi32(u, 1));
+    }
+    s.UseUV = uv;
+}
+
 void Fill(Span &s, const double *at, const double *step, bool uv, const Needed &n) {
     FillSteps(s, step, n);
     FillStart(s, at, n, uv);
@@ -135,14 +175,11 @@ public:
     SpanBatch(const SpanBatch &) = delete;
     SpanBatch &operator=(const SpanBatch &) = delete;
 
-    void Emit(const Span &span) {
-        Span &s = mSlots.S[mCount];
-        s = span;
-        s.X0 = std::max(s.X0, mD.ScX0);
-        int32_t end = std::min(s.X1, mD.ScX1 + 1);
-        if (end <= s.X0)
-            return;
-        s.X1 = end;
+    // The next span, to be filled in and then committed; its X0, X1 lie
+    // inside the scissor and X0 < X1.
+    Span &Next() { return mSlots.S[mCount]; }
+    void Commit() {
+        const Span &s = mSlots.S[mCount];
         mBox.Add(s.X0, s.X1 - 1, s.Y);
         if (++mCount == kSpans)
             Flush();
@@ -329,17 +366,16 @@ void DrawTriangle(const DrawSetup &d, const Vertex &va, const Vertex &vb, const 
         right = std::min<int64_t>(right, int64_t(d.ScX1) + 1);
         if (right <= left)
             continue;
-        double start[A_COUNT];
         double ox = double(left) - px[0], oy = double(row) - py[0];
-        for (int j = 0; j < nUsed; ++j) {
-            const int k = used[j];
-            start[k] = at[0].v[k] + dx[k] * ox + dy[k] * oy;
-        }
-        s.Y = static_cast<int32_t>(row);
-        s.X0 = static_cast<int32_t>(left);
-        s.X1 = static_cast<int32_t>(right);
-        FillStart(s, start, needed, d.Fst);
-        batch.Emit(s);
+        // Copied before the row's values are written into the copy: a copy
+        // of values just stored would wait for the stores.
+        Span &out = batch.Next();
+        out = s;
+        out.Y = static_cast<int32_t>(row);
+        out.X0 = static_cast<int32_t>(left);
+        out.X1 = static_cast<int32_t>(right);
+        RowStart(out, at[0].v, dx, dy, ox, oy, needed, d.Fst);
+        batch.Commit();
     }
     batch.Flush();
     Finish(d, box);
