@@ -101,18 +101,23 @@ void BM_StripLayer(benchmark::State &state) {
         BuildLayer(static_cast<uint32_t>(state.range(0)), static_cast<uint32_t>(state.range(1)));
     uint32_t qw = static_cast<uint32_t>(layer.size() / 2);
     std::lock_guard<std::recursive_mutex> g(Host::Dma::HardwareLock());
-    Clock::time_point t0 = Clock::now();
+    double total = 0;
     for (auto _ : state) {
-        // The depth buffer starts clear each time, so the layer draws in full.
+        // The depth buffer starts clear each time, so the layer draws in
+        // full; the clear is not part of the layer's time.
         std::memset(Memory().Bytes() + kZPage * 8192, 0, kSize * kSize * 4);
+        Clock::time_point t0 = Clock::now();
         GifBeginUnit(GIF_PATH2, qw);
         GifFeed(GIF_PATH2, reinterpret_cast<const uint8_t *>(layer.data()), qw);
+        const double seconds = Seconds(t0, Clock::now());
+        state.SetIterationTime(seconds);
+        total += seconds;
     }
-    double each = Seconds(t0, Clock::now()) / static_cast<double>(state.iterations());
+    double each = total / static_cast<double>(state.iterations());
     state.counters["layer_ms"] = each * 1000.0;
     state.counters["vs_memset"] = each / MemsetFrameSeconds();
 }
-BENCHMARK(BM_StripLayer)->Args({16, 32})->Args({512, 512})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StripLayer)->Args({16, 32})->Args({512, 512})->UseManualTime()->Unit(benchmark::kMillisecond);
 
 double MemcpySeconds(size_t bytes) {
     static std::vector<uint8_t> a(bytes, 1), b(bytes);

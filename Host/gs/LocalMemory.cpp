@@ -156,14 +156,16 @@ uint32_t UnitAddress(const PsmLayout &l, uint32_t bp, uint32_t bw, uint32_t x, u
 
 void ForEachPage(const PsmLayout &l, uint32_t bp, uint32_t bw, uint32_t x0, uint32_t y0, uint32_t x1,
                  uint32_t y1, void (*mark)(uint32_t page, void *arg), void *arg) {
-    uint32_t perRow = bw * 64 / l.PageWidth;
+    // Page sizes are powers of two: shifts, not divisions (this runs for
+    // every primitive drawn).
+    uint32_t perRow = (bw * 64) >> l.PageWidthShift;
     if (perRow == 0)
         perRow = 1;
     x0 &= 2047, x1 &= 2047, y0 &= 2047, y1 &= 2047;
     // A base off a page boundary spreads every page over two.
     uint32_t spill = (bp & 31) ? 1 : 0;
-    for (uint32_t py = y0 / l.PageHeight; py <= y1 / l.PageHeight; ++py)
-        for (uint32_t px = x0 / l.PageWidth; px <= x1 / l.PageWidth; ++px) {
+    for (uint32_t py = y0 >> l.PageHeightShift; py <= y1 >> l.PageHeightShift; ++py)
+        for (uint32_t px = x0 >> l.PageWidthShift; px <= x1 >> l.PageWidthShift; ++px) {
             uint32_t page = (bp >> 5) + py * perRow + px;
             for (uint32_t k = 0; k <= spill; ++k)
                 mark((page + k) & (LOCAL_MEMORY_PAGES - 1), arg);
