@@ -579,14 +579,17 @@ void FastRun(const FastSpan &f, const DrawSetup &d, const Span &sp, int32_t firs
 // Asks for the cache lines of pixels x0 .. x1 - 1 of a row. A line holds
 // two rows of one column, so the row two below this one is the nearest
 // that needs new lines: asked for now, they have come when it is drawn.
-void PrefetchRow(const PsmLayout &l, uint32_t bp, uint32_t bw, uint32_t y, int32_t x0, int32_t x1,
-                 const uint8_t *bytes) {
-    const RowAddress row(l, bp, bw, y);
+void PrefetchRow(const PsmLayout &l, const RowAddress &row, int32_t x0, int32_t x1, const uint8_t *bytes) {
     const int32_t step = static_cast<int32_t>(256 / l.UnitBits);
     for (int32_t x = x0 & ~(step - 1); x < x1; x += step)
         _mm_prefetch(reinterpret_cast<const char *>(bytes) +
                          ((row(static_cast<uint32_t>(x)) * l.UnitBits) >> 3),
                      _MM_HINT_T0);
+}
+
+void PrefetchRow(const PsmLayout &l, uint32_t bp, uint32_t bw, uint32_t y, int32_t x0, int32_t x1,
+                 const uint8_t *bytes) {
+    PrefetchRow(l, RowAddress(l, bp, bw, y), x0, x1, bytes);
 }
 
 // What every span of a primitive shares, worked out once for all of them.
@@ -639,10 +642,10 @@ void DrawOne(const DrawSetup &d, SpanConstants &c, const Span &sp) {
     PrefetchRow(*d.Frame, d.Fbp, d.Fbw, static_cast<uint32_t>(sp.Y + 2), sp.X0, sp.X1, bytes);
     // The next primitive of a strip or mesh mostly lies to the right: its
     // lines of this row are asked for too, long before it is drawn.
-    PrefetchRow(*d.Frame, d.Fbp, d.Fbw, static_cast<uint32_t>(sp.Y), sp.X1, sp.X1 + kAhead, bytes);
+    PrefetchRow(*d.Frame, frameRow, sp.X1, sp.X1 + kAhead, bytes);
     if (depthRead || zWrite) {
         PrefetchRow(*d.Depth, d.Zbp, d.Fbw, static_cast<uint32_t>(sp.Y + 2), sp.X0, sp.X1, bytes);
-        PrefetchRow(*d.Depth, d.Zbp, d.Fbw, static_cast<uint32_t>(sp.Y), sp.X1, sp.X1 + kAhead, bytes);
+        PrefetchRow(*d.Depth, depthRow, sp.X1, sp.X1 + kAhead, bytes);
     }
     const uint32_t fogColour = c.fogColour;
     Blending &blending = c.blending;
