@@ -406,7 +406,12 @@ bool FastPathApplies(const DrawSetup &d, const Span &sp, Storage frame) {
            frame == WORD && d.Frame->ValueBits == 32 && sp.X1 > sp.X0;
 }
 
-template <Storage Depth>
+// Blending in the fast path: none, the usual (Cs - Cd) C + Cd, or any other.
+enum BlendKind { BLEND_OFF, BLEND_USUAL, BLEND_OTHER };
+
+// The filter, the shading and the blending are constants of each
+// instance: the pair loop carries no choice the primitive has made.
+template <Storage Depth, bool Linear, bool Gouraud, BlendKind Blend>
 void FastRun(const FastSpan &f, const DrawSetup &d, const Span &sp, int32_t first, int32_t n,
              const int32_t *u, const int32_t *v, const uint32_t *frameUnit, const uint32_t *depthUnit,
              uint8_t *bytes) {
@@ -425,7 +430,7 @@ void FastRun(const FastSpan &f, const DrawSetup &d, const Span &sp, int32_t firs
     const Blending &b = f.Blend;
     // Repeating and bilinear: the four texel indexes and the weights of
     // four pixels at a time, then their tiles.
-    const bool repeatIndexes = f.Linear && repeat;
+    const bool repeatIndexes = Linear && repeat;
     alignas(16) uint32_t index[(kRun + 4) * 4];
     alignas(16) __m128i weightU[(kRun + 4) / 2], weightV[(kRun + 4) / 2];
     if (repeatIndexes) {
@@ -503,7 +508,7 @@ void FastRun(const FastSpan &f, const DrawSetup &d, const Span &sp, int32_t firs
     for (int32_t i = 0; i < n; i += 2) {
         bool pass[2] = {passed[i] != 0, passed[i + 1] != 0};
         __m128i two = flat;
-        if (f.Gouraud) {
+        if constexpr (Gouraud) {
             __m128i next = _mm_add_epi32(fragment, step);
             two = Clamp255(_mm_packs_epi32(_mm_srai_epi32(fragment, 16), _mm_srai_epi32(next, 16)));
             fragment = _mm_add_epi32(next, step);
@@ -512,7 +517,7 @@ void FastRun(const FastSpan &f, const DrawSetup &d, const Span &sp, int32_t firs
             continue;
         // The texels of both pixels, filtered.
         __m128i t;
-        if (f.Linear && repeatIndexes) {
+        if (Linear && repeatIndexes) {
             const uint32_t *ix = index + i * 4;
             // A pixel's left and right texels of one row, one load when they
             // are neighbours in the cache.
@@ -530,7 +535,7 @@ void FastRun(const FastSpan &f, const DrawSetup &d, const Span &sp, int32_t firs
                        _mm_unpacklo_epi8(row1, zero), _mm_unpackhi_epi8(row1, zero), weightU[i / 2],
                        weightV[i / 2]);
         } else {
-            t = f.Linear ? fetch.Bilinear(u + i, v + i) : fetch.Nearest(u + i, v + i);
+            t = Linear ? fetch.Bilinear(u + i, v + i) : fetch.Nearest(u + i, v + i);
         }
         __m128i cs;
         if (f.Decal)
@@ -550,14 +555,15 @@ void FastRun(const FastSpan &f, const DrawSetup &d, const Span &sp, int32_t firs
                                                           _mm_cvtsi32_si128(static_cast<int>(old1))),
                                        zero),
                 out = cs;
-        if (b.On) {
+        if constexpr (Blend != BLEND_OFF) {
             __m128i k = b.C == 0 ? AlphaOf(cs) : (b.C == 1 ? AlphaOf(cd) : b.Fix);
             // (Cs - Cd) C + Cd, the usual blend, without choosing inputs.
-            __m128i diff = b.Usual ? _mm_sub_epi16(cs, cd) : _mm_sub_epi16(b.A(cs, cd), b.B(cs, cd));
+            __m128i diff =
+                Blend == BLEND_USUAL ? _mm_sub_epi16(cs, cd) : _mm_sub_epi16(b.A(cs, cd), b.B(cs, cd));
             __m128i lo = _mm_mullo_epi16(diff, k), hi = _mm_mulhi_epi16(diff, k);
             __m128i p0 = _mm_srai_epi32(_mm_unpacklo_epi16(lo, hi), 7);
             __m128i p1 = _mm_srai_epi32(_mm_unpackhi_epi16(lo, hi), 7);
-            __m128i blended = _mm_add_epi16(_mm_packs_epi32(p0, p1), b.Usual ? cd : b.D(cs, cd));
+            __m128i blended = _mm_add_epi16(_mm_packs_epi32(p0, p1), Blend == BLEND_USUAL ? cd : b.D(cs, cd));
             out = b.Pabe ? Select(_mm_cmpgt_epi16(AlphaOf(cs), _mm_set1_epi16(0x7F)), blended, cs) : blended;
         }
         out = b.Clamp ? Clamp255(out) : _mm_and_si128(out, max);
@@ -573,6 +579,33 @@ void FastRun(const FastSpan &f, const DrawSetup &d, const Span &sp, int32_t firs
                 (old1 & m) | (static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_srli_epi64(packed, 32))) & ~m);
             std::memcpy(bytes + frameUnit[i + 1] * 4u, &w, 4);
         }
+    }
+}
+
+typedef void (*FastRunFn)(const FastSpan &, const DrawSetup &, const Span &, int32_t, int32_t,
+                          const int32_t *, const int32_t *, const uint32_t *, const uint32_t *, uint8_t *);
+
+template <Storage Depth, bool Linear, bool Gouraud> FastRunFn FastRunFor(BlendKind blend) {
+    return blend == BLEND_OFF     ? FastRun<Depth, Linear, Gouraud, BLEND_OFF>
+           : blend == BLEND_USUAL ? FastRun<Depth, Linear, Gouraud, BLEND_USUAL>
+                                  : FastRun<Depth, Linear, Gouraud, BLEND_OTHER>;
+}
+
+template <Storage Depth> FastRunFn FastRunFor(bool linear, bool gouraud, BlendKind blend) {
+    if (linear)
+        return gouraud ? FastRunFor<Depth, true, true>(blend) : FastRunFor<Depth, true, false>(blend);
+    return gouraud ? FastRunFor<Depth, false, true>(blend) : FastRunFor<Depth, false, false>(blend);
+}
+
+// The instance of the fast path a primitive's spans take.
+FastRunFn FastRunFor(Storage depth, bool linear, bool gouraud, BlendKind blend) {
+    switch (depth) {
+    case WORD:
+        return FastRunFor<WORD>(linear, gouraud, blend);
+    case WORD24:
+        return FastRunFor<WORD24>(linear, gouraud, blend);
+    default:
+        return FastRunFor<HALF>(linear, gouraud, blend);
     }
 }
 
@@ -660,15 +693,16 @@ void DrawOne(const DrawSetup &d, SpanConstants &c, const Span &sp) {
     if (FastPathApplies(d, sp, frameStorage)) {
         FastSpan f{!flat,  d.Linear, d.Tex.Tfx == 1, d.Tex.Tcc, depthRead,
                    zWrite, ztst,     zMax,           fbmsk,     blending};
+        const FastRunFn run =
+            FastRunFor(depthStorage, d.Linear, !flat,
+                       !blending.On ? BLEND_OFF : (blending.Usual ? BLEND_USUAL : BLEND_OTHER));
         for (int32_t at = sp.X0; at < sp.X1; at += kRun) {
             int32_t first = at - sp.X0, n = std::min(kRun, sp.X1 - at);
             Coordinates(sp, first, n, s, t, qq, u, v, q);
             frameRow.Fill(static_cast<uint32_t>(at), static_cast<uint32_t>(n), unit);
             depthRow.Fill(static_cast<uint32_t>(at), static_cast<uint32_t>(n), dest);
             unit[n] = unit[n - 1], dest[n] = dest[n - 1];
-            WithStorage(depthStorage, [&](auto k) {
-                FastRun<decltype(k)::value>(f, d, sp, first, n, u, v, unit, dest, bytes);
-            });
+            run(f, d, sp, first, n, u, v, unit, dest, bytes);
         }
         return;
     }
