@@ -682,8 +682,6 @@ void DrawOne(const DrawSetup &d, SpanConstants &c, const Span &sp) {
     }
     const uint32_t fogColour = c.fogColour;
     Blending &blending = c.blending;
-    for (int k = 0; k < 4; ++k)
-        blending.Dimx[k] = d.Dimx[sp.Y & 3][k];
     // One pixel more than a run, so that pairs never read past the end.
     alignas(16) uint32_t colour[kRun + 1], texel[kRun + 1], unit[kRun + 1], old[kRun + 1], dest[kRun + 1];
     alignas(16) int32_t u[kRun + 4], v[kRun + 4];
@@ -706,6 +704,9 @@ void DrawOne(const DrawSetup &d, SpanConstants &c, const Span &sp) {
         }
         return;
     }
+    // The dither row (the fast path draws no 16-bit frames, so never dithers).
+    for (int k = 0; k < 4; ++k)
+        blending.Dimx[k] = d.Dimx[sp.Y & 3][k];
     for (int32_t at = sp.X0; at < sp.X1; at += kRun) {
         int32_t first = at - sp.X0, n = std::min(kRun, sp.X1 - at);
         colour[n] = texel[n] = old[n] = dest[n] = 0;

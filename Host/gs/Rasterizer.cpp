@@ -29,12 +29,25 @@ Attributes Of(const DrawSetup &d, const Vertex &v) {
     return a;
 }
 
-// Divisions rounding up and down, for d > 0.
+// Divisions rounding up and down, for d > 0; in 32 bits where the
+// operands fit (the same quotient, a much quicker division).
+inline bool Fits32(int64_t v) {
+    return v >= -(int64_t(1) << 30) && v < (int64_t(1) << 30);
+}
+
 int64_t CeilDiv(int64_t n, int64_t d) {
+    if (Fits32(n) && Fits32(d)) {
+        const int32_t n32 = static_cast<int32_t>(n), d32 = static_cast<int32_t>(d);
+        return n32 >= 0 ? (n32 + d32 - 1) / d32 : -((-n32) / d32);
+    }
     return n >= 0 ? (n + d - 1) / d : -((-n) / d);
 }
 
 int64_t FloorDiv(int64_t n, int64_t d) {
+    if (Fits32(n) && Fits32(d)) {
+        const int32_t n32 = static_cast<int32_t>(n), d32 = static_cast<int32_t>(d);
+        return n32 >= 0 ? n32 / d32 : -((-n32 + d32 - 1) / d32);
+    }
     return n >= 0 ? n / d : -((-n + d - 1) / d);
 }
 
