@@ -272,10 +272,17 @@ void GifKickPath1(const uint8_t *vuData, uint32_t address, uint32_t memoryQw) {
     GifPath &p = TheGif().Paths[GIF_PATH1];
     address %= memoryQw;
     GifBeginUnit(GIF_PATH1, memoryQw - address);
-    // One packet: until a tag with EOP has its data.
+    // One packet: until a tag with EOP has its data. A PACKED tag's data
+    // goes in one feed (it cannot hold the packet's end before its last
+    // quadword); tags and other data a quadword at a time.
     while (p.UnitLeft > 0) {
-        GifFeed(GIF_PATH1, vuData + size_t(address) * 16, 1);
-        address += 1;
+        uint32_t n = 1;
+        if (p.InTag && !p.Waiting && p.Flg == FLG_PACKED) {
+            n = p.LoopLeft * p.Nreg - p.RegIndex;
+            n = n == 0 ? 1 : (n > p.UnitLeft ? p.UnitLeft : n);
+        }
+        GifFeed(GIF_PATH1, vuData + size_t(address) * 16, n);
+        address += n;
         if (!p.InPacket && !p.InTag)
             break;
     }
