@@ -138,6 +138,20 @@ const Mode kModes[] = {
     {PSMZ32, PSMZ16, false, kZGequal, 0, T8, 1, 0, kBilinear | kLcm, 0, IIP | TME, 0, 1, 0, 0, 0, 0},
 };
 
+// Modes added later, drawn after the random ones (the seeds of those stay).
+const Mode kMoreModes[] = {
+    // Blending whose inputs cancel: (Cs - Cs) C + Cs, with PABE.
+    {PSMCT32, PSMZ24, false, kZGequal, 1 | 1 << 2 | 2 << 4 | 0 << 6 | 0x40ull << 32, CT32, 1, 0, kLcm, 0,
+     IIP | TME | ABE, 1, 1, 0, 0, 0, 0},
+    {PSMCT32, PSMZ16, false, kZGequal, 0 | 0 << 2 | 0 << 4 | 0 << 6, T8, 0, 1, kBilinear | kLcm, 0, TME | ABE,
+     0, 1, 1, 0, 0, 0},
+    // No blending under a frame mask; none in a decal with the depth only tested.
+    {PSMCT32, PSMZ32, false, kZGequal, 0, T8, 1, 0, kBilinear | kLcm, 0, IIP | TME, 0, 1, 0, 0, 0x0F0000F0,
+     0},
+    {PSMCT32, PSMZ24, true, kZGequal, 0, T4, 0, 1, kLcm, ClampBits(1, 1, 0, 0, 0, 0), TME | FST, 0, 1, 0, 0,
+     0, 0},
+};
+
 // A mode of random fields, the reserved values of some included. Every
 // draw from the generator is its own statement: the order in which the
 // operands of one expression are worked out is the compiler's.
@@ -347,29 +361,94 @@ Drawn DrawCase(const Mode &m, uint64_t seed) {
 
 constexpr int kRandomModes = 48;
 
-// Recorded digests: the modes of kModes, then the random ones.
+// Recorded digests: the modes of kModes, the random ones, then kMoreModes.
 const uint64_t kDigests[] = {
-    0xdb7c2744d1bc2bb2ull, 0x1c091b91518ecda0ull, 0xe17b54785865fdb1ull, 0x3158551ef74b02b3ull,
-    0x97fa7ed774b8d779ull, 0xaaf93a1dd467ccd8ull, 0x1eaa6aa5326055e2ull, 0xec63ba0fbe782317ull,
-    0xd05fb23874c35d21ull, 0x50c8e7dec6aea76cull, 0xbb36cae517869e20ull, 0xda414a824d62ab19ull,
-    0x302b5139d8f29c16ull, 0x8b1f65091deec29aull, 0xfc919824484b6e87ull, 0xf63cd09acc2a5fecull,
-    0xe1aec2dc92b0dbdeull, 0x3007a2895d860461ull, 0x1530efa088b03473ull, 0x1b1bb583e51ae00dull,
-    0x1da8d5d2c922889bull, 0x1fe2a3c6d1ea8195ull, 0x05616c2a585dd8c4ull, 0x83b40d3be8069e82ull,
-    0xd7997b1e6508fb4bull, 0x8f9ca7fcc3edaa70ull, 0xd91fad666c5983b2ull, 0x41dd877cac0710a1ull,
-    0x0e4270a445ad7ba0ull, 0xec16019cb924d1a1ull, 0x7861aaaf3bfa17c3ull, 0x4c21678e01cc60daull,
-    0x003df1828e4b0ed5ull, 0x79e89345ba907f8cull, 0x45cc3c74a4254decull, 0x6027ffa5716a94d2ull,
-    0xe001d5ea2db2b10eull, 0x40631babe231ad26ull, 0x5d4d1d3331f5eaefull, 0x2298939ed46f8bb1ull,
-    0x4d5c72bb5ca0a302ull, 0xd65f5d4bac63b2c8ull, 0x547a92c58d4c00e4ull, 0x9406c3274851473full,
-    0x040a4db3b7aca045ull, 0x8b53ac648c0ba797ull, 0x5f93426c0957aa67ull, 0xc7e8aaf8256a3026ull,
-    0x8c15de30b5b973d5ull, 0xf92be1d79f04ae6full, 0x108fd32a603b7cb0ull, 0x4855766c0380ad59ull,
-    0xfecb3b85bc52a96eull, 0x5af3fcb9876a9af0ull, 0xb5dea7ba682c7579ull, 0xa02cb520710164b0ull,
-    0x35910ade8a9d8cbeull, 0xa5d79f2216594e8full, 0x90b9fc56f252ec6full, 0x9331901997be2e57ull,
-    0x99ffd31b008ba04dull, 0xbb6d68a46caf9608ull, 0x0876f1f7bf13be41ull, 0xc0d6d19251cd527bull,
-    0x7b0186b8a863951bull, 0x211a41db132faa96ull, 0x349db9819b23fe7full, 0xbddf818efdd78185ull,
-    0x58ae27a32fc48b58ull, 0xd3c46ed282d4b0e2ull, 0x6d3e6feef1778e36ull, 0x6591fd04a1ee8b17ull,
-    0xe879d5d0a083effaull, 0x01e8e607661acda1ull, 0x5ea5b120c497610aull, 0x23bd46f87d737ab1ull,
-    0x7d9876e97e5c07c7ull, 0x7fbb391948923f2eull, 0xe49c6b67f8bb21d9ull, 0x0768800c2aa2f49cull,
+    0xdb7c2744d1bc2bb2ull,
+    0x1c091b91518ecda0ull,
+    0xe17b54785865fdb1ull,
+    0x3158551ef74b02b3ull,
+    0x97fa7ed774b8d779ull,
+    0xaaf93a1dd467ccd8ull,
+    0x1eaa6aa5326055e2ull,
+    0xec63ba0fbe782317ull,
+    0xd05fb23874c35d21ull,
+    0x50c8e7dec6aea76cull,
+    0xbb36cae517869e20ull,
+    0xda414a824d62ab19ull,
+    0x302b5139d8f29c16ull,
+    0x8b1f65091deec29aull,
+    0xfc919824484b6e87ull,
+    0xf63cd09acc2a5fecull,
+    0xe1aec2dc92b0dbdeull,
+    0x3007a2895d860461ull,
+    0x1530efa088b03473ull,
+    0x1b1bb583e51ae00dull,
+    0x1da8d5d2c922889bull,
+    0x1fe2a3c6d1ea8195ull,
+    0x05616c2a585dd8c4ull,
+    0x83b40d3be8069e82ull,
+    0xd7997b1e6508fb4bull,
+    0x8f9ca7fcc3edaa70ull,
+    0xd91fad666c5983b2ull,
+    0x41dd877cac0710a1ull,
+    0x0e4270a445ad7ba0ull,
+    0xec16019cb924d1a1ull,
+    0x7861aaaf3bfa17c3ull,
+    0x4c21678e01cc60daull,
+    0x003df1828e4b0ed5ull,
+    0x79e89345ba907f8cull,
+    0x45cc3c74a4254decull,
+    0x6027ffa5716a94d2ull,
+    0xe001d5ea2db2b10eull,
+    0x40631babe231ad26ull,
+    0x5d4d1d3331f5eaefull,
+    0x2298939ed46f8bb1ull,
+    0x4d5c72bb5ca0a302ull,
+    0xd65f5d4bac63b2c8ull,
+    0x547a92c58d4c00e4ull,
+    0x9406c3274851473full,
+    0x040a4db3b7aca045ull,
+    0x8b53ac648c0ba797ull,
+    0x5f93426c0957aa67ull,
+    0xc7e8aaf8256a3026ull,
+    0x8c15de30b5b973d5ull,
+    0xf92be1d79f04ae6full,
+    0x108fd32a603b7cb0ull,
+    0x4855766c0380ad59ull,
+    0xfecb3b85bc52a96eull,
+    0x5af3fcb9876a9af0ull,
+    0xb5dea7ba682c7579ull,
+    0xa02cb520710164b0ull,
+    0x35910ade8a9d8cbeull,
+    0xa5d79f2216594e8full,
+    0x90b9fc56f252ec6full,
+    0x9331901997be2e57ull,
+    0x99ffd31b008ba04dull,
+    0xbb6d68a46caf9608ull,
+    0x0876f1f7bf13be41ull,
+    0xc0d6d19251cd527bull,
+    0x7b0186b8a863951bull,
+    0x211a41db132faa96ull,
+    0x349db9819b23fe7full,
+    0xbddf818efdd78185ull,
+    0x58ae27a32fc48b58ull,
+    0xd3c46ed282d4b0e2ull,
+    0x6d3e6feef1778e36ull,
+    0x6591fd04a1ee8b17ull,
+    0xe879d5d0a083effaull,
+    0x01e8e607661acda1ull,
+    0x5ea5b120c497610aull,
+    0x23bd46f87d737ab1ull,
+    0x7d9876e97e5c07c7ull,
+    0x7fbb391948923f2eull,
+    0xe49c6b67f8bb21d9ull,
+    0x0768800c2aa2f49cull,
     0x2280e283169dbb1dull,
+    // The later table.
+    0x5aeee210894d5953ull,
+    0x0bea7aa4a19f5bceull,
+    0x18cc760f9721f87cull,
+    0x74472909c1648352ull,
 };
 
 TEST(GsDigest, EveryModeDrawsTheRecordedPixels) {
@@ -387,6 +466,12 @@ TEST(GsDigest, EveryModeDrawsTheRecordedPixels) {
     for (int i = 0; i < kRandomModes; ++i) {
         Mode m = RandomMode(modes);
         got.push_back(DrawCase(m, static_cast<uint64_t>(kTable + i)).Digest);
+    }
+    constexpr int kMore = static_cast<int>(sizeof(kMoreModes) / sizeof(kMoreModes[0]));
+    for (int i = 0; i < kMore; ++i) {
+        Drawn d = DrawCase(kMoreModes[i], static_cast<uint64_t>(1000 + i));
+        EXPECT_GT(d.Changed, 2000u) << "case " << i << " of the later table";
+        got.push_back(d.Digest);
     }
     if (printing) {
         for (size_t i = 0; i < got.size(); ++i)
