@@ -406,8 +406,9 @@ bool FastPathApplies(const DrawSetup &d, const Span &sp, Storage frame) {
            frame == WORD && d.Frame->ValueBits == 32 && sp.X1 > sp.X0;
 }
 
-// Blending in the fast path: none, the usual (Cs - Cd) C + Cd, or any other.
-enum BlendKind { BLEND_OFF, BLEND_USUAL, BLEND_OTHER };
+// Blending in the fast path: none with no frame mask (the frame is only
+// written, never read), none, the usual (Cs - Cd) C + Cd, or any other.
+enum BlendKind { BLEND_OFF_UNMASKED, BLEND_OFF, BLEND_USUAL, BLEND_OTHER };
 
 // The filter, the shading and the blending are constants of each
 // instance: the pair loop carries no choice the primitive has made.
@@ -547,15 +548,17 @@ void FastRun(const FastSpan &f, const DrawSetup &d, const Span &sp, int32_t firs
         // Blending against the frame; the pair is put together in
         // registers, not through memory, which would stall the load.
         uint32_t old0 = 0, old1 = 0;
-        if (pass[0])
-            std::memcpy(&old0, bytes + frameUnit[i] * 4u, 4);
-        if (pass[1])
-            std::memcpy(&old1, bytes + frameUnit[i + 1] * 4u, 4);
+        if constexpr (Blend != BLEND_OFF_UNMASKED) {
+            if (pass[0])
+                std::memcpy(&old0, bytes + frameUnit[i] * 4u, 4);
+            if (pass[1])
+                std::memcpy(&old1, bytes + frameUnit[i + 1] * 4u, 4);
+        }
         __m128i cd = _mm_unpacklo_epi8(_mm_unpacklo_epi32(_mm_cvtsi32_si128(static_cast<int>(old0)),
                                                           _mm_cvtsi32_si128(static_cast<int>(old1))),
                                        zero),
                 out = cs;
-        if constexpr (Blend != BLEND_OFF) {
+        if constexpr (Blend == BLEND_USUAL || Blend == BLEND_OTHER) {
             __m128i k = b.C == 0 ? AlphaOf(cs) : (b.C == 1 ? AlphaOf(cd) : b.Fix);
             // (Cs - Cd) C + Cd, the usual blend, without choosing inputs.
             __m128i diff =
@@ -586,9 +589,16 @@ typedef void (*FastRunFn)(const FastSpan &, const DrawSetup &, const Span &, int
                           const int32_t *, const int32_t *, const uint32_t *, const uint32_t *, uint8_t *);
 
 template <Storage Depth, bool Linear, bool Gouraud> FastRunFn FastRunFor(BlendKind blend) {
-    return blend == BLEND_OFF     ? FastRun<Depth, Linear, Gouraud, BLEND_OFF>
-           : blend == BLEND_USUAL ? FastRun<Depth, Linear, Gouraud, BLEND_USUAL>
-                                  : FastRun<Depth, Linear, Gouraud, BLEND_OTHER>;
+    switch (blend) {
+    case BLEND_OFF_UNMASKED:
+        return FastRun<Depth, Linear, Gouraud, BLEND_OFF_UNMASKED>;
+    case BLEND_OFF:
+        return FastRun<Depth, Linear, Gouraud, BLEND_OFF>;
+    case BLEND_USUAL:
+        return FastRun<Depth, Linear, Gouraud, BLEND_USUAL>;
+    default:
+        return FastRun<Depth, Linear, Gouraud, BLEND_OTHER>;
+    }
 }
 
 template <Storage Depth> FastRunFn FastRunFor(bool linear, bool gouraud, BlendKind blend) {
@@ -691,9 +701,11 @@ void DrawOne(const DrawSetup &d, SpanConstants &c, const Span &sp) {
     if (FastPathApplies(d, sp, frameStorage)) {
         FastSpan f{!flat,  d.Linear, d.Tex.Tfx == 1, d.Tex.Tcc, depthRead,
                    zWrite, ztst,     zMax,           fbmsk,     blending};
-        const FastRunFn run =
-            FastRunFor(depthStorage, d.Linear, !flat,
-                       !blending.On ? BLEND_OFF : (blending.Usual ? BLEND_USUAL : BLEND_OTHER));
+        // (A - A) C + Cs is Cs: no blending at all.
+        const bool unblended = !blending.On || (d.BlendA == d.BlendB && d.BlendD == 0);
+        const BlendKind kind = unblended ? (fbmsk == 0 ? BLEND_OFF_UNMASKED : BLEND_OFF)
+                                         : (blending.Usual ? BLEND_USUAL : BLEND_OTHER);
+        const FastRunFn run = FastRunFor(depthStorage, d.Linear, !flat, kind);
         for (int32_t at = sp.X0; at < sp.X1; at += kRun) {
             int32_t first = at - sp.X0, n = std::min(kRun, sp.X1 - at);
             Coordinates(sp, first, n, s, t, qq, u, v, q);
