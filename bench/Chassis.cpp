@@ -30,6 +30,7 @@
 #include "tests/Support/WorldSupport.hpp"
 #include "eventsys/EventSys.hpp"
 #include "support/BenchEvents.hpp"
+#include "support/BenchVault.hpp"
 #include "tools/lib/VaultWriter.hpp"
 
 namespace {
@@ -137,13 +138,6 @@ public:
     const IModel *GetModel() const override { return nullptr; }
 };
 
-void *ArenaCopy(const std::vector<uint8_t> &bytes) {
-    void *p = bMalloc(static_cast<int>(bytes.size() + 16), bMemoryAlignmentFlags(16));
-    if (p && !bytes.empty())
-        std::memcpy(p, bytes.data(), bytes.size());
-    return p;
-}
-
 struct World {
     std::vector<ChassisSimple *> chassis;
 };
@@ -157,21 +151,7 @@ struct World {
 const World &Cars() {
     static const World world = [] {
         BenchSupport::StartEvents(65536, 65536);
-        VaultImages images;
-        std::string error;
-        if (!WriteVault(kVault, images, error))
-            std::abort();
-        void *vlt = ArenaCopy(images.mVault);
-        void *bin = ArenaCopy(images.mBin);
-        Attrib::Vault *vault = new Attrib::Vault(
-            Attrib::Database::GetExportPolicies(), Attrib::StringToAssetID(images.mVaultName.c_str()), vlt,
-            static_cast<uint32_t>(images.mVault.size()), 1, nullptr, images.mVaultName.c_str());
-        uint32_t n = 0;
-        vault->GetDependencyList(n);
-        if (n >= 1)
-            vault->ResolveDependency(0, bin, static_cast<uint32_t>(images.mBin.size()), 1);
-        if (!vault->Initialize())
-            std::abort();
+        BenchSupport::LoadVault(kVault);
         // Level ground of the default surface under the column, for the whole run.
         new LoadedWorld(PlaneWorld(500.0f, "default"));
         Sim::Init(UCrc32(stringhash32("BenchChassisActive")), false);

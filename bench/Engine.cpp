@@ -23,6 +23,7 @@
 #include "UCOM/UCrc32.hpp"
 #include "eventsys/EventSys.hpp"
 #include "support/BenchEvents.hpp"
+#include "support/BenchVault.hpp"
 #include "tools/lib/VaultWriter.hpp"
 
 namespace {
@@ -185,13 +186,6 @@ public:
     float cap[4] = {};
 };
 
-void *ArenaCopy(const std::vector<uint8_t> &bytes) {
-    void *p = bMalloc(static_cast<int>(bytes.size() + 16), bMemoryAlignmentFlags(16));
-    if (p && !bytes.empty())
-        std::memcpy(p, bytes.data(), bytes.size());
-    return p;
-}
-
 struct Bench {
     Engine *engine;
     Wheels *wheels;
@@ -200,21 +194,7 @@ struct Bench {
 const Bench &Car() {
     static const Bench bench = [] {
         BenchSupport::StartEvents(65536, 65536);
-        VaultImages images;
-        std::string error;
-        if (!WriteVault(kVault, images, error))
-            std::abort();
-        void *vlt = ArenaCopy(images.mVault);
-        void *bin = ArenaCopy(images.mBin);
-        Attrib::Vault *vault = new Attrib::Vault(
-            Attrib::Database::GetExportPolicies(), Attrib::StringToAssetID(images.mVaultName.c_str()), vlt,
-            static_cast<uint32_t>(images.mVault.size()), 1, nullptr, images.mVaultName.c_str());
-        uint32_t n = 0;
-        vault->GetDependencyList(n);
-        if (n >= 1)
-            vault->ResolveDependency(0, bin, static_cast<uint32_t>(images.mBin.size()), 1);
-        if (!vault->Initialize())
-            std::abort();
+        BenchSupport::LoadVault(kVault);
         Sim::Init(UCrc32(stringhash32("BenchEngineActive")), false);
         const Attrib::Gen::pvehicle attributes(Attrib::StringToKey("car"));
         PVehicle *car =
