@@ -114,6 +114,15 @@ struct UGroup {
     uint32_t DataCountType(uint32_t type) const;
     UGroup *GroupLocateTag(uint32_t tag) const;
     UData *DataLocateTag(uint32_t tag) const;
+    // As the two above, but null where they answer the end.
+    UGroup *GroupFindTag(uint32_t tag) const {
+        UGroup *g = GroupLocateTag(tag);
+        return g && g != GroupEnd() ? g : nullptr;
+    }
+    UData *DataFindTag(uint32_t tag) const {
+        UData *d = DataLocateTag(tag);
+        return d && d != DataEnd() ? d : nullptr;
+    }
     // First indexed child group of `type` whose index lies in [low, high];
     // low 0xFFFFFFFF looks for the type itself.
     UGroup *GroupLocateFirst(uint32_t type, uint32_t low, uint32_t high) const;

@@ -48,19 +48,8 @@ struct ResolvedRing {
 };
 ResolvedRing gResolved;
 
-UData *FindData(const UGroup *g, uint32_t tag) {
-    if (!g)
-        return nullptr;
-    UData *d = g->DataLocateTag(tag);
-    return d && d != g->DataEnd() ? d : nullptr;
-}
-
-UGroup *FindGroup(const UGroup *g, uint32_t tag) {
-    if (!g)
-        return nullptr;
-    UGroup *c = g->GroupLocateTag(tag);
-    return c && c != g->GroupEnd() ? c : nullptr;
-}
+UData *FindData(const UGroup *g, uint32_t tag) { return g ? g->DataFindTag(tag) : nullptr; }
+UGroup *FindGroup(const UGroup *g, uint32_t tag) { return g ? g->GroupFindTag(tag) : nullptr; }
 
 // The article record of index n. Records are sorted by tag and articles
 // usually run 0, 1, 2, ...: the record at first + n is tried before a search.

@@ -42,19 +42,8 @@ int Clamp(int v, uint32_t count) {
     return v;
 }
 
-UData *FindData(const UGroup *g, uint32_t tag) {
-    if (!g)
-        return nullptr;
-    UData *d = g->DataLocateTag(tag);
-    return d && d != g->DataEnd() ? d : nullptr;
-}
-
-UGroup *FindGroup(const UGroup *g, uint32_t tag) {
-    if (!g)
-        return nullptr;
-    UGroup *c = g->GroupLocateTag(tag);
-    return c && c != g->GroupEnd() ? c : nullptr;
-}
+UData *FindData(const UGroup *g, uint32_t tag) { return g ? g->DataFindTag(tag) : nullptr; }
+UGroup *FindGroup(const UGroup *g, uint32_t tag) { return g ? g->GroupFindTag(tag) : nullptr; }
 
 void Fail(char *error, std::size_t size, const char *text, unsigned a = 0, unsigned b = 0) {
     if (error && size)
