@@ -336,19 +336,22 @@ TEST(CollisionGeometry, RandomPairsGiveThePinnedContacts) {
     EXPECT_EQ(d.h, 0xdcc2411180cc58c5ull) << std::hex << d.h << std::dec << " with " << hits << " hits";
 }
 
+// A body of random turn, mass, inertia, centre of gravity and motion, drawn
+// in a fixed order so that the pinned digests stay reproducible.
+Moment RandomMoment(Draw &r) {
+    const UMath::Matrix4 turn = r.Turn();
+    const float mass = r(50.0f, 2000.0f);
+    const UMath::Vector3 inertia = r.Vec(10.0f, 500.0f), cg = r.Vec(-0.2f, 0.2f);
+    const UMath::Vector3 v = r.Vec(-6, 6), w = r.Vec(-2, 2), at = r.Vec(-1, 1);
+    return Moment(turn, mass, inertia, cg, v, w, at);
+}
+
 TEST(ContactResponse, RandomReactionsGiveThePinnedVelocities) {
     Draw r;
     PhysicsTest::BitDigest d;
     int reacted = 0;
     for (int i = 0; i < 2000; ++i) {
-        auto make = [&r] {
-            const UMath::Matrix4 turn = r.Turn();
-            const float mass = r(50.0f, 2000.0f);
-            const UMath::Vector3 inertia = r.Vec(10.0f, 500.0f), cg = r.Vec(-0.2f, 0.2f);
-            const UMath::Vector3 v = r.Vec(-6, 6), w = r.Vec(-2, 2), at = r.Vec(-1, 1);
-            return Moment(turn, mass, inertia, cg, v, w, at);
-        };
-        Moment A = make(), B = make();
+        Moment A = RandomMoment(r), B = RandomMoment(r);
         Plane p;
         p.point = r.Vec(-1, 1);
         p.normal = r.Vec(-1, 1);
@@ -393,14 +396,7 @@ TEST(ContactResponse, FrictionlessReactionsGiveThePinnedVelocities) {
     PhysicsTest::BitDigest d;
     int sliding = 0;
     for (int i = 0; i < 600; ++i) {
-        auto make = [&r] {
-            const UMath::Matrix4 turn = r.Turn();
-            const float mass = r(50.0f, 2000.0f);
-            const UMath::Vector3 inertia = r.Vec(10.0f, 500.0f), cg = r.Vec(-0.2f, 0.2f);
-            const UMath::Vector3 v = r.Vec(-6, 6), w = r.Vec(-2, 2), at = r.Vec(-1, 1);
-            return Moment(turn, mass, inertia, cg, v, w, at);
-        };
-        Moment A = make(), B = make();
+        Moment A = RandomMoment(r), B = RandomMoment(r);
         Plane p;
         p.point = r.Vec(-1, 1);
         p.normal = r.Vec(-1, 1);
