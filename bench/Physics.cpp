@@ -11,6 +11,7 @@
 #include "Physics/Core/Tire.hpp"
 #include "Physics/Core/Transmission.hpp"
 #include "Physics/PhysicsTypes.hpp"
+#include "tests/Physics/TireSupport.hpp"
 
 #include <benchmark/benchmark.h>
 #include <cstring>
@@ -63,21 +64,7 @@ void BM_CurveGetValue(benchmark::State &state) {
 BENCHMARK(BM_CurveGetValue);
 
 TirePatch::State Patch() {
-    TirePatch::State p;
-    TirePatch::InitState(p);
-    p.Fzt = 1000.0f;
-    p.Tw = 8.0f;
-    p.Tp = 30.0f;
-    p.Ka = 0.05f;
-    p.A0 = 1068.0f;
-    p.A1 = 11.3f;
-    p.A2 = 2442.0f;
-    p.CSvsFZ = 17.0f;
-    p.C1 = 1.0f;
-    p.C2 = 0.34f;
-    p.C3 = 0.57f;
-    p.C4 = 0.32f;
-    p.Kmu = 0.124f;
+    TirePatch::State p = RoadTirePatch();
     p.mass = 1400.0f;
     return p;
 }

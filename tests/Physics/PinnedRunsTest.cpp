@@ -15,6 +15,7 @@
 #include "Interfaces/Simables/IVehicle.hpp"
 #include "Physics/Core/Tire.hpp"
 #include "Physics/Core/TirePatch.hpp"
+#include "TireSupport.hpp"
 #include "Physics/Drafter.hpp"
 
 namespace {
@@ -62,21 +63,7 @@ private:
 // Tyre.
 
 TirePatch::State RoadPatch() {
-    TirePatch::State p;
-    TirePatch::InitState(p);
-    p.Fzt = 1000.0f;
-    p.Tw = 8.0f;
-    p.Tp = 30.0f;
-    p.Ka = 0.05f;
-    p.A0 = 1068.0f;
-    p.A1 = 11.3f;
-    p.A2 = 2442.0f;
-    p.CSvsFZ = 17.0f;
-    p.C1 = 1.0f;
-    p.C2 = 0.34f;
-    p.C3 = 0.57f;
-    p.C4 = 0.32f;
-    p.Kmu = 0.124f;
+    TirePatch::State p = RoadTirePatch();
     p.mass = 1400.0f;
     return p;
 }
