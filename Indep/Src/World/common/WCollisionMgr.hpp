@@ -34,6 +34,17 @@ public:
         bool HitSomething() const { return fType != 0; }
     };
 
+    // Receives the contacts of Collide; true accepts one (the box is then
+    // moved out of a barrier, or the later diagonals shifted out of a face).
+    class ICollisionHandler {
+    public:
+        virtual bool OnWCollide(const WorldCollisionInfo &cInfo, const UMath::Vector3 &cPoint,
+                                void *userdata) = 0;
+
+    protected:
+        ~ICollisionHandler() = default;
+    };
+
     explicit WCollisionMgr(uint32_t surfaceExclusionMask)
         : fSurfaceExclusionMask(surfaceExclusionMask), fPrimitiveMask(3) {}
 
@@ -52,6 +63,15 @@ public:
                         const UMath::Vector4 *seg, WorldCollisionInfo &cInfo) const;
     static void ClosestCollisionInfo(const UMath::Vector4 *seg, const WorldCollisionInfo &c1,
                                      const WorldCollisionInfo &c2, WorldCollisionInfo &result);
+
+    // A box against the walls of a list, in list order; each accepted
+    // contact moves geom. With no handler, true at the first contact.
+    bool Collide(Dynamics::Collision::Geometry *geom, const WCollisionBarrierList *barrierList,
+                 ICollisionHandler *results, void *userdata, bool force_single_sided) const;
+    // A box's four space diagonals against the faces of the instances;
+    // geom is left where it is.
+    bool Collide(Dynamics::Collision::Geometry *geom, const WCollisionInstanceCacheList *instanceList,
+                 ICollisionHandler *results, void *userdata) const;
 
     // Faces and triangles.
     bool FindFaceInTriStrip(const UMath::Vector3 &pt, const WCollisionStripSphere *sp,
