@@ -949,6 +949,14 @@ TEST(Program, TheDirectRaceLoadsInStagesWithThePlayersCarAndItsReplayMatches) {
                                            "RACESTATE_READY",
                                            "simulation active"};
     EXPECT_EQ(Lines(capture.Output, "QuickGame: "), race) << capture.Output;
+    // Under gravity the car comes down onto the ground and stays on it.
+    const std::vector<std::string> ends = Lines(capture.Output, "torqueway: player 1's car at ");
+    ASSERT_EQ(ends.size(), 1u) << capture.Output;
+    float x = 9, y = 9, z = 9;
+    ASSERT_EQ(std::sscanf(ends[0].c_str(), "(%f, %f, %f)", &x, &y, &z), 3) << ends[0];
+    EXPECT_LT(y, 0.9f) << "it came down";
+    EXPECT_GT(y, -0.3f) << "onto the ground, not through it";
+    EXPECT_NEAR(x, 0.0f, 0.05f);
     const size_t track = Find(capture.Output, "GameFlow: GAMEFLOW_STATE_LOADING_TRACK");
     const size_t first = Find(capture.Output, "QuickGame: RACESTATE_LOADING_WORLD");
     const size_t racing = Find(capture.Output, "GameFlow: GAMEFLOW_STATE_RACING");
@@ -957,6 +965,7 @@ TEST(Program, TheDirectRaceLoadsInStagesWithThePlayersCarAndItsReplayMatches) {
     ProgramRun replay = RunProgram("--headless --replay '" + logs + "' --disc '" + disc + "'");
     ASSERT_EQ(replay.Status, 0) << replay.Output;
     EXPECT_EQ(Lines(replay.Output, "QuickGame: "), race) << replay.Output;
+    EXPECT_EQ(Lines(replay.Output, "torqueway: player 1's car at "), ends) << "the same place";
     EXPECT_NE(Find(replay.Output, "frames matched"), std::string::npos) << replay.Output;
 }
 

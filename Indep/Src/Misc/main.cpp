@@ -7,6 +7,7 @@
 #include "Host/display/FrameCapture.hpp"
 #include "Host/display/Window.hpp"
 #include "Host/kernel/Kernel.hpp"
+#include "Interfaces/Simables/IVehicle.hpp"
 #include "Misc/GameFlow.hpp"
 #include "Misc/ResourceFile.hpp"
 #include "Misc/ResourceLoader.hpp"
@@ -322,6 +323,13 @@ int main(int argc, char **argv) {
         status = 128 + KernelGetStopSignal();
     } else {
         bPrintf("torqueway: stopped in %s (loop %d, %u fields)\n", state, RealLoopCounter, fields);
+    }
+    // Where a race that is still running left the players' cars.
+    int player = 0;
+    for (const IVehicle *v : IVehicle::GetList(VEHICLE_PLAYERS)) {
+        const UMath::Vector3 &p = v->GetPosition();
+        bPrintf("torqueway: player %d's car at (%.2f, %.2f, %.2f)\n", ++player, static_cast<double>(p.x),
+                static_cast<double>(p.y), static_cast<double>(p.z));
     }
     if (Host::Display::IsWindowOpen()) {
         bPrintf("Display: %u frames presented\n", Host::Display::GetPresentedFrames());

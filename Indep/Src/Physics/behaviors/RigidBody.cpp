@@ -412,5 +412,3 @@ void RigidBody::UpdateCollider() {
     if (ISimable *owner = GetIOwner())
         owner->GetWPos().Update(mState->position, mGroundNormal, true, mWCollider, true);
 }
-
-void RigidBody::DoWorldCollisions(float) {}

@@ -20,6 +20,7 @@
 #include "UMath/UMath.hpp"
 #include "UMath/UVector3.hpp"
 #include "UTL/UTLFastVector.hpp"
+#include "World/common/WCollisionMgr.hpp"
 
 class RBGrid;
 class SimSurface;
@@ -61,7 +62,8 @@ class RigidBody : public Behavior,
                   public ICollisionBody,
                   public IDynamicsEntity,
                   public bTNode<RigidBody>,
-                  public CollisionGeometry::IBoundable {
+                  public CollisionGeometry::IBoundable,
+                  public WCollisionMgr::ICollisionHandler {
 public:
     static constexpr unsigned int kMaxBodies = 64;
     static constexpr unsigned int kNoSlot = 0xFFFFFFFFu;
@@ -194,6 +196,17 @@ public:
         uint32_t mVertCount = 0;
     };
 
+    // One point of the body below the ground.
+    struct CollisionPacket {
+        UMath::Vector3 lever; // from the body position, world axes
+        const Attrib::Collection *bodysurface;
+        UMath::Vector3 normal;
+        float penetration;
+        UMath::Vector3 arm; // body axes
+        const Attrib::Collection *surface;
+    };
+    static constexpr int kMaxGroundPoints = 16;
+
     RigidBody(const BehaviorParams &bp, const RBComplexParams &params);
     ~RigidBody() override;
 
@@ -239,14 +252,27 @@ public:
                                  Dynamics::Collision::Moment &moment);
     virtual void ModifyCollision(const SimSurface &surface, const Dynamics::Collision::Plane &plane,
                                  Dynamics::Collision::Moment &moment);
-    virtual void ModifyGroundCollision() {}
-    virtual void ModifyGroundPostCollision() {}
+    virtual void ModifyGroundCollision(const SimSurface &, const int &, const Dynamics::Collision::Plane &,
+                                       Dynamics::Collision::Moment &) {}
+    virtual void ModifyGroundPostCollision(const SimSurface &, const int &,
+                                           const Dynamics::Collision::Plane &,
+                                           Dynamics::Collision::Moment &) {}
     virtual bool DoPenetration(const RigidBody &) { return true; }
     virtual bool ShouldSleep() const;
     virtual bool CanCollideWith(const RigidBody &other) const;
     virtual bool CanCollideWithWorld() const;
     virtual bool CanCollideWithGround() const;
     virtual bool CanCollideWithObjects() const;
+    // Against a fixed plane moving at worldVel; the normal impulse, 0 when
+    // nothing closed. collisionInfo may be null.
+    virtual float ResolveWorldCollision(const UMath::Vector3 &cn, const UMath::Vector3 &cp,
+                                        Sim::Collision::Info *collisionInfo,
+                                        const Attrib::Collection *objSurface, const SimSurface &worldSurface,
+                                        const UVector3 &worldVel);
+
+    // WCollisionMgr::ICollisionHandler; userstate is the tested primitive.
+    bool OnWCollide(const WCollisionMgr::WorldCollisionInfo &cInfo, const UMath::Vector3 &cPoint,
+                    void *userstate) override;
 
     // IRigidBody
     ISimable *GetOwner() const override { return GetIOwner(); }
@@ -369,8 +395,23 @@ public:
     void Detach();
     void UpdateCollider();
     void DoWorldCollisions(float dT);
+    void DoObbCollision(float dT);
+    void DoBarrierCollision(float dT);
+    void DoInstanceCollision(float dT);
+    void DoInstanceCollision3d(float dT);
+    void DoInstanceCollision2d(float dT);
+    void ResolveGroundCollision(const CollisionPacket *bcp, int numContacts);
+    bool ResolveWorldOBBCollision(const UMath::Vector3 &cn, const UMath::Vector3 &cp,
+                                  Sim::Collision::Info *collisionInfo,
+                                  const Dynamics::Collision::Geometry *otherGeom,
+                                  const UMath::Vector3 &linearVel, const SimSurface &rbsurface,
+                                  const SimSurface &obbsurface);
     void UpdateGrid(int &overlapx, int &overlapz);
     void DoDrag();
+
+    // A contact's primitive as the collision record carries it.
+    static Sim::Collision::Info::Primitive DescribePrimitive(const Dynamics::Collision::Geometry &g,
+                                                             HCOLPRIM handle);
 
     const State &GetState() const { return *mState; }
     State &GetState() { return *mState; }
@@ -401,6 +442,13 @@ protected:
     static const UMath::Vector3 &Row(const UMath::Vector4 &r) {
         return reinterpret_cast<const UMath::Vector3 &>(r);
     }
+    // |normal in body axes, scaled component-wise by e|.
+    float ScaledElasticity(const UMath::Vector3 &normal, const UMath::Vector4 &e) const;
+    void FillWorldRecord(Sim::Collision::Info &info, const Dynamics::Collision::Moment &mo,
+                         Sim::Collision::CollisionType type, const UMath::Vector3 &cp,
+                         const UMath::Vector3 &cn, const Attrib::Collection *objAsurface,
+                         const Attrib::Collection *objBsurface) const;
+    void PublishCollision(const Sim::Collision::Info &info) const;
 
     ScratchPtr<State, kMaxBodies> mState;
     Attrib::Gen::rigidbodyspecs mSpecs;
@@ -416,6 +464,7 @@ protected:
     float mDetachForce;
     PrimList mPrimitives;
     MeshList mMeshes;
+    bool mNoColliderReported = false;
 
 private:
     static const Attrib::Collection *ChooseSpecs(const ISimable *owner);

@@ -28,17 +28,7 @@ float Elasticity(const RigidBody &body, const UMath::Vector3 &normal) {
 }
 
 Sim::Collision::Info::Primitive Describe(const Geometry &g, const RigidBody::Primitive &p) {
-    Sim::Collision::Info::Primitive out{};
-    out.pos = Xyz(g.mPosition);
-    out.handle = p.mHandle;
-    UMath::Matrix4 axes = UMath::Matrix4::kIdentity;
-    axes.v0 = g.mNormal[0];
-    axes.v1 = g.mNormal[1];
-    axes.v2 = g.mNormal[2];
-    UMath::Matrix4ToQuaternion(axes, out.orient);
-    out.dim = g.mDimension;
-    out.shape = g.GetShape();
-    return out;
+    return RigidBody::DescribePrimitive(g, p.mHandle);
 }
 
 HSIMABLE OwnerHandle(const RigidBody &body) {

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "Interfaces/Simables/ISimable.hpp"
+#include "Nokra/bPrintf.hpp"
 #include "Physics/behaviors/RigidBody.hpp"
 #include "Physics/dynamics/Articulation.hpp"
 #include "Physics/dynamics/DynamicsMath.hpp"
@@ -159,8 +160,13 @@ void RigidBody::OnEndFrame(float dT) {
     if (s.mode == State::MODE_AWAKE) {
         UpdateCollider();
         s.RemoveStatus(State::STATUS_HITWORLD);
-        if (mWCollider && !mWCollider->IsEmpty())
+        if (!mWCollider) {
+            if (!mNoColliderReported)
+                bPrintf("Physics: RigidBody has no world collider: it skips the world\n");
+            mNoColliderReported = true;
+        } else if (!mWCollider->IsEmpty()) {
             DoWorldCollisions(dT);
+        }
         if (IsIntegrating()) {
             DoDrag();
             if (ShouldSleep())
