@@ -8,6 +8,7 @@
 #include "Physics/behaviors/DamageVehicle.hpp"
 #include "Physics/behaviors/EffectsSmackable.hpp"
 #include "Physics/behaviors/Engine.hpp"
+#include "Physics/behaviors/RBVehicle.hpp"
 #include "Physics/behaviors/RigidBody.hpp"
 #include "Physics/behaviors/SimpleRigidBody.hpp"
 #include "Sim/common/SimSubSystem.hpp"
@@ -17,6 +18,7 @@
 namespace {
 
 Behavior::Prototype gRigidBody(UCrc32(EventSys::Hash32("RigidBody")), &RigidBody::Construct);
+Behavior::Prototype gRBVehicle(UCrc32(EventSys::Hash32("RBVehicle")), &RBVehicle::Construct);
 Behavior::Prototype gSimpleRigidBody(UCrc32(EventSys::Hash32("SimpleRigidBody")),
                                      &SimpleRigidBody::Construct);
 Behavior::Prototype gChassisSimple(UCrc32(EventSys::Hash32("ChassisSimple")), &ChassisSimple::Construct);

@@ -4,6 +4,7 @@
 #include "AttribSys/AttribHash.hpp"
 #include "AttribSys/AttribInstance.hpp"
 #include "AttribSys/AttribSys.hpp"
+#include "Generated/AttribSys/collisionreactions.hpp"
 #include "Generated/AttribSys/controller.hpp"
 #include "Generated/AttribSys/dynamicsurface.hpp"
 #include "Generated/AttribSys/pvehicle.hpp"
@@ -260,6 +261,21 @@ TEST_F(SampleVaults, RigidBodySpecsDefaults) {
     EXPECT_EQ(specs.Num_OBJ_FRICTION(), 2u);
     EXPECT_EQ(specs.BASE_MATERIAL().GetHash32(), stringhash32("asphalt"));
     EXPECT_FLOAT_EQ(specs.OBJ_MOMENT_SCALE().x, 1.0f);
+    EXPECT_FLOAT_EQ(specs.GRAVITY(), -9.81f) << "bodies fall onto the track's ground";
+    // A prop box and a car body of their own, inheriting the rest.
+    Attrib::Gen::rigidbodyspecs box(Attrib::StringToKeyConst("prop_box")),
+        car(Attrib::StringToKeyConst("vantor"));
+    ASSERT_NE(box.GetConstCollection(), nullptr);
+    ASSERT_NE(car.GetConstCollection(), nullptr);
+    EXPECT_FLOAT_EQ(box.COLLISION_BOX_PAD().y, 0.05f);
+    EXPECT_FLOAT_EQ(box.GRAVITY(), -9.81f);
+    EXPECT_EQ(car.Num_GROUND_FRICTION(), 2u);
+    // Reactions of a struck car, as four 24-byte records.
+    EXPECT_EQ(sizeof(CollisionReactionRecord), 24u);
+    Attrib::Gen::collisionreactions reactions(Attrib::kDefaultCollectionKey);
+    ASSERT_NE(reactions.GetConstCollection(), nullptr);
+    EXPECT_FLOAT_EQ(reactions.FRONT_REACTION().MassScale, 1.2f);
+    EXPECT_FLOAT_EQ(reactions.REARSIDE_REACTION().RollHeight, 0.2f);
 }
 
 // The simulation's subsystems, by name in start order, under the keys the

@@ -245,6 +245,15 @@ class RBVehicle : public IRBVehicle {
 public:
     RBVehicle(UCOM::Object *o, Log &log) : IRBVehicle(o), mLog(log) {}
     void SetCollisionMass(float m) override { mLog.push_back("SetCollisionMass(" + F(m) + ")"); }
+    void SetTargetPosition(const UMath::Vector3 &) override {}
+    void SetCollisionCOG(const UMath::Vector3 &) override {}
+    void EnableObjectCollisions(bool) override {}
+    bool AreObjectCollisionsEnabled() const override { return true; }
+    void SetInvulnerability(eInvulnerablitiy, float) override {}
+    eInvulnerablitiy GetInvulnerability() const override { return INVULNERABLE_NONE; }
+    void SetReactions(DriverClass, const Attrib::Gen::collisionreactions &) override {}
+    const Attrib::Gen::collisionreactions &GetReactions(DriverClass) const override { return *mReactions; }
+    const Attrib::Gen::collisionreactions *mReactions = nullptr;
     Log &mLog;
 };
 

@@ -3,6 +3,7 @@
 // owner's interface list, so the owner's other interfaces find them.
 
 #include "Interfaces/Simables/ISimable.hpp"
+#include "Interfaces/Simables/IVehicle.hpp"
 #include "Sim/common/SimCollision.hpp"
 #include "UCOM/UCOM.hpp"
 #include "UCOM/UCrc32.hpp"
@@ -81,14 +82,40 @@ public:
     virtual bool IsTumbling() const = 0;
 };
 
+namespace Attrib::Gen {
+class collisionreactions;
+}
+
+// Why a car passes through other bodies for a while.
+enum eInvulnerablitiy {
+    INVULNERABLE_NONE = 0,
+    INVULNERABLE_FROM_MANUAL_RESET = 1,
+    INVULNERABLE_FROM_RESET = 2,
+    INVULNERABLE_FROM_CONTROL_SWITCH = 3,
+    INVULNERABLE_FROM_PHYSICS_SWITCH = 4,
+};
+
+// A car's body as the AI, race, reset and cinematic code set it up.
 class IRBVehicle : public UCOM::IUnknown {
 public:
     UCOM_DECLARE_INTERFACE(IRBVehicle)
 
     explicit IRBVehicle(UCOM::Object *owner) : UCOM::IUnknown(owner, _IID) {}
+    ~IRBVehicle() override {}
 
+    // Jumps there after the next integration.
+    virtual void SetTargetPosition(const UMath::Vector3 &pos) = 0;
     // The mass the car presents in collisions; 0 ends an override.
     virtual void SetCollisionMass(float mass) = 0;
+    // Added to the centre of gravity of every collision with a body.
+    virtual void SetCollisionCOG(const UMath::Vector3 &offset) = 0;
+    virtual void EnableObjectCollisions(bool enable) = 0;
+    virtual bool AreObjectCollisionsEnabled() const = 0;
+    virtual void SetInvulnerability(eInvulnerablitiy state, float seconds) = 0;
+    virtual eInvulnerablitiy GetInvulnerability() const = 0;
+    // How the car answers hits from cars of that class.
+    virtual void SetReactions(DriverClass dc, const Attrib::Gen::collisionreactions &reactions) = 0;
+    virtual const Attrib::Gen::collisionreactions &GetReactions(DriverClass dc) const = 0;
 };
 
 // Every collision body is listed while it exists (at most 160).

@@ -84,25 +84,32 @@ const Attrib::Collection *RigidBody::ChooseSpecs(const ISimable *owner) {
     return Attrib::FindCollection(classKey, kDefaultCollection);
 }
 
-Behavior *RigidBody::Construct(const BehaviorParams &bp) {
+const RBComplexParams *RigidBody::CheckParams(const BehaviorParams &bp, const char *className) {
     const RBComplexParams *params = bp.fparams.Fetch<RBComplexParams>();
     if (!params) {
-        bPrintf("Physics: RigidBody refused: its parameter block is of another type\n");
+        bPrintf("Physics: %s refused: its parameter block is of another type\n", className);
         return nullptr;
     }
     if (AssignSlot() == kNoSlot) {
-        bPrintf("Physics: RigidBody refused: the pool holds %u bodies\n", kMaxBodies);
+        bPrintf("Physics: %s refused: the pool holds %u bodies\n", className, kMaxBodies);
         return nullptr;
     }
     // 1 / mass would be infinite and every impulse divide by zero.
     if (!(params->finitMass > 0.0f)) {
         const ISimable *owner = bp.fowner ? static_cast<const ISimable *>(bp.fowner) : nullptr;
         const Attrib::Instance *attributes = owner ? &owner->GetAttributes() : nullptr;
-        bPrintf("Physics: RigidBody refused: the mass %g of \"%08X\" is not positive\n",
+        bPrintf("Physics: %s refused: the mass %g of \"%08X\" is not positive\n", className,
                 static_cast<double>(params->finitMass),
                 attributes && attributes->GetConstCollection() ? attributes->GetCollection() : 0u);
         return nullptr;
     }
+    return params;
+}
+
+Behavior *RigidBody::Construct(const BehaviorParams &bp) {
+    const RBComplexParams *params = CheckParams(bp, "RigidBody");
+    if (!params)
+        return nullptr;
     const RBComplexParams copy(*params);
     return new RigidBody(bp, copy);
 }

@@ -216,6 +216,9 @@ public:
     // The factory function of "RigidBody"; null (with a message) for another
     // parameter block, a full pool or a mass that is not positive.
     static Behavior *Construct(const BehaviorParams &bp);
+    // The creation record of a body of that class, or null (with a message)
+    // for another parameter block, a full pool or a mass that is not positive.
+    static const RBComplexParams *CheckParams(const BehaviorParams &bp, const char *className);
 
     // The pool and the bodies by slot.
     static unsigned int AssignSlot();

@@ -1,0 +1,3 @@
+#include "Animation/AnimCarReplay.hpp"
+
+AnimCarReplay TheAnimCarReplay;
