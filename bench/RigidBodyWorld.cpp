@@ -72,8 +72,8 @@ struct Yard {
 };
 
 // An 8 x 8 grid of cars sunk 1 cm into the ground and drifting; the outer
-// columns, 1 cm into the walls at x = -15 and 15, drive on into them, and one
-// car of the last row into the box's side.
+// columns lean into the walls at x = -15 and 15 and drive on into them, and
+// one car of the last row into the box's side.
 const Yard &Cars() {
     static const Yard yard = [] {
         BenchSupport::StartEvents(262144, 65536);
@@ -87,18 +87,22 @@ const Yard &Cars() {
         for (int i = 0; i < 64; ++i) {
             Car *car = new Car;
             const int col = i % 8, row = i / 8;
-            UMath::Vector3 at(-14.11f + 4.0314f * static_cast<float>(col), 0.49f,
+            UMath::Vector3 at(-14.0f + 4.0f * static_cast<float>(col), 0.49f,
                               -20.0f + 7.1f * static_cast<float>(row));
             UMath::Vector3 vel(i % 2 ? 0.5f : -0.5f, -0.2f, i % 3 ? 0.3f : -0.3f);
             // The outer columns drive into the walls, one car into the box's side.
             if (col == 0 || col == 7)
                 vel.x = col == 0 ? -3.0f : 3.0f;
             if (i == 62) {
-                at.x = 10.11f;
+                at.x = 10.2f;
                 vel.x = 3.0f;
             }
-            RBComplexParams body(at, vel, zero, UMath::Matrix4::kIdentity, 1400.0f, moment, half, true,
-                                 nullptr, 0);
+            // Turned a little, as cars against a wall are: a corner leads.
+            const float a = i % 2 ? 0.05f : -0.05f;
+            UMath::Matrix4 heading = UMath::Matrix4::kIdentity;
+            heading.v0 = UMath::Vector4(std::cos(a), 0, -std::sin(a), 0);
+            heading.v2 = UMath::Vector4(std::sin(a), 0, std::cos(a), 0);
+            RBComplexParams body(at, vel, zero, heading, 1400.0f, moment, half, true, nullptr, 0);
             auto *rb = static_cast<RBVehicle *>(
                 car->LoadBehavior(UCrc32(BEHAVIOR_MECHANIC_RIGIDBODY), UCrc32("RBVehicle"), body));
             if (!rb)
