@@ -347,17 +347,25 @@ TEST_F(RBVehicles, TheGroundMayNotBounceOrSpinACarTooMuch) {
     EXPECT_EQ(faster.GetAngularVelocity().z, 8.0f);
     EXPECT_EQ(slower.GetAngularVelocity().z, 7.5f);
 
-    // An airborne landing moves the contact's CG by three random draws.
+    // An airborne landing moves the contact's CG by three random draws, in
+    // that order, along the body's axes as they lean.
+    UMath::Matrix4 lean = UMath::Matrix4::kIdentity;
+    const float cr = std::cos(0.3f), sr = std::sin(0.3f), cp = std::cos(0.2f), sp = std::sin(0.2f);
+    lean.v0 = UMath::Vector4(cr, sr, 0, 0);
+    lean.v1 = UMath::Vector4(-sr * cp, cr * cp, sp, 0);
+    lean.v2 = UMath::Vector4(sr * sp, -cr * sp, cp, 0);
+    static_cast<IRigidBody *>(a.rb)->SetOrientation(lean);
     uint32_t seed = bDefaultSeed;
     const float r0 = bRandom(0.2f, &seed), r1 = bRandom(0.2f, &seed), r2 = bRandom(0.2f, &seed);
     a.rb->SetLinearVelocity(UMath::Vector3(0, -3, 4));
     Moment land(static_cast<const Dynamics::IEntity *>(a.rb));
     a.rb->ModifyGroundCollision(SimSurface(nullptr), 1, At({0, 0, 0}, {0, 1, 0}), land);
     EXPECT_EQ(bDefaultSeed, seed) << "three draws";
-    EXPECT_FLOAT_EQ(land.GetCG().y, (0.2f + r0) * 0.6f);
-    EXPECT_EQ(land.GetCG().x, (0.2f + r1) * 0.9f * 0.0f);
-    EXPECT_FLOAT_EQ(land.GetCG().z, (0.2f + r2) * 2.2f * 0.0f + 0.15f) << "along the slide";
-    (void)r2;
+    const UMath::Vector3 &right = a.rb->GetRightVector(), &up = a.rb->GetUpVector(),
+                         &forward = a.rb->GetForwardVector();
+    EXPECT_FLOAT_EQ(land.GetCG().x, (0.2f + r1) * 0.9f * right.y);
+    EXPECT_FLOAT_EQ(land.GetCG().y, (0.2f + r0) * 0.6f * up.y);
+    EXPECT_FLOAT_EQ(land.GetCG().z, (0.2f + r2) * 2.2f * forward.y + 0.15f) << "along the slide";
     // On its wheels nothing changes.
     Made b = Car({10, 1, 0});
     b.car->mChassis->mOnGround = 1;
