@@ -41,20 +41,20 @@ StaticBlob Look(float facing, float grazing) {
 TEST_F(LookEvents, VisualLookOverridesAndRestoresTheMaterial) {
     Treatment treatment;
     eLightMaterial silver(bStringHash("METPAINTSILVER"));
-    silver.Data.EnvmapMaxScale = 0.8f;
-    silver.Data.EnvmapMinScale = 0.3f;
+    silver.feData.EnvmapMaxScale = 0.8f;
+    silver.feData.EnvmapMinScale = 0.3f;
     FireAndRun(Look(1.5f, 5.0f), {});
     EXPECT_EQ(treatment.DesaturationTarget, 0.5f);
     EXPECT_EQ(treatment.ColourBloomIntensityTarget, 0.25f);
     EXPECT_EQ(TweakLightMaterial, &silver);
-    EXPECT_EQ(silver.Data.EnvmapMaxScale, 1.5f);
-    EXPECT_EQ(silver.Data.EnvmapMinScale, 0.3f); // out of range: untouched
+    EXPECT_EQ(silver.feData.EnvmapMaxScale, 1.5f);
+    EXPECT_EQ(silver.feData.EnvmapMinScale, 0.3f); // out of range: untouched
     FireAndRun(Look(1.0f, 0.5f), {});
-    EXPECT_EQ(silver.Data.EnvmapMaxScale, 1.0f);
-    EXPECT_EQ(silver.Data.EnvmapMinScale, 0.5f);
+    EXPECT_EQ(silver.feData.EnvmapMaxScale, 1.0f);
+    EXPECT_EQ(silver.feData.EnvmapMinScale, 0.5f);
     FireAndRun(Look(-1.0f, -1.0f), {});
-    EXPECT_EQ(silver.Data.EnvmapMaxScale, 0.8f); // the value before the first override
-    EXPECT_EQ(silver.Data.EnvmapMinScale, 0.3f);
+    EXPECT_EQ(silver.feData.EnvmapMaxScale, 0.8f); // the value before the first override
+    EXPECT_EQ(silver.feData.EnvmapMinScale, 0.3f);
     TweakLightMaterial = nullptr;
 }
 
@@ -68,10 +68,10 @@ TEST_F(LookEvents, LightMaterialEditsTheDefaultMaterial) {
         std::move(
             StaticBlob(ENISLightMaterial::kEventID).I(3).Fl(1).Fl(2).Fl(3).Fl(4).Fl(5).Fl(6).Fl(7).Fl(8)),
         {});
-    EXPECT_EQ(def.Data.EnvmapMinScale, 1.0f);
-    EXPECT_EQ(def.Data.EnvmapMinB, 4.0f);
-    EXPECT_EQ(def.Data.EnvmapMaxScale, 5.0f);
-    EXPECT_EQ(def.Data.EnvmapMaxB, 8.0f);
+    EXPECT_EQ(def.feData.EnvmapMinScale, 1.0f);
+    EXPECT_EQ(def.feData.EnvmapMinB, 4.0f);
+    EXPECT_EQ(def.feData.EnvmapMaxScale, 5.0f);
+    EXPECT_EQ(def.feData.EnvmapMaxB, 8.0f);
 }
 
 TEST_F(LookEvents, PhotoFinishOnlyInATwoCarRace) {

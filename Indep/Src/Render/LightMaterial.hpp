@@ -13,25 +13,52 @@ struct eShaperLightRig;
 class eView;
 struct eLightMaterialPlatInfo;
 
+// The surface's response to light, as loaded (50 floats).
 struct eLightMaterialData {
-    float EnvmapMinScale, EnvmapMinR, EnvmapMinG, EnvmapMinB;
-    float EnvmapMaxScale, EnvmapMaxR, EnvmapMaxG, EnvmapMaxB;
+    float DiffusePower, DiffuseClamp, DiffuseFlakes, DiffuseVinylScale, DiffuseMinScale;
+    float DiffuseMinR, DiffuseMinG, DiffuseMinB, DiffuseMaxScale, DiffuseMaxR;
+    float DiffuseMaxG, DiffuseMaxB, DiffuseMinA, DiffuseMaxA, SpecularPower;
+    float SpecularFlakes, SpecularVinylScale, SpecularMinScale, SpecularMinR, SpecularMinG;
+    float SpecularMinB, SpecularMaxScale, SpecularMaxR, SpecularMaxG, SpecularMaxB;
+    float Specular1Power, Specular1Flakes, Specular1VinylScale, Specular1MinScale, Specular1MinR;
+    float Specular1MinG, Specular1MinB, Specular1MaxScale, Specular1MaxR, Specular1MaxG;
+    float Specular1MaxB, EnvmapPower, EnvmapClamp, EnvmapVinylScale, EnvmapMinScale;
+    float EnvmapMinR, EnvmapMinG, EnvmapMinB, EnvmapMaxScale, EnvmapMaxR;
+    float EnvmapMaxG, EnvmapMaxB, VinylLuminanceMinScale, VinylLuminanceMaxScale, MultiTextured;
 };
+static_assert(sizeof(eLightMaterialData) == 200);
 
-// Base of eLightMaterial: the material's platform data (null until the
-// material's upload data is built).
+// Base of eLightMaterial: the material's block for the strip microcode
+// (null when the pool had none).
 struct eLightMaterialPlatInterface {
     eLightMaterialPlatInfo *PlatInfo = nullptr;
+
+    void CreatePlatInfo();
+    void DeletePlatInfo();
+    // Rewrites the block from the material's data.
+    void UpdatePlatInfo();
 };
 
 class eLightMaterial : public eLightMaterialPlatInterface, public UTL::Listable<eLightMaterial, 64> {
 public:
     // nameHash: bStringHash of the material's name.
-    explicit eLightMaterial(unsigned int nameHash) : NameHash(nameHash), Data() {}
+    explicit eLightMaterial(unsigned int nameHash) : NameHash(nameHash), feData() {
+        CreatePlatInfo();
+        BuildData();
+    }
+    ~eLightMaterial() { DeletePlatInfo(); }
+    eLightMaterial(const eLightMaterial &) = delete;
+    eLightMaterial &operator=(const eLightMaterial &) = delete;
+
+    // After any change of feData.
+    void BuildData() { UpdatePlatInfo(); }
 
     unsigned int NameHash;
-    eLightMaterialData Data;
+    eLightMaterialData feData;
 };
+
+// The global specular scale.
+float GetSpecularScale();
 
 // The material of that name; with useDefault 1 the default material when
 // there is none of that name; null when neither exists.
@@ -48,9 +75,20 @@ void elInit();
 void elInitPlat();
 void elBeginFrame();
 
-// The lights of one object or view for the microprograms (224 bytes).
-struct alignas(16) eDynamicLightContext {
-    uint8_t Data[224];
+// A light context as the microcode takes it: its Type word, then the body
+// from byte 16 (type 0 dynamic, 13 quadwords; type 2 particle, 3).
+struct eLightContext {
+    int32_t Type;
+};
+
+// The lights of one object or view for the microprograms (224 bytes), in
+// the object's own space: row i of the colour matrix is light i's colour,
+// column i of the direction matrix its unit direction (towards the light).
+struct alignas(16) eDynamicLightContext : eLightContext {
+    bMatrix4 LocalColourMatrix;
+    bMatrix4 LocalDirectionMatrix;
+    bVector4 LocalEyePosition;
+    bMatrix4 EnvMapMatrix;
 };
 static_assert(sizeof(eDynamicLightContext) == 224);
 

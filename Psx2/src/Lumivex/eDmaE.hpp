@@ -4,6 +4,8 @@
 // and the per-texture lists of drawing commands with their translation into
 // one VIF1 sub-chain.
 
+#include "Render/LightMaterial.hpp"
+
 #include <cstdint>
 
 struct bMatrix4;
@@ -236,12 +238,6 @@ enum eDmaType : uint16_t {
     EDMA_SET_LIGHT_CONTEXT = 13,
     EDMA_SET_PCA_BLEND_DATA = 14,
     EDMA_SET_MULTITEXTURE_DATA = 15,
-};
-
-// A light context as the microcode takes it: its Type word, then the body
-// from byte 16 (type 0 dynamic, 13 quadwords; type 2 particle, 3).
-struct eLightContext {
-    int32_t Type;
 };
 
 // Vertex-colour animation of one draw: the frame and the solid's weights.

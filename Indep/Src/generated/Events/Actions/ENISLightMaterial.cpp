@@ -7,7 +7,7 @@ void ENISLightMaterial::OnProcess() {
     eLightMaterial *material = elGetLightMaterial(bStringHash("DEFAULT"), 1);
     if (!material)
         return;
-    eLightMaterialData &d = material->Data;
+    eLightMaterialData &d = material->feData;
     d.EnvmapMinScale = fEyeScale;
     d.EnvmapMinR = fEyeR;
     d.EnvmapMinG = fEyeG;
@@ -16,4 +16,5 @@ void ENISLightMaterial::OnProcess() {
     d.EnvmapMaxR = fTeethR;
     d.EnvmapMaxG = fTeethG;
     d.EnvmapMaxB = fTeethB;
+    material->BuildData();
 }

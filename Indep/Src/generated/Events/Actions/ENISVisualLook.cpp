@@ -34,7 +34,8 @@ void ENISVisualLook::OnConstruct() {
     TweakLightMaterial = elGetLightMaterial(bStringHash("METPAINTSILVER"), 1);
     if (!TweakLightMaterial)
         return;
-    eLightMaterialData &d = TweakLightMaterial->Data;
+    eLightMaterialData &d = TweakLightMaterial->feData;
     OverrideScale(d.EnvmapMaxScale, fFacingScale, fOverwroteDefaultsFacingScale, fDefaultFacingScale);
     OverrideScale(d.EnvmapMinScale, fGrazingScale, fOverwroteDefaultsGrazingScale, fDefaultGrazingScale);
+    TweakLightMaterial->BuildData();
 }
