@@ -50,6 +50,20 @@ constexpr uint32_t kLocalWorld[2] = {831, 835};
 // In a matrix pack: world to clip 0-3, clip to screen 4-7, view to world
 // 8-11, generic data 12 (z: the depth shift), camera 13, sun 14.
 constexpr uint32_t kPackWorldClip = 0, kPackClipScreen = 4, kPackGeneric = 12;
+// The lit path: bones (three rows each), the light material block (40
+// words), the two light contexts (13 quadwords and the Type word at +13),
+// PCA means and weights, sun and ambient colours, the second-pass
+// environments of the constant block.
+constexpr uint32_t kBones = 440, kBoneCount = 48;
+constexpr uint32_t kLightMaterial = 849;
+constexpr uint32_t kLightContext[2] = {883, 897};
+constexpr uint32_t kPcaMeans = 911, kPcaWeights = 914;
+constexpr uint32_t kSunColour = 651, kAmbientColour = 652;
+constexpr uint32_t kEnvMapEnv = 721, kSpecularEnv = 724, kSmallEnvMapEnv = 731;
+constexpr uint32_t kCarbonFibreEnv = 760, kDefaultSkinEnv = 765;
+// Multitexture ids (word 2 of the multitexture data).
+constexpr uint32_t kMultiTextureCarbonFibre = 1, kMultiTextureWindow = 2, kMultiTextureDetail = 3,
+                   kMultiTextureWindowVinyl = 4;
 
 // GS depth of a screen depth in [2, 8): its float bits less those of 2.0,
 // shifted right by the target's depth shift (0 for 24- and 32-bit z
@@ -75,6 +89,10 @@ enum : uint32_t {
     ENTRY_TEXTURE_ENV = 0x090,
     ENTRY_MULTITEXTURE_0 = 0x0A0,
     ENTRY_MULTITEXTURE_1 = 0x0B0,
+    ENTRY_LIGHT_CONTEXT_0 = 0x0C0,
+    ENTRY_LIGHT_CONTEXT_1 = 0x0D0,
+    ENTRY_PARTICLE_CONTEXT_0 = 0x0E0,
+    ENTRY_PARTICLE_CONTEXT_1 = 0x0F0,
 };
 
 // The instruction word that must stand at an entry's micro address for the

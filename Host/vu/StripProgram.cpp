@@ -1,8 +1,37 @@
 // The strip programs of VU1: per-frame set-up, matrices, texture
-// environments and the strip program itself, which turns a strip entry in
-// data memory into GIF packets: dequantise, scale and scroll texture
-// coordinates, transform, drop strips outside the clip volume, clip
-// triangles at the near plane and the guard band, kick.
+// environments, light contexts and the strip program itself, which turns a
+// strip entry in data memory into GIF packets: dequantise, scale and scroll
+// texture coordinates, skin, light, transform, drop strips outside the clip
+// volume, clip triangles at the near plane and the guard band, kick.
+//
+// Lighting (a strip is lit while a light context loaded after the last
+// matrices): with the light material block at 849 (m[] below, 40 words) and
+// the context's four lights (colour c_i, direction L_i towards the light,
+// object space), per vertex with unit normal N and colour channel k:
+//   diffuse  D_k = sum_i max(0, N.L_i) c_ik; f = pow(clamp(D_k m17, 0, 1), m18)
+//            colour_k = clamp(m[k] + m[4+k] f + 128 ambient_k), alpha m3 + m7 f
+//   specular with E = the eye direction, H_i = unit(L_i + E):
+//            g = clamp(sum_i pow(max(0, N.H_i), m23) c_ik, 0, 1)
+//            colour_k = clamp((m[20+k] + m[24+k] g) sun_k)
+//   environment  e = pow(clamp((1 - max(0, N.E)) m37, 0, 1), m31)
+//            colour_k = m[28+k] + m[32+k] e
+// Powers are the bit-pattern rule of the material's pairs: bits(x) p + q
+// read back as a float. A zero clamp's inverse is 0: the range then adds
+// nothing. With "ambient only" (0x020) colour_k = clamp(m[k] + 128
+// ambient_k). Vertex colours, when the strip has them, modulate the result
+// (x / 128). Reflection R = 2 (N.E) N - E turned by the context's
+// EnvMapMatrix gives s, t = 0.5 + 0.5 R'.x, 0.5 + 0.5 R'.y for the
+// environment (721) or specular (724) pass in context 2.
+//
+// Bones (0x001): the strip's bone b is word 0 of its extra block; bone b is
+// three rows at 440 + 3b, p'_k = row_k . (p, 1), normals by the rows' xyz.
+// PCA (0x002): colour channel k (r, g, b) is scaled by the mean at 911 + k
+// plus the sum of the four weights at 914 + k, clamped to 0 .. 255.
+// Multitextures of lit strips by the data's id: 1 carbon fibre (760 kicked,
+// the strip again in context 1 with coordinates scaled, then the texture
+// environment at 701 again), 2 window (reflection coordinates scaled, 721,
+// context 2), 3 detail (its environment quadword, context 2), 4 window vinyl
+// (765, coordinates scaled, context 2).
 
 #include "Host/vu/StripContract.hpp"
 #include "Host/vu/VuPrograms.hpp"
@@ -32,6 +61,8 @@ struct State {
     uint32_t Tex1High = 0;     // K and the rest
     uint32_t MultiTexture = 0; // quadword of the multitexture data last loaded
     uint32_t Half = 0;
+    uint32_t LightContext = 0; // quadword of the light context last loaded
+    bool Lit = false;          // a light context loaded since the last matrices
 };
 
 State &S() {
@@ -80,6 +111,123 @@ struct Vertex {
     uint32_t rgba[4];
 };
 
+float Bits(float x) {
+    int32_t i;
+    std::memcpy(&i, &x, 4);
+    return static_cast<float>(i);
+}
+// x to a power by the bit pattern: bits(x) p + q read back as a float.
+float PowBits(float x, float p, float q) {
+    if (x <= 0.0f)
+        return 0.0f;
+    const float v = Bits(x) * p + q;
+    if (!(v > 0.0f))
+        return 0.0f;
+    const int32_t i = v < 2139095040.0f ? static_cast<int32_t>(v) : 0x7F000000;
+    float r;
+    std::memcpy(&r, &i, 4);
+    return r;
+}
+float Dot3(const float *a, const float *b) {
+    return a[0] * b[0] + a[1] * b[1] + a[2] * b[2];
+}
+void Unit3(float *v) {
+    const float l = std::sqrt(Dot3(v, v));
+    if (l > 0.0f)
+        for (int k = 0; k < 3; ++k)
+            v[k] /= l;
+}
+uint32_t Byte(float x) {
+    return static_cast<uint32_t>(std::clamp(x, 0.0f, 255.0f));
+}
+
+// The light context in VU1 memory (quadwords from its base).
+struct Lights {
+    float Colour[4][4];    // row i: light i
+    float Direction[4][4]; // column i: light i
+    float Eye[4];
+    float EnvMap[4][4];
+    bool Particle;
+};
+
+Lights LoadLights(VuUnit &u, uint32_t base) {
+    Lights l{};
+    uint32_t type;
+    std::memcpy(&type, Qw(u, base + 13), 4);
+    l.Particle = type == 2;
+    if (l.Particle) {
+        // colour, direction, ambient: one light
+        std::memcpy(l.Colour[0], Qf(u, base), 16);
+        const float *d = Qf(u, base + 1);
+        for (int k = 0; k < 3; ++k)
+            l.Direction[k][0] = d[k];
+        l.Eye[2] = 1.0f;
+        for (int i = 0; i < 4; ++i)
+            l.EnvMap[i][i] = 1.0f;
+        return l;
+    }
+    for (int i = 0; i < 4; ++i) {
+        std::memcpy(l.Colour[i], Qf(u, base + i), 16);
+        std::memcpy(l.Direction[i], Qf(u, base + 4 + i), 16);
+        std::memcpy(l.EnvMap[i], Qf(u, base + 9 + i), 16);
+    }
+    std::memcpy(l.Eye, Qf(u, base + 8), 16);
+    return l;
+}
+
+// Per-vertex results of the lit path.
+struct Lit {
+    uint32_t Diffuse[4], Specular[4], Env[4];
+    float ReflS, ReflT;
+};
+
+void LightVertex(VuUnit &u, const Lights &l, const float *m, const float *n_in, uint32_t param, Lit &out) {
+    float n[3] = {n_in[0], n_in[1], n_in[2]};
+    Unit3(n);
+    const float *ambient = Qf(u, kAmbientColour), *sun = Qf(u, kSunColour);
+    float e[3] = {l.Eye[0], l.Eye[1], l.Eye[2]};
+    Unit3(e);
+    float dl[4], h[4][3];
+    for (int i = 0; i < 4; ++i) {
+        float d[3] = {l.Direction[0][i], l.Direction[1][i], l.Direction[2][i]};
+        dl[i] = std::max(0.0f, Dot3(n, d));
+        for (int k = 0; k < 3; ++k)
+            h[i][k] = d[k] + e[k];
+        Unit3(h[i]);
+    }
+    float df = 0.0f;
+    for (int k = 0; k < 3; ++k) {
+        if (param & PARAM_AMBIENT_ONLY) {
+            out.Diffuse[k] = Byte(m[k] + 128.0f * ambient[k]);
+            continue;
+        }
+        float dsum = 0.0f, ssum = 0.0f;
+        for (int i = 0; i < 4; ++i) {
+            dsum += dl[i] * l.Colour[i][k];
+            ssum += PowBits(std::max(0.0f, Dot3(n, h[i])), m[23], m[27]) * l.Colour[i][k];
+        }
+        const float f = PowBits(std::clamp(dsum * m[17], 0.0f, 1.0f), m[18], m[19]);
+        df = std::max(df, f);
+        out.Diffuse[k] = Byte(m[k] + m[4 + k] * f + 128.0f * ambient[k]);
+        const float g = std::clamp(ssum, 0.0f, 1.0f);
+        out.Specular[k] = Byte((m[20 + k] + m[24 + k] * g) * std::clamp(sun[k], 0.0f, 1.0f));
+    }
+    out.Diffuse[3] = Byte(m[3] + m[7] * df);
+    out.Specular[3] = 128;
+    const float ne = Dot3(n, e);
+    const float ef = PowBits(std::clamp((1.0f - std::max(0.0f, ne)) * m[37], 0.0f, 1.0f), m[31], m[35]);
+    for (int k = 0; k < 3; ++k)
+        out.Env[k] = Byte(m[28 + k] + m[32 + k] * ef);
+    out.Env[3] = 128;
+    float r[3];
+    for (int k = 0; k < 3; ++k)
+        r[k] = 2.0f * ne * n[k] - e[k];
+    const float rx = r[0] * l.EnvMap[0][0] + r[1] * l.EnvMap[1][0] + r[2] * l.EnvMap[2][0];
+    const float ry = r[0] * l.EnvMap[0][1] + r[1] * l.EnvMap[1][1] + r[2] * l.EnvMap[2][1];
+    out.ReflS = 0.5f + 0.5f * rx;
+    out.ReflT = 0.5f + 0.5f * ry;
+}
+
 uint32_t Ret(uint32_t entry) {
     return entry / 8 + 1;
 }
@@ -100,6 +248,7 @@ template <int Pack, int Local> uint32_t Matrices(VuContext &ctx) {
     S().ClipScreen = Load(u, pack + kPackClipScreen);
     float shift = Qf(u, pack + kPackGeneric)[2];
     S().DepthShift = shift > 0.0f && shift < 24.0f ? static_cast<uint32_t>(shift) : 0u;
+    S().Lit = false;
     return Ret(Pack ? ENTRY_MATRICES_10 : ENTRY_MATRICES_00) + Local * 3;
 }
 
@@ -118,6 +267,12 @@ uint32_t TextureEnv(VuContext &ctx) {
 template <int Buffer> uint32_t MultiTexture(VuContext &) {
     S().MultiTexture = kMultiTexture + Buffer;
     return Ret(Buffer ? ENTRY_MULTITEXTURE_1 : ENTRY_MULTITEXTURE_0);
+}
+
+template <int Buffer, int Particle> uint32_t LightContext(VuContext &) {
+    S().LightContext = Buffer ? kLightContext[1] : kLightContext[0];
+    S().Lit = true;
+    return Ret(ENTRY_LIGHT_CONTEXT_0 + 0x10 * (Buffer + 2 * Particle));
 }
 
 // ---- The strip program
@@ -293,7 +448,26 @@ uint32_t StripProgram(VuContext &ctx) {
     }
     const bool st16 = compression & kCompressST16;
     const bool colours = !solid || (compression & kCompressColours);
+    const bool lit = st.Lit && st.LightContext;
+    // Skinned strips: one bone per strip, named in the extra block.
+    const float *bone = nullptr;
+    if (lit && (param & PARAM_BONES)) {
+        const uint32_t b = Qw(u, top + kExtra)[0];
+        if (b < kBoneCount)
+            bone = Qf(u, kBones + 3 * b);
+    }
+    float pca[3] = {1, 1, 1};
+    if (param & PARAM_PCA)
+        for (int k = 0; k < 3; ++k) {
+            const float *w = Qf(u, kPcaWeights + k);
+            pca[k] = Qf(u, kPcaMeans + k)[0] + w[0] + w[1] + w[2] + w[3];
+        }
+    Lights lights{};
+    const float *material = Qf(u, kLightMaterial);
+    if (lit)
+        lights = LoadLights(u, st.LightContext);
     Vertex v[kMaxVertices];
+    Lit lv[kMaxVertices];
     for (int i = 0; i < n; ++i) {
         float p[3];
         for (int a = 0; a < 3; ++a) {
@@ -303,6 +477,22 @@ uint32_t StripProgram(VuContext &ctx) {
             } else {
                 std::memcpy(&p[a], &w, 4);
             }
+        }
+        float nrm[3] = {0, 0, 0};
+        if (lit)
+            for (int a = 0; a < 3; ++a)
+                nrm[a] = static_cast<float>(static_cast<int8_t>(
+                             Lane(Qw(u, top + kNormals + 3 * (i / 4) + a), i % 4) & 0xFF)) /
+                         127.0f;
+        if (bone) {
+            float q[3], r[3];
+            for (int k = 0; k < 3; ++k) {
+                const float *row = bone + 4 * k;
+                q[k] = row[0] * p[0] + row[1] * p[1] + row[2] * p[2] + row[3];
+                r[k] = row[0] * nrm[0] + row[1] * nrm[1] + row[2] * nrm[2];
+            }
+            std::memcpy(p, q, sizeof(p));
+            std::memcpy(nrm, r, sizeof(nrm));
         }
         v[i].clip = Apply(st.LocalClip, p[0], p[1], p[2]);
         const uint32_t *uv = Qw(u, top + kTexCoords + i / 2);
@@ -318,8 +508,18 @@ uint32_t StripProgram(VuContext &ctx) {
         v[i].s = s * st.Scale[0] + st.Scroll[0];
         v[i].t = t * st.Scale[1] + st.Scroll[1];
         const uint32_t *c = Qw(u, top + kColours + i);
+        const bool own = colours && !(param & PARAM_NO_COLOURS);
         for (int k = 0; k < 4; ++k)
-            v[i].rgba[k] = (colours && !(param & PARAM_NO_COLOURS)) ? (c[k] & 0xFF) : 128u;
+            v[i].rgba[k] = own ? (c[k] & 0xFF) : 128u;
+        if (lit) {
+            LightVertex(u, lights, material, nrm, param, lv[i]);
+            for (int k = 0; k < 4; ++k)
+                v[i].rgba[k] = own ? Byte(static_cast<float>(lv[i].Diffuse[k] * v[i].rgba[k]) / 128.0f)
+                                   : lv[i].Diffuse[k];
+        }
+        if (param & PARAM_PCA)
+            for (int k = 0; k < 3; ++k)
+                v[i].rgba[k] = Byte(static_cast<float>(v[i].rgba[k]) * pca[k]);
     }
 
     // The strip's K stands for the texture's own when it has mip levels.
@@ -338,20 +538,58 @@ uint32_t StripProgram(VuContext &ctx) {
     Output out{u, ctx, 0, 1.0f, 1.0f};
     DrawStrip(out, 0, v, n);
 
-    // Detail maps: the strip again in context 2 with the multitexture's
-    // environment and scaled coordinates.
-    if ((param & PARAM_MULTITEXTURE) && st.MultiTexture) {
-        const float *mt = Qf(u, st.MultiTexture);
-        uint32_t env;
-        std::memcpy(&env, mt + 3, 4);
-        if (env > 0 && env < 1000) {
-            ctx.Kick(env);
-            for (int i = 0; i < n; ++i) {
-                v[i].s *= mt[0];
-                v[i].t *= mt[1];
-            }
-            DrawStrip(out, 2, v, n);
+    const float *mt = (param & PARAM_MULTITEXTURE) && st.MultiTexture ? Qf(u, st.MultiTexture) : nullptr;
+    uint32_t mt_id = 0, mt_env = 0;
+    if (mt) {
+        std::memcpy(&mt_id, mt + 2, 4);
+        std::memcpy(&mt_env, mt + 3, 4);
+    }
+    // A second pass: coordinates and colours per vertex, an environment
+    // kicked first, drawn with the template row (0 context 1, 2 context 2).
+    auto pass = [&](uint32_t env, uint32_t row, auto &&vertex) {
+        Vertex w[kMaxVertices];
+        for (int i = 0; i < n; ++i) {
+            w[i] = v[i];
+            vertex(i, w[i]);
         }
+        ctx.Kick(env);
+        DrawStrip(out, row, w, n);
+    };
+    if (lit) {
+        if (param & (PARAM_ENVMAP | PARAM_SPECULAR)) {
+            const bool specular = param & PARAM_SPECULAR;
+            pass(specular ? kSpecularEnv : kEnvMapEnv, 2, [&](int i, Vertex &w) {
+                w.s = lv[i].ReflS, w.t = lv[i].ReflT;
+                std::memcpy(w.rgba, specular ? lv[i].Specular : lv[i].Env, 16);
+            });
+        }
+        if (mt) {
+            const float xs = mt[0], ys = mt[1];
+            switch (mt_id) {
+            case kMultiTextureCarbonFibre:
+                pass(kCarbonFibreEnv, 0, [&](int, Vertex &w) { w.s *= xs, w.t *= ys; });
+                ctx.Kick(kTextureEnv);
+                break;
+            case kMultiTextureWindow:
+                pass(kEnvMapEnv, 2, [&](int i, Vertex &w) {
+                    w.s = lv[i].ReflS * xs, w.t = lv[i].ReflT * ys;
+                    std::memcpy(w.rgba, lv[i].Env, 16);
+                });
+                break;
+            case kMultiTextureWindowVinyl:
+                pass(kDefaultSkinEnv, 2, [&](int, Vertex &w) { w.s *= xs, w.t *= ys; });
+                break;
+            default:
+                if (mt_env > 0 && mt_env < 1000)
+                    pass(mt_env, 2, [&](int, Vertex &w) { w.s *= xs, w.t *= ys; });
+                break;
+            }
+        }
+    } else if (mt && mt_env > 0 && mt_env < 1000) {
+        // Detail maps: the strip again in context 2 with the multitexture's
+        // environment and scaled coordinates.
+        const float xs = mt[0], ys = mt[1];
+        pass(mt_env, 2, [&](int, Vertex &w) { w.s *= xs, w.t *= ys; });
     }
     return Ret(ENTRY_STRIP);
 }
@@ -374,6 +612,10 @@ void RegisterStripPrograms() {
         {ENTRY_TEXTURE_ENV, "vuSetTextureEnv", TextureEnv},
         {ENTRY_MULTITEXTURE_0, "vuLoadMultiTextureData0", MultiTexture<0>},
         {ENTRY_MULTITEXTURE_1, "vuLoadMultiTextureData1", MultiTexture<1>},
+        {ENTRY_LIGHT_CONTEXT_0, "vuLoadDynamicLightContext0", LightContext<0, 0>},
+        {ENTRY_LIGHT_CONTEXT_1, "vuLoadDynamicLightContext1", LightContext<1, 0>},
+        {ENTRY_PARTICLE_CONTEXT_0, "vuLoadParticleLightContext0", LightContext<0, 1>},
+        {ENTRY_PARTICLE_CONTEXT_1, "vuLoadParticleLightContext1", LightContext<1, 1>},
     };
     for (const Entry &e : entries) {
         const uint64_t sig = Signature(e.Address);

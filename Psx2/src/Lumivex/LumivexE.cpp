@@ -8,6 +8,7 @@
 #include "Host/dma/sceDma.hpp"
 #include "Host/gs/Gs.hpp"
 #include "Host/kernel/Kernel.hpp"
+#include "Host/vu/CullContract.hpp"
 #include "Host/vu/StripContract.hpp"
 #include "Host/vu/VuMemory.hpp"
 #include "Frontend/FEManager.hpp"
@@ -90,6 +91,7 @@ int eInitEnginePlat() {
     Host::Hw::Write32(kGifMode, 4);
     // The host's stand-ins for the microcode's entries, then the microcode.
     Host::Vu::RegisterStripPrograms();
+    Host::Vu::Cull::RegisterCullPrograms();
     DownloadVUCode();
     TestSort();
     DmaTest();

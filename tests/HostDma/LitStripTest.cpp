@@ -1,0 +1,472 @@
+// The lit path of the strip program: a faceted sphere under one directional
+// light drawn through the GS (pixels against N.L computed here), a model of
+// two bones, the environment-map pass's reflection coordinates and colours,
+// the carbon-fibre and window passes as GIF packets; and the VU0 culler's
+// four-lane pixel sizes.
+
+#include "Host/dma/DmaController.hpp"
+#include "Host/gs/Gif.hpp"
+#include "Host/gs/Gs.hpp"
+#include "Host/gs/LocalMemory.hpp"
+#include "Host/vu/CullContract.hpp"
+#include "Host/vu/StripContract.hpp"
+#include "Host/vu/VuMemory.hpp"
+#include "Host/vu/VuPrograms.hpp"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstring>
+#include <mutex>
+#include <vector>
+
+namespace {
+
+namespace Strip = Host::Vu::Strip;
+using Host::Vu::VuOf;
+
+constexpr float K = 1065353216.0f;
+constexpr int kSize = 64;
+
+void Quad(uint32_t address, const float (&v)[4]) {
+    std::memcpy(VuOf(1).Quadword(address), v, 16);
+}
+void Words(uint32_t address, uint32_t a, uint32_t b, uint32_t c, uint32_t d) {
+    const uint32_t w[4] = {a, b, c, d};
+    std::memcpy(VuOf(1).Quadword(address), w, 16);
+}
+
+// A packet as kicked: where from, its first tag, its vertices.
+struct Kick {
+    uint32_t Address;
+    uint64_t Tag;
+    struct V {
+        float S, T;
+        uint32_t Rgba[4];
+        uint32_t X, Y;
+    };
+    std::vector<V> Vertices;
+    uint32_t Prim() const { return static_cast<uint32_t>(Tag >> 47 & 0x7FF); }
+};
+std::vector<Kick> gKicks;
+
+void Capture(const uint8_t *data, uint32_t address, uint32_t memoryQw) {
+    Kick k{address % memoryQw, 0, {}};
+    const uint8_t *tag = data + size_t(k.Address) * 16;
+    std::memcpy(&k.Tag, tag, 8);
+    uint64_t regs;
+    std::memcpy(&regs, tag + 8, 8);
+    if (regs == 0x412) {
+        const uint32_t n = k.Tag & 0x7FFF;
+        for (uint32_t i = 0; i < n; ++i) {
+            const uint8_t *q = tag + 16 * (1 + 3 * i);
+            Kick::V v;
+            float stq[3];
+            std::memcpy(stq, q, 12);
+            v.S = stq[0] / stq[2], v.T = stq[1] / stq[2];
+            std::memcpy(v.Rgba, q + 16, 16);
+            uint32_t xy[2];
+            std::memcpy(xy, q + 32, 8);
+            v.X = xy[0], v.Y = xy[1];
+            k.Vertices.push_back(v);
+        }
+    }
+    gKicks.push_back(k);
+}
+
+// Templates: untextured so that pixels are the vertex colours; rows 2, 3
+// in context 2.
+void StartVu1() {
+    Host::Gs::PowerOnReset();
+    Host::Vu::RegisterStripPrograms();
+    Host::Vu::VuUnit &vu = VuOf(1);
+    std::memset(vu.Data, 0, size_t(vu.DataQw) * 16);
+    for (uint32_t e = 0; e <= 0x0F0; e += 8)
+        vu.Micro[e / 8] = Strip::Signature(e);
+    Host::Vu::MicroMemoryChanged(1);
+    Host::Vu::RunVuProgram(1, Strip::ENTRY_INIT / 8);
+    for (uint32_t row = 0; row < 8; ++row) {
+        const uint64_t prim = (0xC + (row & 1)) | ((row & 2) ? 0x200 : 0);
+        uint64_t tag[2] = {1ull << 15 | 1ull << 46 | prim << 47 | 3ull << 60, 0x412};
+        std::memcpy(vu.Quadword(Strip::kStripTemplates + row), tag, 16);
+    }
+    // Orthographic: clip = local; screen = 2048 + 32 x, depth 3.
+    const float id[4][4] = {{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}};
+    const float screen[4][4] = {{32, 0, 0, 0}, {0, 32, 0, 0}, {0, 0, 0, 0}, {2048, 2048, 3, 1}};
+    for (int i = 0; i < 4; ++i) {
+        Quad(Strip::kLocalWorld[0] + i, id[i]);
+        Quad(Strip::kMatrixPack[0] + i, id[i]);
+        Quad(Strip::kMatrixPack[0] + 4 + i, screen[i]);
+    }
+    Host::Vu::RunVuProgram(1, Strip::ENTRY_MATRICES_00 / 8);
+}
+
+// The material: diffuse 0 .. 128 in proportion to the light, power 1;
+// environment 0 .. 255 with power 1 and clamp 1.
+void Material() {
+    float m[40] = {};
+    m[3] = 128.0f;
+    m[4] = m[5] = m[6] = 128.0f;
+    m[16] = m[17] = 1.0f;
+    m[18] = 1.0f, m[19] = 0.0f;
+    m[23] = 1.0f, m[27] = 0.0f;
+    m[32] = m[33] = m[34] = 255.0f;
+    m[31] = 1.0f, m[35] = 0.0f;
+    m[36] = m[37] = 1.0f;
+    std::memcpy(VuOf(1).Quadword(Strip::kLightMaterial), m, sizeof(m));
+}
+
+// One white light towards `l`, the eye on +z, an environment matrix.
+void Lights(const float (&l)[3], const float (&env)[4][4]) {
+    const uint32_t base = Strip::kLightContext[0];
+    const float white[4] = {1, 1, 1, 0}, none[4] = {0, 0, 0, 0};
+    Quad(base, white);
+    for (int i = 1; i < 4; ++i)
+        Quad(base + i, none);
+    for (int r = 0; r < 4; ++r) {
+        const float row[4] = {r < 3 ? l[r] : 0.0f, 0, 0, 0};
+        Quad(base + 4 + r, row);
+    }
+    const float eye[4] = {0, 0, 4, 1};
+    Quad(base + 8, eye);
+    for (int r = 0; r < 4; ++r)
+        Quad(base + 9 + r, env[r]);
+    Words(base + 13, 0, 0, 0, 0);
+    Host::Vu::RunVuProgram(1, Strip::ENTRY_LIGHT_CONTEXT_0 / 8);
+}
+
+int8_t NormalByte(float x) {
+    return static_cast<int8_t>(std::lround(x * 127.0f));
+}
+
+// A solid strip of float positions (no colours) at `top`, every vertex
+// with the same normal; word 0 of the extra block names a bone.
+void StripAt(uint32_t top, const std::vector<std::array<float, 3>> &p, const float (&n)[3],
+             uint32_t bone = 0) {
+    Host::Vu::VuUnit &vu = VuOf(1);
+    std::memset(vu.Quadword(top), 0, 16 * 110);
+    Words(top + Strip::kHeader, Strip::kCompressExtraBlock, 0, static_cast<uint32_t>(p.size()), 0);
+    Words(top + Strip::kLayout, Strip::kSolidLayoutMarker, 0, 0, 0);
+    float lo[4] = {1e9f, 1e9f, 1e9f, 0}, hi[4] = {-1e9f, -1e9f, -1e9f, 0};
+    for (const auto &v : p)
+        for (int a = 0; a < 3; ++a)
+            lo[a] = std::min(lo[a], v[a]), hi[a] = std::max(hi[a], v[a]);
+    Quad(top + Strip::kBox, lo);
+    Quad(top + Strip::kBox + 1, hi);
+    Words(top + Strip::kExtra, bone, 0, 0, 0);
+    for (size_t i = 0; i < p.size(); ++i) {
+        auto *q = reinterpret_cast<uint32_t *>(vu.Quadword(top + Strip::kPositions + 3 * uint32_t(i / 4)));
+        auto *nq = reinterpret_cast<uint32_t *>(vu.Quadword(top + Strip::kNormals + 3 * uint32_t(i / 4)));
+        for (int a = 0; a < 3; ++a) {
+            std::memcpy(&q[4 * a + i % 4], &p[i][a], 4);
+            nq[4 * a + i % 4] = static_cast<uint8_t>(NormalByte(n[a]));
+        }
+        auto *uv = reinterpret_cast<float *>(vu.Quadword(top + Strip::kTexCoords + uint32_t(i / 2)));
+        uv[(i & 1) ? 3 : 0] = 0.25f * static_cast<float>(i);
+        uv[(i & 1) ? 2 : 1] = 0.5f;
+    }
+}
+
+void RunStrip(uint32_t top, uint32_t param) {
+    Host::Vu::VuUnit &vu = VuOf(1);
+    vu.Top = top;
+    vu.Itop = param;
+    Host::Vu::RunVuProgram(1, Strip::ENTRY_STRIP / 8);
+}
+
+// N as the program reads it: bytes / 127, made unit.
+std::array<float, 3> ReadNormal(const float (&n)[3]) {
+    std::array<float, 3> r;
+    for (int a = 0; a < 3; ++a)
+        r[a] = static_cast<float>(NormalByte(n[a])) / 127.0f;
+    const float l = std::sqrt(r[0] * r[0] + r[1] * r[1] + r[2] * r[2]);
+    for (float &x : r)
+        x /= l;
+    return r;
+}
+
+struct LitStrip : ::testing::Test {
+    std::lock_guard<std::recursive_mutex> lock{Host::Dma::HardwareLock()};
+    void SetUp() override {
+        StartVu1();
+        Material();
+        gKicks.clear();
+    }
+    void TearDown() override { Host::Vu::SetKickReceiver(nullptr); }
+    const float identity[4][4] = {{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}};
+};
+
+// GS context: 64 x 64 CT32 frame at page 0, z at 100, cleared to black.
+void StartGs() {
+    Host::Vu::VuUnit &vu = VuOf(1);
+    uint64_t *q = reinterpret_cast<uint64_t *>(vu.Quadword(300));
+    auto ad = [&q](uint64_t reg, uint64_t v) { *q++ = v, *q++ = reg; };
+    *q++ = 10 | 1ull << 15 | 1ull << 60, *q++ = 0xE;
+    ad(0x4C, 0 | 1ull << 16);
+    ad(0x4E, 100 | 1ull << 24);
+    ad(0x40, uint64_t(kSize - 1) << 16 | uint64_t(kSize - 1) << 48);
+    ad(0x18, uint64_t(2048 - kSize / 2) * 16 | uint64_t(2048 - kSize / 2) * 16 << 32);
+    ad(0x47, 0x30000);
+    ad(0x1A, 1);
+    ad(0x00, 6);
+    ad(0x01, 0x80000000u);
+    ad(0x05, uint64_t(2048 - kSize / 2) * 16 | uint64_t(2048 - kSize / 2) * 16 << 16);
+    ad(0x05, uint64_t(2048 + kSize / 2) * 16 | uint64_t(2048 + kSize / 2) * 16 << 16);
+    Host::Gs::GifKickPath1(vu.Data, 300, vu.DataQw);
+}
+
+uint32_t Pixel(int x, int y) {
+    return Host::Gs::Memory().Read(Host::Gs::LayoutOf(Host::Gs::PSMCT32), 0, 1, x, y);
+}
+
+// A sphere of flat tiles, each with the sphere's normal at its centre,
+// under one light: every tile's centre pixel is 128 x N.L.
+TEST_F(LitStrip, SphereUnderOneLightShadesByNDotL) {
+    StartGs();
+    const float l[3] = {0.48f, 0.36f, 0.8f};
+    Lights(l, identity);
+    struct Tile {
+        int X, Y;
+        uint32_t Expected;
+    };
+    std::vector<Tile> tiles;
+    const int n = 8;
+    for (int j = 0; j < n; ++j)
+        for (int i = 0; i < n; ++i) {
+            const float x0 = -0.9f + 1.8f * i / n, x1 = -0.9f + 1.8f * (i + 1) / n;
+            const float y0 = -0.9f + 1.8f * j / n, y1 = -0.9f + 1.8f * (j + 1) / n;
+            const float cx = (x0 + x1) / 2, cy = (y0 + y1) / 2;
+            if (cx * cx + cy * cy > 0.81f)
+                continue;
+            const float nz = std::sqrt(1.0f - cx * cx - cy * cy);
+            const float normal[3] = {cx, cy, nz};
+            StripAt(200, {{x0, y0, 0}, {x0, y1, 0}, {x1, y0, 0}, {x1, y1, 0}}, normal);
+            RunStrip(200, 0);
+            const auto r = ReadNormal(normal);
+            const float ndotl = std::max(0.0f, r[0] * l[0] + r[1] * l[1] + r[2] * l[2]);
+            tiles.push_back({static_cast<int>(std::floor(32 + 32 * cx)),
+                             static_cast<int>(std::floor(32 + 32 * cy)),
+                             static_cast<uint32_t>(128.0f * ndotl)});
+        }
+    ASSERT_GT(tiles.size(), 30u);
+    int lit = 0, dark = 0;
+    for (const Tile &t : tiles) {
+        const uint32_t p = Pixel(t.X, t.Y);
+        const int r = p & 0xFF, g = p >> 8 & 0xFF, b = p >> 16 & 0xFF;
+        EXPECT_NEAR(r, static_cast<int>(t.Expected), 1) << t.X << "," << t.Y;
+        EXPECT_EQ(r, g);
+        EXPECT_EQ(r, b);
+        lit += t.Expected > 100;
+        dark += t.Expected < 40;
+    }
+    // The light falls from one side: some tiles bright, some dark.
+    EXPECT_GT(lit, 3);
+    EXPECT_GT(dark, 3);
+    // Outside the sphere stays black.
+    EXPECT_EQ(Pixel(1, 1) & 0xFFFFFF, 0u);
+}
+
+// Two strips, each naming its bone: each moves by its own bone.
+TEST_F(LitStrip, EachStripFollowsItsBone) {
+    Host::Vu::SetKickReceiver(Capture);
+    const float l[3] = {0, 0, 1};
+    Lights(l, identity);
+    // Bone 0 moves by +0.25 in x; bone 1 turns a quarter about z and moves
+    // by -0.25 in y. Rows: p'_k = row_k . (p, 1).
+    const float b0[3][4] = {{1, 0, 0, 0.25f}, {0, 1, 0, 0}, {0, 0, 1, 0}};
+    const float b1[3][4] = {{0, -1, 0, 0}, {1, 0, 0, -0.25f}, {0, 0, 1, 0}};
+    for (int r = 0; r < 3; ++r) {
+        std::memcpy(VuOf(1).Quadword(Strip::kBones + r), b0[r], 16);
+        std::memcpy(VuOf(1).Quadword(Strip::kBones + 3 + r), b1[r], 16);
+    }
+    const float up[3] = {0, 0, 1}, side[3] = {1, 0, 0};
+    const std::vector<std::array<float, 3>> p = {{0.1f, 0.1f, 0}, {0.1f, 0.3f, 0}, {0.3f, 0.1f, 0}};
+    StripAt(200, p, up, 0);
+    RunStrip(200, Strip::PARAM_BONES);
+    // Bone 1 turns the side normal to face +y: the light (0, 0, 1) leaves
+    // it dark, as the unturned side normal would be too.
+    StripAt(320, p, side, 1);
+    RunStrip(320, Strip::PARAM_BONES);
+    // Without the bone bit the bone is not applied.
+    StripAt(200, p, up, 1);
+    RunStrip(200, 0);
+    ASSERT_EQ(gKicks.size(), 3u);
+    auto at = [](float x) { return static_cast<uint32_t>((2048.0f + 32.0f * x) * 16.0f); };
+    for (size_t i = 0; i < p.size(); ++i) {
+        EXPECT_EQ(gKicks[0].Vertices[i].X, at(p[i][0] + 0.25f));
+        EXPECT_EQ(gKicks[0].Vertices[i].Y, at(p[i][1]));
+        EXPECT_EQ(gKicks[1].Vertices[i].X, at(-p[i][1]));
+        EXPECT_EQ(gKicks[1].Vertices[i].Y, at(p[i][0] - 0.25f));
+        EXPECT_EQ(gKicks[2].Vertices[i].X, at(p[i][0]));
+    }
+    EXPECT_EQ(gKicks[0].Vertices[0].Rgba[0], 128u); // lit full on
+    EXPECT_EQ(gKicks[1].Vertices[0].Rgba[0], 0u);
+}
+
+// The environment pass: reflection of the eye about N, turned by the
+// context's matrix, and the environment colour from 1 - N.E.
+TEST_F(LitStrip, EnvironmentPassUsesReflectionCoordinates) {
+    Host::Vu::SetKickReceiver(Capture);
+    const float l[3] = {0, 0, 1};
+    const float swap[4][4] = {{0, 1, 0, 0}, {1, 0, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}};
+    Lights(l, swap);
+    const float normal[3] = {0.6f, 0.0f, 0.8f};
+    StripAt(200, {{0.1f, 0.1f, 0}, {0.1f, 0.3f, 0}, {0.3f, 0.1f, 0}}, normal);
+    RunStrip(200, Strip::PARAM_ENVMAP);
+    ASSERT_EQ(gKicks.size(), 3u);
+    EXPECT_EQ(gKicks[1].Address, Strip::kEnvMapEnv);
+    EXPECT_EQ(gKicks[0].Prim() & 0x200, 0u);
+    EXPECT_EQ(gKicks[2].Prim() & 0x200, 0x200u); // context 2
+    const auto n = ReadNormal(normal);
+    const float ne = n[2];
+    const float r[3] = {2 * ne * n[0], 2 * ne * n[1], 2 * ne * n[2] - 1.0f};
+    ASSERT_EQ(gKicks[2].Vertices.size(), 3u);
+    for (const Kick::V &v : gKicks[2].Vertices) {
+        EXPECT_NEAR(v.S, 0.5f + 0.5f * r[1], 1e-5f);
+        EXPECT_NEAR(v.T, 0.5f + 0.5f * r[0], 1e-5f);
+        EXPECT_NEAR(static_cast<float>(v.Rgba[0]), 255.0f * (1.0f - ne), 1.0f);
+    }
+    // The main pass keeps the strip's own coordinates.
+    EXPECT_NEAR(gKicks[0].Vertices[1].S, 0.25f, 1e-6f);
+}
+
+void MultiTexture(float xs, float ys, uint32_t id) {
+    float mt[4] = {xs, ys, 0, 0};
+    std::memcpy(&mt[2], &id, 4);
+    Quad(Strip::kMultiTexture, mt);
+    Host::Vu::RunVuProgram(1, Strip::ENTRY_MULTITEXTURE_0 / 8);
+}
+
+// Carbon fibre: its environment, the strip again in context 1 with scaled
+// coordinates, the texture environment back. Window: the environment map
+// in context 2 at scaled reflection coordinates.
+TEST_F(LitStrip, CarbonFibreAndWindowPasses) {
+    Host::Vu::SetKickReceiver(Capture);
+    const float l[3] = {0, 0, 1};
+    Lights(l, identity);
+    const float normal[3] = {0, 0, 1};
+    const std::vector<std::array<float, 3>> p = {
+        {0.1f, 0.1f, 0}, {0.1f, 0.3f, 0}, {0.3f, 0.1f, 0}, {0.3f, 0.3f, 0}};
+    StripAt(200, p, normal);
+    MultiTexture(24.0f, 12.0f, Strip::kMultiTextureCarbonFibre);
+    RunStrip(200, Strip::PARAM_MULTITEXTURE);
+    ASSERT_EQ(gKicks.size(), 4u);
+    EXPECT_EQ(gKicks[1].Address, Strip::kCarbonFibreEnv);
+    EXPECT_EQ(gKicks[2].Prim() & 0x200, 0u);
+    EXPECT_EQ(gKicks[3].Address, Strip::kTextureEnv);
+    ASSERT_EQ(gKicks[2].Vertices.size(), 4u);
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_NEAR(gKicks[2].Vertices[i].S, 24.0f * gKicks[0].Vertices[i].S, 1e-4f);
+        EXPECT_NEAR(gKicks[2].Vertices[i].T, 12.0f * gKicks[0].Vertices[i].T, 1e-4f);
+    }
+
+    gKicks.clear();
+    MultiTexture(2.0f, 3.0f, Strip::kMultiTextureWindow);
+    RunStrip(200, Strip::PARAM_MULTITEXTURE);
+    ASSERT_EQ(gKicks.size(), 3u);
+    EXPECT_EQ(gKicks[1].Address, Strip::kEnvMapEnv);
+    EXPECT_EQ(gKicks[2].Prim() & 0x200, 0x200u);
+    // N = E: the reflection is the eye, coordinates (0.5, 0.5) scaled.
+    EXPECT_NEAR(gKicks[2].Vertices[0].S, 1.0f, 1e-5f);
+    EXPECT_NEAR(gKicks[2].Vertices[0].T, 1.5f, 1e-5f);
+
+    // Without the bit no second pass.
+    gKicks.clear();
+    RunStrip(200, 0);
+    EXPECT_EQ(gKicks.size(), 1u);
+}
+
+// Strips after the matrices of an unlit model are not lit.
+TEST_F(LitStrip, MatricesEndTheLitState) {
+    Host::Vu::SetKickReceiver(Capture);
+    const float l[3] = {0, 0, 1};
+    Lights(l, identity);
+    const float side[3] = {1, 0, 0};
+    StripAt(200, {{0.1f, 0.1f, 0}, {0.1f, 0.3f, 0}, {0.3f, 0.1f, 0}}, side);
+    RunStrip(200, 0);
+    Host::Vu::RunVuProgram(1, Strip::ENTRY_MATRICES_00 / 8);
+    RunStrip(200, 0);
+    ASSERT_EQ(gKicks.size(), 2u);
+    EXPECT_EQ(gKicks[0].Vertices[0].Rgba[0], 0u);   // lit, facing away
+    EXPECT_EQ(gKicks[1].Vertices[0].Rgba[0], 128u); // unlit: full intensity
+}
+
+// ---- VU0: four lanes of pixel sizes
+
+float BitsToFloat(int32_t i) {
+    float f;
+    std::memcpy(&f, &i, 4);
+    return f;
+}
+int32_t FloatBits(float f) {
+    int32_t i;
+    std::memcpy(&i, &f, 4);
+    return i;
+}
+
+TEST(Vu0Cull, PixelSizesOfFourLanes) {
+    std::lock_guard<std::recursive_mutex> g(Host::Dma::HardwareLock());
+    namespace Cull = Host::Vu::Cull;
+    Host::Vu::Cull::RegisterCullPrograms();
+    Host::Vu::VuUnit &vu = VuOf(0);
+    vu.Micro[Cull::ENTRY_INIT / 8] = Strip::Signature(Cull::ENTRY_INIT);
+    vu.Micro[Cull::ENTRY_CULL / 8] = Strip::Signature(Cull::ENTRY_CULL);
+    Host::Vu::MicroMemoryChanged(0);
+    ASSERT_TRUE(Host::Vu::Vu0CallMicro(Cull::ENTRY_INIT / 8));
+    auto put = [&vu](uint32_t a, float x, float y, float z, float w) {
+        const float v[4] = {x, y, z, w};
+        std::memcpy(vu.Quadword(a), v, 16);
+    };
+    // A box of planes |x|, |y|, |z| <= 1000 around the origin.
+    const float planes[6][4] = {{1, 0, 0, 1000},  {-1, 0, 0, 1000}, {0, 1, 0, 1000},
+                                {0, -1, 0, 1000}, {0, 0, 1, 1000},  {0, 0, -1, 1000}};
+    for (int i = 0; i < 6; ++i) {
+        put(Cull::kPlanes + i, planes[i][0], planes[i][1], planes[i][2], planes[i][3]);
+        put(Cull::kAbsNormals + i, std::fabs(planes[i][0]), std::fabs(planes[i][1]), std::fabs(planes[i][2]),
+            0);
+    }
+    const float H = 500.0f;
+    put(Cull::kCamera, 0, 0, 0, H);
+    put(Cull::kConstants, 0.125f, 6.0f, 0.5f, 532676608.0f);
+    put(Cull::kInvConstants, -1.0f, 2130706432.0f, 0, 0);
+    // Lanes: 100 units away radius 4; 37 away radius 10; 15 away (closer
+    // than twice its padded radius); beyond the far plane.
+    const float X[4] = {100, 0, 15, 1500}, Y[4] = {0, 37, 0, 0}, Z[4] = {0, 0, 0, 0}, R[4] = {4, 10, 4, 4};
+    put(Cull::kGroup[1] + 0, X[0], X[1], X[2], X[3]);
+    put(Cull::kGroup[1] + 1, Y[0], Y[1], Y[2], Y[3]);
+    put(Cull::kGroup[1] + 2, Z[0], Z[1], Z[2], Z[3]);
+    put(Cull::kGroup[1] + 3, R[0], R[1], R[2], R[3]);
+    int16_t packed[6][4];
+    for (int lane = 0; lane < 4; ++lane)
+        for (int a = 0; a < 3; ++a) {
+            packed[a][lane] = -8;    // -1 unit
+            packed[3 + a][lane] = 8; // +1 unit
+        }
+    std::memcpy(vu.Quadword(Cull::kGroup[1] + 4), packed, sizeof(packed));
+    vu.Vi[1] = static_cast<uint16_t>(Cull::kGroup[1]);
+    vu.Vi[2] = static_cast<uint16_t>(Cull::kOutput[1]);
+    ASSERT_TRUE(Host::Vu::Vu0CallMicro(Cull::ENTRY_CULL / 8));
+    float out[4];
+    std::memcpy(out, vu.Quadword(Cull::kOutput[1]), 16);
+    for (int lane = 0; lane < 4; ++lane) {
+        const float r = R[lane] + 6.0f;
+        const float q = X[lane] * X[lane] + Y[lane] * Y[lane] + Z[lane] * Z[lane];
+        const float d =
+            BitsToFloat(static_cast<int32_t>(0.5f * static_cast<float>(FloatBits(q)) + 532676608.0f));
+        const float t = d - r;
+        const float u =
+            BitsToFloat(static_cast<int32_t>(-1.0f * static_cast<float>(FloatBits(t)) + 2130706432.0f));
+        float expected = (r - t) < 0.0f ? r * H * u : H;
+        if (std::fabs(X[lane]) - 1.0f > 1000.0f)
+            expected = 0.0f;
+        EXPECT_EQ(out[lane], expected) << "lane " << lane;
+    }
+    // The worked case: 100 away, radius 4, H 500.
+    EXPECT_EQ(out[0], 60.38665771484375f);
+    EXPECT_EQ(out[2], H);
+    EXPECT_EQ(out[3], 0.0f);
+}
+
+} // namespace
