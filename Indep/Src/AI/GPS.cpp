@@ -1,3 +1,5 @@
+#include "Render/FrameTrace.hpp"
+#include "Render/View.hpp"
 #include "AI/GPS.hpp"
 
 namespace {
@@ -10,4 +12,13 @@ bool GPS_IsEngaged() {
 
 void GPS_Engage(bool engaged) {
     gEngaged = engaged;
+}
+
+void RenderGpsArrows(View *view) {
+    if (GPS_IsEngaged())
+        FrameTraceNote("Gps::Render", view ? view->GetID() : -1);
+}
+
+void RenderGpsArrows(eView *view) {
+    RenderGpsArrows(static_cast<View *>(view));
 }

@@ -1,3 +1,5 @@
+#include "Render/FrameTrace.hpp"
+#include "Render/View.hpp"
 #include "Camera/Camera.hpp"
 
 int Camera::StopUpdating = 0;
@@ -20,4 +22,13 @@ Camera::Camera() {
 void Camera::SetCameraMatrix(const bMatrix4 &matrix, float) {
     PreviousKey = CurrentKey;
     CurrentKey.Matrix = matrix;
+}
+
+void CameraMover::Render(View *view) {
+    FrameTraceNote("CameraMover::Render", view ? view->GetID() : -1, Type);
+}
+
+void RenderCameraMovers(View *view) {
+    if (view && !view->CameraMoverList.IsEmpty())
+        view->CameraMoverList.GetHead()->Render(view);
 }

@@ -18,7 +18,7 @@ struct CameraParams {
     uint16_t FieldOfView = 0; // 16-bit angle
     float LB_height = 0.0f;   // letterbox bars, a fraction of the view height
     float FocalDistance = 0.0f;
-    float DepthOfField = 0.0f; // 0: none
+    float DepthOfField = 0.0f;      // 0: none
     float SimTimeMultiplier = 1.0f; // below 1 the simulation runs slowed
 };
 
@@ -60,6 +60,8 @@ struct CameraAnchor {
     bool mIsNosEngaged = false;
 };
 
+class View;
+
 class CameraMover : public bTNode<CameraMover> {
 public:
     explicit CameraMover(Camera *camera, CameraMoverTypes type = CM_NONE) : Type(type), mCamera(camera) {
@@ -71,6 +73,8 @@ public:
     virtual bool IsHoodPOV() const { return false; }
     // The followed object, or null.
     virtual CameraAnchor *GetAnchor() { return nullptr; }
+    // Whatever the mover draws into the view (debug paths and the like).
+    virtual void Render(View *view);
 
     CameraMoverTypes Type;
 
@@ -79,6 +83,9 @@ private:
 };
 
 class IVehicle;
+
+// The first camera mover of the view draws.
+void RenderCameraMovers(View *view);
 
 // The debug camera that follows a car of its choosing.
 class DebugCarCameraMover {

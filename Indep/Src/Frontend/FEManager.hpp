@@ -16,6 +16,8 @@ enum eGarageType {
     GARAGETYPE_CAR_LOT = 5,
 };
 
+extern int DrawFEng;
+
 class FEManager {
 public:
     static FEManager *mInstance;
@@ -50,6 +52,8 @@ public:
     virtual void TeardownPostRace() {}
     // The controller port of front-end player 0..3; -1 when none is assigned.
     virtual int GetPlayersJoystickPort(int player) const { return player >= 0 && player < 4 ? player : -1; }
+    // The interface's foreground, layer by layer, while DrawFEng is set.
+    void Render();
 
     int mEntryPoint = 0;
     bool mRestartDemo = false;

@@ -8,6 +8,9 @@ public:
     // The world's ambient effects are created anew.
     virtual void RefreshWorldEffects() { ++mRefreshes; }
 
+    // The particle emitters and clouds of the view (effect: 0 none, 1 smoke).
+    void Render(class View *view, int effect);
+
     int mKills = 0;
     int mRefreshes = 0;
 };

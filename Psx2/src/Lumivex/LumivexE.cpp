@@ -49,6 +49,17 @@
 #include "World/ScreenEffects.hpp"
 #include "World/WorldScenery.hpp"
 
+#include "AI/GPS.hpp"
+#include "AttribSys/AttribSys.hpp"
+#include "Lumivex/eScreenEffectsE.hpp"
+#include "MoviePlayer/MoviePlayer.hpp"
+#include "Render/EmitterSystem.hpp"
+#include "Render/Flares.hpp"
+#include "Render/FrameTrace.hpp"
+#include "World/CarRender.hpp"
+#include "World/WorldRender.hpp"
+
+#include <cmath>
 #include <new>
 
 #include <cstdint>
@@ -256,6 +267,10 @@ void eRemoveFEEnvMapPlat() {
 int EnableLODZ = 1;
 int MinimalEnvironmentMappingEnable = 0;
 int DrawWorld = 1;
+int AreAnyFrontEndCarsVisible = 0;
+float FocalDistance = 0.0f, DepthOfField = 0.0f;
+int targ_x = 8, targ_y = 8, targ_u = 8, targ_v = 8;
+int LastGifTagsFast = 0;
 int LockTo30FPS = 0;
 float BackgroundNearZ = 0.7f;
 
@@ -294,7 +309,58 @@ template <class T> void Watch(T now, T &seen) {
     }
 }
 
-void SetUpFrame(eRenderStageQueue *queue) {
+bool Drawable(eView *view) {
+    eRenderTarget *target = view ? view->GetRenderTarget() : nullptr;
+    return view && view->Active && target && target->Active;
+}
+
+void Flush(eDmaChain *dma, eDmaChain *tex) {
+    AttachSolidPolys(dma, tex);
+    AttachAlphaPolys(dma, tex);
+}
+
+void Path3Gate(eDmaChain *dma, eDmaChain *tex) {
+    if (Path3TextureTransferEnabled && TextureDownloader.AddPath3GateDmaTag(dma, dma))
+        AttachDummyTexture(tex, 1);
+}
+
+View *V(int id) {
+    return View::GetView(id);
+}
+
+void MakeCurrent(eView *view) {
+    eSetCurrentRenderTarget(view ? view->GetRenderTarget() : nullptr);
+}
+
+// A view's target takes another's matrices.
+void CopyMatrices(eRenderTarget &to, const eRenderTarget &from, bool all_from_2) {
+    to.WorldClipGB = from.WorldClipGB;
+    to.WorldView = from.WorldView;
+    to.ClipGBScreen = from.ClipGBScreen;
+    to.VUClipGBScreen0 = all_from_2 ? from.VUClipGBScreen2 : from.VUClipGBScreen1;
+    to.VUClipGBScreen1 = all_from_2 ? from.VUClipGBScreen2 : from.VUClipGBScreen1;
+    to.VUClipGBScreen2 = from.VUClipGBScreen2;
+    to.SetupMatrixPacks();
+}
+
+constexpr int kSkyViewsList[] = {1, 2, 16, 17, 41, 42, 43, 44, 45, 46};
+constexpr int kPlayerViews[] = {EVIEW_PLAYER1, EVIEW_PLAYER2};
+
+int Area(int area, int layout) {
+    return eVRAM.GetArea(area, layout);
+}
+
+struct Frame {
+    eRenderStageQueue *Queue;
+    eDmaChain *Dma, *Tex;
+    GrandSceneryCullInfo Cull;
+    int DownloadStart;
+    bool FrontEndCars;
+    bool Fe, Movie, Racing;
+};
+
+void SetUpFrame(Frame &f) {
+    eRenderStageQueue *queue = f.Queue;
     CurrentSolidNum = -1;
     // Screen position of the picture.
     if (eGetWidescreenOption()) {
@@ -305,7 +371,7 @@ void SetUpFrame(eRenderStageQueue *queue) {
     }
     testCam = Player1Camera;
 
-    const bool fe = TheGameFlowManager.IsInFrontend();
+    const bool fe = f.Fe;
     if (fe && !inFE) {
         inFE = 1;
         inGM = 0;
@@ -319,13 +385,8 @@ void SetUpFrame(eRenderStageQueue *queue) {
     }
     PolyNum = 0;
     ModelNum = 0;
-    // The texture-download region of the frame, to the end of GS memory.
-    const int download_start =
-        eVRAM.GetArea(fe ? VRAM_START_TEXTURES_FE : VRAM_START_TEXTURES, fe ? CurrentVramLayout() : 0);
-    TextureDownloader.Print("-------------------------------------------------\n");
-    TextureDownloader.Print("Texture Downloader:\n");
-    TextureDownloader.Print("\n");
-    TextureDownloader.Init(download_start / 256, 0x4000);
+    if (Attrib::Database::sThis)
+        Render::PreDisplay();
 
     if (ViewMode::GetCurrent() == EVIEWMODE_TWOH) {
         EnableLODZ = 0;
@@ -334,6 +395,17 @@ void SetUpFrame(eRenderStageQueue *queue) {
         EnableLODZ = 1;
         MinimalEnvironmentMappingEnable = 0;
     }
+    f.FrontEndCars = IsAnyFrontEndCars();
+    AreAnyFrontEndCarsVisible = f.FrontEndCars ? 1 : 0;
+
+    // The texture-download region of the frame, to the end of GS memory.
+    f.DownloadStart = f.Movie ? Area(VRAM_START_TEXTURES_MV, 2)
+                      : fe    ? Area(VRAM_START_TEXTURES_FE, CurrentVramLayout())
+                              : Area(VRAM_START_TEXTURES, 0);
+    TextureDownloader.Print("-------------------------------------------------\n");
+    TextureDownloader.Print("Texture Downloader:\n");
+    TextureDownloader.Print("\n");
+    TextureDownloader.Init(f.DownloadStart / 256, 0x4000);
 
     if (GetVideoMode() != eCurrentVideoMode)
         eSetDisplaySystem(GetVideoMode());
@@ -353,6 +425,8 @@ void SetUpFrame(eRenderStageQueue *queue) {
     CurrentBufferParameters = &BufferParameters[mode][CurrentHalfOffset & 1];
     const BufferParams &offsets = *CurrentBufferParameters;
 
+    if (EnvironmentMappingEnable && !MinimalEnvironmentMappingEnable)
+        UpdateEnvironmentMapCameras();
     elBeginFrame();
 
     for (int id = 0; id < NUM_EVIEWS; ++id) {
@@ -371,6 +445,7 @@ void SetUpFrame(eRenderStageQueue *queue) {
         Watch(ViewMode::CurrentViewMode, oCurrentViewMode);
         fast = nextframe < static_cast<unsigned int>(eFrameCounter) ? 1 : 0;
     }
+    LastGifTagsFast = fast;
     for (eRenderTarget &t : RenderTargets)
         if (t.Active)
             t.UpdateGifTags(offsets.HalfOffsetX, offsets.HalfOffsetY, offsets.QuarterOffsetX,
@@ -398,54 +473,342 @@ void SetUpFrame(eRenderStageQueue *queue) {
     }
     if (fe) {
         // The second rendering of the front-end cars sees what view 1 sees.
-        eRenderTarget &to = RenderTargets[TARGET_FRAMEBUFFER2];
-        if (const eRenderTarget *from = View::GetView(EVIEW_PLAYER1)->GetRenderTarget()) {
-            to.WorldClipGB = from->WorldClipGB;
-            to.WorldView = from->WorldView;
-            to.ClipGBScreen = from->ClipGBScreen;
-            to.VUClipGBScreen0 = from->VUClipGBScreen1;
-            to.VUClipGBScreen1 = from->VUClipGBScreen1;
-            to.VUClipGBScreen2 = from->VUClipGBScreen2;
-            to.SetupMatrixPacks();
-        }
+        if (const eRenderTarget *from = V(EVIEW_PLAYER1)->GetRenderTarget())
+            CopyMatrices(RenderTargets[TARGET_FRAMEBUFFER2], *from, false);
     }
 
-    eDmaChain *dma = &queue->DataDmaChain, *tex = &queue->TextureDmaChain;
+    eDmaChain *dma = f.Dma, *tex = f.Tex;
     dma->Init();
     tex->Init();
     AttachTestSet(dma);
     // The VU1 constant block comes before anything that calls the
     // microcode; then path 3 may run.
     AttachMicroCode(dma);
-    TextureDownloader.AddPath3GateDmaTag(dma, tex);
     AttachDrawEnvironment(dma);
-    TextureDownloader.Init(download_start / 256, 0x4000);
+    TextureDownloader.AddPath3GateDmaTag(dma, tex);
+    if (f.Racing) {
+        eClearRenderTarget(&RenderTargets[TARGET_PLAYER1_SPECULAR], dma, 255, 255, 255, 128);
+        if (ViewMode::GetCurrent() == EVIEWMODE_TWOH)
+            eClearRenderTarget(&RenderTargets[TARGET_PLAYER2_SPECULAR], dma, 255, 255, 255, 128);
+    }
+    TextureDownloader.Init(f.DownloadStart / 256, 0x4000);
+    f.Cull.Init();
+    f.Cull.NumCullInfos = 0;
     // Static textures: go with the first batch of downloads.
-    eAddDetailTexturesForDownload();
+    if (!f.Movie)
+        eAddDetailTexturesForDownload();
 }
 
-bool Drawable(eView *view) {
-    eRenderTarget *target = view ? view->GetRenderTarget() : nullptr;
-    return view && view->Active && target && target->Active;
+// Steps 21 to 36: the scene.
+void ScenePasses(Frame &f) {
+    eDmaChain *dma = f.Dma, *tex = f.Tex;
+    const bool fe = f.Fe, movie = f.Movie, racing = f.Racing;
+    const bool env = EnvironmentMappingEnable && !MinimalEnvironmentMappingEnable;
+    if (!movie) {
+        eSetZWriteState(0);
+        for (int id : kSkyViewsList) {
+            View *view = V(id);
+            if (!Drawable(view))
+                continue;
+            MakeCurrent(view);
+            if (id == EVIEW_PLAYER1 || id == EVIEW_PLAYER2)
+                StuffSkyLayer(view, SKY_LAYER_CLOUDS);
+            else if (id == EVIEW_PLAYER1_SPECULAR || id == EVIEW_PLAYER2_SPECULAR)
+                StuffSpecular(view);
+            else if (IsFaceEnabled(GetEnvmapFace(id)) && !MinimalEnvironmentMappingEnable)
+                StuffSkyLayer(view, SKY_LAYER_LOWREZ);
+        }
+        Flush(dma, tex);
+        eSetZWriteState(1);
+    }
+    for (int id : kPlayerViews) {
+        View *view = V(id);
+        if (!view->Active)
+            continue;
+        view->SetupWorldLightContext();
+        if (pVisualTreatmentPlat)
+            pVisualTreatmentPlat->Update(view);
+    }
+    if (!movie) {
+        if (DrawWorld && !GameFlowIs(GAMEFLOW_STATE_LOADING_REGION) &&
+            !GameFlowIs(GAMEFLOW_STATE_LOADING_TRACK)) {
+            for (int id : kPlayerViews)
+                if (Drawable(V(id)))
+                    f.Cull.SetupSceneryCullInfo(V(id), 0);
+            if (env)
+                for (int id = EVIEW_ENVMAP0F; id <= EVIEW_ENVMAP0D; ++id)
+                    if (Drawable(V(id)) && IsFaceEnabled(GetEnvmapFace(id)))
+                        f.Cull.SetupSceneryCullInfo(V(id), 0);
+        }
+        f.Cull.DoCulling();
+    }
+    if (fe) {
+        eRenderTarget &fb2 = RenderTargets[TARGET_FRAMEBUFFER2];
+        eClearRenderTarget(&fb2, dma, 255, 255, 255, 128);
+        MakeCurrent(V(EVIEW_PLAYER1));
+        SetFeCarRenderFlagsGlob(1, 0, 0);
+        RenderFrontEndCars(V(EVIEW_PLAYER1), 0, 0);
+        AttachSolidPolys(dma, tex);
+        if (const eRenderTarget *from = V(EVIEW_PLAYER1)->GetRenderTarget())
+            CopyMatrices(fb2, *from, false);
+        eSetCurrentRenderTarget(&fb2);
+        SetFeCarRenderFlagsGlob(1, 0, 0);
+        RenderFrontEndCars(V(EVIEW_ANTI_ALIAS), 0, 0);
+        Flush(dma, tex);
+        // The second rendering, one texel apart, blended at half over the
+        // frame buffer, smooths the cars' edges.
+        eAttachTargetMoveSprites(dma, MainDraw0Context, &fb2, 0, 0, 1, 1, 100, 64, 1, 128, 128, 128, 128, 0,
+                                 0x30000);
+    }
+    if (!movie) {
+        if (env && racing)
+            for (int face = 0; face < NUM_ENVMAP_FACES; ++face) {
+                View *view = V(GetEnvmapViewID(face));
+                if (!Drawable(view))
+                    continue;
+                MakeCurrent(view);
+                if (!IsFaceEnabled(face))
+                    continue;
+                eRenderWorldLightFlares(view, FLARE_ENV);
+                RenderVehicleFlares(view, 0, 1);
+                f.Cull.StuffScenery(view, 0x4081);
+                eRenderLightFlarePool(view);
+                RenderWorldModels(view, f.Cull.GetExcludeFlags(view), false, true);
+            }
+        for (int id : kPlayerViews) {
+            View *view = V(id);
+            if (!Drawable(view))
+                continue;
+            MakeCurrent(view);
+            f.Cull.StuffScenery(view, 0);
+            if (!INIS::mInstance)
+                RenderWorldModels(view, f.Cull.GetExcludeFlags(view), false, true);
+            RenderTrackMarkers(view);
+            DrawMissionComponents();
+            RenderTrackRoutes(view);
+            RenderVisibleZones(view);
+            RenderCameraMovers(view);
+            RenderClans(view);
+            RenderBestLine(view);
+        }
+    }
+    Flush(dma, tex);
+    if (!movie && ((env && racing) || f.FrontEndCars) && !fe && Drawable(V(EVIEW_FLAILER))) {
+        MakeCurrent(V(EVIEW_FLAILER));
+        eCreateEnvMapPrims(&RenderTargets[TARGET_ENVMAP0_FULL]);
+    }
+    MakeCurrent(V(EVIEW_PLAYER1));
+    eDisplayEnvRenderTargets(V(EVIEW_PLAYER1));
+    Flush(dma, tex);
+    Path3Gate(dma, tex);
+    if (!movie && racing) {
+        const int fog = Area(VRAM_FOG_PALETTE_START, 0);
+        if (eAttachDepthIntoAlpha(dma)) {
+            eAttachFog(dma, fog, DISTANT_FOG);
+            if (!QueryFlushAccumulationBuffer() &&
+                (!pVisualTreatmentPlat || std::fabs(pVisualTreatmentPlat->RadialBlur) <= 0.01f ||
+                 std::fabs(gRadialBlur) > 0.01f))
+                eAttachSmear2(dma, fog, 1.0f);
+        }
+        if (pVisualTreatmentPlat) {
+            int blurred = 0;
+            for (int id : kPlayerViews)
+                if (eRenderTarget *t = V(id)->GetRenderTarget())
+                    blurred = pVisualTreatmentPlat->Radialblur(t, dma);
+            if (blurred)
+                eAttachSmear2(dma, Area(VRAM_FOG_PALETTE_START, 3),
+                              pVisualTreatmentPlat->PursuitBreakerBlend == 0.0f ? 1.0f : 10.0f);
+            for (int id : kPlayerViews)
+                if (Drawable(V(id)))
+                    pVisualTreatmentPlat->RenderVisualLookPreCar(V(id), dma, tex);
+        }
+    }
+    Path3Gate(dma, tex);
+    if (!movie) {
+        if (!fe)
+            TextureDownloader.Init(Area(VRAM_START_TEXTURES_CAR, 0) / 256, 0x4000);
+        for (int id : kPlayerViews) {
+            View *view = V(id);
+            if (!Drawable(view))
+                continue;
+            MakeCurrent(view);
+            RenderFEFlares(view, 0);
+            RenderGpsArrows(view);
+            RenderCars(view, 0, 0);
+            RenderWorldModels(view, 0, true, false);
+            if (fe) {
+                if (eRenderTarget *t = V(EVIEW_PLAYER1)->GetRenderTarget()) {
+                    t->VUClipGBScreen0 = t->VUClipGBScreen2;
+                    t->VUClipGBScreen1 = t->VUClipGBScreen2;
+                    t->SetupMatrixPacks();
+                }
+                SetFeCarRenderFlagsGlob(0, 1, 1);
+                RenderFrontEndCars(view, 0, 0);
+            }
+            Rain::UpdateWind();
+        }
+        Flush(dma, tex);
+    }
+    if (INIS::mInstance)
+        for (int id : kPlayerViews) {
+            View *view = V(id);
+            if (!Drawable(view))
+                continue;
+            MakeCurrent(view);
+            RenderWorldModels(view, f.Cull.GetExcludeFlags(view), false, true);
+            Flush(dma, tex);
+        }
+    if (!movie) {
+        for (int id : kPlayerViews) {
+            View *view = V(id);
+            if (!Drawable(view))
+                continue;
+            MakeCurrent(view);
+            if (fe)
+                if (const eRenderTarget *from = V(EVIEW_PLAYER1)->GetRenderTarget())
+                    if (eRenderTarget *to = view->GetRenderTarget())
+                        CopyMatrices(*to, *from, true);
+            eRenderLightFlarePool(view);
+            eRenderWorldLightFlares(view, FLARE_NORM);
+            RenderVehicleFlares(view, 0, 0);
+            if (gEmitterSystem)
+                gEmitterSystem->Render(view, EmitterPostProcessingEffect_NONE);
+            gLightStreakManager.Render(view);
+            NGSpriteManager.RenderAll(view);
+        }
+        Flush(dma, tex);
+    }
+    Path3Gate(dma, tex);
 }
 
-void Flush(eDmaChain *dma, eDmaChain *tex) {
-    AttachSolidPolys(dma, tex);
-    AttachAlphaPolys(dma, tex);
+float DepthOfFieldOf(int id, bool focal) {
+    View *view = V(id);
+    if (!view || !view->pCamera)
+        return 0.0f;
+    const CameraParams &key = view->pCamera->GetCurrentKey();
+    return focal ? key.FocalDistance : key.DepthOfField;
+}
+
+// Steps 37 to 44: mirror, sun, screen effects, the front-end layer.
+void OverlayPasses(Frame &f) {
+    eDmaChain *dma = f.Dma, *tex = f.Tex;
+    eRenderRVMirror(dma, tex, &f.Cull);
+    for (int id : kPlayerViews) {
+        View *view = V(id);
+        if (!Drawable(view))
+            continue;
+        MakeCurrent(view);
+        StuffSun(view);
+        TestLensFlare();
+        eRenderOccludedFlares(dma, tex);
+        Flush(dma, tex);
+    }
+    if (!f.Movie) {
+        if (f.Racing) {
+            const float focal = FocalDistance != 0.0f ? FocalDistance : DepthOfFieldOf(EVIEW_PLAYER1, true);
+            const float depth = DepthOfField != 0.0f ? DepthOfField : DepthOfFieldOf(EVIEW_PLAYER1, false);
+            if ((focal > 0.0f || depth > 0.0f || DepthOfFieldOf(EVIEW_PLAYER2, true) > 0.0f ||
+                 DepthOfFieldOf(EVIEW_PLAYER2, false) > 0.0f) &&
+                eAttachDepthIntoAlpha(dma))
+                eAttachDepthOfField(dma, Area(VRAM_DOF_SAMPLEBUFFER, 0), Area(VRAM_FOG_PALETTE_START, 0));
+            Path3Gate(dma, tex);
+            Flush(dma, tex);
+            for (int id : kPlayerViews) {
+                View *view = V(id);
+                MakeCurrent(view);
+                if (!Drawable(view) || !view->Precipitation)
+                    continue;
+                eRenderTarget *target = view->GetRenderTarget();
+                OnScreenRain &rain = view->Precipitation->OSrain;
+                for (int i = 0; i < rain.NumOnScreen; ++i) {
+                    // The query writes nothing: a drop starts at 0 and one
+                    // of size 0 is not drawn.
+                    float x = 0.0f, y = 0.0f, decay = 0.0f, size = 0.0f;
+                    rain.GetData(i, &x, &y, &decay, &size, nullptr);
+                    RainDrop(view, x * 512.0f, y * static_cast<float>(target->ScissorH), decay, size);
+                }
+                AttachAlphaPolys(dma, tex);
+                AttachSolidPolys(dma, tex);
+            }
+        }
+        if (!GameFlowIs(GAMEFLOW_STATE_LOADING_REGION) && !GameFlowIs(GAMEFLOW_STATE_LOADING_TRACK)) {
+            Path3Gate(dma, tex);
+            TextureDownloader.setStartEnd(Area(VRAM_START_SPECIAL, 3) / 256, 0);
+            View *v1 = V(EVIEW_PLAYER1);
+            if (v1->mFacePixelation)
+                v1->mFacePixelation->Render();
+            eAttachPIXELATE(v1, dma, tex);
+            for (int id : kPlayerViews) {
+                View *view = V(id);
+                if (!Drawable(view) || !pVisualTreatmentPlat)
+                    continue;
+                eRenderTarget *target = view->GetRenderTarget();
+                if (ScreenEffectDB *fx = view->ScreenEffects) {
+                    if (fx->SE_inf[SE_TINT].active) {
+                        const ScreenEffectDef &tint = fx->SE_data[SE_TINT];
+                        const int alpha = static_cast<int>(tint.intensity * 128.0f);
+                        if (alpha > 0)
+                            eAttachTargetMoveSprites(
+                                dma, target, target, targ_x, targ_y, targ_u, targ_v, 100, alpha, 1,
+                                static_cast<int>(static_cast<unsigned int>(tint.r)),
+                                static_cast<int>(static_cast<unsigned int>(tint.g)),
+                                static_cast<int>(static_cast<unsigned int>(tint.b)), 0, 0, 0x30000);
+                    }
+                }
+                pVisualTreatmentPlat->RenderVisualLook(view, dma, tex);
+            }
+        }
+    }
+    Path3Gate(dma, tex);
+    TextureDownloader.setStartEnd(0, 0);
+    Path3TextureTransferEnabled = 0;
+    if (f.Fe)
+        TextureDownloader.setStartEnd(Area(VRAM_START_TEXTURES_FE, CurrentVramLayout()) / 256, 0);
+    if (ScreenEffectDB *fx = V(EVIEW_PLAYER1)->ScreenEffects)
+        if (fx->SE_inf[SE_FE_BLUR].active)
+            eAttachBlur(V(EVIEW_FLAILER), dma, tex, fx->SE_data[SE_FE_BLUR].intensity, 1.0f, 0);
+    // The front-end layer, with the letterboxes under it.
+    if (Drawable(V(EVIEW_FLAILER))) {
+        MakeCurrent(V(EVIEW_FLAILER));
+        DisplayLetterBoxes();
+        GiganticPSX2Hack(dma, tex);
+        if (FEManager::mInstance)
+            FEManager::mInstance->Render();
+        Flush(dma, tex);
+        GiganticPSX2Hack(nullptr, nullptr);
+        Flush(dma, tex);
+    }
+    MakeCurrent(V(EVIEW_PLAYER1));
+    Render::RenderDebugTopology(V(EVIEW_PLAYER1));
+    Flush(dma, tex);
+    MakeCurrent(V(EVIEW_FLAILER));
+    Render::RenderICE();
+    Render::RenderDebug(V(EVIEW_FLAILER));
+    Flush(dma, tex);
 }
 
 } // namespace
 
-void eRenderRVMirror(eDmaChain *dma_chain, eDmaChain *tex_chain, GrandSceneryCullInfo *) {
-    eView *mirror = View::GetView(EVIEW_PLAYER1_RVM);
+void eRenderRVMirror(eDmaChain *dma_chain, eDmaChain *tex_chain, GrandSceneryCullInfo *cull) {
+    View *mirror = View::GetView(EVIEW_PLAYER1_RVM);
     if (!FEngHud::ShouldRearViewMirrorBeVisible(EVIEW_PLAYER1) || !Drawable(mirror))
         return;
+    FrameTraceNote("eRenderRVMirror", EVIEW_PLAYER1_RVM);
     eRenderTarget *target = mirror->GetRenderTarget();
     eSetCurrentRenderTarget(target);
     AttachZbufClear(dma_chain, mirror);
     eClearRenderTarget(target, dma_chain, 255, 255, 255, 255);
-    // The sky, scenery, cars and flares of the mirror come with their
-    // subsystems.
+    StuffSkyLayer(mirror, SKY_LAYER_LOWREZ);
+    if (cull) {
+        cull->StuffScenery(mirror, 0x81);
+        RenderWorldModels(mirror, cull->GetExcludeFlags(mirror), false, true);
+    }
+    Flush(dma_chain, tex_chain);
+    RenderCars(mirror, 0, 0);
+    RenderVehicleFlares(mirror, 0, 0);
+    eRenderLightFlarePool(mirror);
+    eRenderWorldLightFlares(mirror, FLARE_NORM);
+    Flush(dma_chain, tex_chain);
     OverlayRVMImages();
     Flush(dma_chain, tex_chain);
     eSetCurrentRenderTarget(View::GetView(EVIEW_PLAYER1)->GetRenderTarget());
@@ -456,21 +819,10 @@ void eRenderRVMirror(eDmaChain *dma_chain, eDmaChain *tex_chain, GrandSceneryCul
 
 namespace {
 
-// Hands the frame to the hardware once the last one has been drawn.
-void PresentFrame(eRenderStageQueue *queue) {
-    eDmaChain *dma = &queue->DataDmaChain, *tex = &queue->TextureDmaChain;
-    // The scene's flush: what the drawing modules recorded this frame.
-    Flush(dma, tex);
-    eRenderRVMirror(dma, tex, nullptr);
-    // The front-end layer, with the letterboxes under it.
-    if (Drawable(View::GetView(EVIEW_FLAILER))) {
-        eSetCurrentRenderTarget(View::GetView(EVIEW_FLAILER)->GetRenderTarget());
-        DisplayLetterBoxes();
-        GiganticPSX2Hack(dma, tex);
-        Flush(dma, tex);
-        GiganticPSX2Hack(nullptr, nullptr);
-        Flush(dma, tex);
-    }
+// Steps 45 to 52: hands the frame to the hardware once the last one has
+// been drawn.
+void PresentFrame(Frame &f) {
+    eRenderStageQueue *queue = f.Queue;
     Path3TextureTransferEnabled = 1;
     queue->DataDmaChain.Terminate(TERMINATE_ENABLE_3_FLUSHA_INTERUPT);
     queue->TextureDmaChain.Terminate(TERMINATE_DEFAULT);
@@ -530,8 +882,14 @@ void eDisplayFrame() {
     if (!IdleRenderStageQueue)
         eInitRenderStageQueues();
     if (eRenderStageQueue *queue = IdleRenderStageQueue) {
-        SetUpFrame(queue);
-        PresentFrame(queue);
+        Frame f{queue, &queue->DataDmaChain, &queue->TextureDmaChain, {}, 0, false, false, false, false};
+        f.Movie = MoviePlayer::IsMoviePlaying();
+        f.Fe = TheGameFlowManager.IsInFrontend();
+        f.Racing = GameFlowIs(GAMEFLOW_STATE_RACING);
+        SetUpFrame(f);
+        ScenePasses(f);
+        OverlayPasses(f);
+        PresentFrame(f);
     }
     Host::Display::ShowFrame();
     // Closing the window ends the game as the console's power button would.

@@ -52,6 +52,11 @@ extern int MinimalEnvironmentMappingEnable;
 extern int DrawWorld;
 extern int LockTo30FPS;
 extern float BackgroundNearZ;
+extern int AreAnyFrontEndCarsVisible;
+extern float FocalDistance, DepthOfField;
+extern int targ_x, targ_y, targ_u, targ_v;
+// 1 when the last frame updated the targets' GS packets on the fast path.
+extern int LastGifTagsFast;
 
 // The renderer's frame: the targets set up and the frame's chains built in
 // the idle render stage queue (drawing environment and clears), then,

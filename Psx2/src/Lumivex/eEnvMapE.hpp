@@ -16,3 +16,12 @@ void eInitEnvMap();
 int IsFaceEnabled(int face);
 // The view of a face (EVIEW_ENVMAP0F + face).
 int GetEnvmapViewID(int face);
+// The face of a face view (id - EVIEW_ENVMAP0F).
+int GetEnvmapFace(int view_id);
+
+struct eRenderTarget;
+class eView;
+// The enabled faces drawn into the environment target; the environment
+// targets shown (debug). Empty until the environment map is built.
+void eCreateEnvMapPrims(eRenderTarget *target);
+void eDisplayEnvRenderTargets(eView *view);

@@ -1,3 +1,4 @@
+#include "MoviePlayer/MoviePlayer.hpp"
 #include "Lumivex/eScreenBuffersE.hpp"
 
 #include "Host/display/Display.hpp"
@@ -56,7 +57,7 @@ int AttachTestingSets = 0;
 int EnvironmentMappingEnable = 1;
 
 int CurrentVramLayout() {
-    return TheGameFlowManager.IsInFrontend() ? 1 : 0;
+    return MoviePlayer::IsMoviePlaying() ? 2 : TheGameFlowManager.IsInFrontend() ? 1 : 0;
 }
 
 int eGetWidescreenOption() {

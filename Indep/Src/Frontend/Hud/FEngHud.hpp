@@ -49,10 +49,13 @@ public:
 
     static void ResetCountdowns() { ++sCountdownResets; }
     static void ResetHudElements() {}
+    // The first local player's display shows its mirror (no display has
+    // one until the heads-up display is built); the view is not consulted.
     static bool ShouldRearViewMirrorBeVisible(int view) {
         (void)view;
-        return false;
+        return sRvmVisible;
     }
+    static inline bool sRvmVisible = false;
     static int sCountdownResets;
 
     // For a local player posts EFlasherGeneric with the localised text.

@@ -1,0 +1,3 @@
+#include "MoviePlayer/MoviePlayer.hpp"
+
+MoviePlayer *MoviePlayer::gPlayer = nullptr;

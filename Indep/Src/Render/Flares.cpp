@@ -1,0 +1,70 @@
+#include "Render/Flares.hpp"
+
+#include "Render/EmitterSystem.hpp"
+#include "Render/FrameTrace.hpp"
+#include "Render/View.hpp"
+
+int DrawLightFlares = 1;
+int EnableParticleSystem = 1;
+LightStreakManager gLightStreakManager;
+XSpriteManager NGSpriteManager;
+IVisualTreatmentPlat *pVisualTreatmentPlat = nullptr;
+float gRadialBlur = 0.0f;
+int gApplyVisualLook = 0;
+
+namespace {
+int IdOf(const eView *view) {
+    return view ? view->GetID() : -1;
+}
+} // namespace
+
+void StuffSun(eView *view) {
+    FrameTraceNote("StuffSun", IdOf(view));
+}
+void TestLensFlare() {
+    FrameTraceNote("TestLensFlare");
+}
+void eRenderLightFlarePool(View *view) {
+    FrameTraceNote("eRenderLightFlarePool", IdOf(view));
+}
+void eRenderWorldLightFlares(View *view, flareType type) {
+    if (DrawLightFlares)
+        FrameTraceNote("eRenderWorldLightFlares", IdOf(view), type);
+}
+void eRenderOccludedFlares(eDmaChain *, eDmaChain *) {
+    FrameTraceNote("eRenderOccludedFlares");
+}
+void EmitterSystem::Render(View *view, int effect) {
+    if (EnableParticleSystem)
+        FrameTraceNote("EmitterSystem::Render", IdOf(view), effect);
+}
+void LightStreakManager::Render(View *view) {
+    FrameTraceNote("LightStreakManager::Render", IdOf(view));
+}
+void XSpriteManager::RenderAll(eView *view) {
+    FrameTraceNote("XSpriteManager::RenderAll", IdOf(view));
+}
+
+void IVisualTreatmentPlat::Update(View *view) {
+    FrameTraceNote("IVisualTreatmentPlat::Update", IdOf(view));
+}
+int IVisualTreatmentPlat::Radialblur(eRenderTarget *, eDmaChain *) {
+    FrameTraceNote("IVisualTreatmentPlat::Radialblur");
+    const int alpha = RadialBlur >= 1.0f ? 255 : static_cast<int>(RadialBlur * 255.0f);
+    return alpha > 0;
+}
+void IVisualTreatmentPlat::RenderVisualLookPreCar(eView *view, eDmaChain *, eDmaChain *) {
+    FrameTraceNote("IVisualTreatmentPlat::RenderVisualLookPreCar", IdOf(view));
+}
+void IVisualTreatmentPlat::RenderVisualLook(eView *view, eDmaChain *, eDmaChain *) {
+    FrameTraceNote("IVisualTreatmentPlat::RenderVisualLook", IdOf(view));
+}
+
+namespace Render {
+void PreDisplay() {
+    FrameTraceNote("Render::PreDisplay");
+}
+void RenderICE() {}
+void RenderDebug(eView *) {}
+void RenderDebugTopology(eView *) {}
+} // namespace Render

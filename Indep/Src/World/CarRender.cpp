@@ -1,0 +1,34 @@
+#include "World/CarRender.hpp"
+
+#include "Render/FrameTrace.hpp"
+#include "Render/View.hpp"
+
+int NumFrontEndRenderingCars = 0;
+int DrawCars = 1;
+
+namespace {
+int IdOf(const View *view) {
+    return view ? view->GetID() : -1;
+}
+} // namespace
+
+void UpdateEnvironmentMapCameras() {
+    FrameTraceNote("UpdateEnvironmentMapCameras");
+}
+bool IsAnyFrontEndCars() {
+    return NumFrontEndRenderingCars > 0;
+}
+void SetFeCarRenderFlagsGlob(int draw_solid, int draw_alpha, int draw_shadows) {
+    FrameTraceNote("SetFeCarRenderFlagsGlob", -1, draw_solid | draw_alpha << 1 | draw_shadows << 2);
+}
+void RenderFrontEndCars(View *view, int, unsigned int) {
+    if (DrawCars)
+        FrameTraceNote("RenderFrontEndCars", IdOf(view));
+}
+void RenderCars(View *view, int, unsigned int) {
+    FrameTraceNote("RenderCars", IdOf(view));
+}
+void RenderVehicleFlares(View *view, int, int render_flare_flags) {
+    FrameTraceNote("RenderVehicleFlares", IdOf(view), render_flare_flags);
+}
+void RenderFEFlares(View *, int) {}

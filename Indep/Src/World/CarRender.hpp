@@ -1,0 +1,17 @@
+#pragma once
+// The cars' drawing entry points of the frame display. The cars' renderer
+// is not built yet: each call is recorded in the frame trace, and the
+// front-end car list is empty.
+
+class View;
+
+void UpdateEnvironmentMapCameras();
+bool IsAnyFrontEndCars();
+// The front-end cars waiting to be drawn (none until the car renderer).
+extern int NumFrontEndRenderingCars;
+void SetFeCarRenderFlagsGlob(int draw_solid, int draw_alpha, int draw_shadows);
+extern int DrawCars;
+void RenderFrontEndCars(View *view, int, unsigned int);
+void RenderCars(View *view, int, unsigned int);
+void RenderVehicleFlares(View *view, int, int render_flare_flags);
+void RenderFEFlares(View *view, int);
