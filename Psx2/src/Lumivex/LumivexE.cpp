@@ -716,17 +716,18 @@ void OverlayPasses(Frame &f) {
             for (int id : kPlayerViews) {
                 View *view = V(id);
                 MakeCurrent(view);
-                if (!Drawable(view) || !view->Precipitation)
-                    continue;
-                eRenderTarget *target = view->GetRenderTarget();
-                OnScreenRain &rain = view->Precipitation->OSrain;
-                for (int i = 0; i < rain.NumOnScreen; ++i) {
-                    // The query writes nothing: a drop starts at 0 and one
-                    // of size 0 is not drawn.
-                    float x = 0.0f, y = 0.0f, decay = 0.0f, size = 0.0f;
-                    rain.GetData(i, &x, &y, &decay, &size, nullptr);
-                    RainDrop(view, x * 512.0f, y * static_cast<float>(target->ScissorH), decay, size);
+                if (Drawable(view) && view->Precipitation) {
+                    eRenderTarget *target = view->GetRenderTarget();
+                    OnScreenRain &rain = view->Precipitation->OSrain;
+                    for (int i = 0; i < rain.NumOnScreen; ++i) {
+                        // The query writes nothing: a drop starts at 0 and
+                        // one of size 0 is not drawn.
+                        float x = 0.0f, y = 0.0f, decay = 0.0f, size = 0.0f;
+                        rain.GetData(i, &x, &y, &decay, &size, nullptr);
+                        RainDrop(view, x * 512.0f, y * static_cast<float>(target->ScissorH), decay, size);
+                    }
                 }
+                // Transparent first in this pass.
                 AttachAlphaPolys(dma, tex);
                 AttachSolidPolys(dma, tex);
             }

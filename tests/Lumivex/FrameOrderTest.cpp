@@ -1,0 +1,376 @@
+// The frame display's order of calls: the modules of every view in their
+// passes for the front end, one player racing with the mirror, the split
+// screen and a playing movie, read from the recorded trace; and its
+// counters, pacing and rebuilds.
+
+#include "Lumivex/Lumivex.hpp"
+#include "Lumivex/LumivexE.hpp"
+#include "Lumivex/eRenderStageQueueE.hpp"
+#include "Lumivex/eMicroCodeE.hpp"
+#include "Lumivex/eRenderTargetE.hpp"
+#include "Lumivex/eScreenBuffersE.hpp"
+
+#include "Animation/AnimScene.hpp"
+#include "Database/DAL/DALManager.hpp"
+#include "Frontend/FEManager.hpp"
+#include "Frontend/Hud/FEngHud.hpp"
+#include "Host/display/Display.hpp"
+#include "Host/vu/StripContract.hpp"
+#include "Misc/GameFlow.hpp"
+#include "MoviePlayer/MoviePlayer.hpp"
+#include "Render/FrameTrace.hpp"
+#include "Render/View.hpp"
+#include "World/Rain.hpp"
+#include "World/WorldRender.hpp"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+std::string Join(const std::vector<std::string> &v) {
+    std::string s;
+    for (const std::string &e : v)
+        s += e + "\n";
+    return s;
+}
+
+struct FrameOrder : ::testing::Test {
+    void SetUp() override {
+        Host::Display::SetHeadless(true);
+        static bool views = false;
+        if (!views) {
+            views = true;
+            epInitViews();
+            Host::Vu::RegisterStripPrograms();
+            eBuildMicroCode();
+        }
+        InitVRAM();
+        eAllocateFrameMallocBuffers(512 * 1024, 0);
+        saved_state = TheGameFlowManager.CurrentGameFlowState;
+        for (int id = 0; id < NUM_EVIEWS; ++id)
+            saved_active[id] = View::GetView(id)->Active;
+        saved_tweak = ViewMode::TweakerViewMode;
+        saved_mode = ViewMode::CurrentViewMode;
+        saved_buffer_mode = PreviousDisplayBufferMode;
+    }
+    void TearDown() override {
+        gFrameTraceOn = false;
+        FrameTraceClear();
+        FEngHud::sRvmVisible = false;
+        MoviePlayer::gPlayer = nullptr;
+        INIS::mInstance = nullptr;
+        LockTo30FPS = 0;
+        TheGameFlowManager.CurrentGameFlowState = saved_state;
+        ViewMode::TweakerViewMode = saved_tweak;
+        ViewMode::CurrentViewMode = saved_mode;
+        eDisplayFrame();
+        for (int id = 0; id < NUM_EVIEWS; ++id)
+            View::GetView(id)->Active = saved_active[id];
+        eWaitUntilRenderingDone();
+        eFreeFrameMallocBuffers();
+        // As before these frames: the next frame display starts afresh.
+        PreviousDisplayBufferMode = saved_buffer_mode;
+    }
+    // One frame's trace, "name view" per call (view omitted when none).
+    std::vector<std::string> Trace() {
+        FrameTraceClear();
+        gFrameTraceOn = true;
+        eDisplayFrame();
+        gFrameTraceOn = false;
+        eWaitUntilRenderingDone();
+        std::vector<std::string> out;
+        for (int i = 0; i < FrameTraceCount(); ++i) {
+            const FrameTraceEntry &e = FrameTraceEntries()[i];
+            std::string line = e.Name;
+            if (e.View >= 0)
+                line += " v" + std::to_string(e.View);
+            if (e.Arg != 0)
+                line += " a" + std::to_string(e.Arg);
+            out.push_back(line);
+        }
+        return out;
+    }
+    void State(GameFlowState s) { TheGameFlowManager.CurrentGameFlowState = s; }
+    // Two frames: the view mode is laid out in the first.
+    std::vector<std::string> SettledTrace() {
+        eDisplayFrame();
+        eWaitUntilRenderingDone();
+        return Trace();
+    }
+
+    GameFlowState saved_state{};
+    int8_t saved_active[NUM_EVIEWS] = {};
+    int saved_tweak = 0, saved_mode = 0, saved_buffer_mode = 0;
+};
+
+TEST_F(FrameOrder, FrontEnd) {
+    State(GAMEFLOW_STATE_IN_FRONTEND);
+    ViewMode::TweakerViewMode = EVIEWMODE_ONE;
+    FEManager fe;
+    const std::vector<std::string> expected = {
+        "UpdateEnvironmentMapCameras",
+        "StuffSkyLayer v1 a1",
+        "StuffSpecular v16",
+        "SetupSceneryCullInfo v1",
+        "DoCulling a1",
+        "SetFeCarRenderFlagsGlob a1",
+        "RenderFrontEndCars v1",
+        "SetFeCarRenderFlagsGlob a1",
+        "RenderFrontEndCars v18",
+        "StuffScenery v1",
+        "RenderWorldModels v1",
+        "RenderClans v1",
+        "eDisplayEnvRenderTargets v1",
+        "RenderCars v1",
+        "RenderWorldModels(cars) v1",
+        "SetFeCarRenderFlagsGlob a6",
+        "RenderFrontEndCars v1",
+        "eRenderLightFlarePool v1",
+        "eRenderWorldLightFlares v1",
+        "RenderVehicleFlares v1",
+        "LightStreakManager::Render v1",
+        "XSpriteManager::RenderAll v1",
+        "StuffSun v1",
+        "TestLensFlare",
+        "eRenderOccludedFlares",
+        "eAttachPIXELATE v1",
+        "FEManager::Render",
+    };
+    EXPECT_EQ(Join(SettledTrace()), Join(expected));
+}
+
+TEST_F(FrameOrder, OnePlayerRacingWithTheMirror) {
+    State(GAMEFLOW_STATE_RACING);
+    ViewMode::TweakerViewMode = EVIEWMODE_ONE_RVM;
+    FEngHud::sRvmVisible = true;
+    const std::vector<std::string> expected = {
+        "UpdateEnvironmentMapCameras",
+        "StuffSkyLayer v1 a1",
+        "StuffSpecular v16",
+        "SetupSceneryCullInfo v1",
+        "DoCulling a1",
+        "StuffScenery v1",
+        "RenderWorldModels v1",
+        "RenderClans v1",
+        "eCreateEnvMapPrims",
+        "eDisplayEnvRenderTargets v1",
+        "eAttachDepthIntoAlpha",
+        "RenderCars v1",
+        "RenderWorldModels(cars) v1",
+        "eRenderLightFlarePool v1",
+        "eRenderWorldLightFlares v1",
+        "RenderVehicleFlares v1",
+        "LightStreakManager::Render v1",
+        "XSpriteManager::RenderAll v1",
+        "eRenderRVMirror v3",
+        "StuffSkyLayer v3 a3",
+        "StuffScenery v3 a129",
+        "RenderWorldModels v3",
+        "RenderCars v3",
+        "RenderVehicleFlares v3",
+        "eRenderLightFlarePool v3",
+        "eRenderWorldLightFlares v3",
+        "StuffSun v1",
+        "TestLensFlare",
+        "eRenderOccludedFlares",
+        "eAttachPIXELATE v1",
+    };
+    EXPECT_EQ(Join(SettledTrace()), Join(expected));
+}
+
+// Environment mapping is minimal: no face cameras, no faces, no map.
+TEST_F(FrameOrder, SplitScreen) {
+    State(GAMEFLOW_STATE_RACING);
+    ViewMode::TweakerViewMode = EVIEWMODE_TWOH;
+    ViewMode::CurrentViewMode = EVIEWMODE_TWOH;
+    const std::vector<std::string> expected = {
+        "StuffSkyLayer v1 a1",
+        "StuffSkyLayer v2 a1",
+        "StuffSpecular v16",
+        "StuffSpecular v17",
+        "SetupSceneryCullInfo v1",
+        "SetupSceneryCullInfo v2",
+        "DoCulling a2",
+        "StuffScenery v1",
+        "RenderWorldModels v1",
+        "RenderClans v1",
+        "StuffScenery v2",
+        "RenderWorldModels v2",
+        "RenderClans v2",
+        "eDisplayEnvRenderTargets v1",
+        "eAttachDepthIntoAlpha",
+        "RenderCars v1",
+        "RenderWorldModels(cars) v1",
+        "RenderCars v2",
+        "RenderWorldModels(cars) v2",
+        "eRenderLightFlarePool v1",
+        "eRenderWorldLightFlares v1",
+        "RenderVehicleFlares v1",
+        "LightStreakManager::Render v1",
+        "XSpriteManager::RenderAll v1",
+        "eRenderLightFlarePool v2",
+        "eRenderWorldLightFlares v2",
+        "RenderVehicleFlares v2",
+        "LightStreakManager::Render v2",
+        "XSpriteManager::RenderAll v2",
+        "StuffSun v1",
+        "TestLensFlare",
+        "eRenderOccludedFlares",
+        "StuffSun v2",
+        "TestLensFlare",
+        "eRenderOccludedFlares",
+        "eAttachPIXELATE v1",
+    };
+    EXPECT_EQ(Join(SettledTrace()), Join(expected));
+}
+
+// Only lighting, the environment targets' display, the mirror and the sun
+// run; the texture area is the movie's.
+TEST_F(FrameOrder, PlayingMovie) {
+    State(GAMEFLOW_STATE_RACING);
+    ViewMode::TweakerViewMode = EVIEWMODE_ONE;
+    MoviePlayer movie;
+    movie.fStatus = MoviePlayer::ePLAYING;
+    MoviePlayer::gPlayer = &movie;
+    const std::vector<std::string> expected = {
+        "UpdateEnvironmentMapCameras", "eDisplayEnvRenderTargets v1", "StuffSun v1", "TestLensFlare",
+        "eRenderOccludedFlares",
+    };
+    EXPECT_EQ(Join(SettledTrace()), Join(expected));
+}
+
+TEST_F(FrameOrder, SplitScreenSwitchesLodAndEnvironmentMapping) {
+    State(GAMEFLOW_STATE_RACING);
+    ViewMode::TweakerViewMode = ViewMode::CurrentViewMode = EVIEWMODE_TWOH;
+    eDisplayFrame();
+    EXPECT_EQ(EnableLODZ, 0);
+    EXPECT_EQ(MinimalEnvironmentMappingEnable, 1);
+    ViewMode::TweakerViewMode = ViewMode::CurrentViewMode = EVIEWMODE_ONE;
+    eDisplayFrame();
+    EXPECT_EQ(EnableLODZ, 1);
+    EXPECT_EQ(MinimalEnvironmentMappingEnable, 0);
+}
+
+// A hidden mirror queues nothing and leaves z writes as they were.
+TEST_F(FrameOrder, HiddenMirrorDrawsNothing) {
+    State(GAMEFLOW_STATE_RACING);
+    ViewMode::TweakerViewMode = EVIEWMODE_ONE_RVM;
+    FEngHud::sRvmVisible = false;
+    for (const std::string &call : SettledTrace())
+        EXPECT_EQ(call.find("v3"), std::string::npos) << call;
+    eRenderStageQueue *queue = IdleRenderStageQueue;
+    queue->DataDmaChain.Init();
+    queue->TextureDmaChain.Init();
+    eSetZWriteState(0);
+    eRenderRVMirror(&queue->DataDmaChain, &queue->TextureDmaChain, nullptr);
+    EXPECT_EQ(eGetZWriteState(), 0);
+    FEngHud::sRvmVisible = true;
+    eRenderRVMirror(&queue->DataDmaChain, &queue->TextureDmaChain, nullptr);
+    EXPECT_EQ(eGetZWriteState(), 1);
+}
+
+// Culling set-up is skipped while loading and with the world off; the
+// culling itself still runs.
+TEST_F(FrameOrder, CullingSetUpSkippedWhileLoadingOrWithoutTheWorld) {
+    ViewMode::TweakerViewMode = EVIEWMODE_ONE;
+    auto cull = [this] {
+        std::vector<std::string> out;
+        for (const std::string &c : SettledTrace())
+            if (c.rfind("SetupSceneryCullInfo", 0) == 0 || c.rfind("DoCulling", 0) == 0)
+                out.push_back(c);
+        return Join(out);
+    };
+    State(GAMEFLOW_STATE_LOADING_TRACK);
+    EXPECT_EQ(cull(), "DoCulling\n");
+    State(GAMEFLOW_STATE_RACING);
+    DrawWorld = 0;
+    EXPECT_EQ(cull(), "DoCulling\n");
+    DrawWorld = 1;
+    EXPECT_EQ(cull(), "SetupSceneryCullInfo v1\nDoCulling a1\n");
+}
+
+// The frame that sees a widescreen change and the two after it rebuild the
+// targets' packets in full; the fourth uses the fast path again.
+TEST_F(FrameOrder, WidescreenChangeRebuildsThreeFrames) {
+    State(GAMEFLOW_STATE_RACING);
+    ViewMode::TweakerViewMode = EVIEWMODE_ONE;
+    for (int i = 0; i < 4; ++i)
+        eDisplayFrame();
+    ASSERT_EQ(LastGifTagsFast, 1);
+    gTheDALManager.SetInt(DAL_OPTIONS_WIDESCREEN, 1);
+    std::vector<int> fast;
+    for (int i = 0; i < 5; ++i) {
+        eDisplayFrame();
+        fast.push_back(LastGifTagsFast);
+    }
+    gTheDALManager.SetInt(DAL_OPTIONS_WIDESCREEN, 0);
+    EXPECT_EQ(fast, (std::vector<int>{0, 0, 0, 1, 1}));
+}
+
+// Entering the front end gives both frame buffers 16-bit depth; the game
+// 24-bit.
+TEST_F(FrameOrder, FrontEndAndGameArrangeTheFrameBuffers) {
+    State(GAMEFLOW_STATE_IN_FRONTEND);
+    eDisplayFrame();
+    EXPECT_EQ(RenderTargets[TARGET_FRAMEBUFFER0].ZBufferMode, 0x3A);
+    EXPECT_EQ(RenderTargets[TARGET_FRAMEBUFFER1].ZBufferMode, 0x3A);
+    EXPECT_EQ(View::GetView(EVIEW_ANTI_ALIAS)->Active, 1);
+    State(GAMEFLOW_STATE_RACING);
+    eDisplayFrame();
+    EXPECT_EQ(RenderTargets[TARGET_FRAMEBUFFER0].ZBufferMode, 0x31);
+    EXPECT_EQ(RenderTargets[TARGET_FRAMEBUFFER1].ZBufferMode, 0x31);
+    EXPECT_EQ(View::GetView(EVIEW_ANTI_ALIAS)->Active, 0);
+}
+
+// Vertical blanks per frame: the 30-frame lock holds a race to two, not
+// other states; a cinematic adds one; the frame counter moves by one per
+// call, movie or not.
+TEST_F(FrameOrder, PacingAndTheFrameCounter) {
+    ViewMode::TweakerViewMode = EVIEWMODE_ONE;
+    auto fields = [](int frames) {
+        eDisplayFrame();
+        const unsigned int start = eVBlankCounter;
+        const int count = eFrameCounter;
+        for (int i = 0; i < frames; ++i)
+            eDisplayFrame();
+        EXPECT_EQ(eFrameCounter, count + frames);
+        return eVBlankCounter - start;
+    };
+    State(GAMEFLOW_STATE_RACING);
+    const unsigned int plain = fields(6);
+    LockTo30FPS = 1;
+    EXPECT_GE(fields(6), 12u);
+    State(GAMEFLOW_STATE_IN_FRONTEND);
+    EXPECT_EQ(fields(6), plain);
+    LockTo30FPS = 0;
+    State(GAMEFLOW_STATE_RACING);
+    struct FakeNis {
+        void *vtable;
+    } nis{};
+    INIS::mInstance = reinterpret_cast<INIS *>(&nis); // only its presence is read here
+    EXPECT_EQ(fields(6), plain + 6);
+    INIS::mInstance = nullptr;
+    MoviePlayer movie;
+    movie.fStatus = MoviePlayer::ePLAYING;
+    MoviePlayer::gPlayer = &movie;
+    fields(3);
+    MoviePlayer::gPlayer = nullptr;
+}
+
+// The rain query writes nothing: drops start at size 0 and none is drawn,
+// yet the pass runs for each drop on screen.
+TEST_F(FrameOrder, RainDropsOfSizeZeroAreNotDrawn) {
+    State(GAMEFLOW_STATE_RACING);
+    ViewMode::TweakerViewMode = EVIEWMODE_ONE;
+    View::GetView(EVIEW_PLAYER1)->Precipitation->OSrain.NumOnScreen = 5;
+    const std::vector<std::string> trace = SettledTrace();
+    View::GetView(EVIEW_PLAYER1)->Precipitation->OSrain.NumOnScreen = 0;
+    for (const std::string &call : trace)
+        EXPECT_EQ(call.rfind("RainDrop", 0), std::string::npos);
+    EXPECT_FALSE(trace.empty());
+}
+
+} // namespace
