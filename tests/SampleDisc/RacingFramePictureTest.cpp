@@ -1,0 +1,194 @@
+// A racing frame through the whole frame display: the built disc's sample
+// model drawn by a module in the world pass of the player view and of the
+// mirror, the mirror composited over the player's picture, the frame shown.
+// Compared with tests/SampleDisc/pictures/racing_frame.png (written again
+// with TW_UPDATE_SCENES=1) and checked where the mirror lies.
+#include "Camera/Camera.hpp"
+#include "Frontend/Hud/FEngHud.hpp"
+#include "Host/display/Display.hpp"
+#include "Host/display/Readout.hpp"
+#include "Lumivex/Lumivex.hpp"
+#include "Lumivex/LumivexE.hpp"
+#include "Lumivex/eMathE.hpp"
+#include "Lumivex/eModel.hpp"
+#include "Lumivex/eRenderStageQueueE.hpp"
+#include "Lumivex/eScreenBuffersE.hpp"
+#include "Lumivex/Texture.hpp"
+#include "Lumivex/eViewMatricesE.hpp"
+#include "Misc/GameFlow.hpp"
+#include "Misc/Timer.hpp"
+#include "Nokra/bMemory.hpp"
+#include "Nokra/bStringHash.hpp"
+#include "Render/View.hpp"
+#include "World/WorldRender.hpp"
+#include "tools/lib/ModelPicture.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <memory>
+#include <string>
+
+namespace {
+
+eModel *gModel = nullptr;
+int gDrawnInto = 0; // bit per view id drawn
+
+// The test's world module: the sample model at the origin.
+void DrawSampleModel(View *view) {
+    if (!gModel || !view)
+        return;
+    auto *m = static_cast<bMatrix4 *>(FrameMalloc(sizeof(bMatrix4)));
+    if (!m)
+        return;
+    *m = bMatrix4{bVector4(1, 0, 0, 0), bVector4(0, 1, 0, 0), bVector4(0, 0, 1, 0), bVector4(0, 0, 0, 1)};
+    view->Render(gModel, m, nullptr, 0, nullptr, nullptr, nullptr);
+    gDrawnInto |= 1 << view->GetID();
+}
+
+void Aim(Camera &camera, const bVector3 &eye, const bVector3 &at) {
+    CameraParams &key = camera.GetCurrentKey();
+    eCreateLookAtMatrix(&key.Matrix, eye, at, bVector3(0.0f, 1.0f, 0.0f));
+    key.Position = eye;
+    key.NearZ = 0.5f, key.FarZ = 1000.0f;
+    key.FieldOfView = 0x4000;
+}
+
+class RacingFramePicture : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        const char *build = std::getenv("TW_BUILD_DIR");
+        ASSERT_NE(build, nullptr);
+        std::string skipped, error;
+        ASSERT_TRUE(
+            ModelPicture::LoadBundle(std::string(build) + "/bundles/GLOBAL/GLOBALA.BUN", &skipped, &error))
+            << error;
+        ModelPicture::Start();
+        epInitViews();
+        eInitViewOverlays();
+        Host::Display::SetHeadless(true);
+    }
+    void SetUp() override {
+        model = std::make_unique<eModel>();
+        model->Init(bStringHash("SAMPLE_MODEL"));
+        ASSERT_NE(model->GetSolid(), nullptr);
+        gModel = model.get();
+        eAllocateFrameMallocBuffers(1024 * 1024, 0);
+        saved_state = TheGameFlowManager.CurrentGameFlowState;
+        TheGameFlowManager.CurrentGameFlowState = GAMEFLOW_STATE_RACING;
+        ViewMode::TweakerViewMode = EVIEWMODE_ONE_RVM;
+        Aim(Player1Camera, bVector3(0.0f, 1.5f, -4.0f), bVector3(0.0f, -0.5f, 8.0f));
+        // The mirror looks at the model from its far end.
+        Aim(Player1RVMCamera, bVector3(0.0f, 2.0f, 20.0f), bVector3(0.0f, -0.5f, 6.0f));
+        WorldModelsHook = DrawSampleModel;
+    }
+    void TearDown() override {
+        WorldModelsHook = nullptr;
+        FEngHud::sRvmVisible = false;
+        ViewMode::TweakerViewMode = 0;
+        TheGameFlowManager.CurrentGameFlowState = saved_state;
+        eWaitUntilRenderingDone();
+        eFreeFrameMallocBuffers();
+        gModel = nullptr;
+        model->UnInit();
+    }
+    // The picture shown after two frames (the first lays the views out).
+    Host::Display::Picture Frame() {
+        for (int i = 0; i < 2; ++i) {
+            gDrawnInto = 0;
+            eDisplayFrame();
+        }
+        eWaitUntilRenderingDone();
+        Host::Display::Picture p;
+        Host::Display::ReadOutNow(&p);
+        return p;
+    }
+    // Where the mirror is composited over the player's picture, with the
+    // pixel its edges may reach around it.
+    static void MirrorRect(uint32_t *x0, uint32_t *y0, uint32_t *x1, uint32_t *y1) {
+        const bool pal = GetVideoMode() == MODE_PAL;
+        *x0 = 153, *x1 = 361, *y0 = pal ? 22 : 19, *y1 = pal ? 96 : 84;
+    }
+    static std::string Compare(const char *name, const Host::Display::Picture &p) {
+        ModelPicture::Picture g;
+        g.Width = static_cast<int>(p.Width);
+        g.Height = static_cast<int>(p.Height);
+        g.Rgba = p.Pixels;
+        const char *src = std::getenv("TW_SOURCE_DIR");
+        const char *update = std::getenv("TW_UPDATE_SCENES");
+        return ModelPicture::CompareWithPng(std::string(src ? src : ".") + "/tests/SampleDisc/pictures/" +
+                                                name + ".png",
+                                            g, update && *update == '1');
+    }
+    static int Lit(const Host::Display::Picture &p, uint32_t x0, uint32_t y0, uint32_t x1, uint32_t y1) {
+        int n = 0;
+        for (uint32_t y = y0; y < y1 && y < p.Height; ++y)
+            for (uint32_t x = x0; x < x1 && x < p.Width; ++x)
+                n += (p.Pixels[size_t(y) * p.Width + x] & 0xFFFFFF) != 0;
+        return n;
+    }
+    std::unique_ptr<eModel> model;
+    GameFlowState saved_state{};
+};
+
+TEST_F(RacingFramePicture, TheWorldPassAndTheMirror) {
+    FEngHud::sRvmVisible = true;
+    const Host::Display::Picture with_mirror = Frame();
+    // The world pass drew the model into the player view and the mirror.
+    EXPECT_EQ(gDrawnInto, 1 << EVIEW_PLAYER1 | 1 << EVIEW_PLAYER1_RVM);
+    ASSERT_EQ(with_mirror.Width, 512u);
+    EXPECT_EQ(Compare("racing_frame", with_mirror), "");
+    uint32_t x0, y0, x1, y1;
+    MirrorRect(&x0, &y0, &x1, &y1);
+    // The ground fills the lower middle of the picture; the mirror's
+    // rectangle holds its image.
+    EXPECT_GT(Lit(with_mirror, 0, 200, 512, with_mirror.Height), 15000);
+    EXPECT_GT(Lit(with_mirror, x0, y0, x1, y1), 1000);
+
+    FEngHud::sRvmVisible = false;
+    const Host::Display::Picture without = Frame();
+    EXPECT_EQ(gDrawnInto, 1 << EVIEW_PLAYER1);
+    // Only the mirror's rectangle differs.
+    int inside = 0, outside = 0;
+    for (uint32_t y = 0; y < without.Height; ++y)
+        for (uint32_t x = 0; x < without.Width; ++x) {
+            const size_t i = size_t(y) * without.Width + x;
+            if (with_mirror.Pixels[i] == without.Pixels[i])
+                continue;
+            const bool in = x >= x0 && x < x1 && y >= y0 && y < y1;
+            (in ? inside : outside) += 1;
+            if (!in && outside < 5)
+                ADD_FAILURE() << "differs at " << x << "," << y;
+        }
+    EXPECT_GT(inside, 1000);
+    EXPECT_EQ(outside, 0);
+}
+
+// The sample disc's mirror image covers the mirror; without it the
+// composited mirror shows the model as the mirror's camera sees it.
+TEST_F(RacingFramePicture, TheMirrorShowsTheWorldPass) {
+    FEngHud::sRvmVisible = true;
+    TextureRVMInfo.SetNameHash(0);
+    const Host::Display::Picture p = Frame();
+    eInitViewOverlays();
+    EXPECT_EQ(Compare("racing_frame_mirror", p), "");
+    uint32_t x0, y0, x1, y1;
+    MirrorRect(&x0, &y0, &x1, &y1);
+    int coloured = 0;
+    for (uint32_t y = y0; y < y1; ++y)
+        for (uint32_t x = x0; x < x1; ++x) {
+            const uint32_t c = p.Pixels[size_t(y) * p.Width + x] & 0xFFFFFF;
+            coloured += c != 0 && c != 0xFFFFFF;
+        }
+    EXPECT_GT(coloured, 1000);
+}
+
+// Without a world module the racing frame is the cleared screen: the
+// model comes only from the world pass.
+TEST_F(RacingFramePicture, NothingWithoutTheWorldModule) {
+    WorldModelsHook = nullptr;
+    const Host::Display::Picture p = Frame();
+    EXPECT_EQ(Lit(p, 0, 100, 512, p.Height), 0);
+}
+
+} // namespace
