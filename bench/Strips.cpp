@@ -133,6 +133,52 @@ void BM_StripProgram32Vertices(benchmark::State &state) {
 }
 BENCHMARK(BM_StripProgram32Vertices);
 
+// The lit path on the same strip: four lights, the material, normals,
+// diffuse, specular and environment colours per vertex, one pass.
+void BM_LitStripProgram32Vertices(benchmark::State &state) {
+    SetUpGs(1, 1);
+    SetUpVu1();
+    WriteStrip(32);
+    Host::Vu::VuUnit &vu = Host::Vu::VuOf(1);
+    for (uint32_t e : {0x0C0u, 0x0D0u})
+        vu.Micro[e / 8] = Strip::Signature(e);
+    Host::Vu::MicroMemoryChanged(1);
+    for (int i = 0; i < 32; ++i) {
+        auto *n = reinterpret_cast<uint32_t *>(vu.Quadword(200 + Strip::kNormals + 3 * (i / 4)));
+        n[i % 4] = static_cast<uint8_t>(i * 3), n[4 + i % 4] = 40, n[8 + i % 4] = 100;
+    }
+    float m[40] = {};
+    m[4] = m[5] = m[6] = 128.0f, m[17] = 1.0f, m[18] = 1.0f, m[23] = 8.0f, m[27] = -7.0f * 1065353216.0f;
+    m[31] = 1.0f, m[37] = 1.0f;
+    std::memcpy(vu.Quadword(Strip::kLightMaterial), m, sizeof(m));
+    const uint32_t base = Strip::kLightContext[0];
+    for (int i = 0; i < 4; ++i) {
+        const float colour[4] = {0.25f * float(i + 1), 0.5f, 0.75f, 0};
+        Quad(base + i, colour);
+        const float dir[4] = {0.5f, -0.5f, 0.3f, 0.6f};
+        Quad(base + 4 + i, dir);
+    }
+    const float eye[4] = {0, 0, 4, 1};
+    Quad(base + 8, eye);
+    const float id[4][4] = {{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}};
+    for (int i = 0; i < 4; ++i)
+        Quad(base + 9 + i, id[i]);
+    std::memset(vu.Quadword(base + 13), 0, 16);
+    Host::Vu::RunVuProgram(1, Strip::ENTRY_LIGHT_CONTEXT_0 / 8);
+    Host::Vu::SetKickReceiver(TakeTag);
+    gKickedTags = 0;
+    for (auto _ : state) {
+        vu.Top = 200;
+        vu.Itop = 0;
+        Host::Vu::RunVuProgram(1, Strip::ENTRY_STRIP / 8);
+    }
+    Host::Vu::SetKickReceiver(nullptr);
+    if (gKickedTags != 32 * static_cast<uint64_t>(state.iterations()))
+        state.SkipWithError("the lit strip was not kicked as one packet of 32 vertices");
+    state.SetItemsProcessed(state.iterations() * 32);
+}
+BENCHMARK(BM_LitStripProgram32Vertices);
+
 // The same with its packets through the GIF into the GS, whose scissor
 // keeps drawing to one pixel: the program and the GS's vertex path.
 void BM_StripProgramAndGsKick32Vertices(benchmark::State &state) {

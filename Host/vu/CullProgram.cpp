@@ -14,10 +14,6 @@ namespace Host::Vu::Cull {
 
 namespace {
 
-const float *F(VuUnit &u, uint32_t address) {
-    return reinterpret_cast<const float *>(u.Quadword(address));
-}
-
 // bits(x) as a signed integer, to float, times a plus b, truncated back to
 // an integer whose bits are the result.
 float Approx(float x, float a, float b) {
@@ -30,12 +26,6 @@ float Approx(float x, float a, float b) {
     return out;
 }
 
-float Packed(const uint8_t *group, int field, int lane) {
-    int16_t v;
-    std::memcpy(&v, group + 64 + 8 * field + 2 * lane, 2);
-    return static_cast<float>(v);
-}
-
 uint32_t Init(VuContext &ctx) {
     std::memset(ctx.Vu.Quadword(kOutput[0]), 0, 32);
     return ENTRY_INIT / 8 + 1;
@@ -44,44 +34,52 @@ uint32_t Init(VuContext &ctx) {
 uint32_t CullGroup(VuContext &ctx) {
     VuUnit &u = ctx.Vu;
     const uint32_t in = u.Vi[1], out_at = u.Vi[2];
-    const uint8_t *group = u.Quadword(in);
     if (in + 7 > u.DataQw || out_at >= u.DataQw)
         return ENTRY_CULL / 8 + 1;
-    float pos[4][4];
-    for (int i = 0; i < 4; ++i)
-        std::memcpy(pos[i], group + 16 * i, 16);
-    const float *cam = F(u, kCamera), *k = F(u, kConstants), *ki = F(u, kInvConstants);
+    const uint8_t *group = u.Quadword(in);
+    // Lanes side by side, as the vector unit holds them.
+    float px[4], py[4], pz[4], rad[4];
+    std::memcpy(px, group, 16);
+    std::memcpy(py, group + 16, 16);
+    std::memcpy(pz, group + 32, 16);
+    std::memcpy(rad, group + 48, 16);
+    int16_t packed[6][4];
+    std::memcpy(packed, group + 64, 48);
+    float planes[6][4], abs_n[6][4], cam[4], k[4], ki[4];
+    std::memcpy(planes, u.Quadword(kPlanes), sizeof(planes));
+    std::memcpy(abs_n, u.Quadword(kAbsNormals), sizeof(abs_n));
+    std::memcpy(cam, u.Quadword(kCamera), 16);
+    std::memcpy(k, u.Quadword(kConstants), 16);
+    std::memcpy(ki, u.Quadword(kInvConstants), 16);
+    float m[3][4], h[3][4];
+    const float *p[3] = {px, py, pz};
+    for (int a = 0; a < 3; ++a)
+        for (int lane = 0; lane < 4; ++lane) {
+            const float mn = p[a][lane] + k[0] * static_cast<float>(packed[a][lane]);
+            const float mx = p[a][lane] + k[0] * static_cast<float>(packed[3 + a][lane]);
+            m[a][lane] = (mn + mx) * 0.5f;
+            h[a][lane] = mx - m[a][lane];
+        }
+    float v[4];
+    for (int plane = 0; plane < 6; ++plane) {
+        const float *n = planes[plane], *an = abs_n[plane];
+        for (int lane = 0; lane < 4; ++lane) {
+            const float d = n[0] * m[0][lane] + n[1] * m[1][lane] + n[2] * m[2][lane] + n[3] +
+                            (an[0] * h[0][lane] + an[1] * h[1][lane] + an[2] * h[2][lane]);
+            v[lane] = plane == 0 || d < v[lane] ? d : v[lane];
+        }
+    }
     float result[4];
     for (int lane = 0; lane < 4; ++lane) {
-        const float p[3] = {pos[0][lane], pos[1][lane], pos[2][lane]};
-        float m[3], h[3];
-        for (int a = 0; a < 3; ++a) {
-            const float mn = p[a] + k[0] * Packed(group, a, lane);
-            const float mx = p[a] + k[0] * Packed(group, 3 + a, lane);
-            m[a] = (mn + mx) * 0.5f;
-            h[a] = mx - m[a];
-        }
-        float v = 0.0f;
-        for (int plane = 0; plane < 6; ++plane) {
-            const float *n = F(u, kPlanes + plane), *an = F(u, kAbsNormals + plane);
-            const float d =
-                n[0] * m[0] + n[1] * m[1] + n[2] * m[2] + n[3] + (an[0] * h[0] + an[1] * h[1] + an[2] * h[2]);
-            v = plane == 0 ? d : std::fmin(v, d);
-        }
-        const float r = pos[3][lane] + k[1];
-        const float dx = p[0] - cam[0], dy = p[1] - cam[1], dz = p[2] - cam[2];
+        const float r = rad[lane] + k[1];
+        const float dx = px[lane] - cam[0], dy = py[lane] - cam[1], dz = pz[lane] - cam[2];
         const float q = dx * dx + dy * dy + dz * dz;
         const float d = Approx(q, k[2], k[3]);
         const float t = d - r;
         const float inv = Approx(t, ki[0], ki[1]);
         const float e_px = r * cam[3] * inv;
         const float sel = r - t;
-        float size;
-        if (std::signbit(v))
-            size = 0.0f;
-        else
-            size = std::signbit(sel) ? e_px : cam[3];
-        result[lane] = size;
+        result[lane] = std::signbit(v[lane]) ? 0.0f : std::signbit(sel) ? e_px : cam[3];
     }
     std::memcpy(u.Quadword(out_at), result, 16);
     return ENTRY_CULL / 8 + 1;

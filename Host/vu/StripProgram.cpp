@@ -131,11 +131,13 @@ float PowBits(float x, float p, float q) {
 float Dot3(const float *a, const float *b) {
     return a[0] * b[0] + a[1] * b[1] + a[2] * b[2];
 }
-void Unit3(float *v) {
-    const float l = std::sqrt(Dot3(v, v));
-    if (l > 0.0f)
+inline void Unit3(float *v) {
+    const float l2 = Dot3(v, v);
+    if (l2 > 0.0f) {
+        const float inv = 1.0f / std::sqrt(l2);
         for (int k = 0; k < 3; ++k)
-            v[k] /= l;
+            v[k] *= inv;
+    }
 }
 uint32_t Byte(float x) {
     return static_cast<uint32_t>(std::clamp(x, 0.0f, 255.0f));
@@ -181,51 +183,89 @@ struct Lit {
     float ReflS, ReflT;
 };
 
-void LightVertex(VuUnit &u, const Lights &l, const float *m, const float *n_in, uint32_t param, Lit &out) {
+// What a strip's vertices share: light directions, half vectors, the eye,
+// the material, sun and ambient.
+struct LitStrip {
+    float L[4][3], H[4][3], C[4][3], E[3];
+    const float *m;
+    float Ambient[3], Sun[3];
+    float Env[2][3]; // the environment matrix's first two columns
+    bool AmbientOnly;
+    bool Specular, WantEnv; // a pass needs them
+    int Lights;             // lights with a colour
+};
+
+LitStrip PrepareLights(VuUnit &u, const Lights &l, const float *m, uint32_t param, bool env) {
+    LitStrip p{};
+    p.m = m;
+    p.Specular = param & PARAM_SPECULAR;
+    p.WantEnv = env;
+    p.AmbientOnly = param & PARAM_AMBIENT_ONLY;
+    const float *ambient = Qf(u, kAmbientColour), *sun = Qf(u, kSunColour);
+    for (int k = 0; k < 3; ++k) {
+        p.Ambient[k] = 128.0f * ambient[k];
+        p.Sun[k] = std::clamp(sun[k], 0.0f, 1.0f);
+        p.E[k] = l.Eye[k];
+        p.Env[0][k] = l.EnvMap[k][0];
+        p.Env[1][k] = l.EnvMap[k][1];
+    }
+    Unit3(p.E);
+    for (int i = 0; i < 4; ++i) {
+        if (l.Colour[i][0] == 0.0f && l.Colour[i][1] == 0.0f && l.Colour[i][2] == 0.0f)
+            continue;
+        const int j = p.Lights++;
+        for (int k = 0; k < 3; ++k) {
+            p.L[j][k] = l.Direction[k][i];
+            p.H[j][k] = p.L[j][k] + p.E[k];
+            p.C[j][k] = l.Colour[i][k];
+        }
+        Unit3(p.H[j]);
+    }
+    return p;
+}
+
+void LightVertex(const LitStrip &p, const float *n_in, Lit &out) {
     float n[3] = {n_in[0], n_in[1], n_in[2]};
     Unit3(n);
-    const float *ambient = Qf(u, kAmbientColour), *sun = Qf(u, kSunColour);
-    float e[3] = {l.Eye[0], l.Eye[1], l.Eye[2]};
-    Unit3(e);
-    float dl[4], h[4][3];
-    for (int i = 0; i < 4; ++i) {
-        float d[3] = {l.Direction[0][i], l.Direction[1][i], l.Direction[2][i]};
-        dl[i] = std::max(0.0f, Dot3(n, d));
-        for (int k = 0; k < 3; ++k)
-            h[i][k] = d[k] + e[k];
-        Unit3(h[i]);
-    }
+    const float *m = p.m;
+    float dsum[3] = {0, 0, 0}, ssum[3] = {0, 0, 0};
+    if (!p.AmbientOnly)
+        for (int i = 0; i < p.Lights; ++i) {
+            const float dl = std::max(0.0f, Dot3(n, p.L[i]));
+            for (int k = 0; k < 3; ++k)
+                dsum[k] += dl * p.C[i][k];
+            if (p.Specular) {
+                const float sl = PowBits(std::max(0.0f, Dot3(n, p.H[i])), m[23], m[27]);
+                for (int k = 0; k < 3; ++k)
+                    ssum[k] += sl * p.C[i][k];
+            }
+        }
     float df = 0.0f;
     for (int k = 0; k < 3; ++k) {
-        if (param & PARAM_AMBIENT_ONLY) {
-            out.Diffuse[k] = Byte(m[k] + 128.0f * ambient[k]);
+        if (p.AmbientOnly) {
+            out.Diffuse[k] = Byte(m[k] + p.Ambient[k]);
+            out.Specular[k] = Byte(m[20 + k] * p.Sun[k]);
             continue;
         }
-        float dsum = 0.0f, ssum = 0.0f;
-        for (int i = 0; i < 4; ++i) {
-            dsum += dl[i] * l.Colour[i][k];
-            ssum += PowBits(std::max(0.0f, Dot3(n, h[i])), m[23], m[27]) * l.Colour[i][k];
-        }
-        const float f = PowBits(std::clamp(dsum * m[17], 0.0f, 1.0f), m[18], m[19]);
+        const float f = PowBits(std::clamp(dsum[k] * m[17], 0.0f, 1.0f), m[18], m[19]);
         df = std::max(df, f);
-        out.Diffuse[k] = Byte(m[k] + m[4 + k] * f + 128.0f * ambient[k]);
-        const float g = std::clamp(ssum, 0.0f, 1.0f);
-        out.Specular[k] = Byte((m[20 + k] + m[24 + k] * g) * std::clamp(sun[k], 0.0f, 1.0f));
+        out.Diffuse[k] = Byte(m[k] + m[4 + k] * f + p.Ambient[k]);
+        out.Specular[k] = Byte((m[20 + k] + m[24 + k] * std::clamp(ssum[k], 0.0f, 1.0f)) * p.Sun[k]);
     }
     out.Diffuse[3] = Byte(m[3] + m[7] * df);
     out.Specular[3] = 128;
-    const float ne = Dot3(n, e);
+    if (!p.WantEnv && !p.Specular)
+        return;
+    const float ne = Dot3(n, p.E);
     const float ef = PowBits(std::clamp((1.0f - std::max(0.0f, ne)) * m[37], 0.0f, 1.0f), m[31], m[35]);
     for (int k = 0; k < 3; ++k)
         out.Env[k] = Byte(m[28 + k] + m[32 + k] * ef);
     out.Env[3] = 128;
     float r[3];
     for (int k = 0; k < 3; ++k)
-        r[k] = 2.0f * ne * n[k] - e[k];
-    const float rx = r[0] * l.EnvMap[0][0] + r[1] * l.EnvMap[1][0] + r[2] * l.EnvMap[2][0];
-    const float ry = r[0] * l.EnvMap[0][1] + r[1] * l.EnvMap[1][1] + r[2] * l.EnvMap[2][1];
-    out.ReflS = 0.5f + 0.5f * rx;
-    out.ReflT = 0.5f + 0.5f * ry;
+        r[k] = 2.0f * ne * n[k] - p.E[k];
+    out.ReflS = 0.5f + 0.5f * Dot3(r, p.Env[0]);
+    out.ReflT = 0.5f + 0.5f * Dot3(r, p.Env[1]);
 }
 
 uint32_t Ret(uint32_t entry) {
@@ -462,10 +502,15 @@ uint32_t StripProgram(VuContext &ctx) {
             const float *w = Qf(u, kPcaWeights + k);
             pca[k] = Qf(u, kPcaMeans + k)[0] + w[0] + w[1] + w[2] + w[3];
         }
-    Lights lights{};
-    const float *material = Qf(u, kLightMaterial);
-    if (lit)
-        lights = LoadLights(u, st.LightContext);
+    LitStrip lights{};
+    if (lit) {
+        // Environment colours and reflections only for the passes that use them.
+        uint32_t mt_kind = 0;
+        if ((param & PARAM_MULTITEXTURE) && st.MultiTexture)
+            std::memcpy(&mt_kind, Qf(u, st.MultiTexture) + 2, 4);
+        const bool env = (param & PARAM_ENVMAP) || mt_kind == kMultiTextureWindow;
+        lights = PrepareLights(u, LoadLights(u, st.LightContext), Qf(u, kLightMaterial), param, env);
+    }
     Vertex v[kMaxVertices];
     Lit lv[kMaxVertices];
     for (int i = 0; i < n; ++i) {
@@ -481,9 +526,9 @@ uint32_t StripProgram(VuContext &ctx) {
         float nrm[3] = {0, 0, 0};
         if (lit)
             for (int a = 0; a < 3; ++a)
-                nrm[a] = static_cast<float>(static_cast<int8_t>(
-                             Lane(Qw(u, top + kNormals + 3 * (i / 4) + a), i % 4) & 0xFF)) /
-                         127.0f;
+                // Bytes x 127: the lighting makes the normal unit.
+                nrm[a] = static_cast<float>(
+                    static_cast<int8_t>(Lane(Qw(u, top + kNormals + 3 * (i / 4) + a), i % 4) & 0xFF));
         if (bone) {
             float q[3], r[3];
             for (int k = 0; k < 3; ++k) {
@@ -512,7 +557,7 @@ uint32_t StripProgram(VuContext &ctx) {
         for (int k = 0; k < 4; ++k)
             v[i].rgba[k] = own ? (c[k] & 0xFF) : 128u;
         if (lit) {
-            LightVertex(u, lights, material, nrm, param, lv[i]);
+            LightVertex(lights, nrm, lv[i]);
             for (int k = 0; k < 4; ++k)
                 v[i].rgba[k] = own ? Byte(static_cast<float>(lv[i].Diffuse[k] * v[i].rgba[k]) / 128.0f)
                                    : lv[i].Diffuse[k];

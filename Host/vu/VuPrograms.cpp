@@ -25,6 +25,8 @@ struct Program {
 
 struct Registry {
     Program Programs[2][kMaxPrograms];
+    // The program at each micro address, for calls without a search.
+    const Program *ByAddress[2][2048] = {};
     std::bitset<2048> Reported[2];
 };
 
@@ -34,10 +36,7 @@ Registry &TheRegistry() {
 }
 
 const Program *Find(int unit, uint32_t address) {
-    for (const Program &p : TheRegistry().Programs[unit])
-        if (p.InUse && p.Address == address)
-            return &p;
-    return nullptr;
+    return address < 2048 ? TheRegistry().ByAddress[unit][address] : nullptr;
 }
 
 bool SignatureMatches(const VuUnit &u, const Program &p) {
@@ -75,6 +74,8 @@ bool RegisterVuProgram(int unit, uint32_t microAddress, const uint64_t *signatur
         p.Words = signatureWords;
         p.Name = name ? name : "";
         p.Fn = program;
+        if (microAddress < 2048)
+            TheRegistry().ByAddress[unit][microAddress] = &p;
         return true;
     }
     return false;
@@ -86,6 +87,8 @@ void UnregisterVuPrograms() {
     for (int u = 0; u < 2; ++u) {
         for (Program &p : r.Programs[u])
             p = Program{};
+        for (const Program *&p : r.ByAddress[u])
+            p = nullptr;
         r.Reported[u].reset();
     }
 }

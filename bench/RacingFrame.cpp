@@ -1,0 +1,107 @@
+// A racing frame through every step of the frame display with the other
+// subsystems' stand-ins, the mirror shown, and 500 copies of the sample
+// disc's model drawn by a world-pass module, against the same frame
+// without the models. Reads the built disc's GLOBALA.BUN (TW_BUILD_DIR, or
+// the working directory).
+
+#include "Camera/Camera.hpp"
+#include "Frontend/Hud/FEngHud.hpp"
+#include "Host/display/Display.hpp"
+#include "Lumivex/Lumivex.hpp"
+#include "Lumivex/LumivexE.hpp"
+#include "Lumivex/eMathE.hpp"
+#include "Lumivex/eModel.hpp"
+#include "Lumivex/eRenderStageQueueE.hpp"
+#include "Lumivex/eScreenBuffersE.hpp"
+#include "Lumivex/eViewMatricesE.hpp"
+#include "Misc/GameFlow.hpp"
+#include "Nokra/bStringHash.hpp"
+#include "Render/View.hpp"
+#include "World/WorldRender.hpp"
+#include "tools/lib/ModelPicture.hpp"
+
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <string>
+
+namespace {
+
+eModel *gModel = nullptr;
+int gCopies = 0;
+
+void DrawCopies(View *view) {
+    if (!gModel || !view || view->GetID() != EVIEW_PLAYER1)
+        return;
+    for (int i = 0; i < gCopies; ++i) {
+        auto *m = static_cast<bMatrix4 *>(FrameMalloc(sizeof(bMatrix4)));
+        if (!m)
+            return;
+        const float x = static_cast<float>(i % 25 - 12) * 6.0f, z = 20.0f + static_cast<float>(i / 25) * 8.0f;
+        *m = bMatrix4{bVector4(1, 0, 0, 0), bVector4(0, 1, 0, 0), bVector4(0, 0, 1, 0), bVector4(x, 0, z, 1)};
+        view->Render(gModel, m, nullptr, 0, nullptr, nullptr, nullptr);
+    }
+}
+
+bool Start() {
+    static int started = 0;
+    if (started)
+        return started > 0;
+    started = -1;
+    const char *build = std::getenv("TW_BUILD_DIR");
+    std::string skipped, error;
+    if (!ModelPicture::LoadBundle(std::string(build ? build : ".") + "/bundles/GLOBAL/GLOBALA.BUN", &skipped,
+                                  &error))
+        return false;
+    ModelPicture::Start();
+    epInitViews();
+    eInitViewOverlays();
+    Host::Display::SetHeadless(true);
+    eAllocateFrameMallocBuffers(4 * 1024 * 1024, 0);
+    static eModel model;
+    model.Init(bStringHash("SAMPLE_MODEL"));
+    if (!model.GetSolid())
+        return false;
+    gModel = &model;
+    TheGameFlowManager.CurrentGameFlowState = GAMEFLOW_STATE_RACING;
+    ViewMode::TweakerViewMode = EVIEWMODE_ONE_RVM;
+    FEngHud::sRvmVisible = true;
+    CameraParams &key = Player1Camera.GetCurrentKey();
+    eCreateLookAtMatrix(&key.Matrix, bVector3(0.0f, 6.0f, -6.0f), bVector3(0.0f, 0.0f, 60.0f),
+                        bVector3(0.0f, 1.0f, 0.0f));
+    key.Position = bVector3(0.0f, 6.0f, -6.0f);
+    key.NearZ = 0.5f, key.FarZ = 1000.0f, key.FieldOfView = 0x4000;
+    Player1RVMCamera.GetCurrentKey() = key;
+    WorldModelsHook = DrawCopies;
+    started = 1;
+    return true;
+}
+
+void RacingFrame(benchmark::State &state, int copies) {
+    if (!Start()) {
+        state.SkipWithError("the sample disc's GLOBALA.BUN did not load (set TW_BUILD_DIR)");
+        return;
+    }
+    gCopies = copies;
+    for (int i = 0; i < 3; ++i)
+        eDisplayFrame();
+    FrameMallocFailed = 0;
+    for (auto _ : state)
+        eDisplayFrame();
+    eWaitUntilRenderingDone();
+    if (FrameMallocFailed)
+        state.SkipWithError("frame memory ran out");
+    state.SetItemsProcessed(state.iterations());
+}
+
+void BM_RacingFrame500Models(benchmark::State &state) {
+    RacingFrame(state, 500);
+}
+BENCHMARK(BM_RacingFrame500Models)->Unit(benchmark::kMillisecond);
+
+void BM_RacingFrameNoModels(benchmark::State &state) {
+    RacingFrame(state, 0);
+}
+BENCHMARK(BM_RacingFrameNoModels)->Unit(benchmark::kMillisecond);
+
+} // namespace
