@@ -1003,3 +1003,27 @@ TEST(Program, TextSwitchesRefuseNamesTooLongForThem) {
     EXPECT_NE(Find(r.Output, "--SkipFEPlayerCar: the name is longer than 63 characters"), std::string::npos)
         << r.Output;
 }
+
+namespace {
+
+// A race run headless writes a picture for every frame, the race's among
+// them; with no world or cars built yet they are the cleared screen.
+TEST(Program, RacingFramesAreCaptured) {
+    std::string disc = MakeDisc("race-frames", StartupDisc::MakeFiles());
+    std::string dir = BuildDir() + "/test-discs/race-frames-out";
+    ASSERT_EQ(std::system(("rm -rf '" + dir + "'").c_str()), 0);
+    ProgramRun r =
+        RunProgram("--headless --frames 40 --SkipFE 1 --capture-frames '" + dir + "' --disc '" + disc + "'");
+    ASSERT_EQ(r.Status, 0) << r.Output;
+    EXPECT_NE(Find(r.Output, "GameFlow: GAMEFLOW_STATE_RACING"), std::string::npos) << r.Output;
+    EXPECT_NE(Find(r.Output, "Display: 40 frames written"), std::string::npos) << r.Output;
+    const std::vector<uint8_t> first = ReadFile(dir + "/frame-00001.png");
+    ASSERT_GT(first.size(), 24u);
+    for (int i = 2; i <= 40; ++i) {
+        char name[32];
+        std::snprintf(name, sizeof(name), "/frame-%05d.png", i);
+        EXPECT_EQ(ReadFile(dir + name), first) << name;
+    }
+}
+
+} // namespace
