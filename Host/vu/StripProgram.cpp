@@ -228,18 +228,20 @@ void LightVertex(const LitStrip &p, const float *n_in, Lit &out) {
     float n[3] = {n_in[0], n_in[1], n_in[2]};
     Unit3(n);
     const float *m = p.m;
-    float dsum[3] = {0, 0, 0}, ssum[3] = {0, 0, 0};
+    // Sums in registers: the channels side by side.
+    float d0 = 0, d1 = 0, d2 = 0, s0 = 0, s1 = 0, s2 = 0;
     if (!p.AmbientOnly)
         for (int i = 0; i < p.Lights; ++i) {
-            const float dl = std::max(0.0f, Dot3(n, p.L[i]));
-            for (int k = 0; k < 3; ++k)
-                dsum[k] += dl * p.C[i][k];
+            const float *c = p.C[i];
+            const float dl = std::max(0.0f, n[0] * p.L[i][0] + n[1] * p.L[i][1] + n[2] * p.L[i][2]);
+            d0 += dl * c[0], d1 += dl * c[1], d2 += dl * c[2];
             if (p.Specular) {
-                const float sl = PowBits(std::max(0.0f, Dot3(n, p.H[i])), m[23], m[27]);
-                for (int k = 0; k < 3; ++k)
-                    ssum[k] += sl * p.C[i][k];
+                const float sl = PowBits(
+                    std::max(0.0f, n[0] * p.H[i][0] + n[1] * p.H[i][1] + n[2] * p.H[i][2]), m[23], m[27]);
+                s0 += sl * c[0], s1 += sl * c[1], s2 += sl * c[2];
             }
         }
+    const float dsum[3] = {d0, d1, d2}, ssum[3] = {s0, s1, s2};
     float df = 0.0f;
     for (int k = 0; k < 3; ++k) {
         if (p.AmbientOnly) {
