@@ -45,12 +45,12 @@ uint32_t CullGroup(VuContext &ctx) {
     std::memcpy(rad, group + 48, 16);
     int16_t packed[6][4];
     std::memcpy(packed, group + 64, 48);
-    float planes[6][4], abs_n[6][4], cam[4], k[4], ki[4];
-    std::memcpy(planes, u.Quadword(kPlanes), sizeof(planes));
-    std::memcpy(abs_n, u.Quadword(kAbsNormals), sizeof(abs_n));
-    std::memcpy(cam, u.Quadword(kCamera), 16);
-    std::memcpy(k, u.Quadword(kConstants), 16);
-    std::memcpy(ki, u.Quadword(kInvConstants), 16);
+    // The constants in place (data memory is quadword aligned).
+    const auto *planes = reinterpret_cast<const float(*)[4]>(u.Quadword(kPlanes));
+    const auto *abs_n = reinterpret_cast<const float(*)[4]>(u.Quadword(kAbsNormals));
+    const auto *cam = reinterpret_cast<const float *>(u.Quadword(kCamera));
+    const auto *k = reinterpret_cast<const float *>(u.Quadword(kConstants));
+    const auto *ki = reinterpret_cast<const float *>(u.Quadword(kInvConstants));
     float m[3][4], h[3][4];
     const float *p[3] = {px, py, pz};
     for (int a = 0; a < 3; ++a)
