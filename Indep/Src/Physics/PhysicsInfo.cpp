@@ -161,7 +161,7 @@ Newtons AerodynamicDownforce(const vehicle &v, float speed) {
     return speed * speed * v.AERO_COEFFICIENT();
 }
 
-Newtons AerodynamicDownforceAtAngle(AerodynamicState state) {
+Newtons AerodynamicDownforceAtAngle(const AerodynamicState &state) {
     float c = Tweak_FlyingCarAeroCoefficient;
     if (state.ground_effect > 1e-6f) {
         const Physics::Core::Aerodynamics::CoefficientInputs in{

@@ -58,7 +58,7 @@ void PrepareTirePatch(const Attrib::Gen::vehicle &vehicle, Physics::Core::TirePa
                       int axleIndex);
 bool HasRunflatTires(const Attrib::Gen::vehicle &vehicle);
 Newtons AerodynamicDownforce(const Attrib::Gen::vehicle &vehicle, float speed);
-Newtons AerodynamicDownforceAtAngle(AerodynamicState state);
+Newtons AerodynamicDownforceAtAngle(const AerodynamicState &state);
 Newtons AerodynamicSideForceAtAngle(const Attrib::Gen::vehicle &vehicle, float speed, float slipAngle);
 // Acceleration at num_entries speeds from 0 to top_speed; false, with the
 // table untouched, when the car cannot give one.

@@ -15,6 +15,7 @@
 #include "Physics/PhysicsInfo.hpp"
 #include "Physics/PhysicsObject.hpp"
 #include "Physics/VehicleSystem.hpp"
+#include "Physics/dynamics/DynamicsSse.hpp"
 #include "UMath/UVector3.hpp"
 #include "eventsys/EventHash.hpp"
 
@@ -59,8 +60,23 @@ UVector3 Row(const UMath::Vector4 &r) {
     return m > 0.0f ? v * (1.0f / m) : v;
 }
 
-UVector3 Rotate(const UMath::Matrix4 &m, const UMath::Vector3 &v) {
-    return Row(m.v0) * v.x + Row(m.v1) * v.y + Row(m.v2) * v.z;
+// The wheel steps on four-float registers: each lane does the UVector3
+// step's operations in its order, so the results are the same to the bit.
+namespace Sse = Dynamics::Sse;
+
+// Unit() on a register.
+[[gnu::always_inline]] inline Sse::V UnitOf(Sse::V v) {
+    const float m = Sse::X(Sse::Sqrt(Sse::Dot(v, v)));
+    return m > 0.0f ? Sse::Mul(v, Sse::Splat(1.0f / m)) : v;
+}
+
+// Row 0 * v.x + row 1 * v.y + row 2 * v.z, on registers.
+[[gnu::always_inline]] inline Sse::V RotateOf(const UMath::Matrix4 &m, Sse::V v) {
+    const Sse::V x = _mm_shuffle_ps(v, v, _MM_SHUFFLE(0, 0, 0, 0));
+    const Sse::V y = _mm_shuffle_ps(v, v, _MM_SHUFFLE(1, 1, 1, 1));
+    const Sse::V z = _mm_shuffle_ps(v, v, _MM_SHUFFLE(2, 2, 2, 2));
+    return Sse::Add(Sse::Add(Sse::Mul(Sse::LoadRow(m.v0), x), Sse::Mul(Sse::LoadRow(m.v1), y)),
+                    Sse::Mul(Sse::LoadRow(m.v2), z));
 }
 
 } // namespace
@@ -501,10 +517,8 @@ void ChassisSimple::DoDriveForces(const State &state) {
 void ChassisSimple::DoWheelForces(const State &state) {
     UMath::Vector4 right, left;
     DoSteering(state, right, left);
-    const UVector3 forward = state.GetForwardVector();
-    const UVector3 up = state.GetUpVector();
-    const UVector3 steer[4] = {UVector3(left.x, left.y, left.z), UVector3(right.x, right.y, right.z), forward,
-                               forward};
+    const Sse::V up = Sse::LoadRow(state.matrix.v1), forward = Sse::LoadRow(state.matrix.v2);
+    const Sse::V steer[4] = {Sse::LoadRow(left), Sse::LoadRow(right), forward, forward};
 
     for (Tire *tire : mTires)
         tire->mBrake = state.brake_input;
@@ -524,7 +538,7 @@ void ChassisSimple::DoWheelForces(const State &state) {
     // No wheel reads another's state: each step runs over all four before
     // the next, so the wheels' chains of square roots and divisions overlap.
     struct Contact {
-        UVector3 lateral, longitudinal;
+        Sse::V lateral, longitudinal;
         float x, load, latVel, most;
         Tire::Slip slip;
         bool loaded;
@@ -542,9 +556,9 @@ void ChassisSimple::DoWheelForces(const State &state) {
         const float k = a.spring, p = a.progression, knee = a.knee, e = a.exponent, travel = a.travel,
                     ride = a.ride;
         const UMath::Vector4 &n4 = tire.GetNormal();
-        const UVector3 normal(n4.x, n4.y, n4.z);
-        c.lateral = Unit(normal.Cross(steer[w]));
-        const float u = Clamp(normal.Dot(up), 0.0f, 1.0f);
+        const Sse::V normal = Sse::LoadRow(n4);
+        c.lateral = UnitOf(Sse::Cross(normal, steer[w]));
+        const float u = Clamp(Sse::X(Sse::Dot(normal, up)), 0.0f, 1.0f);
 
         float x = n4.w + ride * u;
         x = x > 0.0f ? x : 0.0f;
@@ -565,9 +579,9 @@ void ChassisSimple::DoWheelForces(const State &state) {
                 damper = 0.0f;
             const float load = damper + spring + antiRoll[w];
             c.load = load > 0.0f ? load : 0.0f;
-            c.latVel = UVector3(tire.GetVelocity()).Dot(c.lateral);
+            c.latVel = Sse::X(Sse::Dot(Sse::Load(tire.GetVelocity()), c.lateral));
             c.most = dT > 0.0f ? std::fabs(c.latVel / dT * 0.25f * state.mass) : 0.0f;
-            c.longitudinal = Unit(c.lateral.Cross(normal));
+            c.longitudinal = UnitOf(Sse::Cross(c.lateral, normal));
         }
     }
     for (unsigned int w = 0; w < 4; ++w)
@@ -580,7 +594,10 @@ void ChassisSimple::DoWheelForces(const State &state) {
             float f = tire.UpdateLoaded(c.latVel, state.local_vel.z, state.local_vel.z, c.load, dT,
                                         dragReduction, c.slip);
             f = Clamp(f, -c.most, c.most);
-            tire.SetForce(c.lateral * f + c.longitudinal * tire.mLongitudeForce + up * c.load);
+            tire.SetForce(
+                Sse::Store(Sse::Add(Sse::Add(Sse::Mul(c.lateral, Sse::Splat(f)),
+                                             Sse::Mul(c.longitudinal, Sse::Splat(tire.mLongitudeForce))),
+                                    Sse::Mul(up, Sse::Splat(c.load)))));
         } else {
             tire.SetForce(UMath::Vector3::kZero);
             tire.UpdateFree(dT);
@@ -590,21 +607,22 @@ void ChassisSimple::DoWheelForces(const State &state) {
     }
 
     if (onGround > 0) {
-        UVector3 force, torque;
-        const UVector3 position = state.GetPosition();
+        Sse::V force = _mm_setzero_ps(), torque = _mm_setzero_ps();
+        const Sse::V position = Sse::LoadRow(state.matrix.v3), cog = Sse::Load(state.world_cog);
         for (unsigned int w = 0; w < 4; ++w) {
             Tire &tire = *mTires[w];
             const float ride = mAxle[w / 2].ride;
-            const UVector3 arm =
-                UVector3(tire.GetLocalArm()) + UMath::Vector3(0.0f, tire.GetCompression() - ride, 0.0f);
-            const UVector3 world = Rotate(state.matrix, arm) + position;
-            tire.SetPosition(world);
-            force += tire.GetForce();
-            torque += (world - state.world_cog - position).Cross(tire.GetForce());
+            const Sse::V arm = Sse::Add(Sse::Load(tire.GetLocalArm()),
+                                        _mm_setr_ps(0.0f, tire.GetCompression() - ride, 0.0f, 0.0f));
+            const Sse::V world = Sse::Add(RotateOf(state.matrix, arm), position);
+            tire.SetPosition(Sse::Store(world));
+            const Sse::V f = Sse::Load(tire.GetForce());
+            force = Sse::Add(force, f);
+            torque = Sse::Add(torque, Sse::Cross(Sse::Sub(Sse::Sub(world, cog), position), f));
         }
-        const float yaw = torque.Dot(up);
-        torque += up * (yaw * (mYawSpeed - 1.0f));
-        mRB->Resolve(force, torque);
+        const float yaw = Sse::X(Sse::Dot(torque, up));
+        torque = Sse::Add(torque, Sse::Mul(up, Sse::Splat(yaw * (mYawSpeed - 1.0f))));
+        mRB->Resolve(Sse::Store(force), Sse::Store(torque));
     }
     if (bottom > 0.0f) {
         for (Tire *tire : mTires)

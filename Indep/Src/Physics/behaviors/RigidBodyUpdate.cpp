@@ -251,7 +251,10 @@ void RigidBody::ResolveTorque(const UMath::Vector3 &force, const UMath::Vector3 
 void RigidBody::ResolveForce(const UMath::Vector3 &force, const UMath::Vector3 &point) {
     if (!BeginResolve())
         return;
-    const UVector3 arm = UVector3(point) - (UVector3(mState->position) + WorldCOG());
+    // WorldCOG() in place: its value, returned in registers, was put back
+    // together through memory, a stall on every force the chassis applies.
+    const UVector3 arm =
+        UVector3(point) - (UVector3(mState->position) + RotateByRows(mCOG, mState->bodyMatrix));
     mState->torque = UVector3(mState->torque) + arm.Cross(force);
     mState->force = UVector3(mState->force) + force;
 }
