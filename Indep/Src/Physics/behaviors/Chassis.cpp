@@ -43,12 +43,12 @@ float Clamp(float x, float lo, float hi) {
     return x < lo ? lo : (x > hi ? hi : x);
 }
 
-UVector3 Rotate(const UMath::Matrix4 &m, const UMath::Vector3 &v) {
+[[gnu::always_inline]] inline UVector3 Rotate(const UMath::Matrix4 &m, const UMath::Vector3 &v) {
     return UVector3(v.x * m.v0.x + v.y * m.v1.x + v.z * m.v2.x, v.x * m.v0.y + v.y * m.v1.y + v.z * m.v2.y,
                     v.x * m.v0.z + v.y * m.v1.z + v.z * m.v2.z);
 }
 
-UVector3 Transform(const UMath::Matrix4 &m, const UMath::Vector3 &p) {
+[[gnu::always_inline]] inline UVector3 Transform(const UMath::Matrix4 &m, const UMath::Vector3 &p) {
     return Rotate(m, p) + UMath::Vector3(m.v3.x, m.v3.y, m.v3.z);
 }
 

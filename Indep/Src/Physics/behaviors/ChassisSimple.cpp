@@ -72,11 +72,7 @@ namespace Sse = Dynamics::Sse;
 
 // Row 0 * v.x + row 1 * v.y + row 2 * v.z, on registers.
 [[gnu::always_inline]] inline Sse::V RotateOf(const UMath::Matrix4 &m, Sse::V v) {
-    const Sse::V x = _mm_shuffle_ps(v, v, _MM_SHUFFLE(0, 0, 0, 0));
-    const Sse::V y = _mm_shuffle_ps(v, v, _MM_SHUFFLE(1, 1, 1, 1));
-    const Sse::V z = _mm_shuffle_ps(v, v, _MM_SHUFFLE(2, 2, 2, 2));
-    return Sse::Add(Sse::Add(Sse::Mul(Sse::LoadRow(m.v0), x), Sse::Mul(Sse::LoadRow(m.v1), y)),
-                    Sse::Mul(Sse::LoadRow(m.v2), z));
+    return Sse::Columns{Sse::LoadRow(m.v0), Sse::LoadRow(m.v1), Sse::LoadRow(m.v2)}(v);
 }
 
 } // namespace

@@ -8,6 +8,7 @@
 #include "Physics/behaviors/RigidBody.hpp"
 #include "Physics/dynamics/Articulation.hpp"
 #include "Physics/dynamics/DynamicsMath.hpp"
+#include "Physics/dynamics/DynamicsSse.hpp"
 #include "UMath/UMathRotate.hpp"
 #include "World/common/WCollider.hpp"
 #include "World/common/WWorldPos.hpp"
@@ -251,12 +252,16 @@ void RigidBody::ResolveTorque(const UMath::Vector3 &force, const UMath::Vector3 
 void RigidBody::ResolveForce(const UMath::Vector3 &force, const UMath::Vector3 &point) {
     if (!BeginResolve())
         return;
-    // WorldCOG() in place: its value, returned in registers, was put back
-    // together through memory, a stall on every force the chassis applies.
-    const UVector3 arm =
-        UVector3(point) - (UVector3(mState->position) + RotateByRows(mCOG, mState->bodyMatrix));
-    mState->torque = UVector3(mState->torque) + arm.Cross(force);
-    mState->force = UVector3(mState->force) + force;
+    // The chassis applies several forces a tick: on registers, each lane in
+    // the vector steps' order.
+    using namespace Dynamics::Sse;
+    State &s = *mState;
+    const UMath::Matrix4 &m = s.bodyMatrix;
+    const V f = Load(force);
+    const V cog = Columns{LoadRow(m.v0), LoadRow(m.v1), LoadRow(m.v2)}(Load(mCOG));
+    const V arm = Sub(Load(point), Add(Load(s.position), cog));
+    s.torque = Store(Add(Load(s.torque), Cross(arm, f)));
+    s.force = Store(Add(Load(s.force), f));
 }
 
 void RigidBody::Accelerate(const UMath::Vector3 &a, float dT) {
