@@ -391,6 +391,52 @@ TEST(ContactResponse, RandomReactionsGiveThePinnedVelocities) {
         << std::hex << d.h << std::dec << " with " << reacted << " reactions";
 }
 
+// Two bodies closing across a plane, most held closed through many passes
+// while friction holds, slides, or turns from one to the other; some with an
+// immobile side that may break free or a fixed centre of gravity.
+TEST(ContactResponse, ClosingTwoBodyReactionsGiveThePinnedVelocities) {
+    Draw r;
+    PhysicsTest::BitDigest d;
+    int closedToTheEnd = 0, sliding = 0;
+    for (int i = 0; i < 3000; ++i) {
+        Moment A = RandomMoment(r), B = RandomMoment(r);
+        Plane p;
+        // Every other contact between the bodies, without restitution: the
+        // passes end where the contact would still be measured again.
+        const bool held = i % 2 == 0;
+        p.point = UVector3(r.Vec(-0.2f, 0.2f)) +
+                  (held ? (UVector3(A.GetPosition()) + B.GetPosition()) * 0.5f : UVector3());
+        p.normal = r.Vec(-1, 1);
+        const float uk = i % 7 == 3 ? (i % 2 ? -0.0f : 0.0f) : r(0.0f, 0.8f);
+        p.friction = Friction(uk, r(0.0f, 1.2f));
+        A.SetElasticity(held ? 0.0f : r(0.0f, 1.0f));
+        B.SetElasticity(held || i % 3 ? 0.0f : r(0.0f, 1.0f));
+        if (i % 5 == 2)
+            A.MakeImmobile(true, i % 10 == 2 ? r(10.0f, 3000.0f) : 0.0f);
+        if (i % 9 == 4)
+            B.MakeImmobile(true, r(0.0f, 2000.0f));
+        if (i % 11 == 6)
+            A.SetFixedCG(true);
+        const int steps = i % 4 ? 32 : 1 + i % 40;
+        // Turned the other way, a plane the bodies leave is one they close on.
+        Moment probeA = A, probeB = B;
+        if (!probeA.React(probeB, p, 1))
+            p.normal = UVector3(p.normal) * -1.0f;
+        const bool ran = A.React(B, p, steps);
+        // Still closing when the last pass measures: the contact was held throughout.
+        Moment afterA = A, afterB = B;
+        closedToTheEnd += held && ran && afterA.React(afterB, p, 1);
+        sliding += A.GetFrictionState() == Friction::Dynamic;
+        d.Word(ran);
+        Add(d, A);
+        Add(d, B);
+    }
+    EXPECT_GT(closedToTheEnd, 300);
+    EXPECT_GT(sliding, 1000);
+    EXPECT_EQ(d.h, 0x1b1ceec396ee40d2ull) << std::hex << d.h << std::dec << " with " << closedToTheEnd
+                                          << " closed to the end, " << sliding << " sliding";
+}
+
 TEST(ContactResponse, FrictionlessReactionsGiveThePinnedVelocities) {
     Draw r;
     PhysicsTest::BitDigest d;
