@@ -56,6 +56,18 @@ inline V Dot(V a, V b) {
     const V z = _mm_shuffle_ps(m, m, _MM_SHUFFLE(2, 2, 2, 2));
     return _mm_add_ss(_mm_add_ss(m, y), z);
 }
+// Dot() in every lane.
+inline V DotAll(V a, V b) {
+    const V m = _mm_mul_ps(a, b);
+    const V x = _mm_shuffle_ps(m, m, _MM_SHUFFLE(0, 0, 0, 0));
+    const V y = _mm_shuffle_ps(m, m, _MM_SHUFFLE(1, 1, 1, 1));
+    const V z = _mm_shuffle_ps(m, m, _MM_SHUFFLE(2, 2, 2, 2));
+    return _mm_add_ps(_mm_add_ps(x, y), z);
+}
+// The same four bit patterns (a float compare would take -0 for +0).
+inline bool SameBits(V a, V b) {
+    return _mm_movemask_epi8(_mm_cmpeq_epi32(_mm_castps_si128(a), _mm_castps_si128(b))) == 0xFFFF;
+}
 // a x b, each lane the scalar cross product's term.
 inline V Cross(V a, V b) {
     const V a1 = _mm_shuffle_ps(a, a, _MM_SHUFFLE(3, 0, 2, 1));

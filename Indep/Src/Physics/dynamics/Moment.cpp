@@ -190,9 +190,15 @@ bool Moment::React(Moment &B, const Plane &plane, int nSteps) {
     float mass = immA ? B.mMass : (immB ? A.mMass : reduced);
     const Friction &friction = plane.friction;
     // Pass 0 only measures, so pass 1 starts from the same velocities: it
-    // takes pass 0's measurement, made again only when a side broke free.
-    V VcA = zero, VcB = zero, rel = zero, Ff = zero;
+    // takes pass 0's measurement, made again only when a side broke free. A
+    // pass whose contact momentum has the bit patterns of the last measured
+    // one finds the same impulse and friction: those are reused.
+    V VcA = zero, VcB = zero, rel = zero, Ff = zero, P = zero;
     float j = 0.0f;
+    // The friction impulse of a pass is Ff * t, kept as base * (turn * t):
+    // -T * t and T * -t are the same number.
+    V base = zero;
+    float turn = 1.0f;
     Friction::State state = Friction::None;
     bool remeasure = false;
     int i = 0;
@@ -203,23 +209,31 @@ bool Moment::React(Moment &B, const Plane &plane, int nSteps) {
                 VcB = Add(vB, RB.Cross(wB));
                 rel = Sub(VcA, VcB);
             }
-            const V P = Mul(rel, Splat(mass));
-            const V jv = Dot(P, n);
-            j = X(jv);
-            if (j >= 0.0f)
-                break;
-            // Friction::GetForce, step for step.
-            const V T = Sub(P, Mul(n, Splat0(jv)));
-            const float sl = X(Sqrt(Dot(T, T)));
-            if (sl <= 0.0f) {
-                Ff = T;
-                state = Friction::Static;
-            } else if (friction.mUs * -j < sl) {
-                Ff = Mul(T, Splat(friction.SlideScale(j, sl)));
-                state = Friction::Dynamic;
-            } else {
-                Ff = Neg(T);
-                state = Friction::Static;
+            const V P1 = Mul(rel, Splat(mass));
+            if (i < 2 || !SameBits(P1, P)) {
+                P = P1;
+                const V jv = DotAll(P, n);
+                j = X(jv);
+                if (j >= 0.0f)
+                    break;
+                // Friction::GetForce, step for step.
+                const V T = Sub(P, Mul(n, jv));
+                const float sl = X(Sqrt(Dot(T, T)));
+                if (sl <= 0.0f) {
+                    Ff = base = T;
+                    turn = 1.0f;
+                    state = Friction::Static;
+                } else if (friction.mUs * -j < sl) {
+                    Ff = base = Mul(T, Splat(friction.SlideScale(j, sl)));
+                    turn = 1.0f;
+                    state = Friction::Dynamic;
+                } else {
+                    base = T;
+                    turn = -1.0f;
+                    state = Friction::Static;
+                    if (i == 0)
+                        Ff = Neg(T);
+                }
             }
         }
         if (i == 0) {
@@ -239,7 +253,7 @@ bool Moment::React(Moment &B, const Plane &plane, int nSteps) {
         }
         const float t = static_cast<float>(i) / static_cast<float>(nSteps);
         const float f = -j * t; // the impact impulse along n
-        const V Fs = Mul(Ff, Splat(t));
+        const V Fs = Mul(base, Splat(turn * t));
         Ft += f;
         if (!immA) {
             const V vi = Mul(n, Splat(f * A.mMassInv)), wi = Mul(turnA, Splat(f));
