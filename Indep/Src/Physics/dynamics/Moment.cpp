@@ -218,13 +218,17 @@ bool Moment::React(Moment &B, const Plane &plane, int nSteps) {
                     break;
                 // Friction::GetForce, step for step.
                 const V T = Sub(P, Mul(n, jv));
-                const float sl = X(Sqrt(Dot(T, T)));
+                // The slide's length in every lane, so that its scale needs no splat.
+                const V slv = _mm_sqrt_ps(DotAll(T, T));
+                const float sl = X(slv);
                 if (sl <= 0.0f) {
                     Ff = base = T;
                     turn = 1.0f;
                     state = Friction::Static;
                 } else if (friction.mUs * -j < sl) {
-                    Ff = base = Mul(T, Splat(friction.SlideScale(j, sl)));
+                    // Friction::SlideScale in every lane.
+                    const V js = Mul(jv, Splat(friction.mUk));
+                    Ff = base = Mul(T, friction.mUk == 0.0f ? js : _mm_div_ps(js, slv));
                     turn = 1.0f;
                     state = Friction::Dynamic;
                 } else {
