@@ -127,7 +127,8 @@ void BM_TwoBodyReact32(benchmark::State &state) {
     const UMath::Vector3 zero(0, 0, 0), inertia(100, 150, 200);
     Plane plane;
     // Close to under both centres: the contact keeps closing through all 32
-    // passes, held by static friction.
+    // passes. Friction holds it in passes 0-10 and 13 and slides in the
+    // other 19, whose measurement waits on a square root and a division.
     plane.point = UVector3(0.1f, 0, 0.05f);
     plane.normal = UVector3(0, 1, 0);
     plane.friction = Friction(0.4f, 0.6f);
