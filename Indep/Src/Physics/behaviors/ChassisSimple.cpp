@@ -53,18 +53,11 @@ UVector3 Row(const UMath::Vector4 &r) {
     return UVector3(r.x, r.y, r.z);
 }
 
-// What Normalize() makes of v, as a value: a vector normalised in place
-// through a reference goes by way of memory.
-[[gnu::always_inline]] inline UVector3 Unit(const UVector3 &v) {
-    const float m = std::sqrt(v.Dot(v));
-    return m > 0.0f ? v * (1.0f / m) : v;
-}
-
 // The wheel steps on four-float registers: each lane does the UVector3
 // step's operations in its order, so the results are the same to the bit.
 namespace Sse = Dynamics::Sse;
 
-// Unit() on a register.
+// What Normalize() makes of v, as a value in a register.
 [[gnu::always_inline]] inline Sse::V UnitOf(Sse::V v) {
     const float m = Sse::X(Sse::Sqrt(Sse::Dot(v, v)));
     return m > 0.0f ? Sse::Mul(v, Sse::Splat(1.0f / m)) : v;
