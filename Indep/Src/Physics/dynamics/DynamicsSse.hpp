@@ -101,8 +101,10 @@ struct Columns {
         const V x = _mm_shuffle_ps(v, v, _MM_SHUFFLE(0, 0, 0, 0));
         const V y = _mm_shuffle_ps(v, v, _MM_SHUFFLE(1, 1, 1, 1));
         const V z = _mm_shuffle_ps(v, v, _MM_SHUFFLE(2, 2, 2, 2));
-        return Add(Add(Mul(c0, x), Mul(c1, y)), Mul(c2, z));
+        return Of(x, y, z);
     }
+    // The same from v's components, each given in every lane.
+    V Of(V x, V y, V z) const { return Add(Add(Mul(c0, x), Mul(c1, y)), Mul(c2, z)); }
 };
 
 } // namespace Sse

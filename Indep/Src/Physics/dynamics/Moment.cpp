@@ -175,6 +175,7 @@ bool Moment::React(Moment &B, const Plane &plane, int nSteps) {
     const Columns armA{Load(turnsA.c[0]), Load(turnsA.c[1]), Load(turnsA.c[2])};
     const Columns armB{Load(turnsB.c[0]), Load(turnsB.c[1]), Load(turnsB.c[2])};
     const V n = Load(normal);
+    const V nx = Splat(normal.x), ny = Splat(normal.y), nz = Splat(normal.z);
     const CrossRight RA(Load(armPointA)), RB(Load(armPointB));
     V vA = Load(A.mLinearVelocity), wA = Load(A.mAngularVelocity), vB = Load(B.mLinearVelocity),
       wB = Load(B.mAngularVelocity);
@@ -197,7 +198,9 @@ bool Moment::React(Moment &B, const Plane &plane, int nSteps) {
     float j = 0.0f;
     // The friction impulse of a pass is Ff * t, kept as base * (turn * t):
     // -T * t and T * -t are the same number.
-    V base = zero;
+    // The base's components are also kept each in every lane (as Columns
+    // splats them), found without a shuffle after the pass's impulse.
+    V base = zero, bx = zero, by = zero, bz = zero;
     float turn = 1.0f;
     Friction::State state = Friction::None;
     bool remeasure = false;
@@ -218,9 +221,15 @@ bool Moment::React(Moment &B, const Plane &plane, int nSteps) {
                     break;
                 // Friction::GetForce, step for step.
                 const V T = Sub(P, Mul(n, jv));
+                const V Tx = Sub(_mm_shuffle_ps(P, P, _MM_SHUFFLE(0, 0, 0, 0)), Mul(nx, jv));
+                const V Ty = Sub(_mm_shuffle_ps(P, P, _MM_SHUFFLE(1, 1, 1, 1)), Mul(ny, jv));
+                const V Tz = Sub(_mm_shuffle_ps(P, P, _MM_SHUFFLE(2, 2, 2, 2)), Mul(nz, jv));
                 // The slide's length in every lane, so that its scale needs no splat.
-                const V slv = _mm_sqrt_ps(DotAll(T, T));
+                const V slv = _mm_sqrt_ps(Add(Add(Mul(Tx, Tx), Mul(Ty, Ty)), Mul(Tz, Tz)));
                 const float sl = X(slv);
+                bx = Tx;
+                by = Ty;
+                bz = Tz;
                 if (sl <= 0.0f) {
                     Ff = base = T;
                     turn = 1.0f;
@@ -228,7 +237,11 @@ bool Moment::React(Moment &B, const Plane &plane, int nSteps) {
                 } else if (friction.mUs * -j < sl) {
                     // Friction::SlideScale in every lane.
                     const V js = Mul(jv, Splat(friction.mUk));
-                    Ff = base = Mul(T, friction.mUk == 0.0f ? js : _mm_div_ps(js, slv));
+                    const V q = friction.mUk == 0.0f ? js : _mm_div_ps(js, slv);
+                    Ff = base = Mul(T, q);
+                    bx = Mul(Tx, q);
+                    by = Mul(Ty, q);
+                    bz = Mul(Tz, q);
                     turn = 1.0f;
                     state = Friction::Dynamic;
                 } else {
@@ -257,11 +270,12 @@ bool Moment::React(Moment &B, const Plane &plane, int nSteps) {
         }
         const float t = static_cast<float>(i) / static_cast<float>(nSteps);
         const float f = -j * t; // the impact impulse along n
-        const V Fs = Mul(base, Splat(turn * t));
+        const V st = Splat(turn * t);
+        const V Fs = Mul(base, st), Fx = Mul(bx, st), Fy = Mul(by, st), Fz = Mul(bz, st);
         Ft += f;
         if (!immA) {
             const V vi = Mul(n, Splat(f * A.mMassInv)), wi = Mul(turnA, Splat(f));
-            const V dv = Add(vi, Mul(Fs, invA)), dw = Add(wi, armA(Fs));
+            const V dv = Add(vi, Mul(Fs, invA)), dw = Add(wi, armA.Of(Fx, Fy, Fz));
             if (!A.mFixedCG) {
                 vA = Add(vA, dv);
                 dVA = Add(dVA, Add(dv, Mul(vi, elasticA)));
@@ -271,7 +285,7 @@ bool Moment::React(Moment &B, const Plane &plane, int nSteps) {
         }
         if (!immB) {
             const V vi = Mul(n, Splat(-f * B.mMassInv)), wi = Mul(turnB, Splat(-f));
-            const V dv = Sub(vi, Mul(Fs, invB)), dw = Sub(wi, armB(Fs));
+            const V dv = Sub(vi, Mul(Fs, invB)), dw = Sub(wi, armB.Of(Fx, Fy, Fz));
             if (!B.mFixedCG) {
                 vB = Add(vB, dv);
                 dVB = Add(dVB, Add(dv, Mul(vi, elasticB)));
