@@ -152,8 +152,10 @@ float ChassisSimple::Tire::UpdateLoaded(float lat_vel, float fwd_vel, float body
     return UpdateLoaded(lat_vel, fwd_vel, body_speed, load, dT, drag_reduction, SlipOf(lat_vel, fwd_vel));
 }
 
-float ChassisSimple::Tire::UpdateLoaded(float lat_vel, float fwd_vel, float body_speed, float load, float dT,
-                                        float drag_reduction, const Slip &slip) {
+// Each tyre of every car a tick: its force, spin and grip steps inlined.
+[[gnu::flatten]] float ChassisSimple::Tire::UpdateLoaded(float lat_vel, float fwd_vel, float body_speed,
+                                                         float load, float dT, float drag_reduction,
+                                                         const Slip &slip) {
     if (mLoad <= 0.0f && !mBrakeLocked)
         mAV = fwd_vel / mRadius;
     const float roadAcc = dT > 0.0f ? (fwd_vel - mRoadSpeed) / dT : 0.0f;
