@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <memory>
 #include <utility>
@@ -312,6 +313,42 @@ void Yard(RigidBodies *t, std::vector<RigidBody *> &out, std::vector<std::unique
         out.push_back(owner.back().get());
     }
     (void)t;
+}
+
+// Forces at points on a turned body with an offset centre of gravity, as the
+// chassis applies them every tick: the sums are pinned.
+TEST_F(RigidBodies, ForcesAtPointsAddUpAsTheyAlwaysHave) {
+    uint64_t seed = 0x9E3779B97F4A7C15ull;
+    auto draw = [&seed](float lo, float hi) {
+        seed = seed * 6364136223846793005ull + 1442695040888963407ull;
+        return lo + (hi - lo) * static_cast<float>((seed >> 40) & 0xFFFFFF) / 16777216.0f;
+    };
+    auto vec = [&draw](float lo, float hi) {
+        const float x = draw(lo, hi), y = draw(lo, hi);
+        return UMath::Vector3(x, y, draw(lo, hi));
+    };
+    PhysicsTest::BitDigest d;
+    for (int body = 0; body < 8; ++body) {
+        UVector3 axis = vec(-1, 1);
+        axis.Normalize();
+        const float a = draw(-1.5f, 1.5f), s = std::sin(a);
+        UMath::Matrix4 turn;
+        UMath::QuaternionToMatrix4(UMath::Vector4(axis.x * s, axis.y * s, axis.z * s, std::cos(a)), turn);
+        const UMath::Vector3 moment(500, 500, 500), half(1, 0.5f, 2);
+        mBodies.emplace_back(
+            new RigidBody(kUnowned, RBComplexParams(vec(-50, 50), vec(-5, 5), vec(-1, 1), turn, 1400.0f,
+                                                    moment, half, true, nullptr, 0)));
+        RigidBody *b = mBodies.back().get();
+        b->SetCenterOfGravity(vec(-0.3f, 0.3f));
+        for (int i = 0; i < 50; ++i) {
+            const UMath::Vector3 force = vec(-20000, 20000);
+            const UVector3 point = UVector3(b->GetPosition()) + vec(-2.5f, 2.5f);
+            b->ResolveForce(force, point);
+            d.Vec(b->GetForce());
+            d.Vec(b->GetTorque());
+        }
+    }
+    EXPECT_EQ(d.h, 0x26c55dcc66ae6655ull) << std::hex << d.h;
 }
 
 TEST_F(RigidBodies, AWorkspacePassIsBitIdenticalToOneInMainMemory) {
