@@ -150,6 +150,29 @@ const Mode kMoreModes[] = {
      0},
     {PSMCT32, PSMZ24, true, kZGequal, 0, T4, 0, 1, kLcm, ClampBits(1, 1, 0, 0, 0, 0), TME | FST, 0, 1, 0, 0,
      0, 0},
+    // Untextured: flat and unblended with depth written untested (a clear), blended into each
+    // depth format, under a frame mask, a depth-only clear (alpha NEVER keeping depth), alpha
+    // tests keeping frame or colour only, other equations with PABE, FBA, FIX and no clamp,
+    // blending whose inputs cancel, no depth test at all, Gouraud, a 24-bit frame.
+    {PSMCT32, PSMZ24, false, kZAlways, 0, NONE, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0},
+    {PSMCT32, PSMZ32, false, kZGequal, kUsualBlend, NONE, 0, 0, 0, 0, ABE, 0, 1, 0, 0, 0, 0},
+    {PSMCT32, PSMZ16, false, kZGreater, kUsualBlend, NONE, 0, 0, 0, 0, ABE, 0, 1, 0, 0, 0, 0},
+    {PSMCT32, PSMZ16S, true, kZGreater, 0, NONE, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0x00FF00F0, 0},
+    {PSMCT32, PSMZ24, false, kZAlways | 1 | 0 << 1 | 2 << 12, 0, NONE, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0},
+    {PSMCT32, PSMZ24, false, kZGequal | 1 | 2 << 1 | 0x60 << 4 | 1 << 12, kUsualBlend, NONE, 0, 0, 0, 0, ABE,
+     0, 1, 0, 0, 0, 0},
+    {PSMCT32, PSMZ32, false, kZGequal | 1 | 6 << 1 | 0x80 << 4 | 3 << 12, 2 | 0 << 2 | 1 << 4 | 1 << 6, NONE,
+     0, 0, 0, 0, ABE, 1, 0, 1, 0, 0, 0},
+    {PSMCT32, PSMZ24, false, kZAlways, 1 | 0 << 2 | 2 << 4 | 2 << 6 | 0x80ull << 32, NONE, 0, 0, 0, 0, ABE, 0,
+     1, 0, 0, 0, 0},
+    {PSMCT32, PSMZ24, true, kZGequal, 0 | 2 << 2 | 2 << 4 | 1 << 6 | 0x50ull << 32, NONE, 0, 0, 0, 0, ABE, 0,
+     0, 1, 0, 0, 0},
+    {PSMCT32, PSMZ24, false, kZGequal, 1 | 1 << 2 | 2 << 4 | 0 << 6, NONE, 0, 0, 0, 0, ABE, 1, 1, 0, 0,
+     0xF0F0F0F0u, 0},
+    {PSMCT32, PSMZ32, false, 0, 0, NONE, 0, 0, 0, 0, 0, 0, 1, 1, 0, 0, 2},
+    {PSMCT32, PSMZ32, false, kZAlways, 0, NONE, 0, 0, 0, 0, IIP, 0, 1, 0, 0, 0, 0},
+    {PSMCT32, PSMZ16, false, kZGequal, kUsualBlend, NONE, 0, 0, 0, 0, IIP | ABE, 0, 1, 0, 0, 0x000000FFu, 0},
+    {PSMCT24, PSMZ24, false, kZGequal, kUsualBlend, NONE, 0, 0, 0, 0, ABE, 0, 1, 0, 0, 0, 0},
 };
 
 // A mode of random fields, the reserved values of some included. Every
@@ -449,6 +472,21 @@ const uint64_t kDigests[] = {
     0x0bea7aa4a19f5bceull,
     0x18cc760f9721f87cull,
     0x74472909c1648352ull,
+    // Untextured modes.
+    0x14858adfd02eab98ull,
+    0xd20850b0cb86c12aull,
+    0x7a54ac2b24257deaull,
+    0xe84e505bf8197e46ull,
+    0xcc8212e85af726afull,
+    0x7d002c437177a36dull,
+    0x7dde2871e9463590ull,
+    0xc2a9e68eff15cf9aull,
+    0xa3b11e69b5fa655aull,
+    0x1077b1df8ccdefcaull,
+    0xcce547c86c68a20eull,
+    0x0ffa84f17011fc31ull,
+    0xd97b4eb86096dac7ull,
+    0xe5b0e188cac0b131ull,
 };
 
 TEST(GsDigest, EveryModeDrawsTheRecordedPixels) {
