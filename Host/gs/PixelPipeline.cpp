@@ -667,6 +667,119 @@ struct SpanConstants {
                                                               {}} {}
 };
 
+// Untextured, unfogged spans of one colour into a 32-bit frame: the colour,
+// its alpha test and, unblended, the value written are the same for every
+// pixel, so a run is only addressed, depth-tested and stored. Reads and
+// writes keep the general path's order, run by run, so that a frame and a
+// depth buffer sharing memory come out the same.
+bool FlatPathApplies(const DrawSetup &d, Storage frame) {
+    return !d.Tme && !d.Fge && !d.Date && frame == WORD && d.Frame->ValueBits == 32;
+}
+
+inline void StoreAll(uint8_t *bytes, const uint32_t *unit, int32_t n, uint32_t value) {
+    for (int32_t i = 0; i < n; ++i)
+        std::memcpy(bytes + unit[i] * 4u, &value, 4);
+}
+
+// The depths of a run written untested.
+template <Storage K>
+void DepthStores(uint8_t *m, const Span &sp, int32_t first, int32_t n, const uint32_t *unit, uint32_t zMax) {
+    int64_t z = sp.Z + sp.dZ * first;
+    auto clamp = [zMax](int64_t v) {
+        const int64_t zi = v >> 16;
+        return zi < 0 ? 0u : (zi > zMax ? zMax : static_cast<uint32_t>(zi));
+    };
+    if (sp.dZ == 0) {
+        const uint32_t zv = clamp(z);
+        for (int32_t i = 0; i < n; ++i)
+            Store<K>(m, unit[i], zv);
+        return;
+    }
+    for (int32_t i = 0; i < n; ++i, z += sp.dZ)
+        Store<K>(m, unit[i], clamp(z));
+}
+
+template <Storage Depth>
+void FlatSpan(const DrawSetup &d, const SpanConstants &c, const Span &sp, const RowAddress &frameRow,
+              const RowAddress &depthRow) {
+    const uint32_t colour = Pack(Channel(sp.R), Channel(sp.G), Channel(sp.B), Channel(sp.A));
+    const uint8_t all = WRITE_FRAME | WRITE_ALPHA | (c.zWrite ? WRITE_DEPTH : 0);
+    uint8_t flags = all;
+    if (d.Ate && !AlphaTest(d.Atst, colour >> 24, d.Aref))
+        flags = d.Afail == 1 ? WRITE_FRAME | WRITE_ALPHA
+                             : (d.Afail == 2 ? (all & WRITE_DEPTH) : (d.Afail == 3 ? WRITE_FRAME : 0));
+    if (flags == 0)
+        return;
+    const Blending &b = c.blending;
+    const bool depth = c.depthRead || (flags & WRITE_DEPTH) != 0, frame = (flags & WRITE_FRAME) != 0;
+    const bool unblended = !b.On || (d.BlendA == d.BlendB && d.BlendD == 0);
+    const uint32_t m = c.fbmsk | ((flags & WRITE_ALPHA) ? 0u : 0xFF000000u);
+    // Unblended, the frame takes the colour with FBA's bit.
+    const uint32_t source = colour | (d.Fba ? 0x80000000u : 0u);
+    // A pixel already holding its value is not written again (depth may
+    // share its memory); with neither depth nor a mask, writing it is the same.
+    const bool readFrame = frame && (depth || m != 0 || !unblended);
+    // Every pixel writes the same value, depth untested: plain stores, when
+    // frame and depth lie in pages of their own.
+    const bool stores = frame && unblended && m == 0 && !c.depthRead;
+    const uint32_t framePage = LayoutOf(PSMCT32).UnitShift + 5;
+    const uint32_t depthPage = d.Depth->UnitShift + 5;
+    uint8_t *bytes = c.bytes;
+    alignas(16) uint32_t unit[kRun + 1], dunit[kRun + 1], old[kRun + 1], cs[kRun + 1], out[kRun + 1];
+    uint8_t write[kRun];
+    if (!unblended)
+        std::fill(cs, cs + kRun + 1, colour);
+    for (int32_t at = sp.X0; at < sp.X1; at += kRun) {
+        const int32_t first = at - sp.X0, n = std::min(kRun, sp.X1 - at);
+        if (frame)
+            frameRow.Fill(static_cast<uint32_t>(at), static_cast<uint32_t>(n), unit);
+        if (stores) {
+            if (!depth) {
+                StoreAll(bytes, unit, n, source);
+                continue;
+            }
+            depthRow.Fill(static_cast<uint32_t>(at), static_cast<uint32_t>(n), dunit);
+            // A run is no wider than a page: it lies in at most two.
+            const uint32_t f0 = unit[0] >> framePage, f1 = unit[n - 1] >> framePage;
+            const uint32_t d0 = dunit[0] >> depthPage, d1 = dunit[n - 1] >> depthPage;
+            if (f0 != d0 && f0 != d1 && f1 != d0 && f1 != d1) {
+                DepthStores<Depth>(bytes, sp, first, n, dunit, c.zMax);
+                StoreAll(bytes, unit, n, source);
+                continue;
+            }
+        }
+        if (readFrame)
+            for (int32_t i = 0; i < n; ++i)
+                old[i] = Load<WORD>(bytes, unit[i]);
+        std::memset(write, flags, static_cast<size_t>(n));
+        if (depth) {
+            depthRow.Fill(static_cast<uint32_t>(at), static_cast<uint32_t>(n), dunit);
+            Depths<Depth>(bytes, sp, first, n, dunit, c.depthRead, c.ztst, c.zMax, write);
+        }
+        if (!frame)
+            continue;
+        if (unblended && !readFrame) {
+            for (int32_t i = 0; i < n; ++i)
+                Store<WORD>(bytes, unit[i], source);
+            continue;
+        }
+        const uint32_t *value = &source;
+        int32_t stride = 0;
+        if (!unblended) {
+            old[n] = 0;
+            Blend(b, at, n, cs, old, out);
+            value = out, stride = 1;
+        }
+        for (int32_t i = 0; i < n; ++i) {
+            if (!write[i])
+                continue;
+            const uint32_t v = (old[i] & m) | (value[i * stride] & ~m);
+            if (v != old[i])
+                Store<WORD>(bytes, unit[i], v);
+        }
+    }
+}
+
 void DrawOne(const DrawSetup &d, SpanConstants &c, const Span &sp) {
     if (sp.X1 <= sp.X0)
         return;
@@ -698,6 +811,11 @@ void DrawOne(const DrawSetup &d, SpanConstants &c, const Span &sp) {
     alignas(16) float q[kRun + 4];
     uint8_t write[kRun];
     float s = sp.S, t = sp.T, qq = sp.Q;
+    if (flat && FlatPathApplies(d, frameStorage)) {
+        WithStorage(depthStorage,
+                    [&](auto k) { FlatSpan<decltype(k)::value>(d, c, sp, frameRow, depthRow); });
+        return;
+    }
     if (FastPathApplies(d, sp, frameStorage)) {
         FastSpan f{!flat,  d.Linear, d.Tex.Tfx == 1, d.Tex.Tcc, depthRead,
                    zWrite, ztst,     zMax,           fbmsk,     blending};

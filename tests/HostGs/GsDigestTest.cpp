@@ -521,7 +521,10 @@ TEST(GsDigest, EveryModeDrawsTheRecordedPixels) {
     ASSERT_EQ(got.size(), sizeof(kDigests) / sizeof(kDigests[0]));
     for (size_t i = 0; i < got.size(); ++i)
         EXPECT_EQ(got[i], kDigests[i])
-            << "case " << i << (i < size_t(kTable) ? " of the table" : " (random mode)");
+            << "case " << i
+            << (i < size_t(kTable)
+                    ? " of the table"
+                    : (i < size_t(kTable + kRandomModes) ? " (random mode)" : " of the later table"));
 }
 
 // The digest sees single pixels: one changed pixel changes it.
