@@ -18,6 +18,8 @@ namespace {
 constexpr int32_t kRun = 64;
 // Pixels right of a span whose lines are asked for ahead.
 constexpr int32_t kAhead = 16;
+// Spans narrower than this ask for no lines.
+constexpr int32_t kPrefetchWidth = 4;
 
 // An interpolated 16.16 value as a byte; rounding may step just outside.
 inline uint32_t Channel(int32_t v) {
@@ -429,11 +431,14 @@ void FastRun(const FastSpan &f, const DrawSetup &d, const Span &sp, int32_t firs
     int64_t z = sp.Z + sp.dZ * first;
     const int64_t dz = sp.dZ;
     const Blending &b = f.Blend;
-    // Repeating and bilinear: the four texel indexes and the weights of
-    // four pixels at a time, then their tiles.
+    // Repeating and bilinear: the indexes of the left texels of both rows
+    // and the weights of four pixels at a time, then their tiles. The right
+    // texel follows the left one unless the left is in the last column
+    // (a bit of `wrapped`), where it is the row's first.
     const bool repeatIndexes = Linear && repeat;
-    alignas(16) uint32_t index[(kRun + 4) * 4];
+    alignas(16) uint32_t top[kRun + 4], bottom[kRun + 4];
     alignas(16) __m128i weightU[(kRun + 4) / 2], weightV[(kRun + 4) / 2];
+    uint64_t wrapped = 0;
     if (repeatIndexes) {
         const __m128i half = _mm_set1_epi32(0x8000), one = _mm_set1_epi32(1), bytes255 = _mm_set1_epi32(0xFF);
         const __m128i maskU = _mm_set1_epi32(static_cast<int>(mu)),
@@ -443,18 +448,14 @@ void FastRun(const FastSpan &f, const DrawSetup &d, const Span &sp, int32_t firs
             __m128i u0 = _mm_sub_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i *>(u + i)), half);
             __m128i v0 = _mm_sub_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i *>(v + i)), half);
             __m128i xi = _mm_srai_epi32(u0, 16), yi = _mm_srai_epi32(v0, 16);
-            __m128i x0 = _mm_and_si128(xi, maskU), x1 = _mm_and_si128(_mm_add_epi32(xi, one), maskU);
+            __m128i x0 = _mm_and_si128(xi, maskU);
             __m128i y0 = _mm_sll_epi32(_mm_and_si128(yi, maskV), rowShift);
             __m128i y1 = _mm_sll_epi32(_mm_and_si128(_mm_add_epi32(yi, one), maskV), rowShift);
-            alignas(16) uint32_t c00[4], c01[4], c10[4], c11[4];
-            _mm_store_si128(reinterpret_cast<__m128i *>(c00), _mm_add_epi32(y0, x0));
-            _mm_store_si128(reinterpret_cast<__m128i *>(c01), _mm_add_epi32(y0, x1));
-            _mm_store_si128(reinterpret_cast<__m128i *>(c10), _mm_add_epi32(y1, x0));
-            _mm_store_si128(reinterpret_cast<__m128i *>(c11), _mm_add_epi32(y1, x1));
-            for (int k = 0; k < 4; ++k) {
-                uint32_t *ix = index + (i + k) * 4;
-                ix[0] = c00[k], ix[1] = c01[k], ix[2] = c10[k], ix[3] = c11[k];
-            }
+            _mm_store_si128(reinterpret_cast<__m128i *>(top + i), _mm_add_epi32(y0, x0));
+            _mm_store_si128(reinterpret_cast<__m128i *>(bottom + i), _mm_add_epi32(y1, x0));
+            wrapped |=
+                uint64_t(static_cast<uint32_t>(_mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(x0, maskU)))))
+                << i;
             // Weights as 16-bit lanes, each pixel's in its four lanes.
             __m128i fu = _mm_and_si128(_mm_srli_epi32(u0, 8), bytes255),
                     fv = _mm_and_si128(_mm_srli_epi32(v0, 8), bytes255);
@@ -464,11 +465,13 @@ void FastRun(const FastSpan &f, const DrawSetup &d, const Span &sp, int32_t firs
             weightV[i / 2] = _mm_unpacklo_epi32(fv2, fv2), weightV[i / 2 + 1] = _mm_unpackhi_epi32(fv2, fv2);
         }
         if (!decoded)
-            for (int32_t i = 0; i < n; ++i)
-                for (int j = 0; j < 4; ++j) {
-                    uint32_t ix = index[i * 4 + j];
-                    EnsureTexel(e, ix & mu, ix >> shift);
-                }
+            for (int32_t i = 0; i < n; ++i) {
+                const uint32_t x0 = top[i] & mu, x1 = (x0 + 1) & mu;
+                EnsureTexel(e, x0, top[i] >> shift);
+                EnsureTexel(e, x1, top[i] >> shift);
+                EnsureTexel(e, x0, bottom[i] >> shift);
+                EnsureTexel(e, x1, bottom[i] >> shift);
+            }
     }
     // Depth first, over the whole run; clamped only where the run leaves
     // the buffer's range.
@@ -476,33 +479,39 @@ void FastRun(const FastSpan &f, const DrawSetup &d, const Span &sp, int32_t firs
     passed[n] = 0;
     const int64_t zEnd = z + dz * (n - 1);
     const bool inRange = std::min(z, zEnd) >= 0 && (std::max(z, zEnd) >> 16) <= int64_t(f.ZMax);
-    for (int32_t i = 0; i < n; ++i, z += dz) {
-        int64_t zi = z >> 16;
-        uint32_t zv = inRange ? static_cast<uint32_t>(zi)
-                              : (zi < 0 ? 0u : (zi > f.ZMax ? f.ZMax : static_cast<uint32_t>(zi)));
-        bool ok = true;
-        uint8_t *at = bytes + depthUnit[i] * (Depth == HALF ? 2u : 4u);
-        if constexpr (Depth == WORD24) {
-            // One read of the word for the test and the write that keeps its top byte.
-            uint32_t w;
-            std::memcpy(&w, at, 4);
-            uint32_t stored = w & 0xFFFFFF;
-            if (f.DepthRead)
-                ok = f.Ztst == 2 ? zv >= stored : (f.Ztst == 3 ? zv > stored : false);
+    // The test as a least difference: GEQUAL passes at zv - stored >= 0,
+    // GREATER at >= 1, NEVER never, no test always.
+    const int64_t need = !f.DepthRead ? INT64_MIN : (f.Ztst == 2 ? 0 : (f.Ztst == 3 ? 1 : INT64_MAX));
+    auto depths = [&](auto clamped) {
+        for (int32_t i = 0; i < n; ++i, z += dz) {
+            const int64_t zi = z >> 16;
+            const uint32_t zv = !clamped ? static_cast<uint32_t>(zi)
+                                         : (zi < 0 ? 0u : (zi > f.ZMax ? f.ZMax : static_cast<uint32_t>(zi)));
+            uint8_t *at = bytes + depthUnit[i] * (Depth == HALF ? 2u : 4u);
+            // WORD24: one read of the word for the test and the write that keeps its top byte.
+            uint32_t w = 0, stored = 0;
+            if constexpr (Depth == WORD24) {
+                std::memcpy(&w, at, 4);
+                stored = w & 0xFFFFFF;
+            } else if (f.DepthRead) {
+                stored = Load<Depth>(bytes, depthUnit[i]);
+            }
+            const bool ok = int64_t(zv) - int64_t(stored) >= need;
+            passed[i] = ok;
             if (ok && f.DepthWrite) {
-                w = (w & 0xFF000000u) | zv;
-                std::memcpy(at, &w, 4);
+                if constexpr (Depth == WORD24) {
+                    w = (w & 0xFF000000u) | zv;
+                    std::memcpy(at, &w, 4);
+                } else {
+                    Store<Depth>(bytes, depthUnit[i], zv);
+                }
             }
-        } else {
-            if (f.DepthRead) {
-                uint32_t stored = Load<Depth>(bytes, depthUnit[i]);
-                ok = f.Ztst == 2 ? zv >= stored : (f.Ztst == 3 ? zv > stored : false);
-            }
-            if (ok && f.DepthWrite)
-                Store<Depth>(bytes, depthUnit[i], zv);
         }
-        passed[i] = ok;
-    }
+    };
+    if (inRange)
+        depths(std::false_type());
+    else
+        depths(std::true_type());
     // A flat colour is the same pair for every pixel.
     const __m128i flat =
         Clamp255(_mm_packs_epi32(_mm_srai_epi32(fragment, 16), _mm_srai_epi32(fragment, 16)));
@@ -519,19 +528,24 @@ void FastRun(const FastSpan &f, const DrawSetup &d, const Span &sp, int32_t firs
         // The texels of both pixels, filtered.
         __m128i t;
         if (Linear && repeatIndexes) {
-            const uint32_t *ix = index + i * 4;
-            // A pixel's left and right texels of one row, one load when they
-            // are neighbours in the cache.
-            auto texelPair = [&](int k, int row) {
-                const uint32_t *p = ix + k * 4 + row * 2;
-                if (p[1] == p[0] + 1)
-                    return _mm_loadl_epi64(reinterpret_cast<const __m128i *>(texels + p[0]));
-                return _mm_unpacklo_epi32(_mm_cvtsi32_si128(static_cast<int>(texels[p[0]])),
-                                          _mm_cvtsi32_si128(static_cast<int>(texels[p[1]])));
-            };
-            // Left texels of both pixels in the low half, right ones in the high.
-            __m128i row0 = _mm_unpacklo_epi32(texelPair(0, 0), texelPair(1, 0));
-            __m128i row1 = _mm_unpacklo_epi32(texelPair(0, 1), texelPair(1, 1));
+            // Left and right texels of both pixels, left ones in the low half.
+            __m128i row0, row1;
+            if (!((wrapped >> i) & 3)) {
+                row0 = _mm_unpacklo_epi32(
+                    _mm_loadl_epi64(reinterpret_cast<const __m128i *>(texels + top[i])),
+                    _mm_loadl_epi64(reinterpret_cast<const __m128i *>(texels + top[i + 1])));
+                row1 = _mm_unpacklo_epi32(
+                    _mm_loadl_epi64(reinterpret_cast<const __m128i *>(texels + bottom[i])),
+                    _mm_loadl_epi64(reinterpret_cast<const __m128i *>(texels + bottom[i + 1])));
+            } else {
+                auto pair = [&](const uint32_t *left, int k) {
+                    const uint32_t l = left[i + k], r = ((wrapped >> (i + k)) & 1) ? l - mu : l + 1;
+                    return _mm_unpacklo_epi32(_mm_cvtsi32_si128(static_cast<int>(texels[l])),
+                                              _mm_cvtsi32_si128(static_cast<int>(texels[r])));
+                };
+                row0 = _mm_unpacklo_epi32(pair(top, 0), pair(top, 1));
+                row1 = _mm_unpacklo_epi32(pair(bottom, 0), pair(bottom, 1));
+            }
             t = Filter(_mm_unpacklo_epi8(row0, zero), _mm_unpackhi_epi8(row0, zero),
                        _mm_unpacklo_epi8(row1, zero), _mm_unpackhi_epi8(row1, zero), weightU[i / 2],
                        weightV[i / 2]);
@@ -548,11 +562,10 @@ void FastRun(const FastSpan &f, const DrawSetup &d, const Span &sp, int32_t firs
         // Blending against the frame; the pair is put together in
         // registers, not through memory, which would stall the load.
         uint32_t old0 = 0, old1 = 0;
+        // Both read, whether drawn or not: reading costs less than choosing.
         if constexpr (Blend != BLEND_OFF_UNMASKED) {
-            if (pass[0])
-                std::memcpy(&old0, bytes + frameUnit[i] * 4u, 4);
-            if (pass[1])
-                std::memcpy(&old1, bytes + frameUnit[i + 1] * 4u, 4);
+            std::memcpy(&old0, bytes + frameUnit[i] * 4u, 4);
+            std::memcpy(&old1, bytes + frameUnit[i + 1] * 4u, 4);
         }
         __m128i cd = _mm_unpacklo_epi8(_mm_unpacklo_epi32(_mm_cvtsi32_si128(static_cast<int>(old0)),
                                                           _mm_cvtsi32_si128(static_cast<int>(old1))),
@@ -795,11 +808,16 @@ void DrawOne(const DrawSetup &d, SpanConstants &c, const Span &sp) {
     const uint32_t ztst = c.ztst, zMax = c.zMax, fbmsk = c.fbmsk;
     const Storage frameStorage = c.frameStorage, depthStorage = c.depthStorage;
     uint8_t *bytes = c.bytes;
-    PrefetchRow(*d.Frame, d.Fbp, d.Fbw, static_cast<uint32_t>(sp.Y + 2), sp.X0, sp.X1, bytes);
-    // The next primitive of a strip or mesh mostly lies to the right: its
-    // lines of this row are asked for too, long before it is drawn.
-    PrefetchRow(*d.Frame, frameRow, sp.X1, sp.X1 + kAhead, bytes);
-    if (depthRead || zWrite) {
+    // Spans of a few pixels belong to small primitives whose lines the
+    // neighbours have mostly brought in already: asking costs more.
+    const bool prefetch = sp.X1 - sp.X0 >= kPrefetchWidth;
+    if (prefetch) {
+        PrefetchRow(*d.Frame, d.Fbp, d.Fbw, static_cast<uint32_t>(sp.Y + 2), sp.X0, sp.X1, bytes);
+        // The next primitive of a strip or mesh mostly lies to the right: its
+        // lines of this row are asked for too, long before it is drawn.
+        PrefetchRow(*d.Frame, frameRow, sp.X1, sp.X1 + kAhead, bytes);
+    }
+    if (prefetch && (depthRead || zWrite)) {
         PrefetchRow(*d.Depth, d.Zbp, d.Fbw, static_cast<uint32_t>(sp.Y + 2), sp.X0, sp.X1, bytes);
         PrefetchRow(*d.Depth, depthRow, sp.X1, sp.X1 + kAhead, bytes);
     }
