@@ -398,9 +398,17 @@ uint32_t Expand16(uint32_t v) {
 // texture-mapped (one filter for the span), modulated or decal, no fog, no
 // alpha tests, a 32-bit frame, any depth buffer.
 struct FastSpan {
-    bool Gouraud, Linear, Decal, Tcc, DepthRead, DepthWrite;
+    bool Linear, Decal, Tcc, DepthRead, DepthWrite;
     uint32_t Ztst, ZMax, Fbmsk;
     const Blending &Blend;
+};
+
+// A run's pixels: texel coordinates, frame and depth units, depths
+// (clamped to the buffer's range) and colours (Gouraud; flat: one pair).
+struct RunPixels {
+    const int32_t *U, *V;
+    const uint32_t *FrameUnit, *DepthUnit, *Depth, *Colour;
+    const uint32_t *Flat;
 };
 
 bool FastPathApplies(const DrawSetup &d, const Span &sp, Storage frame) {
@@ -415,9 +423,9 @@ enum BlendKind { BLEND_OFF_UNMASKED, BLEND_OFF, BLEND_USUAL, BLEND_OTHER };
 // The filter, the shading and the blending are constants of each
 // instance: the pair loop carries no choice the primitive has made.
 template <Storage Depth, bool Linear, bool Gouraud, BlendKind Blend>
-void FastRun(const FastSpan &f, const DrawSetup &d, const Span &sp, int32_t first, int32_t n,
-             const int32_t *u, const int32_t *v, const uint32_t *frameUnit, const uint32_t *depthUnit,
-             uint8_t *bytes) {
+void FastRun(const FastSpan &f, const DrawSetup &d, int32_t n, const RunPixels &px, uint8_t *bytes) {
+    const int32_t *u = px.U, *v = px.V;
+    const uint32_t *frameUnit = px.FrameUnit, *depthUnit = px.DepthUnit, *depth = px.Depth;
     const TexelFetch fetch(d.Tex);
     TextureCacheEntry &e = fetch.E;
     const uint32_t *texels = fetch.Texels;
@@ -425,11 +433,6 @@ void FastRun(const FastSpan &f, const DrawSetup &d, const Span &sp, int32_t firs
     const bool decoded = fetch.Decoded, repeat = fetch.Repeat;
     const __m128i zero = _mm_setzero_si128(), max = _mm_set1_epi16(255);
     const __m128i alphaLanes = _mm_set_epi16(-1, 0, 0, 0, -1, 0, 0, 0);
-    const __m128i step = _mm_set_epi32(sp.dA, sp.dB, sp.dG, sp.dR);
-    __m128i fragment =
-        _mm_set_epi32(sp.A + sp.dA * first, sp.B + sp.dB * first, sp.G + sp.dG * first, sp.R + sp.dR * first);
-    int64_t z = sp.Z + sp.dZ * first;
-    const int64_t dz = sp.dZ;
     const Blending &b = f.Blend;
     // Repeating and bilinear: the indexes of the left texels of both rows
     // and the weights of four pixels at a time, then their tiles. The right
@@ -473,58 +476,41 @@ void FastRun(const FastSpan &f, const DrawSetup &d, const Span &sp, int32_t firs
                 EnsureTexel(e, x1, bottom[i] >> shift);
             }
     }
-    // Depth first, over the whole run; clamped only where the run leaves
-    // the buffer's range.
+    // Depth first, over the whole run.
     uint8_t passed[kRun + 1];
     passed[n] = 0;
-    const int64_t zEnd = z + dz * (n - 1);
-    const bool inRange = std::min(z, zEnd) >= 0 && (std::max(z, zEnd) >> 16) <= int64_t(f.ZMax);
-    // The test as a least difference: GEQUAL passes at zv - stored >= 0,
+    // The test as a least difference: GEQUAL passes at z - stored >= 0,
     // GREATER at >= 1, NEVER never, no test always.
     const int64_t need = !f.DepthRead ? INT64_MIN : (f.Ztst == 2 ? 0 : (f.Ztst == 3 ? 1 : INT64_MAX));
-    auto depths = [&](auto clamped) {
-        for (int32_t i = 0; i < n; ++i, z += dz) {
-            const int64_t zi = z >> 16;
-            const uint32_t zv = !clamped ? static_cast<uint32_t>(zi)
-                                         : (zi < 0 ? 0u : (zi > f.ZMax ? f.ZMax : static_cast<uint32_t>(zi)));
-            uint8_t *at = bytes + depthUnit[i] * (Depth == HALF ? 2u : 4u);
-            // WORD24: one read of the word for the test and the write that keeps its top byte.
-            uint32_t w = 0, stored = 0;
+    for (int32_t i = 0; i < n; ++i) {
+        const uint32_t zv = depth[i];
+        uint8_t *at = bytes + depthUnit[i] * (Depth == HALF ? 2u : 4u);
+        // WORD24: one read of the word for the test and the write that keeps its top byte.
+        uint32_t w = 0, stored = 0;
+        if constexpr (Depth == WORD24) {
+            std::memcpy(&w, at, 4);
+            stored = w & 0xFFFFFF;
+        } else if (f.DepthRead) {
+            stored = Load<Depth>(bytes, depthUnit[i]);
+        }
+        const bool ok = int64_t(zv) - int64_t(stored) >= need;
+        passed[i] = ok;
+        if (ok && f.DepthWrite) {
             if constexpr (Depth == WORD24) {
-                std::memcpy(&w, at, 4);
-                stored = w & 0xFFFFFF;
-            } else if (f.DepthRead) {
-                stored = Load<Depth>(bytes, depthUnit[i]);
-            }
-            const bool ok = int64_t(zv) - int64_t(stored) >= need;
-            passed[i] = ok;
-            if (ok && f.DepthWrite) {
-                if constexpr (Depth == WORD24) {
-                    w = (w & 0xFF000000u) | zv;
-                    std::memcpy(at, &w, 4);
-                } else {
-                    Store<Depth>(bytes, depthUnit[i], zv);
-                }
+                w = (w & 0xFF000000u) | zv;
+                std::memcpy(at, &w, 4);
+            } else {
+                Store<Depth>(bytes, depthUnit[i], zv);
             }
         }
-    };
-    if (inRange)
-        depths(std::false_type());
-    else
-        depths(std::true_type());
+    }
     // A flat colour is the same pair for every pixel.
-    const __m128i flat =
-        Clamp255(_mm_packs_epi32(_mm_srai_epi32(fragment, 16), _mm_srai_epi32(fragment, 16)));
+    const __m128i flat = Unpack2(px.Flat);
     for (int32_t i = 0; i < n; i += 2) {
         bool pass[2] = {passed[i] != 0, passed[i + 1] != 0};
-        __m128i two = flat;
-        if constexpr (Gouraud) {
-            __m128i next = _mm_add_epi32(fragment, step);
-            two = Clamp255(_mm_packs_epi32(_mm_srai_epi32(fragment, 16), _mm_srai_epi32(next, 16)));
-            fragment = _mm_add_epi32(next, step);
-        }
         if (!pass[0] && !pass[1])
             continue;
+        const __m128i two = Gouraud ? Unpack2(px.Colour + i) : flat;
         // The texels of both pixels, filtered.
         __m128i t;
         if (Linear && repeatIndexes) {
@@ -598,8 +584,7 @@ void FastRun(const FastSpan &f, const DrawSetup &d, const Span &sp, int32_t firs
     }
 }
 
-typedef void (*FastRunFn)(const FastSpan &, const DrawSetup &, const Span &, int32_t, int32_t,
-                          const int32_t *, const int32_t *, const uint32_t *, const uint32_t *, uint8_t *);
+typedef void (*FastRunFn)(const FastSpan &, const DrawSetup &, int32_t, const RunPixels &, uint8_t *);
 
 template <Storage Depth, bool Linear, bool Gouraud> FastRunFn FastRunFor(BlendKind blend) {
     switch (blend) {
@@ -793,6 +778,37 @@ void FlatSpan(const DrawSetup &d, const SpanConstants &c, const Span &sp, const 
     }
 }
 
+FastSpan FastSpanOf(const DrawSetup &d, const SpanConstants &c) {
+    return FastSpan{d.Linear, d.Tex.Tfx == 1, d.Tex.Tcc, c.depthRead, c.zWrite,
+                    c.ztst,   c.zMax,         c.fbmsk,   c.blending};
+}
+
+BlendKind FastBlendKind(const DrawSetup &d, const SpanConstants &c) {
+    // (A - A) C + Cs is Cs: no blending at all.
+    const bool unblended = !c.blending.On || (d.BlendA == d.BlendB && d.BlendD == 0);
+    return unblended ? (c.fbmsk == 0 ? BLEND_OFF_UNMASKED : BLEND_OFF)
+                     : (c.blending.Usual ? BLEND_USUAL : BLEND_OTHER);
+}
+
+inline uint32_t FlatColour(const Span &sp) {
+    return Pack(Channel(sp.R), Channel(sp.G), Channel(sp.B), Channel(sp.A));
+}
+
+// Depths of a run's pixels, clamped to the buffer's range.
+void DepthValues(const Span &sp, int32_t first, int32_t n, uint32_t zMax, uint32_t *out) {
+    int64_t z = sp.Z + sp.dZ * first;
+    const int64_t zEnd = z + sp.dZ * (n - 1);
+    if (std::min(z, zEnd) >= 0 && (std::max(z, zEnd) >> 16) <= int64_t(zMax)) {
+        for (int32_t i = 0; i < n; ++i, z += sp.dZ)
+            out[i] = static_cast<uint32_t>(z >> 16);
+        return;
+    }
+    for (int32_t i = 0; i < n; ++i, z += sp.dZ) {
+        const int64_t zi = z >> 16;
+        out[i] = zi < 0 ? 0u : (zi > zMax ? zMax : static_cast<uint32_t>(zi));
+    }
+}
+
 void DrawOne(const DrawSetup &d, SpanConstants &c, const Span &sp) {
     if (sp.X1 <= sp.X0)
         return;
@@ -835,20 +851,21 @@ void DrawOne(const DrawSetup &d, SpanConstants &c, const Span &sp) {
         return;
     }
     if (FastPathApplies(d, sp, frameStorage)) {
-        FastSpan f{!flat,  d.Linear, d.Tex.Tfx == 1, d.Tex.Tcc, depthRead,
-                   zWrite, ztst,     zMax,           fbmsk,     blending};
-        // (A - A) C + Cs is Cs: no blending at all.
-        const bool unblended = !blending.On || (d.BlendA == d.BlendB && d.BlendD == 0);
-        const BlendKind kind = unblended ? (fbmsk == 0 ? BLEND_OFF_UNMASKED : BLEND_OFF)
-                                         : (blending.Usual ? BLEND_USUAL : BLEND_OTHER);
-        const FastRunFn run = FastRunFor(depthStorage, d.Linear, !flat, kind);
+        const FastSpan f = FastSpanOf(d, c);
+        const FastRunFn run = FastRunFor(depthStorage, d.Linear, !flat, FastBlendKind(d, c));
+        alignas(16) uint32_t depth[kRun + 1];
+        const uint32_t flatPair[2] = {FlatColour(sp), FlatColour(sp)};
+        const RunPixels px{u, v, unit, dest, depth, colour, flatPair};
         for (int32_t at = sp.X0; at < sp.X1; at += kRun) {
             int32_t first = at - sp.X0, n = std::min(kRun, sp.X1 - at);
             Coordinates(sp, first, n, s, t, qq, u, v, q);
             frameRow.Fill(static_cast<uint32_t>(at), static_cast<uint32_t>(n), unit);
             depthRow.Fill(static_cast<uint32_t>(at), static_cast<uint32_t>(n), dest);
             unit[n] = unit[n - 1], dest[n] = dest[n - 1];
-            run(f, d, sp, first, n, u, v, unit, dest, bytes);
+            DepthValues(sp, first, n, zMax, depth);
+            if (!flat)
+                Fragments(sp, first, n, colour);
+            run(f, d, n, px, bytes);
         }
         return;
     }
@@ -933,10 +950,105 @@ void DrawOne(const DrawSetup &d, SpanConstants &c, const Span &sp) {
 
 } // namespace
 
+namespace {
+
+// Pages [first, last] that the scissored rectangle of a buffer can touch;
+// false when they would wrap around the memory.
+bool PagesOf(const PsmLayout &l, uint32_t bp, uint32_t bw, const DrawSetup &d, uint32_t &first,
+             uint32_t &last) {
+    uint32_t perRow = (bw * 64) >> l.PageWidthShift;
+    perRow = perRow == 0 ? 1 : perRow;
+    auto page = [&](int32_t x, int32_t y) {
+        return (bp >> 5) + (static_cast<uint32_t>(y & 2047) >> l.PageHeightShift) * perRow +
+               (static_cast<uint32_t>(x & 2047) >> l.PageWidthShift);
+    };
+    first = page(d.ScX0, d.ScY0);
+    last = page(d.ScX1, d.ScY1) + ((bp & 31) ? 1 : 0);
+    return d.ScX0 <= d.ScX1 && d.ScY0 <= d.ScY1 && last < LOCAL_MEMORY_PAGES;
+}
+
+// Short spans of one primitive are drawn together, one run for several:
+// what a run sets up is shared and pairs of pixels run on across spans.
+// The pixels come out as they would span by span, as long as the texels
+// are decoded already (drawing cannot change what is sampled) and frame
+// and depth lie in pages of their own (no pixel's depth is another's colour).
+bool Batches(const DrawSetup &d, const SpanConstants &c) {
+    if (!(d.Tme && !d.PerPixelLod && (d.Tex.Tfx == 0 || d.Tex.Tfx == 1) && !d.Fge && !d.Ate && !d.Date &&
+          c.frameStorage == WORD && d.Frame->ValueBits == 32 && d.ScanMsk < 2))
+        return false;
+    uint32_t f0, f1, z0, z1;
+    if (!PagesOf(*d.Frame, d.Fbp, d.Fbw, d, f0, f1))
+        return false;
+    if (!c.depthRead && !c.zWrite && c.depthStorage != WORD24)
+        return true;
+    return PagesOf(*d.Depth, d.Zbp, d.Fbw, d, z0, z1) && (f1 < z0 || z1 < f0);
+}
+
+constexpr int32_t kShortSpan = 16;
+
+bool Decoded(const DrawSetup &d) {
+    return d.Tex.Entry->TilesValid == d.Tex.Entry->Tiles;
+}
+
+void DrawShortSpans(const DrawSetup &d, const SpanConstants &c, const Span *spans, int count) {
+    alignas(16) int32_t u[kRun + 4], v[kRun + 4];
+    alignas(16) float q[kRun + 4];
+    alignas(16) uint32_t unit[kRun + 1], dest[kRun + 1], depth[kRun + 1], colour[kRun + 1];
+    const bool flat = spans[0].dR == 0 && spans[0].dG == 0 && spans[0].dB == 0 && spans[0].dA == 0;
+    const uint32_t flatPair[2] = {FlatColour(spans[0]), FlatColour(spans[0])};
+    const FastSpan f = FastSpanOf(d, c);
+    const FastRunFn run = FastRunFor(c.depthStorage, d.Linear, !flat, FastBlendKind(d, c));
+    const RunPixels px{u, v, unit, dest, depth, colour, flatPair};
+    int32_t n = 0;
+    for (int i = 0; i < count; ++i) {
+        const Span &sp = spans[i];
+        const int32_t w = sp.X1 - sp.X0;
+        if (w <= 0)
+            continue;
+        if (n > 0 && n + w > kRun) {
+            unit[n] = unit[n - 1], dest[n] = dest[n - 1], u[n] = u[n - 1], v[n] = v[n - 1];
+            run(f, d, n, px, c.bytes);
+            n = 0;
+        }
+        RowAddress frameRow(*d.Frame, d.Fbp, d.Fbw, static_cast<uint32_t>(sp.Y));
+        RowAddress depthRow(*d.Depth, d.Zbp, d.Fbw, static_cast<uint32_t>(sp.Y));
+        float s = sp.S, t = sp.T, qq = sp.Q;
+        Coordinates(sp, 0, w, s, t, qq, u + n, v + n, q + n);
+        frameRow.Fill(static_cast<uint32_t>(sp.X0), static_cast<uint32_t>(w), unit + n);
+        depthRow.Fill(static_cast<uint32_t>(sp.X0), static_cast<uint32_t>(w), dest + n);
+        DepthValues(sp, 0, w, c.zMax, depth + n);
+        if (!flat)
+            Fragments(sp, 0, w, colour + n);
+        n += w;
+    }
+    if (n > 0) {
+        unit[n] = unit[n - 1], dest[n] = dest[n - 1], u[n] = u[n - 1], v[n] = v[n - 1];
+        run(f, d, n, px, c.bytes);
+    }
+}
+
+} // namespace
+
 void DrawSpans(const DrawSetup &d, const Span *spans, int count) {
     if (count <= 0)
         return;
     SpanConstants c(d);
+    if (count > 1 && Batches(d, c)) {
+        // Runs of short spans together, longer ones alone, in order.
+        for (int i = 0; i < count;) {
+            int j = i;
+            while (j < count && spans[j].X1 - spans[j].X0 <= kShortSpan)
+                ++j;
+            if (j - i > 1 && Decoded(d)) {
+                DrawShortSpans(d, c, spans + i, j - i);
+                i = j;
+                continue;
+            }
+            DrawOne(d, c, spans[i]);
+            ++i;
+        }
+        return;
+    }
     for (int i = 0; i < count; ++i)
         DrawOne(d, c, spans[i]);
 }
