@@ -53,12 +53,44 @@ struct PsmLayout {
 // The layout of a format; an unknown format gets the 32-bit layout.
 const PsmLayout &LayoutOf(uint32_t psm);
 
+struct RowAddress;
+
+// What the rows of one buffer share, worked out once for many rows.
+struct BufferRows {
+    uint32_t Start, PerRow, HeightShift, HeightMask;
+    const uint16_t *Table;
+    uint32_t WidthShift, PageUnitShift, WidthMask, Mask;
+
+    BufferRows(const PsmLayout &l, uint32_t bp, uint32_t bw) {
+        uint32_t perRow = (bw * 64) >> l.PageWidthShift;
+        PerRow = perRow == 0 ? 1 : perRow;
+        PageUnitShift = l.UnitShift + 5;
+        Start = bp << l.UnitShift;
+        HeightShift = l.PageHeightShift;
+        HeightMask = l.PageHeight - 1;
+        Table = l.Table;
+        WidthShift = l.PageWidthShift;
+        WidthMask = l.PageWidth - 1;
+        Mask = (1u << (14 + l.UnitShift)) - 1;
+    }
+    inline RowAddress Row(uint32_t y) const;
+};
+
 // Addresses of the pixels of one buffer row, for loops along x.
 struct RowAddress {
     uint32_t Base;         // units of the row's first page row
     const uint16_t *Table; // the row of the page table
     uint32_t WidthShift, PageUnitShift, WidthMask, Mask;
 
+    RowAddress(const BufferRows &b, uint32_t y) {
+        y &= 2047;
+        PageUnitShift = b.PageUnitShift;
+        Base = b.Start + (((y >> b.HeightShift) * b.PerRow) << PageUnitShift);
+        Table = b.Table + ((y & b.HeightMask) << b.WidthShift);
+        WidthShift = b.WidthShift;
+        WidthMask = b.WidthMask;
+        Mask = b.Mask;
+    }
     RowAddress(const PsmLayout &l, uint32_t bp, uint32_t bw, uint32_t y) {
         y &= 2047;
         uint32_t perRow = (bw * 64) >> l.PageWidthShift;
@@ -74,6 +106,11 @@ struct RowAddress {
     uint32_t operator()(uint32_t x) const {
         x &= 2047;
         return (Base + ((x >> WidthShift) << PageUnitShift) + Table[x & WidthMask]) & Mask;
+    }
+    // The units of pixels x .. x + n - 1 of a short stretch, one at a time.
+    void FillShort(uint32_t x, uint32_t n, uint32_t *out) const {
+        for (uint32_t i = 0; i < n; ++i)
+            out[i] = (*this)(x + i);
     }
     // The units of pixels x .. x + n - 1, a page at a time.
     void Fill(uint32_t x, uint32_t n, uint32_t *out) const {
@@ -103,6 +140,10 @@ struct RowAddress {
         }
     }
 };
+
+inline RowAddress BufferRows::Row(uint32_t y) const {
+    return RowAddress(*this, y);
+}
 
 // Storage unit of pixel (x, y) of a buffer at block `bp`, `bw` 64-pixel
 // units wide; coordinates are taken modulo 2048 as the hardware does.

@@ -999,6 +999,7 @@ void DrawShortSpans(const DrawSetup &d, const SpanConstants &c, const Span *span
     const FastSpan f = FastSpanOf(d, c);
     const FastRunFn run = FastRunFor(c.depthStorage, d.Linear, !flat, FastBlendKind(d, c));
     const RunPixels px{u, v, unit, dest, depth, colour, flatPair};
+    const BufferRows frameRows(*d.Frame, d.Fbp, d.Fbw), depthRows(*d.Depth, d.Zbp, d.Fbw);
     int32_t n = 0;
     for (int i = 0; i < count; ++i) {
         const Span &sp = spans[i];
@@ -1010,12 +1011,17 @@ void DrawShortSpans(const DrawSetup &d, const SpanConstants &c, const Span *span
             run(f, d, n, px, c.bytes);
             n = 0;
         }
-        RowAddress frameRow(*d.Frame, d.Fbp, d.Fbw, static_cast<uint32_t>(sp.Y));
-        RowAddress depthRow(*d.Depth, d.Zbp, d.Fbw, static_cast<uint32_t>(sp.Y));
+        const RowAddress frameRow = frameRows.Row(static_cast<uint32_t>(sp.Y));
+        const RowAddress depthRow = depthRows.Row(static_cast<uint32_t>(sp.Y));
         float s = sp.S, t = sp.T, qq = sp.Q;
         Coordinates(sp, 0, w, s, t, qq, u + n, v + n, q + n);
-        frameRow.Fill(static_cast<uint32_t>(sp.X0), static_cast<uint32_t>(w), unit + n);
-        depthRow.Fill(static_cast<uint32_t>(sp.X0), static_cast<uint32_t>(w), dest + n);
+        if (w < 8) {
+            frameRow.FillShort(static_cast<uint32_t>(sp.X0), static_cast<uint32_t>(w), unit + n);
+            depthRow.FillShort(static_cast<uint32_t>(sp.X0), static_cast<uint32_t>(w), dest + n);
+        } else {
+            frameRow.Fill(static_cast<uint32_t>(sp.X0), static_cast<uint32_t>(w), unit + n);
+            depthRow.Fill(static_cast<uint32_t>(sp.X0), static_cast<uint32_t>(w), dest + n);
+        }
         DepthValues(sp, 0, w, c.zMax, depth + n);
         if (!flat)
             Fragments(sp, 0, w, colour + n);

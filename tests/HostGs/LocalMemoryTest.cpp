@@ -345,3 +345,35 @@ TEST(LocalMemory, ATwentyFourBitDepthBufferReadAsSixteenBits) {
 }
 
 } // namespace
+
+namespace {
+
+// Row addresses worked out from a buffer's shared part give the units
+// UnitAddress gives, whole rows and short stretches, at odd bases and widths.
+TEST(LocalMemory, RowAddressesMatchUnitAddresses) {
+    const uint32_t formats[] = {PSMCT32, PSMCT24, PSMCT16, PSMCT16S, PSMT8,
+                                PSMT4,   PSMZ32,  PSMZ24,  PSMZ16,   PSMZ16S};
+    uint32_t seed = 12345;
+    auto next = [&seed] { return seed = seed * 1103515245u + 12345u, seed >> 8; };
+    for (uint32_t psm : formats) {
+        const PsmLayout &l = LayoutOf(psm);
+        for (int k = 0; k < 40; ++k) {
+            const uint32_t bp = next() % 16384, bw = 1 + next() % 16, y = next() % 2048, x = next() % 2048;
+            const uint32_t n = 1 + next() % 70;
+            const BufferRows rows(l, bp, bw);
+            const RowAddress shared = rows.Row(y), own(l, bp, bw, y);
+            std::vector<uint32_t> a(n), b(n), c(n);
+            shared.Fill(x, n, a.data());
+            shared.FillShort(x, n, b.data());
+            own.Fill(x, n, c.data());
+            for (uint32_t i = 0; i < n; ++i) {
+                const uint32_t want = UnitAddress(l, bp, bw, (x + i) & 2047, y);
+                ASSERT_EQ(a[i], want) << "format " << psm << " pixel " << i;
+                ASSERT_EQ(b[i], want) << "format " << psm << " pixel " << i;
+                ASSERT_EQ(c[i], want) << "format " << psm << " pixel " << i;
+            }
+        }
+    }
+}
+
+} // namespace
