@@ -433,7 +433,15 @@ void FastRun(const FastSpan &f, const DrawSetup &d, int32_t n, const RunPixels &
     const bool decoded = fetch.Decoded, repeat = fetch.Repeat;
     const __m128i zero = _mm_setzero_si128(), max = _mm_set1_epi16(255);
     const __m128i alphaLanes = _mm_set_epi16(-1, 0, 0, 0, -1, 0, 0, 0);
+    // The primitive's choices as locals: stores into local memory could
+    // alias the set-up structures and have them read again pair by pair.
     const Blending &b = f.Blend;
+    const bool decal = f.Decal, tcc = f.Tcc, depthRead = f.DepthRead, depthWrite = f.DepthWrite;
+    const bool pabe = b.Pabe, clamp = b.Clamp;
+    const uint32_t ztst = f.Ztst, fbmsk = f.Fbmsk, bc = b.C;
+    const __m128i fix = b.Fix, fba = b.Fba;
+    const BlendInput inA = b.A, inB = b.B, inD = b.D;
+    const uint32_t *colours = px.Colour;
     // Repeating and bilinear: the indexes of the left texels of both rows
     // and the weights of four pixels at a time, then their tiles. The right
     // texel follows the left one unless the left is in the last column
@@ -481,7 +489,7 @@ void FastRun(const FastSpan &f, const DrawSetup &d, int32_t n, const RunPixels &
     passed[n] = 0;
     // The test as a least difference: GEQUAL passes at z - stored >= 0,
     // GREATER at >= 1, NEVER never, no test always.
-    const int64_t need = !f.DepthRead ? INT64_MIN : (f.Ztst == 2 ? 0 : (f.Ztst == 3 ? 1 : INT64_MAX));
+    const int64_t need = !depthRead ? INT64_MIN : (ztst == 2 ? 0 : (ztst == 3 ? 1 : INT64_MAX));
     for (int32_t i = 0; i < n; ++i) {
         const uint32_t zv = depth[i];
         uint8_t *at = bytes + depthUnit[i] * (Depth == HALF ? 2u : 4u);
@@ -490,12 +498,12 @@ void FastRun(const FastSpan &f, const DrawSetup &d, int32_t n, const RunPixels &
         if constexpr (Depth == WORD24) {
             std::memcpy(&w, at, 4);
             stored = w & 0xFFFFFF;
-        } else if (f.DepthRead) {
+        } else if (depthRead) {
             stored = Load<Depth>(bytes, depthUnit[i]);
         }
         const bool ok = int64_t(zv) - int64_t(stored) >= need;
         passed[i] = ok;
-        if (ok && f.DepthWrite) {
+        if (ok && depthWrite) {
             if constexpr (Depth == WORD24) {
                 w = (w & 0xFF000000u) | zv;
                 std::memcpy(at, &w, 4);
@@ -510,7 +518,7 @@ void FastRun(const FastSpan &f, const DrawSetup &d, int32_t n, const RunPixels &
         bool pass[2] = {passed[i] != 0, passed[i + 1] != 0};
         if (!pass[0] && !pass[1])
             continue;
-        const __m128i two = Gouraud ? Unpack2(px.Colour + i) : flat;
+        const __m128i two = Gouraud ? Unpack2(colours + i) : flat;
         // The texels of both pixels, filtered.
         __m128i t;
         if (Linear && repeatIndexes) {
@@ -539,11 +547,11 @@ void FastRun(const FastSpan &f, const DrawSetup &d, int32_t n, const RunPixels &
             t = Linear ? fetch.Bilinear(u + i, v + i) : fetch.Nearest(u + i, v + i);
         }
         __m128i cs;
-        if (f.Decal)
-            cs = f.Tcc ? t : Select(alphaLanes, two, t);
+        if (decal)
+            cs = tcc ? t : Select(alphaLanes, two, t);
         else {
             __m128i product = _mm_min_epi16(_mm_srli_epi16(_mm_mullo_epi16(t, two), 7), max);
-            cs = f.Tcc ? product : Select(alphaLanes, two, product);
+            cs = tcc ? product : Select(alphaLanes, two, product);
         }
         // Blending against the frame; the pair is put together in
         // registers, not through memory, which would stall the load.
@@ -558,20 +566,20 @@ void FastRun(const FastSpan &f, const DrawSetup &d, int32_t n, const RunPixels &
                                        zero),
                 out = cs;
         if constexpr (Blend == BLEND_USUAL || Blend == BLEND_OTHER) {
-            __m128i k = b.C == 0 ? AlphaOf(cs) : (b.C == 1 ? AlphaOf(cd) : b.Fix);
+            __m128i k = bc == 0 ? AlphaOf(cs) : (bc == 1 ? AlphaOf(cd) : fix);
             // (Cs - Cd) C + Cd, the usual blend, without choosing inputs.
             __m128i diff =
-                Blend == BLEND_USUAL ? _mm_sub_epi16(cs, cd) : _mm_sub_epi16(b.A(cs, cd), b.B(cs, cd));
+                Blend == BLEND_USUAL ? _mm_sub_epi16(cs, cd) : _mm_sub_epi16(inA(cs, cd), inB(cs, cd));
             __m128i lo = _mm_mullo_epi16(diff, k), hi = _mm_mulhi_epi16(diff, k);
             __m128i p0 = _mm_srai_epi32(_mm_unpacklo_epi16(lo, hi), 7);
             __m128i p1 = _mm_srai_epi32(_mm_unpackhi_epi16(lo, hi), 7);
-            __m128i blended = _mm_add_epi16(_mm_packs_epi32(p0, p1), Blend == BLEND_USUAL ? cd : b.D(cs, cd));
-            out = b.Pabe ? Select(_mm_cmpgt_epi16(AlphaOf(cs), _mm_set1_epi16(0x7F)), blended, cs) : blended;
+            __m128i blended = _mm_add_epi16(_mm_packs_epi32(p0, p1), Blend == BLEND_USUAL ? cd : inD(cs, cd));
+            out = pabe ? Select(_mm_cmpgt_epi16(AlphaOf(cs), _mm_set1_epi16(0x7F)), blended, cs) : blended;
         }
-        out = b.Clamp ? Clamp255(out) : _mm_and_si128(out, max);
-        out = Select(alphaLanes, _mm_or_si128(cs, b.Fba), out);
+        out = clamp ? Clamp255(out) : _mm_and_si128(out, max);
+        out = Select(alphaLanes, _mm_or_si128(cs, fba), out);
         const __m128i packed = _mm_packus_epi16(out, out);
-        const uint32_t m = f.Fbmsk;
+        const uint32_t m = fbmsk;
         if (pass[0]) {
             uint32_t w = (old0 & m) | (static_cast<uint32_t>(_mm_cvtsi128_si32(packed)) & ~m);
             std::memcpy(bytes + frameUnit[i] * 4u, &w, 4);
