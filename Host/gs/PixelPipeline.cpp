@@ -807,8 +807,18 @@ void DepthValues(const Span &sp, int32_t first, int32_t n, uint32_t zMax, uint32
     int64_t z = sp.Z + sp.dZ * first;
     const int64_t zEnd = z + sp.dZ * (n - 1);
     if (std::min(z, zEnd) >= 0 && (std::max(z, zEnd) >> 16) <= int64_t(zMax)) {
-        for (int32_t i = 0; i < n; ++i, z += sp.dZ)
-            out[i] = static_cast<uint32_t>(z >> 16);
+        // Two at a time: every depth is not negative here, so the logical
+        // shift is the arithmetic one.
+        __m128i two = _mm_set_epi64x(z + sp.dZ, z);
+        const __m128i step = _mm_set1_epi64x(2 * sp.dZ);
+        int32_t i = 0;
+        for (; i + 2 <= n; i += 2, two = _mm_add_epi64(two, step)) {
+            const __m128i high = _mm_srli_epi64(two, 16);
+            _mm_storel_epi64(reinterpret_cast<__m128i *>(out + i),
+                             _mm_shuffle_epi32(high, _MM_SHUFFLE(3, 1, 2, 0)));
+        }
+        if (i < n)
+            out[i] = static_cast<uint32_t>((z + sp.dZ * i) >> 16);
         return;
     }
     for (int32_t i = 0; i < n; ++i, z += sp.dZ) {

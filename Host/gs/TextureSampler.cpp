@@ -15,6 +15,9 @@ struct TextureCache {
     TextureCacheEntry Entries[kCacheEntries];
     uint64_t Clock = 0;
     bool AnyValid = false;
+    // Every page a valid entry has read from (and some that evicted ones
+    // did): a page outside them invalidates nothing.
+    uint64_t Pages[LOCAL_MEMORY_PAGES / 64] = {};
 };
 
 TextureCache &Cache() {
@@ -129,6 +132,8 @@ TextureCacheEntry &Lookup(uint64_t tex0) {
     ForEachPage(LayoutOf(psm), e.Tbp, e.Tbw, 0, 0, e.Width - 1, e.Height - 1, MarkPage, e.Pages);
     e.LastUse = cache.Clock;
     cache.AnyValid = true;
+    for (uint32_t i = 0; i < LOCAL_MEMORY_PAGES / 64; ++i)
+        cache.Pages[i] |= e.Pages[i];
     return e;
 }
 
@@ -246,7 +251,7 @@ uint32_t SampleMip(const MipChain &chain, float lod, int32_t u, int32_t t) {
 
 void InvalidatePage(uint32_t page, void *) {
     TextureCache &cache = Cache();
-    if (!cache.AnyValid)
+    if (!cache.AnyValid || !(cache.Pages[page >> 6] >> (page & 63) & 1))
         return;
     for (TextureCacheEntry &e : cache.Entries)
         if (e.Valid && (e.Pages[page >> 6] >> (page & 63) & 1) && e.TilesValid > 0) {
@@ -261,6 +266,7 @@ void InvalidateAllTextures() {
     for (TextureCacheEntry &e : cache.Entries)
         e.Valid = false;
     cache.AnyValid = false;
+    std::memset(cache.Pages, 0, sizeof(cache.Pages));
 }
 
 } // namespace Host::Gs

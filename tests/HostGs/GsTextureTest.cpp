@@ -319,3 +319,40 @@ TEST(GsTexture, FogBlendsTowardsTheFogColour) {
 }
 
 } // namespace
+
+namespace {
+
+// A texture drawn over after it was sampled is sampled anew; one whose
+// pages were not drawn keeps its texels.
+TEST(GsTexture, DrawingOverASampledTextureIsSeenByTheNextDraw) {
+    constexpr uint32_t kPage = 200, kOther = 210;
+    StartScene(64, 64);
+    uint32_t t[64];
+    for (uint32_t y = 0; y < 8; ++y)
+        for (uint32_t x = 0; x < 8; ++x)
+            t[y * 8 + x] = Texel8x8(x, y);
+    UploadImage(PSMCT32, kPage * 32, 1, 0, 0, 8, 8, t, sizeof(t));
+    UploadImage(PSMCT32, kOther * 32, 1, 0, 0, 8, 8, t, sizeof(t));
+    const uint64_t decal = Tex0(kPage * 32, 1, PSMCT32, 3, 3, 1, 1);
+    const uint64_t other = Tex0(kOther * 32, 1, PSMCT32, 3, 3, 1, 1);
+    TexturedSprite(decal, 0, 0, 0, 8, 8, 0, 0, 8, 8);
+    TexturedSprite(other, 0, 8, 0, 16, 8, 0, 0, 8, 8);
+    ASSERT_EQ(Pixel(3, 2), Texel8x8(3, 2));
+    ASSERT_EQ(Pixel(8 + 3, 2), Texel8x8(3, 2));
+    // One colour over the first texture's page, drawn as a frame.
+    const uint32_t colour = Rgba(10, 20, 30, 0x44);
+    Packet p;
+    p.Ad({{REG_FRAME_1, Frame(kPage, 1, PSMCT32)},
+          {REG_PRIM, PRIM_SPRITE},
+          {REG_RGBAQ, Rgbaq(10, 20, 30, 0x44)},
+          {REG_XYZ2, Xyz(0, 0)},
+          {REG_XYZ2, Xyz(8, 8)},
+          {REG_FRAME_1, Frame(0, 1, PSMCT32)}});
+    SendPath2(p);
+    TexturedSprite(decal, 0, 0, 0, 8, 8, 0, 0, 8, 8);
+    TexturedSprite(other, 0, 8, 0, 16, 8, 0, 0, 8, 8);
+    EXPECT_EQ(Pixel(3, 2), colour);
+    EXPECT_EQ(Pixel(8 + 3, 2), Texel8x8(3, 2));
+}
+
+} // namespace
