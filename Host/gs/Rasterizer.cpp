@@ -193,19 +193,27 @@ public:
     Span &Next() { return mSlots.S[mCount]; }
     void Commit() {
         const Span &s = mSlots.S[mCount];
-        mBox.Add(s.X0, s.X1 - 1, s.Y);
+        mSpans.Add(s.X0, s.X1 - 1, s.Y);
         if (++mCount == kSpans)
             Flush();
     }
     void Flush() {
         DrawSpans(mD, mSlots.S, mCount);
         mCount = 0;
+        if (mSpans.X1 >= mSpans.X0) {
+            mBox.Add(mSpans.X0, mSpans.X1, mSpans.Y0);
+            mBox.Add(mSpans.X0, mSpans.X1, mSpans.Y1);
+            mSpans = Box();
+        }
     }
 
 private:
     static constexpr int kSpans = 32;
     const DrawSetup &mD;
     Box &mBox;
+    // The spans' box, kept here (not through the reference, which every
+    // store could alias) and added to the primitive's at each flush.
+    Box mSpans;
     // Filled before use: not initialised for every primitive.
     union Slots {
         Slots() {}
