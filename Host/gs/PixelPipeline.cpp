@@ -446,11 +446,27 @@ void FastRun(const FastSpan &f, const DrawSetup &d, int32_t n, const RunPixels &
     // and the weights of four pixels at a time, then their tiles. The right
     // texel follows the left one unless the left is in the last column
     // (a bit of `wrapped`), where it is the row's first.
-    const bool repeatIndexes = Linear && repeat;
+    const bool repeatIndexes = repeat;
     alignas(16) uint32_t top[kRun + 4], bottom[kRun + 4];
     alignas(16) __m128i weightU[(kRun + 4) / 2], weightV[(kRun + 4) / 2];
     uint64_t wrapped = 0;
-    if (repeatIndexes) {
+    if (!Linear && repeat) {
+        // Nearest: the texel of each pixel.
+        const __m128i maskU = _mm_set1_epi32(static_cast<int>(mu)),
+                      maskV = _mm_set1_epi32(static_cast<int>(mv));
+        const __m128i rowShift = _mm_cvtsi32_si128(static_cast<int>(shift));
+        for (int32_t i = 0; i < n; i += 4) {
+            const __m128i x = _mm_and_si128(
+                _mm_srai_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i *>(u + i)), 16), maskU);
+            const __m128i y = _mm_and_si128(
+                _mm_srai_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i *>(v + i)), 16), maskV);
+            _mm_store_si128(reinterpret_cast<__m128i *>(top + i),
+                            _mm_add_epi32(_mm_sll_epi32(y, rowShift), x));
+        }
+        if (!decoded)
+            for (int32_t i = 0; i < n; ++i)
+                EnsureTexel(e, top[i] & mu, top[i] >> shift);
+    } else if (repeatIndexes) {
         const __m128i half = _mm_set1_epi32(0x8000), one = _mm_set1_epi32(1), bytes255 = _mm_set1_epi32(0xFF);
         const __m128i maskU = _mm_set1_epi32(static_cast<int>(mu)),
                       maskV = _mm_set1_epi32(static_cast<int>(mv));
@@ -544,7 +560,9 @@ void FastRun(const FastSpan &f, const DrawSetup &d, int32_t n, const RunPixels &
                        _mm_unpacklo_epi8(row1, zero), _mm_unpackhi_epi8(row1, zero), weightU[i / 2],
                        weightV[i / 2]);
         } else {
-            t = Linear ? fetch.Bilinear(u + i, v + i) : fetch.Nearest(u + i, v + i);
+            t = !Linear && repeat ? TexelPair(texels[top[i]], texels[top[i + 1]])
+                : Linear          ? fetch.Bilinear(u + i, v + i)
+                                  : fetch.Nearest(u + i, v + i);
         }
         __m128i cs;
         if (decal)
