@@ -210,11 +210,14 @@ TEST_F(WorldContact, PushedIntoTheBoxObjectItStopsAndTheObjectStays) {
     Heard heard;
     Listen(heard, t);
     const WCollisionObject *box = nullptr;
+    bool hitObject = false;
     for (int i = 0; i < 120; ++i) {
         b->ResolveForce(UMath::Vector3(0, 0, 4000));
         Ticks(1);
+        hitObject = hitObject || b->HasHadObjectCollision();
         EXPECT_LE(b->GetPosition().z + 0.55f, 29.0f + 0.02f) << "tick " << i;
     }
+    EXPECT_TRUE(hitObject) << "an object contact marks the body";
     Sim::Collision::RemoveListener(&heard);
     const WCollisionObjectList &objects = b->GetWCollider()->GetObbList();
     ASSERT_FALSE(objects.empty());
