@@ -29,13 +29,31 @@ inline std::string ChassisVault(const std::string &carChanges = "") {
 field FRONT_AXLE float
 field WHEEL_BASE float
 field SPRING_PROGRESSION AxlePair
-field SHOCK_STIFFNESS AxlePair
-field SHOCK_EXT_STIFFNESS AxlePair
+field SHOCK_STIFFNESS AxlePair array
+field SHOCK_EXT_STIFFNESS AxlePair array
 field SHOCK_BLOWOUT float
 field TRAVEL AxlePair
 field RIDE_HEIGHT AxlePair
-field STEERING float
+field STEERING float array
 field RENDER_MOTION float
+field STEERING_SPEED float array
+field STEERING_RANGE float array
+field COUNTER_STEER_MIN_ANGLE float
+field COUNTER_STEER_STRENGTH_MIN float array
+field COUNTER_STEER_STRENGTH_MED float array
+field COUNTER_STEER_STRENGTH_MAX float array
+field COUNTER_STEER_RANGE_THROTTLE_EFFECT float array
+field TANK_SLAPPER_TIMER float
+field CAMBER_LEFT_SIDE AxlePair array
+field CAMBER_RIGHT_SIDE AxlePair array
+field THROTTLE_CONTROL_CURVE Curve
+field OUT_OF_GRIP_ANGLE float
+field BACK_IN_GRIP_ANGLE float
+field SLIP_TO_GRIP_TIME float
+field SLIP_TO_GRIP_STRENGTH float
+field EXTRA_FISHTAIL_TORQUE float
+field TORQUE_SLIP_SLOPE0 float
+field DIFFERENTIAL float array
 field DRIVESHAFT_TORQUE_EFFECT float
 field DRIVESHAFT_TORQUE_MAX float
 field AERO_COEFFICIENT_MAX_GROUND_EFFECT float
@@ -48,6 +66,9 @@ field STICK float
 field DRIVE_GRIP float
 field LATERAL_GRIP float
 field ROLLING_RESISTANCE float
+field RugosityAmplitude float
+field RugosityFrequency float
+field PercentChanceToCatch float
 )";
     classes.insert(classes.find("class pvehicle layout 8"), fields);
     const std::string car = R"(TRACK_WIDTH 1.5 1.5

@@ -5,8 +5,12 @@
 #include "Sim/common/SimParam.hpp"
 #include "Interfaces/Simables/IVehicle.hpp"
 #include "UCOM/UCOM.hpp"
+#include "World/WRoadNetwork/WRoadNav.hpp"
 
 class ISimable;
+namespace Attrib::Gen {
+class vehicle;
+}
 
 class IPursuitAI : public UCOM::IUnknown {
 public:
@@ -29,6 +33,16 @@ public:
     virtual void SetDriverStyle(DriverStyle style) = 0;
     virtual bool GetForceBrakeLightsOn() const = 0;
     virtual bool IsOnHighway() const { return false; }
+    // The drive-to road navigator; null without one.
+    virtual WRoadNav *GetDriveToNav() { return nullptr; }
+    // The drive gates; null without any.
+    virtual const gate_vector<78> *GetGateVector() const { return nullptr; }
+    // Signed curvature of the road ahead: 0 on a straight.
+    virtual float GetRoadCurvature() const { return 0.0f; }
+    // Signed sideways offset from the road centre, in road widths.
+    virtual float GetRoadOffset() const { return 0.0f; }
+    // Drift help of a human's car, each tick in drift style.
+    virtual void DriftHelp(const Attrib::Gen::vehicle &, bool, float, float) {}
 };
 
 // The driver of a human's car.
@@ -40,6 +54,8 @@ public:
 
     // The computer drives the car for the human.
     virtual bool GetAiControl() const = 0;
+    // The human steers unless the computer has taken over.
+    virtual bool IsPlayerSteering() const { return !GetAiControl(); }
 };
 
 // The driver of a car the police may chase.

@@ -277,8 +277,8 @@ void ChassisSimple::LoadSpecs() {
         AxleSpecs &s = mAxle[a];
         s.spring = Axle(v.SPRING_STIFFNESS(), w) * kLbPerInch;
         s.progression = Axle(v.SPRING_PROGRESSION(), w);
-        s.compression = Axle(v.SHOCK_STIFFNESS(), w) * kLbPerInch;
-        s.extension = Axle(v.SHOCK_EXT_STIFFNESS(), w) * kLbPerInch;
+        s.compression = Axle(v.SHOCK_STIFFNESS(0), w) * kLbPerInch;
+        s.extension = Axle(v.SHOCK_EXT_STIFFNESS(0), w) * kLbPerInch;
         s.knee = Axle(v.SHOCK_VALVING(), w) * kInch;
         s.exponent = 1.0f - Axle(v.SHOCK_DIGRESSION(), w);
         s.swaybar = Axle(v.SWAYBAR_STIFFNESS(), w) * kLbPerInch;
@@ -286,7 +286,7 @@ void ChassisSimple::LoadSpecs() {
         s.ride = Axle(v.RIDE_HEIGHT(), w) * kInch;
     }
     mShockBlowout = v.SHOCK_BLOWOUT();
-    mSteering = v.STEERING();
+    mSteering = v.STEERING(0);
     mYawSpeed = v.YAW_SPEED(0);
 }
 
