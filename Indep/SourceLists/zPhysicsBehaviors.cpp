@@ -3,6 +3,7 @@
 // vehicle behaviours join in their places when they exist.
 
 #include "Physics/Behavior.hpp"
+#include "Physics/behaviors/ChassisHuman.hpp"
 #include "Physics/behaviors/ChassisSimple.hpp"
 #include "Physics/behaviors/DamagePhysics.hpp"
 #include "Physics/behaviors/DamageVehicle.hpp"
@@ -22,6 +23,7 @@ Behavior::Prototype gRBVehicle(UCrc32(EventSys::Hash32("RBVehicle")), &RBVehicle
 Behavior::Prototype gSimpleRigidBody(UCrc32(EventSys::Hash32("SimpleRigidBody")),
                                      &SimpleRigidBody::Construct);
 Behavior::Prototype gChassisSimple(UCrc32(EventSys::Hash32("ChassisSimple")), &ChassisSimple::Construct);
+Behavior::Prototype gChassisHuman(UCrc32(EventSys::Hash32("ChassisHuman")), &ChassisHuman::Construct);
 Behavior::Prototype gEngine(UCrc32(EventSys::Hash32("Engine")), &Engine::Construct);
 Behavior::Prototype gDamageVehicle(UCrc32(EventSys::Hash32("DamageVehicle")), &DamageVehicle::Construct);
 Behavior::Prototype gDamageRacer(UCrc32(EventSys::Hash32("DamageRacer")), &DamageRacer::Construct);

@@ -8,6 +8,20 @@ class ISimable;
 class GRacerInfo {
 public:
     enum { kReason_Totalled = 42 };
+    enum State {
+        kState_None = 0,
+        kState_Initial = 1,
+        kState_NIS = 2,
+        kState_PreStaging = 3,
+        kState_Staging = 4,
+        kState_PostStaging = 5,
+        kState_Handicap = 6,
+        kState_Countdown = 7,
+        kState_Racing = 8,
+        kState_RaceOver = 9,
+        kState_Spectate = 10,
+        kState_Done = 11,
+    };
 
     struct LocalStats {
         int mNumPerfectShifts = 0;
@@ -23,6 +37,7 @@ public:
     // Marks the car totalled unless the racer has finished.
     virtual void TotalVehicle() {}
     virtual ISimable *GetSimable() const { return nullptr; }
+    virtual State GetState() const { return kState_None; }
     // True when every bit of the reason is set in the racer's finish reason.
     virtual bool IsFinishReason(int reason) const {
         (void)reason;
