@@ -5,6 +5,7 @@
 
 #include "Nokra/bChunk.hpp"
 #include "Nokra/bDebug.hpp"
+#include "Nokra/bPrintf.hpp"
 #include "Nokra/bPtr32.hpp"
 #include "eventsys/EventAllocator.hpp"
 #include "eventsys/EventData.hpp"
@@ -205,6 +206,8 @@ void Init(const InitParameters *params) {
     }
 }
 
+int PrintEvents = 0;
+
 bool Pop(int queue) {
     Queue *q = GetQueue(queue);
     if (!q)
@@ -219,6 +222,11 @@ bool Pop(int queue) {
     Event *e = reinterpret_cast<Event *>(q->mDeletionPoint);
     q->mCurrentEvent = e;
     uint32_t size = e->fEventSize;
+    if (PrintEvents) {
+        char fields[256];
+        e->Describe(fields, sizeof(fields));
+        bPrintf("Event: %s %s\n", e->GetEventName(), fields);
+    }
     e->~Event();
     q->mDeletionPoint += size;
     --q->mEventCount;

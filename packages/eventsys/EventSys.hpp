@@ -41,6 +41,11 @@ public:
     // Address of the record that follows this one.
     virtual const void *Print() const = 0;
     virtual const char *GetEventName() const = 0;
+    // Writes the record's fields as "name=value ...", for the event print.
+    virtual void Describe(char *out, size_t size) const {
+        if (size)
+            out[0] = '\0';
+    }
 
     // Reserves a record in a queue; null only for size 0. Stops the program
     // (naming the queue) rather than overrun the buffer.
@@ -59,6 +64,8 @@ constexpr size_t RoundEventSize(size_t size) {
 }
 
 void Init(const InitParameters *params);
+// Non-zero prints each event a queue runs, with its name and fields.
+extern int PrintEvents;
 bool Pop(int queue);
 int Flush(int queue);
 void ClearQueues(int queue);

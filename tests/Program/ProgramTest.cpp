@@ -599,6 +599,17 @@ TEST(Program, AFrameDirectoryThatCannotBeMadeStops) {
 // Nothing calls these units by name: they exist in the program only because
 // their static initialisers ran, so a link that drops unreferenced objects
 // loses them.
+TEST(Program, TheEventPrintNamesEachEventRunWithItsFields) {
+    ProgramRun r = RunProgram("--headless --SkipFE 1 --frames 60 --log-events");
+    ASSERT_EQ(r.Status, 0) << r.Output;
+    const std::vector<std::string> lines = Lines(r.Output, "Event: ");
+    EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [](const std::string &l) {
+        return l.rfind("ECameraUpdate fRealTimeDelta=", 0) == 0;
+    })) << r.Output;
+    ProgramRun quiet = RunProgram("--headless --SkipFE 1 --frames 60");
+    EXPECT_TRUE(Lines(quiet.Output, "Event: ").empty());
+}
+
 TEST(Program, KeepsTheUnitsThatRegisterThemselves) {
     ProgramRun r = RunProgram("--list-registrations");
     ASSERT_EQ(r.Status, 0) << r.Output;
@@ -624,8 +635,9 @@ TEST(Program, KeepsTheUnitsThatRegisterThemselves) {
                       UCrc32(activity).GetValue());
         EXPECT_TRUE(has(line)) << activity << "\n" << r.Output;
     }
-    for (const char *behavior : {"RigidBody", "SimpleRigidBody", "ChassisSimple", "Engine", "DamageVehicle",
-                                 "DamageRacer", "DamageCopCar", "DamagePhysics"}) {
+    for (const char *behavior :
+         {"RigidBody", "SimpleRigidBody", "ChassisSimple", "ChassisHuman", "Engine", "DamageVehicle",
+          "DamageRacer", "DamageCopCar", "DamagePhysics", "AIVehicleHuman"}) {
         std::snprintf(line, sizeof(line),
                       "factory UCOM::Factory<BehaviorParams const&, Behavior, UCrc32> 0x%08X",
                       UCrc32(behavior).GetValue());

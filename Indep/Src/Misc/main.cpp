@@ -21,6 +21,7 @@
 #include "UCOM/UCOMFactory.hpp"
 #include "World/RaceStarter.hpp"
 
+#include "eventsys/EventSys.hpp"
 #include <algorithm>
 #include <csignal>
 #include <cstdio>
@@ -64,6 +65,7 @@ void PrintHelp() {
                 "                     write every frame the main loop shows (at most N with\n"
                 "                     --frames N) as DIR/frame-00001.png, frame-00002.png, ...\n"
                 "  --log-chunks       print every chunk handed to a loader or unloader\n"
+                "  --log-events       print every event the event queues run, with its fields\n"
                 "  --list-registrations\n"
                 "                     print the chunk loaders (registry and fixed table) and the\n"
                 "                     factory entries that registered themselves, then exit\n"
@@ -193,6 +195,8 @@ Options ParseCommandLine(int argc, char **argv) {
             o.FramesDir = value();
         } else if (a == "--log-chunks") {
             PrintChunkLoading = 1;
+        } else if (a == "--log-events") {
+            EventSys::PrintEvents = 1;
         } else if (a == "--list-registrations") {
             PrintRegistrations();
             std::exit(0);
