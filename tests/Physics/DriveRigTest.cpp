@@ -11,6 +11,9 @@
 #include "Interfaces/Simables/IEngine.hpp"
 #include "Physics/behaviors/ChassisHuman.hpp"
 #include "Physics/behaviors/Engine.hpp"
+#include "Physics/behaviors/RigidBody.hpp"
+#include "Sim/common/Sim.hpp"
+#include "World/common/WCollider.hpp"
 #include "generated/Events/EPlayerShift.hpp"
 
 namespace {
@@ -47,10 +50,12 @@ struct Rig {
         vehicle->driver = DRIVER_HUMAN;
         controls = std::make_unique<TractionControls>(thing);
         human = std::make_unique<Human>(thing);
-        thing->LoadBehavior(UCrc32(BEHAVIOR_MECHANIC_RIGIDBODY), UCrc32("FlatBody"), Sim::Param());
-        body = static_cast<FlatBody *>(thing->Find<IRigidBody>());
-        body->mMass = 1450.0f;
-        body->mPosition = UMath::Vector3(0.0f, 0.62f, 0.0f);
+        const UMath::Vector3 at(0.0f, 0.68f, 0.0f), zero(0.0f, 0.0f, 0.0f), moment(2500.0f, 2700.0f, 700.0f),
+            dimension(0.9f, 0.6f, 2.2f);
+        RBComplexParams params(at, zero, zero, UMath::Matrix4::kIdentity, 1450.0f, moment, dimension, true,
+                               nullptr, 0);
+        thing->LoadBehavior(UCrc32(BEHAVIOR_MECHANIC_RIGIDBODY), UCrc32("RigidBody"), params);
+        body = thing->Find<IRigidBody>();
         engine = thing->LoadBehavior(UCrc32(BEHAVIOR_MECHANIC_ENGINE), UCrc32("Engine"), EngineParams());
         chassis = static_cast<ChassisHuman *>(thing->LoadBehavior(
             UCrc32(BEHAVIOR_MECHANIC_SUSPENSION), UCrc32("ChassisHuman"), SuspensionParams()));
@@ -71,12 +76,24 @@ struct Rig {
     IEngine *Engine() const { return thing->Find<IEngine>(); }
     ITransmission *Box() const { return thing->Find<ITransmission>(); }
     void Tick() {
+        // The wheels search the ground through the body's collider, kept
+        // round the car as the world's update does.
+        if (WCollider *collider = WCollider::Get(thing->GetWorldID()))
+            collider->Refresh(body->GetPosition(), 3.0f, false);
         chassis->OnTaskSimulate(Car::kDt);
         engine->OnTaskSimulate(Car::kDt);
-        body->Integrate(Car::kDt);
+        RigidBody::PushSP(Sim::Internal::mWorkspace);
+        RigidBody::Update(Car::kDt);
+        RigidBody::PopSP();
         EventSys::Flush(0);
+        // The ground is laid near the origin: the car is moved back along it.
+        UMath::Vector3 p = body->GetPosition();
+        if (p.z > 250.0f) {
+            p.z -= 500.0f;
+            body->SetPosition(p);
+        }
     }
-    float Speed() const { return UVector3(body->mVelocity).Magnitude(); }
+    float Speed() const { return body->GetSpeed(); }
     std::string TraceLine(int i) const {
         char line[256];
         std::snprintf(line, sizeof(line), "%.4f,%.6g,%.6g,%d,%.6g,%.6g,%.6g,%.6g\n", i * Car::kDt, Speed(),
@@ -90,7 +107,7 @@ struct Rig {
     std::unique_ptr<CarVehicle> vehicle;
     std::unique_ptr<TractionControls> controls;
     std::unique_ptr<Human> human;
-    FlatBody *body = nullptr;
+    IRigidBody *body = nullptr;
     Behavior *engine = nullptr;
     ChassisHuman *chassis = nullptr;
 };
@@ -103,7 +120,7 @@ protected:
         ASSERT_FALSE(text.empty()) << "TW_SOURCE_DIR is not set";
         mVault = Load(text, mGC);
         ASSERT_TRUE(mVault.mOk);
-        mWorld = std::make_unique<LoadedWorld>(PlaneWorld(3000.0f, "asphalt"));
+        mWorld = std::make_unique<LoadedWorld>(PlaneWorld(1500.0f, "asphalt"));
     }
     void TearDown() override {
         mWorld.reset();
@@ -111,33 +128,43 @@ protected:
         SimTest::SimFixture::TearDown();
         Unload(mVault);
     }
-    // 8 s of half throttle, then 10 s of full brake; the trace of the run.
+    // 30 s of full throttle, then 10 s of full brake; the trace of the run.
     std::string Run(Rig &rig, std::vector<int> &gears, float &top, float &at20, float &stopped) {
+        // stopped: how far the car moved over the last two seconds.
         std::string trace;
-        for (int i = 0; i < 60 * 18; ++i) {
-            const bool gas = i < 60 * 8;
-            rig.controls->gas = gas ? 0.5f : 0.0f;
+        float heldAt = 0.0f;
+        for (int i = 0; i < 60 * 40; ++i) {
+            const bool gas = i < 60 * 30;
+            rig.controls->gas = gas ? 1.0f : 0.0f;
             rig.controls->brake = gas ? 0.0f : 1.0f;
+            const float rpm = rig.Engine()->GetRPM();
             rig.Tick();
             const int g = static_cast<int>(rig.Box()->GetGear());
+            if (!gears.empty() && g == gears.back() + 1 && gas) {
+                // An upshift at the gearbox's shift point.
+                const float point =
+                    rig.Box()->GetShiftPoint(static_cast<GearID>(gears.back()), static_cast<GearID>(g));
+                EXPECT_NEAR(rpm, point, 0.03f * point) << gears.back() << " to " << g;
+            }
             if (gears.empty() || gears.back() != g)
                 gears.push_back(g);
-            if (i == 60 * 6)
+            if (i == 60 * 20)
                 at20 = rig.Speed();
+            if (i == 60 * 38)
+                heldAt = rig.body->GetPosition().z;
             if (gas)
                 top = rig.Speed();
             trace += rig.TraceLine(i);
         }
-        stopped = rig.Speed();
+        stopped = std::fabs(rig.body->GetPosition().z - heldAt);
         return trace;
     }
     CountingGC mGC;
     LoadedVault mVault;
     std::unique_ptr<LoadedWorld> mWorld;
-    Behavior::Prototype mBody{UCrc32("FlatBody"), &FlatBody::Construct};
 };
 
-TEST_F(DriveRig, ThrottleShiftsUpAndTheBrakeStopsTheCarTheSameEachRun) {
+TEST_F(DriveRig, FullThrottleShiftsUpToATopSpeedAndTheBrakeStopsAndHoldsTheSameEachRun) {
     std::string traces[2];
     for (std::string &trace : traces) {
         Rig rig;
@@ -147,13 +174,19 @@ TEST_F(DriveRig, ThrottleShiftsUpAndTheBrakeStopsTheCarTheSameEachRun) {
         float top = 0.0f, at20 = 0.0f, stopped = 0.0f;
         trace = Run(rig, gears, top, at20, stopped);
         // Up through the gears one at a time.
-        ASSERT_GE(gears.size(), 2u);
+        // Up through the gears one at a time, to fourth at least.
+        ASSERT_GE(gears.size(), 4u);
         EXPECT_EQ(gears[0], static_cast<int>(G_FIRST));
-        EXPECT_EQ(gears[1], static_cast<int>(G_SECOND));
-        EXPECT_GT(top, 20.0f);
+        for (size_t i = 1; i < 4; ++i)
+            EXPECT_EQ(gears[i], gears[i - 1] + 1) << i;
+        EXPECT_GT(top, 40.0f);
+        // Steady at the end: the last ten seconds of throttle added little.
         EXPECT_GT(top, at20);
-        EXPECT_LT(stopped, 0.5f);
-        EXPECT_TRUE(std::isfinite(rig.body->mPosition.z));
+        EXPECT_LT(top - at20, 0.1f * top);
+        // The brake stops the car and the hold keeps it there: over the last
+        // two seconds it moves less than a centimetre.
+        EXPECT_LT(stopped, 0.01f);
+        EXPECT_TRUE(std::isfinite(rig.body->GetPosition().z));
     }
     EXPECT_EQ(traces[0], traces[1]);
 }
@@ -164,16 +197,18 @@ TEST_F(DriveRig, SteeringRightTurnsTheCarRight) {
     rig.controls->gas = 0.5f;
     for (int i = 0; i < 180; ++i)
         rig.Tick();
-    const UMath::Vector3 before = rig.body->mPosition;
-    const UVector3 right0 = FlatBody::Row(rig.body->mMatrix.v0);
+    const UMath::Vector3 before = rig.body->GetPosition();
+    UMath::Vector3 right0, forward1;
+    rig.body->GetRightVector(right0);
     rig.controls->gas = 0.3f;
     rig.controls->steer = 1.0f;
     for (int i = 0; i < 90; ++i)
         rig.Tick();
-    const UVector3 moved = UVector3(rig.body->mPosition) - before;
+    const UVector3 moved = UVector3(rig.body->GetPosition()) - before;
     EXPECT_GT(moved.Dot(right0), 0.5f);
-    // Heading turned clockwise seen from above: the forward row gained +x.
-    EXPECT_GT(FlatBody::Row(rig.body->mMatrix.v2).Dot(right0), 0.05f);
+    // The heading turned towards the old right.
+    rig.body->GetForwardVector(forward1);
+    EXPECT_GT(UVector3(forward1).Dot(right0), 0.05f);
 }
 
 } // namespace
