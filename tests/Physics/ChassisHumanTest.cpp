@@ -6,6 +6,8 @@
 
 #include "ChassisSupport.hpp"
 #include "Interfaces/Simables/IAI.hpp"
+#include "Interfaces/Simables/IDamagePhysics.hpp"
+#include "Physics/PhysicsInfo.hpp"
 #include "Physics/SteeringHuman.hpp"
 #include "Physics/behaviors/ChassisHuman.hpp"
 
@@ -62,7 +64,8 @@ inline std::string PlayerCar() {
     return "Kmu 0.124 0.124\nKa 0.05 0.05\nFzt 1000 1100\nCSvsFZ 17 17\nC1 1 1\nC2 0.34 0.34\nC3 0.57 0.57\n"
            "C4 0.32 0.32\nA0 1068 1068\nA1 11.3 11.3\nA2 2442 2442\nTw 8 9\nTp 30 30\nEBRAKE 800\n"
            "THROTTLE_CONTROL_CURVE 0 1 0 1 2 0 1 0 1 0 0\nTORQUE_SLIP_SLOPE0 0.3\n"
-           "STEERING 1 1 0.9\nSTEERING_RANGE 1 0.7 0.5\nSTEERING_SPEED 1 1 1\n";
+           "STEERING 1 1 0.9\nSTEERING_RANGE 1 0.7 0.5\nSTEERING_SPEED 1 1 1\n"
+           "OUT_OF_GRIP_ANGLE 20\nBACK_IN_GRIP_ANGLE 8\nSLIP_TO_GRIP_TIME 0.3\nSLIP_TO_GRIP_STRENGTH 0.02\n";
 }
 
 class PlayerChassis : public ChassisFixture {
@@ -218,5 +221,146 @@ TEST_P(BrokenPlayerCar, DrivesWithFiniteState) {
 INSTANTIATE_TEST_SUITE_P(Cars, BrokenPlayerCar,
                          ::testing::Values("Mu0\n", "STEERING_RANGE\n", "STEERING\nYAW_SPEED\n",
                                            "TOE\nCAMBER_LEFT_SIDE\n", "# noai\n"));
+
+} // namespace
+
+namespace {
+
+// Engine speeds the test sets, over 1000 ... 7000 rpm.
+class Revs : public Fakes::Engine {
+public:
+    Revs(UCOM::Object *o, Fakes::Log &log) : Fakes::Engine(o, log) { mMinRPM = 1000.0f; }
+    Rpm GetMaxRPM() const override { return 7000.0f; }
+};
+
+// A vehicle AI with the drive gates of a strip along +x.
+class StripAI : public IVehicleAI {
+public:
+    explicit StripAI(UCOM::Object *o) : IVehicleAI(o) {
+        for (int i = 0; i < 5; ++i) {
+            road_gate &g = gates.gates[i];
+            g.position = bVector2(50.0f * static_cast<float>(i), -5.0f);
+            g.direction = bVector2(0.0f, 1.0f);
+            g.left = g.right = 5.0f;
+        }
+        gates.count = 5;
+    }
+    void SetDriverStyle(DriverStyle) override {}
+    bool GetForceBrakeLightsOn() const override { return false; }
+    const gate_vector<78> *GetGateVector() const override { return &gates; }
+    gate_vector<78> gates;
+};
+
+struct StagingCar : HumanCar {
+    StagingCar() : engine(thing, log) {
+        human_->OnBehaviorChange(UCrc32(BEHAVIOR_MECHANIC_ENGINE));
+        Settle();
+        vehicle->staging = vehicle->dragStaging = true;
+    }
+    // The centre of the boost window at the boost now.
+    float WindowCentre() const {
+        const UMath::Vector3 w = Physics::Info::GetCurrentBoostWindow(
+            Attrib::Gen::vehicle(Attrib::StringToKey("car")), human_->GetDragBoost());
+        return w.y * 6000.0f + 1000.0f;
+    }
+    void Stage(float rpm, int ticks) {
+        for (int i = 0; i < ticks; ++i) {
+            engine.mRPM = rpm;
+            human_->OnTaskSimulate(kDt);
+            body->Integrate(kDt);
+        }
+    }
+    Revs engine;
+};
+
+TEST_F(PlayerChassis, StagingRevsInTheWindowGiveFullBoostAfter118Ticks) {
+    StagingCar car;
+    for (int i = 0; i < 117; ++i)
+        car.Stage(car.WindowCentre(), 1);
+    EXPECT_LT(car.human_->GetDragBoost(), 1.0f);
+    car.Stage(car.WindowCentre(), 1);
+    EXPECT_FLOAT_EQ(car.human_->GetDragBoost(), 1.0f);
+    // Without a road under the car the pose is kept and stays finite.
+    for (float x : {car.body->mMatrix.v0.x, car.body->mMatrix.v2.z, car.body->mPosition.x})
+        EXPECT_TRUE(std::isfinite(x));
+}
+
+TEST_F(PlayerChassis, StagingRevsAboveTheWindowSwingTheAngleToFiveDegrees) {
+    StagingCar car;
+    car.Stage(6900.0f, 300);
+    EXPECT_NEAR(car.human_->GetDragStagingAngle(), 5.0f, 0.05f);
+    EXPECT_EQ(car.human_->GetDragBoost(), 0.0f);
+    const float before = car.human_->GetDragStagingAngle();
+    car.Stage(car.WindowCentre(), 1);
+    EXPECT_NEAR(car.human_->GetDragStagingAngle(), before - before * 2.0f * Car::kDt, 1e-4f);
+}
+
+TEST_F(PlayerChassis, RevvingThenTwoSecondsAtIdleFreezesTheBoost) {
+    StagingCar car;
+    for (int i = 0; i < 30; ++i)
+        car.Stage(car.WindowCentre(), 1);
+    const float boost = car.human_->GetDragBoost();
+    EXPECT_GT(boost, 0.2f);
+    car.Stage(1000.0f, 120);
+    EXPECT_FALSE(car.human_->HasRPMReturnedToIdle());
+    car.Stage(1000.0f, 2);
+    EXPECT_TRUE(car.human_->HasRPMReturnedToIdle());
+    for (int i = 0; i < 60; ++i)
+        car.Stage(car.WindowCentre(), 1);
+    EXPECT_EQ(car.human_->GetDragBoost(), boost);
+}
+
+TEST_F(PlayerChassis, LeavingStagingRealignsTheCarOnceAlongTheStrip) {
+    StagingCar car;
+    StripAI ai(car.thing);
+    car.human_->OnBehaviorChange(UCrc32(BEHAVIOR_MECHANIC_AI));
+    car.Stage(car.WindowCentre(), 10);
+    EXPECT_TRUE(car.human_->HasPreStagingAngle());
+    car.vehicle->staging = car.vehicle->dragStaging = false;
+    car.Stage(1000.0f, 1);
+    EXPECT_FALSE(car.human_->HasPreStagingAngle());
+    EXPECT_NEAR(car.body->mMatrix.v2.x, 1.0f, 1e-4f);
+    EXPECT_NEAR(car.body->mMatrix.v0.z, -1.0f, 1e-4f);
+    // Turned by hand afterwards, it is left alone.
+    car.body->mMatrix = UMath::Matrix4::kIdentity;
+    car.human_->OnTaskSimulate(Car::kDt);
+    EXPECT_EQ(car.body->mMatrix.v2.z, 1.0f);
+}
+
+TEST_F(PlayerChassis, EachCarKeepsItsOwnSlipToGripState) {
+    HumanCar a, b;
+    a.Settle();
+    b.Settle();
+    // Car a slides past the out-of-grip angle; car b drives straight.
+    for (int i = 0; i < 3; ++i) {
+        a.body->mVelocity = UMath::Vector3(6.0f, 0.0f, 10.0f);
+        b.body->mVelocity = UMath::Vector3(0.0f, 0.0f, 10.0f);
+        a.human_->OnTaskSimulate(Car::kDt);
+        b.human_->OnTaskSimulate(Car::kDt);
+    }
+    EXPECT_TRUE(a.human_->GetRubberBand().allowRubberBand);
+    EXPECT_FALSE(b.human_->GetRubberBand().allowRubberBand);
+}
+
+// A damage-physics behaviour that halves every coefficient.
+class HalfDamage : public IDamagePhysics {
+public:
+    explicit HalfDamage(UCOM::Object *o) : IDamagePhysics(o) {}
+    float CalcDamagedDownforceCoef(float c) const override { return c * 0.5f; }
+    float CalcDamagedDragCoef(float c) const override { return c * 0.5f; }
+    void SetDamageLevel(int) override {}
+};
+
+TEST_F(PlayerChassis, AeroCoefficientsWithoutDamagePhysicsAreTheCarsOwn) {
+    HumanCar car;
+    const Attrib::Gen::vehicle v(Attrib::StringToKey("car"));
+    ASSERT_GT(v.DRAG_COEFFICIENT(), 0.0f);
+    EXPECT_FLOAT_EQ(car.human_->GetDragCoefficient(), v.DRAG_COEFFICIENT());
+    EXPECT_FLOAT_EQ(car.human_->GetDownCoefficient(), v.AERO_COEFFICIENT());
+    HalfDamage damage(car.thing);
+    car.human_->OnBehaviorChange(UCrc32(BEHAVIOR_MECHANIC_DAMAGEPHYSICS));
+    EXPECT_FLOAT_EQ(car.human_->GetDragCoefficient(), v.DRAG_COEFFICIENT() * 0.5f);
+    EXPECT_FLOAT_EQ(car.human_->GetDownCoefficient(), v.AERO_COEFFICIENT() * 0.5f);
+}
 
 } // namespace

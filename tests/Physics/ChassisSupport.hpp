@@ -140,12 +140,13 @@ class CarVehicle : public Fakes::Vehicle {
 public:
     CarVehicle(UCOM::Object *o, Fakes::Log &log, ISimable *s) : Fakes::Vehicle(o, log, s) {}
     bool IsStaging() const override { return staging; }
+    bool IsDragStaging() const override { return dragStaging; }
     bool IsDestroyed() const override { return destroyed; }
     DriverClass GetDriverClass() const override { return driver; }
     DriverStyle GetDriverStyle() const override { return style; }
     float GetSpeed() const override { return speed; }
     float GetSlipAngle() const override { return 0.0f; }
-    bool staging = false, destroyed = false;
+    bool staging = false, dragStaging = false, destroyed = false;
     DriverClass driver = DRIVER_TRAFFIC;
     DriverStyle style = STYLE_RACING;
     float speed = 0.0f;
