@@ -4,6 +4,8 @@
 #include <benchmark/benchmark.h>
 
 #include <cmath>
+#include <fstream>
+#include <sstream>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -19,6 +21,7 @@
 #include "Nokra/bStringHash.hpp"
 #include "Physics/Drafter.hpp"
 #include "Physics/PhysicsObject.hpp"
+#include "Interfaces/Simables/IEngine.hpp"
 #include "Physics/behaviors/ChassisHuman.hpp"
 #include "Physics/behaviors/RigidBody.hpp"
 #include "Sim/common/Sim.hpp"
@@ -35,118 +38,17 @@
 
 namespace {
 
-const char *const kVault = R"(vault benchplayerchassis
-type float 4
-type Attrib::RefSpec 12
-type AxlePair 8 f32 f32
-type Curve 44 curve
-class vehicle layout 352
-field BRAKES AxlePair layout 104
-field SWAYBAR_STIFFNESS AxlePair layout 128
-field SPRING_STIFFNESS AxlePair layout 136
-field SHOCK_VALVING AxlePair layout 144
-field SHOCK_DIGRESSION AxlePair layout 152
-field SECTION_WIDTH AxlePair layout 160
-field RIM_SIZE AxlePair layout 168
-field ASPECT_RATIO AxlePair layout 240
-field ROLL_CENTER float layout 276
-field TORQUE_SPLIT float layout 280
-field MASS float layout 288
-field FRONT_WEIGHT_BIAS float layout 304
-field EBRAKE float layout 316
-field DRAG_COEFFICIENT float layout 320
-field AERO_COEFFICIENT float layout 328
-field AERO_CG float layout 332
-field YAW_SPEED float array
-field Mu0 AxlePair array
-field TRACK_WIDTH AxlePair
-field FRONT_AXLE float
-field WHEEL_BASE float
-field SPRING_PROGRESSION AxlePair
-field SHOCK_STIFFNESS AxlePair array
-field SHOCK_EXT_STIFFNESS AxlePair array
-field SHOCK_BLOWOUT float
-field TRAVEL AxlePair
-field RIDE_HEIGHT AxlePair
-field STEERING float array
-field Tw AxlePair layout 112
-field Tp AxlePair layout 120
-field Kmu AxlePair layout 176
-field Ka AxlePair layout 184
-field Fzt AxlePair layout 192
-field CSvsFZ AxlePair layout 200
-field C1 AxlePair layout 208
-field C2 AxlePair layout 216
-field C3 AxlePair layout 224
-field C4 AxlePair layout 232
-field A0 AxlePair layout 248
-field A1 AxlePair layout 256
-field A2 AxlePair layout 264
-field TOE AxlePair array
-field THROTTLE_CONTROL_CURVE Curve
-field TORQUE_SLIP_SLOPE0 float
-field STEERING_RANGE float array
-field STEERING_SPEED float array
-class pvehicle layout 8
-field vehicle Attrib::RefSpec array
-class simsurface
-field STICK float
-field DRIVE_GRIP float
-field LATERAL_GRIP float
-field ROLLING_RESISTANCE float
-collection vehicle car
-BRAKES 600 450
-SWAYBAR_STIFFNESS 200 150
-SPRING_STIFFNESS 450 400
-SHOCK_VALVING 0.3 0.3
-SHOCK_DIGRESSION 0 0
-SECTION_WIDTH 245 275
-RIM_SIZE 18 18
-ASPECT_RATIO 40 35
-ROLL_CENTER 0.1
-MASS 1400
-FRONT_WEIGHT_BIAS 50
-EBRAKE 800
-DRAG_COEFFICIENT 0.4
-AERO_COEFFICIENT 0.3
-AERO_CG 50
-YAW_SPEED 1
-Mu0 1.1 1.08
-TRACK_WIDTH 1.6 1.6
-FRONT_AXLE 1.3
-WHEEL_BASE 2.6
-SPRING_PROGRESSION 2 2
-SHOCK_STIFFNESS 30 30
-SHOCK_EXT_STIFFNESS 30 30
-SHOCK_BLOWOUT 20
-TRAVEL 6 6
-RIDE_HEIGHT 4 4
-STEERING 1 1 0.9
-Kmu 0.124 0.124
-Ka 0.05 0.05
-Fzt 1000 1100
-CSvsFZ 17 17
-C1 1 1
-C2 0.34 0.34
-C3 0.57 0.57
-C4 0.32 0.32
-A0 1068 1068
-A1 11.3 11.3
-A2 2442 2442
-Tw 8 9
-Tp 30 30
-TOE 0 0
-THROTTLE_CONTROL_CURVE 0 1 0 1 2 0 1 0 1 0 0
-TORQUE_SLIP_SLOPE0 0.3
-STEERING_RANGE 1 0.7 0.5
-STEERING_SPEED 1 1 1
-collection pvehicle car
-vehicle vehicle car
-collection simsurface default
-DRIVE_GRIP 1
-LATERAL_GRIP 1
-ROLLING_RESISTANCE 0.5
-)";
+// The sample disc's database, from its description beside this file.
+std::string SampleVault() {
+    std::string path = __FILE__;
+    path = path.substr(0, path.find_last_of('/')) + "/../data/GLOBAL/ATTRIBUTES.vaults";
+    std::ifstream in(path);
+    std::stringstream text;
+    text << in.rdbuf();
+    if (text.str().empty())
+        std::abort();
+    return text.str();
+}
 
 class Active : public Sim::Activity, public Sim::IStateManager {
 public:
@@ -174,15 +76,17 @@ public:
     const IModel *GetModel() const override { return nullptr; }
 };
 
-// One player car at 30 m/s on level ground, its body only moved by its
+Behavior *gEngine = nullptr;
+
+// The sample coupe with its engine at 30 m/s on level ground, its body only moved by its
 // velocity, resting on its wheels.
 ChassisHuman *PlayerCar() {
     static ChassisHuman *chassis = [] {
         BenchSupport::StartEvents(65536, 65536);
-        BenchSupport::LoadVault(kVault);
+        BenchSupport::LoadVault(SampleVault());
         new LoadedWorld(PlaneWorld(500.0f, "default"));
         Sim::Init(UCrc32(stringhash32("BenchPlayerChassisActive")), false);
-        const Attrib::Gen::pvehicle attributes(Attrib::StringToKey("car"));
+        const Attrib::Gen::pvehicle attributes(Attrib::StringToKey("vantor"));
         Car *car = new Car(attributes);
         new Controls(car);
         const float heading = 0.3f, sinH = std::sin(heading), cosH = std::cos(heading);
@@ -191,13 +95,19 @@ ChassisHuman *PlayerCar() {
         orientation.v2 = UMath::Vector4(sinH, 0.0f, cosH, 0.0f);
         const UMath::Vector3 at(0.0f, 0.55f, 0.0f), velocity(30.0f * sinH, 0.0f, 30.0f * cosH), zero(0, 0, 0),
             moment(2500, 2700, 700), dimension(0.9f, 0.5f, 2.2f);
-        RBComplexParams body(at, velocity, zero, orientation, 1400.0f, moment, dimension, true, nullptr, 0);
+        RBComplexParams body(at, velocity, zero, orientation, 1450.0f, moment, dimension, true, nullptr, 0);
         car->LoadBehavior(UCrc32(BEHAVIOR_MECHANIC_RIGIDBODY), UCrc32("RigidBody"), body);
+        gEngine = car->LoadBehavior(UCrc32(BEHAVIOR_MECHANIC_ENGINE), UCrc32("Engine"), EngineParams());
+        if (!gEngine)
+            std::abort();
         auto *c = static_cast<ChassisHuman *>(car->LoadBehavior(UCrc32(BEHAVIOR_MECHANIC_SUSPENSION),
                                                                 UCrc32("ChassisHuman"), SuspensionParams()));
         if (!c)
             std::abort();
+        gEngine->OnBehaviorChange(UCrc32(BEHAVIOR_MECHANIC_SUSPENSION));
+        c->OnBehaviorChange(UCrc32(BEHAVIOR_MECHANIC_ENGINE));
         c->Reset();
+        c->MatchSpeed(30.0f);
         if (WCollider *collider = WCollider::Get(car->GetWorldID()))
             collider->Refresh(at, 3.0f, false);
         return c;
@@ -216,5 +126,19 @@ void BM_ChassisHumanTick(benchmark::State &state) {
     state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_ChassisHumanTick);
+
+// One player car's tick: its chassis and its engine.
+void BM_PlayerCarTick(benchmark::State &state) {
+    ChassisHuman *chassis = PlayerCar();
+    for (auto _ : state) {
+        chassis->OnTaskSimulate(1.0f / 60.0f);
+        gEngine->OnTaskSimulate(1.0f / 60.0f);
+        benchmark::ClobberMemory();
+    }
+    if (chassis->GetNumWheelsOnGround() != 4)
+        state.SkipWithError("the car is not on its wheels");
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_PlayerCarTick);
 
 } // namespace
