@@ -2,9 +2,12 @@
 // the post-collision narrowing, the Wii remote's dead zone, the caps on the
 // maximum, and the drift assist's states and output.
 
+#include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "ChassisSupport.hpp"
+#include "Nokra/FastMem.hpp"
 #include "Physics/SteeringDrift.hpp"
 #include "Physics/SteeringHuman.hpp"
 
@@ -233,6 +236,20 @@ TEST_F(Steering, DriftAssistWithoutARoadHoldsTheDriversSteering) {
         }
     }
     thing->Kill();
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(Steering, ModelsAreDeletedWhollyThroughTheBase) {
+    static_assert(sizeof(SteeringDrift) / 16 != sizeof(SteeringHuman) / 16);
+    SteeringHuman *m = new SteeringDrift();
+    void *at = m;
+    delete m;
+    // The drift model's piece went back to the free list of its own size.
+    const std::vector<void *> pieces = PhysicsTest::FreePieces(sizeof(SteeringDrift));
+    EXPECT_NE(std::find(pieces.begin(), pieces.end(), at), pieces.end());
 }
 
 } // namespace
