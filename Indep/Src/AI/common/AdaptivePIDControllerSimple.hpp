@@ -28,6 +28,9 @@ public:
     void SetAdaptationGain(ePIDTerm term, float g) { mGain[term] = g; }
     void SetCoefficient(ePIDTerm term, float c) { mCoefficient[term] = c; }
 
+    eAdaptationRule GetRule() const { return mRule; }
+    int GetErrorSlots() const { return mErrorSlots; }
+    int GetDerivativeSlots() const { return mDerivativeSlots; }
     float GetTimeSlice() const { return mTimeSlice; }
     float GetCoefficient(ePIDTerm term) const { return mCoefficient[term]; }
     float GetAdaptationGain(ePIDTerm term) const { return mGain[term]; }
