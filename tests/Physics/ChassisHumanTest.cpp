@@ -6,6 +6,7 @@
 
 #include "ChassisSupport.hpp"
 #include "Interfaces/Simables/IAI.hpp"
+#include "Gameplay/GRaceStatus/GRaceStatus.hpp"
 #include "Interfaces/Simables/IDamagePhysics.hpp"
 #include "Physics/PhysicsInfo.hpp"
 #include "Physics/SteeringHuman.hpp"
@@ -361,6 +362,48 @@ TEST_F(PlayerChassis, AeroCoefficientsWithoutDamagePhysicsAreTheCarsOwn) {
     car.human_->OnBehaviorChange(UCrc32(BEHAVIOR_MECHANIC_DAMAGEPHYSICS));
     EXPECT_FLOAT_EQ(car.human_->GetDragCoefficient(), v.DRAG_COEFFICIENT() * 0.5f);
     EXPECT_FLOAT_EQ(car.human_->GetDownCoefficient(), v.AERO_COEFFICIENT() * 0.5f);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(PlayerChassis, TheRaceStyleChoosesTheSteeringModelOnce) {
+    HumanCar car;
+    car.Settle();
+    // Without a race status the first model stays.
+    car.vehicle->style = STYLE_DRIFT;
+    car.Tick();
+    EXPECT_EQ(car.human_->GetSteering()->GetSteeringType(), RACING_STEERING);
+    GRaceStatus::Init();
+    car.Tick();
+    const SteeringHuman *drift = car.human_->GetSteering();
+    EXPECT_EQ(drift->GetSteeringType(), DRIFT_STEERING);
+    car.Tick(5);
+    EXPECT_EQ(car.human_->GetSteering(), drift);
+    car.vehicle->style = STYLE_DRAG;
+    car.Tick();
+    EXPECT_EQ(car.human_->GetSteering()->GetSteeringType(), DRAG_STEERING);
+    GRaceStatus::Shutdown();
+}
+
+TEST_F(PlayerChassis, WithoutAHumanDriverTheSteeringIsSpeedScaled) {
+    HumanCar car(false);
+    car.Settle();
+    car.controls->steer = 1.0f;
+    Chassis::State state{};
+    state.steer_input = 1.0f;
+    struct Case {
+        DriverStyle style;
+        float speed, expected;
+    } cases[] = {
+        {STYLE_RACING, 0.0f, 45.0f}, {STYLE_RACING, 25.0f, 45.0f * 0.9f}, {STYLE_DRAG, 25.0f, 45.0f}};
+    for (const Case &c : cases) {
+        state.driver_style = static_cast<short>(c.style);
+        state.speed = c.speed;
+        EXPECT_FLOAT_EQ(car.human_->DoAISteering(state) * 360.0f, c.expected) << c.style << " " << c.speed;
+        EXPECT_FLOAT_EQ(car.human_->GetSteering()->GetMaximumSteering(), c.expected);
+    }
 }
 
 } // namespace
