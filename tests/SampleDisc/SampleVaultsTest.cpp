@@ -9,6 +9,7 @@
 #include "Generated/AttribSys/dynamicsurface.hpp"
 #include "Generated/AttribSys/pvehicle.hpp"
 #include "Generated/AttribSys/rigidbodyspecs.hpp"
+#include "Generated/AttribSys/simsurface.hpp"
 #include "Generated/AttribSys/system.hpp"
 #include "Generated/AttribSys/table_data.hpp"
 #include "Generated/AttribSys/vehicle.hpp"
@@ -682,4 +683,31 @@ TEST_F(SampleVaults, SampleCarsHaveEnginesChargersNitrousAndDamage) {
         EXPECT_GT(table.DRAG_DAMAGE(), 1.0f) << level;
         EXPECT_LT(table.DOWNFORCE_DAMAGE(), 1.0f) << level;
     }
+}
+
+// The player chassis: both cars ask for it, carry its steering and handling
+// data, fall onto their wheels, and the steering tables and the twelve band
+// surfaces a drifting car counts are there.
+TEST_F(SampleVaults, SampleCarsHaveThePlayerChassisAndItsData) {
+    for (const char *name : {"vantor", "kestrel"}) {
+        Attrib::Gen::pvehicle car(StringToKey(name));
+        ASSERT_NE(car.GetConstCollection(), nullptr) << name;
+        EXPECT_EQ(car.BEHAVIOR_MECHANIC_SUSPENSION().mHash32, stringhash32("ChassisHuman")) << name;
+        Attrib::Gen::vehicle physics(car.vehicle(0));
+        EXPECT_GE(physics.Num_STEERING_RANGE(), 2u) << name;
+        EXPECT_GE(physics.Num_STEERING(), 2u) << name;
+        EXPECT_GT(physics.THROTTLE_CONTROL_CURVE().xMax, 0.0f) << name;
+        EXPECT_GT(physics.TORQUE_SLIP_SLOPE0(), 0.0f) << name;
+        EXPECT_EQ(physics.Num_DIFFERENTIAL(), 3u) << name;
+        Attrib::Gen::rigidbodyspecs specs(
+            Attrib::FindCollection(Attrib::Gen::rigidbodyspecs::ClassKey(), StringToKey(name)));
+        EXPECT_LT(specs.GRAVITY(), 0.0f) << name;
+    }
+    for (unsigned int key : {0xFDA2CB68u, 0x9E236477u, 0x0986B59Fu, 0xBBDAC07Bu, 0x2C62FDCFu, 0x29FEDE88u})
+        EXPECT_NE(Attrib::FindCollection(Attrib::Gen::table_data::ClassKey(), key), nullptr)
+            << std::hex << key;
+    for (unsigned int key : {0x19DB2F1Eu, 0x6D30229Bu, 0x35187254u, 0x5121E703u, 0x6CA26F9Bu, 0x7CBF9DDDu,
+                             0x3830BABBu, 0x33DAEB6Eu, 0xA23AD1ECu, 0xA0885033u, 0x6AD7F00Fu, 0x64ED295Du})
+        EXPECT_NE(Attrib::FindCollection(Attrib::Gen::simsurface::ClassKey(), key), nullptr)
+            << std::hex << key;
 }
