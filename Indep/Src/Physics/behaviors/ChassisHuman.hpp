@@ -195,7 +195,8 @@ private:
     // Attributes the tick reads, in SI units, refreshed with the attributes:
     // lookups by key cost more than much of the tick's arithmetic.
     struct HumanSpecs {
-        static constexpr unsigned int kBuckets = 8;
+        // One entry per 20 mph up to 320 mph; later entries read as the last kept.
+        static constexpr unsigned int kBuckets = 16;
         struct PerSpeed {
             float v[kBuckets];
             unsigned int n;
