@@ -8,6 +8,9 @@
 #include <sstream>
 
 #include "ChassisSupport.hpp"
+#include "PhysicsObjectSupport.hpp"
+#include "Nokra/bPrintf.hpp"
+#include "eventsys/EventSys.hpp"
 #include "Interfaces/Simables/IEngine.hpp"
 #include "Physics/behaviors/ChassisHuman.hpp"
 #include "Physics/behaviors/Engine.hpp"
@@ -67,6 +70,9 @@ struct Rig {
         }
     }
     ~Rig() {
+        thing->DetachEntity();
+        if (driver)
+            driver->Kill();
         thing->ReleaseBehaviors();
         human.reset();
         controls.reset();
@@ -110,6 +116,7 @@ struct Rig {
     IRigidBody *body = nullptr;
     Behavior *engine = nullptr;
     ChassisHuman *chassis = nullptr;
+    PhysicsTest::Driver *driver = nullptr;
 };
 
 class DriveRig : public SimTest::SimFixture {
@@ -189,6 +196,40 @@ TEST_F(DriveRig, FullThrottleShiftsUpToATopSpeedAndTheBrakeStopsAndHoldsTheSameE
         EXPECT_TRUE(std::isfinite(rig.body->GetPosition().z));
     }
     EXPECT_EQ(traces[0], traces[1]);
+}
+
+TEST_F(DriveRig, ThePlayersUpshiftsAreEventsThePrintShowsAutomatic) {
+    Rig rig;
+    ASSERT_NE(rig.chassis, nullptr);
+    rig.driver = new PhysicsTest::Driver;
+    rig.thing->AttachEntity(rig.driver);
+    ASSERT_TRUE(rig.thing->IsPlayer());
+    rig.controls->gas = 1.0f;
+    EventSys::PrintEvents = 1;
+    const int printing = EnableReleasePrintf;
+    EnableReleasePrintf = 1;
+    static std::string out;
+    out.clear();
+    bSetUserPutStringFunction([](int, const char *text) {
+        out += text;
+        return 1;
+    });
+    for (int i = 0; i < 60 * 12; ++i)
+        rig.Tick();
+    bSetUserPutStringFunction(nullptr);
+    EnableReleasePrintf = printing;
+    EventSys::PrintEvents = 0;
+    const std::string handle =
+        "fhSimable=" + std::to_string(static_cast<unsigned int>(rig.thing->GetInstanceHandle()));
+    std::istringstream lines(out);
+    std::string line;
+    std::vector<std::string> shifts;
+    while (std::getline(lines, line))
+        if (line.rfind("Event: EPlayerShift " + handle + " ", 0) == 0)
+            shifts.push_back(line.substr(line.find("fAutomatic=")));
+    ASSERT_GE(shifts.size(), 2u) << out.substr(0, 2000);
+    EXPECT_EQ(shifts[0], "fAutomatic=1 fFrom=2 fTo=3");
+    EXPECT_EQ(shifts[1], "fAutomatic=1 fFrom=3 fTo=4");
 }
 
 TEST_F(DriveRig, SteeringRightTurnsTheCarRight) {
