@@ -21,6 +21,7 @@
 #include "Nokra/bStringHash.hpp"
 #include "Physics/Drafter.hpp"
 #include "Physics/PhysicsObject.hpp"
+#include "Interfaces/Simables/IAI.hpp"
 #include "Interfaces/Simables/IEngine.hpp"
 #include "Physics/behaviors/ChassisHuman.hpp"
 #include "Physics/behaviors/RigidBody.hpp"
@@ -68,6 +69,13 @@ public:
     float GetControlSteering() const override { return 0.2f; }
 };
 
+// The human driver steers: the race-style steering model runs each tick.
+class Human : public IHumanAI {
+public:
+    explicit Human(UCOM::Object *o) : IHumanAI(o) {}
+    bool GetAiControl() const override { return false; }
+};
+
 class Car : public PhysicsObject {
 public:
     explicit Car(const Attrib::Instance &attributes) : PhysicsObject(attributes, SIMABLE_VEHICLE, 0, 0) {}
@@ -89,6 +97,7 @@ ChassisHuman *PlayerCar() {
         const Attrib::Gen::pvehicle attributes(Attrib::StringToKey("vantor"));
         Car *car = new Car(attributes);
         new Controls(car);
+        new Human(car);
         const float heading = 0.3f, sinH = std::sin(heading), cosH = std::cos(heading);
         UMath::Matrix4 orientation = UMath::Matrix4::kIdentity;
         orientation.v0 = UMath::Vector4(cosH, 0.0f, -sinH, 0.0f);

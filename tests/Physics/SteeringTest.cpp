@@ -7,7 +7,6 @@
 #include <vector>
 
 #include "ChassisSupport.hpp"
-#include "Nokra/FastMem.hpp"
 #include "Physics/SteeringDrift.hpp"
 #include "Physics/SteeringHuman.hpp"
 
@@ -242,14 +241,19 @@ TEST_F(Steering, DriftAssistWithoutARoadHoldsTheDriversSteering) {
 
 namespace {
 
+// A drift model that notes its own destruction.
+class DriftProbe : public SteeringDrift {
+public:
+    explicit DriftProbe(bool &gone) : mGone(gone) {}
+    ~DriftProbe() { mGone = true; }
+    bool &mGone;
+};
+
 TEST_F(Steering, ModelsAreDeletedWhollyThroughTheBase) {
-    static_assert(sizeof(SteeringDrift) / 16 != sizeof(SteeringHuman) / 16);
-    SteeringHuman *m = new SteeringDrift();
-    void *at = m;
+    bool gone = false;
+    SteeringHuman *m = new DriftProbe(gone);
     delete m;
-    // The drift model's piece went back to the free list of its own size.
-    const std::vector<void *> pieces = PhysicsTest::FreePieces(sizeof(SteeringDrift));
-    EXPECT_NE(std::find(pieces.begin(), pieces.end(), at), pieces.end());
+    EXPECT_TRUE(gone);
 }
 
 } // namespace

@@ -50,18 +50,42 @@ float Graph::GetValue(float x) const {
     return p[0].y;
 }
 
-float TableValue(float x, unsigned int collectionKey) {
-    Attrib::Gen::table_data table(collectionKey);
-    const int n = static_cast<int>(table.Num_data());
-    const float argMin = table.argMin();
-    const float argMax = table.argMax();
+namespace {
+
+// Entry i of n at x over [argMin, argMax], blended with the next.
+template <typename Value> float TableAt(float x, int n, float argMin, float argMax, const Value &value) {
     const float f = (x - argMin) * static_cast<float>(n) / (argMax - argMin);
     const int i = bFloatToInt(f);
     if (i <= 0)
-        return table.data(0);
+        return value(0);
     if (i >= n - 1)
-        return table.data(static_cast<unsigned int>(n - 1));
+        return value(n - 1);
     const float frac = f - std::floor(f);
-    return table.data(static_cast<unsigned int>(i)) * (1.0f - frac) +
-           table.data(static_cast<unsigned int>(i + 1)) * frac;
+    return value(i) * (1.0f - frac) + value(i + 1) * frac;
+}
+
+} // namespace
+
+float TableValue(float x, unsigned int collectionKey) {
+    Attrib::Gen::table_data table(collectionKey);
+    const int n = static_cast<int>(table.Num_data());
+    return TableAt(x, n, table.argMin(), table.argMax(),
+                   [&](int i) { return table.data(static_cast<unsigned int>(i)); });
+}
+
+TableData::TableData() : n(0), argMin(0.0f), argMax(0.0f), values() {}
+
+TableData::TableData(unsigned int collectionKey) : TableData() {
+    Attrib::Gen::table_data table(collectionKey);
+    const int count = static_cast<int>(table.Num_data());
+    n = count < kMaxValues ? count : kMaxValues;
+    argMin = table.argMin();
+    argMax = table.argMax();
+    for (int i = 0; i < n; ++i)
+        values[i] = table.data(static_cast<unsigned int>(i));
+}
+
+float TableData::GetValue(float x) const {
+    // An empty table reads the shared zero default, as TableValue does.
+    return TableAt(x, n, argMin, argMax, [&](int i) { return i >= 0 && i < n ? values[i] : 0.0f; });
 }

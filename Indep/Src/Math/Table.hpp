@@ -128,3 +128,17 @@ template <> inline void tGraph<float>::Blend(float *out, const float *a, const f
 // The curve of the table_data collection with that key at x; a missing
 // collection reads 0.
 float TableValue(float x, unsigned int collectionKey);
+
+// A table_data collection read once, for callers that ask it every tick:
+// the same answers as TableValue without the lookups.
+struct TableData {
+    static constexpr int kMaxValues = 100; // the class's room for values
+
+    TableData();
+    explicit TableData(unsigned int collectionKey);
+    float GetValue(float x) const;
+
+    int n;
+    float argMin, argMax;
+    float values[kMaxValues];
+};

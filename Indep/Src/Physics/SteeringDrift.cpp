@@ -39,6 +39,7 @@ SteeringDrift::SteeringDrift()
     : mDriftTargetSlipAngle(30.0f), mDriftSteeringError(5, 30.0f),
       mDriftSteeringErrorAdaptive(eMIT_RULE, 0.1f, 5, 5), mDriftTimer(0.0f), mExitDriftTimer(0.0f),
       mDriftSteeringState(DRIFTSTEER_INACTIVE), mNeutralCounterSteer(0.0f) {
+    mPadShapeTable = TableData(kPadShapeDrift);
     PIDResetAdaptive();
     SteeringDrift::Reset();
 }
@@ -144,11 +145,10 @@ void SteeringDrift::Update(const HumanSteeringInputs &in, float) {
         break;
     }
     default: {
-        const Attrib::Gen::vehicle &v = *mVehicleInfo;
-        const float g = v.STEERING(Bucket(in.mSpeed, v.Num_STEERING()));
+        const float g = GetSpecs().steering.At(Bucket(in.mSpeed));
         const float max = CalculateMaxSteering(in);
         if (SteeringLimitSpeed && in.mSteerType == kGamePad) {
-            const float shaped = mCounterSteering ? x : WithSign(TableValue(std::fabs(x), kPadShapeDrift), x);
+            const float shaped = mCounterSteering ? x : WithSign(mPadShapeTable.GetValue(std::fabs(x)), x);
             const float target = Clamp(shaped * max * g, -75.0f, 75.0f);
             steer = RateLimit(in, AIHelpedSteering(in, target, level), prev);
         } else {

@@ -107,8 +107,42 @@ SteeringHuman::SteeringHuman()
       mSteeringType(INVALID_STEERING), mCounterSteering(false), mTankSlapperCounter(0),
       mTankSlapperTimer(0.0f), mLastCounterSteerDir(COUNTER_STEER_LEFT), mSteeringWheelRemap(RemapCurve()),
       mSteeringWheelRemapCounterSteer(mSteeringWheelRemap),
-      mSteeringWheelRemapCounterSteerInverse(Inverse(mSteeringWheelRemapCounterSteer)) {
+      mSteeringWheelRemapCounterSteerInverse(Inverse(mSteeringWheelRemapCounterSteer)), mSpecs{},
+      mInputRateTable(kInputRateTable), mMeanInputTable(kMeanInputTable), mPadShapeTable(kPadShapeRacing) {
     SteeringHuman::Reset();
+}
+
+const SteeringHuman::Specs &SteeringHuman::GetSpecs() {
+    const Attrib::Gen::vehicle &v = *mVehicleInfo;
+    if (mSpecs.collection == v.GetConstCollection() && mSpecs.collection)
+        return mSpecs;
+    Specs &s = mSpecs;
+    s.collection = v.GetConstCollection();
+    auto fill = [](Specs::PerSpeed &out, unsigned int n, auto get) {
+        out.n = std::min(n, Specs::kBuckets);
+        for (unsigned int i = 0; i < out.n; ++i)
+            out.v[i] = get(i);
+    };
+    fill(s.steering, v.Num_STEERING(), [&](unsigned int i) { return v.STEERING(i); });
+    fill(s.steeringSpeed, v.Num_STEERING_SPEED(), [&](unsigned int i) { return v.STEERING_SPEED(i); });
+    fill(s.toeRear, v.Num_TOE(), [&](unsigned int i) { return v.TOE(i).Rear; });
+    fill(s.strengthMin, v.Num_COUNTER_STEER_STRENGTH_MIN(),
+         [&](unsigned int i) { return v.COUNTER_STEER_STRENGTH_MIN(i); });
+    fill(s.strengthMed, v.Num_COUNTER_STEER_STRENGTH_MED(),
+         [&](unsigned int i) { return v.COUNTER_STEER_STRENGTH_MED(i); });
+    fill(s.strengthMax, v.Num_COUNTER_STEER_STRENGTH_MAX(),
+         [&](unsigned int i) { return v.COUNTER_STEER_STRENGTH_MAX(i); });
+    fill(s.throttleEffect, v.Num_COUNTER_STEER_RANGE_THROTTLE_EFFECT(),
+         [&](unsigned int i) { return v.COUNTER_STEER_RANGE_THROTTLE_EFFECT(i); });
+    s.aligningTorque = v.STEERING_ALIGNING_TORQUE();
+    s.counterSteerMinAngle = v.COUNTER_STEER_MIN_ANGLE();
+    s.tankSlapperTimer = v.TANK_SLAPPER_TIMER();
+    return s;
+}
+
+unsigned int SteeringHuman::Bucket(float speed) {
+    const int i = bFloatToInt(std::fabs(speed) * 2.23699f * 0.05f);
+    return i > 0 ? static_cast<unsigned int>(i) : 0u;
 }
 
 SteeringHuman::~SteeringHuman() {}
@@ -173,9 +207,7 @@ void SteeringHuman::OnCollision(const Sim::Collision::Info &info) {
 }
 
 unsigned int SteeringHuman::Bucket(float speed, unsigned int n) {
-    const int i = bFloatToInt(std::fabs(speed) * 2.23699f * 0.05f);
-    const unsigned int u = i > 0 ? static_cast<unsigned int>(i) : 0u;
-    return n == 0 ? 0u : std::min(u, n - 1);
+    return n == 0 ? 0u : std::min(Bucket(speed), n - 1);
 }
 
 float SteeringHuman::SpeedRange(const HumanSteeringInputs &in, bool tuning) const {
@@ -216,18 +248,18 @@ float SteeringHuman::SpeedRange(const HumanSteeringInputs &in, bool tuning) cons
     return max;
 }
 
-SteeringHuman::CounterSteerSpecs SteeringHuman::CounterSteer(const HumanSteeringInputs &in) const {
-    const Attrib::Gen::vehicle &v = *mVehicleInfo;
+SteeringHuman::CounterSteerSpecs SteeringHuman::CounterSteer(const HumanSteeringInputs &in) {
+    const Specs &s = GetSpecs();
+    const unsigned int i = Bucket(in.mSpeed);
     CounterSteerSpecs c;
-    const float toe = v.TOE(Bucket(in.mSpeed, v.Num_TOE())).Rear;
+    const float toe = s.toeRear.At(i);
     c.rr = in.mRearRightSlipAngle - toe;
     c.rl = in.mRearLeftSlipAngle + toe;
-    c.minA = v.COUNTER_STEER_MIN_ANGLE();
-    c.sMin = v.COUNTER_STEER_STRENGTH_MIN(Bucket(in.mSpeed, v.Num_COUNTER_STEER_STRENGTH_MIN()));
-    c.sMed = v.COUNTER_STEER_STRENGTH_MED(Bucket(in.mSpeed, v.Num_COUNTER_STEER_STRENGTH_MED()));
-    c.sMax = v.COUNTER_STEER_STRENGTH_MAX(Bucket(in.mSpeed, v.Num_COUNTER_STEER_STRENGTH_MAX()));
-    c.throttleEffect =
-        v.COUNTER_STEER_RANGE_THROTTLE_EFFECT(Bucket(in.mSpeed, v.Num_COUNTER_STEER_RANGE_THROTTLE_EFFECT()));
+    c.minA = s.counterSteerMinAngle;
+    c.sMin = s.strengthMin.At(i);
+    c.sMed = s.strengthMed.At(i);
+    c.sMax = s.strengthMax.At(i);
+    c.throttleEffect = s.throttleEffect.At(i);
     return c;
 }
 
@@ -256,7 +288,7 @@ float SteeringHuman::RacingMaxSteering(const HumanSteeringInputs &in, bool tunin
     }
     if (counter) {
         mCounterSteering = true;
-        mTankSlapperTimer = mVehicleInfo->TANK_SLAPPER_TIMER();
+        mTankSlapperTimer = GetSpecs().tankSlapperTimer;
         max = std::max(c.minA, slip);
         if (slip > Tweak_CounterSteerStrengthMedEndAngle) {
             const float u = Blend(std::fabs(slip), Tweak_CounterSteerStrengthMedEndAngle,
@@ -284,19 +316,17 @@ float SteeringHuman::RacingMaxSteering(const HumanSteeringInputs &in, bool tunin
 }
 
 float SteeringHuman::SteeringRate(const HumanSteeringInputs &in, float centre) {
-    const Attrib::Gen::vehicle &v = *mVehicleInfo;
-    const float q =
-        TableValue(std::fabs((in.mSteerInput - mLastInput) / in.mTimeDelta), kInputRateTable) + 1.0f;
+    const Specs &s = GetSpecs();
+    const float q = mInputRateTable.GetValue(std::fabs((in.mSteerInput - mLastInput) / in.mTimeDelta)) + 1.0f;
     mInputSpeedCoeffAverage.Record(q, Sim::GetTime());
-    float rate = SteeringSpeed * v.STEERING_SPEED(Bucket(in.mSpeed, v.Num_STEERING_SPEED())) *
-                 mInputSpeedCoeffAverage.GetValue() *
-                 TableValue(std::fabs(mInputAverage.GetValue()), kMeanInputTable);
+    float rate = SteeringSpeed * s.steeringSpeed.At(Bucket(in.mSpeed)) * mInputSpeedCoeffAverage.GetValue() *
+                 mMeanInputTable.GetValue(std::fabs(mInputAverage.GetValue()));
     const float c = Clamp(std::fabs(mSteering) / centre, 0.0f, 1.0f);
     rate = rate * (Tweak_SteeringCenterMinSpeedFactor + (1.0f - Tweak_SteeringCenterMinSpeedFactor) * c);
     const float F = in.mFrontLeftLateralForce + in.mFrontRightLateralForce;
     const float a = (in.mFrontLeftSlipAngle + in.mFrontRightSlipAngle) / 2.0f;
     const float sigma = F * (in.mSteerInput - mSteering) * (mSteering - a) < 0.0f ? 1.0f : -1.0f;
-    rate = rate + sigma * F * v.STEERING_ALIGNING_TORQUE();
+    rate = rate + sigma * F * s.aligningTorque;
     return Clamp(rate, Tweak_MinSteeringSpeed, Tweak_MaxSteeringSpeed);
 }
 
@@ -365,7 +395,7 @@ float SteeringRacing::WiiSteering(const HumanSteeringInputs &in) const {
 }
 
 float SteeringRacing::PadShape(const HumanSteeringInputs &in) const {
-    return TableValue(std::fabs(in.mSteerInput + in.mSteeringError), kPadShapeRacing);
+    return mPadShapeTable.GetValue(std::fabs(in.mSteerInput + in.mSteeringError));
 }
 
 void SteeringRacing::Update(const HumanSteeringInputs &in, float) {
@@ -391,8 +421,7 @@ void SteeringRacing::Update(const HumanSteeringInputs &in, float) {
         steer = WiiSteering(in);
         break;
     default: {
-        const Attrib::Gen::vehicle &v = *mVehicleInfo;
-        const float g = v.STEERING(Bucket(in.mSpeed, v.Num_STEERING()));
+        const float g = GetSpecs().steering.At(Bucket(in.mSpeed));
         const float max = CalculateMaxSteering(in);
         if (SteeringLimitSpeed && in.mSteerType == kGamePad) {
             const float target =
@@ -422,6 +451,7 @@ float SteeringDrag::WiiSteering(const HumanSteeringInputs &in) const {
 }
 
 SteeringSpeedChallenge::SteeringSpeedChallenge() {
+    mPadShapeTable = TableData(kPadShapeSpeedChallenge);
     SteeringSpeedChallenge::Reset();
 }
 
@@ -442,5 +472,5 @@ float SteeringSpeedChallenge::WiiSteering(const HumanSteeringInputs &in) const {
 }
 
 float SteeringSpeedChallenge::PadShape(const HumanSteeringInputs &in) const {
-    return TableValue(std::fabs(in.mSteerInput), kPadShapeSpeedChallenge);
+    return mPadShapeTable.GetValue(std::fabs(in.mSteerInput));
 }

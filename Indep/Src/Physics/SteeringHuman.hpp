@@ -8,6 +8,7 @@
 #include "Generated/AttribSys/vehicle.hpp"
 #include "Interfaces/Simables/IChassis.hpp"
 #include "Math/Average.hpp"
+#include "Math/Table.hpp"
 #include "Physics/Core/Curve.hpp"
 #include "Physics/PhysicsTypes.hpp"
 #include "Sim/common/SimCollision.hpp"
@@ -136,8 +137,24 @@ public:
     int GetTankSlapperCounter() const { return mTankSlapperCounter; }
 
 protected:
+    // The vehicle attributes a tick reads, read again when the attributes
+    // change: lookups by key cost more than the model's arithmetic.
+    struct Specs {
+        static constexpr unsigned int kBuckets = 16; // 20 mph each
+        struct PerSpeed {
+            float v[kBuckets];
+            unsigned int n;
+            float At(unsigned int i) const { return n ? v[i < n ? i : n - 1] : 0.0f; }
+        };
+        const Attrib::Collection *collection;
+        PerSpeed steering, steeringSpeed, toeRear, strengthMin, strengthMed, strengthMax, throttleEffect;
+        float aligningTorque, counterSteerMinAngle, tankSlapperTimer;
+    };
+    const Specs &GetSpecs();
     // The speed bucket of a per-speed attribute with n entries.
     static unsigned int Bucket(float speed, unsigned int n);
+    // The speed bucket, unclamped.
+    static unsigned int Bucket(float speed);
     // Steps 2 to 4 of the maximum: the speed range and the post-collision
     // narrowing, on the 45-degree scale; tuning only for the speed challenge.
     float SpeedRange(const HumanSteeringInputs &in, bool tuning) const;
@@ -145,7 +162,7 @@ protected:
     struct CounterSteerSpecs {
         float rr, rl, minA, sMin, sMed, sMax, throttleEffect;
     };
-    CounterSteerSpecs CounterSteer(const HumanSteeringInputs &in) const;
+    CounterSteerSpecs CounterSteer(const HumanSteeringInputs &in);
     // The racing maximum (the three close models); tuning for the speed challenge.
     float RacingMaxSteering(const HumanSteeringInputs &in, bool tuning);
     // The steering rate, degrees per second; centre is the steering, in
@@ -182,6 +199,10 @@ protected:
     Curve mSteeringWheelRemap;
     Curve mSteeringWheelRemapCounterSteer;
     Curve mSteeringWheelRemapCounterSteerInverse;
+    Specs mSpecs;
+    TableData mInputRateTable;
+    TableData mMeanInputTable;
+    TableData mPadShapeTable; // the model's game-pad input shaping
 };
 
 // Grip racing.
