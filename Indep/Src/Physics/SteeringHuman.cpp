@@ -134,6 +134,10 @@ const SteeringHuman::Specs &SteeringHuman::GetSpecs() {
          [&](unsigned int i) { return v.COUNTER_STEER_STRENGTH_MAX(i); });
     fill(s.throttleEffect, v.Num_COUNTER_STEER_RANGE_THROTTLE_EFFECT(),
          [&](unsigned int i) { return v.COUNTER_STEER_RANGE_THROTTLE_EFFECT(i); });
+    s.rangeCount = v.Num_STEERING_RANGE();
+    s.rangeKept = s.rangeCount <= Specs::kRange;
+    for (unsigned int i = 0; s.rangeKept && i < s.rangeCount; ++i)
+        s.range[i] = v.STEERING_RANGE(i);
     s.aligningTorque = v.STEERING_ALIGNING_TORQUE();
     s.counterSteerMinAngle = v.COUNTER_STEER_MIN_ANGLE();
     s.tankSlapperTimer = v.TANK_SLAPPER_TIMER();
@@ -210,16 +214,20 @@ unsigned int SteeringHuman::Bucket(float speed, unsigned int n) {
     return n == 0 ? 0u : std::min(Bucket(speed), n - 1);
 }
 
-float SteeringHuman::SpeedRange(const HumanSteeringInputs &in, bool tuning) const {
+float SteeringHuman::SpeedRange(const HumanSteeringInputs &in, bool tuning) {
     float max = 45.0f;
     const Attrib::Gen::vehicle &v = *mVehicleInfo;
+    const Specs &specs = GetSpecs();
     if (SteeringSpeedLimitAngle) {
         if (Tweak_UseNewDynamicSteerRange) {
             const float b = Blend(in.mSpeed, Tweak_DynamicSteeringRangeMinSpeedBlend_MPS,
                                   Tweak_DynamicSteeringRangeMaxSpeedBlend_MPS);
             max = (1.0f - b) * 45.0f + b * mMaximum;
         } else {
-            const unsigned int n = v.Num_STEERING_RANGE();
+            const unsigned int n = specs.rangeCount;
+            auto range = [&](unsigned int i) {
+                return specs.rangeKept ? specs.range[i] : v.STEERING_RANGE(i);
+            };
             // An empty range leaves the full angle: there is no entry to read.
             if (n > 0) {
                 float f = 0.0f;
@@ -230,7 +238,7 @@ float SteeringHuman::SpeedRange(const HumanSteeringInputs &in, bool tuning) cons
                 const float t = f - static_cast<float>(j0);
                 const unsigned int j = std::min(static_cast<unsigned int>(j0), n - 1);
                 const unsigned int k = std::min(static_cast<unsigned int>(j0) + 1, n - 1);
-                max = 45.0f * (v.STEERING_RANGE(j) + (v.STEERING_RANGE(k) - v.STEERING_RANGE(j)) * t);
+                max = 45.0f * (range(j) + (range(k) - range(j)) * t);
             }
         }
     }

@@ -148,6 +148,10 @@ protected:
         };
         const Attrib::Collection *collection;
         PerSpeed steering, steeringSpeed, toeRear, strengthMin, strengthMed, strengthMax, throttleEffect;
+        static constexpr unsigned int kRange = 32;
+        float range[kRange]; // STEERING_RANGE, when it has no more entries
+        unsigned int rangeCount;
+        bool rangeKept;
         float aligningTorque, counterSteerMinAngle, tankSlapperTimer;
     };
     const Specs &GetSpecs();
@@ -157,7 +161,7 @@ protected:
     static unsigned int Bucket(float speed);
     // Steps 2 to 4 of the maximum: the speed range and the post-collision
     // narrowing, on the 45-degree scale; tuning only for the speed challenge.
-    float SpeedRange(const HumanSteeringInputs &in, bool tuning) const;
+    float SpeedRange(const HumanSteeringInputs &in, bool tuning);
     // Counter-steer range factors and the rear slips against the toe.
     struct CounterSteerSpecs {
         float rr, rl, minA, sMin, sMed, sMax, throttleEffect;

@@ -363,6 +363,7 @@ void ChassisHuman::LoadHumanSpecs() {
     h.aeroMaxGroundEffect = v.AERO_COEFFICIENT_MAX_GROUND_EFFECT();
     h.aeroMaxLift = v.AERO_COEFFICIENT_MAX_LIFT();
     h.aero90DegLoss = v.AERO_COEFFICIENT_90_DEG_LOSS();
+    h.throttleControl = &v.THROTTLE_CONTROL_CURVE();
 }
 
 unsigned int ChassisHuman::Bucket(float speed) {

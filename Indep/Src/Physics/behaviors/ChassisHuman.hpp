@@ -212,6 +212,7 @@ private:
         float torqueSplit, wheelBase, trackFront, caster, brakes[2];
         float outOfGripAngle, backInGripAngle, slipToGripTime, slipToGripStrength, extraFishTailTorque;
         float dragCoefficient, aeroCoefficient, aeroMaxGroundEffect, aeroMaxLift, aero90DegLoss;
+        const Curve *throttleControl; // in the car's attribute data
     };
     void LoadHumanSpecs();
     void CreateTires();

@@ -249,7 +249,7 @@ void ChassisHuman::DoTires(const Tick &t, const Chassis::State &state) {
                       (mSteeringType == kWheelSpeedSensitive || mSteeringType == kWheelSpeedInsensitive ||
                        mSteeringType == kWiiRemote);
     const float throttle = safe ? mThrottleControlSafe.GetValue(state.gas_input)
-                                : mVehicleInfo.THROTTLE_CONTROL_CURVE().GetValue(state.gas_input);
+                                : mHuman.throttleControl->GetValue(state.gas_input);
     const bool animating = mVehicle && mVehicle->IsAnimating();
     const float boost = state.perfect_launch_error > kTiny ? -state.perfect_launch_error : mDragBoost;
     const Physics::Core::Suspension::State &s = mSuspensionState;
