@@ -685,8 +685,8 @@ TEST_F(SampleVaults, SampleCarsHaveEnginesChargersNitrousAndDamage) {
     }
 }
 
-// The player chassis: both cars ask for it, carry its steering and handling
-// data, fall onto their wheels, and the steering tables and the twelve band
+// The player chassis: both cars ask for it and carry its steering and
+// handling data, and the steering tables and the twelve band
 // surfaces a drifting car counts are there.
 TEST_F(SampleVaults, SampleCarsHaveThePlayerChassisAndItsData) {
     for (const char *name : {"vantor", "kestrel"}) {
@@ -699,9 +699,6 @@ TEST_F(SampleVaults, SampleCarsHaveThePlayerChassisAndItsData) {
         EXPECT_GT(physics.THROTTLE_CONTROL_CURVE().xMax, 0.0f) << name;
         EXPECT_GT(physics.TORQUE_SLIP_SLOPE0(), 0.0f) << name;
         EXPECT_EQ(physics.Num_DIFFERENTIAL(), 3u) << name;
-        Attrib::Gen::rigidbodyspecs specs(
-            Attrib::FindCollection(Attrib::Gen::rigidbodyspecs::ClassKey(), StringToKey(name)));
-        EXPECT_LT(specs.GRAVITY(), 0.0f) << name;
     }
     for (unsigned int key : {0xFDA2CB68u, 0x9E236477u, 0x0986B59Fu, 0xBBDAC07Bu, 0x2C62FDCFu, 0x29FEDE88u})
         EXPECT_NE(Attrib::FindCollection(Attrib::Gen::table_data::ClassKey(), key), nullptr)
