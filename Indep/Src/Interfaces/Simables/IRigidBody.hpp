@@ -198,7 +198,10 @@ public:
     // bodies, 0x2 none with full ones, 0x100 may set off triggers, 0x4000 none
     // with a light body of the same simable type, 0x8000 an explosion.
     virtual void ModifyFlags(unsigned int remove, unsigned int add) = 0;
-    // The bodies it overlapped in the last pass, or null.
+    virtual bool CanCollideWithSRB() const = 0;
+    virtual bool CanCollideWithRB() const = 0;
+    virtual bool CanHitTrigger() const = 0;
+    // The bodies it overlapped in the last pass.
     virtual const SimCollisionMap *GetCollisionMap() const = 0;
     virtual SimCollisionMap *GetCollisionMap() = 0;
 };
