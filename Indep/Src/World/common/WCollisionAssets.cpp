@@ -48,8 +48,12 @@ struct ResolvedRing {
 };
 ResolvedRing gResolved;
 
-UData *FindData(const UGroup *g, uint32_t tag) { return g ? g->DataFindTag(tag) : nullptr; }
-UGroup *FindGroup(const UGroup *g, uint32_t tag) { return g ? g->GroupFindTag(tag) : nullptr; }
+UData *FindData(const UGroup *g, uint32_t tag) {
+    return g ? g->DataFindTag(tag) : nullptr;
+}
+UGroup *FindGroup(const UGroup *g, uint32_t tag) {
+    return g ? g->GroupFindTag(tag) : nullptr;
+}
 
 // The article record of index n. Records are sorted by tag and articles
 // usually run 0, 1, 2, ...: the record at first + n is tried before a search.
@@ -380,8 +384,7 @@ void WCollisionAssets::Init(const UGroup *mapGroup, const UData *triggerData) {
     a.fManagedCollisionObjectsInd = 0x8000;
     a.fManagedCollisionInstancesInd = 0x8000;
     if (mapGroup) {
-        if (!WTriggerManager::fgTriggerManager)
-            WTriggerManager::fgTriggerManager = new WTriggerManager();
+        WTriggerManager::Init();
         for (int i = GetNumTrackOBBs() - 1; i >= 0; --i) {
             const TrackOBB *box = GetTrackOBB(i);
             if (!box)
@@ -400,8 +403,7 @@ void WCollisionAssets::Init(const UGroup *mapGroup, const UData *triggerData) {
             a.CreateObject(dim, mat, false, nullptr);
         }
     } else {
-        if (!WTriggerManager::fgTriggerManager)
-            WTriggerManager::fgTriggerManager = new WTriggerManager();
+        WTriggerManager::Init();
         WGridMaker::Init();
         WGridManagedDynamicElem::RemoveAll();
     }
@@ -597,38 +599,49 @@ void WCollisionAssets::SetExclusionFlags() {
         WCollider::InvalidateAllCachedData();
 }
 
-WTrigger *WCollisionAssets::Trigger(uint32_t tag) const {
-    for (WTrigger *t : mTriggers)
-        if (bArenaOffset(t) == tag)
-            return t;
-    return nullptr;
-}
-
 bool WCollisionAssets::AddTrigger(WTrigger *trigger) {
-    if (!trigger || HasTrigger(trigger))
-        return trigger != nullptr;
-    if (mTriggers.full()) {
-        bPrintf("World: trigger refused: the trigger set holds %u\n",
-                static_cast<unsigned>(kMaxDynamicTriggers));
+    if (!trigger)
+        return false;
+    const uint32_t tag = bArenaOffset(trigger);
+    if (!tag) {
+        bPrintf("World: trigger refused: it lies outside the arena\n");
         return false;
     }
-    mTriggers.push_back(trigger);
+    if (!mTriggers.insert(tag, trigger))
+        return true;
+    if (WGridMaker::GridInitializedAndPopulated())
+        trigger->UpdatePos(
+            UMath::Vector3(trigger->fPosRadius.x, trigger->fPosRadius.y, trigger->fPosRadius.z), tag);
+    return true;
+}
+
+bool WCollisionAssets::DropTrigger(const WTrigger *trigger) {
+    const auto it = mTriggers.find(bArenaOffset(trigger));
+    if (it == mTriggers.end() || it->second != trigger)
+        return false;
+    if (WGrid *grid = WGridMaker::Grid())
+        grid->AddOrMoveDynamicElem(&trigger->fPosRadius, nullptr, WGrid_kTrigger, it->first);
+    mTriggers.erase(it);
     return true;
 }
 
 void WCollisionAssets::RemoveTrigger(WTrigger *trigger) {
-    mTriggers.erase_value(trigger);
+    if (trigger && DropTrigger(trigger) && !(trigger->fFlags & kTriggerFlag_UnManaged))
+        delete trigger;
 }
 
 bool WCollisionAssets::HasTrigger(const WTrigger *trigger) const {
-    for (WTrigger *t : mTriggers)
-        if (t == trigger)
-            return true;
-    return false;
+    const auto it = mTriggers.find(bArenaOffset(trigger));
+    return it != mTriggers.end() && it->second == trigger;
 }
 
 void WCollisionAssets::AddWaitingTriggers() {
-    // The trigger pass places them; nothing to enter yet.
+    if (!WGridMaker::GridInitializedAndPopulated())
+        return;
+    for (const auto &entry : Get().mTriggers) {
+        WTrigger &t = *entry.second;
+        t.UpdatePos(UMath::Vector3(t.fPosRadius.x, t.fPosRadius.y, t.fPosRadius.z), entry.first);
+    }
 }
 
 int LoaderWCollisionPack(bChunk *chunk) {

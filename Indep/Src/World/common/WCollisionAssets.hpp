@@ -6,7 +6,9 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <algorithm>
 #include <map>
+#include <vector>
 
 #include "UMath/UMath.hpp"
 #include "UTL/UTLVector.hpp"
@@ -17,17 +19,54 @@ struct UGroup;
 struct UData;
 struct bChunk;
 
+// The registered triggers by arena offset, kept in one sorted block: the
+// trigger pass looks every grid tag up here.
+class WTriggerSet {
+public:
+    struct Entry {
+        uint32_t first;
+        WTrigger *second;
+    };
+    using const_iterator = std::vector<Entry>::const_iterator;
+
+    const_iterator begin() const { return mEntries.begin(); }
+    const_iterator end() const { return mEntries.end(); }
+    std::size_t size() const { return mEntries.size(); }
+    const_iterator find(uint32_t tag) const {
+        const auto it = LowerBound(tag);
+        return it != mEntries.end() && it->first == tag ? it : mEntries.end();
+    }
+    // False when the tag is held already.
+    bool insert(uint32_t tag, WTrigger *trigger) {
+        const auto it = LowerBound(tag);
+        if (it != mEntries.end() && it->first == tag)
+            return false;
+        mEntries.insert(it, Entry{tag, trigger});
+        return true;
+    }
+    void erase(const_iterator it) { mEntries.erase(it); }
+
+private:
+    std::vector<Entry>::const_iterator LowerBound(uint32_t tag) const {
+        return std::lower_bound(mEntries.begin(), mEntries.end(), tag,
+                                [](const Entry &e, uint32_t t) { return e.first < t; });
+    }
+    std::vector<Entry> mEntries;
+};
+
 class WCollisionAssets {
 public:
-    static constexpr std::size_t kMaxDynamicTriggers = 160;
     using PackLoadCallback = void (*)(int section, bool loaded);
 
     // The trigger set lives beside the singleton, so props may use it before a world opens.
     static WCollisionAssets &Get();
 
-    // False, with a message, when the set is full.
+    // Enters the trigger in the set, and in the grid when it is ready.
     bool AddTrigger(WTrigger *trigger);
+    // Takes the trigger out of the grid and the set; a managed one is deleted.
     void RemoveTrigger(WTrigger *trigger);
+    // Out of the grid and the set without deleting it; false when not held.
+    bool DropTrigger(const WTrigger *trigger);
     bool HasTrigger(const WTrigger *trigger) const;
     std::size_t NumTriggers() const { return mTriggers.size(); }
     // Places every trigger of the set in the grid once it is ready.
@@ -52,7 +91,15 @@ public:
     void DestroyObject(WCollisionObject *object);
     void SetExclusionFlags();
     static void SetExclusionFlags(WCollisionPack *pack);
-    WTrigger *Trigger(uint32_t tag) const;
+    // The trigger of the set whose arena offset is the tag, or null.
+    WTrigger *Trigger(uint32_t tag) const {
+        const auto it = mTriggers.find(tag);
+        return it != mTriggers.end() ? it->second : nullptr;
+    }
+    template <typename Fn> void ForEachTrigger(Fn fn) const {
+        for (const auto &entry : mTriggers)
+            fn(*entry.second);
+    }
 
     static WCollisionPack *Pack(int section) {
         return section >= 0 && section < WCollisionPackFormat::kMaxSections ? mCollisionPackList[section]
@@ -70,7 +117,8 @@ public:
     PackLoadCallback fPackLoadCallback[4] = {};
 
 private:
-    UTL::FixedVector<WTrigger *, kMaxDynamicTriggers> mTriggers;
+    // By arena offset, which is also the trigger's tag in the grid.
+    WTriggerSet mTriggers;
 };
 
 // The chunk loaders of the collision packs.

@@ -4,6 +4,7 @@
 // transform: rows 0 and 2 carry the axes, the last row the centre, and the
 // second row the trigger's own fields.
 
+#include <cstddef>
 #include <cstdint>
 
 #include "Nokra/bPtr32.hpp"
@@ -36,6 +37,17 @@ enum TriggerFlags : uint32_t {
     kTriggerFlag_FireOnEntry = 262144,
 };
 
+enum TriggerTypes : uint32_t {
+    kTriggerType_Undefined = 0,
+    kTriggerType_Standard = 1,
+};
+
+enum TriggerShapes : uint32_t {
+    kTriggerShape_Box = 1,
+    kTriggerShape_Sphere = 2,
+    kTriggerShape_Cylinder = 3,
+};
+
 class WTrigger {
 public:
     UMath::Vector4 fMatRow0Width; // X axis; w: full width
@@ -55,15 +67,35 @@ public:
     // A box trigger; dimensions are half extents. The event must lie in the arena.
     WTrigger(const UMath::Matrix4 &matrix, const UMath::Vector3 &dimensions, EventSys::StaticData *event,
              unsigned int flags);
+    // Drops the exit records that still name this trigger.
+    ~WTrigger();
+    WTrigger(const WTrigger &) = default;
+    WTrigger &operator=(const WTrigger &) = default;
 
-    // Moves the box (axes from the matrix rows 0 and 2, centre from row 3).
+    static void *operator new(std::size_t size) noexcept;
+    static void operator delete(void *p, std::size_t size);
+
+    // Re-forms the box (axes from the matrix rows 0 and 2, centre from row 3)
+    // and moves its place in the world grid.
     void UpdateBox(const UMath::Matrix4 &matrix, const UMath::Vector3 &dimensions);
+    // A new centre; the grid element of the tag moves with it. Always true.
+    bool UpdatePos(const UMath::Vector3 &newPos, uint32_t triggerInd);
 
     void Enable() { fFlags = fFlags | kTriggerFlag_Enabled; }
     void Disable() { fFlags = fFlags & ~static_cast<uint32_t>(kTriggerFlag_Enabled); }
-    bool IsEnabled() const { return (fFlags & kTriggerFlag_Enabled) != 0; }
+    // A silencable trigger counts only while silencable triggers are allowed.
+    bool IsEnabled(bool allowSilencables = true) const {
+        return (fFlags & kTriggerFlag_Enabled) && (!(fFlags & kTriggerFlag_Silencable) || allowSilencables);
+    }
 
     // Fires the trigger's event for an object; a one-shot trigger then disables itself.
     void FireEvents(HSIMABLE hSimable);
+    bool HasEvent(uint32_t eventID, EventSys::StaticData **foundEvent) const;
+    // False when the vector points against the trigger's Z axis.
+    bool TestDirection(const UMath::Vector3 &vec) const {
+        return fMatRow2Length.x * vec.x + fMatRow2Length.y * vec.y + fMatRow2Length.z * vec.z >= 0.0f;
+    }
+    // The box in the frame the overlap tests use.
+    void GetBoxFrame(UMath::Matrix4 &orientation, UMath::Vector3 &halfExtents) const;
 };
 static_assert(sizeof(WTrigger) == 64);
