@@ -161,6 +161,7 @@ TEST(Program, StartsInOrderAndReachesTheFrontEnd) {
                                          "attribute allocator",
                                          "platform",
                                          "globals (actions)",
+                                         "damage",
                                          "disc archive",
                                          "pointer lists",
                                          "input recording",
@@ -542,6 +543,8 @@ TEST(Program, HelpListsTheSwitchesAndTheExitStatuses) {
     ProgramRun r = RunProgram("--help");
     EXPECT_EQ(r.Status, 0);
     EXPECT_NE(Find(r.Output, "--SkipFETrackNumber"), std::string::npos);
+    for (const char *damage : {"--SkipFEDamageEnabled", "--g_AttachmentInPhysics", "--StartSmokeTest"})
+        EXPECT_NE(Find(r.Output, damage), std::string::npos) << damage;
     EXPECT_NE(Find(r.Output, "--disc"), std::string::npos);
     EXPECT_NE(Find(r.Output, "--list-registrations"), std::string::npos);
     EXPECT_NE(Find(r.Output, "--frames 0: no frame limit"), std::string::npos) << r.Output;

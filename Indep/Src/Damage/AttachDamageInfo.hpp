@@ -28,3 +28,21 @@ struct AttachDamageInfoList {
     }
 };
 static_assert(sizeof(AttachDamageInfoList) == 32);
+
+// The damage of one attachment slot.
+struct AttachDamageInfo {
+    uint8_t mPrevFlags = 0;
+    uint8_t mFlags = 0;
+    int16_t mSlotID = 0;
+    float mPrevAmount = 0.0f;
+    float mAmount = 0.0f;
+    float mPosition[3] = {};
+
+    // Everything but the slot.
+    void Clear() {
+        const int16_t slot = mSlotID;
+        *this = AttachDamageInfo{};
+        mSlotID = slot;
+    }
+};
+static_assert(sizeof(AttachDamageInfo) == 24);

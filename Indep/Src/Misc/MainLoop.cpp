@@ -1,5 +1,6 @@
 #include "Misc/MainLoop.hpp"
 
+#include "Damage/DamagePublic.hpp"
 #include "Host/kernel/Scratchpad.hpp"
 
 #include "generated/Events/EAnimUpdate.hpp"
@@ -128,6 +129,7 @@ void MainLoop(int hardware_ms_fix) {
     HandleTrackStreamerLoadingBar();
     if (!Tweak_FullSpeedMode || Tweak_DisplayFrameInFullSpeedMode)
         Main_DisplayFrame();
+    DamagePublic::Update();
     Sim::CaptureProfile();
     VerifyRideroChecksum();
     AdvanceWorldTime();

@@ -1,5 +1,6 @@
 #include "Misc/Startup.hpp"
 
+#include "Damage/DamagePublic.hpp"
 #include "AttribSys/AttribAlloc.hpp"
 #include "Frontend/FEManager.hpp"
 #include "Frontend/Localization/Localize.hpp"
@@ -86,6 +87,8 @@ int EmergencySaveMemory = 0;
 int SkipFETrackDirection = 0;
 int SkipFEPoint2Point = 0;
 int SkipFEDamageEnabled = 1;
+int g_AttachmentInPhysics = 1;
+int StartSmokeTest = 0;
 int SkipFESlotcarRace = 0;
 int SkipFETractionControlLevel = -1;
 int SkipFEAntiLockBrakesLevel = -1;
@@ -144,6 +147,10 @@ const ConfigSwitch kSwitches[] = {
     {"AllContentUnlocked", ConfigSwitch::BOOL, &AllContentUnlocked, "all content unlocked", 0, 1},
     {"EmergencySaveMemory", ConfigSwitch::INT, &EmergencySaveMemory, "smaller car-loader and streamer pools",
      0, 1},
+    {"SkipFEDamageEnabled", ConfigSwitch::INT, &SkipFEDamageEnabled, "cars announce their damage", 0, 1},
+    {"g_AttachmentInPhysics", ConfigSwitch::INT, &g_AttachmentInPhysics,
+     "the physics' attachment system announces damage", 0, 1},
+    {"StartSmokeTest", ConfigSwitch::INT, &StartSmokeTest, "smoke test: collisions do no damage", 0, 1},
     {"SkipFERaceID", ConfigSwitch::TEXT, SkipFERaceID, "race of the direct race (a name)", 0, 0},
     {"SkipFEPlayerCar", ConfigSwitch::TEXT, SkipFEPlayerCar, "car of player 1 in the direct race", 0, 0},
     {"SkipFEPlayer2Car", ConfigSwitch::TEXT, SkipFEPlayer2Car, "car of player 2", 0, 0},
@@ -397,6 +404,8 @@ void InitializeEverything(int argc, char **argv) {
     FirstBreakpoint();
     Step("globals (actions)");
     InitGlobals();
+    Step("damage");
+    DamagePublic::Init();
     BuildRegion::IsAmerica();
     Step("disc archive");
     InitDisculator();

@@ -42,6 +42,8 @@ extern char SkipFEPlayer4Car[kSkipFENameSize];
 extern int SkipFETrackDirection;
 extern int SkipFEPoint2Point;
 extern int SkipFEDamageEnabled;
+extern int g_AttachmentInPhysics;
+extern int StartSmokeTest;
 extern int SkipFESlotcarRace;
 extern int SkipFEDisableTraffic;
 extern int SkipFEDisableCops;

@@ -76,6 +76,8 @@ struct VehicleParams : Sim::Param {
     static UCrc32 TypeName();
 };
 
+class IAttachmentSystem;
+
 class PVehicle : public PhysicsObject,
                  public bTNode<PVehicle>,
                  public IVehicle,
@@ -345,7 +347,7 @@ private:
     Physics::Info::CorrectedPerformance mPerformance;
     bool mPerformanceValid;
     const char *mCacheName;
-    void *mAttachmentSystem; // no part-detachment system yet
+    IAttachmentSystem *mAttachmentSystem; // owned; null for ghosts and physics-only cars
     bool mPhysicsOnly;
     HSIMTASK mAttachmentSystemUpdate;
     int mSavedDriverAidLevel[NUM_DRIVER_AIDS];

@@ -1,6 +1,7 @@
 // Which behaviour class fills each mechanic of a car, loading them in
 // order, overrides, and the interfaces the vehicle keeps of its behaviours.
 
+#include "Damage/DamagePublic.hpp"
 #include "Database/DAL/DALManager.hpp"
 #include "Interfaces/Simables/IAI.hpp"
 #include "Interfaces/Simables/IArticulatedVehicle.hpp"
@@ -124,7 +125,9 @@ void PVehicle::LoadBehaviors(const UMath::Vector3 &initPos, const UMath::Matrix4
                          CollisionMaskFor(mDriverClass));
     LoadBehavior(Key(BEHAVIOR_MECHANIC_RIGIDBODY), LookupBehaviorSignature(BEHAVIOR_MECHANIC_RIGIDBODY),
                  body);
-    // No part-detachment system exists yet; mAttachmentSystem stays null.
+    // Before the damage behaviour, which hands the system the car's collisions.
+    if (!mAttachmentSystem && mDriverClass != DRIVER_GHOST && !mPhysicsOnly)
+        mAttachmentSystem = DamagePublic::CreateAttachmentSystem(this);
 
     EngineParams engine;
     SuspensionParams suspension;

@@ -7,6 +7,7 @@
 #include "AI/common/AITarget.hpp"
 #include "AttribSys/AttribHash.hpp"
 #include "Camera/CameraAI.hpp"
+#include "Damage/DamagePublic.hpp"
 #include "Generated/AttribSys/vehicle.hpp"
 #include "Interfaces/SimModels/IModel.hpp"
 #include "Interfaces/Simables/IArticulatedVehicle.hpp"
@@ -268,6 +269,8 @@ PVehicle::~PVehicle() {
     }
     bTNode<PVehicle>::Remove();
     CameraAI::RemoveAvoidable(GetIBody());
+    if (mAttachmentSystem)
+        DamagePublic::DeleteAttachmentSystem(static_cast<AttachmentSystemBase *>(mAttachmentSystem));
     mAttachmentSystem = nullptr;
     mAttributes.Unmodify();
     if (Attrib::Database::sThis)

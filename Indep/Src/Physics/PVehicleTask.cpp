@@ -1,7 +1,11 @@
 // A car's per-tick work: the task dispatch, its own simulation step before
 // its behaviours', the light task and the dynamometer switch.
 
+#include <cstring>
+
 #include "Animation/AnimScene.hpp"
+#include "Damage/IAttachmentSystem.hpp"
+#include "Nokra/bMatrix.hpp"
 #include "Interfaces/Simables/IAI.hpp"
 #include "Interfaces/Simables/IDamageable.hpp"
 #include "Interfaces/Simables/IEffects.hpp"
@@ -30,8 +34,18 @@ bool PVehicle::OnTask(HSIMTASK task, float dT) {
         OnTaskFX(dT);
         return true;
     }
-    if (task == mAttachmentSystemUpdate)
-        return true; // no part-detachment system yet
+    if (task == mAttachmentSystemUpdate) {
+        if (mAttachmentSystem) {
+            UMath::Matrix4 m;
+            GetTransform(m);
+            bMatrix4 transform;
+            std::memcpy(&transform, &m, sizeof(transform));
+            IAttachmentSystem::UpdateMode mode =
+                mAttachmentSystem->IsPlayback() ? IAttachmentSystem::PLAYBACK : IAttachmentSystem::NORMAL;
+            mAttachmentSystem->Update(&transform, dT, &mode);
+        }
+        return true;
+    }
     return PhysicsObject::OnTask(task, dT);
 }
 
