@@ -237,18 +237,28 @@ void SimpleRigidBody::Update(float dT, void *workspace) {
     for (SimCollisionMap &map : mCollisionMap)
         map = SimCollisionMap{};
     mNoMap = SimCollisionMap{};
+    // The full bodies in the model, gathered once for all light bodies.
+    FullBodies full;
+    bNode *fullEnd = RigidBody::TheRigidBodies.EndOfList();
+    for (bNode *n = fullEnd->Next; n != fullEnd && full.count < SimCollisionMap::kNumRigidBodies;
+         n = n->Next) {
+        const RigidBody &b = *static_cast<const RigidBody *>(n);
+        if (b.IsModeling())
+            full.body[full.count++] = &b;
+    }
+    // Each light pair once, in list order.
+    SimpleRigidBody *light[kMaxBodies];
+    unsigned int lightCount = 0;
     for (bNode *n = end->Next; n != end; n = n->Next) {
         SimpleRigidBody &s = *static_cast<SimpleRigidBody *>(n);
         if (s.CanCollideWithRB())
-            s.DoRBCollisions(dT);
-        if (!s.CanCollideWithSRB())
-            continue;
-        for (bNode *o = n->Next; o != end; o = o->Next) {
-            SimpleRigidBody &other = *static_cast<SimpleRigidBody *>(o);
-            if (other.CanCollideWithSRB())
-                s.DoSRBCollisions(other);
-        }
+            s.DoRBCollisions(dT, full);
+        if (s.CanCollideWithSRB() && lightCount < kMaxBodies)
+            light[lightCount++] = &s;
     }
+    for (unsigned int i = 0; i < lightCount; ++i)
+        for (unsigned int j = i + 1; j < lightCount; ++j)
+            light[i]->DoSRBCollisions(*light[j]);
     ScratchPtr<Volatile, kMaxBodies>::Pop();
 }
 
@@ -302,7 +312,7 @@ void SimpleRigidBody::DoSRBCollisions(SimpleRigidBody &other) {
     SetBit(mCollisionMap[them.index], SimCollisionMap::kNumRigidBodies + me.index);
 }
 
-void SimpleRigidBody::DoRBCollisions(float dT) {
+void SimpleRigidBody::DoRBCollisions(float dT, const FullBodies &full) {
     const Volatile &me = *mData;
     const float r = TestRadius(me.radius);
     const UVector3 step = UVector3(me.linearVel) * dT;
@@ -318,11 +328,8 @@ void SimpleRigidBody::DoRBCollisions(float dT) {
         mine.Set(m, me.position, half, Sim::Collision::SHAPE_BOX, step);
         swept = true;
     }
-    bNode *end = RigidBody::TheRigidBodies.EndOfList();
-    for (bNode *n = end->Next; n != end; n = n->Next) {
-        const RigidBody &b = *static_cast<const RigidBody *>(n);
-        if (!b.IsModeling())
-            continue;
+    for (unsigned int i = 0; i < full.count; ++i) {
+        const RigidBody &b = *full.body[i];
         const RigidBody::State &bs = b.GetState();
         const float travel = swept ? (UVector3(me.linearVel) - bs.linearVel).Magnitude() * dT : 0.0f;
         const UVector3 apart = UVector3(me.position) - bs.position;

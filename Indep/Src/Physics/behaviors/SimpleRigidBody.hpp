@@ -15,6 +15,8 @@
 #include "Sim/common/SimParam.hpp"
 #include "UMath/UMath.hpp"
 
+class RigidBody;
+
 // The creation record of a light body; the referenced values must live until
 // the body is built.
 struct RBSimpleParams : Sim::Param {
@@ -164,7 +166,12 @@ public:
 
 private:
     void DoIntegration(float dT);
-    void DoRBCollisions(float dT);
+    // The full bodies in the model this tick.
+    struct FullBodies {
+        const RigidBody *body[SimCollisionMap::kNumRigidBodies];
+        unsigned int count = 0;
+    };
+    void DoRBCollisions(float dT, const FullBodies &full);
     void DoSRBCollisions(SimpleRigidBody &other);
     bool Slotted() const { return mData->index != kNoIndex; }
 
