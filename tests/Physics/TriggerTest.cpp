@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <functional>
 #include <memory>
 #include <string>
 #include <utility>
@@ -40,8 +41,11 @@ struct Noted : GTrigger {
     explicit Noted(Fired &fired) : GTrigger(0x7A7A0001u), mFired(fired) {}
     void NotifySimableTrigger(ISimable *s, int stimulus) override {
         mFired.emplace_back(s->GetInstanceHandle(), stimulus);
+        if (mThen)
+            mThen();
     }
     Fired &mFired;
+    std::function<void()> mThen;
 };
 
 struct Gameplay : GManagerBase {
@@ -365,6 +369,52 @@ TEST_F(Triggers, TriggersNearAPointAndTheirGridPlaces) {
     WTriggerManager::fgTriggerManager->GetIntersectingTriggers(UMath::Vector3(kAt.x + 60.0f, 0, kAt.z), 3.0f,
                                                                found);
     EXPECT_TRUE(found.empty());
+}
+
+// The gameplay trigger is told while the pass runs; it may take triggers away.
+TEST_F(Triggers, AHandlerMayRemoveTriggersWhileThePassRuns) {
+    Trigger(kTriggerShape_Sphere, kAt, UMath::Vector3(2, 2, 2), kOn, 2.0f);
+    Trigger(kTriggerShape_Sphere, kAt, UMath::Vector3(2, 2, 2), kOn, 2.0f);
+    IRigidBody *body = Full(kAt);
+    ASSERT_NE(body, nullptr);
+    mNoted.mThen = [this] {
+        for (WTrigger *t : mTriggers)
+            WCollisionAssets::Get().RemoveTrigger(t);
+        mTriggers.clear();
+    };
+    EXPECT_EQ(Pass().size(), 1u) << "the second was gone before its turn";
+    EXPECT_TRUE(Pass().empty());
+    // Leaving: the first exit's handler removes the trigger of the next record.
+    for (int i = 0; i < 3; ++i)
+        Trigger(kTriggerShape_Sphere, kAt, UMath::Vector3(2, 2, 2), kOn | kTriggerFlag_FireOnExit, 2.0f);
+    std::vector<WTrigger *> order = mTriggers;
+    std::sort(order.begin(), order.end(),
+              [](const WTrigger *x, const WTrigger *y) { return bArenaOffset(x) < bArenaOffset(y); });
+    mNoted.mThen = nullptr;
+    Pass();
+    ASSERT_EQ(WTriggerManager::fgTriggerManager->NumFireOnExit(), 3u);
+    bool removed = false;
+    mNoted.mThen = [this, &order, &removed] {
+        if (removed)
+            return;
+        removed = true;
+        WCollisionAssets::Get().RemoveTrigger(order[1]);
+        mTriggers.erase(std::find(mTriggers.begin(), mTriggers.end(), order[1]));
+    };
+    body->SetPosition(UMath::Vector3(kAt.x, kAt.y + 40.0f, kAt.z));
+    EXPECT_EQ(Pass().size(), 2u);
+    EXPECT_EQ(WTriggerManager::fgTriggerManager->NumFireOnExit(), 0u);
+    // A one-shot trigger that takes itself away as it fires.
+    WTrigger *once =
+        Trigger(kTriggerShape_Sphere, kAt, UMath::Vector3(2, 2, 2), kOn | kTriggerFlag_OneShot, 2.0f);
+    body->SetPosition(kAt);
+    mNoted.mThen = [this, once] {
+        WCollisionAssets::Get().RemoveTrigger(once);
+        mTriggers.erase(std::find(mTriggers.begin(), mTriggers.end(), once));
+    };
+    EXPECT_EQ(Pass().size(), 1u);
+    mNoted.mThen = nullptr;
+    EXPECT_TRUE(Pass().empty());
 }
 
 TEST(TriggersWithoutAWorld, AskingLeavesTheListAsItWas) {

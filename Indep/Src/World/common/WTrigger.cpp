@@ -78,6 +78,8 @@ bool WTrigger::UpdatePos(const UMath::Vector3 &newPos, uint32_t triggerInd) {
 }
 
 void WTrigger::FireEvents(HSIMABLE hSimable) {
+    // What the event does at once may remove this trigger from the world.
+    const bool registered = WCollisionAssets::Get().HasTrigger(this);
     if (EventSys::StaticData *event = fEvent.get()) {
         EventSys::DynamicData d{};
         d.fPosition = UMath::Vector4(fPosRadius.x, fPosRadius.y, fPosRadius.z, 1.0f);
@@ -86,6 +88,8 @@ void WTrigger::FireEvents(HSIMABLE hSimable) {
             WTriggerManager::fgTriggerManager ? WTriggerManager::fgTriggerManager->fProcessingStimulus : 0;
         d.fhSimable = hSimable;
         EventSys::FireEvent(event, &d, false);
+        if (registered && !WCollisionAssets::Get().HasTrigger(this))
+            return;
     }
     if (fFlags & kTriggerFlag_OneShot)
         Disable();

@@ -94,6 +94,7 @@ WTriggerManager::WTriggerManager()
     : fSilencableEnabled(true), fProcessingStimulus(kStimulus_None), fgFireOnExitList(new FireOnExitList()),
       fIterCount(0) {
     fNodes.reserve(64);
+    fFound.reserve(64);
 }
 
 WTriggerManager::~WTriggerManager() {
@@ -139,9 +140,16 @@ void WTriggerManager::ForNearbyTriggers(const UMath::Vector3 &pt, float radius, 
     if (!grid)
         return;
     const WCollisionAssets &assets = WCollisionAssets::Get();
-    fNodes.clear();
-    fNodes.reserve(64);
-    grid->FindNodes(pt, radius, fNodes);
+    // A handler told at once may ask again, or remove triggers: a nested
+    // call walks lists of its own, and the grid walk is over before anything fires.
+    UTL::FastVector<unsigned int> ownNodes;
+    WTriggerList ownFound;
+    const bool nested = fDepth++ > 0;
+    UTL::FastVector<unsigned int> &nodes = nested ? ownNodes : fNodes;
+    WTriggerList &found = nested ? ownFound : fFound;
+    nodes.clear();
+    found.clear();
+    grid->FindNodes(pt, radius, nodes);
     auto consider = [&](uint32_t tag) {
         // Only tags that name a trigger of the set are followed: island data
         // may carry any number there.
@@ -149,9 +157,9 @@ void WTriggerManager::ForNearbyTriggers(const UMath::Vector3 &pt, float radius, 
         if (!t || t->fIterStamp == fIterCount)
             return;
         t->fIterStamp = fIterCount;
-        visit(*t);
+        found.push_back(t);
     };
-    for (unsigned int index : fNodes) {
+    for (unsigned int index : nodes) {
         const WGridNode *node = grid->Node(index);
         if (!node)
             continue;
@@ -163,6 +171,11 @@ void WTriggerManager::ForNearbyTriggers(const UMath::Vector3 &pt, float radius, 
                 if (l->fElem.fType == WGrid_kTrigger)
                     consider(l->fElem.fInd);
     }
+    const unsigned int fired = fFireCount;
+    for (WTrigger *t : found)
+        if (fFireCount == fired || assets.HasTrigger(t))
+            visit(*t);
+    --fDepth;
 }
 
 void WTriggerManager::Update(float dT) {
@@ -195,8 +208,17 @@ void WTriggerManager::Update(float dT) {
             continue;
         }
         it = fgFireOnExitList->erase(it);
-        rec.mTrigger->FireEvents(rec.mhSimable);
+        // What the event does may change the set: go on from the next record by its key.
+        const bool more = it != fgFireOnExitList->end();
+        const FireOnExitRec next = more ? *it : rec;
+        Fire(*rec.mTrigger, rec.mhSimable);
+        it = more ? fgFireOnExitList->lower_bound(next) : fgFireOnExitList->end();
     }
+}
+
+void WTriggerManager::Fire(WTrigger &trig, HSIMABLE hSimable) {
+    ++fFireCount;
+    trig.FireEvents(hSimable);
 }
 
 void WTriggerManager::ProcessRB(const IRigidBody &rBody, float dT) {
@@ -277,10 +299,10 @@ void WTriggerManager::SubmitForFire(WTrigger &trig, HSIMABLE hSimable) {
         if (FindSimable(hSimable) && fgFireOnExitList)
             fgFireOnExitList->insert(FireOnExitRec{&trig, hSimable});
         else
-            trig.FireEvents(hSimable);
+            Fire(trig, hSimable);
     }
     if ((trig.fFlags & kTriggerFlag_FireOnEntry) || !onExit)
-        trig.FireEvents(hSimable);
+        Fire(trig, hSimable);
 }
 
 void WTriggerManager::GetIntersectingTriggers(const UMath::Vector3 &pt, float radius,

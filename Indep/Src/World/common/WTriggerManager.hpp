@@ -77,6 +77,10 @@ private:
     // The triggers of the grid nodes within radius of pt, each once in this pass.
     template <typename Visit> void ForNearbyTriggers(const UMath::Vector3 &pt, float radius, Visit visit);
     void Process(const IRigidBody &body, bool simple, float dT);
+    void Fire(WTrigger &trig, HSIMABLE hSimable);
 
     UTL::FastVector<unsigned int> fNodes;
+    WTriggerList fFound;
+    int fDepth = 0;
+    unsigned int fFireCount = 0;
 };
