@@ -258,6 +258,9 @@ TEST_F(AttachmentSystem, IgnoredCollisions) {
     EXPECT_TRUE(gHeard.empty());
     // An owner that is no car changes nothing, upside down or not.
     Thing *prop = new Thing("unordered");
+    const UMath::Vector3 zero(0, 0, 0), moment(1, 1, 1), half(0.5f, 0.5f, 0.5f);
+    RBComplexParams p(zero, zero, zero, UMath::Matrix4::kIdentity, 20.0f, moment, half, true, nullptr, 0);
+    ASSERT_NE(prop->LoadBehavior(kBody, kRigidBody, p), nullptr);
     IAttachmentSystem *lone = DamagePublic::CreateAttachmentSystem(prop);
     lone->OnCollision(Hit(prop->GetInstanceHandle(), HSIMABLE{}, Sim::Collision::WORLD, closing, n));
     EXPECT_EQ(lone->GetCarDamageValue(), 0.0f);
