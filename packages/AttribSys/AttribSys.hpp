@@ -430,3 +430,10 @@ constexpr uint32_t kDefaultDataAreaSize = 1368;
 const void *DefaultDataArea(uint32_t size);
 
 } // namespace Attrib
+
+// Told when one of a tuning collection's attributes changes at run time.
+class IAttributeable {
+public:
+    virtual ~IAttributeable() = default;
+    virtual void OnAttributeChange(const Attrib::Collection *collection, unsigned int key) = 0;
+};

@@ -29,7 +29,7 @@ extern float EBrake180Speed;
 extern int Tweak_SimulateSurfaceTypes;
 extern int Tweak_WantDraftingEffect;
 
-class ChassisHuman : public Chassis, public Sim::Collision::IListener {
+class ChassisHuman : public Chassis, public Sim::Collision::IListener, public IAttributeable {
 public:
     // The tick's slip-to-grip state. Kept per chassis: one player's slide
     // must not pull another player's car back into grip.
@@ -56,7 +56,7 @@ public:
         return GetRideHeight(wheel);
     }
     void SetAttributes(const Attrib::Gen::pvehicle &attributes) override;
-    void OnAttributeChange(const Attrib::Collection *, unsigned int) {}
+    void OnAttributeChange(const Attrib::Collection *, unsigned int) override {}
     void OnCollision(const Sim::Collision::Info &info) override;
 
     // IChassis

@@ -15,7 +15,7 @@ class IRigidBody;
 // Inertia of a wheel spinning in the air.
 extern float WheelMomentOfInertia;
 
-class ChassisSimple : public Chassis, public Sim::Collision::IListener {
+class ChassisSimple : public Chassis, public Sim::Collision::IListener, public IAttributeable {
 public:
     class Tire : public Wheel {
     public:
@@ -94,7 +94,7 @@ public:
     void OnTaskSimulate(float dT) override;
     void OnBehaviorChange(const UCrc32 &mechanic) override;
     void OnCollision(const Sim::Collision::Info &info) override;
-    void OnAttributeChange(const Attrib::Collection *, unsigned int) {}
+    void OnAttributeChange(const Attrib::Collection *, unsigned int) override {}
 
     // IChassis
     float GetWheelTraction(unsigned int w) const override { return mTires[w & 3]->mTraction; }

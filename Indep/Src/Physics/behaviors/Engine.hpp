@@ -49,6 +49,7 @@ float Engine_SmoothRPM(bool shifting, GearID gear, float dT, float current, floa
 class Engine : public VehicleBehavior,
                public ITransmission,
                public IEngine,
+               public IAttributeable,
                public IInductable,
                public ITiptronic,
                public IRaceEngine,
@@ -99,7 +100,7 @@ public:
     void Reset() override;
     void OnTaskSimulate(float dT) override;
     void OnBehaviorChange(const UCrc32 &mechanic) override;
-    void OnAttributeChange(const Attrib::Collection *, unsigned int) {}
+    void OnAttributeChange(const Attrib::Collection *, unsigned int) override {}
 
     // IEngine
     Rpm GetRPM() const override { return mRPM; }
