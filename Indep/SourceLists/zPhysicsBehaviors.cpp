@@ -9,6 +9,9 @@
 #include "Physics/behaviors/DamageVehicle.hpp"
 #include "Physics/behaviors/EffectsSmackable.hpp"
 #include "Physics/behaviors/Engine.hpp"
+#include "Physics/behaviors/RBCop.hpp"
+#include "Physics/behaviors/RBGhost.hpp"
+#include "Physics/behaviors/RBTractor.hpp"
 #include "Physics/behaviors/RBVehicle.hpp"
 #include "Physics/behaviors/RigidBody.hpp"
 #include "Physics/behaviors/SimpleRigidBody.hpp"
@@ -20,6 +23,10 @@ namespace {
 
 Behavior::Prototype gRigidBody(UCrc32(EventSys::Hash32("RigidBody")), &RigidBody::Construct);
 Behavior::Prototype gRBVehicle(UCrc32(EventSys::Hash32("RBVehicle")), &RBVehicle::Construct);
+Behavior::Prototype gRBTractor(UCrc32(EventSys::Hash32("RBTractor")), &RBTractor::Construct);
+Behavior::Prototype gRBTrailer(UCrc32(EventSys::Hash32("RBTrailer")), &RBTrailer::Construct);
+Behavior::Prototype gRBCop(UCrc32(EventSys::Hash32("RBCop")), &RBCop::Construct);
+Behavior::Prototype gRBGhost(UCrc32(EventSys::Hash32("RBGhost")), &RBGhost::Construct);
 Behavior::Prototype gSimpleRigidBody(UCrc32(EventSys::Hash32("SimpleRigidBody")),
                                      &SimpleRigidBody::Construct);
 Behavior::Prototype gChassisSimple(UCrc32(EventSys::Hash32("ChassisSimple")), &ChassisSimple::Construct);

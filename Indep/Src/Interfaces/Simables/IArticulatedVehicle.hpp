@@ -14,6 +14,9 @@ public:
 
     // The trailer's vehicle, or null.
     virtual IVehicle *GetTrailer() const = 0;
+    // Joins (true) or lets go of the trailer.
+    virtual void SetHitch(bool hitched) = 0;
     // Puts the trailer behind the tractor; false when it cannot.
     virtual bool Pose() = 0;
+    virtual bool IsHitched() const = 0;
 };
