@@ -1,13 +1,24 @@
-// The unit of the rigid-body and chassis behaviours: their factory records,
-// "RigidBody" first, and the simulation subsystem "RigidBody". The other
-// vehicle behaviours join in their places when they exist.
+// The unit of the rigid-body and vehicle behaviours. Its initialiser puts
+// them into service in a fixed order: the simulation subsystem "RigidBody",
+// then the 28 behaviour classes by name, "RigidBody" first, so that the
+// factory's list starts at "SpikeStrip". The initialiser runs from the
+// unit's static initialisation and again, doing nothing, from start-up, so
+// that the program always links the unit.
 
+#include <bit>
+#include <cstdint>
+#include <new>
+
+#include "Misc/Startup.hpp"
 #include "Physics/Behavior.hpp"
 #include "Physics/behaviors/ChassisHuman.hpp"
 #include "Physics/behaviors/ChassisSimple.hpp"
+#include "Physics/behaviors/ChassisSpline.hpp"
 #include "Physics/behaviors/DamagePhysics.hpp"
 #include "Physics/behaviors/DamageVehicle.hpp"
+#include "Physics/behaviors/DrawVehicle.hpp"
 #include "Physics/behaviors/EffectsSmackable.hpp"
+#include "Physics/behaviors/EffectsVehicle.hpp"
 #include "Physics/behaviors/Engine.hpp"
 #include "Physics/behaviors/RBCop.hpp"
 #include "Physics/behaviors/RBGhost.hpp"
@@ -15,31 +26,85 @@
 #include "Physics/behaviors/RBVehicle.hpp"
 #include "Physics/behaviors/RigidBody.hpp"
 #include "Physics/behaviors/SimpleRigidBody.hpp"
+#include "Physics/behaviors/VehicleServices.hpp"
 #include "Sim/common/SimSubSystem.hpp"
 #include "UCOM/UCOMFactory.hpp"
 #include "eventsys/EventHash.hpp"
 
+uintptr_t gStart_zPhysicsBehaviors = 0;
+uintptr_t gEnd_zPhysicsBehaviors = 0;
+InstructionRange gConstructors_zPhysicsBehaviors = {0, 0, nullptr};
+
 namespace {
 
-Behavior::Prototype gRigidBody(UCrc32(EventSys::Hash32("RigidBody")), &RigidBody::Construct);
-Behavior::Prototype gRBVehicle(UCrc32(EventSys::Hash32("RBVehicle")), &RBVehicle::Construct);
-Behavior::Prototype gRBTractor(UCrc32(EventSys::Hash32("RBTractor")), &RBTractor::Construct);
-Behavior::Prototype gRBTrailer(UCrc32(EventSys::Hash32("RBTrailer")), &RBTrailer::Construct);
-Behavior::Prototype gRBCop(UCrc32(EventSys::Hash32("RBCop")), &RBCop::Construct);
-Behavior::Prototype gRBGhost(UCrc32(EventSys::Hash32("RBGhost")), &RBGhost::Construct);
-Behavior::Prototype gSimpleRigidBody(UCrc32(EventSys::Hash32("SimpleRigidBody")),
-                                     &SimpleRigidBody::Construct);
-Behavior::Prototype gChassisSimple(UCrc32(EventSys::Hash32("ChassisSimple")), &ChassisSimple::Construct);
-Behavior::Prototype gChassisHuman(UCrc32(EventSys::Hash32("ChassisHuman")), &ChassisHuman::Construct);
-Behavior::Prototype gEngine(UCrc32(EventSys::Hash32("Engine")), &Engine::Construct);
-Behavior::Prototype gDamageVehicle(UCrc32(EventSys::Hash32("DamageVehicle")), &DamageVehicle::Construct);
-Behavior::Prototype gDamageRacer(UCrc32(EventSys::Hash32("DamageRacer")), &DamageRacer::Construct);
-Behavior::Prototype gDamageCopCar(UCrc32(EventSys::Hash32("DamageCopCar")), &DamageCopCar::Construct);
-Behavior::Prototype gDamagePhysics(UCrc32(EventSys::Hash32("DamagePhysics")), &DamagePhysics::Construct);
-Behavior::Prototype gEffectsSmackable(UCrc32(EventSys::Hash32("EffectsSmackable")),
-                                      &EffectsSmackable::Construct);
+// The unit's copies: the smallest normal float and its inverse.
+float kFloatScaleUp = 0.0f;
+float kFloatScaleDown = 0.0f;
+bool gInitialized = false;
 
-Sim::SubSystem gRigidBodySubSystem("RigidBody", &RigidBody::InitRigidBodySystem,
-                                   &RigidBody::ShutdownRigidBodySystem);
+void Register(Behavior::Prototype *&slot, const char *name, Behavior::Constructor construct) {
+    // Records live for the program's life, in registration order.
+    alignas(Behavior::Prototype) static unsigned char storage[28][sizeof(Behavior::Prototype)];
+    static int used = 0;
+    slot = new (storage[used++]) Behavior::Prototype(UCrc32(EventSys::Hash32(name)), construct);
+}
+
+Behavior::Prototype *gPrototypes[28];
+
+void EndOfInitializer();
+
+} // namespace
+
+void InitzPhysicsBehaviors() {
+    if (gInitialized)
+        return;
+    gInitialized = true;
+    kFloatScaleUp = std::bit_cast<float>(0x00800000u);
+    kFloatScaleDown = std::bit_cast<float>(0x7E800000u);
+    gStart_zPhysicsBehaviors = reinterpret_cast<uintptr_t>(&InitzPhysicsBehaviors);
+
+    static Sim::SubSystem rigidBodySystem("RigidBody", &RigidBody::InitRigidBodySystem,
+                                          &RigidBody::ShutdownRigidBodySystem);
+    int n = 0;
+    Register(gPrototypes[n++], "RigidBody", &RigidBody::Construct);
+    Register(gPrototypes[n++], "SimpleRigidBody", &SimpleRigidBody::Construct);
+    Register(gPrototypes[n++], "RBVehicle", &RBVehicle::Construct);
+    Register(gPrototypes[n++], "RBTractor", &RBTractor::Construct);
+    Register(gPrototypes[n++], "RBTrailer", &RBTrailer::Construct);
+    Register(gPrototypes[n++], "RBCop", &RBCop::Construct);
+    Register(gPrototypes[n++], "RBGhost", &RBGhost::Construct);
+    Register(gPrototypes[n++], "EffectsVehicle", &EffectsVehicle::Construct);
+    Register(gPrototypes[n++], "EffectsCar", &EffectsCar::Construct);
+    Register(gPrototypes[n++], "EffectsPlayer", &EffectsPlayer::Construct);
+    Register(gPrototypes[n++], "EffectsSmackable", &EffectsSmackable::Construct);
+    Register(gPrototypes[n++], "EffectsFragment", &EffectsFragment::Construct);
+    Register(gPrototypes[n++], "DamageVehicle", &DamageVehicle::Construct);
+    Register(gPrototypes[n++], "DamageRacer", &DamageRacer::Construct);
+    Register(gPrototypes[n++], "DamageCopCar", &DamageCopCar::Construct);
+    Register(gPrototypes[n++], "DamagePhysics", &DamagePhysics::Construct);
+    Register(gPrototypes[n++], "ChassisSimple", &ChassisSimple::Construct);
+    Register(gPrototypes[n++], "ChassisSpline", &ChassisSpline::Construct);
+    Register(gPrototypes[n++], "ChassisHuman", &ChassisHuman::Construct);
+    Register(gPrototypes[n++], "Engine", &Engine::Construct);
+    Register(gPrototypes[n++], "DrawTraffic", &DrawTraffic::Construct);
+    Register(gPrototypes[n++], "DrawNISCar", &DrawNISCar::Construct);
+    Register(gPrototypes[n++], "DrawCopCar", &DrawCopCar::Construct);
+    Register(gPrototypes[n++], "DrawRaceCar", &DrawRaceCar::Construct);
+    Register(gPrototypes[n++], "SoundRacer", &SoundRacer::Construct);
+    Register(gPrototypes[n++], "Dynometer", &Dynometer::Construct);
+    Register(gPrototypes[n++], "ResetCar", &ResetCar::Construct);
+    Register(gPrototypes[n++], "SpikeStrip", &SpikeStrip::Construct);
+
+    gEnd_zPhysicsBehaviors = reinterpret_cast<uintptr_t>(&EndOfInitializer);
+    gConstructors_zPhysicsBehaviors = {gStart_zPhysicsBehaviors, gEnd_zPhysicsBehaviors, gGlobalConstructors};
+    gGlobalConstructors = &gConstructors_zPhysicsBehaviors;
+}
+
+namespace {
+
+void EndOfInitializer() {}
+
+// The unit's own static initialisation.
+const bool gRegistered = (InitzPhysicsBehaviors(), true);
 
 } // namespace

@@ -339,6 +339,25 @@ TEST_F(Tractors, TheHitchedTrailerSharesInvulnerability) {
     EXPECT_EQ(t->GetInvulnerability(), INVULNERABLE_FROM_PHYSICS_SWITCH);
 }
 
+TEST_F(Tractors, TheFactoryMakesEachVehicleBodyByName) {
+    struct Case {
+        const char *name;
+        bool hitch;
+    };
+    const Case cases[] = {{"RBVehicle", false},
+                          {"RBTractor", true},
+                          {"RBTrailer", false},
+                          {"RBCop", false},
+                          {"RBGhost", false}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Rig *r = Make("solo", c.name, nullptr, UMath::Vector3(0, 1, 0));
+        EXPECT_NE(r->Find<IRBVehicle>(), nullptr);
+        EXPECT_EQ(r->Find<IArticulatedVehicle>() != nullptr, c.hitch);
+        EXPECT_NE(r->Find<IVehicleCache>() != nullptr, !c.hitch);
+    }
+}
+
 TEST_F(Tractors, AGhostMeetsOnlyTheWorld) {
     Rig *ghost = Make("solo", "RBGhost", nullptr, UMath::Vector3(0, 1, 0));
     Rig *cop = Make("solo", "RBCop", nullptr, UMath::Vector3(10, 1, 0));

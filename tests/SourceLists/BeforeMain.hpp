@@ -23,6 +23,8 @@ struct State {
     const void *mRigidBodyConstruct = nullptr, *mSimpleRigidBodyConstruct = nullptr;
     bool mSimpleRigidBodyFirst = false; // registered after "RigidBody"
     const void *mVehicleSystem = nullptr;
+    std::vector<uint32_t> mBehaviorKeys; // the behaviour factory's names from its head
+    const void *mRigidBodySystem = nullptr;
     uint32_t mMechanics[11] = {};
     std::string mMechanicNames[11];
     uint32_t mSimableHandles = 0;

@@ -6,10 +6,14 @@
 #include "Input/ActionQueue.hpp"
 #include "Input/GameDevice.hpp"
 #include "Input/InputDevice.hpp"
+#include <cstring>
+
 #include "Misc/Startup.hpp"
 #include "Nokra/bStringHash.hpp"
 #include "SourceLists/BeforeMain.hpp"
 #include "UCOM/UCOMFactory.hpp"
+
+extern InstructionRange gConstructors_zPhysicsBehaviors;
 
 namespace BeforeMain {
 namespace {
@@ -81,8 +85,28 @@ TEST(MainUnit, TypeHandlersAreReadyUnderTheirTypeNames) {
     // The handler of entry 17 of the table, Attrib_RefSpec.
     EXPECT_EQ(Attrib::kTypeHandlerIds[17], Attrib::StringToKey("Attrib::RefSpec"));
     EXPECT_EQ(s.mRefSpecHandler, Attrib::kTypeHandlers[17]);
-    // No unit records code space for recycling on this platform.
-    EXPECT_EQ(s.mCodeRanges, nullptr);
+    // Only the physics behaviours' unit records its initialiser's code.
+    ASSERT_EQ(s.mCodeRanges, &gConstructors_zPhysicsBehaviors);
+    EXPECT_EQ(gConstructors_zPhysicsBehaviors.mStart, reinterpret_cast<uintptr_t>(&InitzPhysicsBehaviors));
+    EXPECT_EQ(gConstructors_zPhysicsBehaviors.mNext, nullptr);
+}
+
+} // namespace
+} // namespace BeforeMain
+
+namespace BeforeMain {
+namespace {
+
+TEST(MainUnit, RecycledCodeRangesAreDroppedWithoutAWrite) {
+    alignas(64) static unsigned char code[512];
+    std::memset(code, 0xC3, sizeof(code));
+    InstructionRange range = {reinterpret_cast<uintptr_t>(code), reinterpret_cast<uintptr_t>(code + 512),
+                              nullptr};
+    InstructionRange *list = &range;
+    ReclaimCodeSpaceForFastMem(list, 32);
+    EXPECT_EQ(list, nullptr);
+    for (unsigned char c : code)
+        ASSERT_EQ(c, 0xC3) << "the allocator wrote into the range";
 }
 
 } // namespace

@@ -48,6 +48,9 @@ void RecordPhysics(State &s) {
         }
     }
     s.mVehicleSystem = Sim::SubSystem::FindInit(UCrc32(stringhash32("VehicleSystem")));
+    s.mRigidBodySystem = Sim::SubSystem::FindInit(UCrc32(stringhash32("RigidBody")));
+    for (const Behavior::Prototype *p = Behavior::mHead; p; p = p->mTail)
+        s.mBehaviorKeys.push_back(p->mSignature.GetValue());
     for (int i = 0; i < 11; ++i) {
         s.mMechanics[i] = kMechanics[i]->GetHash32();
         s.mMechanicNames[i] = kMechanics[i]->GetString() ? kMechanics[i]->GetString() : "";
@@ -78,6 +81,28 @@ TEST(PhysicsUnit, RigidBodyBehavioursAndTheVehicleSystemAreRegistered) {
     EXPECT_STREQ(vs->mName, "VehicleSystem");
     EXPECT_EQ(vs->mSig, UCrc32(0x4E2B726Fu));
     EXPECT_EQ(Sim::SubSystem::FindRestore(UCrc32(0x4E2B726Fu)), vs);
+}
+
+TEST(PhysicsUnit, TheBehaviourListRunsFromSpikeStripToRigidBody) {
+    const State &s = Get();
+    // In registration order; the last one registered heads the list.
+    const char *const names[28] = {
+        "RigidBody",     "SimpleRigidBody", "RBVehicle",        "RBTractor",
+        "RBTrailer",     "RBCop",           "RBGhost",          "EffectsVehicle",
+        "EffectsCar",    "EffectsPlayer",   "EffectsSmackable", "EffectsFragment",
+        "DamageVehicle", "DamageRacer",     "DamageCopCar",     "DamagePhysics",
+        "ChassisSimple", "ChassisSpline",   "ChassisHuman",     "Engine",
+        "DrawTraffic",   "DrawNISCar",      "DrawCopCar",       "DrawRaceCar",
+        "SoundRacer",    "Dynometer",       "ResetCar",         "SpikeStrip",
+    };
+    ASSERT_GE(s.mBehaviorKeys.size(), 28u);
+    for (int i = 0; i < 28; ++i)
+        EXPECT_EQ(s.mBehaviorKeys[i], stringhash32(names[27 - i])) << names[27 - i];
+    ASSERT_NE(s.mRigidBodySystem, nullptr);
+    const auto *rb = static_cast<const Sim::SubSystem *>(s.mRigidBodySystem);
+    EXPECT_STREQ(rb->mName, "RigidBody");
+    EXPECT_EQ(rb->mInit, &RigidBody::InitRigidBodySystem);
+    EXPECT_EQ(rb->mRestore, &RigidBody::ShutdownRigidBodySystem);
 }
 
 // Golden keys: the lookup2 hashes of the names, worked out apart from the game.

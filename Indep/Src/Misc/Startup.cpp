@@ -265,15 +265,9 @@ void FastMemEmergencyInitialization(uint32_t &bytes, const char *&name, uint32_t
     trackingsize = 412;
 }
 
-void ReclaimCodeSpaceForFastMem(InstructionRange *&list, int blockSize) {
-    for (InstructionRange *r = list; r; r = r->mNext) {
-        uintptr_t p = (r->mStart + 63) & ~uintptr_t(63);
-        uintptr_t e = r->mEnd & ~uintptr_t(63);
-        while (p + static_cast<uintptr_t>(blockSize) <= e) {
-            gFastMem.DonateExtra(reinterpret_cast<void *>(p), static_cast<uint32_t>(blockSize));
-            p += static_cast<uintptr_t>(blockSize);
-        }
-    }
+// The listed ranges are code: on this host it is mapped read-only, so the
+// allocator must never write into it. The list is let go all the same.
+void ReclaimCodeSpaceForFastMem(InstructionRange *&list, int) {
     list = nullptr;
 }
 

@@ -76,6 +76,9 @@ struct InstructionRange {
 extern InstructionRange *gGlobalConstructors;
 extern InstructionRange *gCodeSpaceToRecycle;
 
+// The initialiser of the physics behaviours' unit; once only.
+void InitzPhysicsBehaviors();
+
 extern unsigned int TicksInitializeEverything;
 extern unsigned int TicksLoadGlobalAChunks;
 extern unsigned int TicksInitializeEverythingEnd;

@@ -282,6 +282,7 @@ int main(int argc, char **argv) {
     }
     InsertDisc(o);
     DoGlobalConstructorProfile("main");
+    InitzPhysicsBehaviors();
     char *platformArgs[1] = {argv[0]};
     InitializeEverything(1, platformArgs);
     WriteHarvilBaseAddressBeacon();
