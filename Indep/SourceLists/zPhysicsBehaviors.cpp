@@ -27,9 +27,16 @@
 #include "Physics/behaviors/RigidBody.hpp"
 #include "Physics/behaviors/SimpleRigidBody.hpp"
 #include "Physics/behaviors/VehicleServices.hpp"
+#include "Physics/behaviors/VehicleTables.hpp"
 #include "Sim/common/SimSubSystem.hpp"
 #include "UCOM/UCOMFactory.hpp"
 #include "eventsys/EventHash.hpp"
+
+Graph JumpStabilization;
+Graph SteeringErrorModelGraph;
+Graph ClutchPlayTable;
+float kOneMPH = 0.0f;
+float CounterSteerOn = 0.0f;
 
 uintptr_t gStart_zPhysicsBehaviors = 0;
 uintptr_t gEnd_zPhysicsBehaviors = 0;
@@ -41,6 +48,13 @@ namespace {
 float kFloatScaleUp = 0.0f;
 float kFloatScaleDown = 0.0f;
 bool gInitialized = false;
+
+const bVector2 JumpStabilizationGraph[3] = {{0.0f, 0.0f}, {0.4f, 0.15f}, {2.0f, 5.0f}};
+const bVector2 vSteeringErrorModelData[11] = {{-30.0f, 50.0f}, {-20.0f, 15.0f}, {-10.0f, 7.0f}, {-6.0f, 3.0f},
+                                              {-3.0f, 0.5f},   {-0.0f, 0.0f},   {3.0f, -0.5f},  {6.0f, -3.0f},
+                                              {10.0f, -7.0f},  {20.0f, -15.0f}, {30.0f, -50.0f}};
+const bVector2 ClutchPlayData[5] = {
+    {-10.0f, 1.0f}, {-7.5f, 0.96f}, {-3.5f, 0.925f}, {-0.3f, 0.875f}, {-0.05f, 0.0f}};
 
 void Register(Behavior::Prototype *&slot, const char *name, Behavior::Constructor construct) {
     // Records live for the program's life, in registration order.
@@ -82,10 +96,15 @@ void InitzPhysicsBehaviors() {
     Register(gPrototypes[n++], "DamageRacer", &DamageRacer::Construct);
     Register(gPrototypes[n++], "DamageCopCar", &DamageCopCar::Construct);
     Register(gPrototypes[n++], "DamagePhysics", &DamagePhysics::Construct);
+    JumpStabilization = Graph(JumpStabilizationGraph, 3);
     Register(gPrototypes[n++], "ChassisSimple", &ChassisSimple::Construct);
     Register(gPrototypes[n++], "ChassisSpline", &ChassisSpline::Construct);
     Register(gPrototypes[n++], "ChassisHuman", &ChassisHuman::Construct);
+    kOneMPH = 0.44703f;
+    CounterSteerOn = 13.4109f;
     Register(gPrototypes[n++], "Engine", &Engine::Construct);
+    SteeringErrorModelGraph = Graph(vSteeringErrorModelData, 11);
+    ClutchPlayTable = Graph(ClutchPlayData, 5);
     Register(gPrototypes[n++], "DrawTraffic", &DrawTraffic::Construct);
     Register(gPrototypes[n++], "DrawNISCar", &DrawNISCar::Construct);
     Register(gPrototypes[n++], "DrawCopCar", &DrawCopCar::Construct);

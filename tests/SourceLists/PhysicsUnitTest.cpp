@@ -22,6 +22,7 @@
 #include "Physics/VehicleSystem.hpp"
 #include "Physics/behaviors/RigidBody.hpp"
 #include "Physics/behaviors/SimpleRigidBody.hpp"
+#include "Physics/behaviors/VehicleTables.hpp"
 #include "Sim/common/SimSubSystem.hpp"
 #include "SourceLists/BeforeMain.hpp"
 
@@ -103,6 +104,30 @@ TEST(PhysicsUnit, TheBehaviourListRunsFromSpikeStripToRigidBody) {
     EXPECT_STREQ(rb->mName, "RigidBody");
     EXPECT_EQ(rb->mInit, &RigidBody::InitRigidBodySystem);
     EXPECT_EQ(rb->mRestore, &RigidBody::ShutdownRigidBodySystem);
+}
+
+TEST(PhysicsUnit, TheVehicleCurvesPointAtTheirData) {
+    struct Case {
+        const char *name;
+        const Graph &graph;
+        int count;
+        float x, y, at, value; // one point, and the curve's value at one place
+    } const cases[] = {
+        {"JumpStabilization", JumpStabilization, 3, 0.4f, 0.15f, 1.2f, 2.575f},
+        {"SteeringErrorModelGraph", SteeringErrorModelGraph, 11, -6.0f, 3.0f, 4.5f, -1.75f},
+        {"ClutchPlayTable", ClutchPlayTable, 5, -0.3f, 0.875f, -5.5f, 0.9425f},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_EQ(c.graph.NumPoints, c.count);
+        bool found = false;
+        for (int i = 0; i < c.count; ++i)
+            found |= c.graph.Points[i].x == c.x && c.graph.Points[i].y == c.y;
+        EXPECT_TRUE(found);
+        EXPECT_NEAR(c.graph.GetValue(c.at), c.value, 1e-5f);
+    }
+    EXPECT_EQ(kOneMPH, 0.44703f);
+    EXPECT_EQ(CounterSteerOn, 13.4109f);
 }
 
 // Golden keys: the lookup2 hashes of the names, worked out apart from the game.
