@@ -9,6 +9,12 @@
 #include <cstdint>
 #include <new>
 
+#include "AttribSys/AttribSys.hpp"
+#include "Generated/AttribSys/damagespecs.hpp"
+#include "Generated/AttribSys/nos.hpp"
+#include "Generated/AttribSys/pvehicle.hpp"
+#include "Generated/AttribSys/rigidbodyspecs.hpp"
+#include "Generated/AttribSys/vehicle.hpp"
 #include "Misc/Startup.hpp"
 #include "Physics/Behavior.hpp"
 #include "Physics/behaviors/ChassisHuman.hpp"
@@ -31,6 +37,10 @@
 #include "Sim/common/SimSubSystem.hpp"
 #include "UCOM/UCOMFactory.hpp"
 #include "eventsys/EventHash.hpp"
+
+namespace Attrib::Gen {
+class chopperspecs; // no chopper is built; only its key is kept
+}
 
 Graph JumpStabilization;
 Graph SteeringErrorModelGraph;
@@ -76,9 +86,15 @@ void InitzPhysicsBehaviors() {
     kFloatScaleUp = std::bit_cast<float>(0x00800000u);
     kFloatScaleDown = std::bit_cast<float>(0x7E800000u);
     gStart_zPhysicsBehaviors = reinterpret_cast<uintptr_t>(&InitzPhysicsBehaviors);
+    AttributeStructPtr<Attrib::Gen::pvehicle>::mAttributeClass = Attrib::StringToKey("pvehicle");
+    AttributeStructPtr<Attrib::Gen::chopperspecs>::mAttributeClass = Attrib::StringToKey("chopperspecs");
+    AttributeStructPtr<Attrib::Gen::damagespecs>::mAttributeClass = Attrib::StringToKey("damagespecs");
+    AttributeStructPtr<Attrib::Gen::vehicle>::mAttributeClass = Attrib::StringToKey("vehicle");
+    AttributeStructPtr<Attrib::Gen::nos>::mAttributeClass = Attrib::StringToKey("nos");
 
     static Sim::SubSystem rigidBodySystem("RigidBody", &RigidBody::InitRigidBodySystem,
                                           &RigidBody::ShutdownRigidBodySystem);
+    AttributeStructPtr<Attrib::Gen::rigidbodyspecs>::mAttributeClass = Attrib::StringToKey("rigidbodyspecs");
     int n = 0;
     Register(gPrototypes[n++], "RigidBody", &RigidBody::Construct);
     Register(gPrototypes[n++], "SimpleRigidBody", &SimpleRigidBody::Construct);

@@ -437,3 +437,7 @@ public:
     virtual ~IAttributeable() = default;
     virtual void OnAttributeChange(const Attrib::Collection *collection, unsigned int key) = 0;
 };
+
+// The key under which an object's attributes name its collection of
+// attribute class T; set once by the unit that uses it.
+template <class T> struct AttributeStructPtr { static inline uint32_t mAttributeClass = 0; };

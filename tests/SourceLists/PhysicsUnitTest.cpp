@@ -6,7 +6,12 @@
 
 #include <cstring>
 
+#include "Generated/AttribSys/damagespecs.hpp"
 #include "Generated/AttribSys/driver_assist.hpp"
+#include "Generated/AttribSys/nos.hpp"
+#include "Generated/AttribSys/pvehicle.hpp"
+#include "Generated/AttribSys/rigidbodyspecs.hpp"
+#include "Generated/AttribSys/vehicle.hpp"
 #include "Interfaces/Simables/IAI.hpp"
 #include "Interfaces/Simables/IDisposable.hpp"
 #include "Interfaces/Simables/IDrafter.hpp"
@@ -245,6 +250,23 @@ TEST(PhysicsUnit, TheFirstSimableHasHandleOne) {
     delete first;
     EXPECT_EQ(ISimable::InstanceCount(), 0u);
     EXPECT_EQ(PhysicsObject::GetGC().Size(), 0u);
+}
+
+TEST(PhysicsUnit, TheSubCollectionKeysAreTheClassNames) {
+    const struct {
+        uint32_t key;
+        const char *name;
+    } cases[] = {
+        {AttributeStructPtr<Attrib::Gen::pvehicle>::mAttributeClass, "pvehicle"},
+        {AttributeStructPtr<Attrib::Gen::damagespecs>::mAttributeClass, "damagespecs"},
+        {AttributeStructPtr<Attrib::Gen::vehicle>::mAttributeClass, "vehicle"},
+        {AttributeStructPtr<Attrib::Gen::nos>::mAttributeClass, "nos"},
+        {AttributeStructPtr<Attrib::Gen::rigidbodyspecs>::mAttributeClass, "rigidbodyspecs"},
+    };
+    for (const auto &c : cases) {
+        EXPECT_NE(c.key, 0u) << c.name;
+        EXPECT_EQ(c.key, Attrib::StringToKey(c.name)) << c.name;
+    }
 }
 
 } // namespace
