@@ -173,6 +173,20 @@ const Mode kMoreModes[] = {
     {PSMCT32, PSMZ32, false, kZAlways, 0, NONE, 0, 0, 0, 0, IIP, 0, 1, 0, 0, 0, 0},
     {PSMCT32, PSMZ16, false, kZGequal, kUsualBlend, NONE, 0, 0, 0, 0, IIP | ABE, 0, 1, 0, 0, 0x000000FFu, 0},
     {PSMCT24, PSMZ24, false, kZGequal, kUsualBlend, NONE, 0, 0, 0, 0, ABE, 0, 1, 0, 0, 0, 0},
+    // Textured alpha tests over a depth buffer only tested: each failure action, both filters,
+    // blended or not, decal, under a frame mask, a test that never passes.
+    {PSMCT32, PSMZ24, true, kZGequal | 1 | 5 << 1 | 0x40 << 4 | 0 << 12, kUsualBlend, T8, 1, 0,
+     kBilinear | kLcm, 0, IIP | TME | ABE, 0, 1, 0, 0, 0, 0},
+    {PSMCT32, PSMZ32, true, kZGequal | 1 | 2 << 1 | 0x60 << 4 | 1 << 12, 0, CT32, 1, 0, kLcm, 0, TME, 0, 1, 0,
+     0, 0, 0},
+    {PSMCT32, PSMZ16, true, kZGreater | 1 | 7 << 1 | 0x30 << 4 | 2 << 12, 0, T8, 1, 1, kLcm,
+     ClampBits(1, 1, 0, 0, 0, 0), IIP | TME | FST, 0, 1, 0, 0, 0, 0},
+    {PSMCT32, PSMZ24, true, kZGequal | 1 | 3 << 1 | 0x50 << 4 | 3 << 12, kUsualBlend, CT32, 1, 0,
+     kBilinear | kLcm, 0, IIP | TME | ABE, 0, 1, 0, 0, 0x00F0F00F, 0},
+    {PSMCT32, PSMZ24, true, kZGequal | 1 | 6 << 1 | 0x20 << 4 | 0 << 12,
+     1 | 0 << 2 | 2 << 4 | 2 << 6 | 0x80ull << 32, T4, 1, 0, kLcm, 0, IIP | TME | ABE, 0, 1, 0, 0, 0, 0},
+    {PSMCT32, PSMZ32, true, kZGequal | 1 | 0 << 1 | 1 << 12, kUsualBlend, T8, 1, 0, kBilinear | kLcm, 0,
+     IIP | TME | ABE, 0, 1, 1, 0, 0, 0},
 };
 
 // A mode of random fields, the reserved values of some included. Every
@@ -487,6 +501,13 @@ const uint64_t kDigests[] = {
     0x0ffa84f17011fc31ull,
     0xd97b4eb86096dac7ull,
     0xe5b0e188cac0b131ull,
+    // Textured alpha tests, depth only tested.
+    0x24caac7198676178ull,
+    0xad65f95d5cb176ecull,
+    0xc28bbf197308cd84ull,
+    0x7866f63693e165d3ull,
+    0x6477f59c4bda5efeull,
+    0xc7658e77e518f345ull,
 };
 
 TEST(GsDigest, EveryModeDrawsTheRecordedPixels) {
