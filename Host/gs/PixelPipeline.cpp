@@ -401,6 +401,9 @@ struct FastSpan {
     bool Linear, Decal, Tcc, DepthRead, DepthWrite;
     uint32_t Ztst, ZMax, Fbmsk;
     const Blending &Blend;
+    // The alpha test (depth is never written when there is one).
+    bool Ate;
+    uint32_t Atst, Aref, Afail;
 };
 
 // A run's pixels: texel coordinates, frame and depth units, depths
@@ -411,9 +414,15 @@ struct RunPixels {
     const uint32_t *Flat;
 };
 
+// An alpha test only where depth is not written: the run's depths are
+// tested before its texels are known.
+bool FastAlphaTest(const DrawSetup &d) {
+    return !d.Ate || !d.ZWrite;
+}
+
 bool FastPathApplies(const DrawSetup &d, const Span &sp, Storage frame) {
-    return d.Tme && !d.PerPixelLod && (d.Tex.Tfx == 0 || d.Tex.Tfx == 1) && !d.Fge && !d.Ate && !d.Date &&
-           frame == WORD && d.Frame->ValueBits == 32 && sp.X1 > sp.X0;
+    return d.Tme && !d.PerPixelLod && (d.Tex.Tfx == 0 || d.Tex.Tfx == 1) && !d.Fge && FastAlphaTest(d) &&
+           !d.Date && frame == WORD && d.Frame->ValueBits == 32 && sp.X1 > sp.X0;
 }
 
 // Blending in the fast path: none with no frame mask (the frame is only
@@ -439,6 +448,8 @@ void FastRun(const FastSpan &f, const DrawSetup &d, int32_t n, const RunPixels &
     const bool decal = f.Decal, tcc = f.Tcc, depthRead = f.DepthRead, depthWrite = f.DepthWrite;
     const bool pabe = b.Pabe, clamp = b.Clamp;
     const uint32_t ztst = f.Ztst, fbmsk = f.Fbmsk, bc = b.C;
+    const bool ate = f.Ate;
+    const uint32_t atst = f.Atst, aref = f.Aref, afail = f.Afail;
     const __m128i fix = b.Fix, fba = b.Fba;
     const BlendInput inA = b.A, inB = b.B, inD = b.D;
     const uint32_t *colours = px.Colour;
@@ -597,14 +608,23 @@ void FastRun(const FastSpan &f, const DrawSetup &d, int32_t n, const RunPixels &
         out = clamp ? Clamp255(out) : _mm_and_si128(out, max);
         out = Select(alphaLanes, _mm_or_si128(cs, fba), out);
         const __m128i packed = _mm_packus_epi16(out, out);
-        const uint32_t m = fbmsk;
+        uint32_t m0 = fbmsk, m1 = fbmsk;
+        if (ate) {
+            // A failed pixel keeps all, writes as if passed, or writes its colour only.
+            const uint32_t failed = afail == 1 ? 0u : (afail == 3 ? 0xFF000000u : 0xFFFFFFFFu);
+            if (!AlphaTest(atst, static_cast<uint32_t>(_mm_extract_epi16(cs, 3)), aref))
+                m0 |= failed;
+            if (!AlphaTest(atst, static_cast<uint32_t>(_mm_extract_epi16(cs, 7)), aref))
+                m1 |= failed;
+            pass[0] = pass[0] && m0 != 0xFFFFFFFFu, pass[1] = pass[1] && m1 != 0xFFFFFFFFu;
+        }
         if (pass[0]) {
-            uint32_t w = (old0 & m) | (static_cast<uint32_t>(_mm_cvtsi128_si32(packed)) & ~m);
+            uint32_t w = (old0 & m0) | (static_cast<uint32_t>(_mm_cvtsi128_si32(packed)) & ~m0);
             std::memcpy(bytes + frameUnit[i] * 4u, &w, 4);
         }
         if (pass[1]) {
             uint32_t w =
-                (old1 & m) | (static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_srli_epi64(packed, 32))) & ~m);
+                (old1 & m1) | (static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_srli_epi64(packed, 32))) & ~m1);
             std::memcpy(bytes + frameUnit[i + 1] * 4u, &w, 4);
         }
     }
@@ -805,8 +825,8 @@ void FlatSpan(const DrawSetup &d, const SpanConstants &c, const Span &sp, const 
 }
 
 FastSpan FastSpanOf(const DrawSetup &d, const SpanConstants &c) {
-    return FastSpan{d.Linear, d.Tex.Tfx == 1, d.Tex.Tcc, c.depthRead, c.zWrite,
-                    c.ztst,   c.zMax,         c.fbmsk,   c.blending};
+    return FastSpan{d.Linear, d.Tex.Tfx == 1, d.Tex.Tcc, c.depthRead, c.zWrite, c.ztst, c.zMax,
+                    c.fbmsk,  c.blending,     d.Ate,     d.Atst,      d.Aref,   d.Afail};
 }
 
 BlendKind FastBlendKind(const DrawSetup &d, const SpanConstants &c) {
@@ -1009,8 +1029,8 @@ bool PagesOf(const PsmLayout &l, uint32_t bp, uint32_t bw, const DrawSetup &d, u
 // are decoded already (drawing cannot change what is sampled) and frame
 // and depth lie in pages of their own (no pixel's depth is another's colour).
 bool Batches(const DrawSetup &d, const SpanConstants &c) {
-    if (!(d.Tme && !d.PerPixelLod && (d.Tex.Tfx == 0 || d.Tex.Tfx == 1) && !d.Fge && !d.Ate && !d.Date &&
-          c.frameStorage == WORD && d.Frame->ValueBits == 32 && d.ScanMsk < 2))
+    if (!(d.Tme && !d.PerPixelLod && (d.Tex.Tfx == 0 || d.Tex.Tfx == 1) && !d.Fge && FastAlphaTest(d) &&
+          !d.Date && c.frameStorage == WORD && d.Frame->ValueBits == 32 && d.ScanMsk < 2))
         return false;
     uint32_t f0, f1, z0, z1;
     if (!PagesOf(*d.Frame, d.Fbp, d.Fbw, d, f0, f1))
