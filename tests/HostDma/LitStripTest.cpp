@@ -18,6 +18,8 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <mutex>
 #include <vector>
@@ -391,6 +393,63 @@ TEST_F(LitStrip, MatricesEndTheLitState) {
     ASSERT_EQ(gKicks.size(), 2u);
     EXPECT_EQ(gKicks[0].Vertices[0].Rgba[0], 0u);   // lit, facing away
     EXPECT_EQ(gKicks[1].Vertices[0].Rgba[0], 128u); // unlit: full intensity
+}
+
+// Four lights of their own colours (the second one dark, so skipped), a
+// material whose powers and clamps all bite, normals all round: the colours
+// of both passes, as recorded, and spread over the range.
+TEST_F(LitStrip, FourLightsGiveTheRecordedColours) {
+    Host::Vu::SetKickReceiver(Capture);
+    float m[40] = {};
+    m[0] = 10.0f, m[1] = 20.0f, m[2] = 5.0f, m[3] = 100.0f;
+    m[4] = 200.0f, m[5] = 150.0f, m[6] = 240.0f, m[7] = 60.0f;
+    m[17] = 1.5f, m[18] = 0.7f, m[19] = 0.3f * K;
+    m[20] = 30.0f, m[21] = 40.0f, m[22] = 50.0f, m[23] = 6.0f, m[27] = -5.0f * K;
+    m[24] = 180.0f, m[25] = 220.0f, m[26] = 160.0f;
+    m[28] = 12.0f, m[29] = 24.0f, m[30] = 36.0f, m[31] = 2.0f, m[35] = -1.0f * K;
+    m[32] = 200.0f, m[33] = 100.0f, m[34] = 50.0f, m[37] = 1.3f;
+    std::memcpy(VuOf(1).Quadword(Strip::kLightMaterial), m, sizeof(m));
+    const float ambient[4] = {0.1f, 0.05f, 0.2f, 0}, sun[4] = {0.9f, 1.2f, 0.6f, 0};
+    Quad(Strip::kAmbientColour, ambient);
+    Quad(Strip::kSunColour, sun);
+    const uint32_t base = Strip::kLightContext[0];
+    const float colours[4][4] = {
+        {0.9f, 0.3f, 0.2f, 0}, {0, 0, 0, 0}, {0.2f, 0.8f, 0.4f, 0}, {0.3f, 0.3f, 1.1f, 0}};
+    // Rows: x, y, z of each light's direction in its column.
+    const float dirs[4][4] = {
+        {0.6f, 0.5f, -0.7f, 0.0f}, {0.0f, 0.7f, 0.1f, -0.6f}, {0.8f, 0.5f, 0.7f, 0.8f}, {0, 0, 0, 0}};
+    for (int i = 0; i < 4; ++i) {
+        Quad(base + i, colours[i]);
+        Quad(base + 4 + i, dirs[i]);
+        Quad(base + 9 + i, identity[i]);
+    }
+    const float eye[4] = {0.2f, 0.3f, 4, 1};
+    Quad(base + 8, eye);
+    Words(base + 13, 0, 0, 0, 0);
+    Host::Vu::RunVuProgram(1, Strip::ENTRY_LIGHT_CONTEXT_0 / 8);
+    uint64_t digest = 0xcbf29ce484222325ull;
+    uint32_t lo = 255, hi = 0;
+    for (int k = 0; k < 24; ++k) {
+        const float a = 0.27f * static_cast<float>(k), b = 0.13f * static_cast<float>(k % 7) - 0.4f;
+        const float n[3] = {std::cos(a) * std::cos(b), std::sin(b), std::sin(a) * std::cos(b)};
+        StripAt(200, {{0.1f, 0.1f, 0}, {0.1f, 0.3f, 0}, {0.3f, 0.1f, 0}, {0.3f, 0.3f, 0}}, n);
+        for (uint32_t param : {0u, uint32_t(Strip::PARAM_SPECULAR), uint32_t(Strip::PARAM_ENVMAP)}) {
+            gKicks.clear();
+            RunStrip(200, param);
+            for (const Kick &kick : gKicks)
+                for (const Kick::V &v : kick.Vertices)
+                    for (uint32_t c : v.Rgba) {
+                        digest = (digest ^ c) * 0x100000001b3ull;
+                        lo = std::min(lo, c), hi = std::max(hi, c);
+                    }
+        }
+    }
+    EXPECT_LT(lo, 40u);
+    EXPECT_GT(hi, 200u);
+    const char *print = std::getenv("TW_PRINT_DIGESTS");
+    if (print && *print == '1')
+        std::printf("four lights: 0x%016llxull\n", static_cast<unsigned long long>(digest));
+    EXPECT_EQ(digest, 0xf4ac9c0f0aee4f15ull);
 }
 
 // ---- VU0: four lanes of pixel sizes
