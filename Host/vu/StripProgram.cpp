@@ -40,6 +40,8 @@
 #include <cmath>
 #include <cstring>
 
+#include <emmintrin.h>
+
 namespace Host::Vu {
 
 namespace {
@@ -187,6 +189,9 @@ struct Lit {
 // the material, sun and ambient.
 struct LitStrip {
     float L[4][3], H[4][3], C[4][3], E[3];
+    // The lights side by side (x, y, z of each direction) and each light's
+    // channels; lights past `Lights` are zero and add nothing.
+    __m128 Lx, Ly, Lz, Channels[4];
     const float *m;
     float Ambient[3], Sun[3];
     float Env[2][3]; // the environment matrix's first two columns
@@ -221,6 +226,15 @@ LitStrip PrepareLights(VuUnit &u, const Lights &l, const float *m, uint32_t para
         }
         Unit3(p.H[j]);
     }
+    alignas(16) float x[4] = {}, y[4] = {}, z[4] = {}, c[4][4] = {};
+    for (int j = 0; j < p.Lights; ++j) {
+        x[j] = p.L[j][0], y[j] = p.L[j][1], z[j] = p.L[j][2];
+        for (int k = 0; k < 3; ++k)
+            c[j][k] = p.C[j][k];
+    }
+    p.Lx = _mm_load_ps(x), p.Ly = _mm_load_ps(y), p.Lz = _mm_load_ps(z);
+    for (int j = 0; j < 4; ++j)
+        p.Channels[j] = _mm_load_ps(c[j]);
     return p;
 }
 
@@ -229,19 +243,33 @@ void LightVertex(const LitStrip &p, const float *n_in, Lit &out) {
     Unit3(n);
     const float *m = p.m;
     // Sums in registers: the channels side by side.
-    float d0 = 0, d1 = 0, d2 = 0, s0 = 0, s1 = 0, s2 = 0;
-    if (!p.AmbientOnly)
-        for (int i = 0; i < p.Lights; ++i) {
-            const float *c = p.C[i];
-            const float dl = std::max(0.0f, n[0] * p.L[i][0] + n[1] * p.L[i][1] + n[2] * p.L[i][2]);
-            d0 += dl * c[0], d1 += dl * c[1], d2 += dl * c[2];
-            if (p.Specular) {
+    float s0 = 0, s1 = 0, s2 = 0;
+    alignas(16) float dsum[4] = {};
+    if (!p.AmbientOnly) {
+        // N.L of the four lights at once, then the sums in light order with
+        // the channels side by side: the same operations as one light at a
+        // time (a zero light adds +0, and a sum from +0 is never -0).
+        const __m128 zero = _mm_setzero_ps();
+        const __m128 dot =
+            _mm_add_ps(_mm_add_ps(_mm_mul_ps(_mm_set1_ps(n[0]), p.Lx), _mm_mul_ps(_mm_set1_ps(n[1]), p.Ly)),
+                       _mm_mul_ps(_mm_set1_ps(n[2]), p.Lz));
+        // max(x, 0) is x only where x > 0: NaN and -0 give +0, as std::max(0, x).
+        const __m128 dl = _mm_max_ps(dot, zero);
+        __m128 sum = zero;
+        sum = _mm_add_ps(sum, _mm_mul_ps(_mm_shuffle_ps(dl, dl, 0x00), p.Channels[0]));
+        sum = _mm_add_ps(sum, _mm_mul_ps(_mm_shuffle_ps(dl, dl, 0x55), p.Channels[1]));
+        sum = _mm_add_ps(sum, _mm_mul_ps(_mm_shuffle_ps(dl, dl, 0xAA), p.Channels[2]));
+        sum = _mm_add_ps(sum, _mm_mul_ps(_mm_shuffle_ps(dl, dl, 0xFF), p.Channels[3]));
+        _mm_store_ps(dsum, sum);
+        if (p.Specular)
+            for (int i = 0; i < p.Lights; ++i) {
+                const float *c = p.C[i];
                 const float sl = PowBits(
                     std::max(0.0f, n[0] * p.H[i][0] + n[1] * p.H[i][1] + n[2] * p.H[i][2]), m[23], m[27]);
                 s0 += sl * c[0], s1 += sl * c[1], s2 += sl * c[2];
             }
-        }
-    const float dsum[3] = {d0, d1, d2}, ssum[3] = {s0, s1, s2};
+    }
+    const float ssum[3] = {s0, s1, s2};
     float df = 0.0f;
     for (int k = 0; k < 3; ++k) {
         if (p.AmbientOnly) {
