@@ -280,7 +280,9 @@ void LightVertex(const LitStrip &p, const float *n_in, Lit &out) {
         const float f = PowBits(std::clamp(dsum[k] * m[17], 0.0f, 1.0f), m[18], m[19]);
         df = std::max(df, f);
         out.Diffuse[k] = Byte(m[k] + m[4 + k] * f + p.Ambient[k]);
-        out.Specular[k] = Byte((m[20 + k] + m[24 + k] * std::clamp(ssum[k], 0.0f, 1.0f)) * p.Sun[k]);
+        // Only the specular pass reads these.
+        if (p.Specular)
+            out.Specular[k] = Byte((m[20 + k] + m[24 + k] * std::clamp(ssum[k], 0.0f, 1.0f)) * p.Sun[k]);
     }
     out.Diffuse[3] = Byte(m[3] + m[7] * df);
     out.Specular[3] = 128;
@@ -434,16 +436,18 @@ struct Output {
 // triangles wholly outside one plane are skipped.
 void DrawStrip(Output &out, uint32_t strip_row, const Vertex *v, int n) {
     bool skip[kMaxVertices] = {};
+    // The planes each vertex is outside, once per vertex.
+    int outside[kMaxVertices];
+    for (int i = 0; i < n; ++i) {
+        int m = 0;
+        for (int plane = 0; plane < 6; ++plane)
+            m |= Outside(v[i].clip, plane) << plane;
+        outside[i] = m;
+    }
     for (int i = 0; i + 2 < n; ++i) {
         const Vertex *tri[3] = {&v[i], &v[i + 1], &v[i + 2]};
-        int mask_all = 0x3F, mask_any = 0;
-        for (const Vertex *p : tri) {
-            int m = 0;
-            for (int plane = 0; plane < 6; ++plane)
-                m |= Outside(p->clip, plane) << plane;
-            mask_all &= m;
-            mask_any |= m;
-        }
+        const int mask_all = outside[i] & outside[i + 1] & outside[i + 2];
+        const int mask_any = outside[i] | outside[i + 1] | outside[i + 2];
         if (mask_any == 0)
             continue;
         skip[i + 2] = true;
