@@ -58,6 +58,7 @@ struct CameraAnchor {
     unsigned int mWorldID = 0;
     float mVelMag = 0.0f;
     bool mIsNosEngaged = false;
+    bVector3 mGeomPos{0.0f, 0.0f, 0.0f}; // the followed car's centre
 };
 
 class View;

@@ -5,6 +5,7 @@
 #include "PSX2Platform.hpp"
 
 namespace Render {
+int NumCopsActiveCherry = 0;
 void Init() {
     eInitEngine();
     InitDisplaySystem();

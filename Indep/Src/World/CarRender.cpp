@@ -1,5 +1,7 @@
 #include "World/CarRender.hpp"
 
+#include "Camera/Camera.hpp"
+#include "Lumivex/eEnvMapE.hpp"
 #include "Render/FrameTrace.hpp"
 #include "Render/View.hpp"
 
@@ -14,6 +16,16 @@ int IdOf(const View *view) {
 
 void UpdateEnvironmentMapCameras() {
     FrameTraceNote("UpdateEnvironmentMapCameras");
+    // Only the camera anchor knows the followed car until the cars land.
+    View *view = View::GetView(EVIEW_PLAYER1);
+    CameraMover *mover = view ? view->GetFirstCameraMover() : nullptr;
+    CameraAnchor *anchor = mover ? mover->GetAnchor() : nullptr;
+    Camera *camera = view ? view->GetCamera() : nullptr;
+    if (!anchor || !camera)
+        return;
+    bVector3 viewer = camera->GetCurrentKey().Position;
+    bVector3 centre = anchor->mGeomPos;
+    eGetEnvMap()->UpdateCameras(&viewer, &centre);
 }
 bool IsAnyFrontEndCars() {
     return NumFrontEndRenderingCars > 0;

@@ -455,7 +455,7 @@ void SetUpFrame(Frame &f) {
         View *view = View::GetView(id);
         float near_z = BackgroundNearZ, far_z = 50000.0f;
         if (id >= EVIEW_ENVMAP0F && id <= EVIEW_ENVMAP0D) {
-            static const float kFaceFarZ[NUM_ENVMAP_FACES] = {30.0f, 30.0f, 0.0f, 30.0f, 30.0f, 30.0f};
+            static const float kFaceFarZ[ENVMAP_NUM_FACES] = {30.0f, 30.0f, 0.0f, 30.0f, 30.0f, 30.0f};
             near_z = 0.0f;
             far_z = kFaceFarZ[id - EVIEW_ENVMAP0F];
         } else if (id == EVIEW_PLAYER1_SPECULAR || id == EVIEW_PLAYER2_SPECULAR) {
@@ -562,7 +562,7 @@ void ScenePasses(Frame &f) {
     }
     if (!movie) {
         if (env && racing)
-            for (int face = 0; face < NUM_ENVMAP_FACES; ++face) {
+            for (int face = 0; face < ENVMAP_NUM_FACES; ++face) {
                 View *view = V(GetEnvmapViewID(face));
                 if (!Drawable(view))
                     continue;

@@ -555,7 +555,7 @@ void AttachDrawEnvironment(eDmaChain *dma_chain) {
     Reg(p, 0x22, 0);                     // SCANMSK
     Reg(p, 0x3B, 0x8000008000ull);       // TEXA
     if (EnvironmentMappingEnable && TheGameFlowManager.CurrentGameFlowState == GAMEFLOW_STATE_RACING)
-        for (int face = 0; face < NUM_ENVMAP_FACES; ++face)
+        for (int face = 0; face < ENVMAP_NUM_FACES; ++face)
             if (IsFaceEnabled(face) && Drawable(GetEnvmapViewID(face)))
                 AddTargetClear(p, View::GetView(GetEnvmapViewID(face))->GetRenderTarget());
     if (Drawable(EVIEW_PLAYER1_RVM))
