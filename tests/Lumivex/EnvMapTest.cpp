@@ -190,13 +190,18 @@ TEST_F(EnvMap, MeshPacketBytes) {
             EXPECT_EQ(q[3], 0xFFFFFFFFu);
         }
     }
-    // Face U, row 0 column 0: direction (-1, -1, -1).
-    const double n = std::sqrt(3.0), z1 = 1.0 - 1.0 / n;
-    const double m = 2.0 * std::sqrt(2.0 / 3.0 + z1 * z1);
-    const double s = -1.0 / n / m + 0.5;
-    const uint32_t x = static_cast<uint32_t>(static_cast<int>(s * 256.0 - 128.0 + 2048.0)) << 4;
-    const uint32_t y = static_cast<uint32_t>(static_cast<int>(s * 128.0 - 64.0 + 2048.0)) << 4;
-    EXPECT_EQ(qw(6)[2], x | y << 16);
+    // Face U, column 0: rows 0 and 1 point along (-1, -1, -1) and
+    // (-0.6, -1, -1).
+    const auto xy = [](double x, double y, double z) {
+        const double n = std::sqrt(x * x + y * y + z * z);
+        x /= n, y /= n, z /= n;
+        const double m = 2.0 * std::sqrt(x * x + y * y + (z + 1.0) * (z + 1.0));
+        const int sx = static_cast<int>((x / m + 0.5) * 256.0 - 128.0 + 2048.0);
+        const int sy = static_cast<int>((y / m + 0.5) * 128.0 - 64.0 + 2048.0);
+        return static_cast<uint32_t>(sx << 4) | static_cast<uint32_t>(sy << 4) << 16;
+    };
+    EXPECT_EQ(qw(6)[2], xy(-1, -1, -1));
+    EXPECT_EQ(qw(7)[2], xy(-0.6, -1, -1));
 }
 
 bool Near(const bMatrix4 &a, const bMatrix4 &b) {
