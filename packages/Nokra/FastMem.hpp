@@ -70,6 +70,17 @@ public:
 
 extern FastMem gFastMem;
 
+// Defines Class's operator new and delete on gFastMem, the blocks named
+// after the class.
+#define FASTMEM_CLASS_OPERATORS(Class)                                                                       \
+    void *Class::operator new(std::size_t size) noexcept {                                                   \
+        return gFastMem.Alloc(static_cast<uint32_t>(size), #Class);                                          \
+    }                                                                                                        \
+    void Class::operator delete(void *p, std::size_t size) {                                                 \
+        if (p)                                                                                               \
+            gFastMem.Free(p, static_cast<uint32_t>(size), #Class);                                           \
+    }
+
 namespace UMemory {
 void Free(void *p);
 }

@@ -20,21 +20,12 @@
 #include "World/common/WWorld.hpp"
 #include "eventsys/EventSequenceLoader.hpp"
 
-#define W_FASTMEM_NEW(Class)                                                                                 \
-    void *Class::operator new(std::size_t size) noexcept {                                                   \
-        return gFastMem.Alloc(static_cast<uint32_t>(size), #Class);                                          \
-    }                                                                                                        \
-    void Class::operator delete(void *p, std::size_t size) {                                                 \
-        if (p)                                                                                               \
-            gFastMem.Free(p, static_cast<uint32_t>(size), #Class);                                           \
-    }
-
-W_FASTMEM_NEW(WCollisionObject)
-W_FASTMEM_NEW(WCollisionObjectList)
-W_FASTMEM_NEW(WCollisionBarrierList)
-W_FASTMEM_NEW(WCollisionTriBlock)
-W_FASTMEM_NEW(WCollisionTriList)
-W_FASTMEM_NEW(WCollisionPack)
+FASTMEM_CLASS_OPERATORS(WCollisionObject)
+FASTMEM_CLASS_OPERATORS(WCollisionObjectList)
+FASTMEM_CLASS_OPERATORS(WCollisionBarrierList)
+FASTMEM_CLASS_OPERATORS(WCollisionTriBlock)
+FASTMEM_CLASS_OPERATORS(WCollisionTriList)
+FASTMEM_CLASS_OPERATORS(WCollisionPack)
 
 const WSurface WSurface::kNull = {};
 

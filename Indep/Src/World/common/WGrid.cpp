@@ -9,19 +9,10 @@
 #include "Support/UGroup.hpp"
 #include "World/common/WCollider.hpp"
 
-#define W_FASTMEM_NEW(Class)                                                                                 \
-    void *Class::operator new(std::size_t size) noexcept {                                                   \
-        return gFastMem.Alloc(static_cast<uint32_t>(size), #Class);                                          \
-    }                                                                                                        \
-    void Class::operator delete(void *p, std::size_t size) {                                                 \
-        if (p)                                                                                               \
-            gFastMem.Free(p, static_cast<uint32_t>(size), #Class);                                           \
-    }
-
-W_FASTMEM_NEW(WGridNodeElemList)
-W_FASTMEM_NEW(WGrid)
-W_FASTMEM_NEW(WGridMaker)
-W_FASTMEM_NEW(WGridManagedDynamicElem)
+FASTMEM_CLASS_OPERATORS(WGridNodeElemList)
+FASTMEM_CLASS_OPERATORS(WGrid)
+FASTMEM_CLASS_OPERATORS(WGridMaker)
+FASTMEM_CLASS_OPERATORS(WGridManagedDynamicElem)
 
 namespace {
 
@@ -42,8 +33,12 @@ int Clamp(int v, uint32_t count) {
     return v;
 }
 
-UData *FindData(const UGroup *g, uint32_t tag) { return g ? g->DataFindTag(tag) : nullptr; }
-UGroup *FindGroup(const UGroup *g, uint32_t tag) { return g ? g->GroupFindTag(tag) : nullptr; }
+UData *FindData(const UGroup *g, uint32_t tag) {
+    return g ? g->DataFindTag(tag) : nullptr;
+}
+UGroup *FindGroup(const UGroup *g, uint32_t tag) {
+    return g ? g->GroupFindTag(tag) : nullptr;
+}
 
 void Fail(char *error, std::size_t size, const char *text, unsigned a = 0, unsigned b = 0) {
     if (error && size)
