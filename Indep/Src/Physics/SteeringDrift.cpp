@@ -1,4 +1,5 @@
 #include "Physics/SteeringDrift.hpp"
+#include "Physics/SteeringSupport.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -9,24 +10,11 @@
 
 namespace {
 
-constexpr float kTiny = 1e-6f;
+using namespace SteeringSupport;
 constexpr float kDegrees = 57.29578f;
 constexpr unsigned int kPadShapeDrift = 0x2C62FDCFu;
 // 75 degrees, in turns.
 constexpr float kDriftRange = 0.208333f;
-
-float Clamp(float v, float a, float b) {
-    return std::min(std::max(v, a), b);
-}
-
-float WithSign(float x, float s) {
-    return s > 0.0f ? x : -x;
-}
-
-float Blend(float x, float a, float b) {
-    const float span = b - a;
-    return span <= kTiny ? 0.0f : Clamp((x - a) / span, 0.0f, 1.0f);
-}
 
 UVector3 Unit(const UVector3 &v) {
     const float m = v.Magnitude();

@@ -1,4 +1,5 @@
 #include "Physics/SteeringHuman.hpp"
+#include "Physics/SteeringSupport.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -44,7 +45,7 @@ float Tweak_WallSteerBodySpeed = 2.5f;
 
 namespace {
 
-constexpr float kTiny = 1e-6f;
+using namespace SteeringSupport;
 constexpr unsigned int kRemapTable = 0x29FEDE88u;
 constexpr unsigned int kInputRateTable = 0xFDA2CB68u;
 constexpr unsigned int kMeanInputTable = 0x9E236477u;
@@ -54,21 +55,6 @@ constexpr unsigned int kPadShapeSpeedChallenge = 0xBBDAC07Bu;
 const bVector2 kPostCollisionPoints[4] = {bVector2(0.0f, 0.2f), bVector2(0.2f, 0.5f), bVector2(0.5f, 0.7f),
                                           bVector2(0.7f, 1.0f)};
 const Graph PostCollisionSteerReductionTable(kPostCollisionPoints, 4);
-
-float Clamp(float v, float a, float b) {
-    return std::min(std::max(v, a), b);
-}
-
-// x with the sign of s: negated when s is not above 0.
-float WithSign(float x, float s) {
-    return s > 0.0f ? x : -x;
-}
-
-// u = clamp((x - a) / (b - a), 0, 1), 0 where the span is empty.
-float Blend(float x, float a, float b) {
-    const float span = b - a;
-    return span <= kTiny ? 0.0f : Clamp((x - a) / span, 0.0f, 1.0f);
-}
 
 // The remap curve of the steering wheel; an empty curve without the table.
 Curve RemapCurve() {
