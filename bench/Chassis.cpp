@@ -32,6 +32,7 @@
 #include "support/BenchEvents.hpp"
 #include "support/BenchVault.hpp"
 #include "tools/lib/VaultWriter.hpp"
+#include "support/BenchActivity.hpp"
 
 namespace {
 
@@ -112,15 +113,6 @@ LATERAL_GRIP 1
 ROLLING_RESISTANCE 0.5
 )";
 
-class Active : public Sim::Activity, public Sim::IStateManager {
-public:
-    Active() : Sim::Activity(1), Sim::IStateManager(this) {}
-    Sim::State OnManageState(Sim::State) override { return Sim::STATE_ACTIVE; }
-    bool ShouldPauseInput() override { return false; }
-    static Sim::IActivity *Construct(Sim::Param) { return new Active; }
-};
-Sim::ActivityFactory::Prototype gActive(UCrc32(stringhash32("BenchChassisActive")), &Active::Construct);
-
 class Controls : public IInput {
 public:
     explicit Controls(UCOM::Object *o) : IInput(o) {}
@@ -154,7 +146,7 @@ const World &Cars() {
         BenchSupport::LoadVault(kVault);
         // Level ground of the default surface under the column, for the whole run.
         new LoadedWorld(PlaneWorld(500.0f, "default"));
-        Sim::Init(UCrc32(stringhash32("BenchChassisActive")), false);
+        Sim::Init(BenchSupport::kActive, false);
         World w;
         const Attrib::Gen::pvehicle attributes(Attrib::StringToKey("car"));
         const float heading = 0.3f, sinH = std::sin(heading), cosH = std::cos(heading);

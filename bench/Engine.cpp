@@ -25,6 +25,7 @@
 #include "support/BenchEvents.hpp"
 #include "support/BenchVault.hpp"
 #include "tools/lib/VaultWriter.hpp"
+#include "support/BenchActivity.hpp"
 
 namespace {
 
@@ -147,15 +148,6 @@ BoostAlwaysThrottle 0.9
 collection drag_shift_error default
 )";
 
-class Active : public Sim::Activity, public Sim::IStateManager {
-public:
-    Active() : Sim::Activity(1), Sim::IStateManager(this) {}
-    Sim::State OnManageState(Sim::State) override { return Sim::STATE_ACTIVE; }
-    bool ShouldPauseInput() override { return false; }
-    static Sim::IActivity *Construct(Sim::Param) { return new Active; }
-};
-Sim::ActivityFactory::Prototype gActive(UCrc32(stringhash32("BenchEngineActive")), &Active::Construct);
-
 class Controls : public IInput {
 public:
     explicit Controls(UCOM::Object *o) : IInput(o) {}
@@ -195,7 +187,7 @@ const Bench &Car() {
     static const Bench bench = [] {
         BenchSupport::StartEvents(65536, 65536);
         BenchSupport::LoadVault(kVault);
-        Sim::Init(UCrc32(stringhash32("BenchEngineActive")), false);
+        Sim::Init(BenchSupport::kActive, false);
         const Attrib::Gen::pvehicle attributes(Attrib::StringToKey("car"));
         PVehicle *car =
             new PVehicle(DRIVER_RACER, attributes, UMath::Vector3(0, 0, 1), UMath::Vector3(0, 0, 0), nullptr,

@@ -16,17 +16,9 @@
 #include "UCOM/UCOMFactory.hpp"
 #include "eventsys/EventSys.hpp"
 #include "support/BenchEvents.hpp"
+#include "support/BenchActivity.hpp"
 
 namespace {
-
-class Active : public Sim::Activity, public Sim::IStateManager {
-public:
-    Active() : Sim::Activity(1), Sim::IStateManager(this) {}
-    Sim::State OnManageState(Sim::State) override { return Sim::STATE_ACTIVE; }
-    bool ShouldPauseInput() override { return false; }
-    static Sim::IActivity *Construct(Sim::Param) { return new Active; }
-};
-Sim::ActivityFactory::Prototype gActive(UCrc32(stringhash32("BenchExplosionsActive")), &Active::Construct);
 
 // An explodeable object with a full body of 1 m.
 class Target : public PhysicsObject, public IExplodeable {
@@ -58,7 +50,7 @@ struct Scene {
 const Scene &Build() {
     static const Scene scene = [] {
         BenchSupport::StartEvents(65536, 65536);
-        Sim::Init(UCrc32(stringhash32("BenchExplosionsActive")), false);
+        Sim::Init(BenchSupport::kActive, false);
         Scene s;
         for (int i = 0; i < kTargets; ++i)
             s.targets.push_back(

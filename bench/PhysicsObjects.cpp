@@ -17,6 +17,7 @@
 #include "UCOM/UCrc32.hpp"
 #include "eventsys/EventSys.hpp"
 #include "support/BenchEvents.hpp"
+#include "support/BenchActivity.hpp"
 
 namespace {
 
@@ -27,15 +28,6 @@ void StartEvents() {
     }();
     (void)started;
 }
-
-class Active : public Sim::Activity, public Sim::IStateManager {
-public:
-    Active() : Sim::Activity(1), Sim::IStateManager(this) {}
-    Sim::State OnManageState(Sim::State) override { return Sim::STATE_ACTIVE; }
-    bool ShouldPauseInput() override { return false; }
-    static Sim::IActivity *Construct(Sim::Param) { return new Active; }
-};
-Sim::ActivityFactory::Prototype gActive(UCrc32(stringhash32("BenchPhysicsActive")), &Active::Construct);
 
 class Work : public Behavior {
 public:
@@ -76,7 +68,7 @@ std::vector<Thing *> MakeObjects() {
 const std::vector<Thing *> &Objects() {
     static const std::vector<Thing *> things = [] {
         StartEvents();
-        Sim::Init(UCrc32(stringhash32("BenchPhysicsActive")), false);
+        Sim::Init(BenchSupport::kActive, false);
         return MakeObjects();
     }();
     return things;

@@ -36,6 +36,7 @@
 #include "support/BenchEvents.hpp"
 #include "support/BenchVault.hpp"
 #include "tools/lib/VaultWriter.hpp"
+#include "support/BenchActivity.hpp"
 
 namespace {
 
@@ -50,15 +51,6 @@ std::string SampleVault() {
         std::abort();
     return text.str();
 }
-
-class Active : public Sim::Activity, public Sim::IStateManager {
-public:
-    Active() : Sim::Activity(1), Sim::IStateManager(this) {}
-    Sim::State OnManageState(Sim::State) override { return Sim::STATE_ACTIVE; }
-    bool ShouldPauseInput() override { return false; }
-    static Sim::IActivity *Construct(Sim::Param) { return new Active; }
-};
-Sim::ActivityFactory::Prototype gActive(UCrc32(stringhash32("BenchPlayerChassisActive")), &Active::Construct);
 
 class Controls : public IInput {
 public:
@@ -93,7 +85,7 @@ ChassisHuman *PlayerCar() {
         BenchSupport::StartEvents(65536, 65536);
         BenchSupport::LoadVault(SampleVault());
         new LoadedWorld(PlaneWorld(500.0f, "default"));
-        Sim::Init(UCrc32(stringhash32("BenchPlayerChassisActive")), false);
+        Sim::Init(BenchSupport::kActive, false);
         const Attrib::Gen::pvehicle attributes(Attrib::StringToKey("vantor"));
         Car *car = new Car(attributes);
         new Controls(car);

@@ -17,6 +17,7 @@
 #include "UCOM/UCrc32.hpp"
 #include "eventsys/EventSys.hpp"
 #include "support/BenchEvents.hpp"
+#include "support/BenchActivity.hpp"
 
 namespace {
 
@@ -29,15 +30,6 @@ void StartEvents() {
 }
 
 // A game activity that keeps the simulation active.
-class Active : public Sim::Activity, public Sim::IStateManager {
-public:
-    Active() : Sim::Activity(1), Sim::IStateManager(this) {}
-    Sim::State OnManageState(Sim::State) override { return Sim::STATE_ACTIVE; }
-    bool ShouldPauseInput() override { return false; }
-    static Sim::IActivity *Construct(Sim::Param) { return new Active; }
-};
-Sim::ActivityFactory::Prototype gActive(UCrc32(stringhash32("BenchActive")), &Active::Construct);
-
 class Counter : public Sim::ITaskable {
 public:
     bool OnTask(HSIMTASK, float dT) override {
@@ -85,7 +77,7 @@ BENCHMARK(BM_PlainLoopOver1000Handlers);
 // the system tasks to run.
 void BM_EmptyTicks(benchmark::State &state) {
     StartEvents();
-    Sim::Init(UCrc32(stringhash32("BenchActive")), false);
+    Sim::Init(BenchSupport::kActive, false);
     for (auto _ : state) {
         Sim::QueueEvents(0.15f);
         EventSys::Flush(1);
@@ -106,7 +98,7 @@ public:
 // between two of them and reaches four listeners.
 void BM_RespondIntoAFullTable(benchmark::State &state) {
     StartEvents();
-    Sim::Init(UCrc32(stringhash32("BenchActive")), false);
+    Sim::Init(BenchSupport::kActive, false);
     std::vector<std::unique_ptr<Heard>> listeners;
     for (uint32_t object = 1; object <= 128; ++object) {
         for (int k = 0; k < 2; ++k) {

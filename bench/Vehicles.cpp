@@ -15,24 +15,16 @@
 #include "UCOM/UCrc32.hpp"
 #include "eventsys/EventSys.hpp"
 #include "support/BenchEvents.hpp"
+#include "support/BenchActivity.hpp"
 
 namespace {
-
-class Active : public Sim::Activity, public Sim::IStateManager {
-public:
-    Active() : Sim::Activity(1), Sim::IStateManager(this) {}
-    Sim::State OnManageState(Sim::State) override { return Sim::STATE_ACTIVE; }
-    bool ShouldPauseInput() override { return false; }
-    static Sim::IActivity *Construct(Sim::Param) { return new Active; }
-};
-Sim::ActivityFactory::Prototype gActive(UCrc32(stringhash32("BenchVehiclesActive")), &Active::Construct);
 
 constexpr int kVehicles = 4;
 
 const std::vector<PVehicle *> &Vehicles() {
     static const std::vector<PVehicle *> vehicles = [] {
         BenchSupport::StartEvents(65536, 65536);
-        Sim::Init(UCrc32(stringhash32("BenchVehiclesActive")), false);
+        Sim::Init(BenchSupport::kActive, false);
         std::vector<PVehicle *> made;
         const Attrib::Gen::pvehicle none(static_cast<const Attrib::Collection *>(nullptr));
         const UMath::Vector3 forward(0, 0, 1);
