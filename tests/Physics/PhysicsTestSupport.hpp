@@ -118,6 +118,10 @@ type ModifyScalarValue 32 hash hash u32 u32 u32 u32 u32 f32
 type PerformanceStatsRange 12 u32 f32 f32
 type PerformanceWeight 8 u32 f32
 type PerformanceWeightWithDirection 12 u32 u32 f32
+type Attrib::Key 4 hash
+type PhysicsTuningDescription 16 ref u32
+type PhysicsTuningSliderUnlock 16 ref f32
+type PhysicsTuningPreset 20 ref u32 f32
 class vehicle layout 352
 field TENSOR_SCALE UMath::Vector4 layout 0
 field TORQUE Curve layout 16
@@ -169,6 +173,8 @@ field Mu0 AxlePair array
 field TOE AxlePair array
 field NOS Attrib::RefSpec array
 field CARAUDIO Attrib::RefSpec array
+field MeasuredPerformance PerformanceWeight array
+field PerformanceBias PerformanceWeight array
 class pvehicle layout 8
 field MODEL Attrib::StringKey layout 0
 field vehicle Attrib::RefSpec array
@@ -208,6 +214,23 @@ field UpgradeDescriptions UpgradeDescription array
 field ValueModifiers ModifyScalarValue array
 field ForcedInduction Attrib::RefSpec array
 field Nos Attrib::RefSpec array
+field PhysicsTuningSliderUnlocks PhysicsTuningSliderUnlock array
+field TuningPresets PhysicsTuningPreset array
+field InfluenceOnFEPerformanceBars PerformanceWeight array
+class physics_tuning_slider
+field tunings PhysicsTuningDescription array
+class physics_special_slider
+field mPhysicsTuning Attrib::RefSpec
+field mType unsigned_int
+class physics_tuning layout 24
+field MemberIndex unsigned_int layout 0
+field LowerBoundTolerance float layout 4
+field IsMember unsigned_int layout 8
+field HigherBoundTolerance float layout 12
+field ClassHashKey Attrib::Key layout 16
+field AttributeKey Attrib::Key layout 20
+field IsElement bool
+field ElementIndex int
 class physics_upgrade_set
 field PhysicsUpgrades PhysicsUpgrade array
 class performance_stats layout 4

@@ -33,6 +33,8 @@
 #include "Sim/SimTestSupport.hpp"
 #include "World/WorldProps.hpp"
 #include "eventsys/EventSys.hpp"
+#include "Physics/CorrectedPerformance.hpp"
+#include "Physics/PerformanceTables.hpp"
 #include "Physics/PhysicsInfo.hpp"
 #include "Physics/PhysicsUpgradesNew.hpp"
 #include "World/RideInfo.hpp"
@@ -501,7 +503,7 @@ TEST_F(SampleVaults, PerformanceTablesAndSampleCarFigures) {
     Physics::Info::Init();
     ASSERT_EQ(ThePerformanceRangeMap.size(), 4u);
     for (const auto &blueprint : ThePerformanceRangeMap) {
-        EXPECT_EQ(blueprint.second.size(), 36u) << blueprint.first;
+        EXPECT_EQ(blueprint.second.size(), 47u) << blueprint.first;
         for (const auto &range : blueprint.second)
             EXPECT_LT(range.second.minValue, range.second.maxValue) << blueprint.first << " " << range.first;
     }
@@ -553,9 +555,11 @@ TEST_F(SampleVaults, PerformanceTablesAndSampleCarFigures) {
     }
 }
 
-// carperf on the sample disc prints a row of 36 figures for every car,
-// the same figures the game computes.
-TEST_F(SampleVaults, CarperfPrintsEverySampleCarsFigures) {
+// carperf on the sample disc prints a row for every car: its 36 figures,
+// then per blueprint type its 47 corrected levels and its tier, the same
+// the game computes.
+TEST_F(SampleVaults, CarperfPrintsEverySampleCarsFiguresLevelsAndTiers) {
+    Physics::Info::Init();
     const std::string build = std::getenv("TW_BUILD_DIR");
     const std::string command = "'" + build + "/carperf' '" + build + "/disc.iso' 2>&1";
     FILE *pipe = popen(command.c_str(), "r");
@@ -568,31 +572,51 @@ TEST_F(SampleVaults, CarperfPrintsEverySampleCarsFigures) {
     std::istringstream lines(out);
     std::string header;
     std::getline(lines, header);
+    auto name = [](int t) {
+        return Physics::GetNameForPerformanceType(static_cast<Physics::ePerformanceType>(t));
+    };
     std::string expected = "car";
     for (int t = 0; t < Physics::NUMBER_PERFORMANCE_SIMPLE; ++t)
-        expected +=
-            std::string(",") + Physics::GetNameForPerformanceType(static_cast<Physics::ePerformanceType>(t));
+        expected += std::string(",") + name(t);
+    for (const char *blueprint : {"grip", "drift", "drag", "speed_challenge"}) {
+        for (int t = 0; t < Physics::NUMBER_PERFORMANCE; ++t)
+            expected += std::string(",") + blueprint + ":" + name(t);
+        expected += std::string(",") + blueprint + ":TIER";
+    }
     EXPECT_EQ(header, expected);
     std::vector<std::string> cars;
     for (std::string line; std::getline(lines, line);) {
         std::istringstream cells(line);
-        std::string name, cell;
-        std::getline(cells, name, ',');
-        cars.push_back(name);
-        Attrib::Gen::pvehicle car(StringToKey(name.c_str()));
+        std::string label, cell;
+        std::getline(cells, label, ',');
+        cars.push_back(label);
+        // A car known by key only is labelled with its key.
+        const Attrib::Key key = label.rfind("0x", 0) == 0
+                                    ? static_cast<Attrib::Key>(std::stoul(label, nullptr, 16))
+                                    : StringToKey(label.c_str());
+        Attrib::Gen::pvehicle car(key);
         ASSERT_NE(car.GetConstCollection(), nullptr) << line;
         Physics::Info::AbsolutePerformanceStats stats;
         stats.Fetch(Attrib::Gen::vehicle(car.vehicle(0)));
-        int t = 0;
-        for (; std::getline(cells, cell, ','); ++t) {
-            ASSERT_LT(t, Physics::NUMBER_PERFORMANCE_SIMPLE) << line;
-            const float f = stats.performanceTypeMap[t];
-            EXPECT_NEAR(std::stof(cell), f, std::fabs(f) * 1e-5f + 1e-6f) << name << " " << t;
+        std::vector<float> want(stats.performanceTypeMap,
+                                stats.performanceTypeMap + Physics::NUMBER_PERFORMANCE_SIMPLE);
+        for (int b = BLUEPRINT_FIRST; b <= BLUEPRINT_LAST; ++b) {
+            const BluePrintType blueprint = static_cast<BluePrintType>(b);
+            const Physics::Info::CorrectedPerformance performance(car, blueprint);
+            want.insert(want.end(), performance.performanceLevels.performanceTypeMap,
+                        performance.performanceLevels.performanceTypeMap + Physics::NUMBER_PERFORMANCE);
+            want.push_back(static_cast<float>(Physics::Info::GetTier(
+                car, Physics::Info::GetPerformanceTypeAssociatedWithBluePrintType(blueprint), blueprint)));
         }
-        EXPECT_EQ(t, Physics::NUMBER_PERFORMANCE_SIMPLE) << line;
+        size_t t = 0;
+        for (; std::getline(cells, cell, ','); ++t) {
+            ASSERT_LT(t, want.size()) << line;
+            EXPECT_NEAR(std::stof(cell), want[t], std::fabs(want[t]) * 1e-5f + 1e-5f) << label << " " << t;
+        }
+        EXPECT_EQ(t, want.size()) << line;
     }
     std::sort(cars.begin(), cars.end());
-    EXPECT_EQ(cars, (std::vector<std::string>{"kestrel", "vantor"}));
+    EXPECT_EQ(cars, (std::vector<std::string>{"0x35138539", "kestrel", "vantor"}));
 }
 
 // The sample parts on a sample car: the engine and tyres at their top kits

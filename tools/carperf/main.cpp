@@ -6,7 +6,8 @@
 // (".BIN", its "db" vault) or a disc image (".iso", "GLOBAL\ATTRIBUTES.BIN"
 // on it). Cars are pvehicle collections named by key; without names every
 // car of the source is printed. Each row gives the figures of the car's
-// active physics (element 0 of its "vehicle").
+// active physics (element 0 of its "vehicle"), then for each blueprint type
+// (grip, drift, drag, speed challenge) its 47 corrected levels and its tier.
 
 #include "AttribSys/AttribAlloc.hpp"
 #include "AttribSys/AttribHash.hpp"
@@ -19,6 +20,8 @@
 #include "Misc/bFile.hpp"
 #include "Nokra/bMemory.hpp"
 #include "Nokra/bSharedString.hpp"
+#include "Physics/CorrectedPerformance.hpp"
+#include "Physics/PerformanceTables.hpp"
 #include "Physics/PhysicsInfo.hpp"
 #include "ovurcore/filesys/filesys.hpp"
 #include "ovurcore/system/Thread.hpp"
@@ -37,6 +40,7 @@
 namespace {
 
 constexpr const char *kPackName = "GLOBAL\\ATTRIBUTES.BIN";
+constexpr const char *kBluePrintNames[BLUEPRINT_NUM] = {"grip", "drift", "drag", "speed_challenge"};
 
 bool EndsWith(const std::string &s, const char *tail) {
     const size_t n = std::strlen(tail);
@@ -193,6 +197,15 @@ bool PrintCar(Attrib::Key key, const char *label) {
     std::printf("%s", label);
     for (int t = Physics::PERFORMANCE_SIMPLE_START; t <= Physics::PERFORMANCE_SIMPLE_LAST; ++t)
         std::printf(",%.6g", static_cast<double>(stats.performanceTypeMap[t]));
+    for (int b = BLUEPRINT_FIRST; b <= BLUEPRINT_LAST; ++b) {
+        const BluePrintType blueprint = static_cast<BluePrintType>(b);
+        const Physics::Info::CorrectedPerformance performance(car, blueprint);
+        for (int t = Physics::PERFORMANCE_START; t <= Physics::PERFORMANCE_LAST; ++t)
+            std::printf(",%.6g", static_cast<double>(performance.performanceLevels.performanceTypeMap[t]));
+        std::printf(",%u", Physics::Info::GetTier(
+                               car, Physics::Info::GetPerformanceTypeAssociatedWithBluePrintType(blueprint),
+                               blueprint));
+    }
     std::printf("\n");
     return true;
 }
@@ -201,6 +214,12 @@ int PrintCars(int argc, char **argv) {
     std::printf("car");
     for (int t = Physics::PERFORMANCE_SIMPLE_START; t <= Physics::PERFORMANCE_SIMPLE_LAST; ++t)
         std::printf(",%s", Physics::GetNameForPerformanceType(static_cast<Physics::ePerformanceType>(t)));
+    for (const char *blueprint : kBluePrintNames) {
+        for (int t = Physics::PERFORMANCE_START; t <= Physics::PERFORMANCE_LAST; ++t)
+            std::printf(",%s:%s", blueprint,
+                        Physics::GetNameForPerformanceType(static_cast<Physics::ePerformanceType>(t)));
+        std::printf(",%s:TIER", blueprint);
+    }
     std::printf("\n");
     bool ok = true;
     if (argc > 2) {

@@ -22,6 +22,7 @@
 #include "Nokra/bStringHash.hpp"
 #include "Physics/CollisionGeometry.hpp"
 #include "Physics/PVehicle.hpp"
+#include "Physics/PerformanceMatching.hpp"
 #include "Sim/common/Sim.hpp"
 #include "Sim/common/SimSurface.hpp"
 #include "Sim/common/SimUtil.hpp"

@@ -47,4 +47,40 @@ constexpr char kWarnElementOrMember[] =
 constexpr char kWarnUnknownModification[] =
     "UPGRADE WARNING : (Physics::Upgrades::ModifyValues) unknown value modification type.\n";
 
+// Tuning.
+constexpr char kTraceAccumulatingTuningPart[] = "Accumulating tuning from part %s\n";
+constexpr char kWarnTuningKitBeyondMax[] =
+    "UPGRADE WARNING : (Physics::Upgrades::GetTuningMapFromUpgradeParts) trying to accumulate a part %s at "
+    "kit number %d beyond its max kit number %d\n";
+constexpr char kWarnTuningInvalidPart[] =
+    "UPGRADE WARNING : (Physics::Upgrades::GetTuningMapFromUpgradeParts) invalid part in the upgrade part "
+    "map\n";
+constexpr char kWarnInvalidTuningPart[] =
+    "UPGRADE WARNING : Physics::Upgrades::AccumulatePartTuning : invalid part (%s)\n";
+constexpr char kTraceAccumulatingTuningRange[] = "Accumulating tuning range for part %s\n";
+constexpr char kTraceFoundPreset[] =
+    "Found a preset tuning for slider %s from part %s at position %f (centered = %d)\n";
+constexpr char kTraceCreatedTuningRange[] =
+    "Created tuning range of %f [%f - %f] for tuning slider %s from part %s\n";
+constexpr char kWarnClampUpperBound[] =
+    "UPGRADE WARNING : AccumulatePartTuning had to clamp the resulting upper bound for the tuning range of "
+    "slider %s from part %s because %f + %f > 1.0f\n";
+constexpr char kTraceExpandedTuningRange[] =
+    "Tuning range expanded by %f to [%f, %f] for tuning slider %s from part %s\n";
+constexpr char kWarnFinalLowerBound[] =
+    "UPGRADE WARNING : The final lower bound of the tuning range for slider %s had to be expanded from %f to "
+    "include the preset position %f, please adjust the range unlocks or center around the preset\n";
+constexpr char kWarnInvalidTuningReference[] =
+    "UPGRADE WARNING (Physics::Upgrades::Tune) : Invalid physics tuning reference\n";
+constexpr char kWarnUnresolvedTuningTarget[] =
+    "UPGRADE WARNING (Physics::Upgrades::Tune) : We couldn't resolve the attribute to tune\n";
+// Performance matching.
+constexpr char kWarnInvalidPVehicle[] =
+    "UPGRADE WARNING : (Physics::Upgrades::MatchPerformance) pvehicle is not a valid instance\n";
+constexpr char kWarnMissingReferenceCars[] =
+    "UPGRADE WARNING (Physics::Upgrades::MatchPerformance) the pvehicle does not reference valid blue print "
+    "stock and/or high end cars\n";
+constexpr char kTraceMatching[] =
+    "Performance Matching was requested for vehicle %s against %s. Blending value : %f \n";
+
 } // namespace Refactor::Physics::Upgrades::Texts
