@@ -95,8 +95,8 @@ const Attrib::Collection *PartCollection(const DBCarPart &part, int slot) {
     return c;
 }
 
-// Copies the value a vehicle attribute has (its own or inherited) into the
-// working collection, which then holds it.
+} // namespace
+
 void CopyDown(vehicle &working, const Attribute &from, Attrib::Key key) {
     const Attrib::Type type = from.GetType();
     if (!IsBlendableType(type))
@@ -112,6 +112,8 @@ void CopyDown(vehicle &working, const Attribute &from, Attrib::Key key) {
     else
         CopyValue<Curve>(from, to);
 }
+
+namespace {
 
 // Element 0 of the vehicle's own reference array, added with one element
 // when the collection holds none of its own.

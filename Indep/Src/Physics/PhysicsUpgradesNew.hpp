@@ -62,6 +62,9 @@ Attrib::Gen::vehicle ModifyValues(Attrib::Gen::vehicle &physics, Attrib::Key par
 // of its forced-induction or nitrous collection, made a run-time child first.
 Attrib::Attribute ResolvePhysicsAttribute(Attrib::Gen::vehicle &physics, Attrib::Key classKey,
                                           Attrib::Key attributeKey);
+// Copies the value a vehicle attribute has (its own or inherited) into the
+// working collection, which then holds it and can be written.
+void CopyDown(Attrib::Gen::vehicle &working, const Attrib::Attribute &from, Attrib::Key key);
 void CompareWithHighEnd(const Attrib::Gen::vehicle &stockPhysics, const Attrib::Gen::vehicle &highendPhysics,
                         const Attrib::Gen::vehicle &upgradedPhysics, bool printEquals);
 
