@@ -33,6 +33,9 @@ namespace Texts = Refactor::Physics::Upgrades::Texts;
 
 constexpr Attrib::Type kRefSpec = Attrib::StringToKeyConst("Attrib::RefSpec");
 constexpr int kRounds = 2;
+constexpr char kWarnBadTarget[] = "UPGRADE WARNING (Physics::Upgrades::MatchPerformance) the target's "
+                                  "performance type %d is not one of 0 to "
+                                  "46\n";
 constexpr float kConverged = 0.01f;
 
 bool Flag() {
@@ -87,16 +90,17 @@ Standing Measure(const pvehicle &car, const PerformanceMatching &m, BluePrintTyp
                     cp.performanceLevels.performanceTypeMap[t]};
 }
 
-// One correction from the first blend. A value at an end of the range
-// gives no slope to correct by: the estimate stays.
-float Corrected(float w, float e, float T, const Standing &x) {
-    const float C = Limit(x.V, x.S, x.H);
-    if (e > 0.0f)
-        return C != x.S ? w * (T - x.S) / (C - x.S) : w;
-    return x.H != C ? w + (T - C) / (x.H - C) * (1.0f - w) : w;
-}
-
 } // namespace
+
+float CorrectBlending(float w, float S, float H, float V, float T) {
+    const float e = (V - T) / std::fmax(std::fmax(T, V), 1e-6f);
+    const float C = Limit(V, S, H);
+    // A value at an end of the range gives no slope to correct by: the
+    // estimate stays.
+    if (e > 0.0f)
+        return C != S ? w * (T - S) / (C - S) : w;
+    return H != C ? w + (T - C) / (H - C) * (1.0f - w) : w;
+}
 
 bool MatchPerformance(pvehicle &pv, const PerformanceMatching &m, BluePrintType blueprint) {
     if (!pv.GetConstCollection()) {
@@ -110,10 +114,12 @@ bool MatchPerformance(pvehicle &pv, const PerformanceMatching &m, BluePrintType 
         ConditionalPrint(Flag(), Texts::kWarnMissingReferenceCars);
         return false;
     }
-    // Types outside the tables have no level to match.
-    const bool validType =
-        m.performanceType >= ::Physics::PERFORMANCE_START && m.performanceType <= ::Physics::PERFORMANCE_LAST;
-    float w = validType ? ::Physics::Info::GetPerformanceBlendingToMatch(pv, m, blueprint) : 0.0f;
+    // A type outside the tables has no level to match.
+    if (m.performanceType < ::Physics::PERFORMANCE_START || m.performanceType > ::Physics::PERFORMANCE_LAST) {
+        ConditionalPrint(true, kWarnBadTarget, static_cast<int>(m.performanceType));
+        return false;
+    }
+    float w = ::Physics::Info::GetPerformanceBlendingToMatch(pv, m, blueprint);
     const bool below = w < 0.0f;
     const bool above = w > 1.0f;
     w = Limit(w, 0.0f, 1.0f);
@@ -129,8 +135,6 @@ bool MatchPerformance(pvehicle &pv, const PerformanceMatching &m, BluePrintType 
     for (int k = 0; k < kRounds; ++k) {
         const vehicle matched = DoPerformanceMatching(source, stock, highend, w);
         PointActiveAt(pv, matched);
-        if (!validType)
-            break;
         const Standing x = Measure(pv, m, blueprint);
         // Levels throughout, as the estimate works.
         const float T = below                  ? x.S
@@ -142,7 +146,7 @@ bool MatchPerformance(pvehicle &pv, const PerformanceMatching &m, BluePrintType 
         const bool converged = std::fabs(e) < kConverged;
         if (k == kRounds - 1 || converged || !(w > 0.0f && w < 1.0f) || !(x.S < x.H))
             break;
-        w = Corrected(w, e, T, x);
+        w = CorrectBlending(w, x.S, x.H, x.V, T);
     }
     CollectGarbage();
     return true;

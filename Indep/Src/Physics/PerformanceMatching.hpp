@@ -30,6 +30,9 @@ typedef std::map<::Physics::ePerformanceType, float> ComparisonMap;
 // false, the car unchanged, when it has no collection or no reference cars.
 bool MatchPerformance(Attrib::Gen::pvehicle &pvehicle, const ::Physics::Info::PerformanceMatching &matching,
                       BluePrintType bluePrintType);
+// The blending weight after one correction: the stock, high-end and
+// current values and the target on one scale, S below H.
+float CorrectBlending(float blending, float S, float H, float V, float T);
 // The stock car blended toward the high-end one by the weight, with the
 // active car's sub-collections.
 Attrib::Gen::vehicle DoPerformanceMatching(const Attrib::Gen::vehicle &activeVehicleFromPresetRide,
