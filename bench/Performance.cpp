@@ -1,10 +1,14 @@
 // The performance model on the sample disc's cars: the absolute figures of
-// a car, and building a car's physics from 20 installed parts.
+// a car, building a car's physics from 20 installed parts, a car's corrected
+// performance (a grid of 100 cars is rated within one frame at 6,000 a
+// second) and matching a car to a target (goal: 1,000 a second).
 #include "AttribSys/AttribInstance.hpp"
 #include "AttribSys/AttribVault.hpp"
 #include "Generated/AttribSys/pvehicle.hpp"
 #include "Generated/AttribSys/vehicle.hpp"
 #include "Nokra/bMemory.hpp"
+#include "Physics/CorrectedPerformance.hpp"
+#include "Physics/PerformanceMatching.hpp"
 #include "Physics/PhysicsInfo.hpp"
 #include "Physics/PhysicsUpgradesNew.hpp"
 #include "World/RideInfo.hpp"
@@ -178,5 +182,51 @@ void BM_UpgradeRide(benchmark::State &state) {
     state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_UpgradeRide)->Unit(benchmark::kMicrosecond);
+
+// Three absolute fetches (the reference cars, then the car) and the levels.
+void BM_CorrectedPerformance(benchmark::State &state) {
+    Loaded db(SampleDatabase());
+    {
+        const Attrib::Gen::pvehicle car(StringToKey("vantor"));
+        if (!car.GetConstCollection()) {
+            state.SkipWithError("no sample car");
+            return;
+        }
+        for (auto _ : state) {
+            const Physics::Info::CorrectedPerformance performance(car, BLUEPRINT_GRIP);
+            benchmark::DoNotOptimize(
+                performance.performanceLevels.performanceTypeMap[Physics::PERFORMANCE_COMPLEX_GRIP]);
+        }
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_CorrectedPerformance)->Unit(benchmark::kMicrosecond);
+
+// An opponent matched to a grip level between its reference cars: the
+// estimate, up to two blends and their ratings, freed again each time.
+void BM_MatchPerformance(benchmark::State &state) {
+    Loaded db(SampleDatabase());
+    {
+        const Attrib::Gen::pvehicle stored(StringToKey("vantor"));
+        if (!stored.GetConstCollection()) {
+            state.SkipWithError("no sample car");
+            return;
+        }
+        const Physics::Info::CorrectedPerformance rated(stored, BLUEPRINT_GRIP);
+        const float s = rated.stockMeasuredPerformance.performanceLevels
+                            .performanceTypeMap[Physics::PERFORMANCE_COMPLEX_GRIP];
+        const float h = rated.highendMeasuredPerformance.performanceLevels
+                            .performanceTypeMap[Physics::PERFORMANCE_COMPLEX_GRIP];
+        const Physics::Info::PerformanceMatching target{Physics::PERFORMANCE_COMPLEX_GRIP, 1,
+                                                        s + 0.4f * (h - s)};
+        for (auto _ : state) {
+            Attrib::Gen::pvehicle car(stored);
+            benchmark::DoNotOptimize(MatchPerformance(car, target, BLUEPRINT_GRIP));
+        }
+        Attrib::Database::Get().CollectGarbage();
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_MatchPerformance)->Unit(benchmark::kMicrosecond);
 
 } // namespace

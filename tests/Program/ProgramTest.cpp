@@ -545,6 +545,8 @@ TEST(Program, HelpListsTheSwitchesAndTheExitStatuses) {
     EXPECT_NE(Find(r.Output, "--SkipFETrackNumber"), std::string::npos);
     for (const char *damage : {"--SkipFEDamageEnabled", "--g_AttachmentInPhysics", "--StartSmokeTest"})
         EXPECT_NE(Find(r.Output, damage), std::string::npos) << damage;
+    for (const char *tweak : {"--Tweak_ExtraUpgradeBias", "--Tweak_PrintVehicleConstruction"})
+        EXPECT_NE(Find(r.Output, tweak), std::string::npos) << tweak;
     EXPECT_NE(Find(r.Output, "--disc"), std::string::npos);
     EXPECT_NE(Find(r.Output, "--list-registrations"), std::string::npos);
     EXPECT_NE(Find(r.Output, "--frames 0: no frame limit"), std::string::npos) << r.Output;
@@ -668,6 +670,8 @@ TEST(Program, NumbersOutsideASwitchsRangeAreRefusedNamingTheSwitch) {
         {"SkipFE", "2"},
         {"SkipFENumLaps", "3x"},
         {"SkipFENumLaps", "99999999999"},
+        {"Tweak_PrintVehicleConstruction", "2"},
+        {"Tweak_ExtraUpgradeBias", "nan"},
         {"frames", "-1"},
         {"frames", "nan"},
     };

@@ -31,6 +31,7 @@
 #include "Nokra/bString.hpp"
 #include "Nokra/bTicker.hpp"
 #include "Physics/PerformanceTables.hpp"
+#include "Physics/PhysicsUpgradesNew.hpp"
 #include "PSX2Platform.hpp"
 #include "QivXSound/DARUMgr.hpp"
 #include "Lumivex/Lumivex.hpp"
@@ -156,6 +157,10 @@ const ConfigSwitch kSwitches[] = {
     {"SkipFEPlayer2Car", ConfigSwitch::TEXT, SkipFEPlayer2Car, "car of player 2", 0, 0},
     {"SkipFEPlayer3Car", ConfigSwitch::TEXT, SkipFEPlayer3Car, "car of player 3", 0, 0},
     {"SkipFEPlayer4Car", ConfigSwitch::TEXT, SkipFEPlayer4Car, "car of player 4", 0, 0},
+    {"Tweak_ExtraUpgradeBias", ConfigSwitch::FLOAT, &Tweak_ExtraUpgradeBias,
+     "how much more a drag ride's upgrades weigh", -10, 10},
+    {"Tweak_PrintVehicleConstruction", ConfigSwitch::BOOL, &Tweak_PrintVehicleConstruction,
+     "report how each car's physics is built", 0, 1},
 };
 constexpr int kNumSwitches = static_cast<int>(sizeof(kSwitches) / sizeof(kSwitches[0]));
 

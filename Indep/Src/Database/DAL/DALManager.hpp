@@ -2,6 +2,8 @@
 // The data access layer: menus and game code read game data by integer
 // identifiers (the thousands pick the interface that serves them).
 
+#include <cstdint>
+
 enum {
     INT_EVENT_IS_MULTIPLAYER = 3037,
     INT_NUM_PLAYERS = 14026,
@@ -65,6 +67,8 @@ extern DALManager gTheDALManager;
 // profile's options.
 struct PlayerSettings {
     bool Rumble = true;
+    // 1 while the dynamometer revs the car in neutral, 0 once it launches.
+    uint8_t Transmission = 0;
 };
 
 struct OptionsSettings {
