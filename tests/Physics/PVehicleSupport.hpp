@@ -294,6 +294,14 @@ CLASS CAR
 vehicle vehicle vantor
 )";
     v += CarBodiesAndPresets();
+    // Weight levels of the grip blueprint and a car matched between a
+    // lighter stock and a heavier reference car.
+    v += "type PerformanceStatsRange 12 u32 f32 f32\n"
+         "class performance_stats layout 4\nfield blueprint int layout 0\n"
+         "field performanceRanges PerformanceStatsRange array\n"
+         "collection performance_stats grip\nblueprint 0\nperformanceRanges 34 1000 2000\n"
+         "collection pvehicle matchable\nMODEL vantor\nCollectionName matchable\nCLASS CAR\n"
+         "vehicle vehicle vantor vehicle vantor vehicle coupe_wide\nBEHAVIOR_MECHANIC_RIGIDBODY RigidBody\n";
     return v;
 }
 

@@ -16,6 +16,8 @@
 #include "Misc/Startup.hpp"
 #include "Nokra/FastMem.hpp"
 #include "Physics/PVehicleSupport.hpp"
+#include "Generated/AttribSys/vehicle.hpp"
+#include "Physics/PerformanceTables.hpp"
 #include "Support/WorldSupport.hpp"
 #include "Physics/VehicleSystem.hpp"
 
@@ -234,6 +236,27 @@ TEST_F(Vehicle, EachConstructFailureGivesNullAndLeavesEverythingAsBefore) {
     EXPECT_EQ(state(), before);
     EXPECT_EQ(IVehicle::Count(VEHICLE_ALL), 1u);
     delete keep;
+}
+
+TEST_F(Vehicle, ACarBuiltWithAPerformanceTargetIsMatchedAndRated) {
+    Physics::Info::Init();
+    // Level 0.4 lies halfway from the stock car (1500 kg, 0.5) to the reference car (1700 kg, 0.3).
+    const Physics::Info::PerformanceMatching target{Physics::PERFORMANCE_SIMPLE_WEIGHT, 1, 0.4f};
+    const Attrib::Gen::pvehicle attributes(Attrib::StringToKey("matchable"));
+    mForward = UMath::Vector3(0, 0, 1);
+    mAt = UMath::Vector3(0, 0, 0);
+    VehicleParams params(nullptr, DRIVER_RACER, attributes, mForward, mAt, VPF_COMPUTE_PERFORMANCE, nullptr,
+                         &target);
+    PVehicle *car = static_cast<PVehicle *>(PVehicle::Construct(params));
+    ASSERT_NE(car, nullptr);
+    EXPECT_FLOAT_EQ(Attrib::Gen::vehicle(car->GetVehicleAttributes().vehicle(0)).MASS(), 1600.0f);
+    Physics::Info::CorrectedPerformance performance;
+    ASSERT_TRUE(car->GetPerformance(performance));
+    EXPECT_FLOAT_EQ(performance.performanceLevels.performanceTypeMap[Physics::PERFORMANCE_SIMPLE_WEIGHT],
+                    0.4f);
+    EXPECT_EQ(attributes.vehicle(0).GetCollectionKey(), Attrib::StringToKey("vantor")) << "stored data stays";
+    ThePerformanceRangeMap.clear();
+    global_GroupDefinitionPerMode.clear();
 }
 
 TEST_F(Vehicle, APhysicsOnlyCarHasNoPresentationAndCostsNothing) {

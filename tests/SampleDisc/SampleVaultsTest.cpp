@@ -35,7 +35,10 @@
 #include "eventsys/EventSys.hpp"
 #include "Physics/CorrectedPerformance.hpp"
 #include "Physics/PerformanceTables.hpp"
+#include "Physics/PerformanceMatching.hpp"
 #include "Physics/PhysicsInfo.hpp"
+#include "Physics/PhysicsTuning.hpp"
+#include "Generated/AttribSys/physics_tuning_slider_list.hpp"
 #include "Physics/PhysicsUpgradesNew.hpp"
 #include "World/RideInfo.hpp"
 #include "Generated/AttribSys/damagespecs.hpp"
@@ -664,6 +667,72 @@ TEST_F(SampleVaults, SamplePartsUpgradeASampleCar) {
     EXPECT_LT(u[Physics::PERFORMANCE_SIMPLE_TIME_QUARTER_MILE],
               s[Physics::PERFORMANCE_SIMPLE_TIME_QUARTER_MILE]);
     EXPECT_GT(u[Physics::PERFORMANCE_SIMPLE_TOPSPEED], s[Physics::PERFORMANCE_SIMPLE_TOPSPEED]);
+}
+
+// The sample parts' tuning: the sliders of the slider list, the ranges the
+// top engine kit, the sport tyres and the turbo kit unlock, the sliders at
+// full travel on the coupe, what the parts show on the performance bars and
+// a ride compared on the reference cars.
+TEST_F(SampleVaults, SamplePartsUnlockTuningAndShowOnTheBars) {
+    using namespace Refactor::Physics::Upgrades;
+    Physics::Info::Init();
+    const Attrib::Gen::physics_tuning_slider_list list(StringToKey("default"));
+    ASSERT_EQ(list.Num_sliders(), 4u);
+    TuningMap map;
+    GetTuningMapFromUpgradeParts(
+        {{StringToKey("engine"), 2u}, {StringToKey("tires"), 1u}, {StringToKey("turbo_kit"), 0u}}, map);
+    const Attrib::RefSpec gearing = list.sliders(0), suspension = list.sliders(1), brakes = list.sliders(2),
+                          shear = list.sliders(3);
+    ASSERT_EQ(map.size(), 4u);
+    EXPECT_FLOAT_EQ(map[suspension].lowerBound, -0.1f);
+    EXPECT_FLOAT_EQ(map[suspension].upperBound, 0.5f);
+    EXPECT_FLOAT_EQ(map[suspension].position, 0.2f);
+    EXPECT_FLOAT_EQ(map[brakes].upperBound, 0.25f);
+    EXPECT_FLOAT_EQ(map[shear].lowerBound, -1.0f);
+    EXPECT_FLOAT_EQ(map[shear].upperBound, 1.0f);
+    // The turbo kit presets the gearing; the range holds its position
+    // whichever part comes last.
+    EXPECT_LE(map[gearing].lowerBound, map[gearing].position);
+    EXPECT_GE(map[gearing].upperBound, map[gearing].position);
+    EXPECT_LE(map[gearing].lowerBound, -0.7f);
+    {
+        const Attrib::Gen::vehicle stock(StringToKey("vantor"));
+        const Attrib::Gen::vehicle tuned = Tune(
+            stock, TuningPositionMap{{gearing, 1.0f}, {suspension, 1.0f}, {brakes, 1.0f}, {shear, 1.0f}});
+        EXPECT_FLOAT_EQ(tuned.FINAL_GEAR(), stock.FINAL_GEAR() * 1.1f);
+        EXPECT_FLOAT_EQ(tuned.SPRING_STIFFNESS().Front, stock.SPRING_STIFFNESS().Front * 1.2f);
+        EXPECT_FLOAT_EQ(tuned.SPRING_STIFFNESS().Rear, stock.SPRING_STIFFNESS().Rear * 1.2f);
+        EXPECT_FLOAT_EQ(tuned.BRAKES().Front, stock.BRAKES().Front * 1.1f);
+        EXPECT_FLOAT_EQ(tuned.BRAKES().Rear, stock.BRAKES().Rear * 0.9f);
+        const Curve &t = stock.TORQUE();
+        EXPECT_NEAR(tuned.TORQUE().GetValue(t.xMin), t.GetValue(t.xMin) + 40.0f, 1e-3f);
+        EXPECT_NEAR(tuned.TORQUE().GetValue(t.xMax), t.GetValue(t.xMax) - 39.0f, 1e-3f);
+    }
+    RideInfo ride, plain;
+    const struct {
+        int slot;
+        const char *part;
+        uint16_t kit;
+    } parts[] = {{124, "engine", 2}, {149, "tires", 1}, {125, "turbo_kit", 0}};
+    for (const auto &p : parts) {
+        DBCarPart part{};
+        part.isValid = 1;
+        part.kitNum = p.kit;
+        part.partAttributes.set(const_cast<Attrib::Collection *>(
+            Attrib::FindCollection(StringToKey("car_part"), StringToKey(p.part))));
+        ride.SetCarPart(p.slot, &part);
+    }
+    ComparisonMap bars;
+    GetPerformanceBarsModifiers(ride, bars);
+    EXPECT_FLOAT_EQ(bars[Physics::PERFORMANCE_COMPLEX_POWER], Refactor::SmoothClamp(1.2f));
+    EXPECT_FLOAT_EQ(bars[Physics::PERFORMANCE_COMPLEX_TRACTION], Refactor::SmoothClamp(0.35f));
+    EXPECT_EQ(bars.size(), 4u);
+    ComparisonMap gains{{Physics::PERFORMANCE_SIMPLE_HORSEPOWER, 0.0f},
+                        {Physics::PERFORMANCE_SIMPLE_WEIGHT, 0.0f}};
+    CompareRideInfos(ride, plain, gains);
+    EXPECT_GT(gains[Physics::PERFORMANCE_SIMPLE_HORSEPOWER], 50.0f)
+        << "the engine kit, on the reference coupe";
+    CollectGarbage();
 }
 
 // The sample cars' engines: a Roots blower on the rear-drive car and a
