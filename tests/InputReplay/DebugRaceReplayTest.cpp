@@ -1,0 +1,187 @@
+// The debug race driven from a pad: a run of the whole game in this process
+// (start-up, the direct race on the sample disc, the main loop) captures a
+// virtual pad's throttle and brake into its input log; the program then
+// replays the log by itself and must take the same path, frame for frame.
+
+#include "Support/VirtualPadSupport.hpp"
+
+#include "Host/cdvd/HostFileIo.hpp"
+#include "Host/display/Display.hpp"
+#include "Host/kernel/Kernel.hpp"
+#include "Misc/GameFlow.hpp"
+#include "Misc/ResourceFile.hpp"
+#include "Misc/Ridero.hpp"
+#include "Misc/Startup.hpp"
+#include "Misc/Timer.hpp"
+#include "Nokra/bPrintf.hpp"
+#include "World/RaceStarter.hpp"
+#include "eventsys/EventSys.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+std::string BuildDir() {
+    const char *d = std::getenv("TW_BUILD_DIR");
+    return d ? d : ".";
+}
+
+std::string ReadText(const std::string &path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+std::vector<std::string> Lines(const std::string &text, const std::string &prefix) {
+    std::vector<std::string> out;
+    std::istringstream in(text);
+    std::string line;
+    while (std::getline(in, line))
+        if (line.rfind(prefix, 0) == 0)
+            out.push_back(line);
+    return out;
+}
+
+constexpr int kThrottleFrames = 600; // 10 s at 60 fields a second
+constexpr int kBrakeFrames = 300;    // 5 s
+
+// The capture, as the program's own run would go with a player at the pad:
+// the program's start-up order, then the loop one pass at a time, the pad
+// moved between passes. Runs in a child process (the game cannot be shut
+// down again); its exit status says how far it got.
+[[noreturn]] void CaptureDebugRace(const std::string &disc, const std::string &logs, const std::string &out) {
+    int fd = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (fd < 0 || dup2(fd, 1) < 0 || dup2(fd, 2) < 0)
+        _exit(10);
+    if (TestSupport::StartHeadlessSDL() != 0)
+        _exit(11);
+    SDL_Joystick *pad = TestSupport::AttachVirtualPad();
+    if (!pad)
+        _exit(12);
+    EnableReleasePrintf = 1;
+    EventSys::PrintEvents = 1;
+    char problem[256];
+    if (!SetConfigSwitch("SkipFE", "1", problem, sizeof(problem)) ||
+        !SetConfigSwitch("SkipFEPlayerCar", "vantor", problem, sizeof(problem)))
+        _exit(13);
+    if (!Ridero::StartCapturing(logs.c_str()))
+        _exit(14);
+    Host::Display::SetHeadless(true);
+    if (!Host::HostFiles::SetRoot(disc.c_str()))
+        _exit(15);
+    DoGlobalConstructorProfile("main");
+    InitzPhysicsBehaviors();
+    char name[] = "torqueway";
+    char *argv[] = {name};
+    InitializeEverything(1, argv);
+    WriteHarvilBaseAddressBeacon();
+    if (ResourceFile *boot = FindResourceFile("GLOBAL\\UNIQUEBOOTTEXTURES.BIN"))
+        UnloadResourceFile(boot);
+    RaceStarter::StartSkipFERace();
+    const float fieldMs = GetVideoMode() == MODE_PAL ? 20.0f : 1000.0f / 60.0f;
+    auto pass = [&] { RunMainLoop(1, fieldMs, false); };
+    for (int i = 0; i < 60 * 60 && TheGameFlowManager.GetState() != GAMEFLOW_STATE_RACING; ++i)
+        pass();
+    if (TheGameFlowManager.GetState() != GAMEFLOW_STATE_RACING)
+        _exit(16);
+    SDL_JoystickSetVirtualAxis(pad, SDL_CONTROLLER_AXIS_TRIGGERRIGHT, 32767);
+    for (int i = 0; i < kThrottleFrames; ++i)
+        pass();
+    SDL_JoystickSetVirtualAxis(pad, SDL_CONTROLLER_AXIS_TRIGGERRIGHT, -32768);
+    SDL_JoystickSetVirtualAxis(pad, SDL_CONTROLLER_AXIS_TRIGGERLEFT, 32767);
+    for (int i = 0; i < kBrakeFrames; ++i)
+        pass();
+    Ridero::Save();
+    Ridero::StopCapturing();
+    std::fflush(stdout);
+    KernelExitProgram(0);
+}
+
+struct ProgramRun {
+    int Status = -1;
+    std::string Output;
+};
+
+ProgramRun Replay(const std::string &disc, const std::string &logs) {
+    const std::string cmd = "timeout -s KILL 120 " + BuildDir() +
+                            "/torqueway --headless --log-events --replay '" + logs + "' --disc '" + disc +
+                            "' 2>&1";
+    ProgramRun r;
+    FILE *p = popen(cmd.c_str(), "r");
+    if (!p)
+        return r;
+    char buf[4096];
+    size_t n;
+    while ((n = std::fread(buf, 1, sizeof(buf), p)) > 0)
+        r.Output.append(buf, n);
+    int status = pclose(p);
+    r.Status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return r;
+}
+
+TEST(DebugRace, APadsThrottleAndBrakeReplayInTheProgramWithItsShiftsAndChecksums) {
+    const std::string disc = BuildDir() + "/disc";
+    char pattern[] = "/tmp/tw-debugrace-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    const std::string logs = pattern;
+    // The folder goes however the test ends.
+    struct Folder {
+        std::string Path;
+        ~Folder() { std::filesystem::remove_all(Path); }
+    } folder{logs};
+    const std::string out = logs + "/capture.txt";
+
+    std::fflush(nullptr);
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0)
+        CaptureDebugRace(disc, logs, out);
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    const std::string captured = ReadText(out);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
+        << "capture ended with " << status << "\n"
+        << captured.substr(captured.size() > 4000 ? captured.size() - 4000 : 0);
+
+    // The automatic box went up through the gears under the pad's throttle.
+    const std::vector<std::string> shifts = Lines(captured, "Event: EPlayerShift ");
+    ASSERT_GE(shifts.size(), 2u) << captured.substr(0, 4000);
+    EXPECT_NE(shifts[0].find("fAutomatic=1 fFrom=2 fTo=3"), std::string::npos) << shifts[0];
+    EXPECT_NE(shifts[1].find("fAutomatic=1 fFrom=3 fTo=4"), std::string::npos) << shifts[1];
+
+    const ProgramRun replay = Replay(disc, logs);
+    ASSERT_EQ(replay.Status, 0) << replay.Output.substr(
+        replay.Output.size() > 4000 ? replay.Output.size() - 4000 : 0);
+    // Every frame of the log compared, the whole drive included.
+    const std::vector<std::string> verdict = Lines(replay.Output, "Ridero: replay of ");
+    ASSERT_EQ(verdict.size(), 1u) << replay.Output;
+    int frames = 0;
+    const size_t all = verdict[0].find("the checksums of all ");
+    ASSERT_NE(all, std::string::npos) << verdict[0];
+    ASSERT_EQ(std::sscanf(verdict[0].c_str() + all, "the checksums of all %d frames matched", &frames), 1);
+    EXPECT_GE(frames, kThrottleFrames + kBrakeFrames);
+    // It drove off down the track, as in the capture.
+    const std::vector<std::string> ends = Lines(replay.Output, "torqueway: player 1's car at ");
+    ASSERT_EQ(ends.size(), 1u) << replay.Output;
+    float x = 0, y = 0, z = 0;
+    ASSERT_EQ(std::sscanf(ends[0].c_str(), "torqueway: player 1's car at (%f, %f, %f)", &x, &y, &z), 3);
+    EXPECT_GT(x * x + z * z, 100.0f * 100.0f) << ends[0];
+    // The same events with the same fields, in the same order.
+    EXPECT_EQ(Lines(replay.Output, "Event: "), Lines(captured, "Event: "));
+    EXPECT_EQ(Lines(replay.Output, "Event: EPlayerShift "), shifts);
+    EXPECT_EQ(Lines(replay.Output, "QuickGame: "), Lines(captured, "QuickGame: "));
+}
+
+} // namespace
