@@ -1,5 +1,6 @@
 // World triggers on the sample track: which bodies overlap which shapes,
-// when a trigger fires, with what stimulus, and the exit records.
+// when a trigger fires, with what stimulus, and the exit records; and car
+// bodies driven through a trigger and a body into a wall.
 
 #include <gtest/gtest.h>
 
@@ -16,6 +17,7 @@
 #include "PhysicsObjectSupport.hpp"
 #include "Physics/behaviors/RigidBody.hpp"
 #include "Physics/behaviors/SimpleRigidBody.hpp"
+#include "Sim/common/SimCollision.hpp"
 #include "Support/WorldSupport.hpp"
 #include "World/common/WCollisionAssets.hpp"
 #include "World/common/WGrid.hpp"
@@ -415,6 +417,110 @@ TEST_F(Triggers, AHandlerMayRemoveTriggersWhileThePassRuns) {
     EXPECT_EQ(Pass().size(), 1u);
     mNoted.mThen = nullptr;
     EXPECT_TRUE(Pass().empty());
+}
+
+// Gravity and a little give for the drives below; a body without specs floats.
+const char *kDriveSpecs = R"(
+vault drivespecs
+type float 4 f32
+type vec4 16 f32 f32 f32 f32
+class rigidbodyspecs
+field GRAVITY float
+field SLEEP_VELOCITY float
+field COLLISION_BOX_PAD vec4
+field WORLD_MOMENT_SCALE vec4
+field GROUND_MOMENT_SCALE vec4
+field WALL_ELASTICITY vec4
+field GROUND_ELASTICITY vec4
+collection rigidbodyspecs default
+GRAVITY -9.81
+SLEEP_VELOCITY 0.05
+COLLISION_BOX_PAD 0.05 0.05 0.05 0
+WORLD_MOMENT_SCALE 1 1 1 0
+GROUND_MOMENT_SCALE 1 1 1 0
+WALL_ELASTICITY 0.2 0.2 0.2 0
+GROUND_ELASTICITY 0.1 0.1 0.1 0
+)";
+
+struct Heard : Sim::Collision::IListener {
+    std::vector<Sim::Collision::Info> records;
+    void OnCollision(const Sim::Collision::Info &info) override { records.push_back(info); }
+    int Count(Sim::Collision::CollisionType t) const {
+        int n = 0;
+        for (const Sim::Collision::Info &r : records)
+            n += r.Type() == t;
+        return n;
+    }
+};
+
+// A car object with a fake vehicle part, made before its body.
+class Car : public Thing {
+public:
+    Car() : Thing("unordered", SIMABLE_VEHICLE), mVehicle(this, mLog, this) {}
+    Fakes::Log mLog;
+    Fakes::Vehicle mVehicle;
+};
+
+// A car's body dropped onto the track east of the start, then sent east:
+// through a car trigger, into a resting block and on to the east wall.
+TEST_F(Triggers, AGhostDrivesThroughBodiesAndTriggersButNotTheWorld) {
+    LoadedVault specs = Load(kDriveSpecs, mGC);
+    ASSERT_TRUE(specs.mOk);
+    struct Case {
+        const char *body;
+        bool solid;
+    };
+    for (const Case c : {Case{"RBVehicle", true}, Case{"RBGhost", false}}) {
+        SCOPED_TRACE(c.body);
+        Trigger(kTriggerShape_Sphere, UMath::Vector3(4, 0.5f, 0), UMath::Vector3(1, 1, 1),
+                kTriggerFlag_Enabled | kTriggerFlag_VehicleActivated, 1.0f);
+        IRigidBody *block =
+            Full(UMath::Vector3(9, 0.55f, 0), UMath::Vector3(0, 0, 0), UMath::Vector3(0.5f, 0.5f, 0.5f));
+        ASSERT_NE(block, nullptr);
+        Car *car = new Car;
+        mThings.push_back(car);
+        const UMath::Vector3 zero(0, 0, 0), moment(500, 600, 200), half(0.9f, 0.5f, 0.9f);
+        RBComplexParams params(UMath::Vector3(0, 1.5f, 0), zero, zero, UMath::Matrix4::kIdentity, 1400.0f,
+                               moment, half, true, nullptr, 0);
+        ASSERT_NE(car->LoadBehavior(kBody, UCrc32(c.body), params), nullptr);
+        IRigidBody *body = car->Find<IRigidBody>();
+        ASSERT_NE(body, nullptr);
+        Heard heard;
+        Sim::Collision::AddListener(&heard, car->GetInstanceHandle(), "test");
+        mFired.clear();
+        // Down onto the ground first.
+        float lowest = 10.0f;
+        for (int i = 0; i < 60; ++i) {
+            Ticks(1);
+            lowest = std::min(lowest, body->GetPosition().y);
+        }
+        EXPECT_GT(heard.Count(Sim::Collision::GROUND), 0);
+        EXPECT_GT(lowest, 0.4f) << "never sank through the ground";
+        EXPECT_NEAR(body->GetPosition().y, 0.55f, 0.05f) << "at rest on it";
+        const UMath::Vector3 blockAt = block->GetPosition();
+        body->SetLinearVelocity(UMath::Vector3(12, 0, 0));
+        float farthest = 0.0f;
+        for (int i = 0; i < 240; ++i) {
+            Ticks(1);
+            farthest = std::max(farthest, body->GetPosition().x);
+        }
+        Sim::Collision::RemoveListener(&heard);
+        EXPECT_EQ(heard.Count(Sim::Collision::OBJECT) > 0, c.solid) << "the block";
+        // A car trigger fires on every pass that finds the car inside.
+        EXPECT_EQ(!mFired.empty(), c.solid) << "the trigger";
+        for (const auto &f : mFired)
+            EXPECT_EQ(f.first, car->GetInstanceHandle());
+        if (c.solid) {
+            EXPECT_GT(block->GetPosition().x, blockAt.x + 0.5f) << "the car pushed the block";
+        } else {
+            EXPECT_EQ(block->GetPosition().x, blockAt.x) << "the block was never touched";
+            EXPECT_GT(heard.Count(Sim::Collision::WORLD), 0) << "the wall";
+            EXPECT_GT(farthest, 13.0f) << "it reached the wall";
+            EXPECT_LE(farthest + half.x, 15.0f + 0.05f) << "and stopped at it";
+        }
+        Clear();
+    }
+    Unload(specs);
 }
 
 TEST(TriggersWithoutAWorld, AskingLeavesTheListAsItWas) {
