@@ -310,6 +310,7 @@ TEST_F(Props, TriggerFlagsEnableAndPlacement) {
     EXPECT_TRUE(WCollisionAssets::Get().HasTrigger(t->GetTrigger()));
     EXPECT_EQ(t->GetEventData().fEventID, 0xEB626F77u);
     EXPECT_EQ(t->GetEventData().fModel, 7u);
+    EXPECT_EQ(static_cast<const void *>(t->GetTrigger()->fEvent.get()), &t->GetEventData());
     t->Disable();
     EXPECT_FALSE(t->IsEnabled());
     EXPECT_EQ(t->GetTrigger()->fFlags, 0x40142u);
@@ -325,9 +326,12 @@ TEST_F(Props, TriggerFlagsEnableAndPlacement) {
     EXPECT_EQ(t->GetEventData().fModel, 7u);
     delete t;
     EXPECT_EQ(WCollisionAssets::Get().NumTriggers(), before);
-    // Other flags stay with the prop's own.
-    SmackableTrigger flagged(HMODEL{8}, UMath::Matrix4::kIdentity, UMath::Vector3(1, 1, 1), 0x20);
-    EXPECT_EQ(flagged.GetTrigger()->fFlags, 0x40163u);
+    // Other flags stay with the prop's own. Made in the arena as the game
+    // makes it: the trigger names its event by arena offset.
+    auto *flagged = new SmackableTrigger(HMODEL{8}, UMath::Matrix4::kIdentity, UMath::Vector3(1, 1, 1), 0x20);
+    EXPECT_EQ(flagged->GetTrigger()->fFlags, 0x40163u);
+    EXPECT_EQ(static_cast<const void *>(flagged->GetTrigger()->fEvent.get()), &flagged->GetEventData());
+    delete flagged;
 }
 
 TEST_F(Props, FiringTheTriggerTurnsTheModelIntoAProp) {
