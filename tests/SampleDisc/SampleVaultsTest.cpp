@@ -49,6 +49,7 @@
 #include "Generated/AttribSys/performance_merit_functions.hpp"
 #include "Sim/common/SimSurface.hpp"
 #include "Support/SurfaceSupport.hpp"
+#include "tools/lib/VaultPackWriter.hpp"
 
 #include <algorithm>
 #include <chrono>
@@ -59,6 +60,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <gtest/gtest.h>
 #include <string>
 #include <thread>
@@ -800,4 +802,43 @@ TEST_F(SampleVaults, SampleCarsHaveThePlayerChassisAndItsData) {
                              0x3830BABBu, 0x33DAEB6Eu, 0xA23AD1ECu, 0xA0885033u, 0x6AD7F00Fu, 0x64ED295Du})
         EXPECT_NE(Attrib::FindCollection(Attrib::Gen::simsurface::ClassKey(), key), nullptr)
             << std::hex << key;
+}
+
+// A truck names its trailer through pvehicle's Trailer reference, which lies
+// outside the class's layout. The database vault declares the reference type,
+// so such a value loads in place and finds its trailer; a later vault's
+// values are sized by the database's types alone.
+TEST(SampleDatabase, ATrucksTrailerReferenceOutsideTheLayoutLoads) {
+    AttribAlloc::Init();
+    const char *source = std::getenv("TW_SOURCE_DIR");
+    ASSERT_NE(source, nullptr) << "TW_SOURCE_DIR is not set";
+    std::ifstream in(std::string(source) + "/data/GLOBAL/ATTRIBUTES.vaults", std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    ASSERT_FALSE(text.str().empty());
+    text << "\ncollection pvehicle hauler\nMODEL hauler\nTrailer pvehicle boxtrailer\n"
+            "collection pvehicle boxtrailer\nMODEL boxtrailer\n";
+    std::vector<uint8_t> bytes;
+    std::string error;
+    ASSERT_TRUE(WriteVaultPack({text.str()}, bytes, error)) << error;
+    void *pack = bMalloc(static_cast<int>(bytes.size()), bMemoryAlignmentFlags(64));
+    std::memcpy(pack, bytes.data(), bytes.size());
+    void *data = nullptr;
+    gDatabaseVault = InitializeSingleAttributeVault(pack, static_cast<uint32_t>(bytes.size()), "db", &data, 0,
+                                                    true, "ATTRIBUTES.vaults");
+    bFree(pack);
+    ASSERT_NE(gDatabaseVault, nullptr);
+    {
+        ASSERT_NE(Attrib::FindCollection(Attrib::Gen::pvehicle::ClassKey(), StringToKey("hauler")), nullptr);
+        const Attrib::Gen::pvehicle truck(StringToKey("hauler"));
+        const Attrib::Collection *trailer = truck.Trailer().GetCollection();
+        EXPECT_NE(trailer, nullptr);
+        EXPECT_EQ(trailer,
+                  Attrib::FindCollection(Attrib::Gen::pvehicle::ClassKey(), StringToKey("boxtrailer")));
+        EXPECT_EQ(Attrib::Gen::pvehicle(StringToKey("vantor")).Trailer().GetCollection(), nullptr)
+            << "a car tows nothing";
+    }
+    UnloadPackVault(gDatabaseVault, "db");
+    if (data)
+        bFree(data);
 }
