@@ -6,15 +6,7 @@
 // instance's would be, so a draw before Reset reads no garbage.
 SimRandom::SimRandom() : fastRandom(0), randtemp(0), randSeed(123456789), numRandCalls(0) {}
 
-void *SimRandom::operator new(std::size_t size) {
-    return gFastMem.Alloc(static_cast<uint32_t>(size), "SimRandom");
-}
-
-void SimRandom::operator delete(void *p, std::size_t size) {
-    if (p) {
-        gFastMem.Free(p, static_cast<uint32_t>(size), "SimRandom");
-    }
-}
+FASTMEM_CLASS_OPERATORS(SimRandom)
 
 uint32_t SimRandom::SimRandom_Generate() {
     uint32_t product = fastRandom * randSeed;

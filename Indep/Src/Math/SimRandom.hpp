@@ -9,8 +9,8 @@ class SimRandom {
 public:
     SimRandom();
 
-    void *operator new(std::size_t size);
-    void operator delete(void *p, std::size_t size);
+    static void *operator new(std::size_t size) noexcept;
+    static void operator delete(void *p, std::size_t size);
 
     void Reset();
     // The next 16-bit value.

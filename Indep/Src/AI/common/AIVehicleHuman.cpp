@@ -41,13 +41,7 @@ AIVehicleHuman::~AIVehicleHuman() {
     mActionQ = nullptr;
 }
 
-void *AIVehicleHuman::operator new(std::size_t size) {
-    return gFastMem.Alloc(static_cast<uint32_t>(size), "AIVehicleHuman");
-}
-
-void AIVehicleHuman::operator delete(void *p, std::size_t size) {
-    gFastMem.Free(p, static_cast<uint32_t>(size), "AIVehicleHuman");
-}
+FASTMEM_CLASS_OPERATORS(AIVehicleHuman)
 
 Behavior *AIVehicleHuman::Construct(const BehaviorParams &bp) {
     AIVehicleHuman *ai = new AIVehicleHuman(bp);

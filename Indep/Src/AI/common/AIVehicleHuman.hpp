@@ -25,7 +25,7 @@ public:
     explicit AIVehicleHuman(const BehaviorParams &bp);
     ~AIVehicleHuman() override;
 
-    static void *operator new(std::size_t size);
+    static void *operator new(std::size_t size) noexcept;
     static void operator delete(void *p, std::size_t size);
 
     // The factory function of "AIVehicleHuman".

@@ -8,14 +8,7 @@
 #include "World/common/WGrid.hpp"
 #include "World/common/WWorld.hpp"
 
-void *WCollider::operator new(std::size_t size) noexcept {
-    return gFastMem.Alloc(static_cast<uint32_t>(size), "WCollider");
-}
-
-void WCollider::operator delete(void *p, std::size_t size) {
-    if (p)
-        gFastMem.Free(p, static_cast<uint32_t>(size), "WCollider");
-}
+FASTMEM_CLASS_OPERATORS(WCollider)
 
 std::map<uint32_t, WCollider *> &WCollider::fWuidMap() {
     static std::map<uint32_t, WCollider *> map;

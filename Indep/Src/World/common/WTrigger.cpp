@@ -34,14 +34,7 @@ void MoveInGrid(const WTrigger &t, const UMath::Vector4 *oldPosRad, uint32_t tag
 
 } // namespace
 
-void *WTrigger::operator new(std::size_t size) noexcept {
-    return gFastMem.Alloc(static_cast<uint32_t>(size), "WTrigger");
-}
-
-void WTrigger::operator delete(void *p, std::size_t size) {
-    if (p)
-        gFastMem.Free(p, static_cast<uint32_t>(size), "WTrigger");
-}
+FASTMEM_CLASS_OPERATORS(WTrigger)
 
 WTrigger::WTrigger(const UMath::Matrix4 &matrix, const UMath::Vector3 &dimensions,
                    EventSys::StaticData *event, unsigned int flags)

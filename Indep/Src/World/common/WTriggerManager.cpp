@@ -72,23 +72,9 @@ bool FireOnExitOrder::operator()(const FireOnExitRec &a, const FireOnExitRec &b)
     return bArenaOffset(a.mTrigger) < bArenaOffset(b.mTrigger);
 }
 
-void *FireOnExitList::operator new(std::size_t size) noexcept {
-    return gFastMem.Alloc(static_cast<uint32_t>(size), "FireOnExitList");
-}
+FASTMEM_CLASS_OPERATORS(FireOnExitList)
 
-void FireOnExitList::operator delete(void *p, std::size_t size) {
-    if (p)
-        gFastMem.Free(p, static_cast<uint32_t>(size), "FireOnExitList");
-}
-
-void *WTriggerManager::operator new(std::size_t size) noexcept {
-    return gFastMem.Alloc(static_cast<uint32_t>(size), "WTriggerManager");
-}
-
-void WTriggerManager::operator delete(void *p, std::size_t size) {
-    if (p)
-        gFastMem.Free(p, static_cast<uint32_t>(size), "WTriggerManager");
-}
+FASTMEM_CLASS_OPERATORS(WTriggerManager)
 
 WTriggerManager::WTriggerManager()
     : fSilencableEnabled(true), fProcessingStimulus(kStimulus_None), fgFireOnExitList(new FireOnExitList()),
