@@ -19,6 +19,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
@@ -83,8 +84,9 @@ constexpr int kBrakeFrames = 300;    // 5 s
         _exit(15);
     DoGlobalConstructorProfile("main");
     InitzPhysicsBehaviors();
-    char name[] = "torqueway";
-    char *argv[] = {name};
+    // The program's own name, as the program prints it.
+    std::string program = BuildDir() + "/torqueway";
+    char *argv[] = {program.data()};
     InitializeEverything(1, argv);
     WriteHarvilBaseAddressBeacon();
     if (ResourceFile *boot = FindResourceFile("GLOBAL\\UNIQUEBOOTTEXTURES.BIN"))
@@ -178,10 +180,18 @@ TEST(DebugRace, APadsThrottleAndBrakeReplayInTheProgramWithItsShiftsAndChecksums
     float x = 0, y = 0, z = 0;
     ASSERT_EQ(std::sscanf(ends[0].c_str(), "torqueway: player 1's car at (%f, %f, %f)", &x, &y, &z), 3);
     EXPECT_GT(x * x + z * z, 100.0f * 100.0f) << ends[0];
-    // The same events with the same fields, in the same order.
-    EXPECT_EQ(Lines(replay.Output, "Event: "), Lines(captured, "Event: "));
     EXPECT_EQ(Lines(replay.Output, "Event: EPlayerShift "), shifts);
-    EXPECT_EQ(Lines(replay.Output, "QuickGame: "), Lines(captured, "QuickGame: "));
+    // Line for line what the capture printed, the event print included; the
+    // program adds only its disc, the replay's own lines and its closing lines.
+    std::vector<std::string> replayed;
+    for (const std::string &line : Lines(replay.Output, ""))
+        if (line.rfind("Disc: ", 0) != 0 && line.rfind("Ridero Build Version: ", 0) != 0 &&
+            line.rfind("Ridero: replay of ", 0) != 0 && line.rfind("torqueway: ", 0) != 0)
+            replayed.push_back(line);
+    const std::vector<std::string> printed = Lines(captured, "");
+    EXPECT_EQ(replayed.size(), printed.size());
+    for (size_t i = 0; i < std::min(replayed.size(), printed.size()); ++i)
+        ASSERT_EQ(replayed[i], printed[i]) << "line " << i + 1 << " of the capture";
 }
 
 } // namespace
