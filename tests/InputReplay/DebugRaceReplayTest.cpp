@@ -9,12 +9,10 @@
 #include "Host/display/Display.hpp"
 #include "Host/kernel/Kernel.hpp"
 #include "Misc/GameFlow.hpp"
-#include "Misc/ResourceFile.hpp"
 #include "Misc/Ridero.hpp"
 #include "Misc/Startup.hpp"
 #include "Misc/Timer.hpp"
 #include "Nokra/bPrintf.hpp"
-#include "World/RaceStarter.hpp"
 #include "eventsys/EventSys.hpp"
 
 #include <gtest/gtest.h>
@@ -82,16 +80,9 @@ constexpr int kBrakeFrames = 300;    // 5 s
     Host::Display::SetHeadless(true);
     if (!Host::HostFiles::SetRoot(disc.c_str()))
         _exit(15);
-    DoGlobalConstructorProfile("main");
-    InitzPhysicsBehaviors();
     // The program's own name, as the program prints it.
     std::string program = BuildDir() + "/torqueway";
-    char *argv[] = {program.data()};
-    InitializeEverything(1, argv);
-    WriteHarvilBaseAddressBeacon();
-    if (ResourceFile *boot = FindResourceFile("GLOBAL\\UNIQUEBOOTTEXTURES.BIN"))
-        UnloadResourceFile(boot);
-    RaceStarter::StartSkipFERace();
+    StartGame(program.data());
     const float fieldMs = GetVideoMode() == MODE_PAL ? 20.0f : 1000.0f / 60.0f;
     auto pass = [&] { RunMainLoop(1, fieldMs, false); };
     for (int i = 0; i < 60 * 60 && TheGameFlowManager.GetState() != GAMEFLOW_STATE_RACING; ++i)

@@ -529,3 +529,17 @@ MainLoopEnd RunMainLoop(int maxFrames, float fixedStepMs, bool unloadRaceAtLimit
     }
     return MAINLOOP_END_EXIT;
 }
+
+void StartGame(char *programName) {
+    DoGlobalConstructorProfile("main");
+    InitzPhysicsBehaviors();
+    char *platformArgs[1] = {programName};
+    InitializeEverything(1, platformArgs);
+    WriteHarvilBaseAddressBeacon();
+    if (ResourceFile *boot = FindResourceFile("GLOBAL\\UNIQUEBOOTTEXTURES.BIN"))
+        UnloadResourceFile(boot);
+    if (SkipFE)
+        RaceStarter::StartSkipFERace();
+    else
+        TheGameFlowManager.LoadFrontend();
+}

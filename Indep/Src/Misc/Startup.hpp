@@ -161,3 +161,7 @@ enum MainLoopEnd {
 // fixed step (milliseconds) every pass takes that much time instead of the
 // measured time: a headless run shows one frame per field, as fast as it can.
 MainLoopEnd RunMainLoop(int maxFrames, float fixedStepMs = 0.0f, bool unloadRaceAtLimit = true);
+
+// main's start: the units' registrations, the fixed-order start-up, then the
+// debug race (SkipFE) or the front end, loading when the loop runs.
+void StartGame(char *programName);

@@ -19,7 +19,6 @@
 #include "PSX2Platform.hpp"
 #include "Sim/common/SimSubSystem.hpp"
 #include "UCOM/UCOMFactory.hpp"
-#include "World/RaceStarter.hpp"
 
 #include "eventsys/EventSys.hpp"
 #include <algorithm>
@@ -281,17 +280,7 @@ int main(int argc, char **argv) {
         }
     }
     InsertDisc(o);
-    DoGlobalConstructorProfile("main");
-    InitzPhysicsBehaviors();
-    char *platformArgs[1] = {argv[0]};
-    InitializeEverything(1, platformArgs);
-    WriteHarvilBaseAddressBeacon();
-    if (ResourceFile *boot = FindResourceFile("GLOBAL\\UNIQUEBOOTTEXTURES.BIN"))
-        UnloadResourceFile(boot);
-    if (SkipFE)
-        RaceStarter::StartSkipFERace();
-    else
-        TheGameFlowManager.LoadFrontend();
+    StartGame(argv[0]);
     float fieldMs = GetVideoMode() == MODE_PAL ? 20.0f : 1000.0f / 60.0f;
     int frames = o.Frames;
     if (frames < 0) {
