@@ -57,8 +57,8 @@ constexpr int kThrottleFrames = 600; // 10 s at 60 fields a second
 constexpr int kBrakeFrames = 300;    // 5 s
 
 // The capture, as the program's own run would go with a player at the pad:
-// the program's start-up order, then the loop one pass at a time, the pad
-// moved between passes. Runs in a child process (the game cannot be shut
+// the program's switches, logs and start, then its loop one pass at a time,
+// the pad moved between passes. Runs in a child process (the game cannot be shut
 // down again); its exit status says how far it got.
 [[noreturn]] void CaptureDebugRace(const std::string &disc, const std::string &logs, const std::string &out) {
     int fd = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
