@@ -479,9 +479,10 @@ TEST_F(Triggers, AGhostDrivesThroughBodiesAndTriggersButNotTheWorld) {
         ASSERT_NE(block, nullptr);
         Car *car = new Car;
         mThings.push_back(car);
-        const UMath::Vector3 zero(0, 0, 0), moment(500, 600, 200), half(0.9f, 0.5f, 0.9f);
-        RBComplexParams params(UMath::Vector3(0, 1.5f, 0), zero, zero, UMath::Matrix4::kIdentity, 1400.0f,
-                               moment, half, true, nullptr, 0);
+        // The parameters hold references: every vector outlives them.
+        const UMath::Vector3 start(0, 1.5f, 0), zero(0, 0, 0), moment(500, 600, 200), half(0.9f, 0.5f, 0.9f);
+        RBComplexParams params(start, zero, zero, UMath::Matrix4::kIdentity, 1400.0f, moment, half, true,
+                               nullptr, 0);
         ASSERT_NE(car->LoadBehavior(kBody, UCrc32(c.body), params), nullptr);
         IRigidBody *body = car->Find<IRigidBody>();
         ASSERT_NE(body, nullptr);
