@@ -707,6 +707,11 @@ public:
                  isArray = f & Node::kArray;
             if ((byValue && (laidOut || isStatic || isArray)) || (laidOut && isStatic))
                 return Fail("entry flags contradict each other");
+            // Types are the database vault's: a value that holds references
+            // but whose type it never declared has no size to check nor a
+            // handler to drop its cached reference.
+            if (needsCheck && size == 0 && !byValue && !isArray && !isStatic)
+                return Fail("value of a type the database vault does not declare");
             if (byValue) {
                 // The node holds the value itself: four bytes at most.
                 if (size > 4)

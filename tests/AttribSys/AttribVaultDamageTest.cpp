@@ -298,3 +298,45 @@ power 2
     Unload(db);
     EXPECT_EQ(Database::sThis, nullptr);
 }
+
+// Value types are the database vault's. A later vault's reference of a type
+// the database never declared is refused, saying so; declared, the same
+// reference loads outside its class's layout and finds its collection.
+TEST(AttribVaultDamage, AReferenceOfATypeTheDatabaseLacksIsRefusedByItsCause) {
+    const char *kExtra = R"(
+vault extra
+database no
+type Attrib::RefSpec 12
+class boat
+field rival Attrib::RefSpec
+collection boat two
+rival boat default
+)";
+    for (const bool declared : {false, true}) {
+        SCOPED_TRACE(declared ? "declared" : "not declared");
+        CountingGC gc;
+        LoadedVault db =
+            Load(std::string("vault base\ntype float 4\n") + (declared ? "type Attrib::RefSpec 12\n" : "") +
+                     "class boat\nfield speed float\ncollection boat default\nspeed 1\n",
+                 gc);
+        ASSERT_TRUE(db.mOk);
+        LoadedVault extra = Load(kExtra, gc);
+        EXPECT_EQ(extra.mOk, declared);
+        if (declared) {
+            const Collection *two = FindCollection(K("boat"), K("two"));
+            ASSERT_NE(two, nullptr);
+            Instance boat(two, 0);
+            EXPECT_EQ(boat.Get(K("rival")).Get<RefSpec>(0).GetCollection(),
+                      FindCollection(K("boat"), K("default")));
+        } else {
+            EXPECT_NE(
+                std::string(extra.mVault->GetProblem()).find("a type the database vault does not declare"),
+                std::string::npos)
+                << extra.mVault->GetProblem();
+            EXPECT_EQ(FindCollection(K("boat"), K("two")), nullptr);
+        }
+        Unload(extra, db.mVault);
+        Unload(db);
+        EXPECT_EQ(Database::sThis, nullptr);
+    }
+}
