@@ -85,10 +85,12 @@ public:
 
 // Object collections: one without an order, one that orders the rigid body
 // before the engine, one that lists the engine twice, and one for a pile of
-// bodies with specs of their own.
+// bodies with specs of their own. It is the tests' database vault, so it
+// also declares the reference type that later vaults' values use.
 inline const char *kObjectVault = R"(
 vault pobjects
 type UCrc32 4 hash
+type Attrib::RefSpec 12
 class pobject
 field BEHAVIOR_ORDER UCrc32 array
 collection pobject default

@@ -38,9 +38,9 @@ field IMMOBILE_OBJECT_COLLISIONS bool
 collection rigidbodyspecs default
 SLEEP_VELOCITY 0.05
 IMMOBILE_OBJECT_COLLISIONS 1
-class pvehicle layout 20
+class pvehicle layout 8
 field MODEL Attrib::StringKey layout 0
-field Trailer Attrib::RefSpec layout 8
+field Trailer Attrib::RefSpec
 collection pvehicle box
 MODEL box
 collection pvehicle rig
