@@ -108,9 +108,10 @@ struct ProgramRun {
 };
 
 ProgramRun Replay(const std::string &disc, const std::string &logs) {
-    const std::string cmd = "timeout -s KILL 120 " + BuildDir() +
-                            "/torqueway --headless --log-events --replay '" + logs + "' --disc '" + disc +
-                            "' 2>&1";
+    const std::string cmd =
+        "timeout -s KILL 120 " + BuildDir() +
+        "/torqueway --headless --SkipFE 1 --SkipFEPlayerCar vantor --log-events --replay '" + logs +
+        "' --disc '" + disc + "' 2>&1";
     ProgramRun r;
     FILE *p = popen(cmd.c_str(), "r");
     if (!p)
