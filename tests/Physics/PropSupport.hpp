@@ -99,6 +99,11 @@ struct Scenery : UCOM::Object, ISceneryModel, ITriggerableModel, IPlaceableScene
     void WakeUp() override {}
     int GetWakeCount() const override { return 0; }
     void RestoreScene() override { mLog.push_back("RestoreScene"); }
+    bool GetSceneryTransform(UMath::Matrix4 &) const override { return false; }
+    uint32_t GetSpawnerID() const override { return 0; }
+    void PickUp() override {}
+    bool Place(const UMath::Matrix4 &, bool) override { return false; }
+    void Destroy() override {}
     void PlaceTrigger(const UMath::Matrix4 &, bool enable) override {
         mLog.push_back(std::string("PlaceTrigger(") + (enable ? "on" : "off") + ")");
     }

@@ -179,6 +179,7 @@ TEST(Program, StartsInOrderAndReachesTheFrontEnd) {
                                          "input",
                                          "world",
                                          "front-end vault released",
+                                         "props",
                                          "physics tables",
                                          "done"};
     EXPECT_EQ(steps, expected);
@@ -450,6 +451,12 @@ TEST(Program, TheFrontEndStreamsItsEnvironmentMapAndARaceLoadsItsSun) {
         << race.Output;
     // The track's collision world is taken whole.
     EXPECT_EQ(Find(race.Output, "World: "), std::string::npos) << race.Output;
+    // The track's spawners stand with their trigger boxes as the race starts.
+    EXPECT_EQ(Lines(race.Output, "Props: 5 of 5 prop(s) standing; 5 world trigger(s)").size(), 1u)
+        << race.Output;
+    EXPECT_LT(Find(race.Output, "Props: 5 of 5"),
+              Find(race.Output, "GameFlow: GAMEFLOW_STATE_UNLOADING_TRACK"))
+        << race.Output;
 }
 
 TEST(Program, SkipFERacesAndUnloadsInReverse) {

@@ -31,7 +31,10 @@
 #include "Physics/Explosion.hpp"
 #include "Physics/PVehicle.hpp"
 #include "Sim/SimTestSupport.hpp"
-#include "World/WorldProps.hpp"
+#include "World/Props/PropModels.hpp"
+#include "World/Props/SpawnerPack.hpp"
+#include "World/Scenery.hpp"
+#include "World/SmackableRenderConn.hpp"
 #include "eventsys/EventSys.hpp"
 #include "Physics/CorrectedPerformance.hpp"
 #include "Physics/PerformanceTables.hpp"
@@ -371,40 +374,53 @@ protected:
     void OnClose() override { delete this; }
     int OnStatusCheck() override { return 1; }
 };
-struct PropDrawOpen : Sim::Packet {
-    UCrc32 ConnectionClass() override { return UCrc32(stringhash32("SamplePropDraw")); }
-};
 
-// The track's barrel, a world prop of the sample disc: its trigger turns
-// it into a simulated prop with the barrel's attributes and bounds.
-TEST_F(SampleVaults, TheBarrelsTriggerMakesItAProp) {
+// The sample track's props: its bundle's bounds, override table and
+// spawner pack, loaded while a simulation runs, stand with trigger boxes;
+// the barrel's trigger turns it into a simulated prop with the barrel's
+// attributes and bounds.
+TEST_F(SampleVaults, TheTracksSpawnersStandAndTheBarrelsTriggerMakesItAProp) {
     int size = 0;
     void *bundle = bGetFile("TRACKS\\L6R_A.BUN", &size, 0x1040);
     ASSERT_NE(bundle, nullptr);
-    bChunk *bounds = nullptr;
+    bChunk *bounds = nullptr, *overrides = nullptr, *pack = nullptr;
     bChunkWalker walker(bundle, size);
     while (bChunk *c = walker.Next()) {
         unsigned int id;
         std::memcpy(&id, c, sizeof(id));
         if (id == CollisionGeometry::BCHUNK_BOUNDS)
             bounds = c;
+        else if (id == BCHUNK_SCENERY_OVERRIDE_INFOS)
+            overrides = c;
+        else if (id == Props::BCHUNK_SMACKABLE_SPAWNER_PACK)
+            pack = c;
     }
     ASSERT_NE(bounds, nullptr);
+    ASSERT_NE(overrides, nullptr);
+    ASSERT_NE(pack, nullptr);
     ASSERT_EQ(LoaderBounds(bounds), 1);
+    ASSERT_EQ(LoaderScenery(overrides), 1);
     EventTest::Start();
     {
-        Sim::ConnectionFactory::Prototype draw(UCrc32(stringhash32("SamplePropDraw")), &PropDraw::Make);
+        Sim::ConnectionFactory::Prototype draw(UCrc32(RenderConn::kSmackableConnection), &PropDraw::Make);
         UCOM::Factory<Sim::Param, Sim::IActivity, UCrc32>::Prototype kernel(SimTest::KernelName(),
                                                                             &SimTest::TestKernel::Construct);
         Sim::Init(SimTest::KernelName(), false);
-        UMath::Matrix4 at = UMath::Matrix4::kIdentity;
-        at.v3 = UMath::Vector4(5, 0.45f, 30, 1);
-        auto *barrel = new WorldProp("barrel", at);
-        ASSERT_NE(barrel->GetTrigger(), nullptr);
-        ASSERT_NE(barrel->GetAttributes(), nullptr);
-        PropDrawOpen open;
-        barrel->BeginDraw(UCrc32(stringhash32("RENDER")), &open);
-        ASSERT_FALSE(barrel->IsHidden());
+        ASSERT_EQ(Props::SpawnerPack::Loader(pack), 1);
+        Props::SpawnerPack *loaded = Props::FirstSpawnerPack();
+        ASSERT_NE(loaded, nullptr);
+        EXPECT_EQ(loaded->ScenerySectionNumber, 101);
+        ASSERT_EQ(loaded->NumSpawners, 5);
+        const char *names[] = {"barrel", "barrel", "cone", "cone", "cone"};
+        for (int i = 0; i < loaded->NumSpawners; ++i) {
+            Props::Scenery *model = loaded->GetSpawner(i).GetModel();
+            ASSERT_NE(model, nullptr) << i;
+            EXPECT_EQ(model->GetAttributes(), Props::FindAttributes(UCrc32(Attrib::StringToKey(names[i]))));
+            ASSERT_NE(model->GetTrigger(), nullptr) << i;
+            EXPECT_TRUE(model->GetTrigger()->IsEnabled());
+            EXPECT_FALSE(model->IsHidden());
+        }
+        Props::Scenery *barrel = loaded->GetSpawner(0).GetModel();
         const std::size_t before = UTL::Listable<Smackable, 160>::Count();
         barrel->GetTrigger()->Fire();
         EventSys::Flush(0);
@@ -412,14 +428,20 @@ TEST_F(SampleVaults, TheBarrelsTriggerMakesItAProp) {
         Smackable *prop = UTL::Listable<Smackable, 160>::Last();
         EXPECT_EQ(prop->GetModel(), static_cast<IModel *>(barrel));
         EXPECT_EQ(prop->GetRigidBody()->GetMass(), 15.0f);
-        EXPECT_EQ(prop->GetRigidBody()->GetPosition().z, 30.0f);
+        EXPECT_EQ(prop->GetRigidBody()->GetPosition().z, 120.0f);
         // Half extents of the barrel's bounds, 0.3 x 0.45 x 0.3 m.
         EXPECT_FLOAT_EQ(prop->GetRigidBody()->GetDimension().y, 0.45f);
+        // Live: the model draws it, the scenery instance is hidden.
+        EXPECT_FALSE(loaded->GetSpawner(0).IsInstanceVisible());
+        EXPECT_EQ(barrel->GetWakeCount(), 1);
         prop->Kill();
-        barrel->ReleaseModel();
         Sim::Shutdown();
+        EXPECT_EQ(loaded->GetSpawner(0).GetModel(), nullptr);
+        EXPECT_EQ(Props::SpawnerPack::Unloader(pack), 1);
+        EXPECT_EQ(Props::FirstSpawnerPack(), nullptr);
     }
     EventSys::ClearQueues(-1);
+    EXPECT_EQ(UnloaderScenery(overrides), 1);
     EXPECT_EQ(UnloaderBounds(bounds), 1);
     bFree(bundle);
 }

@@ -554,6 +554,7 @@ public:
     void MakeAIAvoidable(bool a) override {
         mLog.push_back(mWho + ".MakeAIAvoidable(" + std::to_string(a) + ")");
     }
+    bool IsAIAvoidable() const override { return false; }
     Log &mLog;
     std::string mWho;
 };

@@ -444,6 +444,8 @@ struct SceneryPart : ISceneryModel {
     void WakeUp() override {}
     int GetWakeCount() const override { return mWakes; }
     void RestoreScene() override {}
+    bool GetSceneryTransform(UMath::Matrix4 &) const override { return false; }
+    uint32_t GetSpawnerID() const override { return 0; }
     int mWakes = 0;
 };
 

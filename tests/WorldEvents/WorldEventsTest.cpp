@@ -92,6 +92,8 @@ struct Scenery : ISceneryModel {
     void WakeUp() override { mLog.push_back("WakeUp"); }
     int GetWakeCount() const override { return 0; }
     void RestoreScene() override {}
+    bool GetSceneryTransform(UMath::Matrix4 &) const override { return false; }
+    uint32_t GetSpawnerID() const override { return 0; }
     Log &mLog;
 };
 

@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "tools/lib/BoundsWriter.hpp"
+#include "tools/lib/PropWriter.hpp"
 #include "tools/lib/ChunkWriter.hpp"
 #include "tools/lib/LuaRun.hpp"
 #include "tools/lib/StartupDisc.hpp"
@@ -102,6 +103,34 @@ bool CompileBundle(const fs::path &source, const fs::path &data, std::vector<uin
                 error = "\"bounds\" is not closed with \"endbounds\"";
             if (error.empty() && ReadBoundsDescription(lines, first, collections, error))
                 WriteBoundsChunk(w, collections, nullptr, error);
+            if (!error.empty()) {
+                fprintf(stderr, "mkdisc: %s: %s\n", source.c_str(), error.c_str());
+                return false;
+            }
+            continue;
+        }
+        if (op == "props") {
+            // A section's props: its override table and its spawner pack, to "endprops".
+            const int first = number + 1;
+            std::vector<std::string> lines;
+            bool closed = false;
+            while (!closed && std::getline(in, line)) {
+                ++number;
+                std::istringstream w2(line);
+                std::string word;
+                closed = (w2 >> word) && word == "endprops";
+                if (!closed)
+                    lines.push_back(line);
+            }
+            PropsDescription props;
+            std::string error;
+            if (!closed)
+                error = "\"props\" is not closed with \"endprops\"";
+            if (error.empty() && ReadPropsDescription(lines, first, props, error)) {
+                WriteSceneryOverrideChunk(w, props.Overrides);
+                w.AlignChunk(16);
+                WriteSpawnerPackChunk(w, props.Section, props.Spawners);
+            }
             if (!error.empty()) {
                 fprintf(stderr, "mkdisc: %s: %s\n", source.c_str(), error.c_str());
                 return false;

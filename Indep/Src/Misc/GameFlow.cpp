@@ -30,6 +30,8 @@
 #include "World/CarLoader.hpp"
 #include "World/Sun/Sun.hpp"
 #include "World/TrackStreamer.hpp"
+#include "World/Props/SpawnerPack.hpp"
+#include "World/common/WCollisionAssets.hpp"
 #include "World/common/WWorld.hpp"
 
 GameFlowManager TheGameFlowManager;
@@ -198,6 +200,7 @@ void LoadFrontEndRegion() {
     while (TheTrackStreamer.IsLoadingInProgress())
         MiniMainLoop();
     InitTopologyAndSceneryGroups();
+    Props::RemoveExclusions(0xFFFF);
     Sim::Init(UCrc32("FESimActivity"), false);
     TheGameFlowManager.SetSingleFunction(WaitForFESimulation, "WaitForFESimulation");
 }
@@ -379,10 +382,13 @@ void BeginWorldLoad(int) {
     eFixUpTables();
     InitTopologyAndSceneryGroups();
     SunTrackLoader();
+    Props::RemoveExclusions(0xFFFF);
     if (g_pQivXSound)
         g_pQivXSound->StartSND11();
     // The career game needs the front end's game mode; a race started here is a quick game.
     Sim::Init(UCrc32("QuickGame"), false);
+    if (Sim::GetNumCameras() == 2)
+        Props::AddExclusions(1);
     TheGameFlowManager.SetSingleFunction(WaitForSimulation, "WaitForSimulation");
 }
 
@@ -394,6 +400,20 @@ void WaitForSimulation(int) {
     TheGameFlowManager.SetSingleFunction(FinishedGameLoading, "FinishedGameLoading");
 }
 
+namespace {
+// What stands of the track's props, and the world triggers in place.
+void ReportProps() {
+    int spawners = 0, standing = 0;
+    for (Props::SpawnerPack *pack = Props::FirstSpawnerPack(); pack; pack = pack->GetNext())
+        for (int i = 0; i < pack->NumSpawners; ++i, ++spawners)
+            if (pack->GetSpawner(i).GetModel())
+                ++standing;
+    if (spawners > 0)
+        bPrintf("Props: %d of %d prop(s) standing; %u world trigger(s)\n", standing, spawners,
+                static_cast<unsigned>(WCollisionAssets::Get().NumTriggers()));
+}
+} // namespace
+
 void FinishedGameLoading(int) {
     TheGameFlowManager.SetState(GAMEFLOW_STATE_RACING);
     UnloadMemoryFile(InGameMemoryFile);
@@ -402,6 +422,11 @@ void FinishedGameLoading(int) {
     TheDemoDiscManager.ResumePlayTimer();
     if (CodeOverlayMemoryPoolNumber != 0)
         bMemorySetOverflowPoolNumber(0, -1);
+    // Sections are not streamed: the track bundle's spawner packs came in
+    // before there was a simulation, and get their props now, in the
+    // memory that outlives the race.
+    Props::RestoreScenery();
+    ReportProps();
     ActivateMemorySponge();
 }
 

@@ -7,6 +7,7 @@
 #include "Misc/ResourceLoader.hpp"
 #include "Nokra/bChunk.hpp"
 #include "Nokra/bPrintf.hpp"
+#include "World/Scenery.hpp"
 #include "World/Sun/Sun.hpp"
 #include "World/common/WCollisionAssets.hpp"
 
@@ -68,6 +69,7 @@ const FixedLoader kFixedLoaders[] = {
     {"LoaderQuickSpline", LoaderQuickSpline, UnloaderQuickSpline},
     {"LoaderBounds", LoaderBounds, UnloaderBounds},
     {"LoaderWCollisionPack", LoaderWCollisionPack, UnloaderWCollisionPack},
+    {"LoaderScenery", LoaderScenery, UnloaderScenery},
 };
 
 int CallFixedLoaders(bChunk *chunk, bool load) {

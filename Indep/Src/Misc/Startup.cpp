@@ -40,6 +40,7 @@
 #include "UTL/UFoundation.hpp"
 #include "World/RaceStarter.hpp"
 #include "World/TrackInfo.hpp"
+#include "World/Props/SpawnerPack.hpp"
 #include "World/common/WWorld.hpp"
 
 #include <cerrno>
@@ -452,6 +453,8 @@ void InitializeEverything(int argc, char **argv) {
     WWorld::Init();
     Step("front-end vault released");
     UnloadFrontEndVault();
+    Step("props");
+    Props::Init();
     FEManager::InitICE();
     Step("physics tables");
     Physics::Info::Init();
@@ -533,6 +536,7 @@ MainLoopEnd RunMainLoop(int maxFrames, float fixedStepMs, bool unloadRaceAtLimit
 void StartGame(char *programName) {
     DoGlobalConstructorProfile("main");
     InitzPhysicsBehaviors();
+    InitzWorld3();
     char *platformArgs[1] = {programName};
     InitializeEverything(1, platformArgs);
     WriteHarvilBaseAddressBeacon();

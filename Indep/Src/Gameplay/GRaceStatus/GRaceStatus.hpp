@@ -40,6 +40,8 @@ public:
     virtual const GRaceParameters *GetRaceParameters() const { return nullptr; }
     ePlayMode GetPlayMode() const { return mPlayMode; }
     ePlayMode mPlayMode = kPlayMode_Roaming;
+    // A race is being raced (not staging, not finished).
+    bool mActivelyRacing = false;
     virtual bool IsLoading() const { return false; }
     virtual bool IsAudioLoading() const { return false; }
     virtual bool IsModelsLoading() const { return false; }

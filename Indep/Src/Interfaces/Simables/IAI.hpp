@@ -97,6 +97,7 @@ public:
 
     // Whether AI drivers are to avoid the object.
     virtual void MakeAIAvoidable(bool avoidable) = 0;
+    virtual bool IsAIAvoidable() const = 0;
 };
 
 } // namespace AI

@@ -1,0 +1,44 @@
+#pragma once
+// The packets of a prop's render connection (the class that also draws
+// car fragments): what the renderer needs to draw the prop, and the
+// per-frame exchange of its part visibility against its view state.
+
+#include <cstdint>
+
+#include "Sim/common/SimHandles.hpp"
+#include "Sim/common/SimPacket.hpp"
+
+struct ModelHeirarchy;
+namespace CollisionGeometry {
+struct Bounds;
+}
+
+namespace RenderConn {
+
+constexpr uint32_t kSmackableConnection = 0x804C146Eu;
+
+class Pkt_Smackable_Open : public Sim::Packet {
+public:
+    UCrc32 ConnectionClass() override { return UCrc32(kSmackableConnection); }
+    unsigned int Size() override { return sizeof(*this); }
+
+    uint32_t mModelHash = 0;
+    WUID mObjectWUID = 0;
+    const CollisionGeometry::Bounds *mCollisionNode = nullptr;
+    const ModelHeirarchy *mHeirarchy = nullptr;
+    uint32_t mRenderNode = 0;
+    uint32_t mExcludeFlags = 0;
+    int16_t mScenerySection = -1;
+    int16_t mSceneryInstance = -1;
+};
+
+class Pkt_Smackable_Service : public Sim::Packet {
+public:
+    unsigned int Size() override { return sizeof(*this); }
+
+    bool mVisible = false;         // from the renderer
+    float mDistanceToView = 0.0f;  // from the renderer
+    uint32_t mChildVisibility = 0; // from the model
+};
+
+} // namespace RenderConn

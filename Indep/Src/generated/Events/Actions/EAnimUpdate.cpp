@@ -1,0 +1,7 @@
+#include "generated/Events/EAnimUpdate.hpp"
+
+#include "World/Props/SpawnerPack.hpp"
+
+void EAnimUpdate::OnProcess() {
+    Props::Pose();
+}
