@@ -30,7 +30,7 @@ void WriteSpawnerPackChunk(ChunkWriter &w, int16_t section, const std::vector<Sp
     w.WriteU32(0);
     w.WriteU32(0);
     WriteI16(w, section);
-    WriteI16(w, static_cast<int16_t>(numSpawners < 0 ? static_cast<int>(spawners.size()) : numSpawners));
+    WriteI16(w, static_cast<int16_t>(numSpawners == -1 ? static_cast<int>(spawners.size()) : numSpawners));
     WriteI16(w, 0);
     WriteI16(w, 0);
     for (const SpawnerRecord &s : spawners) {

@@ -46,7 +46,7 @@ struct PropsDescription {
 };
 
 // The pack record starts on the first 16-byte boundary of the payload.
-// numSpawners < 0 writes the real count.
+// numSpawners -1 writes the real count.
 void WriteSpawnerPackChunk(ChunkWriter &w, int16_t section, const std::vector<SpawnerRecord> &spawners,
                            int numSpawners = -1);
 void WriteSceneryOverrideChunk(ChunkWriter &w, const std::vector<SceneryOverrideRecord> &overrides);
