@@ -570,6 +570,15 @@ TEST_F(SpawnerPacks, AnimatedPropsFollowTheirAnimatorAndHandlesJoinBothSides) {
     for (Props::AnimHandle *h : handles)
         h->ReleaseAnimator();
     EXPECT_EQ(Props::AnimHandle::Count(), 0u);
+    // Two animated spawners of one ID: the handle joins the first only.
+    SpawnerRecord twin = s;
+    twin.OverrideNumber = 1;
+    pack = LoadPack({s, twin});
+    ASSERT_NE(pack, nullptr);
+    EXPECT_NE(pack->GetSpawner(0).GetAnimHandle(), nullptr);
+    EXPECT_EQ(pack->GetSpawner(1).GetAnimHandle(), nullptr);
+    UnloadPack();
+    EXPECT_EQ(Props::AnimHandle::Count(), 0u);
 }
 
 // With KILL_OFF_SCREEN 3 and frames of 1 s out of view.

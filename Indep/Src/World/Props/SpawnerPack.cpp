@@ -324,8 +324,14 @@ bool Spawner::Pose(UMath::Vector3 *linearVelocity, UMath::Vector3 *angularVeloci
 }
 
 void Spawner::BindAnim() {
-    if (!GetAnimHandle() && (mSpawnFlags & SF_ANIMATED))
-        mAnimHandle.set(AnimHandle::Lock(mUniqueID, this, nullptr));
+    if (GetAnimHandle() || !(mSpawnFlags & SF_ANIMATED))
+        return;
+    // A handle joins one spawner: a second spawner of the same ID (damaged
+    // data) stays unanimated rather than share it.
+    const AnimHandle *taken = AnimHandle::Find(mUniqueID);
+    if (taken && taken->mSpawner && taken->mSpawner != this)
+        return;
+    mAnimHandle.set(AnimHandle::Lock(mUniqueID, this, nullptr));
 }
 
 void Spawner::ReleaseAnim() {
