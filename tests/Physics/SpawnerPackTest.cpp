@@ -684,3 +684,34 @@ TEST_F(SpawnerPacks, PartsAreFoundInsideTheHierarchyAndTheFirst32AreMasked) {
 
 } // namespace
 } // namespace PhysicsTest
+
+namespace PhysicsTest {
+namespace {
+
+// The keys the props read, against their names.
+TEST(PropKeys, AttributeAndNameKeysAreTheGames) {
+    struct Case {
+        const char *name;
+        uint32_t generated;
+        uint32_t key;
+    };
+    using S = Attrib::Gen::smackable;
+    const Case cases[] = {
+        {"AI_AVOIDABLE", S::AI_AVOIDABLE_Key(), 0x6E4DE905u},
+        {"CAMERA_AVOIDABLE", S::CAMERA_AVOIDABLE_Key(), 0xE9D83D0Cu},
+        {"KILL_OFF_SCREEN", S::KILL_OFF_SCREEN_Key(), 0xC141F7F8u},
+        {"start_sequencer", S::start_sequencer_Key(), 0x5739788Bu},
+        {"no_trigger", S::no_trigger_Key(), 0x73C58CBFu},
+        {"Persists", S::Persists_Key(), 0x92694AECu},
+        {"smackable", S::ClassKey(), 0xCE70D7DBu},
+        {"ROOT", Props::BaseModel::kRootNode, 0x9756DF79u},
+        {"ESpawnSmackable", SmackableTrigger::kEventID, 0xEB626F77u},
+    };
+    for (const Case &c : cases) {
+        EXPECT_EQ(stringhash32(c.name), c.key) << c.name;
+        EXPECT_EQ(c.generated, c.key) << c.name;
+    }
+}
+
+} // namespace
+} // namespace PhysicsTest
