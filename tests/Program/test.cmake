@@ -7,10 +7,10 @@ if(TARGET torqueway)
     FAIL_REGULAR_EXPRESSION "torqueway: ERROR")
 endif()
 if(TARGET torqueway)
-  # The race's region bundle carries the sample cars' and a prop's collision bounds.
+  # The race's region bundle carries the sample cars' and two props' collision bounds.
   add_test(NAME ProgramOnSampleDiscLoadsBounds
     COMMAND torqueway --headless --frames 30 --log-chunks --SkipFE 1 --SkipFETrackNumber 6000)
   set_tests_properties(ProgramOnSampleDiscLoadsBounds PROPERTIES LABELS Program TIMEOUT 120
-    PASS_REGULAR_EXPRESSION "Bounds: loaded 3 collections"
+    PASS_REGULAR_EXPRESSION "Bounds: loaded 4 collections"
     FAIL_REGULAR_EXPRESSION "torqueway: ERROR|Bounds: bounds chunk")
 endif()
