@@ -279,6 +279,64 @@ TEST_F(SpawnerPacks, SpawnersStandWithTriggerBoxesAndABodyDrivenIntoOneMakesItLi
     Ticks(1);
 }
 
+// Woken by an event, a standing prop fires its own trigger once; a live
+// or hidden one is left alone.
+TEST_F(SpawnerPacks, WakingAStandingPropMakesItLiveOnce) {
+    SpawnerPack *pack = LoadPack({At("barrel", "barrel", 5, 120, 0), At("cone", "cone", 0, 120, 1)});
+    ASSERT_NE(pack, nullptr);
+    Props::Scenery *barrel = pack->GetSpawner(0).GetModel();
+    Props::Scenery *cone = pack->GetSpawner(1).GetModel();
+    cone->HideModel();
+    EXPECT_TRUE(cone->IsHidden());
+    const std::size_t before = NumProps();
+    barrel->WakeUp();
+    cone->WakeUp();
+    EventSys::Flush(0);
+    ASSERT_EQ(NumProps(), before + 1);
+    EXPECT_EQ((UTL::Listable<Smackable, 160>::Last()->GetModel()), static_cast<IModel *>(barrel));
+    EXPECT_FALSE(barrel->GetTrigger()->IsEnabled());
+    barrel->WakeUp();
+    EventSys::Flush(0);
+    EXPECT_EQ(NumProps(), before + 1);
+    EXPECT_EQ(barrel->GetWakeCount(), 1);
+    Ticks(1);
+}
+
+// The collision objects standing for a resting prop: one box per enabled
+// object-colliding box of its bounds, else one for the whole bounds.
+TEST_F(SpawnerPacks, ACollisionSceneStandsForTheProp) {
+    SpawnerPack *pack = LoadPack({At("barrel", "barrel", 5, 120, 0)});
+    ASSERT_NE(pack, nullptr);
+    Props::Scenery *barrel = pack->GetSpawner(0).GetModel();
+    UMath::Matrix4 m = UMath::Matrix4::kIdentity;
+    m.v3 = UMath::Vector4(6, 0.45f, 125, 1);
+    barrel->SetEnvironment(Props::BaseModel::ENV_COLLISION, true, m);
+    EXPECT_EQ(barrel->GetTrigger(), nullptr);
+    Props::BaseModel::CollisionScene *scene = barrel->GetCollisionScene();
+    ASSERT_NE(scene, nullptr);
+    ASSERT_EQ(scene->NumNodes(), 1u);
+    WCollisionObject *object = scene->GetNode(0).mObject;
+    ASSERT_NE(object, nullptr);
+    // The box's centre sits half its height below the context: its base is the model's place.
+    EXPECT_NEAR(object->fMat.v3.y, 0.0f, 1e-6f);
+    EXPECT_FLOAT_EQ(object->fMat.v3.z, 125.0f);
+    barrel->DisableEnvironment();
+    EXPECT_NE(object->fFlags & 0x20, 0);
+    scene->Enable(true);
+    EXPECT_EQ(object->fFlags & 0x20, 0);
+    // A disabled root adds nothing itself: the scene takes the whole bounds.
+    CollisionGeometry::Bounds disabled = *barrel->GetCollisionGeometry();
+    disabled.fFlags = 0x45;
+    Props::BaseModel::CollisionScene whole(m, &disabled);
+    EXPECT_EQ(whole.NumNodes(), 1u);
+    // Back to a trigger: the scene goes.
+    barrel->PlaceTrigger(m, true);
+    EXPECT_EQ(barrel->GetCollisionScene(), nullptr);
+    ASSERT_NE(barrel->GetTrigger(), nullptr);
+    barrel->GetTransform(m);
+    EXPECT_EQ(m.v3.z, 120.0f);
+}
+
 // Three props knocked over, the section unloaded and reloaded: by how long
 // it was away and whether a race is actively raced.
 TEST_F(SpawnerPacks, KnockedOverPropsStayDownForThreeMinutesUnlessARaceIsRaced) {
