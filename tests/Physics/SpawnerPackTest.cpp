@@ -14,10 +14,12 @@
 #include "Gameplay/GManager.hpp"
 #include "Gameplay/GRaceStatus/GRaceStatus.hpp"
 #include "Misc/ResourceFile.hpp"
+#include "Misc/Startup.hpp"
 #include "Nokra/bChunk.hpp"
 #include "Physics/Explosion.hpp"
 #include "Physics/behaviors/RigidBody.hpp"
 #include "PhysicsObjectSupport.hpp"
+#include "Sim/common/SimSubSystem.hpp"
 #include "Support/WorldSupport.hpp"
 #include "World/Props/PropModels.hpp"
 #include "World/Props/SpawnerPack.hpp"
@@ -769,6 +771,30 @@ TEST(PropKeys, AttributeAndNameKeysAreTheGames) {
         EXPECT_EQ(stringhash32(c.name), c.key) << c.name;
         EXPECT_EQ(c.generated, c.key) << c.name;
     }
+}
+
+} // namespace
+} // namespace PhysicsTest
+
+namespace PhysicsTest {
+namespace {
+
+// The props' unit puts the pack loader and the "SceneryModel" subsystem,
+// which forgets every remembered section, into service once.
+TEST(PropUnit, RegistersThePackLoaderAndTheSceneryModelSubsystem) {
+    InitzWorld3();
+    InitzWorld3();
+    const bChunkLoader *loader = bChunkLoader::FindLoader(Props::BCHUNK_SMACKABLE_SPAWNER_PACK);
+    ASSERT_NE(loader, nullptr);
+    EXPECT_EQ(loader->GetLoaderFunction(), &Props::SpawnerPack::Loader);
+    EXPECT_EQ(loader->GetUnloaderFunction(), &Props::SpawnerPack::Unloader);
+    const Sim::SubSystem *system = Sim::SubSystem::FindInit(UCrc32(stringhash32("SceneryModel")));
+    ASSERT_NE(system, nullptr);
+    EXPECT_EQ(Sim::SubSystem::FindRestore(UCrc32(stringhash32("SceneryModel"))), system);
+    Props::ThePropSections.FindOrAdd(3);
+    system->mInit();
+    EXPECT_EQ(Props::ThePropSections.Find(3), nullptr);
+    EXPECT_EQ(Props::ThePropSections.Size, 0);
 }
 
 } // namespace
