@@ -41,10 +41,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         return 0;
     GuardedBytes table(OverrideTable(), 0);
     Check(LoaderScenery(reinterpret_cast<bChunk *>(table.Data())) == 1);
-    // The chunk header, then the input: the pack starts 8 bytes in.
-    std::vector<uint8_t> chunk(8 + size, 0);
+    // The chunk header, then the input padded to whole words (the loader
+    // sees only aligned chunk headers).
+    std::vector<uint8_t> chunk(8 + (size + 3) / 4 * 4, 0);
     const uint32_t id = Props::BCHUNK_SMACKABLE_SPAWNER_PACK;
-    const int32_t payload = static_cast<int32_t>(size);
+    const int32_t payload = static_cast<int32_t>(chunk.size() - 8);
     std::memcpy(chunk.data(), &id, 4);
     std::memcpy(chunk.data() + 4, &payload, 4);
     if (size)
