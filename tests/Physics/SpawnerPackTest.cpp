@@ -156,6 +156,19 @@ protected:
                 root.mHalf[k] = halves[i][k];
             bounds[i].mNodes.push_back(root);
         }
+        // A rack whose lid is a part of its own.
+        bounds.emplace_back();
+        bounds.back().mName = stringhash32("rack");
+        BoundsNode rack, lid;
+        rack.mFlags = 0x40;
+        rack.mHalf[0] = rack.mHalf[1] = rack.mHalf[2] = 1.0f;
+        lid.mName = stringhash32("LID");
+        lid.mParent = 0;
+        lid.mFlags = 0x4E;
+        lid.mHalf[0] = lid.mHalf[2] = 0.5f;
+        lid.mHalf[1] = 0.1f;
+        lid.mAttributeName = Attrib::StringToKey("cone");
+        bounds.back().mNodes = {rack, lid};
         ChunkWriter bw;
         ASSERT_TRUE(WriteBoundsChunk(bw, bounds, nullptr, error)) << error;
         mBounds = Image(bw);
@@ -699,6 +712,48 @@ TEST_F(SpawnerPacks, PlacingOverNoGroundFailsAndLeavesNoTrigger) {
     EXPECT_EQ(placeable->GetSimable(), nullptr);
     placeable->Destroy();
     Ticks(2);
+}
+
+// A part of a prop's hierarchy made a model of its own, drawn at once.
+TEST_F(SpawnerPacks, SpawnModelMakesAPartModelFromTheHierarchyAndTheBounds) {
+    struct Rack {
+        ModelHeirarchy header;
+        ModelHeirarchy::Node nodes[2];
+    };
+    void *block = bMalloc(sizeof(Rack), 0);
+    ASSERT_NE(block, nullptr);
+    auto *h = new (block) Rack();
+    h->header.mNumNodes = 2;
+    h->nodes[0].mNumChildren = 1;
+    h->nodes[0].mChildIndex = 1;
+    h->nodes[1].mNodeName = UCrc32(0x11D0u);
+    h->nodes[1].mModelHash = 0xABCu;
+    const CollisionGeometry::Collection *rack = CollisionGeometry::Lookup(UCrc32("rack"));
+    ASSERT_NE(rack, nullptr);
+    auto *model = new Props::Placeable(
+        0x1234u, rack->GetRoot(), Props::FindAttributes(UCrc32(Attrib::StringToKey("barrel"))), &h->header);
+    ASSERT_NE(model, nullptr);
+    const std::size_t open = Draw::sOpen.size();
+    // No such node, no such bounds, no such attributes: nothing.
+    EXPECT_EQ(model->SpawnModel(UCrc32(0x11D1u), UCrc32("LID"), UCrc32()), nullptr);
+    EXPECT_EQ(model->SpawnModel(UCrc32(0x11D0u), UCrc32("LEG"), UCrc32()), nullptr);
+    EXPECT_EQ(model->SpawnModel(UCrc32(0x11D0u), UCrc32("LID"), UCrc32(Attrib::StringToKey("nothing"))),
+              nullptr);
+    // The null attribute key takes the bounds' own: the cone's.
+    IModel *part = model->SpawnModel(UCrc32(0x11D0u), UCrc32("LID"), UCrc32());
+    ASSERT_NE(part, nullptr);
+    auto *base = dynamic_cast<Props::BaseModel *>(part);
+    ASSERT_NE(base, nullptr);
+    EXPECT_EQ(base->GetRenderMesh(), 0xABCu);
+    EXPECT_EQ(part->GetAttributes(), Props::FindAttributes(UCrc32(Attrib::StringToKey("cone"))));
+    EXPECT_EQ(part->GetParentModel(), static_cast<IModel *>(model));
+    EXPECT_EQ(Draw::sOpen.size(), open + 1);
+    EXPECT_FALSE(part->IsHidden());
+    model->Destroy();
+    EXPECT_EQ(model->SpawnModel(UCrc32(0x11D0u), UCrc32("LID"), UCrc32()), nullptr);
+    Ticks(1);
+    EXPECT_EQ(Draw::sOpen.size(), open);
+    bFree(block);
 }
 
 // A hierarchy of 40 nodes whose root claims 11 children from node 30: the
