@@ -30,6 +30,7 @@
 #include "World/common/WTrigger.hpp"
 #include "World/common/WTriggerManager.hpp"
 #include "eventsys/EventSys.hpp"
+#include "generated/Events/EAnimUpdate.hpp"
 #include "tools/lib/BoundsWriter.hpp"
 #include "tools/lib/ChunkWriter.hpp"
 #include "tools/lib/PropWriter.hpp"
@@ -624,6 +625,11 @@ TEST_F(SpawnerPacks, AnimatedPropsFollowTheirAnimatorAndHandlesJoinBothSides) {
     UMath::Vector3 v;
     model->GetLinearVelocity(v);
     EXPECT_EQ(v.x, 1.0f);
+    // The animation update event poses them.
+    animator.mX = 5.0f;
+    EAnimUpdate::Create(Sim::kTickDuration);
+    EventSys::Flush(0);
+    EXPECT_EQ(spawner.mPosition[0], 5.0f);
     // Shown and hidden through the animator.
     spawner.HideInstance();
     EXPECT_FALSE(animator.mState[Props::IAnimator::STATE_VISIBLE]);
