@@ -43,6 +43,7 @@ using EventSys::Hash32;
 
 struct Control : INISCarControl {
     Control(UCOM::Object *o, Log &log) : INISCarControl(o), mLog(log) {}
+    float GetBurnout() const override { return 0.0f; }
     void SetBurnout(float s) override { mLog.push_back("SetBurnout(" + F(s) + ")"); }
     void SetBrakeLock(bool f, bool r) override {
         mLog.push_back("SetBrakeLock(" + std::to_string(f) + "," + std::to_string(r) + ")");
@@ -52,6 +53,12 @@ struct Control : INISCarControl {
         mTurn = t;
         mLog.push_back("SetSteering(" + F(t) + "," + F(b) + ")");
     }
+    bool SetNISPosition(const UMath::Matrix4 &, bool, float) override { return false; }
+    void RestoreState() override { mLog.push_back("RestoreState"); }
+    bool IsUnderFullAnimationControl() const override { return false; }
+    float GetAnimPitch() const override { return 0.0f; }
+    float GetAnimRoll() const override { return 0.0f; }
+    float GetAnimShake() const override { return 0.0f; }
     void FullAnimationControl(int c) override {
         mLog.push_back("FullAnimationControl(" + std::to_string(c) + ")");
     }

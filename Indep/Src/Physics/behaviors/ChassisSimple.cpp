@@ -24,8 +24,6 @@ float WheelMomentOfInertia = 10.0f;
 namespace {
 
 constexpr float kTwoPi = 6.2831855f;
-constexpr float kInch = 0.0254f;
-constexpr float kLbPerInch = 175.1268f;
 constexpr float kFtLb = 1.3558f;
 constexpr float kTiny = 0.000001f;
 // 35 degrees, in turns.
@@ -272,20 +270,7 @@ ChassisSimple::ChassisSimple(const BehaviorParams &bp, const SuspensionParams &)
 
 void ChassisSimple::LoadSpecs() {
     const Attrib::Gen::vehicle &v = mVehicleInfo;
-    for (unsigned int a = 0; a < 2; ++a) {
-        const unsigned int w = a * 2;
-        AxleSpecs &s = mAxle[a];
-        s.spring = Axle(v.SPRING_STIFFNESS(), w) * kLbPerInch;
-        s.progression = Axle(v.SPRING_PROGRESSION(), w);
-        s.compression = Axle(v.SHOCK_STIFFNESS(0), w) * kLbPerInch;
-        s.extension = Axle(v.SHOCK_EXT_STIFFNESS(0), w) * kLbPerInch;
-        s.knee = Axle(v.SHOCK_VALVING(), w) * kInch;
-        s.exponent = 1.0f - Axle(v.SHOCK_DIGRESSION(), w);
-        s.swaybar = Axle(v.SWAYBAR_STIFFNESS(), w) * kLbPerInch;
-        s.travel = Axle(v.TRAVEL(), w) * kInch;
-        s.ride = Axle(v.RIDE_HEIGHT(), w) * kInch;
-    }
-    mShockBlowout = v.SHOCK_BLOWOUT();
+    mSuspension.Load(v);
     mSteering = v.STEERING(0);
     mYawSpeed = v.YAW_SPEED(0);
 }
@@ -520,11 +505,10 @@ void ChassisSimple::DoWheelForces(const State &state) {
     if (state.driver_class == DRIVER_RACER)
         dragReduction = 0.23f + 0.27f * (mCheater ? mCheater->GetCatchupCheat() : 0.0f);
 
-    float antiRoll[4];
-    antiRoll[0] = (mTires[0]->GetCompression() - mTires[1]->GetCompression()) * mAxle[0].swaybar;
-    antiRoll[1] = -antiRoll[0];
-    antiRoll[2] = (mTires[2]->GetCompression() - mTires[3]->GetCompression()) * mAxle[1].swaybar;
-    antiRoll[3] = -antiRoll[2];
+    float lastCompression[4], antiRoll[4];
+    for (unsigned int w = 0; w < 4; ++w)
+        lastCompression[w] = mTires[w]->GetCompression();
+    mSuspension.AntiRoll(lastCompression, antiRoll);
 
     // No wheel reads another's state: each step runs over all four before
     // the next, so the wheels' chains of square roots and divisions overlap.
@@ -543,33 +527,17 @@ void ChassisSimple::DoWheelForces(const State &state) {
     for (unsigned int w = 0; w < 4; ++w) {
         Tire &tire = *mTires[w];
         Contact &c = contact[w];
-        const AxleSpecs &a = mAxle[w / 2];
-        const float k = a.spring, p = a.progression, knee = a.knee, e = a.exponent, travel = a.travel,
-                    ride = a.ride;
         const UMath::Vector4 &n4 = tire.GetNormal();
         const Sse::V normal = Sse::LoadRow(n4);
         c.lateral = UnitOf(Sse::Cross(normal, steer[w]));
         const float u = Clamp(Sse::X(Sse::Dot(normal, up)), 0.0f, 1.0f);
-
-        float x = n4.w + ride * u;
-        x = x > 0.0f ? x : 0.0f;
-        if (x > travel) {
-            bottom = x - travel > bottom ? x - travel : bottom;
-            x = travel;
-        }
-        c.x = x;
-        c.loaded = x > kTiny && u > VehicleSystem::ENABLE_ROLL_STOPS_THRESHOLD;
+        const SuspensionSimple::Spring s =
+            mSuspension.Compress(w, n4.w, u, lastCompression[w], dT, state.mass, antiRoll[w], bottom);
+        c.x = s.x;
+        c.loaded = s.loaded;
         if (c.loaded) {
             ++onGround;
-            float speed = dT > 0.0f ? (x - tire.GetCompression()) / dT : 0.0f;
-            if (knee > kTiny && e < 1.0f && std::fabs(speed) > knee)
-                speed = Sign(speed) * knee * std::pow(std::fabs(speed) / knee, e);
-            const float spring = x * k * (1.0f + x * p);
-            float damper = speed * (speed > 0.0f ? a.compression : a.extension);
-            if (damper > mShockBlowout * state.mass * 9.81f)
-                damper = 0.0f;
-            const float load = damper + spring + antiRoll[w];
-            c.load = load > 0.0f ? load : 0.0f;
+            c.load = s.load;
             c.latVel = Sse::X(Sse::Dot(Sse::Load(tire.GetVelocity()), c.lateral));
             c.most = dT > 0.0f ? std::fabs(c.latVel / dT * 0.25f * state.mass) : 0.0f;
             c.longitudinal = UnitOf(Sse::Cross(c.lateral, normal));
@@ -602,7 +570,7 @@ void ChassisSimple::DoWheelForces(const State &state) {
         const Sse::V position = Sse::LoadRow(state.matrix.v3), cog = Sse::Load(state.world_cog);
         for (unsigned int w = 0; w < 4; ++w) {
             Tire &tire = *mTires[w];
-            const float ride = mAxle[w / 2].ride;
+            const float ride = mSuspension.GetRideHeight(w);
             const Sse::V arm = Sse::Add(Sse::Load(tire.GetLocalArm()),
                                         _mm_setr_ps(0.0f, tire.GetCompression() - ride, 0.0f, 0.0f));
             const Sse::V world = Sse::Add(RotateOf(state.matrix, arm), position);

@@ -7,6 +7,7 @@
 
 #include "Physics/Wheel.hpp"
 #include "Physics/behaviors/Chassis.hpp"
+#include "Physics/behaviors/SuspensionSimple.hpp"
 #include "Sim/common/SimCollision.hpp"
 
 class ICheater;
@@ -147,11 +148,6 @@ public:
     void DoWheelForces(const State &state);
 
 private:
-    // The suspension attributes of one axle in SI units, read once: the
-    // attribute lookups would otherwise cost more than the tick's arithmetic.
-    struct AxleSpecs {
-        float spring, progression, compression, extension, knee, exponent, swaybar, travel, ride;
-    };
     void LoadSpecs();
     void CreateTires();
     void SlideAssist(const State &state);
@@ -173,8 +169,7 @@ protected:
     float mSleepTime;
     bool mDriftPhysics;
     Tire *mTires[4];
-    AxleSpecs mAxle[2];
-    float mShockBlowout;
+    SuspensionSimple mSuspension;
     float mSteering;
     float mYawSpeed;
 };
