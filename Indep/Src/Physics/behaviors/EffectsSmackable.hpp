@@ -1,12 +1,12 @@
 #pragma once
-// The effects behaviour of a prop with a full body. Its effects come with
-// the effects subsystem; so far it only fills the mechanic.
+// The effects behaviour of a prop: the plain effects, and first the effect
+// of a piece of the prop that has broken off.
 
-#include "Physics/Behavior.hpp"
+#include "Physics/behaviors/EffectsVehicle.hpp"
 
-class EffectsSmackable : public Behavior {
+class EffectsSmackable : public Effects {
 public:
-    explicit EffectsSmackable(const BehaviorParams &bp) : Behavior(bp, 0) {}
-    static Behavior *Construct(const BehaviorParams &bp);
-    void Reset() override {}
+    using Effects::Effects;
+    static Behavior *Construct(const BehaviorParams &bp) { return new EffectsSmackable(bp); }
+    void OnCollision(const Sim::Collision::Info &info) override;
 };

@@ -1,5 +1,0 @@
-#include "Physics/behaviors/EffectsSmackable.hpp"
-
-Behavior *EffectsSmackable::Construct(const BehaviorParams &bp) {
-    return new EffectsSmackable(bp);
-}
