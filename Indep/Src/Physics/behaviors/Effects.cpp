@@ -61,8 +61,8 @@ const Attrib::Collection *EffectLookup::Select(const Attrib::Instance &owner, At
             // back on itself ends where it does.
             const Attrib::Collection *seen[kMostSurfaces];
             int count = 0;
-            for (SimSurface s(surface.GetConstCollection()); s.GetConstCollection() != SimSurface::kNull.GetConstCollection();
-                 s = s.GetParentSurface()) {
+            for (SimSurface s(surface.GetConstCollection());
+                 s.GetConstCollection() != SimSurface::kNull.GetConstCollection(); s = s.GetParentSurface()) {
                 const Attrib::Collection *c = s.GetConstCollection();
                 bool again = false;
                 for (int i = 0; i < count && !again; ++i)
@@ -86,9 +86,9 @@ const Attrib::Collection *EffectLookup::Select(const Attrib::Instance &owner, At
 // The family.
 
 Effects::Effects(const BehaviorParams &bp)
-    : Behavior(bp, 0), mScrape(new Sim::Effect(GetIOwner() ? GetIOwner()->GetWorldID() : 0,
-                                               GetIOwner() ? GetIOwner()->GetAttributes().GetConstCollection()
-                                                           : nullptr)),
+    : Behavior(bp, 0),
+      mScrape(new Sim::Effect(GetIOwner() ? GetIOwner()->GetWorldID() : 0,
+                              GetIOwner() ? GetIOwner()->GetAttributes().GetConstCollection() : nullptr)),
       mScrapeTimeOut(0.0f) {
     Sim::Collision::AddListener(this, GetIOwner(), "Effects");
 }
@@ -130,8 +130,8 @@ void Effects::OnCollision(const Sim::Collision::Info &info) {
         const bool mine = GetIOwner() && info.objB == GetIOwner()->GetInstanceHandle();
         const SimSurface surface(mine ? info.objAsurface : info.objBsurface);
         const float impulse = mine ? info.impulseB : info.impulseA;
-        const UMath::Vector3 normal = mine ? UMath::Vector3(-info.normal.x, -info.normal.y, -info.normal.z)
-                                           : info.normal;
+        const UMath::Vector3 normal =
+            mine ? UMath::Vector3(-info.normal.x, -info.normal.y, -info.normal.z) : info.normal;
         const HSIMABLE other = mine ? info.objA : info.objB;
         OnHitObject(surface, impulse, info.position, info.closingVel, normal, other);
         OnScrapeObject(surface, info.position, info.slidingVel, normal, other);
@@ -218,7 +218,8 @@ bool Effects::DoScrape(const SimSurface &surface, const UMath::Vector3 &position
     // A scrape that qualifies plays at a tenth at least.
     intensity = intensity > 0.1f ? intensity : 0.1f;
     const unsigned int otherId = WorldIdOf(other);
-    mScrape->Set(effect, position, UVector3(normal) * intensity, surface.GetConstCollection(), otherId != 0, 0);
+    mScrape->Set(effect, position, UVector3(normal) * intensity, surface.GetConstCollection(), otherId != 0,
+                 0);
     mScrape->Pause(false);
     mScrapeTimeOut = 0.2f;
     return true;

@@ -27,7 +27,8 @@ public:
     // The first entry of the table for that surface key, or null.
     static const EffectLinkageRecord *Find(Attrib::Key key, const Attrib::Attribute &table);
     // The effect of that surface in the owner's table; null for none.
-    const Attrib::Collection *Select(const Attrib::Instance &owner, Attrib::Key table, const SimSurface &surface);
+    const Attrib::Collection *Select(const Attrib::Instance &owner, Attrib::Key table,
+                                     const SimSurface &surface);
 
     Attrib::RefSpec mEffect;
     Attrib::Key mSourceKey = 0;
@@ -68,7 +69,8 @@ public:
     virtual void OnHitObject(const SimSurface &surface, float impulse, const UMath::Vector3 &position,
                              const UMath::Vector3 &closingVel, const UMath::Vector3 &normal, HSIMABLE other);
     virtual void OnScrapeObject(const SimSurface &surface, const UMath::Vector3 &position,
-                                const UMath::Vector3 &slidingVel, const UMath::Vector3 &normal, HSIMABLE other);
+                                const UMath::Vector3 &slidingVel, const UMath::Vector3 &normal,
+                                HSIMABLE other);
     virtual void OnHitGround(const SimSurface &surface, float impulse, const UMath::Vector3 &position,
                              const UMath::Vector3 &closingVel, const UMath::Vector3 &normal);
     virtual void OnScrapeGround(const SimSurface &surface, const UMath::Vector3 &position,
@@ -76,7 +78,8 @@ public:
 
     // True when an effect was fired or updated.
     bool DoHit(const SimSurface &surface, float impulse, const UMath::Vector3 &position,
-               const UMath::Vector3 &closingVel, const UMath::Vector3 &normal, Attrib::Key table, HSIMABLE other);
+               const UMath::Vector3 &closingVel, const UMath::Vector3 &normal, Attrib::Key table,
+               HSIMABLE other);
     bool DoScrape(const SimSurface &surface, const UMath::Vector3 &position, const UMath::Vector3 &slidingVel,
                   const UMath::Vector3 &normal, Attrib::Key table, HSIMABLE other);
 
