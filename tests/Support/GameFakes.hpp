@@ -17,6 +17,7 @@
 #include "Interfaces/Simables/IDamageable.hpp"
 #include "Interfaces/Simables/IDynamicsEntity.hpp"
 #include "Interfaces/Simables/IInput.hpp"
+#include "Interfaces/Simables/IResetable.hpp"
 #include "Interfaces/SimModels/IModel.hpp"
 #include "Interfaces/Simables/IRigidBody.hpp"
 #include "Interfaces/Simables/ISimable.hpp"
@@ -502,6 +503,8 @@ public:
     void SetResetPosition(const UMath::Vector3 &p, const UMath::Vector3 &f) override {
         mLog.push_back("SetResetPosition" + V(p) + V(f));
     }
+    bool HasResetPosition() override { return true; }
+    void ClearResetPosition() override { mLog.push_back("ClearResetPosition"); }
     Log &mLog;
 };
 

@@ -43,6 +43,31 @@ void TrackPathManager::Clear() {
     NumZones = 0;
 }
 
+void TrackPathManager::SetBarriers(TrackPathBarrier *barriers, int count) {
+    pBarriers = count > 0 ? barriers : nullptr;
+    NumBarriers = pBarriers ? count : 0;
+}
+
+bool TrackPathManager::CrossesBarrier(const bVector2 &from, const bVector2 &to) const {
+    for (int i = 0; i < NumBarriers; ++i) {
+        const TrackPathBarrier &b = pBarriers[i];
+        if (b.Enabled && DoLinesIntersect(from, to, b.Points[0], b.Points[1]))
+            return true;
+    }
+    return false;
+}
+
+bool DoLinesIntersect(const bVector2 &a1, const bVector2 &a2, const bVector2 &b1, const bVector2 &b2) {
+    const float dx = a2.x - a1.x, dy = a2.y - a1.y;
+    const float ex = b2.x - b1.x, ey = b2.y - b1.y;
+    const float den = dx * ey - dy * ex;
+    if (den == 0.0f)
+        return false;
+    const float t = ((a1.y - b1.y) * ex - (a1.x - b1.x) * ey) / den;
+    const float u = ((a1.y - b1.y) * dx - (a1.x - b1.x) * dy) / den;
+    return t >= 0.0f && t <= 1.0f && u >= 0.0f && u <= 1.0f;
+}
+
 TrackPathZone *TrackPathManager::Next(TrackPathZone *zone) const {
     uint8_t *next = reinterpret_cast<uint8_t *>(zone) + zone->MemoryImageSize;
     return next < reinterpret_cast<uint8_t *>(pZones) + SizeofZones ? reinterpret_cast<TrackPathZone *>(next)

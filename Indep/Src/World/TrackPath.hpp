@@ -37,6 +37,20 @@ struct TrackPathZone {
 };
 static_assert(sizeof(TrackPathZone) == 68);
 
+// A wall on the track plane the car reset must not see through.
+struct TrackPathBarrier {
+    bVector2 Points[2];
+    int8_t Enabled;
+    int8_t Pad;
+    int8_t PlayerBarrier;
+    int8_t LeftHanded;
+    uint32_t GroupHash; // the scenery group that owns it
+};
+static_assert(sizeof(TrackPathBarrier) == 24);
+
+// True when the two segments meet, end points included; parallel ones never.
+bool DoLinesIntersect(const bVector2 &a1, const bVector2 &a2, const bVector2 &b1, const bVector2 &b2);
+
 class TrackPathManager {
 public:
     // Takes a run of zone records; a run whose records do not fit its size is refused whole.
@@ -46,10 +60,16 @@ public:
     // starts), or null; without a point the zones of the type in order.
     TrackPathZone *FindZone(const bVector2 *point, eTrackPathZoneType type, TrackPathZone *previous);
     void ResetZoneVisitInfos();
+    // The track's barriers; they stay the caller's. No track of the sample disc has any.
+    void SetBarriers(TrackPathBarrier *barriers, int count);
+    // True when the segment crosses an enabled barrier.
+    bool CrossesBarrier(const bVector2 &from, const bVector2 &to) const;
 
     TrackPathZone *pZones = nullptr;
     int SizeofZones = 0;
     int NumZones = 0;
+    TrackPathBarrier *pBarriers = nullptr;
+    int NumBarriers = 0;
 
 private:
     TrackPathZone *Next(TrackPathZone *zone) const;

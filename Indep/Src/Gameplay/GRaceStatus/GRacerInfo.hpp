@@ -7,7 +7,7 @@ class ISimable;
 
 class GRacerInfo {
 public:
-    enum { kReason_Totalled = 42 };
+    enum { kReason_Completed = 2, kReason_Totalled = 42 };
     enum State {
         kState_None = 0,
         kState_Initial = 1,

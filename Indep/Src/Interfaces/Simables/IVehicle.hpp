@@ -1,6 +1,6 @@
 #pragma once
-// The vehicle interfaces: the car itself, its owners' cache, its chassis
-// and its reset behaviour. Every vehicle is listed in the vehicle lists.
+// The vehicle interfaces: the car itself, its owners' cache and its chassis.
+// Every vehicle is listed in the vehicle lists.
 
 #include <cstdint>
 
@@ -228,16 +228,6 @@ public:
                                                     const IVehicleCache *requester) const = 0;
     // The vehicle is about to be destroyed: drop every reference to it.
     virtual void OnRemovedVehicleCache(IVehicle *vehicle) = 0;
-};
-
-class IResetable : public UCOM::IUnknown {
-public:
-    UCOM_DECLARE_INTERFACE(IResetable)
-
-    explicit IResetable(UCOM::Object *owner) : UCOM::IUnknown(owner, _IID) {}
-
-    virtual bool ResetVehicle(bool flag) = 0;
-    virtual void SetResetPosition(const UMath::Vector3 &position, const UMath::Vector3 &forward) = 0;
 };
 
 // The parameter block of the suspension behaviours: nothing beyond its type.

@@ -1,6 +1,6 @@
 #pragma once
-// The racer's sound, the dynamometer, the car reset and the spike strip as
-// behaviours of a vehicle; so far they only fill their mechanics.
+// The racer's sound and the dynamometer as behaviours of a vehicle; so far
+// they only fill their mechanics.
 
 #include "Physics/behaviors/PlainBehavior.hpp"
 
@@ -10,16 +10,6 @@ public:
 };
 
 class Dynometer : public PlainBehavior<Dynometer> {
-public:
-    using PlainBehavior::PlainBehavior;
-};
-
-class ResetCar : public PlainBehavior<ResetCar> {
-public:
-    using PlainBehavior::PlainBehavior;
-};
-
-class SpikeStrip : public PlainBehavior<SpikeStrip> {
 public:
     using PlainBehavior::PlainBehavior;
 };

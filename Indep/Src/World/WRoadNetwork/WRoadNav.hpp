@@ -1,8 +1,10 @@
 #pragma once
 // The road navigator as its readers see it: its validity, place and the
 // cookie trail of road-edge and centre points it lays ahead of the car.
-// Nothing fills a trail until the road network is loaded from the track.
+// Nothing fills a trail or places a navigator until the road network is
+// loaded from the track.
 
+#include "Misc/CookieTrail.hpp"
 #include "Nokra/bVector.hpp"
 #include "UMath/UMath.hpp"
 
@@ -10,24 +12,6 @@ struct NavCookie {
     bVector2 Left; // road edges, x and z
     bVector2 Right;
     UMath::Vector3 Centre;
-};
-
-template <typename T, int N> struct CookieTrail {
-    int mCount = 0;
-    int mLast = -1;
-    int mCapacity = N;
-    T mData[N] = {};
-
-    bool IsEmpty() const { return mCount <= 0; }
-    // Cookie k of the trail; the trail holds at least one.
-    const T &Get(int k) const {
-        if (mCount < mCapacity) {
-            const int i = k % mCount;
-            return mData[i < 0 ? i + mCount : i];
-        }
-        const int i = (mLast + 1 + k) % mCapacity;
-        return mData[i < 0 ? i + mCapacity : i];
-    }
 };
 
 class WRoadNav {
@@ -48,6 +32,12 @@ public:
     };
 
     bool IsValid() const { return fValid; }
+    // Places the navigator on the closest road segment; without a loaded
+    // road network there is none and it stays invalid.
+    void InitAtPoint(const UMath::Vector3 &, const UMath::Vector3 &, bool, float) { fValid = false; }
+    void SnapToSelectableLane() {}
+    // Against the race direction on the race route; off the route never.
+    bool IsWrongWay() const { return false; }
     // The cookie at the navigator's index plus k; null without a trail in use.
     const NavCookie *GetCookie(int k) const {
         if (!fValid || !bCookieTrail || !pCookieTrail || pCookieTrail->IsEmpty())

@@ -1,5 +1,6 @@
 #include "generated/Events/EResetPlayerCar.hpp"
 
+#include "Interfaces/Simables/IResetable.hpp"
 #include "Interfaces/Simables/IVehicle.hpp"
 
 void EResetPlayerCar::OnProcess() {

@@ -1,6 +1,7 @@
 #include "generated/Events/ESetPlayerCarReset.hpp"
 
 #include "Interfaces/Simables/ISimable.hpp"
+#include "Interfaces/Simables/IResetable.hpp"
 #include "Interfaces/Simables/IVehicle.hpp"
 #include "World/common/WTrigger.hpp"
 
