@@ -30,6 +30,10 @@
 #include "Physics/CollisionGeometry.hpp"
 #include "Physics/Explosion.hpp"
 #include "Physics/PVehicle.hpp"
+#include "World/CarLoader.hpp"
+#include "Interfaces/Simables/IResetable.hpp"
+#include "Generated/AttribSys/AttribTypes.hpp"
+#include "Generated/AttribSys/smackable.hpp"
 #include "Sim/SimTestSupport.hpp"
 #include "World/Props/PropModels.hpp"
 #include "World/Props/SpawnerPack.hpp"
@@ -327,10 +331,8 @@ TEST_F(SampleVaults, DrivingSurfacesHaveTheirFallbacksAndParents) {
 
 // The race's region bundle carries the cars' collision bounds: the car pass
 // names the unnamed parts as a car needs them.
-TEST_F(SampleVaults, TheRaceBundleHasTheCarsCollisionBounds) {
-    int size = 0;
-    void *bundle = bGetFile("TRACKS\\L6R_A.BUN", &size, 0x1040);
-    ASSERT_NE(bundle, nullptr);
+// The collision bounds chunk of a bundle, or null.
+static bChunk *BoundsChunk(void *bundle, int size) {
     bChunk *bounds = nullptr;
     bChunkWalker walker(bundle, size);
     while (bChunk *c = walker.Next()) {
@@ -340,6 +342,14 @@ TEST_F(SampleVaults, TheRaceBundleHasTheCarsCollisionBounds) {
         if (id == CollisionGeometry::BCHUNK_BOUNDS)
             bounds = c;
     }
+    return bounds;
+}
+
+TEST_F(SampleVaults, TheRaceBundleHasTheCarsCollisionBounds) {
+    int size = 0;
+    void *bundle = bGetFile("TRACKS\\L6R_A.BUN", &size, 0x1040);
+    ASSERT_NE(bundle, nullptr);
+    bChunk *bounds = BoundsChunk(bundle, size);
     ASSERT_NE(bounds, nullptr);
     ASSERT_EQ(LoaderBounds(bounds), 1);
     for (const char *name : {"vantor", "kestrel", "barrel"})
@@ -863,4 +873,72 @@ TEST(SampleDatabase, ATrucksTrailerReferenceOutsideTheLayoutLoads) {
     UnloadPackVault(gDatabaseVault, "db");
     if (data)
         bFree(data);
+}
+
+// The sample cars' effect tables, and the player's car built from them with
+// its effects and reset behaviours by name.
+TEST_F(SampleVaults, SampleCarsHaveEffectTablesAndTheReset) {
+    const Attrib::Key effects = StringToKey("effects");
+    for (const char *name : {"vantor", "kestrel"}) {
+        Attrib::Gen::pvehicle car(StringToKey(name));
+        ASSERT_NE(car.GetConstCollection(), nullptr) << name;
+        EXPECT_EQ(car.BEHAVIOR_MECHANIC_EFFECTS().mHash32, stringhash32("EffectsCar")) << name;
+        EXPECT_EQ(car.BEHAVIOR_MECHANIC_RESET().mHash32, stringhash32("ResetCar")) << name;
+        for (const char *table : {"OnHitWorld", "OnScrapeWorld", "OnHitObject", "OnScrapeObject",
+                                  "OnHitGround", "OnScrapeGround", "OnBottomOut", "OnBottomScrape"}) {
+            const Attrib::Attribute a = car.Get(StringToKey(table));
+            ASSERT_GT(a.GetLength(), 0u) << name << " " << table;
+            const auto &entry = a.Get<EffectLinkageRecord>(0);
+            EXPECT_NE(entry.mSurface.GetCollection(), nullptr) << name << " " << table;
+            ASSERT_NE(entry.mEffect.GetCollection(), nullptr) << name << " " << table;
+            EXPECT_EQ(Attrib::GetCollectionClassKey(entry.mEffect.GetCollection()), effects);
+            EXPECT_LT(entry.mMinSpeed, entry.mMaxSpeed) << name << " " << table;
+        }
+    }
+    const Attrib::Gen::smackable strip(StringToKey("spikestrip"));
+    ASSERT_NE(strip.GetConstCollection(), nullptr);
+    EXPECT_TRUE(strip.SimplePhysics());
+    ASSERT_EQ(strip.Num_BEHAVIORS(), 1u);
+    EXPECT_EQ(strip.BEHAVIORS(0).mHash32, stringhash32("SpikeStrip"));
+
+    // The car's bounds come with the race bundle, its type with the car database.
+    int size = 0;
+    void *bundle = bGetFile("TRACKS\\L6R_A.BUN", &size, 0x1040);
+    ASSERT_NE(bundle, nullptr);
+    bChunk *bounds = BoundsChunk(bundle, size);
+    ASSERT_NE(bounds, nullptr);
+    ASSERT_EQ(LoaderBounds(bounds), 1);
+    CarTypeInfo types[1] = {
+        CarTypeInfo{"vantor", bStringHash("vantor"), CAR_USAGE_TYPE_RACING, bStringHash("Racing")}};
+    CarPartDatabase::SetCarTypes(types, 1);
+    TheCarLoader.MemoryPoolSize = 4000 * 1024;
+    EventTest::Start();
+    {
+        UCOM::Factory<Sim::Param, Sim::IActivity, UCrc32>::Prototype kernel(SimTest::KernelName(),
+                                                                            &SimTest::TestKernel::Construct);
+        Sim::Init(SimTest::KernelName(), false);
+        const UMath::Vector3 heading(0.0f, 0.0f, 1.0f), at(0.0f, 1.0f, 0.0f);
+        VehicleParams params(nullptr, DRIVER_HUMAN, Attrib::Gen::pvehicle(StringToKey("vantor")), heading, at,
+                             0);
+        ISimable *made = UCOM::Factory<Sim::Param, ISimable, UCrc32>::CreateInstance(
+            UCrc32(stringhash32("PVehicle")), params);
+        ASSERT_NE(made, nullptr);
+        auto *car = static_cast<PVehicle *>(made->QueryInterface<IVehicle>());
+        ASSERT_NE(car, nullptr);
+        const Behavior *fx = car->FindBehavior(UCrc32(BEHAVIOR_MECHANIC_EFFECTS.mHash32));
+        const Behavior *reset = car->FindBehavior(UCrc32(BEHAVIOR_MECHANIC_RESET.mHash32));
+        ASSERT_NE(fx, nullptr);
+        ASSERT_NE(reset, nullptr);
+        EXPECT_EQ(fx->GetSignature(), UCrc32(stringhash32("EffectsPlayer")));
+        EXPECT_EQ(reset->GetSignature(), UCrc32(stringhash32("ResetCar")));
+        EXPECT_NE(made->QueryInterface<IResetable>(), nullptr);
+        made->Kill();
+        Sim::Shutdown();
+    }
+    EventSys::ClearQueues(-1);
+    PVehicle::CleanResources();
+    CarPartDatabase::SetCarTypes(nullptr, 0);
+    TheCarLoader.MemoryPoolSize = 0;
+    EXPECT_EQ(UnloaderBounds(bounds), 1);
+    bFree(bundle);
 }
