@@ -10,6 +10,12 @@
 #include "ChassisSupport.hpp"
 #include "Interfaces/Simables/INISCar.hpp"
 #include "Physics/behaviors/ChassisSpline.hpp"
+#include "generated/Events/ENISBrakelock.hpp"
+#include "generated/Events/ENISBurnout.hpp"
+#include "generated/Events/ENISCarFullyAnimated.hpp"
+#include "generated/Events/ENISCarPitch.hpp"
+#include "generated/Events/ENISConstraint.hpp"
+#include "generated/Events/ENISSteering.hpp"
 
 namespace ChassisTest {
 namespace {
@@ -251,6 +257,29 @@ TEST_F(SplineFixture, PlacingOnTheRoadAndExactControl) {
     car.chassis->SetNISPosition(m, false, SplineCar::kDt);
     EXPECT_EQ(car.vehicle->placed, 2);
     EXPECT_EQ(car.chassis->GetFullAnimationControl(), 0) << "a one-shot request";
+}
+
+TEST_F(SplineFixture, TheCinematicEventsReachIt) {
+    using Fakes::FireAndRun;
+    using Fakes::StaticBlob;
+    SplineCar car;
+    const EventSys::DynamicData d = Fakes::ForSimable(car.thing->GetInstanceHandle());
+    FireAndRun(std::move(StaticBlob(ENISConstraint::kEventID).Fl(30)), d);
+    EXPECT_EQ(car.chassis->GetConstraintAngle(), 30.0f);
+    FireAndRun(std::move(StaticBlob(ENISSteering::kEventID).Fl(30).Fl(0.5f)), d);
+    EXPECT_NEAR(car.chassis->GetNISSteering(), 30.0f / 360.0f, 1e-6f);
+    EXPECT_EQ(car.chassis->GetNISSteeringWeight(), 0.5f);
+    FireAndRun(std::move(StaticBlob(ENISBurnout::kEventID).Fl(12)), d);
+    EXPECT_EQ(car.chassis->GetBurnout(), 12.0f);
+    FireAndRun(std::move(StaticBlob(ENISCarFullyAnimated::kEventID).I(1)), d);
+    EXPECT_TRUE(car.chassis->IsUnderFullAnimationControl());
+    FireAndRun(std::move(StaticBlob(ENISCarPitch::kEventID).Fl(0.3f).Fl(2)), d);
+    car.chassis->NISCarTweaks(1.0f);
+    EXPECT_GT(car.chassis->GetAnimPitch(), 0.0f);
+    FireAndRun(std::move(StaticBlob(ENISBrakelock::kEventID).U(1).U(1)), d);
+    car.chassis->OnTaskSimulate(SplineCar::kDt);
+    EXPECT_EQ(car.controls->brake, 1.0f);
+    EXPECT_EQ(car.chassis->GetWheelTraction(0), 0.0f);
 }
 
 TEST_F(SplineFixture, ClampsItsControls) {
