@@ -30,9 +30,9 @@ unsigned int WorldIdOf(HSIMABLE other) {
 const EffectLinkageRecord *EffectLookup::Find(Attrib::Key key, const Attrib::Attribute &table) {
     const uint32_t n = table.GetLength();
     for (uint32_t i = 0; i < n; ++i) {
-        const auto *entry = static_cast<const EffectLinkageRecord *>(table.GetInternalPointer(i));
-        if (entry && entry->mSurface.GetCollectionKey() == key)
-            return entry;
+        const EffectLinkageRecord &entry = table.Get<EffectLinkageRecord>(i);
+        if (entry.mSurface.GetCollectionKey() == key)
+            return &entry;
     }
     return nullptr;
 }
