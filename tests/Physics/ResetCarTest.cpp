@@ -12,6 +12,7 @@
 #include "EngineSupport.hpp"
 #include "Interfaces/Simables/IResetable.hpp"
 #include "Physics/behaviors/ResetCar.hpp"
+#include "Support/TrackPathSupport.hpp"
 #include "World/TrackPath.hpp"
 #include "World/WRoadNetwork/WRoadNav.hpp"
 #include "generated/Events/EVehicleReset.hpp"
@@ -268,6 +269,25 @@ TEST_F(ResetFixture, AHumanCarOffTheWorldIsResetAtTheNextCheck) {
         car.Check();
         EXPECT_EQ(car.vehicle->placed.size(), driver == DRIVER_HUMAN ? 1u : 0u) << driver;
     }
+}
+
+TEST_F(ResetFixture, AResetZoneResetsTheCarToItsPointAtOnce) {
+    ResetCarRig car;
+    // Around the car's track point (z, -x) = (0, 0); its point 20 m ahead
+    // on the track plane and its direction across.
+    ZoneRun zones;
+    zones.Add(TRACK_PATH_ZONE_RESET_TO_POINT, -5.0f, -5.0f, 5.0f, 5.0f);
+    zones.Zone(0)->Position = bVector2(20.0f, 3.0f);
+    zones.Zone(0)->Direction = bVector2(0.0f, 2.0f);
+    ASSERT_TRUE(TheTrackPathManager.SetZones(zones.Zone(0), static_cast<int>(zones.mBytes.size())));
+    car.Check();
+    TheTrackPathManager.Clear();
+    ASSERT_EQ(car.vehicle->placed.size(), 1u);
+    EXPECT_EQ(car.vehicle->placed[0].x, -3.0f);
+    EXPECT_EQ(car.vehicle->placed[0].z, 20.0f);
+    EXPECT_EQ(car.vehicle->facing.x, -1.0f) << "normalised and mapped back";
+    EXPECT_EQ(car.vehicleBody->state, INVULNERABLE_FROM_RESET);
+    EXPECT_TRUE(car.reset->GetCookies().IsEmpty()) << "nothing recorded in the same check";
 }
 
 TEST(CookieTrail, ARingOfTheLastCookies) {
