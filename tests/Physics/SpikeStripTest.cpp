@@ -12,6 +12,7 @@
 #include "Interfaces/SimModels/ISceneryModel.hpp"
 #include "Interfaces/Simables/ISpikeable.hpp"
 #include "Physics/CollisionGeometry.hpp"
+#include "Physics/behaviors/RigidBody.hpp"
 #include "Physics/behaviors/SpikeStrip.hpp"
 #include "Physics/dynamics/DynamicsCollision.hpp"
 
@@ -42,16 +43,24 @@ public:
         {-0.7f, 0.2f, 0.0f}, {0.7f, 0.2f, 0.0f}, {-0.7f, 0.2f, -2.6f}, {0.7f, 0.2f, -2.6f}};
 };
 
-// A car on the strip: its body, wheels and tyres.
+// A car on the strip: its body, wheels and tyres. The fixture's body, or a
+// full rigid body of the pool, which the strip's collision map can name.
 struct CarOnStrip {
-    explicit CarOnStrip(bool spikeable = true, bool chassis = true)
+    explicit CarOnStrip(bool spikeable = true, bool chassis = true, bool pooled = false)
         : thing(new Thing(Attrib::Gen::pvehicle(Attrib::StringToKey("car")), 0)) {
         if (spikeable)
             tyres = std::make_unique<Tyres>(thing);
         if (chassis)
             wheels = std::make_unique<PlacedWheels>(thing);
-        thing->LoadBehavior(UCrc32(BEHAVIOR_MECHANIC_RIGIDBODY), UCrc32("FlatBody"), Sim::Param());
-        body = static_cast<FlatBody *>(thing->Find<IRigidBody>());
+        const UMath::Vector3 zero(0, 0, 0), moment(1, 1, 1), half(0.9f, 0.5f, 2.2f);
+        RBComplexParams p(zero, zero, zero, UMath::Matrix4::kIdentity, 1400.0f, moment, half, true, nullptr,
+                          0);
+        if (pooled)
+            thing->LoadBehavior(UCrc32(BEHAVIOR_MECHANIC_RIGIDBODY), UCrc32("RigidBody"), p);
+        else
+            thing->LoadBehavior(UCrc32(BEHAVIOR_MECHANIC_RIGIDBODY), UCrc32("FlatBody"), Sim::Param());
+        rigid = thing->Find<IRigidBody>();
+        body = pooled ? nullptr : static_cast<FlatBody *>(rigid);
     }
     ~CarOnStrip() {
         thing->ReleaseBehaviors();
@@ -62,6 +71,7 @@ struct CarOnStrip {
     Thing *thing;
     std::unique_ptr<Tyres> tyres;
     std::unique_ptr<PlacedWheels> wheels;
+    IRigidBody *rigid = nullptr;
     FlatBody *body = nullptr;
 };
 
@@ -204,6 +214,18 @@ TEST_F(SpikeFixture, ATickWithoutContactReArmsTheTriggerAndEndsTheStrip) {
     EXPECT_EQ(s.trigger->placed, 1);
     EXPECT_TRUE(s.trigger->enabled);
     EXPECT_EQ(s.thing->killed, 1);
+}
+
+TEST_F(SpikeFixture, EachBodyOfTheCollisionMapIsTested) {
+    Strip s;
+    CarOnStrip car(true, true, true);
+    ASSERT_NE(car.rigid, nullptr);
+    const unsigned int slot = car.rigid->GetIndex();
+    ASSERT_EQ(SimCollisionMap::GetOrderedBody(static_cast<int>(slot)), car.rigid);
+    s.body->map.fBitMap[slot / 64] |= uint64_t{1} << (slot % 64);
+    s.strip->OnTaskSimulate(1.0f / 60.0f);
+    EXPECT_EQ(car.tyres->punctured, (std::vector<unsigned int>{0u, 1u}));
+    EXPECT_EQ(s.thing->killed, 0);
 }
 
 TEST_F(SpikeFixture, NothingWithoutBounds) {
