@@ -6,6 +6,7 @@
 #include "UCOM/UCrc32.hpp"
 
 #include <cstdint>
+#include <type_traits>
 #include <typeinfo>
 
 namespace UCOM {
@@ -77,9 +78,16 @@ public:
 
 private:
     static const char *TypeName() { return typeid(Factory).name(); }
+    // Keys are name keys or plain integers (an attribute class key).
+    static uint32_t KeyValue(const Key &key) {
+        if constexpr (std::is_integral_v<Key>)
+            return static_cast<uint32_t>(key);
+        else
+            return static_cast<uint32_t>(key.GetValue());
+    }
     static void VisitKeys(FactoryList::KeyVisitor visit, void *context) {
         for (Prototype *p = mHead; p; p = p->mTail)
-            visit(static_cast<uint32_t>(p->mSignature.GetValue()), context);
+            visit(KeyValue(p->mSignature), context);
     }
     // Static storage before any constructor runs, whatever the order of the
     // units' initialisers.

@@ -309,8 +309,8 @@ class table_data layout 416
 field data float array max 100 layout 0
 field argMin float layout 408
 field argMax float layout 412
-class dynamicsurface
-field MaxLife float
+class simsurface
+field STICK float
 class controller layout 8
 field CollectionName char* layout 0
 field Pauseable bool layout 4
@@ -319,8 +319,8 @@ collection table_data t1
 data 1 2 4
 argMin -1
 argMax 3
-collection dynamicsurface puddle
-MaxLife 2.5
+collection simsurface puddle
+STICK 2.5
 collection controller pad
 CollectionName pad
 Pauseable 1
@@ -334,13 +334,13 @@ ControllerTypeMask 6
         EXPECT_FLOAT_EQ(t.data(2), 4.0f);
         EXPECT_FLOAT_EQ(t.data(3), 0.0f);
         EXPECT_FLOAT_EQ(t.argMax(), 3.0f);
-        Gen::dynamicsurface d(K("puddle"));
-        EXPECT_FLOAT_EQ(d.MaxLife(), 2.5f);
-        EXPECT_FALSE(d.Set_MaxLife(1.0f)) << "loaded collections are read-only";
+        Gen::simsurface d(K("puddle"));
+        EXPECT_FLOAT_EQ(d.STICK(), 2.5f);
+        EXPECT_FALSE(d.Set_STICK(1.0f)) << "loaded collections are read-only";
         ASSERT_TRUE(d.Modify(K("puddle2"), 1));
-        ASSERT_TRUE(d.Add(Gen::dynamicsurface::MaxLife_Key(), 1));
-        EXPECT_TRUE(d.Set_MaxLife(1.0f));
-        EXPECT_FLOAT_EQ(d.MaxLife(), 1.0f);
+        ASSERT_TRUE(d.Add(Gen::simsurface::STICK_Key(), 1));
+        EXPECT_TRUE(d.Set_STICK(1.0f));
+        EXPECT_FLOAT_EQ(d.STICK(), 1.0f);
         d.Unmodify();
         Gen::controller c(K("pad"));
         EXPECT_STREQ(c.CollectionName(), "pad");
@@ -352,10 +352,10 @@ ControllerTypeMask 6
         EXPECT_EQ(none.Num_data(), 0u);
         EXPECT_FLOAT_EQ(none.argMin(), 0.0f);
         EXPECT_FLOAT_EQ(none.data(0), 0.0f);
-        Gen::dynamicsurface dnone(K("missing"));
-        EXPECT_FLOAT_EQ(dnone.MaxLife(), 0.0f);
+        Gen::simsurface dnone(K("missing"));
+        EXPECT_FLOAT_EQ(dnone.STICK(), 0.0f);
         float out = 9;
-        EXPECT_FALSE(dnone.MaxLife(out));
+        EXPECT_FALSE(dnone.STICK(out));
     }
     Unload(lv);
 }

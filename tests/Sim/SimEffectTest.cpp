@@ -157,7 +157,9 @@ TEST_F(Effects, WithoutAConnectionClassNothingOpens) {
     struct Other : Sim::Packet {
         UCrc32 ConnectionClass() override { return UCrc32(stringhash32("NoSuchConn")); }
     } other;
+    // The world's effect class is always registered: here it makes nothing.
     mClass.reset();
+    Sim::ConnectionFactory::Prototype refusing(UCrc32(stringhash32("WorldEffectConn")), nullptr);
     Sim::ConnectionFactory::Prototype elsewhere(UCrc32(stringhash32("SomethingElse")), &EffectConn::Make);
     Sim::Effect effect(1, nullptr);
     effect.Set(Fake(1), UMath::Vector3(0, 0, 0), UMath::Vector3(0, 0, 0), nullptr, false, 0);
@@ -224,16 +226,17 @@ TEST(WorldPackets, KindsConnectionClassesAndSizes) {
     WorldConn::Pkt_Effect_Send effectSend(UMath::Vector3(0, 0, 0), 0, UMath::Vector3(0, 0, 0), nullptr,
                                           nullptr, nullptr, 0);
     const Case cases[] = {
-        {&bodyOpen, "Pkt_Body_Open", "WorldBodyConn", 96},
-        {&bodyService, "Pkt_Body_Service", "WorldBodyConn", 96},
-        {&bodySend, "Pkt_Body_Send", "World_UpdateBody", 96},
-        {&effectOpen, "Pkt_Effect_Open", "WorldEffectConn", 32},
-        {&effectService, "Pkt_Effect_Service", "WorldEffectConn", 48},
-        {&effectSend, "Pkt_Effect_Send", "World_OneShotEffect", 64},
+        {&bodyOpen, "Pkt_Body_Open", "WorldBodyConn", sizeof bodyOpen},
+        {&bodyService, "Pkt_Body_Service", "WorldBodyConn", sizeof bodyService},
+        {&bodySend, "Pkt_Body_Send", "World_UpdateBody", sizeof bodySend},
+        {&effectOpen, "Pkt_Effect_Open", "WorldEffectConn", sizeof effectOpen},
+        {&effectService, "Pkt_Effect_Service", "WorldEffectConn", sizeof effectService},
+        {&effectSend, "Pkt_Effect_Send", "World_OneShotEffect", sizeof effectSend},
     };
     for (const Case &c : cases) {
         EXPECT_EQ(c.packet->Type().GetValue(), stringhash32(c.type)) << c.type;
         EXPECT_EQ(c.packet->ConnectionClass().GetValue(), stringhash32(c.connection)) << c.type;
+        // Sizes are this machine's (the packets hold native pointers and a vtable).
         EXPECT_EQ(c.packet->Size(), c.size) << c.type;
         EXPECT_FALSE(c.packet->Compress(nullptr)) << c.type;
         EXPECT_FALSE(c.packet->Decompress(nullptr)) << c.type;

@@ -19,6 +19,8 @@
 #include "Interfaces/SimModels/ISceneryModel.hpp"
 #include "Nokra/bMemory.hpp"
 #include "Nokra/bStringHash.hpp"
+#include "AttribSys/AttribHash.hpp"
+#include "Sim/common/SimSurface.hpp"
 #include "World/DynamicSurface.hpp"
 #include "Physics/Explosion.hpp"
 #include "Sim/common/SimEffect.hpp"
@@ -43,9 +45,25 @@ vault fxtest
 type float 4
 class effects
 collection effects spark
-class dynamicsurface
-field MaxLife float
+type unsigned_int 4
+type UMath::Vector4 16 f32 f32 f32 f32
+type Attrib::RefSpec 12
+class dynamicsurface layout 80
+field RadiusCurve UMath::Vector4 layout 0
+field ColourCurve UMath::Vector4 layout 16
+field simsurface Attrib::RefSpec layout 32
+field Texture unsigned_int layout 44
+field RadiusStart float layout 48
+field RadiusEnd float layout 52
+field MinLife float layout 56
+field MaxLife float layout 60
+field ColourStart unsigned_int layout 64
+field ColourEnd unsigned_int layout 68
 collection dynamicsurface puddle
+simsurface simsurface asphalt
+RadiusStart 1
+RadiusEnd 1
+MinLife 3
 MaxLife 3
 class simsurface
 collection simsurface default
@@ -77,6 +95,7 @@ protected:
         mVault = Load(kEffectsVault, mGC);
         ASSERT_TRUE(mVault.mOk);
         mEffects = std::make_unique<OneShotCatch<WorldConn::Pkt_Effect_Send>>();
+        DynamicSurface::Init();
     }
     void TearDown() override {
         mEffects.reset();
@@ -178,11 +197,16 @@ TEST_F(EffectEvents, PuddlesOnLevelGroundOnly) {
     uint32_t puddle = Hash32("puddle").Value;
     FireAndRun(std::move(StaticBlob(EPuddle::kEventID).U(puddle).U(5).U(0).Fl(2.0f)), d);
     ASSERT_EQ(DynamicSurface::Count(), 5u);
-    for (DynamicSurface *s : DynamicSurface::GetList()) {
-        EXPECT_EQ(s->mPoint.y, 0.0f);
-        EXPECT_EQ(s->mNormal.y, 0.9999f);
-        EXPECT_LE(std::fabs(s->mPoint.x - 5.0f), 2.0f);
-        EXPECT_LE(std::fabs(s->mPoint.z - 5.0f), 2.0f);
+    const DynamicSurface::Internal::Nodes &patches = DynamicSurface::GetList();
+    for (const auto *s = patches.GetHead(); s != patches.EndOfList(); s = s->GetNext()) {
+        EXPECT_EQ(s->mLHPosition.y, 0.0f);
+        EXPECT_LE(std::fabs(s->mLHPosition.x - 5.0f), 2.0f);
+        EXPECT_LE(std::fabs(s->mLHPosition.z - 5.0f), 2.0f);
+        // Each lies on the ground and gives the puddle's surface there.
+        SimSurface tyre(static_cast<const Attrib::Collection *>(nullptr));
+        EXPECT_TRUE(DynamicSurface::Query(s->mLHPosition, tyre));
+        EXPECT_EQ(tyre.GetConstCollection(),
+                  Attrib::FindCollection(SimSurface::ClassKey(), Attrib::StringToKey("asphalt")));
     }
     DynamicSurface::Reset();
     for (int i = 0; i < 10; ++i)

@@ -32,6 +32,8 @@
 #include "World/TrackStreamer.hpp"
 #include "World/Props/SpawnerPack.hpp"
 #include "World/common/WCollisionAssets.hpp"
+#include "World/World.hpp"
+#include "World/WorldConn.hpp"
 #include "World/common/WWorld.hpp"
 
 GameFlowManager TheGameFlowManager;
@@ -201,6 +203,8 @@ void LoadFrontEndRegion() {
         MiniMainLoop();
     InitTopologyAndSceneryGroups();
     Props::RemoveExclusions(0xFFFF);
+    WorldConn::InitServices();
+    World_Init();
     Sim::Init(UCrc32("FESimActivity"), false);
     TheGameFlowManager.SetSingleFunction(WaitForFESimulation, "WaitForFESimulation");
 }
@@ -262,6 +266,8 @@ void BeginGameFlowUnloadingFrontEnd(int) {
     WWorld::Close();
     CloseTopologyAndSceneryGroups();
     Sim::Shutdown();
+    World_Shutdown();
+    WorldConn::RestoreServices();
     UnloadDaruFrontEnd();
     while (ResourceFile *file = FindResourceFile(RESOURCE_FILE_FRONTEND))
         UnloadResourceFile(file);
@@ -383,8 +389,10 @@ void BeginWorldLoad(int) {
     InitTopologyAndSceneryGroups();
     SunTrackLoader();
     Props::RemoveExclusions(0xFFFF);
+    WorldConn::InitServices();
     if (g_pQivXSound)
         g_pQivXSound->StartSND11();
+    World_Init();
     // The career game needs the front end's game mode; a race started here is a quick game.
     Sim::Init(UCrc32("QuickGame"), false);
     if (Sim::GetNumCameras() == 2)
@@ -437,9 +445,11 @@ void TrackLoader::Unload() {
     DeactivateMemorySponge();
     TheTrackStreamer.WaitForCurrentLoadingToComplete();
     Sim::Shutdown();
+    World_Shutdown();
     eWaitUntilRenderingDone();
     SunTrackUnloader();
     CloseTopologyAndSceneryGroups();
+    WorldConn::RestoreServices();
     if (!SkipFEForever)
         SkipFE = 0;
     bDefaultSeed = Ridero::AddOrGetData(bDefaultSeed, 32, RIDERO_CHANNEL_RANDOM);

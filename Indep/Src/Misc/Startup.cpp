@@ -38,6 +38,7 @@
 #include "Lumivex/LumivexE.hpp"
 #include "Render/Render.hpp"
 #include "UTL/UFoundation.hpp"
+#include "World/DynamicSurface.hpp"
 #include "World/RaceStarter.hpp"
 #include "World/TrackInfo.hpp"
 #include "World/Props/SpawnerPack.hpp"
@@ -421,6 +422,7 @@ void InitializeEverything(int argc, char **argv) {
     eMathInit();
     Step("renderer");
     Render::Init();
+    DynamicSurface::Init();
     Step("resource loader");
     InitResourceLoader();
     InitTrackInfoLoader();
@@ -536,6 +538,7 @@ MainLoopEnd RunMainLoop(int maxFrames, float fixedStepMs, bool unloadRaceAtLimit
 void StartGame(char *programName) {
     DoGlobalConstructorProfile("main");
     InitzPhysicsBehaviors();
+    InitzWorld2();
     InitzWorld3();
     char *platformArgs[1] = {programName};
     InitializeEverything(1, platformArgs);

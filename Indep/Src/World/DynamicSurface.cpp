@@ -1,21 +1,271 @@
 #include "World/DynamicSurface.hpp"
 
-#include "Generated/AttribSys/dynamicsurface.hpp"
+#include <cmath>
+#include <new>
 
-DynamicSurface *DynamicSurface::Create(const UMath::Vector3 &point, const UMath::Vector3 &normal,
-                                       const Attrib::Gen::dynamicsurface &attributes) {
-    if (Count() >= static_cast<std::size_t>(kMaxLive))
-        delete First();
-    DynamicSurface *s = new DynamicSurface();
-    s->mPoint = point;
-    s->mNormal = normal;
-    s->mCollection = attributes.GetConstCollection();
-    return s;
+#include "Lumivex/Texture.hpp"
+#include "Nokra/bFloatToInt.hpp"
+#include "Nokra/bMath.hpp"
+#include "Nokra/bSlotPool.hpp"
+#include "Sim/common/SimSurface.hpp"
+#include "World/WorldConnFrame.hpp"
+
+namespace {
+
+using Node = DynamicSurface::Internal::Node;
+
+SlotPool *gPool = nullptr;
+DynamicSurface::Internal::Nodes gNodes;
+DynamicSurface::Internal::SortedList<true> mLeftSorted;
+DynamicSurface::Internal::SortedList<true> mBottomSorted;
+DynamicSurface::Internal::SortedList<false> mRightSorted;
+DynamicSurface::Internal::SortedList<false> mTopSorted;
+
+// A patch is a candidate only within this band about its centre's height.
+constexpr float kBandBelow = 0.5f;
+constexpr float kBandAbove = 2.5f;
+
+float Ease(const UMath::Vector4 &p, float t) {
+    const float u = 1.0f - t;
+    float b = u * u * u * p.x + 3.0f * t * u * u * p.y + 3.0f * t * t * u * p.z + t * t * t * p.w;
+    b = b > 1.0f ? 1.0f : b;
+    return b < 0.0f ? 0.0f : b;
+}
+
+void Destroy(Node *node) {
+    node->~Node();
+    bFree(gPool, node);
+}
+
+// Unlinks and destroys the first live patch.
+void DestroyFirst() {
+    Node *first = gNodes.GetHead();
+    gNodes.Remove(first);
+    Destroy(first);
+}
+
+// True when a should come before b: fewer pixels, or as many and less life.
+bool Precedes(const Node *a, const Node *b) {
+    return a->mPixels < b->mPixels || (a->mPixels == b->mPixels && a->mLife < b->mLife);
+}
+
+} // namespace
+
+// ---- edge-sorted lists ----
+
+template <bool Ascending> int DynamicSurface::Internal::SortedList<Ascending>::UpperBound(float key) const {
+    int lo = 0, hi = mCount;
+    while (lo < hi) {
+        const int mid = (lo + hi) / 2;
+        const bool before = Ascending ? key < mEntries[mid].Key : key > mEntries[mid].Key;
+        if (before)
+            hi = mid;
+        else
+            lo = mid + 1;
+    }
+    return lo;
+}
+
+template <bool Ascending> void DynamicSurface::Internal::SortedList<Ascending>::Insert(float key, Node *ref) {
+    if (mCount >= kMaxLive)
+        return;
+    const int at = UpperBound(key);
+    for (int i = mCount; i > at; --i)
+        mEntries[i] = mEntries[i - 1];
+    mEntries[at] = ListNode{key, ref};
+    ++mCount;
+}
+
+template <bool Ascending> void DynamicSurface::Internal::SortedList<Ascending>::Remove(const Node *ref) {
+    for (int i = 0; i < mCount; ++i) {
+        if (mEntries[i].Ref != ref)
+            continue;
+        for (int j = i + 1; j < mCount; ++j)
+            mEntries[j - 1] = mEntries[j];
+        --mCount;
+        return;
+    }
+}
+
+template class DynamicSurface::Internal::SortedList<true>;
+template class DynamicSurface::Internal::SortedList<false>;
+
+// ---- patches ----
+
+Node::Node(const UMath::Vector3 &position, const UMath::Vector3 &normal,
+           const Attrib::Gen::dynamicsurface &attribs)
+    : Attrib::Gen::dynamicsurface(attribs), mRHOrientation(UMath::Vector4::kIdentity), mLHPosition(position),
+      mLife(0.0f), mTexture(nullptr), mMaxLife(0.0f), mMaxRadius(0.0f), mColour(0), mRadius(0.0f), mPixels(0),
+      mGridCount(0), mFlags(0) {
+    mTexture = GetTextureInfo(Texture(), 1, 0);
+    mMaxLife = MinLife() + (MaxLife() - MinLife()) * bRandom(1.0f);
+    mLife = mMaxLife;
+    mMaxRadius = RadiusStart() > RadiusEnd() ? RadiusStart() : RadiusEnd();
+    if (std::fabs(RadiusStart() - RadiusEnd()) > 0.000001f)
+        mFlags |= F_SCALE;
+    if (ColourStart() != ColourEnd())
+        mFlags |= F_COLOUR;
+    if (simsurface().GetCollectionKey() != 0)
+        mFlags |= F_SIM;
+
+    // A random spin about the renderer's up axis, then the tilt onto the ground.
+    const UMath::Vector3 up(0.0f, 0.0f, 1.0f);
+    const bVector3 n = WorldConn::ToPresentation(normal);
+    const float theta = bRandom(6.2831855f);
+    const float a = theta * 0.07957747f;
+    const UMath::Vector4 spin(0.0f, 0.0f, UMath::Sina(a), UMath::Cosa(a));
+    const UMath::Vector4 tilt = WorldConn::TiltOnto(up, UMath::Vector3(n.x, n.y, n.z));
+    mRHOrientation = UMath::QuaternionMult(tilt, spin);
+
+    SetScale(0.0f);
+    SetColour(0.0f);
+    if (mFlags & F_SIM) {
+        mLeftSorted.Insert(mLHPosition.x - mMaxRadius, this);
+        mBottomSorted.Insert(mLHPosition.z - mMaxRadius, this);
+        mRightSorted.Insert(mLHPosition.x + mMaxRadius, this);
+        mTopSorted.Insert(mLHPosition.z + mMaxRadius, this);
+    }
+}
+
+Node::~Node() {
+    if (mFlags & F_SIM) {
+        mLeftSorted.Remove(this);
+        mBottomSorted.Remove(this);
+        mRightSorted.Remove(this);
+        mTopSorted.Remove(this);
+    }
+}
+
+void Node::SetScale(float t) {
+    const float s = Ease(RadiusCurve(), t);
+    mRadius = RadiusStart() + (RadiusEnd() - RadiusStart()) * s;
+}
+
+void Node::SetColour(float t) {
+    const float s = Ease(ColourCurve(), t);
+    const uint32_t from = ColourStart(), to = ColourEnd();
+    uint32_t colour = 0;
+    for (int shift = 24; shift >= 0; shift -= 8) {
+        const float c0 = static_cast<float>((from >> shift) & 0xFFu);
+        const float c1 = static_cast<float>((to >> shift) & 0xFFu);
+        const int32_t c = bFloatToInt(c0 + (c1 - c0) * s);
+        colour |= (static_cast<uint32_t>(c) & 0xFFu) << shift;
+    }
+    mColour = colour;
+}
+
+bool Node::Age(float dT) {
+    mLife -= dT;
+    if (!(mLife > 0.0f && mMaxLife > 0.0f))
+        return false;
+    const float t = 1.0f - mLife / mMaxLife;
+    if (mFlags & F_SCALE)
+        SetScale(t);
+    if (mFlags & F_COLOUR)
+        SetColour(t);
+    return true;
+}
+
+Node *Node::FindFirst(const UMath::Vector3 &position) {
+    const int left = mLeftSorted.UpperBound(position.x);
+    const int right = mRightSorted.UpperBound(position.x);
+    const int bottom = mBottomSorted.UpperBound(position.z);
+    const int top = mTopSorted.UpperBound(position.z);
+    if (left == 0 || right == 0 || bottom == 0 || top == 0)
+        return nullptr;
+    for (int i = 0; i < left; ++i)
+        ++mLeftSorted[i].Ref->mGridCount;
+    for (int i = 0; i < right; ++i)
+        ++mRightSorted[i].Ref->mGridCount;
+    for (int i = 0; i < bottom; ++i)
+        ++mBottomSorted[i].Ref->mGridCount;
+    for (int i = 0; i < top; ++i)
+        ++mTopSorted[i].Ref->mGridCount;
+    Node *found = nullptr;
+    for (Node *n = gNodes.GetHead(); n != gNodes.EndOfList(); n = n->GetNext()) {
+        if (n->mGridCount == 4 && position.y > n->mLHPosition.y - kBandBelow &&
+            position.y < n->mLHPosition.y + kBandAbove) {
+            const float dx = position.x - n->mLHPosition.x, dz = position.z - n->mLHPosition.z;
+            if (dx * dx + dz * dz < n->mRadius * n->mRadius)
+                found = n;
+        }
+        n->mGridCount = 0;
+    }
+    return found;
+}
+
+// ---- the surfaces ----
+
+void DynamicSurface::Init() {
+    if (!gPool)
+        gPool = bNewSlotPool(sizeof(Node), kMaxLive, "DynamicSurface", 0);
+}
+
+void DynamicSurface::Create(const UMath::Vector3 &at_lh, const UMath::Vector3 &normal_lh,
+                            const Attrib::Gen::dynamicsurface &attribs) {
+    if (!gPool)
+        return;
+    if (Node::Count() >= static_cast<unsigned int>(kMaxLive))
+        DestroyFirst();
+    if (!attribs.GetConstCollection())
+        return;
+    void *slot = bOMalloc(gPool);
+    if (!slot)
+        return;
+    gNodes.AddTail(::new (slot) Node(at_lh, normal_lh, attribs));
+}
+
+bool DynamicSurface::Query(const UMath::Vector3 &position, SimSurface &surface) {
+    const Node *node = Node::FindFirst(position);
+    if (!node)
+        return false;
+    const SimSurface patch(node->simsurface());
+    surface.Change(patch.GetConstCollection());
+    return true;
+}
+
+void DynamicSurface::Update(float dT) {
+    for (Node *n = gNodes.GetHead(); n != gNodes.EndOfList();) {
+        Node *next = n->GetNext();
+        if (!n->Age(dT)) {
+            gNodes.Remove(n);
+            Destroy(n);
+        } else if (n != gNodes.GetHead()) {
+            // One insertion step: back past every earlier patch it precedes.
+            bNode *after = n->GetPrev();
+            while (after != gNodes.EndOfList() && Precedes(n, static_cast<Node *>(after)))
+                after = after->GetPrev();
+            if (after != n->GetPrev()) {
+                gNodes.Remove(n);
+                gNodes.AddAfter(after, n);
+            }
+        }
+        n = next;
+    }
 }
 
 void DynamicSurface::Reset() {
-    while (DynamicSurface *s = First())
-        delete s;
+    while (!gNodes.IsEmpty())
+        DestroyFirst();
 }
 
-void DynamicSurface::Query(const UMath::Vector3 &, SimSurface &) {}
+unsigned int DynamicSurface::Count() {
+    return Node::Count();
+}
+
+const DynamicSurface::Internal::Nodes &DynamicSurface::GetList() {
+    return gNodes;
+}
+
+const DynamicSurface::Internal::SortedList<true> &DynamicSurface::GetLeftSorted() {
+    return mLeftSorted;
+}
+const DynamicSurface::Internal::SortedList<true> &DynamicSurface::GetBottomSorted() {
+    return mBottomSorted;
+}
+const DynamicSurface::Internal::SortedList<false> &DynamicSurface::GetRightSorted() {
+    return mRightSorted;
+}
+const DynamicSurface::Internal::SortedList<false> &DynamicSurface::GetTopSorted() {
+    return mTopSorted;
+}

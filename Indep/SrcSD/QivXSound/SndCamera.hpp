@@ -11,4 +11,7 @@ public:
     static bVector3 m_v3WorldCarPos[kMaxPlayers];
     static bVector3 m_v3WorldCarDir[kMaxPlayers];
     static float m_WorldCarVel[kMaxPlayers]; // speed
+    // Each view's listener camera state; kJumpCam while the jump camera plays.
+    static constexpr int kJumpCam = 3;
+    static int m_CurCamState[kMaxPlayers];
 };

@@ -18,17 +18,13 @@
 #include "Sim/common/Sim.hpp"
 #include "Sim/common/SimSystem.hpp"
 #include "World/TrackStreamer.hpp"
+#include "World/WorldConnFrame.hpp"
 #include "World/common/WGrid.hpp"
 
 namespace {
 
 constexpr unsigned int kRigidBodyLimit = 52;
 constexpr unsigned int kSimpleBodyLimit = 72;
-
-// A simulation point (x, y, z) is the renderer point (z, -x, y).
-bVector3 ToRenderer(const UMath::Vector3 &p) {
-    return bVector3(p.z, -p.x, p.y);
-}
 
 float Distance(const UMath::Vector3 &a, const UMath::Vector4 &b) {
     float dx = a.x - b.x, dy = a.y - b.y, dz = a.z - b.z;
@@ -42,8 +38,8 @@ bool FetchCamera(int view, UMath::Vector4 &camera, uint32_t &target) {
     if (!mover)
         return false;
     if (Camera *c = mover->GetCamera()) {
-        const bVector3 &b = c->GetCurrentKey().Position;
-        camera = UMath::Vector4(-b.y, b.z, b.x, 1.0f);
+        const UMath::Vector3 p = WorldConn::ToSimulation(c->GetCurrentKey().Position);
+        camera = UMath::Vector4(p.x, p.y, p.z, 1.0f);
     }
     if (CameraAnchor *anchor = mover->GetAnchor())
         target = anchor->mWorldID;
@@ -113,7 +109,7 @@ void SetStream(const UMath::Vector3 &location, bool blocking) {
         return;
     if (WGridMaker::fgGridMaker)
         WGridMaker::fgGridMaker->SetStartPos(location);
-    bVector3 point = ToRenderer(location);
+    bVector3 point = WorldConn::ToPresentation(location);
     TheTrackStreamer.ClearStreamingPositions();
     TheTrackStreamer.SetStreamingPosition(0, &point);
     if (blocking) {

@@ -12,6 +12,7 @@
 #include "Sim/common/SimSurface.hpp"
 #include "Support/UGroup.hpp"
 #include "UCOM/UCrc32.hpp"
+#include "World/WorldConnFrame.hpp"
 #include "World/WorldScenery.hpp"
 #include "World/common/WCollider.hpp"
 #include "World/common/WGrid.hpp"
@@ -380,16 +381,7 @@ void WCollisionAssets::Init(const UGroup *mapGroup, const UData *triggerData) {
             const TrackOBB *box = GetTrackOBB(i);
             if (!box)
                 continue;
-            auto map = [](const bVector4 &v, float w) { return UMath::Vector4(-v.y, v.z, v.x, w); };
-            const bMatrix4 &m = box->Matrix;
-            UMath::Matrix4 mat;
-            mat.v0 = map(m.v1, m.v1.w);
-            mat.v0.x = -mat.v0.x;
-            mat.v0.y = -mat.v0.y;
-            mat.v0.z = -mat.v0.z;
-            mat.v1 = map(m.v2, m.v2.w);
-            mat.v2 = map(m.v0, m.v0.w);
-            mat.v3 = map(m.v3, m.v3.w);
+            const UMath::Matrix4 mat = WorldConn::ToSimulation(box->Matrix);
             const UMath::Vector3 dim(std::fabs(box->Dims.y), std::fabs(box->Dims.z), std::fabs(box->Dims.x));
             a.CreateObject(dim, mat, false, nullptr);
         }

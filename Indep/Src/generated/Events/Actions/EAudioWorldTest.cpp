@@ -7,6 +7,7 @@
 #include "Misc/Startup.hpp"
 #include "QivXSound/SndCamera.hpp"
 #include "World/common/WCollisionMgr.hpp"
+#include "World/WorldConnFrame.hpp"
 
 void EAudioWorldTest::OnProcess() {
     if (TheGameFlowManager.GetState() != GAMEFLOW_STATE_RACING || !IsSoundEnabled)
@@ -16,9 +17,8 @@ void EAudioWorldTest::OnProcess() {
     for (int i = 0; i < players; ++i) {
         const bVector3 &rp = SndCamera::m_v3WorldCarPos[i];
         const bVector3 &rd = SndCamera::m_v3WorldCarDir[i];
-        // Renderer (x, y, z) is simulation (-y, z, x).
-        UMath::Vector3 p(-rp.y, rp.z, rp.x);
-        UMath::Vector3 d(-rd.y, rd.z, rd.x);
+        const UMath::Vector3 p = WorldConn::ToSimulation(rp);
+        const UMath::Vector3 d = WorldConn::ToSimulation(rd);
         float length = std::fabs(SndCamera::m_WorldCarVel[i]) * 0.4f;
         if (length > 20.0f)
             length = 20.0f;

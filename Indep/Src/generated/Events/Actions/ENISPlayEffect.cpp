@@ -6,6 +6,7 @@
 #include "Nokra/bMatrix.hpp"
 #include "Lumivex/eMathE.hpp"
 #include "Sim/common/SimEffect.hpp"
+#include "World/WorldConnFrame.hpp"
 
 void ENISPlayEffect::OnProcess() {
     if (!fEffect)
@@ -15,8 +16,8 @@ void ENISPlayEffect::OnProcess() {
     if (!effect)
         return;
     // Authored in the renderer's frame.
-    UMath::Vector3 magnitude(-fMagnitudeY, fMagnitudeZ, fMagnitudeX);
-    UMath::Vector3 position(-fPositionY, fPositionZ, fPositionX);
+    UMath::Vector3 magnitude = WorldConn::ToSimulation(bVector3(fMagnitudeX, fMagnitudeY, fMagnitudeZ));
+    UMath::Vector3 position = WorldConn::ToSimulation(bVector3(fPositionX, fPositionY, fPositionZ));
     if (fSceneSpace != 0) {
         // Authored relative to the cinematic's scene.
         bMatrix4 first, second, product;
@@ -24,7 +25,7 @@ void ENISPlayEffect::OnProcess() {
         bMulMatrix(&product, &second, &first);
         bVector3 authored(fPositionX, fPositionY, fPositionZ), world;
         eMulVector(&world, &product, &authored);
-        position = UMath::Vector3(-world.y, world.z, world.x);
+        position = WorldConn::ToSimulation(world);
     }
     Sim::Effect::Fire(effect, position, magnitude, 0, nullptr, nullptr, 0);
 }

@@ -14,6 +14,7 @@
 #include "Interfaces/SimEntities/IPlayer.hpp"
 #include "QivXSound/QivXSound.hpp"
 #include "Render/View.hpp"
+#include "World/WorldConnFrame.hpp"
 
 using namespace EventActions;
 
@@ -70,10 +71,9 @@ void EPlayRaceNIS::OnProcess() {
     } else if (type == NIS::FinishCam) {
         View *view = View::GetView(EVIEW_PLAYER1);
         if (Camera *camera = view ? view->pCamera : nullptr) {
-            // Renderer (x, y, z) is simulation (-y, z, x).
             const CameraParams &key = camera->GetCurrentKey();
-            position = UMath::Vector3(-key.Position.y, key.Position.z, key.Position.x);
-            direction = UMath::Vector3(-key.Direction.y, key.Direction.z, key.Direction.x);
+            position = WorldConn::ToSimulation(key.Position);
+            direction = WorldConn::ToSimulation(key.Direction);
         }
     }
     IPlayer *player = FirstLocalPlayer();

@@ -1,9 +1,9 @@
 #include "generated/Events/EWorldUpdate.hpp"
 
 #include "Misc/Timer.hpp"
+#include "World/WorldConn.hpp"
 
-// The world's connections are not built yet; the world clock takes the
-// simulated step here.
 void EWorldUpdate::OnProcess() {
     PrepareWorldTimestep(fTimeDelta);
+    WorldConn::UpdateServices(fTimeDelta);
 }

@@ -1,0 +1,5 @@
+#include "Render/AcidEffect.hpp"
+
+#include "Nokra/FastMem.hpp"
+
+FASTMEM_CLASS_OPERATORS(AcidEffect)
