@@ -15,6 +15,8 @@ namespace {
 using Node = DynamicSurface::Internal::Node;
 
 SlotPool *gPool = nullptr;
+// Places in the live list, rising from its front: the query's tie-break.
+int gNextOrder = 0;
 DynamicSurface::Internal::Nodes gNodes;
 DynamicSurface::Internal::SortedList<true> mLeftSorted;
 DynamicSurface::Internal::SortedList<true> mBottomSorted;
@@ -54,14 +56,13 @@ bool Precedes(const Node *a, const Node *b) {
 // ---- edge-sorted lists ----
 
 template <bool Ascending> int DynamicSurface::Internal::SortedList<Ascending>::UpperBound(float key) const {
-    int lo = 0, hi = mCount;
-    while (lo < hi) {
-        const int mid = (lo + hi) / 2;
-        const bool before = Ascending ? key < mEntries[mid].Key : key > mEntries[mid].Key;
-        if (before)
-            hi = mid;
-        else
-            lo = mid + 1;
+    int lo = 0, len = mCount;
+    while (len > 0) {
+        const int half = len / 2;
+        const float k = mEntries[lo + half].Key;
+        const bool after = Ascending ? !(key < k) : !(key > k);
+        lo = after ? lo + half + 1 : lo;
+        len = after ? len - half - 1 : half;
     }
     return lo;
 }
@@ -96,7 +97,7 @@ Node::Node(const UMath::Vector3 &position, const UMath::Vector3 &normal,
            const Attrib::Gen::dynamicsurface &attribs)
     : Attrib::Gen::dynamicsurface(attribs), mRHOrientation(UMath::Vector4::kIdentity), mLHPosition(position),
       mLife(0.0f), mTexture(nullptr), mMaxLife(0.0f), mMaxRadius(0.0f), mColour(0), mRadius(0.0f), mPixels(0),
-      mGridCount(0), mFlags(0) {
+      mGridCount(0), mFlags(0), mOrder(0) {
     mTexture = GetTextureInfo(Texture(), 1, 0);
     mMaxLife = MinLife() + (MaxLife() - MinLife()) * bRandom(1.0f);
     mLife = mMaxLife;
@@ -168,28 +169,48 @@ bool Node::Age(float dT) {
 
 Node *Node::FindFirst(const UMath::Vector3 &position) {
     const int left = mLeftSorted.UpperBound(position.x);
-    const int right = mRightSorted.UpperBound(position.x);
-    const int bottom = mBottomSorted.UpperBound(position.z);
-    const int top = mTopSorted.UpperBound(position.z);
-    if (left == 0 || right == 0 || bottom == 0 || top == 0)
+    if (left == 0)
         return nullptr;
-    for (int i = 0; i < left; ++i)
-        ++mLeftSorted[i].Ref->mGridCount;
-    for (int i = 0; i < right; ++i)
-        ++mRightSorted[i].Ref->mGridCount;
-    for (int i = 0; i < bottom; ++i)
-        ++mBottomSorted[i].Ref->mGridCount;
-    for (int i = 0; i < top; ++i)
-        ++mTopSorted[i].Ref->mGridCount;
+    const int right = mRightSorted.UpperBound(position.x);
+    if (right == 0)
+        return nullptr;
+    const int bottom = mBottomSorted.UpperBound(position.z);
+    if (bottom == 0)
+        return nullptr;
+    const int top = mTopSorted.UpperBound(position.z);
+    if (top == 0)
+        return nullptr;
+    // A patch whose square holds the point is a candidate of all four lists,
+    // so the shortest candidate run holds every one of them; each is checked
+    // against the other three edges as the lists keyed it.
+    const ListNode *run = &mLeftSorted[0];
+    int n = left;
+    if (right < n) {
+        run = &mRightSorted[0];
+        n = right;
+    }
+    if (bottom < n) {
+        run = &mBottomSorted[0];
+        n = bottom;
+    }
+    if (top < n) {
+        run = &mTopSorted[0];
+        n = top;
+    }
     Node *found = nullptr;
-    for (Node *n = gNodes.GetHead(); n != gNodes.EndOfList(); n = n->GetNext()) {
-        if (n->mGridCount == 4 && position.y > n->mLHPosition.y - kBandBelow &&
-            position.y < n->mLHPosition.y + kBandAbove) {
-            const float dx = position.x - n->mLHPosition.x, dz = position.z - n->mLHPosition.z;
-            if (dx * dx + dz * dz < n->mRadius * n->mRadius)
-                found = n;
-        }
-        n->mGridCount = 0;
+    for (int i = 0; i < n; ++i) {
+        Node *c = run[i].Ref;
+        const UMath::Vector3 &centre = c->mLHPosition;
+        const float r = c->mMaxRadius;
+        if (!(centre.x - r <= position.x && centre.x + r >= position.x && centre.z - r <= position.z &&
+              centre.z + r >= position.z))
+            continue;
+        if (!(position.y > centre.y - kBandBelow && position.y < centre.y + kBandAbove))
+            continue;
+        const float dx = position.x - centre.x, dz = position.z - centre.z;
+        // The match that comes last in the live list.
+        if (dx * dx + dz * dz < c->mRadius * c->mRadius && (!found || c->mOrder > found->mOrder))
+            found = c;
     }
     return found;
 }
@@ -212,15 +233,18 @@ void DynamicSurface::Create(const UMath::Vector3 &at_lh, const UMath::Vector3 &n
     void *slot = bOMalloc(gPool);
     if (!slot)
         return;
-    gNodes.AddTail(::new (slot) Node(at_lh, normal_lh, attribs));
+    Node *node = ::new (slot) Node(at_lh, normal_lh, attribs);
+    node->mOrder = ++gNextOrder;
+    gNodes.AddTail(node);
 }
 
 bool DynamicSurface::Query(const UMath::Vector3 &position, SimSurface &surface) {
     const Node *node = Node::FindFirst(position);
     if (!node)
         return false;
-    const SimSurface patch(node->simsurface());
-    surface.Change(patch.GetConstCollection());
+    // The patch's surface, or the null surface when its collection is gone.
+    const Attrib::Collection *patch = node->simsurface().GetCollection();
+    surface.Change(patch ? patch : SimSurface::mNullSpec);
     return true;
 }
 
@@ -242,6 +266,9 @@ void DynamicSurface::Update(float dT) {
         }
         n = next;
     }
+    gNextOrder = 0;
+    for (Node *p = gNodes.GetHead(); p != gNodes.EndOfList(); p = p->GetNext())
+        p->mOrder = ++gNextOrder;
 }
 
 void DynamicSurface::Reset() {

@@ -36,7 +36,6 @@ public:
             int UpperBound(float key) const;
             void Insert(float key, Node *ref);
             void Remove(const Node *ref);
-            void Clear() { mCount = 0; }
             int Size() const { return mCount; }
             const ListNode &operator[](int i) const { return mEntries[i]; }
 
@@ -89,6 +88,7 @@ public:
     void SetScale(float t);
     void SetColour(float t);
     // The covering patch that comes last in the live list, or null.
+    // mGridCount, a counter of list hits, is not needed for it and stays 0.
     static Node *FindFirst(const UMath::Vector3 &position);
 
     UMath::Vector4 mRHOrientation;
@@ -102,4 +102,5 @@ public:
     int mPixels;
     int mGridCount;
     int mFlags;
+    int mOrder; // place in the live list
 };
