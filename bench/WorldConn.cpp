@@ -108,9 +108,9 @@ BENCHMARK(BM_DynamicSurfaceQuery);
 
 // A moving body that services its connections: a body packet and an effect
 // kept on it, as a car with one looping effect.
-class Mover : public Sim::IServiceable {
+class Mover final : public Sim::IServiceable {
 public:
-    explicit Mover(WUID id) : mID(id), mEffect(id, nullptr) {
+    explicit Mover(WUID id) : mEffect(id, nullptr) {
         mMatrix = UMath::Matrix4::kIdentity;
         mMatrix.v3 = UMath::Vector4(static_cast<float>(id), 0.0f, 0.0f, 1.0f);
         WorldConn::Pkt_Body_Open open(mMatrix, id);
@@ -130,7 +130,6 @@ public:
     }
 
 private:
-    WUID mID;
     UMath::Matrix4 mMatrix;
     HSIMSERVICE mService;
     Sim::Effect mEffect;

@@ -124,9 +124,9 @@ public:
 };
 
 // Sounds as the audio factory makes them for the "audiofx" class.
-class Sound : public ::Sound::AudioEvent {
+class Heard : public ::Sound::AudioEvent {
 public:
-    explicit Sound(const ::Sound::AudioEventParams &p) : ::Sound::AudioEvent(p) { sMade.push_back(p); }
+    explicit Heard(const ::Sound::AudioEventParams &p) : ::Sound::AudioEvent(p) { sMade.push_back(p); }
     void Release() override {
         ++sReleased;
         delete this;
@@ -138,7 +138,7 @@ public:
         sLast = mParams.mMagnitude;
         ++sUpdates;
     }
-    static ::Sound::AudioEvent *Make(const ::Sound::AudioEventParams &p) { return new Sound(p); }
+    static ::Sound::AudioEvent *Make(const ::Sound::AudioEventParams &p) { return new Heard(p); }
     static inline std::vector<::Sound::AudioEventParams> sMade;
     static inline int sReleased = 0, sUpdates = 0;
     static inline float sLast = 0.0f;
@@ -171,10 +171,10 @@ protected:
         EventTest::Start();
         mVault = Load(kWorldFx, mGC);
         ASSERT_TRUE(mVault.mOk);
-        Sound::sMade.clear();
-        Sound::sReleased = Sound::sUpdates = 0;
+        Heard::sMade.clear();
+        Heard::sReleased = Heard::sUpdates = 0;
         mSounds = std::make_unique<::Sound::AudioEventFactory::Prototype>(Attrib::StringToKey("audiofx"),
-                                                                          &Sound::Make);
+                                                                          &Heard::Make);
         mParticles = std::make_unique<Particles>();
         gEmitterSystem = mParticles.get();
         SndCamera::m_CurCamState[0] = 0;
@@ -338,6 +338,23 @@ TEST_F(WorldConns, BodiesLiveWhileSomebodyHoldsThem) {
     WorldConn::InitServices();
 }
 
+TEST_F(WorldConns, ConnectionsLeftOpenLetGoWhenTheServicesGo) {
+    Client body;
+    Sim::Connection *bodyConn = OpenBody(body, UMath::Matrix4::kIdentity, 40);
+    Sim::Effect effect(40, nullptr);
+    effect.Set(Find("effects", "looped"), UMath::Vector3(0, 0, 0), UMath::Vector3(0, 1, 0), nullptr, true, 0);
+    ASSERT_TRUE(WorldEffectConn::mList.GetHead()->GetOwner().IsLocked());
+    WorldConn::RestoreServices();
+    EXPECT_FALSE(WorldEffectConn::mList.GetHead()->GetOwner().IsLocked());
+    const int services = body.mServices;
+    WorldConn::UpdateServices(0.1f);
+    EXPECT_EQ(body.mServices, services);
+    WorldConn::InitServices();
+    Sim::CloseService(bodyConn);
+    effect.Stop();
+    EXPECT_EQ(WorldConn::_Server->NumBodies(), 0u);
+}
+
 TEST_F(WorldConns, TheServicesHearDamageWhileTheyAreUp) {
     const unsigned up = Zodeze::Handler::Count();
     WorldConn::RestoreServices();
@@ -389,12 +406,12 @@ TEST(WorldEffectCurves, IntensityIsKeptToTheUnitRange) {
 
 TEST_F(WorldConns, AOneShotWithoutCurvesPlaysItsMagnitude) {
     Fire("plain", UMath::Vector3(1, 2, 3), UMath::Vector3(0, 0.4f, 0));
-    ASSERT_EQ(Sound::sMade.size(), 1u);
-    EXPECT_FLOAT_EQ(Sound::sMade[0].mMagnitude, 0.4f);
-    EXPECT_EQ(Sound::sMade[0].mAttributes.GetCollectionKey(), Attrib::StringToKey("thud"));
-    ExpectVector(Sound::sMade[0].mPosition, 3, -1, 2);
-    EXPECT_EQ(Sound::sMade[0].mOtherObject, 3u);
-    EXPECT_EQ(Sound::sReleased, 1); // plays out by itself
+    ASSERT_EQ(Heard::sMade.size(), 1u);
+    EXPECT_FLOAT_EQ(Heard::sMade[0].mMagnitude, 0.4f);
+    EXPECT_EQ(Heard::sMade[0].mAttributes.GetCollectionKey(), Attrib::StringToKey("thud"));
+    ExpectVector(Heard::sMade[0].mPosition, 3, -1, 2);
+    EXPECT_EQ(Heard::sMade[0].mOtherObject, 3u);
+    EXPECT_EQ(Heard::sReleased, 1); // plays out by itself
     ASSERT_EQ(mParticles->mMade.size(), 1u);
     const AcidEffect &e = *mParticles->mMade[0];
     EXPECT_FLOAT_EQ(e.mIntensity, 0.4f);
@@ -407,12 +424,12 @@ TEST_F(WorldConns, AOneShotWithoutCurvesPlaysItsMagnitude) {
     ExpectRow(e.mLocalWorld.v2, 0, 0, 1, 0);
 
     Fire("plain", UMath::Vector3(0, 0, 0), UMath::Vector3(0, 3, 4));
-    ASSERT_EQ(Sound::sMade.size(), 2u);
-    EXPECT_EQ(Sound::sMade[1].mMagnitude, 1.0f);
+    ASSERT_EQ(Heard::sMade.size(), 2u);
+    EXPECT_EQ(Heard::sMade[1].mMagnitude, 1.0f);
     // No magnitude, no effect; no group, nothing at all.
     Fire("plain", UMath::Vector3(0, 0, 0), UMath::Vector3(0, 0, 0));
     Sim::Effect::Fire(nullptr, UMath::Vector3(0, 0, 0), UMath::Vector3(0, 1, 0), 0, nullptr, nullptr, 0);
-    EXPECT_EQ(Sound::sMade.size(), 2u);
+    EXPECT_EQ(Heard::sMade.size(), 2u);
     EXPECT_EQ(mParticles->mMade.size(), 2u);
 }
 
@@ -439,7 +456,7 @@ TEST_F(WorldConns, FarEffectsAreCulledButTheJumpCameraHearsNearOnes) {
     EXPECT_EQ(::Sound::DistanceToView(&bVector3FLT_MAX), 100000.0f);
     SndCamera::m_CurCamState[0] = SndCamera::kJumpCam;
     Fire("near", UMath::Vector3(0, 0, 0), UMath::Vector3(0, 1, 0));
-    EXPECT_TRUE(Sound::sMade.empty());
+    EXPECT_TRUE(Heard::sMade.empty());
     EXPECT_TRUE(mParticles->mMade.empty());
 
     Camera camera;
@@ -457,11 +474,11 @@ TEST_F(WorldConns, FarEffectsAreCulledButTheJumpCameraHearsNearOnes) {
         {{0, 0, 95}, SndCamera::kJumpCam, true, true},
     };
     for (const auto &c : cases) {
-        Sound::sMade.clear();
+        Heard::sMade.clear();
         mParticles->mMade.clear();
         SndCamera::m_CurCamState[0] = c.camState;
         Fire("near", c.at, UMath::Vector3(0, 1, 0));
-        EXPECT_EQ(Sound::sMade.size(), c.sound ? 1u : 0u) << c.at.z << " " << c.camState;
+        EXPECT_EQ(Heard::sMade.size(), c.sound ? 1u : 0u) << c.at.z << " " << c.camState;
         EXPECT_EQ(mParticles->mMade.size(), c.particles ? 1u : 0u) << c.at.z << " " << c.camState;
     }
     view->DetachCameraMover(&mover);
@@ -484,12 +501,12 @@ TEST_F(WorldConns, AnImpactsSideOfTheOwnerPicksItsSound) {
         {{1, 0, 0}, 21, "thud"},   {{0, 0, -1}, 0, "thud"},
     };
     for (const auto &c : cases) {
-        Sound::sMade.clear();
+        Heard::sMade.clear();
         Fire("sided", UMath::Vector3(0, 0, 0), c.normal, c.owner);
-        ASSERT_EQ(Sound::sMade.size(), 1u) << c.sound;
-        EXPECT_EQ(Sound::sMade[0].mAttributes.GetCollectionKey(), Attrib::StringToKey(c.sound))
+        ASSERT_EQ(Heard::sMade.size(), 1u) << c.sound;
+        EXPECT_EQ(Heard::sMade[0].mAttributes.GetCollectionKey(), Attrib::StringToKey(c.sound))
             << c.normal.x << " " << c.normal.y << " " << c.normal.z;
-        EXPECT_EQ(Sound::sMade[0].mObject, c.owner);
+        EXPECT_EQ(Heard::sMade[0].mObject, c.owner);
     }
     WorldConn::_Server->UnlockID(21);
 }
@@ -518,7 +535,7 @@ TEST_F(WorldConns, ALoopingEffectFollowsItsOwnerAndPausesWithIt) {
         // Tracked: the owner's frame, turned into the renderer's.
         ExpectRow(particles.mLocalWorld.v3, 0, -10, 1, 1);
         ExpectVector(particles.mInheritVelocity, 2, 0, 0);
-        ASSERT_EQ(Sound::sMade.size(), 0u); // the surface class has no sound
+        ASSERT_EQ(Heard::sMade.size(), 0u); // the surface class has no sound
         EXPECT_TRUE(conn.IsSilent());
 
         effect.Pause(true);
@@ -532,7 +549,7 @@ TEST_F(WorldConns, ALoopingEffectFollowsItsOwnerAndPausesWithIt) {
         EXPECT_FALSE(conn.IsPaused());
         EXPECT_TRUE(particles.IsEnabled());
         ExpectRow(particles.mLocalWorld.v3, 0, -12, 1, 1);
-        EXPECT_EQ(Sound::sMade.size(), 0u);
+        EXPECT_EQ(Heard::sMade.size(), 0u);
 
         // The particle system may take its effect back early.
         delete mParticles->mMade[0];
@@ -556,29 +573,29 @@ TEST_F(WorldConns, ALoopingSoundComesAndGoesWithItsStrength) {
     WorldConn::UpdateServices(0.1f);
     WorldConn::UpdateServices(0.1f);
     EXPECT_TRUE(conn.IsSilent());
-    EXPECT_TRUE(Sound::sMade.empty());
+    EXPECT_TRUE(Heard::sMade.empty());
 
     // With the surface class answering, the sound follows the strength.
-    ::Sound::AudioEventFactory::Prototype surfaceSounds(0xFB111FEFu, &Sound::Make);
+    ::Sound::AudioEventFactory::Prototype surfaceSounds(0xFB111FEFu, &Heard::Make);
     Sim::Effect loud(0, nullptr);
     loud.Set(Find("effects", "looped"), UMath::Vector3(0, 0, 0), UMath::Vector3(0, 0.5f, 0), nullptr, false,
              0);
     const WorldEffectConn &second = *WorldEffectConn::mList.GetTail();
     WorldConn::UpdateServices(0.1f);
-    ASSERT_EQ(Sound::sMade.size(), 1u);
-    EXPECT_FLOAT_EQ(Sound::sMade[0].mMagnitude, 0.75f);
+    ASSERT_EQ(Heard::sMade.size(), 1u);
+    EXPECT_FLOAT_EQ(Heard::sMade[0].mMagnitude, 0.75f);
     ASSERT_NE(second.GetAudioEvent(), nullptr);
     loud.Set(Find("effects", "looped"), UMath::Vector3(0, 0, 0), UMath::Vector3(0, 0.25f, 0), nullptr, false,
              0);
     WorldConn::UpdateServices(0.1f);
-    EXPECT_FLOAT_EQ(Sound::sLast, 0.5f);
+    EXPECT_FLOAT_EQ(Heard::sLast, 0.5f);
     loud.Pause(true);
     WorldConn::UpdateServices(0.1f);
     EXPECT_EQ(second.GetAudioEvent(), nullptr);
-    EXPECT_EQ(Sound::sReleased, 1);
+    EXPECT_EQ(Heard::sReleased, 1);
     loud.Pause(false);
     WorldConn::UpdateServices(0.1f);
-    EXPECT_EQ(Sound::sMade.size(), 2u);
+    EXPECT_EQ(Heard::sMade.size(), 2u);
 }
 
 TEST_F(WorldConns, ALoopingEffectWithoutCurvesStaysDark) {

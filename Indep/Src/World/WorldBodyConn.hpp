@@ -23,6 +23,9 @@ public:
     static void FetchData(float dT);
 
     void Update(float dT);
+    // The services go down under a live connection: it lets go of its body
+    // and is serviced no more.
+    void ForgetServer();
     WUID GetID() const { return mID; }
     // Null when there was no server to lock the body with.
     WorldConn::Server::Body *GetDest() const { return mDest; }

@@ -129,6 +129,14 @@ void InitServices() {
 }
 
 void RestoreServices() {
+    // Connections still open are a fault of their owners; they must not
+    // keep pointers into the bodies about to go.
+    for (WorldBodyConn *c = WorldBodyConn::mList.GetHead(); c != WorldBodyConn::mList.EndOfList();
+         c = c->GetNext())
+        c->ForgetServer();
+    for (WorldEffectConn *c = WorldEffectConn::mList.GetHead(); c != WorldEffectConn::mList.EndOfList();
+         c = c->GetNext())
+        c->ForgetServer();
     delete _Server;
     _Server = nullptr;
     if (gDamageMsgHandler != Zodeze::HHANDLER{})
@@ -165,6 +173,12 @@ WorldBodyConn::~WorldBodyConn() {
     if (mDest && WorldConn::_Server)
         WorldConn::_Server->UnlockID(mID);
     mList.Remove(this);
+}
+
+void WorldBodyConn::ForgetServer() {
+    if (mDest && WorldConn::_Server)
+        WorldConn::_Server->UnlockID(mID);
+    mDest = nullptr;
 }
 
 Sim::Connection *WorldBodyConn::Construct(const Sim::ConnectionData &data) {

@@ -55,11 +55,14 @@ public:
     static void FetchData(float dT);
 
     void Update(float dT);
+    // The services go down under a live connection: it lets go of its owner.
+    void ForgetServer() { mOwnerRef.Unlock(); }
 
     AcidEffect *GetEmitters() const { return mEmitters; }
     Sound::AudioEvent *GetAudioEvent() const { return mAudioEvent; }
     bool IsPaused() const { return mPaused; }
     bool IsSilent() const { return mSilent; }
+    const WorldConn::Reference &GetOwner() const { return mOwnerRef; }
     const Attrib::RefSpec &GetSurface() const { return mSurface; }
 
     static bTList<WorldEffectConn> mList;
