@@ -1,5 +1,6 @@
 // The surface effect trigger chunk's loader over arbitrary payloads: the
-// first input byte places the chunk off a 16-byte boundary by 0 to 15 bytes,
+// first input byte places the chunk off a 16-byte boundary by 0, 4, 8 or 12
+// bytes (the chunk system hands over headers on 4-byte boundaries),
 // the next four are the size the header claims (a truthful size when it
 // claims more than there is, as the chunk walker guarantees), the rest the
 // payload. Every record the loader takes is read whole from arena memory
@@ -16,7 +17,7 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     if (size < 5 || size > (1u << 16))
         return 0;
-    const int shift = data[0] & 15;
+    const int shift = (data[0] & 3) * 4;
     int32_t claimed;
     std::memcpy(&claimed, data + 1, 4);
     const int payload = static_cast<int>(size - 5);
@@ -52,7 +53,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
 }
 
 extern "C" void TwFuzzSeeds(void (*add)(const uint8_t *data, size_t size)) {
-    for (int shift : {0, 4, 8, 13}) {
+    for (int shift : {0, 1, 2, 3}) {
         for (int records : {0, 1, 2, 5}) {
             const int payload = records * 96 + 16;
             std::vector<uint8_t> seed(5 + static_cast<size_t>(payload), 0);

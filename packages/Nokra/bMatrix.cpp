@@ -77,6 +77,18 @@ void bMulMatrix(bVector3 *out, const bMatrix4 *m, const bVector3 *v) {
     out->z = o[2];
 }
 
+void bRotateVector(bVector3 *out, const bMatrix4 *m, const bVector3 *v) {
+    Rows r = Load(m);
+    float in[3] = {v->x, v->y, v->z};
+    float o[3];
+    for (int j = 0; j < 3; ++j) {
+        o[j] = in[0] * r.e[0][j] + in[1] * r.e[1][j] + in[2] * r.e[2][j];
+    }
+    out->x = o[0];
+    out->y = o[1];
+    out->z = o[2];
+}
+
 void bTransposeMatrix(bMatrix4 *out, const bMatrix4 *m) {
     Rows s = Load(m);
     Rows r;

@@ -15,6 +15,8 @@ void bMulMatrix(bMatrix4 *out, const bMatrix4 *a, const bMatrix4 *b);
 void bMulMatrix(bVector4 *out, const bMatrix4 *m, const bVector4 *v);
 // The point v (w = 1) transformed by m.
 void bMulMatrix(bVector3 *out, const bMatrix4 *m, const bVector3 *v);
+// The vector turned by the matrix's rotation rows only (no translation).
+void bRotateVector(bVector3 *out, const bMatrix4 *m, const bVector3 *v);
 void bTransposeMatrix(bMatrix4 *out, const bMatrix4 *m);
 // Inverse of an affine matrix; the fourth column becomes (0, 0, 0, 1).
 void bInvertMatrix(bMatrix4 *out, const bMatrix4 *m);

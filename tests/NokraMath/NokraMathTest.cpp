@@ -254,6 +254,13 @@ TEST(bMatrix, MulMatrixStoresBTimesA) {
     bMulMatrix(&o, &move, &v);
     EXPECT_FLOAT_EQ(o.x, 6.0f);
     EXPECT_FLOAT_EQ(o.w, 1.0f);
+
+    // A direction turns with the rotation and ignores the translation.
+    bVector3 d(1, 0, 2), turned;
+    bRotateVector(&turned, &out, &d);
+    EXPECT_FLOAT_EQ(turned.x, 0.0f);
+    EXPECT_FLOAT_EQ(turned.y, 1.0f);
+    EXPECT_FLOAT_EQ(turned.z, 2.0f);
 }
 
 TEST(bMatrix, InversesAndTranspose) {

@@ -131,11 +131,9 @@ void InitServices() {
 void RestoreServices() {
     // Connections still open are a fault of their owners; they must not
     // keep pointers into the bodies about to go.
-    for (WorldBodyConn *c = WorldBodyConn::mList.GetHead(); c != WorldBodyConn::mList.EndOfList();
-         c = c->GetNext())
+    for (WorldBodyConn *c : WorldBodyConn::mList)
         c->ForgetServer();
-    for (WorldEffectConn *c = WorldEffectConn::mList.GetHead(); c != WorldEffectConn::mList.EndOfList();
-         c = c->GetNext())
+    for (WorldEffectConn *c : WorldEffectConn::mList)
         c->ForgetServer();
     delete _Server;
     _Server = nullptr;
@@ -188,10 +186,11 @@ Sim::Connection *WorldBodyConn::Construct(const Sim::ConnectionData &data) {
 }
 
 void WorldBodyConn::FetchData(float dT) {
-    for (WorldBodyConn *c = mList.GetHead(); c != mList.EndOfList();) {
-        WorldBodyConn *next = c->GetNext();
+    // Only elements are made Ts of, never the list's head.
+    for (auto it = mList.begin(); it != mList.end();) {
+        WorldBodyConn *c = *it;
+        ++it;
         c->Update(dT);
-        c = next;
     }
 }
 

@@ -47,16 +47,6 @@ UMath::Vector3 ToUMath(const bVector3 &v) {
     return UMath::Vector3(v.x, v.y, v.z);
 }
 
-bVector3 RotateVector(const bMatrix4 &m, const bVector3 &v) {
-    return bVector3(v.x * m.v0.x + v.y * m.v1.x + v.z * m.v2.x, v.x * m.v0.y + v.y * m.v1.y + v.z * m.v2.y,
-                    v.x * m.v0.z + v.y * m.v1.z + v.z * m.v2.z);
-}
-
-bVector3 TransformPoint(const bMatrix4 &m, const bVector3 &p) {
-    const bVector3 r = RotateVector(m, p);
-    return bVector3(r.x + m.v3.x, r.y + m.v3.y, r.z + m.v3.z);
-}
-
 bVector3 Scaled(const bVector3 &v, float k) {
     return bVector3(v.x * k, v.y * k, v.z * k);
 }
@@ -172,10 +162,10 @@ Sim::Connection *WorldEffectConn::Construct(const Sim::ConnectionData &data) {
 }
 
 void WorldEffectConn::FetchData(float dT) {
-    for (WorldEffectConn *c = mList.GetHead(); c != mList.EndOfList();) {
-        WorldEffectConn *next = c->GetNext();
+    for (auto it = mList.begin(); it != mList.end();) {
+        WorldEffectConn *c = *it;
+        ++it;
         c->Update(dT);
-        c = next;
     }
 }
 
@@ -215,8 +205,9 @@ void WorldEffectConn::Update(float dT) {
     bVector3 n = WorldConn::ToPresentation(normal);
     const bVector3 velocity = InheritedVelocity(mOwnerRef, mAttributes.InheritVelocity());
     if (packet.mTracking && mOwnerRef.IsLocked()) {
-        position = TransformPoint(*mOwnerRef.GetMatrix(), position);
-        n = RotateVector(*mOwnerRef.GetMatrix(), n);
+        const bVector3 local = position, localNormal = n;
+        bMulMatrix(&position, mOwnerRef.GetMatrix(), &local);
+        bRotateVector(&n, mOwnerRef.GetMatrix(), &localNormal);
     }
     const float distance = Sound::DistanceToView(&position);
     UpdateParticles(dT, particles, distance, position, n, velocity);
