@@ -23,6 +23,7 @@
 #include "Physics/behaviors/DamagePhysics.hpp"
 #include "Physics/behaviors/DamageVehicle.hpp"
 #include "Physics/behaviors/DrawVehicle.hpp"
+#include "Physics/behaviors/Dynometer.hpp"
 #include "Physics/behaviors/EffectsSmackable.hpp"
 #include "Physics/behaviors/EffectsVehicle.hpp"
 #include "Physics/behaviors/Engine.hpp"

@@ -30,8 +30,10 @@
 #include "Nokra/bSharedString.hpp"
 #include "Nokra/bString.hpp"
 #include "Nokra/bTicker.hpp"
+#include "Physics/PVehicle.hpp"
 #include "Physics/PerformanceTables.hpp"
 #include "Physics/PhysicsUpgradesNew.hpp"
+#include "Physics/behaviors/Dynometer.hpp"
 #include "PSX2Platform.hpp"
 #include "QivXSound/DARUMgr.hpp"
 #include "Lumivex/Lumivex.hpp"
@@ -163,6 +165,12 @@ const ConfigSwitch kSwitches[] = {
      "how much more a drag ride's upgrades weigh", -10, 10},
     {"Tweak_PrintVehicleConstruction", ConfigSwitch::BOOL, &Tweak_PrintVehicleConstruction,
      "report how each car's physics is built", 0, 1},
+    {"Tweak_RunDyno", ConfigSwitch::INT, &Tweak_RunDyno, "the player's car runs the dynamometer programme", 0,
+     1},
+    {"Tweak_DynoOptimization", ConfigSwitch::INT, &Tweak_DynoOptimization,
+     "dynamometer programme for a blueprint (0 grip, 1 drift, 2 drag, 3 speed challenge, 4 all tests)", 0, 4},
+    {"Tweak_CompareDynoResults", ConfigSwitch::INT, &Tweak_CompareDynoResults,
+     "the dynamometer stops once it has sent its results", 0, 1},
 };
 constexpr int kNumSwitches = static_cast<int>(sizeof(kSwitches) / sizeof(kSwitches[0]));
 

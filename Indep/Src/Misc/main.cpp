@@ -6,6 +6,7 @@
 #include "Host/display/Display.hpp"
 #include "Host/display/FrameCapture.hpp"
 #include "Host/display/Window.hpp"
+#include "Generated/Messages/MDynoResults.hpp"
 #include "Host/kernel/Kernel.hpp"
 #include "Interfaces/Simables/IVehicle.hpp"
 #include "Misc/GameFlow.hpp"
@@ -257,6 +258,17 @@ void StartInputRecording(const Options &o) {
     }
 }
 
+// Headless there is no dyno screen: its results are printed instead.
+void PrintDynoResults(const MDynoResults &m) {
+    bPrintf("Dyno: top speed %.2f mph, 0-60 mph %.3f s, 0-100 mph %.3f s, 60-0 mph %.2f m, 100-0 mph %.3f s, "
+            "70-150 mph %.3f s, 60 ft %.3f s, quarter mile %.3f s at %.2f mph\n",
+            static_cast<double>(m.fTopSpeed), static_cast<double>(m.fTime0To60),
+            static_cast<double>(m.fTime0To100), static_cast<double>(m.fDistance60To0),
+            static_cast<double>(m.fTime100To0), static_cast<double>(m.fTime70To150),
+            static_cast<double>(m.fTime60Ft), static_cast<double>(m.fTimeQuarterMile),
+            static_cast<double>(m.fSpeedQuarterMile));
+}
+
 const char *SignalName(int signo) {
     return signo == SIGINT ? "SIGINT" : signo == SIGTERM ? "SIGTERM" : "a signal";
 }
@@ -281,6 +293,8 @@ int main(int argc, char **argv) {
     }
     InsertDisc(o);
     StartGame(argv[0]);
+    if (Host::Display::IsHeadless())
+        Zodeze::Handler::StaticHandler<MDynoResults>(&PrintDynoResults)._AddToPort("yo");
     float fieldMs = GetVideoMode() == MODE_PAL ? 20.0f : 1000.0f / 60.0f;
     int frames = o.Frames;
     if (frames < 0) {

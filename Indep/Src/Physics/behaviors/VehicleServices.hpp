@@ -1,15 +1,10 @@
 #pragma once
-// The racer's sound and the dynamometer as behaviours of a vehicle; so far
-// they only fill their mechanics.
+// The racer's sound as a behaviour of a vehicle; so far it only fills its
+// mechanic.
 
 #include "Physics/behaviors/PlainBehavior.hpp"
 
 class SoundRacer : public PlainBehavior<SoundRacer> {
-public:
-    using PlainBehavior::PlainBehavior;
-};
-
-class Dynometer : public PlainBehavior<Dynometer> {
 public:
     using PlainBehavior::PlainBehavior;
 };
