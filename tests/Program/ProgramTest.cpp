@@ -1021,6 +1021,85 @@ TEST(Program, APresetRideOrACarBodyOfTheSampleDiscGivesThePlayerACar) {
     }
 }
 
+// The dyno lines of a run: the nine figures of each results message.
+std::vector<std::vector<float>> DynoLines(const std::string &output) {
+    std::vector<std::vector<float>> lines;
+    std::istringstream in(output);
+    std::string line;
+    while (std::getline(in, line)) {
+        if (line.rfind("Dyno: ", 0) != 0)
+            continue;
+        std::vector<float> f(9, -1.0f);
+        const int n = std::sscanf(line.c_str(),
+                                  "Dyno: top speed %f mph, 0-60 mph %f s, 0-100 mph %f s, 60-0 mph %f m, "
+                                  "100-0 mph %f s, 70-150 mph %f s, 60 ft %f s, quarter mile %f s at %f mph",
+                                  &f[0], &f[1], &f[2], &f[3], &f[4], &f[5], &f[6], &f[7], &f[8]);
+        EXPECT_EQ(n, 9) << line;
+        lines.push_back(f);
+    }
+    return lines;
+}
+
+// carperf's figure of one column for one car of the disc.
+float CarperfFigure(const std::string &disc, const std::string &car, const std::string &column) {
+    FILE *p = popen(("'" + BuildDir() + "/carperf' '" + disc + "' " + car + " 2>&1").c_str(), "r");
+    if (!p)
+        return -1.0f;
+    std::string out;
+    char buf[4096];
+    size_t n;
+    while ((n = fread(buf, 1, sizeof(buf), p)) > 0)
+        out.append(buf, n);
+    pclose(p);
+    std::istringstream in(out);
+    std::string header, row, cell;
+    std::getline(in, header);
+    while (std::getline(in, row) && row.rfind(car + ",", 0) != 0) {
+    }
+    std::istringstream h(header), r(row);
+    while (std::getline(h, cell, ',')) {
+        std::string value;
+        if (!std::getline(r, value, ','))
+            break;
+        if (cell == column)
+            return std::strtof(value.c_str(), nullptr);
+    }
+    return -1.0f;
+}
+
+// The dyno switch on the player's car of a direct race: the whole programme
+// of a sample car within 40 s of play, the same figures every run.
+TEST(Program, TheDynoSwitchPrintsThePlayerCarsFiguresTheSameEveryRun) {
+    const std::string disc = BuildDir() + "/disc.iso";
+    for (const std::string car : {"vantor", "kestrel"}) {
+        const std::string args = "--headless --SkipFE 1 --SkipFEPlayerCar " + car +
+                                 " --Tweak_RunDyno 1 --frames 2400 --disc '" + disc + "'";
+        ProgramRun first = RunProgram(args), second = RunProgram(args);
+        ASSERT_EQ(first.Status, 0) << first.Output;
+        const std::vector<std::vector<float>> lines = DynoLines(first.Output);
+        ASSERT_FALSE(lines.empty()) << first.Output;
+        EXPECT_EQ(lines, DynoLines(second.Output)) << car;
+        const std::vector<float> &f = lines[0];
+        EXPECT_GT(f[0], 100.0f) << car << ": top speed";
+        EXPECT_GT(f[1], f[6]) << car << ": 0-60 mph after the first 60 ft";
+        EXPECT_GT(f[2], f[1]) << car << ": 0-100 mph after 0-60 mph";
+        EXPECT_GT(f[3], 10.0f) << car << ": 60-0 mph distance";
+        EXPECT_GT(f[4], 0.0f) << car << ": 100-0 mph";
+        EXPECT_EQ(f[5], 50.0f) << car << ": 150 mph is out of reach";
+        EXPECT_GT(f[7], f[1]) << car << ": the quarter mile";
+        EXPECT_GT(f[8], 60.0f) << car << ": speed at the quarter mile";
+        const float top = CarperfFigure(disc, car, "TOPSPEED");
+        const float sixty = CarperfFigure(disc, car, "TIME_0_TO_60_MPH");
+        ASSERT_GT(top, 0.0f);
+        ASSERT_GT(sixty, 0.0f);
+        // carperf's point-mass figures know no gear-change time and no
+        // traction limit: the car on the dyno is at most 15 % better, and
+        // for these cars slower.
+        EXPECT_LE(f[0], 1.15f * top) << car << ": top speed against carperf's " << top;
+        EXPECT_GE(f[1], 0.85f * sixty) << car << ": 0-60 mph against carperf's " << sixty;
+    }
+}
+
 TEST(Program, TextSwitchesRefuseNamesTooLongForThem) {
     const std::string disc = BuildDir() + "/disc.iso";
     ProgramRun r = RunProgram("--headless --frames 5 --SkipFEPlayerCar " + std::string(64, 'x') +

@@ -1,6 +1,6 @@
 # The suite runs the built program; one more test runs it on the sample disc.
 if(TARGET torqueway)
-  add_dependencies(${TW_TARGET} torqueway sample_disc)
+  add_dependencies(${TW_TARGET} torqueway sample_disc carperf)
   add_test(NAME ProgramOnSampleDisc COMMAND torqueway --headless --frames 60)
   set_tests_properties(ProgramOnSampleDisc PROPERTIES LABELS Program TIMEOUT 120
     PASS_REGULAR_EXPRESSION "GameFlow: GAMEFLOW_STATE_IN_FRONTEND"

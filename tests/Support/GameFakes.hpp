@@ -684,7 +684,7 @@ public:
     bool IsLocal() const override { return mLocal; }
     const UMath::Vector3 &GetPosition() const override { return UMath::Vector3::kZero; }
     void SetPosition(const UMath::Vector3 &p) override { mLog.push_back("Player::SetPosition" + V(p)); }
-    PlayerSettings *GetSettings() const override { return nullptr; }
+    PlayerSettings *GetSettings() const override { return mPlayerSettings; }
     void SetSettings(int i) override { mSettings = i; }
     int GetSettingsIndex() const override { return mSettings; }
     IHud *GetHud() const override { return mHud; }
@@ -716,6 +716,8 @@ public:
     ISimable *mSimable = nullptr;
     IHud *mHud = nullptr;
     IFeedback *mFFB = nullptr;
+    // None unless a test gives the player its settings.
+    PlayerSettings *mPlayerSettings = nullptr;
     bool mGameBreaker = false;
     int mRenderPort = 0;
     int mControllerPort = -1;

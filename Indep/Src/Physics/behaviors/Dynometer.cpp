@@ -312,8 +312,7 @@ Dynometer::Test Dynometer::OnTestTopSpeed(float speed, float now) {
     mInput->SetControlBrake(0.0f);
     mInput->SetControlGas(1.0f);
     const float top = mStats[STAT_TOPSPEED];
-    // Nor is the speed held through a gear change a top speed.
-    if (!mTransmission->IsGearChanging() && speed - top <= mTopSpeedAccuracy && speed >= top - 1.0f) {
+    if (speed - top <= mTopSpeedAccuracy && speed >= top - 1.0f) {
         ComputeAbsolutePerformance({speed, now - mTestTimer, mOdometer, 0.0f}, TEST_TOPSPEED);
         if (now - mTestTimer >= mTopSpeedHoldTime) {
             SetStat(STAT_TOPSPEED, speed);
