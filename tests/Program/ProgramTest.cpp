@@ -753,6 +753,23 @@ TEST(Program, CaptureThenReplayGivesTheSameStates) {
         << replay.Output;
 }
 
+// The dyno switch goes into the log with the others: the replay, given no
+// switches, runs the programme again and prints the same figures.
+TEST(Program, ADynoRunReplaysFromItsLogWithTheSameFigures) {
+    const std::string disc = BuildDir() + "/disc.iso";
+    const std::string logs = MakeLogFolder("dyno-logs");
+    ProgramRun capture =
+        RunProgram("--headless --frames 2000 --SkipFE 1 --SkipFEPlayerCar kestrel --Tweak_RunDyno 1 "
+                   "--capture '" +
+                   logs + "' --disc '" + disc + "'");
+    ASSERT_EQ(capture.Status, 0) << capture.Output;
+    const std::vector<std::string> dyno = Lines(capture.Output, "Dyno: ");
+    ASSERT_EQ(dyno.size(), 1u) << capture.Output;
+    ProgramRun replay = RunProgram("--headless --replay '" + logs + "' --disc '" + disc + "'");
+    ASSERT_EQ(replay.Status, 0) << replay.Output;
+    EXPECT_EQ(Lines(replay.Output, "Dyno: "), dyno);
+}
+
 TEST(Program, AReplayThatDiffersFromItsLogNamesTheLoopAndExits3) {
     std::string disc = MakeDisc("differs", StartupDisc::MakeFiles());
     std::string logs = CaptureRace("differs-logs", disc);
