@@ -250,7 +250,6 @@ void Dynometer::RecordAccelerationPeaks() {
     peak(mMeasuredPeakTorqueRPM, mMeasuredPeakTorque, torque);
     peak(mMeasuredPeakHorsepowerRPM, mMeasuredPeakHorsepower, power);
     peak(mMeasuredPeakInductionTorqueRelativeGainRPM, mMeasuredPeakInductionTorqueRelativeGain, gain);
-    peak(mMeasuredPeakInductionTorqueAbsoluteGainRPM, mMeasuredPeakInductionTorqueAbsoluteGain, total);
     peak(mTotalEngineTorqueRPM, mTotalEngineTorque, total);
 }
 

@@ -148,6 +148,7 @@ private:
     float mMeasuredPeakHorsepowerRPM, mMeasuredPeakHorsepower;
     float mMeasuredPeakTorqueRPM, mMeasuredPeakTorque;
     float mMeasuredPeakInductionTorqueRelativeGainRPM, mMeasuredPeakInductionTorqueRelativeGain;
+    // Kept for its place; the run records no absolute induction gain.
     float mMeasuredPeakInductionTorqueAbsoluteGainRPM, mMeasuredPeakInductionTorqueAbsoluteGain;
     float mTotalEngineTorqueRPM, mTotalEngineTorque;
     float mSpeedLimiter;
