@@ -4,6 +4,7 @@
 #include "Lumivex/eEnvMapE.hpp"
 #include "Render/FrameTrace.hpp"
 #include "Render/View.hpp"
+#include "World/CarRenderConn.hpp"
 
 int NumFrontEndRenderingCars = 0;
 int DrawCars = 1;
@@ -44,3 +45,8 @@ void RenderVehicleFlares(View *view, int, int render_flare_flags) {
     FrameTraceNote("RenderVehicleFlares", IdOf(view), render_flare_flags);
 }
 void RenderFEFlares(View *, int) {}
+
+void CarRender_Service(float dT) {
+    VehicleRenderConn::FetchData(dT);
+    VehicleFragmentConn::FetchData(dT);
+}

@@ -15,3 +15,6 @@ void RenderFrontEndCars(View *view, int, unsigned int);
 void RenderCars(View *view, int, unsigned int);
 void RenderVehicleFlares(View *view, int, int render_flare_flags);
 void RenderFEFlares(View *view, int);
+// The car render service of each frame: the cars' connections, then their
+// pieces', pull their packets.
+void CarRender_Service(float dT);

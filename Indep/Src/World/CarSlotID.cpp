@@ -1,6 +1,9 @@
 #include "World/CarSlotID.hpp"
 
+#include <cstdint>
 #include <cstring>
+
+#include "Nokra/bStringHash.hpp"
 
 namespace {
 
@@ -188,6 +191,21 @@ int GetCarSlotIDFromName(const char *name) {
         return CARSLOTID_INVALID;
     for (int i = 0; i < CARSLOTID_NUM; ++i)
         if (std::strcmp(kCarSlotNames[i], name) == 0)
+            return i;
+    return CARSLOTID_INVALID;
+}
+
+int GetCarSlotIDFromHashName(UCrc32 key) {
+    struct Keys {
+        uint32_t mKey[CARSLOTID_NUM];
+        Keys() {
+            for (int i = 0; i < CARSLOTID_NUM; ++i)
+                mKey[i] = stringhash32(kCarSlotNames[i]);
+        }
+    };
+    static const Keys keys;
+    for (int i = 0; i < CARSLOTID_NUM; ++i)
+        if (keys.mKey[i] == key.GetValue())
             return i;
     return CARSLOTID_INVALID;
 }

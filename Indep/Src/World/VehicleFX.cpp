@@ -35,10 +35,19 @@ constexpr Maps vehicle_fx_maps[] = {
     {LIGHT_NONE, 0, "", 0},
 };
 
+constexpr WindowMaps vehicle_windowfx_maps[] = {
+    {WINDOW_FRONT},      {WINDOW_LEFT_FRONT}, {WINDOW_LEFT_REAR}, {WINDOW_RIGHT_FRONT},
+    {WINDOW_RIGHT_REAR}, {WINDOW_REAR},       {WINDOW_NONE},
+};
+
 } // namespace
 
 const Maps *GetMaps() {
     return vehicle_fx_maps;
+}
+
+const WindowMaps *GetWindowMaps() {
+    return vehicle_windowfx_maps;
 }
 
 ID LookupID(UCrc32 key) {

@@ -34,6 +34,7 @@ enum ID : uint32_t {
 
 // Names of a car's windows, one bit each.
 enum WindowFXID : uint32_t {
+    WINDOW_NONE = 0,
     WINDOW_FRONT = 0x1,
     WINDOW_LEFT_FRONT = 0x2,
     WINDOW_LEFT_REAR = 0x4,
@@ -49,8 +50,14 @@ struct Maps {
     uint32_t marker;
 };
 
+struct WindowMaps {
+    WindowFXID id;
+};
+
 // The light maps, ended by an entry with id 0.
 const Maps *GetMaps();
+// The windows, ended by an entry with id 0.
+const WindowMaps *GetWindowMaps();
 // The id of the first entry named by key; 0 when none.
 ID LookupID(UCrc32 key);
 

@@ -1,12 +1,15 @@
 #pragma once
 // The render connection of a simulated car (at most 4), found by the car's
-// world id.
+// world id. Each frame FetchData lets every connection pull its packet from
+// the car; a served packet marks the connection updated, an unserved one
+// hides the car for that frame.
 
 #include <cstdint>
 
+#include "Sim/common/SimPacket.hpp"
 #include "UTL/UTLListable.hpp"
 
-class VehicleRenderConn : public UTL::Listable<VehicleRenderConn, 4> {
+class VehicleRenderConn : public Sim::Connection, public UTL::Listable<VehicleRenderConn, 4> {
 public:
     enum EventID {
         E_MISS_SHIFT = 0,
@@ -22,10 +25,19 @@ public:
         S_Updated = 3,
     };
 
-    explicit VehicleRenderConn(uint32_t worldID) : mWorldID(worldID) {}
-    virtual ~VehicleRenderConn() {}
+    // A connection no car serves (the car's events still reach it).
+    explicit VehicleRenderConn(uint32_t worldID) : VehicleRenderConn(Sim::ConnectionData{}, worldID) {}
+    VehicleRenderConn(const Sim::ConnectionData &data, uint32_t worldID)
+        : Sim::Connection(data), mWorldID(worldID) {}
+    ~VehicleRenderConn() override {}
 
     static VehicleRenderConn *Find(uint32_t worldID);
+    // Lets every connection pull this frame's packet, in table order.
+    static void FetchData(float dT);
+    bool CanUpdate() const { return mState >= S_Loaded; }
+    bool CanRender() const { return !mHide && mState == S_Updated; }
+    // After a served packet: shown, updated this frame.
+    void Update(float dT);
     // Passes a car event to the connection.
     virtual void HandleEvent(EventID id) { (void)id; }
     // Negative slots are ignored.
@@ -48,9 +60,15 @@ public:
 
     uint32_t mWorldID;
     State mState = S_None;
+    bool mHide = true;
     uint32_t mHiddenParts[8] = {};
     float mSmokeFront = -1.0f;
     float mSmokeBack = -1.0f;
+
+protected:
+    virtual void OnFetch(float) {}
+    void OnClose() override {}
+    int OnStatusCheck() override { return CanUpdate() ? Sim::CONNSTATUS_READY : Sim::CONNSTATUS_CONNECTING; }
 };
 
 // Refreshes the render information of the cars' connections (0: of all)

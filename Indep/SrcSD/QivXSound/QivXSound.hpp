@@ -3,6 +3,7 @@
 
 #include <cstdint>
 
+#include "Sim/common/SimHandles.hpp"
 #include "UTL/UTLListable.hpp"
 
 enum eSndGameMode {
@@ -45,7 +46,17 @@ extern QivXSound *g_pQivXSound;
 class QivX_CarState : public UTL::Listable<QivX_CarState, 8> {
 public:
     explicit QivX_CarState(uint32_t worldID) : mWorldID(worldID) {}
+    // handle: the car's simulated-object handle; context: its Sound::Context.
+    QivX_CarState(uint32_t worldID, HSIMABLE handle, int context)
+        : mWorldID(worldID), mHandle(handle), mContext(context) {}
 
     uint32_t mWorldID;
     int mNosEmptyFlag = 0;
+    HSIMABLE mHandle = HSIMABLE{};
+    int mContext = 1;
+    // The car's overall damage, 0 to 1 (a third of the attachment damage).
+    float mDamageLevel = 0.0f;
+    bool mAssetsLoaded = false;
+    // The car served its last sound update.
+    bool mSimUpdating = false;
 };

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 
+#include "Nokra/bStringHash.hpp"
 #include "Sim/common/SimHandles.hpp"
 #include "UCOM/UCOMFactory.hpp"
 #include "UCOM/UCrc32.hpp"
@@ -25,6 +26,23 @@ public:
     // Bytes of the packet as the console laid it out.
     virtual unsigned int Size() { return 0; }
     virtual ~Packet() {}
+};
+
+// Type and connection class of a packet class from its names (T::kTypeName,
+// T::kConnectionName), hashed once; its size is the host's.
+template <class T> class NamedPacket : public Packet {
+public:
+    static UCrc32 SType() {
+        static const UCrc32 key(stringhash32(T::kTypeName));
+        return key;
+    }
+    static UCrc32 SConnectionClass() {
+        static const UCrc32 key(stringhash32(T::kConnectionName));
+        return key;
+    }
+    UCrc32 ConnectionClass() override { return SConnectionClass(); }
+    UCrc32 Type() override { return SType(); }
+    unsigned int Size() override { return sizeof(T); }
 };
 
 // An object that fills packets for the services it opened.
@@ -70,6 +88,12 @@ protected:
 };
 
 typedef UCOM::Factory<const ConnectionData &, Connection, UCrc32> ConnectionFactory;
+
+// Connection states a connection's status check answers.
+enum ConnStatus {
+    CONNSTATUS_CONNECTING = 0,
+    CONNSTATUS_READY = 1,
+};
 
 // Null when no connection class is registered for the packet.
 HSIMSERVICE OpenService(UCrc32 server, IServiceable *client, Packet *openPacket);

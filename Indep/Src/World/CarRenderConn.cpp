@@ -1,0 +1,122 @@
+#include "World/CarRenderConn.hpp"
+
+#include <cstring>
+
+#include "Nokra/FastMem.hpp"
+#include "Nokra/bPrintf.hpp"
+#include "World/CarLoader.hpp"
+#include "World/CarSlotID.hpp"
+
+namespace {
+
+Sim::ConnectionFactory::Prototype gCarRenderConn(UCrc32(stringhash32("CarRenderConn")),
+                                                 &CarRenderConn::Construct);
+Sim::ConnectionFactory::Prototype gVehicleFragmentConn(UCrc32(stringhash32("VehicleFragmentConn")),
+                                                       &VehicleFragmentConn::Construct);
+
+template <class T> const T *OpenPacketOf(const Sim::ConnectionData &data) {
+    if (!data.pkt || data.pkt->Type() != T::SType())
+        return nullptr;
+    return static_cast<const T *>(data.pkt);
+}
+
+} // namespace
+
+// CarRenderConn.
+
+Sim::Connection *CarRenderConn::Construct(const Sim::ConnectionData &data) {
+    const RenderConn::Pkt_Car_Open *open = OpenPacketOf<RenderConn::Pkt_Car_Open>(data);
+    if (!open)
+        return nullptr;
+    const CarType type = CarPartDatabase::GetCarType(open->mModelHash);
+    if (!ValidCarType(type))
+        return nullptr;
+    return new CarRenderConn(data, type, *open);
+}
+
+CarRenderConn::CarRenderConn(const Sim::ConnectionData &data, CarType type,
+                             const RenderConn::Pkt_Car_Open &open)
+    : VehicleRenderConn(data, open.mWorldID), mCarType(type), mUsage(open.mUsage) {
+    // No car loader stands between: the car is drawable at once.
+    mState = S_Loaded;
+}
+
+void *CarRenderConn::operator new(std::size_t size) noexcept {
+    return gFastMem.Alloc(static_cast<uint32_t>(size), "CarRenderConn");
+}
+
+void CarRenderConn::operator delete(void *p, std::size_t size) {
+    gFastMem.Free(p, static_cast<uint32_t>(size), "CarRenderConn");
+}
+
+void CarRenderConn::OnClose() {
+    bPrintf("CarRenderConn: car %u served %u of %u frames\n", mWorldID, mServed, mFetched);
+    delete this;
+}
+
+void CarRenderConn::OnFetch(float dT) {
+    if (!CanUpdate())
+        return;
+    ++mFetched;
+    RenderConn::Pkt_Car_Service packet;
+    // Not drawn yet: the renderer has no view of the car to report.
+    packet.mInView = false;
+    packet.mDistanceToView = 0.0f;
+    if (Service(&packet)) {
+        mLast = packet;
+        ++mServed;
+        Update(dT);
+    } else {
+        mHide = true;
+    }
+}
+
+// VehicleFragmentConn.
+
+Sim::Connection *VehicleFragmentConn::Construct(const Sim::ConnectionData &data) {
+    const RenderConn::Pkt_VehicleFragment_Open *open =
+        OpenPacketOf<RenderConn::Pkt_VehicleFragment_Open>(data);
+    return open ? new VehicleFragmentConn(data, *open) : nullptr;
+}
+
+VehicleFragmentConn::VehicleFragmentConn(const Sim::ConnectionData &data,
+                                         const RenderConn::Pkt_VehicleFragment_Open &open)
+    : Sim::Connection(data), mVehicleWorldID(open.mVehicleWorldID), mWorldID(open.mWorldID),
+      mPartSlot(GetCarSlotIDFromHashName(open.mPartName)), mColName(open.mColName) {}
+
+void *VehicleFragmentConn::operator new(std::size_t size) noexcept {
+    return gFastMem.Alloc(static_cast<uint32_t>(size), "VehicleFragmentConn");
+}
+
+void VehicleFragmentConn::operator delete(void *p, std::size_t size) {
+    gFastMem.Free(p, static_cast<uint32_t>(size), "VehicleFragmentConn");
+}
+
+void VehicleFragmentConn::FetchData(float) {
+    for (VehicleFragmentConn *c : GetList()) {
+        RenderConn::Pkt_VehicleFragment_Service packet;
+        c->mHide = !c->Service(&packet);
+    }
+}
+
+namespace RenderConn {
+
+void Pkt_Car_Service::HidePart(const UCrc32 &partName) {
+    const int slot = GetCarSlotIDFromHashName(partName);
+    if (slot >= 1 && slot <= 112)
+        mPartState.Set(slot);
+}
+
+void Pkt_Car_Service::SetOverheadString(const char *text) {
+    if (!text) {
+        mOverheadString[0] = '\0';
+        return;
+    }
+    std::size_t n = 0;
+    while (n + 1 < kOverheadStringSize && text[n] != '\0')
+        ++n;
+    std::memcpy(mOverheadString, text, n);
+    mOverheadString[n] = '\0';
+}
+
+} // namespace RenderConn
