@@ -38,6 +38,12 @@ enum Context {
 
 class GRaceParameters {
 public:
+    enum HandicapMode {
+        kHandicap_None = 0,
+        kHandicap_Performance = 1,
+        kHandicap_Group = 2,
+    };
+    virtual HandicapMode GetHandicapMode() const { return kHandicap_None; }
     virtual GRace::Type GetRaceType() const { return GRace::kRaceType_None; }
     // The variant of a race type; the gameplay data's table decides.
     virtual bool GetIsLoopingRace() const { return false; }

@@ -45,8 +45,12 @@ public:
     }
     // Sets the camera-detached flag.
     virtual void DetachCamera() {}
+    virtual bool GetIsHuman() const { return false; }
     UMath::Vector3 mCrashPosition{0, 0, 0};
     UMath::Vector3 mCrashDirection{0, 0, 1};
 
     Stats mStats;
+    // The driver's name and the name of the group a computer racer drives for.
+    const char *mName = "";
+    const char *mGroupName = "";
 };

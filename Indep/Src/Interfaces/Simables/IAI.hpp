@@ -43,6 +43,8 @@ public:
     virtual float GetRoadOffset() const { return 0.0f; }
     // Drift help of a human's car, each tick in drift style.
     virtual void DriftHelp(const Attrib::Gen::vehicle &, bool, float, float) {}
+    // The key of the driver's current goal; the null key without one.
+    virtual UCrc32 GetGoalName() const { return UCrc32::kNull; }
 };
 
 // The driver of a human's car.
