@@ -59,4 +59,6 @@ public:
     bool mAssetsLoaded = false;
     // The car served its last sound update.
     bool mSimUpdating = false;
+    // The engine speed the car is heard at, 0 (idle) to 1 (top).
+    float mVisualRPM = 0.0f;
 };

@@ -49,6 +49,7 @@ void CarSoundConn::UpdateState(float) {
         return;
     ++mUpdates;
     SoundConn::Pkt_Car_Service packet;
+    packet.mAudibleRPMPct = mState->mVisualRPM;
     mState->mSimUpdating = Service(&packet);
     if (!mState->mSimUpdating)
         return;

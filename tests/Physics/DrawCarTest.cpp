@@ -1,0 +1,335 @@
+// The car draw behaviours: the render connection they open, and the render
+// packet each simulated frame pulls through it.
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "Gameplay/GRaceParameters.hpp"
+#include "Gameplay/GRaceStatus/GRaceStatus.hpp"
+#include "Physics/PresentationSupport.hpp"
+#include "Physics/behaviors/DrawVehicle.hpp"
+#include "World/CarSlotID.hpp"
+
+namespace {
+
+using namespace PresentationTest;
+
+class DrawCars : public Fixture {
+protected:
+    DrawCar *Draw(Car &car, const char *name = "DrawRaceCar") {
+        return static_cast<DrawCar *>(car.Load(BEHAVIOR_MECHANIC_DRAW, name));
+    }
+    // The packet the car served in the last frame.
+    const RenderConn::Pkt_Car_Service &Served(const Car &car) {
+        const CarRenderConn *c = car.RenderConnection();
+        EXPECT_NE(c, nullptr);
+        static const RenderConn::Pkt_Car_Service kNone;
+        return c ? c->GetLastService() : kNone;
+    }
+};
+
+TEST_F(DrawCars, WithoutAChassisNoRenderConnectionOpensAndNothingIsDrawn) {
+    Car car;
+    DrawCar *draw = Draw(car);
+    ASSERT_NE(draw, nullptr);
+    EXPECT_EQ(draw->GetRenderService(), nullptr);
+    EXPECT_FALSE(draw->IsRenderable());
+    Frames(2);
+    EXPECT_EQ(car.RenderConnection(), nullptr);
+
+    Car other;
+    other.AddChassis();
+    DrawCar *drawn = Draw(other);
+    ASSERT_NE(drawn, nullptr);
+    EXPECT_NE(drawn->GetRenderService(), nullptr);
+    EXPECT_TRUE(drawn->IsRenderable());
+    Frames(3);
+    ASSERT_NE(other.RenderConnection(), nullptr);
+    EXPECT_EQ(other.RenderConnection()->GetServedCount(), 3u);
+    EXPECT_EQ(other.RenderConnection()->GetUsage(), CarRenderUsage_Player);
+}
+
+TEST_F(DrawCars, AnUnknownModelOpensNoConnection) {
+    Car car("nomodel");
+    car.AddChassis();
+    DrawCar *draw = Draw(car);
+    ASSERT_NE(draw, nullptr);
+    EXPECT_EQ(draw->GetRenderService(), nullptr);
+    EXPECT_FALSE(draw->IsRenderable());
+}
+
+// The packet runs its rear tyres right then left; a tyre in the air has no
+// skid, slip or ground bit but keeps its suspension, speed and load.
+TEST_F(DrawCars, RearWheelsSwapPlacesAndAWheelInTheAirHasNoGrip) {
+    Car car;
+    car.AddChassis();
+    Chassis &c = *car.chassis;
+    for (int i = 0; i < 4; ++i) {
+        c.skid[i] = -0.5f * float(i + 1);
+        c.slip[i] = 0.4f * float(i + 1);
+        c.tolerated[i] = 0.1f;
+    }
+    c.ground[2] = false;
+    ASSERT_NE(Draw(car), nullptr);
+    Frames();
+    const RenderConn::Pkt_Car_Service &p = Served(car);
+    struct Row {
+        unsigned int wheel, tire;
+    } rows[] = {{0, TIRE_FL}, {1, TIRE_FR}, {2, TIRE_RL}, {3, TIRE_RR}};
+    for (const Row &r : rows) {
+        const unsigned int w = r.wheel;
+        SCOPED_TRACE("wheel " + std::to_string(w));
+        EXPECT_FLOAT_EQ(p.mCompressions[r.tire], c.compression[w] - c.rideHeight[w] + c.radius[w]);
+        EXPECT_FLOAT_EQ(p.mWheelSpeed[r.tire], c.angular[w] * c.radius[w]);
+        EXPECT_FLOAT_EQ(p.mTireLoad[r.tire], c.load[w]);
+        if (w == 2) {
+            EXPECT_EQ(p.mTireSkid[r.tire], 0.0f);
+            EXPECT_EQ(p.mTireSlip[r.tire], 0.0f);
+            EXPECT_EQ(p.mGroundState & (1 << r.tire), 0);
+        } else {
+            EXPECT_FLOAT_EQ(p.mTireSkid[r.tire], 0.5f * float(w + 1));
+            EXPECT_FLOAT_EQ(p.mTireSlip[r.tire], 0.4f * float(w + 1) - 0.1f);
+            EXPECT_NE(p.mGroundState & (1 << r.tire), 0);
+        }
+    }
+    EXPECT_EQ(p.mGroundState, 0xF & ~(1 << TIRE_RL));
+}
+
+TEST_F(DrawCars, BlownTyresAndBentWheelsAreMarkedAtTheirTyreIndex) {
+    Car car;
+    car.AddChassis();
+    WheelDamage damage(car.thing);
+    damage.tires[2] = TIRE_DAMAGE_BLOWN;
+    damage.tires[0] = TIRE_DAMAGE_PUNCTURED;
+    damage.bent[3] = true;
+    ASSERT_NE(Draw(car), nullptr);
+    Frames();
+    const RenderConn::Pkt_Car_Service &p = Served(car);
+    EXPECT_EQ(p.mBlowOuts, 1 << TIRE_RL);
+    EXPECT_EQ(p.mWheelDamage, 1 << TIRE_RR);
+}
+
+TEST_F(DrawCars, ADamagedLightIsBrokenAndNeverLit) {
+    Car car;
+    car.AddChassis();
+    Lights lights(car.thing, car.log);
+    car.vehicle->glare = VehicleFX::LIGHT_LHEAD | VehicleFX::LIGHT_RHEAD | VehicleFX::LIGHT_LBRAKE;
+    lights.broken = VehicleFX::LIGHT_LHEAD;
+    lights.cracked = VehicleFX::LIGHT_LHEAD | VehicleFX::LIGHT_RBRAKE;
+    ASSERT_NE(Draw(car), nullptr);
+    Frames();
+    const RenderConn::Pkt_Car_Service &p = Served(car);
+    EXPECT_EQ(p.mBrokenLights, uint32_t(VehicleFX::LIGHT_LHEAD));
+    EXPECT_EQ(p.mLights, uint32_t(VehicleFX::LIGHT_RHEAD | VehicleFX::LIGHT_LBRAKE));
+    EXPECT_EQ(p.mCrackedLights, uint32_t(VehicleFX::LIGHT_LHEAD | VehicleFX::LIGHT_RBRAKE));
+}
+
+TEST_F(DrawCars, APartHiddenTwiceNeedsTwoShows) {
+    Car car;
+    car.AddChassis();
+    DrawCar *draw = Draw(car);
+    ASSERT_NE(draw, nullptr);
+    const UCrc32 hood(stringhash32("HOOD"));
+    const int slot = GetCarSlotIDFromName("HOOD");
+    ASSERT_GT(slot, 0);
+    draw->HidePart(hood);
+    draw->HidePart(hood);
+    draw->ShowPart(hood);
+    EXPECT_FALSE(draw->IsPartVisible(hood));
+    Frames();
+    EXPECT_TRUE(Served(car).mPartState.Test(slot));
+    draw->ShowPart(hood);
+    EXPECT_TRUE(draw->IsPartVisible(hood));
+    Frames();
+    EXPECT_FALSE(Served(car).mPartState.Test(slot));
+    // A part never hidden is not touched by a show.
+    draw->ShowPart(hood);
+    EXPECT_TRUE(draw->IsPartVisible(hood));
+}
+
+// A hidden car is not sent; once shown it is sent again.
+TEST_F(DrawCars, AHiddenCarIsSentAgainAfterItIsShown) {
+    Car car;
+    car.AddChassis();
+    DrawCar *draw = Draw(car);
+    ASSERT_NE(draw, nullptr);
+    Frames();
+    ASSERT_EQ(car.RenderConnection()->GetServedCount(), 1u);
+    draw->HideModel();
+    EXPECT_TRUE(draw->IsHidden());
+    EXPECT_FALSE(car.vehicle->active);
+    Frames(2);
+    EXPECT_EQ(car.RenderConnection()->GetServedCount(), 1u);
+    EXPECT_FALSE(car.RenderConnection()->CanRender());
+    draw->ShowModel();
+    EXPECT_FALSE(draw->IsHidden());
+    Frames(2);
+    EXPECT_EQ(car.RenderConnection()->GetServedCount(), 3u);
+    EXPECT_TRUE(car.RenderConnection()->CanRender());
+    // A vehicle deactivated elsewhere is unsent until it is activated.
+    car.vehicle->Deactivate();
+    Frames();
+    EXPECT_EQ(car.RenderConnection()->GetServedCount(), 3u);
+    car.vehicle->Activate();
+    Frames();
+    EXPECT_EQ(car.RenderConnection()->GetServedCount(), 4u);
+}
+
+// The model table holds 416: a car that finds it full gets no draw
+// behaviour, and says so.
+TEST_F(DrawCars, AFullModelTableRefusesTheDrawBehaviour) {
+    Car car;
+    car.AddChassis();
+    std::vector<std::unique_ptr<Fakes::Model>> models;
+    while (IModel::InstanceCount() < Sim::Model::kMaxModels)
+        models.push_back(std::make_unique<Fakes::Model>(nullptr, car.log));
+    {
+        SimTest::PrintCapture print;
+        EXPECT_EQ(Draw(car), nullptr);
+        EXPECT_TRUE(print.Has("draw behaviour refused: the model table holds 416 models")) << print.sText;
+    }
+    EXPECT_EQ(car.RenderConnection(), nullptr);
+    models.pop_back();
+    EXPECT_NE(Draw(car), nullptr);
+}
+
+// The 50th piece alive is refused, whoever sheds it.
+TEST_F(DrawCars, TheFiftiethPieceIsRefused) {
+    Car car;
+    car.AddChassis();
+    DrawCar *draw = Draw(car);
+    ASSERT_NE(draw, nullptr);
+    const int before = Vehicle_Part_Count;
+    Vehicle_Part_Count = DrawVehicle::kMaxParts;
+    EXPECT_EQ(draw->SpawnModel(UCrc32("HOOD"), UCrc32("HOOD"), UCrc32::kNull), nullptr);
+    Vehicle_Part_Count = before;
+}
+
+// Engine fields go out only in neutral, reverse or while staging; a
+// computer driver on the touge goal never shows nitrous.
+TEST_F(DrawCars, EngineSpeedOnlyOutOfGearAndNoNitrousOnTheTougeGoal) {
+    struct Case {
+        GearID gear;
+        bool staging;
+        DriverClass driver;
+        bool touge;
+        bool engineWritten;
+        bool nos;
+    } cases[] = {
+        {G_FIRST, false, DRIVER_HUMAN, false, false, true},
+        {G_NEUTRAL, false, DRIVER_HUMAN, false, true, true},
+        {G_REVERSE, false, DRIVER_HUMAN, false, true, true},
+        {G_THIRD, true, DRIVER_HUMAN, false, true, true},
+        {G_FIRST, false, DRIVER_RACER, true, false, false},
+        {G_FIRST, false, DRIVER_RACER, false, false, true},
+    };
+    for (const Case &k : cases) {
+        SCOPED_TRACE("gear " + std::to_string(k.gear) + " driver " + std::to_string(k.driver));
+        Car car;
+        car.AddChassis();
+        car.AddEngine();
+        Driver ai(car.thing);
+        ai.goal = k.touge ? UCrc32(stringhash32("AIGoalTougeRace")) : UCrc32(stringhash32("AIGoalRacer"));
+        car.vehicle->ai = &ai;
+        car.vehicle->driver = k.driver;
+        car.vehicle->staging = k.staging;
+        car.box->gear = k.gear;
+        car.engine->mNOSEngaged = true;
+        car.engine->mRPM = 4000.0f;
+        car.engine->mMinRPM = 1000.0f;
+        car.engine->maxRPM = 7000.0f;
+        car.engine->hp = 250.0f;
+        ASSERT_NE(Draw(car), nullptr);
+        Frames();
+        const RenderConn::Pkt_Car_Service &p = Served(car);
+        EXPECT_EQ(p.mGear, k.gear);
+        EXPECT_EQ(p.mNos, k.nos);
+        EXPECT_FLOAT_EQ(p.mEngineSpeed, k.engineWritten ? 0.5f : 0.0f);
+        EXPECT_FLOAT_EQ(p.mEnginePower, k.engineWritten ? 0.75f : 0.0f);
+        car.thing->ReleaseBehaviors();
+    }
+}
+
+// The render usage follows the driver.
+TEST_F(DrawCars, TheUsageFollowsTheDriverClass) {
+    struct Case {
+        const char *behavior;
+        DriverClass driver;
+        CarRenderUsage usage;
+    } cases[] = {
+        {"DrawRaceCar", DRIVER_HUMAN, CarRenderUsage_Player},
+        {"DrawRaceCar", DRIVER_GHOST, CarRenderUsage_Player},
+        {"DrawRaceCar", DRIVER_HUB, CarRenderUsage_Player},
+        {"DrawRaceCar", DRIVER_REMOTE, CarRenderUsage_RemotePlayer},
+        {"DrawRaceCar", DRIVER_RACER, CarRenderUsage_AIRacer},
+        {"DrawCopCar", DRIVER_COP, CarRenderUsage_AICop},
+        {"DrawTraffic", DRIVER_TRAFFIC, CarRenderUsage_AITraffic},
+        {"DrawNISCar", DRIVER_NIS, carRenderUsage_NISCar},
+    };
+    for (const Case &k : cases) {
+        SCOPED_TRACE(std::string(k.behavior) + " " + std::to_string(k.driver));
+        Car car;
+        car.AddChassis();
+        car.vehicle->driver = k.driver;
+        DrawCar *draw = Draw(car, k.behavior);
+        ASSERT_NE(draw, nullptr);
+        EXPECT_EQ(draw->GetUsage(), k.usage);
+        ASSERT_NE(car.RenderConnection(), nullptr);
+        EXPECT_EQ(car.RenderConnection()->GetUsage(), k.usage);
+        Frames();
+        EXPECT_EQ(Served(car).mIsGhostCar, k.driver == DRIVER_GHOST);
+        EXPECT_EQ(Served(car).mDriverClass, k.driver);
+        car.thing->ReleaseBehaviors();
+    }
+}
+
+// A race with group handicaps shows a computer racer's group over its car:
+// a copy, cut to the packet's room and always terminated.
+class GroupRace : public GRaceParameters {
+public:
+    HandicapMode GetHandicapMode() const override { return kHandicap_Group; }
+};
+class Racer : public GRacerInfo {
+public:
+    bool GetIsHuman() const override { return human; }
+    bool human = false;
+};
+class Status : public GRaceStatus {
+public:
+    using GRaceStatus::GetRacerInfo;
+    GRacerInfo *GetRacerInfo(const ISimable *) override { return racer; }
+    const GRaceParameters *GetRaceParameters() const override { return &race; }
+    GroupRace race;
+    GRacerInfo *racer = nullptr;
+};
+
+TEST_F(DrawCars, TheOverheadNameIsABoundedCopyOfTheRacersGroup) {
+    Car car;
+    car.AddChassis();
+    car.vehicle->driver = DRIVER_RACER;
+    ASSERT_NE(Draw(car), nullptr);
+    Status status;
+    Racer racer;
+    char group[100];
+    std::memset(group, 'g', sizeof(group) - 1);
+    group[sizeof(group) - 1] = '\0';
+    racer.mGroupName = group;
+    status.racer = &racer;
+    GRaceStatus *was = GRaceStatus::fObj;
+    GRaceStatus::fObj = &status;
+    Frames();
+    std::string shown = Served(car).mOverheadString;
+    group[0] = 'X';
+    EXPECT_EQ(shown, std::string(RenderConn::Pkt_Car_Service::kOverheadStringSize - 1, 'g'));
+    EXPECT_EQ(std::string(Served(car).mOverheadString), shown);
+    // A human racer shows nothing offline.
+    racer.human = true;
+    Frames();
+    EXPECT_FALSE(Served(car).HasOverheadString());
+    GRaceStatus::fObj = was;
+}
+
+} // namespace
