@@ -459,6 +459,21 @@ TEST(Program, TheFrontEndStreamsItsEnvironmentMapAndARaceLoadsItsSun) {
         << race.Output;
 }
 
+// The player car of the debug race is drawn and heard from its packets:
+// every frame its connections asked for was served.
+TEST(Program, TheDebugRacesCarFillsItsRenderAndSoundPacketsEveryFrame) {
+    ProgramRun r = RunProgram("--headless --SkipFE 1 --frames 120");
+    ASSERT_EQ(r.Status, 0) << r.Output;
+    for (const char *conn : {"CarRenderConn: car ", "CarSoundConn: car "}) {
+        const std::vector<std::string> lines = Lines(r.Output, conn);
+        ASSERT_EQ(lines.size(), 1u) << conn << "\n" << r.Output;
+        unsigned int car = 0, served = 0, asked = 0;
+        ASSERT_EQ(std::sscanf(lines[0].c_str(), "%u served %u of %u", &car, &served, &asked), 3) << lines[0];
+        EXPECT_GT(asked, 60u) << lines[0];
+        EXPECT_EQ(served, asked) << lines[0];
+    }
+}
+
 TEST(Program, SkipFERacesAndUnloadsInReverse) {
     std::string disc = MakeDisc("skipfe", StartupDisc::MakeFiles());
     ProgramRun r = RunProgram(

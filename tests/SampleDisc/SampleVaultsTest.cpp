@@ -812,6 +812,16 @@ TEST_F(SampleVaults, SampleCarsHaveEnginesChargersNitrousAndDamage) {
     }
 }
 
+// Both cars are drawn as race cars and heard as racers.
+TEST_F(SampleVaults, SampleCarsAreDrawnAndHeardAsRacers) {
+    for (const char *name : {"vantor", "kestrel"}) {
+        Attrib::Gen::pvehicle car(StringToKey(name));
+        ASSERT_NE(car.GetConstCollection(), nullptr) << name;
+        EXPECT_EQ(car.BEHAVIOR_MECHANIC_DRAW().mHash32, stringhash32("DrawRaceCar")) << name;
+        EXPECT_EQ(car.BEHAVIOR_MECHANIC_AUDIO().mHash32, stringhash32("SoundRacer")) << name;
+    }
+}
+
 // The player chassis: both cars ask for it and carry its steering and
 // handling data, and the steering tables and the twelve band
 // surfaces a drifting car counts are there.
