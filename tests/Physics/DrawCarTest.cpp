@@ -9,7 +9,9 @@
 
 #include "Gameplay/GRaceParameters.hpp"
 #include "Gameplay/GRaceStatus/GRaceStatus.hpp"
+#include "Physics/CollisionGeometry.hpp"
 #include "Physics/PresentationSupport.hpp"
+#include "Support/BoundsSupport.hpp"
 #include "Physics/behaviors/DrawVehicle.hpp"
 #include "World/CarSlotID.hpp"
 
@@ -196,16 +198,59 @@ TEST_F(DrawCars, AFullModelTableRefusesTheDrawBehaviour) {
     EXPECT_NE(Draw(car), nullptr);
 }
 
-// The 50th piece alive is refused, whoever sheds it.
-TEST_F(DrawCars, TheFiftiethPieceIsRefused) {
+// Pieces come off the car from its collision bounds: a named child node and
+// prop attributes (the node's own when none are given). The 50th piece
+// alive is refused, whoever sheds it.
+TEST_F(DrawCars, PiecesComeFromTheBoundsAndTheFiftiethIsRefused) {
+    constexpr uint16_t kBox = CollisionGeometry::kBounds_Box;
+    BoundsNode hood = MakeNode("HOOD", 0, kBox);
+    hood.mAttributeName = Attrib::StringToKey("hoodprop");
+    LoadedBounds bounds(
+        {MakeCollection("testcar", {MakeNode("body", -1, kBox), hood, MakeNode("TRUNK", 0, kBox)})});
+    ASSERT_EQ(bounds.mLoaded, 1);
     Car car;
     car.AddChassis();
+    Fakes::Boundable boundable(car.thing, car.log);
+    boundable.mNode = bounds.At(0)->GetRoot();
     DrawCar *draw = Draw(car);
     ASSERT_NE(draw, nullptr);
+    const UCrc32 hoodName(stringhash32("HOOD"));
     const int before = Vehicle_Part_Count;
+
+    UCrc32 attributes = UCrc32::kNull;
+    IModel *piece = draw->SpawnModel(hoodName, hoodName, attributes);
+    ASSERT_NE(piece, nullptr);
+    EXPECT_EQ(Vehicle_Part_Count, before + 1);
+    EXPECT_EQ(piece->GetParentModel(), static_cast<IModel *>(draw));
+    EXPECT_EQ(piece->GetPartName(), hoodName);
+    EXPECT_EQ(draw->GetChildModel(hoodName), piece);
+    EXPECT_EQ(draw->GetChildModel(UCrc32::kNull), nullptr);
+    EXPECT_NE(piece->GetAttributes(), nullptr);
+    // A node without prop attributes, or of no name, gives no piece.
+    EXPECT_EQ(draw->SpawnModel(hoodName, UCrc32(stringhash32("TRUNK")), UCrc32::kNull), nullptr);
+    EXPECT_EQ(draw->SpawnModel(hoodName, UCrc32(stringhash32("ROOF")), UCrc32::kNull), nullptr);
+    EXPECT_EQ(Vehicle_Part_Count, before + 1);
+
+    // 49 pieces alive take no more; one fewer takes the 49th.
     Vehicle_Part_Count = DrawVehicle::kMaxParts;
-    EXPECT_EQ(draw->SpawnModel(UCrc32("HOOD"), UCrc32("HOOD"), UCrc32::kNull), nullptr);
-    Vehicle_Part_Count = before;
+    EXPECT_EQ(draw->SpawnModel(hoodName, hoodName, UCrc32::kNull), nullptr);
+    Vehicle_Part_Count = DrawVehicle::kMaxParts - 1;
+    IModel *last = draw->SpawnModel(hoodName, hoodName, UCrc32(Attrib::StringToKey("hoodprop")));
+    EXPECT_NE(last, nullptr);
+    Vehicle_Part_Count = before + (last ? 2 : 1);
+
+    struct Counter : IModel::Enumerator {
+        bool OnModel(IModel *) override { return ++n < 10; }
+        int n = 0;
+    } counter;
+    draw->EnumerateChildren(&counter);
+    EXPECT_EQ(counter.n, last ? 2 : 1);
+    draw->ReleaseChildModels();
+    counter.n = 0;
+    draw->EnumerateChildren(&counter);
+    EXPECT_EQ(counter.n, 0);
+    Frames(2);
+    EXPECT_EQ(Vehicle_Part_Count, before);
 }
 
 // Engine fields go out only in neutral, reverse or while staging; a

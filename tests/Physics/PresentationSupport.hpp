@@ -17,6 +17,7 @@
 #include "Interfaces/Simables/ISpikeable.hpp"
 #include "Interfaces/Simables/IWheelDamage.hpp"
 #include "Nokra/bStringHash.hpp"
+#include "Physics/Drafter.hpp"
 #include "Physics/PhysicsObjectSupport.hpp"
 #include "QivXSound/SoundConn.hpp"
 #include "Sim/SimTestSupport.hpp"
@@ -38,6 +39,8 @@ collection pvehicle testcar
 MODEL testcar
 collection pvehicle nomodel
 MODEL unknowncar
+collection smackable default
+collection smackable hoodprop
 )";
 
 class Vehicle : public Fakes::Vehicle {
@@ -186,7 +189,7 @@ public:
     float GetDraftingValueInDraftedZone(HSIMABLE) const override { return 0.0f; }
     float GetDraftedValue() const override { return 0.0f; }
     void UpdateDrafted(const IDrafter *, float) override {}
-    const DraftZone &GetDraftZone() const override { return *static_cast<const DraftZone *>(nullptr); }
+    const DraftZone &GetDraftZone() const override { return mZone; }
     const SituationInDraftZone &GetSituationInDraftZone(const IDrafter &) const override {
         return mSituation;
     }
@@ -194,6 +197,7 @@ public:
     void ComputeDraftingForce(UMath::Vector3 &f) const override { f = UMath::Vector3::kZero; }
     ISimable *GetSimable() const override { return mSimable; }
     ISimable *mSimable;
+    DraftZone mZone;
     SituationInDraftZone mSituation{};
 };
 

@@ -215,6 +215,7 @@ class DrawPerformanceCar : public DrawCar {
 public:
     DrawPerformanceCar(const BehaviorParams &bp, CarRenderUsage usage);
 
+    using DrawCar::OnService;
     void OnBehaviorChange(const UCrc32 &mechanic) override;
     void OnService(RenderConn::Pkt_Car_Service &packet) override;
 
@@ -243,6 +244,7 @@ public:
     // The factory function of "DrawRaceCar": none without a vehicle.
     static Behavior *Construct(const BehaviorParams &bp);
 
+    using DrawPerformanceCar::OnService;
     void OnBehaviorChange(const UCrc32 &mechanic) override;
     void OnService(RenderConn::Pkt_Car_Service &packet) override;
 

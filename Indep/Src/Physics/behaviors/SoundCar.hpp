@@ -75,6 +75,7 @@ public:
     // The factory function of "SoundRacer": none without a vehicle.
     static Behavior *Construct(const BehaviorParams &bp);
 
+    using SoundCar::OnService;
     void OnBehaviorChange(const UCrc32 &mechanic) override;
     void OnService(SoundConn::Pkt_Car_Service &packet) override;
     void OnServiceTire(SoundConn::Pkt_Car_Service &packet, unsigned int wheel,
