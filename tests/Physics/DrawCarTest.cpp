@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include "Damage/DamagePublic.hpp"
 #include "Gameplay/GRaceParameters.hpp"
 #include "Gameplay/GRaceStatus/GRaceStatus.hpp"
 #include "Physics/CollisionGeometry.hpp"
@@ -251,6 +252,99 @@ TEST_F(DrawCars, PiecesComeFromTheBoundsAndTheFiftiethIsRefused) {
     EXPECT_EQ(counter.n, 0);
     Frames(2);
     EXPECT_EQ(Vehicle_Part_Count, before);
+}
+
+class Invulnerable : public Fakes::RBVehicle {
+public:
+    Invulnerable(UCOM::Object *o, Fakes::Log &log) : Fakes::RBVehicle(o, log) {}
+    eInvulnerablitiy GetInvulnerability() const override { return state; }
+    eInvulnerablitiy state = INVULNERABLE_NONE;
+};
+
+class Cinematic : public INISCarControl {
+public:
+    explicit Cinematic(UCOM::Object *o) : INISCarControl(o) {}
+    float GetBurnout() const override { return 0.0f; }
+    void SetBurnout(float) override {}
+    void SetBrakeLock(bool, bool) override {}
+    void SetConstraintAngle(Degrees) override {}
+    void SetSteering(float, float) override {}
+    bool SetNISPosition(const UMath::Matrix4 &, bool, float) override { return true; }
+    void RestoreState() override {}
+    void FullAnimationControl(int) override {}
+    bool IsUnderFullAnimationControl() const override { return false; }
+    void SetAnimPitch(float, float) override {}
+    void SetAnimRoll(float, float) override {}
+    void SetAnimShake(float, float, float, float) override {}
+    float GetAnimPitch() const override { return 0.125f; }
+    float GetAnimRoll() const override { return -0.25f; }
+    float GetAnimShake() const override { return 0.5f; }
+};
+
+class Zones : public Fakes::Damageable {
+public:
+    Zones(UCOM::Object *o, Fakes::Log &log) : Fakes::Damageable(o, log) {}
+    DamageZone::Info GetZoneDamage() const override { return DamageZone::Info{0x123}; }
+};
+
+// The front wheels are drawn at their steering, within half a turn, or in
+// the drift pose of a drifting car; the body takes the chassis' motion, the
+// reset flash, the cinematic's angles and the damage.
+TEST_F(DrawCars, SteeringBodyFlashAndDamage) {
+    constexpr float kPi = 3.14159265f;
+    struct Case {
+        const char *name;
+        DriverStyle style;
+        float speed, input, slip;
+        float wheel0, wheel1;
+    } cases[] = {
+        {"racing", STYLE_RACING, 20.0f, 0.8f, 0.1f, -0.1f * 2.0f * kPi, -kPi},
+        {"drifting", STYLE_DRIFT, 20.0f, 0.8f, 0.1f, -0.3f * kPi * 0.5f, -0.3f * kPi * 0.5f},
+        {"drift style, slip against the steering", STYLE_DRIFT, 20.0f, 0.8f, -0.1f, -0.1f * 2.0f * kPi, -kPi},
+        {"drift style, small slip", STYLE_DRIFT, 20.0f, 0.8f, 0.04f, -0.1f * 2.0f * kPi, -kPi},
+        {"drift style, standing", STYLE_DRIFT, 0.5f, 0.8f, 0.1f, -0.1f * 2.0f * kPi, -kPi},
+    };
+    for (const Case &k : cases) {
+        SCOPED_TRACE(k.name);
+        Car car;
+        car.AddChassis();
+        car.chassis->steer[0] = 0.1f;
+        car.chassis->steer[1] = 0.6f;
+        car.chassis->renderMotion = 0.3f;
+        car.vehicle->mStyle = k.style;
+        car.vehicle->mSpeed = k.speed;
+        car.vehicle->slipAngle = k.slip;
+        Controls controls(car.thing);
+        controls.steering = k.input;
+        Invulnerable body(car.thing, car.log);
+        body.state = INVULNERABLE_FROM_RESET;
+        Cinematic nis(car.thing);
+        Zones zones(car.thing, car.log);
+        IAttachmentSystem *attachments = DamagePublic::CreateAttachmentSystem(car.thing);
+        const int was = Tweak_ForceDamageLevel;
+        Tweak_ForceDamageLevel = 2;
+        ASSERT_NE(Draw(car), nullptr);
+        Frames();
+        Tweak_ForceDamageLevel = was;
+        const RenderConn::Pkt_Car_Service &p = Served(car);
+        EXPECT_NEAR(p.mSteering[0], k.wheel0, 1e-5f);
+        EXPECT_NEAR(p.mSteering[1], k.wheel1, 1e-5f);
+        EXPECT_FLOAT_EQ(p.mExtraBodyRoll, 0.3f);
+        EXPECT_FLOAT_EQ(p.mExtraBodyPitch, 0.3f);
+        EXPECT_TRUE(p.mFlashing);
+        EXPECT_FLOAT_EQ(p.mAnimatedCarPitch, 0.125f);
+        EXPECT_FLOAT_EQ(p.mAnimatedCarRoll, -0.25f);
+        EXPECT_FLOAT_EQ(p.mAnimatedCarShake, 0.5f);
+        EXPECT_EQ(p.mDamageInfo.Value, 0x123u);
+        EXPECT_EQ(p.mCarDamageLevel, 2);
+        EXPECT_EQ(p.mStyle, k.style);
+        // Once the flash is over the packet keeps what the connection gave.
+        body.state = INVULNERABLE_FROM_CONTROL_SWITCH;
+        Frames();
+        EXPECT_FALSE(Served(car).mFlashing);
+        car.thing->ReleaseBehaviors();
+        DamagePublic::DeleteAttachmentSystem(static_cast<AttachmentSystemBase *>(attachments));
+    }
 }
 
 // Engine fields go out only in neutral, reverse or while staging; a

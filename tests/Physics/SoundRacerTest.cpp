@@ -7,6 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include "Damage/DamagePublic.hpp"
+#include "Generated/Messages/MNotifyCarDamage.hpp"
+#include "Generated/Messages/MNotifyCarRepaired.hpp"
 #include "Physics/PresentationSupport.hpp"
 #include "Physics/behaviors/SoundCar.hpp"
 
@@ -193,6 +196,39 @@ TEST_F(SoundRacers, AfterABehaviourChangeTheBlowerDraftingAndWheelsAreStillHeard
         EXPECT_EQ(p.mBlownTires[Sound::QivX4WD_RR], 0);
         car.thing->ReleaseBehaviors();
     }
+}
+
+// A damage or repair message sets a third of the named car's attachment
+// damage as its sound's damage level; other cars keep theirs.
+TEST_F(SoundRacers, DamageAndRepairSetTheNamedCarsDamageLevel) {
+    Car car, other;
+    IAttachmentSystem *attachments = DamagePublic::CreateAttachmentSystem(car.thing);
+    ASSERT_NE(attachments, nullptr);
+    ASSERT_NE(Hear(car), nullptr);
+    ASSERT_NE(Hear(other), nullptr);
+    QivX_CarState *mine = car.SoundConnection()->GetState();
+    QivX_CarState *theirs = other.SoundConnection()->GetState();
+    theirs->mDamageLevel = 0.25f;
+    const int was = Tweak_ForceDamageLevel;
+    Tweak_ForceDamageLevel = 2;
+    MNotifyCarDamage(car.thing->GetInstanceHandle(), AttachDamageInfoList(), 0, 1.0f, UMath::Vector3::kZero)
+        .Post(EventSys::Hash32("OverallDamage"));
+    EventSys::Flush(0);
+    EXPECT_FLOAT_EQ(mine->mDamageLevel, 2.0f / 3.0f);
+    EXPECT_FLOAT_EQ(theirs->mDamageLevel, 0.25f);
+    Tweak_ForceDamageLevel = 0;
+    MNotifyCarRepaired(car.thing->GetInstanceHandle()).Post(EventSys::Hash32("Gameplay"));
+    EventSys::Flush(0);
+    EXPECT_FLOAT_EQ(mine->mDamageLevel, 0.0f);
+    // A car without an attachment system keeps its level.
+    Tweak_ForceDamageLevel = 3;
+    MNotifyCarDamage(other.thing->GetInstanceHandle(), AttachDamageInfoList(), 0, 1.0f, UMath::Vector3::kZero)
+        .Post(EventSys::Hash32("OverallDamage"));
+    EventSys::Flush(0);
+    EXPECT_FLOAT_EQ(theirs->mDamageLevel, 0.25f);
+    Tweak_ForceDamageLevel = was;
+    car.thing->ReleaseBehaviors();
+    DamagePublic::DeleteAttachmentSystem(static_cast<AttachmentSystemBase *>(attachments));
 }
 
 } // namespace
