@@ -261,26 +261,6 @@ public:
     eInvulnerablitiy state = INVULNERABLE_NONE;
 };
 
-class Cinematic : public INISCarControl {
-public:
-    explicit Cinematic(UCOM::Object *o) : INISCarControl(o) {}
-    float GetBurnout() const override { return 0.0f; }
-    void SetBurnout(float) override {}
-    void SetBrakeLock(bool, bool) override {}
-    void SetConstraintAngle(Degrees) override {}
-    void SetSteering(float, float) override {}
-    bool SetNISPosition(const UMath::Matrix4 &, bool, float) override { return true; }
-    void RestoreState() override {}
-    void FullAnimationControl(int) override {}
-    bool IsUnderFullAnimationControl() const override { return false; }
-    void SetAnimPitch(float, float) override {}
-    void SetAnimRoll(float, float) override {}
-    void SetAnimShake(float, float, float, float) override {}
-    float GetAnimPitch() const override { return 0.125f; }
-    float GetAnimRoll() const override { return -0.25f; }
-    float GetAnimShake() const override { return 0.5f; }
-};
-
 class Zones : public Fakes::Damageable {
 public:
     Zones(UCOM::Object *o, Fakes::Log &log) : Fakes::Damageable(o, log) {}
@@ -345,6 +325,64 @@ TEST_F(DrawCars, SteeringBodyFlashAndDamage) {
         car.thing->ReleaseBehaviors();
         DamagePublic::DeleteAttachmentSystem(static_cast<AttachmentSystemBase *>(attachments));
     }
+}
+
+// A piece that a body takes draws through its own fragment connection and
+// goes once it has been out of view longer than its prop allows.
+TEST_F(DrawCars, APieceOutOfViewTooLongGoes) {
+    constexpr uint16_t kBox = CollisionGeometry::kBounds_Box;
+    BoundsNode hood = MakeNode("HOOD", 0, kBox);
+    hood.mAttributeName = Attrib::StringToKey("hoodprop");
+    LoadedBounds bounds({MakeCollection("testcar", {MakeNode("body", -1, kBox), hood})});
+    Car car, prop;
+    car.AddChassis();
+    Fakes::Boundable boundable(car.thing, car.log);
+    boundable.mNode = bounds.At(0)->GetRoot();
+    DrawCar *draw = Draw(car);
+    ASSERT_NE(draw, nullptr);
+    const int before = Vehicle_Part_Count;
+    const UCrc32 hoodName(stringhash32("HOOD"));
+    auto *piece = static_cast<DrawVehicle::Part *>(draw->SpawnModel(hoodName, hoodName, UCrc32::kNull));
+    ASSERT_NE(piece, nullptr);
+    EXPECT_FALSE(piece->IsOffScreenTimerRunning());
+    ASSERT_TRUE(piece->Attach(static_cast<ISimable *>(prop.thing)));
+    EXPECT_EQ(piece->GetSimable(), static_cast<ISimable *>(prop.thing));
+    EXPECT_TRUE(piece->IsOffScreenTimerRunning());
+    ASSERT_EQ(VehicleFragmentConn::GetList().size(), 1u);
+    const VehicleFragmentConn *fragment = VehicleFragmentConn::GetList()[0];
+    EXPECT_EQ(fragment->GetVehicleWorldID(), car.thing->GetWorldID());
+    EXPECT_EQ(fragment->GetWorldID(), piece->GetWorldID());
+    EXPECT_EQ(fragment->GetPartSlot(), GetCarSlotIDFromName("HOOD"));
+    piece->OnProcessFrame(0.3f);
+    EXPECT_FLOAT_EQ(piece->GetOffScreenTime(), 0.3f);
+    EXPECT_EQ(Vehicle_Part_Count, before + 1);
+    piece->OnProcessFrame(0.3f);
+    Frames(2);
+    EXPECT_EQ(Vehicle_Part_Count, before);
+    EXPECT_TRUE(VehicleFragmentConn::GetList().empty());
+}
+
+// Named looping effects: one per name, updated in place, stopped by name.
+TEST_F(DrawCars, NamedEffectsPlayOncePerNameAndStopByName) {
+    Car car;
+    car.AddChassis();
+    DrawCar *draw = Draw(car);
+    ASSERT_NE(draw, nullptr);
+    const Attrib::Collection *group =
+        Attrib::FindCollection(Attrib::Gen::smackable::ClassKey(), Attrib::StringToKey("hoodprop"));
+    const UMath::Vector3 at(1.0f, 2.0f, 3.0f);
+    draw->PlayEffect(UCrc32::kNull, group, at, at, false);
+    EXPECT_EQ(draw->NumEffects(), 0u);
+    draw->PlayEffect(UCrc32("smoke"), group, at, at, false);
+    draw->PlayEffect(UCrc32("smoke"), group, UMath::Vector3(4.0f, 5.0f, 6.0f), at, true);
+    EXPECT_EQ(draw->NumEffects(), 1u);
+    draw->PlayEffect(UCrc32("sparks"), group, at, at, false);
+    EXPECT_EQ(draw->NumEffects(), 2u);
+    draw->StopEffect(UCrc32("smoke"));
+    draw->StopEffect(UCrc32("smoke"));
+    EXPECT_EQ(draw->NumEffects(), 1u);
+    draw->StopEffects();
+    EXPECT_EQ(draw->NumEffects(), 0u);
 }
 
 // Engine fields go out only in neutral, reverse or while staging; a

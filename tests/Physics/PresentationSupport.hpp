@@ -32,8 +32,10 @@ type bool 1 u8
 type Attrib::StringKey 8 stringkey
 class pvehicle layout 8
 field MODEL Attrib::StringKey layout 0
+type float 4
 class smackable
 field NO_CAR_EFFECT bool
+field KILL_OFF_SCREEN float
 collection pvehicle default
 collection pvehicle testcar
 MODEL testcar
@@ -41,6 +43,7 @@ collection pvehicle nomodel
 MODEL unknowncar
 collection smackable default
 collection smackable hoodprop
+KILL_OFF_SCREEN 0.5
 )";
 
 class Vehicle : public Fakes::Vehicle {
@@ -209,6 +212,27 @@ public:
     bool GetForceBrakeLightsOn() const override { return false; }
     UCrc32 GetGoalName() const override { return goal; }
     UCrc32 goal;
+};
+
+// A cinematic holding the body at fixed angles.
+class Cinematic : public INISCarControl {
+public:
+    explicit Cinematic(UCOM::Object *o) : INISCarControl(o) {}
+    float GetBurnout() const override { return 0.0f; }
+    void SetBurnout(float) override {}
+    void SetBrakeLock(bool, bool) override {}
+    void SetConstraintAngle(Degrees) override {}
+    void SetSteering(float, float) override {}
+    bool SetNISPosition(const UMath::Matrix4 &, bool, float) override { return true; }
+    void RestoreState() override {}
+    void FullAnimationControl(int) override {}
+    bool IsUnderFullAnimationControl() const override { return false; }
+    void SetAnimPitch(float, float) override {}
+    void SetAnimRoll(float, float) override {}
+    void SetAnimShake(float, float, float, float) override {}
+    float GetAnimPitch() const override { return 0.125f; }
+    float GetAnimRoll() const override { return -0.25f; }
+    float GetAnimShake() const override { return 0.5f; }
 };
 
 // The test car: its interfaces are there from the start; the behaviours

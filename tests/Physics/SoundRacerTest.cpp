@@ -150,6 +150,61 @@ TEST_F(SoundRacers, AComputerCarOnTheTougeGoalNeverReportsNitrous) {
     }
 }
 
+class Pedals : public Controls {
+public:
+    explicit Pedals(UCOM::Object *o) : Controls(o) {}
+    float GetControlBrake() const override { return brake; }
+    float GetControlHandBrake() const override { return handBrake; }
+    float brake = 0.0f, handBrake = 0.0f;
+};
+
+class Human : public IHumanAI {
+public:
+    explicit Human(UCOM::Object *o) : IHumanAI(o) {}
+    bool GetAiControl() const override { return aiControl; }
+    bool aiControl = false;
+};
+
+// The controls go out clamped; the control source names who drives.
+TEST_F(SoundRacers, ControlsAreClampedAndTheSourceNamesTheDriver) {
+    struct Case {
+        const char *name;
+        DriverClass driver;
+        bool nis, human, aiControl, computer;
+        Sound::ControlSource source;
+    } cases[] = {
+        {"cinematic", DRIVER_REMOTE, true, true, false, true, Sound::CONTROL_NIS},
+        {"remote", DRIVER_REMOTE, false, true, false, true, Sound::CONTROL_ONLINE},
+        {"remote racer", DRIVER_REMOTE_RACER, false, false, false, true, Sound::CONTROL_ONLINE},
+        {"human", DRIVER_HUMAN, false, true, false, true, Sound::CONTROL_HUMAN},
+        {"human under AI", DRIVER_HUMAN, false, true, true, true, Sound::CONTROL_AI},
+        {"computer", DRIVER_RACER, false, false, false, true, Sound::CONTROL_AI},
+        {"nobody", DRIVER_RACER, false, false, false, false, Sound::CONTROL_NONE},
+    };
+    for (const Case &k : cases) {
+        SCOPED_TRACE(k.name);
+        Car car;
+        car.vehicle->driver = k.driver;
+        Pedals pedals(car.thing);
+        pedals.brake = 1.5f;
+        pedals.handBrake = 0.25f;
+        pedals.steering = -2.0f;
+        std::unique_ptr<Human> human(k.human ? new Human(car.thing) : nullptr);
+        if (human)
+            human->aiControl = k.aiControl;
+        std::unique_ptr<Driver> ai(k.computer ? new Driver(car.thing) : nullptr);
+        std::unique_ptr<Cinematic> nis(k.nis ? new Cinematic(car.thing) : nullptr);
+        ASSERT_NE(Hear(car), nullptr);
+        Frames();
+        const SoundConn::Pkt_Car_Service &p = Served(car);
+        EXPECT_EQ(p.mControlSource, k.source);
+        EXPECT_FLOAT_EQ(p.mBrakePercent, 1.0f);
+        EXPECT_FLOAT_EQ(p.mEBrakePercent, 1.0f);
+        EXPECT_FLOAT_EQ(p.mSteering, -1.0f);
+        car.thing->ReleaseBehaviors();
+    }
+}
+
 TEST_F(SoundRacers, ABlownEngineReportsOneAndSabotageTwo) {
     struct Case {
         bool blown, sabotaged;

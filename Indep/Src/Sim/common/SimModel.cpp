@@ -173,7 +173,9 @@ bool Model::IsAttached(const UCOM::IUnknown *other) const {
 }
 
 void Model::OnAttached(IAttachable *other) {
-    if (!mSimable)
+    // A car's model lives on the car: the parent link is no body to follow.
+    const bool parent = mParent && IsSameObject(other, mParent);
+    if (!mSimable && !parent)
         if (ISimable *simable = other->QueryInterface<ISimable>()) {
             mSimable = simable;
             OnBeginSimulation();
