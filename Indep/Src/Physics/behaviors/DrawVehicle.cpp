@@ -1,5 +1,7 @@
 #include "Physics/behaviors/DrawVehicle.hpp"
 
+#include <vector>
+
 #include "AttribSys/AttribSys.hpp"
 #include "Damage/IAttachmentSystem.hpp"
 #include "Database/DAL/DALManager.hpp"
@@ -147,7 +149,7 @@ const Attrib::Collection *DrawVehicle::GetAttributes() const {
 }
 
 void DrawVehicle::EnumerateChildren(IModel::Enumerator *enumerator) const {
-    if (!enumerator)
+    if (!enumerator || !mAttachments)
         return;
     const IAttachable::List &list = mAttachments->GetList();
     for (IAttachable::Node *n = list.GetHead(); n != &list.HeadNode; n = n->GetNext()) {
@@ -159,7 +161,7 @@ void DrawVehicle::EnumerateChildren(IModel::Enumerator *enumerator) const {
 }
 
 IModel *DrawVehicle::GetChildModel(UCrc32 name) const {
-    if (name == UCrc32::kNull)
+    if (name == UCrc32::kNull || !mAttachments)
         return nullptr;
     const IAttachable::List &list = mAttachments->GetList();
     for (IAttachable::Node *n = list.GetHead(); n != &list.HeadNode; n = n->GetNext()) {
@@ -171,7 +173,8 @@ IModel *DrawVehicle::GetChildModel(UCrc32 name) const {
 }
 
 IModel *DrawVehicle::SpawnModel(UCrc32 name, UCrc32 collisionName, UCrc32 attributes) {
-    if (Vehicle_Part_Count >= kMaxParts || IModel::InstanceCount() >= Sim::Model::kMaxModels || !mGeometry)
+    if (Vehicle_Part_Count >= kMaxParts || IModel::InstanceCount() >= Sim::Model::kMaxModels || !mGeometry ||
+        !mAttachments)
         return nullptr;
     const CollisionGeometry::Collection *collection = mGeometry->fCollection.get();
     const CollisionGeometry::Bounds *bounds = collection ? collection->GetBounds(collisionName) : nullptr;
@@ -195,11 +198,17 @@ void DrawVehicle::ReleaseModel() {
 }
 
 void DrawVehicle::ReleaseChildModels() {
-    const IAttachable::List &list = mAttachments->GetList();
-    for (IAttachable::Node *n = list.GetHead(); n != &list.HeadNode; n = n->GetNext())
-        if (IModel *model = n->mRef ? n->mRef->QueryInterface<IModel>() : nullptr)
-            if (model->GetParentModel() == static_cast<IModel *>(this))
-                model->ReleaseModel();
+    // Releasing may unlink the child: gather first.
+    std::vector<IModel *> children;
+    if (mAttachments) {
+        const IAttachable::List &list = mAttachments->GetList();
+        for (IAttachable::Node *n = list.GetHead(); n != &list.HeadNode; n = n->GetNext())
+            if (IModel *model = n->mRef ? n->mRef->QueryInterface<IModel>() : nullptr)
+                if (model->GetParentModel() == static_cast<IModel *>(this))
+                    children.push_back(model);
+    }
+    for (IModel *model : children)
+        model->ReleaseModel();
     delete mAttachments;
     mAttachments = new Sim::Attachments(this);
 }

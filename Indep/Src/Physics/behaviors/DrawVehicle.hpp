@@ -120,9 +120,11 @@ public:
     void StopEffects() override;
 
     // IAttachable
-    bool Attach(UCOM::IUnknown *other) override { return mAttachments->Attach(other); }
-    bool Detach(UCOM::IUnknown *other) override { return mAttachments->Detach(other); }
-    bool IsAttached(const UCOM::IUnknown *other) const override { return mAttachments->IsAttached(other); }
+    bool Attach(UCOM::IUnknown *other) override { return mAttachments && mAttachments->Attach(other); }
+    bool Detach(UCOM::IUnknown *other) override { return mAttachments && mAttachments->Detach(other); }
+    bool IsAttached(const UCOM::IUnknown *other) const override {
+        return mAttachments && mAttachments->IsAttached(other);
+    }
     void OnAttached(IAttachable *) override {}
     void OnDetached(IAttachable *) override {}
     const Sim::Attachments *GetAttachments() const override { return mAttachments; }
