@@ -87,6 +87,7 @@ DrawVehicle::DrawVehicle(const BehaviorParams &bp, unsigned int numInterfaces)
 
 DrawVehicle::~DrawVehicle() {
     StopEffects();
+    ReleaseChildModels();
     delete mAttachments;
     mAttachments = nullptr;
 }
@@ -148,33 +149,34 @@ const Attrib::Collection *DrawVehicle::GetAttributes() const {
     return GetIOwner()->GetAttributes().GetConstCollection();
 }
 
+std::vector<IModel *> DrawVehicle::Children() const {
+    std::vector<IModel *> children;
+    for (IModel *model : UTL::Listable<IModel, Sim::Model::kMaxModels>::GetList())
+        if (model != static_cast<const IModel *>(this) &&
+            model->GetParentModel() == static_cast<const IModel *>(this))
+            children.push_back(model);
+    return children;
+}
+
 void DrawVehicle::EnumerateChildren(IModel::Enumerator *enumerator) const {
-    if (!enumerator || !mAttachments)
+    if (!enumerator)
         return;
-    const IAttachable::List &list = mAttachments->GetList();
-    for (IAttachable::Node *n = list.GetHead(); n != &list.HeadNode; n = n->GetNext()) {
-        IModel *model = n->mRef ? n->mRef->QueryInterface<IModel>() : nullptr;
-        if (model && model->GetParentModel() == static_cast<const IModel *>(this) &&
-            !enumerator->OnModel(model))
+    for (IModel *model : Children())
+        if (!enumerator->OnModel(model))
             return;
-    }
 }
 
 IModel *DrawVehicle::GetChildModel(UCrc32 name) const {
-    if (name == UCrc32::kNull || !mAttachments)
+    if (name == UCrc32::kNull)
         return nullptr;
-    const IAttachable::List &list = mAttachments->GetList();
-    for (IAttachable::Node *n = list.GetHead(); n != &list.HeadNode; n = n->GetNext()) {
-        IModel *model = n->mRef ? n->mRef->QueryInterface<IModel>() : nullptr;
-        if (model && model->GetPartName() == name)
+    for (IModel *model : Children())
+        if (model->GetPartName() == name)
             return model;
-    }
     return nullptr;
 }
 
 IModel *DrawVehicle::SpawnModel(UCrc32 name, UCrc32 collisionName, UCrc32 attributes) {
-    if (Vehicle_Part_Count >= kMaxParts || IModel::InstanceCount() >= Sim::Model::kMaxModels || !mGeometry ||
-        !mAttachments)
+    if (Vehicle_Part_Count >= kMaxParts || IModel::InstanceCount() >= Sim::Model::kMaxModels || !mGeometry)
         return nullptr;
     const CollisionGeometry::Collection *collection = mGeometry->fCollection.get();
     const CollisionGeometry::Bounds *bounds = collection ? collection->GetBounds(collisionName) : nullptr;
@@ -186,11 +188,7 @@ IModel *DrawVehicle::SpawnModel(UCrc32 name, UCrc32 collisionName, UCrc32 attrib
         Attrib::FindCollection(Attrib::Gen::smackable::ClassKey(), attributes.GetValue());
     if (!props)
         return nullptr;
-    Part *part = new Part(this, GetWorldID(), bounds, props, name);
-    if (!part)
-        return nullptr;
-    mAttachments->Attach(static_cast<IModel *>(part));
-    return part;
+    return new Part(this, GetWorldID(), bounds, props, name);
 }
 
 void DrawVehicle::ReleaseModel() {
@@ -198,17 +196,13 @@ void DrawVehicle::ReleaseModel() {
 }
 
 void DrawVehicle::ReleaseChildModels() {
-    // Releasing may unlink the child: gather first.
-    std::vector<IModel *> children;
-    if (mAttachments) {
-        const IAttachable::List &list = mAttachments->GetList();
-        for (IAttachable::Node *n = list.GetHead(); n != &list.HeadNode; n = n->GetNext())
-            if (IModel *model = n->mRef ? n->mRef->QueryInterface<IModel>() : nullptr)
-                if (model->GetParentModel() == static_cast<IModel *>(this))
-                    children.push_back(model);
+    // A piece that loses its parent releases itself.
+    for (IModel *model : Children()) {
+        if (IAttachable *piece = model->QueryInterface<IAttachable>())
+            piece->Detach(static_cast<IModel *>(this));
+        else
+            model->ReleaseModel();
     }
-    for (IModel *model : children)
-        model->ReleaseModel();
     delete mAttachments;
     mAttachments = new Sim::Attachments(this);
 }

@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <map>
+#include <vector>
 
 #include "Generated/AttribSys/smackable.hpp"
 #include "Interfaces/SimModels/IModel.hpp"
@@ -138,6 +139,8 @@ public:
 
 protected:
     Effect *FindEffect(UCrc32 id);
+    // The pieces of this car still listed, in the order they came off.
+    std::vector<IModel *> Children() const;
     // Refuses the behaviour (null) when its model could not be listed.
     template <class T> static Behavior *Listed(T *behavior);
 
