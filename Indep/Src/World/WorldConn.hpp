@@ -27,20 +27,7 @@ constexpr uint32_t kWorldServer = 0x998C21C0u;
 
 // Type and connection class of a packet class from its names, hashed once,
 // and its size on this machine.
-template <class T> class PacketOf : public Sim::Packet {
-public:
-    static UCrc32 SType() {
-        static const UCrc32 key(stringhash32(T::kTypeName));
-        return key;
-    }
-    static UCrc32 SConnectionClass() {
-        static const UCrc32 key(stringhash32(T::kConnectionName));
-        return key;
-    }
-    UCrc32 ConnectionClass() override { return SConnectionClass(); }
-    UCrc32 Type() override { return SType(); }
-    unsigned int Size() override { return sizeof(T); }
-};
+template <class T> using PacketOf = Sim::NamedPacket<T>;
 
 class Pkt_Body_Open : public PacketOf<Pkt_Body_Open> {
 public:
