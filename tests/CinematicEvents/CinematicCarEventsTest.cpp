@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "Animation/AnimScene.hpp"
+#include "Animation/NISActivity.hpp"
 #include "Support/GameFakes.hpp"
 #include "generated/Events/ENISAeroDynamics.hpp"
 #include "generated/Events/ENISBrakelock.hpp"
@@ -253,6 +254,15 @@ TEST_F(CinematicCarEvents, CharactersAndCarControlNeedARunningCinematic) {
     EXPECT_EQ(gameplay.mGot[0].fRacer, car.Handle());
     EXPECT_EQ(gameplay.mGot[0].fDelay, 0.0f);
     EXPECT_EQ(gameplay.mGot[0].mSize, 24u);
+}
+
+// Only the cars a cinematic can drive are put back to neutral, each once.
+TEST_F(CinematicCarEvents, ResettingTheCinematicsCarsRestoresEachCarControlOnce) {
+    NISCar first(mLog), second(mLog);
+    Car plain(mLog);
+    mLog.clear();
+    NISActivity::ResetCars();
+    EXPECT_EQ(mLog, (Log{"RestoreState", "RestoreState"}));
 }
 
 } // namespace

@@ -9,4 +9,6 @@ class NISActivity : public Sim::Activity {
 public:
     NISActivity() : Sim::Activity(0) {}
     static Sim::IActivity *Construct(Sim::Param params);
+    // Puts the controls of every car a cinematic can drive back to neutral.
+    static void ResetCars();
 };
