@@ -187,13 +187,13 @@ protected:
     }
     // The vault the rig runs on: the sample disc's, or a change of it.
     virtual std::string Vault(const std::string &sample) const { return sample; }
-    // 30 s of full throttle, then 10 s of full brake; the trace of the run.
-    std::string Run(Rig &rig, std::vector<int> &gears, float &top, float &at20, float &stopped) {
+    // 45 s of full throttle, then 15 s of full brake; the trace of the run.
+    std::string Run(Rig &rig, std::vector<int> &gears, float &top, float &at35, float &stopped) {
         // stopped: how far the car moved over the last two seconds.
         std::string trace;
         float heldAt = 0.0f;
-        for (int i = 0; i < 60 * 40; ++i) {
-            const bool gas = i < 60 * 30;
+        for (int i = 0; i < 60 * 60; ++i) {
+            const bool gas = i < 60 * 45;
             rig.controls->gas = gas ? 1.0f : 0.0f;
             rig.controls->brake = gas ? 0.0f : 1.0f;
             const float rpm = rig.Engine()->GetRPM();
@@ -207,9 +207,9 @@ protected:
             }
             if (gears.empty() || gears.back() != g)
                 gears.push_back(g);
-            if (i == 60 * 20)
-                at20 = rig.Speed();
-            if (i == 60 * 38)
+            if (i == 60 * 35)
+                at35 = rig.Speed();
+            if (i == 60 * 58)
                 heldAt = rig.body->GetPosition().z;
             if (gas)
                 top = rig.Speed();

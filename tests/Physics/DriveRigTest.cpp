@@ -1,6 +1,7 @@
 // The drive rig with the automatic gearbox: full throttle, then full brake;
 // a step of steering; and the trace of a run.
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <sstream>
@@ -20,18 +21,21 @@ TEST_F(DriveRig, FullThrottleShiftsUpToATopSpeedAndTheBrakeStopsAndHoldsTheSameE
         ASSERT_NE(rig.chassis, nullptr);
         ASSERT_NE(rig.engine, nullptr);
         std::vector<int> gears;
-        float top = 0.0f, at20 = 0.0f, stopped = 0.0f;
-        trace = Run(rig, gears, top, at20, stopped);
-        // Up through the gears one at a time.
-        // Up through the gears one at a time, to fourth at least.
-        ASSERT_GE(gears.size(), 4u);
+        float top = 0.0f, at35 = 0.0f, stopped = 0.0f;
+        trace = Run(rig, gears, top, at35, stopped);
+        // Up through the gears one at a time, to the top (sixth): nothing
+        // but its own air drag holds the coupe back, and its 350 hp carry it
+        // past the last shift point at 6th's red line.
+        ASSERT_GE(gears.size(), 6u);
         EXPECT_EQ(gears[0], static_cast<int>(G_FIRST));
-        for (size_t i = 1; i < 4; ++i)
+        for (size_t i = 1; i < 6; ++i)
             EXPECT_EQ(gears[i], gears[i - 1] + 1) << i;
-        EXPECT_GT(top, 40.0f);
+        const int sixth = static_cast<int>(G_FIRST) + 5;
+        EXPECT_NE(std::find(gears.begin(), gears.end(), sixth), gears.end());
+        EXPECT_GT(top, 75.0f);
         // Steady at the end: the last ten seconds of throttle added little.
-        EXPECT_GT(top, at20);
-        EXPECT_LT(top - at20, 0.1f * top);
+        EXPECT_GE(top, at35);
+        EXPECT_LT(top - at35, 0.02f * top);
         // The brake stops the car and the hold keeps it there: over the last
         // two seconds it moves less than a centimetre.
         EXPECT_LT(stopped, 0.01f);

@@ -175,10 +175,18 @@ protected:
     Zodeze::HHANDLER mYo{}, mGameplay{};
 };
 
-// The coupe with a limiter of 120 mph that its engine computer leaves alone.
+// The coupe with a limiter of 200 mph, above its own top speed, that its
+// engine computer leaves alone.
 class LimiterDynoBench : public DynoBench {
 protected:
-    LimiterDynoBench() { mVehicleChange = "SPEED_LIMITER 0 120\n"; }
+    LimiterDynoBench() { mVehicleChange = "SPEED_LIMITER 0 190\n"; }
+};
+
+// A coupe whose engine computer holds it near 92 mph: past the brake test's
+// 80 mph, under the 100 mph the common end of the acceleration waits for.
+class DragDynoBench : public DynoBench {
+protected:
+    DragDynoBench() { mVehicleChange = "SPEED_LIMITER 90 95\n"; }
 };
 
 // A coupe whose engine computer holds it near 72 mph: it never reaches the
@@ -229,7 +237,7 @@ TEST_F(DynoBench, GripMeasuresTheStopsFrom100And80MphBothFromTheSet62) {
     EXPECT_LT(dist3, dist2);
 }
 
-TEST_F(DynoBench, DragEndsTheRunAtTheQuarterMileAndTheBrakeTestDropsTheCarAndEndsAtOnce) {
+TEST_F(DragDynoBench, DragEndsTheRunAtTheQuarterMileAndTheBrakeTestDropsTheCarAndEndsAtOnce) {
     DynoRig rig(BLUEPRINT_DRAG);
     const std::vector<Entered> entered = Run(rig, 60.0f);
     ASSERT_EQ(gResults.size(), 1u);
@@ -263,11 +271,18 @@ TEST_F(LimiterDynoBench, SpeedChallengeJumpsToTheLimiterAndEndsTheTopSpeedOnceTh
     ASSERT_EQ(gResults.size(), 1u);
     ASSERT_GE(read.size(), 3u);
     // Above its own top speed the car loses speed after the jump.
-    EXPECT_NEAR(read[0], 120.0f, 1.0f);
+    EXPECT_NEAR(read[0], 190.0f, 1.0f);
     for (size_t i = 1; i + 1 < read.size(); ++i)
         EXPECT_LT(read[i], read[i - 1]) << i;
-    EXPECT_GE(read.back(), read[read.size() - 2]);
-    EXPECT_LT(gResults[0].fTopSpeed, 120.0f);
+    // It ends when the speed stops falling, or when the top-speed window
+    // holds: for 0.5 s the speed stays within 1 mph under where the window
+    // started, as the car closes on its own top speed.
+    const size_t n = read.size();
+    const bool stopped = read.back() >= read[n - 2];
+    const bool held = n > 30 && read[n - 31] - read.back() <= 1.0f;
+    EXPECT_TRUE(stopped || held) << read[n - 2] << " " << read.back();
+    EXPECT_GT(n, 30u) << "a car above its top speed slows for a while";
+    EXPECT_LT(gResults[0].fTopSpeed, 190.0f);
     EXPECT_NEAR(gResults[0].fTopSpeed, read.back(), 1.0f);
 }
 
