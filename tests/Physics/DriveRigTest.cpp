@@ -99,3 +99,30 @@ TEST_F(DriveRig, SteeringRightTurnsTheCarRight) {
 }
 
 } // namespace
+
+namespace {
+
+using namespace DriveRigTest;
+
+// An upshift at full throttle: the clutch opens at once and closes again
+// early in the shift, so the drive comes back long before the shift's
+// second of throttle recovery is over.
+TEST_F(DriveRig, AnUpshiftDrivesTheWheelsAgainEarlyInTheShift) {
+    Rig rig;
+    ASSERT_NE(rig.engine, nullptr);
+    int shiftAt = -1, idle = 0;
+    for (int i = 0; i < 60 * 6; ++i) {
+        rig.controls->gas = 1.0f;
+        rig.controls->brake = 0.0f;
+        rig.Tick();
+        if (shiftAt < 0 && rig.Box()->GetGear() == G_SECOND)
+            shiftAt = i;
+        if (shiftAt >= 0 && i - shiftAt < 60 && rig.Box()->GetDriveTorque() <= 0.0f)
+            ++idle;
+    }
+    ASSERT_GE(shiftAt, 0) << "no shift into second";
+    EXPECT_GT(idle, 0) << "the clutch opens for the shift";
+    EXPECT_LE(idle, 18) << "ticks without drive in the shift's first second";
+}
+
+} // namespace
