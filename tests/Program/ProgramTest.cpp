@@ -1124,10 +1124,11 @@ TEST(Program, TheDynoSwitchPrintsThePlayerCarsFiguresTheSameEveryRun) {
         const float sixty = CarperfFigure(disc, car, "TIME_0_TO_60_MPH");
         ASSERT_GT(top, 0.0f);
         ASSERT_GT(sixty, 0.0f);
-        // carperf's point-mass figures know no gear-change time and no
-        // traction limit: the car on the dyno is at most 15 % better, and
-        // for these cars slower.
+        // The car on the dyno and carperf's point-mass estimate of it agree
+        // within 15 % either way on its 0-60 mph time and its top speed.
         EXPECT_LE(f[0], 1.15f * top) << car << ": top speed against carperf's " << top;
+        EXPECT_GE(f[0], 0.85f * top) << car << ": top speed against carperf's " << top;
+        EXPECT_LE(f[1], 1.15f * sixty) << car << ": 0-60 mph against carperf's " << sixty;
         EXPECT_GE(f[1], 0.85f * sixty) << car << ": 0-60 mph against carperf's " << sixty;
     }
 }
