@@ -567,7 +567,9 @@ TEST(Program, HelpListsTheSwitchesAndTheExitStatuses) {
     EXPECT_NE(Find(r.Output, "--SkipFETrackNumber"), std::string::npos);
     for (const char *damage : {"--SkipFEDamageEnabled", "--g_AttachmentInPhysics", "--StartSmokeTest"})
         EXPECT_NE(Find(r.Output, damage), std::string::npos) << damage;
-    for (const char *tweak : {"--Tweak_ExtraUpgradeBias", "--Tweak_PrintVehicleConstruction"})
+    for (const char *tweak : {"--Tweak_ExtraUpgradeBias", "--Tweak_PrintVehicleConstruction",
+                              "--SkipFEPlayerPerformance", "--SkipFEPlayerBluePrintType",
+                              "--SkipFETransmissionSetup", "--SkipFEAssistLevel", "--SkipFEDisableTraffic"})
         EXPECT_NE(Find(r.Output, tweak), std::string::npos) << tweak;
     EXPECT_NE(Find(r.Output, "--disc"), std::string::npos);
     EXPECT_NE(Find(r.Output, "--list-registrations"), std::string::npos);
@@ -694,6 +696,8 @@ TEST(Program, NumbersOutsideASwitchsRangeAreRefusedNamingTheSwitch) {
         {"SkipFENumLaps", "99999999999"},
         {"Tweak_PrintVehicleConstruction", "2"},
         {"Tweak_ExtraUpgradeBias", "nan"},
+        {"SkipFEPlayerBluePrintType", "4"},
+        {"SkipFETransmissionSetup", "-2"},
         {"frames", "-1"},
         {"frames", "nan"},
     };
@@ -783,6 +787,31 @@ TEST(Program, ADynoRunReplaysFromItsLogWithTheSameFigures) {
     ProgramRun replay = RunProgram("--headless --replay '" + logs + "' --disc '" + disc + "'");
     ASSERT_EQ(replay.Status, 0) << replay.Output;
     EXPECT_EQ(Lines(replay.Output, "Dyno: "), dyno);
+}
+
+// A performance target on the command line reaches the player's car: a car
+// matched to its stock and high-end levels measures apart from each other and
+// from the car left alone, and "none" leaves it alone.
+TEST(Program, APerformanceTargetFromTheCommandLineMatchesThePlayersCar) {
+    const std::string disc = BuildDir() + "/disc.iso";
+    auto dyno = [&](const std::string &target) {
+        ProgramRun r =
+            RunProgram("--headless --frames 2000 --SkipFE 1 --SkipFEPlayerCar vantor --Tweak_RunDyno 1" +
+                       target + " --disc '" + disc + "'");
+        EXPECT_EQ(r.Status, 0) << r.Output;
+        const std::vector<std::string> lines = Lines(r.Output, "Dyno: ");
+        return lines.empty() ? std::string() : lines[0];
+    };
+    const std::string alone = dyno("");
+    ASSERT_FALSE(alone.empty());
+    EXPECT_EQ(dyno(" --SkipFEPlayerPerformance -1"), alone);
+    const std::string stock = dyno(" --SkipFEPlayerPerformance 0");
+    const std::string highend = dyno(" --SkipFEPlayerPerformance 1.5");
+    ASSERT_FALSE(stock.empty());
+    ASSERT_FALSE(highend.empty());
+    EXPECT_NE(stock, alone);
+    EXPECT_NE(highend, alone);
+    EXPECT_NE(highend, stock);
 }
 
 TEST(Program, AReplayThatDiffersFromItsLogNamesTheLoopAndExits3) {
