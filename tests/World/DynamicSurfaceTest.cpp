@@ -251,6 +251,42 @@ TEST_F(Puddles, TheEdgeListsStaySortedAsPatchesComeAndGo) {
     EXPECT_EQ(left[5].Ref, Live()[3]);
 }
 
+// Patches come, age, grow and give way in any order; every query answers
+// what a walk over the live patches finds: the last one whose circle holds
+// the point within the height band.
+TEST_F(Puddles, QueriesAfterChurnAnswerWhatAWalkOfTheLivePatchesFinds) {
+    const char *kinds[] = {"wet", "oil", "ranged", "grow", "dry"};
+    uint32_t seed = 7;
+    auto next = [&seed](float span) {
+        seed = seed * 1664525u + 1013904223u;
+        return (static_cast<float>(seed >> 8) / 16777216.0f - 0.5f) * span;
+    };
+    int checked = 0, covered = 0;
+    for (int round = 0; round < 40; ++round) {
+        for (int i = 0; i < 9; ++i)
+            DynamicSurface::Create(UMath::Vector3(next(16.0f), next(1.0f), next(16.0f)), kUp,
+                                   Patch(kinds[(seed >> 4) % 5]));
+        DynamicSurface::Update(0.7f);
+        const std::vector<const Node *> live = Live();
+        for (int q = 0; q < 50; ++q) {
+            const UMath::Vector3 p(next(18.0f), next(2.0f), next(18.0f));
+            const Node *expected = nullptr;
+            for (const Node *n : live) {
+                const float dx = p.x - n->mLHPosition.x, dz = p.z - n->mLHPosition.z;
+                if (n->simsurface().GetCollectionKey() != 0 && p.y > n->mLHPosition.y - 0.5f &&
+                    p.y < n->mLHPosition.y + 2.5f && dx * dx + dz * dz < n->mRadius * n->mRadius)
+                    expected = n;
+            }
+            const Attrib::Collection *want = expected ? expected->simsurface().GetCollection() : nullptr;
+            ASSERT_EQ(At(p.x, p.y, p.z), want) << "round " << round << " query " << q;
+            ++checked;
+            covered += expected ? 1 : 0;
+        }
+    }
+    EXPECT_EQ(checked, 2000);
+    EXPECT_GT(covered, 100) << "the points must land on patches often enough to mean something";
+}
+
 // The orientation is a unit quaternion whatever the ground: level ground
 // only spins the patch about the renderer's up axis, and ground facing
 // straight down turns it over rather than collapsing it.

@@ -22,6 +22,9 @@ DynamicSurface::Internal::SortedList<true> mLeftSorted;
 DynamicSurface::Internal::SortedList<true> mBottomSorted;
 DynamicSurface::Internal::SortedList<false> mRightSorted;
 DynamicSurface::Internal::SortedList<false> mTopSorted;
+// The patches in the edge-sorted lists by slot bit.
+uint64_t gUsedSlots = 0;
+Node *gBySlot[DynamicSurface::kMaxLive];
 
 // A patch is a candidate only within this band about its centre's height.
 constexpr float kBandBelow = 0.5f;
@@ -75,6 +78,7 @@ template <bool Ascending> void DynamicSurface::Internal::SortedList<Ascending>::
         mEntries[i] = mEntries[i - 1];
     mEntries[at] = ListNode{key, ref};
     ++mCount;
+    Recount();
 }
 
 template <bool Ascending> void DynamicSurface::Internal::SortedList<Ascending>::Remove(const Node *ref) {
@@ -84,8 +88,15 @@ template <bool Ascending> void DynamicSurface::Internal::SortedList<Ascending>::
         for (int j = i + 1; j < mCount; ++j)
             mEntries[j - 1] = mEntries[j];
         --mCount;
+        Recount();
         return;
     }
+}
+
+template <bool Ascending> void DynamicSurface::Internal::SortedList<Ascending>::Recount() {
+    mSlots[0] = 0;
+    for (int i = 0; i < mCount; ++i)
+        mSlots[i + 1] = mSlots[i] | mEntries[i].Ref->mSlotBit;
 }
 
 template class DynamicSurface::Internal::SortedList<true>;
@@ -97,7 +108,7 @@ Node::Node(const UMath::Vector3 &position, const UMath::Vector3 &normal,
            const Attrib::Gen::dynamicsurface &attribs)
     : Attrib::Gen::dynamicsurface(attribs), mRHOrientation(UMath::Vector4::kIdentity), mLHPosition(position),
       mLife(0.0f), mTexture(nullptr), mMaxLife(0.0f), mMaxRadius(0.0f), mColour(0), mRadius(0.0f), mPixels(0),
-      mGridCount(0), mFlags(0), mOrder(0) {
+      mGridCount(0), mFlags(0), mOrder(0), mSlotBit(0) {
     mTexture = GetTextureInfo(Texture(), 1, 0);
     mMaxLife = MinLife() + (MaxLife() - MinLife()) * bRandom(1.0f);
     mLife = mMaxLife;
@@ -120,6 +131,12 @@ Node::Node(const UMath::Vector3 &position, const UMath::Vector3 &normal,
 
     SetScale(0.0f);
     SetColour(0.0f);
+    if ((mFlags & F_SIM) && gUsedSlots != ~uint64_t{0}) {
+        const int slot = __builtin_ctzll(~gUsedSlots);
+        mSlotBit = uint64_t{1} << slot;
+        gUsedSlots |= mSlotBit;
+        gBySlot[slot] = this;
+    }
     if (mFlags & F_SIM) {
         mLeftSorted.Insert(mLHPosition.x - mMaxRadius, this);
         mBottomSorted.Insert(mLHPosition.z - mMaxRadius, this);
@@ -134,6 +151,10 @@ Node::~Node() {
         mBottomSorted.Remove(this);
         mRightSorted.Remove(this);
         mTopSorted.Remove(this);
+    }
+    if (mSlotBit) {
+        gUsedSlots &= ~mSlotBit;
+        gBySlot[__builtin_ctzll(mSlotBit)] = nullptr;
     }
 }
 
@@ -180,26 +201,15 @@ Node *Node::FindFirst(const UMath::Vector3 &position) {
     const int top = mTopSorted.UpperBound(position.z);
     if (top == 0)
         return nullptr;
-    // A patch whose square holds the point is a candidate of all four lists,
-    // so the shortest candidate run holds every one of them; each is checked
-    // against the other three edges as the lists keyed it.
-    const ListNode *run = &mLeftSorted[0];
-    int n = left;
-    if (right < n) {
-        run = &mRightSorted[0];
-        n = right;
-    }
-    if (bottom < n) {
-        run = &mBottomSorted[0];
-        n = bottom;
-    }
-    if (top < n) {
-        run = &mTopSorted[0];
-        n = top;
-    }
+    // A patch whose square holds the point is a candidate of all four lists:
+    // the slots common to the four candidate runs, each checked against its
+    // edges as the lists keyed them.
+    uint64_t candidates = mLeftSorted.SlotsOfFirst(left) & mRightSorted.SlotsOfFirst(right) &
+                          mBottomSorted.SlotsOfFirst(bottom) & mTopSorted.SlotsOfFirst(top);
     Node *found = nullptr;
-    for (int i = 0; i < n; ++i) {
-        Node *c = run[i].Ref;
+    while (candidates) {
+        Node *c = gBySlot[__builtin_ctzll(candidates)];
+        candidates &= candidates - 1;
         const UMath::Vector3 &centre = c->mLHPosition;
         const float r = c->mMaxRadius;
         if (!(centre.x - r <= position.x && centre.x + r >= position.x && centre.z - r <= position.z &&

@@ -38,9 +38,14 @@ public:
             void Remove(const Node *ref);
             int Size() const { return mCount; }
             const ListNode &operator[](int i) const { return mEntries[i]; }
+            // The slot bits of the first count entries.
+            uint64_t SlotsOfFirst(int count) const { return mSlots[count]; }
 
         private:
+            void Recount();
+
             ListNode mEntries[kMaxLive];
+            uint64_t mSlots[kMaxLive + 1] = {};
             int mCount = 0;
         };
     };
@@ -102,5 +107,6 @@ public:
     int mPixels;
     int mGridCount;
     int mFlags;
-    int mOrder; // place in the live list
+    int mOrder;        // place in the live list
+    uint64_t mSlotBit; // one bit of 64 while in the edge-sorted lists, else 0
 };
