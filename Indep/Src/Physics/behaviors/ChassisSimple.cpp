@@ -300,14 +300,8 @@ Behavior *ChassisSimple::Construct(const BehaviorParams &bp) {
 }
 
 void ChassisSimple::CreateTires() {
-    const float h = mRB ? mRB->GetDimension().y : 0.0f;
-    const float frontAxle = mVehicleInfo.FRONT_AXLE();
-    const float rearAxle = frontAxle - mVehicleInfo.WHEEL_BASE();
-    const float front = mVehicleInfo.TRACK_WIDTH().Front - mVehicleInfo.SECTION_WIDTH().Front * 0.001f;
-    const float rear = mVehicleInfo.TRACK_WIDTH().Rear - mVehicleInfo.SECTION_WIDTH().Rear * 0.001f;
-    const UMath::Vector3 arms[4] = {
-        UMath::Vector3(-front * 0.5f, -h, frontAxle), UMath::Vector3(front * 0.5f, -h, frontAxle),
-        UMath::Vector3(-rear * 0.5f, -h, rearAxle), UMath::Vector3(rear * 0.5f, -h, rearAxle)};
+    UMath::Vector3 arms[4];
+    SuspensionSimple::WheelArms(mVehicleInfo, mRB ? mRB->GetDimension().y : 0.0f, arms);
     for (int i = 0; i < 4; ++i) {
         delete mTires[i];
         const float radius = Physics::Info::WheelDiameter(mVehicleInfo, i < 2) * 0.5f;

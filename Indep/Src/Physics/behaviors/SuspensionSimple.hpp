@@ -9,6 +9,7 @@
 
 #include "Generated/AttribSys/vehicle.hpp"
 #include "Physics/VehicleSystem.hpp"
+#include "UMath/UMath.hpp"
 
 class SuspensionSimple {
 public:
@@ -26,6 +27,20 @@ public:
     };
 
     void Load(const Attrib::Gen::vehicle &v);
+
+    // The body-space arms of the four wheels (front left, front right, rear
+    // left, rear right) of a body of half height h: on the axles, at the
+    // middle of each tyre's width.
+    static void WheelArms(const Attrib::Gen::vehicle &v, float h, UMath::Vector3 arms[4]) {
+        const float frontAxle = v.FRONT_AXLE();
+        const float rearAxle = frontAxle - v.WHEEL_BASE();
+        const float front = v.TRACK_WIDTH().Front - v.SECTION_WIDTH().Front * 0.001f;
+        const float rear = v.TRACK_WIDTH().Rear - v.SECTION_WIDTH().Rear * 0.001f;
+        arms[0] = UMath::Vector3(-front * 0.5f, -h, frontAxle);
+        arms[1] = UMath::Vector3(front * 0.5f, -h, frontAxle);
+        arms[2] = UMath::Vector3(-rear * 0.5f, -h, rearAxle);
+        arms[3] = UMath::Vector3(rear * 0.5f, -h, rearAxle);
+    }
 
     const Axle &GetAxle(unsigned int wheel) const { return mAxle[wheel / 2]; }
     float GetRideHeight(unsigned int wheel) const { return mAxle[wheel / 2].ride; }
