@@ -12,6 +12,9 @@
 #include "Generated/Messages/MNotifyCollision.hpp"
 #include "Physics/Core/Aerodynamics.hpp"
 #include "Physics/Drafter.hpp"
+#include "Physics/behaviors/ChassisHuman.hpp"
+#include "Physics/behaviors/ChassisSpline.hpp"
+#include "Sim/SimTestSupport.hpp"
 #include "Sim/common/Sim.hpp"
 #include "eventsys/Zodeze.hpp"
 
@@ -604,6 +607,27 @@ TEST_F(ChassisFixture, MatchSpeedAndWheelAnswers) {
     EXPECT_EQ(car.chassis->GetWheelLocalPos(3).z, 1.3f - 2.6f);
     EXPECT_EQ(static_cast<IChassis *>(car.chassis), car.thing->Find<IChassis>()) << "found by name";
     EXPECT_EQ(static_cast<IDrafter *>(car.chassis), car.thing->Find<IDrafter>());
+}
+
+// Each chassis kind is made only from a suspension parameter block and says
+// which kind refused anything else.
+TEST(ChassisKinds, AParameterBlockOfAnotherTypeIsRefusedByName) {
+    const struct {
+        const char *kind;
+        Behavior *(*construct)(const BehaviorParams &);
+    } kinds[] = {{"ChassisSimple", &ChassisSimple::Construct},
+                 {"ChassisSpline", &ChassisSpline::Construct},
+                 {"ChassisHuman", &ChassisHuman::Construct}};
+    const Sim::Param other(UCrc32("RBComplexParams"), nullptr);
+    const UCrc32 sig(kinds[0].kind), mechanic(BEHAVIOR_MECHANIC_SUSPENSION);
+    for (const auto &k : kinds) {
+        SimTest::PrintCapture print;
+        const BehaviorParams bp{other, nullptr, sig, mechanic};
+        EXPECT_EQ(k.construct(bp), nullptr) << k.kind;
+        EXPECT_TRUE(
+            print.Has(std::string("Physics: ") + k.kind + " refused: its parameter block is of another type"))
+            << k.kind << ": " << print.sText;
+    }
 }
 
 } // namespace

@@ -14,6 +14,7 @@
 #include "Physics/Behavior.hpp"
 #include "Physics/BehaviorSpecsPtr.hpp"
 #include "Physics/Drafter.hpp"
+#include "Nokra/bPrintf.hpp"
 #include "Physics/PhysicsTypes.hpp"
 #include "Sim/common/SimHandles.hpp"
 #include "UMath/UMath.hpp"
@@ -247,3 +248,23 @@ protected:
     bool mIsCornerSaving;
     Specs mSpecs;
 };
+
+// Makes a chassis of kind T from its owner's suspension parameter block. It
+// is refused, with a message naming the kind, when the block is of another
+// type or when the new chassis says what it could not get (T::Missing(): a
+// text, or null when it has everything).
+template <class T, class Params = SuspensionParams>
+Behavior *ConstructChassis(const BehaviorParams &bp, const char *kind) {
+    const Params *sp = bp.fparams.template Fetch<Params>();
+    if (!sp) {
+        bPrintf("Physics: %s refused: its parameter block is of another type\n", kind);
+        return nullptr;
+    }
+    T *chassis = new T(bp, *sp);
+    if (const char *missing = chassis ? chassis->Missing() : nullptr) {
+        bPrintf("Physics: %s refused: no room for %s\n", kind, missing);
+        delete chassis;
+        return nullptr;
+    }
+    return chassis;
+}

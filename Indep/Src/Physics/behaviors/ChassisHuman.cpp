@@ -140,18 +140,7 @@ void ChassisHuman::operator delete(void *p, std::size_t size) {
 }
 
 Behavior *ChassisHuman::Construct(const BehaviorParams &bp) {
-    const SuspensionParams *sp = bp.fparams.Fetch<SuspensionParams>();
-    if (!sp) {
-        bPrintf("Physics: ChassisHuman refused: its parameter block is of another type\n");
-        return nullptr;
-    }
-    ChassisHuman *chassis = new ChassisHuman(bp, *sp);
-    if (chassis && !chassis->mSteering) {
-        bPrintf("Physics: ChassisHuman refused: no room for its steering\n");
-        delete chassis;
-        return nullptr;
-    }
-    return chassis;
+    return ConstructChassis<ChassisHuman>(bp, "ChassisHuman");
 }
 
 void ChassisHuman::FetchInterfaces() {

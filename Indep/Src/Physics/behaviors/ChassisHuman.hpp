@@ -47,6 +47,8 @@ public:
 
     // The factory function of "ChassisHuman".
     static Behavior *Construct(const BehaviorParams &bp);
+    // What the chassis could not get, or null.
+    const char *Missing() const { return mSteering ? nullptr : "its steering"; }
 
     void Reset() override;
     void OnTaskSimulate(float dT) override;

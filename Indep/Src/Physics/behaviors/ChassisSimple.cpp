@@ -284,19 +284,7 @@ ChassisSimple::~ChassisSimple() {
 }
 
 Behavior *ChassisSimple::Construct(const BehaviorParams &bp) {
-    const SuspensionParams *sp = bp.fparams.Fetch<SuspensionParams>();
-    if (!sp) {
-        bPrintf("Physics: ChassisSimple refused: its parameter block is of another type\n");
-        return nullptr;
-    }
-    ChassisSimple *chassis = new ChassisSimple(bp, *sp);
-    if (chassis &&
-        (!chassis->mTires[0] || !chassis->mTires[1] || !chassis->mTires[2] || !chassis->mTires[3])) {
-        bPrintf("Physics: ChassisSimple refused: no room for its tyres\n");
-        delete chassis;
-        return nullptr;
-    }
-    return chassis;
+    return ConstructChassis<ChassisSimple>(bp, "ChassisSimple");
 }
 
 void ChassisSimple::CreateTires() {

@@ -90,6 +90,10 @@ public:
 
     // The factory function of "ChassisSimple".
     static Behavior *Construct(const BehaviorParams &bp);
+    // What the chassis could not get, or null.
+    const char *Missing() const {
+        return mTires[0] && mTires[1] && mTires[2] && mTires[3] ? nullptr : "its tyres";
+    }
 
     void Reset() override;
     void OnTaskSimulate(float dT) override;

@@ -123,19 +123,7 @@ ChassisSpline::~ChassisSpline() {
 }
 
 Behavior *ChassisSpline::Construct(const BehaviorParams &bp) {
-    const SuspensionParams *sp = bp.fparams.Fetch<SuspensionParams>();
-    if (!sp) {
-        bPrintf("Physics: ChassisSpline refused: its parameter block is of another type\n");
-        return nullptr;
-    }
-    ChassisSpline *chassis = new ChassisSpline(bp, *sp);
-    if (chassis &&
-        (!chassis->mTires[0] || !chassis->mTires[1] || !chassis->mTires[2] || !chassis->mTires[3])) {
-        bPrintf("Physics: ChassisSpline refused: no room for its tyres\n");
-        delete chassis;
-        return nullptr;
-    }
-    return chassis;
+    return ConstructChassis<ChassisSpline>(bp, "ChassisSpline");
 }
 
 // The arms of the simplified chassis.
