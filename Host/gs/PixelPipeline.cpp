@@ -1089,12 +1089,53 @@ void DrawShortSpans(const DrawSetup &d, const SpanConstants &c, const Span *span
     }
 }
 
+// A primitive that blends Cs over Cd by a source alpha that is 0 in every
+// pixel (modulated by a vertex alpha of 0) keeps every colour and writes
+// only the alpha, 0 (0x80 with FBA): no texel needs to be read for it.
+bool KeepsColourAtAlphaZero(const DrawSetup &d, const SpanConstants &c, const Span *spans, int count) {
+    if (!d.Tme || d.Tex.Tfx != 0 || d.Fge || !d.Abe || d.Pabe || d.BlendA != 0 || d.BlendB != 1 ||
+        d.BlendC != 0 || d.BlendD != 1 || (d.Ate && d.Atst != 1) || d.Date || c.depthRead || c.zWrite ||
+        c.frameStorage != WORD || d.Frame->ValueBits != 32 || d.ScanMsk >= 2)
+        return false;
+    for (int i = 0; i < count; ++i)
+        if (spans[i].dA != 0 || (spans[i].A >> 16) != 0)
+            return false;
+    return true;
+}
+
+void WriteAlphaOnly(const DrawSetup &d, const SpanConstants &c, const Span *spans, int count) {
+    const uint32_t keep = c.fbmsk | 0x00FFFFFFu, alpha = d.Fba ? 0x80000000u : 0u;
+    uint8_t *bytes = c.bytes;
+    for (int i = 0; i < count; ++i) {
+        const Span &sp = spans[i];
+        if (sp.X1 <= sp.X0)
+            continue;
+        RowAddress row(*d.Frame, d.Fbp, d.Fbw, static_cast<uint32_t>(sp.Y));
+        uint32_t units[kRun];
+        for (int32_t x = sp.X0; x < sp.X1; x += kRun) {
+            const uint32_t n = static_cast<uint32_t>(std::min(kRun, sp.X1 - x));
+            row.Fill(static_cast<uint32_t>(x), n, units);
+            for (uint32_t k = 0; k < n; ++k) {
+                uint8_t *p = bytes + units[k] * 4u;
+                uint32_t w;
+                std::memcpy(&w, p, 4);
+                w = (w & keep) | (alpha & ~keep);
+                std::memcpy(p, &w, 4);
+            }
+        }
+    }
+}
+
 } // namespace
 
 void DrawSpans(const DrawSetup &d, const Span *spans, int count) {
     if (count <= 0)
         return;
     SpanConstants c(d);
+    if (KeepsColourAtAlphaZero(d, c, spans, count)) {
+        WriteAlphaOnly(d, c, spans, count);
+        return;
+    }
     if (count > 1 && Batches(d, c)) {
         // Runs of short spans together, longer ones alone, in order.
         for (int i = 0; i < count;) {

@@ -131,6 +131,12 @@ TextureCacheEntry &Lookup(uint64_t tex0) {
     std::memset(e.Pages, 0, sizeof(e.Pages));
     ForEachPage(LayoutOf(psm), e.Tbp, e.Tbw, 0, 0, e.Width - 1, e.Height - 1, MarkPage, e.Pages);
     e.LastUse = cache.Clock;
+    e.Indexed = indexed;
+    if (indexed) {
+        const uint32_t count = psm == PSMT8 || psm == PSMT8H ? 256 : 16;
+        for (uint32_t i = 0; i < count; ++i)
+            e.Palette[i] = Colour(e, i);
+    }
     cache.AnyValid = true;
     for (uint32_t i = 0; i < LOCAL_MEMORY_PAGES / 64; ++i)
         cache.Pages[i] |= e.Pages[i];
@@ -144,11 +150,34 @@ void DecodeTile(TextureCacheEntry &e, uint32_t tile) {
     const PsmLayout &l = LayoutOf(e.Psm);
     uint32_t tx = (tile & ((1u << e.TilesShift) - 1)) * 8, ty = (tile >> e.TilesShift) * 8;
     uint32_t w = e.Width < 8 ? e.Width : 8, h = e.Height < 8 ? e.Height : 8;
+    uint32_t units[8];
     for (uint32_t y = ty; y < ty + h; ++y) {
         RowAddress row(l, e.Tbp, e.Tbw, y);
         uint32_t *out = &e.Texels[(y << e.WidthShift) + tx];
-        for (uint32_t x = 0; x < w; ++x)
-            out[x] = Colour(e, m.ReadUnit(l, row(tx + x)));
+        row.FillShort(tx, w, units);
+        if (e.Indexed && l.UnitBits == 8) {
+            const uint8_t *bytes = m.Bytes();
+            for (uint32_t x = 0; x < w; ++x)
+                out[x] = e.Palette[bytes[units[x]]];
+        } else if (e.Indexed) {
+            for (uint32_t x = 0; x < w; ++x)
+                out[x] = e.Palette[m.ReadUnit(l, units[x]) & 0xFF];
+        } else if (l.UnitBits == 32 && l.ValueBits == 32) {
+            // Colour as stored.
+            const uint8_t *bytes = m.Bytes();
+            for (uint32_t x = 0; x < w; ++x)
+                std::memcpy(&out[x], bytes + units[x] * 4u, 4);
+        } else if (l.UnitBits == 16) {
+            const uint8_t *bytes = m.Bytes();
+            for (uint32_t x = 0; x < w; ++x) {
+                uint16_t h;
+                std::memcpy(&h, bytes + units[x] * 2u, 2);
+                out[x] = Expand16(h, e.Texa);
+            }
+        } else {
+            for (uint32_t x = 0; x < w; ++x)
+                out[x] = Colour(e, m.ReadUnit(l, units[x]));
+        }
     }
     e.TileValid[tile >> 6] |= 1ull << (tile & 63);
     e.TilesValid += 1;

@@ -29,6 +29,10 @@ struct TextureCacheEntry {
     uint32_t TilesValid = 0, Tiles = 0; // when all are valid no tile is looked at
     uint64_t Pages[LOCAL_MEMORY_PAGES / 64] = {};
     uint64_t LastUse = 0;
+    // An indexed format's colours by index, taken from the CLUT when the
+    // entry was made (the CLUT's generation is part of the key).
+    bool Indexed = false;
+    uint32_t Palette[256] = {};
 };
 
 struct TextureView {
