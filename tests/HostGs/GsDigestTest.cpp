@@ -189,6 +189,55 @@ const Mode kMoreModes[] = {
      IIP | TME | ABE, 0, 1, 1, 0, 0, 0},
 };
 
+// TEX1 of a mip-mapped texture: LCM, MXL, MMAG, MMIN, L and K (in 1/16).
+constexpr uint64_t MipTex1(uint32_t lcm, uint32_t mxl, uint32_t mmag, uint32_t mmin, uint32_t l, int k16) {
+    return lcm | mxl << 2 | mmag << 5 | mmin << 6 | uint64_t(l) << 19 | uint64_t(uint32_t(k16) & 0xFFF) << 32;
+}
+
+// Mip-mapped textures whose level of detail follows Q (LCM 0) or K (LCM 1):
+// every minifying filter, magnifying filters that differ from the minifying
+// ones, levels from MIPTBP1 and MIPTBP2, L and K around the levels the
+// vertices' Q reach, UV coordinates, region clamps and repeats, each
+// texture format, and the rest of the pipeline on top (alpha tests with
+// depth written, fog, 16-bit frames, blends, masks).
+const Mode kMipModes[] = {
+    {PSMCT32, PSMZ24, false, kZGequal, kUsualBlend, CT32, 1, 0, MipTex1(0, 3, 1, 5, 0, 0), 0, IIP | TME | ABE,
+     0, 1, 0, 0, 0, 0},
+    {PSMCT32, PSMZ24, true, kZGequal | 1 | 5 << 1 | 0x40 << 4 | 0 << 12, 0, CT32, 1, 0,
+     MipTex1(0, 3, 1, 5, 0, 16), 0, IIP | TME | ABE, 0, 1, 0, 0, 0, 0},
+    {PSMCT32, PSMZ24, true, kZGequal, 1 | 2 << 2 | 0 << 4 | 2 << 6, CT32, 1, 0, MipTex1(0, 2, 1, 5, 0, -8), 0,
+     IIP | TME | ABE, 0, 1, 0, 0, 0xFF000000u, 0},
+    {PSMCT32, PSMZ32, false, kZGequal, 0, T8, 1, 0, MipTex1(0, 2, 1, 4, 1, -8), 0, IIP | TME, 0, 1, 0, 0, 0,
+     0},
+    {PSMCT32, PSMZ16, false, kZGreater, 0, T4, 0, 1, MipTex1(0, 4, 0, 2, 0, 8), ClampBits(2, 2, 3, 27, 1, 30),
+     TME, 0, 1, 0, 0, 0, 0},
+    {PSMCT32, PSMZ24, false, kZGequal, kUsualBlend, CT16, 1, 0, MipTex1(0, 6, 0, 3, 2, 16), 0,
+     IIP | TME | ABE, 0, 1, 0, 0, 0, 0},
+    {PSMCT32, PSMZ24, false, kZGequal, 0, CT24, 1, 0, MipTex1(0, 5, 0, 5, 3, -32), 0, IIP | TME | FST, 0, 1,
+     0, 0, 0, 0},
+    {PSMCT32, PSMZ24, false, kZGequal, kUsualBlend, T8H, 1, 0, MipTex1(1, 3, 1, 4, 0, 24), 0, IIP | TME | ABE,
+     0, 1, 0, 0, 0, 0},
+    {PSMCT32, PSMZ24, false, kZGequal, 0, CT32, 1, 0, MipTex1(1, 3, 0, 2, 0, 4), 0, IIP | TME, 0, 1, 0, 0, 0,
+     0},
+    {PSMCT32, PSMZ24, false, kZGequal, 0, CT32, 1, 1, MipTex1(1, 3, 1, 5, 0, 20), 0, TME, 0, 1, 0, 0, 0, 0},
+    {PSMCT32, PSMZ24, false, kZGequal, kUsualBlend, CT32, 1, 0, MipTex1(0, 3, 1, 4, 0, 0), 0,
+     IIP | TME | FGE | ABE, 0, 1, 0, 0, 0, 0},
+    {PSMCT16, PSMZ16, false, kZGequal, kUsualBlend, T8, 1, 0, MipTex1(0, 3, 1, 5, 1, 0), 0, IIP | TME | ABE,
+     0, 1, 0, 1, 0, 0},
+    {PSMCT32, PSMZ24, false, kZGequal | 1 | 5 << 1 | 0x50 << 4 | 1 << 12, kUsualBlend, T8, 1, 0,
+     MipTex1(0, 3, 1, 5, 0, 0), 0, IIP | TME | ABE, 0, 1, 0, 0, 0, 0},
+    {PSMCT32, PSMZ16S, false, kZGequal | 1 | 2 << 1 | 0x60 << 4 | 2 << 12, 0, CT32, 1, 0,
+     MipTex1(0, 3, 1, 4, 0, -4), 0, IIP | TME, 0, 1, 0, 0, 0, 0},
+    {PSMCT32, PSMZ32, false, kZGequal, 0, T8, 0, 1, MipTex1(0, 2, 0, 4, 0, 0),
+     ClampBits(3, 3, 0x3C, 0x02, 0x0F, 0x10), TME, 0, 1, 0, 0, 0, 0},
+    {PSMCT32, PSMZ24, false, kZGequal, 0, CT32, 1, 2, MipTex1(0, 1, 1, 3, 0, 0), ClampBits(1, 1, 0, 0, 0, 0),
+     IIP | TME, 0, 1, 0, 0, 0, 3},
+    {PSMCT32, PSMZ24, true, kZGequal, 0 | 2 << 2 | 1 << 4 | 1 << 6, T4, 1, 0, MipTex1(0, 4, 1, 5, 2, -16), 0,
+     IIP | TME | ABE, 1, 0, 1, 0, 0, 0},
+    {PSMCT24, PSMZ24, false, kZGequal, kUsualBlend, CT32, 1, 0, MipTex1(0, 3, 1, 4, 0, 0), 0, IIP | TME | ABE,
+     0, 1, 0, 0, 0, 0},
+};
+
 // A mode of random fields, the reserved values of some included. Every
 // draw from the generator is its own statement: the order in which the
 // operands of one expression are worked out is the compiler's.
@@ -231,6 +280,24 @@ Mode RandomMode(Rng &r) {
         m.Fbmsk &= r.Next();
     }
     m.ScanMsk = r.Below(5) == 0 ? r.Below(4) : 0;
+    return m;
+}
+
+constexpr int kRandomMipModes = 24;
+
+// A random mode over a mip-mapped texture whose level of detail mostly
+// follows Q, with K and L where the vertices' Q cross the levels.
+Mode RandomMipMode(Rng &r) {
+    Mode m = RandomMode(r);
+    if (m.Tex == NONE)
+        m.Tex = CT32, m.Prim |= TME;
+    const uint32_t lcm = r.Below(5) == 0;
+    const uint32_t mxl = 1 + r.Below(6);
+    const uint32_t mmag = r.Below(2);
+    const uint32_t mmin = 2 + r.Below(4);
+    const uint32_t l = r.Below(4);
+    const int k16 = static_cast<int>(r.Below(97)) - 48;
+    m.Tex1 = MipTex1(lcm, mxl, mmag, mmin, l, k16);
     return m;
 }
 
@@ -368,6 +435,25 @@ Drawn DrawCase(const Mode &m, uint64_t seed) {
     w.Add(REG_DTHE, m.Dthe);
     w.Add(REG_DIMX, 0x7F3A5C1E6B2D4390ull & 0x7777777777777777ull);
     w.Add(REG_SCANMSK, m.ScanMsk);
+    // Mip-mapped: levels 1 to 6 at bases of their own, each of random
+    // texels the size of level 0 (only the level's own corner is sampled).
+    if (m.Tex != NONE && ((m.Tex1 >> 2) & 7) != 0) {
+        Rng lr{seed * 0x2545F4914F6CDD1Dull + 3};
+        const uint32_t psm = m.Tex == T8H ? PSMCT32 : t.Psm;
+        const uint32_t bits = m.Tex == CT24 ? 24 : LayoutOf(psm).UnitBits;
+        uint64_t tbp[2] = {0, 0};
+        for (uint32_t level = 1; level <= 6; ++level) {
+            const uint32_t bp = (256 + 4 * level) * 32;
+            std::vector<uint8_t> bytes(size_t(1u << t.Tw) * (1u << t.Th) * bits / 8);
+            for (uint8_t &b : bytes)
+                b = static_cast<uint8_t>(lr.Next());
+            UploadImage(psm, bp, t.Tbw, 0, 0, 1u << t.Tw, 1u << t.Th, bytes.data(),
+                        static_cast<uint32_t>(bytes.size()));
+            tbp[(level - 1) / 3] |= (uint64_t(bp) | uint64_t(t.Tbw) << 14) << (20 * ((level - 1) % 3));
+        }
+        w.Add(REG_MIPTBP1_1, tbp[0]);
+        w.Add(REG_MIPTBP2_1, tbp[1]);
+    }
     if (m.Tex != NONE)
         w.Add(REG_TEX0_1,
               Tex0(t.Tbp, t.Tbw, t.Psm, t.Tw, t.Th, m.Tcc, m.Tfx, t.Cbp, t.Cpsm, 0, t.Csa, t.Cbp ? 1 : 0));
@@ -508,6 +594,49 @@ const uint64_t kDigests[] = {
     0x7866f63693e165d3ull,
     0x6477f59c4bda5efeull,
     0xc7658e77e518f345ull,
+    // Mip-mapped levels of detail: the table, then random modes.
+    0x7443a4b5abb263a9ull,
+    0x415a680609867c14ull,
+    0xa8fedc666a5b1e9aull,
+    0xa0f644cf3e6c58a6ull,
+    0xefe4e9cf0b823c1cull,
+    0x4b851dd00788fbbfull,
+    0x6bc33e9a9861910dull,
+    0x6669033772af59cbull,
+    0xe2959eab7ee4d57bull,
+    0xd0a401096890e11aull,
+    0x1ae274010881bd22ull,
+    0x15dd2ee70c0790cbull,
+    0x7fec309d856d17b8ull,
+    0x67b711426e344f30ull,
+    0x95a3517442a3672dull,
+    0x1e69c29a71dc0ae7ull,
+    0x42f99f5590df46fdull,
+    0x71e2a617e69f5468ull,
+    0x9d8d231827b4d0eeull,
+    0x7c2985b6d605dec0ull,
+    0x09477f28bc079689ull,
+    0x1ee1e0c95da923dfull,
+    0x4cd712261688c3edull,
+    0xc1be8a9f49e052feull,
+    0x7babe52a5ac7dbd3ull,
+    0x15f1272752213499ull,
+    0xfe9bd58969a4915eull,
+    0xa60bb02409231298ull,
+    0x20368f8c6b0312b1ull,
+    0x1515176396e87ed2ull,
+    0xeabfd38ebec445e3ull,
+    0xcc5e821ef5504ccfull,
+    0x3e33c52a4407a080ull,
+    0x1ebc4e2b71d8e2f1ull,
+    0x0830fa4c0268a442ull,
+    0xcb60ddb6f80c82ddull,
+    0x832e4599d8f6e599ull,
+    0x312a32cac6a4d27full,
+    0x08a3f5fb266160daull,
+    0x1105593436211b84ull,
+    0xc0a234a73fb812f9ull,
+    0xe2cdcbec245e9895ull,
 };
 
 TEST(GsDigest, EveryModeDrawsTheRecordedPixels) {
@@ -532,6 +661,17 @@ TEST(GsDigest, EveryModeDrawsTheRecordedPixels) {
         EXPECT_GT(d.Changed, 2000u) << "case " << i << " of the later table";
         got.push_back(d.Digest);
     }
+    constexpr int kMip = static_cast<int>(sizeof(kMipModes) / sizeof(kMipModes[0]));
+    for (int i = 0; i < kMip; ++i) {
+        Drawn d = DrawCase(kMipModes[i], static_cast<uint64_t>(2000 + i));
+        EXPECT_GT(d.Changed, 2000u) << "case " << i << " of the mip-mapped table";
+        got.push_back(d.Digest);
+    }
+    Rng mipModes{0x3A9D0C11ull};
+    for (int i = 0; i < kRandomMipModes; ++i) {
+        Mode m = RandomMipMode(mipModes);
+        got.push_back(DrawCase(m, static_cast<uint64_t>(3000 + i)).Digest);
+    }
     if (printing) {
         for (size_t i = 0; i < got.size(); ++i)
             std::printf("    0x%016llxull,%s", static_cast<unsigned long long>(got[i]),
@@ -545,7 +685,10 @@ TEST(GsDigest, EveryModeDrawsTheRecordedPixels) {
             << "case " << i
             << (i < size_t(kTable)
                     ? " of the table"
-                    : (i < size_t(kTable + kRandomModes) ? " (random mode)" : " of the later table"));
+                    : (i < size_t(kTable + kRandomModes)
+                           ? " (random mode)"
+                           : (i < got.size() - size_t(kMip + kRandomMipModes) ? " of the later table"
+                                                                              : " (mip-mapped)")));
 }
 
 // The digest sees single pixels: one changed pixel changes it.
