@@ -1,5 +1,7 @@
 #include "Host/gs/PixelPipeline.hpp"
 
+#include "Host/gs/MipSpans.hpp"
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -71,6 +73,12 @@ inline __m128i FloorToFixed16(__m128 v) {
     return _mm_add_epi32(i, _mm_castps_si128(_mm_cmpgt_ps(_mm_cvtepi32_ps(i), f)));
 }
 
+// Coordinates of a level of a mip chain, from the base level's.
+inline void ShiftToLevel(uint32_t shift, int32_t n, int32_t *u, int32_t *v) {
+    for (int32_t i = 0; shift != 0 && i < n; ++i)
+        u[i] >>= shift, v[i] >>= shift;
+}
+
 void Coordinates(const Span &sp, int32_t first, int32_t n, float &s, float &t, float &qq, int32_t *u,
                  int32_t *v, float *q) {
     if (sp.UseUV) {
@@ -78,6 +86,7 @@ void Coordinates(const Span &sp, int32_t first, int32_t n, float &s, float &t, f
         int32_t cu = sp.U + sp.dU * first, cv = sp.V + sp.dV * first;
         for (int32_t i = 0; i <= n; ++i, cu += sp.dU, cv += sp.dV)
             u[i] = cu, v[i] = cv, q[i] = sp.Q;
+        ShiftToLevel(sp.Shift, n + 1, u, v);
         return;
     }
     const __m128 steps = _mm_set_ps(3.0f, 2.0f, 1.0f, 0.0f);
@@ -96,6 +105,7 @@ void Coordinates(const Span &sp, int32_t first, int32_t n, float &s, float &t, f
     }
     s += static_cast<float>(n) * sp.dS, t += static_cast<float>(n) * sp.dT,
         qq += static_cast<float>(n) * sp.dQ;
+    ShiftToLevel(sp.Shift, (n + 3) & ~3, u, v);
 }
 
 // The bilinear weighting of two pixels' texels: the left and right texels of
@@ -1126,9 +1136,7 @@ void WriteAlphaOnly(const DrawSetup &d, const SpanConstants &c, const Span *span
     }
 }
 
-} // namespace
-
-void DrawSpans(const DrawSetup &d, const Span *spans, int count) {
+void DrawUnderOneSetup(const DrawSetup &d, const Span *spans, int count) {
     if (count <= 0)
         return;
     SpanConstants c(d);
@@ -1154,6 +1162,15 @@ void DrawSpans(const DrawSetup &d, const Span *spans, int count) {
     }
     for (int i = 0; i < count; ++i)
         DrawOne(d, c, spans[i]);
+}
+
+} // namespace
+
+void DrawSpans(const DrawSetup &d, const Span *spans, int count) {
+    if (d.PerPixelLod)
+        DrawMipSpans(d, spans, count, DrawUnderOneSetup);
+    else
+        DrawUnderOneSetup(d, spans, count);
 }
 
 void DrawSpan(const DrawSetup &d, const Span &sp) {

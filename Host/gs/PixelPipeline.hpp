@@ -45,6 +45,7 @@ struct Span {
     int32_t U = 0, V = 0, dU = 0, dV = 0;              // texels, 16.16 (UV coordinates)
     float S = 0, T = 0, Q = 1, dS = 0, dT = 0, dQ = 0; // texels times Q (STQ)
     bool UseUV = false;                                // U, V hold the texel coordinates (UV mode, sprites)
+    uint32_t Shift = 0; // texel coordinates halve this many times: the level of a mip chain drawn alone
 };
 
 void DrawSpan(const DrawSetup &d, const Span &s);

@@ -1,0 +1,189 @@
+#include "Host/gs/MipSpans.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace Host::Gs {
+
+namespace MipDetail {
+
+// As the general path samples a pixel: a level of the chain where the
+// level of detail is above 0, else the base under the filter its sign picks
+// (NaN takes the minifying one).
+int ChoiceOfLod(const MipChain *chain, float lod) {
+    if (chain && lod > 0.0f) {
+        uint32_t level, weight;
+        PickMipLevels(*chain, lod, &level, &weight);
+        return weight == 0 ? static_cast<int>(level) : kBlend;
+    }
+    return lod <= 0.0f ? kMag : kMin;
+}
+
+namespace {
+
+// A range of |Q| whose pixels all take one choice. The level of detail is
+// K - log2|Q| 2^L; the ranges keep clear of where the choice changes by a
+// factor of 1 + 1/256 on |Q| (a level of detail of 1/180), far more than the
+// rounding of log2 and of the sum can move a pixel.
+struct QRange {
+    float Lo, Hi;
+    int Choice;
+};
+
+constexpr double kMargin = 1.0 / 256;
+// Where the choice can change: 0, and each level, just above it (the
+// weight of the next level becomes 1/256) and halfway to the next.
+constexpr int kBounds = 1 + 3 * (kMaxMipLevel + 1);
+
+struct Ranges {
+    bool Valid = false, Chain = false;
+    uint32_t MinMode = 0, MaxLevel = 0, L = 0;
+    float K = 0;
+    int Count = 0;
+    QRange R[kBounds + 1];
+};
+
+void Build(Ranges &r, const MipChain *chain, float k, uint32_t l) {
+    double bounds[kBounds];
+    int n = 0;
+    bounds[n++] = 0.0;
+    if (chain)
+        for (uint32_t j = 0; j <= chain->MaxLevel; ++j)
+            bounds[n++] = j, bounds[n++] = j + 1.0 / 256, bounds[n++] = j + 0.5;
+    std::sort(bounds, bounds + n);
+    n = static_cast<int>(std::unique(bounds, bounds + n) - bounds);
+    const double s = static_cast<double>(1u << l);
+    auto qAt = [&](double lod) { return std::exp2((static_cast<double>(k) - lod) / s); };
+    const double inf = std::numeric_limits<double>::infinity();
+    r.Count = 0;
+    int last = -2; // the interval the last range came from
+    // Interval i lies between bounds i - 1 and i in level of detail; |Q|
+    // falls as the level of detail rises.
+    for (int i = 0; i <= n; ++i) {
+        const double lodLo = i == 0 ? -inf : bounds[i - 1], lodHi = i == n ? inf : bounds[i];
+        const double mid = i == 0 ? bounds[0] - 1 : (i == n ? bounds[n - 1] + 1 : (lodLo + lodHi) / 2);
+        const int choice = ChoiceOfLod(chain, static_cast<float>(mid));
+        if (choice == kBlend)
+            continue;
+        const double lo = i == n ? 0.0 : qAt(lodHi) * (1 + kMargin);
+        const double hi = i == 0 ? inf : qAt(lodLo) * (1 - kMargin);
+        if (!(lo < hi))
+            continue;
+        if (last == i - 1 && r.R[r.Count - 1].Choice == choice) {
+            // Neighbours of one choice: the bound between them changes nothing.
+            r.R[r.Count - 1].Lo = static_cast<float>(lo);
+        } else {
+            r.R[r.Count++] = QRange{static_cast<float>(lo), static_cast<float>(hi), choice};
+        }
+        last = i;
+    }
+}
+
+// The ranges of the last few set-ups: a frame's materials take turns.
+const Ranges &RangesOf(const DrawSetup &d) {
+    constexpr int kKept = 4;
+    static Ranges kept[kKept];
+    static int next = 0;
+    const MipChain *chain = d.Mips;
+    const uint32_t minMode = chain ? chain->MinMode : 0, maxLevel = chain ? chain->MaxLevel : 0;
+    for (const Ranges &r : kept)
+        if (r.Valid && r.Chain == (chain != nullptr) && r.MinMode == minMode && r.MaxLevel == maxLevel &&
+            r.L == d.Tex.L && r.K == d.Tex.K)
+            return r;
+    Ranges &r = kept[next];
+    next = (next + 1) % kKept;
+    Build(r, chain, d.Tex.K, d.Tex.L);
+    r.Valid = true, r.Chain = chain != nullptr;
+    r.MinMode = minMode, r.MaxLevel = maxLevel, r.L = d.Tex.L, r.K = d.Tex.K;
+    return r;
+}
+
+// Without Q in it the level of detail is K for every pixel.
+bool FixedLod(const DrawSetup &d) {
+    return d.Fst || d.Tex.Lcm;
+}
+
+int ChoiceIn(const Ranges &r, const Span &sp) {
+    const double q0 = sp.Q, dq = sp.UseUV ? 0.0 : sp.dQ;
+    const double width = static_cast<double>(sp.X1 - sp.X0);
+    // Every value the pixels' Q is made from is at most this large: the
+    // float steps that make it are off from Q0 + i dQ by far less than 2^-12 of it.
+    const double size = std::fabs(q0) + std::fabs(dq) * (width + 4);
+    if (!(size < 1e37))
+        return kBlend;
+    const double q1 = q0 + dq * std::max(width - 1, 0.0);
+    const double err = size * 0x1p-12;
+    double lo = std::min(std::fabs(q0), std::fabs(q1)), hi = std::max(std::fabs(q0), std::fabs(q1));
+    if ((q0 < 0) != (q1 < 0))
+        lo = 0;
+    lo = std::max(lo - err, 0.0), hi += err;
+    for (int i = 0; i < r.Count; ++i)
+        if (lo >= r.R[i].Lo && hi <= r.R[i].Hi)
+            return r.R[i].Choice;
+    return kBlend;
+}
+
+} // namespace
+
+int ChoiceOfSpan(const DrawSetup &d, const Span &sp) {
+    return FixedLod(d) ? ChoiceOfLod(d.Mips, d.Tex.K) : ChoiceIn(RangesOf(d), sp);
+}
+
+} // namespace MipDetail
+
+using namespace MipDetail;
+
+void DrawMipSpans(const DrawSetup &d, const Span *spans, int count, SpanDrawer draw) {
+    // Kept from call to call: made afresh they would cost more than most
+    // primitives' pixels (the GS draws one primitive at a time).
+    constexpr int kGroup = 32;
+    static Span group[kGroup];
+    static DrawSetup one;
+    int made = kBlend; // the choice `one` was made for in this call
+    auto flush = [&](int begin, int end, int choice) {
+        if (begin >= end)
+            return;
+        if (choice == kBlend) {
+            draw(d, spans + begin, end - begin);
+            return;
+        }
+        const bool level = choice <= static_cast<int>(kMaxMipLevel);
+        if (made != choice) {
+            one = d;
+            one.PerPixelLod = false, one.Mips = nullptr;
+            one.Tex = level ? d.Mips->Level[choice] : d.Tex;
+            one.Linear = level ? d.Mips->MinMode >= 4 : (choice == kMag ? d.Tex.MagLinear : d.Tex.MinLinear);
+            made = choice;
+        }
+        const uint32_t shift = level ? static_cast<uint32_t>(choice) : 0;
+        for (int i = begin; i < end;) {
+            const int n = std::min(kGroup, end - i);
+            for (int k = 0; k < n; ++k) {
+                group[k] = spans[i + k];
+                group[k].Shift = shift;
+            }
+            draw(one, group, n);
+            i += n;
+        }
+    };
+    if (FixedLod(d)) {
+        flush(0, count, ChoiceOfLod(d.Mips, d.Tex.K));
+        return;
+    }
+    const Ranges &ranges = RangesOf(d);
+    int begin = 0, current = kBlend;
+    for (int i = 0; i < count; ++i) {
+        // Empty spans draw nothing: they join the run they are in.
+        if (spans[i].X1 <= spans[i].X0)
+            continue;
+        const int choice = ChoiceIn(ranges, spans[i]);
+        if (choice != current) {
+            flush(begin, i, current);
+            begin = i, current = choice;
+        }
+    }
+    flush(begin, count, current);
+}
+
+} // namespace Host::Gs

@@ -1,0 +1,34 @@
+#pragma once
+// Spans of primitives whose level of detail is chosen per pixel. The level
+// depends only on Q, which runs linearly along a span, and stays one level
+// (or the base under one filter) over wide ranges of Q: a span whose pixels
+// all lie in one such range is drawn as a primitive of that level alone.
+
+#include "Host/gs/PixelPipeline.hpp"
+
+namespace Host::Gs {
+
+using SpanDrawer = void (*)(const DrawSetup &, const Span *, int);
+
+// Draws the spans of a primitive whose level of detail varies by pixel
+// (d.PerPixelLod), in order: runs of spans whose every pixel samples one
+// level with one filter go to `draw` under a set-up of that level and filter
+// (coordinates shifted to the level), the others under d itself.
+void DrawMipSpans(const DrawSetup &d, const Span *spans, int count, SpanDrawer draw);
+
+namespace MipDetail {
+
+// The general path's choice for a pixel at level of detail lod: a level of
+// the chain (0 to kMaxMipLevel, sampled with MMIN's filter), the base under
+// the magnifying or the minifying filter, or none where two levels blend.
+constexpr int kBlend = -1, kMag = kMaxMipLevel + 1, kMin = kMaxMipLevel + 2;
+int ChoiceOfLod(const MipChain *chain, float lod);
+
+// The choice every pixel of a span takes, from the span's range of Q
+// alone, or kBlend where the range holds more than one (or lies too near
+// where the choice changes to tell without the pixels' own arithmetic).
+int ChoiceOfSpan(const DrawSetup &d, const Span &sp);
+
+} // namespace MipDetail
+
+} // namespace Host::Gs

@@ -1,0 +1,207 @@
+// Spans whose level of detail varies by pixel are drawn as one level when
+// their range of Q allows only one: every Q such a range admits must give
+// that level (or base filter) through the pixel arithmetic itself,
+// K - log2|Q| 2^L, near each place where the choice changes and over a
+// wide sweep of Q; and spans that cross those places are left to the
+// pixels.
+
+#include "Host/gs/MipSpans.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+namespace {
+
+using namespace Host::Gs;
+using namespace Host::Gs::MipDetail;
+
+// The level of detail of a pixel as the pixel pipeline works it out.
+float PixelLod(const DrawSetup &d, float q) {
+    return d.Tex.K + -std::log2(std::fabs(q)) * static_cast<float>(1u << d.Tex.L);
+}
+
+struct Primitive {
+    MipChain Chain;
+    DrawSetup D;
+    Primitive(bool chain, uint32_t minMode, uint32_t maxLevel, uint32_t l, int k16) {
+        Chain.MinMode = minMode, Chain.MaxLevel = maxLevel;
+        D.Tme = true, D.PerPixelLod = true;
+        D.Mips = chain ? &Chain : nullptr;
+        D.Tex.Lcm = false, D.Tex.L = l, D.Tex.K = static_cast<float>(k16) / 16.0f;
+    }
+    Primitive(const Primitive &) = delete;
+};
+
+Span OnePixel(float q) {
+    Span s;
+    s.X0 = 0, s.X1 = 1, s.Q = q;
+    return s;
+}
+
+float Bits(uint32_t b) {
+    float f;
+    std::memcpy(&f, &b, 4);
+    return f;
+}
+
+uint32_t BitsOf(float f) {
+    uint32_t b;
+    std::memcpy(&b, &f, 4);
+    return b;
+}
+
+// Where the choice can change, as Q: level of detail 0, each level, just
+// above it and halfway to the next.
+std::vector<float> Bounds(const Primitive &s) {
+    std::vector<float> out;
+    const double scale = static_cast<double>(1u << s.D.Tex.L);
+    auto at = [&](double lod) { out.push_back(static_cast<float>(std::exp2((s.D.Tex.K - lod) / scale))); };
+    at(0);
+    if (s.D.Mips)
+        for (uint32_t j = 0; j <= s.Chain.MaxLevel; ++j)
+            at(j), at(j + 1.0 / 256), at(j + 0.5);
+    return out;
+}
+
+// Q at each of `count` floats from bits `first` on, every `stride`: a one-
+// pixel span that gets a choice takes the choice of its pixel.
+int CheckSweep(const Primitive &s, uint32_t first, uint32_t count, uint32_t stride, int *chosen) {
+    int wrong = 0;
+    for (uint32_t i = 0; i < count; ++i) {
+        const float q = Bits(first + i * stride);
+        const int span = ChoiceOfSpan(s.D, OnePixel(q));
+        if (span == kBlend)
+            continue;
+        ++*chosen;
+        const int pixel = ChoiceOfLod(s.D.Mips, PixelLod(s.D, q));
+        if (pixel != span && ++wrong <= 3)
+            ADD_FAILURE() << "q " << q << " (bits " << std::hex << BitsOf(q) << std::dec << ") span " << span
+                          << " pixel " << pixel << " mmin " << s.Chain.MinMode << " mxl " << s.Chain.MaxLevel
+                          << " L " << s.D.Tex.L << " K " << s.D.Tex.K;
+    }
+    return wrong;
+}
+
+TEST(GsMipSpans, EveryQNearAChangeOfLevelTakesTheSpansChoice) {
+    const int k16s[] = {-40, -8, 0, 5, 16, 33};
+    int wrong = 0, chosen = 0;
+    for (int chain = 0; chain < 2; ++chain)
+        for (uint32_t minMode = 2; minMode <= 5; ++minMode)
+            for (uint32_t maxLevel = 1; maxLevel <= 6; ++maxLevel)
+                for (uint32_t l = 0; l < 4; ++l)
+                    for (int k16 : k16s) {
+                        if (!chain && (minMode != 2 || maxLevel != 1))
+                            continue;
+                        Primitive s(chain != 0, minMode, maxLevel, l, k16);
+                        // Every float within 512 of each bound, then 2^17 either side
+                        // (1.6% of Q), every 97th.
+                        for (float b : Bounds(s))
+                            if (std::isfinite(b) && b > 0) {
+                                wrong += CheckSweep(s, BitsOf(b) - 512, 1024, 1, &chosen);
+                                wrong += CheckSweep(s, BitsOf(b) - (1u << 17), (1u << 18) / 97, 97, &chosen);
+                            }
+                    }
+    EXPECT_EQ(wrong, 0);
+    // The sweep reaches past the margins: most of its spans get a choice.
+    EXPECT_GT(chosen, 1000000);
+}
+
+TEST(GsMipSpans, EveryQOverAWideRangeTakesTheSpansChoice) {
+    int wrong = 0, chosen = 0;
+    const uint32_t from = BitsOf(0x1p-40f), to = BitsOf(0x1p40f);
+    for (uint32_t minMode : {2u, 5u})
+        for (uint32_t l : {0u, 3u})
+            for (int k16 : {-24, 0, 40}) {
+                Primitive s(true, minMode, 3, l, k16);
+                wrong += CheckSweep(s, from, (to - from) / 4099, 4099, &chosen);
+                Primitive base(false, 0, 0, l, k16);
+                wrong += CheckSweep(base, from, (to - from) / 4099, 4099, &chosen);
+            }
+    // Q of 0 and of denormal size give the largest level of detail.
+    for (float q : {0.0f, -0.0f, 0x1p-140f, -0x1p-149f}) {
+        Primitive s(true, 4, 3, 0, 0);
+        EXPECT_EQ(ChoiceOfSpan(s.D, OnePixel(q)), 3) << q;
+        EXPECT_EQ(ChoiceOfLod(s.D.Mips, PixelLod(s.D, q)), 3) << q;
+    }
+    EXPECT_EQ(wrong, 0);
+    EXPECT_GT(chosen, 100000);
+}
+
+// Spans of many pixels: the choice of the span holds for each pixel's Q,
+// made by steps of dQ from Q as the pipeline makes it, four lanes at a time.
+TEST(GsMipSpans, LongSpansTakeAChoiceOnlyWhereEveryPixelHasIt) {
+    uint64_t rng = 0x9E3779B97F4A7C15ull;
+    auto next = [&]() {
+        rng ^= rng << 13, rng ^= rng >> 7, rng ^= rng << 17;
+        return static_cast<uint32_t>(rng >> 11);
+    };
+    int wrong = 0, chosen = 0, left = 0;
+    for (int n = 0; n < 20000; ++n) {
+        Primitive s(next() % 4 != 0, 2 + next() % 4, 1 + next() % 6, next() % 4,
+                    static_cast<int>(next() % 97) - 48);
+        Span sp;
+        sp.X0 = static_cast<int32_t>(next() % 600);
+        sp.X1 = sp.X0 + 1 + static_cast<int32_t>(next() % (n % 5 == 0 ? 700 : 40));
+        sp.Q =
+            std::exp2(static_cast<float>(next() % 4000) / 1000.0f - 3.0f) * (next() % 8 == 0 ? -1.0f : 1.0f);
+        sp.dQ = sp.Q * (static_cast<float>(next() % 2001) - 1000.0f) / 1000.0f /
+                static_cast<float>(sp.X1 - sp.X0) * (next() % 3 == 0 ? 2.5f : 0.3f);
+        const int span = ChoiceOfSpan(s.D, sp);
+        if (span == kBlend) {
+            ++left;
+            continue;
+        }
+        ++chosen;
+        float qq = sp.Q;
+        for (int32_t at = 0; at < sp.X1 - sp.X0; at += 64) {
+            const int32_t runEnd = std::min<int32_t>(at + 64, sp.X1 - sp.X0);
+            float lanes[4];
+            for (int k = 0; k < 4; ++k)
+                lanes[k] = qq + static_cast<float>(k) * sp.dQ;
+            for (int32_t i = at; i < runEnd; i += 4) {
+                for (int k = 0; k < 4 && i + k < runEnd; ++k)
+                    if (ChoiceOfLod(s.D.Mips, PixelLod(s.D, lanes[k])) != span && ++wrong <= 3)
+                        ADD_FAILURE() << "span of " << sp.X1 - sp.X0 << " from q " << sp.Q << " by " << sp.dQ
+                                      << " pixel " << i + k;
+                for (float &lane : lanes)
+                    lane += 4.0f * sp.dQ;
+            }
+            qq += static_cast<float>(runEnd - at) * sp.dQ;
+        }
+    }
+    EXPECT_EQ(wrong, 0);
+    // Both kinds of span occur.
+    EXPECT_GT(chosen, 5000);
+    EXPECT_GT(left, 1000);
+}
+
+TEST(GsMipSpans, AFixedLevelOfDetailIsOneChoiceForEverySpan) {
+    struct Case {
+        bool chain;
+        uint32_t minMode, maxLevel;
+        int k16;
+        bool lcm, fst;
+        int want;
+    } cases[] = {
+        {true, 2, 3, 24, true, false, 2},      // K 1.5, nearest: rounds up
+        {true, 5, 3, 24, true, false, kBlend}, // between two levels
+        {true, 5, 3, 32, true, false, 2},      // on a level
+        {true, 4, 3, -16, false, true, kMag},  // UV: K alone, magnified
+        {true, 4, 3, 200, false, true, 3},     // beyond MXL
+        {false, 0, 0, 8, true, false, kMin},   // no chain, minified
+        {false, 0, 0, 0, false, true, kMag},   // no chain, K 0
+    };
+    for (const Case &c : cases) {
+        Primitive s(c.chain, c.minMode, c.maxLevel, 0, c.k16);
+        s.D.Tex.Lcm = c.lcm, s.D.Fst = c.fst;
+        Span sp;
+        sp.X0 = 0, sp.X1 = 30, sp.Q = 0.001f, sp.dQ = 0.5f;
+        EXPECT_EQ(ChoiceOfSpan(s.D, sp), c.want) << c.k16;
+    }
+}
+
+} // namespace
