@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 namespace Host::Gs {
@@ -37,12 +38,18 @@ constexpr double kMargin = 1.0 / 256;
 constexpr int kBounds = 1 + 3 * (kMaxMipLevel + 1);
 
 struct Ranges {
-    bool Valid = false, Chain = false;
-    uint32_t MinMode = 0, MaxLevel = 0, L = 0;
-    float K = 0;
+    uint64_t Key = ~0ull; // of the set-up the ranges were made for
     int Count = 0;
     QRange R[kBounds + 1];
 };
+
+// What the ranges depend on: the chain's MMIN and MXL, L and K.
+uint64_t KeyOf(const DrawSetup &d) {
+    uint32_t k;
+    std::memcpy(&k, &d.Tex.K, 4);
+    const uint64_t chain = d.Mips ? 0x100u | d.Mips->MinMode << 4 | d.Mips->MaxLevel : 0;
+    return uint64_t(k) << 32 | chain << 8 | d.Tex.L;
+}
 
 void Build(Ranges &r, const MipChain *chain, float k, uint32_t l) {
     double bounds[kBounds];
@@ -85,17 +92,14 @@ const Ranges &RangesOf(const DrawSetup &d) {
     constexpr int kKept = 4;
     static Ranges kept[kKept];
     static int next = 0;
-    const MipChain *chain = d.Mips;
-    const uint32_t minMode = chain ? chain->MinMode : 0, maxLevel = chain ? chain->MaxLevel : 0;
+    const uint64_t key = KeyOf(d);
     for (const Ranges &r : kept)
-        if (r.Valid && r.Chain == (chain != nullptr) && r.MinMode == minMode && r.MaxLevel == maxLevel &&
-            r.L == d.Tex.L && r.K == d.Tex.K)
+        if (r.Key == key)
             return r;
     Ranges &r = kept[next];
     next = (next + 1) % kKept;
-    Build(r, chain, d.Tex.K, d.Tex.L);
-    r.Valid = true, r.Chain = chain != nullptr;
-    r.MinMode = minMode, r.MaxLevel = maxLevel, r.L = d.Tex.L, r.K = d.Tex.K;
+    Build(r, d.Mips, d.Tex.K, d.Tex.L);
+    r.Key = key;
     return r;
 }
 
@@ -157,6 +161,10 @@ void DrawMipSpans(const DrawSetup &d, const Span *spans, int count, SpanDrawer d
             made = choice;
         }
         const uint32_t shift = level ? static_cast<uint32_t>(choice) : 0;
+        if (shift == 0) {
+            draw(one, spans + begin, end - begin);
+            return;
+        }
         for (int i = begin; i < end;) {
             const int n = std::min(kGroup, end - i);
             for (int k = 0; k < n; ++k) {
