@@ -25,7 +25,7 @@ namespace {
 
 // A range of |Q| whose pixels all take one choice. The level of detail is
 // K - log2|Q| 2^L; the ranges keep clear of where the choice changes by a
-// factor of 1 + 1/256 on |Q| (a level of detail of 1/180), far more than the
+// factor of 1 + 1/256 on |Q| (a level of detail of about 1/180), far more than the
 // rounding of log2 and of the sum can move a pixel.
 struct QRange {
     float Lo, Hi;
