@@ -1,8 +1,10 @@
 // The strip path: the VU1 strip program on one strip of 32 vertices (alone,
 // and with its GIF packet to a GS whose scissor keeps drawing to one pixel), the
 // translation of data lists into the VIF1 chain, and a 512 x 512 frame of
-// textured strips built, translated, run and drawn, against a memset of the
-// frame buffer.
+// textured strips built, translated, run and drawn, and a 512 x 512 frame
+// filled with copies of the sample disc's model (the built disc's
+// GLOBALA.BUN: TW_BUILD_DIR, or the working directory) through the game's
+// passes, against a memset of the frame buffer.
 
 #include "Host/dma/Bus.hpp"
 #include "Host/dma/sceDma.hpp"
@@ -16,11 +18,18 @@
 #include "Lumivex/eImmediateE.hpp"
 #include "Lumivex/eRenderTargetE.hpp"
 #include "Lumivex/eTextureE.hpp"
+#include "Lumivex/eModel.hpp"
+#include "Lumivex/eSolid.hpp"
+#include "Lumivex/eSolidPlat.hpp"
 #include "Nokra/bMemory.hpp"
+#include "Nokra/bStringHash.hpp"
+#include "tools/lib/ModelPicture.hpp"
 
 #include <benchmark/benchmark.h>
 
+#include <cstdlib>
 #include <cstring>
+#include <string>
 #include <memory>
 #include <vector>
 
@@ -286,6 +295,70 @@ void BM_FrameOfTexturedStrips(benchmark::State &state) {
     eFreeFrameMallocBuffers();
 }
 BENCHMARK(BM_FrameOfTexturedStrips)->Unit(benchmark::kMillisecond);
+
+// The sample model, 26 x 26 copies squeezed to 4 x 4 units each, tiling
+// the ground seen from above at a slant so that they fill the frame: its
+// strips recorded into their textures' lists, the passes translating them
+// (AttachDmaDataListMain) into the VIF1 chain with the texture downloads,
+// the strip programs and the GS drawing them into a 512 x 512 frame.
+constexpr int kSide = 26;
+
+eModel *SampleModel() {
+    static eModel *model = nullptr;
+    static bool tried = false;
+    if (tried)
+        return model;
+    tried = true;
+    const char *build = std::getenv("TW_BUILD_DIR");
+    std::string skipped, error;
+    if (!ModelPicture::LoadBundle(std::string(build ? build : ".") + "/bundles/GLOBAL/GLOBALA.BUN", &skipped,
+                                  &error))
+        return nullptr;
+    static eModel m;
+    m.Init(bStringHash("SAMPLE_MODEL"));
+    if (m.GetSolid() && m.GetSolid()->GetPlatInfo())
+        model = &m;
+    return model;
+}
+
+void SampleModelPlaces(std::vector<bMatrix4> *places) {
+    for (int i = 0; i < kSide * kSide; ++i) {
+        const float x = 4.0f * static_cast<float>(i % kSide - kSide / 2) + 2.0f,
+                    z = 4.0f * static_cast<float>(i / kSide - kSide / 2);
+        places->push_back(bMatrix4{bVector4(1, 0, 0, 0), bVector4(0, 1, 0, 0), bVector4(0, 0, 0.25f, 0),
+                                   bVector4(x, 0, z, 1)});
+    }
+}
+
+ModelPicture::Camera SampleModelCamera() {
+    ModelPicture::Camera camera;
+    camera.Eye = bVector3(0.0f, 90.0f, -12.0f);
+    camera.Target = bVector3(0.0f, 0.0f, 2.0f);
+    camera.FieldOfView = 0x2600;
+    return camera;
+}
+
+void BM_FrameOfSampleModels(benchmark::State &state) {
+    eModel *model = SampleModel();
+    if (!model) {
+        state.SkipWithError("the sample disc's GLOBALA.BUN did not load (set TW_BUILD_DIR)");
+        return;
+    }
+    std::vector<bMatrix4> places;
+    SampleModelPlaces(&places);
+    const ModelPicture::Camera camera = SampleModelCamera();
+    std::string error;
+    for (auto _ : state)
+        if (!ModelPicture::DrawModels(model, places.data(), static_cast<int>(places.size()), camera, 512, 512,
+                                      nullptr, &error)) {
+            state.SkipWithError(error.c_str());
+            break;
+        }
+    const int strips = model->GetSolid()->GetPlatInfo()->NumStrips * static_cast<int>(places.size());
+    state.counters["strips"] = strips;
+    state.SetItemsProcessed(state.iterations() * strips);
+}
+BENCHMARK(BM_FrameOfSampleModels)->Unit(benchmark::kMillisecond);
 
 void BM_MemsetFrameBuffer512(benchmark::State &state) {
     uint8_t *frame = Host::Gs::Memory().Bytes();

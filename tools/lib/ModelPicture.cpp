@@ -119,8 +119,9 @@ bool AddFrameEnvironment(eDmaChain *chain, int w, int h) {
 // The renderer's drawing state around one picture.
 class Frame {
 public:
-    Frame(int w, int h) : mTarget(eGetRenderTarget(TARGET_PLAYER1)), mSaved(*mTarget) {
-        eAllocateFrameMallocBuffers(512 * 1024, 0);
+    Frame(int w, int h, int frame_bytes = 512 * 1024)
+        : mTarget(eGetRenderTarget(TARGET_PLAYER1)), mSaved(*mTarget) {
+        eAllocateFrameMallocBuffers(frame_bytes, 0);
         FrameMallocFailed = 0;
         mPath3 = Path3TextureTransferEnabled;
         // Downloads go on path 2 with the drawing.
@@ -203,6 +204,8 @@ public:
             return false;
         }
         sceDmaSync(vif1, 0, 0);
+        if (!picture)
+            return true;
         const Host::Gs::PsmLayout &l = Host::Gs::LayoutOf(Host::Gs::PSMCT32);
         const uint32_t fbp = static_cast<uint32_t>(eVRAM.GetArea(VRAM_FRAMEBUFFER0, 0) / 256);
         picture->Width = w, picture->Height = h;
@@ -224,10 +227,11 @@ private:
     ::Camera mCamera;
 };
 
-bool CheckSize(int w, int h, std::string *error) {
-    if (w >= 64 && h >= 32 && w <= 512 && h <= 448 && w % 64 == 0 && h % 32 == 0)
+bool CheckSize(int w, int h, std::string *error, int max_h = 448) {
+    if (w >= 64 && h >= 32 && w <= 512 && h <= max_h && w % 64 == 0 && h % 32 == 0)
         return true;
-    *error = "a picture is 64 to 512 pixels wide in steps of 64 and 32 to 448 high in steps of 32";
+    *error = "a picture is 64 to 512 pixels wide in steps of 64 and 32 to " + std::to_string(max_h) +
+             " high in steps of 32";
     return false;
 }
 
@@ -297,10 +301,22 @@ void Start() {
 
 bool DrawModel(eModel *model, const bMatrix4 *local_world, const Camera &camera, int width, int height,
                Picture *picture, std::string *error) {
+    bMatrix4 identity{bVector4(1, 0, 0, 0), bVector4(0, 1, 0, 0), bVector4(0, 0, 1, 0), bVector4(0, 0, 0, 1)};
     if (!CheckSize(width, height, error))
+        return false;
+    return DrawModels(model, local_world ? local_world : &identity, 1, camera, width, height, picture, error);
+}
+
+bool DrawModels(eModel *model, const bMatrix4 *places, int count, const Camera &camera, int width, int height,
+                Picture *picture, std::string *error) {
+    if (!CheckSize(width, height, error, 512))
         return false;
     if (!model || !model->GetSolid()) {
         *error = "the model has no solid";
+        return false;
+    }
+    if (count < 1 || count > 4096) {
+        *error = "a picture holds 1 to 4096 copies of a model";
         return false;
     }
     Start();
@@ -308,7 +324,8 @@ bool DrawModel(eModel *model, const bMatrix4 *local_world, const Camera &camera,
         *error = "no room for the chain";
         return false;
     }
-    Frame frame(width, height);
+    // Each copy's matrix and its strips' list nodes and tags.
+    Frame frame(width, height, 512 * 1024 + count * 1024);
     CameraParams &key = frame.Cam().GetCurrentKey();
     eCreateLookAtMatrix(&key.Matrix, camera.Eye, camera.Target, camera.Up);
     key.Position = camera.Eye;
@@ -324,16 +341,20 @@ bool DrawModel(eModel *model, const bMatrix4 *local_world, const Camera &camera,
     S().WorldView = *view.PlatInfo->WorldViewMatrix;
     S().ViewScreen = *view.PlatInfo->ViewScreenMatrix;
     S().Width = width, S().Height = height;
-    bMatrix4 identity{bVector4(1, 0, 0, 0), bVector4(0, 1, 0, 0), bVector4(0, 0, 1, 0), bVector4(0, 0, 0, 1)};
-    // The DMA reads the matrix: it lives in frame memory.
-    bool ok = false;
-    if (auto *placed = static_cast<bMatrix4 *>(FrameMalloc(sizeof(bMatrix4)))) {
-        *placed = local_world ? *local_world : identity;
+    // The DMA reads the matrices: they live in frame memory.
+    bool ok = true;
+    for (int i = 0; i < count && ok; ++i) {
+        auto *placed = static_cast<bMatrix4 *>(FrameMalloc(sizeof(bMatrix4)));
+        if (!placed) {
+            *error = "out of frame memory";
+            ok = false;
+            break;
+        }
+        *placed = places[i];
         view.Render(model, placed, nullptr, 0, nullptr, nullptr, nullptr);
-        ok = frame.Run(width, height, picture, error);
-    } else {
-        *error = "out of frame memory";
     }
+    if (ok)
+        ok = frame.Run(width, height, picture, error);
     *view.PlatInfo = saved;
     return ok;
 }

@@ -46,6 +46,10 @@ void Start();
 // 512 x 448). False with the reason when it cannot be drawn.
 bool DrawModel(eModel *model, const bMatrix4 *local_world, const Camera &camera, int width, int height,
                Picture *picture, std::string *error);
+// Copies of `model` at `count` places (1 to 4096) in one picture of at
+// most 512 x 512 pixels; with no `picture`, drawn and not read back.
+bool DrawModels(eModel *model, const bMatrix4 *places, int count, const Camera &camera, int width, int height,
+                Picture *picture, std::string *error);
 // A picture of a texture filling the frame, as a front-end quad; with a
 // mask, through the mask (drawn first into the frame's alpha).
 bool DrawTexture(TextureInfo *texture, int width, int height, Picture *picture, std::string *error);
