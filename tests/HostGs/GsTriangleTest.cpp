@@ -1,0 +1,323 @@
+// Triangles whose shape is hard on scan conversion: vertices on pixel
+// centres (ties under the top-left rule), at sixteenth steps, slivers thin
+// in either direction, almost collinear corners, and vertices far outside
+// the frame near the edge of the coordinate space. Which pixels a triangle
+// covers is checked against edge functions worked out here; the values the
+// pixels get (Gouraud colours, fog, each depth format, STQ and UV texture
+// coordinates) are pinned by digests of the frame and depth pages.
+// TW_PRINT_DIGESTS=1 prints the table of digests instead of checking it.
+
+#include "GsTestSupport.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+namespace {
+
+using namespace Host::Gs;
+using namespace GsTest;
+
+constexpr int kSize = 64;              // the frame is kSize x kSize
+constexpr uint32_t kZPage = 16;        // depth buffer page; frame at page 0
+constexpr int32_t kOffset = 2048 * 16; // XYOFFSET, 12.4: pixel 0 at the middle of the space
+constexpr uint32_t kTexBp = 64 * 32;   // a 64 x 64 CT32 texture
+constexpr uint32_t kDigestBytes = 32 * PAGE_BYTES;
+
+struct Rng {
+    uint64_t S;
+    uint32_t Next() {
+        S ^= S << 13, S ^= S >> 7, S ^= S << 17;
+        return static_cast<uint32_t>(S >> 16);
+    }
+    int32_t In(int32_t lo, int32_t hi) { return lo + static_cast<int32_t>(Next() % uint32_t(hi - lo + 1)); }
+};
+
+// A corner in 12.4 frame coordinates (before the offset).
+struct Corner {
+    int32_t X, Y;
+};
+
+// Three corners of one of the awkward kinds.
+void AwkwardTriangle(Rng &r, Corner c[3]) {
+    const int kind = r.In(0, 7);
+    auto sub = [&](int32_t lo, int32_t hi) { return r.In(lo * 16, hi * 16); };
+    auto pixel = [&](int32_t lo, int32_t hi) { return r.In(lo, hi) * 16; };
+    switch (kind) {
+    case 0: // on pixel centres
+        for (int i = 0; i < 3; ++i)
+            c[i] = {pixel(-6, kSize + 6), pixel(-6, kSize + 6)};
+        break;
+    case 1: // on pixel centres with a horizontal edge
+        c[0] = {pixel(-6, kSize + 6), pixel(-6, kSize + 6)};
+        c[1] = {pixel(-6, kSize + 6), c[0].Y};
+        c[2] = {pixel(-6, kSize + 6), pixel(-6, kSize + 6)};
+        break;
+    case 2: // sixteenth steps
+        for (int i = 0; i < 3; ++i)
+            c[i] = {sub(-6, kSize + 6), sub(-6, kSize + 6)};
+        break;
+    case 3: // two corners a few sixteenths apart, the third far
+        c[0] = {sub(0, kSize), sub(0, kSize)};
+        c[1] = {c[0].X + r.In(-3, 3), c[0].Y + r.In(-3, 3)};
+        c[2] = {sub(-20, kSize + 20), sub(-20, kSize + 20)};
+        break;
+    case 4: // less than a row high, wide
+        c[0] = {sub(-10, kSize + 10), sub(0, kSize)};
+        c[1] = {sub(-10, kSize + 10), c[0].Y + r.In(-15, 15)};
+        c[2] = {sub(-10, kSize + 10), c[0].Y + r.In(-15, 15)};
+        break;
+    case 5: // less than a column wide, tall
+        c[0] = {sub(0, kSize), sub(-10, kSize + 10)};
+        c[1] = {c[0].X + r.In(-15, 15), sub(-10, kSize + 10)};
+        c[2] = {c[0].X + r.In(-15, 15), sub(-10, kSize + 10)};
+        break;
+    case 6: { // almost collinear
+        c[0] = {sub(-10, kSize + 10), sub(-10, kSize + 10)};
+        c[1] = {sub(-10, kSize + 10), sub(-10, kSize + 10)};
+        const int32_t k = r.In(1, 15);
+        c[2] = {c[0].X + (c[1].X - c[0].X) * k / 16 + r.In(-2, 2),
+                c[0].Y + (c[1].Y - c[0].Y) * k / 16 + r.In(-2, 2)};
+        break;
+    }
+    default: // corners far outside the frame, near the edge of the space
+        for (int i = 0; i < 3; ++i)
+            c[i] = {r.In(-2040 * 16, 2040 * 16), r.In(-2040 * 16, 2040 * 16)};
+        c[r.In(0, 2)] = {sub(0, kSize), sub(0, kSize)};
+        break;
+    }
+}
+
+// Whether a triangle covers the pixel at (x, y): its sample point lies
+// inside every edge, or on an edge that is a left edge or a top edge.
+bool Covers(const Corner (&t)[3], int32_t x, int32_t y) {
+    Corner a = t[0], b = t[1], c = t[2];
+    int64_t area = int64_t(b.X - a.X) * (c.Y - a.Y) - int64_t(b.Y - a.Y) * (c.X - a.X);
+    if (area == 0)
+        return false;
+    if (area < 0)
+        std::swap(b, c);
+    const Corner e[3][2] = {{a, b}, {b, c}, {c, a}};
+    const int64_t sx = int64_t(x) * 16, sy = int64_t(y) * 16;
+    for (const auto &edge : e) {
+        const Corner p = edge[0], q = edge[1];
+        const int64_t w = int64_t(q.X - p.X) * (sy - p.Y) - int64_t(q.Y - p.Y) * (sx - p.X);
+        if (w > 0)
+            continue;
+        if (w < 0)
+            return false;
+        const int64_t dwdx = -int64_t(q.Y - p.Y), dwdy = q.X - p.X;
+        if (!(dwdx > 0 || (dwdx == 0 && dwdy > 0)))
+            return false;
+    }
+    return true;
+}
+
+uint64_t XyzAt(const Corner &c, uint32_t z = 0) {
+    return uint64_t(uint32_t(c.X + kOffset) & 0xFFFF) | uint64_t(uint32_t(c.Y + kOffset) & 0xFFFF) << 16 |
+           uint64_t(z) << 32;
+}
+
+void SetUpFrame(uint64_t test, uint64_t alpha, uint32_t zpsm) {
+    StartScene(kSize, kSize, kZPage);
+    Packet p;
+    p.Ad({{REG_ZBUF_1, Zbuf(kZPage, zpsm, false)},
+          {REG_XYOFFSET_1, uint64_t(kOffset) | uint64_t(kOffset) << 32},
+          {REG_TEST_1, test},
+          {REG_ALPHA_1, alpha},
+          {REG_FOGCOL, 0x3060C0}});
+    SendPath2(p);
+}
+
+// Batches of triangles drawn with an additive blend of 1 into a cleared
+// frame: each pixel counts the triangles that cover it.
+TEST(GsTriangles, CoverExactlyThePixelsOfTheirEdgeFunctions) {
+    Rng r{0x7121A9u};
+    constexpr int kBatches = 60, kPerBatch = 16;
+    for (int batch = 0; batch < kBatches; ++batch) {
+        SetUpFrame(TestBits(0, 1, 0, 0, 1, false), Alpha(0, 2, 2, 1, 0x80), PSMZ32);
+        Fill(kSize, kSize, 0);
+        std::vector<uint32_t> expected(kSize * kSize, 0);
+        Packet p;
+        for (int i = 0; i < kPerBatch; ++i) {
+            Corner c[3];
+            AwkwardTriangle(r, c);
+            for (int y = 0; y < kSize; ++y)
+                for (int x = 0; x < kSize; ++x)
+                    expected[size_t(y) * kSize + x] += Covers(c, x, y) ? 1 : 0;
+            p.Ad({{REG_PRIM, PRIM_TRIANGLE | 64}, // blended
+                  {REG_RGBAQ, Rgbaq(1, 0, 0, 0x80)},
+                  {REG_XYZ2, XyzAt(c[0])},
+                  {REG_XYZ2, XyzAt(c[1])},
+                  {REG_XYZ2, XyzAt(c[2])}});
+        }
+        SendPath2(p);
+        const std::vector<uint32_t> got = ReadFrame(kSize, kSize);
+        uint32_t covered = 0;
+        for (int i = 0; i < kSize * kSize; ++i) {
+            covered += expected[i];
+            ASSERT_EQ(got[i] & 0xFF, expected[i])
+                << "batch " << batch << ", pixel (" << i % kSize << ", " << i / kSize << ")";
+        }
+        EXPECT_GT(covered, 0u) << "batch " << batch;
+    }
+}
+
+// A strip over a grid of corners on pixel centres and at sixteenth steps:
+// the triangles share their edges, and every pixel inside is drawn once.
+TEST(GsTriangles, StripsDrawSharedEdgesOnce) {
+    for (int jitter = 0; jitter < 2; ++jitter) {
+        Rng r{0x51A1Bu + uint64_t(jitter)};
+        SetUpFrame(TestBits(0, 1, 0, 0, 1, false), Alpha(0, 2, 2, 1, 0x80), PSMZ32);
+        Fill(kSize, kSize, 0);
+        // Columns of corners from x = -4 to 68, two rows a strip, rows from y = -4.
+        constexpr int kCols = 10, kRows = 10;
+        Corner grid[kRows][kCols];
+        for (int y = 0; y < kRows; ++y)
+            for (int x = 0; x < kCols; ++x) {
+                const bool edge = x == 0 || y == 0 || x == kCols - 1 || y == kRows - 1;
+                const int32_t dx = edge || !jitter ? 0 : r.In(-40, 40),
+                              dy = edge || !jitter ? 0 : r.In(-40, 40);
+                grid[y][x] = {(-4 + 8 * x) * 16 + dx, (-4 + 8 * y) * 16 + dy};
+            }
+        for (int y = 0; y + 1 < kRows; ++y) {
+            Packet p;
+            p.Ad({{REG_PRIM, PRIM_TRISTRIP | 64}, {REG_RGBAQ, Rgbaq(1, 0, 0, 0x80)}});
+            for (int x = 0; x < kCols; ++x)
+                p.Ad({{REG_XYZ2, XyzAt(grid[y][x])}, {REG_XYZ2, XyzAt(grid[y + 1][x])}});
+            SendPath2(p);
+        }
+        const std::vector<uint32_t> got = ReadFrame(kSize, kSize);
+        for (int i = 0; i < kSize * kSize; ++i)
+            ASSERT_EQ(got[i] & 0xFF, 1u)
+                << "jitter " << jitter << ", pixel (" << i % kSize << ", " << i / kSize << ")";
+    }
+}
+
+// Modes of the digest cases: PRIM attribute bits, depth format, texture.
+struct Mode {
+    uint32_t Prim; // IIP 8, TME 16, FGE 32, FST 256
+    uint32_t ZPsm;
+    uint64_t Tex1; // filters
+};
+
+constexpr uint32_t IIP = 8, TME = 16, FGE = 32, FST = 256;
+
+const Mode kModes[] = {
+    {IIP | FGE, PSMZ32, 0},               // Gouraud and fog, 32-bit depth
+    {IIP, PSMZ24, 0},                     // 24-bit depth
+    {IIP | FGE, PSMZ16, 0},               // 16-bit depth
+    {IIP, PSMZ16S, 0},                    //
+    {0, PSMZ32, 0},                       // flat
+    {IIP | TME, PSMZ32, 0},               // STQ, nearest
+    {TME | FGE, PSMZ24, 1 << 5},          // STQ, bilinear, flat
+    {IIP | TME | FST, PSMZ32, 0},         // UV, nearest
+    {TME | FST, PSMZ16, 1 << 5 | 1 << 6}, // UV, bilinear
+};
+
+uint64_t Digest() {
+    const uint8_t *b = Memory().Bytes();
+    uint64_t h = 1469598103934665603ull;
+    for (uint32_t i = 0; i < kDigestBytes; i += 8) {
+        uint64_t v;
+        std::memcpy(&v, b + i, 8);
+        h = (h ^ v) * 1099511628211ull;
+        h ^= h >> 29;
+    }
+    return h;
+}
+
+uint64_t DrawCase(const Mode &m, uint64_t seed) {
+    Rng r{seed * 0x9E3779B97F4A7C15ull + 7};
+    // Depth always passes and is written: each pixel keeps the last value.
+    SetUpFrame(TestBits(0, 1, 0, 0, 1), 0, m.ZPsm);
+    std::vector<uint8_t> texels(64 * 64 * 4);
+    for (uint8_t &t : texels)
+        t = static_cast<uint8_t>(r.Next());
+    UploadImage(PSMCT32, kTexBp, 1, 0, 0, 64, 64, texels.data(), static_cast<uint32_t>(texels.size()));
+    Packet setup;
+    setup.Ad({{REG_TEX0_1, Tex0(kTexBp, 1, PSMCT32, 6, 6, 1, 0)},
+              {REG_TEX1_1, m.Tex1},
+              {REG_CLAMP_1, 0},
+              {REG_TEXFLUSH, 0}});
+    SendPath2(setup);
+    Fill(kSize, kSize, 0);
+    const bool z16 = m.ZPsm == PSMZ16 || m.ZPsm == PSMZ16S;
+    for (int prim = 0; prim < 48; ++prim) {
+        const uint32_t type = prim % 4 == 3 ? PRIM_TRISTRIP : (prim % 4 == 2 ? PRIM_TRIFAN : PRIM_TRIANGLE);
+        Corner c[3];
+        AwkwardTriangle(r, c);
+        std::vector<Corner> corners(c, c + 3);
+        if (type != PRIM_TRIANGLE)
+            for (int k = 0; k < 3; ++k) {
+                Corner more[3];
+                AwkwardTriangle(r, more);
+                corners.push_back(more[0]);
+            }
+        Packet p;
+        p.Ad({{REG_PRIM, type | m.Prim}});
+        for (const Corner &corner : corners) {
+            // One draw a statement: the order of a call's arguments is the compiler's.
+            uint32_t z = r.Next() << 16;
+            z |= r.Next() & 0xFFFF;
+            z >>= r.Next() & 8;
+            if (z16)
+                z &= 0xFFFF;
+            const float q = 0.125f + static_cast<float>(r.Next() % 4096) / 1024.0f;
+            const float s = (static_cast<float>(r.Next() % 4096) / 1024.0f - 1.0f) * q;
+            const float t = (static_cast<float>(r.Next() % 4096) / 1024.0f - 1.0f) * q;
+            uint32_t rgba[4];
+            for (uint32_t &k : rgba)
+                k = r.Next() & 0xFF;
+            const int32_t u = r.In(-64, 256) & 0x3FF;
+            const int32_t v = r.In(0, 256);
+            const uint64_t fog = r.Next() & 0xFF;
+            p.Ad({{REG_RGBAQ, Rgbaq(rgba[0], rgba[1], rgba[2], rgba[3], q)},
+                  {REG_ST, St(s, t)},
+                  {REG_UV, Uv(u, v)},
+                  {REG_FOG, fog << 56},
+                  {REG_XYZ2, XyzAt(corner, z)}});
+        }
+        SendPath2(p);
+    }
+    // The shapes reach many pixels of the frame.
+    int drawn = 0;
+    for (uint32_t v : ReadFrame(kSize, kSize))
+        drawn += v != 0;
+    EXPECT_GT(drawn, kSize * kSize / 4) << "seed " << seed;
+    return Digest();
+}
+
+// Recorded: two seeds for each mode of kModes.
+const uint64_t kDigests[] = {
+    0x8feed020c0a26d70ull, 0x0f2d14c2f1efcea8ull, 0x6f8d8978e5fb801dull, 0x308d7a7b1c73c8e6ull,
+    0xb3ae7528c35a00a9ull, 0x60ca993345ba6decull, 0xa106d719f3eaae10ull, 0x9643a24bdec95f81ull,
+    0x5e51bc90dc44ce79ull, 0x577fb91aaa59b3d2ull, 0x5eec8ae887f722f0ull, 0x59e97eb598213dc3ull,
+    0xb48be590954e5886ull, 0x58477b974220b7b5ull, 0x75528e6eded715bcull, 0x9b02c34481e5b1e6ull,
+    0xd801992896acfe28ull, 0xb96665da47d838c8ull,
+};
+
+TEST(GsTriangles, AwkwardShapesDrawTheRecordedValues) {
+    constexpr int kModesCount = static_cast<int>(sizeof(kModes) / sizeof(kModes[0]));
+    const char *print = std::getenv("TW_PRINT_DIGESTS");
+    const bool printing = print && *print == '1';
+    std::vector<uint64_t> got;
+    for (int i = 0; i < kModesCount; ++i)
+        for (uint64_t seed = 0; seed < 2; ++seed)
+            got.push_back(DrawCase(kModes[i], uint64_t(i) * 2 + seed));
+    if (printing) {
+        for (size_t i = 0; i < got.size(); ++i)
+            std::printf("    0x%016llxull,%s", static_cast<unsigned long long>(got[i]),
+                        i % 3 == 2 ? "\n" : "");
+        std::printf("\n");
+        return;
+    }
+    ASSERT_EQ(got.size(), sizeof(kDigests) / sizeof(kDigests[0]));
+    for (size_t i = 0; i < got.size(); ++i)
+        EXPECT_EQ(got[i], kDigests[i]) << "mode " << i / 2 << ", seed " << i % 2;
+}
+
+} // namespace
