@@ -201,7 +201,8 @@ TEST(GsTriangles, StripsDrawSharedEdgesOnce) {
 struct Mode {
     uint32_t Prim; // IIP 8, TME 16, FGE 32, FST 256
     uint32_t ZPsm;
-    uint64_t Tex1; // filters
+    uint64_t Tex1;  // filters
+    uint32_t Fixed; // colour channels (R 1, G 2, B 4, A 8) the same at every vertex
 };
 
 constexpr uint32_t IIP = 8, TME = 16, FGE = 32, FST = 256;
@@ -216,6 +217,8 @@ const Mode kModes[] = {
     {TME | FGE, PSMZ24, 1 << 5},          // STQ, bilinear, flat
     {IIP | TME | FST, PSMZ32, 0},         // UV, nearest
     {TME | FST, PSMZ16, 1 << 5 | 1 << 6}, // UV, bilinear
+    {IIP, PSMZ32, 0, 2 | 4 | 8},          // Gouraud in one channel
+    {IIP | TME, PSMZ24, 0, 1 | 2 | 4},    // in alpha only
 };
 
 uint64_t Digest() {
@@ -270,8 +273,8 @@ uint64_t DrawCase(const Mode &m, uint64_t seed) {
             const float s = (static_cast<float>(r.Next() % 4096) / 1024.0f - 1.0f) * q;
             const float t = (static_cast<float>(r.Next() % 4096) / 1024.0f - 1.0f) * q;
             uint32_t rgba[4];
-            for (uint32_t &k : rgba)
-                k = r.Next() & 0xFF;
+            for (uint32_t k = 0; k < 4; ++k)
+                rgba[k] = (m.Fixed >> k & 1) ? 0x40 + 0x20 * k : r.Next() & 0xFF;
             const int32_t u = r.In(-64, 256) & 0x3FF;
             const int32_t v = r.In(0, 256);
             const uint64_t fog = r.Next() & 0xFF;
@@ -297,7 +300,8 @@ const uint64_t kDigests[] = {
     0xb3ae7528c35a00a9ull, 0x60ca993345ba6decull, 0xa106d719f3eaae10ull, 0x9643a24bdec95f81ull,
     0x5e51bc90dc44ce79ull, 0x577fb91aaa59b3d2ull, 0x5eec8ae887f722f0ull, 0x59e97eb598213dc3ull,
     0xb48be590954e5886ull, 0x58477b974220b7b5ull, 0x75528e6eded715bcull, 0x9b02c34481e5b1e6ull,
-    0xd801992896acfe28ull, 0xb96665da47d838c8ull,
+    0xd801992896acfe28ull, 0xb96665da47d838c8ull, 0x75c1924a41ccb427ull, 0x278cc70e282c35e2ull,
+    0x67a99d1ce7274263ull, 0x2c2d8811a266438full,
 };
 
 TEST(GsTriangles, AwkwardShapesDrawTheRecordedValues) {
