@@ -83,6 +83,47 @@ void Element(const Format &f, const uint8_t *p, bool usn, uint32_t out[4]) {
     std::memcpy(out, c, 16);
 }
 
+// Unmasked elements written one a quadword in order, as they come (mode 0,
+// no skipping or filling): what the general loop does for them, decoded
+// for one format.
+template <uint32_t Bits, uint32_t N>
+void UnpackInOrder(VuUnit &u, uint32_t address, const uint8_t *data, uint32_t num, bool usn) {
+    for (uint32_t q = 0; q < num; ++q) {
+        const uint8_t *p = data + size_t(q) * N * (Bits / 8);
+        uint32_t c[4] = {0, 0, 0, 0};
+        for (uint32_t i = 0; i < N; ++i) {
+            if constexpr (Bits == 32) {
+                std::memcpy(&c[i], p + i * 4, 4);
+            } else if constexpr (Bits == 16) {
+                uint16_t v;
+                std::memcpy(&v, p + i * 2, 2);
+                c[i] = usn ? v : static_cast<uint32_t>(static_cast<int32_t>(static_cast<int16_t>(v)));
+            } else {
+                uint8_t v = p[i];
+                c[i] = usn ? v : static_cast<uint32_t>(static_cast<int32_t>(static_cast<int8_t>(v)));
+            }
+        }
+        if constexpr (N == 1)
+            c[1] = c[2] = c[3] = c[0];
+        std::memcpy(u.Quadword(address + q), c, 16);
+    }
+}
+
+template <uint32_t Bits>
+void UnpackInOrder(VuUnit &u, uint32_t components, uint32_t address, const uint8_t *data, uint32_t num,
+                   bool usn) {
+    switch (components) {
+    case 1:
+        return UnpackInOrder<Bits, 1>(u, address, data, num, usn);
+    case 2:
+        return UnpackInOrder<Bits, 2>(u, address, data, num, usn);
+    case 3:
+        return UnpackInOrder<Bits, 3>(u, address, data, num, usn);
+    default:
+        return UnpackInOrder<Bits, 4>(u, address, data, num, usn);
+    }
+}
+
 } // namespace
 
 uint32_t UnpackWords(const VifRegisters &r, uint32_t code) {
@@ -115,6 +156,15 @@ void Unpack(int unit, VifRegisters &r, uint32_t code, const uint8_t *data) {
         std::memcpy(u.Quadword(at), data, size_t(first) * 16);
         if (first < num)
             std::memcpy(u.Quadword(0), data + size_t(first) * 16, size_t(num - first) * 16);
+        return;
+    }
+    if (!masked && r.Mode == 0 && cl == wl && f.Bits != 5) {
+        if (f.Bits == 32)
+            UnpackInOrder<32>(u, f.Components, address, data, num, usn);
+        else if (f.Bits == 16)
+            UnpackInOrder<16>(u, f.Components, address, data, num, usn);
+        else
+            UnpackInOrder<8>(u, f.Components, address, data, num, usn);
         return;
     }
     uint32_t element = 0;
