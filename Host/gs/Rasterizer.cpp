@@ -131,31 +131,47 @@ void FillSteps(Span &s, const double *step, const Needed &n) {
     return _mm_add_epi32(i, _mm_shuffle_epi32(above, _MM_SHUFFLE(3, 3, 2, 0)));
 }
 
-// The values at a triangle row's first pixel: each plane at (ox, oy) from
-// the first vertex, as FillStart takes them, two values at a time.
+// Which of a triangle's planes change over the pixels. A plane whose x and
+// y steps are both zero gives its first vertex's value at every pixel
+// (v + 0 x + 0 y is v for finite x and y): it is worked out once.
+struct Varying {
+    bool Rgba, F, Z, St, Q, Uv;
+};
+
+inline bool Flat(const double *dx, const double *dy, int k) {
+    return dx[k] == 0.0 && dy[k] == 0.0;
+}
+
+// The values at a triangle row's first pixel: each plane that varies at
+// (ox, oy) from the first vertex, as FillStart takes them, two values at a
+// time; the others are already in the span.
 [[gnu::always_inline]] inline void RowStart(Span &s, const double *at, const double *dx, const double *dy,
-                                            double ox, double oy, const Needed &n, bool uv) {
+                                            double ox, double oy, const Varying &v) {
     const __m128d x = _mm_set1_pd(ox), y = _mm_set1_pd(oy);
     auto plane = [&](int k) {
         return _mm_add_pd(_mm_add_pd(_mm_loadu_pd(at + k), _mm_mul_pd(_mm_loadu_pd(dx + k), x)),
                           _mm_mul_pd(_mm_loadu_pd(dy + k), y));
     };
     auto one = [&](int k) { return at[k] + dx[k] * ox + dy[k] * oy; };
-    const __m128i rg = Fix16Pair(plane(A_R)), ba = Fix16Pair(plane(A_B));
-    s.R = _mm_cvtsi128_si32(rg), s.G = _mm_cvtsi128_si32(_mm_shuffle_epi32(rg, 1));
-    s.B = _mm_cvtsi128_si32(ba), s.A = _mm_cvtsi128_si32(_mm_shuffle_epi32(ba, 1));
-    s.F = n.Fog ? Fix16(one(A_F)) : 0;
-    s.Z = n.Depth ? Fix16Z(one(A_Z)) : 0;
-    if (n.Stq) {
+    if (v.Rgba) {
+        const __m128i rg = Fix16Pair(plane(A_R)), ba = Fix16Pair(plane(A_B));
+        s.R = _mm_cvtsi128_si32(rg), s.G = _mm_cvtsi128_si32(_mm_shuffle_epi32(rg, 1));
+        s.B = _mm_cvtsi128_si32(ba), s.A = _mm_cvtsi128_si32(_mm_shuffle_epi32(ba, 1));
+    }
+    if (v.F)
+        s.F = Fix16(one(A_F));
+    if (v.Z)
+        s.Z = Fix16Z(one(A_Z));
+    if (v.St) {
         const __m128 st = _mm_cvtpd_ps(plane(A_S));
         s.S = _mm_cvtss_f32(st), s.T = _mm_cvtss_f32(_mm_shuffle_ps(st, st, 1));
-        s.Q = static_cast<float>(one(A_Q));
     }
-    if (n.Uv) {
+    if (v.Q)
+        s.Q = static_cast<float>(one(A_Q));
+    if (v.Uv) {
         const __m128i u = Fix16Pair(plane(A_U));
         s.U = _mm_cvtsi128_si32(u), s.V = _mm_cvtsi128_si32(_mm_shuffle_epi32(u, 1));
     }
-    s.UseUV = uv;
 }
 
 void Fill(Span &s, const double *at, const double *step, bool uv, const Needed &n) {
@@ -184,7 +200,7 @@ void Emit(const DrawSetup &d, Span &s, Box &box) {
 // pipeline sets up once for many of them; the same order as one by one.
 class SpanBatch {
 public:
-    SpanBatch(const DrawSetup &d, Box &box) : mD(d), mBox(box) {}
+    explicit SpanBatch(const DrawSetup &d) : mD(d) {}
     SpanBatch(const SpanBatch &) = delete;
     SpanBatch &operator=(const SpanBatch &) = delete;
 
@@ -192,28 +208,17 @@ public:
     // inside the scissor and X0 < X1.
     Span &Next() { return mSlots.S[mCount]; }
     void Commit() {
-        const Span &s = mSlots.S[mCount];
-        mSpans.Add(s.X0, s.X1 - 1, s.Y);
         if (++mCount == kSpans)
             Flush();
     }
     void Flush() {
         DrawSpans(mD, mSlots.S, mCount);
         mCount = 0;
-        if (mSpans.X1 >= mSpans.X0) {
-            mBox.Add(mSpans.X0, mSpans.X1, mSpans.Y0);
-            mBox.Add(mSpans.X0, mSpans.X1, mSpans.Y1);
-            mSpans = Box();
-        }
     }
 
 private:
     static constexpr int kSpans = 32;
     const DrawSetup &mD;
-    Box &mBox;
-    // The spans' box, kept here (not through the reference, which every
-    // store could alias) and added to the primitive's at each flush.
-    Box mSpans;
     // Filled before use: not initialised for every primitive.
     union Slots {
         Slots() {}
@@ -307,9 +312,15 @@ void DrawTriangle(const DrawSetup &d, const Vertex &va, const Vertex &vb, const 
         x[i] = int64_t(v[i]->X) - d.OfX;
         y[i] = int64_t(v[i]->Y) - d.OfY;
     }
-    // Top to bottom.
+    // Top to bottom; equal heights keep their order.
     int o[3] = {0, 1, 2};
-    std::sort(o, o + 3, [&](int i, int j) { return y[i] < y[j]; });
+    if (y[o[1]] < y[o[0]])
+        std::swap(o[0], o[1]);
+    if (y[o[2]] < y[o[1]]) {
+        std::swap(o[1], o[2]);
+        if (y[o[1]] < y[o[0]])
+            std::swap(o[0], o[1]);
+    }
     int64_t X0 = x[o[0]], Y0 = y[o[0]], X1 = x[o[1]], Y1 = y[o[1]], X2 = x[o[2]], Y2 = y[o[2]];
     int64_t first = std::max<int64_t>(CeilDiv(Y0, 16), d.ScY0);
     int64_t last = std::min<int64_t>(CeilDiv(Y2, 16) - 1, d.ScY1);
@@ -332,11 +343,22 @@ void DrawTriangle(const DrawSetup &d, const Vertex &va, const Vertex &vb, const 
         used[nUsed++] = A_S, used[nUsed++] = A_T, used[nUsed++] = A_Q;
     if (needed.Uv)
         used[nUsed++] = A_U, used[nUsed++] = A_V;
-    Attributes at[3] = {Of(d, va), Of(d, vb), Of(d, vc)};
-    if (!d.Iip)
-        for (int i = 0; i < 2; ++i)
-            for (int k = A_R; k <= A_A; ++k)
-                at[i].v[k] = at[2].v[k];
+    Attributes at[3];
+    for (int i = 0; i < 3; ++i) {
+        const Vertex &w = d.Iip ? *v[i] : vc;
+        at[i].v[A_R] = w.R, at[i].v[A_G] = w.G, at[i].v[A_B] = w.B, at[i].v[A_A] = w.A;
+        if (needed.Fog)
+            at[i].v[A_F] = v[i]->F;
+        if (needed.Depth)
+            at[i].v[A_Z] = v[i]->Z;
+        if (needed.Stq) {
+            at[i].v[A_S] = double(v[i]->S) * d.Tex.Width;
+            at[i].v[A_T] = double(v[i]->T) * d.Tex.Height;
+            at[i].v[A_Q] = v[i]->Q;
+        }
+        if (needed.Uv)
+            at[i].v[A_U] = double(v[i]->U) / 16.0, at[i].v[A_V] = double(v[i]->V) / 16.0;
+    }
     // Planes of every value over the pixel coordinates.
     double px[3], py[3];
     for (int i = 0; i < 3; ++i)
@@ -358,13 +380,22 @@ void DrawTriangle(const DrawSetup &d, const Vertex &va, const Vertex &vb, const 
         Finish(d, box);
         return;
     }
+    Varying varying;
+    varying.Rgba = !(Flat(dx, dy, A_R) && Flat(dx, dy, A_G) && Flat(dx, dy, A_B) && Flat(dx, dy, A_A));
+    varying.F = needed.Fog && !Flat(dx, dy, A_F);
+    varying.Z = needed.Depth && !Flat(dx, dy, A_Z);
+    varying.St = needed.Stq && !(Flat(dx, dy, A_S) && Flat(dx, dy, A_T));
+    varying.Q = needed.Stq && !Flat(dx, dy, A_Q);
+    varying.Uv = needed.Uv && !(Flat(dx, dy, A_U) && Flat(dx, dy, A_V));
+    // The steps, and the values of the planes that do not vary.
     Span s;
-    FillSteps(s, dx, needed);
-    SpanBatch batch(d, box);
+    Fill(s, at[0].v, dx, d.Fst, needed);
+    SpanBatch batch(d);
+    // The drawn spans' box: their rows run down, one span a row.
+    int64_t boxX0 = INT64_MAX, boxX1 = INT64_MIN, boxY0 = -1, boxY1 = -1;
     EdgeStepper longEdge, shortEdge;
     bool upper = false, lower = false;
-    if (first <= last)
-        longEdge.Start(X0, Y0, X2, Y2, first * 16);
+    longEdge.Start(X0, Y0, X2, Y2, first * 16);
     for (int64_t row = first; row <= last; ++row) {
         int64_t r16 = row * 16;
         if (row > first)
@@ -387,6 +418,8 @@ void DrawTriangle(const DrawSetup &d, const Vertex &va, const Vertex &vb, const 
         right = std::min<int64_t>(right, int64_t(d.ScX1) + 1);
         if (right <= left)
             continue;
+        boxX0 = std::min(boxX0, left), boxX1 = std::max(boxX1, right - 1);
+        boxY0 = boxY0 < 0 ? row : boxY0, boxY1 = row;
         double ox = double(left) - px[0], oy = double(row) - py[0];
         // Copied before the row's values are written into the copy: a copy
         // of values just stored would wait for the stores.
@@ -395,10 +428,14 @@ void DrawTriangle(const DrawSetup &d, const Vertex &va, const Vertex &vb, const 
         out.Y = static_cast<int32_t>(row);
         out.X0 = static_cast<int32_t>(left);
         out.X1 = static_cast<int32_t>(right);
-        RowStart(out, at[0].v, dx, dy, ox, oy, needed, d.Fst);
+        RowStart(out, at[0].v, dx, dy, ox, oy, varying);
         batch.Commit();
     }
     batch.Flush();
+    if (boxY0 >= 0) {
+        box.Add(static_cast<int32_t>(boxX0), static_cast<int32_t>(boxX1), static_cast<int32_t>(boxY0));
+        box.Add(static_cast<int32_t>(boxX0), static_cast<int32_t>(boxX1), static_cast<int32_t>(boxY1));
+    }
     Finish(d, box);
 }
 
