@@ -3,6 +3,7 @@
 #include "Host/dma/DmaController.hpp"
 #include "Host/gs/GsState.hpp"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -69,7 +70,6 @@ void TagDone(GifPath &p) {
 }
 
 void WritePacked(uint32_t reg, const uint32_t w[4]) {
-    GsState &s = State();
     uint64_t low = uint64_t(w[0]) | uint64_t(w[1]) << 32;
     switch (reg) {
     case 0x0:
@@ -77,14 +77,14 @@ void WritePacked(uint32_t reg, const uint32_t w[4]) {
         break;
     case 0x1: {
         uint32_t q;
-        std::memcpy(&q, &s.InternalQ, 4);
+        std::memcpy(&q, &State().InternalQ, 4);
         uint64_t rgba =
             (w[0] & 0xFF) | (w[1] & 0xFF) << 8 | (w[2] & 0xFF) << 16 | uint64_t(w[3] & 0xFF) << 24;
         WriteRegister(REG_RGBAQ, rgba | uint64_t(q) << 32);
         break;
     }
     case 0x2:
-        std::memcpy(&s.InternalQ, &w[2], 4);
+        std::memcpy(&State().InternalQ, &w[2], 4);
         WriteRegister(REG_ST, low);
         break;
     case 0x3:
@@ -251,6 +251,26 @@ size_t GifFeed(int path, const uint8_t *data, size_t qw) {
             // Data past the announced transfer (a receiver that did not say)
             // counts as a transfer of its own.
             GifBeginUnit(path, static_cast<uint32_t>(qw - i));
+        }
+        if (p.InTag && !p.Waiting && !p.Dropping && p.Flg == FLG_PACKED) {
+            // The rest of a PACKED tag's data in this feed and transfer: register
+            // writes only; the packet cannot end before the tag's last quadword.
+            const size_t left = size_t(p.LoopLeft) * p.Nreg - p.RegIndex;
+            const size_t n = std::min({qw - i, size_t(p.UnitLeft), left});
+            for (size_t k = 0; k < n; ++k) {
+                uint32_t w[4];
+                std::memcpy(w, data + (i + k) * 16, 16);
+                WritePacked(p.Regs[p.RegIndex], w);
+                if (++p.RegIndex == p.Nreg) {
+                    p.RegIndex = 0;
+                    p.LoopLeft -= 1;
+                }
+            }
+            p.UnitLeft -= static_cast<uint32_t>(n);
+            i += n - 1;
+            if (p.LoopLeft == 0)
+                TagDone(p);
+            continue;
         }
         p.UnitLeft -= 1;
         if (p.Dropping) {
