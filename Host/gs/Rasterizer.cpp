@@ -51,6 +51,11 @@ int64_t FloorDiv(int64_t n, int64_t d) {
     return n >= 0 ? n / d : -((-n + d - 1) / d);
 }
 
+// ceil(v / 16), for any sign.
+constexpr int64_t CeilDiv16(int64_t v) {
+    return (v + 15) >> 4;
+}
+
 // Rounded to 16 fractional bits, saturating.
 [[gnu::always_inline]] inline int64_t Fix16Z(double v) {
     double f = std::clamp(v * 65536.0 + 0.5, -1.0e15, 1.0e15);
@@ -94,32 +99,6 @@ struct Needed {
         : Fog(d.Fge), Depth(d.Zte || d.ZWrite), Stq(d.Tme && !d.Fst), Uv(d.Tme && d.Fst) {}
 };
 
-// The x steps of a span, the same for every row of a primitive.
-void FillSteps(Span &s, const double *step, const Needed &n) {
-    s.dR = Fix16(step[A_R]), s.dG = Fix16(step[A_G]), s.dB = Fix16(step[A_B]), s.dA = Fix16(step[A_A]);
-    s.dF = n.Fog ? Fix16(step[A_F]) : 0;
-    s.dZ = n.Depth ? Fix16Z(step[A_Z]) : 0;
-    if (n.Stq) {
-        s.dS = static_cast<float>(step[A_S]), s.dT = static_cast<float>(step[A_T]);
-        s.dQ = static_cast<float>(step[A_Q]);
-    }
-    if (n.Uv)
-        s.dU = Fix16(step[A_U]), s.dV = Fix16(step[A_V]);
-}
-
-// The values at a span's first pixel.
-[[gnu::always_inline]] inline void FillStart(Span &s, const double *at, const Needed &n, bool uv) {
-    s.R = Fix16(at[A_R]), s.G = Fix16(at[A_G]), s.B = Fix16(at[A_B]), s.A = Fix16(at[A_A]);
-    s.F = n.Fog ? Fix16(at[A_F]) : 0;
-    s.Z = n.Depth ? Fix16Z(at[A_Z]) : 0;
-    if (n.Stq)
-        s.S = static_cast<float>(at[A_S]), s.T = static_cast<float>(at[A_T]),
-        s.Q = static_cast<float>(at[A_Q]);
-    if (n.Uv)
-        s.U = Fix16(at[A_U]), s.V = Fix16(at[A_V]);
-    s.UseUV = uv;
-}
-
 // Fix16 of two values at once, to the bit: clamping to the 32-bit range
 // before the floor gives what clamping after it does (NaN becomes INT32_MIN
 // either way).
@@ -129,6 +108,40 @@ void FillSteps(Span &s, const double *step, const Needed &n) {
     const __m128i i = _mm_cvttpd_epi32(f);
     const __m128i above = _mm_castpd_si128(_mm_cmpgt_pd(_mm_cvtepi32_pd(i), f));
     return _mm_add_epi32(i, _mm_shuffle_epi32(above, _MM_SHUFFLE(3, 3, 2, 0)));
+}
+
+// Fix16 of values k and k + 1, stored in order.
+[[gnu::always_inline]] inline void Fix16Two(const double *v, int k, int32_t *first, int32_t *second) {
+    const __m128i f = Fix16Pair(_mm_loadu_pd(v + k));
+    *first = _mm_cvtsi128_si32(f), *second = _mm_cvtsi128_si32(_mm_shuffle_epi32(f, 1));
+}
+
+// The x steps of a span, the same for every row of a primitive.
+void FillSteps(Span &s, const double *step, const Needed &n) {
+    Fix16Two(step, A_R, &s.dR, &s.dG);
+    Fix16Two(step, A_B, &s.dB, &s.dA);
+    s.dF = n.Fog ? Fix16(step[A_F]) : 0;
+    s.dZ = n.Depth ? Fix16Z(step[A_Z]) : 0;
+    if (n.Stq) {
+        s.dS = static_cast<float>(step[A_S]), s.dT = static_cast<float>(step[A_T]);
+        s.dQ = static_cast<float>(step[A_Q]);
+    }
+    if (n.Uv)
+        Fix16Two(step, A_U, &s.dU, &s.dV);
+}
+
+// The values at a span's first pixel.
+[[gnu::always_inline]] inline void FillStart(Span &s, const double *at, const Needed &n, bool uv) {
+    Fix16Two(at, A_R, &s.R, &s.G);
+    Fix16Two(at, A_B, &s.B, &s.A);
+    s.F = n.Fog ? Fix16(at[A_F]) : 0;
+    s.Z = n.Depth ? Fix16Z(at[A_Z]) : 0;
+    if (n.Stq)
+        s.S = static_cast<float>(at[A_S]), s.T = static_cast<float>(at[A_T]),
+        s.Q = static_cast<float>(at[A_Q]);
+    if (n.Uv)
+        Fix16Two(at, A_U, &s.U, &s.V);
+    s.UseUV = uv;
 }
 
 // Which of a triangle's planes change over the pixels. A plane whose x and
@@ -322,11 +335,11 @@ void DrawTriangle(const DrawSetup &d, const Vertex &va, const Vertex &vb, const 
             std::swap(o[0], o[1]);
     }
     int64_t X0 = x[o[0]], Y0 = y[o[0]], X1 = x[o[1]], Y1 = y[o[1]], X2 = x[o[2]], Y2 = y[o[2]];
-    int64_t first = std::max<int64_t>(CeilDiv(Y0, 16), d.ScY0);
-    int64_t last = std::min<int64_t>(CeilDiv(Y2, 16) - 1, d.ScY1);
+    int64_t first = std::max<int64_t>(CeilDiv16(Y0), d.ScY0);
+    int64_t last = std::min<int64_t>(CeilDiv16(Y2) - 1, d.ScY1);
     // No row or no column inside the scissor: nothing to set up.
     const int64_t minX = std::min({x[0], x[1], x[2]}), maxX = std::max({x[0], x[1], x[2]});
-    if (first > last || CeilDiv(maxX, 16) <= d.ScX0 || CeilDiv(minX, 16) > d.ScX1) {
+    if (first > last || CeilDiv16(maxX) <= d.ScX0 || CeilDiv16(minX) > d.ScX1) {
         Finish(d, box);
         return;
     }
