@@ -12,9 +12,11 @@ namespace {
 // Interpolated values of a vertex: colour, fog, depth, texture coordinates
 // (STQ with S and T in texels, UV in texels).
 enum { A_R, A_G, A_B, A_A, A_F, A_Z, A_S, A_T, A_Q, A_U, A_V, A_COUNT };
+// Pairs worked out together: (R, G), (B, A), (F, Z), (S, T), (Q, U), (V, -).
+static_assert(A_B == A_R + 2 && A_F == A_B + 2 && A_S == A_F + 2 && A_Q == A_S + 2 && A_V == A_Q + 2);
 
 struct Attributes {
-    double v[A_COUNT];
+    double v[A_COUNT + 1]; // and one more: the values go in pairs
 };
 
 Attributes Of(const DrawSetup &d, const Vertex &v) {
@@ -345,18 +347,7 @@ void DrawTriangle(const DrawSetup &d, const Vertex &va, const Vertex &vb, const 
     }
     Needed needed(d);
     // Only the values the pixels use are worked out.
-    int used[A_COUNT], nUsed = 0;
-    for (int k = A_R; k <= A_A; ++k)
-        used[nUsed++] = k;
-    if (needed.Fog)
-        used[nUsed++] = A_F;
-    if (needed.Depth)
-        used[nUsed++] = A_Z;
-    if (needed.Stq)
-        used[nUsed++] = A_S, used[nUsed++] = A_T, used[nUsed++] = A_Q;
-    if (needed.Uv)
-        used[nUsed++] = A_U, used[nUsed++] = A_V;
-    Attributes at[3];
+    Attributes at[3] = {};
     for (int i = 0; i < 3; ++i) {
         const Vertex &w = d.Iip ? *v[i] : vc;
         at[i].v[A_R] = w.R, at[i].v[A_G] = w.G, at[i].v[A_B] = w.B, at[i].v[A_A] = w.A;
@@ -381,13 +372,27 @@ void DrawTriangle(const DrawSetup &d, const Vertex &va, const Vertex &vb, const 
         Finish(d, box);
         return;
     }
-    double dx[A_COUNT] = {}, dy[A_COUNT] = {};
-    for (int j = 0; j < nUsed; ++j) {
-        const int k = used[j];
-        double a1 = at[1].v[k] - at[0].v[k], a2 = at[2].v[k] - at[0].v[k];
-        dx[k] = (a1 * (py[2] - py[0]) - a2 * (py[1] - py[0])) / det;
-        dy[k] = (a2 * (px[1] - px[0]) - a1 * (px[2] - px[0])) / det;
-    }
+    // Two values at a time (the values not used are zero and stay so).
+    double dx[A_COUNT + 1] = {}, dy[A_COUNT + 1] = {};
+    const __m128d dx1 = _mm_set1_pd(px[1] - px[0]), dx2 = _mm_set1_pd(px[2] - px[0]);
+    const __m128d dy1 = _mm_set1_pd(py[1] - py[0]), dy2 = _mm_set1_pd(py[2] - py[0]), dd = _mm_set1_pd(det);
+    auto planes = [&](int k) {
+        const __m128d v0 = _mm_loadu_pd(at[0].v + k);
+        const __m128d a1 = _mm_sub_pd(_mm_loadu_pd(at[1].v + k), v0),
+                      a2 = _mm_sub_pd(_mm_loadu_pd(at[2].v + k), v0);
+        _mm_storeu_pd(dx + k, _mm_div_pd(_mm_sub_pd(_mm_mul_pd(a1, dy2), _mm_mul_pd(a2, dy1)), dd));
+        _mm_storeu_pd(dy + k, _mm_div_pd(_mm_sub_pd(_mm_mul_pd(a2, dx1), _mm_mul_pd(a1, dx2)), dd));
+    };
+    planes(A_R);
+    planes(A_B);
+    if (needed.Fog || needed.Depth)
+        planes(A_F);
+    if (needed.Stq)
+        planes(A_S);
+    if (needed.Stq || needed.Uv)
+        planes(A_Q);
+    if (needed.Uv)
+        planes(A_V);
     int64_t cross = (X2 - X0) * (Y1 - Y0) - (X1 - X0) * (Y2 - Y0);
     if (cross == 0) {
         Finish(d, box);
