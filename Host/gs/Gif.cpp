@@ -75,18 +75,23 @@ void WritePacked(uint32_t reg, const uint32_t w[4]) {
     case 0x0:
         WriteRegister(REG_PRIM, w[0] & 0x7FF);
         break;
+    // RGBAQ and ST only keep their values (WriteRegister stores them so):
+    // stored here, once for every vertex of a strip.
     case 0x1: {
+        GsState &s = State();
         uint32_t q;
-        std::memcpy(&q, &State().InternalQ, 4);
+        std::memcpy(&q, &s.InternalQ, 4);
         uint64_t rgba =
             (w[0] & 0xFF) | (w[1] & 0xFF) << 8 | (w[2] & 0xFF) << 16 | uint64_t(w[3] & 0xFF) << 24;
-        WriteRegister(REG_RGBAQ, rgba | uint64_t(q) << 32);
+        s.Rgbaq = rgba | uint64_t(q) << 32;
         break;
     }
-    case 0x2:
-        std::memcpy(&State().InternalQ, &w[2], 4);
-        WriteRegister(REG_ST, low);
+    case 0x2: {
+        GsState &s = State();
+        std::memcpy(&s.InternalQ, &w[2], 4);
+        s.St = low;
         break;
+    }
     case 0x3:
         WriteRegister(REG_UV, (w[0] & 0x3FFF) | uint64_t(w[1] & 0x3FFF) << 16);
         break;

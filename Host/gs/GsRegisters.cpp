@@ -51,6 +51,7 @@ void WriteRegister(uint32_t address, uint64_t value) {
         s.Prim = value & 0x7FF;
         s.QueueCount = 0;
         break;
+    // Plain stores (the GIF's PACKED writes make these two directly).
     case REG_RGBAQ:
         s.Rgbaq = value;
         break;
