@@ -346,22 +346,21 @@ void DrawTriangle(const DrawSetup &d, const Vertex &va, const Vertex &vb, const 
         return;
     }
     Needed needed(d);
-    // Only the values the pixels use are worked out.
-    Attributes at[3] = {};
+    // Only the values the pixels use are taken; the others are 0 (every lane
+    // is written: the planes go in pairs).
+    Attributes at[3];
     for (int i = 0; i < 3; ++i) {
-        const Vertex &w = d.Iip ? *v[i] : vc;
-        at[i].v[A_R] = w.R, at[i].v[A_G] = w.G, at[i].v[A_B] = w.B, at[i].v[A_A] = w.A;
-        if (needed.Fog)
-            at[i].v[A_F] = v[i]->F;
-        if (needed.Depth)
-            at[i].v[A_Z] = v[i]->Z;
-        if (needed.Stq) {
-            at[i].v[A_S] = double(v[i]->S) * d.Tex.Width;
-            at[i].v[A_T] = double(v[i]->T) * d.Tex.Height;
-            at[i].v[A_Q] = v[i]->Q;
-        }
-        if (needed.Uv)
-            at[i].v[A_U] = double(v[i]->U) / 16.0, at[i].v[A_V] = double(v[i]->V) / 16.0;
+        const Vertex &u = *v[i], &w = d.Iip ? u : vc;
+        double *a = at[i].v;
+        a[A_R] = w.R, a[A_G] = w.G, a[A_B] = w.B, a[A_A] = w.A;
+        a[A_F] = needed.Fog ? u.F : 0.0;
+        a[A_Z] = needed.Depth ? u.Z : 0.0;
+        a[A_S] = needed.Stq ? double(u.S) * d.Tex.Width : 0.0;
+        a[A_T] = needed.Stq ? double(u.T) * d.Tex.Height : 0.0;
+        a[A_Q] = needed.Stq ? u.Q : 0.0;
+        a[A_U] = needed.Uv ? double(u.U) / 16.0 : 0.0;
+        a[A_V] = needed.Uv ? double(u.V) / 16.0 : 0.0;
+        a[A_COUNT] = 0.0;
     }
     // Planes of every value over the pixel coordinates.
     double px[3], py[3];
@@ -405,8 +404,10 @@ void DrawTriangle(const DrawSetup &d, const Vertex &va, const Vertex &vb, const 
     varying.St = needed.Stq && !(Flat(dx, dy, A_S) && Flat(dx, dy, A_T));
     varying.Q = needed.Stq && !Flat(dx, dy, A_Q);
     varying.Uv = needed.Uv && !(Flat(dx, dy, A_U) && Flat(dx, dy, A_V));
-    // The steps, and the values of the planes that do not vary.
-    Span s;
+    // The steps, and the values of the planes that do not vary; copied from
+    // a blank span (not const: a known blank becomes a slow string store).
+    static Span blank;
+    Span s = blank;
     Fill(s, at[0].v, dx, d.Fst, needed);
     SpanBatch batch(d);
     // The drawn spans' box: their rows run down, one span a row.
