@@ -83,14 +83,11 @@ struct EdgeStepper {
         StepQ = FloorDiv(dn, Den);
         StepR = dn - StepQ * Den;
     }
+    // Without a branch: which way it goes depends on the slope's fraction.
     void Next() {
-        Q += StepQ;
-        if (StepR > R) {
-            Q += 1;
-            R = Den - (StepR - R);
-        } else {
-            R -= StepR;
-        }
+        const int64_t carry = -static_cast<int64_t>(StepR > R); // all ones when the remainder runs out
+        Q += StepQ - carry;
+        R = R - StepR + (Den & carry);
     }
 };
 
