@@ -208,17 +208,17 @@ struct Mode {
 constexpr uint32_t IIP = 8, TME = 16, FGE = 32, FST = 256;
 
 const Mode kModes[] = {
-    {IIP | FGE, PSMZ32, 0},               // Gouraud and fog, 32-bit depth
-    {IIP, PSMZ24, 0},                     // 24-bit depth
-    {IIP | FGE, PSMZ16, 0},               // 16-bit depth
-    {IIP, PSMZ16S, 0},                    //
-    {0, PSMZ32, 0},                       // flat
-    {IIP | TME, PSMZ32, 0},               // STQ, nearest
-    {TME | FGE, PSMZ24, 1 << 5},          // STQ, bilinear, flat
-    {IIP | TME | FST, PSMZ32, 0},         // UV, nearest
-    {TME | FST, PSMZ16, 1 << 5 | 1 << 6}, // UV, bilinear
-    {IIP, PSMZ32, 0, 2 | 4 | 8},          // Gouraud in one channel
-    {IIP | TME, PSMZ24, 0, 1 | 2 | 4},    // in alpha only
+    {IIP | FGE, PSMZ32, 0, 0},               // Gouraud and fog, 32-bit depth
+    {IIP, PSMZ24, 0, 0},                     // 24-bit depth
+    {IIP | FGE, PSMZ16, 0, 0},               // 16-bit depth
+    {IIP, PSMZ16S, 0, 0},                    //
+    {0, PSMZ32, 0, 0},                       // flat
+    {IIP | TME, PSMZ32, 0, 0},               // STQ, nearest
+    {TME | FGE, PSMZ24, 1 << 5, 0},          // STQ, bilinear, flat
+    {IIP | TME | FST, PSMZ32, 0, 0},         // UV, nearest
+    {TME | FST, PSMZ16, 1 << 5 | 1 << 6, 0}, // UV, bilinear
+    {IIP, PSMZ32, 0, 2 | 4 | 8},             // Gouraud in one channel
+    {IIP | TME, PSMZ24, 0, 1 | 2 | 4},       // in alpha only
 };
 
 uint64_t Digest() {
