@@ -14,8 +14,7 @@ GsState &State() {
 
 namespace {
 
-Vertex MakeVertex(const GsState &s, uint32_t x, uint32_t y, uint32_t z, uint32_t f) {
-    Vertex v;
+void MakeVertex(const GsState &s, uint32_t x, uint32_t y, uint32_t z, uint32_t f, Vertex &v) {
     v.X = x;
     v.Y = y;
     v.Z = z;
@@ -30,7 +29,6 @@ Vertex MakeVertex(const GsState &s, uint32_t x, uint32_t y, uint32_t z, uint32_t
     std::memcpy(&v.Q, &qBits, 4);
     v.U = Bits(s.Uv, 0, 14);
     v.V = Bits(s.Uv, 16, 14);
-    return v;
 }
 
 void WriteTex2(DrawContext &c, uint64_t value) {
@@ -66,15 +64,15 @@ void WriteRegister(uint32_t address, uint64_t value) {
         break;
     case REG_XYZF2:
     case REG_XYZF3:
-        VertexKick(
-            MakeVertex(s, Bits(value, 0, 16), Bits(value, 16, 16), Bits(value, 32, 24), Bits(value, 56, 8)),
-            address == REG_XYZF2);
+        MakeVertex(s, Bits(value, 0, 16), Bits(value, 16, 16), Bits(value, 32, 24), Bits(value, 56, 8),
+                   NextVertex());
+        VertexKick(address == REG_XYZF2);
         break;
     case REG_XYZ2:
     case REG_XYZ3:
-        VertexKick(
-            MakeVertex(s, Bits(value, 0, 16), Bits(value, 16, 16), Bits(value, 32, 32), Bits(s.Fog, 56, 8)),
-            address == REG_XYZ2);
+        MakeVertex(s, Bits(value, 0, 16), Bits(value, 16, 16), Bits(value, 32, 32), Bits(s.Fog, 56, 8),
+                   NextVertex());
+        VertexKick(address == REG_XYZ2);
         break;
     case REG_TEX0_1:
     case REG_TEX0_2:

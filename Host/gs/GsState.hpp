@@ -151,8 +151,11 @@ void WriteImageData(const uint8_t *data, uint32_t bytes);
 // memory and the CLUT buffer stay.
 void ResetDrawing();
 
-// Called by the register stages (PrimitiveSetup, Clut, Transfer).
-void VertexKick(const Vertex &v, bool draw);
+// Called by the register stages (PrimitiveSetup, Clut, Transfer). A vertex
+// is written into the queue's next slot and then kicked (built in place: a
+// copy of a vertex just stored field by field waits for the stores).
+Vertex &NextVertex();
+void VertexKick(bool draw);
 void LoadClutForTex0(uint64_t tex0);
 void StartTransfer();
 

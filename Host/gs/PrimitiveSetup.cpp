@@ -125,11 +125,17 @@ const DrawSetup &CurrentSetup(const GsState &s) {
 
 } // namespace
 
-void VertexKick(const Vertex &v, bool draw) {
+Vertex &NextVertex() {
+    // Below the count a primitive needs: a slot is always free.
+    GsState &s = State();
+    return s.Queue[s.QueueCount];
+}
+
+void VertexKick(bool draw) {
     GsState &s = State();
     uint32_t type = Bits(s.Prim, 0, 3);
     Vertex *q = s.Queue;
-    q[s.QueueCount++] = v;
+    s.QueueCount++;
     uint32_t needed = 0;
     switch (type) {
     case PRIM_POINT:
