@@ -86,7 +86,12 @@ void AwkwardTriangle(Rng &r, Corner c[3]) {
     default: // corners far outside the frame, near the edge of the space
         for (int i = 0; i < 3; ++i)
             c[i] = {r.In(-2040 * 16, 2040 * 16), r.In(-2040 * 16, 2040 * 16)};
-        c[r.In(0, 2)] = {sub(0, kSize), sub(0, kSize)};
+        {
+            // One draw a statement: which operand of an assignment is worked
+            // out first is not the same in every build.
+            const int k = r.In(0, 2);
+            c[k] = {sub(0, kSize), sub(0, kSize)};
+        }
         break;
     }
 }
