@@ -736,4 +736,87 @@ TEST(GsDigest, OneChangedPixelChangesTheDigest) {
     EXPECT_NE(Digest(), before);
 }
 
+// Textured drawing into 16-bit frames with the depth neither tested nor
+// written (the environment map's compose): each filter and wrap mode, UV
+// and STQ, texture formats and functions, blend equations, PABE, FBA, no
+// clamp, frame masks, flat and Gouraud; then dither, alpha tests and the
+// highlight functions, and random modes of the same frames and depth.
+const Mode kHalfFrameModes[] = {
+    {PSMCT16, PSMZ16, true, kZAlways, kUsualBlend, CT16, 1, 0, kBilinear | kLcm, 0, TME | ABE, 0, 1, 0, 0, 0,
+     0},
+    {PSMCT16, PSMZ16, true, kZAlways, kUsualBlend, CT16, 1, 0, kLcm, 0, TME | ABE, 0, 1, 0, 0, 0, 0},
+    {PSMCT16, PSMZ24, true, kZAlways, kUsualBlend, CT16, 1, 0, kBilinear | kLcm, ClampBits(1, 1, 0, 0, 0, 0),
+     TME | ABE | FST, 0, 1, 0, 0, 0, 0},
+    {PSMCT16, PSMZ16, true, kZAlways, 0, CT32, 0, 1, kLcm, ClampBits(3, 3, 0x1F, 0x20, 0x0F, 0x10), TME, 0, 1,
+     0, 0, 0, 0},
+    {PSMCT16, PSMZ16, true, kZAlways, 1 | 0 << 2 | 2 << 4 | 0 << 6 | 0x60ull << 32, T8, 1, 0,
+     kBilinear | kLcm, ClampBits(2, 2, 5, 100, 3, 20), IIP | TME | ABE, 0, 0, 0, 0, 0, 0},
+    {PSMCT16S, PSMZ16S, true, kZAlways, kUsualBlend, CT24, 1, 0, kBilinear | kLcm, 0, IIP | TME | ABE, 1, 1,
+     1, 0, 0, 0},
+    {PSMCT16, PSMZ16, true, kZAlways, kUsualBlend, T4, 1, 0, kBilinear | kLcm, 0, TME | ABE | FST, 0, 1, 0, 0,
+     0x80F800F8u, 0},
+    {PSMCT16S, PSMZ16, true, kZAlways, 0 | 2 << 2 | 2 << 4 | 1 << 6 | 0x80ull << 32, T8H, 1, 0, kLcm, 0,
+     IIP | TME | ABE, 0, 0, 0, 0, 0x00070007u, 0},
+    {PSMCT16, PSMZ32, true, 0, 0 | 1 << 2 | 1 << 4 | 1 << 6, CT16, 0, 0, kBilinear | kLcm, 0, IIP | TME | ABE,
+     0, 1, 0, 0, 0, 0},
+    {PSMCT16, PSMZ16, true, kZAlways, 2 | 1 << 2 | 0 << 4 | 0 << 6, CT32, 1, 1, kBilinear | kLcm, 0,
+     TME | ABE | FST, 1, 0, 1, 0, 0, 0},
+    {PSMCT16, PSMZ16, true, kZAlways, kUsualBlend, T8, 1, 0, kBilinear | kLcm, 0, TME | ABE, 0, 1, 0, 0, 0,
+     3},
+    // The general path's cases: dither, an alpha test, highlight.
+    {PSMCT16, PSMZ16, true, kZAlways, kUsualBlend, CT16, 1, 0, kBilinear | kLcm, 0, TME | ABE, 0, 1, 0, 1, 0,
+     0},
+    {PSMCT16, PSMZ16, true, kZAlways | 1 | 5 << 1 | 0x40 << 4, kUsualBlend, CT32, 1, 0, kLcm, 0, TME | ABE, 0,
+     1, 0, 0, 0, 0},
+    {PSMCT16S, PSMZ16, true, kZAlways, kUsualBlend, T8, 1, 2, kBilinear | kLcm, 0, IIP | TME | ABE, 0, 1, 0,
+     0, 0, 0},
+};
+
+constexpr int kHalfFrameRandomModes = 24;
+
+const uint64_t kHalfFrameDigests[] = {
+    0x27ee8efc66ef78acull, 0xa6bb148f3e5c3334ull, 0x9efc22f66ef65016ull, 0xa3e14cf50de4221dull,
+    0xe4efc486b4681da2ull, 0x8977b0592f3073a2ull, 0x008a70e10b7ea9e6ull, 0x45fb32742b779a40ull,
+    0x3a3bfb04b5af1b76ull, 0xa78df3904ec9d420ull, 0xa13e1bbe068740e5ull, 0x1247b6d7634ee676ull,
+    0xfc65203066aa8faeull, 0x7215ba3aa1ed069cull, 0xe72a2882ce4ffff9ull, 0x47a39b475f009b57ull,
+    0x6ec125a5058e9f8aull, 0x76b7ce5b7a765a02ull, 0x69206a5f63d4684cull, 0x463ca3271dabc691ull,
+    0x5a8435977ecc83ceull, 0x69cc51cc04dffbedull, 0x85a4f4dbb3923a91ull, 0xe27aa29416328787ull,
+    0x6a2dbe62882c5bf9ull, 0x17639278969b65bcull, 0xdf61dbf8c75616e5ull, 0xda660cf46acbc0efull,
+    0xa8a8852929889106ull, 0x390f01ea7e18b1abull, 0x7273edd9903f92ccull, 0x167cd32da072caacull,
+    0x3cb114da8ff7d156ull, 0x77bc5c7e8017f270ull, 0x05811e7533a682dfull, 0x1ae0a4c4e41477ecull,
+    0x0a6ad4418125fab6ull, 0xe962e96855650cc9ull,
+};
+
+TEST(GsDigest, SixteenBitFramesWithoutDepthDrawTheRecordedPixels) {
+    const char *print = std::getenv("TW_PRINT_DIGESTS");
+    const bool printing = print && *print == '1';
+    std::vector<uint64_t> got;
+    constexpr int kTable = static_cast<int>(sizeof(kHalfFrameModes) / sizeof(kHalfFrameModes[0]));
+    for (int i = 0; i < kTable; ++i) {
+        Drawn d = DrawCase(kHalfFrameModes[i], static_cast<uint64_t>(2000 + i));
+        EXPECT_GT(d.Changed, 2000u) << "case " << i;
+        got.push_back(d.Digest);
+    }
+    Rng modes{0x16B17F4A3Eull};
+    for (int i = 0; i < kHalfFrameRandomModes; ++i) {
+        Mode m = RandomMode(modes);
+        m.FramePsm = i % 2 ? PSMCT16S : PSMCT16;
+        m.Test = (m.Test & 0xFFFF) | (i % 5 == 4 ? 0 : kZAlways);
+        m.ZNoWrite = true;
+        m.Dthe = i % 4 == 3 ? m.Dthe : 0;
+        got.push_back(DrawCase(m, static_cast<uint64_t>(2100 + i)).Digest);
+    }
+    if (printing) {
+        for (size_t i = 0; i < got.size(); ++i)
+            std::printf("    0x%016llxull,%s", static_cast<unsigned long long>(got[i]),
+                        i % 3 == 2 ? "\n" : "");
+        std::printf("\n");
+        return;
+    }
+    ASSERT_EQ(got.size(), sizeof(kHalfFrameDigests) / sizeof(kHalfFrameDigests[0]));
+    for (size_t i = 0; i < got.size(); ++i)
+        EXPECT_EQ(got[i], kHalfFrameDigests[i])
+            << "case " << i << (i < size_t(kTable) ? "" : " (random mode)");
+}
+
 } // namespace
