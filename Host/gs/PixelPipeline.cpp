@@ -1,5 +1,6 @@
 #include "Host/gs/PixelPipeline.hpp"
 
+#include "Host/gs/HalfFrameSpans.hpp"
 #include "Host/gs/MipSpans.hpp"
 
 #include <algorithm>
@@ -1137,7 +1138,7 @@ void WriteAlphaOnly(const DrawSetup &d, const SpanConstants &c, const Span *span
 }
 
 void DrawUnderOneSetup(const DrawSetup &d, const Span *spans, int count) {
-    if (count <= 0)
+    if (count <= 0 || DrawHalfFrameSpans(d, spans, count))
         return;
     SpanConstants c(d);
     if (KeepsColourAtAlphaZero(d, c, spans, count)) {

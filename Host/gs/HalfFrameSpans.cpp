@@ -1,0 +1,303 @@
+#include "Host/gs/HalfFrameSpans.hpp"
+
+#include "Host/gs/GsState.hpp"
+#include "Host/gs/TextureSampler.hpp"
+
+#include <algorithm>
+#include <cstring>
+
+#if !defined(__SSE2__)
+#error "the pixel pipeline works on SSE2 vectors"
+#endif
+#include <emmintrin.h>
+
+namespace Host::Gs {
+
+namespace {
+
+// Runs as long as the general path's: texture coordinates are carried from
+// run to run the same way, so that they round the same.
+constexpr int32_t kRun = 64;
+
+bool Applies(const DrawSetup &d) {
+    return d.Tme && !d.PerPixelLod && d.Tex.Entry && (d.Tex.Tfx == 0 || d.Tex.Tfx == 1) && !d.Fge && !d.Ate &&
+           !d.Date && !d.Dither && d.Frame->UnitBits == 16 && d.Frame->ValueBits == 16 &&
+           !(d.Zte && d.Ztst != 1) && !d.ZWrite;
+}
+
+// Texel coordinates of pixels first .. first + n (one past the run, as
+// pixels go in pairs), 16 fractional bits; s, t and q are carried.
+void RunCoordinates(const Span &sp, int32_t first, int32_t n, float &s, float &t, float &q, int32_t *u,
+                    int32_t *v) {
+    if (sp.UseUV) {
+        for (int32_t i = 0; i <= n; ++i) {
+            const uint32_t k = static_cast<uint32_t>(first + i);
+            u[i] = static_cast<int32_t>(static_cast<uint32_t>(sp.U) + static_cast<uint32_t>(sp.dU) * k);
+            v[i] = static_cast<int32_t>(static_cast<uint32_t>(sp.V) + static_cast<uint32_t>(sp.dV) * k);
+        }
+        return;
+    }
+    const __m128 k = _mm_set_ps(3.0f, 2.0f, 1.0f, 0.0f), limit = _mm_set1_ps(1073741824.0f);
+    __m128 s4 = _mm_add_ps(_mm_set1_ps(s), _mm_mul_ps(k, _mm_set1_ps(sp.dS)));
+    __m128 t4 = _mm_add_ps(_mm_set1_ps(t), _mm_mul_ps(k, _mm_set1_ps(sp.dT)));
+    __m128 q4 = _mm_add_ps(_mm_set1_ps(q), _mm_mul_ps(k, _mm_set1_ps(sp.dQ)));
+    const __m128 step_s = _mm_set1_ps(4.0f * sp.dS), step_t = _mm_set1_ps(4.0f * sp.dT),
+                 step_q = _mm_set1_ps(4.0f * sp.dQ);
+    // Floor of 65536 x, far-off and NaN values kept in range.
+    const auto fixed = [&](__m128 x) {
+        __m128 f = _mm_mul_ps(x, _mm_set1_ps(65536.0f));
+        f = _mm_max_ps(_mm_min_ps(f, limit), _mm_sub_ps(_mm_setzero_ps(), limit));
+        const __m128i i = _mm_cvttps_epi32(f);
+        return _mm_add_epi32(i, _mm_castps_si128(_mm_cmpgt_ps(_mm_cvtepi32_ps(i), f)));
+    };
+    for (int32_t i = 0; i < n; i += 4) {
+        const __m128 r = _mm_div_ps(_mm_set1_ps(1.0f), q4);
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(u + i), fixed(_mm_mul_ps(s4, r)));
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(v + i), fixed(_mm_mul_ps(t4, r)));
+        s4 = _mm_add_ps(s4, step_s), t4 = _mm_add_ps(t4, step_t), q4 = _mm_add_ps(q4, step_q);
+    }
+    s += static_cast<float>(n) * sp.dS, t += static_cast<float>(n) * sp.dT,
+        q += static_cast<float>(n) * sp.dQ;
+}
+
+// A texel of a view, wrapped by its modes; with Decoded every tile is
+// known to be decoded already (nothing is called, nothing read again).
+template <bool Repeat, bool Decoded> struct Texels {
+    const TextureView &V;
+    TextureCacheEntry &E;
+    const uint32_t *T;
+    uint32_t MaskU, MaskV, Shift;
+
+    explicit Texels(const TextureView &v)
+        : V(v), E(*v.Entry), T(v.Entry->Texels.get()), MaskU(v.Width - 1), MaskV(v.Height - 1),
+          Shift(v.Entry->WidthShift) {}
+
+    uint32_t X(int32_t i) const {
+        if constexpr (Repeat)
+            return static_cast<uint32_t>(i) & MaskU;
+        else
+            return WrapCoordinate(i, V.Wms, V.Width, V.MinU, V.MaxU);
+    }
+    uint32_t Y(int32_t i) const {
+        if constexpr (Repeat)
+            return static_cast<uint32_t>(i) & MaskV;
+        else
+            return WrapCoordinate(i, V.Wmt, V.Height, V.MinV, V.MaxV);
+    }
+    uint32_t At(uint32_t x, uint32_t y) const {
+        if constexpr (!Decoded)
+            EnsureTexel(E, x, y);
+        return T[(y << Shift) + x];
+    }
+    // One pixel's filtered texel as four 16-bit lanes (R, G, B, A).
+    __m128i Bilinear(int32_t u, int32_t v) const {
+        const int32_t u0 = u - 0x8000, v0 = v - 0x8000;
+        const int16_t fu = static_cast<int16_t>((static_cast<uint32_t>(u0) >> 8) & 0xFF),
+                      fv = static_cast<int16_t>((static_cast<uint32_t>(v0) >> 8) & 0xFF);
+        const uint32_t x0 = X(u0 >> 16), x1 = X((u0 >> 16) + 1), y0 = Y(v0 >> 16), y1 = Y((v0 >> 16) + 1);
+        const __m128i zero = _mm_setzero_si128();
+        // Left and right texels of the top row, then of the bottom row.
+        const __m128i top =
+            _mm_unpacklo_epi8(_mm_unpacklo_epi32(_mm_cvtsi32_si128(static_cast<int>(At(x0, y0))),
+                                                 _mm_cvtsi32_si128(static_cast<int>(At(x1, y0)))),
+                              zero);
+        const __m128i bottom =
+            _mm_unpacklo_epi8(_mm_unpacklo_epi32(_mm_cvtsi32_si128(static_cast<int>(At(x0, y1))),
+                                                 _mm_cvtsi32_si128(static_cast<int>(At(x1, y1)))),
+                              zero);
+        const __m128i wu =
+            _mm_unpacklo_epi64(_mm_set1_epi16(static_cast<int16_t>(256 - fu)), _mm_set1_epi16(fu));
+        const __m128i t = _mm_mullo_epi16(top, wu), b = _mm_mullo_epi16(bottom, wu);
+        // Across: left x (256 - fu) + right x fu, each row in the low lanes.
+        const __m128i rows =
+            _mm_srli_epi16(_mm_add_epi16(_mm_unpacklo_epi64(t, b), _mm_unpackhi_epi64(t, b)), 8);
+        const __m128i wv =
+            _mm_unpacklo_epi64(_mm_set1_epi16(static_cast<int16_t>(256 - fv)), _mm_set1_epi16(fv));
+        const __m128i down = _mm_mullo_epi16(rows, wv);
+        return _mm_srli_epi16(_mm_add_epi16(down, _mm_unpackhi_epi64(down, down)), 8);
+    }
+    __m128i Nearest(int32_t u, int32_t v) const {
+        return _mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(At(X(u >> 16), Y(v >> 16)))),
+                                 _mm_setzero_si128());
+    }
+};
+
+inline uint32_t Channel(int32_t v) {
+    const int32_t c = v >> 16;
+    return c < 0 ? 0u : (c > 255 ? 255u : static_cast<uint32_t>(c));
+}
+
+// Lanes of a pixel pair: all ones where a choice takes its input.
+inline __m128i When(bool on) {
+    return _mm_set1_epi16(on ? -1 : 0);
+}
+
+inline __m128i Either(__m128i mask, __m128i a, __m128i b) {
+    return _mm_or_si128(_mm_and_si128(mask, a), _mm_andnot_si128(mask, b));
+}
+
+// What a primitive's pixels share: the texture function, the blend's
+// inputs as lane masks, the frame mask.
+struct HalfFrame {
+    bool Linear, Blend, Pabe;
+    __m128i Alpha, KeepAlpha, Product, SrcA, DstA, SrcB, DstB, SrcD, DstD, KSrc, KDst, Fix, Fba, Clamp, Max;
+    uint32_t Mask;
+
+    explicit HalfFrame(const DrawSetup &d)
+        : Linear(d.Linear), Blend(d.Abe), Pabe(d.Pabe), Alpha(_mm_set_epi16(-1, 0, 0, 0, -1, 0, 0, 0)),
+          KeepAlpha(_mm_and_si128(Alpha, When(!d.Tex.Tcc))), Product(When(d.Tex.Tfx == 0)),
+          SrcA(When(d.BlendA == 0)), DstA(When(d.BlendA == 1)), SrcB(When(d.BlendB == 0)),
+          DstB(When(d.BlendB == 1)), SrcD(When(d.BlendD == 0)), DstD(When(d.BlendD == 1)),
+          KSrc(When(d.BlendC == 0)), KDst(When(d.BlendC == 1)),
+          Fix(_mm_set1_epi16(static_cast<int16_t>(d.Fix))),
+          Fba(_mm_set_epi16(d.Fba ? 0x80 : 0, 0, 0, 0, d.Fba ? 0x80 : 0, 0, 0, 0)), Clamp(When(d.ColClamp)),
+          Max(_mm_set1_epi16(255)), Mask(((d.Fbmsk >> 3) & 0x1F) | ((d.Fbmsk >> 11) & 0x1F) << 5 |
+                                         ((d.Fbmsk >> 19) & 0x1F) << 10 | ((d.Fbmsk >> 31) & 1) << 15) {}
+};
+
+inline __m128i AlphaOfPair(__m128i v) {
+    return _mm_shufflehi_epi16(_mm_shufflelo_epi16(v, 0xFF), 0xFF);
+}
+
+// Two 16-bit frame values as RGBA lanes: 5-bit channels to the top of a
+// byte, the alpha bit to 0x80.
+inline __m128i Expand(uint32_t was0, uint32_t was1) {
+    const __m128i x = _mm_cvtsi32_si128(static_cast<int>(was0 | was1 << 16));
+    const __m128i pair = _mm_unpacklo_epi32(_mm_unpacklo_epi16(x, x), _mm_unpacklo_epi16(x, x));
+    // Red left by 3; green, blue and alpha right by 2, 7 and 8.
+    const __m128i left = _mm_mullo_epi16(pair, _mm_set_epi16(0, 0, 0, 8, 0, 0, 0, 8));
+    const __m128i right =
+        _mm_mulhi_epu16(pair, _mm_set_epi16(1 << 8, 1 << 9, 1 << 14, 0, 1 << 8, 1 << 9, 1 << 14, 0));
+    return _mm_and_si128(_mm_or_si128(left, right),
+                         _mm_set_epi16(0x80, 0xF8, 0xF8, 0xF8, 0x80, 0xF8, 0xF8, 0xF8));
+}
+
+// Two pixels: fragment colours and texels as RGBA lanes, the frame's values;
+// the two 16-bit values to store, the first in the low half.
+inline uint32_t Pair(const HalfFrame &h, __m128i c, __m128i t, uint32_t was0, uint32_t was1) {
+    const __m128i product = _mm_min_epi16(_mm_srli_epi16(_mm_mullo_epi16(t, c), 7), h.Max);
+    const __m128i cs = Either(h.KeepAlpha, c, Either(h.Product, product, t));
+    __m128i out = cs;
+    if (h.Blend) {
+        const __m128i cd = Expand(was0, was1), zero = _mm_setzero_si128();
+        const __m128i a = _mm_or_si128(_mm_and_si128(h.SrcA, cs), _mm_and_si128(h.DstA, cd));
+        const __m128i b = _mm_or_si128(_mm_and_si128(h.SrcB, cs), _mm_and_si128(h.DstB, cd));
+        const __m128i k = _mm_or_si128(
+            _mm_or_si128(_mm_and_si128(h.KSrc, AlphaOfPair(cs)), _mm_and_si128(h.KDst, AlphaOfPair(cd))),
+            _mm_andnot_si128(_mm_or_si128(h.KSrc, h.KDst), h.Fix));
+        const __m128i diff = _mm_sub_epi16(a, b);
+        const __m128i lo = _mm_mullo_epi16(diff, k), hi = _mm_mulhi_epi16(diff, k);
+        const __m128i scaled = _mm_packs_epi32(_mm_srai_epi32(_mm_unpacklo_epi16(lo, hi), 7),
+                                               _mm_srai_epi32(_mm_unpackhi_epi16(lo, hi), 7));
+        const __m128i dd = _mm_or_si128(_mm_and_si128(h.SrcD, cs), _mm_and_si128(h.DstD, cd));
+        out = _mm_add_epi16(scaled, dd);
+        // PABE: only a source alpha with its top bit set blends.
+        if (h.Pabe)
+            out = Either(_mm_cmpgt_epi16(AlphaOfPair(cs), _mm_set1_epi16(0x7F)), out, cs);
+        out = Either(h.Clamp, _mm_min_epi16(_mm_max_epi16(out, zero), h.Max), _mm_and_si128(out, h.Max));
+    }
+    out = Either(h.Alpha, _mm_or_si128(cs, h.Fba), out);
+    // Five bits of each colour, the alpha's top bit: r | g << 5 | b << 10 | a << 15.
+    const __m128i bits = _mm_and_si128(_mm_srli_epi16(out, 3), _mm_set_epi16(16, 31, 31, 31, 16, 31, 31, 31));
+    const __m128i sums = _mm_madd_epi16(bits, _mm_set_epi16(2048, 1024, 32, 1, 2048, 1024, 32, 1));
+    const __m128i both = _mm_add_epi32(sums, _mm_srli_epi64(sums, 32));
+    const uint32_t v0 = static_cast<uint32_t>(_mm_cvtsi128_si32(both)),
+                   v1 = static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_shuffle_epi32(both, 0xAA)));
+    return v0 | v1 << 16;
+}
+
+// The texels of a run (one past an odd run: pixels go in pairs), packed
+// RGBA, before any pixel of it is written.
+template <bool Linear, bool Repeat, bool Decoded>
+void RunTexels(const TextureView &tv, int32_t n, const int32_t *u, const int32_t *v, uint32_t *out) {
+    const Texels<Repeat, Decoded> fetch(tv);
+    for (int32_t i = 0; i < n + (n & 1); ++i) {
+        const __m128i texel = Linear ? fetch.Bilinear(u[i], v[i]) : fetch.Nearest(u[i], v[i]);
+        out[i] = static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(texel, texel)));
+    }
+}
+
+template <bool Linear>
+void RunTexels(const TextureView &tv, int32_t n, const int32_t *u, const int32_t *v, uint32_t *out) {
+    const bool repeat = tv.Wms == 0 && tv.Wmt == 0, decoded = tv.Entry->TilesValid == tv.Entry->Tiles;
+    if (repeat)
+        decoded ? RunTexels<Linear, true, true>(tv, n, u, v, out)
+                : RunTexels<Linear, true, false>(tv, n, u, v, out);
+    else
+        decoded ? RunTexels<Linear, false, true>(tv, n, u, v, out)
+                : RunTexels<Linear, false, false>(tv, n, u, v, out);
+}
+
+} // namespace
+
+bool DrawHalfFrameSpans(const DrawSetup &d, const Span *spans, int count) {
+    if (!Applies(d))
+        return false;
+    // Spans of a mip level drawn alone keep to the general path.
+    for (int k = 0; k < count; ++k)
+        if (spans[k].Shift != 0)
+            return false;
+    const HalfFrame h(d);
+    const BufferRows rows(*d.Frame, d.Fbp, d.Fbw);
+    uint8_t *bytes = State().Memory.Bytes();
+    alignas(16) int32_t u[kRun + 4], v[kRun + 4];
+    alignas(16) uint32_t texel[kRun + 2], colour[kRun + 2], unit[kRun + 2];
+    for (int k = 0; k < count; ++k) {
+        const Span &sp = spans[k];
+        // SCANMSK 2 drops the even rows, 3 the odd ones.
+        if (sp.X1 <= sp.X0 || (d.ScanMsk == 2 && !(sp.Y & 1)) || (d.ScanMsk == 3 && (sp.Y & 1)))
+            continue;
+        const RowAddress frameRow = rows.Row(static_cast<uint32_t>(sp.Y));
+        const bool flat = sp.dR == 0 && sp.dG == 0 && sp.dB == 0 && sp.dA == 0;
+        const uint32_t flatColour =
+            Channel(sp.R) | Channel(sp.G) << 8 | Channel(sp.B) << 16 | Channel(sp.A) << 24;
+        float s = sp.S, t = sp.T, q = sp.Q;
+        for (int32_t at = sp.X0; at < sp.X1; at += kRun) {
+            const int32_t first = at - sp.X0, n = std::min(kRun, sp.X1 - at);
+            RunCoordinates(sp, first, n, s, t, q, u, v);
+            if (h.Linear)
+                RunTexels<true>(d.Tex, n, u, v, texel);
+            else
+                RunTexels<false>(d.Tex, n, u, v, texel);
+            frameRow.Fill(static_cast<uint32_t>(at), static_cast<uint32_t>(n), unit);
+            unit[n] = unit[n - 1];
+            for (int32_t i = 0; i <= n; ++i) {
+                const uint32_t j = static_cast<uint32_t>(first + i);
+                colour[i] = flat ? flatColour
+                                 : Channel(static_cast<int32_t>(static_cast<uint32_t>(sp.R) +
+                                                                static_cast<uint32_t>(sp.dR) * j)) |
+                                       Channel(static_cast<int32_t>(static_cast<uint32_t>(sp.G) +
+                                                                    static_cast<uint32_t>(sp.dG) * j))
+                                           << 8 |
+                                       Channel(static_cast<int32_t>(static_cast<uint32_t>(sp.B) +
+                                                                    static_cast<uint32_t>(sp.dB) * j))
+                                           << 16 |
+                                       Channel(static_cast<int32_t>(static_cast<uint32_t>(sp.A) +
+                                                                    static_cast<uint32_t>(sp.dA) * j))
+                                           << 24;
+            }
+            const __m128i zero = _mm_setzero_si128();
+            for (int32_t i = 0; i < n; i += 2) {
+                uint16_t was0, was1;
+                std::memcpy(&was0, bytes + size_t(unit[i]) * 2, 2);
+                std::memcpy(&was1, bytes + size_t(unit[i + 1]) * 2, 2);
+                const __m128i c =
+                    _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i *>(colour + i)), zero);
+                const __m128i tx =
+                    _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i *>(texel + i)), zero);
+                const uint32_t two = Pair(h, c, tx, was0, was1);
+                const uint16_t v0 = static_cast<uint16_t>((was0 & h.Mask) | (two & 0xFFFF & ~h.Mask));
+                if (v0 != was0)
+                    std::memcpy(bytes + size_t(unit[i]) * 2, &v0, 2);
+                if (i + 1 < n) {
+                    const uint16_t v1 = static_cast<uint16_t>((was1 & h.Mask) | ((two >> 16) & ~h.Mask));
+                    if (v1 != was1)
+                        std::memcpy(bytes + size_t(unit[i + 1]) * 2, &v1, 2);
+                }
+            }
+        }
+    }
+    return true;
+}
+
+} // namespace Host::Gs
