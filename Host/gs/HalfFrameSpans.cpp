@@ -116,6 +116,31 @@ template <bool Repeat, bool Decoded> struct Texels {
         const __m128i down = _mm_mullo_epi16(rows, wv);
         return _mm_srli_epi16(_mm_add_epi16(down, _mm_unpackhi_epi64(down, down)), 8);
     }
+    // Two pixels' filtered texels, the first in the low four lanes.
+    __m128i Bilinear2(const int32_t *u, const int32_t *v) const {
+        const int32_t ua = u[0] - 0x8000, va = v[0] - 0x8000, ub = u[1] - 0x8000, vb = v[1] - 0x8000;
+        const uint32_t xa = X(ua >> 16), xa1 = X((ua >> 16) + 1), ya = Y(va >> 16), ya1 = Y((va >> 16) + 1);
+        const uint32_t xb = X(ub >> 16), xb1 = X((ub >> 16) + 1), yb = Y(vb >> 16), yb1 = Y((vb >> 16) + 1);
+        const auto two = [](uint32_t a, uint32_t b) {
+            return _mm_unpacklo_epi8(_mm_unpacklo_epi32(_mm_cvtsi32_si128(static_cast<int>(a)),
+                                                        _mm_cvtsi32_si128(static_cast<int>(b))),
+                                     _mm_setzero_si128());
+        };
+        const __m128i lt = two(At(xa, ya), At(xb, yb)), rt = two(At(xa1, ya), At(xb1, yb));
+        const __m128i lb = two(At(xa, ya1), At(xb, yb1)), rb = two(At(xa1, ya1), At(xb1, yb1));
+        const auto weight = [](int32_t a, int32_t b) {
+            return _mm_unpacklo_epi64(
+                _mm_set1_epi16(static_cast<int16_t>((static_cast<uint32_t>(a) >> 8) & 0xFF)),
+                _mm_set1_epi16(static_cast<int16_t>((static_cast<uint32_t>(b) >> 8) & 0xFF)));
+        };
+        const __m128i full = _mm_set1_epi16(256), wu = weight(ua, ub), wv = weight(va, vb);
+        const __m128i gu = _mm_sub_epi16(full, wu), gv = _mm_sub_epi16(full, wv);
+        const __m128i top =
+            _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(lt, gu), _mm_mullo_epi16(rt, wu)), 8);
+        const __m128i bottom =
+            _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(lb, gu), _mm_mullo_epi16(rb, wu)), 8);
+        return _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(top, gv), _mm_mullo_epi16(bottom, wv)), 8);
+    }
     __m128i Nearest(int32_t u, int32_t v) const {
         return _mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(At(X(u >> 16), Y(v >> 16)))),
                                  _mm_setzero_si128());
@@ -139,16 +164,17 @@ inline __m128i Either(__m128i mask, __m128i a, __m128i b) {
 // What a primitive's pixels share: the texture function, the blend's
 // inputs as lane masks, the frame mask.
 struct HalfFrame {
-    bool Linear, Blend, Pabe;
+    bool Linear, Blend, Pabe, Usual;
     __m128i Alpha, KeepAlpha, Product, SrcA, DstA, SrcB, DstB, SrcD, DstD, KSrc, KDst, Fix, Fba, Clamp, Max;
     uint32_t Mask;
 
     explicit HalfFrame(const DrawSetup &d)
-        : Linear(d.Linear), Blend(d.Abe), Pabe(d.Pabe), Alpha(_mm_set_epi16(-1, 0, 0, 0, -1, 0, 0, 0)),
-          KeepAlpha(_mm_and_si128(Alpha, When(!d.Tex.Tcc))), Product(When(d.Tex.Tfx == 0)),
-          SrcA(When(d.BlendA == 0)), DstA(When(d.BlendA == 1)), SrcB(When(d.BlendB == 0)),
-          DstB(When(d.BlendB == 1)), SrcD(When(d.BlendD == 0)), DstD(When(d.BlendD == 1)),
-          KSrc(When(d.BlendC == 0)), KDst(When(d.BlendC == 1)),
+        : Linear(d.Linear), Blend(d.Abe), Pabe(d.Pabe),
+          Usual(d.Abe && !d.Pabe && d.BlendA == 0 && d.BlendB == 1 && d.BlendC == 0 && d.BlendD == 1),
+          Alpha(_mm_set_epi16(-1, 0, 0, 0, -1, 0, 0, 0)), KeepAlpha(_mm_and_si128(Alpha, When(!d.Tex.Tcc))),
+          Product(When(d.Tex.Tfx == 0)), SrcA(When(d.BlendA == 0)), DstA(When(d.BlendA == 1)),
+          SrcB(When(d.BlendB == 0)), DstB(When(d.BlendB == 1)), SrcD(When(d.BlendD == 0)),
+          DstD(When(d.BlendD == 1)), KSrc(When(d.BlendC == 0)), KDst(When(d.BlendC == 1)),
           Fix(_mm_set1_epi16(static_cast<int16_t>(d.Fix))),
           Fba(_mm_set_epi16(d.Fba ? 0x80 : 0, 0, 0, 0, d.Fba ? 0x80 : 0, 0, 0, 0)), Clamp(When(d.ColClamp)),
           Max(_mm_set1_epi16(255)), Mask(((d.Fbmsk >> 3) & 0x1F) | ((d.Fbmsk >> 11) & 0x1F) << 5 |
@@ -174,25 +200,32 @@ inline __m128i Expand(uint32_t was0, uint32_t was1) {
 
 // Two pixels: fragment colours and texels as RGBA lanes, the frame's values;
 // the two 16-bit values to store, the first in the low half.
+template <bool Usual>
 inline uint32_t Pair(const HalfFrame &h, __m128i c, __m128i t, uint32_t was0, uint32_t was1) {
     const __m128i product = _mm_min_epi16(_mm_srli_epi16(_mm_mullo_epi16(t, c), 7), h.Max);
     const __m128i cs = Either(h.KeepAlpha, c, Either(h.Product, product, t));
     __m128i out = cs;
-    if (h.Blend) {
+    if (Usual || h.Blend) {
         const __m128i cd = Expand(was0, was1), zero = _mm_setzero_si128();
-        const __m128i a = _mm_or_si128(_mm_and_si128(h.SrcA, cs), _mm_and_si128(h.DstA, cd));
-        const __m128i b = _mm_or_si128(_mm_and_si128(h.SrcB, cs), _mm_and_si128(h.DstB, cd));
-        const __m128i k = _mm_or_si128(
-            _mm_or_si128(_mm_and_si128(h.KSrc, AlphaOfPair(cs)), _mm_and_si128(h.KDst, AlphaOfPair(cd))),
-            _mm_andnot_si128(_mm_or_si128(h.KSrc, h.KDst), h.Fix));
-        const __m128i diff = _mm_sub_epi16(a, b);
+        __m128i diff, k, dd;
+        if constexpr (Usual) {
+            // (Cs - Cd) As + Cd.
+            diff = _mm_sub_epi16(cs, cd), k = AlphaOfPair(cs), dd = cd;
+        } else {
+            const __m128i a = _mm_or_si128(_mm_and_si128(h.SrcA, cs), _mm_and_si128(h.DstA, cd));
+            const __m128i b = _mm_or_si128(_mm_and_si128(h.SrcB, cs), _mm_and_si128(h.DstB, cd));
+            k = _mm_or_si128(
+                _mm_or_si128(_mm_and_si128(h.KSrc, AlphaOfPair(cs)), _mm_and_si128(h.KDst, AlphaOfPair(cd))),
+                _mm_andnot_si128(_mm_or_si128(h.KSrc, h.KDst), h.Fix));
+            diff = _mm_sub_epi16(a, b);
+            dd = _mm_or_si128(_mm_and_si128(h.SrcD, cs), _mm_and_si128(h.DstD, cd));
+        }
         const __m128i lo = _mm_mullo_epi16(diff, k), hi = _mm_mulhi_epi16(diff, k);
         const __m128i scaled = _mm_packs_epi32(_mm_srai_epi32(_mm_unpacklo_epi16(lo, hi), 7),
                                                _mm_srai_epi32(_mm_unpackhi_epi16(lo, hi), 7));
-        const __m128i dd = _mm_or_si128(_mm_and_si128(h.SrcD, cs), _mm_and_si128(h.DstD, cd));
         out = _mm_add_epi16(scaled, dd);
         // PABE: only a source alpha with its top bit set blends.
-        if (h.Pabe)
+        if (!Usual && h.Pabe)
             out = Either(_mm_cmpgt_epi16(AlphaOfPair(cs), _mm_set1_epi16(0x7F)), out, cs);
         out = Either(h.Clamp, _mm_min_epi16(_mm_max_epi16(out, zero), h.Max), _mm_and_si128(out, h.Max));
     }
@@ -209,16 +242,16 @@ inline uint32_t Pair(const HalfFrame &h, __m128i c, __m128i t, uint32_t was0, ui
 // The texels of a run (one past an odd run: pixels go in pairs), packed
 // RGBA, before any pixel of it is written.
 template <bool Linear, bool Repeat, bool Decoded>
-void RunTexels(const TextureView &tv, int32_t n, const int32_t *u, const int32_t *v, uint32_t *out) {
+void RunTexels(const TextureView &tv, int32_t n, const int32_t *u, const int32_t *v, __m128i *out) {
     const Texels<Repeat, Decoded> fetch(tv);
-    for (int32_t i = 0; i < n + (n & 1); ++i) {
-        const __m128i texel = Linear ? fetch.Bilinear(u[i], v[i]) : fetch.Nearest(u[i], v[i]);
-        out[i] = static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(texel, texel)));
-    }
+    for (int32_t i = 0; i < n; i += 2)
+        out[i / 2] = Linear
+                         ? fetch.Bilinear2(u + i, v + i)
+                         : _mm_unpacklo_epi64(fetch.Nearest(u[i], v[i]), fetch.Nearest(u[i + 1], v[i + 1]));
 }
 
 template <bool Linear>
-void RunTexels(const TextureView &tv, int32_t n, const int32_t *u, const int32_t *v, uint32_t *out) {
+void RunTexels(const TextureView &tv, int32_t n, const int32_t *u, const int32_t *v, __m128i *out) {
     const bool repeat = tv.Wms == 0 && tv.Wmt == 0, decoded = tv.Entry->TilesValid == tv.Entry->Tiles;
     if (repeat)
         decoded ? RunTexels<Linear, true, true>(tv, n, u, v, out)
@@ -226,6 +259,35 @@ void RunTexels(const TextureView &tv, int32_t n, const int32_t *u, const int32_t
     else
         decoded ? RunTexels<Linear, false, true>(tv, n, u, v, out)
                 : RunTexels<Linear, false, false>(tv, n, u, v, out);
+}
+
+// The pixels of a run after its texels: blended and stored, two at a time.
+template <bool Usual>
+void WriteRun(const HalfFrame &h, bool flat, uint32_t flatColour, const uint32_t *colour,
+              const __m128i *texel, const uint32_t *unit, int32_t n, uint8_t *bytes) {
+    const __m128i zero = _mm_setzero_si128();
+    const uint32_t flatPair[2] = {flatColour, flatColour};
+    const __m128i cflat =
+        _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i *>(flatPair)), zero);
+    const uint32_t mask = h.Mask;
+    for (int32_t i = 0; i < n; i += 2) {
+        uint16_t was0, was1;
+        std::memcpy(&was0, bytes + size_t(unit[i]) * 2, 2);
+        std::memcpy(&was1, bytes + size_t(unit[i + 1]) * 2, 2);
+        const __m128i c =
+            flat ? cflat
+                 : _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i *>(colour + i)), zero);
+        const __m128i tx = texel[i / 2];
+        const uint32_t two = Pair<Usual>(h, c, tx, was0, was1);
+        const uint16_t v0 = static_cast<uint16_t>((was0 & mask) | (two & 0xFFFF & ~mask));
+        if (v0 != was0)
+            std::memcpy(bytes + size_t(unit[i]) * 2, &v0, 2);
+        if (i + 1 < n) {
+            const uint16_t v1 = static_cast<uint16_t>((was1 & mask) | ((two >> 16) & ~mask));
+            if (v1 != was1)
+                std::memcpy(bytes + size_t(unit[i + 1]) * 2, &v1, 2);
+        }
+    }
 }
 
 } // namespace
@@ -241,7 +303,8 @@ bool DrawHalfFrameSpans(const DrawSetup &d, const Span *spans, int count) {
     const BufferRows rows(*d.Frame, d.Fbp, d.Fbw);
     uint8_t *bytes = State().Memory.Bytes();
     alignas(16) int32_t u[kRun + 4], v[kRun + 4];
-    alignas(16) uint32_t texel[kRun + 2], colour[kRun + 2], unit[kRun + 2];
+    alignas(16) uint32_t colour[kRun + 2], unit[kRun + 2];
+    __m128i texel[kRun / 2 + 1];
     for (int k = 0; k < count; ++k) {
         const Span &sp = spans[k];
         // SCANMSK 2 drops the even rows, 3 the odd ones.
@@ -261,40 +324,25 @@ bool DrawHalfFrameSpans(const DrawSetup &d, const Span *spans, int count) {
                 RunTexels<false>(d.Tex, n, u, v, texel);
             frameRow.Fill(static_cast<uint32_t>(at), static_cast<uint32_t>(n), unit);
             unit[n] = unit[n - 1];
-            for (int32_t i = 0; i <= n; ++i) {
+            for (int32_t i = 0; !flat && i <= n; ++i) {
                 const uint32_t j = static_cast<uint32_t>(first + i);
-                colour[i] = flat ? flatColour
-                                 : Channel(static_cast<int32_t>(static_cast<uint32_t>(sp.R) +
-                                                                static_cast<uint32_t>(sp.dR) * j)) |
-                                       Channel(static_cast<int32_t>(static_cast<uint32_t>(sp.G) +
-                                                                    static_cast<uint32_t>(sp.dG) * j))
-                                           << 8 |
-                                       Channel(static_cast<int32_t>(static_cast<uint32_t>(sp.B) +
-                                                                    static_cast<uint32_t>(sp.dB) * j))
-                                           << 16 |
-                                       Channel(static_cast<int32_t>(static_cast<uint32_t>(sp.A) +
-                                                                    static_cast<uint32_t>(sp.dA) * j))
-                                           << 24;
+                colour[i] =
+                    Channel(static_cast<int32_t>(static_cast<uint32_t>(sp.R) +
+                                                 static_cast<uint32_t>(sp.dR) * j)) |
+                    Channel(
+                        static_cast<int32_t>(static_cast<uint32_t>(sp.G) + static_cast<uint32_t>(sp.dG) * j))
+                        << 8 |
+                    Channel(
+                        static_cast<int32_t>(static_cast<uint32_t>(sp.B) + static_cast<uint32_t>(sp.dB) * j))
+                        << 16 |
+                    Channel(
+                        static_cast<int32_t>(static_cast<uint32_t>(sp.A) + static_cast<uint32_t>(sp.dA) * j))
+                        << 24;
             }
-            const __m128i zero = _mm_setzero_si128();
-            for (int32_t i = 0; i < n; i += 2) {
-                uint16_t was0, was1;
-                std::memcpy(&was0, bytes + size_t(unit[i]) * 2, 2);
-                std::memcpy(&was1, bytes + size_t(unit[i + 1]) * 2, 2);
-                const __m128i c =
-                    _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i *>(colour + i)), zero);
-                const __m128i tx =
-                    _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i *>(texel + i)), zero);
-                const uint32_t two = Pair(h, c, tx, was0, was1);
-                const uint16_t v0 = static_cast<uint16_t>((was0 & h.Mask) | (two & 0xFFFF & ~h.Mask));
-                if (v0 != was0)
-                    std::memcpy(bytes + size_t(unit[i]) * 2, &v0, 2);
-                if (i + 1 < n) {
-                    const uint16_t v1 = static_cast<uint16_t>((was1 & h.Mask) | ((two >> 16) & ~h.Mask));
-                    if (v1 != was1)
-                        std::memcpy(bytes + size_t(unit[i + 1]) * 2, &v1, 2);
-                }
-            }
+            if (h.Usual)
+                WriteRun<true>(h, flat, flatColour, colour, texel, unit, n, bytes);
+            else
+                WriteRun<false>(h, flat, flatColour, colour, texel, unit, n, bytes);
         }
     }
     return true;
