@@ -437,8 +437,8 @@ struct Drawn {
     uint32_t Changed; // bytes of the frame and depth pages the primitives changed
 };
 
-Drawn DrawCase(const Mode &m, uint64_t seed) {
-    Rng r{seed * 0x9E3779B97F4A7C15ull + 1};
+// The scene's buffers, textures and the mode's registers.
+TextureInfo SetUpCase(const Mode &m, Rng &r) {
     StartScene(kSize, kSize, kZPage);
     UploadTextures(r);
     FillBuffers(r, m);
@@ -483,6 +483,20 @@ Drawn DrawCase(const Mode &m, uint64_t seed) {
         w.Add(REG_TEX0_1,
               Tex0(t.Tbp, t.Tbw, t.Psm, t.Tw, t.Th, m.Tcc, m.Tfx, t.Cbp, t.Cpsm, 0, t.Csa, t.Cbp ? 1 : 0));
     w.Send();
+    return t;
+}
+
+uint32_t ChangedBytes(const std::vector<uint8_t> &before) {
+    uint32_t changed = 0;
+    for (uint32_t i = 0; i < kDigestBytes; ++i)
+        changed += Memory().Bytes()[i] != before[i];
+    return changed;
+}
+
+Drawn DrawCase(const Mode &m, uint64_t seed) {
+    Rng r{seed * 0x9E3779B97F4A7C15ull + 1};
+    const TextureInfo t = SetUpCase(m, r);
+    Writes w;
     const std::vector<uint8_t> before(Memory().Bytes(), Memory().Bytes() + kDigestBytes);
     for (int prim = 0; prim < 28; ++prim) {
         uint32_t kind = r.Below(20);
@@ -501,10 +515,41 @@ Drawn DrawCase(const Mode &m, uint64_t seed) {
             Vertex(w, r, m, t);
         w.Send();
     }
-    uint32_t changed = 0;
-    for (uint32_t i = 0; i < kDigestBytes; ++i)
-        changed += Memory().Bytes()[i] != before[i];
-    return {Digest(), changed};
+    return {Digest(), ChangedBytes(before)};
+}
+
+// Layers of triangle strips across the whole frame, as a game draws a
+// road or a wall: bands of random heights whose vertices are jittered, so
+// that spans run from one pixel to the frame's width over several pages,
+// rows of one primitive come in pairs and alone, and depths pass and fail.
+Drawn DrawLayers(const Mode &m, uint64_t seed) {
+    Rng r{seed * 0xD1B54A32D192ED03ull + 7};
+    const TextureInfo t = SetUpCase(m, r);
+    Writes w;
+    const std::vector<uint8_t> before(Memory().Bytes(), Memory().Bytes() + kDigestBytes);
+    for (int layer = 0; layer < 2; ++layer) {
+        for (uint32_t top = 0; top < kSize;) {
+            const uint32_t height = 1 + r.Below(40);
+            w.Add(REG_PRIM, PRIM_TRISTRIP | m.Prim);
+            for (uint32_t x = 0;;) {
+                for (uint32_t k = 0; k < 2; ++k) {
+                    Vertex(w, r, m, t);
+                    // The position Vertex chose is replaced by the band's.
+                    const uint64_t z = w.W.back().second >> 32;
+                    const uint32_t jitter = r.Below(5 * 16);
+                    const uint32_t px = kOffset - 8 * 16 + x * 16 + r.Below(16);
+                    const uint32_t py = kOffset - 8 * 16 + (top + k * height) * 16 + jitter;
+                    w.W.back().second = px | uint64_t(py) << 16 | z << 32;
+                }
+                if (x >= kSize + 16)
+                    break;
+                x += r.Below(3) == 0 ? 1 + r.Below(6) : 8 + r.Below(90);
+            }
+            w.Send();
+            top += height;
+        }
+    }
+    return {Digest(), ChangedBytes(before)};
 }
 
 constexpr int kRandomModes = 48;
@@ -726,6 +771,51 @@ TEST(GsDigest, EveryModeDrawsTheRecordedPixels) {
                            ? " (random mode)"
                            : (i < got.size() - size_t(kMip + kRandomMipModes) ? " of the later table"
                                                                               : " (mip-mapped)")));
+}
+
+// Recorded digests of the layers of strips: the modes of kModes, then kMoreModes.
+const uint64_t kLayerDigests[] = {
+    0x6f884008a7f2a0d5ull, 0xb9c6edd742cf3810ull, 0xc87d38425774a192ull, 0x6467bf7ff37e765full,
+    0xdf66255e7d511949ull, 0xd8c8f71c86a471f7ull, 0xcfc225798c05c4bbull, 0xbf6e071b3f792092ull,
+    0x3e8761bbab7b943dull, 0x63981797b30b5df4ull, 0xbca4712c659e93e7ull, 0xf0bd4cafc869feceull,
+    0xde292f43f1770c7dull, 0x9a13d2bf5992c30full, 0x30f4118cf98f7168ull, 0x940535e40325b76bull,
+    0x249ccbdb43a1fb49ull, 0x6149ea884c8a9bcaull, 0x1f69e00fb7f3cf0cull, 0x1ed0212dfbf1de5cull,
+    0x4c629822eb848ed8ull, 0xd53f0dfb8d612cdcull, 0xe1a5b1977ecc63c0ull, 0x051999705bde7498ull,
+    0x58852a4e2d75e0e2ull, 0xa6d62cc5ab86bcb4ull, 0x27d4ff6369f525ddull, 0x679a720c0cb95d53ull,
+    0xc50e33672361a807ull, 0x5b6dcac1325149b7ull, 0xfb3009b24aeeceafull, 0xf35b7ff92cca7dbbull,
+    0x40cbed408ddabcb1ull, 0xcc2deb2407675c9bull, 0xb19bf6cddc39ba2aull, 0x273320aa6c5f1f7dull,
+    0x09eaed7c0660f9a7ull, 0x1c9290ad4fae69bfull, 0x44dac3259edf1210ull, 0x7360223b3cdcf8d5ull,
+    0xbd3cf36aca926864ull, 0x1378a9feb1f9dda3ull, 0x91c3edfaf30a33d0ull, 0x036fb710208403acull,
+    0xcd658fedbe1ea73dull, 0xabdc3cc6c7f662efull, 0x48a1493dbcc882c4ull, 0xc6eeff42bb11dfdcull,
+    0xc0ad7450e4775dfeull, 0x77aa849a9e841168ull, 0xba875701052d3fabull, 0x71dd64162d4baa8cull,
+    0x9052de78a3ba991dull, 0x6198626ffbee93abull, 0x30d97c2985a32122ull, 0xbf92df7b442f252full,
+    0x41525bade8b73959ull,
+};
+
+TEST(GsDigest, LayersOfStripsDrawTheRecordedPixels) {
+    const char *print = std::getenv("TW_PRINT_DIGESTS");
+    const bool printing = print && *print == '1';
+    std::vector<const Mode *> modes;
+    for (const Mode &m : kModes)
+        modes.push_back(&m);
+    for (const Mode &m : kMoreModes)
+        modes.push_back(&m);
+    std::vector<uint64_t> got;
+    for (size_t i = 0; i < modes.size(); ++i) {
+        Drawn d = DrawLayers(*modes[i], i);
+        EXPECT_GT(d.Changed, 8000u) << "mode " << i;
+        got.push_back(d.Digest);
+    }
+    if (printing) {
+        for (size_t i = 0; i < got.size(); ++i)
+            std::printf("    0x%016llxull,%s", static_cast<unsigned long long>(got[i]),
+                        i % 3 == 2 ? "\n" : "");
+        std::printf("\n");
+        return;
+    }
+    ASSERT_EQ(got.size(), sizeof(kLayerDigests) / sizeof(kLayerDigests[0]));
+    for (size_t i = 0; i < got.size(); ++i)
+        EXPECT_EQ(got[i], kLayerDigests[i]) << "mode " << i;
 }
 
 // The digest sees single pixels: one changed pixel changes it.
