@@ -215,11 +215,11 @@ Storage StorageOf(const PsmLayout &l) {
 template <Storage K> inline uint32_t Load(const uint8_t *m, uint32_t unit) {
     if constexpr (K == HALF) {
         uint16_t h;
-        std::memcpy(&h, m + unit * 2u, 2);
+        std::memcpy(&h, m + size_t(unit) * 2, 2);
         return h;
     } else {
         uint32_t w;
-        std::memcpy(&w, m + unit * 4u, 4);
+        std::memcpy(&w, m + size_t(unit) * 4, 4);
         return K == WORD24 ? (w & 0xFFFFFF) : w;
     }
 }
@@ -227,14 +227,14 @@ template <Storage K> inline uint32_t Load(const uint8_t *m, uint32_t unit) {
 template <Storage K> inline void Store(uint8_t *m, uint32_t unit, uint32_t v) {
     if constexpr (K == HALF) {
         uint16_t h = static_cast<uint16_t>(v);
-        std::memcpy(m + unit * 2u, &h, 2);
+        std::memcpy(m + size_t(unit) * 2, &h, 2);
     } else if constexpr (K == WORD24) {
         uint32_t w;
-        std::memcpy(&w, m + unit * 4u, 4);
+        std::memcpy(&w, m + size_t(unit) * 4, 4);
         w = (w & 0xFF000000u) | (v & 0xFFFFFF);
-        std::memcpy(m + unit * 4u, &w, 4);
+        std::memcpy(m + size_t(unit) * 4, &w, 4);
     } else {
-        std::memcpy(m + unit * 4u, &v, 4);
+        std::memcpy(m + size_t(unit) * 4, &v, 4);
     }
 }
 
@@ -440,12 +440,104 @@ bool FastPathApplies(const DrawSetup &d, const Span &sp, Storage frame) {
 // written, never read), none, the usual (Cs - Cd) C + Cd, or any other.
 enum BlendKind { BLEND_OFF_UNMASKED, BLEND_OFF, BLEND_USUAL, BLEND_OTHER };
 
+// The depth test and writes of a run, four pixels at a time: bit i of the
+// result is set when pixel i passed. A pixel that fails is written back as
+// it was (no two pixels of a run share a unit), which costs less than
+// choosing.
+// Stores the four 32-bit lanes of v at units unit[0 .. 3].
+template <Storage K> inline void Store4(uint8_t *m, const uint32_t *unit, __m128i v) {
+    Store<K>(m, unit[0], static_cast<uint32_t>(_mm_cvtsi128_si32(v)));
+    Store<K>(m, unit[1], static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_shuffle_epi32(v, 0x55))));
+    Store<K>(m, unit[2], static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_shuffle_epi32(v, 0xAA))));
+    Store<K>(m, unit[3], static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_shuffle_epi32(v, 0xFF))));
+}
+
+template <Storage K> inline __m128i Load4(const uint8_t *m, const uint32_t *unit) {
+    return _mm_set_epi32(static_cast<int>(Load<K>(m, unit[3])), static_cast<int>(Load<K>(m, unit[2])),
+                         static_cast<int>(Load<K>(m, unit[1])), static_cast<int>(Load<K>(m, unit[0])));
+}
+
+// The depth test and writes of a run, four pixels at a time: bit i of the
+// result is set when pixel i passed. A pixel that fails is written back as
+// it was (no two pixels of a run share a unit), which costs less than
+// choosing.
+template <Storage Depth, bool Read, bool Write>
+uint64_t DepthPasses(uint8_t *bytes, const uint32_t *unit, const uint32_t *depth, int32_t n, uint32_t ztst) {
+    // Whole words are read and written: a 24-bit depth keeps the top byte.
+    constexpr Storage Unit = Depth == WORD24 ? WORD : Depth;
+    // GEQUAL passes on greater or equal, GREATER on greater, NEVER never.
+    const __m128i onEqual = _mm_set1_epi32(ztst == 2 ? -1 : 0);
+    const __m128i onGreater = _mm_set1_epi32(ztst == 2 || ztst == 3 ? -1 : 0);
+    const __m128i bias = _mm_set1_epi32(INT32_MIN); // unsigned order as signed
+    const __m128i keep = _mm_set1_epi32(Depth == WORD24 ? static_cast<int>(0xFF000000u) : 0);
+    const __m128i value = _mm_set1_epi32(Depth == WORD24 ? 0xFFFFFF : -1);
+    uint64_t passed = 0;
+    int32_t i = 0;
+    for (; i + 4 <= n; i += 4) {
+        const __m128i z = _mm_load_si128(reinterpret_cast<const __m128i *>(depth + i));
+        __m128i words = _mm_setzero_si128(), pass = _mm_set1_epi32(-1);
+        if constexpr (Read) {
+            words = Load4<Unit>(bytes, unit + i);
+            const __m128i stored = _mm_and_si128(words, value);
+            const __m128i greater = _mm_cmpgt_epi32(_mm_xor_si128(z, bias), _mm_xor_si128(stored, bias));
+            pass = _mm_or_si128(_mm_and_si128(greater, onGreater),
+                                _mm_and_si128(_mm_cmpeq_epi32(z, stored), onEqual));
+            passed |= uint64_t(static_cast<uint32_t>(_mm_movemask_ps(_mm_castsi128_ps(pass)))) << i;
+        } else {
+            passed |= uint64_t(0xF) << i;
+            if (Depth == WORD24)
+                words = Load4<Unit>(bytes, unit + i);
+        }
+        if constexpr (Write)
+            Store4<Unit>(bytes, unit + i, Select(pass, _mm_or_si128(_mm_and_si128(words, keep), z), words));
+    }
+    for (; i < n; ++i) {
+        const uint32_t zv = depth[i];
+        bool ok = true;
+        if constexpr (Read) {
+            const uint32_t stored = Load<Depth>(bytes, unit[i]);
+            ok = ztst == 2 ? zv >= stored : (ztst == 3 && zv > stored);
+        }
+        passed |= uint64_t(ok) << i;
+        if (Write && ok)
+            Store<Depth>(bytes, unit[i], zv);
+    }
+    return passed;
+}
+
+template <Storage Depth>
+uint64_t DepthPasses(uint8_t *bytes, const uint32_t *unit, const uint32_t *depth, int32_t n, bool read,
+                     uint32_t ztst, bool write) {
+    if (read)
+        return write ? DepthPasses<Depth, true, true>(bytes, unit, depth, n, ztst)
+                     : DepthPasses<Depth, true, false>(bytes, unit, depth, n, ztst);
+    if (write)
+        return DepthPasses<Depth, false, true>(bytes, unit, depth, n, ztst);
+    return n >= 64 ? ~0ull : (1ull << n) - 1;
+}
+
+// Lanes of four pixels whose bits are set in `bits` (the low four).
+inline __m128i LanesOf(uint32_t bits) {
+    const __m128i lane = _mm_set_epi32(8, 4, 2, 1);
+    return _mm_cmpeq_epi32(_mm_and_si128(_mm_set1_epi32(static_cast<int>(bits)), lane), lane);
+}
+
+// The alpha test on each pixel's alpha (in all four of its lanes): all ones
+// where it fails.
+inline __m128i AlphaFails(__m128i alpha, __m128i ref, __m128i onLess, __m128i onEqual, __m128i onGreater) {
+    const __m128i pass = _mm_or_si128(_mm_or_si128(_mm_and_si128(_mm_cmpgt_epi16(ref, alpha), onLess),
+                                                   _mm_and_si128(_mm_cmpeq_epi16(alpha, ref), onEqual)),
+                                      _mm_and_si128(_mm_cmpgt_epi16(alpha, ref), onGreater));
+    return _mm_xor_si128(pass, _mm_set1_epi32(-1));
+}
+
 // The filter, the shading and the blending are constants of each
-// instance: the pair loop carries no choice the primitive has made.
+// instance: the loop carries no choice the primitive has made. The run's
+// arrays hold three pixels past its end (copies of its last).
 template <Storage Depth, bool Linear, bool Gouraud, BlendKind Blend>
 void FastRun(const FastSpan &f, const DrawSetup &d, int32_t n, const RunPixels &px, uint8_t *bytes) {
     const int32_t *u = px.U, *v = px.V;
-    const uint32_t *frameUnit = px.FrameUnit, *depthUnit = px.DepthUnit, *depth = px.Depth;
+    const uint32_t *frameUnit = px.FrameUnit;
     const TexelFetch fetch(d.Tex);
     TextureCacheEntry &e = fetch.E;
     const uint32_t *texels = fetch.Texels;
@@ -454,26 +546,34 @@ void FastRun(const FastSpan &f, const DrawSetup &d, int32_t n, const RunPixels &
     const __m128i zero = _mm_setzero_si128(), max = _mm_set1_epi16(255);
     const __m128i alphaLanes = _mm_set_epi16(-1, 0, 0, 0, -1, 0, 0, 0);
     // The primitive's choices as locals: stores into local memory could
-    // alias the set-up structures and have them read again pair by pair.
+    // alias the set-up structures and have them read again pixel by pixel.
     const Blending &b = f.Blend;
-    const bool decal = f.Decal, tcc = f.Tcc, depthRead = f.DepthRead, depthWrite = f.DepthWrite;
+    const bool decal = f.Decal, tcc = f.Tcc;
     const bool pabe = b.Pabe, clamp = b.Clamp;
-    const uint32_t ztst = f.Ztst, fbmsk = f.Fbmsk, bc = b.C;
+    const uint32_t bc = b.C;
     const bool ate = f.Ate;
-    const uint32_t atst = f.Atst, aref = f.Aref, afail = f.Afail;
-    const __m128i fix = b.Fix, fba = b.Fba;
+    const __m128i fix = b.Fix, fba = b.Fba, fbmsk = _mm_set1_epi32(static_cast<int>(f.Fbmsk));
     const BlendInput inA = b.A, inB = b.B, inD = b.D;
+    // A failed alpha test keeps all, writes as if passed, or writes the colour only.
+    const uint32_t atst = f.Atst;
+    const __m128i aref = _mm_set1_epi16(static_cast<int16_t>(f.Aref));
+    const __m128i onLess = _mm_set1_epi16(atst == 1 || atst == 2 || atst == 3 || atst == 7 ? -1 : 0),
+                  onEqual = _mm_set1_epi16(atst == 1 || atst == 3 || atst == 4 || atst == 5 ? -1 : 0),
+                  onGreater = _mm_set1_epi16(atst == 1 || atst >= 5 ? -1 : 0);
+    const __m128i failed =
+        _mm_set1_epi32(static_cast<int>(f.Afail == 1 ? 0u : (f.Afail == 3 ? 0xFF000000u : 0xFFFFFFFFu)));
+    // Unblended and unmasked, the frame is only written (but an alpha test
+    // that fails may keep the alpha).
+    const bool readFrame = Blend != BLEND_OFF_UNMASKED || ate;
     const uint32_t *colours = px.Colour;
-    // Repeating and bilinear: the indexes of the left texels of both rows
-    // and the weights of four pixels at a time, then their tiles. The right
-    // texel follows the left one unless the left is in the last column
-    // (a bit of `wrapped`), where it is the row's first.
-    const bool repeatIndexes = repeat;
+    // Repeating: the indexes of the texels of four pixels at a time, and
+    // for bilinear the weights and the bottom row's indexes; then their
+    // tiles. The right texel follows the left one unless the left is in
+    // the last column (a bit of `wrapped`), where it is the row's first.
     alignas(16) uint32_t top[kRun + 4], bottom[kRun + 4];
     alignas(16) __m128i weightU[(kRun + 4) / 2], weightV[(kRun + 4) / 2];
     uint64_t wrapped = 0;
     if (!Linear && repeat) {
-        // Nearest: the texel of each pixel.
         const __m128i maskU = _mm_set1_epi32(static_cast<int>(mu)),
                       maskV = _mm_set1_epi32(static_cast<int>(mv));
         const __m128i rowShift = _mm_cvtsi32_si128(static_cast<int>(shift));
@@ -488,7 +588,7 @@ void FastRun(const FastSpan &f, const DrawSetup &d, int32_t n, const RunPixels &
         if (!decoded)
             for (int32_t i = 0; i < n; ++i)
                 EnsureTexel(e, top[i] & mu, top[i] >> shift);
-    } else if (repeatIndexes) {
+    } else if (repeat) {
         const __m128i half = _mm_set1_epi32(0x8000), one = _mm_set1_epi32(1), bytes255 = _mm_set1_epi32(0xFF);
         const __m128i maskU = _mm_set1_epi32(static_cast<int>(mu)),
                       maskV = _mm_set1_epi32(static_cast<int>(mv));
@@ -505,7 +605,9 @@ void FastRun(const FastSpan &f, const DrawSetup &d, int32_t n, const RunPixels &
             wrapped |=
                 uint64_t(static_cast<uint32_t>(_mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(x0, maskU)))))
                 << i;
-            // Weights as 16-bit lanes, each pixel's in its four lanes.
+            // Weights as 16-bit lanes, each pixel's in its four lanes: the
+            // right texel's in the low half of a pair's lanes, the left's
+            // (256 less it) in the high half.
             __m128i fu = _mm_and_si128(_mm_srli_epi32(u0, 8), bytes255),
                     fv = _mm_and_si128(_mm_srli_epi32(v0, 8), bytes255);
             __m128i fu16 = _mm_packs_epi32(fu, fu), fv16 = _mm_packs_epi32(fv, fv);
@@ -523,43 +625,11 @@ void FastRun(const FastSpan &f, const DrawSetup &d, int32_t n, const RunPixels &
             }
     }
     // Depth first, over the whole run.
-    uint8_t passed[kRun + 1];
-    passed[n] = 0;
-    // The test as a least difference: GEQUAL passes at z - stored >= 0,
-    // GREATER at >= 1, NEVER never, no test always.
-    const int64_t need = !depthRead ? INT64_MIN : (ztst == 2 ? 0 : (ztst == 3 ? 1 : INT64_MAX));
-    for (int32_t i = 0; i < n; ++i) {
-        const uint32_t zv = depth[i];
-        uint8_t *at = bytes + depthUnit[i] * (Depth == HALF ? 2u : 4u);
-        // WORD24: one read of the word for the test and the write that keeps its top byte.
-        uint32_t w = 0, stored = 0;
-        if constexpr (Depth == WORD24) {
-            std::memcpy(&w, at, 4);
-            stored = w & 0xFFFFFF;
-        } else if (depthRead) {
-            stored = Load<Depth>(bytes, depthUnit[i]);
-        }
-        const bool ok = int64_t(zv) - int64_t(stored) >= need;
-        passed[i] = ok;
-        if (ok && depthWrite) {
-            if constexpr (Depth == WORD24) {
-                w = (w & 0xFF000000u) | zv;
-                std::memcpy(at, &w, 4);
-            } else {
-                Store<Depth>(bytes, depthUnit[i], zv);
-            }
-        }
-    }
-    // A flat colour is the same pair for every pixel.
-    const __m128i flat = Unpack2(px.Flat);
-    for (int32_t i = 0; i < n; i += 2) {
-        bool pass[2] = {passed[i] != 0, passed[i + 1] != 0};
-        if (!pass[0] && !pass[1])
-            continue;
-        const __m128i two = Gouraud ? Unpack2(colours + i) : flat;
-        // The texels of both pixels, filtered.
-        __m128i t;
-        if (Linear && repeatIndexes) {
+    const uint64_t passed =
+        DepthPasses<Depth>(bytes, px.DepthUnit, px.Depth, n, f.DepthRead, f.Ztst, f.DepthWrite);
+    // The filtered texels of pixels i and i + 1.
+    auto texelsOf = [&](int32_t i) __attribute__((always_inline)) {
+        if (Linear && repeat) {
             // Left and right texels of both pixels, left ones in the low half.
             __m128i row0, row1;
             if (!((wrapped >> i) & 3)) {
@@ -578,66 +648,70 @@ void FastRun(const FastSpan &f, const DrawSetup &d, int32_t n, const RunPixels &
                 row0 = _mm_unpacklo_epi32(pair(top, 0), pair(top, 1));
                 row1 = _mm_unpacklo_epi32(pair(bottom, 0), pair(bottom, 1));
             }
-            t = Filter(_mm_unpacklo_epi8(row0, zero), _mm_unpackhi_epi8(row0, zero),
-                       _mm_unpacklo_epi8(row1, zero), _mm_unpackhi_epi8(row1, zero), weightU[i / 2],
-                       weightV[i / 2]);
-        } else {
-            t = !Linear && repeat ? TexelPair(texels[top[i]], texels[top[i + 1]])
-                : Linear          ? fetch.Bilinear(u + i, v + i)
-                                  : fetch.Nearest(u + i, v + i);
+            return Filter(_mm_unpacklo_epi8(row0, zero), _mm_unpackhi_epi8(row0, zero),
+                          _mm_unpacklo_epi8(row1, zero), _mm_unpackhi_epi8(row1, zero), weightU[i / 2],
+                          weightV[i / 2]);
         }
-        __m128i cs;
+        if (!Linear && repeat)
+            return TexelPair(texels[top[i]], texels[top[i + 1]]);
+        return Linear ? fetch.Bilinear(u + i, v + i) : fetch.Nearest(u + i, v + i);
+    };
+    // The texture function on the colours of pixels i and i + 1.
+    const __m128i flat = Unpack2(px.Flat);
+    auto sourceOf = [&](int32_t i) __attribute__((always_inline)) {
+        const __m128i t = texelsOf(i), two = Gouraud ? Unpack2(colours + i) : flat;
         if (decal)
-            cs = tcc ? t : Select(alphaLanes, two, t);
-        else {
-            __m128i product = _mm_min_epi16(_mm_srli_epi16(_mm_mullo_epi16(t, two), 7), max);
-            cs = tcc ? product : Select(alphaLanes, two, product);
-        }
-        // Blending against the frame; the pair is put together in
-        // registers, not through memory, which would stall the load.
-        uint32_t old0 = 0, old1 = 0;
-        // Both read, whether drawn or not: reading costs less than choosing.
-        if constexpr (Blend != BLEND_OFF_UNMASKED) {
-            std::memcpy(&old0, bytes + frameUnit[i] * 4u, 4);
-            std::memcpy(&old1, bytes + frameUnit[i + 1] * 4u, 4);
-        }
-        __m128i cd = _mm_unpacklo_epi8(_mm_unpacklo_epi32(_mm_cvtsi32_si128(static_cast<int>(old0)),
-                                                          _mm_cvtsi32_si128(static_cast<int>(old1))),
-                                       zero),
-                out = cs;
+            return tcc ? t : Select(alphaLanes, two, t);
+        const __m128i product = _mm_min_epi16(_mm_srli_epi16(_mm_mullo_epi16(t, two), 7), max);
+        return tcc ? product : Select(alphaLanes, two, product);
+    };
+    // Blending against the frame; colour lanes are clamped by the packing
+    // that follows, alpha lanes take the source's with FBA.
+    auto blend = [&](__m128i cs, __m128i cd) __attribute__((always_inline)) {
+        __m128i out = cs;
         if constexpr (Blend == BLEND_USUAL || Blend == BLEND_OTHER) {
-            __m128i k = bc == 0 ? AlphaOf(cs) : (bc == 1 ? AlphaOf(cd) : fix);
+            const __m128i k = bc == 0 ? AlphaOf(cs) : (bc == 1 ? AlphaOf(cd) : fix);
             // (Cs - Cd) C + Cd, the usual blend, without choosing inputs.
-            __m128i diff =
+            const __m128i diff =
                 Blend == BLEND_USUAL ? _mm_sub_epi16(cs, cd) : _mm_sub_epi16(inA(cs, cd), inB(cs, cd));
-            __m128i lo = _mm_mullo_epi16(diff, k), hi = _mm_mulhi_epi16(diff, k);
-            __m128i p0 = _mm_srai_epi32(_mm_unpacklo_epi16(lo, hi), 7);
-            __m128i p1 = _mm_srai_epi32(_mm_unpackhi_epi16(lo, hi), 7);
-            __m128i blended = _mm_add_epi16(_mm_packs_epi32(p0, p1), Blend == BLEND_USUAL ? cd : inD(cs, cd));
+            const __m128i lo = _mm_mullo_epi16(diff, k), hi = _mm_mulhi_epi16(diff, k);
+            const __m128i p0 = _mm_srai_epi32(_mm_unpacklo_epi16(lo, hi), 7);
+            const __m128i p1 = _mm_srai_epi32(_mm_unpackhi_epi16(lo, hi), 7);
+            const __m128i blended =
+                _mm_add_epi16(_mm_packs_epi32(p0, p1), Blend == BLEND_USUAL ? cd : inD(cs, cd));
             out = pabe ? Select(_mm_cmpgt_epi16(AlphaOf(cs), _mm_set1_epi16(0x7F)), blended, cs) : blended;
+            if (!clamp)
+                out = _mm_and_si128(out, max);
         }
-        out = clamp ? Clamp255(out) : _mm_and_si128(out, max);
-        out = Select(alphaLanes, _mm_or_si128(cs, fba), out);
-        const __m128i packed = _mm_packus_epi16(out, out);
-        uint32_t m0 = fbmsk, m1 = fbmsk;
-        if (ate) {
-            // A failed pixel keeps all, writes as if passed, or writes its colour only.
-            const uint32_t failed = afail == 1 ? 0u : (afail == 3 ? 0xFF000000u : 0xFFFFFFFFu);
-            if (!AlphaTest(atst, static_cast<uint32_t>(_mm_extract_epi16(cs, 3)), aref))
-                m0 |= failed;
-            if (!AlphaTest(atst, static_cast<uint32_t>(_mm_extract_epi16(cs, 7)), aref))
-                m1 |= failed;
-            pass[0] = pass[0] && m0 != 0xFFFFFFFFu, pass[1] = pass[1] && m1 != 0xFFFFFFFFu;
+        return Select(alphaLanes, _mm_or_si128(cs, fba), out);
+    };
+    for (int32_t i = 0; i < n; i += 4) {
+        const uint32_t live = static_cast<uint32_t>(passed >> i) & 0xF;
+        if (!live)
+            continue;
+        const __m128i cs01 = sourceOf(i), cs23 = sourceOf(i + 2);
+        const __m128i old = readFrame ? Load4<WORD>(bytes, frameUnit + i) : zero;
+        const __m128i out = _mm_packus_epi16(blend(cs01, _mm_unpacklo_epi8(old, zero)),
+                                             blend(cs23, _mm_unpackhi_epi8(old, zero)));
+        // What each pixel keeps: the frame mask, the failed alpha test's,
+        // all of a pixel that failed the depth test or lies past the run.
+        __m128i keep = _mm_or_si128(fbmsk, _mm_xor_si128(LanesOf(live), _mm_set1_epi32(-1)));
+        if (ate)
+            keep = _mm_or_si128(
+                keep,
+                _mm_and_si128(failed,
+                              _mm_packs_epi16(AlphaFails(AlphaOf(cs01), aref, onLess, onEqual, onGreater),
+                                              AlphaFails(AlphaOf(cs23), aref, onLess, onEqual, onGreater))));
+        const __m128i w = Select(keep, old, out);
+        if (live == 0xF) {
+            Store4<WORD>(bytes, frameUnit + i, w);
+            continue;
         }
-        if (pass[0]) {
-            uint32_t w = (old0 & m0) | (static_cast<uint32_t>(_mm_cvtsi128_si32(packed)) & ~m0);
-            std::memcpy(bytes + frameUnit[i] * 4u, &w, 4);
-        }
-        if (pass[1]) {
-            uint32_t w =
-                (old1 & m1) | (static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_srli_epi64(packed, 32))) & ~m1);
-            std::memcpy(bytes + frameUnit[i + 1] * 4u, &w, 4);
-        }
+        alignas(16) uint32_t ws[4];
+        _mm_store_si128(reinterpret_cast<__m128i *>(ws), w);
+        for (int k = 0; k < 4; ++k)
+            if ((live >> k) & 1)
+                Store<WORD>(bytes, frameUnit[i + k], ws[k]);
     }
 }
 
@@ -876,6 +950,16 @@ void DepthValues(const Span &sp, int32_t first, int32_t n, uint32_t zMax, uint32
     }
 }
 
+// The three pixels past a run's end as copies of its last, for loops that
+// work on four pixels at a time.
+inline void PadRun(int32_t n, uint32_t *unit, uint32_t *dunit, int32_t *u, int32_t *v, uint32_t *colour) {
+    for (int32_t k = n; k < n + 3; ++k) {
+        unit[k] = unit[n - 1], dunit[k] = dunit[n - 1], u[k] = u[n - 1], v[k] = v[n - 1];
+        if (colour)
+            colour[k] = colour[n - 1];
+    }
+}
+
 void DrawOne(const DrawSetup &d, SpanConstants &c, const Span &sp) {
     if (sp.X1 <= sp.X0)
         return;
@@ -907,7 +991,7 @@ void DrawOne(const DrawSetup &d, SpanConstants &c, const Span &sp) {
     const uint32_t fogColour = c.fogColour;
     Blending &blending = c.blending;
     // One pixel more than a run, so that pairs never read past the end.
-    alignas(16) uint32_t colour[kRun + 1], texel[kRun + 1], unit[kRun + 1], old[kRun + 1], dest[kRun + 1];
+    alignas(16) uint32_t colour[kRun + 4], texel[kRun + 1], unit[kRun + 4], old[kRun + 1], dest[kRun + 4];
     alignas(16) int32_t u[kRun + 4], v[kRun + 4];
     alignas(16) float q[kRun + 4];
     uint8_t write[kRun];
@@ -928,10 +1012,10 @@ void DrawOne(const DrawSetup &d, SpanConstants &c, const Span &sp) {
             Coordinates(sp, first, n, s, t, qq, u, v, q);
             frameRow.Fill(static_cast<uint32_t>(at), static_cast<uint32_t>(n), unit);
             depthRow.Fill(static_cast<uint32_t>(at), static_cast<uint32_t>(n), dest);
-            unit[n] = unit[n - 1], dest[n] = dest[n - 1];
             DepthValues(sp, first, n, zMax, depth);
             if (!flat)
                 Fragments(sp, first, n, colour);
+            PadRun(n, unit, dest, u, v, flat ? nullptr : colour);
             run(f, d, n, px, bytes);
         }
         return;
@@ -1060,7 +1144,7 @@ bool Decoded(const DrawSetup &d) {
 void DrawShortSpans(const DrawSetup &d, const SpanConstants &c, const Span *spans, int count) {
     alignas(16) int32_t u[kRun + 4], v[kRun + 4];
     alignas(16) float q[kRun + 4];
-    alignas(16) uint32_t unit[kRun + 1], dest[kRun + 1], depth[kRun + 1], colour[kRun + 1];
+    alignas(16) uint32_t unit[kRun + 4], dest[kRun + 4], depth[kRun + 1], colour[kRun + 4];
     const bool flat = spans[0].dR == 0 && spans[0].dG == 0 && spans[0].dB == 0 && spans[0].dA == 0;
     const uint32_t flatPair[2] = {FlatColour(spans[0]), FlatColour(spans[0])};
     const FastSpan f = FastSpanOf(d, c);
@@ -1074,7 +1158,7 @@ void DrawShortSpans(const DrawSetup &d, const SpanConstants &c, const Span *span
         if (w <= 0)
             continue;
         if (n > 0 && n + w > kRun) {
-            unit[n] = unit[n - 1], dest[n] = dest[n - 1], u[n] = u[n - 1], v[n] = v[n - 1];
+            PadRun(n, unit, dest, u, v, flat ? nullptr : colour);
             run(f, d, n, px, c.bytes);
             n = 0;
         }
@@ -1095,7 +1179,7 @@ void DrawShortSpans(const DrawSetup &d, const SpanConstants &c, const Span *span
         n += w;
     }
     if (n > 0) {
-        unit[n] = unit[n - 1], dest[n] = dest[n - 1], u[n] = u[n - 1], v[n] = v[n - 1];
+        PadRun(n, unit, dest, u, v, flat ? nullptr : colour);
         run(f, d, n, px, c.bytes);
     }
 }
