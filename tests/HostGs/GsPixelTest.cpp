@@ -174,6 +174,34 @@ TEST(GsPixel, AlphaTestMethodsAndWhatFailingPixelsWrite) {
     EXPECT_EQ(CompareWithScene("alpha_tests", 64, 24, frame), "");
 }
 
+// Textured pixels that fail the alpha test over a depth buffer that is not
+// written, unblended and unmasked: each AFAIL mode keeps what it says (RGB
+// only keeps the frame's alpha), over cells of one to twenty pixels.
+TEST(GsPixel, TexturedAlphaTestFailuresUnblended) {
+    StartScene(64, 24);
+    FillBackground(64, 24);
+    Packet z;
+    z.Ad({{REG_ZBUF_1, Zbuf(256, 0, true)}});
+    SendPath2(z);
+    const uint32_t widths[] = {1, 2, 3, 5, 8, 20};
+    for (uint32_t f = 0; f < 4; ++f) {
+        Packet p;
+        p.Ad({{REG_TEST_1, TestBits(1, 0, 0, f, 1)}});
+        SendPath2(p);
+        for (uint32_t x = 0, k = 0; x < 64; x += widths[k % 6], ++k)
+            DrawCell(x, f * 6, std::min(widths[k % 6], 64 - x), 6, Rgba(200, 150, 100, 0x30), PRIM_SPRITE,
+                     true);
+    }
+    std::vector<uint32_t> frame = ReadFrame(64, 24);
+    for (uint32_t y = 0; y < 24; ++y)
+        for (uint32_t x = 0; x < 64; ++x) {
+            const uint32_t f = y / 6, bg = Background(x, y);
+            const uint32_t want =
+                f == 1 ? Rgba(200, 150, 100, 0x30) : (f == 3 ? Rgba(200, 150, 100, Ch(bg, 3)) : bg);
+            ASSERT_EQ(frame[y * 64 + x], want) << "AFAIL " << f << " at " << x << "," << y;
+        }
+}
+
 TEST(GsPixel, DepthTestsAndDepthClampedToTheBufferFormat) {
     struct Case {
         uint32_t Ztst;
