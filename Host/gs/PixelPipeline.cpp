@@ -960,6 +960,49 @@ inline void PadRun(int32_t n, uint32_t *unit, uint32_t *dunit, int32_t *u, int32
     }
 }
 
+// The runs of a span on the fast path, drawn one at a time from the left.
+struct FastRuns {
+    const DrawSetup &D;
+    const FastSpan &F;
+    const Span &Sp;
+    const RowAddress FrameRow, DepthRow;
+    const uint32_t ZMax;
+    uint8_t *const Bytes;
+    const bool Flat;
+    const FastRunFn Run;
+    int32_t At;
+    float S, T, Q;
+    const uint32_t FlatPair[2];
+    alignas(16) uint32_t Colour[kRun + 4], Unit[kRun + 4], Dest[kRun + 4], Depth[kRun + 1];
+    alignas(16) int32_t U[kRun + 4], V[kRun + 4];
+    alignas(16) float Qs[kRun + 4];
+
+    FastRuns(const DrawSetup &d, const SpanConstants &c, const FastSpan &f, const Span &sp,
+             const RowAddress &frame, const RowAddress &depth)
+        : D(d), F(f), Sp(sp), FrameRow(frame), DepthRow(depth), ZMax(c.zMax), Bytes(c.bytes),
+          Flat(sp.dR == 0 && sp.dG == 0 && sp.dB == 0 && sp.dA == 0),
+          Run(FastRunFor(c.depthStorage, d.Linear, !Flat, FastBlendKind(d, c))), At(sp.X0), S(sp.S), T(sp.T),
+          Q(sp.Q), FlatPair{FlatColour(sp), FlatColour(sp)} {}
+
+    // Draws the next run; false when none was left.
+    bool Next() {
+        if (At >= Sp.X1)
+            return false;
+        const int32_t first = At - Sp.X0, n = std::min(kRun, Sp.X1 - At);
+        Coordinates(Sp, first, n, S, T, Q, U, V, Qs);
+        FrameRow.Fill(static_cast<uint32_t>(At), static_cast<uint32_t>(n), Unit);
+        DepthRow.Fill(static_cast<uint32_t>(At), static_cast<uint32_t>(n), Dest);
+        DepthValues(Sp, first, n, ZMax, Depth);
+        if (!Flat)
+            Fragments(Sp, first, n, Colour);
+        PadRun(n, Unit, Dest, U, V, Flat ? nullptr : Colour);
+        const RunPixels px{U, V, Unit, Dest, Depth, Colour, FlatPair};
+        Run(F, D, n, px, Bytes);
+        At += n;
+        return true;
+    }
+};
+
 void DrawOne(const DrawSetup &d, SpanConstants &c, const Span &sp) {
     if (sp.X1 <= sp.X0)
         return;
@@ -1003,20 +1046,8 @@ void DrawOne(const DrawSetup &d, SpanConstants &c, const Span &sp) {
     }
     if (FastPathApplies(d, sp, frameStorage)) {
         const FastSpan f = FastSpanOf(d, c);
-        const FastRunFn run = FastRunFor(depthStorage, d.Linear, !flat, FastBlendKind(d, c));
-        alignas(16) uint32_t depth[kRun + 1];
-        const uint32_t flatPair[2] = {FlatColour(sp), FlatColour(sp)};
-        const RunPixels px{u, v, unit, dest, depth, colour, flatPair};
-        for (int32_t at = sp.X0; at < sp.X1; at += kRun) {
-            int32_t first = at - sp.X0, n = std::min(kRun, sp.X1 - at);
-            Coordinates(sp, first, n, s, t, qq, u, v, q);
-            frameRow.Fill(static_cast<uint32_t>(at), static_cast<uint32_t>(n), unit);
-            depthRow.Fill(static_cast<uint32_t>(at), static_cast<uint32_t>(n), dest);
-            DepthValues(sp, first, n, zMax, depth);
-            if (!flat)
-                Fragments(sp, first, n, colour);
-            PadRun(n, unit, dest, u, v, flat ? nullptr : colour);
-            run(f, d, n, px, bytes);
+        FastRuns runs(d, c, f, sp, frameRow, depthRow);
+        while (runs.Next()) {
         }
         return;
     }
