@@ -12,6 +12,7 @@
 #error "the pixel pipeline works on SSE2 vectors"
 #endif
 #include <emmintrin.h>
+#include <immintrin.h>
 
 namespace Host::Gs {
 
@@ -531,6 +532,124 @@ inline __m128i AlphaFails(__m128i alpha, __m128i ref, __m128i onLess, __m128i on
     return _mm_xor_si128(pass, _mm_set1_epi32(-1));
 }
 
+// What the pixel loops take from a primitive's choices, as locals: stores
+// into local memory could alias the set-up structures and have them read
+// again pixel by pixel.
+struct RunConstants {
+    bool Decal, Tcc, Pabe, Clamp, Ate, ReadFrame;
+    uint32_t C;
+    __m128i Fix, Fba, Fbmsk;
+    BlendInput A, B, D;
+    // The alpha test: AREF, whether less, equal and greater pass, and what
+    // a failed pixel keeps (all, nothing, or its alpha).
+    __m128i Aref, OnLess, OnEqual, OnGreater, Failed;
+
+    RunConstants(const FastSpan &f, BlendKind blend)
+        : Decal(f.Decal), Tcc(f.Tcc), Pabe(f.Blend.Pabe), Clamp(f.Blend.Clamp), Ate(f.Ate),
+          // Unblended and unmasked, the frame is only written (but an alpha
+          // test that fails may keep the alpha).
+          ReadFrame(blend != BLEND_OFF_UNMASKED || f.Ate), C(f.Blend.C), Fix(f.Blend.Fix), Fba(f.Blend.Fba),
+          Fbmsk(_mm_set1_epi32(static_cast<int>(f.Fbmsk))), A(f.Blend.A), B(f.Blend.B), D(f.Blend.D),
+          Aref(_mm_set1_epi16(static_cast<int16_t>(f.Aref))),
+          OnLess(_mm_set1_epi16(f.Atst == 1 || f.Atst == 2 || f.Atst == 3 || f.Atst == 7 ? -1 : 0)),
+          OnEqual(_mm_set1_epi16(f.Atst == 1 || f.Atst == 3 || f.Atst == 4 || f.Atst == 5 ? -1 : 0)),
+          OnGreater(_mm_set1_epi16(f.Atst == 1 || f.Atst >= 5 ? -1 : 0)),
+          Failed(_mm_set1_epi32(
+              static_cast<int>(f.Afail == 1 ? 0u : (f.Afail == 3 ? 0xFF000000u : 0xFFFFFFFFu)))) {}
+
+    // All ones in the 32-bit lanes of pixels whose alpha (in 16-bit lanes,
+    // two pixels each) fails the test.
+    __m128i AlphaFailures(__m128i cs01, __m128i cs23) const {
+        return _mm_packs_epi16(AlphaFails(AlphaOf(cs01), Aref, OnLess, OnEqual, OnGreater),
+                               AlphaFails(AlphaOf(cs23), Aref, OnLess, OnEqual, OnGreater));
+    }
+};
+
+// Repeating and bilinear: the indexes of the left texels of both rows and
+// the weights of a run's pixels, four at a time, then their tiles. The
+// right texel follows the left one unless the left is in the last column
+// (a bit of Wrapped), where it is the row's first.
+struct BilinearRun {
+    alignas(32) uint32_t Top[kRun + 4], Bottom[kRun + 4];
+    // Each pixel's weight in four 16-bit lanes, two pixels a vector.
+    alignas(32) __m128i WeightU[(kRun + 4) / 2], WeightV[(kRun + 4) / 2];
+    uint64_t Wrapped = 0;
+
+    void Prepare(const int32_t *u, const int32_t *v, int32_t n, const TexelFetch &fetch) {
+        const __m128i half = _mm_set1_epi32(0x8000), one = _mm_set1_epi32(1), bytes255 = _mm_set1_epi32(0xFF);
+        const __m128i maskU = _mm_set1_epi32(static_cast<int>(fetch.MaskU)),
+                      maskV = _mm_set1_epi32(static_cast<int>(fetch.MaskV));
+        const __m128i rowShift = _mm_cvtsi32_si128(static_cast<int>(fetch.Shift));
+        for (int32_t i = 0; i < n; i += 4) {
+            __m128i u0 = _mm_sub_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i *>(u + i)), half);
+            __m128i v0 = _mm_sub_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i *>(v + i)), half);
+            __m128i xi = _mm_srai_epi32(u0, 16), yi = _mm_srai_epi32(v0, 16);
+            __m128i x0 = _mm_and_si128(xi, maskU);
+            __m128i y0 = _mm_sll_epi32(_mm_and_si128(yi, maskV), rowShift);
+            __m128i y1 = _mm_sll_epi32(_mm_and_si128(_mm_add_epi32(yi, one), maskV), rowShift);
+            _mm_store_si128(reinterpret_cast<__m128i *>(Top + i), _mm_add_epi32(y0, x0));
+            _mm_store_si128(reinterpret_cast<__m128i *>(Bottom + i), _mm_add_epi32(y1, x0));
+            Wrapped |=
+                uint64_t(static_cast<uint32_t>(_mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(x0, maskU)))))
+                << i;
+            __m128i fu = _mm_and_si128(_mm_srli_epi32(u0, 8), bytes255),
+                    fv = _mm_and_si128(_mm_srli_epi32(v0, 8), bytes255);
+            __m128i fu16 = _mm_packs_epi32(fu, fu), fv16 = _mm_packs_epi32(fv, fv);
+            __m128i fu2 = _mm_unpacklo_epi16(fu16, fu16), fv2 = _mm_unpacklo_epi16(fv16, fv16);
+            WeightU[i / 2] = _mm_unpacklo_epi32(fu2, fu2), WeightU[i / 2 + 1] = _mm_unpackhi_epi32(fu2, fu2);
+            WeightV[i / 2] = _mm_unpacklo_epi32(fv2, fv2), WeightV[i / 2 + 1] = _mm_unpackhi_epi32(fv2, fv2);
+        }
+        if (!fetch.Decoded) {
+            const uint32_t mu = fetch.MaskU, shift = fetch.Shift;
+            for (int32_t i = 0; i < n; ++i) {
+                const uint32_t x0 = Top[i] & mu, x1 = (x0 + 1) & mu;
+                EnsureTexel(fetch.E, x0, Top[i] >> shift);
+                EnsureTexel(fetch.E, x1, Top[i] >> shift);
+                EnsureTexel(fetch.E, x0, Bottom[i] >> shift);
+                EnsureTexel(fetch.E, x1, Bottom[i] >> shift);
+            }
+        }
+    }
+
+    // The left and right texels of one row of pixels i and i + 1: the left
+    // ones in the low half.
+    __attribute__((always_inline)) __m128i Row(const uint32_t *texels, const uint32_t *left, int32_t i,
+                                               uint32_t mu) const {
+        if (!((Wrapped >> i) & 3))
+            return _mm_unpacklo_epi32(
+                _mm_loadl_epi64(reinterpret_cast<const __m128i *>(texels + left[i])),
+                _mm_loadl_epi64(reinterpret_cast<const __m128i *>(texels + left[i + 1])));
+        auto pair = [&](int k) {
+            const uint32_t l = left[i + k], r = ((Wrapped >> (i + k)) & 1) ? l - mu : l + 1;
+            return _mm_unpacklo_epi32(_mm_cvtsi32_si128(static_cast<int>(texels[l])),
+                                      _mm_cvtsi32_si128(static_cast<int>(texels[r])));
+        };
+        return _mm_unpacklo_epi32(pair(0), pair(1));
+    }
+};
+
+// The frame writes of four pixels at unit[0 .. 3]: what each keeps of its
+// old value is the frame mask's, a failed alpha test's (`failures`), or
+// all of it where the pixel failed the depth test or lies past the run (a
+// clear bit of `live`).
+__attribute__((always_inline)) inline void WriteFour(uint8_t *bytes, const uint32_t *unit, uint32_t live,
+                                                     __m128i old, __m128i out, __m128i failures,
+                                                     const RunConstants &k) {
+    __m128i keep = _mm_or_si128(k.Fbmsk, _mm_xor_si128(LanesOf(live), _mm_set1_epi32(-1)));
+    if (k.Ate)
+        keep = _mm_or_si128(keep, _mm_and_si128(k.Failed, failures));
+    const __m128i w = Select(keep, old, out);
+    if (live == 0xF) {
+        Store4<WORD>(bytes, unit, w);
+        return;
+    }
+    alignas(16) uint32_t ws[4];
+    _mm_store_si128(reinterpret_cast<__m128i *>(ws), w);
+    for (int j = 0; j < 4; ++j)
+        if ((live >> j) & 1)
+            Store<WORD>(bytes, unit[j], ws[j]);
+}
+
 // The filter, the shading and the blending are constants of each
 // instance: the loop carries no choice the primitive has made. The run's
 // arrays hold three pixels past its end (copies of its last).
@@ -539,40 +658,15 @@ void FastRun(const FastSpan &f, const DrawSetup &d, int32_t n, const RunPixels &
     const int32_t *u = px.U, *v = px.V;
     const uint32_t *frameUnit = px.FrameUnit;
     const TexelFetch fetch(d.Tex);
-    TextureCacheEntry &e = fetch.E;
     const uint32_t *texels = fetch.Texels;
     const uint32_t mu = fetch.MaskU, mv = fetch.MaskV, shift = fetch.Shift;
-    const bool decoded = fetch.Decoded, repeat = fetch.Repeat;
+    const bool repeat = fetch.Repeat;
     const __m128i zero = _mm_setzero_si128(), max = _mm_set1_epi16(255);
     const __m128i alphaLanes = _mm_set_epi16(-1, 0, 0, 0, -1, 0, 0, 0);
-    // The primitive's choices as locals: stores into local memory could
-    // alias the set-up structures and have them read again pixel by pixel.
-    const Blending &b = f.Blend;
-    const bool decal = f.Decal, tcc = f.Tcc;
-    const bool pabe = b.Pabe, clamp = b.Clamp;
-    const uint32_t bc = b.C;
-    const bool ate = f.Ate;
-    const __m128i fix = b.Fix, fba = b.Fba, fbmsk = _mm_set1_epi32(static_cast<int>(f.Fbmsk));
-    const BlendInput inA = b.A, inB = b.B, inD = b.D;
-    // A failed alpha test keeps all, writes as if passed, or writes the colour only.
-    const uint32_t atst = f.Atst;
-    const __m128i aref = _mm_set1_epi16(static_cast<int16_t>(f.Aref));
-    const __m128i onLess = _mm_set1_epi16(atst == 1 || atst == 2 || atst == 3 || atst == 7 ? -1 : 0),
-                  onEqual = _mm_set1_epi16(atst == 1 || atst == 3 || atst == 4 || atst == 5 ? -1 : 0),
-                  onGreater = _mm_set1_epi16(atst == 1 || atst >= 5 ? -1 : 0);
-    const __m128i failed =
-        _mm_set1_epi32(static_cast<int>(f.Afail == 1 ? 0u : (f.Afail == 3 ? 0xFF000000u : 0xFFFFFFFFu)));
-    // Unblended and unmasked, the frame is only written (but an alpha test
-    // that fails may keep the alpha).
-    const bool readFrame = Blend != BLEND_OFF_UNMASKED || ate;
+    const RunConstants k(f, Blend);
     const uint32_t *colours = px.Colour;
-    // Repeating: the indexes of the texels of four pixels at a time, and
-    // for bilinear the weights and the bottom row's indexes; then their
-    // tiles. The right texel follows the left one unless the left is in
-    // the last column (a bit of `wrapped`), where it is the row's first.
-    alignas(16) uint32_t top[kRun + 4], bottom[kRun + 4];
-    alignas(16) __m128i weightU[(kRun + 4) / 2], weightV[(kRun + 4) / 2];
-    uint64_t wrapped = 0;
+    // Nearest and repeating: the texel of each pixel.
+    alignas(16) uint32_t nearest[kRun + 4];
     if (!Linear && repeat) {
         const __m128i maskU = _mm_set1_epi32(static_cast<int>(mu)),
                       maskV = _mm_set1_epi32(static_cast<int>(mv));
@@ -582,136 +676,176 @@ void FastRun(const FastSpan &f, const DrawSetup &d, int32_t n, const RunPixels &
                 _mm_srai_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i *>(u + i)), 16), maskU);
             const __m128i y = _mm_and_si128(
                 _mm_srai_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i *>(v + i)), 16), maskV);
-            _mm_store_si128(reinterpret_cast<__m128i *>(top + i),
+            _mm_store_si128(reinterpret_cast<__m128i *>(nearest + i),
                             _mm_add_epi32(_mm_sll_epi32(y, rowShift), x));
         }
-        if (!decoded)
+        if (!fetch.Decoded)
             for (int32_t i = 0; i < n; ++i)
-                EnsureTexel(e, top[i] & mu, top[i] >> shift);
-    } else if (repeat) {
-        const __m128i half = _mm_set1_epi32(0x8000), one = _mm_set1_epi32(1), bytes255 = _mm_set1_epi32(0xFF);
-        const __m128i maskU = _mm_set1_epi32(static_cast<int>(mu)),
-                      maskV = _mm_set1_epi32(static_cast<int>(mv));
-        const __m128i rowShift = _mm_cvtsi32_si128(static_cast<int>(shift));
-        for (int32_t i = 0; i < n; i += 4) {
-            __m128i u0 = _mm_sub_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i *>(u + i)), half);
-            __m128i v0 = _mm_sub_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i *>(v + i)), half);
-            __m128i xi = _mm_srai_epi32(u0, 16), yi = _mm_srai_epi32(v0, 16);
-            __m128i x0 = _mm_and_si128(xi, maskU);
-            __m128i y0 = _mm_sll_epi32(_mm_and_si128(yi, maskV), rowShift);
-            __m128i y1 = _mm_sll_epi32(_mm_and_si128(_mm_add_epi32(yi, one), maskV), rowShift);
-            _mm_store_si128(reinterpret_cast<__m128i *>(top + i), _mm_add_epi32(y0, x0));
-            _mm_store_si128(reinterpret_cast<__m128i *>(bottom + i), _mm_add_epi32(y1, x0));
-            wrapped |=
-                uint64_t(static_cast<uint32_t>(_mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(x0, maskU)))))
-                << i;
-            // Weights as 16-bit lanes, each pixel's in its four lanes: the
-            // right texel's in the low half of a pair's lanes, the left's
-            // (256 less it) in the high half.
-            __m128i fu = _mm_and_si128(_mm_srli_epi32(u0, 8), bytes255),
-                    fv = _mm_and_si128(_mm_srli_epi32(v0, 8), bytes255);
-            __m128i fu16 = _mm_packs_epi32(fu, fu), fv16 = _mm_packs_epi32(fv, fv);
-            __m128i fu2 = _mm_unpacklo_epi16(fu16, fu16), fv2 = _mm_unpacklo_epi16(fv16, fv16);
-            weightU[i / 2] = _mm_unpacklo_epi32(fu2, fu2), weightU[i / 2 + 1] = _mm_unpackhi_epi32(fu2, fu2);
-            weightV[i / 2] = _mm_unpacklo_epi32(fv2, fv2), weightV[i / 2 + 1] = _mm_unpackhi_epi32(fv2, fv2);
-        }
-        if (!decoded)
-            for (int32_t i = 0; i < n; ++i) {
-                const uint32_t x0 = top[i] & mu, x1 = (x0 + 1) & mu;
-                EnsureTexel(e, x0, top[i] >> shift);
-                EnsureTexel(e, x1, top[i] >> shift);
-                EnsureTexel(e, x0, bottom[i] >> shift);
-                EnsureTexel(e, x1, bottom[i] >> shift);
-            }
+                EnsureTexel(fetch.E, nearest[i] & mu, nearest[i] >> shift);
     }
+    BilinearRun bilinear;
+    if (Linear && repeat)
+        bilinear.Prepare(u, v, n, fetch);
     // Depth first, over the whole run.
     const uint64_t passed =
         DepthPasses<Depth>(bytes, px.DepthUnit, px.Depth, n, f.DepthRead, f.Ztst, f.DepthWrite);
     // The filtered texels of pixels i and i + 1.
     auto texelsOf = [&](int32_t i) __attribute__((always_inline)) {
         if (Linear && repeat) {
-            // Left and right texels of both pixels, left ones in the low half.
-            __m128i row0, row1;
-            if (!((wrapped >> i) & 3)) {
-                row0 = _mm_unpacklo_epi32(
-                    _mm_loadl_epi64(reinterpret_cast<const __m128i *>(texels + top[i])),
-                    _mm_loadl_epi64(reinterpret_cast<const __m128i *>(texels + top[i + 1])));
-                row1 = _mm_unpacklo_epi32(
-                    _mm_loadl_epi64(reinterpret_cast<const __m128i *>(texels + bottom[i])),
-                    _mm_loadl_epi64(reinterpret_cast<const __m128i *>(texels + bottom[i + 1])));
-            } else {
-                auto pair = [&](const uint32_t *left, int k) {
-                    const uint32_t l = left[i + k], r = ((wrapped >> (i + k)) & 1) ? l - mu : l + 1;
-                    return _mm_unpacklo_epi32(_mm_cvtsi32_si128(static_cast<int>(texels[l])),
-                                              _mm_cvtsi32_si128(static_cast<int>(texels[r])));
-                };
-                row0 = _mm_unpacklo_epi32(pair(top, 0), pair(top, 1));
-                row1 = _mm_unpacklo_epi32(pair(bottom, 0), pair(bottom, 1));
-            }
+            const __m128i row0 = bilinear.Row(texels, bilinear.Top, i, mu);
+            const __m128i row1 = bilinear.Row(texels, bilinear.Bottom, i, mu);
             return Filter(_mm_unpacklo_epi8(row0, zero), _mm_unpackhi_epi8(row0, zero),
-                          _mm_unpacklo_epi8(row1, zero), _mm_unpackhi_epi8(row1, zero), weightU[i / 2],
-                          weightV[i / 2]);
+                          _mm_unpacklo_epi8(row1, zero), _mm_unpackhi_epi8(row1, zero),
+                          bilinear.WeightU[i / 2], bilinear.WeightV[i / 2]);
         }
         if (!Linear && repeat)
-            return TexelPair(texels[top[i]], texels[top[i + 1]]);
+            return TexelPair(texels[nearest[i]], texels[nearest[i + 1]]);
         return Linear ? fetch.Bilinear(u + i, v + i) : fetch.Nearest(u + i, v + i);
     };
     // The texture function on the colours of pixels i and i + 1.
     const __m128i flat = Unpack2(px.Flat);
     auto sourceOf = [&](int32_t i) __attribute__((always_inline)) {
         const __m128i t = texelsOf(i), two = Gouraud ? Unpack2(colours + i) : flat;
-        if (decal)
-            return tcc ? t : Select(alphaLanes, two, t);
+        if (k.Decal)
+            return k.Tcc ? t : Select(alphaLanes, two, t);
         const __m128i product = _mm_min_epi16(_mm_srli_epi16(_mm_mullo_epi16(t, two), 7), max);
-        return tcc ? product : Select(alphaLanes, two, product);
+        return k.Tcc ? product : Select(alphaLanes, two, product);
     };
     // Blending against the frame; colour lanes are clamped by the packing
     // that follows, alpha lanes take the source's with FBA.
     auto blend = [&](__m128i cs, __m128i cd) __attribute__((always_inline)) {
         __m128i out = cs;
         if constexpr (Blend == BLEND_USUAL || Blend == BLEND_OTHER) {
-            const __m128i k = bc == 0 ? AlphaOf(cs) : (bc == 1 ? AlphaOf(cd) : fix);
+            const __m128i c = k.C == 0 ? AlphaOf(cs) : (k.C == 1 ? AlphaOf(cd) : k.Fix);
             // (Cs - Cd) C + Cd, the usual blend, without choosing inputs.
             const __m128i diff =
-                Blend == BLEND_USUAL ? _mm_sub_epi16(cs, cd) : _mm_sub_epi16(inA(cs, cd), inB(cs, cd));
-            const __m128i lo = _mm_mullo_epi16(diff, k), hi = _mm_mulhi_epi16(diff, k);
+                Blend == BLEND_USUAL ? _mm_sub_epi16(cs, cd) : _mm_sub_epi16(k.A(cs, cd), k.B(cs, cd));
+            const __m128i lo = _mm_mullo_epi16(diff, c), hi = _mm_mulhi_epi16(diff, c);
             const __m128i p0 = _mm_srai_epi32(_mm_unpacklo_epi16(lo, hi), 7);
             const __m128i p1 = _mm_srai_epi32(_mm_unpackhi_epi16(lo, hi), 7);
             const __m128i blended =
-                _mm_add_epi16(_mm_packs_epi32(p0, p1), Blend == BLEND_USUAL ? cd : inD(cs, cd));
-            out = pabe ? Select(_mm_cmpgt_epi16(AlphaOf(cs), _mm_set1_epi16(0x7F)), blended, cs) : blended;
-            if (!clamp)
+                _mm_add_epi16(_mm_packs_epi32(p0, p1), Blend == BLEND_USUAL ? cd : k.D(cs, cd));
+            out = k.Pabe ? Select(_mm_cmpgt_epi16(AlphaOf(cs), _mm_set1_epi16(0x7F)), blended, cs) : blended;
+            if (!k.Clamp)
                 out = _mm_and_si128(out, max);
         }
-        return Select(alphaLanes, _mm_or_si128(cs, fba), out);
+        return Select(alphaLanes, _mm_or_si128(cs, k.Fba), out);
     };
     for (int32_t i = 0; i < n; i += 4) {
         const uint32_t live = static_cast<uint32_t>(passed >> i) & 0xF;
         if (!live)
             continue;
         const __m128i cs01 = sourceOf(i), cs23 = sourceOf(i + 2);
-        const __m128i old = readFrame ? Load4<WORD>(bytes, frameUnit + i) : zero;
+        const __m128i old = k.ReadFrame ? Load4<WORD>(bytes, frameUnit + i) : zero;
         const __m128i out = _mm_packus_epi16(blend(cs01, _mm_unpacklo_epi8(old, zero)),
                                              blend(cs23, _mm_unpackhi_epi8(old, zero)));
-        // What each pixel keeps: the frame mask, the failed alpha test's,
-        // all of a pixel that failed the depth test or lies past the run.
-        __m128i keep = _mm_or_si128(fbmsk, _mm_xor_si128(LanesOf(live), _mm_set1_epi32(-1)));
-        if (ate)
-            keep = _mm_or_si128(
-                keep,
-                _mm_and_si128(failed,
-                              _mm_packs_epi16(AlphaFails(AlphaOf(cs01), aref, onLess, onEqual, onGreater),
-                                              AlphaFails(AlphaOf(cs23), aref, onLess, onEqual, onGreater))));
-        const __m128i w = Select(keep, old, out);
-        if (live == 0xF) {
-            Store4<WORD>(bytes, frameUnit + i, w);
+        WriteFour(bytes, frameUnit + i, live, old, out, k.Ate ? k.AlphaFailures(cs01, cs23) : zero, k);
+    }
+}
+
+// The bilinear loop of a repeating texture four pixels at a time in
+// 256-bit vectors, for hosts with AVX2: the same arithmetic lane for lane
+// as the loop above, which draws the other textures.
+#define TW_WIDE __attribute__((target("avx2")))
+
+TW_WIDE __attribute__((always_inline)) inline __m256i Broadcast(__m128i v) {
+    return _mm256_broadcastsi128_si256(v);
+}
+
+TW_WIDE __attribute__((always_inline)) inline __m256i AlphaOf(__m256i v) {
+    return _mm256_shufflehi_epi16(_mm256_shufflelo_epi16(v, 0xFF), 0xFF);
+}
+
+TW_WIDE __attribute__((always_inline)) inline __m256i Select(__m256i mask, __m256i a, __m256i b) {
+    return _mm256_or_si256(_mm256_and_si256(mask, a), _mm256_andnot_si256(mask, b));
+}
+
+// A blend input: Cs, Cd or nothing by its masks.
+TW_WIDE __attribute__((always_inline)) inline __m256i Input(__m256i fromSource, __m256i fromDestination,
+                                                            __m256i cs, __m256i cd) {
+    return _mm256_or_si256(_mm256_and_si256(fromSource, cs), _mm256_and_si256(fromDestination, cd));
+}
+
+// The left and right texels of one row of pixels i to i + 3.
+TW_WIDE __attribute__((always_inline)) inline __m256i Rows4(const BilinearRun &r, const uint32_t *texels,
+                                                            const uint32_t *left, int32_t i, uint32_t mu) {
+    return _mm256_inserti128_si256(_mm256_castsi128_si256(r.Row(texels, left, i, mu)),
+                                   r.Row(texels, left, i + 2, mu), 1);
+}
+
+template <Storage Depth, bool Gouraud, BlendKind Blend>
+TW_WIDE void WideRun(const FastSpan &f, const DrawSetup &d, int32_t n, const RunPixels &px, uint8_t *bytes) {
+    const TexelFetch fetch(d.Tex);
+    if (!fetch.Repeat) {
+        FastRun<Depth, true, Gouraud, Blend>(f, d, n, px, bytes);
+        return;
+    }
+    const uint32_t *frameUnit = px.FrameUnit, *texels = fetch.Texels, mu = fetch.MaskU;
+    const RunConstants k(f, Blend);
+    BilinearRun r;
+    r.Prepare(px.U, px.V, n, fetch);
+    const uint64_t passed =
+        DepthPasses<Depth>(bytes, px.DepthUnit, px.Depth, n, f.DepthRead, f.Ztst, f.DepthWrite);
+    const __m256i zero = _mm256_setzero_si256(), max = _mm256_set1_epi16(255), full = _mm256_set1_epi16(256);
+    const __m256i alphaLanes = _mm256_set1_epi64x(static_cast<long long>(0xFFFF000000000000ull));
+    const __m256i flat = Broadcast(Unpack2(px.Flat)), fix = Broadcast(k.Fix), fba = Broadcast(k.Fba);
+    const __m256i fromA = Broadcast(k.A.FromSource), fromAd = Broadcast(k.A.FromDestination);
+    const __m256i fromB = Broadcast(k.B.FromSource), fromBd = Broadcast(k.B.FromDestination);
+    const __m256i fromD = Broadcast(k.D.FromSource), fromDd = Broadcast(k.D.FromDestination);
+    for (int32_t i = 0; i < n; i += 4) {
+        const uint32_t live = static_cast<uint32_t>(passed >> i) & 0xF;
+        if (!live)
             continue;
+        // The texels of four pixels, filtered along u, then along v.
+        const __m256i row0 = Rows4(r, texels, r.Top, i, mu), row1 = Rows4(r, texels, r.Bottom, i, mu);
+        const __m256i wu = _mm256_load_si256(reinterpret_cast<const __m256i *>(&r.WeightU[i / 2]));
+        const __m256i wv = _mm256_load_si256(reinterpret_cast<const __m256i *>(&r.WeightV[i / 2]));
+        const __m256i gu = _mm256_sub_epi16(full, wu), gv = _mm256_sub_epi16(full, wv);
+        const __m256i top =
+            _mm256_srli_epi16(_mm256_add_epi16(_mm256_mullo_epi16(_mm256_unpacklo_epi8(row0, zero), gu),
+                                               _mm256_mullo_epi16(_mm256_unpackhi_epi8(row0, zero), wu)),
+                              8);
+        const __m256i bottom =
+            _mm256_srli_epi16(_mm256_add_epi16(_mm256_mullo_epi16(_mm256_unpacklo_epi8(row1, zero), gu),
+                                               _mm256_mullo_epi16(_mm256_unpackhi_epi8(row1, zero), wu)),
+                              8);
+        const __m256i t = _mm256_srli_epi16(
+            _mm256_add_epi16(_mm256_mullo_epi16(top, gv), _mm256_mullo_epi16(bottom, wv)), 8);
+        // The texture function.
+        const __m256i four =
+            Gouraud ? _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i *>(px.Colour + i)))
+                    : flat;
+        __m256i cs;
+        if (k.Decal) {
+            cs = k.Tcc ? t : Select(alphaLanes, four, t);
+        } else {
+            const __m256i product = _mm256_min_epi16(_mm256_srli_epi16(_mm256_mullo_epi16(t, four), 7), max);
+            cs = k.Tcc ? product : Select(alphaLanes, four, product);
         }
-        alignas(16) uint32_t ws[4];
-        _mm_store_si128(reinterpret_cast<__m128i *>(ws), w);
-        for (int k = 0; k < 4; ++k)
-            if ((live >> k) & 1)
-                Store<WORD>(bytes, frameUnit[i + k], ws[k]);
+        // Blending against the frame.
+        const __m128i old = k.ReadFrame ? Load4<WORD>(bytes, frameUnit + i) : _mm_setzero_si128();
+        const __m256i cd = _mm256_cvtepu8_epi16(old);
+        __m256i out = cs;
+        if constexpr (Blend == BLEND_USUAL || Blend == BLEND_OTHER) {
+            const __m256i c = k.C == 0 ? AlphaOf(cs) : (k.C == 1 ? AlphaOf(cd) : fix);
+            const __m256i diff = Blend == BLEND_USUAL ? _mm256_sub_epi16(cs, cd)
+                                                      : _mm256_sub_epi16(Input(fromA, fromAd, cs, cd),
+                                                                         Input(fromB, fromBd, cs, cd));
+            const __m256i lo = _mm256_mullo_epi16(diff, c), hi = _mm256_mulhi_epi16(diff, c);
+            const __m256i p0 = _mm256_srai_epi32(_mm256_unpacklo_epi16(lo, hi), 7);
+            const __m256i p1 = _mm256_srai_epi32(_mm256_unpackhi_epi16(lo, hi), 7);
+            const __m256i blended = _mm256_add_epi16(
+                _mm256_packs_epi32(p0, p1), Blend == BLEND_USUAL ? cd : Input(fromD, fromDd, cs, cd));
+            out = k.Pabe ? Select(_mm256_cmpgt_epi16(AlphaOf(cs), _mm256_set1_epi16(0x7F)), blended, cs)
+                         : blended;
+            if (!k.Clamp)
+                out = _mm256_and_si256(out, max);
+        }
+        out = Select(alphaLanes, _mm256_or_si256(cs, fba), out);
+        const __m128i cs01 = _mm256_castsi256_si128(cs), cs23 = _mm256_extracti128_si256(cs, 1);
+        WriteFour(bytes, frameUnit + i, live, old,
+                  _mm_packus_epi16(_mm256_castsi256_si128(out), _mm256_extracti128_si256(out, 1)),
+                  k.Ate ? k.AlphaFailures(cs01, cs23) : _mm_setzero_si128(), k);
     }
 }
 
@@ -730,7 +864,29 @@ template <Storage Depth, bool Linear, bool Gouraud> FastRunFn FastRunFor(BlendKi
     }
 }
 
+template <Storage Depth, bool Gouraud> FastRunFn WideRunFor(BlendKind blend) {
+    switch (blend) {
+    case BLEND_OFF_UNMASKED:
+        return WideRun<Depth, Gouraud, BLEND_OFF_UNMASKED>;
+    case BLEND_OFF:
+        return WideRun<Depth, Gouraud, BLEND_OFF>;
+    case BLEND_USUAL:
+        return WideRun<Depth, Gouraud, BLEND_USUAL>;
+    default:
+        return WideRun<Depth, Gouraud, BLEND_OTHER>;
+    }
+}
+
+bool WideVectorsFound() {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2");
+}
+
+bool gWide = WideVectorsFound();
+
 template <Storage Depth> FastRunFn FastRunFor(bool linear, bool gouraud, BlendKind blend) {
+    if (linear && gWide)
+        return gouraud ? WideRunFor<Depth, true>(blend) : WideRunFor<Depth, false>(blend);
     if (linear)
         return gouraud ? FastRunFor<Depth, true, true>(blend) : FastRunFor<Depth, true, false>(blend);
     return gouraud ? FastRunFor<Depth, false, true>(blend) : FastRunFor<Depth, false, false>(blend);
@@ -1287,6 +1443,14 @@ void DrawSpans(const DrawSetup &d, const Span *spans, int count) {
         DrawMipSpans(d, spans, count, DrawUnderOneSetup);
     else
         DrawUnderOneSetup(d, spans, count);
+}
+
+bool WideVectorsAvailable() {
+    return WideVectorsFound();
+}
+
+void UseWideVectors(bool use) {
+    gWide = use && WideVectorsAvailable();
 }
 
 void DrawSpan(const DrawSetup &d, const Span &sp) {
