@@ -418,12 +418,31 @@ struct FastSpan {
     uint32_t Atst, Aref, Afail;
 };
 
+// The three pixels past a run's end as copies of its last, for loops that
+// work on four pixels at a time.
+inline void PadRun(int32_t n, uint32_t *colour) {
+    for (int32_t k = n; k < n + 3; ++k)
+        colour[k] = colour[n - 1];
+}
+
+inline void PadRun(int32_t n, uint32_t *unit, uint32_t *dunit, int32_t *u, int32_t *v, uint32_t *colour) {
+    for (int32_t k = n; k < n + 3; ++k) {
+        unit[k] = unit[n - 1], dunit[k] = dunit[n - 1], u[k] = u[n - 1], v[k] = v[n - 1];
+        if (colour)
+            colour[k] = colour[n - 1];
+    }
+}
+
 // A run's pixels: texel coordinates, frame and depth units, depths
 // (clamped to the buffer's range) and colours (Gouraud; flat: one pair).
 struct RunPixels {
     const int32_t *U, *V;
     const uint32_t *FrameUnit, *DepthUnit, *Depth, *Colour;
     const uint32_t *Flat;
+    // Where set, Gouraud colours are left to the run: those of the span from
+    // its pixel First on.
+    const Span *Shade = nullptr;
+    int32_t First = 0;
 };
 
 // An alpha test only where depth is not written: the run's depths are
@@ -773,11 +792,25 @@ TW_WIDE __attribute__((always_inline)) inline __m256i Rows4(const BilinearRun &r
                                    r.Row(texels, left, i + 2, mu), 1);
 }
 
+// The same where no left texel of the four is in the last column.
+TW_WIDE __attribute__((always_inline)) inline __m256i Rows4(const uint32_t *texels, const uint32_t *left) {
+    auto two = [&](int k) { return _mm_loadl_epi64(reinterpret_cast<const __m128i *>(texels + left[k])); };
+    return _mm256_inserti128_si256(_mm256_castsi128_si256(_mm_unpacklo_epi32(two(0), two(1))),
+                                   _mm_unpacklo_epi32(two(2), two(3)), 1);
+}
+
 template <Storage Depth, bool Gouraud, BlendKind Blend>
 TW_WIDE void WideRun(const FastSpan &f, const DrawSetup &d, int32_t n, const RunPixels &px, uint8_t *bytes) {
     const TexelFetch fetch(d.Tex);
     if (!fetch.Repeat) {
-        FastRun<Depth, true, Gouraud, Blend>(f, d, n, px, bytes);
+        alignas(16) uint32_t colour[kRun + 4];
+        RunPixels shaded = px;
+        if (Gouraud && px.Shade) {
+            Fragments(*px.Shade, px.First, n, colour);
+            PadRun(n, colour);
+            shaded.Colour = colour;
+        }
+        FastRun<Depth, true, Gouraud, Blend>(f, d, n, shaded, bytes);
         return;
     }
     const uint32_t *frameUnit = px.FrameUnit, *texels = fetch.Texels, mu = fetch.MaskU;
@@ -792,12 +825,27 @@ TW_WIDE void WideRun(const FastSpan &f, const DrawSetup &d, int32_t n, const Run
     const __m256i fromA = Broadcast(k.A.FromSource), fromAd = Broadcast(k.A.FromDestination);
     const __m256i fromB = Broadcast(k.B.FromSource), fromBd = Broadcast(k.B.FromDestination);
     const __m256i fromD = Broadcast(k.D.FromSource), fromDd = Broadcast(k.D.FromDestination);
-    for (int32_t i = 0; i < n; i += 4) {
+    // Gouraud colours of the span (16.16), pixels 0 and 2 of four, 1 and 3.
+    const Span *sp = px.Shade;
+    __m256i shade02 = zero, shade13 = zero, step4 = zero;
+    if (Gouraud && sp) {
+        const __m128i at = _mm_set_epi32(sp->A + sp->dA * px.First, sp->B + sp->dB * px.First,
+                                         sp->G + sp->dG * px.First, sp->R + sp->dR * px.First);
+        const __m128i step = _mm_set_epi32(sp->dA, sp->dB, sp->dG, sp->dR);
+        const __m128i step2 = _mm_add_epi32(step, step);
+        shade02 = _mm256_inserti128_si256(_mm256_castsi128_si256(at), _mm_add_epi32(at, step2), 1);
+        shade13 = _mm256_add_epi32(shade02, Broadcast(step));
+        step4 = Broadcast(_mm_add_epi32(step2, step2));
+    }
+    for (int32_t i = 0; i < n;
+         i += 4, shade02 = _mm256_add_epi32(shade02, step4), shade13 = _mm256_add_epi32(shade13, step4)) {
         const uint32_t live = static_cast<uint32_t>(passed >> i) & 0xF;
         if (!live)
             continue;
         // The texels of four pixels, filtered along u, then along v.
-        const __m256i row0 = Rows4(r, texels, r.Top, i, mu), row1 = Rows4(r, texels, r.Bottom, i, mu);
+        const bool inside = !((r.Wrapped >> i) & 0xF);
+        const __m256i row0 = inside ? Rows4(texels, r.Top + i) : Rows4(r, texels, r.Top, i, mu);
+        const __m256i row1 = inside ? Rows4(texels, r.Bottom + i) : Rows4(r, texels, r.Bottom, i, mu);
         const __m256i wu = _mm256_load_si256(reinterpret_cast<const __m256i *>(&r.WeightU[i / 2]));
         const __m256i wv = _mm256_load_si256(reinterpret_cast<const __m256i *>(&r.WeightV[i / 2]));
         const __m256i gu = _mm256_sub_epi16(full, wu), gv = _mm256_sub_epi16(full, wv);
@@ -813,8 +861,12 @@ TW_WIDE void WideRun(const FastSpan &f, const DrawSetup &d, int32_t n, const Run
             _mm256_add_epi16(_mm256_mullo_epi16(top, gv), _mm256_mullo_epi16(bottom, wv)), 8);
         // The texture function.
         const __m256i four =
-            Gouraud ? _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i *>(px.Colour + i)))
-                    : flat;
+            !Gouraud ? flat
+            : sp     ? _mm256_min_epi16(_mm256_max_epi16(_mm256_packs_epi32(_mm256_srai_epi32(shade02, 16),
+                                                                            _mm256_srai_epi32(shade13, 16)),
+                                                         zero),
+                                        max)
+                 : _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i *>(px.Colour + i)));
         __m256i cs;
         if (k.Decal) {
             cs = k.Tcc ? t : Select(alphaLanes, four, t);
@@ -1106,16 +1158,6 @@ void DepthValues(const Span &sp, int32_t first, int32_t n, uint32_t zMax, uint32
     }
 }
 
-// The three pixels past a run's end as copies of its last, for loops that
-// work on four pixels at a time.
-inline void PadRun(int32_t n, uint32_t *unit, uint32_t *dunit, int32_t *u, int32_t *v, uint32_t *colour) {
-    for (int32_t k = n; k < n + 3; ++k) {
-        unit[k] = unit[n - 1], dunit[k] = dunit[n - 1], u[k] = u[n - 1], v[k] = v[n - 1];
-        if (colour)
-            colour[k] = colour[n - 1];
-    }
-}
-
 // The runs of a span on the fast path, drawn one at a time from the left.
 struct FastRuns {
     const DrawSetup &D;
@@ -1125,6 +1167,8 @@ struct FastRuns {
     const uint32_t ZMax;
     uint8_t *const Bytes;
     const bool Flat;
+    // The wide loop works out Gouraud colours itself.
+    const bool Shades;
     const FastRunFn Run;
     int32_t At;
     float S, T, Q;
@@ -1136,7 +1180,7 @@ struct FastRuns {
     FastRuns(const DrawSetup &d, const SpanConstants &c, const FastSpan &f, const Span &sp,
              const RowAddress &frame, const RowAddress &depth)
         : D(d), F(f), Sp(sp), FrameRow(frame), DepthRow(depth), ZMax(c.zMax), Bytes(c.bytes),
-          Flat(sp.dR == 0 && sp.dG == 0 && sp.dB == 0 && sp.dA == 0),
+          Flat(sp.dR == 0 && sp.dG == 0 && sp.dB == 0 && sp.dA == 0), Shades(!Flat && gWide && d.Linear),
           Run(FastRunFor(c.depthStorage, d.Linear, !Flat, FastBlendKind(d, c))), At(sp.X0), S(sp.S), T(sp.T),
           Q(sp.Q), FlatPair{FlatColour(sp), FlatColour(sp)} {}
 
@@ -1149,10 +1193,10 @@ struct FastRuns {
         FrameRow.Fill(static_cast<uint32_t>(At), static_cast<uint32_t>(n), Unit);
         DepthRow.Fill(static_cast<uint32_t>(At), static_cast<uint32_t>(n), Dest);
         DepthValues(Sp, first, n, ZMax, Depth);
-        if (!Flat)
+        if (!Flat && !Shades)
             Fragments(Sp, first, n, Colour);
-        PadRun(n, Unit, Dest, U, V, Flat ? nullptr : Colour);
-        const RunPixels px{U, V, Unit, Dest, Depth, Colour, FlatPair};
+        PadRun(n, Unit, Dest, U, V, Flat || Shades ? nullptr : Colour);
+        const RunPixels px{U, V, Unit, Dest, Depth, Colour, FlatPair, Shades ? &Sp : nullptr, first};
         Run(F, D, n, px, Bytes);
         At += n;
         return true;
