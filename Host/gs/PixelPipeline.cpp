@@ -443,6 +443,9 @@ struct RunPixels {
     // its pixel First on.
     const Span *Shade = nullptr;
     int32_t First = 0;
+    // Without a list of depths, those of the run are Z + DZ i (16
+    // fractional bits), none outside the buffer's range.
+    int64_t Z = 0, DZ = 0;
 };
 
 // An alpha test only where depth is not written: the run's depths are
@@ -482,7 +485,8 @@ template <Storage K> inline __m128i Load4(const uint8_t *m, const uint32_t *unit
 // it was (no two pixels of a run share a unit), which costs less than
 // choosing.
 template <Storage Depth, bool Read, bool Write>
-uint64_t DepthPasses(uint8_t *bytes, const uint32_t *unit, const uint32_t *depth, int32_t n, uint32_t ztst) {
+uint64_t DepthPasses(uint8_t *bytes, const uint32_t *unit, const uint32_t *depth, int64_t z0, int64_t dz,
+                     int32_t n, uint32_t ztst) {
     // Whole words are read and written: a 24-bit depth keeps the top byte.
     constexpr Storage Unit = Depth == WORD24 ? WORD : Depth;
     // GEQUAL passes on greater or equal, GREATER on greater, NEVER never.
@@ -491,10 +495,16 @@ uint64_t DepthPasses(uint8_t *bytes, const uint32_t *unit, const uint32_t *depth
     const __m128i bias = _mm_set1_epi32(INT32_MIN); // unsigned order as signed
     const __m128i keep = _mm_set1_epi32(Depth == WORD24 ? static_cast<int>(0xFF000000u) : 0);
     const __m128i value = _mm_set1_epi32(Depth == WORD24 ? 0xFFFFFF : -1);
+    // Not negative, so the logical shift is the arithmetic one.
+    __m128i z01 = _mm_set_epi64x(z0 + dz, z0), z23 = _mm_set_epi64x(z0 + 3 * dz, z0 + 2 * dz);
+    const __m128i step = _mm_set1_epi64x(4 * dz);
     uint64_t passed = 0;
     int32_t i = 0;
-    for (; i + 4 <= n; i += 4) {
-        const __m128i z = _mm_load_si128(reinterpret_cast<const __m128i *>(depth + i));
+    for (; i + 4 <= n; i += 4, z01 = _mm_add_epi64(z01, step), z23 = _mm_add_epi64(z23, step)) {
+        const __m128i z =
+            depth ? _mm_load_si128(reinterpret_cast<const __m128i *>(depth + i))
+                  : _mm_unpacklo_epi64(_mm_shuffle_epi32(_mm_srli_epi64(z01, 16), _MM_SHUFFLE(3, 1, 2, 0)),
+                                       _mm_shuffle_epi32(_mm_srli_epi64(z23, 16), _MM_SHUFFLE(3, 1, 2, 0)));
         __m128i words = _mm_setzero_si128(), pass = _mm_set1_epi32(-1);
         if constexpr (Read) {
             words = Load4<Unit>(bytes, unit + i);
@@ -512,7 +522,7 @@ uint64_t DepthPasses(uint8_t *bytes, const uint32_t *unit, const uint32_t *depth
             Store4<Unit>(bytes, unit + i, Select(pass, _mm_or_si128(_mm_and_si128(words, keep), z), words));
     }
     for (; i < n; ++i) {
-        const uint32_t zv = depth[i];
+        const uint32_t zv = depth ? depth[i] : static_cast<uint32_t>((z0 + dz * i) >> 16);
         bool ok = true;
         if constexpr (Read) {
             const uint32_t stored = Load<Depth>(bytes, unit[i]);
@@ -526,13 +536,13 @@ uint64_t DepthPasses(uint8_t *bytes, const uint32_t *unit, const uint32_t *depth
 }
 
 template <Storage Depth>
-uint64_t DepthPasses(uint8_t *bytes, const uint32_t *unit, const uint32_t *depth, int32_t n, bool read,
-                     uint32_t ztst, bool write) {
+uint64_t DepthPasses(uint8_t *bytes, const RunPixels &px, int32_t n, bool read, uint32_t ztst, bool write) {
+    const uint32_t *unit = px.DepthUnit, *depth = px.Depth;
     if (read)
-        return write ? DepthPasses<Depth, true, true>(bytes, unit, depth, n, ztst)
-                     : DepthPasses<Depth, true, false>(bytes, unit, depth, n, ztst);
+        return write ? DepthPasses<Depth, true, true>(bytes, unit, depth, px.Z, px.DZ, n, ztst)
+                     : DepthPasses<Depth, true, false>(bytes, unit, depth, px.Z, px.DZ, n, ztst);
     if (write)
-        return DepthPasses<Depth, false, true>(bytes, unit, depth, n, ztst);
+        return DepthPasses<Depth, false, true>(bytes, unit, depth, px.Z, px.DZ, n, ztst);
     return n >= 64 ? ~0ull : (1ull << n) - 1;
 }
 
@@ -599,25 +609,30 @@ struct BilinearRun {
         const __m128i maskU = _mm_set1_epi32(static_cast<int>(fetch.MaskU)),
                       maskV = _mm_set1_epi32(static_cast<int>(fetch.MaskV));
         const __m128i rowShift = _mm_cvtsi32_si128(static_cast<int>(fetch.Shift));
-        for (int32_t i = 0; i < n; i += 4) {
-            __m128i u0 = _mm_sub_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i *>(u + i)), half);
-            __m128i v0 = _mm_sub_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i *>(v + i)), half);
-            __m128i xi = _mm_srai_epi32(u0, 16), yi = _mm_srai_epi32(v0, 16);
-            __m128i x0 = _mm_and_si128(xi, maskU);
-            __m128i y0 = _mm_sll_epi32(_mm_and_si128(yi, maskV), rowShift);
-            __m128i y1 = _mm_sll_epi32(_mm_and_si128(_mm_add_epi32(yi, one), maskV), rowShift);
+        // A pixel's weight in the four 16-bit lanes of its half of a vector.
+        auto spread = [](__m128i w, __m128i *out) {
+            const __m128i twice = _mm_or_si128(w, _mm_slli_epi32(w, 16));
+            out[0] = _mm_shuffle_epi32(twice, _MM_SHUFFLE(1, 1, 0, 0));
+            out[1] = _mm_shuffle_epi32(twice, _MM_SHUFFLE(3, 3, 2, 2));
+        };
+        uint64_t wrapped = 0;
+        __m128i *wu = WeightU, *wv = WeightV;
+        for (int32_t i = 0; i < n; i += 4, wu += 2, wv += 2) {
+            const __m128i u0 = _mm_sub_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i *>(u + i)), half);
+            const __m128i v0 = _mm_sub_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i *>(v + i)), half);
+            const __m128i yi = _mm_srai_epi32(v0, 16);
+            const __m128i x0 = _mm_and_si128(_mm_srai_epi32(u0, 16), maskU);
+            const __m128i y0 = _mm_sll_epi32(_mm_and_si128(yi, maskV), rowShift);
+            const __m128i y1 = _mm_sll_epi32(_mm_and_si128(_mm_add_epi32(yi, one), maskV), rowShift);
             _mm_store_si128(reinterpret_cast<__m128i *>(Top + i), _mm_add_epi32(y0, x0));
             _mm_store_si128(reinterpret_cast<__m128i *>(Bottom + i), _mm_add_epi32(y1, x0));
-            Wrapped |=
+            wrapped |=
                 uint64_t(static_cast<uint32_t>(_mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(x0, maskU)))))
                 << i;
-            __m128i fu = _mm_and_si128(_mm_srli_epi32(u0, 8), bytes255),
-                    fv = _mm_and_si128(_mm_srli_epi32(v0, 8), bytes255);
-            __m128i fu16 = _mm_packs_epi32(fu, fu), fv16 = _mm_packs_epi32(fv, fv);
-            __m128i fu2 = _mm_unpacklo_epi16(fu16, fu16), fv2 = _mm_unpacklo_epi16(fv16, fv16);
-            WeightU[i / 2] = _mm_unpacklo_epi32(fu2, fu2), WeightU[i / 2 + 1] = _mm_unpackhi_epi32(fu2, fu2);
-            WeightV[i / 2] = _mm_unpacklo_epi32(fv2, fv2), WeightV[i / 2 + 1] = _mm_unpackhi_epi32(fv2, fv2);
+            spread(_mm_and_si128(_mm_srli_epi32(u0, 8), bytes255), wu);
+            spread(_mm_and_si128(_mm_srli_epi32(v0, 8), bytes255), wv);
         }
+        Wrapped = wrapped;
         if (!fetch.Decoded) {
             const uint32_t mu = fetch.MaskU, shift = fetch.Shift;
             for (int32_t i = 0; i < n; ++i) {
@@ -706,8 +721,7 @@ void FastRun(const FastSpan &f, const DrawSetup &d, int32_t n, const RunPixels &
     if (Linear && repeat)
         bilinear.Prepare(u, v, n, fetch);
     // Depth first, over the whole run.
-    const uint64_t passed =
-        DepthPasses<Depth>(bytes, px.DepthUnit, px.Depth, n, f.DepthRead, f.Ztst, f.DepthWrite);
+    const uint64_t passed = DepthPasses<Depth>(bytes, px, n, f.DepthRead, f.Ztst, f.DepthWrite);
     // The filtered texels of pixels i and i + 1.
     auto texelsOf = [&](int32_t i) __attribute__((always_inline)) {
         if (Linear && repeat) {
@@ -817,8 +831,7 @@ TW_WIDE void WideRun(const FastSpan &f, const DrawSetup &d, int32_t n, const Run
     const RunConstants k(f, Blend);
     BilinearRun r;
     r.Prepare(px.U, px.V, n, fetch);
-    const uint64_t passed =
-        DepthPasses<Depth>(bytes, px.DepthUnit, px.Depth, n, f.DepthRead, f.Ztst, f.DepthWrite);
+    const uint64_t passed = DepthPasses<Depth>(bytes, px, n, f.DepthRead, f.Ztst, f.DepthWrite);
     const __m256i zero = _mm256_setzero_si256(), max = _mm256_set1_epi16(255), full = _mm256_set1_epi16(256);
     const __m256i alphaLanes = _mm256_set1_epi64x(static_cast<long long>(0xFFFF000000000000ull));
     const __m256i flat = Broadcast(Unpack2(px.Flat)), fix = Broadcast(k.Fix), fba = Broadcast(k.Fba);
@@ -1133,11 +1146,16 @@ inline uint32_t FlatColour(const Span &sp) {
     return Pack(Channel(sp.R), Channel(sp.G), Channel(sp.B), Channel(sp.A));
 }
 
+// Whether no depth of a run's pixels lies outside the buffer's range.
+bool DepthsInRange(const Span &sp, int32_t first, int32_t n, uint32_t zMax) {
+    const int64_t z = sp.Z + sp.dZ * first, zEnd = z + sp.dZ * (n - 1);
+    return std::min(z, zEnd) >= 0 && (std::max(z, zEnd) >> 16) <= int64_t(zMax);
+}
+
 // Depths of a run's pixels, clamped to the buffer's range.
 void DepthValues(const Span &sp, int32_t first, int32_t n, uint32_t zMax, uint32_t *out) {
     int64_t z = sp.Z + sp.dZ * first;
-    const int64_t zEnd = z + sp.dZ * (n - 1);
-    if (std::min(z, zEnd) >= 0 && (std::max(z, zEnd) >> 16) <= int64_t(zMax)) {
+    if (DepthsInRange(sp, first, n, zMax)) {
         // Two at a time: every depth is not negative here, so the logical
         // shift is the arithmetic one.
         __m128i two = _mm_set_epi64x(z + sp.dZ, z);
@@ -1192,11 +1210,24 @@ struct FastRuns {
         Coordinates(Sp, first, n, S, T, Q, U, V, Qs);
         FrameRow.Fill(static_cast<uint32_t>(At), static_cast<uint32_t>(n), Unit);
         DepthRow.Fill(static_cast<uint32_t>(At), static_cast<uint32_t>(n), Dest);
-        DepthValues(Sp, first, n, ZMax, Depth);
+        // Depths in range are left to the run.
+        const bool inRange = DepthsInRange(Sp, first, n, ZMax);
+        if (!inRange)
+            DepthValues(Sp, first, n, ZMax, Depth);
         if (!Flat && !Shades)
             Fragments(Sp, first, n, Colour);
         PadRun(n, Unit, Dest, U, V, Flat || Shades ? nullptr : Colour);
-        const RunPixels px{U, V, Unit, Dest, Depth, Colour, FlatPair, Shades ? &Sp : nullptr, first};
+        const RunPixels px{U,
+                           V,
+                           Unit,
+                           Dest,
+                           inRange ? nullptr : Depth,
+                           Colour,
+                           FlatPair,
+                           Shades ? &Sp : nullptr,
+                           first,
+                           Sp.Z + Sp.dZ * first,
+                           Sp.dZ};
         Run(F, D, n, px, Bytes);
         At += n;
         return true;
