@@ -420,11 +420,6 @@ struct FastSpan {
 
 // The three pixels past a run's end as copies of its last, for loops that
 // work on four pixels at a time.
-inline void PadRun(int32_t n, uint32_t *colour) {
-    for (int32_t k = n; k < n + 3; ++k)
-        colour[k] = colour[n - 1];
-}
-
 inline void PadRun(int32_t n, uint32_t *unit, uint32_t *dunit, int32_t *u, int32_t *v, uint32_t *colour) {
     for (int32_t k = n; k < n + 3; ++k) {
         unit[k] = unit[n - 1], dunit[k] = dunit[n - 1], u[k] = u[n - 1], v[k] = v[n - 1];
@@ -594,6 +589,23 @@ struct RunConstants {
     }
 };
 
+// A wrap mode of CLAMP on four coordinates at a time, as WrapCoordinate
+// does it: clamped to [Lo, Hi] (below Lo first), then Or and And applied.
+struct Wrap4 {
+    __m128i Lo, Hi, And, Or, Mask;
+    Wrap4(uint32_t mode, uint32_t size, uint32_t min, uint32_t max)
+        : Lo(_mm_set1_epi32(mode == 1 ? 0 : (mode == 2 ? static_cast<int>(min) : INT32_MIN))),
+          Hi(_mm_set1_epi32(mode == 1 ? static_cast<int>(size - 1)
+                                      : (mode == 2 ? static_cast<int>(max) : INT32_MAX))),
+          And(_mm_set1_epi32(mode == 3 ? static_cast<int>(min) : -1)),
+          Or(_mm_set1_epi32(mode == 3 ? static_cast<int>(max) : 0)),
+          Mask(_mm_set1_epi32(static_cast<int>(size - 1))) {}
+    __m128i operator()(__m128i i) const {
+        const __m128i c = Select(_mm_cmpgt_epi32(Lo, i), Lo, Select(_mm_cmpgt_epi32(i, Hi), Hi, i));
+        return _mm_and_si128(_mm_or_si128(_mm_and_si128(c, And), Or), Mask);
+    }
+};
+
 // Repeating and bilinear: the indexes of the left texels of both rows and
 // the weights of a run's pixels, four at a time, then their tiles. The
 // right texel follows the left one unless the left is in the last column
@@ -603,6 +615,9 @@ struct BilinearRun {
     // Each pixel's weight in four 16-bit lanes, two pixels a vector.
     alignas(32) __m128i WeightU[(kRun + 4) / 2], WeightV[(kRun + 4) / 2];
     uint64_t Wrapped = 0;
+    // The other wrap modes: the right texels' indexes, every bit of Wrapped set.
+    alignas(32) uint32_t TopRight[kRun + 4], BottomRight[kRun + 4];
+    bool Separate = false;
 
     void Prepare(const int32_t *u, const int32_t *v, int32_t n, const TexelFetch &fetch) {
         const __m128i half = _mm_set1_epi32(0x8000), one = _mm_set1_epi32(1), bytes255 = _mm_set1_epi32(0xFF);
@@ -617,6 +632,34 @@ struct BilinearRun {
         };
         uint64_t wrapped = 0;
         __m128i *wu = WeightU, *wv = WeightV;
+        if (!fetch.Repeat) {
+            const Wrap4 wrapU(fetch.Wms, fetch.Width, fetch.MinU, fetch.MaxU),
+                wrapV(fetch.Wmt, fetch.Height, fetch.MinV, fetch.MaxV);
+            for (int32_t i = 0; i < n; i += 4, wu += 2, wv += 2) {
+                const __m128i u0 =
+                    _mm_sub_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i *>(u + i)), half);
+                const __m128i v0 =
+                    _mm_sub_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i *>(v + i)), half);
+                const __m128i xi = _mm_srai_epi32(u0, 16), yi = _mm_srai_epi32(v0, 16);
+                const __m128i x0 = wrapU(xi), x1 = wrapU(_mm_add_epi32(xi, one));
+                const __m128i y0 = _mm_sll_epi32(wrapV(yi), rowShift);
+                const __m128i y1 = _mm_sll_epi32(wrapV(_mm_add_epi32(yi, one)), rowShift);
+                _mm_store_si128(reinterpret_cast<__m128i *>(Top + i), _mm_add_epi32(y0, x0));
+                _mm_store_si128(reinterpret_cast<__m128i *>(TopRight + i), _mm_add_epi32(y0, x1));
+                _mm_store_si128(reinterpret_cast<__m128i *>(Bottom + i), _mm_add_epi32(y1, x0));
+                _mm_store_si128(reinterpret_cast<__m128i *>(BottomRight + i), _mm_add_epi32(y1, x1));
+                spread(_mm_and_si128(_mm_srli_epi32(u0, 8), bytes255), wu);
+                spread(_mm_and_si128(_mm_srli_epi32(v0, 8), bytes255), wv);
+            }
+            Wrapped = ~0ull, Separate = true;
+            if (!fetch.Decoded) {
+                const uint32_t mu = fetch.MaskU, shift = fetch.Shift;
+                for (int32_t i = 0; i < n; ++i)
+                    for (const uint32_t at : {Top[i], TopRight[i], Bottom[i], BottomRight[i]})
+                        EnsureTexel(fetch.E, at & mu, at >> shift);
+            }
+            return;
+        }
         for (int32_t i = 0; i < n; i += 4, wu += 2, wv += 2) {
             const __m128i u0 = _mm_sub_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i *>(u + i)), half);
             const __m128i v0 = _mm_sub_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i *>(v + i)), half);
@@ -647,14 +690,15 @@ struct BilinearRun {
 
     // The left and right texels of one row of pixels i and i + 1: the left
     // ones in the low half.
-    __attribute__((always_inline)) __m128i Row(const uint32_t *texels, const uint32_t *left, int32_t i,
-                                               uint32_t mu) const {
+    __attribute__((always_inline)) __m128i Row(const uint32_t *texels, const uint32_t *left,
+                                               const uint32_t *right, int32_t i, uint32_t mu) const {
         if (!((Wrapped >> i) & 3))
             return _mm_unpacklo_epi32(
                 _mm_loadl_epi64(reinterpret_cast<const __m128i *>(texels + left[i])),
                 _mm_loadl_epi64(reinterpret_cast<const __m128i *>(texels + left[i + 1])));
         auto pair = [&](int k) {
-            const uint32_t l = left[i + k], r = ((Wrapped >> (i + k)) & 1) ? l - mu : l + 1;
+            const uint32_t l = left[i + k];
+            const uint32_t r = Separate ? right[i + k] : (((Wrapped >> (i + k)) & 1) ? l - mu : l + 1);
             return _mm_unpacklo_epi32(_mm_cvtsi32_si128(static_cast<int>(texels[l])),
                                       _mm_cvtsi32_si128(static_cast<int>(texels[r])));
         };
@@ -718,22 +762,22 @@ void FastRun(const FastSpan &f, const DrawSetup &d, int32_t n, const RunPixels &
                 EnsureTexel(fetch.E, nearest[i] & mu, nearest[i] >> shift);
     }
     BilinearRun bilinear;
-    if (Linear && repeat)
+    if (Linear)
         bilinear.Prepare(u, v, n, fetch);
     // Depth first, over the whole run.
     const uint64_t passed = DepthPasses<Depth>(bytes, px, n, f.DepthRead, f.Ztst, f.DepthWrite);
     // The filtered texels of pixels i and i + 1.
     auto texelsOf = [&](int32_t i) __attribute__((always_inline)) {
-        if (Linear && repeat) {
-            const __m128i row0 = bilinear.Row(texels, bilinear.Top, i, mu);
-            const __m128i row1 = bilinear.Row(texels, bilinear.Bottom, i, mu);
+        if (Linear) {
+            const __m128i row0 = bilinear.Row(texels, bilinear.Top, bilinear.TopRight, i, mu);
+            const __m128i row1 = bilinear.Row(texels, bilinear.Bottom, bilinear.BottomRight, i, mu);
             return Filter(_mm_unpacklo_epi8(row0, zero), _mm_unpackhi_epi8(row0, zero),
                           _mm_unpacklo_epi8(row1, zero), _mm_unpackhi_epi8(row1, zero),
                           bilinear.WeightU[i / 2], bilinear.WeightV[i / 2]);
         }
-        if (!Linear && repeat)
+        if (repeat)
             return TexelPair(texels[nearest[i]], texels[nearest[i + 1]]);
-        return Linear ? fetch.Bilinear(u + i, v + i) : fetch.Nearest(u + i, v + i);
+        return fetch.Nearest(u + i, v + i);
     };
     // The texture function on the colours of pixels i and i + 1.
     const __m128i flat = Unpack2(px.Flat);
@@ -801,9 +845,10 @@ TW_WIDE __attribute__((always_inline)) inline __m256i Input(__m256i fromSource, 
 
 // The left and right texels of one row of pixels i to i + 3.
 TW_WIDE __attribute__((always_inline)) inline __m256i Rows4(const BilinearRun &r, const uint32_t *texels,
-                                                            const uint32_t *left, int32_t i, uint32_t mu) {
-    return _mm256_inserti128_si256(_mm256_castsi128_si256(r.Row(texels, left, i, mu)),
-                                   r.Row(texels, left, i + 2, mu), 1);
+                                                            const uint32_t *left, const uint32_t *right,
+                                                            int32_t i, uint32_t mu) {
+    return _mm256_inserti128_si256(_mm256_castsi128_si256(r.Row(texels, left, right, i, mu)),
+                                   r.Row(texels, left, right, i + 2, mu), 1);
 }
 
 // The same where no left texel of the four is in the last column.
@@ -816,17 +861,6 @@ TW_WIDE __attribute__((always_inline)) inline __m256i Rows4(const uint32_t *texe
 template <Storage Depth, bool Gouraud, BlendKind Blend>
 TW_WIDE void WideRun(const FastSpan &f, const DrawSetup &d, int32_t n, const RunPixels &px, uint8_t *bytes) {
     const TexelFetch fetch(d.Tex);
-    if (!fetch.Repeat) {
-        alignas(16) uint32_t colour[kRun + 4];
-        RunPixels shaded = px;
-        if (Gouraud && px.Shade) {
-            Fragments(*px.Shade, px.First, n, colour);
-            PadRun(n, colour);
-            shaded.Colour = colour;
-        }
-        FastRun<Depth, true, Gouraud, Blend>(f, d, n, shaded, bytes);
-        return;
-    }
     const uint32_t *frameUnit = px.FrameUnit, *texels = fetch.Texels, mu = fetch.MaskU;
     const RunConstants k(f, Blend);
     BilinearRun r;
@@ -857,8 +891,9 @@ TW_WIDE void WideRun(const FastSpan &f, const DrawSetup &d, int32_t n, const Run
             continue;
         // The texels of four pixels, filtered along u, then along v.
         const bool inside = !((r.Wrapped >> i) & 0xF);
-        const __m256i row0 = inside ? Rows4(texels, r.Top + i) : Rows4(r, texels, r.Top, i, mu);
-        const __m256i row1 = inside ? Rows4(texels, r.Bottom + i) : Rows4(r, texels, r.Bottom, i, mu);
+        const __m256i row0 = inside ? Rows4(texels, r.Top + i) : Rows4(r, texels, r.Top, r.TopRight, i, mu);
+        const __m256i row1 =
+            inside ? Rows4(texels, r.Bottom + i) : Rows4(r, texels, r.Bottom, r.BottomRight, i, mu);
         const __m256i wu = _mm256_load_si256(reinterpret_cast<const __m256i *>(&r.WeightU[i / 2]));
         const __m256i wv = _mm256_load_si256(reinterpret_cast<const __m256i *>(&r.WeightV[i / 2]));
         const __m256i gu = _mm256_sub_epi16(full, wu), gv = _mm256_sub_epi16(full, wv);
