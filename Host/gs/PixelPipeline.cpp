@@ -12,7 +12,6 @@
 #error "the pixel pipeline works on SSE2 vectors"
 #endif
 #include <emmintrin.h>
-#include <immintrin.h>
 
 namespace Host::Gs {
 
@@ -434,10 +433,6 @@ struct RunPixels {
     const int32_t *U, *V;
     const uint32_t *FrameUnit, *DepthUnit, *Depth, *Colour;
     const uint32_t *Flat;
-    // Where set, Gouraud colours are left to the run: those of the span from
-    // its pixel First on.
-    const Span *Shade = nullptr;
-    int32_t First = 0;
     // Without a list of depths, those of the run are Z + DZ i (16
     // fractional bits), none outside the buffer's range.
     int64_t Z = 0, DZ = 0;
@@ -820,135 +815,6 @@ void FastRun(const FastSpan &f, const DrawSetup &d, int32_t n, const RunPixels &
     }
 }
 
-// The bilinear loop of a repeating texture four pixels at a time in
-// 256-bit vectors, for hosts with AVX2: the same arithmetic lane for lane
-// as the loop above, which draws the other textures.
-#define TW_WIDE __attribute__((target("avx2")))
-
-TW_WIDE __attribute__((always_inline)) inline __m256i Broadcast(__m128i v) {
-    return _mm256_broadcastsi128_si256(v);
-}
-
-TW_WIDE __attribute__((always_inline)) inline __m256i AlphaOf(__m256i v) {
-    return _mm256_shufflehi_epi16(_mm256_shufflelo_epi16(v, 0xFF), 0xFF);
-}
-
-TW_WIDE __attribute__((always_inline)) inline __m256i Select(__m256i mask, __m256i a, __m256i b) {
-    return _mm256_or_si256(_mm256_and_si256(mask, a), _mm256_andnot_si256(mask, b));
-}
-
-// A blend input: Cs, Cd or nothing by its masks.
-TW_WIDE __attribute__((always_inline)) inline __m256i Input(__m256i fromSource, __m256i fromDestination,
-                                                            __m256i cs, __m256i cd) {
-    return _mm256_or_si256(_mm256_and_si256(fromSource, cs), _mm256_and_si256(fromDestination, cd));
-}
-
-// The left and right texels of one row of pixels i to i + 3.
-TW_WIDE __attribute__((always_inline)) inline __m256i Rows4(const BilinearRun &r, const uint32_t *texels,
-                                                            const uint32_t *left, const uint32_t *right,
-                                                            int32_t i, uint32_t mu) {
-    return _mm256_inserti128_si256(_mm256_castsi128_si256(r.Row(texels, left, right, i, mu)),
-                                   r.Row(texels, left, right, i + 2, mu), 1);
-}
-
-// The same where no left texel of the four is in the last column.
-TW_WIDE __attribute__((always_inline)) inline __m256i Rows4(const uint32_t *texels, const uint32_t *left) {
-    auto two = [&](int k) { return _mm_loadl_epi64(reinterpret_cast<const __m128i *>(texels + left[k])); };
-    return _mm256_inserti128_si256(_mm256_castsi128_si256(_mm_unpacklo_epi32(two(0), two(1))),
-                                   _mm_unpacklo_epi32(two(2), two(3)), 1);
-}
-
-template <Storage Depth, bool Gouraud, BlendKind Blend>
-TW_WIDE void WideRun(const FastSpan &f, const DrawSetup &d, int32_t n, const RunPixels &px, uint8_t *bytes) {
-    const TexelFetch fetch(d.Tex);
-    const uint32_t *frameUnit = px.FrameUnit, *texels = fetch.Texels, mu = fetch.MaskU;
-    const RunConstants k(f, Blend);
-    BilinearRun r;
-    r.Prepare(px.U, px.V, n, fetch);
-    const uint64_t passed = DepthPasses<Depth>(bytes, px, n, f.DepthRead, f.Ztst, f.DepthWrite);
-    const __m256i zero = _mm256_setzero_si256(), max = _mm256_set1_epi16(255), full = _mm256_set1_epi16(256);
-    const __m256i alphaLanes = _mm256_set1_epi64x(static_cast<long long>(0xFFFF000000000000ull));
-    const __m256i flat = Broadcast(Unpack2(px.Flat)), fix = Broadcast(k.Fix), fba = Broadcast(k.Fba);
-    const __m256i fromA = Broadcast(k.A.FromSource), fromAd = Broadcast(k.A.FromDestination);
-    const __m256i fromB = Broadcast(k.B.FromSource), fromBd = Broadcast(k.B.FromDestination);
-    const __m256i fromD = Broadcast(k.D.FromSource), fromDd = Broadcast(k.D.FromDestination);
-    // Gouraud colours of the span (16.16), pixels 0 and 2 of four, 1 and 3.
-    const Span *sp = px.Shade;
-    __m256i shade02 = zero, shade13 = zero, step4 = zero;
-    if (Gouraud && sp) {
-        const __m128i at = _mm_set_epi32(sp->A + sp->dA * px.First, sp->B + sp->dB * px.First,
-                                         sp->G + sp->dG * px.First, sp->R + sp->dR * px.First);
-        const __m128i step = _mm_set_epi32(sp->dA, sp->dB, sp->dG, sp->dR);
-        const __m128i step2 = _mm_add_epi32(step, step);
-        shade02 = _mm256_inserti128_si256(_mm256_castsi128_si256(at), _mm_add_epi32(at, step2), 1);
-        shade13 = _mm256_add_epi32(shade02, Broadcast(step));
-        step4 = Broadcast(_mm_add_epi32(step2, step2));
-    }
-    for (int32_t i = 0; i < n;
-         i += 4, shade02 = _mm256_add_epi32(shade02, step4), shade13 = _mm256_add_epi32(shade13, step4)) {
-        const uint32_t live = static_cast<uint32_t>(passed >> i) & 0xF;
-        if (!live)
-            continue;
-        // The texels of four pixels, filtered along u, then along v.
-        const bool inside = !((r.Wrapped >> i) & 0xF);
-        const __m256i row0 = inside ? Rows4(texels, r.Top + i) : Rows4(r, texels, r.Top, r.TopRight, i, mu);
-        const __m256i row1 =
-            inside ? Rows4(texels, r.Bottom + i) : Rows4(r, texels, r.Bottom, r.BottomRight, i, mu);
-        const __m256i wu = _mm256_load_si256(reinterpret_cast<const __m256i *>(&r.WeightU[i / 2]));
-        const __m256i wv = _mm256_load_si256(reinterpret_cast<const __m256i *>(&r.WeightV[i / 2]));
-        const __m256i gu = _mm256_sub_epi16(full, wu), gv = _mm256_sub_epi16(full, wv);
-        const __m256i top =
-            _mm256_srli_epi16(_mm256_add_epi16(_mm256_mullo_epi16(_mm256_unpacklo_epi8(row0, zero), gu),
-                                               _mm256_mullo_epi16(_mm256_unpackhi_epi8(row0, zero), wu)),
-                              8);
-        const __m256i bottom =
-            _mm256_srli_epi16(_mm256_add_epi16(_mm256_mullo_epi16(_mm256_unpacklo_epi8(row1, zero), gu),
-                                               _mm256_mullo_epi16(_mm256_unpackhi_epi8(row1, zero), wu)),
-                              8);
-        const __m256i t = _mm256_srli_epi16(
-            _mm256_add_epi16(_mm256_mullo_epi16(top, gv), _mm256_mullo_epi16(bottom, wv)), 8);
-        // The texture function.
-        const __m256i four =
-            !Gouraud ? flat
-            : sp     ? _mm256_min_epi16(_mm256_max_epi16(_mm256_packs_epi32(_mm256_srai_epi32(shade02, 16),
-                                                                            _mm256_srai_epi32(shade13, 16)),
-                                                         zero),
-                                        max)
-                 : _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i *>(px.Colour + i)));
-        __m256i cs;
-        if (k.Decal) {
-            cs = k.Tcc ? t : Select(alphaLanes, four, t);
-        } else {
-            const __m256i product = _mm256_min_epi16(_mm256_srli_epi16(_mm256_mullo_epi16(t, four), 7), max);
-            cs = k.Tcc ? product : Select(alphaLanes, four, product);
-        }
-        // Blending against the frame.
-        const __m128i old = k.ReadFrame ? Load4<WORD>(bytes, frameUnit + i) : _mm_setzero_si128();
-        const __m256i cd = _mm256_cvtepu8_epi16(old);
-        __m256i out = cs;
-        if constexpr (Blend == BLEND_USUAL || Blend == BLEND_OTHER) {
-            const __m256i c = k.C == 0 ? AlphaOf(cs) : (k.C == 1 ? AlphaOf(cd) : fix);
-            const __m256i diff = Blend == BLEND_USUAL ? _mm256_sub_epi16(cs, cd)
-                                                      : _mm256_sub_epi16(Input(fromA, fromAd, cs, cd),
-                                                                         Input(fromB, fromBd, cs, cd));
-            const __m256i lo = _mm256_mullo_epi16(diff, c), hi = _mm256_mulhi_epi16(diff, c);
-            const __m256i p0 = _mm256_srai_epi32(_mm256_unpacklo_epi16(lo, hi), 7);
-            const __m256i p1 = _mm256_srai_epi32(_mm256_unpackhi_epi16(lo, hi), 7);
-            const __m256i blended = _mm256_add_epi16(
-                _mm256_packs_epi32(p0, p1), Blend == BLEND_USUAL ? cd : Input(fromD, fromDd, cs, cd));
-            out = k.Pabe ? Select(_mm256_cmpgt_epi16(AlphaOf(cs), _mm256_set1_epi16(0x7F)), blended, cs)
-                         : blended;
-            if (!k.Clamp)
-                out = _mm256_and_si256(out, max);
-        }
-        out = Select(alphaLanes, _mm256_or_si256(cs, fba), out);
-        const __m128i cs01 = _mm256_castsi256_si128(cs), cs23 = _mm256_extracti128_si256(cs, 1);
-        WriteFour(bytes, frameUnit + i, live, old,
-                  _mm_packus_epi16(_mm256_castsi256_si128(out), _mm256_extracti128_si256(out, 1)),
-                  k.Ate ? k.AlphaFailures(cs01, cs23) : _mm_setzero_si128(), k);
-    }
-}
-
 typedef void (*FastRunFn)(const FastSpan &, const DrawSetup &, int32_t, const RunPixels &, uint8_t *);
 
 template <Storage Depth, bool Linear, bool Gouraud> FastRunFn FastRunFor(BlendKind blend) {
@@ -964,29 +830,7 @@ template <Storage Depth, bool Linear, bool Gouraud> FastRunFn FastRunFor(BlendKi
     }
 }
 
-template <Storage Depth, bool Gouraud> FastRunFn WideRunFor(BlendKind blend) {
-    switch (blend) {
-    case BLEND_OFF_UNMASKED:
-        return WideRun<Depth, Gouraud, BLEND_OFF_UNMASKED>;
-    case BLEND_OFF:
-        return WideRun<Depth, Gouraud, BLEND_OFF>;
-    case BLEND_USUAL:
-        return WideRun<Depth, Gouraud, BLEND_USUAL>;
-    default:
-        return WideRun<Depth, Gouraud, BLEND_OTHER>;
-    }
-}
-
-bool WideVectorsFound() {
-    __builtin_cpu_init();
-    return __builtin_cpu_supports("avx2");
-}
-
-bool gWide = WideVectorsFound();
-
 template <Storage Depth> FastRunFn FastRunFor(bool linear, bool gouraud, BlendKind blend) {
-    if (linear && gWide)
-        return gouraud ? WideRunFor<Depth, true>(blend) : WideRunFor<Depth, false>(blend);
     if (linear)
         return gouraud ? FastRunFor<Depth, true, true>(blend) : FastRunFor<Depth, true, false>(blend);
     return gouraud ? FastRunFor<Depth, false, true>(blend) : FastRunFor<Depth, false, false>(blend);
@@ -1220,8 +1064,6 @@ struct FastRuns {
     const uint32_t ZMax;
     uint8_t *const Bytes;
     const bool Flat;
-    // The wide loop works out Gouraud colours itself.
-    const bool Shades;
     const FastRunFn Run;
     int32_t At;
     float S, T, Q;
@@ -1233,7 +1075,7 @@ struct FastRuns {
     FastRuns(const DrawSetup &d, const SpanConstants &c, const FastSpan &f, const Span &sp,
              const RowAddress &frame, const RowAddress &depth)
         : D(d), F(f), Sp(sp), FrameRow(frame), DepthRow(depth), ZMax(c.zMax), Bytes(c.bytes),
-          Flat(sp.dR == 0 && sp.dG == 0 && sp.dB == 0 && sp.dA == 0), Shades(!Flat && gWide && d.Linear),
+          Flat(sp.dR == 0 && sp.dG == 0 && sp.dB == 0 && sp.dA == 0),
           Run(FastRunFor(c.depthStorage, d.Linear, !Flat, FastBlendKind(d, c))), At(sp.X0), S(sp.S), T(sp.T),
           Q(sp.Q), FlatPair{FlatColour(sp), FlatColour(sp)} {}
 
@@ -1249,20 +1091,11 @@ struct FastRuns {
         const bool inRange = DepthsInRange(Sp, first, n, ZMax);
         if (!inRange)
             DepthValues(Sp, first, n, ZMax, Depth);
-        if (!Flat && !Shades)
+        if (!Flat)
             Fragments(Sp, first, n, Colour);
-        PadRun(n, Unit, Dest, U, V, Flat || Shades ? nullptr : Colour);
-        const RunPixels px{U,
-                           V,
-                           Unit,
-                           Dest,
-                           inRange ? nullptr : Depth,
-                           Colour,
-                           FlatPair,
-                           Shades ? &Sp : nullptr,
-                           first,
-                           Sp.Z + Sp.dZ * first,
-                           Sp.dZ};
+        PadRun(n, Unit, Dest, U, V, Flat ? nullptr : Colour);
+        const RunPixels px{
+            U, V, Unit, Dest, inRange ? nullptr : Depth, Colour, FlatPair, Sp.Z + Sp.dZ * first, Sp.dZ};
         Run(F, D, n, px, Bytes);
         At += n;
         return true;
@@ -1553,14 +1386,6 @@ void DrawSpans(const DrawSetup &d, const Span *spans, int count) {
         DrawMipSpans(d, spans, count, DrawUnderOneSetup);
     else
         DrawUnderOneSetup(d, spans, count);
-}
-
-bool WideVectorsAvailable() {
-    return WideVectorsFound();
-}
-
-void UseWideVectors(bool use) {
-    gWide = use && WideVectorsAvailable();
 }
 
 void DrawSpan(const DrawSetup &d, const Span &sp) {

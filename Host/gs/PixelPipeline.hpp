@@ -52,9 +52,4 @@ void DrawSpan(const DrawSetup &d, const Span &s);
 // Spans of one primitive, in order: what they share is worked out once.
 void DrawSpans(const DrawSetup &d, const Span *spans, int count);
 
-// The pixel loops use AVX2 where the host has it, with the same results as
-// their SSE2 forms; tests turn it off to draw through those as well.
-bool WideVectorsAvailable();
-void UseWideVectors(bool use);
-
 } // namespace Host::Gs

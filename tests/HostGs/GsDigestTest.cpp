@@ -9,7 +9,6 @@
 // TW_PRINT_DIGESTS=1 prints the table of digests instead of checking it.
 
 #include "GsTestSupport.hpp"
-#include "Host/gs/PixelPipeline.hpp"
 
 #include <gtest/gtest.h>
 
@@ -722,20 +721,7 @@ const uint64_t kDigests[] = {
     0xe2cdcbec245e9895ull,
 };
 
-// Runs a check with the pixel loops in SSE2, then (where the host has it)
-// in AVX2: both draw the same pixels.
-void ForEachVectorWidth(void (*check)()) {
-    for (bool wide : {false, true}) {
-        if (wide && !WideVectorsAvailable())
-            continue;
-        SCOPED_TRACE(wide ? "AVX2 pixel loops" : "SSE2 pixel loops");
-        UseWideVectors(wide);
-        check();
-    }
-    UseWideVectors(true);
-}
-
-void CheckEveryMode() {
+TEST(GsDigest, EveryModeDrawsTheRecordedPixels) {
     constexpr int kTable = static_cast<int>(sizeof(kModes) / sizeof(kModes[0]));
     const char *print = std::getenv("TW_PRINT_DIGESTS");
     const bool printing = print && *print == '1';
@@ -806,11 +792,7 @@ const uint64_t kLayerDigests[] = {
     0x41525bade8b73959ull,
 };
 
-TEST(GsDigest, EveryModeDrawsTheRecordedPixels) {
-    ForEachVectorWidth(CheckEveryMode);
-}
-
-void CheckLayers() {
+TEST(GsDigest, LayersOfStripsDrawTheRecordedPixels) {
     const char *print = std::getenv("TW_PRINT_DIGESTS");
     const bool printing = print && *print == '1';
     std::vector<const Mode *> modes;
@@ -834,10 +816,6 @@ void CheckLayers() {
     ASSERT_EQ(got.size(), sizeof(kLayerDigests) / sizeof(kLayerDigests[0]));
     for (size_t i = 0; i < got.size(); ++i)
         EXPECT_EQ(got[i], kLayerDigests[i]) << "mode " << i;
-}
-
-TEST(GsDigest, LayersOfStripsDrawTheRecordedPixels) {
-    ForEachVectorWidth(CheckLayers);
 }
 
 // The digest sees single pixels: one changed pixel changes it.
