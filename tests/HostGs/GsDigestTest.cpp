@@ -438,7 +438,7 @@ struct Drawn {
 };
 
 // The scene's buffers, textures and the mode's registers.
-TextureInfo SetUpCase(const Mode &m, Rng &r) {
+TextureInfo SetUpCase(const Mode &m, Rng &r, uint64_t seed) {
     StartScene(kSize, kSize, kZPage);
     UploadTextures(r);
     FillBuffers(r, m);
@@ -495,7 +495,7 @@ uint32_t ChangedBytes(const std::vector<uint8_t> &before) {
 
 Drawn DrawCase(const Mode &m, uint64_t seed) {
     Rng r{seed * 0x9E3779B97F4A7C15ull + 1};
-    const TextureInfo t = SetUpCase(m, r);
+    const TextureInfo t = SetUpCase(m, r, seed);
     Writes w;
     const std::vector<uint8_t> before(Memory().Bytes(), Memory().Bytes() + kDigestBytes);
     for (int prim = 0; prim < 28; ++prim) {
@@ -524,7 +524,7 @@ Drawn DrawCase(const Mode &m, uint64_t seed) {
 // rows of one primitive come in pairs and alone, and depths pass and fail.
 Drawn DrawLayers(const Mode &m, uint64_t seed) {
     Rng r{seed * 0xD1B54A32D192ED03ull + 7};
-    const TextureInfo t = SetUpCase(m, r);
+    const TextureInfo t = SetUpCase(m, r, seed);
     Writes w;
     const std::vector<uint8_t> before(Memory().Bytes(), Memory().Bytes() + kDigestBytes);
     for (int layer = 0; layer < 2; ++layer) {
@@ -789,7 +789,9 @@ const uint64_t kLayerDigests[] = {
     0xcd658fedbe1ea73dull, 0xabdc3cc6c7f662efull, 0x48a1493dbcc882c4ull, 0xc6eeff42bb11dfdcull,
     0xc0ad7450e4775dfeull, 0x77aa849a9e841168ull, 0xba875701052d3fabull, 0x71dd64162d4baa8cull,
     0x9052de78a3ba991dull, 0x6198626ffbee93abull, 0x30d97c2985a32122ull, 0xbf92df7b442f252full,
-    0x41525bade8b73959ull,
+    0x41525bade8b73959ull, 0xae869d4319163a06ull, 0xcdb7cd2f80a4ce05ull, 0xa103b2065de718fdull,
+    0x04ac71ccf7f8a6f4ull, 0xbdcbce165a964a51ull, 0xdc5db59aa8250ee7ull, 0x831232ef35f47c9cull,
+    0xeb6befba9d1f7895ull, 0x7b2260e00c01b4ebull, 0x192f34c460b591b0ull, 0xa644aa65a7e8be17ull,
 };
 
 TEST(GsDigest, LayersOfStripsDrawTheRecordedPixels) {
