@@ -436,6 +436,10 @@ struct RunPixels {
     // Without a list of depths, those of the run are Z + DZ i (16
     // fractional bits), none outside the buffer's range.
     int64_t Z = 0, DZ = 0;
+    // Where set, the Gouraud colours are not listed: they are the span's
+    // from its pixel First on.
+    const Span *Shade = nullptr;
+    int32_t First = 0;
 };
 
 // An alpha test only where depth is not written: the run's depths are
@@ -458,14 +462,16 @@ enum BlendKind { BLEND_OFF_UNMASKED, BLEND_OFF, BLEND_USUAL, BLEND_OTHER };
 // it was (no two pixels of a run share a unit), which costs less than
 // choosing.
 // Stores the four 32-bit lanes of v at units unit[0 .. 3].
-template <Storage K> inline void Store4(uint8_t *m, const uint32_t *unit, __m128i v) {
+template <Storage K>
+__attribute__((always_inline)) inline void Store4(uint8_t *m, const uint32_t *unit, __m128i v) {
     Store<K>(m, unit[0], static_cast<uint32_t>(_mm_cvtsi128_si32(v)));
     Store<K>(m, unit[1], static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_shuffle_epi32(v, 0x55))));
     Store<K>(m, unit[2], static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_shuffle_epi32(v, 0xAA))));
     Store<K>(m, unit[3], static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_shuffle_epi32(v, 0xFF))));
 }
 
-template <Storage K> inline __m128i Load4(const uint8_t *m, const uint32_t *unit) {
+template <Storage K>
+__attribute__((always_inline)) inline __m128i Load4(const uint8_t *m, const uint32_t *unit) {
     return _mm_set_epi32(static_cast<int>(Load<K>(m, unit[3])), static_cast<int>(Load<K>(m, unit[2])),
                          static_cast<int>(Load<K>(m, unit[1])), static_cast<int>(Load<K>(m, unit[0])));
 }
@@ -776,8 +782,8 @@ void FastRun(const FastSpan &f, const DrawSetup &d, int32_t n, const RunPixels &
     };
     // The texture function on the colours of pixels i and i + 1.
     const __m128i flat = Unpack2(px.Flat);
-    auto sourceOf = [&](int32_t i) __attribute__((always_inline)) {
-        const __m128i t = texelsOf(i), two = Gouraud ? Unpack2(colours + i) : flat;
+    auto sourceOf = [&](int32_t i, __m128i two) __attribute__((always_inline)) {
+        const __m128i t = texelsOf(i);
         if (k.Decal)
             return k.Tcc ? t : Select(alphaLanes, two, t);
         const __m128i product = _mm_min_epi16(_mm_srli_epi16(_mm_mullo_epi16(t, two), 7), max);
@@ -803,11 +809,28 @@ void FastRun(const FastSpan &f, const DrawSetup &d, int32_t n, const RunPixels &
         }
         return Select(alphaLanes, _mm_or_si128(cs, k.Fba), out);
     };
-    for (int32_t i = 0; i < n; i += 4) {
+    // Gouraud colours of the span (16.16 per channel) from the run's first pixel.
+    const Span *sp = px.Shade;
+    __m128i shade = zero, step = zero;
+    if (Gouraud && sp) {
+        shade = _mm_set_epi32(sp->A + sp->dA * px.First, sp->B + sp->dB * px.First, sp->G + sp->dG * px.First,
+                              sp->R + sp->dR * px.First);
+        step = _mm_set_epi32(sp->dA, sp->dB, sp->dG, sp->dR);
+    }
+    const __m128i step4 = _mm_slli_epi32(step, 2);
+    auto shaded = [&](__m128i at) __attribute__((always_inline)) {
+        return Clamp255(_mm_packs_epi32(_mm_srai_epi32(at, 16), _mm_srai_epi32(_mm_add_epi32(at, step), 16)));
+    };
+    for (int32_t i = 0; i < n; i += 4, shade = _mm_add_epi32(shade, step4)) {
         const uint32_t live = static_cast<uint32_t>(passed >> i) & 0xF;
         if (!live)
             continue;
-        const __m128i cs01 = sourceOf(i), cs23 = sourceOf(i + 2);
+        __m128i c01 = flat, c23 = flat;
+        if (Gouraud && sp)
+            c01 = shaded(shade), c23 = shaded(_mm_add_epi32(shade, _mm_add_epi32(step, step)));
+        else if (Gouraud)
+            c01 = Unpack2(colours + i), c23 = Unpack2(colours + i + 2);
+        const __m128i cs01 = sourceOf(i, c01), cs23 = sourceOf(i + 2, c23);
         const __m128i old = k.ReadFrame ? Load4<WORD>(bytes, frameUnit + i) : zero;
         const __m128i out = _mm_packus_epi16(blend(cs01, _mm_unpacklo_epi8(old, zero)),
                                              blend(cs23, _mm_unpackhi_epi8(old, zero)));
@@ -1091,11 +1114,10 @@ struct FastRuns {
         const bool inRange = DepthsInRange(Sp, first, n, ZMax);
         if (!inRange)
             DepthValues(Sp, first, n, ZMax, Depth);
-        if (!Flat)
-            Fragments(Sp, first, n, Colour);
-        PadRun(n, Unit, Dest, U, V, Flat ? nullptr : Colour);
+        PadRun(n, Unit, Dest, U, V, nullptr);
         const RunPixels px{
-            U, V, Unit, Dest, inRange ? nullptr : Depth, Colour, FlatPair, Sp.Z + Sp.dZ * first, Sp.dZ};
+            U,     V,   Unit, Dest, inRange ? nullptr : Depth, Colour, FlatPair, Sp.Z + Sp.dZ * first,
+            Sp.dZ, &Sp, first};
         Run(F, D, n, px, Bytes);
         At += n;
         return true;
