@@ -11,6 +11,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -176,6 +177,115 @@ TEST(GsMipSpans, LongSpansTakeAChoiceOnlyWhereEveryPixelHasIt) {
     EXPECT_EQ(wrong, 0);
     // Both kinds of span occur.
     EXPECT_GT(chosen, 5000);
+    EXPECT_GT(left, 1000);
+}
+
+// The choice every pixel of a span takes, by the pixels' own arithmetic:
+// Q made by steps of dQ from the span's Q, four lanes at a time, carried
+// from run to run; kBlend where the pixels differ.
+int ChoiceOfPixels(const Primitive &s, const Span &sp) {
+    int seen = kMag - 100; // none yet
+    float qq = sp.Q;
+    const float dq = sp.UseUV ? 0.0f : sp.dQ;
+    for (int32_t at = 0; at < sp.X1 - sp.X0; at += 64) {
+        const int32_t runEnd = std::min<int32_t>(at + 64, sp.X1 - sp.X0);
+        float lanes[4];
+        for (int k = 0; k < 4; ++k)
+            lanes[k] = qq + static_cast<float>(k) * dq;
+        for (int32_t i = at; i < runEnd; i += 4) {
+            for (int k = 0; k < 4 && i + k < runEnd; ++k) {
+                const int c = ChoiceOfLod(s.D.Mips, PixelLod(s.D, lanes[k]));
+                if (seen != kMag - 100 && c != seen)
+                    return kBlend;
+                seen = c;
+            }
+            for (float &lane : lanes)
+                lane += 4.0f * dq;
+        }
+        qq += static_cast<float>(runEnd - at) * dq;
+    }
+    return seen;
+}
+
+// What DrawMipSpans hands on: each span with the set-up it is drawn under.
+struct Drawn {
+    bool PerPixelLod, Linear;
+    uint32_t Width; // tells the levels apart (each level's is its own)
+    Span S;
+};
+std::vector<Drawn> gDrawn;
+
+void Record(const DrawSetup &d, const Span *spans, int count) {
+    for (int i = 0; i < count; ++i)
+        gDrawn.push_back(Drawn{d.PerPixelLod, d.Linear, d.Tex.Width, spans[i]});
+}
+
+// Primitives of rows whose Q runs linearly over the screen, as triangles'
+// do, mostly within one level, some across levels, some with empty rows:
+// every span is handed on once, in order; one drawn under a level (or the
+// base alone) has every pixel taking that choice, its coordinates shifted
+// to the level and its filter the level's; the others keep the set-up.
+TEST(GsMipSpans, SpansOfAPrimitiveAreDrawnUnderTheChoiceOfEveryPixel) {
+    uint64_t rng = 0xD1B54A32D192ED03ull;
+    auto next = [&]() {
+        rng ^= rng << 13, rng ^= rng >> 7, rng ^= rng << 17;
+        return static_cast<uint32_t>(rng >> 11);
+    };
+    int wrong = 0, alone = 0, left = 0;
+    for (int n = 0; n < 6000; ++n) {
+        const uint32_t minMode = 2 + next() % 4, maxLevel = 1 + next() % 6, l = next() % 4;
+        const int k16 = static_cast<int>(next() % 97) - 48;
+        Primitive s(next() % 5 != 0, minMode, maxLevel, l, k16);
+        s.D.Tex.Width = 1000, s.D.Tex.MagLinear = next() % 2 == 0, s.D.Tex.MinLinear = next() % 2 == 0;
+        for (uint32_t j = 0; j <= kMaxMipLevel; ++j)
+            s.Chain.Level[j].Width = 100 + j;
+        const int rows = 1 + static_cast<int>(next() % 40);
+        const float q0 = std::exp2(static_cast<float>(next() % 6000) / 1000.0f - 4.0f);
+        // Steps of Q across and down the rows: small ones keep to a level.
+        const float spread = n % 3 == 0 ? 0.5f : 0.004f;
+        const float dqx = q0 * spread * (static_cast<float>(next() % 2001) - 1000.0f) / 40000.0f;
+        const float dqy = q0 * spread * (static_cast<float>(next() % 2001) - 1000.0f) / 40000.0f;
+        std::vector<Span> spans(static_cast<size_t>(rows));
+        for (int y = 0; y < rows; ++y) {
+            Span &sp = spans[static_cast<size_t>(y)];
+            sp.Y = y;
+            sp.X0 = static_cast<int32_t>(next() % 300);
+            sp.X1 = sp.X0 + (next() % 9 == 0 ? 0 : 1 + static_cast<int32_t>(next() % 80));
+            sp.Q = q0 + dqx * static_cast<float>(sp.X0) + dqy * static_cast<float>(y);
+            sp.dQ = dqx;
+        }
+        gDrawn.clear();
+        DrawMipSpans(s.D, spans.data(), rows, Record);
+        ASSERT_EQ(gDrawn.size(), spans.size()) << "primitive " << n;
+        for (size_t i = 0; i < spans.size(); ++i) {
+            const Drawn &got = gDrawn[i];
+            const Span &sp = spans[i];
+            ASSERT_TRUE(got.S.Y == sp.Y && got.S.X0 == sp.X0 && got.S.X1 == sp.X1 && got.S.Q == sp.Q)
+                << "primitive " << n << " span " << i;
+            if (sp.X1 <= sp.X0)
+                continue;
+            if (got.PerPixelLod) {
+                ++left;
+                EXPECT_EQ(got.Width, 1000u);
+                EXPECT_EQ(got.S.Shift, 0u);
+                continue;
+            }
+            ++alone;
+            const bool level = got.Width != 1000;
+            const int pixels = ChoiceOfPixels(s, sp);
+            const int choice = level ? static_cast<int>(got.Width - 100) : pixels;
+            const bool linear =
+                level ? minMode >= 4 : (pixels == kMag ? s.D.Tex.MagLinear : s.D.Tex.MinLinear);
+            if ((pixels != choice || (level ? choice > static_cast<int>(kMaxMipLevel) : pixels < kMag) ||
+                 got.S.Shift != (level ? static_cast<uint32_t>(choice) : 0u) || got.Linear != linear) &&
+                ++wrong <= 3)
+                ADD_FAILURE() << "primitive " << n << " span " << i << " drawn as " << choice << " shift "
+                              << got.S.Shift << " linear " << got.Linear << ", pixels " << pixels;
+        }
+    }
+    EXPECT_EQ(wrong, 0);
+    // Both kinds of span occur.
+    EXPECT_GT(alone, 20000);
     EXPECT_GT(left, 1000);
 }
 
