@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <algorithm>
 #include <cstring>
+#include <string>
 #include <vector>
 
 namespace {
@@ -279,8 +280,10 @@ TEST(GsMipSpans, SpansOfAPrimitiveAreDrawnUnderTheChoiceOfEveryPixel) {
             if ((pixels != choice || (level ? choice > static_cast<int>(kMaxMipLevel) : pixels < kMag) ||
                  got.S.Shift != (level ? static_cast<uint32_t>(choice) : 0u) || got.Linear != linear) &&
                 ++wrong <= 3)
-                ADD_FAILURE() << "primitive " << n << " span " << i << " drawn as " << choice << " shift "
-                              << got.S.Shift << " linear " << got.Linear << ", pixels " << pixels;
+                ADD_FAILURE() << "primitive " << n << " span " << i << " drawn under "
+                              << (level ? "level " + std::to_string(choice) : std::string("the base"))
+                              << " shift " << got.S.Shift << " linear " << got.Linear << ", pixels "
+                              << pixels;
         }
     }
     EXPECT_EQ(wrong, 0);
