@@ -911,4 +911,57 @@ TEST(GsDigest, SixteenBitFramesWithoutDepthDrawTheRecordedPixels) {
             << "case " << i << (i < size_t(kTable) ? "" : " (random mode)");
 }
 
+// Textured alpha tests whose passing pixels write depth and whose failing
+// ones keep everything: decal and modulated, both filters, flat and
+// Gouraud, UV, clamps and region repeats, each depth format and test (none
+// too), blends with PABE, FBA and no clamp, a frame mask, a test that never
+// passes (nothing changes).
+const Mode kAlphaDepthModes[] = {
+    {PSMCT32, PSMZ32, false, kZGequal | 1 | 6 << 1 | 0x60 << 4, 0, CT32, 1, 1, kBilinear | kLcm, 0, TME, 0, 1,
+     0, 0, 0, 0},
+    {PSMCT32, PSMZ16S, false, kZGreater | 1 | 2 << 1 | 0x90 << 4, kUsualBlend, T8, 1, 0, kLcm, 0,
+     IIP | TME | ABE, 0, 1, 0, 0, 0x00F0F00F, 0},
+    {PSMCT32, PSMZ24, false, kZGequal | 1 | 7 << 1 | 0x80 << 4, 1 | 0 << 2 | 2 << 4 | 2 << 6 | 0x80ull << 32,
+     CT16, 1, 0, kBilinear | kLcm, ClampBits(1, 1, 0, 0, 0, 0), IIP | TME | ABE | FST, 1, 1, 0, 0, 0, 0},
+    {PSMCT32, PSMZ24, false, kZGequal | 1 | 0 << 1, kUsualBlend, T8, 1, 0, kBilinear | kLcm, 0,
+     IIP | TME | ABE, 0, 1, 0, 0, 0, 0},
+    {PSMCT32, PSMZ24, false, kZGequal | 1 | 3 << 1 | 0x70 << 4, kUsualBlend, T4, 1, 0, kBilinear | kLcm,
+     ClampBits(3, 3, 0x1C, 0x02, 0x0F, 0x10), IIP | TME | ABE, 0, 0, 1, 0, 0, 0},
+    {PSMCT32, PSMZ32, false, 2 << 17 | 1 | 5 << 1 | 0x20 << 4, kUsualBlend, T8H, 1, 0, kLcm, 0,
+     IIP | TME | ABE, 0, 1, 0, 0, 0, 0},
+    {PSMCT32, PSMZ16, false, kZGequal | 1 | 5 << 1 | 0x18 << 4, 0, CT24, 1, 0, kBilinear | kLcm, 0, IIP | TME,
+     0, 1, 0, 0, 0, 0},
+    {PSMCT32, PSMZ24, false, kZGequal | 1 | 5 << 1 | 0x40 << 4, 0 | 2 << 2 | 1 << 4 | 1 << 6, T8, 0, 1,
+     kBilinear | kLcm, ClampBits(2, 2, 5, 40, 3, 50), TME | ABE, 0, 1, 0, 0, 0, 0},
+};
+
+const uint64_t kAlphaDepthDigests[] = {
+    0x67e5cd58bc272828ull, 0xdffb0ad870e9e2dbull, 0x06e622dc63228557ull, 0x9082115bca569afbull,
+    0xee0046ec2186c9abull, 0x5c8c39ae82ad31c6ull, 0xbf473b6486af4ad4ull, 0x071b8b6ec648a708ull,
+};
+
+TEST(GsDigest, AlphaTestsWritingDepthDrawTheRecordedPixels) {
+    const char *print = std::getenv("TW_PRINT_DIGESTS");
+    const bool printing = print && *print == '1';
+    constexpr int kCount = static_cast<int>(sizeof(kAlphaDepthModes) / sizeof(kAlphaDepthModes[0]));
+    std::vector<uint64_t> got;
+    for (int i = 0; i < kCount; ++i) {
+        const Drawn d = DrawCase(kAlphaDepthModes[i], static_cast<uint64_t>(4000 + i));
+        // A test that never passes keeps every pixel.
+        if ((kAlphaDepthModes[i].Test >> 1 & 7) == 0)
+            EXPECT_EQ(d.Changed, 0u) << "case " << i;
+        else
+            EXPECT_GT(d.Changed, 2000u) << "case " << i;
+        got.push_back(d.Digest);
+    }
+    if (printing) {
+        for (uint64_t g : got)
+            std::printf("    0x%016llxull,\n", static_cast<unsigned long long>(g));
+        return;
+    }
+    ASSERT_EQ(got.size(), sizeof(kAlphaDepthDigests) / sizeof(kAlphaDepthDigests[0]));
+    for (size_t i = 0; i < got.size(); ++i)
+        EXPECT_EQ(got[i], kAlphaDepthDigests[i]) << "case " << i;
+}
+
 } // namespace
