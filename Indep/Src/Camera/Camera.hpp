@@ -33,6 +33,10 @@ public:
     // The camera's matrix for this frame; elapsed is the last frame's
     // wall-clock seconds.
     void SetCameraMatrix(const bMatrix4 &matrix, float elapsed);
+    // A world point through the current matrix and field of view into
+    // screen coordinates, -1 to 1 across the view (y down, a 4:3 screen);
+    // false for a point not in front of the camera.
+    bool ProjectNormalized(const bVector3 *world, bVector2 *screen) const;
 
     int RenderDash = 0;
     CameraParams CurrentKey{};

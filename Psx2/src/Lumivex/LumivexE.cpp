@@ -51,7 +51,7 @@
 
 #include "AI/GPS.hpp"
 #include "AttribSys/AttribSys.hpp"
-#include "Lumivex/eScreenEffectsE.hpp"
+#include "Lumivex/eEnvEffectsE.hpp"
 #include "MoviePlayer/MoviePlayer.hpp"
 #include "Render/EmitterSystem.hpp"
 #include "Render/Flares.hpp"
@@ -116,6 +116,7 @@ int eInitEnginePlat() {
     eInitStripRendering();
     eInitViewOverlays();
     eInitDetailTextures();
+    eInitEnvEffects();
     return 1;
 }
 

@@ -35,7 +35,7 @@ float ClipGBVolumeScaleX = 0.5f;
 float ClipGBVolumeScaleY = 0.909f;
 int zxxyz = 1;
 
-eTexture TextureRVMInfo, TextureRVMMask, TextureSolidGrey;
+eTexture TextureRVMInfo, TextureRVMMask, TextureSolidGrey, TextureRainDropMask;
 
 namespace {
 
@@ -155,6 +155,7 @@ void eInitViewOverlays() {
     TextureRVMInfo.SetNameHash(0x0000DBD4u);
     TextureRVMMask.SetNameHash(0xCF29D0DFu);
     TextureSolidGrey.SetNameHash(0x32283A11u);
+    TextureRainDropMask.SetNameHash(0x07CB420Au);
 }
 
 void OverlayRVMImages() {

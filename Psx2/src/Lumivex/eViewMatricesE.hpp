@@ -28,7 +28,7 @@ void CreateViewMatricies(eView *view, bMatrix4 *view_to_screen, bMatrix4 *view_c
                          float force_screen_far_z);
 // The renderer's handles of the mirror, mirror-mask and solid-grey
 // textures, bound by name at start-up.
-extern eTexture TextureRVMInfo, TextureRVMMask, TextureSolidGrey;
+extern eTexture TextureRVMInfo, TextureRVMMask, TextureSolidGrey, TextureRainDropMask;
 void eInitViewOverlays();
 // The mirror's overlay images into the mirror view.
 void OverlayRVMImages();
