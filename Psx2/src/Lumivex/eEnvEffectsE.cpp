@@ -182,7 +182,7 @@ void BuildRefData(int list, uint64_t *out) {
         for (int k = 0; k < count; ++k) {
             *q++ = Uv(Half(u0 + du * k), v0);
             *q++ = Xy(16 * w * k, 16 * r);
-            *q++ = Uv(Half(u0 + du * k + w * 2), v0 + 32);
+            *q++ = Uv(Half(u0 + du * k + w), v0 + 32);
             *q++ = Xy(16 * (w * k + w), 16 * (r + 2));
         }
     }
