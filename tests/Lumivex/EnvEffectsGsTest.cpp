@@ -73,6 +73,8 @@ struct EnvEffectsGs : ::testing::Test {
         MainDraw0Context = MainDraw1Context = savedDraw;
         MainDisp0Context = MainDisp1Context = savedShown;
         eFreeFrameMallocBuffers();
+        FrameMallocFailed = 0;
+        FrameMallocFailAmount = 0;
     }
     static uint32_t Pixel(uint32_t page, uint32_t x, uint32_t y) {
         return Memory().Read(LayoutOf(PSMCT32), page * 32, 8, x, y);
@@ -102,7 +104,8 @@ TEST_F(EnvEffectsGs, ChannelModifyCopiesOneChannelIntoAnother) {
             for (uint32_t x = 0; x < 512; ++x)
                 SetPixel(0, x, y, Pseudo(x, y));
         ArenaChain chain;
-        ASSERT_EQ(eAttachChannelModify(&draw, chain.C, 400 * 8192, c.From, c.To, nullptr, 0, 2, 2, 2, 128), 1);
+        ASSERT_EQ(eAttachChannelModify(&draw, chain.C, 400 * 8192, c.From, c.To, nullptr, 0, 2, 2, 2, 128),
+                  1);
         ASSERT_TRUE(chain.Run());
         int wrong = 0;
         const int from = 8 * c.From, to = 8 * c.To;

@@ -59,6 +59,9 @@ struct EffectMemory {
 };
 
 EffectMemory *sMemory = nullptr;
+// The alpha palette last made.
+float sPreviousBias = 9999.0f;
+unsigned int *sPreviousAlphaPalette = nullptr;
 
 EffectMemory *Mem() {
     if (!sMemory)
@@ -198,6 +201,8 @@ void eInitEnvEffects() {
         sMemory = static_cast<EffectMemory *>(p);
     }
     std::memset(static_cast<void *>(sMemory), 0, sizeof(EffectMemory));
+    sPreviousBias = 9999.0f;
+    sPreviousAlphaPalette = nullptr;
     RampPalette = sMemory->Ramp;
     LinearRampPalette = sMemory->LinearRamp;
     LinearClut = sMemory->Linear;
@@ -253,11 +258,6 @@ unsigned int *GetFocusPalette(eView *view) {
     EffectMemory *m = row < 0 ? nullptr : Mem();
     return m ? m->Focus[row] : nullptr;
 }
-
-namespace {
-float sPreviousBias = 9999.0f;
-unsigned int *sPreviousAlphaPalette = nullptr;
-} // namespace
 
 void CreateAlphaPalette(unsigned int *palette, float bias) {
     if (bias == sPreviousBias && palette == sPreviousAlphaPalette)
@@ -624,7 +624,7 @@ int eAttachFog(eDmaChain *chain, unsigned int palette_vaddress, FogVolumeType fo
         const unsigned int clut = palette_vaddress + 0x400u * static_cast<unsigned int>(i);
         unsigned int *palette = GetFogPalette(view, fogType != DISTANT_FOG);
         eRenderTarget *t = view ? view->GetRenderTarget() : nullptr;
-        if (!view || !view->IsActive() || !t || !t->Active || !palette)
+        if (!view || !view->IsActive() || !t || !t->Active || !palette || !t->DrawContextData[0])
             continue;
         eSetCurrentRenderTarget(t);
         if (fogType == DISTANT_FOG) {
@@ -1159,6 +1159,8 @@ void SmearNitrous(int i, View *view, SmearCall &call) {
 // The depth-index mask of a view into the quarter target.
 bool SmearMask(eDmaChain *chain, eRenderTarget *t, unsigned int clut) {
     eRenderTarget *q = Target(TARGET_QUARTER_32);
+    if (!q->DrawContextData[0])
+        return true;
     auto *start = static_cast<uint64_t *>(FrameMalloc(1216));
     if (!start)
         return false;
@@ -1201,6 +1203,8 @@ struct SmearPass {
 
 bool SmearDraw(eDmaChain *chain, eRenderTarget *t, const SmearPass &s) {
     const eRenderTarget *src = Target(TARGET_QUARTER_24);
+    if (!t->DrawContextData[0])
+        return true;
     auto *start = static_cast<uint64_t *>(FrameMalloc(1216));
     if (!start)
         return false;
