@@ -599,8 +599,9 @@ TEST_F(EnvEffects, SmearNitrousRampsOverFrames) {
         chain->Init();
         eAttachSmear2(chain, 0x10000, 1.0f);
         times.push_back(NOStime[0]);
-        if (frame < 4)
+        if (frame < 4) {
             EXPECT_EQ(SmearSubStageEnable[0][5], 1) << "passes 4 and 5 stay on while falling";
+        }
     }
     EXPECT_EQ(times, (std::vector<int>{4, 3, 2, 1, 0, 0}));
     EXPECT_EQ(NOSfade[0], 0);
