@@ -102,11 +102,11 @@ TEST_F(ViewFrame, MatricesReachTheViewTheTargetAndItsPacks) {
     EXPECT_EQ(std::memcmp(&target->MatrixPack2->ClipGBScreen0, &m[4], sizeof(bMatrix4)), 0);
     EXPECT_EQ(target->MatrixPack1->ViewWorld.v0.w, -10.0f);
     for (eRenderTargetMatrixPack *p : {target->MatrixPack0, target->MatrixPack1, target->MatrixPack2})
-        EXPECT_EQ(p->GenericData.z, 0.0f);
+        EXPECT_EQ(p->GenericData.z, 4.0f);
     struct Case {
         int zmode;
         float shift;
-    } cases[] = {{PSMZ16, 7.0f}, {PSMZ16S, 7.0f}, {PSMZ32, 0.0f}, {PSMZ24, 0.0f}};
+    } cases[] = {{PSMZ16, 7.0f}, {PSMZ16S, 7.0f}, {PSMZ32, 4.0f}, {PSMZ24, 4.0f}};
     for (const Case &k : cases) {
         target->ZBufferMode = k.zmode;
         view->PlatInfo->CalculateViewMatricies(view, 0.0f, 0.0f, 0.0f);

@@ -571,9 +571,12 @@ void eRenderTarget::SetupMatrixPacks() {
             bTransposeMatrix(&pack->ViewWorld, WorldView);
         pack->GenericData.x = 1792.0f;
         pack->GenericData.y = ofsetdata[row][column];
-        // How far the strip program shifts its 24-bit depths down for the
-        // target's z buffer.
-        pack->GenericData.z = ZBufferMode == PSMZ16 || ZBufferMode == PSMZ16S ? 7.0f : 0.0f;
+        // How far the strip program shifts its depths (the float bits of a
+        // screen depth past 2.0) down for the target's z buffer. Deep
+        // buffers keep bits 4 on, so that bits 8-15 of a GS depth, which
+        // the screen effects read back as an 8-bit index, are bits 12-19
+        // of the screen depth.
+        pack->GenericData.z = ZBufferMode == PSMZ16 || ZBufferMode == PSMZ16S ? 7.0f : 4.0f;
         pack->GenericData.w = face ? 0.5f : 1.0f;
         if (camera) {
             const bVector3 &at = camera->GetCurrentKey().Position;
