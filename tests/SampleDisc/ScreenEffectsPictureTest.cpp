@@ -15,9 +15,11 @@
 #include "Lumivex/Lumivex.hpp"
 #include "Lumivex/LumivexE.hpp"
 #include "Lumivex/Texture.hpp"
+#include "Lumivex/TextureInfoPlat.hpp"
 #include "Lumivex/eEnvEffectsE.hpp"
 #include "Lumivex/eMathE.hpp"
 #include "Lumivex/eModel.hpp"
+#include "Lumivex/eSolid.hpp"
 #include "Lumivex/eRenderTargetE.hpp"
 #include "Lumivex/eRenderStageQueueE.hpp"
 #include "Lumivex/eScreenBuffersE.hpp"
@@ -79,17 +81,25 @@ protected:
         eInitViewOverlays();
         eInitEnvEffects();
         Host::Display::SetHeadless(true);
-        // The sample model's opaque textures write depth, as scenery's do.
-        for (const char *name : {"MIPPED", "CHECKER", "ROAD_DETAIL", "ANIM_FRAME0", "ANIM_FRAME1"})
-            if (TextureInfo *t = GetTextureInfo(bStringHash(name), 0, 0))
-                t->Flags |= 1;
     }
     void SetUp() override {
         model = std::make_unique<eModel>();
         model->Init(bStringHash("SAMPLE_MODEL"));
         ASSERT_NE(model->GetSolid(), nullptr);
         gModel = model.get();
+        // A picture first: what it leaves behind (texture placements, the
+        // drawing state) is then the same whichever test ran before.
+        ModelPicture::Camera warm;
+        ModelPicture::Picture ignored;
+        std::string error;
+        ASSERT_TRUE(ModelPicture::DrawModel(gModel, nullptr, warm, 512, 448, &ignored, &error)) << error;
         eAllocateFrameMallocBuffers(1024 * 1024, 0);
+        // The ground's texture writes depth, as scenery's does: the smear's
+        // mask and the other depth effects have an index to read.
+        if (TextureInfo *t = Ground()) {
+            mipped_flags = t->Flags;
+            t->Flags |= 1;
+        }
         saved_state = TheGameFlowManager.CurrentGameFlowState;
         TheGameFlowManager.CurrentGameFlowState = GAMEFLOW_STATE_RACING;
         ViewMode::TweakerViewMode = EVIEWMODE_ONE;
@@ -103,11 +113,25 @@ protected:
         key.FocalDistance = key.DepthOfField = 0.0f;
         Player1Camera.VelocityKey.Position = bVector3(0.0f, 0.0f, 0.0f);
         WorldModelsHook = DrawSampleModel;
+        // The frame's own passes leave the z buffer as they find it: start
+        // every test from the farthest depth.
+        std::memset(Host::Gs::Memory().Bytes() + eVRAM.GetArea(VRAM_ZBUFFER, 0), 0, 512 * 448 * 4);
         DrawDistantFog = 0;
         FogQuery::mFogInfo = FogInfo{};
+        // Pixelation leaves the frame buffers' textures nearest-filtered.
+        for (int i = 0; i < 2; ++i)
+            if (TextureInfoPlatInfo *plat =
+                    RenderTargets[TARGET_FRAMEBUFFER0 + i].GetTextureInfo(0)->GetPlatInfo())
+                filters[i][0] = plat->MMag, filters[i][1] = plat->MMin;
     }
     void TearDown() override {
         WorldModelsHook = nullptr;
+        if (TextureInfo *t = Ground())
+            t->Flags = mipped_flags;
+        for (int i = 0; i < 2; ++i)
+            if (TextureInfoPlatInfo *plat =
+                    RenderTargets[TARGET_FRAMEBUFFER0 + i].GetTextureInfo(0)->GetPlatInfo())
+                plat->MMag = filters[i][0], plat->MMin = filters[i][1];
         DrawDistantFog = 1;
         FacePixelation::mPixelationOn = 0;
         if (ScreenEffectDB *fx = View::GetView(EVIEW_PLAYER1)->ScreenEffects)
@@ -140,6 +164,15 @@ protected:
             }
         return s;
     }
+    // The texture the model's ground is bound to (each suite loads the
+    // bundle again, so not necessarily the one a lookup finds).
+    TextureInfo *Ground() const {
+        eSolid *solid = model ? model->GetSolid() : nullptr;
+        for (int i = 0; solid && i < solid->NumTextureTableEntries; ++i)
+            if (solid->GetTextureTable()[i].NameHash == bStringHash("MIPPED"))
+                return solid->GetTextureTable()[i].pTextureInfo.get();
+        return nullptr;
+    }
     static std::string Compare(const char *name, const Host::Display::Picture &p) {
         ModelPicture::Picture g;
         g.Width = static_cast<int>(p.Width);
@@ -159,6 +192,8 @@ protected:
     }
     std::unique_ptr<eModel> model;
     GameFlowState saved_state{};
+    int8_t filters[2][2] = {};
+    int8_t mipped_flags = 0;
 };
 
 // The sample model drawn with its depth where the game keeps its first
