@@ -65,8 +65,12 @@ struct EnvEffects : ::testing::Test {
         contexts[1] = contexts[0] + 28;
         targets[0].DrawContextData[0] = contexts[0];
         targets[1].DrawContextData[0] = contexts[1];
+        // The frame buffers of the target table: their texture descriptions
+        // are found by their place in it.
+        saved_fb[0] = draw, saved_fb[1] = shown;
         std::memset(static_cast<void *>(&draw), 0, sizeof draw);
         std::memset(static_cast<void *>(&shown), 0, sizeof shown);
+        draw.ID = TARGET_FRAMEBUFFER0, shown.ID = TARGET_FRAMEBUFFER1;
         draw.FrameWidth = shown.FrameWidth = 512, draw.FrameHeight = shown.FrameHeight = 448;
         draw.FrameAddress = 0, shown.FrameAddress = 112, draw.ZBufferAddress = 224;
         draw.ZBufferMode = 0x31;
@@ -87,6 +91,7 @@ struct EnvEffects : ::testing::Test {
         }
         MainDraw0Context = MainDraw1Context = savedDraw;
         MainDisp0Context = MainDisp1Context = savedShown;
+        draw = saved_fb[0], shown = saved_fb[1];
         CurrentRenderTarget = savedCurrent;
         Player1Camera = Camera();
         Player2Camera = Camera();
@@ -108,7 +113,8 @@ struct EnvEffects : ::testing::Test {
         Camera *Cam;
         float Near, Far;
     } saved[2]{};
-    eRenderTarget targets[2]{}, draw{}, shown{};
+    eRenderTarget targets[2]{}, saved_fb[2]{};
+    eRenderTarget &draw = RenderTargets[TARGET_FRAMEBUFFER0], &shown = RenderTargets[TARGET_FRAMEBUFFER1];
     eRenderTarget *savedDraw = nullptr, *savedShown = nullptr, *savedCurrent = nullptr;
     uint64_t *contexts[2] = {};
     eDmaChain *chain = nullptr;
