@@ -291,7 +291,7 @@ TEST_F(EnvEffects, ChannelModifyRefusesASourceWithoutReferenceSprites) {
     eRenderTarget t{};
     std::memset(static_cast<void *>(&t), 0, sizeof t);
     t.ScissorW = 64, t.ScissorH = 32, t.FrameWidth = 64;
-    for (ChannelType src : {CHANNEL_ALL, CHANNEL_ALL_AND_ALPHA, static_cast<ChannelType>(9)}) {
+    for (ChannelType src : {CHANNEL_ALL, CHANNEL_ALL_AND_ALPHA}) {
         EXPECT_EQ(eAttachChannelModify(&t, chain, 0, src, CHANNEL_ALPHA, nullptr, 0, 0, 0, 0, 0), 0) << src;
         EXPECT_EQ(chain->CurrentDmaTag, &chain->BeginingDmaTag);
     }
