@@ -14,6 +14,7 @@
 #include "Render/Render.hpp"
 #include "Render/View.hpp"
 #include "RenderDataSupport.hpp"
+#include "World/CarRender.hpp"
 
 #include <gtest/gtest.h>
 
@@ -245,6 +246,32 @@ TEST_F(EnvMap, FaceCamerasFollowTheLineOfSight) {
     const std::vector<int> row2 = {1, 1, 0, 0, 1, 0};
     for (int f = 0; f < ENVMAP_NUM_FACES; ++f)
         EXPECT_EQ(eGetEnvMap()->Views[f]->Active, row2[f]) << f;
+}
+
+// The frame's entry places the faces round the followed car raised by the
+// eye offset, seen from the player camera raised by the camera offset.
+TEST_F(EnvMap, FaceCamerasRiseByTheEyeAndCameraOffsets) {
+    ASSERT_TRUE(player->AttachCameraMover(&mover));
+    eFrameCounter = 0;
+    Camera::StopUpdating = 0;
+    // Level once raised: the camera 0.35 below the car's centre.
+    Player1Camera.GetCurrentKey().Position = bVector3(5.0f, -10.0f, 2.35f);
+    mover.Anchor.mGeomPos = bVector3(5.0f, 0.0f, 2.0f);
+    UpdateEnvironmentMapCameras();
+    bMatrix4 expect;
+    eCreateLookAtMatrix(&expect, bVector3(5.0f, 0.0f, 2.95f), bVector3(5.0f, -1.0f, 2.95f),
+                        bVector3(0, 0, 1));
+    EXPECT_TRUE(Near(eGetEnvMap()->Cameras[ENVMAP_F].CurrentKey.Matrix, expect));
+    // The line of sight from the raised camera to the raised eye.
+    bMatrix4 sight;
+    eCreateLookAtMatrix(&sight, bVector3(5.0f, -10.0f, 2.95f), bVector3(5.0f, 0.0f, 2.95f),
+                        bVector3(0, 0, 1));
+    sight.v0.w = sight.v1.w = sight.v2.w = 0.0f;
+    sight.v3 = bVector4(0.0f, 0.0f, 0.0f, 1.0f);
+    EXPECT_TRUE(Near(hack_man_matrix, sight));
+    EXPECT_EQ(EnvMapEyeOffset.z, 0.95f);
+    EXPECT_EQ(EnvMapCamOffset.z, 0.6f);
+    Player1Camera.GetCurrentKey().Position = bVector3(0.0f, 0.0f, 0.0f);
 }
 
 TEST_F(EnvMap, EnabledFacesQueueTheirMeshes) {

@@ -8,6 +8,8 @@
 
 int NumFrontEndRenderingCars = 0;
 int DrawCars = 1;
+bVector4 EnvMapEyeOffset(0.0f, 0.0f, 0.95f, 0.0f);
+bVector4 EnvMapCamOffset(0.0f, 0.0f, 0.6f, 0.0f);
 
 namespace {
 int IdOf(const View *view) {
@@ -24,8 +26,9 @@ void UpdateEnvironmentMapCameras() {
     Camera *camera = view ? view->GetCamera() : nullptr;
     if (!anchor || !camera)
         return;
-    bVector3 viewer = camera->GetCurrentKey().Position;
-    bVector3 centre = anchor->mGeomPos;
+    const bVector3 &c = camera->GetCurrentKey().Position, &e = anchor->mGeomPos;
+    bVector3 viewer(c.x + EnvMapCamOffset.x, c.y + EnvMapCamOffset.y, c.z + EnvMapCamOffset.z);
+    bVector3 centre(e.x + EnvMapEyeOffset.x, e.y + EnvMapEyeOffset.y, e.z + EnvMapEyeOffset.z);
     eGetEnvMap()->UpdateCameras(&viewer, &centre);
 }
 bool IsAnyFrontEndCars() {

@@ -3,8 +3,12 @@
 // is not built yet: each call is recorded in the frame trace, and the
 // front-end car list is empty.
 
+#include "Nokra/bVector.hpp"
+
 class View;
 
+// The reflection map's eye (the followed car) and camera are raised by these.
+extern bVector4 EnvMapEyeOffset, EnvMapCamOffset;
 void UpdateEnvironmentMapCameras();
 bool IsAnyFrontEndCars();
 // The front-end cars waiting to be drawn (none until the car renderer).
