@@ -94,11 +94,16 @@ void BM_DepthFogFocusSmear(benchmark::State &state) {
         eSwapFrameMallocBuffers();
         eDmaChain *chain = Chain();
         chain->Init();
-        queued = eAttachDepthIntoAlpha(chain);
-        queued += eAttachFog(chain, fog, DISTANT_FOG);
-        queued += eAttachSmear2(chain, fog, 1.0f);
-        queued += eAttachDepthIntoAlpha(chain);
-        queued += eAttachDepthOfField(chain, sample, focus);
+        const int64_t passes = state.range(0);
+        queued = 0;
+        if (passes & 1)
+            queued += eAttachDepthIntoAlpha(chain);
+        if (passes & 2)
+            queued += eAttachFog(chain, fog, DISTANT_FOG);
+        if (passes & 4)
+            queued += eAttachSmear2(chain, fog, 1.0f);
+        if (passes & 8)
+            queued += eAttachDepthIntoAlpha(chain) + eAttachDepthOfField(chain, sample, focus);
         Run(chain);
         const double seconds = std::chrono::duration<double>(Clock::now() - t0).count();
         state.SetIterationTime(seconds);
@@ -107,7 +112,15 @@ void BM_DepthFogFocusSmear(benchmark::State &state) {
     state.counters["effects_ms"] = total / static_cast<double>(state.iterations()) * 1000.0;
     state.counters["queued"] = queued; // 5 when every pass ran
 }
-BENCHMARK(BM_DepthFogFocusSmear)->UseManualTime()->Unit(benchmark::kMillisecond);
+// All four, then each alone: depth into alpha, fog, smear, depth of field.
+BENCHMARK(BM_DepthFogFocusSmear)
+    ->Arg(15)
+    ->Arg(1)
+    ->Arg(2)
+    ->Arg(4)
+    ->Arg(8)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 
 void BM_MemsetFrameBuffer(benchmark::State &state) {
     std::vector<uint8_t> frame(static_cast<size_t>(kSize) * kSize * 4);
