@@ -77,6 +77,10 @@ protected:
         saved_state = TheGameFlowManager.CurrentGameFlowState;
         TheGameFlowManager.CurrentGameFlowState = GAMEFLOW_STATE_RACING;
         ViewMode::TweakerViewMode = EVIEWMODE_ONE_RVM;
+        // The frame display does not watch the tweaked view mode: both halves
+        // of the targets' packets are rebuilt in full, as after a watched
+        // change, whatever frames ran before.
+        nextframe = static_cast<unsigned int>(eFrameCounter) + 2;
         Aim(Player1Camera, bVector3(0.0f, 1.5f, -4.0f), bVector3(0.0f, -0.5f, 8.0f));
         // The mirror looks at the model from its far end.
         Aim(Player1RVMCamera, bVector3(0.0f, 2.0f, 20.0f), bVector3(0.0f, -0.5f, 6.0f));

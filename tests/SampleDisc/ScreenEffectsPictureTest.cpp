@@ -103,6 +103,10 @@ protected:
         saved_state = TheGameFlowManager.CurrentGameFlowState;
         TheGameFlowManager.CurrentGameFlowState = GAMEFLOW_STATE_RACING;
         ViewMode::TweakerViewMode = EVIEWMODE_ONE;
+        // The frame display does not watch the tweaked view mode, nor what a
+        // test changes in the targets: both halves of their packets are
+        // rebuilt in full, as after a watched change.
+        nextframe = static_cast<unsigned int>(eFrameCounter) + 2;
         CameraParams &key = Player1Camera.GetCurrentKey();
         const bVector3 eye(0.0f, 1.5f, -4.0f), at(0.0f, -0.5f, 8.0f);
         eCreateLookAtMatrix(&key.Matrix, eye, at, bVector3(0.0f, 1.0f, 0.0f));
@@ -133,6 +137,9 @@ protected:
                     RenderTargets[TARGET_FRAMEBUFFER0 + i].GetTextureInfo(0)->GetPlatInfo())
                 plat->MMag = filters[i][0], plat->MMin = filters[i][1];
         DrawDistantFog = 1;
+        // The palettes keep what a test made (a fog palette would fog every
+        // later racing frame): back to the renderer's start.
+        eInitEnvEffects();
         FacePixelation::mPixelationOn = 0;
         if (ScreenEffectDB *fx = View::GetView(EVIEW_PLAYER1)->ScreenEffects)
             fx->SE_inf[SE_FE_BLUR].active = 0;
@@ -246,6 +253,7 @@ protected:
         target.DrawContextData[0] = context;
         view->SetRenderTarget(&target);
         view->Active = 1;
+        saved_active2 = View::GetView(EVIEW_PLAYER2)->Active;
         View::GetView(EVIEW_PLAYER2)->Active = 0;
         chain = new (bMalloc(sizeof(eDmaChain), bMemoryAlignmentFlags(16))) eDmaChain;
         chain->Init();
@@ -253,6 +261,7 @@ protected:
     void TearDown() override {
         view->SetRenderTarget(saved_target);
         view->Active = saved_active;
+        View::GetView(EVIEW_PLAYER2)->Active = saved_active2;
         MainDraw0Context = MainDraw1Context = saved_draw;
         MainDisp0Context = MainDisp1Context = saved_shown;
         bFree(context);
@@ -284,7 +293,7 @@ protected:
     ModelPicture::Picture drawn;
     eRenderTarget draw{}, shown{}, target{};
     eRenderTarget *saved_draw = nullptr, *saved_shown = nullptr, *saved_target = nullptr;
-    int8_t saved_active = 0;
+    int8_t saved_active = 0, saved_active2 = 0;
     View *view = nullptr;
     uint64_t *context = nullptr;
     eDmaChain *chain = nullptr;

@@ -275,12 +275,12 @@ int LastGifTagsFast = 0;
 int LockTo30FPS = 0;
 float BackgroundNearZ = 0.7f;
 
+unsigned int nextframe = 0;
+
 namespace {
 
 // Which GS memory arrangement was applied last.
 int inFE = 0, inGM = 0;
-// Up to this frame the targets' packets are rebuilt in full.
-unsigned int nextframe = 0;
 int wideFlip = 0;
 float ASrat = 1.0f;
 int ovM = -1;

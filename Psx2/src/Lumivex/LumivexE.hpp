@@ -57,6 +57,8 @@ extern float FocalDistance, DepthOfField;
 extern int targ_x, targ_y, targ_u, targ_v;
 // 1 when the last frame updated the targets' GS packets on the fast path.
 extern int LastGifTagsFast;
+// Up to this frame the targets' packets are rebuilt in full.
+extern unsigned int nextframe;
 
 // The renderer's frame: the targets set up and the frame's chains built in
 // the idle render stage queue (drawing environment and clears), then,
