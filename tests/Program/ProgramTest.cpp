@@ -56,6 +56,11 @@ ProgramRun RunProgram(const std::string &args, const std::string &env = "") {
     return r;
 }
 
+// Long races that check the simulation leave out the racing frame's
+// full-screen passes (depth into alpha, fog, smear, depth of field), which
+// cost the host GS several times the rest of an empty frame.
+const std::string kNoScreenEffects = " --EnableDepthIntoAlpha 0";
+
 std::string TestPath(const std::string &name) {
     return BuildDir() + "/test-discs/" + name;
 }
@@ -778,8 +783,8 @@ TEST(Program, ADynoRunReplaysFromItsLogWithTheSameFigures) {
     const std::string disc = BuildDir() + "/disc.iso";
     const std::string logs = MakeLogFolder("dyno-logs");
     ProgramRun capture =
-        RunProgram("--headless --frames 2000 --SkipFE 1 --SkipFEPlayerCar kestrel --Tweak_RunDyno 1 "
-                   "--capture '" +
+        RunProgram("--headless --frames 2000 --SkipFE 1 --SkipFEPlayerCar kestrel --Tweak_RunDyno 1" + kNoScreenEffects +
+                   " --capture '" +
                    logs + "' --disc '" + disc + "'");
     ASSERT_EQ(capture.Status, 0) << capture.Output;
     const std::vector<std::string> dyno = Lines(capture.Output, "Dyno: ");
@@ -797,7 +802,7 @@ TEST(Program, APerformanceTargetFromTheCommandLineMatchesThePlayersCar) {
     auto dyno = [&](const std::string &target) {
         ProgramRun r =
             RunProgram("--headless --frames 2000 --SkipFE 1 --SkipFEPlayerCar vantor --Tweak_RunDyno 1" +
-                       target + " --disc '" + disc + "'");
+                       kNoScreenEffects + target + " --disc '" + disc + "'");
         EXPECT_EQ(r.Status, 0) << r.Output;
         const std::vector<std::string> lines = Lines(r.Output, "Dyno: ");
         return lines.empty() ? std::string() : lines[0];
@@ -1015,7 +1020,7 @@ TEST(Program, TheDirectRaceLoadsInStagesWithThePlayersCarAndItsReplayMatches) {
     const std::string disc = BuildDir() + "/disc.iso";
     const std::string logs = MakeLogFolder("vehicle-logs");
     ProgramRun capture =
-        RunProgram("--headless --frames 600 --SkipFE 1 --SkipFEPlayerCar vantor --capture '" + logs +
+        RunProgram("--headless --frames 600 --SkipFE 1 --SkipFEPlayerCar vantor" + kNoScreenEffects + " --capture '" + logs +
                    "' --disc '" + disc + "'");
     ASSERT_EQ(capture.Status, 0) << capture.Output;
     // The track loads, then the race's stages in order, then the simulation
@@ -1134,7 +1139,7 @@ TEST(Program, TheDynoSwitchPrintsThePlayerCarsFiguresTheSameEveryRun) {
     const std::string disc = BuildDir() + "/disc.iso";
     for (const std::string car : {"vantor", "kestrel"}) {
         const std::string args = "--headless --SkipFE 1 --SkipFEPlayerCar " + car +
-                                 " --Tweak_RunDyno 1 --frames 2400 --disc '" + disc + "'";
+                                 " --Tweak_RunDyno 1 --frames 2400" + kNoScreenEffects + " --disc '" + disc + "'";
         ProgramRun first = RunProgram(args), second = RunProgram(args);
         ASSERT_EQ(first.Status, 0) << first.Output;
         const std::vector<std::vector<float>> lines = DynoLines(first.Output);

@@ -7,6 +7,7 @@
 #include "Host/kernel/Kernel.hpp"
 #include "Input/ActionNames.hpp"
 #include "Input/IOModule.hpp"
+#include "Lumivex/eEnvEffectsE.hpp"
 #include "Lumivex/eMathE.hpp"
 #include "Misc/AttribAsset.hpp"
 #include "Misc/BuildRegion.hpp"
@@ -184,6 +185,9 @@ const ConfigSwitch kSwitches[] = {
      "dynamometer programme for a blueprint (0 grip, 1 drift, 2 drag, 3 speed challenge, 4 all tests)", 0, 4},
     {"Tweak_CompareDynoResults", ConfigSwitch::INT, &Tweak_CompareDynoResults,
      "the dynamometer stops once it has sent its results", 0, 1},
+    {"EnableDepthIntoAlpha", ConfigSwitch::INT, &EnableDepthIntoAlpha,
+     "the racing frame's depth goes into its alpha for the fog, smear and depth of field (0: none of them)", 0,
+     1},
 };
 constexpr int kNumSwitches = static_cast<int>(sizeof(kSwitches) / sizeof(kSwitches[0]));
 
