@@ -1,0 +1,398 @@
+// Sprites over whole buffers, the way full-screen passes draw them: columns
+// or pages of sprites whose texels step by whole or fixed amounts per pixel,
+// reading a buffer just drawn under another format (32-bit pages as 8- and
+// 4-bit indexes through 16- and 32-bit CLUTs, depth buffers as colours or
+// indexes, 16-bit views), nearest and bilinear, with frame masks that leave
+// one channel, the blends and alpha tests such passes use, odd sizes,
+// scissor edges, and sprites whose texture is the frame they draw into.
+// The frame, depth and source pages are digested after each case and
+// compared with the digests recorded from the general pixel path.
+// TW_PRINT_DIGESTS=1 prints the table instead of checking it.
+
+#include "GsTestSupport.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <utility>
+#include <vector>
+
+namespace {
+
+using namespace Host::Gs;
+using namespace GsTest;
+
+constexpr uint32_t kSize = 128;    // frame, depth and source are kSize x kSize
+constexpr uint32_t kZPage = 32;    // depth buffer; frame at page 0
+constexpr uint32_t kSrcPage = 64;  // the buffer passes re-read
+constexpr uint32_t kClutPage = 96; // CLUTs: 32-bit at its first block, 16-bit at the next
+constexpr uint32_t kDigestPages = 97;
+
+struct Rng {
+    uint64_t S;
+    uint32_t Next() {
+        S ^= S << 13, S ^= S >> 7, S ^= S << 17;
+        return static_cast<uint32_t>(S >> 16);
+    }
+    uint32_t Below(uint32_t n) { return Next() % n; }
+};
+
+// Where a texture lies.
+enum Source { SRC_BUFFER, SRC_FRAME, SRC_DEPTH, SRC_FRAME_OFF };
+// How the sprites cover the target: columns of Width pixels over the area
+// (texels stepping by Step/16 per pixel from a start of Start/16), or
+// random rectangles with random coordinates.
+enum Layout { COLUMNS, RANDOM };
+
+constexpr uint32_t FST = 256, ABE = 64, IIP = 8, FGE = 32;
+constexpr uint64_t kNearest = 1, kBilinear = 1 | 1 << 5 | 1 << 6;
+
+struct Case {
+    uint32_t FramePsm, Fbmsk;
+    uint32_t ZPsm;
+    uint64_t Test, Alpha;
+    uint32_t Pabe, ColClamp, Fba, Dthe, ScanMsk;
+    Source Src;
+    uint32_t SrcPsm;        // the format the source is filled as
+    uint32_t TexPsm, Tbw;   // read as
+    uint32_t Tw, Th;        // log2 sizes
+    uint32_t Tcc, Tfx;      //
+    uint64_t Tex1, Clamp;   //
+    uint32_t Clut, Csa;     // 0 none, 32 or 16 bit
+    uint64_t Texa;          //
+    uint32_t Prim;          // FST, ABE... (sprite and TME are added)
+    uint32_t Rgba;          // vertex colour
+    uint32_t Z;             // vertex depth
+    Layout Geometry;        //
+    int Width, Step, Start; // COLUMNS: pixels per sprite, 1/16 texel steps and start
+    int ShiftX, ShiftY;     // COLUMNS: texels start this many pixels left / above the pixels
+    uint32_t Sc[4];         // scissor x0 x1 y0 y1
+    int Rows;               // COLUMNS: sprite height in pixels (0: the whole area)
+};
+
+constexpr uint64_t Test(uint32_t ate, uint32_t atst, uint32_t aref, uint32_t afail, uint32_t zte,
+                        uint32_t ztst) {
+    return ate | atst << 1 | aref << 4 | afail << 12 | uint64_t(zte) << 16 | uint64_t(ztst) << 17;
+}
+constexpr uint64_t Blend(uint32_t a, uint32_t b, uint32_t c, uint32_t d, uint32_t fix = 0) {
+    return a | b << 2 | c << 4 | d << 6 | uint64_t(fix) << 32;
+}
+constexpr uint64_t ClampBits(uint32_t wms, uint32_t wmt, uint32_t minu = 0, uint32_t maxu = 0,
+                             uint32_t minv = 0, uint32_t maxv = 0) {
+    return wms | wmt << 2 | uint64_t(minu) << 4 | uint64_t(maxu) << 14 | uint64_t(minv) << 24 |
+           uint64_t(maxv) << 34;
+}
+
+constexpr uint64_t kAlways = Test(0, 0, 0, 0, 1, 1), kNeverFrame = Test(1, 0, 0, 1, 1, 1);
+constexpr uint64_t kTexa = 0x80ull << 32, kTexaAem = 0x30 | 1ull << 15 | 0xC0ull << 32;
+constexpr uint64_t kClamp = ClampBits(1, 1);
+
+// clang-format off
+const Case kCases[] = {
+    // A 32-bit copy writing only alpha, depth-tested GEQUAL against a 24-bit buffer.
+    {PSMCT32, 0x00FFFFFF, PSMZ24, Test(0, 0, 0, 0, 1, 2), 0, 0, 1, 0, 0, 0, SRC_BUFFER, PSMCT32, PSMCT32, 2, 7, 7,
+     1, 1, kNearest, kClamp, 0, 0, kTexa, FST, 0x80808080, 0x800000, COLUMNS, 32, 16, 8, 0, 0, {0, 127, 0, 127}, 0},
+    // Depth read as 16-bit into a 16-bit view of the frame under a mask, half a column along.
+    {PSMCT16, 0x3FFF, PSMZ24, kNeverFrame, 0, 0, 1, 0, 0, 0, SRC_DEPTH, PSMZ24, PSMZ16, 2, 7, 7, 1, 1, kNearest,
+     kClamp, 0, 0, kTexa, FST, 0x80808080, 0, COLUMNS, 8, 16, 8, 8, 0, {0, 127, 0, 127}, 0},
+    {PSMCT16S, 0x80F800F8, PSMZ24, kAlways, 0, 0, 1, 0, 0, 0, SRC_BUFFER, PSMCT16, PSMCT16, 2, 7, 7, 0, 1,
+     kNearest, kClamp, 0, 0, kTexaAem, FST, 0x40302010, 0, COLUMNS, 16, 16, 8, 0, 0, {0, 127, 0, 127}, 0},
+    // The 8-bit high byte of the frame through a 32-bit CLUT: alpha only, modulated.
+    {PSMCT32, 0, PSMZ24, Test(1, 0, 0, 1, 1, 1), Blend(0, 0, 0, 1), 0, 1, 0, 0, 0, SRC_BUFFER, PSMCT32, PSMT8H, 2,
+     7, 7, 1, 0, kNearest, kClamp, 32, 0, kTexa, FST | ABE, 0x80808080, 0, COLUMNS, 32, 16, 0, 0, 0, {0, 127, 0, 127}, 0},
+    // ... bilinear at two texels a pixel into a 24-bit frame, blended by FIX.
+    {PSMCT24, 0, PSMZ24, kAlways, Blend(0, 1, 2, 1, 128), 0, 1, 0, 0, 0, SRC_BUFFER, PSMCT32, PSMT8H, 2, 7, 7, 1, 1,
+     kBilinear, kClamp, 32, 0, kTexa, FST | ABE | IIP, 0x80808080, 0, COLUMNS, 16, 32, 8, 0, 0, {0, 63, 0, 63}, 16},
+    // A speed smear: bilinear at under half a texel a pixel, modulated, blended by source alpha.
+    {PSMCT32, 0, PSMZ24, kAlways, Blend(0, 1, 0, 1), 0, 1, 0, 0, 0, SRC_BUFFER, PSMCT32, PSMCT32, 1, 6, 6, 1, 0,
+     kBilinear, kClamp, 0, 0, kTexa, FST | ABE, 0x14828282, 0, COLUMNS, 33, 7, 0, -3, -5, {0, 127, 0, 127}, 0},
+    {PSMCT32, 0, PSMZ24, kAlways, Blend(0, 1, 0, 1), 0, 1, 0, 0, 0, SRC_BUFFER, PSMCT32, PSMCT32, 1, 6, 6, 1, 0,
+     kBilinear, kClamp, 0, 0, kTexa, FST | ABE, 0x14828282, 0, COLUMNS, 17, 8, 1, 2, 3, {0, 127, 0, 127}, 0},
+    // Shrinking by two, blended half in, FBA; growing back by two with destination alpha.
+    {PSMCT32, 0, PSMZ24, kNeverFrame, Blend(0, 2, 2, 1, 64), 0, 1, 1, 0, 0, SRC_BUFFER, PSMCT32, PSMCT32, 2, 7, 7, 1,
+     1, kBilinear, kClamp, 0, 0, kTexa, FST | ABE, 0x80808080, 0, COLUMNS, 16, 32, 0, 0, 0, {0, 63, 0, 63}, 0},
+    {PSMCT32, 0, PSMZ24, kNeverFrame, Blend(0, 1, 1, 1), 0, 1, 1, 0, 0, SRC_BUFFER, PSMCT32, PSMCT32, 2, 7, 7, 1, 1,
+     kBilinear, kClamp, 0, 0, kTexa, FST | ABE, 0x80808080, 0, COLUMNS, 32, 8, 0, 0, 0, {0, 127, 0, 127}, 0},
+    // Channel copies inside the frame: its own page as 8-bit indexes picking one byte (region
+    // repeat), written into alpha only, red or all of it.
+    {PSMCT32, 0x00FFFFFF, PSMZ24, kAlways, Blend(0, 2, 2, 2, 128), 0, 1, 0, 0, 0, SRC_FRAME, PSMCT32, PSMT8, 2, 10,
+     10, 1, 1, kNearest, ClampBits(3, 0, 0xF7, 0), 32, 0, kTexa, FST | ABE, 0x80808080, 0, COLUMNS, 16, 16, 8, 0, 0,
+     {0, 127, 0, 127}, 2},
+    {PSMCT32, 0x00FFFFFF, PSMZ24, kAlways, Blend(0, 2, 2, 2, 128), 0, 1, 0, 0, 0, SRC_FRAME, PSMCT32, PSMT8, 2, 10,
+     10, 1, 1, kNearest, ClampBits(3, 0, 0xF7, 8), 32, 0, kTexa, FST | ABE, 0x80808080, 0, COLUMNS, 8, 16, 4, 0, 0,
+     {0, 127, 0, 127}, 2},
+    {PSMCT32, 0xFFFFFF00, PSMZ24, kAlways, Blend(0, 2, 2, 2, 100), 0, 1, 0, 0, 0, SRC_FRAME, PSMCT32, PSMT8, 2, 10,
+     10, 1, 1, kNearest, ClampBits(3, 0, 0xF7, 0), 32, 0, kTexa, FST | ABE, 0x80808080, 0, COLUMNS, 16, 16, 8, 0, 0,
+     {0, 127, 0, 127}, 2},
+    {PSMCT32, 0, PSMZ24, kAlways, 0, 0, 1, 0, 0, 0, SRC_FRAME, PSMCT32, PSMT8, 2, 10, 10, 1, 1, kNearest,
+     ClampBits(3, 0, 0xF7, 8), 32, 0, kTexa, FST, 0x80808080, 0, COLUMNS, 16, 16, 8, 0, 0, {0, 127, 0, 127}, 2},
+    // The frame copied onto itself a few pixels along: rows read what rows above wrote.
+    {PSMCT32, 0, PSMZ24, kAlways, 0, 0, 1, 0, 0, 0, SRC_FRAME, PSMCT32, PSMCT32, 2, 7, 7, 1, 1, kNearest, kClamp, 0,
+     0, kTexa, FST, 0x80808080, 0, COLUMNS, 32, 16, 8, 3, 2, {0, 127, 0, 127}, 0},
+    {PSMCT32, 0x00FFFFFF, PSMZ24, kAlways, Blend(0, 1, 0, 1), 0, 1, 0, 0, 0, SRC_FRAME, PSMCT32, PSMT8H, 2, 7, 7, 1,
+     0, kBilinear, kClamp, 32, 0, kTexa, FST | ABE, 0x80808080, 0, COLUMNS, 32, 16, 0, 1, 1, {0, 127, 0, 127}, 0},
+    {PSMCT32, 0, PSMZ24, kAlways, Blend(0, 1, 0, 1), 0, 1, 0, 0, 0, SRC_FRAME_OFF, PSMCT32, PSMCT32, 2, 7, 7, 1, 0,
+     kBilinear, kClamp, 0, 0, kTexa, FST | ABE, 0x40808080, 0, COLUMNS, 32, 8, 0, 0, 0, {0, 127, 0, 127}, 0},
+    // 4-bit halves of the high byte, and 4-bit indexes over 32-bit words, through 16-bit CLUTs.
+    {PSMCT32, 0, PSMZ24, kAlways, Blend(0, 1, 0, 1), 0, 1, 0, 0, 0, SRC_BUFFER, PSMCT32, PSMT4HL, 2, 7, 7, 1, 0,
+     kNearest, kClamp, 16, 3, kTexaAem, FST | ABE, 0x80808080, 0, COLUMNS, 32, 16, 8, 0, 0, {0, 127, 0, 127}, 0},
+    {PSMCT32, 0, PSMZ24, kAlways, 0, 0, 1, 0, 0, 0, SRC_BUFFER, PSMCT32, PSMT4HH, 2, 7, 7, 0, 1, kBilinear, kClamp,
+     16, 1, kTexaAem, FST, 0x33808080, 0, COLUMNS, 16, 24, 4, 0, 0, {0, 127, 0, 127}, 0},
+    {PSMCT32, 0xF0F0F0F0, PSMZ24, kAlways, 0, 0, 1, 0, 0, 0, SRC_BUFFER, PSMCT32, PSMT4, 2, 7, 7, 1, 1, kNearest,
+     kClamp, 32, 0, kTexa, FST, 0x80808080, 0, COLUMNS, 32, 16, 8, 0, 0, {0, 127, 0, 127}, 0},
+    // Depth buffers as 8-bit indexes and as colours.
+    {PSMCT32, 0x00FFFFFF, PSMZ24, Test(0, 0, 0, 0, 1, 2), 0, 0, 1, 0, 0, 0, SRC_DEPTH, PSMZ24, PSMT8, 2, 7, 7, 1,
+     0, kNearest, kClamp, 32, 0, kTexa, FST, 0x80808080, 0x800000, COLUMNS, 32, 16, 8, 0, 0, {0, 127, 0, 127}, 0},
+    {PSMCT32, 0, PSMZ32, kAlways, Blend(0, 1, 0, 1), 0, 1, 0, 0, 0, SRC_DEPTH, PSMZ32, PSMT8, 2, 7, 7, 1, 0,
+     kBilinear, kClamp, 16, 0, kTexaAem, FST | ABE, 0x80808080, 0, COLUMNS, 32, 12, 0, 0, 0, {0, 127, 0, 127}, 0},
+    {PSMCT32, 0, PSMZ32, kAlways, 0, 0, 1, 0, 0, 0, SRC_DEPTH, PSMZ32, PSMZ32, 2, 7, 7, 1, 1, kNearest, kClamp, 0,
+     0, kTexa, FST, 0x80808080, 0, COLUMNS, 32, 16, 8, 0, 0, {0, 127, 0, 127}, 0},
+    {PSMCT32, 0, PSMZ24, kAlways, Blend(1, 0, 2, 2, 0x50), 0, 0, 0, 0, 0, SRC_DEPTH, PSMZ24, PSMZ24, 2, 7, 7, 1, 0,
+     kBilinear, kClamp, 0, 0, kTexaAem, FST | ABE, 0x80808080, 0, COLUMNS, 32, 16, 0, 0, 0, {0, 127, 0, 127}, 0},
+    // 24- and 16-bit textures, other equations, PABE, no colour clamp, a 16-bit frame with dither.
+    {PSMCT32, 0, PSMZ24, kAlways, Blend(2, 1, 0, 0), 1, 0, 1, 0, 0, SRC_BUFFER, PSMCT32, PSMCT24, 2, 7, 7, 1, 0,
+     kNearest, kClamp, 0, 0, kTexaAem, FST | ABE, 0x80908070, 0, COLUMNS, 32, 16, 8, 0, 0, {0, 127, 0, 127}, 0},
+    {PSMCT32, 0, PSMZ24, kAlways, Blend(1, 2, 1, 0), 0, 1, 0, 0, 0, SRC_BUFFER, PSMCT16, PSMCT16, 2, 7, 7, 1, 0,
+     kBilinear, kClamp, 0, 0, kTexaAem, FST | ABE, 0x80FF4020, 0, COLUMNS, 32, 16, 8, 0, 0, {0, 127, 0, 127}, 0},
+    {PSMCT16, 0, PSMZ24, kAlways, Blend(0, 1, 0, 1), 0, 1, 0, 1, 0, SRC_BUFFER, PSMCT32, PSMCT32, 2, 7, 7, 1, 0,
+     kNearest, kClamp, 0, 0, kTexa, FST | ABE, 0x80808080, 0, COLUMNS, 32, 16, 8, 0, 0, {0, 127, 0, 127}, 0},
+    // Alpha tests with each failure action; SCANMSK.
+    {PSMCT32, 0, PSMZ24, Test(1, 5, 0x40, 0, 1, 1), Blend(0, 1, 0, 1), 0, 1, 0, 0, 0, SRC_BUFFER, PSMCT32, PSMT8H,
+     2, 7, 7, 1, 0, kNearest, kClamp, 32, 0, kTexa, FST | ABE, 0x80808080, 0, COLUMNS, 32, 16, 8, 0, 0, {0, 127, 0, 127}, 0},
+    {PSMCT32, 0, PSMZ24, Test(1, 2, 0x60, 1, 1, 1), 0, 0, 1, 0, 0, 0, SRC_BUFFER, PSMCT32, PSMCT32, 2, 7, 7, 1, 1,
+     kBilinear, kClamp, 0, 0, kTexa, FST, 0x80808080, 0, COLUMNS, 32, 12, 8, 0, 0, {0, 127, 0, 127}, 0},
+    {PSMCT32, 0, PSMZ24, Test(1, 7, 0x30, 2, 1, 1), 0, 0, 1, 0, 0, 0, SRC_BUFFER, PSMCT32, PSMT8H, 2, 7, 7, 1, 1,
+     kNearest, kClamp, 32, 0, kTexa, FST, 0x80808080, 0, COLUMNS, 32, 16, 8, 0, 0, {0, 127, 0, 127}, 0},
+    {PSMCT32, 0, PSMZ24, Test(1, 3, 0x50, 3, 1, 1), Blend(0, 1, 0, 1), 0, 1, 0, 0, 3, SRC_BUFFER, PSMCT32, PSMCT32,
+     2, 7, 7, 1, 0, kNearest, kClamp, 0, 0, kTexa, FST | ABE, 0x80808080, 0, COLUMNS, 32, 16, 8, 0, 0, {0, 127, 0, 127}, 0},
+    {PSMCT32, 0, PSMZ24, Test(1, 6, 0x20, 1, 1, 2), Blend(0, 1, 0, 1), 0, 1, 0, 0, 2, SRC_BUFFER, PSMCT32, PSMT8H,
+     2, 7, 7, 1, 0, kBilinear, kClamp, 32, 0, kTexa, FST | ABE, 0x80808080, 0x800000, COLUMNS, 32, 16, 8, 0, 0, {0, 127, 0, 127},
+     0},
+    // Depth tests GREATER against 16-bit depth, and written depth.
+    {PSMCT32, 0, PSMZ16, Test(0, 0, 0, 0, 1, 3), 0, 0, 1, 0, 0, 0, SRC_BUFFER, PSMCT32, PSMCT32, 2, 7, 7, 1, 1,
+     kNearest, kClamp, 0, 0, kTexa, FST, 0x80808080, 0x8000, COLUMNS, 32, 16, 8, 0, 0, {0, 127, 0, 127}, 0},
+    {PSMCT32, 0, PSMZ24 | 0x100, Test(0, 0, 0, 0, 1, 2), 0, 0, 1, 0, 0, 0, SRC_BUFFER, PSMCT32, PSMCT32, 2, 7, 7,
+     1, 1, kNearest, kClamp, 0, 0, kTexa, FST, 0x80808080, 0x800000, COLUMNS, 32, 16, 8, 0, 0, {0, 127, 0, 127}, 0},
+    // Texture functions the passes do not use; fog.
+    {PSMCT32, 0, PSMZ24, kAlways, 0, 0, 1, 0, 0, 0, SRC_BUFFER, PSMCT32, PSMT8H, 2, 7, 7, 1, 2, kNearest, kClamp, 32,
+     0, kTexa, FST, 0x40808080, 0, COLUMNS, 32, 16, 8, 0, 0, {0, 127, 0, 127}, 0},
+    {PSMCT32, 0, PSMZ24, kAlways, 0, 0, 1, 0, 0, 0, SRC_BUFFER, PSMCT32, PSMCT32, 2, 7, 7, 0, 0, kNearest, kClamp, 0,
+     0, kTexa, FST | FGE, 0x40808080, 0, COLUMNS, 32, 16, 8, 0, 0, {0, 127, 0, 127}, 0},
+    // Wrap modes: repeat a small texture, region clamp; odd scissor edges; columns not
+    // on pixel boundaries.
+    {PSMCT32, 0, PSMZ24, kAlways, Blend(0, 1, 0, 1), 0, 1, 0, 0, 0, SRC_BUFFER, PSMCT32, PSMCT32, 2, 4, 3, 1, 0,
+     kBilinear, ClampBits(0, 0), 0, 0, kTexa, FST | ABE, 0x80808080, 0, COLUMNS, 24, 20, 5, 0, 0, {3, 122, 5, 117},
+     0},
+    {PSMCT32, 0, PSMZ24, kAlways, 0, 0, 1, 0, 0, 0, SRC_BUFFER, PSMCT32, PSMT8H, 2, 7, 7, 1, 1, kNearest,
+     ClampBits(2, 2, 5, 90, 7, 77), 32, 0, kTexa, FST, 0x80808080, 0, COLUMNS, 13, 18, 3, 0, 0, {1, 126, 2, 125}, 7},
+    {PSMCT32, 0, PSMZ24, kAlways, Blend(0, 1, 0, 1), 0, 1, 0, 0, 0, SRC_BUFFER, PSMCT32, PSMCT32, 2, 7, 7, 1, 0,
+     kBilinear, ClampBits(3, 3, 0x3C, 0x02, 0x0F, 0x10), 0, 0, kTexa, FST | ABE, 0x80808080, 0, COLUMNS, 5, 16, 8,
+     0, 0, {0, 126, 1, 126}, 3},
+    // Random rectangles and coordinates under the modes above, and with ST (constant Q).
+    {PSMCT32, 0x00FFFFFF, PSMZ24, Test(0, 0, 0, 0, 1, 2), 0, 0, 1, 0, 0, 0, SRC_BUFFER, PSMCT32, PSMCT32, 2, 7, 7,
+     1, 1, kNearest, kClamp, 0, 0, kTexa, FST, 0x80808080, 0x800000, RANDOM, 0, 0, 0, 0, 0, {2, 125, 1, 126}, 0},
+    {PSMCT32, 0, PSMZ24, kAlways, Blend(0, 1, 0, 1), 0, 1, 0, 0, 0, SRC_BUFFER, PSMCT32, PSMCT32, 1, 6, 6, 1, 0,
+     kBilinear, kClamp, 0, 0, kTexa, FST | ABE, 0x14828282, 0, RANDOM, 0, 0, 0, 0, 0, {2, 125, 1, 126}, 0},
+    {PSMCT32, 0, PSMZ24, Test(1, 0, 0, 1, 1, 1), Blend(0, 0, 0, 1), 0, 1, 0, 0, 0, SRC_BUFFER, PSMCT32, PSMT8H, 2,
+     7, 7, 1, 0, kBilinear, kClamp, 32, 0, kTexa, FST | ABE, 0x80808080, 0, RANDOM, 0, 0, 0, 0, 0, {0, 127, 0, 127}, 0},
+    {PSMCT24, 0, PSMZ24, kAlways, Blend(0, 1, 2, 1, 90), 0, 1, 1, 0, 0, SRC_BUFFER, PSMCT32, PSMT8H, 2, 7, 7, 1, 1,
+     kBilinear, kClamp, 32, 0, kTexa, FST | ABE, 0x80808080, 0, RANDOM, 0, 0, 0, 0, 0, {0, 127, 0, 127}, 0},
+    {PSMCT16, 0x3FFF, PSMZ24, kNeverFrame, 0, 0, 1, 0, 0, 0, SRC_DEPTH, PSMZ24, PSMZ16, 2, 7, 7, 1, 1, kNearest,
+     kClamp, 0, 0, kTexa, FST, 0x80808080, 0, RANDOM, 0, 0, 0, 0, 0, {0, 127, 0, 127}, 0},
+    {PSMCT32, 0x00FFFFFF, PSMZ24, kAlways, Blend(0, 2, 2, 2, 128), 0, 1, 0, 0, 0, SRC_FRAME, PSMCT32, PSMT8, 2, 10,
+     10, 1, 1, kNearest, ClampBits(3, 0, 0xF7, 0), 32, 0, kTexa, FST | ABE, 0x80808080, 0, RANDOM, 0, 0, 0, 0, 0,
+     {0, 127, 0, 127}, 0},
+    {PSMCT32, 0, PSMZ24, kAlways, Blend(0, 1, 0, 1), 0, 1, 0, 0, 0, SRC_BUFFER, PSMCT32, PSMCT32, 2, 7, 7, 1, 0,
+     kBilinear, kClamp, 0, 0, kTexa, ABE, 0x60808080, 0, RANDOM, 0, 0, 0, 0, 0, {0, 127, 0, 127}, 0},
+    {PSMCT32, 0, PSMZ24, kAlways, 0, 0, 1, 0, 0, 0, SRC_BUFFER, PSMCT32, PSMT4HL, 2, 7, 7, 1, 1, kNearest,
+     ClampBits(0, 0), 16, 2, kTexaAem, 0, 0x80808080, 0, RANDOM, 0, 0, 0, 0, 0, {0, 127, 0, 127}, 0},
+};
+// clang-format on
+
+uint32_t TexBase(const Case &c) {
+    switch (c.Src) {
+    case SRC_FRAME:
+        return 0;
+    case SRC_FRAME_OFF:
+        return 2 * 32; // two pages into the frame
+    case SRC_DEPTH:
+        return kZPage * 32;
+    default:
+        return kSrcPage * 32;
+    }
+}
+
+struct Writes {
+    std::vector<std::pair<uint32_t, uint64_t>> W;
+    void Add(uint32_t reg, uint64_t v) { W.emplace_back(reg, v); }
+    void Send() {
+        Packet p;
+        p.Tag(static_cast<uint32_t>(W.size()), true, 1, 0xE);
+        for (auto &w : W)
+            p.Raw(w.second, w.first);
+        SendPath2(p);
+        W.clear();
+    }
+};
+
+uint64_t Xy12(int x16, int y16, uint32_t z) {
+    return (static_cast<uint32_t>(x16) & 0xFFFF) | uint64_t(static_cast<uint32_t>(y16) & 0xFFFF) << 16 |
+           uint64_t(z) << 32;
+}
+
+// One sprite from pixel corners (12.4, before the offset) and texel corners (1/16 texel).
+void Sprite(Writes &w, const Case &c, int x0, int y0, int x1, int y1, int u0, int v0, int u1, int v1) {
+    const uint32_t offset = 1024 * 16;
+    auto texel = [&](int u, int v) {
+        if (c.Prim & FST)
+            w.Add(REG_UV, (static_cast<uint32_t>(u) & 0x3FFF) | uint64_t(static_cast<uint32_t>(v) & 0x3FFF)
+                                                                    << 16);
+        else
+            w.Add(REG_ST, St(static_cast<float>(u) / 16.0f / static_cast<float>(1u << c.Tw),
+                             static_cast<float>(v) / 16.0f / static_cast<float>(1u << c.Th)));
+    };
+    texel(u0, v0);
+    w.Add(REG_XYZ2, Xy12(static_cast<int>(offset) + x0, static_cast<int>(offset) + y0, c.Z));
+    texel(u1, v1);
+    w.Add(REG_XYZ2, Xy12(static_cast<int>(offset) + x1, static_cast<int>(offset) + y1, c.Z));
+}
+
+uint64_t Digest() {
+    const uint8_t *b = Memory().Bytes();
+    uint64_t h = 1469598103934665603ull;
+    for (uint32_t i = 0; i < kDigestPages * PAGE_BYTES; i += 8) {
+        uint64_t v;
+        std::memcpy(&v, b + i, 8);
+        h = (h ^ v) * 1099511628211ull;
+        h ^= h >> 29;
+    }
+    return h;
+}
+
+struct Drawn {
+    uint64_t Digest;
+    uint32_t Changed;
+};
+
+Drawn DrawCase(const Case &c, uint64_t seed) {
+    Rng r{seed * 0x9E3779B97F4A7C15ull + 7};
+    const uint32_t zpsm = c.ZPsm & 0xFF;
+    const bool zWrite = (c.ZPsm & 0x100) != 0;
+    StartScene(kSize, kSize, kZPage);
+    // Frame, depth and source full of random values; CLUTs of random entries.
+    const PsmLayout &f = LayoutOf(c.FramePsm), &z = LayoutOf(zpsm), &s = LayoutOf(c.SrcPsm);
+    for (uint32_t y = 0; y < kSize; ++y)
+        for (uint32_t x = 0; x < kSize; ++x) {
+            uint32_t v = r.Next();
+            v ^= r.Next() << 16;
+            Memory().Write(f, 0, kSize / 64, x, y, v);
+            v = r.Next();
+            v ^= r.Next() << 16;
+            Memory().Write(z, kZPage * 32, kSize / 64, x, y, v);
+            v = r.Next();
+            v ^= r.Next() << 16;
+            if (c.Src == SRC_BUFFER)
+                Memory().Write(s, kSrcPage * 32, kSize / 64, x, y, v);
+        }
+    for (uint32_t i = 0; i < 256; ++i) {
+        uint32_t v = r.Next();
+        v ^= r.Next() << 16;
+        Memory().Write(LayoutOf(PSMCT32), kClutPage * 32, 1, i % 16, i / 16, v);
+        Memory().Write(LayoutOf(PSMCT16), kClutPage * 32 + 4, 1, i % 16, i / 16, r.Next());
+    }
+    Writes w;
+    w.Add(REG_FRAME_1, Frame(0, kSize / 64, c.FramePsm, c.Fbmsk));
+    w.Add(REG_ZBUF_1, Zbuf(kZPage, zpsm, !zWrite));
+    w.Add(REG_XYOFFSET_1, 1024 * 16 | uint64_t(1024 * 16) << 32);
+    w.Add(REG_SCISSOR_1, Scissor(c.Sc[0], c.Sc[1], c.Sc[2], c.Sc[3]));
+    w.Add(REG_TEST_1, c.Test);
+    w.Add(REG_ALPHA_1, c.Alpha);
+    w.Add(REG_TEX1_1, c.Tex1);
+    w.Add(REG_CLAMP_1, c.Clamp);
+    w.Add(REG_TEXA, c.Texa);
+    w.Add(REG_FOGCOL, 0x204080);
+    w.Add(REG_PABE, c.Pabe);
+    w.Add(REG_COLCLAMP, c.ColClamp);
+    w.Add(REG_FBA_1, c.Fba);
+    w.Add(REG_DTHE, c.Dthe);
+    w.Add(REG_DIMX, 0x7F3A5C1E6B2D4390ull & 0x7777777777777777ull);
+    w.Add(REG_SCANMSK, c.ScanMsk);
+    const uint32_t cbp = c.Clut == 32 ? kClutPage * 32 : kClutPage * 32 + 4;
+    const uint32_t cpsm = c.Clut == 32 ? PSMCT32 : PSMCT16;
+    w.Add(REG_TEX0_1, Tex0(TexBase(c), c.Tbw, c.TexPsm, c.Tw, c.Th, c.Tcc, c.Tfx, c.Clut ? cbp : 0, cpsm, 0,
+                           c.Csa, c.Clut ? 1 : 0));
+    w.Add(REG_PRIM, PRIM_SPRITE | 16 | c.Prim);
+    w.Add(REG_RGBAQ, Rgbaq(c.Rgba & 0xFF, (c.Rgba >> 8) & 0xFF, (c.Rgba >> 16) & 0xFF, c.Rgba >> 24));
+    w.Send();
+    const std::vector<uint8_t> before(Memory().Bytes(), Memory().Bytes() + kDigestPages * PAGE_BYTES);
+    if (c.Geometry == COLUMNS) {
+        const int x0 = static_cast<int>(c.Sc[0]), x1 = static_cast<int>(c.Sc[1]) + 1;
+        const int y0 = static_cast<int>(c.Sc[2]), y1 = static_cast<int>(c.Sc[3]) + 1;
+        const int rows = c.Rows > 0 ? c.Rows : y1 - y0;
+        // One pixel past the scissor on each side, so that edges clip.
+        for (int y = y0 - 1; y < y1 + 1; y += rows)
+            for (int x = x0 - 1; x < x1 + 1; x += c.Width) {
+                const int u = (x - c.ShiftX) * c.Step + c.Start, v = (y - c.ShiftY) * c.Step + c.Start;
+                Sprite(w, c, 16 * x, 16 * y, 16 * (x + c.Width), 16 * (y + rows), u, v, u + c.Width * c.Step,
+                       v + rows * c.Step);
+            }
+    } else {
+        for (int k = 0; k < 40; ++k) {
+            const int x0 = -160 + static_cast<int>(r.Below(16 * (kSize + 20)));
+            const int y0 = -160 + static_cast<int>(r.Below(16 * (kSize + 20)));
+            const int x1 = x0 + static_cast<int>(r.Below(16 * 50)) - 16 * 5;
+            const int y1 = y0 + static_cast<int>(r.Below(16 * 50)) - 16 * 5;
+            const int u0 = static_cast<int>(r.Below(16 * 140)), v0 = static_cast<int>(r.Below(16 * 140));
+            const int u1 = static_cast<int>(r.Below(16 * 140)), v1 = static_cast<int>(r.Below(16 * 140));
+            Sprite(w, c, x0, y0, x1, y1, u0, v0, u1, v1);
+        }
+    }
+    w.Send();
+    uint32_t changed = 0;
+    for (uint32_t i = 0; i < kDigestPages * PAGE_BYTES; ++i)
+        changed += Memory().Bytes()[i] != before[i];
+    return {Digest(), changed};
+}
+
+// Recorded from the general pixel path.
+const uint64_t kDigests[] = {
+    0xb2fce1320ed18f3aull, 0xc6d329e66f5ab958ull, 0x91d76b372abb0d44ull, 0xe05398d817bd6e3aull,
+    0xc6cbeca36154a07cull, 0x8566bb37b5569333ull, 0x57cfdafde5c8068aull, 0x02ce65de1639f12cull,
+    0xd5c730f3ffef63d8ull, 0x4dc3ec4cc976d965ull, 0x3540414bb32023c9ull, 0x41ebedcd8e69e593ull,
+    0xfc2534ab6c676336ull, 0x4f382a09fc173989ull, 0xb5b37ad6728d9cceull, 0x3bc807a1a1519a69ull,
+    0x9c66480c9d367636ull, 0x03673dc32f71ba85ull, 0x948eb364ee702208ull, 0x1a262e4d9a59680dull,
+    0x9a1f2750e9074eecull, 0xa2d5e4cc3505e1a6ull, 0xa034a346c4cee0d3ull, 0x51e9bbe7433d9325ull,
+    0xfba9d2d81dbb6864ull, 0x19e13d57cd2a7172ull, 0xbce86ffdb4c1c88cull, 0x973186680bf20e12ull,
+    0xd1b194361d4b8672ull, 0x3a1963a316bee03bull, 0xedd5f799a3ff9807ull, 0x9b53db18c8dd521full,
+    0x5fdf245fa897784bull, 0x11bfa461de32a753ull, 0xc5dffc73519adce4ull, 0xe734e163a3e7f9b2ull,
+    0x45f595efd1423a73ull, 0xa9db0cf0176c1f69ull, 0x25c0ef21f34d4c6bull, 0x42eacf311dd7edb8ull,
+    0x2a90c18d32268365ull, 0x582d12269b681acdull, 0xf7cf6fd8a3067417ull, 0xee444e355ea9d16aull,
+    0x226a9a60e3c116f2ull, 0x9d20206ed366590aull,
+};
+
+TEST(GsSpriteDigest, EveryPassDrawsTheRecordedPixels) {
+    constexpr size_t kCount = sizeof(kCases) / sizeof(kCases[0]);
+    const char *print = std::getenv("TW_PRINT_DIGESTS");
+    const bool printing = print && *print == '1';
+    std::vector<uint64_t> got;
+    for (size_t i = 0; i < kCount; ++i) {
+        const Drawn d = DrawCase(kCases[i], i);
+        // Every case draws something.
+        EXPECT_GT(d.Changed, 200u) << "case " << i;
+        got.push_back(d.Digest);
+    }
+    if (printing) {
+        for (size_t i = 0; i < got.size(); ++i)
+            std::printf("    0x%016llxull,%s", static_cast<unsigned long long>(got[i]),
+                        i % 3 == 2 ? "\n" : "");
+        std::printf("\n");
+        return;
+    }
+    ASSERT_EQ(got.size(), sizeof(kDigests) / sizeof(kDigests[0]));
+    for (size_t i = 0; i < got.size(); ++i)
+        EXPECT_EQ(got[i], kDigests[i]) << "case " << i;
+}
+
+} // namespace
