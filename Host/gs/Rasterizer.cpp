@@ -1,5 +1,7 @@
 #include "Host/gs/Rasterizer.hpp"
 
+#include "Host/gs/SpriteRun.hpp"
+
 #include <algorithm>
 #include <cmath>
 
@@ -484,6 +486,22 @@ void DrawSprite(const DrawSetup &d, const Vertex &va, const Vertex &vb) {
     Needed needed(d);
     needed.Uv = d.Tme;
     needed.Stq = false;
+    if (cy0 <= cy1 && SpriteRunApplies(d)) {
+        // Straight from local memory: the rows share all but V.
+        int32_t rowV[2048];
+        for (int64_t row = cy0; row <= cy1; ++row)
+            rowV[row - cy0] = Fix16(t0 + dt * (double(row * 16 - y0) / 16.0));
+        at[A_U] = u0 + du * (double(cx0 * 16 - x0) / 16.0);
+        Span s;
+        Fill(s, at, step, true, needed);
+        const auto c0 = static_cast<int32_t>(cx0), c1 = static_cast<int32_t>(cx1);
+        const auto r0 = static_cast<int32_t>(cy0), r1 = static_cast<int32_t>(cy1);
+        if (DrawSpriteRun(d, SpriteRows{c0, c1, r0, r1, &s, rowV})) {
+            box.Add(c0, c1 - 1, r0), box.Add(c0, c1 - 1, r1);
+            Finish(d, box);
+            return;
+        }
+    }
     for (int64_t row = cy0; row <= cy1; ++row) {
         at[A_U] = u0 + du * (double(cx0 * 16 - x0) / 16.0);
         at[A_V] = t0 + dt * (double(row * 16 - y0) / 16.0);

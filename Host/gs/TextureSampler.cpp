@@ -37,20 +37,6 @@ bool Uses24BitColour(uint32_t psm) {
     return psm == PSMCT24 || psm == PSMZ24;
 }
 
-uint32_t Expand16(uint32_t v, uint64_t texa) {
-    uint32_t r = (v & 0x1F) << 3, g = ((v >> 5) & 0x1F) << 3, b = ((v >> 10) & 0x1F) << 3;
-    uint32_t a = (v & 0x8000) ? Bits(texa, 32, 8) : Bits(texa, 0, 8);
-    if (Bits(texa, 15, 1) && (v & 0x7FFF) == 0)
-        a = 0;
-    return r | g << 8 | b << 16 | a << 24;
-}
-
-uint32_t Expand24(uint32_t v, uint64_t texa) {
-    uint32_t rgb = v & 0xFFFFFF;
-    uint32_t a = (Bits(texa, 15, 1) && rgb == 0) ? 0 : Bits(texa, 0, 8);
-    return rgb | a << 24;
-}
-
 uint32_t Colour(const TextureCacheEntry &e, uint32_t raw) {
     if (IsIndexed(e.Psm)) {
         const ClutBuffer &c = State().Clut;
@@ -58,12 +44,12 @@ uint32_t Colour(const TextureCacheEntry &e, uint32_t raw) {
         uint32_t index = eightBit ? raw : (e.Csa * 16 + raw);
         if (e.Cpsm == PSMCT32 || e.Cpsm == PSMCT24)
             return ClutEntry32(c, index);
-        return Expand16(ClutEntry16(c, index), e.Texa);
+        return ExpandTexel16(ClutEntry16(c, index), e.Texa);
     }
     if (Uses16BitColour(e.Psm))
-        return Expand16(raw, e.Texa);
+        return ExpandTexel16(raw, e.Texa);
     if (Uses24BitColour(e.Psm))
-        return Expand24(raw, e.Texa);
+        return ExpandTexel24(raw, e.Texa);
     return raw;
 }
 
@@ -172,7 +158,7 @@ void DecodeTile(TextureCacheEntry &e, uint32_t tile) {
             for (uint32_t x = 0; x < w; ++x) {
                 uint16_t h;
                 std::memcpy(&h, bytes + units[x] * 2u, 2);
-                out[x] = Expand16(h, e.Texa);
+                out[x] = ExpandTexel16(h, e.Texa);
             }
         } else {
             for (uint32_t x = 0; x < w; ++x)
