@@ -491,12 +491,12 @@ void DrawSprite(const DrawSetup &d, const Vertex &va, const Vertex &vb) {
         int32_t rowV[2048];
         for (int64_t row = cy0; row <= cy1; ++row)
             rowV[row - cy0] = Fix16(t0 + dt * (double(row * 16 - y0) / 16.0));
-        at[A_U] = u0 + du * (double(cx0 * 16 - x0) / 16.0);
-        Span s;
-        Fill(s, at, step, true, needed);
         const auto c0 = static_cast<int32_t>(cx0), c1 = static_cast<int32_t>(cx1);
         const auto r0 = static_cast<int32_t>(cy0), r1 = static_cast<int32_t>(cy1);
-        if (DrawSpriteRun(d, SpriteRows{c0, c1, r0, r1, &s, rowV})) {
+        const uint32_t colour = vb.R | vb.G << 8 | vb.B << 16 | uint32_t(vb.A) << 24;
+        const SpriteRows rows{c0,        c1,   r0,     r1,  Fix16(u0 + du * (double(cx0 * 16 - x0) / 16.0)),
+                              Fix16(du), rowV, colour, vb.Z};
+        if (DrawSpriteRun(d, rows)) {
             box.Add(c0, c1 - 1, r0), box.Add(c0, c1 - 1, r1);
             Finish(d, box);
             return;

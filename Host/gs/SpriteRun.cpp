@@ -13,9 +13,9 @@ namespace Host::Gs {
 namespace {
 
 constexpr uint32_t kMaxColumns = 2048;
-constexpr int32_t kChunk = 64;
-// Sprites reading the pages they draw into are checked texel by texel up
-// to this many texels; larger ones take the general path.
+constexpr uint32_t kChunk = 64;
+// Sprites reading pages they draw into are checked texel by texel up to
+// this many texels; larger ones take the general path.
 constexpr uint32_t kMostCheckedTexels = 8192;
 
 enum : uint8_t { WRITE_FRAME = 1, WRITE_ALPHA = 2 };
@@ -30,6 +30,8 @@ struct Texels {
     const uint32_t *Palette;
     uint64_t Texa;
     uint32_t Shift, Mask; // TEX_WORD_INDEX: where the index sits in its word
+    uint32_t Alpha0, Alpha1;
+    bool Aem;
 };
 
 TexelKind KindOf(const TextureCacheEntry &e, const PsmLayout &l) {
@@ -38,6 +40,10 @@ TexelKind KindOf(const TextureCacheEntry &e, const PsmLayout &l) {
     if (l.UnitBits == 16)
         return TEX_HALF;
     return l.ValueBits == 32 ? TEX_WORD : TEX_WORD24;
+}
+
+bool IsIndex(TexelKind k) {
+    return k == TEX_BYTE_INDEX || k == TEX_NIBBLE_INDEX || k == TEX_WORD_INDEX;
 }
 
 inline uint32_t Word(const uint8_t *bytes, uint32_t unit) {
@@ -68,34 +74,31 @@ template <TexelKind K> inline uint32_t TexelAt(const Texels &t, uint32_t unit) {
     else if constexpr (K == TEX_WORD24)
         return ExpandTexel24(Word(t.Bytes, unit) & 0xFFFFFF, t.Texa);
     else if constexpr (K == TEX_HALF)
-        return ExpandTexel16(Half(t.Bytes, unit), t.Texa);
+        return ExpandTexel16(Half(t.Bytes, unit), t.Alpha0, t.Alpha1, t.Aem);
     else
         return t.Palette[IndexAt<K>(t, unit)];
 }
 
 // The texel columns of a sprite's pixels: for each, the page offset and the
 // column inside the page of its texel (bilinear: of its left and right
-// texels, and the weight of the right one).
+// texels, and the weight of the right one in the four lanes of each pixel
+// of a pair).
 struct Columns {
-    uint32_t Page[2][kMaxColumns];
-    uint16_t In[2][kMaxColumns];
-    uint16_t Weight[kMaxColumns];
+    uint32_t Page[2][kMaxColumns + 1];
+    uint16_t In[2][kMaxColumns + 1];
+    __m128i Weight[kMaxColumns / 2 + 1];
     uint32_t MinX, MaxX;
 };
-
-Columns &TheColumns() {
-    static Columns *c = new Columns();
-    return *c;
-}
 
 void FillColumns(const TextureView &tv, const PsmLayout &l, bool linear, int32_t u, int32_t du, uint32_t n,
                  Columns &c) {
     const uint32_t ws = l.PageWidthShift, pus = l.UnitShift + 5, wm = l.PageWidth - 1;
-    c.MinX = ~0u, c.MaxX = 0;
+    uint32_t lo = ~0u, hi = 0;
+    alignas(16) uint16_t weight[kMaxColumns + 2];
     auto put = [&](int k, uint32_t i, uint32_t x) {
         c.Page[k][i] = (x >> ws) << pus;
         c.In[k][i] = static_cast<uint16_t>(x & wm);
-        c.MinX = std::min(c.MinX, x), c.MaxX = std::max(c.MaxX, x);
+        lo = std::min(lo, x), hi = std::max(hi, x);
     };
     uint32_t at = static_cast<uint32_t>(u);
     for (uint32_t i = 0; i < n; ++i, at += static_cast<uint32_t>(du)) {
@@ -105,10 +108,19 @@ void FillColumns(const TextureView &tv, const PsmLayout &l, bool linear, int32_t
             continue;
         }
         const int32_t v0 = v - 0x8000;
-        c.Weight[i] = static_cast<uint16_t>((static_cast<uint32_t>(v0) >> 8) & 0xFF);
+        weight[i] = static_cast<uint16_t>((static_cast<uint32_t>(v0) >> 8) & 0xFF);
         put(0, i, WrapCoordinate(v0 >> 16, tv.Wms, tv.Width, tv.MinU, tv.MaxU));
         put(1, i, WrapCoordinate((v0 >> 16) + 1, tv.Wms, tv.Width, tv.MinU, tv.MaxU));
     }
+    // Pairs read one past an odd width.
+    for (int k = 0; k < 2; ++k)
+        c.Page[k][n] = c.Page[k][n ? n - 1 : 0], c.In[k][n] = c.In[k][n ? n - 1 : 0];
+    weight[n] = 0;
+    if (linear)
+        for (uint32_t i = 0; i < n; i += 2)
+            c.Weight[i / 2] = _mm_unpacklo_epi64(_mm_set1_epi16(static_cast<int16_t>(weight[i])),
+                                                 _mm_set1_epi16(static_cast<int16_t>(weight[i + 1])));
+    c.MinX = lo, c.MaxX = hi;
 }
 
 // The texel rows of one pixel row (bilinear: the upper and lower rows and
@@ -132,41 +144,79 @@ inline uint32_t UnitOf(const RowAddress &r, const Columns &c, int k, uint32_t i)
     return (r.Base + c.Page[k][i] + r.Table[c.In[k][i]]) & r.Mask;
 }
 
-// The texels of pixels [i0, i0 + n) of a row.
-template <TexelKind K, bool Linear>
-void Fetch(const Texels &t, const RowAddress &top, const RowAddress &bottom, uint32_t fv, const Columns &c,
-           uint32_t i0, uint32_t n, uint32_t *out) {
-    for (uint32_t k = 0; k < n; ++k) {
-        const uint32_t i = i0 + k;
-        if constexpr (!Linear) {
-            out[k] = TexelAt<K>(t, UnitOf(top, c, 0, i));
-        } else {
-            out[k] = Lerp2D(TexelAt<K>(t, UnitOf(top, c, 0, i)), TexelAt<K>(t, UnitOf(top, c, 1, i)),
-                            TexelAt<K>(t, UnitOf(bottom, c, 0, i)), TexelAt<K>(t, UnitOf(bottom, c, 1, i)),
-                            c.Weight[i], fv);
-        }
+// Texels of pixels [0, n) of a row, nearest.
+template <TexelKind K>
+void Nearest(const Texels &t, const RowAddress &row, const Columns &c, uint32_t i0, uint32_t n,
+             uint32_t *out) {
+    for (uint32_t i = 0; i < n; ++i)
+        out[i] = TexelAt<K>(t, UnitOf(row, c, 0, i0 + i));
+}
+
+// A texel row filtered along u for every pixel of the sprite, two pixels
+// (eight 16-bit lanes) at a time: rows are shared by the pixel rows
+// between them, so each is filtered once.
+template <TexelKind K>
+void AlongU(const Texels &t, const RowAddress &row, const Columns &c, uint32_t n, __m128i *out) {
+    const __m128i full = _mm_set1_epi16(256);
+    for (uint32_t i = 0; i < n; i += 2) {
+        const __m128i left = _mm_unpacklo_epi8(
+            _mm_unpacklo_epi32(_mm_cvtsi32_si128(static_cast<int>(TexelAt<K>(t, UnitOf(row, c, 0, i)))),
+                               _mm_cvtsi32_si128(static_cast<int>(TexelAt<K>(t, UnitOf(row, c, 0, i + 1))))),
+            _mm_setzero_si128());
+        const __m128i right = _mm_unpacklo_epi8(
+            _mm_unpacklo_epi32(_mm_cvtsi32_si128(static_cast<int>(TexelAt<K>(t, UnitOf(row, c, 1, i)))),
+                               _mm_cvtsi32_si128(static_cast<int>(TexelAt<K>(t, UnitOf(row, c, 1, i + 1))))),
+            _mm_setzero_si128());
+        const __m128i wu = c.Weight[i / 2];
+        out[i / 2] = _mm_srli_epi16(
+            _mm_add_epi16(_mm_mullo_epi16(left, _mm_sub_epi16(full, wu)), _mm_mullo_epi16(right, wu)), 8);
     }
 }
 
-typedef void (*FetchFn)(const Texels &, const RowAddress &, const RowAddress &, uint32_t, const Columns &,
-                        uint32_t, uint32_t, uint32_t *);
+typedef void (*NearestFn)(const Texels &, const RowAddress &, const Columns &, uint32_t, uint32_t,
+                          uint32_t *);
+typedef void (*AlongUFn)(const Texels &, const RowAddress &, const Columns &, uint32_t, __m128i *);
 
-template <bool Linear> FetchFn FetchFor(TexelKind k) {
+NearestFn NearestFor(TexelKind k) {
     switch (k) {
     case TEX_WORD:
-        return Fetch<TEX_WORD, Linear>;
+        return Nearest<TEX_WORD>;
     case TEX_WORD24:
-        return Fetch<TEX_WORD24, Linear>;
+        return Nearest<TEX_WORD24>;
     case TEX_HALF:
-        return Fetch<TEX_HALF, Linear>;
+        return Nearest<TEX_HALF>;
     case TEX_BYTE_INDEX:
-        return Fetch<TEX_BYTE_INDEX, Linear>;
+        return Nearest<TEX_BYTE_INDEX>;
     case TEX_NIBBLE_INDEX:
-        return Fetch<TEX_NIBBLE_INDEX, Linear>;
+        return Nearest<TEX_NIBBLE_INDEX>;
     default:
-        return Fetch<TEX_WORD_INDEX, Linear>;
+        return Nearest<TEX_WORD_INDEX>;
     }
 }
+
+AlongUFn AlongUFor(TexelKind k) {
+    switch (k) {
+    case TEX_WORD:
+        return AlongU<TEX_WORD>;
+    case TEX_WORD24:
+        return AlongU<TEX_WORD24>;
+    case TEX_HALF:
+        return AlongU<TEX_HALF>;
+    case TEX_BYTE_INDEX:
+        return AlongU<TEX_BYTE_INDEX>;
+    case TEX_NIBBLE_INDEX:
+        return AlongU<TEX_NIBBLE_INDEX>;
+    default:
+        return AlongU<TEX_WORD_INDEX>;
+    }
+}
+
+// Two texel rows filtered along u, kept while pixel rows use them.
+struct FilteredRows {
+    __m128i Rows[2][kMaxColumns / 2 + 1];
+    uint32_t Y[2];
+    bool Valid[2];
+};
 
 // Frame pixels by their storage, as the pixel pipeline keeps them.
 enum Storage { WORD, WORD24, HALF };
@@ -175,20 +225,29 @@ Storage StorageOf(const PsmLayout &l) {
     return l.UnitBits == 16 ? HALF : (l.ValueBits == 24 ? WORD24 : WORD);
 }
 
-inline uint32_t LoadPixel(Storage k, const uint8_t *m, uint32_t unit) {
-    return k == HALF ? Half(m, unit) : (k == WORD24 ? Word(m, unit) & 0xFFFFFF : Word(m, unit));
+template <Storage K> inline uint32_t Load(const uint8_t *m, uint32_t unit) {
+    if constexpr (K == HALF)
+        return Half(m, unit);
+    else if constexpr (K == WORD24)
+        return Word(m, unit) & 0xFFFFFF;
+    else
+        return Word(m, unit);
 }
 
-inline void StorePixel(Storage k, uint8_t *m, uint32_t unit, uint32_t v) {
-    if (k == HALF) {
+template <Storage K> inline void Store(uint8_t *m, uint32_t unit, uint32_t v) {
+    if constexpr (K == HALF) {
         const uint16_t h = static_cast<uint16_t>(v);
         std::memcpy(m + unit * 2u, &h, 2);
-    } else if (k == WORD24) {
+    } else if constexpr (K == WORD24) {
         const uint32_t w = (Word(m, unit) & 0xFF000000u) | (v & 0xFFFFFF);
         std::memcpy(m + unit * 4u, &w, 4);
     } else {
         std::memcpy(m + unit * 4u, &v, 4);
     }
+}
+
+inline uint32_t LoadAny(Storage k, const uint8_t *m, uint32_t unit) {
+    return k == HALF ? Load<HALF>(m, unit) : (k == WORD24 ? Load<WORD24>(m, unit) : Load<WORD>(m, unit));
 }
 
 inline uint32_t To16(uint32_t c) {
@@ -201,11 +260,14 @@ inline uint32_t Mask16(uint32_t m) {
 
 // A frame value as RGBA for blending: 16-bit pixels widened, 24-bit ones
 // with alpha 0x80.
-inline uint32_t Destination(uint32_t frameBits, uint32_t v) {
-    if (frameBits == 16)
+template <Storage K> inline uint32_t Destination(uint32_t v) {
+    if constexpr (K == HALF)
         return ((v & 0x1F) << 3) | (((v >> 5) & 0x1F) << 11) | (((v >> 10) & 0x1F) << 19) |
                ((v & 0x8000) ? 0x80u << 24 : 0);
-    return frameBits == 24 ? (v & 0xFFFFFF) | 0x80000000u : v;
+    else if constexpr (K == WORD24)
+        return v | 0x80000000u;
+    else
+        return v;
 }
 
 bool PassesAlpha(uint32_t method, uint32_t a, uint32_t ref) {
@@ -243,113 +305,217 @@ inline __m128i Choose(__m128i mask, __m128i a, __m128i b) {
     return _mm_or_si128(_mm_and_si128(mask, a), _mm_andnot_si128(mask, b));
 }
 
-// What every pixel of a sprite shares.
-struct Pixels {
-    uint32_t Fragment; // the sprite's colour
-    bool Decal, Tcc;
-    bool Ate;
-    uint32_t Atst, Aref;
-    uint8_t Failed; // what a pixel failing the alpha test writes
-    bool DepthRead;
-    uint32_t Ztst, Zv;
-    Storage Frame, Depth;
-    uint32_t FrameBits, Fbmsk, Mask16;
-    // Blending: (A - B) C / 128 + D, inputs 0 Cs, 1 Cd, 2 (and 3) zero.
-    bool Blend, Pabe, Clamp, UsesDestination;
-    uint32_t A, B, C, D;
-    __m128i Fix, Fba;
-    uint8_t *Bytes;
+inline __m128i Lanes(bool on) {
+    return _mm_set1_epi16(on ? -1 : 0);
+}
+
+// What every pixel of a sprite shares, as lane masks where the pixels
+// choose: no choice is made pixel by pixel.
+struct Shading {
+    __m128i Fragment, Decal, FragmentAlpha;
+    __m128i Blend, Pabe, Clamp, Fix, Fba;
+    __m128i ASource, ADest, BSource, BDest, DSource, DDest, CSource, CDest, CFix;
 };
 
-// The texture function and blending of two pixels (Cs from their texels,
-// Cd from the frame), in 16-bit lanes.
-inline __m128i Shade(const Pixels &p, __m128i t, __m128i cd) {
+Shading ShadingOf(const DrawSetup &d, uint32_t colour) {
+    const __m128i alphaLanes = _mm_set_epi16(-1, 0, 0, 0, -1, 0, 0, 0);
+    Shading s;
+    s.Fragment = Widen2(colour, colour);
+    s.Decal = Lanes(d.Tex.Tfx == 1);
+    s.FragmentAlpha = d.Tex.Tcc ? _mm_setzero_si128() : alphaLanes;
+    s.Blend = Lanes(d.Abe), s.Pabe = Lanes(d.Pabe), s.Clamp = Lanes(d.ColClamp);
+    s.Fix = _mm_set1_epi16(static_cast<int16_t>(d.Fix));
+    s.Fba = _mm_set_epi16(d.Fba ? 0x80 : 0, 0, 0, 0, d.Fba ? 0x80 : 0, 0, 0, 0);
+    s.ASource = Lanes(d.BlendA == 0), s.ADest = Lanes(d.BlendA == 1);
+    s.BSource = Lanes(d.BlendB == 0), s.BDest = Lanes(d.BlendB == 1);
+    s.DSource = Lanes(d.BlendD == 0), s.DDest = Lanes(d.BlendD == 1);
+    s.CSource = Lanes(d.BlendC == 0), s.CDest = Lanes(d.BlendC == 1), s.CFix = Lanes(d.BlendC >= 2);
+    return s;
+}
+
+// The source colour of two pixels from their texels: the texture function.
+inline __m128i Source(const Shading &s, __m128i t) {
+    const __m128i product =
+        _mm_min_epi16(_mm_srli_epi16(_mm_mullo_epi16(t, s.Fragment), 7), _mm_set1_epi16(255));
+    return Choose(s.FragmentAlpha, s.Fragment, Choose(s.Decal, t, product));
+}
+
+// (A - B) C / 128 + D of two pixels, clamped or wrapped; alpha the source's
+// (with FBA).
+inline __m128i Blended(const Shading &s, __m128i cs, __m128i cd) {
     const __m128i alphaLanes = _mm_set_epi16(-1, 0, 0, 0, -1, 0, 0, 0), max = _mm_set1_epi16(255);
-    const __m128i c = Widen2(p.Fragment, p.Fragment);
-    __m128i cs;
-    if (p.Decal) {
-        cs = p.Tcc ? t : Choose(alphaLanes, c, t);
-    } else {
-        const __m128i product = _mm_min_epi16(_mm_srli_epi16(_mm_mullo_epi16(t, c), 7), max);
-        cs = p.Tcc ? product : Choose(alphaLanes, c, product);
-    }
-    __m128i v = cs;
-    if (p.Blend) {
-        auto input = [&](uint32_t sel) { return sel == 0 ? cs : (sel == 1 ? cd : _mm_setzero_si128()); };
-        const __m128i k = p.C == 0 ? Alphas(cs) : (p.C == 1 ? Alphas(cd) : p.Fix);
-        const __m128i diff = _mm_sub_epi16(input(p.A), input(p.B));
-        const __m128i lo = _mm_mullo_epi16(diff, k), hi = _mm_mulhi_epi16(diff, k);
-        const __m128i p0 = _mm_srai_epi32(_mm_unpacklo_epi16(lo, hi), 7);
-        const __m128i p1 = _mm_srai_epi32(_mm_unpackhi_epi16(lo, hi), 7);
-        const __m128i blended = _mm_add_epi16(_mm_packs_epi32(p0, p1), input(p.D));
-        v = p.Pabe ? Choose(_mm_cmpgt_epi16(Alphas(cs), _mm_set1_epi16(0x7F)), blended, cs) : blended;
-    }
-    v = p.Clamp ? _mm_min_epi16(_mm_max_epi16(v, _mm_setzero_si128()), max) : _mm_and_si128(v, max);
-    return Choose(alphaLanes, _mm_or_si128(cs, p.Fba), v);
+    const __m128i a = _mm_or_si128(_mm_and_si128(s.ASource, cs), _mm_and_si128(s.ADest, cd));
+    const __m128i b = _mm_or_si128(_mm_and_si128(s.BSource, cs), _mm_and_si128(s.BDest, cd));
+    const __m128i d = _mm_or_si128(_mm_and_si128(s.DSource, cs), _mm_and_si128(s.DDest, cd));
+    const __m128i k =
+        _mm_or_si128(_mm_or_si128(_mm_and_si128(s.CSource, Alphas(cs)), _mm_and_si128(s.CDest, Alphas(cd))),
+                     _mm_and_si128(s.CFix, s.Fix));
+    const __m128i diff = _mm_sub_epi16(a, b);
+    const __m128i lo = _mm_mullo_epi16(diff, k), hi = _mm_mulhi_epi16(diff, k);
+    const __m128i p0 = _mm_srai_epi32(_mm_unpacklo_epi16(lo, hi), 7);
+    const __m128i p1 = _mm_srai_epi32(_mm_unpackhi_epi16(lo, hi), 7);
+    const __m128i mixed = _mm_add_epi16(_mm_packs_epi32(p0, p1), d);
+    const __m128i high = _mm_cmpgt_epi16(Alphas(cs), _mm_set1_epi16(0x7F));
+    __m128i v = Choose(s.Blend, Choose(_mm_andnot_si128(high, s.Pabe), cs, mixed), cs);
+    v = Choose(s.Clamp, _mm_min_epi16(_mm_max_epi16(v, _mm_setzero_si128()), max), _mm_and_si128(v, max));
+    return Choose(alphaLanes, _mm_or_si128(cs, s.Fba), v);
 }
 
-inline uint8_t AlphaFlags(const Pixels &p, uint32_t cs) {
-    const uint8_t all = WRITE_FRAME | WRITE_ALPHA;
-    return !p.Ate || PassesAlpha(p.Atst, cs >> 24, p.Aref) ? all : p.Failed;
-}
-
-// The source colour (after the texture function) of a texel, for the alpha test.
-inline uint32_t SourceOf(const Pixels &p, uint32_t texel) {
+// The usual (Cs - Cd) As / 128 + Cd without choosing its inputs.
+inline __m128i BlendedUsual(const Shading &s, __m128i cs, __m128i cd) {
     const __m128i alphaLanes = _mm_set_epi16(-1, 0, 0, 0, -1, 0, 0, 0), max = _mm_set1_epi16(255);
-    const __m128i t = Widen2(texel, 0), c = Widen2(p.Fragment, 0);
-    __m128i cs;
-    if (p.Decal) {
-        cs = p.Tcc ? t : Choose(alphaLanes, c, t);
-    } else {
-        const __m128i product = _mm_min_epi16(_mm_srli_epi16(_mm_mullo_epi16(t, c), 7), max);
-        cs = p.Tcc ? product : Choose(alphaLanes, c, product);
-    }
-    return static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(cs, cs)));
+    const __m128i k = Alphas(cs), diff = _mm_sub_epi16(cs, cd);
+    const __m128i lo = _mm_mullo_epi16(diff, k), hi = _mm_mulhi_epi16(diff, k);
+    const __m128i p0 = _mm_srai_epi32(_mm_unpacklo_epi16(lo, hi), 7);
+    const __m128i p1 = _mm_srai_epi32(_mm_unpackhi_epi16(lo, hi), 7);
+    const __m128i mixed = _mm_add_epi16(_mm_packs_epi32(p0, p1), cd);
+    const __m128i high = _mm_cmpgt_epi16(k, _mm_set1_epi16(0x7F));
+    __m128i v = Choose(_mm_andnot_si128(high, s.Pabe), cs, mixed);
+    v = Choose(s.Clamp, _mm_min_epi16(_mm_max_epi16(v, _mm_setzero_si128()), max), _mm_and_si128(v, max));
+    return Choose(alphaLanes, _mm_or_si128(cs, s.Fba), v);
 }
 
-// Writes a pixel's value under the frame mask and what it may write.
-inline void Put(const Pixels &p, uint32_t unit, uint32_t was, uint8_t write, uint32_t c) {
+// Blending as a constant of the pixel loops: none (the source as it is),
+// the usual equation, any other.
+enum BlendKind { BLEND_NONE, BLEND_USUAL, BLEND_OTHER };
+
+// What is tested and masked, the same for every pixel.
+struct Tests {
+    bool Ate;
+    uint32_t Atst, Aref;
+    uint8_t Failed;
+    bool DepthRead;
+    uint32_t Ztst, Zv;
+    Storage Depth;
+    // Bits of a frame value kept, with and without the alpha written.
+    uint32_t Keep, KeepAlpha;
+};
+
+inline uint8_t AlphaFlags(const Tests &t, uint32_t cs) {
+    return !t.Ate || PassesAlpha(t.Atst, cs >> 24, t.Aref) ? WRITE_FRAME | WRITE_ALPHA : t.Failed;
+}
+
+inline bool DepthPasses(const Tests &t, const uint8_t *bytes, uint32_t unit) {
+    const uint32_t stored = LoadAny(t.Depth, bytes, unit);
+    return t.Ztst == 2 ? t.Zv >= stored : (t.Ztst == 3 ? t.Zv > stored : false);
+}
+
+// Writes a pixel's colour under the frame mask and what it may write.
+template <Storage K>
+inline void Put(const Tests &t, uint8_t *bytes, uint32_t unit, uint32_t was, uint8_t write, uint32_t c) {
     if (!(write & WRITE_FRAME))
         return;
-    const bool alpha = (write & WRITE_ALPHA) != 0;
-    uint32_t value;
-    if (p.FrameBits == 16) {
-        const uint32_t m = p.Mask16 | (alpha ? 0u : 0x8000u);
-        value = (was & m) | (To16(c) & ~m);
-    } else {
-        const uint32_t m = p.Fbmsk | (alpha && p.FrameBits == 32 ? 0u : 0xFF000000u);
-        value = (was & m) | (c & ~m);
-    }
+    const uint32_t keep = (write & WRITE_ALPHA) ? t.Keep : t.KeepAlpha;
+    const uint32_t v = K == HALF ? To16(c) : c;
+    const uint32_t value = (was & keep) | (v & ~keep);
     if (value != was)
-        StorePixel(p.Frame, p.Bytes, unit, value);
+        Store<K>(bytes, unit, value);
 }
 
-// The pixels of a chunk of a row from their texels.
-void Draw(const Pixels &p, uint32_t n, const uint32_t *texel, const uint32_t *unit,
-          const uint32_t *depthUnit) {
-    uint8_t write[kChunk];
-    for (uint32_t i = 0; i < n; ++i)
-        write[i] = p.Ate ? AlphaFlags(p, SourceOf(p, texel[i])) : WRITE_FRAME | WRITE_ALPHA;
-    if (p.DepthRead)
-        for (uint32_t i = 0; i < n; ++i) {
-            if (!write[i])
-                continue;
-            const uint32_t stored = LoadPixel(p.Depth, p.Bytes, depthUnit[i]);
-            const bool pass = p.Ztst == 2 ? p.Zv >= stored : (p.Ztst == 3 ? p.Zv > stored : false);
-            if (!pass)
-                write[i] = 0;
+// The same where the frame is not read otherwise: a whole word or only the
+// alpha byte is stored without reading it.
+template <Storage K>
+inline void Put(const Tests &t, uint8_t *bytes, uint32_t unit, uint8_t write, uint32_t c) {
+    if (!(write & WRITE_FRAME))
+        return;
+    if constexpr (K == WORD) {
+        const uint32_t keep = (write & WRITE_ALPHA) ? t.Keep : t.KeepAlpha;
+        if (keep == 0) {
+            std::memcpy(bytes + unit * 4u, &c, 4);
+            return;
         }
+        if (keep == 0x00FFFFFFu) {
+            bytes[unit * 4u + 3] = static_cast<uint8_t>(c >> 24);
+            return;
+        }
+    }
+    Put<K>(t, bytes, unit, Load<K>(bytes, unit), write, c);
+}
+
+// The pixels of a chunk of a row from their texels (or filtered rows).
+// The pixels of a chunk of a row from their texels (or filtered rows).
+// Plain: the texel is the source colour (decal, its own alpha); Blends:
+// the equation is not Cs, which leaves the source as it is (with FBA).
+template <Storage K, bool Linear, bool Plain, BlendKind Blends>
+void Draw(const Shading &s, const Tests &t, uint8_t *bytes, uint32_t n, const uint32_t *texel,
+          const __m128i *top, const __m128i *bottom, uint32_t fv, const uint32_t *unit,
+          const uint32_t *depthUnit) {
+    if constexpr (Plain && Blends == BLEND_NONE && !Linear) {
+        const uint32_t fba = static_cast<uint32_t>(_mm_extract_epi16(s.Fba, 3)) << 24;
+        for (uint32_t i = 0; i < n; ++i) {
+            uint8_t write = t.Ate ? AlphaFlags(t, texel[i]) : WRITE_FRAME | WRITE_ALPHA;
+            if (t.DepthRead && write && !DepthPasses(t, bytes, depthUnit[i]))
+                write = 0;
+            Put<K>(t, bytes, unit[i], write, texel[i] | fba);
+        }
+        return;
+    }
+    const __m128i wv = _mm_set1_epi16(static_cast<int16_t>(fv)),
+                  gv = _mm_set1_epi16(static_cast<int16_t>(256 - fv));
     for (uint32_t i = 0; i < n; i += 2) {
-        const bool two = i + 1 < n;
-        const uint32_t was0 = LoadPixel(p.Frame, p.Bytes, unit[i]);
-        const uint32_t was1 = two ? LoadPixel(p.Frame, p.Bytes, unit[i + 1]) : 0;
-        const __m128i cd = Widen2(Destination(p.FrameBits, was0), Destination(p.FrameBits, was1));
-        const __m128i out = Shade(p, Widen2(texel[i], two ? texel[i + 1] : 0), cd);
-        const __m128i packed = _mm_packus_epi16(out, out);
-        Put(p, unit[i], was0, write[i], static_cast<uint32_t>(_mm_cvtsi128_si32(packed)));
-        if (two)
-            Put(p, unit[i + 1], was1, write[i + 1],
-                static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_srli_epi64(packed, 32))));
+        __m128i tex;
+        if constexpr (Linear)
+            tex = _mm_srli_epi16(
+                _mm_add_epi16(_mm_mullo_epi16(top[i / 2], gv), _mm_mullo_epi16(bottom[i / 2], wv)), 8);
+        else
+            tex = Widen2(texel[i], texel[i + 1]);
+        const __m128i cs = Plain ? tex : Source(s, tex);
+        uint8_t write[2] = {WRITE_FRAME | WRITE_ALPHA, WRITE_FRAME | WRITE_ALPHA};
+        if (t.Ate) {
+            write[0] = AlphaFlags(t, static_cast<uint32_t>(_mm_extract_epi16(cs, 3)) << 24);
+            write[1] = AlphaFlags(t, static_cast<uint32_t>(_mm_extract_epi16(cs, 7)) << 24);
+        }
+        if (t.DepthRead) {
+            if (write[0] && !DepthPasses(t, bytes, depthUnit[i]))
+                write[0] = 0;
+            if (i + 1 < n && write[1] && !DepthPasses(t, bytes, depthUnit[i + 1]))
+                write[1] = 0;
+        }
+        if constexpr (Blends != BLEND_NONE) {
+            const uint32_t was0 = Load<K>(bytes, unit[i]), was1 = Load<K>(bytes, unit[i + 1]);
+            const __m128i cd = Widen2(Destination<K>(was0), Destination<K>(was1));
+            const __m128i out = Blends == BLEND_USUAL ? BlendedUsual(s, cs, cd) : Blended(s, cs, cd);
+            const __m128i packed = _mm_packus_epi16(out, out);
+            Put<K>(t, bytes, unit[i], was0, write[0], static_cast<uint32_t>(_mm_cvtsi128_si32(packed)));
+            if (i + 1 < n)
+                Put<K>(t, bytes, unit[i + 1], was1, write[1],
+                       static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_srli_epi64(packed, 32))));
+        } else {
+            const __m128i out = _mm_or_si128(cs, s.Fba);
+            const __m128i packed = _mm_packus_epi16(out, out);
+            Put<K>(t, bytes, unit[i], write[0], static_cast<uint32_t>(_mm_cvtsi128_si32(packed)));
+            if (i + 1 < n)
+                Put<K>(t, bytes, unit[i + 1], write[1],
+                       static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_srli_epi64(packed, 32))));
+        }
+    }
+}
+
+typedef void (*DrawFn)(const Shading &, const Tests &, uint8_t *, uint32_t, const uint32_t *, const __m128i *,
+                       const __m128i *, uint32_t, const uint32_t *, const uint32_t *);
+
+template <Storage K, bool Linear, bool Plain> DrawFn DrawFor(BlendKind blend) {
+    return blend == BLEND_NONE    ? Draw<K, Linear, Plain, BLEND_NONE>
+           : blend == BLEND_USUAL ? Draw<K, Linear, Plain, BLEND_USUAL>
+                                  : Draw<K, Linear, Plain, BLEND_OTHER>;
+}
+
+template <Storage K, bool Linear> DrawFn DrawFor(bool plain, BlendKind blend) {
+    return plain ? DrawFor<K, Linear, true>(blend) : DrawFor<K, Linear, false>(blend);
+}
+
+// Nearest indexed texels whose pixels do not depend on the frame: the
+// written colour and what is written are worked out once per index.
+template <Storage K, TexelKind T>
+void DrawIndexed(const Texels &tx, const Tests &t, const uint32_t *colour, const uint8_t *flags,
+                 uint8_t *bytes, const RowAddress &row, const Columns &c, uint32_t i0, uint32_t n,
+                 const uint32_t *unit, const uint32_t *depthUnit) {
+    for (uint32_t i = 0; i < n; ++i) {
+        const uint32_t index = IndexAt<T>(tx, UnitOf(row, c, 0, i0 + i));
+        uint8_t write = flags[index];
+        if (t.DepthRead && write && !DepthPasses(t, bytes, depthUnit[i]))
+            write = 0;
+        Put<K>(t, bytes, unit[i], write, colour[index]);
     }
 }
 
@@ -367,6 +533,16 @@ struct PageSet {
 void Mark(uint32_t page, void *arg) {
     auto *s = static_cast<PageSet *>(arg);
     s->Bits[page >> 6] |= 1ull << (page & 63);
+}
+
+// The first and last page a rectangle of a buffer can touch (the last
+// past the end when the buffer wraps around the memory).
+void PageRange(const PsmLayout &l, uint32_t bp, uint32_t bw, uint32_t x0, uint32_t y0, uint32_t x1,
+               uint32_t y1, uint32_t *first, uint32_t *last) {
+    uint32_t perRow = (bw * 64) >> l.PageWidthShift;
+    perRow = perRow == 0 ? 1 : perRow;
+    *first = (bp >> 5) + (y0 >> l.PageHeightShift) * perRow + (x0 >> l.PageWidthShift);
+    *last = (bp >> 5) + (y1 >> l.PageHeightShift) * perRow + (x1 >> l.PageWidthShift) + ((bp & 31) ? 1 : 0);
 }
 
 // The bits of its storage word a texel's value comes from.
@@ -387,6 +563,206 @@ uint32_t ReadBits(TexelKind k, uint32_t unit, const PsmLayout &l) {
     }
 }
 
+// Whether a sprite reads only what it does not write: the texels' pages
+// against the frame's, then, where they meet, the bits of each texel
+// against the bits the frame mask lets through.
+bool ReadsOnlyUnwritten(const DrawSetup &d, const SpriteRows &s, const Texels &tx, const PsmLayout &tl,
+                        const Columns &c, uint32_t minY, uint32_t maxY, uint32_t frameBits) {
+    const TextureView &tv = d.Tex;
+    const TextureCacheEntry &e = *tv.Entry;
+    const uint32_t x0 = static_cast<uint32_t>(s.X0), x1 = static_cast<uint32_t>(s.X1 - 1);
+    const uint32_t y0 = static_cast<uint32_t>(s.Y0), y1 = static_cast<uint32_t>(s.Y1);
+    uint32_t f0, f1, t0, t1;
+    PageRange(*d.Frame, d.Fbp, d.Fbw, x0, y0, x1, y1, &f0, &f1);
+    PageRange(tl, e.Tbp, e.Tbw, c.MinX, minY, c.MaxX, maxY, &t0, &t1);
+    if (f1 < LOCAL_MEMORY_PAGES && t1 < LOCAL_MEMORY_PAGES && (f1 < t0 || t1 < f0))
+        return true;
+    PageSet frame, texels;
+    ForEachPage(*d.Frame, d.Fbp, d.Fbw, x0, y0, x1, y1, Mark, &frame);
+    ForEachPage(tl, e.Tbp, e.Tbw, c.MinX, minY, c.MaxX, maxY, Mark, &texels);
+    if (!texels.Meets(frame))
+        return true;
+    const uint32_t written = frameBits == 16   ? (~Mask16(d.Fbmsk) & 0xFFFFu) * 0x10001u
+                             : frameBits == 24 ? ~d.Fbmsk & 0x00FFFFFFu
+                                               : ~d.Fbmsk;
+    if (tx.Kind != TEX_HALF && tx.Kind != TEX_BYTE_INDEX && tx.Kind != TEX_NIBBLE_INDEX)
+        return (ReadBits(tx.Kind, 0, tl) & written) == 0;
+    const bool linear = d.Linear;
+    const uint32_t n = static_cast<uint32_t>(s.X1 - s.X0), rows = static_cast<uint32_t>(s.Y1 - s.Y0 + 1);
+    if (uint64_t(rows) * n * (linear ? 4 : 1) > kMostCheckedTexels)
+        return false;
+    const BufferRows tr(tl, e.Tbp, e.Tbw);
+    for (uint32_t y = 0; y < rows; ++y) {
+        const TexelRows r = RowsOf(tv, linear, s.V[y]);
+        for (int k = 0; k < (linear ? 2 : 1); ++k) {
+            const RowAddress ra = tr.Row(r.Y[k]);
+            for (int j = 0; j < (linear ? 2 : 1); ++j)
+                for (uint32_t i = 0; i < n; ++i)
+                    if (ReadBits(tx.Kind, UnitOf(ra, c, j, i), tl) & written)
+                        return false;
+        }
+    }
+    return true;
+}
+
+// What the sprites of one set-up share, kept while the set-up stays.
+struct Prepared {
+    DrawSetup Key;
+    uint64_t Generation = ~0ull;
+    uint32_t Colour = 0;
+    const PsmLayout *TexLayout = nullptr;
+    Texels Tex{};
+    Shading Shade{};
+    Tests Test{};
+    uint32_t FrameBits = 0;
+    Storage Frame = WORD;
+    // Nearest indexed texels whose pixels do not depend on the frame: each
+    // index's colour and what it writes.
+    bool Folded = false, Plain = false;
+    BlendKind Blends = BLEND_NONE;
+    uint32_t FoldedColour[256] = {};
+    uint8_t FoldedFlags[256] = {};
+};
+
+struct Work {
+    Prepared P;
+    Columns C;
+    FilteredRows F;
+};
+
+Work &TheWork() {
+    static Work *w = new Work();
+    return *w;
+}
+
+void Prepare(const DrawSetup &d, uint32_t colour, uint32_t z, Prepared &p) {
+    const TextureCacheEntry &e = *d.Tex.Entry;
+    const PsmLayout &tl = LayoutOf(e.Psm);
+    p.TexLayout = &tl;
+    p.Tex = Texels{KindOf(e, tl),
+                   State().Memory.Bytes(),
+                   e.Palette,
+                   e.Texa,
+                   tl.ValueShift,
+                   tl.ValueBits >= 32 ? 0xFFFFFFFFu : (1u << tl.ValueBits) - 1,
+                   Bits(e.Texa, 0, 8),
+                   Bits(e.Texa, 32, 8),
+                   Bits(e.Texa, 15, 1) != 0};
+    p.Colour = colour;
+    p.Shade = ShadingOf(d, colour);
+    p.FrameBits = d.Frame->ValueBits == 24 ? 24 : d.Frame->UnitBits;
+    p.Frame = StorageOf(*d.Frame);
+    Tests &t = p.Test;
+    t.Ate = d.Ate, t.Atst = d.Atst, t.Aref = d.Aref;
+    t.Failed = d.Afail == 1 ? WRITE_FRAME | WRITE_ALPHA : (d.Afail == 3 ? WRITE_FRAME : 0);
+    // A test that always passes, or whose failing pixels write all a passing one does, tests nothing.
+    if (d.Atst == 1 || t.Failed == (WRITE_FRAME | WRITE_ALPHA))
+        t.Ate = false;
+    t.DepthRead = d.Zte && d.Ztst != 1, t.Ztst = d.Ztst;
+    t.Zv = std::min(z, d.ZMax);
+    t.Depth = StorageOf(*d.Depth);
+    if (p.FrameBits == 16) {
+        t.Keep = Mask16(d.Fbmsk), t.KeepAlpha = t.Keep | 0x8000u;
+    } else {
+        t.Keep = d.Fbmsk | (p.FrameBits == 32 ? 0u : 0xFF000000u), t.KeepAlpha = d.Fbmsk | 0xFF000000u;
+    }
+    const bool usesFrame = d.Abe && (d.BlendA == 1 || d.BlendB == 1 || d.BlendC == 1 || d.BlendD == 1);
+    p.Plain = d.Tex.Tfx == 1 && d.Tex.Tcc;
+    // (A - A) C + Cs is Cs.
+    p.Blends = !d.Abe || (d.BlendA == d.BlendB && d.BlendD == 0)                  ? BLEND_NONE
+               : d.BlendA == 0 && d.BlendB == 1 && d.BlendC == 0 && d.BlendD == 1 ? BLEND_USUAL
+                                                                                  : BLEND_OTHER;
+    p.Folded = IsIndex(p.Tex.Kind) && !d.Linear && !usesFrame;
+    if (p.Folded) {
+        const uint32_t count =
+            p.Tex.Kind == TEX_NIBBLE_INDEX || (p.Tex.Kind == TEX_WORD_INDEX && tl.ValueBits == 4) ? 16 : 256;
+        for (uint32_t i = 0; i < count; i += 2) {
+            const __m128i cs = Source(p.Shade, Widen2(e.Palette[i], e.Palette[i + 1]));
+            const __m128i out =
+                _mm_packus_epi16(Blended(p.Shade, cs, _mm_setzero_si128()), _mm_setzero_si128());
+            const __m128i source = _mm_packus_epi16(cs, cs);
+            p.FoldedColour[i] = static_cast<uint32_t>(_mm_cvtsi128_si32(out));
+            p.FoldedColour[i + 1] = static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_srli_epi64(out, 32)));
+            p.FoldedFlags[i] = AlphaFlags(t, static_cast<uint32_t>(_mm_cvtsi128_si32(source)));
+            p.FoldedFlags[i + 1] =
+                AlphaFlags(t, static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_srli_epi64(source, 32))));
+        }
+    }
+}
+
+template <Storage K>
+void DrawRows(const DrawSetup &d, const SpriteRows &s, const Prepared &p, const Columns &c, FilteredRows &f) {
+    const TextureView &tv = d.Tex;
+    const TextureCacheEntry &e = *tv.Entry;
+    const bool linear = d.Linear;
+    const uint32_t n = static_cast<uint32_t>(s.X1 - s.X0), x0 = static_cast<uint32_t>(s.X0);
+    const BufferRows texRows(*p.TexLayout, e.Tbp, e.Tbw), frameRows(*d.Frame, d.Fbp, d.Fbw),
+        depthRows(*d.Depth, d.Zbp, d.Fbw);
+    const NearestFn nearest = NearestFor(p.Tex.Kind);
+    const AlongUFn alongU = AlongUFor(p.Tex.Kind);
+    const DrawFn draw = linear ? DrawFor<K, true>(p.Plain, p.Blends) : DrawFor<K, false>(p.Plain, p.Blends);
+    uint8_t *bytes = State().Memory.Bytes();
+    const bool depthRead = p.Test.DepthRead;
+    alignas(16) uint32_t texel[kChunk + 1], unit[kChunk + 1], depthUnit[kChunk + 1];
+    f.Valid[0] = f.Valid[1] = false;
+    for (int32_t y = s.Y0; y <= s.Y1; ++y) {
+        if ((d.ScanMsk == 2 && !(y & 1)) || (d.ScanMsk == 3 && (y & 1)))
+            continue;
+        const TexelRows r = RowsOf(tv, linear, s.V[y - s.Y0]);
+        const RowAddress top = texRows.Row(r.Y[0]);
+        const RowAddress frameRow = frameRows.Row(static_cast<uint32_t>(y));
+        const RowAddress depthRow = depthRows.Row(static_cast<uint32_t>(y));
+        // The filtered rows this pixel row needs, each made once.
+        const __m128i *rows[2] = {nullptr, nullptr};
+        if (linear) {
+            auto slotOf = [&](uint32_t row) {
+                return f.Valid[0] && f.Y[0] == row ? 0 : (f.Valid[1] && f.Y[1] == row ? 1 : -1);
+            };
+            for (int k = 0; k < 2; ++k) {
+                int slot = slotOf(r.Y[k]);
+                if (slot < 0) {
+                    // Not the slot of the other row.
+                    slot = slotOf(r.Y[1 - k]) == 0 ? 1 : 0;
+                    alongU(p.Tex, texRows.Row(r.Y[k]), c, n, f.Rows[slot]);
+                    f.Y[slot] = r.Y[k], f.Valid[slot] = true;
+                }
+                rows[k] = f.Rows[slot];
+            }
+        }
+        for (uint32_t i = 0; i < n; i += kChunk) {
+            const uint32_t m = std::min(kChunk, n - i);
+            frameRow.Fill(x0 + i, m, unit);
+            unit[m] = unit[m - 1];
+            if (depthRead)
+                depthRow.Fill(x0 + i, m, depthUnit);
+            if (p.Folded) {
+                switch (p.Tex.Kind) {
+                case TEX_BYTE_INDEX:
+                    DrawIndexed<K, TEX_BYTE_INDEX>(p.Tex, p.Test, p.FoldedColour, p.FoldedFlags, bytes, top,
+                                                   c, i, m, unit, depthUnit);
+                    break;
+                case TEX_NIBBLE_INDEX:
+                    DrawIndexed<K, TEX_NIBBLE_INDEX>(p.Tex, p.Test, p.FoldedColour, p.FoldedFlags, bytes, top,
+                                                     c, i, m, unit, depthUnit);
+                    break;
+                default:
+                    DrawIndexed<K, TEX_WORD_INDEX>(p.Tex, p.Test, p.FoldedColour, p.FoldedFlags, bytes, top,
+                                                   c, i, m, unit, depthUnit);
+                    break;
+                }
+                continue;
+            }
+            if (linear) {
+                draw(p.Shade, p.Test, bytes, m, texel, rows[0] + i / 2, rows[1] + i / 2, r.Weight, unit,
+                     depthUnit);
+            } else {
+                nearest(p.Tex, top, c, i, m + (m & 1), texel);
+                draw(p.Shade, p.Test, bytes, m, texel, nullptr, nullptr, 0, unit, depthUnit);
+            }
+        }
+    }
+}
+
 } // namespace
 
 bool SpriteRunApplies(const DrawSetup &d) {
@@ -399,103 +775,45 @@ bool DrawSpriteRun(const DrawSetup &d, const SpriteRows &s) {
     const uint32_t n = static_cast<uint32_t>(s.X1 - s.X0);
     if (s.X1 <= s.X0 || s.Y1 < s.Y0 || n > kMaxColumns)
         return false;
-    const TextureView &tv = d.Tex;
-    const TextureCacheEntry &e = *tv.Entry;
-    const PsmLayout &tl = LayoutOf(e.Psm);
-    const bool linear = d.Linear;
-    const Span &first = *s.First;
-    Columns &cols = TheColumns();
-    FillColumns(tv, tl, linear, first.U, first.dU, n, cols);
-    const Texels tex{KindOf(e, tl), State().Memory.Bytes(),
-                     e.Palette,     e.Texa,
-                     tl.ValueShift, tl.ValueBits >= 32 ? 0xFFFFFFFFu : (1u << tl.ValueBits) - 1};
-    const uint32_t frameBits = d.Frame->ValueBits == 24 ? 24 : d.Frame->UnitBits;
-    const bool depthRead = d.Zte && d.Ztst != 1;
-    const uint32_t x0 = static_cast<uint32_t>(s.X0), x1 = static_cast<uint32_t>(s.X1 - 1);
-    const uint32_t y0 = static_cast<uint32_t>(s.Y0), y1 = static_cast<uint32_t>(s.Y1);
-    // Reads must not see this sprite's own writes: the frame's pages against
-    // the texels' (and the depth buffer's, when tested).
-    PageSet frame;
-    ForEachPage(*d.Frame, d.Fbp, d.Fbw, x0, y0, x1, y1, Mark, &frame);
-    if (depthRead) {
-        PageSet depth;
-        ForEachPage(*d.Depth, d.Zbp, d.Fbw, x0, y0, x1, y1, Mark, &depth);
-        if (depth.Meets(frame))
+    Work &w = TheWork();
+    Prepared &p = w.P;
+    const uint64_t generation = State().SetupGeneration;
+    if (p.Generation != generation || p.Colour != s.Colour || p.Test.Zv != std::min(s.Z, d.ZMax) ||
+        std::memcmp(&p.Key, &d, sizeof(DrawSetup)) != 0) {
+        Prepare(d, s.Colour, s.Z, p);
+        std::memcpy(static_cast<void *>(&p.Key), &d, sizeof(DrawSetup));
+        p.Generation = generation;
+    }
+    // Depth is only read, from pages the frame does not share.
+    if (p.Test.DepthRead) {
+        uint32_t f0, f1, z0, z1;
+        const uint32_t x0 = static_cast<uint32_t>(s.X0), x1 = static_cast<uint32_t>(s.X1 - 1);
+        PageRange(*d.Frame, d.Fbp, d.Fbw, x0, static_cast<uint32_t>(s.Y0), x1, static_cast<uint32_t>(s.Y1),
+                  &f0, &f1);
+        PageRange(*d.Depth, d.Zbp, d.Fbw, x0, static_cast<uint32_t>(s.Y0), x1, static_cast<uint32_t>(s.Y1),
+                  &z0, &z1);
+        if (f1 >= LOCAL_MEMORY_PAGES || z1 >= LOCAL_MEMORY_PAGES || !(f1 < z0 || z1 < f0))
             return false;
     }
+    Columns &c = w.C;
+    FillColumns(d.Tex, *p.TexLayout, d.Linear, s.U, s.dU, n, c);
     uint32_t minY = ~0u, maxY = 0;
     for (int32_t y = s.Y0; y <= s.Y1; ++y) {
-        const TexelRows r = RowsOf(tv, linear, s.V[y - s.Y0]);
+        const TexelRows r = RowsOf(d.Tex, d.Linear, s.V[y - s.Y0]);
         minY = std::min({minY, r.Y[0], r.Y[1]}), maxY = std::max({maxY, r.Y[0], r.Y[1]});
     }
-    PageSet texels;
-    ForEachPage(tl, e.Tbp, e.Tbw, cols.MinX, minY, cols.MaxX, maxY, Mark, &texels);
-    if (texels.Meets(frame)) {
-        // Only bits that no pixel writes may be read.
-        const uint32_t written = frameBits == 16   ? (~Mask16(d.Fbmsk) & 0xFFFFu) * 0x10001u
-                                 : frameBits == 24 ? ~d.Fbmsk & 0x00FFFFFFu
-                                                   : ~d.Fbmsk;
-        const bool perTexel =
-            tex.Kind == TEX_HALF || tex.Kind == TEX_BYTE_INDEX || tex.Kind == TEX_NIBBLE_INDEX;
-        if (!perTexel) {
-            if (ReadBits(tex.Kind, 0, tl) & written)
-                return false;
-        } else {
-            const uint32_t rows = static_cast<uint32_t>(s.Y1 - s.Y0 + 1);
-            if (uint64_t(rows) * n * (linear ? 4 : 1) > kMostCheckedTexels)
-                return false;
-            const BufferRows tr(tl, e.Tbp, e.Tbw);
-            for (int32_t y = s.Y0; y <= s.Y1; ++y) {
-                const TexelRows r = RowsOf(tv, linear, s.V[y - s.Y0]);
-                for (int k = 0; k < (linear ? 2 : 1); ++k) {
-                    const RowAddress ra = tr.Row(r.Y[k]);
-                    for (uint32_t i = 0; i < n; ++i)
-                        for (int j = 0; j < (linear ? 2 : 1); ++j)
-                            if (ReadBits(tex.Kind, UnitOf(ra, cols, j, i), tl) & written)
-                                return false;
-                }
-            }
-        }
-    }
-    Pixels p;
-    p.Fragment =
-        (first.R >> 16 < 0 ? 0u : std::min<uint32_t>(255u, static_cast<uint32_t>(first.R >> 16))) |
-        (first.G >> 16 < 0 ? 0u : std::min<uint32_t>(255u, static_cast<uint32_t>(first.G >> 16))) << 8 |
-        (first.B >> 16 < 0 ? 0u : std::min<uint32_t>(255u, static_cast<uint32_t>(first.B >> 16))) << 16 |
-        (first.A >> 16 < 0 ? 0u : std::min<uint32_t>(255u, static_cast<uint32_t>(first.A >> 16))) << 24;
-    p.Decal = tv.Tfx == 1, p.Tcc = tv.Tcc;
-    p.Ate = d.Ate, p.Atst = d.Atst, p.Aref = d.Aref;
-    p.Failed = d.Afail == 1 ? WRITE_FRAME | WRITE_ALPHA : (d.Afail == 3 ? WRITE_FRAME : 0);
-    p.DepthRead = depthRead, p.Ztst = d.Ztst;
-    const int64_t zi = first.Z >> 16;
-    p.Zv = zi < 0 ? 0u : (zi > int64_t(d.ZMax) ? d.ZMax : static_cast<uint32_t>(zi));
-    p.Frame = StorageOf(*d.Frame), p.Depth = StorageOf(*d.Depth);
-    p.FrameBits = frameBits, p.Fbmsk = d.Fbmsk, p.Mask16 = Mask16(d.Fbmsk);
-    p.Blend = d.Abe, p.Pabe = d.Pabe, p.Clamp = d.ColClamp;
-    p.A = d.BlendA, p.B = d.BlendB, p.C = d.BlendC, p.D = d.BlendD;
-    p.UsesDestination = d.Abe && (p.A == 1 || p.B == 1 || p.C == 1 || p.D == 1);
-    p.Fix = _mm_set1_epi16(static_cast<int16_t>(d.Fix));
-    p.Fba = _mm_set_epi16(d.Fba ? 0x80 : 0, 0, 0, 0, d.Fba ? 0x80 : 0, 0, 0, 0);
-    p.Bytes = State().Memory.Bytes();
-    const FetchFn fetch = linear ? FetchFor<true>(tex.Kind) : FetchFor<false>(tex.Kind);
-    const BufferRows texRows(tl, e.Tbp, e.Tbw), frameRows(*d.Frame, d.Fbp, d.Fbw),
-        depthRows(*d.Depth, d.Zbp, d.Fbw);
-    alignas(16) uint32_t texel[kChunk], unit[kChunk], depthUnit[kChunk];
-    for (int32_t y = s.Y0; y <= s.Y1; ++y) {
-        if ((d.ScanMsk == 2 && !(y & 1)) || (d.ScanMsk == 3 && (y & 1)))
-            continue;
-        const TexelRows r = RowsOf(tv, linear, s.V[y - s.Y0]);
-        const RowAddress top = texRows.Row(r.Y[0]), bottom = texRows.Row(r.Y[1]);
-        const RowAddress frameRow = frameRows.Row(static_cast<uint32_t>(y));
-        const RowAddress depthRow = depthRows.Row(static_cast<uint32_t>(y));
-        for (uint32_t i = 0; i < n; i += kChunk) {
-            const uint32_t m = std::min<uint32_t>(kChunk, n - i);
-            fetch(tex, top, bottom, r.Weight, cols, i, m, texel);
-            frameRow.Fill(x0 + i, m, unit);
-            if (depthRead)
-                depthRow.Fill(x0 + i, m, depthUnit);
-            Draw(p, m, texel, unit, depthUnit);
-        }
+    if (!ReadsOnlyUnwritten(d, s, p.Tex, *p.TexLayout, c, minY, maxY, p.FrameBits))
+        return false;
+    switch (p.Frame) {
+    case WORD:
+        DrawRows<WORD>(d, s, p, c, w.F);
+        break;
+    case WORD24:
+        DrawRows<WORD24>(d, s, p, c, w.F);
+        break;
+    default:
+        DrawRows<HALF>(d, s, p, c, w.F);
+        break;
     }
     return true;
 }

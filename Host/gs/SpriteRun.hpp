@@ -11,12 +11,15 @@
 namespace Host::Gs {
 
 // The pixels the rasteriser found for a sprite: columns [X0, X1) of rows
-// Y0..Y1, inside the scissor; the first row's span (colour, depth, U and
-// its step are the same in every row) and the V of each row.
+// Y0..Y1, inside the scissor, with what they share (the texel column of
+// the first and its step, 16.16; the colour and depth) and each row's
+// texel row (16.16).
 struct SpriteRows {
     int32_t X0, X1, Y0, Y1;
-    const Span *First;
+    int32_t U, dU;
     const int32_t *V;
+    uint32_t Colour; // RGBA
+    uint32_t Z;
 };
 
 // Whether a primitive's set-up lets its sprites take this path; each sprite

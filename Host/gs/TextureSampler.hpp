@@ -71,13 +71,18 @@ void PickMipLevels(const MipChain &chain, float lod, uint32_t *level, uint32_t *
 uint32_t SampleMip(const MipChain &chain, float lod, int32_t u, int32_t t);
 void DecodeTile(TextureCacheEntry &e, uint32_t tile);
 
-// A 16-bit texel as RGBA under TEXA (TA0, TA1, AEM).
-inline uint32_t ExpandTexel16(uint32_t v, uint64_t texa) {
+// A 16-bit texel as RGBA with the alphas of TEXA (TA0, TA1; AEM makes
+// black transparent).
+inline uint32_t ExpandTexel16(uint32_t v, uint32_t ta0, uint32_t ta1, bool aem) {
     uint32_t r = (v & 0x1F) << 3, g = ((v >> 5) & 0x1F) << 3, b = ((v >> 10) & 0x1F) << 3;
-    uint32_t a = (v & 0x8000) ? Bits(texa, 32, 8) : Bits(texa, 0, 8);
-    if (Bits(texa, 15, 1) && (v & 0x7FFF) == 0)
+    uint32_t a = (v & 0x8000) ? ta1 : ta0;
+    if (aem && (v & 0x7FFF) == 0)
         a = 0;
     return r | g << 8 | b << 16 | a << 24;
+}
+
+inline uint32_t ExpandTexel16(uint32_t v, uint64_t texa) {
+    return ExpandTexel16(v, Bits(texa, 0, 8), Bits(texa, 32, 8), Bits(texa, 15, 1) != 0);
 }
 
 // A 24-bit texel as RGBA under TEXA (TA0, AEM).
