@@ -88,6 +88,9 @@ struct Columns {
     uint16_t In[2][kMaxColumns + 1];
     __m128i Weight[kMaxColumns / 2 + 1];
     uint32_t MinX, MaxX;
+    // Nearest texels of consecutive columns from First on.
+    bool Contiguous;
+    uint32_t First;
 };
 
 void FillColumns(const TextureView &tv, const PsmLayout &l, bool linear, int32_t u, int32_t du, uint32_t n,
@@ -121,6 +124,10 @@ void FillColumns(const TextureView &tv, const PsmLayout &l, bool linear, int32_t
             c.Weight[i / 2] = _mm_unpacklo_epi64(_mm_set1_epi16(static_cast<int16_t>(weight[i])),
                                                  _mm_set1_epi16(static_cast<int16_t>(weight[i + 1])));
     c.MinX = lo, c.MaxX = hi;
+    c.First = linear || n == 0 ? 0 : (c.Page[0][0] >> pus << ws) + c.In[0][0];
+    c.Contiguous = !linear && n > 0 && hi - lo + 1 == n && c.First == lo;
+    for (uint32_t i = 1; c.Contiguous && i < n; ++i)
+        c.Contiguous = (c.Page[0][i] >> pus << ws) + c.In[0][i] == lo + i;
 }
 
 // The texel rows of one pixel row (bilinear: the upper and lower rows and
@@ -146,8 +153,18 @@ inline uint32_t UnitOf(const RowAddress &r, const Columns &c, int k, uint32_t i)
 
 // Texels of pixels [0, n) of a row, nearest.
 template <TexelKind K>
-void Nearest(const Texels &t, const RowAddress &row, const Columns &c, uint32_t i0, uint32_t n,
+void Nearest(const Texels &texels, const RowAddress &rowAddress, const Columns &c, uint32_t i0, uint32_t n,
              uint32_t *out) {
+    // Copies: the stores could alias them.
+    const Texels t = texels;
+    const RowAddress row = rowAddress;
+    if (c.Contiguous) {
+        alignas(16) uint32_t units[kChunk + 1];
+        row.Fill(c.First + i0, n, units);
+        for (uint32_t i = 0; i < n; ++i)
+            out[i] = TexelAt<K>(t, units[i]);
+        return;
+    }
     for (uint32_t i = 0; i < n; ++i)
         out[i] = TexelAt<K>(t, UnitOf(row, c, 0, i0 + i));
 }
@@ -156,7 +173,9 @@ void Nearest(const Texels &t, const RowAddress &row, const Columns &c, uint32_t 
 // (eight 16-bit lanes) at a time: rows are shared by the pixel rows
 // between them, so each is filtered once.
 template <TexelKind K>
-void AlongU(const Texels &t, const RowAddress &row, const Columns &c, uint32_t n, __m128i *out) {
+void AlongU(const Texels &texels, const RowAddress &rowAddress, const Columns &c, uint32_t n, __m128i *out) {
+    const Texels t = texels;
+    const RowAddress row = rowAddress;
     const __m128i full = _mm_set1_epi16(256);
     for (uint32_t i = 0; i < n; i += 2) {
         const __m128i left = _mm_unpacklo_epi8(
@@ -437,9 +456,13 @@ inline void Put(const Tests &t, uint8_t *bytes, uint32_t unit, uint8_t write, ui
 // Plain: the texel is the source colour (decal, its own alpha); Blends:
 // the equation is not Cs, which leaves the source as it is (with FBA).
 template <Storage K, bool Linear, bool Plain, BlendKind Blends>
-void Draw(const Shading &s, const Tests &t, uint8_t *bytes, uint32_t n, const uint32_t *texel,
+void Draw(const Shading &shading, const Tests &tests, uint8_t *bytes, uint32_t n, const uint32_t *texel,
           const __m128i *top, const __m128i *bottom, uint32_t fv, const uint32_t *unit,
           const uint32_t *depthUnit) {
+    // Copies: stores into local memory could alias the set-up and have it
+    // read again pixel by pixel.
+    const Shading s = shading;
+    const Tests t = tests;
     if constexpr (Plain && Blends == BLEND_NONE && !Linear) {
         const uint32_t fba = static_cast<uint32_t>(_mm_extract_epi16(s.Fba, 3)) << 24;
         for (uint32_t i = 0; i < n; ++i) {
@@ -507,9 +530,12 @@ template <Storage K, bool Linear> DrawFn DrawFor(bool plain, BlendKind blend) {
 // Nearest indexed texels whose pixels do not depend on the frame: the
 // written colour and what is written are worked out once per index.
 template <Storage K, TexelKind T>
-void DrawIndexed(const Texels &tx, const Tests &t, const uint32_t *colour, const uint8_t *flags,
-                 uint8_t *bytes, const RowAddress &row, const Columns &c, uint32_t i0, uint32_t n,
+void DrawIndexed(const Texels &texels, const Tests &tests, const uint32_t *colour, const uint8_t *flags,
+                 uint8_t *bytes, const RowAddress &rowAddress, const Columns &c, uint32_t i0, uint32_t n,
                  const uint32_t *unit, const uint32_t *depthUnit) {
+    const Texels tx = texels;
+    const Tests t = tests;
+    const RowAddress row = rowAddress;
     for (uint32_t i = 0; i < n; ++i) {
         const uint32_t index = IndexAt<T>(tx, UnitOf(row, c, 0, i0 + i));
         uint8_t write = flags[index];
@@ -636,18 +662,18 @@ Work &TheWork() {
 }
 
 void Prepare(const DrawSetup &d, uint32_t colour, uint32_t z, Prepared &p) {
-    const TextureCacheEntry &e = *d.Tex.Entry;
-    const PsmLayout &tl = LayoutOf(e.Psm);
+    const TextureCacheEntry *e = d.Tme ? d.Tex.Entry : nullptr;
+    const PsmLayout &tl = LayoutOf(e ? e->Psm : PSMCT32);
     p.TexLayout = &tl;
-    p.Tex = Texels{KindOf(e, tl),
+    p.Tex = Texels{e ? KindOf(*e, tl) : TEX_WORD,
                    State().Memory.Bytes(),
-                   e.Palette,
-                   e.Texa,
+                   e ? e->Palette : nullptr,
+                   e ? e->Texa : 0,
                    tl.ValueShift,
                    tl.ValueBits >= 32 ? 0xFFFFFFFFu : (1u << tl.ValueBits) - 1,
-                   Bits(e.Texa, 0, 8),
-                   Bits(e.Texa, 32, 8),
-                   Bits(e.Texa, 15, 1) != 0};
+                   e ? Bits(e->Texa, 0, 8) : 0,
+                   e ? Bits(e->Texa, 32, 8) : 0,
+                   e && Bits(e->Texa, 15, 1) != 0};
     p.Colour = colour;
     p.Shade = ShadingOf(d, colour);
     p.FrameBits = d.Frame->ValueBits == 24 ? 24 : d.Frame->UnitBits;
@@ -667,17 +693,18 @@ void Prepare(const DrawSetup &d, uint32_t colour, uint32_t z, Prepared &p) {
         t.Keep = d.Fbmsk | (p.FrameBits == 32 ? 0u : 0xFF000000u), t.KeepAlpha = d.Fbmsk | 0xFF000000u;
     }
     const bool usesFrame = d.Abe && (d.BlendA == 1 || d.BlendB == 1 || d.BlendC == 1 || d.BlendD == 1);
-    p.Plain = d.Tex.Tfx == 1 && d.Tex.Tcc;
+    // Untextured, the colour is the source.
+    p.Plain = !d.Tme || (d.Tex.Tfx == 1 && d.Tex.Tcc);
     // (A - A) C + Cs is Cs.
     p.Blends = !d.Abe || (d.BlendA == d.BlendB && d.BlendD == 0)                  ? BLEND_NONE
                : d.BlendA == 0 && d.BlendB == 1 && d.BlendC == 0 && d.BlendD == 1 ? BLEND_USUAL
                                                                                   : BLEND_OTHER;
-    p.Folded = IsIndex(p.Tex.Kind) && !d.Linear && !usesFrame;
+    p.Folded = e && IsIndex(p.Tex.Kind) && !d.Linear && !usesFrame;
     if (p.Folded) {
         const uint32_t count =
             p.Tex.Kind == TEX_NIBBLE_INDEX || (p.Tex.Kind == TEX_WORD_INDEX && tl.ValueBits == 4) ? 16 : 256;
         for (uint32_t i = 0; i < count; i += 2) {
-            const __m128i cs = Source(p.Shade, Widen2(e.Palette[i], e.Palette[i + 1]));
+            const __m128i cs = Source(p.Shade, Widen2(e->Palette[i], e->Palette[i + 1]));
             const __m128i out =
                 _mm_packus_epi16(Blended(p.Shade, cs, _mm_setzero_si128()), _mm_setzero_si128());
             const __m128i source = _mm_packus_epi16(cs, cs);
@@ -693,11 +720,10 @@ void Prepare(const DrawSetup &d, uint32_t colour, uint32_t z, Prepared &p) {
 template <Storage K>
 void DrawRows(const DrawSetup &d, const SpriteRows &s, const Prepared &p, const Columns &c, FilteredRows &f) {
     const TextureView &tv = d.Tex;
-    const TextureCacheEntry &e = *tv.Entry;
-    const bool linear = d.Linear;
+    const bool textured = d.Tme, linear = textured && d.Linear;
     const uint32_t n = static_cast<uint32_t>(s.X1 - s.X0), x0 = static_cast<uint32_t>(s.X0);
-    const BufferRows texRows(*p.TexLayout, e.Tbp, e.Tbw), frameRows(*d.Frame, d.Fbp, d.Fbw),
-        depthRows(*d.Depth, d.Zbp, d.Fbw);
+    const BufferRows texRows(*p.TexLayout, textured ? tv.Entry->Tbp : 0, textured ? tv.Entry->Tbw : 1),
+        frameRows(*d.Frame, d.Fbp, d.Fbw), depthRows(*d.Depth, d.Zbp, d.Fbw);
     const NearestFn nearest = NearestFor(p.Tex.Kind);
     const AlongUFn alongU = AlongUFor(p.Tex.Kind);
     const DrawFn draw = linear ? DrawFor<K, true>(p.Plain, p.Blends) : DrawFor<K, false>(p.Plain, p.Blends);
@@ -705,10 +731,13 @@ void DrawRows(const DrawSetup &d, const SpriteRows &s, const Prepared &p, const 
     const bool depthRead = p.Test.DepthRead;
     alignas(16) uint32_t texel[kChunk + 1], unit[kChunk + 1], depthUnit[kChunk + 1];
     f.Valid[0] = f.Valid[1] = false;
+    // Untextured, every pixel's source is the colour.
+    if (!textured)
+        std::fill(texel, texel + kChunk + 1, p.Colour);
     for (int32_t y = s.Y0; y <= s.Y1; ++y) {
         if ((d.ScanMsk == 2 && !(y & 1)) || (d.ScanMsk == 3 && (y & 1)))
             continue;
-        const TexelRows r = RowsOf(tv, linear, s.V[y - s.Y0]);
+        const TexelRows r = textured ? RowsOf(tv, linear, s.V[y - s.Y0]) : TexelRows{{0, 0}, 0};
         const RowAddress top = texRows.Row(r.Y[0]);
         const RowAddress frameRow = frameRows.Row(static_cast<uint32_t>(y));
         const RowAddress depthRow = depthRows.Row(static_cast<uint32_t>(y));
@@ -756,7 +785,8 @@ void DrawRows(const DrawSetup &d, const SpriteRows &s, const Prepared &p, const 
                 draw(p.Shade, p.Test, bytes, m, texel, rows[0] + i / 2, rows[1] + i / 2, r.Weight, unit,
                      depthUnit);
             } else {
-                nearest(p.Tex, top, c, i, m + (m & 1), texel);
+                if (textured)
+                    nearest(p.Tex, top, c, i, m + (m & 1), texel);
                 draw(p.Shade, p.Test, bytes, m, texel, nullptr, nullptr, 0, unit, depthUnit);
             }
         }
@@ -767,8 +797,9 @@ void DrawRows(const DrawSetup &d, const SpriteRows &s, const Prepared &p, const 
 
 bool SpriteRunApplies(const DrawSetup &d) {
     // Depth is at most tested, and only 16-bit frames dither.
-    return d.Tme && !d.PerPixelLod && (d.Tex.Tfx == 0 || d.Tex.Tfx == 1) && !d.Fge && !d.Date && !d.ZWrite &&
-           !(d.Dither && d.Frame->UnitBits == 16) && d.Tex.Entry != nullptr;
+    const bool texture =
+        !d.Tme || (!d.PerPixelLod && (d.Tex.Tfx == 0 || d.Tex.Tfx == 1) && d.Tex.Entry != nullptr);
+    return texture && !d.Fge && !d.Date && !d.ZWrite && !(d.Dither && d.Frame->UnitBits == 16);
 }
 
 bool DrawSpriteRun(const DrawSetup &d, const SpriteRows &s) {
@@ -796,14 +827,16 @@ bool DrawSpriteRun(const DrawSetup &d, const SpriteRows &s) {
             return false;
     }
     Columns &c = w.C;
-    FillColumns(d.Tex, *p.TexLayout, d.Linear, s.U, s.dU, n, c);
-    uint32_t minY = ~0u, maxY = 0;
-    for (int32_t y = s.Y0; y <= s.Y1; ++y) {
-        const TexelRows r = RowsOf(d.Tex, d.Linear, s.V[y - s.Y0]);
-        minY = std::min({minY, r.Y[0], r.Y[1]}), maxY = std::max({maxY, r.Y[0], r.Y[1]});
+    if (d.Tme) {
+        FillColumns(d.Tex, *p.TexLayout, d.Linear, s.U, s.dU, n, c);
+        uint32_t minY = ~0u, maxY = 0;
+        for (int32_t y = s.Y0; y <= s.Y1; ++y) {
+            const TexelRows r = RowsOf(d.Tex, d.Linear, s.V[y - s.Y0]);
+            minY = std::min({minY, r.Y[0], r.Y[1]}), maxY = std::max({maxY, r.Y[0], r.Y[1]});
+        }
+        if (!ReadsOnlyUnwritten(d, s, p.Tex, *p.TexLayout, c, minY, maxY, p.FrameBits))
+            return false;
     }
-    if (!ReadsOnlyUnwritten(d, s, p.Tex, *p.TexLayout, c, minY, maxY, p.FrameBits))
-        return false;
     switch (p.Frame) {
     case WORD:
         DrawRows<WORD>(d, s, p, c, w.F);

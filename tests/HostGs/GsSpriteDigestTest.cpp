@@ -47,6 +47,7 @@ enum Source { SRC_BUFFER, SRC_FRAME, SRC_DEPTH, SRC_FRAME_OFF };
 enum Layout { COLUMNS, RANDOM };
 
 constexpr uint32_t FST = 256, ABE = 64, IIP = 8, FGE = 32;
+constexpr uint32_t UNTEXTURED = 1u << 16; // a case bit: no TME
 constexpr uint64_t kNearest = 1, kBilinear = 1 | 1 << 5 | 1 << 6;
 
 struct Case {
@@ -208,6 +209,21 @@ const Case kCases[] = {
      kBilinear, kClamp, 0, 0, kTexa, ABE, 0x60808080, 0, RANDOM, 0, 0, 0, 0, 0, {0, 127, 0, 127}, 0},
     {PSMCT32, 0, PSMZ24, kAlways, 0, 0, 1, 0, 0, 0, SRC_BUFFER, PSMCT32, PSMT4HL, 2, 7, 7, 1, 1, kNearest,
      ClampBits(0, 0), 16, 2, kTexaAem, 0, 0x80808080, 0, RANDOM, 0, 0, 0, 0, 0, {0, 127, 0, 127}, 0},
+    // Untextured: an alpha-only clear, a blended clear with FBA, a 24-bit clear by FIX, a masked
+    // 16-bit frame with alpha and depth tests, random rectangles blended.
+    {PSMCT32, 0x00FFFFFF, PSMZ24, kNeverFrame, 0, 0, 1, 0, 0, 0, SRC_BUFFER, PSMCT32, PSMCT32, 2, 7, 7, 1, 1,
+     kNearest, kClamp, 0, 0, kTexa, UNTEXTURED, 0xFE000000, 0, COLUMNS, 32, 16, 8, 0, 0, {0, 127, 0, 127}, 0},
+    {PSMCT32, 0, PSMZ24, kNeverFrame, Blend(0, 2, 2, 1, 64), 0, 1, 1, 0, 0, SRC_BUFFER, PSMCT32, PSMCT32, 2, 7, 7,
+     1, 1, kNearest, kClamp, 0, 0, kTexa, UNTEXTURED | ABE, 0x00000000, 0, COLUMNS, 32, 16, 8, 0, 0,
+     {0, 63, 0, 127}, 0},
+    {PSMCT24, 0, PSMZ24, kAlways, Blend(1, 0, 2, 2, 128), 0, 1, 0, 0, 0, SRC_BUFFER, PSMCT32, PSMCT32, 2, 7, 7, 1,
+     1, kNearest, kClamp, 0, 0, kTexa, UNTEXTURED | ABE, 0xFFFFFFFF, 0, COLUMNS, 64, 16, 8, 0, 0, {0, 127, 0, 127},
+     0},
+    {PSMCT16, 0x80F8F000, PSMZ16, Test(1, 5, 0x40, 3, 1, 2), Blend(0, 1, 0, 1), 0, 1, 0, 0, 0, SRC_BUFFER, PSMCT32,
+     PSMCT32, 2, 7, 7, 1, 1, kNearest, kClamp, 0, 0, kTexa, UNTEXTURED | ABE, 0x30A0B0C0, 0x8000, COLUMNS, 32, 16,
+     8, 0, 0, {1, 126, 0, 127}, 0},
+    {PSMCT32, 0, PSMZ24, kAlways, Blend(0, 1, 0, 1), 1, 0, 0, 0, 0, SRC_BUFFER, PSMCT32, PSMCT32, 2, 7, 7, 1, 1,
+     kNearest, kClamp, 0, 0, kTexa, UNTEXTURED | ABE, 0xC0A08060, 0, RANDOM, 0, 0, 0, 0, 0, {2, 125, 1, 126}, 0},
 };
 // clang-format on
 
@@ -323,7 +339,7 @@ Drawn DrawCase(const Case &c, uint64_t seed) {
     const uint32_t cpsm = c.Clut == 32 ? PSMCT32 : PSMCT16;
     w.Add(REG_TEX0_1, Tex0(TexBase(c), c.Tbw, c.TexPsm, c.Tw, c.Th, c.Tcc, c.Tfx, c.Clut ? cbp : 0, cpsm, 0,
                            c.Csa, c.Clut ? 1 : 0));
-    w.Add(REG_PRIM, PRIM_SPRITE | 16 | c.Prim);
+    w.Add(REG_PRIM, PRIM_SPRITE | ((c.Prim & UNTEXTURED) ? 0 : 16) | (c.Prim & 0xFFFF));
     w.Add(REG_RGBAQ, Rgbaq(c.Rgba & 0xFF, (c.Rgba >> 8) & 0xFF, (c.Rgba >> 16) & 0xFF, c.Rgba >> 24));
     w.Send();
     const std::vector<uint8_t> before(Memory().Bytes(), Memory().Bytes() + kDigestPages * PAGE_BYTES);
@@ -369,7 +385,8 @@ const uint64_t kDigests[] = {
     0x5fdf245fa897784bull, 0x11bfa461de32a753ull, 0xc5dffc73519adce4ull, 0xe734e163a3e7f9b2ull,
     0x45f595efd1423a73ull, 0xa9db0cf0176c1f69ull, 0x25c0ef21f34d4c6bull, 0x42eacf311dd7edb8ull,
     0x2a90c18d32268365ull, 0x582d12269b681acdull, 0xf7cf6fd8a3067417ull, 0xee444e355ea9d16aull,
-    0x226a9a60e3c116f2ull, 0x9d20206ed366590aull,
+    0x226a9a60e3c116f2ull, 0x9d20206ed366590aull, 0x624552d50bd13ac7ull, 0x0e6ff100c2d96dcdull,
+    0xab7e9c89477b04f4ull, 0xb003397dc7006dd2ull, 0x8aced9f86d741033ull,
 };
 
 TEST(GsSpriteDigest, EveryPassDrawsTheRecordedPixels) {
