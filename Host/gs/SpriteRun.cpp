@@ -475,6 +475,8 @@ void Draw(const Shading &shading, const Tests &tests, uint8_t *bytes, uint32_t n
     }
     const __m128i wv = _mm_set1_epi16(static_cast<int16_t>(fv)),
                   gv = _mm_set1_epi16(static_cast<int16_t>(256 - fv));
+    // Every pixel written whole: no test, no mask, 32-bit words.
+    const bool whole = K == WORD && !t.Ate && !t.DepthRead && t.Keep == 0;
     for (uint32_t i = 0; i < n; i += 2) {
         __m128i tex;
         if constexpr (Linear)
@@ -499,10 +501,17 @@ void Draw(const Shading &shading, const Tests &tests, uint8_t *bytes, uint32_t n
             const __m128i cd = Widen2(Destination<K>(was0), Destination<K>(was1));
             const __m128i out = Blends == BLEND_USUAL ? BlendedUsual(s, cs, cd) : Blended(s, cs, cd);
             const __m128i packed = _mm_packus_epi16(out, out);
-            Put<K>(t, bytes, unit[i], was0, write[0], static_cast<uint32_t>(_mm_cvtsi128_si32(packed)));
+            const uint32_t c0 = static_cast<uint32_t>(_mm_cvtsi128_si32(packed)),
+                           c1 = static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_srli_epi64(packed, 32)));
+            if (whole) {
+                std::memcpy(bytes + unit[i] * 4u, &c0, 4);
+                if (i + 1 < n)
+                    std::memcpy(bytes + unit[i + 1] * 4u, &c1, 4);
+                continue;
+            }
+            Put<K>(t, bytes, unit[i], was0, write[0], c0);
             if (i + 1 < n)
-                Put<K>(t, bytes, unit[i + 1], was1, write[1],
-                       static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_srli_epi64(packed, 32))));
+                Put<K>(t, bytes, unit[i + 1], was1, write[1], c1);
         } else {
             const __m128i out = _mm_or_si128(cs, s.Fba);
             const __m128i packed = _mm_packus_epi16(out, out);

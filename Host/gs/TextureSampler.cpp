@@ -145,6 +145,15 @@ void DecodeTile(TextureCacheEntry &e, uint32_t tile) {
             const uint8_t *bytes = m.Bytes();
             for (uint32_t x = 0; x < w; ++x)
                 out[x] = e.Palette[bytes[units[x]]];
+        } else if (e.Indexed && l.UnitBits == 32) {
+            // The index in the high bits of a word (frames read back as indexes).
+            const uint8_t *bytes = m.Bytes();
+            const uint32_t shift = l.ValueShift, mask = (1u << l.ValueBits) - 1;
+            for (uint32_t x = 0; x < w; ++x) {
+                uint32_t v;
+                std::memcpy(&v, bytes + units[x] * 4u, 4);
+                out[x] = e.Palette[(v >> shift) & mask];
+            }
         } else if (e.Indexed) {
             for (uint32_t x = 0; x < w; ++x)
                 out[x] = e.Palette[m.ReadUnit(l, units[x]) & 0xFF];
