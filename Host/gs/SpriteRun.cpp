@@ -361,7 +361,7 @@ inline __m128i Source(const Shading &s, __m128i t) {
 
 // (A - B) C / 128 + D of two pixels, clamped or wrapped; alpha the source's
 // (with FBA).
-inline __m128i Blended(const Shading &s, __m128i cs, __m128i cd) {
+template <bool Simple> inline __m128i Blended(const Shading &s, __m128i cs, __m128i cd) {
     const __m128i alphaLanes = _mm_set_epi16(-1, 0, 0, 0, -1, 0, 0, 0), max = _mm_set1_epi16(255);
     const __m128i a = _mm_or_si128(_mm_and_si128(s.ASource, cs), _mm_and_si128(s.ADest, cd));
     const __m128i b = _mm_or_si128(_mm_and_si128(s.BSource, cs), _mm_and_si128(s.BDest, cd));
@@ -375,13 +375,15 @@ inline __m128i Blended(const Shading &s, __m128i cs, __m128i cd) {
     const __m128i p1 = _mm_srai_epi32(_mm_unpackhi_epi16(lo, hi), 7);
     const __m128i mixed = _mm_add_epi16(_mm_packs_epi32(p0, p1), d);
     const __m128i high = _mm_cmpgt_epi16(Alphas(cs), _mm_set1_epi16(0x7F));
-    __m128i v = Choose(s.Blend, Choose(_mm_andnot_si128(high, s.Pabe), cs, mixed), cs);
-    v = Choose(s.Clamp, _mm_min_epi16(_mm_max_epi16(v, _mm_setzero_si128()), max), _mm_and_si128(v, max));
+    __m128i v = Choose(s.Blend, Simple ? mixed : Choose(_mm_andnot_si128(high, s.Pabe), cs, mixed), cs);
+    v = Simple ? _mm_min_epi16(_mm_max_epi16(v, _mm_setzero_si128()), max)
+               : Choose(s.Clamp, _mm_min_epi16(_mm_max_epi16(v, _mm_setzero_si128()), max),
+                        _mm_and_si128(v, max));
     return Choose(alphaLanes, _mm_or_si128(cs, s.Fba), v);
 }
 
 // The usual (Cs - Cd) As / 128 + Cd without choosing its inputs.
-inline __m128i BlendedUsual(const Shading &s, __m128i cs, __m128i cd) {
+template <bool Simple> inline __m128i BlendedUsual(const Shading &s, __m128i cs, __m128i cd) {
     const __m128i alphaLanes = _mm_set_epi16(-1, 0, 0, 0, -1, 0, 0, 0), max = _mm_set1_epi16(255);
     const __m128i k = Alphas(cs), diff = _mm_sub_epi16(cs, cd);
     const __m128i lo = _mm_mullo_epi16(diff, k), hi = _mm_mulhi_epi16(diff, k);
@@ -389,10 +391,15 @@ inline __m128i BlendedUsual(const Shading &s, __m128i cs, __m128i cd) {
     const __m128i p1 = _mm_srai_epi32(_mm_unpackhi_epi16(lo, hi), 7);
     const __m128i mixed = _mm_add_epi16(_mm_packs_epi32(p0, p1), cd);
     const __m128i high = _mm_cmpgt_epi16(k, _mm_set1_epi16(0x7F));
-    __m128i v = Choose(_mm_andnot_si128(high, s.Pabe), cs, mixed);
-    v = Choose(s.Clamp, _mm_min_epi16(_mm_max_epi16(v, _mm_setzero_si128()), max), _mm_and_si128(v, max));
+    __m128i v = Simple ? mixed : Choose(_mm_andnot_si128(high, s.Pabe), cs, mixed);
+    v = Simple ? _mm_min_epi16(_mm_max_epi16(v, _mm_setzero_si128()), max)
+               : Choose(s.Clamp, _mm_min_epi16(_mm_max_epi16(v, _mm_setzero_si128()), max),
+                        _mm_and_si128(v, max));
     return Choose(alphaLanes, _mm_or_si128(cs, s.Fba), v);
 }
+
+// The texture function as a constant of the pixel loops.
+enum { TF_PLAIN, TF_MODULATE, TF_ANY };
 
 // Blending as a constant of the pixel loops: none (the source as it is),
 // the usual equation, any other.
@@ -453,9 +460,11 @@ inline void Put(const Tests &t, uint8_t *bytes, uint32_t unit, uint8_t write, ui
 
 // The pixels of a chunk of a row from their texels (or filtered rows).
 // The pixels of a chunk of a row from their texels (or filtered rows).
-// Plain: the texel is the source colour (decal, its own alpha); Blends:
+// Tf: the texel is the source colour (decal, its own alpha), modulated
+// (its own alpha), or either by the set-up's choice; Simple: colours clamp
+// and PABE is off; Blends:
 // the equation is not Cs, which leaves the source as it is (with FBA).
-template <Storage K, bool Linear, bool Plain, BlendKind Blends>
+template <Storage K, bool Linear, int Tf, BlendKind Blends, bool Simple>
 void Draw(const Shading &shading, const Tests &tests, uint8_t *bytes, uint32_t n, const uint32_t *texel,
           const __m128i *top, const __m128i *bottom, uint32_t fv, const uint32_t *unit,
           const uint32_t *depthUnit) {
@@ -463,7 +472,7 @@ void Draw(const Shading &shading, const Tests &tests, uint8_t *bytes, uint32_t n
     // read again pixel by pixel.
     const Shading s = shading;
     const Tests t = tests;
-    if constexpr (Plain && Blends == BLEND_NONE && !Linear) {
+    if constexpr (Tf == TF_PLAIN && Blends == BLEND_NONE && !Linear) {
         const uint32_t fba = static_cast<uint32_t>(_mm_extract_epi16(s.Fba, 3)) << 24;
         for (uint32_t i = 0; i < n; ++i) {
             uint8_t write = t.Ate ? AlphaFlags(t, texel[i]) : WRITE_FRAME | WRITE_ALPHA;
@@ -484,7 +493,12 @@ void Draw(const Shading &shading, const Tests &tests, uint8_t *bytes, uint32_t n
                 _mm_add_epi16(_mm_mullo_epi16(top[i / 2], gv), _mm_mullo_epi16(bottom[i / 2], wv)), 8);
         else
             tex = Widen2(texel[i], texel[i + 1]);
-        const __m128i cs = Plain ? tex : Source(s, tex);
+        const __m128i cs =
+            Tf == TF_PLAIN
+                ? tex
+                : (Tf == TF_MODULATE ? _mm_min_epi16(_mm_srli_epi16(_mm_mullo_epi16(tex, s.Fragment), 7),
+                                                     _mm_set1_epi16(255))
+                                     : Source(s, tex));
         uint8_t write[2] = {WRITE_FRAME | WRITE_ALPHA, WRITE_FRAME | WRITE_ALPHA};
         if (t.Ate) {
             write[0] = AlphaFlags(t, static_cast<uint32_t>(_mm_extract_epi16(cs, 3)) << 24);
@@ -499,7 +513,8 @@ void Draw(const Shading &shading, const Tests &tests, uint8_t *bytes, uint32_t n
         if constexpr (Blends != BLEND_NONE) {
             const uint32_t was0 = Load<K>(bytes, unit[i]), was1 = Load<K>(bytes, unit[i + 1]);
             const __m128i cd = Widen2(Destination<K>(was0), Destination<K>(was1));
-            const __m128i out = Blends == BLEND_USUAL ? BlendedUsual(s, cs, cd) : Blended(s, cs, cd);
+            const __m128i out =
+                Blends == BLEND_USUAL ? BlendedUsual<Simple>(s, cs, cd) : Blended<Simple>(s, cs, cd);
             const __m128i packed = _mm_packus_epi16(out, out);
             const uint32_t c0 = static_cast<uint32_t>(_mm_cvtsi128_si32(packed)),
                            c1 = static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_srli_epi64(packed, 32)));
@@ -526,14 +541,26 @@ void Draw(const Shading &shading, const Tests &tests, uint8_t *bytes, uint32_t n
 typedef void (*DrawFn)(const Shading &, const Tests &, uint8_t *, uint32_t, const uint32_t *, const __m128i *,
                        const __m128i *, uint32_t, const uint32_t *, const uint32_t *);
 
-template <Storage K, bool Linear, bool Plain> DrawFn DrawFor(BlendKind blend) {
-    return blend == BLEND_NONE    ? Draw<K, Linear, Plain, BLEND_NONE>
-           : blend == BLEND_USUAL ? Draw<K, Linear, Plain, BLEND_USUAL>
-                                  : Draw<K, Linear, Plain, BLEND_OTHER>;
+template <Storage K, bool Linear, int Tf, bool Simple> DrawFn DrawFor(BlendKind blend) {
+    return blend == BLEND_NONE    ? Draw<K, Linear, Tf, BLEND_NONE, false>
+           : blend == BLEND_USUAL ? Draw<K, Linear, Tf, BLEND_USUAL, Simple>
+                                  : Draw<K, Linear, Tf, BLEND_OTHER, Simple>;
 }
 
-template <Storage K, bool Linear> DrawFn DrawFor(bool plain, BlendKind blend) {
-    return plain ? DrawFor<K, Linear, true>(blend) : DrawFor<K, Linear, false>(blend);
+// 32-bit frames have instances for the texture functions and blending the
+// passes use; others take the general choices.
+template <Storage K, bool Linear> DrawFn DrawFor(int tf, bool simple, BlendKind blend) {
+    if constexpr (K == WORD) {
+        if (simple)
+            return tf == TF_PLAIN      ? DrawFor<K, Linear, TF_PLAIN, true>(blend)
+                   : tf == TF_MODULATE ? DrawFor<K, Linear, TF_MODULATE, true>(blend)
+                                       : DrawFor<K, Linear, TF_ANY, true>(blend);
+        return tf == TF_PLAIN      ? DrawFor<K, Linear, TF_PLAIN, false>(blend)
+               : tf == TF_MODULATE ? DrawFor<K, Linear, TF_MODULATE, false>(blend)
+                                   : DrawFor<K, Linear, TF_ANY, false>(blend);
+    }
+    return tf == TF_PLAIN ? DrawFor<K, Linear, TF_PLAIN, false>(blend)
+                          : DrawFor<K, Linear, TF_ANY, false>(blend);
 }
 
 // Nearest indexed texels whose pixels do not depend on the frame: the
@@ -653,7 +680,8 @@ struct Prepared {
     Storage Frame = WORD;
     // Nearest indexed texels whose pixels do not depend on the frame: each
     // index's colour and what it writes.
-    bool Folded = false, Plain = false;
+    bool Folded = false, Simple = false;
+    int Tf = TF_ANY;
     BlendKind Blends = BLEND_NONE;
     uint32_t FoldedColour[256] = {};
     uint8_t FoldedFlags[256] = {};
@@ -703,7 +731,9 @@ void Prepare(const DrawSetup &d, uint32_t colour, uint32_t z, Prepared &p) {
     }
     const bool usesFrame = d.Abe && (d.BlendA == 1 || d.BlendB == 1 || d.BlendC == 1 || d.BlendD == 1);
     // Untextured, the colour is the source.
-    p.Plain = !d.Tme || (d.Tex.Tfx == 1 && d.Tex.Tcc);
+    p.Tf = !d.Tme || (d.Tex.Tfx == 1 && d.Tex.Tcc) ? TF_PLAIN
+                                                   : (d.Tex.Tfx == 0 && d.Tex.Tcc ? TF_MODULATE : TF_ANY);
+    p.Simple = d.ColClamp && !d.Pabe;
     // (A - A) C + Cs is Cs.
     p.Blends = !d.Abe || (d.BlendA == d.BlendB && d.BlendD == 0)                  ? BLEND_NONE
                : d.BlendA == 0 && d.BlendB == 1 && d.BlendC == 0 && d.BlendD == 1 ? BLEND_USUAL
@@ -715,7 +745,7 @@ void Prepare(const DrawSetup &d, uint32_t colour, uint32_t z, Prepared &p) {
         for (uint32_t i = 0; i < count; i += 2) {
             const __m128i cs = Source(p.Shade, Widen2(e->Palette[i], e->Palette[i + 1]));
             const __m128i out =
-                _mm_packus_epi16(Blended(p.Shade, cs, _mm_setzero_si128()), _mm_setzero_si128());
+                _mm_packus_epi16(Blended<false>(p.Shade, cs, _mm_setzero_si128()), _mm_setzero_si128());
             const __m128i source = _mm_packus_epi16(cs, cs);
             p.FoldedColour[i] = static_cast<uint32_t>(_mm_cvtsi128_si32(out));
             p.FoldedColour[i + 1] = static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_srli_epi64(out, 32)));
@@ -735,7 +765,8 @@ void DrawRows(const DrawSetup &d, const SpriteRows &s, const Prepared &p, const 
         frameRows(*d.Frame, d.Fbp, d.Fbw), depthRows(*d.Depth, d.Zbp, d.Fbw);
     const NearestFn nearest = NearestFor(p.Tex.Kind);
     const AlongUFn alongU = AlongUFor(p.Tex.Kind);
-    const DrawFn draw = linear ? DrawFor<K, true>(p.Plain, p.Blends) : DrawFor<K, false>(p.Plain, p.Blends);
+    const DrawFn draw =
+        linear ? DrawFor<K, true>(p.Tf, p.Simple, p.Blends) : DrawFor<K, false>(p.Tf, p.Simple, p.Blends);
     uint8_t *bytes = State().Memory.Bytes();
     const bool depthRead = p.Test.DepthRead;
     alignas(16) uint32_t texel[kChunk + 1], unit[kChunk + 1], depthUnit[kChunk + 1];
