@@ -474,6 +474,20 @@ void Draw(const Shading &shading, const Tests &tests, uint8_t *bytes, uint32_t n
     const Tests t = tests;
     if constexpr (Tf == TF_PLAIN && Blends == BLEND_NONE && !Linear) {
         const uint32_t fba = static_cast<uint32_t>(_mm_extract_epi16(s.Fba, 3)) << 24;
+        if (K == WORD && !t.Ate && t.Keep == 0x00FFFFFFu && (!t.DepthRead || t.Depth != HALF)) {
+            // Only alpha bytes, each pixel's depth tested against a 32- or 24-bit buffer or not at all.
+            const uint32_t zv = t.Zv, ztst = t.DepthRead ? t.Ztst : 1,
+                           low = t.Depth == WORD24 ? 0xFFFFFFu : ~0u;
+            for (uint32_t i = 0; i < n; ++i) {
+                if (ztst != 1) {
+                    const uint32_t stored = Word(bytes, depthUnit[i]) & low;
+                    if (!(ztst == 2 ? zv >= stored : (ztst == 3 && zv > stored)))
+                        continue;
+                }
+                bytes[unit[i] * 4u + 3] = static_cast<uint8_t>((texel[i] | fba) >> 24);
+            }
+            return;
+        }
         for (uint32_t i = 0; i < n; ++i) {
             uint8_t write = t.Ate ? AlphaFlags(t, texel[i]) : WRITE_FRAME | WRITE_ALPHA;
             if (t.DepthRead && write && !DepthPasses(t, bytes, depthUnit[i]))
@@ -756,6 +770,29 @@ void Prepare(const DrawSetup &d, uint32_t colour, uint32_t z, Prepared &p) {
     }
 }
 
+// 16-bit texels of a row into a 16-bit frame, decal, unblended, untested:
+// colour bits as they are, the alpha bit from TEXA (and FBA).
+void Copy16(const Prepared &p, uint8_t *bytes, const RowAddress &row, const Columns &c, uint32_t i0,
+            uint32_t n, const uint32_t *unit) {
+    const Texels t = p.Tex;
+    const uint32_t fba = static_cast<uint32_t>(_mm_extract_epi16(p.Shade.Fba, 3));
+    const uint32_t keep = p.Test.Keep;
+    alignas(16) uint32_t units[kChunk + 1];
+    if (c.Contiguous)
+        row.Fill(c.First + i0, n, units);
+    else
+        for (uint32_t i = 0; i < n; ++i)
+            units[i] = UnitOf(row, c, 0, i0 + i);
+    for (uint32_t i = 0; i < n; ++i) {
+        const uint32_t h = Half(t.Bytes, units[i]);
+        const uint32_t a = ExpandTexel16(h, t.Alpha0, t.Alpha1, t.Aem) >> 24;
+        const uint32_t v = (h & 0x7FFF) | ((a | fba) >> 7) << 15;
+        const uint32_t was = Half(bytes, unit[i]);
+        const uint16_t value = static_cast<uint16_t>((was & keep) | (v & ~keep));
+        std::memcpy(bytes + unit[i] * 2u, &value, 2);
+    }
+}
+
 template <Storage K>
 void DrawRows(const DrawSetup &d, const SpriteRows &s, const Prepared &p, const Columns &c, FilteredRows &f) {
     const TextureView &tv = d.Tex;
@@ -769,6 +806,9 @@ void DrawRows(const DrawSetup &d, const SpriteRows &s, const Prepared &p, const 
         linear ? DrawFor<K, true>(p.Tf, p.Simple, p.Blends) : DrawFor<K, false>(p.Tf, p.Simple, p.Blends);
     uint8_t *bytes = State().Memory.Bytes();
     const bool depthRead = p.Test.DepthRead;
+    // 16-bit texels into a 16-bit frame as they are: the bits move, only alpha is worked out.
+    const bool copy16 = K == HALF && textured && p.Tex.Kind == TEX_HALF && p.Tf == TF_PLAIN &&
+                        p.Blends == BLEND_NONE && !linear && !p.Test.Ate && !depthRead;
     alignas(16) uint32_t texel[kChunk + 1], unit[kChunk + 1], depthUnit[kChunk + 1];
     f.Valid[0] = f.Valid[1] = false;
     // Untextured, every pixel's source is the colour.
@@ -780,7 +820,7 @@ void DrawRows(const DrawSetup &d, const SpriteRows &s, const Prepared &p, const 
         const TexelRows r = textured ? RowsOf(tv, linear, s.V[y - s.Y0]) : TexelRows{{0, 0}, 0};
         const RowAddress top = texRows.Row(r.Y[0]);
         const RowAddress frameRow = frameRows.Row(static_cast<uint32_t>(y));
-        const RowAddress depthRow = depthRows.Row(static_cast<uint32_t>(y));
+        const RowAddress depthRow = depthRows.Row(depthRead ? static_cast<uint32_t>(y) : 0);
         // The filtered rows this pixel row needs, each made once.
         const __m128i *rows[2] = {nullptr, nullptr};
         if (linear) {
@@ -821,7 +861,9 @@ void DrawRows(const DrawSetup &d, const SpriteRows &s, const Prepared &p, const 
                 }
                 continue;
             }
-            if (linear) {
+            if (copy16) {
+                Copy16(p, bytes, top, c, i, m, unit);
+            } else if (linear) {
                 draw(p.Shade, p.Test, bytes, m, texel, rows[0] + i / 2, rows[1] + i / 2, r.Weight, unit,
                      depthUnit);
             } else {

@@ -224,6 +224,12 @@ const Case kCases[] = {
      8, 0, 0, {1, 126, 0, 127}, 0},
     {PSMCT32, 0, PSMZ24, kAlways, Blend(0, 1, 0, 1), 1, 0, 0, 0, 0, SRC_BUFFER, PSMCT32, PSMCT32, 2, 7, 7, 1, 1,
      kNearest, kClamp, 0, 0, kTexa, UNTEXTURED | ABE, 0xC0A08060, 0, RANDOM, 0, 0, 0, 0, 0, {2, 125, 1, 126}, 0},
+    // 16-bit texels copied into a 16-bit frame under AEM, with FBA, masked; and without FBA.
+    {PSMCT16, 0x00F800F8, PSMZ24, kAlways, 0, 0, 1, 1, 0, 0, SRC_BUFFER, PSMCT16, PSMCT16, 2, 7, 7, 1, 1, kNearest,
+     kClamp, 0, 0, kTexaAem, FST, 0x80808080, 0, COLUMNS, 24, 16, 8, 0, 0, {0, 127, 0, 127}, 0},
+    {PSMCT16S, 0, PSMZ24, kAlways, 0, 0, 1, 0, 0, 0, SRC_BUFFER, PSMCT16S, PSMCT16S, 2, 7, 7, 1, 1, kNearest,
+     ClampBits(0, 0), 0, 0, 0xF0 | 1ull << 15 | 0x10ull << 32, FST, 0x80808080, 0, RANDOM, 0, 0, 0, 0, 0,
+     {0, 127, 0, 127}, 0},
 };
 // clang-format on
 
@@ -386,7 +392,8 @@ const uint64_t kDigests[] = {
     0x45f595efd1423a73ull, 0xa9db0cf0176c1f69ull, 0x25c0ef21f34d4c6bull, 0x42eacf311dd7edb8ull,
     0x2a90c18d32268365ull, 0x582d12269b681acdull, 0xf7cf6fd8a3067417ull, 0xee444e355ea9d16aull,
     0x226a9a60e3c116f2ull, 0x9d20206ed366590aull, 0x624552d50bd13ac7ull, 0x0e6ff100c2d96dcdull,
-    0xab7e9c89477b04f4ull, 0xb003397dc7006dd2ull, 0x8aced9f86d741033ull,
+    0xab7e9c89477b04f4ull, 0xb003397dc7006dd2ull, 0x8aced9f86d741033ull, 0x4ffa790bdba1fed9ull,
+    0x13c4159feaa24e6dull,
 };
 
 TEST(GsSpriteDigest, EveryPassDrawsTheRecordedPixels) {
