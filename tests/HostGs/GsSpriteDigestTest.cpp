@@ -420,3 +420,46 @@ TEST(GsSpriteDigest, EveryPassDrawsTheRecordedPixels) {
 }
 
 } // namespace
+
+namespace {
+
+// A depth-tested copy into alpha only, as depth into alpha draws it: a
+// 24-bit depth equal to the sprite's passes GEQUAL and fails GREATER, the
+// depth word's top byte takes no part, colour and depth stay.
+TEST(GsSpriteDigest, DepthTestedAlphaCopyComparesTheLow24BitsAndPassesEqualDepths) {
+    constexpr uint32_t kW = 64, kZ = 0x123456;
+    for (const uint32_t ztst : {2u, 3u}) {
+        StartScene(kW, kW, kZPage);
+        const PsmLayout &ct = LayoutOf(PSMCT32), &z24 = LayoutOf(PSMZ32);
+        for (uint32_t y = 0; y < kW; ++y)
+            for (uint32_t x = 0; x < kW; ++x) {
+                Memory().Write(ct, 0, 1, x, y, 0x11223344);
+                Memory().Write(ct, kSrcPage * 32, 1, x, y, 0xC0000000u | (x + kW * y));
+                // Below, equal to and above the sprite's depth, under a top byte of garbage.
+                Memory().Write(z24, kZPage * 32, 1, x, y, 0xAB000000u | (kZ - 1 + x % 3));
+            }
+        Writes w;
+        w.Add(REG_FRAME_1, Frame(0, 1, PSMCT32, 0x00FFFFFF));
+        w.Add(REG_ZBUF_1, Zbuf(kZPage, PSMZ24, true));
+        w.Add(REG_TEST_1, ::Test(0, 0, 0, 0, 1, ztst));
+        w.Add(REG_TEX1_1, kNearest);
+        w.Add(REG_CLAMP_1, kClamp);
+        w.Add(REG_TEX0_1, Tex0(kSrcPage * 32, 1, PSMCT32, 6, 6, 1, 1));
+        w.Add(REG_PRIM, PRIM_SPRITE | 16 | FST);
+        w.Add(REG_RGBAQ, Rgbaq(128, 128, 128, 128));
+        w.Add(REG_UV, 8 | 8 << 16);
+        w.Add(REG_XYZ2, Xy12(0, 0, kZ));
+        w.Add(REG_UV, (kW * 16 + 8) | uint64_t(kW * 16 + 8) << 16);
+        w.Add(REG_XYZ2, Xy12(16 * kW, 16 * kW, kZ));
+        w.Send();
+        for (uint32_t y = 0; y < kW; ++y)
+            for (uint32_t x = 0; x < kW; ++x) {
+                const bool pass = ztst == 2 ? x % 3 != 2 : x % 3 == 0;
+                ASSERT_EQ(Memory().Read(ct, 0, 1, x, y), pass ? 0xC0223344u : 0x11223344u)
+                    << "ZTST " << ztst << " at " << x << ", " << y;
+                ASSERT_EQ(Memory().Read(z24, kZPage * 32, 1, x, y), 0xAB000000u | (kZ - 1 + x % 3));
+            }
+    }
+}
+
+} // namespace
