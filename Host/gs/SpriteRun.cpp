@@ -667,16 +667,21 @@ bool ReadsOnlyUnwritten(const DrawSetup &d, const SpriteRows &s, const Texels &t
     const uint32_t n = static_cast<uint32_t>(s.X1 - s.X0), rows = static_cast<uint32_t>(s.Y1 - s.Y0 + 1);
     if (uint64_t(rows) * n * (linear ? 4 : 1) > kMostCheckedTexels)
         return false;
+    // A texel's bits are its unit's place in the word times its width.
+    const uint32_t width = tx.Kind == TEX_HALF ? 16 : (tx.Kind == TEX_BYTE_INDEX ? 8 : 4);
+    const uint32_t place = 32 / width - 1, bits = ReadBits(tx.Kind, 0, tl);
     const BufferRows tr(tl, e.Tbp, e.Tbw);
     for (uint32_t y = 0; y < rows; ++y) {
         const TexelRows r = RowsOf(tv, linear, s.V[y]);
+        uint32_t read = 0;
         for (int k = 0; k < (linear ? 2 : 1); ++k) {
             const RowAddress ra = tr.Row(r.Y[k]);
             for (int j = 0; j < (linear ? 2 : 1); ++j)
                 for (uint32_t i = 0; i < n; ++i)
-                    if (ReadBits(tx.Kind, UnitOf(ra, c, j, i), tl) & written)
-                        return false;
+                    read |= bits << (width * (UnitOf(ra, c, j, i) & place));
         }
+        if (read & written)
+            return false;
     }
     return true;
 }

@@ -230,6 +230,17 @@ const Case kCases[] = {
     {PSMCT16S, 0, PSMZ24, kAlways, 0, 0, 1, 0, 0, 0, SRC_BUFFER, PSMCT16S, PSMCT16S, 2, 7, 7, 1, 1, kNearest,
      ClampBits(0, 0), 0, 0, 0xF0 | 1ull << 15 | 0x10ull << 32, FST, 0x80808080, 0, RANDOM, 0, 0, 0, 0, 0,
      {0, 127, 0, 127}, 0},
+    // The frame read while it is drawn, from rows and columns just written (coordinates kept
+    // above zero): a copy a few pixels along, alpha from the high byte into alpha, and a
+    // channel from itself through a CLUT.
+    {PSMCT32, 0, PSMZ24, kAlways, 0, 0, 1, 0, 0, 0, SRC_FRAME, PSMCT32, PSMCT32, 2, 7, 7, 1, 1, kNearest, kClamp, 0,
+     0, kTexa, FST, 0x80808080, 0, COLUMNS, 32, 16, 8, 3, 2, {4, 127, 4, 127}, 0},
+    {PSMCT32, 0, PSMZ24, kAlways, 0, 0, 1, 0, 0, 0, SRC_FRAME, PSMCT32, PSMCT32, 2, 7, 7, 1, 1, kNearest, kClamp, 0,
+     0, kTexa, FST, 0x80808080, 0, COLUMNS, 16, 16, 8, 1, 1, {4, 127, 4, 127}, 8},
+    {PSMCT32, 0x00FFFFFF, PSMZ24, kAlways, Blend(0, 1, 0, 1), 0, 1, 0, 0, 0, SRC_FRAME, PSMCT32, PSMT8H, 2, 7, 7, 1,
+     0, kBilinear, kClamp, 32, 0, kTexa, FST | ABE, 0x80808080, 0, COLUMNS, 32, 16, 0, 1, 1, {4, 127, 4, 127}, 0},
+    {PSMCT32, 0xFFFFFF00, PSMZ24, kAlways, 0, 0, 1, 0, 0, 0, SRC_FRAME, PSMCT32, PSMT8, 2, 10, 10, 1, 1, kNearest,
+     kClamp, 32, 0, kTexa, FST, 0x80808080, 0, COLUMNS, 16, 16, 8, 2, 1, {4, 127, 4, 127}, 4},
 };
 // clang-format on
 
@@ -393,7 +404,8 @@ const uint64_t kDigests[] = {
     0x2a90c18d32268365ull, 0x582d12269b681acdull, 0xf7cf6fd8a3067417ull, 0xee444e355ea9d16aull,
     0x226a9a60e3c116f2ull, 0x9d20206ed366590aull, 0x624552d50bd13ac7ull, 0x0e6ff100c2d96dcdull,
     0xab7e9c89477b04f4ull, 0xb003397dc7006dd2ull, 0x8aced9f86d741033ull, 0x4ffa790bdba1fed9ull,
-    0x13c4159feaa24e6dull,
+    0x13c4159feaa24e6dull, 0xe358f0013c946e71ull, 0x3227306ee7239ea2ull, 0xe1bbda23f788700eull,
+    0x6fe634c177892be7ull,
 };
 
 TEST(GsSpriteDigest, EveryPassDrawsTheRecordedPixels) {
