@@ -91,6 +91,10 @@ struct Columns {
     // Nearest texels of consecutive columns from First on.
     bool Contiguous;
     uint32_t First;
+    // Bilinear over few columns: each pixel's texels as places in the
+    // texels of columns MinX..MaxX, fetched once per row.
+    bool Dense;
+    uint16_t Place[2][kMaxColumns + 1];
 };
 
 void FillColumns(const TextureView &tv, const PsmLayout &l, bool linear, int32_t u, int32_t du, uint32_t n,
@@ -124,6 +128,11 @@ void FillColumns(const TextureView &tv, const PsmLayout &l, bool linear, int32_t
             c.Weight[i / 2] = _mm_unpacklo_epi64(_mm_set1_epi16(static_cast<int16_t>(weight[i])),
                                                  _mm_set1_epi16(static_cast<int16_t>(weight[i + 1])));
     c.MinX = lo, c.MaxX = hi;
+    c.Dense = linear && n > 0 && hi - lo < 2 * n + 2 && hi - lo < kMaxColumns;
+    if (c.Dense)
+        for (int k = 0; k < 2; ++k)
+            for (uint32_t i = 0; i <= n; ++i)
+                c.Place[k][i] = static_cast<uint16_t>((c.Page[k][i] >> pus << ws) + c.In[k][i] - lo);
     c.First = linear || n == 0 ? 0 : (c.Page[0][0] >> pus << ws) + c.In[0][0];
     c.Contiguous = !linear && n > 0 && hi - lo + 1 == n && c.First == lo;
     for (uint32_t i = 1; c.Contiguous && i < n; ++i)
@@ -177,6 +186,28 @@ void AlongU(const Texels &texels, const RowAddress &rowAddress, const Columns &c
     const Texels t = texels;
     const RowAddress row = rowAddress;
     const __m128i full = _mm_set1_epi16(256);
+    if (c.Dense) {
+        // The row's texels once, then each pixel's pair from them.
+        alignas(16) uint32_t units[kMaxColumns + 8], texels[kMaxColumns + 8];
+        const uint32_t count = c.MaxX - c.MinX + 1;
+        row.Fill(c.MinX, count, units);
+        for (uint32_t x = 0; x < count; ++x)
+            texels[x] = TexelAt<K>(t, units[x]);
+        for (uint32_t i = 0; i < n; i += 2) {
+            const __m128i left = _mm_unpacklo_epi8(
+                _mm_unpacklo_epi32(_mm_cvtsi32_si128(static_cast<int>(texels[c.Place[0][i]])),
+                                   _mm_cvtsi32_si128(static_cast<int>(texels[c.Place[0][i + 1]]))),
+                _mm_setzero_si128());
+            const __m128i right = _mm_unpacklo_epi8(
+                _mm_unpacklo_epi32(_mm_cvtsi32_si128(static_cast<int>(texels[c.Place[1][i]])),
+                                   _mm_cvtsi32_si128(static_cast<int>(texels[c.Place[1][i + 1]]))),
+                _mm_setzero_si128());
+            const __m128i wu = c.Weight[i / 2];
+            out[i / 2] = _mm_srli_epi16(
+                _mm_add_epi16(_mm_mullo_epi16(left, _mm_sub_epi16(full, wu)), _mm_mullo_epi16(right, wu)), 8);
+        }
+        return;
+    }
     for (uint32_t i = 0; i < n; i += 2) {
         const __m128i left = _mm_unpacklo_epi8(
             _mm_unpacklo_epi32(_mm_cvtsi32_si128(static_cast<int>(TexelAt<K>(t, UnitOf(row, c, 0, i)))),
