@@ -128,7 +128,7 @@ void FillColumns(const TextureView &tv, const PsmLayout &l, bool linear, int32_t
             c.Weight[i / 2] = _mm_unpacklo_epi64(_mm_set1_epi16(static_cast<int16_t>(weight[i])),
                                                  _mm_set1_epi16(static_cast<int16_t>(weight[i + 1])));
     c.MinX = lo, c.MaxX = hi;
-    c.Dense = linear && n > 0 && hi - lo < 2 * n + 2 && hi - lo < kMaxColumns;
+    c.Dense = linear && n > 0 && hi - lo + 1 <= n / 2 + 2;
     if (c.Dense)
         for (int k = 0; k < 2; ++k)
             for (uint32_t i = 0; i <= n; ++i)
