@@ -670,13 +670,46 @@ uint32_t ReadBits(TexelKind k, uint32_t unit, const PsmLayout &l) {
     }
 }
 
-// Whether a sprite reads only what it does not write: the texels' pages
-// against the frame's, then, where they meet, the bits of each texel
-// against the bits the frame mask lets through.
+// Whether a sprite reads only what it does not write: the bits of its
+// texels against the bits the frame mask lets through, then the texels'
+// pages against the frame's.
 bool ReadsOnlyUnwritten(const DrawSetup &d, const SpriteRows &s, const Texels &tx, const PsmLayout &tl,
-                        const Columns &c, uint32_t minY, uint32_t maxY, uint32_t frameBits) {
+                        const Columns &c, uint32_t frameBits) {
     const TextureView &tv = d.Tex;
     const TextureCacheEntry &e = *tv.Entry;
+    const bool linear = d.Linear;
+    const uint32_t n = static_cast<uint32_t>(s.X1 - s.X0), rows = static_cast<uint32_t>(s.Y1 - s.Y0 + 1);
+    const uint32_t written = frameBits == 16   ? (~Mask16(d.Fbmsk) & 0xFFFFu) * 0x10001u
+                             : frameBits == 24 ? ~d.Fbmsk & 0x00FFFFFFu
+                                               : ~d.Fbmsk;
+    // Bits that no pixel writes, wherever they are.
+    const bool perTexel = tx.Kind == TEX_HALF || tx.Kind == TEX_BYTE_INDEX || tx.Kind == TEX_NIBBLE_INDEX;
+    if (!perTexel && (ReadBits(tx.Kind, 0, tl) & written) == 0)
+        return true;
+    if (perTexel && uint64_t(rows) * n * (linear ? 4 : 1) <= kMostCheckedTexels) {
+        // A texel's bits are its unit's place in the word times its width.
+        const uint32_t width = tx.Kind == TEX_HALF ? 16 : (tx.Kind == TEX_BYTE_INDEX ? 8 : 4);
+        const uint32_t place = 32 / width - 1, bits = ReadBits(tx.Kind, 0, tl);
+        const BufferRows tr(tl, e.Tbp, e.Tbw);
+        uint32_t read = 0;
+        for (uint32_t y = 0; y < rows && !(read & written); ++y) {
+            const TexelRows r = RowsOf(tv, linear, s.V[y]);
+            for (int k = 0; k < (linear ? 2 : 1); ++k) {
+                const RowAddress ra = tr.Row(r.Y[k]);
+                for (int j = 0; j < (linear ? 2 : 1); ++j)
+                    for (uint32_t i = 0; i < n; ++i)
+                        read |= bits << (width * (UnitOf(ra, c, j, i) & place));
+            }
+        }
+        if (!(read & written))
+            return true;
+    }
+    // Otherwise the texels must lie in pages the frame's pixels do not.
+    uint32_t minY = ~0u, maxY = 0;
+    for (uint32_t y = 0; y < rows; ++y) {
+        const TexelRows r = RowsOf(tv, linear, s.V[y]);
+        minY = std::min({minY, r.Y[0], r.Y[1]}), maxY = std::max({maxY, r.Y[0], r.Y[1]});
+    }
     const uint32_t x0 = static_cast<uint32_t>(s.X0), x1 = static_cast<uint32_t>(s.X1 - 1);
     const uint32_t y0 = static_cast<uint32_t>(s.Y0), y1 = static_cast<uint32_t>(s.Y1);
     uint32_t f0, f1, t0, t1;
@@ -687,34 +720,7 @@ bool ReadsOnlyUnwritten(const DrawSetup &d, const SpriteRows &s, const Texels &t
     PageSet frame, texels;
     ForEachPage(*d.Frame, d.Fbp, d.Fbw, x0, y0, x1, y1, Mark, &frame);
     ForEachPage(tl, e.Tbp, e.Tbw, c.MinX, minY, c.MaxX, maxY, Mark, &texels);
-    if (!texels.Meets(frame))
-        return true;
-    const uint32_t written = frameBits == 16   ? (~Mask16(d.Fbmsk) & 0xFFFFu) * 0x10001u
-                             : frameBits == 24 ? ~d.Fbmsk & 0x00FFFFFFu
-                                               : ~d.Fbmsk;
-    if (tx.Kind != TEX_HALF && tx.Kind != TEX_BYTE_INDEX && tx.Kind != TEX_NIBBLE_INDEX)
-        return (ReadBits(tx.Kind, 0, tl) & written) == 0;
-    const bool linear = d.Linear;
-    const uint32_t n = static_cast<uint32_t>(s.X1 - s.X0), rows = static_cast<uint32_t>(s.Y1 - s.Y0 + 1);
-    if (uint64_t(rows) * n * (linear ? 4 : 1) > kMostCheckedTexels)
-        return false;
-    // A texel's bits are its unit's place in the word times its width.
-    const uint32_t width = tx.Kind == TEX_HALF ? 16 : (tx.Kind == TEX_BYTE_INDEX ? 8 : 4);
-    const uint32_t place = 32 / width - 1, bits = ReadBits(tx.Kind, 0, tl);
-    const BufferRows tr(tl, e.Tbp, e.Tbw);
-    for (uint32_t y = 0; y < rows; ++y) {
-        const TexelRows r = RowsOf(tv, linear, s.V[y]);
-        uint32_t read = 0;
-        for (int k = 0; k < (linear ? 2 : 1); ++k) {
-            const RowAddress ra = tr.Row(r.Y[k]);
-            for (int j = 0; j < (linear ? 2 : 1); ++j)
-                for (uint32_t i = 0; i < n; ++i)
-                    read |= bits << (width * (UnitOf(ra, c, j, i) & place));
-        }
-        if (read & written)
-            return false;
-    }
-    return true;
+    return !texels.Meets(frame);
 }
 
 // What the sprites of one set-up share, kept while the set-up stays.
@@ -947,12 +953,7 @@ bool DrawSpriteRun(const DrawSetup &d, const SpriteRows &s) {
     Columns &c = w.C;
     if (d.Tme) {
         FillColumns(d.Tex, *p.TexLayout, d.Linear, s.U, s.dU, n, c);
-        uint32_t minY = ~0u, maxY = 0;
-        for (int32_t y = s.Y0; y <= s.Y1; ++y) {
-            const TexelRows r = RowsOf(d.Tex, d.Linear, s.V[y - s.Y0]);
-            minY = std::min({minY, r.Y[0], r.Y[1]}), maxY = std::max({maxY, r.Y[0], r.Y[1]});
-        }
-        if (!ReadsOnlyUnwritten(d, s, p.Tex, *p.TexLayout, c, minY, maxY, p.FrameBits))
+        if (!ReadsOnlyUnwritten(d, s, p.Tex, *p.TexLayout, c, p.FrameBits))
             return false;
     }
     switch (p.Frame) {
