@@ -762,6 +762,16 @@ void FastRun(const FastSpan &f, const DrawSetup &d, int32_t n, const RunPixels &
             for (int32_t i = 0; i < n; ++i)
                 EnsureTexel(fetch.E, nearest[i] & mu, nearest[i] >> shift);
     }
+    // Nearest and clamping: the texels of the whole run are read before any
+    // of its pixels is written, as with the other filters and the general
+    // path, so a texture that is the frame itself reads the frame as it was.
+    alignas(16) uint32_t clamped[kRun + 4];
+    if (!Linear && !repeat) {
+        for (int32_t i = 0; i < n; ++i)
+            clamped[i] = fetch.At(fetch.WrapU(u[i] >> 16), fetch.WrapV(v[i] >> 16));
+        for (int32_t i = n; i < ((n + 3) & ~3); ++i)
+            clamped[i] = 0;
+    }
     BilinearRun bilinear;
     if (Linear)
         bilinear.Prepare(u, v, n, fetch);
@@ -778,7 +788,7 @@ void FastRun(const FastSpan &f, const DrawSetup &d, int32_t n, const RunPixels &
         }
         if (repeat)
             return TexelPair(texels[nearest[i]], texels[nearest[i + 1]]);
-        return fetch.Nearest(u + i, v + i);
+        return TexelPair(clamped[i], clamped[i + 1]);
     };
     // The texture function on the colours of pixels i and i + 1.
     const __m128i flat = Unpack2(px.Flat);

@@ -232,7 +232,8 @@ const Case kCases[] = {
      {0, 127, 0, 127}, 0},
     // The frame read while it is drawn, from rows and columns just written (coordinates kept
     // above zero): a copy a few pixels along, alpha from the high byte into alpha, and a
-    // channel from itself through a CLUT.
+    // channel from itself through a CLUT. Each run of up to 64 pixels reads its texels before
+    // it writes any pixel.
     {PSMCT32, 0, PSMZ24, kAlways, 0, 0, 1, 0, 0, 0, SRC_FRAME, PSMCT32, PSMCT32, 2, 7, 7, 1, 1, kNearest, kClamp, 0,
      0, kTexa, FST, 0x80808080, 0, COLUMNS, 32, 16, 8, 3, 2, {4, 127, 4, 127}, 0},
     {PSMCT32, 0, PSMZ24, kAlways, 0, 0, 1, 0, 0, 0, SRC_FRAME, PSMCT32, PSMCT32, 2, 7, 7, 1, 1, kNearest, kClamp, 0,
@@ -404,7 +405,7 @@ const uint64_t kDigests[] = {
     0x2a90c18d32268365ull, 0x582d12269b681acdull, 0xf7cf6fd8a3067417ull, 0xee444e355ea9d16aull,
     0x226a9a60e3c116f2ull, 0x9d20206ed366590aull, 0x624552d50bd13ac7ull, 0x0e6ff100c2d96dcdull,
     0xab7e9c89477b04f4ull, 0xb003397dc7006dd2ull, 0x8aced9f86d741033ull, 0x4ffa790bdba1fed9ull,
-    0x13c4159feaa24e6dull, 0xe358f0013c946e71ull, 0x3227306ee7239ea2ull, 0xe1bbda23f788700eull,
+    0x13c4159feaa24e6dull, 0xc2a98685bbde9fdfull, 0x8c3ada7d5f33b0b7ull, 0x494a977bee281c30ull,
     0x6fe634c177892be7ull,
 };
 
