@@ -30,27 +30,6 @@ inline uint32_t Channel(int32_t v) {
     return c < 0 ? 0u : (c > 255 ? 255u : static_cast<uint32_t>(c));
 }
 
-bool AlphaTest(uint32_t method, uint32_t a, uint32_t ref) {
-    switch (method) {
-    case 0:
-        return false;
-    case 1:
-        return true;
-    case 2:
-        return a < ref;
-    case 3:
-        return a <= ref;
-    case 4:
-        return a == ref;
-    case 5:
-        return a >= ref;
-    case 6:
-        return a > ref;
-    default:
-        return a != ref;
-    }
-}
-
 uint32_t To16(uint32_t r, uint32_t g, uint32_t b, uint32_t a) {
     return (r >> 3) | (g >> 3) << 5 | (b >> 3) << 10 | (a >> 7) << 15;
 }

@@ -48,6 +48,28 @@ struct Span {
     uint32_t Shift = 0; // texel coordinates halve this many times: the level of a mip chain drawn alone
 };
 
+// Whether alpha a passes the alpha test `method` (ATST) against ref (AREF).
+inline bool AlphaTest(uint32_t method, uint32_t a, uint32_t ref) {
+    switch (method) {
+    case 0:
+        return false;
+    case 1:
+        return true;
+    case 2:
+        return a < ref;
+    case 3:
+        return a <= ref;
+    case 4:
+        return a == ref;
+    case 5:
+        return a >= ref;
+    case 6:
+        return a > ref;
+    default:
+        return a != ref;
+    }
+}
+
 void DrawSpan(const DrawSetup &d, const Span &s);
 // Spans of one primitive, in order: what they share is worked out once.
 void DrawSpans(const DrawSetup &d, const Span *spans, int count);

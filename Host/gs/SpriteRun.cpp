@@ -320,27 +320,6 @@ template <Storage K> inline uint32_t Destination(uint32_t v) {
         return v;
 }
 
-bool PassesAlpha(uint32_t method, uint32_t a, uint32_t ref) {
-    switch (method) {
-    case 0:
-        return false;
-    case 1:
-        return true;
-    case 2:
-        return a < ref;
-    case 3:
-        return a <= ref;
-    case 4:
-        return a == ref;
-    case 5:
-        return a >= ref;
-    case 6:
-        return a > ref;
-    default:
-        return a != ref;
-    }
-}
-
 inline __m128i Widen2(uint32_t a, uint32_t b) {
     return _mm_unpacklo_epi8(
         _mm_unpacklo_epi32(_mm_cvtsi32_si128(static_cast<int>(a)), _mm_cvtsi32_si128(static_cast<int>(b))),
@@ -449,7 +428,7 @@ struct Tests {
 };
 
 inline uint8_t AlphaFlags(const Tests &t, uint32_t cs) {
-    return !t.Ate || PassesAlpha(t.Atst, cs >> 24, t.Aref) ? WRITE_FRAME | WRITE_ALPHA : t.Failed;
+    return !t.Ate || AlphaTest(t.Atst, cs >> 24, t.Aref) ? WRITE_FRAME | WRITE_ALPHA : t.Failed;
 }
 
 inline bool DepthPasses(const Tests &t, const uint8_t *bytes, uint32_t unit) {
