@@ -328,19 +328,11 @@ void ChassisSimple::Reset() {
 }
 
 float ChassisSimple::GetWheelSlipRatio(unsigned int w) const {
-    const Tire &t = *mTires[w & 3];
-    const float road = std::fabs(t.mRoadSpeed) > kTiny ? std::fabs(t.mRoadSpeed) : kTiny;
-    const float ratio = (t.mAV * t.mRadius - t.mRoadSpeed) / road;
-    return t.mRoadSpeed <= 0.0f ? -ratio : ratio;
+    return SuspensionSimple::SlipRatio(*mTires[w & 3]);
 }
 
 UMath::Vector3 ChassisSimple::GetWheelCenterPos(unsigned int w) const {
-    const Tire &t = *mTires[w & 3];
-    if (!mRBComplex || !mRB)
-        return t.GetPosition();
-    UMath::Vector3 up;
-    mRB->GetUpVector(up);
-    return UVector3(t.GetPosition()) + UVector3(up) * t.mRadius;
+    return SuspensionSimple::WheelCenter(*mTires[w & 3], mRBComplex != nullptr, mRB);
 }
 
 float ChassisSimple::GetWheelSteer(unsigned int w) const {

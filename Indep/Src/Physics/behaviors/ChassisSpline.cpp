@@ -163,19 +163,11 @@ void ChassisSpline::Reset() {
 }
 
 float ChassisSpline::GetWheelSlipRatio(unsigned int w) const {
-    const Tire &t = *mTires[w & 3];
-    const float road = std::fabs(t.mRoadSpeed) > kTiny ? std::fabs(t.mRoadSpeed) : kTiny;
-    const float ratio = (t.mAV * t.mRadius - t.mRoadSpeed) / road;
-    return t.mRoadSpeed <= 0.0f ? -ratio : ratio;
+    return SuspensionSimple::SlipRatio(*mTires[w & 3]);
 }
 
 UMath::Vector3 ChassisSpline::GetWheelCenterPos(unsigned int w) const {
-    const Tire &t = *mTires[w & 3];
-    if (!mRBComplex || !mRB)
-        return t.GetPosition();
-    UMath::Vector3 up;
-    mRB->GetUpVector(up);
-    return UVector3(t.GetPosition()) + UVector3(up) * t.mRadius;
+    return SuspensionSimple::WheelCenter(*mTires[w & 3], mRBComplex != nullptr, mRB);
 }
 
 void ChassisSpline::MatchSpeed(float speed) {

@@ -10,6 +10,7 @@
 #include "Generated/AttribSys/vehicle.hpp"
 #include "Physics/VehicleSystem.hpp"
 #include "UMath/UMath.hpp"
+#include "UMath/UVector3.hpp"
 
 class SuspensionSimple {
 public:
@@ -40,6 +41,26 @@ public:
         arms[1] = UMath::Vector3(front * 0.5f, -h, frontAxle);
         arms[2] = UMath::Vector3(-rear * 0.5f, -h, rearAxle);
         arms[3] = UMath::Vector3(rear * 0.5f, -h, rearAxle);
+    }
+
+    // A tyre's slip ratio: its rim speed against the road's, signed by the
+    // road's direction of travel.
+    template <class Tire> static float SlipRatio(const Tire &t) {
+        const float tiny = 0.000001f;
+        const float road = std::fabs(t.mRoadSpeed) > tiny ? std::fabs(t.mRoadSpeed) : tiny;
+        const float ratio = (t.mAV * t.mRadius - t.mRoadSpeed) / road;
+        return t.mRoadSpeed <= 0.0f ? -ratio : ratio;
+    }
+
+    // A wheel's centre: its tyre's position raised by the radius along the
+    // body's up, or the tyre's position when there is no body to ask.
+    template <class Tire, class Body>
+    static UMath::Vector3 WheelCenter(const Tire &t, bool hasCollisionBody, const Body *body) {
+        if (!hasCollisionBody || !body)
+            return t.GetPosition();
+        UMath::Vector3 up;
+        body->GetUpVector(up);
+        return UVector3(t.GetPosition()) + UVector3(up) * t.mRadius;
     }
 
     const Axle &GetAxle(unsigned int wheel) const { return mAxle[wheel / 2]; }
