@@ -640,12 +640,12 @@ TEST(SimplifiedTires, SlipRatioFollowsTheRoadsDirection) {
         Tire t;
         float ratio;
     } cases[] = {
-        {{22.0f, 0.5f, 10.0f}, 0.1f},      // spinning forwards faster than the road
-        {{18.0f, 0.5f, 10.0f}, -0.1f},     // locking up forwards
-        {{-22.0f, 0.5f, -10.0f}, 0.1f},    // spinning backwards faster than the road
-        {{-18.0f, 0.5f, -10.0f}, -0.1f},   // locking up backwards
-        {{0.0f, 0.5f, 0.0f}, 0.0f},        // standing
-        {{2e-6f, 0.5f, 0.0f}, -1.0f},      // creeping on a still road: over the least speed
+        {{22.0f, 0.5f, 10.0f}, 0.1f},    // spinning forwards faster than the road
+        {{18.0f, 0.5f, 10.0f}, -0.1f},   // locking up forwards
+        {{-22.0f, 0.5f, -10.0f}, 0.1f},  // spinning backwards faster than the road
+        {{-18.0f, 0.5f, -10.0f}, -0.1f}, // locking up backwards
+        {{0.0f, 0.5f, 0.0f}, 0.0f},      // standing
+        {{2e-6f, 0.5f, 0.0f}, -1.0f},    // creeping on a still road: over the least speed
     };
     for (const Case &c : cases)
         EXPECT_NEAR(SuspensionSimple::SlipRatio(c.t), c.ratio, 1e-5f) << c.t.mAV << " " << c.t.mRoadSpeed;
