@@ -15,10 +15,6 @@ namespace Host::Gs {
 
 namespace {
 
-// Runs as long as the general path's: texture coordinates are carried from
-// run to run the same way, so that they round the same.
-constexpr int32_t kRun = 64;
-
 bool Applies(const DrawSetup &d) {
     return d.Tme && !d.PerPixelLod && d.Tex.Entry && (d.Tex.Tfx == 0 || d.Tex.Tfx == 1) && !d.Fge && !d.Ate &&
            !d.Date && !d.Dither && d.Frame->UnitBits == 16 && d.Frame->ValueBits == 16 &&

@@ -17,8 +17,6 @@ namespace Host::Gs {
 
 namespace {
 
-// Pixels are worked on in runs of this many, each stage over the whole run.
-constexpr int32_t kRun = 64;
 // Pixels right of a span whose lines are asked for ahead.
 constexpr int32_t kAhead = 16;
 // Spans narrower than this ask for no lines.

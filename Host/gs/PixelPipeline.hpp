@@ -10,6 +10,11 @@
 
 namespace Host::Gs {
 
+// Pixels are worked on in runs of this many, each stage over the whole run;
+// every path carries texture coordinates from run to run the same way, so
+// that they round the same.
+constexpr int32_t kRun = 64;
+
 // Everything a primitive's pixels need, taken from the registers once per
 // primitive.
 struct DrawSetup {
