@@ -8,6 +8,8 @@
 namespace {
 
 struct FrameMemory : ::testing::Test {
+    // The failure counts are the frame's: other tests leave theirs.
+    void SetUp() override { FrameMallocFailed = 0, FrameMallocFailAmount = 0; }
     void TearDown() override { eFreeFrameMallocBuffers(); }
 };
 

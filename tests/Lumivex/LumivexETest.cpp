@@ -34,6 +34,11 @@ TEST(FrameDisplay, EachFrameClearsTheBufferItDrawsAndShowsIt) {
     Host::Display::SetHeadless(true);
     InitVRAM();
     eAllocateFrameMallocBuffers(256 * 1024, 0);
+    // As at start-up, whatever other tests drew or left half sent: the paths
+    // are reset and the buffer layout is new.
+    sceGsResetPath();
+    ASSERT_TRUE(eBuildMicroCode());
+    PreviousDisplayBufferMode = -1;
     const uint32_t height = GetVideoMode() == MODE_NTSC ? 448 : 512;
     const Host::Gs::PsmLayout &colour = Host::Gs::LayoutOf(Host::Gs::PSMCT32);
     const Host::Gs::PsmLayout &depth = Host::Gs::LayoutOf(Host::Gs::PSMZ24);

@@ -27,6 +27,10 @@ struct Passes : ::testing::Test {
         eInitActiveTextures();
         eInitAlphaLists();
         eInitTextureDownloader();
+        // The counts are per frame and other tests leave theirs: closing twice
+        // starts this frame's and the last one's at zero.
+        TextureDownloader.Close();
+        TextureDownloader.Close();
         TexturePackSource pack;
         pack.Name = "PASSPACK";
         pack.Filename = "PASSPACK.BIN";

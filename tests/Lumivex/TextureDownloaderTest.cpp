@@ -84,6 +84,10 @@ struct Downloader : ::testing::Test {
         StartRenderer();
         eInitActiveTextures();
         eInitTextureDownloader();
+        // The counts are per frame and other tests leave theirs: closing twice
+        // starts this frame's and the last one's at zero.
+        TextureDownloader.Close();
+        TextureDownloader.Close();
         TexturePackSource pack;
         pack.Name = "DLPACK";
         pack.Filename = "DLPACK.BIN";

@@ -221,7 +221,9 @@ TEST_F(TextureContext, ActiveTexturesGoToTheirListsAndRunOut) {
     EXPECT_EQ(pal->GetPlatInfo()->pActiveTexture.get(), nullptr);
     EXPECT_TRUE(AlphaTextureList.IsEmpty());
 
-    // Fill the pool; a texture without a slot is refused, once per frame.
+    // Fill the pool; a texture without a slot is refused, once per frame
+    // (a new one: other tests may have run out in the last).
+    eSwapFrameMallocBuffers();
     std::vector<void *> taken;
     while (void *slot = bOMalloc(ActiveTextureSlotPool))
         taken.push_back(slot);

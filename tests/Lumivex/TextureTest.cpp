@@ -150,7 +150,8 @@ TEST_F(TextureTest, HandlesFollowTexturesAcrossLoadsUnloadsAndMoves) {
     eTexture handle;
     handle.SetNameHash(h);
     EXPECT_EQ(handle.GetTextureInfo(), nullptr);
-    EXPECT_EQ(eTexture::UnloadedTextureList.GetHead(), &handle);
+    // Handles of other tests may be waiting too: a new one joins at the end.
+    EXPECT_EQ(eTexture::UnloadedTextureList.GetTail(), &handle);
     {
         Bundle b(PackBytes(SamplePack("FIRST")));
         ASSERT_TRUE(b.Load());
@@ -168,7 +169,7 @@ TEST_F(TextureTest, HandlesFollowTexturesAcrossLoadsUnloadsAndMoves) {
         EXPECT_EQ(handle.GetTextureInfo(), moved);
         b.Unload();
         EXPECT_EQ(handle.GetTextureInfo(), nullptr);
-        EXPECT_EQ(eTexture::UnloadedTextureList.GetHead(), &handle);
+        EXPECT_EQ(eTexture::UnloadedTextureList.GetTail(), &handle);
     }
     Bundle other(PackBytes(SamplePack("SECOND")));
     ASSERT_TRUE(other.Load());

@@ -18,7 +18,14 @@ struct ViewCore : ::testing::Test {
         camera.GetCurrentKey().Direction = bVector3(0, 0, 1);
         view.pCamera = &camera;
         view.H = 100.0f;
+        // Other tests leave a view's matrices pointing into frame memory of
+        // theirs; these cases test against the identity.
+        saved = ViewPlatInfoTable[EVIEW_PLAYER1];
+        ViewPlatInfoTable[EVIEW_PLAYER1].WorldClipGBMatrix = nullptr;
+        ViewPlatInfoTable[EVIEW_PLAYER1].WorldScreenMatrix = nullptr;
     }
+    void TearDown() override { ViewPlatInfoTable[EVIEW_PLAYER1] = saved; }
+    eViewPlatInfo saved;
     Camera camera;
     eView view;
 };
