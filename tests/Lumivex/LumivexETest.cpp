@@ -149,6 +149,7 @@ namespace {
 
 TEST(DisplaySystem, AModeIsSetOnceWithItsScreenSizeAndOneVifHandler) {
     Host::Display::SetHeadless(true);
+    InitVRAM(); // as at start-up, before any frame
     eSetDisplaySystem(GetVideoMode());
     const int handler = PreviousVIFHandlerID;
     ASSERT_GE(handler, 0);

@@ -3,6 +3,7 @@
 #include "Lumivex/LumivexE.hpp"
 #include "Lumivex/eDmaE.hpp"
 #include "Lumivex/eRenderStageQueueE.hpp"
+#include "Lumivex/eRenderTargetE.hpp"
 
 #include "DmaChainDump.hpp"
 #include "Host/display/Display.hpp"
@@ -25,6 +26,7 @@ namespace {
 struct RenderStageQueues : ::testing::Test {
     void SetUp() override {
         Host::Display::SetHeadless(true);
+        InitVRAM(); // as at start-up, before any frame
         eDmaInit();
         eSetDisplaySystem(GetVideoMode());
         eInitRenderStageQueues();
