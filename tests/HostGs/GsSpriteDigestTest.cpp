@@ -242,6 +242,27 @@ const Case kCases[] = {
      0, kBilinear, kClamp, 32, 0, kTexa, FST | ABE, 0x80808080, 0, COLUMNS, 32, 16, 0, 1, 1, {4, 127, 4, 127}, 0},
     {PSMCT32, 0xFFFFFF00, PSMZ24, kAlways, 0, 0, 1, 0, 0, 0, SRC_FRAME, PSMCT32, PSMT8, 2, 10, 10, 1, 1, kNearest,
      kClamp, 32, 0, kTexa, FST, 0x80808080, 0, COLUMNS, 16, 16, 8, 2, 1, {4, 127, 4, 127}, 4},
+    // Runs starting and ending on odd pixels: a smear under a mask that keeps alpha between odd
+    // scissor edges, a region-clamped shrink by two of 24-bit texels into a 24-bit frame, a
+    // growth by two with destination alpha over odd columns, and runs of one to three pixels,
+    // nearest and bilinear, repeat and region repeat, with the texture function's choices.
+    {PSMCT32, 0xFF000000, PSMZ24, kAlways, Blend(0, 1, 0, 1), 0, 1, 0, 0, 0, SRC_BUFFER, PSMCT32, PSMCT32, 1, 6, 6,
+     1, 0, kBilinear, kClamp, 0, 0, kTexa, FST | ABE, 0x14828282, 0, COLUMNS, 33, 7, 0, -3, -5, {3, 122, 5, 117}, 0},
+    {PSMCT24, 0x0000FF00, PSMZ24, kAlways, Blend(0, 2, 2, 1, 64), 0, 1, 1, 0, 0, SRC_BUFFER, PSMCT32, PSMCT24, 2, 7,
+     7, 1, 1, kBilinear, ClampBits(2, 2, 9, 100, 3, 90), 0, 0, kTexaAem, FST | ABE, 0x80808080, 0, COLUMNS, 15, 32,
+     8, 0, 0, {1, 126, 0, 127}, 9},
+    {PSMCT32, 0, PSMZ24, kAlways, Blend(0, 1, 1, 1), 0, 1, 0, 0, 0, SRC_BUFFER, PSMCT32, PSMCT32, 2, 7, 7, 1, 1,
+     kBilinear, kClamp, 0, 0, kTexa, FST | ABE, 0x80808080, 0, COLUMNS, 31, 8, 4, 0, 0, {1, 126, 1, 126}, 0},
+    {PSMCT32, 0x0000FFFF, PSMZ24, kAlways, Blend(0, 1, 2, 1, 90), 0, 1, 0, 0, 0, SRC_BUFFER, PSMCT32, PSMCT32, 2, 7,
+     7, 0, 0, kNearest, ClampBits(0, 0), 0, 0, kTexa, FST | ABE, 0x60A08040, 0, COLUMNS, 3, 16, 8, 0, 0,
+     {0, 127, 0, 127}, 5},
+    {PSMCT32, 0, PSMZ24, kAlways, Blend(0, 1, 0, 1), 0, 1, 0, 0, 0, SRC_BUFFER, PSMCT32, PSMCT32, 2, 7, 7, 1, 0,
+     kBilinear, ClampBits(0, 0), 0, 0, kTexa, FST | ABE, 0x90808080, 0, COLUMNS, 1, 9, 3, 0, 0, {0, 127, 0, 127}, 0},
+    {PSMCT32, 0, PSMZ24, kAlways, Blend(1, 0, 0, 0), 1, 0, 1, 0, 0, SRC_BUFFER, PSMCT32, PSMCT32, 2, 7, 7, 0, 1,
+     kBilinear, ClampBits(3, 3, 0x3C, 0x02, 0x0F, 0x10), 0, 0, kTexa, FST | ABE, 0x90808080, 0, COLUMNS, 2, 21, 3,
+     0, 0, {1, 126, 1, 126}, 0},
+    {PSMCT24, 0, PSMZ24, kAlways, 0, 0, 1, 1, 0, 0, SRC_BUFFER, PSMCT32, PSMT8H, 2, 7, 7, 1, 1, kBilinear, kClamp, 32,
+     0, kTexa, FST, 0x80808080, 0, COLUMNS, 3, 32, 8, 0, 0, {0, 127, 0, 127}, 0},
 };
 // clang-format on
 
@@ -406,7 +427,8 @@ const uint64_t kDigests[] = {
     0x226a9a60e3c116f2ull, 0x9d20206ed366590aull, 0x624552d50bd13ac7ull, 0x0e6ff100c2d96dcdull,
     0xab7e9c89477b04f4ull, 0xb003397dc7006dd2ull, 0x8aced9f86d741033ull, 0x4ffa790bdba1fed9ull,
     0x13c4159feaa24e6dull, 0xc2a98685bbde9fdfull, 0x8c3ada7d5f33b0b7ull, 0x494a977bee281c30ull,
-    0x6fe634c177892be7ull,
+    0x6fe634c177892be7ull, 0xaf1365b558937dcfull, 0x9a899e1fff8cc94full, 0xebb688c461a51c48ull,
+    0x2877f8c46d06ee02ull, 0x3b5629430ab2bde5ull, 0x3b78a422ca378cb1ull, 0x8572108877ad611bull,
 };
 
 TEST(GsSpriteDigest, EveryPassDrawsTheRecordedPixels) {
