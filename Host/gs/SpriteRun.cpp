@@ -17,6 +17,9 @@ constexpr uint32_t kChunk = 64;
 // Sprites reading pages they draw into are checked texel by texel up to
 // this many texels; larger ones take the general path.
 constexpr uint32_t kMostCheckedTexels = 8192;
+// Bilinear rows fetched whole: at most this many texels, in at most this
+// many stretches of consecutive columns.
+constexpr uint32_t kMostSpread = 2 * kMaxColumns + 4, kMostStretches = 8;
 
 enum : uint8_t { WRITE_FRAME = 1, WRITE_ALPHA = 2 };
 
@@ -91,17 +94,52 @@ struct Columns {
     // Nearest texels of consecutive columns from First on.
     bool Contiguous;
     uint32_t First;
-    // Bilinear over few columns: each pixel's texels as places in the
-    // texels of columns MinX..MaxX, fetched once per row.
-    bool Dense;
-    uint16_t Place[2][kMaxColumns + 1];
+    // Bilinear over at most about two texels a pixel: a row's texels by
+    // their column before it is clamped or wrapped, fetched once per row as
+    // stretches of consecutive columns, so that each pixel's left and right
+    // texels lie side by side from Left on.
+    bool Spread;
+    uint32_t Stretches;
+    struct Stretch {
+        uint32_t X, From, Count;
+    } Stretch[kMostStretches];
+    uint32_t SpreadCount;
+    uint16_t Left[kMaxColumns + 1];
 };
+
+void Spread(const TextureView &tv, const int32_t *left, uint32_t n, Columns &c) {
+    c.Spread = false;
+    if (n == 0)
+        return;
+    const int32_t first = *std::min_element(left, left + n), last = *std::max_element(left, left + n) + 1;
+    const uint32_t count = static_cast<uint32_t>(last - first) + 1;
+    if (count > 2 * n + 4 || count > kMostSpread)
+        return;
+    uint32_t stretches = 0, previous = 0;
+    for (uint32_t j = 0; j < count; ++j) {
+        const uint32_t x =
+            WrapCoordinate(first + static_cast<int32_t>(j), tv.Wms, tv.Width, tv.MinU, tv.MaxU);
+        if (j == 0 || x != previous + 1) {
+            if (stretches == kMostStretches)
+                return;
+            c.Stretch[stretches++] = {x, j, 0};
+        }
+        ++c.Stretch[stretches - 1].Count;
+        previous = x;
+    }
+    for (uint32_t i = 0; i < n; ++i)
+        c.Left[i] = static_cast<uint16_t>(left[i] - first);
+    // Pairs read one past an odd width.
+    c.Left[n] = c.Left[n - 1];
+    c.Stretches = stretches, c.SpreadCount = count, c.Spread = true;
+}
 
 void FillColumns(const TextureView &tv, const PsmLayout &l, bool linear, int32_t u, int32_t du, uint32_t n,
                  Columns &c) {
     const uint32_t ws = l.PageWidthShift, pus = l.UnitShift + 5, wm = l.PageWidth - 1;
     uint32_t lo = ~0u, hi = 0;
     alignas(16) uint16_t weight[kMaxColumns + 2];
+    int32_t left[kMaxColumns];
     auto put = [&](int k, uint32_t i, uint32_t x) {
         c.Page[k][i] = (x >> ws) << pus;
         c.In[k][i] = static_cast<uint16_t>(x & wm);
@@ -116,6 +154,7 @@ void FillColumns(const TextureView &tv, const PsmLayout &l, bool linear, int32_t
         }
         const int32_t v0 = v - 0x8000;
         weight[i] = static_cast<uint16_t>((static_cast<uint32_t>(v0) >> 8) & 0xFF);
+        left[i] = v0 >> 16;
         put(0, i, WrapCoordinate(v0 >> 16, tv.Wms, tv.Width, tv.MinU, tv.MaxU));
         put(1, i, WrapCoordinate((v0 >> 16) + 1, tv.Wms, tv.Width, tv.MinU, tv.MaxU));
     }
@@ -128,11 +167,10 @@ void FillColumns(const TextureView &tv, const PsmLayout &l, bool linear, int32_t
             c.Weight[i / 2] = _mm_unpacklo_epi64(_mm_set1_epi16(static_cast<int16_t>(weight[i])),
                                                  _mm_set1_epi16(static_cast<int16_t>(weight[i + 1])));
     c.MinX = lo, c.MaxX = hi;
-    c.Dense = linear && n > 0 && hi - lo + 1 <= n / 2 + 2;
-    if (c.Dense)
-        for (int k = 0; k < 2; ++k)
-            for (uint32_t i = 0; i <= n; ++i)
-                c.Place[k][i] = static_cast<uint16_t>((c.Page[k][i] >> pus << ws) + c.In[k][i] - lo);
+    if (linear)
+        Spread(tv, left, n, c);
+    else
+        c.Spread = false;
     c.First = linear || n == 0 ? 0 : (c.Page[0][0] >> pus << ws) + c.In[0][0];
     c.Contiguous = !linear && n > 0 && hi - lo + 1 == n && c.First == lo;
     for (uint32_t i = 1; c.Contiguous && i < n; ++i)
@@ -186,22 +224,22 @@ void AlongU(const Texels &texels, const RowAddress &rowAddress, const Columns &c
     const Texels t = texels;
     const RowAddress row = rowAddress;
     const __m128i full = _mm_set1_epi16(256);
-    if (c.Dense) {
+    if (c.Spread) {
         // The row's texels once, then each pixel's pair from them.
-        alignas(16) uint32_t units[kMaxColumns + 8], texels[kMaxColumns + 8];
-        const uint32_t count = c.MaxX - c.MinX + 1;
-        row.Fill(c.MinX, count, units);
-        for (uint32_t x = 0; x < count; ++x)
-            texels[x] = TexelAt<K>(t, units[x]);
+        alignas(16) uint32_t texels[kMostSpread + 4];
+        for (uint32_t k = 0; k < c.Stretches; ++k)
+            row.Fill(c.Stretch[k].X, c.Stretch[k].Count, texels + c.Stretch[k].From);
+        for (uint32_t x = 0; x < c.SpreadCount; ++x)
+            texels[x] = TexelAt<K>(t, texels[x]);
         for (uint32_t i = 0; i < n; i += 2) {
-            const __m128i left = _mm_unpacklo_epi8(
-                _mm_unpacklo_epi32(_mm_cvtsi32_si128(static_cast<int>(texels[c.Place[0][i]])),
-                                   _mm_cvtsi32_si128(static_cast<int>(texels[c.Place[0][i + 1]]))),
-                _mm_setzero_si128());
-            const __m128i right = _mm_unpacklo_epi8(
-                _mm_unpacklo_epi32(_mm_cvtsi32_si128(static_cast<int>(texels[c.Place[1][i]])),
-                                   _mm_cvtsi32_si128(static_cast<int>(texels[c.Place[1][i + 1]]))),
-                _mm_setzero_si128());
+            // Left and right of both pixels, then the lefts and the rights.
+            const __m128i both = _mm_shuffle_epi32(
+                _mm_unpacklo_epi64(
+                    _mm_loadl_epi64(reinterpret_cast<const __m128i *>(texels + c.Left[i])),
+                    _mm_loadl_epi64(reinterpret_cast<const __m128i *>(texels + c.Left[i + 1]))),
+                _MM_SHUFFLE(3, 1, 2, 0));
+            const __m128i left = _mm_unpacklo_epi8(both, _mm_setzero_si128()),
+                          right = _mm_unpackhi_epi8(both, _mm_setzero_si128());
             const __m128i wu = c.Weight[i / 2];
             out[i / 2] = _mm_srli_epi16(
                 _mm_add_epi16(_mm_mullo_epi16(left, _mm_sub_epi16(full, wu)), _mm_mullo_epi16(right, wu)), 8);
@@ -363,15 +401,22 @@ Shading ShadingOf(const DrawSetup &d, uint32_t colour) {
 }
 
 // The source colour of two pixels from their texels: the texture function.
-inline __m128i Source(const Shading &s, __m128i t) {
+[[gnu::always_inline]] inline __m128i Source(const Shading &s, __m128i t) {
     const __m128i product =
         _mm_min_epi16(_mm_srli_epi16(_mm_mullo_epi16(t, s.Fragment), 7), _mm_set1_epi16(255));
     return Choose(s.FragmentAlpha, s.Fragment, Choose(s.Decal, t, product));
 }
 
+// d k / 128 rounded down, for d in [-255, 255] and k in [0, 255]: the high
+// half of (4 d) (128 k) is d k 512 / 65536.
+inline __m128i Scaled(__m128i d, __m128i k) {
+    return _mm_mulhi_epi16(_mm_slli_epi16(d, 2), _mm_slli_epi16(k, 7));
+}
+
 // (A - B) C / 128 + D of two pixels, clamped or wrapped; alpha the source's
 // (with FBA).
-template <bool Simple> inline __m128i Blended(const Shading &s, __m128i cs, __m128i cd) {
+template <bool Simple>
+[[gnu::always_inline]] inline __m128i Blended(const Shading &s, __m128i cs, __m128i cd) {
     const __m128i alphaLanes = _mm_set_epi16(-1, 0, 0, 0, -1, 0, 0, 0), max = _mm_set1_epi16(255);
     const __m128i a = _mm_or_si128(_mm_and_si128(s.ASource, cs), _mm_and_si128(s.ADest, cd));
     const __m128i b = _mm_or_si128(_mm_and_si128(s.BSource, cs), _mm_and_si128(s.BDest, cd));
@@ -379,11 +424,7 @@ template <bool Simple> inline __m128i Blended(const Shading &s, __m128i cs, __m1
     const __m128i k =
         _mm_or_si128(_mm_or_si128(_mm_and_si128(s.CSource, Alphas(cs)), _mm_and_si128(s.CDest, Alphas(cd))),
                      _mm_and_si128(s.CFix, s.Fix));
-    const __m128i diff = _mm_sub_epi16(a, b);
-    const __m128i lo = _mm_mullo_epi16(diff, k), hi = _mm_mulhi_epi16(diff, k);
-    const __m128i p0 = _mm_srai_epi32(_mm_unpacklo_epi16(lo, hi), 7);
-    const __m128i p1 = _mm_srai_epi32(_mm_unpackhi_epi16(lo, hi), 7);
-    const __m128i mixed = _mm_add_epi16(_mm_packs_epi32(p0, p1), d);
+    const __m128i mixed = _mm_add_epi16(Scaled(_mm_sub_epi16(a, b), k), d);
     const __m128i high = _mm_cmpgt_epi16(Alphas(cs), _mm_set1_epi16(0x7F));
     __m128i v = Choose(s.Blend, Simple ? mixed : Choose(_mm_andnot_si128(high, s.Pabe), cs, mixed), cs);
     v = Simple ? _mm_min_epi16(_mm_max_epi16(v, _mm_setzero_si128()), max)
@@ -393,13 +434,11 @@ template <bool Simple> inline __m128i Blended(const Shading &s, __m128i cs, __m1
 }
 
 // The usual (Cs - Cd) As / 128 + Cd without choosing its inputs.
-template <bool Simple> inline __m128i BlendedUsual(const Shading &s, __m128i cs, __m128i cd) {
+template <bool Simple>
+[[gnu::always_inline]] inline __m128i BlendedUsual(const Shading &s, __m128i cs, __m128i cd) {
     const __m128i alphaLanes = _mm_set_epi16(-1, 0, 0, 0, -1, 0, 0, 0), max = _mm_set1_epi16(255);
-    const __m128i k = Alphas(cs), diff = _mm_sub_epi16(cs, cd);
-    const __m128i lo = _mm_mullo_epi16(diff, k), hi = _mm_mulhi_epi16(diff, k);
-    const __m128i p0 = _mm_srai_epi32(_mm_unpacklo_epi16(lo, hi), 7);
-    const __m128i p1 = _mm_srai_epi32(_mm_unpackhi_epi16(lo, hi), 7);
-    const __m128i mixed = _mm_add_epi16(_mm_packs_epi32(p0, p1), cd);
+    const __m128i k = Alphas(cs);
+    const __m128i mixed = _mm_add_epi16(Scaled(_mm_sub_epi16(cs, cd), k), cd);
     const __m128i high = _mm_cmpgt_epi16(k, _mm_set1_epi16(0x7F));
     __m128i v = Simple ? mixed : Choose(_mm_andnot_si128(high, s.Pabe), cs, mixed);
     v = Simple ? _mm_min_epi16(_mm_max_epi16(v, _mm_setzero_si128()), max)
@@ -468,7 +507,15 @@ inline void Put(const Tests &t, uint8_t *bytes, uint32_t unit, uint8_t write, ui
     Put<K>(t, bytes, unit, Load<K>(bytes, unit), write, c);
 }
 
-// The pixels of a chunk of a row from their texels (or filtered rows).
+template <int Tf> [[gnu::always_inline]] inline __m128i SourceOf(const Shading &s, __m128i tex) {
+    if constexpr (Tf == TF_PLAIN)
+        return tex;
+    else if constexpr (Tf == TF_MODULATE)
+        return _mm_min_epi16(_mm_srli_epi16(_mm_mullo_epi16(tex, s.Fragment), 7), _mm_set1_epi16(255));
+    else
+        return Source(s, tex);
+}
+
 // The pixels of a chunk of a row from their texels (or filtered rows).
 // Tf: the texel is the source colour (decal, its own alpha), modulated
 // (its own alpha), or either by the set-up's choice; Simple: colours clamp
@@ -517,12 +564,7 @@ void Draw(const Shading &shading, const Tests &tests, uint8_t *bytes, uint32_t n
                 _mm_add_epi16(_mm_mullo_epi16(top[i / 2], gv), _mm_mullo_epi16(bottom[i / 2], wv)), 8);
         else
             tex = Widen2(texel[i], texel[i + 1]);
-        const __m128i cs =
-            Tf == TF_PLAIN
-                ? tex
-                : (Tf == TF_MODULATE ? _mm_min_epi16(_mm_srli_epi16(_mm_mullo_epi16(tex, s.Fragment), 7),
-                                                     _mm_set1_epi16(255))
-                                     : Source(s, tex));
+        const __m128i cs = SourceOf<Tf>(s, tex);
         uint8_t write[2] = {WRITE_FRAME | WRITE_ALPHA, WRITE_FRAME | WRITE_ALPHA};
         if (t.Ate) {
             write[0] = AlphaFlags(t, static_cast<uint32_t>(_mm_extract_epi16(cs, 3)) << 24);
@@ -562,10 +604,93 @@ void Draw(const Shading &shading, const Tests &tests, uint8_t *bytes, uint32_t n
     }
 }
 
+// Two pixels' words from their texels (16-bit lanes) and the words they
+// replace (low half), under the frame mask.
+template <Storage K, int Tf, BlendKind Blends, bool Simple>
+[[gnu::always_inline]] inline __m128i Written2(const Shading &s, __m128i tex, __m128i was, __m128i keep) {
+    const __m128i cs = SourceOf<Tf>(s, tex);
+    __m128i out;
+    if constexpr (Blends == BLEND_NONE) {
+        out = _mm_or_si128(cs, s.Fba);
+    } else {
+        __m128i d = was;
+        if constexpr (K == WORD24)
+            d = _mm_or_si128(_mm_and_si128(d, _mm_set1_epi32(0xFFFFFF)), _mm_set1_epi32(INT32_MIN));
+        const __m128i cd = _mm_unpacklo_epi8(d, _mm_setzero_si128());
+        out = Blends == BLEND_USUAL ? BlendedUsual<Simple>(s, cs, cd) : Blended<Simple>(s, cs, cd);
+    }
+    return _mm_or_si128(_mm_and_si128(was, keep), _mm_andnot_si128(keep, _mm_packus_epi16(out, out)));
+}
+
+// Untested pixels of 32- and 24-bit frames whose even and odd pixels are
+// neighbouring words: two at a time, read and written as one.
+template <Storage K, bool Linear, int Tf, BlendKind Blends, bool Simple>
+void DrawPairs(const Shading &shading, const Tests &tests, uint8_t *bytes, uint32_t n, const uint32_t *texel,
+               const __m128i *top, const __m128i *bottom, uint32_t fv, const uint32_t *unit,
+               const uint32_t *) {
+    const Shading s = shading;
+    const uint32_t keepBits = tests.Keep;
+    const __m128i keep = _mm_set1_epi32(static_cast<int>(keepBits));
+    const bool reads = Blends != BLEND_NONE || keepBits != 0;
+    const __m128i wv = _mm_set1_epi16(static_cast<int16_t>(fv)),
+                  gv = _mm_set1_epi16(static_cast<int16_t>(256 - fv));
+    // Pixels i and i + 1 as 16-bit lanes.
+    auto texels = [&](uint32_t i, auto odd) {
+        if constexpr (Linear) {
+            __m128i a = top[i / 2], b = bottom[i / 2];
+            if constexpr (decltype(odd)::value) {
+                a = _mm_castpd_si128(
+                    _mm_shuffle_pd(_mm_castsi128_pd(a), _mm_castsi128_pd(top[i / 2 + 1]), 1));
+                b = _mm_castpd_si128(
+                    _mm_shuffle_pd(_mm_castsi128_pd(b), _mm_castsi128_pd(bottom[i / 2 + 1]), 1));
+            }
+            return _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(a, gv), _mm_mullo_epi16(b, wv)), 8);
+        } else {
+            return Widen2(texel[i], texel[i + 1]);
+        }
+    };
+    auto one = [&](uint32_t i) {
+        __m128i tex = texels(i & ~1u, std::false_type());
+        if (i & 1)
+            tex = _mm_srli_si128(tex, 8);
+        uint8_t *at = bytes + unit[i] * 4u;
+        const __m128i was = reads ? _mm_cvtsi32_si128(static_cast<int>(Word(at, 0))) : _mm_setzero_si128();
+        const uint32_t v =
+            static_cast<uint32_t>(_mm_cvtsi128_si32(Written2<K, Tf, Blends, Simple>(s, tex, was, keep)));
+        std::memcpy(at, &v, 4);
+    };
+    auto pairs = [&](uint32_t i, auto odd) {
+        for (; i + 1 < n; i += 2) {
+            uint8_t *at = bytes + unit[i] * 4u;
+            const __m128i was =
+                reads ? _mm_loadl_epi64(reinterpret_cast<const __m128i *>(at)) : _mm_setzero_si128();
+            _mm_storel_epi64(reinterpret_cast<__m128i *>(at),
+                             Written2<K, Tf, Blends, Simple>(s, texels(i, odd), was, keep));
+        }
+        return i;
+    };
+    if (n == 0)
+        return;
+    uint32_t i = 0;
+    if (unit[0] & 1) {
+        one(0);
+        i = pairs(1, std::true_type());
+    } else {
+        i = pairs(0, std::false_type());
+    }
+    if (i < n)
+        one(i);
+}
+
 typedef void (*DrawFn)(const Shading &, const Tests &, uint8_t *, uint32_t, const uint32_t *, const __m128i *,
                        const __m128i *, uint32_t, const uint32_t *, const uint32_t *);
 
-template <Storage K, bool Linear, int Tf, bool Simple> DrawFn DrawFor(BlendKind blend) {
+template <Storage K, bool Linear, int Tf, bool Simple> DrawFn DrawFor(BlendKind blend, bool paired) {
+    if constexpr (K != HALF)
+        if (paired)
+            return blend == BLEND_NONE    ? DrawPairs<K, Linear, Tf, BLEND_NONE, false>
+                   : blend == BLEND_USUAL ? DrawPairs<K, Linear, Tf, BLEND_USUAL, Simple>
+                                          : DrawPairs<K, Linear, Tf, BLEND_OTHER, Simple>;
     return blend == BLEND_NONE    ? Draw<K, Linear, Tf, BLEND_NONE, false>
            : blend == BLEND_USUAL ? Draw<K, Linear, Tf, BLEND_USUAL, Simple>
                                   : Draw<K, Linear, Tf, BLEND_OTHER, Simple>;
@@ -573,18 +698,18 @@ template <Storage K, bool Linear, int Tf, bool Simple> DrawFn DrawFor(BlendKind 
 
 // 32-bit frames have instances for the texture functions and blending the
 // passes use; others take the general choices.
-template <Storage K, bool Linear> DrawFn DrawFor(int tf, bool simple, BlendKind blend) {
+template <Storage K, bool Linear> DrawFn DrawFor(int tf, bool simple, BlendKind blend, bool paired) {
     if constexpr (K == WORD) {
         if (simple)
-            return tf == TF_PLAIN      ? DrawFor<K, Linear, TF_PLAIN, true>(blend)
-                   : tf == TF_MODULATE ? DrawFor<K, Linear, TF_MODULATE, true>(blend)
-                                       : DrawFor<K, Linear, TF_ANY, true>(blend);
-        return tf == TF_PLAIN      ? DrawFor<K, Linear, TF_PLAIN, false>(blend)
-               : tf == TF_MODULATE ? DrawFor<K, Linear, TF_MODULATE, false>(blend)
-                                   : DrawFor<K, Linear, TF_ANY, false>(blend);
+            return tf == TF_PLAIN      ? DrawFor<K, Linear, TF_PLAIN, true>(blend, paired)
+                   : tf == TF_MODULATE ? DrawFor<K, Linear, TF_MODULATE, true>(blend, paired)
+                                       : DrawFor<K, Linear, TF_ANY, true>(blend, paired);
+        return tf == TF_PLAIN      ? DrawFor<K, Linear, TF_PLAIN, false>(blend, paired)
+               : tf == TF_MODULATE ? DrawFor<K, Linear, TF_MODULATE, false>(blend, paired)
+                                   : DrawFor<K, Linear, TF_ANY, false>(blend, paired);
     }
-    return tf == TF_PLAIN ? DrawFor<K, Linear, TF_PLAIN, false>(blend)
-                          : DrawFor<K, Linear, TF_ANY, false>(blend);
+    return tf == TF_PLAIN ? DrawFor<K, Linear, TF_PLAIN, false>(blend, paired)
+                          : DrawFor<K, Linear, TF_ANY, false>(blend, paired);
 }
 
 // Nearest indexed texels whose pixels do not depend on the frame: the
@@ -702,6 +827,21 @@ bool ReadsOnlyUnwritten(const DrawSetup &d, const SpriteRows &s, const Texels &t
     return !texels.Meets(frame);
 }
 
+// Whether a 32-bit layout keeps each even pixel of a page row at an even
+// word and the odd pixel after it at the next word.
+bool PairsSideBySide(const PsmLayout &l) {
+    auto check = [](const PsmLayout &k) {
+        for (uint32_t i = 0; i < k.PageWidth * k.PageHeight; i += 2)
+            if ((k.Table[i] & 1) || k.Table[i + 1] != k.Table[i] + 1)
+                return false;
+        return true;
+    };
+    static const PsmLayout &colour = LayoutOf(PSMCT32), &depth = LayoutOf(PSMZ32);
+    static const bool colourPairs = check(colour), depthPairs = check(depth);
+    return l.UnitBits == 32 &&
+           ((l.Table == colour.Table && colourPairs) || (l.Table == depth.Table && depthPairs));
+}
+
 // What the sprites of one set-up share, kept while the set-up stays.
 struct Prepared {
     DrawSetup Key;
@@ -713,6 +853,7 @@ struct Prepared {
     Tests Test{};
     uint32_t FrameBits = 0;
     Storage Frame = WORD;
+    bool FramePairs = false;
     // Nearest indexed texels whose pixels do not depend on the frame: each
     // index's colour and what it writes.
     bool Folded = false, Simple = false;
@@ -750,6 +891,7 @@ void Prepare(const DrawSetup &d, uint32_t colour, uint32_t z, Prepared &p) {
     p.Shade = ShadingOf(d, colour);
     p.FrameBits = d.Frame->ValueBits == 24 ? 24 : d.Frame->UnitBits;
     p.Frame = StorageOf(*d.Frame);
+    p.FramePairs = PairsSideBySide(*d.Frame);
     Tests &t = p.Test;
     t.Ate = d.Ate, t.Atst = d.Atst, t.Aref = d.Aref;
     t.Failed = d.Afail == 1 ? WRITE_FRAME | WRITE_ALPHA : (d.Afail == 3 ? WRITE_FRAME : 0);
@@ -773,7 +915,15 @@ void Prepare(const DrawSetup &d, uint32_t colour, uint32_t z, Prepared &p) {
     p.Blends = !d.Abe || (d.BlendA == d.BlendB && d.BlendD == 0)                  ? BLEND_NONE
                : d.BlendA == 0 && d.BlendB == 1 && d.BlendC == 0 && d.BlendD == 1 ? BLEND_USUAL
                                                                                   : BLEND_OTHER;
-    p.Folded = e && IsIndex(p.Tex.Kind) && !d.Linear && !usesFrame;
+    // (A - A) C + Cd, unless PABE lets Cs through, is the colour already
+    // there: only alpha is written.
+    const bool keepsColour = d.Abe && d.BlendA == d.BlendB && d.BlendD == 1 && !d.Pabe;
+    if (keepsColour) {
+        const uint32_t colourBits = p.FrameBits == 16 ? 0x7FFFu : 0x00FFFFFFu;
+        t.Keep |= colourBits, t.KeepAlpha |= colourBits;
+        p.Blends = BLEND_NONE;
+    }
+    p.Folded = e && IsIndex(p.Tex.Kind) && !d.Linear && !(usesFrame && !keepsColour);
     if (p.Folded) {
         const uint32_t count =
             p.Tex.Kind == TEX_NIBBLE_INDEX || (p.Tex.Kind == TEX_WORD_INDEX && tl.ValueBits == 4) ? 16 : 256;
@@ -823,8 +973,10 @@ void DrawRows(const DrawSetup &d, const SpriteRows &s, const Prepared &p, const 
         frameRows(*d.Frame, d.Fbp, d.Fbw), depthRows(*d.Depth, d.Zbp, d.Fbw);
     const NearestFn nearest = NearestFor(p.Tex.Kind);
     const AlongUFn alongU = AlongUFor(p.Tex.Kind);
-    const DrawFn draw =
-        linear ? DrawFor<K, true>(p.Tf, p.Simple, p.Blends) : DrawFor<K, false>(p.Tf, p.Simple, p.Blends);
+    // Untested pixels of frames that keep pixel pairs side by side go two at a time.
+    const bool paired = p.FramePairs && !p.Test.Ate && !p.Test.DepthRead;
+    const DrawFn draw = linear ? DrawFor<K, true>(p.Tf, p.Simple, p.Blends, paired)
+                               : DrawFor<K, false>(p.Tf, p.Simple, p.Blends, paired);
     uint8_t *bytes = State().Memory.Bytes();
     const bool depthRead = p.Test.DepthRead;
     // 16-bit texels into a 16-bit frame as they are: the bits move, only alpha is worked out.

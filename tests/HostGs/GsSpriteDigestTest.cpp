@@ -263,6 +263,11 @@ const Case kCases[] = {
      0, 0, {1, 126, 1, 126}, 0},
     {PSMCT24, 0, PSMZ24, kAlways, 0, 0, 1, 1, 0, 0, SRC_BUFFER, PSMCT32, PSMT8H, 2, 7, 7, 1, 1, kBilinear, kClamp, 32,
      0, kTexa, FST, 0x80808080, 0, COLUMNS, 3, 32, 8, 0, 0, {0, 127, 0, 127}, 0},
+    // Destination alpha of 24-bit frames (read as 0x80), bilinear and nearest.
+    {PSMCT24, 0, PSMZ24, kAlways, Blend(0, 1, 1, 1), 0, 1, 0, 0, 0, SRC_BUFFER, PSMCT32, PSMCT32, 2, 7, 7, 1, 1,
+     kBilinear, kClamp, 0, 0, kTexa, FST | ABE, 0x80808080, 0, COLUMNS, 19, 11, 4, 0, 0, {1, 126, 1, 126}, 0},
+    {PSMCT24, 0x00F0F0F0, PSMZ24, kAlways, Blend(1, 2, 1, 0), 0, 0, 0, 0, 0, SRC_BUFFER, PSMCT32, PSMCT32, 2, 7, 7,
+     1, 0, kNearest, kClamp, 0, 0, kTexa, FST | ABE, 0x80808080, 0, COLUMNS, 21, 16, 8, 0, 0, {1, 126, 1, 126}, 0},
 };
 // clang-format on
 
@@ -429,6 +434,7 @@ const uint64_t kDigests[] = {
     0x13c4159feaa24e6dull, 0xc2a98685bbde9fdfull, 0x8c3ada7d5f33b0b7ull, 0x494a977bee281c30ull,
     0x6fe634c177892be7ull, 0xaf1365b558937dcfull, 0x9a899e1fff8cc94full, 0xebb688c461a51c48ull,
     0x2877f8c46d06ee02ull, 0x3b5629430ab2bde5ull, 0x3b78a422ca378cb1ull, 0x8572108877ad611bull,
+    0x22ec9be4b151e28cull, 0x6607bac4011669dbull,
 };
 
 TEST(GsSpriteDigest, EveryPassDrawsTheRecordedPixels) {
