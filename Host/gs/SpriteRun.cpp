@@ -414,7 +414,8 @@ inline __m128i Scaled(__m128i d, __m128i k) {
 }
 
 // (A - B) C / 128 + D of two pixels, clamped or wrapped; alpha the source's
-// (with FBA).
+// (with FBA). Lanes go to bytes by a saturating pack, which is the clamp
+// where Simple has colours clamped.
 template <bool Simple>
 [[gnu::always_inline]] inline __m128i Blended(const Shading &s, __m128i cs, __m128i cd) {
     const __m128i alphaLanes = _mm_set_epi16(-1, 0, 0, 0, -1, 0, 0, 0), max = _mm_set1_epi16(255);
@@ -427,9 +428,8 @@ template <bool Simple>
     const __m128i mixed = _mm_add_epi16(Scaled(_mm_sub_epi16(a, b), k), d);
     const __m128i high = _mm_cmpgt_epi16(Alphas(cs), _mm_set1_epi16(0x7F));
     __m128i v = Choose(s.Blend, Simple ? mixed : Choose(_mm_andnot_si128(high, s.Pabe), cs, mixed), cs);
-    v = Simple ? _mm_min_epi16(_mm_max_epi16(v, _mm_setzero_si128()), max)
-               : Choose(s.Clamp, _mm_min_epi16(_mm_max_epi16(v, _mm_setzero_si128()), max),
-                        _mm_and_si128(v, max));
+    if constexpr (!Simple)
+        v = Choose(s.Clamp, _mm_min_epi16(_mm_max_epi16(v, _mm_setzero_si128()), max), _mm_and_si128(v, max));
     return Choose(alphaLanes, _mm_or_si128(cs, s.Fba), v);
 }
 
@@ -441,9 +441,8 @@ template <bool Simple>
     const __m128i mixed = _mm_add_epi16(Scaled(_mm_sub_epi16(cs, cd), k), cd);
     const __m128i high = _mm_cmpgt_epi16(k, _mm_set1_epi16(0x7F));
     __m128i v = Simple ? mixed : Choose(_mm_andnot_si128(high, s.Pabe), cs, mixed);
-    v = Simple ? _mm_min_epi16(_mm_max_epi16(v, _mm_setzero_si128()), max)
-               : Choose(s.Clamp, _mm_min_epi16(_mm_max_epi16(v, _mm_setzero_si128()), max),
-                        _mm_and_si128(v, max));
+    if constexpr (!Simple)
+        v = Choose(s.Clamp, _mm_min_epi16(_mm_max_epi16(v, _mm_setzero_si128()), max), _mm_and_si128(v, max));
     return Choose(alphaLanes, _mm_or_si128(cs, s.Fba), v);
 }
 
