@@ -433,16 +433,31 @@ template <bool Simple>
     return Choose(alphaLanes, _mm_or_si128(cs, s.Fba), v);
 }
 
-// The usual (Cs - Cd) As / 128 + Cd without choosing its inputs.
-template <bool Simple>
-[[gnu::always_inline]] inline __m128i BlendedUsual(const Shading &s, __m128i cs, __m128i cd) {
+// A blend input: Cs, Cd or 0.
+template <int Which> [[gnu::always_inline]] inline __m128i Input(__m128i cs, __m128i cd) {
+    if constexpr (Which == 0)
+        return cs;
+    else if constexpr (Which == 1)
+        return cd;
+    else
+        return _mm_setzero_si128();
+}
+
+// Blended as A | B << 2 | C << 4 | D << 6 has it, without choosing the
+// inputs pixel by pixel.
+template <int Equation, bool Simple>
+[[gnu::always_inline]] inline __m128i BlendedAs(const Shading &s, __m128i cs, __m128i cd) {
+    constexpr int A = Equation & 3, B = (Equation >> 2) & 3, C = (Equation >> 4) & 3, D = (Equation >> 6) & 3;
     const __m128i alphaLanes = _mm_set_epi16(-1, 0, 0, 0, -1, 0, 0, 0), max = _mm_set1_epi16(255);
-    const __m128i k = Alphas(cs);
-    const __m128i mixed = _mm_add_epi16(Scaled(_mm_sub_epi16(cs, cd), k), cd);
-    const __m128i high = _mm_cmpgt_epi16(k, _mm_set1_epi16(0x7F));
-    __m128i v = Simple ? mixed : Choose(_mm_andnot_si128(high, s.Pabe), cs, mixed);
-    if constexpr (!Simple)
+    const __m128i k = C == 0 ? Alphas(cs) : (C == 1 ? Alphas(cd) : s.Fix);
+    const __m128i mixed =
+        _mm_add_epi16(Scaled(_mm_sub_epi16(Input<A>(cs, cd), Input<B>(cs, cd)), k), Input<D>(cs, cd));
+    __m128i v = mixed;
+    if constexpr (!Simple) {
+        const __m128i high = _mm_cmpgt_epi16(Alphas(cs), _mm_set1_epi16(0x7F));
+        v = Choose(_mm_andnot_si128(high, s.Pabe), cs, mixed);
         v = Choose(s.Clamp, _mm_min_epi16(_mm_max_epi16(v, _mm_setzero_si128()), max), _mm_and_si128(v, max));
+    }
     return Choose(alphaLanes, _mm_or_si128(cs, s.Fba), v);
 }
 
@@ -450,8 +465,23 @@ template <bool Simple>
 enum { TF_PLAIN, TF_MODULATE, TF_ANY };
 
 // Blending as a constant of the pixel loops: none (the source as it is),
-// the usual equation, any other.
-enum BlendKind { BLEND_NONE, BLEND_USUAL, BLEND_OTHER };
+// the equations the passes use (as BlendedAs has them), any other.
+enum BlendKind : int {
+    BLEND_NONE = -1,
+    BLEND_OTHER = -2,
+    BLEND_USUAL = 0 | 1 << 2 | 0 << 4 | 1 << 6,    // (Cs - Cd) As + Cd
+    BLEND_TOWARDS = 0 | 1 << 2 | 2 << 4 | 1 << 6,  // (Cs - Cd) FIX + Cd
+    BLEND_BY_DEST = 0 | 1 << 2 | 1 << 4 | 1 << 6,  // (Cs - Cd) Ad + Cd
+    BLEND_ADD_FIXED = 0 | 2 << 2 | 2 << 4 | 1 << 6 // Cs FIX + Cd
+};
+
+template <BlendKind Blends, bool Simple>
+[[gnu::always_inline]] inline __m128i BlendedBy(const Shading &s, __m128i cs, __m128i cd) {
+    if constexpr (Blends == BLEND_OTHER)
+        return Blended<Simple>(s, cs, cd);
+    else
+        return BlendedAs<Blends, Simple>(s, cs, cd);
+}
 
 // What is tested and masked, the same for every pixel.
 struct Tests {
@@ -578,8 +608,7 @@ void Draw(const Shading &shading, const Tests &tests, uint8_t *bytes, uint32_t n
         if constexpr (Blends != BLEND_NONE) {
             const uint32_t was0 = Load<K>(bytes, unit[i]), was1 = Load<K>(bytes, unit[i + 1]);
             const __m128i cd = Widen2(Destination<K>(was0), Destination<K>(was1));
-            const __m128i out =
-                Blends == BLEND_USUAL ? BlendedUsual<Simple>(s, cs, cd) : Blended<Simple>(s, cs, cd);
+            const __m128i out = BlendedBy<Blends, Simple>(s, cs, cd);
             const __m128i packed = _mm_packus_epi16(out, out);
             const uint32_t c0 = static_cast<uint32_t>(_mm_cvtsi128_si32(packed)),
                            c1 = static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_srli_epi64(packed, 32)));
@@ -616,7 +645,7 @@ template <Storage K, int Tf, BlendKind Blends, bool Simple>
         if constexpr (K == WORD24)
             d = _mm_or_si128(_mm_and_si128(d, _mm_set1_epi32(0xFFFFFF)), _mm_set1_epi32(INT32_MIN));
         const __m128i cd = _mm_unpacklo_epi8(d, _mm_setzero_si128());
-        out = Blends == BLEND_USUAL ? BlendedUsual<Simple>(s, cs, cd) : Blended<Simple>(s, cs, cd);
+        out = BlendedBy<Blends, Simple>(s, cs, cd);
     }
     return _mm_or_si128(_mm_and_si128(was, keep), _mm_andnot_si128(keep, _mm_packus_epi16(out, out)));
 }
@@ -687,9 +716,20 @@ typedef void (*DrawFn)(const Shading &, const Tests &, uint8_t *, uint32_t, cons
 template <Storage K, bool Linear, int Tf, bool Simple> DrawFn DrawFor(BlendKind blend, bool paired) {
     if constexpr (K != HALF)
         if (paired)
-            return blend == BLEND_NONE    ? DrawPairs<K, Linear, Tf, BLEND_NONE, false>
-                   : blend == BLEND_USUAL ? DrawPairs<K, Linear, Tf, BLEND_USUAL, Simple>
-                                          : DrawPairs<K, Linear, Tf, BLEND_OTHER, Simple>;
+            switch (blend) {
+            case BLEND_NONE:
+                return DrawPairs<K, Linear, Tf, BLEND_NONE, false>;
+            case BLEND_USUAL:
+                return DrawPairs<K, Linear, Tf, BLEND_USUAL, Simple>;
+            case BLEND_TOWARDS:
+                return DrawPairs<K, Linear, Tf, BLEND_TOWARDS, Simple>;
+            case BLEND_BY_DEST:
+                return DrawPairs<K, Linear, Tf, BLEND_BY_DEST, Simple>;
+            case BLEND_ADD_FIXED:
+                return DrawPairs<K, Linear, Tf, BLEND_ADD_FIXED, Simple>;
+            default:
+                return DrawPairs<K, Linear, Tf, BLEND_OTHER, Simple>;
+            }
     return blend == BLEND_NONE    ? Draw<K, Linear, Tf, BLEND_NONE, false>
            : blend == BLEND_USUAL ? Draw<K, Linear, Tf, BLEND_USUAL, Simple>
                                   : Draw<K, Linear, Tf, BLEND_OTHER, Simple>;
@@ -911,9 +951,12 @@ void Prepare(const DrawSetup &d, uint32_t colour, uint32_t z, Prepared &p) {
                                                    : (d.Tex.Tfx == 0 && d.Tex.Tcc ? TF_MODULATE : TF_ANY);
     p.Simple = d.ColClamp && !d.Pabe;
     // (A - A) C + Cs is Cs.
-    p.Blends = !d.Abe || (d.BlendA == d.BlendB && d.BlendD == 0)                  ? BLEND_NONE
-               : d.BlendA == 0 && d.BlendB == 1 && d.BlendC == 0 && d.BlendD == 1 ? BLEND_USUAL
-                                                                                  : BLEND_OTHER;
+    const int equation = static_cast<int>(d.BlendA | d.BlendB << 2 | d.BlendC << 4 | d.BlendD << 6);
+    p.Blends = !d.Abe || (d.BlendA == d.BlendB && d.BlendD == 0) ? BLEND_NONE
+               : equation == BLEND_USUAL || equation == BLEND_TOWARDS || equation == BLEND_BY_DEST ||
+                       equation == BLEND_ADD_FIXED
+                   ? static_cast<BlendKind>(equation)
+                   : BLEND_OTHER;
     // (A - A) C + Cd, unless PABE lets Cs through, is the colour already
     // there: only alpha is written.
     const bool keepsColour = d.Abe && d.BlendA == d.BlendB && d.BlendD == 1 && !d.Pabe;
