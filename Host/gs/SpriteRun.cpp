@@ -89,7 +89,7 @@ template <TexelKind K> inline uint32_t TexelAt(const Texels &t, uint32_t unit) {
 struct Columns {
     uint32_t Page[2][kMaxColumns + 1];
     uint16_t In[2][kMaxColumns + 1];
-    __m128i Weight[kMaxColumns / 2 + 1];
+    __m128i Weight[kMaxColumns / 2 + 1], LeftWeight[kMaxColumns / 2 + 1];
     uint32_t MinX, MaxX;
     // Nearest texels of consecutive columns from First on.
     bool Contiguous;
@@ -163,9 +163,11 @@ void FillColumns(const TextureView &tv, const PsmLayout &l, bool linear, int32_t
         c.Page[k][n] = c.Page[k][n ? n - 1 : 0], c.In[k][n] = c.In[k][n ? n - 1 : 0];
     weight[n] = 0;
     if (linear)
-        for (uint32_t i = 0; i < n; i += 2)
+        for (uint32_t i = 0; i < n; i += 2) {
             c.Weight[i / 2] = _mm_unpacklo_epi64(_mm_set1_epi16(static_cast<int16_t>(weight[i])),
                                                  _mm_set1_epi16(static_cast<int16_t>(weight[i + 1])));
+            c.LeftWeight[i / 2] = _mm_sub_epi16(_mm_set1_epi16(256), c.Weight[i / 2]);
+        }
     c.MinX = lo, c.MaxX = hi;
     if (linear)
         Spread(tv, left, n, c);
@@ -216,6 +218,13 @@ void Nearest(const Texels &texels, const RowAddress &rowAddress, const Columns &
         out[i] = TexelAt<K>(t, UnitOf(row, c, 0, i0 + i));
 }
 
+// Pixels i and i + 1 between their left and right texels.
+inline __m128i Along(__m128i left, __m128i right, const Columns &c, uint32_t i) {
+    return _mm_srli_epi16(
+        _mm_add_epi16(_mm_mullo_epi16(left, c.LeftWeight[i / 2]), _mm_mullo_epi16(right, c.Weight[i / 2])),
+        8);
+}
+
 // A texel row filtered along u for every pixel of the sprite, two pixels
 // (eight 16-bit lanes) at a time: rows are shared by the pixel rows
 // between them, so each is filtered once.
@@ -223,7 +232,6 @@ template <TexelKind K>
 void AlongU(const Texels &texels, const RowAddress &rowAddress, const Columns &c, uint32_t n, __m128i *out) {
     const Texels t = texels;
     const RowAddress row = rowAddress;
-    const __m128i full = _mm_set1_epi16(256);
     if (c.Spread) {
         // The row's texels once, then each pixel's pair from them.
         alignas(16) uint32_t texels[kMostSpread + 4];
@@ -240,9 +248,7 @@ void AlongU(const Texels &texels, const RowAddress &rowAddress, const Columns &c
                 _MM_SHUFFLE(3, 1, 2, 0));
             const __m128i left = _mm_unpacklo_epi8(both, _mm_setzero_si128()),
                           right = _mm_unpackhi_epi8(both, _mm_setzero_si128());
-            const __m128i wu = c.Weight[i / 2];
-            out[i / 2] = _mm_srli_epi16(
-                _mm_add_epi16(_mm_mullo_epi16(left, _mm_sub_epi16(full, wu)), _mm_mullo_epi16(right, wu)), 8);
+            out[i / 2] = Along(left, right, c, i);
         }
         return;
     }
@@ -255,9 +261,7 @@ void AlongU(const Texels &texels, const RowAddress &rowAddress, const Columns &c
             _mm_unpacklo_epi32(_mm_cvtsi32_si128(static_cast<int>(TexelAt<K>(t, UnitOf(row, c, 1, i)))),
                                _mm_cvtsi32_si128(static_cast<int>(TexelAt<K>(t, UnitOf(row, c, 1, i + 1))))),
             _mm_setzero_si128());
-        const __m128i wu = c.Weight[i / 2];
-        out[i / 2] = _mm_srli_epi16(
-            _mm_add_epi16(_mm_mullo_epi16(left, _mm_sub_epi16(full, wu)), _mm_mullo_epi16(right, wu)), 8);
+        out[i / 2] = Along(left, right, c, i);
     }
 }
 
@@ -634,7 +638,7 @@ void Draw(const Shading &shading, const Tests &tests, uint8_t *bytes, uint32_t n
 
 // Two pixels' words from their texels (16-bit lanes) and the words they
 // replace (low half), under the frame mask.
-template <Storage K, int Tf, BlendKind Blends, bool Simple>
+template <Storage K, int Tf, BlendKind Blends, bool Simple, bool Masked>
 [[gnu::always_inline]] inline __m128i Written2(const Shading &s, __m128i tex, __m128i was, __m128i keep) {
     const __m128i cs = SourceOf<Tf>(s, tex);
     __m128i out;
@@ -647,7 +651,8 @@ template <Storage K, int Tf, BlendKind Blends, bool Simple>
         const __m128i cd = _mm_unpacklo_epi8(d, _mm_setzero_si128());
         out = BlendedBy<Blends, Simple>(s, cs, cd);
     }
-    return _mm_or_si128(_mm_and_si128(was, keep), _mm_andnot_si128(keep, _mm_packus_epi16(out, out)));
+    const __m128i packed = _mm_packus_epi16(out, out);
+    return Masked ? _mm_or_si128(_mm_and_si128(was, keep), _mm_andnot_si128(keep, packed)) : packed;
 }
 
 // Untested pixels of 32- and 24-bit frames whose even and odd pixels are
@@ -659,7 +664,6 @@ void DrawPairs(const Shading &shading, const Tests &tests, uint8_t *bytes, uint3
     const Shading s = shading;
     const uint32_t keepBits = tests.Keep;
     const __m128i keep = _mm_set1_epi32(static_cast<int>(keepBits));
-    const bool reads = Blends != BLEND_NONE || keepBits != 0;
     const __m128i wv = _mm_set1_epi16(static_cast<int16_t>(fv)),
                   gv = _mm_set1_epi16(static_cast<int16_t>(256 - fv));
     // Pixels i and i + 1 as 16-bit lanes.
@@ -677,37 +681,46 @@ void DrawPairs(const Shading &shading, const Tests &tests, uint8_t *bytes, uint3
             return Widen2(texel[i], texel[i + 1]);
         }
     };
-    auto one = [&](uint32_t i) {
-        __m128i tex = texels(i & ~1u, std::false_type());
-        if (i & 1)
-            tex = _mm_srli_si128(tex, 8);
-        uint8_t *at = bytes + unit[i] * 4u;
-        const __m128i was = reads ? _mm_cvtsi32_si128(static_cast<int>(Word(at, 0))) : _mm_setzero_si128();
-        const uint32_t v =
-            static_cast<uint32_t>(_mm_cvtsi128_si32(Written2<K, Tf, Blends, Simple>(s, tex, was, keep)));
-        std::memcpy(at, &v, 4);
-    };
-    auto pairs = [&](uint32_t i, auto odd) {
-        for (; i + 1 < n; i += 2) {
+    // Masked: the frame mask keeps bits, read from the words replaced.
+    auto run = [&](auto masked) {
+        constexpr bool Masked = decltype(masked)::value, reads = Masked || Blends != BLEND_NONE;
+        auto one = [&](uint32_t i) {
+            __m128i tex = texels(i & ~1u, std::false_type());
+            if (i & 1)
+                tex = _mm_srli_si128(tex, 8);
             uint8_t *at = bytes + unit[i] * 4u;
             const __m128i was =
-                reads ? _mm_loadl_epi64(reinterpret_cast<const __m128i *>(at)) : _mm_setzero_si128();
-            _mm_storel_epi64(reinterpret_cast<__m128i *>(at),
-                             Written2<K, Tf, Blends, Simple>(s, texels(i, odd), was, keep));
+                reads ? _mm_cvtsi32_si128(static_cast<int>(Word(at, 0))) : _mm_setzero_si128();
+            const uint32_t v = static_cast<uint32_t>(
+                _mm_cvtsi128_si32(Written2<K, Tf, Blends, Simple, Masked>(s, tex, was, keep)));
+            std::memcpy(at, &v, 4);
+        };
+        auto pairs = [&](uint32_t i, auto odd) {
+            for (; i + 1 < n; i += 2) {
+                uint8_t *at = bytes + unit[i] * 4u;
+                const __m128i was =
+                    reads ? _mm_loadl_epi64(reinterpret_cast<const __m128i *>(at)) : _mm_setzero_si128();
+                _mm_storel_epi64(reinterpret_cast<__m128i *>(at),
+                                 Written2<K, Tf, Blends, Simple, Masked>(s, texels(i, odd), was, keep));
+            }
+            return i;
+        };
+        uint32_t i = 0;
+        if (unit[0] & 1) {
+            one(0);
+            i = pairs(1, std::true_type());
+        } else {
+            i = pairs(0, std::false_type());
         }
-        return i;
+        if (i < n)
+            one(i);
     };
     if (n == 0)
         return;
-    uint32_t i = 0;
-    if (unit[0] & 1) {
-        one(0);
-        i = pairs(1, std::true_type());
-    } else {
-        i = pairs(0, std::false_type());
-    }
-    if (i < n)
-        one(i);
+    if (keepBits)
+        run(std::true_type());
+    else
+        run(std::false_type());
 }
 
 typedef void (*DrawFn)(const Shading &, const Tests &, uint8_t *, uint32_t, const uint32_t *, const __m128i *,
