@@ -185,7 +185,7 @@ struct TexelRows {
     uint32_t Y[2], Weight;
 };
 
-TexelRows RowsOf(const TextureView &tv, bool linear, int32_t v) {
+[[gnu::always_inline]] inline TexelRows RowsOf(const TextureView &tv, bool linear, int32_t v) {
     if (!linear) {
         const uint32_t y = WrapCoordinate(v >> 16, tv.Wmt, tv.Height, tv.MinV, tv.MaxV);
         return {{y, y}, 0};
