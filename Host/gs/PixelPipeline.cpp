@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <optional>
 #include <type_traits>
 
 #if !defined(__SSE2__)
@@ -1065,6 +1066,56 @@ void DepthValues(const Span &sp, int32_t first, int32_t n, uint32_t zMax, uint32
     }
 }
 
+// What every primitive of one set-up shares beyond its registers, kept
+// while the set-up stays: a strip draws all its primitives under one.
+struct Plan {
+    DrawSetup Key;
+    std::optional<SpanConstants> C;
+    std::optional<FastSpan> F;
+    // The fast path's instances for flat and Gouraud spans.
+    FastRunFn FlatRun = nullptr, ShadedRun = nullptr;
+    // Whether short spans may be drawn together, and whether the set-up
+    // keeps colours where the source alpha is 0.
+    bool Batches = false, AlphaZero = false;
+};
+
+bool Batches(const DrawSetup &d, const SpanConstants &c);
+bool KeepsColourAtAlphaZero(const DrawSetup &d, const SpanConstants &c);
+
+void Make(Plan &p, const DrawSetup &d) {
+    std::memcpy(static_cast<void *>(&p.Key), &d, sizeof(DrawSetup));
+    const SpanConstants &c = p.C.emplace(d);
+    p.F.emplace(FastSpanOf(d, c));
+    const BlendKind blend = FastBlendKind(d, c);
+    p.FlatRun = FastRunFor(c.depthStorage, d.Linear, false, blend);
+    p.ShadedRun = FastRunFor(c.depthStorage, d.Linear, true, blend);
+    p.Batches = Batches(d, c);
+    p.AlphaZero = KeepsColourAtAlphaZero(d, c);
+}
+
+// The plans of the last few set-ups, the last used looked at first (a
+// primitive's mip levels take turns).
+Plan &PlanOf(const DrawSetup &d) {
+    constexpr int kKept = 4;
+    static Plan plans[kKept];
+    static int last = 0, next = 0;
+    for (int i = 0; i < kKept; ++i) {
+        const int k = (last + i) % kKept;
+        if (plans[k].C && std::memcmp(&plans[k].Key, &d, sizeof(DrawSetup)) == 0) {
+            last = k;
+            return plans[k];
+        }
+    }
+    Plan &p = plans[next];
+    last = next, next = (next + 1) % kKept;
+    Make(p, d);
+    return p;
+}
+
+inline bool IsFlat(const Span &sp) {
+    return sp.dR == 0 && sp.dG == 0 && sp.dB == 0 && sp.dA == 0;
+}
+
 // The runs of a span on the fast path, drawn one at a time from the left.
 struct FastRuns {
     const DrawSetup &D;
@@ -1082,11 +1133,10 @@ struct FastRuns {
     alignas(16) int32_t U[kRun + 4], V[kRun + 4];
     alignas(16) float Qs[kRun + 4];
 
-    FastRuns(const DrawSetup &d, const SpanConstants &c, const FastSpan &f, const Span &sp,
-             const RowAddress &frame, const RowAddress &depth)
-        : D(d), F(f), Sp(sp), FrameRow(frame), DepthRow(depth), ZMax(c.zMax), Bytes(c.bytes),
-          Flat(sp.dR == 0 && sp.dG == 0 && sp.dB == 0 && sp.dA == 0),
-          Run(FastRunFor(c.depthStorage, d.Linear, !Flat, FastBlendKind(d, c))), At(sp.X0), S(sp.S), T(sp.T),
+    FastRuns(const DrawSetup &d, const Plan &p, const Span &sp, const RowAddress &frame,
+             const RowAddress &depth)
+        : D(d), F(*p.F), Sp(sp), FrameRow(frame), DepthRow(depth), ZMax(p.C->zMax), Bytes(p.C->bytes),
+          Flat(IsFlat(sp)), Run(Flat ? p.FlatRun : p.ShadedRun), At(sp.X0), S(sp.S), T(sp.T),
           Q(sp.Q), FlatPair{FlatColour(sp), FlatColour(sp)} {}
 
     // Draws the next run; false when none was left.
@@ -1111,7 +1161,8 @@ struct FastRuns {
     }
 };
 
-void DrawOne(const DrawSetup &d, SpanConstants &c, const Span &sp) {
+void DrawOne(const DrawSetup &d, Plan &p, const Span &sp) {
+    SpanConstants &c = *p.C;
     if (sp.X1 <= sp.X0)
         return;
     // SCANMSK 2 drops the even rows, 3 the odd ones.
@@ -1153,8 +1204,7 @@ void DrawOne(const DrawSetup &d, SpanConstants &c, const Span &sp) {
         return;
     }
     if (FastPathApplies(d, sp, frameStorage)) {
-        const FastSpan f = FastSpanOf(d, c);
-        FastRuns runs(d, c, f, sp, frameRow, depthRow);
+        FastRuns runs(d, p, sp, frameRow, depthRow);
         while (runs.Next()) {
         }
         return;
@@ -1280,14 +1330,15 @@ bool Decoded(const DrawSetup &d) {
     return d.Tex.Entry->TilesValid == d.Tex.Entry->Tiles;
 }
 
-void DrawShortSpans(const DrawSetup &d, const SpanConstants &c, const Span *spans, int count) {
+void DrawShortSpans(const DrawSetup &d, const Plan &p, const Span *spans, int count) {
     alignas(16) int32_t u[kRun + 4], v[kRun + 4];
     alignas(16) float q[kRun + 4];
     alignas(16) uint32_t unit[kRun + 4], dest[kRun + 4], depth[kRun + 1], colour[kRun + 4];
-    const bool flat = spans[0].dR == 0 && spans[0].dG == 0 && spans[0].dB == 0 && spans[0].dA == 0;
+    const SpanConstants &c = *p.C;
+    const bool flat = IsFlat(spans[0]);
     const uint32_t flatPair[2] = {FlatColour(spans[0]), FlatColour(spans[0])};
-    const FastSpan f = FastSpanOf(d, c);
-    const FastRunFn run = FastRunFor(c.depthStorage, d.Linear, !flat, FastBlendKind(d, c));
+    const FastSpan &f = *p.F;
+    const FastRunFn run = flat ? p.FlatRun : p.ShadedRun;
     const RunPixels px{u, v, unit, dest, depth, colour, flatPair};
     const BufferRows frameRows(*d.Frame, d.Fbp, d.Fbw), depthRows(*d.Depth, d.Zbp, d.Fbw);
     int32_t n = 0;
@@ -1326,11 +1377,14 @@ void DrawShortSpans(const DrawSetup &d, const SpanConstants &c, const Span *span
 // A primitive that blends Cs over Cd by a source alpha that is 0 in every
 // pixel (modulated by a vertex alpha of 0) keeps every colour and writes
 // only the alpha, 0 (0x80 with FBA): no texel needs to be read for it.
-bool KeepsColourAtAlphaZero(const DrawSetup &d, const SpanConstants &c, const Span *spans, int count) {
-    if (!d.Tme || d.Tex.Tfx != 0 || d.Fge || !d.Abe || d.Pabe || d.BlendA != 0 || d.BlendB != 1 ||
-        d.BlendC != 0 || d.BlendD != 1 || (d.Ate && d.Atst != 1) || d.Date || c.depthRead || c.zWrite ||
-        c.frameStorage != WORD || d.Frame->ValueBits != 32 || d.ScanMsk >= 2)
-        return false;
+bool KeepsColourAtAlphaZero(const DrawSetup &d, const SpanConstants &c) {
+    return d.Tme && d.Tex.Tfx == 0 && !d.Fge && d.Abe && !d.Pabe && d.BlendA == 0 && d.BlendB == 1 &&
+           d.BlendC == 0 && d.BlendD == 1 && !(d.Ate && d.Atst != 1) && !d.Date && !c.depthRead &&
+           !c.zWrite && c.frameStorage == WORD && d.Frame->ValueBits == 32 && d.ScanMsk < 2;
+}
+
+// The spans' part: every source alpha is 0.
+bool AlphaZero(const Span *spans, int count) {
     for (int i = 0; i < count; ++i)
         if (spans[i].dA != 0 || (spans[i].A >> 16) != 0)
             return false;
@@ -1363,29 +1417,29 @@ void WriteAlphaOnly(const DrawSetup &d, const SpanConstants &c, const Span *span
 void DrawUnderOneSetup(const DrawSetup &d, const Span *spans, int count) {
     if (count <= 0 || DrawHalfFrameSpans(d, spans, count))
         return;
-    SpanConstants c(d);
-    if (KeepsColourAtAlphaZero(d, c, spans, count)) {
-        WriteAlphaOnly(d, c, spans, count);
+    Plan &p = PlanOf(d);
+    if (p.AlphaZero && AlphaZero(spans, count)) {
+        WriteAlphaOnly(d, *p.C, spans, count);
         return;
     }
-    if (count > 1 && Batches(d, c)) {
+    if (count > 1 && p.Batches) {
         // Runs of short spans together, longer ones alone, in order.
         for (int i = 0; i < count;) {
             int j = i;
             while (j < count && spans[j].X1 - spans[j].X0 <= kShortSpan)
                 ++j;
             if (j - i > 1 && Decoded(d)) {
-                DrawShortSpans(d, c, spans + i, j - i);
+                DrawShortSpans(d, p, spans + i, j - i);
                 i = j;
                 continue;
             }
-            DrawOne(d, c, spans[i]);
+            DrawOne(d, p, spans[i]);
             ++i;
         }
         return;
     }
     for (int i = 0; i < count; ++i)
-        DrawOne(d, c, spans[i]);
+        DrawOne(d, p, spans[i]);
 }
 
 } // namespace
