@@ -1324,8 +1324,6 @@ bool Batches(const DrawSetup &d, const SpanConstants &c) {
     return PagesOf(*d.Depth, d.Zbp, d.Fbw, d, z0, z1) && (f1 < z0 || z1 < f0);
 }
 
-constexpr int32_t kShortSpan = 16;
-
 bool Decoded(const DrawSetup &d) {
     return d.Tex.Entry->TilesValid == d.Tex.Entry->Tiles;
 }
@@ -1423,12 +1421,13 @@ void DrawUnderOneSetup(const DrawSetup &d, const Span *spans, int count) {
         return;
     }
     if (count > 1 && p.Batches) {
-        // Runs of short spans together, longer ones alone, in order.
+        // Spans that fit in a run together (a lone one too: it sets up
+        // less than a span alone), longer ones alone, in order.
         for (int i = 0; i < count;) {
             int j = i;
-            while (j < count && spans[j].X1 - spans[j].X0 <= kShortSpan)
+            while (j < count && spans[j].X1 - spans[j].X0 <= kRun)
                 ++j;
-            if (j - i > 1 && Decoded(d)) {
+            if (j > i && Decoded(d)) {
                 DrawShortSpans(d, p, spans + i, j - i);
                 i = j;
                 continue;
