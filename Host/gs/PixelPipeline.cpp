@@ -58,8 +58,8 @@ inline void ShiftToLevel(uint32_t shift, int32_t n, int32_t *u, int32_t *v) {
         u[i] >>= shift, v[i] >>= shift;
 }
 
-void Coordinates(const Span &sp, int32_t first, int32_t n, float &s, float &t, float &qq, int32_t *u,
-                 int32_t *v, float *q) {
+[[gnu::always_inline]] inline void Coordinates(const Span &sp, int32_t first, int32_t n, float &s, float &t,
+                                               float &qq, int32_t *u, int32_t *v, float *q) {
     if (sp.UseUV) {
         // One past the run as well: pixels go in pairs.
         int32_t cu = sp.U + sp.dU * first, cv = sp.V + sp.dV * first;
@@ -75,16 +75,19 @@ void Coordinates(const Span &sp, int32_t first, int32_t n, float &s, float &t, f
     __m128 s4 = _mm_add_ps(_mm_set1_ps(s), _mm_mul_ps(steps, ds));
     __m128 t4 = _mm_add_ps(_mm_set1_ps(t), _mm_mul_ps(steps, dt));
     __m128 q4 = _mm_add_ps(_mm_set1_ps(qq), _mm_mul_ps(steps, dq));
+    // Shifted to the level as they are stored.
+    const __m128i shift = _mm_cvtsi32_si128(static_cast<int>(sp.Shift));
     for (int32_t i = 0; i < n; i += 4) {
         __m128 inv = _mm_div_ps(_mm_set1_ps(1.0f), q4);
-        _mm_storeu_si128(reinterpret_cast<__m128i *>(u + i), FloorToFixed16(_mm_mul_ps(s4, inv)));
-        _mm_storeu_si128(reinterpret_cast<__m128i *>(v + i), FloorToFixed16(_mm_mul_ps(t4, inv)));
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(u + i),
+                         _mm_sra_epi32(FloorToFixed16(_mm_mul_ps(s4, inv)), shift));
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(v + i),
+                         _mm_sra_epi32(FloorToFixed16(_mm_mul_ps(t4, inv)), shift));
         _mm_storeu_ps(q + i, q4);
         s4 = _mm_add_ps(s4, ds4), t4 = _mm_add_ps(t4, dt4), q4 = _mm_add_ps(q4, dq4);
     }
     s += static_cast<float>(n) * sp.dS, t += static_cast<float>(n) * sp.dT,
         qq += static_cast<float>(n) * sp.dQ;
-    ShiftToLevel(sp.Shift, (n + 3) & ~3, u, v);
 }
 
 // The bilinear weighting of two pixels' texels: the left and right texels of
