@@ -241,15 +241,29 @@ private:
     int mCount = 0;
 };
 
+// The pages a drawn box of a buffer touches are invalidated for the texture
+// cache; most primitives lie in one page, which is worked out here.
+void Invalidate(const PsmLayout &l, uint32_t bp, uint32_t bw, uint32_t x0, uint32_t y0, uint32_t x1,
+                uint32_t y1) {
+    x0 &= 2047, x1 &= 2047, y0 &= 2047, y1 &= 2047;
+    const uint32_t px = x0 >> l.PageWidthShift, py = y0 >> l.PageHeightShift;
+    if ((bp & 31) != 0 || px != x1 >> l.PageWidthShift || py != y1 >> l.PageHeightShift) {
+        ForEachPage(l, bp, bw, x0, y0, x1, y1, InvalidatePage, nullptr);
+        return;
+    }
+    const uint32_t perRow = std::max((bw * 64) >> l.PageWidthShift, 1u);
+    InvalidatePage(((bp >> 5) + py * perRow + px) & (LOCAL_MEMORY_PAGES - 1), nullptr);
+}
+
 void Finish(const DrawSetup &d, const Box &box) {
     State().Primitives += 1;
     if (box.X1 < box.X0)
         return;
     uint32_t x0 = static_cast<uint32_t>(box.X0), x1 = static_cast<uint32_t>(box.X1);
     uint32_t y0 = static_cast<uint32_t>(box.Y0), y1 = static_cast<uint32_t>(box.Y1);
-    ForEachPage(*d.Frame, d.Fbp, d.Fbw, x0, y0, x1, y1, InvalidatePage, nullptr);
+    Invalidate(*d.Frame, d.Fbp, d.Fbw, x0, y0, x1, y1);
     if (d.ZWrite)
-        ForEachPage(*d.Depth, d.Zbp, d.Fbw, x0, y0, x1, y1, InvalidatePage, nullptr);
+        Invalidate(*d.Depth, d.Zbp, d.Fbw, x0, y0, x1, y1);
 }
 
 bool RowVisible(const DrawSetup &d, int32_t y) {
