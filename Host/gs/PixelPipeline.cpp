@@ -1046,7 +1046,8 @@ bool DepthsInRange(const Span &sp, int32_t first, int32_t n, uint32_t zMax) {
 }
 
 // Depths of a run's pixels, clamped to the buffer's range.
-void DepthValues(const Span &sp, int32_t first, int32_t n, uint32_t zMax, uint32_t *out) {
+[[gnu::always_inline]] inline void DepthValues(const Span &sp, int32_t first, int32_t n, uint32_t zMax,
+                                               uint32_t *out) {
     int64_t z = sp.Z + sp.dZ * first;
     if (DepthsInRange(sp, first, n, zMax)) {
         // Two at a time: every depth is not negative here, so the logical
@@ -1331,6 +1332,32 @@ bool Decoded(const DrawSetup &d) {
     return d.Tex.Entry->TilesValid == d.Tex.Entry->Tiles;
 }
 
+// The units of pixels x .. x + w - 1 of a row, and up to three more past
+// them when that is quicker (the runs' arrays have room, and what lies past
+// a span is written over by the next span or the run's padding). A span
+// whose four-pixel groups stay in one row of a page takes them four at a
+// time.
+[[gnu::always_inline]] inline void FillUnits(const RowAddress &row, int32_t x, int32_t w, uint32_t *out) {
+    const uint32_t at = static_cast<uint32_t>(x) & 2047, in = at & row.WidthMask;
+    if (in + ((static_cast<uint32_t>(w) + 3) & ~3u) > row.WidthMask + 1) {
+        if (w < 8)
+            row.FillShort(static_cast<uint32_t>(x), static_cast<uint32_t>(w), out);
+        else
+            row.Fill(static_cast<uint32_t>(x), static_cast<uint32_t>(w), out);
+        return;
+    }
+    const __m128i base =
+        _mm_set1_epi32(static_cast<int>(row.Base + ((at >> row.WidthShift) << row.PageUnitShift)));
+    const __m128i mask = _mm_set1_epi32(static_cast<int>(row.Mask));
+    const uint16_t *t = row.Table + in;
+    for (int32_t i = 0; i < w; i += 4) {
+        const __m128i units = _mm_unpacklo_epi16(_mm_loadl_epi64(reinterpret_cast<const __m128i *>(t + i)),
+                                                 _mm_setzero_si128());
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(out + i),
+                         _mm_and_si128(_mm_add_epi32(units, base), mask));
+    }
+}
+
 void DrawShortSpans(const DrawSetup &d, const Plan &p, const Span *spans, int count) {
     alignas(16) int32_t u[kRun + 4], v[kRun + 4];
     alignas(16) float q[kRun + 4];
@@ -1357,13 +1384,8 @@ void DrawShortSpans(const DrawSetup &d, const Plan &p, const Span *spans, int co
         const RowAddress depthRow = depthRows.Row(static_cast<uint32_t>(sp.Y));
         float s = sp.S, t = sp.T, qq = sp.Q;
         Coordinates(sp, 0, w, s, t, qq, u + n, v + n, q + n);
-        if (w < 8) {
-            frameRow.FillShort(static_cast<uint32_t>(sp.X0), static_cast<uint32_t>(w), unit + n);
-            depthRow.FillShort(static_cast<uint32_t>(sp.X0), static_cast<uint32_t>(w), dest + n);
-        } else {
-            frameRow.Fill(static_cast<uint32_t>(sp.X0), static_cast<uint32_t>(w), unit + n);
-            depthRow.Fill(static_cast<uint32_t>(sp.X0), static_cast<uint32_t>(w), dest + n);
-        }
+        FillUnits(frameRow, sp.X0, w, unit + n);
+        FillUnits(depthRow, sp.X0, w, dest + n);
         DepthValues(sp, 0, w, c.zMax, depth + n);
         if (!flat)
             Fragments(sp, 0, w, colour + n);
