@@ -58,13 +58,18 @@ inline void ShiftToLevel(uint32_t shift, int32_t n, int32_t *u, int32_t *v) {
         u[i] >>= shift, v[i] >>= shift;
 }
 
+// Texel coordinates of a run's pixels (their Q too where q is given: the
+// fast paths have no use for it).
 [[gnu::always_inline]] inline void Coordinates(const Span &sp, int32_t first, int32_t n, float &s, float &t,
                                                float &qq, int32_t *u, int32_t *v, float *q) {
     if (sp.UseUV) {
         // One past the run as well: pixels go in pairs.
         int32_t cu = sp.U + sp.dU * first, cv = sp.V + sp.dV * first;
-        for (int32_t i = 0; i <= n; ++i, cu += sp.dU, cv += sp.dV)
-            u[i] = cu, v[i] = cv, q[i] = sp.Q;
+        for (int32_t i = 0; i <= n; ++i, cu += sp.dU, cv += sp.dV) {
+            u[i] = cu, v[i] = cv;
+            if (q)
+                q[i] = sp.Q;
+        }
         ShiftToLevel(sp.Shift, n + 1, u, v);
         return;
     }
@@ -83,7 +88,8 @@ inline void ShiftToLevel(uint32_t shift, int32_t n, int32_t *u, int32_t *v) {
                          _mm_sra_epi32(FloorToFixed16(_mm_mul_ps(s4, inv)), shift));
         _mm_storeu_si128(reinterpret_cast<__m128i *>(v + i),
                          _mm_sra_epi32(FloorToFixed16(_mm_mul_ps(t4, inv)), shift));
-        _mm_storeu_ps(q + i, q4);
+        if (q) // only the level of detail per pixel needs Q
+            _mm_storeu_ps(q + i, q4);
         s4 = _mm_add_ps(s4, ds4), t4 = _mm_add_ps(t4, dt4), q4 = _mm_add_ps(q4, dq4);
     }
     s += static_cast<float>(n) * sp.dS, t += static_cast<float>(n) * sp.dT,
@@ -1135,7 +1141,6 @@ struct FastRuns {
     const uint32_t FlatPair[2];
     alignas(16) uint32_t Colour[kRun + 4], Unit[kRun + 4], Dest[kRun + 4], Depth[kRun + 1];
     alignas(16) int32_t U[kRun + 4], V[kRun + 4];
-    alignas(16) float Qs[kRun + 4];
 
     FastRuns(const DrawSetup &d, const Plan &p, const Span &sp, const RowAddress &frame,
              const RowAddress &depth)
@@ -1148,7 +1153,7 @@ struct FastRuns {
         if (At >= Sp.X1)
             return false;
         const int32_t first = At - Sp.X0, n = std::min(kRun, Sp.X1 - At);
-        Coordinates(Sp, first, n, S, T, Q, U, V, Qs);
+        Coordinates(Sp, first, n, S, T, Q, U, V, nullptr);
         FrameRow.Fill(static_cast<uint32_t>(At), static_cast<uint32_t>(n), Unit);
         DepthRow.Fill(static_cast<uint32_t>(At), static_cast<uint32_t>(n), Dest);
         // Depths in range are left to the run.
@@ -1360,7 +1365,6 @@ bool Decoded(const DrawSetup &d) {
 
 void DrawShortSpans(const DrawSetup &d, const Plan &p, const Span *spans, int count) {
     alignas(16) int32_t u[kRun + 4], v[kRun + 4];
-    alignas(16) float q[kRun + 4];
     alignas(16) uint32_t unit[kRun + 4], dest[kRun + 4], depth[kRun + 1], colour[kRun + 4];
     const SpanConstants &c = *p.C;
     const bool flat = IsFlat(spans[0]);
@@ -1383,7 +1387,7 @@ void DrawShortSpans(const DrawSetup &d, const Plan &p, const Span *spans, int co
         const RowAddress frameRow = frameRows.Row(static_cast<uint32_t>(sp.Y));
         const RowAddress depthRow = depthRows.Row(static_cast<uint32_t>(sp.Y));
         float s = sp.S, t = sp.T, qq = sp.Q;
-        Coordinates(sp, 0, w, s, t, qq, u + n, v + n, q + n);
+        Coordinates(sp, 0, w, s, t, qq, u + n, v + n, nullptr);
         FillUnits(frameRow, sp.X0, w, unit + n);
         FillUnits(depthRow, sp.X0, w, dest + n);
         DepthValues(sp, 0, w, c.zMax, depth + n);
