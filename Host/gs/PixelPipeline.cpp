@@ -1368,7 +1368,7 @@ void DrawShortSpans(const DrawSetup &d, const Plan &p, const Span *spans, int co
     alignas(16) uint32_t unit[kRun + 4], dest[kRun + 4], depth[kRun + 1], colour[kRun + 4];
     const SpanConstants &c = *p.C;
     const bool flat = IsFlat(spans[0]);
-    const uint32_t flatPair[2] = {FlatColour(spans[0]), FlatColour(spans[0])};
+    const uint32_t flatColour = flat ? FlatColour(spans[0]) : 0, flatPair[2] = {flatColour, flatColour};
     const FastSpan &f = *p.F;
     const FastRunFn run = flat ? p.FlatRun : p.ShadedRun;
     const RunPixels px{u, v, unit, dest, depth, colour, flatPair};

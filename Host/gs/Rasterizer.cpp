@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
+#include <cstring>
 
 #include <emmintrin.h>
 
@@ -365,7 +367,14 @@ void DrawTriangle(const DrawSetup &d, const Vertex &va, const Vertex &vb, const 
     for (int i = 0; i < 3; ++i) {
         const Vertex &u = *v[i], &w = d.Iip ? u : vc;
         double *a = at[i].v;
-        a[A_R] = w.R, a[A_G] = w.G, a[A_B] = w.B, a[A_A] = w.A;
+        // R, G, B, A lie together: widened and converted two at a time.
+        static_assert(offsetof(Vertex, A) == offsetof(Vertex, R) + 3);
+        int32_t rgba;
+        std::memcpy(&rgba, &w.R, 4);
+        const __m128i c = _mm_unpacklo_epi16(_mm_unpacklo_epi8(_mm_cvtsi32_si128(rgba), _mm_setzero_si128()),
+                                             _mm_setzero_si128());
+        _mm_storeu_pd(a + A_R, _mm_cvtepi32_pd(c));
+        _mm_storeu_pd(a + A_B, _mm_cvtepi32_pd(_mm_shuffle_epi32(c, _MM_SHUFFLE(3, 2, 3, 2))));
         a[A_F] = needed.Fog ? u.F : 0.0;
         a[A_Z] = needed.Depth ? u.Z : 0.0;
         a[A_S] = needed.Stq ? double(u.S) * d.Tex.Width : 0.0;
