@@ -208,6 +208,9 @@ struct Mode {
     uint32_t ZPsm;
     uint64_t Tex1;  // filters
     uint32_t Fixed; // colour channels (R 1, G 2, B 4, A 8) the same at every vertex
+    // Each vertex takes one of two colours: triangles whose corners share
+    // one colour, or two of them do (in any order).
+    bool TwoColours = false;
 };
 
 constexpr uint32_t IIP = 8, TME = 16, FGE = 32, FST = 256;
@@ -224,6 +227,8 @@ const Mode kModes[] = {
     {TME | FST, PSMZ16, 1 << 5 | 1 << 6, 0}, // UV, bilinear
     {IIP, PSMZ32, 0, 2 | 4 | 8},             // Gouraud in one channel
     {IIP | TME, PSMZ24, 0, 1 | 2 | 4},       // in alpha only
+    {IIP, PSMZ32, 0, 0, true},               // corners of two colours
+    {IIP | TME, PSMZ24, 1 << 5, 0, true},    // the same, textured
 };
 
 uint64_t Digest() {
@@ -280,6 +285,11 @@ uint64_t DrawCase(const Mode &m, uint64_t seed) {
             uint32_t rgba[4];
             for (uint32_t k = 0; k < 4; ++k)
                 rgba[k] = (m.Fixed >> k & 1) ? 0x40 + 0x20 * k : r.Next() & 0xFF;
+            if (m.TwoColours) {
+                const uint32_t pick = r.Next() & 1;
+                for (uint32_t k = 0; k < 4; ++k)
+                    rgba[k] = pick ? 0xC0 - 0x30 * k : 0x10 + 0x38 * k;
+            }
             const int32_t u = r.In(-64, 256) & 0x3FF;
             const int32_t v = r.In(0, 256);
             const uint64_t fog = r.Next() & 0xFF;
@@ -306,7 +316,8 @@ const uint64_t kDigests[] = {
     0x5e51bc90dc44ce79ull, 0x577fb91aaa59b3d2ull, 0x5eec8ae887f722f0ull, 0x59e97eb598213dc3ull,
     0xb48be590954e5886ull, 0x58477b974220b7b5ull, 0x75528e6eded715bcull, 0x9b02c34481e5b1e6ull,
     0xd801992896acfe28ull, 0xb96665da47d838c8ull, 0x75c1924a41ccb427ull, 0x278cc70e282c35e2ull,
-    0x67a99d1ce7274263ull, 0x2c2d8811a266438full,
+    0x67a99d1ce7274263ull, 0x2c2d8811a266438full, 0x75857f6d7c559254ull, 0x2f4c034d98b7dd55ull,
+    0x1d1fc21bff7c36f4ull, 0x46bbea147667584eull,
 };
 
 TEST(GsTriangles, AwkwardShapesDrawTheRecordedValues) {
