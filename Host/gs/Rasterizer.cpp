@@ -364,12 +364,13 @@ void DrawTriangle(const DrawSetup &d, const Vertex &va, const Vertex &vb, const 
     // Only the values the pixels use are taken; the others are 0 (every lane
     // is written: the planes go in pairs).
     Attributes at[3];
+    int32_t colours[3];
     for (int i = 0; i < 3; ++i) {
         const Vertex &u = *v[i], &w = d.Iip ? u : vc;
         double *a = at[i].v;
         // R, G, B, A lie together: widened and converted two at a time.
         static_assert(offsetof(Vertex, A) == offsetof(Vertex, R) + 3);
-        int32_t rgba;
+        int32_t &rgba = colours[i];
         std::memcpy(&rgba, &w.R, 4);
         const __m128i c = _mm_unpacklo_epi16(_mm_unpacklo_epi8(_mm_cvtsi32_si128(rgba), _mm_setzero_si128()),
                                              _mm_setzero_si128());
@@ -404,8 +405,11 @@ void DrawTriangle(const DrawSetup &d, const Vertex &va, const Vertex &vb, const 
         _mm_storeu_pd(dx + k, _mm_div_pd(_mm_sub_pd(_mm_mul_pd(a1, dy2), _mm_mul_pd(a2, dy1)), dd));
         _mm_storeu_pd(dy + k, _mm_div_pd(_mm_sub_pd(_mm_mul_pd(a2, dx1), _mm_mul_pd(a1, dx2)), dd));
     };
-    planes(A_R);
-    planes(A_B);
+    // One colour at every vertex: its steps are 0 (left so).
+    if (colours[0] != colours[1] || colours[0] != colours[2]) {
+        planes(A_R);
+        planes(A_B);
+    }
     if (needed.Fog || needed.Depth)
         planes(A_F);
     if (needed.Stq)
