@@ -405,13 +405,15 @@ struct FastSpan {
 };
 
 // The three pixels past a run's end as copies of its last, for loops that
-// work on four pixels at a time.
+// work on four pixels at a time (four are written: the arrays have room).
+template <class T> inline void PadWith(T *a, int32_t n) {
+    _mm_storeu_si128(reinterpret_cast<__m128i *>(a + n), _mm_set1_epi32(static_cast<int>(a[n - 1])));
+}
+
 inline void PadRun(int32_t n, uint32_t *unit, uint32_t *dunit, int32_t *u, int32_t *v, uint32_t *colour) {
-    for (int32_t k = n; k < n + 3; ++k) {
-        unit[k] = unit[n - 1], dunit[k] = dunit[n - 1], u[k] = u[n - 1], v[k] = v[n - 1];
-        if (colour)
-            colour[k] = colour[n - 1];
-    }
+    PadWith(unit, n), PadWith(dunit, n), PadWith(u, n), PadWith(v, n);
+    if (colour)
+        PadWith(colour, n);
 }
 
 // A run's pixels: texel coordinates, frame and depth units, depths
