@@ -108,7 +108,7 @@ bool FixedLod(const DrawSetup &d) {
     return d.Fst || d.Tex.Lcm;
 }
 
-int ChoiceIn(const Ranges &r, const Span &sp) {
+[[gnu::always_inline]] inline int ChoiceIn(const Ranges &r, const Span &sp) {
     const double q0 = sp.Q, dq = sp.UseUV ? 0.0 : sp.dQ;
     const double width = static_cast<double>(sp.X1 - sp.X0);
     // Every value the pixels' Q is made from is at most this large: the
