@@ -1451,7 +1451,7 @@ void DrawUnderOneSetup(const DrawSetup &d, const Span *spans, int count) {
         WriteAlphaOnly(d, *p.C, spans, count);
         return;
     }
-    if (count > 1 && p.Batches) {
+    if (p.Batches) {
         // Spans that fit in a run together (a lone one too: it sets up
         // less than a span alone), longer ones alone, in order.
         for (int i = 0; i < count;) {
