@@ -206,8 +206,10 @@ TEST(GsTriangles, StripsDrawSharedEdgesOnce) {
 struct Mode {
     uint32_t Prim; // IIP 8, TME 16, FGE 32, FST 256
     uint32_t ZPsm;
-    uint64_t Tex1;  // filters
-    uint32_t Fixed; // colour channels (R 1, G 2, B 4, A 8) the same at every vertex
+    uint64_t Tex1; // filters
+    // Values the same at every vertex: colour channels (R 1, G 2, B 4, A 8),
+    // fog 16, depth 32, UV 64.
+    uint32_t Fixed;
     // Each vertex takes one of two colours: triangles whose corners share
     // one colour, or two of them do (in any order).
     bool TwoColours = false;
@@ -216,19 +218,22 @@ struct Mode {
 constexpr uint32_t IIP = 8, TME = 16, FGE = 32, FST = 256;
 
 const Mode kModes[] = {
-    {IIP | FGE, PSMZ32, 0, 0},               // Gouraud and fog, 32-bit depth
-    {IIP, PSMZ24, 0, 0},                     // 24-bit depth
-    {IIP | FGE, PSMZ16, 0, 0},               // 16-bit depth
-    {IIP, PSMZ16S, 0, 0},                    //
-    {0, PSMZ32, 0, 0},                       // flat
-    {IIP | TME, PSMZ32, 0, 0},               // STQ, nearest
-    {TME | FGE, PSMZ24, 1 << 5, 0},          // STQ, bilinear, flat
-    {IIP | TME | FST, PSMZ32, 0, 0},         // UV, nearest
-    {TME | FST, PSMZ16, 1 << 5 | 1 << 6, 0}, // UV, bilinear
-    {IIP, PSMZ32, 0, 2 | 4 | 8},             // Gouraud in one channel
-    {IIP | TME, PSMZ24, 0, 1 | 2 | 4},       // in alpha only
-    {IIP, PSMZ32, 0, 0, true},               // corners of two colours
-    {IIP | TME, PSMZ24, 1 << 5, 0, true},    // the same, textured
+    {IIP | FGE, PSMZ32, 0, 0},                        // Gouraud and fog, 32-bit depth
+    {IIP, PSMZ24, 0, 0},                              // 24-bit depth
+    {IIP | FGE, PSMZ16, 0, 0},                        // 16-bit depth
+    {IIP, PSMZ16S, 0, 0},                             //
+    {0, PSMZ32, 0, 0},                                // flat
+    {IIP | TME, PSMZ32, 0, 0},                        // STQ, nearest
+    {TME | FGE, PSMZ24, 1 << 5, 0},                   // STQ, bilinear, flat
+    {IIP | TME | FST, PSMZ32, 0, 0},                  // UV, nearest
+    {TME | FST, PSMZ16, 1 << 5 | 1 << 6, 0},          // UV, bilinear
+    {IIP, PSMZ32, 0, 2 | 4 | 8},                      // Gouraud in one channel
+    {IIP | TME, PSMZ24, 0, 1 | 2 | 4},                // in alpha only
+    {IIP, PSMZ32, 0, 0, true},                        // corners of two colours
+    {IIP | TME, PSMZ24, 1 << 5, 0, true},             // the same, textured
+    {IIP | FGE, PSMZ24, 0, 16 | 32},                  // one fog and one depth under Gouraud colours
+    {IIP | TME | FGE, PSMZ32, 0, 32},                 // varying STQ and fog, one depth
+    {IIP | TME | FST | FGE, PSMZ16, 1 << 5, 16 | 64}, // one UV and one fog, varying depth
 };
 
 uint64_t Digest() {
@@ -290,9 +295,13 @@ uint64_t DrawCase(const Mode &m, uint64_t seed) {
                 for (uint32_t k = 0; k < 4; ++k)
                     rgba[k] = pick ? 0xC0 - 0x30 * k : 0x10 + 0x38 * k;
             }
-            const int32_t u = r.In(-64, 256) & 0x3FF;
-            const int32_t v = r.In(0, 256);
-            const uint64_t fog = r.Next() & 0xFF;
+            int32_t u = r.In(-64, 256) & 0x3FF;
+            int32_t v = r.In(0, 256);
+            const uint64_t fog = (m.Fixed & 16) ? 0x5A : r.Next() & 0xFF;
+            if (m.Fixed & 32)
+                z = z16 ? 0x4321 : 0x123456;
+            if (m.Fixed & 64)
+                u = 37 << 4, v = 91 << 4;
             p.Ad({{REG_RGBAQ, Rgbaq(rgba[0], rgba[1], rgba[2], rgba[3], q)},
                   {REG_ST, St(s, t)},
                   {REG_UV, Uv(u, v)},
@@ -317,7 +326,8 @@ const uint64_t kDigests[] = {
     0xb48be590954e5886ull, 0x58477b974220b7b5ull, 0x75528e6eded715bcull, 0x9b02c34481e5b1e6ull,
     0xd801992896acfe28ull, 0xb96665da47d838c8ull, 0x75c1924a41ccb427ull, 0x278cc70e282c35e2ull,
     0x67a99d1ce7274263ull, 0x2c2d8811a266438full, 0x75857f6d7c559254ull, 0x2f4c034d98b7dd55ull,
-    0x1d1fc21bff7c36f4ull, 0x46bbea147667584eull,
+    0x1d1fc21bff7c36f4ull, 0x46bbea147667584eull, 0x734ace6cacf1d8a3ull, 0x6a6ed7271298076cull,
+    0x7ef30ee08f952be6ull, 0x013f09d7639e1f61ull, 0x212efce050d51334ull, 0x44964f98e28c8aeaull,
 };
 
 TEST(GsTriangles, AwkwardShapesDrawTheRecordedValues) {
