@@ -133,10 +133,13 @@ void FillSteps(Span &s, const double *step, const Needed &n) {
         Fix16Two(step, A_U, &s.dU, &s.dV);
 }
 
-// The values at a span's first pixel.
-[[gnu::always_inline]] inline void FillStart(Span &s, const double *at, const Needed &n, bool uv) {
-    Fix16Two(at, A_R, &s.R, &s.G);
-    Fix16Two(at, A_B, &s.B, &s.A);
+// The values at a span's first pixel (the colour where asked).
+[[gnu::always_inline]] inline void FillStart(Span &s, const double *at, const Needed &n, bool uv,
+                                             bool rgba = true) {
+    if (rgba) {
+        Fix16Two(at, A_R, &s.R, &s.G);
+        Fix16Two(at, A_B, &s.B, &s.A);
+    }
     s.F = n.Fog ? Fix16(at[A_F]) : 0;
     s.Z = n.Depth ? Fix16Z(at[A_Z]) : 0;
     if (n.Stq)
@@ -434,7 +437,12 @@ void DrawTriangle(const DrawSetup &d, const Vertex &va, const Vertex &vb, const 
     // a blank span (not const: a known blank becomes a slow string store).
     static Span blank;
     Span s = blank;
-    Fill(s, at[0].v, dx, d.Fst, needed);
+    FillSteps(s, dx, needed);
+    // Only the planes that do not vary: the rows work out the others.
+    Needed flat = needed;
+    flat.Fog = needed.Fog && !varying.F, flat.Depth = needed.Depth && !varying.Z;
+    flat.Stq = needed.Stq && !(varying.St && varying.Q), flat.Uv = needed.Uv && !varying.Uv;
+    FillStart(s, at[0].v, flat, d.Fst, !varying.Rgba);
     SpanBatch batch(d);
     // The drawn spans' box: their rows run down, one span a row.
     int64_t boxX0 = INT64_MAX, boxX1 = INT64_MIN, boxY0 = -1, boxY1 = -1;
