@@ -452,6 +452,119 @@ TEST_F(LitStrip, FourLightsGiveTheRecordedColours) {
     EXPECT_EQ(digest, 0xf4ac9c0f0aee4f15ull);
 }
 
+// Materials, lights and strips of every kind the lit path tells apart:
+// one to four lights (some dark), the particle context, ambient only,
+// the strip's own colours (and none), PCA scales, normals of every length
+// including none, clamps that cut and powers out of range: the colours and
+// reflection coordinates of every pass, bit for bit, as recorded.
+TEST_F(LitStrip, StripsOfEveryKindGiveTheRecordedColours) {
+    Host::Vu::SetKickReceiver(Capture);
+    uint32_t seed = 777;
+    auto next = [&seed] {
+        seed = seed * 1664525u + 1013904223u;
+        return seed >> 8;
+    };
+    auto value = [&](float lo, float hi) {
+        return lo + (hi - lo) * static_cast<float>(next() % 4097) / 4096.0f;
+    };
+    Host::Vu::VuUnit &vu = VuOf(1);
+    uint64_t digest = 0xcbf29ce484222325ull;
+    auto mix = [&digest](uint32_t w) { digest = (digest ^ w) * 0x100000001b3ull; };
+    size_t vertices = 0, mid = 0;
+    for (int round = 0; round < 48; ++round) {
+        float m[40];
+        for (float &x : m)
+            x = value(-40.0f, 260.0f);
+        m[17] = value(-0.5f, 3.0f), m[18] = value(0.2f, 4.0f), m[19] = value(-3.0f, 0.5f) * K;
+        m[23] = value(0.5f, 12.0f), m[27] = value(-11.0f, 0.5f) * K;
+        m[31] = value(0.2f, 3.0f), m[35] = value(-2.0f, 0.5f) * K, m[37] = value(-0.5f, 2.5f);
+        if (round % 11 == 5)
+            m[18] = 0.0f, m[19] = 3.0e9f; // powers past the largest float
+        std::memcpy(vu.Quadword(Strip::kLightMaterial), m, sizeof(m));
+        const float ambient[4] = {value(-0.2f, 1.2f), value(0, 1), value(0, 1), 0};
+        const float sun[4] = {value(-0.2f, 1.5f), value(0, 1.5f), value(0, 1.5f), 0};
+        Quad(Strip::kAmbientColour, ambient);
+        Quad(Strip::kSunColour, sun);
+        for (uint32_t k = 0; k < 3; ++k) {
+            const float mean[4] = {value(0, 1.5f), 0, 0, 0};
+            const float w[4] = {value(-0.3f, 0.3f), value(-0.3f, 0.3f), value(-0.3f, 0.3f),
+                                value(-0.3f, 0.3f)};
+            Quad(Strip::kPcaMeans + k, mean);
+            Quad(Strip::kPcaWeights + k, w);
+        }
+        const uint32_t base = Strip::kLightContext[0];
+        const int lights = 1 + round % 4;
+        for (int i = 0; i < 4; ++i) {
+            const bool on = i < lights && next() % 5 != 0;
+            const float c[4] = {on ? value(0, 1.2f) : 0.0f, on ? value(0, 1.2f) : 0.0f,
+                                on ? value(0, 1.2f) : 0.0f, 0};
+            Quad(base + i, c);
+        }
+        for (int r = 0; r < 4; ++r) {
+            const float row[4] = {value(-1, 1), value(-1, 1), value(-1, 1), value(-1, 1)};
+            Quad(base + 4 + r, row);
+        }
+        const float eye[4] = {value(-2, 2), value(-2, 2), value(-4, 4), 1};
+        Quad(base + 8, eye);
+        for (int r = 0; r < 4; ++r) {
+            const float row[4] = {value(-1, 1), value(-1, 1), value(-1, 1), value(-1, 1)};
+            Quad(base + 9 + r, row);
+        }
+        const bool particle = round % 7 == 3;
+        Words(base + 13, particle ? 2u : 0u, 0, 0, 0);
+        Host::Vu::RunVuProgram(1, Strip::ENTRY_LIGHT_CONTEXT_0 / 8);
+        // Ten vertices of a strip, normals all round (some zero, some short).
+        const int n = 10;
+        std::vector<std::array<float, 3>> p;
+        for (int i = 0; i < n; ++i)
+            p.push_back(
+                {0.1f + 0.05f * static_cast<float>(i / 2), 0.1f + 0.2f * static_cast<float>(i & 1), 0});
+        const float none[3] = {0, 0, 0};
+        StripAt(200, p, none);
+        const bool own = round % 2 == 1;
+        if (own)
+            Words(200 + Strip::kHeader, Strip::kCompressExtraBlock | Strip::kCompressColours, 0, n, 0);
+        for (int i = 0; i < n; ++i) {
+            auto *nq = reinterpret_cast<uint32_t *>(vu.Quadword(200 + Strip::kNormals + 3 * uint32_t(i / 4)));
+            const bool zeroNormal = (i + round) % 9 == 0;
+            for (int a = 0; a < 3; ++a)
+                nq[4 * a + i % 4] = zeroNormal ? 0u : next() % 256;
+            Words(200 + Strip::kColours + static_cast<uint32_t>(i), next() % 256, next() % 256, next() % 256,
+                  next() % 256);
+        }
+        const uint32_t params[] = {0u,
+                                   uint32_t(Strip::PARAM_SPECULAR),
+                                   uint32_t(Strip::PARAM_ENVMAP),
+                                   uint32_t(Strip::PARAM_AMBIENT_ONLY | Strip::PARAM_SPECULAR),
+                                   uint32_t(Strip::PARAM_PCA | Strip::PARAM_ENVMAP),
+                                   uint32_t(Strip::PARAM_NO_COLOURS | Strip::PARAM_SPECULAR)};
+        for (uint32_t param : params) {
+            gKicks.clear();
+            RunStrip(200, param);
+            for (const Kick &kick : gKicks)
+                for (const Kick::V &v : kick.Vertices) {
+                    ++vertices;
+                    for (uint32_t c : v.Rgba) {
+                        mix(c);
+                        mid += c > 0 && c < 255 && c != 128;
+                    }
+                    uint32_t st[2];
+                    std::memcpy(st, &v.S, 4);
+                    std::memcpy(st + 1, &v.T, 4);
+                    mix(st[0]), mix(st[1]);
+                }
+        }
+    }
+    // Most channels come out between the clamps.
+    EXPECT_GT(vertices, 2000u);
+    EXPECT_GT(mid, vertices * 2);
+    const char *print = std::getenv("TW_PRINT_DIGESTS");
+    if (print && *print == '1')
+        std::printf("lit strips: 0x%016llxull (%zu vertices, %zu mid)\n",
+                    static_cast<unsigned long long>(digest), vertices, mid);
+    EXPECT_EQ(digest, 0xde9b43140615f3a7ull);
+}
+
 // ---- VU0: four lanes of pixel sizes
 
 float BitsToFloat(int32_t i) {
@@ -526,6 +639,92 @@ TEST(Vu0Cull, PixelSizesOfFourLanes) {
     EXPECT_EQ(out[0], 60.38665771484375f);
     EXPECT_EQ(out[2], H);
     EXPECT_EQ(out[3], 0.0f);
+}
+
+// Groups of every kind of lane: boxes astride, inside and outside the
+// planes, radii that make the distance less than the padding, lanes near
+// and far off, planes turned every way and values the bit-pattern rules
+// take out of range: the sizes, bit for bit, as recorded.
+TEST(Vu0Cull, GroupsOfEveryKindGiveTheRecordedSizes) {
+    std::lock_guard<std::recursive_mutex> g(Host::Dma::HardwareLock());
+    namespace Cull = Host::Vu::Cull;
+    Host::Vu::Cull::RegisterCullPrograms();
+    Host::Vu::VuUnit &vu = VuOf(0);
+    vu.Micro[Cull::ENTRY_INIT / 8] = Strip::Signature(Cull::ENTRY_INIT);
+    vu.Micro[Cull::ENTRY_CULL / 8] = Strip::Signature(Cull::ENTRY_CULL);
+    Host::Vu::MicroMemoryChanged(0);
+    ASSERT_TRUE(Host::Vu::Vu0CallMicro(Cull::ENTRY_INIT / 8));
+    uint32_t seed = 12345;
+    auto next = [&seed] {
+        seed = seed * 1664525u + 1013904223u;
+        return seed >> 8;
+    };
+    // -range .. range in steps of 1/256, now and then far out or zero.
+    auto value = [&](float range) {
+        const uint32_t r = next();
+        if (r % 61 == 0)
+            return (r & 1 ? 1.0f : -1.0f) * 3.0e38f;
+        if (r % 53 == 0)
+            return 0.0f;
+        return (static_cast<float>(r % 65536) / 32768.0f - 1.0f) * range;
+    };
+    auto put = [&vu](uint32_t a, const float(&v)[4]) { std::memcpy(vu.Quadword(a), v, 16); };
+    uint64_t digest = 0xcbf29ce484222325ull;
+    int zero = 0, camera = 0, sized = 0;
+    for (int view = 0; view < 8; ++view) {
+        for (int i = 0; i < 6; ++i) {
+            float n[3] = {value(1), value(1), value(1)};
+            const float pl[4] = {n[0], n[1], n[2], 300.0f + std::fabs(value(700))};
+            const float an[4] = {std::fabs(n[0]), std::fabs(n[1]), std::fabs(n[2]), 0};
+            put(Cull::kPlanes + i, pl);
+            put(Cull::kAbsNormals + i, an);
+        }
+        const float cam[4] = {value(100), value(20), value(100), 100.0f + 80.0f * static_cast<float>(view)};
+        put(Cull::kCamera, cam);
+        const float k[4] = {0.125f, static_cast<float>(view % 3) * 3.0f, 0.5f, 532676608.0f};
+        const float ki[4] = {-1.0f, 2130706432.0f, 0, 0};
+        put(Cull::kConstants, k);
+        put(Cull::kInvConstants, ki);
+        for (int group = 0; group < 64; ++group) {
+            const int b = group & 1;
+            float rows[4][4];
+            for (int lane = 0; lane < 4; ++lane) {
+                const float spread = group % 3 == 0 ? 30.0f : 300.0f;
+                rows[0][lane] = cam[0] + value(spread), rows[1][lane] = cam[1] + value(spread / 5);
+                rows[2][lane] = cam[2] + value(spread);
+                rows[3][lane] = value(40);
+            }
+            for (int r = 0; r < 4; ++r)
+                put(Cull::kGroup[b] + static_cast<uint32_t>(r), rows[r]);
+            int16_t packed[6][4];
+            for (int lane = 0; lane < 4; ++lane)
+                for (int a = 0; a < 3; ++a) {
+                    packed[a][lane] = static_cast<int16_t>(-static_cast<int>(next() % 400));
+                    packed[3 + a][lane] = static_cast<int16_t>(next() % 65536);
+                }
+            std::memcpy(vu.Quadword(Cull::kGroup[b] + 4), packed, sizeof(packed));
+            vu.Vi[1] = static_cast<uint16_t>(Cull::kGroup[b]);
+            vu.Vi[2] = static_cast<uint16_t>(Cull::kOutput[b]);
+            ASSERT_TRUE(Host::Vu::Vu0CallMicro(Cull::ENTRY_CULL / 8));
+            uint32_t out[4];
+            std::memcpy(out, vu.Quadword(Cull::kOutput[b]), 16);
+            for (int lane = 0; lane < 4; ++lane) {
+                digest = (digest ^ out[lane]) * 0x100000001b3ull;
+                float f;
+                std::memcpy(&f, &out[lane], 4);
+                zero += f == 0.0f, camera += f == cam[3], sized += f != 0.0f && f != cam[3];
+            }
+        }
+    }
+    // All three outcomes come out, each often.
+    EXPECT_GT(zero, 100);
+    EXPECT_GT(camera, 50);
+    EXPECT_GT(sized, 100);
+    const char *print = std::getenv("TW_PRINT_DIGESTS");
+    if (print && *print == '1')
+        std::printf("cull groups: 0x%016llxull (%d %d %d)\n", static_cast<unsigned long long>(digest), zero,
+                    camera, sized);
+    EXPECT_EQ(digest, 0x4f2d48110e3ec930ull);
 }
 
 } // namespace
