@@ -100,11 +100,15 @@ struct V4 {
     float x, y, z, w;
 };
 
-V4 Apply(const Mat &m, float x, float y, float z, float w = 1.0f) {
-    return {x * m.m[0][0] + y * m.m[1][0] + z * m.m[2][0] + w * m.m[3][0],
-            x * m.m[0][1] + y * m.m[1][1] + z * m.m[2][1] + w * m.m[3][1],
-            x * m.m[0][2] + y * m.m[1][2] + z * m.m[2][2] + w * m.m[3][2],
-            x * m.m[0][3] + y * m.m[1][3] + z * m.m[2][3] + w * m.m[3][3]};
+// Each lane (a column of m) as x m0j + y m1j + z m2j + w m3j, summed from the left.
+inline V4 Apply(const Mat &m, float x, float y, float z, float w = 1.0f) {
+    const __m128 r = _mm_add_ps(_mm_add_ps(_mm_add_ps(_mm_mul_ps(_mm_set1_ps(x), _mm_loadu_ps(m.m[0])),
+                                                      _mm_mul_ps(_mm_set1_ps(y), _mm_loadu_ps(m.m[1]))),
+                                           _mm_mul_ps(_mm_set1_ps(z), _mm_loadu_ps(m.m[2]))),
+                                _mm_mul_ps(_mm_set1_ps(w), _mm_loadu_ps(m.m[3])));
+    V4 out;
+    _mm_storeu_ps(&out.x, r);
+    return out;
 }
 
 struct Vertex {
@@ -143,6 +147,30 @@ inline void Unit3(float *v) {
 }
 uint32_t Byte(float x) {
     return static_cast<uint32_t>(std::clamp(x, 0.0f, 255.0f));
+}
+
+// The same rules four lanes at a time, each lane as the one-value forms
+// above take it.
+inline __m128 Pick(__m128 mask, __m128 a, __m128 b) {
+    return _mm_or_ps(_mm_and_ps(mask, a), _mm_andnot_ps(mask, b));
+}
+// std::clamp: below lo gives lo, above hi gives hi, anything else (NaN too) itself.
+inline __m128 Clamp4(__m128 x, __m128 lo, __m128 hi) {
+    return Pick(_mm_cmplt_ps(x, lo), lo, Pick(_mm_cmplt_ps(hi, x), hi, x));
+}
+inline __m128 PowBits4(__m128 x, __m128 p, __m128 q) {
+    const __m128 v = _mm_add_ps(_mm_mul_ps(_mm_cvtepi32_ps(_mm_castps_si128(x)), p), q);
+    const __m128 big = _mm_cmplt_ps(v, _mm_set1_ps(2139095040.0f));
+    const __m128 i =
+        Pick(big, _mm_castsi128_ps(_mm_cvttps_epi32(v)), _mm_castsi128_ps(_mm_set1_epi32(0x7F000000)));
+    const __m128 zero = _mm_setzero_ps();
+    return _mm_and_ps(i, _mm_andnot_ps(_mm_cmple_ps(x, zero), _mm_cmpgt_ps(v, zero)));
+}
+// Byte of each lane; NaN converts to 0 as the one-value form's conversion does.
+inline void Bytes4(__m128 x, uint32_t *out) {
+    const __m128 c = Clamp4(x, _mm_setzero_ps(), _mm_set1_ps(255.0f));
+    const __m128i b = _mm_and_si128(_mm_cvttps_epi32(c), _mm_castps_si128(_mm_cmpord_ps(c, c)));
+    _mm_storeu_si128(reinterpret_cast<__m128i *>(out), b);
 }
 
 // The light context in VU1 memory (quadwords from its base).
@@ -189,11 +217,13 @@ struct Lit {
 // the material, sun and ambient.
 struct LitStrip {
     float L[4][3], H[4][3], C[4][3], E[3];
-    // The lights side by side (x, y, z of each direction) and each light's
-    // channels; lights past `Lights` are zero and add nothing.
-    __m128 Lx, Ly, Lz, Channels[4];
+    // The lights side by side (x, y, z of each direction and half vector)
+    // and each light's channels; lights past `Lights` are zero and add nothing.
+    __m128 Lx, Ly, Lz, Hx, Hy, Hz, Channels[4];
     const float *m;
     float Ambient[3], Sun[3];
+    // The material's rows of four, ambient (alpha 0) and sun, channels side by side.
+    __m128 M0, M4, M20, M24, M28, M32, Ambient4, Sun4;
     float Env[2][3]; // the environment matrix's first two columns
     bool AmbientOnly;
     bool Specular, WantEnv; // a pass needs them
@@ -226,72 +256,76 @@ LitStrip PrepareLights(VuUnit &u, const Lights &l, const float *m, uint32_t para
         }
         Unit3(p.H[j]);
     }
-    alignas(16) float x[4] = {}, y[4] = {}, z[4] = {}, c[4][4] = {};
+    alignas(16) float x[4] = {}, y[4] = {}, z[4] = {}, hx[4] = {}, hy[4] = {}, hz[4] = {}, c[4][4] = {};
     for (int j = 0; j < p.Lights; ++j) {
         x[j] = p.L[j][0], y[j] = p.L[j][1], z[j] = p.L[j][2];
+        hx[j] = p.H[j][0], hy[j] = p.H[j][1], hz[j] = p.H[j][2];
         for (int k = 0; k < 3; ++k)
             c[j][k] = p.C[j][k];
     }
     p.Lx = _mm_load_ps(x), p.Ly = _mm_load_ps(y), p.Lz = _mm_load_ps(z);
+    p.Hx = _mm_load_ps(hx), p.Hy = _mm_load_ps(hy), p.Hz = _mm_load_ps(hz);
     for (int j = 0; j < 4; ++j)
         p.Channels[j] = _mm_load_ps(c[j]);
+    p.M0 = _mm_loadu_ps(m), p.M4 = _mm_loadu_ps(m + 4), p.M20 = _mm_loadu_ps(m + 20);
+    p.M24 = _mm_loadu_ps(m + 24), p.M28 = _mm_loadu_ps(m + 28), p.M32 = _mm_loadu_ps(m + 32);
+    p.Ambient4 = _mm_setr_ps(p.Ambient[0], p.Ambient[1], p.Ambient[2], 0.0f);
+    p.Sun4 = _mm_setr_ps(p.Sun[0], p.Sun[1], p.Sun[2], 0.0f);
     return p;
 }
 
-void LightVertex(const LitStrip &p, const float *n_in, Lit &out) {
-    float n[3] = {n_in[0], n_in[1], n_in[2]};
-    Unit3(n);
+// The sums of four lights, in light order, with the channels side by side:
+// the same operations as one light at a time (a zero light adds +0, and a
+// sum from +0 is never -0).
+inline __m128 SumOfLights(const LitStrip &p, __m128 perLight) {
+    __m128 sum = _mm_setzero_ps();
+    sum = _mm_add_ps(sum, _mm_mul_ps(_mm_shuffle_ps(perLight, perLight, 0x00), p.Channels[0]));
+    sum = _mm_add_ps(sum, _mm_mul_ps(_mm_shuffle_ps(perLight, perLight, 0x55), p.Channels[1]));
+    sum = _mm_add_ps(sum, _mm_mul_ps(_mm_shuffle_ps(perLight, perLight, 0xAA), p.Channels[2]));
+    return _mm_add_ps(sum, _mm_mul_ps(_mm_shuffle_ps(perLight, perLight, 0xFF), p.Channels[3]));
+}
+
+// The dot products of n with four directions given side by side.
+inline __m128 Dots(const float *n, __m128 x, __m128 y, __m128 z) {
+    return _mm_add_ps(_mm_add_ps(_mm_mul_ps(_mm_set1_ps(n[0]), x), _mm_mul_ps(_mm_set1_ps(n[1]), y)),
+                      _mm_mul_ps(_mm_set1_ps(n[2]), z));
+}
+
+// n is the vertex's normal made unit.
+void LightVertex(const LitStrip &p, const float *n, Lit &out) {
     const float *m = p.m;
-    // Sums in registers: the channels side by side.
-    float s0 = 0, s1 = 0, s2 = 0;
-    alignas(16) float dsum[4] = {};
-    if (!p.AmbientOnly) {
-        // N.L of the four lights at once, then the sums in light order with
-        // the channels side by side: the same operations as one light at a
-        // time (a zero light adds +0, and a sum from +0 is never -0).
-        const __m128 zero = _mm_setzero_ps();
-        const __m128 dot =
-            _mm_add_ps(_mm_add_ps(_mm_mul_ps(_mm_set1_ps(n[0]), p.Lx), _mm_mul_ps(_mm_set1_ps(n[1]), p.Ly)),
-                       _mm_mul_ps(_mm_set1_ps(n[2]), p.Lz));
+    const __m128 zero = _mm_setzero_ps(), one = _mm_set1_ps(1.0f);
+    if (p.AmbientOnly) {
+        Bytes4(_mm_add_ps(p.M0, p.Ambient4), out.Diffuse);
+        Bytes4(_mm_mul_ps(p.M20, p.Sun4), out.Specular);
+        // Alpha: m3 + m7 f with f = 0.
+        out.Diffuse[3] = Byte(m[3] + m[7] * 0.0f);
+    } else {
         // max(x, 0) is x only where x > 0: NaN and -0 give +0, as std::max(0, x).
-        const __m128 dl = _mm_max_ps(dot, zero);
-        __m128 sum = zero;
-        sum = _mm_add_ps(sum, _mm_mul_ps(_mm_shuffle_ps(dl, dl, 0x00), p.Channels[0]));
-        sum = _mm_add_ps(sum, _mm_mul_ps(_mm_shuffle_ps(dl, dl, 0x55), p.Channels[1]));
-        sum = _mm_add_ps(sum, _mm_mul_ps(_mm_shuffle_ps(dl, dl, 0xAA), p.Channels[2]));
-        sum = _mm_add_ps(sum, _mm_mul_ps(_mm_shuffle_ps(dl, dl, 0xFF), p.Channels[3]));
-        _mm_store_ps(dsum, sum);
-        if (p.Specular)
-            for (int i = 0; i < p.Lights; ++i) {
-                const float *c = p.C[i];
-                const float sl = PowBits(
-                    std::max(0.0f, n[0] * p.H[i][0] + n[1] * p.H[i][1] + n[2] * p.H[i][2]), m[23], m[27]);
-                s0 += sl * c[0], s1 += sl * c[1], s2 += sl * c[2];
-            }
-    }
-    const float ssum[3] = {s0, s1, s2};
-    float df = 0.0f;
-    for (int k = 0; k < 3; ++k) {
-        if (p.AmbientOnly) {
-            out.Diffuse[k] = Byte(m[k] + p.Ambient[k]);
-            out.Specular[k] = Byte(m[20 + k] * p.Sun[k]);
-            continue;
-        }
-        const float f = PowBits(std::clamp(dsum[k] * m[17], 0.0f, 1.0f), m[18], m[19]);
-        df = std::max(df, f);
-        out.Diffuse[k] = Byte(m[k] + m[4 + k] * f + p.Ambient[k]);
+        const __m128 dsum = SumOfLights(p, _mm_max_ps(Dots(n, p.Lx, p.Ly, p.Lz), zero));
+        __m128 f = PowBits4(Clamp4(_mm_mul_ps(dsum, _mm_set1_ps(m[17])), zero, one), _mm_set1_ps(m[18]),
+                            _mm_set1_ps(m[19]));
+        // The largest of the channels' f (none is NaN or below +0) drives alpha,
+        // which takes lane 3 with ambient 0 (adding +0 changes no Byte).
+        const __m128 f1 = _mm_shuffle_ps(f, f, _MM_SHUFFLE(1, 1, 1, 1)),
+                     f2 = _mm_shuffle_ps(f, f, _MM_SHUFFLE(2, 2, 2, 2));
+        const __m128 df = _mm_max_ps(_mm_max_ps(_mm_max_ps(zero, f), f1), f2);
+        f = _mm_shuffle_ps(f, _mm_shuffle_ps(f, df, _MM_SHUFFLE(0, 0, 2, 2)), _MM_SHUFFLE(2, 0, 1, 0));
+        Bytes4(_mm_add_ps(_mm_add_ps(p.M0, _mm_mul_ps(p.M4, f)), p.Ambient4), out.Diffuse);
         // Only the specular pass reads these.
-        if (p.Specular)
-            out.Specular[k] = Byte((m[20 + k] + m[24 + k] * std::clamp(ssum[k], 0.0f, 1.0f)) * p.Sun[k]);
+        if (p.Specular) {
+            const __m128 sl =
+                PowBits4(_mm_max_ps(Dots(n, p.Hx, p.Hy, p.Hz), zero), _mm_set1_ps(m[23]), _mm_set1_ps(m[27]));
+            const __m128 g = Clamp4(SumOfLights(p, sl), zero, one);
+            Bytes4(_mm_mul_ps(_mm_add_ps(p.M20, _mm_mul_ps(p.M24, g)), p.Sun4), out.Specular);
+        }
     }
-    out.Diffuse[3] = Byte(m[3] + m[7] * df);
     out.Specular[3] = 128;
     if (!p.WantEnv && !p.Specular)
         return;
     const float ne = Dot3(n, p.E);
     const float ef = PowBits(std::clamp((1.0f - std::max(0.0f, ne)) * m[37], 0.0f, 1.0f), m[31], m[35]);
-    for (int k = 0; k < 3; ++k)
-        out.Env[k] = Byte(m[28 + k] + m[32 + k] * ef);
+    Bytes4(_mm_add_ps(p.M28, _mm_mul_ps(p.M32, _mm_set1_ps(ef))), out.Env);
     out.Env[3] = 128;
     float r[3];
     for (int k = 0; k < 3; ++k)
@@ -349,21 +383,16 @@ template <int Buffer, int Particle> uint32_t LightContext(VuContext &) {
 
 // ---- The strip program
 
-bool Outside(const V4 &c, int plane) {
-    switch (plane) {
-    case 0:
-        return c.z < -c.w; // near
-    case 1:
-        return c.x > c.w;
-    case 2:
-        return c.x < -c.w;
-    case 3:
-        return c.y > c.w;
-    case 4:
-        return c.y < -c.w;
-    default:
-        return c.z > c.w; // far
-    }
+// Bit p set for each plane p that c is outside, the six tests at once.
+inline int OutsidePlanes(const V4 &c) {
+    const __m128 xyz = _mm_loadu_ps(&c.x), w = _mm_set1_ps(c.w), minusW = _mm_set1_ps(-c.w);
+    // Planes: 0 near (z < -w), 1 x > w, 2 x < -w, 3 y > w, 4 y < -w, 5 far
+    // (z > w). x, y, z above w give planes 1, 3, 5; below -w, 2, 4, 0.
+    static constexpr uint8_t kAbove[8] = {0, 2, 8, 10, 32, 34, 40, 42},
+                             kBelow[8] = {0, 4, 16, 20, 1, 5, 17, 21};
+    const int above = _mm_movemask_ps(_mm_cmpgt_ps(xyz, w)) & 7,
+              below = _mm_movemask_ps(_mm_cmplt_ps(xyz, minusW)) & 7;
+    return kAbove[above] | kBelow[below];
 }
 
 float Distance(const V4 &c, int plane) {
@@ -439,10 +468,7 @@ void DrawStrip(Output &out, uint32_t strip_row, const Vertex *v, int n) {
     // The planes each vertex is outside, once per vertex.
     int outside[kMaxVertices];
     for (int i = 0; i < n; ++i) {
-        int m = 0;
-        for (int plane = 0; plane < 6; ++plane)
-            m |= Outside(v[i].clip, plane) << plane;
-        outside[i] = m;
+        outside[i] = OutsidePlanes(v[i].clip);
     }
     for (int i = 0; i + 2 < n; ++i) {
         const Vertex *tri[3] = {&v[i], &v[i + 1], &v[i + 2]};
@@ -505,10 +531,7 @@ uint32_t StripProgram(VuContext &ctx) {
     for (int c = 0; c < 8; ++c) {
         const V4 p = Apply(st.LocalClip, (c & 1) ? bmax[0] : bmin[0], (c & 2) ? bmax[1] : bmin[1],
                            (c & 4) ? bmax[2] : bmin[2]);
-        int m = 0;
-        for (int plane = 0; plane < 6; ++plane)
-            m |= Outside(p, plane) << plane;
-        all &= m;
+        all &= OutsidePlanes(p);
     }
     if (all || n < 3)
         return Ret(ENTRY_STRIP);
@@ -547,6 +570,8 @@ uint32_t StripProgram(VuContext &ctx) {
     }
     Vertex v[kMaxVertices];
     Lit lv[kMaxVertices];
+    float normals[kMaxVertices][3];
+    const bool own = colours && !(param & PARAM_NO_COLOURS);
     for (int i = 0; i < n; ++i) {
         float p[3];
         for (int a = 0; a < 3; ++a) {
@@ -587,14 +612,29 @@ uint32_t StripProgram(VuContext &ctx) {
         v[i].s = s * st.Scale[0] + st.Scroll[0];
         v[i].t = t * st.Scale[1] + st.Scroll[1];
         const uint32_t *c = Qw(u, top + kColours + i);
-        const bool own = colours && !(param & PARAM_NO_COLOURS);
-        for (int k = 0; k < 4; ++k)
-            v[i].rgba[k] = own ? (c[k] & 0xFF) : 128u;
+        const __m128i colour =
+            own ? _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i *>(c)), _mm_set1_epi32(0xFF))
+                : _mm_set1_epi32(128);
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(v[i].rgba), colour);
+        std::memcpy(normals[i], nrm, sizeof(nrm));
+    }
+    // The lighting in passes of its own over the strip: each vertex's steps
+    // wait on one another, the vertices' do not.
+    if (lit)
+        for (int i = 0; i < n; ++i)
+            Unit3(normals[i]);
+    for (int i = 0; i < n; ++i) {
         if (lit) {
-            LightVertex(lights, nrm, lv[i]);
-            for (int k = 0; k < 4; ++k)
-                v[i].rgba[k] = own ? Byte(static_cast<float>(lv[i].Diffuse[k] * v[i].rgba[k]) / 128.0f)
-                                   : lv[i].Diffuse[k];
+            LightVertex(lights, normals[i], lv[i]);
+            if (own) {
+                // Bytes times bytes: every product fits the low 16 bits of its lane.
+                const __m128i product =
+                    _mm_mullo_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i *>(lv[i].Diffuse)),
+                                    _mm_loadu_si128(reinterpret_cast<const __m128i *>(v[i].rgba)));
+                Bytes4(_mm_div_ps(_mm_cvtepi32_ps(product), _mm_set1_ps(128.0f)), v[i].rgba);
+            } else {
+                std::memcpy(v[i].rgba, lv[i].Diffuse, 16);
+            }
         }
         if (param & PARAM_PCA)
             for (int k = 0; k < 3; ++k)
