@@ -7,7 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <mutex>
 #include <vector>
 
 namespace {
@@ -128,6 +130,68 @@ TEST(LocalMemory, TwentyFourBitPixelsSplitAcrossImageQuadwords) {
         for (uint32_t x = 0; x < 7; ++x)
             EXPECT_EQ(Memory().Read(LayoutOf(PSMCT24), 100, 1, 3 + x, 2 + y),
                       PackedPixel(rgb, 24, y * 7 + x));
+}
+
+// An image sent as an IMAGE packet through the GIF, in feeds of every size
+// that break its data anywhere (24-bit pixels across quadwords, 4-bit ones
+// in halves), with more data than the rectangle takes: every pixel as the
+// transfer registers put it when given the same bytes at once, and none
+// past the rectangle.
+TEST(LocalMemory, ImagePacketsFedInPiecesLandAsOneUpload) {
+    struct Case {
+        uint32_t Psm, X, Y, W, H;
+    } cases[] = {{PSMCT32, 3, 2, 21, 5}, {PSMCT24, 1, 4, 13, 7}, {PSMCT16, 5, 1, 27, 6},
+                 {PSMT8, 7, 3, 37, 5},   {PSMT4, 9, 2, 45, 7},   {PSMT4HH, 2, 2, 19, 3}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.Psm);
+        const uint32_t bp = 64, bw = 2, frameW = 128, frameH = 16;
+        const size_t bytes = ImageBytes(c.Psm, c.W, c.H);
+        // Two quadwords more than the rectangle needs: the transfer ends first.
+        const size_t qw = (bytes + 15) / 16 + 2;
+        std::vector<uint8_t> image = PatternBytes(qw * 16, c.Psm * 7 + 1);
+        const PsmLayout &l = LayoutOf(c.Psm);
+        auto picture = [&] {
+            std::vector<uint32_t> px;
+            for (uint32_t y = 0; y < frameH; ++y)
+                for (uint32_t x = 0; x < frameW; ++x)
+                    px.push_back(Memory().Read(l, bp, bw, x, y));
+            return px;
+        };
+        PowerOnReset();
+        UploadImage(c.Psm, bp, bw, c.X, c.Y, c.W, c.H, image.data(), static_cast<uint32_t>(image.size()));
+        const std::vector<uint32_t> want = picture();
+        for (uint32_t piece : {1u, 2u, 3u, 5u, 64u}) {
+            SCOPED_TRACE(piece);
+            PowerOnReset();
+            GifResetPaths();
+            Packet p;
+            p.Ad({{REG_BITBLTBUF, uint64_t(bp) << 32 | uint64_t(bw) << 48 | uint64_t(c.Psm) << 56},
+                  {REG_TRXPOS, uint64_t(c.X) << 32 | uint64_t(c.Y) << 48},
+                  {REG_TRXREG, uint64_t(c.W) | uint64_t(c.H) << 32},
+                  {REG_TRXDIR, 0}},
+                 false);
+            p.Tag(static_cast<uint32_t>(qw), true, 0, 0, 2);
+            for (size_t q = 0; q < qw; ++q) {
+                uint64_t lo, hi;
+                std::memcpy(&lo, &image[q * 16], 8);
+                std::memcpy(&hi, &image[q * 16 + 8], 8);
+                p.Raw(lo, hi);
+            }
+            std::lock_guard<std::recursive_mutex> g(Host::Dma::HardwareLock());
+            const auto *data = reinterpret_cast<const uint8_t *>(p.Q.data());
+            GifBeginUnit(GIF_PATH2, static_cast<uint32_t>(p.Quadwords()));
+            for (size_t at = 0; at < p.Quadwords(); at += piece) {
+                const size_t n = std::min<size_t>(piece, p.Quadwords() - at);
+                ASSERT_EQ(GifFeed(GIF_PATH2, data + at * 16, n), n);
+            }
+            EXPECT_EQ(picture(), want);
+        }
+        // The rectangle holds the image's own pixels.
+        for (uint32_t y = 0; y < c.H; ++y)
+            for (uint32_t x = 0; x < c.W; ++x)
+                ASSERT_EQ(Memory().Read(l, bp, bw, c.X + x, c.Y + y),
+                          PackedPixel(image, BitsPerPixel(c.Psm), y * c.W + x));
+    }
 }
 
 // Where texel (x, y) of a width x height 8-bit texture lands in the same
