@@ -277,6 +277,18 @@ size_t GifFeed(int path, const uint8_t *data, size_t qw) {
                 TagDone(p);
             continue;
         }
+        if (p.InTag && !p.Waiting && !p.Dropping && p.Flg == FLG_IMAGE) {
+            // The rest of an IMAGE tag's data in this feed and transfer: one
+            // write of all of it moves the pixels a quadword at a time would.
+            const size_t n = std::min({qw - i, size_t(p.UnitLeft), size_t(p.LoopLeft)});
+            WriteImageData(data + i * 16, static_cast<uint32_t>(n * 16));
+            p.UnitLeft -= static_cast<uint32_t>(n);
+            p.LoopLeft -= static_cast<uint32_t>(n);
+            i += n - 1;
+            if (p.LoopLeft == 0)
+                TagDone(p);
+            continue;
+        }
         p.UnitLeft -= 1;
         if (p.Dropping) {
             if (p.UnitLeft == 0)
