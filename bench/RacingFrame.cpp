@@ -1,8 +1,8 @@
 // A racing frame through every step of the frame display with the other
 // subsystems' stand-ins, the mirror shown, and 500 copies of the sample
 // disc's model drawn by a world-pass module, against the same frame
-// without the models. Reads the built disc's GLOBALA.BUN (TW_BUILD_DIR, or
-// the working directory).
+// without the models, apart and in one run. Reads the built disc's
+// GLOBALA.BUN (TW_BUILD_DIR, or the working directory).
 
 #include "Camera/Camera.hpp"
 #include "Frontend/Hud/FEngHud.hpp"
@@ -22,6 +22,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <string>
 
@@ -103,5 +104,42 @@ void BM_RacingFrameNoModels(benchmark::State &state) {
     RacingFrame(state, 0);
 }
 BENCHMARK(BM_RacingFrameNoModels)->Unit(benchmark::kMillisecond);
+
+// Both frames in one run, a frame of each in turn: their times per frame and
+// the ratio of the frame with the models to the one without (load that
+// comes and goes touches both alike).
+void BM_RacingFrameModelsRatio(benchmark::State &state) {
+    if (!Start()) {
+        state.SkipWithError("the sample disc's GLOBALA.BUN did not load (set TW_BUILD_DIR)");
+        return;
+    }
+    for (int copies : {500, 0, 500, 0}) {
+        gCopies = copies;
+        eDisplayFrame();
+    }
+    FrameMallocFailed = 0;
+    double with = 0, without = 0;
+    using Clock = std::chrono::steady_clock;
+    for (auto _ : state) {
+        gCopies = 500;
+        const Clock::time_point a = Clock::now();
+        eDisplayFrame();
+        eWaitUntilRenderingDone();
+        const Clock::time_point b = Clock::now();
+        gCopies = 0;
+        eDisplayFrame();
+        eWaitUntilRenderingDone();
+        const Clock::time_point c = Clock::now();
+        with += std::chrono::duration<double, std::milli>(b - a).count();
+        without += std::chrono::duration<double, std::milli>(c - b).count();
+    }
+    if (FrameMallocFailed)
+        state.SkipWithError("frame memory ran out");
+    const double frames = static_cast<double>(state.iterations());
+    state.counters["ms_500_models"] = with / frames;
+    state.counters["ms_no_models"] = without / frames;
+    state.counters["ratio"] = without > 0 ? with / without : 0;
+}
+BENCHMARK(BM_RacingFrameModelsRatio)->Unit(benchmark::kMillisecond);
 
 } // namespace
