@@ -9,6 +9,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include <emmintrin.h>
+
 namespace Host::Vu {
 
 namespace {
@@ -88,6 +90,27 @@ void Element(const Format &f, const uint8_t *p, bool usn, uint32_t out[4]) {
 // for one format.
 template <uint32_t Bits, uint32_t N>
 void UnpackInOrder(VuUnit &u, uint32_t address, const uint8_t *data, uint32_t num, bool usn) {
+    if constexpr (N == 4 && Bits != 32) {
+        // Four 8- or 16-bit components widened to a quadword: zero- or
+        // sign-extended through the high halves of the lanes.
+        const __m128i zero = _mm_setzero_si128();
+        for (uint32_t q = 0; q < num; ++q) {
+            __m128i c;
+            if constexpr (Bits == 16) {
+                const __m128i v = _mm_loadl_epi64(reinterpret_cast<const __m128i *>(data + size_t(q) * 8));
+                c = usn ? _mm_unpacklo_epi16(v, zero) : _mm_srai_epi32(_mm_unpacklo_epi16(v, v), 16);
+            } else {
+                int32_t w;
+                std::memcpy(&w, data + size_t(q) * 4, 4);
+                const __m128i v = _mm_cvtsi32_si128(w);
+                c = usn ? _mm_unpacklo_epi16(_mm_unpacklo_epi8(v, zero), zero)
+                        : _mm_srai_epi32(_mm_unpacklo_epi16(_mm_unpacklo_epi8(v, v), _mm_unpacklo_epi8(v, v)),
+                                         24);
+            }
+            _mm_storeu_si128(reinterpret_cast<__m128i *>(u.Quadword(address + q)), c);
+        }
+        return;
+    }
     for (uint32_t q = 0; q < num; ++q) {
         const uint8_t *p = data + size_t(q) * N * (Bits / 8);
         uint32_t c[4] = {0, 0, 0, 0};
