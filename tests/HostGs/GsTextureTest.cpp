@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include <algorithm>
 
 namespace {
@@ -353,6 +355,75 @@ TEST(GsTexture, DrawingOverASampledTextureIsSeenByTheNextDraw) {
     TexturedSprite(other, 0, 8, 0, 16, 8, 0, 0, 8, 8);
     EXPECT_EQ(Pixel(3, 2), colour);
     EXPECT_EQ(Pixel(8 + 3, 2), Texel8x8(3, 2));
+}
+
+// Textures uploaded again, the same bytes or with a texel changed (the whole
+// image, or a small rectangle whose last texel is the new one), between
+// draws that sample them: every draw shows the texels uploaded last, as a
+// GS that samples them for the first time draws them.
+TEST(GsTexture, TexturesUploadedAgainAreSampledAsUploaded) {
+    struct Upload {
+        uint32_t X, Y, W, H;
+        std::vector<uint8_t> Bytes;
+    };
+    for (uint32_t psm : {PSMCT32, PSMCT24, PSMCT16, PSMT8, PSMT4, PSMT8H}) {
+        SCOPED_TRACE(psm);
+        const uint32_t bits = psm == PSMCT32 || psm == PSMCT24 ? (psm == PSMCT24 ? 24 : 32)
+                              : psm == PSMCT16                 ? 16
+                              : psm == PSMT4                   ? 4
+                                                               : 8;
+        auto bytesOf = [bits](uint32_t w, uint32_t h, uint32_t salt) {
+            std::vector<uint8_t> b((w * h * bits + 7) / 8);
+            uint32_t x = salt * 2654435761u;
+            for (uint8_t &v : b) {
+                x = x * 1664525u + 1013904223u;
+                v = static_cast<uint8_t>(x >> 24);
+            }
+            return b;
+        };
+        std::vector<Upload> uploads;
+        uploads.push_back({0, 0, 16, 16, bytesOf(16, 16, 1)});
+        uploads.push_back(uploads[0]); // the same again
+        Upload changed = uploads[0];
+        changed.Bytes[changed.Bytes.size() * 2 / 3] ^= 0x11; // a texel of a row past the first
+        uploads.push_back(changed);
+        uploads.push_back({5, 9, 3, 2, bytesOf(3, 2, 7)}); // its last texel differs from what is there
+        uploads.back().Bytes.back() ^= 0x0F;
+        const uint32_t tbw = bits <= 8 ? 2 : 1;
+        const uint64_t tex0 = Tex0(kTexture, tbw, psm, 4, 4, 1, 1, kClut, PSMCT32, 0, 0, 1);
+        auto start = [&] {
+            StartScene(16, 16);
+            uint32_t clut[256];
+            for (uint32_t i = 0; i < 256; ++i)
+                clut[i] = Rgba(i, 255 - i, (i * 7) & 255, 0x80);
+            UploadImage(PSMCT32, kClut, 1, 0, 0, 16, 16, clut, sizeof(clut));
+        };
+        auto send = [&](const Upload &u) {
+            UploadImage(psm, kTexture, tbw, u.X, u.Y, u.W, u.H, u.Bytes.data(),
+                        static_cast<uint32_t>(u.Bytes.size()));
+        };
+        auto draw = [&] {
+            Fill(16, 16, 0);
+            TexturedSprite(tex0, 0, 0, 0, 16, 16, 0, 0, 16, 16);
+            return ReadFrame(16, 16);
+        };
+        start();
+        std::vector<std::vector<uint32_t>> seen;
+        for (const Upload &u : uploads) {
+            send(u);
+            seen.push_back(draw());
+        }
+        for (size_t k = 0; k < uploads.size(); ++k) {
+            SCOPED_TRACE(k);
+            start();
+            for (size_t j = 0; j <= k; ++j)
+                send(uploads[j]);
+            EXPECT_EQ(seen[k], draw());
+        }
+        // The changes show.
+        EXPECT_NE(seen[1], seen[2]);
+        EXPECT_NE(seen[2], seen[3]);
+    }
 }
 
 } // namespace
