@@ -1,0 +1,314 @@
+// Screen meshes over a frame that read another buffer as 8-bit indexes
+// through a CLUT, as the distance fog does: grids of triangle strips whose
+// UV follow the pixels (scaled, shifted by fractions of a texel, running
+// past the texture's edge into the clamp), flat and Gouraud, under a table
+// of modes (T8 and T8H, 32- and 16-bit CLUTs, both clamps and the region
+// clamp, texture functions, blends, masks, FBA, no colour clamp, scan
+// masks, depth tests) and a texture that is the frame itself. The frame
+// and texture pages are digested after each case and compared with the
+// digests recorded when the general path drew them.
+// TW_PRINT_DIGESTS=1 prints the table instead of checking it.
+
+#include "GsTestSupport.hpp"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+namespace {
+
+using namespace Host::Gs;
+using namespace GsTest;
+
+constexpr uint32_t kSize = 128;         // the frame is kSize x kSize CT32 at page 0
+constexpr uint32_t kZPage = 8;          // depth buffer page
+constexpr uint32_t kTexPage = 16;       // the texture's buffer (128 x 128 CT32 or T8)
+constexpr uint32_t kClutBp = 40 * 32;   // CLUT (16 x 16)
+constexpr uint32_t kDigestPages = 40;   // frame, depth and texture
+constexpr uint32_t kOffset = 1024 * 16; // XYOFFSET, 12.4
+
+struct Rng {
+    uint64_t S;
+    uint32_t Next() {
+        S ^= S << 13, S ^= S >> 7, S ^= S << 17;
+        return static_cast<uint32_t>(S >> 16);
+    }
+    uint32_t Below(uint32_t n) { return Next() % n; }
+};
+
+constexpr uint64_t kUsual = 0 | 1 << 2 | 0 << 4 | 1 << 6;
+constexpr uint64_t kNoDepth = 1 << 16 | 1 << 17; // ZTE, ALWAYS
+
+struct MeshMode {
+    uint32_t Psm;   // PSMT8 or PSMT8H
+    uint32_t Cpsm;  // PSMCT32 or PSMCT16
+    uint64_t Clamp; // CLAMP_1
+    uint64_t Tex1;  // TEX1_1
+    uint32_t Tcc, Tfx;
+    uint64_t Alpha; // ALPHA_1
+    bool Abe, Gouraud;
+    uint64_t Test; // TEST_1
+    bool ZNoWrite;
+    uint32_t Fbmsk, Pabe, ColClamp, Fba, ScanMsk;
+    bool SelfRead;           // the texture is the frame
+    float ScaleU, ScaleV;    // texels per pixel
+    uint32_t ShiftU, ShiftV; // sixteenths of a texel added to UV
+};
+
+constexpr uint64_t kLinear = 1 << 5 | 1 << 6, kNearest = 0;
+constexpr uint64_t Clamp(uint32_t wms, uint32_t wmt, uint32_t minu = 0, uint32_t maxu = 0, uint32_t minv = 0,
+                         uint32_t maxv = 0) {
+    return wms | wmt << 2 | uint64_t(minu) << 4 | uint64_t(maxu) << 14 | uint64_t(minv) << 24 |
+           uint64_t(maxv) << 34;
+}
+
+const MeshMode kMeshModes[] = {
+    // The fog itself: T8H through a 32-bit CLUT, clamped bilinear, modulated, usual blend.
+    {PSMT8H, PSMCT32, Clamp(1, 1), kLinear, 1, 0,     kUsual, true, true, kNoDepth, true,
+     0,      0,       1,           0,       0, false, 1.0f,   1.0f, 8,    8},
+    {PSMT8H, PSMCT32, Clamp(1, 1), kLinear, 1, 0,     kUsual, true, false, kNoDepth, true,
+     0,      0,       1,           0,       0, false, 1.0f,   1.0f, 8,     8},
+    // Texel fractions, other scales (past the texture's edge), both CLUTs, T8.
+    {PSMT8H, PSMCT32, Clamp(1, 1), kLinear, 1, 0,     kUsual, true, true, kNoDepth, true,
+     0,      0,       1,           0,       0, false, 1.0f,   1.0f, 3,    13},
+    {PSMT8H, PSMCT16, Clamp(1, 1), kLinear, 1, 0,     kUsual, true, true, kNoDepth, true,
+     0,      0,       1,           0,       0, false, 1.5f,   1.0f, 5,    0},
+    {PSMT8, PSMCT32, Clamp(1, 1), kLinear, 1, 0,     kUsual, true,  true, kNoDepth, true,
+     0,     0,       1,           0,       0, false, 0.75f,  1.25f, 11,   7},
+    {PSMT8, PSMCT16, Clamp(1, 1), kLinear, 0, 1,     0,    false, true, kNoDepth, true,
+     0,     0,       1,           0,       0, false, 2.0f, 0.5f,  1,    9},
+    {PSMT8H, PSMCT32, Clamp(1, 1), kLinear, 1, 0,     kUsual, true, true, kNoDepth, true,
+     0,      0,       1,           0,       0, false, 9.0f,   1.0f, 4,    4},
+    // Region clamps; a repeat across and a clamp down.
+    {PSMT8H,   PSMCT32, Clamp(2, 2, 7, 100, 3, 90),
+     kLinear,  1,       0,
+     kUsual,   true,    true,
+     kNoDepth, true,    0,
+     0,        1,       0,
+     0,        false,   1.0f,
+     1.0f,     8,       8},
+    {PSMT8, PSMCT32, Clamp(0, 1), kLinear, 1, 0,     kUsual, true, true, kNoDepth, true,
+     0,     0,       1,           0,       0, false, 1.25f,  1.0f, 2,    8},
+    // Texture functions and no TCC; no blending, with and without a frame mask.
+    {PSMT8H, PSMCT32, Clamp(1, 1), kLinear, 0, 0,     kUsual, true, true, kNoDepth, true,
+     0,      0,       1,           0,       0, false, 1.0f,   1.0f, 8,    8},
+    {PSMT8H, PSMCT32, Clamp(1, 1), kLinear, 1, 1,     kUsual, true, true, kNoDepth, true,
+     0,      0,       1,           0,       0, false, 1.0f,   1.0f, 6,    10},
+    {PSMT8H, PSMCT32, Clamp(1, 1), kLinear, 1, 0,     0,    false, true, kNoDepth, true,
+     0,      0,       1,           0,       0, false, 1.0f, 1.0f,  8,    8},
+    {PSMT8H,      PSMCT32, Clamp(1, 1), kLinear, 1, 0,     0,    false, true, kNoDepth, true,
+     0x0FF000F0u, 0,       1,           0,       0, false, 1.0f, 1.0f,  8,    8},
+    // Other blends: by the frame's alpha, by FIX, other inputs; PABE, FBA, no colour clamp.
+    {PSMT8H, PSMCT32, Clamp(1, 1), kLinear, 1,    0, 0 | 1 << 2 | 1 << 4 | 1 << 6,
+     true,   true,    kNoDepth,    true,    0,    0, 1,
+     0,      0,       false,       1.0f,    1.0f, 8, 8},
+    {PSMT8H, PSMCT32, Clamp(1, 1), kLinear, 1,    0, 0 | 1 << 2 | 2 << 4 | 1 << 6 | 0x50ull << 32,
+     true,   true,    kNoDepth,    true,    0,    0, 1,
+     0,      0,       false,       1.0f,    1.0f, 8, 8},
+    {PSMT8H, PSMCT32, Clamp(1, 1), kLinear, 1,    0, 1 | 0 << 2 | 0 << 4 | 2 << 6,
+     true,   true,    kNoDepth,    true,    0,    0, 1,
+     0,      0,       false,       1.0f,    1.0f, 8, 8},
+    {PSMT8H, PSMCT32, Clamp(1, 1), kLinear, 1, 0,     kUsual, true, true, kNoDepth, true,
+     0,      1,       0,           1,       0, false, 1.0f,   1.0f, 8,    8},
+    {PSMT8H,      PSMCT32, Clamp(1, 1), kLinear, 1, 0,     kUsual, true, true, kNoDepth, true,
+     0xFF000000u, 0,       1,           0,       0, false, 1.0f,   1.0f, 8,    8},
+    // Scan masks; nearest.
+    {PSMT8H, PSMCT32, Clamp(1, 1), kLinear, 1, 0,     kUsual, true, true, kNoDepth, true,
+     0,      0,       1,           0,       2, false, 1.0f,   1.0f, 8,    8},
+    {PSMT8H, PSMCT32, Clamp(1, 1), kLinear, 1, 0,     kUsual, true, true, kNoDepth, true,
+     0,      0,       1,           0,       3, false, 1.0f,   1.0f, 8,    8},
+    {PSMT8H, PSMCT32, Clamp(1, 1), kNearest, 1, 0,     kUsual, true, true, kNoDepth, true,
+     0,      0,       1,           0,        0, false, 1.0f,   1.0f, 3,    13},
+    // Depth tested, depth written.
+    {PSMT8H, PSMCT32, Clamp(1, 1), kLinear, 1,     0,    kUsual, true, true, 1 << 16 | 2 << 17, true, 0,
+     0,      1,       0,           0,       false, 1.0f, 1.0f,   8,    8},
+    {PSMT8H, PSMCT32, Clamp(1, 1), kLinear, 1, 0,     kUsual, true, true, kNoDepth, false,
+     0,      0,       1,           0,       0, false, 1.0f,   1.0f, 8,    8},
+    // The frame re-read as its own indexes while it is drawn.
+    {PSMT8H, PSMCT32, Clamp(1, 1), kLinear, 1, 0,    kUsual, true, true, kNoDepth, true,
+     0,      0,       1,           0,       0, true, 1.0f,   1.0f, 8,    8},
+    {PSMT8H, PSMCT32, Clamp(1, 1), kLinear, 1, 0,    kUsual, true, true, kNoDepth, true,
+     0,      0,       1,           0,       0, true, 1.0f,   1.0f, 3,    13},
+};
+
+uint64_t Digest() {
+    const uint8_t *b = Memory().Bytes();
+    uint64_t h = 1469598103934665603ull;
+    for (uint32_t i = 0; i < kDigestPages * PAGE_BYTES; i += 8) {
+        uint64_t v;
+        std::memcpy(&v, b + i, 8);
+        h = (h ^ v) * 1099511628211ull;
+        h ^= h >> 29;
+    }
+    return h;
+}
+
+void Upload(Rng &r, uint32_t psm, uint32_t bp, uint32_t bw, uint32_t w, uint32_t h, uint32_t bits) {
+    std::vector<uint8_t> bytes(size_t(w) * h * bits / 8);
+    for (uint8_t &b : bytes)
+        b = static_cast<uint8_t>(r.Next());
+    UploadImage(psm, bp, bw, 0, 0, w, h, bytes.data(), static_cast<uint32_t>(bytes.size()));
+}
+
+struct Drawn {
+    uint64_t Digest;
+    uint32_t Changed; // bytes of the digested pages the meshes changed
+};
+
+// Two layers of meshes of random cell sizes over the frame, one strip per
+// column, each vertex's UV its position scaled and shifted.
+Drawn DrawMeshes(const MeshMode &m, uint64_t seed) {
+    Rng r{seed * 0x9E3779B97F4A7C15ull + 5};
+    StartScene(kSize, kSize, kZPage);
+    Upload(r, PSMCT32, 0, kSize / 64, kSize, kSize, 32);
+    Upload(r, PSMZ32, kZPage * 32, kSize / 64, kSize, kSize, 32);
+    if (m.Psm == PSMT8)
+        Upload(r, PSMT8, kTexPage * 32, kSize / 64, kSize, kSize, 8);
+    else
+        Upload(r, PSMCT32, kTexPage * 32, kSize / 64, kSize, kSize, 32);
+    Upload(r, m.Cpsm, kClutBp, 1, 16, 16, m.Cpsm == PSMCT32 ? 32 : 16);
+    const uint32_t tbp = m.SelfRead ? 0 : kTexPage * 32;
+    Packet setup;
+    setup.Ad({{REG_FRAME_1, Frame(0, kSize / 64, PSMCT32, m.Fbmsk)},
+              {REG_ZBUF_1, Zbuf(kZPage, PSMZ32, m.ZNoWrite)},
+              {REG_XYOFFSET_1, kOffset | uint64_t(kOffset) << 32},
+              {REG_SCISSOR_1, Scissor(3, kSize - 6, 2, kSize - 3)},
+              {REG_TEST_1, m.Test},
+              {REG_ALPHA_1, m.Alpha},
+              {REG_TEX1_1, m.Tex1},
+              {REG_CLAMP_1, m.Clamp},
+              {REG_TEXA, 0x30 | 1ull << 15 | 0xC0ull << 32},
+              {REG_PABE, m.Pabe},
+              {REG_COLCLAMP, m.ColClamp},
+              {REG_FBA_1, m.Fba},
+              {REG_SCANMSK, m.ScanMsk},
+              {REG_TEX0_1, Tex0(tbp, kSize / 64, m.Psm, 7, 7, m.Tcc, m.Tfx, kClutBp, m.Cpsm, 0, 0, 1)}});
+    SendPath2(setup);
+    const std::vector<uint8_t> before(Memory().Bytes(), Memory().Bytes() + kDigestPages * PAGE_BYTES);
+    const uint32_t prim = PRIM_TRISTRIP | 16 | 256 | (m.Gouraud ? 8 : 0) | (m.Abe ? 64 : 0);
+    for (int layer = 0; layer < 2; ++layer) {
+        // Columns and rows of random sizes, from outside the frame to past it.
+        std::vector<int32_t> xs{-5}, ys{-3};
+        while (xs.back() < int32_t(kSize) + 4)
+            xs.push_back(xs.back() + 1 + static_cast<int32_t>(r.Below(r.Below(4) == 0 ? 4 : 48)));
+        while (ys.back() < int32_t(kSize) + 4)
+            ys.push_back(ys.back() + 1 + static_cast<int32_t>(r.Below(40)));
+        for (size_t c = 0; c + 1 < xs.size(); ++c) {
+            Packet p;
+            std::vector<std::pair<uint32_t, uint64_t>> w;
+            w.emplace_back(REG_PRIM, prim);
+            for (int32_t y : ys)
+                for (int32_t x : {xs[c], xs[c + 1]}) {
+                    const int32_t px = x < 0 ? 0 : x, py = y < 0 ? 0 : y;
+                    const uint64_t u = uint64_t(static_cast<float>(px) * m.ScaleU * 16.0f) + m.ShiftU;
+                    const uint64_t v = uint64_t(static_cast<float>(py) * m.ScaleV * 16.0f) + m.ShiftV;
+                    w.emplace_back(REG_UV, (u & 0x3FFF) | (v & 0x3FFF) << 16);
+                    w.emplace_back(REG_RGBAQ, Rgbaq(r.Below(256), r.Below(256), r.Below(256), r.Below(256)));
+                    const uint32_t sx = kOffset + uint32_t(x * 16 + 64), sy = kOffset + uint32_t(y * 16 + 64);
+                    w.emplace_back(REG_XYZ2, sx | uint64_t(sy) << 16 | uint64_t(r.Next()) << 32);
+                }
+            p.Tag(static_cast<uint32_t>(w.size()), true, 1, 0xE);
+            for (auto &e : w)
+                p.Raw(e.second, e.first);
+            SendPath2(p);
+        }
+    }
+    uint32_t changed = 0;
+    for (uint32_t i = 0; i < kDigestPages * PAGE_BYTES; ++i)
+        changed += Memory().Bytes()[i] != before[i];
+    return {Digest(), changed};
+}
+
+const uint64_t kMeshDigests[] = {
+    0x86b441e6f62c2da8ull, 0x188dd153b7b8a821ull, 0x7f0dff0fe85db136ull, 0x499f0635fc2c48afull,
+    0x5ebf9d21cc563b58ull, 0x2b37833a8503be99ull, 0xeca32b1b8be7ba76ull, 0x03065ca9ec5b4752ull,
+    0x03d3b5ad8a4aa7d8ull, 0x9a5906e0dedd1708ull, 0x3f95a88c1d26197aull, 0xb20b88ab8c91405full,
+    0x8519b2a67f6d910eull, 0x1fd26a6d8a978f33ull, 0xaeabf80223d9b79cull, 0x65efa47a4ff62cd6ull,
+    0x1d119a801bd05c99ull, 0x13c92a18e10dfbc0ull, 0xd3cb8b806fc75b27ull, 0x705ae27bb69a6548ull,
+    0x8b1f16c64780ca53ull, 0x68ae058c26d4d9e3ull, 0xdc9cc638b68fc5d0ull, 0x6f6ee734503ebe4dull,
+    0x81f45ee1e3623829ull,
+};
+
+TEST(GsMeshDigest, IndexedScreenMeshesDrawTheRecordedPixels) {
+    const char *print = std::getenv("TW_PRINT_DIGESTS");
+    const bool printing = print && *print == '1';
+    constexpr int kCount = static_cast<int>(sizeof(kMeshModes) / sizeof(kMeshModes[0]));
+    std::vector<uint64_t> got;
+    for (int i = 0; i < kCount; ++i) {
+        const Drawn d = DrawMeshes(kMeshModes[i], static_cast<uint64_t>(i));
+        EXPECT_GT(d.Changed, 8000u) << "case " << i;
+        got.push_back(d.Digest);
+    }
+    if (printing) {
+        for (size_t i = 0; i < got.size(); ++i)
+            std::printf("    0x%016llxull,%s", static_cast<unsigned long long>(got[i]),
+                        i % 3 == 2 ? "\n" : "");
+        std::printf("\n");
+        return;
+    }
+    ASSERT_EQ(got.size(), sizeof(kMeshDigests) / sizeof(kMeshDigests[0]));
+    for (size_t i = 0; i < got.size(); ++i)
+        EXPECT_EQ(got[i], kMeshDigests[i]) << "case " << i;
+}
+
+// A pixel the meshes draw is the palette's colour of the texel under it,
+// modulated and blended as the registers say (checked at a few pixels of a
+// flat, unfiltered mesh of one colour).
+TEST(GsMeshDigest, AFlatMeshBlendsThePaletteColourOfEachTexel) {
+    Rng r{77};
+    StartScene(kSize, kSize, kZPage);
+    Upload(r, PSMCT32, 0, kSize / 64, kSize, kSize, 32);
+    Upload(r, PSMCT32, kTexPage * 32, kSize / 64, kSize, kSize, 32);
+    Upload(r, PSMCT32, kClutBp, 1, 16, 16, 32);
+    const std::vector<uint32_t> frame = ReadFrame(kSize, kSize, kSize / 64);
+    const std::vector<uint32_t> tex = ReadFrame(kSize, kSize, kSize / 64, PSMCT32, kTexPage);
+    const std::vector<uint32_t> clut = ReadFrame(16, 16, 1, PSMCT32, kClutBp / 32);
+    Packet setup;
+    setup.Ad({{REG_FRAME_1, Frame(0, kSize / 64, PSMCT32, 0)},
+              {REG_ZBUF_1, Zbuf(kZPage, PSMZ32, true)},
+              {REG_XYOFFSET_1, 0},
+              {REG_SCISSOR_1, Scissor(0, kSize - 1, 0, kSize - 1)},
+              {REG_TEST_1, kNoDepth},
+              {REG_ALPHA_1, kUsual},
+              {REG_TEX1_1, kLinear},
+              {REG_CLAMP_1, Clamp(1, 1)},
+              {REG_TEX0_1, Tex0(kTexPage * 32, kSize / 64, PSMT8H, 7, 7, 1, 0, kClutBp, PSMCT32, 0, 0, 1)}});
+    SendPath2(setup);
+    Packet p;
+    const uint32_t colour = 0x60 | 0x80 << 8 | 0xA0 << 16;
+    const uint32_t alpha = 0x80;
+    p.Tag(1 + 3 * 4, true, 1, 0xE);
+    p.Raw(PRIM_TRISTRIP | 16 | 64 | 256, REG_PRIM);
+    for (uint32_t k = 0; k < 4; ++k) {
+        const uint32_t x = (k & 1) ? 64 : 0, y = (k & 2) ? 64 : 0;
+        p.Raw(Uv(x + 0.5, y + 0.5), REG_UV);
+        p.Raw(Rgbaq(colour & 0xFF, (colour >> 8) & 0xFF, colour >> 16, alpha), REG_RGBAQ);
+        p.Raw(Xyz(x, y), REG_XYZ2);
+    }
+    SendPath2(p);
+    // CSM1 order: index bits 3 and 4 trade places.
+    auto entry = [&](uint32_t i) {
+        const uint32_t j = (i & ~0x18u) | (i & 8) << 1 | (i & 16) >> 1;
+        return clut[(j / 16) * 16 + j % 16];
+    };
+    for (const auto &[x, y] : {std::pair{1u, 1u}, {10u, 3u}, {40u, 7u}, {62u, 1u}, {5u, 50u}, {2u, 60u}}) {
+        const uint32_t t = entry(tex[y * kSize + x] >> 24), d = frame[y * kSize + x];
+        const uint32_t c[4] = {colour & 0xFF, (colour >> 8) & 0xFF, colour >> 16, alpha};
+        uint32_t cs[4], out = 0;
+        for (int k = 0; k < 4; ++k)
+            cs[k] = std::min(255u, ((t >> (8 * k)) & 0xFF) * c[k] >> 7);
+        for (int k = 0; k < 3; ++k) {
+            const int32_t dk = static_cast<int32_t>((d >> (8 * k)) & 0xFF);
+            const int32_t v = ((static_cast<int32_t>(cs[k]) - dk) * static_cast<int32_t>(cs[3]) >> 7) + dk;
+            out |= static_cast<uint32_t>(std::clamp(v, 0, 255)) << (8 * k);
+        }
+        out |= cs[3] << 24;
+        EXPECT_EQ(Pixel(x, y, kSize / 64), out) << x << ", " << y;
+    }
+}
+
+} // namespace
