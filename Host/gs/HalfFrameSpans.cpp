@@ -1,6 +1,7 @@
 #include "Host/gs/HalfFrameSpans.hpp"
 
 #include "Host/gs/GsState.hpp"
+#include "Host/gs/PairShading.hpp"
 #include "Host/gs/TextureSampler.hpp"
 
 #include <algorithm>
@@ -148,38 +149,19 @@ inline uint32_t Channel(int32_t v) {
     return c < 0 ? 0u : (c > 255 ? 255u : static_cast<uint32_t>(c));
 }
 
-// Lanes of a pixel pair: all ones where a choice takes its input.
-inline __m128i When(bool on) {
-    return _mm_set1_epi16(on ? -1 : 0);
-}
+using namespace PairLanes;
 
-inline __m128i Either(__m128i mask, __m128i a, __m128i b) {
-    return _mm_or_si128(_mm_and_si128(mask, a), _mm_andnot_si128(mask, b));
-}
-
-// What a primitive's pixels share: the texture function, the blend's
-// inputs as lane masks, the frame mask.
+// What a primitive's pixels share: the shading and the frame mask.
 struct HalfFrame {
-    bool Linear, Blend, Pabe, Usual;
-    __m128i Alpha, KeepAlpha, Product, SrcA, DstA, SrcB, DstB, SrcD, DstD, KSrc, KDst, Fix, Fba, Clamp, Max;
+    Shading S;
+    bool Linear, Usual;
     uint32_t Mask;
 
     explicit HalfFrame(const DrawSetup &d)
-        : Linear(d.Linear), Blend(d.Abe), Pabe(d.Pabe),
-          Usual(d.Abe && !d.Pabe && d.BlendA == 0 && d.BlendB == 1 && d.BlendC == 0 && d.BlendD == 1),
-          Alpha(_mm_set_epi16(-1, 0, 0, 0, -1, 0, 0, 0)), KeepAlpha(_mm_and_si128(Alpha, When(!d.Tex.Tcc))),
-          Product(When(d.Tex.Tfx == 0)), SrcA(When(d.BlendA == 0)), DstA(When(d.BlendA == 1)),
-          SrcB(When(d.BlendB == 0)), DstB(When(d.BlendB == 1)), SrcD(When(d.BlendD == 0)),
-          DstD(When(d.BlendD == 1)), KSrc(When(d.BlendC == 0)), KDst(When(d.BlendC == 1)),
-          Fix(_mm_set1_epi16(static_cast<int16_t>(d.Fix))),
-          Fba(_mm_set_epi16(d.Fba ? 0x80 : 0, 0, 0, 0, d.Fba ? 0x80 : 0, 0, 0, 0)), Clamp(When(d.ColClamp)),
-          Max(_mm_set1_epi16(255)), Mask(((d.Fbmsk >> 3) & 0x1F) | ((d.Fbmsk >> 11) & 0x1F) << 5 |
-                                         ((d.Fbmsk >> 19) & 0x1F) << 10 | ((d.Fbmsk >> 31) & 1) << 15) {}
+        : S(d), Linear(d.Linear), Usual(S.Usual),
+          Mask(((d.Fbmsk >> 3) & 0x1F) | ((d.Fbmsk >> 11) & 0x1F) << 5 | ((d.Fbmsk >> 19) & 0x1F) << 10 |
+               ((d.Fbmsk >> 31) & 1) << 15) {}
 };
-
-inline __m128i AlphaOfPair(__m128i v) {
-    return _mm_shufflehi_epi16(_mm_shufflelo_epi16(v, 0xFF), 0xFF);
-}
 
 // Two 16-bit frame values as RGBA lanes: 5-bit channels to the top of a
 // byte, the alpha bit to 0x80.
@@ -198,34 +180,7 @@ inline __m128i Expand(uint32_t was0, uint32_t was1) {
 // the two 16-bit values to store, the first in the low half.
 template <bool Usual>
 inline uint32_t Pair(const HalfFrame &h, __m128i c, __m128i t, uint32_t was0, uint32_t was1) {
-    const __m128i product = _mm_min_epi16(_mm_srli_epi16(_mm_mullo_epi16(t, c), 7), h.Max);
-    const __m128i cs = Either(h.KeepAlpha, c, Either(h.Product, product, t));
-    __m128i out = cs;
-    if (Usual || h.Blend) {
-        const __m128i cd = Expand(was0, was1), zero = _mm_setzero_si128();
-        __m128i diff, k, dd;
-        if constexpr (Usual) {
-            // (Cs - Cd) As + Cd.
-            diff = _mm_sub_epi16(cs, cd), k = AlphaOfPair(cs), dd = cd;
-        } else {
-            const __m128i a = _mm_or_si128(_mm_and_si128(h.SrcA, cs), _mm_and_si128(h.DstA, cd));
-            const __m128i b = _mm_or_si128(_mm_and_si128(h.SrcB, cs), _mm_and_si128(h.DstB, cd));
-            k = _mm_or_si128(
-                _mm_or_si128(_mm_and_si128(h.KSrc, AlphaOfPair(cs)), _mm_and_si128(h.KDst, AlphaOfPair(cd))),
-                _mm_andnot_si128(_mm_or_si128(h.KSrc, h.KDst), h.Fix));
-            diff = _mm_sub_epi16(a, b);
-            dd = _mm_or_si128(_mm_and_si128(h.SrcD, cs), _mm_and_si128(h.DstD, cd));
-        }
-        const __m128i lo = _mm_mullo_epi16(diff, k), hi = _mm_mulhi_epi16(diff, k);
-        const __m128i scaled = _mm_packs_epi32(_mm_srai_epi32(_mm_unpacklo_epi16(lo, hi), 7),
-                                               _mm_srai_epi32(_mm_unpackhi_epi16(lo, hi), 7));
-        out = _mm_add_epi16(scaled, dd);
-        // PABE: only a source alpha with its top bit set blends.
-        if (!Usual && h.Pabe)
-            out = Either(_mm_cmpgt_epi16(AlphaOfPair(cs), _mm_set1_epi16(0x7F)), out, cs);
-        out = Either(h.Clamp, _mm_min_epi16(_mm_max_epi16(out, zero), h.Max), _mm_and_si128(out, h.Max));
-    }
-    out = Either(h.Alpha, _mm_or_si128(cs, h.Fba), out);
+    const __m128i out = Shade<Usual>(h.S, c, t, [&] { return Expand(was0, was1); });
     // Five bits of each colour, the alpha's top bit: r | g << 5 | b << 10 | a << 15.
     const __m128i bits = _mm_and_si128(_mm_srli_epi16(out, 3), _mm_set_epi16(16, 31, 31, 31, 16, 31, 31, 31));
     const __m128i sums = _mm_madd_epi16(bits, _mm_set_epi16(2048, 1024, 32, 1, 2048, 1024, 32, 1));
