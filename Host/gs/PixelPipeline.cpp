@@ -1,6 +1,7 @@
 #include "Host/gs/PixelPipeline.hpp"
 
 #include "Host/gs/HalfFrameSpans.hpp"
+#include "Host/gs/IndexedSpans.hpp"
 #include "Host/gs/MipSpans.hpp"
 
 #include <algorithm>
@@ -1451,6 +1452,8 @@ void DrawUnderOneSetup(const DrawSetup &d, const Span *spans, int count) {
         WriteAlphaOnly(d, *p.C, spans, count);
         return;
     }
+    if (DrawIndexedSpans(d, spans, count))
+        return;
     if (p.Batches) {
         // Spans that fit in a run together (a lone one too: it sets up
         // less than a span alone), longer ones alone, in order.

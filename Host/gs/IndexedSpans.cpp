@@ -1,0 +1,318 @@
+#include "Host/gs/IndexedSpans.hpp"
+
+#include "Host/gs/GsState.hpp"
+#include "Host/gs/PairShading.hpp"
+#include "Host/gs/TextureSampler.hpp"
+
+#include <algorithm>
+#include <cstring>
+
+namespace Host::Gs {
+
+namespace {
+
+using namespace PairLanes;
+
+// A span steps at most this far along its texel rows per pixel (16.16),
+// so that a run's texels fit in a row of kRowTexels.
+constexpr int32_t kMaxStep = 2 << 16;
+constexpr int32_t kRowTexels = 2 * kRun + 8;
+
+// Wrap modes under which a texel coordinate never falls as the pixel
+// moves on: the clamp, and a region clamp inside the texture.
+bool Monotone(uint32_t mode, uint32_t size, uint32_t min, uint32_t max) {
+    return mode == 1 || (mode == 2 && min <= max && max < size);
+}
+
+bool Applies(const DrawSetup &d) {
+    const TextureView &tv = d.Tex;
+    const TextureCacheEntry *e = tv.Entry;
+    return d.Tme && !d.PerPixelLod && d.Linear && e && e->Indexed && (e->Psm == PSMT8 || e->Psm == PSMT8H) &&
+           (tv.Tfx == 0 || tv.Tfx == 1) && !d.Fge && (!d.Ate || d.Atst == 1) && !d.Date &&
+           d.Frame->UnitBits == 32 && d.Frame->ValueBits == 32 && !(d.Zte && d.Ztst != 1) && !d.ZWrite &&
+           Monotone(tv.Wms, tv.Width, tv.MinU, tv.MaxU) && Monotone(tv.Wmt, tv.Height, tv.MinV, tv.MaxV);
+}
+
+// UV spans along one texel row (V the same in every pixel), none a mip
+// level's, none stepping further than kMaxStep.
+bool SpansApply(const Span *spans, int count) {
+    for (int k = 0; k < count; ++k) {
+        const Span &sp = spans[k];
+        if (!sp.UseUV || sp.dV != 0 || sp.Shift != 0 || sp.dU > kMaxStep || sp.dU < -kMaxStep)
+            return false;
+    }
+    return true;
+}
+
+void MarkPage(uint32_t page, void *arg) {
+    auto *pages = static_cast<uint64_t *>(arg);
+    pages[page >> 6] |= 1ull << (page & 63);
+}
+
+// Whether no page of the texture is one the frame has inside the scissor:
+// then no pixel of the primitive changes a texel, and local memory holds
+// what the texture cache would. The answer for the last set-up is kept.
+bool TextureApartFromFrame(const DrawSetup &d) {
+    struct Asked {
+        const TextureCacheEntry *Entry = nullptr;
+        uint64_t Key[3] = {};
+        const PsmLayout *Frame = nullptr;
+        uint32_t Fbp = 0, Fbw = 0;
+        int32_t X0 = 0, X1 = 0, Y0 = 0, Y1 = 0;
+        bool Apart = false;
+    };
+    static Asked last;
+    const TextureCacheEntry &e = *d.Tex.Entry;
+    if (last.Entry == &e && std::memcmp(last.Key, e.Key, sizeof(e.Key)) == 0 && last.Frame == d.Frame &&
+        last.Fbp == d.Fbp && last.Fbw == d.Fbw && last.X0 == d.ScX0 && last.X1 == d.ScX1 &&
+        last.Y0 == d.ScY0 && last.Y1 == d.ScY1)
+        return last.Apart;
+    uint64_t frame[LOCAL_MEMORY_PAGES / 64] = {};
+    bool apart = d.ScX0 <= d.ScX1 && d.ScY0 <= d.ScY1;
+    if (apart) {
+        ForEachPage(*d.Frame, d.Fbp, d.Fbw, static_cast<uint32_t>(d.ScX0), static_cast<uint32_t>(d.ScY0),
+                    static_cast<uint32_t>(d.ScX1), static_cast<uint32_t>(d.ScY1), MarkPage, frame);
+        for (uint32_t i = 0; i < LOCAL_MEMORY_PAGES / 64; ++i)
+            apart = apart && (frame[i] & e.Pages[i]) == 0;
+    }
+    last.Entry = &e, std::memcpy(last.Key, e.Key, sizeof(e.Key)), last.Frame = d.Frame;
+    last.Fbp = d.Fbp, last.Fbw = d.Fbw, last.X0 = d.ScX0, last.X1 = d.ScX1, last.Y0 = d.ScY0,
+    last.Y1 = d.ScY1;
+    last.Apart = apart;
+    return apart;
+}
+
+inline __m128i SelectInt(__m128i mask, __m128i a, __m128i b) {
+    return _mm_or_si128(_mm_and_si128(mask, a), _mm_andnot_si128(mask, b));
+}
+
+// A monotone wrap mode on four coordinates: clamped to [Lo, Hi].
+struct Clamp4 {
+    __m128i Lo, Hi;
+    Clamp4(uint32_t mode, uint32_t size, uint32_t min, uint32_t max)
+        : Lo(_mm_set1_epi32(mode == 1 ? 0 : static_cast<int>(min))),
+          Hi(_mm_set1_epi32(static_cast<int>(mode == 1 ? size - 1 : max))) {}
+    __m128i operator()(__m128i i) const {
+        return SelectInt(_mm_cmpgt_epi32(Lo, i), Lo, SelectInt(_mm_cmpgt_epi32(i, Hi), Hi, i));
+    }
+};
+
+// The palette colours of texels [lo, lo + n) of row y.
+void RowColours(const TextureCacheEntry &e, const PsmLayout &l, const uint8_t *bytes, uint32_t y, uint32_t lo,
+                uint32_t n, uint32_t *out) {
+    alignas(16) uint32_t units[kRowTexels];
+    RowAddress(l, e.Tbp, e.Tbw, y).Fill(lo, n, units);
+    const uint32_t *palette = e.Palette;
+    if (l.UnitBits == 8) {
+        for (uint32_t i = 0; i < n; ++i)
+            out[i] = palette[bytes[units[i]]];
+        return;
+    }
+    // The index in the high bits of a word (a frame read back as indexes).
+    const uint32_t shift = l.ValueShift;
+    for (uint32_t i = 0; i < n; ++i) {
+        uint32_t w;
+        std::memcpy(&w, bytes + size_t(units[i]) * 4, 4);
+        out[i] = palette[(w >> shift) & 0xFF];
+    }
+}
+
+inline __m128i TwoTexels(uint32_t a, uint32_t b) {
+    return _mm_unpacklo_epi8(
+        _mm_unpacklo_epi32(_mm_cvtsi32_si128(static_cast<int>(a)), _mm_cvtsi32_si128(static_cast<int>(b))),
+        _mm_setzero_si128());
+}
+
+// What a primitive's spans share.
+struct Indexed {
+    const DrawSetup &D;
+    const TextureCacheEntry &E;
+    const PsmLayout &Layout;
+    const BufferRows Rows;
+    uint8_t *Bytes;
+    Shading S;
+    Clamp4 ClampU;
+    uint32_t Wmt, Height, MinV, MaxV, Mask;
+
+    explicit Indexed(const DrawSetup &d)
+        : D(d), E(*d.Tex.Entry), Layout(LayoutOf(E.Psm)), Rows(*d.Frame, d.Fbp, d.Fbw),
+          Bytes(State().Memory.Bytes()), S(d), ClampU(d.Tex.Wms, d.Tex.Width, d.Tex.MinU, d.Tex.MaxU),
+          Wmt(d.Tex.Wmt), Height(d.Tex.Height), MinV(d.Tex.MinV), MaxV(d.Tex.MaxV), Mask(d.Fbmsk) {}
+};
+
+// The filtered texels of a run's pixels, two a vector, from the texel
+// rows above and below them (columns from lo on): each pixel's left and
+// right columns and weight across, one weight down.
+void Filtered(const uint32_t *upper, const uint32_t *lower, const int32_t *left, const int32_t *right,
+              const int32_t *weight, int32_t lo, int32_t n, uint32_t fv, __m128i *out) {
+    const __m128i full = _mm_set1_epi16(256);
+    const __m128i wv = _mm_set1_epi16(static_cast<int16_t>(fv)), gv = _mm_sub_epi16(full, wv);
+    for (int32_t i = 0; i < n; i += 2) {
+        const int32_t l0 = left[i] - lo, l1 = left[i + 1] - lo, r0 = right[i] - lo, r1 = right[i + 1] - lo;
+        const __m128i wu = _mm_unpacklo_epi64(_mm_set1_epi16(static_cast<int16_t>(weight[i])),
+                                              _mm_set1_epi16(static_cast<int16_t>(weight[i + 1])));
+        const __m128i gu = _mm_sub_epi16(full, wu);
+        const __m128i top =
+            _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(TwoTexels(upper[l0], upper[l1]), gu),
+                                         _mm_mullo_epi16(TwoTexels(upper[r0], upper[r1]), wu)),
+                           8);
+        const __m128i bottom =
+            _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(TwoTexels(lower[l0], lower[l1]), gu),
+                                         _mm_mullo_epi16(TwoTexels(lower[r0], lower[r1]), wu)),
+                           8);
+        out[i / 2] = _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(top, gv), _mm_mullo_epi16(bottom, wv)), 8);
+    }
+}
+
+// The same when the pixels step one texel each (a mesh laid texel on
+// pixel): the right column follows the left, the weight across is one.
+void FilteredInStep(const uint32_t *upper, const uint32_t *lower, uint32_t fu, uint32_t fv, int32_t n,
+                    __m128i *out) {
+    const __m128i zero = _mm_setzero_si128();
+    auto two = [zero](const uint32_t *t) {
+        return _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i *>(t)), zero);
+    };
+    if (fu == 0 && fv == 0) {
+        // On the texels' centres: the left texel above, whatever the others hold.
+        for (int32_t i = 0; i < n; i += 2)
+            out[i / 2] = two(upper + i);
+        return;
+    }
+    const __m128i full = _mm_set1_epi16(256);
+    const __m128i wu = _mm_set1_epi16(static_cast<int16_t>(fu)), gu = _mm_sub_epi16(full, wu);
+    const __m128i wv = _mm_set1_epi16(static_cast<int16_t>(fv)), gv = _mm_sub_epi16(full, wv);
+    for (int32_t i = 0; i < n; i += 2) {
+        const __m128i top = _mm_srli_epi16(
+            _mm_add_epi16(_mm_mullo_epi16(two(upper + i), gu), _mm_mullo_epi16(two(upper + i + 1), wu)), 8);
+        const __m128i bottom = _mm_srli_epi16(
+            _mm_add_epi16(_mm_mullo_epi16(two(lower + i), gu), _mm_mullo_epi16(two(lower + i + 1), wu)), 8);
+        out[i / 2] = _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(top, gv), _mm_mullo_epi16(bottom, wv)), 8);
+    }
+}
+
+// Pixels first .. first + n - 1 of a span (a run): the texel columns and
+// weights of each, the texel rows, the filtered texels, then the pixels
+// four at a time.
+template <bool Usual, bool Gouraud>
+void DrawRun(const Indexed &x, const Span &sp, int32_t first, int32_t n, uint32_t top, uint32_t bottom,
+             uint32_t fv, const RowAddress &frameRow) {
+    alignas(16) int32_t left[kRun + 4], right[kRun + 4], weight[kRun + 4];
+    const __m128i half = _mm_set1_epi32(0x8000), one = _mm_set1_epi32(1);
+    // Pixels 0 .. 3 from the run's first: U + dU k.
+    const uint32_t du = static_cast<uint32_t>(sp.dU);
+    __m128i u = _mm_add_epi32(
+        _mm_set1_epi32(static_cast<int>(static_cast<uint32_t>(sp.U) + du * static_cast<uint32_t>(first))),
+        _mm_set_epi32(static_cast<int>(3u * du), static_cast<int>(2u * du), sp.dU, 0));
+    const __m128i step4 = _mm_set1_epi32(static_cast<int>(4u * du));
+    for (int32_t i = 0; i < n; i += 4, u = _mm_add_epi32(u, step4)) {
+        const __m128i u0 = _mm_sub_epi32(u, half), xi = _mm_srai_epi32(u0, 16);
+        _mm_store_si128(reinterpret_cast<__m128i *>(left + i), x.ClampU(xi));
+        _mm_store_si128(reinterpret_cast<__m128i *>(right + i), x.ClampU(_mm_add_epi32(xi, one)));
+        _mm_store_si128(reinterpret_cast<__m128i *>(weight + i),
+                        _mm_and_si128(_mm_srli_epi32(u0, 8), _mm_set1_epi32(0xFF)));
+    }
+    // Pairs of pixels: an odd run's last pairs with a copy of itself.
+    left[n] = left[n - 1], right[n] = right[n - 1], weight[n] = weight[n - 1];
+    const int32_t lo = std::min(left[0], left[n - 1]), hi = std::max(right[0], right[n - 1]);
+    const uint32_t count = static_cast<uint32_t>(hi - lo + 1);
+    // A texel a pixel, none clamped: every column lies one right of the last.
+    const bool inStep = sp.dU == 0x10000 && left[n - 1] - left[0] == n - 1 && right[0] == left[0] + 1 &&
+                        right[n - 1] == left[n - 1] + 1;
+    alignas(16) uint32_t rowTop[kRowTexels + 4], rowBottom[kRowTexels + 4];
+    RowColours(x.E, x.Layout, x.Bytes, top, static_cast<uint32_t>(lo), count, rowTop);
+    const uint32_t *below = rowTop;
+    // Weighted by 0, the row below is not needed.
+    if (bottom != top && fv != 0) {
+        RowColours(x.E, x.Layout, x.Bytes, bottom, static_cast<uint32_t>(lo), count, rowBottom);
+        below = rowBottom;
+    }
+    __m128i texel[kRun / 2 + 2];
+    if (inStep) {
+        // The pixel past an odd run reads a column past the row: set it.
+        rowTop[count] = rowTop[count - 1], rowBottom[count] = below[count - 1];
+        FilteredInStep(rowTop, below, static_cast<uint32_t>(weight[0]), fv, n, texel);
+    } else {
+        Filtered(rowTop, below, left, right, weight, lo, n, fv, texel);
+    }
+    texel[(n + 1) / 2] = texel[(n - 1) / 2];
+    alignas(16) uint32_t unit[kRun + 4];
+    frameRow.Fill(static_cast<uint32_t>(sp.X0 + first), static_cast<uint32_t>(n), unit);
+    for (int32_t k = n; k < n + 3; ++k)
+        unit[k] = unit[n - 1];
+    const __m128i zero = _mm_setzero_si128();
+    __m128i c01 = zero, c23 = zero, shade = zero, shadeStep = zero;
+    if constexpr (Gouraud) {
+        const uint32_t k = static_cast<uint32_t>(first);
+        auto at = [k](int32_t v, int32_t dv) {
+            return static_cast<int>(static_cast<uint32_t>(v) + static_cast<uint32_t>(dv) * k);
+        };
+        shade = _mm_set_epi32(at(sp.A, sp.dA), at(sp.B, sp.dB), at(sp.G, sp.dG), at(sp.R, sp.dR));
+        shadeStep = _mm_set_epi32(sp.dA, sp.dB, sp.dG, sp.dR);
+    } else {
+        auto channel = [](int32_t v) { return std::clamp(v >> 16, 0, 255); };
+        const uint32_t flat = static_cast<uint32_t>(channel(sp.R) | channel(sp.G) << 8 | channel(sp.B) << 16 |
+                                                    channel(sp.A) << 24);
+        c01 = c23 = TwoTexels(flat, flat);
+    }
+    // Colours of the pixel at `shade` and the next.
+    auto shaded = [&](__m128i at) {
+        return _mm_min_epi16(_mm_max_epi16(_mm_packs_epi32(_mm_srai_epi32(at, 16),
+                                                           _mm_srai_epi32(_mm_add_epi32(at, shadeStep), 16)),
+                                           zero),
+                             _mm_set1_epi16(255));
+    };
+    const __m128i keep = _mm_set1_epi32(static_cast<int>(x.Mask)), twoSteps = _mm_slli_epi32(shadeStep, 1);
+    uint8_t *bytes = x.Bytes;
+    for (int32_t i = 0; i < n; i += 4) {
+        if constexpr (Gouraud) {
+            c01 = shaded(shade), shade = _mm_add_epi32(shade, twoSteps);
+            c23 = shaded(shade), shade = _mm_add_epi32(shade, twoSteps);
+        }
+        uint32_t was[4];
+        for (int k = 0; k < 4; ++k)
+            std::memcpy(&was[k], bytes + size_t(unit[i + k]) * 4, 4);
+        const __m128i old = _mm_loadu_si128(reinterpret_cast<const __m128i *>(was));
+        const __m128i out01 =
+            Shade<Usual>(x.S, c01, texel[i / 2], [&] { return _mm_unpacklo_epi8(old, zero); });
+        const __m128i out23 =
+            Shade<Usual>(x.S, c23, texel[i / 2 + 1], [&] { return _mm_unpackhi_epi8(old, zero); });
+        alignas(16) uint32_t words[4];
+        _mm_store_si128(reinterpret_cast<__m128i *>(words),
+                        SelectInt(keep, old, _mm_packus_epi16(out01, out23)));
+        const int32_t m = std::min(4, n - i);
+        for (int k = 0; k < m; ++k)
+            std::memcpy(bytes + size_t(unit[i + k]) * 4, &words[k], 4);
+    }
+}
+
+template <bool Usual, bool Gouraud> void DrawSpan(const Indexed &x, const Span &sp) {
+    const int32_t v0 = sp.V - 0x8000, yi = v0 >> 16;
+    const uint32_t fv = (static_cast<uint32_t>(v0) >> 8) & 0xFF;
+    const uint32_t top = WrapCoordinate(yi, x.Wmt, x.Height, x.MinV, x.MaxV),
+                   bottom = WrapCoordinate(yi + 1, x.Wmt, x.Height, x.MinV, x.MaxV);
+    const RowAddress frameRow = x.Rows.Row(static_cast<uint32_t>(sp.Y));
+    for (int32_t at = sp.X0; at < sp.X1; at += kRun)
+        DrawRun<Usual, Gouraud>(x, sp, at - sp.X0, std::min(kRun, sp.X1 - at), top, bottom, fv, frameRow);
+}
+
+} // namespace
+
+bool DrawIndexedSpans(const DrawSetup &d, const Span *spans, int count) {
+    if (!Applies(d) || !SpansApply(spans, count) || !TextureApartFromFrame(d))
+        return false;
+    const Indexed x(d);
+    for (int k = 0; k < count; ++k) {
+        const Span &sp = spans[k];
+        // SCANMSK 2 drops the even rows, 3 the odd ones.
+        if (sp.X1 <= sp.X0 || (d.ScanMsk == 2 && !(sp.Y & 1)) || (d.ScanMsk == 3 && (sp.Y & 1)))
+            continue;
+        const bool flat = sp.dR == 0 && sp.dG == 0 && sp.dB == 0 && sp.dA == 0;
+        if (x.S.Usual)
+            flat ? DrawSpan<true, false>(x, sp) : DrawSpan<true, true>(x, sp);
+        else
+            flat ? DrawSpan<false, false>(x, sp) : DrawSpan<false, true>(x, sp);
+    }
+    return true;
+}
+
+} // namespace Host::Gs
