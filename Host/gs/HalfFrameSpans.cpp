@@ -47,8 +47,11 @@ void RunCoordinates(const Span &sp, int32_t first, int32_t n, float &s, float &t
         const __m128i i = _mm_cvttps_epi32(f);
         return _mm_add_epi32(i, _mm_castps_si128(_mm_cmpgt_ps(_mm_cvtepi32_ps(i), f)));
     };
+    // Q the same in every pixel: one reciprocal for the run.
+    const bool flatQ = sp.dQ == 0.0f;
+    const __m128 once = _mm_div_ps(_mm_set1_ps(1.0f), q4);
     for (int32_t i = 0; i < n; i += 4) {
-        const __m128 r = _mm_div_ps(_mm_set1_ps(1.0f), q4);
+        const __m128 r = flatQ ? once : _mm_div_ps(_mm_set1_ps(1.0f), q4);
         _mm_storeu_si128(reinterpret_cast<__m128i *>(u + i), fixed(_mm_mul_ps(s4, r)));
         _mm_storeu_si128(reinterpret_cast<__m128i *>(v + i), fixed(_mm_mul_ps(t4, r)));
         s4 = _mm_add_ps(s4, step_s), t4 = _mm_add_ps(t4, step_t), q4 = _mm_add_ps(q4, step_q);
@@ -201,12 +204,71 @@ void RunTexels(const TextureView &tv, int32_t n, const int32_t *u, const int32_t
                          : _mm_unpacklo_epi64(fetch.Nearest(u[i], v[i]), fetch.Nearest(u[i + 1], v[i + 1]));
 }
 
+// Repeating over decoded texels: each pixel's texel indexes (four with
+// the bilinear filter) and weights four pixels at a time, then the texels.
+// The coordinates of pixels n + 1 .. n + 3 are read and wrapped, never used.
+template <bool Linear>
+void RepeatedTexels(const TextureView &tv, int32_t n, const int32_t *u, const int32_t *v, __m128i *out) {
+    const TextureCacheEntry &e = *tv.Entry;
+    const uint32_t *texels = e.Texels.get();
+    const __m128i maskU = _mm_set1_epi32(static_cast<int>(tv.Width - 1)),
+                  maskV = _mm_set1_epi32(static_cast<int>(tv.Height - 1));
+    const __m128i shift = _mm_cvtsi32_si128(static_cast<int>(e.WidthShift));
+    const __m128i one = _mm_set1_epi32(1), half = _mm_set1_epi32(Linear ? 0x8000 : 0);
+    const __m128i byte = _mm_set1_epi32(0xFF);
+    alignas(16) uint32_t at[4][kRun + 4];
+    // Each pixel's weight in the four 16-bit lanes of its half of a vector.
+    alignas(16) __m128i weightU[kRun / 2 + 2], weightV[kRun / 2 + 2];
+    auto spread = [](__m128i w, __m128i *two) {
+        const __m128i twice = _mm_or_si128(w, _mm_slli_epi32(w, 16));
+        two[0] = _mm_shuffle_epi32(twice, _MM_SHUFFLE(1, 1, 0, 0));
+        two[1] = _mm_shuffle_epi32(twice, _MM_SHUFFLE(3, 3, 2, 2));
+    };
+    for (int32_t i = 0; i <= n; i += 4) {
+        const __m128i u0 = _mm_sub_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i *>(u + i)), half);
+        const __m128i v0 = _mm_sub_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i *>(v + i)), half);
+        const __m128i xi = _mm_srai_epi32(u0, 16), yi = _mm_srai_epi32(v0, 16);
+        const __m128i x0 = _mm_and_si128(xi, maskU), y0 = _mm_sll_epi32(_mm_and_si128(yi, maskV), shift);
+        _mm_store_si128(reinterpret_cast<__m128i *>(at[0] + i), _mm_add_epi32(y0, x0));
+        if constexpr (Linear) {
+            const __m128i x1 = _mm_and_si128(_mm_add_epi32(xi, one), maskU);
+            const __m128i y1 = _mm_sll_epi32(_mm_and_si128(_mm_add_epi32(yi, one), maskV), shift);
+            _mm_store_si128(reinterpret_cast<__m128i *>(at[1] + i), _mm_add_epi32(y0, x1));
+            _mm_store_si128(reinterpret_cast<__m128i *>(at[2] + i), _mm_add_epi32(y1, x0));
+            _mm_store_si128(reinterpret_cast<__m128i *>(at[3] + i), _mm_add_epi32(y1, x1));
+            spread(_mm_and_si128(_mm_srli_epi32(u0, 8), byte), weightU + i / 2);
+            spread(_mm_and_si128(_mm_srli_epi32(v0, 8), byte), weightV + i / 2);
+        }
+    }
+    const __m128i zero = _mm_setzero_si128(), full = _mm_set1_epi16(256);
+    auto two = [&](const uint32_t *index, int32_t i) {
+        return _mm_unpacklo_epi8(
+            _mm_unpacklo_epi32(_mm_cvtsi32_si128(static_cast<int>(texels[index[i]])),
+                               _mm_cvtsi32_si128(static_cast<int>(texels[index[i + 1]]))),
+            zero);
+    };
+    for (int32_t i = 0; i < n; i += 2) {
+        if constexpr (!Linear) {
+            out[i / 2] = two(at[0], i);
+            continue;
+        }
+        const __m128i wu = weightU[i / 2], wv = weightV[i / 2];
+        const __m128i gu = _mm_sub_epi16(full, wu), gv = _mm_sub_epi16(full, wv);
+        const __m128i top = _mm_srli_epi16(
+            _mm_add_epi16(_mm_mullo_epi16(two(at[0], i), gu), _mm_mullo_epi16(two(at[1], i), wu)), 8);
+        const __m128i bottom = _mm_srli_epi16(
+            _mm_add_epi16(_mm_mullo_epi16(two(at[2], i), gu), _mm_mullo_epi16(two(at[3], i), wu)), 8);
+        out[i / 2] = _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(top, gv), _mm_mullo_epi16(bottom, wv)), 8);
+    }
+}
+
 template <bool Linear>
 void RunTexels(const TextureView &tv, int32_t n, const int32_t *u, const int32_t *v, __m128i *out) {
     const bool repeat = tv.Wms == 0 && tv.Wmt == 0, decoded = tv.Entry->TilesValid == tv.Entry->Tiles;
-    if (repeat)
-        decoded ? RunTexels<Linear, true, true>(tv, n, u, v, out)
-                : RunTexels<Linear, true, false>(tv, n, u, v, out);
+    if (repeat && decoded)
+        RepeatedTexels<Linear>(tv, n, u, v, out);
+    else if (repeat)
+        RunTexels<Linear, true, false>(tv, n, u, v, out);
     else
         decoded ? RunTexels<Linear, false, true>(tv, n, u, v, out)
                 : RunTexels<Linear, false, false>(tv, n, u, v, out);
@@ -263,8 +325,10 @@ bool DrawHalfFrameSpans(const DrawSetup &d, const Span *spans, int count) {
             continue;
         const RowAddress frameRow = rows.Row(static_cast<uint32_t>(sp.Y));
         const bool flat = sp.dR == 0 && sp.dG == 0 && sp.dB == 0 && sp.dA == 0;
+        const __m128i channels =
+            _mm_packs_epi32(_mm_srai_epi32(_mm_set_epi32(sp.A, sp.B, sp.G, sp.R), 16), _mm_setzero_si128());
         const uint32_t flatColour =
-            Channel(sp.R) | Channel(sp.G) << 8 | Channel(sp.B) << 16 | Channel(sp.A) << 24;
+            static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(channels, channels)));
         float s = sp.S, t = sp.T, q = sp.Q;
         for (int32_t at = sp.X0; at < sp.X1; at += kRun) {
             const int32_t first = at - sp.X0, n = std::min(kRun, sp.X1 - at);
