@@ -303,6 +303,39 @@ void WriteRun(const HalfFrame &h, bool flat, uint32_t flatColour, const uint32_t
     }
 }
 
+// A span's colour as RGBA when it is flat.
+uint32_t FlatColourOf(const Span &sp) {
+    const __m128i channels =
+        _mm_packs_epi32(_mm_srai_epi32(_mm_set_epi32(sp.A, sp.B, sp.G, sp.R), 16), _mm_setzero_si128());
+    return static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(channels, channels)));
+}
+
+// Gouraud colours of pixels first .. first + n of a span.
+void SpanColours(const Span &sp, int32_t first, int32_t n, uint32_t *colour) {
+    for (int32_t i = 0; i <= n; ++i) {
+        const uint32_t j = static_cast<uint32_t>(first + i);
+        auto at = [j](int32_t v, int32_t dv) {
+            return Channel(static_cast<int32_t>(static_cast<uint32_t>(v) + static_cast<uint32_t>(dv) * j));
+        };
+        colour[i] = at(sp.R, sp.dR) | at(sp.G, sp.dG) << 8 | at(sp.B, sp.dB) << 16 | at(sp.A, sp.dA) << 24;
+    }
+}
+
+// Texels, then the pixels, of a run whose coordinates and units are known.
+void DrawRunPixels(const HalfFrame &h, const TextureView &tv, int32_t n, const int32_t *u, const int32_t *v,
+                   bool flat, uint32_t flatColour, const uint32_t *colour, uint32_t *unit, uint8_t *bytes) {
+    __m128i texel[kRun / 2 + 1];
+    if (h.Linear)
+        RunTexels<true>(tv, n, u, v, texel);
+    else
+        RunTexels<false>(tv, n, u, v, texel);
+    unit[n] = unit[n - 1];
+    if (h.Usual)
+        WriteRun<true>(h, flat, flatColour, colour, texel, unit, n, bytes);
+    else
+        WriteRun<false>(h, flat, flatColour, colour, texel, unit, n, bytes);
+}
+
 } // namespace
 
 bool DrawHalfFrameSpans(const DrawSetup &d, const Span *spans, int count) {
@@ -317,7 +350,17 @@ bool DrawHalfFrameSpans(const DrawSetup &d, const Span *spans, int count) {
     uint8_t *bytes = State().Memory.Bytes();
     alignas(16) int32_t u[kRun + 4], v[kRun + 4];
     alignas(16) uint32_t colour[kRun + 2], unit[kRun + 2];
-    __m128i texel[kRun / 2 + 1];
+    // Over a repeating texture whose texels are all decoded, what pixels
+    // read does not change as they are written: spans that fit go into
+    // one run together, set up once (a sphere map's are a few pixels wide).
+    const TextureView &tv = d.Tex;
+    const bool together = tv.Wms == 0 && tv.Wmt == 0 && tv.Entry->TilesValid == tv.Entry->Tiles;
+    int32_t gathered = 0;
+    auto flush = [&] {
+        if (gathered > 0)
+            DrawRunPixels(h, tv, gathered, u, v, false, 0, colour, unit, bytes);
+        gathered = 0;
+    };
     for (int k = 0; k < count; ++k) {
         const Span &sp = spans[k];
         // SCANMSK 2 drops the even rows, 3 the odd ones.
@@ -325,41 +368,32 @@ bool DrawHalfFrameSpans(const DrawSetup &d, const Span *spans, int count) {
             continue;
         const RowAddress frameRow = rows.Row(static_cast<uint32_t>(sp.Y));
         const bool flat = sp.dR == 0 && sp.dG == 0 && sp.dB == 0 && sp.dA == 0;
-        const __m128i channels =
-            _mm_packs_epi32(_mm_srai_epi32(_mm_set_epi32(sp.A, sp.B, sp.G, sp.R), 16), _mm_setzero_si128());
-        const uint32_t flatColour =
-            static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(channels, channels)));
+        const uint32_t flatColour = FlatColourOf(sp);
         float s = sp.S, t = sp.T, q = sp.Q;
+        const int32_t w = sp.X1 - sp.X0;
+        if (together && w <= kRun) {
+            if (gathered + w > kRun)
+                flush();
+            RunCoordinates(sp, 0, w, s, t, q, u + gathered, v + gathered);
+            frameRow.Fill(static_cast<uint32_t>(sp.X0), static_cast<uint32_t>(w), unit + gathered);
+            if (flat)
+                std::fill(colour + gathered, colour + gathered + w + 1, flatColour);
+            else
+                SpanColours(sp, 0, w, colour + gathered);
+            gathered += w;
+            continue;
+        }
+        flush();
         for (int32_t at = sp.X0; at < sp.X1; at += kRun) {
             const int32_t first = at - sp.X0, n = std::min(kRun, sp.X1 - at);
             RunCoordinates(sp, first, n, s, t, q, u, v);
-            if (h.Linear)
-                RunTexels<true>(d.Tex, n, u, v, texel);
-            else
-                RunTexels<false>(d.Tex, n, u, v, texel);
             frameRow.Fill(static_cast<uint32_t>(at), static_cast<uint32_t>(n), unit);
-            unit[n] = unit[n - 1];
-            for (int32_t i = 0; !flat && i <= n; ++i) {
-                const uint32_t j = static_cast<uint32_t>(first + i);
-                colour[i] =
-                    Channel(static_cast<int32_t>(static_cast<uint32_t>(sp.R) +
-                                                 static_cast<uint32_t>(sp.dR) * j)) |
-                    Channel(
-                        static_cast<int32_t>(static_cast<uint32_t>(sp.G) + static_cast<uint32_t>(sp.dG) * j))
-                        << 8 |
-                    Channel(
-                        static_cast<int32_t>(static_cast<uint32_t>(sp.B) + static_cast<uint32_t>(sp.dB) * j))
-                        << 16 |
-                    Channel(
-                        static_cast<int32_t>(static_cast<uint32_t>(sp.A) + static_cast<uint32_t>(sp.dA) * j))
-                        << 24;
-            }
-            if (h.Usual)
-                WriteRun<true>(h, flat, flatColour, colour, texel, unit, n, bytes);
-            else
-                WriteRun<false>(h, flat, flatColour, colour, texel, unit, n, bytes);
+            if (!flat)
+                SpanColours(sp, first, n, colour);
+            DrawRunPixels(h, tv, n, u, v, flat, flatColour, colour, unit, bytes);
         }
     }
+    flush();
     return true;
 }
 

@@ -28,19 +28,20 @@ inline __m128i AlphaOfPair(__m128i v) {
 // What a primitive's pixels share: the texture function, the blend's
 // inputs as lane masks.
 struct Shading {
-    bool Blend, Pabe, Usual;
-    __m128i Alpha, KeepAlpha, Product, SrcA, DstA, SrcB, DstB, SrcD, DstD, KSrc, KDst, Fix, Fba, Clamp, Max;
+    bool Blend, Pabe, Usual, Modulated, ColClamp;
+    __m128i Alpha, KeepAlpha, Product, SrcA, DstA, SrcB, DstB, SrcD, DstD, KSrc, KDst, Fix, Fba, Max;
 
     explicit Shading(const DrawSetup &d)
         : Blend(d.Abe), Pabe(d.Pabe),
           Usual(d.Abe && !d.Pabe && d.BlendA == 0 && d.BlendB == 1 && d.BlendC == 0 && d.BlendD == 1),
+          Modulated(d.Tex.Tfx == 0 && d.Tex.Tcc), ColClamp(d.ColClamp),
           Alpha(_mm_set_epi16(-1, 0, 0, 0, -1, 0, 0, 0)), KeepAlpha(_mm_and_si128(Alpha, When(!d.Tex.Tcc))),
           Product(When(d.Tex.Tfx == 0)), SrcA(When(d.BlendA == 0)), DstA(When(d.BlendA == 1)),
           SrcB(When(d.BlendB == 0)), DstB(When(d.BlendB == 1)), SrcD(When(d.BlendD == 0)),
           DstD(When(d.BlendD == 1)), KSrc(When(d.BlendC == 0)), KDst(When(d.BlendC == 1)),
           Fix(_mm_set1_epi16(static_cast<int16_t>(d.Fix))),
-          Fba(_mm_set_epi16(d.Fba ? 0x80 : 0, 0, 0, 0, d.Fba ? 0x80 : 0, 0, 0, 0)), Clamp(When(d.ColClamp)),
-          Max(_mm_set1_epi16(255)) {}
+          Fba(_mm_set_epi16(d.Fba ? 0x80 : 0, 0, 0, 0, d.Fba ? 0x80 : 0, 0, 0, 0)), Max(_mm_set1_epi16(255)) {
+    }
 };
 
 // Two pixels' fragment colours and texels: what they write, the source
@@ -49,7 +50,8 @@ struct Shading {
 template <bool Usual, class Destination>
 inline __m128i Shade(const Shading &h, __m128i c, __m128i t, Destination destination) {
     const __m128i product = _mm_min_epi16(_mm_srli_epi16(_mm_mullo_epi16(t, c), 7), h.Max);
-    const __m128i cs = Either(h.KeepAlpha, c, Either(h.Product, product, t));
+    // Modulated with the texel's alpha, as most drawing is: no choice to make.
+    const __m128i cs = h.Modulated ? product : Either(h.KeepAlpha, c, Either(h.Product, product, t));
     __m128i out = cs;
     if (Usual || h.Blend) {
         const __m128i cd = destination(), zero = _mm_setzero_si128();
@@ -73,7 +75,7 @@ inline __m128i Shade(const Shading &h, __m128i c, __m128i t, Destination destina
         // PABE: only a source alpha with its top bit set blends.
         if (!Usual && h.Pabe)
             out = Either(_mm_cmpgt_epi16(AlphaOfPair(cs), _mm_set1_epi16(0x7F)), out, cs);
-        out = Either(h.Clamp, _mm_min_epi16(_mm_max_epi16(out, zero), h.Max), _mm_and_si128(out, h.Max));
+        out = h.ColClamp ? _mm_min_epi16(_mm_max_epi16(out, zero), h.Max) : _mm_and_si128(out, h.Max);
     }
     return Either(h.Alpha, _mm_or_si128(cs, h.Fba), out);
 }
