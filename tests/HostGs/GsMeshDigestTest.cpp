@@ -311,4 +311,120 @@ TEST(GsMeshDigest, AFlatMeshBlendsThePaletteColourOfEachTexel) {
     }
 }
 
+// Meshes of narrow cells into a 16-bit frame without depth, as the
+// environment map's sphere is composed: a repeating 16-bit texture (all of
+// it decoded by the first layer), STQ with one Q or several, and UV; the
+// vertex colours random, the same along each row (spans of one colour that
+// differ from row to row) or one colour.
+enum Colours { RANDOM, BY_ROW, ONE };
+
+struct ComposeMode {
+    uint64_t Tex1, Alpha;
+    bool Abe, Gouraud, Uv, OneQ;
+    Colours Colour;
+    uint32_t Fbmsk, ScanMsk;
+};
+
+const ComposeMode kComposeModes[] = {
+    {kLinear, kUsual, true, true, false, true, BY_ROW, 0, 0},
+    {kLinear, kUsual, true, true, false, true, ONE, 0, 0},
+    {kLinear, kUsual, true, false, false, true, RANDOM, 0, 0},
+    {kNearest, kUsual, true, true, true, true, BY_ROW, 0, 0},
+    {kLinear, 0 | 1 << 2 | 2 << 4 | 1 << 6 | 0x50ull << 32, true, true, false, false, RANDOM, 0, 0},
+    {kLinear, 0, false, true, true, true, BY_ROW, 0x00F800F8u, 0},
+    {kLinear, kUsual, true, true, false, false, BY_ROW, 0, 2},
+};
+
+Drawn DrawCompose(const ComposeMode &m, uint64_t seed) {
+    Rng r{seed * 0xD1B54A32D192ED03ull + 11};
+    StartScene(kSize, kSize, kZPage);
+    Upload(r, PSMCT16, 0, kSize / 64, kSize, kSize, 16);
+    Upload(r, PSMCT16, kTexPage * 32, 1, 64, 64, 16);
+    Packet setup;
+    setup.Ad({{REG_FRAME_1, Frame(0, kSize / 64, PSMCT16, m.Fbmsk)},
+              {REG_ZBUF_1, Zbuf(kZPage, PSMZ16, true)},
+              {REG_XYOFFSET_1, kOffset | uint64_t(kOffset) << 32},
+              {REG_SCISSOR_1, Scissor(3, kSize - 6, 2, kSize - 3)},
+              {REG_TEST_1, kNoDepth},
+              {REG_ALPHA_1, m.Alpha},
+              {REG_TEX1_1, m.Tex1},
+              {REG_CLAMP_1, 0},
+              {REG_TEXA, 0x50 | 0xB0ull << 32},
+              {REG_SCANMSK, m.ScanMsk},
+              {REG_TEX0_1, Tex0(kTexPage * 32, 1, PSMCT16, 6, 6, 1, 0)}});
+    SendPath2(setup);
+    const std::vector<uint8_t> before(Memory().Bytes(), Memory().Bytes() + kDigestPages * PAGE_BYTES);
+    const uint32_t prim = PRIM_TRISTRIP | 16 | (m.Uv ? 256 : 0) | (m.Gouraud ? 8 : 0) | (m.Abe ? 64 : 0);
+    const uint32_t one[4] = {r.Below(256), r.Below(256), r.Below(256), r.Below(256)};
+    for (int layer = 0; layer < 2; ++layer) {
+        std::vector<int32_t> xs{-5}, ys{-3};
+        while (xs.back() < int32_t(kSize) + 4)
+            xs.push_back(xs.back() + 1 + static_cast<int32_t>(r.Below(12)));
+        while (ys.back() < int32_t(kSize) + 4)
+            ys.push_back(ys.back() + 1 + static_cast<int32_t>(r.Below(24)));
+        std::vector<uint64_t> rows;
+        for (size_t k = 0; k < ys.size(); ++k)
+            rows.push_back(Rgbaq(r.Below(256), r.Below(256), r.Below(256), r.Below(256)));
+        for (size_t c = 0; c + 1 < xs.size(); ++c) {
+            Packet p;
+            std::vector<std::pair<uint32_t, uint64_t>> w;
+            w.emplace_back(REG_PRIM, prim);
+            for (size_t k = 0; k < ys.size(); ++k)
+                for (int32_t x : {xs[c], xs[c + 1]}) {
+                    const int32_t y = ys[k];
+                    const float q = m.OneQ ? 1.0f : 0.5f + static_cast<float>(r.Below(64)) / 32.0f;
+                    const float s = static_cast<float>(x + 7) * 0.75f / 64.0f,
+                                t = static_cast<float>(y + 5) / 64.0f;
+                    const uint64_t colour =
+                        m.Colour == ONE ? Rgbaq(one[0], one[1], one[2], one[3], q)
+                        : m.Colour == BY_ROW
+                            ? (rows[k] & 0xFFFFFFFFu) | Rgbaq(0, 0, 0, 0, q)
+                            : Rgbaq(r.Below(256), r.Below(256), r.Below(256), r.Below(256), q);
+                    w.emplace_back(REG_RGBAQ, colour);
+                    if (m.Uv)
+                        w.emplace_back(REG_UV, Uv(s * 64.0f, t * 64.0f));
+                    else
+                        w.emplace_back(REG_ST, St(s * q, t * q));
+                    const uint32_t sx = kOffset + uint32_t(x * 16 + 64), sy = kOffset + uint32_t(y * 16 + 64);
+                    w.emplace_back(REG_XYZ2, sx | uint64_t(sy) << 16);
+                }
+            p.Tag(static_cast<uint32_t>(w.size()), true, 1, 0xE);
+            for (auto &e : w)
+                p.Raw(e.second, e.first);
+            SendPath2(p);
+        }
+    }
+    uint32_t changed = 0;
+    for (uint32_t i = 0; i < kDigestPages * PAGE_BYTES; ++i)
+        changed += Memory().Bytes()[i] != before[i];
+    return {Digest(), changed};
+}
+
+const uint64_t kComposeDigests[] = {
+    0xd9685472bfdba3dcull, 0xd50c2f7d0b561ecaull, 0xa06e13012ee042ecull, 0x249f71f703bb7b3dull,
+    0x9a1c11415fc54f4full, 0x5ef7f82e13563a88ull, 0xe149b7f5dc5bdd28ull,
+};
+
+TEST(GsMeshDigest, ComposedSixteenBitMeshesDrawTheRecordedPixels) {
+    const char *print = std::getenv("TW_PRINT_DIGESTS");
+    const bool printing = print && *print == '1';
+    constexpr int kCount = static_cast<int>(sizeof(kComposeModes) / sizeof(kComposeModes[0]));
+    std::vector<uint64_t> got;
+    for (int i = 0; i < kCount; ++i) {
+        const Drawn d = DrawCompose(kComposeModes[i], static_cast<uint64_t>(i));
+        EXPECT_GT(d.Changed, 8000u) << "case " << i;
+        got.push_back(d.Digest);
+    }
+    if (printing) {
+        for (size_t i = 0; i < got.size(); ++i)
+            std::printf("    0x%016llxull,%s", static_cast<unsigned long long>(got[i]),
+                        i % 3 == 2 ? "\n" : "");
+        std::printf("\n");
+        return;
+    }
+    ASSERT_EQ(got.size(), sizeof(kComposeDigests) / sizeof(kComposeDigests[0]));
+    for (size_t i = 0; i < got.size(); ++i)
+        EXPECT_EQ(got[i], kComposeDigests[i]) << "case " << i;
+}
+
 } // namespace
