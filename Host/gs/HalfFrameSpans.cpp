@@ -356,9 +356,12 @@ bool DrawHalfFrameSpans(const DrawSetup &d, const Span *spans, int count) {
     const TextureView &tv = d.Tex;
     const bool together = tv.Wms == 0 && tv.Wmt == 0 && tv.Entry->TilesValid == tv.Entry->Tiles;
     int32_t gathered = 0;
+    // Spans of one flat colour need no list of colours.
+    bool oneColour = true;
+    uint32_t runColour = 0;
     auto flush = [&] {
         if (gathered > 0)
-            DrawRunPixels(h, tv, gathered, u, v, false, 0, colour, unit, bytes);
+            DrawRunPixels(h, tv, gathered, u, v, oneColour, runColour, colour, unit, bytes);
         gathered = 0;
     };
     for (int k = 0; k < count; ++k) {
@@ -376,9 +379,15 @@ bool DrawHalfFrameSpans(const DrawSetup &d, const Span *spans, int count) {
                 flush();
             RunCoordinates(sp, 0, w, s, t, q, u + gathered, v + gathered);
             frameRow.Fill(static_cast<uint32_t>(sp.X0), static_cast<uint32_t>(w), unit + gathered);
-            if (flat)
+            if (gathered == 0)
+                oneColour = flat, runColour = flatColour;
+            if (oneColour && !(flat && flatColour == runColour)) {
+                std::fill(colour, colour + gathered, runColour);
+                oneColour = false;
+            }
+            if (!oneColour && flat)
                 std::fill(colour + gathered, colour + gathered + w + 1, flatColour);
-            else
+            else if (!oneColour)
                 SpanColours(sp, 0, w, colour + gathered);
             gathered += w;
             continue;
