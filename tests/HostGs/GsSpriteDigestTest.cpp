@@ -71,6 +71,7 @@ struct Case {
     int ShiftX, ShiftY;     // COLUMNS: texels start this many pixels left / above the pixels
     uint32_t Sc[4];         // scissor x0 x1 y0 y1
     int Rows;               // COLUMNS: sprite height in pixels (0: the whole area)
+    uint32_t SrcMask = 0;   // SRC_BUFFER: bits kept of the source's values (0: all)
 };
 
 constexpr uint64_t Test(uint32_t ate, uint32_t atst, uint32_t aref, uint32_t afail, uint32_t zte,
@@ -268,6 +269,31 @@ const Case kCases[] = {
      kBilinear, kClamp, 0, 0, kTexa, FST | ABE, 0x80808080, 0, COLUMNS, 19, 11, 4, 0, 0, {1, 126, 1, 126}, 0},
     {PSMCT24, 0x00F0F0F0, PSMZ24, kAlways, Blend(1, 2, 1, 0), 0, 0, 0, 0, 0, SRC_BUFFER, PSMCT32, PSMCT32, 2, 7, 7,
      1, 0, kNearest, kClamp, 0, 0, kTexa, FST | ABE, 0x80808080, 0, COLUMNS, 21, 16, 8, 0, 0, {1, 126, 1, 126}, 0},
+    // Indexed texels into alpha only under alpha tests that fail keeping all, depth, the frame,
+    // colour only; 4-bit through a 16-bit CLUT and the high byte.
+    {PSMCT32, 0x00FFFFFF, PSMZ24, Test(1, 5, 0x80, 0, 1, 1), 0, 0, 1, 0, 0, 0, SRC_BUFFER, PSMCT32, PSMT8, 2, 7,
+     7, 1, 1, kNearest, kClamp, 32, 0, kTexa, FST, 0x80808080, 0, COLUMNS, 16, 16, 8, 0, 0, {0, 127, 0, 127}, 2},
+    {PSMCT32, 0x00FFFFFF, PSMZ24, Test(1, 5, 0x80, 2, 1, 1), 0, 0, 1, 0, 0, 0, SRC_BUFFER, PSMCT32, PSMT8, 2, 7,
+     7, 1, 1, kNearest, kClamp, 32, 0, kTexa, FST, 0x80808080, 0, COLUMNS, 16, 16, 8, 0, 0, {0, 127, 0, 127}, 2},
+    {PSMCT32, 0x00FFFFFF, PSMZ24, Test(1, 2, 0x80, 1, 1, 1), 0, 0, 1, 0, 0, 0, SRC_BUFFER, PSMCT32, PSMT8, 2, 7,
+     7, 1, 1, kNearest, kClamp, 32, 0, kTexa, FST, 0x80808080, 0, COLUMNS, 16, 16, 8, 0, 0, {0, 127, 0, 127}, 2},
+    {PSMCT32, 0x00FFFFFF, PSMZ24, Test(1, 5, 0x80, 3, 1, 1), 0, 0, 1, 0, 0, 0, SRC_BUFFER, PSMCT32, PSMT8, 2, 7,
+     7, 1, 1, kNearest, kClamp, 32, 0, kTexa, FST, 0x80808080, 0, COLUMNS, 16, 16, 8, 0, 0, {0, 127, 0, 127}, 2},
+    {PSMCT32, 0x00FFFFFF, PSMZ24, Test(1, 6, 0x40, 3, 1, 1), 0, 0, 1, 0, 0, 0, SRC_BUFFER, PSMCT32, PSMT4, 2, 7,
+     7, 1, 1, kNearest, kClamp, 16, 5, kTexaAem, FST, 0x80808080, 0, COLUMNS, 32, 16, 8, 0, 0, {0, 127, 0, 127}, 0},
+    {PSMCT32, 0x00FFFFFF, PSMZ24, Test(1, 3, 0x70, 3, 1, 1), 0, 0, 1, 0, 0, 0, SRC_BUFFER, PSMCT32, PSMT8H, 2, 7,
+     7, 1, 1, kNearest, kClamp, 32, 0, kTexa, FST, 0x80808080, 0, COLUMNS, 32, 16, 8, 0, 0, {0, 127, 0, 127}, 0},
+    // The frame's own low nibbles and low halves (region repeat) into its alpha.
+    {PSMCT32, 0x00FFFFFF, PSMZ24, kAlways, 0, 0, 1, 0, 0, 0, SRC_FRAME, PSMCT32, PSMT4, 2, 10, 10, 1, 1, kNearest,
+     ClampBits(3, 0, 0xE7, 0), 32, 0, kTexa, FST, 0x80808080, 0, COLUMNS, 16, 16, 8, 0, 0, {0, 127, 0, 127}, 2},
+    {PSMCT32, 0x00FFFFFF, PSMZ24, kAlways, 0, 0, 1, 0, 0, 0, SRC_FRAME, PSMCT32, PSMCT16, 2, 10, 10, 1, 1,
+     kNearest, ClampBits(3, 0, 0x3F7, 0), 0, 0, kTexa, FST, 0x80808080, 0, COLUMNS, 16, 16, 8, 0, 0,
+     {0, 127, 0, 127}, 2},
+    // 16-bit copies where many texels are black, under AEM without and with FBA.
+    {PSMCT16, 0, PSMZ24, kAlways, 0, 0, 1, 0, 0, 0, SRC_BUFFER, PSMCT16, PSMCT16, 2, 7, 7, 1, 1, kNearest, kClamp,
+     0, 0, kTexaAem, FST, 0x80808080, 0, COLUMNS, 8, 16, 8, 8, 0, {0, 127, 0, 127}, 0, 0x80038003},
+    {PSMCT16, 0x00F80000, PSMZ24, kAlways, 0, 0, 1, 1, 0, 0, SRC_BUFFER, PSMCT16, PSMCT16, 2, 7, 7, 1, 1, kNearest,
+     kClamp, 0, 0, kTexaAem, FST, 0x80808080, 0, COLUMNS, 8, 16, 8, 8, 0, {0, 127, 0, 127}, 0, 0x80038003},
 };
 // clang-format on
 
@@ -354,7 +380,7 @@ Drawn DrawCase(const Case &c, uint64_t seed) {
             v = r.Next();
             v ^= r.Next() << 16;
             if (c.Src == SRC_BUFFER)
-                Memory().Write(s, kSrcPage * 32, kSize / 64, x, y, v);
+                Memory().Write(s, kSrcPage * 32, kSize / 64, x, y, c.SrcMask ? v & c.SrcMask : v);
         }
     for (uint32_t i = 0; i < 256; ++i) {
         uint32_t v = r.Next();
@@ -434,7 +460,9 @@ const uint64_t kDigests[] = {
     0x13c4159feaa24e6dull, 0xc2a98685bbde9fdfull, 0x8c3ada7d5f33b0b7ull, 0x494a977bee281c30ull,
     0x6fe634c177892be7ull, 0xaf1365b558937dcfull, 0x9a899e1fff8cc94full, 0xebb688c461a51c48ull,
     0x2877f8c46d06ee02ull, 0x3b5629430ab2bde5ull, 0x3b78a422ca378cb1ull, 0x8572108877ad611bull,
-    0x22ec9be4b151e28cull, 0x6607bac4011669dbull,
+    0x22ec9be4b151e28cull, 0x6607bac4011669dbull, 0x7ec99a00e5aeb496ull, 0x35d4f78e752d9cb5ull,
+    0x3b3a9d85b515e35bull, 0x01694e7fcd30a97eull, 0x304601da0e5ca0c1ull, 0xc7a0305e52deff81ull,
+    0x4c77ddf891fca353ull, 0x54e35a1c3aed95b8ull, 0x464f16ea5c3310ccull, 0x77e9458ede410d6dull,
 };
 
 TEST(GsSpriteDigest, EveryPassDrawsTheRecordedPixels) {

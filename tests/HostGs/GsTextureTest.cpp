@@ -198,6 +198,49 @@ TEST(GsTexture, ClutLoadModesCompareTheBase) {
     EXPECT_EQ(Pixel(3, 3), red[0]);
 }
 
+// CSM2 takes a CLUT of 16-bit entries from one line of a buffer (TEXCLUT:
+// width, column offset in 16 pixels, row), for 8- and 4-bit textures.
+TEST(GsTexture, ClutsFromOneLineOfABuffer) {
+    constexpr uint32_t kCbw = 8, kCou = 3, kCov = 5, kTa0 = 0x10, kTa1 = 0x90;
+    auto entry = [](uint32_t i) { return (i * 0x9E37u + 0x1234u) & 0xFFFFu; };
+    auto colour = [&](uint32_t i) {
+        const uint32_t v = entry(i);
+        return Rgba((v & 31) << 3, ((v >> 5) & 31) << 3, ((v >> 10) & 31) << 3, (v & 0x8000) ? kTa1 : kTa0);
+    };
+    for (const bool eightBit : {true, false}) {
+        StartScene(16, 16);
+        Fill(16, 16, 0);
+        // The line, with other values around it.
+        std::vector<uint16_t> buffer(kCbw * 64 * 8);
+        for (uint32_t y = 0; y < 8; ++y)
+            for (uint32_t x = 0; x < kCbw * 64; ++x) {
+                const uint32_t i = x - kCou * 16;
+                buffer[y * kCbw * 64 + x] = static_cast<uint16_t>(
+                    y == kCov && x >= kCou * 16 && i < 256 ? entry(i) : (x * 7 + y * 131) & 0xFFFF);
+            }
+        UploadImage(PSMCT16, kClut, kCbw, 0, 0, kCbw * 64, 8, buffer.data(), buffer.size() * 2);
+        const uint32_t psm = eightBit ? PSMT8 : PSMT4, mask = eightBit ? 255 : 15;
+        // Texel (x, y) = 16 y + x, or its low 4 bits.
+        std::vector<uint8_t> texels(eightBit ? 256 : 128);
+        for (uint32_t i = 0; i < 256; ++i) {
+            if (eightBit)
+                texels[i] = static_cast<uint8_t>(i);
+            else
+                texels[i / 2] = static_cast<uint8_t>(texels[i / 2] | (i & 15) << ((i & 1) * 4));
+        }
+        UploadImage(psm, kTexture, 2, 0, 0, 16, 16, texels.data(), texels.size());
+        Packet regs;
+        regs.Ad({{REG_TEXCLUT, kCbw | kCou << 6 | kCov << 12}, {REG_TEXA, kTa0 | uint64_t(kTa1) << 32}});
+        SendPath2(regs);
+        TexturedSprite(Tex0(kTexture, 2, psm, 4, 4, 1, 1, kClut, PSMCT16, 1, 0, 1), 0, 0, 0, 16, 16, 0, 0, 16,
+                       16);
+        for (uint32_t y = 0; y < 16; ++y)
+            for (uint32_t x = 0; x < 16; ++x)
+                ASSERT_EQ(Pixel(x, y), colour((y * 16 + x) & mask))
+                    << (eightBit ? "T8 " : "T4 ") << x << "," << y;
+    }
+}
+
 TEST(GsTexture, PerspectiveCoordinatesDivideByQ) {
     StartScene(32, 32);
     Fill(32, 32, 0);
