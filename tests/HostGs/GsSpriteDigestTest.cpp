@@ -289,6 +289,10 @@ const Case kCases[] = {
     {PSMCT32, 0x00FFFFFF, PSMZ24, kAlways, 0, 0, 1, 0, 0, 0, SRC_FRAME, PSMCT32, PSMCT16, 2, 10, 10, 1, 1,
      kNearest, ClampBits(3, 0, 0x3F7, 0), 0, 0, kTexa, FST, 0x80808080, 0, COLUMNS, 16, 16, 8, 0, 0,
      {0, 127, 0, 127}, 2},
+    // The frame's blue and alpha bytes through a CLUT into its own alpha, from rows and columns
+    // just written: the sprites read what they write.
+    {PSMCT32, 0x00FFFFFF, PSMZ24, kAlways, 0, 0, 1, 0, 0, 0, SRC_FRAME, PSMCT32, PSMT8, 2, 10, 10, 1, 1, kNearest,
+     ClampBits(3, 0, 0xF7, 8), 32, 0, kTexa, FST, 0x80808080, 0, COLUMNS, 16, 16, 8, 2, 1, {4, 127, 4, 127}, 4},
     // 16-bit copies where many texels are black, under AEM without and with FBA.
     {PSMCT16, 0, PSMZ24, kAlways, 0, 0, 1, 0, 0, 0, SRC_BUFFER, PSMCT16, PSMCT16, 2, 7, 7, 1, 1, kNearest, kClamp,
      0, 0, kTexaAem, FST, 0x80808080, 0, COLUMNS, 8, 16, 8, 8, 0, {0, 127, 0, 127}, 0, 0x80038003},
@@ -462,7 +466,8 @@ const uint64_t kDigests[] = {
     0x2877f8c46d06ee02ull, 0x3b5629430ab2bde5ull, 0x3b78a422ca378cb1ull, 0x8572108877ad611bull,
     0x22ec9be4b151e28cull, 0x6607bac4011669dbull, 0x7ec99a00e5aeb496ull, 0x35d4f78e752d9cb5ull,
     0x3b3a9d85b515e35bull, 0x01694e7fcd30a97eull, 0x304601da0e5ca0c1ull, 0xc7a0305e52deff81ull,
-    0x4c77ddf891fca353ull, 0x54e35a1c3aed95b8ull, 0x464f16ea5c3310ccull, 0x77e9458ede410d6dull,
+    0x4c77ddf891fca353ull, 0x54e35a1c3aed95b8ull, 0x0bef42e2533f48a7ull, 0xcf87f9499c8f5ecdull,
+    0xce7dbe329148c5a7ull,
 };
 
 TEST(GsSpriteDigest, EveryPassDrawsTheRecordedPixels) {
