@@ -76,17 +76,22 @@ void LoadClutForTex0(uint64_t tex0) {
     uint32_t cbw = Bits(s.TexClut, 0, 6), cou = Bits(s.TexClut, 6, 6), cov = Bits(s.TexClut, 12, 10);
     uint16_t before[512];
     std::memcpy(before, c.Slots, sizeof(before));
+    // The rows the entries lie on: CSM1's image (16 or 2 rows), CSM2's line.
+    RowAddress rows[16] = {};
+    if (csm == 0)
+        for (uint32_t y = 0; y < (eightBit ? 16u : 2u); ++y)
+            rows[y] = RowAddress(l, cbp, 1, y);
+    else
+        rows[0] = RowAddress(l, cbp, cbw, cov);
     for (uint32_t i = 0; i < count; ++i) {
-        uint32_t x, y, bw = 1;
+        uint32_t x, y = 0;
         if (csm == 0) {
             EntryPosition(eightBit, i, &x, &y);
         } else {
             // CSM2: one line of 16-bit entries at (COU, COV).
             x = cou * 16 + i;
-            y = cov;
-            bw = cbw;
         }
-        uint32_t v = s.Memory.Read(l, cbp, bw, x, y);
+        uint32_t v = s.Memory.ReadUnit(l, rows[y](x));
         if (wide) {
             uint32_t k = (offset + i) & 0xFF;
             c.Slots[k] = static_cast<uint16_t>(v);
@@ -98,15 +103,6 @@ void LoadClutForTex0(uint64_t tex0) {
     // The same CLUT loaded again keeps the textures decoded through it.
     if (std::memcmp(before, c.Slots, sizeof(before)) != 0)
         c.Generation += 1;
-}
-
-uint32_t ClutEntry32(const ClutBuffer &c, uint32_t index) {
-    index &= 0xFF;
-    return c.Slots[index] | uint32_t(c.Slots[index + 256]) << 16;
-}
-
-uint32_t ClutEntry16(const ClutBuffer &c, uint32_t index) {
-    return c.Slots[index & 0x1FF];
 }
 
 } // namespace Host::Gs

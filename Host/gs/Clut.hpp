@@ -6,7 +6,13 @@
 namespace Host::Gs {
 
 // A 32-bit entry (slots k and k + 256) and a 16-bit entry (slot k).
-uint32_t ClutEntry32(const ClutBuffer &c, uint32_t index);
-uint32_t ClutEntry16(const ClutBuffer &c, uint32_t index);
+inline uint32_t ClutEntry32(const ClutBuffer &c, uint32_t index) {
+    index &= 0xFF;
+    return c.Slots[index] | uint32_t(c.Slots[index + 256]) << 16;
+}
+
+inline uint32_t ClutEntry16(const ClutBuffer &c, uint32_t index) {
+    return c.Slots[index & 0x1FF];
+}
 
 } // namespace Host::Gs

@@ -262,7 +262,7 @@ void Invalidate(const PsmLayout &l, uint32_t bp, uint32_t bw, uint32_t x0, uint3
 
 void Finish(const DrawSetup &d, const Box &box) {
     State().Primitives += 1;
-    if (box.X1 < box.X0)
+    if (box.X1 < box.X0 || !TextureTilesDecoded())
         return;
     uint32_t x0 = static_cast<uint32_t>(box.X0), x1 = static_cast<uint32_t>(box.X1);
     uint32_t y0 = static_cast<uint32_t>(box.Y0), y1 = static_cast<uint32_t>(box.Y1);

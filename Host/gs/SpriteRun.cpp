@@ -773,6 +773,15 @@ void DrawIndexed(const Texels &texels, const Tests &tests, const uint32_t *colou
     const Texels tx = texels;
     const Tests t = tests;
     const RowAddress row = rowAddress;
+    if (K == WORD && !t.DepthRead && t.Keep == 0x00FFFFFFu) {
+        // Alpha bytes only: a pixel writes its alpha or nothing (KeepAlpha keeps all).
+        for (uint32_t i = 0; i < n; ++i) {
+            const uint32_t index = IndexAt<T>(tx, UnitOf(row, c, 0, i0 + i));
+            if (flags[index] == (WRITE_FRAME | WRITE_ALPHA))
+                bytes[unit[i] * 4u + 3] = static_cast<uint8_t>(colour[index] >> 24);
+        }
+        return;
+    }
     for (uint32_t i = 0; i < n; ++i) {
         const uint32_t index = IndexAt<T>(tx, UnitOf(row, c, 0, i0 + i));
         uint8_t write = flags[index];
@@ -846,15 +855,18 @@ bool ReadsOnlyUnwritten(const DrawSetup &d, const SpriteRows &s, const Texels &t
         // A texel's bits are its unit's place in the word times its width.
         const uint32_t width = tx.Kind == TEX_HALF ? 16 : (tx.Kind == TEX_BYTE_INDEX ? 8 : 4);
         const uint32_t place = 32 / width - 1, bits = ReadBits(tx.Kind, 0, tl);
-        const BufferRows tr(tl, e.Tbp, e.Tbw);
+        // Pages and buffer bases hold whole words: the place is the page table's.
+        const uint32_t heightMask = tl.PageHeight - 1;
         uint32_t read = 0;
         for (uint32_t y = 0; y < rows && !(read & written); ++y) {
             const TexelRows r = RowsOf(tv, linear, s.V[y]);
             for (int k = 0; k < (linear ? 2 : 1); ++k) {
-                const RowAddress ra = tr.Row(r.Y[k]);
-                for (int j = 0; j < (linear ? 2 : 1); ++j)
+                const uint16_t *table = tl.Table + ((r.Y[k] & heightMask) << tl.PageWidthShift);
+                for (int j = 0; j < (linear ? 2 : 1); ++j) {
+                    const uint16_t *in = c.In[j];
                     for (uint32_t i = 0; i < n; ++i)
-                        read |= bits << (width * (UnitOf(ra, c, j, i) & place));
+                        read |= bits << (width * (table[in[i]] & place));
+                }
             }
         }
         if (!(read & written))
@@ -906,6 +918,8 @@ struct Prepared {
     uint32_t FrameBits = 0;
     Storage Frame = WORD;
     bool FramePairs = false;
+    BufferRows TexRows{LayoutOf(PSMCT32), 0, 1}, FrameRows{LayoutOf(PSMCT32), 0, 1},
+        DepthRows{LayoutOf(PSMCT32), 0, 1};
     // Nearest indexed texels whose pixels do not depend on the frame: each
     // index's colour and what it writes.
     bool Folded = false, Simple = false;
@@ -939,6 +953,8 @@ void Prepare(const DrawSetup &d, uint32_t colour, uint32_t z, Prepared &p) {
                    e ? Bits(e->Texa, 0, 8) : 0,
                    e ? Bits(e->Texa, 32, 8) : 0,
                    e && Bits(e->Texa, 15, 1) != 0};
+    p.TexRows = BufferRows(tl, e ? e->Tbp : 0, e ? e->Tbw : 1);
+    p.FrameRows = BufferRows(*d.Frame, d.Fbp, d.Fbw), p.DepthRows = BufferRows(*d.Depth, d.Zbp, d.Fbw);
     p.Colour = colour;
     p.Shade = ShadingOf(d, colour);
     p.FrameBits = d.Frame->ValueBits == 24 ? 24 : d.Frame->UnitBits;
@@ -1024,8 +1040,7 @@ void DrawRows(const DrawSetup &d, const SpriteRows &s, const Prepared &p, const 
     const TextureView &tv = d.Tex;
     const bool textured = d.Tme, linear = textured && d.Linear;
     const uint32_t n = static_cast<uint32_t>(s.X1 - s.X0), x0 = static_cast<uint32_t>(s.X0);
-    const BufferRows texRows(*p.TexLayout, textured ? tv.Entry->Tbp : 0, textured ? tv.Entry->Tbw : 1),
-        frameRows(*d.Frame, d.Fbp, d.Fbw), depthRows(*d.Depth, d.Zbp, d.Fbw);
+    const BufferRows &texRows = p.TexRows, &frameRows = p.FrameRows, &depthRows = p.DepthRows;
     const NearestFn nearest = NearestFor(p.Tex.Kind);
     const AlongUFn alongU = AlongUFor(p.Tex.Kind);
     // Untested pixels of frames that keep pixel pairs side by side go two at a time.

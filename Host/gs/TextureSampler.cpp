@@ -15,6 +15,9 @@ struct TextureCache {
     TextureCacheEntry Entries[kCacheEntries];
     uint64_t Clock = 0;
     bool AnyValid = false;
+    // Whether an entry may hold decoded tiles: with none, a write
+    // invalidates nothing.
+    bool AnyDecoded = false;
     // Every page a valid entry has read from (and some that evicted ones
     // did): a page outside them invalidates nothing.
     uint64_t Pages[LOCAL_MEMORY_PAGES / 64] = {};
@@ -119,9 +122,16 @@ TextureCacheEntry &Lookup(uint64_t tex0) {
     e.LastUse = cache.Clock;
     e.Indexed = indexed;
     if (indexed) {
-        const uint32_t count = psm == PSMT8 || psm == PSMT8H ? 256 : 16;
-        for (uint32_t i = 0; i < count; ++i)
-            e.Palette[i] = Colour(e, i);
+        // Colour() for each index, its choices made once.
+        const ClutBuffer &c = s.Clut;
+        const bool eightBit = psm == PSMT8 || psm == PSMT8H;
+        const uint32_t count = eightBit ? 256 : 16, first = eightBit ? 0 : e.Csa * 16;
+        if (e.Cpsm == PSMCT32 || e.Cpsm == PSMCT24)
+            for (uint32_t i = 0; i < count; ++i)
+                e.Palette[i] = ClutEntry32(c, first + i);
+        else
+            for (uint32_t i = 0; i < count; ++i)
+                e.Palette[i] = ExpandTexel16(ClutEntry16(c, first + i), e.Texa);
     }
     cache.AnyValid = true;
     for (uint32_t i = 0; i < LOCAL_MEMORY_PAGES / 64; ++i)
@@ -176,6 +186,11 @@ void DecodeTile(TextureCacheEntry &e, uint32_t tile) {
     }
     e.TileValid[tile >> 6] |= 1ull << (tile & 63);
     e.TilesValid += 1;
+    Cache().AnyDecoded = true;
+}
+
+bool TextureTilesDecoded() {
+    return Cache().AnyDecoded;
 }
 
 void PrepareTexture(const DrawContext &c, TextureView *view) {
@@ -275,13 +290,17 @@ uint32_t SampleMip(const MipChain &chain, float lod, int32_t u, int32_t t) {
 
 void InvalidatePage(uint32_t page, void *) {
     TextureCache &cache = Cache();
-    if (!cache.AnyValid || !(cache.Pages[page >> 6] >> (page & 63) & 1))
+    if (!cache.AnyDecoded || !cache.AnyValid || !(cache.Pages[page >> 6] >> (page & 63) & 1))
         return;
+    bool decoded = false;
     for (TextureCacheEntry &e : cache.Entries)
         if (e.Valid && (e.Pages[page >> 6] >> (page & 63) & 1) && e.TilesValid > 0) {
             std::fill(e.TileValid.begin(), e.TileValid.end(), 0);
             e.TilesValid = 0;
+        } else {
+            decoded = decoded || (e.Valid && e.TilesValid > 0);
         }
+    cache.AnyDecoded = decoded;
 }
 
 void InvalidateAllTextures() {
@@ -290,6 +309,7 @@ void InvalidateAllTextures() {
     for (TextureCacheEntry &e : cache.Entries)
         e.Valid = false;
     cache.AnyValid = false;
+    cache.AnyDecoded = false;
     std::memset(cache.Pages, 0, sizeof(cache.Pages));
 }
 

@@ -70,6 +70,9 @@ void PickMipLevels(const MipChain &chain, float lod, uint32_t *level, uint32_t *
 // level of detail lod > 0.
 uint32_t SampleMip(const MipChain &chain, float lod, int32_t u, int32_t t);
 void DecodeTile(TextureCacheEntry &e, uint32_t tile);
+// Whether any cached texture holds decoded tiles that a write could make
+// stale.
+bool TextureTilesDecoded();
 
 // A 16-bit texel as RGBA with the alphas of TEXA (TA0, TA1; AEM makes
 // black transparent).
