@@ -492,9 +492,18 @@ void DrawTriangle(const DrawSetup &d, const Vertex &va, const Vertex &vb, const 
     Finish(d, box);
 }
 
+// A corner's texel coordinates, as Of() gives them.
+void Corner(const DrawSetup &d, const Vertex &v, double *u, double *t) {
+    if (d.Fst) {
+        *u = double(v.U) / 16.0, *t = double(v.V) / 16.0;
+        return;
+    }
+    const double q = v.Q;
+    *u = double(v.S) * d.Tex.Width / q, *t = double(v.T) * d.Tex.Height / q;
+}
+
 void DrawSprite(const DrawSetup &d, const Vertex &va, const Vertex &vb) {
     Box box;
-    Attributes a = Of(d, va), b = Of(d, vb);
     int64_t x0 = int64_t(va.X) - d.OfX, y0 = int64_t(va.Y) - d.OfY;
     int64_t x1 = int64_t(vb.X) - d.OfX, y1 = int64_t(vb.Y) - d.OfY;
     if (x0 == x1 || y0 == y1) {
@@ -502,8 +511,8 @@ void DrawSprite(const DrawSetup &d, const Vertex &va, const Vertex &vb) {
         return;
     }
     // Texel coordinates at the two corners; a sprite maps them linearly.
-    double u0 = d.Fst ? a.v[A_U] : a.v[A_S] / a.v[A_Q], u1 = d.Fst ? b.v[A_U] : b.v[A_S] / b.v[A_Q];
-    double t0 = d.Fst ? a.v[A_V] : a.v[A_T] / a.v[A_Q], t1 = d.Fst ? b.v[A_V] : b.v[A_T] / b.v[A_Q];
+    double u0, u1, t0, t1;
+    Corner(d, va, &u0, &t0), Corner(d, vb, &u1, &t1);
     double du = (u1 - u0) * 16.0 / double(x1 - x0), dt = (t1 - t0) * 16.0 / double(y1 - y0);
     int64_t cx0 = std::max<int64_t>(CeilDiv(std::min(x0, x1), 16), d.ScX0);
     int64_t cx1 = std::min<int64_t>(CeilDiv(std::max(x0, x1), 16), int64_t(d.ScX1) + 1);
@@ -513,14 +522,6 @@ void DrawSprite(const DrawSetup &d, const Vertex &va, const Vertex &vb) {
         Finish(d, box);
         return;
     }
-    double at[A_COUNT], step[A_COUNT] = {};
-    for (int k = 0; k < A_COUNT; ++k)
-        at[k] = b.v[k];
-    step[A_U] = du;
-    // Sprites map texel coordinates linearly: the UV path for both kinds.
-    Needed needed(d);
-    needed.Uv = d.Tme;
-    needed.Stq = false;
     if (cy0 <= cy1 && SpriteRunApplies(d)) {
         // Straight from local memory: the rows share all but V.
         int32_t rowV[2048];
@@ -537,6 +538,15 @@ void DrawSprite(const DrawSetup &d, const Vertex &va, const Vertex &vb) {
             return;
         }
     }
+    const Attributes b = Of(d, vb);
+    double at[A_COUNT], step[A_COUNT] = {};
+    for (int k = 0; k < A_COUNT; ++k)
+        at[k] = b.v[k];
+    step[A_U] = du;
+    // Sprites map texel coordinates linearly: the UV path for both kinds.
+    Needed needed(d);
+    needed.Uv = d.Tme;
+    needed.Stq = false;
     for (int64_t row = cy0; row <= cy1; ++row) {
         at[A_U] = u0 + du * (double(cx0 * 16 - x0) / 16.0);
         at[A_V] = t0 + dt * (double(row * 16 - y0) / 16.0);

@@ -107,6 +107,25 @@ struct Columns {
     uint16_t Left[kMaxColumns + 1];
 };
 
+// WrapCoordinate's four modes as one rule, chosen once for many
+// coordinates: a clamp, then bits kept and bits set.
+struct WrapRule {
+    int32_t Lo = INT32_MIN, Hi = INT32_MAX;
+    uint32_t And, Or = 0;
+    WrapRule(uint32_t mode, uint32_t size, uint32_t min, uint32_t max) : And(size - 1) {
+        if (mode == 1)
+            Lo = 0, Hi = static_cast<int32_t>(size - 1);
+        else if (mode == 2)
+            Lo = static_cast<int32_t>(min), Hi = static_cast<int32_t>(max);
+        else if (mode == 3)
+            And = min & (size - 1), Or = max & (size - 1);
+    }
+    uint32_t operator()(int32_t i) const {
+        const int32_t c = i < Lo ? Lo : (i > Hi ? Hi : i);
+        return (static_cast<uint32_t>(c) & And) | Or;
+    }
+};
+
 void Spread(const TextureView &tv, const int32_t *left, uint32_t n, Columns &c) {
     c.Spread = false;
     if (n == 0)
@@ -146,12 +165,13 @@ void FillColumns(const TextureView &tv, const PsmLayout &l, bool linear, int32_t
         lo = std::min(lo, x), hi = std::max(hi, x);
     };
     uint32_t at = static_cast<uint32_t>(u);
-    for (uint32_t i = 0; i < n; ++i, at += static_cast<uint32_t>(du)) {
+    if (!linear) {
+        const WrapRule wrap(tv.Wms, tv.Width, tv.MinU, tv.MaxU);
+        for (uint32_t i = 0; i < n; ++i, at += static_cast<uint32_t>(du))
+            put(0, i, wrap(static_cast<int32_t>(at) >> 16));
+    }
+    for (uint32_t i = 0; linear && i < n; ++i, at += static_cast<uint32_t>(du)) {
         const int32_t v = static_cast<int32_t>(at);
-        if (!linear) {
-            put(0, i, WrapCoordinate(v >> 16, tv.Wms, tv.Width, tv.MinU, tv.MaxU));
-            continue;
-        }
         const int32_t v0 = v - 0x8000;
         weight[i] = static_cast<uint16_t>((static_cast<uint32_t>(v0) >> 8) & 0xFF);
         left[i] = v0 >> 16;
@@ -920,6 +940,12 @@ struct Prepared {
     bool FramePairs = false;
     BufferRows TexRows{LayoutOf(PSMCT32), 0, 1}, FrameRows{LayoutOf(PSMCT32), 0, 1},
         DepthRows{LayoutOf(PSMCT32), 0, 1};
+    // Nearest texel rows.
+    WrapRule RowWrap{0, 1, 0, 0};
+    // 16-bit texels into a 16-bit frame as they are: the alpha bit by the
+    // texel's own (and, under AEM, whether its colour is black).
+    bool Copy16 = false;
+    uint16_t AlphaBit[4] = {};
     // Nearest indexed texels whose pixels do not depend on the frame: each
     // index's colour and what it writes.
     bool Folded = false, Simple = false;
@@ -994,6 +1020,15 @@ void Prepare(const DrawSetup &d, uint32_t colour, uint32_t z, Prepared &p) {
         t.Keep |= colourBits, t.KeepAlpha |= colourBits;
         p.Blends = BLEND_NONE;
     }
+    p.RowWrap = WrapRule(d.Tex.Wmt, d.Tex.Height, d.Tex.MinV, d.Tex.MaxV);
+    p.Copy16 = p.Frame == HALF && e && p.Tex.Kind == TEX_HALF && p.Tf == TF_PLAIN && p.Blends == BLEND_NONE &&
+               !d.Linear && !t.Ate && !t.DepthRead;
+    if (p.Copy16) {
+        const uint32_t fba = d.Fba ? 0x80 : 0;
+        p.AlphaBit[0] = static_cast<uint16_t>((p.Tex.Alpha0 | fba) >> 7);
+        p.AlphaBit[1] = static_cast<uint16_t>((p.Tex.Alpha1 | fba) >> 7);
+        p.AlphaBit[2] = p.AlphaBit[3] = static_cast<uint16_t>(fba >> 7);
+    }
     p.Folded = e && IsIndex(p.Tex.Kind) && !d.Linear && !(usesFrame && !keepsColour);
     if (p.Folded) {
         const uint32_t count =
@@ -1012,27 +1047,76 @@ void Prepare(const DrawSetup &d, uint32_t colour, uint32_t z, Prepared &p) {
     }
 }
 
-// 16-bit texels of a row into a 16-bit frame, decal, unblended, untested:
-// colour bits as they are, the alpha bit from TEXA (and FBA).
-void Copy16(const Prepared &p, uint8_t *bytes, const RowAddress &row, const Columns &c, uint32_t i0,
-            uint32_t n, const uint32_t *unit) {
-    const Texels t = p.Tex;
-    const uint32_t fba = static_cast<uint32_t>(_mm_extract_epi16(p.Shade.Fba, 3));
-    const uint32_t keep = p.Test.Keep;
-    alignas(16) uint32_t units[kChunk + 1];
-    if (c.Contiguous)
-        row.Fill(c.First + i0, n, units);
-    else
-        for (uint32_t i = 0; i < n; ++i)
-            units[i] = UnitOf(row, c, 0, i0 + i);
-    for (uint32_t i = 0; i < n; ++i) {
-        const uint32_t h = Half(t.Bytes, units[i]);
-        const uint32_t a = ExpandTexel16(h, t.Alpha0, t.Alpha1, t.Aem) >> 24;
-        const uint32_t v = (h & 0x7FFF) | ((a | fba) >> 7) << 15;
-        const uint32_t was = Half(bytes, unit[i]);
-        const uint16_t value = static_cast<uint16_t>((was & keep) | (v & ~keep));
-        std::memcpy(bytes + unit[i] * 2u, &value, 2);
+// The rows of a nearest sprite whose pixels need only their texel row and
+// their frame (and depth) units, up to kChunk pixels at a time.
+template <typename Run>
+void NearestRuns(const DrawSetup &d, const SpriteRows &s, const Prepared &p, Run run) {
+    const uint32_t n = static_cast<uint32_t>(s.X1 - s.X0), x0 = static_cast<uint32_t>(s.X0);
+    const bool depthRead = p.Test.DepthRead;
+    alignas(16) uint32_t unit[kChunk], depthUnit[kChunk];
+    for (int32_t y = s.Y0; y <= s.Y1; ++y) {
+        if ((d.ScanMsk == 2 && !(y & 1)) || (d.ScanMsk == 3 && (y & 1)))
+            continue;
+        const RowAddress top = p.TexRows.Row(p.RowWrap(s.V[y - s.Y0] >> 16));
+        const RowAddress frameRow = p.FrameRows.Row(static_cast<uint32_t>(y));
+        for (uint32_t i = 0; i < n; i += kChunk) {
+            const uint32_t m = std::min(kChunk, n - i);
+            frameRow.Fill(x0 + i, m, unit);
+            if (depthRead)
+                p.DepthRows.Row(static_cast<uint32_t>(y)).Fill(x0 + i, m, depthUnit);
+            run(top, i, m, unit, depthUnit);
+        }
     }
+}
+
+template <Storage K, TexelKind T>
+void IndexedRows(const DrawSetup &d, const SpriteRows &s, const Prepared &p, const Columns &c) {
+    uint8_t *bytes = State().Memory.Bytes();
+    NearestRuns(
+        d, s, p,
+        [&](const RowAddress &top, uint32_t i, uint32_t m, const uint32_t *unit, const uint32_t *depthUnit) {
+            DrawIndexed<K, T>(p.Tex, p.Test, p.FoldedColour, p.FoldedFlags, bytes, top, c, i, m, unit,
+                              depthUnit);
+        });
+}
+
+template <Storage K>
+void IndexedRowsOf(TexelKind k, const DrawSetup &d, const SpriteRows &s, const Prepared &p,
+                   const Columns &c) {
+    switch (k) {
+    case TEX_BYTE_INDEX:
+        return IndexedRows<K, TEX_BYTE_INDEX>(d, s, p, c);
+    case TEX_NIBBLE_INDEX:
+        return IndexedRows<K, TEX_NIBBLE_INDEX>(d, s, p, c);
+    default:
+        return IndexedRows<K, TEX_WORD_INDEX>(d, s, p, c);
+    }
+}
+
+// 16-bit texels into a 16-bit frame, decal, unblended, untested: colour
+// bits as they are, the alpha bit from TEXA (and FBA).
+void Copy16Rows(const DrawSetup &d, const SpriteRows &s, const Prepared &p, const Columns &c) {
+    uint8_t *bytes = State().Memory.Bytes();
+    const uint8_t *texels = p.Tex.Bytes;
+    const uint32_t keep = p.Test.Keep;
+    const uint16_t *alphaBit = p.AlphaBit;
+    const bool aem = p.Tex.Aem;
+    NearestRuns(
+        d, s, p, [&](const RowAddress &row, uint32_t i0, uint32_t n, const uint32_t *unit, const uint32_t *) {
+            alignas(16) uint32_t units[kChunk];
+            if (c.Contiguous)
+                row.Fill(c.First + i0, n, units);
+            else
+                for (uint32_t i = 0; i < n; ++i)
+                    units[i] = UnitOf(row, c, 0, i0 + i);
+            for (uint32_t i = 0; i < n; ++i) {
+                const uint32_t h = Half(texels, units[i]), low = h & 0x7FFF;
+                const uint32_t v = low | uint32_t(alphaBit[(h >> 15) | (aem && low == 0 ? 2 : 0)]) << 15;
+                const uint32_t was = Half(bytes, unit[i]);
+                const uint16_t value = static_cast<uint16_t>((was & keep) | (v & ~keep));
+                std::memcpy(bytes + unit[i] * 2u, &value, 2);
+            }
+        });
 }
 
 template <Storage K>
@@ -1049,9 +1133,6 @@ void DrawRows(const DrawSetup &d, const SpriteRows &s, const Prepared &p, const 
                                : DrawFor<K, false>(p.Tf, p.Simple, p.Blends, paired);
     uint8_t *bytes = State().Memory.Bytes();
     const bool depthRead = p.Test.DepthRead;
-    // 16-bit texels into a 16-bit frame as they are: the bits move, only alpha is worked out.
-    const bool copy16 = K == HALF && textured && p.Tex.Kind == TEX_HALF && p.Tf == TF_PLAIN &&
-                        p.Blends == BLEND_NONE && !linear && !p.Test.Ate && !depthRead;
     alignas(16) uint32_t texel[kChunk + 1], unit[kChunk + 1], depthUnit[kChunk + 1];
     f.Valid[0] = f.Valid[1] = false;
     // Untextured, every pixel's source is the colour.
@@ -1087,26 +1168,7 @@ void DrawRows(const DrawSetup &d, const SpriteRows &s, const Prepared &p, const 
             unit[m] = unit[m - 1];
             if (depthRead)
                 depthRow.Fill(x0 + i, m, depthUnit);
-            if (p.Folded) {
-                switch (p.Tex.Kind) {
-                case TEX_BYTE_INDEX:
-                    DrawIndexed<K, TEX_BYTE_INDEX>(p.Tex, p.Test, p.FoldedColour, p.FoldedFlags, bytes, top,
-                                                   c, i, m, unit, depthUnit);
-                    break;
-                case TEX_NIBBLE_INDEX:
-                    DrawIndexed<K, TEX_NIBBLE_INDEX>(p.Tex, p.Test, p.FoldedColour, p.FoldedFlags, bytes, top,
-                                                     c, i, m, unit, depthUnit);
-                    break;
-                default:
-                    DrawIndexed<K, TEX_WORD_INDEX>(p.Tex, p.Test, p.FoldedColour, p.FoldedFlags, bytes, top,
-                                                   c, i, m, unit, depthUnit);
-                    break;
-                }
-                continue;
-            }
-            if (copy16) {
-                Copy16(p, bytes, top, c, i, m, unit);
-            } else if (linear) {
+            if (linear) {
                 draw(p.Shade, p.Test, bytes, m, texel, rows[0] + i / 2, rows[1] + i / 2, r.Weight, unit,
                      depthUnit);
             } else {
@@ -1156,6 +1218,19 @@ bool DrawSpriteRun(const DrawSetup &d, const SpriteRows &s) {
         FillColumns(d.Tex, *p.TexLayout, d.Linear, s.U, s.dU, n, c);
         if (!ReadsOnlyUnwritten(d, s, p.Tex, *p.TexLayout, c, p.FrameBits))
             return false;
+    }
+    if (p.Folded) {
+        if (p.Frame == WORD)
+            IndexedRowsOf<WORD>(p.Tex.Kind, d, s, p, c);
+        else if (p.Frame == WORD24)
+            IndexedRowsOf<WORD24>(p.Tex.Kind, d, s, p, c);
+        else
+            IndexedRowsOf<HALF>(p.Tex.Kind, d, s, p, c);
+        return true;
+    }
+    if (p.Copy16) {
+        Copy16Rows(d, s, p, c);
+        return true;
     }
     switch (p.Frame) {
     case WORD:
