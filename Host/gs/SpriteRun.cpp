@@ -1047,37 +1047,35 @@ void Prepare(const DrawSetup &d, uint32_t colour, uint32_t z, Prepared &p) {
     }
 }
 
-// The rows of a nearest sprite whose pixels need only their texel row and
-// their frame (and depth) units, up to kChunk pixels at a time.
+// The rows of a nearest sprite whose pixels need only their texel row, run
+// by run of up to kChunk pixels: each run gets its texel row, its frame row,
+// the pixel row, its first pixel and its place in the sprite.
 template <typename Run>
 void NearestRuns(const DrawSetup &d, const SpriteRows &s, const Prepared &p, Run run) {
     const uint32_t n = static_cast<uint32_t>(s.X1 - s.X0), x0 = static_cast<uint32_t>(s.X0);
-    const bool depthRead = p.Test.DepthRead;
-    alignas(16) uint32_t unit[kChunk], depthUnit[kChunk];
     for (int32_t y = s.Y0; y <= s.Y1; ++y) {
         if ((d.ScanMsk == 2 && !(y & 1)) || (d.ScanMsk == 3 && (y & 1)))
             continue;
         const RowAddress top = p.TexRows.Row(p.RowWrap(s.V[y - s.Y0] >> 16));
         const RowAddress frameRow = p.FrameRows.Row(static_cast<uint32_t>(y));
-        for (uint32_t i = 0; i < n; i += kChunk) {
-            const uint32_t m = std::min(kChunk, n - i);
-            frameRow.Fill(x0 + i, m, unit);
-            if (depthRead)
-                p.DepthRows.Row(static_cast<uint32_t>(y)).Fill(x0 + i, m, depthUnit);
-            run(top, i, m, unit, depthUnit);
-        }
+        for (uint32_t i = 0; i < n; i += kChunk)
+            run(top, frameRow, static_cast<uint32_t>(y), x0 + i, i, std::min(kChunk, n - i));
     }
 }
 
 template <Storage K, TexelKind T>
 void IndexedRows(const DrawSetup &d, const SpriteRows &s, const Prepared &p, const Columns &c) {
     uint8_t *bytes = State().Memory.Bytes();
-    NearestRuns(
-        d, s, p,
-        [&](const RowAddress &top, uint32_t i, uint32_t m, const uint32_t *unit, const uint32_t *depthUnit) {
-            DrawIndexed<K, T>(p.Tex, p.Test, p.FoldedColour, p.FoldedFlags, bytes, top, c, i, m, unit,
-                              depthUnit);
-        });
+    NearestRuns(d, s, p,
+                [&](const RowAddress &top, const RowAddress &frameRow, uint32_t y, uint32_t x, uint32_t i,
+                    uint32_t m) {
+                    alignas(16) uint32_t unit[kChunk], depthUnit[kChunk];
+                    frameRow.Fill(x, m, unit);
+                    if (p.Test.DepthRead)
+                        p.DepthRows.Row(y).Fill(x, m, depthUnit);
+                    DrawIndexed<K, T>(p.Tex, p.Test, p.FoldedColour, p.FoldedFlags, bytes, top, c, i, m, unit,
+                                      depthUnit);
+                });
 }
 
 template <Storage K>
@@ -1093,30 +1091,57 @@ void IndexedRowsOf(TexelKind k, const DrawSetup &d, const SpriteRows &s, const P
     }
 }
 
+// 16-bit texels into 16-bit pixels: colour bits as they are, the alpha bit
+// by the texel's own (under AEM: and whether its colour is black).
+template <bool Aem, typename TexelUnit, typename PixelUnit>
+inline void CopyHalves(const uint8_t *texels, uint8_t *bytes, uint32_t keep, const uint16_t *alphaBit,
+                       uint32_t n, TexelUnit texelUnit, PixelUnit pixelUnit) {
+    for (uint32_t i = 0; i < n; ++i) {
+        const uint32_t h = Half(texels, texelUnit(i)), low = h & 0x7FFF;
+        const uint32_t v = low | uint32_t(alphaBit[(h >> 15) | (Aem && low == 0 ? 2 : 0)]) << 15;
+        const uint32_t at = pixelUnit(i), was = Half(bytes, at);
+        const uint16_t value = static_cast<uint16_t>((was & keep) | (v & ~keep));
+        std::memcpy(bytes + at * 2u, &value, 2);
+    }
+}
+
 // 16-bit texels into a 16-bit frame, decal, unblended, untested: colour
 // bits as they are, the alpha bit from TEXA (and FBA).
+template <bool Aem>
 void Copy16Rows(const DrawSetup &d, const SpriteRows &s, const Prepared &p, const Columns &c) {
     uint8_t *bytes = State().Memory.Bytes();
     const uint8_t *texels = p.Tex.Bytes;
     const uint32_t keep = p.Test.Keep;
     const uint16_t *alphaBit = p.AlphaBit;
-    const bool aem = p.Tex.Aem;
-    NearestRuns(
-        d, s, p, [&](const RowAddress &row, uint32_t i0, uint32_t n, const uint32_t *unit, const uint32_t *) {
-            alignas(16) uint32_t units[kChunk];
-            if (c.Contiguous)
-                row.Fill(c.First + i0, n, units);
-            else
-                for (uint32_t i = 0; i < n; ++i)
-                    units[i] = UnitOf(row, c, 0, i0 + i);
-            for (uint32_t i = 0; i < n; ++i) {
-                const uint32_t h = Half(texels, units[i]), low = h & 0x7FFF;
-                const uint32_t v = low | uint32_t(alphaBit[(h >> 15) | (aem && low == 0 ? 2 : 0)]) << 15;
-                const uint32_t was = Half(bytes, unit[i]);
-                const uint16_t value = static_cast<uint16_t>((was & keep) | (v & ~keep));
-                std::memcpy(bytes + unit[i] * 2u, &value, 2);
-            }
-        });
+    NearestRuns(d, s, p,
+                [&](const RowAddress &row, const RowAddress &frameRow, uint32_t, uint32_t x, uint32_t i0,
+                    uint32_t n) {
+                    const uint32_t tx = (c.First + i0) & 2047, fx = x & 2047;
+                    if (c.Contiguous && (tx & row.WidthMask) + n <= row.WidthMask + 1 &&
+                        (fx & frameRow.WidthMask) + n <= frameRow.WidthMask + 1) {
+                        // Texels and pixels each within one page: their units straight from the page table.
+                        const uint32_t tp = row.Base + ((tx >> row.WidthShift) << row.PageUnitShift),
+                                       fp = frameRow.Base +
+                                            ((fx >> frameRow.WidthShift) << frameRow.PageUnitShift);
+                        const uint16_t *tt = row.Table + (tx & row.WidthMask),
+                                       *ft = frameRow.Table + (fx & frameRow.WidthMask);
+                        const uint32_t tm = row.Mask, fm = frameRow.Mask;
+                        CopyHalves<Aem>(
+                            texels, bytes, keep, alphaBit, n, [&](uint32_t i) { return (tp + tt[i]) & tm; },
+                            [&](uint32_t i) { return (fp + ft[i]) & fm; });
+                        return;
+                    }
+                    alignas(16) uint32_t units[kChunk], unit[kChunk];
+                    frameRow.Fill(x, n, unit);
+                    if (c.Contiguous)
+                        row.Fill(c.First + i0, n, units);
+                    else
+                        for (uint32_t i = 0; i < n; ++i)
+                            units[i] = UnitOf(row, c, 0, i0 + i);
+                    CopyHalves<Aem>(
+                        texels, bytes, keep, alphaBit, n, [&](uint32_t i) { return units[i]; },
+                        [&](uint32_t i) { return unit[i]; });
+                });
 }
 
 template <Storage K>
@@ -1229,7 +1254,10 @@ bool DrawSpriteRun(const DrawSetup &d, const SpriteRows &s) {
         return true;
     }
     if (p.Copy16) {
-        Copy16Rows(d, s, p, c);
+        if (p.Tex.Aem)
+            Copy16Rows<true>(d, s, p, c);
+        else
+            Copy16Rows<false>(d, s, p, c);
         return true;
     }
     switch (p.Frame) {
