@@ -786,10 +786,10 @@ template <Storage K, bool Linear> DrawFn DrawFor(int tf, bool simple, BlendKind 
 
 // Nearest indexed texels whose pixels do not depend on the frame: the
 // written colour and what is written are worked out once per index.
-template <Storage K, TexelKind T>
+template <Storage K, TexelKind T, typename PixelUnit>
 void DrawIndexed(const Texels &texels, const Tests &tests, const uint32_t *colour, const uint8_t *flags,
                  uint8_t *bytes, const RowAddress &rowAddress, const Columns &c, uint32_t i0, uint32_t n,
-                 const uint32_t *unit, const uint32_t *depthUnit) {
+                 PixelUnit unit, const uint32_t *depthUnit) {
     const Texels tx = texels;
     const Tests t = tests;
     const RowAddress row = rowAddress;
@@ -798,7 +798,7 @@ void DrawIndexed(const Texels &texels, const Tests &tests, const uint32_t *colou
         for (uint32_t i = 0; i < n; ++i) {
             const uint32_t index = IndexAt<T>(tx, UnitOf(row, c, 0, i0 + i));
             if (flags[index] == (WRITE_FRAME | WRITE_ALPHA))
-                bytes[unit[i] * 4u + 3] = static_cast<uint8_t>(colour[index] >> 24);
+                bytes[unit(i) * 4u + 3] = static_cast<uint8_t>(colour[index] >> 24);
         }
         return;
     }
@@ -807,7 +807,7 @@ void DrawIndexed(const Texels &texels, const Tests &tests, const uint32_t *colou
         uint8_t write = flags[index];
         if (t.DepthRead && write && !DepthPasses(t, bytes, depthUnit[i]))
             write = 0;
-        Put<K>(t, bytes, unit[i], write, colour[index]);
+        Put<K>(t, bytes, unit(i), write, colour[index]);
     }
 }
 
@@ -1047,6 +1047,21 @@ void Prepare(const DrawSetup &d, uint32_t colour, uint32_t z, Prepared &p) {
     }
 }
 
+// Calls f with the units of a run of n pixels from x (i -> unit of pixel
+// x + i): straight from the page table when the run stays in one page.
+template <typename F> inline void WithUnits(const RowAddress &row, uint32_t x, uint32_t n, F f) {
+    x &= 2047;
+    if ((x & row.WidthMask) + n <= row.WidthMask + 1) {
+        const uint32_t page = row.Base + ((x >> row.WidthShift) << row.PageUnitShift), mask = row.Mask;
+        const uint16_t *table = row.Table + (x & row.WidthMask);
+        f([=](uint32_t i) { return (page + table[i]) & mask; });
+        return;
+    }
+    alignas(16) uint32_t units[kChunk];
+    row.Fill(x, n, units);
+    f([&](uint32_t i) { return units[i]; });
+}
+
 // The rows of a nearest sprite whose pixels need only their texel row, run
 // by run of up to kChunk pixels: each run gets its texel row, its frame row,
 // the pixel row, its first pixel and its place in the sprite.
@@ -1069,12 +1084,13 @@ void IndexedRows(const DrawSetup &d, const SpriteRows &s, const Prepared &p, con
     NearestRuns(d, s, p,
                 [&](const RowAddress &top, const RowAddress &frameRow, uint32_t y, uint32_t x, uint32_t i,
                     uint32_t m) {
-                    alignas(16) uint32_t unit[kChunk], depthUnit[kChunk];
-                    frameRow.Fill(x, m, unit);
+                    alignas(16) uint32_t depthUnit[kChunk];
                     if (p.Test.DepthRead)
                         p.DepthRows.Row(y).Fill(x, m, depthUnit);
-                    DrawIndexed<K, T>(p.Tex, p.Test, p.FoldedColour, p.FoldedFlags, bytes, top, c, i, m, unit,
-                                      depthUnit);
+                    WithUnits(frameRow, x, m, [&](auto unit) {
+                        DrawIndexed<K, T>(p.Tex, p.Test, p.FoldedColour, p.FoldedFlags, bytes, top, c, i, m,
+                                          unit, depthUnit);
+                    });
                 });
 }
 
@@ -1116,31 +1132,16 @@ void Copy16Rows(const DrawSetup &d, const SpriteRows &s, const Prepared &p, cons
     NearestRuns(d, s, p,
                 [&](const RowAddress &row, const RowAddress &frameRow, uint32_t, uint32_t x, uint32_t i0,
                     uint32_t n) {
-                    const uint32_t tx = (c.First + i0) & 2047, fx = x & 2047;
-                    if (c.Contiguous && (tx & row.WidthMask) + n <= row.WidthMask + 1 &&
-                        (fx & frameRow.WidthMask) + n <= frameRow.WidthMask + 1) {
-                        // Texels and pixels each within one page: their units straight from the page table.
-                        const uint32_t tp = row.Base + ((tx >> row.WidthShift) << row.PageUnitShift),
-                                       fp = frameRow.Base +
-                                            ((fx >> frameRow.WidthShift) << frameRow.PageUnitShift);
-                        const uint16_t *tt = row.Table + (tx & row.WidthMask),
-                                       *ft = frameRow.Table + (fx & frameRow.WidthMask);
-                        const uint32_t tm = row.Mask, fm = frameRow.Mask;
-                        CopyHalves<Aem>(
-                            texels, bytes, keep, alphaBit, n, [&](uint32_t i) { return (tp + tt[i]) & tm; },
-                            [&](uint32_t i) { return (fp + ft[i]) & fm; });
-                        return;
-                    }
-                    alignas(16) uint32_t units[kChunk], unit[kChunk];
-                    frameRow.Fill(x, n, unit);
-                    if (c.Contiguous)
-                        row.Fill(c.First + i0, n, units);
-                    else
-                        for (uint32_t i = 0; i < n; ++i)
-                            units[i] = UnitOf(row, c, 0, i0 + i);
-                    CopyHalves<Aem>(
-                        texels, bytes, keep, alphaBit, n, [&](uint32_t i) { return units[i]; },
-                        [&](uint32_t i) { return unit[i]; });
+                    WithUnits(frameRow, x, n, [&](auto pixel) {
+                        if (c.Contiguous)
+                            WithUnits(row, c.First + i0, n, [&](auto texel) {
+                                CopyHalves<Aem>(texels, bytes, keep, alphaBit, n, texel, pixel);
+                            });
+                        else
+                            CopyHalves<Aem>(
+                                texels, bytes, keep, alphaBit, n,
+                                [&](uint32_t i) { return UnitOf(row, c, 0, i0 + i); }, pixel);
+                    });
                 });
 }
 
