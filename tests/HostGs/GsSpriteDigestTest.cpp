@@ -537,3 +537,53 @@ TEST(GsSpriteDigest, DepthTestedAlphaCopyComparesTheLow24BitsAndPassesEqualDepth
 }
 
 } // namespace
+
+namespace {
+
+// A channel read from the frame's own alpha bytes into its alpha: texels
+// 8-15 of 8-bit row 2 are the alpha bytes of pixels 4-7 and 0-3 of row 0,
+// so pixels 4-7 read bytes that pixels 0-3 have just written. Every texel
+// is read as it was before the sprite.
+TEST(GsSpriteDigest, AnIndexedSpriteReadingBytesItWritesSeesThemAsTheyWere) {
+    StartScene(64, 32);
+    const PsmLayout &ct = LayoutOf(PSMCT32), &t8 = LayoutOf(PSMT8);
+    for (uint32_t y = 0; y < 32; ++y)
+        for (uint32_t x = 0; x < 64; ++x)
+            Memory().Write(ct, 0, 1, x, y, 0x01000000u * (x * 37 + y * 11 + 5) | (x * 0x10203u + y));
+    uint32_t clut[256];
+    for (uint32_t i = 0; i < 256; ++i) {
+        clut[i] = ((i * 151 + 29) & 0xFF) << 24 | 0x00405060u;
+        Memory().Write(ct, kClutPage * 32, 1, i % 16, i / 16, 0);
+    }
+    // CSM1 places entry i at position i with bits 3 and 4 exchanged.
+    for (uint32_t i = 0; i < 256; ++i) {
+        const uint32_t l = (i & ~0x18u) | ((i & 0x08u) << 1) | ((i & 0x10u) >> 1);
+        Memory().Write(ct, kClutPage * 32, 1, l % 16, l / 16, clut[i]);
+    }
+    uint32_t before[8], index[8];
+    for (uint32_t x = 0; x < 8; ++x) {
+        before[x] = Memory().Read(ct, 0, 1, x, 0);
+        index[x] = Memory().Read(t8, 0, 2, x + 8, 2);
+    }
+    for (uint32_t x = 0; x < 8; ++x)
+        ASSERT_EQ(index[x], before[(x + 4) & 7] >> 24) << x;
+    Writes w;
+    w.Add(REG_FRAME_1, Frame(0, 1, PSMCT32, 0x00FFFFFF));
+    w.Add(REG_ZBUF_1, Zbuf(kZPage, PSMZ24, true));
+    w.Add(REG_TEST_1, kAlways);
+    w.Add(REG_TEX1_1, kNearest);
+    w.Add(REG_CLAMP_1, kClamp);
+    w.Add(REG_TEX0_1, Tex0(0, 2, PSMT8, 7, 6, 1, 1, kClutPage * 32, PSMCT32, 0, 0, 1));
+    w.Add(REG_PRIM, PRIM_SPRITE | 16 | FST);
+    w.Add(REG_RGBAQ, Rgbaq(128, 128, 128, 128));
+    w.Add(REG_UV, (8 * 16 + 8) | uint64_t(2 * 16 + 8) << 16);
+    w.Add(REG_XYZ2, Xy12(0, 0, 0));
+    w.Add(REG_UV, (16 * 16 + 8) | uint64_t(3 * 16 + 8) << 16);
+    w.Add(REG_XYZ2, Xy12(16 * 8, 16, 0));
+    w.Send();
+    for (uint32_t x = 0; x < 8; ++x)
+        EXPECT_EQ(Memory().Read(ct, 0, 1, x, 0), (before[x] & 0x00FFFFFFu) | (clut[index[x]] & 0xFF000000u))
+            << x;
+}
+
+} // namespace
