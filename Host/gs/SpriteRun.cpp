@@ -855,6 +855,22 @@ uint32_t ReadBits(TexelKind k, uint32_t unit, const PsmLayout &l) {
     }
 }
 
+// Whether the place of every texel of a format in its word is that of its
+// column (in page row 0) plus that of its row (in page column 0).
+bool PlacesAdd(const PsmLayout &l, uint32_t place) {
+    static int8_t known[64] = {};
+    int8_t &k = known[l.Psm & 63];
+    if (k == 0) {
+        bool adds = true;
+        for (uint32_t y = 0; y < l.PageHeight; ++y)
+            for (uint32_t x = 0; x < l.PageWidth; ++x)
+                adds = adds && (l.Table[(y << l.PageWidthShift) + x] & place) ==
+                                   (l.Table[x] & place) + (l.Table[y << l.PageWidthShift] & place);
+        k = adds ? 1 : -1;
+    }
+    return k > 0;
+}
+
 // Whether a sprite reads only what it does not write: the bits of its
 // texels against the bits the frame mask lets through, then the texels'
 // pages against the frame's.
@@ -875,21 +891,24 @@ bool ReadsOnlyUnwritten(const DrawSetup &d, const SpriteRows &s, const Texels &t
         // A texel's bits are its unit's place in the word times its width.
         const uint32_t width = tx.Kind == TEX_HALF ? 16 : (tx.Kind == TEX_BYTE_INDEX ? 8 : 4);
         const uint32_t place = 32 / width - 1, bits = ReadBits(tx.Kind, 0, tl);
-        // Pages and buffer bases hold whole words: the place is the page table's.
+        // Pages and buffer bases hold whole words: the place is the page table's, the sum
+        // of its column's and its row's.
         const uint32_t heightMask = tl.PageHeight - 1;
-        uint32_t read = 0;
-        for (uint32_t y = 0; y < rows && !(read & written); ++y) {
+        uint32_t columns = 0, texelRows = 0, read = 0;
+        for (int j = 0; j < (linear ? 2 : 1); ++j)
+            for (uint32_t i = 0; i < n; ++i)
+                columns |= 1u << (tl.Table[c.In[j][i]] & place);
+        for (uint32_t y = 0; y < rows; ++y) {
             const TexelRows r = RowsOf(tv, linear, s.V[y]);
-            for (int k = 0; k < (linear ? 2 : 1); ++k) {
-                const uint16_t *table = tl.Table + ((r.Y[k] & heightMask) << tl.PageWidthShift);
-                for (int j = 0; j < (linear ? 2 : 1); ++j) {
-                    const uint16_t *in = c.In[j];
-                    for (uint32_t i = 0; i < n; ++i)
-                        read |= bits << (width * (table[in[i]] & place));
-                }
-            }
+            for (int k = 0; k < (linear ? 2 : 1); ++k)
+                texelRows |= 1u << (tl.Table[(r.Y[k] & heightMask) << tl.PageWidthShift] & place);
         }
-        if (!(read & written))
+        uint32_t places = 0;
+        for (uint32_t m = columns; m; m &= m - 1)
+            places |= texelRows << __builtin_ctz(m);
+        for (uint32_t m = places; m; m &= m - 1)
+            read |= bits << (width * static_cast<uint32_t>(__builtin_ctz(m)));
+        if (PlacesAdd(tl, place) && !(read & written))
             return true;
     }
     // Otherwise the texels must lie in pages the frame's pixels do not.
