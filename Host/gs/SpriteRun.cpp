@@ -793,15 +793,6 @@ void DrawIndexed(const Texels &texels, const Tests &tests, const uint32_t *colou
     const Texels tx = texels;
     const Tests t = tests;
     const RowAddress row = rowAddress;
-    if (K == WORD && !t.DepthRead && t.Keep == 0x00FFFFFFu) {
-        // Alpha bytes only: a pixel writes its alpha or nothing (KeepAlpha keeps all).
-        for (uint32_t i = 0; i < n; ++i) {
-            const uint32_t index = IndexAt<T>(tx, UnitOf(row, c, 0, i0 + i));
-            if (flags[index] == (WRITE_FRAME | WRITE_ALPHA))
-                bytes[unit(i) * 4u + 3] = static_cast<uint8_t>(colour[index] >> 24);
-        }
-        return;
-    }
     for (uint32_t i = 0; i < n; ++i) {
         const uint32_t index = IndexAt<T>(tx, UnitOf(row, c, 0, i0 + i));
         uint8_t write = flags[index];
@@ -967,7 +958,7 @@ struct Prepared {
     uint16_t AlphaBit[4] = {};
     // Nearest indexed texels whose pixels do not depend on the frame: each
     // index's colour and what it writes.
-    bool Folded = false, Simple = false;
+    bool Folded = false, Simple = false, AllWrite = false;
     int Tf = TF_ANY;
     BlendKind Blends = BLEND_NONE;
     uint32_t FoldedColour[256] = {};
@@ -1063,6 +1054,8 @@ void Prepare(const DrawSetup &d, uint32_t colour, uint32_t z, Prepared &p) {
             p.FoldedFlags[i + 1] =
                 AlphaFlags(t, static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_srli_epi64(source, 32))));
         }
+        p.AllWrite = std::all_of(p.FoldedFlags, p.FoldedFlags + count,
+                                 [](uint8_t f) { return f == (WRITE_FRAME | WRITE_ALPHA); });
     }
 }
 
@@ -1100,6 +1093,26 @@ void NearestRuns(const DrawSetup &d, const SpriteRows &s, const Prepared &p, Run
 template <Storage K, TexelKind T>
 void IndexedRows(const DrawSetup &d, const SpriteRows &s, const Prepared &p, const Columns &c) {
     uint8_t *bytes = State().Memory.Bytes();
+    if (K == WORD && !p.Test.DepthRead && p.Test.Keep == 0x00FFFFFFu) {
+        // Alpha bytes only: a pixel writes its alpha or nothing (KeepAlpha keeps all).
+        const Texels tx = p.Tex;
+        const uint32_t *colour = p.FoldedColour;
+        const uint8_t *flags = p.FoldedFlags;
+        const bool every = p.AllWrite;
+        NearestRuns(d, s, p,
+                    [&](const RowAddress &top, const RowAddress &frameRow, uint32_t, uint32_t x, uint32_t i0,
+                        uint32_t m) {
+                        const RowAddress row = top;
+                        WithUnits(frameRow, x, m, [&](auto unit) {
+                            for (uint32_t i = 0; i < m; ++i) {
+                                const uint32_t index = IndexAt<T>(tx, UnitOf(row, c, 0, i0 + i));
+                                if (every || flags[index] == (WRITE_FRAME | WRITE_ALPHA))
+                                    bytes[unit(i) * 4u + 3] = static_cast<uint8_t>(colour[index] >> 24);
+                            }
+                        });
+                    });
+        return;
+    }
     NearestRuns(d, s, p,
                 [&](const RowAddress &top, const RowAddress &frameRow, uint32_t y, uint32_t x, uint32_t i,
                     uint32_t m) {
