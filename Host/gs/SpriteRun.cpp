@@ -965,11 +965,52 @@ struct Prepared {
     uint8_t FoldedFlags[256] = {};
 };
 
+// The nearest columns of narrow sprites seen lately, by what they are made
+// from: full-screen passes send the same few columns again and again.
+constexpr uint32_t kKeptColumns = 32, kKeptSets = 64; // a set for each 6-bit hash
+
+struct KeptColumns {
+    int32_t U = 0, dU = 0;
+    uint32_t N = ~0u, Wms = 0, Width = 0, MinU = 0, MaxU = 0;
+    const PsmLayout *Layout = nullptr;
+    uint32_t Page[kKeptColumns + 1];
+    uint16_t In[kKeptColumns + 1];
+    uint32_t MinX, MaxX, First;
+    bool Contiguous;
+    bool Is(const TextureView &tv, const PsmLayout &l, int32_t u, int32_t du, uint32_t n) const {
+        return U == u && dU == du && N == n && Wms == tv.Wms && Width == tv.Width && MinU == tv.MinU &&
+               MaxU == tv.MaxU && Layout == &l;
+    }
+};
+
 struct Work {
     Prepared P;
     Columns C;
     FilteredRows F;
+    KeptColumns Kept[kKeptSets];
 };
+
+// FillColumns for nearest texels of at most kKeptColumns columns, from the
+// kept sets when it has made them before.
+void NearestColumns(KeptColumns *kept, const TextureView &tv, const PsmLayout &l, int32_t u, int32_t du,
+                    uint32_t n, Columns &c) {
+    // Mixed so that the top bits, which pick the set, depend on every bit of the key.
+    uint32_t hash = static_cast<uint32_t>(u) * 0x9E3779B1u + static_cast<uint32_t>(du) * 0x85EBCA6Bu + n;
+    hash = (hash ^ (hash >> 16)) * 0x7FEB352Du;
+    KeptColumns &k = kept[(hash ^ (hash >> 15)) >> 26];
+    if (k.Is(tv, l, u, du, n)) {
+        std::memcpy(c.Page[0], k.Page, (n + 1) * sizeof(uint32_t));
+        std::memcpy(c.In[0], k.In, (n + 1) * sizeof(uint16_t));
+        c.MinX = k.MinX, c.MaxX = k.MaxX, c.First = k.First, c.Contiguous = k.Contiguous, c.Spread = false;
+        return;
+    }
+    FillColumns(tv, l, false, u, du, n, c);
+    k.U = u, k.dU = du, k.N = n, k.Wms = tv.Wms, k.Width = tv.Width, k.MinU = tv.MinU, k.MaxU = tv.MaxU;
+    k.Layout = &l;
+    std::memcpy(k.Page, c.Page[0], (n + 1) * sizeof(uint32_t));
+    std::memcpy(k.In, c.In[0], (n + 1) * sizeof(uint16_t));
+    k.MinX = c.MinX, k.MaxX = c.MaxX, k.First = c.First, k.Contiguous = c.Contiguous;
+}
 
 Work &TheWork() {
     static Work *w = new Work();
@@ -1273,7 +1314,10 @@ bool DrawSpriteRun(const DrawSetup &d, const SpriteRows &s) {
     }
     Columns &c = w.C;
     if (d.Tme) {
-        FillColumns(d.Tex, *p.TexLayout, d.Linear, s.U, s.dU, n, c);
+        if (!d.Linear && n <= kKeptColumns)
+            NearestColumns(w.Kept, d.Tex, *p.TexLayout, s.U, s.dU, n, c);
+        else
+            FillColumns(d.Tex, *p.TexLayout, d.Linear, s.U, s.dU, n, c);
         if (!ReadsOnlyUnwritten(d, s, p.Tex, *p.TexLayout, c, p.FrameBits))
             return false;
     }
