@@ -20,16 +20,13 @@ bool Is8Bit(uint32_t psm) {
 }
 
 // CSM1: an 8-bit CLUT is a 16 x 16 image whose entry i sits at linear
-// position i with bits 3 and 4 exchanged; a 4-bit CLUT an 8 x 2 image.
-void EntryPosition(bool eightBit, uint32_t i, uint32_t *x, uint32_t *y) {
-    if (!eightBit) {
-        *x = i & 7;
-        *y = i >> 3;
-        return;
-    }
-    uint32_t l = (i & ~0x18u) | ((i & 0x08u) << 1) | ((i & 0x10u) >> 1);
-    *x = l & 15;
-    *y = l >> 4;
+// position i with bits 3 and 4 exchanged (so the entry at a position is the
+// position with them exchanged); a 4-bit CLUT an 8 x 2 image.
+uint32_t EntryAt(bool eightBit, uint32_t x, uint32_t y) {
+    if (!eightBit)
+        return y * 8 + x;
+    const uint32_t l = y * 16 + x;
+    return (l & ~0x18u) | ((l & 0x08u) << 1) | ((l & 0x10u) >> 1);
 }
 
 } // namespace
@@ -74,34 +71,36 @@ void LoadClutForTex0(uint64_t tex0) {
     // 4-bit CLUTs take their place in the buffer from CSA.
     uint32_t offset = eightBit ? 0 : csa * 16;
     uint32_t cbw = Bits(s.TexClut, 0, 6), cou = Bits(s.TexClut, 6, 6), cov = Bits(s.TexClut, 12, 10);
-    uint16_t before[512];
-    std::memcpy(before, c.Slots, sizeof(before));
-    // The rows the entries lie on: CSM1's image (16 or 2 rows), CSM2's line.
-    RowAddress rows[16] = {};
-    if (csm == 0)
-        for (uint32_t y = 0; y < (eightBit ? 16u : 2u); ++y)
-            rows[y] = RowAddress(l, cbp, 1, y);
-    else
-        rows[0] = RowAddress(l, cbp, cbw, cov);
-    for (uint32_t i = 0; i < count; ++i) {
-        uint32_t x, y = 0;
-        if (csm == 0) {
-            EntryPosition(eightBit, i, &x, &y);
-        } else {
-            // CSM2: one line of 16-bit entries at (COU, COV).
-            x = cou * 16 + i;
+    // Each entry's unit: CSM1's image row by row (16 x 16 or 8 x 2), CSM2's line.
+    uint32_t units[256];
+    if (csm == 0) {
+        const uint32_t width = eightBit ? 16 : 8;
+        for (uint32_t y = 0; y < count / width; ++y) {
+            uint32_t row[16];
+            RowAddress(l, cbp, 1, y).Fill(0, width, row);
+            for (uint32_t x = 0; x < width; ++x)
+                units[EntryAt(eightBit, x, y)] = row[x];
         }
-        uint32_t v = s.Memory.ReadUnit(l, rows[y](x));
+    } else {
+        RowAddress(l, cbp, cbw, cov).Fill(cou * 16, count, units);
+    }
+    bool changed = false;
+    for (uint32_t i = 0; i < count; ++i) {
+        const uint32_t v = s.Memory.ReadUnit(l, units[i]);
         if (wide) {
-            uint32_t k = (offset + i) & 0xFF;
+            const uint32_t k = (offset + i) & 0xFF;
+            changed = changed || c.Slots[k] != static_cast<uint16_t>(v) ||
+                      c.Slots[k + 256] != static_cast<uint16_t>(v >> 16);
             c.Slots[k] = static_cast<uint16_t>(v);
             c.Slots[k + 256] = static_cast<uint16_t>(v >> 16);
         } else {
-            c.Slots[(offset + i) & 0x1FF] = static_cast<uint16_t>(v);
+            const uint32_t k = (offset + i) & 0x1FF;
+            changed = changed || c.Slots[k] != static_cast<uint16_t>(v);
+            c.Slots[k] = static_cast<uint16_t>(v);
         }
     }
     // The same CLUT loaded again keeps the textures decoded through it.
-    if (std::memcmp(before, c.Slots, sizeof(before)) != 0)
+    if (changed)
         c.Generation += 1;
 }
 

@@ -82,7 +82,6 @@ struct RowAddress {
     const uint16_t *Table; // the row of the page table
     uint32_t WidthShift, PageUnitShift, WidthMask, Mask;
 
-    RowAddress() = default;
     RowAddress(const BufferRows &b, uint32_t y) {
         y &= 2047;
         PageUnitShift = b.PageUnitShift;

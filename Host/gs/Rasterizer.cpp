@@ -514,10 +514,10 @@ void DrawSprite(const DrawSetup &d, const Vertex &va, const Vertex &vb) {
     double u0, u1, t0, t1;
     Corner(d, va, &u0, &t0), Corner(d, vb, &u1, &t1);
     double du = (u1 - u0) * 16.0 / double(x1 - x0), dt = (t1 - t0) * 16.0 / double(y1 - y0);
-    int64_t cx0 = std::max<int64_t>(CeilDiv(std::min(x0, x1), 16), d.ScX0);
-    int64_t cx1 = std::min<int64_t>(CeilDiv(std::max(x0, x1), 16), int64_t(d.ScX1) + 1);
-    int64_t cy0 = std::max<int64_t>(CeilDiv(std::min(y0, y1), 16), d.ScY0);
-    int64_t cy1 = std::min<int64_t>(CeilDiv(std::max(y0, y1), 16) - 1, d.ScY1);
+    int64_t cx0 = std::max<int64_t>(CeilDiv16(std::min(x0, x1)), d.ScX0);
+    int64_t cx1 = std::min<int64_t>(CeilDiv16(std::max(x0, x1)), int64_t(d.ScX1) + 1);
+    int64_t cy0 = std::max<int64_t>(CeilDiv16(std::min(y0, y1)), d.ScY0);
+    int64_t cy1 = std::min<int64_t>(CeilDiv16(std::max(y0, y1)) - 1, d.ScY1);
     if (cx1 <= cx0) {
         Finish(d, box);
         return;
