@@ -105,6 +105,9 @@ struct Columns {
     } Stretch[kMostStretches];
     uint32_t SpreadCount;
     uint16_t Left[kMaxColumns + 1];
+    // Nearest: the places in their words of the columns' texels in page row
+    // 0, as bits (0: not worked out).
+    uint32_t Places;
 };
 
 // WrapCoordinate's four modes as one rule, chosen once for many
@@ -862,11 +865,22 @@ bool PlacesAdd(const PsmLayout &l, uint32_t place) {
     return k > 0;
 }
 
+// The places in their words (as bits) of the texels of columns [0, n) of
+// the first `sets` sets, in page row 0.
+uint32_t ColumnPlaces(const PsmLayout &l, const Columns &c, int sets, uint32_t n) {
+    const uint32_t place = l.UnitBits < 32 ? 32 / l.UnitBits - 1 : 0;
+    uint32_t columns = 0;
+    for (int j = 0; j < sets; ++j)
+        for (uint32_t i = 0; i < n; ++i)
+            columns |= 1u << (l.Table[c.In[j][i]] & place);
+    return columns;
+}
+
 // Whether a sprite reads only what it does not write: the bits of its
 // texels against the bits the frame mask lets through, then the texels'
 // pages against the frame's.
 bool ReadsOnlyUnwritten(const DrawSetup &d, const SpriteRows &s, const Texels &tx, const PsmLayout &tl,
-                        const Columns &c, uint32_t frameBits) {
+                        const Columns &c, uint32_t frameBits, const WrapRule &rowWrap) {
     const TextureView &tv = d.Tex;
     const TextureCacheEntry &e = *tv.Entry;
     const bool linear = d.Linear;
@@ -885,12 +899,12 @@ bool ReadsOnlyUnwritten(const DrawSetup &d, const SpriteRows &s, const Texels &t
         // Pages and buffer bases hold whole words: the place is the page table's, the sum
         // of its column's and its row's.
         const uint32_t heightMask = tl.PageHeight - 1;
-        uint32_t columns = 0, texelRows = 0, read = 0;
-        for (int j = 0; j < (linear ? 2 : 1); ++j)
-            for (uint32_t i = 0; i < n; ++i)
-                columns |= 1u << (tl.Table[c.In[j][i]] & place);
+        uint32_t columns = linear ? 0 : c.Places, texelRows = 0, read = 0;
+        if (columns == 0)
+            columns = ColumnPlaces(tl, c, linear ? 2 : 1, n);
         for (uint32_t y = 0; y < rows; ++y) {
-            const TexelRows r = RowsOf(tv, linear, s.V[y]);
+            const TexelRows r =
+                linear ? RowsOf(tv, linear, s.V[y]) : TexelRows{{rowWrap(s.V[y] >> 16), 0}, 0};
             for (int k = 0; k < (linear ? 2 : 1); ++k)
                 texelRows |= 1u << (tl.Table[(r.Y[k] & heightMask) << tl.PageWidthShift] & place);
         }
@@ -975,7 +989,7 @@ struct KeptColumns {
     const PsmLayout *Layout = nullptr;
     uint32_t Page[kKeptColumns + 1];
     uint16_t In[kKeptColumns + 1];
-    uint32_t MinX, MaxX, First;
+    uint32_t MinX, MaxX, First, Places;
     bool Contiguous;
     bool Is(const TextureView &tv, const PsmLayout &l, int32_t u, int32_t du, uint32_t n) const {
         return U == u && dU == du && N == n && Wms == tv.Wms && Width == tv.Width && MinU == tv.MinU &&
@@ -1002,9 +1016,11 @@ void NearestColumns(KeptColumns *kept, const TextureView &tv, const PsmLayout &l
         std::memcpy(c.Page[0], k.Page, (n + 1) * sizeof(uint32_t));
         std::memcpy(c.In[0], k.In, (n + 1) * sizeof(uint16_t));
         c.MinX = k.MinX, c.MaxX = k.MaxX, c.First = k.First, c.Contiguous = k.Contiguous, c.Spread = false;
+        c.Places = k.Places;
         return;
     }
     FillColumns(tv, l, false, u, du, n, c);
+    c.Places = k.Places = ColumnPlaces(l, c, 1, n);
     k.U = u, k.dU = du, k.N = n, k.Wms = tv.Wms, k.Width = tv.Width, k.MinU = tv.MinU, k.MaxU = tv.MaxU;
     k.Layout = &l;
     std::memcpy(k.Page, c.Page[0], (n + 1) * sizeof(uint32_t));
@@ -1317,8 +1333,8 @@ bool DrawSpriteRun(const DrawSetup &d, const SpriteRows &s) {
         if (!d.Linear && n <= kKeptColumns)
             NearestColumns(w.Kept, d.Tex, *p.TexLayout, s.U, s.dU, n, c);
         else
-            FillColumns(d.Tex, *p.TexLayout, d.Linear, s.U, s.dU, n, c);
-        if (!ReadsOnlyUnwritten(d, s, p.Tex, *p.TexLayout, c, p.FrameBits))
+            FillColumns(d.Tex, *p.TexLayout, d.Linear, s.U, s.dU, n, c), c.Places = 0;
+        if (!ReadsOnlyUnwritten(d, s, p.Tex, *p.TexLayout, c, p.FrameBits, p.RowWrap))
             return false;
     }
     if (p.Folded) {
