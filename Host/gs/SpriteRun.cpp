@@ -949,6 +949,15 @@ bool PairsSideBySide(const PsmLayout &l) {
     return l.UnitBits == 32 &&
            ((l.Table == colour.Table && colourPairs) || (l.Table == depth.Table && depthPairs));
 }
+// What the folded colours and flags were worked out from.
+struct FoldedFrom {
+    uint32_t Count = 0; // none yet
+    Shading Shade{};
+    bool Ate = false;
+    uint32_t Atst = 0, Aref = 0;
+    uint8_t Failed = 0;
+    uint32_t Palette[256] = {};
+};
 
 // What the sprites of one set-up share, kept while the set-up stays.
 struct Prepared {
@@ -977,6 +986,7 @@ struct Prepared {
     BlendKind Blends = BLEND_NONE;
     uint32_t FoldedColour[256] = {};
     uint8_t FoldedFlags[256] = {};
+    FoldedFrom From;
 };
 
 // The nearest columns of narrow sprites seen lately, by what they are made
@@ -1100,6 +1110,15 @@ void Prepare(const DrawSetup &d, uint32_t colour, uint32_t z, Prepared &p) {
     if (p.Folded) {
         const uint32_t count =
             p.Tex.Kind == TEX_NIBBLE_INDEX || (p.Tex.Kind == TEX_WORD_INDEX && tl.ValueBits == 4) ? 16 : 256;
+        // Passes change pages under one palette and shading: what is worked out from them stays.
+        FoldedFrom &f = p.From;
+        if (f.Count == count && f.Ate == t.Ate && f.Atst == t.Atst && f.Aref == t.Aref &&
+            f.Failed == t.Failed && std::memcmp(&f.Shade, &p.Shade, sizeof(Shading)) == 0 &&
+            std::memcmp(f.Palette, e->Palette, count * sizeof(uint32_t)) == 0)
+            return;
+        f.Count = count, f.Ate = t.Ate, f.Atst = t.Atst, f.Aref = t.Aref, f.Failed = t.Failed,
+        f.Shade = p.Shade;
+        std::memcpy(f.Palette, e->Palette, count * sizeof(uint32_t));
         for (uint32_t i = 0; i < count; i += 2) {
             const __m128i cs = Source(p.Shade, Widen2(e->Palette[i], e->Palette[i + 1]));
             const __m128i out =
