@@ -1175,18 +1175,25 @@ void IndexedRows(const DrawSetup &d, const SpriteRows &s, const Prepared &p, con
         const uint32_t *colour = p.FoldedColour;
         const uint8_t *flags = p.FoldedFlags;
         const bool every = p.AllWrite;
-        NearestRuns(d, s, p,
-                    [&](const RowAddress &top, const RowAddress &frameRow, uint32_t, uint32_t x, uint32_t i0,
-                        uint32_t m) {
-                        const RowAddress row = top;
-                        WithUnits(frameRow, x, m, [&](auto unit) {
-                            for (uint32_t i = 0; i < m; ++i) {
-                                const uint32_t index = IndexAt<T>(tx, UnitOf(row, c, 0, i0 + i));
-                                if (every || flags[index] == (WRITE_FRAME | WRITE_ALPHA))
-                                    bytes[unit(i) * 4u + 3] = static_cast<uint8_t>(colour[index] >> 24);
-                            }
-                        });
-                    });
+        NearestRuns(
+            d, s, p,
+            [&](const RowAddress &top, const RowAddress &frameRow, uint32_t, uint32_t x, uint32_t i0,
+                uint32_t m) {
+                const RowAddress row = top;
+                WithUnits(frameRow, x, m, [&](auto unit) {
+                    auto draw = [&](auto writes) {
+                        for (uint32_t i = 0; i < m; ++i) {
+                            const uint32_t index = IndexAt<T>(tx, UnitOf(row, c, 0, i0 + i));
+                            if (writes(index))
+                                bytes[unit(i) * 4u + 3] = static_cast<uint8_t>(colour[index] >> 24);
+                        }
+                    };
+                    if (every)
+                        draw([](uint32_t) { return true; });
+                    else
+                        draw([&](uint32_t index) { return flags[index] == (WRITE_FRAME | WRITE_ALPHA); });
+                });
+            });
         return;
     }
     NearestRuns(d, s, p,
