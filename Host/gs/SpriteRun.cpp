@@ -902,17 +902,24 @@ bool ReadsOnlyUnwritten(const DrawSetup &d, const SpriteRows &s, const Texels &t
         uint32_t columns = linear ? 0 : c.Places, texelRows = 0, read = 0;
         if (columns == 0)
             columns = ColumnPlaces(tl, c, linear ? 2 : 1, n);
-        for (uint32_t y = 0; y < rows; ++y) {
+        // The bits read by the columns' texels in the rows seen so far.
+        auto readOf = [&](uint32_t rowPlaces) {
+            uint32_t places = 0, bitsRead = 0;
+            for (uint32_t m = columns; m; m &= m - 1)
+                places |= rowPlaces << __builtin_ctz(m);
+            for (uint32_t m = places; m; m &= m - 1)
+                bitsRead |= bits << (width * static_cast<uint32_t>(__builtin_ctz(m)));
+            return bitsRead;
+        };
+        for (uint32_t y = 0; y < rows && !(read & written); ++y) {
             const TexelRows r =
                 linear ? RowsOf(tv, linear, s.V[y]) : TexelRows{{rowWrap(s.V[y] >> 16), 0}, 0};
-            for (int k = 0; k < (linear ? 2 : 1); ++k)
-                texelRows |= 1u << (tl.Table[(r.Y[k] & heightMask) << tl.PageWidthShift] & place);
+            for (int k = 0; k < (linear ? 2 : 1); ++k) {
+                const uint32_t row = 1u << (tl.Table[(r.Y[k] & heightMask) << tl.PageWidthShift] & place);
+                if (!(texelRows & row))
+                    texelRows |= row, read = readOf(texelRows);
+            }
         }
-        uint32_t places = 0;
-        for (uint32_t m = columns; m; m &= m - 1)
-            places |= texelRows << __builtin_ctz(m);
-        for (uint32_t m = places; m; m &= m - 1)
-            read |= bits << (width * static_cast<uint32_t>(__builtin_ctz(m)));
         if (PlacesAdd(tl, place) && !(read & written))
             return true;
     }
