@@ -97,18 +97,20 @@ inline void ShiftToLevel(uint32_t shift, int32_t n, int32_t *u, int32_t *v) {
         qq += static_cast<float>(n) * sp.dQ;
 }
 
+// One step of the bilinear weighting per 16-bit lane: (a (256 - w) + b w)
+// / 256 rounded down, which is a + (b - a) w / 256 rounded down; with the
+// weight given doubled (2 w, below 512), 128 (b - a) times it fits in the
+// high half of the 16-bit product.
+inline __m128i Towards(__m128i a, __m128i b, __m128i twiceW) {
+    return _mm_add_epi16(a, _mm_mulhi_epi16(_mm_slli_epi16(_mm_sub_epi16(b, a), 7), twiceW));
+}
+
 // The bilinear weighting of two pixels' texels: the left and right texels of
 // their top and bottom rows, each a pair of pixels in 16-bit lanes, and
-// the weights in each pixel's four lanes.
+// the weights (doubled) in each pixel's four lanes.
 inline __m128i Filter(__m128i leftTop, __m128i rightTop, __m128i leftBottom, __m128i rightBottom, __m128i wu,
                       __m128i wv) {
-    const __m128i full = _mm_set1_epi16(256);
-    __m128i gu = _mm_sub_epi16(full, wu), gv = _mm_sub_epi16(full, wv);
-    __m128i top =
-        _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(leftTop, gu), _mm_mullo_epi16(rightTop, wu)), 8);
-    __m128i bottom =
-        _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(leftBottom, gu), _mm_mullo_epi16(rightBottom, wu)), 8);
-    return _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(top, gv), _mm_mullo_epi16(bottom, wv)), 8);
+    return Towards(Towards(leftTop, rightTop, wu), Towards(leftBottom, rightBottom, wu), wv);
 }
 
 // Two texels as the 16-bit lanes of two pixels.
@@ -156,10 +158,10 @@ struct TexelFetch {
             uint32_t y0 = WrapV(v0 >> 16), y1 = WrapV((v0 >> 16) + 1);
             c[k][0] = At(x0, y0), c[k][1] = At(x1, y0), c[k][2] = At(x0, y1), c[k][3] = At(x1, y1);
         }
-        __m128i wu = _mm_unpacklo_epi64(_mm_set1_epi16(static_cast<int16_t>(fu[0])),
-                                        _mm_set1_epi16(static_cast<int16_t>(fu[1])));
-        __m128i wv = _mm_unpacklo_epi64(_mm_set1_epi16(static_cast<int16_t>(fv[0])),
-                                        _mm_set1_epi16(static_cast<int16_t>(fv[1])));
+        __m128i wu = _mm_unpacklo_epi64(_mm_set1_epi16(static_cast<int16_t>(2 * fu[0])),
+                                        _mm_set1_epi16(static_cast<int16_t>(2 * fu[1])));
+        __m128i wv = _mm_unpacklo_epi64(_mm_set1_epi16(static_cast<int16_t>(2 * fv[0])),
+                                        _mm_set1_epi16(static_cast<int16_t>(2 * fv[1])));
         return Filter(TexelPair(c[0][0], c[1][0]), TexelPair(c[0][1], c[1][1]), TexelPair(c[0][2], c[1][2]),
                       TexelPair(c[0][3], c[1][3]), wu, wv);
     }
@@ -603,7 +605,7 @@ struct Wrap4 {
 // (a bit of Wrapped), where it is the row's first.
 struct BilinearRun {
     alignas(32) uint32_t Top[kRun + 4], Bottom[kRun + 4];
-    // Each pixel's weight in four 16-bit lanes, two pixels a vector.
+    // Each pixel's weight, doubled, in four 16-bit lanes, two pixels a vector.
     alignas(32) __m128i WeightU[(kRun + 4) / 2], WeightV[(kRun + 4) / 2];
     uint64_t Wrapped = 0;
     // The other wrap modes: the right texels' indexes, every bit of Wrapped set.
@@ -611,7 +613,7 @@ struct BilinearRun {
     bool Separate = false;
 
     void Prepare(const int32_t *u, const int32_t *v, int32_t n, const TexelFetch &fetch) {
-        const __m128i half = _mm_set1_epi32(0x8000), one = _mm_set1_epi32(1), bytes255 = _mm_set1_epi32(0xFF);
+        const __m128i half = _mm_set1_epi32(0x8000), one = _mm_set1_epi32(1), twice255 = _mm_set1_epi32(0x1FE);
         const __m128i maskU = _mm_set1_epi32(static_cast<int>(fetch.MaskU)),
                       maskV = _mm_set1_epi32(static_cast<int>(fetch.MaskV));
         const __m128i rowShift = _mm_cvtsi32_si128(static_cast<int>(fetch.Shift));
@@ -639,8 +641,8 @@ struct BilinearRun {
                 _mm_store_si128(reinterpret_cast<__m128i *>(TopRight + i), _mm_add_epi32(y0, x1));
                 _mm_store_si128(reinterpret_cast<__m128i *>(Bottom + i), _mm_add_epi32(y1, x0));
                 _mm_store_si128(reinterpret_cast<__m128i *>(BottomRight + i), _mm_add_epi32(y1, x1));
-                spread(_mm_and_si128(_mm_srli_epi32(u0, 8), bytes255), wu);
-                spread(_mm_and_si128(_mm_srli_epi32(v0, 8), bytes255), wv);
+                spread(_mm_and_si128(_mm_srli_epi32(u0, 7), twice255), wu);
+                spread(_mm_and_si128(_mm_srli_epi32(v0, 7), twice255), wv);
             }
             Wrapped = ~0ull, Separate = true;
             if (!fetch.Decoded) {
@@ -663,8 +665,8 @@ struct BilinearRun {
             wrapped |=
                 uint64_t(static_cast<uint32_t>(_mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(x0, maskU)))))
                 << i;
-            spread(_mm_and_si128(_mm_srli_epi32(u0, 8), bytes255), wu);
-            spread(_mm_and_si128(_mm_srli_epi32(v0, 8), bytes255), wv);
+            spread(_mm_and_si128(_mm_srli_epi32(u0, 7), twice255), wu);
+            spread(_mm_and_si128(_mm_srli_epi32(v0, 7), twice255), wv);
         }
         Wrapped = wrapped;
         if (!fetch.Decoded) {
