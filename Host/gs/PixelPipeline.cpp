@@ -432,6 +432,9 @@ struct RunPixels {
     // from its pixel First on.
     const Span *Shade = nullptr;
     int32_t First = 0;
+    // The run starts at an even x of one row: in buffers of whole words,
+    // pixels 2k and 2k + 1 lie in neighbouring words.
+    bool Paired = false;
 };
 
 // An alpha test only where depth is not written: the run's depths are
@@ -449,40 +452,47 @@ bool FastPathApplies(const DrawSetup &d, const Span &sp, Storage frame) {
 // written, never read), none, the usual (Cs - Cd) C + Cd, or any other.
 enum BlendKind { BLEND_OFF_UNMASKED, BLEND_OFF, BLEND_USUAL, BLEND_OTHER };
 
-// The depth test and writes of a run, four pixels at a time: bit i of the
-// result is set when pixel i passed. A pixel that fails is written back as
-// it was (no two pixels of a run share a unit), which costs less than
-// choosing.
-// Stores the four 32-bit lanes of v at units unit[0 .. 3].
-template <Storage K>
+// Four pixels of a buffer at units unit[0 .. 3]. Paired, the pixels are
+// two pairs of neighbouring words (a column of a 32-bit buffer holds its
+// pixels two by two): two 64-bit accesses.
+template <Storage K, bool Paired = false>
 __attribute__((always_inline)) inline void Store4(uint8_t *m, const uint32_t *unit, __m128i v) {
-    Store<K>(m, unit[0], static_cast<uint32_t>(_mm_cvtsi128_si32(v)));
-    Store<K>(m, unit[1], static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_shuffle_epi32(v, 0x55))));
-    Store<K>(m, unit[2], static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_shuffle_epi32(v, 0xAA))));
-    Store<K>(m, unit[3], static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_shuffle_epi32(v, 0xFF))));
+    if constexpr (Paired && K == WORD) {
+        _mm_storel_epi64(reinterpret_cast<__m128i *>(m + size_t(unit[0]) * 4), v);
+        _mm_storeh_pi(reinterpret_cast<__m64 *>(m + size_t(unit[2]) * 4), _mm_castsi128_ps(v));
+    } else {
+        Store<K>(m, unit[0], static_cast<uint32_t>(_mm_cvtsi128_si32(v)));
+        Store<K>(m, unit[1], static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_shuffle_epi32(v, 0x55))));
+        Store<K>(m, unit[2], static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_shuffle_epi32(v, 0xAA))));
+        Store<K>(m, unit[3], static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_shuffle_epi32(v, 0xFF))));
+    }
 }
 
-template <Storage K>
+template <Storage K, bool Paired = false>
 __attribute__((always_inline)) inline __m128i Load4(const uint8_t *m, const uint32_t *unit) {
-    return _mm_set_epi32(static_cast<int>(Load<K>(m, unit[3])), static_cast<int>(Load<K>(m, unit[2])),
-                         static_cast<int>(Load<K>(m, unit[1])), static_cast<int>(Load<K>(m, unit[0])));
+    if constexpr (Paired && K == WORD) {
+        const __m128i low = _mm_loadl_epi64(reinterpret_cast<const __m128i *>(m + size_t(unit[0]) * 4));
+        return _mm_castps_si128(
+            _mm_loadh_pi(_mm_castsi128_ps(low), reinterpret_cast<const __m64 *>(m + size_t(unit[2]) * 4)));
+    } else {
+        return _mm_set_epi32(static_cast<int>(Load<K>(m, unit[3])), static_cast<int>(Load<K>(m, unit[2])),
+                             static_cast<int>(Load<K>(m, unit[1])), static_cast<int>(Load<K>(m, unit[0])));
+    }
 }
 
 // The depth test and writes of a run, four pixels at a time: bit i of the
 // result is set when pixel i passed. A pixel that fails is written back as
 // it was (no two pixels of a run share a unit), which costs less than
-// choosing.
-template <Storage Depth, bool Read, bool Write>
+// choosing. The test reading depth is GREATER or (not Greater) GEQUAL.
+template <Storage Depth, bool Read, bool Write, bool Greater, bool Paired>
 uint64_t DepthPasses(uint8_t *bytes, const uint32_t *unit, const uint32_t *depth, int64_t z0, int64_t dz,
-                     int32_t n, uint32_t ztst) {
+                     int32_t n) {
     // Whole words are read and written: a 24-bit depth keeps the top byte.
     constexpr Storage Unit = Depth == WORD24 ? WORD : Depth;
-    // GEQUAL passes on greater or equal, GREATER on greater, NEVER never.
-    const __m128i onEqual = _mm_set1_epi32(ztst == 2 ? -1 : 0);
-    const __m128i onGreater = _mm_set1_epi32(ztst == 2 || ztst == 3 ? -1 : 0);
-    const __m128i bias = _mm_set1_epi32(INT32_MIN); // unsigned order as signed
-    const __m128i keep = _mm_set1_epi32(Depth == WORD24 ? static_cast<int>(0xFF000000u) : 0);
-    const __m128i value = _mm_set1_epi32(Depth == WORD24 ? 0xFFFFFF : -1);
+    // 32-bit depths compare in unsigned order (as signed, biased); the
+    // others are below 2^24 and compare as they are.
+    const __m128i bias = _mm_set1_epi32(INT32_MIN);
+    const __m128i keep = _mm_set1_epi32(static_cast<int>(0xFF000000u)), value = _mm_set1_epi32(0xFFFFFF);
     // Not negative, so the logical shift is the arithmetic one.
     __m128i z01 = _mm_set_epi64x(z0 + dz, z0), z23 = _mm_set_epi64x(z0 + 3 * dz, z0 + 2 * dz);
     const __m128i step = _mm_set1_epi64x(4 * dz);
@@ -493,28 +503,34 @@ uint64_t DepthPasses(uint8_t *bytes, const uint32_t *unit, const uint32_t *depth
             depth ? _mm_load_si128(reinterpret_cast<const __m128i *>(depth + i))
                   : _mm_unpacklo_epi64(_mm_shuffle_epi32(_mm_srli_epi64(z01, 16), _MM_SHUFFLE(3, 1, 2, 0)),
                                        _mm_shuffle_epi32(_mm_srli_epi64(z23, 16), _MM_SHUFFLE(3, 1, 2, 0)));
-        __m128i words = _mm_setzero_si128(), pass = _mm_set1_epi32(-1);
+        __m128i words = _mm_setzero_si128();
+        if (Read || Depth == WORD24)
+            words = Load4<Unit, Paired>(bytes, unit + i);
+        const __m128i written = Depth == WORD24 ? _mm_or_si128(_mm_and_si128(words, keep), z) : z;
         if constexpr (Read) {
-            words = Load4<Unit>(bytes, unit + i);
-            const __m128i stored = _mm_and_si128(words, value);
-            const __m128i greater = _mm_cmpgt_epi32(_mm_xor_si128(z, bias), _mm_xor_si128(stored, bias));
-            pass = _mm_or_si128(_mm_and_si128(greater, onGreater),
-                                _mm_and_si128(_mm_cmpeq_epi32(z, stored), onEqual));
-            passed |= uint64_t(static_cast<uint32_t>(_mm_movemask_ps(_mm_castsi128_ps(pass)))) << i;
+            __m128i stored = Depth == WORD24 ? _mm_and_si128(words, value) : words, at = z;
+            if constexpr (Depth == WORD)
+                stored = _mm_xor_si128(stored, bias), at = _mm_xor_si128(at, bias);
+            // GREATER passes where z > stored, GEQUAL fails where stored > z.
+            const __m128i greater = Greater ? _mm_cmpgt_epi32(at, stored) : _mm_cmpgt_epi32(stored, at);
+            const uint32_t bits = static_cast<uint32_t>(_mm_movemask_ps(_mm_castsi128_ps(greater)));
+            passed |= uint64_t(Greater ? bits : bits ^ 0xF) << i;
+            if constexpr (Write)
+                Store4<Unit, Paired>(bytes, unit + i,
+                                     Greater ? Select(greater, written, words)
+                                             : Select(greater, words, written));
         } else {
             passed |= uint64_t(0xF) << i;
-            if (Depth == WORD24)
-                words = Load4<Unit>(bytes, unit + i);
+            if constexpr (Write)
+                Store4<Unit, Paired>(bytes, unit + i, written);
         }
-        if constexpr (Write)
-            Store4<Unit>(bytes, unit + i, Select(pass, _mm_or_si128(_mm_and_si128(words, keep), z), words));
     }
     for (; i < n; ++i) {
         const uint32_t zv = depth ? depth[i] : static_cast<uint32_t>((z0 + dz * i) >> 16);
         bool ok = true;
         if constexpr (Read) {
             const uint32_t stored = Load<Depth>(bytes, unit[i]);
-            ok = ztst == 2 ? zv >= stored : (ztst == 3 && zv > stored);
+            ok = Greater ? zv > stored : zv >= stored;
         }
         passed |= uint64_t(ok) << i;
         if (Write && ok)
@@ -526,12 +542,25 @@ uint64_t DepthPasses(uint8_t *bytes, const uint32_t *unit, const uint32_t *depth
 template <Storage Depth>
 uint64_t DepthPasses(uint8_t *bytes, const RunPixels &px, int32_t n, bool read, uint32_t ztst, bool write) {
     const uint32_t *unit = px.DepthUnit, *depth = px.Depth;
-    if (read)
-        return write ? DepthPasses<Depth, true, true>(bytes, unit, depth, px.Z, px.DZ, n, ztst)
-                     : DepthPasses<Depth, true, false>(bytes, unit, depth, px.Z, px.DZ, n, ztst);
-    if (write)
-        return DepthPasses<Depth, false, true>(bytes, unit, depth, px.Z, px.DZ, n, ztst);
-    return n >= 64 ? ~0ull : (1ull << n) - 1;
+    const int64_t z = px.Z, dz = px.DZ;
+    if (read && ztst != 2 && ztst != 3)
+        return 0; // NEVER passes no pixel and changes nothing
+    if (!read && !write)
+        return n >= 64 ? ~0ull : (1ull << n) - 1;
+    auto run = [&](auto paired) {
+        constexpr bool P = decltype(paired)::value;
+        if (!read)
+            return DepthPasses<Depth, false, true, false, P>(bytes, unit, depth, z, dz, n);
+        if (ztst == 3)
+            return write ? DepthPasses<Depth, true, true, true, P>(bytes, unit, depth, z, dz, n)
+                         : DepthPasses<Depth, true, false, true, P>(bytes, unit, depth, z, dz, n);
+        return write ? DepthPasses<Depth, true, true, false, P>(bytes, unit, depth, z, dz, n)
+                     : DepthPasses<Depth, true, false, false, P>(bytes, unit, depth, z, dz, n);
+    };
+    if constexpr (Depth != HALF)
+        if (px.Paired)
+            return run(std::true_type());
+    return run(std::false_type());
 }
 
 // Lanes of four pixels whose bits are set in `bits` (the low four).
@@ -613,7 +642,8 @@ struct BilinearRun {
     bool Separate = false;
 
     void Prepare(const int32_t *u, const int32_t *v, int32_t n, const TexelFetch &fetch) {
-        const __m128i half = _mm_set1_epi32(0x8000), one = _mm_set1_epi32(1), twice255 = _mm_set1_epi32(0x1FE);
+        const __m128i half = _mm_set1_epi32(0x8000), one = _mm_set1_epi32(1),
+                      twice255 = _mm_set1_epi32(0x1FE);
         const __m128i maskU = _mm_set1_epi32(static_cast<int>(fetch.MaskU)),
                       maskV = _mm_set1_epi32(static_cast<int>(fetch.MaskV));
         const __m128i rowShift = _mm_cvtsi32_si128(static_cast<int>(fetch.Shift));
@@ -1166,9 +1196,18 @@ struct FastRuns {
         if (!inRange)
             DepthValues(Sp, first, n, ZMax, Depth);
         PadRun(n, Unit, Dest, U, V, nullptr);
-        const RunPixels px{
-            U,     V,   Unit, Dest, inRange ? nullptr : Depth, Colour, FlatPair, Sp.Z + Sp.dZ * first,
-            Sp.dZ, &Sp, first};
+        const RunPixels px{U,
+                           V,
+                           Unit,
+                           Dest,
+                           inRange ? nullptr : Depth,
+                           Colour,
+                           FlatPair,
+                           Sp.Z + Sp.dZ * first,
+                           Sp.dZ,
+                           &Sp,
+                           first,
+                           (At & 1) == 0};
         Run(F, D, n, px, Bytes);
         At += n;
         return true;
