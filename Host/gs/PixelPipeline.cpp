@@ -583,8 +583,11 @@ inline __m128i AlphaFails(__m128i alpha, __m128i ref, __m128i onLess, __m128i on
 // again pixel by pixel.
 struct RunConstants {
     bool Decal, Tcc, Pabe, Clamp, Ate, ReadFrame;
+    // A frame mask or an alpha test: a pixel may keep some of its old value.
+    bool Keeps;
     uint32_t C;
-    __m128i Fix, Fba, Fbmsk;
+    // FIX times 8 in each lane; FBA's bit in the packed pixels' alpha.
+    __m128i Fix8, Fba, Fbmsk;
     BlendInput A, B, D;
     // The alpha test: AREF, whether less, equal and greater pass, and what
     // a failed pixel keeps (all, nothing, or its alpha).
@@ -594,7 +597,8 @@ struct RunConstants {
         : Decal(f.Decal), Tcc(f.Tcc), Pabe(f.Blend.Pabe), Clamp(f.Blend.Clamp), Ate(f.Ate),
           // Unblended and unmasked, the frame is only written (but an alpha
           // test that fails may keep the alpha).
-          ReadFrame(blend != BLEND_OFF_UNMASKED || f.Ate), C(f.Blend.C), Fix(f.Blend.Fix), Fba(f.Blend.Fba),
+          ReadFrame(blend != BLEND_OFF_UNMASKED || f.Ate), Keeps(f.Fbmsk != 0 || f.Ate), C(f.Blend.C),
+          Fix8(_mm_slli_epi16(f.Blend.Fix, 3)), Fba(_mm_packus_epi16(f.Blend.Fba, f.Blend.Fba)),
           Fbmsk(_mm_set1_epi32(static_cast<int>(f.Fbmsk))), A(f.Blend.A), B(f.Blend.B), D(f.Blend.D),
           Aref(_mm_set1_epi16(static_cast<int16_t>(f.Aref))),
           OnLess(_mm_set1_epi16(f.Atst == 1 || f.Atst == 2 || f.Atst == 3 || f.Atst == 7 ? -1 : 0)),
@@ -713,12 +717,16 @@ struct BilinearRun {
 
     // The left and right texels of one row of pixels i and i + 1: the left
     // ones in the low half.
+    // Neither pixel's left texel is in the last column (no bit of Wrapped).
+    static __attribute__((always_inline)) __m128i Row(const uint32_t *texels, const uint32_t *left,
+                                                      int32_t i) {
+        return _mm_unpacklo_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i *>(texels + left[i])),
+                                  _mm_loadl_epi64(reinterpret_cast<const __m128i *>(texels + left[i + 1])));
+    }
     __attribute__((always_inline)) __m128i Row(const uint32_t *texels, const uint32_t *left,
                                                const uint32_t *right, int32_t i, uint32_t mu) const {
         if (!((Wrapped >> i) & 3))
-            return _mm_unpacklo_epi32(
-                _mm_loadl_epi64(reinterpret_cast<const __m128i *>(texels + left[i])),
-                _mm_loadl_epi64(reinterpret_cast<const __m128i *>(texels + left[i + 1])));
+            return Row(texels, left, i);
         auto pair = [&](int k) {
             const uint32_t l = left[i + k];
             const uint32_t r = Separate ? right[i + k] : (((Wrapped >> (i + k)) & 1) ? l - mu : l + 1);
@@ -733,15 +741,20 @@ struct BilinearRun {
 // old value is the frame mask's, a failed alpha test's (`failures`), or
 // all of it where the pixel failed the depth test or lies past the run (a
 // clear bit of `live`).
+template <bool Paired>
 __attribute__((always_inline)) inline void WriteFour(uint8_t *bytes, const uint32_t *unit, uint32_t live,
                                                      __m128i old, __m128i out, __m128i failures,
                                                      const RunConstants &k) {
+    if (live == 0xF && !k.Keeps) {
+        Store4<WORD, Paired>(bytes, unit, out);
+        return;
+    }
     __m128i keep = _mm_or_si128(k.Fbmsk, _mm_xor_si128(LanesOf(live), _mm_set1_epi32(-1)));
     if (k.Ate)
         keep = _mm_or_si128(keep, _mm_and_si128(k.Failed, failures));
     const __m128i w = Select(keep, old, out);
     if (live == 0xF) {
-        Store4<WORD>(bytes, unit, w);
+        Store4<WORD, Paired>(bytes, unit, w);
         return;
     }
     alignas(16) uint32_t ws[4];
@@ -800,10 +813,17 @@ void FastRun(const FastSpan &f, const DrawSetup &d, int32_t n, const RunPixels &
     // Depth first, over the whole run.
     const uint64_t passed = DepthPasses<Depth>(bytes, px, n, f.DepthRead, f.Ztst, f.DepthWrite);
     // The filtered texels of pixels i and i + 1.
+    const uint64_t wrapped = bilinear.Wrapped;
     auto texelsOf = [&](int32_t i) __attribute__((always_inline)) {
         if (Linear) {
-            const __m128i row0 = bilinear.Row(texels, bilinear.Top, bilinear.TopRight, i, mu);
-            const __m128i row1 = bilinear.Row(texels, bilinear.Bottom, bilinear.BottomRight, i, mu);
+            __m128i row0, row1;
+            if (!((wrapped >> i) & 3)) {
+                row0 = BilinearRun::Row(texels, bilinear.Top, i);
+                row1 = BilinearRun::Row(texels, bilinear.Bottom, i);
+            } else {
+                row0 = bilinear.Row(texels, bilinear.Top, bilinear.TopRight, i, mu);
+                row1 = bilinear.Row(texels, bilinear.Bottom, bilinear.BottomRight, i, mu);
+            }
             return Filter(_mm_unpacklo_epi8(row0, zero), _mm_unpackhi_epi8(row0, zero),
                           _mm_unpacklo_epi8(row1, zero), _mm_unpackhi_epi8(row1, zero),
                           bilinear.WeightU[i / 2], bilinear.WeightV[i / 2]);
@@ -821,26 +841,28 @@ void FastRun(const FastSpan &f, const DrawSetup &d, int32_t n, const RunPixels &
         const __m128i product = _mm_min_epi16(_mm_srli_epi16(_mm_mullo_epi16(t, two), 7), max);
         return k.Tcc ? product : Select(alphaLanes, two, product);
     };
-    // Blending against the frame; colour lanes are clamped by the packing
-    // that follows, alpha lanes take the source's with FBA.
+    // Blending against the frame, colour lanes only: they are clamped by
+    // the packing that follows, and the alpha written is the source's.
     auto blend = [&](__m128i cs, __m128i cd) __attribute__((always_inline)) {
         __m128i out = cs;
         if constexpr (Blend == BLEND_USUAL || Blend == BLEND_OTHER) {
-            const __m128i c = k.C == 0 ? AlphaOf(cs) : (k.C == 1 ? AlphaOf(cd) : k.Fix);
+            const __m128i c8 = k.C == 0 ? _mm_slli_epi16(AlphaOf(cs), 3)
+                                        : (k.C == 1 ? _mm_slli_epi16(AlphaOf(cd), 3) : k.Fix8);
             // (Cs - Cd) C + Cd, the usual blend, without choosing inputs.
             const __m128i diff =
                 Blend == BLEND_USUAL ? _mm_sub_epi16(cs, cd) : _mm_sub_epi16(k.A(cs, cd), k.B(cs, cd));
-            const __m128i lo = _mm_mullo_epi16(diff, c), hi = _mm_mulhi_epi16(diff, c);
-            const __m128i p0 = _mm_srai_epi32(_mm_unpacklo_epi16(lo, hi), 7);
-            const __m128i p1 = _mm_srai_epi32(_mm_unpackhi_epi16(lo, hi), 7);
-            const __m128i blended =
-                _mm_add_epi16(_mm_packs_epi32(p0, p1), Blend == BLEND_USUAL ? cd : k.D(cs, cd));
+            // (A - B) C / 128 rounded down: A - B and C are below 256 in
+            // size, so 64 (A - B) and 8 C fit in 16 bits and the high half
+            // of their product is it.
+            const __m128i blended = _mm_add_epi16(_mm_mulhi_epi16(_mm_slli_epi16(diff, 6), c8),
+                                                  Blend == BLEND_USUAL ? cd : k.D(cs, cd));
             out = k.Pabe ? Select(_mm_cmpgt_epi16(AlphaOf(cs), _mm_set1_epi16(0x7F)), blended, cs) : blended;
             if (!k.Clamp)
                 out = _mm_and_si128(out, max);
         }
-        return Select(alphaLanes, _mm_or_si128(cs, k.Fba), out);
+        return out;
     };
+    const __m128i colourBytes = _mm_set1_epi32(0x00FFFFFF);
     // Gouraud colours of the span (16.16 per channel) from the run's first pixel.
     const Span *sp = px.Shade;
     __m128i shade = zero, step = zero;
@@ -853,21 +875,32 @@ void FastRun(const FastSpan &f, const DrawSetup &d, int32_t n, const RunPixels &
     auto shaded = [&](__m128i at) __attribute__((always_inline)) {
         return Clamp255(_mm_packs_epi32(_mm_srai_epi32(at, 16), _mm_srai_epi32(_mm_add_epi32(at, step), 16)));
     };
-    for (int32_t i = 0; i < n; i += 4, shade = _mm_add_epi32(shade, step4)) {
-        const uint32_t live = static_cast<uint32_t>(passed >> i) & 0xF;
-        if (!live)
-            continue;
-        __m128i c01 = flat, c23 = flat;
-        if (Gouraud && sp)
-            c01 = shaded(shade), c23 = shaded(_mm_add_epi32(shade, _mm_add_epi32(step, step)));
-        else if (Gouraud)
-            c01 = Unpack2(colours + i), c23 = Unpack2(colours + i + 2);
-        const __m128i cs01 = sourceOf(i, c01), cs23 = sourceOf(i + 2, c23);
-        const __m128i old = k.ReadFrame ? Load4<WORD>(bytes, frameUnit + i) : zero;
-        const __m128i out = _mm_packus_epi16(blend(cs01, _mm_unpacklo_epi8(old, zero)),
-                                             blend(cs23, _mm_unpackhi_epi8(old, zero)));
-        WriteFour(bytes, frameUnit + i, live, old, out, k.Ate ? k.AlphaFailures(cs01, cs23) : zero, k);
-    }
+    auto pixels = [&](auto paired) __attribute__((always_inline)) {
+        constexpr bool Paired = decltype(paired)::value;
+        for (int32_t i = 0; i < n; i += 4, shade = _mm_add_epi32(shade, step4)) {
+            const uint32_t live = static_cast<uint32_t>(passed >> i) & 0xF;
+            if (!live)
+                continue;
+            __m128i c01 = flat, c23 = flat;
+            if (Gouraud && sp)
+                c01 = shaded(shade), c23 = shaded(_mm_add_epi32(shade, _mm_add_epi32(step, step)));
+            else if (Gouraud)
+                c01 = Unpack2(colours + i), c23 = Unpack2(colours + i + 2);
+            const __m128i cs01 = sourceOf(i, c01), cs23 = sourceOf(i + 2, c23);
+            const __m128i old = k.ReadFrame ? Load4<WORD, Paired>(bytes, frameUnit + i) : zero;
+            __m128i out = _mm_packus_epi16(blend(cs01, _mm_unpacklo_epi8(old, zero)),
+                                           blend(cs23, _mm_unpackhi_epi8(old, zero)));
+            if constexpr (Blend == BLEND_USUAL || Blend == BLEND_OTHER)
+                out = Select(colourBytes, out, _mm_packus_epi16(cs01, cs23));
+            out = _mm_or_si128(out, k.Fba);
+            WriteFour<Paired>(bytes, frameUnit + i, live, old, out,
+                              k.Ate ? k.AlphaFailures(cs01, cs23) : zero, k);
+        }
+    };
+    if (px.Paired)
+        pixels(std::true_type());
+    else
+        pixels(std::false_type());
 }
 
 typedef void (*FastRunFn)(const FastSpan &, const DrawSetup &, int32_t, const RunPixels &, uint8_t *);
