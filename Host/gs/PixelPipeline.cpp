@@ -641,6 +641,10 @@ struct BilinearRun {
     // Each pixel's weight, doubled, in four 16-bit lanes, two pixels a vector.
     alignas(32) __m128i WeightU[(kRun + 4) / 2], WeightV[(kRun + 4) / 2];
     uint64_t Wrapped = 0;
+    // Pixels whose texels are not a pair of neighbours in one row above a
+    // pair in the next: the right one wraps (Wrapped), or the bottom row is
+    // the texture's first.
+    uint64_t Irregular = 0;
     // The other wrap modes: the right texels' indexes, every bit of Wrapped set.
     alignas(32) uint32_t TopRight[kRun + 4], BottomRight[kRun + 4];
     bool Separate = false;
@@ -657,7 +661,7 @@ struct BilinearRun {
             out[0] = _mm_shuffle_epi32(twice, _MM_SHUFFLE(1, 1, 0, 0));
             out[1] = _mm_shuffle_epi32(twice, _MM_SHUFFLE(3, 3, 2, 2));
         };
-        uint64_t wrapped = 0;
+        uint64_t wrapped = 0, irregular = 0;
         __m128i *wu = WeightU, *wv = WeightV;
         if (!fetch.Repeat) {
             const Wrap4 wrapU(fetch.Wms, fetch.Width, fetch.MinU, fetch.MaxU),
@@ -678,7 +682,7 @@ struct BilinearRun {
                 spread(_mm_and_si128(_mm_srli_epi32(u0, 7), twice255), wu);
                 spread(_mm_and_si128(_mm_srli_epi32(v0, 7), twice255), wv);
             }
-            Wrapped = ~0ull, Separate = true;
+            Wrapped = Irregular = ~0ull, Separate = true;
             if (!fetch.Decoded) {
                 const uint32_t mu = fetch.MaskU, shift = fetch.Shift;
                 for (int32_t i = 0; i < n; ++i)
@@ -690,19 +694,21 @@ struct BilinearRun {
         for (int32_t i = 0; i < n; i += 4, wu += 2, wv += 2) {
             const __m128i u0 = _mm_sub_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i *>(u + i)), half);
             const __m128i v0 = _mm_sub_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i *>(v + i)), half);
-            const __m128i yi = _mm_srai_epi32(v0, 16);
+            const __m128i yi = _mm_srai_epi32(v0, 16), row = _mm_and_si128(yi, maskV);
             const __m128i x0 = _mm_and_si128(_mm_srai_epi32(u0, 16), maskU);
-            const __m128i y0 = _mm_sll_epi32(_mm_and_si128(yi, maskV), rowShift);
+            const __m128i y0 = _mm_sll_epi32(row, rowShift);
             const __m128i y1 = _mm_sll_epi32(_mm_and_si128(_mm_add_epi32(yi, one), maskV), rowShift);
             _mm_store_si128(reinterpret_cast<__m128i *>(Top + i), _mm_add_epi32(y0, x0));
             _mm_store_si128(reinterpret_cast<__m128i *>(Bottom + i), _mm_add_epi32(y1, x0));
-            wrapped |=
-                uint64_t(static_cast<uint32_t>(_mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(x0, maskU)))))
+            const __m128i right = _mm_cmpeq_epi32(x0, maskU), below = _mm_cmpeq_epi32(row, maskV);
+            wrapped |= uint64_t(static_cast<uint32_t>(_mm_movemask_ps(_mm_castsi128_ps(right)))) << i;
+            irregular |=
+                uint64_t(static_cast<uint32_t>(_mm_movemask_ps(_mm_castsi128_ps(_mm_or_si128(right, below)))))
                 << i;
             spread(_mm_and_si128(_mm_srli_epi32(u0, 7), twice255), wu);
             spread(_mm_and_si128(_mm_srli_epi32(v0, 7), twice255), wv);
         }
-        Wrapped = wrapped;
+        Wrapped = wrapped, Irregular = irregular;
         if (!fetch.Decoded) {
             const uint32_t mu = fetch.MaskU, shift = fetch.Shift;
             for (int32_t i = 0; i < n; ++i) {
@@ -812,30 +818,41 @@ void FastRun(const FastSpan &f, const DrawSetup &d, int32_t n, const RunPixels &
         bilinear.Prepare(u, v, n, fetch);
     // Depth first, over the whole run.
     const uint64_t passed = DepthPasses<Depth>(bytes, px, n, f.DepthRead, f.Ztst, f.DepthWrite);
-    // The filtered texels of pixels i and i + 1.
-    const uint64_t wrapped = bilinear.Wrapped;
-    auto texelsOf = [&](int32_t i) __attribute__((always_inline)) {
+    // The filtered texels of pixels i to i + 3, two a vector, with their
+    // weights along u and v.
+    const uint64_t irregular = bilinear.Irregular;
+    const uint32_t *below = texels + (size_t(1) << shift); // the texels one row down
+    auto texelsOf = [&](int32_t i, const __m128i *wu, const __m128i *wv, __m128i &t01, __m128i &t23)
+        __attribute__((always_inline)) {
         if (Linear) {
-            __m128i row0, row1;
-            if (!((wrapped >> i) & 3)) {
-                row0 = BilinearRun::Row(texels, bilinear.Top, i);
-                row1 = BilinearRun::Row(texels, bilinear.Bottom, i);
-            } else {
-                row0 = bilinear.Row(texels, bilinear.Top, bilinear.TopRight, i, mu);
-                row1 = bilinear.Row(texels, bilinear.Bottom, bilinear.BottomRight, i, mu);
+            auto filter = [&](__m128i row0, __m128i row1, int32_t k) __attribute__((always_inline)) {
+                return Filter(_mm_unpacklo_epi8(row0, zero), _mm_unpackhi_epi8(row0, zero),
+                              _mm_unpacklo_epi8(row1, zero), _mm_unpackhi_epi8(row1, zero), wu[k], wv[k]);
+            };
+            const uint32_t *top = bilinear.Top;
+            if (!((irregular >> i) & 0xF)) {
+                t01 = filter(BilinearRun::Row(texels, top, i), BilinearRun::Row(below, top, i), 0);
+                t23 = filter(BilinearRun::Row(texels, top, i + 2), BilinearRun::Row(below, top, i + 2), 1);
+                return;
             }
-            return Filter(_mm_unpacklo_epi8(row0, zero), _mm_unpackhi_epi8(row0, zero),
-                          _mm_unpacklo_epi8(row1, zero), _mm_unpackhi_epi8(row1, zero),
-                          bilinear.WeightU[i / 2], bilinear.WeightV[i / 2]);
+            for (int32_t k = 0; k < 2; ++k) {
+                const __m128i row0 = bilinear.Row(texels, top, bilinear.TopRight, i + 2 * k, mu);
+                const __m128i row1 =
+                    bilinear.Row(texels, bilinear.Bottom, bilinear.BottomRight, i + 2 * k, mu);
+                (k ? t23 : t01) = filter(row0, row1, k);
+            }
+            return;
         }
-        if (repeat)
-            return TexelPair(texels[nearest[i]], texels[nearest[i + 1]]);
-        return TexelPair(clamped[i], clamped[i + 1]);
+        if (repeat) {
+            t01 = TexelPair(texels[nearest[i]], texels[nearest[i + 1]]);
+            t23 = TexelPair(texels[nearest[i + 2]], texels[nearest[i + 3]]);
+            return;
+        }
+        t01 = TexelPair(clamped[i], clamped[i + 1]), t23 = TexelPair(clamped[i + 2], clamped[i + 3]);
     };
     // The texture function on the colours of pixels i and i + 1.
     const __m128i flat = Unpack2(px.Flat);
-    auto sourceOf = [&](int32_t i, __m128i two) __attribute__((always_inline)) {
-        const __m128i t = texelsOf(i);
+    auto sourceOf = [&](__m128i t, __m128i two) __attribute__((always_inline)) {
         if (k.Decal)
             return k.Tcc ? t : Select(alphaLanes, two, t);
         const __m128i product = _mm_min_epi16(_mm_srli_epi16(_mm_mullo_epi16(t, two), 7), max);
@@ -863,30 +880,39 @@ void FastRun(const FastSpan &f, const DrawSetup &d, int32_t n, const RunPixels &
         return out;
     };
     const __m128i colourBytes = _mm_set1_epi32(0x00FFFFFF);
-    // Gouraud colours of the span (16.16 per channel) from the run's first pixel.
+    // Gouraud colours of the span (16.16 per channel) from the run's first
+    // pixel: the even pixels' and the odd ones'.
     const Span *sp = px.Shade;
-    __m128i shade = zero, step = zero;
+    __m128i even = zero, odd = zero, step2 = zero;
     if (Gouraud && sp) {
-        shade = _mm_set_epi32(sp->A + sp->dA * px.First, sp->B + sp->dB * px.First, sp->G + sp->dG * px.First,
-                              sp->R + sp->dR * px.First);
-        step = _mm_set_epi32(sp->dA, sp->dB, sp->dG, sp->dR);
+        even = _mm_set_epi32(sp->A + sp->dA * px.First, sp->B + sp->dB * px.First, sp->G + sp->dG * px.First,
+                             sp->R + sp->dR * px.First);
+        const __m128i step = _mm_set_epi32(sp->dA, sp->dB, sp->dG, sp->dR);
+        odd = _mm_add_epi32(even, step), step2 = _mm_add_epi32(step, step);
     }
-    const __m128i step4 = _mm_slli_epi32(step, 2);
-    auto shaded = [&](__m128i at) __attribute__((always_inline)) {
-        return Clamp255(_mm_packs_epi32(_mm_srai_epi32(at, 16), _mm_srai_epi32(_mm_add_epi32(at, step), 16)));
-    };
+    const __m128i step4 = _mm_add_epi32(step2, step2);
     auto pixels = [&](auto paired) __attribute__((always_inline)) {
         constexpr bool Paired = decltype(paired)::value;
-        for (int32_t i = 0; i < n; i += 4, shade = _mm_add_epi32(shade, step4)) {
+        const __m128i *wu = bilinear.WeightU, *wv = bilinear.WeightV;
+        for (int32_t i = 0; i < n;
+             i += 4, wu += 2, wv += 2, even = _mm_add_epi32(even, step4), odd = _mm_add_epi32(odd, step4)) {
             const uint32_t live = static_cast<uint32_t>(passed >> i) & 0xF;
             if (!live)
                 continue;
             __m128i c01 = flat, c23 = flat;
-            if (Gouraud && sp)
-                c01 = shaded(shade), c23 = shaded(_mm_add_epi32(shade, _mm_add_epi32(step, step)));
-            else if (Gouraud)
+            if (Gouraud && sp) {
+                // Clamped to bytes by the packing.
+                const __m128i four =
+                    _mm_packus_epi16(_mm_packs_epi32(_mm_srai_epi32(even, 16), _mm_srai_epi32(odd, 16)),
+                                     _mm_packs_epi32(_mm_srai_epi32(_mm_add_epi32(even, step2), 16),
+                                                     _mm_srai_epi32(_mm_add_epi32(odd, step2), 16)));
+                c01 = _mm_unpacklo_epi8(four, zero), c23 = _mm_unpackhi_epi8(four, zero);
+            } else if (Gouraud) {
                 c01 = Unpack2(colours + i), c23 = Unpack2(colours + i + 2);
-            const __m128i cs01 = sourceOf(i, c01), cs23 = sourceOf(i + 2, c23);
+            }
+            __m128i t01, t23;
+            texelsOf(i, wu, wv, t01, t23);
+            const __m128i cs01 = sourceOf(t01, c01), cs23 = sourceOf(t23, c23);
             const __m128i old = k.ReadFrame ? Load4<WORD, Paired>(bytes, frameUnit + i) : zero;
             __m128i out = _mm_packus_epi16(blend(cs01, _mm_unpacklo_epi8(old, zero)),
                                            blend(cs23, _mm_unpackhi_epi8(old, zero)));
