@@ -585,6 +585,9 @@ struct RunConstants {
     bool Decal, Tcc, Pabe, Clamp, Ate, ReadFrame;
     // A frame mask or an alpha test: a pixel may keep some of its old value.
     bool Keeps;
+    // Modulated with the texture's alpha; blended (if at all) by the source
+    // alpha, without PABE, clamped.
+    bool Modulated, ByAlpha;
     uint32_t C;
     // FIX times 8 in each lane; FBA's bit in the packed pixels' alpha.
     __m128i Fix8, Fba, Fbmsk;
@@ -597,8 +600,9 @@ struct RunConstants {
         : Decal(f.Decal), Tcc(f.Tcc), Pabe(f.Blend.Pabe), Clamp(f.Blend.Clamp), Ate(f.Ate),
           // Unblended and unmasked, the frame is only written (but an alpha
           // test that fails may keep the alpha).
-          ReadFrame(blend != BLEND_OFF_UNMASKED || f.Ate), Keeps(f.Fbmsk != 0 || f.Ate), C(f.Blend.C),
-          Fix8(_mm_slli_epi16(f.Blend.Fix, 3)), Fba(_mm_packus_epi16(f.Blend.Fba, f.Blend.Fba)),
+          ReadFrame(blend != BLEND_OFF_UNMASKED || f.Ate), Keeps(f.Fbmsk != 0 || f.Ate),
+          Modulated(!f.Decal && f.Tcc), ByAlpha(f.Blend.C == 0 && !f.Blend.Pabe && f.Blend.Clamp),
+          C(f.Blend.C), Fix8(_mm_slli_epi16(f.Blend.Fix, 3)), Fba(_mm_packus_epi16(f.Blend.Fba, f.Blend.Fba)),
           Fbmsk(_mm_set1_epi32(static_cast<int>(f.Fbmsk))), A(f.Blend.A), B(f.Blend.B), D(f.Blend.D),
           Aref(_mm_set1_epi16(static_cast<int16_t>(f.Aref))),
           OnLess(_mm_set1_epi16(f.Atst == 1 || f.Atst == 2 || f.Atst == 3 || f.Atst == 7 ? -1 : 0)),
@@ -852,19 +856,22 @@ void FastRun(const FastSpan &f, const DrawSetup &d, int32_t n, const RunPixels &
     };
     // The texture function on the colours of pixels i and i + 1.
     const __m128i flat = Unpack2(px.Flat);
-    auto sourceOf = [&](__m128i t, __m128i two) __attribute__((always_inline)) {
-        if (k.Decal)
+    // Modulated with the texture's alpha (the common case) where `modulated`.
+    auto sourceOf = [&](auto modulated, __m128i t, __m128i two) __attribute__((always_inline)) {
+        if (!decltype(modulated)::value && k.Decal)
             return k.Tcc ? t : Select(alphaLanes, two, t);
         const __m128i product = _mm_min_epi16(_mm_srli_epi16(_mm_mullo_epi16(t, two), 7), max);
-        return k.Tcc ? product : Select(alphaLanes, two, product);
+        return decltype(modulated)::value || k.Tcc ? product : Select(alphaLanes, two, product);
     };
     // Blending against the frame, colour lanes only: they are clamped by
     // the packing that follows, and the alpha written is the source's.
-    auto blend = [&](__m128i cs, __m128i cd) __attribute__((always_inline)) {
+    // Where `byAlpha`, C is the source alpha, without PABE, clamped.
+    auto blend = [&](auto byAlpha, __m128i cs, __m128i cd) __attribute__((always_inline)) {
+        constexpr bool plain = decltype(byAlpha)::value;
         __m128i out = cs;
         if constexpr (Blend == BLEND_USUAL || Blend == BLEND_OTHER) {
-            const __m128i c8 = k.C == 0 ? _mm_slli_epi16(AlphaOf(cs), 3)
-                                        : (k.C == 1 ? _mm_slli_epi16(AlphaOf(cd), 3) : k.Fix8);
+            const __m128i c8 = plain || k.C == 0 ? _mm_slli_epi16(AlphaOf(cs), 3)
+                                                 : (k.C == 1 ? _mm_slli_epi16(AlphaOf(cd), 3) : k.Fix8);
             // (Cs - Cd) C + Cd, the usual blend, without choosing inputs.
             const __m128i diff =
                 Blend == BLEND_USUAL ? _mm_sub_epi16(cs, cd) : _mm_sub_epi16(k.A(cs, cd), k.B(cs, cd));
@@ -873,8 +880,9 @@ void FastRun(const FastSpan &f, const DrawSetup &d, int32_t n, const RunPixels &
             // of their product is it.
             const __m128i blended = _mm_add_epi16(_mm_mulhi_epi16(_mm_slli_epi16(diff, 6), c8),
                                                   Blend == BLEND_USUAL ? cd : k.D(cs, cd));
-            out = k.Pabe ? Select(_mm_cmpgt_epi16(AlphaOf(cs), _mm_set1_epi16(0x7F)), blended, cs) : blended;
-            if (!k.Clamp)
+            out = !plain && k.Pabe ? Select(_mm_cmpgt_epi16(AlphaOf(cs), _mm_set1_epi16(0x7F)), blended, cs)
+                                   : blended;
+            if (!plain && !k.Clamp)
                 out = _mm_and_si128(out, max);
         }
         return out;
@@ -912,10 +920,21 @@ void FastRun(const FastSpan &f, const DrawSetup &d, int32_t n, const RunPixels &
             }
             __m128i t01, t23;
             texelsOf(i, wu, wv, t01, t23);
-            const __m128i cs01 = sourceOf(t01, c01), cs23 = sourceOf(t23, c23);
+            // The choices are made once for four pixels.
+            __m128i cs01, cs23;
+            if (k.Modulated)
+                cs01 = sourceOf(std::true_type(), t01, c01), cs23 = sourceOf(std::true_type(), t23, c23);
+            else
+                cs01 = sourceOf(std::false_type(), t01, c01), cs23 = sourceOf(std::false_type(), t23, c23);
             const __m128i old = k.ReadFrame ? Load4<WORD, Paired>(bytes, frameUnit + i) : zero;
-            __m128i out = _mm_packus_epi16(blend(cs01, _mm_unpacklo_epi8(old, zero)),
-                                           blend(cs23, _mm_unpackhi_epi8(old, zero)));
+            const __m128i cd01 = _mm_unpacklo_epi8(old, zero), cd23 = _mm_unpackhi_epi8(old, zero);
+            __m128i out;
+            if (k.ByAlpha)
+                out = _mm_packus_epi16(blend(std::true_type(), cs01, cd01),
+                                       blend(std::true_type(), cs23, cd23));
+            else
+                out = _mm_packus_epi16(blend(std::false_type(), cs01, cd01),
+                                       blend(std::false_type(), cs23, cd23));
             if constexpr (Blend == BLEND_USUAL || Blend == BLEND_OTHER)
                 out = Select(colourBytes, out, _mm_packus_epi16(cs01, cs23));
             out = _mm_or_si128(out, k.Fba);
