@@ -458,8 +458,10 @@ enum BlendKind { BLEND_OFF_UNMASKED, BLEND_OFF, BLEND_USUAL, BLEND_OTHER };
 template <Storage K, bool Paired = false>
 __attribute__((always_inline)) inline void Store4(uint8_t *m, const uint32_t *unit, __m128i v) {
     if constexpr (Paired && K == WORD) {
-        _mm_storel_epi64(reinterpret_cast<__m128i *>(m + size_t(unit[0]) * 4), v);
-        _mm_storeh_pi(reinterpret_cast<__m64 *>(m + size_t(unit[2]) * 4), _mm_castsi128_ps(v));
+        // Both units are read before the first store, which could alias them.
+        const size_t low = unit[0], high = unit[2];
+        _mm_storel_epi64(reinterpret_cast<__m128i *>(m + low * 4), v);
+        _mm_storeh_pi(reinterpret_cast<__m64 *>(m + high * 4), _mm_castsi128_ps(v));
     } else {
         Store<K>(m, unit[0], static_cast<uint32_t>(_mm_cvtsi128_si32(v)));
         Store<K>(m, unit[1], static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_shuffle_epi32(v, 0x55))));
