@@ -776,6 +776,25 @@ __attribute__((always_inline)) inline void WriteFour(uint8_t *bytes, const uint3
             Store<WORD>(bytes, unit[j], ws[j]);
 }
 
+// Asks for a run's lines of frame and depth (a line holds at least eight
+// pixels of a row) before its texels and depths are worked out: all of them
+// on their way at once, they come in the time one would. Lines asked for
+// rows ahead may be gone again when the cache is shared with busy work.
+template <Storage Depth>
+__attribute__((always_inline)) inline void AskForLines(const uint8_t *bytes, const RunPixels &px, int32_t n,
+                                                       bool depth) {
+    constexpr size_t depthBytes = Depth == HALF ? 2 : 4;
+    const char *at = reinterpret_cast<const char *>(bytes);
+    for (int32_t i = 0; i < n; i += 8)
+        _mm_prefetch(at + size_t(px.FrameUnit[i]) * 4, _MM_HINT_T0);
+    _mm_prefetch(at + size_t(px.FrameUnit[n - 1]) * 4, _MM_HINT_T0);
+    if (!depth)
+        return;
+    for (int32_t i = 0; i < n; i += 8)
+        _mm_prefetch(at + size_t(px.DepthUnit[i]) * depthBytes, _MM_HINT_T0);
+    _mm_prefetch(at + size_t(px.DepthUnit[n - 1]) * depthBytes, _MM_HINT_T0);
+}
+
 // The filter, the shading and the blending are constants of each
 // instance: the loop carries no choice the primitive has made. The run's
 // arrays hold three pixels past its end (copies of its last).
@@ -783,6 +802,7 @@ template <Storage Depth, bool Linear, bool Gouraud, BlendKind Blend>
 void FastRun(const FastSpan &f, const DrawSetup &d, int32_t n, const RunPixels &px, uint8_t *bytes) {
     const int32_t *u = px.U, *v = px.V;
     const uint32_t *frameUnit = px.FrameUnit;
+    AskForLines<Depth>(bytes, px, n, f.DepthRead || f.DepthWrite);
     const TexelFetch fetch(d.Tex);
     const uint32_t *texels = fetch.Texels;
     const uint32_t mu = fetch.MaskU, mv = fetch.MaskV, shift = fetch.Shift;
