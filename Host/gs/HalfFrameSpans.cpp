@@ -166,11 +166,9 @@ struct HalfFrame {
                ((d.Fbmsk >> 31) & 1) << 15) {}
 };
 
-// Two 16-bit frame values as RGBA lanes: 5-bit channels to the top of a
-// byte, the alpha bit to 0x80.
-inline __m128i Expand(uint32_t was0, uint32_t was1) {
-    const __m128i x = _mm_cvtsi32_si128(static_cast<int>(was0 | was1 << 16));
-    const __m128i pair = _mm_unpacklo_epi32(_mm_unpacklo_epi16(x, x), _mm_unpacklo_epi16(x, x));
+// 16-bit frame values, each in four lanes ([w0 x 4, w1 x 4]), as RGBA
+// lanes: 5-bit channels to the top of a byte, the alpha bit to 0x80.
+inline __m128i ExpandPair(__m128i pair) {
     // Red left by 3; green, blue and alpha right by 2, 7 and 8.
     const __m128i left = _mm_mullo_epi16(pair, _mm_set_epi16(0, 0, 0, 8, 0, 0, 0, 8));
     const __m128i right =
@@ -179,18 +177,33 @@ inline __m128i Expand(uint32_t was0, uint32_t was1) {
                          _mm_set_epi16(0x80, 0xF8, 0xF8, 0xF8, 0x80, 0xF8, 0xF8, 0xF8));
 }
 
+inline __m128i Expand(uint32_t was0, uint32_t was1) {
+    const __m128i x = _mm_cvtsi32_si128(static_cast<int>(was0 | was1 << 16));
+    const __m128i twice = _mm_unpacklo_epi16(x, x);
+    return ExpandPair(_mm_unpacklo_epi32(twice, twice));
+}
+
+// Four pixels' RGBA lanes (two in each vector, every lane 0 .. 255) as
+// 16-bit values r | g << 5 | b << 10 | a << 15 in the low four lanes.
+inline __m128i Pack4(__m128i p01, __m128i p23) {
+    // Five bits of each colour, the alpha's top bit.
+    const __m128i down = _mm_set_epi16(1 << 9, 1 << 13, 1 << 13, 1 << 13, 1 << 9, 1 << 13, 1 << 13, 1 << 13);
+    const __m128i a = _mm_mulhi_epu16(p01, down), b = _mm_mulhi_epu16(p23, down);
+    // Channel by channel: the four reds, greens, blues and alphas.
+    const __m128i lo = _mm_unpacklo_epi16(a, b), hi = _mm_unpackhi_epi16(a, b);
+    const __m128i rg = _mm_unpacklo_epi16(lo, hi), ba = _mm_unpackhi_epi16(lo, hi);
+    const __m128i v = _mm_or_si128(
+        _mm_mullo_epi16(rg, _mm_set_epi16(32, 32, 32, 32, 1, 1, 1, 1)),
+        _mm_mullo_epi16(ba, _mm_set_epi16(-32768, -32768, -32768, -32768, 1024, 1024, 1024, 1024)));
+    return _mm_or_si128(v, _mm_srli_si128(v, 8));
+}
+
 // Two pixels: fragment colours and texels as RGBA lanes, the frame's values;
 // the two 16-bit values to store, the first in the low half.
 template <bool Usual>
 inline uint32_t Pair(const HalfFrame &h, __m128i c, __m128i t, uint32_t was0, uint32_t was1) {
     const __m128i out = Shade<Usual>(h.S, c, t, [&] { return Expand(was0, was1); });
-    // Five bits of each colour, the alpha's top bit: r | g << 5 | b << 10 | a << 15.
-    const __m128i bits = _mm_and_si128(_mm_srli_epi16(out, 3), _mm_set_epi16(16, 31, 31, 31, 16, 31, 31, 31));
-    const __m128i sums = _mm_madd_epi16(bits, _mm_set_epi16(2048, 1024, 32, 1, 2048, 1024, 32, 1));
-    const __m128i both = _mm_add_epi32(sums, _mm_srli_epi64(sums, 32));
-    const uint32_t v0 = static_cast<uint32_t>(_mm_cvtsi128_si32(both)),
-                   v1 = static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_shuffle_epi32(both, 0xAA)));
-    return v0 | v1 << 16;
+    return static_cast<uint32_t>(_mm_cvtsi128_si32(Pack4(out, _mm_setzero_si128())));
 }
 
 // The texels of a run (one past an odd run: pixels go in pairs), packed
@@ -274,7 +287,19 @@ void RunTexels(const TextureView &tv, int32_t n, const int32_t *u, const int32_t
                 : RunTexels<Linear, false, false>(tv, n, u, v, out);
 }
 
-// The pixels of a run after its texels: blended and stored, two at a time.
+// The frame's values at four units in the low lanes.
+inline __m128i FrameFour(const uint8_t *bytes, const uint32_t *unit) {
+    const auto at = [&](int k) {
+        uint16_t w;
+        std::memcpy(&w, bytes + size_t(unit[k]) * 2, 2);
+        return w;
+    };
+    return _mm_insert_epi16(_mm_insert_epi16(_mm_insert_epi16(_mm_cvtsi32_si128(at(0)), at(1), 1), at(2), 2),
+                            at(3), 3);
+}
+
+// The pixels of a run after its texels: blended and stored, four at a
+// time, then the last pair.
 template <bool Usual>
 void WriteRun(const HalfFrame &h, bool flat, uint32_t flatColour, const uint32_t *colour,
               const __m128i *texel, const uint32_t *unit, int32_t n, uint8_t *bytes) {
@@ -282,16 +307,35 @@ void WriteRun(const HalfFrame &h, bool flat, uint32_t flatColour, const uint32_t
     const uint32_t flatPair[2] = {flatColour, flatColour};
     const __m128i cflat =
         _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i *>(flatPair)), zero);
+    const auto colours = [&](int32_t i) {
+        return flat ? cflat
+                    : _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i *>(colour + i)), zero);
+    };
     const uint32_t mask = h.Mask;
-    for (int32_t i = 0; i < n; i += 2) {
+    const __m128i keep = _mm_set1_epi16(static_cast<int16_t>(mask));
+    int32_t i = 0;
+    // The pixels of a primitive are distinct: all four read before any is written.
+    for (; i + 4 <= n; i += 4) {
+        const __m128i was = FrameFour(bytes, unit + i), twice = _mm_unpacklo_epi16(was, was);
+        const __m128i p01 = Shade<Usual>(h.S, colours(i), texel[i / 2],
+                                         [&] { return ExpandPair(_mm_unpacklo_epi32(twice, twice)); });
+        const __m128i p23 = Shade<Usual>(h.S, colours(i + 2), texel[i / 2 + 1],
+                                         [&] { return ExpandPair(_mm_unpackhi_epi32(twice, twice)); });
+        const __m128i v = Either(keep, was, Pack4(p01, p23));
+        const uint16_t v0 = static_cast<uint16_t>(_mm_extract_epi16(v, 0)),
+                       v1 = static_cast<uint16_t>(_mm_extract_epi16(v, 1)),
+                       v2 = static_cast<uint16_t>(_mm_extract_epi16(v, 2)),
+                       v3 = static_cast<uint16_t>(_mm_extract_epi16(v, 3));
+        std::memcpy(bytes + size_t(unit[i]) * 2, &v0, 2);
+        std::memcpy(bytes + size_t(unit[i + 1]) * 2, &v1, 2);
+        std::memcpy(bytes + size_t(unit[i + 2]) * 2, &v2, 2);
+        std::memcpy(bytes + size_t(unit[i + 3]) * 2, &v3, 2);
+    }
+    for (; i < n; i += 2) {
         uint16_t was0, was1;
         std::memcpy(&was0, bytes + size_t(unit[i]) * 2, 2);
         std::memcpy(&was1, bytes + size_t(unit[i + 1]) * 2, 2);
-        const __m128i c =
-            flat ? cflat
-                 : _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i *>(colour + i)), zero);
-        const __m128i tx = texel[i / 2];
-        const uint32_t two = Pair<Usual>(h, c, tx, was0, was1);
+        const uint32_t two = Pair<Usual>(h, colours(i), texel[i / 2], was0, was1);
         const uint16_t v0 = static_cast<uint16_t>((was0 & mask) | (two & 0xFFFF & ~mask));
         if (v0 != was0)
             std::memcpy(bytes + size_t(unit[i]) * 2, &v0, 2);
