@@ -237,6 +237,8 @@ void RepeatedTexels(const TextureView &tv, int32_t n, const int32_t *u, const in
         two[0] = _mm_shuffle_epi32(twice, _MM_SHUFFLE(1, 1, 0, 0));
         two[1] = _mm_shuffle_epi32(twice, _MM_SHUFFLE(3, 3, 2, 2));
     };
+    // Lanes where the right texel wraps to the row's start.
+    __m128i edge = _mm_setzero_si128();
     for (int32_t i = 0; i <= n; i += 4) {
         const __m128i u0 = _mm_sub_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i *>(u + i)), half);
         const __m128i v0 = _mm_sub_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i *>(v + i)), half);
@@ -245,6 +247,7 @@ void RepeatedTexels(const TextureView &tv, int32_t n, const int32_t *u, const in
         _mm_store_si128(reinterpret_cast<__m128i *>(at[0] + i), _mm_add_epi32(y0, x0));
         if constexpr (Linear) {
             const __m128i x1 = _mm_and_si128(_mm_add_epi32(xi, one), maskU);
+            edge = _mm_or_si128(edge, _mm_cmpeq_epi32(x0, maskU));
             const __m128i y1 = _mm_sll_epi32(_mm_and_si128(_mm_add_epi32(yi, one), maskV), shift);
             _mm_store_si128(reinterpret_cast<__m128i *>(at[1] + i), _mm_add_epi32(y0, x1));
             _mm_store_si128(reinterpret_cast<__m128i *>(at[2] + i), _mm_add_epi32(y1, x0));
@@ -260,17 +263,35 @@ void RepeatedTexels(const TextureView &tv, int32_t n, const int32_t *u, const in
                                _mm_cvtsi32_si128(static_cast<int>(texels[index[i + 1]]))),
             zero);
     };
+    // Left and right texels of two pixels' row: [left a, left b] and
+    // [right a, right b].
+    const auto sideBySide = [&](const uint32_t *index, int32_t i, __m128i &left, __m128i &right) {
+        const __m128i both = _mm_castpd_si128(_mm_loadh_pd(
+            _mm_castsi128_pd(_mm_loadl_epi64(reinterpret_cast<const __m128i *>(texels + index[i]))),
+            reinterpret_cast<const double *>(texels + index[i + 1])));
+        const __m128i lefts = _mm_shuffle_epi32(both, _MM_SHUFFLE(3, 1, 2, 0));
+        left = _mm_unpacklo_epi8(lefts, zero), right = _mm_unpackhi_epi8(lefts, zero);
+    };
+    // No right texel wraps: each row's two texels are read together.
+    const bool adjacent = Linear && _mm_movemask_epi8(edge) == 0;
     for (int32_t i = 0; i < n; i += 2) {
         if constexpr (!Linear) {
             out[i / 2] = two(at[0], i);
             continue;
         }
+        __m128i lt, rt, lb, rb;
+        if (adjacent) {
+            sideBySide(at[0], i, lt, rt);
+            sideBySide(at[2], i, lb, rb);
+        } else {
+            lt = two(at[0], i), rt = two(at[1], i), lb = two(at[2], i), rb = two(at[3], i);
+        }
         const __m128i wu = weightU[i / 2], wv = weightV[i / 2];
         const __m128i gu = _mm_sub_epi16(full, wu), gv = _mm_sub_epi16(full, wv);
-        const __m128i top = _mm_srli_epi16(
-            _mm_add_epi16(_mm_mullo_epi16(two(at[0], i), gu), _mm_mullo_epi16(two(at[1], i), wu)), 8);
-        const __m128i bottom = _mm_srli_epi16(
-            _mm_add_epi16(_mm_mullo_epi16(two(at[2], i), gu), _mm_mullo_epi16(two(at[3], i), wu)), 8);
+        const __m128i top =
+            _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(lt, gu), _mm_mullo_epi16(rt, wu)), 8);
+        const __m128i bottom =
+            _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(lb, gu), _mm_mullo_epi16(rb, wu)), 8);
         out[i / 2] = _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(top, gv), _mm_mullo_epi16(bottom, wv)), 8);
     }
 }
