@@ -68,9 +68,9 @@ inline __m128i Shade(const Shading &h, __m128i c, __m128i t, Destination destina
             diff = _mm_sub_epi16(a, b);
             dd = _mm_or_si128(_mm_and_si128(h.SrcD, cs), _mm_and_si128(h.DstD, cd));
         }
-        const __m128i lo = _mm_mullo_epi16(diff, k), hi = _mm_mulhi_epi16(diff, k);
-        const __m128i scaled = _mm_packs_epi32(_mm_srai_epi32(_mm_unpacklo_epi16(lo, hi), 7),
-                                               _mm_srai_epi32(_mm_unpackhi_epi16(lo, hi), 7));
+        // (A - B) C >> 7 in 16 bits: |A - B| and C are at most 255, so the
+        // high half of 4 (A - B) x 128 C is the same floor.
+        const __m128i scaled = _mm_mulhi_epi16(_mm_slli_epi16(diff, 2), _mm_slli_epi16(k, 7));
         out = _mm_add_epi16(scaled, dd);
         // PABE: only a source alpha with its top bit set blends.
         if (!Usual && h.Pabe)
