@@ -1083,6 +1083,205 @@ void DepthStores(uint8_t *m, const Span &sp, int32_t first, int32_t n, const uin
         Store<K>(m, unit[i], clamp(z));
 }
 
+void DepthValues(const Span &sp, int32_t first, int32_t n, uint32_t zMax, uint32_t *out);
+
+// Four pixels of a run by their units: a 32-bit buffer keeps pixels x and
+// x + 1 of an even x in neighbouring words, so four pixels from an even x
+// are two loads or stores; halfwords are gathered one by one.
+template <Storage K> inline __m128i LoadFour(const uint8_t *m, const uint32_t *unit) {
+    if constexpr (K == HALF)
+        return Load4<HALF>(m, unit);
+    return _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i *>(m + size_t(unit[0]) * 4)),
+                              _mm_loadl_epi64(reinterpret_cast<const __m128i *>(m + size_t(unit[2]) * 4)));
+}
+
+template <Storage K> inline void StoreFour(uint8_t *m, const uint32_t *unit, __m128i v) {
+    if constexpr (K == HALF) {
+        Store4<HALF>(m, unit, v);
+    } else {
+        _mm_storel_epi64(reinterpret_cast<__m128i *>(m + size_t(unit[0]) * 4), v);
+        _mm_storeh_pd(reinterpret_cast<double *>(m + size_t(unit[2]) * 4), _mm_castsi128_pd(v));
+    }
+}
+
+// Calls four(i) for the pixels of a run that LoadFour and StoreFour can
+// take four at a time (from an even x), one(i) for those before and after.
+template <class Four, class One> inline void InFours(int32_t x, int32_t n, Four four, One one) {
+    int32_t i = 0;
+    if ((x & 1) && n > 0)
+        one(i++);
+    for (; i + 4 <= n; i += 4)
+        four(i);
+    for (; i < n; ++i)
+        one(i);
+}
+
+// The depth test and writes of flat pixels: four from an even x (the lanes
+// that passed are all ones), or one.
+template <Storage Depth, bool Read, bool Write> struct FlatDepthTest {
+    __m128i OnEqual, OnGreater, Bias, Keep, Value;
+    uint32_t Ztst;
+
+    explicit FlatDepthTest(uint32_t ztst)
+        : OnEqual(_mm_set1_epi32(ztst == 2 ? -1 : 0)),
+          OnGreater(_mm_set1_epi32(ztst == 2 || ztst == 3 ? -1 : 0)),
+          Bias(_mm_set1_epi32(INT32_MIN)), // unsigned order as signed
+          Keep(_mm_set1_epi32(Depth == WORD24 ? static_cast<int>(0xFF000000u) : 0)),
+          Value(_mm_set1_epi32(Depth == WORD24 ? 0xFFFFFF : -1)), Ztst(ztst) {}
+
+    __m128i Four(uint8_t *bytes, const uint32_t *dunit, __m128i zs) const {
+        __m128i words = _mm_setzero_si128(), pass = _mm_set1_epi32(-1);
+        if (Read || (Write && Depth == WORD24))
+            words = LoadFour<Depth>(bytes, dunit);
+        if constexpr (Read) {
+            const __m128i stored = _mm_and_si128(words, Value);
+            const __m128i greater = _mm_cmpgt_epi32(_mm_xor_si128(zs, Bias), _mm_xor_si128(stored, Bias));
+            pass = _mm_or_si128(_mm_and_si128(greater, OnGreater),
+                                _mm_and_si128(_mm_cmpeq_epi32(zs, stored), OnEqual));
+        }
+        if (Write && _mm_movemask_ps(_mm_castsi128_ps(pass)))
+            StoreFour<Depth>(bytes, dunit, Select(pass, _mm_or_si128(_mm_and_si128(words, Keep), zs), words));
+        return pass;
+    }
+    bool One(uint8_t *bytes, uint32_t dunit, uint32_t zv) const {
+        bool ok = true;
+        if constexpr (Read) {
+            const uint32_t stored = Load<Depth>(bytes, dunit);
+            ok = Ztst == 2 ? zv >= stored : (Ztst == 3 && zv > stored);
+        }
+        if (Write && ok)
+            Store<Depth>(bytes, dunit, zv);
+        return ok;
+    }
+};
+
+// The frame writes of flat pixels that passed: each takes its value under
+// the mask where that changes it (depth may share the frame's memory: a
+// pixel already holding its value is not written again).
+struct FlatFrameWrite {
+    __m128i M;
+    uint32_t Mask;
+
+    explicit FlatFrameWrite(uint32_t mask) : M(_mm_set1_epi32(static_cast<int>(mask))), Mask(mask) {}
+
+    void Four(uint8_t *bytes, const uint32_t *unit, __m128i was, __m128i v, __m128i pass) const {
+        const __m128i out = _mm_or_si128(_mm_and_si128(was, M), _mm_andnot_si128(M, v));
+        uint32_t bits = static_cast<uint32_t>(
+            _mm_movemask_ps(_mm_castsi128_ps(_mm_andnot_si128(_mm_cmpeq_epi32(out, was), pass))));
+        if (bits == 0xF) {
+            StoreFour<WORD>(bytes, unit, out);
+            return;
+        }
+        alignas(16) uint32_t four[4];
+        _mm_store_si128(reinterpret_cast<__m128i *>(four), out);
+        for (; bits; bits &= bits - 1) {
+            const int k = __builtin_ctz(bits);
+            Store<WORD>(bytes, unit[k], four[k]);
+        }
+    }
+    void One(uint8_t *bytes, uint32_t unit, uint32_t was, uint32_t v) const {
+        const uint32_t out = (was & Mask) | (v & ~Mask);
+        if (out != was)
+            Store<WORD>(bytes, unit, out);
+    }
+};
+
+// A flat run in the general path's order: the frame read, then depth tested
+// and written, then the frame written, each over the whole run (a frame and
+// a depth buffer sharing memory come out the same). Where the two share no
+// block in the run, each pixel is read, tested and written in one go.
+struct FlatRun {
+    uint8_t *Bytes;
+    const uint32_t *Unit, *Dunit;
+    int32_t X, N;
+    uint32_t Z;             // every pixel's depth, without a list
+    const uint32_t *Depths; // or each pixel's
+    bool Together;
+
+    __m128i DepthsAt(int32_t i) const {
+        return Depths ? _mm_loadu_si128(reinterpret_cast<const __m128i *>(Depths + i))
+                      : _mm_set1_epi32(static_cast<int>(Z));
+    }
+    uint32_t DepthAt(int32_t i) const { return Depths ? Depths[i] : Z; }
+
+    // Unblended: one value for every pixel.
+    template <class T>
+    void Draw(const T &test, const FlatFrameWrite &w, uint32_t value, uint32_t *old) const {
+        const __m128i v = _mm_set1_epi32(static_cast<int>(value));
+        if (Together) {
+            InFours(
+                X, N,
+                [*this, test, w, v](int32_t i) {
+                    const __m128i pass = test.Four(Bytes, Dunit + i, DepthsAt(i));
+                    if (_mm_movemask_ps(_mm_castsi128_ps(pass)))
+                        w.Four(Bytes, Unit + i, LoadFour<WORD>(Bytes, Unit + i), v, pass);
+                },
+                [*this, test, w, value](int32_t i) {
+                    if (test.One(Bytes, Dunit[i], DepthAt(i)))
+                        w.One(Bytes, Unit[i], Load<WORD>(Bytes, Unit[i]), value);
+                });
+            return;
+        }
+        Read(old);
+        const uint64_t passed = Tested(test);
+        Write(w, passed, old, &value, false);
+    }
+
+    void Read(uint32_t *old) const {
+        InFours(
+            X, N,
+            [*this, old](int32_t i) {
+                _mm_storeu_si128(reinterpret_cast<__m128i *>(old + i), LoadFour<WORD>(Bytes, Unit + i));
+            },
+            [*this, old](int32_t i) { old[i] = Load<WORD>(Bytes, Unit[i]); });
+    }
+    // Bit i is set when pixel i passed.
+    template <class T> uint64_t Tested(const T &test) const {
+        uint64_t passed = 0;
+        InFours(
+            X, N,
+            [*this, test, &passed](int32_t i) {
+                const __m128i pass = test.Four(Bytes, Dunit + i, DepthsAt(i));
+                passed |= uint64_t(static_cast<uint32_t>(_mm_movemask_ps(_mm_castsi128_ps(pass)))) << i;
+            },
+            [*this, test, &passed](int32_t i) {
+                passed |= uint64_t(test.One(Bytes, Dunit[i], DepthAt(i))) << i;
+            });
+        return passed;
+    }
+    // Values one for all pixels or each pixel's.
+    void Write(const FlatFrameWrite &w, uint64_t passed, const uint32_t *old, const uint32_t *value,
+               bool each) const {
+        const __m128i one = _mm_set1_epi32(static_cast<int>(*value));
+        InFours(
+            X, N,
+            [*this, w, passed, old, value, each, one](int32_t i) {
+                const uint32_t live = static_cast<uint32_t>(passed >> i) & 0xF;
+                if (!live)
+                    return;
+                const __m128i v = each ? _mm_loadu_si128(reinterpret_cast<const __m128i *>(value + i)) : one;
+                w.Four(Bytes, Unit + i, _mm_loadu_si128(reinterpret_cast<const __m128i *>(old + i)), v,
+                       LanesOf(live));
+            },
+            [*this, w, passed, old, value, each](int32_t i) {
+                if (passed >> i & 1)
+                    w.One(Bytes, Unit[i], old[i], value[each ? i : 0]);
+            });
+    }
+};
+
+// Whether the frame and depth units of a run lie in blocks of their own
+// (a block of either found in both sets of 64 may be a false alarm).
+bool OwnBlocks(const uint32_t *unit, uint32_t frameShift, const uint32_t *dunit, uint32_t depthShift,
+               int32_t n) {
+    uint64_t frame = 0, depth = 0;
+    for (int32_t i = 0; i < n; i += 8)
+        frame |= 1ull << ((unit[i] >> frameShift) & 63), depth |= 1ull << ((dunit[i] >> depthShift) & 63);
+    // A run that starts inside a block has its last pixels in the next.
+    frame |= 1ull << ((unit[n - 1] >> frameShift) & 63), depth |= 1ull << ((dunit[n - 1] >> depthShift) & 63);
+    return (frame & depth) == 0;
+}
+
 template <Storage Depth>
 void FlatSpan(const DrawSetup &d, const SpanConstants &c, const Span &sp, const RowAddress &frameRow,
               const RowAddress &depthRow) {
@@ -1095,73 +1294,75 @@ void FlatSpan(const DrawSetup &d, const SpanConstants &c, const Span &sp, const 
     if (flags == 0)
         return;
     const Blending &b = c.blending;
-    const bool depth = c.depthRead || (flags & WRITE_DEPTH) != 0, frame = (flags & WRITE_FRAME) != 0;
+    const bool depthWrite = (flags & WRITE_DEPTH) != 0;
+    const bool depth = c.depthRead || depthWrite, frame = (flags & WRITE_FRAME) != 0;
     const bool unblended = !b.On || (d.BlendA == d.BlendB && d.BlendD == 0);
     const uint32_t m = c.fbmsk | ((flags & WRITE_ALPHA) ? 0u : 0xFF000000u);
     // Unblended, the frame takes the colour with FBA's bit.
     const uint32_t source = colour | (d.Fba ? 0x80000000u : 0u);
-    // A pixel already holding its value is not written again (depth may
-    // share its memory); with neither depth nor a mask, writing it is the same.
-    const bool readFrame = frame && (depth || m != 0 || !unblended);
     // Every pixel writes the same value, depth untested: plain stores, when
     // frame and depth lie in pages of their own.
     const bool stores = frame && unblended && m == 0 && !c.depthRead;
-    const uint32_t framePage = LayoutOf(PSMCT32).UnitShift + 5;
-    const uint32_t depthPage = d.Depth->UnitShift + 5;
+    const uint32_t frameShift = LayoutOf(PSMCT32).UnitShift, depthShift = d.Depth->UnitShift;
     uint8_t *bytes = c.bytes;
-    alignas(16) uint32_t unit[kRun + 1], dunit[kRun + 1], old[kRun + 1], cs[kRun + 1], out[kRun + 1];
-    uint8_t write[kRun];
+    const FlatFrameWrite w(m);
+    alignas(16) uint32_t unit[kRun + 4], dunit[kRun + 4], old[kRun + 4], cs[kRun + 4], out[kRun + 4],
+        depths[kRun + 4];
     if (!unblended)
         std::fill(cs, cs + kRun + 1, colour);
-    for (int32_t at = sp.X0; at < sp.X1; at += kRun) {
-        const int32_t first = at - sp.X0, n = std::min(kRun, sp.X1 - at);
-        if (frame)
-            frameRow.Fill(static_cast<uint32_t>(at), static_cast<uint32_t>(n), unit);
-        if (stores) {
-            if (!depth) {
-                StoreAll(bytes, unit, n, source);
-                continue;
+    auto runs = [&](const auto &test) {
+        for (int32_t at = sp.X0; at < sp.X1; at += kRun) {
+            const int32_t first = at - sp.X0, n = std::min(kRun, sp.X1 - at);
+            if (frame)
+                frameRow.Fill(static_cast<uint32_t>(at), static_cast<uint32_t>(n), unit);
+            if (depth)
+                depthRow.Fill(static_cast<uint32_t>(at), static_cast<uint32_t>(n), dunit);
+            if (stores) {
+                if (!depth) {
+                    StoreAll(bytes, unit, n, source);
+                    continue;
+                }
+                // A run is no wider than a page: it lies in at most two.
+                const uint32_t f0 = unit[0] >> (frameShift + 5), f1 = unit[n - 1] >> (frameShift + 5);
+                const uint32_t d0 = dunit[0] >> (depthShift + 5), d1 = dunit[n - 1] >> (depthShift + 5);
+                if (f0 != d0 && f0 != d1 && f1 != d0 && f1 != d1) {
+                    DepthStores<Depth>(bytes, sp, first, n, dunit, c.zMax);
+                    StoreAll(bytes, unit, n, source);
+                    continue;
+                }
             }
-            depthRow.Fill(static_cast<uint32_t>(at), static_cast<uint32_t>(n), dunit);
-            // A run is no wider than a page: it lies in at most two.
-            const uint32_t f0 = unit[0] >> framePage, f1 = unit[n - 1] >> framePage;
-            const uint32_t d0 = dunit[0] >> depthPage, d1 = dunit[n - 1] >> depthPage;
-            if (f0 != d0 && f0 != d1 && f1 != d0 && f1 != d1) {
-                DepthStores<Depth>(bytes, sp, first, n, dunit, c.zMax);
-                StoreAll(bytes, unit, n, source);
-                continue;
+            // One depth for a sprite's run, or each pixel's.
+            const int64_t zi = (sp.Z + sp.dZ * first) >> 16;
+            const uint32_t z = zi < 0 ? 0u : (zi > c.zMax ? c.zMax : static_cast<uint32_t>(zi));
+            if (sp.dZ != 0 && depth)
+                DepthValues(sp, first, n, c.zMax, depths);
+            const FlatRun r{bytes,
+                            unit,
+                            dunit,
+                            at,
+                            n,
+                            z,
+                            sp.dZ != 0 ? depths : nullptr,
+                            unblended && (!depth || OwnBlocks(unit, frameShift, dunit, depthShift, n))};
+            if (!frame) {
+                r.Tested(test);
+            } else if (unblended) {
+                r.Draw(test, w, source, old);
+            } else {
+                r.Read(old);
+                const uint64_t passed = r.Tested(test);
+                old[n] = 0;
+                Blend(b, at, n, cs, old, out);
+                r.Write(w, passed, old, out, true);
             }
         }
-        if (readFrame)
-            for (int32_t i = 0; i < n; ++i)
-                old[i] = Load<WORD>(bytes, unit[i]);
-        std::memset(write, flags, static_cast<size_t>(n));
-        if (depth) {
-            depthRow.Fill(static_cast<uint32_t>(at), static_cast<uint32_t>(n), dunit);
-            Depths<Depth>(bytes, sp, first, n, dunit, c.depthRead, c.ztst, c.zMax, write);
-        }
-        if (!frame)
-            continue;
-        if (unblended && !readFrame) {
-            for (int32_t i = 0; i < n; ++i)
-                Store<WORD>(bytes, unit[i], source);
-            continue;
-        }
-        const uint32_t *value = &source;
-        int32_t stride = 0;
-        if (!unblended) {
-            old[n] = 0;
-            Blend(b, at, n, cs, old, out);
-            value = out, stride = 1;
-        }
-        for (int32_t i = 0; i < n; ++i) {
-            if (!write[i])
-                continue;
-            const uint32_t v = (old[i] & m) | (value[i * stride] & ~m);
-            if (v != old[i])
-                Store<WORD>(bytes, unit[i], v);
-        }
-    }
+    };
+    if (c.depthRead)
+        depthWrite ? runs(FlatDepthTest<Depth, true, true>(c.ztst))
+                   : runs(FlatDepthTest<Depth, true, false>(c.ztst));
+    else
+        depthWrite ? runs(FlatDepthTest<Depth, false, true>(c.ztst))
+                   : runs(FlatDepthTest<Depth, false, false>(c.ztst));
 }
 
 FastSpan FastSpanOf(const DrawSetup &d, const SpanConstants &c) {
