@@ -1129,18 +1129,27 @@ template <Storage Depth, bool Read, bool Write> struct FlatDepthTest {
           Keep(_mm_set1_epi32(Depth == WORD24 ? static_cast<int>(0xFF000000u) : 0)),
           Value(_mm_set1_epi32(Depth == WORD24 ? 0xFFFFFF : -1)), Ztst(ztst) {}
 
+    // Whether the stored words are read (and so loaded).
+    static constexpr bool Loads = Read || (Write && Depth == WORD24);
+
+    // The lanes of four depth words that pass.
+    __m128i Passes(__m128i words, __m128i zs) const {
+        if constexpr (!Read)
+            return _mm_set1_epi32(-1);
+        const __m128i stored = _mm_and_si128(words, Value);
+        const __m128i greater = _mm_cmpgt_epi32(_mm_xor_si128(zs, Bias), _mm_xor_si128(stored, Bias));
+        return _mm_or_si128(_mm_and_si128(greater, OnGreater),
+                            _mm_and_si128(_mm_cmpeq_epi32(zs, stored), OnEqual));
+    }
+    // The words after the writes of the lanes that passed.
+    __m128i Written(__m128i words, __m128i zs, __m128i pass) const {
+        return Select(pass, _mm_or_si128(_mm_and_si128(words, Keep), zs), words);
+    }
     __m128i Four(uint8_t *bytes, const uint32_t *dunit, __m128i zs) const {
-        __m128i words = _mm_setzero_si128(), pass = _mm_set1_epi32(-1);
-        if (Read || (Write && Depth == WORD24))
-            words = LoadFour<Depth>(bytes, dunit);
-        if constexpr (Read) {
-            const __m128i stored = _mm_and_si128(words, Value);
-            const __m128i greater = _mm_cmpgt_epi32(_mm_xor_si128(zs, Bias), _mm_xor_si128(stored, Bias));
-            pass = _mm_or_si128(_mm_and_si128(greater, OnGreater),
-                                _mm_and_si128(_mm_cmpeq_epi32(zs, stored), OnEqual));
-        }
+        const __m128i words = Loads ? LoadFour<Depth>(bytes, dunit) : _mm_setzero_si128();
+        const __m128i pass = Passes(words, zs);
         if (Write && _mm_movemask_ps(_mm_castsi128_ps(pass)))
-            StoreFour<Depth>(bytes, dunit, Select(pass, _mm_or_si128(_mm_and_si128(words, Keep), zs), words));
+            StoreFour<Depth>(bytes, dunit, Written(words, zs, pass));
         return pass;
     }
     bool One(uint8_t *bytes, uint32_t dunit, uint32_t zv) const {
@@ -1164,8 +1173,11 @@ struct FlatFrameWrite {
 
     explicit FlatFrameWrite(uint32_t mask) : M(_mm_set1_epi32(static_cast<int>(mask))), Mask(mask) {}
 
+    __m128i Masked(__m128i was, __m128i v) const {
+        return _mm_or_si128(_mm_and_si128(was, M), _mm_andnot_si128(M, v));
+    }
     void Four(uint8_t *bytes, const uint32_t *unit, __m128i was, __m128i v, __m128i pass) const {
-        const __m128i out = _mm_or_si128(_mm_and_si128(was, M), _mm_andnot_si128(M, v));
+        const __m128i out = Masked(was, v);
         uint32_t bits = static_cast<uint32_t>(
             _mm_movemask_ps(_mm_castsi128_ps(_mm_andnot_si128(_mm_cmpeq_epi32(out, was), pass))));
         if (bits == 0xF) {
@@ -1282,24 +1294,39 @@ bool OwnBlocks(const uint32_t *unit, uint32_t frameShift, const uint32_t *dunit,
     return (frame & depth) == 0;
 }
 
+inline uint32_t FlatColour(const Span &sp);
+
+// What every pixel of a flat primitive of one colour writes, after the
+// alpha test.
+struct FlatChoice {
+    uint32_t Colour, Source, Mask;
+    bool Any, DepthWrite, Depth, Frame, Unblended;
+
+    FlatChoice(const DrawSetup &d, const SpanConstants &c, uint32_t colour) : Colour(colour) {
+        const uint8_t all = WRITE_FRAME | WRITE_ALPHA | (c.zWrite ? WRITE_DEPTH : 0);
+        uint8_t flags = all;
+        if (d.Ate && !AlphaTest(d.Atst, colour >> 24, d.Aref))
+            flags = d.Afail == 1 ? WRITE_FRAME | WRITE_ALPHA
+                                 : (d.Afail == 2 ? (all & WRITE_DEPTH) : (d.Afail == 3 ? WRITE_FRAME : 0));
+        Any = flags != 0;
+        DepthWrite = (flags & WRITE_DEPTH) != 0;
+        Depth = c.depthRead || DepthWrite, Frame = (flags & WRITE_FRAME) != 0;
+        Unblended = !c.blending.On || (d.BlendA == d.BlendB && d.BlendD == 0);
+        Mask = c.fbmsk | ((flags & WRITE_ALPHA) ? 0u : 0xFF000000u);
+        // Unblended, the frame takes the colour with FBA's bit.
+        Source = colour | (d.Fba ? 0x80000000u : 0u);
+    }
+};
+
 template <Storage Depth>
 void FlatSpan(const DrawSetup &d, const SpanConstants &c, const Span &sp, const RowAddress &frameRow,
               const RowAddress &depthRow) {
-    const uint32_t colour = Pack(Channel(sp.R), Channel(sp.G), Channel(sp.B), Channel(sp.A));
-    const uint8_t all = WRITE_FRAME | WRITE_ALPHA | (c.zWrite ? WRITE_DEPTH : 0);
-    uint8_t flags = all;
-    if (d.Ate && !AlphaTest(d.Atst, colour >> 24, d.Aref))
-        flags = d.Afail == 1 ? WRITE_FRAME | WRITE_ALPHA
-                             : (d.Afail == 2 ? (all & WRITE_DEPTH) : (d.Afail == 3 ? WRITE_FRAME : 0));
-    if (flags == 0)
+    const FlatChoice f(d, c, FlatColour(sp));
+    if (!f.Any)
         return;
     const Blending &b = c.blending;
-    const bool depthWrite = (flags & WRITE_DEPTH) != 0;
-    const bool depth = c.depthRead || depthWrite, frame = (flags & WRITE_FRAME) != 0;
-    const bool unblended = !b.On || (d.BlendA == d.BlendB && d.BlendD == 0);
-    const uint32_t m = c.fbmsk | ((flags & WRITE_ALPHA) ? 0u : 0xFF000000u);
-    // Unblended, the frame takes the colour with FBA's bit.
-    const uint32_t source = colour | (d.Fba ? 0x80000000u : 0u);
+    const uint32_t colour = f.Colour, source = f.Source, m = f.Mask;
+    const bool depthWrite = f.DepthWrite, depth = f.Depth, frame = f.Frame, unblended = f.Unblended;
     // Every pixel writes the same value, depth untested: plain stores, when
     // frame and depth lie in pages of their own.
     const bool stores = frame && unblended && m == 0 && !c.depthRead;
@@ -1364,6 +1391,131 @@ void FlatSpan(const DrawSetup &d, const SpanConstants &c, const Span &sp, const 
         depthWrite ? runs(FlatDepthTest<Depth, false, true>(c.ztst))
                    : runs(FlatDepthTest<Depth, false, false>(c.ztst));
 }
+
+bool PagesOf(const PsmLayout &l, uint32_t bp, uint32_t bw, const DrawSetup &d, uint32_t &first,
+             uint32_t &last);
+
+// Blocks of local memory, marked.
+struct BlockMarks {
+    uint64_t Bits[LOCAL_MEMORY_SIZE / BLOCK_BYTES / 64] = {};
+    void Flip(uint32_t b) { Bits[(b >> 6) & 255] ^= 1ull << (b & 63); }
+    bool Has(uint32_t b) const { return (Bits[(b >> 6) & 255] >> (b & 63)) & 1; }
+};
+
+// Calls f with the block of each stretch of 8 pixels of a row from x0 to
+// x1 - 1 (of a buffer with 32-bit units, blocks 8 pixels wide).
+template <class F> inline void RowBlocks(const RowAddress &row, int32_t x0, int32_t x1, F f) {
+    for (int32_t x = x0; x < x1; x += 8)
+        f(row(static_cast<uint32_t>(x)) >> 6);
+    f(row(static_cast<uint32_t>(x1 - 1)) >> 6);
+}
+
+// The rows of a flat sprite drawn unblended into a 32-bit frame over a
+// depth buffer of 32-bit units. Two rows from an even y share their
+// columns (8 x 2 pixels, 16 words in a row): where the pair's frame and
+// depth blocks differ, no pixel's writes reach what another reads, and the
+// pair is drawn a column at a time, each pixel read, tested and written
+// once. Other rows are drawn as spans.
+template <Storage Depth, bool Read, bool Write>
+void FlatSpriteRows(const DrawSetup &d, const SpanConstants &c, const FlatChoice &f, Span &row, int32_t y1) {
+    const FlatDepthTest<Depth, Read, Write> test(c.ztst);
+    const FlatFrameWrite w(f.Mask);
+    const int64_t zi = row.Z >> 16;
+    const uint32_t z = zi < 0 ? 0u : (zi > c.zMax ? c.zMax : static_cast<uint32_t>(zi));
+    const __m128i zs = _mm_set1_epi32(static_cast<int>(z)), v = _mm_set1_epi32(static_cast<int>(f.Source));
+    const int32_t x0 = row.X0, x1 = row.X1;
+    const int32_t c0 = std::min((x0 + 7) & ~7, x1), c1 = std::max(c0, x1 & ~7);
+    const BufferRows frames(*d.Frame, d.Fbp, d.Fbw), depths(*d.Depth, d.Zbp, d.Fbw);
+    uint8_t *bytes = c.bytes;
+    // Frame and depth in pages of their own: every pair is apart.
+    uint32_t f0, f1, z0, z1;
+    const bool apart = !f.Depth || (PagesOf(*d.Frame, d.Fbp, d.Fbw, d, f0, f1) &&
+                                    PagesOf(*d.Depth, d.Zbp, d.Fbw, d, z0, z1) && (f1 < z0 || z1 < f0));
+    BlockMarks marks;
+    auto pixel = [&](uint32_t fu, uint32_t du) {
+        if (test.One(bytes, du, z) && f.Frame)
+            w.One(bytes, fu, Load<WORD>(bytes, fu), f.Source);
+    };
+    // By value: stores into local memory could alias the constants.
+    auto column = [test, w, zs, v, bytes, frame = f.Frame](uint32_t fu, uint32_t du) {
+        for (uint32_t k = 0; k < 16; k += 4) {
+            __m128i *dp = reinterpret_cast<__m128i *>(bytes + size_t(du + k) * 4);
+            const __m128i words = test.Loads ? _mm_load_si128(dp) : _mm_setzero_si128();
+            const __m128i pass = test.Passes(words, zs);
+            if (Write)
+                _mm_store_si128(dp, test.Written(words, zs, pass));
+            if (frame) {
+                __m128i *fp = reinterpret_cast<__m128i *>(bytes + size_t(fu + k) * 4);
+                const __m128i was = _mm_load_si128(fp);
+                _mm_store_si128(fp, Select(pass, w.Masked(was, v), was));
+            }
+        }
+    };
+    for (int32_t y = row.Y; y <= y1;) {
+        const RowAddress fr = frames.Row(static_cast<uint32_t>(y)), dr = depths.Row(static_cast<uint32_t>(y));
+        bool pair = !(y & 1) && y < y1;
+        if (pair && !apart) {
+            RowBlocks(fr, x0, x1, [&](uint32_t b) {
+                if (!marks.Has(b))
+                    marks.Flip(b);
+            });
+            RowBlocks(dr, x0, x1, [&](uint32_t b) { pair = pair && !marks.Has(b); });
+            RowBlocks(fr, x0, x1, [&](uint32_t b) {
+                if (marks.Has(b))
+                    marks.Flip(b);
+            });
+        }
+        if (!pair) {
+            row.Y = y++;
+            DrawSpan(d, row);
+            continue;
+        }
+        const RowAddress fr1 = frames.Row(static_cast<uint32_t>(y + 1)),
+                         dr1 = depths.Row(static_cast<uint32_t>(y + 1));
+        auto pixels = [&](int32_t from, int32_t to) {
+            for (int32_t x = from; x < to; ++x) {
+                pixel(fr(static_cast<uint32_t>(x)), dr(static_cast<uint32_t>(x)));
+                pixel(fr1(static_cast<uint32_t>(x)), dr1(static_cast<uint32_t>(x)));
+            }
+        };
+        pixels(x0, c0);
+        for (int32_t x = c0; x < c1; x += 8)
+            column(fr(static_cast<uint32_t>(x)), dr(static_cast<uint32_t>(x)));
+        pixels(c1, x1);
+        y += 2;
+    }
+}
+
+} // namespace
+
+bool DrawFlatSprite(const DrawSetup &d, Span &row, int32_t y1) {
+    if (d.Tme || d.Fge || d.ScanMsk >= 2 || row.X1 <= row.X0 || y1 < row.Y)
+        return false;
+    SpanConstants c(d);
+    if (!FlatPathApplies(d, c.frameStorage) || c.depthStorage == HALF)
+        return false;
+    const FlatChoice f(d, c, FlatColour(row));
+    if (!f.Unblended)
+        return false;
+    if (!f.Any)
+        return true;
+    auto rows = [&](auto depth) {
+        constexpr Storage K = decltype(depth)::value;
+        if (c.depthRead)
+            f.DepthWrite ? FlatSpriteRows<K, true, true>(d, c, f, row, y1)
+                         : FlatSpriteRows<K, true, false>(d, c, f, row, y1);
+        else
+            f.DepthWrite ? FlatSpriteRows<K, false, true>(d, c, f, row, y1)
+                         : FlatSpriteRows<K, false, false>(d, c, f, row, y1);
+    };
+    if (c.depthStorage == WORD)
+        rows(std::integral_constant<Storage, WORD>());
+    else
+        rows(std::integral_constant<Storage, WORD24>());
+    return true;
+}
+
+namespace {
 
 FastSpan FastSpanOf(const DrawSetup &d, const SpanConstants &c) {
     return FastSpan{d.Linear, d.Tex.Tfx == 1, d.Tex.Tcc, c.depthRead, c.zWrite, c.ztst, c.zMax,

@@ -76,6 +76,9 @@ inline bool AlphaTest(uint32_t method, uint32_t a, uint32_t ref) {
 }
 
 void DrawSpan(const DrawSetup &d, const Span &s);
+// The rows row.Y to y1 of an untextured sprite, each as `row` with its Y;
+// false where the sprite is not of the kinds drawn this way.
+bool DrawFlatSprite(const DrawSetup &d, Span &row, int32_t y1);
 // Spans of one primitive, in order: what they share is worked out once.
 void DrawSpans(const DrawSetup &d, const Span *spans, int count);
 

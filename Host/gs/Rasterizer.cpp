@@ -547,6 +547,20 @@ void DrawSprite(const DrawSetup &d, const Vertex &va, const Vertex &vb) {
     Needed needed(d);
     needed.Uv = d.Tme;
     needed.Stq = false;
+    if (cy0 <= cy1 && !d.Tme) {
+        Span s;
+        s.Y = static_cast<int32_t>(cy0);
+        s.X0 = static_cast<int32_t>(cx0);
+        s.X1 = static_cast<int32_t>(cx1);
+        Fill(s, at, step, true, needed);
+        s.Q = static_cast<float>(at[A_Q]);
+        if (DrawFlatSprite(d, s, static_cast<int32_t>(cy1))) {
+            box.Add(s.X0, s.X1 - 1, static_cast<int32_t>(cy0)),
+                box.Add(s.X0, s.X1 - 1, static_cast<int32_t>(cy1));
+            Finish(d, box);
+            return;
+        }
+    }
     for (int64_t row = cy0; row <= cy1; ++row) {
         at[A_U] = u0 + du * (double(cx0 * 16 - x0) / 16.0);
         at[A_V] = t0 + dt * (double(row * 16 - y0) / 16.0);
