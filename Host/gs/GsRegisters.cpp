@@ -31,6 +31,20 @@ void MakeVertex(const GsState &s, uint32_t x, uint32_t y, uint32_t z, uint32_t f
     v.V = Bits(s.Uv, 16, 14);
 }
 
+// A register the set-up reads: a new set-up only when its value changes.
+void Keep(GsState &s, uint64_t &reg, uint64_t value) {
+    if (reg != value)
+        reg = value, s.SetupGeneration += 1;
+}
+
+void WriteTex1(GsState &s, DrawContext &c, uint64_t value) {
+    const uint64_t k = 0xFFFull << 32;
+    if (((c.Tex1 ^ value) & ~k) == 0 && c.Tex1 != value)
+        c.Tex1 = value, s.LodGeneration += 1;
+    else
+        Keep(s, c.Tex1, value);
+}
+
 void WriteTex2(DrawContext &c, uint64_t value) {
     // Only the format and the CLUT fields change.
     const uint64_t keep = ~((0x3Full << 20) | (~0ull << 37));
@@ -42,8 +56,8 @@ void WriteTex2(DrawContext &c, uint64_t value) {
 
 void WriteRegister(uint32_t address, uint64_t value) {
     GsState &s = State();
-    if (address > REG_XYZ2 && address != REG_FOG && address != REG_XYZF3 && address != REG_XYZ3)
-        s.SetupGeneration += 1;
+    // Registers the set-up reads are compared as they are stored (Keep);
+    // the writes of the others that may change it count as a change.
     switch (address) {
     case REG_PRIM:
         s.Prim = value & 0x7FF;
@@ -78,116 +92,128 @@ void WriteRegister(uint32_t address, uint64_t value) {
     case REG_TEX0_2:
         s.Context[address - REG_TEX0_1].Tex0 = value;
         LoadClutForTex0(value);
+        s.SetupGeneration += 1;
         break;
     case REG_TEX2_1:
     case REG_TEX2_2:
         WriteTex2(s.Context[address - REG_TEX2_1], value);
+        s.SetupGeneration += 1;
         break;
     case REG_CLAMP_1:
     case REG_CLAMP_2:
-        s.Context[address - REG_CLAMP_1].Clamp = value;
+        Keep(s, s.Context[address - REG_CLAMP_1].Clamp, value);
         break;
     case REG_TEX1_1:
     case REG_TEX1_2:
-        s.Context[address - REG_TEX1_1].Tex1 = value;
+        WriteTex1(s, s.Context[address - REG_TEX1_1], value);
         break;
     case REG_XYOFFSET_1:
     case REG_XYOFFSET_2:
-        s.Context[address - REG_XYOFFSET_1].XyOffset = value;
+        Keep(s, s.Context[address - REG_XYOFFSET_1].XyOffset, value);
         break;
     case REG_MIPTBP1_1:
     case REG_MIPTBP1_2:
-        s.Context[address - REG_MIPTBP1_1].MipTbp1 = value;
+        Keep(s, s.Context[address - REG_MIPTBP1_1].MipTbp1, value);
         break;
     case REG_MIPTBP2_1:
     case REG_MIPTBP2_2:
-        s.Context[address - REG_MIPTBP2_1].MipTbp2 = value;
+        Keep(s, s.Context[address - REG_MIPTBP2_1].MipTbp2, value);
         break;
     case REG_SCISSOR_1:
     case REG_SCISSOR_2:
-        s.Context[address - REG_SCISSOR_1].Scissor = value;
+        Keep(s, s.Context[address - REG_SCISSOR_1].Scissor, value);
         break;
     case REG_ALPHA_1:
     case REG_ALPHA_2:
-        s.Context[address - REG_ALPHA_1].Alpha = value;
+        Keep(s, s.Context[address - REG_ALPHA_1].Alpha, value);
         break;
     case REG_TEST_1:
     case REG_TEST_2:
-        s.Context[address - REG_TEST_1].Test = value;
+        Keep(s, s.Context[address - REG_TEST_1].Test, value);
         break;
     case REG_FBA_1:
     case REG_FBA_2:
-        s.Context[address - REG_FBA_1].Fba = value;
+        Keep(s, s.Context[address - REG_FBA_1].Fba, value);
         break;
     case REG_FRAME_1:
     case REG_FRAME_2:
-        s.Context[address - REG_FRAME_1].Frame = value;
+        Keep(s, s.Context[address - REG_FRAME_1].Frame, value);
         break;
     case REG_ZBUF_1:
     case REG_ZBUF_2:
-        s.Context[address - REG_ZBUF_1].Zbuf = value;
+        Keep(s, s.Context[address - REG_ZBUF_1].Zbuf, value);
         break;
     case REG_PRMODECONT:
-        s.PrModeCont = value & 1;
+        Keep(s, s.PrModeCont, value & 1);
         break;
     case REG_PRMODE:
-        s.PrMode = value & 0x7F8;
+        Keep(s, s.PrMode, value & 0x7F8);
         break;
     case REG_TEXCLUT:
-        s.TexClut = value;
+        Keep(s, s.TexClut, value);
         break;
     case REG_SCANMSK:
-        s.ScanMsk = value & 3;
+        Keep(s, s.ScanMsk, value & 3);
         break;
     case REG_TEXA:
-        s.Texa = value;
+        Keep(s, s.Texa, value);
         break;
     case REG_FOGCOL:
-        s.FogCol = value;
+        Keep(s, s.FogCol, value);
         break;
     case REG_DIMX:
-        s.Dimx = value;
+        Keep(s, s.Dimx, value);
         break;
     case REG_DTHE:
-        s.Dthe = value & 1;
+        Keep(s, s.Dthe, value & 1);
         break;
     case REG_COLCLAMP:
-        s.ColClamp = value & 1;
+        Keep(s, s.ColClamp, value & 1);
         break;
     case REG_PABE:
-        s.Pabe = value & 1;
+        Keep(s, s.Pabe, value & 1);
         break;
     case REG_BITBLTBUF:
         s.BitBltBuf = value;
+        s.SetupGeneration += 1;
         break;
     case REG_TRXPOS:
         s.TrxPos = value;
+        s.SetupGeneration += 1;
         break;
     case REG_TRXREG:
         s.TrxReg = value;
+        s.SetupGeneration += 1;
         break;
     case REG_TRXDIR:
         s.TrxDir = value & 3;
+        s.SetupGeneration += 1;
         StartTransfer();
         break;
     case REG_HWREG: {
         uint8_t bytes[8];
         std::memcpy(bytes, &value, 8);
+        s.SetupGeneration += 1;
         WriteImageData(bytes, 8);
         break;
     }
     case REG_SIGNAL:
         s.Signal = value;
         s.Priv.Csr |= 1; // SIGNAL event
+        s.SetupGeneration += 1;
         break;
     case REG_FINISH:
         s.Priv.Csr |= 2; // FINISH event
+        s.SetupGeneration += 1;
         break;
     case REG_LABEL:
         s.Label = value;
+        s.SetupGeneration += 1;
         break;
     default:
-        // TEXFLUSH and the unused addresses have no state here.
+        // TEXFLUSH and the unused addresses have no state here (a new
+        // set-up all the same).
+        s.SetupGeneration += 1;
         break;
     }
 }

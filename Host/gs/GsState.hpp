@@ -137,8 +137,13 @@ struct GsState {
     Privileged Priv;
     uint64_t Primitives = 0; // drawn since start, for tests and statistics
     // Changes with every write that may change what a primitive's set-up
-    // reads (all but vertex data and PRIM, whose attributes are compared).
+    // reads (all but vertex data and PRIM, whose attributes are compared,
+    // and values a register already holds).
     uint64_t SetupGeneration = 0;
+    // Changes with writes of TEX1 that change only its K (strips of a
+    // mip-mapped model each bring their own): the set-up is brought up to
+    // date, not worked out again.
+    uint64_t LodGeneration = 0;
 };
 
 GsState &State();

@@ -37,7 +37,63 @@ bool Drawable(uint32_t psm) {
     }
 }
 
-void Setup(const GsState &s, DrawSetup &d) {
+// The views of a primitive's texture, from TEX0, CLAMP, TEX1 and MIPTBP1/2:
+// its levels when it is mip-mapped, or the one.
+struct TextureViews {
+    bool Chain = false;
+    MipChain Mips;
+    TextureView One;
+};
+
+void PrepareViews(const DrawContext &c, TextureViews &t) {
+    t.Chain = PrepareMipChain(c, &t.Mips);
+    if (!t.Chain)
+        PrepareTexture(c, &t.One);
+}
+
+// What of the texture a primitive's pixels use: one view and filter, or the
+// levels pixel by pixel; K takes part.
+void ChooseTexture(const TextureViews &t, DrawSetup &d) {
+    d.Tex = TextureView{};
+    d.PerPixelLod = false;
+    d.Linear = false;
+    d.Mips = nullptr;
+    if (!d.Tme)
+        return;
+    if (t.Chain) {
+        d.Tex = t.Mips.Level[0];
+        uint32_t level = 0, weight = 0;
+        PickMipLevels(t.Mips, d.Tex.K, &level, &weight);
+        if (d.Tex.Lcm && !d.Fst && weight == 0) {
+            // One level for the whole primitive: its own view, one filter.
+            d.Linear = d.Tex.K <= 0.0f ? d.Tex.MagLinear : t.Mips.MinMode >= 4;
+            d.Tex = t.Mips.Level[level];
+        } else {
+            d.Mips = &t.Mips;
+            d.PerPixelLod = true;
+        }
+        return;
+    }
+    d.Tex = t.One;
+    if (d.Tex.MagLinear == d.Tex.MinLinear) {
+        d.Linear = d.Tex.MagLinear;
+    } else if (d.Tex.Lcm || d.Fst) {
+        d.Linear = d.Tex.K <= 0.0f ? d.Tex.MagLinear : d.Tex.MinLinear;
+    } else {
+        d.PerPixelLod = true;
+    }
+}
+
+// TEX1's K changed alone: the views take it and the choice is made again.
+void TakeLodConstant(const DrawContext &c, TextureViews &t, DrawSetup &d) {
+    const float k = LodConstant(c.Tex1);
+    for (TextureView &v : t.Mips.Level)
+        v.K = k;
+    t.One.K = k;
+    ChooseTexture(t, d);
+}
+
+void Setup(const GsState &s, DrawSetup &d, TextureViews &t) {
     uint32_t attributes = static_cast<uint32_t>(s.PrModeCont ? s.Prim : s.PrMode);
     d.Iip = Bits(attributes, 3, 1), d.Tme = Bits(attributes, 4, 1), d.Fge = Bits(attributes, 5, 1);
     d.Abe = Bits(attributes, 6, 1), d.Fst = Bits(attributes, 8, 1);
@@ -75,40 +131,17 @@ void Setup(const GsState &s, DrawSetup &d) {
             d.Dimx[y][x] = static_cast<int32_t>(Bits(s.Dimx, y * 16 + x * 4, 3) << 29) >> 29;
     d.ScanMsk = static_cast<uint32_t>(s.ScanMsk);
     d.FogR = Bits(s.FogCol, 0, 8), d.FogG = Bits(s.FogCol, 8, 8), d.FogB = Bits(s.FogCol, 16, 8);
-    d.Tex = TextureView{};
-    d.PerPixelLod = false;
-    d.Linear = false;
-    d.Mips = nullptr;
-    static MipChain mips;
-    if (d.Tme && PrepareMipChain(c, &mips)) {
-        d.Tex = mips.Level[0];
-        uint32_t level = 0, weight = 0;
-        PickMipLevels(mips, d.Tex.K, &level, &weight);
-        if (d.Tex.Lcm && !d.Fst && weight == 0) {
-            // One level for the whole primitive: its own view, one filter.
-            d.Linear = d.Tex.K <= 0.0f ? d.Tex.MagLinear : mips.MinMode >= 4;
-            d.Tex = mips.Level[level];
-        } else {
-            d.Mips = &mips;
-            d.PerPixelLod = true;
-        }
-    } else if (d.Tme) {
-        PrepareTexture(c, &d.Tex);
-        if (d.Tex.MagLinear == d.Tex.MinLinear) {
-            d.Linear = d.Tex.MagLinear;
-        } else if (d.Tex.Lcm || d.Fst) {
-            d.Linear = d.Tex.K <= 0.0f ? d.Tex.MagLinear : d.Tex.MinLinear;
-        } else {
-            d.PerPixelLod = true;
-        }
-    }
+    if (d.Tme)
+        PrepareViews(c, t);
+    ChooseTexture(t, d);
 }
 
 // The set-up of the last primitive, kept while nothing it reads changes:
 // strips and meshes draw many primitives under one state.
 struct CachedSetup {
     DrawSetup D;
-    uint64_t Generation = ~0ull, Attributes = ~0ull;
+    TextureViews Views;
+    uint64_t Generation = ~0ull, Attributes = ~0ull, Lod = ~0ull;
 };
 
 const DrawSetup &CurrentSetup(const GsState &s) {
@@ -116,9 +149,14 @@ const DrawSetup &CurrentSetup(const GsState &s) {
     const uint64_t attributes = (s.PrModeCont ? s.Prim : s.PrMode) & 0x7F8;
     if (cached->Generation != s.SetupGeneration || cached->Attributes != attributes) {
         cached->D = DrawSetup{};
-        Setup(s, cached->D);
+        Setup(s, cached->D, cached->Views);
         cached->Generation = s.SetupGeneration;
         cached->Attributes = attributes;
+        cached->Lod = s.LodGeneration;
+    } else if (cached->Lod != s.LodGeneration) {
+        if (cached->D.Tme)
+            TakeLodConstant(s.Context[cached->D.Ctxt], cached->Views, cached->D);
+        cached->Lod = s.LodGeneration;
     }
     return cached->D;
 }

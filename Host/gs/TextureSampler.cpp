@@ -210,8 +210,7 @@ void PrepareTexture(const DrawContext &c, TextureView *view) {
     // Without mip-mapping the minifying filter works on the base level.
     view->MinLinear = mmin == 1 || mmin == 4 || mmin == 5;
     view->L = Bits(c.Tex1, 19, 2);
-    int32_t k = static_cast<int32_t>(Bits(c.Tex1, 32, 12) << 20) >> 20;
-    view->K = static_cast<float>(k) / 16.0f;
+    view->K = LodConstant(c.Tex1);
     view->Tcc = Bits(c.Tex0, 34, 1) != 0;
     view->Tfx = Bits(c.Tex0, 35, 2);
 }

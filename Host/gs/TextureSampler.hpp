@@ -47,6 +47,12 @@ struct TextureView {
     uint32_t Tfx = 0;
 };
 
+// TEX1's K, the level of detail's constant, in levels.
+inline float LodConstant(uint64_t tex1) {
+    const int32_t k = static_cast<int32_t>(Bits(tex1, 32, 12) << 20) >> 20;
+    return static_cast<float>(k) / 16.0f;
+}
+
 // Sets up the view of the texture that TEX0, CLAMP and TEX1 of a context
 // describe.
 void PrepareTexture(const DrawContext &c, TextureView *view);
