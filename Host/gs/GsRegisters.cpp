@@ -90,15 +90,22 @@ void WriteRegister(uint32_t address, uint64_t value) {
         break;
     case REG_TEX0_1:
     case REG_TEX0_2:
-        s.Context[address - REG_TEX0_1].Tex0 = value;
-        LoadClutForTex0(value);
-        s.SetupGeneration += 1;
-        break;
     case REG_TEX2_1:
-    case REG_TEX2_2:
-        WriteTex2(s.Context[address - REG_TEX2_1], value);
-        s.SetupGeneration += 1;
+    case REG_TEX2_2: {
+        // The texture's key is TEX0 and the CLUT's contents.
+        DrawContext &c = s.Context[(address - REG_TEX0_1) & 1];
+        const uint64_t was = c.Tex0;
+        const uint32_t clut = s.Clut.Generation;
+        if (address <= REG_TEX0_2) {
+            c.Tex0 = value;
+            LoadClutForTex0(value);
+        } else {
+            WriteTex2(c, value);
+        }
+        if (c.Tex0 != was || s.Clut.Generation != clut)
+            s.SetupGeneration += 1;
         break;
+    }
     case REG_CLAMP_1:
     case REG_CLAMP_2:
         Keep(s, s.Context[address - REG_CLAMP_1].Clamp, value);

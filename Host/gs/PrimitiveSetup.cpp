@@ -5,6 +5,8 @@
 #include "Host/gs/GsState.hpp"
 #include "Host/gs/Rasterizer.hpp"
 
+#include <cstring>
+
 namespace Host::Gs {
 
 namespace {
@@ -136,29 +138,74 @@ void Setup(const GsState &s, DrawSetup &d, TextureViews &t) {
     ChooseTexture(t, d);
 }
 
-// The set-up of the last primitive, kept while nothing it reads changes:
-// strips and meshes draw many primitives under one state.
+// The set-ups of the last primitives of a few kinds (attributes), each kept
+// while nothing it reads changes: strips and meshes draw many primitives
+// under one state, and a second pass in the other context goes between.
 struct CachedSetup {
     DrawSetup D;
     TextureViews Views;
-    uint64_t Generation = ~0ull, Attributes = ~0ull, Lod = ~0ull;
+    uint64_t Generation = ~0ull, Attributes = ~0ull, Lod = ~0ull, Use = 0;
+    // The keys of the texture cache entries the views point at: a set-up
+    // worked out since for another kind may have made them other textures.
+    uint64_t Keys[kMaxMipLevel + 1][3] = {};
+
+    template <class F> void ForEachView(F f) {
+        if (!D.Tme)
+            return;
+        if (!Views.Chain) {
+            f(Views.One, Keys[0]);
+            return;
+        }
+        for (uint32_t level = 0; level <= Views.Mips.MaxLevel; ++level)
+            f(Views.Mips.Level[level], Keys[level]);
+    }
+    bool Fits(const GsState &s, uint64_t attributes) const {
+        return Generation == s.SetupGeneration && Attributes == attributes;
+    }
+    bool SameTextures() {
+        bool same = true;
+        ForEachView([&](const TextureView &v, const uint64_t *key) {
+            same = same && v.Entry->Valid && std::memcmp(v.Entry->Key, key, sizeof(v.Entry->Key)) == 0;
+        });
+        return same;
+    }
 };
 
+constexpr int kCachedSetups = 4;
+
 const DrawSetup &CurrentSetup(const GsState &s) {
-    static CachedSetup *cached = new CachedSetup();
+    static CachedSetup *cached = new CachedSetup[kCachedSetups];
+    static CachedSetup *last = nullptr;
+    static uint64_t clock = 0;
     const uint64_t attributes = (s.PrModeCont ? s.Prim : s.PrMode) & 0x7F8;
-    if (cached->Generation != s.SetupGeneration || cached->Attributes != attributes) {
-        cached->D = DrawSetup{};
-        Setup(s, cached->D, cached->Views);
-        cached->Generation = s.SetupGeneration;
-        cached->Attributes = attributes;
-        cached->Lod = s.LodGeneration;
-    } else if (cached->Lod != s.LodGeneration) {
-        if (cached->D.Tme)
-            TakeLodConstant(s.Context[cached->D.Ctxt], cached->Views, cached->D);
-        cached->Lod = s.LodGeneration;
+    // No texture is looked up between two primitives of the same kind.
+    CachedSetup *c = last && last->Fits(s, attributes) ? last : nullptr;
+    CachedSetup *victim = cached;
+    for (int i = 0; i < kCachedSetups && !c; ++i) {
+        CachedSetup &e = cached[i];
+        if (e.Fits(s, attributes) && e.SameTextures())
+            c = &e;
+        else if (e.Use < victim->Use)
+            victim = &e;
     }
-    return cached->D;
+    if (!c) {
+        c = victim;
+        c->D = DrawSetup{};
+        Setup(s, c->D, c->Views);
+        c->Generation = s.SetupGeneration;
+        c->Attributes = attributes;
+        c->Lod = s.LodGeneration;
+        c->ForEachView([](const TextureView &v, uint64_t *key) {
+            std::memcpy(key, v.Entry->Key, sizeof(v.Entry->Key));
+        });
+    } else if (c->Lod != s.LodGeneration) {
+        if (c->D.Tme)
+            TakeLodConstant(s.Context[c->D.Ctxt], c->Views, c->D);
+        c->Lod = s.LodGeneration;
+    }
+    c->Use = ++clock;
+    last = c;
+    return c->D;
 }
 
 } // namespace

@@ -5,7 +5,9 @@
 // they draw when the set-up is worked out afresh for every primitive
 // (TEXFLUSH before each vertex forces that). Mip-mapped textures whose
 // level follows Q and ones whose level K alone picks, each minifying
-// filter, UV and STQ.
+// filter, UV and STQ; second passes in the other context between the
+// strips, switching between two textures of their own (more levels than
+// the texture cache holds at once with the first context's).
 
 #include "GsTestSupport.hpp"
 
@@ -21,7 +23,7 @@ using namespace Host::Gs;
 using namespace GsTest;
 
 constexpr uint32_t kSize = 64;
-constexpr uint32_t kZPage = 8, kTexPage = 16; // levels at pages 16, 20, 22, 23
+constexpr uint32_t kZPage = 8, kTexPage = 16; // texture t's levels at 16 + 8 t, + 4, + 6, + 7
 constexpr uint32_t kDigestPages = 12;
 
 struct Rng {
@@ -40,6 +42,21 @@ uint64_t Tex1(uint32_t lcm, uint32_t mxl, uint32_t mmag, uint32_t mmin, uint32_t
 
 using Writes = std::vector<std::pair<uint32_t, uint64_t>>;
 
+// The base (in blocks) of level `level` of texture t: levels 0 to 3 at
+// pages of their own, 4 to 6 in the blocks after level 3.
+uint32_t Base(uint32_t t, uint32_t level) {
+    const uint32_t at[4] = {0, 4, 6, 7};
+    return level < 4 ? (kTexPage + 8 * t + at[level]) * 32 : Base(t, 3) + level - 3;
+}
+
+// MIPTBP1 (levels 1 to 3) and MIPTBP2 (4 to 6) of texture t.
+uint64_t MipBases(uint32_t t, uint32_t first) {
+    uint64_t v = 0;
+    for (uint32_t k = 0; k < 3; ++k)
+        v |= (uint64_t(Base(t, first + k)) | uint64_t(1) << 14) << (20 * k);
+    return v;
+}
+
 // The register writes of the scene: each strip after writes that keep,
 // change the K of, or change TEX1 and the other registers a strip meets.
 Writes Scene(uint64_t seed) {
@@ -47,7 +64,7 @@ Writes Scene(uint64_t seed) {
     Writes w;
     const uint64_t alphas[2] = {Alpha(0, 1, 0, 1), 0};
     const uint64_t tests[2] = {TestBits(0, 0, 0, 0, 2), TestBits(1, 5, 0x20, 0, 2)};
-    uint32_t lcm = 0, mmin = 5, l = 0, mxl = 3, alpha = 0, test = 0, fst = 0;
+    uint32_t lcm = 0, mmin = 5, l = 0, mxl = 3, alpha = 0, test = 0, fst = 0, texture2 = 0;
     int k16 = 0;
     for (int strip = 0; strip < 40; ++strip) {
         switch (r.Below(6)) {
@@ -67,23 +84,38 @@ Writes Scene(uint64_t seed) {
         w.emplace_back(REG_TEX1_1, Tex1(lcm, mxl, 1, mmin, l, k16));
         w.emplace_back(REG_ALPHA_1, alphas[alpha]);
         w.emplace_back(REG_TEST_1, tests[test]);
-        w.emplace_back(REG_PRIM, PRIM_TRISTRIP | 16 | 8 | 64 | (fst ? 256 : 0));
+        // A second pass over the same places in context 2, now and then
+        // under its other texture or another K.
+        const bool second = r.Below(2) == 0;
+        if (second && r.Below(3) == 0) {
+            texture2 ^= 1;
+            w.emplace_back(REG_TEX0_2, Tex0(Base(1 + texture2, 0), 1, PSMCT32, 6, 6, 1, 0));
+            w.emplace_back(REG_MIPTBP1_2, MipBases(1 + texture2, 1));
+            w.emplace_back(REG_MIPTBP2_2, MipBases(1 + texture2, 4));
+        }
+        if (second && r.Below(3) == 0)
+            w.emplace_back(REG_TEX1_2, Tex1(0, 6, 1, 4, 1, static_cast<int>(r.Below(65)) - 32));
         const uint32_t n = 4 + r.Below(8);
         const float x0 = static_cast<float>(r.Below(kSize - 16)),
                     y0 = static_cast<float>(r.Below(kSize - 16));
-        for (uint32_t i = 0; i < n; ++i) {
-            // K changes between the vertices of a strip too.
-            if (r.Below(8) == 0) {
-                k16 = static_cast<int>(r.Below(97)) - 48;
-                w.emplace_back(REG_TEX1_1, Tex1(lcm, mxl, 1, mmin, l, k16));
+        const uint64_t seedOfStrip = r.Next();
+        for (int pass = 0; pass < (second ? 2 : 1); ++pass) {
+            Rng v{seedOfStrip};
+            w.emplace_back(REG_PRIM, PRIM_TRISTRIP | 16 | 8 | 64 | (fst ? 256 : 0) | (pass ? 512 : 0));
+            for (uint32_t i = 0; i < n; ++i) {
+                // K changes between the vertices of a strip too.
+                if (pass == 0 && r.Below(8) == 0) {
+                    k16 = static_cast<int>(r.Below(97)) - 48;
+                    w.emplace_back(REG_TEX1_1, Tex1(lcm, mxl, 1, mmin, l, k16));
+                }
+                const float q = 0.1f + 3.0f * v.Unit();
+                w.emplace_back(REG_RGBAQ, Rgbaq(v.Below(256), v.Below(256), v.Below(256), 0x80, q));
+                w.emplace_back(REG_ST, St(v.Unit() * 2 * q, v.Unit() * 2 * q));
+                w.emplace_back(REG_UV, Uv(v.Below(128), v.Below(128)));
+                const float x = x0 + static_cast<float>(i / 2) * 6 + v.Unit() * 4,
+                            y = y0 + (i & 1) * 14 + v.Unit() * 4;
+                w.emplace_back(REG_XYZ2, Xyz(x, y, v.Next() >> 8));
             }
-            const float q = 0.1f + 3.0f * r.Unit();
-            w.emplace_back(REG_RGBAQ, Rgbaq(r.Below(256), r.Below(256), r.Below(256), 0x80, q));
-            w.emplace_back(REG_ST, St(r.Unit() * 2 * q, r.Unit() * 2 * q));
-            w.emplace_back(REG_UV, Uv(r.Below(128), r.Below(128)));
-            const float x = x0 + static_cast<float>(i / 2) * 6 + r.Unit() * 4,
-                        y = y0 + (i & 1) * 14 + r.Unit() * 4;
-            w.emplace_back(REG_XYZ2, Xyz(x, y, r.Next() >> 8));
         }
     }
     return w;
@@ -96,22 +128,32 @@ std::vector<uint8_t> Draw(const Writes &scene, bool fresh) {
     uint8_t *bytes = Memory().Bytes();
     for (uint32_t i = 0; i < kDigestPages * PAGE_BYTES; ++i)
         bytes[i] = static_cast<uint8_t>(r.Next());
-    // Levels 0 to 3: 64, 32, 16 and 8 texels square, of random texels.
-    const uint32_t bases[4] = {kTexPage * 32, (kTexPage + 4) * 32, (kTexPage + 6) * 32, (kTexPage + 7) * 32};
-    for (uint32_t level = 0; level < 4; ++level) {
-        const uint32_t side = kSize >> level;
-        std::vector<uint8_t> texels(size_t(side) * side * 4);
-        for (uint8_t &b : texels)
-            b = static_cast<uint8_t>(r.Next());
-        UploadImage(PSMCT32, bases[level], 1, 0, 0, side, side, texels.data(),
-                    static_cast<uint32_t>(texels.size()));
-    }
+    // Three textures of levels 0 to 6: 64 to 1 texels square, of random texels.
+    for (uint32_t t = 0; t < 3; ++t)
+        for (uint32_t level = 0; level < 7; ++level) {
+            const uint32_t side = kSize >> level;
+            std::vector<uint8_t> texels(size_t(side) * side * 4);
+            for (uint8_t &b : texels)
+                b = static_cast<uint8_t>(r.Next());
+            UploadImage(PSMCT32, Base(t, level), 1, 0, 0, side, side, texels.data(),
+                        static_cast<uint32_t>(texels.size()));
+        }
     Packet setup;
     setup.Ad({{REG_ZBUF_1, Zbuf(kZPage, PSMZ24 & 0xF, false)},
-              {REG_TEX0_1, Tex0(bases[0], 1, PSMCT32, 6, 6, 1, 0)},
-              {REG_MIPTBP1_1, bases[1] | uint64_t(1) << 14 | uint64_t(bases[2]) << 20 | uint64_t(1) << 34 |
-                                  uint64_t(bases[3]) << 40 | uint64_t(1) << 54},
-              {REG_CLAMP_1, 0}});
+              {REG_TEX0_1, Tex0(Base(0, 0), 1, PSMCT32, 6, 6, 1, 0)},
+              {REG_MIPTBP1_1, MipBases(0, 1)},
+              {REG_CLAMP_1, 0},
+              {REG_FRAME_2, Frame(0, 1, PSMCT32)},
+              {REG_ZBUF_2, Zbuf(kZPage, PSMZ24 & 0xF, true)},
+              {REG_XYOFFSET_2, 0},
+              {REG_SCISSOR_2, Scissor(0, kSize - 1, 0, kSize - 1)},
+              {REG_TEST_2, TestBits(0, 0, 0, 0, 2)},
+              {REG_ALPHA_2, Alpha(0, 1, 2, 1, 0x40)},
+              {REG_TEX0_2, Tex0(Base(1, 0), 1, PSMCT32, 6, 6, 1, 0)},
+              {REG_TEX1_2, Tex1(0, 6, 1, 4, 1, 0)},
+              {REG_MIPTBP1_2, MipBases(1, 1)},
+              {REG_MIPTBP2_2, MipBases(1, 4)},
+              {REG_CLAMP_2, 0}});
     SendPath2(setup);
     Packet p;
     size_t count = 0;
