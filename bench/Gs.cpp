@@ -2,7 +2,10 @@
 // blended triangle strips over a 512 x 512 frame (goal: 4 ms on one core),
 // beside a memset of the frame buffer ("vs_memset": how many memsets one
 // layer costs); and the upload and readback of a 512 x 512 32-bit image
-// through the swizzle (goal: 1 GB/s), beside memcpy ("vs_memcpy").
+// through the swizzle (goal: 1 GB/s), beside memcpy ("vs_memcpy"); and
+// the two clears a frame starts with (the frame under a depth test that
+// writes depth, then the depth buffer through a colour view of it), the
+// part of the sample-model frame they are.
 #include "Host/dma/DmaController.hpp"
 #include "Host/gs/Gif.hpp"
 #include "Host/gs/Gs.hpp"
@@ -150,5 +153,41 @@ void BM_UploadAndReadback512(benchmark::State &state) {
     state.counters["vs_memcpy"] = 2 * MemcpySeconds(bytes) / each;
 }
 BENCHMARK(BM_UploadAndReadback512)->Unit(benchmark::kMicrosecond);
+
+void BM_FrameClears512(benchmark::State &state) {
+    PowerOnReset();
+    Packet p;
+    const uint64_t corner = 0, far = uint64_t(kSize * 16) | uint64_t(kSize * 16) << 16;
+    p.Ad(REG_FRAME_1, 0 | uint64_t(kSize / 64) << 16);
+    p.Ad(REG_ZBUF_1, kZPage | uint64_t(PSMZ24 & 0xF) << 24);
+    p.Ad(REG_XYOFFSET_1, 0);
+    p.Ad(REG_SCISSOR_1, uint64_t(kSize - 1) << 16 | uint64_t(kSize - 1) << 48);
+    p.Ad(REG_TEST_1, 1 << 16 | 2 << 17); // depth GEQUAL
+    p.Ad(REG_PRMODECONT, 1);
+    p.Ad(REG_PRIM, PRIM_SPRITE);
+    p.Ad(REG_RGBAQ, 0x80000000u);
+    p.Ad(REG_XYZ2, corner);
+    p.Ad(REG_XYZ2, far);
+    p.Ad(REG_FRAME_1, kZPage | uint64_t(kSize / 64) << 16);
+    p.Ad(REG_XYZ2, corner);
+    p.Ad(REG_XYZ2, far);
+    p.Ad(REG_FRAME_1, 0 | uint64_t(kSize / 64) << 16);
+    std::vector<uint64_t> packet = {(p.Q.size() / 2) | 1ull << 15 | 1ull << 60, 0xE};
+    packet.insert(packet.end(), p.Q.begin(), p.Q.end());
+    const uint32_t qw = static_cast<uint32_t>(packet.size() / 2);
+    std::lock_guard<std::recursive_mutex> g(Host::Dma::HardwareLock());
+    Clock::time_point t0 = Clock::now();
+    for (auto _ : state) {
+        GifBeginUnit(GIF_PATH2, qw);
+        GifFeed(GIF_PATH2, reinterpret_cast<const uint8_t *>(packet.data()), qw);
+    }
+    const double each = Seconds(t0, Clock::now()) / static_cast<double>(state.iterations());
+    uint32_t word;
+    std::memcpy(&word, Memory().Bytes() + kZPage * 8192, 4);
+    if ((word & 0xFFFFFF) != 0)
+        state.SkipWithError("the depth buffer was not cleared");
+    state.counters["vs_memset"] = each / MemsetFrameSeconds();
+}
+BENCHMARK(BM_FrameClears512)->Unit(benchmark::kMicrosecond);
 
 } // namespace
