@@ -1436,18 +1436,22 @@ void FlatSpriteRows(const DrawSetup &d, const SpanConstants &c, const FlatChoice
         if (test.One(bytes, du, z) && f.Frame)
             w.One(bytes, fu, Load<WORD>(bytes, fu), f.Source);
     };
+    // The columns of a pair of rows, by their first frame and depth words.
+    alignas(16) uint32_t frameColumns[2048 / 8], depthColumns[2048 / 8];
     // By value: stores into local memory could alias the constants.
-    auto column = [test, w, zs, v, bytes, frame = f.Frame](uint32_t fu, uint32_t du) {
-        for (uint32_t k = 0; k < 16; k += 4) {
-            __m128i *dp = reinterpret_cast<__m128i *>(bytes + size_t(du + k) * 4);
-            const __m128i words = test.Loads ? _mm_load_si128(dp) : _mm_setzero_si128();
-            const __m128i pass = test.Passes(words, zs);
-            if (Write)
-                _mm_store_si128(dp, test.Written(words, zs, pass));
-            if (frame) {
-                __m128i *fp = reinterpret_cast<__m128i *>(bytes + size_t(fu + k) * 4);
-                const __m128i was = _mm_load_si128(fp);
-                _mm_store_si128(fp, Select(pass, w.Masked(was, v), was));
+    auto columns = [test, w, zs, v, bytes, &frameColumns, &depthColumns](int32_t count, auto frame) {
+        for (int32_t j = 0; j < count; ++j) {
+            __m128i *dp = reinterpret_cast<__m128i *>(bytes + size_t(depthColumns[j]) * 4);
+            __m128i *fp = reinterpret_cast<__m128i *>(bytes + size_t(frameColumns[j]) * 4);
+            for (int k = 0; k < 4; ++k) {
+                const __m128i words = test.Loads ? _mm_load_si128(dp + k) : _mm_setzero_si128();
+                const __m128i pass = test.Passes(words, zs);
+                if (Write)
+                    _mm_store_si128(dp + k, test.Written(words, zs, pass));
+                if (decltype(frame)::value) {
+                    const __m128i was = _mm_load_si128(fp + k);
+                    _mm_store_si128(fp + k, Select(pass, w.Masked(was, v), was));
+                }
             }
         }
     };
@@ -1479,8 +1483,15 @@ void FlatSpriteRows(const DrawSetup &d, const SpanConstants &c, const FlatChoice
             }
         };
         pixels(x0, c0);
-        for (int32_t x = c0; x < c1; x += 8)
-            column(fr(static_cast<uint32_t>(x)), dr(static_cast<uint32_t>(x)));
+        const int32_t count = (c1 - c0) / 8;
+        for (int32_t j = 0; j < count; ++j) {
+            frameColumns[j] = fr(static_cast<uint32_t>(c0 + 8 * j));
+            depthColumns[j] = dr(static_cast<uint32_t>(c0 + 8 * j));
+        }
+        if (f.Frame)
+            columns(count, std::true_type());
+        else
+            columns(count, std::false_type());
         pixels(c1, x1);
         y += 2;
     }
