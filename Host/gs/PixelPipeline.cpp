@@ -1200,44 +1200,19 @@ struct FlatFrameWrite {
 
 // A flat run in the general path's order: the frame read, then depth tested
 // and written, then the frame written, each over the whole run (a frame and
-// a depth buffer sharing memory come out the same). Where the two share no
-// block in the run, each pixel is read, tested and written in one go.
+// a depth buffer sharing memory come out the same).
 struct FlatRun {
     uint8_t *Bytes;
     const uint32_t *Unit, *Dunit;
     int32_t X, N;
     uint32_t Z;             // every pixel's depth, without a list
     const uint32_t *Depths; // or each pixel's
-    bool Together;
 
     __m128i DepthsAt(int32_t i) const {
         return Depths ? _mm_loadu_si128(reinterpret_cast<const __m128i *>(Depths + i))
                       : _mm_set1_epi32(static_cast<int>(Z));
     }
     uint32_t DepthAt(int32_t i) const { return Depths ? Depths[i] : Z; }
-
-    // Unblended: one value for every pixel.
-    template <class T>
-    void Draw(const T &test, const FlatFrameWrite &w, uint32_t value, uint32_t *old) const {
-        const __m128i v = _mm_set1_epi32(static_cast<int>(value));
-        if (Together) {
-            InFours(
-                X, N,
-                [*this, test, w, v](int32_t i) {
-                    const __m128i pass = test.Four(Bytes, Dunit + i, DepthsAt(i));
-                    if (_mm_movemask_ps(_mm_castsi128_ps(pass)))
-                        w.Four(Bytes, Unit + i, LoadFour<WORD>(Bytes, Unit + i), v, pass);
-                },
-                [*this, test, w, value](int32_t i) {
-                    if (test.One(Bytes, Dunit[i], DepthAt(i)))
-                        w.One(Bytes, Unit[i], Load<WORD>(Bytes, Unit[i]), value);
-                });
-            return;
-        }
-        Read(old);
-        const uint64_t passed = Tested(test);
-        Write(w, passed, old, &value, false);
-    }
 
     void Read(uint32_t *old) const {
         InFours(
@@ -1281,18 +1256,6 @@ struct FlatRun {
             });
     }
 };
-
-// Whether the frame and depth units of a run lie in blocks of their own
-// (a block of either found in both sets of 64 may be a false alarm).
-bool OwnBlocks(const uint32_t *unit, uint32_t frameShift, const uint32_t *dunit, uint32_t depthShift,
-               int32_t n) {
-    uint64_t frame = 0, depth = 0;
-    for (int32_t i = 0; i < n; i += 8)
-        frame |= 1ull << ((unit[i] >> frameShift) & 63), depth |= 1ull << ((dunit[i] >> depthShift) & 63);
-    // A run that starts inside a block has its last pixels in the next.
-    frame |= 1ull << ((unit[n - 1] >> frameShift) & 63), depth |= 1ull << ((dunit[n - 1] >> depthShift) & 63);
-    return (frame & depth) == 0;
-}
 
 inline uint32_t FlatColour(const Span &sp);
 
@@ -1363,25 +1326,18 @@ void FlatSpan(const DrawSetup &d, const SpanConstants &c, const Span &sp, const 
             const uint32_t z = zi < 0 ? 0u : (zi > c.zMax ? c.zMax : static_cast<uint32_t>(zi));
             if (sp.dZ != 0 && depth)
                 DepthValues(sp, first, n, c.zMax, depths);
-            const FlatRun r{bytes,
-                            unit,
-                            dunit,
-                            at,
-                            n,
-                            z,
-                            sp.dZ != 0 ? depths : nullptr,
-                            unblended && (!depth || OwnBlocks(unit, frameShift, dunit, depthShift, n))};
+            const FlatRun r{bytes, unit, dunit, at, n, z, sp.dZ != 0 ? depths : nullptr};
             if (!frame) {
                 r.Tested(test);
-            } else if (unblended) {
-                r.Draw(test, w, source, old);
-            } else {
-                r.Read(old);
-                const uint64_t passed = r.Tested(test);
+                continue;
+            }
+            r.Read(old);
+            const uint64_t passed = r.Tested(test);
+            if (!unblended) {
                 old[n] = 0;
                 Blend(b, at, n, cs, old, out);
-                r.Write(w, passed, old, out, true);
             }
+            r.Write(w, passed, old, unblended ? &source : out, !unblended);
         }
     };
     if (c.depthRead)
