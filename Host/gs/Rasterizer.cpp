@@ -555,8 +555,8 @@ void DrawSprite(const DrawSetup &d, const Vertex &va, const Vertex &vb) {
         Fill(s, at, step, true, needed);
         s.Q = static_cast<float>(at[A_Q]);
         if (DrawFlatSprite(d, s, static_cast<int32_t>(cy1))) {
-            box.Add(s.X0, s.X1 - 1, static_cast<int32_t>(cy0)),
-                box.Add(s.X0, s.X1 - 1, static_cast<int32_t>(cy1));
+            box.Add(s.X0, s.X1 - 1, static_cast<int32_t>(cy0));
+            box.Add(s.X0, s.X1 - 1, static_cast<int32_t>(cy1));
             Finish(d, box);
             return;
         }
