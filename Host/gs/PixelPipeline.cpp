@@ -1354,17 +1354,12 @@ bool PagesOf(const PsmLayout &l, uint32_t bp, uint32_t bw, const DrawSetup &d, u
 // Blocks of local memory, marked.
 struct BlockMarks {
     uint64_t Bits[LOCAL_MEMORY_SIZE / BLOCK_BYTES / 64] = {};
-    void Flip(uint32_t b) { Bits[(b >> 6) & 255] ^= 1ull << (b & 63); }
+    void Set(uint32_t b, bool on) {
+        const uint64_t bit = 1ull << (b & 63);
+        Bits[(b >> 6) & 255] = on ? Bits[(b >> 6) & 255] | bit : Bits[(b >> 6) & 255] & ~bit;
+    }
     bool Has(uint32_t b) const { return (Bits[(b >> 6) & 255] >> (b & 63)) & 1; }
 };
-
-// Calls f with the block of each stretch of 8 pixels of a row from x0 to
-// x1 - 1 (of a buffer with 32-bit units, blocks 8 pixels wide).
-template <class F> inline void RowBlocks(const RowAddress &row, int32_t x0, int32_t x1, F f) {
-    for (int32_t x = x0; x < x1; x += 8)
-        f(row(static_cast<uint32_t>(x)) >> 6);
-    f(row(static_cast<uint32_t>(x1 - 1)) >> 6);
-}
 
 // The rows of a flat sprite drawn unblended into a 32-bit frame over a
 // depth buffer of 32-bit units. Two rows from an even y share their
@@ -1411,19 +1406,31 @@ void FlatSpriteRows(const DrawSetup &d, const SpanConstants &c, const FlatChoice
             }
         }
     };
+    const int32_t count = (c1 - c0) / 8;
     for (int32_t y = row.Y; y <= y1;) {
         const RowAddress fr = frames.Row(static_cast<uint32_t>(y)), dr = depths.Row(static_cast<uint32_t>(y));
         bool pair = !(y & 1) && y < y1;
+        if (pair) {
+            for (int32_t j = 0; j < count; ++j) {
+                frameColumns[j] = fr(static_cast<uint32_t>(c0 + 8 * j));
+                depthColumns[j] = dr(static_cast<uint32_t>(c0 + 8 * j));
+            }
+        }
         if (pair && !apart) {
-            RowBlocks(fr, x0, x1, [&](uint32_t b) {
-                if (!marks.Has(b))
-                    marks.Flip(b);
-            });
-            RowBlocks(dr, x0, x1, [&](uint32_t b) { pair = pair && !marks.Has(b); });
-            RowBlocks(fr, x0, x1, [&](uint32_t b) {
-                if (marks.Has(b))
-                    marks.Flip(b);
-            });
+            // The pair's blocks: its columns', and those of the pixels
+            // before and after them (32-bit blocks are 8 pixels wide).
+            auto frameBlocks = [&](bool on) {
+                for (int32_t j = 0; j < count; ++j)
+                    marks.Set(frameColumns[j] >> 6, on);
+                marks.Set(fr(static_cast<uint32_t>(x0)) >> 6, on);
+                marks.Set(fr(static_cast<uint32_t>(x1 - 1)) >> 6, on);
+            };
+            frameBlocks(true);
+            for (int32_t j = 0; j < count; ++j)
+                pair = pair && !marks.Has(depthColumns[j] >> 6);
+            pair = pair && !marks.Has(dr(static_cast<uint32_t>(x0)) >> 6) &&
+                   !marks.Has(dr(static_cast<uint32_t>(x1 - 1)) >> 6);
+            frameBlocks(false);
         }
         if (!pair) {
             row.Y = y++;
@@ -1439,11 +1446,6 @@ void FlatSpriteRows(const DrawSetup &d, const SpanConstants &c, const FlatChoice
             }
         };
         pixels(x0, c0);
-        const int32_t count = (c1 - c0) / 8;
-        for (int32_t j = 0; j < count; ++j) {
-            frameColumns[j] = fr(static_cast<uint32_t>(c0 + 8 * j));
-            depthColumns[j] = dr(static_cast<uint32_t>(c0 + 8 * j));
-        }
         if (f.Frame)
             columns(count, std::true_type());
         else
