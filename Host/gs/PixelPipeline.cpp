@@ -1085,23 +1085,14 @@ void DepthStores(uint8_t *m, const Span &sp, int32_t first, int32_t n, const uin
 
 void DepthValues(const Span &sp, int32_t first, int32_t n, uint32_t zMax, uint32_t *out);
 
-// Four pixels of a run by their units: a 32-bit buffer keeps pixels x and
-// x + 1 of an even x in neighbouring words, so four pixels from an even x
-// are two loads or stores; halfwords are gathered one by one.
+// Four pixels of a run from an even x by their units: whole words in pairs
+// (a 24-bit depth's word with its top byte), halfwords one by one.
 template <Storage K> inline __m128i LoadFour(const uint8_t *m, const uint32_t *unit) {
-    if constexpr (K == HALF)
-        return Load4<HALF>(m, unit);
-    return _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i *>(m + size_t(unit[0]) * 4)),
-                              _mm_loadl_epi64(reinterpret_cast<const __m128i *>(m + size_t(unit[2]) * 4)));
+    return Load4 < K == HALF ? HALF : WORD, K != HALF > (m, unit);
 }
 
 template <Storage K> inline void StoreFour(uint8_t *m, const uint32_t *unit, __m128i v) {
-    if constexpr (K == HALF) {
-        Store4<HALF>(m, unit, v);
-    } else {
-        _mm_storel_epi64(reinterpret_cast<__m128i *>(m + size_t(unit[0]) * 4), v);
-        _mm_storeh_pd(reinterpret_cast<double *>(m + size_t(unit[2]) * 4), _mm_castsi128_pd(v));
-    }
+    Store4<K == HALF ? HALF : WORD, K != HALF>(m, unit, v);
 }
 
 // Calls four(i) for the pixels of a run that LoadFour and StoreFour can
