@@ -30,15 +30,6 @@ constexpr uint32_t kZPage = 16;       // the depth buffer
 constexpr uint32_t kDigestPages = 32; // frame at page 0, depth at 16
 constexpr uint32_t kOffset = 1024 * 16;
 
-struct Rng {
-    uint64_t S;
-    uint32_t Next() {
-        S ^= S << 13, S ^= S >> 7, S ^= S << 17;
-        return static_cast<uint32_t>(S >> 16);
-    }
-    uint32_t Below(uint32_t n) { return Next() % n; }
-};
-
 enum Geometry { WHOLE, PIECES, TRIANGLES };
 
 constexpr uint32_t ABE = 64, IIP = 8;
@@ -283,8 +274,6 @@ const uint64_t kDigests[] = {
 
 TEST(GsClearDigest, EveryClearDrawsTheRecordedPixels) {
     constexpr size_t kCount = sizeof(kCases) / sizeof(kCases[0]);
-    const char *print = std::getenv("TW_PRINT_DIGESTS");
-    const bool printing = print && *print == '1';
     std::vector<uint64_t> got;
     for (size_t i = 0; i < kCount; ++i) {
         const Drawn d = DrawCase(kCases[i], i);
@@ -294,16 +283,7 @@ TEST(GsClearDigest, EveryClearDrawsTheRecordedPixels) {
             EXPECT_GT(d.Changed, 200u) << "case " << i;
         got.push_back(d.Digest);
     }
-    if (printing) {
-        for (size_t i = 0; i < got.size(); ++i)
-            std::printf("    0x%016llxull,%s", static_cast<unsigned long long>(got[i]),
-                        i % 3 == 2 ? "\n" : "");
-        std::printf("\n");
-        return;
-    }
-    ASSERT_EQ(got.size(), sizeof(kDigests) / sizeof(kDigests[0]));
-    for (size_t i = 0; i < got.size(); ++i)
-        EXPECT_EQ(got[i], kDigests[i]) << "case " << i;
+    CheckDigests(got, kDigests, sizeof(kDigests) / sizeof(kDigests[0]));
 }
 
 } // namespace

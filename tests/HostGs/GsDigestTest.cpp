@@ -31,16 +31,6 @@ constexpr uint32_t kTexCt32 = 128 * 32, kTexT8 = 160 * 32, kTexT4 = 176 * 32, kT
                    kTexCt24 = 192 * 32, kTexT8H = 224 * 32, kClut32 = 240 * 32, kClut16 = 241 * 32;
 constexpr uint32_t kOffset = 1024 * 16; // XYOFFSET of the scenes, 12.4
 
-struct Rng {
-    uint64_t S;
-    uint32_t Next() {
-        S ^= S << 13, S ^= S >> 7, S ^= S << 17;
-        return static_cast<uint32_t>(S >> 16);
-    }
-    uint32_t Below(uint32_t n) { return Next() % n; }
-    float Unit() { return static_cast<float>(Next() & 0xFFFFFF) / 16777216.0f; }
-};
-
 // Texture kinds a mode may use.
 enum Texture { NONE, CT32, T8, T4, CT16, CT24, T8H };
 
@@ -723,8 +713,6 @@ const uint64_t kDigests[] = {
 
 TEST(GsDigest, EveryModeDrawsTheRecordedPixels) {
     constexpr int kTable = static_cast<int>(sizeof(kModes) / sizeof(kModes[0]));
-    const char *print = std::getenv("TW_PRINT_DIGESTS");
-    const bool printing = print && *print == '1';
     std::vector<uint64_t> got;
     for (int i = 0; i < kTable; ++i) {
         Drawn d = DrawCase(kModes[i], static_cast<uint64_t>(i));
@@ -754,23 +742,14 @@ TEST(GsDigest, EveryModeDrawsTheRecordedPixels) {
         Mode m = RandomMipMode(mipModes);
         got.push_back(DrawCase(m, static_cast<uint64_t>(3000 + i)).Digest);
     }
-    if (printing) {
-        for (size_t i = 0; i < got.size(); ++i)
-            std::printf("    0x%016llxull,%s", static_cast<unsigned long long>(got[i]),
-                        i % 3 == 2 ? "\n" : "");
-        std::printf("\n");
-        return;
-    }
-    ASSERT_EQ(got.size(), sizeof(kDigests) / sizeof(kDigests[0]));
-    for (size_t i = 0; i < got.size(); ++i)
-        EXPECT_EQ(got[i], kDigests[i])
-            << "case " << i
-            << (i < size_t(kTable)
-                    ? " of the table"
-                    : (i < size_t(kTable + kRandomModes)
-                           ? " (random mode)"
-                           : (i < got.size() - size_t(kMip + kRandomMipModes) ? " of the later table"
-                                                                              : " (mip-mapped)")));
+    const size_t later = got.size() - size_t(kMip + kRandomMipModes);
+    CheckDigests(got, kDigests, sizeof(kDigests) / sizeof(kDigests[0]), [&](size_t i) -> std::string {
+        if (i < size_t(kTable))
+            return " of the table";
+        if (i < size_t(kTable + kRandomModes))
+            return " (random mode)";
+        return i < later ? " of the later table" : " (mip-mapped)";
+    });
 }
 
 // Recorded digests of the layers of strips: the modes of kModes, then kMoreModes.
@@ -795,8 +774,6 @@ const uint64_t kLayerDigests[] = {
 };
 
 TEST(GsDigest, LayersOfStripsDrawTheRecordedPixels) {
-    const char *print = std::getenv("TW_PRINT_DIGESTS");
-    const bool printing = print && *print == '1';
     std::vector<const Mode *> modes;
     for (const Mode &m : kModes)
         modes.push_back(&m);
@@ -808,16 +785,7 @@ TEST(GsDigest, LayersOfStripsDrawTheRecordedPixels) {
         EXPECT_GT(d.Changed, 8000u) << "mode " << i;
         got.push_back(d.Digest);
     }
-    if (printing) {
-        for (size_t i = 0; i < got.size(); ++i)
-            std::printf("    0x%016llxull,%s", static_cast<unsigned long long>(got[i]),
-                        i % 3 == 2 ? "\n" : "");
-        std::printf("\n");
-        return;
-    }
-    ASSERT_EQ(got.size(), sizeof(kLayerDigests) / sizeof(kLayerDigests[0]));
-    for (size_t i = 0; i < got.size(); ++i)
-        EXPECT_EQ(got[i], kLayerDigests[i]) << "mode " << i;
+    CheckDigests(got, kLayerDigests, sizeof(kLayerDigests) / sizeof(kLayerDigests[0]));
 }
 
 // The digest sees single pixels: one changed pixel changes it.
@@ -880,8 +848,6 @@ const uint64_t kHalfFrameDigests[] = {
 };
 
 TEST(GsDigest, SixteenBitFramesWithoutDepthDrawTheRecordedPixels) {
-    const char *print = std::getenv("TW_PRINT_DIGESTS");
-    const bool printing = print && *print == '1';
     std::vector<uint64_t> got;
     constexpr int kTable = static_cast<int>(sizeof(kHalfFrameModes) / sizeof(kHalfFrameModes[0]));
     for (int i = 0; i < kTable; ++i) {
@@ -898,17 +864,8 @@ TEST(GsDigest, SixteenBitFramesWithoutDepthDrawTheRecordedPixels) {
         m.Dthe = i % 4 == 3 ? m.Dthe : 0;
         got.push_back(DrawCase(m, static_cast<uint64_t>(2100 + i)).Digest);
     }
-    if (printing) {
-        for (size_t i = 0; i < got.size(); ++i)
-            std::printf("    0x%016llxull,%s", static_cast<unsigned long long>(got[i]),
-                        i % 3 == 2 ? "\n" : "");
-        std::printf("\n");
-        return;
-    }
-    ASSERT_EQ(got.size(), sizeof(kHalfFrameDigests) / sizeof(kHalfFrameDigests[0]));
-    for (size_t i = 0; i < got.size(); ++i)
-        EXPECT_EQ(got[i], kHalfFrameDigests[i])
-            << "case " << i << (i < size_t(kTable) ? "" : " (random mode)");
+    CheckDigests(got, kHalfFrameDigests, sizeof(kHalfFrameDigests) / sizeof(kHalfFrameDigests[0]),
+                 [&](size_t i) -> std::string { return i < size_t(kTable) ? "" : " (random mode)"; });
 }
 
 // Textured alpha tests whose passing pixels write depth and whose failing
@@ -941,8 +898,6 @@ const uint64_t kAlphaDepthDigests[] = {
 };
 
 TEST(GsDigest, AlphaTestsWritingDepthDrawTheRecordedPixels) {
-    const char *print = std::getenv("TW_PRINT_DIGESTS");
-    const bool printing = print && *print == '1';
     constexpr int kCount = static_cast<int>(sizeof(kAlphaDepthModes) / sizeof(kAlphaDepthModes[0]));
     std::vector<uint64_t> got;
     for (int i = 0; i < kCount; ++i) {
@@ -954,14 +909,7 @@ TEST(GsDigest, AlphaTestsWritingDepthDrawTheRecordedPixels) {
             EXPECT_GT(d.Changed, 2000u) << "case " << i;
         got.push_back(d.Digest);
     }
-    if (printing) {
-        for (uint64_t g : got)
-            std::printf("    0x%016llxull,\n", static_cast<unsigned long long>(g));
-        return;
-    }
-    ASSERT_EQ(got.size(), sizeof(kAlphaDepthDigests) / sizeof(kAlphaDepthDigests[0]));
-    for (size_t i = 0; i < got.size(); ++i)
-        EXPECT_EQ(got[i], kAlphaDepthDigests[i]) << "case " << i;
+    CheckDigests(got, kAlphaDepthDigests, sizeof(kAlphaDepthDigests) / sizeof(kAlphaDepthDigests[0]));
 }
 
 } // namespace

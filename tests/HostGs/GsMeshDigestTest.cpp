@@ -31,15 +31,6 @@ constexpr uint32_t kClutBp = 40 * 32;   // CLUT (16 x 16)
 constexpr uint32_t kDigestPages = 40;   // frame, depth and texture
 constexpr uint32_t kOffset = 1024 * 16; // XYOFFSET, 12.4
 
-struct Rng {
-    uint64_t S;
-    uint32_t Next() {
-        S ^= S << 13, S ^= S >> 7, S ^= S << 17;
-        return static_cast<uint32_t>(S >> 16);
-    }
-    uint32_t Below(uint32_t n) { return Next() % n; }
-};
-
 constexpr uint64_t kUsual = 0 | 1 << 2 | 0 << 4 | 1 << 6;
 constexpr uint64_t kNoDepth = 1 << 16 | 1 << 17; // ZTE, ALWAYS
 
@@ -234,8 +225,6 @@ const uint64_t kMeshDigests[] = {
 };
 
 TEST(GsMeshDigest, IndexedScreenMeshesDrawTheRecordedPixels) {
-    const char *print = std::getenv("TW_PRINT_DIGESTS");
-    const bool printing = print && *print == '1';
     constexpr int kCount = static_cast<int>(sizeof(kMeshModes) / sizeof(kMeshModes[0]));
     std::vector<uint64_t> got;
     for (int i = 0; i < kCount; ++i) {
@@ -243,16 +232,7 @@ TEST(GsMeshDigest, IndexedScreenMeshesDrawTheRecordedPixels) {
         EXPECT_GT(d.Changed, 8000u) << "case " << i;
         got.push_back(d.Digest);
     }
-    if (printing) {
-        for (size_t i = 0; i < got.size(); ++i)
-            std::printf("    0x%016llxull,%s", static_cast<unsigned long long>(got[i]),
-                        i % 3 == 2 ? "\n" : "");
-        std::printf("\n");
-        return;
-    }
-    ASSERT_EQ(got.size(), sizeof(kMeshDigests) / sizeof(kMeshDigests[0]));
-    for (size_t i = 0; i < got.size(); ++i)
-        EXPECT_EQ(got[i], kMeshDigests[i]) << "case " << i;
+    CheckDigests(got, kMeshDigests, sizeof(kMeshDigests) / sizeof(kMeshDigests[0]));
 }
 
 // A pixel the meshes draw is the palette's colour of the texel under it,
@@ -406,8 +386,6 @@ const uint64_t kComposeDigests[] = {
 };
 
 TEST(GsMeshDigest, ComposedSixteenBitMeshesDrawTheRecordedPixels) {
-    const char *print = std::getenv("TW_PRINT_DIGESTS");
-    const bool printing = print && *print == '1';
     constexpr int kCount = static_cast<int>(sizeof(kComposeModes) / sizeof(kComposeModes[0]));
     std::vector<uint64_t> got;
     for (int i = 0; i < kCount; ++i) {
@@ -415,16 +393,7 @@ TEST(GsMeshDigest, ComposedSixteenBitMeshesDrawTheRecordedPixels) {
         EXPECT_GT(d.Changed, 8000u) << "case " << i;
         got.push_back(d.Digest);
     }
-    if (printing) {
-        for (size_t i = 0; i < got.size(); ++i)
-            std::printf("    0x%016llxull,%s", static_cast<unsigned long long>(got[i]),
-                        i % 3 == 2 ? "\n" : "");
-        std::printf("\n");
-        return;
-    }
-    ASSERT_EQ(got.size(), sizeof(kComposeDigests) / sizeof(kComposeDigests[0]));
-    for (size_t i = 0; i < got.size(); ++i)
-        EXPECT_EQ(got[i], kComposeDigests[i]) << "case " << i;
+    CheckDigests(got, kComposeDigests, sizeof(kComposeDigests) / sizeof(kComposeDigests[0]));
 }
 
 } // namespace

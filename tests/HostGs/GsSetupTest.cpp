@@ -26,16 +26,6 @@ constexpr uint32_t kSize = 64;
 constexpr uint32_t kZPage = 8, kTexPage = 16; // texture t's levels at 16 + 8 t, + 4, + 6, + 7
 constexpr uint32_t kDigestPages = 12;
 
-struct Rng {
-    uint64_t S;
-    uint32_t Next() {
-        S ^= S << 13, S ^= S >> 7, S ^= S << 17;
-        return static_cast<uint32_t>(S >> 16);
-    }
-    uint32_t Below(uint32_t n) { return Next() % n; }
-    float Unit() { return static_cast<float>(Next() & 0xFFFFFF) / 16777216.0f; }
-};
-
 uint64_t Tex1(uint32_t lcm, uint32_t mxl, uint32_t mmag, uint32_t mmin, uint32_t l, int k16) {
     return lcm | mxl << 2 | mmag << 5 | mmin << 6 | uint64_t(l) << 19 | uint64_t(uint32_t(k16) & 0xFFF) << 32;
 }

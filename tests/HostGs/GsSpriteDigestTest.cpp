@@ -30,15 +30,6 @@ constexpr uint32_t kSrcPage = 64;  // the buffer passes re-read
 constexpr uint32_t kClutPage = 96; // CLUTs: 32-bit at its first block, 16-bit at the next
 constexpr uint32_t kDigestPages = 97;
 
-struct Rng {
-    uint64_t S;
-    uint32_t Next() {
-        S ^= S << 13, S ^= S >> 7, S ^= S << 17;
-        return static_cast<uint32_t>(S >> 16);
-    }
-    uint32_t Below(uint32_t n) { return Next() % n; }
-};
-
 // Where a texture lies.
 enum Source { SRC_BUFFER, SRC_FRAME, SRC_DEPTH, SRC_FRAME_OFF };
 // How the sprites cover the target: columns of Width pixels over the area
@@ -472,8 +463,6 @@ const uint64_t kDigests[] = {
 
 TEST(GsSpriteDigest, EveryPassDrawsTheRecordedPixels) {
     constexpr size_t kCount = sizeof(kCases) / sizeof(kCases[0]);
-    const char *print = std::getenv("TW_PRINT_DIGESTS");
-    const bool printing = print && *print == '1';
     std::vector<uint64_t> got;
     for (size_t i = 0; i < kCount; ++i) {
         const Drawn d = DrawCase(kCases[i], i);
@@ -481,16 +470,7 @@ TEST(GsSpriteDigest, EveryPassDrawsTheRecordedPixels) {
         EXPECT_GT(d.Changed, 200u) << "case " << i;
         got.push_back(d.Digest);
     }
-    if (printing) {
-        for (size_t i = 0; i < got.size(); ++i)
-            std::printf("    0x%016llxull,%s", static_cast<unsigned long long>(got[i]),
-                        i % 3 == 2 ? "\n" : "");
-        std::printf("\n");
-        return;
-    }
-    ASSERT_EQ(got.size(), sizeof(kDigests) / sizeof(kDigests[0]));
-    for (size_t i = 0; i < got.size(); ++i)
-        EXPECT_EQ(got[i], kDigests[i]) << "case " << i;
+    CheckDigests(got, kDigests, sizeof(kDigests) / sizeof(kDigests[0]));
 }
 
 } // namespace

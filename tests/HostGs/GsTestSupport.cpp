@@ -3,6 +3,7 @@
 #include "Host/dma/sceDma.hpp"
 #include "Nokra/bMemory.hpp"
 
+#include <gtest/gtest.h>
 #include <png.h>
 
 #include <csetjmp>
@@ -135,6 +136,21 @@ std::string CompareWithScene(const std::string &name, uint32_t w, uint32_t h,
             }
         }
     return "";
+}
+
+void CheckDigests(const std::vector<uint64_t> &got, const uint64_t *recorded, size_t count,
+                  const std::function<std::string(size_t)> &where) {
+    const char *print = std::getenv("TW_PRINT_DIGESTS");
+    if (print && *print == '1') {
+        for (size_t i = 0; i < got.size(); ++i)
+            std::printf("    0x%016llxull,%s", static_cast<unsigned long long>(got[i]),
+                        i % 3 == 2 ? "\n" : "");
+        std::printf("\n");
+        return;
+    }
+    ASSERT_EQ(got.size(), count);
+    for (size_t i = 0; i < got.size(); ++i)
+        EXPECT_EQ(got[i], recorded[i]) << "case " << i << (where ? where(i) : std::string());
 }
 
 } // namespace GsTest

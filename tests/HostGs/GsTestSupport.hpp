@@ -8,6 +8,7 @@
 #include "Host/gs/GsState.hpp"
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -111,5 +112,22 @@ void Fill(uint32_t w, uint32_t h, uint32_t colour, uint32_t fbw = 1, uint32_t ps
 // Returns a description of the first difference, empty when equal.
 std::string CompareWithScene(const std::string &name, uint32_t w, uint32_t h,
                              const std::vector<uint32_t> &rgba);
+
+// The tests' pseudo-random source. Recorded digests depend on its sequence.
+struct Rng {
+    uint64_t S;
+    uint32_t Next() {
+        S ^= S << 13, S ^= S >> 7, S ^= S << 17;
+        return static_cast<uint32_t>(S >> 16);
+    }
+    uint32_t Below(uint32_t n) { return Next() % n; }
+    float Unit() { return static_cast<float>(Next() & 0xFFFFFF) / 16777216.0f; }
+};
+
+// Checks digests against the recorded table, each case named by its index
+// and what `where` adds; with TW_PRINT_DIGESTS=1 prints them as a table to
+// record instead.
+void CheckDigests(const std::vector<uint64_t> &got, const uint64_t *recorded, size_t count,
+                  const std::function<std::string(size_t)> &where = {});
 
 } // namespace GsTest
