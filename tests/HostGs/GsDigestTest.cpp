@@ -411,15 +411,7 @@ void Vertex(Writes &w, Rng &r, const Mode &m, const TextureInfo &t) {
 }
 
 uint64_t Digest() {
-    const uint8_t *b = Memory().Bytes();
-    uint64_t h = 1469598103934665603ull;
-    for (uint32_t i = 0; i < kDigestBytes; i += 8) {
-        uint64_t v;
-        std::memcpy(&v, b + i, 8);
-        h = (h ^ v) * 1099511628211ull;
-        h ^= h >> 29;
-    }
-    return h;
+    return MemoryDigest(kDigestBytes);
 }
 
 struct Drawn {

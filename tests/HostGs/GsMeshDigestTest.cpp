@@ -127,15 +127,7 @@ const MeshMode kMeshModes[] = {
 };
 
 uint64_t Digest() {
-    const uint8_t *b = Memory().Bytes();
-    uint64_t h = 1469598103934665603ull;
-    for (uint32_t i = 0; i < kDigestPages * PAGE_BYTES; i += 8) {
-        uint64_t v;
-        std::memcpy(&v, b + i, 8);
-        h = (h ^ v) * 1099511628211ull;
-        h ^= h >> 29;
-    }
-    return h;
+    return MemoryDigest(kDigestPages * PAGE_BYTES);
 }
 
 void Upload(Rng &r, uint32_t psm, uint32_t bp, uint32_t bw, uint32_t w, uint32_t h, uint32_t bits) {

@@ -341,15 +341,7 @@ void Sprite(Writes &w, const Case &c, int x0, int y0, int x1, int y1, int u0, in
 }
 
 uint64_t Digest() {
-    const uint8_t *b = Memory().Bytes();
-    uint64_t h = 1469598103934665603ull;
-    for (uint32_t i = 0; i < kDigestPages * PAGE_BYTES; i += 8) {
-        uint64_t v;
-        std::memcpy(&v, b + i, 8);
-        h = (h ^ v) * 1099511628211ull;
-        h ^= h >> 29;
-    }
-    return h;
+    return MemoryDigest(kDigestPages * PAGE_BYTES);
 }
 
 struct Drawn {

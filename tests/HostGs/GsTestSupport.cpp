@@ -138,6 +138,18 @@ std::string CompareWithScene(const std::string &name, uint32_t w, uint32_t h,
     return "";
 }
 
+uint64_t MemoryDigest(uint32_t bytes) {
+    const uint8_t *b = Host::Gs::Memory().Bytes();
+    uint64_t h = 1469598103934665603ull;
+    for (uint32_t i = 0; i < bytes; i += 8) {
+        uint64_t v;
+        std::memcpy(&v, b + i, 8);
+        h = (h ^ v) * 1099511628211ull;
+        h ^= h >> 29;
+    }
+    return h;
+}
+
 void CheckDigests(const std::vector<uint64_t> &got, const uint64_t *recorded, size_t count,
                   const std::function<std::string(size_t)> &where) {
     const char *print = std::getenv("TW_PRINT_DIGESTS");

@@ -124,6 +124,10 @@ struct Rng {
     float Unit() { return static_cast<float>(Next() & 0xFFFFFF) / 16777216.0f; }
 };
 
+// A digest of the first `bytes` of GS memory (a multiple of 8): one changed
+// bit changes it.
+uint64_t MemoryDigest(uint32_t bytes);
+
 // Checks digests against the recorded table, each case named by its index
 // and what `where` adds; with TW_PRINT_DIGESTS=1 prints them as a table to
 // record instead.
