@@ -3,6 +3,7 @@
 
 #include "Host/gs/GsState.hpp"
 
+#include <cstddef>
 #include <cstring>
 
 namespace Host::Gs {
@@ -18,10 +19,11 @@ void MakeVertex(const GsState &s, uint32_t x, uint32_t y, uint32_t z, uint32_t f
     v.X = x;
     v.Y = y;
     v.Z = z;
-    v.R = static_cast<uint8_t>(Bits(s.Rgbaq, 0, 8));
-    v.G = static_cast<uint8_t>(Bits(s.Rgbaq, 8, 8));
-    v.B = static_cast<uint8_t>(Bits(s.Rgbaq, 16, 8));
-    v.A = static_cast<uint8_t>(Bits(s.Rgbaq, 24, 8));
+    // R, G, B, A in one store: the rasteriser reads them as one word, which
+    // four byte stores would hold up.
+    static_assert(offsetof(Vertex, A) == offsetof(Vertex, R) + 3);
+    const uint32_t rgba = Bits(s.Rgbaq, 0, 32);
+    std::memcpy(&v.R, &rgba, 4);
     v.F = static_cast<uint8_t>(f);
     uint32_t sBits = Bits(s.St, 0, 32), tBits = Bits(s.St, 32, 32), qBits = Bits(s.Rgbaq, 32, 32);
     std::memcpy(&v.S, &sBits, 4);

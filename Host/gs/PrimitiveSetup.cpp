@@ -6,6 +6,7 @@
 #include "Host/gs/Rasterizer.hpp"
 
 #include <cstring>
+#include <utility>
 
 namespace Host::Gs {
 
@@ -210,16 +211,27 @@ const DrawSetup &CurrentSetup(const GsState &s) {
 
 } // namespace
 
+namespace {
+
+// The queue's slots in the order of its vertices, the oldest first: a
+// primitive that keeps vertices for the next one reorders the slots
+// instead of copying vertices (a vertex just stored field by field would
+// be copied only once the stores have gone).
+uint8_t gOrder[3] = {0, 1, 2};
+
+} // namespace
+
 Vertex &NextVertex() {
     // Below the count a primitive needs: a slot is always free.
     GsState &s = State();
-    return s.Queue[s.QueueCount];
+    return s.Queue[gOrder[s.QueueCount]];
 }
 
 void VertexKick(bool draw) {
     GsState &s = State();
     uint32_t type = Bits(s.Prim, 0, 3);
     Vertex *q = s.Queue;
+    uint8_t *o = gOrder;
     s.QueueCount++;
     uint32_t needed = 0;
     switch (type) {
@@ -246,33 +258,34 @@ void VertexKick(bool draw) {
         const DrawSetup &d = CurrentSetup(s);
         switch (type) {
         case PRIM_POINT:
-            DrawPoint(d, q[0]);
+            DrawPoint(d, q[o[0]]);
             break;
         case PRIM_LINE:
         case PRIM_LINESTRIP:
-            DrawLine(d, q[0], q[1]);
+            DrawLine(d, q[o[0]], q[o[1]]);
             break;
         case PRIM_SPRITE:
-            DrawSprite(d, q[0], q[1]);
+            DrawSprite(d, q[o[0]], q[o[1]]);
             break;
         default:
-            DrawTriangle(d, q[0], q[1], q[2]);
+            DrawTriangle(d, q[o[0]], q[o[1]], q[o[2]]);
             break;
         }
     }
     // What the next vertex joins.
     switch (type) {
     case PRIM_LINESTRIP:
-        q[0] = q[1];
+        std::swap(o[0], o[1]);
         s.QueueCount = 1;
         break;
-    case PRIM_TRISTRIP:
-        q[0] = q[1];
-        q[1] = q[2];
+    case PRIM_TRISTRIP: {
+        const uint8_t oldest = o[0];
+        o[0] = o[1], o[1] = o[2], o[2] = oldest;
         s.QueueCount = 2;
         break;
+    }
     case PRIM_TRIFAN:
-        q[1] = q[2];
+        std::swap(o[1], o[2]);
         s.QueueCount = 2;
         break;
     default:
