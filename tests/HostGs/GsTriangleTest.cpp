@@ -351,3 +351,124 @@ TEST(GsTriangles, AwkwardShapesDrawTheRecordedValues) {
 }
 
 } // namespace
+
+namespace {
+
+// Triangles sent in one packet, and the same register writes a packet per
+// step: what they draw, as the bytes of the frame, depth and texture pages.
+using Writes = std::vector<std::pair<uint32_t, uint64_t>>;
+
+constexpr uint32_t kHeldTexBp = 64 * 32; // a 16 x 16 CT32 texture at page 64
+
+void SendWrites(const std::vector<Writes> &steps, bool together) {
+    Packet p;
+    auto tag = [&](const Writes &w) {
+        p.Tag(static_cast<uint32_t>(w.size()), true, 1, 0xE);
+        for (const auto &[reg, value] : w)
+            p.Raw(value, reg);
+    };
+    if (together) {
+        Writes all;
+        for (const Writes &w : steps)
+            all.insert(all.end(), w.begin(), w.end());
+        tag(all);
+    } else {
+        for (const Writes &w : steps)
+            tag(w);
+    }
+    SendPath2(p);
+}
+
+// A 64 x 64 frame and its depth, both patterned, and a patterned texture;
+// `warm` is drawn first in a packet of its own (it decodes the texture).
+std::vector<uint8_t> DrawnBytes(const Writes &warm, const std::vector<Writes> &steps, bool together) {
+    StartScene(64, 64, 16);
+    const PsmLayout &ct32 = LayoutOf(PSMCT32), &z32 = LayoutOf(PSMZ32);
+    for (uint32_t y = 0; y < 64; ++y)
+        for (uint32_t x = 0; x < 64; ++x) {
+            Memory().Write(ct32, 0, 1, x, y, 0xFF000000u | x * 4 | (y * 4) << 8 | ((x ^ y) * 4) << 16);
+            Memory().Write(z32, 16 * 32, 1, x, y, 800 + (x + y) * 8);
+        }
+    for (uint32_t y = 0; y < 16; ++y)
+        for (uint32_t x = 0; x < 16; ++x)
+            Memory().Write(ct32, kHeldTexBp, 1, x, y,
+                           0x80000000u | x * 16 | (y * 16) << 8 | 0x400000u * (x & 1));
+    SendWrites({warm}, true);
+    SendWrites(steps, together);
+    return std::vector<uint8_t>(Memory().Bytes(), Memory().Bytes() + 72 * PAGE_BYTES);
+}
+
+// One textured triangle of constant colour (UV coordinates, depth z).
+Writes Triangle(double x0, double y0, double x1, double y1, double x2, double y2, uint32_t z, double du = 0) {
+    return {{REG_UV, Uv(1 + du, 1)},    {REG_XYZ2, Xyz(x0, y0, z)}, {REG_UV, Uv(14, 2 + du)},
+            {REG_XYZ2, Xyz(x1, y1, z)}, {REG_UV, Uv(3, 14 - du)},   {REG_XYZ2, Xyz(x2, y2, z)}};
+}
+
+Writes TexturedTriangles(uint64_t tex0, uint32_t ztst) {
+    return {{REG_TEX0_1, tex0},
+            {REG_TEST_1, TestBits(0, 1, 0, 0, ztst)},
+            {REG_PRIM, PRIM_TRIANGLE | 1u << 4 | 1u << 8},
+            {REG_RGBAQ, Rgbaq(128, 128, 128, 128)}};
+}
+
+// The texture drawn whole, texel for pixel, at (40, 40) by two triangles:
+// every texel is decoded before the triangles come.
+Writes WholeTexture(uint64_t tex0) {
+    Writes w = TexturedTriangles(tex0, 1);
+    const double corners[6][4] = {{40, 40, 0, 0},  {56, 40, 16, 0},  {40, 56, 0, 16},
+                                  {56, 40, 16, 0}, {56, 56, 16, 16}, {40, 56, 0, 16}};
+    for (const auto &c : corners)
+        w.push_back({REG_UV, Uv(c[2], c[3])}), w.push_back({REG_XYZ2, Xyz(c[0], c[1])});
+    return w;
+}
+
+void ExpectSameAsOneByOne(const Writes &warm, const std::vector<Writes> &steps) {
+    const std::vector<uint8_t> apart = DrawnBytes(warm, steps, false);
+    const std::vector<uint8_t> together = DrawnBytes(warm, steps, true);
+    size_t differ = 0;
+    for (size_t i = 0; i < apart.size(); ++i)
+        differ += apart[i] != together[i];
+    EXPECT_EQ(differ, 0u);
+}
+
+} // namespace
+
+// Small triangles of one colour sent together may be drawn together: what
+// they draw is what they draw one packet at a time.
+TEST(GsTriangles, TrianglesOfOnePacketDrawAsOneByOne) {
+    const uint64_t tex = Tex0(kHeldTexBp, 1, PSMCT32, 4, 4, 1, 1);
+    const Writes warm = WholeTexture(tex);
+    SCOPED_TRACE("overlapping under a depth test that the later ones fail and pass");
+    // Tiny ones share groups of pixels in the pixel pipeline's runs, small
+    // ones share runs, large ones do not.
+    ExpectSameAsOneByOne(warm,
+                         {TexturedTriangles(tex, 2), Triangle(40, 4, 42, 4, 40, 5, 2000),
+                          Triangle(40, 4, 42, 4, 40, 5, 1500, 4), Triangle(4, 4, 10, 4, 4, 10, 2000),
+                          Triangle(5, 4, 11, 5, 5, 10, 1500, 2), Triangle(3, 5, 9, 6, 6, 11, 2500, 4),
+                          Triangle(4, 4, 10, 4, 4, 10, 1000, 1), Triangle(4, 14, 30, 14, 4, 40, 2000),
+                          Triangle(8, 16, 34, 18, 6, 42, 1500, 2), Triangle(2, 20, 28, 22, 10, 40, 2500, 4)});
+}
+
+TEST(GsTriangles, TrianglesOfOnePacketSampleWhatTheOnesBeforeDrew) {
+    // The texture is the frame's top left: the second triangle samples
+    // what the first drew there.
+    const uint64_t frameTex = Tex0(0, 1, PSMCT32, 5, 5, 1, 1);
+    Writes warm = TexturedTriangles(frameTex, 1);
+    const Writes all = {{REG_UV, Uv(0, 0)},         {REG_XYZ2, Xyz(32, 40, 0)}, {REG_UV, Uv(32, 0)},
+                        {REG_XYZ2, Xyz(64, 40, 0)}, {REG_UV, Uv(0, 32)},        {REG_XYZ2, Xyz(32, 64, 0)}};
+    warm.insert(warm.end(), all.begin(), all.end());
+    ExpectSameAsOneByOne(warm, {TexturedTriangles(frameTex, 1), Triangle(0, 0, 20, 0, 0, 20, 0),
+                                Triangle(34, 0, 54, 0, 34, 20, 0, 4)});
+}
+
+TEST(GsTriangles, ACopyBetweenTrianglesOfOnePacketSeesTheOnesBefore) {
+    const uint64_t tex = Tex0(kHeldTexBp, 1, PSMCT32, 4, 4, 1, 1);
+    const Writes warm = WholeTexture(tex);
+    // A local-to-local copy of the frame's top left to (32, 0).
+    const Writes copy = {{REG_BITBLTBUF, uint64_t(1) << 16 | uint64_t(1) << 48},
+                         {REG_TRXPOS, uint64_t(32) << 32},
+                         {REG_TRXREG, 24 | uint64_t(24) << 32},
+                         {REG_TRXDIR, 2}};
+    ExpectSameAsOneByOne(warm, {TexturedTriangles(tex, 1), Triangle(0, 0, 20, 0, 0, 20, 0), copy,
+                                Triangle(2, 2, 22, 4, 4, 22, 0, 3)});
+}
