@@ -2,6 +2,7 @@
 
 #include "Host/dma/DmaController.hpp"
 #include "Host/gs/GsState.hpp"
+#include "Host/gs/Rasterizer.hpp"
 
 #include <algorithm>
 #include <cstdio>
@@ -69,8 +70,16 @@ void TagDone(GifPath &p) {
         PacketEnded(p);
 }
 
+// Whether a register write leaves held triangles as they are: vertex data.
+bool KeepsHeld(uint32_t address) {
+    return (address >= REG_RGBAQ && address <= REG_XYZ2) || address == REG_FOG || address == REG_XYZF3 ||
+           address == REG_XYZ3;
+}
+
 void WritePacked(uint32_t reg, const uint32_t w[4]) {
     uint64_t low = uint64_t(w[0]) | uint64_t(w[1]) << 32;
+    if (!KeepsHeld(reg == 0xE ? w[2] & 0xFF : reg))
+        DrawHeldSpans();
     switch (reg) {
     case 0x0:
         WriteRegister(REG_PRIM, w[0] & 0x7FF);
@@ -262,6 +271,9 @@ size_t GifFeed(int path, const uint8_t *data, size_t qw) {
             // writes only; the packet cannot end before the tag's last quadword.
             const size_t left = size_t(p.LoopLeft) * p.Nreg - p.RegIndex;
             const size_t n = std::min({qw - i, size_t(p.UnitLeft), left});
+            // The tag's triangles are drawn together, before anything else
+            // may look at the memory.
+            HoldTriangleSpans(true);
             for (size_t k = 0; k < n; ++k) {
                 uint32_t w[4];
                 std::memcpy(w, data + (i + k) * 16, 16);
@@ -271,6 +283,7 @@ size_t GifFeed(int path, const uint8_t *data, size_t qw) {
                     p.LoopLeft -= 1;
                 }
             }
+            HoldTriangleSpans(false);
             p.UnitLeft -= static_cast<uint32_t>(n);
             i += n - 1;
             if (p.LoopLeft == 0)

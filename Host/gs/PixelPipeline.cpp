@@ -1339,9 +1339,6 @@ void FlatSpan(const DrawSetup &d, const SpanConstants &c, const Span &sp, const 
                    : runs(FlatDepthTest<Depth, false, false>(c.ztst));
 }
 
-bool PagesOf(const PsmLayout &l, uint32_t bp, uint32_t bw, const DrawSetup &d, uint32_t &first,
-             uint32_t &last);
-
 // Blocks of local memory, marked.
 struct BlockMarks {
     uint64_t Bits[LOCAL_MEMORY_SIZE / BLOCK_BYTES / 64] = {};
@@ -1756,10 +1753,6 @@ void DrawOne(const DrawSetup &d, Plan &p, const Span &sp) {
 
 } // namespace
 
-namespace {
-
-// Pages [first, last] that the scissored rectangle of a buffer can touch;
-// false when they would wrap around the memory.
 bool PagesOf(const PsmLayout &l, uint32_t bp, uint32_t bw, const DrawSetup &d, uint32_t &first,
              uint32_t &last) {
     uint32_t perRow = (bw * 64) >> l.PageWidthShift;
@@ -1772,6 +1765,8 @@ bool PagesOf(const PsmLayout &l, uint32_t bp, uint32_t bw, const DrawSetup &d, u
     last = page(d.ScX1, d.ScY1) + ((bp & 31) ? 1 : 0);
     return d.ScX0 <= d.ScX1 && d.ScY0 <= d.ScY1 && last < LOCAL_MEMORY_PAGES;
 }
+
+namespace {
 
 // Short spans of one primitive are drawn together, one run for several:
 // what a run sets up is shared and pairs of pixels run on across spans.

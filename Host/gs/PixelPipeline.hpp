@@ -75,6 +75,11 @@ inline bool AlphaTest(uint32_t method, uint32_t a, uint32_t ref) {
     }
 }
 
+// Pages [first, last] that the scissored rectangle of a buffer can touch;
+// false when they would wrap around the memory.
+bool PagesOf(const PsmLayout &l, uint32_t bp, uint32_t bw, const DrawSetup &d, uint32_t &first,
+             uint32_t &last);
+
 void DrawSpan(const DrawSetup &d, const Span &s);
 // The rows row.Y to y1 of an untextured sprite, each as `row` with its Y;
 // false where the sprite is not of the kinds drawn this way.

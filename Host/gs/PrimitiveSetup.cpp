@@ -190,6 +190,8 @@ const DrawSetup &CurrentSetup(const GsState &s) {
             victim = &e;
     }
     if (!c) {
+        // Held triangles are drawn under the set-up they were held with.
+        DrawHeldSpans(true);
         c = victim;
         c->D = DrawSetup{};
         Setup(s, c->D, c->Views);
@@ -200,6 +202,7 @@ const DrawSetup &CurrentSetup(const GsState &s) {
             std::memcpy(key, v.Entry->Key, sizeof(v.Entry->Key));
         });
     } else if (c->Lod != s.LodGeneration) {
+        DrawHeldSpans(true);
         if (c->D.Tme)
             TakeLodConstant(s.Context[c->D.Ctxt], c->Views, c->D);
         c->Lod = s.LodGeneration;
@@ -256,6 +259,8 @@ void VertexKick(bool draw) {
         return;
     if (draw) {
         const DrawSetup &d = CurrentSetup(s);
+        if (needed < 3)
+            DrawHeldSpans();
         switch (type) {
         case PRIM_POINT:
             DrawPoint(d, q[o[0]]);

@@ -260,8 +260,7 @@ void Invalidate(const PsmLayout &l, uint32_t bp, uint32_t bw, uint32_t x0, uint3
     InvalidatePage(((bp >> 5) + py * perRow + px) & (LOCAL_MEMORY_PAGES - 1), nullptr);
 }
 
-void Finish(const DrawSetup &d, const Box &box) {
-    State().Primitives += 1;
+void InvalidateBox(const DrawSetup &d, const Box &box) {
     if (box.X1 < box.X0 || !TextureTilesDecoded())
         return;
     uint32_t x0 = static_cast<uint32_t>(box.X0), x1 = static_cast<uint32_t>(box.X1);
@@ -269,6 +268,108 @@ void Finish(const DrawSetup &d, const Box &box) {
     Invalidate(*d.Frame, d.Fbp, d.Fbw, x0, y0, x1, y1);
     if (d.ZWrite)
         Invalidate(*d.Depth, d.Zbp, d.Fbw, x0, y0, x1, y1);
+}
+
+void Finish(const DrawSetup &d, const Box &box) {
+    State().Primitives += 1;
+    InvalidateBox(d, box);
+}
+
+// Spans of consecutive triangles, held to be drawn together: the pixel
+// pipeline's set-up for a call is shared by many small triangles. They are
+// drawn as they would be one triangle at a time as long as no two of them
+// cover the same pixel, they share one colour (a batch takes its shading
+// from its first span), and the textures sampled lie in no page that is
+// drawn into (the texture cache would have let go of them in between).
+struct Held {
+    static constexpr int kSpans = 32, kRows = 64;
+    bool Open = false;
+    const DrawSetup *D = nullptr;
+    int8_t Apart = -1; // whether D's textures and buffers lie apart; -1 not known
+    int32_t R = 0, G = 0, B = 0, A = 0;
+    int Count = 0, Boxes = 0;
+    Span S[kSpans];
+    Box Drawn[kSpans];
+    // The hull of the held spans of a row, by row modulo kRows.
+    struct Row {
+        int32_t Y = 0, X0 = 0, X1 = 0;
+        uint32_t Stamp = 0;
+    } Rows[kRows];
+    uint32_t Stamp = 1; // rows of another stamp hold nothing
+};
+
+Held &TheHeld() {
+    static Held *held = new Held();
+    return *held;
+}
+
+// Whether any of pages [first, last] is set, 64 at a time.
+bool AnyPage(const uint64_t *pages, uint32_t first, uint32_t last) {
+    for (uint32_t w = first >> 6; w <= last >> 6; ++w) {
+        uint64_t bits = pages[w];
+        if (w == first >> 6)
+            bits &= ~0ull << (first & 63);
+        if (w == last >> 6)
+            bits &= ~0ull >> (63 - (last & 63));
+        if (bits)
+            return true;
+    }
+    return false;
+}
+
+bool TexturesApart(const DrawSetup &d) {
+    if (!d.Tme)
+        return true;
+    uint32_t f0 = 0, f1 = 0, z0 = 1, z1 = 0;
+    if (!PagesOf(*d.Frame, d.Fbp, d.Fbw, d, f0, f1) ||
+        (d.ZWrite && !PagesOf(*d.Depth, d.Zbp, d.Fbw, d, z0, z1)))
+        return false;
+    auto apart = [&](const TextureView &v) {
+        return !v.Entry ||
+               (!AnyPage(v.Entry->Pages, f0, f1) && (z1 < z0 || !AnyPage(v.Entry->Pages, z0, z1)));
+    };
+    if (d.Mips)
+        for (uint32_t i = 0; i <= d.Mips->MaxLevel && i <= kMaxMipLevel; ++i)
+            if (!apart(d.Mips->Level[i]))
+                return false;
+    return apart(d.Tex);
+}
+
+// Whether a triangle of constant colour (its span `s`) joins the held spans.
+bool Holds(Held &h, const DrawSetup &d, const Span &s) {
+    if (!h.Open)
+        return false;
+    if (h.D != &d) {
+        DrawHeldSpans(true);
+        h.D = &d;
+    }
+    if (h.Apart < 0)
+        h.Apart = TexturesApart(d) ? 1 : 0;
+    if (!h.Apart)
+        return false;
+    if ((h.Count > 0 || h.Boxes > 0) && (h.R != s.R || h.G != s.G || h.B != s.B || h.A != s.A))
+        DrawHeldSpans();
+    h.R = s.R, h.G = s.G, h.B = s.B, h.A = s.A;
+    return true;
+}
+
+// The next held span on row y over [x0, x1): drawn first what it would overlap.
+Span &NextHeld(Held &h, int32_t y, int32_t x0, int32_t x1) {
+    Held::Row *r = &h.Rows[y & (Held::kRows - 1)];
+    if (r->Stamp == h.Stamp && (r->Y != y || (x0 < r->X1 && r->X0 < x1))) {
+        DrawHeldSpans();
+        r = &h.Rows[y & (Held::kRows - 1)];
+    }
+    if (r->Stamp != h.Stamp)
+        *r = Held::Row{y, x0, x1, h.Stamp};
+    else
+        r->X0 = std::min(r->X0, x0), r->X1 = std::max(r->X1, x1);
+    return h.S[h.Count];
+}
+
+void CommitHeld(Held &h) {
+    if (++h.Count == Held::kSpans)
+        DrawHeldSpans();
 }
 
 bool RowVisible(const DrawSetup &d, int32_t y) {
@@ -443,6 +544,10 @@ void DrawTriangle(const DrawSetup &d, const Vertex &va, const Vertex &vb, const 
     flat.Fog = needed.Fog && !varying.F, flat.Depth = needed.Depth && !varying.Z;
     flat.Stq = needed.Stq && !(varying.St && varying.Q), flat.Uv = needed.Uv && !varying.Uv;
     FillStart(s, at[0].v, flat, d.Fst, !varying.Rgba);
+    Held &held = TheHeld();
+    const bool hold = !varying.Rgba && Holds(held, d, s);
+    if (!hold && (held.Count > 0 || held.Boxes > 0))
+        DrawHeldSpans();
     SpanBatch batch(d);
     // The drawn spans' box: their rows run down, one span a row.
     int64_t boxX0 = INT64_MAX, boxX1 = INT64_MIN, boxY0 = -1, boxY1 = -1;
@@ -476,20 +581,56 @@ void DrawTriangle(const DrawSetup &d, const Vertex &va, const Vertex &vb, const 
         double ox = double(left) - px[0], oy = double(row) - py[0];
         // Copied before the row's values are written into the copy: a copy
         // of values just stored would wait for the stores.
-        Span &out = batch.Next();
+        const auto y32 = static_cast<int32_t>(row), x0 = static_cast<int32_t>(left),
+                   x1 = static_cast<int32_t>(right);
+        Span &out = hold ? NextHeld(held, y32, x0, x1) : batch.Next();
         out = s;
-        out.Y = static_cast<int32_t>(row);
-        out.X0 = static_cast<int32_t>(left);
-        out.X1 = static_cast<int32_t>(right);
+        out.Y = y32, out.X0 = x0, out.X1 = x1;
         RowStart(out, at[0].v, dx, dy, ox, oy, varying);
-        batch.Commit();
+        if (hold)
+            CommitHeld(held);
+        else
+            batch.Commit();
     }
-    batch.Flush();
     if (boxY0 >= 0) {
         box.Add(static_cast<int32_t>(boxX0), static_cast<int32_t>(boxX1), static_cast<int32_t>(boxY0));
         box.Add(static_cast<int32_t>(boxX0), static_cast<int32_t>(boxX1), static_cast<int32_t>(boxY1));
     }
-    Finish(d, box);
+    if (!hold) {
+        batch.Flush();
+        Finish(d, box);
+        return;
+    }
+    // The pages are let go of once the spans are drawn.
+    State().Primitives += 1;
+    if (box.X1 >= box.X0) {
+        held.Drawn[held.Boxes] = box;
+        if (++held.Boxes == Held::kSpans)
+            DrawHeldSpans();
+    }
+}
+
+void HoldTriangleSpans(bool hold) {
+    Held &h = TheHeld();
+    if (!hold)
+        DrawHeldSpans();
+    h.Open = hold;
+}
+
+void DrawHeldSpans(bool setupChanges) {
+    Held &h = TheHeld();
+    if (h.Count > 0)
+        DrawSpans(*h.D, h.S, h.Count);
+    for (int i = 0; i < h.Boxes; ++i)
+        InvalidateBox(*h.D, h.Drawn[i]);
+    h.Count = 0, h.Boxes = 0;
+    if (++h.Stamp == 0) {
+        for (Held::Row &r : h.Rows)
+            r.Stamp = 0;
+        h.Stamp = 1;
+    }
+    if (setupChanges)
+        h.Apart = -1;
 }
 
 // A corner's texel coordinates, as Of() gives them.

@@ -14,4 +14,11 @@ void DrawLine(const DrawSetup &d, const Vertex &a, const Vertex &b);
 void DrawTriangle(const DrawSetup &d, const Vertex &a, const Vertex &b, const Vertex &c);
 void DrawSprite(const DrawSetup &d, const Vertex &a, const Vertex &b);
 
+// While held, the spans of consecutive triangles of one set-up and one
+// colour are kept and drawn together; the caller draws them (false) before
+// anything else may see the memory or change the set-up. `setupChanges`
+// says the set-up they were drawn under is about to change.
+void HoldTriangleSpans(bool hold);
+void DrawHeldSpans(bool setupChanges = false);
+
 } // namespace Host::Gs
