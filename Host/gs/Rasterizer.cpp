@@ -325,8 +325,7 @@ bool TexturesApart(const DrawSetup &d) {
         (d.ZWrite && !PagesOf(*d.Depth, d.Zbp, d.Fbw, d, z0, z1)))
         return false;
     auto apart = [&](const TextureView &v) {
-        return !v.Entry ||
-               (!AnyPage(v.Entry->Pages, f0, f1) && (z1 < z0 || !AnyPage(v.Entry->Pages, z0, z1)));
+        return v.Entry && !AnyPage(v.Entry->Pages, f0, f1) && (z1 < z0 || !AnyPage(v.Entry->Pages, z0, z1));
     };
     if (d.Mips)
         for (uint32_t i = 0; i <= d.Mips->MaxLevel && i <= kMaxMipLevel; ++i)
