@@ -1819,8 +1819,12 @@ void DrawShortSpans(const DrawSetup &d, const Plan &p, const Span *spans, int co
     alignas(16) int32_t u[kRun + 4], v[kRun + 4];
     alignas(16) uint32_t unit[kRun + 4], dest[kRun + 4], depth[kRun + 1], colour[kRun + 4];
     const SpanConstants &c = *p.C;
-    const bool flat = IsFlat(spans[0]);
-    const uint32_t flatColour = flat ? FlatColour(spans[0]) : 0, flatPair[2] = {flatColour, flatColour};
+    // One colour for the run only when every span has it: spans without a
+    // step along x may still differ from row to row.
+    const uint32_t flatColour = FlatColour(spans[0]), flatPair[2] = {flatColour, flatColour};
+    bool flat = true;
+    for (int i = 0; i < count && flat; ++i)
+        flat = IsFlat(spans[i]) && FlatColour(spans[i]) == flatColour;
     const FastSpan &f = *p.F;
     const FastRunFn run = flat ? p.FlatRun : p.ShadedRun;
     const RunPixels px{u, v, unit, dest, depth, colour, flatPair};
