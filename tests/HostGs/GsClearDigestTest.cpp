@@ -124,19 +124,6 @@ const Case kCases[] = {
 };
 // clang-format on
 
-struct Writes {
-    std::vector<std::pair<uint32_t, uint64_t>> W;
-    void Add(uint32_t reg, uint64_t v) { W.emplace_back(reg, v); }
-    void Send() {
-        Packet p;
-        p.Tag(static_cast<uint32_t>(W.size()), true, 1, 0xE);
-        for (auto &w : W)
-            p.Raw(w.second, w.first);
-        SendPath2(p);
-        W.clear();
-    }
-};
-
 uint64_t Digest() {
     return MemoryDigest(kDigestPages * PAGE_BYTES);
 }

@@ -368,19 +368,6 @@ void FillBuffers(Rng &r, const Mode &m) {
         }
 }
 
-struct Writes {
-    std::vector<std::pair<uint32_t, uint64_t>> W;
-    void Add(uint32_t reg, uint64_t v) { W.emplace_back(reg, v); }
-    void Send() {
-        Packet p;
-        p.Tag(static_cast<uint32_t>(W.size()), true, 1, 0xE);
-        for (auto &w : W)
-            p.Raw(w.second, w.first);
-        SendPath2(p);
-        W.clear();
-    }
-};
-
 void Vertex(Writes &w, Rng &r, const Mode &m, const TextureInfo &t) {
     const uint32_t tw = 1u << t.Tw, th = 1u << t.Th;
     uint32_t c[4];

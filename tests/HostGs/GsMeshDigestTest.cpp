@@ -181,23 +181,19 @@ Drawn DrawMeshes(const MeshMode &m, uint64_t seed) {
         while (ys.back() < int32_t(kSize) + 4)
             ys.push_back(ys.back() + 1 + static_cast<int32_t>(r.Below(40)));
         for (size_t c = 0; c + 1 < xs.size(); ++c) {
-            Packet p;
-            std::vector<std::pair<uint32_t, uint64_t>> w;
-            w.emplace_back(REG_PRIM, prim);
+            Writes w;
+            w.Add(REG_PRIM, prim);
             for (int32_t y : ys)
                 for (int32_t x : {xs[c], xs[c + 1]}) {
                     const int32_t px = x < 0 ? 0 : x, py = y < 0 ? 0 : y;
                     const uint64_t u = uint64_t(static_cast<float>(px) * m.ScaleU * 16.0f) + m.ShiftU;
                     const uint64_t v = uint64_t(static_cast<float>(py) * m.ScaleV * 16.0f) + m.ShiftV;
-                    w.emplace_back(REG_UV, (u & 0x3FFF) | (v & 0x3FFF) << 16);
-                    w.emplace_back(REG_RGBAQ, Rgbaq(r.Below(256), r.Below(256), r.Below(256), r.Below(256)));
+                    w.Add(REG_UV, (u & 0x3FFF) | (v & 0x3FFF) << 16);
+                    w.Add(REG_RGBAQ, Rgbaq(r.Below(256), r.Below(256), r.Below(256), r.Below(256)));
                     const uint32_t sx = kOffset + uint32_t(x * 16 + 64), sy = kOffset + uint32_t(y * 16 + 64);
-                    w.emplace_back(REG_XYZ2, sx | uint64_t(sy) << 16 | uint64_t(r.Next()) << 32);
+                    w.Add(REG_XYZ2, sx | uint64_t(sy) << 16 | uint64_t(r.Next()) << 32);
                 }
-            p.Tag(static_cast<uint32_t>(w.size()), true, 1, 0xE);
-            for (auto &e : w)
-                p.Raw(e.second, e.first);
-            SendPath2(p);
+            w.Send();
         }
     }
     uint32_t changed = 0;
@@ -338,9 +334,8 @@ Drawn DrawCompose(const ComposeMode &m, uint64_t seed) {
         for (size_t k = 0; k < ys.size(); ++k)
             rows.push_back(Rgbaq(r.Below(256), r.Below(256), r.Below(256), r.Below(256)));
         for (size_t c = 0; c + 1 < xs.size(); ++c) {
-            Packet p;
-            std::vector<std::pair<uint32_t, uint64_t>> w;
-            w.emplace_back(REG_PRIM, prim);
+            Writes w;
+            w.Add(REG_PRIM, prim);
             for (size_t k = 0; k < ys.size(); ++k)
                 for (int32_t x : {xs[c], xs[c + 1]}) {
                     const int32_t y = ys[k];
@@ -352,18 +347,15 @@ Drawn DrawCompose(const ComposeMode &m, uint64_t seed) {
                         : m.Colour == BY_ROW
                             ? (rows[k] & 0xFFFFFFFFu) | Rgbaq(0, 0, 0, 0, q)
                             : Rgbaq(r.Below(256), r.Below(256), r.Below(256), r.Below(256), q);
-                    w.emplace_back(REG_RGBAQ, colour);
+                    w.Add(REG_RGBAQ, colour);
                     if (m.Uv)
-                        w.emplace_back(REG_UV, Uv(s * 64.0f, t * 64.0f));
+                        w.Add(REG_UV, Uv(s * 64.0f, t * 64.0f));
                     else
-                        w.emplace_back(REG_ST, St(s * q, t * q));
+                        w.Add(REG_ST, St(s * q, t * q));
                     const uint32_t sx = kOffset + uint32_t(x * 16 + 64), sy = kOffset + uint32_t(y * 16 + 64);
-                    w.emplace_back(REG_XYZ2, sx | uint64_t(sy) << 16);
+                    w.Add(REG_XYZ2, sx | uint64_t(sy) << 16);
                 }
-            p.Tag(static_cast<uint32_t>(w.size()), true, 1, 0xE);
-            for (auto &e : w)
-                p.Raw(e.second, e.first);
-            SendPath2(p);
+            w.Send();
         }
     }
     uint32_t changed = 0;

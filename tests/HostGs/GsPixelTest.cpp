@@ -317,18 +317,17 @@ TEST(GsPixel, GouraudColoursThatChangeOnlyDownwardsGiveEachRowItsOwn) {
     Packet p;
     p.Ad({{REG_TEX0_1, Tex0(7000, 1, PSMCT32, 0, 0, 1, 0)}, {REG_TEX1_1, 0}, {REG_CLAMP_1, 0}}, false);
     const uint32_t top = 8, bottom = 40, left = 4, right = 36;
-    std::vector<std::pair<uint32_t, uint64_t>> w{{REG_PRIM, PRIM_TRISTRIP | 8 | 16 | 256}};
+    SendPath2(p);
+    Writes w;
+    w.Add(REG_PRIM, PRIM_TRISTRIP | 8 | 16 | 256);
     for (uint32_t y : {top, bottom})
         for (uint32_t x : {left, right}) {
             const uint32_t c = y == top ? 0 : 224;
-            w.emplace_back(REG_RGBAQ, Rgbaq(c, 255 - c, c / 2, 0x80));
-            w.emplace_back(REG_UV, Uv(0, 0));
-            w.emplace_back(REG_XYZ2, Xyz(x, y, 0x100));
+            w.Add(REG_RGBAQ, Rgbaq(c, 255 - c, c / 2, 0x80));
+            w.Add(REG_UV, Uv(0, 0));
+            w.Add(REG_XYZ2, Xyz(x, y, 0x100));
         }
-    p.Tag(static_cast<uint32_t>(w.size()), true, 1, 0xE);
-    for (auto &e : w)
-        p.Raw(e.second, e.first);
-    SendPath2(p);
+    w.Send();
     const std::vector<uint32_t> frame = ReadFrame(64, 64);
     for (uint32_t y = top; y < bottom; ++y) {
         // Modulating by a texel of 0x80 keeps the vertex colour, 7 a row.

@@ -305,19 +305,6 @@ uint32_t TexBase(const Case &c) {
     }
 }
 
-struct Writes {
-    std::vector<std::pair<uint32_t, uint64_t>> W;
-    void Add(uint32_t reg, uint64_t v) { W.emplace_back(reg, v); }
-    void Send() {
-        Packet p;
-        p.Tag(static_cast<uint32_t>(W.size()), true, 1, 0xE);
-        for (auto &w : W)
-            p.Raw(w.second, w.first);
-        SendPath2(p);
-        W.clear();
-    }
-};
-
 uint64_t Xy12(int x16, int y16, uint32_t z) {
     return (static_cast<uint32_t>(x16) & 0xFFFF) | uint64_t(static_cast<uint32_t>(y16) & 0xFFFF) << 16 |
            uint64_t(z) << 32;

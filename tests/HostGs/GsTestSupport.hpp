@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace GsTest {
@@ -113,6 +114,20 @@ void Fill(uint32_t w, uint32_t h, uint32_t colour, uint32_t fbw = 1, uint32_t ps
 std::string CompareWithScene(const std::string &name, uint32_t w, uint32_t h,
                              const std::vector<uint32_t> &rgba);
 
+// Register writes gathered, then sent as one A+D packet on path 2.
+struct Writes {
+    std::vector<std::pair<uint32_t, uint64_t>> W;
+    void Add(uint32_t reg, uint64_t v) { W.emplace_back(reg, v); }
+    void Send() {
+        Packet p;
+        p.Tag(static_cast<uint32_t>(W.size()), true, 1, 0xE);
+        for (auto &w : W)
+            p.Raw(w.second, w.first);
+        SendPath2(p);
+        W.clear();
+    }
+};
+
 // The tests' pseudo-random source. Recorded digests depend on its sequence.
 struct Rng {
     uint64_t S;
@@ -122,6 +137,7 @@ struct Rng {
     }
     uint32_t Below(uint32_t n) { return Next() % n; }
     float Unit() { return static_cast<float>(Next() & 0xFFFFFF) / 16777216.0f; }
+    int32_t In(int32_t lo, int32_t hi) { return lo + static_cast<int32_t>(Next() % uint32_t(hi - lo + 1)); }
 };
 
 // A digest of the first `bytes` of GS memory (a multiple of 8): one changed

@@ -27,15 +27,6 @@ constexpr int32_t kOffset = 2048 * 16; // XYOFFSET, 12.4: pixel 0 at the middle 
 constexpr uint32_t kTexBp = 64 * 32;   // a 64 x 64 CT32 texture
 constexpr uint32_t kDigestBytes = 32 * PAGE_BYTES;
 
-struct Rng {
-    uint64_t S;
-    uint32_t Next() {
-        S ^= S << 13, S ^= S >> 7, S ^= S << 17;
-        return static_cast<uint32_t>(S >> 16);
-    }
-    int32_t In(int32_t lo, int32_t hi) { return lo + static_cast<int32_t>(Next() % uint32_t(hi - lo + 1)); }
-};
-
 // A corner in 12.4 frame coordinates (before the offset).
 struct Corner {
     int32_t X, Y;
@@ -237,15 +228,7 @@ const Mode kModes[] = {
 };
 
 uint64_t Digest() {
-    const uint8_t *b = Memory().Bytes();
-    uint64_t h = 1469598103934665603ull;
-    for (uint32_t i = 0; i < kDigestBytes; i += 8) {
-        uint64_t v;
-        std::memcpy(&v, b + i, 8);
-        h = (h ^ v) * 1099511628211ull;
-        h ^= h >> 29;
-    }
-    return h;
+    return MemoryDigest(kDigestBytes);
 }
 
 uint64_t DrawCase(const Mode &m, uint64_t seed) {
@@ -332,22 +315,13 @@ const uint64_t kDigests[] = {
 
 TEST(GsTriangles, AwkwardShapesDrawTheRecordedValues) {
     constexpr int kModesCount = static_cast<int>(sizeof(kModes) / sizeof(kModes[0]));
-    const char *print = std::getenv("TW_PRINT_DIGESTS");
-    const bool printing = print && *print == '1';
     std::vector<uint64_t> got;
     for (int i = 0; i < kModesCount; ++i)
         for (uint64_t seed = 0; seed < 2; ++seed)
             got.push_back(DrawCase(kModes[i], uint64_t(i) * 2 + seed));
-    if (printing) {
-        for (size_t i = 0; i < got.size(); ++i)
-            std::printf("    0x%016llxull,%s", static_cast<unsigned long long>(got[i]),
-                        i % 3 == 2 ? "\n" : "");
-        std::printf("\n");
-        return;
-    }
-    ASSERT_EQ(got.size(), sizeof(kDigests) / sizeof(kDigests[0]));
-    for (size_t i = 0; i < got.size(); ++i)
-        EXPECT_EQ(got[i], kDigests[i]) << "mode " << i / 2 << ", seed " << i % 2;
+    CheckDigests(got, kDigests, sizeof(kDigests) / sizeof(kDigests[0]), [](size_t i) -> std::string {
+        return " (mode " + std::to_string(i / 2) + ", seed " + std::to_string(i % 2) + ")";
+    });
 }
 
 } // namespace
@@ -356,24 +330,24 @@ namespace {
 
 // Triangles sent in one packet, and the same register writes a packet per
 // step: what they draw, as the bytes of the frame, depth and texture pages.
-using Writes = std::vector<std::pair<uint32_t, uint64_t>>;
+using WriteList = std::vector<std::pair<uint32_t, uint64_t>>;
 
 constexpr uint32_t kHeldTexBp = 64 * 32; // a 16 x 16 CT32 texture at page 64
 
-void SendWrites(const std::vector<Writes> &steps, bool together) {
+void SendWrites(const std::vector<WriteList> &steps, bool together) {
     Packet p;
-    auto tag = [&](const Writes &w) {
+    auto tag = [&](const WriteList &w) {
         p.Tag(static_cast<uint32_t>(w.size()), true, 1, 0xE);
         for (const auto &[reg, value] : w)
             p.Raw(value, reg);
     };
     if (together) {
-        Writes all;
-        for (const Writes &w : steps)
+        WriteList all;
+        for (const WriteList &w : steps)
             all.insert(all.end(), w.begin(), w.end());
         tag(all);
     } else {
-        for (const Writes &w : steps)
+        for (const WriteList &w : steps)
             tag(w);
     }
     SendPath2(p);
@@ -381,7 +355,7 @@ void SendWrites(const std::vector<Writes> &steps, bool together) {
 
 // A 64 x 64 frame and its depth, both patterned, and a patterned texture;
 // `warm` is drawn first in a packet of its own (it decodes the texture).
-std::vector<uint8_t> DrawnBytes(const Writes &warm, const std::vector<Writes> &steps, bool together) {
+std::vector<uint8_t> DrawnBytes(const WriteList &warm, const std::vector<WriteList> &steps, bool together) {
     StartScene(64, 64, 16);
     const PsmLayout &ct32 = LayoutOf(PSMCT32), &z32 = LayoutOf(PSMZ32);
     for (uint32_t y = 0; y < 64; ++y)
@@ -399,12 +373,13 @@ std::vector<uint8_t> DrawnBytes(const Writes &warm, const std::vector<Writes> &s
 }
 
 // One textured triangle of constant colour (UV coordinates, depth z).
-Writes Triangle(double x0, double y0, double x1, double y1, double x2, double y2, uint32_t z, double du = 0) {
+WriteList Triangle(double x0, double y0, double x1, double y1, double x2, double y2, uint32_t z,
+                   double du = 0) {
     return {{REG_UV, Uv(1 + du, 1)},    {REG_XYZ2, Xyz(x0, y0, z)}, {REG_UV, Uv(14, 2 + du)},
             {REG_XYZ2, Xyz(x1, y1, z)}, {REG_UV, Uv(3, 14 - du)},   {REG_XYZ2, Xyz(x2, y2, z)}};
 }
 
-Writes TexturedTriangles(uint64_t tex0, uint32_t ztst) {
+WriteList TexturedTriangles(uint64_t tex0, uint32_t ztst) {
     return {{REG_TEX0_1, tex0},
             {REG_TEST_1, TestBits(0, 1, 0, 0, ztst)},
             {REG_PRIM, PRIM_TRIANGLE | 1u << 4 | 1u << 8},
@@ -413,8 +388,8 @@ Writes TexturedTriangles(uint64_t tex0, uint32_t ztst) {
 
 // The texture drawn whole, texel for pixel, at (40, 40) by two triangles:
 // every texel is decoded before the triangles come.
-Writes WholeTexture(uint64_t tex0) {
-    Writes w = TexturedTriangles(tex0, 1);
+WriteList WholeTexture(uint64_t tex0) {
+    WriteList w = TexturedTriangles(tex0, 1);
     const double corners[6][4] = {{40, 40, 0, 0},  {56, 40, 16, 0},  {40, 56, 0, 16},
                                   {56, 40, 16, 0}, {56, 56, 16, 16}, {40, 56, 0, 16}};
     for (const auto &c : corners)
@@ -422,7 +397,7 @@ Writes WholeTexture(uint64_t tex0) {
     return w;
 }
 
-void ExpectSameAsOneByOne(const Writes &warm, const std::vector<Writes> &steps) {
+void ExpectSameAsOneByOne(const WriteList &warm, const std::vector<WriteList> &steps) {
     const std::vector<uint8_t> apart = DrawnBytes(warm, steps, false);
     const std::vector<uint8_t> together = DrawnBytes(warm, steps, true);
     size_t differ = 0;
@@ -437,7 +412,7 @@ void ExpectSameAsOneByOne(const Writes &warm, const std::vector<Writes> &steps) 
 // they draw is what they draw one packet at a time.
 TEST(GsTriangles, TrianglesOfOnePacketDrawAsOneByOne) {
     const uint64_t tex = Tex0(kHeldTexBp, 1, PSMCT32, 4, 4, 1, 1);
-    const Writes warm = WholeTexture(tex);
+    const WriteList warm = WholeTexture(tex);
     SCOPED_TRACE("overlapping under a depth test that the later ones fail and pass");
     // Tiny ones share groups of pixels in the pixel pipeline's runs, small
     // ones share runs, large ones do not.
@@ -453,9 +428,10 @@ TEST(GsTriangles, TrianglesOfOnePacketSampleWhatTheOnesBeforeDrew) {
     // The texture is the frame's top left: the second triangle samples
     // what the first drew there.
     const uint64_t frameTex = Tex0(0, 1, PSMCT32, 5, 5, 1, 1);
-    Writes warm = TexturedTriangles(frameTex, 1);
-    const Writes all = {{REG_UV, Uv(0, 0)},         {REG_XYZ2, Xyz(32, 40, 0)}, {REG_UV, Uv(32, 0)},
-                        {REG_XYZ2, Xyz(64, 40, 0)}, {REG_UV, Uv(0, 32)},        {REG_XYZ2, Xyz(32, 64, 0)}};
+    WriteList warm = TexturedTriangles(frameTex, 1);
+    const WriteList all = {{REG_UV, Uv(0, 0)},  {REG_XYZ2, Xyz(32, 40, 0)},
+                           {REG_UV, Uv(32, 0)}, {REG_XYZ2, Xyz(64, 40, 0)},
+                           {REG_UV, Uv(0, 32)}, {REG_XYZ2, Xyz(32, 64, 0)}};
     warm.insert(warm.end(), all.begin(), all.end());
     ExpectSameAsOneByOne(warm, {TexturedTriangles(frameTex, 1), Triangle(0, 0, 20, 0, 0, 20, 0),
                                 Triangle(34, 0, 54, 0, 34, 20, 0, 4)});
@@ -463,12 +439,12 @@ TEST(GsTriangles, TrianglesOfOnePacketSampleWhatTheOnesBeforeDrew) {
 
 TEST(GsTriangles, ACopyBetweenTrianglesOfOnePacketSeesTheOnesBefore) {
     const uint64_t tex = Tex0(kHeldTexBp, 1, PSMCT32, 4, 4, 1, 1);
-    const Writes warm = WholeTexture(tex);
+    const WriteList warm = WholeTexture(tex);
     // A local-to-local copy of the frame's top left to (32, 0).
-    const Writes copy = {{REG_BITBLTBUF, uint64_t(1) << 16 | uint64_t(1) << 48},
-                         {REG_TRXPOS, uint64_t(32) << 32},
-                         {REG_TRXREG, 24 | uint64_t(24) << 32},
-                         {REG_TRXDIR, 2}};
+    const WriteList copy = {{REG_BITBLTBUF, uint64_t(1) << 16 | uint64_t(1) << 48},
+                            {REG_TRXPOS, uint64_t(32) << 32},
+                            {REG_TRXREG, 24 | uint64_t(24) << 32},
+                            {REG_TRXDIR, 2}};
     ExpectSameAsOneByOne(warm, {TexturedTriangles(tex, 1), Triangle(0, 0, 20, 0, 0, 20, 0), copy,
                                 Triangle(2, 2, 22, 4, 4, 22, 0, 3)});
 }
