@@ -54,6 +54,22 @@ uint32_t Num(uint32_t code) {
     return n ? n : 256;
 }
 
+// One component of an element, zero- or sign-extended to 32 bits.
+inline uint32_t Component(const uint8_t *p, uint32_t bits, uint32_t i, bool usn) {
+    if (bits == 32) {
+        uint32_t v;
+        std::memcpy(&v, p + i * 4, 4);
+        return v;
+    }
+    if (bits == 16) {
+        uint16_t v;
+        std::memcpy(&v, p + i * 2, 2);
+        return usn ? v : static_cast<uint32_t>(static_cast<int32_t>(static_cast<int16_t>(v)));
+    }
+    const uint8_t v = p[i];
+    return usn ? v : static_cast<uint32_t>(static_cast<int32_t>(static_cast<int8_t>(v)));
+}
+
 void Element(const Format &f, const uint8_t *p, bool usn, uint32_t out[4]) {
     if (f.Bits == 5) {
         uint16_t v;
@@ -65,18 +81,8 @@ void Element(const Format &f, const uint8_t *p, bool usn, uint32_t out[4]) {
         return;
     }
     uint32_t c[4] = {0, 0, 0, 0};
-    for (uint32_t i = 0; i < f.Components; ++i) {
-        if (f.Bits == 32) {
-            std::memcpy(&c[i], p + i * 4, 4);
-        } else if (f.Bits == 16) {
-            uint16_t v;
-            std::memcpy(&v, p + i * 2, 2);
-            c[i] = usn ? v : static_cast<uint32_t>(static_cast<int32_t>(static_cast<int16_t>(v)));
-        } else {
-            uint8_t v = p[i];
-            c[i] = usn ? v : static_cast<uint32_t>(static_cast<int32_t>(static_cast<int8_t>(v)));
-        }
-    }
+    for (uint32_t i = 0; i < f.Components; ++i)
+        c[i] = Component(p, f.Bits, i, usn);
     if (f.Components == 1) {
         out[0] = out[1] = out[2] = out[3] = c[0];
         return;
@@ -114,18 +120,8 @@ void UnpackInOrder(VuUnit &u, uint32_t address, const uint8_t *data, uint32_t nu
     for (uint32_t q = 0; q < num; ++q) {
         const uint8_t *p = data + size_t(q) * N * (Bits / 8);
         uint32_t c[4] = {0, 0, 0, 0};
-        for (uint32_t i = 0; i < N; ++i) {
-            if constexpr (Bits == 32) {
-                std::memcpy(&c[i], p + i * 4, 4);
-            } else if constexpr (Bits == 16) {
-                uint16_t v;
-                std::memcpy(&v, p + i * 2, 2);
-                c[i] = usn ? v : static_cast<uint32_t>(static_cast<int32_t>(static_cast<int16_t>(v)));
-            } else {
-                uint8_t v = p[i];
-                c[i] = usn ? v : static_cast<uint32_t>(static_cast<int32_t>(static_cast<int8_t>(v)));
-            }
-        }
+        for (uint32_t i = 0; i < N; ++i)
+            c[i] = Component(p, Bits, i, usn);
         if constexpr (N == 1)
             c[1] = c[2] = c[3] = c[0];
         std::memcpy(u.Quadword(address + q), c, 16);
