@@ -687,13 +687,17 @@ void DrawSprite(const DrawSetup &d, const Vertex &va, const Vertex &vb) {
     Needed needed(d);
     needed.Uv = d.Tme;
     needed.Stq = false;
-    if (cy0 <= cy1 && !d.Tme) {
+    auto rowSpan = [&](int64_t row) {
         Span s;
-        s.Y = static_cast<int32_t>(cy0);
+        s.Y = static_cast<int32_t>(row);
         s.X0 = static_cast<int32_t>(cx0);
         s.X1 = static_cast<int32_t>(cx1);
         Fill(s, at, step, true, needed);
         s.Q = static_cast<float>(at[A_Q]);
+        return s;
+    };
+    if (cy0 <= cy1 && !d.Tme) {
+        Span s = rowSpan(cy0);
         if (DrawFlatSprite(d, s, static_cast<int32_t>(cy1))) {
             box.Add(s.X0, s.X1 - 1, static_cast<int32_t>(cy0));
             box.Add(s.X0, s.X1 - 1, static_cast<int32_t>(cy1));
@@ -704,12 +708,7 @@ void DrawSprite(const DrawSetup &d, const Vertex &va, const Vertex &vb) {
     for (int64_t row = cy0; row <= cy1; ++row) {
         at[A_U] = u0 + du * (double(cx0 * 16 - x0) / 16.0);
         at[A_V] = t0 + dt * (double(row * 16 - y0) / 16.0);
-        Span s;
-        s.Y = static_cast<int32_t>(row);
-        s.X0 = static_cast<int32_t>(cx0);
-        s.X1 = static_cast<int32_t>(cx1);
-        Fill(s, at, step, true, needed);
-        s.Q = static_cast<float>(at[A_Q]);
+        Span s = rowSpan(row);
         Emit(d, s, box);
     }
     Finish(d, box);
