@@ -49,10 +49,8 @@ bool Start() {
     if (started)
         return started > 0;
     started = -1;
-    const char *build = std::getenv("TW_BUILD_DIR");
     std::string skipped, error;
-    if (!ModelPicture::LoadBundle(std::string(build ? build : ".") + "/bundles/GLOBAL/GLOBALA.BUN", &skipped,
-                                  &error))
+    if (!ModelPicture::LoadGlobalBundle(&skipped, &error))
         return false;
     ModelPicture::Start();
     epInitViews();

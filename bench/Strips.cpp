@@ -309,10 +309,8 @@ eModel *SampleModel() {
     if (tried)
         return model;
     tried = true;
-    const char *build = std::getenv("TW_BUILD_DIR");
     std::string skipped, error;
-    if (!ModelPicture::LoadBundle(std::string(build ? build : ".") + "/bundles/GLOBAL/GLOBALA.BUN", &skipped,
-                                  &error))
+    if (!ModelPicture::LoadGlobalBundle(&skipped, &error))
         return nullptr;
     static eModel m;
     m.Init(bStringHash("SAMPLE_MODEL"));

@@ -43,12 +43,9 @@ std::string CompareWithGolden(const std::string &name, const ModelPicture::Pictu
 class SampleModelPicture : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
-        const char *build = std::getenv("TW_BUILD_DIR");
-        ASSERT_NE(build, nullptr);
+        ASSERT_NE(std::getenv("TW_BUILD_DIR"), nullptr);
         std::string skipped, error;
-        ASSERT_TRUE(
-            ModelPicture::LoadBundle(std::string(build) + "/bundles/GLOBAL/GLOBALA.BUN", &skipped, &error))
-            << error;
+        ASSERT_TRUE(ModelPicture::LoadGlobalBundle(&skipped, &error)) << error;
     }
     void SetUp() override {
         model = std::make_unique<eModel>();

@@ -70,12 +70,9 @@ struct Shot {
 class ScreenEffectsPicture : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
-        const char *build = std::getenv("TW_BUILD_DIR");
-        ASSERT_NE(build, nullptr);
+        ASSERT_NE(std::getenv("TW_BUILD_DIR"), nullptr);
         std::string skipped, error;
-        ASSERT_TRUE(
-            ModelPicture::LoadBundle(std::string(build) + "/bundles/GLOBAL/GLOBALA.BUN", &skipped, &error))
-            << error;
+        ASSERT_TRUE(ModelPicture::LoadGlobalBundle(&skipped, &error)) << error;
         ModelPicture::Start();
         epInitViews();
         eInitViewOverlays();

@@ -33,6 +33,7 @@
 #include <png.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -272,6 +273,11 @@ bool LoadBundle(const std::string &path, std::string *skipped, std::string *erro
         return false;
     }
     return true;
+}
+
+bool LoadGlobalBundle(std::string *skipped, std::string *error) {
+    const char *build = std::getenv("TW_BUILD_DIR");
+    return LoadBundle(std::string(build ? build : ".") + "/bundles/GLOBAL/GLOBALA.BUN", skipped, error);
 }
 
 void Start() {

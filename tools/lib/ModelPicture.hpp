@@ -36,6 +36,9 @@ struct Picture {
 // chunks without a loader here are named in `skipped`. False with the
 // reason when the file cannot be read or is damaged.
 bool LoadBundle(const std::string &path, std::string *skipped, std::string *error);
+// The same for the sample disc's global bundle, "bundles/GLOBAL/GLOBALA.BUN"
+// under TW_BUILD_DIR (the working directory without it).
+bool LoadGlobalBundle(std::string *skipped, std::string *error);
 
 // Starts what the drawing path needs of the renderer and the hardware
 // (once; later calls only reset the GS and the strip programs).
