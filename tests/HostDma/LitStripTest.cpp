@@ -578,14 +578,21 @@ int32_t FloatBits(float f) {
     return i;
 }
 
-TEST(Vu0Cull, PixelSizesOfFourLanes) {
-    std::lock_guard<std::recursive_mutex> g(Host::Dma::HardwareLock());
+// VU0 with the culler's programs registered and in its micro memory.
+Host::Vu::VuUnit &Vu0WithTheCuller() {
     namespace Cull = Host::Vu::Cull;
-    Host::Vu::Cull::RegisterCullPrograms();
+    Cull::RegisterCullPrograms();
     Host::Vu::VuUnit &vu = VuOf(0);
     vu.Micro[Cull::ENTRY_INIT / 8] = Strip::Signature(Cull::ENTRY_INIT);
     vu.Micro[Cull::ENTRY_CULL / 8] = Strip::Signature(Cull::ENTRY_CULL);
     Host::Vu::MicroMemoryChanged(0);
+    return vu;
+}
+
+TEST(Vu0Cull, PixelSizesOfFourLanes) {
+    std::lock_guard<std::recursive_mutex> g(Host::Dma::HardwareLock());
+    namespace Cull = Host::Vu::Cull;
+    Host::Vu::VuUnit &vu = Vu0WithTheCuller();
     ASSERT_TRUE(Host::Vu::Vu0CallMicro(Cull::ENTRY_INIT / 8));
     auto put = [&vu](uint32_t a, float x, float y, float z, float w) {
         const float v[4] = {x, y, z, w};
@@ -648,11 +655,7 @@ TEST(Vu0Cull, PixelSizesOfFourLanes) {
 TEST(Vu0Cull, GroupsOfEveryKindGiveTheRecordedSizes) {
     std::lock_guard<std::recursive_mutex> g(Host::Dma::HardwareLock());
     namespace Cull = Host::Vu::Cull;
-    Host::Vu::Cull::RegisterCullPrograms();
-    Host::Vu::VuUnit &vu = VuOf(0);
-    vu.Micro[Cull::ENTRY_INIT / 8] = Strip::Signature(Cull::ENTRY_INIT);
-    vu.Micro[Cull::ENTRY_CULL / 8] = Strip::Signature(Cull::ENTRY_CULL);
-    Host::Vu::MicroMemoryChanged(0);
+    Host::Vu::VuUnit &vu = Vu0WithTheCuller();
     ASSERT_TRUE(Host::Vu::Vu0CallMicro(Cull::ENTRY_INIT / 8));
     uint32_t seed = 12345;
     auto next = [&seed] {
