@@ -9,6 +9,8 @@
 #include "Lumivex/eEnvEffectsE.hpp"
 #include "Lumivex/eRenderTargetE.hpp"
 #include "Lumivex/eScreenBuffersE.hpp"
+#include "Lumivex/eTextureE.hpp"
+#include "Lumivex/eAlphaSortE.hpp"
 #include "Lumivex/eViewMatricesE.hpp"
 #include "Nokra/bMemory.hpp"
 #include "Render/View.hpp"
@@ -97,6 +99,12 @@ struct EnvEffects : ::testing::Test {
         Player2Camera = Camera();
         bFree(contexts[0]);
         bFree(chain);
+        // Quads a test queued (rain drops) point into the frame memory freed
+        // below: no frame draws them, so they go with it.
+        for (bTList<eActiveTexture> *list : {&SolidTextureList, &AlphaTextureList})
+            while (!list->IsEmpty())
+                delete list->GetHead();
+        eInitAlphaLists();
         eFreeFrameMallocBuffers();
         FrameMallocFailed = 0;
         FrameMallocFailAmount = 0;

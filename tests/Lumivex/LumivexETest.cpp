@@ -39,6 +39,10 @@ TEST(FrameDisplay, EachFrameClearsTheBufferItDrawsAndShowsIt) {
     sceGsResetPath();
     ASSERT_TRUE(eBuildMicroCode());
     PreviousDisplayBufferMode = -1;
+    // A race frame may reuse the target packets built two frames before,
+    // here another test's: these frames build their own, as after a change
+    // of the settings they depend on.
+    nextframe = static_cast<unsigned int>(eFrameCounter) + 3;
     const uint32_t height = GetVideoMode() == MODE_NTSC ? 448 : 512;
     const Host::Gs::PsmLayout &colour = Host::Gs::LayoutOf(Host::Gs::PSMCT32);
     const Host::Gs::PsmLayout &depth = Host::Gs::LayoutOf(Host::Gs::PSMZ24);
