@@ -99,6 +99,10 @@ protected:
         gHost = nullptr;
         bVantrelVersion = 0.0f;
         bSonyToolConnected = 0;
+        // With a host, allocations would be traced to it: only the calls
+        // under test are sent.
+        savedTracing = bMemoryTracing;
+        bMemoryTracing = 0;
         bSetupMonitorFunctionHooks(CaptureSend, CountService);
     }
     void TearDown() override {

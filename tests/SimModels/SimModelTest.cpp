@@ -116,17 +116,21 @@ protected:
 };
 
 TEST_F(Models, TheFirstModelsWorldIdIsItsHandleWithTheModelBit) {
+    // Handles count up over the whole run: models made by earlier tests
+    // have taken the first ones.
     TestModel *first = new TestModel("first");
-    EXPECT_EQ(first->GetWorldID(), 0x4000001u);
+    const uint32_t handle = static_cast<uint32_t>(first->GetInstanceHandle());
+    EXPECT_NE(handle, 0u);
+    EXPECT_EQ(first->GetWorldID(), handle | 0x4000000u);
     TestModel *second = new TestModel("second");
-    EXPECT_EQ(second->GetWorldID(), 0x4000002u);
+    EXPECT_EQ(second->GetWorldID(), (handle + 1) | 0x4000000u);
     EXPECT_EQ(FindModel(second->GetInstanceHandle()), static_cast<IModel *>(second));
     first->ReleaseModel();
     second->ReleaseModel();
     Tick();
     // Handles are not reused.
     TestModel *third = new TestModel("third");
-    EXPECT_EQ(third->GetWorldID(), 0x4000003u);
+    EXPECT_EQ(third->GetWorldID(), (handle + 2) | 0x4000000u);
     third->ReleaseModel();
 }
 
