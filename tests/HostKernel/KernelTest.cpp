@@ -78,12 +78,14 @@ void *ForeignBody(void *p) {
 }
 
 TEST(Kernel, ThreadsFromOutsideGetAnIdUntilTheyEnd) {
+    // Ours first: an id freed when its thread ends may be given out again.
+    const int self = KernelGetThreadId();
     int id = 0;
     pthread_t handle;
     ASSERT_EQ(pthread_create(&handle, nullptr, ForeignBody, &id), 0);
     pthread_join(handle, nullptr);
     EXPECT_GT(id, 0);
-    EXPECT_NE(id, KernelGetThreadId());
+    EXPECT_NE(id, self);
     EXPECT_LT(KernelReferThreadStatus(id, nullptr, nullptr), 0);
 }
 
