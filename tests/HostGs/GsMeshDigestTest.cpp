@@ -124,6 +124,16 @@ const MeshMode kMeshModes[] = {
      0,      0,       1,           0,       0, true, 1.0f,   1.0f, 8,    8},
     {PSMT8H, PSMCT32, Clamp(1, 1), kLinear, 1, 0,    kUsual, true, true, kNoDepth, true,
      0,      0,       1,           0,       0, true, 1.0f,   1.0f, 3,    13},
+    // Texels on the pixels' centres from T8 through a 16-bit CLUT; centred
+    // across but not down, and down but not across.
+    {PSMT8, PSMCT16, Clamp(1, 1), kLinear, 1, 0,     kUsual, true, true, kNoDepth, true,
+     0,     0,       1,           0,       0, false, 1.0f,   1.0f, 8,    8},
+    {PSMT8, PSMCT32, Clamp(1, 1), kLinear, 1, 0,     kUsual, true, false, kNoDepth, true,
+     0,     0,       1,           0,       0, false, 1.0f,   1.0f, 8,     8},
+    {PSMT8H, PSMCT32, Clamp(1, 1), kLinear, 1, 0,     kUsual, true, true, kNoDepth, true,
+     0,      0,       1,           0,       0, false, 1.0f,   1.0f, 8,    0},
+    {PSMT8H, PSMCT32, Clamp(1, 1), kLinear, 1, 0,     kUsual, true, true, kNoDepth, true,
+     0,      0,       1,           0,       0, false, 1.0f,   1.0f, 0,    8},
 };
 
 uint64_t Digest() {
@@ -209,7 +219,8 @@ const uint64_t kMeshDigests[] = {
     0x8519b2a67f6d910eull, 0x1fd26a6d8a978f33ull, 0xaeabf80223d9b79cull, 0x65efa47a4ff62cd6ull,
     0x1d119a801bd05c99ull, 0x13c92a18e10dfbc0ull, 0xd3cb8b806fc75b27ull, 0x705ae27bb69a6548ull,
     0x8b1f16c64780ca53ull, 0x68ae058c26d4d9e3ull, 0xdc9cc638b68fc5d0ull, 0x6f6ee734503ebe4dull,
-    0x81f45ee1e3623829ull,
+    0x81f45ee1e3623829ull, 0xfb993830046fba8aull, 0x73a800d05404470full, 0x183ff05aa9ced942ull,
+    0x8cdd9e455ecc24c8ull,
 };
 
 TEST(GsMeshDigest, IndexedScreenMeshesDrawTheRecordedPixels) {
