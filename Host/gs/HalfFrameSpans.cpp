@@ -157,13 +157,12 @@ using namespace PairLanes;
 // What a primitive's pixels share: the shading and the frame mask.
 struct HalfFrame {
     Shading S;
-    bool Linear, Usual;
+    bool Linear;
     uint32_t Mask;
 
     explicit HalfFrame(const DrawSetup &d)
-        : S(d), Linear(d.Linear), Usual(S.Usual),
-          Mask(((d.Fbmsk >> 3) & 0x1F) | ((d.Fbmsk >> 11) & 0x1F) << 5 | ((d.Fbmsk >> 19) & 0x1F) << 10 |
-               ((d.Fbmsk >> 31) & 1) << 15) {}
+        : S(d), Linear(d.Linear), Mask(((d.Fbmsk >> 3) & 0x1F) | ((d.Fbmsk >> 11) & 0x1F) << 5 |
+                                       ((d.Fbmsk >> 19) & 0x1F) << 10 | ((d.Fbmsk >> 31) & 1) << 15) {}
 };
 
 // 16-bit frame values, each in four lanes ([w0 x 4, w1 x 4]), as RGBA
@@ -200,9 +199,9 @@ inline __m128i Pack4(__m128i p01, __m128i p23) {
 
 // Two pixels: fragment colours and texels as RGBA lanes, the frame's values;
 // the two 16-bit values to store, the first in the low half.
-template <bool Usual>
+template <Kind K>
 inline uint32_t Pair(const HalfFrame &h, __m128i c, __m128i t, uint32_t was0, uint32_t was1) {
-    const __m128i out = Shade<Usual>(h.S, c, t, [&] { return Expand(was0, was1); });
+    const __m128i out = Shade<K>(h.S, c, t, [&] { return Expand(was0, was1); });
     return static_cast<uint32_t>(_mm_cvtsi128_si32(Pack4(out, _mm_setzero_si128())));
 }
 
@@ -321,7 +320,7 @@ inline __m128i FrameFour(const uint8_t *bytes, const uint32_t *unit) {
 
 // The pixels of a run after its texels: blended and stored, four at a
 // time, then the last pair.
-template <bool Usual>
+template <Kind K>
 void WriteRun(const HalfFrame &h, bool flat, uint32_t flatColour, const uint32_t *colour,
               const __m128i *texel, const uint32_t *unit, int32_t n, uint8_t *bytes) {
     const __m128i zero = _mm_setzero_si128();
@@ -338,10 +337,10 @@ void WriteRun(const HalfFrame &h, bool flat, uint32_t flatColour, const uint32_t
     // The pixels of a primitive are distinct: all four read before any is written.
     for (; i + 4 <= n; i += 4) {
         const __m128i was = FrameFour(bytes, unit + i), twice = _mm_unpacklo_epi16(was, was);
-        const __m128i p01 = Shade<Usual>(h.S, colours(i), texel[i / 2],
-                                         [&] { return ExpandPair(_mm_unpacklo_epi32(twice, twice)); });
-        const __m128i p23 = Shade<Usual>(h.S, colours(i + 2), texel[i / 2 + 1],
-                                         [&] { return ExpandPair(_mm_unpackhi_epi32(twice, twice)); });
+        const __m128i p01 = Shade<K>(h.S, colours(i), texel[i / 2],
+                                     [&] { return ExpandPair(_mm_unpacklo_epi32(twice, twice)); });
+        const __m128i p23 = Shade<K>(h.S, colours(i + 2), texel[i / 2 + 1],
+                                     [&] { return ExpandPair(_mm_unpackhi_epi32(twice, twice)); });
         const __m128i v = Either(keep, was, Pack4(p01, p23));
         const uint16_t v0 = static_cast<uint16_t>(_mm_extract_epi16(v, 0)),
                        v1 = static_cast<uint16_t>(_mm_extract_epi16(v, 1)),
@@ -356,7 +355,7 @@ void WriteRun(const HalfFrame &h, bool flat, uint32_t flatColour, const uint32_t
         uint16_t was0, was1;
         std::memcpy(&was0, bytes + size_t(unit[i]) * 2, 2);
         std::memcpy(&was1, bytes + size_t(unit[i + 1]) * 2, 2);
-        const uint32_t two = Pair<Usual>(h, colours(i), texel[i / 2], was0, was1);
+        const uint32_t two = Pair<K>(h, colours(i), texel[i / 2], was0, was1);
         const uint16_t v0 = static_cast<uint16_t>((was0 & mask) | (two & 0xFFFF & ~mask));
         if (v0 != was0)
             std::memcpy(bytes + size_t(unit[i]) * 2, &v0, 2);
@@ -395,10 +394,7 @@ void DrawRunPixels(const HalfFrame &h, const TextureView &tv, int32_t n, const i
     else
         RunTexels<false>(tv, n, u, v, texel);
     unit[n] = unit[n - 1];
-    if (h.Usual)
-        WriteRun<true>(h, flat, flatColour, colour, texel, unit, n, bytes);
-    else
-        WriteRun<false>(h, flat, flatColour, colour, texel, unit, n, bytes);
+    WithKind(h.S, [&](auto k) { WriteRun<k.value>(h, flat, flatColour, colour, texel, unit, n, bytes); });
 }
 
 } // namespace

@@ -132,12 +132,18 @@ struct Indexed {
     uint8_t *Bytes;
     Shading S;
     Clamp4 ClampU;
+    int32_t ULo, UHi;
     uint32_t Wmt, Height, MinV, MaxV, Mask;
+    // A texel's index is the byte IndexByte of its unit of UnitBytes << IndexUnitShift.
+    uint32_t IndexUnitShift, IndexByte;
 
     explicit Indexed(const DrawSetup &d)
         : D(d), E(*d.Tex.Entry), Layout(LayoutOf(E.Psm)), Rows(*d.Frame, d.Fbp, d.Fbw),
           Bytes(State().Memory.Bytes()), S(d), ClampU(d.Tex.Wms, d.Tex.Width, d.Tex.MinU, d.Tex.MaxU),
-          Wmt(d.Tex.Wmt), Height(d.Tex.Height), MinV(d.Tex.MinV), MaxV(d.Tex.MaxV), Mask(d.Fbmsk) {}
+          ULo(_mm_cvtsi128_si32(ClampU.Lo)), UHi(_mm_cvtsi128_si32(ClampU.Hi)), Wmt(d.Tex.Wmt),
+          Height(d.Tex.Height), MinV(d.Tex.MinV), MaxV(d.Tex.MaxV), Mask(d.Fbmsk),
+          IndexUnitShift(Layout.UnitBits == 8 ? 0 : 2),
+          IndexByte(Layout.UnitBits == 8 ? 0 : Layout.ValueShift / 8) {}
 };
 
 // The filtered texels of a run's pixels, two a vector, from the texel
@@ -190,10 +196,83 @@ void FilteredInStep(const uint32_t *upper, const uint32_t *lower, uint32_t fu, u
     }
 }
 
+// The frame's words at four units.
+inline __m128i FrameFour(const uint8_t *bytes, const uint32_t *unit) {
+    const auto at = [&](int k) {
+        uint32_t w;
+        std::memcpy(&w, bytes + size_t(unit[k]) * 4, 4);
+        return _mm_cvtsi32_si128(static_cast<int>(w));
+    };
+    return _mm_unpacklo_epi64(_mm_unpacklo_epi32(at(0), at(1)), _mm_unpacklo_epi32(at(2), at(3)));
+}
+
+// Pixels first .. first + n - 1 of a span (a run) from their texels, which
+// texels(i) gives for pixels i and i + 1 (up to n + 1): the colours, the
+// texture function and blend, four pixels at a time. With `align`, a run
+// from an odd x draws its first pixel alone, so that the fours that follow
+// start on even x, where a 32-bit frame holds each two pixels side by side.
+template <Kind K, bool Gouraud, class Texels>
+void WritePixels(const Indexed &x, const Span &sp, int32_t first, int32_t n, const RowAddress &frameRow,
+                 bool align, Texels texels) {
+    alignas(16) uint32_t unit[kRun + 4];
+    frameRow.Fill(static_cast<uint32_t>(sp.X0 + first), static_cast<uint32_t>(n), unit);
+    for (int32_t k = n; k < n + 3; ++k)
+        unit[k] = unit[n - 1];
+    const __m128i zero = _mm_setzero_si128();
+    __m128i c01 = zero, c23 = zero, shade = zero, shadeStep = zero;
+    if constexpr (Gouraud) {
+        const uint32_t k = static_cast<uint32_t>(first);
+        auto at = [k](int32_t v, int32_t dv) {
+            return static_cast<int>(static_cast<uint32_t>(v) + static_cast<uint32_t>(dv) * k);
+        };
+        shade = _mm_set_epi32(at(sp.A, sp.dA), at(sp.B, sp.dB), at(sp.G, sp.dG), at(sp.R, sp.dR));
+        shadeStep = _mm_set_epi32(sp.dA, sp.dB, sp.dG, sp.dR);
+    } else {
+        auto channel = [](int32_t v) { return std::clamp(v >> 16, 0, 255); };
+        const uint32_t flat = static_cast<uint32_t>(channel(sp.R) | channel(sp.G) << 8 | channel(sp.B) << 16 |
+                                                    channel(sp.A) << 24);
+        c01 = c23 = TwoTexels(flat, flat);
+    }
+    // Colours of the pixel at `shade` and the next.
+    auto shaded = [&](__m128i at) {
+        return _mm_min_epi16(_mm_max_epi16(_mm_packs_epi32(_mm_srai_epi32(at, 16),
+                                                           _mm_srai_epi32(_mm_add_epi32(at, shadeStep), 16)),
+                                           zero),
+                             _mm_set1_epi16(255));
+    };
+    const __m128i keep = _mm_set1_epi32(static_cast<int>(x.Mask)), twoSteps = _mm_slli_epi32(shadeStep, 1);
+    uint8_t *bytes = x.Bytes;
+    const auto word = [bytes](uint32_t u) { return bytes + size_t(u) * 4; };
+    int32_t i = 0, m = align && ((sp.X0 + first) & 1) ? 1 : 4;
+    for (; i < n; i += m, m = 4) {
+        if constexpr (Gouraud) {
+            c01 = shaded(shade), c23 = shaded(_mm_add_epi32(shade, twoSteps));
+            shade = _mm_add_epi32(shade, m == 4 ? _mm_slli_epi32(shadeStep, 2) : shadeStep);
+        }
+        m = std::min(m, n - i);
+        const bool paired = m == 4 && unit[i + 1] == unit[i] + 1 && unit[i + 3] == unit[i + 2] + 1;
+        const __m128i old =
+            paired ? _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i *>(word(unit[i]))),
+                                        _mm_loadl_epi64(reinterpret_cast<const __m128i *>(word(unit[i + 2]))))
+                   : FrameFour(bytes, unit + i);
+        const __m128i out01 = Shade<K>(x.S, c01, texels(i), [&] { return _mm_unpacklo_epi8(old, zero); });
+        const __m128i out23 = Shade<K>(x.S, c23, texels(i + 2), [&] { return _mm_unpackhi_epi8(old, zero); });
+        const __m128i out = SelectInt(keep, old, _mm_packus_epi16(out01, out23));
+        if (paired) {
+            _mm_storel_epi64(reinterpret_cast<__m128i *>(word(unit[i])), out);
+            _mm_storel_epi64(reinterpret_cast<__m128i *>(word(unit[i + 2])), _mm_unpackhi_epi64(out, out));
+            continue;
+        }
+        alignas(16) uint32_t words[4];
+        _mm_store_si128(reinterpret_cast<__m128i *>(words), out);
+        for (int k = 0; k < m; ++k)
+            std::memcpy(word(unit[i + k]), &words[k], 4);
+    }
+}
+
 // Pixels first .. first + n - 1 of a span (a run): the texel columns and
-// weights of each, the texel rows, the filtered texels, then the pixels
-// four at a time.
-template <bool Usual, bool Gouraud>
+// weights of each, the texel rows, the filtered texels, then the pixels.
+template <Kind K, bool Gouraud>
 void DrawRun(const Indexed &x, const Span &sp, int32_t first, int32_t n, uint32_t top, uint32_t bottom,
              uint32_t fv, const RowAddress &frameRow) {
     alignas(16) int32_t left[kRun + 4], right[kRun + 4], weight[kRun + 4];
@@ -235,64 +314,46 @@ void DrawRun(const Indexed &x, const Span &sp, int32_t first, int32_t n, uint32_
         Filtered(rowTop, below, left, right, weight, lo, n, fv, texel);
     }
     texel[(n + 1) / 2] = texel[(n - 1) / 2];
-    alignas(16) uint32_t unit[kRun + 4];
-    frameRow.Fill(static_cast<uint32_t>(sp.X0 + first), static_cast<uint32_t>(n), unit);
-    for (int32_t k = n; k < n + 3; ++k)
-        unit[k] = unit[n - 1];
-    const __m128i zero = _mm_setzero_si128();
-    __m128i c01 = zero, c23 = zero, shade = zero, shadeStep = zero;
-    if constexpr (Gouraud) {
-        const uint32_t k = static_cast<uint32_t>(first);
-        auto at = [k](int32_t v, int32_t dv) {
-            return static_cast<int>(static_cast<uint32_t>(v) + static_cast<uint32_t>(dv) * k);
-        };
-        shade = _mm_set_epi32(at(sp.A, sp.dA), at(sp.B, sp.dB), at(sp.G, sp.dG), at(sp.R, sp.dR));
-        shadeStep = _mm_set_epi32(sp.dA, sp.dB, sp.dG, sp.dR);
-    } else {
-        auto channel = [](int32_t v) { return std::clamp(v >> 16, 0, 255); };
-        const uint32_t flat = static_cast<uint32_t>(channel(sp.R) | channel(sp.G) << 8 | channel(sp.B) << 16 |
-                                                    channel(sp.A) << 24);
-        c01 = c23 = TwoTexels(flat, flat);
-    }
-    // Colours of the pixel at `shade` and the next.
-    auto shaded = [&](__m128i at) {
-        return _mm_min_epi16(_mm_max_epi16(_mm_packs_epi32(_mm_srai_epi32(at, 16),
-                                                           _mm_srai_epi32(_mm_add_epi32(at, shadeStep), 16)),
-                                           zero),
-                             _mm_set1_epi16(255));
-    };
-    const __m128i keep = _mm_set1_epi32(static_cast<int>(x.Mask)), twoSteps = _mm_slli_epi32(shadeStep, 1);
-    uint8_t *bytes = x.Bytes;
-    for (int32_t i = 0; i < n; i += 4) {
-        if constexpr (Gouraud) {
-            c01 = shaded(shade), shade = _mm_add_epi32(shade, twoSteps);
-            c23 = shaded(shade), shade = _mm_add_epi32(shade, twoSteps);
-        }
-        uint32_t was[4];
-        for (int k = 0; k < 4; ++k)
-            std::memcpy(&was[k], bytes + size_t(unit[i + k]) * 4, 4);
-        const __m128i old = _mm_loadu_si128(reinterpret_cast<const __m128i *>(was));
-        const __m128i out01 =
-            Shade<Usual>(x.S, c01, texel[i / 2], [&] { return _mm_unpacklo_epi8(old, zero); });
-        const __m128i out23 =
-            Shade<Usual>(x.S, c23, texel[i / 2 + 1], [&] { return _mm_unpackhi_epi8(old, zero); });
-        alignas(16) uint32_t words[4];
-        _mm_store_si128(reinterpret_cast<__m128i *>(words),
-                        SelectInt(keep, old, _mm_packus_epi16(out01, out23)));
-        const int32_t m = std::min(4, n - i);
-        for (int k = 0; k < m; ++k)
-            std::memcpy(bytes + size_t(unit[i + k]) * 4, &words[k], 4);
-    }
+    WritePixels<K, Gouraud>(x, sp, first, n, frameRow, false, [&](int32_t i) { return texel[i / 2]; });
 }
 
-template <bool Usual, bool Gouraud> void DrawSpan(const Indexed &x, const Span &sp) {
+// A run whose texels lie on its pixels' centres, one a pixel from column
+// `column` on, none clamped: each pixel takes its own texel's colour (the
+// others weigh 0), read as it is drawn.
+template <Kind K, bool Gouraud>
+void DrawCentredRun(const Indexed &x, const Span &sp, int32_t first, int32_t n, int32_t column,
+                    const RowAddress &texelRow, const RowAddress &frameRow) {
+    alignas(16) uint32_t at[kRun + 4];
+    texelRow.Fill(static_cast<uint32_t>(column), static_cast<uint32_t>(n), at);
+    // The pixels past the run's end take its last texel.
+    for (int32_t k = n; k < n + 3; ++k)
+        at[k] = at[n - 1];
+    const uint8_t *index = x.Bytes + x.IndexByte;
+    const uint32_t *palette = x.E.Palette;
+    const uint32_t shift = x.IndexUnitShift;
+    const auto colour = [&](int32_t i) { return palette[index[size_t(at[i]) << shift]]; };
+    WritePixels<K, Gouraud>(x, sp, first, n, frameRow, true,
+                            [&](int32_t i) { return TwoTexels(colour(i), colour(i + 1)); });
+}
+
+template <Kind K, bool Gouraud> void DrawSpan(const Indexed &x, const Span &sp) {
     const int32_t v0 = sp.V - 0x8000, yi = v0 >> 16;
     const uint32_t fv = (static_cast<uint32_t>(v0) >> 8) & 0xFF;
     const uint32_t top = WrapCoordinate(yi, x.Wmt, x.Height, x.MinV, x.MaxV),
                    bottom = WrapCoordinate(yi + 1, x.Wmt, x.Height, x.MinV, x.MaxV);
     const RowAddress frameRow = x.Rows.Row(static_cast<uint32_t>(sp.Y));
+    // Texels on the pixels' centres, one a pixel (a mesh laid texel on
+    // pixel, as the fog's is): columns x0 .. x0 + width - 1.
+    const int32_t u0 = static_cast<int32_t>(static_cast<uint32_t>(sp.U) - 0x8000u), x0 = u0 >> 16,
+                  width = sp.X1 - sp.X0;
+    if (sp.dU == 0x10000 && (u0 & 0xFF00) == 0 && fv == 0 && x0 >= x.ULo && x0 <= x.UHi - (width - 1)) {
+        const RowAddress texelRow(x.Layout, x.E.Tbp, x.E.Tbw, top);
+        for (int32_t at = 0; at < width; at += kRun)
+            DrawCentredRun<K, Gouraud>(x, sp, at, std::min(kRun, width - at), x0 + at, texelRow, frameRow);
+        return;
+    }
     for (int32_t at = sp.X0; at < sp.X1; at += kRun)
-        DrawRun<Usual, Gouraud>(x, sp, at - sp.X0, std::min(kRun, sp.X1 - at), top, bottom, fv, frameRow);
+        DrawRun<K, Gouraud>(x, sp, at - sp.X0, std::min(kRun, sp.X1 - at), top, bottom, fv, frameRow);
 }
 
 } // namespace
@@ -307,10 +368,8 @@ bool DrawIndexedSpans(const DrawSetup &d, const Span *spans, int count) {
         if (sp.X1 <= sp.X0 || (d.ScanMsk == 2 && !(sp.Y & 1)) || (d.ScanMsk == 3 && (sp.Y & 1)))
             continue;
         const bool flat = sp.dR == 0 && sp.dG == 0 && sp.dB == 0 && sp.dA == 0;
-        if (x.S.Usual)
-            flat ? DrawSpan<true, false>(x, sp) : DrawSpan<true, true>(x, sp);
-        else
-            flat ? DrawSpan<false, false>(x, sp) : DrawSpan<false, true>(x, sp);
+        WithKind(x.S,
+                 [&](auto k) { flat ? DrawSpan<k.value, false>(x, sp) : DrawSpan<k.value, true>(x, sp); });
     }
     return true;
 }

@@ -10,6 +10,8 @@
 #endif
 #include <emmintrin.h>
 
+#include <type_traits>
+
 namespace Host::Gs::PairLanes {
 
 // Lanes of a pixel pair: all ones where a choice takes its input.
@@ -25,16 +27,25 @@ inline __m128i AlphaOfPair(__m128i v) {
     return _mm_shufflehi_epi16(_mm_shufflelo_epi16(v, 0xFF), 0xFF);
 }
 
+// How much of a primitive's shading is fixed where Shade is compiled:
+// nothing; the usual blend (Cs - Cd) As + Cd; that blend of the texel
+// modulated, its alpha taken, the colours clamped (as most drawing is).
+enum class Kind { Any, Usual, Common };
+
 // What a primitive's pixels share: the texture function, the blend's
 // inputs as lane masks.
 struct Shading {
     bool Blend, Pabe, Usual, Modulated, ColClamp;
+    Kind Known;
     __m128i Alpha, KeepAlpha, Product, SrcA, DstA, SrcB, DstB, SrcD, DstD, KSrc, KDst, Fix, Fba, Max;
 
     explicit Shading(const DrawSetup &d)
         : Blend(d.Abe), Pabe(d.Pabe),
           Usual(d.Abe && !d.Pabe && d.BlendA == 0 && d.BlendB == 1 && d.BlendC == 0 && d.BlendD == 1),
           Modulated(d.Tex.Tfx == 0 && d.Tex.Tcc), ColClamp(d.ColClamp),
+          Known(Usual && Modulated && ColClamp ? Kind::Common
+                : Usual                        ? Kind::Usual
+                                               : Kind::Any),
           Alpha(_mm_set_epi16(-1, 0, 0, 0, -1, 0, 0, 0)), KeepAlpha(_mm_and_si128(Alpha, When(!d.Tex.Tcc))),
           Product(When(d.Tex.Tfx == 0)), SrcA(When(d.BlendA == 0)), DstA(When(d.BlendA == 1)),
           SrcB(When(d.BlendB == 0)), DstB(When(d.BlendB == 1)), SrcD(When(d.BlendD == 0)),
@@ -47,11 +58,13 @@ struct Shading {
 // Two pixels' fragment colours and texels: what they write, the source
 // alpha (with FBA) in the alpha lanes. `destination()` gives the frame's
 // pixels, read only where the blend needs them.
-template <bool Usual, class Destination>
+template <Kind K, class Destination>
 inline __m128i Shade(const Shading &h, __m128i c, __m128i t, Destination destination) {
+    constexpr bool Usual = K != Kind::Any;
+    const bool modulated = K == Kind::Common || h.Modulated, clamped = K == Kind::Common || h.ColClamp;
     const __m128i product = _mm_min_epi16(_mm_srli_epi16(_mm_mullo_epi16(t, c), 7), h.Max);
     // Modulated with the texel's alpha, as most drawing is: no choice to make.
-    const __m128i cs = h.Modulated ? product : Either(h.KeepAlpha, c, Either(h.Product, product, t));
+    const __m128i cs = modulated ? product : Either(h.KeepAlpha, c, Either(h.Product, product, t));
     __m128i out = cs;
     if (Usual || h.Blend) {
         const __m128i cd = destination(), zero = _mm_setzero_si128();
@@ -75,9 +88,21 @@ inline __m128i Shade(const Shading &h, __m128i c, __m128i t, Destination destina
         // PABE: only a source alpha with its top bit set blends.
         if (!Usual && h.Pabe)
             out = Either(_mm_cmpgt_epi16(AlphaOfPair(cs), _mm_set1_epi16(0x7F)), out, cs);
-        out = h.ColClamp ? _mm_min_epi16(_mm_max_epi16(out, zero), h.Max) : _mm_and_si128(out, h.Max);
+        out = clamped ? _mm_min_epi16(_mm_max_epi16(out, zero), h.Max) : _mm_and_si128(out, h.Max);
     }
     return Either(h.Alpha, _mm_or_si128(cs, h.Fba), out);
+}
+
+// Calls f with the shading's Kind as a constant (std::integral_constant).
+template <class F> inline void WithKind(const Shading &h, F f) {
+    switch (h.Known) {
+    case Kind::Common:
+        return f(std::integral_constant<Kind, Kind::Common>{});
+    case Kind::Usual:
+        return f(std::integral_constant<Kind, Kind::Usual>{});
+    default:
+        return f(std::integral_constant<Kind, Kind::Any>{});
+    }
 }
 
 } // namespace Host::Gs::PairLanes
