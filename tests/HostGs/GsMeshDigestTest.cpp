@@ -134,6 +134,17 @@ const MeshMode kMeshModes[] = {
      0,      0,       1,           0,       0, false, 1.0f,   1.0f, 8,    0},
     {PSMT8H, PSMCT32, Clamp(1, 1), kLinear, 1, 0,     kUsual, true, true, kNoDepth, true,
      0,      0,       1,           0,       0, false, 1.0f,   1.0f, 0,    8},
+    // Each pixel's own place in the texture's buffer (laid out as the frame),
+    // as the fog reads the displayed frame; other blends, a frame mask.
+    {PSMT8H, PSMCT32, Clamp(1, 1), kLinear, 1, 0,     kUsual, true, true, kNoDepth, true,
+     0,      0,       1,           0,       0, false, 1.0f,   1.0f, 72,   72},
+    {PSMT8H, PSMCT32, Clamp(1, 1), kLinear, 1, 0,     kUsual, true, false, kNoDepth, true,
+     0,      0,       1,           0,       0, false, 1.0f,   1.0f, 72,    72},
+    {PSMT8H, PSMCT32, Clamp(1, 1), kLinear, 1,    0,  1 | 0 << 2 | 0 << 4 | 2 << 6,
+     true,   true,    kNoDepth,    true,    0,    0,  1,
+     0,      0,       false,       1.0f,    1.0f, 72, 72},
+    {PSMT8H,      PSMCT32, Clamp(1, 1), kLinear, 1, 0,     kUsual, true, true, kNoDepth, true,
+     0x00FF00FFu, 0,       0,           1,       0, false, 1.0f,   1.0f, 72,   72},
 };
 
 uint64_t Digest() {
@@ -220,7 +231,8 @@ const uint64_t kMeshDigests[] = {
     0x1d119a801bd05c99ull, 0x13c92a18e10dfbc0ull, 0xd3cb8b806fc75b27ull, 0x705ae27bb69a6548ull,
     0x8b1f16c64780ca53ull, 0x68ae058c26d4d9e3ull, 0xdc9cc638b68fc5d0ull, 0x6f6ee734503ebe4dull,
     0x81f45ee1e3623829ull, 0xfb993830046fba8aull, 0x73a800d05404470full, 0x183ff05aa9ced942ull,
-    0x8cdd9e455ecc24c8ull,
+    0x8cdd9e455ecc24c8ull, 0x81a53cd03b16667bull, 0x333e3d823448ea7full, 0xd0ddf0cc4a903725ull,
+    0x785f55dafcbcee09ull,
 };
 
 TEST(GsMeshDigest, IndexedScreenMeshesDrawTheRecordedPixels) {
