@@ -367,13 +367,6 @@ void WriteRun(const HalfFrame &h, bool flat, uint32_t flatColour, const uint32_t
     }
 }
 
-// A span's colour as RGBA when it is flat.
-uint32_t FlatColourOf(const Span &sp) {
-    const __m128i channels =
-        _mm_packs_epi32(_mm_srai_epi32(_mm_set_epi32(sp.A, sp.B, sp.G, sp.R), 16), _mm_setzero_si128());
-    return static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(channels, channels)));
-}
-
 // Gouraud colours of pixels first .. first + n of a span.
 void SpanColours(const Span &sp, int32_t first, int32_t n, uint32_t *colour) {
     for (int32_t i = 0; i <= n; ++i) {

@@ -123,6 +123,22 @@ inline __m128i TwoTexels(uint32_t a, uint32_t b) {
         _mm_setzero_si128());
 }
 
+// Whether each pixel at an even x of a row and the next lie in one unit
+// after the other, the first at an even unit (so that the two never
+// straddle the end of memory), as in a 32-bit frame. The answer for the
+// last layout asked is kept.
+bool SideBySide(const PsmLayout &l) {
+    static const PsmLayout *asked = nullptr;
+    static bool answer = false;
+    if (asked == &l)
+        return answer;
+    bool paired = l.UnitShift > 0 && l.PageWidth % 2 == 0;
+    for (uint32_t k = 0; paired && k < l.PageWidth * l.PageHeight; k += 2)
+        paired = (l.Table[k] & 1) == 0 && l.Table[k + 1] == l.Table[k] + 1;
+    asked = &l, answer = paired;
+    return paired;
+}
+
 // What a primitive's spans share.
 struct Indexed {
     const DrawSetup &D;
@@ -136,6 +152,10 @@ struct Indexed {
     uint32_t Wmt, Height, MinV, MaxV, Mask;
     // A texel's index is the byte IndexByte of its unit of UnitBytes << IndexUnitShift.
     uint32_t IndexUnitShift, IndexByte;
+    bool FramePaired;
+    // Texel rows laid out as the frame's, the texture ToTexture units on.
+    bool AlikeRows;
+    uint32_t ToTexture;
 
     explicit Indexed(const DrawSetup &d)
         : D(d), E(*d.Tex.Entry), Layout(LayoutOf(E.Psm)), Rows(*d.Frame, d.Fbp, d.Fbw),
@@ -143,7 +163,11 @@ struct Indexed {
           ULo(_mm_cvtsi128_si32(ClampU.Lo)), UHi(_mm_cvtsi128_si32(ClampU.Hi)), Wmt(d.Tex.Wmt),
           Height(d.Tex.Height), MinV(d.Tex.MinV), MaxV(d.Tex.MaxV), Mask(d.Fbmsk),
           IndexUnitShift(Layout.UnitBits == 8 ? 0 : 2),
-          IndexByte(Layout.UnitBits == 8 ? 0 : Layout.ValueShift / 8) {}
+          IndexByte(Layout.UnitBits == 8 ? 0 : Layout.ValueShift / 8), FramePaired(SideBySide(*d.Frame)),
+          AlikeRows(Layout.Table == d.Frame->Table && Layout.PageWidth == d.Frame->PageWidth &&
+                    Layout.PageHeight == d.Frame->PageHeight && Layout.UnitShift == d.Frame->UnitShift &&
+                    E.Tbw == d.Fbw),
+          ToTexture((E.Tbp - d.Fbp) << Layout.UnitShift) {}
 };
 
 // The filtered texels of a run's pixels, two a vector, from the texel
@@ -206,18 +230,26 @@ inline __m128i FrameFour(const uint8_t *bytes, const uint32_t *unit) {
     return _mm_unpacklo_epi64(_mm_unpacklo_epi32(at(0), at(1)), _mm_unpacklo_epi32(at(2), at(3)));
 }
 
+// The units of pixels x .. x + n - 1 of a row and some past them (up to
+// n rounded up to eights, so that no pixel is filled alone), the last
+// pixel's unit copied into the three after it.
+void RunUnits(const RowAddress &row, uint32_t x, int32_t n, uint32_t *out) {
+    row.Fill(x, static_cast<uint32_t>((n + 7) & ~7), out);
+    out[n] = out[n + 1] = out[n + 2] = out[n - 1];
+}
+
 // Pixels first .. first + n - 1 of a span (a run) from their texels, which
-// texels(i) gives for pixels i and i + 1 (up to n + 1): the colours, the
-// texture function and blend, four pixels at a time. With `align`, a run
-// from an odd x draws its first pixel alone, so that the fours that follow
-// start on even x, where a 32-bit frame holds each two pixels side by side.
+// texels(i, unit) gives for pixels i and i + 1 (up to n + 1; `unit` holds
+// the pixels' units in the frame): the colours, the
+// texture function and blend, four pixels at a time. In a frame whose
+// pixels lie side by side in twos the fours from an even x are read and
+// written two pixels at once; with `align`, a run from an odd x draws its
+// first pixel alone to bring the fours onto even x.
 template <Kind K, bool Gouraud, class Texels>
 void WritePixels(const Indexed &x, const Span &sp, int32_t first, int32_t n, const RowAddress &frameRow,
                  bool align, Texels texels) {
-    alignas(16) uint32_t unit[kRun + 4];
-    frameRow.Fill(static_cast<uint32_t>(sp.X0 + first), static_cast<uint32_t>(n), unit);
-    for (int32_t k = n; k < n + 3; ++k)
-        unit[k] = unit[n - 1];
+    alignas(16) uint32_t unit[kRun + 8];
+    RunUnits(frameRow, static_cast<uint32_t>(sp.X0 + first), n, unit);
     const __m128i zero = _mm_setzero_si128();
     __m128i c01 = zero, c23 = zero, shade = zero, shadeStep = zero;
     if constexpr (Gouraud) {
@@ -228,9 +260,7 @@ void WritePixels(const Indexed &x, const Span &sp, int32_t first, int32_t n, con
         shade = _mm_set_epi32(at(sp.A, sp.dA), at(sp.B, sp.dB), at(sp.G, sp.dG), at(sp.R, sp.dR));
         shadeStep = _mm_set_epi32(sp.dA, sp.dB, sp.dG, sp.dR);
     } else {
-        auto channel = [](int32_t v) { return std::clamp(v >> 16, 0, 255); };
-        const uint32_t flat = static_cast<uint32_t>(channel(sp.R) | channel(sp.G) << 8 | channel(sp.B) << 16 |
-                                                    channel(sp.A) << 24);
+        const uint32_t flat = FlatColourOf(sp);
         c01 = c23 = TwoTexels(flat, flat);
     }
     // Colours of the pixel at `shade` and the next.
@@ -243,31 +273,41 @@ void WritePixels(const Indexed &x, const Span &sp, int32_t first, int32_t n, con
     const __m128i keep = _mm_set1_epi32(static_cast<int>(x.Mask)), twoSteps = _mm_slli_epi32(shadeStep, 1);
     uint8_t *bytes = x.Bytes;
     const auto word = [bytes](uint32_t u) { return bytes + size_t(u) * 4; };
-    int32_t i = 0, m = align && ((sp.X0 + first) & 1) ? 1 : 4;
-    for (; i < n; i += m, m = 4) {
+    int32_t i = 0;
+    // Pixels i .. i + m - 1 (m at most 4), side by side in twos or not.
+    const auto draw = [&](int32_t m, bool paired) __attribute__((always_inline)) {
         if constexpr (Gouraud) {
             c01 = shaded(shade), c23 = shaded(_mm_add_epi32(shade, twoSteps));
             shade = _mm_add_epi32(shade, m == 4 ? _mm_slli_epi32(shadeStep, 2) : shadeStep);
         }
-        m = std::min(m, n - i);
-        const bool paired = m == 4 && unit[i + 1] == unit[i] + 1 && unit[i + 3] == unit[i + 2] + 1;
         const __m128i old =
             paired ? _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i *>(word(unit[i]))),
                                         _mm_loadl_epi64(reinterpret_cast<const __m128i *>(word(unit[i + 2]))))
                    : FrameFour(bytes, unit + i);
-        const __m128i out01 = Shade<K>(x.S, c01, texels(i), [&] { return _mm_unpacklo_epi8(old, zero); });
-        const __m128i out23 = Shade<K>(x.S, c23, texels(i + 2), [&] { return _mm_unpackhi_epi8(old, zero); });
+        const __m128i out01 =
+            Shade<K>(x.S, c01, texels(i, unit), [&] { return _mm_unpacklo_epi8(old, zero); });
+        const __m128i out23 =
+            Shade<K>(x.S, c23, texels(i + 2, unit), [&] { return _mm_unpackhi_epi8(old, zero); });
         const __m128i out = SelectInt(keep, old, _mm_packus_epi16(out01, out23));
         if (paired) {
             _mm_storel_epi64(reinterpret_cast<__m128i *>(word(unit[i])), out);
             _mm_storel_epi64(reinterpret_cast<__m128i *>(word(unit[i + 2])), _mm_unpackhi_epi64(out, out));
-            continue;
+        } else {
+            alignas(16) uint32_t words[4];
+            _mm_store_si128(reinterpret_cast<__m128i *>(words), out);
+            for (int k = 0; k < m; ++k)
+                std::memcpy(word(unit[i + k]), &words[k], 4);
         }
-        alignas(16) uint32_t words[4];
-        _mm_store_si128(reinterpret_cast<__m128i *>(words), out);
-        for (int k = 0; k < m; ++k)
-            std::memcpy(word(unit[i + k]), &words[k], 4);
-    }
+        i += m;
+    };
+    const bool odd = (sp.X0 + first) & 1;
+    if (align && odd)
+        draw(1, false);
+    if (x.FramePaired && (align || !odd))
+        while (i + 4 <= n)
+            draw(4, true);
+    while (i < n)
+        draw(std::min(4, n - i), false);
 }
 
 // Pixels first .. first + n - 1 of a span (a run): the texel columns and
@@ -314,26 +354,34 @@ void DrawRun(const Indexed &x, const Span &sp, int32_t first, int32_t n, uint32_
         Filtered(rowTop, below, left, right, weight, lo, n, fv, texel);
     }
     texel[(n + 1) / 2] = texel[(n - 1) / 2];
-    WritePixels<K, Gouraud>(x, sp, first, n, frameRow, false, [&](int32_t i) { return texel[i / 2]; });
+    WritePixels<K, Gouraud>(x, sp, first, n, frameRow, false,
+                            [&](int32_t i, const uint32_t *) { return texel[i / 2]; });
 }
 
 // A run whose texels lie on its pixels' centres, one a pixel from column
 // `column` on, none clamped: each pixel takes its own texel's colour (the
-// others weigh 0), read as it is drawn.
+// others weigh 0), read as it is drawn. A texture laid out as the frame and
+// read at the pixels' own places has each texel `ToTexture` units on from
+// its pixel.
 template <Kind K, bool Gouraud>
-void DrawCentredRun(const Indexed &x, const Span &sp, int32_t first, int32_t n, int32_t column,
+void DrawCentredRun(const Indexed &x, const Span &sp, int32_t first, int32_t n, int32_t column, uint32_t row,
                     const RowAddress &texelRow, const RowAddress &frameRow) {
-    alignas(16) uint32_t at[kRun + 4];
-    texelRow.Fill(static_cast<uint32_t>(column), static_cast<uint32_t>(n), at);
-    // The pixels past the run's end take its last texel.
-    for (int32_t k = n; k < n + 3; ++k)
-        at[k] = at[n - 1];
     const uint8_t *index = x.Bytes + x.IndexByte;
     const uint32_t *palette = x.E.Palette;
     const uint32_t shift = x.IndexUnitShift;
+    if (x.AlikeRows && column == sp.X0 + first && row == static_cast<uint32_t>(sp.Y)) {
+        const uint32_t to = x.ToTexture, mask = x.Rows.Mask;
+        const auto colour = [&](uint32_t u) { return palette[index[size_t((u + to) & mask) << shift]]; };
+        WritePixels<K, Gouraud>(x, sp, first, n, frameRow, true, [&](int32_t i, const uint32_t *unit) {
+            return TwoTexels(colour(unit[i]), colour(unit[i + 1]));
+        });
+        return;
+    }
+    alignas(16) uint32_t at[kRun + 8];
+    RunUnits(texelRow, static_cast<uint32_t>(column), n, at);
     const auto colour = [&](int32_t i) { return palette[index[size_t(at[i]) << shift]]; };
     WritePixels<K, Gouraud>(x, sp, first, n, frameRow, true,
-                            [&](int32_t i) { return TwoTexels(colour(i), colour(i + 1)); });
+                            [&](int32_t i, const uint32_t *) { return TwoTexels(colour(i), colour(i + 1)); });
 }
 
 template <Kind K, bool Gouraud> void DrawSpan(const Indexed &x, const Span &sp) {
@@ -349,7 +397,8 @@ template <Kind K, bool Gouraud> void DrawSpan(const Indexed &x, const Span &sp) 
     if (sp.dU == 0x10000 && (u0 & 0xFF00) == 0 && fv == 0 && x0 >= x.ULo && x0 <= x.UHi - (width - 1)) {
         const RowAddress texelRow(x.Layout, x.E.Tbp, x.E.Tbw, top);
         for (int32_t at = 0; at < width; at += kRun)
-            DrawCentredRun<K, Gouraud>(x, sp, at, std::min(kRun, width - at), x0 + at, texelRow, frameRow);
+            DrawCentredRun<K, Gouraud>(x, sp, at, std::min(kRun, width - at), x0 + at, top, texelRow,
+                                       frameRow);
         return;
     }
     for (int32_t at = sp.X0; at < sp.X1; at += kRun)

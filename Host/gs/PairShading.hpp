@@ -32,6 +32,13 @@ inline __m128i AlphaOfPair(__m128i v) {
 // modulated, its alpha taken, the colours clamped (as most drawing is).
 enum class Kind { Any, Usual, Common };
 
+// A span's colour as RGBA when it is flat.
+inline uint32_t FlatColourOf(const Span &sp) {
+    const __m128i channels =
+        _mm_packs_epi32(_mm_srai_epi32(_mm_set_epi32(sp.A, sp.B, sp.G, sp.R), 16), _mm_setzero_si128());
+    return static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(channels, channels)));
+}
+
 // What a primitive's pixels share: the texture function, the blend's
 // inputs as lane masks.
 struct Shading {
