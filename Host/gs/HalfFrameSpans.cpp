@@ -24,8 +24,8 @@ bool Applies(const DrawSetup &d) {
 
 // Texel coordinates of pixels first .. first + n (one past the run, as
 // pixels go in pairs), 16 fractional bits; s, t and q are carried.
-void RunCoordinates(const Span &sp, int32_t first, int32_t n, float &s, float &t, float &q, int32_t *u,
-                    int32_t *v) {
+[[gnu::always_inline]] inline void RunCoordinates(const Span &sp, int32_t first, int32_t n, float &s,
+                                                  float &t, float &q, int32_t *u, int32_t *v) {
     if (sp.UseUV) {
         for (int32_t i = 0; i <= n; ++i) {
             const uint32_t k = static_cast<uint32_t>(first + i);
@@ -403,7 +403,7 @@ bool DrawHalfFrameSpans(const DrawSetup &d, const Span *spans, int count) {
     const BufferRows rows(*d.Frame, d.Fbp, d.Fbw);
     uint8_t *bytes = State().Memory.Bytes();
     alignas(16) int32_t u[kRun + 4], v[kRun + 4];
-    alignas(16) uint32_t colour[kRun + 2], unit[kRun + 2];
+    alignas(16) uint32_t colour[kRun + 2], unit[kRun + 8];
     // Over a repeating texture whose texels are all decoded, what pixels
     // read does not change as they are written: spans that fit go into
     // one run together, set up once (a sphere map's are a few pixels wide).
@@ -432,7 +432,7 @@ bool DrawHalfFrameSpans(const DrawSetup &d, const Span *spans, int count) {
             if (gathered + w > kRun)
                 flush();
             RunCoordinates(sp, 0, w, s, t, q, u + gathered, v + gathered);
-            frameRow.Fill(static_cast<uint32_t>(sp.X0), static_cast<uint32_t>(w), unit + gathered);
+            FillUnits(frameRow, static_cast<uint32_t>(sp.X0), w, unit + gathered);
             if (gathered == 0)
                 oneColour = flat, runColour = flatColour;
             if (oneColour && !(flat && flatColour == runColour)) {
@@ -450,7 +450,7 @@ bool DrawHalfFrameSpans(const DrawSetup &d, const Span *spans, int count) {
         for (int32_t at = sp.X0; at < sp.X1; at += kRun) {
             const int32_t first = at - sp.X0, n = std::min(kRun, sp.X1 - at);
             RunCoordinates(sp, first, n, s, t, q, u, v);
-            frameRow.Fill(static_cast<uint32_t>(at), static_cast<uint32_t>(n), unit);
+            FillUnits(frameRow, static_cast<uint32_t>(at), n, unit);
             if (!flat)
                 SpanColours(sp, first, n, colour);
             DrawRunPixels(h, tv, n, u, v, flat, flatColour, colour, unit, bytes);

@@ -230,11 +230,10 @@ inline __m128i FrameFour(const uint8_t *bytes, const uint32_t *unit) {
     return _mm_unpacklo_epi64(_mm_unpacklo_epi32(at(0), at(1)), _mm_unpacklo_epi32(at(2), at(3)));
 }
 
-// The units of pixels x .. x + n - 1 of a row and some past them (up to
-// n rounded up to eights, so that no pixel is filled alone), the last
-// pixel's unit copied into the three after it.
+// The units of pixels x .. x + n - 1 of a row, the last pixel's unit
+// copied into the three after it.
 void RunUnits(const RowAddress &row, uint32_t x, int32_t n, uint32_t *out) {
-    row.Fill(x, static_cast<uint32_t>((n + 7) & ~7), out);
+    FillUnits(row, x, n, out);
     out[n] = out[n + 1] = out[n + 2] = out[n - 1];
 }
 

@@ -32,6 +32,12 @@ inline __m128i AlphaOfPair(__m128i v) {
 // modulated, its alpha taken, the colours clamped (as most drawing is).
 enum class Kind { Any, Usual, Common };
 
+// The units of pixels x .. x + n - 1 of a row and of up to seven past
+// them (n rounded up to eights, so that no pixel is filled alone).
+inline void FillUnits(const RowAddress &row, uint32_t x, int32_t n, uint32_t *out) {
+    row.Fill(x, static_cast<uint32_t>((n + 7) & ~7), out);
+}
+
 // A span's colour as RGBA when it is flat.
 inline uint32_t FlatColourOf(const Span &sp) {
     const __m128i channels =
