@@ -216,8 +216,9 @@ void RunTexels(const TextureView &tv, int32_t n, const int32_t *u, const int32_t
                          : _mm_unpacklo_epi64(fetch.Nearest(u[i], v[i]), fetch.Nearest(u[i + 1], v[i + 1]));
 }
 
-// Repeating over decoded texels: each pixel's texel indexes (four with
-// the bilinear filter) and weights four pixels at a time, then the texels.
+// Repeating over decoded texels: each pixel's texel indexes (of the left
+// texels above and below with the bilinear filter) and weights four pixels
+// at a time, then the texels.
 // The coordinates of pixels n + 1 .. n + 3 are read and wrapped, never used.
 template <bool Linear>
 void RepeatedTexels(const TextureView &tv, int32_t n, const int32_t *u, const int32_t *v, __m128i *out) {
@@ -226,9 +227,11 @@ void RepeatedTexels(const TextureView &tv, int32_t n, const int32_t *u, const in
     const __m128i maskU = _mm_set1_epi32(static_cast<int>(tv.Width - 1)),
                   maskV = _mm_set1_epi32(static_cast<int>(tv.Height - 1));
     const __m128i shift = _mm_cvtsi32_si128(static_cast<int>(e.WidthShift));
+    // A row's indexes from y << WidthShift: the column is the index's low bits.
+    const uint32_t maskRight = tv.Width - 1;
     const __m128i one = _mm_set1_epi32(1), half = _mm_set1_epi32(Linear ? 0x8000 : 0);
     const __m128i byte = _mm_set1_epi32(0xFF);
-    alignas(16) uint32_t at[4][kRun + 4];
+    alignas(16) uint32_t at[2][kRun + 4];
     // Each pixel's weight in the four 16-bit lanes of its half of a vector.
     alignas(16) __m128i weightU[kRun / 2 + 2], weightV[kRun / 2 + 2];
     auto spread = [](__m128i w, __m128i *two) {
@@ -245,12 +248,10 @@ void RepeatedTexels(const TextureView &tv, int32_t n, const int32_t *u, const in
         const __m128i x0 = _mm_and_si128(xi, maskU), y0 = _mm_sll_epi32(_mm_and_si128(yi, maskV), shift);
         _mm_store_si128(reinterpret_cast<__m128i *>(at[0] + i), _mm_add_epi32(y0, x0));
         if constexpr (Linear) {
-            const __m128i x1 = _mm_and_si128(_mm_add_epi32(xi, one), maskU);
+            // The right texels are found from the left ones as they are read.
             edge = _mm_or_si128(edge, _mm_cmpeq_epi32(x0, maskU));
             const __m128i y1 = _mm_sll_epi32(_mm_and_si128(_mm_add_epi32(yi, one), maskV), shift);
-            _mm_store_si128(reinterpret_cast<__m128i *>(at[1] + i), _mm_add_epi32(y0, x1));
-            _mm_store_si128(reinterpret_cast<__m128i *>(at[2] + i), _mm_add_epi32(y1, x0));
-            _mm_store_si128(reinterpret_cast<__m128i *>(at[3] + i), _mm_add_epi32(y1, x1));
+            _mm_store_si128(reinterpret_cast<__m128i *>(at[1] + i), _mm_add_epi32(y1, x0));
             spread(_mm_and_si128(_mm_srli_epi32(u0, 8), byte), weightU + i / 2);
             spread(_mm_and_si128(_mm_srli_epi32(v0, 8), byte), weightV + i / 2);
         }
@@ -281,9 +282,16 @@ void RepeatedTexels(const TextureView &tv, int32_t n, const int32_t *u, const in
         __m128i lt, rt, lb, rb;
         if (adjacent) {
             sideBySide(at[0], i, lt, rt);
-            sideBySide(at[2], i, lb, rb);
+            sideBySide(at[1], i, lb, rb);
         } else {
-            lt = two(at[0], i), rt = two(at[1], i), lb = two(at[2], i), rb = two(at[3], i);
+            // A row's texel right of the last wraps to the row's first.
+            const auto right = [&](const uint32_t *index, int32_t k) {
+                const uint32_t a = index[k];
+                return (a & maskRight) == maskRight ? a - maskRight : a + 1;
+            };
+            const uint32_t rightOf[2][2] = {{right(at[0], i), right(at[0], i + 1)},
+                                            {right(at[1], i), right(at[1], i + 1)}};
+            lt = two(at[0], i), rt = two(rightOf[0], 0), lb = two(at[1], i), rb = two(rightOf[1], 0);
         }
         const __m128i wu = weightU[i / 2], wv = weightV[i / 2];
         const __m128i gu = _mm_sub_epi16(full, wu), gv = _mm_sub_epi16(full, wv);
