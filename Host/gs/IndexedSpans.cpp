@@ -364,7 +364,7 @@ void DrawRun(const Indexed &x, const Span &sp, int32_t first, int32_t n, uint32_
 // its pixel.
 template <Kind K, bool Gouraud>
 void DrawCentredRun(const Indexed &x, const Span &sp, int32_t first, int32_t n, int32_t column, uint32_t row,
-                    const RowAddress &texelRow, const RowAddress &frameRow) {
+                    const RowAddress &frameRow) {
     const uint8_t *index = x.Bytes + x.IndexByte;
     const uint32_t *palette = x.E.Palette;
     const uint32_t shift = x.IndexUnitShift;
@@ -377,7 +377,7 @@ void DrawCentredRun(const Indexed &x, const Span &sp, int32_t first, int32_t n, 
         return;
     }
     alignas(16) uint32_t at[kRun + 8];
-    RunUnits(texelRow, static_cast<uint32_t>(column), n, at);
+    RunUnits(RowAddress(x.Layout, x.E.Tbp, x.E.Tbw, row), static_cast<uint32_t>(column), n, at);
     const auto colour = [&](int32_t i) { return palette[index[size_t(at[i]) << shift]]; };
     WritePixels<K, Gouraud>(x, sp, first, n, frameRow, true,
                             [&](int32_t i, const uint32_t *) { return TwoTexels(colour(i), colour(i + 1)); });
@@ -386,20 +386,18 @@ void DrawCentredRun(const Indexed &x, const Span &sp, int32_t first, int32_t n, 
 template <Kind K, bool Gouraud> void DrawSpan(const Indexed &x, const Span &sp) {
     const int32_t v0 = sp.V - 0x8000, yi = v0 >> 16;
     const uint32_t fv = (static_cast<uint32_t>(v0) >> 8) & 0xFF;
-    const uint32_t top = WrapCoordinate(yi, x.Wmt, x.Height, x.MinV, x.MaxV),
-                   bottom = WrapCoordinate(yi + 1, x.Wmt, x.Height, x.MinV, x.MaxV);
+    const uint32_t top = WrapCoordinate(yi, x.Wmt, x.Height, x.MinV, x.MaxV);
     const RowAddress frameRow = x.Rows.Row(static_cast<uint32_t>(sp.Y));
     // Texels on the pixels' centres, one a pixel (a mesh laid texel on
     // pixel, as the fog's is): columns x0 .. x0 + width - 1.
     const int32_t u0 = static_cast<int32_t>(static_cast<uint32_t>(sp.U) - 0x8000u), x0 = u0 >> 16,
                   width = sp.X1 - sp.X0;
     if (sp.dU == 0x10000 && (u0 & 0xFF00) == 0 && fv == 0 && x0 >= x.ULo && x0 <= x.UHi - (width - 1)) {
-        const RowAddress texelRow(x.Layout, x.E.Tbp, x.E.Tbw, top);
         for (int32_t at = 0; at < width; at += kRun)
-            DrawCentredRun<K, Gouraud>(x, sp, at, std::min(kRun, width - at), x0 + at, top, texelRow,
-                                       frameRow);
+            DrawCentredRun<K, Gouraud>(x, sp, at, std::min(kRun, width - at), x0 + at, top, frameRow);
         return;
     }
+    const uint32_t bottom = WrapCoordinate(yi + 1, x.Wmt, x.Height, x.MinV, x.MaxV);
     for (int32_t at = sp.X0; at < sp.X1; at += kRun)
         DrawRun<K, Gouraud>(x, sp, at - sp.X0, std::min(kRun, sp.X1 - at), top, bottom, fv, frameRow);
 }
