@@ -230,11 +230,19 @@ inline __m128i FrameFour(const uint8_t *bytes, const uint32_t *unit) {
     return _mm_unpacklo_epi64(_mm_unpacklo_epi32(at(0), at(1)), _mm_unpacklo_epi32(at(2), at(3)));
 }
 
-// The units of pixels x .. x + n - 1 of a row, the last pixel's unit
-// copied into the three after it.
-void RunUnits(const RowAddress &row, uint32_t x, int32_t n, uint32_t *out) {
-    FillUnits(row, x, n, out);
+// Room for a run's units filled from an eight of x on, eights at a time.
+using RunUnitBuffer = uint32_t[kRun + 16];
+
+// The units of pixels x .. x + n - 1 of a row, from the pointer answered
+// into `buffer` (filled eights at a time from the eight x is in, so that
+// no page's pixels are filled alone), the last pixel's unit copied into
+// the three after it.
+const uint32_t *RunUnits(const RowAddress &row, uint32_t x, int32_t n, RunUnitBuffer &buffer) {
+    const uint32_t lead = x & 7;
+    FillUnits(row, x - lead, n + static_cast<int32_t>(lead), buffer);
+    uint32_t *out = buffer + lead;
     out[n] = out[n + 1] = out[n + 2] = out[n - 1];
+    return out;
 }
 
 // Pixels first .. first + n - 1 of a span (a run) from their texels, which
@@ -247,8 +255,8 @@ void RunUnits(const RowAddress &row, uint32_t x, int32_t n, uint32_t *out) {
 template <Kind K, bool Gouraud, class Texels>
 void WritePixels(const Indexed &x, const Span &sp, int32_t first, int32_t n, const RowAddress &frameRow,
                  bool align, Texels texels) {
-    alignas(16) uint32_t unit[kRun + 8];
-    RunUnits(frameRow, static_cast<uint32_t>(sp.X0 + first), n, unit);
+    alignas(16) RunUnitBuffer units;
+    const uint32_t *unit = RunUnits(frameRow, static_cast<uint32_t>(sp.X0 + first), n, units);
     const __m128i zero = _mm_setzero_si128();
     __m128i c01 = zero, c23 = zero, shade = zero, shadeStep = zero;
     if constexpr (Gouraud) {
@@ -376,8 +384,9 @@ void DrawCentredRun(const Indexed &x, const Span &sp, int32_t first, int32_t n, 
         });
         return;
     }
-    alignas(16) uint32_t at[kRun + 8];
-    RunUnits(RowAddress(x.Layout, x.E.Tbp, x.E.Tbw, row), static_cast<uint32_t>(column), n, at);
+    alignas(16) RunUnitBuffer units;
+    const uint32_t *at =
+        RunUnits(RowAddress(x.Layout, x.E.Tbp, x.E.Tbw, row), static_cast<uint32_t>(column), n, units);
     const auto colour = [&](int32_t i) { return palette[index[size_t(at[i]) << shift]]; };
     WritePixels<K, Gouraud>(x, sp, first, n, frameRow, true,
                             [&](int32_t i, const uint32_t *) { return TwoTexels(colour(i), colour(i + 1)); });
