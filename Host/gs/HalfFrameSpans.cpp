@@ -328,16 +328,18 @@ inline __m128i FrameFour(const uint8_t *bytes, const uint32_t *unit) {
 
 // The pixels of a run after its texels: blended and stored, four at a
 // time, then the last pair.
-template <Kind K>
-void WriteRun(const HalfFrame &h, bool flat, uint32_t flatColour, const uint32_t *colour,
-              const __m128i *texel, const uint32_t *unit, int32_t n, uint8_t *bytes) {
+template <Kind K, bool Flat>
+void WriteRun(const HalfFrame &h, uint32_t flatColour, const uint32_t *colour, const __m128i *texel,
+              const uint32_t *unit, int32_t n, uint8_t *bytes) {
     const __m128i zero = _mm_setzero_si128();
     const uint32_t flatPair[2] = {flatColour, flatColour};
     const __m128i cflat =
         _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i *>(flatPair)), zero);
     const auto colours = [&](int32_t i) {
-        return flat ? cflat
-                    : _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i *>(colour + i)), zero);
+        if constexpr (Flat)
+            return cflat;
+        else
+            return _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i *>(colour + i)), zero);
     };
     const uint32_t mask = h.Mask;
     const __m128i keep = _mm_set1_epi16(static_cast<int16_t>(mask));
@@ -395,7 +397,10 @@ void DrawRunPixels(const HalfFrame &h, const TextureView &tv, int32_t n, const i
     else
         RunTexels<false>(tv, n, u, v, texel);
     unit[n] = unit[n - 1];
-    WithKind(h.S, [&](auto k) { WriteRun<k.value>(h, flat, flatColour, colour, texel, unit, n, bytes); });
+    WithKind(h.S, [&](auto k) {
+        flat ? WriteRun<k.value, true>(h, flatColour, colour, texel, unit, n, bytes)
+             : WriteRun<k.value, false>(h, flatColour, colour, texel, unit, n, bytes);
+    });
 }
 
 } // namespace
