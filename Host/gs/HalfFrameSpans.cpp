@@ -431,14 +431,14 @@ bool DrawHalfFrameSpans(const DrawSetup &d, const Span *spans, int count) {
             DrawRunPixels(h, tv, gathered, u, v, oneColour, runColour, colour, unit, bytes);
         gathered = 0;
     };
+    const int32_t dropped = DroppedRows(d.ScanMsk);
     for (int k = 0; k < count; ++k) {
         const Span &sp = spans[k];
-        // SCANMSK 2 drops the even rows, 3 the odd ones.
-        if (sp.X1 <= sp.X0 || (d.ScanMsk == 2 && !(sp.Y & 1)) || (d.ScanMsk == 3 && (sp.Y & 1)))
+        if (sp.X1 <= sp.X0 || (sp.Y & 1) == dropped)
             continue;
         const RowAddress frameRow = rows.Row(static_cast<uint32_t>(sp.Y));
         const bool flat = sp.dR == 0 && sp.dG == 0 && sp.dB == 0 && sp.dA == 0;
-        const uint32_t flatColour = FlatColourOf(sp);
+        const uint32_t flatColour = flat ? FlatColourOf(sp) : 0;
         float s = sp.S, t = sp.T, q = sp.Q;
         const int32_t w = sp.X1 - sp.X0;
         if (together && w <= kRun) {

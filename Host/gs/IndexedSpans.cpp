@@ -417,10 +417,10 @@ bool DrawIndexedSpans(const DrawSetup &d, const Span *spans, int count) {
     if (!Applies(d) || !SpansApply(spans, count) || !TextureApartFromFrame(d))
         return false;
     const Indexed x(d);
+    const int32_t dropped = DroppedRows(d.ScanMsk);
     for (int k = 0; k < count; ++k) {
         const Span &sp = spans[k];
-        // SCANMSK 2 drops the even rows, 3 the odd ones.
-        if (sp.X1 <= sp.X0 || (d.ScanMsk == 2 && !(sp.Y & 1)) || (d.ScanMsk == 3 && (sp.Y & 1)))
+        if (sp.X1 <= sp.X0 || (sp.Y & 1) == dropped)
             continue;
         const bool flat = sp.dR == 0 && sp.dG == 0 && sp.dB == 0 && sp.dA == 0;
         WithKind(x.S,

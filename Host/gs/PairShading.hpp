@@ -38,6 +38,12 @@ inline void FillUnits(const RowAddress &row, uint32_t x, int32_t n, uint32_t *ou
     row.Fill(x, static_cast<uint32_t>((n + 7) & ~7), out);
 }
 
+// SCANMSK 2 drops the even rows, 3 the odd ones: the low bit of the rows
+// it drops (-1 for none).
+inline int32_t DroppedRows(uint32_t scanMsk) {
+    return scanMsk == 2 ? 0 : scanMsk == 3 ? 1 : -1;
+}
+
 // A span's colour as RGBA when it is flat.
 inline uint32_t FlatColourOf(const Span &sp) {
     const __m128i channels =
