@@ -1,7 +1,8 @@
 #pragma once
 // The texture function and the blend of two pixels at a time for the span
 // paths that draw a primitive's pixels in one pass: each pixel's R, G, B, A
-// in four 16-bit lanes, with the general path's arithmetic.
+// in four 16-bit lanes, with the general path's arithmetic; and what else
+// those paths share of a span (its units, flat colour, scan mask).
 
 #include "Host/gs/PixelPipeline.hpp"
 
