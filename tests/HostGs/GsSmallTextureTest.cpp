@@ -1,0 +1,207 @@
+// Meshes of small triangles, as models draw them (spans of a few pixels,
+// many to a row of the frame), over small textures from 1 x 1 to 64 x 64
+// texels whose coordinates run across the edges many times: repeats and
+// clamps under both filters, STQ and UV, flat and Gouraud, the blends a
+// model's passes take, and the texture rewritten between two meshes. The
+// frame and depth pages are digested after each mesh and compared with the
+// digests recorded when they were first drawn.
+// TW_PRINT_DIGESTS=1 prints the table instead of checking it.
+
+#include "GsTestSupport.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <vector>
+
+namespace {
+
+using namespace Host::Gs;
+using namespace GsTest;
+
+constexpr uint32_t kSize = 128;   // the frame is kSize x kSize CT32 at page 0
+constexpr uint32_t kZPage = 8;    // Z24 depth buffer
+constexpr uint32_t kTexPage = 16; // the texture (up to 64 x 64 CT32)
+constexpr uint32_t kDigestBytes = 16 * PAGE_BYTES;
+constexpr uint32_t kOffset = 1024 * 16; // XYOFFSET, 12.4
+
+constexpr uint32_t IIP = 8, TME = 16, ABE = 64, FST = 256;
+constexpr uint64_t kBilinear = 1 << 5 | 1 << 6;
+constexpr uint64_t kZGequal = 1 << 16 | 2 << 17, kZGreater = 1 << 16 | 3 << 17;
+constexpr uint64_t kUsual = 0 | 1 << 2 | 0 << 4 | 1 << 6;  // (Cs - Cd) As + Cd
+constexpr uint64_t kDarken = 1 | 2 << 2 | 0 << 4 | 2 << 6; // Cd As
+
+constexpr uint64_t ClampOf(uint32_t wms, uint32_t wmt, uint32_t minu = 0, uint32_t maxu = 0,
+                           uint32_t minv = 0, uint32_t maxv = 0) {
+    return wms | wmt << 2 | uint64_t(minu) << 4 | uint64_t(maxu) << 14 | uint64_t(minv) << 24 |
+           uint64_t(maxv) << 34;
+}
+
+struct Size {
+    uint32_t Tw, Th; // log2 of the texture's width and height
+};
+
+const Size kSizes[] = {{0, 0}, {1, 1}, {2, 2}, {3, 3}, {4, 4}, {5, 5},
+                       {6, 6}, {2, 5}, {5, 1}, {3, 0}, {0, 4}};
+
+struct MeshMode {
+    uint64_t Tex1, Clamp;
+    uint32_t Prim;
+    uint64_t Alpha, Test;
+    bool ZNoWrite;
+    uint32_t Tcc, Tfx;
+};
+
+const MeshMode kMeshModes[] = {
+    // A model's base pass and its detail pass over it.
+    {kBilinear, ClampOf(0, 0), TME, 0, kZGequal, false, 1, 0},
+    {kBilinear, ClampOf(0, 0), IIP | TME | ABE, kDarken, kZGequal, true, 1, 0},
+    // A repeat one way and a clamp the other; UV coordinates.
+    {kBilinear, ClampOf(0, 1), IIP | TME | ABE | FST, kUsual, kZGequal, false, 1, 0},
+    {kBilinear, ClampOf(1, 0), TME | ABE, kUsual, kZGreater, false, 1, 0},
+    // Nearest; the region repeat; decal with the fragment's alpha.
+    {0, ClampOf(0, 0), IIP | TME, 0, kZGequal, false, 1, 0},
+    {kBilinear, ClampOf(3, 3, 0x3E, 0x01, 0x3D, 0x02), TME, 0, kZGequal, false, 1, 0},
+    {kBilinear, ClampOf(0, 0), IIP | TME | ABE, kUsual, kZGreater, false, 0, 1},
+};
+
+void UploadTexels(Rng &r, const Size &s) {
+    const uint32_t w = 1u << s.Tw, h = 1u << s.Th;
+    std::vector<uint8_t> bytes(size_t(w) * h * 4);
+    for (uint8_t &b : bytes)
+        b = static_cast<uint8_t>(r.Next());
+    UploadImage(PSMCT32, kTexPage * 32, 1, 0, 0, w, h, bytes.data(), static_cast<uint32_t>(bytes.size()));
+}
+
+// Rows of triangle strips across the frame, their cells a few pixels wide
+// and high, the vertices jittered; texel coordinates follow the pixels at
+// the case's scale and run past the texture's edges.
+void DrawMesh(Rng &r, const MeshMode &m, const Size &s, float scaleU, float scaleV) {
+    const float w = static_cast<float>(1u << s.Tw), h = static_cast<float>(1u << s.Th);
+    const float u0 = static_cast<float>(r.Below(64)) - 32.0f, v0 = static_cast<float>(r.Below(64)) - 32.0f;
+    for (uint32_t top = 0; top < kSize;) {
+        const uint32_t height = 3 + r.Below(7);
+        Writes wr;
+        wr.Add(REG_PRIM, PRIM_TRISTRIP | m.Prim);
+        for (uint32_t x = 0;; x += 2 + r.Below(8)) {
+            for (uint32_t k = 0; k < 2; ++k) {
+                const double px = x + r.Below(16) / 16.0, py = top + k * height + r.Below(24) / 16.0;
+                const float q = 0.5f + 1.5f * r.Unit();
+                // Texels, a few off the pixel's place.
+                const float u = u0 + static_cast<float>(px) * scaleU + 2.0f * r.Unit();
+                const float v = v0 + static_cast<float>(py) * scaleV + 2.0f * r.Unit();
+                wr.Add(REG_RGBAQ, Rgbaq(r.Below(256), r.Below(256), r.Below(256), r.Below(256), q));
+                wr.Add(REG_ST, St(u / w * q, v / h * q));
+                wr.Add(REG_UV, Uv(u + 256.0f, v + 256.0f));
+                const uint32_t z = r.Next() >> 8;
+                wr.Add(REG_XYZ2, (Xyz(px, py) + (uint64_t(kOffset) | uint64_t(kOffset) << 16)) | uint64_t(z)
+                                                                                                     << 32);
+            }
+            if (x >= kSize + 4)
+                break;
+        }
+        wr.Send();
+        top += height;
+    }
+}
+
+uint64_t Digest() {
+    return MemoryDigest(kDigestBytes);
+}
+
+std::vector<uint64_t> DrawCase(const MeshMode &m, const Size &s, uint64_t seed) {
+    Rng r{seed * 0x9E3779B97F4A7C15ull + 5};
+    StartScene(kSize, kSize, kZPage);
+    const PsmLayout &f = LayoutOf(PSMCT32), &z = LayoutOf(PSMZ24);
+    for (uint32_t y = 0; y < kSize; ++y)
+        for (uint32_t x = 0; x < kSize; ++x) {
+            Memory().Write(f, 0, kSize / 64, x, y, r.Next() ^ r.Next() << 16);
+            Memory().Write(z, kZPage * 32, kSize / 64, x, y, r.Next() >> 8);
+        }
+    UploadTexels(r, s);
+    Writes w;
+    w.Add(REG_FRAME_1, Frame(0, kSize / 64, PSMCT32));
+    w.Add(REG_ZBUF_1, Zbuf(kZPage, PSMZ24, m.ZNoWrite));
+    w.Add(REG_XYOFFSET_1, kOffset | uint64_t(kOffset) << 32);
+    w.Add(REG_SCISSOR_1, Scissor(1, kSize - 2, 1, kSize - 3));
+    w.Add(REG_TEST_1, m.Test);
+    w.Add(REG_ALPHA_1, m.Alpha);
+    w.Add(REG_TEX1_1, m.Tex1);
+    w.Add(REG_CLAMP_1, m.Clamp);
+    w.Add(REG_TEX0_1, Tex0(kTexPage * 32, 1, PSMCT32, s.Tw, s.Th, m.Tcc, m.Tfx));
+    w.Send();
+    const float scales[] = {0.25f, 0.7f, 1.0f, 1.6f, 3.0f};
+    const float su = scales[r.Below(5)], sv = scales[r.Below(5)];
+    std::vector<uint64_t> out{Digest()};
+    DrawMesh(r, m, s, su, sv);
+    out.push_back(Digest());
+    // New texels in the same place: the second mesh samples them.
+    UploadTexels(r, s);
+    DrawMesh(r, m, s, sv, su);
+    out.push_back(Digest());
+    return out;
+}
+
+const uint64_t kDigests[] = {
+    0xf5a08a6c3fd3beadull, 0x760f2e160fb32095ull, 0x10f64823b37934a3ull, 0x9b95b58596df169eull,
+    0x77754b955eb9fbe2ull, 0xf88c0596b3d65c4eull, 0xd22c4738b6e3b9a1ull, 0xcc0e9660ab26708cull,
+    0x6bee854cc46b40caull, 0x40a13733298cc8aeull, 0xc5c723a255ebccdeull, 0x0bfa99980b18776cull,
+    0x3550cdf0cfcb74a4ull, 0x67cec246ce4f21f2ull, 0xf08a1de244a13eb9ull, 0x0123eea67d83199full,
+    0x374a181d5d53fa98ull, 0x42276f9fd7f2ef76ull, 0xbcf7358f2dc5b369ull, 0x180bf45648609794ull,
+    0x6c3d45e37ee163bfull, 0xd33b010c3ee5b3ffull, 0x2496dc2a73f3bd0dull, 0x32a98a2127f7dde4ull,
+    0x4fd9af0d845f4a0dull, 0x42a39702b23be6ceull, 0x777a6181ff73efa5ull, 0x5b13cf8c8eb371c0ull,
+    0x140401c88a5d7babull, 0xacb6a7778ce368aaull, 0x6d63471f4977b375ull, 0x6a79db5ef08784d1ull,
+    0x52a2081e207ab17eull, 0x6cb8bb3bb74d632cull, 0x01de1a040c908bb7ull, 0x5bf4706c9591b6ebull,
+    0xa48f8aaf841420a2ull, 0xa501dfd9eee84b04ull, 0x6e1176479b7e69ddull, 0x8d277addfe3a9cbaull,
+    0x6a977a4bf2c502f7ull, 0x32e1234e13dd6273ull, 0x49ab35572d16e861ull, 0x1378ef232f808e0dull,
+    0x1249f5c0347fd6b8ull, 0x4d3d9cc8e36d0997ull, 0x329604592dc92a4full, 0x2f76b60143e1220dull,
+    0x639eb1bced510c84ull, 0x57dab12cbdeeebfaull, 0x281eb05679c5429bull, 0xd9fdd0c0b02116a7ull,
+    0xb474a3bdd596142bull, 0x2a6511412a945bf1ull, 0x921f2d3b0cb3f28aull, 0x5acdc670edd42d63ull,
+    0x5e8fd69849c5cf46ull, 0xb5a4c79c4906b2c9ull, 0xb74898d9a7cddef5ull, 0xcf2ccd7f0623ccd5ull,
+    0xa07d2310bde2cb6aull, 0x40afda4b7bff164aull, 0x53da9d441a45aa37ull, 0x65029daae7111c6dull,
+    0xd19ada3c6dc507baull, 0xce5f9515f8c80979ull, 0x9d508b97c9de74f5ull, 0x78dbdb33944de8f7ull,
+    0x9acc922be7d0b7eeull, 0x1eedfdbe63a034c8ull, 0x66ef367a85090616ull, 0x7b5c931861a944b7ull,
+    0xa4919c0c39b66d45ull, 0x1e35c218a5ffda68ull, 0x5f9856a81d8ff00bull, 0x2dc33af625f82b1aull,
+    0xe8254bf96257e262ull, 0x86b6b7ad22df9da7ull, 0xa04f198112cd0c13ull, 0xeccd1cef0805f4d3ull,
+    0xfa9da526ed0371bcull, 0x971b48c6d4fb488dull, 0xd91ddd2fdfebd759ull, 0x8350f737a6438d76ull,
+    0x0c2d19055188d658ull, 0x01876876b87830b6ull, 0x9c41443cdbdf5686ull, 0xdddba6a33005a0ccull,
+    0x094251b1d012a7e5ull, 0x46b0e6a324128806ull, 0xfea8e5298d3b6481ull, 0x16abf8f7e6ea663dull,
+    0xcab2c491bf30fb9cull, 0xd96048d1302401f5ull, 0xcfc81bfe4b56cce8ull, 0x5cb7c6ca82d3db09ull,
+    0xa3e8b0fcb336afe9ull, 0xe9a839f908273af6ull, 0x809dd6db09e1fd52ull, 0x332b12e9028a6e7dull,
+    0x29e21e27ccd14a49ull, 0xb093f2872f40710full, 0x95aafbe663416349ull, 0x540d94168682fad8ull,
+    0x382ddaf7c3c9be1eull, 0x91339bc3e81e935eull, 0x7081c3b195c3ad95ull, 0x426234d497b96514ull,
+    0xd298f2271308cf55ull, 0x7bd5a47ccdd6aac0ull, 0x549b9a55f764f27cull, 0xf8f38ce66968a57cull,
+    0x26fc8594844c8566ull, 0xa3944328353632daull, 0xd227b2485382fd77ull, 0xf47fae22c88445d2ull,
+    0xd259413dccab5411ull, 0x489defc4df760e44ull, 0x8078375571049a17ull, 0xdf0a304b151177dbull,
+    0x3fb75cdd990ba411ull, 0xe982b47d82787905ull, 0xaae298764a715c05ull, 0xb1be4b05af3217f4ull,
+    0x19ebf6a33c45198cull, 0x77219238a966315cull, 0x398b8e36d44ccadaull, 0xeec8439d41347f17ull,
+    0xe2267b7a97ff43f5ull, 0x1a87b950b7bca47dull, 0x24cff0fa3dfc6d9aull, 0x0df002a6d9a0b994ull,
+    0xf5e6fbd17c976fbdull, 0xc5bc799dc445d735ull, 0xad882a467852fda7ull, 0xe69be38a2e28f8bfull,
+    0x6409eb32f45c0c59ull, 0xe1c8433ba7136f77ull, 0x9fcc4e1e381fdee8ull, 0x56c7d44011802867ull,
+    0x5ba768a195cc5790ull, 0xaa7b79495b525feaull, 0xbcba918618d21a00ull, 0xb8ea5ece2d34755dull,
+    0x28505f8d37c652ccull, 0x1da248f800240784ull, 0x456f12739a0cf881ull, 0x2d60b47a2ad71498ull,
+    0x17ea93716d453522ull, 0x23c2084dabb04077ull, 0xff3fcb8b2d40cb31ull, 0x1b68a33d92417c59ull,
+    0x83b290d3b5111408ull, 0x11a31cb802177a91ull,
+};
+
+TEST(GsSmallTextures, MeshesOfSmallTrianglesDrawTheRecordedPixels) {
+    std::vector<uint64_t> got;
+    uint64_t seed = 0;
+    for (const MeshMode &m : kMeshModes)
+        for (const Size &s : kSizes) {
+            const std::vector<uint64_t> d = DrawCase(m, s, seed);
+            // Each mesh draws something.
+            EXPECT_NE(d[0], d[1]) << "seed " << seed;
+            EXPECT_NE(d[1], d[2]) << "seed " << seed;
+            got.push_back(d[1]);
+            got.push_back(d[2]);
+            ++seed;
+        }
+    const size_t perMode = 2 * (sizeof(kSizes) / sizeof(kSizes[0]));
+    CheckDigests(got, kDigests, sizeof(kDigests) / sizeof(kDigests[0]), [&](size_t i) {
+        return " (mode " + std::to_string(i / perMode) + ", size " + std::to_string(i % perMode / 2) +
+               (i % 2 ? ", texels rewritten)" : ")");
+    });
+}
+
+} // namespace
