@@ -655,18 +655,39 @@ struct BilinearRun {
     alignas(32) uint32_t TopRight[kRun + 4], BottomRight[kRun + 4];
     bool Separate = false;
 
+    // Repeating, with the texture's 2 x 2 texels from each one at hand: the
+    // top left texels' places among them (Top, four words each) and the
+    // weights.
+    void PrepareQuads(const int32_t *u, const int32_t *v, int32_t n, const TexelFetch &fetch) {
+        const __m128i half = _mm_set1_epi32(0x8000), twice255 = _mm_set1_epi32(0x1FE);
+        const __m128i maskU = _mm_set1_epi32(static_cast<int>(fetch.MaskU)),
+                      maskV = _mm_set1_epi32(static_cast<int>(fetch.MaskV));
+        const __m128i rowShift = _mm_cvtsi32_si128(static_cast<int>(fetch.Shift + 2));
+        __m128i *wu = WeightU, *wv = WeightV;
+        for (int32_t i = 0; i < n; i += 4, wu += 2, wv += 2) {
+            const __m128i u0 = _mm_sub_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i *>(u + i)), half);
+            const __m128i v0 = _mm_sub_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i *>(v + i)), half);
+            const __m128i x0 = _mm_slli_epi32(_mm_and_si128(_mm_srai_epi32(u0, 16), maskU), 2);
+            const __m128i y0 = _mm_sll_epi32(_mm_and_si128(_mm_srai_epi32(v0, 16), maskV), rowShift);
+            _mm_store_si128(reinterpret_cast<__m128i *>(Top + i), _mm_add_epi32(y0, x0));
+            Spread(_mm_and_si128(_mm_srli_epi32(u0, 7), twice255), wu);
+            Spread(_mm_and_si128(_mm_srli_epi32(v0, 7), twice255), wv);
+        }
+    }
+
+    // A pixel's weight in the four 16-bit lanes of its half of a vector.
+    static __attribute__((always_inline)) void Spread(__m128i w, __m128i *out) {
+        const __m128i twice = _mm_or_si128(w, _mm_slli_epi32(w, 16));
+        out[0] = _mm_shuffle_epi32(twice, _MM_SHUFFLE(1, 1, 0, 0));
+        out[1] = _mm_shuffle_epi32(twice, _MM_SHUFFLE(3, 3, 2, 2));
+    }
+
     void Prepare(const int32_t *u, const int32_t *v, int32_t n, const TexelFetch &fetch) {
         const __m128i half = _mm_set1_epi32(0x8000), one = _mm_set1_epi32(1),
                       twice255 = _mm_set1_epi32(0x1FE);
         const __m128i maskU = _mm_set1_epi32(static_cast<int>(fetch.MaskU)),
                       maskV = _mm_set1_epi32(static_cast<int>(fetch.MaskV));
         const __m128i rowShift = _mm_cvtsi32_si128(static_cast<int>(fetch.Shift));
-        // A pixel's weight in the four 16-bit lanes of its half of a vector.
-        auto spread = [](__m128i w, __m128i *out) {
-            const __m128i twice = _mm_or_si128(w, _mm_slli_epi32(w, 16));
-            out[0] = _mm_shuffle_epi32(twice, _MM_SHUFFLE(1, 1, 0, 0));
-            out[1] = _mm_shuffle_epi32(twice, _MM_SHUFFLE(3, 3, 2, 2));
-        };
         uint64_t wrapped = 0, irregular = 0;
         __m128i *wu = WeightU, *wv = WeightV;
         if (!fetch.Repeat) {
@@ -685,8 +706,8 @@ struct BilinearRun {
                 _mm_store_si128(reinterpret_cast<__m128i *>(TopRight + i), _mm_add_epi32(y0, x1));
                 _mm_store_si128(reinterpret_cast<__m128i *>(Bottom + i), _mm_add_epi32(y1, x0));
                 _mm_store_si128(reinterpret_cast<__m128i *>(BottomRight + i), _mm_add_epi32(y1, x1));
-                spread(_mm_and_si128(_mm_srli_epi32(u0, 7), twice255), wu);
-                spread(_mm_and_si128(_mm_srli_epi32(v0, 7), twice255), wv);
+                Spread(_mm_and_si128(_mm_srli_epi32(u0, 7), twice255), wu);
+                Spread(_mm_and_si128(_mm_srli_epi32(v0, 7), twice255), wv);
             }
             Wrapped = Irregular = ~0ull, Separate = true;
             if (!fetch.Decoded) {
@@ -711,8 +732,8 @@ struct BilinearRun {
             irregular |=
                 uint64_t(static_cast<uint32_t>(_mm_movemask_ps(_mm_castsi128_ps(_mm_or_si128(right, below)))))
                 << i;
-            spread(_mm_and_si128(_mm_srli_epi32(u0, 7), twice255), wu);
-            spread(_mm_and_si128(_mm_srli_epi32(v0, 7), twice255), wv);
+            Spread(_mm_and_si128(_mm_srli_epi32(u0, 7), twice255), wu);
+            Spread(_mm_and_si128(_mm_srli_epi32(v0, 7), twice255), wv);
         }
         Wrapped = wrapped, Irregular = irregular;
         if (!fetch.Decoded) {
@@ -840,7 +861,10 @@ void FastRun(const FastSpan &f, const DrawSetup &d, int32_t n, const RunPixels &
             clamped[i] = 0;
     }
     BilinearRun bilinear;
-    if (Linear)
+    const uint32_t *quads = Linear && repeat && fetch.Decoded ? RepeatQuads(fetch.E) : nullptr;
+    if (Linear && quads)
+        bilinear.PrepareQuads(u, v, n, fetch);
+    else if (Linear)
         bilinear.Prepare(u, v, n, fetch);
     // Depth first, over the whole run.
     const uint64_t passed = DepthPasses<Depth>(bytes, px, n, f.DepthRead, f.Ztst, f.DepthWrite);
@@ -856,6 +880,15 @@ void FastRun(const FastSpan &f, const DrawSetup &d, int32_t n, const RunPixels &
                               _mm_unpacklo_epi8(row1, zero), _mm_unpackhi_epi8(row1, zero), wu[k], wv[k]);
             };
             const uint32_t *top = bilinear.Top;
+            if (quads) {
+                auto two = [&](int32_t j, int32_t k) __attribute__((always_inline)) {
+                    const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i *>(quads + top[j]));
+                    const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i *>(quads + top[j + 1]));
+                    return filter(_mm_unpacklo_epi32(a, b), _mm_unpackhi_epi32(a, b), k);
+                };
+                t01 = two(i, 0), t23 = two(i + 2, 1);
+                return;
+            }
             if (!((irregular >> i) & 0xF)) {
                 t01 = filter(BilinearRun::Row(texels, top, i), BilinearRun::Row(below, top, i), 0);
                 t23 = filter(BilinearRun::Row(texels, top, i + 2), BilinearRun::Row(below, top, i + 2), 1);

@@ -116,6 +116,7 @@ TextureCacheEntry &Lookup(uint64_t tex0) {
     }
     e.Tiles = tilesY << e.TilesShift;
     e.TilesValid = 0;
+    e.QuadsValid = false;
     e.TileValid.assign((size_t(e.Tiles) + 63) / 64, 0);
     std::memset(e.Pages, 0, sizeof(e.Pages));
     ForEachPage(LayoutOf(psm), e.Tbp, e.Tbw, 0, 0, e.Width - 1, e.Height - 1, MarkPage, e.Pages);
@@ -187,6 +188,30 @@ void DecodeTile(TextureCacheEntry &e, uint32_t tile) {
     e.TileValid[tile >> 6] |= 1ull << (tile & 63);
     e.TilesValid += 1;
     Cache().AnyDecoded = true;
+}
+
+const uint32_t *MakeRepeatQuads(TextureCacheEntry &e) {
+    // Four times the texels: kept to textures that stay in the cache.
+    constexpr size_t kMaxTexels = 64 * 64;
+    const size_t texels = size_t(e.Width) * e.Height;
+    if (e.TilesValid != e.Tiles || texels > kMaxTexels)
+        return nullptr;
+    if (e.QuadCapacity < texels) {
+        e.Quads.reset(new uint32_t[texels * 4]);
+        e.QuadCapacity = texels;
+    }
+    const uint32_t mu = e.Width - 1, mv = e.Height - 1, shift = e.WidthShift;
+    const uint32_t *t = e.Texels.get();
+    for (uint32_t y = 0; y <= mv; ++y) {
+        const uint32_t *row = t + (y << shift), *below = t + (((y + 1) & mv) << shift);
+        uint32_t *q = e.Quads.get() + (size_t(y) << shift) * 4;
+        for (uint32_t x = 0; x <= mu; ++x, q += 4) {
+            const uint32_t right = (x + 1) & mu;
+            q[0] = row[x], q[1] = row[right], q[2] = below[x], q[3] = below[right];
+        }
+    }
+    e.QuadsValid = true;
+    return e.Quads.get();
 }
 
 bool TextureTilesDecoded() {
@@ -296,6 +321,7 @@ void InvalidatePage(uint32_t page, void *) {
         if (e.Valid && (e.Pages[page >> 6] >> (page & 63) & 1) && e.TilesValid > 0) {
             std::fill(e.TileValid.begin(), e.TileValid.end(), 0);
             e.TilesValid = 0;
+            e.QuadsValid = false;
         } else {
             decoded = decoded || (e.Valid && e.TilesValid > 0);
         }

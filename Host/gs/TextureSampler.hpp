@@ -33,6 +33,12 @@ struct TextureCacheEntry {
     // entry was made (the CLUT's generation is part of the key).
     bool Indexed = false;
     uint32_t Palette[256] = {};
+    // For repeating bilinear filtering of a small texture: the 2 x 2 texels
+    // from each one (itself, right, below, below right, wrapping around),
+    // made from the decoded texels and stale whenever a tile is.
+    std::unique_ptr<uint32_t[]> Quads;
+    size_t QuadCapacity = 0;
+    bool QuadsValid = false;
 };
 
 struct TextureView {
@@ -76,6 +82,12 @@ void PickMipLevels(const MipChain &chain, float lod, uint32_t *level, uint32_t *
 // level of detail lod > 0.
 uint32_t SampleMip(const MipChain &chain, float lod, int32_t u, int32_t t);
 void DecodeTile(TextureCacheEntry &e, uint32_t tile);
+// The 2 x 2 texels from each texel of a texture whose tiles are all decoded,
+// four words each by the texel's index; null for larger textures.
+const uint32_t *MakeRepeatQuads(TextureCacheEntry &e);
+inline const uint32_t *RepeatQuads(TextureCacheEntry &e) {
+    return e.QuadsValid ? e.Quads.get() : MakeRepeatQuads(e);
+}
 // Whether any cached texture holds decoded tiles that a write could make
 // stale.
 bool TextureTilesDecoded();
