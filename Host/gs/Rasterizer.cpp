@@ -252,11 +252,15 @@ void Invalidate(const PsmLayout &l, uint32_t bp, uint32_t bw, uint32_t x0, uint3
                 uint32_t y1) {
     x0 &= 2047, x1 &= 2047, y0 &= 2047, y1 &= 2047;
     const uint32_t px = x0 >> l.PageWidthShift, py = y0 >> l.PageHeightShift;
+    const uint32_t perRow = std::max((bw * 64) >> l.PageWidthShift, 1u), spill = (bp & 31) ? 1 : 0;
+    // Pages no cached texture has read from are left alone.
+    if (!TexturePagesCached((bp >> 5) + py * perRow + px, (bp >> 5) + (y1 >> l.PageHeightShift) * perRow +
+                                                              (x1 >> l.PageWidthShift) + spill))
+        return;
     if ((bp & 31) != 0 || px != x1 >> l.PageWidthShift || py != y1 >> l.PageHeightShift) {
         ForEachPage(l, bp, bw, x0, y0, x1, y1, InvalidatePage, nullptr);
         return;
     }
-    const uint32_t perRow = std::max((bw * 64) >> l.PageWidthShift, 1u);
     InvalidatePage(((bp >> 5) + py * perRow + px) & (LOCAL_MEMORY_PAGES - 1), nullptr);
 }
 

@@ -218,6 +218,22 @@ bool TextureTilesDecoded() {
     return Cache().AnyDecoded;
 }
 
+bool TexturePagesCached(uint32_t first, uint32_t last) {
+    if (last >= LOCAL_MEMORY_PAGES || first > last)
+        return true;
+    const uint64_t *pages = Cache().Pages;
+    const uint32_t w0 = first >> 6, w1 = last >> 6;
+    const uint64_t head = ~0ull << (first & 63), tail = ~0ull >> (63 - (last & 63));
+    if (w0 == w1)
+        return (pages[w0] & head & tail) != 0;
+    if ((pages[w0] & head) || (pages[w1] & tail))
+        return true;
+    for (uint32_t w = w0 + 1; w < w1; ++w)
+        if (pages[w])
+            return true;
+    return false;
+}
+
 void PrepareTexture(const DrawContext &c, TextureView *view) {
     TextureCacheEntry &e = Lookup(c.Tex0);
     view->Entry = &e;

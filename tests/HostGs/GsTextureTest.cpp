@@ -400,6 +400,39 @@ TEST(GsTexture, DrawingOverASampledTextureIsSeenByTheNextDraw) {
     EXPECT_EQ(Pixel(8 + 3, 2), Texel8x8(3, 2));
 }
 
+// A texture of four pages (two of them past a 64-page boundary) sampled,
+// then a triangle drawn into one of its pages: the next draw sees it,
+// whichever page it was.
+TEST(GsTexture, ATriangleOverAnyPageOfASampledTextureIsSeenByTheNextDraw) {
+    constexpr uint32_t kPage = 62; // pages 62, 63 above 64, 65 (CT32 pages are 64 x 32)
+    const uint64_t tex0 = Tex0(kPage * 32, 2, PSMCT32, 7, 6, 1, 1);
+    struct Place {
+        double X, Y;
+    };
+    for (const Place &at : {Place{10, 10}, Place{70, 12}, Place{20, 40}, Place{100, 50}}) {
+        StartScene(128, 64);
+        std::vector<uint32_t> t(128 * 64);
+        for (uint32_t i = 0; i < t.size(); ++i)
+            t[i] = Rgba(i & 0xFF, (i >> 8) & 0xFF, 7, 0x40);
+        UploadImage(PSMCT32, kPage * 32, 2, 0, 0, 128, 64, t.data(), static_cast<uint32_t>(t.size() * 4));
+        TexturedSprite(tex0, 0, 0, 0, 128, 64, 0, 0, 128, 64);
+        const uint32_t x = static_cast<uint32_t>(at.X) + 2, y = static_cast<uint32_t>(at.Y) + 2;
+        ASSERT_EQ(Pixel(x, y, 2), t[y * 128 + x]);
+        Packet p;
+        p.Ad({{REG_FRAME_1, Frame(kPage, 2, PSMCT32)},
+              {REG_PRIM, PRIM_TRIANGLE},
+              {REG_RGBAQ, Rgbaq(10, 20, 30, 0x44)},
+              {REG_XYZ2, Xyz(at.X, at.Y)},
+              {REG_XYZ2, Xyz(at.X + 6, at.Y)},
+              {REG_XYZ2, Xyz(at.X, at.Y + 6)},
+              {REG_FRAME_1, Frame(0, 2, PSMCT32)}});
+        SendPath2(p);
+        TexturedSprite(tex0, 0, 0, 0, 128, 64, 0, 0, 128, 64);
+        EXPECT_EQ(Pixel(x, y, 2), Rgba(10, 20, 30, 0x44)) << "at " << at.X << ", " << at.Y;
+        EXPECT_EQ(Pixel(x + 8, y, 2), t[y * 128 + x + 8]);
+    }
+}
+
 // Textures uploaded again, the same bytes or with a texel changed (the whole
 // image, or a small rectangle whose last texel is the new one), between
 // draws that sample them: every draw shows the texels uploaded last, as a
