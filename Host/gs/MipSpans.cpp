@@ -108,24 +108,53 @@ bool FixedLod(const DrawSetup &d) {
     return d.Fst || d.Tex.Lcm;
 }
 
-[[gnu::always_inline]] inline int ChoiceIn(const Ranges &r, const Span &sp) {
+// The range of |Q| a span's pixels may take, widened by what the float
+// steps that make each pixel's Q can be off; false where that is not known.
+[[gnu::always_inline]] inline bool QRangeOf(const Span &sp, double &lo, double &hi) {
     const double q0 = sp.Q, dq = sp.UseUV ? 0.0 : sp.dQ;
     const double width = static_cast<double>(sp.X1 - sp.X0);
     // Every value the pixels' Q is made from is at most this large: the
     // float steps that make it are off from Q0 + i dQ by far less than 2^-12 of it.
     const double size = std::fabs(q0) + std::fabs(dq) * (width + 4);
     if (!(size < 1e37))
-        return kBlend;
+        return false;
     const double q1 = q0 + dq * std::max(width - 1, 0.0);
     const double err = size * 0x1p-12;
-    double lo = std::min(std::fabs(q0), std::fabs(q1)), hi = std::max(std::fabs(q0), std::fabs(q1));
+    lo = std::min(std::fabs(q0), std::fabs(q1)), hi = std::max(std::fabs(q0), std::fabs(q1));
     if ((q0 < 0) != (q1 < 0))
         lo = 0;
     lo = std::max(lo - err, 0.0), hi += err;
+    return true;
+}
+
+// The choice of the range holding [lo, hi]: the ranges do not overlap, so
+// every part of it takes that choice.
+[[gnu::always_inline]] inline int ChoiceOfQ(const Ranges &r, double lo, double hi) {
     for (int i = 0; i < r.Count; ++i)
         if (lo >= r.R[i].Lo && hi <= r.R[i].Hi)
             return r.R[i].Choice;
     return kBlend;
+}
+
+[[gnu::always_inline]] inline int ChoiceIn(const Ranges &r, const Span &sp) {
+    double lo, hi;
+    return QRangeOf(sp, lo, hi) ? ChoiceOfQ(r, lo, hi) : kBlend;
+}
+
+// The choice of every span, where their ranges of Q together lie in one
+// range (as a small primitive's mostly do); kBlend otherwise or where none
+// has pixels.
+int ChoiceOfAll(const Ranges &r, const Span *spans, int count) {
+    double lo = std::numeric_limits<double>::infinity(), hi = 0;
+    for (int i = 0; i < count; ++i) {
+        double l, h;
+        if (spans[i].X1 <= spans[i].X0)
+            continue;
+        if (!QRangeOf(spans[i], l, h))
+            return kBlend;
+        lo = std::min(lo, l), hi = std::max(hi, h);
+    }
+    return lo <= hi ? ChoiceOfQ(r, lo, hi) : kBlend;
 }
 
 } // namespace
@@ -180,6 +209,11 @@ void DrawMipSpans(const DrawSetup &d, const Span *spans, int count, SpanDrawer d
         return;
     }
     const Ranges &ranges = RangesOf(d);
+    const int all = ChoiceOfAll(ranges, spans, count);
+    if (all != kBlend) {
+        flush(0, count, all);
+        return;
+    }
     int begin = 0, current = kBlend;
     for (int i = 0; i < count; ++i) {
         // Empty spans draw nothing: they join the run they are in.
