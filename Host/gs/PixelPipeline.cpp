@@ -1853,11 +1853,15 @@ void DrawShortSpans(const DrawSetup &d, const Plan &p, const Span *spans, int co
     alignas(16) uint32_t unit[kRun + 4], dest[kRun + 4], depth[kRun + 1], colour[kRun + 4];
     const SpanConstants &c = *p.C;
     // One colour for the run only when every span has it: spans without a
-    // step along x may still differ from row to row.
+    // step along x may still differ from row to row. (Spans whose values
+    // differ but clamp to one colour are shaded: that draws the same.)
     const uint32_t flatColour = FlatColour(spans[0]), flatPair[2] = {flatColour, flatColour};
+    const Span &s0 = spans[0];
     bool flat = true;
-    for (int i = 0; i < count && flat; ++i)
-        flat = IsFlat(spans[i]) && FlatColour(spans[i]) == flatColour;
+    for (int i = 0; i < count && flat; ++i) {
+        const Span &sp = spans[i];
+        flat = IsFlat(sp) && ((sp.R ^ s0.R) | (sp.G ^ s0.G) | (sp.B ^ s0.B) | (sp.A ^ s0.A)) >> 16 == 0;
+    }
     const FastSpan &f = *p.F;
     const FastRunFn run = flat ? p.FlatRun : p.ShadedRun;
     const RunPixels px{u, v, unit, dest, depth, colour, flatPair};
