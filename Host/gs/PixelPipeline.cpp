@@ -449,8 +449,9 @@ bool FastPathApplies(const DrawSetup &d, const Span &sp, Storage frame) {
 }
 
 // Blending in the fast path: none with no frame mask (the frame is only
-// written, never read), none, the usual (Cs - Cd) C + Cd, or any other.
-enum BlendKind { BLEND_OFF_UNMASKED, BLEND_OFF, BLEND_USUAL, BLEND_OTHER };
+// written, never read), none, the usual (Cs - Cd) C + Cd, the frame scaled
+// (Cd - 0) C + 0 (a detail pass darkening what is below), or any other.
+enum BlendKind { BLEND_OFF_UNMASKED, BLEND_OFF, BLEND_USUAL, BLEND_SCALED, BLEND_OTHER };
 
 // Four pixels of a buffer at units unit[0 .. 3]. Paired, the pixels are
 // two pairs of neighbouring words (a column of a 32-bit buffer holds its
@@ -924,17 +925,20 @@ void FastRun(const FastSpan &f, const DrawSetup &d, int32_t n, const RunPixels &
     auto blend = [&](auto byAlpha, __m128i cs, __m128i cd) __attribute__((always_inline)) {
         constexpr bool plain = decltype(byAlpha)::value;
         __m128i out = cs;
-        if constexpr (Blend == BLEND_USUAL || Blend == BLEND_OTHER) {
+        if constexpr (Blend >= BLEND_USUAL) {
             const __m128i c8 = plain || k.C == 0 ? _mm_slli_epi16(AlphaOf(cs), 3)
                                                  : (k.C == 1 ? _mm_slli_epi16(AlphaOf(cd), 3) : k.Fix8);
             // (Cs - Cd) C + Cd, the usual blend, without choosing inputs.
-            const __m128i diff =
-                Blend == BLEND_USUAL ? _mm_sub_epi16(cs, cd) : _mm_sub_epi16(k.A(cs, cd), k.B(cs, cd));
+            const __m128i diff = Blend == BLEND_USUAL    ? _mm_sub_epi16(cs, cd)
+                                 : Blend == BLEND_SCALED ? cd
+                                                         : _mm_sub_epi16(k.A(cs, cd), k.B(cs, cd));
             // (A - B) C / 128 rounded down: A - B and C are below 256 in
             // size, so 64 (A - B) and 8 C fit in 16 bits and the high half
             // of their product is it.
-            const __m128i blended = _mm_add_epi16(_mm_mulhi_epi16(_mm_slli_epi16(diff, 6), c8),
-                                                  Blend == BLEND_USUAL ? cd : k.D(cs, cd));
+            const __m128i product = _mm_mulhi_epi16(_mm_slli_epi16(diff, 6), c8);
+            const __m128i blended = Blend == BLEND_USUAL    ? _mm_add_epi16(product, cd)
+                                    : Blend == BLEND_SCALED ? product
+                                                            : _mm_add_epi16(product, k.D(cs, cd));
             out = !plain && k.Pabe ? Select(_mm_cmpgt_epi16(AlphaOf(cs), _mm_set1_epi16(0x7F)), blended, cs)
                                    : blended;
             if (!plain && !k.Clamp)
@@ -990,7 +994,7 @@ void FastRun(const FastSpan &f, const DrawSetup &d, int32_t n, const RunPixels &
             else
                 out = _mm_packus_epi16(blend(std::false_type(), cs01, cd01),
                                        blend(std::false_type(), cs23, cd23));
-            if constexpr (Blend == BLEND_USUAL || Blend == BLEND_OTHER)
+            if constexpr (Blend >= BLEND_USUAL)
                 out = Select(colourBytes, out, _mm_packus_epi16(cs01, cs23));
             out = _mm_or_si128(out, k.Fba);
             WriteFour<Paired>(bytes, frameUnit + i, live, old, out,
@@ -1013,6 +1017,8 @@ template <Storage Depth, bool Linear, bool Gouraud> FastRunFn FastRunFor(BlendKi
         return FastRun<Depth, Linear, Gouraud, BLEND_OFF>;
     case BLEND_USUAL:
         return FastRun<Depth, Linear, Gouraud, BLEND_USUAL>;
+    case BLEND_SCALED:
+        return FastRun<Depth, Linear, Gouraud, BLEND_SCALED>;
     default:
         return FastRun<Depth, Linear, Gouraud, BLEND_OTHER>;
     }
@@ -1516,7 +1522,9 @@ BlendKind FastBlendKind(const DrawSetup &d, const SpanConstants &c) {
     // (A - A) C + Cs is Cs: no blending at all.
     const bool unblended = !c.blending.On || (d.BlendA == d.BlendB && d.BlendD == 0);
     return unblended ? (c.fbmsk == 0 ? BLEND_OFF_UNMASKED : BLEND_OFF)
-                     : (c.blending.Usual ? BLEND_USUAL : BLEND_OTHER);
+                     : (c.blending.Usual                                  ? BLEND_USUAL
+                        : d.BlendA == 1 && d.BlendB == 2 && d.BlendD == 2 ? BLEND_SCALED
+                                                                          : BLEND_OTHER);
 }
 
 inline uint32_t FlatColour(const Span &sp) {
