@@ -1856,6 +1856,35 @@ bool Decoded(const DrawSetup &d) {
     }
 }
 
+// The frame's and the depth buffer's units of pixels x .. x + w - 1 (and up
+// to three more), in one loop where both have pages of one width.
+[[gnu::always_inline]] inline void FillUnits(const RowAddress &frame, const RowAddress &depth, int32_t x,
+                                             int32_t w, uint32_t *frameOut, uint32_t *depthOut) {
+    const uint32_t at = static_cast<uint32_t>(x) & 2047, in = at & frame.WidthMask;
+    if (frame.WidthMask != depth.WidthMask ||
+        in + ((static_cast<uint32_t>(w) + 3) & ~3u) > frame.WidthMask + 1) {
+        FillUnits(frame, x, w, frameOut);
+        FillUnits(depth, x, w, depthOut);
+        return;
+    }
+    const uint32_t column = at >> frame.WidthShift;
+    const __m128i frameBase = _mm_set1_epi32(static_cast<int>(frame.Base + (column << frame.PageUnitShift)));
+    const __m128i depthBase = _mm_set1_epi32(static_cast<int>(depth.Base + (column << depth.PageUnitShift)));
+    const __m128i frameMask = _mm_set1_epi32(static_cast<int>(frame.Mask)),
+                  depthMask = _mm_set1_epi32(static_cast<int>(depth.Mask));
+    const uint16_t *ft = frame.Table + in, *dt = depth.Table + in;
+    for (int32_t i = 0; i < w; i += 4) {
+        const __m128i f = _mm_unpacklo_epi16(_mm_loadl_epi64(reinterpret_cast<const __m128i *>(ft + i)),
+                                             _mm_setzero_si128());
+        const __m128i z = _mm_unpacklo_epi16(_mm_loadl_epi64(reinterpret_cast<const __m128i *>(dt + i)),
+                                             _mm_setzero_si128());
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(frameOut + i),
+                         _mm_and_si128(_mm_add_epi32(f, frameBase), frameMask));
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(depthOut + i),
+                         _mm_and_si128(_mm_add_epi32(z, depthBase), depthMask));
+    }
+}
+
 void DrawShortSpans(const DrawSetup &d, const Plan &p, const Span *spans, int count) {
     alignas(16) int32_t u[kRun + 4], v[kRun + 4];
     alignas(16) uint32_t unit[kRun + 4], dest[kRun + 4], depth[kRun + 1], colour[kRun + 4];
@@ -1889,8 +1918,7 @@ void DrawShortSpans(const DrawSetup &d, const Plan &p, const Span *spans, int co
         const RowAddress depthRow = depthRows.Row(static_cast<uint32_t>(sp.Y));
         float s = sp.S, t = sp.T, qq = sp.Q;
         Coordinates(sp, 0, w, s, t, qq, u + n, v + n, nullptr);
-        FillUnits(frameRow, sp.X0, w, unit + n);
-        FillUnits(depthRow, sp.X0, w, dest + n);
+        FillUnits(frameRow, depthRow, sp.X0, w, unit + n, dest + n);
         DepthValues(sp, 0, w, c.zMax, depth + n);
         if (!flat)
             Fragments(sp, 0, w, colour + n);
