@@ -1537,23 +1537,21 @@ bool DepthsInRange(const Span &sp, int32_t first, int32_t n, uint32_t zMax) {
     return std::min(z, zEnd) >= 0 && (std::max(z, zEnd) >> 16) <= int64_t(zMax);
 }
 
-// Depths of a run's pixels, clamped to the buffer's range.
+// Depths of a run's pixels, clamped to the buffer's range; in range, up to
+// three more past them are written (the arrays have room).
 [[gnu::always_inline]] inline void DepthValues(const Span &sp, int32_t first, int32_t n, uint32_t zMax,
                                                uint32_t *out) {
     int64_t z = sp.Z + sp.dZ * first;
     if (DepthsInRange(sp, first, n, zMax)) {
-        // Two at a time: every depth is not negative here, so the logical
+        // Four at a time: every depth is not negative here, so the logical
         // shift is the arithmetic one.
-        __m128i two = _mm_set_epi64x(z + sp.dZ, z);
-        const __m128i step = _mm_set1_epi64x(2 * sp.dZ);
-        int32_t i = 0;
-        for (; i + 2 <= n; i += 2, two = _mm_add_epi64(two, step)) {
-            const __m128i high = _mm_srli_epi64(two, 16);
-            _mm_storel_epi64(reinterpret_cast<__m128i *>(out + i),
-                             _mm_shuffle_epi32(high, _MM_SHUFFLE(3, 1, 2, 0)));
+        __m128i z01 = _mm_set_epi64x(z + sp.dZ, z), z23 = _mm_set_epi64x(z + 3 * sp.dZ, z + 2 * sp.dZ);
+        const __m128i step = _mm_set1_epi64x(4 * sp.dZ);
+        for (int32_t i = 0; i < n; i += 4, z01 = _mm_add_epi64(z01, step), z23 = _mm_add_epi64(z23, step)) {
+            const __m128i low = _mm_shuffle_epi32(_mm_srli_epi64(z01, 16), _MM_SHUFFLE(3, 1, 2, 0));
+            const __m128i high = _mm_shuffle_epi32(_mm_srli_epi64(z23, 16), _MM_SHUFFLE(3, 1, 2, 0));
+            _mm_storeu_si128(reinterpret_cast<__m128i *>(out + i), _mm_unpacklo_epi64(low, high));
         }
-        if (i < n)
-            out[i] = static_cast<uint32_t>((z + sp.dZ * i) >> 16);
         return;
     }
     for (int32_t i = 0; i < n; ++i, z += sp.dZ) {
@@ -1625,7 +1623,7 @@ struct FastRuns {
     int32_t At;
     float S, T, Q;
     const uint32_t FlatPair[2];
-    alignas(16) uint32_t Colour[kRun + 4], Unit[kRun + 4], Dest[kRun + 4], Depth[kRun + 1];
+    alignas(16) uint32_t Colour[kRun + 4], Unit[kRun + 4], Dest[kRun + 4], Depth[kRun + 4];
     alignas(16) int32_t U[kRun + 4], V[kRun + 4];
 
     FastRuns(const DrawSetup &d, const Plan &p, const Span &sp, const RowAddress &frame,
@@ -1887,7 +1885,7 @@ bool Decoded(const DrawSetup &d) {
 
 void DrawShortSpans(const DrawSetup &d, const Plan &p, const Span *spans, int count) {
     alignas(16) int32_t u[kRun + 4], v[kRun + 4];
-    alignas(16) uint32_t unit[kRun + 4], dest[kRun + 4], depth[kRun + 1], colour[kRun + 4];
+    alignas(16) uint32_t unit[kRun + 4], dest[kRun + 4], depth[kRun + 4], colour[kRun + 4];
     const SpanConstants &c = *p.C;
     // One colour for the run only when every span has it: spans without a
     // step along x may still differ from row to row. (Spans whose values
