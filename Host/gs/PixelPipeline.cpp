@@ -1901,6 +1901,8 @@ void DrawShortSpans(const DrawSetup &d, const Plan &p, const Span *spans, int co
     const FastRunFn run = flat ? p.FlatRun : p.ShadedRun;
     const RunPixels px{u, v, unit, dest, depth, colour, flatPair};
     const BufferRows frameRows(*d.Frame, d.Fbp, d.Fbw), depthRows(*d.Depth, d.Zbp, d.Fbw);
+    const bool depthLines = c.depthRead || c.zWrite;
+    const size_t depthBytes = c.depthStorage == HALF ? 2 : 4;
     int32_t n = 0;
     for (int i = 0; i < count; ++i) {
         const Span &sp = spans[i];
@@ -1917,6 +1919,15 @@ void DrawShortSpans(const DrawSetup &d, const Plan &p, const Span *spans, int co
         float s = sp.S, t = sp.T, qq = sp.Q;
         Coordinates(sp, 0, w, s, t, qq, u + n, v + n, nullptr);
         FillUnits(frameRow, depthRow, sp.X0, w, unit + n, dest + n);
+        // The span's lines are asked for now: the run is drawn once its
+        // other spans are set up, and by then they have come.
+        const char *at = reinterpret_cast<const char *>(c.bytes);
+        _mm_prefetch(at + size_t(unit[n]) * 4, _MM_HINT_T0);
+        _mm_prefetch(at + size_t(unit[n + w - 1]) * 4, _MM_HINT_T0);
+        if (depthLines) {
+            _mm_prefetch(at + size_t(dest[n]) * depthBytes, _MM_HINT_T0);
+            _mm_prefetch(at + size_t(dest[n + w - 1]) * depthBytes, _MM_HINT_T0);
+        }
         DepthValues(sp, 0, w, c.zMax, depth + n);
         if (!flat)
             Fragments(sp, 0, w, colour + n);
