@@ -656,26 +656,6 @@ struct BilinearRun {
     alignas(32) uint32_t TopRight[kRun + 4], BottomRight[kRun + 4];
     bool Separate = false;
 
-    // Repeating, with the texture's 2 x 2 texels from each one at hand: the
-    // top left texels' places among them (Top, four words each) and the
-    // weights.
-    void PrepareQuads(const int32_t *u, const int32_t *v, int32_t n, const TexelFetch &fetch) {
-        const __m128i half = _mm_set1_epi32(0x8000), twice255 = _mm_set1_epi32(0x1FE);
-        const __m128i maskU = _mm_set1_epi32(static_cast<int>(fetch.MaskU)),
-                      maskV = _mm_set1_epi32(static_cast<int>(fetch.MaskV));
-        const __m128i rowShift = _mm_cvtsi32_si128(static_cast<int>(fetch.Shift + 2));
-        __m128i *wu = WeightU, *wv = WeightV;
-        for (int32_t i = 0; i < n; i += 4, wu += 2, wv += 2) {
-            const __m128i u0 = _mm_sub_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i *>(u + i)), half);
-            const __m128i v0 = _mm_sub_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i *>(v + i)), half);
-            const __m128i x0 = _mm_slli_epi32(_mm_and_si128(_mm_srai_epi32(u0, 16), maskU), 2);
-            const __m128i y0 = _mm_sll_epi32(_mm_and_si128(_mm_srai_epi32(v0, 16), maskV), rowShift);
-            _mm_store_si128(reinterpret_cast<__m128i *>(Top + i), _mm_add_epi32(y0, x0));
-            Spread(_mm_and_si128(_mm_srli_epi32(u0, 7), twice255), wu);
-            Spread(_mm_and_si128(_mm_srli_epi32(v0, 7), twice255), wv);
-        }
-    }
-
     // A pixel's weight in the four 16-bit lanes of its half of a vector.
     static __attribute__((always_inline)) void Spread(__m128i w, __m128i *out) {
         const __m128i twice = _mm_or_si128(w, _mm_slli_epi32(w, 16));
@@ -771,6 +751,31 @@ struct BilinearRun {
     }
 };
 
+// Repeating, with the texture's 2 x 2 texels from each one at hand: the
+// places of four pixels' top left texels among them (four words each) and
+// their weights, worked out as the pixels are drawn (none for those whose
+// depth failed).
+struct QuadIndex {
+    __m128i Half, Twice255, MaskU, MaskV, RowShift;
+
+    explicit QuadIndex(const TexelFetch &fetch)
+        : Half(_mm_set1_epi32(0x8000)), Twice255(_mm_set1_epi32(0x1FE)),
+          MaskU(_mm_set1_epi32(static_cast<int>(fetch.MaskU))),
+          MaskV(_mm_set1_epi32(static_cast<int>(fetch.MaskV))),
+          RowShift(_mm_cvtsi32_si128(static_cast<int>(fetch.Shift + 2))) {}
+
+    __attribute__((always_inline)) void Four(const int32_t *u, const int32_t *v, uint32_t *top, __m128i *wu,
+                                             __m128i *wv) const {
+        const __m128i u0 = _mm_sub_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i *>(u)), Half);
+        const __m128i v0 = _mm_sub_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i *>(v)), Half);
+        const __m128i x0 = _mm_slli_epi32(_mm_and_si128(_mm_srai_epi32(u0, 16), MaskU), 2);
+        const __m128i y0 = _mm_sll_epi32(_mm_and_si128(_mm_srai_epi32(v0, 16), MaskV), RowShift);
+        _mm_store_si128(reinterpret_cast<__m128i *>(top), _mm_add_epi32(y0, x0));
+        BilinearRun::Spread(_mm_and_si128(_mm_srli_epi32(u0, 7), Twice255), wu);
+        BilinearRun::Spread(_mm_and_si128(_mm_srli_epi32(v0, 7), Twice255), wv);
+    }
+};
+
 // The frame writes of four pixels at unit[0 .. 3]: what each keeps of its
 // old value is the frame mask's, a failed alpha test's (`failures`), or
 // all of it where the pixel failed the depth test or lies past the run (a
@@ -863,9 +868,8 @@ void FastRun(const FastSpan &f, const DrawSetup &d, int32_t n, const RunPixels &
     }
     BilinearRun bilinear;
     const uint32_t *quads = Linear && repeat && fetch.Decoded ? RepeatQuads(fetch.E) : nullptr;
-    if (Linear && quads)
-        bilinear.PrepareQuads(u, v, n, fetch);
-    else if (Linear)
+    const QuadIndex quadIndex(fetch);
+    if (Linear && !quads)
         bilinear.Prepare(u, v, n, fetch);
     // Depth first, over the whole run.
     const uint64_t passed = DepthPasses<Depth>(bytes, px, n, f.DepthRead, f.Ztst, f.DepthWrite);
@@ -880,16 +884,22 @@ void FastRun(const FastSpan &f, const DrawSetup &d, int32_t n, const RunPixels &
                 return Filter(_mm_unpacklo_epi8(row0, zero), _mm_unpackhi_epi8(row0, zero),
                               _mm_unpacklo_epi8(row1, zero), _mm_unpackhi_epi8(row1, zero), wu[k], wv[k]);
             };
-            const uint32_t *top = bilinear.Top;
             if (quads) {
-                auto two = [&](int32_t j, int32_t k) __attribute__((always_inline)) {
-                    const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i *>(quads + top[j]));
-                    const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i *>(quads + top[j + 1]));
-                    return filter(_mm_unpacklo_epi32(a, b), _mm_unpackhi_epi32(a, b), k);
+                alignas(16) uint32_t at[4];
+                __m128i qu[2], qv[2];
+                quadIndex.Four(u + i, v + i, at, qu, qv);
+                auto two = [&](int32_t j) __attribute__((always_inline)) {
+                    const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i *>(quads + at[j]));
+                    const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i *>(quads + at[j + 1]));
+                    const __m128i row0 = _mm_unpacklo_epi32(a, b), row1 = _mm_unpackhi_epi32(a, b);
+                    return Filter(_mm_unpacklo_epi8(row0, zero), _mm_unpackhi_epi8(row0, zero),
+                                  _mm_unpacklo_epi8(row1, zero), _mm_unpackhi_epi8(row1, zero), qu[j / 2],
+                                  qv[j / 2]);
                 };
-                t01 = two(i, 0), t23 = two(i + 2, 1);
+                t01 = two(0), t23 = two(2);
                 return;
             }
+            const uint32_t *top = bilinear.Top;
             if (!((irregular >> i) & 0xF)) {
                 t01 = filter(BilinearRun::Row(texels, top, i), BilinearRun::Row(below, top, i), 0);
                 t23 = filter(BilinearRun::Row(texels, top, i + 2), BilinearRun::Row(below, top, i + 2), 1);
