@@ -399,6 +399,14 @@ inline __m128i Choose(__m128i mask, __m128i a, __m128i b) {
     return _mm_or_si128(_mm_and_si128(mask, a), _mm_andnot_si128(mask, b));
 }
 
+// The blended colour lanes of v with the source's alpha lanes (and FBA,
+// which holds only alpha lanes).
+[[gnu::always_inline]] inline __m128i WithSourceAlpha(__m128i v, __m128i cs, __m128i fba) {
+    const __m128i alphaLanes = _mm_set_epi16(-1, 0, 0, 0, -1, 0, 0, 0),
+                  colourLanes = _mm_set_epi16(0, -1, -1, -1, 0, -1, -1, -1);
+    return _mm_or_si128(_mm_and_si128(v, colourLanes), _mm_or_si128(_mm_and_si128(cs, alphaLanes), fba));
+}
+
 inline __m128i Lanes(bool on) {
     return _mm_set1_epi16(on ? -1 : 0);
 }
@@ -445,7 +453,7 @@ inline __m128i Scaled(__m128i d, __m128i k) {
 // where Simple has colours clamped.
 template <bool Simple>
 [[gnu::always_inline]] inline __m128i Blended(const Shading &s, __m128i cs, __m128i cd) {
-    const __m128i alphaLanes = _mm_set_epi16(-1, 0, 0, 0, -1, 0, 0, 0), max = _mm_set1_epi16(255);
+    const __m128i max = _mm_set1_epi16(255);
     const __m128i a = _mm_or_si128(_mm_and_si128(s.ASource, cs), _mm_and_si128(s.ADest, cd));
     const __m128i b = _mm_or_si128(_mm_and_si128(s.BSource, cs), _mm_and_si128(s.BDest, cd));
     const __m128i d = _mm_or_si128(_mm_and_si128(s.DSource, cs), _mm_and_si128(s.DDest, cd));
@@ -457,7 +465,7 @@ template <bool Simple>
     __m128i v = Choose(s.Blend, Simple ? mixed : Choose(_mm_andnot_si128(high, s.Pabe), cs, mixed), cs);
     if constexpr (!Simple)
         v = Choose(s.Clamp, _mm_min_epi16(_mm_max_epi16(v, _mm_setzero_si128()), max), _mm_and_si128(v, max));
-    return Choose(alphaLanes, _mm_or_si128(cs, s.Fba), v);
+    return WithSourceAlpha(v, cs, s.Fba);
 }
 
 // A blend input: Cs, Cd or 0.
@@ -475,7 +483,7 @@ template <int Which> [[gnu::always_inline]] inline __m128i Input(__m128i cs, __m
 template <int Equation, bool Simple>
 [[gnu::always_inline]] inline __m128i BlendedAs(const Shading &s, __m128i cs, __m128i cd) {
     constexpr int A = Equation & 3, B = (Equation >> 2) & 3, C = (Equation >> 4) & 3, D = (Equation >> 6) & 3;
-    const __m128i alphaLanes = _mm_set_epi16(-1, 0, 0, 0, -1, 0, 0, 0), max = _mm_set1_epi16(255);
+    const __m128i max = _mm_set1_epi16(255);
     const __m128i k = C == 0 ? Alphas(cs) : (C == 1 ? Alphas(cd) : s.Fix);
     const __m128i mixed =
         _mm_add_epi16(Scaled(_mm_sub_epi16(Input<A>(cs, cd), Input<B>(cs, cd)), k), Input<D>(cs, cd));
@@ -485,7 +493,7 @@ template <int Equation, bool Simple>
         v = Choose(_mm_andnot_si128(high, s.Pabe), cs, mixed);
         v = Choose(s.Clamp, _mm_min_epi16(_mm_max_epi16(v, _mm_setzero_si128()), max), _mm_and_si128(v, max));
     }
-    return Choose(alphaLanes, _mm_or_si128(cs, s.Fba), v);
+    return WithSourceAlpha(v, cs, s.Fba);
 }
 
 // The texture function as a constant of the pixel loops.
@@ -577,14 +585,11 @@ template <int Tf> [[gnu::always_inline]] inline __m128i SourceOf(const Shading &
 // (its own alpha), or either by the set-up's choice; Simple: colours clamp
 // and PABE is off; Blends:
 // the equation is not Cs, which leaves the source as it is (with FBA).
+// Inlined into the row loop, whose copies of the set-up they read.
 template <Storage K, bool Linear, int Tf, BlendKind Blends, bool Simple>
-void Draw(const Shading &shading, const Tests &tests, uint8_t *bytes, uint32_t n, const uint32_t *texel,
-          const __m128i *top, const __m128i *bottom, uint32_t fv, const uint32_t *unit,
-          const uint32_t *depthUnit) {
-    // Copies: stores into local memory could alias the set-up and have it
-    // read again pixel by pixel.
-    const Shading s = shading;
-    const Tests t = tests;
+[[gnu::always_inline]] inline void Draw(const Shading &s, const Tests &t, uint8_t *bytes, uint32_t n,
+                                        const uint32_t *texel, const __m128i *top, const __m128i *bottom,
+                                        uint32_t fv, const uint32_t *unit, const uint32_t *depthUnit) {
     if constexpr (Tf == TF_PLAIN && Blends == BLEND_NONE && !Linear) {
         const uint32_t fba = static_cast<uint32_t>(_mm_extract_epi16(s.Fba, 3)) << 24;
         if (K == WORD && !t.Ate && t.Keep == 0x00FFFFFFu && (!t.DepthRead || t.Depth != HALF)) {
@@ -681,24 +686,22 @@ template <Storage K, int Tf, BlendKind Blends, bool Simple, bool Masked>
 // Untested pixels of 32- and 24-bit frames whose even and odd pixels are
 // neighbouring words: two at a time, read and written as one.
 template <Storage K, bool Linear, int Tf, BlendKind Blends, bool Simple>
-void DrawPairs(const Shading &shading, const Tests &tests, uint8_t *bytes, uint32_t n, const uint32_t *texel,
-               const __m128i *top, const __m128i *bottom, uint32_t fv, const uint32_t *unit,
-               const uint32_t *) {
-    const Shading s = shading;
+[[gnu::always_inline]] inline void DrawPairs(const Shading &s, const Tests &tests, uint8_t *bytes, uint32_t n,
+                                             const uint32_t *texel, const __m128i *top, const __m128i *bottom,
+                                             uint32_t fv, const uint32_t *unit, const uint32_t *) {
     const uint32_t keepBits = tests.Keep;
     const __m128i keep = _mm_set1_epi32(static_cast<int>(keepBits));
     const __m128i wv = _mm_set1_epi16(static_cast<int16_t>(fv)),
                   gv = _mm_set1_epi16(static_cast<int16_t>(256 - fv));
-    // Pixels i and i + 1 as 16-bit lanes.
-    auto texels = [&](uint32_t i, auto odd) {
+    // Pixels i and i + 1 as 16-bit lanes: each pixel's four lanes are eight
+    // bytes of the filtered rows, so a pair starting at an odd pixel is one
+    // unaligned load.
+    const char *topBytes = reinterpret_cast<const char *>(top),
+               *bottomBytes = reinterpret_cast<const char *>(bottom);
+    auto texels = [&](size_t i) {
         if constexpr (Linear) {
-            __m128i a = top[i / 2], b = bottom[i / 2];
-            if constexpr (decltype(odd)::value) {
-                a = _mm_castpd_si128(
-                    _mm_shuffle_pd(_mm_castsi128_pd(a), _mm_castsi128_pd(top[i / 2 + 1]), 1));
-                b = _mm_castpd_si128(
-                    _mm_shuffle_pd(_mm_castsi128_pd(b), _mm_castsi128_pd(bottom[i / 2 + 1]), 1));
-            }
+            const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i *>(topBytes + 8 * i)),
+                          b = _mm_loadu_si128(reinterpret_cast<const __m128i *>(bottomBytes + 8 * i));
             return _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(a, gv), _mm_mullo_epi16(b, wv)), 8);
         } else {
             return Widen2(texel[i], texel[i + 1]);
@@ -708,9 +711,17 @@ void DrawPairs(const Shading &shading, const Tests &tests, uint8_t *bytes, uint3
     auto run = [&](auto masked) {
         constexpr bool Masked = decltype(masked)::value, reads = Masked || Blends != BLEND_NONE;
         auto one = [&](uint32_t i) {
-            __m128i tex = texels(i & ~1u, std::false_type());
-            if (i & 1)
-                tex = _mm_srli_si128(tex, 8);
+            __m128i tex;
+            if constexpr (Linear)
+                tex = _mm_srli_epi16(
+                    _mm_add_epi16(
+                        _mm_mullo_epi16(_mm_loadl_epi64(reinterpret_cast<const __m128i *>(topBytes + 8 * i)),
+                                        gv),
+                        _mm_mullo_epi16(
+                            _mm_loadl_epi64(reinterpret_cast<const __m128i *>(bottomBytes + 8 * i)), wv)),
+                    8);
+            else
+                tex = Widen2(texel[i], texel[i]);
             uint8_t *at = bytes + unit[i] * 4u;
             const __m128i was =
                 reads ? _mm_cvtsi32_si128(static_cast<int>(Word(at, 0))) : _mm_setzero_si128();
@@ -718,23 +729,19 @@ void DrawPairs(const Shading &shading, const Tests &tests, uint8_t *bytes, uint3
                 _mm_cvtsi128_si32(Written2<K, Tf, Blends, Simple, Masked>(s, tex, was, keep)));
             std::memcpy(at, &v, 4);
         };
-        auto pairs = [&](uint32_t i, auto odd) {
-            for (; i + 1 < n; i += 2) {
-                uint8_t *at = bytes + unit[i] * 4u;
-                const __m128i was =
-                    reads ? _mm_loadl_epi64(reinterpret_cast<const __m128i *>(at)) : _mm_setzero_si128();
-                _mm_storel_epi64(reinterpret_cast<__m128i *>(at),
-                                 Written2<K, Tf, Blends, Simple, Masked>(s, texels(i, odd), was, keep));
-            }
-            return i;
-        };
-        uint32_t i = 0;
-        if (unit[0] & 1) {
+        uint32_t i = unit[0] & 1;
+        if (i)
             one(0);
-            i = pairs(1, std::true_type());
-        } else {
-            i = pairs(0, std::false_type());
+        // Indexes as wide as pointers address without extending them.
+        size_t j = i;
+        for (const size_t last = n - 1; j < last; j += 2) {
+            uint8_t *at = bytes + size_t{unit[j]} * 4u;
+            const __m128i was =
+                reads ? _mm_loadl_epi64(reinterpret_cast<const __m128i *>(at)) : _mm_setzero_si128();
+            _mm_storel_epi64(reinterpret_cast<__m128i *>(at),
+                             Written2<K, Tf, Blends, Simple, Masked>(s, texels(j), was, keep));
         }
+        i = static_cast<uint32_t>(j);
         if (i < n)
             one(i);
     };
@@ -746,45 +753,51 @@ void DrawPairs(const Shading &shading, const Tests &tests, uint8_t *bytes, uint3
         run(std::false_type());
 }
 
-typedef void (*DrawFn)(const Shading &, const Tests &, uint8_t *, uint32_t, const uint32_t *, const __m128i *,
-                       const __m128i *, uint32_t, const uint32_t *, const uint32_t *);
+struct Prepared;
 
-template <Storage K, bool Linear, int Tf, bool Simple> DrawFn DrawFor(BlendKind blend, bool paired) {
+// The rows of a sprite, with the pixel loop its set-up chooses.
+typedef void (*RowsFn)(const DrawSetup &, const SpriteRows &, const Prepared &, const Columns &,
+                       FilteredRows &);
+
+template <Storage K, bool Linear, int Tf, BlendKind Blends, bool Simple, bool Paired>
+void PixelRows(const DrawSetup &d, const SpriteRows &s, const Prepared &p, const Columns &c, FilteredRows &f);
+
+template <Storage K, bool Linear, int Tf, bool Simple> RowsFn RowsFor(BlendKind blend, bool paired) {
     if constexpr (K != HALF)
         if (paired)
             switch (blend) {
             case BLEND_NONE:
-                return DrawPairs<K, Linear, Tf, BLEND_NONE, false>;
+                return PixelRows<K, Linear, Tf, BLEND_NONE, false, true>;
             case BLEND_USUAL:
-                return DrawPairs<K, Linear, Tf, BLEND_USUAL, Simple>;
+                return PixelRows<K, Linear, Tf, BLEND_USUAL, Simple, true>;
             case BLEND_TOWARDS:
-                return DrawPairs<K, Linear, Tf, BLEND_TOWARDS, Simple>;
+                return PixelRows<K, Linear, Tf, BLEND_TOWARDS, Simple, true>;
             case BLEND_BY_DEST:
-                return DrawPairs<K, Linear, Tf, BLEND_BY_DEST, Simple>;
+                return PixelRows<K, Linear, Tf, BLEND_BY_DEST, Simple, true>;
             case BLEND_ADD_FIXED:
-                return DrawPairs<K, Linear, Tf, BLEND_ADD_FIXED, Simple>;
+                return PixelRows<K, Linear, Tf, BLEND_ADD_FIXED, Simple, true>;
             default:
-                return DrawPairs<K, Linear, Tf, BLEND_OTHER, Simple>;
+                return PixelRows<K, Linear, Tf, BLEND_OTHER, Simple, true>;
             }
-    return blend == BLEND_NONE    ? Draw<K, Linear, Tf, BLEND_NONE, false>
-           : blend == BLEND_USUAL ? Draw<K, Linear, Tf, BLEND_USUAL, Simple>
-                                  : Draw<K, Linear, Tf, BLEND_OTHER, Simple>;
+    return blend == BLEND_NONE    ? PixelRows<K, Linear, Tf, BLEND_NONE, false, false>
+           : blend == BLEND_USUAL ? PixelRows<K, Linear, Tf, BLEND_USUAL, Simple, false>
+                                  : PixelRows<K, Linear, Tf, BLEND_OTHER, Simple, false>;
 }
 
 // 32-bit frames have instances for the texture functions and blending the
 // passes use; others take the general choices.
-template <Storage K, bool Linear> DrawFn DrawFor(int tf, bool simple, BlendKind blend, bool paired) {
+template <Storage K, bool Linear> RowsFn RowsFor(int tf, bool simple, BlendKind blend, bool paired) {
     if constexpr (K == WORD) {
         if (simple)
-            return tf == TF_PLAIN      ? DrawFor<K, Linear, TF_PLAIN, true>(blend, paired)
-                   : tf == TF_MODULATE ? DrawFor<K, Linear, TF_MODULATE, true>(blend, paired)
-                                       : DrawFor<K, Linear, TF_ANY, true>(blend, paired);
-        return tf == TF_PLAIN      ? DrawFor<K, Linear, TF_PLAIN, false>(blend, paired)
-               : tf == TF_MODULATE ? DrawFor<K, Linear, TF_MODULATE, false>(blend, paired)
-                                   : DrawFor<K, Linear, TF_ANY, false>(blend, paired);
+            return tf == TF_PLAIN      ? RowsFor<K, Linear, TF_PLAIN, true>(blend, paired)
+                   : tf == TF_MODULATE ? RowsFor<K, Linear, TF_MODULATE, true>(blend, paired)
+                                       : RowsFor<K, Linear, TF_ANY, true>(blend, paired);
+        return tf == TF_PLAIN      ? RowsFor<K, Linear, TF_PLAIN, false>(blend, paired)
+               : tf == TF_MODULATE ? RowsFor<K, Linear, TF_MODULATE, false>(blend, paired)
+                                   : RowsFor<K, Linear, TF_ANY, false>(blend, paired);
     }
-    return tf == TF_PLAIN ? DrawFor<K, Linear, TF_PLAIN, false>(blend, paired)
-                          : DrawFor<K, Linear, TF_ANY, false>(blend, paired);
+    return tf == TF_PLAIN ? RowsFor<K, Linear, TF_PLAIN, false>(blend, paired)
+                          : RowsFor<K, Linear, TF_ANY, false>(blend, paired);
 }
 
 // Nearest indexed texels whose pixels do not depend on the frame: the
@@ -1267,20 +1280,30 @@ void Copy16Rows(const DrawSetup &d, const SpriteRows &s, const Prepared &p, cons
                 });
 }
 
-template <Storage K>
-void DrawRows(const DrawSetup &d, const SpriteRows &s, const Prepared &p, const Columns &c, FilteredRows &f) {
+template <Storage K, bool Linear, int Tf, BlendKind Blends, bool Simple, bool Paired>
+void PixelRows(const DrawSetup &d, const SpriteRows &s, const Prepared &p, const Columns &c,
+               FilteredRows &f) {
     const TextureView &tv = d.Tex;
-    const bool textured = d.Tme, linear = textured && d.Linear;
+    const bool textured = d.Tme;
     const uint32_t n = static_cast<uint32_t>(s.X1 - s.X0), x0 = static_cast<uint32_t>(s.X0);
     const BufferRows &texRows = p.TexRows, &frameRows = p.FrameRows, &depthRows = p.DepthRows;
     const NearestFn nearest = NearestFor(p.Tex.Kind);
     const AlongUFn alongU = AlongUFor(p.Tex.Kind);
-    // Untested pixels of frames that keep pixel pairs side by side go two at a time.
-    const bool paired = p.FramePairs && !p.Test.Ate && !p.Test.DepthRead;
-    const DrawFn draw = linear ? DrawFor<K, true>(p.Tf, p.Simple, p.Blends, paired)
-                               : DrawFor<K, false>(p.Tf, p.Simple, p.Blends, paired);
+    // Copies: stores into local memory could alias the set-up and have it
+    // read again pixel by pixel.
+    const Shading shade = p.Shade;
+    const Tests test = p.Test;
     uint8_t *bytes = State().Memory.Bytes();
-    const bool depthRead = p.Test.DepthRead;
+    auto draw = [&](uint32_t m, const uint32_t *texel, const __m128i *top, const __m128i *bottom, uint32_t fv,
+                    const uint32_t *unit, const uint32_t *depthUnit) {
+        if constexpr (Paired)
+            DrawPairs<K, Linear, Tf, Blends, Simple>(shade, test, bytes, m, texel, top, bottom, fv, unit,
+                                                     depthUnit);
+        else
+            Draw<K, Linear, Tf, Blends, Simple>(shade, test, bytes, m, texel, top, bottom, fv, unit,
+                                                depthUnit);
+    };
+    const bool depthRead = test.DepthRead;
     alignas(16) uint32_t texel[kChunk + 1], unit[kChunk + 1], depthUnit[kChunk + 1];
     f.Valid[0] = f.Valid[1] = false;
     // Untextured, every pixel's source is the colour.
@@ -1289,13 +1312,11 @@ void DrawRows(const DrawSetup &d, const SpriteRows &s, const Prepared &p, const 
     for (int32_t y = s.Y0; y <= s.Y1; ++y) {
         if ((d.ScanMsk == 2 && !(y & 1)) || (d.ScanMsk == 3 && (y & 1)))
             continue;
-        const TexelRows r = textured ? RowsOf(tv, linear, s.V[y - s.Y0]) : TexelRows{{0, 0}, 0};
-        const RowAddress top = texRows.Row(r.Y[0]);
         const RowAddress frameRow = frameRows.Row(static_cast<uint32_t>(y));
-        const RowAddress depthRow = depthRows.Row(depthRead ? static_cast<uint32_t>(y) : 0);
-        // The filtered rows this pixel row needs, each made once.
-        const __m128i *rows[2] = {nullptr, nullptr};
-        if (linear) {
+        if constexpr (Linear) {
+            const TexelRows r = RowsOf(tv, true, s.V[y - s.Y0]);
+            // The filtered rows this pixel row needs, each made once.
+            const __m128i *rows[2];
             auto slotOf = [&](uint32_t row) {
                 return f.Valid[0] && f.Y[0] == row ? 0 : (f.Valid[1] && f.Y[1] == row ? 1 : -1);
             };
@@ -1309,23 +1330,39 @@ void DrawRows(const DrawSetup &d, const SpriteRows &s, const Prepared &p, const 
                 }
                 rows[k] = f.Rows[slot];
             }
-        }
-        for (uint32_t i = 0; i < n; i += kChunk) {
-            const uint32_t m = std::min(kChunk, n - i);
-            frameRow.Fill(x0 + i, m, unit);
-            unit[m] = unit[m - 1];
-            if (depthRead)
-                depthRow.Fill(x0 + i, m, depthUnit);
-            if (linear) {
-                draw(p.Shade, p.Test, bytes, m, texel, rows[0] + i / 2, rows[1] + i / 2, r.Weight, unit,
-                     depthUnit);
-            } else {
+            for (uint32_t i = 0; i < n; i += kChunk) {
+                const uint32_t m = std::min(kChunk, n - i);
+                frameRow.Fill(x0 + i, m, unit);
+                unit[m] = unit[m - 1];
+                if (depthRead)
+                    depthRows.Row(static_cast<uint32_t>(y)).Fill(x0 + i, m, depthUnit);
+                draw(m, texel, rows[0] + i / 2, rows[1] + i / 2, r.Weight, unit, depthUnit);
+            }
+        } else {
+            const uint32_t row = textured ? RowsOf(tv, false, s.V[y - s.Y0]).Y[0] : 0;
+            for (uint32_t i = 0; i < n; i += kChunk) {
+                const uint32_t m = std::min(kChunk, n - i);
+                frameRow.Fill(x0 + i, m, unit);
+                unit[m] = unit[m - 1];
+                if (depthRead)
+                    depthRows.Row(static_cast<uint32_t>(y)).Fill(x0 + i, m, depthUnit);
                 if (textured)
-                    nearest(p.Tex, top, c, i, m + (m & 1), texel);
-                draw(p.Shade, p.Test, bytes, m, texel, nullptr, nullptr, 0, unit, depthUnit);
+                    nearest(p.Tex, texRows.Row(row), c, i, m + (m & 1), texel);
+                draw(m, texel, nullptr, nullptr, 0, unit, depthUnit);
             }
         }
     }
+}
+
+template <Storage K>
+void DrawRows(const DrawSetup &d, const SpriteRows &s, const Prepared &p, const Columns &c, FilteredRows &f) {
+    // Untested pixels of frames that keep pixel pairs side by side go two at a time.
+    const bool paired = p.FramePairs && !p.Test.Ate && !p.Test.DepthRead;
+    // Modulating by 0x80 in every channel leaves the texel as it is.
+    const int tf = p.Tf == TF_MODULATE && p.Colour == 0x80808080u ? TF_PLAIN : p.Tf;
+    const RowsFn rows = d.Tme && d.Linear ? RowsFor<K, true>(tf, p.Simple, p.Blends, paired)
+                                          : RowsFor<K, false>(tf, p.Simple, p.Blends, paired);
+    rows(d, s, p, c, f);
 }
 
 } // namespace
