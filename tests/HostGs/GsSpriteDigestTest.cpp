@@ -289,6 +289,13 @@ const Case kCases[] = {
      0, 0, kTexaAem, FST, 0x80808080, 0, COLUMNS, 8, 16, 8, 8, 0, {0, 127, 0, 127}, 0, 0x80038003},
     {PSMCT16, 0x00F80000, PSMZ24, kAlways, 0, 0, 1, 1, 0, 0, SRC_BUFFER, PSMCT16, PSMCT16, 2, 7, 7, 1, 1, kNearest,
      kClamp, 0, 0, kTexaAem, FST, 0x80808080, 0, COLUMNS, 8, 16, 8, 8, 0, {0, 127, 0, 127}, 0, 0x80038003},
+    // Shrinks by exactly two texels a pixel at weights other than a half: odd columns adding
+    // by FIX with FBA between odd scissor edges, and the high byte through a CLUT into a
+    // 24-bit frame blended towards by FIX in 16-pixel squares.
+    {PSMCT32, 0, PSMZ24, kAlways, Blend(0, 2, 2, 1, 64), 0, 1, 1, 0, 0, SRC_BUFFER, PSMCT32, PSMCT32, 2, 7, 7, 1,
+     1, kBilinear, kClamp, 0, 0, kTexa, FST | ABE, 0x80808080, 0, COLUMNS, 15, 32, 4, 1, 0, {1, 62, 1, 62}, 0},
+    {PSMCT24, 0, PSMZ24, kAlways, Blend(0, 1, 2, 1, 128), 0, 1, 0, 0, 0, SRC_BUFFER, PSMCT32, PSMT8H, 2, 7, 7, 0,
+     1, kBilinear, kClamp, 32, 0, kTexa, FST | ABE, 0x80808080, 0, COLUMNS, 16, 32, 12, 0, 0, {0, 63, 0, 63}, 16},
 };
 // clang-format on
 
@@ -437,7 +444,7 @@ const uint64_t kDigests[] = {
     0x22ec9be4b151e28cull, 0x6607bac4011669dbull, 0x7ec99a00e5aeb496ull, 0x35d4f78e752d9cb5ull,
     0x3b3a9d85b515e35bull, 0x01694e7fcd30a97eull, 0x304601da0e5ca0c1ull, 0xc7a0305e52deff81ull,
     0x4c77ddf891fca353ull, 0x54e35a1c3aed95b8ull, 0x0bef42e2533f48a7ull, 0xcf87f9499c8f5ecdull,
-    0xce7dbe329148c5a7ull,
+    0xce7dbe329148c5a7ull, 0x0d6ff76ddef24dd1ull, 0xb20df57add2899bbull,
 };
 
 TEST(GsSpriteDigest, EveryPassDrawsTheRecordedPixels) {
