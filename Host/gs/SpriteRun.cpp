@@ -105,6 +105,8 @@ struct Columns {
     } Stretch[kMostStretches];
     uint32_t SpreadCount;
     uint16_t Left[kMaxColumns + 1];
+    // Spread at exactly two texels a pixel: one weight for every pixel.
+    bool Halves;
     // Nearest: the places in their words of the columns' texels in page row
     // 0, as bits (0: not worked out).
     uint32_t Places;
@@ -196,6 +198,7 @@ void FillColumns(const TextureView &tv, const PsmLayout &l, bool linear, int32_t
         Spread(tv, left, n, c);
     else
         c.Spread = false;
+    c.Halves = c.Spread && du == 0x20000;
     c.First = linear || n == 0 ? 0 : (c.Page[0][0] >> pus << ws) + c.In[0][0];
     c.Contiguous = !linear && n > 0 && hi - lo + 1 == n && c.First == lo;
     for (uint32_t i = 1; c.Contiguous && i < n; ++i)
@@ -260,19 +263,43 @@ void AlongU(const Texels &texels, const RowAddress &rowAddress, const Columns &c
         alignas(16) uint32_t texels[kMostSpread + 4];
         for (uint32_t k = 0; k < c.Stretches; ++k)
             row.Fill(c.Stretch[k].X, c.Stretch[k].Count, texels + c.Stretch[k].From);
-        for (uint32_t x = 0; x < c.SpreadCount; ++x)
+        bool decoded = false;
+        if constexpr (K == TEX_WORD_INDEX)
+            if (t.Mask == 0xFF && (t.Shift & 7) == 0) {
+                // A whole byte of each word: read as it is.
+                const uint8_t *index = t.Bytes + t.Shift / 8;
+                for (size_t x = 0; x < c.SpreadCount; ++x)
+                    texels[x] = t.Palette[index[size_t{texels[x]} * 4]];
+                decoded = true;
+            }
+        for (size_t x = 0; !decoded && x < c.SpreadCount; ++x)
             texels[x] = TexelAt<K>(t, texels[x]);
-        for (uint32_t i = 0; i < n; i += 2) {
-            // Left and right of both pixels, then the lefts and the rights.
-            const __m128i both = _mm_shuffle_epi32(
-                _mm_unpacklo_epi64(
-                    _mm_loadl_epi64(reinterpret_cast<const __m128i *>(texels + c.Left[i])),
-                    _mm_loadl_epi64(reinterpret_cast<const __m128i *>(texels + c.Left[i + 1]))),
-                _MM_SHUFFLE(3, 1, 2, 0));
+        // Left and right of both pixels, then the lefts and the rights.
+        auto along = [&](__m128i both, __m128i leftWeight, __m128i weight) {
             const __m128i left = _mm_unpacklo_epi8(both, _mm_setzero_si128()),
                           right = _mm_unpackhi_epi8(both, _mm_setzero_si128());
-            out[i / 2] = Along(left, right, c, i);
+            return _mm_srli_epi16(
+                _mm_add_epi16(_mm_mullo_epi16(left, leftWeight), _mm_mullo_epi16(right, weight)), 8);
+        };
+        size_t i = 0;
+        if (c.Halves) {
+            // Two texels a pixel, one weight: both pixels' four texels lie side by side.
+            const uint32_t *from = texels + c.Left[0];
+            const __m128i leftWeight = c.LeftWeight[0], weight = c.Weight[0];
+            for (; i + 1 < n; i += 2)
+                out[i / 2] =
+                    along(_mm_shuffle_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i *>(from + 2 * i)),
+                                            _MM_SHUFFLE(3, 1, 2, 0)),
+                          leftWeight, weight);
         }
+        for (; i < n; i += 2)
+            out[i / 2] =
+                along(_mm_shuffle_epi32(
+                          _mm_unpacklo_epi64(
+                              _mm_loadl_epi64(reinterpret_cast<const __m128i *>(texels + c.Left[i])),
+                              _mm_loadl_epi64(reinterpret_cast<const __m128i *>(texels + c.Left[i + 1]))),
+                          _MM_SHUFFLE(3, 1, 2, 0)),
+                      c.LeftWeight[i / 2], c.Weight[i / 2]);
         return;
     }
     for (uint32_t i = 0; i < n; i += 2) {
@@ -1280,9 +1307,11 @@ void Copy16Rows(const DrawSetup &d, const SpriteRows &s, const Prepared &p, cons
                 });
 }
 
+// Flattened: the row set-up (row addresses, wrapped texel rows, frame units)
+// is inlined into the loop.
 template <Storage K, bool Linear, int Tf, BlendKind Blends, bool Simple, bool Paired>
-void PixelRows(const DrawSetup &d, const SpriteRows &s, const Prepared &p, const Columns &c,
-               FilteredRows &f) {
+[[gnu::flatten]] void PixelRows(const DrawSetup &d, const SpriteRows &s, const Prepared &p, const Columns &c,
+                                FilteredRows &f) {
     const TextureView &tv = d.Tex;
     const bool textured = d.Tme;
     const uint32_t n = static_cast<uint32_t>(s.X1 - s.X0), x0 = static_cast<uint32_t>(s.X0);
