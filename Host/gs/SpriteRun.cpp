@@ -107,6 +107,9 @@ struct Columns {
     uint16_t Left[kMaxColumns + 1];
     // Spread at exactly two texels a pixel: one weight for every pixel.
     bool Halves;
+    // 32-bit texels whose even columns and the odd ones after them are
+    // neighbouring words.
+    bool TexelPairs;
     // Nearest: the places in their words of the columns' texels in page row
     // 0, as bits (0: not worked out).
     uint32_t Places;
@@ -158,6 +161,8 @@ void Spread(const TextureView &tv, const int32_t *left, uint32_t n, Columns &c) 
     c.Stretches = stretches, c.SpreadCount = count, c.Spread = true;
 }
 
+bool PairsSideBySide(const PsmLayout &l);
+
 void FillColumns(const TextureView &tv, const PsmLayout &l, bool linear, int32_t u, int32_t du, uint32_t n,
                  Columns &c) {
     const uint32_t ws = l.PageWidthShift, pus = l.UnitShift + 5, wm = l.PageWidth - 1;
@@ -199,6 +204,7 @@ void FillColumns(const TextureView &tv, const PsmLayout &l, bool linear, int32_t
     else
         c.Spread = false;
     c.Halves = c.Spread && du == 0x20000;
+    c.TexelPairs = c.Spread && PairsSideBySide(l);
     c.First = linear || n == 0 ? 0 : (c.Page[0][0] >> pus << ws) + c.In[0][0];
     c.Contiguous = !linear && n > 0 && hi - lo + 1 == n && c.First == lo;
     for (uint32_t i = 1; c.Contiguous && i < n; ++i)
@@ -272,6 +278,22 @@ void AlongU(const Texels &texels, const RowAddress &rowAddress, const Columns &c
                     texels[x] = t.Palette[index[size_t{texels[x]} * 4]];
                 decoded = true;
             }
+        if constexpr (K == TEX_WORD)
+            if (c.TexelPairs) {
+                // Even columns and the odd ones after them are neighbouring words: two at a time.
+                for (uint32_t k = 0; k < c.Stretches; ++k) {
+                    uint32_t *u = texels + c.Stretch[k].From;
+                    const size_t count = c.Stretch[k].Count;
+                    size_t j = c.Stretch[k].X & 1;
+                    if (j)
+                        u[0] = Word(t.Bytes, u[0]);
+                    for (; j + 1 < count; j += 2)
+                        std::memcpy(u + j, t.Bytes + size_t{u[j]} * 4u, 8);
+                    if (j < count)
+                        u[j] = Word(t.Bytes, u[j]);
+                }
+                decoded = true;
+            }
         for (size_t x = 0; !decoded && x < c.SpreadCount; ++x)
             texels[x] = TexelAt<K>(t, texels[x]);
         // Left and right of both pixels, then the lefts and the rights.
@@ -292,14 +314,14 @@ void AlongU(const Texels &texels, const RowAddress &rowAddress, const Columns &c
                                             _MM_SHUFFLE(3, 1, 2, 0)),
                           leftWeight, weight);
         }
-        for (; i < n; i += 2)
-            out[i / 2] =
+        for (size_t k = i / 2; 2 * k < n; ++k)
+            out[k] =
                 along(_mm_shuffle_epi32(
                           _mm_unpacklo_epi64(
-                              _mm_loadl_epi64(reinterpret_cast<const __m128i *>(texels + c.Left[i])),
-                              _mm_loadl_epi64(reinterpret_cast<const __m128i *>(texels + c.Left[i + 1]))),
+                              _mm_loadl_epi64(reinterpret_cast<const __m128i *>(texels + c.Left[2 * k])),
+                              _mm_loadl_epi64(reinterpret_cast<const __m128i *>(texels + c.Left[2 * k + 1]))),
                           _MM_SHUFFLE(3, 1, 2, 0)),
-                      c.LeftWeight[i / 2], c.Weight[i / 2]);
+                      c.LeftWeight[k], c.Weight[k]);
         return;
     }
     for (uint32_t i = 0; i < n; i += 2) {
