@@ -296,6 +296,14 @@ const Case kCases[] = {
      1, kBilinear, kClamp, 0, 0, kTexa, FST | ABE, 0x80808080, 0, COLUMNS, 15, 32, 4, 1, 0, {1, 62, 1, 62}, 0},
     {PSMCT24, 0, PSMZ24, kAlways, Blend(0, 1, 2, 1, 128), 0, 1, 0, 0, 0, SRC_BUFFER, PSMCT32, PSMT8H, 2, 7, 7, 0,
      1, kBilinear, kClamp, 32, 0, kTexa, FST | ABE, 0x80808080, 0, COLUMNS, 16, 32, 12, 0, 0, {0, 63, 0, 63}, 16},
+    // Untextured and unblended between odd scissor edges: a whole 32-bit clear with FBA, a
+    // 24-bit one, and a 32-bit one under a mask.
+    {PSMCT32, 0, PSMZ24, kAlways, 0, 0, 1, 1, 0, 0, SRC_BUFFER, PSMCT32, PSMCT32, 2, 7, 7, 1, 1, kNearest, kClamp, 0,
+     0, kTexa, UNTEXTURED, 0x30A0B0C0, 0, COLUMNS, 31, 16, 8, 0, 0, {1, 126, 3, 124}, 0},
+    {PSMCT24, 0, PSMZ24, kAlways, 0, 0, 1, 0, 0, 0, SRC_BUFFER, PSMCT32, PSMCT32, 2, 7, 7, 1, 1, kNearest, kClamp, 0,
+     0, kTexa, UNTEXTURED, 0xC0A08060, 0, COLUMNS, 33, 16, 8, 0, 0, {0, 126, 1, 126}, 0},
+    {PSMCT32, 0xF00FF00F, PSMZ24, kAlways, 0, 0, 1, 0, 0, 0, SRC_BUFFER, PSMCT32, PSMCT32, 2, 7, 7, 1, 1, kNearest,
+     kClamp, 0, 0, kTexa, UNTEXTURED, 0x5060708F, 0, COLUMNS, 7, 16, 8, 0, 0, {3, 122, 0, 127}, 0},
 };
 // clang-format on
 
@@ -444,7 +452,8 @@ const uint64_t kDigests[] = {
     0x22ec9be4b151e28cull, 0x6607bac4011669dbull, 0x7ec99a00e5aeb496ull, 0x35d4f78e752d9cb5ull,
     0x3b3a9d85b515e35bull, 0x01694e7fcd30a97eull, 0x304601da0e5ca0c1ull, 0xc7a0305e52deff81ull,
     0x4c77ddf891fca353ull, 0x54e35a1c3aed95b8ull, 0x0bef42e2533f48a7ull, 0xcf87f9499c8f5ecdull,
-    0xce7dbe329148c5a7ull, 0x0d6ff76ddef24dd1ull, 0xb20df57add2899bbull,
+    0xce7dbe329148c5a7ull, 0x0d6ff76ddef24dd1ull, 0xb20df57add2899bbull, 0x281e8363c504d0c6ull,
+    0x0801e484ad6e39f2ull, 0x003333c939f82c45ull,
 };
 
 TEST(GsSpriteDigest, EveryPassDrawsTheRecordedPixels) {
