@@ -732,6 +732,36 @@ template <Storage K, int Tf, BlendKind Blends, bool Simple, bool Masked>
     return Masked ? _mm_or_si128(_mm_and_si128(was, keep), _mm_andnot_si128(keep, packed)) : packed;
 }
 
+// DrawPairs for untextured, unblended pixels: every pixel is the one word
+// under the frame mask.
+template <Storage K, int Tf>
+[[gnu::always_inline]] inline void FlatPairs(const Shading &s, uint32_t keepBits, uint8_t *bytes, uint32_t n,
+                                             uint32_t colour, const uint32_t *unit) {
+    const __m128i keep = _mm_set1_epi32(static_cast<int>(keepBits));
+    const __m128i put = _mm_andnot_si128(keep, Written2<K, Tf, BLEND_NONE, false, false>(
+                                                   s, Widen2(colour, colour), _mm_setzero_si128(), keep));
+    const uint32_t word = static_cast<uint32_t>(_mm_cvtsi128_si32(put));
+    auto one = [&](size_t i) {
+        uint8_t *at = bytes + size_t{unit[i]} * 4u;
+        const uint32_t v = (Word(at, 0) & keepBits) | word;
+        std::memcpy(at, &v, 4);
+    };
+    size_t i = unit[0] & 1;
+    if (i)
+        one(0);
+    if (keepBits == 0)
+        for (const size_t last = n - 1; i < last; i += 2)
+            _mm_storel_epi64(reinterpret_cast<__m128i *>(bytes + size_t{unit[i]} * 4u), put);
+    else
+        for (const size_t last = n - 1; i < last; i += 2) {
+            uint8_t *at = bytes + size_t{unit[i]} * 4u;
+            const __m128i was = _mm_loadl_epi64(reinterpret_cast<const __m128i *>(at));
+            _mm_storel_epi64(reinterpret_cast<__m128i *>(at), _mm_or_si128(_mm_and_si128(was, keep), put));
+        }
+    if (i < n)
+        one(i);
+}
+
 // Untested pixels of 32- and 24-bit frames whose even and odd pixels are
 // neighbouring words: two at a time, read and written as one.
 template <Storage K, bool Linear, int Tf, BlendKind Blends, bool Simple>
@@ -1397,6 +1427,11 @@ template <Storage K, bool Linear, int Tf, BlendKind Blends, bool Simple, bool Pa
                 unit[m] = unit[m - 1];
                 if (depthRead)
                     depthRows.Row(static_cast<uint32_t>(y)).Fill(x0 + i, m, depthUnit);
+                if constexpr (Paired && Blends == BLEND_NONE)
+                    if (!textured) {
+                        FlatPairs<K, Tf>(shade, test.Keep, bytes, m, p.Colour, unit);
+                        continue;
+                    }
                 if (textured)
                     nearest(p.Tex, texRows.Row(row), c, i, m + (m & 1), texel);
                 draw(m, texel, nullptr, nullptr, 0, unit, depthUnit);
