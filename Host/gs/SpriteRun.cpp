@@ -378,8 +378,6 @@ AlongUFn AlongUFor(TexelKind k) {
 // Two texel rows filtered along u, kept while pixel rows use them.
 struct FilteredRows {
     __m128i Rows[2][kMaxColumns / 2 + 1];
-    uint32_t Y[2];
-    bool Valid[2];
 };
 
 // Frame pixels by their storage, as the pixel pipeline keeps them.
@@ -1364,7 +1362,6 @@ void Copy16Rows(const DrawSetup &d, const SpriteRows &s, const Prepared &p, cons
 template <Storage K, bool Linear, int Tf, BlendKind Blends, bool Simple, bool Paired>
 [[gnu::flatten]] void PixelRows(const DrawSetup &d, const SpriteRows &s, const Prepared &p, const Columns &c,
                                 FilteredRows &f) {
-    const TextureView &tv = d.Tex;
     const bool textured = d.Tme;
     const uint32_t n = static_cast<uint32_t>(s.X1 - s.X0), x0 = static_cast<uint32_t>(s.X0);
     const BufferRows &texRows = p.TexRows, &frameRows = p.FrameRows, &depthRows = p.DepthRows;
@@ -1386,28 +1383,31 @@ template <Storage K, bool Linear, int Tf, BlendKind Blends, bool Simple, bool Pa
     };
     const bool depthRead = test.DepthRead;
     alignas(16) uint32_t texel[kChunk + 1], unit[kChunk + 1], depthUnit[kChunk + 1];
-    f.Valid[0] = f.Valid[1] = false;
+    // The texel row each filtered row holds (none yet).
+    uint32_t held[2] = {~0u, ~0u};
     // Untextured, every pixel's source is the colour.
     if (!textured)
         std::fill(texel, texel + kChunk + 1, p.Colour);
-    for (int32_t y = s.Y0; y <= s.Y1; ++y) {
-        if ((d.ScanMsk == 2 && !(y & 1)) || (d.ScanMsk == 3 && (y & 1)))
+    const int32_t *v = s.V, y0 = s.Y0, y1 = s.Y1;
+    const uint32_t scanMsk = d.ScanMsk;
+    for (int32_t y = y0; y <= y1; ++y) {
+        if ((scanMsk == 2 && !(y & 1)) || (scanMsk == 3 && (y & 1)))
             continue;
         const RowAddress frameRow = frameRows.Row(static_cast<uint32_t>(y));
         if constexpr (Linear) {
-            const TexelRows r = RowsOf(tv, true, s.V[y - s.Y0]);
+            // The upper and lower texel rows and the weight of the lower.
+            const int32_t v0 = v[y - y0] - 0x8000;
+            const uint32_t want[2] = {p.RowWrap(v0 >> 16), p.RowWrap((v0 >> 16) + 1)},
+                           weight = (static_cast<uint32_t>(v0) >> 8) & 0xFF;
             // The filtered rows this pixel row needs, each made once.
             const __m128i *rows[2];
-            auto slotOf = [&](uint32_t row) {
-                return f.Valid[0] && f.Y[0] == row ? 0 : (f.Valid[1] && f.Y[1] == row ? 1 : -1);
-            };
             for (int k = 0; k < 2; ++k) {
-                int slot = slotOf(r.Y[k]);
+                int slot = held[0] == want[k] ? 0 : (held[1] == want[k] ? 1 : -1);
                 if (slot < 0) {
                     // Not the slot of the other row.
-                    slot = slotOf(r.Y[1 - k]) == 0 ? 1 : 0;
-                    alongU(p.Tex, texRows.Row(r.Y[k]), c, n, f.Rows[slot]);
-                    f.Y[slot] = r.Y[k], f.Valid[slot] = true;
+                    slot = held[0] == want[1 - k] ? 1 : 0;
+                    alongU(p.Tex, texRows.Row(want[k]), c, n, f.Rows[slot]);
+                    held[slot] = want[k];
                 }
                 rows[k] = f.Rows[slot];
             }
@@ -1417,10 +1417,10 @@ template <Storage K, bool Linear, int Tf, BlendKind Blends, bool Simple, bool Pa
                 unit[m] = unit[m - 1];
                 if (depthRead)
                     depthRows.Row(static_cast<uint32_t>(y)).Fill(x0 + i, m, depthUnit);
-                draw(m, texel, rows[0] + i / 2, rows[1] + i / 2, r.Weight, unit, depthUnit);
+                draw(m, texel, rows[0] + i / 2, rows[1] + i / 2, weight, unit, depthUnit);
             }
         } else {
-            const uint32_t row = textured ? RowsOf(tv, false, s.V[y - s.Y0]).Y[0] : 0;
+            const uint32_t row = textured ? p.RowWrap(v[y - y0] >> 16) : 0;
             for (uint32_t i = 0; i < n; i += kChunk) {
                 const uint32_t m = std::min(kChunk, n - i);
                 frameRow.Fill(x0 + i, m, unit);
