@@ -551,10 +551,11 @@ enum { TF_PLAIN, TF_MODULATE, TF_ANY };
 enum BlendKind : int {
     BLEND_NONE = -1,
     BLEND_OTHER = -2,
-    BLEND_USUAL = 0 | 1 << 2 | 0 << 4 | 1 << 6,    // (Cs - Cd) As + Cd
-    BLEND_TOWARDS = 0 | 1 << 2 | 2 << 4 | 1 << 6,  // (Cs - Cd) FIX + Cd
-    BLEND_BY_DEST = 0 | 1 << 2 | 1 << 4 | 1 << 6,  // (Cs - Cd) Ad + Cd
-    BLEND_ADD_FIXED = 0 | 2 << 2 | 2 << 4 | 1 << 6 // Cs FIX + Cd
+    BLEND_USUAL = 0 | 1 << 2 | 0 << 4 | 1 << 6,     // (Cs - Cd) As + Cd
+    BLEND_TOWARDS = 0 | 1 << 2 | 2 << 4 | 1 << 6,   // (Cs - Cd) FIX + Cd
+    BLEND_BY_DEST = 0 | 1 << 2 | 1 << 4 | 1 << 6,   // (Cs - Cd) Ad + Cd
+    BLEND_ADD_FIXED = 0 | 2 << 2 | 2 << 4 | 1 << 6, // Cs FIX + Cd
+    BLEND_LESS_FIXED = 1 | 0 << 2 | 2 << 4 | 2 << 6 // (Cd - Cs) FIX: how targets are cleared
 };
 
 template <BlendKind Blends, bool Simple>
@@ -853,6 +854,8 @@ template <Storage K, bool Linear, int Tf, bool Simple> RowsFn RowsFor(BlendKind 
                 return PixelRows<K, Linear, Tf, BLEND_BY_DEST, Simple, true>;
             case BLEND_ADD_FIXED:
                 return PixelRows<K, Linear, Tf, BLEND_ADD_FIXED, Simple, true>;
+            case BLEND_LESS_FIXED:
+                return PixelRows<K, Linear, Tf, BLEND_LESS_FIXED, Simple, true>;
             default:
                 return PixelRows<K, Linear, Tf, BLEND_OTHER, Simple, true>;
             }
@@ -1446,8 +1449,12 @@ void DrawRows(const DrawSetup &d, const SpriteRows &s, const Prepared &p, const 
     const bool paired = p.FramePairs && !p.Test.Ate && !p.Test.DepthRead;
     // Modulating by 0x80 in every channel leaves the texel as it is.
     const int tf = p.Tf == TF_MODULATE && p.Colour == 0x80808080u ? TF_PLAIN : p.Tf;
-    const RowsFn rows = d.Tme && d.Linear ? RowsFor<K, true>(tf, p.Simple, p.Blends, paired)
-                                          : RowsFor<K, false>(tf, p.Simple, p.Blends, paired);
+    // Equations other than those the set-up picks out that have their own loops.
+    const int equation = static_cast<int>(d.BlendA | d.BlendB << 2 | d.BlendC << 4 | d.BlendD << 6);
+    const BlendKind blends =
+        p.Blends == BLEND_OTHER && equation == BLEND_LESS_FIXED ? BLEND_LESS_FIXED : p.Blends;
+    const RowsFn rows = d.Tme && d.Linear ? RowsFor<K, true>(tf, p.Simple, blends, paired)
+                                          : RowsFor<K, false>(tf, p.Simple, blends, paired);
     rows(d, s, p, c, f);
 }
 
