@@ -448,3 +448,151 @@ TEST(GsTriangles, ACopyBetweenTrianglesOfOnePacketSeesTheOnesBefore) {
     ExpectSameAsOneByOne(warm, {TexturedTriangles(tex, 1), Triangle(0, 0, 20, 0, 0, 20, 0), copy,
                                 Triangle(2, 2, 22, 4, 4, 22, 0, 3)});
 }
+
+namespace {
+
+// PACKED data of vertices and what each quadword writes, decoded here from
+// the PACKED formats: the same drawing sent as A+D writes of those values.
+struct PackedAndWrites {
+    Packet Packed;
+    WriteList Writes;
+};
+
+uint32_t F32(float f) {
+    uint32_t b;
+    std::memcpy(&b, &f, 4);
+    return b;
+}
+
+// Strips, fans and triangles in tags of varying register lists: ST with Q,
+// RGBAQ, UV, FOG, XYZF2/XYZ2 with and without ADC, A+D among them, and
+// PRIM from the tag or from the data.
+PackedAndWrites RandomPackedVertices(Rng &r, uint32_t attributes) {
+    PackedAndWrites out;
+    float q = 1.0f; // Q of the last PACKED ST
+    static const std::vector<uint32_t> kLists[] = {
+        {0x2, 0x1, 0x4},      {0x2, 0x1, 0x4},      {0x1, 0x2, 0x4},
+        {0x2, 0x1, 0x5},      {0x3, 0x1, 0x4},      {0x2, 0x1, 0xA, 0x5},
+        {0x2, 0x1, 0x4, 0xE}, {0x0, 0x2, 0x1, 0x4}, {0x2, 0x1, 0xC, 0x4},
+    };
+    for (int tag = 0; tag < 40; ++tag) {
+        const std::vector<uint32_t> &regs = kLists[r.Below(sizeof(kLists) / sizeof(kLists[0]))];
+        const uint32_t type = r.Below(3) == 0 ? PRIM_TRIANGLE : (r.Below(2) ? PRIM_TRISTRIP : PRIM_TRIFAN);
+        const uint32_t prim = type | attributes;
+        const bool pre = r.Below(2) == 0;
+        const uint32_t nloop = 3 + r.Below(12);
+        uint64_t regBits = 0;
+        for (size_t i = 0; i < regs.size(); ++i)
+            regBits |= uint64_t(regs[i]) << (4 * i);
+        if (!pre)
+            out.Packed.Tag(1, false, 1, 0xE).Raw(prim, REG_PRIM);
+        out.Writes.push_back({REG_PRIM, prim});
+        out.Packed.Tag(nloop, tag == 39, static_cast<uint32_t>(regs.size()), regBits, 0, pre, prim);
+        // The fan's centre and the strip's start near one place.
+        const int32_t cx = r.In(-8, 72) * 16, cy = r.In(-8, 72) * 16;
+        for (uint32_t loop = 0; loop < nloop; ++loop)
+            for (uint32_t reg : regs) {
+                uint32_t w[4];
+                for (uint32_t &x : w)
+                    x = r.Next() << 16 ^ r.Next();
+                switch (reg) {
+                case 0x0: // the same PRIM again: a restart
+                    w[0] = (w[0] & ~0x7FFu) | prim;
+                    out.Writes.push_back({REG_PRIM, prim});
+                    break;
+                case 0x1: {
+                    out.Writes.push_back(
+                        {REG_RGBAQ, Rgbaq(w[0] & 0xFF, w[1] & 0xFF, w[2] & 0xFF, w[3] & 0xFF, q)});
+                    break;
+                }
+                case 0x2: {
+                    const float qq = 0.25f + float(r.Below(1024)) / 256.0f;
+                    w[0] = F32((float(r.Below(2048)) / 1024.0f - 0.5f) * qq);
+                    w[1] = F32((float(r.Below(2048)) / 1024.0f - 0.5f) * qq);
+                    w[2] = F32(qq);
+                    q = qq;
+                    out.Writes.push_back({REG_ST, uint64_t(w[0]) | uint64_t(w[1]) << 32});
+                    break;
+                }
+                case 0x3:
+                    out.Writes.push_back({REG_UV, (w[0] & 0x3FFF) | uint64_t(w[1] & 0x3FFF) << 16});
+                    break;
+                case 0xA:
+                    out.Writes.push_back({REG_FOG, uint64_t((w[3] >> 4) & 0xFF) << 56});
+                    break;
+                case 0xC: // XYZF3 as it is, 64 bits
+                    w[0] = (uint32_t(kOffset + cx + r.In(-160, 160)) & 0xFFFF) |
+                           (uint32_t(kOffset + cy + r.In(-160, 160)) & 0xFFFF) << 16;
+                    out.Writes.push_back({REG_XYZF3, uint64_t(w[0]) | uint64_t(w[1]) << 32});
+                    break;
+                case 0x4:
+                case 0x5: {
+                    // Corners within a few pixels of the tag's place; some not drawn (ADC).
+                    w[0] = (w[0] & ~0xFFFFu) | (uint32_t(kOffset + cx + r.In(-160, 160)) & 0xFFFF);
+                    w[1] = (w[1] & ~0xFFFFu) | (uint32_t(kOffset + cy + r.In(-160, 160)) & 0xFFFF);
+                    if (r.Below(8) != 0)
+                        w[3] &= ~0x8000u;
+                    const bool adc = (w[3] >> 15) & 1;
+                    const uint64_t xy = (w[0] & 0xFFFF) | uint64_t(w[1] & 0xFFFF) << 16;
+                    if (reg == 0x5)
+                        out.Writes.push_back({adc ? REG_XYZ3 : REG_XYZ2, xy | uint64_t(w[2]) << 32});
+                    else
+                        out.Writes.push_back(
+                            {adc ? REG_XYZF3 : REG_XYZF2, xy | uint64_t((w[2] >> 4) & 0xFFFFFF) << 32 |
+                                                              uint64_t((w[3] >> 4) & 0xFF) << 56});
+                    break;
+                }
+                default: { // A+D: the fog colour or a colour
+                    const uint32_t address = r.Below(2) ? REG_FOGCOL : REG_RGBAQ;
+                    w[2] = address | (w[2] & ~0xFFu);
+                    out.Writes.push_back({address, uint64_t(w[0]) | uint64_t(w[1]) << 32});
+                    break;
+                }
+                }
+                out.Packed.Raw(uint64_t(w[0]) | uint64_t(w[1]) << 32, uint64_t(w[2]) | uint64_t(w[3]) << 32);
+            }
+    }
+    return out;
+}
+
+std::vector<uint8_t> DrawnFrom(uint32_t zpsm, const Packet &p) {
+    SetUpFrame(TestBits(0, 1, 0, 0, 2), 0, zpsm);
+    Fill(kSize, kSize, 0);
+    std::vector<uint8_t> texels(64 * 64 * 4);
+    Rng t{0x7E7E1u};
+    for (uint8_t &b : texels)
+        b = static_cast<uint8_t>(t.Next());
+    UploadImage(PSMCT32, kTexBp, 1, 0, 0, 64, 64, texels.data(), static_cast<uint32_t>(texels.size()));
+    Packet setup;
+    setup.Ad({{REG_TEX0_1, Tex0(kTexBp, 1, PSMCT32, 6, 6, 1, 0)},
+              {REG_TEX1_1, 1 << 5 | 1 << 6},
+              {REG_CLAMP_1, 0},
+              {REG_TEXFLUSH, 0}});
+    SendPath2(setup);
+    SendPath2(p);
+    return std::vector<uint8_t>(Memory().Bytes(), Memory().Bytes() + kDigestBytes);
+}
+
+} // namespace
+
+// Vertices in PACKED tags draw what the register writes their quadwords
+// stand for draw: Gouraud colours, STQ with the Q of the ST before, fog,
+// UV, depth, vertices kicked without drawing.
+TEST(GsTriangles, PackedVerticesDrawAsTheirRegisterWrites) {
+    const uint32_t kAttributes[] = {IIP | TME, TME | FGE, IIP | TME | FST | FGE, IIP, 0};
+    for (uint32_t a = 0; a < sizeof(kAttributes) / sizeof(kAttributes[0]); ++a) {
+        Rng r{0xBAC4EDu + a};
+        const PackedAndWrites v = RandomPackedVertices(r, kAttributes[a]);
+        Packet writes;
+        writes.Tag(static_cast<uint32_t>(v.Writes.size()), true, 1, 0xE);
+        for (const auto &[reg, value] : v.Writes)
+            writes.Raw(value, reg);
+        const std::vector<uint8_t> packed = DrawnFrom(a % 2 ? PSMZ24 : PSMZ32, v.Packed);
+        const std::vector<uint8_t> reference = DrawnFrom(a % 2 ? PSMZ24 : PSMZ32, writes);
+        size_t differ = 0, drawn = 0;
+        for (size_t i = 0; i < packed.size(); ++i)
+            differ += packed[i] != reference[i], drawn += reference[i] != 0;
+        EXPECT_EQ(differ, 0u) << "attributes " << kAttributes[a];
+        EXPECT_GT(drawn, size_t(kSize * kSize)) << "attributes " << kAttributes[a];
+    }
+}
