@@ -76,64 +76,79 @@ bool KeepsHeld(uint32_t address) {
            address == REG_XYZ3;
 }
 
-void WritePacked(uint32_t reg, const uint32_t w[4]) {
-    uint64_t low = uint64_t(w[0]) | uint64_t(w[1]) << 32;
-    if (!KeepsHeld(reg == 0xE ? w[2] & 0xFF : reg))
-        DrawHeldSpans();
+// A PACKED quadword for register descriptor `reg`. Vertex data leaves
+// held triangles as they are; the other writes draw them first.
+[[gnu::always_inline]] inline void WritePacked(GsState &s, uint32_t reg, const uint32_t w[4]) {
+    const uint64_t low = uint64_t(w[0]) | uint64_t(w[1]) << 32;
     switch (reg) {
-    case 0x0:
-        WriteRegister(REG_PRIM, w[0] & 0x7FF);
-        break;
     // RGBAQ and ST only keep their values (WriteRegister stores them so):
     // stored here, once for every vertex of a strip.
     case 0x1: {
-        GsState &s = State();
         uint32_t q;
         std::memcpy(&q, &s.InternalQ, 4);
-        uint64_t rgba =
+        const uint64_t rgba =
             (w[0] & 0xFF) | (w[1] & 0xFF) << 8 | (w[2] & 0xFF) << 16 | uint64_t(w[3] & 0xFF) << 24;
         s.Rgbaq = rgba | uint64_t(q) << 32;
         break;
     }
-    case 0x2: {
-        GsState &s = State();
+    case 0x2:
         std::memcpy(&s.InternalQ, &w[2], 4);
         s.St = low;
         break;
-    }
     case 0x3:
         WriteRegister(REG_UV, (w[0] & 0x3FFF) | uint64_t(w[1] & 0x3FFF) << 16);
         break;
-    case 0x4: {
-        bool adc = (w[3] >> 15) & 1;
-        uint64_t v = (w[0] & 0xFFFF) | uint64_t(w[1] & 0xFFFF) << 16 |
-                     uint64_t((w[2] >> 4) & 0xFFFFFF) << 32 | uint64_t((w[3] >> 4) & 0xFF) << 56;
-        WriteRegister(adc ? REG_XYZF3 : REG_XYZF2, v);
+    // Vertices go straight into the queue, as XYZF2/XYZF3 and XYZ2/XYZ3 put them.
+    case 0x4:
+        AddVertex(s, w[0] & 0xFFFF, w[1] & 0xFFFF, (w[2] >> 4) & 0xFFFFFF, (w[3] >> 4) & 0xFF,
+                  !((w[3] >> 15) & 1));
         break;
-    }
-    case 0x5: {
-        bool adc = (w[3] >> 15) & 1;
-        uint64_t v = (w[0] & 0xFFFF) | uint64_t(w[1] & 0xFFFF) << 16 | uint64_t(w[2]) << 32;
-        WriteRegister(adc ? REG_XYZ3 : REG_XYZ2, v);
-        break;
-    }
-    case 0x6:
-    case 0x7:
-    case 0x8:
-    case 0x9:
-    case 0xC:
-    case 0xD:
-        WriteRegister(reg, low);
+    case 0x5:
+        AddVertex(s, w[0] & 0xFFFF, w[1] & 0xFFFF, w[2], Bits(s.Fog, 56, 8), !((w[3] >> 15) & 1));
         break;
     case 0xA:
         WriteRegister(REG_FOG, uint64_t((w[3] >> 4) & 0xFF) << 56);
         break;
+    case 0xC:
+    case 0xD:
+        WriteRegister(reg, low);
+        break;
+    case 0x0:
+        DrawHeldSpans();
+        WriteRegister(REG_PRIM, w[0] & 0x7FF);
+        break;
+    case 0x6:
+    case 0x7:
+    case 0x8:
+    case 0x9:
+        DrawHeldSpans();
+        WriteRegister(reg, low);
+        break;
     case 0xE:
+        if (!KeepsHeld(w[2] & 0xFF))
+            DrawHeldSpans();
         WriteRegister(w[2] & 0xFF, low);
         break;
     default:
+        DrawHeldSpans();
         break;
     }
+}
+
+// Quadwords of a PACKED tag's data, all in this transfer.
+void PackedRun(GifPath &p, const uint8_t *data, size_t n) {
+    GsState &s = State();
+    uint32_t index = p.RegIndex;
+    for (size_t k = 0; k < n; ++k) {
+        uint32_t w[4];
+        std::memcpy(w, data + k * 16, 16);
+        WritePacked(s, p.Regs[index], w);
+        if (++index == p.Nreg) {
+            index = 0;
+            p.LoopLeft -= 1;
+        }
+    }
+    p.RegIndex = index;
 }
 
 void ReadTag(GifPath &p, const uint32_t w[4]) {
@@ -176,7 +191,7 @@ void ReadTag(GifPath &p, const uint32_t w[4]) {
 void ReadData(GifPath &p, const uint32_t w[4], const uint8_t *bytes) {
     switch (p.Flg) {
     case FLG_PACKED:
-        WritePacked(p.Regs[p.RegIndex], w);
+        WritePacked(State(), p.Regs[p.RegIndex], w);
         if (++p.RegIndex == p.Nreg) {
             p.RegIndex = 0;
             p.LoopLeft -= 1;
@@ -274,15 +289,7 @@ size_t GifFeed(int path, const uint8_t *data, size_t qw) {
             // The tag's triangles are drawn together, before anything else
             // may look at the memory.
             HoldTriangleSpans(true);
-            for (size_t k = 0; k < n; ++k) {
-                uint32_t w[4];
-                std::memcpy(w, data + (i + k) * 16, 16);
-                WritePacked(p.Regs[p.RegIndex], w);
-                if (++p.RegIndex == p.Nreg) {
-                    p.RegIndex = 0;
-                    p.LoopLeft -= 1;
-                }
-            }
+            PackedRun(p, data + i * 16, n);
             HoldTriangleSpans(false);
             p.UnitLeft -= static_cast<uint32_t>(n);
             i += n - 1;

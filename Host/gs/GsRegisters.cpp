@@ -15,24 +15,6 @@ GsState &State() {
 
 namespace {
 
-void MakeVertex(const GsState &s, uint32_t x, uint32_t y, uint32_t z, uint32_t f, Vertex &v) {
-    v.X = x;
-    v.Y = y;
-    v.Z = z;
-    // R, G, B, A in one store: the rasteriser reads them as one word, which
-    // four byte stores would hold up.
-    static_assert(offsetof(Vertex, A) == offsetof(Vertex, R) + 3);
-    const uint32_t rgba = Bits(s.Rgbaq, 0, 32);
-    std::memcpy(&v.R, &rgba, 4);
-    v.F = static_cast<uint8_t>(f);
-    uint32_t sBits = Bits(s.St, 0, 32), tBits = Bits(s.St, 32, 32), qBits = Bits(s.Rgbaq, 32, 32);
-    std::memcpy(&v.S, &sBits, 4);
-    std::memcpy(&v.T, &tBits, 4);
-    std::memcpy(&v.Q, &qBits, 4);
-    v.U = Bits(s.Uv, 0, 14);
-    v.V = Bits(s.Uv, 16, 14);
-}
-
 // A register the set-up reads: a new set-up only when its value changes.
 void Keep(GsState &s, uint64_t &reg, uint64_t value) {
     if (reg != value)
@@ -80,15 +62,13 @@ void WriteRegister(uint32_t address, uint64_t value) {
         break;
     case REG_XYZF2:
     case REG_XYZF3:
-        MakeVertex(s, Bits(value, 0, 16), Bits(value, 16, 16), Bits(value, 32, 24), Bits(value, 56, 8),
-                   NextVertex());
-        VertexKick(address == REG_XYZF2);
+        AddVertex(s, Bits(value, 0, 16), Bits(value, 16, 16), Bits(value, 32, 24), Bits(value, 56, 8),
+                  address == REG_XYZF2);
         break;
     case REG_XYZ2:
     case REG_XYZ3:
-        MakeVertex(s, Bits(value, 0, 16), Bits(value, 16, 16), Bits(value, 32, 32), Bits(s.Fog, 56, 8),
-                   NextVertex());
-        VertexKick(address == REG_XYZ2);
+        AddVertex(s, Bits(value, 0, 16), Bits(value, 16, 16), Bits(value, 32, 32), Bits(s.Fog, 56, 8),
+                  address == REG_XYZ2);
         break;
     case REG_TEX0_1:
     case REG_TEX0_2:

@@ -157,10 +157,9 @@ void WriteImageData(const uint8_t *data, uint32_t bytes);
 void ResetDrawing();
 
 // Called by the register stages (PrimitiveSetup, Clut, Transfer). A vertex
-// is written into the queue's next slot and then kicked (built in place: a
-// copy of a vertex just stored field by field waits for the stores).
-Vertex &NextVertex();
-void VertexKick(bool draw);
+// at (x, y) with depth z and fog f and the colour and texture coordinates
+// the registers hold joins the queue and is kicked (drawing or not).
+void AddVertex(GsState &s, uint32_t x, uint32_t y, uint32_t z, uint32_t f, bool draw);
 void LoadClutForTex0(uint64_t tex0);
 void StartTransfer();
 

@@ -5,6 +5,7 @@
 #include "Host/gs/GsState.hpp"
 #include "Host/gs/Rasterizer.hpp"
 
+#include <cstddef>
 #include <cstring>
 #include <utility>
 
@@ -224,56 +225,63 @@ uint8_t gOrder[3] = {0, 1, 2};
 
 } // namespace
 
-Vertex &NextVertex() {
-    // Below the count a primitive needs: a slot is always free.
-    GsState &s = State();
-    return s.Queue[gOrder[s.QueueCount]];
-}
+namespace {
 
-void VertexKick(bool draw) {
-    GsState &s = State();
-    uint32_t type = Bits(s.Prim, 0, 3);
+// The vertices each primitive type needs; 0 for the reserved type.
+constexpr uint8_t kNeeded[8] = {1, 2, 2, 3, 3, 3, 2, 0};
+
+} // namespace
+
+void AddVertex(GsState &s, uint32_t x, uint32_t y, uint32_t z, uint32_t f, bool draw) {
+    // Below the count a primitive needs: a slot is always free. Built in
+    // place: a copy of a vertex just stored field by field waits for the
+    // stores.
+    Vertex &v = s.Queue[gOrder[s.QueueCount]];
+    v.X = x;
+    v.Y = y;
+    v.Z = z;
+    // R, G, B, A in one store: the rasteriser reads them as one word, which
+    // four byte stores would hold up.
+    static_assert(offsetof(Vertex, A) == offsetof(Vertex, R) + 3);
+    const uint32_t rgba = Bits(s.Rgbaq, 0, 32);
+    std::memcpy(&v.R, &rgba, 4);
+    v.F = static_cast<uint8_t>(f);
+    uint32_t sBits = Bits(s.St, 0, 32), tBits = Bits(s.St, 32, 32), qBits = Bits(s.Rgbaq, 32, 32);
+    std::memcpy(&v.S, &sBits, 4);
+    std::memcpy(&v.T, &tBits, 4);
+    std::memcpy(&v.Q, &qBits, 4);
+    v.U = Bits(s.Uv, 0, 14);
+    v.V = Bits(s.Uv, 16, 14);
+
+    const uint32_t type = Bits(s.Prim, 0, 3);
     Vertex *q = s.Queue;
     uint8_t *o = gOrder;
-    s.QueueCount++;
-    uint32_t needed = 0;
-    switch (type) {
-    case PRIM_POINT:
-        needed = 1;
-        break;
-    case PRIM_LINE:
-    case PRIM_LINESTRIP:
-    case PRIM_SPRITE:
-        needed = 2;
-        break;
-    case PRIM_TRIANGLE:
-    case PRIM_TRISTRIP:
-    case PRIM_TRIFAN:
-        needed = 3;
-        break;
-    default:
+    const uint32_t needed = kNeeded[type];
+    if (needed == 0) {
         s.QueueCount = 0;
         return;
     }
-    if (s.QueueCount < needed)
+    if (++s.QueueCount < needed)
         return;
     if (draw) {
         const DrawSetup &d = CurrentSetup(s);
-        if (needed < 3)
-            DrawHeldSpans();
         switch (type) {
+        case PRIM_TRIANGLE:
+        case PRIM_TRISTRIP:
+        case PRIM_TRIFAN:
+            DrawTriangle(d, q[o[0]], q[o[1]], q[o[2]]);
+            break;
         case PRIM_POINT:
+            DrawHeldSpans();
             DrawPoint(d, q[o[0]]);
             break;
-        case PRIM_LINE:
-        case PRIM_LINESTRIP:
-            DrawLine(d, q[o[0]], q[o[1]]);
-            break;
         case PRIM_SPRITE:
+            DrawHeldSpans();
             DrawSprite(d, q[o[0]], q[o[1]]);
             break;
         default:
-            DrawTriangle(d, q[o[0]], q[o[1]], q[o[2]]);
+            DrawHeldSpans();
+            DrawLine(d, q[o[0]], q[o[1]]);
             break;
         }
     }
