@@ -119,10 +119,13 @@ struct Needed {
     *first = _mm_cvtsi128_si32(f), *second = _mm_cvtsi128_si32(_mm_shuffle_epi32(f, 1));
 }
 
-// The x steps of a span, the same for every row of a primitive.
-void FillSteps(Span &s, const double *step, const Needed &n) {
-    Fix16Two(step, A_R, &s.dR, &s.dG);
-    Fix16Two(step, A_B, &s.dB, &s.dA);
+// The x steps of a span, the same for every row of a primitive; the colour
+// steps where asked (else they are left as they are).
+void FillSteps(Span &s, const double *step, const Needed &n, bool rgba = true) {
+    if (rgba) {
+        Fix16Two(step, A_R, &s.dR, &s.dG);
+        Fix16Two(step, A_B, &s.dB, &s.dA);
+    }
     s.dF = n.Fog ? Fix16(step[A_F]) : 0;
     s.dZ = n.Depth ? Fix16Z(step[A_Z]) : 0;
     if (n.Stq) {
@@ -272,6 +275,19 @@ void InvalidateBox(const DrawSetup &d, const Box &box) {
     Invalidate(*d.Frame, d.Fbp, d.Fbw, x0, y0, x1, y1);
     if (d.ZWrite)
         Invalidate(*d.Depth, d.Zbp, d.Fbw, x0, y0, x1, y1);
+}
+
+// Whether boxes a and b of the scissored frame lie in one page of the frame
+// and of the depth buffer (written or not), pages starting at the buffers' bases.
+bool InOnePage(const DrawSetup &d, const Box &a, const Box &b) {
+    const int32_t x0 = std::min(a.X0, b.X0), x1 = std::max(a.X1, b.X1);
+    const int32_t y0 = std::min(a.Y0, b.Y0), y1 = std::max(a.Y1, b.Y1);
+    auto one = [&](const PsmLayout &l) {
+        return (x0 >> l.PageWidthShift) == (x1 >> l.PageWidthShift) &&
+               (y0 >> l.PageHeightShift) == (y1 >> l.PageHeightShift);
+    };
+    return (d.Fbp & 31) == 0 && (d.Zbp & 31) == 0 && x0 >= 0 && y0 >= 0 && x1 < 2048 && y1 < 2048 &&
+           one(*d.Frame) && one(*d.Depth);
 }
 
 void Finish(const DrawSetup &d, const Box &box) {
@@ -467,42 +483,58 @@ void DrawTriangle(const DrawSetup &d, const Vertex &va, const Vertex &vb, const 
         Finish(d, box);
         return;
     }
-    Needed needed(d);
-    // Only the values the pixels use are taken; the others are 0 (every lane
-    // is written: the planes go in pairs).
-    Attributes at[3];
-    int32_t colours[3];
-    for (int i = 0; i < 3; ++i) {
-        const Vertex &u = *v[i], &w = d.Iip ? u : vc;
-        double *a = at[i].v;
-        // R, G, B, A lie together: widened and converted two at a time.
-        static_assert(offsetof(Vertex, A) == offsetof(Vertex, R) + 3);
-        int32_t &rgba = colours[i];
-        std::memcpy(&rgba, &w.R, 4);
-        const __m128i c = _mm_unpacklo_epi16(_mm_unpacklo_epi8(_mm_cvtsi32_si128(rgba), _mm_setzero_si128()),
-                                             _mm_setzero_si128());
-        _mm_storeu_pd(a + A_R, _mm_cvtepi32_pd(c));
-        _mm_storeu_pd(a + A_B, _mm_cvtepi32_pd(_mm_shuffle_epi32(c, _MM_SHUFFLE(3, 2, 3, 2))));
-        a[A_F] = needed.Fog ? u.F : 0.0;
-        a[A_Z] = needed.Depth ? u.Z : 0.0;
-        a[A_S] = needed.Stq ? double(u.S) * d.Tex.Width : 0.0;
-        a[A_T] = needed.Stq ? double(u.T) * d.Tex.Height : 0.0;
-        a[A_Q] = needed.Stq ? u.Q : 0.0;
-        a[A_U] = needed.Uv ? double(u.U) / 16.0 : 0.0;
-        a[A_V] = needed.Uv ? double(u.V) / 16.0 : 0.0;
-        a[A_COUNT] = 0.0;
-    }
-    // Planes of every value over the pixel coordinates.
-    double px[3], py[3];
-    for (int i = 0; i < 3; ++i)
-        px[i] = double(x[i]) / 16.0, py[i] = double(y[i]) / 16.0;
-    double det = (px[1] - px[0]) * (py[2] - py[0]) - (px[2] - px[0]) * (py[1] - py[0]);
-    if (det == 0.0) {
+    // Three corners in a line (det below is 0 exactly then): nothing drawn.
+    const int64_t cross = (X2 - X0) * (Y1 - Y0) - (X1 - X0) * (Y2 - Y0);
+    if (cross == 0) {
         Finish(d, box);
         return;
     }
-    // Two values at a time (the values not used are zero and stay so).
-    double dx[A_COUNT + 1] = {}, dy[A_COUNT + 1] = {};
+    const Needed needed(d);
+    // Only the values the pixels use are taken, a pair at a time; the lanes
+    // of the pairs not taken are neither written nor read.
+    Attributes at[3];
+    int32_t colours[3];
+    for (int i = 0; i < 3; ++i) {
+        const Vertex &w = d.Iip ? *v[i] : vc;
+        // R, G, B, A lie together: read as one word.
+        static_assert(offsetof(Vertex, A) == offsetof(Vertex, R) + 3);
+        std::memcpy(&colours[i], &w.R, 4);
+    }
+    const bool colourPlanes = colours[0] != colours[1] || colours[0] != colours[2];
+    for (int i = 0; i < 3; ++i) {
+        const Vertex &u = *v[i];
+        double *a = at[i].v;
+        if (colourPlanes) {
+            // Widened and converted two at a time.
+            const __m128i c = _mm_unpacklo_epi16(
+                _mm_unpacklo_epi8(_mm_cvtsi32_si128(colours[i]), _mm_setzero_si128()), _mm_setzero_si128());
+            _mm_storeu_pd(a + A_R, _mm_cvtepi32_pd(c));
+            _mm_storeu_pd(a + A_B, _mm_cvtepi32_pd(_mm_shuffle_epi32(c, _MM_SHUFFLE(3, 2, 3, 2))));
+        }
+        if (needed.Fog || needed.Depth) {
+            a[A_F] = needed.Fog ? u.F : 0.0;
+            a[A_Z] = needed.Depth ? u.Z : 0.0;
+        }
+        if (needed.Stq) {
+            a[A_S] = double(u.S) * d.Tex.Width;
+            a[A_T] = double(u.T) * d.Tex.Height;
+        }
+        if (needed.Stq || needed.Uv) {
+            a[A_Q] = needed.Stq ? u.Q : 0.0;
+            a[A_U] = needed.Uv ? double(u.U) / 16.0 : 0.0;
+        }
+        if (needed.Uv) {
+            a[A_V] = double(u.V) / 16.0;
+            a[A_COUNT] = 0.0;
+        }
+    }
+    // Planes of the values over the pixel coordinates.
+    double px[3], py[3];
+    for (int i = 0; i < 3; ++i)
+        px[i] = double(x[i]) / 16.0, py[i] = double(y[i]) / 16.0;
+    const double det = (px[1] - px[0]) * (py[2] - py[0]) - (px[2] - px[0]) * (py[1] - py[0]);
+    // Two values at a time.
+    double dx[A_COUNT + 1], dy[A_COUNT + 1];
     const __m128d dx1 = _mm_set1_pd(px[1] - px[0]), dx2 = _mm_set1_pd(px[2] - px[0]);
     const __m128d dy1 = _mm_set1_pd(py[1] - py[0]), dy2 = _mm_set1_pd(py[2] - py[0]), dd = _mm_set1_pd(det);
     auto planes = [&](int k) {
@@ -512,8 +544,7 @@ void DrawTriangle(const DrawSetup &d, const Vertex &va, const Vertex &vb, const 
         _mm_storeu_pd(dx + k, _mm_div_pd(_mm_sub_pd(_mm_mul_pd(a1, dy2), _mm_mul_pd(a2, dy1)), dd));
         _mm_storeu_pd(dy + k, _mm_div_pd(_mm_sub_pd(_mm_mul_pd(a2, dx1), _mm_mul_pd(a1, dx2)), dd));
     };
-    // One colour at every vertex: its steps are 0 (left so).
-    if (colours[0] != colours[1] || colours[0] != colours[2]) {
+    if (colourPlanes) {
         planes(A_R);
         planes(A_B);
     }
@@ -525,13 +556,9 @@ void DrawTriangle(const DrawSetup &d, const Vertex &va, const Vertex &vb, const 
         planes(A_Q);
     if (needed.Uv)
         planes(A_V);
-    int64_t cross = (X2 - X0) * (Y1 - Y0) - (X1 - X0) * (Y2 - Y0);
-    if (cross == 0) {
-        Finish(d, box);
-        return;
-    }
     Varying varying;
-    varying.Rgba = !(Flat(dx, dy, A_R) && Flat(dx, dy, A_G) && Flat(dx, dy, A_B) && Flat(dx, dy, A_A));
+    varying.Rgba =
+        colourPlanes && !(Flat(dx, dy, A_R) && Flat(dx, dy, A_G) && Flat(dx, dy, A_B) && Flat(dx, dy, A_A));
     varying.F = needed.Fog && !Flat(dx, dy, A_F);
     varying.Z = needed.Depth && !Flat(dx, dy, A_Z);
     varying.St = needed.Stq && !(Flat(dx, dy, A_S) && Flat(dx, dy, A_T));
@@ -541,12 +568,18 @@ void DrawTriangle(const DrawSetup &d, const Vertex &va, const Vertex &vb, const 
     // a blank span (not const: a known blank becomes a slow string store).
     static Span blank;
     Span s = blank;
-    FillSteps(s, dx, needed);
+    // One colour: steps of 0, as in the blank span.
+    FillSteps(s, dx, needed, colourPlanes);
     // Only the planes that do not vary: the rows work out the others.
     Needed flat = needed;
     flat.Fog = needed.Fog && !varying.F, flat.Depth = needed.Depth && !varying.Z;
     flat.Stq = needed.Stq && !(varying.St && varying.Q), flat.Uv = needed.Uv && !varying.Uv;
-    FillStart(s, at[0].v, flat, d.Fst, !varying.Rgba);
+    FillStart(s, at[0].v, flat, d.Fst, colourPlanes && !varying.Rgba);
+    if (!colourPlanes) {
+        // Whole numbers: Fix16 of each is the number shifted.
+        s.R = (colours[0] & 0xFF) << 16, s.G = (colours[0] >> 8 & 0xFF) << 16;
+        s.B = (colours[0] >> 16 & 0xFF) << 16, s.A = int32_t(uint32_t(colours[0]) >> 24) << 16;
+    }
     Held &held = TheHeld();
     const bool hold = !varying.Rgba && Holds(held, d, s);
     if (!hold && (held.Count > 0 || held.Boxes > 0))
@@ -607,9 +640,16 @@ void DrawTriangle(const DrawSetup &d, const Vertex &va, const Vertex &vb, const 
     // The pages are let go of once the spans are drawn.
     State().Primitives += 1;
     if (box.X1 >= box.X0) {
-        held.Drawn[held.Boxes] = box;
-        if (++held.Boxes == Held::kSpans)
-            DrawHeldSpans();
+        // A box in the one page of the box before lets go of that page again:
+        // the two make one.
+        Box &before = held.Drawn[held.Boxes > 0 ? held.Boxes - 1 : 0];
+        if (held.Boxes > 0 && InOnePage(d, before, box)) {
+            before.Add(box.X0, box.X1, box.Y0), before.Add(box.X0, box.X1, box.Y1);
+        } else {
+            held.Drawn[held.Boxes] = box;
+            if (++held.Boxes == Held::kSpans)
+                DrawHeldSpans();
+        }
     }
 }
 
