@@ -437,6 +437,29 @@ TEST(GsTriangles, TrianglesOfOnePacketSampleWhatTheOnesBeforeDrew) {
                                 Triangle(34, 0, 54, 0, 34, 20, 0, 4)});
 }
 
+// A texture decoded from the frame's top left, then drawn over by held
+// triangles of another texture: drawn again, it shows what they drew.
+TEST(GsTriangles, TrianglesOfOnePacketStaleTheTexturesTheyDrawOver) {
+    const uint64_t frameTex = Tex0(0, 1, PSMCT32, 4, 4, 1, 1), tex = Tex0(kHeldTexBp, 1, PSMCT32, 4, 4, 1, 1);
+    for (bool together : {false, true}) {
+        SCOPED_TRACE(together ? "in one packet" : "a packet each");
+        DrawnBytes(WholeTexture(frameTex),
+                   {TexturedTriangles(tex, 1), Triangle(0, 0, 20, 0, 0, 20, 0),
+                    Triangle(2, 3, 15, 14, 1, 16, 0, 3), WholeTexture(frameTex)},
+                   together);
+        // The top left as drawn, and the picture of it at (40, 40).
+        const std::vector<uint32_t> frame = ReadFrame(64, 64);
+        size_t drawnOver = 0;
+        for (uint32_t y = 0; y < 16; ++y)
+            for (uint32_t x = 0; x < 16; ++x) {
+                ASSERT_EQ(frame[(40 + y) * 64 + 40 + x], frame[y * 64 + x])
+                    << "texel (" << x << ", " << y << ")";
+                drawnOver += frame[y * 64 + x] != (0xFF000000u | x * 4 | (y * 4) << 8 | ((x ^ y) * 4) << 16);
+            }
+        EXPECT_GT(drawnOver, 100u);
+    }
+}
+
 TEST(GsTriangles, ACopyBetweenTrianglesOfOnePacketSeesTheOnesBefore) {
     const uint64_t tex = Tex0(kHeldTexBp, 1, PSMCT32, 4, 4, 1, 1);
     const WriteList warm = WholeTexture(tex);
