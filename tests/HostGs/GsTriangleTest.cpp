@@ -199,7 +199,7 @@ struct Mode {
     uint32_t ZPsm;
     uint64_t Tex1; // filters
     // Values the same at every vertex: colour channels (R 1, G 2, B 4, A 8),
-    // fog 16, depth 32, UV 64.
+    // fog 16, depth 32, UV 64, Q 128.
     uint32_t Fixed;
     // Each vertex takes one of two colours: triangles whose corners share
     // one colour, or two of them do (in any order).
@@ -225,6 +225,9 @@ const Mode kModes[] = {
     {IIP | FGE, PSMZ24, 0, 16 | 32},                  // one fog and one depth under Gouraud colours
     {IIP | TME | FGE, PSMZ32, 0, 32},                 // varying STQ and fog, one depth
     {IIP | TME | FST | FGE, PSMZ16, 1 << 5, 16 | 64}, // one UV and one fog, varying depth
+    {TME, PSMZ24, 1 << 5, 32},                        // one colour and one depth, STQ
+    {TME, PSMZ32, 0, 128},                            // one colour and one Q
+    {TME, PSMZ16, 1 << 5, 32 | 128},                  // one colour, one depth and one Q
 };
 
 uint64_t Digest() {
@@ -267,7 +270,9 @@ uint64_t DrawCase(const Mode &m, uint64_t seed) {
             z >>= r.Next() & 8;
             if (z16)
                 z &= 0xFFFF;
-            const float q = 0.125f + static_cast<float>(r.Next() % 4096) / 1024.0f;
+            float q = 0.125f + static_cast<float>(r.Next() % 4096) / 1024.0f;
+            if (m.Fixed & 128)
+                q = 1.5f;
             const float s = (static_cast<float>(r.Next() % 4096) / 1024.0f - 1.0f) * q;
             const float t = (static_cast<float>(r.Next() % 4096) / 1024.0f - 1.0f) * q;
             uint32_t rgba[4];
@@ -311,6 +316,8 @@ const uint64_t kDigests[] = {
     0x67a99d1ce7274263ull, 0x2c2d8811a266438full, 0x75857f6d7c559254ull, 0x2f4c034d98b7dd55ull,
     0x1d1fc21bff7c36f4ull, 0x46bbea147667584eull, 0x734ace6cacf1d8a3ull, 0x6a6ed7271298076cull,
     0x7ef30ee08f952be6ull, 0x013f09d7639e1f61ull, 0x212efce050d51334ull, 0x44964f98e28c8aeaull,
+    0x918d2680f911c9a9ull, 0xcec6ccfd7bb92dbdull, 0x7becdb066395307cull, 0x8017939a6f0dc2edull,
+    0x302efc15053cbabfull, 0x67fd4c78ba31032cull,
 };
 
 TEST(GsTriangles, AwkwardShapesDrawTheRecordedValues) {
