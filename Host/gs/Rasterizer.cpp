@@ -41,7 +41,7 @@ inline bool Fits32(int64_t v) {
     return v >= -(int64_t(1) << 30) && v < (int64_t(1) << 30);
 }
 
-int64_t CeilDiv(int64_t n, int64_t d) {
+[[gnu::always_inline]] inline int64_t CeilDiv(int64_t n, int64_t d) {
     if (Fits32(n) && Fits32(d)) {
         const int32_t n32 = static_cast<int32_t>(n), d32 = static_cast<int32_t>(d);
         return n32 >= 0 ? (n32 + d32 - 1) / d32 : -((-n32) / d32);
@@ -49,7 +49,7 @@ int64_t CeilDiv(int64_t n, int64_t d) {
     return n >= 0 ? (n + d - 1) / d : -((-n) / d);
 }
 
-int64_t FloorDiv(int64_t n, int64_t d) {
+[[gnu::always_inline]] inline int64_t FloorDiv(int64_t n, int64_t d) {
     if (Fits32(n) && Fits32(d)) {
         const int32_t n32 = static_cast<int32_t>(n), d32 = static_cast<int32_t>(d);
         return n32 >= 0 ? n32 / d32 : -((-n32 + d32 - 1) / d32);
@@ -277,19 +277,6 @@ void InvalidateBox(const DrawSetup &d, const Box &box) {
         Invalidate(*d.Depth, d.Zbp, d.Fbw, x0, y0, x1, y1);
 }
 
-// Whether boxes a and b of the scissored frame lie in one page of the frame
-// and of the depth buffer (written or not), pages starting at the buffers' bases.
-bool InOnePage(const DrawSetup &d, const Box &a, const Box &b) {
-    const int32_t x0 = std::min(a.X0, b.X0), x1 = std::max(a.X1, b.X1);
-    const int32_t y0 = std::min(a.Y0, b.Y0), y1 = std::max(a.Y1, b.Y1);
-    auto one = [&](const PsmLayout &l) {
-        return (x0 >> l.PageWidthShift) == (x1 >> l.PageWidthShift) &&
-               (y0 >> l.PageHeightShift) == (y1 >> l.PageHeightShift);
-    };
-    return (d.Fbp & 31) == 0 && (d.Zbp & 31) == 0 && x0 >= 0 && y0 >= 0 && x1 < 2048 && y1 < 2048 &&
-           one(*d.Frame) && one(*d.Depth);
-}
-
 void Finish(const DrawSetup &d, const Box &box) {
     State().Primitives += 1;
     InvalidateBox(d, box);
@@ -305,11 +292,13 @@ struct Held {
     static constexpr int kSpans = 32, kRows = 64;
     bool Open = false;
     const DrawSetup *D = nullptr;
-    int8_t Apart = -1; // whether D's textures and buffers lie apart; -1 not known
-    int32_t R = 0, G = 0, B = 0, A = 0;
+    int8_t Apart = -1;    // whether D's textures and buffers lie apart; -1 not known
+    int32_t Rgba[4] = {}; // the colour of the held spans, as in a span
     int Count = 0, Boxes = 0;
     Span S[kSpans];
     Box Drawn[kSpans];
+    // The pages D's frame and depth buffer can be drawn in (none: z1 < z0).
+    uint32_t F0 = 0, F1 = 0, Z0 = 1, Z1 = 0;
     // The hull of the held spans of a row, by row modulo kRows.
     struct Row {
         int32_t Y = 0, X0 = 0, X1 = 0;
@@ -337,12 +326,17 @@ bool AnyPage(const uint64_t *pages, uint32_t first, uint32_t last) {
     return false;
 }
 
-bool TexturesApart(const DrawSetup &d) {
+// Whether D's textures lie apart from the pages it draws in; those pages are
+// kept (all of memory when they are not known).
+bool TexturesApart(const DrawSetup &d, Held &h) {
+    uint32_t f0 = 0, f1 = 0, z0 = 1, z1 = 0;
+    const bool known = PagesOf(*d.Frame, d.Fbp, d.Fbw, d, f0, f1) &&
+                       (!d.ZWrite || PagesOf(*d.Depth, d.Zbp, d.Fbw, d, z0, z1));
+    h.F0 = known ? f0 : 0, h.F1 = known ? f1 : LOCAL_MEMORY_PAGES - 1;
+    h.Z0 = known ? z0 : 1, h.Z1 = known ? z1 : 0;
     if (!d.Tme)
         return true;
-    uint32_t f0 = 0, f1 = 0, z0 = 1, z1 = 0;
-    if (!PagesOf(*d.Frame, d.Fbp, d.Fbw, d, f0, f1) ||
-        (d.ZWrite && !PagesOf(*d.Depth, d.Zbp, d.Fbw, d, z0, z1)))
+    if (!known)
         return false;
     auto apart = [&](const TextureView &v) {
         return v.Entry && !AnyPage(v.Entry->Pages, f0, f1) && (z1 < z0 || !AnyPage(v.Entry->Pages, z0, z1));
@@ -355,7 +349,7 @@ bool TexturesApart(const DrawSetup &d) {
 }
 
 // Whether a triangle of constant colour (its span `s`) joins the held spans.
-bool Holds(Held &h, const DrawSetup &d, const Span &s) {
+[[gnu::always_inline]] inline bool Holds(Held &h, const DrawSetup &d, const Span &s) {
     if (!h.Open)
         return false;
     if (h.D != &d) {
@@ -363,17 +357,22 @@ bool Holds(Held &h, const DrawSetup &d, const Span &s) {
         h.D = &d;
     }
     if (h.Apart < 0)
-        h.Apart = TexturesApart(d) ? 1 : 0;
+        h.Apart = TexturesApart(d, h) ? 1 : 0;
     if (!h.Apart)
         return false;
-    if ((h.Count > 0 || h.Boxes > 0) && (h.R != s.R || h.G != s.G || h.B != s.B || h.A != s.A))
+    // R, G, B, A compared and kept as one.
+    static_assert(offsetof(Span, A) == offsetof(Span, R) + 12);
+    const __m128i colour = _mm_loadu_si128(reinterpret_cast<const __m128i *>(&s.R));
+    if ((h.Count > 0 || h.Boxes > 0) &&
+        _mm_movemask_epi8(
+            _mm_cmpeq_epi32(colour, _mm_loadu_si128(reinterpret_cast<const __m128i *>(h.Rgba)))) != 0xFFFF)
         DrawHeldSpans();
-    h.R = s.R, h.G = s.G, h.B = s.B, h.A = s.A;
+    _mm_storeu_si128(reinterpret_cast<__m128i *>(h.Rgba), colour);
     return true;
 }
 
 // The next held span on row y over [x0, x1): drawn first what it would overlap.
-Span &NextHeld(Held &h, int32_t y, int32_t x0, int32_t x1) {
+[[gnu::always_inline]] inline Span &NextHeld(Held &h, int32_t y, int32_t x0, int32_t x1) {
     Held::Row *r = &h.Rows[y & (Held::kRows - 1)];
     if (r->Stamp == h.Stamp && (r->Y != y || (x0 < r->X1 && r->X0 < x1))) {
         DrawHeldSpans();
@@ -386,7 +385,7 @@ Span &NextHeld(Held &h, int32_t y, int32_t x0, int32_t x1) {
     return h.S[h.Count];
 }
 
-void CommitHeld(Held &h) {
+[[gnu::always_inline]] inline void CommitHeld(Held &h) {
     if (++h.Count == Held::kSpans)
         DrawHeldSpans();
 }
@@ -457,6 +456,87 @@ void DrawLine(const DrawSetup &d, const Vertex &va, const Vertex &vb) {
     Finish(d, box);
 }
 
+// A triangle's corners top to bottom (12.4, after the offset), its rows
+// inside the scissor and the first corner (in the order sent) in pixels.
+struct Corners {
+    int64_t X[3], Y[3];
+    int64_t Cross, First, Last;
+    double Px0, Py0;
+};
+
+// A triangle's spans: each a copy of `s` over its row's pixels with the
+// values at its first pixel from start(span, x, y), (x, y) relative to the
+// first corner; held when the triangle has one colour, else drawn in batches.
+template <class Start>
+void TriangleRows(const DrawSetup &d, const Span &s, bool rgbaVaries, const Corners &t, Start start) {
+    Box box;
+    Held &held = TheHeld();
+    const bool hold = !rgbaVaries && Holds(held, d, s);
+    if (!hold && (held.Count > 0 || held.Boxes > 0))
+        DrawHeldSpans();
+    SpanBatch batch(d);
+    // The drawn spans' box: their rows run down, one span a row.
+    int64_t boxX0 = INT64_MAX, boxX1 = INT64_MIN, boxY0 = -1, boxY1 = -1;
+    EdgeStepper longEdge, shortEdge;
+    bool upper = false, lower = false;
+    const int64_t X0 = t.X[0], Y0 = t.Y[0], X1 = t.X[1], Y1 = t.Y[1], X2 = t.X[2], Y2 = t.Y[2];
+    longEdge.Start(X0, Y0, X2, Y2, t.First * 16);
+    for (int64_t row = t.First; row <= t.Last; ++row) {
+        int64_t r16 = row * 16;
+        if (row > t.First)
+            longEdge.Next();
+        // The short edge above the middle vertex, then the one below it.
+        if (r16 < Y1) {
+            if (!upper)
+                shortEdge.Start(X0, Y0, X1, Y1, r16), upper = true;
+            else
+                shortEdge.Next();
+        } else {
+            if (!lower)
+                shortEdge.Start(X1, Y1, X2, Y2, r16), lower = true;
+            else
+                shortEdge.Next();
+        }
+        int64_t longX = longEdge.Q, shortX = shortEdge.Q;
+        int64_t left = t.Cross > 0 ? shortX : longX, right = t.Cross > 0 ? longX : shortX;
+        left = std::max<int64_t>(left, d.ScX0);
+        right = std::min<int64_t>(right, int64_t(d.ScX1) + 1);
+        if (right <= left)
+            continue;
+        boxX0 = std::min(boxX0, left), boxX1 = std::max(boxX1, right - 1);
+        boxY0 = boxY0 < 0 ? row : boxY0, boxY1 = row;
+        const double ox = double(left) - t.Px0, oy = double(row) - t.Py0;
+        // Copied before the row's values are written into the copy: a copy
+        // of values just stored would wait for the stores.
+        const auto y32 = static_cast<int32_t>(row), x0 = static_cast<int32_t>(left),
+                   x1 = static_cast<int32_t>(right);
+        Span &out = hold ? NextHeld(held, y32, x0, x1) : batch.Next();
+        out = s;
+        out.Y = y32, out.X0 = x0, out.X1 = x1;
+        start(out, ox, oy);
+        if (hold)
+            CommitHeld(held);
+        else
+            batch.Commit();
+    }
+    if (boxY0 >= 0) {
+        box.Add(static_cast<int32_t>(boxX0), static_cast<int32_t>(boxX1), static_cast<int32_t>(boxY0));
+        box.Add(static_cast<int32_t>(boxX0), static_cast<int32_t>(boxX1), static_cast<int32_t>(boxY1));
+    }
+    if (!hold) {
+        batch.Flush();
+        Finish(d, box);
+        return;
+    }
+    // The pages are let go of once the spans are drawn.
+    State().Primitives += 1;
+    if (box.X1 >= box.X0) {
+        held.Drawn[held.Boxes] = box;
+        if (++held.Boxes == Held::kSpans)
+            DrawHeldSpans();
+    }
+}
+
 void DrawTriangle(const DrawSetup &d, const Vertex &va, const Vertex &vb, const Vertex &vc) {
     Box box;
     const Vertex *v[3] = {&va, &vb, &vc};
@@ -474,25 +554,22 @@ void DrawTriangle(const DrawSetup &d, const Vertex &va, const Vertex &vb, const 
         if (y[o[1]] < y[o[0]])
             std::swap(o[0], o[1]);
     }
-    int64_t X0 = x[o[0]], Y0 = y[o[0]], X1 = x[o[1]], Y1 = y[o[1]], X2 = x[o[2]], Y2 = y[o[2]];
-    int64_t first = std::max<int64_t>(CeilDiv16(Y0), d.ScY0);
-    int64_t last = std::min<int64_t>(CeilDiv16(Y2) - 1, d.ScY1);
+    const int64_t X0 = x[o[0]], Y0 = y[o[0]], X1 = x[o[1]], Y1 = y[o[1]], X2 = x[o[2]], Y2 = y[o[2]];
+    Corners t{{X0, X1, X2}, {Y0, Y1, Y2}, 0, 0, 0, 0, 0};
+    t.First = std::max<int64_t>(CeilDiv16(Y0), d.ScY0);
+    t.Last = std::min<int64_t>(CeilDiv16(Y2) - 1, d.ScY1);
     // No row or no column inside the scissor: nothing to set up.
     const int64_t minX = std::min({x[0], x[1], x[2]}), maxX = std::max({x[0], x[1], x[2]});
-    if (first > last || CeilDiv16(maxX) <= d.ScX0 || CeilDiv16(minX) > d.ScX1) {
+    if (t.First > t.Last || CeilDiv16(maxX) <= d.ScX0 || CeilDiv16(minX) > d.ScX1) {
         Finish(d, box);
         return;
     }
     // Three corners in a line (det below is 0 exactly then): nothing drawn.
-    const int64_t cross = (X2 - X0) * (Y1 - Y0) - (X1 - X0) * (Y2 - Y0);
-    if (cross == 0) {
+    t.Cross = (X2 - X0) * (Y1 - Y0) - (X1 - X0) * (Y2 - Y0);
+    if (t.Cross == 0) {
         Finish(d, box);
         return;
     }
-    const Needed needed(d);
-    // Only the values the pixels use are taken, a pair at a time; the lanes
-    // of the pairs not taken are neither written nor read.
-    Attributes at[3];
     int32_t colours[3];
     for (int i = 0; i < 3; ++i) {
         const Vertex &w = d.Iip ? *v[i] : vc;
@@ -501,6 +578,80 @@ void DrawTriangle(const DrawSetup &d, const Vertex &va, const Vertex &vb, const 
         std::memcpy(&colours[i], &w.R, 4);
     }
     const bool colourPlanes = colours[0] != colours[1] || colours[0] != colours[2];
+    double px[3], py[3];
+    for (int i = 0; i < 3; ++i)
+        px[i] = double(x[i]) / 16.0, py[i] = double(y[i]) / 16.0;
+    t.Px0 = px[0], t.Py0 = py[0];
+    const double det = (px[1] - px[0]) * (py[2] - py[0]) - (px[2] - px[0]) * (py[1] - py[0]);
+    const __m128d dx1 = _mm_set1_pd(px[1] - px[0]), dx2 = _mm_set1_pd(px[2] - px[0]);
+    const __m128d dy1 = _mm_set1_pd(py[1] - py[0]), dy2 = _mm_set1_pd(py[2] - py[0]), dd = _mm_set1_pd(det);
+    // The steps over x and y of a pair of values given at the three corners.
+    auto pairPlanes = [&](__m128d v0, __m128d v1, __m128d v2, __m128d &stepX, __m128d &stepY) {
+        const __m128d a1 = _mm_sub_pd(v1, v0), a2 = _mm_sub_pd(v2, v0);
+        stepX = _mm_div_pd(_mm_sub_pd(_mm_mul_pd(a1, dy2), _mm_mul_pd(a2, dy1)), dd);
+        stepY = _mm_div_pd(_mm_sub_pd(_mm_mul_pd(a2, dx1), _mm_mul_pd(a1, dx2)), dd);
+    };
+    static Span blank;
+    if (!colourPlanes && d.Tme && !d.Fst && !d.Fge && (d.Zte || d.ZWrite)) {
+        // One colour, STQ and depth, the strips of models: S, T as one pair,
+        // Z and Q as another, the same values lane by lane.
+        static_assert(offsetof(Vertex, T) == offsetof(Vertex, S) + 4);
+        const __m128d size = _mm_set_pd(double(d.Tex.Height), double(d.Tex.Width));
+        __m128d st[3], zq[3];
+        for (int i = 0; i < 3; ++i) {
+            double pair;
+            std::memcpy(&pair, &v[i]->S, 8);
+            st[i] = _mm_mul_pd(_mm_cvtps_pd(_mm_castpd_ps(_mm_set_sd(pair))), size);
+            zq[i] = _mm_set_pd(double(v[i]->Q), double(v[i]->Z));
+        }
+        __m128d stX, stY, zqX, zqY;
+        pairPlanes(st[0], st[1], st[2], stX, stY);
+        pairPlanes(zq[0], zq[1], zq[2], zqX, zqY);
+        const __m128d zero = _mm_setzero_pd();
+        const int stFlat = _mm_movemask_pd(_mm_and_pd(_mm_cmpeq_pd(stX, zero), _mm_cmpeq_pd(stY, zero)));
+        const int zqFlat = _mm_movemask_pd(_mm_and_pd(_mm_cmpeq_pd(zqX, zero), _mm_cmpeq_pd(zqY, zero)));
+        const bool varyZ = !(zqFlat & 1), varyQ = !(zqFlat & 2), varySt = stFlat != 3;
+        Span s = blank;
+        s.dZ = Fix16Z(_mm_cvtsd_f64(zqX));
+        const __m128 stepSt = _mm_cvtpd_ps(stX), stepZq = _mm_cvtpd_ps(zqX);
+        s.dS = _mm_cvtss_f32(stepSt), s.dT = _mm_cvtss_f32(_mm_shuffle_ps(stepSt, stepSt, 1));
+        s.dQ = _mm_cvtss_f32(_mm_shuffle_ps(stepZq, stepZq, 1));
+        if (!varyZ)
+            s.Z = Fix16Z(_mm_cvtsd_f64(zq[0]));
+        if (!(varySt && varyQ)) {
+            const __m128 at = _mm_cvtpd_ps(st[0]), atQ = _mm_cvtpd_ps(zq[0]);
+            s.S = _mm_cvtss_f32(at), s.T = _mm_cvtss_f32(_mm_shuffle_ps(at, at, 1));
+            s.Q = _mm_cvtss_f32(_mm_shuffle_ps(atQ, atQ, 1));
+        }
+        // Whole numbers: Fix16 of each is the number shifted.
+        s.R = (colours[0] & 0xFF) << 16, s.G = (colours[0] >> 8 & 0xFF) << 16;
+        s.B = (colours[0] >> 16 & 0xFF) << 16, s.A = int32_t(uint32_t(colours[0]) >> 24) << 16;
+        TriangleRows(d, s, false, t, [&](Span &out, double ox, double oy) {
+            const __m128d x = _mm_set1_pd(ox), y = _mm_set1_pd(oy);
+            if (varySt) {
+                const __m128 v =
+                    _mm_cvtpd_ps(_mm_add_pd(_mm_add_pd(st[0], _mm_mul_pd(stX, x)), _mm_mul_pd(stY, y)));
+                out.S = _mm_cvtss_f32(v), out.T = _mm_cvtss_f32(_mm_shuffle_ps(v, v, 1));
+            }
+            if (varyZ || varyQ) {
+                const __m128d v = _mm_add_pd(_mm_add_pd(zq[0], _mm_mul_pd(zqX, x)), _mm_mul_pd(zqY, y));
+                if (varyZ)
+                    out.Z = Fix16Z(_mm_cvtsd_f64(v));
+                if (varyQ) {
+                    const __m128 q = _mm_cvtpd_ps(v);
+                    out.Q = _mm_cvtss_f32(_mm_shuffle_ps(q, q, 1));
+                }
+            }
+        });
+        return;
+    }
+    const Needed needed(d);
+    // Only the values the pixels use are taken, a pair at a time; the lanes
+    // of the pairs not taken are neither written nor read.
+    Attributes at[3];
+    // S and T lie together: converted and scaled together.
+    static_assert(offsetof(Vertex, T) == offsetof(Vertex, S) + 4);
+    const __m128d size = _mm_set_pd(double(d.Tex.Height), double(d.Tex.Width));
     for (int i = 0; i < 3; ++i) {
         const Vertex &u = *v[i];
         double *a = at[i].v;
@@ -516,8 +667,9 @@ void DrawTriangle(const DrawSetup &d, const Vertex &va, const Vertex &vb, const 
             a[A_Z] = needed.Depth ? u.Z : 0.0;
         }
         if (needed.Stq) {
-            a[A_S] = double(u.S) * d.Tex.Width;
-            a[A_T] = double(u.T) * d.Tex.Height;
+            double st;
+            std::memcpy(&st, &u.S, 8);
+            _mm_storeu_pd(a + A_S, _mm_mul_pd(_mm_cvtps_pd(_mm_castpd_ps(_mm_set_sd(st))), size));
         }
         if (needed.Stq || needed.Uv) {
             a[A_Q] = needed.Stq ? u.Q : 0.0;
@@ -528,21 +680,13 @@ void DrawTriangle(const DrawSetup &d, const Vertex &va, const Vertex &vb, const 
             a[A_COUNT] = 0.0;
         }
     }
-    // Planes of the values over the pixel coordinates.
-    double px[3], py[3];
-    for (int i = 0; i < 3; ++i)
-        px[i] = double(x[i]) / 16.0, py[i] = double(y[i]) / 16.0;
-    const double det = (px[1] - px[0]) * (py[2] - py[0]) - (px[2] - px[0]) * (py[1] - py[0]);
-    // Two values at a time.
+    // Planes of the values over the pixel coordinates, two values at a time.
     double dx[A_COUNT + 1], dy[A_COUNT + 1];
-    const __m128d dx1 = _mm_set1_pd(px[1] - px[0]), dx2 = _mm_set1_pd(px[2] - px[0]);
-    const __m128d dy1 = _mm_set1_pd(py[1] - py[0]), dy2 = _mm_set1_pd(py[2] - py[0]), dd = _mm_set1_pd(det);
     auto planes = [&](int k) {
-        const __m128d v0 = _mm_loadu_pd(at[0].v + k);
-        const __m128d a1 = _mm_sub_pd(_mm_loadu_pd(at[1].v + k), v0),
-                      a2 = _mm_sub_pd(_mm_loadu_pd(at[2].v + k), v0);
-        _mm_storeu_pd(dx + k, _mm_div_pd(_mm_sub_pd(_mm_mul_pd(a1, dy2), _mm_mul_pd(a2, dy1)), dd));
-        _mm_storeu_pd(dy + k, _mm_div_pd(_mm_sub_pd(_mm_mul_pd(a2, dx1), _mm_mul_pd(a1, dx2)), dd));
+        __m128d stepX, stepY;
+        pairPlanes(_mm_loadu_pd(at[0].v + k), _mm_loadu_pd(at[1].v + k), _mm_loadu_pd(at[2].v + k), stepX,
+                   stepY);
+        _mm_storeu_pd(dx + k, stepX), _mm_storeu_pd(dy + k, stepY);
     };
     if (colourPlanes) {
         planes(A_R);
@@ -566,7 +710,6 @@ void DrawTriangle(const DrawSetup &d, const Vertex &va, const Vertex &vb, const 
     varying.Uv = needed.Uv && !(Flat(dx, dy, A_U) && Flat(dx, dy, A_V));
     // The steps, and the values of the planes that do not vary; copied from
     // a blank span (not const: a known blank becomes a slow string store).
-    static Span blank;
     Span s = blank;
     // One colour: steps of 0, as in the blank span.
     FillSteps(s, dx, needed, colourPlanes);
@@ -580,77 +723,8 @@ void DrawTriangle(const DrawSetup &d, const Vertex &va, const Vertex &vb, const 
         s.R = (colours[0] & 0xFF) << 16, s.G = (colours[0] >> 8 & 0xFF) << 16;
         s.B = (colours[0] >> 16 & 0xFF) << 16, s.A = int32_t(uint32_t(colours[0]) >> 24) << 16;
     }
-    Held &held = TheHeld();
-    const bool hold = !varying.Rgba && Holds(held, d, s);
-    if (!hold && (held.Count > 0 || held.Boxes > 0))
-        DrawHeldSpans();
-    SpanBatch batch(d);
-    // The drawn spans' box: their rows run down, one span a row.
-    int64_t boxX0 = INT64_MAX, boxX1 = INT64_MIN, boxY0 = -1, boxY1 = -1;
-    EdgeStepper longEdge, shortEdge;
-    bool upper = false, lower = false;
-    longEdge.Start(X0, Y0, X2, Y2, first * 16);
-    for (int64_t row = first; row <= last; ++row) {
-        int64_t r16 = row * 16;
-        if (row > first)
-            longEdge.Next();
-        // The short edge above the middle vertex, then the one below it.
-        if (r16 < Y1) {
-            if (!upper)
-                shortEdge.Start(X0, Y0, X1, Y1, r16), upper = true;
-            else
-                shortEdge.Next();
-        } else {
-            if (!lower)
-                shortEdge.Start(X1, Y1, X2, Y2, r16), lower = true;
-            else
-                shortEdge.Next();
-        }
-        int64_t longX = longEdge.Q, shortX = shortEdge.Q;
-        int64_t left = cross > 0 ? shortX : longX, right = cross > 0 ? longX : shortX;
-        left = std::max<int64_t>(left, d.ScX0);
-        right = std::min<int64_t>(right, int64_t(d.ScX1) + 1);
-        if (right <= left)
-            continue;
-        boxX0 = std::min(boxX0, left), boxX1 = std::max(boxX1, right - 1);
-        boxY0 = boxY0 < 0 ? row : boxY0, boxY1 = row;
-        double ox = double(left) - px[0], oy = double(row) - py[0];
-        // Copied before the row's values are written into the copy: a copy
-        // of values just stored would wait for the stores.
-        const auto y32 = static_cast<int32_t>(row), x0 = static_cast<int32_t>(left),
-                   x1 = static_cast<int32_t>(right);
-        Span &out = hold ? NextHeld(held, y32, x0, x1) : batch.Next();
-        out = s;
-        out.Y = y32, out.X0 = x0, out.X1 = x1;
-        RowStart(out, at[0].v, dx, dy, ox, oy, varying);
-        if (hold)
-            CommitHeld(held);
-        else
-            batch.Commit();
-    }
-    if (boxY0 >= 0) {
-        box.Add(static_cast<int32_t>(boxX0), static_cast<int32_t>(boxX1), static_cast<int32_t>(boxY0));
-        box.Add(static_cast<int32_t>(boxX0), static_cast<int32_t>(boxX1), static_cast<int32_t>(boxY1));
-    }
-    if (!hold) {
-        batch.Flush();
-        Finish(d, box);
-        return;
-    }
-    // The pages are let go of once the spans are drawn.
-    State().Primitives += 1;
-    if (box.X1 >= box.X0) {
-        // A box in the one page of the box before lets go of that page again:
-        // the two make one.
-        Box &before = held.Drawn[held.Boxes > 0 ? held.Boxes - 1 : 0];
-        if (held.Boxes > 0 && InOnePage(d, before, box)) {
-            before.Add(box.X0, box.X1, box.Y0), before.Add(box.X0, box.X1, box.Y1);
-        } else {
-            held.Drawn[held.Boxes] = box;
-            if (++held.Boxes == Held::kSpans)
-                DrawHeldSpans();
-        }
-    }
+    TriangleRows(d, s, varying.Rgba, t,
+                 [&](Span &out, double ox, double oy) { RowStart(out, at[0].v, dx, dy, ox, oy, varying); });
 }
 
 void HoldTriangleSpans(bool hold) {
@@ -664,8 +738,11 @@ void DrawHeldSpans(bool setupChanges) {
     Held &h = TheHeld();
     if (h.Count > 0)
         DrawSpans(*h.D, h.S, h.Count);
-    for (int i = 0; i < h.Boxes; ++i)
-        InvalidateBox(*h.D, h.Drawn[i]);
+    // No texture in the pages drawn in: nothing to let go of.
+    if (h.Boxes > 0 && TextureTilesDecoded() &&
+        (TexturePagesCached(h.F0, h.F1) || (h.Z0 <= h.Z1 && TexturePagesCached(h.Z0, h.Z1))))
+        for (int i = 0; i < h.Boxes; ++i)
+            InvalidateBox(*h.D, h.Drawn[i]);
     h.Count = 0, h.Boxes = 0;
     if (++h.Stamp == 0) {
         for (Held::Row &r : h.Rows)
