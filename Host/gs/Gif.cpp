@@ -8,6 +8,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include <emmintrin.h>
+
 namespace Host::Gs {
 
 namespace {
@@ -139,7 +141,21 @@ bool KeepsHeld(uint32_t address) {
 void PackedRun(GifPath &p, const uint8_t *data, size_t n) {
     GsState &s = State();
     uint32_t index = p.RegIndex;
-    for (size_t k = 0; k < n; ++k) {
+    size_t k = 0;
+    if (index == 0 && p.Nreg == 3 && p.Regs[0] == 0x2 && p.Regs[1] == 0x1 && p.Regs[2] == 0x4) {
+        // The strips' vertices: ST, RGBAQ, XYZF2, loop after loop.
+        for (; k + 3 <= n; k += 3) {
+            uint32_t w[4];
+            std::memcpy(w, data + k * 16, 16);
+            WritePacked(s, 0x2, w);
+            std::memcpy(w, data + k * 16 + 16, 16);
+            WritePacked(s, 0x1, w);
+            std::memcpy(w, data + k * 16 + 32, 16);
+            WritePacked(s, 0x4, w);
+            p.LoopLeft -= 1;
+        }
+    }
+    for (; k < n; ++k) {
         uint32_t w[4];
         std::memcpy(w, data + k * 16, 16);
         WritePacked(s, p.Regs[index], w);
@@ -162,8 +178,11 @@ void ReadTag(GifPath &p, const uint32_t w[4]) {
     p.Nreg = Bits(lo, 60, 4);
     if (p.Nreg == 0)
         p.Nreg = 16;
-    for (uint32_t i = 0; i < 16; ++i)
-        p.Regs[i] = static_cast<uint8_t>((regs >> (i * 4)) & 0xF);
+    // The sixteen 4-bit descriptors, low nibble first, as bytes.
+    const __m128i bytes = _mm_cvtsi64_si128(static_cast<long long>(regs)), low = _mm_set1_epi8(0xF);
+    const __m128i nibbles =
+        _mm_unpacklo_epi8(_mm_and_si128(bytes, low), _mm_and_si128(_mm_srli_epi16(bytes, 4), low));
+    _mm_storeu_si128(reinterpret_cast<__m128i *>(p.Regs), nibbles);
     p.InPacket = true;
     if (p.Flg == FLG_PACKED && Bits(lo, 46, 1))
         WriteRegister(REG_PRIM, Bits(lo, 47, 11));
