@@ -175,13 +175,14 @@ struct CachedSetup {
 
 constexpr int kCachedSetups = 4;
 
-const DrawSetup &CurrentSetup(const GsState &s) {
+CachedSetup *gLast = nullptr; // the set-up of the last primitive
+uint64_t gClock = 0;
+
+// The set-up of another kind of primitive than the last, or of one under
+// changed registers.
+[[gnu::noinline]] const DrawSetup &OtherSetup(const GsState &s, uint64_t attributes) {
     static CachedSetup *cached = new CachedSetup[kCachedSetups];
-    static CachedSetup *last = nullptr;
-    static uint64_t clock = 0;
-    const uint64_t attributes = (s.PrModeCont ? s.Prim : s.PrMode) & 0x7F8;
-    // No texture is looked up between two primitives of the same kind.
-    CachedSetup *c = last && last->Fits(s, attributes) ? last : nullptr;
+    CachedSetup *c = gLast && gLast->Fits(s, attributes) ? gLast : nullptr;
     CachedSetup *victim = cached;
     for (int i = 0; i < kCachedSetups && !c; ++i) {
         CachedSetup &e = cached[i];
@@ -208,9 +209,19 @@ const DrawSetup &CurrentSetup(const GsState &s) {
             TakeLodConstant(s.Context[c->D.Ctxt], c->Views, c->D);
         c->Lod = s.LodGeneration;
     }
-    c->Use = ++clock;
-    last = c;
+    c->Use = ++gClock;
+    gLast = c;
     return c->D;
+}
+
+const DrawSetup &CurrentSetup(const GsState &s) {
+    const uint64_t attributes = (s.PrModeCont ? s.Prim : s.PrMode) & 0x7F8;
+    // No texture is looked up between two primitives of the same kind.
+    if (gLast && gLast->Fits(s, attributes) && gLast->Lod == s.LodGeneration) {
+        gLast->Use = ++gClock;
+        return gLast->D;
+    }
+    return OtherSetup(s, attributes);
 }
 
 } // namespace
