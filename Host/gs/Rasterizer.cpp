@@ -456,6 +456,15 @@ void DrawLine(const DrawSetup &d, const Vertex &va, const Vertex &vb) {
     Finish(d, box);
 }
 
+// R, G, B, A of a span of one colour (a vertex's four bytes): whole
+// numbers, whose Fix16 is the number shifted.
+inline void OneColour(Span &s, int32_t rgba) {
+    static_assert(offsetof(Span, A) == offsetof(Span, R) + 12);
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i c = _mm_unpacklo_epi16(_mm_unpacklo_epi8(_mm_cvtsi32_si128(rgba), zero), zero);
+    _mm_storeu_si128(reinterpret_cast<__m128i *>(&s.R), _mm_slli_epi32(c, 16));
+}
+
 // A triangle's corners top to bottom (12.4, after the offset), its rows
 // inside the scissor and the first corner (in the order sent) in pixels.
 struct Corners {
@@ -578,9 +587,16 @@ void DrawTriangle(const DrawSetup &d, const Vertex &va, const Vertex &vb, const 
         std::memcpy(&colours[i], &w.R, 4);
     }
     const bool colourPlanes = colours[0] != colours[1] || colours[0] != colours[2];
+    // In pixels: whole numbers of 12.4 converted two at a time, then scaled
+    // (by a power of two, exactly).
     double px[3], py[3];
-    for (int i = 0; i < 3; ++i)
-        px[i] = double(x[i]) / 16.0, py[i] = double(y[i]) / 16.0;
+    for (int i = 0; i < 3; ++i) {
+        const __m128d p =
+            _mm_mul_pd(_mm_cvtepi32_pd(_mm_unpacklo_epi32(_mm_cvtsi32_si128(static_cast<int32_t>(x[i])),
+                                                          _mm_cvtsi32_si128(static_cast<int32_t>(y[i])))),
+                       _mm_set1_pd(1.0 / 16.0));
+        px[i] = _mm_cvtsd_f64(p), py[i] = _mm_cvtsd_f64(_mm_unpackhi_pd(p, p));
+    }
     t.Px0 = px[0], t.Py0 = py[0];
     const double det = (px[1] - px[0]) * (py[2] - py[0]) - (px[2] - px[0]) * (py[1] - py[0]);
     const __m128d dx1 = _mm_set1_pd(px[1] - px[0]), dx2 = _mm_set1_pd(px[2] - px[0]);
@@ -623,9 +639,7 @@ void DrawTriangle(const DrawSetup &d, const Vertex &va, const Vertex &vb, const 
             s.S = _mm_cvtss_f32(at), s.T = _mm_cvtss_f32(_mm_shuffle_ps(at, at, 1));
             s.Q = _mm_cvtss_f32(_mm_shuffle_ps(atQ, atQ, 1));
         }
-        // Whole numbers: Fix16 of each is the number shifted.
-        s.R = (colours[0] & 0xFF) << 16, s.G = (colours[0] >> 8 & 0xFF) << 16;
-        s.B = (colours[0] >> 16 & 0xFF) << 16, s.A = int32_t(uint32_t(colours[0]) >> 24) << 16;
+        OneColour(s, colours[0]);
         TriangleRows(d, s, false, t, [&](Span &out, double ox, double oy) {
             const __m128d x = _mm_set1_pd(ox), y = _mm_set1_pd(oy);
             if (varySt) {
@@ -718,11 +732,8 @@ void DrawTriangle(const DrawSetup &d, const Vertex &va, const Vertex &vb, const 
     flat.Fog = needed.Fog && !varying.F, flat.Depth = needed.Depth && !varying.Z;
     flat.Stq = needed.Stq && !(varying.St && varying.Q), flat.Uv = needed.Uv && !varying.Uv;
     FillStart(s, at[0].v, flat, d.Fst, colourPlanes && !varying.Rgba);
-    if (!colourPlanes) {
-        // Whole numbers: Fix16 of each is the number shifted.
-        s.R = (colours[0] & 0xFF) << 16, s.G = (colours[0] >> 8 & 0xFF) << 16;
-        s.B = (colours[0] >> 16 & 0xFF) << 16, s.A = int32_t(uint32_t(colours[0]) >> 24) << 16;
-    }
+    if (!colourPlanes)
+        OneColour(s, colours[0]);
     TriangleRows(d, s, varying.Rgba, t,
                  [&](Span &out, double ox, double oy) { RowStart(out, at[0].v, dx, dy, ox, oy, varying); });
 }
