@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstring>
+#include <type_traits>
 
 #include <emmintrin.h>
 
@@ -473,6 +474,18 @@ struct Corners {
     double Px0, Py0;
 };
 
+// A span copied 16 bytes at a time from one in memory: a copy made field by
+// field would be read back before its stores are done.
+[[gnu::always_inline]] inline void CopySpan(Span &out, const Span &s) {
+    static_assert(sizeof(Span) % 8 == 0 && std::is_trivially_copyable_v<Span>);
+    const auto *from = reinterpret_cast<const __m128i *>(&s);
+    auto *to = reinterpret_cast<__m128i *>(&out);
+    for (size_t i = 0; i < sizeof(Span) / 16; ++i)
+        _mm_storeu_si128(to + i, _mm_loadu_si128(from + i));
+    if constexpr (sizeof(Span) % 16 != 0)
+        _mm_storel_epi64(to + sizeof(Span) / 16, _mm_loadl_epi64(from + sizeof(Span) / 16));
+}
+
 // A triangle's spans: each a copy of `s` over its row's pixels with the
 // values at its first pixel from start(span, x, y), (x, y) relative to the
 // first corner; held when the triangle has one colour, else drawn in batches.
@@ -520,7 +533,7 @@ void TriangleRows(const DrawSetup &d, const Span &s, bool rgbaVaries, const Corn
         const auto y32 = static_cast<int32_t>(row), x0 = static_cast<int32_t>(left),
                    x1 = static_cast<int32_t>(right);
         Span &out = hold ? NextHeld(held, y32, x0, x1) : batch.Next();
-        out = s;
+        CopySpan(out, s);
         out.Y = y32, out.X0 = x0, out.X1 = x1;
         start(out, ox, oy);
         if (hold)
