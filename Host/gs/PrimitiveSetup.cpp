@@ -257,9 +257,11 @@ void AddVertex(GsState &s, uint32_t x, uint32_t y, uint32_t z, uint32_t f, bool 
     const uint32_t rgba = Bits(s.Rgbaq, 0, 32);
     std::memcpy(&v.R, &rgba, 4);
     v.F = static_cast<uint8_t>(f);
-    uint32_t sBits = Bits(s.St, 0, 32), tBits = Bits(s.St, 32, 32), qBits = Bits(s.Rgbaq, 32, 32);
-    std::memcpy(&v.S, &sBits, 4);
-    std::memcpy(&v.T, &tBits, 4);
+    // S and T in one store too (ST holds S low, T high): the rasteriser
+    // reads them as one.
+    static_assert(offsetof(Vertex, T) == offsetof(Vertex, S) + 4);
+    std::memcpy(&v.S, &s.St, 8);
+    const uint32_t qBits = Bits(s.Rgbaq, 32, 32);
     std::memcpy(&v.Q, &qBits, 4);
     v.U = Bits(s.Uv, 0, 14);
     v.V = Bits(s.Uv, 16, 14);
