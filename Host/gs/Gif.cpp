@@ -41,7 +41,7 @@ struct Gif {
     }
 };
 
-Gif &TheGif() {
+[[gnu::always_inline]] inline Gif &TheGif() {
     static Gif *gif = new Gif();
     return *gif;
 }
@@ -86,10 +86,14 @@ bool KeepsHeld(uint32_t address) {
     // RGBAQ and ST only keep their values (WriteRegister stores them so):
     // stored here, once for every vertex of a strip.
     case 0x1: {
+        // The low byte of each word, packed (the words masked to a byte
+        // pack without saturating).
+        const __m128i words =
+            _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i *>(w)), _mm_set1_epi32(0xFF));
+        const __m128i halves = _mm_packs_epi32(words, words);
+        const uint32_t rgba = static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(halves, halves)));
         uint32_t q;
         std::memcpy(&q, &s.InternalQ, 4);
-        const uint64_t rgba =
-            (w[0] & 0xFF) | (w[1] & 0xFF) << 8 | (w[2] & 0xFF) << 16 | uint64_t(w[3] & 0xFF) << 24;
         s.Rgbaq = rgba | uint64_t(q) << 32;
         break;
     }

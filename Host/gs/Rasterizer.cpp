@@ -308,7 +308,7 @@ struct Held {
     uint32_t Stamp = 1; // rows of another stamp hold nothing
 };
 
-Held &TheHeld() {
+[[gnu::always_inline]] inline Held &TheHeld() {
     static Held *held = new Held();
     return *held;
 }
