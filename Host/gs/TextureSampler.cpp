@@ -148,10 +148,12 @@ void DecodeTile(TextureCacheEntry &e, uint32_t tile) {
     uint32_t tx = (tile & ((1u << e.TilesShift) - 1)) * 8, ty = (tile >> e.TilesShift) * 8;
     uint32_t w = e.Width < 8 ? e.Width : 8, h = e.Height < 8 ? e.Height : 8;
     uint32_t units[8];
+    const BufferRows rows(l, e.Tbp, e.Tbw);
     for (uint32_t y = ty; y < ty + h; ++y) {
-        RowAddress row(l, e.Tbp, e.Tbw, y);
+        const RowAddress row = rows.Row(y);
         uint32_t *out = &e.Texels[(y << e.WidthShift) + tx];
-        row.FillShort(tx, w, units);
+        // A tile's row never leaves its page: eight units in one step.
+        row.Fill(tx, w, units);
         if (e.Indexed && l.UnitBits == 8) {
             const uint8_t *bytes = m.Bytes();
             for (uint32_t x = 0; x < w; ++x)

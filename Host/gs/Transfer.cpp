@@ -51,6 +51,51 @@ void Advance(TransferState &t, uint32_t n) {
     }
 }
 
+// Moves k pixels between the host's bytes from nibble `nib` on and the
+// units given, one choice of format for them all.
+void MoveUnits(LocalMemory &m, const PsmLayout &l, uint32_t bits, const uint32_t *units, uint32_t k,
+               uint8_t *bytes, uint64_t nib, bool toMemory) {
+    uint8_t *p = bytes + (nib >> 1);
+    uint8_t *mem = m.Bytes();
+    // Whole units: one copy each, in the direction chosen once.
+    const auto whole = [&](uint32_t size) {
+        if (toMemory)
+            for (uint32_t i = 0; i < k; ++i)
+                std::memcpy(mem + size_t(units[i]) * size, p + i * size, size);
+        else
+            for (uint32_t i = 0; i < k; ++i)
+                std::memcpy(p + i * size, mem + size_t(units[i]) * size, size);
+    };
+    if (bits == 32 && l.ValueBits == 32) {
+        whole(4);
+    } else if (bits == 16 && l.UnitBits == 16) {
+        whole(2);
+    } else if (bits == 8 && l.UnitBits == 8) {
+        whole(1);
+    } else if (bits == 4) {
+        for (uint32_t i = 0; i < k; ++i, ++nib) {
+            uint8_t *q = bytes + (nib >> 1);
+            uint32_t shift = (nib & 1) * 4;
+            if (toMemory)
+                m.WriteUnit(l, units[i], (*q >> shift) & 0xF);
+            else
+                *q = static_cast<uint8_t>((*q & ~(0xF << shift)) | (m.ReadUnit(l, units[i]) << shift));
+        }
+    } else {
+        const uint32_t size = bits / 8;
+        for (uint32_t i = 0; i < k; ++i) {
+            uint32_t v = 0;
+            if (toMemory) {
+                std::memcpy(&v, p + i * size, size);
+                m.WriteUnit(l, units[i], v);
+            } else {
+                v = m.ReadUnit(l, units[i]);
+                std::memcpy(p + i * size, &v, size);
+            }
+        }
+    }
+}
+
 // Moves pixels between `bytes` and the transfer rectangle; `toMemory` picks
 // the direction. Returns the bytes used.
 uint32_t MovePixels(TransferState &t, uint8_t *bytes, uint32_t count, bool toMemory) {
@@ -60,52 +105,22 @@ uint32_t MovePixels(TransferState &t, uint8_t *bytes, uint32_t count, bool toMem
     uint64_t nibbles = uint64_t(count) * 2;
     uint64_t at = 0; // in nibbles
     uint32_t firstRow = t.Y;
+    const uint64_t perPixel = bits / 4;
+    // The units of a stretch of a row, worked out a page row at a time.
+    constexpr uint32_t kChunk = 64;
+    uint32_t units[kChunk];
     while (t.Active) {
-        uint64_t perPixel = bits / 4;
         uint64_t available = (nibbles - at) / perPixel;
         if (available == 0)
             break;
         RowAddress row(l, t.Bp, t.Bw, t.Y0 + t.Y);
         uint32_t n = static_cast<uint32_t>(std::min<uint64_t>(available, t.Width - t.X));
         uint32_t x = t.X0 + t.X;
-        LocalMemory &m = s.Memory;
-        switch (bits) {
-        case 32:
-            if (l.ValueBits == 32) {
-                uint32_t *words = m.Words();
-                for (uint32_t i = 0; i < n; ++i) {
-                    uint8_t *p = bytes + (at >> 1) + i * 4;
-                    if (toMemory)
-                        std::memcpy(&words[row(x + i)], p, 4);
-                    else
-                        std::memcpy(p, &words[row(x + i)], 4);
-                }
-                break;
-            }
-            [[fallthrough]];
-        default:
-            for (uint32_t i = 0; i < n; ++i) {
-                uint64_t nib = at + i * perPixel;
-                uint8_t *p = bytes + (nib >> 1);
-                uint32_t unit = row(x + i);
-                if (bits == 4) {
-                    uint32_t shift = (nib & 1) * 4;
-                    if (toMemory)
-                        m.WriteUnit(l, unit, (*p >> shift) & 0xF);
-                    else
-                        *p = static_cast<uint8_t>((*p & ~(0xF << shift)) | (m.ReadUnit(l, unit) << shift));
-                    continue;
-                }
-                uint32_t v = 0;
-                if (toMemory) {
-                    std::memcpy(&v, p, bits / 8);
-                    m.WriteUnit(l, unit, v);
-                } else {
-                    v = m.ReadUnit(l, unit);
-                    std::memcpy(p, &v, bits / 8);
-                }
-            }
-            break;
+        for (uint32_t done = 0; done < n;) {
+            const uint32_t k = std::min(kChunk, n - done);
+            row.Fill(x + done, k, units);
+            MoveUnits(s.Memory, l, bits, units, k, bytes, at + done * perPixel, toMemory);
+            done += k;
         }
         at += n * perPixel;
         Advance(t, n);
