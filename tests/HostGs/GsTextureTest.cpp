@@ -433,6 +433,44 @@ TEST(GsTexture, ATriangleOverAnyPageOfASampledTextureIsSeenByTheNextDraw) {
     }
 }
 
+// The cache forgets the pages of an entry it gives to another texture, but
+// not those of the sampled textures it keeps: one of them drawn over after
+// the others took the remaining entries is sampled anew.
+TEST(GsTexture, ASampledTextureDrawnOverAfterAnotherLeftTheCacheIsSampledAnew) {
+    constexpr uint32_t kPage = 200, kFirstOther = 210, kOthers = 8;
+    StartScene(64, 64);
+    uint32_t t[64];
+    for (uint32_t y = 0; y < 8; ++y)
+        for (uint32_t x = 0; x < 8; ++x)
+            t[y * 8 + x] = Texel8x8(x, y);
+    UploadImage(PSMCT32, kPage * 32, 1, 0, 0, 8, 8, t, sizeof(t));
+    for (uint32_t i = 0; i < kOthers; ++i)
+        UploadImage(PSMCT32, (kFirstOther + i) * 32, 1, 0, 0, 8, 8, t, sizeof(t));
+    const uint64_t kept = Tex0(kPage * 32, 1, PSMCT32, 3, 3, 1, 1);
+    const auto other = [](uint32_t i) { return Tex0((kFirstOther + i) * 32, 1, PSMCT32, 3, 3, 1, 1); };
+    // The first other texture, then the kept one, then the rest: the last
+    // takes the first one's entry, tiles and all.
+    TexturedSprite(other(0), 0, 8, 0, 16, 8, 0, 0, 8, 8);
+    TexturedSprite(kept, 0, 0, 0, 8, 8, 0, 0, 8, 8);
+    for (uint32_t i = 1; i < kOthers; ++i)
+        TexturedSprite(other(i), 0, 8, 0, 16, 8, 0, 0, 8, 8);
+    ASSERT_EQ(Pixel(3, 2), Texel8x8(3, 2));
+    ASSERT_EQ(Pixel(8 + 3, 2), Texel8x8(3, 2));
+    const uint32_t colour = Rgba(10, 20, 30, 0x44);
+    Packet p;
+    p.Ad({{REG_FRAME_1, Frame(kPage, 1, PSMCT32)},
+          {REG_PRIM, PRIM_SPRITE},
+          {REG_RGBAQ, Rgbaq(10, 20, 30, 0x44)},
+          {REG_XYZ2, Xyz(0, 0)},
+          {REG_XYZ2, Xyz(8, 8)},
+          {REG_FRAME_1, Frame(0, 1, PSMCT32)}});
+    SendPath2(p);
+    TexturedSprite(kept, 0, 0, 0, 8, 8, 0, 0, 8, 8);
+    TexturedSprite(other(kOthers - 1), 0, 8, 0, 16, 8, 0, 0, 8, 8);
+    EXPECT_EQ(Pixel(3, 2), colour);
+    EXPECT_EQ(Pixel(8 + 3, 2), Texel8x8(3, 2));
+}
+
 // Textures uploaded again, the same bytes or with a texel changed (the whole
 // image, or a small rectangle whose last texel is the new one), between
 // draws that sample them: every draw shows the texels uploaded last, as a
