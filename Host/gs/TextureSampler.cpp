@@ -18,14 +18,23 @@ struct TextureCache {
     // Whether an entry may hold decoded tiles: with none, a write
     // invalidates nothing.
     bool AnyDecoded = false;
-    // Every page a valid entry has read from (and some that evicted ones
-    // did): a page outside them invalidates nothing.
-    uint64_t Pages[LOCAL_MEMORY_PAGES / 64] = {};
+    // The pages of the entries holding decoded tiles (and perhaps a few
+    // more): a page outside them invalidates nothing.
+    uint64_t Decoded[LOCAL_MEMORY_PAGES / 64] = {};
 };
 
 TextureCache &Cache() {
     static TextureCache *cache = new TextureCache();
     return *cache;
+}
+
+// The decoded pages again from the entries that hold decoded tiles.
+void GatherDecodedPages(TextureCache &cache) {
+    std::memset(cache.Decoded, 0, sizeof(cache.Decoded));
+    for (const TextureCacheEntry &e : cache.Entries)
+        if (e.Valid && e.TilesValid > 0)
+            for (uint32_t i = 0; i < LOCAL_MEMORY_PAGES / 64; ++i)
+                cache.Decoded[i] |= e.Pages[i];
 }
 
 bool IsIndexed(uint32_t psm) {
@@ -96,6 +105,7 @@ TextureCacheEntry &Lookup(uint64_t tex0) {
             victim = &e;
     }
     TextureCacheEntry &e = *victim;
+    const bool hadTiles = e.Valid && e.TilesValid > 0;
     e.Valid = true;
     std::memcpy(e.Key, key, sizeof(key));
     e.Psm = psm;
@@ -135,8 +145,8 @@ TextureCacheEntry &Lookup(uint64_t tex0) {
                 e.Palette[i] = ExpandTexel16(ClutEntry16(c, first + i), e.Texa);
     }
     cache.AnyValid = true;
-    for (uint32_t i = 0; i < LOCAL_MEMORY_PAGES / 64; ++i)
-        cache.Pages[i] |= e.Pages[i];
+    if (hadTiles)
+        GatherDecodedPages(cache);
     return e;
 }
 
@@ -188,8 +198,11 @@ void DecodeTile(TextureCacheEntry &e, uint32_t tile) {
         }
     }
     e.TileValid[tile >> 6] |= 1ull << (tile & 63);
-    e.TilesValid += 1;
-    Cache().AnyDecoded = true;
+    TextureCache &cache = Cache();
+    if (e.TilesValid++ == 0)
+        for (uint32_t i = 0; i < LOCAL_MEMORY_PAGES / 64; ++i)
+            cache.Decoded[i] |= e.Pages[i];
+    cache.AnyDecoded = true;
 }
 
 const uint32_t *MakeRepeatQuads(TextureCacheEntry &e) {
@@ -223,7 +236,7 @@ bool TextureTilesDecoded() {
 bool TexturePagesCached(uint32_t first, uint32_t last) {
     if (last >= LOCAL_MEMORY_PAGES || first > last)
         return true;
-    const uint64_t *pages = Cache().Pages;
+    const uint64_t *pages = Cache().Decoded;
     const uint32_t w0 = first >> 6, w1 = last >> 6;
     const uint64_t head = ~0ull << (first & 63), tail = ~0ull >> (63 - (last & 63));
     if (w0 == w1)
@@ -332,7 +345,7 @@ uint32_t SampleMip(const MipChain &chain, float lod, int32_t u, int32_t t) {
 
 void InvalidatePage(uint32_t page, void *) {
     TextureCache &cache = Cache();
-    if (!cache.AnyDecoded || !cache.AnyValid || !(cache.Pages[page >> 6] >> (page & 63) & 1))
+    if (!cache.AnyDecoded || !cache.AnyValid || !(cache.Decoded[page >> 6] >> (page & 63) & 1))
         return;
     bool decoded = false;
     for (TextureCacheEntry &e : cache.Entries)
@@ -344,6 +357,7 @@ void InvalidatePage(uint32_t page, void *) {
             decoded = decoded || (e.Valid && e.TilesValid > 0);
         }
     cache.AnyDecoded = decoded;
+    GatherDecodedPages(cache);
 }
 
 void InvalidateAllTextures() {
@@ -353,7 +367,7 @@ void InvalidateAllTextures() {
         e.Valid = false;
     cache.AnyValid = false;
     cache.AnyDecoded = false;
-    std::memset(cache.Pages, 0, sizeof(cache.Pages));
+    std::memset(cache.Decoded, 0, sizeof(cache.Decoded));
 }
 
 } // namespace Host::Gs

@@ -91,8 +91,8 @@ inline const uint32_t *RepeatQuads(TextureCacheEntry &e) {
 // Whether any cached texture holds decoded tiles that a write could make
 // stale.
 bool TextureTilesDecoded();
-// Whether a cached texture may have read from a page first to last (a write
-// to others makes no texel stale).
+// Whether a cached texture holding decoded tiles may have read from a page
+// first to last (a write to others makes no texel stale).
 bool TexturePagesCached(uint32_t first, uint32_t last);
 
 // A 16-bit texel as RGBA with the alphas of TEXA (TA0, TA1; AEM makes
