@@ -39,6 +39,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <optional>
 
 #include <emmintrin.h>
 
@@ -101,13 +102,15 @@ struct V4 {
 };
 
 // Each lane (a column of m) as x m0j + y m1j + z m2j + w m3j, summed from the left.
+inline __m128 Apply4(const Mat &m, float x, float y, float z, float w) {
+    return _mm_add_ps(_mm_add_ps(_mm_add_ps(_mm_mul_ps(_mm_set1_ps(x), _mm_loadu_ps(m.m[0])),
+                                            _mm_mul_ps(_mm_set1_ps(y), _mm_loadu_ps(m.m[1]))),
+                                 _mm_mul_ps(_mm_set1_ps(z), _mm_loadu_ps(m.m[2]))),
+                      _mm_mul_ps(_mm_set1_ps(w), _mm_loadu_ps(m.m[3])));
+}
 inline V4 Apply(const Mat &m, float x, float y, float z, float w = 1.0f) {
-    const __m128 r = _mm_add_ps(_mm_add_ps(_mm_add_ps(_mm_mul_ps(_mm_set1_ps(x), _mm_loadu_ps(m.m[0])),
-                                                      _mm_mul_ps(_mm_set1_ps(y), _mm_loadu_ps(m.m[1]))),
-                                           _mm_mul_ps(_mm_set1_ps(z), _mm_loadu_ps(m.m[2]))),
-                                _mm_mul_ps(_mm_set1_ps(w), _mm_loadu_ps(m.m[3])));
     V4 out;
-    _mm_storeu_ps(&out.x, r);
+    _mm_storeu_ps(&out.x, Apply4(m, x, y, z, w));
     return out;
 }
 
@@ -440,22 +443,30 @@ struct Output {
         uint32_t *tag = Qw(u, base);
         std::memcpy(tag, Qw(u, kStripTemplates + row), 16);
         tag[0] = (tag[0] & ~0x7FFFu) | static_cast<uint32_t>(n);
-        for (int i = 0; i < n; ++i) {
-            const V4 scr = Apply(st.ClipScreen, v[i].clip.x, v[i].clip.y, v[i].clip.z, v[i].clip.w);
-            const float q = scr.w != 0.0f ? 1.0f / scr.w : 0.0f;
-            float *stq = Qf(u, base + 1 + 3 * i);
-            stq[0] = v[i].s * q;
-            stq[1] = v[i].t * q;
-            stq[2] = q;
-            stq[3] = 0.0f;
-            std::memcpy(Qw(u, base + 2 + 3 * i), v[i].rgba, 16);
-            uint32_t *xyz = Qw(u, base + 3 + 3 * i);
-            const float sx = scr.x * q * 16.0f, sy = scr.y * q * 16.0f;
-            xyz[0] = static_cast<uint32_t>(std::clamp(sx, 0.0f, 65535.0f)) & 0xFFFF;
-            xyz[1] = static_cast<uint32_t>(std::clamp(sy, 0.0f, 65535.0f)) & 0xFFFF;
+        // The packet's quadwords follow one another (it never reaches the
+        // end of data memory): STQ, RGBAQ, XYZF2 per vertex after the tag.
+        uint8_t *at = reinterpret_cast<uint8_t *>(tag) + 16;
+        const __m128 keepStq = _mm_castsi128_ps(_mm_setr_epi32(-1, -1, -1, 0));
+        for (int i = 0; i < n; ++i, at += 48) {
+            const __m128 scr = Apply4(st.ClipScreen, v[i].clip.x, v[i].clip.y, v[i].clip.z, v[i].clip.w);
+            const float w = _mm_cvtss_f32(_mm_shuffle_ps(scr, scr, _MM_SHUFFLE(3, 3, 3, 3)));
+            const __m128 q = _mm_set1_ps(w != 0.0f ? 1.0f / w : 0.0f);
+            // s q, t q, 1 q = q exactly, and 0.
+            _mm_storeu_ps(reinterpret_cast<float *>(at),
+                          _mm_and_ps(_mm_mul_ps(_mm_setr_ps(v[i].s, v[i].t, 1.0f, 0.0f), q), keepStq));
+            std::memcpy(at + 16, v[i].rgba, 16);
+            // x q 16 and y q 16 clamped to 0 .. 65535 (NaN gives 0 either way).
+            const __m128 projected = _mm_mul_ps(scr, q);
+            const __m128i xy = _mm_cvttps_epi32(
+                Clamp4(_mm_mul_ps(projected, _mm_set1_ps(16.0f)), _mm_setzero_ps(), _mm_set1_ps(65535.0f)));
+            uint32_t xyz[4];
+            _mm_storeu_si128(reinterpret_cast<__m128i *>(xyz), _mm_and_si128(xy, _mm_set1_epi32(0xFFFF)));
             // XYZF2 in PACKED mode: Z (24 bits) from bit 68.
-            xyz[2] = GsDepth(scr.z * q, st.DepthShift) << 4;
+            xyz[2] = GsDepth(_mm_cvtss_f32(_mm_shuffle_ps(projected, projected, _MM_SHUFFLE(2, 2, 2, 2))),
+                             st.DepthShift)
+                     << 4;
             xyz[3] = skip && skip[i] ? 0x8000u : 0u;
+            std::memcpy(at + 32, xyz, 16);
         }
         ctx.Kick(base);
     }
@@ -559,14 +570,15 @@ uint32_t StripProgram(VuContext &ctx) {
             const float *w = Qf(u, kPcaWeights + k);
             pca[k] = Qf(u, kPcaMeans + k)[0] + w[0] + w[1] + w[2] + w[3];
         }
-    LitStrip lights{};
+    // Made only for lit strips: it is large.
+    std::optional<LitStrip> lights;
     if (lit) {
         // Environment colours and reflections only for the passes that use them.
         uint32_t mt_kind = 0;
         if ((param & PARAM_MULTITEXTURE) && st.MultiTexture)
             std::memcpy(&mt_kind, Qf(u, st.MultiTexture) + 2, 4);
         const bool env = (param & PARAM_ENVMAP) || mt_kind == kMultiTextureWindow;
-        lights = PrepareLights(u, LoadLights(u, st.LightContext), Qf(u, kLightMaterial), param, env);
+        lights.emplace(PrepareLights(u, LoadLights(u, st.LightContext), Qf(u, kLightMaterial), param, env));
     }
     Vertex v[kMaxVertices];
     Lit lv[kMaxVertices];
@@ -625,7 +637,7 @@ uint32_t StripProgram(VuContext &ctx) {
             Unit3(normals[i]);
     for (int i = 0; i < n; ++i) {
         if (lit) {
-            LightVertex(lights, normals[i], lv[i]);
+            LightVertex(*lights, normals[i], lv[i]);
             if (own) {
                 // Bytes times bytes: every product fits the low 16 bits of its lane.
                 const __m128i product =
