@@ -584,16 +584,32 @@ uint32_t StripProgram(VuContext &ctx) {
     Lit lv[kMaxVertices];
     float normals[kMaxVertices][3];
     const bool own = colours && !(param & PARAM_NO_COLOURS);
-    for (int i = 0; i < n; ++i) {
-        float p[3];
+    // Positions four vertices at a time (x of four, y of four, z of four)
+    // and texture coordinates two at a time (s0 t0 t1 s1), each lane as the
+    // rules for one vertex take it.
+    alignas(16) float pos[3][kMaxVertices], coords[2 * kMaxVertices];
+    const __m128i low16 = _mm_set1_epi32(0xFFFF);
+    for (int g = 0; 4 * g < n; ++g)
         for (int a = 0; a < 3; ++a) {
-            const uint32_t w = Lane(Qw(u, top + kPositions + 3 * (i / 4) + a), i % 4);
-            if (xyz16) {
-                p[a] = static_cast<float>(w & 0xFFFF) / scale + origin[a];
-            } else {
-                std::memcpy(&p[a], &w, 4);
-            }
+            const __m128i w =
+                _mm_loadu_si128(reinterpret_cast<const __m128i *>(Qw(u, top + kPositions + 3 * g + a)));
+            _mm_store_ps(
+                &pos[a][4 * g],
+                xyz16 ? _mm_add_ps(_mm_div_ps(_mm_cvtepi32_ps(_mm_and_si128(w, low16)), _mm_set1_ps(scale)),
+                                   _mm_set1_ps(origin[a]))
+                      : _mm_castsi128_ps(w));
         }
+    const __m128 coordScale = _mm_setr_ps(st.Scale[0], st.Scale[1], st.Scale[1], st.Scale[0]),
+                 coordScroll = _mm_setr_ps(st.Scroll[0], st.Scroll[1], st.Scroll[1], st.Scroll[0]);
+    for (int k = 0; 2 * k < n; ++k) {
+        const __m128i w = _mm_loadu_si128(reinterpret_cast<const __m128i *>(Qw(u, top + kTexCoords + k)));
+        const __m128 f =
+            st16 ? _mm_div_ps(_mm_cvtepi32_ps(_mm_and_si128(w, low16)), _mm_set1_ps(kTexCoordScale))
+                 : _mm_castsi128_ps(w);
+        _mm_store_ps(&coords[4 * k], _mm_add_ps(_mm_mul_ps(f, coordScale), coordScroll));
+    }
+    for (int i = 0; i < n; ++i) {
+        float p[3] = {pos[0][i], pos[1][i], pos[2][i]};
         float nrm[3] = {0, 0, 0};
         if (lit)
             for (int a = 0; a < 3; ++a)
@@ -611,18 +627,9 @@ uint32_t StripProgram(VuContext &ctx) {
             std::memcpy(nrm, r, sizeof(nrm));
         }
         v[i].clip = Apply(st.LocalClip, p[0], p[1], p[2]);
-        const uint32_t *uv = Qw(u, top + kTexCoords + i / 2);
-        const uint32_t sw = (i & 1) ? uv[3] : uv[0], tw = (i & 1) ? uv[2] : uv[1];
-        float s, t;
-        if (st16) {
-            s = static_cast<float>(sw & 0xFFFF) / kTexCoordScale;
-            t = static_cast<float>(tw & 0xFFFF) / kTexCoordScale;
-        } else {
-            std::memcpy(&s, &sw, 4);
-            std::memcpy(&t, &tw, 4);
-        }
-        v[i].s = s * st.Scale[0] + st.Scroll[0];
-        v[i].t = t * st.Scale[1] + st.Scroll[1];
+        const float *pair = &coords[4 * (i / 2)];
+        v[i].s = (i & 1) ? pair[3] : pair[0];
+        v[i].t = (i & 1) ? pair[2] : pair[1];
         const uint32_t *c = Qw(u, top + kColours + i);
         const __m128i colour =
             own ? _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i *>(c)), _mm_set1_epi32(0xFF))
