@@ -3,6 +3,10 @@
 // disc's model drawn by a world-pass module, against the same frame
 // without the models, apart and in one run. Reads the built disc's
 // GLOBALA.BUN (TW_BUILD_DIR, or the working directory).
+//
+// The frames timed go through MeasuredFrame, the ones that settle the
+// frame first do not: callgrind's --toggle-collect='*MeasuredFrame*' counts
+// the instructions of the timed frames alone (divide by the calls).
 
 #include "Camera/Camera.hpp"
 #include "Frontend/Hud/FEngHud.hpp"
@@ -42,6 +46,12 @@ void DrawCopies(View *view) {
         *m = bMatrix4{bVector4(1, 0, 0, 0), bVector4(0, 1, 0, 0), bVector4(0, 0, 1, 0), bVector4(x, 0, z, 1)};
         view->Render(gModel, m, nullptr, 0, nullptr, nullptr, nullptr);
     }
+}
+
+// One timed frame.
+[[gnu::noinline]] void MeasuredFrame() {
+    eDisplayFrame();
+    eWaitUntilRenderingDone();
 }
 
 bool Start() {
@@ -86,8 +96,7 @@ void RacingFrame(benchmark::State &state, int copies) {
         eDisplayFrame();
     FrameMallocFailed = 0;
     for (auto _ : state)
-        eDisplayFrame();
-    eWaitUntilRenderingDone();
+        MeasuredFrame();
     if (FrameMallocFailed)
         state.SkipWithError("frame memory ran out");
     state.SetItemsProcessed(state.iterations());
@@ -121,12 +130,10 @@ void BM_RacingFrameModelsRatio(benchmark::State &state) {
     for (auto _ : state) {
         gCopies = 500;
         const Clock::time_point a = Clock::now();
-        eDisplayFrame();
-        eWaitUntilRenderingDone();
+        MeasuredFrame();
         const Clock::time_point b = Clock::now();
         gCopies = 0;
-        eDisplayFrame();
-        eWaitUntilRenderingDone();
+        MeasuredFrame();
         const Clock::time_point c = Clock::now();
         with += std::chrono::duration<double, std::milli>(b - a).count();
         without += std::chrono::duration<double, std::milli>(c - b).count();
