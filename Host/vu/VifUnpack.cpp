@@ -21,7 +21,9 @@ struct Format {
     uint32_t ElementBytes;
 };
 
-bool FormatOf(uint32_t code, Format *f) {
+// Worked out for every UNPACK code twice (its size, then its data): kept
+// inline, as the call costs more than the work.
+__attribute__((always_inline)) inline bool FormatOf(uint32_t code, Format *f) {
     uint32_t cmd = code >> 24;
     uint32_t vl = cmd & 3, vn = (cmd >> 2) & 3;
     if (vl == 3 && vn != 3)
@@ -172,7 +174,9 @@ void Unpack(int unit, VifRegisters &r, uint32_t code, const uint8_t *data) {
         // Plain quadwords: copy around the end of memory.
         uint32_t at = address & (u.DataQw - 1);
         uint32_t first = std::min(num, u.DataQw - at);
-        std::memcpy(u.Quadword(at), data, size_t(first) * 16);
+        // Mostly a few quadwords: copied one by one rather than by a call.
+        for (uint32_t q = 0; q < first; ++q)
+            std::memcpy(u.Quadword(at + q), data + size_t(q) * 16, 16);
         if (first < num)
             std::memcpy(u.Quadword(0), data + size_t(first) * 16, size_t(num - first) * 16);
         return;
