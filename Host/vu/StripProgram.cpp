@@ -477,9 +477,15 @@ struct Output {
 void DrawStrip(Output &out, uint32_t strip_row, const Vertex *v, int n) {
     bool skip[kMaxVertices] = {};
     // The planes each vertex is outside, once per vertex.
-    int outside[kMaxVertices];
+    int outside[kMaxVertices], anyOutside = 0;
     for (int i = 0; i < n; ++i) {
         outside[i] = OutsidePlanes(v[i].clip);
+        anyOutside |= outside[i];
+    }
+    // Wholly inside: every triangle drawn as it stands.
+    if (anyOutside == 0 && n >= 3) {
+        out.Packet(strip_row, v, n, skip);
+        return;
     }
     for (int i = 0; i + 2 < n; ++i) {
         const Vertex *tri[3] = {&v[i], &v[i + 1], &v[i + 2]};
