@@ -360,4 +360,29 @@ TEST(Vif, TheInterruptBitRunsTheHandlerOnceAndStallsUntilStc) {
     KernelRemoveIntcHandler(KERNEL_INTC_VIF1, id);
 }
 
+// The interrupt bit of an UNPACK whose data came with it: the data lands,
+// then the handler runs and the VIF waits before the next code.
+TEST(Vif, AnUnpackWithTheInterruptBitStallsAfterItsData) {
+    Reset();
+    InterruptSeen seen;
+    int id = KernelAddIntcHandler(KERNEL_INTC_VIF1, OnVif1, &seen);
+    ASSERT_GT(id, 0);
+    KernelEnableIntc(KERNEL_INTC_VIF1);
+    // The codes inside the data, so that each UNPACK and its words come
+    // to the VIF together.
+    Chain c(64);
+    Stream(c, {Unpack(V4_32, 1, 4) | IRQ, 55, 56, 57, 58, Unpack(V4_32, 1, 5), 77, 77, 77, 77, Code(0),
+               Code(0)});
+    Send(1, c);
+    ASSERT_TRUE(Sync(1));
+    EXPECT_TRUE(Host::Dma::WaitUntilQuiet(1000));
+    EXPECT_EQ(seen.Calls, 1);
+    EXPECT_EQ(seen.LaterWordBeforeStc, 0u);
+    EXPECT_EQ(Vu1Word(4)[3], 58u);
+    EXPECT_EQ(Vu1Word(5)[0], 77u);
+    EXPECT_EQ(Host::Hw::Read32(Host::Hw::VIF1_STAT) & Host::Vu::VIF_STAT_INT, 0u);
+    KernelDisableIntc(KERNEL_INTC_VIF1);
+    KernelRemoveIntcHandler(KERNEL_INTC_VIF1, id);
+}
+
 } // namespace
