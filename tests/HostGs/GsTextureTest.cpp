@@ -2,6 +2,7 @@
 // perspective coordinates; and the primitive kinds.
 
 #include "GsTestSupport.hpp"
+#include "Host/gs/Clut.hpp"
 
 #include <gtest/gtest.h>
 
@@ -541,3 +542,46 @@ TEST(GsTexture, TexturesUploadedAgainAreSampledAsUploaded) {
 }
 
 } // namespace
+
+// CSM1 loads under every CLUT format, both sizes and offsets, from bases
+// anywhere in memory (the last blocks wrap to the first): each entry is
+// the pixel its place in the CLUT image holds, exchanged bits and all.
+TEST(GsTexture, ClutImagesLoadTheirPixelsFromAnyBase) {
+    struct Case {
+        uint32_t Cpsm, Psm, Cbp, Csa;
+    } cases[] = {
+        {PSMCT32, PSMT8, 8000, 0},  {PSMCT32, PSMT8, 16382, 0},  {PSMCT24, PSMT8, 123, 0},
+        {PSMCT16, PSMT8, 8001, 0},  {PSMCT16S, PSMT8, 16383, 0}, {PSMCT32, PSMT4, 16383, 7},
+        {PSMCT16, PSMT4, 4097, 31}, {PSMCT16S, PSMT4, 2, 5},     {PSMCT32, PSMT8H, 40, 0},
+    };
+    Rng rng{0x5EED1234u};
+    for (const Case &c : cases) {
+        StartScene(8, 8);
+        uint8_t *bytes = Memory().Bytes();
+        for (uint32_t i = 0; i < LOCAL_MEMORY_SIZE; ++i)
+            bytes[i] = static_cast<uint8_t>(rng.Next());
+        const uint64_t before = State().Clut.Generation;
+        Packet load;
+        load.Ad({{REG_TEX0_1, Tex0(kTexture, 2, c.Psm, 3, 3, 1, 1, c.Cbp, c.Cpsm, 0, c.Csa, 1)}});
+        SendPath2(load);
+        const bool eightBit = c.Psm != PSMT4, wide = c.Cpsm == PSMCT32 || c.Cpsm == PSMCT24;
+        const PsmLayout &l = LayoutOf(wide ? PSMCT32 : c.Cpsm);
+        const uint32_t count = eightBit ? 256 : 16;
+        for (uint32_t i = 0; i < count; ++i) {
+            // Entry i of an 8-bit CLUT sits at place i with bits 3 and 4 exchanged.
+            const uint32_t at = eightBit ? (i & ~0x18u) | (i & 0x08u) << 1 | (i & 0x10u) >> 1 : i;
+            const uint32_t width = eightBit ? 16 : 8;
+            const uint32_t want = Memory().Read(l, c.Cbp, 1, at % width, at / width);
+            const uint32_t slot = (eightBit ? 0 : c.Csa * 16) + i;
+            if (wide)
+                ASSERT_EQ(ClutEntry32(State().Clut, slot), want) << c.Cpsm << " " << c.Cbp << " entry " << i;
+            else
+                ASSERT_EQ(ClutEntry16(State().Clut, slot), want) << c.Cpsm << " " << c.Cbp << " entry " << i;
+        }
+        EXPECT_NE(State().Clut.Generation, before) << "a new CLUT makes new textures";
+        // The same entries again keep the generation.
+        const uint64_t loaded = State().Clut.Generation;
+        SendPath2(load);
+        EXPECT_EQ(State().Clut.Generation, loaded);
+    }
+}
