@@ -29,6 +29,25 @@ uint32_t EntryAt(bool eightBit, uint32_t x, uint32_t y) {
     return (l & ~0x18u) | ((l & 0x08u) << 1) | ((l & 0x10u) >> 1);
 }
 
+// The units of a CSM1 CLUT's entries, its base at block 0, made once for
+// each layout and size: a base only adds its units to them.
+const uint32_t *Csm1Units(const PsmLayout &l, bool eightBit) {
+    static uint32_t units[64][2][256];
+    static bool made[64][2];
+    uint32_t *u = units[l.Psm & 63][eightBit];
+    if (!made[l.Psm & 63][eightBit]) {
+        const uint32_t width = eightBit ? 16 : 8, count = eightBit ? 256 : 16;
+        for (uint32_t y = 0; y < count / width; ++y) {
+            uint32_t row[16];
+            RowAddress(l, 0, 1, y).Fill(0, width, row);
+            for (uint32_t x = 0; x < width; ++x)
+                u[EntryAt(eightBit, x, y)] = row[x];
+        }
+        made[l.Psm & 63][eightBit] = true;
+    }
+    return u;
+}
+
 } // namespace
 
 void LoadClutForTex0(uint64_t tex0) {
@@ -74,29 +93,38 @@ void LoadClutForTex0(uint64_t tex0) {
     // Each entry's unit: CSM1's image row by row (16 x 16 or 8 x 2), CSM2's line.
     uint32_t units[256];
     if (csm == 0) {
-        const uint32_t width = eightBit ? 16 : 8;
-        for (uint32_t y = 0; y < count / width; ++y) {
-            uint32_t row[16];
-            RowAddress(l, cbp, 1, y).Fill(0, width, row);
-            for (uint32_t x = 0; x < width; ++x)
-                units[EntryAt(eightBit, x, y)] = row[x];
-        }
+        const uint32_t *from = Csm1Units(l, eightBit), start = cbp << l.UnitShift,
+                       mask = (1u << (14 + l.UnitShift)) - 1;
+        for (uint32_t i = 0; i < count; ++i)
+            units[i] = (start + from[i]) & mask;
     } else {
         RowAddress(l, cbp, cbw, cov).Fill(cou * 16, count, units);
     }
-    bool changed = false;
-    for (uint32_t i = 0; i < count; ++i) {
-        const uint32_t v = s.Memory.ReadUnit(l, units[i]);
-        if (wide) {
+    // Differences gathered as bits, not branched on entry by entry.
+    uint32_t changed = 0;
+    const uint8_t *bytes = s.Memory.Bytes();
+    if (wide && l.UnitBits == 32 && l.ValueBits == 32) {
+        for (uint32_t i = 0; i < count; ++i) {
+            uint32_t v;
+            std::memcpy(&v, bytes + units[i] * 4u, 4);
             const uint32_t k = (offset + i) & 0xFF;
-            changed = changed || c.Slots[k] != static_cast<uint16_t>(v) ||
-                      c.Slots[k + 256] != static_cast<uint16_t>(v >> 16);
+            changed |= (c.Slots[k] ^ (v & 0xFFFF)) | (c.Slots[k + 256] ^ (v >> 16));
             c.Slots[k] = static_cast<uint16_t>(v);
             c.Slots[k + 256] = static_cast<uint16_t>(v >> 16);
-        } else {
-            const uint32_t k = (offset + i) & 0x1FF;
-            changed = changed || c.Slots[k] != static_cast<uint16_t>(v);
-            c.Slots[k] = static_cast<uint16_t>(v);
+        }
+    } else {
+        for (uint32_t i = 0; i < count; ++i) {
+            const uint32_t v = s.Memory.ReadUnit(l, units[i]);
+            if (wide) {
+                const uint32_t k = (offset + i) & 0xFF;
+                changed |= (c.Slots[k] ^ (v & 0xFFFF)) | (c.Slots[k + 256] ^ ((v >> 16) & 0xFFFF));
+                c.Slots[k] = static_cast<uint16_t>(v);
+                c.Slots[k + 256] = static_cast<uint16_t>(v >> 16);
+            } else {
+                const uint32_t k = (offset + i) & 0x1FF;
+                changed |= c.Slots[k] ^ (v & 0xFFFF);
+                c.Slots[k] = static_cast<uint16_t>(v);
+            }
         }
     }
     // The same CLUT loaded again keeps the textures decoded through it.
