@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 
 #if !defined(__SSE2__)
 #error "the sprite path works on SSE2 vectors"
@@ -969,13 +970,12 @@ uint32_t ColumnPlaces(const PsmLayout &l, const Columns &c, int sets, uint32_t n
     return columns;
 }
 
-// Whether a sprite reads only what it does not write: the bits of its
-// texels against the bits the frame mask lets through, then the texels'
-// pages against the frame's.
-bool ReadsOnlyUnwritten(const DrawSetup &d, const SpriteRows &s, const Texels &tx, const PsmLayout &tl,
-                        const Columns &c, uint32_t frameBits, const WrapRule &rowWrap) {
+// Whether no texel of a sprite holds bits the frame mask lets through,
+// wherever the buffers lie (the bits' places in their words do not depend
+// on the bases).
+bool BitsApart(const DrawSetup &d, const SpriteRows &s, const Texels &tx, const PsmLayout &tl,
+               const Columns &c, uint32_t frameBits, const WrapRule &rowWrap) {
     const TextureView &tv = d.Tex;
-    const TextureCacheEntry &e = *tv.Entry;
     const bool linear = d.Linear;
     const uint32_t n = static_cast<uint32_t>(s.X1 - s.X0), rows = static_cast<uint32_t>(s.Y1 - s.Y0 + 1);
     const uint32_t written = frameBits == 16   ? (~Mask16(d.Fbmsk) & 0xFFFFu) * 0x10001u
@@ -1016,22 +1016,50 @@ bool ReadsOnlyUnwritten(const DrawSetup &d, const SpriteRows &s, const Texels &t
         if (PlacesAdd(tl, place) && !(read & written))
             return true;
     }
-    // Otherwise the texels must lie in pages the frame's pixels do not.
-    uint32_t minY = ~0u, maxY = 0;
+    return false;
+}
+
+void TexelRowRange(const DrawSetup &d, const SpriteRows &s, uint32_t *minY, uint32_t *maxY);
+bool PagesApart(const DrawSetup &d, const SpriteRows &s, const PsmLayout &tl, uint32_t minX, uint32_t maxX,
+                uint32_t minY, uint32_t maxY);
+
+// Whether a sprite reads only what it does not write: the bits of its
+// texels against the bits the frame mask lets through, then the texels'
+// pages against the frame's.
+bool ReadsOnlyUnwritten(const DrawSetup &d, const SpriteRows &s, const Texels &tx, const PsmLayout &tl,
+                        const Columns &c, uint32_t frameBits, const WrapRule &rowWrap) {
+    if (BitsApart(d, s, tx, tl, c, frameBits, rowWrap))
+        return true;
+    uint32_t minY, maxY;
+    TexelRowRange(d, s, &minY, &maxY);
+    return PagesApart(d, s, tl, c.MinX, c.MaxX, minY, maxY);
+}
+
+// The first and last texel row a sprite reads.
+void TexelRowRange(const DrawSetup &d, const SpriteRows &s, uint32_t *minY, uint32_t *maxY) {
+    const uint32_t rows = static_cast<uint32_t>(s.Y1 - s.Y0 + 1);
+    *minY = ~0u, *maxY = 0;
     for (uint32_t y = 0; y < rows; ++y) {
-        const TexelRows r = RowsOf(tv, linear, s.V[y]);
-        minY = std::min({minY, r.Y[0], r.Y[1]}), maxY = std::max({maxY, r.Y[0], r.Y[1]});
+        const TexelRows r = RowsOf(d.Tex, d.Linear, s.V[y]);
+        *minY = std::min({*minY, r.Y[0], r.Y[1]}), *maxY = std::max({*maxY, r.Y[0], r.Y[1]});
     }
+}
+
+// Whether the texels of columns minX..maxX of rows minY..maxY lie in pages
+// the sprite's pixels do not.
+bool PagesApart(const DrawSetup &d, const SpriteRows &s, const PsmLayout &tl, uint32_t minX, uint32_t maxX,
+                uint32_t minY, uint32_t maxY) {
+    const TextureCacheEntry &e = *d.Tex.Entry;
     const uint32_t x0 = static_cast<uint32_t>(s.X0), x1 = static_cast<uint32_t>(s.X1 - 1);
     const uint32_t y0 = static_cast<uint32_t>(s.Y0), y1 = static_cast<uint32_t>(s.Y1);
     uint32_t f0, f1, t0, t1;
     PageRange(*d.Frame, d.Fbp, d.Fbw, x0, y0, x1, y1, &f0, &f1);
-    PageRange(tl, e.Tbp, e.Tbw, c.MinX, minY, c.MaxX, maxY, &t0, &t1);
+    PageRange(tl, e.Tbp, e.Tbw, minX, minY, maxX, maxY, &t0, &t1);
     if (f1 < LOCAL_MEMORY_PAGES && t1 < LOCAL_MEMORY_PAGES && (f1 < t0 || t1 < f0))
         return true;
     PageSet frame, texels;
     ForEachPage(*d.Frame, d.Fbp, d.Fbw, x0, y0, x1, y1, Mark, &frame);
-    ForEachPage(tl, e.Tbp, e.Tbw, c.MinX, minY, c.MaxX, maxY, Mark, &texels);
+    ForEachPage(tl, e.Tbp, e.Tbw, minX, minY, maxX, maxY, Mark, &texels);
     return !texels.Meets(frame);
 }
 
@@ -1107,11 +1135,39 @@ struct KeptColumns {
     }
 };
 
+// The units of the texels and pixels of small nearest sprites seen lately,
+// as if both buffers began at unit 0: passes draw the same few shapes page
+// after page, and only the bases move.
+constexpr uint32_t kShapeColumns = kKeptColumns, kShapeRows = 4, kShapePixels = kShapeColumns * kShapeRows;
+constexpr uint32_t kShapeSets = 256, kShapeWays = 4;
+
+struct ShapeKey {
+    int32_t X0, X1, Y0, Y1, U, dU, V[kShapeRows];
+    uint32_t Tbw, Fbw, Fbmsk, ScanMsk, Wms, Wmt, Width, Height, MinU, MaxU, MinV, MaxV, Kind, FrameBits;
+    const PsmLayout *TexLayout, *FrameLayout;
+};
+
+struct KeptShape {
+    ShapeKey Key;
+    bool Valid = false;
+    // Whether the texels' bits are none the pixels write, so that the
+    // shape may be drawn at any bases.
+    bool Apart = false;
+    uint32_t Count = 0, MaxTexel = 0, MaxPixel = 0;
+    // Otherwise the texels' columns and rows, for the pages they lie in.
+    uint32_t MinX = 0, MaxX = 0, MinY = 0, MaxY = 0;
+    uint64_t LastUse = 0;
+    uint32_t Texel[kShapePixels], Pixel[kShapePixels];
+};
+
 struct Work {
     Prepared P;
     Columns C;
     FilteredRows F;
     KeptColumns Kept[kKeptSets];
+    // Set by set; only what a shape is made of is written when it is made.
+    std::unique_ptr<KeptShape[]> Shapes{new KeptShape[kShapeSets * kShapeWays]};
+    uint64_t ShapeClock = 0;
 };
 
 // FillColumns for nearest texels of at most kKeptColumns columns, from the
@@ -1458,6 +1514,144 @@ void DrawRows(const DrawSetup &d, const SpriteRows &s, const Prepared &p, const 
     rows(d, s, p, c, f);
 }
 
+// The key of a small nearest sprite's shape; false when it is not one.
+bool ShapeKeyOf(const DrawSetup &d, const SpriteRows &s, const Prepared &p, ShapeKey &k) {
+    const uint32_t rows = static_cast<uint32_t>(s.Y1 - s.Y0 + 1);
+    if (s.X1 - s.X0 > static_cast<int32_t>(kShapeColumns) || rows > kShapeRows)
+        return false;
+    const TextureView &tv = d.Tex;
+    k.X0 = s.X0, k.X1 = s.X1, k.Y0 = s.Y0, k.Y1 = s.Y1, k.U = s.U, k.dU = s.dU;
+    for (uint32_t y = 0; y < kShapeRows; ++y)
+        k.V[y] = y < rows ? s.V[y] : 0;
+    k.Tbw = tv.Entry->Tbw, k.Fbw = d.Fbw, k.Fbmsk = d.Fbmsk, k.ScanMsk = d.ScanMsk;
+    k.Wms = tv.Wms, k.Wmt = tv.Wmt, k.Width = tv.Width, k.Height = tv.Height;
+    k.MinU = tv.MinU, k.MaxU = tv.MaxU, k.MinV = tv.MinV, k.MaxV = tv.MaxV;
+    k.Kind = p.Tex.Kind, k.FrameBits = p.FrameBits;
+    k.TexLayout = p.TexLayout, k.FrameLayout = d.Frame;
+    return true;
+}
+
+bool SameKey(const ShapeKey &a, const ShapeKey &b) {
+    static_assert(sizeof(ShapeKey) % 16 == 0);
+    __m128i diff = _mm_setzero_si128();
+    for (size_t i = 0; i < sizeof(ShapeKey); i += 16)
+        diff = _mm_or_si128(diff, _mm_xor_si128(_mm_loadu_si128(reinterpret_cast<const __m128i *>(
+                                                    reinterpret_cast<const uint8_t *>(&a) + i)),
+                                                _mm_loadu_si128(reinterpret_cast<const __m128i *>(
+                                                    reinterpret_cast<const uint8_t *>(&b) + i))));
+    return _mm_movemask_epi8(_mm_cmpeq_epi8(diff, _mm_setzero_si128())) == 0xFFFF;
+}
+
+// The kept shape of a sprite, made when it is not kept.
+const KeptShape *ShapeOf(Work &w, const DrawSetup &d, const SpriteRows &s, const Prepared &p) {
+    ShapeKey key;
+    if (!ShapeKeyOf(d, s, p, key))
+        return nullptr;
+    uint32_t hash = static_cast<uint32_t>(key.X0) * 0x9E3779B1u +
+                    static_cast<uint32_t>(key.Y0) * 0x85EBCA6Bu + static_cast<uint32_t>(key.U) * 0xC2B2AE35u +
+                    static_cast<uint32_t>(key.V[0]) * 0x27D4EB2Fu + key.X1 + key.Y1 * 0x165667B1u;
+    hash = (hash ^ (hash >> 16)) * 0x7FEB352Du;
+    KeptShape *set = &w.Shapes[(((hash ^ (hash >> 15)) >> 24) % kShapeSets) * kShapeWays];
+    KeptShape *victim = set;
+    for (uint32_t i = 0; i < kShapeWays; ++i) {
+        KeptShape &k = set[i];
+        if (k.Valid && SameKey(k.Key, key)) {
+            k.LastUse = ++w.ShapeClock;
+            return &k;
+        }
+        if (!k.Valid || k.LastUse < victim->LastUse)
+            victim = &k;
+    }
+    KeptShape &k = *victim;
+    k.Key = key, k.Valid = true, k.LastUse = ++w.ShapeClock;
+    const uint32_t n = static_cast<uint32_t>(s.X1 - s.X0);
+    Columns &c = w.C;
+    NearestColumns(w.Kept, d.Tex, *p.TexLayout, s.U, s.dU, n, c);
+    k.Apart = BitsApart(d, s, p.Tex, *p.TexLayout, c, p.FrameBits, p.RowWrap);
+    k.MinX = c.MinX, k.MaxX = c.MaxX;
+    TexelRowRange(d, s, &k.MinY, &k.MaxY);
+    k.Count = 0, k.MaxTexel = 0, k.MaxPixel = 0;
+    const BufferRows texRows(*p.TexLayout, 0, d.Tex.Entry->Tbw), frameRows(*d.Frame, 0, d.Fbw);
+    for (int32_t y = s.Y0; y <= s.Y1; ++y) {
+        if ((d.ScanMsk == 2 && !(y & 1)) || (d.ScanMsk == 3 && (y & 1)))
+            continue;
+        const RowAddress top = texRows.Row(p.RowWrap(s.V[y - s.Y0] >> 16));
+        const RowAddress frameRow = frameRows.Row(static_cast<uint32_t>(y));
+        frameRow.Fill(static_cast<uint32_t>(s.X0), n, k.Pixel + k.Count);
+        for (uint32_t i = 0; i < n; ++i, ++k.Count) {
+            k.Texel[k.Count] = UnitOf(top, c, 0, i);
+            k.MaxTexel = std::max(k.MaxTexel, k.Texel[k.Count]);
+            k.MaxPixel = std::max(k.MaxPixel, k.Pixel[k.Count]);
+        }
+    }
+    return &k;
+}
+
+// A kept shape's pixels from their indexed texels, the texture's units
+// from tex and the frame's from frame on, in the order the rows have them.
+template <Storage K, TexelKind T>
+void DrawShape(const Prepared &p, const KeptShape &k, uint32_t tex, uint32_t frame) {
+    uint8_t *bytes = State().Memory.Bytes();
+    const Texels tx = p.Tex;
+    const Tests t = p.Test;
+    const uint32_t *colour = p.FoldedColour, *texel = k.Texel, *pixel = k.Pixel;
+    const uint8_t *flags = p.FoldedFlags;
+    const uint32_t count = k.Count;
+    if (K == WORD && t.Keep == 0x00FFFFFFu) {
+        // Alpha bytes only: a pixel writes its alpha or nothing.
+        uint8_t *alpha = bytes + frame * 4u + 3;
+        if (p.AllWrite) {
+            for (uint32_t i = 0; i < count; ++i)
+                alpha[pixel[i] * 4u] = static_cast<uint8_t>(colour[IndexAt<T>(tx, tex + texel[i])] >> 24);
+            return;
+        }
+        for (uint32_t i = 0; i < count; ++i) {
+            const uint32_t index = IndexAt<T>(tx, tex + texel[i]);
+            if (flags[index] == (WRITE_FRAME | WRITE_ALPHA))
+                alpha[pixel[i] * 4u] = static_cast<uint8_t>(colour[index] >> 24);
+        }
+        return;
+    }
+    for (uint32_t i = 0; i < count; ++i) {
+        const uint32_t index = IndexAt<T>(tx, tex + texel[i]);
+        Put<K>(t, bytes, frame + pixel[i], flags[index], colour[index]);
+    }
+}
+
+template <Storage K> void DrawShapeOf(const Prepared &p, const KeptShape &k, uint32_t tex, uint32_t frame) {
+    switch (p.Tex.Kind) {
+    case TEX_BYTE_INDEX:
+        return DrawShape<K, TEX_BYTE_INDEX>(p, k, tex, frame);
+    case TEX_NIBBLE_INDEX:
+        return DrawShape<K, TEX_NIBBLE_INDEX>(p, k, tex, frame);
+    default:
+        return DrawShape<K, TEX_WORD_INDEX>(p, k, tex, frame);
+    }
+}
+
+// Draws a small indexed sprite whose pixels do not depend on the frame from
+// its kept shape; false when it has none that may be drawn where it is.
+bool DrawKeptShape(Work &w, const DrawSetup &d, const SpriteRows &s, const Prepared &p) {
+    const KeptShape *k = ShapeOf(w, d, s, p);
+    if (!k)
+        return false;
+    const PsmLayout &tl = *p.TexLayout, &fl = *d.Frame;
+    if (!k->Apart && !PagesApart(d, s, tl, k->MinX, k->MaxX, k->MinY, k->MaxY))
+        return false;
+    const uint32_t tex = d.Tex.Entry->Tbp << tl.UnitShift, frame = d.Fbp << fl.UnitShift;
+    // Units past the end of the memory wrap: those take the rows' way.
+    if (uint64_t(tex) + k->MaxTexel >= (1ull << (14 + tl.UnitShift)) ||
+        uint64_t(frame) + k->MaxPixel >= (1ull << (14 + fl.UnitShift)))
+        return false;
+    if (p.Frame == WORD)
+        DrawShapeOf<WORD>(p, *k, tex, frame);
+    else if (p.Frame == WORD24)
+        DrawShapeOf<WORD24>(p, *k, tex, frame);
+    else
+        DrawShapeOf<HALF>(p, *k, tex, frame);
+    return true;
+}
+
 } // namespace
 
 bool SpriteRunApplies(const DrawSetup &d) {
@@ -1491,6 +1685,8 @@ bool DrawSpriteRun(const DrawSetup &d, const SpriteRows &s) {
         if (f1 >= LOCAL_MEMORY_PAGES || z1 >= LOCAL_MEMORY_PAGES || !(f1 < z0 || z1 < f0))
             return false;
     }
+    if (p.Folded && !p.Test.DepthRead && DrawKeptShape(w, d, s, p))
+        return true;
     Columns &c = w.C;
     if (d.Tme) {
         if (!d.Linear && n <= kKeptColumns)
