@@ -304,6 +304,16 @@ const Case kCases[] = {
      0, kTexa, UNTEXTURED, 0xC0A08060, 0, COLUMNS, 33, 16, 8, 0, 0, {0, 126, 1, 126}, 0},
     {PSMCT32, 0xF00FF00F, PSMZ24, kAlways, 0, 0, 1, 0, 0, 0, SRC_BUFFER, PSMCT32, PSMCT32, 2, 7, 7, 1, 1, kNearest,
      kClamp, 0, 0, kTexa, UNTEXTURED, 0x5060708F, 0, COLUMNS, 7, 16, 8, 0, 0, {3, 122, 0, 127}, 0},
+    // 32-bit texels' alpha into alpha only: untested with FBA on every other row; GREATER against
+    // a 32-bit buffer between odd scissor edges (runs across pages); GEQUAL under region repeat.
+    {PSMCT32, 0x00FFFFFF, PSMZ24, kAlways, 0, 0, 1, 1, 0, 2, SRC_BUFFER, PSMCT32, PSMCT32, 2, 7, 7, 1, 1, kNearest,
+     kClamp, 0, 0, kTexa, FST, 0x80808080, 0, COLUMNS, 32, 16, 8, 0, 0, {0, 127, 0, 127}, 0},
+    {PSMCT32, 0x00FFFFFF, PSMZ32, Test(0, 0, 0, 0, 1, 3), 0, 0, 1, 0, 0, 0, SRC_BUFFER, PSMCT32, PSMCT32, 2, 7, 7,
+     1, 1, kNearest, kClamp, 0, 0, kTexa, FST, 0x80808080, 0x80000000, COLUMNS, 16, 16, 8, 0, 0, {3, 122, 5, 117},
+     0},
+    {PSMCT32, 0x00FFFFFF, PSMZ24, Test(0, 0, 0, 0, 1, 2), 0, 0, 1, 0, 0, 0, SRC_BUFFER, PSMCT32, PSMCT32, 2, 7, 7,
+     1, 1, kNearest, ClampBits(3, 3, 0x3C, 0x02, 0x0F, 0x10), 0, 0, kTexa, FST, 0x80808080, 0x800000, COLUMNS, 32,
+     16, 8, 0, 0, {0, 127, 0, 127}, 0},
 };
 // clang-format on
 
@@ -453,7 +463,8 @@ const uint64_t kDigests[] = {
     0x3b3a9d85b515e35bull, 0x01694e7fcd30a97eull, 0x304601da0e5ca0c1ull, 0xc7a0305e52deff81ull,
     0x4c77ddf891fca353ull, 0x54e35a1c3aed95b8ull, 0x0bef42e2533f48a7ull, 0xcf87f9499c8f5ecdull,
     0xce7dbe329148c5a7ull, 0x0d6ff76ddef24dd1ull, 0xb20df57add2899bbull, 0x281e8363c504d0c6ull,
-    0x0801e484ad6e39f2ull, 0x003333c939f82c45ull,
+    0x0801e484ad6e39f2ull, 0x003333c939f82c45ull, 0xf7512fde1ec8a33eull, 0x1fc5c8db17356fedull,
+    0xfd1d82b6bb0df9bbull,
 };
 
 TEST(GsSpriteDigest, EveryPassDrawsTheRecordedPixels) {
