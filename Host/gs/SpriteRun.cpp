@@ -1392,6 +1392,49 @@ inline void CopyHalves(const uint8_t *texels, uint8_t *bytes, uint32_t keep, con
     }
 }
 
+// Whether n pixels from x lie in one page row of a buffer.
+inline bool InOnePage(const BufferRows &b, uint32_t x, uint32_t n) {
+    return ((x & 2047) & b.WidthMask) + n <= b.WidthMask + 1;
+}
+
+// The first unit of the page of a row's pixel x, and the row's page table
+// from x on.
+struct PageRun {
+    uint32_t Page;
+    const uint16_t *Table;
+};
+
+inline PageRun RunOf(const RowAddress &r, uint32_t x) {
+    x &= 2047;
+    return {r.Base + ((x >> r.WidthShift) << r.PageUnitShift), r.Table + (x & r.WidthMask)};
+}
+
+// Copy16Rows where each row's texels (consecutive columns from tx) and
+// pixels (from fx) lie in one page row each: units straight from the page
+// tables. Own: the alpha bit is the texel's own.
+template <bool Aem, bool Own>
+void Copy16PageRows(const DrawSetup &d, const SpriteRows &s, const Prepared &p, uint32_t tx, uint32_t fx,
+                    uint32_t n) {
+    uint8_t *bytes = State().Memory.Bytes();
+    const uint8_t *texels = p.Tex.Bytes;
+    const uint32_t keep = p.Test.Keep, tm = p.TexRows.Mask, fm = p.FrameRows.Mask;
+    const uint16_t alphaBit[4] = {p.AlphaBit[0], p.AlphaBit[1], p.AlphaBit[2], p.AlphaBit[3]};
+    for (int32_t y = s.Y0; y <= s.Y1; ++y) {
+        if ((d.ScanMsk == 2 && !(y & 1)) || (d.ScanMsk == 3 && (y & 1)))
+            continue;
+        const PageRun t = RunOf(p.TexRows.Row(p.RowWrap(s.V[y - s.Y0] >> 16)), tx);
+        const PageRun f = RunOf(p.FrameRows.Row(static_cast<uint32_t>(y)), fx);
+        for (uint32_t i = 0; i < n; ++i) {
+            const uint32_t h = Half(texels, (t.Page + t.Table[i]) & tm), low = h & 0x7FFF;
+            const uint32_t v =
+                Own ? h : low | uint32_t(alphaBit[(h >> 15) | (Aem && low == 0 ? 2 : 0)]) << 15;
+            const uint32_t at = (f.Page + f.Table[i]) & fm, was = Half(bytes, at);
+            const uint16_t value = static_cast<uint16_t>((was & keep) | (v & ~keep));
+            std::memcpy(bytes + at * 2u, &value, 2);
+        }
+    }
+}
+
 // 16-bit texels into a 16-bit frame, decal, unblended, untested: colour
 // bits as they are, the alpha bit from TEXA (and FBA).
 template <bool Aem>
@@ -1400,6 +1443,14 @@ void Copy16Rows(const DrawSetup &d, const SpriteRows &s, const Prepared &p, cons
     const uint8_t *texels = p.Tex.Bytes;
     const uint32_t keep = p.Test.Keep;
     const uint16_t *alphaBit = p.AlphaBit;
+    const uint32_t n = static_cast<uint32_t>(s.X1 - s.X0), x0 = static_cast<uint32_t>(s.X0);
+    if (c.Contiguous && InOnePage(p.TexRows, c.First, n) && InOnePage(p.FrameRows, x0, n)) {
+        if (!Aem && alphaBit[0] == 0 && alphaBit[1] == 1)
+            Copy16PageRows<false, true>(d, s, p, c.First, x0, n);
+        else
+            Copy16PageRows<Aem, false>(d, s, p, c.First, x0, n);
+        return;
+    }
     NearestRuns(d, s, p,
                 [&](const RowAddress &row, const RowAddress &frameRow, uint32_t, uint32_t x, uint32_t i0,
                     uint32_t n) {
