@@ -314,6 +314,10 @@ const Case kCases[] = {
     {PSMCT32, 0x00FFFFFF, PSMZ24, Test(0, 0, 0, 0, 1, 2), 0, 0, 1, 0, 0, 0, SRC_BUFFER, PSMCT32, PSMCT32, 2, 7, 7,
      1, 1, kNearest, ClampBits(3, 3, 0x3C, 0x02, 0x0F, 0x10), 0, 0, kTexa, FST, 0x80808080, 0x800000, COLUMNS, 32,
      16, 8, 0, 0, {0, 127, 0, 127}, 0},
+    // The frame shrunk by two onto itself from rows and columns above and left: the first texel
+    // rows lie in other pages than the pixels, later ones in theirs, and row 96 reads itself.
+    {PSMCT32, 0, PSMZ24, kAlways, 0, 0, 1, 0, 0, 0, SRC_FRAME, PSMCT32, PSMCT32, 2, 7, 7, 1, 1, kNearest, kClamp, 0,
+     0, kTexa, FST, 0x80808080, 0, COLUMNS, 32, 32, 8, 48, 48, {0, 127, 64, 127}, 64},
 };
 // clang-format on
 
@@ -464,7 +468,7 @@ const uint64_t kDigests[] = {
     0x4c77ddf891fca353ull, 0x54e35a1c3aed95b8ull, 0x0bef42e2533f48a7ull, 0xcf87f9499c8f5ecdull,
     0xce7dbe329148c5a7ull, 0x0d6ff76ddef24dd1ull, 0xb20df57add2899bbull, 0x281e8363c504d0c6ull,
     0x0801e484ad6e39f2ull, 0x003333c939f82c45ull, 0xf7512fde1ec8a33eull, 0x1fc5c8db17356fedull,
-    0xfd1d82b6bb0df9bbull,
+    0xfd1d82b6bb0df9bbull, 0x8e2a61546d717f8full,
 };
 
 TEST(GsSpriteDigest, EveryPassDrawsTheRecordedPixels) {
