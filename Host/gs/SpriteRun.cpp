@@ -1039,6 +1039,16 @@ bool ReadsOnlyUnwritten(const DrawSetup &d, const SpriteRows &s, const Texels &t
 void TexelRowRange(const DrawSetup &d, const SpriteRows &s, uint32_t *minY, uint32_t *maxY) {
     const uint32_t rows = static_cast<uint32_t>(s.Y1 - s.Y0 + 1);
     *minY = ~0u, *maxY = 0;
+    if (d.Tex.Wmt == 1 || d.Tex.Wmt == 2) {
+        // Clamps keep the order of coordinates: the rows of the least and the greatest.
+        int32_t lo = s.V[0], hi = s.V[0];
+        for (uint32_t y = 1; y < rows; ++y)
+            lo = std::min(lo, s.V[y]), hi = std::max(hi, s.V[y]);
+        const TexelRows a = RowsOf(d.Tex, d.Linear, lo), b = RowsOf(d.Tex, d.Linear, hi);
+        *minY = std::min({a.Y[0], a.Y[1], b.Y[0], b.Y[1]}),
+        *maxY = std::max({a.Y[0], a.Y[1], b.Y[0], b.Y[1]});
+        return;
+    }
     for (uint32_t y = 0; y < rows; ++y) {
         const TexelRows r = RowsOf(d.Tex, d.Linear, s.V[y]);
         *minY = std::min({*minY, r.Y[0], r.Y[1]}), *maxY = std::max({*maxY, r.Y[0], r.Y[1]});
@@ -1107,6 +1117,8 @@ struct Prepared {
     // texel's own (and, under AEM, whether its colour is black).
     bool Copy16 = false;
     uint16_t AlphaBit[4] = {};
+    // 32-bit texels' alpha into a 32-bit frame's alpha only, decal, unblended.
+    bool AlphaCopy = false;
     // Nearest indexed texels whose pixels do not depend on the frame: each
     // index's colour and what it writes.
     bool Folded = false, Simple = false, AllWrite = false;
@@ -1262,6 +1274,9 @@ void Prepare(const DrawSetup &d, uint32_t colour, uint32_t z, Prepared &p) {
         p.AlphaBit[1] = static_cast<uint16_t>((p.Tex.Alpha1 | fba) >> 7);
         p.AlphaBit[2] = p.AlphaBit[3] = static_cast<uint16_t>(fba >> 7);
     }
+    p.AlphaCopy = p.Frame == WORD && e && p.Tex.Kind == TEX_WORD && p.Tf == TF_PLAIN &&
+                  p.Blends == BLEND_NONE && !d.Linear && !t.Ate && t.Keep == 0x00FFFFFFu &&
+                  (!t.DepthRead || t.Depth != HALF);
     p.Folded = e && IsIndex(p.Tex.Kind) && !d.Linear && !(usesFrame && !keepsColour);
     if (p.Folded) {
         const uint32_t count =
@@ -1431,6 +1446,37 @@ void Copy16PageRows(const DrawSetup &d, const SpriteRows &s, const Prepared &p, 
             const uint32_t at = (f.Page + f.Table[i]) & fm, was = Half(bytes, at);
             const uint16_t value = static_cast<uint16_t>((was & keep) | (v & ~keep));
             std::memcpy(bytes + at * 2u, &value, 2);
+        }
+    }
+}
+
+// 32-bit texels' alpha (with FBA) into the alpha bytes of a 32-bit frame,
+// each pixel's depth tested against a 32- or 24-bit buffer or not at all,
+// where each row's texels (consecutive columns from tx) and pixels (from
+// fx) lie in one page row each.
+template <bool DepthRead>
+void AlphaCopyPageRows(const DrawSetup &d, const SpriteRows &s, const Prepared &p, uint32_t tx, uint32_t fx,
+                       uint32_t n) {
+    uint8_t *bytes = State().Memory.Bytes();
+    const uint32_t fba = d.Fba ? 0x80000000u : 0, tm = p.TexRows.Mask, fm = p.FrameRows.Mask,
+                   zm = p.DepthRows.Mask;
+    const uint32_t zv = p.Test.Zv, ztst = p.Test.Ztst, low = p.Test.Depth == WORD24 ? 0xFFFFFFu : ~0u;
+    // GEQUAL passes what GREATER does and equal depths; NEVER passes none.
+    if (DepthRead && ztst != 2 && ztst != 3)
+        return;
+    const uint32_t equal = ztst == 2 ? 1 : 0;
+    for (int32_t y = s.Y0; y <= s.Y1; ++y) {
+        if ((d.ScanMsk == 2 && !(y & 1)) || (d.ScanMsk == 3 && (y & 1)))
+            continue;
+        const PageRun t = RunOf(p.TexRows.Row(p.RowWrap(s.V[y - s.Y0] >> 16)), tx);
+        const PageRun f = RunOf(p.FrameRows.Row(static_cast<uint32_t>(y)), fx);
+        const PageRun z = DepthRead ? RunOf(p.DepthRows.Row(static_cast<uint32_t>(y)), fx) : f;
+        for (uint32_t i = 0; i < n; ++i) {
+            // zv >= stored or zv > stored, as zv + 1 > stored for GEQUAL (in 64 bits).
+            if (DepthRead && uint64_t(zv) + equal <= (Word(bytes, (z.Page + z.Table[i]) & zm) & low))
+                continue;
+            bytes[((f.Page + f.Table[i]) & fm) * 4u + 3] =
+                static_cast<uint8_t>(bytes[((t.Page + t.Table[i]) & tm) * 4u + 3] | (fba >> 24));
         }
     }
 }
@@ -1761,6 +1807,15 @@ bool DrawSpriteRun(const DrawSetup &d, const SpriteRows &s) {
             Copy16Rows<true>(d, s, p, c);
         else
             Copy16Rows<false>(d, s, p, c);
+        return true;
+    }
+    const uint32_t x0 = static_cast<uint32_t>(s.X0);
+    if (p.AlphaCopy && c.Contiguous && InOnePage(p.TexRows, c.First, n) && InOnePage(p.FrameRows, x0, n) &&
+        (!p.Test.DepthRead || InOnePage(p.DepthRows, x0, n))) {
+        if (p.Test.DepthRead)
+            AlphaCopyPageRows<true>(d, s, p, c.First, x0, n);
+        else
+            AlphaCopyPageRows<false>(d, s, p, c.First, x0, n);
         return true;
     }
     switch (p.Frame) {
