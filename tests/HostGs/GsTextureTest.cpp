@@ -585,3 +585,50 @@ TEST(GsTexture, ClutImagesLoadTheirPixelsFromAnyBase) {
         EXPECT_EQ(State().Clut.Generation, loaded);
     }
 }
+
+// A TEX1 that changes only K brings the set-up up to date in place: a
+// sprite of indexed texels after it is filtered as K now says, as if the
+// set-up had been made afresh.
+TEST(GsTexture, SpritesAfterAChangeOfOnlyKAreFilteredAsKSays) {
+    const uint64_t nearest = 1 | 1ull << 6, linear = nearest | 16ull << 32; // LCM, MMIN linear; K 0 or 1
+    auto draw = [](uint64_t left, uint64_t right) {
+        StartScene(32, 8);
+        Fill(32, 8, 0);
+        uint8_t texels[64];
+        for (uint32_t i = 0; i < 64; ++i)
+            texels[i] = static_cast<uint8_t>(i * 37 + 11);
+        UploadImage(PSMT8, kTexture, 2, 0, 0, 8, 8, texels, sizeof(texels));
+        uint32_t clut[256];
+        for (uint32_t i = 0; i < 256; ++i)
+            clut[i] = Rgba(i, 255 - i, (i * 7) & 255, 0x80);
+        UploadImage(PSMCT32, kClut, 1, 0, 0, 16, 16, clut, sizeof(clut));
+        auto sprite = [](Packet &p, double x) {
+            p.Ad({{REG_UV, Uv(0.25, 0.25)},
+                  {REG_XYZ2, Xyz(x, 0)},
+                  {REG_UV, Uv(4.25, 4.25)},
+                  {REG_XYZ2, Xyz(x + 16, 8)}});
+        };
+        Packet p;
+        p.Ad({{REG_TEX0_1, Tex0(kTexture, 2, PSMT8, 3, 3, 1, 1, kClut, PSMCT32, 0, 0, 1)},
+              {REG_CLAMP_1, 5},
+              {REG_ZBUF_1, Zbuf(256, PSMZ24, true)},
+              {REG_TEX1_1, left},
+              {REG_PRIM, PRIM_SPRITE | 16 | 256},
+              {REG_RGBAQ, Rgbaq(128, 128, 128, 128)}});
+        sprite(p, 0);
+        p.Ad({{REG_TEX1_1, right}});
+        sprite(p, 16);
+        SendPath2(p);
+        return ReadFrame(32, 8);
+    };
+    const std::vector<uint32_t> changed = draw(nearest, linear), allLinear = draw(linear, linear),
+                                allNearest = draw(nearest, nearest);
+    uint32_t differ = 0;
+    for (uint32_t y = 0; y < 8; ++y)
+        for (uint32_t x = 0; x < 16; ++x) {
+            EXPECT_EQ(changed[y * 32 + x], allNearest[y * 32 + x]) << x << "," << y;
+            EXPECT_EQ(changed[y * 32 + 16 + x], allLinear[y * 32 + 16 + x]) << x << "," << y;
+            differ += allLinear[y * 32 + 16 + x] != allNearest[y * 32 + 16 + x];
+        }
+    EXPECT_GT(differ, 64u) << "the filters draw other pixels";
+}
