@@ -144,6 +144,10 @@ struct GsState {
     // mip-mapped model each bring their own): the set-up is brought up to
     // date, not worked out again.
     uint64_t LodGeneration = 0;
+    // Changes whenever a kept set-up is worked out or brought up to date:
+    // while it and SetupGeneration stay, a set-up kept at one place is the
+    // same.
+    uint64_t SetupBuilds = 0;
 };
 
 GsState &State();

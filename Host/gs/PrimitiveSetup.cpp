@@ -200,6 +200,7 @@ uint64_t gClock = 0;
         c->Generation = s.SetupGeneration;
         c->Attributes = attributes;
         c->Lod = s.LodGeneration;
+        State().SetupBuilds += 1;
         c->ForEachView([](const TextureView &v, uint64_t *key) {
             std::memcpy(key, v.Entry->Key, sizeof(v.Entry->Key));
         });
@@ -208,6 +209,7 @@ uint64_t gClock = 0;
         if (c->D.Tme)
             TakeLodConstant(s.Context[c->D.Ctxt], c->Views, c->D);
         c->Lod = s.LodGeneration;
+        State().SetupBuilds += 1;
     }
     c->Use = ++gClock;
     gLast = c;

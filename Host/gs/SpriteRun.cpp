@@ -1101,6 +1101,9 @@ struct FoldedFrom {
 struct Prepared {
     DrawSetup Key;
     uint64_t Generation = ~0ull;
+    // Where the set-up last drawn was kept, and SetupBuilds then.
+    const DrawSetup *At = nullptr;
+    uint64_t Builds = 0;
     uint32_t Colour = 0;
     const PsmLayout *TexLayout = nullptr;
     Texels Tex{};
@@ -1764,13 +1767,17 @@ bool DrawSpriteRun(const DrawSetup &d, const SpriteRows &s) {
         return false;
     Work &w = TheWork();
     Prepared &p = w.P;
-    const uint64_t generation = State().SetupGeneration;
+    const GsState &gs = State();
+    const uint64_t generation = gs.SetupGeneration;
+    // The set-up kept where the last one was, unchanged since, is the same.
+    const bool same = p.At == &d && p.Builds == gs.SetupBuilds;
     if (p.Generation != generation || p.Colour != s.Colour || p.Test.Zv != std::min(s.Z, d.ZMax) ||
-        std::memcmp(&p.Key, &d, sizeof(DrawSetup)) != 0) {
+        (!same && std::memcmp(&p.Key, &d, sizeof(DrawSetup)) != 0)) {
         Prepare(d, s.Colour, s.Z, p);
         std::memcpy(static_cast<void *>(&p.Key), &d, sizeof(DrawSetup));
         p.Generation = generation;
     }
+    p.At = &d, p.Builds = gs.SetupBuilds;
     // Depth is only read, from pages the frame does not share.
     if (p.Test.DepthRead) {
         uint32_t f0, f1, z0, z1;
