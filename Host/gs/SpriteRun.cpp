@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <memory>
+#include <type_traits>
 
 #if !defined(__SSE2__)
 #error "the sprite path works on SSE2 vectors"
@@ -1427,6 +1428,20 @@ inline PageRun RunOf(const RowAddress &r, uint32_t x) {
     return {r.Base + ((x >> r.WidthShift) << r.PageUnitShift), r.Table + (x & r.WidthMask)};
 }
 
+// Whether a run's page lies below the end of the memory, so that its units
+// need no wrapping.
+inline bool Inside(const PageRun &r, const BufferRows &b) {
+    return r.Page + ((1u << b.PageUnitShift) - 1) <= b.Mask;
+}
+
+// Calls f with the masks of units (none where every page is inside).
+template <typename F> inline void WithMasks(bool inside, uint32_t a, uint32_t b, uint32_t c, F f) {
+    if (inside)
+        f(std::true_type(), ~0u, ~0u, ~0u);
+    else
+        f(std::false_type(), a, b, c);
+}
+
 // Copy16Rows where each row's texels (consecutive columns from tx) and
 // pixels (from fx) lie in one page row each: units straight from the page
 // tables. Own: the alpha bit is the texel's own.
@@ -1442,14 +1457,20 @@ void Copy16PageRows(const DrawSetup &d, const SpriteRows &s, const Prepared &p, 
             continue;
         const PageRun t = RunOf(p.TexRows.Row(p.RowWrap(s.V[y - s.Y0] >> 16)), tx);
         const PageRun f = RunOf(p.FrameRows.Row(static_cast<uint32_t>(y)), fx);
-        for (uint32_t i = 0; i < n; ++i) {
-            const uint32_t h = Half(texels, (t.Page + t.Table[i]) & tm), low = h & 0x7FFF;
-            const uint32_t v =
-                Own ? h : low | uint32_t(alphaBit[(h >> 15) | (Aem && low == 0 ? 2 : 0)]) << 15;
-            const uint32_t at = (f.Page + f.Table[i]) & fm, was = Half(bytes, at);
-            const uint16_t value = static_cast<uint16_t>((was & keep) | (v & ~keep));
-            std::memcpy(bytes + at * 2u, &value, 2);
-        }
+        WithMasks(Inside(t, p.TexRows) && Inside(f, p.FrameRows), tm, fm, 0,
+                  [&](auto unmasked, uint32_t tk, uint32_t fk, uint32_t) {
+                      constexpr bool U = decltype(unmasked)::value;
+                      for (uint32_t i = 0; i < n; ++i) {
+                          const uint32_t tu = U ? t.Page + t.Table[i] : (t.Page + t.Table[i]) & tk;
+                          const uint32_t h = Half(texels, tu), low = h & 0x7FFF;
+                          const uint32_t v =
+                              Own ? h : low | uint32_t(alphaBit[(h >> 15) | (Aem && low == 0 ? 2 : 0)]) << 15;
+                          const uint32_t at = U ? f.Page + f.Table[i] : (f.Page + f.Table[i]) & fk,
+                                         was = Half(bytes, at);
+                          const uint16_t value = static_cast<uint16_t>((was & keep) | (v & ~keep));
+                          std::memcpy(bytes + at * 2u, &value, 2);
+                      }
+                  });
     }
 }
 
@@ -1474,13 +1495,20 @@ void AlphaCopyPageRows(const DrawSetup &d, const SpriteRows &s, const Prepared &
         const PageRun t = RunOf(p.TexRows.Row(p.RowWrap(s.V[y - s.Y0] >> 16)), tx);
         const PageRun f = RunOf(p.FrameRows.Row(static_cast<uint32_t>(y)), fx);
         const PageRun z = DepthRead ? RunOf(p.DepthRows.Row(static_cast<uint32_t>(y)), fx) : f;
-        for (uint32_t i = 0; i < n; ++i) {
-            // zv >= stored or zv > stored, as zv + 1 > stored for GEQUAL (in 64 bits).
-            if (DepthRead && uint64_t(zv) + equal <= (Word(bytes, (z.Page + z.Table[i]) & zm) & low))
-                continue;
-            bytes[((f.Page + f.Table[i]) & fm) * 4u + 3] =
-                static_cast<uint8_t>(bytes[((t.Page + t.Table[i]) & tm) * 4u + 3] | (fba >> 24));
-        }
+        const bool inside =
+            Inside(t, p.TexRows) && Inside(f, p.FrameRows) && (!DepthRead || Inside(z, p.DepthRows));
+        WithMasks(inside, tm, fm, zm, [&](auto unmasked, uint32_t tk, uint32_t fk, uint32_t zk) {
+            constexpr bool U = decltype(unmasked)::value;
+            for (uint32_t i = 0; i < n; ++i) {
+                // zv >= stored or zv > stored, as zv + 1 > stored for GEQUAL (in 64 bits).
+                const uint32_t zu = U ? z.Page + z.Table[i] : (z.Page + z.Table[i]) & zk;
+                if (DepthRead && uint64_t(zv) + equal <= (Word(bytes, zu) & low))
+                    continue;
+                const uint32_t tu = U ? t.Page + t.Table[i] : (t.Page + t.Table[i]) & tk;
+                const uint32_t fu = U ? f.Page + f.Table[i] : (f.Page + f.Table[i]) & fk;
+                bytes[fu * 4u + 3] = static_cast<uint8_t>(bytes[tu * 4u + 3] | (fba >> 24));
+            }
+        });
     }
 }
 
