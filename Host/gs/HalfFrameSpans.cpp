@@ -22,10 +22,33 @@ bool Applies(const DrawSetup &d) {
            !(d.Zte && d.Ztst != 1) && !d.ZWrite;
 }
 
+// What the spans of one triangle share of their coordinates' set-up: the
+// steps along a row, kept while dS, dT and dQ keep their bits.
+struct RowSteps {
+    uint32_t Key[3] = {};
+    bool Known = false;
+    __m128 Ks = _mm_setzero_ps(), Kt = Ks, Kq = Ks, StepS = Ks, StepT = Ks, StepQ = Ks;
+
+    void For(const Span &sp) {
+        uint32_t key[3];
+        std::memcpy(key, &sp.dS, sizeof key);
+        if (Known && key[0] == Key[0] && key[1] == Key[1] && key[2] == Key[2])
+            return;
+        const __m128 k = _mm_set_ps(3.0f, 2.0f, 1.0f, 0.0f);
+        Ks = _mm_mul_ps(k, _mm_set1_ps(sp.dS)), Kt = _mm_mul_ps(k, _mm_set1_ps(sp.dT)),
+        Kq = _mm_mul_ps(k, _mm_set1_ps(sp.dQ));
+        StepS = _mm_set1_ps(4.0f * sp.dS), StepT = _mm_set1_ps(4.0f * sp.dT),
+        StepQ = _mm_set1_ps(4.0f * sp.dQ);
+        std::memcpy(Key, key, sizeof key);
+        Known = true;
+    }
+};
+
 // Texel coordinates of pixels first .. first + n (one past the run, as
 // pixels go in pairs), 16 fractional bits; s, t and q are carried.
 [[gnu::always_inline]] inline void RunCoordinates(const Span &sp, int32_t first, int32_t n, float &s,
-                                                  float &t, float &q, int32_t *u, int32_t *v) {
+                                                  float &t, float &q, int32_t *u, int32_t *v,
+                                                  RowSteps &steps) {
     if (sp.UseUV) {
         for (int32_t i = 0; i <= n; ++i) {
             const uint32_t k = static_cast<uint32_t>(first + i);
@@ -34,12 +57,10 @@ bool Applies(const DrawSetup &d) {
         }
         return;
     }
-    const __m128 k = _mm_set_ps(3.0f, 2.0f, 1.0f, 0.0f), limit = _mm_set1_ps(1073741824.0f);
-    __m128 s4 = _mm_add_ps(_mm_set1_ps(s), _mm_mul_ps(k, _mm_set1_ps(sp.dS)));
-    __m128 t4 = _mm_add_ps(_mm_set1_ps(t), _mm_mul_ps(k, _mm_set1_ps(sp.dT)));
-    __m128 q4 = _mm_add_ps(_mm_set1_ps(q), _mm_mul_ps(k, _mm_set1_ps(sp.dQ)));
-    const __m128 step_s = _mm_set1_ps(4.0f * sp.dS), step_t = _mm_set1_ps(4.0f * sp.dT),
-                 step_q = _mm_set1_ps(4.0f * sp.dQ);
+    steps.For(sp);
+    const __m128 limit = _mm_set1_ps(1073741824.0f);
+    __m128 s4 = _mm_add_ps(_mm_set1_ps(s), steps.Ks);
+    __m128 t4 = _mm_add_ps(_mm_set1_ps(t), steps.Kt);
     // Floor of 65536 x, far-off and NaN values kept in range.
     const auto fixed = [&](__m128 x) {
         __m128 f = _mm_mul_ps(x, _mm_set1_ps(65536.0f));
@@ -47,14 +68,23 @@ bool Applies(const DrawSetup &d) {
         const __m128i i = _mm_cvttps_epi32(f);
         return _mm_add_epi32(i, _mm_castps_si128(_mm_cmpgt_ps(_mm_cvtepi32_ps(i), f)));
     };
-    // Q the same in every pixel: one reciprocal for the run.
-    const bool flatQ = sp.dQ == 0.0f;
-    const __m128 once = _mm_div_ps(_mm_set1_ps(1.0f), q4);
-    for (int32_t i = 0; i < n; i += 4) {
-        const __m128 r = flatQ ? once : _mm_div_ps(_mm_set1_ps(1.0f), q4);
-        _mm_storeu_si128(reinterpret_cast<__m128i *>(u + i), fixed(_mm_mul_ps(s4, r)));
-        _mm_storeu_si128(reinterpret_cast<__m128i *>(v + i), fixed(_mm_mul_ps(t4, r)));
-        s4 = _mm_add_ps(s4, step_s), t4 = _mm_add_ps(t4, step_t), q4 = _mm_add_ps(q4, step_q);
+    if (sp.dQ == 0.0f) {
+        // Q the same in every pixel: one reciprocal for the run.
+        const __m128 r = _mm_div_ps(_mm_set1_ps(1.0f), _mm_add_ps(_mm_set1_ps(q), steps.Kq));
+        for (int32_t i = 0; i < n; i += 4) {
+            _mm_storeu_si128(reinterpret_cast<__m128i *>(u + i), fixed(_mm_mul_ps(s4, r)));
+            _mm_storeu_si128(reinterpret_cast<__m128i *>(v + i), fixed(_mm_mul_ps(t4, r)));
+            s4 = _mm_add_ps(s4, steps.StepS), t4 = _mm_add_ps(t4, steps.StepT);
+        }
+    } else {
+        __m128 q4 = _mm_add_ps(_mm_set1_ps(q), steps.Kq);
+        for (int32_t i = 0; i < n; i += 4) {
+            const __m128 r = _mm_div_ps(_mm_set1_ps(1.0f), q4);
+            _mm_storeu_si128(reinterpret_cast<__m128i *>(u + i), fixed(_mm_mul_ps(s4, r)));
+            _mm_storeu_si128(reinterpret_cast<__m128i *>(v + i), fixed(_mm_mul_ps(t4, r)));
+            s4 = _mm_add_ps(s4, steps.StepS), t4 = _mm_add_ps(t4, steps.StepT),
+            q4 = _mm_add_ps(q4, steps.StepQ);
+        }
     }
     s += static_cast<float>(n) * sp.dS, t += static_cast<float>(n) * sp.dT,
         q += static_cast<float>(n) * sp.dQ;
@@ -239,8 +269,8 @@ void RepeatedTexels(const TextureView &tv, int32_t n, const int32_t *u, const in
         two[0] = _mm_shuffle_epi32(twice, _MM_SHUFFLE(1, 1, 0, 0));
         two[1] = _mm_shuffle_epi32(twice, _MM_SHUFFLE(3, 3, 2, 2));
     };
-    // Lanes where the right texel wraps to the row's start.
-    __m128i edge = _mm_setzero_si128();
+    // Pixels (a bit each) whose right texel wraps to the row's start.
+    uint64_t wraps = 0;
     for (int32_t i = 0; i <= n; i += 4) {
         const __m128i u0 = _mm_sub_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i *>(u + i)), half);
         const __m128i v0 = _mm_sub_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i *>(v + i)), half);
@@ -249,7 +279,8 @@ void RepeatedTexels(const TextureView &tv, int32_t n, const int32_t *u, const in
         _mm_store_si128(reinterpret_cast<__m128i *>(at[0] + i), _mm_add_epi32(y0, x0));
         if constexpr (Linear) {
             // The right texels are found from the left ones as they are read.
-            edge = _mm_or_si128(edge, _mm_cmpeq_epi32(x0, maskU));
+            if (i < 64)
+                wraps |= uint64_t(_mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(x0, maskU)))) << i;
             const __m128i y1 = _mm_sll_epi32(_mm_and_si128(_mm_add_epi32(yi, one), maskV), shift);
             _mm_store_si128(reinterpret_cast<__m128i *>(at[1] + i), _mm_add_epi32(y1, x0));
             spread(_mm_and_si128(_mm_srli_epi32(u0, 8), byte), weightU + i / 2);
@@ -272,15 +303,14 @@ void RepeatedTexels(const TextureView &tv, int32_t n, const int32_t *u, const in
         const __m128i lefts = _mm_shuffle_epi32(both, _MM_SHUFFLE(3, 1, 2, 0));
         left = _mm_unpacklo_epi8(lefts, zero), right = _mm_unpackhi_epi8(lefts, zero);
     };
-    // No right texel wraps: each row's two texels are read together.
-    const bool adjacent = Linear && _mm_movemask_epi8(edge) == 0;
     for (int32_t i = 0; i < n; i += 2) {
         if constexpr (!Linear) {
             out[i / 2] = two(at[0], i);
             continue;
         }
         __m128i lt, rt, lb, rb;
-        if (adjacent) {
+        // Neither right texel wraps: each row's two texels are read together.
+        if (((wraps >> i) & 3) == 0) {
             sideBySide(at[0], i, lt, rt);
             sideBySide(at[1], i, lb, rb);
         } else {
@@ -423,6 +453,7 @@ bool DrawHalfFrameSpans(const DrawSetup &d, const Span *spans, int count) {
     const TextureView &tv = d.Tex;
     const bool together = tv.Wms == 0 && tv.Wmt == 0 && tv.Entry->TilesValid == tv.Entry->Tiles;
     int32_t gathered = 0;
+    RowSteps steps;
     // Spans of one flat colour need no list of colours.
     bool oneColour = true;
     uint32_t runColour = 0;
@@ -444,7 +475,7 @@ bool DrawHalfFrameSpans(const DrawSetup &d, const Span *spans, int count) {
         if (together && w <= kRun) {
             if (gathered + w > kRun)
                 flush();
-            RunCoordinates(sp, 0, w, s, t, q, u + gathered, v + gathered);
+            RunCoordinates(sp, 0, w, s, t, q, u + gathered, v + gathered, steps);
             FillUnits(frameRow, static_cast<uint32_t>(sp.X0), w, unit + gathered);
             if (gathered == 0)
                 oneColour = flat, runColour = flatColour;
@@ -462,7 +493,7 @@ bool DrawHalfFrameSpans(const DrawSetup &d, const Span *spans, int count) {
         flush();
         for (int32_t at = sp.X0; at < sp.X1; at += kRun) {
             const int32_t first = at - sp.X0, n = std::min(kRun, sp.X1 - at);
-            RunCoordinates(sp, first, n, s, t, q, u, v);
+            RunCoordinates(sp, first, n, s, t, q, u, v, steps);
             FillUnits(frameRow, static_cast<uint32_t>(at), n, unit);
             if (!flat)
                 SpanColours(sp, first, n, colour);
