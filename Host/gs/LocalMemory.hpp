@@ -139,6 +139,31 @@ struct RowAddress {
             out += k, x += k, n -= k;
         }
     }
+    // As Fill, for n a multiple of eight: a stretch inside one page row is
+    // filled eight units at a time with no page bookkeeping.
+    [[gnu::always_inline]] void FillEights(uint32_t x, uint32_t n, uint32_t *out) const {
+        x &= 2047;
+        const uint32_t in = x & WidthMask;
+#if defined(__SSE2__)
+        if (in + n <= WidthMask + 1) {
+            const uint16_t *t = Table + in;
+            const __m128i base =
+                              _mm_set1_epi32(static_cast<int>(Base + ((x >> WidthShift) << PageUnitShift))),
+                          mask = _mm_set1_epi32(static_cast<int>(Mask));
+            for (uint32_t i = 0; i < n; i += 8) {
+                const __m128i units = _mm_loadu_si128(reinterpret_cast<const __m128i *>(t + i));
+                _mm_storeu_si128(
+                    reinterpret_cast<__m128i *>(out + i),
+                    _mm_and_si128(_mm_add_epi32(_mm_unpacklo_epi16(units, _mm_setzero_si128()), base), mask));
+                _mm_storeu_si128(
+                    reinterpret_cast<__m128i *>(out + i + 4),
+                    _mm_and_si128(_mm_add_epi32(_mm_unpackhi_epi16(units, _mm_setzero_si128()), base), mask));
+            }
+            return;
+        }
+#endif
+        Fill(x, n, out);
+    }
 };
 
 inline RowAddress BufferRows::Row(uint32_t y) const {

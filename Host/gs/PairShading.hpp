@@ -35,8 +35,8 @@ enum class Kind { Any, Usual, Common };
 
 // The units of pixels x .. x + n - 1 of a row and of up to seven past
 // them (n rounded up to eights, so that no pixel is filled alone).
-inline void FillUnits(const RowAddress &row, uint32_t x, int32_t n, uint32_t *out) {
-    row.Fill(x, static_cast<uint32_t>((n + 7) & ~7), out);
+[[gnu::always_inline]] inline void FillUnits(const RowAddress &row, uint32_t x, int32_t n, uint32_t *out) {
+    row.FillEights(x, static_cast<uint32_t>((n + 7) & ~7), out);
 }
 
 // SCANMSK 2 drops the even rows, 3 the odd ones: the low bit of the rows
