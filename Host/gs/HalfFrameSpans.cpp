@@ -184,6 +184,9 @@ inline uint32_t Channel(int32_t v) {
 
 using namespace PairLanes;
 
+// Pixels of short spans drawn together as one run, at most.
+constexpr int32_t kGather = 256;
+
 // What a primitive's pixels share: the shading and the frame mask.
 struct HalfFrame {
     Shading S;
@@ -261,16 +264,16 @@ void RepeatedTexels(const TextureView &tv, int32_t n, const int32_t *u, const in
     const uint32_t maskRight = tv.Width - 1;
     const __m128i one = _mm_set1_epi32(1), half = _mm_set1_epi32(Linear ? 0x8000 : 0);
     const __m128i byte = _mm_set1_epi32(0xFF);
-    alignas(16) uint32_t at[2][kRun + 4];
+    alignas(16) uint32_t at[2][kGather + 4];
     // Each pixel's weight in the four 16-bit lanes of its half of a vector.
-    alignas(16) __m128i weightU[kRun / 2 + 2], weightV[kRun / 2 + 2];
+    alignas(16) __m128i weightU[kGather / 2 + 2], weightV[kGather / 2 + 2];
     auto spread = [](__m128i w, __m128i *two) {
         const __m128i twice = _mm_or_si128(w, _mm_slli_epi32(w, 16));
         two[0] = _mm_shuffle_epi32(twice, _MM_SHUFFLE(1, 1, 0, 0));
         two[1] = _mm_shuffle_epi32(twice, _MM_SHUFFLE(3, 3, 2, 2));
     };
     // Pixels (a bit each) whose right texel wraps to the row's start.
-    uint64_t wraps = 0;
+    uint64_t wraps[kGather / 64 + 1] = {};
     for (int32_t i = 0; i <= n; i += 4) {
         const __m128i u0 = _mm_sub_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i *>(u + i)), half);
         const __m128i v0 = _mm_sub_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i *>(v + i)), half);
@@ -279,8 +282,8 @@ void RepeatedTexels(const TextureView &tv, int32_t n, const int32_t *u, const in
         _mm_store_si128(reinterpret_cast<__m128i *>(at[0] + i), _mm_add_epi32(y0, x0));
         if constexpr (Linear) {
             // The right texels are found from the left ones as they are read.
-            if (i < 64)
-                wraps |= uint64_t(_mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(x0, maskU)))) << i;
+            wraps[i / 64] |= uint64_t(_mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(x0, maskU))))
+                             << (i % 64);
             const __m128i y1 = _mm_sll_epi32(_mm_and_si128(_mm_add_epi32(yi, one), maskV), shift);
             _mm_store_si128(reinterpret_cast<__m128i *>(at[1] + i), _mm_add_epi32(y1, x0));
             spread(_mm_and_si128(_mm_srli_epi32(u0, 8), byte), weightU + i / 2);
@@ -310,7 +313,7 @@ void RepeatedTexels(const TextureView &tv, int32_t n, const int32_t *u, const in
         }
         __m128i lt, rt, lb, rb;
         // Neither right texel wraps: each row's two texels are read together.
-        if (((wraps >> i) & 3) == 0) {
+        if (((wraps[i / 64] >> (i % 64)) & 3) == 0) {
             sideBySide(at[0], i, lt, rt);
             sideBySide(at[1], i, lb, rb);
         } else {
@@ -421,7 +424,7 @@ void SpanColours(const Span &sp, int32_t first, int32_t n, uint32_t *colour) {
 // Texels, then the pixels, of a run whose coordinates and units are known.
 void DrawRunPixels(const HalfFrame &h, const TextureView &tv, int32_t n, const int32_t *u, const int32_t *v,
                    bool flat, uint32_t flatColour, const uint32_t *colour, uint32_t *unit, uint8_t *bytes) {
-    __m128i texel[kRun / 2 + 1];
+    __m128i texel[kGather / 2 + 1];
     if (h.Linear)
         RunTexels<true>(tv, n, u, v, texel);
     else
@@ -445,8 +448,8 @@ bool DrawHalfFrameSpans(const DrawSetup &d, const Span *spans, int count) {
     const HalfFrame h(d);
     const BufferRows rows(*d.Frame, d.Fbp, d.Fbw);
     uint8_t *bytes = State().Memory.Bytes();
-    alignas(16) int32_t u[kRun + 4], v[kRun + 4];
-    alignas(16) uint32_t colour[kRun + 2], unit[kRun + 8];
+    alignas(16) int32_t u[kGather + 4], v[kGather + 4];
+    alignas(16) uint32_t colour[kGather + 2], unit[kGather + 8];
     // Over a repeating texture whose texels are all decoded, what pixels
     // read does not change as they are written: spans that fit go into
     // one run together, set up once (a sphere map's are a few pixels wide).
@@ -473,7 +476,7 @@ bool DrawHalfFrameSpans(const DrawSetup &d, const Span *spans, int count) {
         float s = sp.S, t = sp.T, q = sp.Q;
         const int32_t w = sp.X1 - sp.X0;
         if (together && w <= kRun) {
-            if (gathered + w > kRun)
+            if (gathered + w > kGather)
                 flush();
             RunCoordinates(sp, 0, w, s, t, q, u + gathered, v + gathered, steps);
             FillUnits(frameRow, static_cast<uint32_t>(sp.X0), w, unit + gathered);
