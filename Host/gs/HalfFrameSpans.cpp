@@ -263,9 +263,10 @@ void RepeatedTexels(const TextureView &tv, int32_t n, const int32_t *u, const in
     // A row's indexes from y << WidthShift: the column is the index's low bits.
     const uint32_t maskRight = tv.Width - 1;
     const __m128i one = _mm_set1_epi32(1), half = _mm_set1_epi32(Linear ? 0x8000 : 0);
-    const __m128i byte = _mm_set1_epi32(0xFF);
+    const __m128i weight = _mm_set1_epi32(0xFF << 7);
     alignas(16) uint32_t at[2][kGather + 4];
-    // Each pixel's weight in the four 16-bit lanes of its half of a vector.
+    // Each pixel's weight times 128 in the four 16-bit lanes of its half of
+    // a vector.
     alignas(16) __m128i weightU[kGather / 2 + 2], weightV[kGather / 2 + 2];
     auto spread = [](__m128i w, __m128i *two) {
         const __m128i twice = _mm_or_si128(w, _mm_slli_epi32(w, 16));
@@ -286,11 +287,16 @@ void RepeatedTexels(const TextureView &tv, int32_t n, const int32_t *u, const in
                              << (i % 64);
             const __m128i y1 = _mm_sll_epi32(_mm_and_si128(_mm_add_epi32(yi, one), maskV), shift);
             _mm_store_si128(reinterpret_cast<__m128i *>(at[1] + i), _mm_add_epi32(y1, x0));
-            spread(_mm_and_si128(_mm_srli_epi32(u0, 8), byte), weightU + i / 2);
-            spread(_mm_and_si128(_mm_srli_epi32(v0, 8), byte), weightV + i / 2);
+            spread(_mm_and_si128(_mm_srli_epi32(u0, 1), weight), weightU + i / 2);
+            spread(_mm_and_si128(_mm_srli_epi32(v0, 1), weight), weightV + i / 2);
         }
     }
-    const __m128i zero = _mm_setzero_si128(), full = _mm_set1_epi16(256);
+    const __m128i zero = _mm_setzero_si128();
+    // (a (256 - w) + b w) >> 8 is a + ((b - a) w >> 8), the high half of
+    // 2 (b - a) x 128 w.
+    const auto lerp = [](__m128i a, __m128i b, __m128i w128) {
+        return _mm_add_epi16(a, _mm_mulhi_epi16(_mm_slli_epi16(_mm_sub_epi16(b, a), 1), w128));
+    };
     auto two = [&](const uint32_t *index, int32_t i) {
         return _mm_unpacklo_epi8(
             _mm_unpacklo_epi32(_mm_cvtsi32_si128(static_cast<int>(texels[index[i]])),
@@ -326,13 +332,8 @@ void RepeatedTexels(const TextureView &tv, int32_t n, const int32_t *u, const in
                                             {right(at[1], i), right(at[1], i + 1)}};
             lt = two(at[0], i), rt = two(rightOf[0], 0), lb = two(at[1], i), rb = two(rightOf[1], 0);
         }
-        const __m128i wu = weightU[i / 2], wv = weightV[i / 2];
-        const __m128i gu = _mm_sub_epi16(full, wu), gv = _mm_sub_epi16(full, wv);
-        const __m128i top =
-            _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(lt, gu), _mm_mullo_epi16(rt, wu)), 8);
-        const __m128i bottom =
-            _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(lb, gu), _mm_mullo_epi16(rb, wu)), 8);
-        out[i / 2] = _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(top, gv), _mm_mullo_epi16(bottom, wv)), 8);
+        const __m128i wu = weightU[i / 2];
+        out[i / 2] = lerp(lerp(lt, rt, wu), lerp(lb, rb, wu), weightV[i / 2]);
     }
 }
 
