@@ -275,7 +275,7 @@ void RepeatedTexels(const TextureView &tv, int32_t n, const int32_t *u, const in
     };
     // Pixels (a bit each) whose right texel wraps to the row's start.
     uint64_t wraps[kGather / 64 + 1] = {};
-    for (int32_t i = 0; i <= n; i += 4) {
+    for (uint32_t i = 0; i <= static_cast<uint32_t>(n); i += 4) {
         const __m128i u0 = _mm_sub_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i *>(u + i)), half);
         const __m128i v0 = _mm_sub_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i *>(v + i)), half);
         const __m128i xi = _mm_srai_epi32(u0, 16), yi = _mm_srai_epi32(v0, 16);
@@ -312,28 +312,37 @@ void RepeatedTexels(const TextureView &tv, int32_t n, const int32_t *u, const in
         const __m128i lefts = _mm_shuffle_epi32(both, _MM_SHUFFLE(3, 1, 2, 0));
         left = _mm_unpacklo_epi8(lefts, zero), right = _mm_unpackhi_epi8(lefts, zero);
     };
-    for (int32_t i = 0; i < n; i += 2) {
-        if constexpr (!Linear) {
+    if constexpr (!Linear) {
+        for (int32_t i = 0; i < n; i += 2)
             out[i / 2] = two(at[0], i);
-            continue;
+        return;
+    }
+    // A row's texel right of the last wraps to the row's first.
+    const auto right = [&](const uint32_t *index, int32_t k) {
+        const uint32_t a = index[k];
+        return (a & maskRight) == maskRight ? a - maskRight : a + 1;
+    };
+    // Sixty-four pixels at a time, a word of their wrap bits in hand.
+    for (int32_t block = 0; block < n; block += 64) {
+        uint64_t wrap = wraps[block / 64];
+        const int32_t end = std::min(n, block + 64);
+        const uint32_t *top = at[0] + block, *bottom = at[1] + block;
+        const __m128i *wu = weightU + block / 2, *wv = weightV + block / 2;
+        __m128i *o = out + block / 2;
+        for (int32_t i = block; i < end; i += 2, top += 2, bottom += 2, wrap >>= 2) {
+            __m128i lt, rt, lb, rb;
+            // Neither right texel wraps: each row's two texels are read together.
+            if ((wrap & 3) == 0) {
+                sideBySide(top, 0, lt, rt);
+                sideBySide(bottom, 0, lb, rb);
+            } else {
+                const uint32_t rightOf[2][2] = {{right(top, 0), right(top, 1)},
+                                                {right(bottom, 0), right(bottom, 1)}};
+                lt = two(top, 0), rt = two(rightOf[0], 0), lb = two(bottom, 0), rb = two(rightOf[1], 0);
+            }
+            *o++ = lerp(lerp(lt, rt, *wu), lerp(lb, rb, *wu), *wv);
+            ++wu, ++wv;
         }
-        __m128i lt, rt, lb, rb;
-        // Neither right texel wraps: each row's two texels are read together.
-        if (((wraps[i / 64] >> (i % 64)) & 3) == 0) {
-            sideBySide(at[0], i, lt, rt);
-            sideBySide(at[1], i, lb, rb);
-        } else {
-            // A row's texel right of the last wraps to the row's first.
-            const auto right = [&](const uint32_t *index, int32_t k) {
-                const uint32_t a = index[k];
-                return (a & maskRight) == maskRight ? a - maskRight : a + 1;
-            };
-            const uint32_t rightOf[2][2] = {{right(at[0], i), right(at[0], i + 1)},
-                                            {right(at[1], i), right(at[1], i + 1)}};
-            lt = two(at[0], i), rt = two(rightOf[0], 0), lb = two(at[1], i), rb = two(rightOf[1], 0);
-        }
-        const __m128i wu = weightU[i / 2];
-        out[i / 2] = lerp(lerp(lt, rt, wu), lerp(lb, rb, wu), weightV[i / 2]);
     }
 }
 
