@@ -490,16 +490,18 @@ bool DrawHalfFrameSpans(const DrawSetup &d, const Span *spans, int count) {
                 flush();
             RunCoordinates(sp, 0, w, s, t, q, u + gathered, v + gathered, steps);
             FillUnits(frameRow, static_cast<uint32_t>(sp.X0), w, unit + gathered);
-            if (gathered == 0)
+            if (gathered == 0) {
                 oneColour = flat, runColour = flatColour;
-            if (oneColour && !(flat && flatColour == runColour)) {
+            } else if (oneColour && (!flat || flatColour != runColour)) {
                 std::fill(colour, colour + gathered, runColour);
                 oneColour = false;
             }
-            if (!oneColour && flat)
-                std::fill(colour + gathered, colour + gathered + w + 1, flatColour);
-            else if (!oneColour)
-                SpanColours(sp, 0, w, colour + gathered);
+            if (!oneColour) {
+                if (flat)
+                    std::fill(colour + gathered, colour + gathered + w + 1, flatColour);
+                else
+                    SpanColours(sp, 0, w, colour + gathered);
+            }
             gathered += w;
             continue;
         }
