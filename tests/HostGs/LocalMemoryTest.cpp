@@ -413,7 +413,8 @@ TEST(LocalMemory, ATwentyFourBitDepthBufferReadAsSixteenBits) {
 namespace {
 
 // Row addresses worked out from a buffer's shared part give the units
-// UnitAddress gives, whole rows and short stretches, at odd bases and widths.
+// UnitAddress gives, whole rows, short stretches and stretches of eights, at
+// odd bases and widths.
 TEST(LocalMemory, RowAddressesMatchUnitAddresses) {
     const uint32_t formats[] = {PSMCT32, PSMCT24, PSMCT16, PSMCT16S, PSMT8,
                                 PSMT4,   PSMZ32,  PSMZ24,  PSMZ16,   PSMZ16S};
@@ -426,16 +427,25 @@ TEST(LocalMemory, RowAddressesMatchUnitAddresses) {
             const uint32_t n = 1 + next() % 70;
             const BufferRows rows(l, bp, bw);
             const RowAddress shared = rows.Row(y), own(l, bp, bw, y);
-            std::vector<uint32_t> a(n), b(n), c(n);
+            // Eights from the start of a page, from its last pixels and from anywhere.
+            const uint32_t from = k % 3 == 0   ? x & ~(l.PageWidth - 1)
+                                  : k % 3 == 1 ? (x | (l.PageWidth - 1)) - 3
+                                               : x;
+            const uint32_t eights = (n + 7) & ~7u;
+            std::vector<uint32_t> a(n), b(n), c(n), d(eights);
             shared.Fill(x, n, a.data());
             shared.FillShort(x, n, b.data());
             own.Fill(x, n, c.data());
+            shared.FillEights(from, eights, d.data());
             for (uint32_t i = 0; i < n; ++i) {
                 const uint32_t want = UnitAddress(l, bp, bw, (x + i) & 2047, y);
                 ASSERT_EQ(a[i], want) << "format " << psm << " pixel " << i;
                 ASSERT_EQ(b[i], want) << "format " << psm << " pixel " << i;
                 ASSERT_EQ(c[i], want) << "format " << psm << " pixel " << i;
             }
+            for (uint32_t i = 0; i < eights; ++i)
+                ASSERT_EQ(d[i], UnitAddress(l, bp, bw, (from + i) & 2047, y))
+                    << "format " << psm << " eights from " << from << " pixel " << i;
         }
     }
 }
