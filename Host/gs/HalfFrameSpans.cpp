@@ -476,11 +476,20 @@ bool DrawHalfFrameSpans(const DrawSetup &d, const Span *spans, int count) {
         gathered = 0;
     };
     const int32_t dropped = DroppedRows(d.ScanMsk);
+    uint32_t rowY = 0;
+    RowAddress frameRow = rows.Row(rowY);
     for (int k = 0; k < count; ++k) {
         const Span &sp = spans[k];
         if (sp.X1 <= sp.X0 || (sp.Y & 1) == dropped)
             continue;
-        const RowAddress frameRow = rows.Row(static_cast<uint32_t>(sp.Y));
+        // A triangle's next row is the last one's below: inside a page its
+        // row of the page table is the next.
+        const uint32_t y = static_cast<uint32_t>(sp.Y);
+        if (y == rowY + 1 && (y & rows.HeightMask) != 0)
+            frameRow.Table += rows.WidthMask + 1;
+        else if (y != rowY)
+            frameRow = rows.Row(y);
+        rowY = y;
         const bool flat = sp.dR == 0 && sp.dG == 0 && sp.dB == 0 && sp.dA == 0;
         const uint32_t flatColour = flat ? FlatColourOf(sp) : 0;
         float s = sp.S, t = sp.T, q = sp.Q;
