@@ -275,7 +275,8 @@ void RepeatedTexels(const TextureView &tv, int32_t n, const int32_t *u, const in
     };
     // Pixels (a bit each) whose right texel wraps to the row's start.
     uint64_t wraps[kGather / 64 + 1] = {};
-    for (uint32_t i = 0; i <= static_cast<uint32_t>(n); i += 4) {
+    __m128i *wu = weightU, *wv = weightV;
+    for (uint32_t i = 0; i <= static_cast<uint32_t>(n); i += 4, wu += 2, wv += 2) {
         const __m128i u0 = _mm_sub_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i *>(u + i)), half);
         const __m128i v0 = _mm_sub_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i *>(v + i)), half);
         const __m128i xi = _mm_srai_epi32(u0, 16), yi = _mm_srai_epi32(v0, 16);
@@ -287,8 +288,8 @@ void RepeatedTexels(const TextureView &tv, int32_t n, const int32_t *u, const in
                              << (i % 64);
             const __m128i y1 = _mm_sll_epi32(_mm_and_si128(_mm_add_epi32(yi, one), maskV), shift);
             _mm_store_si128(reinterpret_cast<__m128i *>(at[1] + i), _mm_add_epi32(y1, x0));
-            spread(_mm_and_si128(_mm_srli_epi32(u0, 1), weight), weightU + i / 2);
-            spread(_mm_and_si128(_mm_srli_epi32(v0, 1), weight), weightV + i / 2);
+            spread(_mm_and_si128(_mm_srli_epi32(u0, 1), weight), wu);
+            spread(_mm_and_si128(_mm_srli_epi32(v0, 1), weight), wv);
         }
     }
     const __m128i zero = _mm_setzero_si128();
