@@ -184,6 +184,82 @@ const uint64_t kDigests[] = {
     0x83b290d3b5111408ull, 0x11a31cb802177a91ull,
 };
 
+// The same mesh drawn twice, the second time into other frame or depth
+// pages or another depth format (a model drawn again elsewhere): there it
+// draws what it draws when drawn alone.
+struct Target {
+    uint32_t Fbp, Zbp, Zpsm;
+};
+
+std::vector<uint32_t> DrawnInto(const Target *first, const Target &second, std::vector<uint32_t> &before) {
+    const MeshMode &m = kMeshModes[0];
+    const Size s{2, 2};
+    StartScene(kSize, kSize, kZPage);
+    const PsmLayout &f = LayoutOf(PSMCT32);
+    // Every byte of the frame and depth pages, the same each time.
+    auto fill = [&] {
+        Rng r{77};
+        for (uint32_t page : {0u, kZPage, kTexPage + 8})
+            for (uint32_t y = 0; y < kSize; ++y)
+                for (uint32_t x = 0; x < kSize; ++x)
+                    Memory().Write(f, page * 32, kSize / 64, x, y, r.Next() >> 9);
+    };
+    fill();
+    Rng r{78};
+    UploadTexels(r, s);
+    auto draw = [&](const Target &t) {
+        Writes w;
+        w.Add(REG_FRAME_1, Frame(t.Fbp, kSize / 64, PSMCT32));
+        w.Add(REG_ZBUF_1, Zbuf(t.Zbp, t.Zpsm, false));
+        w.Add(REG_XYOFFSET_1, kOffset | uint64_t(kOffset) << 32);
+        w.Add(REG_SCISSOR_1, Scissor(1, kSize - 2, 1, kSize - 3));
+        w.Add(REG_TEST_1, m.Test);
+        w.Add(REG_ALPHA_1, m.Alpha);
+        w.Add(REG_TEX1_1, m.Tex1);
+        w.Add(REG_CLAMP_1, m.Clamp);
+        w.Add(REG_TEX0_1, Tex0(kTexPage * 32, 1, PSMCT32, s.Tw, s.Th, m.Tcc, m.Tfx));
+        w.Send();
+        Rng mesh{1234};
+        DrawMesh(mesh, m, s, 0.7f, 1.6f);
+    };
+    if (first) {
+        draw(*first);
+        fill();
+    }
+    before.clear();
+    for (uint32_t y = 0; y < kSize; ++y)
+        for (uint32_t x = 0; x < kSize; ++x)
+            before.push_back(Memory().Read(f, second.Fbp * 32, kSize / 64, x, y));
+    draw(second);
+    std::vector<uint32_t> out;
+    const PsmLayout &z = LayoutOf(second.Zpsm);
+    for (uint32_t y = 0; y < kSize; ++y)
+        for (uint32_t x = 0; x < kSize; ++x) {
+            out.push_back(Memory().Read(f, second.Fbp * 32, kSize / 64, x, y));
+            out.push_back(Memory().Read(z, second.Zbp * 32, kSize / 64, x, y));
+        }
+    return out;
+}
+
+TEST(GsSmallTextures, AMeshDrawnAgainIntoOtherBuffersDrawsThereWhatItDrawsAlone) {
+    const Target first{0, kZPage, PSMZ24};
+    const Target seconds[] = {
+        {kTexPage + 8, kZPage, PSMZ24}, // another frame
+        {0, kTexPage + 8, PSMZ24},      // another depth buffer
+        {0, kZPage, PSMZ16},            // depths clamped to 16 bits
+        {0, kZPage, PSMZ32},
+    };
+    for (const Target &t : seconds) {
+        std::vector<uint32_t> before, unused;
+        const std::vector<uint32_t> alone = DrawnInto(nullptr, t, before),
+                                    again = DrawnInto(&first, t, unused);
+        size_t differ = 0;
+        for (size_t i = 0; i < alone.size(); ++i)
+            differ += alone[i] != again[i];
+        EXPECT_EQ(differ, 0u) << "frame " << t.Fbp << " depth " << t.Zbp << " format " << t.Zpsm;
+    }
+}
+
 TEST(GsSmallTextures, MeshesOfSmallTrianglesDrawTheRecordedPixels) {
     std::vector<uint64_t> got;
     uint64_t seed = 0;
