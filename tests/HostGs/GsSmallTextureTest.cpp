@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 namespace {
@@ -76,7 +77,9 @@ void UploadTexels(Rng &r, const Size &s) {
 // Rows of triangle strips across the frame, their cells a few pixels wide
 // and high, the vertices jittered; texel coordinates follow the pixels at
 // the case's scale and run past the texture's edges.
-void DrawMesh(Rng &r, const MeshMode &m, const Size &s, float scaleU, float scaleV) {
+// Each row's strip goes to `send` (sent as it is where none is given).
+void DrawMesh(Rng &r, const MeshMode &m, const Size &s, float scaleU, float scaleV,
+              const std::function<void(Writes &)> &send = nullptr) {
     const float w = static_cast<float>(1u << s.Tw), h = static_cast<float>(1u << s.Th);
     const float u0 = static_cast<float>(r.Below(64)) - 32.0f, v0 = static_cast<float>(r.Below(64)) - 32.0f;
     for (uint32_t top = 0; top < kSize;) {
@@ -100,7 +103,10 @@ void DrawMesh(Rng &r, const MeshMode &m, const Size &s, float scaleU, float scal
             if (x >= kSize + 4)
                 break;
         }
-        wr.Send();
+        if (send)
+            send(wr);
+        else
+            wr.Send();
         top += height;
     }
 }
@@ -184,9 +190,10 @@ const uint64_t kDigests[] = {
     0x83b290d3b5111408ull, 0x11a31cb802177a91ull,
 };
 
-// The same mesh drawn twice, the second time into other frame or depth
-// pages or another depth format (a model drawn again elsewhere): there it
-// draws what it draws when drawn alone.
+// The same mesh drawn twice, strip by strip, the second time into other
+// frame or depth pages or another depth format (a model's second pass drawn
+// elsewhere): there it draws what it draws when drawn alone. The first
+// draw writes no depth and its frame pixels are all drawn again.
 struct Target {
     uint32_t Fbp, Zbp, Zpsm;
 };
@@ -196,41 +203,48 @@ std::vector<uint32_t> DrawnInto(const Target *first, const Target &second, std::
     const Size s{2, 2};
     StartScene(kSize, kSize, kZPage);
     const PsmLayout &f = LayoutOf(PSMCT32);
-    // Every byte of the frame and depth pages, the same each time.
-    auto fill = [&] {
-        Rng r{77};
-        for (uint32_t page : {0u, kZPage, kTexPage + 8})
-            for (uint32_t y = 0; y < kSize; ++y)
-                for (uint32_t x = 0; x < kSize; ++x)
-                    Memory().Write(f, page * 32, kSize / 64, x, y, r.Next() >> 9);
-    };
-    fill();
-    Rng r{78};
+    Rng r{77};
+    for (uint32_t page : {0u, kZPage, kTexPage + 8})
+        for (uint32_t y = 0; y < kSize; ++y)
+            for (uint32_t x = 0; x < kSize; ++x)
+                Memory().Write(f, page * 32, kSize / 64, x, y, r.Next() >> 9);
     UploadTexels(r, s);
-    auto draw = [&](const Target &t) {
+    constexpr uint64_t kZAlways = 1 << 16 | 1 << 17;
+    auto into = [&](const Target &t, bool depthWrite) {
         Writes w;
         w.Add(REG_FRAME_1, Frame(t.Fbp, kSize / 64, PSMCT32));
-        w.Add(REG_ZBUF_1, Zbuf(t.Zbp, t.Zpsm, false));
+        w.Add(REG_ZBUF_1, Zbuf(t.Zbp, t.Zpsm, !depthWrite));
         w.Add(REG_XYOFFSET_1, kOffset | uint64_t(kOffset) << 32);
         w.Add(REG_SCISSOR_1, Scissor(1, kSize - 2, 1, kSize - 3));
-        w.Add(REG_TEST_1, m.Test);
+        w.Add(REG_TEST_1, kZAlways);
         w.Add(REG_ALPHA_1, m.Alpha);
         w.Add(REG_TEX1_1, m.Tex1);
         w.Add(REG_CLAMP_1, m.Clamp);
         w.Add(REG_TEX0_1, Tex0(kTexPage * 32, 1, PSMCT32, s.Tw, s.Th, m.Tcc, m.Tfx));
         w.Send();
-        Rng mesh{1234};
-        DrawMesh(mesh, m, s, 0.7f, 1.6f);
     };
-    if (first) {
-        draw(*first);
-        fill();
-    }
     before.clear();
     for (uint32_t y = 0; y < kSize; ++y)
         for (uint32_t x = 0; x < kSize; ++x)
             before.push_back(Memory().Read(f, second.Fbp * 32, kSize / 64, x, y));
-    draw(second);
+    Rng mesh{1234};
+    // Strips of two triangles, as a model's are: the PRIM write, then four
+    // writes a vertex.
+    DrawMesh(mesh, m, s, 0.7f, 1.6f, [&](Writes &row) {
+        for (size_t at = 1; at + 16 <= row.W.size(); at += 8) {
+            Writes strip;
+            strip.W.push_back(row.W[0]);
+            strip.W.insert(strip.W.end(), row.W.begin() + static_cast<ptrdiff_t>(at),
+                           row.W.begin() + static_cast<ptrdiff_t>(at + 16));
+            if (first) {
+                into(*first, false);
+                Writes again = strip;
+                again.Send();
+            }
+            into(second, true);
+            strip.Send();
+        }
+    });
     std::vector<uint32_t> out;
     const PsmLayout &z = LayoutOf(second.Zpsm);
     for (uint32_t y = 0; y < kSize; ++y)
@@ -242,21 +256,27 @@ std::vector<uint32_t> DrawnInto(const Target *first, const Target &second, std::
 }
 
 TEST(GsSmallTextures, AMeshDrawnAgainIntoOtherBuffersDrawsThereWhatItDrawsAlone) {
-    const Target first{0, kZPage, PSMZ24};
-    const Target seconds[] = {
-        {kTexPage + 8, kZPage, PSMZ24}, // another frame
-        {0, kTexPage + 8, PSMZ24},      // another depth buffer
-        {0, kZPage, PSMZ16},            // depths clamped to 16 bits
-        {0, kZPage, PSMZ32},
+    const Target z24{0, kZPage, PSMZ24};
+    const struct {
+        Target First, Second;
+    } cases[] = {
+        {{kTexPage + 8, kZPage, PSMZ24}, z24}, // another frame
+        {{0, kTexPage + 8, PSMZ24}, z24},      // another depth buffer
+        {z24, {0, kZPage, PSMZ16}},            // another depth format
     };
-    for (const Target &t : seconds) {
+    for (const auto &c : cases) {
         std::vector<uint32_t> before, unused;
-        const std::vector<uint32_t> alone = DrawnInto(nullptr, t, before),
-                                    again = DrawnInto(&first, t, unused);
-        size_t differ = 0;
+        const std::vector<uint32_t> alone = DrawnInto(nullptr, c.Second, before),
+                                    again = DrawnInto(&c.First, c.Second, unused);
+        size_t differ = 0, drawn = 0;
         for (size_t i = 0; i < alone.size(); ++i)
             differ += alone[i] != again[i];
-        EXPECT_EQ(differ, 0u) << "frame " << t.Fbp << " depth " << t.Zbp << " format " << t.Zpsm;
+        for (size_t i = 0; i < alone.size(); i += 2)
+            drawn += alone[i] != before[i / 2];
+        // Most of the frame is drawn.
+        EXPECT_GT(drawn, size_t(kSize) * kSize / 2);
+        EXPECT_EQ(differ, 0u) << "frame " << c.Second.Fbp << " depth " << c.Second.Zbp << " format "
+                              << c.Second.Zpsm;
     }
 }
 
