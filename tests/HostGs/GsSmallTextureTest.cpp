@@ -196,6 +196,8 @@ const uint64_t kDigests[] = {
 // draw writes no depth and its frame pixels are all drawn again.
 struct Target {
     uint32_t Fbp, Zbp, Zpsm;
+    // Added to each vertex's depth.
+    uint32_t DepthAdded = 0;
 };
 
 std::vector<uint32_t> DrawnInto(const Target *first, const Target &second, std::vector<uint32_t> &before) {
@@ -239,6 +241,9 @@ std::vector<uint32_t> DrawnInto(const Target *first, const Target &second, std::
             if (first) {
                 into(*first, false);
                 Writes again = strip;
+                for (auto &w : again.W)
+                    if (w.first == REG_XYZ2)
+                        w.second += uint64_t(first->DepthAdded) << 32;
                 again.Send();
             }
             into(second, true);
@@ -263,6 +268,7 @@ TEST(GsSmallTextures, AMeshDrawnAgainIntoOtherBuffersDrawsThereWhatItDrawsAlone)
         {{kTexPage + 8, kZPage, PSMZ24}, z24}, // another frame
         {{0, kTexPage + 8, PSMZ24}, z24},      // another depth buffer
         {z24, {0, kZPage, PSMZ16}},            // another depth format
+        {{0, kZPage, PSMZ24, 3}, z24},         // other depths
     };
     for (const auto &c : cases) {
         std::vector<uint32_t> before, unused;
