@@ -1893,9 +1893,65 @@ bool Decoded(const DrawSetup &d) {
     }
 }
 
+// The frame and depth units and the depths of the runs of a recent call,
+// by the places and depths of its spans: a model's second pass (a detail
+// map) draws the spans of its first pass again, with other texels only.
+struct RunPlaces {
+    static constexpr int kSpans = 256, kRuns = 8;
+    struct Place {
+        int32_t Y, X0, X1;
+        int64_t Z, dZ;
+    };
+    struct Arrays {
+        alignas(16) uint32_t Unit[kRun + 4], Dest[kRun + 4], Depth[kRun + 4];
+    };
+    const PsmLayout *Frame = nullptr, *Depth = nullptr;
+    uint32_t Fbp = 0, Zbp = 0, Fbw = 0;
+    // -1 when nothing is kept.
+    int Count = -1;
+    Place Spans[kSpans];
+    // One more than kept: the runs past them share it.
+    Arrays Runs[kRuns + 1];
+
+    bool Holds(const DrawSetup &d, const Span *spans, int count) const {
+        if (count != Count || d.Frame != Frame || d.Depth != Depth || d.Fbp != Fbp || d.Zbp != Zbp ||
+            d.Fbw != Fbw)
+            return false;
+        for (int i = 0; i < count; ++i) {
+            const Span &sp = spans[i];
+            const Place &k = Spans[i];
+            if (((sp.Y ^ k.Y) | (sp.X0 ^ k.X0) | (sp.X1 ^ k.X1)) != 0 || ((sp.Z ^ k.Z) | (sp.dZ ^ k.dZ)) != 0)
+                return false;
+        }
+        return true;
+    }
+
+    void Keep(const DrawSetup &d, const Span *spans, int count) {
+        Count = count <= kSpans ? count : -1;
+        Frame = d.Frame, Depth = d.Depth, Fbp = d.Fbp, Zbp = d.Zbp, Fbw = d.Fbw;
+        for (int i = 0; i < Count; ++i)
+            Spans[i] = Place{spans[i].Y, spans[i].X0, spans[i].X1, spans[i].Z, spans[i].dZ};
+    }
+};
+
+RunPlaces &PlacesFor(const DrawSetup &d, const Span *spans, int count, bool &kept) {
+    static RunPlaces places[2];
+    static int next = 0;
+    for (RunPlaces &k : places)
+        if (k.Holds(d, spans, count)) {
+            kept = true;
+            return k;
+        }
+    RunPlaces &k = places[next];
+    next ^= 1;
+    k.Keep(d, spans, count);
+    kept = false;
+    return k;
+}
+
 void DrawShortSpans(const DrawSetup &d, const Plan &p, const Span *spans, int count) {
     alignas(16) int32_t u[kRun + 4], v[kRun + 4];
-    alignas(16) uint32_t unit[kRun + 4], dest[kRun + 4], depth[kRun + 4], colour[kRun + 4];
+    alignas(16) uint32_t colour[kRun + 4];
     const SpanConstants &c = *p.C;
     // One colour for the run only when every span has it: spans without a
     // step along x may still differ from row to row. (Spans whose values
@@ -1909,10 +1965,27 @@ void DrawShortSpans(const DrawSetup &d, const Plan &p, const Span *spans, int co
     }
     const FastSpan &f = *p.F;
     const FastRunFn run = flat ? p.FlatRun : p.ShadedRun;
-    const RunPixels px{u, v, unit, dest, depth, colour, flatPair};
+    // Units and depths worked out by a call over the same spans are taken
+    // as they are (its lines have come in too).
+    bool kept = false;
+    RunPlaces &places = PlacesFor(d, spans, count, kept);
+    int runs = 0;
+    RunPlaces::Arrays *a = &places.Runs[0];
+    RunPixels px{u, v, a->Unit, a->Dest, a->Depth, colour, flatPair};
     const BufferRows frameRows(*d.Frame, d.Fbp, d.Fbw), depthRows(*d.Depth, d.Zbp, d.Fbw);
     const bool depthLines = c.depthRead || c.zWrite;
     const size_t depthBytes = c.depthStorage == HALF ? 2 : 4;
+    auto draw = [&](int32_t n) {
+        PadWith(u, n), PadWith(v, n);
+        if (!flat)
+            PadWith(colour, n);
+        if (!kept)
+            PadWith(a->Unit, n), PadWith(a->Dest, n);
+        run(f, d, n, px, c.bytes);
+        ++runs;
+        a = &places.Runs[std::min(runs, RunPlaces::kRuns)];
+        px.FrameUnit = a->Unit, px.DepthUnit = a->Dest, px.Depth = a->Depth;
+    };
     int32_t n = 0;
     for (int i = 0; i < count; ++i) {
         const Span &sp = spans[i];
@@ -1920,33 +1993,37 @@ void DrawShortSpans(const DrawSetup &d, const Plan &p, const Span *spans, int co
         if (w <= 0)
             continue;
         if (n > 0 && n + w > kRun) {
-            PadRun(n, unit, dest, u, v, flat ? nullptr : colour);
-            run(f, d, n, px, c.bytes);
+            draw(n);
             n = 0;
         }
-        const RowAddress frameRow = frameRows.Row(static_cast<uint32_t>(sp.Y));
-        const RowAddress depthRow = depthRows.Row(static_cast<uint32_t>(sp.Y));
         float s = sp.S, t = sp.T, qq = sp.Q;
         Coordinates(sp, 0, w, s, t, qq, u + n, v + n, nullptr);
-        FillUnits(frameRow, depthRow, sp.X0, w, unit + n, dest + n);
-        // The span's lines are asked for now: the run is drawn once its
-        // other spans are set up, and by then they have come.
-        const char *at = reinterpret_cast<const char *>(c.bytes);
-        _mm_prefetch(at + size_t(unit[n]) * 4, _MM_HINT_T0);
-        _mm_prefetch(at + size_t(unit[n + w - 1]) * 4, _MM_HINT_T0);
-        if (depthLines) {
-            _mm_prefetch(at + size_t(dest[n]) * depthBytes, _MM_HINT_T0);
-            _mm_prefetch(at + size_t(dest[n + w - 1]) * depthBytes, _MM_HINT_T0);
-        }
-        DepthValues(sp, 0, w, c.zMax, depth + n);
         if (!flat)
             Fragments(sp, 0, w, colour + n);
+        if (!kept) {
+            uint32_t *unit = a->Unit, *dest = a->Dest;
+            const RowAddress frameRow = frameRows.Row(static_cast<uint32_t>(sp.Y));
+            const RowAddress depthRow = depthRows.Row(static_cast<uint32_t>(sp.Y));
+            FillUnits(frameRow, depthRow, sp.X0, w, unit + n, dest + n);
+            // The span's lines are asked for now: the run is drawn once its
+            // other spans are set up, and by then they have come.
+            const char *at = reinterpret_cast<const char *>(c.bytes);
+            _mm_prefetch(at + size_t(unit[n]) * 4, _MM_HINT_T0);
+            _mm_prefetch(at + size_t(unit[n + w - 1]) * 4, _MM_HINT_T0);
+            if (depthLines) {
+                _mm_prefetch(at + size_t(dest[n]) * depthBytes, _MM_HINT_T0);
+                _mm_prefetch(at + size_t(dest[n + w - 1]) * depthBytes, _MM_HINT_T0);
+            }
+            DepthValues(sp, 0, w, c.zMax, a->Depth + n);
+        }
         n += w;
     }
-    if (n > 0) {
-        PadRun(n, unit, dest, u, v, flat ? nullptr : colour);
-        run(f, d, n, px, c.bytes);
-    }
+    if (n > 0)
+        draw(n);
+    // Runs past those kept were not: the next call over these spans works
+    // them out again.
+    if (runs > RunPlaces::kRuns)
+        places.Count = -1;
 }
 
 // A primitive that blends Cs over Cd by a source alpha that is 0 in every
