@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstring>
 #include <optional>
 #include <type_traits>
@@ -1957,11 +1958,19 @@ void DrawShortSpans(const DrawSetup &d, const Plan &p, const Span *spans, int co
     // step along x may still differ from row to row. (Spans whose values
     // differ but clamp to one colour are shaded: that draws the same.)
     const uint32_t flatColour = FlatColour(spans[0]), flatPair[2] = {flatColour, flatColour};
-    const Span &s0 = spans[0];
+    // Each span's R, G, B and A agree with the first's above their
+    // fractions, and its steps are 0: four channels at a time.
+    static_assert(offsetof(Span, A) == offsetof(Span, R) + 12 &&
+                  offsetof(Span, dA) == offsetof(Span, dR) + 12);
+    auto channels = [](const int32_t &first) {
+        return _mm_loadu_si128(reinterpret_cast<const __m128i *>(&first));
+    };
+    const __m128i first = channels(spans[0].R);
     bool flat = true;
     for (int i = 0; i < count && flat; ++i) {
-        const Span &sp = spans[i];
-        flat = IsFlat(sp) && ((sp.R ^ s0.R) | (sp.G ^ s0.G) | (sp.B ^ s0.B) | (sp.A ^ s0.A)) >> 16 == 0;
+        const __m128i off = _mm_or_si128(_mm_srli_epi32(_mm_xor_si128(channels(spans[i].R), first), 16),
+                                         channels(spans[i].dR));
+        flat = _mm_movemask_epi8(_mm_cmpeq_epi32(off, _mm_setzero_si128())) == 0xFFFF;
     }
     const FastSpan &f = *p.F;
     const FastRunFn run = flat ? p.FlatRun : p.ShadedRun;
