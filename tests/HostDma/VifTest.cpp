@@ -337,12 +337,25 @@ int OnVif1(int cause, void *arg) {
     return cause;
 }
 
+// OnVif1 on the VIF1 interrupt for one test, after a reset.
+struct Vif1Handler {
+    InterruptSeen Seen;
+    int Id = 0;
+    Vif1Handler() {
+        Reset();
+        Id = KernelAddIntcHandler(KERNEL_INTC_VIF1, OnVif1, &Seen);
+        KernelEnableIntc(KERNEL_INTC_VIF1);
+    }
+    ~Vif1Handler() {
+        KernelDisableIntc(KERNEL_INTC_VIF1);
+        KernelRemoveIntcHandler(KERNEL_INTC_VIF1, Id);
+    }
+};
+
 TEST(Vif, TheInterruptBitRunsTheHandlerOnceAndStallsUntilStc) {
-    Reset();
-    InterruptSeen seen;
-    int id = KernelAddIntcHandler(KERNEL_INTC_VIF1, OnVif1, &seen);
-    ASSERT_GT(id, 0);
-    KernelEnableIntc(KERNEL_INTC_VIF1);
+    Vif1Handler handler;
+    ASSERT_GT(handler.Id, 0);
+    const InterruptSeen &seen = handler.Seen;
     Chain c(64);
     c.Tag(CNT, 0, 0, Code(0x07, 0xABCD), IRQ); // MARK, then NOP with the interrupt bit
     c.Tag(CNT, 1, 0, 0, Unpack(V4_32, 1, 5));
@@ -356,18 +369,14 @@ TEST(Vif, TheInterruptBitRunsTheHandlerOnceAndStallsUntilStc) {
     EXPECT_EQ(seen.LaterWordBeforeStc, 0u);
     EXPECT_EQ(Vu1Word(5)[0], 77u);
     EXPECT_EQ(Host::Hw::Read32(Host::Hw::VIF1_STAT) & Host::Vu::VIF_STAT_INT, 0u);
-    KernelDisableIntc(KERNEL_INTC_VIF1);
-    KernelRemoveIntcHandler(KERNEL_INTC_VIF1, id);
 }
 
 // The interrupt bit of an UNPACK whose data came with it: the data lands,
 // then the handler runs and the VIF waits before the next code.
 TEST(Vif, AnUnpackWithTheInterruptBitStallsAfterItsData) {
-    Reset();
-    InterruptSeen seen;
-    int id = KernelAddIntcHandler(KERNEL_INTC_VIF1, OnVif1, &seen);
-    ASSERT_GT(id, 0);
-    KernelEnableIntc(KERNEL_INTC_VIF1);
+    Vif1Handler handler;
+    ASSERT_GT(handler.Id, 0);
+    const InterruptSeen &seen = handler.Seen;
     // The codes inside the data, so that each UNPACK and its words come
     // to the VIF together.
     Chain c(64);
@@ -381,8 +390,6 @@ TEST(Vif, AnUnpackWithTheInterruptBitStallsAfterItsData) {
     EXPECT_EQ(Vu1Word(4)[3], 58u);
     EXPECT_EQ(Vu1Word(5)[0], 77u);
     EXPECT_EQ(Host::Hw::Read32(Host::Hw::VIF1_STAT) & Host::Vu::VIF_STAT_INT, 0u);
-    KernelDisableIntc(KERNEL_INTC_VIF1);
-    KernelRemoveIntcHandler(KERNEL_INTC_VIF1, id);
 }
 
 } // namespace

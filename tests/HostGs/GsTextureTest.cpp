@@ -368,6 +368,19 @@ TEST(GsTexture, FogBlendsTowardsTheFogColour) {
 
 namespace {
 
+// One colour over the first 8 x 8 pixels of a page, drawn with the page as
+// the frame; the frame goes back to page 0.
+void FillPageAsFrame(uint32_t page, uint32_t colour) {
+    Packet p;
+    p.Ad({{REG_FRAME_1, Frame(page, 1, PSMCT32)},
+          {REG_PRIM, PRIM_SPRITE},
+          {REG_RGBAQ, Rgbaq(Ch(colour, 0), Ch(colour, 1), Ch(colour, 2), Ch(colour, 3))},
+          {REG_XYZ2, Xyz(0, 0)},
+          {REG_XYZ2, Xyz(8, 8)},
+          {REG_FRAME_1, Frame(0, 1, PSMCT32)}});
+    SendPath2(p);
+}
+
 // A texture drawn over after it was sampled is sampled anew; one whose
 // pages were not drawn keeps its texels.
 TEST(GsTexture, DrawingOverASampledTextureIsSeenByTheNextDraw) {
@@ -387,14 +400,7 @@ TEST(GsTexture, DrawingOverASampledTextureIsSeenByTheNextDraw) {
     ASSERT_EQ(Pixel(8 + 3, 2), Texel8x8(3, 2));
     // One colour over the first texture's page, drawn as a frame.
     const uint32_t colour = Rgba(10, 20, 30, 0x44);
-    Packet p;
-    p.Ad({{REG_FRAME_1, Frame(kPage, 1, PSMCT32)},
-          {REG_PRIM, PRIM_SPRITE},
-          {REG_RGBAQ, Rgbaq(10, 20, 30, 0x44)},
-          {REG_XYZ2, Xyz(0, 0)},
-          {REG_XYZ2, Xyz(8, 8)},
-          {REG_FRAME_1, Frame(0, 1, PSMCT32)}});
-    SendPath2(p);
+    FillPageAsFrame(kPage, colour);
     TexturedSprite(decal, 0, 0, 0, 8, 8, 0, 0, 8, 8);
     TexturedSprite(other, 0, 8, 0, 16, 8, 0, 0, 8, 8);
     EXPECT_EQ(Pixel(3, 2), colour);
@@ -458,14 +464,7 @@ TEST(GsTexture, ASampledTextureDrawnOverAfterAnotherLeftTheCacheIsSampledAnew) {
     ASSERT_EQ(Pixel(3, 2), Texel8x8(3, 2));
     ASSERT_EQ(Pixel(8 + 3, 2), Texel8x8(3, 2));
     const uint32_t colour = Rgba(10, 20, 30, 0x44);
-    Packet p;
-    p.Ad({{REG_FRAME_1, Frame(kPage, 1, PSMCT32)},
-          {REG_PRIM, PRIM_SPRITE},
-          {REG_RGBAQ, Rgbaq(10, 20, 30, 0x44)},
-          {REG_XYZ2, Xyz(0, 0)},
-          {REG_XYZ2, Xyz(8, 8)},
-          {REG_FRAME_1, Frame(0, 1, PSMCT32)}});
-    SendPath2(p);
+    FillPageAsFrame(kPage, colour);
     TexturedSprite(kept, 0, 0, 0, 8, 8, 0, 0, 8, 8);
     TexturedSprite(other(kOthers - 1), 0, 8, 0, 16, 8, 0, 0, 8, 8);
     EXPECT_EQ(Pixel(3, 2), colour);
