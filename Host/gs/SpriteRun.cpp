@@ -733,11 +733,32 @@ template <Storage K, int Tf, BlendKind Blends, bool Simple, bool Masked>
     return Masked ? _mm_or_si128(_mm_and_si128(was, keep), _mm_andnot_si128(keep, packed)) : packed;
 }
 
+// The units of a stretch of pixels inside one page, straight from the page
+// table.
+struct PageUnits {
+    uint32_t Page;
+    const uint16_t *Table;
+    uint32_t Mask;
+    uint32_t operator[](size_t i) const { return (Page + Table[i]) & Mask; }
+};
+
+// Calls f(i, k, units) for pixels [i, i + k) of the n from x, a page at a
+// time.
+template <typename F> inline void InPages(const RowAddress &row, uint32_t x, uint32_t n, F f) {
+    for (uint32_t i = 0; i < n;) {
+        const uint32_t at = (x + i) & 2047, in = at & row.WidthMask;
+        const uint32_t k = std::min(n - i, row.WidthMask + 1 - in);
+        f(i, k,
+          PageUnits{row.Base + ((at >> row.WidthShift) << row.PageUnitShift), row.Table + in, row.Mask});
+        i += k;
+    }
+}
+
 // DrawPairs for untextured, unblended pixels: every pixel is the one word
 // under the frame mask.
-template <Storage K, int Tf>
+template <Storage K, int Tf, typename Units>
 [[gnu::always_inline]] inline void FlatPairs(const Shading &s, uint32_t keepBits, uint8_t *bytes, uint32_t n,
-                                             uint32_t colour, const uint32_t *unit) {
+                                             uint32_t colour, const Units &unit) {
     const __m128i keep = _mm_set1_epi32(static_cast<int>(keepBits));
     const __m128i put = _mm_andnot_si128(keep, Written2<K, Tf, BLEND_NONE, false, false>(
                                                    s, Widen2(colour, colour), _mm_setzero_si128(), keep));
@@ -765,10 +786,10 @@ template <Storage K, int Tf>
 
 // Untested pixels of 32- and 24-bit frames whose even and odd pixels are
 // neighbouring words: two at a time, read and written as one.
-template <Storage K, bool Linear, int Tf, BlendKind Blends, bool Simple>
+template <Storage K, bool Linear, int Tf, BlendKind Blends, bool Simple, typename Units>
 [[gnu::always_inline]] inline void DrawPairs(const Shading &s, const Tests &tests, uint8_t *bytes, uint32_t n,
-                                             const uint32_t *texel, const __m128i *top, const __m128i *bottom,
-                                             uint32_t fv, const uint32_t *unit, const uint32_t *) {
+                                             const uint32_t *texel, const char *topBytes,
+                                             const char *bottomBytes, uint32_t fv, const Units &unit) {
     const uint32_t keepBits = tests.Keep;
     const __m128i keep = _mm_set1_epi32(static_cast<int>(keepBits));
     const __m128i wv = _mm_set1_epi16(static_cast<int16_t>(fv)),
@@ -776,8 +797,6 @@ template <Storage K, bool Linear, int Tf, BlendKind Blends, bool Simple>
     // Pixels i and i + 1 as 16-bit lanes: each pixel's four lanes are eight
     // bytes of the filtered rows, so a pair starting at an odd pixel is one
     // unaligned load.
-    const char *topBytes = reinterpret_cast<const char *>(top),
-               *bottomBytes = reinterpret_cast<const char *>(bottom);
     auto texels = [&](size_t i) {
         if constexpr (Linear) {
             const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i *>(topBytes + 8 * i)),
@@ -802,7 +821,7 @@ template <Storage K, bool Linear, int Tf, BlendKind Blends, bool Simple>
                     8);
             else
                 tex = Widen2(texel[i], texel[i]);
-            uint8_t *at = bytes + unit[i] * 4u;
+            uint8_t *at = bytes + size_t{unit[i]} * 4u;
             const __m128i was =
                 reads ? _mm_cvtsi32_si128(static_cast<int>(Word(at, 0))) : _mm_setzero_si128();
             const uint32_t v = static_cast<uint32_t>(
@@ -1559,14 +1578,21 @@ template <Storage K, bool Linear, int Tf, BlendKind Blends, bool Simple, bool Pa
     const Shading shade = p.Shade;
     const Tests test = p.Test;
     uint8_t *bytes = State().Memory.Bytes();
+    // Paired pixels take their units from the page table a page at a time.
     auto draw = [&](uint32_t m, const uint32_t *texel, const __m128i *top, const __m128i *bottom, uint32_t fv,
                     const uint32_t *unit, const uint32_t *depthUnit) {
-        if constexpr (Paired)
-            DrawPairs<K, Linear, Tf, Blends, Simple>(shade, test, bytes, m, texel, top, bottom, fv, unit,
-                                                     depthUnit);
-        else
-            Draw<K, Linear, Tf, Blends, Simple>(shade, test, bytes, m, texel, top, bottom, fv, unit,
-                                                depthUnit);
+        Draw<K, Linear, Tf, Blends, Simple>(shade, test, bytes, m, texel, top, bottom, fv, unit, depthUnit);
+    };
+    auto pairs = [&](const RowAddress &frameRow, uint32_t x, uint32_t m, const uint32_t *texel,
+                     const __m128i *top, const __m128i *bottom, uint32_t fv) {
+        InPages(frameRow, x, m, [&](uint32_t i, uint32_t k, const PageUnits &units) {
+            const char *topBytes = nullptr, *bottomBytes = nullptr;
+            if constexpr (Linear)
+                topBytes = reinterpret_cast<const char *>(top) + 8 * i,
+                bottomBytes = reinterpret_cast<const char *>(bottom) + 8 * i;
+            DrawPairs<K, Linear, Tf, Blends, Simple>(shade, test, bytes, k, texel + i, topBytes, bottomBytes,
+                                                     fv, units);
+        });
     };
     const bool depthRead = test.DepthRead;
     alignas(16) uint32_t texel[kChunk + 1], unit[kChunk + 1], depthUnit[kChunk + 1];
@@ -1598,6 +1624,10 @@ template <Storage K, bool Linear, int Tf, BlendKind Blends, bool Simple, bool Pa
                 }
                 rows[k] = f.Rows[slot];
             }
+            if constexpr (Paired) {
+                pairs(frameRow, x0, n, texel, rows[0], rows[1], weight);
+                continue;
+            }
             for (uint32_t i = 0; i < n; i += kChunk) {
                 const uint32_t m = std::min(kChunk, n - i);
                 frameRow.Fill(x0 + i, m, unit);
@@ -1610,15 +1640,23 @@ template <Storage K, bool Linear, int Tf, BlendKind Blends, bool Simple, bool Pa
             const uint32_t row = textured ? p.RowWrap(v[y - y0] >> 16) : 0;
             for (uint32_t i = 0; i < n; i += kChunk) {
                 const uint32_t m = std::min(kChunk, n - i);
+                if constexpr (Paired) {
+                    if constexpr (Blends == BLEND_NONE)
+                        if (!textured) {
+                            InPages(frameRow, x0 + i, m, [&](uint32_t, uint32_t k, const PageUnits &units) {
+                                FlatPairs<K, Tf>(shade, test.Keep, bytes, k, p.Colour, units);
+                            });
+                            continue;
+                        }
+                    if (textured)
+                        nearest(p.Tex, texRows.Row(row), c, i, m + (m & 1), texel);
+                    pairs(frameRow, x0 + i, m, texel, nullptr, nullptr, 0);
+                    continue;
+                }
                 frameRow.Fill(x0 + i, m, unit);
                 unit[m] = unit[m - 1];
                 if (depthRead)
                     depthRows.Row(static_cast<uint32_t>(y)).Fill(x0 + i, m, depthUnit);
-                if constexpr (Paired && Blends == BLEND_NONE)
-                    if (!textured) {
-                        FlatPairs<K, Tf>(shade, test.Keep, bytes, m, p.Colour, unit);
-                        continue;
-                    }
                 if (textured)
                     nearest(p.Tex, texRows.Row(row), c, i, m + (m & 1), texel);
                 draw(m, texel, nullptr, nullptr, 0, unit, depthUnit);
