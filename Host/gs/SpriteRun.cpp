@@ -234,6 +234,27 @@ inline uint32_t UnitOf(const RowAddress &r, const Columns &c, int k, uint32_t i)
     return (r.Base + c.Page[k][i] + r.Table[c.In[k][i]]) & r.Mask;
 }
 
+// The units of a stretch of pixels inside one page, straight from the page
+// table.
+struct PageUnits {
+    uint32_t Page;
+    const uint16_t *Table;
+    uint32_t Mask;
+    uint32_t operator[](size_t i) const { return (Page + Table[i]) & Mask; }
+};
+
+// Calls f(i, k, units) for pixels [i, i + k) of the n from x, a page at a
+// time.
+template <typename F> inline void InPages(const RowAddress &row, uint32_t x, uint32_t n, F f) {
+    for (uint32_t i = 0; i < n;) {
+        const uint32_t at = (x + i) & 2047, in = at & row.WidthMask;
+        const uint32_t k = std::min(n - i, row.WidthMask + 1 - in);
+        f(i, k,
+          PageUnits{row.Base + ((at >> row.WidthShift) << row.PageUnitShift), row.Table + in, row.Mask});
+        i += k;
+    }
+}
+
 // Texels of pixels [0, n) of a row, nearest.
 template <TexelKind K>
 void Nearest(const Texels &texels, const RowAddress &rowAddress, const Columns &c, uint32_t i0, uint32_t n,
@@ -267,37 +288,47 @@ void AlongU(const Texels &texels, const RowAddress &rowAddress, const Columns &c
     const Texels t = texels;
     const RowAddress row = rowAddress;
     if (c.Spread) {
-        // The row's texels once, then each pixel's pair from them.
+        // The row's texels once, decoded as they are read a page at a time,
+        // then each pixel's pair from them.
         alignas(16) uint32_t texels[kMostSpread + 4];
-        for (uint32_t k = 0; k < c.Stretches; ++k)
-            row.Fill(c.Stretch[k].X, c.Stretch[k].Count, texels + c.Stretch[k].From);
+        auto fetch = [&](auto decode) {
+            for (uint32_t k = 0; k < c.Stretches; ++k) {
+                uint32_t *to = texels + c.Stretch[k].From;
+                InPages(row, c.Stretch[k].X, c.Stretch[k].Count,
+                        [&](uint32_t i, uint32_t m, PageUnits units) { decode(to + i, m, units); });
+            }
+        };
         bool decoded = false;
         if constexpr (K == TEX_WORD_INDEX)
             if (t.Mask == 0xFF && (t.Shift & 7) == 0) {
                 // A whole byte of each word: read as it is.
                 const uint8_t *index = t.Bytes + t.Shift / 8;
-                for (size_t x = 0; x < c.SpreadCount; ++x)
-                    texels[x] = t.Palette[index[size_t{texels[x]} * 4]];
+                const uint32_t *palette = t.Palette;
+                fetch([&](uint32_t *to, size_t m, PageUnits units) {
+                    for (size_t x = 0; x < m; ++x)
+                        to[x] = palette[index[size_t{units[x]} * 4]];
+                });
                 decoded = true;
             }
         if constexpr (K == TEX_WORD)
             if (c.TexelPairs) {
                 // Even columns and the odd ones after them are neighbouring words: two at a time.
-                for (uint32_t k = 0; k < c.Stretches; ++k) {
-                    uint32_t *u = texels + c.Stretch[k].From;
-                    const size_t count = c.Stretch[k].Count;
-                    size_t j = c.Stretch[k].X & 1;
+                fetch([&](uint32_t *to, size_t m, PageUnits units) {
+                    size_t j = units[0] & 1;
                     if (j)
-                        u[0] = Word(t.Bytes, u[0]);
-                    for (; j + 1 < count; j += 2)
-                        std::memcpy(u + j, t.Bytes + size_t{u[j]} * 4u, 8);
-                    if (j < count)
-                        u[j] = Word(t.Bytes, u[j]);
-                }
+                        to[0] = Word(t.Bytes, units[0]);
+                    for (; j + 1 < m; j += 2)
+                        std::memcpy(to + j, t.Bytes + size_t{units[j]} * 4u, 8);
+                    if (j < m)
+                        to[j] = Word(t.Bytes, units[j]);
+                });
                 decoded = true;
             }
-        for (size_t x = 0; !decoded && x < c.SpreadCount; ++x)
-            texels[x] = TexelAt<K>(t, texels[x]);
+        if (!decoded)
+            fetch([&](uint32_t *to, size_t m, PageUnits units) {
+                for (size_t x = 0; x < m; ++x)
+                    to[x] = TexelAt<K>(t, units[x]);
+            });
         // Left and right of both pixels, then the lefts and the rights.
         auto along = [&](__m128i both, __m128i leftWeight, __m128i weight) {
             const __m128i left = _mm_unpacklo_epi8(both, _mm_setzero_si128()),
@@ -733,32 +764,11 @@ template <Storage K, int Tf, BlendKind Blends, bool Simple, bool Masked>
     return Masked ? _mm_or_si128(_mm_and_si128(was, keep), _mm_andnot_si128(keep, packed)) : packed;
 }
 
-// The units of a stretch of pixels inside one page, straight from the page
-// table.
-struct PageUnits {
-    uint32_t Page;
-    const uint16_t *Table;
-    uint32_t Mask;
-    uint32_t operator[](size_t i) const { return (Page + Table[i]) & Mask; }
-};
-
-// Calls f(i, k, units) for pixels [i, i + k) of the n from x, a page at a
-// time.
-template <typename F> inline void InPages(const RowAddress &row, uint32_t x, uint32_t n, F f) {
-    for (uint32_t i = 0; i < n;) {
-        const uint32_t at = (x + i) & 2047, in = at & row.WidthMask;
-        const uint32_t k = std::min(n - i, row.WidthMask + 1 - in);
-        f(i, k,
-          PageUnits{row.Base + ((at >> row.WidthShift) << row.PageUnitShift), row.Table + in, row.Mask});
-        i += k;
-    }
-}
-
 // DrawPairs for untextured, unblended pixels: every pixel is the one word
 // under the frame mask.
 template <Storage K, int Tf, typename Units>
 [[gnu::always_inline]] inline void FlatPairs(const Shading &s, uint32_t keepBits, uint8_t *bytes, uint32_t n,
-                                             uint32_t colour, const Units &unit) {
+                                             uint32_t colour, Units unit) {
     const __m128i keep = _mm_set1_epi32(static_cast<int>(keepBits));
     const __m128i put = _mm_andnot_si128(keep, Written2<K, Tf, BLEND_NONE, false, false>(
                                                    s, Widen2(colour, colour), _mm_setzero_si128(), keep));
@@ -789,7 +799,7 @@ template <Storage K, int Tf, typename Units>
 template <Storage K, bool Linear, int Tf, BlendKind Blends, bool Simple, typename Units>
 [[gnu::always_inline]] inline void DrawPairs(const Shading &s, const Tests &tests, uint8_t *bytes, uint32_t n,
                                              const uint32_t *texel, const char *topBytes,
-                                             const char *bottomBytes, uint32_t fv, const Units &unit) {
+                                             const char *bottomBytes, uint32_t fv, Units unit) {
     const uint32_t keepBits = tests.Keep;
     const __m128i keep = _mm_set1_epi32(static_cast<int>(keepBits));
     const __m128i wv = _mm_set1_epi16(static_cast<int16_t>(fv)),
@@ -1585,7 +1595,7 @@ template <Storage K, bool Linear, int Tf, BlendKind Blends, bool Simple, bool Pa
     };
     auto pairs = [&](const RowAddress &frameRow, uint32_t x, uint32_t m, const uint32_t *texel,
                      const __m128i *top, const __m128i *bottom, uint32_t fv) {
-        InPages(frameRow, x, m, [&](uint32_t i, uint32_t k, const PageUnits &units) {
+        InPages(frameRow, x, m, [&](uint32_t i, uint32_t k, PageUnits units) {
             const char *topBytes = nullptr, *bottomBytes = nullptr;
             if constexpr (Linear)
                 topBytes = reinterpret_cast<const char *>(top) + 8 * i,
@@ -1643,7 +1653,7 @@ template <Storage K, bool Linear, int Tf, BlendKind Blends, bool Simple, bool Pa
                 if constexpr (Paired) {
                     if constexpr (Blends == BLEND_NONE)
                         if (!textured) {
-                            InPages(frameRow, x0 + i, m, [&](uint32_t, uint32_t k, const PageUnits &units) {
+                            InPages(frameRow, x0 + i, m, [&](uint32_t, uint32_t k, PageUnits units) {
                                 FlatPairs<K, Tf>(shade, test.Keep, bytes, k, p.Colour, units);
                             });
                             continue;
