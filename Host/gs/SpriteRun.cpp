@@ -305,7 +305,14 @@ void AlongU(const Texels &texels, const RowAddress &rowAddress, const Columns &c
                 const uint8_t *index = t.Bytes + t.Shift / 8;
                 const uint32_t *palette = t.Palette;
                 fetch([&](uint32_t *to, size_t m, PageUnits units) {
-                    for (size_t x = 0; x < m; ++x)
+                    // Four at a time: the loop costs as much as a texel.
+                    size_t x = 0;
+                    for (; x + 4 <= m; x += 4) {
+                        const size_t a = units[x], b = units[x + 1], c2 = units[x + 2], d = units[x + 3];
+                        to[x] = palette[index[a * 4]], to[x + 1] = palette[index[b * 4]];
+                        to[x + 2] = palette[index[c2 * 4]], to[x + 3] = palette[index[d * 4]];
+                    }
+                    for (; x < m; ++x)
                         to[x] = palette[index[size_t{units[x]} * 4]];
                 });
                 decoded = true;
