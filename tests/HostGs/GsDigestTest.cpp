@@ -851,7 +851,7 @@ TEST(GsDigest, SixteenBitFramesWithoutDepthDrawTheRecordedPixels) {
 // ones keep everything: decal and modulated, both filters, flat and
 // Gouraud, UV, clamps and region repeats, each depth format and test (none
 // too), blends with PABE, FBA and no clamp, a frame mask, a test that never
-// passes (nothing changes).
+// passes (nothing changes); then the other things failing pixels may write.
 const Mode kAlphaDepthModes[] = {
     {PSMCT32, PSMZ32, false, kZGequal | 1 | 6 << 1 | 0x60 << 4, 0, CT32, 1, 1, kBilinear | kLcm, 0, TME, 0, 1,
      0, 0, 0, 0},
@@ -869,11 +869,24 @@ const Mode kAlphaDepthModes[] = {
      0, 1, 0, 0, 0, 0},
     {PSMCT32, PSMZ24, false, kZGequal | 1 | 5 << 1 | 0x40 << 4, 0 | 2 << 2 | 1 << 4 | 1 << 6, T8, 0, 1,
      kBilinear | kLcm, ClampBits(2, 2, 5, 40, 3, 50), TME | ABE, 0, 1, 0, 0, 0, 0},
+    // Failing pixels that write the frame only, depth only, or RGB only.
+    {PSMCT32, PSMZ32, false, kZGequal | 1 | 6 << 1 | 0x60 << 4 | 1 << 12, kUsualBlend, CT32, 1, 0,
+     kBilinear | kLcm, 0, IIP | TME | ABE, 0, 1, 0, 0, 0, 0},
+    {PSMCT32, PSMZ24, false, kZGreater | 1 | 6 << 1 | 0x50 << 4 | 2 << 12, 0, CT32, 1, 1, kLcm, 0, TME, 0, 1,
+     1, 0, 0, 0},
+    {PSMCT32, PSMZ16, false, kZGequal | 1 | 5 << 1 | 0x40 << 4 | 3 << 12, kUsualBlend, T8, 1, 0,
+     kBilinear | kLcm, 0, IIP | TME | ABE, 0, 1, 0, 0, 0x0000FF00, 0},
+    {PSMCT32, PSMZ24, false, kZAlways | 1 | 6 << 1 | 0x60 << 4 | 2 << 12, kUsualBlend, CT32, 1, 0,
+     kBilinear | kLcm, ClampBits(1, 1, 0, 0, 0, 0), IIP | TME | ABE | FST, 0, 1, 0, 0, 0, 0},
+    {PSMCT32, PSMZ32, false, kZAlways | 1 | 6 << 1 | 0x60 << 4 | 1 << 12, 0, CT32, 1, 1, kBilinear | kLcm, 0,
+     TME, 0, 1, 0, 0, 0, 0},
 };
 
 const uint64_t kAlphaDepthDigests[] = {
     0x67e5cd58bc272828ull, 0xdffb0ad870e9e2dbull, 0x06e622dc63228557ull, 0x9082115bca569afbull,
     0xee0046ec2186c9abull, 0x5c8c39ae82ad31c6ull, 0xbf473b6486af4ad4ull, 0x071b8b6ec648a708ull,
+    0xf2f064309b4070e9ull, 0x4587d0506f2e8f97ull, 0xbccd2c046ce4aee4ull, 0x2752d2f6a2d017b2ull,
+    0x2b4c3b70ed50f5adull,
 };
 
 TEST(GsDigest, AlphaTestsWritingDepthDrawTheRecordedPixels) {
