@@ -403,9 +403,11 @@ struct FastSpan {
     bool Linear, Decal, Tcc, DepthRead, DepthWrite;
     uint32_t Ztst, ZMax, Fbmsk;
     const Blending &Blend;
-    // The alpha test (depth is never written when there is one).
+    // The alpha test; where only pixels passing it write depth, their
+    // depths are written after the run's colours (DepthAfterAlpha).
     bool Ate;
     uint32_t Atst, Aref, Afail;
+    bool DepthAfterAlpha;
 };
 
 // The three pixels past a run's end as copies of its last, for loops that
@@ -438,15 +440,26 @@ struct RunPixels {
     bool Paired = false;
 };
 
-// An alpha test only where depth is not written: the run's depths are
-// tested before its texels are known.
-bool FastAlphaTest(const DrawSetup &d) {
-    return !d.Ate || !d.ZWrite;
+// Frame and depth in pages of their own over the scissor: no pixel's depth
+// is another's colour.
+bool FrameAndDepthApart(const DrawSetup &d) {
+    uint32_t f0, f1, z0, z1;
+    return PagesOf(*d.Frame, d.Fbp, d.Fbw, d, f0, f1) && PagesOf(*d.Depth, d.Zbp, d.Fbw, d, z0, z1) &&
+           (f1 < z0 || z1 < f0);
 }
 
-bool FastPathApplies(const DrawSetup &d, const Span &sp, Storage frame) {
-    return d.Tme && !d.PerPixelLod && (d.Tex.Tfx == 0 || d.Tex.Tfx == 1) && !d.Fge && FastAlphaTest(d) &&
-           !d.Date && frame == WORD && d.Frame->ValueBits == 32 && sp.X1 > sp.X0;
+// An alpha test that may fail, whose failing pixels write no depth while
+// the passing ones do: the run's depths are tested before its texels are
+// known and written once their alphas are, after the colours.
+bool DepthAfterAlpha(const DrawSetup &d) {
+    return d.Ate && d.ZWrite && d.Atst != 1 && d.Afail != 2;
+}
+
+// Writing depth after the colours draws the same where the two are apart.
+bool FastPathApplies(const DrawSetup &d, Storage frame) {
+    return d.Tme && !d.PerPixelLod && (d.Tex.Tfx == 0 || d.Tex.Tfx == 1) && !d.Fge &&
+           (!DepthAfterAlpha(d) || FrameAndDepthApart(d)) && !d.Date && frame == WORD &&
+           d.Frame->ValueBits == 32;
 }
 
 // Blending in the fast path: none with no frame mask (the frame is only
@@ -565,6 +578,16 @@ uint64_t DepthPasses(uint8_t *bytes, const RunPixels &px, int32_t n, bool read, 
         if (px.Paired)
             return run(std::true_type());
     return run(std::false_type());
+}
+
+// The depths of a run's pixels whose bits are set in `mask`, written once
+// their tests are done.
+template <Storage Depth> void DepthWrites(uint8_t *bytes, const RunPixels &px, uint64_t mask) {
+    for (; mask; mask &= mask - 1) {
+        const int32_t i = __builtin_ctzll(mask);
+        const uint32_t z = px.Depth ? px.Depth[i] : static_cast<uint32_t>((px.Z + px.DZ * i) >> 16);
+        Store<Depth>(bytes, px.DepthUnit[i], z);
+    }
 }
 
 // Lanes of four pixels whose bits are set in `bits` (the low four).
@@ -872,8 +895,12 @@ void FastRun(const FastSpan &f, const DrawSetup &d, int32_t n, const RunPixels &
     const QuadIndex quadIndex(fetch);
     if (Linear && !quads)
         bilinear.Prepare(u, v, n, fetch);
-    // Depth first, over the whole run.
-    const uint64_t passed = DepthPasses<Depth>(bytes, px, n, f.DepthRead, f.Ztst, f.DepthWrite);
+    // Depth first, over the whole run (written later where it waits for the
+    // alpha test).
+    const bool depthAfter = f.DepthAfterAlpha;
+    const uint64_t passed =
+        DepthPasses<Depth>(bytes, px, n, f.DepthRead, f.Ztst, f.DepthWrite && !depthAfter);
+    uint64_t alphaPassed = 0;
     // The filtered texels of pixels i to i + 3, two a vector, with their
     // weights along u and v.
     const uint64_t irregular = bilinear.Irregular;
@@ -1008,14 +1035,18 @@ void FastRun(const FastSpan &f, const DrawSetup &d, int32_t n, const RunPixels &
             if constexpr (Blend >= BLEND_USUAL)
                 out = Select(colourBytes, out, _mm_packus_epi16(cs01, cs23));
             out = _mm_or_si128(out, k.Fba);
-            WriteFour<Paired>(bytes, frameUnit + i, live, old, out,
-                              k.Ate ? k.AlphaFailures(cs01, cs23) : zero, k);
+            const __m128i failures = k.Ate ? k.AlphaFailures(cs01, cs23) : zero;
+            if (depthAfter)
+                alphaPassed |= uint64_t(_mm_movemask_ps(_mm_castsi128_ps(failures)) ^ 0xF) << i;
+            WriteFour<Paired>(bytes, frameUnit + i, live, old, out, failures, k);
         }
     };
     if (px.Paired)
         pixels(std::true_type());
     else
         pixels(std::false_type());
+    if (depthAfter)
+        DepthWrites<Depth>(bytes, px, passed & alphaPassed);
 }
 
 typedef void (*FastRunFn)(const FastSpan &, const DrawSetup &, int32_t, const RunPixels &, uint8_t *);
@@ -1417,9 +1448,7 @@ void FlatSpriteRows(const DrawSetup &d, const SpanConstants &c, const FlatChoice
     const BufferRows frames(*d.Frame, d.Fbp, d.Fbw), depths(*d.Depth, d.Zbp, d.Fbw);
     uint8_t *bytes = c.bytes;
     // Frame and depth in pages of their own: every pair is apart.
-    uint32_t f0, f1, z0, z1;
-    const bool apart = !f.Depth || (PagesOf(*d.Frame, d.Fbp, d.Fbw, d, f0, f1) &&
-                                    PagesOf(*d.Depth, d.Zbp, d.Fbw, d, z0, z1) && (f1 < z0 || z1 < f0));
+    const bool apart = !f.Depth || FrameAndDepthApart(d);
     BlockMarks marks;
     auto pixel = [&](uint32_t fu, uint32_t du) {
         if (test.One(bytes, du, z) && f.Frame)
@@ -1525,8 +1554,8 @@ bool DrawFlatSprite(const DrawSetup &d, Span &row, int32_t y1) {
 namespace {
 
 FastSpan FastSpanOf(const DrawSetup &d, const SpanConstants &c) {
-    return FastSpan{d.Linear, d.Tex.Tfx == 1, d.Tex.Tcc, c.depthRead, c.zWrite, c.ztst, c.zMax,
-                    c.fbmsk,  c.blending,     d.Ate,     d.Atst,      d.Aref,   d.Afail};
+    return FastSpan{d.Linear, d.Tex.Tfx == 1, d.Tex.Tcc, c.depthRead, c.zWrite, c.ztst,  c.zMax,
+                    c.fbmsk,  c.blending,     d.Ate,     d.Atst,      d.Aref,   d.Afail, DepthAfterAlpha(d)};
 }
 
 BlendKind FastBlendKind(const DrawSetup &d, const SpanConstants &c) {
@@ -1579,9 +1608,10 @@ struct Plan {
     std::optional<FastSpan> F;
     // The fast path's instances for flat and Gouraud spans.
     FastRunFn FlatRun = nullptr, ShadedRun = nullptr;
-    // Whether short spans may be drawn together, and whether the set-up
-    // keeps colours where the source alpha is 0.
-    bool Batches = false, AlphaZero = false;
+    // Whether spans take the fast path, whether short ones may be drawn
+    // together, and whether the set-up keeps colours where the source
+    // alpha is 0.
+    bool Fast = false, Batches = false, AlphaZero = false;
 };
 
 bool Batches(const DrawSetup &d, const SpanConstants &c);
@@ -1594,6 +1624,7 @@ void Make(Plan &p, const DrawSetup &d) {
     const BlendKind blend = FastBlendKind(d, c);
     p.FlatRun = FastRunFor(c.depthStorage, d.Linear, false, blend);
     p.ShadedRun = FastRunFor(c.depthStorage, d.Linear, true, blend);
+    p.Fast = FastPathApplies(d, c.frameStorage);
     p.Batches = Batches(d, c);
     p.AlphaZero = KeepsColourAtAlphaZero(d, c);
 }
@@ -1716,7 +1747,7 @@ void DrawOne(const DrawSetup &d, Plan &p, const Span &sp) {
                     [&](auto k) { FlatSpan<decltype(k)::value>(d, c, sp, frameRow, depthRow); });
         return;
     }
-    if (FastPathApplies(d, sp, frameStorage)) {
+    if (p.Fast) {
         FastRuns runs(d, p, sp, frameRow, depthRow);
         while (runs.Next()) {
         }
@@ -1824,15 +1855,10 @@ namespace {
 // are decoded already (drawing cannot change what is sampled) and frame
 // and depth lie in pages of their own (no pixel's depth is another's colour).
 bool Batches(const DrawSetup &d, const SpanConstants &c) {
-    if (!(d.Tme && !d.PerPixelLod && (d.Tex.Tfx == 0 || d.Tex.Tfx == 1) && !d.Fge && FastAlphaTest(d) &&
-          !d.Date && c.frameStorage == WORD && d.Frame->ValueBits == 32 && d.ScanMsk < 2))
+    uint32_t f0, f1;
+    if (!FastPathApplies(d, c.frameStorage) || d.ScanMsk >= 2 || !PagesOf(*d.Frame, d.Fbp, d.Fbw, d, f0, f1))
         return false;
-    uint32_t f0, f1, z0, z1;
-    if (!PagesOf(*d.Frame, d.Fbp, d.Fbw, d, f0, f1))
-        return false;
-    if (!c.depthRead && !c.zWrite && c.depthStorage != WORD24)
-        return true;
-    return PagesOf(*d.Depth, d.Zbp, d.Fbw, d, z0, z1) && (f1 < z0 || z1 < f0);
+    return (!c.depthRead && !c.zWrite && c.depthStorage != WORD24) || FrameAndDepthApart(d);
 }
 
 bool Decoded(const DrawSetup &d) {
