@@ -663,6 +663,36 @@ struct Wrap4 {
     }
 };
 
+// The lower and higher of each lane (SSE2 has no 32-bit minimum), and the
+// lowest and highest of four.
+inline __m128i Lowest(__m128i a, __m128i b) {
+    return Select(_mm_cmpgt_epi32(a, b), b, a);
+}
+inline __m128i Highest(__m128i a, __m128i b) {
+    return Select(_mm_cmpgt_epi32(a, b), a, b);
+}
+inline uint32_t Lowest(__m128i a) {
+    a = Lowest(a, _mm_shuffle_epi32(a, _MM_SHUFFLE(1, 0, 3, 2)));
+    return static_cast<uint32_t>(_mm_cvtsi128_si32(Lowest(a, _mm_shuffle_epi32(a, _MM_SHUFFLE(2, 3, 0, 1)))));
+}
+inline uint32_t Highest(__m128i a) {
+    a = Highest(a, _mm_shuffle_epi32(a, _MM_SHUFFLE(1, 0, 3, 2)));
+    return static_cast<uint32_t>(
+        _mm_cvtsi128_si32(Highest(a, _mm_shuffle_epi32(a, _MM_SHUFFLE(2, 3, 0, 1)))));
+}
+
+// Whether every tile holding a texel of columns x0 .. x1 and rows y0 .. y1
+// is decoded already: a run whose texels all are needs none looked up.
+bool TilesDecoded(const TextureCacheEntry &e, uint32_t x0, uint32_t x1, uint32_t y0, uint32_t y1) {
+    for (uint32_t ty = y0 >> 3; ty <= y1 >> 3; ++ty)
+        for (uint32_t tx = x0 >> 3; tx <= x1 >> 3; ++tx) {
+            const uint32_t tile = (ty << e.TilesShift) + tx;
+            if (!(e.TileValid[tile >> 6] >> (tile & 63) & 1))
+                return false;
+        }
+    return true;
+}
+
 // Repeating and bilinear: the indexes of the left texels of both rows and
 // the weights of a run's pixels, four at a time, then their tiles. The
 // right texel follows the left one unless the left is in the last column
@@ -698,6 +728,8 @@ struct BilinearRun {
         if (!fetch.Repeat) {
             const Wrap4 wrapU(fetch.Wms, fetch.Width, fetch.MinU, fetch.MaxU),
                 wrapV(fetch.Wmt, fetch.Height, fetch.MinV, fetch.MaxV);
+            // The texels' box, while tiles may still be missing.
+            __m128i lowX = _mm_set1_epi32(INT32_MAX), highX = _mm_set1_epi32(-1), lowY = lowX, highY = highX;
             for (int32_t i = 0; i < n; i += 4, wu += 2, wv += 2) {
                 const __m128i u0 =
                     _mm_sub_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i *>(u + i)), half);
@@ -705,8 +737,12 @@ struct BilinearRun {
                     _mm_sub_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i *>(v + i)), half);
                 const __m128i xi = _mm_srai_epi32(u0, 16), yi = _mm_srai_epi32(v0, 16);
                 const __m128i x0 = wrapU(xi), x1 = wrapU(_mm_add_epi32(xi, one));
-                const __m128i y0 = _mm_sll_epi32(wrapV(yi), rowShift);
-                const __m128i y1 = _mm_sll_epi32(wrapV(_mm_add_epi32(yi, one)), rowShift);
+                const __m128i r0 = wrapV(yi), r1 = wrapV(_mm_add_epi32(yi, one));
+                if (!fetch.Decoded) {
+                    lowX = Lowest(lowX, Lowest(x0, x1)), highX = Highest(highX, Highest(x0, x1));
+                    lowY = Lowest(lowY, Lowest(r0, r1)), highY = Highest(highY, Highest(r0, r1));
+                }
+                const __m128i y0 = _mm_sll_epi32(r0, rowShift), y1 = _mm_sll_epi32(r1, rowShift);
                 _mm_store_si128(reinterpret_cast<__m128i *>(Top + i), _mm_add_epi32(y0, x0));
                 _mm_store_si128(reinterpret_cast<__m128i *>(TopRight + i), _mm_add_epi32(y0, x1));
                 _mm_store_si128(reinterpret_cast<__m128i *>(Bottom + i), _mm_add_epi32(y1, x0));
@@ -715,7 +751,8 @@ struct BilinearRun {
                 Spread(_mm_and_si128(_mm_srli_epi32(v0, 7), twice255), wv);
             }
             Wrapped = Irregular = ~0ull, Separate = true;
-            if (!fetch.Decoded) {
+            if (!fetch.Decoded &&
+                !TilesDecoded(fetch.E, Lowest(lowX), Highest(highX), Lowest(lowY), Highest(highY))) {
                 const uint32_t mu = fetch.MaskU, shift = fetch.Shift;
                 for (int32_t i = 0; i < n; ++i)
                     for (const uint32_t at : {Top[i], TopRight[i], Bottom[i], BottomRight[i]})
