@@ -3,6 +3,7 @@
 
 #include "GsTestSupport.hpp"
 #include "Host/gs/Clut.hpp"
+#include "Host/gs/TextureSampler.hpp"
 
 #include <gtest/gtest.h>
 
@@ -630,4 +631,103 @@ TEST(GsTexture, SpritesAfterAChangeOfOnlyKAreFilteredAsKSays) {
             differ += allLinear[y * 32 + 16 + x] != allNearest[y * 32 + 16 + x];
         }
     EXPECT_GT(differ, 64u) << "the filters draw other pixels";
+}
+
+namespace {
+
+void MarkInto(uint32_t page, void *arg) {
+    static_cast<uint64_t *>(arg)[page >> 6] |= 1ull << (page & 63);
+}
+
+// A texel as the GS reads it from memory: through the CLUT (loaded as 32-bit
+// colours at CSA 0) for indexed formats, through TEXA for 16-bit ones.
+uint32_t TexelFromMemory(uint32_t psm, uint32_t tbp, uint32_t tbw, uint32_t x, uint32_t y) {
+    const uint32_t v = Memory().Read(LayoutOf(psm), tbp, tbw, x, y);
+    if (psm == PSMT8 || psm == PSMT4)
+        return ClutEntry32(State().Clut, v);
+    if (psm == PSMCT16)
+        return ExpandTexel16(v, State().Texa);
+    return v;
+}
+
+} // namespace
+
+// Textures of which only the base moves, one after another: each is sampled
+// from its own base and has the pages of its own base (bases on and off page
+// boundaries, wrapping the end of memory), and one sampled before keeps its
+// texels.
+TEST(GsTexture, TexturesWhoseBaseAloneMovesAreSampledFromTheirOwnBase) {
+    struct Case {
+        uint32_t Psm, Tbw, Tw, Th, From, To;
+    } cases[] = {
+        {PSMT8, 16, 10, 10, 0, 460 * 32},
+        {PSMT8, 2, 7, 6, 100 * 32, 101 * 32 + 5},
+        {PSMT8, 2, 7, 6, 100 * 32 + 5, 300 * 32 + 5},
+        {PSMT8, 2, 7, 6, 100 * 32 + 5, 300 * 32 + 7},
+        {PSMT8, 2, 7, 6, 300 * 32 + 7, 20 * 32},
+        {PSMCT32, 2, 7, 6, 16383 - 40, 3 * 32},
+        {PSMCT32, 4, 8, 6, 500 * 32, 508 * 32},
+        {PSMCT16, 2, 6, 6, 7, 64 * 32 + 7},
+        {PSMT4, 2, 6, 6, 200 * 32, 201 * 32},
+    };
+    Rng rng{0xBA5E0001u};
+    for (const Case &k : cases) {
+        SCOPED_TRACE(testing::Message() << "psm " << k.Psm << " from " << k.From << " to " << k.To);
+        StartScene(8, 8);
+        uint8_t *bytes = Memory().Bytes();
+        for (uint32_t i = 0; i < LOCAL_MEMORY_SIZE; ++i)
+            bytes[i] = static_cast<uint8_t>(rng.Next());
+        Packet load;
+        load.Ad({{REG_TEXA, 0x80ull << 32 | 0x20},
+                 {REG_TEX0_1, Tex0(kTexture, 2, PSMT8, 3, 3, 1, 1, kClut, PSMCT32, 0, 0, 1)}});
+        SendPath2(load);
+        const uint32_t w = 1u << k.Tw, h = 1u << k.Th;
+        DrawContext c;
+        TextureView from, to;
+        c.Tex0 = Tex0(k.From, k.Tbw, k.Psm, k.Tw, k.Th, 1, 1, kClut, PSMCT32);
+        PrepareTexture(c, &from);
+        c.Tex0 = Tex0(k.To, k.Tbw, k.Psm, k.Tw, k.Th, 1, 1, kClut, PSMCT32);
+        PrepareTexture(c, &to);
+        uint64_t pages[LOCAL_MEMORY_PAGES / 64] = {};
+        ForEachPage(LayoutOf(k.Psm), k.To, k.Tbw, 0, 0, w - 1, h - 1, MarkInto, pages);
+        for (uint32_t i = 0; i < LOCAL_MEMORY_PAGES / 64; ++i)
+            ASSERT_EQ(to.Entry->Pages[i], pages[i]) << "page word " << i;
+        const uint32_t points[][2] = {{0, 0}, {w - 1, 0}, {0, h - 1}, {w - 1, h - 1}, {w / 2 + 3, h / 3 + 1}};
+        for (const auto &p : points)
+            ASSERT_EQ(Texel(to, p[0], p[1]), TexelFromMemory(k.Psm, k.To, k.Tbw, p[0], p[1]))
+                << p[0] << ", " << p[1];
+        EXPECT_TRUE(TexturePagesCached(k.To >> 5, k.To >> 5));
+        // Back to the first base: its texels, and the second keeps its own.
+        c.Tex0 = Tex0(k.From, k.Tbw, k.Psm, k.Tw, k.Th, 1, 1, kClut, PSMCT32);
+        PrepareTexture(c, &from);
+        for (const auto &p : points) {
+            ASSERT_EQ(Texel(from, p[0], p[1]), TexelFromMemory(k.Psm, k.From, k.Tbw, p[0], p[1]))
+                << p[0] << ", " << p[1];
+            ASSERT_EQ(Texel(to, p[0], p[1]), TexelFromMemory(k.Psm, k.To, k.Tbw, p[0], p[1]))
+                << p[0] << ", " << p[1];
+        }
+    }
+}
+
+// A mip-mapped texture whose smallest levels differ only in their bases:
+// every level is sampled from its own base.
+TEST(GsTexture, MipLevelsThatDifferOnlyInTheirBasesKeepTheirOwnTexels) {
+    StartScene(8, 8);
+    Rng rng{0xBA5E0002u};
+    uint8_t *bytes = Memory().Bytes();
+    for (uint32_t i = 0; i < LOCAL_MEMORY_SIZE; ++i)
+        bytes[i] = static_cast<uint8_t>(rng.Next());
+    const uint32_t bases[kMaxMipLevel + 1] = {1000, 1100, 1200, 1300, 1400, 1500, 1600};
+    DrawContext c;
+    c.Tex0 = Tex0(bases[0], 1, PSMCT32, 2, 2, 1, 1);
+    c.Tex1 = uint64_t(kMaxMipLevel) << 2 | 2u << 6; // MXL 6, nearest level
+    for (uint32_t level = 1; level <= kMaxMipLevel; ++level) {
+        uint64_t &to = level <= 3 ? c.MipTbp1 : c.MipTbp2;
+        to |= (uint64_t(bases[level]) | 1ull << 14) << ((level - 1) % 3 * 20);
+    }
+    MipChain chain;
+    ASSERT_TRUE(PrepareMipChain(c, &chain));
+    for (uint32_t level = 0; level <= kMaxMipLevel; ++level)
+        EXPECT_EQ(Texel(chain.Level[level], 0, 0), Memory().Read(LayoutOf(PSMCT32), bases[level], 1, 0, 0))
+            << "level " << level;
 }
