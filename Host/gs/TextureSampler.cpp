@@ -77,7 +77,44 @@ uint32_t Log2(uint32_t v) {
     return n;
 }
 
-TextureCacheEntry &Lookup(uint64_t tex0) {
+// The page marks of a texture moved by a whole number of pages, wrapping
+// round memory as the pages themselves do.
+void RotatePages(uint64_t *pages, uint32_t by) {
+    constexpr uint32_t kWords = LOCAL_MEMORY_PAGES / 64;
+    by &= LOCAL_MEMORY_PAGES - 1;
+    if (by == 0)
+        return;
+    uint64_t from[kWords];
+    std::memcpy(from, pages, sizeof(from));
+    const uint32_t words = by >> 6, bits = by & 63;
+    for (uint32_t i = 0; i < kWords; ++i) {
+        const uint64_t low = from[(i + kWords - words) % kWords];
+        const uint64_t high = from[(i + kWords - words - 1) % kWords];
+        pages[i] = bits ? (low << bits | high >> (64 - bits)) : low;
+    }
+}
+
+// An entry with nothing decoded serves a texture that differs only in its
+// base: the palette and the tiles' state stay as they are, the page marks
+// follow the base.
+void Retarget(TextureCacheEntry &e, const uint64_t *key, uint32_t tbp, uint64_t texa) {
+    const uint32_t from = e.Tbp;
+    std::memcpy(e.Key, key, sizeof(e.Key));
+    e.Tbp = tbp;
+    e.Texa = texa;
+    // A base off a page boundary marks two pages for each: the same shape
+    // only when both bases are off or both on.
+    if (((from & 31) != 0) == ((tbp & 31) != 0)) {
+        RotatePages(e.Pages, (tbp >> 5) - (from >> 5));
+    } else {
+        std::memset(e.Pages, 0, sizeof(e.Pages));
+        ForEachPage(LayoutOf(e.Psm), e.Tbp, e.Tbw, 0, 0, e.Width - 1, e.Height - 1, MarkPage, e.Pages);
+    }
+}
+
+// retarget: whether an undecoded entry of another base may be taken (not
+// while the levels of one mip chain are looked up: one may be another's).
+TextureCacheEntry &Lookup(uint64_t tex0, bool retarget) {
     TextureCache &cache = Cache();
     const GsState &s = State();
     uint32_t psm = Bits(tex0, 20, 6);
@@ -95,14 +132,23 @@ TextureCacheEntry &Lookup(uint64_t tex0) {
                          : !(Bits(tex0, 51, 4) == PSMCT32 || Bits(tex0, 51, 4) == PSMCT24);
     key[2] = texa ? (s.Texa & 0xFF000080FFull) | 1ull << 63 : 0;
     cache.Clock += 1;
-    TextureCacheEntry *victim = &cache.Entries[0];
+    TextureCacheEntry *victim = &cache.Entries[0], *moved = nullptr;
+    constexpr uint64_t kBase = (1ull << 14) - 1;
     for (TextureCacheEntry &e : cache.Entries) {
         if (e.Valid && std::memcmp(e.Key, key, sizeof(key)) == 0) {
             e.LastUse = cache.Clock;
             return e;
         }
+        if (retarget && e.Valid && e.TilesValid == 0 && ((e.Key[0] ^ key[0]) & ~kBase) == 0 &&
+            e.Key[1] == key[1] && e.Key[2] == key[2])
+            moved = &e;
         if (!e.Valid || e.LastUse < victim->LastUse)
             victim = &e;
+    }
+    if (moved) {
+        Retarget(*moved, key, Bits(tex0, 0, 14), s.Texa);
+        moved->LastUse = cache.Clock;
+        return *moved;
     }
     TextureCacheEntry &e = *victim;
     const bool hadTiles = e.Valid && e.TilesValid > 0;
@@ -249,8 +295,10 @@ bool TexturePagesCached(uint32_t first, uint32_t last) {
     return false;
 }
 
-void PrepareTexture(const DrawContext &c, TextureView *view) {
-    TextureCacheEntry &e = Lookup(c.Tex0);
+namespace {
+
+void PrepareView(const DrawContext &c, TextureView *view, bool retarget) {
+    TextureCacheEntry &e = Lookup(c.Tex0, retarget);
     view->Entry = &e;
     view->Width = e.Width;
     view->Height = e.Height;
@@ -269,6 +317,12 @@ void PrepareTexture(const DrawContext &c, TextureView *view) {
     view->K = LodConstant(c.Tex1);
     view->Tcc = Bits(c.Tex0, 34, 1) != 0;
     view->Tfx = Bits(c.Tex0, 35, 2);
+}
+
+} // namespace
+
+void PrepareTexture(const DrawContext &c, TextureView *view) {
+    PrepareView(c, view, true);
 }
 
 bool PrepareMipChain(const DrawContext &c, MipChain *chain) {
@@ -290,7 +344,7 @@ bool PrepareMipChain(const DrawContext &c, MipChain *chain) {
         DrawContext lc = c;
         lc.Tex0 = (c.Tex0 & ~((1ull << 20) - 1) & ~(0xFFull << 26)) | tbp | tbw << 14 | w << 26 | h << 30;
         TextureView &v = chain->Level[level];
-        PrepareTexture(lc, &v);
+        PrepareView(lc, &v, false);
         // Region clamps are given in base-level texels.
         if (v.Wms == 2)
             v.MinU >>= level, v.MaxU >>= level;
