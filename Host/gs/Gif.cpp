@@ -171,6 +171,26 @@ void PackedRun(GifPath &p, const uint8_t *data, size_t n) {
     p.RegIndex = index;
 }
 
+// Quadwords of a REGLIST tag's data, all in this transfer: two writes in
+// each, none after the tag's last loop.
+void RegListRun(GifPath &p, const uint8_t *data, size_t n) {
+    uint32_t index = p.RegIndex, loops = p.LoopLeft;
+    for (size_t k = 0; k < n * 2 && loops > 0; ++k) {
+        const uint32_t reg = p.Regs[index];
+        if (reg < 0xE) {
+            uint64_t v;
+            std::memcpy(&v, data + k * 8, 8);
+            WriteRegister(reg, v);
+        }
+        if (++index == p.Nreg) {
+            index = 0;
+            loops -= 1;
+        }
+    }
+    p.RegIndex = index;
+    p.LoopLeft = loops;
+}
+
 void ReadTag(GifPath &p, const uint32_t w[4]) {
     uint64_t lo = uint64_t(w[0]) | uint64_t(w[1]) << 32;
     uint64_t regs = uint64_t(w[2]) | uint64_t(w[3]) << 32;
@@ -314,6 +334,17 @@ size_t GifFeed(int path, const uint8_t *data, size_t qw) {
             HoldTriangleSpans(true);
             PackedRun(p, data + i * 16, n);
             HoldTriangleSpans(false);
+            p.UnitLeft -= static_cast<uint32_t>(n);
+            i += n - 1;
+            if (p.LoopLeft == 0)
+                TagDone(p);
+            continue;
+        }
+        if (p.InTag && !p.Waiting && !p.Dropping && p.Flg == FLG_REGLIST && p.LoopLeft > 0) {
+            // The same for a REGLIST tag (sprite lists): register writes only.
+            const size_t left = (size_t(p.LoopLeft) * p.Nreg - p.RegIndex + 1) / 2;
+            const size_t n = std::min({qw - i, size_t(p.UnitLeft), left});
+            RegListRun(p, data + i * 16, n);
             p.UnitLeft -= static_cast<uint32_t>(n);
             i += n - 1;
             if (p.LoopLeft == 0)
