@@ -174,14 +174,19 @@ void PackedRun(GifPath &p, const uint8_t *data, size_t n) {
 // Quadwords of a REGLIST tag's data, all in this transfer: two writes in
 // each, none after the tag's last loop.
 void RegListRun(GifPath &p, const uint8_t *data, size_t n) {
+    GsState &s = State();
     uint32_t index = p.RegIndex, loops = p.LoopLeft;
     for (size_t k = 0; k < n * 2 && loops > 0; ++k) {
         const uint32_t reg = p.Regs[index];
-        if (reg < 0xE) {
-            uint64_t v;
-            std::memcpy(&v, data + k * 8, 8);
+        uint64_t v;
+        std::memcpy(&v, data + k * 8, 8);
+        // A sprite list's UV and XYZ2 stored as WriteRegister stores them.
+        if (reg == REG_UV)
+            s.Uv = v;
+        else if (reg == REG_XYZ2)
+            AddVertex(s, Bits(v, 0, 16), Bits(v, 16, 16), Bits(v, 32, 32), Bits(s.Fog, 56, 8), true);
+        else if (reg < 0xE)
             WriteRegister(reg, v);
-        }
         if (++index == p.Nreg) {
             index = 0;
             loops -= 1;
