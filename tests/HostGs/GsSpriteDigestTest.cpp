@@ -63,6 +63,7 @@ struct Case {
     uint32_t Sc[4];         // scissor x0 x1 y0 y1
     int Rows;               // COLUMNS: sprite height in pixels (0: the whole area)
     uint32_t SrcMask = 0;   // SRC_BUFFER: bits kept of the source's values (0: all)
+    uint32_t FramePage = 0; // where the frame lies
 };
 
 constexpr uint64_t Test(uint32_t ate, uint32_t atst, uint32_t aref, uint32_t afail, uint32_t zte,
@@ -363,6 +364,7 @@ uint64_t Digest() {
 struct Drawn {
     uint64_t Digest;
     uint32_t Changed;
+    std::vector<uint32_t> Frame;
 };
 
 Drawn DrawCase(const Case &c, uint64_t seed) {
@@ -376,7 +378,7 @@ Drawn DrawCase(const Case &c, uint64_t seed) {
         for (uint32_t x = 0; x < kSize; ++x) {
             uint32_t v = r.Next();
             v ^= r.Next() << 16;
-            Memory().Write(f, 0, kSize / 64, x, y, v);
+            Memory().Write(f, c.FramePage * 32, kSize / 64, x, y, v);
             v = r.Next();
             v ^= r.Next() << 16;
             Memory().Write(z, kZPage * 32, kSize / 64, x, y, v);
@@ -392,7 +394,7 @@ Drawn DrawCase(const Case &c, uint64_t seed) {
         Memory().Write(LayoutOf(PSMCT16), kClutPage * 32 + 4, 1, i % 16, i / 16, r.Next());
     }
     Writes w;
-    w.Add(REG_FRAME_1, Frame(0, kSize / 64, c.FramePsm, c.Fbmsk));
+    w.Add(REG_FRAME_1, Frame(c.FramePage, kSize / 64, c.FramePsm, c.Fbmsk));
     w.Add(REG_ZBUF_1, Zbuf(kZPage, zpsm, !zWrite));
     w.Add(REG_XYOFFSET_1, 1024 * 16 | uint64_t(1024 * 16) << 32);
     w.Add(REG_SCISSOR_1, Scissor(c.Sc[0], c.Sc[1], c.Sc[2], c.Sc[3]));
@@ -442,7 +444,7 @@ Drawn DrawCase(const Case &c, uint64_t seed) {
     uint32_t changed = 0;
     for (uint32_t i = 0; i < kDigestPages * PAGE_BYTES; ++i)
         changed += Memory().Bytes()[i] != before[i];
-    return {Digest(), changed};
+    return {Digest(), changed, ReadFrame(kSize, kSize, kSize / 64, c.FramePsm, c.FramePage)};
 }
 
 // Recorded from the general pixel path.
@@ -481,6 +483,30 @@ TEST(GsSpriteDigest, EveryPassDrawsTheRecordedPixels) {
         got.push_back(d.Digest);
     }
     CheckDigests(got, kDigests, sizeof(kDigests) / sizeof(kDigests[0]));
+}
+
+// A frame whose upper pages are the last of memory and whose lower ones
+// wrap round to the first draws the same pixels as one at page 0:
+// filtered and blended sprites, whole and masked, into 32- and 24-bit frames.
+TEST(GsSpriteDigest, AFrameWrappingRoundMemoryDrawsAsOneThatDoesNot) {
+    constexpr uint32_t kLastFramePage = 512 - (kSize / 64) * (kSize / 32) / 2;
+    for (const size_t i : {4, 5, 6, 7, 8})
+        for (const uint32_t mask : {0u, 0xFF00F00Fu}) {
+            Case low = kCases[i];
+            ASSERT_EQ(low.Src, SRC_BUFFER) << "case " << i;
+            low.Fbmsk = mask;
+            Case high = low;
+            high.FramePage = kLastFramePage;
+            const Drawn a = DrawCase(low, i), b = DrawCase(high, i);
+            const std::vector<uint32_t> before = [&] {
+                // The frame as DrawCase fills it, drawn nothing into.
+                Case none = low;
+                none.Sc[0] = 127, none.Sc[1] = 0;
+                return DrawCase(none, i).Frame;
+            }();
+            EXPECT_NE(a.Frame, before) << "case " << i << " mask " << mask;
+            EXPECT_EQ(a.Frame, b.Frame) << "case " << i << " mask " << mask;
+        }
 }
 
 } // namespace
