@@ -243,6 +243,14 @@ struct PageUnits {
     uint32_t operator[](size_t i) const { return (Page + Table[i]) & Mask; }
 };
 
+// PageUnits of a page far enough from the top of memory that no unit
+// wraps: units from the page's own start.
+struct UnitsInPage {
+    const uint16_t *Table;
+    uint32_t operator[](size_t i) const { return Table[i]; }
+    static bool Fit(const PageUnits &u) { return u.Mask >= 0xFFFF && u.Page <= u.Mask - 0xFFFF; }
+};
+
 // Calls f(i, k, units) for pixels [i, i + k) of the n from x, a page at a
 // time.
 template <typename F> inline void InPages(const RowAddress &row, uint32_t x, uint32_t n, F f) {
@@ -807,6 +815,13 @@ template <Storage K, bool Linear, int Tf, BlendKind Blends, bool Simple, typenam
 [[gnu::always_inline]] inline void DrawPairs(const Shading &s, const Tests &tests, uint8_t *bytes, uint32_t n,
                                              const uint32_t *texel, const char *topBytes,
                                              const char *bottomBytes, uint32_t fv, Units unit) {
+    if constexpr (std::is_same_v<Units, PageUnits>)
+        if (UnitsInPage::Fit(unit)) {
+            // Addresses from the page's start and the table alone: no wrap, no add a pair.
+            DrawPairs<K, Linear, Tf, Blends, Simple>(s, tests, bytes + size_t{unit.Page} * 4u, n, texel,
+                                                     topBytes, bottomBytes, fv, UnitsInPage{unit.Table});
+            return;
+        }
     const uint32_t keepBits = tests.Keep;
     const __m128i keep = _mm_set1_epi32(static_cast<int>(keepBits));
     const __m128i wv = _mm_set1_epi16(static_cast<int16_t>(fv)),
