@@ -31,12 +31,13 @@ uint32_t Texel8x8(uint32_t x, uint32_t y) {
     return Rgba(x * 32, y * 32, 0, 0x40 + x);
 }
 
-void UploadTexture8x8() {
+// The texture at a base (in 64-word blocks).
+void UploadTexture8x8(uint32_t base = kTexture) {
     uint32_t t[64];
     for (uint32_t y = 0; y < 8; ++y)
         for (uint32_t x = 0; x < 8; ++x)
             t[y * 8 + x] = Texel8x8(x, y);
-    UploadImage(PSMCT32, kTexture, 1, 0, 0, 8, 8, t, sizeof(t));
+    UploadImage(PSMCT32, base, 1, 0, 0, 8, 8, t, sizeof(t));
 }
 
 void TexturedSprite(uint64_t tex0, uint64_t clamp, double x0, double y0, double x1, double y1, double u0,
@@ -387,12 +388,8 @@ void FillPageAsFrame(uint32_t page, uint32_t colour) {
 TEST(GsTexture, DrawingOverASampledTextureIsSeenByTheNextDraw) {
     constexpr uint32_t kPage = 200, kOther = 210;
     StartScene(64, 64);
-    uint32_t t[64];
-    for (uint32_t y = 0; y < 8; ++y)
-        for (uint32_t x = 0; x < 8; ++x)
-            t[y * 8 + x] = Texel8x8(x, y);
-    UploadImage(PSMCT32, kPage * 32, 1, 0, 0, 8, 8, t, sizeof(t));
-    UploadImage(PSMCT32, kOther * 32, 1, 0, 0, 8, 8, t, sizeof(t));
+    UploadTexture8x8(kPage * 32);
+    UploadTexture8x8(kOther * 32);
     const uint64_t decal = Tex0(kPage * 32, 1, PSMCT32, 3, 3, 1, 1);
     const uint64_t other = Tex0(kOther * 32, 1, PSMCT32, 3, 3, 1, 1);
     TexturedSprite(decal, 0, 0, 0, 8, 8, 0, 0, 8, 8);
@@ -447,13 +444,9 @@ TEST(GsTexture, ATriangleOverAnyPageOfASampledTextureIsSeenByTheNextDraw) {
 TEST(GsTexture, ASampledTextureDrawnOverAfterAnotherLeftTheCacheIsSampledAnew) {
     constexpr uint32_t kPage = 200, kFirstOther = 210, kOthers = 8;
     StartScene(64, 64);
-    uint32_t t[64];
-    for (uint32_t y = 0; y < 8; ++y)
-        for (uint32_t x = 0; x < 8; ++x)
-            t[y * 8 + x] = Texel8x8(x, y);
-    UploadImage(PSMCT32, kPage * 32, 1, 0, 0, 8, 8, t, sizeof(t));
+    UploadTexture8x8(kPage * 32);
     for (uint32_t i = 0; i < kOthers; ++i)
-        UploadImage(PSMCT32, (kFirstOther + i) * 32, 1, 0, 0, 8, 8, t, sizeof(t));
+        UploadTexture8x8((kFirstOther + i) * 32);
     const uint64_t kept = Tex0(kPage * 32, 1, PSMCT32, 3, 3, 1, 1);
     const auto other = [](uint32_t i) { return Tex0((kFirstOther + i) * 32, 1, PSMCT32, 3, 3, 1, 1); };
     // The first other texture, then the kept one, then the rest: the last
