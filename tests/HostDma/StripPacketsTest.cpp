@@ -10,6 +10,7 @@
 #include "Host/vu/StripContract.hpp"
 #include "Host/vu/VuMemory.hpp"
 #include "Host/vu/VuPrograms.hpp"
+#include "Support/TestRng.hpp"
 
 #include <gtest/gtest.h>
 
@@ -26,18 +27,7 @@ namespace {
 namespace Strip = Host::Vu::Strip;
 using Host::Vu::VuOf;
 
-struct Rng {
-    uint64_t S;
-    uint32_t Next() {
-        S ^= S << 13, S ^= S >> 7, S ^= S << 17;
-        return static_cast<uint32_t>(S >> 16);
-    }
-    uint32_t Below(uint32_t n) { return Next() % n; }
-    // Uniform in [lo, hi).
-    float In(float lo, float hi) {
-        return lo + (hi - lo) * static_cast<float>(Next() & 0xFFFFFF) / 16777216.0f;
-    }
-};
+using Rng = TestRng;
 
 // Whole packets as kicked: tags and their data up to the tag with EOP.
 std::vector<uint8_t> gPackets;
@@ -93,11 +83,11 @@ void StartVu1() {
 // Matrices: a random local-world transform, world to clip with a
 // perspective, clip to a 512 x 512 screen.
 void RandomMatrices(Rng &r) {
-    const float a = r.In(-0.6f, 0.6f), b = r.In(-0.6f, 0.6f), scale = r.In(0.5f, 1.5f);
+    const float a = r.Between(-0.6f, 0.6f), b = r.Between(-0.6f, 0.6f), scale = r.Between(0.5f, 1.5f);
     const float localWorld[4][4] = {{scale, a, 0, 0},
                                     {-a, scale, b, 0},
                                     {0, -b, scale, 0},
-                                    {r.In(-0.3f, 0.3f), r.In(-0.3f, 0.3f), r.In(-0.3f, 0.3f), 1}};
+                                    {r.Between(-0.3f, 0.3f), r.Between(-0.3f, 0.3f), r.Between(-0.3f, 0.3f), 1}};
     const float worldClip[4][4] = {{1.2f, 0, 0, 0}, {0, 1.2f, 0, 0}, {0, 0, 1.1f, 0.5f}, {0, 0, 0.2f, 1}};
     const float clipScreen[4][4] = {{256, 0, 0, 0}, {0, 256, 0, 0}, {0, 0, 1, 0}, {2048, 2048, 3, 1}};
     for (int i = 0; i < 4; ++i) {
@@ -116,14 +106,14 @@ void RandomEnvironment(Rng &r) {
     // TEX1 with or without mip levels.
     const uint32_t tex1 = r.Below(2) ? 0x60u | r.Below(7) << 2 : 0x60u;
     Words(Strip::kTextureEnv + 2, tex1, r.Next() & 0xFFF, 0x14, 0);
-    const float scroll[4] = {r.In(-0.5f, 0.5f), r.In(-0.5f, 0.5f), 0, 0};
-    const float scale[4] = {r.In(0.5f, 2.0f), r.In(0.5f, 2.0f), 1, 1};
+    const float scroll[4] = {r.Between(-0.5f, 0.5f), r.Between(-0.5f, 0.5f), 0, 0};
+    const float scale[4] = {r.Between(0.5f, 2.0f), r.Between(0.5f, 2.0f), 1, 1};
     Quad(Strip::kTextureEnv + 7, scroll);
     Quad(Strip::kTextureEnv + 8, scale);
     Words(Strip::kTextureEnv + 9, 0, 0, 0, 0);
     Host::Vu::RunVuProgram(1, Strip::ENTRY_TEXTURE_ENV / 8);
     // The detail map: scales and the environment packet's address.
-    float mt[4] = {r.In(1.0f, 8.0f), r.In(1.0f, 8.0f), 0, 0};
+    float mt[4] = {r.Between(1.0f, 8.0f), r.Between(1.0f, 8.0f), 0, 0};
     const uint32_t env = 720;
     std::memcpy(&mt[3], &env, 4);
     Quad(Strip::kMultiTexture, mt);
@@ -145,16 +135,16 @@ void RandomStrip(Rng &r, uint32_t top) {
     const int n = 3 + static_cast<int>(r.Below(30));
     Words(top + Strip::kHeader, compression, solid ? r.Below(256) : 0, static_cast<uint32_t>(n), 0);
     Words(top + Strip::kLayout, solid ? Strip::kSolidLayoutMarker : 0, 0, 0, 0);
-    const float cx = r.In(-1.2f, 1.2f), cy = r.In(-1.2f, 1.2f), cz = r.In(-1.0f, 1.5f);
-    const float size = r.In(0.05f, 0.8f);
+    const float cx = r.Between(-1.2f, 1.2f), cy = r.Between(-1.2f, 1.2f), cz = r.Between(-1.0f, 1.5f);
+    const float size = r.Between(0.05f, 0.8f);
     const bool xyz16 = compression & Strip::kCompressXYZ16;
     const float qscale = (compression & Strip::kCompressXYZFine) ? Strip::kFineScale : Strip::kCoarseScale;
     float p[Strip::kMaxVertices][3];
     float lo[3] = {1e9f, 1e9f, 1e9f}, hi[3] = {-1e9f, -1e9f, -1e9f};
     for (int i = 0; i < n; ++i) {
         p[i][0] = cx + size * (float(i / 2) / float(n) - 0.25f);
-        p[i][1] = cy + size * ((i & 1) ? 0.3f : -0.3f) + r.In(-0.05f, 0.05f);
-        p[i][2] = cz + size * r.In(-0.4f, 0.4f);
+        p[i][1] = cy + size * ((i & 1) ? 0.3f : -0.3f) + r.Between(-0.05f, 0.05f);
+        p[i][2] = cz + size * r.Between(-0.4f, 0.4f);
         for (int a = 0; a < 3; ++a)
             lo[a] = std::min(lo[a], p[i][a]), hi[a] = std::max(hi[a], p[i][a]);
     }
@@ -177,7 +167,7 @@ void RandomStrip(Rng &r, uint32_t top) {
         for (int k = 0; k < 4; ++k)
             c[k] = r.Next();
         auto *uv = reinterpret_cast<uint32_t *>(vu.Quadword(top + Strip::kTexCoords + i / 2));
-        const float s = r.In(-1.0f, 2.0f), t = r.In(-1.0f, 2.0f);
+        const float s = r.Between(-1.0f, 2.0f), t = r.Between(-1.0f, 2.0f);
         uint32_t sw, tw;
         if (compression & Strip::kCompressST16) {
             sw = static_cast<uint32_t>((s + 1.0f) * Strip::kTexCoordScale) & 0xFFFF;

@@ -6,6 +6,7 @@
 #include "Host/gs/Gif.hpp"
 #include "Host/gs/Gs.hpp"
 #include "Host/gs/GsState.hpp"
+#include "Support/TestRng.hpp"
 
 #include <cstdint>
 #include <functional>
@@ -128,17 +129,7 @@ struct Writes {
     }
 };
 
-// The tests' pseudo-random source. Recorded digests depend on its sequence.
-struct Rng {
-    uint64_t S;
-    uint32_t Next() {
-        S ^= S << 13, S ^= S >> 7, S ^= S << 17;
-        return static_cast<uint32_t>(S >> 16);
-    }
-    uint32_t Below(uint32_t n) { return Next() % n; }
-    float Unit() { return static_cast<float>(Next() & 0xFFFFFF) / 16777216.0f; }
-    int32_t In(int32_t lo, int32_t hi) { return lo + static_cast<int32_t>(Next() % uint32_t(hi - lo + 1)); }
-};
+using Rng = TestRng;
 
 // A digest of the first `bytes` of GS memory (a multiple of 8): one changed
 // bit changes it.
