@@ -346,6 +346,8 @@ void BM_FrameOfSampleModels(benchmark::State &state) {
     SampleModelPlaces(&places);
     const ModelPicture::Camera camera = SampleModelCamera();
     std::string error;
+    // The GS's address tables are built at their first use: before the frames.
+    Host::Gs::LayoutOf(Host::Gs::PSMCT32);
     for (auto _ : state)
         if (!ModelPicture::DrawModels(model, places.data(), static_cast<int>(places.size()), camera, 512, 512,
                                       nullptr, &error)) {

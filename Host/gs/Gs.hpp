@@ -66,7 +66,8 @@ uint32_t ReadImageData(uint8_t *out, uint32_t bytes);
 uint64_t PrimitivesDrawn();
 
 // Full reset of the GS as the power-up leaves it, local memory cleared
-// (tests start from here).
-void PowerOnReset();
+// (tests start from here); with `clear_memory` false local memory keeps its
+// contents (a picture that draws everything it reads).
+void PowerOnReset(bool clear_memory = true);
 
 } // namespace Host::Gs

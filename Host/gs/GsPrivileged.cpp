@@ -108,7 +108,7 @@ uint64_t PrimitivesDrawn() {
     return State().Primitives;
 }
 
-void PowerOnReset() {
+void PowerOnReset(bool clear_memory) {
     std::lock_guard<std::recursive_mutex> g(Host::Dma::HardwareLock());
     sceDmaReset(1);
     Host::Vu::VifReset(0);
@@ -118,7 +118,8 @@ void PowerOnReset() {
     GsState &s = State();
     s.Priv = Privileged{};
     s.Clut = ClutBuffer{};
-    s.Memory.Clear();
+    if (clear_memory)
+        s.Memory.Clear();
     gPal = false;
 }
 

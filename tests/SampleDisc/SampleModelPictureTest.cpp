@@ -4,11 +4,14 @@
 // with vertex colours. Compared with tests/SampleDisc/pictures (written
 // again with TW_UPDATE_SCENES=1) and checked where the matrices put things.
 #include "Host/display/FrameCapture.hpp"
+#include "Host/gs/Gs.hpp"
+#include "Host/gs/LocalMemory.hpp"
 #include "Lumivex/Texture.hpp"
 #include "Lumivex/TextureInfoPlat.hpp"
 #include "Lumivex/eModel.hpp"
 #include "Nokra/bStringHash.hpp"
 #include "tools/lib/ModelPicture.hpp"
+#include "Support/TestRng.hpp"
 
 #include <gtest/gtest.h>
 
@@ -149,6 +152,50 @@ TEST_F(SampleModelPicture, FarGroundTakesTheSmallerLevels) {
         differs += At(mipped, bVector3(x, -1.0f, 13.0f)) != At(base, bVector3(x, -1.0f, 13.0f));
     EXPECT_GT(differs, 10);
     EXPECT_LT(variation(mipped, 13.0f), variation(base, 13.0f));
+}
+
+// Pictures of copies are drawn over what GS memory held before: what they
+// show is what a cleared memory gives.
+TEST_F(SampleModelPicture, CopiesDrawOverLeftoverMemoryAsOverClearedMemory) {
+    auto scramble = [] {
+        TestRng rng{0x5EEDull};
+        uint8_t *bytes = Host::Gs::Memory().Bytes();
+        for (size_t i = 0; i < Host::Gs::LOCAL_MEMORY_SIZE; i += 4) {
+            const uint32_t v = rng.Next();
+            std::memcpy(bytes + i, &v, 4);
+        }
+    };
+    const bMatrix4 identity{bVector4(1, 0, 0, 0), bVector4(0, 1, 0, 0), bVector4(0, 0, 1, 0),
+                            bVector4(0, 0, 0, 1)};
+    ModelPicture::Picture one;
+    std::string error;
+    scramble();
+    ASSERT_TRUE(ModelPicture::DrawModels(model.get(), &identity, 1, camera, kWidth, kHeight, &one, &error))
+        << error;
+    EXPECT_EQ(CompareWithGolden("sample_model", one), "");
+    // A 512 x 512 frame of squeezed copies tiling the ground, seen from above.
+    std::vector<bMatrix4> places;
+    for (int i = 0; i < 64; ++i)
+        places.push_back(bMatrix4{bVector4(1, 0, 0, 0), bVector4(0, 1, 0, 0), bVector4(0, 0, 0.25f, 0),
+                                  bVector4(4.0f * float(i % 8 - 4) + 2.0f, 0, 4.0f * float(i / 8 - 4), 1)});
+    ModelPicture::Camera above;
+    above.Eye = bVector3(0.0f, 40.0f, -6.0f);
+    above.Target = bVector3(0.0f, 0.0f, 1.0f);
+    above.FieldOfView = 0x2600;
+    ModelPicture::Picture cleared, leftover;
+    ModelPicture::Start();
+    ASSERT_TRUE(ModelPicture::DrawModels(model.get(), places.data(), int(places.size()), above, 512, 512,
+                                         &cleared, &error))
+        << error;
+    scramble();
+    ASSERT_TRUE(ModelPicture::DrawModels(model.get(), places.data(), int(places.size()), above, 512, 512,
+                                         &leftover, &error))
+        << error;
+    int drawn = 0;
+    for (uint32_t c : cleared.Rgba)
+        drawn += (c & 0xFFFFFF) != 0;
+    EXPECT_GT(drawn, 512 * 512 / 2);
+    EXPECT_TRUE(cleared.Rgba == leftover.Rgba);
 }
 
 } // namespace

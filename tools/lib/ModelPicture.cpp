@@ -73,13 +73,14 @@ uint64_t Xyz(int x, int y) {
 
 // The picture's frame and depth buffer where the game's first frame buffer
 // and its depth buffer are, their scissor and offset, cleared to black and
-// the farthest depth; z-tested drawing.
+// the farthest depth (with no depth test: the buffers hold what was there
+// before); z-tested drawing.
 bool AddFrameEnvironment(eDmaChain *chain, int w, int h) {
     const uint64_t fbp = static_cast<uint64_t>(eVRAM.GetArea(VRAM_FRAMEBUFFER0, 0) / 8192);
     const uint64_t zbp = static_cast<uint64_t>(eVRAM.GetArea(VRAM_ZBUFFER, 0) / 8192);
     const uint64_t fbw = static_cast<uint64_t>(w / 64);
     const int x0 = kPixelSpace - w / 2, y0 = kPixelSpace - h / 2;
-    auto *q = static_cast<uint64_t *>(FrameMalloc(16 * 27));
+    auto *q = static_cast<uint64_t *>(FrameMalloc(16 * 28));
     if (!q)
         return false;
     Packet p{q};
@@ -90,7 +91,7 @@ bool AddFrameEnvironment(eDmaChain *chain, int w, int h) {
     p.Ad(0x4E, zbp | uint64_t(PSMZ24 & 0xF) << 24);            // ZBUF_1
     p.Ad(0x40, uint64_t(w - 1) << 16 | uint64_t(h - 1) << 48); // SCISSOR_1
     p.Ad(0x18, uint64_t(x0) * 16 | uint64_t(y0) * 16 << 32);   // XYOFFSET_1
-    p.Ad(0x47, 0x50000);                                       // TEST_1: z GEQUAL
+    p.Ad(0x47, 0x30000);                                       // TEST_1: z ALWAYS
     p.Ad(0x1A, 1);                                             // PRMODECONT
     p.Ad(0x00, 6);                                             // sprite
     p.Ad(0x01, 0x80000000u);                                   // black
@@ -104,13 +105,14 @@ bool AddFrameEnvironment(eDmaChain *chain, int w, int h) {
     p.Ad(0x19, uint64_t(x0) * 16 | uint64_t(y0) * 16 << 32);
     p.Ad(0x48, 0x50000);
     // The depth buffer cleared through a frame view of it.
-    p.Put(7 | uint64_t(eDMA_CNT) << 28, uint64_t(VifCode(DIRECT, 0, 6)) << 32);
-    p.Put(5 | 1ull << 15 | 1ull << 60, 0xE);
+    p.Put(8 | uint64_t(eDMA_CNT) << 28, uint64_t(VifCode(DIRECT, 0, 7)) << 32);
+    p.Put(6 | 1ull << 15 | 1ull << 60, 0xE);
     p.Ad(0x4C, zbp | fbw << 16);
     p.Ad(0x00, 6);
     p.Ad(0x05, Xyz(x0, y0));
     p.Ad(0x05, Xyz(x0 + w, y0 + h));
     p.Ad(0x4C, fbp | fbw << 16);
+    p.Ad(0x47, 0x50000); // TEST_1: z GEQUAL
     p.Put(0, 0);
     // Two CNT tags: the chain links on from the second.
     chain->Add(q, q + 2 * 19);
@@ -280,27 +282,39 @@ bool LoadGlobalBundle(std::string *skipped, std::string *error) {
     return LoadBundle(std::string(build ? build : ".") + "/bundles/GLOBAL/GLOBALA.BUN", skipped, error);
 }
 
-void Start() {
+namespace {
+
+// What the drawing path needs of the renderer, started once.
+void StartOnce() {
     State &s = S();
-    if (!s.Started) {
-        s.Started = true;
-        if (!gSharedStringPool.StringTable)
-            bInitSharedStringPool(40960);
-        eInitModels();
-        eInitTextures();
-        eInitSolids();
-        elInit();
-        eInitActiveTextures();
-        eInitAlphaLists();
-        eDmaInit();
-        InitVRAM();
-        eInitTextureDownloader();
-        eInitStripRendering();
-        eInitDetailTextures();
-        eBuildMicroCode();
-        void *chain = bMalloc(sizeof(eDmaChain), bMemoryAlignmentFlags(16));
-        s.Chain = chain ? new (chain) eDmaChain() : nullptr;
-    }
+    if (s.Started)
+        return;
+    s.Started = true;
+    if (!gSharedStringPool.StringTable)
+        bInitSharedStringPool(40960);
+    eInitModels();
+    eInitTextures();
+    eInitSolids();
+    elInit();
+    eInitActiveTextures();
+    eInitAlphaLists();
+    eDmaInit();
+    InitVRAM();
+    eInitTextureDownloader();
+    eInitStripRendering();
+    eInitDetailTextures();
+    eBuildMicroCode();
+    void *chain = bMalloc(sizeof(eDmaChain), bMemoryAlignmentFlags(16));
+    s.Chain = chain ? new (chain) eDmaChain() : nullptr;
+}
+
+bool DrawPlaced(eModel *model, const bMatrix4 *places, int count, const Camera &camera, int width, int height,
+                Picture *picture, std::string *error);
+
+} // namespace
+
+void Start() {
+    StartOnce();
     Host::Gs::PowerOnReset();
     Host::Vu::RegisterStripPrograms();
 }
@@ -310,10 +324,23 @@ bool DrawModel(eModel *model, const bMatrix4 *local_world, const Camera &camera,
     bMatrix4 identity{bVector4(1, 0, 0, 0), bVector4(0, 1, 0, 0), bVector4(0, 0, 1, 0), bVector4(0, 0, 0, 1)};
     if (!CheckSize(width, height, error))
         return false;
-    return DrawModels(model, local_world ? local_world : &identity, 1, camera, width, height, picture, error);
+    Start();
+    return DrawPlaced(model, local_world ? local_world : &identity, 1, camera, width, height, picture, error);
 }
 
 bool DrawModels(eModel *model, const bMatrix4 *places, int count, const Camera &camera, int width, int height,
+                Picture *picture, std::string *error) {
+    // The frame clears its buffers and downloads its textures: GS memory
+    // keeps what it holds, as from one game frame to the next.
+    StartOnce();
+    Host::Gs::PowerOnReset(false);
+    Host::Vu::RegisterStripPrograms();
+    return DrawPlaced(model, places, count, camera, width, height, picture, error);
+}
+
+namespace {
+
+bool DrawPlaced(eModel *model, const bMatrix4 *places, int count, const Camera &camera, int width, int height,
                 Picture *picture, std::string *error) {
     if (!CheckSize(width, height, error, 512))
         return false;
@@ -325,7 +352,6 @@ bool DrawModels(eModel *model, const bMatrix4 *places, int count, const Camera &
         *error = "a picture holds 1 to 4096 copies of a model";
         return false;
     }
-    Start();
     if (!S().Chain) {
         *error = "no room for the chain";
         return false;
@@ -364,6 +390,8 @@ bool DrawModels(eModel *model, const bMatrix4 *places, int count, const Camera &
     *view.PlatInfo = saved;
     return ok;
 }
+
+} // namespace
 
 bool DrawTexture(TextureInfo *texture, int width, int height, Picture *picture, std::string *error) {
     return DrawMaskedTexture(texture, nullptr, width, height, picture, error);

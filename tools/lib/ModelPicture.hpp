@@ -46,11 +46,14 @@ void Start();
 
 // A picture of `model` at `local_world` (identity when null) from the
 // camera, `width` x `height` pixels (multiples of 64 and 32, at most
-// 512 x 448). False with the reason when it cannot be drawn.
+// 512 x 448), drawn from a reset GS. False with the reason when it cannot
+// be drawn.
 bool DrawModel(eModel *model, const bMatrix4 *local_world, const Camera &camera, int width, int height,
                Picture *picture, std::string *error);
 // Copies of `model` at `count` places (1 to 4096) in one picture of at
-// most 512 x 512 pixels; with no `picture`, drawn and not read back.
+// most 512 x 512 pixels; with no `picture`, drawn and not read back. GS
+// memory is not cleared first (the registers are reset): the picture
+// clears its buffers and downloads its textures, as a game frame does.
 bool DrawModels(eModel *model, const bMatrix4 *places, int count, const Camera &camera, int width, int height,
                 Picture *picture, std::string *error);
 // A picture of a texture filling the frame, as a front-end quad; with a
