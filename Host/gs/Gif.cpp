@@ -85,21 +85,11 @@ bool KeepsHeld(uint32_t address) {
     switch (reg) {
     // RGBAQ and ST only keep their values (WriteRegister stores them so):
     // stored here, once for every vertex of a strip.
-    case 0x1: {
-        // The low byte of each word, packed (the words masked to a byte
-        // pack without saturating).
-        const __m128i words =
-            _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i *>(w)), _mm_set1_epi32(0xFF));
-        const __m128i halves = _mm_packs_epi32(words, words);
-        const uint32_t rgba = static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(halves, halves)));
-        uint32_t q;
-        std::memcpy(&q, &s.InternalQ, 4);
-        s.Rgbaq = rgba | uint64_t(q) << 32;
+    case 0x1:
+        WritePackedRgbaq(s, w);
         break;
-    }
     case 0x2:
-        std::memcpy(&s.InternalQ, &w[2], 4);
-        s.St = low;
+        WritePackedSt(s, w);
         break;
     case 0x3:
         WriteRegister(REG_UV, (w[0] & 0x3FFF) | uint64_t(w[1] & 0x3FFF) << 16);
@@ -148,16 +138,10 @@ void PackedRun(GifPath &p, const uint8_t *data, size_t n) {
     size_t k = 0;
     if (index == 0 && p.Nreg == 3 && p.Regs[0] == 0x2 && p.Regs[1] == 0x1 && p.Regs[2] == 0x4) {
         // The strips' vertices: ST, RGBAQ, XYZF2, loop after loop.
-        for (; k + 3 <= n; k += 3) {
-            uint32_t w[4];
-            std::memcpy(w, data + k * 16, 16);
-            WritePacked(s, 0x2, w);
-            std::memcpy(w, data + k * 16 + 16, 16);
-            WritePacked(s, 0x1, w);
-            std::memcpy(w, data + k * 16 + 32, 16);
-            WritePacked(s, 0x4, w);
-            p.LoopLeft -= 1;
-        }
+        const size_t loops = n / 3;
+        AddStripVertices(s, data, loops);
+        p.LoopLeft -= static_cast<uint32_t>(loops);
+        k = loops * 3;
     }
     for (; k < n; ++k) {
         uint32_t w[4];

@@ -5,7 +5,11 @@
 
 #include "Host/gs/LocalMemory.hpp"
 
+#include <cstddef>
 #include <cstdint>
+#include <cstring>
+
+#include <emmintrin.h>
 
 namespace Host::Gs {
 
@@ -164,6 +168,26 @@ void ResetDrawing();
 // at (x, y) with depth z and fog f and the colour and texture coordinates
 // the registers hold joins the queue and is kicked (drawing or not).
 void AddVertex(GsState &s, uint32_t x, uint32_t y, uint32_t z, uint32_t f, bool draw);
+// Loops of PACKED ST, RGBAQ, XYZF2 quadwords (the strips' vertices): what
+// the three writes of each loop do.
+void AddStripVertices(GsState &s, const uint8_t *data, size_t loops);
+
+// PACKED ST: S and T, and the Q the next RGBAQ takes.
+inline void WritePackedSt(GsState &s, const uint32_t w[4]) {
+    std::memcpy(&s.InternalQ, &w[2], 4);
+    s.St = uint64_t(w[0]) | uint64_t(w[1]) << 32;
+}
+// PACKED RGBAQ: the low byte of each word (masked to a byte, the words pack
+// without saturating) and the Q of the last ST.
+inline void WritePackedRgbaq(GsState &s, const uint32_t w[4]) {
+    const __m128i words =
+        _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i *>(w)), _mm_set1_epi32(0xFF));
+    const __m128i halves = _mm_packs_epi32(words, words);
+    const uint32_t rgba = static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(halves, halves)));
+    uint32_t q;
+    std::memcpy(&q, &s.InternalQ, 4);
+    s.Rgbaq = rgba | uint64_t(q) << 32;
+}
 void LoadClutForTex0(uint64_t tex0);
 void StartTransfer();
 

@@ -245,7 +245,12 @@ constexpr uint8_t kNeeded[8] = {1, 2, 2, 3, 3, 3, 2, 0};
 
 } // namespace
 
-void AddVertex(GsState &s, uint32_t x, uint32_t y, uint32_t z, uint32_t f, bool draw) {
+namespace {
+
+// The vertex joins the queue; `setup` gives the set-up of a primitive to draw.
+template <class SetupOf>
+[[gnu::always_inline]] inline void QueueVertex(GsState &s, uint32_t x, uint32_t y, uint32_t z, uint32_t f,
+                                               bool draw, SetupOf &&setup) {
     // Below the count a primitive needs: a slot is always free. Built in
     // place: a copy of a vertex just stored field by field waits for the
     // stores.
@@ -279,7 +284,7 @@ void AddVertex(GsState &s, uint32_t x, uint32_t y, uint32_t z, uint32_t f, bool 
     if (++s.QueueCount < needed)
         return;
     if (draw) {
-        const DrawSetup &d = CurrentSetup(s);
+        const DrawSetup &d = setup();
         switch (type) {
         case PRIM_TRIANGLE:
         case PRIM_TRISTRIP:
@@ -319,6 +324,32 @@ void AddVertex(GsState &s, uint32_t x, uint32_t y, uint32_t z, uint32_t f, bool 
     default:
         s.QueueCount = 0;
         break;
+    }
+}
+
+} // namespace
+
+void AddVertex(GsState &s, uint32_t x, uint32_t y, uint32_t z, uint32_t f, bool draw) {
+    QueueVertex(s, x, y, z, f, draw, [&]() -> const DrawSetup & { return CurrentSetup(s); });
+}
+
+void AddStripVertices(GsState &s, const uint8_t *data, size_t loops) {
+    // Vertex data changes nothing a set-up reads: one look-up for the loops.
+    const DrawSetup *d = nullptr;
+    auto setup = [&]() -> const DrawSetup & {
+        if (!d)
+            d = &CurrentSetup(s);
+        return *d;
+    };
+    for (size_t k = 0; k < loops; ++k, data += 48) {
+        uint32_t w[4];
+        std::memcpy(w, data, 16);
+        WritePackedSt(s, w);
+        std::memcpy(w, data + 16, 16);
+        WritePackedRgbaq(s, w);
+        std::memcpy(w, data + 32, 16);
+        QueueVertex(s, w[0] & 0xFFFF, w[1] & 0xFFFF, (w[2] >> 4) & 0xFFFFFF, (w[3] >> 4) & 0xFF,
+                    !((w[3] >> 15) & 1), setup);
     }
 }
 
