@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -316,6 +317,44 @@ TEST_F(GifPath, PathOneTagsAreBoundedByVuMemory) {
     EXPECT_NE(err.find("path 1: a PACKED tag needs 4 quadwords but its transfer holds 1; refused"),
               std::string::npos)
         << err;
+    Host::Vu::UnregisterVuPrograms();
+}
+
+uint32_t KickAt200(Host::Vu::VuContext &ctx) {
+    ctx.Kick(200);
+    return 0;
+}
+
+// A kick sends one packet: its tags up to the one with EOP (PACKED, REGLIST
+// and A+D mixed, a tag of no data among them), nothing after it.
+TEST_F(GifPath, PathOneSendsOnePacketUpToItsEndOfPacketTag) {
+    Host::Vu::UnregisterVuPrograms();
+    const uint64_t sig[1] = {0};
+    ASSERT_TRUE(Host::Vu::RegisterVuProgram(1, 0, sig, 1, "kick", KickAt200));
+    std::vector<uint64_t> q;
+    // PRIM in the tag, PACKED RGBAQ and XYZ2: a sprite's first corner.
+    q.insert(q.end(), {1 | 1ull << 46 | uint64_t(PRIM_SPRITE) << 47 | 2ull << 60, 0x51});
+    q.insert(q.end(), {0x11 | 0x22ull << 32, 0x33 | 0x80ull << 32, 30 * 16 | uint64_t(4 * 16) << 32, 0});
+    q.insert(q.end(), {0 | 1ull << 58 | 1ull << 60, 0x5}); // REGLIST of no loops
+    // REGLIST XYZ2: the second corner.
+    q.insert(q.end(), {1 | 1ull << 58 | 1ull << 60, 0x5});
+    q.insert(q.end(), {Xy(33, 7), 0});
+    // The end: an A+D sprite in another colour.
+    for (uint64_t v : SpritePacket(40, 0x800000BB))
+        q.push_back(v);
+    // Not in the packet: drawn only if the kick ran on.
+    for (uint64_t v : SpritePacket(50, 0x800000CC))
+        q.push_back(v);
+    std::memcpy(Host::Vu::VuOf(1).Quadword(200), q.data(), q.size() * 8);
+    const uint64_t before = PrimitivesDrawn();
+    Chain c(16);
+    c.Tag(END, 0, 0, 0x14000000, 0); // MSCAL 0
+    RunVif1(c);
+    EXPECT_EQ(At(31, 5), 0x80332211u);
+    EXPECT_EQ(At(41, 1), 0x800000BBu);
+    EXPECT_EQ(At(51, 1), 0u);
+    EXPECT_EQ(PrimitivesDrawn(), before + 2);
+    EXPECT_FALSE(GifInPacket(GIF_PATH1));
     Host::Vu::UnregisterVuPrograms();
 }
 
