@@ -249,9 +249,13 @@ void ReadData(GifPath &p, const uint32_t w[4], const uint8_t *bytes) {
         TagDone(p);
 }
 
+bool Busy(const GifPath &p) {
+    return p.InPacket || p.InTag;
+}
+
 void Path3Turn(bool all) {
     Gif &g = TheGif();
-    if (g.Path3Running || GifPath3Masked() || !Host::Dma::ChannelBusy(2))
+    if (g.Path3Running || g.VifMask || g.ModeMask || !Host::Dma::ChannelBusy(2))
         return;
     g.Path3Running = true;
     g.Path3OnePacket = !all;
@@ -270,7 +274,7 @@ void PacketEnded(GifPath &p) {
         return;
     }
     // Path 3 gets its turn between the packets of the other paths.
-    if (!GifInPacket(GIF_PATH1) && !GifInPacket(GIF_PATH2))
+    if (!Busy(g.Paths[GIF_PATH1]) && !Busy(g.Paths[GIF_PATH2]))
         Path3Turn(false);
 }
 
@@ -301,12 +305,17 @@ void GifBeginUnit(int path, uint32_t qw) {
     }
 }
 
-size_t GifFeed(int path, const uint8_t *data, size_t qw) {
+namespace {
+
+// Quadwords of a path; with `one_packet`, only until a packet has ended.
+size_t Feed(int path, const uint8_t *data, size_t qw, bool one_packet) {
     Gif &g = TheGif();
     GifPath &p = g.Paths[path];
     size_t i = 0;
     for (; i < qw; ++i) {
         if (path == GIF_PATH3 && g.Path3OnePacket && g.Path3PacketDone)
+            break;
+        if (one_packet && i > 0 && !Busy(p))
             break;
         if (p.UnitLeft == 0) {
             // Data past the announced transfer (a receiver that did not say)
@@ -368,24 +377,18 @@ size_t GifFeed(int path, const uint8_t *data, size_t qw) {
     return i;
 }
 
+} // namespace
+
+size_t GifFeed(int path, const uint8_t *data, size_t qw) {
+    return Feed(path, data, qw, false);
+}
+
 void GifKickPath1(const uint8_t *vuData, uint32_t address, uint32_t memoryQw) {
     GifPath &p = TheGif().Paths[GIF_PATH1];
     address %= memoryQw;
     GifBeginUnit(GIF_PATH1, memoryQw - address);
-    // One packet: until a tag with EOP has its data. A PACKED tag's data
-    // goes in one feed (it cannot hold the packet's end before its last
-    // quadword); tags and other data a quadword at a time.
-    while (p.UnitLeft > 0) {
-        uint32_t n = 1;
-        if (p.InTag && !p.Waiting && p.Flg == FLG_PACKED) {
-            n = p.LoopLeft * p.Nreg - p.RegIndex;
-            n = n == 0 ? 1 : (n > p.UnitLeft ? p.UnitLeft : n);
-        }
-        GifFeed(GIF_PATH1, vuData + size_t(address) * 16, n);
-        address += n;
-        if (!p.InPacket && !p.InTag)
-            break;
-    }
+    // One packet: until a tag with EOP has its data.
+    Feed(GIF_PATH1, vuData + size_t(address) * 16, memoryQw - address, true);
     if (p.InPacket) {
         std::fprintf(stderr, "GIF: path 1: the packet kicked runs past the end of VU1 memory; dropped\n");
         p = GifPath{};
@@ -394,8 +397,7 @@ void GifKickPath1(const uint8_t *vuData, uint32_t address, uint32_t memoryQw) {
 }
 
 bool GifInPacket(int path) {
-    const GifPath &p = TheGif().Paths[path];
-    return p.InPacket || p.InTag;
+    return Busy(TheGif().Paths[path]);
 }
 
 void GifResetPaths() {
