@@ -177,16 +177,19 @@ inline void WritePackedSt(GsState &s, const uint32_t w[4]) {
     std::memcpy(&s.InternalQ, &w[2], 4);
     s.St = uint64_t(w[0]) | uint64_t(w[1]) << 32;
 }
-// PACKED RGBAQ: the low byte of each word (masked to a byte, the words pack
-// without saturating) and the Q of the last ST.
-inline void WritePackedRgbaq(GsState &s, const uint32_t w[4]) {
+// PACKED RGBAQ's colour: the low byte of each word (masked to a byte, the
+// words pack without saturating).
+inline uint32_t PackedRgba(const uint32_t w[4]) {
     const __m128i words =
         _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i *>(w)), _mm_set1_epi32(0xFF));
     const __m128i halves = _mm_packs_epi32(words, words);
-    const uint32_t rgba = static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(halves, halves)));
+    return static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(halves, halves)));
+}
+// PACKED RGBAQ: the colour and the Q of the last ST.
+inline void WritePackedRgbaq(GsState &s, const uint32_t w[4]) {
     uint32_t q;
     std::memcpy(&q, &s.InternalQ, 4);
-    s.Rgbaq = rgba | uint64_t(q) << 32;
+    s.Rgbaq = PackedRgba(w) | uint64_t(q) << 32;
 }
 void LoadClutForTex0(uint64_t tex0);
 void StartTransfer();

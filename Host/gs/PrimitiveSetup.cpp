@@ -247,10 +247,20 @@ constexpr uint8_t kNeeded[8] = {1, 2, 2, 3, 3, 3, 2, 0};
 
 namespace {
 
+// What the registers give a vertex, and the primitive it joins.
+struct VertexRegisters {
+    uint64_t Rgbaq, St;
+    uint32_t U, V, Type;
+};
+
+VertexRegisters RegistersOf(const GsState &s) {
+    return VertexRegisters{s.Rgbaq, s.St, Bits(s.Uv, 0, 14), Bits(s.Uv, 16, 14), Bits(s.Prim, 0, 3)};
+}
+
 // The vertex joins the queue; `setup` gives the set-up of a primitive to draw.
 template <class SetupOf>
-[[gnu::always_inline]] inline void QueueVertex(GsState &s, uint32_t x, uint32_t y, uint32_t z, uint32_t f,
-                                               bool draw, SetupOf &&setup) {
+[[gnu::always_inline]] inline void QueueVertex(GsState &s, const VertexRegisters &r, uint32_t x, uint32_t y,
+                                               uint32_t z, uint32_t f, bool draw, SetupOf &&setup) {
     // Below the count a primitive needs: a slot is always free. Built in
     // place: a copy of a vertex just stored field by field waits for the
     // stores.
@@ -261,19 +271,19 @@ template <class SetupOf>
     // R, G, B, A in one store: the rasteriser reads them as one word, which
     // four byte stores would hold up.
     static_assert(offsetof(Vertex, A) == offsetof(Vertex, R) + 3);
-    const uint32_t rgba = Bits(s.Rgbaq, 0, 32);
+    const uint32_t rgba = Bits(r.Rgbaq, 0, 32);
     std::memcpy(&v.R, &rgba, 4);
     v.F = static_cast<uint8_t>(f);
     // S and T in one store too (ST holds S low, T high): the rasteriser
     // reads them as one.
     static_assert(offsetof(Vertex, T) == offsetof(Vertex, S) + 4);
-    std::memcpy(&v.S, &s.St, 8);
-    const uint32_t qBits = Bits(s.Rgbaq, 32, 32);
+    std::memcpy(&v.S, &r.St, 8);
+    const uint32_t qBits = Bits(r.Rgbaq, 32, 32);
     std::memcpy(&v.Q, &qBits, 4);
-    v.U = Bits(s.Uv, 0, 14);
-    v.V = Bits(s.Uv, 16, 14);
+    v.U = r.U;
+    v.V = r.V;
 
-    const uint32_t type = Bits(s.Prim, 0, 3);
+    const uint32_t type = r.Type;
     Vertex *q = s.Queue;
     uint8_t *o = gOrder;
     const uint32_t needed = kNeeded[type];
@@ -330,7 +340,7 @@ template <class SetupOf>
 } // namespace
 
 void AddVertex(GsState &s, uint32_t x, uint32_t y, uint32_t z, uint32_t f, bool draw) {
-    QueueVertex(s, x, y, z, f, draw, [&]() -> const DrawSetup & { return CurrentSetup(s); });
+    QueueVertex(s, RegistersOf(s), x, y, z, f, draw, [&]() -> const DrawSetup & { return CurrentSetup(s); });
 }
 
 void AddStripVertices(GsState &s, const uint8_t *data, size_t loops) {
@@ -341,15 +351,24 @@ void AddStripVertices(GsState &s, const uint8_t *data, size_t loops) {
             d = &CurrentSetup(s);
         return *d;
     };
+    // The registers as each loop leaves them, stored after the last.
+    VertexRegisters r = RegistersOf(s);
     for (size_t k = 0; k < loops; ++k, data += 48) {
         uint32_t w[4];
         std::memcpy(w, data, 16);
-        WritePackedSt(s, w);
+        r.St = uint64_t(w[0]) | uint64_t(w[1]) << 32;
+        const uint32_t q = w[2];
         std::memcpy(w, data + 16, 16);
-        WritePackedRgbaq(s, w);
+        r.Rgbaq = PackedRgba(w) | uint64_t(q) << 32;
         std::memcpy(w, data + 32, 16);
-        QueueVertex(s, w[0] & 0xFFFF, w[1] & 0xFFFF, (w[2] >> 4) & 0xFFFFFF, (w[3] >> 4) & 0xFF,
+        QueueVertex(s, r, w[0] & 0xFFFF, w[1] & 0xFFFF, (w[2] >> 4) & 0xFFFFFF, (w[3] >> 4) & 0xFF,
                     !((w[3] >> 15) & 1), setup);
+    }
+    if (loops > 0) {
+        s.St = r.St;
+        s.Rgbaq = r.Rgbaq;
+        const uint32_t q = Bits(r.Rgbaq, 32, 32);
+        std::memcpy(&s.InternalQ, &q, 4);
     }
 }
 
