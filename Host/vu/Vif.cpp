@@ -290,16 +290,15 @@ size_t Vif::Take(const uint32_t *w, size_t n, unsigned phase) {
             // An UNPACK whose data is all at hand goes straight to memory:
             // what decoding it, then taking its words, would do.
             if (((code >> 24) & 0x7F) >= 0x60) {
-                const uint32_t words = UnpackWords(R, code);
-                if (words > 0 && n - i >= words) {
+                const uint32_t words =
+                    UnpackAtHand(mUnit, R, code, reinterpret_cast<const uint8_t *>(w + i), n - i);
+                if (words > 0) {
                     mCode = code;
-                    R.Code = code;
-                    const uint32_t num = (code >> 16) & 0xFF;
-                    R.Num = num ? num : 256;
                     mWordsLeft = mSkip = mStaged = 0;
-                    Unpack(mUnit, R, code, reinterpret_cast<const uint8_t *>(w + i));
                     i += words;
-                    Complete();
+                    // Nothing staged: only the interrupt bit is left to see to.
+                    if (code >> 31)
+                        Complete();
                     continue;
                 }
             }

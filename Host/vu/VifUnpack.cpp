@@ -147,18 +147,14 @@ void UnpackInOrder(VuUnit &u, uint32_t components, uint32_t address, const uint8
 
 } // namespace
 
-uint32_t UnpackWords(const VifRegisters &r, uint32_t code) {
-    Format f;
-    if (!FormatOf(code, &f))
-        return 0;
+namespace {
+
+uint32_t WordsOf(const VifRegisters &r, uint32_t code, const Format &f) {
     uint32_t bytes = DataElements(r, Num(code)) * f.ElementBytes;
     return (bytes + 3) / 4;
 }
 
-void Unpack(int unit, VifRegisters &r, uint32_t code, const uint8_t *data) {
-    Format f;
-    if (!FormatOf(code, &f))
-        return;
+void UnpackFormat(int unit, VifRegisters &r, uint32_t code, const Format &f, const uint8_t *data) {
     VuUnit &u = VuOf(unit);
     uint32_t num = Num(code);
     uint32_t imm = code & 0xFFFF;
@@ -226,6 +222,32 @@ void Unpack(int unit, VifRegisters &r, uint32_t code, const uint8_t *data) {
             std::memcpy(out + lane * 4, &v, 4);
         }
     }
+}
+
+} // namespace
+
+uint32_t UnpackWords(const VifRegisters &r, uint32_t code) {
+    Format f;
+    return FormatOf(code, &f) ? WordsOf(r, code, f) : 0;
+}
+
+void Unpack(int unit, VifRegisters &r, uint32_t code, const uint8_t *data) {
+    Format f;
+    if (FormatOf(code, &f))
+        UnpackFormat(unit, r, code, f, data);
+}
+
+uint32_t UnpackAtHand(int unit, VifRegisters &r, uint32_t code, const uint8_t *data, size_t words) {
+    Format f;
+    if (!FormatOf(code, &f))
+        return 0;
+    const uint32_t needs = WordsOf(r, code, f);
+    if (needs > words)
+        return 0;
+    r.Code = code;
+    r.Num = Num(code);
+    UnpackFormat(unit, r, code, f, data);
+    return needs;
 }
 
 } // namespace Host::Vu
