@@ -220,7 +220,9 @@ void Vif::Decode(uint32_t code, unsigned position) {
         }
         break;
     }
-    Complete();
+    // A code without data: only its interrupt bit is left to see to.
+    if (code >> 31)
+        Complete();
 }
 
 void Vif::Complete() {
