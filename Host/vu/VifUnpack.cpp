@@ -98,7 +98,13 @@ void Element(const Format &f, const uint8_t *p, bool usn, uint32_t out[4]) {
 // for one format.
 template <uint32_t Bits, uint32_t N>
 void UnpackInOrder(VuUnit &u, uint32_t address, const uint8_t *data, uint32_t num, bool usn) {
-    if constexpr (N == 4 && Bits != 32) {
+    if constexpr (N == 4 && Bits == 32) {
+        // Plain quadwords, around the end of memory; mostly a few, copied
+        // one by one rather than by a call.
+        for (uint32_t q = 0; q < num; ++q)
+            std::memcpy(u.Quadword(address + q), data + size_t(q) * 16, 16);
+        return;
+    } else if constexpr (N == 4) {
         // Four 8- or 16-bit components widened to a quadword: zero- or
         // sign-extended through the high halves of the lanes.
         const __m128i zero = _mm_setzero_si128();
@@ -130,19 +136,25 @@ void UnpackInOrder(VuUnit &u, uint32_t address, const uint8_t *data, uint32_t nu
     }
 }
 
-template <uint32_t Bits>
-void UnpackInOrder(VuUnit &u, uint32_t components, uint32_t address, const uint8_t *data, uint32_t num,
-                   bool usn) {
-    switch (components) {
-    case 1:
-        return UnpackInOrder<Bits, 1>(u, address, data, num, usn);
-    case 2:
-        return UnpackInOrder<Bits, 2>(u, address, data, num, usn);
-    case 3:
-        return UnpackInOrder<Bits, 3>(u, address, data, num, usn);
-    default:
-        return UnpackInOrder<Bits, 4>(u, address, data, num, usn);
-    }
+using InOrder = void (*)(VuUnit &, uint32_t, const uint8_t *, uint32_t, bool);
+
+// The in-order writers and the bytes of an element by the format bits of
+// the code (VN VL, bits 24-27); none for V4-5 and the invalid formats.
+constexpr InOrder kInOrder[16] = {UnpackInOrder<32, 1>, UnpackInOrder<16, 1>, UnpackInOrder<8, 1>, nullptr,
+                                  UnpackInOrder<32, 2>, UnpackInOrder<16, 2>, UnpackInOrder<8, 2>, nullptr,
+                                  UnpackInOrder<32, 3>, UnpackInOrder<16, 3>, UnpackInOrder<8, 3>, nullptr,
+                                  UnpackInOrder<32, 4>, UnpackInOrder<16, 4>, UnpackInOrder<8, 4>, nullptr};
+constexpr uint8_t kElementBytes[16] = {4, 2, 1, 0, 8, 4, 2, 0, 12, 6, 3, 0, 16, 8, 4, 2};
+
+// Mode 0, unmasked, no skipping or filling: the elements go one a quadword
+// in order.
+bool InOrderWrites(const VifRegisters &r, uint32_t code) {
+    return kInOrder[(code >> 24) & 0xF] && !(code & 0x10000000u) && r.Mode == 0 &&
+           (r.Cl == r.Wl || r.Cl == 0 || r.Wl == 0);
+}
+
+uint32_t Destination(int unit, const VifRegisters &r, uint32_t code) {
+    return (code & 0x3FF) + (unit == 1 && (code & 0x8000) ? r.Tops : 0);
 }
 
 } // namespace
@@ -160,30 +172,12 @@ void UnpackFormat(int unit, VifRegisters &r, uint32_t code, const Format &f, con
     uint32_t imm = code & 0xFFFF;
     bool usn = (imm & 0x4000) != 0;
     bool masked = ((code >> 24) & 0x10) != 0;
-    uint32_t address = imm & 0x3FF;
-    if (unit == 1 && (imm & 0x8000))
-        address += r.Tops;
+    uint32_t address = Destination(unit, r, code);
     uint32_t cl, wl;
     Cycle(r, &cl, &wl);
     bool skipping = wl <= cl;
-    if (f.Bits == 32 && f.Components == 4 && !masked && r.Mode == 0 && cl == wl) {
-        // Plain quadwords: copy around the end of memory.
-        uint32_t at = address & (u.DataQw - 1);
-        uint32_t first = std::min(num, u.DataQw - at);
-        // Mostly a few quadwords: copied one by one rather than by a call.
-        for (uint32_t q = 0; q < first; ++q)
-            std::memcpy(u.Quadword(at + q), data + size_t(q) * 16, 16);
-        if (first < num)
-            std::memcpy(u.Quadword(0), data + size_t(first) * 16, size_t(num - first) * 16);
-        return;
-    }
-    if (!masked && r.Mode == 0 && cl == wl && f.Bits != 5) {
-        if (f.Bits == 32)
-            UnpackInOrder<32>(u, f.Components, address, data, num, usn);
-        else if (f.Bits == 16)
-            UnpackInOrder<16>(u, f.Components, address, data, num, usn);
-        else
-            UnpackInOrder<8>(u, f.Components, address, data, num, usn);
+    if (InOrderWrites(r, code)) {
+        kInOrder[(code >> 24) & 0xF](u, address, data, num, usn);
         return;
     }
     uint32_t element = 0;
@@ -238,6 +232,16 @@ void Unpack(int unit, VifRegisters &r, uint32_t code, const uint8_t *data) {
 }
 
 uint32_t UnpackAtHand(int unit, VifRegisters &r, uint32_t code, const uint8_t *data, size_t words) {
+    if (InOrderWrites(r, code)) {
+        const uint32_t format = (code >> 24) & 0xF, num = Num(code);
+        const uint32_t needs = (num * kElementBytes[format] + 3) / 4;
+        if (needs > words)
+            return 0;
+        r.Code = code;
+        r.Num = num;
+        kInOrder[format](VuOf(unit), Destination(unit, r, code), data, num, (code & 0x4000) != 0);
+        return needs;
+    }
     Format f;
     if (!FormatOf(code, &f))
         return 0;
