@@ -39,7 +39,7 @@ enum : uint32_t {
 
 class Vif : public Host::Dma::Sink {
 public:
-    explicit Vif(int unit) : mUnit(unit) {}
+    explicit Vif(int unit) : mUnit(unit), mVu(VuOf(unit)) {}
 
     size_t Take(const uint32_t *words, size_t count, unsigned phase) override;
     bool Failed() const override { return mFailed; }
@@ -100,6 +100,7 @@ private:
     size_t TakeDirect(const uint32_t *w, size_t n);
 
     int mUnit;
+    VuUnit &mVu;
     bool mActive = false, mFailed = false;
     uint32_t mCode = 0, mWordsLeft = 0, mSkip = 0, mStaged = 0;
     uint32_t mStage[1024 + 4] = {};
@@ -115,7 +116,7 @@ Vif &TheVif(int unit) {
 } // namespace
 
 void Vif::Call(uint32_t cmd, uint32_t imm) {
-    VuUnit &u = VuOf(mUnit);
+    VuUnit &u = mVu;
     if (mUnit == 1) {
         // Each call flips the double buffer.
         R.Top = R.Tops;
@@ -240,7 +241,7 @@ void Vif::Complete() {
             std::memcpy(R.Col, mStage, 16);
             break;
         case CMD_MPG: {
-            VuUnit &u = VuOf(mUnit);
+            VuUnit &u = mVu;
             uint32_t at = mCode & 0xFFFF;
             uint32_t n = mStaged / 2;
             for (uint32_t i = 0; i < n; ++i)
@@ -293,7 +294,7 @@ size_t Vif::Take(const uint32_t *w, size_t n, unsigned phase) {
             // what decoding it, then taking its words, would do.
             if (((code >> 24) & 0x7F) >= 0x60) {
                 const uint32_t words =
-                    UnpackAtHand(mUnit, R, code, reinterpret_cast<const uint8_t *>(w + i), n - i);
+                    UnpackAtHand(mVu, R, code, reinterpret_cast<const uint8_t *>(w + i), n - i);
                 if (words > 0) {
                     mCode = code;
                     mWordsLeft = mSkip = mStaged = 0;

@@ -48,9 +48,11 @@ void Unpack(int unit, VifRegisters &r, uint32_t code, const uint8_t *data);
 // Data words an UNPACK code takes with the current cycle settings; 0 for an
 // invalid format.
 uint32_t UnpackWords(const VifRegisters &r, uint32_t code);
+struct VuUnit;
+
 // An UNPACK whose data is all among the `words` at `data`: written, with
 // CODE and NUM set, and its data words returned; 0 (nothing done) when its
 // format is invalid or its data is not all there.
-uint32_t UnpackAtHand(int unit, VifRegisters &r, uint32_t code, const uint8_t *data, size_t words);
+uint32_t UnpackAtHand(VuUnit &u, VifRegisters &r, uint32_t code, const uint8_t *data, size_t words);
 
 } // namespace Host::Vu

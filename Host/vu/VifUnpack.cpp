@@ -153,8 +153,8 @@ bool InOrderWrites(const VifRegisters &r, uint32_t code) {
            (r.Cl == r.Wl || r.Cl == 0 || r.Wl == 0);
 }
 
-uint32_t Destination(int unit, const VifRegisters &r, uint32_t code) {
-    return (code & 0x3FF) + (unit == 1 && (code & 0x8000) ? r.Tops : 0);
+uint32_t Destination(const VuUnit &u, const VifRegisters &r, uint32_t code) {
+    return (code & 0x3FF) + (u.Index == 1 && (code & 0x8000) ? r.Tops : 0);
 }
 
 } // namespace
@@ -166,13 +166,12 @@ uint32_t WordsOf(const VifRegisters &r, uint32_t code, const Format &f) {
     return (bytes + 3) / 4;
 }
 
-void UnpackFormat(int unit, VifRegisters &r, uint32_t code, const Format &f, const uint8_t *data) {
-    VuUnit &u = VuOf(unit);
+void UnpackFormat(VuUnit &u, VifRegisters &r, uint32_t code, const Format &f, const uint8_t *data) {
     uint32_t num = Num(code);
     uint32_t imm = code & 0xFFFF;
     bool usn = (imm & 0x4000) != 0;
     bool masked = ((code >> 24) & 0x10) != 0;
-    uint32_t address = Destination(unit, r, code);
+    uint32_t address = Destination(u, r, code);
     uint32_t cl, wl;
     Cycle(r, &cl, &wl);
     bool skipping = wl <= cl;
@@ -228,10 +227,10 @@ uint32_t UnpackWords(const VifRegisters &r, uint32_t code) {
 void Unpack(int unit, VifRegisters &r, uint32_t code, const uint8_t *data) {
     Format f;
     if (FormatOf(code, &f))
-        UnpackFormat(unit, r, code, f, data);
+        UnpackFormat(VuOf(unit), r, code, f, data);
 }
 
-uint32_t UnpackAtHand(int unit, VifRegisters &r, uint32_t code, const uint8_t *data, size_t words) {
+uint32_t UnpackAtHand(VuUnit &u, VifRegisters &r, uint32_t code, const uint8_t *data, size_t words) {
     if (InOrderWrites(r, code)) {
         const uint32_t format = (code >> 24) & 0xF, num = Num(code);
         const uint32_t needs = (num * kElementBytes[format] + 3) / 4;
@@ -239,7 +238,7 @@ uint32_t UnpackAtHand(int unit, VifRegisters &r, uint32_t code, const uint8_t *d
             return 0;
         r.Code = code;
         r.Num = num;
-        kInOrder[format](VuOf(unit), Destination(unit, r, code), data, num, (code & 0x4000) != 0);
+        kInOrder[format](u, Destination(u, r, code), data, num, (code & 0x4000) != 0);
         return needs;
     }
     Format f;
@@ -250,7 +249,7 @@ uint32_t UnpackAtHand(int unit, VifRegisters &r, uint32_t code, const uint8_t *d
         return 0;
     r.Code = code;
     r.Num = Num(code);
-    UnpackFormat(unit, r, code, f, data);
+    UnpackFormat(u, r, code, f, data);
     return needs;
 }
 
