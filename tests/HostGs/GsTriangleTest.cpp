@@ -234,10 +234,53 @@ uint64_t Digest() {
     return MemoryDigest(kDigestBytes);
 }
 
-uint64_t DrawCase(const Mode &m, uint64_t seed) {
+// A scissor rectangle inside the frame, pixels inclusive.
+struct Clip {
+    int32_t X0, X1, Y0, Y1;
+};
+
+// Small shapes that meet the scissor or the top-left rule: one pixel or
+// none, a unit triangle on pixel centres, corners on the scissor's edges.
+void ClipTriangle(Rng &r, const Clip &s, Corner c[3]) {
+    const int kind = r.In(0, 3);
+    auto near = [&](int32_t lo, int32_t hi) { return r.In(lo, hi) * 16 + r.In(-12, 12); };
+    switch (kind) {
+    case 0: { // within a pixel or two
+        const Corner at = {near(s.X0 - 2, s.X1 + 2), near(s.Y0 - 2, s.Y1 + 2)};
+        for (int i = 0; i < 3; ++i)
+            c[i] = {at.X + r.In(-20, 20), at.Y + r.In(-20, 20)};
+        break;
+    }
+    case 1: { // one pixel's worth on pixel centres, either winding
+        const int32_t x = r.In(s.X0 - 1, s.X1 + 1) * 16, y = r.In(s.Y0 - 1, s.Y1 + 1) * 16;
+        const int32_t dx = r.In(0, 1) ? 16 : -16, dy = r.In(0, 1) ? 16 : -16;
+        c[0] = {x, y}, c[1] = {x + dx, y}, c[2] = {x, y + dy};
+        break;
+    }
+    default: { // corners on the scissor's edges, a pixel beyond or at sixteenths in between
+        const int32_t xs[] = {s.X0 * 16, s.X1 * 16, (s.X1 + 1) * 16, s.X0 * 16 - 1, s.X1 * 16 + 8};
+        const int32_t ys[] = {s.Y0 * 16, s.Y1 * 16, (s.Y1 + 1) * 16, s.Y0 * 16 - 1, s.Y1 * 16 + 8};
+        for (int i = 0; i < 3; ++i) {
+            const int32_t x = xs[r.In(0, 4)], y = ys[r.In(0, 4)];
+            c[i] = {kind == 2 ? x : near(s.X0, s.X1), kind == 2 ? near(s.Y0, s.Y1) : y};
+            if (r.In(0, 2) == 0)
+                c[i] = {x, y};
+        }
+        break;
+    }
+    }
+}
+
+uint64_t DrawCase(const Mode &m, uint64_t seed, const Clip *clip = nullptr) {
     Rng r{seed * 0x9E3779B97F4A7C15ull + 7};
     // Depth always passes and is written: each pixel keeps the last value.
     SetUpFrame(TestBits(0, 1, 0, 0, 1), 0, m.ZPsm);
+    if (clip) {
+        Packet p;
+        p.Ad({{REG_SCISSOR_1,
+               Scissor(uint32_t(clip->X0), uint32_t(clip->X1), uint32_t(clip->Y0), uint32_t(clip->Y1))}});
+        SendPath2(p);
+    }
     std::vector<uint8_t> texels(64 * 64 * 4);
     for (uint8_t &t : texels)
         t = static_cast<uint8_t>(r.Next());
@@ -252,13 +295,20 @@ uint64_t DrawCase(const Mode &m, uint64_t seed) {
     const bool z16 = m.ZPsm == PSMZ16 || m.ZPsm == PSMZ16S;
     for (int prim = 0; prim < 48; ++prim) {
         const uint32_t type = prim % 4 == 3 ? PRIM_TRISTRIP : (prim % 4 == 2 ? PRIM_TRIFAN : PRIM_TRIANGLE);
+        // Under a scissor, half the shapes are small ones about it.
+        auto shape = [&](Corner(&c)[3]) {
+            if (clip && r.In(0, 1) == 0)
+                ClipTriangle(r, *clip, c);
+            else
+                AwkwardTriangle(r, c);
+        };
         Corner c[3];
-        AwkwardTriangle(r, c);
+        shape(c);
         std::vector<Corner> corners(c, c + 3);
         if (type != PRIM_TRIANGLE)
             for (int k = 0; k < 3; ++k) {
                 Corner more[3];
-                AwkwardTriangle(r, more);
+                shape(more);
                 corners.push_back(more[0]);
             }
         Packet p;
@@ -298,11 +348,20 @@ uint64_t DrawCase(const Mode &m, uint64_t seed) {
         }
         SendPath2(p);
     }
-    // The shapes reach many pixels of the frame.
+    // The shapes reach many pixels of the frame, and none outside the scissor.
+    const Clip all = {0, kSize - 1, 0, kSize - 1}, &in = clip ? *clip : all;
+    const std::vector<uint32_t> frame = ReadFrame(kSize, kSize);
     int drawn = 0;
-    for (uint32_t v : ReadFrame(kSize, kSize))
-        drawn += v != 0;
-    EXPECT_GT(drawn, kSize * kSize / 4) << "seed " << seed;
+    for (int y = 0; y < kSize; ++y)
+        for (int x = 0; x < kSize; ++x) {
+            const bool inside = x >= in.X0 && x <= in.X1 && y >= in.Y0 && y <= in.Y1;
+            const uint32_t v = frame[size_t(y) * kSize + x];
+            drawn += v != 0;
+            if (!inside) {
+                EXPECT_EQ(v, 0u) << "seed " << seed << ", pixel (" << x << ", " << y << ")";
+            }
+        }
+    EXPECT_GT(drawn, (in.X1 - in.X0 + 1) * (in.Y1 - in.Y0 + 1) / 4) << "seed " << seed;
     return Digest();
 }
 
@@ -329,6 +388,46 @@ TEST(GsTriangles, AwkwardShapesDrawTheRecordedValues) {
     CheckDigests(got, kDigests, sizeof(kDigests) / sizeof(kDigests[0]), [](size_t i) -> std::string {
         return " (mode " + std::to_string(i / 2) + ", seed " + std::to_string(i % 2) + ")";
     });
+}
+
+// The one-colour STQ triangles of models in each depth format, and the
+// interpolating kinds, under scissors inside the frame.
+const Mode kClippedModes[] = {
+    {TME, PSMZ32, 0, 0},            // one colour, STQ and depth
+    {TME, PSMZ24, 1 << 5, 0},       //
+    {TME, PSMZ16S, 0, 0},           //
+    {TME, PSMZ16, 1 << 5, 128},     // one Q
+    {TME | FGE, PSMZ32, 1 << 5, 0}, // and fog
+    {IIP | TME, PSMZ24, 0, 0},      // Gouraud
+    {IIP | FGE, PSMZ16, 0, 0},      // untextured
+    {TME | FST, PSMZ32, 1 << 5, 0}, // UV
+};
+
+// Recorded: three scissors for each mode of kClippedModes.
+const uint64_t kClippedDigests[] = {
+    0xe1e4d942afd84deaull, 0xffd2b886ba584c8eull, 0x25255d5e4565c579ull, 0x9de152cbd7d841d9ull,
+    0xcf2398c51a895321ull, 0x5818fe579ea5630cull, 0x0767596968acf778ull, 0xc720b0ea56793107ull,
+    0xb90052223b9cd1a8ull, 0xba06674b23ae2eecull, 0x48662a54e6e65066ull, 0x58e1fb9e3f3ca561ull,
+    0x8ecf9a1829ef25feull, 0x5ba0b7c93d7a7051ull, 0xbccf7a382f0cfa3full, 0xf642afc56f4ff8bdull,
+    0xfb316e92d16fb490ull, 0xf9307343ce997bd8ull, 0xf85a568b2c7acdb4ull, 0xcf267a863ed958a7ull,
+    0x605613b368b065f1ull, 0x6d1d0149681704faull, 0xe8a5596a22d6c01aull, 0xca3a6550a62f1849ull,
+};
+
+TEST(GsTriangles, ScissoredSmallShapesDrawTheRecordedValues) {
+    constexpr int kModesCount = static_cast<int>(sizeof(kClippedModes) / sizeof(kClippedModes[0]));
+    std::vector<uint64_t> got;
+    for (int i = 0; i < kModesCount; ++i)
+        for (uint64_t seed = 0; seed < 3; ++seed) {
+            Rng r{0xC11Bu + uint64_t(i) * 3 + seed};
+            const int32_t x0 = r.In(1, 20), x1 = r.In(40, kSize - 2), y0 = r.In(1, 20),
+                          y1 = r.In(40, kSize - 2);
+            const Clip clip = {x0, x1, y0, y1};
+            got.push_back(DrawCase(kClippedModes[i], 100 + uint64_t(i) * 3 + seed, &clip));
+        }
+    CheckDigests(got, kClippedDigests, sizeof(kClippedDigests) / sizeof(kClippedDigests[0]),
+                 [](size_t i) -> std::string {
+                     return " (mode " + std::to_string(i / 3) + ", scissor " + std::to_string(i % 3) + ")";
+                 });
 }
 
 } // namespace
