@@ -63,36 +63,29 @@ constexpr int64_t CeilDiv16(int64_t v) {
     return (v + 15) >> 4;
 }
 
-// Rounded to 16 fractional bits, saturating.
+// Rounded to 16 fractional bits, saturating: clamped (NaN kept, the
+// constant first), truncated, and one less where the truncation went up.
 [[gnu::always_inline]] inline int64_t Fix16Z(double v) {
-    double f = std::clamp(v * 65536.0 + 0.5, -1.0e15, 1.0e15);
-    int64_t i = static_cast<int64_t>(f);
-    return i - (static_cast<double>(i) > f ? 1 : 0);
+    __m128d f = _mm_add_sd(_mm_mul_sd(_mm_set_sd(v), _mm_set_sd(65536.0)), _mm_set_sd(0.5));
+    f = _mm_min_sd(_mm_set_sd(1.0e15), _mm_max_sd(_mm_set_sd(-1.0e15), f));
+    const int64_t i = _mm_cvttsd_si64(f);
+    return i - _mm_comigt_sd(_mm_cvtsi64_sd(_mm_setzero_pd(), i), f);
 }
 
 [[gnu::always_inline]] inline int32_t Fix16(double v) {
     return static_cast<int32_t>(std::clamp<int64_t>(Fix16Z(v), INT32_MIN, INT32_MAX));
 }
 
-// The first pixel at or right of an edge, row by row without dividing:
-// ceil(n / den) kept as a quotient and the remainder up to it.
-struct EdgeStepper {
-    int64_t Q = 0, R = 0, Den = 1, StepQ = 0, StepR = 0;
-    // The edge from (xa, ya) to (xb, yb), yb > ya (12.4), from row16 on.
-    void Start(int64_t xa, int64_t ya, int64_t xb, int64_t yb, int64_t row16) {
-        Den = 16 * (yb - ya);
-        int64_t n = xa * (yb - ya) + (xb - xa) * (row16 - ya);
-        Q = CeilDiv(n, Den);
-        R = Q * Den - n;
-        int64_t dn = (xb - xa) * 16; // the next row's numerator grows by this
-        StepQ = FloorDiv(dn, Den);
-        StepR = dn - StepQ * Den;
-    }
-    // Without a branch: which way it goes depends on the slope's fraction.
-    void Next() {
-        const int64_t carry = -static_cast<int64_t>(StepR > R); // all ones when the remainder runs out
-        Q += StepQ - carry;
-        R = R - StepR + (Den & carry);
+// The first pixel at or right of an edge from (xa, ya) to (xb, yb), yb > ya
+// (12.4), on row r: ceil((A + B r) / Den). Worked out in double precision:
+// A + B r and Den are whole numbers below 2^53 (the corners lie within
+// 2^16), and the correctly rounded quotient of two such lies nearer to the
+// exact one than 1 / Den, between the same whole numbers: its ceiling is
+// the exact one.
+struct Edge {
+    double A, B, Den;
+    Edge(int64_t xa, int64_t ya, int64_t xb, int64_t yb)
+        : A(double(xa * (yb - ya) - (xb - xa) * ya)), B(double(16 * (xb - xa))), Den(double(16 * (yb - ya))) {
     }
 };
 
@@ -166,11 +159,12 @@ inline bool Flat(const double *dx, const double *dy, int k) {
 }
 
 // The values at a triangle row's first pixel: each plane that varies at
-// (ox, oy) from the first vertex, as FillStart takes them, two values at a
+// o = (ox, oy) from the first vertex, as FillStart takes them, two values at a
 // time; the others are already in the span.
 [[gnu::always_inline]] inline void RowStart(Span &s, const double *at, const double *dx, const double *dy,
-                                            double ox, double oy, const Varying &v) {
-    const __m128d x = _mm_set1_pd(ox), y = _mm_set1_pd(oy);
+                                            __m128d o, const Varying &v) {
+    const __m128d x = _mm_unpacklo_pd(o, o), y = _mm_unpackhi_pd(o, o);
+    const double ox = _mm_cvtsd_f64(o), oy = _mm_cvtsd_f64(y);
     auto plane = [&](int k) {
         return _mm_add_pd(_mm_add_pd(_mm_loadu_pd(at + k), _mm_mul_pd(_mm_loadu_pd(dx + k), x)),
                           _mm_mul_pd(_mm_loadu_pd(dy + k), y));
@@ -487,63 +481,64 @@ struct Corners {
 }
 
 // A triangle's spans: each a copy of `s` over its row's pixels with the
-// values at its first pixel from start(span, x, y), (x, y) relative to the
+// values at its first pixel from start(span, (x, y)), (x, y) relative to the
 // first corner; held when the triangle has one colour, else drawn in batches.
 template <class Start>
 void TriangleRows(const DrawSetup &d, const Span &s, bool rgbaVaries, const Corners &t, Start start) {
-    Box box;
     Held &held = TheHeld();
     const bool hold = !rgbaVaries && Holds(held, d, s);
     if (!hold && (held.Count > 0 || held.Boxes > 0))
         DrawHeldSpans();
     SpanBatch batch(d);
     // The drawn spans' box: their rows run down, one span a row.
-    int64_t boxX0 = INT64_MAX, boxX1 = INT64_MIN, boxY0 = -1, boxY1 = -1;
-    EdgeStepper longEdge, shortEdge;
-    bool upper = false, lower = false;
+    int32_t boxX0 = INT32_MAX, boxX1 = INT32_MIN, boxY0 = -1, boxY1 = -1;
     const int64_t X0 = t.X[0], Y0 = t.Y[0], X1 = t.X[1], Y1 = t.Y[1], X2 = t.X[2], Y2 = t.Y[2];
-    longEdge.Start(X0, Y0, X2, Y2, t.First * 16);
-    for (int64_t row = t.First; row <= t.Last; ++row) {
-        int64_t r16 = row * 16;
-        if (row > t.First)
-            longEdge.Next();
-        // The short edge above the middle vertex, then the one below it.
-        if (r16 < Y1) {
-            if (!upper)
-                shortEdge.Start(X0, Y0, X1, Y1, r16), upper = true;
-            else
-                shortEdge.Next();
-        } else {
-            if (!lower)
-                shortEdge.Start(X1, Y1, X2, Y2, r16), lower = true;
-            else
-                shortEdge.Next();
-        }
-        int64_t longX = longEdge.Q, shortX = shortEdge.Q;
-        int64_t left = t.Cross > 0 ? shortX : longX, right = t.Cross > 0 ? longX : shortX;
-        left = std::max<int64_t>(left, d.ScX0);
-        right = std::min<int64_t>(right, int64_t(d.ScX1) + 1);
-        if (right <= left)
+    const Edge longEdge(X0, Y0, X2, Y2);
+    // Edges clamped to the scissor's columns: the ceiling of the clamped
+    // quotient is the clamped ceiling, and a span empty either way stays so.
+    const __m128d lo = _mm_set1_pd(double(d.ScX0)), hi = _mm_set1_pd(double(d.ScX1) + 1.0);
+    const __m128d one = _mm_set1_pd(1.0), corner = _mm_set_pd(t.Py0, t.Px0);
+    // The rows above the middle corner, then the others: the short edge of
+    // each half and the long edge as the lanes (left, right).
+    const int64_t middle = CeilDiv16(Y1);
+    for (int half = 0; half < 2; ++half) {
+        const int64_t first = half ? std::max(t.First, middle) : t.First;
+        const int64_t last = half ? t.Last : std::min(t.Last, middle - 1);
+        if (first > last)
             continue;
-        boxX0 = std::min(boxX0, left), boxX1 = std::max(boxX1, right - 1);
-        boxY0 = boxY0 < 0 ? row : boxY0, boxY1 = row;
-        const double ox = double(left) - t.Px0, oy = double(row) - t.Py0;
-        // Copied before the row's values are written into the copy: a copy
-        // of values just stored would wait for the stores.
-        const auto y32 = static_cast<int32_t>(row), x0 = static_cast<int32_t>(left),
-                   x1 = static_cast<int32_t>(right);
-        Span &out = hold ? NextHeld(held, y32, x0, x1) : batch.Next();
-        CopySpan(out, s);
-        out.Y = y32, out.X0 = x0, out.X1 = x1;
-        start(out, ox, oy);
-        if (hold)
-            CommitHeld(held);
-        else
-            batch.Commit();
+        const Edge shortEdge = half ? Edge(X1, Y1, X2, Y2) : Edge(X0, Y0, X1, Y1);
+        const Edge &left = t.Cross > 0 ? shortEdge : longEdge, &right = t.Cross > 0 ? longEdge : shortEdge;
+        const __m128d a = _mm_set_pd(right.A, left.A), b = _mm_set_pd(right.B, left.B);
+        const __m128d den = _mm_set_pd(right.Den, left.Den);
+        __m128d rowD = _mm_set1_pd(double(first));
+        for (int64_t row = first; row <= last; ++row, rowD = _mm_add_pd(rowD, one)) {
+            __m128d q = _mm_div_pd(_mm_add_pd(a, _mm_mul_pd(b, rowD)), den);
+            q = _mm_min_pd(_mm_max_pd(q, lo), hi);
+            const __m128d cut = _mm_cvtepi32_pd(_mm_cvttpd_epi32(q));
+            const __m128d x = _mm_add_pd(cut, _mm_and_pd(_mm_cmplt_pd(cut, q), one)); // the ceilings
+            const __m128i xi = _mm_cvttpd_epi32(x);
+            const int32_t x0 = _mm_cvtsi128_si32(xi), x1 = _mm_cvtsi128_si32(_mm_shuffle_epi32(xi, 1));
+            if (x1 <= x0)
+                continue;
+            const auto y32 = static_cast<int32_t>(row);
+            boxX0 = std::min(boxX0, x0), boxX1 = std::max(boxX1, x1 - 1);
+            boxY0 = boxY0 < 0 ? y32 : boxY0, boxY1 = y32;
+            // Copied before the row's values are written into the copy: a copy
+            // of values just stored would wait for the stores.
+            Span &out = hold ? NextHeld(held, y32, x0, x1) : batch.Next();
+            CopySpan(out, s);
+            out.Y = y32, out.X0 = x0, out.X1 = x1;
+            start(out, _mm_sub_pd(_mm_unpacklo_pd(x, rowD), corner));
+            if (hold)
+                CommitHeld(held);
+            else
+                batch.Commit();
+        }
     }
+    Box box;
     if (boxY0 >= 0) {
-        box.Add(static_cast<int32_t>(boxX0), static_cast<int32_t>(boxX1), static_cast<int32_t>(boxY0));
-        box.Add(static_cast<int32_t>(boxX0), static_cast<int32_t>(boxX1), static_cast<int32_t>(boxY1));
+        box.Add(boxX0, boxX1, boxY0);
+        box.Add(boxX0, boxX1, boxY1);
     }
     if (!hold) {
         batch.Flush();
@@ -653,8 +648,8 @@ void DrawTriangle(const DrawSetup &d, const Vertex &va, const Vertex &vb, const 
             s.Q = _mm_cvtss_f32(_mm_shuffle_ps(atQ, atQ, 1));
         }
         OneColour(s, colours[0]);
-        TriangleRows(d, s, false, t, [&](Span &out, double ox, double oy) {
-            const __m128d x = _mm_set1_pd(ox), y = _mm_set1_pd(oy);
+        TriangleRows(d, s, false, t, [&](Span &out, __m128d o) {
+            const __m128d x = _mm_unpacklo_pd(o, o), y = _mm_unpackhi_pd(o, o);
             if (varySt) {
                 const __m128 v =
                     _mm_cvtpd_ps(_mm_add_pd(_mm_add_pd(st[0], _mm_mul_pd(stX, x)), _mm_mul_pd(stY, y)));
@@ -748,7 +743,7 @@ void DrawTriangle(const DrawSetup &d, const Vertex &va, const Vertex &vb, const 
     if (!colourPlanes)
         OneColour(s, colours[0]);
     TriangleRows(d, s, varying.Rgba, t,
-                 [&](Span &out, double ox, double oy) { RowStart(out, at[0].v, dx, dy, ox, oy, varying); });
+                 [&](Span &out, __m128d o) { RowStart(out, at[0].v, dx, dy, o, varying); });
 }
 
 void HoldTriangleSpans(bool hold) {
