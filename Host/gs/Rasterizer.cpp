@@ -300,6 +300,7 @@ struct Held {
         uint32_t Stamp = 0;
     } Rows[kRows];
     uint32_t Stamp = 1; // rows of another stamp hold nothing
+    uint64_t *Primitives = &State().Primitives;
 };
 
 [[gnu::always_inline]] inline Held &TheHeld() {
@@ -465,7 +466,7 @@ inline void OneColour(Span &s, int32_t rgba) {
 struct Corners {
     int64_t X[3], Y[3];
     int64_t Cross, First, Last;
-    double Px0, Py0;
+    __m128d P0;
 };
 
 // A span copied 16 bytes at a time from one in memory: a copy made field by
@@ -497,7 +498,7 @@ void TriangleRows(const DrawSetup &d, const Span &s, bool rgbaVaries, const Corn
     // Edges clamped to the scissor's columns: the ceiling of the clamped
     // quotient is the clamped ceiling, and a span empty either way stays so.
     const __m128d lo = _mm_set1_pd(double(d.ScX0)), hi = _mm_set1_pd(double(d.ScX1) + 1.0);
-    const __m128d one = _mm_set1_pd(1.0), corner = _mm_set_pd(t.Py0, t.Px0);
+    const __m128d one = _mm_set1_pd(1.0);
     // The rows above the middle corner, then the others: the short edge of
     // each half and the long edge as the lanes (left, right).
     const int64_t middle = CeilDiv16(Y1);
@@ -528,7 +529,7 @@ void TriangleRows(const DrawSetup &d, const Span &s, bool rgbaVaries, const Corn
             Span &out = hold ? NextHeld(held, y32, x0, x1) : batch.Next();
             CopySpan(out, s);
             out.Y = y32, out.X0 = x0, out.X1 = x1;
-            start(out, _mm_sub_pd(_mm_unpacklo_pd(x, rowD), corner));
+            start(out, _mm_sub_pd(_mm_unpacklo_pd(x, rowD), t.P0));
             if (hold)
                 CommitHeld(held);
             else
@@ -546,7 +547,7 @@ void TriangleRows(const DrawSetup &d, const Span &s, bool rgbaVaries, const Corn
         return;
     }
     // The pages are let go of once the spans are drawn.
-    State().Primitives += 1;
+    *held.Primitives += 1;
     if (box.X1 >= box.X0) {
         held.Drawn[held.Boxes] = box;
         if (++held.Boxes == Held::kSpans)
@@ -557,58 +558,54 @@ void TriangleRows(const DrawSetup &d, const Span &s, bool rgbaVaries, const Corn
 void DrawTriangle(const DrawSetup &d, const Vertex &va, const Vertex &vb, const Vertex &vc) {
     Box box;
     const Vertex *v[3] = {&va, &vb, &vc};
-    int64_t x[3], y[3];
-    for (int i = 0; i < 3; ++i) {
-        x[i] = int64_t(v[i]->X) - d.OfX;
-        y[i] = int64_t(v[i]->Y) - d.OfY;
-    }
+    const int64_t ax = int64_t(va.X) - d.OfX, ay = int64_t(va.Y) - d.OfY;
+    const int64_t bx = int64_t(vb.X) - d.OfX, by = int64_t(vb.Y) - d.OfY;
+    const int64_t cx = int64_t(vc.X) - d.OfX, cy = int64_t(vc.Y) - d.OfY;
     // Top to bottom; equal heights keep their order.
-    int o[3] = {0, 1, 2};
-    if (y[o[1]] < y[o[0]])
-        std::swap(o[0], o[1]);
-    if (y[o[2]] < y[o[1]]) {
-        std::swap(o[1], o[2]);
-        if (y[o[1]] < y[o[0]])
-            std::swap(o[0], o[1]);
+    int64_t X0 = ax, Y0 = ay, X1 = bx, Y1 = by, X2 = cx, Y2 = cy;
+    if (Y1 < Y0)
+        std::swap(X0, X1), std::swap(Y0, Y1);
+    if (Y2 < Y1) {
+        std::swap(X1, X2), std::swap(Y1, Y2);
+        if (Y1 < Y0)
+            std::swap(X0, X1), std::swap(Y0, Y1);
     }
-    const int64_t X0 = x[o[0]], Y0 = y[o[0]], X1 = x[o[1]], Y1 = y[o[1]], X2 = x[o[2]], Y2 = y[o[2]];
-    Corners t{{X0, X1, X2}, {Y0, Y1, Y2}, 0, 0, 0, 0, 0};
+    Corners t{{X0, X1, X2}, {Y0, Y1, Y2}, 0, 0, 0, _mm_setzero_pd()};
     t.First = std::max<int64_t>(CeilDiv16(Y0), d.ScY0);
     t.Last = std::min<int64_t>(CeilDiv16(Y2) - 1, d.ScY1);
     // No row or no column inside the scissor: nothing to set up.
-    const int64_t minX = std::min({x[0], x[1], x[2]}), maxX = std::max({x[0], x[1], x[2]});
+    const int64_t minX = std::min({ax, bx, cx}), maxX = std::max({ax, bx, cx});
     if (t.First > t.Last || CeilDiv16(maxX) <= d.ScX0 || CeilDiv16(minX) > d.ScX1) {
         Finish(d, box);
         return;
     }
-    // Three corners in a line (det below is 0 exactly then): nothing drawn.
+    // Three corners in a line (dd below is 0 exactly then): nothing drawn.
     t.Cross = (X2 - X0) * (Y1 - Y0) - (X1 - X0) * (Y2 - Y0);
     if (t.Cross == 0) {
         Finish(d, box);
         return;
     }
+    // R, G, B, A lie together: read as one word.
+    static_assert(offsetof(Vertex, A) == offsetof(Vertex, R) + 3);
     int32_t colours[3];
-    for (int i = 0; i < 3; ++i) {
-        const Vertex &w = d.Iip ? *v[i] : vc;
-        // R, G, B, A lie together: read as one word.
-        static_assert(offsetof(Vertex, A) == offsetof(Vertex, R) + 3);
-        std::memcpy(&colours[i], &w.R, 4);
-    }
+    std::memcpy(&colours[2], &vc.R, 4);
+    colours[0] = colours[1] = colours[2];
+    if (d.Iip)
+        std::memcpy(&colours[0], &va.R, 4), std::memcpy(&colours[1], &vb.R, 4);
     const bool colourPlanes = colours[0] != colours[1] || colours[0] != colours[2];
-    // In pixels: whole numbers of 12.4 converted two at a time, then scaled
-    // (by a power of two, exactly).
-    double px[3], py[3];
-    for (int i = 0; i < 3; ++i) {
-        const __m128d p =
-            _mm_mul_pd(_mm_cvtepi32_pd(_mm_unpacklo_epi32(_mm_cvtsi32_si128(static_cast<int32_t>(x[i])),
-                                                          _mm_cvtsi32_si128(static_cast<int32_t>(y[i])))),
-                       _mm_set1_pd(1.0 / 16.0));
-        px[i] = _mm_cvtsd_f64(p), py[i] = _mm_cvtsd_f64(_mm_unpackhi_pd(p, p));
-    }
-    t.Px0 = px[0], t.Py0 = py[0];
-    const double det = (px[1] - px[0]) * (py[2] - py[0]) - (px[2] - px[0]) * (py[1] - py[0]);
-    const __m128d dx1 = _mm_set1_pd(px[1] - px[0]), dx2 = _mm_set1_pd(px[2] - px[0]);
-    const __m128d dy1 = _mm_set1_pd(py[1] - py[0]), dy2 = _mm_set1_pd(py[2] - py[0]), dd = _mm_set1_pd(det);
+    // In pixels, (x, y) pairs: whole numbers of 12.4 converted, then scaled
+    // (by a power of two, exactly): the first corner and the other two
+    // relative to it.
+    auto pixels = [](int64_t x, int64_t y) {
+        return _mm_mul_pd(_mm_cvtepi32_pd(_mm_unpacklo_epi32(_mm_cvtsi32_si128(static_cast<int32_t>(x)),
+                                                             _mm_cvtsi32_si128(static_cast<int32_t>(y)))),
+                          _mm_set1_pd(1.0 / 16.0));
+    };
+    const __m128d e1 = pixels(bx - ax, by - ay), e2 = pixels(cx - ax, cy - ay);
+    t.P0 = pixels(ax, ay);
+    const __m128d dx1 = _mm_unpacklo_pd(e1, e1), dy1 = _mm_unpackhi_pd(e1, e1);
+    const __m128d dx2 = _mm_unpacklo_pd(e2, e2), dy2 = _mm_unpackhi_pd(e2, e2);
+    const __m128d dd = _mm_sub_pd(_mm_mul_pd(dx1, dy2), _mm_mul_pd(dx2, dy1));
     // The steps over x and y of a pair of values given at the three corners.
     auto pairPlanes = [&](__m128d v0, __m128d v1, __m128d v2, __m128d &stepX, __m128d &stepY) {
         const __m128d a1 = _mm_sub_pd(v1, v0), a2 = _mm_sub_pd(v2, v0);
@@ -622,12 +619,13 @@ void DrawTriangle(const DrawSetup &d, const Vertex &va, const Vertex &vb, const 
         static_assert(offsetof(Vertex, T) == offsetof(Vertex, S) + 4);
         const __m128d size = _mm_set_pd(double(d.Tex.Height), double(d.Tex.Width));
         __m128d st[3], zq[3];
-        for (int i = 0; i < 3; ++i) {
+        auto take = [&](const Vertex &u, int i) {
             double pair;
-            std::memcpy(&pair, &v[i]->S, 8);
+            std::memcpy(&pair, &u.S, 8);
             st[i] = _mm_mul_pd(_mm_cvtps_pd(_mm_castpd_ps(_mm_set_sd(pair))), size);
-            zq[i] = _mm_set_pd(double(v[i]->Q), double(v[i]->Z));
-        }
+            zq[i] = _mm_set_pd(double(u.Q), double(u.Z));
+        };
+        take(va, 0), take(vb, 1), take(vc, 2);
         __m128d stX, stY, zqX, zqY;
         pairPlanes(st[0], st[1], st[2], stX, stY);
         pairPlanes(zq[0], zq[1], zq[2], zqX, zqY);
