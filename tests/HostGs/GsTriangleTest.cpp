@@ -543,6 +543,30 @@ TEST(GsTriangles, TrianglesOfOnePacketSampleWhatTheOnesBeforeDrew) {
                                 Triangle(34, 0, 54, 0, 34, 20, 0, 4)});
 }
 
+// A texture decoded from the depth buffer's first page, then written over by
+// the depths of held triangles: drawn again, it shows what they wrote.
+TEST(GsTriangles, TrianglesOfOnePacketStaleTheTexturesTheirDepthsCover) {
+    const uint64_t depthTex = Tex0(16 * 32, 1, PSMCT32, 4, 4, 1, 1),
+                   tex = Tex0(kHeldTexBp, 1, PSMCT32, 4, 4, 1, 1);
+    for (bool together : {false, true}) {
+        SCOPED_TRACE(together ? "in one packet" : "a packet each");
+        DrawnBytes(WholeTexture(depthTex),
+                   {TexturedTriangles(tex, 1), Triangle(0, 0, 64, 0, 0, 32, 3000),
+                    Triangle(64, 0, 64, 32, 0, 32, 5000, 3), WholeTexture(depthTex)},
+                   together);
+        // The depths' top left as texels, and the picture of it at (40, 40).
+        const std::vector<uint32_t> frame = ReadFrame(64, 64);
+        size_t writtenOver = 0;
+        for (uint32_t y = 0; y < 16; ++y)
+            for (uint32_t x = 0; x < 16; ++x) {
+                const uint32_t texel = Memory().Read(LayoutOf(PSMCT32), 16 * 32, 1, x, y);
+                ASSERT_EQ(frame[(40 + y) * 64 + 40 + x], texel) << "texel (" << x << ", " << y << ")";
+                writtenOver += texel == 3000 || texel == 5000;
+            }
+        EXPECT_GT(writtenOver, 100u);
+    }
+}
+
 // A texture decoded from the frame's top left, then drawn over by held
 // triangles of another texture: drawn again, it shows what they drew.
 TEST(GsTriangles, TrianglesOfOnePacketStaleTheTexturesTheyDrawOver) {
