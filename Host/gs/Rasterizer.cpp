@@ -308,18 +308,16 @@ struct Held {
     return *held;
 }
 
-// Whether any of pages [first, last] is set, 64 at a time.
-bool AnyPage(const uint64_t *pages, uint32_t first, uint32_t last) {
+// Pages [first, last] (first <= last) set in a mask of memory's pages.
+void MarkPages(uint64_t *mask, uint32_t first, uint32_t last) {
     for (uint32_t w = first >> 6; w <= last >> 6; ++w) {
-        uint64_t bits = pages[w];
+        uint64_t bits = ~0ull;
         if (w == first >> 6)
             bits &= ~0ull << (first & 63);
         if (w == last >> 6)
             bits &= ~0ull >> (63 - (last & 63));
-        if (bits)
-            return true;
+        mask[w] |= bits;
     }
-    return false;
 }
 
 // Whether D's textures lie apart from the pages it draws in; those pages are
@@ -334,8 +332,19 @@ bool TexturesApart(const DrawSetup &d, Held &h) {
         return true;
     if (!known)
         return false;
+    // The pages drawn in, and each level's against them a word at a time.
+    constexpr uint32_t kWords = LOCAL_MEMORY_PAGES / 64;
+    uint64_t drawn[kWords] = {};
+    MarkPages(drawn, f0, f1);
+    if (z0 <= z1)
+        MarkPages(drawn, z0, z1);
     auto apart = [&](const TextureView &v) {
-        return v.Entry && !AnyPage(v.Entry->Pages, f0, f1) && (z1 < z0 || !AnyPage(v.Entry->Pages, z0, z1));
+        if (!v.Entry)
+            return false;
+        uint64_t shared = 0;
+        for (uint32_t w = 0; w < kWords; ++w)
+            shared |= v.Entry->Pages[w] & drawn[w];
+        return shared == 0;
     };
     if (d.Mips)
         for (uint32_t i = 0; i <= d.Mips->MaxLevel && i <= kMaxMipLevel; ++i)
