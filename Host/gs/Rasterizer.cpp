@@ -546,10 +546,8 @@ void TriangleRows(const DrawSetup &d, const Span &s, bool rgbaVaries, const Corn
         }
     }
     Box box;
-    if (boxY0 >= 0) {
-        box.Add(boxX0, boxX1, boxY0);
-        box.Add(boxX0, boxX1, boxY1);
-    }
+    if (boxY0 >= 0)
+        box = Box{boxX0, boxY0, boxX1, boxY1};
     if (!hold) {
         batch.Flush();
         Finish(d, box);
