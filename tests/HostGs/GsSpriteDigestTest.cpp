@@ -603,3 +603,76 @@ TEST(GsSpriteDigest, AnIndexedSpriteReadingBytesItWritesSeesThemAsTheyWere) {
 }
 
 } // namespace
+
+namespace {
+
+// Bilinear sprites whose columns start and step alike but are read under
+// other wraps, texture widths or formats, or after nearest sprites with the
+// same columns, each draw their own pixels: drawn in one order and in the
+// reverse, every band of rows ends the same.
+TEST(GsSpriteDigest, BilinearSpritesWithTheSameColumnsDrawAlikeInEitherOrder) {
+    constexpr uint32_t kW = 64, kBand = 6;
+    struct Band {
+        bool Linear;
+        uint64_t Clamp;
+        uint32_t TexPsm, Tw;
+        int X0, Width;
+    };
+    // Columns from 5 3/16 texels at 9/16 of a texel a pixel (the nearest texel is not the
+    // left one); 32 columns go through the kept nearest columns, 40 do not.
+    const Band bands[] = {
+        {true, ClampBits(0, 1), PSMCT32, 4, 3, 32}, {true, kClamp, PSMCT32, 6, 3, 32},
+        {false, kClamp, PSMCT32, 6, 3, 32},         {true, kClamp, PSMCT32, 6, 3, 32},
+        {true, kClamp, PSMCT16, 6, 3, 32},          {true, ClampBits(2, 1, 6, 20), PSMCT32, 6, 3, 32},
+        {true, kClamp, PSMCT32, 6, 1, 40},          {false, kClamp, PSMCT32, 6, 1, 40},
+        {true, kClamp, PSMCT32, 6, 1, 40},
+    };
+    constexpr size_t kBands = sizeof(bands) / sizeof(bands[0]);
+    static_assert(kBands * kBand <= kW);
+    auto draw = [&](bool reversed, bool any = true) {
+        StartScene(kW, kW, kZPage);
+        Rng r{99};
+        const PsmLayout &ct = LayoutOf(PSMCT32);
+        for (uint32_t y = 0; y < kW; ++y)
+            for (uint32_t x = 0; x < kW; ++x) {
+                Memory().Write(ct, 0, 1, x, y, r.Next() ^ r.Next() << 16);
+                Memory().Write(ct, kSrcPage * 32, 1, x, y, r.Next() ^ r.Next() << 16);
+            }
+        Writes w;
+        w.Add(REG_FRAME_1, Frame(0, 1, PSMCT32, 0));
+        w.Add(REG_ZBUF_1, Zbuf(kZPage, PSMZ24, true));
+        w.Add(REG_TEST_1, kAlways);
+        w.Add(REG_ALPHA_1, Blend(0, 1, 0, 1));
+        w.Add(REG_COLCLAMP, 1);
+        w.Add(REG_TEXA, kTexa);
+        w.Add(REG_PRIM, PRIM_SPRITE | 16 | FST | ABE);
+        w.Add(REG_RGBAQ, Rgbaq(0x82, 0x82, 0x82, 0x14));
+        for (size_t k = 0; any && k < kBands; ++k) {
+            const size_t i = reversed ? kBands - 1 - k : k;
+            const Band &b = bands[i];
+            w.Add(REG_TEX1_1, b.Linear ? kBilinear : kNearest);
+            w.Add(REG_CLAMP_1, b.Clamp);
+            w.Add(REG_TEX0_1, Tex0(kSrcPage * 32, 1, b.TexPsm, b.Tw, 6, 1, 0));
+            const int y = static_cast<int>(i * kBand), u = 16 * 5 + 3, v = 16 * (y + 2) + 5;
+            w.Add(REG_UV, static_cast<uint32_t>(u) | uint64_t(v) << 16);
+            w.Add(REG_XYZ2, Xy12(16 * b.X0, 16 * y, 0));
+            w.Add(REG_UV, static_cast<uint32_t>(u + 9 * b.Width) | uint64_t(v + 9 * static_cast<int>(kBand))
+                                                                       << 16);
+            w.Add(REG_XYZ2, Xy12(16 * (b.X0 + b.Width), 16 * (y + static_cast<int>(kBand)), 0));
+            w.Send();
+        }
+        return ReadFrame(kW, kW);
+    };
+    const std::vector<uint32_t> forward = draw(false), backward = draw(true), untouched = draw(false, false);
+    auto band = [&](const std::vector<uint32_t> &frame, size_t i) {
+        return std::vector<uint32_t>(frame.begin() + static_cast<ptrdiff_t>(i * kBand * kW),
+                                     frame.begin() + static_cast<ptrdiff_t>((i + 1) * kBand * kW));
+    };
+    for (size_t i = 0; i < kBands; ++i) {
+        EXPECT_EQ(band(forward, i), band(backward, i)) << "band " << i;
+        // Each band is drawn into.
+        EXPECT_NE(band(forward, i), band(untouched, i)) << "band " << i;
+    }
+}
+
+} // namespace
