@@ -115,6 +115,17 @@ struct Columns {
     // Nearest: the places in their words of the columns' texels in page row
     // 0, as bits (0: not worked out).
     uint32_t Places;
+    // What bilinear columns were made from (N ~0u: none), kept for the
+    // next sprite: passes draw squares of the same columns row after row.
+    struct Made {
+        int32_t U, dU;
+        uint32_t N = ~0u, Wms, Width, MinU, MaxU;
+        const PsmLayout *Layout;
+        bool Is(const TextureView &tv, const PsmLayout &l, int32_t u, int32_t du, uint32_t n) const {
+            return N == n && U == u && dU == du && Wms == tv.Wms && Width == tv.Width && MinU == tv.MinU &&
+                   MaxU == tv.MaxU && Layout == &l;
+        }
+    } From;
 };
 
 // WrapCoordinate's four modes as one rule, chosen once for many
@@ -167,6 +178,9 @@ bool PairsSideBySide(const PsmLayout &l);
 
 void FillColumns(const TextureView &tv, const PsmLayout &l, bool linear, int32_t u, int32_t du, uint32_t n,
                  Columns &c) {
+    if (linear && c.From.Is(tv, l, u, du, n))
+        return;
+    c.From.N = ~0u;
     const uint32_t ws = l.PageWidthShift, pus = l.UnitShift + 5, wm = l.PageWidth - 1;
     uint32_t lo = ~0u, hi = 0;
     alignas(16) uint16_t weight[kMaxColumns + 2];
@@ -211,6 +225,8 @@ void FillColumns(const TextureView &tv, const PsmLayout &l, bool linear, int32_t
     c.Contiguous = !linear && n > 0 && hi - lo + 1 == n && c.First == lo;
     for (uint32_t i = 1; c.Contiguous && i < n; ++i)
         c.Contiguous = (c.Page[0][i] >> pus << ws) + c.In[0][i] == lo + i;
+    if (linear)
+        c.From = {u, du, n, tv.Wms, tv.Width, tv.MinU, tv.MaxU, &l};
 }
 
 // The texel rows of one pixel row (bilinear: the upper and lower rows and
@@ -1246,6 +1262,7 @@ void NearestColumns(KeptColumns *kept, const TextureView &tv, const PsmLayout &l
     hash = (hash ^ (hash >> 16)) * 0x7FEB352Du;
     KeptColumns &k = kept[(hash ^ (hash >> 15)) >> 26];
     if (k.Is(tv, l, u, du, n)) {
+        c.From.N = ~0u;
         std::memcpy(c.Page[0], k.Page, (n + 1) * sizeof(uint32_t));
         std::memcpy(c.In[0], k.In, (n + 1) * sizeof(uint16_t));
         c.MinX = k.MinX, c.MaxX = k.MaxX, c.First = k.First, c.Contiguous = k.Contiguous, c.Spread = false;
