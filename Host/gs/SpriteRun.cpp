@@ -304,13 +304,10 @@ inline __m128i Along(__m128i left, __m128i right, const Columns &c, uint32_t i) 
         8);
 }
 
-// A texel row filtered along u for every pixel of the sprite, two pixels
-// (eight 16-bit lanes) at a time: rows are shared by the pixel rows
-// between them, so each is filtered once.
+// One texel row filtered along u (AlongU).
 template <TexelKind K>
-void AlongU(const Texels &texels, const RowAddress &rowAddress, const Columns &c, uint32_t n, __m128i *out) {
-    const Texels t = texels;
-    const RowAddress row = rowAddress;
+[[gnu::always_inline]] inline void AlongUOne(const Texels &t, const RowAddress &row, const Columns &c,
+                                             uint32_t n, __m128i *out) {
     if (c.Spread) {
         // The row's texels once, decoded as they are read a page at a time,
         // then each pixel's pair from them.
@@ -401,9 +398,24 @@ void AlongU(const Texels &texels, const RowAddress &rowAddress, const Columns &c
     }
 }
 
+// Texel rows (one or two) filtered along u for every pixel of the sprite,
+// two pixels (eight 16-bit lanes) at a time: rows are shared by the pixel
+// rows between them, so each is filtered once; where a pixel row needs
+// two new ones, one call makes both.
+template <TexelKind K>
+void AlongU(const Texels &texels, const RowAddress *rowAddresses, uint32_t count, const Columns &c,
+            uint32_t n, __m128i *const *outs) {
+    const Texels t = texels;
+    for (uint32_t r = 0; r < count; ++r) {
+        const RowAddress row = rowAddresses[r];
+        AlongUOne<K>(t, row, c, n, outs[r]);
+    }
+}
+
 typedef void (*NearestFn)(const Texels &, const RowAddress &, const Columns &, uint32_t, uint32_t,
                           uint32_t *);
-typedef void (*AlongUFn)(const Texels &, const RowAddress &, const Columns &, uint32_t, __m128i *);
+typedef void (*AlongUFn)(const Texels &, const RowAddress *, uint32_t, const Columns &, uint32_t,
+                         __m128i *const *);
 
 NearestFn NearestFor(TexelKind k) {
     switch (k) {
@@ -1661,17 +1673,24 @@ template <Storage K, bool Linear, int Tf, BlendKind Blends, bool Simple, bool Pa
             const int32_t v0 = v[y - y0] - 0x8000;
             const uint32_t want[2] = {p.RowWrap(v0 >> 16), p.RowWrap((v0 >> 16) + 1)},
                            weight = (static_cast<uint32_t>(v0) >> 8) & 0xFF;
-            // The filtered rows this pixel row needs, each made once.
+            // The filtered rows this pixel row needs, each made once, those
+            // missing in one call.
             const __m128i *rows[2];
+            uint32_t make[2], missing = 0;
+            __m128i *into[2];
             for (int k = 0; k < 2; ++k) {
                 int slot = held[0] == want[k] ? 0 : (held[1] == want[k] ? 1 : -1);
                 if (slot < 0) {
                     // Not the slot of the other row.
                     slot = held[0] == want[1 - k] ? 1 : 0;
-                    alongU(p.Tex, texRows.Row(want[k]), c, n, f.Rows[slot]);
+                    make[missing] = want[k], into[missing++] = f.Rows[slot];
                     held[slot] = want[k];
                 }
                 rows[k] = f.Rows[slot];
+            }
+            if (missing) {
+                const RowAddress made[2] = {texRows.Row(make[0]), texRows.Row(make[missing - 1])};
+                alongU(p.Tex, made, missing, c, n, into);
             }
             if constexpr (Paired) {
                 pairs(frameRow, x0, n, texel, rows[0], rows[1], weight);
