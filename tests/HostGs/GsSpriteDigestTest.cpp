@@ -47,23 +47,24 @@ struct Case {
     uint64_t Test, Alpha;
     uint32_t Pabe, ColClamp, Fba, Dthe, ScanMsk;
     Source Src;
-    uint32_t SrcPsm;        // the format the source is filled as
-    uint32_t TexPsm, Tbw;   // read as
-    uint32_t Tw, Th;        // log2 sizes
-    uint32_t Tcc, Tfx;      //
-    uint64_t Tex1, Clamp;   //
-    uint32_t Clut, Csa;     // 0 none, 32 or 16 bit
-    uint64_t Texa;          //
-    uint32_t Prim;          // FST, ABE... (sprite and TME are added)
-    uint32_t Rgba;          // vertex colour
-    uint32_t Z;             // vertex depth
-    Layout Geometry;        //
-    int Width, Step, Start; // COLUMNS: pixels per sprite, 1/16 texel steps and start
-    int ShiftX, ShiftY;     // COLUMNS: texels start this many pixels left / above the pixels
-    uint32_t Sc[4];         // scissor x0 x1 y0 y1
-    int Rows;               // COLUMNS: sprite height in pixels (0: the whole area)
-    uint32_t SrcMask = 0;   // SRC_BUFFER: bits kept of the source's values (0: all)
-    uint32_t FramePage = 0; // where the frame lies
+    uint32_t SrcPsm;             // the format the source is filled as
+    uint32_t TexPsm, Tbw;        // read as
+    uint32_t Tw, Th;             // log2 sizes
+    uint32_t Tcc, Tfx;           //
+    uint64_t Tex1, Clamp;        //
+    uint32_t Clut, Csa;          // 0 none, 32 or 16 bit
+    uint64_t Texa;               //
+    uint32_t Prim;               // FST, ABE... (sprite and TME are added)
+    uint32_t Rgba;               // vertex colour
+    uint32_t Z;                  // vertex depth
+    Layout Geometry;             //
+    int Width, Step, Start;      // COLUMNS: pixels per sprite, 1/16 texel steps and start
+    int ShiftX, ShiftY;          // COLUMNS: texels start this many pixels left / above the pixels
+    uint32_t Sc[4];              // scissor x0 x1 y0 y1
+    int Rows;                    // COLUMNS: sprite height in pixels (0: the whole area)
+    uint32_t SrcMask = 0;        // SRC_BUFFER: bits kept of the source's values (0: all)
+    uint32_t FramePage = 0;      // where the frame lies
+    uint32_t SrcPage = kSrcPage; // SRC_BUFFER: where the source lies
 };
 
 constexpr uint64_t Test(uint32_t ate, uint32_t atst, uint32_t aref, uint32_t afail, uint32_t zte,
@@ -331,7 +332,7 @@ uint32_t TexBase(const Case &c) {
     case SRC_DEPTH:
         return kZPage * 32;
     default:
-        return kSrcPage * 32;
+        return c.SrcPage * 32;
     }
 }
 
@@ -385,7 +386,7 @@ Drawn DrawCase(const Case &c, uint64_t seed) {
             v = r.Next();
             v ^= r.Next() << 16;
             if (c.Src == SRC_BUFFER)
-                Memory().Write(s, kSrcPage * 32, kSize / 64, x, y, c.SrcMask ? v & c.SrcMask : v);
+                Memory().Write(s, c.SrcPage * 32, kSize / 64, x, y, c.SrcMask ? v & c.SrcMask : v);
         }
     for (uint32_t i = 0; i < 256; ++i) {
         uint32_t v = r.Next();
@@ -507,6 +508,26 @@ TEST(GsSpriteDigest, AFrameWrappingRoundMemoryDrawsAsOneThatDoesNot) {
             EXPECT_NE(a.Frame, before) << "case " << i << " mask " << mask;
             EXPECT_EQ(a.Frame, b.Frame) << "case " << i << " mask " << mask;
         }
+}
+
+// A source whose upper pages are the last of memory and whose lower ones
+// wrap round to the first is read as one lying lower: filtered sprites of
+// 32-bit texels and of high bytes through a CLUT, shrunk, grown and smeared.
+TEST(GsSpriteDigest, ATextureWrappingRoundMemoryReadsAsOneThatDoesNot) {
+    constexpr uint32_t kLastSrcPage = 512 - (kSize / 64) * (kSize / 32) / 2;
+    for (const size_t i : {4, 5, 6, 7, 8}) {
+        Case low = kCases[i];
+        ASSERT_EQ(low.Src, SRC_BUFFER) << "case " << i;
+        // Clear of the pages the source wraps round to.
+        low.FramePage = 16;
+        Case high = low;
+        high.SrcPage = kLastSrcPage;
+        const Drawn a = DrawCase(low, i), b = DrawCase(high, i);
+        Case none = low;
+        none.Sc[0] = 127, none.Sc[1] = 0;
+        EXPECT_NE(a.Frame, DrawCase(none, i).Frame) << "case " << i;
+        EXPECT_EQ(a.Frame, b.Frame) << "case " << i;
+    }
 }
 
 } // namespace
