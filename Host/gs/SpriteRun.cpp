@@ -319,13 +319,23 @@ template <TexelKind K>
                         [&](uint32_t i, uint32_t m, PageUnits units) { decode(to + i, m, units); });
             }
         };
+        // Texels one word a unit: a page clear of the top of memory is read
+        // from its start, without the add and wrap a texel (words from base).
+        auto fetchWords = [&](auto decode) {
+            fetch([&](uint32_t *to, size_t m, PageUnits units) {
+                if (UnitsInPage::Fit(units))
+                    decode(to, m, UnitsInPage{units.Table}, t.Bytes + size_t{units.Page} * 4u);
+                else
+                    decode(to, m, units, t.Bytes);
+            });
+        };
         bool decoded = false;
         if constexpr (K == TEX_WORD_INDEX)
             if (t.Mask == 0xFF && (t.Shift & 7) == 0) {
                 // A whole byte of each word: read as it is.
-                const uint8_t *index = t.Bytes + t.Shift / 8;
                 const uint32_t *palette = t.Palette;
-                fetch([&](uint32_t *to, size_t m, PageUnits units) {
+                fetchWords([&](uint32_t *to, size_t m, auto units, const uint8_t *words) {
+                    const uint8_t *index = words + t.Shift / 8;
                     // Four at a time: the loop costs as much as a texel.
                     size_t x = 0;
                     for (; x + 4 <= m; x += 4) {
@@ -341,14 +351,14 @@ template <TexelKind K>
         if constexpr (K == TEX_WORD)
             if (c.TexelPairs) {
                 // Even columns and the odd ones after them are neighbouring words: two at a time.
-                fetch([&](uint32_t *to, size_t m, PageUnits units) {
+                fetchWords([&](uint32_t *to, size_t m, auto units, const uint8_t *words) {
                     size_t j = units[0] & 1;
                     if (j)
-                        to[0] = Word(t.Bytes, units[0]);
+                        to[0] = Word(words, units[0]);
                     for (; j + 1 < m; j += 2)
-                        std::memcpy(to + j, t.Bytes + size_t{units[j]} * 4u, 8);
+                        std::memcpy(to + j, words + size_t{units[j]} * 4u, 8);
                     if (j < m)
-                        to[j] = Word(t.Bytes, units[j]);
+                        to[j] = Word(words, units[j]);
                 });
                 decoded = true;
             }
