@@ -413,19 +413,19 @@ template <TexelKind K>
 // rows between them, so each is filtered once; where a pixel row needs
 // two new ones, one call makes both.
 template <TexelKind K>
-void AlongU(const Texels &texels, const RowAddress *rowAddresses, uint32_t count, const Columns &c,
-            uint32_t n, __m128i *const *outs) {
+void AlongU(const Texels &texels, const BufferRows &texRows, const uint32_t *rows, uint32_t count,
+            const Columns &c, uint32_t n, __m128i *const *outs) {
     const Texels t = texels;
     for (uint32_t r = 0; r < count; ++r) {
-        const RowAddress row = rowAddresses[r];
+        const RowAddress row = texRows.Row(rows[r]);
         AlongUOne<K>(t, row, c, n, outs[r]);
     }
 }
 
 typedef void (*NearestFn)(const Texels &, const RowAddress &, const Columns &, uint32_t, uint32_t,
                           uint32_t *);
-typedef void (*AlongUFn)(const Texels &, const RowAddress *, uint32_t, const Columns &, uint32_t,
-                         __m128i *const *);
+typedef void (*AlongUFn)(const Texels &, const BufferRows &, const uint32_t *, uint32_t, const Columns &,
+                         uint32_t, __m128i *const *);
 
 NearestFn NearestFor(TexelKind k) {
     switch (k) {
@@ -1698,10 +1698,8 @@ template <Storage K, bool Linear, int Tf, BlendKind Blends, bool Simple, bool Pa
                 }
                 rows[k] = f.Rows[slot];
             }
-            if (missing) {
-                const RowAddress made[2] = {texRows.Row(make[0]), texRows.Row(make[missing - 1])};
-                alongU(p.Tex, made, missing, c, n, into);
-            }
+            if (missing)
+                alongU(p.Tex, texRows, make, missing, c, n, into);
             if constexpr (Paired) {
                 pairs(frameRow, x0, n, texel, rows[0], rows[1], weight);
                 continue;
