@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <iterator>
 #include <memory>
 #include <type_traits>
 
@@ -278,6 +279,31 @@ template <typename F> inline void InPages(const RowAddress &row, uint32_t x, uin
         i += k;
     }
 }
+
+// The stretches of pixels [0, n) from x that InPages calls for, the same
+// in every row of a buffer: each stretch's first pixel, its length, and its
+// page's first unit and its first column in the page from the row's.
+struct RowPages {
+    // Pages are at least 64 pixels wide.
+    struct Piece {
+        uint32_t I, K, Page, In;
+    } Pieces[kMaxColumns / 64 + 2];
+    uint32_t Count = 0;
+    RowPages(const BufferRows &b, uint32_t x, uint32_t n) {
+        for (uint32_t i = 0; i < n && Count < std::size(Pieces);) {
+            const uint32_t at = (x + i) & 2047, in = at & b.WidthMask;
+            const uint32_t k = std::min(n - i, b.WidthMask + 1 - in);
+            Pieces[Count++] = {i, k, (at >> b.WidthShift) << b.PageUnitShift, in};
+            i += k;
+        }
+    }
+    template <typename F> void In(const RowAddress &row, F f) const {
+        for (uint32_t j = 0; j < Count; ++j) {
+            const Piece &p = Pieces[j];
+            f(p.I, p.K, PageUnits{row.Base + p.Page, row.Table + p.In, row.Mask});
+        }
+    }
+};
 
 // Texels of pixels [0, n) of a row, nearest.
 template <TexelKind K>
@@ -1654,9 +1680,9 @@ template <Storage K, bool Linear, int Tf, BlendKind Blends, bool Simple, bool Pa
                     const uint32_t *unit, const uint32_t *depthUnit) {
         Draw<K, Linear, Tf, Blends, Simple>(shade, test, bytes, m, texel, top, bottom, fv, unit, depthUnit);
     };
-    auto pairs = [&](const RowAddress &frameRow, uint32_t x, uint32_t m, const uint32_t *texel,
+    auto pairs = [&](const RowAddress &frameRow, const RowPages &pages, const uint32_t *texel,
                      const __m128i *top, const __m128i *bottom, uint32_t fv) {
-        InPages(frameRow, x, m, [&](uint32_t i, uint32_t k, PageUnits units) {
+        pages.In(frameRow, [&](uint32_t i, uint32_t k, PageUnits units) {
             const char *topBytes = nullptr, *bottomBytes = nullptr;
             if constexpr (Linear)
                 topBytes = reinterpret_cast<const char *>(top) + 8 * i,
@@ -1665,6 +1691,8 @@ template <Storage K, bool Linear, int Tf, BlendKind Blends, bool Simple, bool Pa
                                                      fv, units);
         });
     };
+    // Filtered rows draw every row's stretches as the first row's.
+    const RowPages rowPages(frameRows, x0, Linear && Paired ? n : 0);
     const bool depthRead = test.DepthRead;
     alignas(16) uint32_t texel[kChunk + 1], unit[kChunk + 1], depthUnit[kChunk + 1];
     // The texel row each filtered row holds (none yet).
@@ -1701,7 +1729,7 @@ template <Storage K, bool Linear, int Tf, BlendKind Blends, bool Simple, bool Pa
             if (missing)
                 alongU(p.Tex, texRows, make, missing, c, n, into);
             if constexpr (Paired) {
-                pairs(frameRow, x0, n, texel, rows[0], rows[1], weight);
+                pairs(frameRow, rowPages, texel, rows[0], rows[1], weight);
                 continue;
             }
             for (uint32_t i = 0; i < n; i += kChunk) {
@@ -1726,7 +1754,7 @@ template <Storage K, bool Linear, int Tf, BlendKind Blends, bool Simple, bool Pa
                         }
                     if (textured)
                         nearest(p.Tex, texRows.Row(row), c, i, m + (m & 1), texel);
-                    pairs(frameRow, x0 + i, m, texel, nullptr, nullptr, 0);
+                    pairs(frameRow, RowPages(frameRows, x0 + i, m), texel, nullptr, nullptr, 0);
                     continue;
                 }
                 frameRow.Fill(x0 + i, m, unit);
