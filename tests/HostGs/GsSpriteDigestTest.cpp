@@ -696,4 +696,95 @@ TEST(GsSpriteDigest, BilinearSpritesWithTheSameColumnsDrawAlikeInEitherOrder) {
     }
 }
 
+// Passes of small indexed sprites, drawn again and again with the same
+// corners while what they read and write changes between passes (bases,
+// buffer widths, mask, scissor, texel coordinates, ST for UV with the same
+// UV fields, scan mask, offset): each pass draws what its own registers say.
+TEST(GsSpriteDigest, RepeatedSmallSpritesFollowEachPassesRegisters) {
+    struct Pass {
+        uint32_t Fbp, Fbw, Fbmsk, Tbp, Tbw, ScanMsk, Sc[4];
+        int ShiftU, ShiftV, Dx;
+        bool St;
+    };
+    const Pass passes[] = {
+        {10, 2, 0x00FFFFFF, 20 * 32, 4, 0, {0, 127, 0, 15}, 3, 1, 0, false},
+        {12, 2, 0x00FFFFFF, 24 * 32, 4, 0, {0, 127, 0, 15}, 3, 1, 0, false},
+        {12, 2, 0xFFFFFF00, 24 * 32, 4, 0, {0, 127, 0, 15}, 3, 1, 0, false},
+        {12, 2, 0xFFFFFF00, 24 * 32, 2, 0, {0, 127, 0, 15}, 3, 1, 0, false},
+        {12, 1, 0xFFFFFF00, 24 * 32, 2, 0, {0, 127, 0, 15}, 3, 1, 0, false},
+        {12, 1, 0xFFFFFF00, 24 * 32, 2, 0, {3, 122, 1, 14}, 3, 1, 0, false},
+        {12, 1, 0xFFFFFF00, 24 * 32, 2, 0, {3, 122, 1, 14}, 5, 2, 0, false},
+        {12, 1, 0xFFFFFF00, 24 * 32, 2, 0, {3, 122, 1, 14}, 0, 0, 0, true},
+        {12, 1, 0xFFFFFF00, 24 * 32, 2, 2, {3, 122, 1, 14}, 5, 2, 0, false},
+        {10, 2, 0x00FFFFFF, 20 * 32, 4, 0, {0, 127, 0, 15}, 3, 1, 0, false},
+        {10, 2, 0x00FFFFFF, 30 * 32 + 4, 4, 0, {0, 127, 0, 15}, 3, 1, 0, false},
+        {10, 2, 0x00FFFFFF, 30 * 32 + 4, 4, 0, {0, 159, 0, 15}, 3, 1, 8, false},
+        {10, 2, 0x00FFFFFF, 20 * 32, 4, 3, {0, 159, 0, 15}, 3, 1, 0, false},
+    };
+    constexpr uint32_t kW = 160, kH = 20, kSpritesW = 128, kSpritesH = 16;
+    StartScene(kW, kH);
+    Rng rng{0x5EED0042u};
+    uint8_t *bytes = Memory().Bytes();
+    for (uint32_t i = 0; i < 40 * PAGE_BYTES; ++i)
+        bytes[i] = static_cast<uint8_t>(rng.Next());
+    const PsmLayout &ct = LayoutOf(PSMCT32), &t8 = LayoutOf(PSMT8);
+    uint32_t clut[256];
+    for (uint32_t i = 0; i < 256; ++i) {
+        clut[i] = rng.Next() ^ rng.Next() << 16;
+        const uint32_t l = (i & ~0x18u) | ((i & 0x08u) << 1) | ((i & 0x10u) >> 1);
+        Memory().Write(ct, kClutPage * 32, 1, l % 16, l / 16, clut[i]);
+    }
+    for (size_t n = 0; n < sizeof(passes) / sizeof(passes[0]); ++n) {
+        const Pass &p = passes[n];
+        SCOPED_TRACE(testing::Message() << "pass " << n);
+        std::vector<uint32_t> want(kW * kH);
+        for (uint32_t y = 0; y < kH; ++y)
+            for (uint32_t x = 0; x < kW; ++x) {
+                const uint32_t was = Memory().Read(ct, p.Fbp * 32, p.Fbw, x, y);
+                const int sx = static_cast<int>(x) - p.Dx;
+                const bool drawn = sx >= 0 && sx < static_cast<int>(kSpritesW) && y < kSpritesH &&
+                                   x >= p.Sc[0] && x <= p.Sc[1] && y >= p.Sc[2] && y <= p.Sc[3] &&
+                                   !(p.ScanMsk == 2 && !(y & 1)) && !(p.ScanMsk == 3 && (y & 1));
+                const uint32_t index =
+                    Memory().Read(t8, p.Tbp, p.Tbw, static_cast<uint32_t>(sx + p.ShiftU), y + p.ShiftV);
+                want[y * kW + x] = drawn ? (was & p.Fbmsk) | (clut[index] & ~p.Fbmsk) : was;
+            }
+        Writes w;
+        w.Add(REG_FRAME_1, Frame(p.Fbp, p.Fbw, PSMCT32, p.Fbmsk));
+        w.Add(REG_ZBUF_1, Zbuf(kZPage, PSMZ24, true));
+        w.Add(REG_XYOFFSET_1, (1024 - p.Dx) * 16 | uint64_t(1024 * 16) << 32);
+        w.Add(REG_SCISSOR_1, Scissor(p.Sc[0], p.Sc[1], p.Sc[2], p.Sc[3]));
+        w.Add(REG_TEST_1, kAlways);
+        w.Add(REG_TEX1_1, kNearest);
+        w.Add(REG_CLAMP_1, kClamp);
+        w.Add(REG_SCANMSK, p.ScanMsk);
+        w.Add(REG_TEX0_1, Tex0(p.Tbp, p.Tbw, PSMT8, 8, 7, 1, 1, kClutPage * 32, PSMCT32, 0, 0, 1));
+        w.Add(REG_PRIM, PRIM_SPRITE | 16 | (p.St ? 0 : FST));
+        w.Add(REG_RGBAQ, Rgbaq(128, 128, 128, 128));
+        // The UV fields of the pass before the ST pass, whatever the pass draws from.
+        const Pass &uvFrom = p.St ? passes[n - 1] : p;
+        for (int y = 0; y < static_cast<int>(kSpritesH); y += 2)
+            for (int x = 0; x < static_cast<int>(kSpritesW); x += 8) {
+                for (int corner = 0; corner < 2; ++corner) {
+                    const int cx = x + 8 * corner, cy = y + 2 * corner;
+                    const int u = 16 * (cx + uvFrom.ShiftU) + 8, v = 16 * (cy + uvFrom.ShiftV) + 8;
+                    w.Add(REG_UV, static_cast<uint32_t>(u) | uint64_t(static_cast<uint32_t>(v)) << 16);
+                    if (p.St)
+                        w.Add(REG_ST, St(static_cast<float>(16 * (cx + p.ShiftU) + 8) / 16.0f / 256.0f,
+                                         static_cast<float>(16 * (cy + p.ShiftV) + 8) / 16.0f / 128.0f));
+                    w.Add(REG_XYZ2, Xy12(1024 * 16 + 16 * cx, 1024 * 16 + 16 * cy, 0));
+                }
+            }
+        w.Send();
+        int wrong = 0;
+        for (uint32_t y = 0; y < kH; ++y)
+            for (uint32_t x = 0; x < kW; ++x) {
+                const uint32_t got = Memory().Read(ct, p.Fbp * 32, p.Fbw, x, y);
+                if (got != want[y * kW + x] && ++wrong < 4)
+                    ADD_FAILURE() << x << "," << y << ": " << std::hex << got << " not " << want[y * kW + x];
+            }
+        EXPECT_EQ(wrong, 0);
+    }
+}
+
 } // namespace
