@@ -712,7 +712,7 @@ TEST(GsSpriteDigest, RepeatedSmallSpritesFollowEachPassesRegisters) {
         {12, 2, 0xFFFFFF00, 24 * 32, 4, 0, {0, 127, 0, 15}, 3, 1, 0, false},
         {12, 2, 0xFFFFFF00, 24 * 32, 2, 0, {0, 127, 0, 15}, 3, 1, 0, false},
         {12, 1, 0xFFFFFF00, 24 * 32, 2, 0, {0, 127, 0, 15}, 3, 1, 0, false},
-        {12, 1, 0xFFFFFF00, 24 * 32, 2, 0, {3, 122, 1, 14}, 3, 1, 0, false},
+        {13, 1, 0xFFFFFF00, 24 * 32, 2, 0, {3, 122, 1, 14}, 3, 1, 0, false},
         {12, 1, 0xFFFFFF00, 24 * 32, 2, 0, {3, 122, 1, 14}, 5, 2, 0, false},
         {12, 1, 0xFFFFFF00, 24 * 32, 2, 0, {3, 122, 1, 14}, 0, 0, 0, true},
         {12, 1, 0xFFFFFF00, 24 * 32, 2, 2, {3, 122, 1, 14}, 5, 2, 0, false},
