@@ -787,6 +787,123 @@ void Corner(const DrawSetup &d, const Vertex &v, double *u, double *t) {
     *u = double(v.S) * d.Tex.Width / q, *t = double(v.T) * d.Tex.Height / q;
 }
 
+// Where a sprite's pixels lie and how its texel coordinates step.
+struct SpriteGeometry {
+    double U0, T0, dU, dT;
+    int64_t Cx0, Cx1, Cy0, Cy1; // columns [Cx0, Cx1), rows Cy0..Cy1
+};
+
+SpriteGeometry GeometryOf(const DrawSetup &d, const Vertex &va, const Vertex &vb, int64_t x0, int64_t y0,
+                          int64_t x1, int64_t y1) {
+    SpriteGeometry g;
+    // Texel coordinates at the two corners; a sprite maps them linearly.
+    double u1, t1;
+    Corner(d, va, &g.U0, &g.T0), Corner(d, vb, &u1, &t1);
+    g.dU = (u1 - g.U0) * 16.0 / double(x1 - x0), g.dT = (t1 - g.T0) * 16.0 / double(y1 - y0);
+    g.Cx0 = std::max<int64_t>(CeilDiv16(std::min(x0, x1)), d.ScX0);
+    g.Cx1 = std::min<int64_t>(CeilDiv16(std::max(x0, x1)), int64_t(d.ScX1) + 1);
+    g.Cy0 = std::max<int64_t>(CeilDiv16(std::min(y0, y1)), d.ScY0);
+    g.Cy1 = std::min<int64_t>(CeilDiv16(std::max(y0, y1)) - 1, d.ScY1);
+    return g;
+}
+
+// The sprite run's rows of a sprite with rows (Cy0 <= Cy1), each row's V
+// into rowV.
+SpriteRows RowsOf(const SpriteGeometry &g, int64_t x0, int64_t y0, const Vertex &vb, int32_t *rowV) {
+    for (int64_t row = g.Cy0; row <= g.Cy1; ++row)
+        rowV[row - g.Cy0] = Fix16(g.T0 + g.dT * (double(row * 16 - y0) / 16.0));
+    const uint32_t colour = vb.R | vb.G << 8 | vb.B << 16 | uint32_t(vb.A) << 24;
+    return SpriteRows{static_cast<int32_t>(g.Cx0),
+                      static_cast<int32_t>(g.Cx1),
+                      static_cast<int32_t>(g.Cy0),
+                      static_cast<int32_t>(g.Cy1),
+                      Fix16(g.U0 + g.dU * (double(g.Cx0 * 16 - x0) / 16.0)),
+                      Fix16(g.dU),
+                      rowV,
+                      colour,
+                      vb.Z};
+}
+
+// The rows of small UV sprites seen lately, by their corners after the
+// offset, their UVs and the scissor: passes draw the same few sprites page
+// after page, and the sprite run keeps what it made of them with them.
+constexpr int kKeptSpriteRows = 4, kKeptSpriteSetBits = 9, kKeptSpriteSets = 1 << kKeptSpriteSetBits;
+
+struct KeptSprite {
+    int32_t Key[12];
+    SpriteRows Rows;
+    int32_t V[kKeptSpriteRows];
+    SpriteHint Hint;
+};
+
+struct KeptSprites {
+    KeptSprite Way[kKeptSpriteSets][2] = {};
+    uint8_t Older[kKeptSpriteSets] = {}; // the way to replace next
+};
+
+// Zero until used: no set-up at start.
+KeptSprites gKeptSprites;
+
+inline bool SameSpriteKey(const int32_t *a, const int32_t *b) {
+    __m128i diff = _mm_setzero_si128();
+    for (int i = 0; i < 12; i += 4)
+        diff = _mm_or_si128(diff, _mm_xor_si128(_mm_loadu_si128(reinterpret_cast<const __m128i *>(a + i)),
+                                                _mm_loadu_si128(reinterpret_cast<const __m128i *>(b + i))));
+    return _mm_movemask_epi8(_mm_cmpeq_epi8(diff, _mm_setzero_si128())) == 0xFFFF;
+}
+
+// Draws a UV sprite through the sprite run from its kept rows, keeping them
+// when they are not kept; false when it must take the other ways.
+bool DrawKeptSprite(const DrawSetup &d, const Vertex &va, const Vertex &vb, int64_t x0, int64_t y0,
+                    int64_t x1, int64_t y1, Box &box) {
+    // Empty slots (all zero) never match: a sprite with x0 == x1 draws nothing and is not kept.
+    const int32_t key[12] = {static_cast<int32_t>(x0),
+                             static_cast<int32_t>(y0),
+                             static_cast<int32_t>(x1),
+                             static_cast<int32_t>(y1),
+                             static_cast<int32_t>(va.U),
+                             static_cast<int32_t>(va.V),
+                             static_cast<int32_t>(vb.U),
+                             static_cast<int32_t>(vb.V),
+                             d.ScX0,
+                             d.ScX1,
+                             d.ScY0,
+                             d.ScY1};
+    uint32_t hash =
+        static_cast<uint32_t>(key[0]) * 0x9E3779B1u + static_cast<uint32_t>(key[1]) * 0x85EBCA6Bu +
+        static_cast<uint32_t>(key[4]) * 0xC2B2AE35u + static_cast<uint32_t>(key[5]) * 0x27D4EB2Fu +
+        static_cast<uint32_t>(key[2]) + static_cast<uint32_t>(key[3]) * 0x165667B1u;
+    hash = (hash ^ (hash >> 16)) * 0x7FEB352Du;
+    const uint32_t set = (hash ^ (hash >> 15)) >> (32 - kKeptSpriteSetBits);
+    KeptSprites &kept = gKeptSprites;
+    KeptSprite *k = nullptr;
+    for (int i = 0; i < 2 && !k; ++i)
+        if (SameSpriteKey(kept.Way[set][i].Key, key)) {
+            k = &kept.Way[set][i];
+            kept.Older[set] = static_cast<uint8_t>(1 - i);
+        }
+    if (!k) {
+        const SpriteGeometry g = GeometryOf(d, va, vb, x0, y0, x1, y1);
+        if (g.Cx1 <= g.Cx0 || g.Cy1 < g.Cy0 || g.Cy1 - g.Cy0 >= kKeptSpriteRows)
+            return false;
+        const int way = kept.Older[set];
+        kept.Older[set] = static_cast<uint8_t>(1 - way);
+        k = &kept.Way[set][way];
+        std::memcpy(k->Key, key, sizeof(key));
+        k->Rows = RowsOf(g, x0, y0, vb, k->V);
+        k->Hint = SpriteHint{};
+    }
+    SpriteRows rows = k->Rows;
+    rows.V = k->V;
+    rows.Colour = vb.R | vb.G << 8 | vb.B << 16 | uint32_t(vb.A) << 24;
+    rows.Z = vb.Z;
+    rows.Hint = &k->Hint;
+    if (!DrawSpriteRun(d, rows))
+        return false;
+    box.Add(rows.X0, rows.X1 - 1, rows.Y0), box.Add(rows.X0, rows.X1 - 1, rows.Y1);
+    return true;
+}
+
 void DrawSprite(const DrawSetup &d, const Vertex &va, const Vertex &vb) {
     Box box;
     int64_t x0 = int64_t(va.X) - d.OfX, y0 = int64_t(va.Y) - d.OfY;
@@ -795,30 +912,24 @@ void DrawSprite(const DrawSetup &d, const Vertex &va, const Vertex &vb) {
         Finish(d, box);
         return;
     }
-    // Texel coordinates at the two corners; a sprite maps them linearly.
-    double u0, u1, t0, t1;
-    Corner(d, va, &u0, &t0), Corner(d, vb, &u1, &t1);
-    double du = (u1 - u0) * 16.0 / double(x1 - x0), dt = (t1 - t0) * 16.0 / double(y1 - y0);
-    int64_t cx0 = std::max<int64_t>(CeilDiv16(std::min(x0, x1)), d.ScX0);
-    int64_t cx1 = std::min<int64_t>(CeilDiv16(std::max(x0, x1)), int64_t(d.ScX1) + 1);
-    int64_t cy0 = std::max<int64_t>(CeilDiv16(std::min(y0, y1)), d.ScY0);
-    int64_t cy1 = std::min<int64_t>(CeilDiv16(std::max(y0, y1)) - 1, d.ScY1);
+    const bool run = SpriteRunApplies(d);
+    if (run && d.Fst && DrawKeptSprite(d, va, vb, x0, y0, x1, y1, box)) {
+        Finish(d, box);
+        return;
+    }
+    const SpriteGeometry g = GeometryOf(d, va, vb, x0, y0, x1, y1);
+    const double u0 = g.U0, t0 = g.T0, du = g.dU, dt = g.dT;
+    const int64_t cx0 = g.Cx0, cx1 = g.Cx1, cy0 = g.Cy0, cy1 = g.Cy1;
     if (cx1 <= cx0) {
         Finish(d, box);
         return;
     }
-    if (cy0 <= cy1 && SpriteRunApplies(d)) {
+    if (cy0 <= cy1 && run) {
         // Straight from local memory: the rows share all but V.
         int32_t rowV[2048];
-        for (int64_t row = cy0; row <= cy1; ++row)
-            rowV[row - cy0] = Fix16(t0 + dt * (double(row * 16 - y0) / 16.0));
-        const auto c0 = static_cast<int32_t>(cx0), c1 = static_cast<int32_t>(cx1);
-        const auto r0 = static_cast<int32_t>(cy0), r1 = static_cast<int32_t>(cy1);
-        const uint32_t colour = vb.R | vb.G << 8 | vb.B << 16 | uint32_t(vb.A) << 24;
-        const SpriteRows rows{c0,        c1,   r0,     r1,  Fix16(u0 + du * (double(cx0 * 16 - x0) / 16.0)),
-                              Fix16(du), rowV, colour, vb.Z};
+        const SpriteRows rows = RowsOf(g, x0, y0, vb, rowV);
         if (DrawSpriteRun(d, rows)) {
-            box.Add(c0, c1 - 1, r0), box.Add(c0, c1 - 1, r1);
+            box.Add(rows.X0, rows.X1 - 1, rows.Y0), box.Add(rows.X0, rows.X1 - 1, rows.Y1);
             Finish(d, box);
             return;
         }

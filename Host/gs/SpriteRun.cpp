@@ -1213,6 +1213,12 @@ struct FoldedFrom {
     uint32_t Palette[256] = {};
 };
 
+// What of a kept shape (below) comes from the set-up, the same for every sprite of it.
+struct ShapeState {
+    uint32_t Tbw, Fbw, Fbmsk, ScanMsk, Wms, Wmt, Width, Height, MinU, MaxU, MinV, MaxV, Kind, FrameBits;
+    const PsmLayout *TexLayout, *FrameLayout;
+};
+
 // What the sprites of one set-up share, kept while the set-up stays.
 struct Prepared {
     DrawSetup Key;
@@ -1246,6 +1252,10 @@ struct Prepared {
     uint32_t FoldedColour[256] = {};
     uint8_t FoldedFlags[256] = {};
     FoldedFrom From;
+    // The set-up's part of the kept shapes' keys, and a number that changes
+    // when it does.
+    ShapeState Shape{};
+    uint64_t ShapeStateId = 0;
 };
 
 // The nearest columns of narrow sprites seen lately, by what they are made
@@ -1274,8 +1284,7 @@ constexpr uint32_t kShapeSets = 256, kShapeWays = 4;
 
 struct ShapeKey {
     int32_t X0, X1, Y0, Y1, U, dU, V[kShapeRows];
-    uint32_t Tbw, Fbw, Fbmsk, ScanMsk, Wms, Wmt, Width, Height, MinU, MaxU, MinV, MaxV, Kind, FrameBits;
-    const PsmLayout *TexLayout, *FrameLayout;
+    ShapeState State;
 };
 
 struct KeptShape {
@@ -1287,7 +1296,7 @@ struct KeptShape {
     uint32_t Count = 0, MaxTexel = 0, MaxPixel = 0;
     // Otherwise the texels' columns and rows, for the pages they lie in.
     uint32_t MinX = 0, MaxX = 0, MinY = 0, MaxY = 0;
-    uint64_t LastUse = 0;
+    uint64_t LastUse = 0, Made = 0; // Made: when it was made, for the hints that point at it
     uint32_t Texel[kShapePixels], Pixel[kShapePixels];
 };
 
@@ -1298,7 +1307,7 @@ struct Work {
     KeptColumns Kept[kKeptSets];
     // Set by set; only what a shape is made of is written when it is made.
     std::unique_ptr<KeptShape[]> Shapes{new KeptShape[kShapeSets * kShapeWays]};
-    uint64_t ShapeClock = 0;
+    uint64_t ShapeClock = 0, ShapesMade = 0, States = 0;
 };
 
 // FillColumns for nearest texels of at most kKeptColumns columns, from the
@@ -1424,6 +1433,20 @@ void Prepare(const DrawSetup &d, uint32_t colour, uint32_t z, Prepared &p) {
         p.AllWrite = std::all_of(p.FoldedFlags, p.FoldedFlags + count,
                                  [](uint8_t f) { return f == (WRITE_FRAME | WRITE_ALPHA); });
     }
+}
+
+// The set-up's part of the kept shapes' keys; a new number when it changes.
+void PrepareShapeState(const DrawSetup &d, Work &w, Prepared &p) {
+    if (!p.Folded)
+        return;
+    const TextureView &tv = d.Tex;
+    const ShapeState now{tv.Entry->Tbw, d.Fbw,       d.Fbmsk,     d.ScanMsk, tv.Wms,  tv.Wmt,
+                         tv.Width,      tv.Height,   tv.MinU,     tv.MaxU,   tv.MinV, tv.MaxV,
+                         p.Tex.Kind,    p.FrameBits, p.TexLayout, d.Frame};
+    if (p.ShapeStateId != 0 && std::memcmp(&now, &p.Shape, sizeof(ShapeState)) == 0)
+        return;
+    p.Shape = now;
+    p.ShapeStateId = ++w.States;
 }
 
 // Calls f with the units of a run of n pixels from x (i -> unit of pixel
@@ -1785,19 +1808,14 @@ void DrawRows(const DrawSetup &d, const SpriteRows &s, const Prepared &p, const 
 }
 
 // The key of a small nearest sprite's shape; false when it is not one.
-bool ShapeKeyOf(const DrawSetup &d, const SpriteRows &s, const Prepared &p, ShapeKey &k) {
+bool ShapeKeyOf(const SpriteRows &s, const Prepared &p, ShapeKey &k) {
     const uint32_t rows = static_cast<uint32_t>(s.Y1 - s.Y0 + 1);
     if (s.X1 - s.X0 > static_cast<int32_t>(kShapeColumns) || rows > kShapeRows)
         return false;
-    const TextureView &tv = d.Tex;
     k.X0 = s.X0, k.X1 = s.X1, k.Y0 = s.Y0, k.Y1 = s.Y1, k.U = s.U, k.dU = s.dU;
     for (uint32_t y = 0; y < kShapeRows; ++y)
         k.V[y] = y < rows ? s.V[y] : 0;
-    k.Tbw = tv.Entry->Tbw, k.Fbw = d.Fbw, k.Fbmsk = d.Fbmsk, k.ScanMsk = d.ScanMsk;
-    k.Wms = tv.Wms, k.Wmt = tv.Wmt, k.Width = tv.Width, k.Height = tv.Height;
-    k.MinU = tv.MinU, k.MaxU = tv.MaxU, k.MinV = tv.MinV, k.MaxV = tv.MaxV;
-    k.Kind = p.Tex.Kind, k.FrameBits = p.FrameBits;
-    k.TexLayout = p.TexLayout, k.FrameLayout = d.Frame;
+    k.State = p.Shape;
     return true;
 }
 
@@ -1815,7 +1833,7 @@ bool SameKey(const ShapeKey &a, const ShapeKey &b) {
 // The kept shape of a sprite, made when it is not kept.
 const KeptShape *ShapeOf(Work &w, const DrawSetup &d, const SpriteRows &s, const Prepared &p) {
     ShapeKey key;
-    if (!ShapeKeyOf(d, s, p, key))
+    if (!ShapeKeyOf(s, p, key))
         return nullptr;
     uint32_t hash = static_cast<uint32_t>(key.X0) * 0x9E3779B1u +
                     static_cast<uint32_t>(key.Y0) * 0x85EBCA6Bu + static_cast<uint32_t>(key.U) * 0xC2B2AE35u +
@@ -1833,7 +1851,7 @@ const KeptShape *ShapeOf(Work &w, const DrawSetup &d, const SpriteRows &s, const
             victim = &k;
     }
     KeptShape &k = *victim;
-    k.Key = key, k.Valid = true, k.LastUse = ++w.ShapeClock;
+    k.Key = key, k.Valid = true, k.LastUse = ++w.ShapeClock, k.Made = ++w.ShapesMade;
     const uint32_t n = static_cast<uint32_t>(s.X1 - s.X0);
     Columns &c = w.C;
     NearestColumns(w.Kept, d.Tex, *p.TexLayout, s.U, s.dU, n, c);
@@ -1902,9 +1920,16 @@ template <Storage K> void DrawShapeOf(const Prepared &p, const KeptShape &k, uin
 // Draws a small indexed sprite whose pixels do not depend on the frame from
 // its kept shape; false when it has none that may be drawn where it is.
 bool DrawKeptShape(Work &w, const DrawSetup &d, const SpriteRows &s, const Prepared &p) {
-    const KeptShape *k = ShapeOf(w, d, s, p);
-    if (!k)
-        return false;
+    const KeptShape *k = static_cast<const KeptShape *>(s.Hint ? s.Hint->Shape : nullptr);
+    if (k && k->Made == s.Hint->Made && s.Hint->State == p.ShapeStateId) {
+        w.Shapes[k - w.Shapes.get()].LastUse = ++w.ShapeClock;
+    } else {
+        k = ShapeOf(w, d, s, p);
+        if (!k)
+            return false;
+        if (s.Hint)
+            *s.Hint = SpriteHint{k, k->Made, p.ShapeStateId};
+    }
     const PsmLayout &tl = *p.TexLayout, &fl = *d.Frame;
     if (!k->Apart && !PagesApart(d, s, tl, k->MinX, k->MaxX, k->MinY, k->MaxY))
         return false;
@@ -1944,6 +1969,7 @@ bool DrawSpriteRun(const DrawSetup &d, const SpriteRows &s) {
     if (p.Generation != generation || p.Colour != s.Colour || p.Test.Zv != std::min(s.Z, d.ZMax) ||
         (!same && std::memcmp(&p.Key, &d, sizeof(DrawSetup)) != 0)) {
         Prepare(d, s.Colour, s.Z, p);
+        PrepareShapeState(d, w, p);
         std::memcpy(static_cast<void *>(&p.Key), &d, sizeof(DrawSetup));
         p.Generation = generation;
     }

@@ -10,6 +10,13 @@
 
 namespace Host::Gs {
 
+// What the sprite run made of a sprite's rows, kept by the rasteriser with
+// them: the next sprite of the same rows goes straight to it while it holds.
+struct SpriteHint {
+    const void *Shape = nullptr;
+    uint64_t Made = 0, State = 0;
+};
+
 // The pixels the rasteriser found for a sprite: columns [X0, X1) of rows
 // Y0..Y1, inside the scissor, with what they share (the texel column of
 // the first and its step, 16.16; the colour and depth) and each row's
@@ -20,6 +27,7 @@ struct SpriteRows {
     const int32_t *V;
     uint32_t Colour; // RGBA
     uint32_t Z;
+    SpriteHint *Hint = nullptr; // kept with these rows, or none
 };
 
 // Whether a primitive's set-up lets its sprites take this path; each sprite
