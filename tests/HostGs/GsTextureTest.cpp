@@ -579,6 +579,95 @@ TEST(GsTexture, ClutImagesLoadTheirPixelsFromAnyBase) {
     }
 }
 
+// The same CSM1 load again takes the CLUT image as memory now holds it:
+// after bytes of it change directly, by an image transfer or by drawing,
+// after another load, under another CSA, and after a reset with the same
+// bytes put back; and keeps the generation while nothing changed.
+TEST(GsTexture, ClutLoadsAgainFollowTheirMemory) {
+    struct Case {
+        uint32_t Cpsm, Psm, Cbp, Csa;
+    } cases[] = {
+        {PSMCT32, PSMT8, 96 * 32, 0},
+        {PSMCT16, PSMT8, 96 * 32 + 4, 0},
+        {PSMCT32, PSMT4, 96 * 32 + 9, 7},
+        {PSMCT16S, PSMT4, 96 * 32 + 2, 3},
+    };
+    Rng rng{0x5EED4321u};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(testing::Message() << "CPSM " << c.Cpsm << " PSM " << c.Psm << " CBP " << c.Cbp);
+        StartScene(8, 8);
+        uint8_t *bytes = Memory().Bytes();
+        for (uint32_t i = 0; i < 128 * PAGE_BYTES; ++i)
+            bytes[i] = static_cast<uint8_t>(rng.Next());
+        const bool eightBit = c.Psm != PSMT4, wide = c.Cpsm == PSMCT32 || c.Cpsm == PSMCT24;
+        const PsmLayout &l = LayoutOf(wide ? PSMCT32 : c.Cpsm);
+        const uint32_t count = eightBit ? 256 : 16, width = eightBit ? 16 : 8;
+        auto load = [&](uint32_t cbp, uint32_t csa) {
+            Packet p;
+            p.Ad({{REG_TEX0_1, Tex0(kTexture, 2, c.Psm, 3, 3, 1, 1, cbp, c.Cpsm, 0, csa, 1)}});
+            SendPath2(p);
+        };
+        auto expectLoaded = [&](uint32_t cbp, uint32_t csa, const char *after) {
+            for (uint32_t i = 0; i < count; ++i) {
+                const uint32_t at = eightBit ? (i & ~0x18u) | (i & 0x08u) << 1 | (i & 0x10u) >> 1 : i;
+                const uint32_t want = Memory().Read(l, cbp, 1, at % width, at / width);
+                const uint32_t slot = (eightBit ? 0 : csa * 16) + i;
+                ASSERT_EQ(wide ? ClutEntry32(State().Clut, slot) : ClutEntry16(State().Clut, slot), want)
+                    << after << ": entry " << i;
+            }
+        };
+        load(c.Cbp, c.Csa);
+        expectLoaded(c.Cbp, c.Csa, "the first load");
+        uint64_t generation = State().Clut.Generation;
+        load(c.Cbp, c.Csa);
+        EXPECT_EQ(State().Clut.Generation, generation) << "nothing changed";
+        // One entry's pixel changed in memory.
+        const uint32_t at = 5;
+        Memory().Write(l, c.Cbp, 1, at % width, at / width,
+                       Memory().Read(l, c.Cbp, 1, at % width, at / width) ^ 0x41);
+        load(c.Cbp, c.Csa);
+        expectLoaded(c.Cbp, c.Csa, "a direct write");
+        EXPECT_NE(State().Clut.Generation, generation) << "a direct write";
+        generation = State().Clut.Generation;
+        // The last entry's pixel by an image transfer.
+        const uint32_t last = (count - 1) | (eightBit ? 0x18u : 0u);
+        const uint32_t pixel = wide ? 0x12345678u : 0x5678u;
+        UploadImage(wide ? PSMCT32 : c.Cpsm, c.Cbp, 1, last % width, last / width, 1, 1, &pixel,
+                    wide ? 4 : 2);
+        load(c.Cbp, c.Csa);
+        expectLoaded(c.Cbp, c.Csa, "a transfer");
+        EXPECT_NE(State().Clut.Generation, generation) << "a transfer";
+        // A row of the image drawn over, untextured, through a frame at the CLUT's page.
+        Packet draw;
+        draw.Ad({{REG_FRAME_1, Frame(c.Cbp / 32, 1, wide ? PSMCT32 : c.Cpsm)},
+                 {REG_SCISSOR_1, Scissor(0, 63, 0, 63)},
+                 {REG_TEST_1, TestBits(0, 0, 0, 0, 1)},
+                 {REG_PRIM, PRIM_SPRITE},
+                 {REG_RGBAQ, Rgbaq(0x11, 0x22, 0x33, 0x44)},
+                 {REG_XYZ2, Xyz(0, 1)},
+                 {REG_XYZ2, Xyz(64, 31)}});
+        SendPath2(draw);
+        load(c.Cbp, c.Csa);
+        expectLoaded(c.Cbp, c.Csa, "drawing");
+        EXPECT_NE(State().Clut.Generation, generation) << "drawing";
+        // Another CLUT and back.
+        load(c.Cbp + 1, c.Csa);
+        expectLoaded(c.Cbp + 1, c.Csa, "another base");
+        load(c.Cbp, c.Csa);
+        expectLoaded(c.Cbp, c.Csa, "the first base again");
+        if (!eightBit) {
+            load(c.Cbp, c.Csa + 1);
+            expectLoaded(c.Cbp, c.Csa + 1, "another CSA");
+        }
+        // A reset clears the buffer; the same bytes put back load again.
+        const std::vector<uint8_t> kept(bytes, bytes + 128 * PAGE_BYTES);
+        StartScene(8, 8);
+        std::copy(kept.begin(), kept.end(), Memory().Bytes());
+        load(c.Cbp, c.Csa);
+        expectLoaded(c.Cbp, c.Csa, "a reset");
+    }
+}
+
 // A TEX1 that changes only K brings the set-up up to date in place: a
 // sprite of indexed texels after it is filtered as K now says, as if the
 // set-up had been made afresh.
