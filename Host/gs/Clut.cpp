@@ -5,6 +5,7 @@
 #include "Host/gs/Clut.hpp"
 #include "Host/gs/GsState.hpp"
 
+#include <algorithm>
 #include <cstring>
 
 namespace Host::Gs {
@@ -47,6 +48,42 @@ const uint32_t *Csm1Units(const PsmLayout &l, bool eightBit) {
     }
     return u;
 }
+
+// The bytes a CSM1 CLUT image takes, from its base at block 0: the least
+// and the first past the greatest, made with its units.
+struct ByteSpan {
+    uint32_t Begin = 0, End = 0;
+};
+
+const ByteSpan &Csm1Span(const PsmLayout &l, bool eightBit) {
+    static ByteSpan spans[64][2];
+    static bool made[64][2];
+    ByteSpan &b = spans[l.Psm & 63][eightBit];
+    if (!made[l.Psm & 63][eightBit]) {
+        const uint32_t *u = Csm1Units(l, eightBit);
+        const uint32_t count = eightBit ? 256 : 16;
+        const uint32_t lo = *std::min_element(u, u + count), hi = *std::max_element(u, u + count);
+        b = ByteSpan{lo * l.UnitBits / 8, (hi + 1) * l.UnitBits / 8};
+        made[l.Psm & 63][eightBit] = true;
+    }
+    return b;
+}
+
+// The last CSM1 load: what it was, the bytes it read and the slots it left.
+// The same load again, from the same bytes onto the same slots, changes
+// nothing (passes load one CLUT before every page they draw).
+struct LastLoad {
+    static constexpr uint32_t kMostBytes = 2048;
+    bool Valid = false;
+    uint32_t Cbp = 0, Cpsm = 0, Psm = 0, Offset = 0, Bytes = 0;
+    uint16_t Slots[512] = {};
+    uint8_t Source[kMostBytes] = {};
+    bool Is(uint32_t cbp, uint32_t cpsm, uint32_t psm, uint32_t offset) const {
+        return Valid && Cbp == cbp && Cpsm == cpsm && Psm == psm && Offset == offset;
+    }
+};
+
+LastLoad gLastLoad;
 
 } // namespace
 
@@ -91,6 +128,18 @@ void LoadClutForTex0(uint64_t tex0) {
     uint32_t offset = eightBit ? 0 : csa * 16;
     uint32_t cbw = Bits(s.TexClut, 0, 6), cou = Bits(s.TexClut, 6, 6), cov = Bits(s.TexClut, 12, 10);
     // Each entry's unit: CSM1's image row by row (16 x 16 or 8 x 2), CSM2's line.
+    // The same CSM1 load as the last, from bytes that have not changed onto
+    // slots that have not: nothing to do.
+    const uint8_t *bytes = s.Memory.Bytes();
+    LastLoad &last = gLastLoad;
+    const ByteSpan *span = csm == 0 ? &Csm1Span(l, eightBit) : nullptr;
+    const uint32_t begin = span ? (cbp << l.UnitShift) * (l.UnitBits / 8) + span->Begin : 0;
+    const bool keepable = span && span->End - span->Begin <= LastLoad::kMostBytes &&
+                          uint64_t(begin) + (span->End - span->Begin) <= LOCAL_MEMORY_SIZE;
+    if (keepable && last.Is(cbp, cpsm, psm, offset) &&
+        std::memcmp(last.Source, bytes + begin, last.Bytes) == 0 &&
+        std::memcmp(last.Slots, c.Slots, sizeof(c.Slots)) == 0)
+        return;
     uint32_t units[256];
     if (csm == 0) {
         const uint32_t *from = Csm1Units(l, eightBit), start = cbp << l.UnitShift,
@@ -102,7 +151,6 @@ void LoadClutForTex0(uint64_t tex0) {
     }
     // Differences gathered as bits, not branched on entry by entry.
     uint32_t changed = 0;
-    const uint8_t *bytes = s.Memory.Bytes();
     if (wide && l.UnitBits == 32 && l.ValueBits == 32) {
         for (uint32_t i = 0; i < count; ++i) {
             uint32_t v;
@@ -130,6 +178,13 @@ void LoadClutForTex0(uint64_t tex0) {
     // The same CLUT loaded again keeps the textures decoded through it.
     if (changed)
         c.Generation += 1;
+    last.Valid = keepable;
+    if (keepable) {
+        last.Cbp = cbp, last.Cpsm = cpsm, last.Psm = psm, last.Offset = offset;
+        last.Bytes = span->End - span->Begin;
+        std::memcpy(last.Source, bytes + begin, last.Bytes);
+        std::memcpy(last.Slots, c.Slots, sizeof(c.Slots));
+    }
 }
 
 } // namespace Host::Gs
