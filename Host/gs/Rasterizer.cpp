@@ -852,10 +852,19 @@ inline bool SameSpriteKey(const int32_t *a, const int32_t *b) {
     return _mm_movemask_epi8(_mm_cmpeq_epi8(diff, _mm_setzero_si128())) == 0xFFFF;
 }
 
-// Draws a UV sprite through the sprite run from its kept rows, keeping them
-// when they are not kept; false when it must take the other ways.
-bool DrawKeptSprite(const DrawSetup &d, const Vertex &va, const Vertex &vb, int64_t x0, int64_t y0,
-                    int64_t x1, int64_t y1, Box &box) {
+[[gnu::always_inline]] inline void FinishRows(const DrawSetup &d, const SpriteRows &rows) {
+    Box box;
+    box.X0 = rows.X0, box.X1 = rows.X1 - 1, box.Y0 = rows.Y0, box.Y1 = rows.Y1;
+    Finish(d, box);
+}
+
+// Draws and finishes a UV sprite through the sprite run from its kept rows,
+// keeping them when they are not kept; false when it must take the other
+// ways.
+// g is the sprite's geometry when *made says it was worked out.
+[[gnu::always_inline]] inline bool DrawKeptSprite(const DrawSetup &d, const Vertex &va, const Vertex &vb,
+                                                  int64_t x0, int64_t y0, int64_t x1, int64_t y1,
+                                                  SpriteGeometry &g, bool &made) {
     // Empty slots (all zero) never match: a sprite with x0 == x1 draws nothing and is not kept.
     const int32_t key[12] = {static_cast<int32_t>(x0),
                              static_cast<int32_t>(y0),
@@ -882,8 +891,18 @@ bool DrawKeptSprite(const DrawSetup &d, const Vertex &va, const Vertex &vb, int6
             k = &kept.Way[set][i];
             kept.Older[set] = static_cast<uint8_t>(1 - i);
         }
+    const uint32_t colour = vb.R | vb.G << 8 | vb.B << 16 | uint32_t(vb.A) << 24;
+    if (k) {
+        k->Rows.Colour = colour, k->Rows.Z = vb.Z;
+        if (k->Hint.Shape && DrawHintedSpriteRun(d, k->Rows)) {
+            FinishRows(d, k->Rows);
+            return true;
+        }
+    }
+    if (!SpriteRunApplies(d))
+        return false;
     if (!k) {
-        const SpriteGeometry g = GeometryOf(d, va, vb, x0, y0, x1, y1);
+        g = GeometryOf(d, va, vb, x0, y0, x1, y1), made = true;
         if (g.Cx1 <= g.Cx0 || g.Cy1 < g.Cy0 || g.Cy1 - g.Cy0 >= kKeptSpriteRows)
             return false;
         const int way = kept.Older[set];
@@ -892,45 +911,30 @@ bool DrawKeptSprite(const DrawSetup &d, const Vertex &va, const Vertex &vb, int6
         std::memcpy(k->Key, key, sizeof(key));
         k->Rows = RowsOf(g, x0, y0, vb, k->V);
         k->Hint = SpriteHint{};
+        k->Rows.Hint = &k->Hint;
     }
-    SpriteRows rows = k->Rows;
-    rows.V = k->V;
-    rows.Colour = vb.R | vb.G << 8 | vb.B << 16 | uint32_t(vb.A) << 24;
-    rows.Z = vb.Z;
-    rows.Hint = &k->Hint;
-    if (!DrawSpriteRun(d, rows))
+    if (!DrawSpriteRun(d, k->Rows))
         return false;
-    box.Add(rows.X0, rows.X1 - 1, rows.Y0), box.Add(rows.X0, rows.X1 - 1, rows.Y1);
+    FinishRows(d, k->Rows);
     return true;
 }
 
-void DrawSprite(const DrawSetup &d, const Vertex &va, const Vertex &vb) {
+// A sprite the kept rows do not draw.
+[[gnu::noinline]] void DrawAnySprite(const DrawSetup &d, const Vertex &vb, const SpriteGeometry &g,
+                                     int64_t x0, int64_t y0) {
     Box box;
-    int64_t x0 = int64_t(va.X) - d.OfX, y0 = int64_t(va.Y) - d.OfY;
-    int64_t x1 = int64_t(vb.X) - d.OfX, y1 = int64_t(vb.Y) - d.OfY;
-    if (x0 == x1 || y0 == y1) {
-        Finish(d, box);
-        return;
-    }
-    const bool run = SpriteRunApplies(d);
-    if (run && d.Fst && DrawKeptSprite(d, va, vb, x0, y0, x1, y1, box)) {
-        Finish(d, box);
-        return;
-    }
-    const SpriteGeometry g = GeometryOf(d, va, vb, x0, y0, x1, y1);
     const double u0 = g.U0, t0 = g.T0, du = g.dU, dt = g.dT;
     const int64_t cx0 = g.Cx0, cx1 = g.Cx1, cy0 = g.Cy0, cy1 = g.Cy1;
     if (cx1 <= cx0) {
         Finish(d, box);
         return;
     }
-    if (cy0 <= cy1 && run) {
+    if (cy0 <= cy1 && SpriteRunApplies(d)) {
         // Straight from local memory: the rows share all but V.
         int32_t rowV[2048];
         const SpriteRows rows = RowsOf(g, x0, y0, vb, rowV);
         if (DrawSpriteRun(d, rows)) {
-            box.Add(rows.X0, rows.X1 - 1, rows.Y0), box.Add(rows.X0, rows.X1 - 1, rows.Y1);
-            Finish(d, box);
+            FinishRows(d, rows);
             return;
         }
     }
@@ -968,6 +972,22 @@ void DrawSprite(const DrawSetup &d, const Vertex &va, const Vertex &vb) {
         Emit(d, s, box);
     }
     Finish(d, box);
+}
+
+void DrawSprite(const DrawSetup &d, const Vertex &va, const Vertex &vb) {
+    const int64_t x0 = int64_t(va.X) - d.OfX, y0 = int64_t(va.Y) - d.OfY;
+    const int64_t x1 = int64_t(vb.X) - d.OfX, y1 = int64_t(vb.Y) - d.OfY;
+    if (x0 == x1 || y0 == y1) {
+        Finish(d, Box{});
+        return;
+    }
+    SpriteGeometry g;
+    bool made = false;
+    if (d.Fst && DrawKeptSprite(d, va, vb, x0, y0, x1, y1, g, made))
+        return;
+    if (!made)
+        g = GeometryOf(d, va, vb, x0, y0, x1, y1);
+    DrawAnySprite(d, vb, g, x0, y0);
 }
 
 } // namespace Host::Gs

@@ -1219,6 +1219,8 @@ struct ShapeState {
     const PsmLayout *TexLayout, *FrameLayout;
 };
 
+struct KeptShape;
+
 // What the sprites of one set-up share, kept while the set-up stays.
 struct Prepared {
     DrawSetup Key;
@@ -1256,6 +1258,9 @@ struct Prepared {
     // when it does.
     ShapeState Shape{};
     uint64_t ShapeStateId = 0;
+    // Local memory, and the loop that draws kept shapes for the frame and texels.
+    uint8_t *Memory = nullptr;
+    void (*DrawShape)(const Prepared &, const KeptShape &, uint32_t, uint32_t) = nullptr;
 };
 
 // The nearest columns of narrow sprites seen lately, by what they are made
@@ -1344,8 +1349,9 @@ void Prepare(const DrawSetup &d, uint32_t colour, uint32_t z, Prepared &p) {
     const TextureCacheEntry *e = d.Tme ? d.Tex.Entry : nullptr;
     const PsmLayout &tl = LayoutOf(e ? e->Psm : PSMCT32);
     p.TexLayout = &tl;
+    p.Memory = State().Memory.Bytes();
     p.Tex = Texels{e ? KindOf(*e, tl) : TEX_WORD,
-                   State().Memory.Bytes(),
+                   p.Memory,
                    e ? e->Palette : nullptr,
                    e ? e->Texa : 0,
                    tl.ValueShift,
@@ -1433,20 +1439,6 @@ void Prepare(const DrawSetup &d, uint32_t colour, uint32_t z, Prepared &p) {
         p.AllWrite = std::all_of(p.FoldedFlags, p.FoldedFlags + count,
                                  [](uint8_t f) { return f == (WRITE_FRAME | WRITE_ALPHA); });
     }
-}
-
-// The set-up's part of the kept shapes' keys; a new number when it changes.
-void PrepareShapeState(const DrawSetup &d, Work &w, Prepared &p) {
-    if (!p.Folded)
-        return;
-    const TextureView &tv = d.Tex;
-    const ShapeState now{tv.Entry->Tbw, d.Fbw,       d.Fbmsk,     d.ScanMsk, tv.Wms,  tv.Wmt,
-                         tv.Width,      tv.Height,   tv.MinU,     tv.MaxU,   tv.MinV, tv.MaxV,
-                         p.Tex.Kind,    p.FrameBits, p.TexLayout, d.Frame};
-    if (p.ShapeStateId != 0 && std::memcmp(&now, &p.Shape, sizeof(ShapeState)) == 0)
-        return;
-    p.Shape = now;
-    p.ShapeStateId = ++w.States;
 }
 
 // Calls f with the units of a run of n pixels from x (i -> unit of pixel
@@ -1879,7 +1871,7 @@ const KeptShape *ShapeOf(Work &w, const DrawSetup &d, const SpriteRows &s, const
 // from tex and the frame's from frame on, in the order the rows have them.
 template <Storage K, TexelKind T>
 void DrawShape(const Prepared &p, const KeptShape &k, uint32_t tex, uint32_t frame) {
-    uint8_t *bytes = State().Memory.Bytes();
+    uint8_t *bytes = p.Memory;
     const Texels tx = p.Tex;
     const Tests t = p.Test;
     const uint32_t *colour = p.FoldedColour, *texel = k.Texel, *pixel = k.Pixel;
@@ -1906,45 +1898,70 @@ void DrawShape(const Prepared &p, const KeptShape &k, uint32_t tex, uint32_t fra
     }
 }
 
-template <Storage K> void DrawShapeOf(const Prepared &p, const KeptShape &k, uint32_t tex, uint32_t frame) {
-    switch (p.Tex.Kind) {
+template <Storage K> auto ShapeLoopOf(TexelKind kind) -> decltype(Prepared::DrawShape) {
+    switch (kind) {
     case TEX_BYTE_INDEX:
-        return DrawShape<K, TEX_BYTE_INDEX>(p, k, tex, frame);
+        return DrawShape<K, TEX_BYTE_INDEX>;
     case TEX_NIBBLE_INDEX:
-        return DrawShape<K, TEX_NIBBLE_INDEX>(p, k, tex, frame);
+        return DrawShape<K, TEX_NIBBLE_INDEX>;
     default:
-        return DrawShape<K, TEX_WORD_INDEX>(p, k, tex, frame);
+        return DrawShape<K, TEX_WORD_INDEX>;
     }
+}
+
+// The set-up's part of the kept shapes' keys; a new number when it changes.
+void PrepareShapeState(const DrawSetup &d, Work &w, Prepared &p) {
+    if (!p.Folded)
+        return;
+    p.DrawShape = p.Frame == WORD     ? ShapeLoopOf<WORD>(p.Tex.Kind)
+                  : p.Frame == WORD24 ? ShapeLoopOf<WORD24>(p.Tex.Kind)
+                                      : ShapeLoopOf<HALF>(p.Tex.Kind);
+    const TextureView &tv = d.Tex;
+    const ShapeState now{tv.Entry->Tbw, d.Fbw,       d.Fbmsk,     d.ScanMsk, tv.Wms,  tv.Wmt,
+                         tv.Width,      tv.Height,   tv.MinU,     tv.MaxU,   tv.MinV, tv.MaxV,
+                         p.Tex.Kind,    p.FrameBits, p.TexLayout, d.Frame};
+    if (p.ShapeStateId != 0 && std::memcmp(&now, &p.Shape, sizeof(ShapeState)) == 0)
+        return;
+    p.Shape = now;
+    p.ShapeStateId = ++w.States;
+}
+
+// The shape a sprite's hint keeps, while it holds under the prepared set-up.
+[[gnu::always_inline]] inline const KeptShape *HintedShape(Work &w, const SpriteRows &s, const Prepared &p) {
+    const KeptShape *k = static_cast<const KeptShape *>(s.Hint ? s.Hint->Shape : nullptr);
+    if (!k || k->Made != s.Hint->Made || s.Hint->State != p.ShapeStateId)
+        return nullptr;
+    w.Shapes[k - w.Shapes.get()].LastUse = ++w.ShapeClock;
+    return k;
+}
+
+// Draws a kept shape at the set-up's bases; false when it may not be drawn there.
+[[gnu::always_inline]] inline bool DrawShapeAt(const DrawSetup &d, const SpriteRows &s, const Prepared &p,
+                                               const KeptShape &k) {
+    const PsmLayout &tl = *p.TexLayout, &fl = *d.Frame;
+    if (!k.Apart && !PagesApart(d, s, tl, k.MinX, k.MaxX, k.MinY, k.MaxY))
+        return false;
+    const uint32_t tex = d.Tex.Entry->Tbp << tl.UnitShift, frame = d.Fbp << fl.UnitShift;
+    // Units past the end of the memory wrap: those take the rows' way.
+    if (uint64_t(tex) + k.MaxTexel >= (1ull << (14 + tl.UnitShift)) ||
+        uint64_t(frame) + k.MaxPixel >= (1ull << (14 + fl.UnitShift)))
+        return false;
+    p.DrawShape(p, k, tex, frame);
+    return true;
 }
 
 // Draws a small indexed sprite whose pixels do not depend on the frame from
 // its kept shape; false when it has none that may be drawn where it is.
 bool DrawKeptShape(Work &w, const DrawSetup &d, const SpriteRows &s, const Prepared &p) {
-    const KeptShape *k = static_cast<const KeptShape *>(s.Hint ? s.Hint->Shape : nullptr);
-    if (k && k->Made == s.Hint->Made && s.Hint->State == p.ShapeStateId) {
-        w.Shapes[k - w.Shapes.get()].LastUse = ++w.ShapeClock;
-    } else {
+    const KeptShape *k = HintedShape(w, s, p);
+    if (!k) {
         k = ShapeOf(w, d, s, p);
         if (!k)
             return false;
         if (s.Hint)
             *s.Hint = SpriteHint{k, k->Made, p.ShapeStateId};
     }
-    const PsmLayout &tl = *p.TexLayout, &fl = *d.Frame;
-    if (!k->Apart && !PagesApart(d, s, tl, k->MinX, k->MaxX, k->MinY, k->MaxY))
-        return false;
-    const uint32_t tex = d.Tex.Entry->Tbp << tl.UnitShift, frame = d.Fbp << fl.UnitShift;
-    // Units past the end of the memory wrap: those take the rows' way.
-    if (uint64_t(tex) + k->MaxTexel >= (1ull << (14 + tl.UnitShift)) ||
-        uint64_t(frame) + k->MaxPixel >= (1ull << (14 + fl.UnitShift)))
-        return false;
-    if (p.Frame == WORD)
-        DrawShapeOf<WORD>(p, *k, tex, frame);
-    else if (p.Frame == WORD24)
-        DrawShapeOf<WORD24>(p, *k, tex, frame);
-    else
-        DrawShapeOf<HALF>(p, *k, tex, frame);
-    return true;
+    return DrawShapeAt(d, s, p, *k);
 }
 
 } // namespace
@@ -1954,6 +1971,19 @@ bool SpriteRunApplies(const DrawSetup &d) {
     const bool texture =
         !d.Tme || (!d.PerPixelLod && (d.Tex.Tfx == 0 || d.Tex.Tfx == 1) && d.Tex.Entry != nullptr);
     return texture && !d.Fge && !d.Date && !d.ZWrite && !(d.Dither && d.Frame->UnitBits == 16);
+}
+
+bool DrawHintedSpriteRun(const DrawSetup &d, const SpriteRows &s) {
+    Work &w = TheWork();
+    const Prepared &p = w.P;
+    const GsState &gs = State();
+    // The set-up DrawSpriteRun took last (so one SpriteRunApplies let
+    // through), unchanged since, under the same colour and depth.
+    if (p.At != &d || p.Builds != gs.SetupBuilds || p.Generation != gs.SetupGeneration ||
+        p.Colour != s.Colour || p.Test.Zv != std::min(s.Z, d.ZMax) || !p.Folded || p.Test.DepthRead)
+        return false;
+    const KeptShape *k = HintedShape(w, s, p);
+    return k && DrawShapeAt(d, s, p, *k);
 }
 
 bool DrawSpriteRun(const DrawSetup &d, const SpriteRows &s) {

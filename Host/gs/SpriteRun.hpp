@@ -36,5 +36,9 @@ bool SpriteRunApplies(const DrawSetup &d);
 // Draws the sprite and returns true, or returns false, having drawn
 // nothing, when it must take the general path.
 bool DrawSpriteRun(const DrawSetup &d, const SpriteRows &s);
+// The same for a sprite whose rows come with a hint, straight from what it
+// keeps, for a set-up DrawSpriteRun took last; false, having drawn nothing,
+// when that does not hold (DrawSpriteRun then decides).
+bool DrawHintedSpriteRun(const DrawSetup &d, const SpriteRows &s);
 
 } // namespace Host::Gs
