@@ -1252,6 +1252,7 @@ struct Prepared {
     int Tf = TF_ANY;
     BlendKind Blends = BLEND_NONE;
     uint32_t FoldedColour[256] = {};
+    uint8_t FoldedAlpha[256] = {}; // FoldedColour's alpha bytes
     uint8_t FoldedFlags[256] = {};
     FoldedFrom From;
     // The set-up's part of the kept shapes' keys, and a number that changes
@@ -1303,6 +1304,7 @@ struct KeptShape {
     uint32_t MinX = 0, MaxX = 0, MinY = 0, MaxY = 0;
     uint64_t LastUse = 0, Made = 0; // Made: when it was made, for the hints that point at it
     uint32_t Texel[kShapePixels], Pixel[kShapePixels];
+    uint32_t PixelByte[kShapePixels]; // of 32-bit pixels: Pixel * 4
 };
 
 struct Work {
@@ -1432,6 +1434,8 @@ void Prepare(const DrawSetup &d, uint32_t colour, uint32_t z, Prepared &p) {
             const __m128i source = _mm_packus_epi16(cs, cs);
             p.FoldedColour[i] = static_cast<uint32_t>(_mm_cvtsi128_si32(out));
             p.FoldedColour[i + 1] = static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_srli_epi64(out, 32)));
+            p.FoldedAlpha[i] = static_cast<uint8_t>(p.FoldedColour[i] >> 24);
+            p.FoldedAlpha[i + 1] = static_cast<uint8_t>(p.FoldedColour[i + 1] >> 24);
             p.FoldedFlags[i] = AlphaFlags(t, static_cast<uint32_t>(_mm_cvtsi128_si32(source)));
             p.FoldedFlags[i + 1] =
                 AlphaFlags(t, static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_srli_epi64(source, 32))));
@@ -1862,6 +1866,7 @@ const KeptShape *ShapeOf(Work &w, const DrawSetup &d, const SpriteRows &s, const
             k.Texel[k.Count] = UnitOf(top, c, 0, i);
             k.MaxTexel = std::max(k.MaxTexel, k.Texel[k.Count]);
             k.MaxPixel = std::max(k.MaxPixel, k.Pixel[k.Count]);
+            k.PixelByte[k.Count] = k.Pixel[k.Count] * 4u;
         }
     }
     return &k;
@@ -1880,15 +1885,27 @@ void DrawShape(const Prepared &p, const KeptShape &k, uint32_t tex, uint32_t fra
     if (K == WORD && t.Keep == 0x00FFFFFFu) {
         // Alpha bytes only: a pixel writes its alpha or nothing.
         uint8_t *alpha = bytes + frame * 4u + 3;
+        const uint8_t *alphas = p.FoldedAlpha;
+        const uint32_t *at = k.PixelByte;
+        // Byte indexes straight from their bytes.
+        const uint8_t *texels = tx.Bytes + tex;
+        auto index = [&](uint32_t i) {
+            return T == TEX_BYTE_INDEX ? texels[texel[i]] : IndexAt<T>(tx, tex + texel[i]);
+        };
         if (p.AllWrite) {
-            for (uint32_t i = 0; i < count; ++i)
-                alpha[pixel[i] * 4u] = static_cast<uint8_t>(colour[IndexAt<T>(tx, tex + texel[i])] >> 24);
+            uint32_t i = 0;
+            for (; i + 2 <= count; i += 2) {
+                const uint8_t a = alphas[index(i)], b = alphas[index(i + 1)];
+                alpha[at[i]] = a, alpha[at[i + 1]] = b;
+            }
+            if (i < count)
+                alpha[at[i]] = alphas[index(i)];
             return;
         }
         for (uint32_t i = 0; i < count; ++i) {
-            const uint32_t index = IndexAt<T>(tx, tex + texel[i]);
-            if (flags[index] == (WRITE_FRAME | WRITE_ALPHA))
-                alpha[pixel[i] * 4u] = static_cast<uint8_t>(colour[index] >> 24);
+            const uint32_t x = index(i);
+            if (flags[x] == (WRITE_FRAME | WRITE_ALPHA))
+                alpha[at[i]] = alphas[x];
         }
         return;
     }
