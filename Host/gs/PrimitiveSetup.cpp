@@ -306,8 +306,7 @@ template <class SetupOf>
             DrawPoint(d, q[o[0]]);
             break;
         case PRIM_SPRITE:
-            DrawHeldSpans();
-            DrawSprite(d, q[o[0]], q[o[1]]);
+            DrawSprite(d, q[o[0]], q[o[1]]); // draws the held spans first
             break;
         default:
             DrawHeldSpans();

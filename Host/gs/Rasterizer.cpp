@@ -975,6 +975,9 @@ inline bool SameSpriteKey(const int32_t *a, const int32_t *b) {
 }
 
 void DrawSprite(const DrawSetup &d, const Vertex &va, const Vertex &vb) {
+    // Passes draw sprite after sprite with nothing held.
+    if (const Held &h = TheHeld(); h.Count > 0 || h.Boxes > 0)
+        DrawHeldSpans();
     const int64_t x0 = int64_t(va.X) - d.OfX, y0 = int64_t(va.Y) - d.OfY;
     const int64_t x1 = int64_t(vb.X) - d.OfX, y1 = int64_t(vb.Y) - d.OfY;
     if (x0 == x1 || y0 == y1) {

@@ -12,6 +12,7 @@ namespace Host::Gs {
 void DrawPoint(const DrawSetup &d, const Vertex &v);
 void DrawLine(const DrawSetup &d, const Vertex &a, const Vertex &b);
 void DrawTriangle(const DrawSetup &d, const Vertex &a, const Vertex &b, const Vertex &c);
+// Draws any held triangle spans first.
 void DrawSprite(const DrawSetup &d, const Vertex &a, const Vertex &b);
 
 // While held, the spans of consecutive triangles of one set-up and one
