@@ -791,6 +791,9 @@ void Corner(const DrawSetup &d, const Vertex &v, double *u, double *t) {
 struct SpriteGeometry {
     double U0, T0, dU, dT;
     int64_t Cx0, Cx1, Cy0, Cy1; // columns [Cx0, Cx1), rows Cy0..Cy1
+    // UV sprites: the corners' V and y (12.4, after the offset).
+    bool Uv;
+    int64_t V0, V1, Y0, Y1;
 };
 
 SpriteGeometry GeometryOf(const DrawSetup &d, const Vertex &va, const Vertex &vb, int64_t x0, int64_t y0,
@@ -804,14 +807,37 @@ SpriteGeometry GeometryOf(const DrawSetup &d, const Vertex &va, const Vertex &vb
     g.Cx1 = std::min<int64_t>(CeilDiv16(std::max(x0, x1)), int64_t(d.ScX1) + 1);
     g.Cy0 = std::max<int64_t>(CeilDiv16(std::min(y0, y1)), d.ScY0);
     g.Cy1 = std::min<int64_t>(CeilDiv16(std::max(y0, y1)) - 1, d.ScY1);
+    g.Uv = d.Fst, g.V0 = va.V, g.V1 = vb.V, g.Y0 = y0, g.Y1 = y1;
     return g;
+}
+
+// The rows' V of a UV sprite whose rows all lie on whole 16.16 values: with
+// D = Y1 - Y0 (below 2^16) dividing both 65536 (V1 - V0) and
+// N = 4096 (V0 D + (V1 - V0)(16 Cy0 - Y0)), the doubles round nowhere and
+// Fix16(T0 + dT (row - y0 / 16)) is N / D, a row adding 65536 (V1 - V0) / D.
+// False, with nothing written, where that does not hold or a value would
+// leave 32 bits (the doubles clamp it).
+bool ExactRowsV(const SpriteGeometry &g, int32_t *rowV) {
+    const int64_t dv = g.V1 - g.V0, den = g.Y1 - g.Y0;
+    if (!g.Uv || den == 0)
+        return false;
+    const int64_t n = 4096 * (g.V0 * den + dv * (g.Cy0 * 16 - g.Y0));
+    if ((65536 * dv) % den != 0 || n % den != 0)
+        return false;
+    const int64_t step = 65536 * dv / den, first = n / den, last = first + step * (g.Cy1 - g.Cy0);
+    if (std::min(first, last) < INT32_MIN || std::max(first, last) > INT32_MAX)
+        return false;
+    for (int64_t row = 0; row <= g.Cy1 - g.Cy0; ++row)
+        rowV[row] = static_cast<int32_t>(first + step * row);
+    return true;
 }
 
 // The sprite run's rows of a sprite with rows (Cy0 <= Cy1), each row's V
 // into rowV.
 SpriteRows RowsOf(const SpriteGeometry &g, int64_t x0, int64_t y0, const Vertex &vb, int32_t *rowV) {
-    for (int64_t row = g.Cy0; row <= g.Cy1; ++row)
-        rowV[row - g.Cy0] = Fix16(g.T0 + g.dT * (double(row * 16 - y0) / 16.0));
+    if (!ExactRowsV(g, rowV))
+        for (int64_t row = g.Cy0; row <= g.Cy1; ++row)
+            rowV[row - g.Cy0] = Fix16(g.T0 + g.dT * (double(row * 16 - y0) / 16.0));
     const uint32_t colour = vb.R | vb.G << 8 | vb.B << 16 | uint32_t(vb.A) << 24;
     return SpriteRows{static_cast<int32_t>(g.Cx0),
                       static_cast<int32_t>(g.Cx1),
