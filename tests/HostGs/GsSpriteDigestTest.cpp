@@ -488,10 +488,11 @@ TEST(GsSpriteDigest, EveryPassDrawsTheRecordedPixels) {
 
 // A frame whose upper pages are the last of memory and whose lower ones
 // wrap round to the first draws the same pixels as one at page 0:
-// filtered and blended sprites, whole and masked, into 32- and 24-bit frames.
+// filtered and blended sprites, whole and masked, into 32- and 24-bit
+// frames, and small indexed sprites into alpha (kept shapes).
 TEST(GsSpriteDigest, AFrameWrappingRoundMemoryDrawsAsOneThatDoesNot) {
     constexpr uint32_t kLastFramePage = 512 - (kSize / 64) * (kSize / 32) / 2;
-    for (const size_t i : {4, 5, 6, 7, 8})
+    for (const size_t i : {4, 5, 6, 7, 8, 66, 67})
         for (const uint32_t mask : {0u, 0xFF00F00Fu}) {
             Case low = kCases[i];
             ASSERT_EQ(low.Src, SRC_BUFFER) << "case " << i;
