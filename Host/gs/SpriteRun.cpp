@@ -1261,6 +1261,10 @@ struct Prepared {
     uint64_t ShapeStateId = 0;
     // Local memory, and the loop that draws kept shapes for the frame and texels.
     uint8_t *Memory = nullptr;
+    // Where the texture and the frame begin (units), and how many units
+    // are left of the memory from there.
+    uint32_t TexUnit = 0, FrameUnit = 0;
+    uint64_t TexUnitsLeft = 0, FrameUnitsLeft = 0;
     void (*DrawShape)(const Prepared &, const KeptShape &, uint32_t, uint32_t) = nullptr;
 };
 
@@ -1352,6 +1356,9 @@ void Prepare(const DrawSetup &d, uint32_t colour, uint32_t z, Prepared &p) {
     const PsmLayout &tl = LayoutOf(e ? e->Psm : PSMCT32);
     p.TexLayout = &tl;
     p.Memory = State().Memory.Bytes();
+    p.TexUnit = e ? e->Tbp << tl.UnitShift : 0, p.FrameUnit = d.Fbp << d.Frame->UnitShift;
+    p.TexUnitsLeft = (1ull << (14 + tl.UnitShift)) - p.TexUnit;
+    p.FrameUnitsLeft = (1ull << (14 + d.Frame->UnitShift)) - p.FrameUnit;
     p.Tex = Texels{e ? KindOf(*e, tl) : TEX_WORD,
                    p.Memory,
                    e ? e->Palette : nullptr,
@@ -1955,15 +1962,12 @@ void PrepareShapeState(const DrawSetup &d, Work &w, Prepared &p) {
 // Draws a kept shape at the set-up's bases; false when it may not be drawn there.
 [[gnu::always_inline]] inline bool DrawShapeAt(const DrawSetup &d, const SpriteRows &s, const Prepared &p,
                                                const KeptShape &k) {
-    const PsmLayout &tl = *p.TexLayout, &fl = *d.Frame;
-    if (!k.Apart && !PagesApart(d, s, tl, k.MinX, k.MaxX, k.MinY, k.MaxY))
+    if (!k.Apart && !PagesApart(d, s, *p.TexLayout, k.MinX, k.MaxX, k.MinY, k.MaxY))
         return false;
-    const uint32_t tex = d.Tex.Entry->Tbp << tl.UnitShift, frame = d.Fbp << fl.UnitShift;
     // Units past the end of the memory wrap: those take the rows' way.
-    if (uint64_t(tex) + k.MaxTexel >= (1ull << (14 + tl.UnitShift)) ||
-        uint64_t(frame) + k.MaxPixel >= (1ull << (14 + fl.UnitShift)))
+    if (k.MaxTexel >= p.TexUnitsLeft || k.MaxPixel >= p.FrameUnitsLeft)
         return false;
-    p.DrawShape(p, k, tex, frame);
+    p.DrawShape(p, k, p.TexUnit, p.FrameUnit);
     return true;
 }
 
