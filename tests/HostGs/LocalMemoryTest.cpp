@@ -365,6 +365,22 @@ TEST(LocalMemory, EveryFormatsPagesFollowItsDocumentedGrid) {
     }
 }
 
+// Flat sprites move a pair of rows' column addresses on to the pair two
+// rows down: within a block (rows y and y + 2, y % 8 below 6) every pixel of
+// a 32-bit format lies 16 words further on.
+TEST(LocalMemory, ThirtyTwoBitRowsTwoApartInABlockLieSixteenWordsApart) {
+    for (const uint32_t psm : {PSMCT32, PSMCT24, PSMZ32, PSMZ24}) {
+        const BufferRows rows(LayoutOf(psm), 32, 3);
+        for (uint32_t y = 0; y < 96; ++y) {
+            if (y % 8 >= 6)
+                continue;
+            const RowAddress row = rows.Row(y), below = rows.Row(y + 2);
+            for (uint32_t x = 0; x < 192; ++x)
+                ASSERT_EQ(below(x), row(x) + 16) << "psm " << psm << " pixel " << x << "," << y;
+        }
+    }
+}
+
 TEST(LocalMemory, AThirtyTwoBitPageReadAsEightBitTexels) {
     PowerOnReset();
     std::vector<uint8_t> bytes = PatternBytes(8192, 5);
