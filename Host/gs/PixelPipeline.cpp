@@ -1467,6 +1467,40 @@ struct BlockMarks {
     bool Has(uint32_t b) const { return (Bits[(b >> 6) & 255] >> (b & 63)) & 1; }
 };
 
+// The depth test and writes of a sprite's one depth on four words of a
+// column: the depth passes over stored depths below a threshold (z + 1 for
+// GEQUAL, z for GREATER, 0 for NEVER: none), in unsigned order; above every
+// 32-bit depth, all pass.
+template <Storage Depth, bool Read> struct ColumnDepthTest {
+    __m128i Threshold, All, Value, Bias, Z;
+
+    ColumnDepthTest(uint32_t ztst, uint32_t z)
+        : Value(_mm_set1_epi32(Depth == WORD24 ? 0xFFFFFF : -1)),
+          // 24-bit depths compare as they are; 32-bit ones as signed, biased.
+          Bias(_mm_set1_epi32(Depth == WORD ? INT32_MIN : 0)), Z(_mm_set1_epi32(static_cast<int>(z))) {
+        const uint64_t t = ztst == 2 ? uint64_t(z) + 1 : (ztst == 3 ? z : 0);
+        All = _mm_set1_epi32(t >> 32 ? -1 : 0);
+        Threshold = _mm_xor_si128(_mm_set1_epi32(static_cast<int>(static_cast<uint32_t>(t))), Bias);
+    }
+    // The lanes that pass.
+    __m128i Passes(__m128i words) const {
+        if constexpr (!Read)
+            return _mm_set1_epi32(-1);
+        const __m128i stored = _mm_xor_si128(Depth == WORD24 ? _mm_and_si128(words, Value) : words, Bias);
+        return _mm_or_si128(_mm_cmpgt_epi32(Threshold, stored), All);
+    }
+    // The words with the depth written where they passed (a 24-bit depth
+    // keeps the top byte).
+    __m128i Written(__m128i words, __m128i pass) const {
+        return _mm_xor_si128(words, _mm_and_si128(_mm_and_si128(_mm_xor_si128(words, Z), pass), Value));
+    }
+};
+
+// Columns of rows two apart in one block (y and y + 2, y % 8 below 6) lie
+// 16 words apart in every 32-bit format: a block holds four columns of two
+// rows, 16 words each.
+constexpr uint32_t kColumnWords = 16;
+
 // The rows of a flat sprite drawn unblended into a 32-bit frame over a
 // depth buffer of 32-bit units. Two rows from an even y share their
 // columns (8 x 2 pixels, 16 words in a row): where the pair's frame and
@@ -1479,7 +1513,10 @@ void FlatSpriteRows(const DrawSetup &d, const SpanConstants &c, const FlatChoice
     const FlatFrameWrite w(f.Mask);
     const int64_t zi = row.Z >> 16;
     const uint32_t z = zi < 0 ? 0u : (zi > c.zMax ? c.zMax : static_cast<uint32_t>(zi));
-    const __m128i zs = _mm_set1_epi32(static_cast<int>(z)), v = _mm_set1_epi32(static_cast<int>(f.Source));
+    const ColumnDepthTest<Depth, Read> columnTest(c.ztst, z);
+    // The bits of a frame word written: those outside the mask.
+    const __m128i v = _mm_set1_epi32(static_cast<int>(f.Source)),
+                  unmasked = _mm_set1_epi32(static_cast<int>(~f.Mask));
     const int32_t x0 = row.X0, x1 = row.X1;
     const int32_t c0 = std::min((x0 + 7) & ~7, x1), c1 = std::max(c0, x1 & ~7);
     const BufferRows frames(*d.Frame, d.Fbp, d.Fbw), depths(*d.Depth, d.Zbp, d.Fbw);
@@ -1491,36 +1528,52 @@ void FlatSpriteRows(const DrawSetup &d, const SpanConstants &c, const FlatChoice
         if (test.One(bytes, du, z) && f.Frame)
             w.One(bytes, fu, Load<WORD>(bytes, fu), f.Source);
     };
-    // The columns of a pair of rows, by their first frame and depth words.
-    alignas(16) uint32_t frameColumns[2048 / 8], depthColumns[2048 / 8];
+    // The columns of a pair of rows, by their first frame and depth words
+    // (four more: they are moved on four at a time).
+    alignas(16) uint32_t frameColumns[2048 / 8 + 4], depthColumns[2048 / 8 + 4];
     // By value: stores into local memory could alias the constants.
-    auto columns = [test, w, zs, v, bytes, &frameColumns, &depthColumns](int32_t count, auto frame) {
+    auto columns = [columnTest, v, unmasked, bytes, &frameColumns, &depthColumns](int32_t count, auto frame) {
         for (int32_t j = 0; j < count; ++j) {
             __m128i *dp = reinterpret_cast<__m128i *>(bytes + size_t(depthColumns[j]) * 4);
             __m128i *fp = reinterpret_cast<__m128i *>(bytes + size_t(frameColumns[j]) * 4);
             for (int k = 0; k < 4; ++k) {
-                const __m128i words = test.Loads ? _mm_load_si128(dp + k) : _mm_setzero_si128();
-                const __m128i pass = test.Passes(words, zs);
+                const __m128i words = Read || Write ? _mm_load_si128(dp + k) : _mm_setzero_si128();
+                const __m128i pass = columnTest.Passes(words);
                 if (Write)
-                    _mm_store_si128(dp + k, test.Written(words, zs, pass));
+                    _mm_store_si128(dp + k, columnTest.Written(words, pass));
                 if (decltype(frame)::value) {
                     const __m128i was = _mm_load_si128(fp + k);
-                    _mm_store_si128(fp + k, Select(pass, w.Masked(was, v), was));
+                    _mm_store_si128(fp + k, _mm_xor_si128(was, _mm_and_si128(_mm_xor_si128(was, v),
+                                                                             _mm_and_si128(pass, unmasked))));
                 }
             }
         }
     };
     const int32_t count = (c1 - c0) / 8;
+    // The pair drawn last as columns (-1: none), and whether its blocks
+    // were apart: a pair in the same blocks has its columns 16 words on.
+    int32_t lastPair = -1;
+    bool lastApart = false;
     for (int32_t y = row.Y; y <= y1;) {
         const RowAddress fr = frames.Row(static_cast<uint32_t>(y)), dr = depths.Row(static_cast<uint32_t>(y));
         bool pair = !(y & 1) && y < y1;
-        if (pair) {
+        const bool next = pair && lastPair == y - 2 && (y & 7) != 0;
+        if (next) {
+            const __m128i on = _mm_set1_epi32(static_cast<int>(kColumnWords));
+            for (int32_t j = 0; j < count; j += 4) {
+                __m128i *fc = reinterpret_cast<__m128i *>(frameColumns + j);
+                __m128i *dc = reinterpret_cast<__m128i *>(depthColumns + j);
+                _mm_store_si128(fc, _mm_add_epi32(_mm_load_si128(fc), on));
+                _mm_store_si128(dc, _mm_add_epi32(_mm_load_si128(dc), on));
+            }
+            pair = lastApart;
+        } else if (pair) {
             for (int32_t j = 0; j < count; ++j) {
                 frameColumns[j] = fr(static_cast<uint32_t>(c0 + 8 * j));
                 depthColumns[j] = dr(static_cast<uint32_t>(c0 + 8 * j));
             }
         }
-        if (pair && !apart) {
+        if (pair && !apart && !next) {
             // The pair's blocks: its columns', and those of the pixels
             // before and after them (32-bit blocks are 8 pixels wide).
             auto frameBlocks = [&](bool on) {
@@ -1536,6 +1589,8 @@ void FlatSpriteRows(const DrawSetup &d, const SpanConstants &c, const FlatChoice
                    !marks.Has(dr(static_cast<uint32_t>(x1 - 1)) >> 6);
             frameBlocks(false);
         }
+        if (!(y & 1) && y < y1)
+            lastPair = y, lastApart = pair;
         if (!pair) {
             row.Y = y++;
             DrawSpan(d, row);
