@@ -2,9 +2,10 @@
 // many to a row of the frame), over small textures from 1 x 1 to 64 x 64
 // texels whose coordinates run across the edges many times: repeats and
 // clamps under both filters, STQ and UV, flat and Gouraud, the blends a
-// model's passes take, and the texture rewritten between two meshes. The
-// frame and depth pages are digested after each mesh and compared with the
-// digests recorded when they were first drawn.
+// model's passes take, alpha tests with each failure action, and the
+// texture rewritten between two meshes. The frame and depth pages are
+// digested after each mesh and compared with the digests recorded when they
+// were first drawn.
 // TW_PRINT_DIGESTS=1 prints the table instead of checking it.
 
 #include "GsTestSupport.hpp"
@@ -38,6 +39,11 @@ constexpr uint64_t ClampOf(uint32_t wms, uint32_t wmt, uint32_t minu = 0, uint32
            uint64_t(maxv) << 34;
 }
 
+// ATE with ATST, AREF and AFAIL.
+constexpr uint64_t AlphaTest(uint32_t atst, uint32_t aref, uint32_t afail) {
+    return 1 | atst << 1 | aref << 4 | uint64_t(afail) << 12;
+}
+
 struct Size {
     uint32_t Tw, Th; // log2 of the texture's width and height
 };
@@ -64,6 +70,13 @@ const MeshMode kMeshModes[] = {
     {0, ClampOf(0, 0), IIP | TME, 0, kZGequal, false, 1, 0},
     {kBilinear, ClampOf(3, 3, 0x3E, 0x01, 0x3D, 0x02), TME, 0, kZGequal, false, 1, 0},
     {kBilinear, ClampOf(0, 0), IIP | TME | ABE, kUsual, kZGreater, false, 0, 1},
+    // Alpha tests: failing pixels keep everything, write the frame only, the
+    // depth only, or the colour only; blended, Gouraud, under each.
+    {kBilinear, ClampOf(0, 0), TME, 0, kZGequal | AlphaTest(2, 0xC0, 0), true, 1, 0},
+    {kBilinear, ClampOf(0, 0), TME, 0, kZGequal | AlphaTest(5, 0x80, 1), false, 1, 0},
+    {kBilinear, ClampOf(0, 0), IIP | TME, 0, kZGreater | AlphaTest(2, 0x60, 2), false, 1, 0},
+    {kBilinear, ClampOf(0, 0), IIP | TME | ABE, kDarken, kZGequal | AlphaTest(7, 0x30, 3), true, 1, 0},
+    {kBilinear, ClampOf(0, 0), TME | ABE, kUsual, kZGequal | AlphaTest(3, 0x80, 0), true, 1, 0},
 };
 
 void UploadTexels(Rng &r, const Size &s) {
@@ -187,7 +200,34 @@ const uint64_t kDigests[] = {
     0x5ba768a195cc5790ull, 0xaa7b79495b525feaull, 0xbcba918618d21a00ull, 0xb8ea5ece2d34755dull,
     0x28505f8d37c652ccull, 0x1da248f800240784ull, 0x456f12739a0cf881ull, 0x2d60b47a2ad71498ull,
     0x17ea93716d453522ull, 0x23c2084dabb04077ull, 0xff3fcb8b2d40cb31ull, 0x1b68a33d92417c59ull,
-    0x83b290d3b5111408ull, 0x11a31cb802177a91ull,
+    0x83b290d3b5111408ull, 0x11a31cb802177a91ull, 0x9808d18e460e1c2full, 0x8d702d2248e249b8ull,
+    0x8973a696cf4d32c6ull, 0x927f5831f137dbefull, 0x40edcbdb01abfd60ull, 0xc8da9211826e6864ull,
+    0x3e8d9c1d6a643e59ull, 0x04ed603a73bffe7eull, 0xbfe3cc043bc9895eull, 0x4c85e4823d9b8ecdull,
+    0x573365ef335ddd10ull, 0x85a287a5f9f58714ull, 0x9139a8b98f03077cull, 0xf81de6e8197dbf99ull,
+    0x28dee05f4a46c369ull, 0x1a0b7dde514308b1ull, 0xe847423ed7d001cfull, 0xeeb761685fb4c83aull,
+    0xa33c9f76b755c613ull, 0x0161f6906ff36781ull, 0xd2d613537ad5b1a0ull, 0x3d5a9b7df5fca095ull,
+    0xda5ba63ece5659f8ull, 0x3e9aece5b95c8d82ull, 0x8c4ddd76dd586e61ull, 0x653685c0747a982aull,
+    0x662b350571763a8eull, 0xe7944e26c582ad6bull, 0xd1c9a8aa0c5f3127ull, 0xe3fc26a231cc1462ull,
+    0x2ef374246330415cull, 0x073df4760b8878b0ull, 0xc7c78420cbd96f53ull, 0x3eb57fedf4a39fd2ull,
+    0xcb99ca0e23fcae9bull, 0xa88f41cdada165cdull, 0xf5033b3343aaa526ull, 0xec1201f90752f576ull,
+    0x1d9a27ed06ea8995ull, 0x002eb04f1bac2a08ull, 0xb67042322319f0d3ull, 0x641d885e6a029234ull,
+    0x33267dc0318a4ab8ull, 0xfb267bbad21c8f94ull, 0x4aebe95e91a386f7ull, 0x6bee2440db1c2be8ull,
+    0x762cf367a651f96full, 0x6d5126c1693bf08cull, 0xf17b0b17267a3edfull, 0xbaa8d93c380d33f1ull,
+    0xdac0f920e430c2cbull, 0x91f23bb615a50e74ull, 0x25f67ef6c39c947aull, 0x79912f4e5e2d0be8ull,
+    0x155ff18732f807b9ull, 0xb2ce0bc222d90a4eull, 0x08571ee2685c44a2ull, 0xb0053e73f2e2540dull,
+    0x3ce82f51c6bed3ffull, 0x41755cb41c50226eull, 0x7a3ab1f57760152eull, 0x316908cf24bdf094ull,
+    0x6d7e7ffd0fb6b448ull, 0x81bbf06d14b19668ull, 0x7d4cc8fdab640180ull, 0xe447b1e7f54a827aull,
+    0xc621aa3a39edfa88ull, 0x726ac3145a62d681ull, 0xacef247eea94d7fbull, 0xce97378ddb2ccda3ull,
+    0x08409335625f4fdeull, 0x28e1291487bbc03bull, 0x7a10d00798e07799ull, 0xdaf2de2abd581386ull,
+    0x8f41ba7b25e1319aull, 0xd464c7ddcaa3a785ull, 0x3e2d0a996e34aba4ull, 0x355a1397c5751750ull,
+    0x19c49421f37b01a0ull, 0xdbd56f99f94c339dull, 0xb88f0b24e8d6f08bull, 0x51a21c2fe9004956ull,
+    0xbc0fa53aed954610ull, 0x7a43db1ab5754abcull, 0xd7c2281f201775f3ull, 0xe1b0439f190b53e4ull,
+    0x41c5c733f381ca2bull, 0xdda3de8be57aa3acull, 0xef681517e54738e2ull, 0xf6c547739385ed7dull,
+    0xb4d4c2f8ed321263ull, 0x0014081a03edb4dcull, 0xbf167f44a2cb25f4ull, 0x754ab70f363400d8ull,
+    0x0985317b68ec5f76ull, 0xe44464396f46fa69ull, 0xc9df69df1b028ab5ull, 0x500f1ec05aed5552ull,
+    0x523074f87a495e2full, 0x82c06098d59251a2ull, 0x72e2ecf87ed62381ull, 0xe47b86fee1e26c89ull,
+    0xccf1b139f14d0113ull, 0xdd0cae9e44f836e2ull, 0xbf31eed307ef7066ull, 0xb0ca911cb7fbe9d2ull,
+    0x5b89af0f5b89efa7ull, 0x4b748275d01d77b2ull, 0xc73dcb4a3886f64aull, 0xc16bdae2964e7b37ull,
 };
 
 // The same mesh drawn twice, strip by strip, the second time into other
