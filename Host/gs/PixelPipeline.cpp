@@ -840,17 +840,17 @@ struct QuadIndex {
 // The frame writes of four pixels at unit[0 .. 3]: what each keeps of its
 // old value is the frame mask's, a failed alpha test's (`failures`), or
 // all of it where the pixel failed the depth test or lies past the run (a
-// clear bit of `live`).
-template <bool Paired>
+// clear bit of `live`). Plain: no frame mask and no alpha test.
+template <bool Paired, bool Plain>
 __attribute__((always_inline)) inline void WriteFour(uint8_t *bytes, const uint32_t *unit, uint32_t live,
                                                      __m128i old, __m128i out, __m128i failures,
                                                      const RunConstants &k) {
-    if (live == 0xF && !k.Keeps) {
+    if (live == 0xF && (Plain || !k.Keeps)) {
         Store4<WORD, Paired>(bytes, unit, out);
         return;
     }
     __m128i keep = _mm_or_si128(k.Fbmsk, _mm_xor_si128(LanesOf(live), _mm_set1_epi32(-1)));
-    if (k.Ate)
+    if (!Plain && k.Ate)
         keep = _mm_or_si128(keep, _mm_and_si128(k.Failed, failures));
     const __m128i w = Select(keep, old, out);
     if (live == 0xF) {
@@ -942,14 +942,15 @@ void FastRun(const FastSpan &f, const DrawSetup &d, int32_t n, const RunPixels &
     // weights along u and v.
     const uint64_t irregular = bilinear.Irregular;
     const uint32_t *below = texels + (size_t(1) << shift); // the texels one row down
-    auto texelsOf = [&](int32_t i, const __m128i *wu, const __m128i *wv, __m128i &t01, __m128i &t23)
-        __attribute__((always_inline)) {
+    // Plain: the 2 x 2 texel table at hand.
+    auto texelsOf = [&](auto plain, int32_t i, const __m128i *wu, const __m128i *wv, __m128i &t01,
+                        __m128i &t23) __attribute__((always_inline)) {
         if (Linear) {
             auto filter = [&](__m128i row0, __m128i row1, int32_t k) __attribute__((always_inline)) {
                 return Filter(_mm_unpacklo_epi8(row0, zero), _mm_unpackhi_epi8(row0, zero),
                               _mm_unpacklo_epi8(row1, zero), _mm_unpackhi_epi8(row1, zero), wu[k], wv[k]);
             };
-            if (quads) {
+            if (decltype(plain)::value || quads) {
                 alignas(16) uint32_t at[4];
                 __m128i qu[2], qv[2];
                 quadIndex.Four(u + i, v + i, at, qu, qv);
@@ -1033,8 +1034,10 @@ void FastRun(const FastSpan &f, const DrawSetup &d, int32_t n, const RunPixels &
         odd = _mm_add_epi32(even, step), step2 = _mm_add_epi32(step, step);
     }
     const __m128i step4 = _mm_add_epi32(step2, step2);
-    auto pixels = [&](auto paired) __attribute__((always_inline)) {
-        constexpr bool Paired = decltype(paired)::value;
+    // Plain: texels from the 2 x 2 table modulated with their alpha, no
+    // alpha test, no frame mask, blended (if at all) by the source alpha.
+    auto pixels = [&](auto paired, auto plain) __attribute__((always_inline)) {
+        constexpr bool Paired = decltype(paired)::value, Plain = decltype(plain)::value;
         const __m128i *wu = bilinear.WeightU, *wv = bilinear.WeightV;
         for (int32_t i = 0; i < n;
              i += 4, wu += 2, wv += 2, even = _mm_add_epi32(even, step4), odd = _mm_add_epi32(odd, step4)) {
@@ -1053,17 +1056,18 @@ void FastRun(const FastSpan &f, const DrawSetup &d, int32_t n, const RunPixels &
                 c01 = Unpack2(colours + i), c23 = Unpack2(colours + i + 2);
             }
             __m128i t01, t23;
-            texelsOf(i, wu, wv, t01, t23);
+            texelsOf(plain, i, wu, wv, t01, t23);
             // The choices are made once for four pixels.
             __m128i cs01, cs23;
-            if (k.Modulated)
+            if (Plain || k.Modulated)
                 cs01 = sourceOf(std::true_type(), t01, c01), cs23 = sourceOf(std::true_type(), t23, c23);
             else
                 cs01 = sourceOf(std::false_type(), t01, c01), cs23 = sourceOf(std::false_type(), t23, c23);
-            const __m128i old = k.ReadFrame ? Load4<WORD, Paired>(bytes, frameUnit + i) : zero;
+            const bool readFrame = Plain ? Blend != BLEND_OFF_UNMASKED : k.ReadFrame;
+            const __m128i old = readFrame ? Load4<WORD, Paired>(bytes, frameUnit + i) : zero;
             const __m128i cd01 = _mm_unpacklo_epi8(old, zero), cd23 = _mm_unpackhi_epi8(old, zero);
             __m128i out;
-            if (k.ByAlpha)
+            if (Plain || k.ByAlpha)
                 out = _mm_packus_epi16(blend(std::true_type(), cs01, cd01),
                                        blend(std::true_type(), cs23, cd23));
             else
@@ -1072,16 +1076,19 @@ void FastRun(const FastSpan &f, const DrawSetup &d, int32_t n, const RunPixels &
             if constexpr (Blend >= BLEND_USUAL)
                 out = Select(colourBytes, out, _mm_packus_epi16(cs01, cs23));
             out = _mm_or_si128(out, k.Fba);
-            const __m128i failures = k.Ate ? k.AlphaFailures(cs01, cs23) : zero;
-            if (depthAfter)
+            const __m128i failures = !Plain && k.Ate ? k.AlphaFailures(cs01, cs23) : zero;
+            if (!Plain && depthAfter)
                 alphaPassed |= uint64_t(_mm_movemask_ps(_mm_castsi128_ps(failures)) ^ 0xF) << i;
-            WriteFour<Paired>(bytes, frameUnit + i, live, old, out, failures, k);
+            WriteFour<Paired, Plain>(bytes, frameUnit + i, live, old, out, failures, k);
         }
     };
-    if (px.Paired)
-        pixels(std::true_type());
+    // (An alpha test keeps, so also waits for no depth.)
+    const bool plain = Linear && quads && k.Modulated && !k.Keeps && (Blend < BLEND_USUAL || k.ByAlpha);
+    if (plain)
+        px.Paired ? pixels(std::true_type(), std::true_type()) : pixels(std::false_type(), std::true_type());
     else
-        pixels(std::false_type());
+        px.Paired ? pixels(std::true_type(), std::false_type())
+                  : pixels(std::false_type(), std::false_type());
     if (depthAfter)
         DepthWrites<Depth>(bytes, px, passed & alphaPassed);
 }
