@@ -5,6 +5,8 @@
 #include <cstring>
 #include <limits>
 
+#include <xmmintrin.h>
+
 namespace Host::Gs {
 
 namespace MipDetail {
@@ -143,18 +145,49 @@ bool FixedLod(const DrawSetup &d) {
 
 // The choice of every span, where their ranges of Q together lie in one
 // range (as a small primitive's mostly do); kBlend otherwise or where none
-// has pixels.
+// has pixels. Four spans at a time in floats, over a range of |Q| at least
+// as wide as QRangeOf's: twice its margin is far more than the rounding of
+// the floats can take off it. Where the wider range fits, so does every
+// span's; where it does not, each span takes its own choice, and those are
+// the same ones.
 int ChoiceOfAll(const Ranges &r, const Span *spans, int count) {
-    double lo = std::numeric_limits<double>::infinity(), hi = 0;
-    for (int i = 0; i < count; ++i) {
-        double l, h;
-        if (spans[i].X1 <= spans[i].X0)
-            continue;
-        if (!QRangeOf(spans[i], l, h))
-            return kBlend;
-        lo = std::min(lo, l), hi = std::max(hi, h);
+    const __m128 signs = _mm_set1_ps(-0.0f), zero = _mm_setzero_ps(), one = _mm_set1_ps(1.0f);
+    const __m128 four = _mm_set1_ps(4.0f), margin = _mm_set1_ps(0x1p-11f), limit = _mm_set1_ps(1e37f);
+    const __m128 infinity = _mm_set1_ps(std::numeric_limits<float>::infinity());
+    __m128 lo = infinity, hi = zero, fits = _mm_castsi128_ps(_mm_set1_epi32(-1));
+    alignas(16) float q0[4], dq[4], width[4];
+    for (int i = 0; i < count; i += 4) {
+        for (int k = 0; k < 4; ++k) {
+            const Span *sp = i + k < count ? &spans[i + k] : nullptr;
+            // Spans without pixels (and those past the end) widen nothing.
+            const int32_t w = sp ? sp->X1 - sp->X0 : 0;
+            q0[k] = w > 0 ? sp->Q : 0.0f, dq[k] = w > 0 && !sp->UseUV ? sp->dQ : 0.0f;
+            width[k] = static_cast<float>(w);
+        }
+        const __m128 q = _mm_load_ps(q0), d = _mm_load_ps(dq), w = _mm_load_ps(width);
+        const __m128 empty = _mm_cmple_ps(w, zero);
+        const __m128 size =
+            _mm_add_ps(_mm_andnot_ps(signs, q), _mm_mul_ps(_mm_andnot_ps(signs, d), _mm_add_ps(w, four)));
+        // Not too large, and no NaN.
+        fits = _mm_and_ps(fits, _mm_cmplt_ps(size, limit));
+        const __m128 q1 = _mm_add_ps(q, _mm_mul_ps(d, _mm_max_ps(_mm_sub_ps(w, one), zero)));
+        const __m128 err = _mm_mul_ps(size, margin);
+        const __m128 a = _mm_andnot_ps(signs, q), b = _mm_andnot_ps(signs, q1);
+        // Q changing sign on the way passes through 0.
+        const __m128 across = _mm_castsi128_ps(_mm_srai_epi32(_mm_castps_si128(_mm_xor_ps(q, q1)), 31));
+        const __m128 l = _mm_andnot_ps(across, _mm_max_ps(_mm_sub_ps(_mm_min_ps(a, b), err), zero));
+        const __m128 h = _mm_add_ps(_mm_max_ps(a, b), err);
+        lo = _mm_min_ps(lo, _mm_or_ps(_mm_and_ps(empty, infinity), _mm_andnot_ps(empty, l)));
+        hi = _mm_max_ps(hi, _mm_andnot_ps(empty, h));
     }
-    return lo <= hi ? ChoiceOfQ(r, lo, hi) : kBlend;
+    if (_mm_movemask_ps(fits) != 0xF)
+        return kBlend;
+    lo = _mm_min_ps(lo, _mm_shuffle_ps(lo, lo, _MM_SHUFFLE(1, 0, 3, 2)));
+    lo = _mm_min_ps(lo, _mm_shuffle_ps(lo, lo, _MM_SHUFFLE(2, 3, 0, 1)));
+    hi = _mm_max_ps(hi, _mm_shuffle_ps(hi, hi, _MM_SHUFFLE(1, 0, 3, 2)));
+    hi = _mm_max_ps(hi, _mm_shuffle_ps(hi, hi, _MM_SHUFFLE(2, 3, 0, 1)));
+    const float low = _mm_cvtss_f32(lo), high = _mm_cvtss_f32(hi);
+    return low <= high ? ChoiceOfQ(r, low, high) : kBlend;
 }
 
 } // namespace
