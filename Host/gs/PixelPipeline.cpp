@@ -396,6 +396,8 @@ uint32_t Expand16(uint32_t v) {
            ((v & 0x8000) ? 0x80u << 24 : 0);
 }
 
+struct RunConstants;
+
 // The drawing most of the game does, in one pass over each pair of pixels:
 // texture-mapped (one filter for the span), modulated or decal, no fog, no
 // alpha tests, a 32-bit frame, any depth buffer.
@@ -408,6 +410,8 @@ struct FastSpan {
     bool Ate;
     uint32_t Atst, Aref, Afail;
     bool DepthAfterAlpha;
+    // What the pixel loops take from these, made once for the set-up.
+    const RunConstants *K = nullptr;
 };
 
 // The three pixels past a run's end as copies of its last, for loops that
@@ -605,9 +609,9 @@ inline __m128i AlphaFails(__m128i alpha, __m128i ref, __m128i onLess, __m128i on
     return _mm_xor_si128(pass, _mm_set1_epi32(-1));
 }
 
-// What the pixel loops take from a primitive's choices, as locals: stores
-// into local memory could alias the set-up structures and have them read
-// again pixel by pixel.
+// What the pixel loops take from a primitive's choices, made once for its
+// set-up. Stores into local memory could alias it and have it read again
+// pixel by pixel: the loops that run most read little of it.
 struct RunConstants {
     bool Decal, Tcc, Pabe, Clamp, Ate, ReadFrame;
     // A frame mask or an alpha test: a pixel may keep some of its old value.
@@ -897,7 +901,7 @@ void FastRun(const FastSpan &f, const DrawSetup &d, int32_t n, const RunPixels &
     const bool repeat = fetch.Repeat;
     const __m128i zero = _mm_setzero_si128(), max = _mm_set1_epi16(255);
     const __m128i alphaLanes = _mm_set_epi16(-1, 0, 0, 0, -1, 0, 0, 0);
-    const RunConstants k(f, Blend);
+    const RunConstants &k = *f.K;
     const uint32_t *colours = px.Colour;
     // Nearest and repeating: the texel of each pixel.
     alignas(16) uint32_t nearest[kRun + 4];
@@ -1705,6 +1709,7 @@ struct Plan {
     DrawSetup Key;
     std::optional<SpanConstants> C;
     std::optional<FastSpan> F;
+    std::optional<RunConstants> K;
     // The fast path's instances for flat and Gouraud spans.
     FastRunFn FlatRun = nullptr, ShadedRun = nullptr;
     // Whether spans take the fast path, whether short ones may be drawn
@@ -1721,6 +1726,7 @@ void Make(Plan &p, const DrawSetup &d) {
     const SpanConstants &c = p.C.emplace(d);
     p.F.emplace(FastSpanOf(d, c));
     const BlendKind blend = FastBlendKind(d, c);
+    p.F->K = &p.K.emplace(*p.F, blend);
     p.FlatRun = FastRunFor(c.depthStorage, d.Linear, false, blend);
     p.ShadedRun = FastRunFor(c.depthStorage, d.Linear, true, blend);
     p.Fast = FastPathApplies(d, c.frameStorage);
