@@ -505,7 +505,8 @@ __attribute__((always_inline)) inline __m128i Load4(const uint8_t *m, const uint
 // result is set when pixel i passed. A pixel that fails is written back as
 // it was (no two pixels of a run share a unit), which costs less than
 // choosing. The test reading depth is GREATER or (not Greater) GEQUAL.
-template <Storage Depth, bool Read, bool Write, bool Greater, bool Paired>
+// Listed: the depths are depth[i], else worked out from z0 and dz.
+template <Storage Depth, bool Read, bool Write, bool Greater, bool Paired, bool Listed>
 uint64_t DepthPasses(uint8_t *bytes, const uint32_t *unit, const uint32_t *depth, int64_t z0, int64_t dz,
                      int32_t n) {
     // Whole words are read and written: a 24-bit depth keeps the top byte.
@@ -521,9 +522,9 @@ uint64_t DepthPasses(uint8_t *bytes, const uint32_t *unit, const uint32_t *depth
     int32_t i = 0;
     for (; i + 4 <= n; i += 4, z01 = _mm_add_epi64(z01, step), z23 = _mm_add_epi64(z23, step)) {
         const __m128i z =
-            depth ? _mm_load_si128(reinterpret_cast<const __m128i *>(depth + i))
-                  : _mm_unpacklo_epi64(_mm_shuffle_epi32(_mm_srli_epi64(z01, 16), _MM_SHUFFLE(3, 1, 2, 0)),
-                                       _mm_shuffle_epi32(_mm_srli_epi64(z23, 16), _MM_SHUFFLE(3, 1, 2, 0)));
+            Listed ? _mm_load_si128(reinterpret_cast<const __m128i *>(depth + i))
+                   : _mm_unpacklo_epi64(_mm_shuffle_epi32(_mm_srli_epi64(z01, 16), _MM_SHUFFLE(3, 1, 2, 0)),
+                                        _mm_shuffle_epi32(_mm_srli_epi64(z23, 16), _MM_SHUFFLE(3, 1, 2, 0)));
         __m128i words = _mm_setzero_si128();
         if (Read || Depth == WORD24)
             words = Load4<Unit, Paired>(bytes, unit + i);
@@ -547,7 +548,7 @@ uint64_t DepthPasses(uint8_t *bytes, const uint32_t *unit, const uint32_t *depth
         }
     }
     for (; i < n; ++i) {
-        const uint32_t zv = depth ? depth[i] : static_cast<uint32_t>((z0 + dz * i) >> 16);
+        const uint32_t zv = Listed ? depth[i] : static_cast<uint32_t>((z0 + dz * i) >> 16);
         bool ok = true;
         if constexpr (Read) {
             const uint32_t stored = Load<Depth>(bytes, unit[i]);
@@ -568,20 +569,20 @@ uint64_t DepthPasses(uint8_t *bytes, const RunPixels &px, int32_t n, bool read, 
         return 0; // NEVER passes no pixel and changes nothing
     if (!read && !write)
         return n >= 64 ? ~0ull : (1ull << n) - 1;
-    auto run = [&](auto paired) {
-        constexpr bool P = decltype(paired)::value;
+    auto run = [&](auto paired, auto listed) {
+        constexpr bool P = decltype(paired)::value, L = decltype(listed)::value;
         if (!read)
-            return DepthPasses<Depth, false, true, false, P>(bytes, unit, depth, z, dz, n);
+            return DepthPasses<Depth, false, true, false, P, L>(bytes, unit, depth, z, dz, n);
         if (ztst == 3)
-            return write ? DepthPasses<Depth, true, true, true, P>(bytes, unit, depth, z, dz, n)
-                         : DepthPasses<Depth, true, false, true, P>(bytes, unit, depth, z, dz, n);
-        return write ? DepthPasses<Depth, true, true, false, P>(bytes, unit, depth, z, dz, n)
-                     : DepthPasses<Depth, true, false, false, P>(bytes, unit, depth, z, dz, n);
+            return write ? DepthPasses<Depth, true, true, true, P, L>(bytes, unit, depth, z, dz, n)
+                         : DepthPasses<Depth, true, false, true, P, L>(bytes, unit, depth, z, dz, n);
+        return write ? DepthPasses<Depth, true, true, false, P, L>(bytes, unit, depth, z, dz, n)
+                     : DepthPasses<Depth, true, false, false, P, L>(bytes, unit, depth, z, dz, n);
     };
     if constexpr (Depth != HALF)
         if (px.Paired)
-            return run(std::true_type());
-    return run(std::false_type());
+            return depth ? run(std::true_type(), std::true_type()) : run(std::true_type(), std::false_type());
+    return depth ? run(std::false_type(), std::true_type()) : run(std::false_type(), std::false_type());
 }
 
 // The depths of a run's pixels whose bits are set in `mask`, written once
