@@ -2,10 +2,10 @@
 // many to a row of the frame), over small textures from 1 x 1 to 64 x 64
 // texels whose coordinates run across the edges many times: repeats and
 // clamps under both filters, STQ and UV, flat and Gouraud, the blends a
-// model's passes take, alpha tests with each failure action, and the
-// texture rewritten between two meshes. The frame and depth pages are
-// digested after each mesh and compared with the digests recorded when they
-// were first drawn.
+// model's passes take (in one colour too), alpha tests with each failure
+// action, and the texture rewritten between two meshes. The frame and depth
+// pages are digested after each mesh and compared with the digests recorded
+// when they were first drawn.
 // TW_PRINT_DIGESTS=1 prints the table instead of checking it.
 
 #include "GsTestSupport.hpp"
@@ -57,6 +57,7 @@ struct MeshMode {
     uint64_t Alpha, Test;
     bool ZNoWrite;
     uint32_t Tcc, Tfx;
+    bool OneColour = false; // every vertex of the mesh has one colour
 };
 
 const MeshMode kMeshModes[] = {
@@ -77,6 +78,9 @@ const MeshMode kMeshModes[] = {
     {kBilinear, ClampOf(0, 0), IIP | TME, 0, kZGreater | AlphaTest(2, 0x60, 2), false, 1, 0},
     {kBilinear, ClampOf(0, 0), IIP | TME | ABE, kDarken, kZGequal | AlphaTest(7, 0x30, 3), true, 1, 0},
     {kBilinear, ClampOf(0, 0), TME | ABE, kUsual, kZGequal | AlphaTest(3, 0x80, 0), true, 1, 0},
+    // A detail pass of one colour, and the base pass it darkens.
+    {kBilinear, ClampOf(0, 0), TME | ABE, kDarken, kZGequal, true, 1, 0, true},
+    {kBilinear, ClampOf(0, 0), TME, 0, kZGequal, false, 1, 0, true},
 };
 
 void UploadTexels(Rng &r, const Size &s) {
@@ -106,7 +110,8 @@ void DrawMesh(Rng &r, const MeshMode &m, const Size &s, float scaleU, float scal
                 // Texels, a few off the pixel's place.
                 const float u = u0 + static_cast<float>(px) * scaleU + 2.0f * r.Unit();
                 const float v = v0 + static_cast<float>(py) * scaleV + 2.0f * r.Unit();
-                wr.Add(REG_RGBAQ, Rgbaq(r.Below(256), r.Below(256), r.Below(256), r.Below(256), q));
+                const uint64_t colour = Rgbaq(r.Below(256), r.Below(256), r.Below(256), r.Below(256), q);
+                wr.Add(REG_RGBAQ, m.OneColour ? Rgbaq(0x90, 0x70, 0x50, 0x68, q) : colour);
                 wr.Add(REG_ST, St(u / w * q, v / h * q));
                 wr.Add(REG_UV, Uv(u + 256.0f, v + 256.0f));
                 const uint32_t z = r.Next() >> 8;
@@ -228,6 +233,17 @@ const uint64_t kDigests[] = {
     0x523074f87a495e2full, 0x82c06098d59251a2ull, 0x72e2ecf87ed62381ull, 0xe47b86fee1e26c89ull,
     0xccf1b139f14d0113ull, 0xdd0cae9e44f836e2ull, 0xbf31eed307ef7066ull, 0xb0ca911cb7fbe9d2ull,
     0x5b89af0f5b89efa7ull, 0x4b748275d01d77b2ull, 0xc73dcb4a3886f64aull, 0xc16bdae2964e7b37ull,
+    0x7960109abd764e0eull, 0xad46474fc38722aaull, 0x6ec676eb88a89505ull, 0xec0fdc55b7ef37d3ull,
+    0x5d74fb4d95127781ull, 0x667c434a9715cedaull, 0x116ffe3437cfa8ecull, 0xb15a9aafebbe7bd6ull,
+    0x7199c1e8c2adbf40ull, 0xcf224bec5fef9e6cull, 0x3c7d94d545efff45ull, 0x774c21128d0ea4d7ull,
+    0xd8a92be760502b4full, 0x4a4c8f8869dcd744ull, 0x7da50cf37a799be5ull, 0xb2f30118c3c297b5ull,
+    0x39ed34f85feeb72aull, 0xa85989f1576b9edfull, 0x2f10d787d1e1c3b3ull, 0x2eb069957a7c33a2ull,
+    0xfe15bdeda45217f1ull, 0x52dab775e1af427eull, 0x7eee434c17baa8faull, 0xa445a2de1fcb3e48ull,
+    0x1775bd0561d4683cull, 0xbc66769b7b1c2c61ull, 0xef64a0e004160bfaull, 0x8766bafb8a17636cull,
+    0xf01dcea37405365bull, 0xaf5797e1da3e5cf8ull, 0x1821285dc8235aa6ull, 0x9506b6cd3f7d5f2dull,
+    0x871995d0a8b91dd8ull, 0x707ca9190028fc42ull, 0xff579008f84b3542ull, 0xcc732ead8042f3d0ull,
+    0xfd0bed794f3e6b59ull, 0xe463152462edb924ull, 0xb9754ac61c40abd8ull, 0x02b8a3c09ca67b6aull,
+    0xfff32d30336ee8d1ull, 0x1f8bfabebac3c26bull, 0xd159d20b1f12bd68ull, 0x65258b93d2b8d222ull,
 };
 
 // The same mesh drawn twice, strip by strip, the second time into other
