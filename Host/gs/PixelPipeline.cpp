@@ -830,15 +830,43 @@ struct QuadIndex {
           MaskV(_mm_set1_epi32(static_cast<int>(fetch.MaskV))),
           RowShift(_mm_cvtsi32_si128(static_cast<int>(fetch.Shift + 2))) {}
 
-    __attribute__((always_inline)) void Four(const int32_t *u, const int32_t *v, uint32_t *top, __m128i *wu,
-                                             __m128i *wv) const {
+    // The places, and the weights (doubled) one pixel a lane.
+    __attribute__((always_inline)) void Places(const int32_t *u, const int32_t *v, uint32_t *top, __m128i &wu,
+                                               __m128i &wv) const {
         const __m128i u0 = _mm_sub_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i *>(u)), Half);
         const __m128i v0 = _mm_sub_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i *>(v)), Half);
         const __m128i x0 = _mm_slli_epi32(_mm_and_si128(_mm_srai_epi32(u0, 16), MaskU), 2);
         const __m128i y0 = _mm_sll_epi32(_mm_and_si128(_mm_srai_epi32(v0, 16), MaskV), RowShift);
         _mm_store_si128(reinterpret_cast<__m128i *>(top), _mm_add_epi32(y0, x0));
-        BilinearRun::Spread(_mm_and_si128(_mm_srli_epi32(u0, 7), Twice255), wu);
-        BilinearRun::Spread(_mm_and_si128(_mm_srli_epi32(v0, 7), Twice255), wv);
+        wu = _mm_and_si128(_mm_srli_epi32(u0, 7), Twice255),
+        wv = _mm_and_si128(_mm_srli_epi32(v0, 7), Twice255);
+    }
+    __attribute__((always_inline)) void Four(const int32_t *u, const int32_t *v, uint32_t *top, __m128i *wu,
+                                             __m128i *wv) const {
+        __m128i fu, fv;
+        Places(u, v, top, fu, fv);
+        BilinearRun::Spread(fu, wu), BilinearRun::Spread(fv, wv);
+    }
+    // The filtered alphas of four pixels' texels, a 16-bit lane each (the
+    // same as filtering all four channels), from the 2 x 2 texel table.
+    __attribute__((always_inline)) __m128i Alphas(const uint32_t *quads, const int32_t *u,
+                                                  const int32_t *v) const {
+        alignas(16) uint32_t at[4];
+        __m128i fu, fv;
+        Places(u, v, at, fu, fv);
+        auto alphas = [&](int j) {
+            return _mm_srli_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i *>(quads + at[j])), 24);
+        };
+        // Each pixel's left and right alphas of the top row, then of the bottom one.
+        const __m128i a0 = alphas(0), a1 = alphas(1), a2 = alphas(2), a3 = alphas(3);
+        const __m128i top01 = _mm_unpacklo_epi32(a0, a1), top23 = _mm_unpacklo_epi32(a2, a3);
+        const __m128i bottom01 = _mm_unpackhi_epi32(a0, a1), bottom23 = _mm_unpackhi_epi32(a2, a3);
+        const __m128i left =
+            _mm_packs_epi32(_mm_unpacklo_epi64(top01, top23), _mm_unpacklo_epi64(bottom01, bottom23));
+        const __m128i right =
+            _mm_packs_epi32(_mm_unpackhi_epi64(top01, top23), _mm_unpackhi_epi64(bottom01, bottom23));
+        const __m128i rows = Towards(left, right, _mm_packs_epi32(fu, fu));
+        return Towards(rows, _mm_unpackhi_epi64(rows, rows), _mm_packs_epi32(fv, fv));
     }
 };
 
@@ -993,6 +1021,7 @@ void FastRun(const FastSpan &f, const DrawSetup &d, int32_t n, const RunPixels &
     };
     // The texture function on the colours of pixels i and i + 1.
     const __m128i flat = Unpack2(px.Flat);
+    const __m128i flatAlpha = _mm_set1_epi16(static_cast<int16_t>(px.Flat[0] >> 24));
     // Modulated with the texture's alpha (the common case) where `modulated`.
     auto sourceOf = [&](auto modulated, __m128i t, __m128i two) __attribute__((always_inline)) {
         if (!decltype(modulated)::value && k.Decal)
@@ -1059,6 +1088,25 @@ void FastRun(const FastSpan &f, const DrawSetup &d, int32_t n, const RunPixels &
                 c01 = _mm_unpacklo_epi8(four, zero), c23 = _mm_unpackhi_epi8(four, zero);
             } else if (Gouraud) {
                 c01 = Unpack2(colours + i), c23 = Unpack2(colours + i + 2);
+            }
+            if constexpr (Plain && Blend == BLEND_SCALED && !Gouraud) {
+                // The frame scaled by the source alpha, which is the texels'
+                // filtered alpha modulated by the colour's: alphas only.
+                const __m128i as = _mm_min_epi16(
+                    _mm_srli_epi16(_mm_mullo_epi16(quadIndex.Alphas(quads, u + i, v + i), flatAlpha), 7),
+                    max);
+                const __m128i twice = _mm_unpacklo_epi16(as, as);
+                const __m128i c01 = _mm_slli_epi16(_mm_unpacklo_epi32(twice, twice), 3),
+                              c23 = _mm_slli_epi16(_mm_unpackhi_epi32(twice, twice), 3);
+                const __m128i old = Load4<WORD, Paired>(bytes, frameUnit + i);
+                const __m128i scaled =
+                    _mm_packus_epi16(_mm_mulhi_epi16(_mm_slli_epi16(_mm_unpacklo_epi8(old, zero), 6), c01),
+                                     _mm_mulhi_epi16(_mm_slli_epi16(_mm_unpackhi_epi8(old, zero), 6), c23));
+                const __m128i alpha = _mm_slli_epi32(_mm_unpacklo_epi16(as, zero), 24);
+                const __m128i out =
+                    _mm_or_si128(_mm_or_si128(_mm_and_si128(scaled, colourBytes), alpha), k.Fba);
+                WriteFour<Paired, Plain>(bytes, frameUnit + i, live, old, out, zero, k);
+                continue;
             }
             __m128i t01, t23;
             texelsOf(plain, i, wu, wv, t01, t23);
