@@ -110,7 +110,9 @@ void DrawMesh(Rng &r, const MeshMode &m, const Size &s, float scaleU, float scal
                 // Texels, a few off the pixel's place.
                 const float u = u0 + static_cast<float>(px) * scaleU + 2.0f * r.Unit();
                 const float v = v0 + static_cast<float>(py) * scaleV + 2.0f * r.Unit();
-                const uint64_t colour = Rgbaq(r.Below(256), r.Below(256), r.Below(256), r.Below(256), q);
+                // Drawn alpha first: the order the digests were recorded in.
+                const uint32_t alpha = r.Below(256), blue = r.Below(256), green = r.Below(256), red = r.Below(256);
+                const uint64_t colour = Rgbaq(red, green, blue, alpha, q);
                 wr.Add(REG_RGBAQ, m.OneColour ? Rgbaq(0x90, 0x70, 0x50, 0x68, q) : colour);
                 wr.Add(REG_ST, St(u / w * q, v / h * q));
                 wr.Add(REG_UV, Uv(u + 256.0f, v + 256.0f));
