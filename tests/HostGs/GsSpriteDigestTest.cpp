@@ -320,6 +320,42 @@ const Case kCases[] = {
     // rows lie in other pages than the pixels, later ones in theirs, and row 96 reads itself.
     {PSMCT32, 0, PSMZ24, kAlways, 0, 0, 1, 0, 0, 0, SRC_FRAME, PSMCT32, PSMCT32, 2, 7, 7, 1, 1, kNearest, kClamp, 0,
      0, kTexa, FST, 0x80808080, 0, COLUMNS, 32, 32, 8, 48, 48, {0, 127, 64, 127}, 64},
+    // Depth read as 16-bit into a 16-bit view of the frame in place, a block half, a block and
+    // three block halves along, on 8-pixel columns: from odd and even rows, sprites of odd heights, every
+    // other row, 16-bit views of both arrangements, the alpha bit by TEXA under AEM and FBA and
+    // inverted, texel rows a row down and two down, and a frame wrapping round memory.
+    {PSMCT16, 0x3FFF, PSMZ32, kNeverFrame, 0, 0, 1, 0, 0, 0, SRC_DEPTH, PSMZ32, PSMZ16, 2, 7, 7, 1, 1, kNearest,
+     kClamp, 0, 0, kTexa, FST, 0x80808080, 0, COLUMNS, 8, 16, 8, 8, 0, {1, 126, 1, 126}, 0},
+    {PSMCT16, 0x80F8C003, PSMZ32, kAlways, 0, 0, 1, 0, 0, 0, SRC_DEPTH, PSMZ32, PSMZ16, 2, 7, 7, 1, 1, kNearest,
+     kClamp, 0, 0, kTexa, FST, 0x80808080, 0, COLUMNS, 16, 16, 8, 16, 0, {1, 126, 1, 126}, 5},
+    {PSMCT16, 0x00FF, PSMZ32, kAlways, 0, 0, 1, 0, 0, 3, SRC_DEPTH, PSMZ32, PSMZ16, 2, 7, 7, 1, 1, kNearest,
+     kClamp, 0, 0, kTexa, FST, 0x80808080, 0, COLUMNS, 32, 16, 8, 0, 0, {1, 126, 0, 127}, 0},
+    {PSMCT16S, 0x7000, PSMZ32, kNeverFrame, 0, 0, 1, 0, 0, 0, SRC_DEPTH, PSMZ32, PSMZ16S, 2, 7, 7, 1, 1, kNearest,
+     kClamp, 0, 0, kTexa, FST, 0x80808080, 0, COLUMNS, 8, 16, 8, 24, 0, {1, 126, 2, 125}, 5},
+    {PSMCT16, 0x0700, PSMZ24, kAlways, 0, 0, 1, 1, 0, 0, SRC_BUFFER, PSMCT16, PSMCT16, 2, 7, 7, 1, 1, kNearest,
+     kClamp, 0, 0, kTexaAem, FST, 0x80808080, 0, COLUMNS, 8, 16, 8, 8, 2, {1, 126, 1, 126}, 0, 0x80038003},
+    {PSMCT16, 0, PSMZ32, kAlways, 0, 0, 1, 0, 0, 0, SRC_DEPTH, PSMZ32, PSMZ16, 2, 7, 7, 1, 1, kNearest,
+     kClamp, 0, 0, 0x80, FST, 0x80808080, 0, COLUMNS, 8, 16, 8, 8, 0, {1, 126, 1, 126}, 0},
+    {PSMCT16, 0x0F0F, PSMZ32, kNeverFrame, 0, 0, 1, 0, 0, 0, SRC_DEPTH, PSMZ32, PSMZ16, 2, 7, 7, 1, 1, kNearest,
+     kClamp, 0, 0, kTexa, FST, 0x80808080, 0, COLUMNS, 8, 16, 8, 8, 1, {1, 126, 1, 126}, 0},
+    {PSMCT16, 0x3FFF, PSMZ32, kNeverFrame, 0, 0, 1, 0, 0, 0, SRC_DEPTH, PSMZ32, PSMZ16, 2, 7, 7, 1, 1, kNearest,
+     kClamp, 0, 0, kTexa, FST, 0x80808080, 0, COLUMNS, 8, 16, 8, 8, 0, {1, 126, 1, 126}, 0, 0, 510},
+    // The high byte of a buffer laid out as the frame, at each pixel's own place, through a
+    // 32-bit CLUT into alpha only: between odd scissor edges, under an alpha test that leaves
+    // some pixels, every other row, a texel row off its pixel's, and a frame wrapping round
+    // memory.
+    {PSMCT32, 0, PSMZ24, kAlways, Blend(0, 0, 0, 1), 0, 1, 0, 0, 0, SRC_BUFFER, PSMCT32, PSMT8H, 2, 7, 7, 1, 0,
+     kNearest, kClamp, 32, 0, kTexa, FST | ABE, 0x80808080, 0, COLUMNS, 16, 16, 8, 0, 0, {3, 122, 5, 117}, 0},
+    {PSMCT32, 0, PSMZ24, Test(1, 5, 0x80, 0, 1, 1), Blend(0, 0, 0, 1), 0, 1, 0, 0, 0, SRC_BUFFER, PSMCT32, PSMT8H,
+     2, 7, 7, 1, 0, kNearest, kClamp, 32, 0, kTexa, FST | ABE, 0x80808080, 0, COLUMNS, 24, 16, 8, 0, 0,
+     {1, 126, 1, 126}, 7},
+    {PSMCT32, 0, PSMZ24, kAlways, Blend(0, 0, 0, 1), 0, 1, 1, 0, 2, SRC_BUFFER, PSMCT32, PSMT8H, 2, 7, 7, 1, 0,
+     kNearest, kClamp, 32, 0, kTexa, FST | ABE, 0x80808080, 0, COLUMNS, 32, 16, 8, 0, 0, {0, 127, 0, 127}, 0},
+    {PSMCT32, 0, PSMZ24, kAlways, Blend(0, 0, 0, 1), 0, 1, 0, 0, 0, SRC_BUFFER, PSMCT32, PSMT8H, 2, 7, 7, 1, 0,
+     kNearest, kClamp, 32, 0, kTexa, FST | ABE, 0x80808080, 0, COLUMNS, 32, 16, 8, 0, 1, {0, 127, 0, 127}, 0},
+    {PSMCT32, 0, PSMZ24, kAlways, Blend(0, 0, 0, 1), 0, 1, 0, 0, 0, SRC_BUFFER, PSMCT32, PSMT8H, 2, 7, 7, 1, 0,
+     kNearest, kClamp, 32, 0, kTexa, FST | ABE, 0x80808080, 0, COLUMNS, 32, 16, 8, 0, 0, {0, 127, 0, 127}, 0, 0,
+     508},
 };
 // clang-format on
 
@@ -445,7 +481,12 @@ Drawn DrawCase(const Case &c, uint64_t seed) {
     uint32_t changed = 0;
     for (uint32_t i = 0; i < kDigestPages * PAGE_BYTES; ++i)
         changed += Memory().Bytes()[i] != before[i];
-    return {Digest(), changed, ReadFrame(kSize, kSize, kSize / 64, c.FramePsm, c.FramePage)};
+    Drawn d{Digest(), changed, ReadFrame(kSize, kSize, kSize / 64, c.FramePsm, c.FramePage)};
+    // A frame at the end of memory lies partly outside the digested pages.
+    if (c.FramePage >= kDigestPages)
+        for (const uint32_t v : d.Frame)
+            d.Digest = (d.Digest ^ v) * 1099511628211ull;
+    return d;
 }
 
 // Recorded from the general pixel path.
@@ -471,7 +512,10 @@ const uint64_t kDigests[] = {
     0x4c77ddf891fca353ull, 0x54e35a1c3aed95b8ull, 0x0bef42e2533f48a7ull, 0xcf87f9499c8f5ecdull,
     0xce7dbe329148c5a7ull, 0x0d6ff76ddef24dd1ull, 0xb20df57add2899bbull, 0x281e8363c504d0c6ull,
     0x0801e484ad6e39f2ull, 0x003333c939f82c45ull, 0xf7512fde1ec8a33eull, 0x1fc5c8db17356fedull,
-    0xfd1d82b6bb0df9bbull, 0x8e2a61546d717f8full,
+    0xfd1d82b6bb0df9bbull, 0x8e2a61546d717f8full, 0x15385c8894ebda1eull, 0xb06ce98828861e74ull,
+    0x0554177f8b8a4c2cull, 0xe14660d20cb4a644ull, 0xe7b146bdbd75ce44ull, 0x2c31fdbaa9064584ull,
+    0xb43ead9b2cd77d3full, 0x2b97b67ccc7dd4e9ull, 0xe40fac9e9b64c393ull, 0x3c6298605b300e93ull,
+    0xa12d93edcabd0034ull, 0x7a9a4b15fdfc5829ull, 0x9dec08d2a9cb3814ull,
 };
 
 TEST(GsSpriteDigest, EveryPassDrawsTheRecordedPixels) {
