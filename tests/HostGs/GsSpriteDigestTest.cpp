@@ -320,10 +320,11 @@ const Case kCases[] = {
     // rows lie in other pages than the pixels, later ones in theirs, and row 96 reads itself.
     {PSMCT32, 0, PSMZ24, kAlways, 0, 0, 1, 0, 0, 0, SRC_FRAME, PSMCT32, PSMCT32, 2, 7, 7, 1, 1, kNearest, kClamp, 0,
      0, kTexa, FST, 0x80808080, 0, COLUMNS, 32, 32, 8, 48, 48, {0, 127, 64, 127}, 64},
-    // Depth read as 16-bit into a 16-bit view of the frame in place, a block half, a block and
-    // three block halves along, on 8-pixel columns: from odd and even rows, sprites of odd heights, every
-    // other row, 16-bit views of both arrangements, the alpha bit by TEXA under AEM and FBA and
-    // inverted, texel rows a row down and two down, and a frame wrapping round memory.
+    // Depth read as 16-bit into a 16-bit view of the frame in place, a block half, a block
+    // and three block halves along, on 8-pixel columns: from odd and even rows, sprites of odd
+    // heights, every other row, 16-bit views of both arrangements, the alpha bit by TEXA under
+    // AEM and FBA and inverted, texel rows two and one below their pixels', and a frame
+    // wrapping round memory.
     {PSMCT16, 0x3FFF, PSMZ32, kNeverFrame, 0, 0, 1, 0, 0, 0, SRC_DEPTH, PSMZ32, PSMZ16, 2, 7, 7, 1, 1, kNearest,
      kClamp, 0, 0, kTexa, FST, 0x80808080, 0, COLUMNS, 8, 16, 8, 8, 0, {1, 126, 1, 126}, 0},
     {PSMCT16, 0x80F8C003, PSMZ32, kAlways, 0, 0, 1, 0, 0, 0, SRC_DEPTH, PSMZ32, PSMZ16, 2, 7, 7, 1, 1, kNearest,
@@ -333,11 +334,11 @@ const Case kCases[] = {
     {PSMCT16S, 0x7000, PSMZ32, kNeverFrame, 0, 0, 1, 0, 0, 0, SRC_DEPTH, PSMZ32, PSMZ16S, 2, 7, 7, 1, 1, kNearest,
      kClamp, 0, 0, kTexa, FST, 0x80808080, 0, COLUMNS, 8, 16, 8, 24, 0, {1, 126, 2, 125}, 5},
     {PSMCT16, 0x0700, PSMZ24, kAlways, 0, 0, 1, 1, 0, 0, SRC_BUFFER, PSMCT16, PSMCT16, 2, 7, 7, 1, 1, kNearest,
-     kClamp, 0, 0, kTexaAem, FST, 0x80808080, 0, COLUMNS, 8, 16, 8, 8, 2, {1, 126, 1, 126}, 0, 0x80038003},
+     kClamp, 0, 0, kTexaAem, FST, 0x80808080, 0, COLUMNS, 8, 16, 8, 8, -2, {1, 126, 1, 126}, 0, 0x80038003},
     {PSMCT16, 0, PSMZ32, kAlways, 0, 0, 1, 0, 0, 0, SRC_DEPTH, PSMZ32, PSMZ16, 2, 7, 7, 1, 1, kNearest,
      kClamp, 0, 0, 0x80, FST, 0x80808080, 0, COLUMNS, 8, 16, 8, 8, 0, {1, 126, 1, 126}, 0},
     {PSMCT16, 0x0F0F, PSMZ32, kNeverFrame, 0, 0, 1, 0, 0, 0, SRC_DEPTH, PSMZ32, PSMZ16, 2, 7, 7, 1, 1, kNearest,
-     kClamp, 0, 0, kTexa, FST, 0x80808080, 0, COLUMNS, 8, 16, 8, 8, 1, {1, 126, 1, 126}, 0},
+     kClamp, 0, 0, kTexa, FST, 0x80808080, 0, COLUMNS, 8, 16, 8, 8, -1, {1, 126, 1, 126}, 0},
     {PSMCT16, 0x3FFF, PSMZ32, kNeverFrame, 0, 0, 1, 0, 0, 0, SRC_DEPTH, PSMZ32, PSMZ16, 2, 7, 7, 1, 1, kNearest,
      kClamp, 0, 0, kTexa, FST, 0x80808080, 0, COLUMNS, 8, 16, 8, 8, 0, {1, 126, 1, 126}, 0, 0, 510},
     // The high byte of a buffer laid out as the frame, at each pixel's own place, through a
@@ -513,8 +514,8 @@ const uint64_t kDigests[] = {
     0xce7dbe329148c5a7ull, 0x0d6ff76ddef24dd1ull, 0xb20df57add2899bbull, 0x281e8363c504d0c6ull,
     0x0801e484ad6e39f2ull, 0x003333c939f82c45ull, 0xf7512fde1ec8a33eull, 0x1fc5c8db17356fedull,
     0xfd1d82b6bb0df9bbull, 0x8e2a61546d717f8full, 0x15385c8894ebda1eull, 0xb06ce98828861e74ull,
-    0x0554177f8b8a4c2cull, 0xe14660d20cb4a644ull, 0xe7b146bdbd75ce44ull, 0x2c31fdbaa9064584ull,
-    0xb43ead9b2cd77d3full, 0x2b97b67ccc7dd4e9ull, 0xe40fac9e9b64c393ull, 0x3c6298605b300e93ull,
+    0x0554177f8b8a4c2cull, 0xe14660d20cb4a644ull, 0x491dcfd9caa04500ull, 0x2c31fdbaa9064584ull,
+    0xf5292cdb688fb942ull, 0x2b97b67ccc7dd4e9ull, 0xe40fac9e9b64c393ull, 0x3c6298605b300e93ull,
     0xa12d93edcabd0034ull, 0x7a9a4b15fdfc5829ull, 0x9dec08d2a9cb3814ull,
 };
 
