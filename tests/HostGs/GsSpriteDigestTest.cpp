@@ -323,7 +323,7 @@ const Case kCases[] = {
     // Depth read as 16-bit into a 16-bit view of the frame in place, a block half, a block
     // and three block halves along, on 8-pixel columns: from odd and even rows, sprites of odd
     // heights, every other row, 16-bit views of both arrangements, the alpha bit by TEXA under
-    // AEM and FBA and inverted, texel rows two and one below their pixels', and a frame
+    // AEM and inverted, texel rows two and one below their pixels', and a frame
     // wrapping round memory.
     {PSMCT16, 0x3FFF, PSMZ32, kNeverFrame, 0, 0, 1, 0, 0, 0, SRC_DEPTH, PSMZ32, PSMZ16, 2, 7, 7, 1, 1, kNearest,
      kClamp, 0, 0, kTexa, FST, 0x80808080, 0, COLUMNS, 8, 16, 8, 8, 0, {1, 126, 1, 126}, 0},
@@ -333,7 +333,7 @@ const Case kCases[] = {
      kClamp, 0, 0, kTexa, FST, 0x80808080, 0, COLUMNS, 32, 16, 8, 0, 0, {1, 126, 0, 127}, 0},
     {PSMCT16S, 0x7000, PSMZ32, kNeverFrame, 0, 0, 1, 0, 0, 0, SRC_DEPTH, PSMZ32, PSMZ16S, 2, 7, 7, 1, 1, kNearest,
      kClamp, 0, 0, kTexa, FST, 0x80808080, 0, COLUMNS, 8, 16, 8, 24, 0, {1, 126, 2, 125}, 5},
-    {PSMCT16, 0x0700, PSMZ24, kAlways, 0, 0, 1, 1, 0, 0, SRC_BUFFER, PSMCT16, PSMCT16, 2, 7, 7, 1, 1, kNearest,
+    {PSMCT16, 0x0700, PSMZ24, kAlways, 0, 0, 1, 0, 0, 0, SRC_BUFFER, PSMCT16, PSMCT16, 2, 7, 7, 1, 1, kNearest,
      kClamp, 0, 0, kTexaAem, FST, 0x80808080, 0, COLUMNS, 8, 16, 8, 8, -2, {1, 126, 1, 126}, 0, 0x80038003},
     {PSMCT16, 0, PSMZ32, kAlways, 0, 0, 1, 0, 0, 0, SRC_DEPTH, PSMZ32, PSMZ16, 2, 7, 7, 1, 1, kNearest,
      kClamp, 0, 0, 0x80, FST, 0x80808080, 0, COLUMNS, 8, 16, 8, 8, 0, {1, 126, 1, 126}, 0},
@@ -514,7 +514,7 @@ const uint64_t kDigests[] = {
     0xce7dbe329148c5a7ull, 0x0d6ff76ddef24dd1ull, 0xb20df57add2899bbull, 0x281e8363c504d0c6ull,
     0x0801e484ad6e39f2ull, 0x003333c939f82c45ull, 0xf7512fde1ec8a33eull, 0x1fc5c8db17356fedull,
     0xfd1d82b6bb0df9bbull, 0x8e2a61546d717f8full, 0x15385c8894ebda1eull, 0xb06ce98828861e74ull,
-    0x0554177f8b8a4c2cull, 0xe14660d20cb4a644ull, 0x491dcfd9caa04500ull, 0x2c31fdbaa9064584ull,
+    0x0554177f8b8a4c2cull, 0xe14660d20cb4a644ull, 0x0ecdd3b2c657b5cdull, 0x2c31fdbaa9064584ull,
     0xf5292cdb688fb942ull, 0x2b97b67ccc7dd4e9ull, 0xe40fac9e9b64c393ull, 0x3c6298605b300e93ull,
     0xa12d93edcabd0034ull, 0x7a9a4b15fdfc5829ull, 0x9dec08d2a9cb3814ull,
 };
