@@ -1584,9 +1584,43 @@ template <typename F> inline void WithMasks(bool inside, uint32_t a, uint32_t b,
         f(std::false_type(), a, b, c);
 }
 
+// The pixels of a 16 x 2 column of every 16-bit arrangement lie in the 16
+// words of 64 bytes, pixels x and x + 8 of a row in one word, the words in
+// the same order in each: 8 pixels from a multiple of 8 of an even row and
+// the 8 below them are the halves at one parity of those words. Copies the
+// column holding texel unit tu's into the one holding pixel unit fu's, half
+// for half, under the written bits of each parity.
+template <bool Aem, bool Own>
+[[gnu::always_inline]] inline void CopyColumn(const uint8_t *texels, uint8_t *bytes, uint32_t tu, uint32_t fu,
+                                              const __m128i *write, const __m128i *alpha) {
+    const uint32_t pt = tu & 1, pf = fu & 1;
+    // Shifts by 32 clear: the texel half moves up, down or stays.
+    const __m128i up = _mm_cvtsi32_si128(pf > pt ? 16 : (pf < pt ? 32 : 0)),
+                  down = _mm_cvtsi32_si128(pt > pf ? 16 : (pt < pf ? 32 : 0));
+    const uint8_t *from = texels + (tu & ~31u) * 2u;
+    uint8_t *to = bytes + (fu & ~31u) * 2u;
+    const __m128i w = write[pf];
+    auto quarter = [&](uint32_t j) {
+        const __m128i h = _mm_loadu_si128(reinterpret_cast<const __m128i *>(from + j));
+        __m128i v = _mm_or_si128(_mm_sll_epi32(h, up), _mm_srl_epi32(h, down));
+        if (!Own) {
+            // The colour bits, and the alpha bit by the texel's (and under AEM whether it is black).
+            const __m128i low = _mm_and_si128(v, _mm_set1_epi16(0x7FFF)), set = _mm_srai_epi16(v, 15);
+            __m128i a = Choose(set, alpha[1], alpha[0]);
+            if (Aem)
+                a = Choose(_mm_cmpeq_epi16(low, _mm_setzero_si128()), Choose(set, alpha[3], alpha[2]), a);
+            v = _mm_or_si128(low, a);
+        }
+        const __m128i was = _mm_loadu_si128(reinterpret_cast<const __m128i *>(to + j));
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(to + j), Choose(w, v, was));
+    };
+    quarter(0), quarter(16), quarter(32), quarter(48);
+}
+
 // Copy16Rows where each row's texels (consecutive columns from tx) and
 // pixels (from fx) lie in one page row each: units straight from the page
-// tables. Own: the alpha bit is the texel's own.
+// tables; runs of whole 8-pixel stretches over pairs of rows a column at a
+// time. Own: the alpha bit is the texel's own.
 template <bool Aem, bool Own>
 void Copy16PageRows(const DrawSetup &d, const SpriteRows &s, const Prepared &p, uint32_t tx, uint32_t fx,
                     uint32_t n) {
@@ -1594,25 +1628,41 @@ void Copy16PageRows(const DrawSetup &d, const SpriteRows &s, const Prepared &p, 
     const uint8_t *texels = p.Tex.Bytes;
     const uint32_t keep = p.Test.Keep, tm = p.TexRows.Mask, fm = p.FrameRows.Mask;
     const uint16_t alphaBit[4] = {p.AlphaBit[0], p.AlphaBit[1], p.AlphaBit[2], p.AlphaBit[3]};
+    const bool columns = (tx & 7) == 0 && (fx & 7) == 0 && (n & 7) == 0 && d.ScanMsk < 2;
+    const __m128i write[2] = {_mm_set1_epi32(static_cast<int>(~keep & 0xFFFFu)),
+                              _mm_set1_epi32(static_cast<int>((~keep & 0xFFFFu) << 16))};
+    const __m128i alpha[4] = {_mm_set1_epi16(static_cast<int16_t>(alphaBit[0] << 15)),
+                              _mm_set1_epi16(static_cast<int16_t>(alphaBit[1] << 15)),
+                              _mm_set1_epi16(static_cast<int16_t>(alphaBit[2] << 15)),
+                              _mm_set1_epi16(static_cast<int16_t>(alphaBit[3] << 15))};
     for (int32_t y = s.Y0; y <= s.Y1; ++y) {
         if ((d.ScanMsk == 2 && !(y & 1)) || (d.ScanMsk == 3 && (y & 1)))
             continue;
-        const PageRun t = RunOf(p.TexRows.Row(p.RowWrap(s.V[y - s.Y0] >> 16)), tx);
+        const uint32_t ty = p.RowWrap(s.V[y - s.Y0] >> 16);
+        const PageRun t = RunOf(p.TexRows.Row(ty), tx);
         const PageRun f = RunOf(p.FrameRows.Row(static_cast<uint32_t>(y)), fx);
-        WithMasks(Inside(t, p.TexRows) && Inside(f, p.FrameRows), tm, fm, 0,
-                  [&](auto unmasked, uint32_t tk, uint32_t fk, uint32_t) {
-                      constexpr bool U = decltype(unmasked)::value;
-                      for (uint32_t i = 0; i < n; ++i) {
-                          const uint32_t tu = U ? t.Page + t.Table[i] : (t.Page + t.Table[i]) & tk;
-                          const uint32_t h = Half(texels, tu), low = h & 0x7FFF;
-                          const uint32_t v =
-                              Own ? h : low | uint32_t(alphaBit[(h >> 15) | (Aem && low == 0 ? 2 : 0)]) << 15;
-                          const uint32_t at = U ? f.Page + f.Table[i] : (f.Page + f.Table[i]) & fk,
-                                         was = Half(bytes, at);
-                          const uint16_t value = static_cast<uint16_t>((was & keep) | (v & ~keep));
-                          std::memcpy(bytes + at * 2u, &value, 2);
-                      }
-                  });
+        const bool inside = Inside(t, p.TexRows) && Inside(f, p.FrameRows);
+        // An even row whose texel row is even and followed by the next one's.
+        if (columns && inside && !(y & 1) && !(ty & 1) && y < s.Y1 &&
+            p.RowWrap(s.V[y + 1 - s.Y0] >> 16) == ty + 1) {
+            for (uint32_t i = 0; i < n; i += 8)
+                CopyColumn<Aem, Own>(texels, bytes, t.Page + t.Table[i], f.Page + f.Table[i], write, alpha);
+            ++y;
+            continue;
+        }
+        WithMasks(inside, tm, fm, 0, [&](auto unmasked, uint32_t tk, uint32_t fk, uint32_t) {
+            constexpr bool U = decltype(unmasked)::value;
+            for (uint32_t i = 0; i < n; ++i) {
+                const uint32_t tu = U ? t.Page + t.Table[i] : (t.Page + t.Table[i]) & tk;
+                const uint32_t h = Half(texels, tu), low = h & 0x7FFF;
+                const uint32_t v =
+                    Own ? h : low | uint32_t(alphaBit[(h >> 15) | (Aem && low == 0 ? 2 : 0)]) << 15;
+                const uint32_t at = U ? f.Page + f.Table[i] : (f.Page + f.Table[i]) & fk,
+                               was = Half(bytes, at);
+                const uint16_t value = static_cast<uint16_t>((was & keep) | (v & ~keep));
+                std::memcpy(bytes + at * 2u, &value, 2);
+            }
+        });
     }
 }
 
