@@ -1452,6 +1452,29 @@ void Prepare(const DrawSetup &d, uint32_t colour, uint32_t z, Prepared &p) {
     }
 }
 
+// Whether n pixels from x lie in one page row of a buffer.
+inline bool InOnePage(const BufferRows &b, uint32_t x, uint32_t n) {
+    return ((x & 2047) & b.WidthMask) + n <= b.WidthMask + 1;
+}
+
+// The first unit of the page of a row's pixel x, and the row's page table
+// from x on.
+struct PageRun {
+    uint32_t Page;
+    const uint16_t *Table;
+};
+
+inline PageRun RunOf(const RowAddress &r, uint32_t x) {
+    x &= 2047;
+    return {r.Base + ((x >> r.WidthShift) << r.PageUnitShift), r.Table + (x & r.WidthMask)};
+}
+
+// Whether a run's page lies below the end of the memory, so that its units
+// need no wrapping.
+inline bool Inside(const PageRun &r, const BufferRows &b) {
+    return r.Page + ((1u << b.PageUnitShift) - 1) <= b.Mask;
+}
+
 // Calls f with the units of a run of n pixels from x (i -> unit of pixel
 // x + i): straight from the page table when the run stays in one page.
 template <typename F> inline void WithUnits(const RowAddress &row, uint32_t x, uint32_t n, F f) {
@@ -1492,25 +1515,41 @@ void IndexedRows(const DrawSetup &d, const SpriteRows &s, const Prepared &p, con
         const uint32_t *colour = p.FoldedColour;
         const uint8_t *flags = p.FoldedFlags;
         const bool every = p.AllWrite;
-        NearestRuns(
-            d, s, p,
-            [&](const RowAddress &top, const RowAddress &frameRow, uint32_t, uint32_t x, uint32_t i0,
-                uint32_t m) {
-                const RowAddress row = top;
-                WithUnits(frameRow, x, m, [&](auto unit) {
-                    auto draw = [&](auto writes) {
-                        for (uint32_t i = 0; i < m; ++i) {
-                            const uint32_t index = IndexAt<T>(tx, UnitOf(row, c, 0, i0 + i));
-                            if (writes(index))
-                                bytes[unit(i) * 4u + 3] = static_cast<uint8_t>(colour[index] >> 24);
-                        }
-                    };
-                    if (every)
-                        draw([](uint32_t) { return true; });
-                    else
-                        draw([&](uint32_t index) { return flags[index] == (WRITE_FRAME | WRITE_ALPHA); });
-                });
-            });
+        NearestRuns(d, s, p,
+                    [&](const RowAddress &top, const RowAddress &frameRow, uint32_t, uint32_t x, uint32_t i0,
+                        uint32_t m) {
+                        auto draw = [&](auto writes) {
+                            if (T == TEX_WORD_INDEX && c.Contiguous) {
+                                // A texture laid out as the frame, read at each pixel's own place: a texel's
+                                // unit is its pixel's from the same page table.
+                                const PageRun t = RunOf(top, c.First + i0), f = RunOf(frameRow, x);
+                                if (t.Table == f.Table && InOnePage(p.FrameRows, x, m) &&
+                                    Inside(t, p.TexRows) && Inside(f, p.FrameRows)) {
+                                    const uint8_t *from = tx.Bytes + size_t{t.Page} * 4u;
+                                    uint8_t *to = bytes + size_t{f.Page} * 4u + 3;
+                                    for (uint32_t i = 0; i < m; ++i) {
+                                        const uint32_t at = t.Table[i],
+                                                       index = (Word(from, at) >> tx.Shift) & tx.Mask;
+                                        if (writes(index))
+                                            to[at * 4u] = static_cast<uint8_t>(colour[index] >> 24);
+                                    }
+                                    return;
+                                }
+                            }
+                            const RowAddress row = top;
+                            WithUnits(frameRow, x, m, [&](auto unit) {
+                                for (uint32_t i = 0; i < m; ++i) {
+                                    const uint32_t index = IndexAt<T>(tx, UnitOf(row, c, 0, i0 + i));
+                                    if (writes(index))
+                                        bytes[unit(i) * 4u + 3] = static_cast<uint8_t>(colour[index] >> 24);
+                                }
+                            });
+                        };
+                        if (every)
+                            draw([](uint32_t) { return true; });
+                        else
+                            draw([&](uint32_t index) { return flags[index] == (WRITE_FRAME | WRITE_ALPHA); });
+                    });
         return;
     }
     NearestRuns(d, s, p,
@@ -1551,29 +1590,6 @@ inline void CopyHalves(const uint8_t *texels, uint8_t *bytes, uint32_t keep, con
         const uint16_t value = static_cast<uint16_t>((was & keep) | (v & ~keep));
         std::memcpy(bytes + at * 2u, &value, 2);
     }
-}
-
-// Whether n pixels from x lie in one page row of a buffer.
-inline bool InOnePage(const BufferRows &b, uint32_t x, uint32_t n) {
-    return ((x & 2047) & b.WidthMask) + n <= b.WidthMask + 1;
-}
-
-// The first unit of the page of a row's pixel x, and the row's page table
-// from x on.
-struct PageRun {
-    uint32_t Page;
-    const uint16_t *Table;
-};
-
-inline PageRun RunOf(const RowAddress &r, uint32_t x) {
-    x &= 2047;
-    return {r.Base + ((x >> r.WidthShift) << r.PageUnitShift), r.Table + (x & r.WidthMask)};
-}
-
-// Whether a run's page lies below the end of the memory, so that its units
-// need no wrapping.
-inline bool Inside(const PageRun &r, const BufferRows &b) {
-    return r.Page + ((1u << b.PageUnitShift) - 1) <= b.Mask;
 }
 
 // Calls f with the masks of units (none where every page is inside).
