@@ -1515,41 +1515,48 @@ void IndexedRows(const DrawSetup &d, const SpriteRows &s, const Prepared &p, con
         const uint32_t *colour = p.FoldedColour;
         const uint8_t *flags = p.FoldedFlags;
         const bool every = p.AllWrite;
-        NearestRuns(d, s, p,
-                    [&](const RowAddress &top, const RowAddress &frameRow, uint32_t, uint32_t x, uint32_t i0,
-                        uint32_t m) {
-                        auto draw = [&](auto writes) {
-                            if (T == TEX_WORD_INDEX && c.Contiguous) {
-                                // A texture laid out as the frame, read at each pixel's own place: a texel's
-                                // unit is its pixel's from the same page table.
-                                const PageRun t = RunOf(top, c.First + i0), f = RunOf(frameRow, x);
-                                if (t.Table == f.Table && InOnePage(p.FrameRows, x, m) &&
-                                    Inside(t, p.TexRows) && Inside(f, p.FrameRows)) {
-                                    const uint8_t *from = tx.Bytes + size_t{t.Page} * 4u;
-                                    uint8_t *to = bytes + size_t{f.Page} * 4u + 3;
-                                    for (uint32_t i = 0; i < m; ++i) {
-                                        const uint32_t at = t.Table[i],
-                                                       index = (Word(from, at) >> tx.Shift) & tx.Mask;
-                                        if (writes(index))
-                                            to[at * 4u] = static_cast<uint8_t>(colour[index] >> 24);
-                                    }
-                                    return;
-                                }
-                            }
-                            const RowAddress row = top;
-                            WithUnits(frameRow, x, m, [&](auto unit) {
+        NearestRuns(
+            d, s, p,
+            [&](const RowAddress &top, const RowAddress &frameRow, uint32_t, uint32_t x, uint32_t i0,
+                uint32_t m) {
+                auto draw = [&](auto writes) {
+                    if (T == TEX_WORD_INDEX && c.Contiguous) {
+                        // A texture laid out as the frame, read at each pixel's own place: a texel's
+                        // unit is its pixel's from the same page table.
+                        const PageRun t = RunOf(top, c.First + i0), f = RunOf(frameRow, x);
+                        if (t.Table == f.Table && InOnePage(p.FrameRows, x, m) && Inside(t, p.TexRows) &&
+                            Inside(f, p.FrameRows)) {
+                            const uint8_t *from = tx.Bytes + size_t{t.Page} * 4u;
+                            uint8_t *to = bytes + size_t{f.Page} * 4u + 3;
+                            const auto each = [&](auto indexAt) {
                                 for (uint32_t i = 0; i < m; ++i) {
-                                    const uint32_t index = IndexAt<T>(tx, UnitOf(row, c, 0, i0 + i));
+                                    const uint32_t at = t.Table[i], index = indexAt(at);
                                     if (writes(index))
-                                        bytes[unit(i) * 4u + 3] = static_cast<uint8_t>(colour[index] >> 24);
+                                        to[at * 4u] = static_cast<uint8_t>(colour[index] >> 24);
                                 }
-                            });
-                        };
-                        if (every)
-                            draw([](uint32_t) { return true; });
-                        else
-                            draw([&](uint32_t index) { return flags[index] == (WRITE_FRAME | WRITE_ALPHA); });
+                            };
+                            // The high byte (T8H) read as a byte.
+                            if (tx.Shift == 24 && tx.Mask == 0xFF)
+                                each([&](uint32_t at) { return uint32_t{from[at * 4u + 3]}; });
+                            else
+                                each([&](uint32_t at) { return (Word(from, at) >> tx.Shift) & tx.Mask; });
+                            return;
+                        }
+                    }
+                    const RowAddress row = top;
+                    WithUnits(frameRow, x, m, [&](auto unit) {
+                        for (uint32_t i = 0; i < m; ++i) {
+                            const uint32_t index = IndexAt<T>(tx, UnitOf(row, c, 0, i0 + i));
+                            if (writes(index))
+                                bytes[unit(i) * 4u + 3] = static_cast<uint8_t>(colour[index] >> 24);
+                        }
                     });
+                };
+                if (every)
+                    draw([](uint32_t) { return true; });
+                else
+                    draw([&](uint32_t index) { return flags[index] == (WRITE_FRAME | WRITE_ALPHA); });
+            });
         return;
     }
     NearestRuns(d, s, p,
