@@ -48,6 +48,7 @@ struct MeshMode {
     bool SelfRead;           // the texture is the frame
     float ScaleU, ScaleV;    // texels per pixel
     uint32_t ShiftU, ShiftV; // sixteenths of a texel added to UV
+    uint32_t FramePage = 0;  // where the frame lies
 };
 
 constexpr uint64_t kLinear = 1 << 5 | 1 << 6, kNearest = 0;
@@ -145,6 +146,12 @@ const MeshMode kMeshModes[] = {
      0,      0,       false,       1.0f,    1.0f, 72, 72},
     {PSMT8H,      PSMCT32, Clamp(1, 1), kLinear, 1, 0,     kUsual, true, true, kNoDepth, true,
      0x00FF00FFu, 0,       0,           1,       0, false, 1.0f,   1.0f, 72,   72},
+    // ... the frame above the texture, and the frame's upper pages the last of memory, its
+    // lower ones wrapping round to the first.
+    {PSMT8H, PSMCT32, Clamp(1, 1), kLinear, 1, 0,     kUsual, true, true, kNoDepth, true,
+     0,      0,       1,           0,       0, false, 1.0f,   1.0f, 72,   72,       24},
+    {PSMT8H, PSMCT32, Clamp(1, 1), kLinear, 1, 0,     kUsual, true, true, kNoDepth, true,
+     0,      0,       1,           0,       0, false, 1.0f,   1.0f, 72,   72,       508},
 };
 
 uint64_t Digest() {
@@ -168,16 +175,16 @@ struct Drawn {
 Drawn DrawMeshes(const MeshMode &m, uint64_t seed) {
     Rng r{seed * 0x9E3779B97F4A7C15ull + 5};
     StartScene(kSize, kSize, kZPage);
-    Upload(r, PSMCT32, 0, kSize / 64, kSize, kSize, 32);
+    Upload(r, PSMCT32, m.FramePage * 32, kSize / 64, kSize, kSize, 32);
     Upload(r, PSMZ32, kZPage * 32, kSize / 64, kSize, kSize, 32);
     if (m.Psm == PSMT8)
         Upload(r, PSMT8, kTexPage * 32, kSize / 64, kSize, kSize, 8);
     else
         Upload(r, PSMCT32, kTexPage * 32, kSize / 64, kSize, kSize, 32);
     Upload(r, m.Cpsm, kClutBp, 1, 16, 16, m.Cpsm == PSMCT32 ? 32 : 16);
-    const uint32_t tbp = m.SelfRead ? 0 : kTexPage * 32;
+    const uint32_t tbp = m.SelfRead ? m.FramePage * 32 : kTexPage * 32;
     Packet setup;
-    setup.Ad({{REG_FRAME_1, Frame(0, kSize / 64, PSMCT32, m.Fbmsk)},
+    setup.Ad({{REG_FRAME_1, Frame(m.FramePage, kSize / 64, PSMCT32, m.Fbmsk)},
               {REG_ZBUF_1, Zbuf(kZPage, PSMZ32, m.ZNoWrite)},
               {REG_XYOFFSET_1, kOffset | uint64_t(kOffset) << 32},
               {REG_SCISSOR_1, Scissor(3, kSize - 6, 2, kSize - 3)},
@@ -220,7 +227,12 @@ Drawn DrawMeshes(const MeshMode &m, uint64_t seed) {
     uint32_t changed = 0;
     for (uint32_t i = 0; i < kDigestPages * PAGE_BYTES; ++i)
         changed += Memory().Bytes()[i] != before[i];
-    return {Digest(), changed};
+    Drawn d{Digest(), changed};
+    // A frame at the end of memory lies partly outside the digested pages.
+    if (m.FramePage >= kDigestPages)
+        for (const uint32_t v : ReadFrame(kSize, kSize, kSize / 64, PSMCT32, m.FramePage))
+            d.Digest = (d.Digest ^ v) * 1099511628211ull;
+    return d;
 }
 
 const uint64_t kMeshDigests[] = {
@@ -232,7 +244,7 @@ const uint64_t kMeshDigests[] = {
     0x8b1f16c64780ca53ull, 0x68ae058c26d4d9e3ull, 0xdc9cc638b68fc5d0ull, 0x6f6ee734503ebe4dull,
     0x81f45ee1e3623829ull, 0xfb993830046fba8aull, 0x73a800d05404470full, 0x183ff05aa9ced942ull,
     0x8cdd9e455ecc24c8ull, 0x81a53cd03b16667bull, 0x333e3d823448ea7full, 0xd0ddf0cc4a903725ull,
-    0x785f55dafcbcee09ull,
+    0x785f55dafcbcee09ull, 0x39fa5b1d52364c7aull, 0x235a4b29ba36cc0cull,
 };
 
 TEST(GsMeshDigest, IndexedScreenMeshesDrawTheRecordedPixels) {
