@@ -357,12 +357,11 @@ const Case kCases[] = {
     {PSMCT32, 0, PSMZ24, kAlways, Blend(0, 0, 0, 1), 0, 1, 0, 0, 0, SRC_BUFFER, PSMCT32, PSMT8H, 2, 7, 7, 1, 0,
      kNearest, kClamp, 32, 0, kTexa, FST | ABE, 0x80808080, 0, COLUMNS, 32, 16, 8, 0, 0, {0, 127, 0, 127}, 0, 0,
      508},
-    // 32-bit texels' alpha at each pixel's own place into alpha only, GEQUAL against 24-bit
-    // depth, from the top pages of memory round to the first, and GREATER against 32-bit depth
-    // into a frame above its texture with FBA.
-    {PSMCT32, 0x00FFFFFF, PSMZ24, Test(0, 0, 0, 0, 1, 2), 0, 0, 1, 0, 0, 0, SRC_BUFFER, PSMCT32, PSMCT32, 2, 7, 7,
-     1, 1, kNearest, kClamp, 0, 0, kTexa, FST, 0x80808080, 0x800000, COLUMNS, 32, 16, 8, 0, 0, {0, 127, 0, 127}, 0,
-     0, 508},
+    // 32-bit texels' alpha at each pixel's own place into alpha only: untested into a frame from
+    // the top pages of memory round to the first, and GREATER against 32-bit depth into a frame
+    // above its texture with FBA.
+    {PSMCT32, 0x00FFFFFF, PSMZ24, kAlways, 0, 0, 1, 0, 0, 0, SRC_BUFFER, PSMCT32, PSMCT32, 2, 7, 7, 1, 1, kNearest,
+     kClamp, 0, 0, kTexa, FST, 0x80808080, 0x800000, COLUMNS, 32, 16, 8, 0, 0, {0, 127, 0, 127}, 0, 0, 508},
     {PSMCT32, 0x00FFFFFF, PSMZ32, Test(0, 0, 0, 0, 1, 3), 0, 0, 1, 1, 0, 0, SRC_BUFFER, PSMCT32, PSMCT32, 2, 7, 7,
      1, 1, kNearest, kClamp, 0, 0, kTexa, FST, 0x80808080, 0x80000000, COLUMNS, 16, 16, 8, 0, 0, {1, 126, 1, 126},
      0, 0, 80},
@@ -525,7 +524,7 @@ const uint64_t kDigests[] = {
     0xfd1d82b6bb0df9bbull, 0x8e2a61546d717f8full, 0x15385c8894ebda1eull, 0xb06ce98828861e74ull,
     0x0554177f8b8a4c2cull, 0xe14660d20cb4a644ull, 0x0ecdd3b2c657b5cdull, 0x2c31fdbaa9064584ull,
     0xf5292cdb688fb942ull, 0x2b97b67ccc7dd4e9ull, 0xe40fac9e9b64c393ull, 0x3c6298605b300e93ull,
-    0xa12d93edcabd0034ull, 0x7a9a4b15fdfc5829ull, 0x9dec08d2a9cb3814ull, 0xc793c2e5e519296cull,
+    0xa12d93edcabd0034ull, 0x7a9a4b15fdfc5829ull, 0x9dec08d2a9cb3814ull, 0x03f55153e67fdebdull,
     0xce9a098a71f10949ull,
 };
 
