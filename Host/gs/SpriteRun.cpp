@@ -1712,6 +1712,19 @@ void AlphaCopyPageRows(const DrawSetup &d, const SpriteRows &s, const Prepared &
         const PageRun z = DepthRead ? RunOf(p.DepthRows.Row(static_cast<uint32_t>(y)), fx) : f;
         const bool inside =
             Inside(t, p.TexRows) && Inside(f, p.FrameRows) && (!DepthRead || Inside(z, p.DepthRows));
+        if (inside && t.Table == f.Table) {
+            // Texels at their pixels' own places in a texture laid out as the frame: one table
+            // entry a pixel for both.
+            const uint8_t *from = bytes + size_t{t.Page} * 4u + 3, *depth = bytes + size_t{z.Page} * 4u;
+            uint8_t *to = bytes + size_t{f.Page} * 4u + 3;
+            for (uint32_t i = 0; i < n; ++i) {
+                if (DepthRead && uint64_t(zv) + equal <= (Word(depth, z.Table[i]) & low))
+                    continue;
+                const uint32_t at = f.Table[i] * 4u;
+                to[at] = static_cast<uint8_t>(from[at] | (fba >> 24));
+            }
+            continue;
+        }
         WithMasks(inside, tm, fm, zm, [&](auto unmasked, uint32_t tk, uint32_t fk, uint32_t zk) {
             constexpr bool U = decltype(unmasked)::value;
             for (uint32_t i = 0; i < n; ++i) {
