@@ -590,6 +590,40 @@ TEST(GsTriangles, TrianglesOfOnePacketStaleTheTexturesTheyDrawOver) {
     }
 }
 
+// A texture decoded from the frame's second page across, then drawn over by
+// held triangles whose first columns lie in the page to its left: drawn
+// again, it shows what they drew.
+TEST(GsTriangles, TrianglesOfOnePacketStaleTheTexturesOfEveryPageAcrossTheyDrawOver) {
+    const uint64_t frameTex = Tex0(32, 2, PSMCT32, 4, 4, 1, 1),
+                   tex = Tex0(kHeldTexBp, 1, PSMCT32, 4, 4, 1, 1);
+    for (bool together : {false, true}) {
+        SCOPED_TRACE(together ? "in one packet" : "a packet each");
+        StartScene(128, 64, 16);
+        const PsmLayout &ct32 = LayoutOf(PSMCT32);
+        for (uint32_t y = 0; y < 64; ++y)
+            for (uint32_t x = 0; x < 128; ++x)
+                Memory().Write(ct32, 0, 2, x, y, 0xFF000000u | x * 2 | (y * 4) << 8 | ((x ^ y) * 2) << 16);
+        for (uint32_t y = 0; y < 16; ++y)
+            for (uint32_t x = 0; x < 16; ++x)
+                Memory().Write(ct32, kHeldTexBp, 1, x, y, 0x80000000u | x * 16 | (y * 16) << 8);
+        SendWrites({WholeTexture(frameTex)}, true);
+        SendWrites({TexturedTriangles(tex, 1), Triangle(0, 0, 90, 0, 0, 4, 0),
+                    Triangle(0, 4, 90, 0, 90, 20, 0, 3), WholeTexture(frameTex)},
+                   together);
+        // The texture's texels as drawn, and the picture of them at (40, 40).
+        const std::vector<uint32_t> frame = ReadFrame(128, 64, 2);
+        size_t drawnOver = 0;
+        for (uint32_t y = 0; y < 16; ++y)
+            for (uint32_t x = 0; x < 16; ++x) {
+                const uint32_t texel = frame[y * 128 + 64 + x];
+                ASSERT_EQ(frame[(40 + y) * 128 + 40 + x], texel) << "texel (" << x << ", " << y << ")";
+                drawnOver +=
+                    texel != (0xFF000000u | (64 + x) * 2 | (y * 4) << 8 | (((64 + x) ^ y) * 2) << 16);
+            }
+        EXPECT_GT(drawnOver, 100u);
+    }
+}
+
 TEST(GsTriangles, ACopyBetweenTrianglesOfOnePacketSeesTheOnesBefore) {
     const uint64_t tex = Tex0(kHeldTexBp, 1, PSMCT32, 4, 4, 1, 1);
     const WriteList warm = WholeTexture(tex);
