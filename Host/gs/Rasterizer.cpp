@@ -475,6 +475,7 @@ inline void OneColour(Span &s, int32_t rgba) {
 struct Corners {
     int64_t X[3], Y[3];
     int64_t Cross, First, Last;
+    int32_t Left, Right; // the columns the corners span inside the scissor
     __m128d P0;
 };
 
@@ -500,8 +501,10 @@ void TriangleRows(const DrawSetup &d, const Span &s, bool rgbaVaries, const Corn
     if (!hold && (held.Count > 0 || held.Boxes > 0))
         DrawHeldSpans();
     SpanBatch batch(d);
-    // The drawn spans' box: their rows run down, one span a row.
-    int32_t boxX0 = INT32_MAX, boxX1 = INT32_MIN, boxY0 = -1, boxY1 = -1;
+    // The drawn spans' box: the corners' columns over the rows drawn (the
+    // pages let go of are those the triangle can cover); their rows run
+    // down, one span a row.
+    int32_t boxY0 = -1, boxY1 = -1;
     const int64_t X0 = t.X[0], Y0 = t.Y[0], X1 = t.X[1], Y1 = t.Y[1], X2 = t.X[2], Y2 = t.Y[2];
     const Edge longEdge(X0, Y0, X2, Y2);
     // Edges clamped to the scissor's columns: the ceiling of the clamped
@@ -531,7 +534,6 @@ void TriangleRows(const DrawSetup &d, const Span &s, bool rgbaVaries, const Corn
             if (x1 <= x0)
                 continue;
             const auto y32 = static_cast<int32_t>(row);
-            boxX0 = std::min(boxX0, x0), boxX1 = std::max(boxX1, x1 - 1);
             boxY0 = boxY0 < 0 ? y32 : boxY0, boxY1 = y32;
             // Copied before the row's values are written into the copy: a copy
             // of values just stored would wait for the stores.
@@ -547,7 +549,7 @@ void TriangleRows(const DrawSetup &d, const Span &s, bool rgbaVaries, const Corn
     }
     Box box;
     if (boxY0 >= 0)
-        box = Box{boxX0, boxY0, boxX1, boxY1};
+        box = Box{t.Left, boxY0, t.Right, boxY1};
     if (!hold) {
         batch.Flush();
         Finish(d, box);
@@ -577,7 +579,7 @@ void DrawTriangle(const DrawSetup &d, const Vertex &va, const Vertex &vb, const 
         if (Y1 < Y0)
             std::swap(X0, X1), std::swap(Y0, Y1);
     }
-    Corners t{{X0, X1, X2}, {Y0, Y1, Y2}, 0, 0, 0, _mm_setzero_pd()};
+    Corners t{{X0, X1, X2}, {Y0, Y1, Y2}, 0, 0, 0, 0, 0, _mm_setzero_pd()};
     t.First = std::max<int64_t>(CeilDiv16(Y0), d.ScY0);
     t.Last = std::min<int64_t>(CeilDiv16(Y2) - 1, d.ScY1);
     // No row or no column inside the scissor: nothing to set up.
@@ -586,6 +588,8 @@ void DrawTriangle(const DrawSetup &d, const Vertex &va, const Vertex &vb, const 
         Finish(d, box);
         return;
     }
+    t.Left = static_cast<int32_t>(std::max<int64_t>(CeilDiv16(minX), d.ScX0));
+    t.Right = static_cast<int32_t>(std::min<int64_t>(CeilDiv16(maxX) - 1, d.ScX1));
     // Three corners in a line (dd below is 0 exactly then): nothing drawn.
     t.Cross = (X2 - X0) * (Y1 - Y0) - (X1 - X0) * (Y2 - Y0);
     if (t.Cross == 0) {
@@ -594,12 +598,12 @@ void DrawTriangle(const DrawSetup &d, const Vertex &va, const Vertex &vb, const 
     }
     // R, G, B, A lie together: read as one word.
     static_assert(offsetof(Vertex, A) == offsetof(Vertex, R) + 3);
-    int32_t colours[3];
-    std::memcpy(&colours[2], &vc.R, 4);
-    colours[0] = colours[1] = colours[2];
+    int32_t c0, c1, c2;
+    std::memcpy(&c2, &vc.R, 4);
+    c0 = c1 = c2;
     if (d.Iip)
-        std::memcpy(&colours[0], &va.R, 4), std::memcpy(&colours[1], &vb.R, 4);
-    const bool colourPlanes = colours[0] != colours[1] || colours[0] != colours[2];
+        std::memcpy(&c0, &va.R, 4), std::memcpy(&c1, &vb.R, 4);
+    const bool colourPlanes = ((c0 ^ c1) | (c0 ^ c2)) != 0;
     // In pixels, (x, y) pairs: whole numbers of 12.4 converted, then scaled
     // (by a power of two, exactly): the first corner and the other two
     // relative to it.
@@ -652,7 +656,7 @@ void DrawTriangle(const DrawSetup &d, const Vertex &va, const Vertex &vb, const 
             s.S = _mm_cvtss_f32(at), s.T = _mm_cvtss_f32(_mm_shuffle_ps(at, at, 1));
             s.Q = _mm_cvtss_f32(_mm_shuffle_ps(atQ, atQ, 1));
         }
-        OneColour(s, colours[0]);
+        OneColour(s, c0);
         TriangleRows(d, s, false, t, [&](Span &out, __m128d o) {
             const __m128d x = _mm_unpacklo_pd(o, o), y = _mm_unpackhi_pd(o, o);
             if (varySt) {
@@ -672,6 +676,7 @@ void DrawTriangle(const DrawSetup &d, const Vertex &va, const Vertex &vb, const 
         });
         return;
     }
+    const int32_t colours[3] = {c0, c1, c2};
     const Needed needed(d);
     // Only the values the pixels use are taken, a pair at a time; the lanes
     // of the pairs not taken are neither written nor read.
