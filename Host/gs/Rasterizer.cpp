@@ -303,9 +303,11 @@ struct Held {
     uint64_t *Primitives = &State().Primitives;
 };
 
+// Made before the program starts: no guard to test on every triangle.
+Held gHeld;
+
 [[gnu::always_inline]] inline Held &TheHeld() {
-    static Held *held = new Held();
-    return *held;
+    return gHeld;
 }
 
 // Pages [first, last] (first <= last) set in a mask of memory's pages.
