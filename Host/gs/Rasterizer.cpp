@@ -659,23 +659,31 @@ void DrawTriangle(const DrawSetup &d, const Vertex &va, const Vertex &vb, const 
             s.Q = _mm_cvtss_f32(_mm_shuffle_ps(atQ, atQ, 1));
         }
         OneColour(s, c0);
-        TriangleRows(d, s, false, t, [&](Span &out, __m128d o) {
-            const __m128d x = _mm_unpacklo_pd(o, o), y = _mm_unpackhi_pd(o, o);
-            if (varySt) {
-                const __m128 v =
-                    _mm_cvtpd_ps(_mm_add_pd(_mm_add_pd(st[0], _mm_mul_pd(stX, x)), _mm_mul_pd(stY, y)));
-                out.S = _mm_cvtss_f32(v), out.T = _mm_cvtss_f32(_mm_shuffle_ps(v, v, 1));
-            }
-            if (varyZ || varyQ) {
-                const __m128d v = _mm_add_pd(_mm_add_pd(zq[0], _mm_mul_pd(zqX, x)), _mm_mul_pd(zqY, y));
-                if (varyZ)
-                    out.Z = Fix16Z(_mm_cvtsd_f64(v));
-                if (varyQ) {
-                    const __m128 q = _mm_cvtpd_ps(v);
-                    out.Q = _mm_cvtss_f32(_mm_shuffle_ps(q, q, 1));
+        // Rows of triangles whose values all vary (nearly all) test for none.
+        auto rows = [&](auto allVary) {
+            constexpr bool all = decltype(allVary)::value;
+            TriangleRows(d, s, false, t, [&](Span &out, __m128d o) {
+                const __m128d x = _mm_unpacklo_pd(o, o), y = _mm_unpackhi_pd(o, o);
+                if (all || varySt) {
+                    const __m128 v =
+                        _mm_cvtpd_ps(_mm_add_pd(_mm_add_pd(st[0], _mm_mul_pd(stX, x)), _mm_mul_pd(stY, y)));
+                    out.S = _mm_cvtss_f32(v), out.T = _mm_cvtss_f32(_mm_shuffle_ps(v, v, 1));
                 }
-            }
-        });
+                if (all || varyZ || varyQ) {
+                    const __m128d v = _mm_add_pd(_mm_add_pd(zq[0], _mm_mul_pd(zqX, x)), _mm_mul_pd(zqY, y));
+                    if (all || varyZ)
+                        out.Z = Fix16Z(_mm_cvtsd_f64(v));
+                    if (all || varyQ) {
+                        const __m128 q = _mm_cvtpd_ps(v);
+                        out.Q = _mm_cvtss_f32(_mm_shuffle_ps(q, q, 1));
+                    }
+                }
+            });
+        };
+        if (varySt && varyZ && varyQ)
+            rows(std::true_type{});
+        else
+            rows(std::false_type{});
         return;
     }
     const int32_t colours[3] = {c0, c1, c2};
