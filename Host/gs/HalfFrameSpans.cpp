@@ -251,8 +251,8 @@ void RunTexels(const TextureView &tv, int32_t n, const int32_t *u, const int32_t
 
 // Repeating over decoded texels: each pixel's texel indexes (of the left
 // texels above and below with the bilinear filter) and weights four pixels
-// at a time, then the texels.
-// The coordinates of pixels n + 1 .. n + 3 are read and wrapped, never used.
+// at a time, then the texels of those four.
+// The coordinates of pixels past n + 1 are read and wrapped, never used.
 template <bool Linear>
 void RepeatedTexels(const TextureView &tv, int32_t n, const int32_t *u, const int32_t *v, __m128i *out) {
     const TextureCacheEntry &e = *tv.Entry;
@@ -263,87 +263,83 @@ void RepeatedTexels(const TextureView &tv, int32_t n, const int32_t *u, const in
     // A row's indexes from y << WidthShift: the column is the index's low bits.
     const uint32_t maskRight = tv.Width - 1;
     const __m128i one = _mm_set1_epi32(1), half = _mm_set1_epi32(Linear ? 0x8000 : 0);
-    const __m128i weight = _mm_set1_epi32(0xFF << 7);
-    alignas(16) uint32_t at[2][kGather + 4];
-    // Each pixel's weight times 128 in the four 16-bit lanes of its half of
-    // a vector.
-    alignas(16) __m128i weightU[kGather / 2 + 2], weightV[kGather / 2 + 2];
-    auto spread = [](__m128i w, __m128i *two) {
-        const __m128i twice = _mm_or_si128(w, _mm_slli_epi32(w, 16));
-        two[0] = _mm_shuffle_epi32(twice, _MM_SHUFFLE(1, 1, 0, 0));
-        two[1] = _mm_shuffle_epi32(twice, _MM_SHUFFLE(3, 3, 2, 2));
-    };
-    // Pixels (a bit each) whose right texel wraps to the row's start.
-    uint64_t wraps[kGather / 64 + 1] = {};
-    __m128i *wu = weightU, *wv = weightV;
-    for (uint32_t i = 0; i <= static_cast<uint32_t>(n); i += 4, wu += 2, wv += 2) {
-        const __m128i u0 = _mm_sub_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i *>(u + i)), half);
-        const __m128i v0 = _mm_sub_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i *>(v + i)), half);
-        const __m128i xi = _mm_srai_epi32(u0, 16), yi = _mm_srai_epi32(v0, 16);
-        const __m128i x0 = _mm_and_si128(xi, maskU), y0 = _mm_sll_epi32(_mm_and_si128(yi, maskV), shift);
-        _mm_store_si128(reinterpret_cast<__m128i *>(at[0] + i), _mm_add_epi32(y0, x0));
-        if constexpr (Linear) {
-            // The right texels are found from the left ones as they are read.
-            wraps[i / 64] |= uint64_t(_mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(x0, maskU))))
-                             << (i % 64);
-            const __m128i y1 = _mm_sll_epi32(_mm_and_si128(_mm_add_epi32(yi, one), maskV), shift);
-            _mm_store_si128(reinterpret_cast<__m128i *>(at[1] + i), _mm_add_epi32(y1, x0));
-            spread(_mm_and_si128(_mm_srli_epi32(u0, 1), weight), wu);
-            spread(_mm_and_si128(_mm_srli_epi32(v0, 1), weight), wv);
-        }
-    }
-    const __m128i zero = _mm_setzero_si128();
-    // (a (256 - w) + b w) >> 8 is a + ((b - a) w >> 8), the high half of
-    // 2 (b - a) x 128 w.
-    const auto lerp = [](__m128i a, __m128i b, __m128i w128) {
-        return _mm_add_epi16(a, _mm_mulhi_epi16(_mm_slli_epi16(_mm_sub_epi16(b, a), 1), w128));
-    };
-    auto two = [&](const uint32_t *index, int32_t i) {
+    const __m128i weight = _mm_set1_epi32(0xFF << 7), zero = _mm_setzero_si128();
+    auto two = [&](const uint32_t *index, int32_t i) __attribute__((always_inline)) {
         return _mm_unpacklo_epi8(
             _mm_unpacklo_epi32(_mm_cvtsi32_si128(static_cast<int>(texels[index[i]])),
                                _mm_cvtsi32_si128(static_cast<int>(texels[index[i + 1]]))),
             zero);
     };
+    alignas(16) uint32_t top[4], bottom[4];
+    // Pixels i .. i + 3: their left texels' indexes in the rows above and
+    // below, and the columns and rows.
+    const auto indexes = [&](int32_t i, __m128i & u0, __m128i & v0, __m128i & x0)
+        __attribute__((always_inline)) {
+        u0 = _mm_sub_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i *>(u + i)), half);
+        v0 = _mm_sub_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i *>(v + i)), half);
+        const __m128i yi = _mm_srai_epi32(v0, 16);
+        x0 = _mm_and_si128(_mm_srai_epi32(u0, 16), maskU);
+        _mm_store_si128(reinterpret_cast<__m128i *>(top),
+                        _mm_add_epi32(_mm_sll_epi32(_mm_and_si128(yi, maskV), shift), x0));
+        if constexpr (Linear)
+            _mm_store_si128(
+                reinterpret_cast<__m128i *>(bottom),
+                _mm_add_epi32(_mm_sll_epi32(_mm_and_si128(_mm_add_epi32(yi, one), maskV), shift), x0));
+    };
+    if constexpr (!Linear) {
+        for (int32_t i = 0; i < n; i += 4, out += 2) {
+            __m128i u0, v0, x0;
+            indexes(i, u0, v0, x0);
+            out[0] = two(top, 0), out[1] = two(top, 2);
+        }
+        return;
+    }
+    // (a (256 - w) + b w) >> 8 is a + ((b - a) w >> 8), the high half of
+    // 2 (b - a) x 128 w.
+    const auto lerp = [](__m128i a, __m128i b, __m128i w128) __attribute__((always_inline)) {
+        return _mm_add_epi16(a, _mm_mulhi_epi16(_mm_slli_epi16(_mm_sub_epi16(b, a), 1), w128));
+    };
     // Left and right texels of two pixels' row: [left a, left b] and
     // [right a, right b].
-    const auto sideBySide = [&](const uint32_t *index, int32_t i, __m128i &left, __m128i &right) {
+    const auto sideBySide = [&](const uint32_t *index, __m128i &left, __m128i &right)
+        __attribute__((always_inline)) {
         const __m128i both = _mm_castpd_si128(_mm_loadh_pd(
-            _mm_castsi128_pd(_mm_loadl_epi64(reinterpret_cast<const __m128i *>(texels + index[i]))),
-            reinterpret_cast<const double *>(texels + index[i + 1])));
+            _mm_castsi128_pd(_mm_loadl_epi64(reinterpret_cast<const __m128i *>(texels + index[0]))),
+            reinterpret_cast<const double *>(texels + index[1])));
         const __m128i lefts = _mm_shuffle_epi32(both, _MM_SHUFFLE(3, 1, 2, 0));
         left = _mm_unpacklo_epi8(lefts, zero), right = _mm_unpackhi_epi8(lefts, zero);
     };
-    if constexpr (!Linear) {
-        for (int32_t i = 0; i < n; i += 2)
-            out[i / 2] = two(at[0], i);
-        return;
-    }
     // A row's texel right of the last wraps to the row's first.
-    const auto right = [&](const uint32_t *index, int32_t k) {
+    const auto right = [&](const uint32_t *index, int32_t k) __attribute__((always_inline)) {
         const uint32_t a = index[k];
         return (a & maskRight) == maskRight ? a - maskRight : a + 1;
     };
-    // Sixty-four pixels at a time, a word of their wrap bits in hand.
-    for (int32_t block = 0; block < n; block += 64) {
-        uint64_t wrap = wraps[block / 64];
-        const int32_t end = std::min(n, block + 64);
-        const uint32_t *top = at[0] + block, *bottom = at[1] + block;
-        const __m128i *wu = weightU + block / 2, *wv = weightV + block / 2;
-        __m128i *o = out + block / 2;
-        for (int32_t i = block; i < end; i += 2, top += 2, bottom += 2, wrap >>= 2) {
-            __m128i lt, rt, lb, rb;
-            // Neither right texel wraps: each row's two texels are read together.
-            if ((wrap & 3) == 0) {
-                sideBySide(top, 0, lt, rt);
-                sideBySide(bottom, 0, lb, rb);
-            } else {
-                const uint32_t rightOf[2][2] = {{right(top, 0), right(top, 1)},
-                                                {right(bottom, 0), right(bottom, 1)}};
-                lt = two(top, 0), rt = two(rightOf[0], 0), lb = two(bottom, 0), rb = two(rightOf[1], 0);
-            }
-            *o++ = lerp(lerp(lt, rt, *wu), lerp(lb, rb, *wu), *wv);
-            ++wu, ++wv;
+    // Pixels k and k + 1 of the four, `wraps` when a right texel wraps.
+    const auto pair = [&](int32_t k, bool wraps, __m128i wu, __m128i wv) __attribute__((always_inline)) {
+        __m128i lt, rt, lb, rb;
+        if (!wraps) {
+            sideBySide(top + k, lt, rt);
+            sideBySide(bottom + k, lb, rb);
+        } else {
+            const uint32_t rightOf[2][2] = {{right(top, k), right(top, k + 1)},
+                                            {right(bottom, k), right(bottom, k + 1)}};
+            lt = two(top, k), rt = two(rightOf[0], 0), lb = two(bottom, k), rb = two(rightOf[1], 0);
         }
+        return lerp(lerp(lt, rt, wu), lerp(lb, rb, wu), wv);
+    };
+    for (int32_t i = 0; i < n; i += 4, out += 2) {
+        __m128i u0, v0, x0;
+        indexes(i, u0, v0, x0);
+        const int wraps = _mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(x0, maskU)));
+        // Each pixel's weight times 128 in the four 16-bit lanes of its half.
+        const __m128i wu = _mm_and_si128(_mm_srli_epi32(u0, 1), weight),
+                      wv = _mm_and_si128(_mm_srli_epi32(v0, 1), weight);
+        const __m128i tu = _mm_or_si128(wu, _mm_slli_epi32(wu, 16)),
+                      tv4 = _mm_or_si128(wv, _mm_slli_epi32(wv, 16));
+        out[0] = pair(0, wraps & 3, _mm_shuffle_epi32(tu, _MM_SHUFFLE(1, 1, 0, 0)),
+                      _mm_shuffle_epi32(tv4, _MM_SHUFFLE(1, 1, 0, 0)));
+        out[1] = pair(2, wraps & 12, _mm_shuffle_epi32(tu, _MM_SHUFFLE(3, 3, 2, 2)),
+                      _mm_shuffle_epi32(tv4, _MM_SHUFFLE(3, 3, 2, 2)));
     }
 }
 
