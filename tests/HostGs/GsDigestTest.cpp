@@ -809,6 +809,11 @@ const Mode kHalfFrameModes[] = {
      1, 0, 0, 0, 0},
     {PSMCT16S, PSMZ16, true, kZAlways, kUsualBlend, T8, 1, 2, kBilinear | kLcm, 0, IIP | TME | ABE, 0, 1, 0,
      0, 0, 0},
+    // The usual blend of modulated texels with FBA: Gouraud; flat under a frame mask.
+    {PSMCT16, PSMZ16, true, kZAlways, kUsualBlend, CT32, 1, 0, kBilinear | kLcm, 0, IIP | TME | ABE, 0, 1, 1,
+     0, 0, 0},
+    {PSMCT16S, PSMZ16, true, kZAlways, kUsualBlend, CT16, 1, 0, kBilinear | kLcm, 0, TME | ABE, 0, 1, 1, 0,
+     0x0000F800u, 0},
 };
 
 constexpr int kHalfFrameRandomModes = 24;
@@ -817,13 +822,13 @@ const uint64_t kHalfFrameDigests[] = {
     0x27ee8efc66ef78acull, 0xa6bb148f3e5c3334ull, 0x9efc22f66ef65016ull, 0xa3e14cf50de4221dull,
     0xe4efc486b4681da2ull, 0x8977b0592f3073a2ull, 0x008a70e10b7ea9e6ull, 0x45fb32742b779a40ull,
     0x3a3bfb04b5af1b76ull, 0xa78df3904ec9d420ull, 0xa13e1bbe068740e5ull, 0x1247b6d7634ee676ull,
-    0xfc65203066aa8faeull, 0x7215ba3aa1ed069cull, 0xe72a2882ce4ffff9ull, 0x47a39b475f009b57ull,
-    0x6ec125a5058e9f8aull, 0x76b7ce5b7a765a02ull, 0x69206a5f63d4684cull, 0x463ca3271dabc691ull,
-    0x5a8435977ecc83ceull, 0x69cc51cc04dffbedull, 0x85a4f4dbb3923a91ull, 0xe27aa29416328787ull,
-    0x6a2dbe62882c5bf9ull, 0x17639278969b65bcull, 0xdf61dbf8c75616e5ull, 0xda660cf46acbc0efull,
-    0xa8a8852929889106ull, 0x390f01ea7e18b1abull, 0x7273edd9903f92ccull, 0x167cd32da072caacull,
-    0x3cb114da8ff7d156ull, 0x77bc5c7e8017f270ull, 0x05811e7533a682dfull, 0x1ae0a4c4e41477ecull,
-    0x0a6ad4418125fab6ull, 0xe962e96855650cc9ull,
+    0xfc65203066aa8faeull, 0x7215ba3aa1ed069cull, 0x26e5c7223e8e9c28ull, 0xa28bed424d6ce2caull,
+    0xe72a2882ce4ffff9ull, 0x47a39b475f009b57ull, 0x6ec125a5058e9f8aull, 0x76b7ce5b7a765a02ull,
+    0x69206a5f63d4684cull, 0x463ca3271dabc691ull, 0x5a8435977ecc83ceull, 0x69cc51cc04dffbedull,
+    0x85a4f4dbb3923a91ull, 0xe27aa29416328787ull, 0x6a2dbe62882c5bf9ull, 0x17639278969b65bcull,
+    0xdf61dbf8c75616e5ull, 0xda660cf46acbc0efull, 0xa8a8852929889106ull, 0x390f01ea7e18b1abull,
+    0x7273edd9903f92ccull, 0x167cd32da072caacull, 0x3cb114da8ff7d156ull, 0x77bc5c7e8017f270ull,
+    0x05811e7533a682dfull, 0x1ae0a4c4e41477ecull, 0x0a6ad4418125fab6ull, 0xe962e96855650cc9ull,
 };
 
 TEST(GsDigest, SixteenBitFramesWithoutDepthDrawTheRecordedPixels) {
