@@ -366,6 +366,45 @@ inline __m128i FrameFour(const uint8_t *bytes, const uint32_t *unit) {
                             at(3), 3);
 }
 
+// Four pairs' RGBA lanes (as Shade takes them) as the reds, greens, blues
+// and alphas of the eight pixels.
+inline void Channels(const __m128i *pair, __m128i &r, __m128i &g, __m128i &b, __m128i &a) {
+    const auto four =
+        [](__m128i p01, __m128i p23, __m128i & rg, __m128i & ba) __attribute__((always_inline)) {
+        const __m128i even = _mm_unpacklo_epi16(p01, p23), odd = _mm_unpackhi_epi16(p01, p23);
+        rg = _mm_unpacklo_epi16(even, odd), ba = _mm_unpackhi_epi16(even, odd);
+    };
+    __m128i rg0, ba0, rg1, ba1;
+    four(pair[0], pair[1], rg0, ba0);
+    four(pair[2], pair[3], rg1, ba1);
+    r = _mm_unpacklo_epi64(rg0, rg1), g = _mm_unpackhi_epi64(rg0, rg1);
+    b = _mm_unpacklo_epi64(ba0, ba1), a = _mm_unpackhi_epi64(ba0, ba1);
+}
+
+// Eight pixels of the usual blend of a modulated texel with colour clamp,
+// a channel to a vector: the 16-bit values to store (before the frame
+// mask), from the texels', the colours' and the frame's channels. The same
+// arithmetic as Shade<Kind::Common> and Pack4.
+inline __m128i CommonEight(const __m128i t[4], const __m128i c[4], __m128i was, __m128i fba) {
+    const __m128i max = _mm_set1_epi16(255), zero = _mm_setzero_si128(), top = _mm_set1_epi16(0xF8);
+    const auto product = [&](int k) __attribute__((always_inline)) {
+        return _mm_min_epi16(_mm_srli_epi16(_mm_mullo_epi16(t[k], c[k]), 7), max);
+    };
+    const __m128i alpha = product(3), k = _mm_slli_epi16(alpha, 7);
+    // (Cs - Cd) As + Cd, clamped.
+    const auto blend = [&](int ch, __m128i cd) __attribute__((always_inline)) {
+        const __m128i scaled = _mm_mulhi_epi16(_mm_slli_epi16(_mm_sub_epi16(product(ch), cd), 2), k);
+        return _mm_min_epi16(_mm_max_epi16(_mm_add_epi16(scaled, cd), zero), max);
+    };
+    const __m128i r = blend(0, _mm_and_si128(_mm_slli_epi16(was, 3), top));
+    const __m128i g = blend(1, _mm_and_si128(_mm_srli_epi16(was, 2), top));
+    const __m128i b = blend(2, _mm_and_si128(_mm_srli_epi16(was, 7), top));
+    const __m128i a = _mm_or_si128(alpha, fba);
+    return _mm_or_si128(_mm_or_si128(_mm_srli_epi16(r, 3), _mm_slli_epi16(_mm_and_si128(g, top), 2)),
+                        _mm_or_si128(_mm_slli_epi16(_mm_and_si128(b, top), 7),
+                                     _mm_slli_epi16(_mm_and_si128(a, _mm_set1_epi16(0x80)), 8)));
+}
+
 // The pixels of a run after its texels: blended and stored, four at a
 // time, then the last pair.
 template <Kind K, bool Flat>
@@ -384,7 +423,48 @@ void WriteRun(const HalfFrame &h, uint32_t flatColour, const uint32_t *colour, c
     const uint32_t mask = h.Mask;
     const __m128i keep = _mm_set1_epi16(static_cast<int16_t>(mask));
     int32_t i = 0;
-    // The pixels of a primitive are distinct: all four read before any is written.
+    // The pixels of a primitive are distinct: all eight (four) read before any is written.
+    if constexpr (K == Kind::Common) {
+        const __m128i fba = _mm_set1_epi16(static_cast<int16_t>(_mm_extract_epi16(h.S.Fba, 3)));
+        const __m128i low = _mm_set1_epi32(0xFF);
+        __m128i c[4];
+        const auto channel = [&](uint32_t x) { return _mm_set1_epi16(static_cast<int16_t>(x & 0xFF)); };
+        if constexpr (Flat)
+            c[0] = channel(flatColour), c[1] = channel(flatColour >> 8), c[2] = channel(flatColour >> 16),
+            c[3] = channel(flatColour >> 24);
+        for (; i + 8 <= n; i += 8) {
+            if constexpr (!Flat) {
+                const __m128i w0 = _mm_loadu_si128(reinterpret_cast<const __m128i *>(colour + i)),
+                              w1 = _mm_loadu_si128(reinterpret_cast<const __m128i *>(colour + i + 4));
+                for (int k = 0; k < 4; ++k)
+                    c[k] = _mm_packs_epi32(_mm_and_si128(_mm_srli_epi32(w0, 8 * k), low),
+                                           _mm_and_si128(_mm_srli_epi32(w1, 8 * k), low));
+            }
+            __m128i t[4];
+            Channels(texel + i / 2, t[0], t[1], t[2], t[3]);
+            uint32_t at[8];
+            std::memcpy(at, unit + i, sizeof at);
+            const auto frame = [&](int k) {
+                uint16_t w;
+                std::memcpy(&w, bytes + size_t(at[k]) * 2, 2);
+                return w;
+            };
+            __m128i was = _mm_cvtsi32_si128(frame(0));
+            was = _mm_insert_epi16(was, frame(1), 1), was = _mm_insert_epi16(was, frame(2), 2);
+            was = _mm_insert_epi16(was, frame(3), 3), was = _mm_insert_epi16(was, frame(4), 4);
+            was = _mm_insert_epi16(was, frame(5), 5), was = _mm_insert_epi16(was, frame(6), 6);
+            was = _mm_insert_epi16(was, frame(7), 7);
+            const __m128i out = Either(keep, was, CommonEight(t, c, was, fba));
+            const auto store = [&](int k, int value) {
+                const uint16_t w = static_cast<uint16_t>(value);
+                std::memcpy(bytes + size_t(at[k]) * 2, &w, 2);
+            };
+            store(0, _mm_extract_epi16(out, 0)), store(1, _mm_extract_epi16(out, 1));
+            store(2, _mm_extract_epi16(out, 2)), store(3, _mm_extract_epi16(out, 3));
+            store(4, _mm_extract_epi16(out, 4)), store(5, _mm_extract_epi16(out, 5));
+            store(6, _mm_extract_epi16(out, 6)), store(7, _mm_extract_epi16(out, 7));
+        }
+    }
     for (; i + 4 <= n; i += 4) {
         const __m128i was = FrameFour(bytes, unit + i), twice = _mm_unpacklo_epi16(was, was);
         const __m128i p01 = Shade<K>(h.S, colours(i), texel[i / 2],
