@@ -318,7 +318,8 @@ TEST(GsMeshDigest, AFlatMeshBlendsThePaletteColourOfEachTexel) {
 // environment map's sphere is composed: a repeating 16-bit texture (all of
 // it decoded by the first layer), STQ with one Q or several, and UV; the
 // vertex colours random, the same along each row (spans of one colour that
-// differ from row to row) or one colour.
+// differ from row to row) or one colour; a 64 x 64 texture or a 128 x 128
+// one.
 enum Colours { RANDOM, BY_ROW, ONE };
 
 struct ComposeMode {
@@ -326,6 +327,7 @@ struct ComposeMode {
     bool Abe, Gouraud, Uv, OneQ;
     Colours Colour;
     uint32_t Fbmsk, ScanMsk;
+    uint32_t TexLog = 6; // log2 of the texture's width and height
 };
 
 const ComposeMode kComposeModes[] = {
@@ -336,13 +338,16 @@ const ComposeMode kComposeModes[] = {
     {kLinear, 0 | 1 << 2 | 2 << 4 | 1 << 6 | 0x50ull << 32, true, true, false, false, RANDOM, 0, 0},
     {kLinear, 0, false, true, true, true, BY_ROW, 0x00F800F8u, 0},
     {kLinear, kUsual, true, true, false, false, BY_ROW, 0, 2},
+    {kLinear, kUsual, true, true, false, true, BY_ROW, 0, 0, 7},
+    {kLinear, kUsual, true, true, false, false, RANDOM, 0, 0, 7},
 };
 
 Drawn DrawCompose(const ComposeMode &m, uint64_t seed) {
     Rng r{seed * 0xD1B54A32D192ED03ull + 11};
     StartScene(kSize, kSize, kZPage);
     Upload(r, PSMCT16, 0, kSize / 64, kSize, kSize, 16);
-    Upload(r, PSMCT16, kTexPage * 32, 1, 64, 64, 16);
+    const uint32_t side = 1u << m.TexLog;
+    Upload(r, PSMCT16, kTexPage * 32, side / 64, side, side, 16);
     Packet setup;
     setup.Ad({{REG_FRAME_1, Frame(0, kSize / 64, PSMCT16, m.Fbmsk)},
               {REG_ZBUF_1, Zbuf(kZPage, PSMZ16, true)},
@@ -354,7 +359,7 @@ Drawn DrawCompose(const ComposeMode &m, uint64_t seed) {
               {REG_CLAMP_1, 0},
               {REG_TEXA, 0x50 | 0xB0ull << 32},
               {REG_SCANMSK, m.ScanMsk},
-              {REG_TEX0_1, Tex0(kTexPage * 32, 1, PSMCT16, 6, 6, 1, 0)}});
+              {REG_TEX0_1, Tex0(kTexPage * 32, side / 64, PSMCT16, m.TexLog, m.TexLog, 1, 0)}});
     SendPath2(setup);
     const std::vector<uint8_t> before(Memory().Bytes(), Memory().Bytes() + kDigestPages * PAGE_BYTES);
     const uint32_t prim = PRIM_TRISTRIP | 16 | (m.Uv ? 256 : 0) | (m.Gouraud ? 8 : 0) | (m.Abe ? 64 : 0);
@@ -400,8 +405,9 @@ Drawn DrawCompose(const ComposeMode &m, uint64_t seed) {
 }
 
 const uint64_t kComposeDigests[] = {
-    0xd9685472bfdba3dcull, 0xd50c2f7d0b561ecaull, 0xa06e13012ee042ecull, 0x249f71f703bb7b3dull,
-    0x9a1c11415fc54f4full, 0x5ef7f82e13563a88ull, 0xe149b7f5dc5bdd28ull,
+    0xd9685472bfdba3dcull, 0xd50c2f7d0b561ecaull, 0xa06e13012ee042ecull,
+    0x249f71f703bb7b3dull, 0x9a1c11415fc54f4full, 0x5ef7f82e13563a88ull,
+    0xe149b7f5dc5bdd28ull, 0x4096c9428a64d527ull, 0x1f5270ba3fc76f1full,
 };
 
 TEST(GsMeshDigest, ComposedSixteenBitMeshesDrawTheRecordedPixels) {
