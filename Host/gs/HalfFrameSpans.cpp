@@ -327,19 +327,49 @@ void RepeatedTexels(const TextureView &tv, int32_t n, const int32_t *u, const in
         }
         return lerp(lerp(lt, rt, wu), lerp(lb, rb, wu), wv);
     };
-    for (int32_t i = 0; i < n; i += 4, out += 2) {
-        __m128i u0, v0, x0;
-        indexes(i, u0, v0, x0);
-        const int wraps = _mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(x0, maskU)));
-        // Each pixel's weight times 128 in the four 16-bit lanes of its half.
+    // Each of four pixels' weights times 128 in the four 16-bit lanes of its
+    // half of a vector: along u for pixels 0, 1 and 2, 3, then along v.
+    const auto weights = [&](__m128i u0, __m128i v0, __m128i * w) __attribute__((always_inline)) {
         const __m128i wu = _mm_and_si128(_mm_srli_epi32(u0, 1), weight),
                       wv = _mm_and_si128(_mm_srli_epi32(v0, 1), weight);
         const __m128i tu = _mm_or_si128(wu, _mm_slli_epi32(wu, 16)),
                       tv4 = _mm_or_si128(wv, _mm_slli_epi32(wv, 16));
-        out[0] = pair(0, wraps & 3, _mm_shuffle_epi32(tu, _MM_SHUFFLE(1, 1, 0, 0)),
-                      _mm_shuffle_epi32(tv4, _MM_SHUFFLE(1, 1, 0, 0)));
-        out[1] = pair(2, wraps & 12, _mm_shuffle_epi32(tu, _MM_SHUFFLE(3, 3, 2, 2)),
-                      _mm_shuffle_epi32(tv4, _MM_SHUFFLE(3, 3, 2, 2)));
+        w[0] = _mm_shuffle_epi32(tu, _MM_SHUFFLE(1, 1, 0, 0)),
+        w[1] = _mm_shuffle_epi32(tu, _MM_SHUFFLE(3, 3, 2, 2));
+        w[2] = _mm_shuffle_epi32(tv4, _MM_SHUFFLE(1, 1, 0, 0)),
+        w[3] = _mm_shuffle_epi32(tv4, _MM_SHUFFLE(3, 3, 2, 2));
+    };
+    // A small texture keeps each texel's 2 x 2 (wrapping round) side by side.
+    if (const uint32_t *quads = RepeatQuads(*tv.Entry)) {
+        const __m128i quadShift = _mm_cvtsi32_si128(static_cast<int>(e.WidthShift + 2));
+        const auto quadPair = [&](int32_t k, __m128i wu, __m128i wv) __attribute__((always_inline)) {
+            const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i *>(quads + top[k])),
+                          b = _mm_loadu_si128(reinterpret_cast<const __m128i *>(quads + top[k + 1]));
+            // [top left a, top left b, top right a, top right b], then the bottom's.
+            const __m128i row0 = _mm_unpacklo_epi32(a, b), row1 = _mm_unpackhi_epi32(a, b);
+            return lerp(lerp(_mm_unpacklo_epi8(row0, zero), _mm_unpackhi_epi8(row0, zero), wu),
+                        lerp(_mm_unpacklo_epi8(row1, zero), _mm_unpackhi_epi8(row1, zero), wu), wv);
+        };
+        for (int32_t i = 0; i < n; i += 4, out += 2) {
+            const __m128i u0 = _mm_sub_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i *>(u + i)), half);
+            const __m128i v0 = _mm_sub_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i *>(v + i)), half);
+            const __m128i x0 = _mm_slli_epi32(_mm_and_si128(_mm_srai_epi32(u0, 16), maskU), 2);
+            _mm_store_si128(
+                reinterpret_cast<__m128i *>(top),
+                _mm_add_epi32(_mm_sll_epi32(_mm_and_si128(_mm_srai_epi32(v0, 16), maskV), quadShift), x0));
+            __m128i w[4];
+            weights(u0, v0, w);
+            out[0] = quadPair(0, w[0], w[2]), out[1] = quadPair(2, w[1], w[3]);
+        }
+        return;
+    }
+    for (int32_t i = 0; i < n; i += 4, out += 2) {
+        __m128i u0, v0, x0;
+        indexes(i, u0, v0, x0);
+        const int wraps = _mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(x0, maskU)));
+        __m128i w[4];
+        weights(u0, v0, w);
+        out[0] = pair(0, wraps & 3, w[0], w[2]), out[1] = pair(2, wraps & 12, w[1], w[3]);
     }
 }
 
