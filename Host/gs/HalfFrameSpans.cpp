@@ -5,6 +5,7 @@
 #include "Host/gs/TextureSampler.hpp"
 
 #include <algorithm>
+#include <cstddef>
 #include <cstring>
 
 #if !defined(__SSE2__)
@@ -23,24 +24,23 @@ bool Applies(const DrawSetup &d) {
 }
 
 // What the spans of one triangle share of their coordinates' set-up: the
-// steps along a row, kept while dS, dT and dQ keep their bits.
+// steps along a row, kept while dS, dT and dQ keep their bits (at first
+// those of steps of 0, which these are).
 struct RowSteps {
-    uint32_t Key[3] = {};
-    bool Known = false;
+    __m128i Key = _mm_setzero_si128(); // Q, dS, dT, dQ: Q is not compared
     __m128 Ks = _mm_setzero_ps(), Kt = Ks, Kq = Ks, StepS = Ks, StepT = Ks, StepQ = Ks;
 
     void For(const Span &sp) {
-        uint32_t key[3];
-        std::memcpy(key, &sp.dS, sizeof key);
-        if (Known && key[0] == Key[0] && key[1] == Key[1] && key[2] == Key[2])
+        static_assert(offsetof(Span, dQ) == offsetof(Span, Q) + 3 * sizeof(float));
+        const __m128i key = _mm_loadu_si128(reinterpret_cast<const __m128i *>(&sp.Q));
+        if ((_mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(key, Key))) & 0xE) == 0xE)
             return;
         const __m128 k = _mm_set_ps(3.0f, 2.0f, 1.0f, 0.0f);
         Ks = _mm_mul_ps(k, _mm_set1_ps(sp.dS)), Kt = _mm_mul_ps(k, _mm_set1_ps(sp.dT)),
         Kq = _mm_mul_ps(k, _mm_set1_ps(sp.dQ));
         StepS = _mm_set1_ps(4.0f * sp.dS), StepT = _mm_set1_ps(4.0f * sp.dT),
         StepQ = _mm_set1_ps(4.0f * sp.dQ);
-        std::memcpy(Key, key, sizeof key);
-        Known = true;
+        Key = key;
     }
 };
 
