@@ -365,6 +365,18 @@ const Case kCases[] = {
     {PSMCT32, 0x00FFFFFF, PSMZ32, Test(0, 0, 0, 0, 1, 3), 0, 0, 1, 1, 0, 0, SRC_BUFFER, PSMCT32, PSMCT32, 2, 7, 7,
      1, 1, kNearest, kClamp, 0, 0, kTexa, FST, 0x80808080, 0x80000000, COLUMNS, 16, 16, 8, 0, 0, {1, 126, 1, 126},
      0, 0, 80},
+    // Shrinks by two of 32-bit texels in sprites crossing texel pages, with pairs of pixels
+    // across the page edges: from odd columns adding by FIX, from even ones at weights of a
+    // quarter blended by destination alpha past the clamped right edge, and into a 24-bit
+    // frame from the left edge, unmasked and under a mask.
+    {PSMCT32, 0, PSMZ24, kAlways, Blend(0, 2, 2, 1, 64), 0, 1, 1, 0, 0, SRC_BUFFER, PSMCT32, PSMCT32, 2, 7, 7, 1,
+     1, kBilinear, kClamp, 0, 0, kTexa, FST | ABE, 0x80808080, 0, COLUMNS, 41, 32, 16, 0, 0, {1, 126, 0, 127}, 0},
+    {PSMCT32, 0, PSMZ24, kAlways, Blend(0, 1, 1, 1), 0, 1, 0, 0, 0, SRC_BUFFER, PSMCT32, PSMCT32, 2, 7, 7, 1, 1,
+     kBilinear, kClamp, 0, 0, kTexa, FST | ABE, 0x80808080, 0, COLUMNS, 41, 32, 4, -20, 0, {1, 126, 2, 125}, 16},
+    {PSMCT24, 0, PSMZ24, kAlways, Blend(0, 1, 2, 1, 90), 0, 1, 0, 0, 0, SRC_BUFFER, PSMCT32, PSMCT32, 2, 7, 7, 1,
+     1, kBilinear, kClamp, 0, 0, kTexa, FST | ABE, 0x80808080, 0, COLUMNS, 64, 32, 0, 3, 0, {0, 127, 0, 127}, 32},
+    {PSMCT32, 0xF00FF00F, PSMZ24, kAlways, 0, 0, 1, 0, 0, 0, SRC_BUFFER, PSMCT32, PSMCT32, 2, 7, 7, 1, 1, kBilinear,
+     kClamp, 0, 0, kTexa, FST, 0x80808080, 0, COLUMNS, 37, 32, -8, 1, 1, {0, 124, 3, 127}, 0},
 };
 // clang-format on
 
@@ -525,7 +537,8 @@ const uint64_t kDigests[] = {
     0x0554177f8b8a4c2cull, 0xe14660d20cb4a644ull, 0x0ecdd3b2c657b5cdull, 0x2c31fdbaa9064584ull,
     0xf5292cdb688fb942ull, 0x2b97b67ccc7dd4e9ull, 0xe40fac9e9b64c393ull, 0x3c6298605b300e93ull,
     0xa12d93edcabd0034ull, 0x7a9a4b15fdfc5829ull, 0x9dec08d2a9cb3814ull, 0x03f55153e67fdebdull,
-    0xce9a098a71f10949ull,
+    0xce9a098a71f10949ull, 0x9285c29a6bc61285ull, 0x0ef22c121bcc58bfull, 0x05903f2bc0d59157ull,
+    0x33dfcd86795adfc5ull,
 };
 
 TEST(GsSpriteDigest, EveryPassDrawsTheRecordedPixels) {
@@ -570,7 +583,7 @@ TEST(GsSpriteDigest, AFrameWrappingRoundMemoryDrawsAsOneThatDoesNot) {
 // 32-bit texels and of high bytes through a CLUT, shrunk, grown and smeared.
 TEST(GsSpriteDigest, ATextureWrappingRoundMemoryReadsAsOneThatDoesNot) {
     constexpr uint32_t kLastSrcPage = 512 - (kSize / 64) * (kSize / 32) / 2;
-    for (const size_t i : {4, 5, 6, 7, 8}) {
+    for (const size_t i : {4, 5, 6, 7, 8, 101, 102, 103, 104}) {
         Case low = kCases[i];
         ASSERT_EQ(low.Src, SRC_BUFFER) << "case " << i;
         // Clear of the pages the source wraps round to.
