@@ -347,14 +347,94 @@ template <TexelKind K>
         };
         // Texels one word a unit: a page clear of the top of memory is read
         // from its start, without the add and wrap a texel (words from base).
+        auto inWords = [&](PageUnits units, auto decode) {
+            if (UnitsInPage::Fit(units))
+                decode(UnitsInPage{units.Table}, t.Bytes + size_t{units.Page} * 4u);
+            else
+                decode(units, t.Bytes);
+        };
         auto fetchWords = [&](auto decode) {
             fetch([&](uint32_t *to, size_t m, PageUnits units) {
-                if (UnitsInPage::Fit(units))
-                    decode(to, m, UnitsInPage{units.Table}, t.Bytes + size_t{units.Page} * 4u);
-                else
-                    decode(to, m, units, t.Bytes);
+                inWords(units, [&](auto u, const uint8_t *words) { decode(to, m, u, words); });
             });
         };
+        // Left and right of both pixels, then the lefts and the rights.
+        auto along = [&](__m128i both, __m128i leftWeight, __m128i weight) {
+            const __m128i left = _mm_unpacklo_epi8(both, _mm_setzero_si128()),
+                          right = _mm_unpackhi_epi8(both, _mm_setzero_si128());
+            return _mm_srli_epi16(
+                _mm_add_epi16(_mm_mullo_epi16(left, leftWeight), _mm_mullo_epi16(right, weight)), 8);
+        };
+        if constexpr (K == TEX_WORD)
+            if (c.Halves && c.TexelPairs && c.Stretches == 1 && c.Left[0] + 2 * n <= c.Stretch[0].Count) {
+                // Two texels a pixel from consecutive columns of 32-bit words
+                // whose even columns and the odd ones after them neighbour:
+                // filtered as they are read, a page at a time. From an odd
+                // column, a pixel's right texel and the next one's left
+                // neighbour; a pixel across a page edge takes its left texel
+                // from the page before.
+                const uint32_t x = c.Stretch[0].X + c.Left[0];
+                const __m128i leftWeight = c.LeftWeight[0], weight = c.Weight[0],
+                              halves = _mm_unpacklo_epi64(leftWeight, weight);
+                char *to = reinterpret_cast<char *>(out);
+                uint32_t carried = 0;
+                auto run = [&](auto oddColumn, uint32_t i, size_t m, auto units, const uint8_t *words) {
+                    constexpr bool odd = decltype(oddColumn)::value;
+                    auto word = [&](size_t j) {
+                        return _mm_cvtsi32_si128(static_cast<int>(Word(words, units[j])));
+                    };
+                    auto pair = [&](size_t j) {
+                        return _mm_loadl_epi64(
+                            reinterpret_cast<const __m128i *>(words + size_t{units[j]} * 4u));
+                    };
+                    auto texels = [&](size_t j) {
+                        if constexpr (odd)
+                            return _mm_unpacklo_epi32(word(j), word(j + 1));
+                        else
+                            return pair(j);
+                    };
+                    // A pixel alone from its left and right texels: their lanes summed.
+                    auto single = [&](size_t p, __m128i texels) {
+                        const __m128i both = _mm_unpacklo_epi8(texels, _mm_setzero_si128()),
+                                      product = _mm_mullo_epi16(both, halves);
+                        const __m128i v =
+                            _mm_srli_epi16(_mm_add_epi16(product, _mm_srli_si128(product, 8)), 8);
+                        if ((n & 1) && p + 1 == n) // and the one past an odd width: its left texel
+                            _mm_store_si128(reinterpret_cast<__m128i *>(to + 8 * p),
+                                            _mm_unpacklo_epi64(v, both));
+                        else
+                            _mm_storel_epi64(reinterpret_cast<__m128i *>(to + 8 * p), v);
+                    };
+                    size_t j = i & 1, p = (i + 1) / 2;
+                    if (j)
+                        single(p - 1,
+                               _mm_unpacklo_epi32(_mm_cvtsi32_si128(static_cast<int>(carried)), word(0)));
+                    if ((p & 1) && j + 1 < m)
+                        single(p++, texels(j)), j += 2;
+                    for (; j + 3 < m; j += 4, p += 2)
+                        out[p / 2] =
+                            along(odd ? _mm_shuffle_epi32(
+                                            _mm_unpacklo_epi32(_mm_unpacklo_epi32(word(j), word(j + 3)),
+                                                               pair(j + 1)),
+                                            _MM_SHUFFLE(2, 1, 3, 0))
+                                      : _mm_shuffle_epi32(_mm_unpacklo_epi64(pair(j), pair(j + 2)),
+                                                          _MM_SHUFFLE(3, 1, 2, 0)),
+                                  leftWeight, weight);
+                    if (j + 1 < m)
+                        single(p++, texels(j)), j += 2;
+                    if (j < m)
+                        carried = Word(words, units[j]);
+                };
+                InPages(row, x, 2 * n, [&](uint32_t i, size_t m, PageUnits units) {
+                    inWords(units, [&](auto u, const uint8_t *words) {
+                        if (x & 1)
+                            run(std::true_type(), i, m, u, words);
+                        else
+                            run(std::false_type(), i, m, u, words);
+                    });
+                });
+                return;
+            }
         bool decoded = false;
         if constexpr (K == TEX_WORD_INDEX)
             if (t.Mask == 0xFF && (t.Shift & 7) == 0) {
@@ -393,13 +473,6 @@ template <TexelKind K>
                 for (size_t x = 0; x < m; ++x)
                     to[x] = TexelAt<K>(t, units[x]);
             });
-        // Left and right of both pixels, then the lefts and the rights.
-        auto along = [&](__m128i both, __m128i leftWeight, __m128i weight) {
-            const __m128i left = _mm_unpacklo_epi8(both, _mm_setzero_si128()),
-                          right = _mm_unpackhi_epi8(both, _mm_setzero_si128());
-            return _mm_srli_epi16(
-                _mm_add_epi16(_mm_mullo_epi16(left, leftWeight), _mm_mullo_epi16(right, weight)), 8);
-        };
         size_t i = 0;
         if (c.Halves) {
             // Two texels a pixel, one weight: both pixels' four texels lie side by side.
