@@ -1055,8 +1055,12 @@ template <Storage K, bool Linear, int Tf, bool Simple> RowsFn RowsFor(BlendKind 
 }
 
 // 32-bit frames have instances for the texture functions and blending the
-// passes use; others take the general choices.
+// passes use, 24-bit ones for plain texels with colours clamped; others take
+// the general choices.
 template <Storage K, bool Linear> RowsFn RowsFor(int tf, bool simple, BlendKind blend, bool paired) {
+    if constexpr (K == WORD24)
+        if (simple && tf == TF_PLAIN)
+            return RowsFor<K, Linear, TF_PLAIN, true>(blend, paired);
     if constexpr (K == WORD) {
         if (simple)
             return tf == TF_PLAIN      ? RowsFor<K, Linear, TF_PLAIN, true>(blend, paired)
