@@ -155,12 +155,28 @@ void PackedRun(GifPath &p, const uint8_t *data, size_t n) {
     p.RegIndex = index;
 }
 
+// Whether a REGLIST tag's registers are UV, XYZ2, UV, XYZ2 (or UV, XYZ2):
+// sprite lists.
+bool SpriteList(const GifPath &p) {
+    const uint8_t *r = p.Regs;
+    return (p.Nreg == 4 && r[0] == REG_UV && r[1] == REG_XYZ2 && r[2] == REG_UV && r[3] == REG_XYZ2) ||
+           (p.Nreg == 2 && r[0] == REG_UV && r[1] == REG_XYZ2);
+}
+
 // Quadwords of a REGLIST tag's data, all in this transfer: two writes in
 // each, none after the tag's last loop.
 void RegListRun(GifPath &p, const uint8_t *data, size_t n) {
     GsState &s = State();
     uint32_t index = p.RegIndex, loops = p.LoopLeft;
-    for (size_t k = 0; k < n * 2 && loops > 0; ++k) {
+    size_t k = 0;
+    if (index == 0 && SpriteList(p)) {
+        // Whole sprites of whole loops, two quadwords each.
+        const size_t sprites = std::min(n / 2, size_t(loops) * p.Nreg / 4);
+        const size_t done = AddSpriteListVertices(s, data, sprites);
+        loops -= static_cast<uint32_t>(done * 4 / p.Nreg);
+        k = done * 4;
+    }
+    for (; k < n * 2 && loops > 0; ++k) {
         const uint32_t reg = p.Regs[index];
         uint64_t v;
         std::memcpy(&v, data + k * 8, 8);

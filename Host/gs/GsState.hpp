@@ -171,6 +171,10 @@ void AddVertex(GsState &s, uint32_t x, uint32_t y, uint32_t z, uint32_t f, bool 
 // Loops of PACKED ST, RGBAQ, XYZF2 quadwords (the strips' vertices): what
 // the three writes of each loop do.
 void AddStripVertices(GsState &s, const uint8_t *data, size_t loops);
+// Sprites of a register list of UV, XYZ2, UV, XYZ2 writes (32 bytes each):
+// what the writes do when each pair of vertices draws a sprite. The
+// sprites done: none when the primitive is no sprite or a vertex waits.
+size_t AddSpriteListVertices(GsState &s, const uint8_t *data, size_t sprites);
 
 // PACKED ST: S and T, and the Q the next RGBAQ takes.
 inline void WritePackedSt(GsState &s, const uint32_t w[4]) {

@@ -257,14 +257,9 @@ VertexRegisters RegistersOf(const GsState &s) {
     return VertexRegisters{s.Rgbaq, s.St, Bits(s.Uv, 0, 14), Bits(s.Uv, 16, 14), Bits(s.Prim, 0, 3)};
 }
 
-// The vertex joins the queue; `setup` gives the set-up of a primitive to draw.
-template <class SetupOf>
-[[gnu::always_inline]] inline void QueueVertex(GsState &s, const VertexRegisters &r, uint32_t x, uint32_t y,
-                                               uint32_t z, uint32_t f, bool draw, SetupOf &&setup) {
-    // Below the count a primitive needs: a slot is always free. Built in
-    // place: a copy of a vertex just stored field by field waits for the
-    // stores.
-    Vertex &v = s.Queue[gOrder[s.QueueCount]];
+// A vertex at (x, y, z) with fog f and what the registers give it.
+[[gnu::always_inline]] inline void PlaceVertex(Vertex &v, const VertexRegisters &r, uint32_t x, uint32_t y,
+                                               uint32_t z, uint32_t f) {
     v.X = x;
     v.Y = y;
     v.Z = z;
@@ -282,7 +277,16 @@ template <class SetupOf>
     std::memcpy(&v.Q, &qBits, 4);
     v.U = r.U;
     v.V = r.V;
+}
 
+// The vertex joins the queue; `setup` gives the set-up of a primitive to draw.
+template <class SetupOf>
+[[gnu::always_inline]] inline void QueueVertex(GsState &s, const VertexRegisters &r, uint32_t x, uint32_t y,
+                                               uint32_t z, uint32_t f, bool draw, SetupOf &&setup) {
+    // Below the count a primitive needs: a slot is always free. Built in
+    // place: a copy of a vertex just stored field by field waits for the
+    // stores.
+    PlaceVertex(s.Queue[gOrder[s.QueueCount]], r, x, y, z, f);
     const uint32_t type = r.Type;
     Vertex *q = s.Queue;
     uint8_t *o = gOrder;
@@ -369,6 +373,34 @@ void AddStripVertices(GsState &s, const uint8_t *data, size_t loops) {
         const uint32_t q = Bits(r.Rgbaq, 32, 32);
         std::memcpy(&s.InternalQ, &q, 4);
     }
+}
+
+size_t AddSpriteListVertices(GsState &s, const uint8_t *data, size_t sprites) {
+    if (sprites == 0 || Bits(s.Prim, 0, 3) != PRIM_SPRITE || s.QueueCount != 0)
+        return 0;
+    // Vertex data changes nothing a set-up reads: one look-up for the list.
+    const DrawSetup &d = CurrentSetup(s);
+    // The corners take all but position, depth and UV from the registers.
+    const VertexRegisters r = RegistersOf(s);
+    const uint32_t fog = Bits(s.Fog, 56, 8);
+    Vertex v[2];
+    PlaceVertex(v[0], r, 0, 0, 0, fog);
+    PlaceVertex(v[1], r, 0, 0, 0, fog);
+    uint64_t w[4] = {};
+    for (size_t k = 0; k < sprites; ++k, data += 32) {
+        std::memcpy(w, data, 32);
+        for (int i = 0; i < 2; ++i) {
+            v[i].U = Bits(w[2 * i], 0, 14), v[i].V = Bits(w[2 * i], 16, 14);
+            v[i].X = Bits(w[2 * i + 1], 0, 16), v[i].Y = Bits(w[2 * i + 1], 16, 16);
+            v[i].Z = Bits(w[2 * i + 1], 32, 32);
+        }
+        DrawSprite(d, v[0], v[1]);
+    }
+    // As the writes leave the registers and the queue.
+    s.Uv = w[2];
+    s.Queue[gOrder[0]] = v[0];
+    s.Queue[gOrder[1]] = v[1];
+    return sprites;
 }
 
 } // namespace Host::Gs
