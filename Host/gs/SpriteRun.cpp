@@ -2063,13 +2063,16 @@ void DrawShape(const Prepared &p, const KeptShape &k, uint32_t tex, uint32_t fra
             return T == TEX_BYTE_INDEX ? texels[texel[i]] : IndexAt<T>(tx, tex + texel[i]);
         };
         if (p.AllWrite) {
-            uint32_t i = 0;
-            for (; i + 2 <= count; i += 2) {
-                const uint8_t a = alphas[index(i)], b = alphas[index(i + 1)];
-                alpha[at[i]] = a, alpha[at[i + 1]] = b;
+            // Four at a time, walking the lists (an index would be
+            // worked out again for each).
+            const uint32_t *end = texel + count;
+            for (; end - texel >= 4; texel += 4, at += 4) {
+                const uint8_t a = alphas[index(0)], b = alphas[index(1)];
+                const uint8_t c = alphas[index(2)], e = alphas[index(3)];
+                alpha[at[0]] = a, alpha[at[1]] = b, alpha[at[2]] = c, alpha[at[3]] = e;
             }
-            if (i < count)
-                alpha[at[i]] = alphas[index(i)];
+            for (; texel != end; ++texel, ++at)
+                alpha[at[0]] = alphas[index(0)];
             return;
         }
         for (uint32_t i = 0; i < count; ++i) {
