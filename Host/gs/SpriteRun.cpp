@@ -1423,7 +1423,7 @@ void NearestColumns(KeptColumns *kept, const TextureView &tv, const PsmLayout &l
     k.MinX = c.MinX, k.MaxX = c.MaxX, k.First = c.First, k.Contiguous = c.Contiguous;
 }
 
-Work &TheWork() {
+[[gnu::always_inline]] inline Work &TheWork() {
     static Work *w = new Work();
     return *w;
 }
@@ -2062,19 +2062,6 @@ void DrawShape(const Prepared &p, const KeptShape &k, uint32_t tex, uint32_t fra
         auto index = [&](uint32_t i) {
             return T == TEX_BYTE_INDEX ? texels[texel[i]] : IndexAt<T>(tx, tex + texel[i]);
         };
-        if (p.AllWrite) {
-            // Four at a time, walking the lists (an index would be
-            // worked out again for each).
-            const uint32_t *end = texel + count;
-            for (; end - texel >= 4; texel += 4, at += 4) {
-                const uint8_t a = alphas[index(0)], b = alphas[index(1)];
-                const uint8_t c = alphas[index(2)], e = alphas[index(3)];
-                alpha[at[0]] = a, alpha[at[1]] = b, alpha[at[2]] = c, alpha[at[3]] = e;
-            }
-            for (; texel != end; ++texel, ++at)
-                alpha[at[0]] = alphas[index(0)];
-            return;
-        }
         for (uint32_t i = 0; i < count; ++i) {
             const uint32_t x = index(i);
             if (flags[x] == (WRITE_FRAME | WRITE_ALPHA))
@@ -2086,6 +2073,26 @@ void DrawShape(const Prepared &p, const KeptShape &k, uint32_t tex, uint32_t fra
         const uint32_t index = IndexAt<T>(tx, tex + texel[i]);
         Put<K>(t, bytes, frame + pixel[i], flags[index], colour[index]);
     }
+}
+
+// The same where every texel writes its alpha alone.
+template <TexelKind T>
+void DrawAlphaShape(const Prepared &p, const KeptShape &k, uint32_t tex, uint32_t frame) {
+    uint8_t *alpha = p.Memory + frame * 4u + 3;
+    const uint8_t *alphas = p.FoldedAlpha, *texels = p.Tex.Bytes + tex;
+    const uint32_t *texel = k.Texel, *at = k.PixelByte, *end = texel + k.Count;
+    auto index = [&](uint32_t i) {
+        return T == TEX_BYTE_INDEX ? texels[texel[i]] : IndexAt<T>(p.Tex, tex + texel[i]);
+    };
+    // Four at a time, walking the lists (an index would be worked out
+    // again for each).
+    for (; end - texel >= 4; texel += 4, at += 4) {
+        const uint8_t a = alphas[index(0)], b = alphas[index(1)];
+        const uint8_t c = alphas[index(2)], e = alphas[index(3)];
+        alpha[at[0]] = a, alpha[at[1]] = b, alpha[at[2]] = c, alpha[at[3]] = e;
+    }
+    for (; texel != end; ++texel, ++at)
+        alpha[at[0]] = alphas[index(0)];
 }
 
 template <Storage K> auto ShapeLoopOf(TexelKind kind) -> decltype(Prepared::DrawShape) {
@@ -2106,6 +2113,10 @@ void PrepareShapeState(const DrawSetup &d, Work &w, Prepared &p) {
     p.DrawShape = p.Frame == WORD     ? ShapeLoopOf<WORD>(p.Tex.Kind)
                   : p.Frame == WORD24 ? ShapeLoopOf<WORD24>(p.Tex.Kind)
                                       : ShapeLoopOf<HALF>(p.Tex.Kind);
+    if (p.Frame == WORD && p.Test.Keep == 0x00FFFFFFu && p.AllWrite)
+        p.DrawShape = p.Tex.Kind == TEX_BYTE_INDEX     ? DrawAlphaShape<TEX_BYTE_INDEX>
+                      : p.Tex.Kind == TEX_NIBBLE_INDEX ? DrawAlphaShape<TEX_NIBBLE_INDEX>
+                                                       : DrawAlphaShape<TEX_WORD_INDEX>;
     const TextureView &tv = d.Tex;
     const ShapeState now{tv.Entry->Tbw, d.Fbw,       d.Fbmsk,     d.ScanMsk, tv.Wms,  tv.Wmt,
                          tv.Width,      tv.Height,   tv.MinU,     tv.MaxU,   tv.MinV, tv.MaxV,
