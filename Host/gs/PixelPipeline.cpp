@@ -45,11 +45,16 @@ inline uint32_t Pack(uint32_t r, uint32_t g, uint32_t b, uint32_t a) {
 
 // Texture coordinates of a run, texels with 16 fractional bits; s, t and q
 // are carried from run to run, four pixels at a time.
+// Constants of four lanes, each read by one load where registers run short.
+alignas(16) constexpr float kOnes[4] = {1.0f, 1.0f, 1.0f, 1.0f},
+                            kFixed16[4] = {65536.0f, 65536.0f, 65536.0f, 65536.0f},
+                            kLimits[4] = {1073741824.0f, 1073741824.0f, 1073741824.0f, 1073741824.0f},
+                            kLowLimits[4] = {-1073741824.0f, -1073741824.0f, -1073741824.0f, -1073741824.0f};
+
 inline __m128i FloorToFixed16(__m128 v) {
     // Far-off and NaN coordinates stay in range; they only wrap or clamp.
-    const __m128 limit = _mm_set1_ps(1073741824.0f);
-    __m128 f = _mm_mul_ps(v, _mm_set1_ps(65536.0f));
-    f = _mm_max_ps(_mm_min_ps(f, limit), _mm_sub_ps(_mm_setzero_ps(), limit));
+    __m128 f = _mm_mul_ps(v, _mm_load_ps(kFixed16));
+    f = _mm_max_ps(_mm_min_ps(f, _mm_load_ps(kLimits)), _mm_load_ps(kLowLimits));
     __m128i i = _mm_cvttps_epi32(f);
     return _mm_add_epi32(i, _mm_castps_si128(_mm_cmpgt_ps(_mm_cvtepi32_ps(i), f)));
 }
@@ -76,16 +81,26 @@ inline void ShiftToLevel(uint32_t shift, int32_t n, int32_t *u, int32_t *v) {
         return;
     }
     const __m128 steps = _mm_set_ps(3.0f, 2.0f, 1.0f, 0.0f);
-    const __m128 ds = _mm_set1_ps(sp.dS), dt = _mm_set1_ps(sp.dT), dq = _mm_set1_ps(sp.dQ);
-    const __m128 ds4 = _mm_set1_ps(4.0f * sp.dS), dt4 = _mm_set1_ps(4.0f * sp.dT),
-                 dq4 = _mm_set1_ps(4.0f * sp.dQ);
+    // Q and the three steps in one load, and four of each step in one product.
+    static_assert(offsetof(Span, dS) == offsetof(Span, Q) + 4 &&
+                  offsetof(Span, dT) == offsetof(Span, Q) + 8 &&
+                  offsetof(Span, dQ) == offsetof(Span, Q) + 12);
+    const __m128 d = _mm_loadu_ps(&sp.Q), d4 = _mm_mul_ps(d, _mm_set1_ps(4.0f));
+    auto lane = [](__m128 v, auto k) {
+        return _mm_castsi128_ps(_mm_shuffle_epi32(_mm_castps_si128(v), decltype(k)::value));
+    };
+    using L1 = std::integral_constant<int, 0x55>;
+    using L2 = std::integral_constant<int, 0xAA>;
+    using L3 = std::integral_constant<int, 0xFF>;
+    const __m128 ds = lane(d, L1{}), dt = lane(d, L2{}), dq = lane(d, L3{});
+    const __m128 ds4 = lane(d4, L1{}), dt4 = lane(d4, L2{}), dq4 = lane(d4, L3{});
     __m128 s4 = _mm_add_ps(_mm_set1_ps(s), _mm_mul_ps(steps, ds));
     __m128 t4 = _mm_add_ps(_mm_set1_ps(t), _mm_mul_ps(steps, dt));
     __m128 q4 = _mm_add_ps(_mm_set1_ps(qq), _mm_mul_ps(steps, dq));
     // Shifted to the level as they are stored.
     const __m128i shift = _mm_cvtsi32_si128(static_cast<int>(sp.Shift));
     for (int32_t i = 0; i < n; i += 4) {
-        __m128 inv = _mm_div_ps(_mm_set1_ps(1.0f), q4);
+        __m128 inv = _mm_div_ps(_mm_load_ps(kOnes), q4);
         _mm_storeu_si128(reinterpret_cast<__m128i *>(u + i),
                          _mm_sra_epi32(FloorToFixed16(_mm_mul_ps(s4, inv)), shift));
         _mm_storeu_si128(reinterpret_cast<__m128i *>(v + i),
