@@ -2060,34 +2060,52 @@ bool Decoded(const DrawSetup &d) {
     }
 }
 
-// The frame's and the depth buffer's units of pixels x .. x + w - 1 (and up
-// to three more), in one loop where both have pages of one width.
-[[gnu::always_inline]] inline void FillUnits(const RowAddress &frame, const RowAddress &depth, int32_t x,
-                                             int32_t w, uint32_t *frameOut, uint32_t *depthOut) {
-    const uint32_t at = static_cast<uint32_t>(x) & 2047, in = at & frame.WidthMask;
-    if (frame.WidthMask != depth.WidthMask ||
-        in + ((static_cast<uint32_t>(w) + 3) & ~3u) > frame.WidthMask + 1) {
-        FillUnits(frame, x, w, frameOut);
-        FillUnits(depth, x, w, depthOut);
-        return;
+// Frame and depth of one page geometry (pages of one size and units): a
+// span's page and its row of the page tables are the same in both, and so
+// worked out once.
+struct PairRows {
+    uint32_t FrameStart, DepthStart, PerRow, HeightShift, HeightMask, WidthShift, WidthMask, PageUnitShift,
+        Mask;
+    const uint16_t *FrameTable, *DepthTable;
+    bool Applies;
+
+    PairRows(const BufferRows &frame, const BufferRows &depth)
+        : FrameStart(frame.Start), DepthStart(depth.Start), PerRow(frame.PerRow),
+          HeightShift(frame.HeightShift), HeightMask(frame.HeightMask), WidthShift(frame.WidthShift),
+          WidthMask(frame.WidthMask), PageUnitShift(frame.PageUnitShift), Mask(frame.Mask),
+          FrameTable(frame.Table), DepthTable(depth.Table),
+          Applies(frame.PerRow == depth.PerRow && frame.HeightShift == depth.HeightShift &&
+                  frame.WidthShift == depth.WidthShift && frame.PageUnitShift == depth.PageUnitShift &&
+                  frame.Mask == depth.Mask) {}
+
+    // The units of pixels x .. x + w - 1 of row y (and up to three more)
+    // where their four-pixel groups stay in one row of a page; false
+    // where they do not, and nothing is written.
+    [[gnu::always_inline]] bool Fill(uint32_t y, int32_t x, int32_t w, uint32_t *frameOut,
+                                     uint32_t *depthOut) const {
+        const uint32_t at = static_cast<uint32_t>(x) & 2047, in = at & WidthMask;
+        if (in + ((static_cast<uint32_t>(w) + 3) & ~3u) > WidthMask + 1)
+            return false;
+        y &= 2047;
+        const uint32_t page = (((y >> HeightShift) * PerRow) + (at >> WidthShift)) << PageUnitShift;
+        const size_t row = ((y & HeightMask) << WidthShift) + in;
+        const __m128i frameBase = _mm_set1_epi32(static_cast<int>(FrameStart + page));
+        const __m128i depthBase = _mm_set1_epi32(static_cast<int>(DepthStart + page));
+        const __m128i mask = _mm_set1_epi32(static_cast<int>(Mask));
+        const uint16_t *ft = FrameTable + row, *dt = DepthTable + row;
+        for (int32_t i = 0; i < w; i += 4) {
+            const __m128i f = _mm_unpacklo_epi16(_mm_loadl_epi64(reinterpret_cast<const __m128i *>(ft + i)),
+                                                 _mm_setzero_si128());
+            const __m128i z = _mm_unpacklo_epi16(_mm_loadl_epi64(reinterpret_cast<const __m128i *>(dt + i)),
+                                                 _mm_setzero_si128());
+            _mm_storeu_si128(reinterpret_cast<__m128i *>(frameOut + i),
+                             _mm_and_si128(_mm_add_epi32(f, frameBase), mask));
+            _mm_storeu_si128(reinterpret_cast<__m128i *>(depthOut + i),
+                             _mm_and_si128(_mm_add_epi32(z, depthBase), mask));
+        }
+        return true;
     }
-    const uint32_t column = at >> frame.WidthShift;
-    const __m128i frameBase = _mm_set1_epi32(static_cast<int>(frame.Base + (column << frame.PageUnitShift)));
-    const __m128i depthBase = _mm_set1_epi32(static_cast<int>(depth.Base + (column << depth.PageUnitShift)));
-    const __m128i frameMask = _mm_set1_epi32(static_cast<int>(frame.Mask)),
-                  depthMask = _mm_set1_epi32(static_cast<int>(depth.Mask));
-    const uint16_t *ft = frame.Table + in, *dt = depth.Table + in;
-    for (int32_t i = 0; i < w; i += 4) {
-        const __m128i f = _mm_unpacklo_epi16(_mm_loadl_epi64(reinterpret_cast<const __m128i *>(ft + i)),
-                                             _mm_setzero_si128());
-        const __m128i z = _mm_unpacklo_epi16(_mm_loadl_epi64(reinterpret_cast<const __m128i *>(dt + i)),
-                                             _mm_setzero_si128());
-        _mm_storeu_si128(reinterpret_cast<__m128i *>(frameOut + i),
-                         _mm_and_si128(_mm_add_epi32(f, frameBase), frameMask));
-        _mm_storeu_si128(reinterpret_cast<__m128i *>(depthOut + i),
-                         _mm_and_si128(_mm_add_epi32(z, depthBase), depthMask));
-    }
-}
+};
 
 // The frame and depth units and the depths of the runs of a recent call,
 // by the places and depths of its spans: a model's second pass (a detail
@@ -2177,6 +2195,7 @@ void DrawShortSpans(const DrawSetup &d, const Plan &p, const Span *spans, int co
     RunPlaces::Arrays *a = &places.Runs[0];
     RunPixels px{u, v, a->Unit, a->Dest, a->Depth, colour, flatPair};
     const BufferRows frameRows(*d.Frame, d.Fbp, d.Fbw), depthRows(*d.Depth, d.Zbp, d.Fbw);
+    const PairRows pairRows(frameRows, depthRows);
     const bool depthLines = c.depthRead || c.zWrite;
     const size_t depthBytes = c.depthStorage == HALF ? 2 : 4;
     auto draw = [&](int32_t n) {
@@ -2206,9 +2225,11 @@ void DrawShortSpans(const DrawSetup &d, const Plan &p, const Span *spans, int co
             Fragments(sp, 0, w, colour + n);
         if (!kept) {
             uint32_t *unit = a->Unit, *dest = a->Dest;
-            const RowAddress frameRow = frameRows.Row(static_cast<uint32_t>(sp.Y));
-            const RowAddress depthRow = depthRows.Row(static_cast<uint32_t>(sp.Y));
-            FillUnits(frameRow, depthRow, sp.X0, w, unit + n, dest + n);
+            if (!pairRows.Applies ||
+                !pairRows.Fill(static_cast<uint32_t>(sp.Y), sp.X0, w, unit + n, dest + n)) {
+                FillUnits(frameRows.Row(static_cast<uint32_t>(sp.Y)), sp.X0, w, unit + n);
+                FillUnits(depthRows.Row(static_cast<uint32_t>(sp.Y)), sp.X0, w, dest + n);
+            }
             // The span's lines are asked for now: the run is drawn once its
             // other spans are set up, and by then they have come.
             const char *at = reinterpret_cast<const char *>(c.bytes);
