@@ -2078,32 +2078,59 @@ struct PairRows {
                   frame.WidthShift == depth.WidthShift && frame.PageUnitShift == depth.PageUnitShift &&
                   frame.Mask == depth.Mask) {}
 
-    // The units of pixels x .. x + w - 1 of row y (and up to three more)
-    // where their four-pixel groups stay in one row of a page; false
-    // where they do not, and nothing is written.
-    [[gnu::always_inline]] bool Fill(uint32_t y, int32_t x, int32_t w, uint32_t *frameOut,
+    // The units of pixels x .. x + w - 1 of row y, and up to three more
+    // where their four-pixel groups stay in one row of a page.
+    [[gnu::always_inline]] void Fill(uint32_t y, int32_t x, int32_t w, uint32_t *frameOut,
                                      uint32_t *depthOut) const {
         const uint32_t at = static_cast<uint32_t>(x) & 2047, in = at & WidthMask;
-        if (in + ((static_cast<uint32_t>(w) + 3) & ~3u) > WidthMask + 1)
-            return false;
         y &= 2047;
-        const uint32_t page = (((y >> HeightShift) * PerRow) + (at >> WidthShift)) << PageUnitShift;
-        const size_t row = ((y & HeightMask) << WidthShift) + in;
-        const __m128i frameBase = _mm_set1_epi32(static_cast<int>(FrameStart + page));
-        const __m128i depthBase = _mm_set1_epi32(static_cast<int>(DepthStart + page));
-        const __m128i mask = _mm_set1_epi32(static_cast<int>(Mask));
-        const uint16_t *ft = FrameTable + row, *dt = DepthTable + row;
-        for (int32_t i = 0; i < w; i += 4) {
+        if (in + ((static_cast<uint32_t>(w) + 3) & ~3u) > WidthMask + 1) {
+            Across(y, at, w, frameOut, depthOut);
+            return;
+        }
+        Piece((y >> HeightShift) * PerRow, (y & HeightMask) << WidthShift, at, w, w, frameOut, depthOut);
+    }
+
+private:
+    // Pixels x .. x + k - 1 of one row of a page, the first `groups` (a
+    // multiple of four, or k) four at a time, the rest one at a time.
+    [[gnu::always_inline]] void Piece(uint32_t pageRow, uint32_t tableRow, uint32_t x, int32_t k,
+                                      int32_t groups, uint32_t *frameOut, uint32_t *depthOut) const {
+        const uint32_t page = (pageRow + (x >> WidthShift)) << PageUnitShift;
+        const uint32_t frameBase = FrameStart + page, depthBase = DepthStart + page;
+        const uint16_t *ft = FrameTable + tableRow + (x & WidthMask),
+                       *dt = DepthTable + tableRow + (x & WidthMask);
+        const __m128i frame4 = _mm_set1_epi32(static_cast<int>(frameBase)),
+                      depth4 = _mm_set1_epi32(static_cast<int>(depthBase)),
+                      mask = _mm_set1_epi32(static_cast<int>(Mask));
+        int32_t i = 0;
+        for (; i < groups; i += 4) {
             const __m128i f = _mm_unpacklo_epi16(_mm_loadl_epi64(reinterpret_cast<const __m128i *>(ft + i)),
                                                  _mm_setzero_si128());
             const __m128i z = _mm_unpacklo_epi16(_mm_loadl_epi64(reinterpret_cast<const __m128i *>(dt + i)),
                                                  _mm_setzero_si128());
             _mm_storeu_si128(reinterpret_cast<__m128i *>(frameOut + i),
-                             _mm_and_si128(_mm_add_epi32(f, frameBase), mask));
+                             _mm_and_si128(_mm_add_epi32(f, frame4), mask));
             _mm_storeu_si128(reinterpret_cast<__m128i *>(depthOut + i),
-                             _mm_and_si128(_mm_add_epi32(z, depthBase), mask));
+                             _mm_and_si128(_mm_add_epi32(z, depth4), mask));
         }
-        return true;
+        for (; i < k; ++i)
+            frameOut[i] = (frameBase + ft[i]) & Mask, depthOut[i] = (depthBase + dt[i]) & Mask;
+    }
+
+    // A stretch that runs into the next page (or near the end of its own):
+    // page by page, four pixels at a time while they stay in the page.
+    [[gnu::noinline]] void Across(uint32_t y, uint32_t at, int32_t w, uint32_t *frameOut,
+                                  uint32_t *depthOut) const {
+        const uint32_t pageRow = (y >> HeightShift) * PerRow, tableRow = (y & HeightMask) << WidthShift;
+        for (int32_t i = 0; i < w;) {
+            const uint32_t x = (at + static_cast<uint32_t>(i)) & 2047, in = x & WidthMask;
+            const int32_t k = std::min(static_cast<int32_t>(WidthMask + 1 - in), w - i);
+            const int32_t groups =
+                in + ((static_cast<uint32_t>(k) + 3) & ~3u) <= WidthMask + 1 ? k : (k & ~3);
+            Piece(pageRow, tableRow, x, k, groups, frameOut + i, depthOut + i);
+            i += k;
+        }
     }
 };
 
@@ -2225,8 +2252,9 @@ void DrawShortSpans(const DrawSetup &d, const Plan &p, const Span *spans, int co
             Fragments(sp, 0, w, colour + n);
         if (!kept) {
             uint32_t *unit = a->Unit, *dest = a->Dest;
-            if (!pairRows.Applies ||
-                !pairRows.Fill(static_cast<uint32_t>(sp.Y), sp.X0, w, unit + n, dest + n)) {
+            if (pairRows.Applies) {
+                pairRows.Fill(static_cast<uint32_t>(sp.Y), sp.X0, w, unit + n, dest + n);
+            } else {
                 FillUnits(frameRows.Row(static_cast<uint32_t>(sp.Y)), sp.X0, w, unit + n);
                 FillUnits(depthRows.Row(static_cast<uint32_t>(sp.Y)), sp.X0, w, dest + n);
             }
