@@ -641,6 +641,83 @@ TEST(GsSpriteDigest, DepthTestedAlphaCopyComparesTheLow24BitsAndPassesEqualDepth
     }
 }
 
+// Depth-tested alpha copies of many shapes: odd and even first and last
+// columns and rows, one-pixel sprites, rows across a page row, every other
+// row, texel rows at and off each pixel's own place, 24- and 32-bit depth,
+// with and without FBA. Each pixel is checked against its own texel and
+// depth.
+TEST(GsSpriteDigest, DepthTestedAlphaCopiesOfEveryShapeWriteEachPassingPixelsAlpha) {
+    constexpr uint32_t kW = 128, kH = 64, kZ = 0x123456;
+    const auto hash = [](uint32_t x, uint32_t y, uint32_t salt) {
+        uint32_t h = (x * 0x9E3779B1u) ^ (y * 0x85EBCA77u) ^ salt;
+        h ^= h >> 15, h *= 0x2C1B3C6Du, h ^= h >> 12;
+        return h;
+    };
+    struct Shape {
+        uint32_t X0, X1, Y0, Y1; // pixels x0..x1-1, y0..y1-1
+        uint32_t Dv, Scan;       // texel rows this far below; scan mask
+    };
+    const Shape shapes[] = {
+        {0, 64, 0, 64, 0, 0},    {3, 61, 1, 30, 0, 0},   {8, 16, 2, 4, 0, 0},     {65, 66, 5, 6, 0, 0},
+        {7, 9, 31, 35, 0, 0},    {64, 128, 0, 63, 0, 0}, {69, 100, 10, 41, 0, 2}, {0, 40, 3, 60, 0, 3},
+        {16, 48, 0, 32, 32, 0},  {5, 59, 1, 28, 32, 0},  {0, 64, 0, 60, 1, 0},    {72, 120, 4, 24, 2, 0},
+        {100, 101, 7, 30, 0, 0}, {8, 64, 30, 34, 0, 0},
+    };
+    const PsmLayout &ct = LayoutOf(PSMCT32), &zl = LayoutOf(PSMZ32);
+    for (const uint32_t zpsm : {PSMZ24, PSMZ32})
+        for (const uint32_t ztst : {2u, 3u})
+            for (const uint32_t fba : {0u, 1u})
+                for (const Shape &sh : shapes) {
+                    StartScene(kW, kH, kZPage);
+                    const uint32_t low = zpsm == PSMZ24 ? 0xFFFFFFu : ~0u;
+                    for (uint32_t y = 0; y < 2 * kH; ++y)
+                        for (uint32_t x = 0; x < kW; ++x) {
+                            Memory().Write(ct, kSrcPage * 32, 2, x, y, hash(x, y, 1));
+                            if (y >= kH)
+                                continue;
+                            Memory().Write(ct, 0, 2, x, y, hash(x, y, 2));
+                            // Around the sprite's depth; 32-bit depths now and then above in the top byte.
+                            const uint32_t h = hash(x, y, 3), top = zpsm == PSMZ24 ? h & 0xFF000000u
+                                                                    : h % 7 == 0   ? 0x01000000u
+                                                                                   : 0;
+                            Memory().Write(zl, kZPage * 32, 2, x, y, top | (kZ - 1 + (h >> 8) % 3));
+                        }
+                    Writes w;
+                    w.Add(REG_FRAME_1, Frame(0, 2, PSMCT32, 0x00FFFFFF));
+                    w.Add(REG_ZBUF_1, Zbuf(kZPage, zpsm, true));
+                    w.Add(REG_TEST_1, ::Test(0, 0, 0, 0, 1, ztst));
+                    w.Add(REG_FBA_1, fba);
+                    w.Add(REG_SCANMSK, sh.Scan);
+                    w.Add(REG_TEX1_1, kNearest);
+                    w.Add(REG_CLAMP_1, kClamp);
+                    w.Add(REG_TEX0_1, Tex0(kSrcPage * 32, 2, PSMCT32, 7, 7, 1, 1));
+                    w.Add(REG_PRIM, PRIM_SPRITE | 16 | FST);
+                    w.Add(REG_RGBAQ, Rgbaq(128, 128, 128, 128));
+                    w.Add(REG_UV, (16 * sh.X0 + 8) | uint64_t(16 * (sh.Y0 + sh.Dv) + 8) << 16);
+                    w.Add(REG_XYZ2, Xy12(int(16 * sh.X0), int(16 * sh.Y0), kZ));
+                    w.Add(REG_UV, (16 * sh.X1 + 8) | uint64_t(16 * (sh.Y1 + sh.Dv) + 8) << 16);
+                    w.Add(REG_XYZ2, Xy12(int(16 * sh.X1), int(16 * sh.Y1), kZ));
+                    w.Send();
+                    for (uint32_t y = 0; y < kH; ++y)
+                        for (uint32_t x = 0; x < kW; ++x) {
+                            const uint32_t was = hash(x, y, 2);
+                            const bool in = x >= sh.X0 && x < sh.X1 && y >= sh.Y0 && y < sh.Y1 &&
+                                            !(sh.Scan == 2 && !(y & 1)) && !(sh.Scan == 3 && (y & 1));
+                            const uint32_t h = hash(x, y, 3), top = zpsm == PSMZ24 ? h & 0xFF000000u
+                                                                    : h % 7 == 0   ? 0x01000000u
+                                                                                   : 0;
+                            const uint32_t stored = (top | (kZ - 1 + (h >> 8) % 3)) & low;
+                            const bool pass = ztst == 2 ? kZ >= stored : kZ > stored;
+                            const uint32_t alpha = (hash(x, y + sh.Dv, 1) >> 24) | (fba ? 0x80u : 0);
+                            ASSERT_EQ(Memory().Read(ct, 0, 2, x, y),
+                                      in && pass ? (was & 0x00FFFFFFu) | alpha << 24 : was)
+                                << "Z " << zpsm << " ZTST " << ztst << " FBA " << fba << " sprite " << sh.X0
+                                << "-" << sh.X1 << " x " << sh.Y0 << "-" << sh.Y1 << " dv " << sh.Dv
+                                << " scan " << sh.Scan << " at " << x << ", " << y;
+                        }
+                }
+}
+
 } // namespace
 
 namespace {
