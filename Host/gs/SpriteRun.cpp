@@ -1766,6 +1766,58 @@ void Copy16PageRows(const DrawSetup &d, const SpriteRows &s, const Prepared &p, 
     }
 }
 
+// Whether every 8 x 2 column of a page of 32-bit pixels (from a multiple
+// of 8 of an even row) lies in 16 words, in the same order in the frame's
+// layout as in the depth's.
+bool SameColumns(const BufferRows &a, const BufferRows &b) {
+    static thread_local const uint16_t *lastA = nullptr, *lastB = nullptr;
+    static thread_local bool last = false;
+    if (a.Table == lastA && b.Table == lastB)
+        return last;
+    bool same = a.WidthMask == 63 && b.WidthMask == 63 && a.HeightMask == 31 && b.HeightMask == 31;
+    for (uint32_t y = 0; same && y < 32; ++y)
+        for (uint32_t x = 0; x < 64; ++x) {
+            const uint32_t i = y * 64 + x, c = (y & ~1u) * 64 + (x & ~7u);
+            same = same && (a.Table[i] >> 4) == (a.Table[c] >> 4) && (b.Table[i] >> 4) == (b.Table[c] >> 4) &&
+                   (a.Table[i] & 15) == (b.Table[i] & 15);
+        }
+    lastA = a.Table, lastB = b.Table, last = same;
+    return same;
+}
+
+// A depth test for four pixels at once: the sprite's depth biased for
+// signed compares, the stored depths' bits compared, and the alpha bit FBA
+// sets.
+struct DepthPass {
+    __m128i Zv, Low, Fba;
+};
+
+// The alpha copy of one 64-byte column of 16 pixels: texel alpha (with
+// FBA) into each pixel whose depth passes (Equal: GEQUAL, else GREATER),
+// colour bytes kept.
+template <bool DepthRead, bool Equal>
+[[gnu::always_inline]] inline void AlphaColumn(const uint8_t *texels, uint8_t *pixels, const uint8_t *depths,
+                                               const DepthPass &t) {
+    const __m128i alpha = _mm_set1_epi32(static_cast<int>(0xFF000000u)),
+                  bias = _mm_set1_epi32(static_cast<int>(0x80000000u));
+    auto quarter = [&](uint32_t j) {
+        const __m128i texel = _mm_loadu_si128(reinterpret_cast<const __m128i *>(texels + j));
+        const __m128i was = _mm_loadu_si128(reinterpret_cast<const __m128i *>(pixels + j));
+        __m128i write = alpha;
+        if (DepthRead) {
+            const __m128i stored = _mm_xor_si128(
+                _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i *>(depths + j)), t.Low), bias);
+            // zv >= stored fails where stored > zv; zv > stored passes as it stands.
+            write = Equal ? _mm_andnot_si128(_mm_cmpgt_epi32(stored, t.Zv), alpha)
+                          : _mm_and_si128(_mm_cmpgt_epi32(t.Zv, stored), alpha);
+        }
+        const __m128i v = _mm_or_si128(texel, t.Fba);
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(pixels + j),
+                         _mm_xor_si128(was, _mm_and_si128(_mm_xor_si128(was, v), write)));
+    };
+    quarter(0), quarter(16), quarter(32), quarter(48);
+}
+
 // 32-bit texels' alpha (with FBA) into the alpha bytes of a 32-bit frame,
 // each pixel's depth tested against a 32- or 24-bit buffer or not at all,
 // where each row's texels (consecutive columns from tx) and pixels (from
@@ -1781,10 +1833,14 @@ void AlphaCopyPageRows(const DrawSetup &d, const SpriteRows &s, const Prepared &
     if (DepthRead && ztst != 2 && ztst != 3)
         return;
     const uint32_t equal = ztst == 2 ? 1 : 0;
+    const bool columns = d.ScanMsk < 2 && SameColumns(p.FrameRows, DepthRead ? p.DepthRows : p.FrameRows);
+    const DepthPass test = {_mm_set1_epi32(static_cast<int>(zv ^ 0x80000000u)),
+                            _mm_set1_epi32(static_cast<int>(low)), _mm_set1_epi32(static_cast<int>(fba))};
     for (int32_t y = s.Y0; y <= s.Y1; ++y) {
         if ((d.ScanMsk == 2 && !(y & 1)) || (d.ScanMsk == 3 && (y & 1)))
             continue;
-        const PageRun t = RunOf(p.TexRows.Row(p.RowWrap(s.V[y - s.Y0] >> 16)), tx);
+        const uint32_t ty = p.RowWrap(s.V[y - s.Y0] >> 16);
+        const PageRun t = RunOf(p.TexRows.Row(ty), tx);
         const PageRun f = RunOf(p.FrameRows.Row(static_cast<uint32_t>(y)), fx);
         const PageRun z = DepthRead ? RunOf(p.DepthRows.Row(static_cast<uint32_t>(y)), fx) : f;
         const bool inside =
@@ -1794,12 +1850,37 @@ void AlphaCopyPageRows(const DrawSetup &d, const SpriteRows &s, const Prepared &
             // entry a pixel for both.
             const uint8_t *from = bytes + size_t{t.Page} * 4u + 3, *depth = bytes + size_t{z.Page} * 4u;
             uint8_t *to = bytes + size_t{f.Page} * 4u + 3;
-            for (uint32_t i = 0; i < n; ++i) {
-                if (DepthRead && uint64_t(zv) + equal <= (Word(depth, z.Table[i]) & low))
-                    continue;
-                const uint32_t at = f.Table[i] * 4u;
-                to[at] = static_cast<uint8_t>(from[at] | (fba >> 24));
+            const auto pixels = [&](uint32_t row, uint32_t i0, uint32_t i1) {
+                const uint16_t *ft = f.Table + row, *zt = z.Table + row;
+                for (uint32_t i = i0; i < i1; ++i) {
+                    if (DepthRead && uint64_t(zv) + equal <= (Word(depth, zt[i]) & low))
+                        continue;
+                    const uint32_t at = ft[i] * 4u;
+                    to[at] = static_cast<uint8_t>(from[at] | (fba >> 24));
+                }
+            };
+            // An even row whose texel row's successor is the next row's: the rows' 8-pixel
+            // stretches a column at a time.
+            if (columns && !(y & 1) && y < s.Y1 && p.RowWrap(s.V[y + 1 - s.Y0] >> 16) == ty + 1) {
+                const uint32_t head = std::min(n, (8u - (fx & 7u)) & 7u), end = head + ((n - head) & ~7u);
+                const uint32_t below = p.FrameRows.WidthMask + 1;
+                for (const uint32_t row : {0u, below})
+                    pixels(row, 0, head), pixels(row, end, n);
+                const auto each = [&](auto equalDepths) {
+                    for (uint32_t i = head; i < end; i += 8) {
+                        const uint32_t at = (f.Table[i] & ~15u) * 4u;
+                        AlphaColumn<DepthRead, decltype(equalDepths)::value>(
+                            from - 3 + at, to - 3 + at, depth + (z.Table[i] & ~15u) * 4u, test);
+                    }
+                };
+                if (equal)
+                    each(std::true_type());
+                else
+                    each(std::false_type());
+                ++y;
+                continue;
             }
+            pixels(0, 0, n);
             continue;
         }
         WithMasks(inside, tm, fm, zm, [&](auto unmasked, uint32_t tk, uint32_t fk, uint32_t zk) {
