@@ -1552,6 +1552,25 @@ inline bool Inside(const PageRun &r, const BufferRows &b) {
     return r.Page + ((1u << b.PageUnitShift) - 1) <= b.Mask;
 }
 
+// Whether every 8 x 2 column of a page of 32-bit pixels (from a multiple
+// of 8 of an even row) lies in 16 words, in the same order in the frame's
+// layout as in the depth's.
+bool SameColumns(const BufferRows &a, const BufferRows &b) {
+    static thread_local const uint16_t *lastA = nullptr, *lastB = nullptr;
+    static thread_local bool last = false;
+    if (a.Table == lastA && b.Table == lastB)
+        return last;
+    bool same = a.WidthMask == 63 && b.WidthMask == 63 && a.HeightMask == 31 && b.HeightMask == 31;
+    for (uint32_t y = 0; same && y < 32; ++y)
+        for (uint32_t x = 0; x < 64; ++x) {
+            const uint32_t i = y * 64 + x, c = (y & ~1u) * 64 + (x & ~7u);
+            same = same && (a.Table[i] >> 4) == (a.Table[c] >> 4) && (b.Table[i] >> 4) == (b.Table[c] >> 4) &&
+                   (a.Table[i] & 15) == (b.Table[i] & 15);
+        }
+    lastA = a.Table, lastB = b.Table, last = same;
+    return same;
+}
+
 // Calls f with the units of a run of n pixels from x (i -> unit of pixel
 // x + i): straight from the page table when the run stays in one page.
 template <typename F> inline void WithUnits(const RowAddress &row, uint32_t x, uint32_t n, F f) {
@@ -1570,16 +1589,20 @@ template <typename F> inline void WithUnits(const RowAddress &row, uint32_t x, u
 // The rows of a nearest sprite whose pixels need only their texel row, run
 // by run of up to kChunk pixels: each run gets its texel row, its frame row,
 // the pixel row, its first pixel and its place in the sprite.
+template <typename Run> inline void NearestRow(const SpriteRows &s, const Prepared &p, int32_t y, Run &run) {
+    const uint32_t n = static_cast<uint32_t>(s.X1 - s.X0), x0 = static_cast<uint32_t>(s.X0);
+    const RowAddress top = p.TexRows.Row(p.RowWrap(s.V[y - s.Y0] >> 16));
+    const RowAddress frameRow = p.FrameRows.Row(static_cast<uint32_t>(y));
+    for (uint32_t i = 0; i < n; i += kChunk)
+        run(top, frameRow, static_cast<uint32_t>(y), x0 + i, i, std::min(kChunk, n - i));
+}
+
 template <typename Run>
 void NearestRuns(const DrawSetup &d, const SpriteRows &s, const Prepared &p, Run run) {
-    const uint32_t n = static_cast<uint32_t>(s.X1 - s.X0), x0 = static_cast<uint32_t>(s.X0);
     for (int32_t y = s.Y0; y <= s.Y1; ++y) {
         if ((d.ScanMsk == 2 && !(y & 1)) || (d.ScanMsk == 3 && (y & 1)))
             continue;
-        const RowAddress top = p.TexRows.Row(p.RowWrap(s.V[y - s.Y0] >> 16));
-        const RowAddress frameRow = p.FrameRows.Row(static_cast<uint32_t>(y));
-        for (uint32_t i = 0; i < n; i += kChunk)
-            run(top, frameRow, static_cast<uint32_t>(y), x0 + i, i, std::min(kChunk, n - i));
+        NearestRow(s, p, y, run);
     }
 }
 
@@ -1592,48 +1615,76 @@ void IndexedRows(const DrawSetup &d, const SpriteRows &s, const Prepared &p, con
         const uint32_t *colour = p.FoldedColour;
         const uint8_t *flags = p.FoldedFlags;
         const bool every = p.AllWrite;
-        NearestRuns(
-            d, s, p,
-            [&](const RowAddress &top, const RowAddress &frameRow, uint32_t, uint32_t x, uint32_t i0,
-                uint32_t m) {
-                auto draw = [&](auto writes) {
-                    if (T == TEX_WORD_INDEX && c.Contiguous) {
-                        // A texture laid out as the frame, read at each pixel's own place: a texel's
-                        // unit is its pixel's from the same page table.
-                        const PageRun t = RunOf(top, c.First + i0), f = RunOf(frameRow, x);
-                        if (t.Table == f.Table && InOnePage(p.FrameRows, x, m) && Inside(t, p.TexRows) &&
-                            Inside(f, p.FrameRows)) {
-                            const uint8_t *from = tx.Bytes + size_t{t.Page} * 4u;
-                            uint8_t *to = bytes + size_t{f.Page} * 4u + 3;
-                            const auto each = [&](auto indexAt) {
-                                for (uint32_t i = 0; i < m; ++i) {
-                                    const uint32_t at = t.Table[i], index = indexAt(at);
-                                    if (writes(index))
-                                        to[at * 4u] = static_cast<uint8_t>(colour[index] >> 24);
-                                }
-                            };
-                            // The high byte (T8H) read as a byte.
-                            if (tx.Shift == 24 && tx.Mask == 0xFF)
-                                each([&](uint32_t at) { return uint32_t{from[at * 4u + 3]}; });
-                            else
-                                each([&](uint32_t at) { return (Word(from, at) >> tx.Shift) & tx.Mask; });
-                            return;
-                        }
+        const auto rows = [&](const RowAddress &top, const RowAddress &frameRow, uint32_t, uint32_t x,
+                              uint32_t i0, uint32_t m) {
+            auto draw = [&](auto writes) {
+                if (T == TEX_WORD_INDEX && c.Contiguous) {
+                    // A texture laid out as the frame, read at each pixel's own place: a texel's
+                    // unit is its pixel's from the same page table.
+                    const PageRun t = RunOf(top, c.First + i0), f = RunOf(frameRow, x);
+                    if (t.Table == f.Table && InOnePage(p.FrameRows, x, m) && Inside(t, p.TexRows) &&
+                        Inside(f, p.FrameRows)) {
+                        const uint8_t *from = tx.Bytes + size_t{t.Page} * 4u;
+                        uint8_t *to = bytes + size_t{f.Page} * 4u + 3;
+                        const auto each = [&](auto indexAt) {
+                            for (uint32_t i = 0; i < m; ++i) {
+                                const uint32_t at = t.Table[i], index = indexAt(at);
+                                if (writes(index))
+                                    to[at * 4u] = static_cast<uint8_t>(colour[index] >> 24);
+                            }
+                        };
+                        // The high byte (T8H) read as a byte.
+                        if (tx.Shift == 24 && tx.Mask == 0xFF)
+                            each([&](uint32_t at) { return uint32_t{from[at * 4u + 3]}; });
+                        else
+                            each([&](uint32_t at) { return (Word(from, at) >> tx.Shift) & tx.Mask; });
+                        return;
                     }
-                    const RowAddress row = top;
-                    WithUnits(frameRow, x, m, [&](auto unit) {
-                        for (uint32_t i = 0; i < m; ++i) {
-                            const uint32_t index = IndexAt<T>(tx, UnitOf(row, c, 0, i0 + i));
-                            if (writes(index))
-                                bytes[unit(i) * 4u + 3] = static_cast<uint8_t>(colour[index] >> 24);
+                }
+                const RowAddress row = top;
+                WithUnits(frameRow, x, m, [&](auto unit) {
+                    for (uint32_t i = 0; i < m; ++i) {
+                        const uint32_t index = IndexAt<T>(tx, UnitOf(row, c, 0, i0 + i));
+                        if (writes(index))
+                            bytes[unit(i) * 4u + 3] = static_cast<uint8_t>(colour[index] >> 24);
+                    }
+                });
+            };
+            if (every)
+                draw([](uint32_t) { return true; });
+            else
+                draw([&](uint32_t index) { return flags[index] == (WRITE_FRAME | WRITE_ALPHA); });
+        };
+        const uint32_t n = static_cast<uint32_t>(s.X1 - s.X0), x0 = static_cast<uint32_t>(s.X0);
+        if (T == TEX_WORD_INDEX && every && c.Contiguous && tx.Shift == 24 && tx.Mask == 0xFF &&
+            d.ScanMsk < 2 && ((x0 | c.First | n) & 7) == 0 && InOnePage(p.FrameRows, x0, n) &&
+            InOnePage(p.TexRows, c.First, n) && SameColumns(p.FrameRows, p.FrameRows)) {
+            // High bytes at each pixel's own place, every pixel written: even rows whose texel
+            // row's successor is the next row's, a 16-pixel column at a time, its words in order.
+            const uint8_t *alpha = p.FoldedAlpha;
+            for (int32_t y = s.Y0; y <= s.Y1; ++y) {
+                const uint32_t ty = p.RowWrap(s.V[y - s.Y0] >> 16);
+                if (!(y & 1) && y < s.Y1 && p.RowWrap(s.V[y + 1 - s.Y0] >> 16) == ty + 1) {
+                    const PageRun t = RunOf(p.TexRows.Row(ty), c.First),
+                                  f = RunOf(p.FrameRows.Row(static_cast<uint32_t>(y)), x0);
+                    if (t.Table == f.Table && Inside(t, p.TexRows) && Inside(f, p.FrameRows)) {
+                        for (uint32_t i = 0; i < n; i += 8) {
+                            const uint32_t at = (f.Table[i] & ~15u) * 4u + 3;
+                            const uint8_t *from = tx.Bytes + size_t{t.Page} * 4u + at;
+                            uint8_t *to = bytes + size_t{f.Page} * 4u + at;
+#pragma GCC unroll 16
+                            for (uint32_t k = 0; k < 64; k += 4)
+                                to[k] = alpha[from[k]];
                         }
-                    });
-                };
-                if (every)
-                    draw([](uint32_t) { return true; });
-                else
-                    draw([&](uint32_t index) { return flags[index] == (WRITE_FRAME | WRITE_ALPHA); });
-            });
+                        ++y;
+                        continue;
+                    }
+                }
+                NearestRow(s, p, y, rows);
+            }
+            return;
+        }
+        NearestRuns(d, s, p, rows);
         return;
     }
     NearestRuns(d, s, p,
@@ -1764,25 +1815,6 @@ void Copy16PageRows(const DrawSetup &d, const SpriteRows &s, const Prepared &p, 
             }
         });
     }
-}
-
-// Whether every 8 x 2 column of a page of 32-bit pixels (from a multiple
-// of 8 of an even row) lies in 16 words, in the same order in the frame's
-// layout as in the depth's.
-bool SameColumns(const BufferRows &a, const BufferRows &b) {
-    static thread_local const uint16_t *lastA = nullptr, *lastB = nullptr;
-    static thread_local bool last = false;
-    if (a.Table == lastA && b.Table == lastB)
-        return last;
-    bool same = a.WidthMask == 63 && b.WidthMask == 63 && a.HeightMask == 31 && b.HeightMask == 31;
-    for (uint32_t y = 0; same && y < 32; ++y)
-        for (uint32_t x = 0; x < 64; ++x) {
-            const uint32_t i = y * 64 + x, c = (y & ~1u) * 64 + (x & ~7u);
-            same = same && (a.Table[i] >> 4) == (a.Table[c] >> 4) && (b.Table[i] >> 4) == (b.Table[c] >> 4) &&
-                   (a.Table[i] & 15) == (b.Table[i] & 15);
-        }
-    lastA = a.Table, lastB = b.Table, last = same;
-    return same;
 }
 
 // A depth test for four pixels at once: the sprite's depth biased for
