@@ -1790,14 +1790,25 @@ void Copy16PageRows(const DrawSetup &d, const SpriteRows &s, const Prepared &p, 
         if ((d.ScanMsk == 2 && !(y & 1)) || (d.ScanMsk == 3 && (y & 1)))
             continue;
         const uint32_t ty = p.RowWrap(s.V[y - s.Y0] >> 16);
-        const PageRun t = RunOf(p.TexRows.Row(ty), tx);
-        const PageRun f = RunOf(p.FrameRows.Row(static_cast<uint32_t>(y)), fx);
+        PageRun t = RunOf(p.TexRows.Row(ty), tx);
+        PageRun f = RunOf(p.FrameRows.Row(static_cast<uint32_t>(y)), fx);
         const bool inside = Inside(t, p.TexRows) && Inside(f, p.FrameRows);
         // An even row whose texel row is even and followed by the next one's.
         if (columns && inside && !(y & 1) && !(ty & 1) && y < s.Y1 &&
             p.RowWrap(s.V[y + 1 - s.Y0] >> 16) == ty + 1) {
-            for (uint32_t i = 0; i < n; i += 8)
-                CopyColumn<Aem, Own>(texels, bytes, t.Page + t.Table[i], f.Page + f.Table[i], write, alpha);
+            // Pairs below in the same page rows whose texel rows go on following theirs take the
+            // page tables two rows on.
+            const uint32_t tStep = 2u << p.TexRows.WidthShift, fStep = 2u << p.FrameRows.WidthShift;
+            for (uint32_t row = ty;; y += 2, row += 2, t.Table += tStep, f.Table += fStep) {
+                for (uint32_t i = 0; i < n; i += 8)
+                    CopyColumn<Aem, Own>(texels, bytes, t.Page + t.Table[i], f.Page + f.Table[i], write,
+                                         alpha);
+                if (y + 3 > s.Y1 || ((uint32_t(y) + 2) & p.FrameRows.HeightMask) == 0 ||
+                    ((row + 2) & p.TexRows.HeightMask) == 0 ||
+                    p.RowWrap(s.V[y + 2 - s.Y0] >> 16) != row + 2 ||
+                    p.RowWrap(s.V[y + 3 - s.Y0] >> 16) != row + 3)
+                    break;
+            }
             ++y;
             continue;
         }
