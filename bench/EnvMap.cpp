@@ -1,6 +1,7 @@
 // The environment map: the five faces redrawn at rest composed into the
 // 256 x 256 16-bit sphere map on the software GS, the writing of their mesh
-// packets included (goal: 0.5 ms on one core).
+// packets included (goal: 0.5 ms on one core); once over faces whose
+// texels are cached, once over faces drawn anew before each compose.
 #include "Host/dma/DmaController.hpp"
 #include "Host/gs/Gif.hpp"
 #include "Host/gs/Gs.hpp"
@@ -29,14 +30,20 @@ void Ad(std::vector<uint64_t> &q, std::initializer_list<std::pair<uint32_t, uint
     }
 }
 
-void BM_ComposeFiveFaces(benchmark::State &state) {
+void UploadFaces(const std::vector<uint16_t> &face) {
+    for (int f = 0; f < ENVMAP_NUM_FACES; ++f)
+        UploadImage(PSMCT16, kFaceBlock + 32 * f, 1, 0, 0, 64, 64, face.data(), 64 * 64 * 2);
+}
+
+// redrawn: the faces' texels written anew through the GS before each
+// compose (untimed), as a frame draws them, so every compose decodes them.
+void ComposeFiveFaces(benchmark::State &state, bool redrawn) {
     PowerOnReset();
     CreateRefSampleTable();
     std::vector<uint16_t> face(64 * 64);
     for (size_t i = 0; i < face.size(); ++i)
         face[i] = static_cast<uint16_t>(i * 2654435761u >> 7);
-    for (int f = 0; f < ENVMAP_NUM_FACES; ++f)
-        UploadImage(PSMCT16, kFaceBlock + 32 * f, 1, 0, 0, 64, 64, face.data(), 64 * 64 * 2);
+    UploadFaces(face);
     std::vector<uint64_t> packet;
     const uint64_t offset = uint64_t(2048 - kMap / 2) * 16;
     Ad(packet, {{REG_FRAME_1, uint64_t(kMap / 64) << 16 | uint64_t(PSMCT16) << 24},
@@ -52,6 +59,8 @@ void BM_ComposeFiveFaces(benchmark::State &state) {
     std::lock_guard<std::recursive_mutex> g(Host::Dma::HardwareLock());
     double total = 0;
     for (auto _ : state) {
+        if (redrawn)
+            UploadFaces(face);
         const Clock::time_point t0 = Clock::now();
         packet.resize(setup);
         for (int f : faces) {
@@ -69,6 +78,14 @@ void BM_ComposeFiveFaces(benchmark::State &state) {
     }
     state.counters["compose_ms"] = total / static_cast<double>(state.iterations()) * 1000.0;
 }
+
+void BM_ComposeFiveFaces(benchmark::State &state) {
+    ComposeFiveFaces(state, false);
+}
+void BM_ComposeFiveFacesRedrawn(benchmark::State &state) {
+    ComposeFiveFaces(state, true);
+}
 BENCHMARK(BM_ComposeFiveFaces)->Arg(1)->Arg(0)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ComposeFiveFacesRedrawn)->Arg(1)->Arg(0)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 } // namespace
