@@ -328,6 +328,11 @@ struct ComposeMode {
     Colours Colour;
     uint32_t Fbmsk, ScanMsk;
     uint32_t TexLog = 6; // log2 of the texture's width and height
+    // The texture's page (one of the frame's: pixels drawn change texels
+    // still to be sampled), and whether new texels are written to it
+    // between the two layers.
+    uint32_t TexPage = kTexPage;
+    bool Rewrite = false;
 };
 
 const ComposeMode kComposeModes[] = {
@@ -340,6 +345,9 @@ const ComposeMode kComposeModes[] = {
     {kLinear, kUsual, true, true, false, false, BY_ROW, 0, 2},
     {kLinear, kUsual, true, true, false, true, BY_ROW, 0, 0, 7},
     {kLinear, kUsual, true, true, false, false, RANDOM, 0, 0, 7},
+    {kLinear, kUsual, true, true, false, true, BY_ROW, 0, 0, 6, 3},
+    {kLinear, kUsual, true, true, false, true, BY_ROW, 0, 0, 6, kTexPage, true},
+    {kNearest, kUsual, true, true, true, true, RANDOM, 0, 0, 6, kTexPage, true},
 };
 
 Drawn DrawCompose(const ComposeMode &m, uint64_t seed) {
@@ -347,7 +355,7 @@ Drawn DrawCompose(const ComposeMode &m, uint64_t seed) {
     StartScene(kSize, kSize, kZPage);
     Upload(r, PSMCT16, 0, kSize / 64, kSize, kSize, 16);
     const uint32_t side = 1u << m.TexLog;
-    Upload(r, PSMCT16, kTexPage * 32, side / 64, side, side, 16);
+    Upload(r, PSMCT16, m.TexPage * 32, side / 64, side, side, 16);
     Packet setup;
     setup.Ad({{REG_FRAME_1, Frame(0, kSize / 64, PSMCT16, m.Fbmsk)},
               {REG_ZBUF_1, Zbuf(kZPage, PSMZ16, true)},
@@ -359,12 +367,14 @@ Drawn DrawCompose(const ComposeMode &m, uint64_t seed) {
               {REG_CLAMP_1, 0},
               {REG_TEXA, 0x50 | 0xB0ull << 32},
               {REG_SCANMSK, m.ScanMsk},
-              {REG_TEX0_1, Tex0(kTexPage * 32, side / 64, PSMCT16, m.TexLog, m.TexLog, 1, 0)}});
+              {REG_TEX0_1, Tex0(m.TexPage * 32, side / 64, PSMCT16, m.TexLog, m.TexLog, 1, 0)}});
     SendPath2(setup);
     const std::vector<uint8_t> before(Memory().Bytes(), Memory().Bytes() + kDigestPages * PAGE_BYTES);
     const uint32_t prim = PRIM_TRISTRIP | 16 | (m.Uv ? 256 : 0) | (m.Gouraud ? 8 : 0) | (m.Abe ? 64 : 0);
     const uint32_t one[4] = {r.Below(256), r.Below(256), r.Below(256), r.Below(256)};
     for (int layer = 0; layer < 2; ++layer) {
+        if (layer == 1 && m.Rewrite)
+            Upload(r, PSMCT16, m.TexPage * 32, side / 64, side, side, 16);
         std::vector<int32_t> xs{-5}, ys{-3};
         while (xs.back() < int32_t(kSize) + 4)
             xs.push_back(xs.back() + 1 + static_cast<int32_t>(r.Below(12)));
@@ -405,9 +415,9 @@ Drawn DrawCompose(const ComposeMode &m, uint64_t seed) {
 }
 
 const uint64_t kComposeDigests[] = {
-    0xd9685472bfdba3dcull, 0xd50c2f7d0b561ecaull, 0xa06e13012ee042ecull,
-    0x249f71f703bb7b3dull, 0x9a1c11415fc54f4full, 0x5ef7f82e13563a88ull,
-    0xe149b7f5dc5bdd28ull, 0x4096c9428a64d527ull, 0x1f5270ba3fc76f1full,
+    0xd9685472bfdba3dcull, 0xd50c2f7d0b561ecaull, 0xa06e13012ee042ecull, 0x249f71f703bb7b3dull,
+    0x9a1c11415fc54f4full, 0x5ef7f82e13563a88ull, 0xe149b7f5dc5bdd28ull, 0x4096c9428a64d527ull,
+    0x1f5270ba3fc76f1full, 0xe0e18f3da85acd16ull, 0x2385bca71801c49eull, 0x5d830cd4d6b2fac8ull,
 };
 
 TEST(GsMeshDigest, ComposedSixteenBitMeshesDrawTheRecordedPixels) {
