@@ -390,8 +390,11 @@ Drawn DrawCompose(const ComposeMode &m, uint64_t seed) {
                 for (int32_t x : {xs[c], xs[c + 1]}) {
                     const int32_t y = ys[k];
                     const float q = m.OneQ ? 1.0f : 0.5f + static_cast<float>(r.Below(64)) / 32.0f;
-                    const float s = static_cast<float>(x + 7) * 0.75f / 64.0f,
-                                t = static_cast<float>(y + 5) / 64.0f;
+                    // In the frame, pixels read the texels drawn eight rows above.
+                    const bool inFrame = m.TexPage != kTexPage;
+                    const float s = inFrame ? static_cast<float>(x - 64) / 64.0f
+                                            : static_cast<float>(x + 7) * 0.75f / 64.0f,
+                                t = static_cast<float>(y + (inFrame ? -72 : 5)) / 64.0f;
                     const uint64_t colour =
                         m.Colour == ONE ? Rgbaq(one[0], one[1], one[2], one[3], q)
                         : m.Colour == BY_ROW
@@ -417,7 +420,7 @@ Drawn DrawCompose(const ComposeMode &m, uint64_t seed) {
 const uint64_t kComposeDigests[] = {
     0xd9685472bfdba3dcull, 0xd50c2f7d0b561ecaull, 0xa06e13012ee042ecull, 0x249f71f703bb7b3dull,
     0x9a1c11415fc54f4full, 0x5ef7f82e13563a88ull, 0xe149b7f5dc5bdd28ull, 0x4096c9428a64d527ull,
-    0x1f5270ba3fc76f1full, 0xe0e18f3da85acd16ull, 0x2385bca71801c49eull, 0x5d830cd4d6b2fac8ull,
+    0x1f5270ba3fc76f1full, 0x85cf910c6e071d0full, 0x2385bca71801c49eull, 0x5d830cd4d6b2fac8ull,
 };
 
 TEST(GsMeshDigest, ComposedSixteenBitMeshesDrawTheRecordedPixels) {
