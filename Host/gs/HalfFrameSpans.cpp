@@ -1,6 +1,7 @@
 #include "Host/gs/HalfFrameSpans.hpp"
 
 #include "Host/gs/GsState.hpp"
+#include "Host/gs/IndexedSpans.hpp"
 #include "Host/gs/PairShading.hpp"
 #include "Host/gs/TextureSampler.hpp"
 
@@ -555,6 +556,9 @@ void DrawRunPixels(const HalfFrame &h, const TextureView &tv, int32_t n, const i
 
 } // namespace
 
+// The largest texture decoded whole before its first run (in texels).
+constexpr size_t kWholeDecode = 64 * 64;
+
 bool DrawHalfFrameSpans(const DrawSetup &d, const Span *spans, int count) {
     if (!Applies(d))
         return false;
@@ -562,6 +566,12 @@ bool DrawHalfFrameSpans(const DrawSetup &d, const Span *spans, int count) {
     for (int k = 0; k < count; ++k)
         if (spans[k].Shift != 0)
             return false;
+    // A small texture the frame cannot draw into is decoded whole at once:
+    // its texels are what they would be when first sampled, and the runs
+    // take the paths for decoded texels.
+    TextureCacheEntry &e = *d.Tex.Entry;
+    if (e.TilesValid != e.Tiles && size_t(e.Width) * e.Height <= kWholeDecode && TextureApartFromFrame(d))
+        DecodeAllTiles(e);
     const HalfFrame h(d);
     const BufferRows rows(*d.Frame, d.Fbp, d.Fbw);
     uint8_t *bytes = State().Memory.Bytes();

@@ -49,39 +49,6 @@ void MarkPage(uint32_t page, void *arg) {
     pages[page >> 6] |= 1ull << (page & 63);
 }
 
-// Whether no page of the texture is one the frame has inside the scissor:
-// then no pixel of the primitive changes a texel, and local memory holds
-// what the texture cache would. The answer for the last set-up is kept.
-bool TextureApartFromFrame(const DrawSetup &d) {
-    struct Asked {
-        const TextureCacheEntry *Entry = nullptr;
-        uint64_t Key[3] = {};
-        const PsmLayout *Frame = nullptr;
-        uint32_t Fbp = 0, Fbw = 0;
-        int32_t X0 = 0, X1 = 0, Y0 = 0, Y1 = 0;
-        bool Apart = false;
-    };
-    static Asked last;
-    const TextureCacheEntry &e = *d.Tex.Entry;
-    if (last.Entry == &e && std::memcmp(last.Key, e.Key, sizeof(e.Key)) == 0 && last.Frame == d.Frame &&
-        last.Fbp == d.Fbp && last.Fbw == d.Fbw && last.X0 == d.ScX0 && last.X1 == d.ScX1 &&
-        last.Y0 == d.ScY0 && last.Y1 == d.ScY1)
-        return last.Apart;
-    uint64_t frame[LOCAL_MEMORY_PAGES / 64] = {};
-    bool apart = d.ScX0 <= d.ScX1 && d.ScY0 <= d.ScY1;
-    if (apart) {
-        ForEachPage(*d.Frame, d.Fbp, d.Fbw, static_cast<uint32_t>(d.ScX0), static_cast<uint32_t>(d.ScY0),
-                    static_cast<uint32_t>(d.ScX1), static_cast<uint32_t>(d.ScY1), MarkPage, frame);
-        for (uint32_t i = 0; i < LOCAL_MEMORY_PAGES / 64; ++i)
-            apart = apart && (frame[i] & e.Pages[i]) == 0;
-    }
-    last.Entry = &e, std::memcpy(last.Key, e.Key, sizeof(e.Key)), last.Frame = d.Frame;
-    last.Fbp = d.Fbp, last.Fbw = d.Fbw, last.X0 = d.ScX0, last.X1 = d.ScX1, last.Y0 = d.ScY0,
-    last.Y1 = d.ScY1;
-    last.Apart = apart;
-    return apart;
-}
-
 inline __m128i SelectInt(__m128i mask, __m128i a, __m128i b) {
     return _mm_or_si128(_mm_and_si128(mask, a), _mm_andnot_si128(mask, b));
 }
@@ -412,6 +379,39 @@ template <Kind K, bool Gouraud> void DrawSpan(const Indexed &x, const Span &sp) 
 }
 
 } // namespace
+
+// Whether no page of the texture is one the frame has inside the scissor:
+// then no pixel of the primitive changes a texel, and local memory holds
+// what the texture cache would. The answer for the last set-up is kept.
+bool TextureApartFromFrame(const DrawSetup &d) {
+    struct Asked {
+        const TextureCacheEntry *Entry = nullptr;
+        uint64_t Key[3] = {};
+        const PsmLayout *Frame = nullptr;
+        uint32_t Fbp = 0, Fbw = 0;
+        int32_t X0 = 0, X1 = 0, Y0 = 0, Y1 = 0;
+        bool Apart = false;
+    };
+    static Asked last;
+    const TextureCacheEntry &e = *d.Tex.Entry;
+    if (last.Entry == &e && std::memcmp(last.Key, e.Key, sizeof(e.Key)) == 0 && last.Frame == d.Frame &&
+        last.Fbp == d.Fbp && last.Fbw == d.Fbw && last.X0 == d.ScX0 && last.X1 == d.ScX1 &&
+        last.Y0 == d.ScY0 && last.Y1 == d.ScY1)
+        return last.Apart;
+    uint64_t frame[LOCAL_MEMORY_PAGES / 64] = {};
+    bool apart = d.ScX0 <= d.ScX1 && d.ScY0 <= d.ScY1;
+    if (apart) {
+        ForEachPage(*d.Frame, d.Fbp, d.Fbw, static_cast<uint32_t>(d.ScX0), static_cast<uint32_t>(d.ScY0),
+                    static_cast<uint32_t>(d.ScX1), static_cast<uint32_t>(d.ScY1), MarkPage, frame);
+        for (uint32_t i = 0; i < LOCAL_MEMORY_PAGES / 64; ++i)
+            apart = apart && (frame[i] & e.Pages[i]) == 0;
+    }
+    last.Entry = &e, std::memcpy(last.Key, e.Key, sizeof(e.Key)), last.Frame = d.Frame;
+    last.Fbp = d.Fbp, last.Fbw = d.Fbw, last.X0 = d.ScX0, last.X1 = d.ScX1, last.Y0 = d.ScY0,
+    last.Y1 = d.ScY1;
+    last.Apart = apart;
+    return apart;
+}
 
 bool DrawIndexedSpans(const DrawSetup &d, const Span *spans, int count) {
     if (!Applies(d) || !SpansApply(spans, count) || !TextureApartFromFrame(d))

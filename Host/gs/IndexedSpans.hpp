@@ -15,4 +15,9 @@ namespace Host::Gs {
 // false leaves them, all undrawn, to the general path.
 bool DrawIndexedSpans(const DrawSetup &d, const Span *spans, int count);
 
+// Whether no page of d's texture is one the frame has inside the scissor:
+// then no pixel drawn changes a texel, and local memory holds what the
+// texture cache would.
+bool TextureApartFromFrame(const DrawSetup &d);
+
 } // namespace Host::Gs

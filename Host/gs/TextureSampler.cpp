@@ -251,6 +251,12 @@ void DecodeTile(TextureCacheEntry &e, uint32_t tile) {
     cache.AnyDecoded = true;
 }
 
+void DecodeAllTiles(TextureCacheEntry &e) {
+    for (uint32_t tile = 0; tile < e.Tiles && e.TilesValid != e.Tiles; ++tile)
+        if (!(e.TileValid[tile >> 6] >> (tile & 63) & 1))
+            DecodeTile(e, tile);
+}
+
 const uint32_t *MakeRepeatQuads(TextureCacheEntry &e) {
     // Four times the texels: kept to textures that stay in the cache.
     constexpr size_t kMaxTexels = 64 * 64;

@@ -82,6 +82,8 @@ void PickMipLevels(const MipChain &chain, float lod, uint32_t *level, uint32_t *
 // level of detail lod > 0.
 uint32_t SampleMip(const MipChain &chain, float lod, int32_t u, int32_t t);
 void DecodeTile(TextureCacheEntry &e, uint32_t tile);
+// Decodes the tiles not yet decoded.
+void DecodeAllTiles(TextureCacheEntry &e);
 // The 2 x 2 texels from each texel of a texture whose tiles are all decoded,
 // four words each by the texel's index; null for larger textures.
 const uint32_t *MakeRepeatQuads(TextureCacheEntry &e);
