@@ -196,6 +196,42 @@ TextureCacheEntry &Lookup(uint64_t tex0, bool retarget) {
     return e;
 }
 
+#if defined(__SSE2__)
+// ExpandTexel16's constants for eight texels at a time.
+struct Expand16 {
+    __m128i Ta0, Ta1, Aem;
+    explicit Expand16(uint64_t texa)
+        : Ta0(_mm_set1_epi16(static_cast<int16_t>(Bits(texa, 0, 8) << 8))),
+          Ta1(_mm_set1_epi16(static_cast<int16_t>(Bits(texa, 32, 8) << 8))),
+          Aem(_mm_set1_epi16(Bits(texa, 15, 1) ? -1 : 0)) {}
+};
+
+// ExpandTexel16 of the 16-bit units at eight unit addresses.
+inline void ExpandEight16(const uint8_t *bytes, const uint32_t *units, const Expand16 &x, uint32_t *out) {
+    const auto at = [&](int k) {
+        uint16_t h;
+        std::memcpy(&h, bytes + units[k] * 2u, 2);
+        return static_cast<int>(h);
+    };
+    __m128i v = _mm_cvtsi32_si128(at(0));
+    v = _mm_insert_epi16(v, at(1), 1), v = _mm_insert_epi16(v, at(2), 2), v = _mm_insert_epi16(v, at(3), 3);
+    v = _mm_insert_epi16(v, at(4), 4), v = _mm_insert_epi16(v, at(5), 5), v = _mm_insert_epi16(v, at(6), 6);
+    v = _mm_insert_epi16(v, at(7), 7);
+    // Red in bits 3-7, green in 11-15; blue in 3-7 of the high half, alpha above it.
+    const __m128i rg = _mm_or_si128(_mm_slli_epi16(_mm_and_si128(v, _mm_set1_epi16(0x1F)), 3),
+                                    _mm_slli_epi16(_mm_and_si128(v, _mm_set1_epi16(0x3E0)), 6));
+    const __m128i b = _mm_srli_epi16(_mm_and_si128(v, _mm_set1_epi16(0x7C00)), 7);
+    const __m128i high = _mm_srai_epi16(v, 15);
+    const __m128i black =
+        _mm_and_si128(x.Aem, _mm_cmpeq_epi16(_mm_and_si128(v, _mm_set1_epi16(0x7FFF)), _mm_setzero_si128()));
+    const __m128i a =
+        _mm_andnot_si128(black, _mm_or_si128(_mm_and_si128(high, x.Ta1), _mm_andnot_si128(high, x.Ta0)));
+    const __m128i ba = _mm_or_si128(b, a);
+    _mm_storeu_si128(reinterpret_cast<__m128i *>(out), _mm_unpacklo_epi16(rg, ba));
+    _mm_storeu_si128(reinterpret_cast<__m128i *>(out + 4), _mm_unpackhi_epi16(rg, ba));
+}
+#endif
+
 } // namespace
 
 void DecodeTile(TextureCacheEntry &e, uint32_t tile) {
@@ -205,6 +241,9 @@ void DecodeTile(TextureCacheEntry &e, uint32_t tile) {
     uint32_t w = e.Width < 8 ? e.Width : 8, h = e.Height < 8 ? e.Height : 8;
     uint32_t units[8];
     const BufferRows rows(l, e.Tbp, e.Tbw);
+#if defined(__SSE2__)
+    const Expand16 expand(e.Texa);
+#endif
     for (uint32_t y = ty; y < ty + h; ++y) {
         const RowAddress row = rows.Row(y);
         uint32_t *out = &e.Texels[(y << e.WidthShift) + tx];
@@ -233,7 +272,14 @@ void DecodeTile(TextureCacheEntry &e, uint32_t tile) {
                 std::memcpy(&out[x], bytes + units[x] * 4u, 4);
         } else if (l.UnitBits == 16) {
             const uint8_t *bytes = m.Bytes();
-            for (uint32_t x = 0; x < w; ++x) {
+            uint32_t x = 0;
+#if defined(__SSE2__)
+            if (w == 8) {
+                ExpandEight16(bytes, units, expand, out);
+                x = 8;
+            }
+#endif
+            for (; x < w; ++x) {
                 uint16_t h;
                 std::memcpy(&h, bytes + units[x] * 2u, 2);
                 out[x] = ExpandTexel16(h, e.Texa);
@@ -272,7 +318,25 @@ const uint32_t *MakeRepeatQuads(TextureCacheEntry &e) {
     for (uint32_t y = 0; y <= mv; ++y) {
         const uint32_t *row = t + (y << shift), *below = t + (((y + 1) & mv) << shift);
         uint32_t *q = e.Quads.get() + (size_t(y) << shift) * 4;
-        for (uint32_t x = 0; x <= mu; ++x, q += 4) {
+        uint32_t x = 0;
+#if defined(__SSE2__)
+        // Four texels at a time but the last four, whose right ones wrap.
+        for (; x + 4 <= mu; x += 4, q += 16) {
+            const auto load = [](const uint32_t *p) {
+                return _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
+            };
+            const __m128i a = load(row + x), ar = load(row + x + 1), b = load(below + x),
+                          br = load(below + x + 1);
+            const __m128i top0 = _mm_unpacklo_epi32(a, ar), top1 = _mm_unpackhi_epi32(a, ar);
+            const __m128i bottom0 = _mm_unpacklo_epi32(b, br), bottom1 = _mm_unpackhi_epi32(b, br);
+            const auto store = [&](int k, __m128i v) {
+                _mm_storeu_si128(reinterpret_cast<__m128i *>(q + 4 * k), v);
+            };
+            store(0, _mm_unpacklo_epi64(top0, bottom0)), store(1, _mm_unpackhi_epi64(top0, bottom0));
+            store(2, _mm_unpacklo_epi64(top1, bottom1)), store(3, _mm_unpackhi_epi64(top1, bottom1));
+        }
+#endif
+        for (; x <= mu; ++x, q += 4) {
             const uint32_t right = (x + 1) & mu;
             q[0] = row[x], q[1] = row[right], q[2] = below[x], q[3] = below[right];
         }
