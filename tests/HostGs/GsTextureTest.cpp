@@ -127,6 +127,36 @@ TEST(GsTexture, TextureFunctionsWithAndWithoutTextureAlpha) {
                 }
 }
 
+TEST(GsTexture, SixteenBitTexelsTakeTheirAlphaFromTexa) {
+    // Whole rows of tiles: blacks with either alpha bit, white, and others.
+    constexpr uint32_t kW = 32, kH = 16, kTa0 = 0x31, kTa1 = 0xC4;
+    std::vector<uint16_t> t(kW * kH);
+    uint32_t seed = 7;
+    for (size_t i = 0; i < t.size(); ++i) {
+        seed = seed * 1103515245u + 12345u;
+        const uint16_t special[] = {0x0000, 0x8000, 0x7FFF, 0xFFFF, 0x0001, 0x8400};
+        t[i] = i % 3 == 0 ? special[(seed >> 16) % 6] : static_cast<uint16_t>(seed >> 12);
+    }
+    for (uint32_t aem = 0; aem < 2; ++aem) {
+        StartScene(kW, kH);
+        Fill(kW, kH, 0);
+        UploadImage(PSMCT16, kTexture, 1, 0, 0, kW, kH, t.data(), static_cast<uint32_t>(t.size() * 2));
+        Packet p;
+        p.Ad({{REG_TEXA, kTa0 | aem << 15 | uint64_t(kTa1) << 32}});
+        SendPath2(p);
+        TexturedSprite(Tex0(kTexture, 1, PSMCT16, 5, 4, 1, 1), 0, 0, 0, kW, kH, 0, 0, kW, kH);
+        const std::vector<uint32_t> frame = ReadFrame(kW, kH);
+        for (uint32_t i = 0; i < kW * kH; ++i) {
+            const uint32_t v = t[i];
+            uint32_t a = v & 0x8000 ? kTa1 : kTa0;
+            if (aem && (v & 0x7FFF) == 0)
+                a = 0;
+            ASSERT_EQ(frame[i], Rgba((v & 31) << 3, (v >> 5 & 31) << 3, (v >> 10 & 31) << 3, a))
+                << "AEM " << aem << " texel " << i % kW << "," << i / kW << " value " << v;
+        }
+    }
+}
+
 TEST(GsTexture, FourBitTexturesTakeTheirClutAtTheOffset) {
     StartScene(16, 8);
     Fill(16, 8, 0);
