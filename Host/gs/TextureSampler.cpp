@@ -196,6 +196,17 @@ TextureCacheEntry &Lookup(uint64_t tex0, bool retarget) {
     return e;
 }
 
+// Counts tiles of an entry newly decoded (their valid bits set): its pages
+// become ones a write must look at.
+void NoteDecoded(TextureCacheEntry &e, uint32_t tiles) {
+    TextureCache &cache = Cache();
+    if (e.TilesValid == 0)
+        for (uint32_t i = 0; i < LOCAL_MEMORY_PAGES / 64; ++i)
+            cache.Decoded[i] |= e.Pages[i];
+    e.TilesValid += tiles;
+    cache.AnyDecoded = true;
+}
+
 #if defined(__SSE2__)
 // ExpandTexel16's constants for eight texels at a time.
 struct Expand16 {
@@ -290,14 +301,35 @@ void DecodeTile(TextureCacheEntry &e, uint32_t tile) {
         }
     }
     e.TileValid[tile >> 6] |= 1ull << (tile & 63);
-    TextureCache &cache = Cache();
-    if (e.TilesValid++ == 0)
-        for (uint32_t i = 0; i < LOCAL_MEMORY_PAGES / 64; ++i)
-            cache.Decoded[i] |= e.Pages[i];
-    cache.AnyDecoded = true;
+    NoteDecoded(e, 1);
 }
 
 void DecodeAllTiles(TextureCacheEntry &e) {
+#if defined(__SSE2__)
+    // A 16-bit colour texture with nothing decoded: a whole row at a time.
+    const PsmLayout &l = LayoutOf(e.Psm);
+    if (e.TilesValid == 0 && !e.Indexed && l.UnitBits == 16 && e.Width >= 8) {
+        const BufferRows rows(l, e.Tbp, e.Tbw);
+        const Expand16 expand(e.Texa);
+        const uint8_t *bytes = State().Memory.Bytes();
+        uint32_t units[64];
+        for (uint32_t y = 0; y < e.Height; ++y) {
+            const RowAddress row = rows.Row(y);
+            uint32_t *out = &e.Texels[size_t(y) << e.WidthShift];
+            for (uint32_t x = 0; x < e.Width; x += 64) {
+                const uint32_t n = e.Width - x < 64 ? e.Width - x : 64;
+                row.Fill(x, n, units);
+                for (uint32_t i = 0; i < n; i += 8)
+                    ExpandEight16(bytes, units + i, expand, out + x + i);
+            }
+        }
+        // Tiles across are a power of two: the valid bits are the first Tiles.
+        for (uint32_t tile = 0; tile < e.Tiles; tile += 64)
+            e.TileValid[tile >> 6] = e.Tiles - tile >= 64 ? ~0ull : (1ull << (e.Tiles - tile)) - 1;
+        NoteDecoded(e, e.Tiles);
+        return;
+    }
+#endif
     for (uint32_t tile = 0; tile < e.Tiles && e.TilesValid != e.Tiles; ++tile)
         if (!(e.TileValid[tile >> 6] >> (tile & 63) & 1))
             DecodeTile(e, tile);
