@@ -503,6 +503,22 @@ WriteList WholeTexture(uint64_t tex0) {
     return w;
 }
 
+// The picture at (40, 40) of a frame `width` pixels and `fbw` pages wide
+// shows the 16 x 16 texels `texel` reads, and more than 100 of them are ones
+// the triangles drew or wrote over (`changed`).
+template <class Texel, class Changed>
+void ExpectPictureShowsItsTexels(uint32_t width, uint32_t fbw, Texel texel, Changed changed) {
+    const std::vector<uint32_t> frame = ReadFrame(width, 64, fbw);
+    size_t drawnOver = 0;
+    for (uint32_t y = 0; y < 16; ++y)
+        for (uint32_t x = 0; x < 16; ++x) {
+            const uint32_t t = texel(frame, x, y);
+            ASSERT_EQ(frame[(40 + y) * width + 40 + x], t) << "texel (" << x << ", " << y << ")";
+            drawnOver += changed(t, x, y);
+        }
+    EXPECT_GT(drawnOver, 100u);
+}
+
 void ExpectSameAsOneByOne(const WriteList &warm, const std::vector<WriteList> &steps) {
     const std::vector<uint8_t> apart = DrawnBytes(warm, steps, false);
     const std::vector<uint8_t> together = DrawnBytes(warm, steps, true);
@@ -555,15 +571,12 @@ TEST(GsTriangles, TrianglesOfOnePacketStaleTheTexturesTheirDepthsCover) {
                     Triangle(64, 0, 64, 32, 0, 32, 5000, 3), WholeTexture(depthTex)},
                    together);
         // The depths' top left as texels, and the picture of it at (40, 40).
-        const std::vector<uint32_t> frame = ReadFrame(64, 64);
-        size_t writtenOver = 0;
-        for (uint32_t y = 0; y < 16; ++y)
-            for (uint32_t x = 0; x < 16; ++x) {
-                const uint32_t texel = Memory().Read(LayoutOf(PSMCT32), 16 * 32, 1, x, y);
-                ASSERT_EQ(frame[(40 + y) * 64 + 40 + x], texel) << "texel (" << x << ", " << y << ")";
-                writtenOver += texel == 3000 || texel == 5000;
-            }
-        EXPECT_GT(writtenOver, 100u);
+        ExpectPictureShowsItsTexels(
+            64, 1,
+            [](const std::vector<uint32_t> &, uint32_t x, uint32_t y) {
+                return Memory().Read(LayoutOf(PSMCT32), 16 * 32, 1, x, y);
+            },
+            [](uint32_t t, uint32_t, uint32_t) { return t == 3000 || t == 5000; });
     }
 }
 
@@ -578,15 +591,11 @@ TEST(GsTriangles, TrianglesOfOnePacketStaleTheTexturesTheyDrawOver) {
                     Triangle(2, 3, 15, 14, 1, 16, 0, 3), WholeTexture(frameTex)},
                    together);
         // The top left as drawn, and the picture of it at (40, 40).
-        const std::vector<uint32_t> frame = ReadFrame(64, 64);
-        size_t drawnOver = 0;
-        for (uint32_t y = 0; y < 16; ++y)
-            for (uint32_t x = 0; x < 16; ++x) {
-                ASSERT_EQ(frame[(40 + y) * 64 + 40 + x], frame[y * 64 + x])
-                    << "texel (" << x << ", " << y << ")";
-                drawnOver += frame[y * 64 + x] != (0xFF000000u | x * 4 | (y * 4) << 8 | ((x ^ y) * 4) << 16);
-            }
-        EXPECT_GT(drawnOver, 100u);
+        ExpectPictureShowsItsTexels(
+            64, 1, [](const std::vector<uint32_t> &frame, uint32_t x, uint32_t y) { return frame[y * 64 + x]; },
+            [](uint32_t t, uint32_t x, uint32_t y) {
+                return t != (0xFF000000u | x * 4 | (y * 4) << 8 | ((x ^ y) * 4) << 16);
+            });
     }
 }
 
@@ -611,16 +620,12 @@ TEST(GsTriangles, TrianglesOfOnePacketStaleTheTexturesOfEveryPageAcrossTheyDrawO
                     Triangle(0, 4, 90, 0, 90, 20, 0, 3), WholeTexture(frameTex)},
                    together);
         // The texture's texels as drawn, and the picture of them at (40, 40).
-        const std::vector<uint32_t> frame = ReadFrame(128, 64, 2);
-        size_t drawnOver = 0;
-        for (uint32_t y = 0; y < 16; ++y)
-            for (uint32_t x = 0; x < 16; ++x) {
-                const uint32_t texel = frame[y * 128 + 64 + x];
-                ASSERT_EQ(frame[(40 + y) * 128 + 40 + x], texel) << "texel (" << x << ", " << y << ")";
-                drawnOver +=
-                    texel != (0xFF000000u | (64 + x) * 2 | (y * 4) << 8 | (((64 + x) ^ y) * 2) << 16);
-            }
-        EXPECT_GT(drawnOver, 100u);
+        ExpectPictureShowsItsTexels(
+            128, 2,
+            [](const std::vector<uint32_t> &frame, uint32_t x, uint32_t y) { return frame[y * 128 + 64 + x]; },
+            [](uint32_t t, uint32_t x, uint32_t y) {
+                return t != (0xFF000000u | (64 + x) * 2 | (y * 4) << 8 | (((64 + x) ^ y) * 2) << 16);
+            });
     }
 }
 
