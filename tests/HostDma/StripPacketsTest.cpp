@@ -228,3 +228,73 @@ TEST(StripPackets, RandomStripsKickTheRecordedPackets) {
 }
 
 } // namespace
+
+namespace {
+
+// The Z of XYZF2 follows the contract's rule for screen depths inside and
+// outside [2, 8): below 2.0 (and any NaN-free negative) the rule's 0 or
+// clamp, past 24 bits the largest, with both depth shifts. The clip-to-screen
+// transform adds `offset` to the depth of vertices at w = 1.
+TEST(StripPackets, DepthsOutsideTheRangeFollowTheContract) {
+    std::lock_guard<std::recursive_mutex> g(Host::Dma::HardwareLock());
+    StartVu1();
+    Host::Vu::VuUnit &vu = VuOf(1);
+    const float identity[4][4] = {{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}};
+    struct Case {
+        float offset;
+        uint32_t shift;
+    } cases[] = {{3.0f, 0}, {8.5f, 0}, {7.5f, 0}, {1.0f, 0}, {-3.0f, 0}, {-0.5f, 0},
+                 {3.0f, 7}, {8.5f, 7}, {7.5f, 7}, {1.0f, 7}, {-3.0f, 7}, {100.0f, 0}};
+    const float depths[3] = {-0.9f, 0.0f, 0.9f};
+    int clamped = 0, zeroed = 0;
+    for (const Case &c : cases) {
+        const float clipScreen[4][4] = {{256, 0, 0, 0}, {0, 256, 0, 0}, {0, 0, 1, 0}, {2048, 2048, c.offset, 1}};
+        for (int i = 0; i < 4; ++i) {
+            Quad(Strip::kLocalWorld[0] + i, identity[i]);
+            Quad(Strip::kMatrixPack[0] + i, identity[i]);
+            Quad(Strip::kMatrixPack[0] + 4 + i, clipScreen[i]);
+        }
+        const float generic[4] = {1792, 1792, static_cast<float>(c.shift), 1};
+        Quad(Strip::kMatrixPack[0] + 12, generic);
+        Host::Vu::RunVuProgram(1, Strip::ENTRY_MATRICES_00 / 8);
+        // One immediate strip of three vertices inside the clip volume.
+        const uint32_t top = 200;
+        std::memset(vu.Quadword(top), 0, 16 * 110);
+        Words(top + Strip::kHeader, 0, 0, 3, 0);
+        const float lo[4] = {-0.5f, -0.5f, depths[0], 0}, hi[4] = {0.5f, 0.5f, depths[2], 0};
+        Quad(top + Strip::kBox, lo);
+        Quad(top + Strip::kBox + 1, hi);
+        const float xs[4] = {-0.5f, 0.5f, -0.5f, 0}, ys[4] = {-0.5f, -0.5f, 0.5f, 0};
+        const float zs[4] = {depths[0], depths[1], depths[2], 0};
+        Quad(top + Strip::kPositions, xs);
+        Quad(top + Strip::kPositions + 1, ys);
+        Quad(top + Strip::kPositions + 2, zs);
+        gPackets.clear();
+        gKicks = gClipped = gStrips = 0;
+        Host::Vu::SetKickReceiver(Capture);
+        vu.Top = top;
+        vu.Itop = 0;
+        Host::Vu::RunVuProgram(1, Strip::ENTRY_STRIP / 8);
+        Host::Vu::SetKickReceiver(nullptr);
+        ASSERT_EQ(gKicks, 1u) << c.offset;
+        ASSERT_EQ(gPackets.size(), size_t(16 + 3 * 48)) << c.offset;
+        for (int v = 0; v < 3; ++v) {
+            uint32_t xyz[4];
+            std::memcpy(xyz, gPackets.data() + 16 + 48 * v + 32, 16);
+            const uint32_t want = Strip::GsDepth(depths[v] + c.offset, c.shift);
+            // 3.0 has the bits 0x40400000.
+            if (depths[v] + c.offset == 3.0f) {
+                EXPECT_EQ(want, 0x400000u >> c.shift);
+            }
+            EXPECT_EQ(xyz[2], want << 4) << c.offset << " " << c.shift << " " << v;
+            EXPECT_EQ(xyz[3], 0u);
+            clamped += want == 0xFFFFFFu;
+            zeroed += want == 0;
+        }
+    }
+    // Both ends of the rule were reached.
+    EXPECT_GT(clamped, 6);
+    EXPECT_GT(zeroed, 6);
+}
+
+} // namespace
