@@ -219,6 +219,7 @@ struct Lit {
 // What a strip's vertices share: light directions, half vectors, the eye,
 // the material, sun and ambient.
 struct LitStrip {
+    LitStrip() {} // PrepareLights sets what is read
     float L[4][3], H[4][3], C[4][3], E[3];
     // The lights side by side (x, y, z of each direction and half vector)
     // and each light's channels; lights past `Lights` are zero and add nothing.
@@ -233,8 +234,9 @@ struct LitStrip {
     int Lights;             // lights with a colour
 };
 
-LitStrip PrepareLights(VuUnit &u, const Lights &l, const float *m, uint32_t param, bool env) {
-    LitStrip p{};
+// Fills p in place (it is large): every member a vertex reads is set.
+void PrepareLights(LitStrip &p, VuUnit &u, const Lights &l, const float *m, uint32_t param, bool env) {
+    p.Lights = 0;
     p.m = m;
     p.Specular = param & PARAM_SPECULAR;
     p.WantEnv = env;
@@ -274,7 +276,6 @@ LitStrip PrepareLights(VuUnit &u, const Lights &l, const float *m, uint32_t para
     p.M24 = _mm_loadu_ps(m + 24), p.M28 = _mm_loadu_ps(m + 28), p.M32 = _mm_loadu_ps(m + 32);
     p.Ambient4 = _mm_setr_ps(p.Ambient[0], p.Ambient[1], p.Ambient[2], 0.0f);
     p.Sun4 = _mm_setr_ps(p.Sun[0], p.Sun[1], p.Sun[2], 0.0f);
-    return p;
 }
 
 // The sums of four lights, in light order, with the channels side by side:
@@ -398,6 +399,27 @@ inline int OutsidePlanes(const V4 &c) {
     return kAbove[above] | kBelow[below];
 }
 
+// Whether all eight corners of the box lie outside one plane. Each corner
+// is x m0 + y m1 + z m2 + 1 m3 summed from the left, as Apply makes it, from
+// the products of the box's two x, y and z; a plane has every corner outside
+// where the comparisons of all of them agree.
+inline bool BoxOutside(const Mat &m, const float *lo, const float *hi) {
+    const __m128 m0 = _mm_loadu_ps(m.m[0]), m1 = _mm_loadu_ps(m.m[1]), m2 = _mm_loadu_ps(m.m[2]);
+    const __m128 m3 = _mm_mul_ps(_mm_set1_ps(1.0f), _mm_loadu_ps(m.m[3]));
+    const __m128 x[2] = {_mm_mul_ps(_mm_set1_ps(lo[0]), m0), _mm_mul_ps(_mm_set1_ps(hi[0]), m0)};
+    const __m128 y[2] = {_mm_mul_ps(_mm_set1_ps(lo[1]), m1), _mm_mul_ps(_mm_set1_ps(hi[1]), m1)};
+    const __m128 z[2] = {_mm_mul_ps(_mm_set1_ps(lo[2]), m2), _mm_mul_ps(_mm_set1_ps(hi[2]), m2)};
+    const __m128 sign = _mm_set1_ps(-0.0f);
+    __m128 above = _mm_castsi128_ps(_mm_set1_epi32(-1)), below = above;
+    for (int c = 0; c < 8; ++c) {
+        const __m128 p = _mm_add_ps(_mm_add_ps(_mm_add_ps(x[c & 1], y[c >> 1 & 1]), z[c >> 2]), m3);
+        const __m128 w = _mm_shuffle_ps(p, p, _MM_SHUFFLE(3, 3, 3, 3));
+        above = _mm_and_ps(above, _mm_cmpgt_ps(p, w));
+        below = _mm_and_ps(below, _mm_cmplt_ps(p, _mm_xor_ps(w, sign)));
+    }
+    return ((_mm_movemask_ps(above) | _mm_movemask_ps(below)) & 7) != 0;
+}
+
 float Distance(const V4 &c, int plane) {
     switch (plane) {
     case 0:
@@ -447,26 +469,45 @@ struct Output {
         // end of data memory): STQ, RGBAQ, XYZF2 per vertex after the tag.
         uint8_t *at = reinterpret_cast<uint8_t *>(tag) + 16;
         const __m128 keepStq = _mm_castsi128_ps(_mm_setr_epi32(-1, -1, -1, 0));
+        const __m128 zero = _mm_setzero_ps(), one = _mm_set1_ps(1.0f), q2 = _mm_setr_ps(0, 0, 1.0f, 0);
+        const __m128 m0 = _mm_loadu_ps(st.ClipScreen.m[0]), m1 = _mm_loadu_ps(st.ClipScreen.m[1]),
+                     m2 = _mm_loadu_ps(st.ClipScreen.m[2]), m3 = _mm_loadu_ps(st.ClipScreen.m[3]);
+        // GsDepth four lanes at a time (the third is the one kept).
+        const __m128i shift = _mm_cvtsi32_si128(static_cast<int>(st.DepthShift)),
+                      two = _mm_set1_epi32(0x40000000), izero = _mm_setzero_si128(),
+                      maxZ = _mm_set1_epi32(0xFFFFFF);
+        const __m128i xyLanes = _mm_setr_epi32(0xFFFF, 0xFFFF, 0, 0), zLane = _mm_setr_epi32(0, 0, -1, 0);
         for (int i = 0; i < n; ++i, at += 48) {
-            const __m128 scr = Apply4(st.ClipScreen, v[i].clip.x, v[i].clip.y, v[i].clip.z, v[i].clip.w);
-            const float w = _mm_cvtss_f32(_mm_shuffle_ps(scr, scr, _MM_SHUFFLE(3, 3, 3, 3)));
-            const __m128 q = _mm_set1_ps(w != 0.0f ? 1.0f / w : 0.0f);
+            const __m128 c = _mm_loadu_ps(&v[i].clip.x);
+            // Apply4 of the clip position: x m0 + y m1 + z m2 + w m3 from the left.
+            const __m128 scr = _mm_add_ps(
+                _mm_add_ps(_mm_add_ps(_mm_mul_ps(_mm_shuffle_ps(c, c, _MM_SHUFFLE(0, 0, 0, 0)), m0),
+                                      _mm_mul_ps(_mm_shuffle_ps(c, c, _MM_SHUFFLE(1, 1, 1, 1)), m1)),
+                           _mm_mul_ps(_mm_shuffle_ps(c, c, _MM_SHUFFLE(2, 2, 2, 2)), m2)),
+                _mm_mul_ps(_mm_shuffle_ps(c, c, _MM_SHUFFLE(3, 3, 3, 3)), m3));
+            // q = 1 / w, or 0 where w is 0 (NaN keeps its quotient).
+            const __m128 w = _mm_shuffle_ps(scr, scr, _MM_SHUFFLE(3, 3, 3, 3));
+            const __m128 q = _mm_and_ps(_mm_div_ps(one, w), _mm_cmpneq_ps(w, zero));
             // s q, t q, 1 q = q exactly, and 0.
-            _mm_storeu_ps(reinterpret_cast<float *>(at),
-                          _mm_and_ps(_mm_mul_ps(_mm_setr_ps(v[i].s, v[i].t, 1.0f, 0.0f), q), keepStq));
+            const __m128 st4 = _mm_or_ps(
+                _mm_castpd_ps(_mm_load_sd(reinterpret_cast<const double *>(&v[i].s))), q2);
+            _mm_storeu_ps(reinterpret_cast<float *>(at), _mm_and_ps(_mm_mul_ps(st4, q), keepStq));
             std::memcpy(at + 16, v[i].rgba, 16);
             // x q 16 and y q 16 clamped to 0 .. 65535 (NaN gives 0 either way).
             const __m128 projected = _mm_mul_ps(scr, q);
             const __m128i xy = _mm_cvttps_epi32(
-                Clamp4(_mm_mul_ps(projected, _mm_set1_ps(16.0f)), _mm_setzero_ps(), _mm_set1_ps(65535.0f)));
-            uint32_t xyz[4];
-            _mm_storeu_si128(reinterpret_cast<__m128i *>(xyz), _mm_and_si128(xy, _mm_set1_epi32(0xFFFF)));
-            // XYZF2 in PACKED mode: Z (24 bits) from bit 68.
-            xyz[2] = GsDepth(_mm_cvtss_f32(_mm_shuffle_ps(projected, projected, _MM_SHUFFLE(2, 2, 2, 2))),
-                             st.DepthShift)
-                     << 4;
-            xyz[3] = skip && skip[i] ? 0x8000u : 0u;
-            std::memcpy(at + 32, xyz, 16);
+                Clamp4(_mm_mul_ps(projected, _mm_set1_ps(16.0f)), zero, _mm_set1_ps(65535.0f)));
+            // XYZF2 in PACKED mode: Z (24 bits) from bit 68. Depths whose bits are
+            // below those of 2.0 give 0, those past 24 bits the largest.
+            const __m128i bits = _mm_castps_si128(projected);
+            const __m128i below = _mm_cmpeq_epi32(_mm_srli_epi32(bits, 30), izero);
+            __m128i z = _mm_srl_epi32(_mm_sub_epi32(bits, two), shift);
+            const __m128i fits = _mm_cmpeq_epi32(_mm_srli_epi32(z, 24), izero);
+            z = _mm_andnot_si128(below, _mm_or_si128(_mm_and_si128(fits, z), _mm_andnot_si128(fits, maxZ)));
+            __m128i xyz = _mm_or_si128(_mm_and_si128(xy, xyLanes), _mm_and_si128(_mm_slli_epi32(z, 4), zLane));
+            if (skip && skip[i])
+                xyz = _mm_or_si128(xyz, _mm_setr_epi32(0, 0, 0, 0x8000));
+            _mm_storeu_si128(reinterpret_cast<__m128i *>(at + 32), xyz);
         }
         ctx.Kick(base);
     }
@@ -543,14 +584,10 @@ uint32_t StripProgram(VuContext &ctx) {
     const uint32_t param = ctx.Itop;
     const float *bmin = Qf(u, top + kBox), *bmax = Qf(u, top + kBox + 1);
 
+    if (n < 3)
+        return Ret(ENTRY_STRIP);
     // A strip whose box is wholly outside one plane is dropped.
-    int all = 0x3F;
-    for (int c = 0; c < 8; ++c) {
-        const V4 p = Apply(st.LocalClip, (c & 1) ? bmax[0] : bmin[0], (c & 2) ? bmax[1] : bmin[1],
-                           (c & 4) ? bmax[2] : bmin[2]);
-        all &= OutsidePlanes(p);
-    }
-    if (all || n < 3)
+    if (BoxOutside(st.LocalClip, bmin, bmax))
         return Ret(ENTRY_STRIP);
 
     float origin[3] = {0, 0, 0}, scale = 1.0f;
@@ -576,7 +613,7 @@ uint32_t StripProgram(VuContext &ctx) {
             const float *w = Qf(u, kPcaWeights + k);
             pca[k] = Qf(u, kPcaMeans + k)[0] + w[0] + w[1] + w[2] + w[3];
         }
-    // Made only for lit strips: it is large.
+    // Made only for lit strips, in place: it is large.
     std::optional<LitStrip> lights;
     if (lit) {
         // Environment colours and reflections only for the passes that use them.
@@ -584,7 +621,7 @@ uint32_t StripProgram(VuContext &ctx) {
         if ((param & PARAM_MULTITEXTURE) && st.MultiTexture)
             std::memcpy(&mt_kind, Qf(u, st.MultiTexture) + 2, 4);
         const bool env = (param & PARAM_ENVMAP) || mt_kind == kMultiTextureWindow;
-        lights.emplace(PrepareLights(u, LoadLights(u, st.LightContext), Qf(u, kLightMaterial), param, env));
+        PrepareLights(lights.emplace(), u, LoadLights(u, st.LightContext), Qf(u, kLightMaterial), param, env);
     }
     Vertex v[kMaxVertices];
     Lit lv[kMaxVertices];
