@@ -767,10 +767,16 @@ struct BilinearRun {
                 _mm_store_si128(reinterpret_cast<__m128i *>(TopRight + i), _mm_add_epi32(y0, x1));
                 _mm_store_si128(reinterpret_cast<__m128i *>(Bottom + i), _mm_add_epi32(y1, x0));
                 _mm_store_si128(reinterpret_cast<__m128i *>(BottomRight + i), _mm_add_epi32(y1, x1));
+                // Away from the clamped edges the four texels are neighbours
+                // as with repeating: the right one next, the bottom row next.
+                const __m128i regular = _mm_and_si128(_mm_cmpeq_epi32(x1, _mm_add_epi32(x0, one)),
+                                                      _mm_cmpeq_epi32(r1, _mm_add_epi32(r0, one)));
+                irregular |= uint64_t(static_cast<uint32_t>(_mm_movemask_ps(_mm_castsi128_ps(regular))) ^ 0xFu)
+                             << i;
                 Spread(_mm_and_si128(_mm_srli_epi32(u0, 7), twice255), wu);
                 Spread(_mm_and_si128(_mm_srli_epi32(v0, 7), twice255), wv);
             }
-            Wrapped = Irregular = ~0ull, Separate = true;
+            Wrapped = ~0ull, Irregular = irregular, Separate = true;
             if (!fetch.Decoded &&
                 !TilesDecoded(fetch.E, Lowest(lowX), Highest(highX), Lowest(lowY), Highest(highY))) {
                 const uint32_t mu = fetch.MaskU, shift = fetch.Shift;
