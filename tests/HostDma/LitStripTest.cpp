@@ -565,6 +565,108 @@ TEST_F(LitStrip, StripsOfEveryKindGiveTheRecordedColours) {
     EXPECT_EQ(digest, 0xde9b43140615f3a7ull);
 }
 
+// One input of the lit path changed at a time between strips of one light
+// context: words of the material, sun, ambient, a light's colour and
+// direction, the eye, the environment matrix, the context's Type, the
+// other context: each change shows in the colours or reflections of the
+// strip drawn after it (with each pass), as recorded.
+TEST_F(LitStrip, InputsChangedOneAtATimeGiveTheRecordedColours) {
+    Host::Vu::SetKickReceiver(Capture);
+    auto start = [this] {
+        float m[40];
+        for (int i = 0; i < 40; ++i)
+            m[i] = 20.0f + 5.0f * static_cast<float>(i);
+        m[17] = 1.2f, m[18] = 0.8f, m[19] = 0.2f * K, m[23] = 4.0f, m[27] = -3.0f * K;
+        m[31] = 1.5f, m[35] = -0.5f * K, m[37] = 1.1f;
+        std::memcpy(VuOf(1).Quadword(Strip::kLightMaterial), m, sizeof(m));
+        const float ambient[4] = {0.1f, 0.2f, 0.3f, 0}, sun[4] = {0.8f, 0.9f, 0.7f, 0};
+        Quad(Strip::kAmbientColour, ambient);
+        Quad(Strip::kSunColour, sun);
+        for (const uint32_t base : Strip::kLightContext) {
+            const float colours[4][4] = {
+                {0.7f, 0.4f, 0.3f, 0}, {0.2f, 0.6f, 0.5f, 0}, {0, 0, 0, 0}, {0, 0, 0, 0}};
+            const float dirs[4][4] = {{0.5f, -0.3f, 0, 0}, {0.4f, 0.8f, 0, 0}, {0.7f, 0.5f, 0, 0}, {0, 0, 0, 0}};
+            for (int i = 0; i < 4; ++i) {
+                Quad(base + i, colours[i]);
+                Quad(base + 4 + i, dirs[i]);
+                Quad(base + 9 + i, identity[i]);
+            }
+            const float eye[4] = {0.3f, 0.2f, 4, 1};
+            Quad(base + 8, eye);
+            Words(base + 13, 0, 0, 0, 0);
+        }
+        Host::Vu::RunVuProgram(1, Strip::ENTRY_LIGHT_CONTEXT_0 / 8);
+    };
+    const float n[3] = {0.3f, 0.4f, 0.87f};
+    StripAt(200, {{0.1f, 0.1f, 0}, {0.1f, 0.3f, 0}, {0.3f, 0.1f, 0}, {0.3f, 0.3f, 0}}, n);
+    // Word `lane` of quadword `address` becomes `value` (a float, or the
+    // bits of `word`); `entry` loads a light context afterwards.
+    struct Change {
+        uint32_t Address, Lane;
+        float Value;
+        uint32_t Word = 0, Entry = 0;
+    };
+    const uint32_t c0 = Strip::kLightContext[0], material = Strip::kLightMaterial;
+    const Change changes[] = {
+        {material + 0, 0, 70.0f},          {material + 1, 1, 90.0f},
+        {material + 4, 1, 1.9f},           {material + 4, 2, 0.5f},
+        {material + 5, 0, 60.0f},          {material + 6, 0, 90.0f},
+        {material + 7, 0, 10.0f},          {material + 8, 0, 150.0f},
+        {material + 9, 1, 0.6f},           {Strip::kSunColour, 1, 0.4f},
+        {Strip::kAmbientColour, 2, 0.6f},  {c0 + 1, 0, 0.9f},
+        {c0 + 4, 1, 0.1f},                 {c0 + 6, 0, -0.4f},
+        {c0 + 8, 0, -0.6f},                {c0 + 9, 1, 0.5f},
+        {c0 + 13, 0, 0, 2},                {c0 + 13, 0, 0, 0},
+        {Strip::kLightContext[1] + 0, 2, 0.1f, 0, Strip::ENTRY_LIGHT_CONTEXT_1},
+        {c0 + 2, 1, 0.8f, 0, Strip::ENTRY_LIGHT_CONTEXT_0},
+    };
+    constexpr size_t kChanges = sizeof(changes) / sizeof(changes[0]);
+    bool showed[kChanges] = {};
+    uint64_t digest = 0xcbf29ce484222325ull;
+    // Each kind of strip in turn, so that the strips before and after a
+    // change differ only by it.
+    for (uint32_t param : {0u, uint32_t(Strip::PARAM_SPECULAR), uint32_t(Strip::PARAM_ENVMAP),
+                           uint32_t(Strip::PARAM_AMBIENT_ONLY)}) {
+        start();
+        uint64_t last = 0;
+        for (size_t k = 0; k <= kChanges; ++k) {
+            if (k > 0) {
+                const Change &c = changes[k - 1];
+                uint32_t *q = reinterpret_cast<uint32_t *>(VuOf(1).Quadword(c.Address));
+                if (c.Address == c0 + 13)
+                    q[c.Lane] = c.Word;
+                else
+                    std::memcpy(&q[c.Lane], &c.Value, 4);
+                if (c.Entry)
+                    Host::Vu::RunVuProgram(1, c.Entry / 8);
+            }
+            uint64_t step = 0xcbf29ce484222325ull;
+            gKicks.clear();
+            RunStrip(200, param);
+            for (const Kick &kick : gKicks)
+                for (const Kick::V &v : kick.Vertices) {
+                    uint32_t words[6];
+                    std::memcpy(words, v.Rgba, 16);
+                    std::memcpy(words + 4, &v.S, 4);
+                    std::memcpy(words + 5, &v.T, 4);
+                    for (uint32_t w : words)
+                        step = (step ^ w) * 0x100000001b3ull;
+                }
+            if (k > 0)
+                showed[k - 1] |= step != last;
+            last = step;
+            digest = (digest ^ step) * 0x100000001b3ull;
+        }
+    }
+    // Every change showed in one kind of strip at least.
+    for (size_t k = 0; k < kChanges; ++k)
+        EXPECT_TRUE(showed[k]) << k;
+    const char *print = std::getenv("TW_PRINT_DIGESTS");
+    if (print && *print == '1')
+        std::printf("inputs one at a time: 0x%016llxull\n", static_cast<unsigned long long>(digest));
+    EXPECT_EQ(digest, 0x16ef8734b3d21859ull);
+}
+
 // ---- VU0: four lanes of pixel sizes
 
 float BitsToFloat(int32_t i) {
