@@ -278,6 +278,42 @@ void PrepareLights(LitStrip &p, VuUnit &u, const Lights &l, const float *m, uint
     p.Sun4 = _mm_setr_ps(p.Sun[0], p.Sun[1], p.Sun[2], 0.0f);
 }
 
+// The set-up of the strips' lights, made again only when what it is made
+// from has changed: the light context (its quadwords and Type), the light
+// material, sun and ambient, the context's place and the parameter bits
+// and passes it reads. The strips of a model share all of them.
+struct LightsMadeFrom {
+    static constexpr int kQuadwords = 14 + 10 + 2;
+    __m128i Inputs[kQuadwords];
+    const uint8_t *Memory = nullptr; // the set-up keeps a pointer into it
+    uint32_t Context = 0, Param = 0;
+    bool Env = false, Valid = false;
+    LitStrip Lights;
+};
+
+const LitStrip &LightsOfStrip(VuUnit &u, uint32_t context, uint32_t param, bool env) {
+    static LightsMadeFrom made;
+    const uint32_t bits = param & (PARAM_SPECULAR | PARAM_AMBIENT_ONLY);
+    const uint8_t *at[LightsMadeFrom::kQuadwords];
+    for (int i = 0; i < 14; ++i)
+        at[i] = u.Quadword(context + i);
+    for (int i = 0; i < 10; ++i)
+        at[14 + i] = u.Quadword(kLightMaterial + i);
+    at[24] = u.Quadword(kSunColour), at[25] = u.Quadword(kAmbientColour);
+    __m128i differ = _mm_setzero_si128();
+    for (int i = 0; i < LightsMadeFrom::kQuadwords; ++i)
+        differ = _mm_or_si128(differ, _mm_xor_si128(made.Inputs[i],
+                                                     _mm_loadu_si128(reinterpret_cast<const __m128i *>(at[i]))));
+    if (made.Valid && made.Memory == u.Data && made.Context == context && made.Param == bits && made.Env == env &&
+        _mm_movemask_epi8(_mm_cmpeq_epi8(differ, _mm_setzero_si128())) == 0xFFFF)
+        return made.Lights;
+    for (int i = 0; i < LightsMadeFrom::kQuadwords; ++i)
+        made.Inputs[i] = _mm_loadu_si128(reinterpret_cast<const __m128i *>(at[i]));
+    made.Memory = u.Data, made.Context = context, made.Param = bits, made.Env = env, made.Valid = true;
+    PrepareLights(made.Lights, u, LoadLights(u, context), Qf(u, kLightMaterial), param, env);
+    return made.Lights;
+}
+
 // The sums of four lights, in light order, with the channels side by side:
 // the same operations as one light at a time (a zero light adds +0, and a
 // sum from +0 is never -0).
@@ -613,15 +649,14 @@ uint32_t StripProgram(VuContext &ctx) {
             const float *w = Qf(u, kPcaWeights + k);
             pca[k] = Qf(u, kPcaMeans + k)[0] + w[0] + w[1] + w[2] + w[3];
         }
-    // Made only for lit strips, in place: it is large.
-    std::optional<LitStrip> lights;
+    const LitStrip *lights = nullptr;
     if (lit) {
         // Environment colours and reflections only for the passes that use them.
         uint32_t mt_kind = 0;
         if ((param & PARAM_MULTITEXTURE) && st.MultiTexture)
             std::memcpy(&mt_kind, Qf(u, st.MultiTexture) + 2, 4);
         const bool env = (param & PARAM_ENVMAP) || mt_kind == kMultiTextureWindow;
-        PrepareLights(lights.emplace(), u, LoadLights(u, st.LightContext), Qf(u, kLightMaterial), param, env);
+        lights = &LightsOfStrip(u, st.LightContext, param, env);
     }
     Vertex v[kMaxVertices];
     Lit lv[kMaxVertices];
