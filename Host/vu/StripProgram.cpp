@@ -486,6 +486,16 @@ Vertex Lerp(const Vertex &a, const Vertex &b, float t) {
     return r;
 }
 
+// What the strip's passes share of their vertices: the same clip positions
+// give the same planes outside, q and XYZF2 (without ADC) in every pass.
+struct StripScreen {
+    bool Planes = false, Made = false;
+    int AnyOutside = 0;
+    int Outside[kMaxVertices];
+    __m128 Q[kMaxVertices];
+    __m128i Xyz[kMaxVertices];
+};
+
 struct Output {
     VuUnit &u;
     VuContext &ctx;
@@ -493,8 +503,9 @@ struct Output {
     float UScale, VScale;
 
     // One GIF packet of `n` vertices from the template row; `skip[i]` sets
-    // ADC so that vertex draws nothing.
-    void Packet(uint32_t row, const Vertex *v, int n, const bool *skip) {
+    // ADC so that vertex draws nothing. With `screen`, the strip's own
+    // vertices: q and XYZF2 are kept for its next passes, or taken from them.
+    void Packet(uint32_t row, const Vertex *v, int n, const bool *skip, StripScreen *screen) {
         State &st = S();
         const uint32_t base = st.Half ? kOutputHalf : kOutput;
         st.Half ^= 1;
@@ -513,7 +524,19 @@ struct Output {
                       two = _mm_set1_epi32(0x40000000), izero = _mm_setzero_si128(),
                       maxZ = _mm_set1_epi32(0xFFFFFF);
         const __m128i xyLanes = _mm_setr_epi32(0xFFFF, 0xFFFF, 0, 0), zLane = _mm_setr_epi32(0, 0, -1, 0);
+        const bool reuse = screen && screen->Made;
         for (int i = 0; i < n; ++i, at += 48) {
+            if (reuse) {
+                const __m128 st4 = _mm_or_ps(
+                    _mm_castpd_ps(_mm_load_sd(reinterpret_cast<const double *>(&v[i].s))), q2);
+                _mm_storeu_ps(reinterpret_cast<float *>(at), _mm_and_ps(_mm_mul_ps(st4, screen->Q[i]), keepStq));
+                std::memcpy(at + 16, v[i].rgba, 16);
+                __m128i xyz = screen->Xyz[i];
+                if (skip && skip[i])
+                    xyz = _mm_or_si128(xyz, _mm_setr_epi32(0, 0, 0, 0x8000));
+                _mm_storeu_si128(reinterpret_cast<__m128i *>(at + 32), xyz);
+                continue;
+            }
             const __m128 c = _mm_loadu_ps(&v[i].clip.x);
             // Apply4 of the clip position: x m0 + y m1 + z m2 + w m3 from the left.
             const __m128 scr = _mm_add_ps(
@@ -541,27 +564,37 @@ struct Output {
             const __m128i fits = _mm_cmpeq_epi32(_mm_srli_epi32(z, 24), izero);
             z = _mm_andnot_si128(below, _mm_or_si128(_mm_and_si128(fits, z), _mm_andnot_si128(fits, maxZ)));
             __m128i xyz = _mm_or_si128(_mm_and_si128(xy, xyLanes), _mm_and_si128(_mm_slli_epi32(z, 4), zLane));
+            if (screen)
+                screen->Q[i] = q, screen->Xyz[i] = xyz;
             if (skip && skip[i])
                 xyz = _mm_or_si128(xyz, _mm_setr_epi32(0, 0, 0, 0x8000));
             _mm_storeu_si128(reinterpret_cast<__m128i *>(at + 32), xyz);
         }
+        if (screen)
+            screen->Made = true;
         ctx.Kick(base);
     }
 };
 
 // Triangles of the strip that cross a plane are drawn as clipped fans;
 // triangles wholly outside one plane are skipped.
-void DrawStrip(Output &out, uint32_t strip_row, const Vertex *v, int n) {
+// The passes of a strip share `screen` (their vertices' clip positions are
+// the strip's).
+void DrawStrip(Output &out, uint32_t strip_row, const Vertex *v, int n, StripScreen &screen) {
     bool skip[kMaxVertices] = {};
     // The planes each vertex is outside, once per vertex.
-    int outside[kMaxVertices], anyOutside = 0;
-    for (int i = 0; i < n; ++i) {
-        outside[i] = OutsidePlanes(v[i].clip);
-        anyOutside |= outside[i];
+    const int *outside = screen.Outside;
+    if (!screen.Planes) {
+        int anyOutside = 0;
+        for (int i = 0; i < n; ++i) {
+            screen.Outside[i] = OutsidePlanes(v[i].clip);
+            anyOutside |= screen.Outside[i];
+        }
+        screen.AnyOutside = anyOutside, screen.Planes = true;
     }
     // Wholly inside: every triangle drawn as it stands.
-    if (anyOutside == 0 && n >= 3) {
-        out.Packet(strip_row, v, n, skip);
+    if (screen.AnyOutside == 0 && n >= 3) {
+        out.Packet(strip_row, v, n, skip, &screen);
         return;
     }
     for (int i = 0; i + 2 < n; ++i) {
@@ -593,7 +626,7 @@ void DrawStrip(Output &out, uint32_t strip_row, const Vertex *v, int n) {
             count = m;
         }
         if (count >= 3)
-            out.Packet(strip_row + 1, poly, count, nullptr);
+            out.Packet(strip_row + 1, poly, count, nullptr, nullptr);
     }
     // The first two vertices start the strip; a strip with every triangle
     // skipped draws nothing.
@@ -601,7 +634,7 @@ void DrawStrip(Output &out, uint32_t strip_row, const Vertex *v, int n) {
     for (int i = 2; i < n; ++i)
         any |= !skip[i];
     if (any)
-        out.Packet(strip_row, v, n, skip);
+        out.Packet(strip_row, v, n, skip, &screen);
 }
 
 uint32_t Lane(const uint32_t *q, int lane) {
@@ -752,7 +785,8 @@ uint32_t StripProgram(VuContext &ctx) {
     }
 
     Output out{u, ctx, 0, 1.0f, 1.0f};
-    DrawStrip(out, 0, v, n);
+    StripScreen screen;
+    DrawStrip(out, 0, v, n, screen);
 
     const float *mt = (param & PARAM_MULTITEXTURE) && st.MultiTexture ? Qf(u, st.MultiTexture) : nullptr;
     uint32_t mt_id = 0, mt_env = 0;
@@ -769,7 +803,7 @@ uint32_t StripProgram(VuContext &ctx) {
             vertex(i, w[i]);
         }
         ctx.Kick(env);
-        DrawStrip(out, row, w, n);
+        DrawStrip(out, row, w, n, screen);
     };
     if (lit) {
         if (param & (PARAM_ENVMAP | PARAM_SPECULAR)) {
