@@ -298,3 +298,74 @@ TEST(StripPackets, DepthsOutsideTheRangeFollowTheContract) {
 }
 
 } // namespace
+
+namespace {
+
+// PCA on unlit strips: each colour channel (r, g, b) times the mean plus
+// the four weights, clamped to 0 .. 255; alpha as it was. With and without
+// the strip's own colours.
+TEST(StripPackets, PcaScalesTheColoursOfUnlitStrips) {
+    std::lock_guard<std::recursive_mutex> g(Host::Dma::HardwareLock());
+    StartVu1();
+    Host::Vu::VuUnit &vu = VuOf(1);
+    const float identity[4][4] = {{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}};
+    const float clipScreen[4][4] = {{256, 0, 0, 0}, {0, 256, 0, 0}, {0, 0, 1, 0}, {2048, 2048, 3, 1}};
+    for (int i = 0; i < 4; ++i) {
+        Quad(Strip::kLocalWorld[0] + i, identity[i]);
+        Quad(Strip::kMatrixPack[0] + i, identity[i]);
+        Quad(Strip::kMatrixPack[0] + 4 + i, clipScreen[i]);
+    }
+    const float generic[4] = {1792, 1792, 0, 1};
+    Quad(Strip::kMatrixPack[0] + 12, generic);
+    Host::Vu::RunVuProgram(1, Strip::ENTRY_MATRICES_00 / 8);
+    const float means[3] = {1.5f, 0.25f, 0.9f};
+    const float weights[3][4] = {{0.1f, -0.2f, 0.05f, 0.3f}, {0.5f, 0.0f, -0.1f, 0.2f}, {-0.3f, 0.1f, 0.1f, 0.0f}};
+    for (uint32_t k = 0; k < 3; ++k) {
+        const float mean[4] = {means[k], 0, 0, 0};
+        Quad(Strip::kPcaMeans + k, mean);
+        Quad(Strip::kPcaWeights + k, weights[k]);
+    }
+    const uint32_t colours[3][4] = {{200, 100, 50, 77}, {10, 255, 128, 128}, {255, 0, 180, 3}};
+    int clampedHigh = 0;
+    for (const uint32_t param : {uint32_t(Strip::PARAM_PCA), uint32_t(Strip::PARAM_PCA | Strip::PARAM_NO_COLOURS)}) {
+        const uint32_t top = 200;
+        std::memset(vu.Quadword(top), 0, 16 * 110);
+        Words(top + Strip::kHeader, 0, 0, 3, 0);
+        const float lo[4] = {-0.5f, -0.5f, 0, 0}, hi[4] = {0.5f, 0.5f, 0, 0};
+        Quad(top + Strip::kBox, lo);
+        Quad(top + Strip::kBox + 1, hi);
+        const float xs[4] = {-0.5f, 0.5f, -0.5f, 0}, ys[4] = {-0.5f, -0.5f, 0.5f, 0}, zs[4] = {};
+        Quad(top + Strip::kPositions, xs);
+        Quad(top + Strip::kPositions + 1, ys);
+        Quad(top + Strip::kPositions + 2, zs);
+        for (uint32_t v = 0; v < 3; ++v)
+            Words(top + Strip::kColours + v, colours[v][0], colours[v][1], colours[v][2], colours[v][3]);
+        gPackets.clear();
+        gKicks = gClipped = gStrips = 0;
+        Host::Vu::SetKickReceiver(Capture);
+        vu.Top = top;
+        vu.Itop = param;
+        Host::Vu::RunVuProgram(1, Strip::ENTRY_STRIP / 8);
+        Host::Vu::SetKickReceiver(nullptr);
+        ASSERT_EQ(gPackets.size(), size_t(16 + 3 * 48));
+        const bool own = !(param & Strip::PARAM_NO_COLOURS);
+        for (int v = 0; v < 3; ++v) {
+            uint32_t rgba[4];
+            std::memcpy(rgba, gPackets.data() + 16 + 48 * v + 16, 16);
+            for (int k = 0; k < 4; ++k) {
+                const uint32_t was = own ? colours[v][k] : 128u;
+                uint32_t want = was;
+                if (k < 3) {
+                    const float scale = means[k] + weights[k][0] + weights[k][1] + weights[k][2] + weights[k][3];
+                    const float x = static_cast<float>(was) * scale;
+                    want = x < 0.0f ? 0u : (x > 255.0f ? 255u : static_cast<uint32_t>(x));
+                    clampedHigh += x > 255.0f;
+                }
+                EXPECT_EQ(rgba[k], want) << param << " " << v << " " << k;
+            }
+        }
+    }
+    EXPECT_GT(clampedHigh, 0);
+}
+
+} // namespace
