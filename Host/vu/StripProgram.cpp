@@ -746,14 +746,15 @@ uint32_t StripProgram(VuContext &ctx) {
             own ? _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i *>(c)), _mm_set1_epi32(0xFF))
                 : _mm_set1_epi32(128);
         _mm_storeu_si128(reinterpret_cast<__m128i *>(v[i].rgba), colour);
-        std::memcpy(normals[i], nrm, sizeof(nrm));
+        if (lit)
+            std::memcpy(normals[i], nrm, sizeof(nrm));
     }
     // The lighting in passes of its own over the strip: each vertex's steps
     // wait on one another, the vertices' do not.
     if (lit)
         for (int i = 0; i < n; ++i)
             Unit3(normals[i]);
-    for (int i = 0; i < n; ++i) {
+    for (int i = 0; i < n && (lit || (param & PARAM_PCA)); ++i) {
         if (lit) {
             LightVertex(*lights, normals[i], lv[i]);
             if (own) {
