@@ -456,7 +456,7 @@ inline bool BoxOutside(const Mat &m, const float *lo, const float *hi) {
     return ((_mm_movemask_ps(above) | _mm_movemask_ps(below)) & 7) != 0;
 }
 
-float Distance(const V4 &c, int plane) {
+inline float Distance(const V4 &c, int plane) {
     switch (plane) {
     case 0:
         return c.z + c.w;
@@ -606,23 +606,30 @@ void DrawStrip(Output &out, uint32_t strip_row, const Vertex *v, int n, StripScr
         skip[i + 2] = true;
         if (mask_all)
             continue;
-        Vertex poly[12], next[12];
+        // The polygon in one buffer and the next one, in turn; each corner's
+        // distance to the plane once.
+        Vertex buffers[2][12];
+        Vertex *poly = buffers[0], *next = buffers[1];
         int count = 3;
         for (int k = 0; k < 3; ++k)
             poly[k] = *tri[k];
         for (int plane = 0; plane < 6 && count >= 3; ++plane) {
             if (!(mask_any & (1 << plane)))
                 continue;
+            float d[12];
+            for (int k = 0; k < count; ++k)
+                d[k] = Distance(poly[k].clip, plane);
             int m = 0;
             for (int k = 0; k < count && m < 12; ++k) {
-                const Vertex &a = poly[k], &b = poly[(k + 1) % count];
-                const float da = Distance(a.clip, plane), db = Distance(b.clip, plane);
+                const int j = k + 1 == count ? 0 : k + 1;
+                const Vertex &a = poly[k], &b = poly[j];
+                const float da = d[k], db = d[j];
                 if (da >= 0.0f)
                     next[m++] = a;
                 if ((da >= 0.0f) != (db >= 0.0f) && m < 12)
                     next[m++] = Lerp(a, b, da / (da - db));
             }
-            std::copy(next, next + m, poly);
+            std::swap(poly, next);
             count = m;
         }
         if (count >= 3)
