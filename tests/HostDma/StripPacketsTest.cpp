@@ -369,3 +369,72 @@ TEST(StripPackets, PcaScalesTheColoursOfUnlitStrips) {
 }
 
 } // namespace
+
+namespace {
+
+// Vertices at the ends of the float range and at w = 0 (clip w is the
+// vertex's z here): screen positions infinite, or NaN where an infinite x
+// meets q = 0, in the strip and in its clipped pieces. The packets are
+// digested as recorded; the coordinates reach both clamps.
+TEST(StripPackets, VerticesAtTheEndsOfTheFloatRangeKickTheRecordedPackets) {
+    std::lock_guard<std::recursive_mutex> g(Host::Dma::HardwareLock());
+    StartVu1();
+    Host::Vu::VuUnit &vu = VuOf(1);
+    const float localWorld[4][4] = {{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 1}, {0, 0, 0, 0}};
+    const float identity[4][4] = {{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}};
+    const float clipScreen[4][4] = {{256, 0, 0, 0}, {0, 256, 0, 0}, {0, 0, 1, 0}, {2048, 2048, 3, 1}};
+    for (int i = 0; i < 4; ++i) {
+        Quad(Strip::kLocalWorld[0] + i, localWorld[i]);
+        Quad(Strip::kMatrixPack[0] + i, identity[i]);
+        Quad(Strip::kMatrixPack[0] + 4 + i, clipScreen[i]);
+    }
+    const float generic[4] = {1792, 1792, 0, 1};
+    Quad(Strip::kMatrixPack[0] + 12, generic);
+    Host::Vu::RunVuProgram(1, Strip::ENTRY_MATRICES_00 / 8);
+    const float big = 3.0e38f;
+    // Four vertices a strip: x, y, z of each.
+    const float strips[][4][3] = {
+        {{0.1f, 0.1f, 1.0f}, {0.3f, 0.1f, 1.0f}, {big, 0.2f, 0.0f}, {0.3f, 0.3f, 1.0f}},
+        {{-big, 0.1f, 1.0f}, {0.3f, -0.1f, 1.0f}, {0.2f, big, 0.0f}, {0.3f, 0.3f, 2.0f}},
+        {{0.1f, 0.1f, 1.0f}, {0.3f, 0.1f, 1.0f}, {0.2f, 0.2f, 1.0f}, {big, -big, 1.0f}},
+        {{0.1f, 0.1f, 1.0f}, {0.9f, 0.1f, 1.0f}, {0.2f, 0.9f, 1.0f}, {-big, big, 0.0f}},
+    };
+    gPackets.clear();
+    gKicks = gClipped = gStrips = 0;
+    Host::Vu::SetKickReceiver(Capture);
+    for (const auto &p : strips) {
+        const uint32_t top = 200;
+        std::memset(vu.Quadword(top), 0, 16 * 110);
+        Words(top + Strip::kHeader, 0, 0, 4, 0);
+        float lo[4] = {0.1f, 0.1f, 1.0f, 0}, hi[4] = {0.3f, 0.3f, 1.0f, 0};
+        Quad(top + Strip::kBox, lo);
+        Quad(top + Strip::kBox + 1, hi);
+        for (int a = 0; a < 3; ++a) {
+            const float lane[4] = {p[0][a], p[1][a], p[2][a], p[3][a]};
+            Quad(top + Strip::kPositions + static_cast<uint32_t>(a), lane);
+        }
+        vu.Top = top;
+        vu.Itop = 0;
+        Host::Vu::RunVuProgram(1, Strip::ENTRY_STRIP / 8);
+    }
+    Host::Vu::SetKickReceiver(nullptr);
+    const char *print = std::getenv("TW_PRINT_DIGESTS");
+    int low = 0, high = 0;
+    for (size_t at = 0; at + 16 <= gPackets.size(); at += 16) {
+        uint32_t w[4];
+        std::memcpy(w, gPackets.data() + at, 16);
+        low += w[0] == 0 || w[1] == 0;
+        high += w[0] == 65535 || w[1] == 65535;
+    }
+    const uint64_t digest = Digest(gPackets);
+    if (print && *print == '1') {
+        std::printf("ends of the range: digest 0x%016llx kicks %u bytes %zu\n",
+                    static_cast<unsigned long long>(digest), gKicks, gPackets.size());
+        return;
+    }
+    EXPECT_GT(low, 0);
+    EXPECT_GT(high, 0);
+    EXPECT_EQ(digest, 0x84c9126f014fe7c1ull);
+}
+
+} // namespace
