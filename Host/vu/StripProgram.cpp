@@ -552,10 +552,12 @@ struct Output {
                 _mm_castpd_ps(_mm_load_sd(reinterpret_cast<const double *>(&v[i].s))), q2);
             _mm_storeu_ps(reinterpret_cast<float *>(at), _mm_and_ps(_mm_mul_ps(st4, q), keepStq));
             std::memcpy(at + 16, v[i].rgba, 16);
-            // x q 16 and y q 16 clamped to 0 .. 65535 (NaN gives 0 either way).
+            // x q 16 and y q 16 clamped to 0 .. 65535: NaN gives 0 (the maximum
+            // takes its second operand then, where the conversion of NaN
+            // would give 0x80000000 and its low 16 bits), -0 gives +0.
             const __m128 projected = _mm_mul_ps(scr, q);
             const __m128i xy = _mm_cvttps_epi32(
-                Clamp4(_mm_mul_ps(projected, _mm_set1_ps(16.0f)), zero, _mm_set1_ps(65535.0f)));
+                _mm_min_ps(_mm_max_ps(_mm_mul_ps(projected, _mm_set1_ps(16.0f)), zero), _mm_set1_ps(65535.0f)));
             // XYZF2 in PACKED mode: Z (24 bits) from bit 68. Depths whose bits are
             // below those of 2.0 give 0, those past 24 bits the largest.
             const __m128i bits = _mm_castps_si128(projected);
