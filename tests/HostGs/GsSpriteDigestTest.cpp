@@ -376,7 +376,16 @@ const Case kCases[] = {
     {PSMCT24, 0, PSMZ24, kAlways, Blend(0, 1, 2, 1, 90), 0, 1, 0, 0, 0, SRC_BUFFER, PSMCT32, PSMCT32, 2, 7, 7, 1,
      1, kBilinear, kClamp, 0, 0, kTexa, FST | ABE, 0x80808080, 0, COLUMNS, 64, 32, 0, 3, 0, {0, 127, 0, 127}, 32},
     {PSMCT32, 0xF00FF00F, PSMZ24, kAlways, 0, 0, 1, 0, 0, 0, SRC_BUFFER, PSMCT32, PSMCT32, 2, 7, 7, 1, 1, kBilinear,
-     kClamp, 0, 0, kTexa, FST, 0x80808080, 0, COLUMNS, 37, 32, -8, 1, 1, {0, 124, 3, 127}, 0},
+     kClamp, 0, 0, kTexa, FST, 0x80808080, 0, COLUMNS, 37, 32, -8, 1, 1, {0, 124, 3, 127}, 0},    // Shrinks by two of 32-bit texels from even columns and rows, each 2 x 2 texels one column
+    // of a page: at weights of a quarter in sprites of 20 whose pixel pairs cross texel pages,
+    // depth texels blended by destination alpha, and texel rows running past the clamped bottom
+    // edge on every other row.
+    {PSMCT32, 0, PSMZ24, kNeverFrame, Blend(0, 2, 2, 1, 64), 0, 1, 1, 0, 0, SRC_BUFFER, PSMCT32, PSMCT32, 2, 7, 7, 1,
+     1, kBilinear, kClamp, 0, 0, kTexa, FST | ABE, 0x80808080, 0, COLUMNS, 20, 32, 4, 0, 0, {0, 63, 0, 63}, 16},
+    {PSMCT32, 0, PSMZ32, kAlways, Blend(0, 1, 1, 1), 0, 1, 0, 0, 0, SRC_DEPTH, PSMZ32, PSMZ32, 2, 7, 7, 1, 1,
+     kBilinear, kClamp, 0, 0, kTexa, FST | ABE, 0x80808080, 0, COLUMNS, 16, 32, 0, 0, 0, {0, 63, 0, 63}, 0},
+    {PSMCT32, 0, PSMZ24, kAlways, Blend(0, 1, 0, 1), 0, 1, 0, 0, 2, SRC_BUFFER, PSMCT32, PSMCT32, 2, 7, 7, 1, 0,
+     kBilinear, kClamp, 0, 0, kTexa, FST | ABE, 0x80808080, 0, COLUMNS, 32, 32, 0, 0, -8, {0, 63, 0, 63}, 0},
 };
 // clang-format on
 
@@ -538,7 +547,7 @@ const uint64_t kDigests[] = {
     0xf5292cdb688fb942ull, 0x2b97b67ccc7dd4e9ull, 0xe40fac9e9b64c393ull, 0x3c6298605b300e93ull,
     0xa12d93edcabd0034ull, 0x7a9a4b15fdfc5829ull, 0x9dec08d2a9cb3814ull, 0x03f55153e67fdebdull,
     0xce9a098a71f10949ull, 0x9285c29a6bc61285ull, 0x0ef22c121bcc58bfull, 0x05903f2bc0d59157ull,
-    0x33dfcd86795adfc5ull,
+    0x33dfcd86795adfc5ull, 0xe32a3accef3c65dbull, 0x46c06d04c16b0e25ull, 0xbfc045f6f7c549d4ull,
 };
 
 TEST(GsSpriteDigest, EveryPassDrawsTheRecordedPixels) {
@@ -583,7 +592,7 @@ TEST(GsSpriteDigest, AFrameWrappingRoundMemoryDrawsAsOneThatDoesNot) {
 // 32-bit texels and of high bytes through a CLUT, shrunk, grown and smeared.
 TEST(GsSpriteDigest, ATextureWrappingRoundMemoryReadsAsOneThatDoesNot) {
     constexpr uint32_t kLastSrcPage = 512 - (kSize / 64) * (kSize / 32) / 2;
-    for (const size_t i : {4, 5, 6, 7, 8, 101, 102, 103, 104}) {
+    for (const size_t i : {4, 5, 6, 7, 8, 101, 102, 103, 104, 105}) {
         Case low = kCases[i];
         ASSERT_EQ(low.Src, SRC_BUFFER) << "case " << i;
         // Clear of the pages the source wraps round to.
