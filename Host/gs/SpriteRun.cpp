@@ -113,6 +113,14 @@ struct Columns {
     // 32-bit texels whose even columns and the odd ones after them are
     // neighbouring words.
     bool TexelPairs;
+    // Halves over one stretch, an even count of pixels, of a layout whose
+    // units add a row's and a column's (RowsAdd): each pixel's texels as
+    // word pairs from even columns, each pair's unit in row 0 of its page
+    // (Pair). From an odd column, pair i holds the right texel of pixel
+    // i - 1 and the left of pixel i.
+    bool Words, WordsOdd;
+    uint32_t MostPair;
+    uint32_t Pair[kMaxColumns + 1];
     // Nearest: the places in their words of the columns' texels in page row
     // 0, as bits (0: not worked out).
     uint32_t Places;
@@ -176,6 +184,7 @@ void Spread(const TextureView &tv, const int32_t *left, uint32_t n, Columns &c) 
 }
 
 bool PairsSideBySide(const PsmLayout &l);
+bool RowsAdd(const PsmLayout &l);
 
 void FillColumns(const TextureView &tv, const PsmLayout &l, bool linear, int32_t u, int32_t du, uint32_t n,
                  Columns &c) {
@@ -222,6 +231,17 @@ void FillColumns(const TextureView &tv, const PsmLayout &l, bool linear, int32_t
         c.Spread = false;
     c.Halves = c.Spread && du == 0x20000;
     c.TexelPairs = c.Spread && PairsSideBySide(l);
+    c.Words = c.Halves && c.TexelPairs && c.Stretches == 1 && c.Left[0] + 2 * n <= c.Stretch[0].Count &&
+              !(n & 1) && RowsAdd(l);
+    if (c.Words) {
+        const uint32_t x = c.Stretch[0].X + c.Left[0], odd = x & 1;
+        c.WordsOdd = odd != 0, c.MostPair = 0;
+        for (uint32_t i = 0; i < n + odd; ++i) {
+            const uint32_t column = (x + 2 * i - odd) & 2047;
+            c.Pair[i] = ((column >> ws) << pus) + l.Table[column & wm];
+            c.MostPair = std::max(c.MostPair, c.Pair[i]);
+        }
+    }
     c.First = linear || n == 0 ? 0 : (c.Page[0][0] >> pus << ws) + c.In[0][0];
     c.Contiguous = !linear && n > 0 && hi - lo + 1 == n && c.First == lo;
     for (uint32_t i = 1; c.Contiguous && i < n; ++i)
@@ -519,6 +539,53 @@ void AlongU(const Texels &texels, const BufferRows &texRows, const uint32_t *row
         const RowAddress row = texRows.Row(rows[r]);
         AlongUOne<K>(t, row, c, n, outs[r]);
     }
+}
+
+// AlongU for Words columns of 32-bit texels: each pixel pair's four
+// texels from two word pairs (and, from an odd column, the pair before),
+// the sprite's rows one after the other, each pair's unit its column's
+// (Pair) from its row's first less the page's. False, with nothing made,
+// when a row's units would wrap round the memory.
+template <bool Odd>
+bool AlongUWords(const Texels &t, const BufferRows &texRows, const uint32_t *rows, uint32_t count,
+                 const Columns &c, uint32_t n, __m128i *const *outs) {
+    const uint8_t *words[2];
+    for (uint32_t r = 0; r < count; ++r) {
+        const RowAddress row = texRows.Row(rows[r]);
+        const int64_t first = int64_t{row.Base} + row.Table[0] - texRows.Table[0];
+        if (first < 0 || first + c.MostPair + 1 > row.Mask)
+            return false;
+        words[r] = t.Bytes + size_t(first) * 4u;
+    }
+    const __m128i leftWeight = c.LeftWeight[0], weight = c.Weight[0], zero = _mm_setzero_si128();
+    const uint32_t *pair = c.Pair;
+    for (uint32_t r = 0; r < count; ++r) {
+        const uint8_t *w = words[r];
+        __m128i *out = outs[r];
+        auto at = [&](size_t i) {
+            return _mm_loadl_epi64(reinterpret_cast<const __m128i *>(w + size_t{pair[i]} * 4u));
+        };
+        // Lefts in the low words, rights in the high ones.
+        auto along = [&](size_t k, __m128i both) {
+            out[k] = _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(_mm_unpacklo_epi8(both, zero), leftWeight),
+                                                  _mm_mullo_epi16(_mm_unpackhi_epi8(both, zero), weight)),
+                                    8);
+        };
+        if constexpr (Odd) {
+            __m128i before = at(0);
+            for (size_t k = 0; 2 * k < n; ++k) {
+                const __m128i a = at(2 * k + 1), b = at(2 * k + 2);
+                along(k, _mm_castps_si128(_mm_shuffle_ps(_mm_castsi128_ps(_mm_unpacklo_epi64(before, a)),
+                                                         _mm_castsi128_ps(_mm_unpacklo_epi64(a, b)),
+                                                         _MM_SHUFFLE(2, 0, 3, 1))));
+                before = b;
+            }
+        } else {
+            for (size_t k = 0; 2 * k < n; ++k)
+                along(k, _mm_shuffle_epi32(_mm_unpacklo_epi64(at(2 * k), at(2 * k + 1)), _MM_SHUFFLE(3, 1, 2, 0)));
+        }
+    }
+    return true;
 }
 
 typedef void (*NearestFn)(const Texels &, const RowAddress &, const Columns &, uint32_t, uint32_t,
@@ -1280,6 +1347,23 @@ bool PairsSideBySide(const PsmLayout &l) {
     return l.UnitBits == 32 &&
            ((l.Table == colour.Table && colourPairs) || (l.Table == depth.Table && depthPairs));
 }
+
+// Whether a 32-bit layout's unit of each pixel of a page is that of its
+// row's first pixel plus that of its column's in row 0, less that of the
+// page's first.
+bool RowsAdd(const PsmLayout &l) {
+    auto check = [](const PsmLayout &k) {
+        for (uint32_t y = 0; y < k.PageHeight; ++y)
+            for (uint32_t x = 0; x < k.PageWidth; ++x)
+                if (k.Table[y * k.PageWidth + x] + k.Table[0] != k.Table[y * k.PageWidth] + k.Table[x])
+                    return false;
+        return true;
+    };
+    static const PsmLayout &colour = LayoutOf(PSMCT32), &depth = LayoutOf(PSMZ32);
+    static const bool colourAdds = check(colour), depthAdds = check(depth);
+    return l.UnitBits == 32 &&
+           ((l.Table == colour.Table && colourAdds) || (l.Table == depth.Table && depthAdds));
+}
 // What the folded colours and flags were worked out from.
 struct FoldedFrom {
     uint32_t Count = 0; // none yet
@@ -2039,7 +2123,9 @@ template <Storage K, bool Linear, int Tf, BlendKind Blends, bool Simple, bool Pa
                 }
                 rows[k] = f.Rows[slot];
             }
-            if (missing)
+            if (missing && !(c.Words && p.Tex.Kind == TEX_WORD &&
+                             (c.WordsOdd ? AlongUWords<true>(p.Tex, texRows, make, missing, c, n, into)
+                                         : AlongUWords<false>(p.Tex, texRows, make, missing, c, n, into))))
                 alongU(p.Tex, texRows, make, missing, c, n, into);
             if constexpr (Paired) {
                 pairs(frameRow, rowPages, texel, rows[0], rows[1], weight);
