@@ -386,13 +386,16 @@ const Case kCases[] = {
      kBilinear, kClamp, 0, 0, kTexa, FST | ABE, 0x80808080, 0, COLUMNS, 16, 32, 0, 0, 0, {0, 63, 0, 63}, 0},
     {PSMCT32, 0, PSMZ24, kAlways, Blend(0, 1, 0, 1), 0, 1, 0, 0, 2, SRC_BUFFER, PSMCT32, PSMCT32, 2, 7, 7, 1, 0,
      kBilinear, kClamp, 0, 0, kTexa, FST | ABE, 0x80808080, 0, COLUMNS, 32, 32, 0, 0, -8, {0, 63, 0, 63}, 0},
-    // Growths by two whose second pixel of each pair steps to the next texel: from odd columns
-    // blended by destination alpha, some sprites across texel pages; from even columns into a
-    // 24-bit frame blended towards by FIX, texel rows above their pixels'.
+    // Growths by two: from odd columns blended by destination alpha, each pair's second pixel a
+    // texel on from its first, some sprites across texel pages; into a 24-bit frame blended
+    // towards by FIX, texel rows above their pixels', the pairs' pixels from the same texels
+    // and, from even columns, a texel apart.
     {PSMCT32, 0, PSMZ24, kNeverFrame, Blend(0, 1, 1, 1), 0, 1, 1, 0, 0, SRC_BUFFER, PSMCT32, PSMCT32, 2, 7, 7, 1, 1,
      kBilinear, kClamp, 0, 0, kTexa, FST | ABE, 0x80808080, 0, COLUMNS, 32, 8, 12, 0, 0, {0, 127, 0, 127}, 0},
     {PSMCT24, 0, PSMZ24, kAlways, Blend(0, 1, 2, 1, 90), 0, 1, 0, 0, 0, SRC_BUFFER, PSMCT32, PSMCT32, 2, 7, 7, 1, 1,
      kBilinear, kClamp, 0, 0, kTexa, FST | ABE, 0x80808080, 0, COLUMNS, 16, 8, 12, 2, -3, {1, 126, 2, 125}, 8},
+    {PSMCT24, 0, PSMZ24, kAlways, Blend(0, 1, 2, 1, 90), 0, 1, 0, 0, 0, SRC_BUFFER, PSMCT32, PSMCT32, 2, 7, 7, 1, 1,
+     kBilinear, kClamp, 0, 0, kTexa, FST | ABE, 0x80808080, 0, COLUMNS, 16, 8, 12, 3, -3, {1, 126, 2, 125}, 8},
 };
 // clang-format on
 
@@ -555,7 +558,7 @@ const uint64_t kDigests[] = {
     0xa12d93edcabd0034ull, 0x7a9a4b15fdfc5829ull, 0x9dec08d2a9cb3814ull, 0x03f55153e67fdebdull,
     0xce9a098a71f10949ull, 0x9285c29a6bc61285ull, 0x0ef22c121bcc58bfull, 0x05903f2bc0d59157ull,
     0x33dfcd86795adfc5ull, 0xe32a3accef3c65dbull, 0x46c06d04c16b0e25ull, 0xbfc045f6f7c549d4ull,
-    0x210322adf27bafb1ull, 0xb1ddd0bc19eb9f7eull,
+    0x210322adf27bafb1ull, 0xb1ddd0bc19eb9f7eull, 0x8324ce30b734c489ull,
 };
 
 TEST(GsSpriteDigest, EveryPassDrawsTheRecordedPixels) {
