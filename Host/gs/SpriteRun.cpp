@@ -113,12 +113,15 @@ struct Columns {
     // 32-bit texels whose even columns and the odd ones after them are
     // neighbouring words.
     bool TexelPairs;
-    // Halves over one stretch, an even count of pixels, of a layout whose
-    // units add a row's and a column's (RowsAdd): each pixel's texels as
-    // word pairs from even columns, each pair's unit in row 0 of its page
-    // (Pair). From an odd column, pair i holds the right texel of pixel
-    // i - 1 and the left of pixel i.
-    bool Words, WordsOdd;
+    // Columns of a layout whose units add a row's and a column's (RowsAdd)
+    // over one stretch, read as word pairs from even columns, each pair's
+    // unit in row 0 of its page (Pair), from the even column at or before
+    // the first pixel's left texel: Halves over an even count of pixels,
+    // or half a texel a pixel, each pair of pixels a texel on from the one
+    // before and its second pixel's left texel the first's right, over a
+    // multiple of four pixels.
+    enum WordsKind : uint8_t { NO_WORDS, HALVES, HALF_STEPS } Words;
+    bool WordsOdd;
     uint32_t MostPair;
     uint32_t Pair[kMaxColumns + 1];
     // Nearest: the places in their words of the columns' texels in page row
@@ -231,12 +234,17 @@ void FillColumns(const TextureView &tv, const PsmLayout &l, bool linear, int32_t
         c.Spread = false;
     c.Halves = c.Spread && du == 0x20000;
     c.TexelPairs = c.Spread && PairsSideBySide(l);
-    c.Words = c.Halves && c.TexelPairs && c.Stretches == 1 && c.Left[0] + 2 * n <= c.Stretch[0].Count &&
-              !(n & 1) && RowsAdd(l);
+    const bool words = c.TexelPairs && c.Stretches == 1 && RowsAdd(l);
+    c.Words = words && c.Halves && c.Left[0] + 2 * n <= c.Stretch[0].Count && !(n & 1) ? Columns::HALVES
+              : words && du == 0x8000 && !(n & 3) && c.Left[1] == c.Left[0] + 1 &&
+                      c.Left[0] + n / 2 + 2 <= c.Stretch[0].Count
+                  ? Columns::HALF_STEPS
+                  : Columns::NO_WORDS;
     if (c.Words) {
         const uint32_t x = c.Stretch[0].X + c.Left[0], odd = x & 1;
+        const uint32_t pairs = c.Words == Columns::HALVES ? n + odd : n / 4 + 1 + odd;
         c.WordsOdd = odd != 0, c.MostPair = 0;
-        for (uint32_t i = 0; i < n + odd; ++i) {
+        for (uint32_t i = 0; i < pairs; ++i) {
             const uint32_t column = (x + 2 * i - odd) & 2047;
             c.Pair[i] = ((column >> ws) << pus) + l.Table[column & wm];
             c.MostPair = std::max(c.MostPair, c.Pair[i]);
@@ -541,12 +549,13 @@ void AlongU(const Texels &texels, const BufferRows &texRows, const uint32_t *row
     }
 }
 
-// AlongU for Words columns of 32-bit texels: each pixel pair's four
-// texels from two word pairs (and, from an odd column, the pair before),
-// the sprite's rows one after the other, each pair's unit its column's
-// (Pair) from its row's first less the page's. False, with nothing made,
-// when a row's units would wrap round the memory.
-template <bool Odd>
+// AlongU for Words columns of 32-bit texels, the sprite's rows one after
+// the other, each word pair's unit its column's (Pair) from its row's
+// first less the page's: Halves take each pixel pair's four texels from
+// two word pairs (and, from an odd column, the pair before), half steps
+// two pixel pairs' from two. False, with nothing made, when a row's units
+// would wrap round the memory.
+template <Columns::WordsKind Kind, bool Odd>
 bool AlongUWords(const Texels &t, const BufferRows &texRows, const uint32_t *rows, uint32_t count,
                  const Columns &c, uint32_t n, __m128i *const *outs) {
     const uint8_t *words[2];
@@ -571,7 +580,25 @@ bool AlongUWords(const Texels &t, const BufferRows &texRows, const uint32_t *row
                                                   _mm_mullo_epi16(_mm_unpackhi_epi8(both, zero), weight)),
                                     8);
         };
-        if constexpr (Odd) {
+        if constexpr (Kind == Columns::HALF_STEPS) {
+            // Texels t0 t1 t2 t3 from pixel pair k's left one: pairs k and
+            // k + 1 are t0 t1 t1 t2 and t1 t2 t2 t3.
+            if constexpr (Odd) {
+                __m128i a = at(1), from = _mm_unpacklo_epi64(at(0), a);
+                for (size_t k = 0; 2 * k < n; k += 2) {
+                    const __m128i b = at(k / 2 + 2), next = _mm_unpacklo_epi64(a, b);
+                    along(k, _mm_shuffle_epi32(from, _MM_SHUFFLE(3, 2, 2, 1)));
+                    along(k + 1, _mm_shuffle_epi32(next, _MM_SHUFFLE(2, 1, 1, 0)));
+                    a = b, from = next;
+                }
+            } else {
+                for (size_t k = 0; 2 * k < n; k += 2) {
+                    const __m128i from = _mm_unpacklo_epi64(at(k / 2), at(k / 2 + 1));
+                    along(k, _mm_shuffle_epi32(from, _MM_SHUFFLE(2, 1, 1, 0)));
+                    along(k + 1, _mm_shuffle_epi32(from, _MM_SHUFFLE(3, 2, 2, 1)));
+                }
+            }
+        } else if constexpr (Odd) {
             __m128i before = at(0);
             for (size_t k = 0; 2 * k < n; ++k) {
                 const __m128i a = at(2 * k + 1), b = at(2 * k + 2);
@@ -586,6 +613,16 @@ bool AlongUWords(const Texels &t, const BufferRows &texRows, const uint32_t *row
         }
     }
     return true;
+}
+
+bool WordRows(const Texels &t, const BufferRows &texRows, const uint32_t *rows, uint32_t count, const Columns &c,
+              uint32_t n, __m128i *const *outs) {
+    using W = Columns;
+    if (c.Words == W::HALVES)
+        return c.WordsOdd ? AlongUWords<W::HALVES, true>(t, texRows, rows, count, c, n, outs)
+                          : AlongUWords<W::HALVES, false>(t, texRows, rows, count, c, n, outs);
+    return c.WordsOdd ? AlongUWords<W::HALF_STEPS, true>(t, texRows, rows, count, c, n, outs)
+                      : AlongUWords<W::HALF_STEPS, false>(t, texRows, rows, count, c, n, outs);
 }
 
 typedef void (*NearestFn)(const Texels &, const RowAddress &, const Columns &, uint32_t, uint32_t,
@@ -2123,9 +2160,7 @@ template <Storage K, bool Linear, int Tf, BlendKind Blends, bool Simple, bool Pa
                 }
                 rows[k] = f.Rows[slot];
             }
-            if (missing && !(c.Words && p.Tex.Kind == TEX_WORD &&
-                             (c.WordsOdd ? AlongUWords<true>(p.Tex, texRows, make, missing, c, n, into)
-                                         : AlongUWords<false>(p.Tex, texRows, make, missing, c, n, into))))
+            if (missing && !(c.Words && p.Tex.Kind == TEX_WORD && WordRows(p.Tex, texRows, make, missing, c, n, into)))
                 alongU(p.Tex, texRows, make, missing, c, n, into);
             if constexpr (Paired) {
                 pairs(frameRow, rowPages, texel, rows[0], rows[1], weight);
