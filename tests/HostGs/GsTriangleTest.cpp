@@ -559,6 +559,76 @@ TEST(GsTriangles, TrianglesOfOnePacketSampleWhatTheOnesBeforeDrew) {
                                 Triangle(34, 0, 54, 0, 34, 20, 0, 4)});
 }
 
+// Triangles with no pixel inside the scissor (rows 10 to 20, columns 10 to
+// 20) draw nothing and count as drawn, one each; the one with a row inside
+// draws it.
+TEST(GsTriangles, TrianglesWithNoPixelInsideTheScissorCountAsDrawn) {
+    struct Case {
+        const char *What;
+        double X[3], Y[3];
+        bool Draws;
+    };
+    const Case cases[] = {
+        {"above", {8, 30, 12}, {2, 3, 9.5}, false},
+        {"below", {8, 30, 12}, {20.5, 25, 40}, false},
+        {"between two rows", {5, 30, 12}, {12.1, 12.5, 12.9}, false},
+        {"up to a row's centre", {5, 30, 12}, {11.5, 11.6, 12}, false},
+        {"left", {0, 9.5, 3}, {5, 15, 30}, false},
+        {"in a line", {10, 15, 20}, {10, 15, 20}, false},
+        {"one row", {5, 30, 12}, {11.5, 12.2, 12.9}, true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.What);
+        StartScene(64, 64, 16);
+        Packet p;
+        p.Ad({{REG_SCISSOR_1, Scissor(10, 20, 10, 20)},
+              {REG_PRIM, PRIM_TRIANGLE},
+              {REG_RGBAQ, Rgbaq(200, 100, 50, 128)}});
+        const std::vector<uint32_t> before = ReadFrame(64, 64);
+        const uint64_t drawn = PrimitivesDrawn();
+        for (int i = 0; i < 3; ++i)
+            p.Ad({{REG_XYZ2, Xyz(c.X[i], c.Y[i])}});
+        SendPath2(p);
+        EXPECT_EQ(PrimitivesDrawn(), drawn + 1);
+        const std::vector<uint32_t> after = ReadFrame(64, 64);
+        size_t changed = 0;
+        for (size_t i = 0; i < after.size(); ++i)
+            changed += after[i] != before[i];
+        EXPECT_EQ(changed > 0, c.Draws);
+    }
+}
+
+// A mip chain whose level 0 lies apart from the frame and whose level 1 is
+// the frame's top left, one level for the whole primitive (LCM) chosen by K:
+// after a write of K alone that moves the triangles to level 1, the second
+// samples what the first drew there.
+TEST(GsTriangles, TrianglesOfOnePacketAfterAChangeOfKSampleWhatTheOnesBeforeDrew) {
+    const uint64_t tex = Tex0(kHeldTexBp, 1, PSMCT32, 4, 4, 1, 1);
+    // LCM, two levels, nearest texels of the nearest level, K in 7.4.
+    auto tex1 = [](uint32_t k) { return 1u | 1u << 2 | 2u << 6 | uint64_t(k) << 32; };
+    auto stq = [](double x0, double y0, double x1, double y1, double x2, double y2) -> WriteList {
+        return {{REG_ST, St(0, 0)}, {REG_XYZ2, Xyz(x0, y0)}, {REG_ST, St(1, 0)},
+                {REG_XYZ2, Xyz(x1, y1)}, {REG_ST, St(0, 1)}, {REG_XYZ2, Xyz(x2, y2)}};
+    };
+    auto setUp = [&](uint32_t k) -> WriteList {
+        return {{REG_TEX0_1, tex},
+                {REG_MIPTBP1_1, uint64_t(1) << 14},
+                {REG_TEX1_1, tex1(k)},
+                {REG_TEST_1, TestBits(0, 1, 0, 0, 1)},
+                {REG_PRIM, PRIM_TRIANGLE | 1u << 4},
+                {REG_RGBAQ, Rgbaq(128, 128, 128, 128)}};
+    };
+    // Both levels decoded before the packet.
+    WriteList warm = setUp(0);
+    for (uint32_t k : {0u, 16u}) {
+        const WriteList w = stq(32, 40, 64, 40, 32, 64);
+        warm.push_back({REG_TEX1_1, tex1(k)});
+        warm.insert(warm.end(), w.begin(), w.end());
+    }
+    ExpectSameAsOneByOne(warm, {setUp(0), stq(0, 40, 20, 40, 0, 60), {{REG_TEX1_1, tex1(16)}},
+                                stq(0, 0, 20, 0, 0, 20), stq(34, 0, 54, 0, 34, 20)});
+}
+
 // A texture decoded from the depth buffer's first page, then written over by
 // the depths of held triangles: drawn again, it shows what they wrote.
 TEST(GsTriangles, TrianglesOfOnePacketStaleTheTexturesTheirDepthsCover) {
