@@ -205,9 +205,16 @@ uint64_t gClock = 0;
             std::memcpy(key, v.Entry->Key, sizeof(v.Entry->Key));
         });
     } else if (c->Lod != s.LodGeneration) {
-        DrawHeldSpans(true);
+        // Held triangles are drawn under the K they were held with; only
+        // another choice of textures makes the held set-up's apartness
+        // (its textures against the pages it draws in) to be found again.
+        DrawHeldSpans();
+        const TextureCacheEntry *entry = c->D.Tex.Entry;
+        const MipChain *mips = c->D.Mips;
         if (c->D.Tme)
             TakeLodConstant(s.Context[c->D.Ctxt], c->Views, c->D);
+        if (c->D.Tex.Entry != entry || c->D.Mips != mips)
+            DrawHeldSpans(true);
         c->Lod = s.LodGeneration;
         State().SetupBuilds += 1;
     }

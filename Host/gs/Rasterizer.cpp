@@ -301,6 +301,17 @@ struct Held {
     } Rows[kRows];
     uint32_t Stamp = 1; // rows of another stamp hold nothing
     uint64_t *Primitives = &State().Primitives;
+    // What TexturesApart found for the last few set-ups, while no set-up has
+    // changed since but for its K (which leaves the textures and their
+    // pages as they are): strips of a few set-ups take turns.
+    uint64_t Changes = 0; // set-ups said to change
+    struct Kept {
+        const DrawSetup *D = nullptr;
+        uint64_t Changes = 0;
+        int8_t Apart = 0;
+        uint32_t F0 = 0, F1 = 0, Z0 = 1, Z1 = 0;
+    } Apartness[4];
+    uint32_t NextKept = 0;
 };
 
 // Made before the program starts: no guard to test on every triangle.
@@ -355,16 +366,30 @@ bool TexturesApart(const DrawSetup &d, Held &h) {
     return apart(d.Tex);
 }
 
+// TexturesApart(d, h), as found last for d where no set-up changed since.
+[[gnu::noinline]] int8_t KeptTexturesApart(const DrawSetup &d, Held &h) {
+    for (const Held::Kept &k : h.Apartness)
+        if (k.D == &d && k.Changes == h.Changes) {
+            h.F0 = k.F0, h.F1 = k.F1, h.Z0 = k.Z0, h.Z1 = k.Z1;
+            return k.Apart;
+        }
+    const int8_t apart = TexturesApart(d, h) ? 1 : 0;
+    h.Apartness[h.NextKept] = Held::Kept{&d, h.Changes, apart, h.F0, h.F1, h.Z0, h.Z1};
+    h.NextKept = (h.NextKept + 1) % 4;
+    return apart;
+}
+
 // Whether a triangle of constant colour (its span `s`) joins the held spans.
 [[gnu::always_inline]] inline bool Holds(Held &h, const DrawSetup &d, const Span &s) {
     if (!h.Open)
         return false;
     if (h.D != &d) {
-        DrawHeldSpans(true);
-        h.D = &d;
+        // Another set-up, itself unchanged.
+        DrawHeldSpans();
+        h.D = &d, h.Apart = -1;
     }
     if (h.Apart < 0)
-        h.Apart = TexturesApart(d, h) ? 1 : 0;
+        h.Apart = KeptTexturesApart(d, h);
     if (!h.Apart)
         return false;
     // R, G, B, A compared and kept as one.
@@ -567,11 +592,19 @@ void TriangleRows(const DrawSetup &d, const Span &s, bool rgbaVaries, const Corn
 }
 
 void DrawTriangle(const DrawSetup &d, const Vertex &va, const Vertex &vb, const Vertex &vc) {
+    // The rows inside the scissor from the highest and lowest corners, before
+    // anything else: many triangles of a frame have none, and go for little.
+    const int64_t ay = int64_t(va.Y) - d.OfY, by = int64_t(vb.Y) - d.OfY, cy = int64_t(vc.Y) - d.OfY;
+    const int64_t first = std::max<int64_t>(CeilDiv16(std::min(ay, std::min(by, cy))), d.ScY0);
+    const int64_t last = std::min<int64_t>(CeilDiv16(std::max(ay, std::max(by, cy))) - 1, d.ScY1);
+    if (first > last) {
+        // Finished with nothing drawn.
+        *TheHeld().Primitives += 1;
+        return;
+    }
     Box box;
     const Vertex *v[3] = {&va, &vb, &vc};
-    const int64_t ax = int64_t(va.X) - d.OfX, ay = int64_t(va.Y) - d.OfY;
-    const int64_t bx = int64_t(vb.X) - d.OfX, by = int64_t(vb.Y) - d.OfY;
-    const int64_t cx = int64_t(vc.X) - d.OfX, cy = int64_t(vc.Y) - d.OfY;
+    const int64_t ax = int64_t(va.X) - d.OfX, bx = int64_t(vb.X) - d.OfX, cx = int64_t(vc.X) - d.OfX;
     // Top to bottom; equal heights keep their order.
     int64_t X0 = ax, Y0 = ay, X1 = bx, Y1 = by, X2 = cx, Y2 = cy;
     if (Y1 < Y0)
@@ -581,12 +614,10 @@ void DrawTriangle(const DrawSetup &d, const Vertex &va, const Vertex &vb, const 
         if (Y1 < Y0)
             std::swap(X0, X1), std::swap(Y0, Y1);
     }
-    Corners t{{X0, X1, X2}, {Y0, Y1, Y2}, 0, 0, 0, 0, 0, _mm_setzero_pd()};
-    t.First = std::max<int64_t>(CeilDiv16(Y0), d.ScY0);
-    t.Last = std::min<int64_t>(CeilDiv16(Y2) - 1, d.ScY1);
-    // No row or no column inside the scissor: nothing to set up.
+    Corners t{{X0, X1, X2}, {Y0, Y1, Y2}, 0, first, last, 0, 0, _mm_setzero_pd()};
+    // No column inside the scissor: nothing to set up.
     const int64_t minX = std::min({ax, bx, cx}), maxX = std::max({ax, bx, cx});
-    if (t.First > t.Last || CeilDiv16(maxX) <= d.ScX0 || CeilDiv16(minX) > d.ScX1) {
+    if (CeilDiv16(maxX) <= d.ScX0 || CeilDiv16(minX) > d.ScX1) {
         Finish(d, box);
         return;
     }
@@ -789,7 +820,7 @@ void DrawHeldSpans(bool setupChanges) {
         h.Stamp = 1;
     }
     if (setupChanges)
-        h.Apart = -1;
+        h.Apart = -1, h.Changes += 1;
 }
 
 // A corner's texel coordinates, as Of() gives them.

@@ -18,7 +18,8 @@ void DrawSprite(const DrawSetup &d, const Vertex &a, const Vertex &b);
 // While held, the spans of consecutive triangles of one set-up and one
 // colour are kept and drawn together; the caller draws them (false) before
 // anything else may see the memory or change the set-up. `setupChanges`
-// says the set-up they were drawn under is about to change.
+// says a set-up is about to change (not so a change of K alone that keeps
+// its textures).
 void HoldTriangleSpans(bool hold);
 void DrawHeldSpans(bool setupChanges = false);
 
