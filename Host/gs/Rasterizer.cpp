@@ -405,15 +405,15 @@ bool TexturesApart(const DrawSetup &d, Held &h) {
 
 // The next held span on row y over [x0, x1): drawn first what it would overlap.
 [[gnu::always_inline]] inline Span &NextHeld(Held &h, int32_t y, int32_t x0, int32_t x1) {
-    Held::Row *r = &h.Rows[y & (Held::kRows - 1)];
-    if (r->Stamp == h.Stamp && (r->Y != y || (x0 < r->X1 && r->X0 < x1))) {
-        DrawHeldSpans();
-        r = &h.Rows[y & (Held::kRows - 1)];
+    Held::Row &r = h.Rows[y & (Held::kRows - 1)];
+    if (r.Stamp == h.Stamp && r.Y == y && (x0 >= r.X1 || r.X0 >= x1)) {
+        r.X0 = std::min(r.X0, x0), r.X1 = std::max(r.X1, x1);
+        return h.S[h.Count];
     }
-    if (r->Stamp != h.Stamp)
-        *r = Held::Row{y, x0, x1, h.Stamp};
-    else
-        r->X0 = std::min(r->X0, x0), r->X1 = std::max(r->X1, x1);
+    // Drawn first, a row of another stamp holds nothing.
+    if (r.Stamp == h.Stamp)
+        DrawHeldSpans();
+    r = Held::Row{y, x0, x1, h.Stamp};
     return h.S[h.Count];
 }
 
@@ -799,7 +799,8 @@ void DrawTriangle(const DrawSetup &d, const Vertex &va, const Vertex &vb, const 
 
 void HoldTriangleSpans(bool hold) {
     Held &h = TheHeld();
-    if (!hold)
+    // With nothing held no row holds anything either.
+    if (!hold && (h.Count > 0 || h.Boxes > 0))
         DrawHeldSpans();
     h.Open = hold;
 }
