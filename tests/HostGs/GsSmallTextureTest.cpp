@@ -58,6 +58,7 @@ struct MeshMode {
     bool ZNoWrite;
     uint32_t Tcc, Tfx;
     bool OneColour = false; // every vertex of the mesh has one colour
+    uint32_t Red = 0x90, Green = 0x70, Blue = 0x50, A = 0x68; // that colour
 };
 
 const MeshMode kMeshModes[] = {
@@ -81,6 +82,13 @@ const MeshMode kMeshModes[] = {
     // A detail pass of one colour, and the base pass it darkens.
     {kBilinear, ClampOf(0, 0), TME | ABE, kDarken, kZGequal, true, 1, 0, true},
     {kBilinear, ClampOf(0, 0), TME, 0, kZGequal, false, 1, 0, true},
+    // Both passes in the colour that modulates nothing (0x80), as models
+    // draw them; a GREATER test, and depth tested without writes.
+    {kBilinear, ClampOf(0, 0), TME, 0, kZGequal, false, 1, 0, true, 0x80, 0x80, 0x80, 0x80},
+    {kBilinear, ClampOf(0, 0), TME | ABE, kDarken, kZGequal, true, 1, 0, true, 0x80, 0x80, 0x80, 0x80},
+    {kBilinear, ClampOf(0, 0), TME, 0, kZGreater, false, 1, 0, true, 0x80, 0x80, 0x80, 0x80},
+    {kBilinear, ClampOf(0, 0), TME, 0, kZGreater, true, 1, 0, true, 0x80, 0x80, 0x80, 0x80},
+    {kBilinear, ClampOf(0, 0), TME | ABE, kDarken, kZGreater, true, 1, 0, true, 0x80, 0x80, 0x80, 0x60},
 };
 
 void UploadTexels(Rng &r, const Size &s) {
@@ -113,7 +121,7 @@ void DrawMesh(Rng &r, const MeshMode &m, const Size &s, float scaleU, float scal
                 // Drawn alpha first: the order the digests were recorded in.
                 const uint32_t alpha = r.Below(256), blue = r.Below(256), green = r.Below(256), red = r.Below(256);
                 const uint64_t colour = Rgbaq(red, green, blue, alpha, q);
-                wr.Add(REG_RGBAQ, m.OneColour ? Rgbaq(0x90, 0x70, 0x50, 0x68, q) : colour);
+                wr.Add(REG_RGBAQ, m.OneColour ? Rgbaq(m.Red, m.Green, m.Blue, m.A, q) : colour);
                 wr.Add(REG_ST, St(u / w * q, v / h * q));
                 wr.Add(REG_UV, Uv(u + 256.0f, v + 256.0f));
                 const uint32_t z = r.Next() >> 8;
@@ -246,6 +254,34 @@ const uint64_t kDigests[] = {
     0x871995d0a8b91dd8ull, 0x707ca9190028fc42ull, 0xff579008f84b3542ull, 0xcc732ead8042f3d0ull,
     0xfd0bed794f3e6b59ull, 0xe463152462edb924ull, 0xb9754ac61c40abd8ull, 0x02b8a3c09ca67b6aull,
     0xfff32d30336ee8d1ull, 0x1f8bfabebac3c26bull, 0xd159d20b1f12bd68ull, 0x65258b93d2b8d222ull,
+    0x357c9277dca16229ull, 0xfe9c1d6440aac412ull, 0xe35d315068dac7c2ull, 0x9c8f80939ea9e990ull,
+    0xb1333d1ef6169b26ull, 0xe9a68cfad235b104ull, 0x667423cf71bc7ab6ull, 0xe2b5d29ea8f68415ull,
+    0x1f3bcb48567c3479ull, 0xa83db32c48f8c268ull, 0x5ada22524202f56bull, 0xc5b0d12842365ae8ull,
+    0x9b85c74fe8cc56a7ull, 0x0c265e6079508904ull, 0xb40ef252e29cdbbaull, 0x56ebe239df57cd12ull,
+    0xf5785baffa53eb3aull, 0x01a17ba23f6add86ull, 0xcc415a0984f394f1ull, 0x3bdcc53fb924bc2cull,
+    0x13758c7a2e4289a9ull, 0xfbb19ff2936b2552ull, 0xe1567197a2448992ull, 0x2e84ea856a5fd23full,
+    0x5940231a6521d16full, 0x448cf4d6e85417ceull, 0x4688704336cd86acull, 0x1677e459ee56bd39ull,
+    0xc1064a98eb93ebacull, 0x9ba586ee74cffbb3ull, 0x47ec271bf279b069ull, 0x027d75f17242028aull,
+    0x95b23325fa1b474dull, 0x5497b27e249bbfc2ull, 0x90de4f274ceae35eull, 0x5580069935c77a70ull,
+    0xa5b4b1d9856e5ec4ull, 0x5bd27567d46f3d6eull, 0xcf95ad7587b2f993ull, 0x5fed2618caae9381ull,
+    0x79c6568a623ff105ull, 0xb2d28ae7b4927334ull, 0x6f5d8c66417a1393ull, 0x72a66278814b4546ull,
+    0x6e02387dd7c7a4c8ull, 0x62d7e9fc697355aeull, 0x0c7e62f834c0d512ull, 0xb3be64b83254368cull,
+    0xc6c20c1679db2abfull, 0xf9d33a6dbd1c57c9ull, 0x8a46bc6c8065db6aull, 0xb021ecf9ac07766aull,
+    0xd8502d3ab365d7c7ull, 0x05246df779708629ull, 0xb6738308cb855ba3ull, 0x232ab8d426437f58ull,
+    0xf57c42a8b7b3e8f0ull, 0xfeee98f0f3918ddfull, 0xe5c2e649eb4002d2ull, 0x7df4a077df273865ull,
+    0xb615517f8edbac73ull, 0x2daff764de20bccdull, 0x901b2786a42d9908ull, 0x7c746e2e888e57b9ull,
+    0xa9a5f00a65ae3186ull, 0x07e9ecda64ec1762ull, 0x7e7b62343b346729ull, 0x04342e0fed4bfe61ull,
+    0xb6c3aea648e4237full, 0xd69ccfd2deb03924ull, 0xa8ef883f42060eccull, 0x34c02efcc2f46a4cull,
+    0xe5753a6e04dde6ebull, 0x71b7376c8454b221ull, 0x460ef8c1a89278ccull, 0xb727dd5b5fca657aull,
+    0x7d8bcc64eea54765ull, 0xa701635199f04a25ull, 0x37f4cfe57d53136dull, 0xef05ffa9dba0652full,
+    0x157e0b2a0150e11dull, 0x7bcdde5a469e095bull, 0xa45951a073fc20b1ull, 0xb8d3f4006cd9e76bull,
+    0xc91d18b11fd9757cull, 0xa6222c54826e6f23ull, 0xda98ccf45e4ba9d7ull, 0x558050011a9cf7afull,
+    0x2bc32d67205ede23ull, 0x46a97f61d19aca66ull, 0xc32be7c07fbee4deull, 0x004ac76697e5d2abull,
+    0x719a197dd9ae0e2aull, 0x9fc5dd039d5d6c1eull, 0x070b5b2d0b921feeull, 0x09bdb6b8b80e0b04ull,
+    0x67d8119612784f9full, 0x09497ebf73426079ull, 0x9e87b257344dfba3ull, 0xe5f82fc3ea8be565ull,
+    0x6eb2f3bceb48db80ull, 0x385e2c434e0d5b52ull, 0x91fbb8acb22e97e6ull, 0x5d478b0175f628ecull,
+    0x1dd33ace5e82a6a4ull, 0xe2c835f291df6ffaull, 0xd2bb8c0bed0ee341ull, 0xd869ef08a6bce5a1ull,
+    0xd392a006c53f9eebull, 0xf6c17cc9aecfef9eull,
 };
 
 // The same mesh drawn twice, strip by strip, the second time into other
