@@ -1043,6 +1043,10 @@ void FastRun(const FastSpan &f, const DrawSetup &d, int32_t n, const RunPixels &
     // The texture function on the colours of pixels i and i + 1.
     const __m128i flat = Unpack2(px.Flat);
     const __m128i flatAlpha = _mm_set1_epi16(static_cast<int16_t>(px.Flat[0] >> 24));
+    // Modulating by 0x80 (t 128 / 128) leaves a texel as it is: models draw
+    // in that colour.
+    const bool neutral = !Gouraud && px.Flat[0] == 0x80808080u,
+               neutralAlpha = !Gouraud && px.Flat[0] >> 24 == 0x80;
     // Modulated with the texture's alpha (the common case) where `modulated`.
     auto sourceOf = [&](auto modulated, __m128i t, __m128i two) __attribute__((always_inline)) {
         if (!decltype(modulated)::value && k.Decal)
@@ -1077,7 +1081,7 @@ void FastRun(const FastSpan &f, const DrawSetup &d, int32_t n, const RunPixels &
         }
         return out;
     };
-    const __m128i colourBytes = _mm_set1_epi32(0x00FFFFFF);
+    const __m128i colourBytes = _mm_set1_epi32(0x00FFFFFF), alphaOf128 = _mm_set1_epi32(INT32_MIN);
     // Gouraud colours of the span (16.16 per channel) from the run's first
     // pixel: the even pixels' and the odd ones'.
     const Span *sp = px.Shade;
@@ -1113,27 +1117,30 @@ void FastRun(const FastSpan &f, const DrawSetup &d, int32_t n, const RunPixels &
             if constexpr (Plain && Blend == BLEND_SCALED && !Gouraud) {
                 // The frame scaled by the source alpha, which is the texels'
                 // filtered alpha modulated by the colour's: alphas only.
-                const __m128i as = _mm_min_epi16(
-                    _mm_srli_epi16(_mm_mullo_epi16(quadIndex.Alphas(quads, u + i, v + i), flatAlpha), 7),
-                    max);
+                __m128i as = quadIndex.Alphas(quads, u + i, v + i);
+                if (!neutralAlpha)
+                    as = _mm_min_epi16(_mm_srli_epi16(_mm_mullo_epi16(as, flatAlpha), 7), max);
                 const __m128i twice = _mm_unpacklo_epi16(as, as);
-                const __m128i c01 = _mm_slli_epi16(_mm_unpacklo_epi32(twice, twice), 3),
-                              c23 = _mm_slli_epi16(_mm_unpackhi_epi32(twice, twice), 3);
+                const __m128i a01 = _mm_unpacklo_epi32(twice, twice), a23 = _mm_unpackhi_epi32(twice, twice);
                 const __m128i old = Load4<WORD, Paired>(bytes, frameUnit + i);
+                // Cd As / 128 rounded down (below 2^16, so the low half of
+                // the product is all of it); the alpha lanes scale 128 and
+                // come out as the source alpha itself.
+                const __m128i cd = _mm_or_si128(_mm_and_si128(old, colourBytes), alphaOf128);
                 const __m128i scaled =
-                    _mm_packus_epi16(_mm_mulhi_epi16(_mm_slli_epi16(_mm_unpacklo_epi8(old, zero), 6), c01),
-                                     _mm_mulhi_epi16(_mm_slli_epi16(_mm_unpackhi_epi8(old, zero), 6), c23));
-                const __m128i alpha = _mm_slli_epi32(_mm_unpacklo_epi16(as, zero), 24);
-                const __m128i out =
-                    _mm_or_si128(_mm_or_si128(_mm_and_si128(scaled, colourBytes), alpha), k.Fba);
-                WriteFour<Paired, Plain>(bytes, frameUnit + i, live, old, out, zero, k);
+                    _mm_packus_epi16(_mm_srli_epi16(_mm_mullo_epi16(_mm_unpacklo_epi8(cd, zero), a01), 7),
+                                     _mm_srli_epi16(_mm_mullo_epi16(_mm_unpackhi_epi8(cd, zero), a23), 7));
+                WriteFour<Paired, Plain>(bytes, frameUnit + i, live, old, _mm_or_si128(scaled, k.Fba), zero,
+                                         k);
                 continue;
             }
             __m128i t01, t23;
             texelsOf(plain, i, wu, wv, t01, t23);
             // The choices are made once for four pixels.
             __m128i cs01, cs23;
-            if (Plain || k.Modulated)
+            if (Plain && neutral)
+                cs01 = t01, cs23 = t23;
+            else if (Plain || k.Modulated)
                 cs01 = sourceOf(std::true_type(), t01, c01), cs23 = sourceOf(std::true_type(), t23, c23);
             else
                 cs01 = sourceOf(std::false_type(), t01, c01), cs23 = sourceOf(std::false_type(), t23, c23);
