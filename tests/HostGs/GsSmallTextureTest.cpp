@@ -57,7 +57,7 @@ struct MeshMode {
     uint64_t Alpha, Test;
     bool ZNoWrite;
     uint32_t Tcc, Tfx;
-    bool OneColour = false; // every vertex of the mesh has one colour
+    bool OneColour = false;                                   // every vertex of the mesh has one colour
     uint32_t Red = 0x90, Green = 0x70, Blue = 0x50, A = 0x68; // that colour
 };
 
@@ -119,7 +119,8 @@ void DrawMesh(Rng &r, const MeshMode &m, const Size &s, float scaleU, float scal
                 const float u = u0 + static_cast<float>(px) * scaleU + 2.0f * r.Unit();
                 const float v = v0 + static_cast<float>(py) * scaleV + 2.0f * r.Unit();
                 // Drawn alpha first: the order the digests were recorded in.
-                const uint32_t alpha = r.Below(256), blue = r.Below(256), green = r.Below(256), red = r.Below(256);
+                const uint32_t alpha = r.Below(256), blue = r.Below(256), green = r.Below(256),
+                               red = r.Below(256);
                 const uint64_t colour = Rgbaq(red, green, blue, alpha, q);
                 wr.Add(REG_RGBAQ, m.OneColour ? Rgbaq(m.Red, m.Green, m.Blue, m.A, q) : colour);
                 wr.Add(REG_ST, St(u / w * q, v / h * q));
@@ -143,16 +144,8 @@ uint64_t Digest() {
     return MemoryDigest(kDigestBytes);
 }
 
-std::vector<uint64_t> DrawCase(const MeshMode &m, const Size &s, uint64_t seed) {
-    Rng r{seed * 0x9E3779B97F4A7C15ull + 5};
-    StartScene(kSize, kSize, kZPage);
-    const PsmLayout &f = LayoutOf(PSMCT32), &z = LayoutOf(PSMZ24);
-    for (uint32_t y = 0; y < kSize; ++y)
-        for (uint32_t x = 0; x < kSize; ++x) {
-            Memory().Write(f, 0, kSize / 64, x, y, r.Next() ^ r.Next() << 16);
-            Memory().Write(z, kZPage * 32, kSize / 64, x, y, r.Next() >> 8);
-        }
-    UploadTexels(r, s);
+// The frame, depth buffer and texture of the meshes, drawn in mode m.
+void UseMode(const MeshMode &m, const Size &s) {
     Writes w;
     w.Add(REG_FRAME_1, Frame(0, kSize / 64, PSMCT32));
     w.Add(REG_ZBUF_1, Zbuf(kZPage, PSMZ24, m.ZNoWrite));
@@ -164,6 +157,19 @@ std::vector<uint64_t> DrawCase(const MeshMode &m, const Size &s, uint64_t seed) 
     w.Add(REG_CLAMP_1, m.Clamp);
     w.Add(REG_TEX0_1, Tex0(kTexPage * 32, 1, PSMCT32, s.Tw, s.Th, m.Tcc, m.Tfx));
     w.Send();
+}
+
+std::vector<uint64_t> DrawCase(const MeshMode &m, const Size &s, uint64_t seed) {
+    Rng r{seed * 0x9E3779B97F4A7C15ull + 5};
+    StartScene(kSize, kSize, kZPage);
+    const PsmLayout &f = LayoutOf(PSMCT32), &z = LayoutOf(PSMZ24);
+    for (uint32_t y = 0; y < kSize; ++y)
+        for (uint32_t x = 0; x < kSize; ++x) {
+            Memory().Write(f, 0, kSize / 64, x, y, r.Next() ^ r.Next() << 16);
+            Memory().Write(z, kZPage * 32, kSize / 64, x, y, r.Next() >> 8);
+        }
+    UploadTexels(r, s);
+    UseMode(m, s);
     const float scales[] = {0.25f, 0.7f, 1.0f, 1.6f, 3.0f};
     const float su = scales[r.Below(5)], sv = scales[r.Below(5)];
     std::vector<uint64_t> out{Digest()};
@@ -398,6 +404,51 @@ TEST(GsSmallTextures, MeshesOfSmallTrianglesDrawTheRecordedPixels) {
         return " (mode " + std::to_string(i / perMode) + ", size " + std::to_string(i % perMode / 2) +
                (i % 2 ? ", texels rewritten)" : ")");
     });
+}
+
+// A model's detail pass over its base pass: the same mesh at the same
+// depths (so many of them equal), tested GEQUAL or GREATER without writes,
+// in the colour that modulates nothing or another, over a 24-bit depth
+// buffer whose words' top bytes are not 0. The frame and depth pages are
+// digested after both passes.
+TEST(GsSmallTextures, ADetailPassOverItsBasePassDrawsTheRecordedPixels) {
+    const struct {
+        uint64_t Test;
+        uint32_t Alpha; // of the mesh's one colour
+        Size S;
+    } cases[] = {{kZGequal, 0x80, {3, 3}}, {kZGreater, 0x80, {5, 5}}, {kZGequal, 0x50, {2, 5}}};
+    const uint64_t recorded[] = {0x031a1a1eb14686a6ull, 0xd9ecbd2fb2069a24ull, 0x4b1db7633b61e412ull};
+    std::vector<uint64_t> got;
+    uint64_t seed = 100;
+    for (const auto &c : cases) {
+        const MeshMode base{kBilinear, ClampOf(0, 0), TME,  0,    kZGequal, false,  1,
+                            0,         true,          0x80, 0x80, 0x80,     c.Alpha};
+        const MeshMode detail{kBilinear, ClampOf(0, 0), TME | ABE, kDarken, c.Test, true,   1,
+                              0,         true,          0x80,      0x80,    0x80,   c.Alpha};
+        Rng r{seed++};
+        StartScene(kSize, kSize, kZPage);
+        const PsmLayout &f = LayoutOf(PSMCT32), &z = LayoutOf(PSMZ32);
+        for (uint32_t y = 0; y < kSize; ++y)
+            for (uint32_t x = 0; x < kSize; ++x) {
+                Memory().Write(f, 0, kSize / 64, x, y, r.Next() ^ r.Next() << 16);
+                Memory().Write(z, kZPage * 32, kSize / 64, x, y, r.Next() ^ r.Next() << 16);
+            }
+        UploadTexels(r, c.S);
+        const uint64_t before = Digest();
+        Rng mesh = r;
+        UseMode(base, c.S);
+        DrawMesh(mesh, base, c.S, 0.7f, 1.0f);
+        const uint64_t drawn = Digest();
+        mesh = r;
+        UseMode(detail, c.S);
+        DrawMesh(mesh, detail, c.S, 0.7f, 1.0f);
+        // The base pass draws; the detail pass too, but under GREATER where
+        // the base pass wrote its depths no pixel passes.
+        EXPECT_NE(before, drawn);
+        EXPECT_EQ(c.Test == kZGreater, drawn == Digest());
+        got.push_back(Digest());
+    }
+    CheckDigests(got, recorded, sizeof(recorded) / sizeof(recorded[0]), nullptr);
 }
 
 } // namespace
