@@ -425,6 +425,8 @@ struct FastSpan {
     bool Ate;
     uint32_t Atst, Aref, Afail;
     bool DepthAfterAlpha;
+    // Frame and depth in pages of their own (FrameAndDepthApart).
+    bool Apart;
     // What the pixel loops take from these, made once for the set-up.
     const RunConstants *K = nullptr;
 };
@@ -608,6 +610,35 @@ template <Storage Depth> void DepthWrites(uint8_t *bytes, const RunPixels &px, u
         const uint32_t z = px.Depth ? px.Depth[i] : static_cast<uint32_t>((px.Z + px.DZ * i) >> 16);
         Store<Depth>(bytes, px.DepthUnit[i], z);
     }
+}
+
+// Depths tested before the colours of a run (DepthApart), or with them
+// four pixels at a time, GREATER or (not Greater) GEQUAL, and not written.
+struct DepthApart {};
+template <bool Greater> struct DepthTogether {};
+
+// The depth test of four pixels of a run whose depths are listed, `left`
+// of them still in the run: bit j is set where pixel j passed. Those past
+// the run (copies of its last) do not pass.
+template <Storage Depth, bool Greater>
+__attribute__((always_inline)) inline uint32_t DepthsTogether(const uint8_t *bytes, const uint32_t *unit,
+                                                              const uint32_t *depth, int32_t left,
+                                                              DepthTogether<Greater>) {
+    constexpr Storage Unit = Depth == WORD24 ? WORD : Depth;
+    const __m128i z = _mm_load_si128(reinterpret_cast<const __m128i *>(depth));
+    const __m128i words = Load4<Unit>(bytes, unit);
+    __m128i stored = Depth == WORD24 ? _mm_and_si128(words, _mm_set1_epi32(0xFFFFFF)) : words, at = z;
+    if constexpr (Depth == WORD) {
+        const __m128i bias = _mm_set1_epi32(INT32_MIN);
+        stored = _mm_xor_si128(stored, bias), at = _mm_xor_si128(at, bias);
+    }
+    const __m128i greater = Greater ? _mm_cmpgt_epi32(at, stored) : _mm_cmpgt_epi32(stored, at);
+    uint32_t bits = static_cast<uint32_t>(_mm_movemask_ps(_mm_castsi128_ps(greater)));
+    if constexpr (!Greater)
+        bits ^= 0xF;
+    if (left < 4)
+        bits &= (1u << left) - 1;
+    return bits;
 }
 
 // Lanes of four pixels whose bits are set in `bits` (the low four).
@@ -989,8 +1020,16 @@ void FastRun(const FastSpan &f, const DrawSetup &d, int32_t n, const RunPixels &
     // Depth first, over the whole run (written later where it waits for the
     // alpha test).
     const bool depthAfter = f.DepthAfterAlpha;
+    // (An alpha test keeps, so also waits for no depth.)
+    const bool plain = Linear && quads && k.Modulated && !k.Keeps && (Blend < BLEND_USUAL || k.ByAlpha);
+    // Plain, with listed depths tested GEQUAL or GREATER but not written
+    // (a detail pass), and no pixel's depth another's colour: each four
+    // pixels' depths are tested as their colours are worked out, in one
+    // pass. (Tests that write depth cost more so: registers run short.)
+    const bool together = plain && f.Apart && px.Depth && !px.Paired && f.DepthRead && !f.DepthWrite &&
+                          (f.Ztst == 2 || f.Ztst == 3);
     const uint64_t passed =
-        DepthPasses<Depth>(bytes, px, n, f.DepthRead, f.Ztst, f.DepthWrite && !depthAfter);
+        together ? 0 : DepthPasses<Depth>(bytes, px, n, f.DepthRead, f.Ztst, f.DepthWrite && !depthAfter);
     uint64_t alphaPassed = 0;
     // The filtered texels of pixels i to i + 3, two a vector, with their
     // weights along u and v.
@@ -1095,12 +1134,16 @@ void FastRun(const FastSpan &f, const DrawSetup &d, int32_t n, const RunPixels &
     const __m128i step4 = _mm_add_epi32(step2, step2);
     // Plain: texels from the 2 x 2 table modulated with their alpha, no
     // alpha test, no frame mask, blended (if at all) by the source alpha.
-    auto pixels = [&](auto paired, auto plain) __attribute__((always_inline)) {
+    auto pixels = [&](auto paired, auto plain, auto depth) __attribute__((always_inline)) {
         constexpr bool Paired = decltype(paired)::value, Plain = decltype(plain)::value;
         const __m128i *wu = bilinear.WeightU, *wv = bilinear.WeightV;
         for (int32_t i = 0; i < n;
              i += 4, wu += 2, wv += 2, even = _mm_add_epi32(even, step4), odd = _mm_add_epi32(odd, step4)) {
-            const uint32_t live = static_cast<uint32_t>(passed >> i) & 0xF;
+            uint32_t live;
+            if constexpr (std::is_same_v<decltype(depth), DepthApart>)
+                live = static_cast<uint32_t>(passed >> i) & 0xF;
+            else
+                live = DepthsTogether<Depth>(bytes, px.DepthUnit + i, px.Depth + i, n - i, depth);
             if (!live)
                 continue;
             __m128i c01 = flat, c23 = flat;
@@ -1163,13 +1206,15 @@ void FastRun(const FastSpan &f, const DrawSetup &d, int32_t n, const RunPixels &
             WriteFour<Paired, Plain>(bytes, frameUnit + i, live, old, out, failures, k);
         }
     };
-    // (An alpha test keeps, so also waits for no depth.)
-    const bool plain = Linear && quads && k.Modulated && !k.Keeps && (Blend < BLEND_USUAL || k.ByAlpha);
-    if (plain)
-        px.Paired ? pixels(std::true_type(), std::true_type()) : pixels(std::false_type(), std::true_type());
-    else
-        px.Paired ? pixels(std::true_type(), std::false_type())
-                  : pixels(std::false_type(), std::false_type());
+    const std::true_type yes;
+    const std::false_type no;
+    if (together) {
+        f.Ztst == 3 ? pixels(no, yes, DepthTogether<true>()) : pixels(no, yes, DepthTogether<false>());
+    } else if (plain) {
+        px.Paired ? pixels(yes, yes, DepthApart()) : pixels(no, yes, DepthApart());
+    } else {
+        px.Paired ? pixels(yes, no, DepthApart()) : pixels(no, no, DepthApart());
+    }
     if (depthAfter)
         DepthWrites<Depth>(bytes, px, passed & alphaPassed);
 }
@@ -1735,7 +1780,7 @@ namespace {
 
 FastSpan FastSpanOf(const DrawSetup &d, const SpanConstants &c) {
     return FastSpan{d.Linear, d.Tex.Tfx == 1, d.Tex.Tcc, c.depthRead, c.zWrite, c.ztst,  c.zMax,
-                    c.fbmsk,  c.blending,     d.Ate,     d.Atst,      d.Aref,   d.Afail, DepthAfterAlpha(d)};
+                    c.fbmsk,  c.blending,     d.Ate,     d.Atst,      d.Aref,   d.Afail, DepthAfterAlpha(d), FrameAndDepthApart(d)};
 }
 
 BlendKind FastBlendKind(const DrawSetup &d, const SpanConstants &c) {
