@@ -459,6 +459,9 @@ struct RunPixels {
     // The run starts at an even x of one row: in buffers of whole words,
     // pixels 2k and 2k + 1 lie in neighbouring words.
     bool Paired = false;
+    // The run's lines of frame and depth are asked for already (or came in
+    // with an earlier run over the same pixels).
+    bool Asked = false;
 };
 
 // Frame and depth in pages of their own over the scissor: no pixel's depth
@@ -975,7 +978,8 @@ template <Storage Depth, bool Linear, bool Gouraud, BlendKind Blend>
 void FastRun(const FastSpan &f, const DrawSetup &d, int32_t n, const RunPixels &px, uint8_t *bytes) {
     const int32_t *u = px.U, *v = px.V;
     const uint32_t *frameUnit = px.FrameUnit;
-    AskForLines<Depth>(bytes, px, n, f.DepthRead || f.DepthWrite);
+    if (!px.Asked)
+        AskForLines<Depth>(bytes, px, n, f.DepthRead || f.DepthWrite);
     const TexelFetch fetch(d.Tex);
     const uint32_t *texels = fetch.Texels;
     const uint32_t mu = fetch.MaskU, mv = fetch.MaskV, shift = fetch.Shift;
@@ -1132,6 +1136,8 @@ void FastRun(const FastSpan &f, const DrawSetup &d, int32_t n, const RunPixels &
         odd = _mm_add_epi32(even, step), step2 = _mm_add_epi32(step, step);
     }
     const __m128i step4 = _mm_add_epi32(step2, step2);
+    // Held here: stores into local memory could alias the run's pixels.
+    const uint32_t *depthUnit = px.DepthUnit, *depths = px.Depth;
     // Plain: texels from the 2 x 2 table modulated with their alpha, no
     // alpha test, no frame mask, blended (if at all) by the source alpha.
     auto pixels = [&](auto paired, auto plain, auto depth) __attribute__((always_inline)) {
@@ -1143,7 +1149,7 @@ void FastRun(const FastSpan &f, const DrawSetup &d, int32_t n, const RunPixels &
             if constexpr (std::is_same_v<decltype(depth), DepthApart>)
                 live = static_cast<uint32_t>(passed >> i) & 0xF;
             else
-                live = DepthsTogether<Depth>(bytes, px.DepthUnit + i, px.Depth + i, n - i, depth);
+                live = DepthsTogether<Depth>(bytes, depthUnit + i, depths + i, n - i, depth);
             if (!live)
                 continue;
             __m128i c01 = flat, c23 = flat;
@@ -2279,6 +2285,7 @@ void DrawShortSpans(const DrawSetup &d, const Plan &p, const Span *spans, int co
     int runs = 0;
     RunPlaces::Arrays *a = &places.Runs[0];
     RunPixels px{u, v, a->Unit, a->Dest, a->Depth, colour, flatPair};
+    px.Asked = true; // span by span, below
     const BufferRows frameRows(*d.Frame, d.Fbp, d.Fbw), depthRows(*d.Depth, d.Zbp, d.Fbw);
     const PairRows pairRows(frameRows, depthRows);
     const bool depthLines = c.depthRead || c.zWrite;
