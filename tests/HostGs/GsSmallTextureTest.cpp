@@ -406,8 +406,9 @@ TEST(GsSmallTextures, MeshesOfSmallTrianglesDrawTheRecordedPixels) {
     });
 }
 
-// A model's detail pass over its base pass: the same mesh at the same
-// depths (so many of them equal), tested GEQUAL or GREATER without writes,
+// A model's detail pass over its base pass (which tests GEQUAL or GREATER
+// and writes depth): the same mesh at the same depths (so many of them
+// equal), tested GEQUAL or GREATER without writes,
 // in the colour that modulates nothing or another, over a 24-bit depth
 // buffer whose words' top bytes are not 0. The frame and depth pages are
 // digested after both passes.
@@ -416,13 +417,18 @@ TEST(GsSmallTextures, ADetailPassOverItsBasePassDrawsTheRecordedPixels) {
         uint64_t Test;
         uint32_t Alpha; // of the mesh's one colour
         Size S;
-    } cases[] = {{kZGequal, 0x80, {3, 3}}, {kZGreater, 0x80, {5, 5}}, {kZGequal, 0x50, {2, 5}}};
-    const uint64_t recorded[] = {0x031a1a1eb14686a6ull, 0xd9ecbd2fb2069a24ull, 0x4b1db7633b61e412ull};
+        uint64_t BaseTest = kZGequal;
+    } cases[] = {{kZGequal, 0x80, {3, 3}},
+                 {kZGreater, 0x80, {5, 5}},
+                 {kZGequal, 0x50, {2, 5}},
+                 {kZGreater, 0x80, {4, 4}, kZGreater}};
+    const uint64_t recorded[] = {0x031a1a1eb14686a6ull, 0xd9ecbd2fb2069a24ull, 0x4b1db7633b61e412ull,
+                                 0x5e8f92c664e9bd31ull};
     std::vector<uint64_t> got;
     uint64_t seed = 100;
     for (const auto &c : cases) {
-        const MeshMode base{kBilinear, ClampOf(0, 0), TME,  0,    kZGequal, false,  1,
-                            0,         true,          0x80, 0x80, 0x80,     c.Alpha};
+        const MeshMode base{kBilinear, ClampOf(0, 0), TME,  0,    c.BaseTest, false,  1,
+                            0,         true,          0x80, 0x80, 0x80,       c.Alpha};
         const MeshMode detail{kBilinear, ClampOf(0, 0), TME | ABE, kDarken, c.Test, true,   1,
                               0,         true,          0x80,      0x80,    0x80,   c.Alpha};
         Rng r{seed++};
