@@ -557,10 +557,16 @@ uint64_t DepthPasses(uint8_t *bytes, const uint32_t *unit, const uint32_t *depth
             const __m128i greater = Greater ? _mm_cmpgt_epi32(at, stored) : _mm_cmpgt_epi32(stored, at);
             const uint32_t bits = static_cast<uint32_t>(_mm_movemask_ps(_mm_castsi128_ps(greater)));
             passed |= uint64_t(Greater ? bits : bits ^ 0xF) << i;
-            if constexpr (Write)
+            if constexpr (Write && Depth == WORD24) {
+                // The low 24 bits of the words that passed replaced.
+                const __m128i replaced =
+                    Greater ? _mm_and_si128(greater, value) : _mm_andnot_si128(greater, value);
+                Store4<Unit, Paired>(bytes, unit + i, Select(replaced, z, words));
+            } else if constexpr (Write) {
                 Store4<Unit, Paired>(bytes, unit + i,
                                      Greater ? Select(greater, written, words)
                                              : Select(greater, words, written));
+            }
         } else {
             passed |= uint64_t(0xF) << i;
             if constexpr (Write)
