@@ -953,9 +953,10 @@ __attribute__((always_inline)) inline void WriteFour(uint8_t *bytes, const uint3
     }
     alignas(16) uint32_t ws[4];
     _mm_store_si128(reinterpret_cast<__m128i *>(ws), w);
-    for (int j = 0; j < 4; ++j)
-        if ((live >> j) & 1)
-            Store<WORD>(bytes, unit[j], ws[j]);
+    for (uint32_t left = live; left; left &= left - 1) {
+        const int j = __builtin_ctz(left);
+        Store<WORD>(bytes, unit[j], ws[j]);
+    }
 }
 
 // Asks for a run's lines of frame and depth (a line holds at least eight
