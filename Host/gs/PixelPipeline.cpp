@@ -1147,8 +1147,11 @@ void FastRun(const FastSpan &f, const DrawSetup &d, int32_t n, const RunPixels &
     const uint32_t *depthUnit = px.DepthUnit, *depths = px.Depth;
     // Plain: texels from the 2 x 2 table modulated with their alpha, no
     // alpha test, no frame mask, blended (if at all) by the source alpha.
-    auto pixels = [&](auto paired, auto plain, auto depth) __attribute__((always_inline)) {
-        constexpr bool Paired = decltype(paired)::value, Plain = decltype(plain)::value;
+    // Neutral: plain and flat in the colour 0x80 (the detail pass: its
+    // alpha), which modulates nothing.
+    auto pixels = [&](auto paired, auto plain, auto depth, auto neutral) __attribute__((always_inline)) {
+        constexpr bool Paired = decltype(paired)::value, Plain = decltype(plain)::value,
+                       Neutral = decltype(neutral)::value;
         const __m128i *wu = bilinear.WeightU, *wv = bilinear.WeightV;
         for (int32_t i = 0; i < n;
              i += 4, wu += 2, wv += 2, even = _mm_add_epi32(even, step4), odd = _mm_add_epi32(odd, step4)) {
@@ -1174,7 +1177,7 @@ void FastRun(const FastSpan &f, const DrawSetup &d, int32_t n, const RunPixels &
                 // The frame scaled by the source alpha, which is the texels'
                 // filtered alpha modulated by the colour's: alphas only.
                 __m128i as = quadIndex.Alphas(quads, u + i, v + i);
-                if (!neutralAlpha)
+                if constexpr (!Neutral)
                     as = _mm_min_epi16(_mm_srli_epi16(_mm_mullo_epi16(as, flatAlpha), 7), max);
                 const __m128i twice = _mm_unpacklo_epi16(as, as);
                 const __m128i a01 = _mm_unpacklo_epi32(twice, twice), a23 = _mm_unpackhi_epi32(twice, twice);
@@ -1194,7 +1197,7 @@ void FastRun(const FastSpan &f, const DrawSetup &d, int32_t n, const RunPixels &
             texelsOf(plain, i, wu, wv, t01, t23);
             // The choices are made once for four pixels.
             __m128i cs01, cs23;
-            if (Plain && neutral)
+            if constexpr (Neutral)
                 cs01 = t01, cs23 = t23;
             else if (Plain || k.Modulated)
                 cs01 = sourceOf(std::true_type(), t01, c01), cs23 = sourceOf(std::true_type(), t23, c23);
@@ -1221,13 +1224,19 @@ void FastRun(const FastSpan &f, const DrawSetup &d, int32_t n, const RunPixels &
     };
     const std::true_type yes;
     const std::false_type no;
-    if (together) {
-        f.Ztst == 3 ? pixels(no, yes, DepthTogether<true>()) : pixels(no, yes, DepthTogether<false>());
-    } else if (plain) {
-        px.Paired ? pixels(yes, yes, DepthApart()) : pixels(no, yes, DepthApart());
-    } else {
-        px.Paired ? pixels(yes, no, DepthApart()) : pixels(no, no, DepthApart());
-    }
+    auto plainRuns = [&](auto neutral) __attribute__((always_inline)) {
+        if (together)
+            f.Ztst == 3 ? pixels(no, yes, DepthTogether<true>(), neutral)
+                        : pixels(no, yes, DepthTogether<false>(), neutral);
+        else
+            px.Paired ? pixels(yes, yes, DepthApart(), neutral) : pixels(no, yes, DepthApart(), neutral);
+    };
+    if (!plain)
+        px.Paired ? pixels(yes, no, DepthApart(), no) : pixels(no, no, DepthApart(), no);
+    else if (Gouraud || !(Blend == BLEND_SCALED ? neutralAlpha : neutral))
+        plainRuns(no);
+    else if constexpr (!Gouraud)
+        plainRuns(yes);
     if (depthAfter)
         DepthWrites<Depth>(bytes, px, passed & alphaPassed);
 }
