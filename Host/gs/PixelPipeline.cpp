@@ -2285,13 +2285,13 @@ void DrawShortSpans(const DrawSetup &d, const Plan &p, const Span *spans, int co
     auto channels = [](const int32_t &first) {
         return _mm_loadu_si128(reinterpret_cast<const __m128i *>(&first));
     };
+    // What differs is gathered over every span: most calls are of one colour.
     const __m128i first = channels(spans[0].R);
-    bool flat = true;
-    for (int i = 0; i < count && flat; ++i) {
-        const __m128i off = _mm_or_si128(_mm_srli_epi32(_mm_xor_si128(channels(spans[i].R), first), 16),
-                                         channels(spans[i].dR));
-        flat = _mm_movemask_epi8(_mm_cmpeq_epi32(off, _mm_setzero_si128())) == 0xFFFF;
-    }
+    __m128i off = _mm_setzero_si128();
+    for (int i = 0; i < count; ++i)
+        off = _mm_or_si128(off, _mm_or_si128(_mm_srli_epi32(_mm_xor_si128(channels(spans[i].R), first), 16),
+                                             channels(spans[i].dR)));
+    const bool flat = _mm_movemask_epi8(_mm_cmpeq_epi32(off, _mm_setzero_si128())) == 0xFFFF;
     const FastSpan &f = *p.F;
     const FastRunFn run = flat ? p.FlatRun : p.ShadedRun;
     // Units and depths worked out by a call over the same spans are taken
