@@ -207,18 +207,21 @@ int ChoiceOfSpan(const DrawSetup &d, const Span &sp) {
 
 using namespace MipDetail;
 
-void DrawMipSpans(const DrawSetup &d, const Span *spans, int count, SpanDrawer draw) {
-    // Kept from call to call: made afresh they would cost more than most
+namespace {
+
+// The spans go to draw(set-up, spans, count, shift): a shift of 0 leaves
+// each span's own, any other is every span's.
+template <class Draw> void DrawMipSpansWith(const DrawSetup &d, const Span *spans, int count, Draw draw) {
+    // Kept from call to call: made afresh it would cost more than most
     // primitives' pixels (the GS draws one primitive at a time).
     constexpr int kGroup = 32;
-    static Span group[kGroup];
     static DrawSetup one;
     int made = kBlend; // the choice `one` was made for in this call
     auto flush = [&](int begin, int end, int choice) {
         if (begin >= end)
             return;
         if (choice == kBlend) {
-            draw(d, spans + begin, end - begin);
+            draw(d, spans + begin, end - begin, 0u);
             return;
         }
         const bool level = choice <= static_cast<int>(kMaxMipLevel);
@@ -231,18 +234,11 @@ void DrawMipSpans(const DrawSetup &d, const Span *spans, int count, SpanDrawer d
         }
         const uint32_t shift = level ? static_cast<uint32_t>(choice) : 0;
         if (shift == 0) {
-            draw(one, spans + begin, end - begin);
+            draw(one, spans + begin, end - begin, 0u);
             return;
         }
-        for (int i = begin; i < end;) {
-            const int n = std::min(kGroup, end - i);
-            for (int k = 0; k < n; ++k) {
-                group[k] = spans[i + k];
-                group[k].Shift = shift;
-            }
-            draw(one, group, n);
-            i += n;
-        }
+        for (int i = begin; i < end; i += kGroup)
+            draw(one, spans + i, std::min(kGroup, end - i), shift);
     };
     if (FixedLod(d)) {
         flush(0, count, ChoiceOfLod(d.Mips, d.Tex.K));
@@ -266,6 +262,28 @@ void DrawMipSpans(const DrawSetup &d, const Span *spans, int count, SpanDrawer d
         }
     }
     flush(begin, count, current);
+}
+
+} // namespace
+
+void DrawMipSpans(const DrawSetup &d, const Span *spans, int count, SpanDrawer draw) {
+    // The spans of a level as copies that carry its shift.
+    static Span group[32];
+    DrawMipSpansWith(d, spans, count, [&](const DrawSetup &under, const Span *s, int n, uint32_t shift) {
+        if (shift == 0) {
+            draw(under, s, n);
+            return;
+        }
+        for (int k = 0; k < n; ++k) {
+            group[k] = s[k];
+            group[k].Shift = shift;
+        }
+        draw(under, group, n);
+    });
+}
+
+void DrawMipSpans(const DrawSetup &d, const Span *spans, int count, ShiftedSpanDrawer draw) {
+    DrawMipSpansWith(d, spans, count, draw);
 }
 
 } // namespace Host::Gs

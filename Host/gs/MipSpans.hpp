@@ -15,6 +15,10 @@ using SpanDrawer = void (*)(const DrawSetup &, const Span *, int);
 // level with one filter go to `draw` under a set-up of that level and filter
 // (coordinates shifted to the level), the others under d itself.
 void DrawMipSpans(const DrawSetup &d, const Span *spans, int count, SpanDrawer draw);
+// The same without copies of the spans: `draw` takes the shift of a level
+// as its last argument (0: each span keeps its own).
+using ShiftedSpanDrawer = void (*)(const DrawSetup &, const Span *, int, uint32_t);
+void DrawMipSpans(const DrawSetup &d, const Span *spans, int count, ShiftedSpanDrawer draw);
 
 namespace MipDetail {
 

@@ -66,9 +66,9 @@ inline void ShiftToLevel(uint32_t shift, int32_t n, int32_t *u, int32_t *v) {
 }
 
 // Texel coordinates of a run's pixels (their Q too where q is given: the
-// fast paths have no use for it).
+// fast paths have no use for it), halved `shift` times.
 [[gnu::always_inline]] inline void Coordinates(const Span &sp, int32_t first, int32_t n, float &s, float &t,
-                                               float &qq, int32_t *u, int32_t *v, float *q) {
+                                               float &qq, int32_t *u, int32_t *v, float *q, uint32_t shift) {
     if (sp.UseUV) {
         // One past the run as well: pixels go in pairs.
         int32_t cu = sp.U + sp.dU * first, cv = sp.V + sp.dV * first;
@@ -77,7 +77,7 @@ inline void ShiftToLevel(uint32_t shift, int32_t n, int32_t *u, int32_t *v) {
             if (q)
                 q[i] = sp.Q;
         }
-        ShiftToLevel(sp.Shift, n + 1, u, v);
+        ShiftToLevel(shift, n + 1, u, v);
         return;
     }
     const __m128 steps = _mm_set_ps(3.0f, 2.0f, 1.0f, 0.0f);
@@ -98,19 +98,24 @@ inline void ShiftToLevel(uint32_t shift, int32_t n, int32_t *u, int32_t *v) {
     __m128 t4 = _mm_add_ps(_mm_set1_ps(t), _mm_mul_ps(steps, dt));
     __m128 q4 = _mm_add_ps(_mm_set1_ps(qq), _mm_mul_ps(steps, dq));
     // Shifted to the level as they are stored.
-    const __m128i shift = _mm_cvtsi32_si128(static_cast<int>(sp.Shift));
+    const __m128i by = _mm_cvtsi32_si128(static_cast<int>(shift));
     for (int32_t i = 0; i < n; i += 4) {
         __m128 inv = _mm_div_ps(_mm_load_ps(kOnes), q4);
         _mm_storeu_si128(reinterpret_cast<__m128i *>(u + i),
-                         _mm_sra_epi32(FloorToFixed16(_mm_mul_ps(s4, inv)), shift));
+                         _mm_sra_epi32(FloorToFixed16(_mm_mul_ps(s4, inv)), by));
         _mm_storeu_si128(reinterpret_cast<__m128i *>(v + i),
-                         _mm_sra_epi32(FloorToFixed16(_mm_mul_ps(t4, inv)), shift));
+                         _mm_sra_epi32(FloorToFixed16(_mm_mul_ps(t4, inv)), by));
         if (q) // only the level of detail per pixel needs Q
             _mm_storeu_ps(q + i, q4);
         s4 = _mm_add_ps(s4, ds4), t4 = _mm_add_ps(t4, dt4), q4 = _mm_add_ps(q4, dq4);
     }
     s += static_cast<float>(n) * sp.dS, t += static_cast<float>(n) * sp.dT,
         qq += static_cast<float>(n) * sp.dQ;
+}
+
+[[gnu::always_inline]] inline void Coordinates(const Span &sp, int32_t first, int32_t n, float &s, float &t,
+                                               float &qq, int32_t *u, int32_t *v, float *q) {
+    Coordinates(sp, first, n, s, t, qq, u, v, q, sp.Shift);
 }
 
 // One step of the bilinear weighting per 16-bit lane: (a (256 - w) + b w)
@@ -2270,7 +2275,10 @@ RunPlaces &PlacesFor(const DrawSetup &d, const Span *spans, int count, bool &kep
     return k;
 }
 
-void DrawShortSpans(const DrawSetup &d, const Plan &p, const Span *spans, int count) {
+// Shifted: `shift` is every span's (a mip level's drawn alone), else each
+// span's own.
+template <bool Shifted>
+void DrawShortSpans(const DrawSetup &d, const Plan &p, const Span *spans, int count, uint32_t shift) {
     alignas(16) int32_t u[kRun + 4], v[kRun + 4];
     alignas(16) uint32_t colour[kRun + 4];
     const SpanConstants &c = *p.C;
@@ -2328,7 +2336,7 @@ void DrawShortSpans(const DrawSetup &d, const Plan &p, const Span *spans, int co
             n = 0;
         }
         float s = sp.S, t = sp.T, qq = sp.Q;
-        Coordinates(sp, 0, w, s, t, qq, u + n, v + n, nullptr);
+        Coordinates(sp, 0, w, s, t, qq, u + n, v + n, nullptr, Shifted ? shift : sp.Shift);
         if (!flat)
             Fragments(sp, 0, w, colour + n);
         if (!kept) {
@@ -2400,15 +2408,28 @@ void WriteAlphaOnly(const DrawSetup &d, const SpanConstants &c, const Span *span
     }
 }
 
-void DrawUnderOneSetup(const DrawSetup &d, const Span *spans, int count) {
-    if (count <= 0 || DrawHalfFrameSpans(d, spans, count))
+// A span with another shift than its own, for the paths that read it there.
+void DrawOneShifted(const DrawSetup &d, Plan &p, const Span &sp, uint32_t shift) {
+    if (shift == 0) {
+        DrawOne(d, p, sp);
+        return;
+    }
+    Span s = sp;
+    s.Shift = shift;
+    DrawOne(d, p, s);
+}
+
+// A shift other than 0 is every span's: the half-frame and indexed paths
+// draw none of a mip level's spans.
+void DrawUnderOneSetup(const DrawSetup &d, const Span *spans, int count, uint32_t shift) {
+    if (count <= 0 || (shift == 0 && DrawHalfFrameSpans(d, spans, count)))
         return;
     Plan &p = PlanOf(d);
     if (p.AlphaZero && AlphaZero(spans, count)) {
         WriteAlphaOnly(d, *p.C, spans, count);
         return;
     }
-    if (DrawIndexedSpans(d, spans, count))
+    if (shift == 0 && DrawIndexedSpans(d, spans, count))
         return;
     if (p.Batches) {
         // Spans that fit in a run together (a lone one too: it sets up
@@ -2418,17 +2439,20 @@ void DrawUnderOneSetup(const DrawSetup &d, const Span *spans, int count) {
             while (j < count && spans[j].X1 - spans[j].X0 <= kRun)
                 ++j;
             if (j > i && Decoded(d)) {
-                DrawShortSpans(d, p, spans + i, j - i);
+                if (shift != 0)
+                    DrawShortSpans<true>(d, p, spans + i, j - i, shift);
+                else
+                    DrawShortSpans<false>(d, p, spans + i, j - i, 0);
                 i = j;
                 continue;
             }
-            DrawOne(d, p, spans[i]);
+            DrawOneShifted(d, p, spans[i], shift);
             ++i;
         }
         return;
     }
     for (int i = 0; i < count; ++i)
-        DrawOne(d, p, spans[i]);
+        DrawOneShifted(d, p, spans[i], shift);
 }
 
 } // namespace
@@ -2437,7 +2461,7 @@ void DrawSpans(const DrawSetup &d, const Span *spans, int count) {
     if (d.PerPixelLod)
         DrawMipSpans(d, spans, count, DrawUnderOneSetup);
     else
-        DrawUnderOneSetup(d, spans, count);
+        DrawUnderOneSetup(d, spans, count, 0);
 }
 
 void DrawSpan(const DrawSetup &d, const Span &sp) {
