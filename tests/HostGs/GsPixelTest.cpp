@@ -2,10 +2,12 @@
 // background, every pixel held to the value computed here.
 
 #include "GsTestSupport.hpp"
+#include "Host/gs/PixelPipeline.hpp"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <memory>
 
 namespace {
 
@@ -341,3 +343,51 @@ TEST(GsPixel, GouraudColoursThatChangeOnlyDownwardsGiveEachRowItsOwn) {
 }
 
 } // namespace
+
+// Spans of one colour whose interpolated channels lie outside 0 to 255 (as
+// rounding may leave them) draw them clamped, untextured and modulating a
+// texel of 0x80 alike, in short spans and in long ones.
+TEST(GsPixel, OneColourSpansClampTheirChannels) {
+    StartScene(128, 8);
+    TextureCacheEntry texture;
+    texture.Valid = true, texture.Psm = PSMCT32, texture.Width = 1, texture.Height = 1;
+    texture.Texels = std::make_unique<uint32_t[]>(1);
+    texture.Texels[0] = 0x80808080u;
+    texture.TileValid.assign(1, 1);
+    texture.Tiles = texture.TilesValid = 1;
+    struct Case {
+        int32_t R, G, B, A; // 16.16
+    } cases[] = {
+        {-0x10000, 0x1000000, 0x123456, 0x80FFFF},
+        {-0x7FFF0000, 0x7FFF0000, 0xFFFF, 0xFF0000},
+        {0x10000 * 300, -1, 0x10000 * 255 + 0xFFFF, 0x10000 * 256},
+    };
+    const int32_t widths[] = {5, 100};
+    for (bool textured : {false, true})
+        for (const Case &c : cases)
+            for (int32_t width : widths) {
+                DrawSetup d;
+                d.Frame = &LayoutOf(PSMCT32), d.FramePsm = PSMCT32, d.Fbw = 2;
+                d.Depth = &LayoutOf(PSMZ32), d.ZPsm = PSMZ32, d.Zbp = 256, d.ZMax = 0xFFFFFFFFu;
+                d.ScX1 = 127, d.ScY1 = 7;
+                d.Tme = textured;
+                d.Tex.Entry = &texture, d.Tex.Tfx = 0, d.Tex.Tcc = true;
+                Fill(128, 8, 0x5A5A5A5Au, 2);
+                Span spans[3];
+                for (int32_t y = 0; y < 3; ++y) {
+                    Span &sp = spans[y];
+                    sp.Y = y, sp.X0 = 3, sp.X1 = 3 + width;
+                    sp.R = c.R, sp.G = c.G, sp.B = c.B, sp.A = c.A;
+                }
+                DrawSpans(d, spans, 3);
+                auto clamp = [](int32_t v) { return static_cast<uint32_t>(std::clamp(v >> 16, 0, 255)); };
+                const uint32_t want = Rgba(clamp(c.R), clamp(c.G), clamp(c.B), clamp(c.A));
+                for (uint32_t y = 0; y < 4; ++y)
+                    for (uint32_t x = 0; x < 128; ++x) {
+                        const bool in = y < 3 && x >= 3 && x < uint32_t(3 + width);
+                        ASSERT_EQ(Pixel(x, y, 2), in ? want : 0x5A5A5A5Au)
+                            << "textured " << textured << " width " << width << " R " << c.R << " at " << x
+                            << "," << y;
+                    }
+            }
+}
