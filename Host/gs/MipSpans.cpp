@@ -155,18 +155,18 @@ int ChoiceOfAll(const Ranges &r, const Span *spans, int count) {
     const __m128 four = _mm_set1_ps(4.0f), margin = _mm_set1_ps(0x1p-11f), limit = _mm_set1_ps(1e37f);
     const __m128 infinity = _mm_set1_ps(std::numeric_limits<float>::infinity());
     __m128 lo = infinity, hi = zero, fits = _mm_castsi128_ps(_mm_set1_epi32(-1));
-    alignas(16) float q0[4], dq[4];
-    alignas(16) int32_t width[4], uv[4];
+    alignas(16) float q0[4] = {}, dq[4] = {};
+    alignas(16) int32_t width[4] = {}, uv[4] = {};
     for (int i = 0; i < count; i += 4) {
         // Gathered as they are, then masked four at a time: spans without
-        // pixels (and those past the end) widen nothing.
+        // pixels (and those past the end, of width 0) widen nothing.
         const int m = std::min(4, count - i);
         for (int k = 0; k < m; ++k) {
             const Span &sp = spans[i + k];
             width[k] = sp.X1 - sp.X0, uv[k] = sp.UseUV ? -1 : 0, q0[k] = sp.Q, dq[k] = sp.dQ;
         }
         for (int k = m; k < 4; ++k)
-            width[k] = 0, uv[k] = 0, q0[k] = 0.0f, dq[k] = 0.0f;
+            width[k] = 0;
         const __m128i wi = _mm_load_si128(reinterpret_cast<const __m128i *>(width));
         const __m128 some = _mm_castsi128_ps(_mm_cmpgt_epi32(wi, _mm_setzero_si128()));
         const __m128 stepped = _mm_andnot_ps(_mm_load_ps(reinterpret_cast<const float *>(uv)), some);

@@ -1820,7 +1820,13 @@ BlendKind FastBlendKind(const DrawSetup &d, const SpanConstants &c) {
 }
 
 inline uint32_t FlatColour(const Span &sp) {
-    return Pack(Channel(sp.R), Channel(sp.G), Channel(sp.B), Channel(sp.A));
+    // The four channels side by side, clamped to bytes by the saturating
+    // packs (a 16.16 value's integer part fits 16 bits).
+    static_assert(offsetof(Span, G) == offsetof(Span, R) + 4 && offsetof(Span, B) == offsetof(Span, R) + 8 &&
+                  offsetof(Span, A) == offsetof(Span, R) + 12);
+    const __m128i c = _mm_srai_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i *>(&sp.R)), 16);
+    const __m128i w = _mm_packs_epi32(c, c);
+    return static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(w, w)));
 }
 
 // Whether no depth of a run's pixels lies outside the buffer's range.
