@@ -1858,6 +1858,80 @@ bool DepthsInRange(const Span &sp, int32_t first, int32_t n, uint32_t zMax) {
     }
 }
 
+// Frame and depth of one page geometry (pages of one size and units): a
+// span's page and its row of the page tables are the same in both, and so
+// worked out once.
+struct PairRows {
+    uint32_t FrameStart, DepthStart, PerRow, HeightShift, HeightMask, WidthShift, WidthMask, PageUnitShift,
+        Mask;
+    const uint16_t *FrameTable, *DepthTable;
+    bool Applies;
+
+    PairRows(const BufferRows &frame, const BufferRows &depth)
+        : FrameStart(frame.Start), DepthStart(depth.Start), PerRow(frame.PerRow),
+          HeightShift(frame.HeightShift), HeightMask(frame.HeightMask), WidthShift(frame.WidthShift),
+          WidthMask(frame.WidthMask), PageUnitShift(frame.PageUnitShift), Mask(frame.Mask),
+          FrameTable(frame.Table), DepthTable(depth.Table),
+          Applies(frame.PerRow == depth.PerRow && frame.HeightShift == depth.HeightShift &&
+                  frame.WidthShift == depth.WidthShift && frame.PageUnitShift == depth.PageUnitShift &&
+                  frame.Mask == depth.Mask) {}
+
+    // The units of pixels x .. x + w - 1 of row y, and up to three more
+    // where their four-pixel groups stay in one row of a page.
+    [[gnu::always_inline]] void Fill(uint32_t y, int32_t x, int32_t w, uint32_t *frameOut,
+                                     uint32_t *depthOut) const {
+        const uint32_t at = static_cast<uint32_t>(x) & 2047, in = at & WidthMask;
+        y &= 2047;
+        if (in + ((static_cast<uint32_t>(w) + 3) & ~3u) > WidthMask + 1) {
+            Across(y, at, w, frameOut, depthOut);
+            return;
+        }
+        Piece((y >> HeightShift) * PerRow, (y & HeightMask) << WidthShift, at, w, w, frameOut, depthOut);
+    }
+
+private:
+    // Pixels x .. x + k - 1 of one row of a page, the first `groups` (a
+    // multiple of four, or k) four at a time, the rest one at a time.
+    [[gnu::always_inline]] void Piece(uint32_t pageRow, uint32_t tableRow, uint32_t x, int32_t k,
+                                      int32_t groups, uint32_t *frameOut, uint32_t *depthOut) const {
+        const uint32_t page = (pageRow + (x >> WidthShift)) << PageUnitShift;
+        const uint32_t frameBase = FrameStart + page, depthBase = DepthStart + page;
+        const uint16_t *ft = FrameTable + tableRow + (x & WidthMask),
+                       *dt = DepthTable + tableRow + (x & WidthMask);
+        const __m128i frame4 = _mm_set1_epi32(static_cast<int>(frameBase)),
+                      depth4 = _mm_set1_epi32(static_cast<int>(depthBase)),
+                      mask = _mm_set1_epi32(static_cast<int>(Mask));
+        int32_t i = 0;
+        for (; i < groups; i += 4) {
+            const __m128i f = _mm_unpacklo_epi16(_mm_loadl_epi64(reinterpret_cast<const __m128i *>(ft + i)),
+                                                 _mm_setzero_si128());
+            const __m128i z = _mm_unpacklo_epi16(_mm_loadl_epi64(reinterpret_cast<const __m128i *>(dt + i)),
+                                                 _mm_setzero_si128());
+            _mm_storeu_si128(reinterpret_cast<__m128i *>(frameOut + i),
+                             _mm_and_si128(_mm_add_epi32(f, frame4), mask));
+            _mm_storeu_si128(reinterpret_cast<__m128i *>(depthOut + i),
+                             _mm_and_si128(_mm_add_epi32(z, depth4), mask));
+        }
+        for (; i < k; ++i)
+            frameOut[i] = (frameBase + ft[i]) & Mask, depthOut[i] = (depthBase + dt[i]) & Mask;
+    }
+
+    // A stretch that runs into the next page (or near the end of its own):
+    // page by page, four pixels at a time while they stay in the page.
+    [[gnu::noinline]] void Across(uint32_t y, uint32_t at, int32_t w, uint32_t *frameOut,
+                                  uint32_t *depthOut) const {
+        const uint32_t pageRow = (y >> HeightShift) * PerRow, tableRow = (y & HeightMask) << WidthShift;
+        for (int32_t i = 0; i < w;) {
+            const uint32_t x = (at + static_cast<uint32_t>(i)) & 2047, in = x & WidthMask;
+            const int32_t k = std::min(static_cast<int32_t>(WidthMask + 1 - in), w - i);
+            const int32_t groups =
+                in + ((static_cast<uint32_t>(k) + 3) & ~3u) <= WidthMask + 1 ? k : (k & ~3);
+            Piece(pageRow, tableRow, x, k, groups, frameOut + i, depthOut + i);
+            i += k;
+        }
+    }
+};
+
 // What every primitive of one set-up shares beyond its registers, kept
 // while the set-up stays: a strip draws all its primitives under one.
 struct Plan {
@@ -1865,6 +1939,9 @@ struct Plan {
     std::optional<SpanConstants> C;
     std::optional<FastSpan> F;
     std::optional<RunConstants> K;
+    // The rows of frame and depth, and of the two together.
+    std::optional<BufferRows> FrameRows, DepthRows;
+    std::optional<PairRows> Pair;
     // The fast path's instances for flat and Gouraud spans.
     FastRunFn FlatRun = nullptr, ShadedRun = nullptr;
     // Whether spans take the fast path, whether short ones may be drawn
@@ -1884,6 +1961,9 @@ void Make(Plan &p, const DrawSetup &d) {
     p.F->K = &p.K.emplace(*p.F, blend);
     p.FlatRun = FastRunFor(c.depthStorage, d.Linear, false, blend);
     p.ShadedRun = FastRunFor(c.depthStorage, d.Linear, true, blend);
+    p.FrameRows.emplace(*d.Frame, d.Fbp, d.Fbw);
+    p.DepthRows.emplace(*d.Depth, d.Zbp, d.Fbw);
+    p.Pair.emplace(*p.FrameRows, *p.DepthRows);
     p.Fast = FastPathApplies(d, c.frameStorage);
     p.Batches = Batches(d, c);
     p.AlphaZero = KeepsColourAtAlphaZero(d, c);
@@ -2151,80 +2231,6 @@ bool Decoded(const DrawSetup &d) {
     }
 }
 
-// Frame and depth of one page geometry (pages of one size and units): a
-// span's page and its row of the page tables are the same in both, and so
-// worked out once.
-struct PairRows {
-    uint32_t FrameStart, DepthStart, PerRow, HeightShift, HeightMask, WidthShift, WidthMask, PageUnitShift,
-        Mask;
-    const uint16_t *FrameTable, *DepthTable;
-    bool Applies;
-
-    PairRows(const BufferRows &frame, const BufferRows &depth)
-        : FrameStart(frame.Start), DepthStart(depth.Start), PerRow(frame.PerRow),
-          HeightShift(frame.HeightShift), HeightMask(frame.HeightMask), WidthShift(frame.WidthShift),
-          WidthMask(frame.WidthMask), PageUnitShift(frame.PageUnitShift), Mask(frame.Mask),
-          FrameTable(frame.Table), DepthTable(depth.Table),
-          Applies(frame.PerRow == depth.PerRow && frame.HeightShift == depth.HeightShift &&
-                  frame.WidthShift == depth.WidthShift && frame.PageUnitShift == depth.PageUnitShift &&
-                  frame.Mask == depth.Mask) {}
-
-    // The units of pixels x .. x + w - 1 of row y, and up to three more
-    // where their four-pixel groups stay in one row of a page.
-    [[gnu::always_inline]] void Fill(uint32_t y, int32_t x, int32_t w, uint32_t *frameOut,
-                                     uint32_t *depthOut) const {
-        const uint32_t at = static_cast<uint32_t>(x) & 2047, in = at & WidthMask;
-        y &= 2047;
-        if (in + ((static_cast<uint32_t>(w) + 3) & ~3u) > WidthMask + 1) {
-            Across(y, at, w, frameOut, depthOut);
-            return;
-        }
-        Piece((y >> HeightShift) * PerRow, (y & HeightMask) << WidthShift, at, w, w, frameOut, depthOut);
-    }
-
-private:
-    // Pixels x .. x + k - 1 of one row of a page, the first `groups` (a
-    // multiple of four, or k) four at a time, the rest one at a time.
-    [[gnu::always_inline]] void Piece(uint32_t pageRow, uint32_t tableRow, uint32_t x, int32_t k,
-                                      int32_t groups, uint32_t *frameOut, uint32_t *depthOut) const {
-        const uint32_t page = (pageRow + (x >> WidthShift)) << PageUnitShift;
-        const uint32_t frameBase = FrameStart + page, depthBase = DepthStart + page;
-        const uint16_t *ft = FrameTable + tableRow + (x & WidthMask),
-                       *dt = DepthTable + tableRow + (x & WidthMask);
-        const __m128i frame4 = _mm_set1_epi32(static_cast<int>(frameBase)),
-                      depth4 = _mm_set1_epi32(static_cast<int>(depthBase)),
-                      mask = _mm_set1_epi32(static_cast<int>(Mask));
-        int32_t i = 0;
-        for (; i < groups; i += 4) {
-            const __m128i f = _mm_unpacklo_epi16(_mm_loadl_epi64(reinterpret_cast<const __m128i *>(ft + i)),
-                                                 _mm_setzero_si128());
-            const __m128i z = _mm_unpacklo_epi16(_mm_loadl_epi64(reinterpret_cast<const __m128i *>(dt + i)),
-                                                 _mm_setzero_si128());
-            _mm_storeu_si128(reinterpret_cast<__m128i *>(frameOut + i),
-                             _mm_and_si128(_mm_add_epi32(f, frame4), mask));
-            _mm_storeu_si128(reinterpret_cast<__m128i *>(depthOut + i),
-                             _mm_and_si128(_mm_add_epi32(z, depth4), mask));
-        }
-        for (; i < k; ++i)
-            frameOut[i] = (frameBase + ft[i]) & Mask, depthOut[i] = (depthBase + dt[i]) & Mask;
-    }
-
-    // A stretch that runs into the next page (or near the end of its own):
-    // page by page, four pixels at a time while they stay in the page.
-    [[gnu::noinline]] void Across(uint32_t y, uint32_t at, int32_t w, uint32_t *frameOut,
-                                  uint32_t *depthOut) const {
-        const uint32_t pageRow = (y >> HeightShift) * PerRow, tableRow = (y & HeightMask) << WidthShift;
-        for (int32_t i = 0; i < w;) {
-            const uint32_t x = (at + static_cast<uint32_t>(i)) & 2047, in = x & WidthMask;
-            const int32_t k = std::min(static_cast<int32_t>(WidthMask + 1 - in), w - i);
-            const int32_t groups =
-                in + ((static_cast<uint32_t>(k) + 3) & ~3u) <= WidthMask + 1 ? k : (k & ~3);
-            Piece(pageRow, tableRow, x, k, groups, frameOut + i, depthOut + i);
-            i += k;
-        }
-    }
-};
-
 // The frame and depth units and the depths of the runs of a recent call,
 // by the places and depths of its spans: a model's second pass (a detail
 // map) draws the spans of its first pass again, with other texels only.
@@ -2316,8 +2322,8 @@ void DrawShortSpans(const DrawSetup &d, const Plan &p, const Span *spans, int co
     RunPlaces::Arrays *a = &places.Runs[0];
     RunPixels px{u, v, a->Unit, a->Dest, a->Depth, colour, flatPair};
     px.Asked = true; // span by span, below
-    const BufferRows frameRows(*d.Frame, d.Fbp, d.Fbw), depthRows(*d.Depth, d.Zbp, d.Fbw);
-    const PairRows pairRows(frameRows, depthRows);
+    // A copy: stores into the runs' arrays could otherwise alias the plan's.
+    const PairRows pairRows = *p.Pair;
     const bool depthLines = c.depthRead || c.zWrite;
     const size_t depthBytes = c.depthStorage == HALF ? 2 : 4;
     auto draw = [&](int32_t n) {
@@ -2350,8 +2356,8 @@ void DrawShortSpans(const DrawSetup &d, const Plan &p, const Span *spans, int co
             if (pairRows.Applies) {
                 pairRows.Fill(static_cast<uint32_t>(sp.Y), sp.X0, w, unit + n, dest + n);
             } else {
-                FillUnits(frameRows.Row(static_cast<uint32_t>(sp.Y)), sp.X0, w, unit + n);
-                FillUnits(depthRows.Row(static_cast<uint32_t>(sp.Y)), sp.X0, w, dest + n);
+                FillUnits(p.FrameRows->Row(static_cast<uint32_t>(sp.Y)), sp.X0, w, unit + n);
+                FillUnits(p.DepthRows->Row(static_cast<uint32_t>(sp.Y)), sp.X0, w, dest + n);
             }
             // The span's lines are asked for now: the run is drawn once its
             // other spans are set up, and by then they have come.
