@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <limits>
 #include <memory>
 
 namespace {
@@ -390,4 +391,53 @@ TEST(GsPixel, OneColourSpansClampTheirChannels) {
                             << "," << y;
                     }
             }
+}
+
+// Far-off, infinite and NaN texture coordinates of short and long spans
+// clamp to 2^14 texels either way (NaN to the positive end), which a
+// clamping texture of two texels takes to its last or first texel.
+TEST(GsPixel, FarOffCoordinatesOfSpansTakeTheTexelAtTheirEnd) {
+    StartScene(128, 8);
+    TextureCacheEntry texture;
+    texture.Valid = true, texture.Psm = PSMCT32, texture.Width = 2, texture.Height = 1, texture.WidthShift = 1;
+    const uint32_t texels[2] = {0x11223344u, 0x55667788u};
+    texture.Texels = std::make_unique<uint32_t[]>(2);
+    std::copy(texels, texels + 2, texture.Texels.get());
+    texture.TileValid.assign(1, 1);
+    texture.Tiles = texture.TilesValid = 1;
+    const float inf = std::numeric_limits<float>::infinity(), nan = std::numeric_limits<float>::quiet_NaN();
+    struct Case {
+        float S, Q;
+        int Texel;
+    } cases[] = {
+        {0.5f, 1.0f, 0},  {1.5f, 1.0f, 1},   {1e30f, 1.0f, 1}, {-1e30f, 1.0f, 0}, {3e4f, 1.0f, 1},
+        {-3e4f, 1.0f, 0}, {nan, 1.0f, 1},    {0.0f, 0.0f, 1},  {1.0f, 0.0f, 1},   {-1.0f, 0.0f, 0},
+        {inf, 1.0f, 1},   {-inf, 1.0f, 0},   {1.0f, 1e-30f, 1},
+    };
+    for (const Case &c : cases)
+        for (int32_t width : {5, 100}) {
+            DrawSetup d;
+            d.Frame = &LayoutOf(PSMCT32), d.FramePsm = PSMCT32, d.Fbw = 2;
+            d.Depth = &LayoutOf(PSMZ32), d.ZPsm = PSMZ32, d.Zbp = 256, d.ZMax = 0xFFFFFFFFu;
+            d.ScX1 = 127, d.ScY1 = 7;
+            d.Tme = true;
+            d.Tex.Entry = &texture, d.Tex.Width = 2, d.Tex.Height = 1, d.Tex.Wms = 1, d.Tex.Wmt = 1;
+            d.Tex.Tfx = 0, d.Tex.Tcc = true;
+            Fill(128, 8, 0x5A5A5A5Au, 2);
+            Span spans[3];
+            for (int32_t y = 0; y < 3; ++y) {
+                Span &sp = spans[y];
+                sp.Y = y, sp.X0 = 2, sp.X1 = 2 + width;
+                sp.R = sp.G = sp.B = sp.A = 0x800000;
+                sp.S = c.S, sp.Q = c.Q;
+            }
+            DrawSpans(d, spans, 3);
+            // Modulating by a colour of 0x80 keeps the texel.
+            for (uint32_t y = 0; y < 4; ++y)
+                for (uint32_t x = 0; x < 128; ++x) {
+                    const bool in = y < 3 && x >= 2 && x < uint32_t(2 + width);
+                    ASSERT_EQ(Pixel(x, y, 2), in ? texels[c.Texel] : 0x5A5A5A5Au)
+                        << "s " << c.S << " q " << c.Q << " width " << width << " at " << x << "," << y;
+                }
+        }
 }
