@@ -51,10 +51,20 @@ alignas(16) constexpr float kOnes[4] = {1.0f, 1.0f, 1.0f, 1.0f},
                             kLimits[4] = {1073741824.0f, 1073741824.0f, 1073741824.0f, 1073741824.0f},
                             kLowLimits[4] = {-1073741824.0f, -1073741824.0f, -1073741824.0f, -1073741824.0f};
 
-inline __m128i FloorToFixed16(__m128 v) {
+// The same in memory the compiler cannot see into (a plan's): read where
+// they are used, not made again from scalars for every span.
+struct CoordinateConstants {
+    __m128 Ones, Fixed16, Limits, LowLimits;
+};
+
+inline CoordinateConstants TheCoordinateConstants() {
+    return {_mm_load_ps(kOnes), _mm_load_ps(kFixed16), _mm_load_ps(kLimits), _mm_load_ps(kLowLimits)};
+}
+
+inline __m128i FloorToFixed16(__m128 v, const CoordinateConstants &k) {
     // Far-off and NaN coordinates stay in range; they only wrap or clamp.
-    __m128 f = _mm_mul_ps(v, _mm_load_ps(kFixed16));
-    f = _mm_max_ps(_mm_min_ps(f, _mm_load_ps(kLimits)), _mm_load_ps(kLowLimits));
+    __m128 f = _mm_mul_ps(v, k.Fixed16);
+    f = _mm_max_ps(_mm_min_ps(f, k.Limits), k.LowLimits);
     __m128i i = _mm_cvttps_epi32(f);
     return _mm_add_epi32(i, _mm_castps_si128(_mm_cmpgt_ps(_mm_cvtepi32_ps(i), f)));
 }
@@ -68,7 +78,8 @@ inline void ShiftToLevel(uint32_t shift, int32_t n, int32_t *u, int32_t *v) {
 // Texel coordinates of a run's pixels (their Q too where q is given: the
 // fast paths have no use for it), halved `shift` times.
 [[gnu::always_inline]] inline void Coordinates(const Span &sp, int32_t first, int32_t n, float &s, float &t,
-                                               float &qq, int32_t *u, int32_t *v, float *q, uint32_t shift) {
+                                               float &qq, int32_t *u, int32_t *v, float *q, uint32_t shift,
+                                               const CoordinateConstants &k) {
     if (sp.UseUV) {
         // One past the run as well: pixels go in pairs.
         int32_t cu = sp.U + sp.dU * first, cv = sp.V + sp.dV * first;
@@ -100,11 +111,11 @@ inline void ShiftToLevel(uint32_t shift, int32_t n, int32_t *u, int32_t *v) {
     // Shifted to the level as they are stored.
     const __m128i by = _mm_cvtsi32_si128(static_cast<int>(shift));
     for (int32_t i = 0; i < n; i += 4) {
-        __m128 inv = _mm_div_ps(_mm_load_ps(kOnes), q4);
+        __m128 inv = _mm_div_ps(k.Ones, q4);
         _mm_storeu_si128(reinterpret_cast<__m128i *>(u + i),
-                         _mm_sra_epi32(FloorToFixed16(_mm_mul_ps(s4, inv)), by));
+                         _mm_sra_epi32(FloorToFixed16(_mm_mul_ps(s4, inv), k), by));
         _mm_storeu_si128(reinterpret_cast<__m128i *>(v + i),
-                         _mm_sra_epi32(FloorToFixed16(_mm_mul_ps(t4, inv)), by));
+                         _mm_sra_epi32(FloorToFixed16(_mm_mul_ps(t4, inv), k), by));
         if (q) // only the level of detail per pixel needs Q
             _mm_storeu_ps(q + i, q4);
         s4 = _mm_add_ps(s4, ds4), t4 = _mm_add_ps(t4, dt4), q4 = _mm_add_ps(q4, dq4);
@@ -115,7 +126,7 @@ inline void ShiftToLevel(uint32_t shift, int32_t n, int32_t *u, int32_t *v) {
 
 [[gnu::always_inline]] inline void Coordinates(const Span &sp, int32_t first, int32_t n, float &s, float &t,
                                                float &qq, int32_t *u, int32_t *v, float *q) {
-    Coordinates(sp, first, n, s, t, qq, u, v, q, sp.Shift);
+    Coordinates(sp, first, n, s, t, qq, u, v, q, sp.Shift, TheCoordinateConstants());
 }
 
 // One step of the bilinear weighting per 16-bit lane: (a (256 - w) + b w)
@@ -1942,6 +1953,7 @@ struct Plan {
     // The rows of frame and depth, and of the two together.
     std::optional<BufferRows> FrameRows, DepthRows;
     std::optional<PairRows> Pair;
+    CoordinateConstants Coordinates = TheCoordinateConstants();
     // The fast path's instances for flat and Gouraud spans.
     FastRunFn FlatRun = nullptr, ShadedRun = nullptr;
     // Whether spans take the fast path, whether short ones may be drawn
@@ -2348,7 +2360,7 @@ void DrawShortSpans(const DrawSetup &d, const Plan &p, const Span *spans, int co
             n = 0;
         }
         float s = sp.S, t = sp.T, qq = sp.Q;
-        Coordinates(sp, 0, w, s, t, qq, u + n, v + n, nullptr, Shifted ? shift : sp.Shift);
+        Coordinates(sp, 0, w, s, t, qq, u + n, v + n, nullptr, Shifted ? shift : sp.Shift, p.Coordinates);
         if (!flat)
             Fragments(sp, 0, w, colour + n);
         if (!kept) {
