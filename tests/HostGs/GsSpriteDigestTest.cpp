@@ -396,6 +396,18 @@ const Case kCases[] = {
      kBilinear, kClamp, 0, 0, kTexa, FST | ABE, 0x80808080, 0, COLUMNS, 16, 8, 12, 2, -3, {1, 126, 2, 125}, 8},
     {PSMCT24, 0, PSMZ24, kAlways, Blend(0, 1, 2, 1, 90), 0, 1, 0, 0, 0, SRC_BUFFER, PSMCT32, PSMCT32, 2, 7, 7, 1, 1,
      kBilinear, kClamp, 0, 0, kTexa, FST | ABE, 0x80808080, 0, COLUMNS, 16, 8, 12, 3, -3, {1, 126, 2, 125}, 8},
+    // Untextured alpha-only clears: with FBA in sprites of odd widths and heights between odd
+    // scissor edges, every other row over random rectangles, a blend that keeps the colour
+    // from columns off eights, and a frame wrapping round memory.
+    {PSMCT32, 0x00FFFFFF, PSMZ24, kNeverFrame, 0, 0, 1, 1, 0, 0, SRC_BUFFER, PSMCT32, PSMCT32, 2, 7, 7, 1, 1,
+     kNearest, kClamp, 0, 0, kTexa, UNTEXTURED, 0x1E000000, 0, COLUMNS, 13, 16, 8, 0, 0, {3, 122, 5, 117}, 7},
+    {PSMCT32, 0x00FFFFFF, PSMZ24, kAlways, 0, 0, 1, 0, 0, 3, SRC_BUFFER, PSMCT32, PSMCT32, 2, 7, 7, 1, 1, kNearest,
+     kClamp, 0, 0, kTexa, UNTEXTURED, 0xA5000000, 0, RANDOM, 0, 0, 0, 0, 0, {1, 126, 0, 127}, 0},
+    {PSMCT32, 0, PSMZ24, kAlways, Blend(1, 1, 0, 1), 0, 1, 0, 0, 0, SRC_BUFFER, PSMCT32, PSMCT32, 2, 7, 7, 1, 1,
+     kNearest, kClamp, 0, 0, kTexa, UNTEXTURED | ABE, 0x6B000000, 0, COLUMNS, 20, 16, 8, 0, 0, {4, 127, 2, 127}, 9},
+    {PSMCT32, 0x00FFFFFF, PSMZ24, kNeverFrame, 0, 0, 1, 0, 0, 0, SRC_BUFFER, PSMCT32, PSMCT32, 2, 7, 7, 1, 1,
+     kNearest, kClamp, 0, 0, kTexa, UNTEXTURED, 0xFE000000, 0, COLUMNS, 32, 16, 8, 0, 0, {0, 127, 0, 127}, 0, 0,
+     508},
 };
 // clang-format on
 
@@ -558,7 +570,8 @@ const uint64_t kDigests[] = {
     0xa12d93edcabd0034ull, 0x7a9a4b15fdfc5829ull, 0x9dec08d2a9cb3814ull, 0x03f55153e67fdebdull,
     0xce9a098a71f10949ull, 0x9285c29a6bc61285ull, 0x0ef22c121bcc58bfull, 0x05903f2bc0d59157ull,
     0x33dfcd86795adfc5ull, 0xe32a3accef3c65dbull, 0x46c06d04c16b0e25ull, 0xbfc045f6f7c549d4ull,
-    0x210322adf27bafb1ull, 0xb1ddd0bc19eb9f7eull, 0x8324ce30b734c489ull,
+    0x210322adf27bafb1ull, 0xb1ddd0bc19eb9f7eull, 0x8324ce30b734c489ull, 0x7067c1042a460aa5ull,
+    0x76b3a1f1066566ccull, 0xd392541cb986d79bull, 0x8d8ba8f6848904d1ull,
 };
 
 TEST(GsSpriteDigest, EveryPassDrawsTheRecordedPixels) {
