@@ -50,6 +50,7 @@ struct MeshMode {
     uint32_t ShiftU, ShiftV; // sixteenths of a texel added to UV
     uint32_t FramePage = 0;  // where the frame lies
     uint32_t TexPage = kTexPage; // where the texture lies (unless SelfRead)
+    uint32_t TexBlocks = 0;      // ... and this many blocks on
 };
 
 constexpr uint64_t kLinear = 1 << 5 | 1 << 6, kNearest = 0;
@@ -154,7 +155,7 @@ const MeshMode kMeshModes[] = {
     {PSMT8H, PSMCT32, Clamp(1, 1), kLinear, 1, 0,     kUsual, true, true, kNoDepth, true,
      0,      0,       1,           0,       0, false, 1.0f,   1.0f, 72,   72,       508},
     // Flat meshes at each pixel's own place: FBA under a mask, the frame wrapping round memory,
-    // the frame above the texture, and the texture wrapping round memory.
+    // the frame above the texture, and the texture wrapping round memory at a page and inside one.
     {PSMT8H,      PSMCT32, Clamp(1, 1), kLinear, 1, 0,     kUsual, true, false, kNoDepth, true,
      0x0000FF00u, 0,       1,           1,       0, false, 1.0f,   1.0f, 72,    72},
     {PSMT8H, PSMCT32, Clamp(1, 1), kLinear, 1, 0,     kUsual, true, false, kNoDepth, true,
@@ -163,6 +164,8 @@ const MeshMode kMeshModes[] = {
      0,      0,       1,           0,       0, false, 1.0f,   1.0f, 72,    72,       24},
     {PSMT8H, PSMCT32, Clamp(1, 1), kLinear, 1, 0,     kUsual, true, false, kNoDepth, true,
      0,      0,       1,           0,       0, false, 1.0f,   1.0f, 72,    72,       24, 508},
+    {PSMT8H, PSMCT32, Clamp(1, 1), kLinear, 1, 0,     kUsual, true, false, kNoDepth, true,
+     0,      0,       1,           0,       0, false, 1.0f,   1.0f, 72,    72,       24, 508, 16},
 };
 
 uint64_t Digest() {
@@ -189,11 +192,11 @@ Drawn DrawMeshes(const MeshMode &m, uint64_t seed) {
     Upload(r, PSMCT32, m.FramePage * 32, kSize / 64, kSize, kSize, 32);
     Upload(r, PSMZ32, kZPage * 32, kSize / 64, kSize, kSize, 32);
     if (m.Psm == PSMT8)
-        Upload(r, PSMT8, m.TexPage * 32, kSize / 64, kSize, kSize, 8);
+        Upload(r, PSMT8, m.TexPage * 32 + m.TexBlocks, kSize / 64, kSize, kSize, 8);
     else
-        Upload(r, PSMCT32, m.TexPage * 32, kSize / 64, kSize, kSize, 32);
+        Upload(r, PSMCT32, m.TexPage * 32 + m.TexBlocks, kSize / 64, kSize, kSize, 32);
     Upload(r, m.Cpsm, kClutBp, 1, 16, 16, m.Cpsm == PSMCT32 ? 32 : 16);
-    const uint32_t tbp = m.SelfRead ? m.FramePage * 32 : m.TexPage * 32;
+    const uint32_t tbp = m.SelfRead ? m.FramePage * 32 : m.TexPage * 32 + m.TexBlocks;
     Packet setup;
     setup.Ad({{REG_FRAME_1, Frame(m.FramePage, kSize / 64, PSMCT32, m.Fbmsk)},
               {REG_ZBUF_1, Zbuf(kZPage, PSMZ32, m.ZNoWrite)},
@@ -256,7 +259,7 @@ const uint64_t kMeshDigests[] = {
     0x81f45ee1e3623829ull, 0xfb993830046fba8aull, 0x73a800d05404470full, 0x183ff05aa9ced942ull,
     0x8cdd9e455ecc24c8ull, 0x81a53cd03b16667bull, 0x333e3d823448ea7full, 0xd0ddf0cc4a903725ull,
     0x785f55dafcbcee09ull, 0x39fa5b1d52364c7aull, 0x235a4b29ba36cc0cull, 0x0c41ccb774fa8c34ull,
-    0x9a3c595ce24a8862ull, 0xce759ea9ab5b97d0ull, 0xadc753881f7051b5ull,
+    0x9a3c595ce24a8862ull, 0xce759ea9ab5b97d0ull, 0xadc753881f7051b5ull, 0x318654d95c672b83ull,
 };
 
 TEST(GsMeshDigest, IndexedScreenMeshesDrawTheRecordedPixels) {
