@@ -106,6 +106,41 @@ bool SideBySide(const PsmLayout &l) {
     return paired;
 }
 
+// The palette under one flat colour as the modulated usual blend takes
+// it: each entry's source colour (the texel times the colour, clamped; its
+// alpha lane with FBA) and its alpha as the weight (<< 7), whose alpha lane
+// weighs one so that the blend leaves the source alpha as it is.
+struct BlendPalette {
+    alignas(16) uint64_t Source[256], Weight[256];
+    uint32_t Palette[256];
+    uint32_t Colour = 0, Fba = 0;
+    bool Known = false, Built = false;
+
+    // Drops what was worked out from another palette or FBA.
+    void From(const uint32_t *palette, uint32_t fba) {
+        if (Known && Fba == fba && std::memcmp(Palette, palette, sizeof(Palette)) == 0)
+            return;
+        std::memcpy(Palette, palette, sizeof(Palette));
+        Fba = fba, Known = true, Built = false;
+    }
+    void Under(uint32_t colour) {
+        if (Built && Colour == colour)
+            return;
+        const __m128i c = TwoTexels(colour, colour), max = _mm_set1_epi16(255);
+        const __m128i alpha = _mm_set_epi16(-1, 0, 0, 0, -1, 0, 0, 0);
+        const __m128i fba = _mm_set1_epi16(static_cast<int16_t>(Fba)), one = _mm_set1_epi16(128 << 7);
+        for (uint32_t i = 0; i < 256; i += 2) {
+            const __m128i cs = _mm_min_epi16(
+                _mm_srli_epi16(_mm_mullo_epi16(TwoTexels(Palette[i], Palette[i + 1]), c), 7), max);
+            const __m128i k = _mm_slli_epi16(_mm_shufflehi_epi16(_mm_shufflelo_epi16(cs, 0xFF), 0xFF), 7);
+            _mm_store_si128(reinterpret_cast<__m128i *>(Source + i),
+                            _mm_or_si128(cs, _mm_and_si128(alpha, fba)));
+            _mm_store_si128(reinterpret_cast<__m128i *>(Weight + i), SelectInt(alpha, one, k));
+        }
+        Colour = colour, Built = true;
+    }
+};
+
 // What a primitive's spans share.
 struct Indexed {
     const DrawSetup &D;
@@ -123,6 +158,8 @@ struct Indexed {
     // Texel rows laid out as the frame's, the texture ToTexture units on.
     bool AlikeRows;
     uint32_t ToTexture;
+    // Set where flat spans may take their pixels from the blend palette.
+    BlendPalette *Own = nullptr;
 
     explicit Indexed(const DrawSetup &d)
         : D(d), E(*d.Tex.Entry), Layout(LayoutOf(E.Psm)), Rows(*d.Frame, d.Fbp, d.Fbw),
@@ -359,6 +396,68 @@ void DrawCentredRun(const Indexed &x, const Span &sp, int32_t first, int32_t n, 
                             [&](int32_t i, const uint32_t *) { return TwoTexels(colour(i), colour(i + 1)); });
 }
 
+// A flat span of the modulated usual blend whose texels lie on its pixels'
+// centres at their own places in a texture laid out as the frame: a page
+// of pixels at a time, each pair's texels' entries of the blend palette
+// and the pair read and written as one. Pages whose texels would wrap
+// round the end of memory (or that do not begin a page) go as before.
+template <bool Masked>
+void DrawOwnPlaces(const Indexed &x, const Span &sp, const BlendPalette &bp, const RowAddress &frameRow) {
+    const __m128i zero = _mm_setzero_si128(), keep = _mm_set1_epi32(static_cast<int>(x.Mask));
+    const uint32_t pageUnits = 1u << frameRow.PageUnitShift, mask = frameRow.Mask;
+    // Entries a and b of a table, one in each half.
+    const auto two = [](const uint64_t *t, size_t a, size_t b) {
+        return _mm_castps_si128(
+            _mm_loadh_pi(_mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i *>(t + a))),
+                         reinterpret_cast<const __m64 *>(t + b)));
+    };
+    // (Cs - Cd) As + Cd of pixels whose sources and weights are cs and k;
+    // packing clamps.
+    const auto blend = [&](__m128i cs, __m128i k, __m128i old) {
+        const __m128i cd = _mm_unpacklo_epi8(old, zero);
+        const __m128i out = _mm_add_epi16(_mm_mulhi_epi16(_mm_slli_epi16(_mm_sub_epi16(cs, cd), 2), k), cd);
+        const __m128i packed = _mm_packus_epi16(out, out);
+        return Masked ? SelectInt(keep, old, packed) : packed;
+    };
+    for (int32_t at = sp.X0; at < sp.X1;) {
+        const uint32_t px = static_cast<uint32_t>(at) & 2047, in = px & frameRow.WidthMask;
+        const int32_t m = std::min(sp.X1 - at, static_cast<int32_t>(frameRow.WidthMask + 1 - in));
+        const uint32_t page = frameRow.Base + ((px >> frameRow.WidthShift) << frameRow.PageUnitShift);
+        const uint32_t fp = page & mask, tp = (fp + x.ToTexture) & mask;
+        if ((page & (pageUnits - 1)) != 0 || tp > mask - (pageUnits - 1)) {
+            for (int32_t k = 0; k < m; k += kRun)
+                DrawCentredRun<Kind::Common, false>(x, sp, at - sp.X0 + k, std::min(kRun, m - k), at + k,
+                                                    sp.Y, frameRow);
+            at += m;
+            continue;
+        }
+        uint8_t *frame = x.Bytes + size_t{fp} * 4;
+        const uint8_t *index = x.Bytes + size_t{tp} * 4 + 3;
+        const uint16_t *table = frameRow.Table + in;
+        const auto one = [&](int32_t i) {
+            const size_t u = table[i], e = index[u * 4];
+            uint32_t v;
+            std::memcpy(&v, frame + u * 4, 4);
+            v = static_cast<uint32_t>(_mm_cvtsi128_si32(
+                blend(two(bp.Source, e, e), two(bp.Weight, e, e), _mm_cvtsi32_si128(static_cast<int>(v)))));
+            std::memcpy(frame + u * 4, &v, 4);
+        };
+        int32_t i = 0;
+        if (px & 1)
+            one(i++);
+        for (; i + 2 <= m; i += 2) {
+            const size_t u = table[i], e0 = index[u * 4], e1 = index[u * 4 + 4];
+            uint8_t *to = frame + u * 4;
+            const __m128i old = _mm_loadl_epi64(reinterpret_cast<const __m128i *>(to));
+            _mm_storel_epi64(reinterpret_cast<__m128i *>(to),
+                             blend(two(bp.Source, e0, e1), two(bp.Weight, e0, e1), old));
+        }
+        if (i < m)
+            one(i);
+        at += m;
+    }
+}
+
 template <Kind K, bool Gouraud> void DrawSpan(const Indexed &x, const Span &sp) {
     const int32_t v0 = sp.V - 0x8000, yi = v0 >> 16;
     const uint32_t fv = (static_cast<uint32_t>(v0) >> 8) & 0xFF;
@@ -369,6 +468,15 @@ template <Kind K, bool Gouraud> void DrawSpan(const Indexed &x, const Span &sp) 
     const int32_t u0 = static_cast<int32_t>(static_cast<uint32_t>(sp.U) - 0x8000u), x0 = u0 >> 16,
                   width = sp.X1 - sp.X0;
     if (sp.dU == 0x10000 && (u0 & 0xFF00) == 0 && fv == 0 && x0 >= x.ULo && x0 <= x.UHi - (width - 1)) {
+        if constexpr (K == Kind::Common && !Gouraud)
+            if (x.Own && x0 == sp.X0 && top == static_cast<uint32_t>(sp.Y)) {
+                x.Own->Under(FlatColourOf(sp));
+                if (x.Mask)
+                    DrawOwnPlaces<true>(x, sp, *x.Own, frameRow);
+                else
+                    DrawOwnPlaces<false>(x, sp, *x.Own, frameRow);
+                return;
+            }
         for (int32_t at = 0; at < width; at += kRun)
             DrawCentredRun<K, Gouraud>(x, sp, at, std::min(kRun, width - at), x0 + at, top, frameRow);
         return;
@@ -416,7 +524,12 @@ bool TextureApartFromFrame(const DrawSetup &d) {
 bool DrawIndexedSpans(const DrawSetup &d, const Span *spans, int count) {
     if (!Applies(d) || !SpansApply(spans, count) || !TextureApartFromFrame(d))
         return false;
-    const Indexed x(d);
+    Indexed x(d);
+    if (x.S.Known == Kind::Common && x.AlikeRows && x.FramePaired) {
+        static BlendPalette own;
+        own.From(x.E.Palette, d.Fba ? 0x80 : 0);
+        x.Own = &own;
+    }
     const int32_t dropped = DroppedRows(d.ScanMsk);
     for (int k = 0; k < count; ++k) {
         const Span &sp = spans[k];
