@@ -1444,6 +1444,10 @@ struct Prepared {
     uint16_t AlphaBit[4] = {};
     // 32-bit texels' alpha into a 32-bit frame's alpha only, decal, unblended.
     bool AlphaCopy = false;
+    // Untextured into a 32-bit frame's alpha only, unblended, untested: the
+    // alpha byte every pixel takes.
+    bool AlphaFill = false;
+    uint8_t FillAlpha = 0;
     // Nearest indexed texels whose pixels do not depend on the frame: each
     // index's colour and what it writes.
     bool Folded = false, Simple = false, AllWrite = false;
@@ -1619,6 +1623,13 @@ void Prepare(const DrawSetup &d, uint32_t colour, uint32_t z, Prepared &p) {
     p.AlphaCopy = p.Frame == WORD && e && p.Tex.Kind == TEX_WORD && p.Tf == TF_PLAIN &&
                   p.Blends == BLEND_NONE && !d.Linear && !t.Ate && t.Keep == 0x00FFFFFFu &&
                   (!t.DepthRead || t.Depth != HALF);
+    p.AlphaFill = !d.Tme && p.Frame == WORD && p.Blends == BLEND_NONE && !t.Ate && !t.DepthRead &&
+                  t.Keep == 0x00FFFFFFu;
+    if (p.AlphaFill)
+        p.FillAlpha = static_cast<uint8_t>(
+            static_cast<uint32_t>(_mm_cvtsi128_si32(Written2<WORD, TF_PLAIN, BLEND_NONE, false, false>(
+                p.Shade, Widen2(colour, colour), _mm_setzero_si128(), _mm_setzero_si128()))) >>
+            24);
     p.Folded = e && IsIndex(p.Tex.Kind) && !d.Linear && !(usesFrame && !keepsColour);
     if (p.Folded) {
         const uint32_t count =
@@ -2062,6 +2073,61 @@ void AlphaCopyPageRows(const DrawSetup &d, const SpriteRows &s, const Prepared &
     }
 }
 
+// The one alpha byte into each pixel of a 32-bit frame, colour bytes kept:
+// pairs of rows from an even one down a page row a 16-pixel column (16
+// words) at a time where the frame's 8 x 2 columns lie in them, the rest
+// (and pages that would wrap round the end of memory) a byte at a time.
+void AlphaFillRows(const DrawSetup &d, const SpriteRows &s, const Prepared &p) {
+    uint8_t *bytes = State().Memory.Bytes();
+    const uint8_t alpha = p.FillAlpha;
+    const uint32_t n = static_cast<uint32_t>(s.X1 - s.X0), x0 = static_cast<uint32_t>(s.X0);
+    const bool columns = d.ScanMsk < 2 && SameColumns(p.FrameRows, p.FrameRows);
+    const __m128i keep = _mm_set1_epi32(0x00FFFFFF),
+                  put = _mm_set1_epi32(static_cast<int>(uint32_t{alpha} << 24));
+    const uint32_t width = p.FrameRows.WidthMask + 1, height = p.FrameRows.HeightMask + 1,
+                   pageUnits = 1u << p.FrameRows.PageUnitShift;
+    const auto fill = [&](uint8_t *at) {
+        for (uint32_t q = 0; q < 64; q += 16) {
+            const __m128i was = _mm_loadu_si128(reinterpret_cast<const __m128i *>(at + q));
+            _mm_storeu_si128(reinterpret_cast<__m128i *>(at + q),
+                             _mm_or_si128(_mm_and_si128(was, keep), put));
+        }
+    };
+    for (int32_t y = s.Y0; y <= s.Y1;) {
+        if ((d.ScanMsk == 2 && !(y & 1)) || (d.ScanMsk == 3 && (y & 1))) {
+            ++y;
+            continue;
+        }
+        // Rows y .. y + rows - 1: pairs down to the page row's end or the sprite's last pair, or one.
+        const uint32_t rows = columns && !(y & 1) && y < s.Y1
+                                  ? 2 * std::min((height - (static_cast<uint32_t>(y) & (height - 1))) / 2,
+                                                 static_cast<uint32_t>(s.Y1 - y + 1) / 2)
+                                  : 1;
+        InPages(p.FrameRows.Row(static_cast<uint32_t>(y)), x0, n, [&](uint32_t i, uint32_t k, PageUnits u) {
+            const auto bytesOf = [&](uint32_t row, uint32_t j0, uint32_t j1) {
+                for (uint32_t j = j0; j < j1; ++j)
+                    bytes[size_t{(u.Page + u.Table[row * width + j]) & u.Mask} * 4u + 3] = alpha;
+            };
+            if (rows == 1 || u.Page + (pageUnits - 1) > u.Mask) {
+                for (uint32_t r = 0; r < rows; ++r)
+                    bytesOf(r, 0, k);
+                return;
+            }
+            const uint32_t head = std::min(k, (8u - ((x0 + i) & 7u)) & 7u), end = head + ((k - head) & ~7u);
+            uint8_t *page = bytes + size_t{u.Page} * 4u;
+            for (uint32_t r = 0; r < rows; r += 2) {
+                if (head != 0 || end != k)
+                    for (const uint32_t row : {r, r + 1})
+                        bytesOf(row, 0, head), bytesOf(row, end, k);
+                const uint16_t *table = u.Table + r * width;
+                for (uint32_t j = head; j < end; j += 8)
+                    fill(page + (table[j] & ~15u) * 4u);
+            }
+        });
+        y += static_cast<int32_t>(rows);
+    }
+}
+
 // 16-bit texels into a 16-bit frame, decal, unblended, untested: colour
 // bits as they are, the alpha bit from TEXA (and FBA).
 template <bool Aem>
@@ -2492,6 +2558,10 @@ bool DrawSpriteRun(const DrawSetup &d, const SpriteRows &s) {
             AlphaCopyPageRows<true>(d, s, p, c.First, x0, n);
         else
             AlphaCopyPageRows<false>(d, s, p, c.First, x0, n);
+        return true;
+    }
+    if (p.AlphaFill) {
+        AlphaFillRows(d, s, p);
         return true;
     }
     switch (p.Frame) {
