@@ -965,4 +965,49 @@ TEST(GsSpriteDigest, RepeatedSmallSpritesFollowEachPassesRegisters) {
     }
 }
 
+// Depth-tested alpha copies whose texel rows step a little more or a little
+// less than one a pixel row, from offsets that make them skip or repeat a
+// row below an odd row of the sprite, against 24- and 32-bit depth: the
+// frame's digests, recorded.
+TEST(GsSpriteDigest, DepthTestedAlphaCopiesOffOneTexelRowAPixelRowDrawTheRecordedPixels) {
+    constexpr uint32_t kW = 128, kH = 64, kZ = 0x123456;
+    struct Rows {
+        uint32_t V0, Step; // sixteenths of a texel: at the top edge, and a pixel row on
+    };
+    const Rows rows[] = {{9, 17}, {6, 15}};
+    const uint64_t recorded[] = {0xa30d9be33af42adcull, 0x69b0935df4753daeull, 0x2758d32f0021e5c3ull,
+                                 0xb6c9245710915699ull};
+    std::vector<uint64_t> got;
+    Rng r{77};
+    const PsmLayout &ct = LayoutOf(PSMCT32), &zl = LayoutOf(PSMZ32);
+    for (const uint32_t zpsm : {PSMZ24, PSMZ32})
+        for (const Rows &rs : rows) {
+            StartScene(kW, kH, kZPage);
+            for (uint32_t y = 0; y < 2 * kH; ++y)
+                for (uint32_t x = 0; x < kW; ++x) {
+                    Memory().Write(ct, kSrcPage * 32, 2, x, y, r.Next());
+                    if (y >= kH)
+                        continue;
+                    Memory().Write(ct, 0, 2, x, y, r.Next());
+                    Memory().Write(zl, kZPage * 32, 2, x, y, (r.Next() & 0xFF000000u) | (kZ - 1 + r.Below(3)));
+                }
+            Writes w;
+            w.Add(REG_FRAME_1, Frame(0, 2, PSMCT32, 0x00FFFFFF));
+            w.Add(REG_ZBUF_1, Zbuf(kZPage, zpsm, true));
+            w.Add(REG_TEST_1, ::Test(0, 0, 0, 0, 1, zpsm == PSMZ24 ? 2 : 3));
+            w.Add(REG_TEX1_1, kNearest);
+            w.Add(REG_CLAMP_1, kClamp);
+            w.Add(REG_TEX0_1, Tex0(kSrcPage * 32, 2, PSMCT32, 7, 7, 1, 1));
+            w.Add(REG_PRIM, PRIM_SPRITE | 16 | FST);
+            w.Add(REG_RGBAQ, Rgbaq(128, 128, 128, 128));
+            w.Add(REG_UV, 8 | uint64_t(rs.V0) << 16);
+            w.Add(REG_XYZ2, Xy12(0, 0, kZ));
+            w.Add(REG_UV, (16 * 64 + 8) | uint64_t(rs.V0 + rs.Step * kH) << 16);
+            w.Add(REG_XYZ2, Xy12(16 * 64, 16 * int(kH), kZ));
+            w.Send();
+            got.push_back(MemoryDigest(kZPage * PAGE_BYTES));
+        }
+    CheckDigests(got, recorded, sizeof(recorded) / sizeof(recorded[0]));
+}
+
 } // namespace
