@@ -2016,8 +2016,8 @@ void AlphaCopyPageRows(const DrawSetup &d, const SpriteRows &s, const Prepared &
             continue;
         const uint32_t ty = p.RowWrap(s.V[y - s.Y0] >> 16);
         const PageRun t = RunOf(p.TexRows.Row(ty), tx);
-        const PageRun f = RunOf(p.FrameRows.Row(static_cast<uint32_t>(y)), fx);
-        const PageRun z = DepthRead ? RunOf(p.DepthRows.Row(static_cast<uint32_t>(y)), fx) : f;
+        PageRun f = RunOf(p.FrameRows.Row(static_cast<uint32_t>(y)), fx);
+        PageRun z = DepthRead ? RunOf(p.DepthRows.Row(static_cast<uint32_t>(y)), fx) : f;
         const bool inside =
             Inside(t, p.TexRows) && Inside(f, p.FrameRows) && (!DepthRead || Inside(z, p.DepthRows));
         if (inside && t.Table == f.Table) {
@@ -2039,13 +2039,23 @@ void AlphaCopyPageRows(const DrawSetup &d, const SpriteRows &s, const Prepared &
             if (columns && !(y & 1) && y < s.Y1 && p.RowWrap(s.V[y + 1 - s.Y0] >> 16) == ty + 1) {
                 const uint32_t head = std::min(n, (8u - (fx & 7u)) & 7u), end = head + ((n - head) & ~7u);
                 const uint32_t below = p.FrameRows.WidthMask + 1;
-                for (const uint32_t row : {0u, below})
-                    pixels(row, 0, head), pixels(row, end, n);
                 const auto each = [&](auto equalDepths) {
-                    for (uint32_t i = head; i < end; i += 8) {
-                        const uint32_t at = (f.Table[i] & ~15u) * 4u;
-                        AlphaColumn<DepthRead, decltype(equalDepths)::value>(
-                            from - 3 + at, to - 3 + at, depth + (z.Table[i] & ~15u) * 4u, test);
+                    // Pairs below in the same page rows whose texel rows go on following theirs
+                    // take the page tables two rows on (the texture's and the depth's page rows
+                    // end with the frame's: their rows lie at the frame's places in pages as tall).
+                    for (uint32_t row = ty;; y += 2, row += 2, f.Table += 2 * below, z.Table += 2 * below) {
+                        if (head != 0 || end != n)
+                            for (const uint32_t r : {0u, below})
+                                pixels(r, 0, head), pixels(r, end, n);
+                        for (uint32_t i = head; i < end; i += 8) {
+                            const uint32_t at = (f.Table[i] & ~15u) * 4u;
+                            AlphaColumn<DepthRead, decltype(equalDepths)::value>(
+                                from - 3 + at, to - 3 + at, depth + (z.Table[i] & ~15u) * 4u, test);
+                        }
+                        if (y + 3 > s.Y1 || ((uint32_t(y) + 2) & p.FrameRows.HeightMask) == 0 ||
+                            p.RowWrap(s.V[y + 2 - s.Y0] >> 16) != row + 2 ||
+                            p.RowWrap(s.V[y + 3 - s.Y0] >> 16) != row + 3)
+                            break;
                     }
                 };
                 if (equal)
