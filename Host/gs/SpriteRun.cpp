@@ -1877,15 +1877,14 @@ template <bool Aem, bool Own>
 [[gnu::always_inline]] inline void CopyColumn(const uint8_t *texels, uint8_t *bytes, uint32_t tu, uint32_t fu,
                                               const __m128i *write, const __m128i *alpha) {
     const uint32_t pt = tu & 1, pf = fu & 1;
-    // Shifts by 32 clear: the texel half moves up, down or stays.
-    const __m128i up = _mm_cvtsi32_si128(pf > pt ? 16 : (pf < pt ? 32 : 0)),
-                  down = _mm_cvtsi32_si128(pt > pf ? 16 : (pt < pf ? 32 : 0));
     const uint8_t *from = texels + (tu & ~31u) * 2u;
     uint8_t *to = bytes + (fu & ~31u) * 2u;
     const __m128i w = write[pf];
-    auto quarter = [&](uint32_t j) {
+    // Move: the texel half moves up (1), down (-1) or stays.
+    auto quarter = [&](uint32_t j, auto move) {
+        constexpr int Move = decltype(move)::value;
         const __m128i h = _mm_loadu_si128(reinterpret_cast<const __m128i *>(from + j));
-        __m128i v = _mm_or_si128(_mm_sll_epi32(h, up), _mm_srl_epi32(h, down));
+        __m128i v = Move > 0 ? _mm_slli_epi32(h, 16) : (Move < 0 ? _mm_srli_epi32(h, 16) : h);
         if (!Own) {
             // The colour bits, and the alpha bit by the texel's (and under AEM whether it is black).
             const __m128i low = _mm_and_si128(v, _mm_set1_epi16(0x7FFF)), set = _mm_srai_epi16(v, 15);
@@ -1897,7 +1896,15 @@ template <bool Aem, bool Own>
         const __m128i was = _mm_loadu_si128(reinterpret_cast<const __m128i *>(to + j));
         _mm_storeu_si128(reinterpret_cast<__m128i *>(to + j), Choose(w, v, was));
     };
-    quarter(0), quarter(16), quarter(32), quarter(48);
+    const auto column = [&](auto move) {
+        quarter(0, move), quarter(16, move), quarter(32, move), quarter(48, move);
+    };
+    if (pf > pt)
+        column(std::integral_constant<int, 1>());
+    else if (pf < pt)
+        column(std::integral_constant<int, -1>());
+    else
+        column(std::integral_constant<int, 0>());
 }
 
 // Copy16Rows where each row's texels (consecutive columns from tx) and
@@ -1931,14 +1938,17 @@ void Copy16PageRows(const DrawSetup &d, const SpriteRows &s, const Prepared &p, 
             // Pairs below in the same page rows whose texel rows go on following theirs take the
             // page tables two rows on.
             const uint32_t tStep = 2u << p.TexRows.WidthShift, fStep = 2u << p.FrameRows.WidthShift;
-            for (uint32_t row = ty;; y += 2, row += 2, t.Table += tStep, f.Table += fStep) {
+            // Copies: stores into local memory could alias them and have them read again each pair.
+            const WrapRule wrap = p.RowWrap;
+            const int32_t *v = s.V, y0 = s.Y0, y1 = s.Y1;
+            const uint32_t fHeight = p.FrameRows.HeightMask, tHeight = p.TexRows.HeightMask;
+            const uint32_t tPage = t.Page, fPage = f.Page;
+            const uint16_t *tTable = t.Table, *fTable = f.Table;
+            for (uint32_t row = ty;; y += 2, row += 2, tTable += tStep, fTable += fStep) {
                 for (uint32_t i = 0; i < n; i += 8)
-                    CopyColumn<Aem, Own>(texels, bytes, t.Page + t.Table[i], f.Page + f.Table[i], write,
-                                         alpha);
-                if (y + 3 > s.Y1 || ((uint32_t(y) + 2) & p.FrameRows.HeightMask) == 0 ||
-                    ((row + 2) & p.TexRows.HeightMask) == 0 ||
-                    p.RowWrap(s.V[y + 2 - s.Y0] >> 16) != row + 2 ||
-                    p.RowWrap(s.V[y + 3 - s.Y0] >> 16) != row + 3)
+                    CopyColumn<Aem, Own>(texels, bytes, tPage + tTable[i], fPage + fTable[i], write, alpha);
+                if (y + 3 > y1 || ((uint32_t(y) + 2) & fHeight) == 0 || ((row + 2) & tHeight) == 0 ||
+                    wrap(v[y + 2 - y0] >> 16) != row + 2 || wrap(v[y + 3 - y0] >> 16) != row + 3)
                     break;
             }
             ++y;
