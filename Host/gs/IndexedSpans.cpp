@@ -445,6 +445,7 @@ void DrawOwnPlaces(const Indexed &x, const Span &sp, const BlendPalette &bp, con
         int32_t i = 0;
         if (px & 1)
             one(i++);
+#pragma GCC unroll 2
         for (; i + 2 <= m; i += 2) {
             const size_t u = table[i], e0 = index[u * 4], e1 = index[u * 4 + 4];
             uint8_t *to = frame + u * 4;
