@@ -408,6 +408,18 @@ const Case kCases[] = {
     {PSMCT32, 0x00FFFFFF, PSMZ24, kNeverFrame, 0, 0, 1, 0, 0, 0, SRC_BUFFER, PSMCT32, PSMCT32, 2, 7, 7, 1, 1,
      kNearest, kClamp, 0, 0, kTexa, UNTEXTURED, 0xFE000000, 0, COLUMNS, 32, 16, 8, 0, 0, {0, 127, 0, 127}, 0, 0,
      508},
+    // The shrinks by two across texel pages above of the high byte through a 32-bit CLUT, and
+    // one unblended from an odd column as the smear's mask draws it.
+    {PSMCT32, 0, PSMZ24, kAlways, Blend(0, 2, 2, 1, 64), 0, 1, 1, 0, 0, SRC_BUFFER, PSMCT32, PSMT8H, 2, 7, 7, 1,
+     1, kBilinear, kClamp, 32, 0, kTexa, FST | ABE, 0x80808080, 0, COLUMNS, 41, 32, 16, 0, 0, {1, 126, 0, 127}, 0},
+    {PSMCT32, 0, PSMZ24, kAlways, Blend(0, 1, 1, 1), 0, 1, 0, 0, 0, SRC_BUFFER, PSMCT32, PSMT8H, 2, 7, 7, 1, 1,
+     kBilinear, kClamp, 32, 0, kTexa, FST | ABE, 0x80808080, 0, COLUMNS, 41, 32, 4, -20, 0, {1, 126, 2, 125}, 16},
+    {PSMCT24, 0, PSMZ24, kAlways, Blend(0, 1, 2, 1, 90), 0, 1, 0, 0, 0, SRC_BUFFER, PSMCT32, PSMT8H, 2, 7, 7, 1,
+     1, kBilinear, kClamp, 32, 0, kTexa, FST | ABE, 0x80808080, 0, COLUMNS, 64, 32, 0, 3, 0, {0, 127, 0, 127}, 32},
+    {PSMCT32, 0xF00FF00F, PSMZ24, kAlways, 0, 0, 1, 0, 0, 0, SRC_BUFFER, PSMCT32, PSMT8H, 2, 7, 7, 1, 1, kBilinear,
+     kClamp, 32, 0, kTexa, FST, 0x80808080, 0, COLUMNS, 37, 32, -8, 1, 1, {0, 124, 3, 127}, 0},
+    {PSMCT32, 0, PSMZ24, kAlways, 0, 0, 1, 0, 0, 0, SRC_BUFFER, PSMCT32, PSMT8H, 2, 7, 7, 1, 1, kBilinear, kClamp,
+     32, 0, kTexa, FST, 0x80808080, 0, COLUMNS, 33, 32, 24, 1, 0, {0, 127, 0, 127}, 0},
 };
 // clang-format on
 
@@ -571,7 +583,8 @@ const uint64_t kDigests[] = {
     0xce9a098a71f10949ull, 0x9285c29a6bc61285ull, 0x0ef22c121bcc58bfull, 0x05903f2bc0d59157ull,
     0x33dfcd86795adfc5ull, 0xe32a3accef3c65dbull, 0x46c06d04c16b0e25ull, 0xbfc045f6f7c549d4ull,
     0x210322adf27bafb1ull, 0xb1ddd0bc19eb9f7eull, 0x8324ce30b734c489ull, 0x7067c1042a460aa5ull,
-    0x76b3a1f1066566ccull, 0xd392541cb986d79bull, 0x8d8ba8f6848904d1ull,
+    0x76b3a1f1066566ccull, 0xd392541cb986d79bull, 0x8d8ba8f6848904d1ull, 0xaf6dad6cec988d98ull,
+    0xbd5745a9ef83ee9dull, 0x1d52f79ee50209d7ull, 0x34086a7b81f1f769ull, 0x36c5659c34849bafull,
 };
 
 TEST(GsSpriteDigest, EveryPassDrawsTheRecordedPixels) {
@@ -616,7 +629,7 @@ TEST(GsSpriteDigest, AFrameWrappingRoundMemoryDrawsAsOneThatDoesNot) {
 // 32-bit texels and of high bytes through a CLUT, shrunk, grown and smeared.
 TEST(GsSpriteDigest, ATextureWrappingRoundMemoryReadsAsOneThatDoesNot) {
     constexpr uint32_t kLastSrcPage = 512 - (kSize / 64) * (kSize / 32) / 2;
-    for (const size_t i : {4, 5, 6, 7, 8, 101, 102, 103, 104, 105, 108}) {
+    for (const size_t i : {4, 5, 6, 7, 8, 101, 102, 103, 104, 105, 108, 115, 116, 117, 118, 119}) {
         Case low = kCases[i];
         ASSERT_EQ(low.Src, SRC_BUFFER) << "case " << i;
         // Clear of the pages the source wraps round to.
