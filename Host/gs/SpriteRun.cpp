@@ -393,8 +393,12 @@ template <TexelKind K>
             return _mm_srli_epi16(
                 _mm_add_epi16(_mm_mullo_epi16(left, leftWeight), _mm_mullo_epi16(right, weight)), 8);
         };
-        if constexpr (K == TEX_WORD)
-            if (c.Halves && c.TexelPairs && c.Stretches == 1 && c.Left[0] + 2 * n <= c.Stretch[0].Count) {
+        // Whole bytes of words through the palette (the high byte of 32-bit
+        // words) are filtered as they are read too, each texel by its own unit.
+        constexpr bool kIndexed = K == TEX_WORD_INDEX;
+        if constexpr (K == TEX_WORD || kIndexed)
+            if (c.Halves && (kIndexed ? t.Mask == 0xFF && (t.Shift & 7) == 0 : c.TexelPairs) &&
+                c.Stretches == 1 && c.Left[0] + 2 * n <= c.Stretch[0].Count) {
                 // Two texels a pixel from consecutive columns of 32-bit words
                 // whose even columns and the odd ones after them neighbour:
                 // filtered as they are read, a page at a time. From an odd
@@ -402,18 +406,28 @@ template <TexelKind K>
                 // neighbour; a pixel across a page edge takes its left texel
                 // from the page before.
                 const uint32_t x = c.Stretch[0].X + c.Left[0];
+                const uint32_t *palette = t.Palette;
+                const uint32_t byte = t.Shift / 8;
                 const __m128i leftWeight = c.LeftWeight[0], weight = c.Weight[0],
                               halves = _mm_unpacklo_epi64(leftWeight, weight);
                 char *to = reinterpret_cast<char *>(out);
                 uint32_t carried = 0;
                 auto run = [&](auto oddColumn, uint32_t i, size_t m, auto units, const uint8_t *words) {
                     constexpr bool odd = decltype(oddColumn)::value;
-                    auto word = [&](size_t j) {
-                        return _mm_cvtsi32_si128(static_cast<int>(Word(words, units[j])));
+                    const uint8_t *index = words + byte;
+                    auto texel = [&](size_t j) {
+                        if constexpr (kIndexed)
+                            return palette[index[size_t{units[j]} * 4u]];
+                        else
+                            return Word(words, units[j]);
                     };
+                    auto word = [&](size_t j) { return _mm_cvtsi32_si128(static_cast<int>(texel(j))); };
                     auto pair = [&](size_t j) {
-                        return _mm_loadl_epi64(
-                            reinterpret_cast<const __m128i *>(words + size_t{units[j]} * 4u));
+                        if constexpr (kIndexed)
+                            return _mm_unpacklo_epi32(word(j), word(j + 1));
+                        else
+                            return _mm_loadl_epi64(
+                                reinterpret_cast<const __m128i *>(words + size_t{units[j]} * 4u));
                     };
                     auto texels = [&](size_t j) {
                         if constexpr (odd)
@@ -439,23 +453,28 @@ template <TexelKind K>
                                _mm_unpacklo_epi32(_mm_cvtsi32_si128(static_cast<int>(carried)), word(0)));
                     if ((p & 1) && j + 1 < m)
                         single(p++, texels(j)), j += 2;
-                    for (; j + 3 < m; j += 4, p += 2)
-                        out[p / 2] =
-                            along(odd ? _mm_shuffle_epi32(
-                                            _mm_unpacklo_epi32(_mm_unpacklo_epi32(word(j), word(j + 3)),
-                                                               pair(j + 1)),
-                                            _MM_SHUFFLE(2, 1, 3, 0))
-                                      : _mm_shuffle_epi32(_mm_unpacklo_epi64(pair(j), pair(j + 2)),
-                                                          _MM_SHUFFLE(3, 1, 2, 0)),
+                    // Stored through a pointer: no index to work out a pair.
+                    __m128i *o = out + p / 2;
+                    for (; j + 3 < m; j += 4)
+                        *o++ =
+                            along(kIndexed ? _mm_unpacklo_epi64(_mm_unpacklo_epi32(word(j), word(j + 2)),
+                                                                _mm_unpacklo_epi32(word(j + 1), word(j + 3)))
+                                  : odd    ? _mm_shuffle_epi32(
+                                                 _mm_unpacklo_epi32(_mm_unpacklo_epi32(word(j), word(j + 3)),
+                                                                    pair(j + 1)),
+                                                 _MM_SHUFFLE(2, 1, 3, 0))
+                                        : _mm_shuffle_epi32(_mm_unpacklo_epi64(pair(j), pair(j + 2)),
+                                                            _MM_SHUFFLE(3, 1, 2, 0)),
                                   leftWeight, weight);
+                    p = 2 * static_cast<size_t>(o - out);
                     if (j + 1 < m)
                         single(p++, texels(j)), j += 2;
                     if (j < m)
-                        carried = Word(words, units[j]);
+                        carried = texel(j);
                 };
                 InPages(row, x, 2 * n, [&](uint32_t i, size_t m, PageUnits units) {
                     inWords(units, [&](auto u, const uint8_t *words) {
-                        if (x & 1)
+                        if (!kIndexed && (x & 1))
                             run(std::true_type(), i, m, u, words);
                         else
                             run(std::false_type(), i, m, u, words);
@@ -1067,6 +1086,20 @@ template <Storage K, bool Linear, int Tf, BlendKind Blends, bool Simple, typenam
     const __m128i keep = _mm_set1_epi32(static_cast<int>(keepBits));
     const __m128i wv = _mm_set1_epi16(static_cast<int16_t>(fv)),
                   gv = _mm_set1_epi16(static_cast<int16_t>(256 - fv));
+    // Filtered and modulated: the sum of the rows (at most 255 x 256) with
+    // its low byte cleared is the texel times 256, and its high half
+    // against twice the colour is the texel times the colour over 128.
+    constexpr bool Folded = Linear && Tf == TF_MODULATE;
+    constexpr int TfOfTexels = Folded ? TF_PLAIN : Tf;
+    const __m128i twice = _mm_slli_epi16(s.Fragment, 1);
+    auto between = [&](__m128i a, __m128i b) {
+        const __m128i sum = _mm_add_epi16(_mm_mullo_epi16(a, gv), _mm_mullo_epi16(b, wv));
+        if constexpr (Folded)
+            return _mm_min_epi16(_mm_mulhi_epu16(_mm_and_si128(sum, _mm_set1_epi16(-256)), twice),
+                                 _mm_set1_epi16(255));
+        else
+            return _mm_srli_epi16(sum, 8);
+    };
     // Pixels i and i + 1 as 16-bit lanes: each pixel's four lanes are eight
     // bytes of the filtered rows, so a pair starting at an odd pixel is one
     // unaligned load.
@@ -1074,7 +1107,7 @@ template <Storage K, bool Linear, int Tf, BlendKind Blends, bool Simple, typenam
         if constexpr (Linear) {
             const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i *>(topBytes + 8 * i)),
                           b = _mm_loadu_si128(reinterpret_cast<const __m128i *>(bottomBytes + 8 * i));
-            return _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(a, gv), _mm_mullo_epi16(b, wv)), 8);
+            return between(a, b);
         } else {
             return Widen2(texel[i], texel[i + 1]);
         }
@@ -1085,20 +1118,15 @@ template <Storage K, bool Linear, int Tf, BlendKind Blends, bool Simple, typenam
         auto one = [&](uint32_t i) {
             __m128i tex;
             if constexpr (Linear)
-                tex = _mm_srli_epi16(
-                    _mm_add_epi16(
-                        _mm_mullo_epi16(_mm_loadl_epi64(reinterpret_cast<const __m128i *>(topBytes + 8 * i)),
-                                        gv),
-                        _mm_mullo_epi16(
-                            _mm_loadl_epi64(reinterpret_cast<const __m128i *>(bottomBytes + 8 * i)), wv)),
-                    8);
+                tex = between(_mm_loadl_epi64(reinterpret_cast<const __m128i *>(topBytes + 8 * i)),
+                              _mm_loadl_epi64(reinterpret_cast<const __m128i *>(bottomBytes + 8 * i)));
             else
                 tex = Widen2(texel[i], texel[i]);
             uint8_t *at = bytes + size_t{unit[i]} * 4u;
             const __m128i was =
                 reads ? _mm_cvtsi32_si128(static_cast<int>(Word(at, 0))) : _mm_setzero_si128();
             const uint32_t v = static_cast<uint32_t>(
-                _mm_cvtsi128_si32(Written2<K, Tf, Blends, Simple, Masked>(s, tex, was, keep)));
+                _mm_cvtsi128_si32(Written2<K, TfOfTexels, Blends, Simple, Masked>(s, tex, was, keep)));
             std::memcpy(at, &v, 4);
         };
         uint32_t i = unit[0] & 1;
@@ -1111,7 +1139,7 @@ template <Storage K, bool Linear, int Tf, BlendKind Blends, bool Simple, typenam
             const __m128i was =
                 reads ? _mm_loadl_epi64(reinterpret_cast<const __m128i *>(at)) : _mm_setzero_si128();
             _mm_storel_epi64(reinterpret_cast<__m128i *>(at),
-                             Written2<K, Tf, Blends, Simple, Masked>(s, texels(j), was, keep));
+                             Written2<K, TfOfTexels, Blends, Simple, Masked>(s, texels(j), was, keep));
         }
         i = static_cast<uint32_t>(j);
         if (i < n)
