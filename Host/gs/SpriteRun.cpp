@@ -772,7 +772,15 @@ struct Shading {
     __m128i Fragment, Decal, FragmentAlpha;
     __m128i Blend, Pabe, Clamp, Fix, Fba;
     __m128i ASource, ADest, BSource, BDest, DSource, DDest, CSource, CDest, CFix;
+    // FIX as Towards scales by it.
+    __m128i FixTowards;
 };
+
+// 128 x 128 in the alpha lanes of a scale Towards takes: (Cs - Cd) 128 /
+// 128 + Cd is Cs.
+inline __m128i WholeAlpha() {
+    return _mm_set_epi16(16384, 0, 0, 0, 16384, 0, 0, 0);
+}
 
 Shading ShadingOf(const DrawSetup &d, uint32_t colour) {
     const __m128i alphaLanes = _mm_set_epi16(-1, 0, 0, 0, -1, 0, 0, 0);
@@ -787,6 +795,7 @@ Shading ShadingOf(const DrawSetup &d, uint32_t colour) {
     s.BSource = Lanes(d.BlendB == 0), s.BDest = Lanes(d.BlendB == 1);
     s.DSource = Lanes(d.BlendD == 0), s.DDest = Lanes(d.BlendD == 1);
     s.CSource = Lanes(d.BlendC == 0), s.CDest = Lanes(d.BlendC == 1), s.CFix = Lanes(d.BlendC >= 2);
+    s.FixTowards = _mm_or_si128(_mm_andnot_si128(alphaLanes, _mm_slli_epi16(s.Fix, 7)), WholeAlpha());
     return s;
 }
 
@@ -833,11 +842,28 @@ template <int Which> [[gnu::always_inline]] inline __m128i Input(__m128i cs, __m
         return _mm_setzero_si128();
 }
 
+// (Cs - Cd) C / 128 + Cd with colours clamped (by the pack after), the
+// source's alpha (with FBA): every lane blended, the alpha lanes scaled by
+// 128 so that they come out as the source's, with no lanes chosen after.
+template <int C> [[gnu::always_inline]] inline __m128i Towards(const Shading &s, __m128i cs, __m128i cd) {
+    __m128i k;
+    if constexpr (C == 2)
+        k = s.FixTowards;
+    else
+        k = _mm_or_si128(
+            _mm_mullo_epi16(Alphas(C == 0 ? cs : cd), _mm_set_epi16(0, 128, 128, 128, 0, 128, 128, 128)),
+            WholeAlpha());
+    const __m128i mixed = _mm_add_epi16(cd, _mm_mulhi_epi16(k, _mm_slli_epi16(_mm_sub_epi16(cs, cd), 2)));
+    return _mm_or_si128(mixed, s.Fba);
+}
+
 // Blended as A | B << 2 | C << 4 | D << 6 has it, without choosing the
 // inputs pixel by pixel.
 template <int Equation, bool Simple>
 [[gnu::always_inline]] inline __m128i BlendedAs(const Shading &s, __m128i cs, __m128i cd) {
     constexpr int A = Equation & 3, B = (Equation >> 2) & 3, C = (Equation >> 4) & 3, D = (Equation >> 6) & 3;
+    if constexpr (Simple && A == 0 && B == 1 && D == 1)
+        return Towards<C>(s, cs, cd);
     const __m128i max = _mm_set1_epi16(255);
     const __m128i k = C == 0 ? Alphas(cs) : (C == 1 ? Alphas(cd) : s.Fix);
     const __m128i mixed =
@@ -2215,7 +2241,9 @@ template <Storage K, bool Linear, int Tf, BlendKind Blends, bool Simple, bool Pa
                                 FilteredRows &f) {
     const bool textured = d.Tme;
     const uint32_t n = static_cast<uint32_t>(s.X1 - s.X0), x0 = static_cast<uint32_t>(s.X0);
-    const BufferRows &texRows = p.TexRows, &frameRows = p.FrameRows, &depthRows = p.DepthRows;
+    // Copies, as below: kept in registers rather than read again a row.
+    const BufferRows texRows = p.TexRows, frameRows = p.FrameRows, depthRows = p.DepthRows;
+    const WrapRule rowWrap = p.RowWrap;
     const NearestFn nearest = NearestFor(p.Tex.Kind);
     const AlongUFn alongU = AlongUFor(p.Tex.Kind);
     // Copies: stores into local memory could alias the set-up and have it
@@ -2257,7 +2285,7 @@ template <Storage K, bool Linear, int Tf, BlendKind Blends, bool Simple, bool Pa
         if constexpr (Linear) {
             // The upper and lower texel rows and the weight of the lower.
             const int32_t v0 = v[y - y0] - 0x8000;
-            const uint32_t want[2] = {p.RowWrap(v0 >> 16), p.RowWrap((v0 >> 16) + 1)},
+            const uint32_t want[2] = {rowWrap(v0 >> 16), rowWrap((v0 >> 16) + 1)},
                            weight = (static_cast<uint32_t>(v0) >> 8) & 0xFF;
             // The filtered rows this pixel row needs, each made once, those
             // missing in one call.
@@ -2289,7 +2317,7 @@ template <Storage K, bool Linear, int Tf, BlendKind Blends, bool Simple, bool Pa
                 draw(m, texel, rows[0] + i / 2, rows[1] + i / 2, weight, unit, depthUnit);
             }
         } else {
-            const uint32_t row = textured ? p.RowWrap(v[y - y0] >> 16) : 0;
+            const uint32_t row = textured ? rowWrap(v[y - y0] >> 16) : 0;
             for (uint32_t i = 0; i < n; i += kChunk) {
                 const uint32_t m = std::min(kChunk, n - i);
                 if constexpr (Paired) {
