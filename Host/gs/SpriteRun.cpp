@@ -628,14 +628,15 @@ bool AlongUWords(const Texels &t, const BufferRows &texRows, const uint32_t *row
             }
         } else {
             for (size_t k = 0; 2 * k < n; ++k)
-                along(k, _mm_shuffle_epi32(_mm_unpacklo_epi64(at(2 * k), at(2 * k + 1)), _MM_SHUFFLE(3, 1, 2, 0)));
+                along(k, _mm_shuffle_epi32(_mm_unpacklo_epi64(at(2 * k), at(2 * k + 1)),
+                                           _MM_SHUFFLE(3, 1, 2, 0)));
         }
     }
     return true;
 }
 
-bool WordRows(const Texels &t, const BufferRows &texRows, const uint32_t *rows, uint32_t count, const Columns &c,
-              uint32_t n, __m128i *const *outs) {
+bool WordRows(const Texels &t, const BufferRows &texRows, const uint32_t *rows, uint32_t count,
+              const Columns &c, uint32_t n, __m128i *const *outs) {
     using W = Columns;
     if (c.Words == W::HALVES)
         return c.WordsOdd ? AlongUWords<W::HALVES, true>(t, texRows, rows, count, c, n, outs)
@@ -2302,8 +2303,14 @@ template <Storage K, bool Linear, int Tf, BlendKind Blends, bool Simple, bool Pa
                 }
                 rows[k] = f.Rows[slot];
             }
-            if (missing && !(c.Words && p.Tex.Kind == TEX_WORD && WordRows(p.Tex, texRows, make, missing, c, n, into)))
-                alongU(p.Tex, texRows, make, missing, c, n, into);
+            if (missing &&
+                !(c.Words && p.Tex.Kind == TEX_WORD && WordRows(p.Tex, texRows, make, missing, c, n, into))) {
+                // 32-bit texels' rows inline: no call a row.
+                if (p.Tex.Kind == TEX_WORD)
+                    AlongU<TEX_WORD>(p.Tex, texRows, make, missing, c, n, into);
+                else
+                    alongU(p.Tex, texRows, make, missing, c, n, into);
+            }
             if constexpr (Paired) {
                 pairs(frameRow, rowPages, texel, rows[0], rows[1], weight);
                 continue;
