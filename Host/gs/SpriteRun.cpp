@@ -2242,8 +2242,10 @@ template <Storage K, bool Linear, int Tf, BlendKind Blends, bool Simple, bool Pa
                                 FilteredRows &f) {
     const bool textured = d.Tme;
     const uint32_t n = static_cast<uint32_t>(s.X1 - s.X0), x0 = static_cast<uint32_t>(s.X0);
-    // Copies, as below: kept in registers rather than read again a row.
-    const BufferRows texRows = p.TexRows, frameRows = p.FrameRows, depthRows = p.DepthRows;
+    // Filtered rows keep copies, as below, rather than read the set-up
+    // again a row; nearest ones do better reading it.
+    using Rows = std::conditional_t<Linear, BufferRows, const BufferRows &>;
+    const Rows texRows = p.TexRows, frameRows = p.FrameRows, depthRows = p.DepthRows;
     const WrapRule rowWrap = p.RowWrap;
     const NearestFn nearest = NearestFor(p.Tex.Kind);
     const AlongUFn alongU = AlongUFor(p.Tex.Kind);
