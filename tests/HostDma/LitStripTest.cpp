@@ -139,6 +139,20 @@ void Lights(const float (&l)[3], const float (&env)[4][4]) {
     Host::Vu::RunVuProgram(1, Strip::ENTRY_LIGHT_CONTEXT_0 / 8);
 }
 
+// A light context of four lights at `base`: colours, directions (rows: x, y,
+// z of each light's direction in its column), the eye, an identity
+// environment matrix and a plain type.
+void LightContext(uint32_t base, const float (&colours)[4][4], const float (&dirs)[4][4], const float (&eye)[4]) {
+    const float identity[4][4] = {{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}};
+    for (int i = 0; i < 4; ++i) {
+        Quad(base + i, colours[i]);
+        Quad(base + 4 + i, dirs[i]);
+        Quad(base + 9 + i, identity[i]);
+    }
+    Quad(base + 8, eye);
+    Words(base + 13, 0, 0, 0, 0);
+}
+
 int8_t NormalByte(float x) {
     return static_cast<int8_t>(std::lround(x * 127.0f));
 }
@@ -412,20 +426,12 @@ TEST_F(LitStrip, FourLightsGiveTheRecordedColours) {
     const float ambient[4] = {0.1f, 0.05f, 0.2f, 0}, sun[4] = {0.9f, 1.2f, 0.6f, 0};
     Quad(Strip::kAmbientColour, ambient);
     Quad(Strip::kSunColour, sun);
-    const uint32_t base = Strip::kLightContext[0];
     const float colours[4][4] = {
         {0.9f, 0.3f, 0.2f, 0}, {0, 0, 0, 0}, {0.2f, 0.8f, 0.4f, 0}, {0.3f, 0.3f, 1.1f, 0}};
-    // Rows: x, y, z of each light's direction in its column.
     const float dirs[4][4] = {
         {0.6f, 0.5f, -0.7f, 0.0f}, {0.0f, 0.7f, 0.1f, -0.6f}, {0.8f, 0.5f, 0.7f, 0.8f}, {0, 0, 0, 0}};
-    for (int i = 0; i < 4; ++i) {
-        Quad(base + i, colours[i]);
-        Quad(base + 4 + i, dirs[i]);
-        Quad(base + 9 + i, identity[i]);
-    }
     const float eye[4] = {0.2f, 0.3f, 4, 1};
-    Quad(base + 8, eye);
-    Words(base + 13, 0, 0, 0, 0);
+    LightContext(Strip::kLightContext[0], colours, dirs, eye);
     Host::Vu::RunVuProgram(1, Strip::ENTRY_LIGHT_CONTEXT_0 / 8);
     uint64_t digest = 0xcbf29ce484222325ull;
     uint32_t lo = 255, hi = 0;
@@ -582,19 +588,12 @@ TEST_F(LitStrip, InputsChangedOneAtATimeGiveTheRecordedColours) {
         const float ambient[4] = {0.1f, 0.2f, 0.3f, 0}, sun[4] = {0.8f, 0.9f, 0.7f, 0};
         Quad(Strip::kAmbientColour, ambient);
         Quad(Strip::kSunColour, sun);
-        for (const uint32_t base : Strip::kLightContext) {
-            const float colours[4][4] = {
-                {0.7f, 0.4f, 0.3f, 0}, {0.2f, 0.6f, 0.5f, 0}, {0, 0, 0, 0}, {0, 0, 0, 0}};
-            const float dirs[4][4] = {{0.5f, -0.3f, 0, 0}, {0.4f, 0.8f, 0, 0}, {0.7f, 0.5f, 0, 0}, {0, 0, 0, 0}};
-            for (int i = 0; i < 4; ++i) {
-                Quad(base + i, colours[i]);
-                Quad(base + 4 + i, dirs[i]);
-                Quad(base + 9 + i, identity[i]);
-            }
-            const float eye[4] = {0.3f, 0.2f, 4, 1};
-            Quad(base + 8, eye);
-            Words(base + 13, 0, 0, 0, 0);
-        }
+        const float colours[4][4] = {
+            {0.7f, 0.4f, 0.3f, 0}, {0.2f, 0.6f, 0.5f, 0}, {0, 0, 0, 0}, {0, 0, 0, 0}};
+        const float dirs[4][4] = {{0.5f, -0.3f, 0, 0}, {0.4f, 0.8f, 0, 0}, {0.7f, 0.5f, 0, 0}, {0, 0, 0, 0}};
+        const float eye[4] = {0.3f, 0.2f, 4, 1};
+        for (const uint32_t base : Strip::kLightContext)
+            LightContext(base, colours, dirs, eye);
         Host::Vu::RunVuProgram(1, Strip::ENTRY_LIGHT_CONTEXT_0 / 8);
     };
     const float n[3] = {0.3f, 0.4f, 0.87f};

@@ -80,6 +80,22 @@ void StartVu1() {
     }
 }
 
+// The first matrix pack and local-world slot: local to world, world to
+// clip, clip to a 512 x 512 screen with `depthOffset` added to its depth,
+// the pack's depth shift; then the program's matrix entry.
+void LoadMatrices(const float (&localWorld)[4][4], const float (&worldClip)[4][4], float depthOffset,
+                  float depthShift) {
+    const float clipScreen[4][4] = {{256, 0, 0, 0}, {0, 256, 0, 0}, {0, 0, 1, 0}, {2048, 2048, depthOffset, 1}};
+    for (int i = 0; i < 4; ++i) {
+        Quad(Strip::kLocalWorld[0] + i, localWorld[i]);
+        Quad(Strip::kMatrixPack[0] + i, worldClip[i]);
+        Quad(Strip::kMatrixPack[0] + 4 + i, clipScreen[i]);
+    }
+    const float generic[4] = {1792, 1792, depthShift, 1};
+    Quad(Strip::kMatrixPack[0] + 12, generic);
+    Host::Vu::RunVuProgram(1, Strip::ENTRY_MATRICES_00 / 8);
+}
+
 // Matrices: a random local-world transform, world to clip with a
 // perspective, clip to a 512 x 512 screen.
 void RandomMatrices(Rng &r) {
@@ -89,15 +105,8 @@ void RandomMatrices(Rng &r) {
                                     {0, -b, scale, 0},
                                     {r.Between(-0.3f, 0.3f), r.Between(-0.3f, 0.3f), r.Between(-0.3f, 0.3f), 1}};
     const float worldClip[4][4] = {{1.2f, 0, 0, 0}, {0, 1.2f, 0, 0}, {0, 0, 1.1f, 0.5f}, {0, 0, 0.2f, 1}};
-    const float clipScreen[4][4] = {{256, 0, 0, 0}, {0, 256, 0, 0}, {0, 0, 1, 0}, {2048, 2048, 3, 1}};
-    for (int i = 0; i < 4; ++i) {
-        Quad(Strip::kLocalWorld[0] + i, localWorld[i]);
-        Quad(Strip::kMatrixPack[0] + i, worldClip[i]);
-        Quad(Strip::kMatrixPack[0] + 4 + i, clipScreen[i]);
-    }
-    const float generic[4] = {1792, 1792, r.Below(2) ? 7.0f : 0.0f, 1};
-    Quad(Strip::kMatrixPack[0] + 12, generic);
-    Host::Vu::RunVuProgram(1, Strip::ENTRY_MATRICES_00 / 8);
+    const float shift = r.Below(2) ? 7.0f : 0.0f;
+    LoadMatrices(localWorld, worldClip, 3, shift);
 }
 
 void RandomEnvironment(Rng &r) {
@@ -248,15 +257,7 @@ TEST(StripPackets, DepthsOutsideTheRangeFollowTheContract) {
     const float depths[3] = {-0.9f, 0.0f, 0.9f};
     int clamped = 0, zeroed = 0;
     for (const Case &c : cases) {
-        const float clipScreen[4][4] = {{256, 0, 0, 0}, {0, 256, 0, 0}, {0, 0, 1, 0}, {2048, 2048, c.offset, 1}};
-        for (int i = 0; i < 4; ++i) {
-            Quad(Strip::kLocalWorld[0] + i, identity[i]);
-            Quad(Strip::kMatrixPack[0] + i, identity[i]);
-            Quad(Strip::kMatrixPack[0] + 4 + i, clipScreen[i]);
-        }
-        const float generic[4] = {1792, 1792, static_cast<float>(c.shift), 1};
-        Quad(Strip::kMatrixPack[0] + 12, generic);
-        Host::Vu::RunVuProgram(1, Strip::ENTRY_MATRICES_00 / 8);
+        LoadMatrices(identity, identity, c.offset, static_cast<float>(c.shift));
         // One immediate strip of three vertices inside the clip volume.
         const uint32_t top = 200;
         std::memset(vu.Quadword(top), 0, 16 * 110);
@@ -309,15 +310,7 @@ TEST(StripPackets, PcaScalesTheColoursOfUnlitStrips) {
     StartVu1();
     Host::Vu::VuUnit &vu = VuOf(1);
     const float identity[4][4] = {{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}};
-    const float clipScreen[4][4] = {{256, 0, 0, 0}, {0, 256, 0, 0}, {0, 0, 1, 0}, {2048, 2048, 3, 1}};
-    for (int i = 0; i < 4; ++i) {
-        Quad(Strip::kLocalWorld[0] + i, identity[i]);
-        Quad(Strip::kMatrixPack[0] + i, identity[i]);
-        Quad(Strip::kMatrixPack[0] + 4 + i, clipScreen[i]);
-    }
-    const float generic[4] = {1792, 1792, 0, 1};
-    Quad(Strip::kMatrixPack[0] + 12, generic);
-    Host::Vu::RunVuProgram(1, Strip::ENTRY_MATRICES_00 / 8);
+    LoadMatrices(identity, identity, 3, 0);
     const float means[3] = {1.5f, 0.25f, 0.9f};
     const float weights[3][4] = {{0.1f, -0.2f, 0.05f, 0.3f}, {0.5f, 0.0f, -0.1f, 0.2f}, {-0.3f, 0.1f, 0.1f, 0.0f}};
     for (uint32_t k = 0; k < 3; ++k) {
@@ -382,15 +375,7 @@ TEST(StripPackets, VerticesAtTheEndsOfTheFloatRangeKickTheRecordedPackets) {
     Host::Vu::VuUnit &vu = VuOf(1);
     const float localWorld[4][4] = {{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 1}, {0, 0, 0, 0}};
     const float identity[4][4] = {{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}};
-    const float clipScreen[4][4] = {{256, 0, 0, 0}, {0, 256, 0, 0}, {0, 0, 1, 0}, {2048, 2048, 3, 1}};
-    for (int i = 0; i < 4; ++i) {
-        Quad(Strip::kLocalWorld[0] + i, localWorld[i]);
-        Quad(Strip::kMatrixPack[0] + i, identity[i]);
-        Quad(Strip::kMatrixPack[0] + 4 + i, clipScreen[i]);
-    }
-    const float generic[4] = {1792, 1792, 0, 1};
-    Quad(Strip::kMatrixPack[0] + 12, generic);
-    Host::Vu::RunVuProgram(1, Strip::ENTRY_MATRICES_00 / 8);
+    LoadMatrices(localWorld, identity, 3, 0);
     const float big = 3.0e38f;
     // Four vertices a strip: x, y, z of each.
     const float strips[][4][3] = {
