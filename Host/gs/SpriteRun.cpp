@@ -1425,36 +1425,37 @@ bool PagesApart(const DrawSetup &d, const SpriteRows &s, const PsmLayout &tl, ui
     return !texels.Meets(frame);
 }
 
+// Whether `check` holds for a 32-bit layout: worked out once for the colour
+// and the depth layout (each caller's check is its own type, so its own
+// answers); false for any other layout.
+template <class Check> bool HoldsFor32(const PsmLayout &l, Check check) {
+    static const PsmLayout &colour = LayoutOf(PSMCT32), &depth = LayoutOf(PSMZ32);
+    static const bool onColour = check(colour), onDepth = check(depth);
+    return l.UnitBits == 32 && ((l.Table == colour.Table && onColour) || (l.Table == depth.Table && onDepth));
+}
+
 // Whether a 32-bit layout keeps each even pixel of a page row at an even
 // word and the odd pixel after it at the next word.
 bool PairsSideBySide(const PsmLayout &l) {
-    auto check = [](const PsmLayout &k) {
+    return HoldsFor32(l, [](const PsmLayout &k) {
         for (uint32_t i = 0; i < k.PageWidth * k.PageHeight; i += 2)
             if ((k.Table[i] & 1) || k.Table[i + 1] != k.Table[i] + 1)
                 return false;
         return true;
-    };
-    static const PsmLayout &colour = LayoutOf(PSMCT32), &depth = LayoutOf(PSMZ32);
-    static const bool colourPairs = check(colour), depthPairs = check(depth);
-    return l.UnitBits == 32 &&
-           ((l.Table == colour.Table && colourPairs) || (l.Table == depth.Table && depthPairs));
+    });
 }
 
 // Whether a 32-bit layout's unit of each pixel of a page is that of its
 // row's first pixel plus that of its column's in row 0, less that of the
 // page's first.
 bool RowsAdd(const PsmLayout &l) {
-    auto check = [](const PsmLayout &k) {
+    return HoldsFor32(l, [](const PsmLayout &k) {
         for (uint32_t y = 0; y < k.PageHeight; ++y)
             for (uint32_t x = 0; x < k.PageWidth; ++x)
                 if (k.Table[y * k.PageWidth + x] + k.Table[0] != k.Table[y * k.PageWidth] + k.Table[x])
                     return false;
         return true;
-    };
-    static const PsmLayout &colour = LayoutOf(PSMCT32), &depth = LayoutOf(PSMZ32);
-    static const bool colourAdds = check(colour), depthAdds = check(depth);
-    return l.UnitBits == 32 &&
-           ((l.Table == colour.Table && colourAdds) || (l.Table == depth.Table && depthAdds));
+    });
 }
 // What the folded colours and flags were worked out from.
 struct FoldedFrom {
