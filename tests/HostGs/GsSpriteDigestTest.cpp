@@ -376,7 +376,8 @@ const Case kCases[] = {
     {PSMCT24, 0, PSMZ24, kAlways, Blend(0, 1, 2, 1, 90), 0, 1, 0, 0, 0, SRC_BUFFER, PSMCT32, PSMCT32, 2, 7, 7, 1,
      1, kBilinear, kClamp, 0, 0, kTexa, FST | ABE, 0x80808080, 0, COLUMNS, 64, 32, 0, 3, 0, {0, 127, 0, 127}, 32},
     {PSMCT32, 0xF00FF00F, PSMZ24, kAlways, 0, 0, 1, 0, 0, 0, SRC_BUFFER, PSMCT32, PSMCT32, 2, 7, 7, 1, 1, kBilinear,
-     kClamp, 0, 0, kTexa, FST, 0x80808080, 0, COLUMNS, 37, 32, -8, 1, 1, {0, 124, 3, 127}, 0},    // Shrinks by two of 32-bit texels from even columns and rows, each 2 x 2 texels one column
+     kClamp, 0, 0, kTexa, FST, 0x80808080, 0, COLUMNS, 37, 32, -8, 1, 1, {0, 124, 3, 127}, 0},
+    // Shrinks by two of 32-bit texels from even columns and rows, each 2 x 2 texels one column
     // of a page: at weights of a quarter in sprites of 20 whose pixel pairs cross texel pages,
     // depth texels blended by destination alpha, and texel rows running past the clamped bottom
     // edge on every other row.
