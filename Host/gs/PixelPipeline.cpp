@@ -793,6 +793,19 @@ struct BilinearRun {
         out[1] = _mm_shuffle_epi32(twice, _MM_SHUFFLE(3, 3, 2, 2));
     }
 
+    // The coordinates a wrap mode other than region repeat leaves as they
+    // are: within the clamp range (all of them when repeating) and the
+    // texture. Empty when lo > hi.
+    static bool Unwrapped(uint32_t mode, uint32_t size, uint32_t min, uint32_t max, int32_t &lo, int32_t &hi) {
+        if (mode == 3)
+            return false;
+        lo = mode == 2 ? static_cast<int32_t>(min) : 0;
+        hi = static_cast<int32_t>(size - 1);
+        if (mode == 2 && static_cast<int32_t>(max) < hi)
+            hi = static_cast<int32_t>(max);
+        return true;
+    }
+
     void Prepare(const int32_t *u, const int32_t *v, int32_t n, const TexelFetch &fetch) {
         const __m128i half = _mm_set1_epi32(0x8000), one = _mm_set1_epi32(1),
                       twice255 = _mm_set1_epi32(0x1FE);
@@ -804,14 +817,41 @@ struct BilinearRun {
         if (!fetch.Repeat) {
             const Wrap4 wrapU(fetch.Wms, fetch.Width, fetch.MinU, fetch.MaxU),
                 wrapV(fetch.Wmt, fetch.Height, fetch.MinV, fetch.MaxV);
-            // The texels' box, while tiles may still be missing.
+            // Four pixels whose left columns and top rows (16-bit lanes:
+            // columns low, rows high; an arithmetic shift by 16 leaves 16
+            // bits) lie in [inLow, inHigh] have all their texels where the
+            // wraps leave them: neighbours, as with repeating, with no wrap
+            // to apply. Region repeats have none such.
+            int32_t loU, hiU, loV, hiV;
+            const bool some = Unwrapped(fetch.Wms, fetch.Width, fetch.MinU, fetch.MaxU, loU, hiU) &&
+                              Unwrapped(fetch.Wmt, fetch.Height, fetch.MinV, fetch.MaxV, loV, hiV);
+            auto lanes = [](int32_t a, int32_t b) {
+                const int16_t x = static_cast<int16_t>(a), y = static_cast<int16_t>(b);
+                return _mm_set_epi16(y, y, y, y, x, x, x, x);
+            };
+            const __m128i inLow = some ? lanes(loU, loV) : _mm_set1_epi16(INT16_MAX),
+                          inHigh = some ? lanes(hiU - 1, hiV - 1) : _mm_set1_epi16(INT16_MIN);
+            // The texels' box, while tiles may still be missing: of the
+            // wrapped coordinates, and of the left columns and top rows of
+            // the four pixels left as they are.
             __m128i lowX = _mm_set1_epi32(INT32_MAX), highX = _mm_set1_epi32(-1), lowY = lowX, highY = highX;
+            __m128i low = _mm_set1_epi16(INT16_MAX), high = _mm_set1_epi16(INT16_MIN);
             for (int32_t i = 0; i < n; i += 4, wu += 2, wv += 2) {
                 const __m128i u0 =
                     _mm_sub_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i *>(u + i)), half);
                 const __m128i v0 =
                     _mm_sub_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i *>(v + i)), half);
                 const __m128i xi = _mm_srai_epi32(u0, 16), yi = _mm_srai_epi32(v0, 16);
+                Spread(_mm_and_si128(_mm_srli_epi32(u0, 7), twice255), wu);
+                Spread(_mm_and_si128(_mm_srli_epi32(v0, 7), twice255), wv);
+                const __m128i both = _mm_packs_epi32(xi, yi);
+                if (!_mm_movemask_epi8(_mm_or_si128(_mm_cmpgt_epi16(inLow, both), _mm_cmpgt_epi16(both, inHigh)))) {
+                    if (!fetch.Decoded)
+                        low = _mm_min_epi16(low, both), high = _mm_max_epi16(high, both);
+                    _mm_store_si128(reinterpret_cast<__m128i *>(Top + i),
+                                    _mm_add_epi32(_mm_sll_epi32(yi, rowShift), xi));
+                    continue;
+                }
                 const __m128i x0 = wrapU(xi), x1 = wrapU(_mm_add_epi32(xi, one));
                 const __m128i r0 = wrapV(yi), r1 = wrapV(_mm_add_epi32(yi, one));
                 if (!fetch.Decoded) {
@@ -829,16 +869,34 @@ struct BilinearRun {
                                                       _mm_cmpeq_epi32(r1, _mm_add_epi32(r0, one)));
                 irregular |= uint64_t(static_cast<uint32_t>(_mm_movemask_ps(_mm_castsi128_ps(regular))) ^ 0xFu)
                              << i;
-                Spread(_mm_and_si128(_mm_srli_epi32(u0, 7), twice255), wu);
-                Spread(_mm_and_si128(_mm_srli_epi32(v0, 7), twice255), wv);
             }
+            // (The right and bottom indexes are read only where irregular.)
             Wrapped = ~0ull, Irregular = irregular, Separate = true;
-            if (!fetch.Decoded &&
-                !TilesDecoded(fetch.E, Lowest(lowX), Highest(highX), Lowest(lowY), Highest(highY))) {
+            if (fetch.Decoded)
+                return;
+            // The left columns and top rows left as they are go with the
+            // next column and row.
+            high = _mm_sub_epi16(high, _mm_set1_epi16(-1));
+            const __m128i fromLow = _mm_srai_epi32(_mm_unpacklo_epi16(low, low), 16),
+                          fromHigh = _mm_srai_epi32(_mm_unpacklo_epi16(high, high), 16);
+            const __m128i rowsLow = _mm_srai_epi32(_mm_unpackhi_epi16(low, low), 16),
+                          rowsHigh = _mm_srai_epi32(_mm_unpackhi_epi16(high, high), 16);
+            // (An empty 16-bit box is INT16_MAX .. INT16_MIN + 1: lowest and
+            // highest stay those of the wrapped ones.)
+            if (!TilesDecoded(fetch.E, Lowest(Lowest(lowX, fromLow)), Highest(Highest(highX, fromHigh)),
+                              Lowest(Lowest(lowY, rowsLow)), Highest(Highest(highY, rowsHigh)))) {
                 const uint32_t mu = fetch.MaskU, shift = fetch.Shift;
-                for (int32_t i = 0; i < n; ++i)
-                    for (const uint32_t at : {Top[i], TopRight[i], Bottom[i], BottomRight[i]})
-                        EnsureTexel(fetch.E, at & mu, at >> shift);
+                for (int32_t i = 0; i < n; ++i) {
+                    if ((irregular >> i) & 1) {
+                        for (const uint32_t at : {Top[i], TopRight[i], Bottom[i], BottomRight[i]})
+                            EnsureTexel(fetch.E, at & mu, at >> shift);
+                        continue;
+                    }
+                    // The right texel next, the row below next.
+                    const uint32_t x = Top[i] & mu, y = Top[i] >> shift;
+                    EnsureTexel(fetch.E, x, y), EnsureTexel(fetch.E, x + 1, y);
+                    EnsureTexel(fetch.E, x, y + 1), EnsureTexel(fetch.E, x + 1, y + 1);
+                }
             }
             return;
         }
