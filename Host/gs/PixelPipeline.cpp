@@ -1770,7 +1770,10 @@ void FlatSpriteRows(const DrawSetup &d, const SpanConstants &c, const FlatChoice
                 const __m128i pass = columnTest.Passes(words);
                 if (Write)
                     _mm_store_si128(dp + k, columnTest.Written(words, pass));
-                if (decltype(frame)::value) {
+                if constexpr (!Read && decltype(frame)::value == 2) {
+                    // Every pixel passes and every bit is written: a fill.
+                    _mm_store_si128(fp + k, v);
+                } else if (decltype(frame)::value) {
                     const __m128i was = _mm_load_si128(fp + k);
                     _mm_store_si128(fp + k, _mm_xor_si128(was, _mm_and_si128(_mm_xor_si128(was, v),
                                                                              _mm_and_si128(pass, unmasked))));
@@ -1834,10 +1837,12 @@ void FlatSpriteRows(const DrawSetup &d, const SpanConstants &c, const FlatChoice
             }
         };
         pixels(x0, c0);
-        if (f.Frame)
-            columns(count, std::true_type());
+        if (f.Frame && !Read && f.Mask == 0)
+            columns(count, std::integral_constant<int, 2>());
+        else if (f.Frame)
+            columns(count, std::integral_constant<int, 1>());
         else
-            columns(count, std::false_type());
+            columns(count, std::integral_constant<int, 0>());
         pixels(c1, x1);
         y += 2;
     }
