@@ -1765,6 +1765,7 @@ void FlatSpriteRows(const DrawSetup &d, const SpanConstants &c, const FlatChoice
         for (int32_t j = 0; j < count; ++j) {
             __m128i *dp = reinterpret_cast<__m128i *>(bytes + size_t(depthColumns[j]) * 4);
             __m128i *fp = reinterpret_cast<__m128i *>(bytes + size_t(frameColumns[j]) * 4);
+#pragma GCC unroll 4
             for (int k = 0; k < 4; ++k) {
                 const __m128i words = Read || Write ? _mm_load_si128(dp + k) : _mm_setzero_si128();
                 const __m128i pass = columnTest.Passes(words);
