@@ -406,8 +406,8 @@ template <TexelKind K>
                 // neighbour; a pixel across a page edge takes its left texel
                 // from the page before.
                 const uint32_t x = c.Stretch[0].X + c.Left[0];
-                const uint32_t *palette = t.Palette;
-                const uint32_t byte = t.Shift / 8;
+                const uint32_t *palette = kIndexed ? t.Palette : nullptr;
+                const uint32_t byte = kIndexed ? t.Shift / 8 : 0;
                 const __m128i leftWeight = c.LeftWeight[0], weight = c.Weight[0],
                               halves = _mm_unpacklo_epi64(leftWeight, weight);
                 char *to = reinterpret_cast<char *>(out);
@@ -508,6 +508,13 @@ template <TexelKind K>
                     size_t j = units[0] & 1;
                     if (j)
                         to[0] = Word(words, units[0]);
+                    // Two word pairs a step, apart in memory, stored as one.
+                    for (; j + 3 < m; j += 4)
+                        _mm_storeu_si128(reinterpret_cast<__m128i *>(to + j),
+                                         _mm_castpd_si128(_mm_loadh_pd(
+                                             _mm_castsi128_pd(_mm_loadl_epi64(reinterpret_cast<const __m128i *>(
+                                                 words + size_t{units[j]} * 4u))),
+                                             reinterpret_cast<const double *>(words + size_t{units[j + 2]} * 4u))));
                     for (; j + 1 < m; j += 2)
                         std::memcpy(to + j, words + size_t{units[j]} * 4u, 8);
                     if (j < m)
@@ -561,7 +568,12 @@ template <TexelKind K>
 template <TexelKind K>
 void AlongU(const Texels &texels, const BufferRows &texRows, const uint32_t *rows, uint32_t count,
             const Columns &c, uint32_t n, __m128i *const *outs) {
-    const Texels t = texels;
+    // 32-bit texels read their words and nothing else of the set-up.
+    Texels t;
+    if constexpr (K == TEX_WORD)
+        t.Kind = K, t.Bytes = texels.Bytes;
+    else
+        t = texels;
     for (uint32_t r = 0; r < count; ++r) {
         const RowAddress row = texRows.Row(rows[r]);
         AlongUOne<K>(t, row, c, n, outs[r]);
