@@ -421,6 +421,11 @@ const Case kCases[] = {
      kClamp, 32, 0, kTexa, FST, 0x80808080, 0, COLUMNS, 37, 32, -8, 1, 1, {0, 124, 3, 127}, 0},
     {PSMCT32, 0, PSMZ24, kAlways, 0, 0, 1, 0, 0, 0, SRC_BUFFER, PSMCT32, PSMT8H, 2, 7, 7, 1, 1, kBilinear, kClamp,
      32, 0, kTexa, FST, 0x80808080, 0, COLUMNS, 33, 32, 24, 1, 0, {0, 127, 0, 127}, 0},
+    // Smears with FBA, whole and under a mask, between odd scissor edges.
+    {PSMCT32, 0, PSMZ24, kAlways, Blend(0, 1, 0, 1), 0, 1, 1, 0, 0, SRC_BUFFER, PSMCT32, PSMCT32, 1, 6, 6, 1, 0,
+     kBilinear, kClamp, 0, 0, kTexa, FST | ABE, 0xC0828282, 0, COLUMNS, 33, 7, 0, -3, -5, {3, 122, 5, 117}, 0},
+    {PSMCT32, 0x00FF00F0, PSMZ24, kAlways, Blend(0, 1, 0, 1), 0, 1, 1, 0, 0, SRC_BUFFER, PSMCT32, PSMCT32, 1, 6, 6,
+     1, 0, kBilinear, kClamp, 0, 0, kTexa, FST | ABE, 0x14828282, 0, COLUMNS, 17, 8, 1, 2, 3, {1, 126, 0, 127}, 0},
 };
 // clang-format on
 
@@ -586,6 +591,7 @@ const uint64_t kDigests[] = {
     0x210322adf27bafb1ull, 0xb1ddd0bc19eb9f7eull, 0x8324ce30b734c489ull, 0x7067c1042a460aa5ull,
     0x76b3a1f1066566ccull, 0xd392541cb986d79bull, 0x8d8ba8f6848904d1ull, 0xaf6dad6cec988d98ull,
     0xbd5745a9ef83ee9dull, 0x1d52f79ee50209d7ull, 0x34086a7b81f1f769ull, 0x36c5659c34849bafull,
+    0x426f92a202a614a8ull, 0xec899da4f9e26b02ull,
 };
 
 TEST(GsSpriteDigest, EveryPassDrawsTheRecordedPixels) {
