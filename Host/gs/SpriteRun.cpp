@@ -858,7 +858,9 @@ template <int Which> [[gnu::always_inline]] inline __m128i Input(__m128i cs, __m
 // (Cs - Cd) C / 128 + Cd with colours clamped (by the pack after), the
 // source's alpha (with FBA): every lane blended, the alpha lanes scaled by
 // 128 so that they come out as the source's, with no lanes chosen after.
-template <int C> [[gnu::always_inline]] inline __m128i Towards(const Shading &s, __m128i cs, __m128i cd) {
+// Fba false: the set-up's FBA is off, so its lanes are not added.
+template <int C, bool Fba = true>
+[[gnu::always_inline]] inline __m128i Towards(const Shading &s, __m128i cs, __m128i cd) {
     __m128i k;
     if constexpr (C == 2)
         k = s.FixTowards;
@@ -867,16 +869,16 @@ template <int C> [[gnu::always_inline]] inline __m128i Towards(const Shading &s,
             _mm_mullo_epi16(Alphas(C == 0 ? cs : cd), _mm_set_epi16(0, 128, 128, 128, 0, 128, 128, 128)),
             WholeAlpha());
     const __m128i mixed = _mm_add_epi16(cd, _mm_mulhi_epi16(k, _mm_slli_epi16(_mm_sub_epi16(cs, cd), 2)));
-    return _mm_or_si128(mixed, s.Fba);
+    return Fba ? _mm_or_si128(mixed, s.Fba) : mixed;
 }
 
 // Blended as A | B << 2 | C << 4 | D << 6 has it, without choosing the
 // inputs pixel by pixel.
-template <int Equation, bool Simple>
+template <int Equation, bool Simple, bool Fba = true>
 [[gnu::always_inline]] inline __m128i BlendedAs(const Shading &s, __m128i cs, __m128i cd) {
     constexpr int A = Equation & 3, B = (Equation >> 2) & 3, C = (Equation >> 4) & 3, D = (Equation >> 6) & 3;
     if constexpr (Simple && A == 0 && B == 1 && D == 1)
-        return Towards<C>(s, cs, cd);
+        return Towards<C, Fba>(s, cs, cd);
     const __m128i max = _mm_set1_epi16(255);
     const __m128i k = C == 0 ? Alphas(cs) : (C == 1 ? Alphas(cd) : s.Fix);
     const __m128i mixed =
@@ -887,7 +889,7 @@ template <int Equation, bool Simple>
         v = Choose(_mm_andnot_si128(high, s.Pabe), cs, mixed);
         v = Choose(s.Clamp, _mm_min_epi16(_mm_max_epi16(v, _mm_setzero_si128()), max), _mm_and_si128(v, max));
     }
-    return WithSourceAlpha(v, cs, s.Fba);
+    return WithSourceAlpha(v, cs, Fba ? s.Fba : _mm_setzero_si128());
 }
 
 // The texture function as a constant of the pixel loops.
@@ -905,12 +907,12 @@ enum BlendKind : int {
     BLEND_LESS_FIXED = 1 | 0 << 2 | 2 << 4 | 2 << 6 // (Cd - Cs) FIX: how targets are cleared
 };
 
-template <BlendKind Blends, bool Simple>
+template <BlendKind Blends, bool Simple, bool Fba = true>
 [[gnu::always_inline]] inline __m128i BlendedBy(const Shading &s, __m128i cs, __m128i cd) {
     if constexpr (Blends == BLEND_OTHER)
         return Blended<Simple>(s, cs, cd);
     else
-        return BlendedAs<Blends, Simple>(s, cs, cd);
+        return BlendedAs<Blends, Simple, Fba>(s, cs, cd);
 }
 
 // What is tested and masked, the same for every pixel.
@@ -1061,18 +1063,18 @@ template <Storage K, bool Linear, int Tf, BlendKind Blends, bool Simple>
 
 // Two pixels' words from their texels (16-bit lanes) and the words they
 // replace (low half), under the frame mask.
-template <Storage K, int Tf, BlendKind Blends, bool Simple, bool Masked>
+template <Storage K, int Tf, BlendKind Blends, bool Simple, bool Masked, bool Fba = true>
 [[gnu::always_inline]] inline __m128i Written2(const Shading &s, __m128i tex, __m128i was, __m128i keep) {
     const __m128i cs = SourceOf<Tf>(s, tex);
     __m128i out;
     if constexpr (Blends == BLEND_NONE) {
-        out = _mm_or_si128(cs, s.Fba);
+        out = Fba ? _mm_or_si128(cs, s.Fba) : cs;
     } else {
         __m128i d = was;
         if constexpr (K == WORD24)
             d = _mm_or_si128(_mm_and_si128(d, _mm_set1_epi32(0xFFFFFF)), _mm_set1_epi32(INT32_MIN));
         const __m128i cd = _mm_unpacklo_epi8(d, _mm_setzero_si128());
-        out = BlendedBy<Blends, Simple>(s, cs, cd);
+        out = BlendedBy<Blends, Simple, Fba>(s, cs, cd);
     }
     const __m128i packed = _mm_packus_epi16(out, out);
     return Masked ? _mm_or_si128(_mm_and_si128(was, keep), _mm_andnot_si128(keep, packed)) : packed;
@@ -1152,8 +1154,9 @@ template <Storage K, bool Linear, int Tf, BlendKind Blends, bool Simple, typenam
         }
     };
     // Masked: the frame mask keeps bits, read from the words replaced.
-    auto run = [&](auto masked) {
-        constexpr bool Masked = decltype(masked)::value, reads = Masked || Blends != BLEND_NONE;
+    auto run = [&](auto masked, auto fba) {
+        constexpr bool Masked = decltype(masked)::value, reads = Masked || Blends != BLEND_NONE,
+                       Fba = decltype(fba)::value;
         auto one = [&](uint32_t i) {
             __m128i tex;
             if constexpr (Linear)
@@ -1165,7 +1168,7 @@ template <Storage K, bool Linear, int Tf, BlendKind Blends, bool Simple, typenam
             const __m128i was =
                 reads ? _mm_cvtsi32_si128(static_cast<int>(Word(at, 0))) : _mm_setzero_si128();
             const uint32_t v = static_cast<uint32_t>(
-                _mm_cvtsi128_si32(Written2<K, TfOfTexels, Blends, Simple, Masked>(s, tex, was, keep)));
+                _mm_cvtsi128_si32(Written2<K, TfOfTexels, Blends, Simple, Masked, Fba>(s, tex, was, keep)));
             std::memcpy(at, &v, 4);
         };
         uint32_t i = unit[0] & 1;
@@ -1178,7 +1181,7 @@ template <Storage K, bool Linear, int Tf, BlendKind Blends, bool Simple, typenam
             const __m128i was =
                 reads ? _mm_loadl_epi64(reinterpret_cast<const __m128i *>(at)) : _mm_setzero_si128();
             _mm_storel_epi64(reinterpret_cast<__m128i *>(at),
-                             Written2<K, TfOfTexels, Blends, Simple, Masked>(s, texels(j), was, keep));
+                             Written2<K, TfOfTexels, Blends, Simple, Masked, Fba>(s, texels(j), was, keep));
         }
         i = static_cast<uint32_t>(j);
         if (i < n)
@@ -1186,10 +1189,19 @@ template <Storage K, bool Linear, int Tf, BlendKind Blends, bool Simple, typenam
     };
     if (n == 0)
         return;
+    // The smear's draw without FBA has its own loops that leave it out.
+    constexpr bool WithoutFba = Folded && Blends == BLEND_USUAL && Simple;
+    if (WithoutFba && _mm_movemask_epi8(_mm_cmpeq_epi8(s.Fba, _mm_setzero_si128())) == 0xFFFF) {
+        if (keepBits)
+            run(std::true_type(), std::bool_constant<!WithoutFba>());
+        else
+            run(std::false_type(), std::bool_constant<!WithoutFba>());
+        return;
+    }
     if (keepBits)
-        run(std::true_type());
+        run(std::true_type(), std::true_type());
     else
-        run(std::false_type());
+        run(std::false_type(), std::true_type());
 }
 
 struct Prepared;
