@@ -2312,10 +2312,23 @@ bool Decoded(const DrawSetup &d) {
 // map) draws the spans of its first pass again, with other texels only.
 struct RunPlaces {
     static constexpr int kSpans = 256, kRuns = 8;
+    // A span's Y, X0 and X1 (and a lane of 0), and its Z and dZ, as they lie in it.
     struct Place {
-        int32_t Y, X0, X1;
-        int64_t Z, dZ;
+        __m128i Row, Depths;
     };
+    static_assert(offsetof(Span, X0) == offsetof(Span, Y) + 4 && offsetof(Span, X1) == offsetof(Span, Y) + 8 &&
+                  offsetof(Span, dZ) == offsetof(Span, Z) + 8);
+    static __m128i RowOf(const Span &sp) {
+        return _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i *>(&sp.Y)),
+                             _mm_set_epi32(0, -1, -1, -1));
+    }
+    static __m128i DepthsOf(const Span &sp) {
+        return _mm_loadu_si128(reinterpret_cast<const __m128i *>(&sp.Z));
+    }
+    // Bits set where a span differs from a place.
+    static __m128i Differs(const Span &sp, const Place &k) {
+        return _mm_or_si128(_mm_xor_si128(RowOf(sp), k.Row), _mm_xor_si128(DepthsOf(sp), k.Depths));
+    }
     struct Arrays {
         alignas(16) uint32_t Unit[kRun + 4], Dest[kRun + 4], Depth[kRun + 4];
     };
@@ -2331,20 +2344,21 @@ struct RunPlaces {
         if (count != Count || d.Frame != Frame || d.Depth != Depth || d.Fbp != Fbp || d.Zbp != Zbp ||
             d.Fbw != Fbw)
             return false;
-        for (int i = 0; i < count; ++i) {
-            const Span &sp = spans[i];
-            const Place &k = Spans[i];
-            if (((sp.Y ^ k.Y) | (sp.X0 ^ k.X0) | (sp.X1 ^ k.X1)) != 0 || ((sp.Z ^ k.Z) | (sp.dZ ^ k.dZ)) != 0)
-                return false;
-        }
-        return true;
+        // The first span tells most calls apart; the others are gathered.
+        const __m128i zero = _mm_setzero_si128();
+        if (count > 0 && _mm_movemask_epi8(_mm_cmpeq_epi32(Differs(spans[0], Spans[0]), zero)) != 0xFFFF)
+            return false;
+        __m128i differs = zero;
+        for (int i = 1; i < count; ++i)
+            differs = _mm_or_si128(differs, Differs(spans[i], Spans[i]));
+        return _mm_movemask_epi8(_mm_cmpeq_epi32(differs, zero)) == 0xFFFF;
     }
 
     void Keep(const DrawSetup &d, const Span *spans, int count) {
         Count = count <= kSpans ? count : -1;
         Frame = d.Frame, Depth = d.Depth, Fbp = d.Fbp, Zbp = d.Zbp, Fbw = d.Fbw;
         for (int i = 0; i < Count; ++i)
-            Spans[i] = Place{spans[i].Y, spans[i].X0, spans[i].X1, spans[i].Z, spans[i].dZ};
+            Spans[i] = Place{RowOf(spans[i]), DepthsOf(spans[i])};
     }
 };
 
