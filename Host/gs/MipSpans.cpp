@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstring>
 #include <limits>
 
@@ -157,20 +158,43 @@ int ChoiceOfAll(const Ranges &r, const Span *spans, int count) {
     __m128 lo = infinity, hi = zero, fits = _mm_castsi128_ps(_mm_set1_epi32(-1));
     alignas(16) float q0[4] = {}, dq[4] = {};
     alignas(16) int32_t width[4] = {}, uv[4] = {};
+    static_assert(offsetof(Span, X1) == offsetof(Span, X0) + 4 && offsetof(Span, dQ) == offsetof(Span, Q) + 12);
     for (int i = 0; i < count; i += 4) {
         // Gathered as they are, then masked four at a time: spans without
-        // pixels (and those past the end, of width 0) widen nothing.
+        // pixels (and those past the end, of width 0) widen nothing. Four
+        // whole spans' X0, X1 and Q, dQ come in one load each, turned into
+        // columns.
         const int m = std::min(4, count - i);
-        for (int k = 0; k < m; ++k) {
-            const Span &sp = spans[i + k];
-            width[k] = sp.X1 - sp.X0, uv[k] = sp.UseUV ? -1 : 0, q0[k] = sp.Q, dq[k] = sp.dQ;
+        __m128i wi;
+        __m128 q, d, notUv;
+        if (m == 4) {
+            auto ends = [&](int k) {
+                return _mm_loadl_epi64(reinterpret_cast<const __m128i *>(&spans[i + k].X0));
+            };
+            const __m128i e01 = _mm_unpacklo_epi32(ends(0), ends(1)), e23 = _mm_unpacklo_epi32(ends(2), ends(3));
+            wi = _mm_sub_epi32(_mm_unpackhi_epi64(e01, e23), _mm_unpacklo_epi64(e01, e23));
+            auto steps = [&](int k) { return _mm_loadu_ps(&spans[i + k].Q); };
+            const __m128 s0 = steps(0), s1 = steps(1), s2 = steps(2), s3 = steps(3);
+            q = _mm_movelh_ps(_mm_unpacklo_ps(s0, s1), _mm_unpacklo_ps(s2, s3));
+            d = _mm_movehl_ps(_mm_unpackhi_ps(s2, s3), _mm_unpackhi_ps(s0, s1));
+            notUv = _mm_castsi128_ps(_mm_cmpeq_epi32(
+                _mm_set_epi32(spans[i + 3].UseUV, spans[i + 2].UseUV, spans[i + 1].UseUV, spans[i].UseUV),
+                _mm_setzero_si128()));
+        } else {
+            for (int k = 0; k < m; ++k) {
+                const Span &sp = spans[i + k];
+                width[k] = sp.X1 - sp.X0, uv[k] = sp.UseUV ? -1 : 0, q0[k] = sp.Q, dq[k] = sp.dQ;
+            }
+            for (int k = m; k < 4; ++k)
+                width[k] = 0;
+            wi = _mm_load_si128(reinterpret_cast<const __m128i *>(width));
+            q = _mm_load_ps(q0), d = _mm_load_ps(dq);
+            notUv = _mm_castsi128_ps(
+                _mm_cmpeq_epi32(_mm_load_si128(reinterpret_cast<const __m128i *>(uv)), _mm_setzero_si128()));
         }
-        for (int k = m; k < 4; ++k)
-            width[k] = 0;
-        const __m128i wi = _mm_load_si128(reinterpret_cast<const __m128i *>(width));
         const __m128 some = _mm_castsi128_ps(_mm_cmpgt_epi32(wi, _mm_setzero_si128()));
-        const __m128 stepped = _mm_andnot_ps(_mm_load_ps(reinterpret_cast<const float *>(uv)), some);
-        const __m128 q = _mm_and_ps(_mm_load_ps(q0), some), d = _mm_and_ps(_mm_load_ps(dq), stepped);
+        const __m128 stepped = _mm_and_ps(notUv, some);
+        q = _mm_and_ps(q, some), d = _mm_and_ps(d, stepped);
         const __m128 w = _mm_cvtepi32_ps(wi);
         const __m128 empty = _mm_cmple_ps(w, zero);
         const __m128 size =
