@@ -2378,9 +2378,10 @@ RunPlaces &PlacesFor(const DrawSetup &d, const Span *spans, int count, bool &kep
 }
 
 // Shifted: `shift` is every span's (a mip level's drawn alone), else each
-// span's own.
+// span's own. Draws the spans up to the first longer than a run (the
+// first is not) and returns how many.
 template <bool Shifted>
-void DrawShortSpans(const DrawSetup &d, const Plan &p, const Span *spans, int count, uint32_t shift) {
+int DrawShortSpans(const DrawSetup &d, const Plan &p, const Span *spans, int count, uint32_t shift) {
     alignas(16) int32_t u[kRun + 4], v[kRun + 4];
     alignas(16) uint32_t colour[kRun + 4];
     const SpanConstants &c = *p.C;
@@ -2395,12 +2396,16 @@ void DrawShortSpans(const DrawSetup &d, const Plan &p, const Span *spans, int co
     auto channels = [](const int32_t &first) {
         return _mm_loadu_si128(reinterpret_cast<const __m128i *>(&first));
     };
-    // What differs is gathered over every span: most calls are of one colour.
+    // What differs is gathered over every span: most calls are of one
+    // colour. The spans end at the first long one.
     const __m128i first = channels(spans[0].R);
     __m128i off = _mm_setzero_si128();
-    for (int i = 0; i < count; ++i)
-        off = _mm_or_si128(off, _mm_or_si128(_mm_srli_epi32(_mm_xor_si128(channels(spans[i].R), first), 16),
-                                             channels(spans[i].dR)));
+    int shortSpans = 0;
+    for (; shortSpans < count && spans[shortSpans].X1 - spans[shortSpans].X0 <= kRun; ++shortSpans)
+        off = _mm_or_si128(off, _mm_or_si128(_mm_srli_epi32(_mm_xor_si128(channels(spans[shortSpans].R), first),
+                                                            16),
+                                             channels(spans[shortSpans].dR)));
+    count = shortSpans;
     const bool flat = _mm_movemask_epi8(_mm_cmpeq_epi32(off, _mm_setzero_si128())) == 0xFFFF;
     const FastSpan &f = *p.F;
     const FastRunFn run = flat ? p.FlatRun : p.ShadedRun;
@@ -2468,6 +2473,7 @@ void DrawShortSpans(const DrawSetup &d, const Plan &p, const Span *spans, int co
     // them out again.
     if (runs > RunPlaces::kRuns)
         places.Count = -1;
+    return count;
 }
 
 // A primitive that blends Cs over Cd by a source alpha that is 0 in every
@@ -2537,15 +2543,9 @@ void DrawUnderOneSetup(const DrawSetup &d, const Span *spans, int count, uint32_
         // Spans that fit in a run together (a lone one too: it sets up
         // less than a span alone), longer ones alone, in order.
         for (int i = 0; i < count;) {
-            int j = i;
-            while (j < count && spans[j].X1 - spans[j].X0 <= kRun)
-                ++j;
-            if (j > i && Decoded(d)) {
-                if (shift != 0)
-                    DrawShortSpans<true>(d, p, spans + i, j - i, shift);
-                else
-                    DrawShortSpans<false>(d, p, spans + i, j - i, 0);
-                i = j;
+            if (spans[i].X1 - spans[i].X0 <= kRun && Decoded(d)) {
+                i += shift != 0 ? DrawShortSpans<true>(d, p, spans + i, count - i, shift)
+                                : DrawShortSpans<false>(d, p, spans + i, count - i, 0);
                 continue;
             }
             DrawOneShifted(d, p, spans[i], shift);
