@@ -280,15 +280,14 @@ void Finish(const DrawSetup &d, const Box &box) {
 // Spans of consecutive triangles, held to be drawn together: the pixel
 // pipeline's set-up for a call is shared by many small triangles. They are
 // drawn as they would be one triangle at a time as long as no two of them
-// cover the same pixel, they share one colour (a batch takes its shading
-// from its first span), and the textures sampled lie in no page that is
+// cover the same pixel and the textures sampled lie in no page that is
 // drawn into (the texture cache would have let go of them in between).
+// Each span carries its own colour and steps, flat or shaded.
 struct Held {
     static constexpr int kSpans = 32, kRows = 64;
     bool Open = false;
     const DrawSetup *D = nullptr;
     int8_t Apart = -1;    // whether D's textures and buffers lie apart; -1 not known
-    int32_t Rgba[4] = {}; // the colour of the held spans, as in a span
     int Count = 0, Boxes = 0;
     Span S[kSpans];
     Box Drawn[kSpans];
@@ -379,8 +378,8 @@ bool TexturesApart(const DrawSetup &d, Held &h) {
     return apart;
 }
 
-// Whether a triangle of constant colour (its span `s`) joins the held spans.
-[[gnu::always_inline]] inline bool Holds(Held &h, const DrawSetup &d, const Span &s) {
+// Whether a triangle joins the held spans.
+[[gnu::always_inline]] inline bool Holds(Held &h, const DrawSetup &d) {
     if (!h.Open)
         return false;
     if (h.D != &d) {
@@ -390,17 +389,7 @@ bool TexturesApart(const DrawSetup &d, Held &h) {
     }
     if (h.Apart < 0)
         h.Apart = KeptTexturesApart(d, h);
-    if (!h.Apart)
-        return false;
-    // R, G, B, A compared and kept as one.
-    static_assert(offsetof(Span, A) == offsetof(Span, R) + 12);
-    const __m128i colour = _mm_loadu_si128(reinterpret_cast<const __m128i *>(&s.R));
-    if ((h.Count > 0 || h.Boxes > 0) &&
-        _mm_movemask_epi8(
-            _mm_cmpeq_epi32(colour, _mm_loadu_si128(reinterpret_cast<const __m128i *>(h.Rgba)))) != 0xFFFF)
-        DrawHeldSpans();
-    _mm_storeu_si128(reinterpret_cast<__m128i *>(h.Rgba), colour);
-    return true;
+    return h.Apart != 0;
 }
 
 // The next held span on row y over [x0, x1): drawn first what it would overlap.
@@ -520,11 +509,10 @@ struct Corners {
 
 // A triangle's spans: each a copy of `s` over its row's pixels with the
 // values at its first pixel from start(span, (x, y)), (x, y) relative to the
-// first corner; held when the triangle has one colour, else drawn in batches.
-template <class Start>
-void TriangleRows(const DrawSetup &d, const Span &s, bool rgbaVaries, const Corners &t, Start start) {
+// first corner; held where it can be, else drawn in batches.
+template <class Start> void TriangleRows(const DrawSetup &d, const Span &s, const Corners &t, Start start) {
     Held &held = TheHeld();
-    const bool hold = !rgbaVaries && Holds(held, d, s);
+    const bool hold = Holds(held, d);
     if (!hold && (held.Count > 0 || held.Boxes > 0))
         DrawHeldSpans();
     SpanBatch batch(d);
@@ -693,7 +681,7 @@ void DrawTriangle(const DrawSetup &d, const Vertex &va, const Vertex &vb, const 
         // Rows of triangles whose values all vary (nearly all) test for none.
         auto rows = [&](auto allVary) {
             constexpr bool all = decltype(allVary)::value;
-            TriangleRows(d, s, false, t, [&](Span &out, __m128d o) {
+            TriangleRows(d, s, t, [&](Span &out, __m128d o) {
                 const __m128d x = _mm_unpacklo_pd(o, o), y = _mm_unpackhi_pd(o, o);
                 if (all || varySt) {
                     const __m128 v =
@@ -793,7 +781,7 @@ void DrawTriangle(const DrawSetup &d, const Vertex &va, const Vertex &vb, const 
     FillStart(s, at[0].v, flat, d.Fst, colourPlanes && !varying.Rgba);
     if (!colourPlanes)
         OneColour(s, colours[0]);
-    TriangleRows(d, s, varying.Rgba, t,
+    TriangleRows(d, s, t,
                  [&](Span &out, __m128d o) { RowStart(out, at[0].v, dx, dy, o, varying); });
 }
 
