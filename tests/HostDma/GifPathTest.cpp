@@ -358,4 +358,83 @@ TEST_F(GifPath, PathOneSendsOnePacketUpToItsEndOfPacketTag) {
     Host::Vu::UnregisterVuPrograms();
 }
 
+// The packets a program kicks, one after another, and what they leave.
+std::vector<uint32_t> gKicks;
+
+uint32_t KickEach(Host::Vu::VuContext &ctx) {
+    for (uint32_t at : gKicks)
+        ctx.Kick(at);
+    return 0;
+}
+
+// A quad over [x0, x1) x [y0, y1) of one colour: a strip of two triangles
+// in one PACKED tag (RGBAQ and XYZ2 a vertex, PRIM in the tag).
+std::vector<uint64_t> QuadPacket(uint32_t x0, uint32_t y0, uint32_t x1, uint32_t y1, uint32_t rgba) {
+    std::vector<uint64_t> q = {4 | 1ull << 15 | 1ull << 46 | uint64_t(PRIM_TRISTRIP) << 47 | 2ull << 60,
+                               0x51};
+    for (uint32_t y : {y0, y1})
+        for (uint32_t x : {x0, x1})
+            q.insert(q.end(), {(rgba & 0xFF) | uint64_t((rgba >> 8) & 0xFF) << 32,
+                               ((rgba >> 16) & 0xFF) | uint64_t(rgba >> 24) << 32,
+                               uint64_t(x * 16) | uint64_t(y * 16) << 32, 0});
+    return q;
+}
+
+struct KickedCase {
+    const char *What;
+    std::vector<std::vector<uint64_t>> Packets;
+    uint32_t X, Y, Want; // a pixel and what the packets in order leave there
+};
+
+// What comes in a program's later packets sees its earlier triangles drawn:
+// an image sent over them, a CLUT loaded from them (a quad of fewer rows
+// than a batch of spans holds).
+TEST_F(GifPath, LaterKickedPacketsSeeTheTrianglesOfEarlierOnes) {
+    constexpr uint32_t kQuad = 0x80332211u, kImage = 0x40665544u;
+    std::vector<uint64_t> image = {4 | 1ull << 15 | 2ull << 58, 0};
+    for (int i = 0; i < 8; ++i)
+        image.push_back(kImage | uint64_t(kImage) << 32);
+    // TEX0: an 8-bit texture of index 0 at page 64 through a CLUT at the
+    // frame's first pixels, loaded by the write (CLD 1), decal; then a sprite.
+    const uint64_t tex0 = 64 * 32 | 1ull << 14 | uint64_t(PSMT8) << 20 | 4ull << 26 | 4ull << 30 |
+                          1ull << 34 | 1ull << 35 | 1ull << 61;
+    std::vector<uint64_t> clut = {1 | 1ull << 15 | 1ull << 58 | 6ull << 60, 0x535306};
+    clut.insert(clut.end(), {tex0, uint64_t(PRIM_SPRITE | 16 | 256), 0, Xy(40, 40), 8 * 16 | 8ull * 16 << 16,
+                             Xy(48, 48)});
+    const KickedCase cases[] = {
+        {"the quad alone", {QuadPacket(0, 0, 12, 12, kQuad)}, 10, 10, kQuad},
+        {"an image over the quad",
+         {AdPacket({{REG_BITBLTBUF, 1ull << 48},
+                    {REG_TRXPOS, 8ull << 32 | 8ull << 48},
+                    {REG_TRXREG, 4 | 4ull << 32},
+                    {REG_TRXDIR, 0}}),
+          QuadPacket(0, 0, 12, 12, kQuad), image},
+         10,
+         10,
+         kImage},
+        {"a CLUT loaded from the quad", {QuadPacket(0, 0, 12, 12, kQuad), clut}, 44, 44, kQuad},
+    };
+    for (const KickedCase &k : cases) {
+        SetUpFrame();
+        Host::Vu::UnregisterVuPrograms();
+        const uint64_t sig[1] = {0};
+        ASSERT_TRUE(Host::Vu::RegisterVuProgram(1, 0, sig, 1, "kicks", KickEach));
+        gKicks.clear();
+        uint32_t at = 100;
+        for (const std::vector<uint64_t> &q : k.Packets) {
+            std::memcpy(Host::Vu::VuOf(1).Quadword(at), q.data(), q.size() * 8);
+            gKicks.push_back(at);
+            at += static_cast<uint32_t>(q.size() / 2);
+        }
+        Chain c(16);
+        c.Tag(END, 0, 0, 0x14000000, 0); // MSCAL 0
+        RunVif1(c);
+        EXPECT_EQ(At(k.X, k.Y), k.Want) << k.What;
+        // Elsewhere the quad, and nothing past it.
+        EXPECT_EQ(At(2, 2), kQuad) << k.What;
+        EXPECT_EQ(At(13, 13), 0u) << k.What;
+        Host::Vu::UnregisterVuPrograms();
+    }
+}
+
 } // namespace
