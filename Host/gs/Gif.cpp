@@ -273,6 +273,7 @@ void Path3Turn(bool all) {
     Gif &g = TheGif();
     if (g.Path3Running || g.VifMask || g.ModeMask || !Host::Dma::ChannelBusy(2))
         return;
+    DrawAnyHeldSpans();
     g.Path3Running = true;
     g.Path3OnePacket = !all;
     g.Path3PacketDone = false;
@@ -356,6 +357,7 @@ size_t Feed(int path, const uint8_t *data, size_t qw, bool one_packet) {
         }
         if (p.InTag && !p.Waiting && !p.Dropping && p.Flg == FLG_REGLIST && p.LoopLeft > 0) {
             // The same for a REGLIST tag (sprite lists): register writes only.
+            DrawAnyHeldSpans();
             const size_t left = (size_t(p.LoopLeft) * p.Nreg - p.RegIndex + 1) / 2;
             const size_t n = std::min({qw - i, size_t(p.UnitLeft), left});
             RegListRun(p, data + i * 16, n);
@@ -368,6 +370,7 @@ size_t Feed(int path, const uint8_t *data, size_t qw, bool one_packet) {
         if (p.InTag && !p.Waiting && !p.Dropping && p.Flg == FLG_IMAGE) {
             // The rest of an IMAGE tag's data in this feed and transfer: one
             // write of all of it moves the pixels a quadword at a time would.
+            DrawAnyHeldSpans();
             const size_t n = std::min({qw - i, size_t(p.UnitLeft), size_t(p.LoopLeft)});
             WriteImageData(data + i * 16, static_cast<uint32_t>(n * 16));
             p.UnitLeft -= static_cast<uint32_t>(n);
@@ -385,6 +388,10 @@ size_t Feed(int path, const uint8_t *data, size_t qw, bool one_packet) {
         }
         uint32_t w[4];
         std::memcpy(w, data + i * 16, 16);
+        // Kept triangles wait only for the tag of a PACKED run of loops (it
+        // writes no more than PRIM); anything else may look at the memory.
+        if (p.InTag || Bits(w[1], 26, 2) != FLG_PACKED || (w[0] & 0x7FFF) == 0)
+            DrawAnyHeldSpans();
         if (!p.InTag)
             ReadTag(p, w);
         else
@@ -410,6 +417,10 @@ void GifKickPath1(const uint8_t *vuData, uint32_t address, uint32_t memoryQw) {
         p = GifPath{};
         p.Id = GIF_PATH1;
     }
+}
+
+void GifKeepKickedTriangles(bool keep) {
+    KeepHeldSpans(keep);
 }
 
 bool GifInPacket(int path) {
@@ -463,6 +474,7 @@ void GifVif1TransferEnded() {
     if (g.Path3Running || !Host::Dma::ChannelBusy(2))
         return;
     uint64_t before = g.Path3Fed;
+    DrawAnyHeldSpans();
     g.Path3Running = true;
     g.Path3OnePacket = false;
     Host::Dma::ResumeChannel(2);

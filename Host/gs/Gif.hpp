@@ -25,6 +25,10 @@ void GifBeginUnit(int path, uint32_t qw);
 size_t GifFeed(int path, const uint8_t *data, size_t qw);
 // XGKICK: one packet from VU1 data memory at quadword `address`.
 void GifKickPath1(const uint8_t *vuData, uint32_t address, uint32_t memoryQw);
+// While kept, the triangles of one packet kicked are drawn together with
+// those of the next (a VU program kicks packet after packet with nothing
+// else between); false draws them.
+void GifKeepKickedTriangles(bool keep);
 
 // True while a packet of the path has started and not ended.
 bool GifInPacket(int path);

@@ -286,8 +286,9 @@ void Finish(const DrawSetup &d, const Box &box) {
 struct Held {
     static constexpr int kSpans = 32, kRows = 64;
     bool Open = false;
+    bool Across = false; // kept from one hold to the next (a program's packets)
     const DrawSetup *D = nullptr;
-    int8_t Apart = -1;    // whether D's textures and buffers lie apart; -1 not known
+    int8_t Apart = -1; // whether D's textures and buffers lie apart; -1 not known
     int Count = 0, Boxes = 0;
     Span S[kSpans];
     Box Drawn[kSpans];
@@ -781,16 +782,26 @@ void DrawTriangle(const DrawSetup &d, const Vertex &va, const Vertex &vb, const 
     FillStart(s, at[0].v, flat, d.Fst, colourPlanes && !varying.Rgba);
     if (!colourPlanes)
         OneColour(s, colours[0]);
-    TriangleRows(d, s, t,
-                 [&](Span &out, __m128d o) { RowStart(out, at[0].v, dx, dy, o, varying); });
+    TriangleRows(d, s, t, [&](Span &out, __m128d o) { RowStart(out, at[0].v, dx, dy, o, varying); });
 }
 
 void HoldTriangleSpans(bool hold) {
     Held &h = TheHeld();
     // With nothing held no row holds anything either.
-    if (!hold && (h.Count > 0 || h.Boxes > 0))
+    if (!hold && !h.Across && (h.Count > 0 || h.Boxes > 0))
         DrawHeldSpans();
     h.Open = hold;
+}
+
+void KeepHeldSpans(bool keep) {
+    TheHeld().Across = keep;
+    if (!keep)
+        DrawAnyHeldSpans();
+}
+
+void DrawAnyHeldSpans() {
+    if (const Held &h = TheHeld(); h.Count > 0 || h.Boxes > 0)
+        DrawHeldSpans();
 }
 
 void DrawHeldSpans(bool setupChanges) {

@@ -15,12 +15,17 @@ void DrawTriangle(const DrawSetup &d, const Vertex &a, const Vertex &b, const Ve
 // Draws any held triangle spans first.
 void DrawSprite(const DrawSetup &d, const Vertex &a, const Vertex &b);
 
-// While held, the spans of consecutive triangles of one set-up and one
-// colour are kept and drawn together; the caller draws them (false) before
-// anything else may see the memory or change the set-up. `setupChanges`
+// While held, the spans of consecutive triangles of one set-up are kept
+// and drawn together; the caller draws them (false) before anything else
+// may see the memory or change the set-up. `setupChanges`
 // says a set-up is about to change (not so a change of K alone that keeps
 // its textures).
 void HoldTriangleSpans(bool hold);
 void DrawHeldSpans(bool setupChanges = false);
+// While kept, HoldTriangleSpans(false) leaves the held spans for the next
+// hold; false draws them. Whatever may see the memory or the set-up in
+// between draws them first (DrawAnyHeldSpans).
+void KeepHeldSpans(bool keep);
+void DrawAnyHeldSpans();
 
 } // namespace Host::Gs

@@ -118,7 +118,14 @@ bool RunVuProgram(int unit, uint32_t microAddress) {
         return false;
     }
     VuContext ctx{u, u.Top, u.Itop};
+    // A program only kicks between its packets: their triangles are drawn
+    // together, all before it returns.
+    const bool keep = TheKickReceiver == Host::Gs::GifKickPath1;
+    if (keep)
+        Host::Gs::GifKeepKickedTriangles(true);
     u.Tpc = p->Fn(ctx) & (u.MicroWords - 1);
+    if (keep)
+        Host::Gs::GifKeepKickedTriangles(false);
     return true;
 }
 
