@@ -1031,3 +1031,88 @@ TEST(GsSpriteDigest, DepthTestedAlphaCopiesOffOneTexelRowAPixelRowDrawTheRecorde
 }
 
 } // namespace
+
+// Sprites taller than the kept small ones, side by side over the same
+// rows, each after one that differs from it only in how its rows' texel
+// coordinates come about (T, Q, V, the scissor's top, the offset): the
+// second draws as it does after one over other rows.
+TEST(GsSpriteDigest, TallSpritesOverTheSameRowsEachSampleTheirOwnRows) {
+    constexpr uint32_t kW = 64;
+    constexpr int kTop = 3, kRows = 40;
+    struct Corner {
+        int V;    // 1/16 texel (UV), or T in 1/16 texel at Q = 1 (ST)
+        float Q;  // ST only
+        uint32_t ScY0;
+        int OfY;  // pixels added to the offset
+    };
+    struct Pair {
+        bool St, Linear;
+        Corner A, B;
+    };
+    const Pair pairs[] = {
+        {true, false, {16 * 2, 1.0f, 0, 0}, {16 * 5 + 8, 1.0f, 0, 0}},
+        {true, true, {16 * 2, 1.0f, 0, 0}, {16 * 2, 0.75f, 0, 0}},
+        {false, false, {16 * 2, 1.0f, 0, 0}, {16 * 9 + 3, 1.0f, 0, 0}},
+        {false, true, {16 * 4 + 8, 1.0f, 0, 0}, {16 * 4 + 8, 1.0f, kTop + 5, 0}},
+        {false, false, {16 * 4 + 8, 1.0f, 0, 0}, {16 * 4 + 8, 1.0f, 0, 2}},
+    };
+    auto draw = [&](const Pair &p, bool first) {
+        StartScene(kW, kW, kZPage);
+        Rng r{7};
+        const PsmLayout &ct = LayoutOf(PSMCT32);
+        for (uint32_t y = 0; y < kW; ++y)
+            for (uint32_t x = 0; x < kW; ++x) {
+                Memory().Write(ct, 0, 1, x, y, r.Next() ^ r.Next() << 16);
+                Memory().Write(ct, kSrcPage * 32, 1, x, y, r.Next() ^ r.Next() << 16);
+            }
+        Writes w;
+        w.Add(REG_FRAME_1, Frame(0, 1, PSMCT32, 0));
+        w.Add(REG_ZBUF_1, Zbuf(kZPage, PSMZ24, true));
+        w.Add(REG_TEST_1, kAlways);
+        w.Add(REG_TEX1_1, p.Linear ? kBilinear : kNearest);
+        w.Add(REG_CLAMP_1, kClamp);
+        w.Add(REG_TEX0_1, Tex0(kSrcPage * 32, 1, PSMCT32, 6, 6, 1, 1));
+        w.Add(REG_PRIM, PRIM_SPRITE | 16 | (p.St ? 0 : FST));
+        // Both sprites' UV fields are the same under ST.
+        w.Add(REG_UV, 16 * 3 | uint64_t(16 * 2) << 16);
+        auto sprite = [&](const Corner &c, int x, int top) {
+            const uint32_t of = 1024 * 16 - static_cast<uint32_t>(16 * c.OfY);
+            w.Add(REG_XYOFFSET_1, 1024 * 16 | uint64_t(of) << 32);
+            w.Add(REG_SCISSOR_1, Scissor(0, kW - 1, c.ScY0, kW - 1));
+            auto texel = [&](int u, int v) {
+                if (p.St) {
+                    w.Add(REG_RGBAQ, Rgbaq(0x80, 0x80, 0x80, 0x80, c.Q));
+                    w.Add(REG_ST, St(c.Q * static_cast<float>(u) / 16.0f / 64.0f,
+                                     c.Q * static_cast<float>(v) / 16.0f / 64.0f * (c.Q < 1.0f ? 1.5f : 1.0f)));
+                } else {
+                    w.Add(REG_RGBAQ, Rgbaq(0x80, 0x80, 0x80, 0x80));
+                    w.Add(REG_UV, static_cast<uint32_t>(u) | uint64_t(static_cast<uint32_t>(v)) << 16);
+                }
+            };
+            const int u = 16 * x + 8;
+            texel(u, c.V);
+            w.Add(REG_XYZ2, Xy12(16 * 1024 + 16 * x, 16 * 1024 + 16 * top, 0));
+            texel(u + 16 * 16, c.V + 16 * kRows / 2);
+            w.Add(REG_XYZ2, Xy12(16 * 1024 + 16 * (x + 16), 16 * 1024 + 16 * (top + kRows), 0));
+            w.Send();
+        };
+        // Left of the columns compared: the first sprite over the same rows, or over others.
+        sprite(p.A, 0, first ? kTop : kTop + 1);
+        sprite(p.B, 16, kTop);
+        return ReadFrame(kW, kW);
+    };
+    auto columns = [&](const std::vector<uint32_t> &frame) {
+        std::vector<uint32_t> c;
+        for (uint32_t y = 0; y < kW; ++y)
+            c.insert(c.end(), frame.begin() + y * kW + 16, frame.begin() + y * kW + 32);
+        return c;
+    };
+    for (size_t i = 0; i < std::size(pairs); ++i) {
+        const std::vector<uint32_t> after = draw(pairs[i], true), apart = draw(pairs[i], false);
+        EXPECT_EQ(columns(after), columns(apart)) << "pair " << i;
+        // The second sprite's rows are not what the first's would draw there.
+        Pair same = pairs[i];
+        same.B = same.A;
+        EXPECT_NE(columns(draw(same, false)), columns(apart)) << "pair " << i;
+    }
+}
