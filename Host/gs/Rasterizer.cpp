@@ -878,12 +878,15 @@ bool ExactRowsV(const SpriteGeometry &g, int32_t *rowV) {
     return true;
 }
 
-// The sprite run's rows of a sprite with rows (Cy0 <= Cy1), each row's V
-// into rowV.
-SpriteRows RowsOf(const SpriteGeometry &g, int64_t x0, int64_t y0, const Vertex &vb, int32_t *rowV) {
+// Each row's V of a sprite with rows (Cy0 <= Cy1) into rowV.
+void RowsVOf(const SpriteGeometry &g, int64_t y0, int32_t *rowV) {
     if (!ExactRowsV(g, rowV))
         for (int64_t row = g.Cy0; row <= g.Cy1; ++row)
             rowV[row - g.Cy0] = Fix16(g.T0 + g.dT * (double(row * 16 - y0) / 16.0));
+}
+
+// The sprite run's rows of a sprite with rows, their V in rowV.
+SpriteRows RowsWith(const SpriteGeometry &g, int64_t x0, const Vertex &vb, const int32_t *rowV) {
     const uint32_t colour = vb.R | vb.G << 8 | vb.B << 16 | uint32_t(vb.A) << 24;
     return SpriteRows{static_cast<int32_t>(g.Cx0),
                       static_cast<int32_t>(g.Cx1),
@@ -894,6 +897,37 @@ SpriteRows RowsOf(const SpriteGeometry &g, int64_t x0, int64_t y0, const Vertex 
                       rowV,
                       colour,
                       vb.Z};
+}
+
+// The sprite run's rows of a sprite with rows (Cy0 <= Cy1), each row's V
+// into rowV.
+SpriteRows RowsOf(const SpriteGeometry &g, int64_t x0, int64_t y0, const Vertex &vb, int32_t *rowV) {
+    RowsVOf(g, y0, rowV);
+    return RowsWith(g, x0, vb, rowV);
+}
+
+// The rows' V of the last large sprite, by all they are worked out from:
+// passes draw strip after strip over the same rows, which differ only in U.
+struct LastRowsV {
+    bool Valid = false, Uv = false;
+    int64_t V0 = 0, V1 = 0, Y0 = 0, Y1 = 0, Cy0 = 0, Cy1 = 0, RowY0 = 0;
+    uint64_t T0 = 0, dT = 0; // the doubles' bits
+    int32_t V[2048];
+};
+
+LastRowsV gLastRowsV;
+
+const int32_t *KeptRowsV(const SpriteGeometry &g, int64_t y0) {
+    LastRowsV &k = gLastRowsV;
+    uint64_t t0, dt;
+    std::memcpy(&t0, &g.T0, sizeof t0), std::memcpy(&dt, &g.dT, sizeof dt);
+    if (!(k.Valid && k.Uv == g.Uv && k.V0 == g.V0 && k.V1 == g.V1 && k.Y0 == g.Y0 && k.Y1 == g.Y1 &&
+          k.Cy0 == g.Cy0 && k.Cy1 == g.Cy1 && k.RowY0 == y0 && k.T0 == t0 && k.dT == dt)) {
+        RowsVOf(g, y0, k.V);
+        k.Valid = true, k.Uv = g.Uv, k.V0 = g.V0, k.V1 = g.V1, k.Y0 = g.Y0, k.Y1 = g.Y1;
+        k.Cy0 = g.Cy0, k.Cy1 = g.Cy1, k.RowY0 = y0, k.T0 = t0, k.dT = dt;
+    }
+    return k.V;
 }
 
 // The rows of small UV sprites seen lately, by their corners after the
@@ -1003,8 +1037,7 @@ inline bool SameSpriteKey(const int32_t *a, const int32_t *b) {
     }
     if (cy0 <= cy1 && SpriteRunApplies(d)) {
         // Straight from local memory: the rows share all but V.
-        int32_t rowV[2048];
-        const SpriteRows rows = RowsOf(g, x0, y0, vb, rowV);
+        const SpriteRows rows = RowsWith(g, x0, vb, KeptRowsV(g, y0));
         if (DrawSpriteRun(d, rows)) {
             FinishRows(d, rows);
             return;
