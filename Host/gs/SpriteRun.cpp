@@ -580,6 +580,87 @@ void AlongU(const Texels &texels, const BufferRows &texRows, const uint32_t *row
     }
 }
 
+// Bilinear rows of whole index bytes of 32-bit words at two texels a pixel
+// from one stretch, over an even number of pixels: AlongUOne's fused
+// reading, with the stretch's pages (the same in every row) worked out
+// once per sprite rather than a row, for layouts whose units add a row's
+// and a column's (RowsAdd): each texel's unit is its column's (Unit) from
+// its row's first less the page's. Rows whose units would wrap round the
+// memory take AlongU.
+struct IndexHalves {
+    RowPages Pages;
+    bool On;
+    uint32_t MostUnit;
+    uint32_t Unit[2 * kMaxColumns]; // bytes: 4 units
+    static bool Applies(const Texels &t, const Columns &c, uint32_t n) {
+        return n > 0 && !(n & 1) && t.Kind == TEX_WORD_INDEX && t.Mask == 0xFF && (t.Shift & 7) == 0 &&
+               c.Spread && c.Halves && c.Stretches == 1 && c.Left[0] + 2 * n <= c.Stretch[0].Count;
+    }
+    // n 0: never on.
+    IndexHalves(const Texels &t, const BufferRows &texRows, const PsmLayout &l, const Columns &c, uint32_t n)
+        : Pages(texRows, n ? c.Stretch[0].X + c.Left[0] : 0, n && Applies(t, c, n) ? 2 * n : 0), On(false),
+          MostUnit(0) {
+        uint32_t covered = 0;
+        for (uint32_t j = 0; j < Pages.Count; ++j)
+            covered += Pages.Pieces[j].K;
+        On = covered != 0 && covered == 2 * n && RowsAdd(l);
+        for (uint32_t j = 0; On && j < Pages.Count; ++j) {
+            const RowPages::Piece &p = Pages.Pieces[j];
+            for (uint32_t i = 0; i < p.K; ++i) {
+                const uint32_t unit = p.Page + texRows.Table[p.In + i];
+                Unit[p.I + i] = unit * 4u, MostUnit = std::max(MostUnit, unit);
+            }
+        }
+    }
+};
+
+[[gnu::noinline]] void IndexHalvesRows(const Texels &t, const BufferRows &texRows, const IndexHalves &h,
+                                       const uint32_t *rows, uint32_t count, const Columns &c, uint32_t n,
+                                       __m128i *const *outs) {
+    const uint32_t *palette = t.Palette;
+    const uint8_t *bytes = t.Bytes + t.Shift / 8;
+    const __m128i leftWeight = c.LeftWeight[0], weight = c.Weight[0], zero = _mm_setzero_si128();
+    // Left and right of both pixels, then the lefts and the rights.
+    auto along = [&](__m128i both) {
+        return _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(_mm_unpacklo_epi8(both, zero), leftWeight),
+                                            _mm_mullo_epi16(_mm_unpackhi_epi8(both, zero), weight)),
+                              8);
+    };
+    // Each row's first unit less the page's, or -1 where its units would wrap.
+    int64_t first[2] = {-1, -1};
+    for (uint32_t r = 0; r < count; ++r) {
+        const RowAddress row = texRows.Row(rows[r]);
+        const int64_t f = int64_t{row.Base} + row.Table[0] - texRows.Table[0];
+        first[r] = f >= 0 && f + h.MostUnit <= row.Mask ? f : -1;
+    }
+    const uint32_t *unit = h.Unit;
+    auto word = [&](const uint8_t *index, uint32_t j) {
+        return _mm_cvtsi32_si128(static_cast<int>(palette[index[unit[j]]]));
+    };
+    auto pair = [&](const uint8_t *index, uint32_t j) {
+        return along(_mm_unpacklo_epi64(_mm_unpacklo_epi32(word(index, j), word(index, j + 2)),
+                                        _mm_unpacklo_epi32(word(index, j + 1), word(index, j + 3))));
+    };
+    if (count == 2 && first[0] >= 0 && first[1] >= 0) {
+        // Both rows in one pass over the columns.
+        const uint8_t *top = bytes + size_t(first[0]) * 4u, *bottom = bytes + size_t(first[1]) * 4u;
+        __m128i *a = outs[0], *b = outs[1];
+        for (uint32_t k = 0; k < n / 2; ++k)
+            a[k] = pair(top, 4 * k), b[k] = pair(bottom, 4 * k);
+        return;
+    }
+    for (uint32_t r = 0; r < count; ++r) {
+        if (first[r] < 0) {
+            AlongU<TEX_WORD_INDEX>(t, texRows, rows + r, 1, c, n, outs + r);
+            continue;
+        }
+        const uint8_t *index = bytes + size_t(first[r]) * 4u;
+        __m128i *out = outs[r];
+        for (uint32_t k = 0; k < n / 2; ++k)
+            out[k] = pair(index, 4 * k);
+    }
+}
+
 // AlongU for Words columns of 32-bit texels, the sprite's rows one after
 // the other, each word pair's unit its column's (Pair) from its row's
 // first less the page's: Halves take each pixel pair's four texels from
@@ -2306,6 +2387,7 @@ template <Storage K, bool Linear, int Tf, BlendKind Blends, bool Simple, bool Pa
         std::fill(texel, texel + kChunk + 1, p.Colour);
     const int32_t *v = s.V, y0 = s.Y0, y1 = s.Y1;
     const uint32_t scanMsk = d.ScanMsk;
+    const IndexHalves halves(p.Tex, texRows, *p.TexLayout, c, Linear && textured ? n : 0);
     for (int32_t y = y0; y <= y1; ++y) {
         if ((scanMsk == 2 && !(y & 1)) || (scanMsk == 3 && (y & 1)))
             continue;
@@ -2330,8 +2412,10 @@ template <Storage K, bool Linear, int Tf, BlendKind Blends, bool Simple, bool Pa
                 }
                 rows[k] = f.Rows[slot];
             }
-            if (missing &&
-                !(c.Words && p.Tex.Kind == TEX_WORD && WordRows(p.Tex, texRows, make, missing, c, n, into))) {
+            if (missing && halves.On)
+                IndexHalvesRows(p.Tex, texRows, halves, make, missing, c, n, into);
+            else if (missing &&
+                     !(c.Words && p.Tex.Kind == TEX_WORD && WordRows(p.Tex, texRows, make, missing, c, n, into))) {
                 // 32-bit texels' rows inline: no call a row.
                 if (p.Tex.Kind == TEX_WORD)
                     AlongU<TEX_WORD>(p.Tex, texRows, make, missing, c, n, into);
