@@ -426,6 +426,20 @@ const Case kCases[] = {
      kBilinear, kClamp, 0, 0, kTexa, FST | ABE, 0xC0828282, 0, COLUMNS, 33, 7, 0, -3, -5, {3, 122, 5, 117}, 0},
     {PSMCT32, 0x00FF00F0, PSMZ24, kAlways, Blend(0, 1, 0, 1), 0, 1, 1, 0, 0, SRC_BUFFER, PSMCT32, PSMCT32, 1, 6, 6,
      1, 0, kBilinear, kClamp, 0, 0, kTexa, FST | ABE, 0x14828282, 0, COLUMNS, 17, 8, 1, 2, 3, {1, 126, 0, 127}, 0},
+    // Shrinks by two at half a texel each side into sprites from even pixels, as full-screen
+    // passes shrink: from both column parities, 16 and 18 pixels wide, FBA with alpha kept,
+    // whole, under a mask, and blended by destination alpha.
+    {PSMCT32, 0, PSMZ24, kNeverFrame, Blend(0, 2, 2, 1, 64), 0, 1, 1, 0, 0, SRC_BUFFER, PSMCT32, PSMCT32, 2, 7, 7, 1,
+     1, kBilinear, kClamp, 0, 0, kTexa, FST | ABE, 0x80808080, 0, COLUMNS, 16, 32, 0, 0, 0, {1, 63, 1, 63}, 0},
+    {PSMCT32, 0, PSMZ24, kAlways, Blend(0, 2, 2, 1, 64), 0, 1, 0, 0, 0, SRC_BUFFER, PSMCT32, PSMCT32, 2, 7, 7, 1, 1,
+     kBilinear, kClamp, 0, 0, kTexa, FST | ABE, 0x80808080, 0, COLUMNS, 16, 32, 16, 0, 0, {1, 63, 1, 63}, 0},
+    {PSMCT32, 0xFF00F00F, PSMZ24, kAlways, Blend(0, 2, 2, 1, 90), 0, 1, 0, 0, 0, SRC_BUFFER, PSMCT32, PSMCT32, 2, 7, 7,
+     1, 1, kBilinear, kClamp, 0, 0, kTexa, FST | ABE, 0x80808080, 0, COLUMNS, 18, 32, 0, 0, 0, {1, 125, 1, 127}, 0},
+    {PSMCT32, 0, PSMZ24, kNeverFrame, Blend(0, 1, 1, 1), 0, 1, 1, 0, 0, SRC_BUFFER, PSMCT32, PSMCT32, 2, 7, 7, 1, 1,
+     kBilinear, kClamp, 0, 0, kTexa, FST | ABE, 0x80808080, 0, COLUMNS, 18, 32, 16, 0, 0, {1, 63, 1, 63}, 0},
+    // The same at a quarter, every pixel's rows both new.
+    {PSMCT32, 0, PSMZ24, kAlways, Blend(0, 2, 2, 1, 64), 0, 1, 0, 0, 0, SRC_BUFFER, PSMCT32, PSMCT32, 2, 7, 7, 1, 1,
+     kBilinear, kClamp, 0, 0, kTexa, FST | ABE, 0x80808080, 0, COLUMNS, 16, 32, 8, 0, 0, {1, 63, 1, 63}, 0},
 };
 // clang-format on
 
@@ -591,7 +605,8 @@ const uint64_t kDigests[] = {
     0x210322adf27bafb1ull, 0xb1ddd0bc19eb9f7eull, 0x8324ce30b734c489ull, 0x7067c1042a460aa5ull,
     0x76b3a1f1066566ccull, 0xd392541cb986d79bull, 0x8d8ba8f6848904d1ull, 0xaf6dad6cec988d98ull,
     0xbd5745a9ef83ee9dull, 0x1d52f79ee50209d7ull, 0x34086a7b81f1f769ull, 0x36c5659c34849bafull,
-    0x426f92a202a614a8ull, 0xec899da4f9e26b02ull,
+    0x426f92a202a614a8ull, 0xec899da4f9e26b02ull, 0x143c55b545edb493ull, 0xac8aaffa23467f9aull,
+    0x68fbc1f55ceca5cbull, 0x706597783cfbc88eull, 0xd0a033da64aaf940ull,
 };
 
 TEST(GsSpriteDigest, EveryPassDrawsTheRecordedPixels) {
@@ -612,7 +627,7 @@ TEST(GsSpriteDigest, EveryPassDrawsTheRecordedPixels) {
 // frames, and small indexed sprites into alpha (kept shapes).
 TEST(GsSpriteDigest, AFrameWrappingRoundMemoryDrawsAsOneThatDoesNot) {
     constexpr uint32_t kLastFramePage = 512 - (kSize / 64) * (kSize / 32) / 2;
-    for (const size_t i : {4, 5, 6, 7, 8, 66, 67})
+    for (const size_t i : {4, 5, 6, 7, 8, 66, 67, 122, 124})
         for (const uint32_t mask : {0u, 0xFF00F00Fu}) {
             Case low = kCases[i];
             ASSERT_EQ(low.Src, SRC_BUFFER) << "case " << i;
@@ -633,10 +648,12 @@ TEST(GsSpriteDigest, AFrameWrappingRoundMemoryDrawsAsOneThatDoesNot) {
 
 // A source whose upper pages are the last of memory and whose lower ones
 // wrap round to the first is read as one lying lower: filtered sprites of
-// 32-bit texels and of high bytes through a CLUT, shrunk, grown and smeared.
+// 32-bit texels and of high bytes through a CLUT, shrunk (also into sprites
+// from even pixels), grown and smeared.
 TEST(GsSpriteDigest, ATextureWrappingRoundMemoryReadsAsOneThatDoesNot) {
     constexpr uint32_t kLastSrcPage = 512 - (kSize / 64) * (kSize / 32) / 2;
-    for (const size_t i : {4, 5, 6, 7, 8, 101, 102, 103, 104, 105, 108, 115, 116, 117, 118, 119}) {
+    for (const size_t i :
+         {4, 5, 6, 7, 8, 101, 102, 103, 104, 105, 108, 115, 116, 117, 118, 119, 122, 123, 124, 125, 126}) {
         Case low = kCases[i];
         ASSERT_EQ(low.Src, SRC_BUFFER) << "case " << i;
         // Clear of the pages the source wraps round to.
