@@ -1285,6 +1285,160 @@ template <Storage K, bool Linear, int Tf, BlendKind Blends, bool Simple, typenam
         run(std::false_type(), std::true_type());
 }
 
+// Halves columns of 32-bit texels straight into a frame row inside one
+// page that needs no wrapping, both texel rows new: each pixel pair's four
+// texels of both rows filtered along u as AlongUWords does, between the
+// rows and drawn as DrawPairs does, with no filtered rows kept. The rows'
+// words as AlongUWords finds them; false, with nothing drawn, when either
+// would wrap round the memory or the frame row starts at an odd unit.
+template <Storage K, int Tf, BlendKind Blends, bool Simple>
+[[gnu::always_inline]] inline bool HalvesRow(const Shading &s, const Tests &tests, uint8_t *bytes,
+                                             const BufferRows &texRows, const uint8_t *texBytes,
+                                             const uint32_t *want, const Columns &c, uint32_t n, uint32_t fv,
+                                             bool halfWeights, bool halfFix, PageUnits units) {
+    const uint8_t *words[2];
+    for (int r = 0; r < 2; ++r) {
+        const RowAddress row = texRows.Row(want[r]);
+        const int64_t first = int64_t{row.Base} + row.Table[0] - texRows.Table[0];
+        if (first < 0 || first + c.MostPair + 1 > row.Mask)
+            return false;
+        words[r] = texBytes + size_t(first) * 4u;
+    }
+    if (!UnitsInPage::Fit(units) || (units.Table[0] & 1))
+        return false;
+    uint8_t *page = bytes + size_t{units.Page} * 4u;
+    const uint16_t *table = units.Table;
+    const uint32_t keepBits = tests.Keep;
+    const __m128i keep = _mm_set1_epi32(static_cast<int>(keepBits));
+    const __m128i wv = _mm_set1_epi16(static_cast<int16_t>(fv)),
+                  gv = _mm_set1_epi16(static_cast<int16_t>(256 - fv));
+    constexpr bool Folded = Tf == TF_MODULATE;
+    constexpr int TfOfTexels = Folded ? TF_PLAIN : Tf;
+    const __m128i twice = _mm_slli_epi16(s.Fragment, 1);
+    const __m128i leftWeight = c.LeftWeight[0], weight = c.Weight[0], zero = _mm_setzero_si128();
+    const uint32_t *pair = c.Pair;
+    const uint8_t *top = words[0], *bottom = words[1];
+    const bool average = !Folded && fv == 128 && halfWeights;
+    auto at = [&](const uint8_t *w, size_t i) {
+        return _mm_loadl_epi64(reinterpret_cast<const __m128i *>(w + size_t{pair[i]} * 4u));
+    };
+    auto along = [&](__m128i both) {
+        return _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(_mm_unpacklo_epi8(both, zero), leftWeight),
+                                            _mm_mullo_epi16(_mm_unpackhi_epi8(both, zero), weight)),
+                              8);
+    };
+    auto between = [&](__m128i a, __m128i b) {
+        const __m128i sum = _mm_add_epi16(_mm_mullo_epi16(a, gv), _mm_mullo_epi16(b, wv));
+        if constexpr (Folded)
+            return _mm_min_epi16(_mm_mulhi_epu16(_mm_and_si128(sum, _mm_set1_epi16(-256)), twice),
+                                 _mm_set1_epi16(255));
+        else
+            return _mm_srli_epi16(sum, 8);
+    };
+    auto run = [&](auto masked, auto odd) {
+        constexpr bool Masked = decltype(masked)::value, Odd = decltype(odd)::value,
+                       reads = Masked || Blends != BLEND_NONE;
+        // Lefts in the low words, rights in the high ones; from an odd
+        // column, the pair before carried over.
+        __m128i beforeTop = zero, beforeBottom = zero;
+        if constexpr (Odd)
+            beforeTop = at(top, 0), beforeBottom = at(bottom, 0);
+        auto both = [&](const uint8_t *w, size_t k, __m128i &before) {
+            if constexpr (Odd) {
+                const __m128i a = at(w, 2 * k + 1), b = at(w, 2 * k + 2);
+                const __m128i v = _mm_castps_si128(_mm_shuffle_ps(_mm_castsi128_ps(_mm_unpacklo_epi64(before, a)),
+                                                                  _mm_castsi128_ps(_mm_unpacklo_epi64(a, b)),
+                                                                  _MM_SHUFFLE(2, 0, 3, 1)));
+                before = b;
+                return v;
+            } else {
+                return _mm_shuffle_epi32(_mm_unpacklo_epi64(at(w, 2 * k), at(w, 2 * k + 1)),
+                                         _MM_SHUFFLE(3, 1, 2, 0));
+            }
+        };
+        size_t k = 0;
+        if (average) {
+            // Every weight a half: (l 128 + r 128) >> 8 is the floor of
+            // the mean, made of the bytes of four pixels at once. Lefts
+            // and rights of pixels 4g .. 4g + 3 from word pairs 4g (from
+            // an odd column: to 4g + 4).
+            const __m128i low7 = _mm_set1_epi8(0x7F);
+            auto mean = [&](__m128i a, __m128i b) {
+                return _mm_add_epi8(_mm_and_si128(a, b), _mm_and_si128(_mm_srli_epi16(_mm_xor_si128(a, b), 1), low7));
+            };
+            auto meanOf = [&](const uint8_t *w, size_t g, __m128i &before) {
+                const size_t j = 4 * g;
+                __m128i l, r;
+                if constexpr (Odd) {
+                    const __m128i p1 = at(w, j + 1), p2 = at(w, j + 2), p3 = at(w, j + 3), p4 = at(w, j + 4);
+                    l = _mm_castps_si128(_mm_shuffle_ps(_mm_castsi128_ps(_mm_unpacklo_epi64(before, p1)),
+                                                        _mm_castsi128_ps(_mm_unpacklo_epi64(p2, p3)),
+                                                        _MM_SHUFFLE(3, 1, 3, 1)));
+                    r = _mm_castps_si128(_mm_shuffle_ps(_mm_castsi128_ps(_mm_unpacklo_epi64(p1, p2)),
+                                                        _mm_castsi128_ps(_mm_unpacklo_epi64(p3, p4)),
+                                                        _MM_SHUFFLE(2, 0, 2, 0)));
+                    before = p4;
+                } else {
+                    const __m128 a = _mm_castsi128_ps(_mm_unpacklo_epi64(at(w, j), at(w, j + 1))),
+                                 b = _mm_castsi128_ps(_mm_unpacklo_epi64(at(w, j + 2), at(w, j + 3)));
+                    l = _mm_castps_si128(_mm_shuffle_ps(a, b, _MM_SHUFFLE(2, 0, 2, 0)));
+                    r = _mm_castps_si128(_mm_shuffle_ps(a, b, _MM_SHUFFLE(3, 1, 3, 1)));
+                }
+                return mean(l, r);
+            };
+            // Cs FIX / 128 + Cd at FIX 64 into 32-bit words, colours clamped:
+            // half of each colour byte added to the frame's, saturating, as
+            // the pack clamps; alpha the source's (with FBA).
+            if constexpr (K == WORD && Tf == TF_PLAIN && Blends == BLEND_ADD_FIXED && Simple)
+                if (halfFix) {
+                    const __m128i alphas = _mm_set1_epi32(INT32_MIN >> 7),
+                                  fba = _mm_packus_epi16(s.Fba, s.Fba);
+                    for (size_t g = 0; 4 * g + 4 <= n; ++g, k += 2) {
+                        const __m128i tex = mean(meanOf(top, g, beforeTop), meanOf(bottom, g, beforeBottom));
+                        uint8_t *to0 = page + size_t{table[2 * k]} * 4u,
+                                *to1 = page + size_t{table[2 * k + 2]} * 4u;
+                        const __m128i was =
+                            _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i *>(to0)),
+                                               _mm_loadl_epi64(reinterpret_cast<const __m128i *>(to1)));
+                        const __m128i sum =
+                            _mm_adds_epu8(_mm_and_si128(_mm_srli_epi16(tex, 1), low7), was);
+                        __m128i out = _mm_or_si128(_mm_andnot_si128(alphas, sum),
+                                                   _mm_or_si128(_mm_and_si128(alphas, tex), fba));
+                        if constexpr (Masked)
+                            out = _mm_or_si128(_mm_and_si128(was, keep), _mm_andnot_si128(keep, out));
+                        _mm_storel_epi64(reinterpret_cast<__m128i *>(to0), out);
+                        _mm_storel_epi64(reinterpret_cast<__m128i *>(to1), _mm_unpackhi_epi64(out, out));
+                    }
+                }
+            for (size_t g = k / 2; 4 * g + 4 <= n; ++g, k += 2) {
+                const __m128i tex = mean(meanOf(top, g, beforeTop), meanOf(bottom, g, beforeBottom));
+                uint8_t *to0 = page + size_t{table[2 * k]} * 4u, *to1 = page + size_t{table[2 * k + 2]} * 4u;
+                const __m128i was0 = reads ? _mm_loadl_epi64(reinterpret_cast<const __m128i *>(to0)) : zero,
+                              was1 = reads ? _mm_loadl_epi64(reinterpret_cast<const __m128i *>(to1)) : zero;
+                _mm_storel_epi64(reinterpret_cast<__m128i *>(to0),
+                                 Written2<K, TfOfTexels, Blends, Simple, Masked>(s, _mm_unpacklo_epi8(tex, zero),
+                                                                                 was0, keep));
+                _mm_storel_epi64(reinterpret_cast<__m128i *>(to1),
+                                 Written2<K, TfOfTexels, Blends, Simple, Masked>(s, _mm_unpackhi_epi8(tex, zero),
+                                                                                 was1, keep));
+            }
+        }
+        for (; 2 * k < n; ++k) {
+            const __m128i tex = between(along(both(top, k, beforeTop)), along(both(bottom, k, beforeBottom)));
+            uint8_t *to = page + size_t{table[2 * k]} * 4u;
+            const __m128i was =
+                reads ? _mm_loadl_epi64(reinterpret_cast<const __m128i *>(to)) : _mm_setzero_si128();
+            _mm_storel_epi64(reinterpret_cast<__m128i *>(to),
+                             Written2<K, TfOfTexels, Blends, Simple, Masked>(s, tex, was, keep));
+        }
+    };
+    if (keepBits)
+        c.WordsOdd ? run(std::true_type(), std::true_type()) : run(std::true_type(), std::false_type());
+    else
+        c.WordsOdd ? run(std::false_type(), std::true_type()) : run(std::false_type(), std::false_type());
+    return true;
+}
+
 struct Prepared;
 
 // The rows of a sprite, with the pixel loop its set-up chooses.
@@ -2379,6 +2533,12 @@ template <Storage K, bool Linear, int Tf, BlendKind Blends, bool Simple, bool Pa
     // Filtered rows draw every row's stretches as the first row's.
     const RowPages rowPages(frameRows, x0, Linear && Paired ? n : 0);
     const bool depthRead = test.DepthRead;
+    // Shrinks by two of 32-bit texels into rows in one frame page.
+    const bool halvesRows = Linear && Paired && c.Words == Columns::HALVES && p.Tex.Kind == TEX_WORD &&
+                            rowPages.Count == 1 && rowPages.Pieces[0].K == n;
+    // Halves at a half texel each side, as the shrinks of full-screen passes sample.
+    const bool halfWeights =
+        halvesRows && _mm_movemask_epi8(_mm_cmpeq_epi16(c.Weight[0], _mm_set1_epi16(128))) == 0xFFFF;
     alignas(16) uint32_t texel[kChunk + 1], unit[kChunk + 1], depthUnit[kChunk + 1];
     // The texel row each filtered row holds (none yet).
     uint32_t held[2] = {~0u, ~0u};
@@ -2399,6 +2559,15 @@ template <Storage K, bool Linear, int Tf, BlendKind Blends, bool Simple, bool Pa
                            weight = (static_cast<uint32_t>(v0) >> 8) & 0xFF;
             // The filtered rows this pixel row needs, each made once, those
             // missing in one call.
+            // Both rows new: straight from the texels into the frame.
+            if (halvesRows && want[0] != held[0] && want[0] != held[1] && want[1] != held[0] &&
+                want[1] != held[1]) {
+                const RowPages::Piece &piece = rowPages.Pieces[0];
+                if (HalvesRow<K, Tf, Blends, Simple>(
+                        shade, test, bytes, texRows, p.Tex.Bytes, want, c, n, weight, halfWeights, d.Fix == 64,
+                        PageUnits{frameRow.Base + piece.Page, frameRow.Table + piece.In, frameRow.Mask}))
+                    continue;
+            }
             const __m128i *rows[2];
             uint32_t make[2], missing = 0;
             __m128i *into[2];
