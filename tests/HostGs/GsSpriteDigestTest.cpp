@@ -1047,6 +1047,69 @@ TEST(GsSpriteDigest, DepthTestedAlphaCopiesOffOneTexelRowAPixelRowDrawTheRecorde
     CheckDigests(got, recorded, sizeof(recorded) / sizeof(recorded[0]));
 }
 
+// Depth copies as depth into alpha draws them (16-bit depth into a 16-bit
+// frame under a mask, 8 pixels a sprite, the alpha bit the texel's own or
+// by TEXA under AEM) and alpha copies against 24-bit depth, whose texel
+// rows step a little more or less than one a pixel row from starts that
+// make the rows stop following each other below an even or an odd pair of
+// rows or run past the texture's last row or a clamp's, down two page
+// rows and more: the memory's digests, recorded.
+TEST(GsSpriteDigest, DepthCopiesWhoseTexelRowsStopFollowingDrawTheRecordedPixels) {
+    constexpr uint32_t kW = 128, kH = 128, kZ = 0x123456;
+    struct Shape {
+        bool Depth16;      // else the 32-bit alpha copy
+        uint64_t Texa;     //
+        uint32_t V0, Step; // sixteenths of a texel: at the top edge, and a pixel row on
+        uint64_t Clamp = kClamp;
+    };
+    // Rows clamped at 100, inside a page row.
+    const uint64_t at100 = ClampBits(1, 2, 0, 0, 0, 100), own = 0x80ull << 32;
+    const Shape shapes[] = {{true, own, 8, 17},      {true, own, 24, 15},      {true, own, 10, 17},
+                            {true, kTexaAem, 8, 17}, {true, kTexaAem, 40, 15}, {true, own, 8, 16},
+                            {true, own, 136, 16},    {false, 0, 8, 17},        {false, 0, 12, 17},
+                            {false, 0, 8, 16},       {false, 0, 520, 16},      {true, own, 8, 16, at100},
+                            {false, 0, 8, 16, at100}};
+    const uint64_t recorded[] = {0xb989847bde02fe75ull, 0xe86852e2f2031bc5ull, 0x67d39bf89602aca9ull,
+                                 0xa1b3b0efe4ffef68ull, 0xdd9641803c851e16ull, 0x7b042ec134612282ull,
+                                 0xc0c4bef8008dfba5ull, 0x39814346985141f0ull, 0xab69aa97b536067bull,
+                                 0x5fa799e6cc6d8053ull, 0xc3d342da67fbcd55ull, 0x3600887d5fcded7dull,
+                                 0x100a26dbe290addfull};
+    std::vector<uint64_t> got;
+    Rng r{91};
+    const PsmLayout &ct = LayoutOf(PSMCT32), &zl = LayoutOf(PSMZ32);
+    for (const Shape &s : shapes) {
+        StartScene(kW, kH, kZPage);
+        for (uint32_t y = 0; y < kH; ++y)
+            for (uint32_t x = 0; x < kW; ++x) {
+                Memory().Write(ct, kSrcPage * 32, 2, x, y, r.Next() ^ r.Next() << 16);
+                Memory().Write(ct, 0, 2, x, y, r.Next() ^ r.Next() << 16);
+                Memory().Write(zl, kZPage * 32, 2, x, y, (r.Next() & 0xFF000000u) | (kZ - 1 + r.Below(3)));
+            }
+        Writes w;
+        const uint32_t width = s.Depth16 ? 8 : 32;
+        w.Add(REG_FRAME_1, s.Depth16 ? Frame(0, 2, PSMCT16, 0x3FFF) : Frame(0, 2, PSMCT32, 0x00FFFFFF));
+        w.Add(REG_ZBUF_1, Zbuf(kZPage, PSMZ24, true));
+        w.Add(REG_TEST_1, s.Depth16 ? kNeverFrame : ::Test(0, 0, 0, 0, 1, 2));
+        w.Add(REG_TEX1_1, kNearest);
+        w.Add(REG_CLAMP_1, s.Clamp);
+        w.Add(REG_TEXA, s.Texa);
+        w.Add(REG_TEX0_1, Tex0(kSrcPage * 32, 2, s.Depth16 ? PSMZ16 : PSMCT32, 7, 7, 1, 1));
+        w.Add(REG_PRIM, PRIM_SPRITE | 16 | FST);
+        w.Add(REG_RGBAQ, Rgbaq(128, 128, 128, 128));
+        // Depth copies move 8 texel columns 8 pixels on; alpha copies keep their places.
+        for (uint32_t x = 0; x < kW; x += 2 * width) {
+            const uint32_t u = 16 * x + 8, px = s.Depth16 ? x + width : x;
+            w.Add(REG_UV, u | uint64_t(s.V0) << 16);
+            w.Add(REG_XYZ2, Xy12(16 * int(px), 0, kZ));
+            w.Add(REG_UV, (u + 16 * width) | uint64_t(s.V0 + s.Step * kH) << 16);
+            w.Add(REG_XYZ2, Xy12(16 * int(px + width), 16 * int(kH), kZ));
+        }
+        w.Send();
+        got.push_back(MemoryDigest(kZPage * PAGE_BYTES));
+    }
+    CheckDigests(got, recorded, sizeof(recorded) / sizeof(recorded[0]));
+}
+
 } // namespace
 
 // Sprites taller than the kept small ones, side by side over the same
