@@ -2188,16 +2188,12 @@ template <typename F> inline void WithMasks(bool inside, uint32_t a, uint32_t b,
 // the 8 below them are the halves at one parity of those words. Copies the
 // column holding texel unit tu's into the one holding pixel unit fu's, half
 // for half, under the written bits of each parity.
-template <bool Aem, bool Own>
-[[gnu::always_inline]] inline void CopyColumn(const uint8_t *texels, uint8_t *bytes, uint32_t tu, uint32_t fu,
-                                              const __m128i *write, const __m128i *alpha) {
-    const uint32_t pt = tu & 1, pf = fu & 1;
-    const uint8_t *from = texels + (tu & ~31u) * 2u;
-    uint8_t *to = bytes + (fu & ~31u) * 2u;
-    const __m128i w = write[pf];
-    // Move: the texel half moves up (1), down (-1) or stays.
-    auto quarter = [&](uint32_t j, auto move) {
-        constexpr int Move = decltype(move)::value;
+// CopyColumn's copy of the column at `from` into the one at `to`, the
+// texel halves moving by Move, under the written bits w.
+template <bool Aem, bool Own, int Move>
+[[gnu::always_inline]] inline void CopyColumnMoved(const uint8_t *from, uint8_t *to, __m128i w,
+                                                   const __m128i *alpha) {
+    const auto quarter = [&](uint32_t j) {
         const __m128i h = _mm_loadu_si128(reinterpret_cast<const __m128i *>(from + j));
         __m128i v = Move > 0 ? _mm_slli_epi32(h, 16) : (Move < 0 ? _mm_srli_epi32(h, 16) : h);
         if (!Own) {
@@ -2211,15 +2207,78 @@ template <bool Aem, bool Own>
         const __m128i was = _mm_loadu_si128(reinterpret_cast<const __m128i *>(to + j));
         _mm_storeu_si128(reinterpret_cast<__m128i *>(to + j), Choose(w, v, was));
     };
-    const auto column = [&](auto move) {
-        quarter(0, move), quarter(16, move), quarter(32, move), quarter(48, move);
-    };
+    quarter(0), quarter(16), quarter(32), quarter(48);
+}
+
+// The pixels of a 16 x 2 column of every 16-bit arrangement lie in the 16
+// words of 64 bytes, pixels x and x + 8 of a row in one word, the words in
+// the same order in each: 8 pixels from a multiple of 8 of an even row and
+// the 8 below them are the halves at one parity of those words. Copies the
+// column holding texel unit tu's into the one holding pixel unit fu's, half
+// for half, under the written bits of each parity (the texel half moves up
+// (1), down (-1) or stays).
+template <bool Aem, bool Own>
+[[gnu::always_inline]] inline void CopyColumn(const uint8_t *texels, uint8_t *bytes, uint32_t tu, uint32_t fu,
+                                              const __m128i *write, const __m128i *alpha) {
+    const uint32_t pt = tu & 1, pf = fu & 1;
+    const uint8_t *from = texels + (tu & ~31u) * 2u;
+    uint8_t *to = bytes + (fu & ~31u) * 2u;
     if (pf > pt)
-        column(std::integral_constant<int, 1>());
+        CopyColumnMoved<Aem, Own, 1>(from, to, write[pf], alpha);
     else if (pf < pt)
-        column(std::integral_constant<int, -1>());
+        CopyColumnMoved<Aem, Own, -1>(from, to, write[pf], alpha);
     else
-        column(std::integral_constant<int, 0>());
+        CopyColumnMoved<Aem, Own, 0>(from, to, write[pf], alpha);
+}
+
+// How many pairs of rows from an even one, whose texel rows are row and
+// row + 1, go on so (at most `most`): each next pair's texel rows (the
+// wrapped V of v[2j], v[2j + 1]) the two after the last pair's.
+uint32_t PairsFollowing(const WrapRule &wrap, const int32_t *v, uint32_t row, uint32_t most) {
+    const __m128i lo = _mm_set1_epi32(wrap.Lo), hi = _mm_set1_epi32(wrap.Hi);
+    const __m128i keep = _mm_set1_epi32(static_cast<int>(wrap.And)), set = _mm_set1_epi32(static_cast<int>(wrap.Or));
+    __m128i expected = _mm_add_epi32(_mm_set1_epi32(static_cast<int>(row + 2)), _mm_set_epi32(3, 2, 1, 0));
+    uint32_t j = 1;
+    // Where the rule leaves every row up to the last so, rows as they stand that are the
+    // expected ones are (others may still wrap onto them: the loop after looks again).
+    const uint32_t last = row + 2 * most - 1;
+    if (wrap.Or == 0 && (wrap.And & (wrap.And + 1)) == 0 && last <= wrap.And && int64_t{wrap.Lo} <= int64_t{row} &&
+        int64_t{last} <= int64_t{wrap.Hi})
+        for (; j + 2 <= most; j += 2, expected = _mm_add_epi32(expected, _mm_set1_epi32(4))) {
+            const __m128i i = _mm_srai_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i *>(v + 2 * j)), 16);
+            if (_mm_movemask_epi8(_mm_cmpeq_epi32(i, expected)) != 0xFFFF)
+                break;
+        }
+    // Two pairs at a time, clamped in the rule's order (low bound first).
+    for (; j + 2 <= most; j += 2, expected = _mm_add_epi32(expected, _mm_set1_epi32(4))) {
+        const __m128i i = _mm_srai_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i *>(v + 2 * j)), 16);
+        __m128i c = Choose(_mm_cmpgt_epi32(i, hi), hi, i);
+        c = Choose(_mm_cmpgt_epi32(lo, i), lo, c);
+        c = _mm_or_si128(_mm_and_si128(c, keep), set);
+        const int same = _mm_movemask_epi8(_mm_cmpeq_epi32(c, expected));
+        if (same != 0xFFFF)
+            return (same & 0xFF) == 0xFF ? j + 1 : j;
+    }
+    if (j < most && wrap(v[2 * j] >> 16) == row + 2 * j && wrap(v[2 * j + 1] >> 16) == row + 2 * j + 1)
+        ++j;
+    return j;
+}
+
+// Whether every unit of an even row of a page has the parity of the one
+// above it in row 0, in both layouts: then a column's halves move the same
+// way down a page.
+bool ParityByColumn(const BufferRows &a, const BufferRows &b) {
+    static thread_local const uint16_t *lastA = nullptr, *lastB = nullptr;
+    static thread_local bool last = false;
+    if (a.Table == lastA && b.Table == lastB)
+        return last;
+    bool same = true;
+    for (const BufferRows *r : {&a, &b})
+        for (uint32_t y = 0; same && y <= r->HeightMask; y += 2)
+            for (uint32_t x = 0; x <= r->WidthMask; ++x)
+                same = same && (r->Table[(y << r->WidthShift) + x] & 1) == (r->Table[x] & 1);
+    lastA = a.Table, lastB = b.Table, last = same;
+    return same;
 }
 
 // Copy16Rows where each row's texels (consecutive columns from tx) and
@@ -2259,14 +2318,33 @@ void Copy16PageRows(const DrawSetup &d, const SpriteRows &s, const Prepared &p, 
             const uint32_t fHeight = p.FrameRows.HeightMask, tHeight = p.TexRows.HeightMask;
             const uint32_t tPage = t.Page, fPage = f.Page;
             const uint16_t *tTable = t.Table, *fTable = f.Table;
-            for (uint32_t row = ty;; y += 2, row += 2, tTable += tStep, fTable += fStep) {
-                for (uint32_t i = 0; i < n; i += 8)
-                    CopyColumn<Aem, Own>(texels, bytes, tPage + tTable[i], fPage + fTable[i], write, alpha);
-                if (y + 3 > y1 || ((uint32_t(y) + 2) & fHeight) == 0 || ((row + 2) & tHeight) == 0 ||
-                    wrap(v[y + 2 - y0] >> 16) != row + 2 || wrap(v[y + 3 - y0] >> 16) != row + 3)
-                    break;
+            const uint32_t most =
+                std::min({static_cast<uint32_t>(y1 - y + 1) / 2, (fHeight + 1 - (uint32_t(y) & fHeight)) / 2,
+                          (tHeight + 1 - (ty & tHeight)) / 2});
+            const uint32_t pairs = PairsFollowing(wrap, v + (y - y0), ty, most);
+            if (n == 8 && ParityByColumn(p.TexRows, p.FrameRows)) {
+                // One column a pair, its halves moving as the first pair's (pages begin at
+                // multiples of a column's units).
+                const uint32_t pt = tTable[0] & 1, pf = fTable[0] & 1;
+                const uint8_t *from = texels + size_t{tPage} * 2u;
+                uint8_t *to = bytes + size_t{fPage} * 2u;
+                const auto down = [&, w = write[pf]](auto move) {
+                    for (uint32_t j = 0; j < pairs; ++j, tTable += tStep, fTable += fStep)
+                        CopyColumnMoved<Aem, Own, decltype(move)::value>(from + (tTable[0] & ~31u) * 2u,
+                                                                         to + (fTable[0] & ~31u) * 2u, w, alpha);
+                };
+                if (pf > pt)
+                    down(std::integral_constant<int, 1>());
+                else if (pf < pt)
+                    down(std::integral_constant<int, -1>());
+                else
+                    down(std::integral_constant<int, 0>());
+            } else {
+                for (uint32_t j = 0; j < pairs; ++j, tTable += tStep, fTable += fStep)
+                    for (uint32_t i = 0; i < n; i += 8)
+                        CopyColumn<Aem, Own>(texels, bytes, tPage + tTable[i], fPage + fTable[i], write, alpha);
             }
-            ++y;
+            y += static_cast<int32_t>(2 * pairs - 1);
             continue;
         }
         WithMasks(inside, tm, fm, 0, [&](auto unmasked, uint32_t tk, uint32_t fk, uint32_t) {
@@ -2294,8 +2372,9 @@ struct DepthPass {
 
 // The alpha copy of one 64-byte column of 16 pixels: texel alpha (with
 // FBA) into each pixel whose depth passes (Equal: GEQUAL, else GREATER),
-// colour bytes kept.
-template <bool DepthRead, bool Equal>
+// colour bytes kept. Plain: no FBA, and the sprite's and the stored depths
+// (24 bits) compare as signed as they stand.
+template <bool DepthRead, bool Equal, bool Plain>
 [[gnu::always_inline]] inline void AlphaColumn(const uint8_t *texels, uint8_t *pixels, const uint8_t *depths,
                                                const DepthPass &t) {
     const __m128i alpha = _mm_set1_epi32(static_cast<int>(0xFF000000u)),
@@ -2305,13 +2384,13 @@ template <bool DepthRead, bool Equal>
         const __m128i was = _mm_loadu_si128(reinterpret_cast<const __m128i *>(pixels + j));
         __m128i write = alpha;
         if (DepthRead) {
-            const __m128i stored = _mm_xor_si128(
-                _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i *>(depths + j)), t.Low), bias);
+            const __m128i bits = _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i *>(depths + j)), t.Low);
+            const __m128i stored = Plain ? bits : _mm_xor_si128(bits, bias);
             // zv >= stored fails where stored > zv; zv > stored passes as it stands.
             write = Equal ? _mm_andnot_si128(_mm_cmpgt_epi32(stored, t.Zv), alpha)
                           : _mm_and_si128(_mm_cmpgt_epi32(t.Zv, stored), alpha);
         }
-        const __m128i v = _mm_or_si128(texel, t.Fba);
+        const __m128i v = Plain ? texel : _mm_or_si128(texel, t.Fba);
         _mm_storeu_si128(reinterpret_cast<__m128i *>(pixels + j),
                          _mm_xor_si128(was, _mm_and_si128(_mm_xor_si128(was, v), write)));
     };
@@ -2334,7 +2413,9 @@ void AlphaCopyPageRows(const DrawSetup &d, const SpriteRows &s, const Prepared &
         return;
     const uint32_t equal = ztst == 2 ? 1 : 0;
     const bool columns = d.ScanMsk < 2 && SameColumns(p.FrameRows, DepthRead ? p.DepthRows : p.FrameRows);
-    const DepthPass test = {_mm_set1_epi32(static_cast<int>(zv ^ 0x80000000u)),
+    // 24-bit depths and a sprite depth below 2^31 need no bias.
+    const bool plain = fba == 0 && (!DepthRead || (low == 0xFFFFFFu && zv < 0x80000000u));
+    const DepthPass test = {_mm_set1_epi32(static_cast<int>(plain ? zv : zv ^ 0x80000000u)),
                             _mm_set1_epi32(static_cast<int>(low)), _mm_set1_epi32(static_cast<int>(fba))};
     for (int32_t y = s.Y0; y <= s.Y1; ++y) {
         if ((d.ScanMsk == 2 && !(y & 1)) || (d.ScanMsk == 3 && (y & 1)))
@@ -2364,30 +2445,39 @@ void AlphaCopyPageRows(const DrawSetup &d, const SpriteRows &s, const Prepared &
             if (columns && !(y & 1) && y < s.Y1 && p.RowWrap(s.V[y + 1 - s.Y0] >> 16) == ty + 1) {
                 const uint32_t head = std::min(n, (8u - (fx & 7u)) & 7u), end = head + ((n - head) & ~7u);
                 const uint32_t below = p.FrameRows.WidthMask + 1;
-                const auto each = [&](auto equalDepths) {
-                    // Pairs below in the same page rows whose texel rows go on following theirs
-                    // take the page tables two rows on (the texture's and the depth's page rows
-                    // end with the frame's: their rows lie at the frame's places in pages as tall).
-                    for (uint32_t row = ty;; y += 2, row += 2, f.Table += 2 * below, z.Table += 2 * below) {
+                // Pairs below in the same page rows whose texel rows go on following theirs take
+                // the page tables two rows on (the texture's and the depth's page rows end with the
+                // frame's: their rows lie at the frame's places in pages as tall).
+                const uint32_t height = p.FrameRows.HeightMask;
+                const uint32_t most = std::min(static_cast<uint32_t>(s.Y1 - y + 1) / 2,
+                                               (height + 1 - (static_cast<uint32_t>(y) & height)) / 2);
+                const uint32_t pairs = PairsFollowing(p.RowWrap, s.V + (y - s.Y0), ty, most);
+                const auto each = [&](auto equalDepths, auto isPlain) {
+                    constexpr bool E = decltype(equalDepths)::value, P = decltype(isPlain)::value;
+                    const uint8_t *tex = from - 3, *zs = depth;
+                    uint8_t *frame = to - 3;
+                    const uint16_t *ft = f.Table, *zt = z.Table;
+                    for (uint32_t j = 0; j < pairs; ++j, ft += 2 * below, zt += 2 * below) {
                         if (head != 0 || end != n)
-                            for (const uint32_t r : {0u, below})
+                            for (const uint32_t r : {j * 2 * below, j * 2 * below + below})
                                 pixels(r, 0, head), pixels(r, end, n);
                         for (uint32_t i = head; i < end; i += 8) {
-                            const uint32_t at = (f.Table[i] & ~15u) * 4u;
-                            AlphaColumn<DepthRead, decltype(equalDepths)::value>(
-                                from - 3 + at, to - 3 + at, depth + (z.Table[i] & ~15u) * 4u, test);
+                            const uint32_t at = (ft[i] & ~15u) * 4u;
+                            AlphaColumn<DepthRead, E, P>(tex + at, frame + at, zs + (zt[i] & ~15u) * 4u, test);
                         }
-                        if (y + 3 > s.Y1 || ((uint32_t(y) + 2) & p.FrameRows.HeightMask) == 0 ||
-                            p.RowWrap(s.V[y + 2 - s.Y0] >> 16) != row + 2 ||
-                            p.RowWrap(s.V[y + 3 - s.Y0] >> 16) != row + 3)
-                            break;
                     }
                 };
-                if (equal)
-                    each(std::true_type());
+                const auto byDepths = [&](auto isPlain) {
+                    if (equal)
+                        each(std::true_type(), isPlain);
+                    else
+                        each(std::false_type(), isPlain);
+                };
+                if (plain)
+                    byDepths(std::true_type());
                 else
-                    each(std::false_type());
-                ++y;
+                    byDepths(std::false_type());
+                y += static_cast<int32_t>(2 * pairs - 1);
                 continue;
             }
             pixels(0, 0, n);
@@ -2422,11 +2512,11 @@ void AlphaFillRows(const DrawSetup &d, const SpriteRows &s, const Prepared &p) {
     const uint32_t width = p.FrameRows.WidthMask + 1, height = p.FrameRows.HeightMask + 1,
                    pageUnits = 1u << p.FrameRows.PageUnitShift;
     const auto fill = [&](uint8_t *at) {
-        for (uint32_t q = 0; q < 64; q += 16) {
+        const auto quarter = [&](uint32_t q) {
             const __m128i was = _mm_loadu_si128(reinterpret_cast<const __m128i *>(at + q));
-            _mm_storeu_si128(reinterpret_cast<__m128i *>(at + q),
-                             _mm_or_si128(_mm_and_si128(was, keep), put));
-        }
+            _mm_storeu_si128(reinterpret_cast<__m128i *>(at + q), _mm_or_si128(_mm_and_si128(was, keep), put));
+        };
+        quarter(0), quarter(16), quarter(32), quarter(48);
     };
     for (int32_t y = s.Y0; y <= s.Y1;) {
         if ((d.ScanMsk == 2 && !(y & 1)) || (d.ScanMsk == 3 && (y & 1))) {
