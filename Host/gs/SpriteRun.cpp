@@ -1999,23 +1999,39 @@ inline bool Inside(const PageRun &r, const BufferRows &b) {
     return r.Page + ((1u << b.PageUnitShift) - 1) <= b.Mask;
 }
 
+// What check answers for two buffers' layouts (their tables, and the page
+// sizes that go with them), kept for the last few pairs asked: passes ask
+// about the same two or three over and over (each check its own type, so
+// its own answers).
+template <class Check> bool LayoutsAnswer(const BufferRows &a, const BufferRows &b, Check check) {
+    struct Kept {
+        const uint16_t *A = nullptr, *B = nullptr;
+        bool Answer = false;
+    };
+    static thread_local Kept kept[4];
+    static thread_local uint32_t next = 0;
+    for (const Kept &k : kept)
+        if (k.A == a.Table && k.B == b.Table)
+            return k.Answer;
+    Kept &k = kept[next++ & 3];
+    k.A = a.Table, k.B = b.Table, k.Answer = check(a, b);
+    return k.Answer;
+}
+
 // Whether every 8 x 2 column of a page of 32-bit pixels (from a multiple
 // of 8 of an even row) lies in 16 words, in the same order in the frame's
 // layout as in the depth's.
 bool SameColumns(const BufferRows &a, const BufferRows &b) {
-    static thread_local const uint16_t *lastA = nullptr, *lastB = nullptr;
-    static thread_local bool last = false;
-    if (a.Table == lastA && b.Table == lastB)
-        return last;
-    bool same = a.WidthMask == 63 && b.WidthMask == 63 && a.HeightMask == 31 && b.HeightMask == 31;
-    for (uint32_t y = 0; same && y < 32; ++y)
-        for (uint32_t x = 0; x < 64; ++x) {
-            const uint32_t i = y * 64 + x, c = (y & ~1u) * 64 + (x & ~7u);
-            same = same && (a.Table[i] >> 4) == (a.Table[c] >> 4) && (b.Table[i] >> 4) == (b.Table[c] >> 4) &&
-                   (a.Table[i] & 15) == (b.Table[i] & 15);
-        }
-    lastA = a.Table, lastB = b.Table, last = same;
-    return same;
+    return LayoutsAnswer(a, b, [](const BufferRows &a, const BufferRows &b) {
+        bool same = a.WidthMask == 63 && b.WidthMask == 63 && a.HeightMask == 31 && b.HeightMask == 31;
+        for (uint32_t y = 0; same && y < 32; ++y)
+            for (uint32_t x = 0; x < 64; ++x) {
+                const uint32_t i = y * 64 + x, c = (y & ~1u) * 64 + (x & ~7u);
+                same = same && (a.Table[i] >> 4) == (a.Table[c] >> 4) &&
+                       (b.Table[i] >> 4) == (b.Table[c] >> 4) && (a.Table[i] & 15) == (b.Table[i] & 15);
+            }
+        return same;
+    });
 }
 
 // Calls f with the units of a run of n pixels from x (i -> unit of pixel
@@ -2236,16 +2252,18 @@ template <bool Aem, bool Own>
 // wrapped V of v[2j], v[2j + 1]) the two after the last pair's.
 uint32_t PairsFollowing(const WrapRule &wrap, const int32_t *v, uint32_t row, uint32_t most) {
     const __m128i lo = _mm_set1_epi32(wrap.Lo), hi = _mm_set1_epi32(wrap.Hi);
-    const __m128i keep = _mm_set1_epi32(static_cast<int>(wrap.And)), set = _mm_set1_epi32(static_cast<int>(wrap.Or));
+    const __m128i keep = _mm_set1_epi32(static_cast<int>(wrap.And)),
+                  set = _mm_set1_epi32(static_cast<int>(wrap.Or));
     __m128i expected = _mm_add_epi32(_mm_set1_epi32(static_cast<int>(row + 2)), _mm_set_epi32(3, 2, 1, 0));
     uint32_t j = 1;
     // Where the rule leaves every row up to the last so, rows as they stand that are the
     // expected ones are (others may still wrap onto them: the loop after looks again).
     const uint32_t last = row + 2 * most - 1;
-    if (wrap.Or == 0 && (wrap.And & (wrap.And + 1)) == 0 && last <= wrap.And && int64_t{wrap.Lo} <= int64_t{row} &&
-        int64_t{last} <= int64_t{wrap.Hi})
+    if (wrap.Or == 0 && (wrap.And & (wrap.And + 1)) == 0 && last <= wrap.And &&
+        int64_t{wrap.Lo} <= int64_t{row} && int64_t{last} <= int64_t{wrap.Hi})
         for (; j + 2 <= most; j += 2, expected = _mm_add_epi32(expected, _mm_set1_epi32(4))) {
-            const __m128i i = _mm_srai_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i *>(v + 2 * j)), 16);
+            const __m128i i =
+                _mm_srai_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i *>(v + 2 * j)), 16);
             if (_mm_movemask_epi8(_mm_cmpeq_epi32(i, expected)) != 0xFFFF)
                 break;
         }
@@ -2268,17 +2286,14 @@ uint32_t PairsFollowing(const WrapRule &wrap, const int32_t *v, uint32_t row, ui
 // above it in row 0, in both layouts: then a column's halves move the same
 // way down a page.
 bool ParityByColumn(const BufferRows &a, const BufferRows &b) {
-    static thread_local const uint16_t *lastA = nullptr, *lastB = nullptr;
-    static thread_local bool last = false;
-    if (a.Table == lastA && b.Table == lastB)
-        return last;
-    bool same = true;
-    for (const BufferRows *r : {&a, &b})
-        for (uint32_t y = 0; same && y <= r->HeightMask; y += 2)
-            for (uint32_t x = 0; x <= r->WidthMask; ++x)
-                same = same && (r->Table[(y << r->WidthShift) + x] & 1) == (r->Table[x] & 1);
-    lastA = a.Table, lastB = b.Table, last = same;
-    return same;
+    return LayoutsAnswer(a, b, [](const BufferRows &a, const BufferRows &b) {
+        bool same = true;
+        for (const BufferRows *r : {&a, &b})
+            for (uint32_t y = 0; same && y <= r->HeightMask; y += 2)
+                for (uint32_t x = 0; x <= r->WidthMask; ++x)
+                    same = same && (r->Table[(y << r->WidthShift) + x] & 1) == (r->Table[x] & 1);
+        return same;
+    });
 }
 
 // Copy16Rows where each row's texels (consecutive columns from tx) and
@@ -2330,8 +2345,8 @@ void Copy16PageRows(const DrawSetup &d, const SpriteRows &s, const Prepared &p, 
                 uint8_t *to = bytes + size_t{fPage} * 2u;
                 const auto down = [&, w = write[pf]](auto move) {
                     for (uint32_t j = 0; j < pairs; ++j, tTable += tStep, fTable += fStep)
-                        CopyColumnMoved<Aem, Own, decltype(move)::value>(from + (tTable[0] & ~31u) * 2u,
-                                                                         to + (fTable[0] & ~31u) * 2u, w, alpha);
+                        CopyColumnMoved<Aem, Own, decltype(move)::value>(
+                            from + (tTable[0] & ~31u) * 2u, to + (fTable[0] & ~31u) * 2u, w, alpha);
                 };
                 if (pf > pt)
                     down(std::integral_constant<int, 1>());
@@ -2342,7 +2357,8 @@ void Copy16PageRows(const DrawSetup &d, const SpriteRows &s, const Prepared &p, 
             } else {
                 for (uint32_t j = 0; j < pairs; ++j, tTable += tStep, fTable += fStep)
                     for (uint32_t i = 0; i < n; i += 8)
-                        CopyColumn<Aem, Own>(texels, bytes, tPage + tTable[i], fPage + fTable[i], write, alpha);
+                        CopyColumn<Aem, Own>(texels, bytes, tPage + tTable[i], fPage + fTable[i], write,
+                                             alpha);
             }
             y += static_cast<int32_t>(2 * pairs - 1);
             continue;
@@ -2384,7 +2400,8 @@ template <bool DepthRead, bool Equal, bool Plain>
         const __m128i was = _mm_loadu_si128(reinterpret_cast<const __m128i *>(pixels + j));
         __m128i write = alpha;
         if (DepthRead) {
-            const __m128i bits = _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i *>(depths + j)), t.Low);
+            const __m128i bits =
+                _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i *>(depths + j)), t.Low);
             const __m128i stored = Plain ? bits : _mm_xor_si128(bits, bias);
             // zv >= stored fails where stored > zv; zv > stored passes as it stands.
             write = Equal ? _mm_andnot_si128(_mm_cmpgt_epi32(stored, t.Zv), alpha)
@@ -2463,7 +2480,8 @@ void AlphaCopyPageRows(const DrawSetup &d, const SpriteRows &s, const Prepared &
                                 pixels(r, 0, head), pixels(r, end, n);
                         for (uint32_t i = head; i < end; i += 8) {
                             const uint32_t at = (ft[i] & ~15u) * 4u;
-                            AlphaColumn<DepthRead, E, P>(tex + at, frame + at, zs + (zt[i] & ~15u) * 4u, test);
+                            AlphaColumn<DepthRead, E, P>(tex + at, frame + at, zs + (zt[i] & ~15u) * 4u,
+                                                         test);
                         }
                     }
                 };
@@ -2514,7 +2532,8 @@ void AlphaFillRows(const DrawSetup &d, const SpriteRows &s, const Prepared &p) {
     const auto fill = [&](uint8_t *at) {
         const auto quarter = [&](uint32_t q) {
             const __m128i was = _mm_loadu_si128(reinterpret_cast<const __m128i *>(at + q));
-            _mm_storeu_si128(reinterpret_cast<__m128i *>(at + q), _mm_or_si128(_mm_and_si128(was, keep), put));
+            _mm_storeu_si128(reinterpret_cast<__m128i *>(at + q),
+                             _mm_or_si128(_mm_and_si128(was, keep), put));
         };
         quarter(0), quarter(16), quarter(32), quarter(48);
     };
