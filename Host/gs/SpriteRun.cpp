@@ -1191,6 +1191,20 @@ template <Storage K, int Tf, typename Units>
         one(i);
 }
 
+// Two filtered rows taken between by the row weights (gv above, wv below).
+// Filtered and modulated: the sum of the rows (at most 255 x 256) with its
+// low byte cleared is the texel times 256, and its high half against twice
+// the colour is the texel times the colour over 128.
+template <bool Folded>
+[[gnu::always_inline]] inline __m128i Between(__m128i a, __m128i b, __m128i gv, __m128i wv, __m128i twice) {
+    const __m128i sum = _mm_add_epi16(_mm_mullo_epi16(a, gv), _mm_mullo_epi16(b, wv));
+    if constexpr (Folded)
+        return _mm_min_epi16(_mm_mulhi_epu16(_mm_and_si128(sum, _mm_set1_epi16(-256)), twice),
+                             _mm_set1_epi16(255));
+    else
+        return _mm_srli_epi16(sum, 8);
+}
+
 // Untested pixels of 32- and 24-bit frames whose even and odd pixels are
 // neighbouring words: two at a time, read and written as one.
 template <Storage K, bool Linear, int Tf, BlendKind Blends, bool Simple, typename Units>
@@ -1208,20 +1222,10 @@ template <Storage K, bool Linear, int Tf, BlendKind Blends, bool Simple, typenam
     const __m128i keep = _mm_set1_epi32(static_cast<int>(keepBits));
     const __m128i wv = _mm_set1_epi16(static_cast<int16_t>(fv)),
                   gv = _mm_set1_epi16(static_cast<int16_t>(256 - fv));
-    // Filtered and modulated: the sum of the rows (at most 255 x 256) with
-    // its low byte cleared is the texel times 256, and its high half
-    // against twice the colour is the texel times the colour over 128.
     constexpr bool Folded = Linear && Tf == TF_MODULATE;
     constexpr int TfOfTexels = Folded ? TF_PLAIN : Tf;
     const __m128i twice = _mm_slli_epi16(s.Fragment, 1);
-    auto between = [&](__m128i a, __m128i b) {
-        const __m128i sum = _mm_add_epi16(_mm_mullo_epi16(a, gv), _mm_mullo_epi16(b, wv));
-        if constexpr (Folded)
-            return _mm_min_epi16(_mm_mulhi_epu16(_mm_and_si128(sum, _mm_set1_epi16(-256)), twice),
-                                 _mm_set1_epi16(255));
-        else
-            return _mm_srli_epi16(sum, 8);
-    };
+    auto between = [&](__m128i a, __m128i b) { return Between<Folded>(a, b, gv, wv, twice); };
     // Pixels i and i + 1 as 16-bit lanes: each pixel's four lanes are eight
     // bytes of the filtered rows, so a pair starting at an odd pixel is one
     // unaligned load.
@@ -1327,14 +1331,7 @@ template <Storage K, int Tf, BlendKind Blends, bool Simple>
                                             _mm_mullo_epi16(_mm_unpackhi_epi8(both, zero), weight)),
                               8);
     };
-    auto between = [&](__m128i a, __m128i b) {
-        const __m128i sum = _mm_add_epi16(_mm_mullo_epi16(a, gv), _mm_mullo_epi16(b, wv));
-        if constexpr (Folded)
-            return _mm_min_epi16(_mm_mulhi_epu16(_mm_and_si128(sum, _mm_set1_epi16(-256)), twice),
-                                 _mm_set1_epi16(255));
-        else
-            return _mm_srli_epi16(sum, 8);
-    };
+    auto between = [&](__m128i a, __m128i b) { return Between<Folded>(a, b, gv, wv, twice); };
     auto run = [&](auto masked, auto odd) {
         constexpr bool Masked = decltype(masked)::value, Odd = decltype(odd)::value,
                        reads = Masked || Blends != BLEND_NONE;

@@ -846,6 +846,26 @@ namespace {
 // other wraps, texture widths or formats, or after nearest sprites with the
 // same columns, each draw their own pixels: drawn in one order and in the
 // reverse, every band of rows ends the same.
+// A 64 x 64 32-bit frame and the source page filled with random words, a
+// depth buffer at kZPage, and the writes that draw there with every pixel
+// passing.
+Writes RandomFrameAndSource(uint64_t seed) {
+    constexpr uint32_t kW = 64;
+    StartScene(kW, kW, kZPage);
+    Rng r{seed};
+    const PsmLayout &ct = LayoutOf(PSMCT32);
+    for (uint32_t y = 0; y < kW; ++y)
+        for (uint32_t x = 0; x < kW; ++x) {
+            Memory().Write(ct, 0, 1, x, y, r.Next() ^ r.Next() << 16);
+            Memory().Write(ct, kSrcPage * 32, 1, x, y, r.Next() ^ r.Next() << 16);
+        }
+    Writes w;
+    w.Add(REG_FRAME_1, Frame(0, 1, PSMCT32, 0));
+    w.Add(REG_ZBUF_1, Zbuf(kZPage, PSMZ24, true));
+    w.Add(REG_TEST_1, kAlways);
+    return w;
+}
+
 TEST(GsSpriteDigest, BilinearSpritesWithTheSameColumnsDrawAlikeInEitherOrder) {
     constexpr uint32_t kW = 64, kBand = 6;
     struct Band {
@@ -866,18 +886,7 @@ TEST(GsSpriteDigest, BilinearSpritesWithTheSameColumnsDrawAlikeInEitherOrder) {
     constexpr size_t kBands = sizeof(bands) / sizeof(bands[0]);
     static_assert(kBands * kBand <= kW);
     auto draw = [&](bool reversed, bool any = true) {
-        StartScene(kW, kW, kZPage);
-        Rng r{99};
-        const PsmLayout &ct = LayoutOf(PSMCT32);
-        for (uint32_t y = 0; y < kW; ++y)
-            for (uint32_t x = 0; x < kW; ++x) {
-                Memory().Write(ct, 0, 1, x, y, r.Next() ^ r.Next() << 16);
-                Memory().Write(ct, kSrcPage * 32, 1, x, y, r.Next() ^ r.Next() << 16);
-            }
-        Writes w;
-        w.Add(REG_FRAME_1, Frame(0, 1, PSMCT32, 0));
-        w.Add(REG_ZBUF_1, Zbuf(kZPage, PSMZ24, true));
-        w.Add(REG_TEST_1, kAlways);
+        Writes w = RandomFrameAndSource(99);
         w.Add(REG_ALPHA_1, Blend(0, 1, 0, 1));
         w.Add(REG_COLCLAMP, 1);
         w.Add(REG_TEXA, kTexa);
@@ -1137,18 +1146,7 @@ TEST(GsSpriteDigest, TallSpritesOverTheSameRowsEachSampleTheirOwnRows) {
         {false, false, {16 * 4 + 8, 1.0f, 0, 0}, {16 * 4 + 8, 1.0f, 0, 2}},
     };
     auto draw = [&](const Pair &p, bool first) {
-        StartScene(kW, kW, kZPage);
-        Rng r{7};
-        const PsmLayout &ct = LayoutOf(PSMCT32);
-        for (uint32_t y = 0; y < kW; ++y)
-            for (uint32_t x = 0; x < kW; ++x) {
-                Memory().Write(ct, 0, 1, x, y, r.Next() ^ r.Next() << 16);
-                Memory().Write(ct, kSrcPage * 32, 1, x, y, r.Next() ^ r.Next() << 16);
-            }
-        Writes w;
-        w.Add(REG_FRAME_1, Frame(0, 1, PSMCT32, 0));
-        w.Add(REG_ZBUF_1, Zbuf(kZPage, PSMZ24, true));
-        w.Add(REG_TEST_1, kAlways);
+        Writes w = RandomFrameAndSource(7);
         w.Add(REG_TEX1_1, p.Linear ? kBilinear : kNearest);
         w.Add(REG_CLAMP_1, kClamp);
         w.Add(REG_TEX0_1, Tex0(kSrcPage * 32, 1, PSMCT32, 6, 6, 1, 1));
