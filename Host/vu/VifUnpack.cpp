@@ -147,13 +147,13 @@ constexpr InOrder kInOrder[16] = {UnpackInOrder<32, 1>, UnpackInOrder<16, 1>, Un
 constexpr uint8_t kElementBytes[16] = {4, 2, 1, 0, 8, 4, 2, 0, 12, 6, 3, 0, 16, 8, 4, 2};
 
 // Mode 0, unmasked, no skipping or filling: the elements go one a quadword
-// in order.
-bool InOrderWrites(const VifRegisters &r, uint32_t code) {
+// in order. Asked of every UNPACK at hand: inline, like FormatOf.
+__attribute__((always_inline)) inline bool InOrderWrites(const VifRegisters &r, uint32_t code) {
     return kInOrder[(code >> 24) & 0xF] && !(code & 0x10000000u) && r.Mode == 0 &&
            (r.Cl == r.Wl || r.Cl == 0 || r.Wl == 0);
 }
 
-uint32_t Destination(const VuUnit &u, const VifRegisters &r, uint32_t code) {
+__attribute__((always_inline)) inline uint32_t Destination(const VuUnit &u, const VifRegisters &r, uint32_t code) {
     return (code & 0x3FF) + (u.Index == 1 && (code & 0x8000) ? r.Tops : 0);
 }
 
