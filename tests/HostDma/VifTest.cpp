@@ -393,3 +393,44 @@ TEST(Vif, AnUnpackWithTheInterruptBitStallsAfterItsData) {
 }
 
 } // namespace
+
+namespace {
+
+// CODE holds the last code the VIF took, a NOP's too, whether the codes
+// come as a tag's two words or as data (whole quadwords); a NOP leaves
+// what the others set.
+TEST(Vif, TheCodeRegisterHoldsTheLastCodeTaken) {
+    const uint32_t itop = Code(0x04, 0x155), mark = Code(0x07, 0x1234);
+    struct Case {
+        const char *name;
+        bool inTag;
+        std::vector<uint32_t> words;
+        uint32_t code, itops, mark;
+    };
+    const Case cases[] = {
+        {"data: NOP, NOP, NOP, ITOP", false, {0, 0, 0, itop}, itop, 0x155, 0},
+        {"data: ITOP, NOP, NOP, NOP", false, {itop, 0, 0, 0}, 0, 0x155, 0},
+        {"data: NOP, MARK, NOP, ITOP", false, {0, mark, 0, itop}, itop, 0x155, 0x1234},
+        {"data: MARK, ITOP, NOP, NOP", false, {mark, itop, 0, 0}, 0, 0x155, 0x1234},
+        {"tag: ITOP, NOP", true, {itop, 0}, 0, 0x155, 0},
+        {"tag: NOP, MARK", true, {0, mark}, mark, 0, 0x1234},
+    };
+    for (const Case &k : cases) {
+        SCOPED_TRACE(k.name);
+        Reset();
+        Host::Hw::Write32(Host::Hw::VIF1_STAT + 0x10, 1); // FBRST.RST
+        if (k.inTag) {
+            Chain c(16);
+            c.Tag(END, 0, 0, k.words[0], k.words[1]);
+            Send(1, c);
+            EXPECT_TRUE(Sync(1));
+        } else {
+            RunOnVif(1, k.words);
+        }
+        EXPECT_EQ(Host::Hw::Read32(Host::Hw::VIF1_STAT + 0x80), k.code);
+        EXPECT_EQ(Host::Vu::VifRegistersOf(1).Itops, k.itops);
+        EXPECT_EQ(Host::Hw::Read32(Host::Hw::VIF1_MARK), k.mark);
+    }
+}
+
+} // namespace
