@@ -305,6 +305,11 @@ size_t Vif::Take(const uint32_t *w, size_t n, unsigned phase) {
                     continue;
                 }
             }
+            if (code == CMD_NOP) {
+                // Most tags pad with NOPs: what decoding one does.
+                mCode = R.Code = 0;
+                continue;
+            }
             Decode(code, position);
             continue;
         }
