@@ -1952,23 +1952,23 @@ struct PairRows {
                   frame.Mask == depth.Mask) {}
 
     // The units of pixels x .. x + w - 1 of row y, and up to three more
-    // where their four-pixel groups stay in one row of a page.
+    // (the layouts' tables may be read up to three entries past a row).
     [[gnu::always_inline]] void Fill(uint32_t y, int32_t x, int32_t w, uint32_t *frameOut,
                                      uint32_t *depthOut) const {
         const uint32_t at = static_cast<uint32_t>(x) & 2047, in = at & WidthMask;
         y &= 2047;
-        if (in + ((static_cast<uint32_t>(w) + 3) & ~3u) > WidthMask + 1) {
+        if (in + static_cast<uint32_t>(w) > WidthMask + 1) {
             Across(y, at, w, frameOut, depthOut);
             return;
         }
-        Piece((y >> HeightShift) * PerRow, (y & HeightMask) << WidthShift, at, w, w, frameOut, depthOut);
+        Piece((y >> HeightShift) * PerRow, (y & HeightMask) << WidthShift, at, w, frameOut, depthOut);
     }
 
 private:
-    // Pixels x .. x + k - 1 of one row of a page, the first `groups` (a
-    // multiple of four, or k) four at a time, the rest one at a time.
+    // Pixels x .. x + k - 1 of one row of a page, four at a time, and up to
+    // three more.
     [[gnu::always_inline]] void Piece(uint32_t pageRow, uint32_t tableRow, uint32_t x, int32_t k,
-                                      int32_t groups, uint32_t *frameOut, uint32_t *depthOut) const {
+                                      uint32_t *frameOut, uint32_t *depthOut) const {
         const uint32_t page = (pageRow + (x >> WidthShift)) << PageUnitShift;
         const uint32_t frameBase = FrameStart + page, depthBase = DepthStart + page;
         const uint16_t *ft = FrameTable + tableRow + (x & WidthMask),
@@ -1976,8 +1976,7 @@ private:
         const __m128i frame4 = _mm_set1_epi32(static_cast<int>(frameBase)),
                       depth4 = _mm_set1_epi32(static_cast<int>(depthBase)),
                       mask = _mm_set1_epi32(static_cast<int>(Mask));
-        int32_t i = 0;
-        for (; i < groups; i += 4) {
+        for (int32_t i = 0; i < k; i += 4) {
             const __m128i f = _mm_unpacklo_epi16(_mm_loadl_epi64(reinterpret_cast<const __m128i *>(ft + i)),
                                                  _mm_setzero_si128());
             const __m128i z = _mm_unpacklo_epi16(_mm_loadl_epi64(reinterpret_cast<const __m128i *>(dt + i)),
@@ -1987,21 +1986,18 @@ private:
             _mm_storeu_si128(reinterpret_cast<__m128i *>(depthOut + i),
                              _mm_and_si128(_mm_add_epi32(z, depth4), mask));
         }
-        for (; i < k; ++i)
-            frameOut[i] = (frameBase + ft[i]) & Mask, depthOut[i] = (depthBase + dt[i]) & Mask;
     }
 
-    // A stretch that runs into the next page (or near the end of its own):
-    // page by page, four pixels at a time while they stay in the page.
+    // A stretch that runs into the next page: page by page.
     [[gnu::noinline]] void Across(uint32_t y, uint32_t at, int32_t w, uint32_t *frameOut,
                                   uint32_t *depthOut) const {
         const uint32_t pageRow = (y >> HeightShift) * PerRow, tableRow = (y & HeightMask) << WidthShift;
         for (int32_t i = 0; i < w;) {
             const uint32_t x = (at + static_cast<uint32_t>(i)) & 2047, in = x & WidthMask;
             const int32_t k = std::min(static_cast<int32_t>(WidthMask + 1 - in), w - i);
-            const int32_t groups =
-                in + ((static_cast<uint32_t>(k) + 3) & ~3u) <= WidthMask + 1 ? k : (k & ~3);
-            Piece(pageRow, tableRow, x, k, groups, frameOut + i, depthOut + i);
+            // The next page's piece writes over what this one's last group
+            // puts past it.
+            Piece(pageRow, tableRow, x, k, frameOut + i, depthOut + i);
             i += k;
         }
     }
@@ -2284,11 +2280,11 @@ bool Decoded(const DrawSetup &d) {
 // The units of pixels x .. x + w - 1 of a row, and up to three more past
 // them when that is quicker (the runs' arrays have room, and what lies past
 // a span is written over by the next span or the run's padding). A span
-// whose four-pixel groups stay in one row of a page takes them four at a
-// time.
+// that stays in one row of a page takes them four at a time (the layouts'
+// tables may be read up to three entries past a row).
 [[gnu::always_inline]] inline void FillUnits(const RowAddress &row, int32_t x, int32_t w, uint32_t *out) {
     const uint32_t at = static_cast<uint32_t>(x) & 2047, in = at & row.WidthMask;
-    if (in + ((static_cast<uint32_t>(w) + 3) & ~3u) > row.WidthMask + 1) {
+    if (in + static_cast<uint32_t>(w) > row.WidthMask + 1) {
         if (w < 8)
             row.FillShort(static_cast<uint32_t>(x), static_cast<uint32_t>(w), out);
         else
