@@ -531,6 +531,10 @@ __attribute__((always_inline)) inline __m128i Load4(const uint8_t *m, const uint
         const __m128i low = _mm_loadl_epi64(reinterpret_cast<const __m128i *>(m + size_t(unit[0]) * 4));
         return _mm_castps_si128(
             _mm_loadh_pi(_mm_castsi128_ps(low), reinterpret_cast<const __m64 *>(m + size_t(unit[2]) * 4)));
+    } else if constexpr (K == WORD) {
+        // Each word straight into a lane: no trip through the integer registers.
+        auto word = [&](int k) { return _mm_cvtsi32_si128(static_cast<int>(Load<WORD>(m, unit[k]))); };
+        return _mm_unpacklo_epi64(_mm_unpacklo_epi32(word(0), word(1)), _mm_unpacklo_epi32(word(2), word(3)));
     } else {
         return _mm_set_epi32(static_cast<int>(Load<K>(m, unit[3])), static_cast<int>(Load<K>(m, unit[2])),
                              static_cast<int>(Load<K>(m, unit[1])), static_cast<int>(Load<K>(m, unit[0])));
