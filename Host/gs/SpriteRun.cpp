@@ -317,7 +317,12 @@ struct RowPages {
         uint32_t I, K, Page, In;
     } Pieces[kMaxColumns / 64 + 2];
     uint32_t Count = 0;
-    RowPages(const BufferRows &b, uint32_t x, uint32_t n) {
+    RowPages(const BufferRows &b, uint32_t x, uint32_t n) { Fill(b, x, n); }
+    // With every piece zeroed first: for holders built with no pixels, where
+    // the compiler cannot see that only the first Count are read.
+    struct Zeroed {};
+    RowPages(const BufferRows &b, uint32_t x, uint32_t n, Zeroed) : Pieces{} { Fill(b, x, n); }
+    void Fill(const BufferRows &b, uint32_t x, uint32_t n) {
         for (uint32_t i = 0; i < n && Count < std::size(Pieces);) {
             const uint32_t at = (x + i) & 2047, in = at & b.WidthMask;
             const uint32_t k = std::min(n - i, b.WidthMask + 1 - in);
@@ -510,11 +515,12 @@ template <TexelKind K>
                         to[0] = Word(words, units[0]);
                     // Two word pairs a step, apart in memory, stored as one.
                     for (; j + 3 < m; j += 4)
-                        _mm_storeu_si128(reinterpret_cast<__m128i *>(to + j),
-                                         _mm_castpd_si128(_mm_loadh_pd(
-                                             _mm_castsi128_pd(_mm_loadl_epi64(reinterpret_cast<const __m128i *>(
-                                                 words + size_t{units[j]} * 4u))),
-                                             reinterpret_cast<const double *>(words + size_t{units[j + 2]} * 4u))));
+                        _mm_storeu_si128(
+                            reinterpret_cast<__m128i *>(to + j),
+                            _mm_castpd_si128(_mm_loadh_pd(
+                                _mm_castsi128_pd(_mm_loadl_epi64(
+                                    reinterpret_cast<const __m128i *>(words + size_t{units[j]} * 4u))),
+                                reinterpret_cast<const double *>(words + size_t{units[j + 2]} * 4u))));
                     for (; j + 1 < m; j += 2)
                         std::memcpy(to + j, words + size_t{units[j]} * 4u, 8);
                     if (j < m)
@@ -598,8 +604,9 @@ struct IndexHalves {
     }
     // n 0: never on.
     IndexHalves(const Texels &t, const BufferRows &texRows, const PsmLayout &l, const Columns &c, uint32_t n)
-        : Pages(texRows, n ? c.Stretch[0].X + c.Left[0] : 0, n && Applies(t, c, n) ? 2 * n : 0), On(false),
-          MostUnit(0) {
+        : Pages(texRows, n ? c.Stretch[0].X + c.Left[0] : 0, n && Applies(t, c, n) ? 2 * n : 0,
+                RowPages::Zeroed{}),
+          On(false), MostUnit(0) {
         uint32_t covered = 0;
         for (uint32_t j = 0; j < Pages.Count; ++j)
             covered += Pages.Pieces[j].K;
@@ -1343,9 +1350,9 @@ template <Storage K, int Tf, BlendKind Blends, bool Simple>
         auto both = [&](const uint8_t *w, size_t k, __m128i &before) {
             if constexpr (Odd) {
                 const __m128i a = at(w, 2 * k + 1), b = at(w, 2 * k + 2);
-                const __m128i v = _mm_castps_si128(_mm_shuffle_ps(_mm_castsi128_ps(_mm_unpacklo_epi64(before, a)),
-                                                                  _mm_castsi128_ps(_mm_unpacklo_epi64(a, b)),
-                                                                  _MM_SHUFFLE(2, 0, 3, 1)));
+                const __m128i v = _mm_castps_si128(
+                    _mm_shuffle_ps(_mm_castsi128_ps(_mm_unpacklo_epi64(before, a)),
+                                   _mm_castsi128_ps(_mm_unpacklo_epi64(a, b)), _MM_SHUFFLE(2, 0, 3, 1)));
                 before = b;
                 return v;
             } else {
@@ -1361,7 +1368,8 @@ template <Storage K, int Tf, BlendKind Blends, bool Simple>
             // an odd column: to 4g + 4).
             const __m128i low7 = _mm_set1_epi8(0x7F);
             auto mean = [&](__m128i a, __m128i b) {
-                return _mm_add_epi8(_mm_and_si128(a, b), _mm_and_si128(_mm_srli_epi16(_mm_xor_si128(a, b), 1), low7));
+                return _mm_add_epi8(_mm_and_si128(a, b),
+                                    _mm_and_si128(_mm_srli_epi16(_mm_xor_si128(a, b), 1), low7));
             };
             auto meanOf = [&](const uint8_t *w, size_t g, __m128i &before) {
                 const size_t j = 4 * g;
@@ -1397,8 +1405,7 @@ template <Storage K, int Tf, BlendKind Blends, bool Simple>
                         const __m128i was =
                             _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i *>(to0)),
                                                _mm_loadl_epi64(reinterpret_cast<const __m128i *>(to1)));
-                        const __m128i sum =
-                            _mm_adds_epu8(_mm_and_si128(_mm_srli_epi16(tex, 1), low7), was);
+                        const __m128i sum = _mm_adds_epu8(_mm_and_si128(_mm_srli_epi16(tex, 1), low7), was);
                         __m128i out = _mm_or_si128(_mm_andnot_si128(alphas, sum),
                                                    _mm_or_si128(_mm_and_si128(alphas, tex), fba));
                         if constexpr (Masked)
@@ -1413,11 +1420,11 @@ template <Storage K, int Tf, BlendKind Blends, bool Simple>
                 const __m128i was0 = reads ? _mm_loadl_epi64(reinterpret_cast<const __m128i *>(to0)) : zero,
                               was1 = reads ? _mm_loadl_epi64(reinterpret_cast<const __m128i *>(to1)) : zero;
                 _mm_storel_epi64(reinterpret_cast<__m128i *>(to0),
-                                 Written2<K, TfOfTexels, Blends, Simple, Masked>(s, _mm_unpacklo_epi8(tex, zero),
-                                                                                 was0, keep));
+                                 Written2<K, TfOfTexels, Blends, Simple, Masked>(
+                                     s, _mm_unpacklo_epi8(tex, zero), was0, keep));
                 _mm_storel_epi64(reinterpret_cast<__m128i *>(to1),
-                                 Written2<K, TfOfTexels, Blends, Simple, Masked>(s, _mm_unpackhi_epi8(tex, zero),
-                                                                                 was1, keep));
+                                 Written2<K, TfOfTexels, Blends, Simple, Masked>(
+                                     s, _mm_unpackhi_epi8(tex, zero), was1, keep));
             }
         }
         for (; 2 * k < n; ++k) {
@@ -2670,7 +2677,8 @@ template <Storage K, bool Linear, int Tf, BlendKind Blends, bool Simple, bool Pa
                 want[1] != held[1]) {
                 const RowPages::Piece &piece = rowPages.Pieces[0];
                 if (HalvesRow<K, Tf, Blends, Simple>(
-                        shade, test, bytes, texRows, p.Tex.Bytes, want, c, n, weight, halfWeights, d.Fix == 64,
+                        shade, test, bytes, texRows, p.Tex.Bytes, want, c, n, weight, halfWeights,
+                        d.Fix == 64,
                         PageUnits{frameRow.Base + piece.Page, frameRow.Table + piece.In, frameRow.Mask}))
                     continue;
             }
@@ -2689,8 +2697,8 @@ template <Storage K, bool Linear, int Tf, BlendKind Blends, bool Simple, bool Pa
             }
             if (missing && halves.On)
                 IndexHalvesRows(p.Tex, texRows, halves, make, missing, c, n, into);
-            else if (missing &&
-                     !(c.Words && p.Tex.Kind == TEX_WORD && WordRows(p.Tex, texRows, make, missing, c, n, into))) {
+            else if (missing && !(c.Words && p.Tex.Kind == TEX_WORD &&
+                                  WordRows(p.Tex, texRows, make, missing, c, n, into))) {
                 // 32-bit texels' rows inline: no call a row.
                 if (p.Tex.Kind == TEX_WORD)
                     AlongU<TEX_WORD>(p.Tex, texRows, make, missing, c, n, into);
