@@ -106,6 +106,23 @@ bool SideBySide(const PsmLayout &l) {
     return paired;
 }
 
+// Whether every eight pixels of a page row from a multiple of eight lie in
+// units 0 1 4 5 8 9 12 13 on from the first's, as in a 32-bit frame. The
+// answer for the last layout asked is kept.
+bool InEights(const PsmLayout &l) {
+    static const PsmLayout *asked = nullptr;
+    static bool answer = false;
+    if (asked == &l)
+        return answer;
+    static constexpr uint16_t kAt[8] = {0, 1, 4, 5, 8, 9, 12, 13};
+    bool eights = l.PageWidth % 8 == 0;
+    for (uint32_t k = 0; eights && k < l.PageWidth * l.PageHeight; k += 8)
+        for (uint32_t j = 0; j < 8; ++j)
+            eights = eights && l.Table[k + j] == l.Table[k] + kAt[j];
+    asked = &l, answer = eights;
+    return eights;
+}
+
 // The palette under one flat colour as the modulated usual blend takes
 // it: each entry's source colour (the texel times the colour, clamped; its
 // alpha lane with FBA) and its alpha as the weight (<< 7), whose alpha lane
@@ -150,11 +167,11 @@ struct Indexed {
     uint8_t *Bytes;
     Shading S;
     Clamp4 ClampU;
-    int32_t ULo, UHi;
+    int32_t ULo, UHi, VLo, VHi;
     uint32_t Wmt, Height, MinV, MaxV, Mask;
     // A texel's index is the byte IndexByte of its unit of UnitBytes << IndexUnitShift.
     uint32_t IndexUnitShift, IndexByte;
-    bool FramePaired;
+    bool FramePaired, FrameEights;
     // Texel rows laid out as the frame's, the texture ToTexture units on.
     bool AlikeRows;
     uint32_t ToTexture;
@@ -164,10 +181,13 @@ struct Indexed {
     explicit Indexed(const DrawSetup &d)
         : D(d), E(*d.Tex.Entry), Layout(LayoutOf(E.Psm)), Rows(*d.Frame, d.Fbp, d.Fbw),
           Bytes(State().Memory.Bytes()), S(d), ClampU(d.Tex.Wms, d.Tex.Width, d.Tex.MinU, d.Tex.MaxU),
-          ULo(_mm_cvtsi128_si32(ClampU.Lo)), UHi(_mm_cvtsi128_si32(ClampU.Hi)), Wmt(d.Tex.Wmt),
+          ULo(_mm_cvtsi128_si32(ClampU.Lo)), UHi(_mm_cvtsi128_si32(ClampU.Hi)),
+          VLo(d.Tex.Wmt == 1 ? 0 : static_cast<int32_t>(d.Tex.MinV)),
+          VHi(static_cast<int32_t>(d.Tex.Wmt == 1 ? d.Tex.Height - 1 : d.Tex.MaxV)), Wmt(d.Tex.Wmt),
           Height(d.Tex.Height), MinV(d.Tex.MinV), MaxV(d.Tex.MaxV), Mask(d.Fbmsk),
           IndexUnitShift(Layout.UnitBits == 8 ? 0 : 2),
           IndexByte(Layout.UnitBits == 8 ? 0 : Layout.ValueShift / 8), FramePaired(SideBySide(*d.Frame)),
+          FrameEights(InEights(*d.Frame)),
           AlikeRows(Layout.Table == d.Frame->Table && Layout.PageWidth == d.Frame->PageWidth &&
                     Layout.PageHeight == d.Frame->PageHeight && Layout.UnitShift == d.Frame->UnitShift &&
                     E.Tbw == d.Fbw),
@@ -432,31 +452,95 @@ void DrawOwnPlaces(const Indexed &x, const Span &sp, const BlendPalette &bp, con
             continue;
         }
         uint8_t *frame = x.Bytes + size_t{fp} * 4;
-        const uint8_t *index = x.Bytes + size_t{tp} * 4 + 3;
+        // A pixel's index byte lies this far on from its word.
+        const ptrdiff_t toIndex = (static_cast<ptrdiff_t>(tp) - static_cast<ptrdiff_t>(fp)) * 4 + 3;
         const uint16_t *table = frameRow.Table + in;
         const auto one = [&](int32_t i) {
-            const size_t u = table[i], e = index[u * 4];
+            uint8_t *to = frame + size_t{table[i]} * 4;
+            const size_t e = to[toIndex];
             uint32_t v;
-            std::memcpy(&v, frame + u * 4, 4);
+            std::memcpy(&v, to, 4);
             v = static_cast<uint32_t>(_mm_cvtsi128_si32(
                 blend(two(bp.Source, e, e), two(bp.Weight, e, e), _mm_cvtsi32_si128(static_cast<int>(v)))));
-            std::memcpy(frame + u * 4, &v, 4);
+            std::memcpy(to, &v, 4);
         };
+        // The pixel pair whose first word is at `to`.
+        const auto pair = [&](uint8_t *to) __attribute__((always_inline)) {
+            const size_t e0 = to[toIndex], e1 = to[toIndex + 4];
+            const __m128i old = _mm_loadl_epi64(reinterpret_cast<const __m128i *>(to));
+            _mm_storel_epi64(reinterpret_cast<__m128i *>(to),
+                             blend(two(bp.Source, e0, e1), two(bp.Weight, e0, e1), old));
+        };
+        if (x.FrameEights) {
+            // Pairs from even a to even b, eights at a time where they fill
+            // an eight (its pairs 16 bytes apart); a lone first or last pixel.
+            const uint16_t *row = frameRow.Table;
+            uint32_t a = in, b = in + static_cast<uint32_t>(m);
+            if (a & 1)
+                one(0), ++a;
+            if ((b & 1) && b > a)
+                --b, one(static_cast<int32_t>(b - in));
+            uint32_t g = a & ~7u;
+            if (a < b && g + 8 > b) {
+                uint8_t *to = frame + size_t{row[g]} * 4;
+                for (uint32_t q = a - g; q < b - g; q += 2)
+                    pair(to + q * 8);
+            } else if (a < b) {
+                if (a != g) {
+                    uint8_t *to = frame + size_t{row[g]} * 4;
+                    switch ((a - g) / 2) {
+                    case 1:
+                        pair(to + 16);
+                        [[fallthrough]];
+                    case 2:
+                        pair(to + 32);
+                        [[fallthrough]];
+                    default:
+                        pair(to + 48);
+                    }
+                    g += 8;
+                }
+                for (; g + 8 <= b; g += 8) {
+                    uint8_t *to = frame + size_t{row[g]} * 4;
+                    pair(to), pair(to + 16), pair(to + 32), pair(to + 48);
+                }
+                if (g < b) {
+                    uint8_t *to = frame + size_t{row[g]} * 4;
+                    switch ((b - g) / 2) {
+                    case 3:
+                        pair(to + 32);
+                        [[fallthrough]];
+                    case 2:
+                        pair(to + 16);
+                        [[fallthrough]];
+                    default:
+                        pair(to);
+                    }
+                }
+            }
+            at += m;
+            continue;
+        }
         int32_t i = 0;
         if (px & 1)
             one(i++);
 #pragma GCC unroll 2
-        for (; i + 2 <= m; i += 2) {
-            const size_t u = table[i], e0 = index[u * 4], e1 = index[u * 4 + 4];
-            uint8_t *to = frame + u * 4;
-            const __m128i old = _mm_loadl_epi64(reinterpret_cast<const __m128i *>(to));
-            _mm_storel_epi64(reinterpret_cast<__m128i *>(to),
-                             blend(two(bp.Source, e0, e1), two(bp.Weight, e0, e1), old));
-        }
+        for (; i + 2 <= m; i += 2)
+            pair(frame + size_t{table[i]} * 4);
         if (i < m)
             one(i);
         at += m;
     }
+}
+
+// Whether a flat span's texels lie on its pixels' centres at their own
+// places, none clamped: the spans DrawSpan sends to DrawOwnPlaces.
+inline bool OwnPlaces(const Indexed &x, const Span &sp) {
+    const int32_t u0 = static_cast<int32_t>(static_cast<uint32_t>(sp.U) - 0x8000u), x0 = u0 >> 16;
+    const int32_t v0 = static_cast<int32_t>(static_cast<uint32_t>(sp.V) - 0x8000u), yi = v0 >> 16;
+    const int32_t top = yi < x.VLo ? x.VLo : (yi > x.VHi ? x.VHi : yi);
+    return sp.dU == 0x10000 && ((u0 | v0) & 0xFF00) == 0 && x0 == sp.X0 && x0 >= x.ULo && sp.X1 - 1 <= x.UHi &&
+           top == sp.Y;
 }
 
 template <Kind K, bool Gouraud> void DrawSpan(const Indexed &x, const Span &sp) {
@@ -536,6 +620,15 @@ bool DrawIndexedSpans(const DrawSetup &d, const Span *spans, int count) {
         const Span &sp = spans[k];
         if (sp.X1 <= sp.X0 || (sp.Y & 1) == dropped)
             continue;
+        if (x.Own && (sp.dR | sp.dG | sp.dB | sp.dA) == 0 && OwnPlaces(x, sp)) {
+            // What DrawSpan would draw through DrawOwnPlaces, asked at once.
+            x.Own->Under(FlatColourOf(sp));
+            if (x.Mask)
+                DrawOwnPlaces<true>(x, sp, *x.Own, x.Rows.Row(static_cast<uint32_t>(sp.Y)));
+            else
+                DrawOwnPlaces<false>(x, sp, *x.Own, x.Rows.Row(static_cast<uint32_t>(sp.Y)));
+            continue;
+        }
         const bool flat = sp.dR == 0 && sp.dG == 0 && sp.dB == 0 && sp.dA == 0;
         WithKind(x.S,
                  [&](auto k) { flat ? DrawSpan<k.value, false>(x, sp) : DrawSpan<k.value, true>(x, sp); });
