@@ -422,7 +422,7 @@ void DrawCentredRun(const Indexed &x, const Span &sp, int32_t first, int32_t n, 
 // and the pair read and written as one. Pages whose texels would wrap
 // round the end of memory (or that do not begin a page) go as before.
 template <bool Masked>
-void DrawOwnPlaces(const Indexed &x, const Span &sp, const BlendPalette &bp, const RowAddress &frameRow) {
+__attribute__((always_inline)) inline void DrawOwnPlaces(const Indexed &x, const Span &sp, const BlendPalette &bp, const RowAddress &frameRow) {
     const __m128i zero = _mm_setzero_si128(), keep = _mm_set1_epi32(static_cast<int>(x.Mask));
     const uint32_t pageUnits = 1u << frameRow.PageUnitShift, mask = frameRow.Mask;
     // Entries a and b of a table, one in each half.
@@ -571,6 +571,24 @@ template <Kind K, bool Gouraud> void DrawSpan(const Indexed &x, const Span &sp) 
         DrawRun<K, Gouraud>(x, sp, at - sp.X0, std::min(kRun, sp.X1 - at), top, bottom, fv, frameRow);
 }
 
+// A primitive's spans in order; flat ones at their own places drawn here
+// as DrawSpan would (under FBMSK when Masked), with all they share held.
+template <bool Masked> void DrawAll(const Indexed &x, const Span *spans, int count, int32_t dropped) {
+    for (int k = 0; k < count; ++k) {
+        const Span &sp = spans[k];
+        if (sp.X1 <= sp.X0 || (sp.Y & 1) == dropped)
+            continue;
+        if (x.Own && (sp.dR | sp.dG | sp.dB | sp.dA) == 0 && OwnPlaces(x, sp)) {
+            x.Own->Under(FlatColourOf(sp));
+            DrawOwnPlaces<Masked>(x, sp, *x.Own, x.Rows.Row(static_cast<uint32_t>(sp.Y)));
+            continue;
+        }
+        const bool flat = sp.dR == 0 && sp.dG == 0 && sp.dB == 0 && sp.dA == 0;
+        WithKind(x.S,
+                 [&](auto k) { flat ? DrawSpan<k.value, false>(x, sp) : DrawSpan<k.value, true>(x, sp); });
+    }
+}
+
 } // namespace
 
 // Whether no page of the texture is one the frame has inside the scissor:
@@ -616,23 +634,10 @@ bool DrawIndexedSpans(const DrawSetup &d, const Span *spans, int count) {
         x.Own = &own;
     }
     const int32_t dropped = DroppedRows(d.ScanMsk);
-    for (int k = 0; k < count; ++k) {
-        const Span &sp = spans[k];
-        if (sp.X1 <= sp.X0 || (sp.Y & 1) == dropped)
-            continue;
-        if (x.Own && (sp.dR | sp.dG | sp.dB | sp.dA) == 0 && OwnPlaces(x, sp)) {
-            // What DrawSpan would draw through DrawOwnPlaces, asked at once.
-            x.Own->Under(FlatColourOf(sp));
-            if (x.Mask)
-                DrawOwnPlaces<true>(x, sp, *x.Own, x.Rows.Row(static_cast<uint32_t>(sp.Y)));
-            else
-                DrawOwnPlaces<false>(x, sp, *x.Own, x.Rows.Row(static_cast<uint32_t>(sp.Y)));
-            continue;
-        }
-        const bool flat = sp.dR == 0 && sp.dG == 0 && sp.dB == 0 && sp.dA == 0;
-        WithKind(x.S,
-                 [&](auto k) { flat ? DrawSpan<k.value, false>(x, sp) : DrawSpan<k.value, true>(x, sp); });
-    }
+    if (x.Own && x.Mask)
+        DrawAll<true>(x, spans, count, dropped);
+    else
+        DrawAll<false>(x, spans, count, dropped);
     return true;
 }
 
