@@ -363,16 +363,46 @@ void AddStripVertices(GsState &s, const uint8_t *data, size_t loops) {
     };
     // The registers as each loop leaves them, stored after the last.
     VertexRegisters r = RegistersOf(s);
-    for (size_t k = 0; k < loops; ++k, data += 48) {
-        uint32_t w[4];
-        std::memcpy(w, data, 16);
+    // A loop's ST and RGBAQ into the registers; its XYZF2 words left in w.
+    auto take = [&](const uint8_t *at, uint32_t *w) {
+        std::memcpy(w, at, 16);
         r.St = uint64_t(w[0]) | uint64_t(w[1]) << 32;
         const uint32_t q = w[2];
-        std::memcpy(w, data + 16, 16);
+        std::memcpy(w, at + 16, 16);
         r.Rgbaq = PackedRgba(w) | uint64_t(q) << 32;
-        std::memcpy(w, data + 32, 16);
-        QueueVertex(s, r, w[0] & 0xFFFF, w[1] & 0xFFFF, (w[2] >> 4) & 0xFFFFFF, (w[3] >> 4) & 0xFF,
-                    !((w[3] >> 15) & 1), setup);
+        std::memcpy(w, at + 32, 16);
+    };
+    if (r.Type == PRIM_TRISTRIP && s.QueueCount < 3) {
+        // Strips, the most of what comes this way: the queue as QueueVertex
+        // leaves it, its count and order kept here until the last loop.
+        Vertex *queue = s.Queue;
+        uint8_t o0 = gOrder[0], o1 = gOrder[1], o2 = gOrder[2];
+        uint32_t count = s.QueueCount;
+        for (size_t k = 0; k < loops; ++k, data += 48) {
+            uint32_t w[4];
+            take(data, w);
+            const uint32_t x = w[0] & 0xFFFF, y = w[1] & 0xFFFF, z = (w[2] >> 4) & 0xFFFFFF,
+                           f = (w[3] >> 4) & 0xFF;
+            if (count < 2) {
+                PlaceVertex(queue[count == 0 ? o0 : o1], r, x, y, z, f);
+                ++count;
+                continue;
+            }
+            PlaceVertex(queue[o2], r, x, y, z, f);
+            if (!((w[3] >> 15) & 1))
+                DrawTriangle(setup(), queue[o0], queue[o1], queue[o2]);
+            const uint8_t oldest = o0;
+            o0 = o1, o1 = o2, o2 = oldest;
+        }
+        gOrder[0] = o0, gOrder[1] = o1, gOrder[2] = o2;
+        s.QueueCount = count;
+    } else {
+        for (size_t k = 0; k < loops; ++k, data += 48) {
+            uint32_t w[4];
+            take(data, w);
+            QueueVertex(s, r, w[0] & 0xFFFF, w[1] & 0xFFFF, (w[2] >> 4) & 0xFFFFFF, (w[3] >> 4) & 0xFF,
+                        !((w[3] >> 15) & 1), setup);
+        }
     }
     if (loops > 0) {
         s.St = r.St;
