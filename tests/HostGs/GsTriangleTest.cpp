@@ -199,7 +199,7 @@ struct Mode {
     uint32_t ZPsm;
     uint64_t Tex1; // filters
     // Values the same at every vertex: colour channels (R 1, G 2, B 4, A 8),
-    // fog 16, depth 32, UV 64, Q 128.
+    // fog 16, depth 32, UV 64, Q 128, ST 512.
     uint32_t Fixed;
     // Each vertex takes one of two colours: triangles whose corners share
     // one colour, or two of them do (in any order).
@@ -228,6 +228,8 @@ const Mode kModes[] = {
     {TME, PSMZ24, 1 << 5, 32},                        // one colour and one depth, STQ
     {TME, PSMZ32, 0, 128},                            // one colour and one Q
     {TME, PSMZ16, 1 << 5, 32 | 128},                  // one colour, one depth and one Q
+    {TME, PSMZ32, 0, 512},                            // one colour and one ST, varying Q
+    {TME, PSMZ24, 1 << 5, 128 | 512},                 // one colour, one ST and one Q
 };
 
 uint64_t Digest() {
@@ -323,8 +325,10 @@ uint64_t DrawCase(const Mode &m, uint64_t seed, const Clip *clip = nullptr) {
             float q = 0.125f + static_cast<float>(r.Next() % 4096) / 1024.0f;
             if (m.Fixed & 128)
                 q = 1.5f;
-            const float s = (static_cast<float>(r.Next() % 4096) / 1024.0f - 1.0f) * q;
-            const float t = (static_cast<float>(r.Next() % 4096) / 1024.0f - 1.0f) * q;
+            float s = (static_cast<float>(r.Next() % 4096) / 1024.0f - 1.0f) * q;
+            float t = (static_cast<float>(r.Next() % 4096) / 1024.0f - 1.0f) * q;
+            if (m.Fixed & 512)
+                s = 0.3125f, t = -0.75f;
             uint32_t rgba[4];
             for (uint32_t k = 0; k < 4; ++k)
                 rgba[k] = (m.Fixed >> k & 1) ? 0x40 + 0x20 * k : r.Next() & 0xFF;
@@ -376,7 +380,8 @@ const uint64_t kDigests[] = {
     0x1d1fc21bff7c36f4ull, 0x46bbea147667584eull, 0x734ace6cacf1d8a3ull, 0x6a6ed7271298076cull,
     0x7ef30ee08f952be6ull, 0x013f09d7639e1f61ull, 0x212efce050d51334ull, 0x44964f98e28c8aeaull,
     0x918d2680f911c9a9ull, 0xcec6ccfd7bb92dbdull, 0x7becdb066395307cull, 0x8017939a6f0dc2edull,
-    0x302efc15053cbabfull, 0x67fd4c78ba31032cull,
+    0x302efc15053cbabfull, 0x67fd4c78ba31032cull, 0x8298ea26f2b32025ull, 0x96ad1abe69621a6aull,
+    0x6d20677f20b9f838ull, 0x4a5cbfb7e07d650cull,
 };
 
 TEST(GsTriangles, AwkwardShapesDrawTheRecordedValues) {
