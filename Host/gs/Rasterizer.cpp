@@ -508,10 +508,10 @@ struct Corners {
         _mm_storel_epi64(to + sizeof(Span) / 16, _mm_loadl_epi64(from + sizeof(Span) / 16));
 }
 
-// A triangle's spans: each a copy of `s` over its row's pixels with the
-// values at its first pixel from start(span, (x, y)), (x, y) relative to the
-// first corner; held where it can be, else drawn in batches.
-template <class Start> void TriangleRows(const DrawSetup &d, const Span &s, const Corners &t, Start start) {
+// A triangle's spans: write(span, y, x0, x1, (x, y)) fills in each, row y
+// over [x0, x1), (x, y) its first pixel relative to the first corner; held
+// where it can be, else drawn in batches.
+template <class Write> void TriangleRows(const DrawSetup &d, const Corners &t, Write write) {
     Held &held = TheHeld();
     const bool hold = Holds(held, d);
     if (!hold && (held.Count > 0 || held.Boxes > 0))
@@ -551,12 +551,8 @@ template <class Start> void TriangleRows(const DrawSetup &d, const Span &s, cons
                 continue;
             const auto y32 = static_cast<int32_t>(row);
             boxY0 = boxY0 < 0 ? y32 : boxY0, boxY1 = y32;
-            // Copied before the row's values are written into the copy: a copy
-            // of values just stored would wait for the stores.
             Span &out = hold ? NextHeld(held, y32, x0, x1) : batch.Next();
-            CopySpan(out, s);
-            out.Y = y32, out.X0 = x0, out.X1 = x1;
-            start(out, _mm_sub_pd(_mm_unpacklo_pd(x, rowD), t.P0));
+            write(out, y32, x0, x1, _mm_sub_pd(_mm_unpacklo_pd(x, rowD), t.P0));
             if (hold)
                 CommitHeld(held);
             else
@@ -666,38 +662,62 @@ void DrawTriangle(const DrawSetup &d, const Vertex &va, const Vertex &vb, const 
         const int stFlat = _mm_movemask_pd(_mm_and_pd(_mm_cmpeq_pd(stX, zero), _mm_cmpeq_pd(stY, zero)));
         const int zqFlat = _mm_movemask_pd(_mm_and_pd(_mm_cmpeq_pd(zqX, zero), _mm_cmpeq_pd(zqY, zero)));
         const bool varyZ = !(zqFlat & 1), varyQ = !(zqFlat & 2), varySt = stFlat != 3;
-        Span s = blank;
-        s.dZ = Fix16Z(_mm_cvtsd_f64(zqX));
+        // The spans are written whole, a row at a time, from the parts the
+        // rows share: one colour, no fog, no UV, the STQ steps, not UV mode,
+        // no shift; the values that do not vary are those of the first corner.
+        static_assert(offsetof(Span, R) == 12 && offsetof(Span, F) == 28 && offsetof(Span, dF) == 48 &&
+                      offsetof(Span, Z) == 56 && offsetof(Span, dZ) == 64 && offsetof(Span, U) == 72 &&
+                      offsetof(Span, dV) == 84 && offsetof(Span, S) == 88 && offsetof(Span, Q) == 96 &&
+                      offsetof(Span, dS) == 100 && offsetof(Span, dQ) == 108 &&
+                      offsetof(Span, UseUV) == 112 && offsetof(Span, Shift) == 116 && sizeof(Span) == 120);
+        const int64_t stepZ = Fix16Z(_mm_cvtsd_f64(zqX));
         const __m128 stepSt = _mm_cvtpd_ps(stX), stepZq = _mm_cvtpd_ps(zqX);
-        s.dS = _mm_cvtss_f32(stepSt), s.dT = _mm_cvtss_f32(_mm_shuffle_ps(stepSt, stepSt, 1));
-        s.dQ = _mm_cvtss_f32(_mm_shuffle_ps(stepZq, stepZq, 1));
-        if (!varyZ)
-            s.Z = Fix16Z(_mm_cvtsd_f64(zq[0]));
+        // dS, dT, dQ and a zero word: UseUV false and its padding.
+        const __m128 steps = _mm_movelh_ps(stepSt, _mm_shuffle_ps(stepZq, stepZq, _MM_SHUFFLE(3, 3, 2, 1)));
+        const int64_t flatZ = varyZ ? 0 : Fix16Z(_mm_cvtsd_f64(zq[0]));
+        __m128 flatSt = _mm_setzero_ps(), flatQ = _mm_set_ss(1.0f);
         if (!(varySt && varyQ)) {
-            const __m128 at = _mm_cvtpd_ps(st[0]), atQ = _mm_cvtpd_ps(zq[0]);
-            s.S = _mm_cvtss_f32(at), s.T = _mm_cvtss_f32(_mm_shuffle_ps(at, at, 1));
-            s.Q = _mm_cvtss_f32(_mm_shuffle_ps(atQ, atQ, 1));
+            const __m128 atQ = _mm_cvtpd_ps(zq[0]);
+            flatSt = _mm_cvtpd_ps(st[0]), flatQ = _mm_shuffle_ps(atQ, atQ, 1);
         }
-        OneColour(s, c0);
+        const __m128i zeroPart = _mm_setzero_si128();
+        const __m128i colour = _mm_slli_epi32(
+            _mm_unpacklo_epi16(_mm_unpacklo_epi8(_mm_cvtsi32_si128(c0), zeroPart), zeroPart), 16);
         // Rows of triangles whose values all vary (nearly all) test for none.
         auto rows = [&](auto allVary) {
             constexpr bool all = decltype(allVary)::value;
-            TriangleRows(d, s, t, [&](Span &out, __m128d o) {
-                const __m128d x = _mm_unpacklo_pd(o, o), y = _mm_unpackhi_pd(o, o);
-                if (all || varySt) {
-                    const __m128 v =
-                        _mm_cvtpd_ps(_mm_add_pd(_mm_add_pd(st[0], _mm_mul_pd(stX, x)), _mm_mul_pd(stY, y)));
-                    out.S = _mm_cvtss_f32(v), out.T = _mm_cvtss_f32(_mm_shuffle_ps(v, v, 1));
-                }
+            TriangleRows(d, t, [&](Span &out, int32_t y, int32_t x0, int32_t x1, __m128d o) {
+                auto *bytes = reinterpret_cast<char *>(&out);
+                auto put = [&](size_t at, __m128i v) {
+                    _mm_storeu_si128(reinterpret_cast<__m128i *>(bytes + at), v);
+                };
+                out.Y = y, out.X0 = x0, out.X1 = x1;
+                put(offsetof(Span, R), colour);
+                put(offsetof(Span, F), zeroPart);  // F, dR, dG, dB
+                put(offsetof(Span, dB), zeroPart); // dB, dA, dF and the padding
+                put(offsetof(Span, U), zeroPart);  // U, V, dU, dV
+                _mm_storeu_ps(&out.dS, steps);
+                out.Shift = 0;
+                out.dZ = stepZ;
+                const __m128d x = _mm_unpacklo_pd(o, o), y2 = _mm_unpackhi_pd(o, o);
+                __m128 st2 = flatSt;
+                if (all || varySt)
+                    st2 =
+                        _mm_cvtpd_ps(_mm_add_pd(_mm_add_pd(st[0], _mm_mul_pd(stX, x)), _mm_mul_pd(stY, y2)));
+                _mm_storel_pi(reinterpret_cast<__m64 *>(&out.S), st2);
+                int64_t z = flatZ;
+                __m128 q = flatQ;
                 if (all || varyZ || varyQ) {
-                    const __m128d v = _mm_add_pd(_mm_add_pd(zq[0], _mm_mul_pd(zqX, x)), _mm_mul_pd(zqY, y));
+                    const __m128d v = _mm_add_pd(_mm_add_pd(zq[0], _mm_mul_pd(zqX, x)), _mm_mul_pd(zqY, y2));
                     if (all || varyZ)
-                        out.Z = Fix16Z(_mm_cvtsd_f64(v));
+                        z = Fix16Z(_mm_cvtsd_f64(v));
                     if (all || varyQ) {
-                        const __m128 q = _mm_cvtpd_ps(v);
-                        out.Q = _mm_cvtss_f32(_mm_shuffle_ps(q, q, 1));
+                        q = _mm_cvtpd_ps(v);
+                        q = _mm_shuffle_ps(q, q, 1);
                     }
                 }
+                out.Z = z;
+                _mm_store_ss(&out.Q, q);
             });
         };
         if (varySt && varyZ && varyQ)
@@ -782,7 +802,13 @@ void DrawTriangle(const DrawSetup &d, const Vertex &va, const Vertex &vb, const 
     FillStart(s, at[0].v, flat, d.Fst, colourPlanes && !varying.Rgba);
     if (!colourPlanes)
         OneColour(s, colours[0]);
-    TriangleRows(d, s, t, [&](Span &out, __m128d o) { RowStart(out, at[0].v, dx, dy, o, varying); });
+    TriangleRows(d, t, [&](Span &out, int32_t y, int32_t x0, int32_t x1, __m128d o) {
+        // Copied before the row's values are written into the copy: a copy
+        // of values just stored would wait for the stores.
+        CopySpan(out, s);
+        out.Y = y, out.X0 = x0, out.X1 = x1;
+        RowStart(out, at[0].v, dx, dy, o, varying);
+    });
 }
 
 void HoldTriangleSpans(bool hold) {
