@@ -77,17 +77,12 @@ constexpr int64_t CeilDiv16(int64_t v) {
 }
 
 // The first pixel at or right of an edge from (xa, ya) to (xb, yb), yb > ya
-// (12.4), on row r: ceil((A + B r) / Den). Worked out in double precision:
+// (12.4), on row r: ceil((A + B r) / Den), A = xa (yb - ya) - (xb - xa) ya,
+// B = 16 (xb - xa), Den = 16 (yb - ya). Worked out in double precision:
 // A + B r and Den are whole numbers below 2^53 (the corners lie within
-// 2^16), and the correctly rounded quotient of two such lies nearer to the
-// exact one than 1 / Den, between the same whole numbers: its ceiling is
-// the exact one.
-struct Edge {
-    double A, B, Den;
-    Edge(int64_t xa, int64_t ya, int64_t xb, int64_t yb)
-        : A(double(xa * (yb - ya) - (xb - xa) * ya)), B(double(16 * (xb - xa))), Den(double(16 * (yb - ya))) {
-    }
-};
+// 2^16, so that A, B and Den come out exact too), and the correctly
+// rounded quotient of two such lies nearer to the exact one than 1 / Den,
+// between the same whole numbers: its ceiling is the exact one.
 
 // The values a primitive's pixels use.
 struct Needed {
@@ -521,24 +516,33 @@ template <class Write> void TriangleRows(const DrawSetup &d, const Corners &t, W
     // pages let go of are those the triangle can cover); their rows run
     // down, one span a row.
     int32_t boxY0 = -1, boxY1 = -1;
-    const int64_t X0 = t.X[0], Y0 = t.Y[0], X1 = t.X[1], Y1 = t.Y[1], X2 = t.X[2], Y2 = t.Y[2];
-    const Edge longEdge(X0, Y0, X2, Y2);
+    // The corners as (x, y), whole numbers: each half's two edges (A, B and
+    // Den as above) worked out at once.
+    auto corner = [](int64_t x, int64_t y) { return _mm_set_pd(double(y), double(x)); };
+    const __m128d c0 = corner(t.X[0], t.Y[0]), c1 = corner(t.X[1], t.Y[1]), c2 = corner(t.X[2], t.Y[2]);
+    const bool shortLeft = t.Cross > 0;
     // Edges clamped to the scissor's columns: the ceiling of the clamped
     // quotient is the clamped ceiling, and a span empty either way stays so.
     const __m128d lo = _mm_set1_pd(double(d.ScX0)), hi = _mm_set1_pd(double(d.ScX1) + 1.0);
     const __m128d one = _mm_set1_pd(1.0);
     // The rows above the middle corner, then the others: the short edge of
     // each half and the long edge as the lanes (left, right).
-    const int64_t middle = CeilDiv16(Y1);
+    const int64_t middle = CeilDiv16(t.Y[1]);
     for (int half = 0; half < 2; ++half) {
         const int64_t first = half ? std::max(t.First, middle) : t.First;
         const int64_t last = half ? t.Last : std::min(t.Last, middle - 1);
         if (first > last)
             continue;
-        const Edge shortEdge = half ? Edge(X1, Y1, X2, Y2) : Edge(X0, Y0, X1, Y1);
-        const Edge &left = t.Cross > 0 ? shortEdge : longEdge, &right = t.Cross > 0 ? longEdge : shortEdge;
-        const __m128d a = _mm_set_pd(right.A, left.A), b = _mm_set_pd(right.B, left.B);
-        const __m128d den = _mm_set_pd(right.Den, left.Den);
+        // The short edge from corner 0 to 1 or 1 to 2, the long one from 0 to 2.
+        const __m128d shortFrom = half ? c1 : c0, shortTo = half ? c2 : c1;
+        const __m128d fromL = shortLeft ? shortFrom : c0, fromR = shortLeft ? c0 : shortFrom;
+        const __m128d toL = shortLeft ? shortTo : c2, toR = shortLeft ? c2 : shortTo;
+        const __m128d xa = _mm_unpacklo_pd(fromL, fromR), ya = _mm_unpackhi_pd(fromL, fromR);
+        const __m128d dx = _mm_sub_pd(_mm_unpacklo_pd(toL, toR), xa);
+        const __m128d dy = _mm_sub_pd(_mm_unpackhi_pd(toL, toR), ya);
+        const __m128d sixteen = _mm_set1_pd(16.0);
+        const __m128d a = _mm_sub_pd(_mm_mul_pd(xa, dy), _mm_mul_pd(dx, ya));
+        const __m128d b = _mm_mul_pd(sixteen, dx), den = _mm_mul_pd(sixteen, dy);
         __m128d rowD = _mm_set1_pd(double(first));
         for (int64_t row = first; row <= last; ++row, rowD = _mm_add_pd(rowD, one)) {
             __m128d q = _mm_div_pd(_mm_add_pd(a, _mm_mul_pd(b, rowD)), den);
