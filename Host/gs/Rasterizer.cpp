@@ -485,7 +485,8 @@ inline void OneColour(Span &s, int32_t rgba) {
 // A triangle's corners top to bottom (12.4, after the offset), its rows
 // inside the scissor and the first corner (in the order sent) in pixels.
 struct Corners {
-    int64_t X[3], Y[3];
+    __m128d C[3]; // (x, y) in 12.4
+    int64_t Y1;   // the middle corner's y
     int64_t Cross, First, Last;
     int32_t Left, Right; // the columns the corners span inside the scissor
     __m128d P0;
@@ -516,10 +517,9 @@ template <class Write> void TriangleRows(const DrawSetup &d, const Corners &t, W
     // pages let go of are those the triangle can cover); their rows run
     // down, one span a row.
     int32_t boxY0 = -1, boxY1 = -1;
-    // The corners as (x, y), whole numbers: each half's two edges (A, B and
-    // Den as above) worked out at once.
-    auto corner = [](int64_t x, int64_t y) { return _mm_set_pd(double(y), double(x)); };
-    const __m128d c0 = corner(t.X[0], t.Y[0]), c1 = corner(t.X[1], t.Y[1]), c2 = corner(t.X[2], t.Y[2]);
+    // The corners, whole numbers: each half's two edges (A, B and Den as
+    // above) worked out at once.
+    const __m128d c0 = t.C[0], c1 = t.C[1], c2 = t.C[2];
     const bool shortLeft = t.Cross > 0;
     // Edges clamped to the scissor's columns: the ceiling of the clamped
     // quotient is the clamped ceiling, and a span empty either way stays so.
@@ -527,7 +527,7 @@ template <class Write> void TriangleRows(const DrawSetup &d, const Corners &t, W
     const __m128d one = _mm_set1_pd(1.0);
     // The rows above the middle corner, then the others: the short edge of
     // each half and the long edge as the lanes (left, right).
-    const int64_t middle = CeilDiv16(t.Y[1]);
+    const int64_t middle = CeilDiv16(t.Y1);
     for (int half = 0; half < 2; ++half) {
         const int64_t first = half ? std::max(t.First, middle) : t.First;
         const int64_t last = half ? t.Last : std::min(t.Last, middle - 1);
@@ -594,16 +594,24 @@ void DrawTriangle(const DrawSetup &d, const Vertex &va, const Vertex &vb, const 
     Box box;
     const Vertex *v[3] = {&va, &vb, &vc};
     const int64_t ax = int64_t(va.X) - d.OfX, bx = int64_t(vb.X) - d.OfX, cx = int64_t(vc.X) - d.OfX;
+    // The corners as (x, y) pairs of doubles, in 12.4: whole numbers within
+    // 2^17, whose differences come out exact.
+    auto pair = [](int64_t x, int64_t y) {
+        return _mm_cvtepi32_pd(_mm_unpacklo_epi32(_mm_cvtsi32_si128(static_cast<int32_t>(x)),
+                                                  _mm_cvtsi32_si128(static_cast<int32_t>(y))));
+    };
+    const __m128d pa = pair(ax, ay), pb = pair(bx, by), pc = pair(cx, cy);
     // Top to bottom; equal heights keep their order.
     int64_t X0 = ax, Y0 = ay, X1 = bx, Y1 = by, X2 = cx, Y2 = cy;
+    __m128d C0 = pa, C1 = pb, C2 = pc;
     if (Y1 < Y0)
-        std::swap(X0, X1), std::swap(Y0, Y1);
+        std::swap(X0, X1), std::swap(Y0, Y1), std::swap(C0, C1);
     if (Y2 < Y1) {
-        std::swap(X1, X2), std::swap(Y1, Y2);
+        std::swap(X1, X2), std::swap(Y1, Y2), std::swap(C1, C2);
         if (Y1 < Y0)
-            std::swap(X0, X1), std::swap(Y0, Y1);
+            std::swap(X0, X1), std::swap(Y0, Y1), std::swap(C0, C1);
     }
-    Corners t{{X0, X1, X2}, {Y0, Y1, Y2}, 0, first, last, 0, 0, _mm_setzero_pd()};
+    Corners t{{C0, C1, C2}, Y1, 0, first, last, 0, 0, _mm_setzero_pd()};
     // No column inside the scissor: nothing to set up.
     const int64_t minX = std::min({ax, bx, cx}), maxX = std::max({ax, bx, cx});
     if (CeilDiv16(maxX) <= d.ScX0 || CeilDiv16(minX) > d.ScX1) {
@@ -626,16 +634,13 @@ void DrawTriangle(const DrawSetup &d, const Vertex &va, const Vertex &vb, const 
     if (d.Iip)
         std::memcpy(&c0, &va.R, 4), std::memcpy(&c1, &vb.R, 4);
     const bool colourPlanes = ((c0 ^ c1) | (c0 ^ c2)) != 0;
-    // In pixels, (x, y) pairs: whole numbers of 12.4 converted, then scaled
-    // (by a power of two, exactly): the first corner and the other two
+    // In pixels, (x, y) pairs: the corners (their differences exact) scaled
+    // by a power of two, exactly: the first corner and the other two
     // relative to it.
-    auto pixels = [](int64_t x, int64_t y) {
-        return _mm_mul_pd(_mm_cvtepi32_pd(_mm_unpacklo_epi32(_mm_cvtsi32_si128(static_cast<int32_t>(x)),
-                                                             _mm_cvtsi32_si128(static_cast<int32_t>(y)))),
-                          _mm_set1_pd(1.0 / 16.0));
-    };
-    const __m128d e1 = pixels(bx - ax, by - ay), e2 = pixels(cx - ax, cy - ay);
-    t.P0 = pixels(ax, ay);
+    const __m128d sixteenth = _mm_set1_pd(1.0 / 16.0);
+    const __m128d e1 = _mm_mul_pd(_mm_sub_pd(pb, pa), sixteenth),
+                  e2 = _mm_mul_pd(_mm_sub_pd(pc, pa), sixteenth);
+    t.P0 = _mm_mul_pd(pa, sixteenth);
     const __m128d dx1 = _mm_unpacklo_pd(e1, e1), dy1 = _mm_unpackhi_pd(e1, e1);
     const __m128d dx2 = _mm_unpacklo_pd(e2, e2), dy2 = _mm_unpackhi_pd(e2, e2);
     const __m128d dd = _mm_sub_pd(_mm_mul_pd(dx1, dy2), _mm_mul_pd(dx2, dy1));
