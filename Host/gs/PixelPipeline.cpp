@@ -961,13 +961,14 @@ struct BilinearRun {
 // their weights, worked out as the pixels are drawn (none for those whose
 // depth failed).
 struct QuadIndex {
-    __m128i Half, Twice255, MaskU, MaskV, RowShift;
+    __m128i Half, Twice255, MaskU, MaskV, RowShift, TexelRowShift;
 
     explicit QuadIndex(const TexelFetch &fetch)
         : Half(_mm_set1_epi32(0x8000)), Twice255(_mm_set1_epi32(0x1FE)),
           MaskU(_mm_set1_epi32(static_cast<int>(fetch.MaskU))),
           MaskV(_mm_set1_epi32(static_cast<int>(fetch.MaskV))),
-          RowShift(_mm_cvtsi32_si128(static_cast<int>(fetch.Shift + 2))) {}
+          RowShift(_mm_cvtsi32_si128(static_cast<int>(fetch.Shift + 2))),
+          TexelRowShift(_mm_cvtsi32_si128(static_cast<int>(fetch.Shift))) {}
 
     // The places, and the weights (doubled) one pixel a lane.
     __attribute__((always_inline)) void Places(const int32_t *u, const int32_t *v, uint32_t *top, __m128i &wu,
@@ -987,25 +988,30 @@ struct QuadIndex {
         BilinearRun::Spread(fu, wu), BilinearRun::Spread(fv, wv);
     }
     // The filtered alphas of four pixels' texels, a 16-bit lane each (the
-    // same as filtering all four channels), from the 2 x 2 texel table.
-    __attribute__((always_inline)) __m128i Alphas(const uint32_t *quads, const int32_t *u,
+    // same as filtering all four channels), from the texture's table of each
+    // texel's four alphas in one word (RepeatAlphaQuads): a word a pixel,
+    // whose 16-bit halves are its top and bottom rows, the left alpha low.
+    __attribute__((always_inline)) __m128i Alphas(const uint32_t *alphaQuads, const int32_t *u,
                                                   const int32_t *v) const {
+        const __m128i u0 = _mm_sub_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i *>(u)), Half);
+        const __m128i v0 = _mm_sub_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i *>(v)), Half);
+        const __m128i x0 = _mm_and_si128(_mm_srai_epi32(u0, 16), MaskU);
+        const __m128i y0 = _mm_sll_epi32(_mm_and_si128(_mm_srai_epi32(v0, 16), MaskV), TexelRowShift);
         alignas(16) uint32_t at[4];
-        __m128i fu, fv;
-        Places(u, v, at, fu, fv);
-        auto alphas = [&](int j) {
-            return _mm_srli_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i *>(quads + at[j])), 24);
-        };
-        // Each pixel's left and right alphas of the top row, then of the bottom one.
-        const __m128i a0 = alphas(0), a1 = alphas(1), a2 = alphas(2), a3 = alphas(3);
-        const __m128i top01 = _mm_unpacklo_epi32(a0, a1), top23 = _mm_unpacklo_epi32(a2, a3);
-        const __m128i bottom01 = _mm_unpackhi_epi32(a0, a1), bottom23 = _mm_unpackhi_epi32(a2, a3);
-        const __m128i left =
-            _mm_packs_epi32(_mm_unpacklo_epi64(top01, top23), _mm_unpacklo_epi64(bottom01, bottom23));
-        const __m128i right =
-            _mm_packs_epi32(_mm_unpackhi_epi64(top01, top23), _mm_unpackhi_epi64(bottom01, bottom23));
-        const __m128i rows = Towards(left, right, _mm_packs_epi32(fu, fu));
-        return Towards(rows, _mm_unpackhi_epi64(rows, rows), _mm_packs_epi32(fv, fv));
+        _mm_store_si128(reinterpret_cast<__m128i *>(at), _mm_add_epi32(y0, x0));
+        auto word = [&](int j) { return _mm_cvtsi32_si128(static_cast<int>(alphaQuads[at[j]])); };
+        const __m128i words =
+            _mm_unpacklo_epi64(_mm_unpacklo_epi32(word(0), word(1)), _mm_unpacklo_epi32(word(2), word(3)));
+        // Each pixel's weight along u in both halves of its word; along v in the low one.
+        const __m128i fu = _mm_and_si128(_mm_srli_epi32(u0, 7), Twice255),
+                      fv = _mm_and_si128(_mm_srli_epi32(v0, 7), Twice255);
+        const __m128i rows = Towards(_mm_and_si128(words, _mm_set1_epi16(0xFF)), _mm_srli_epi16(words, 8),
+                                     _mm_or_si128(fu, _mm_slli_epi32(fu, 16)));
+        // The top rows in the low halves, the bottom ones moved there: the
+        // high halves stay 0; the four alphas go to the low four 16-bit lanes.
+        const __m128i alphas =
+            Towards(_mm_and_si128(rows, _mm_set1_epi32(0xFFFF)), _mm_srli_epi32(rows, 16), fv);
+        return _mm_packs_epi32(alphas, alphas);
     }
 };
 
@@ -1104,6 +1110,9 @@ void FastRun(const FastSpan &f, const DrawSetup &d, int32_t n, const RunPixels &
     BilinearRun bilinear;
     const uint32_t *quads = Linear && repeat && fetch.Decoded ? RepeatQuads(fetch.E) : nullptr;
     const QuadIndex quadIndex(fetch);
+    // A detail pass of one colour takes only the texels' alphas.
+    const uint32_t *alphaQuads =
+        Blend == BLEND_SCALED && !Gouraud && quads ? RepeatAlphaQuads(fetch.E) : nullptr;
     if (Linear && !quads)
         bilinear.Prepare(u, v, n, fetch);
     // Depth first, over the whole run (written later where it waits for the
@@ -1254,7 +1263,7 @@ void FastRun(const FastSpan &f, const DrawSetup &d, int32_t n, const RunPixels &
             if constexpr (Plain && Blend == BLEND_SCALED && !Gouraud) {
                 // The frame scaled by the source alpha, which is the texels'
                 // filtered alpha modulated by the colour's: alphas only.
-                __m128i as = quadIndex.Alphas(quads, u + i, v + i);
+                __m128i as = quadIndex.Alphas(alphaQuads, u + i, v + i);
                 if constexpr (!Neutral)
                     as = _mm_min_epi16(_mm_srli_epi16(_mm_mullo_epi16(as, flatAlpha), 7), max);
                 const __m128i twice = _mm_unpacklo_epi16(as, as);

@@ -172,7 +172,7 @@ TextureCacheEntry &Lookup(uint64_t tex0, bool retarget) {
     }
     e.Tiles = tilesY << e.TilesShift;
     e.TilesValid = 0;
-    e.QuadsValid = false;
+    e.QuadsValid = e.AlphaQuadsValid = false;
     e.TileValid.assign((size_t(e.Tiles) + 63) / 64, 0);
     std::memset(e.Pages, 0, sizeof(e.Pages));
     ForEachPage(LayoutOf(psm), e.Tbp, e.Tbw, 0, 0, e.Width - 1, e.Height - 1, MarkPage, e.Pages);
@@ -377,6 +377,20 @@ const uint32_t *MakeRepeatQuads(TextureCacheEntry &e) {
     return e.Quads.get();
 }
 
+const uint32_t *MakeRepeatAlphaQuads(TextureCacheEntry &e) {
+    const size_t texels = size_t(e.Width) * e.Height;
+    if (e.AlphaQuadCapacity < texels) {
+        e.AlphaQuads.reset(new uint32_t[texels]);
+        e.AlphaQuadCapacity = texels;
+    }
+    const uint32_t *q = e.Quads.get();
+    uint32_t *out = e.AlphaQuads.get();
+    for (size_t i = 0; i < texels; ++i, q += 4)
+        out[i] = q[0] >> 24 | (q[1] >> 16 & 0xFF00u) | (q[2] >> 8 & 0xFF0000u) | (q[3] & 0xFF000000u);
+    e.AlphaQuadsValid = true;
+    return out;
+}
+
 bool TextureTilesDecoded() {
     return Cache().AnyDecoded;
 }
@@ -508,7 +522,7 @@ void InvalidatePage(uint32_t page, void *) {
         if (e.Valid && (e.Pages[page >> 6] >> (page & 63) & 1) && e.TilesValid > 0) {
             std::fill(e.TileValid.begin(), e.TileValid.end(), 0);
             e.TilesValid = 0;
-            e.QuadsValid = false;
+            e.QuadsValid = e.AlphaQuadsValid = false;
         } else {
             decoded = decoded || (e.Valid && e.TilesValid > 0);
         }

@@ -39,6 +39,12 @@ struct TextureCacheEntry {
     std::unique_ptr<uint32_t[]> Quads;
     size_t QuadCapacity = 0;
     bool QuadsValid = false;
+    // The alphas of the same 2 x 2 texels, a byte each in one word (itself
+    // lowest): a detail pass filters only those. Made from the quads, and
+    // stale with them.
+    std::unique_ptr<uint32_t[]> AlphaQuads;
+    size_t AlphaQuadCapacity = 0;
+    bool AlphaQuadsValid = false;
 };
 
 struct TextureView {
@@ -89,6 +95,11 @@ void DecodeAllTiles(TextureCacheEntry &e);
 const uint32_t *MakeRepeatQuads(TextureCacheEntry &e);
 inline const uint32_t *RepeatQuads(TextureCacheEntry &e) {
     return e.QuadsValid ? e.Quads.get() : MakeRepeatQuads(e);
+}
+// Of an entry whose quads are made.
+const uint32_t *MakeRepeatAlphaQuads(TextureCacheEntry &e);
+inline const uint32_t *RepeatAlphaQuads(TextureCacheEntry &e) {
+    return e.AlphaQuadsValid ? e.AlphaQuads.get() : MakeRepeatAlphaQuads(e);
 }
 // Whether any cached texture holds decoded tiles that a write could make
 // stale.
