@@ -790,11 +790,15 @@ struct BilinearRun {
     alignas(32) uint32_t TopRight[kRun + 4], BottomRight[kRun + 4];
     bool Separate = false;
 
-    // A pixel's weight in the four 16-bit lanes of its half of a vector.
-    static __attribute__((always_inline)) void Spread(__m128i w, __m128i *out) {
-        const __m128i twice = _mm_or_si128(w, _mm_slli_epi32(w, 16));
-        out[0] = _mm_shuffle_epi32(twice, _MM_SHUFFLE(1, 1, 0, 0));
-        out[1] = _mm_shuffle_epi32(twice, _MM_SHUFFLE(3, 3, 2, 2));
+    // Each of four pixels' weights along u and v in the four 16-bit lanes of
+    // its half of a vector (below 512, they pack as they are).
+    static __attribute__((always_inline)) void Spread(__m128i wu, __m128i wv, __m128i *outU, __m128i *outV) {
+        const __m128i both = _mm_packs_epi32(wu, wv);
+        const __m128i twiceU = _mm_unpacklo_epi16(both, both), twiceV = _mm_unpackhi_epi16(both, both);
+        outU[0] = _mm_shuffle_epi32(twiceU, _MM_SHUFFLE(1, 1, 0, 0));
+        outU[1] = _mm_shuffle_epi32(twiceU, _MM_SHUFFLE(3, 3, 2, 2));
+        outV[0] = _mm_shuffle_epi32(twiceV, _MM_SHUFFLE(1, 1, 0, 0));
+        outV[1] = _mm_shuffle_epi32(twiceV, _MM_SHUFFLE(3, 3, 2, 2));
     }
 
     // The coordinates a wrap mode other than region repeat leaves as they
@@ -846,8 +850,8 @@ struct BilinearRun {
                 const __m128i v0 =
                     _mm_sub_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i *>(v + i)), half);
                 const __m128i xi = _mm_srai_epi32(u0, 16), yi = _mm_srai_epi32(v0, 16);
-                Spread(_mm_and_si128(_mm_srli_epi32(u0, 7), twice255), wu);
-                Spread(_mm_and_si128(_mm_srli_epi32(v0, 7), twice255), wv);
+                Spread(_mm_and_si128(_mm_srli_epi32(u0, 7), twice255),
+                       _mm_and_si128(_mm_srli_epi32(v0, 7), twice255), wu, wv);
                 const __m128i both = _mm_packs_epi32(xi, yi);
                 if (!_mm_movemask_epi8(_mm_or_si128(_mm_cmpgt_epi16(inLow, both), _mm_cmpgt_epi16(both, inHigh)))) {
                     if (!fetch.Decoded)
@@ -918,8 +922,8 @@ struct BilinearRun {
             irregular |=
                 uint64_t(static_cast<uint32_t>(_mm_movemask_ps(_mm_castsi128_ps(_mm_or_si128(right, below)))))
                 << i;
-            Spread(_mm_and_si128(_mm_srli_epi32(u0, 7), twice255), wu);
-            Spread(_mm_and_si128(_mm_srli_epi32(v0, 7), twice255), wv);
+            Spread(_mm_and_si128(_mm_srli_epi32(u0, 7), twice255),
+                   _mm_and_si128(_mm_srli_epi32(v0, 7), twice255), wu, wv);
         }
         Wrapped = wrapped, Irregular = irregular;
         if (!fetch.Decoded) {
@@ -985,7 +989,7 @@ struct QuadIndex {
                                              __m128i *wv) const {
         __m128i fu, fv;
         Places(u, v, top, fu, fv);
-        BilinearRun::Spread(fu, wu), BilinearRun::Spread(fv, wv);
+        BilinearRun::Spread(fu, fv, wu, wv);
     }
     // The filtered alphas of four pixels' texels, a 16-bit lane each (the
     // same as filtering all four channels), from the texture's table of each
