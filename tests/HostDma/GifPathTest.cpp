@@ -306,17 +306,26 @@ TEST_F(GifPath, PathOneTagsAreBoundedByVuMemory) {
     Host::Vu::UnregisterVuPrograms();
     const uint64_t sig[1] = {0};
     ASSERT_TRUE(Host::Vu::RegisterVuProgram(1, 0, sig, 1, "kick", KickNearTheEnd));
-    uint64_t *m = reinterpret_cast<uint64_t *>(Host::Vu::VuOf(1).Quadword(1022));
-    m[0] = 4 | 1ull << 15 | 1ull << 60;
-    m[1] = 0xE;
-    Chain c(16);
-    c.Tag(END, 0, 0, 0x14000000, 0); // MSCAL 0
-    testing::internal::CaptureStderr();
-    RunVif1(c);
-    std::string err = testing::internal::GetCapturedStderr();
-    EXPECT_NE(err.find("path 1: a PACKED tag needs 4 quadwords but its transfer holds 1; refused"),
-              std::string::npos)
-        << err;
+    // A+D writes, and a strip's ST, RGBAQ, XYZF2 loops.
+    const struct {
+        uint64_t Tag[2];
+        const char *Want;
+    } cases[] = {
+        {{4 | 1ull << 15 | 1ull << 60, 0xE},
+         "path 1: a PACKED tag needs 4 quadwords but its transfer holds 1; refused"},
+        {{2 | 1ull << 15 | 3ull << 60, 0x412},
+         "path 1: a PACKED tag needs 6 quadwords but its transfer holds 1; refused"},
+    };
+    for (const auto &k : cases) {
+        std::memcpy(Host::Vu::VuOf(1).Quadword(1022), k.Tag, 16);
+        Chain c(16);
+        c.Tag(END, 0, 0, 0x14000000, 0); // MSCAL 0
+        testing::internal::CaptureStderr();
+        RunVif1(c);
+        std::string err = testing::internal::GetCapturedStderr();
+        EXPECT_NE(err.find(k.Want), std::string::npos) << err;
+        EXPECT_FALSE(GifInPacket(GIF_PATH1));
+    }
     Host::Vu::UnregisterVuPrograms();
 }
 
@@ -433,6 +442,66 @@ TEST_F(GifPath, LaterKickedPacketsSeeTheTrianglesOfEarlierOnes) {
         // Elsewhere the quad, and nothing past it.
         EXPECT_EQ(At(2, 2), kQuad) << k.What;
         EXPECT_EQ(At(13, 13), 0u) << k.What;
+        Host::Vu::UnregisterVuPrograms();
+    }
+}
+
+// A quad as the strip program sends it: ST, RGBAQ and XYZF2 a vertex under
+// one PACKED tag (PRIM in the tag), ending the packet or not.
+std::vector<uint64_t> StripQuadPacket(uint32_t x0, uint32_t y0, uint32_t x1, uint32_t y1, uint32_t rgba,
+                                      bool eop) {
+    std::vector<uint64_t> q = {
+        4 | uint64_t(eop) << 15 | 1ull << 46 | uint64_t(PRIM_TRISTRIP) << 47 | 3ull << 60, 0x412};
+    for (uint32_t y : {y0, y1})
+        for (uint32_t x : {x0, x1})
+            q.insert(q.end(), {0, 0x3F800000, (rgba & 0xFF) | uint64_t((rgba >> 8) & 0xFF) << 32,
+                               ((rgba >> 16) & 0xFF) | uint64_t(rgba >> 24) << 32,
+                               uint64_t(x * 16) | uint64_t(y * 16) << 32, 0});
+    return q;
+}
+
+struct StripKickCase {
+    const char *What;
+    std::vector<uint64_t> Packet; // at 100, one kick
+    uint32_t X, Y, Want;
+    uint64_t Drawn; // primitives the kick draws
+    uint64_t Prim;  // PRIM the kick leaves
+};
+
+// Strip-shaped packets: one tag with EOP, a tag without it and the packet's
+// end in the next, and loops whose ADC leaves a triangle undrawn.
+TEST_F(GifPath, KickedStripPacketsDrawTheirTriangles) {
+    constexpr uint32_t kQuad = 0x80332211u;
+    std::vector<uint64_t> open = StripQuadPacket(0, 0, 12, 12, kQuad, false);
+    for (uint64_t v : SpritePacket(40, 0x800000BB))
+        open.push_back(v);
+    std::vector<uint64_t> adc = StripQuadPacket(0, 0, 12, 12, kQuad, true);
+    adc[2 + 6 * 3 + 5] |= 1ull << 47; // the last vertex: its triangle is not drawn
+    const StripKickCase cases[] = {
+        {"one tag", StripQuadPacket(0, 0, 12, 12, kQuad, true), 10, 10, kQuad, 2, PRIM_TRISTRIP},
+        {"one tag, the upper triangle", StripQuadPacket(0, 0, 12, 12, kQuad, true), 1, 10, kQuad, 2,
+         PRIM_TRISTRIP},
+        {"the packet ends in a later tag", open, 41, 1, 0x800000BBu, 3, PRIM_SPRITE},
+        {"the packet ends in a later tag, its strip", open, 10, 10, kQuad, 3, PRIM_SPRITE},
+        {"ADC on the last vertex", adc, 10, 10, 0u, 1, PRIM_TRISTRIP},
+        {"ADC on the last vertex, the first triangle", adc, 1, 10, kQuad, 1, PRIM_TRISTRIP},
+    };
+    for (const StripKickCase &k : cases) {
+        SetUpFrame();
+        Host::Vu::UnregisterVuPrograms();
+        const uint64_t sig[1] = {0};
+        ASSERT_TRUE(Host::Vu::RegisterVuProgram(1, 0, sig, 1, "kicks", KickEach));
+        std::memcpy(Host::Vu::VuOf(1).Quadword(100), k.Packet.data(), k.Packet.size() * 8);
+        gKicks = {100};
+        const uint64_t before = PrimitivesDrawn();
+        Chain c(16);
+        c.Tag(END, 0, 0, 0x14000000, 0); // MSCAL 0
+        RunVif1(c);
+        EXPECT_EQ(At(k.X, k.Y), k.Want) << k.What;
+        EXPECT_EQ(At(13, 13), 0u) << k.What;
+        EXPECT_EQ(PrimitivesDrawn(), before + k.Drawn) << k.What;
+        EXPECT_EQ(State().Prim, k.Prim) << k.What;
+        EXPECT_FALSE(GifInPacket(GIF_PATH1)) << k.What;
         Host::Vu::UnregisterVuPrograms();
     }
 }
