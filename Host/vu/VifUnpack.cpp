@@ -98,11 +98,16 @@ void Element(const Format &f, const uint8_t *p, bool usn, uint32_t out[4]) {
 // for one format.
 template <uint32_t Bits, uint32_t N>
 void UnpackInOrder(VuUnit &u, uint32_t address, const uint8_t *data, uint32_t num, bool usn) {
+    // u.Quadword's wrap with the memory and its size read once: the byte
+    // stores below could otherwise be taken to change them.
+    uint8_t *const memory = u.Data;
+    const uint32_t last = u.DataQw - 1;
+    auto quadword = [memory, last](uint32_t at) { return memory + size_t(at & last) * 16; };
     if constexpr (N == 4 && Bits == 32) {
         // Plain quadwords, around the end of memory; mostly a few, copied
         // one by one rather than by a call.
         for (uint32_t q = 0; q < num; ++q)
-            std::memcpy(u.Quadword(address + q), data + size_t(q) * 16, 16);
+            std::memcpy(quadword(address + q), data + size_t(q) * 16, 16);
         return;
     } else if constexpr (N == 4) {
         // Four 8- or 16-bit components widened to a quadword: zero- or
@@ -121,7 +126,7 @@ void UnpackInOrder(VuUnit &u, uint32_t address, const uint8_t *data, uint32_t nu
                         : _mm_srai_epi32(_mm_unpacklo_epi16(_mm_unpacklo_epi8(v, v), _mm_unpacklo_epi8(v, v)),
                                          24);
             }
-            _mm_storeu_si128(reinterpret_cast<__m128i *>(u.Quadword(address + q)), c);
+            _mm_storeu_si128(reinterpret_cast<__m128i *>(quadword(address + q)), c);
         }
         return;
     }
@@ -132,7 +137,7 @@ void UnpackInOrder(VuUnit &u, uint32_t address, const uint8_t *data, uint32_t nu
             c[i] = Component(p, Bits, i, usn);
         if constexpr (N == 1)
             c[1] = c[2] = c[3] = c[0];
-        std::memcpy(u.Quadword(address + q), c, 16);
+        std::memcpy(quadword(address + q), c, 16);
     }
 }
 
@@ -153,7 +158,8 @@ __attribute__((always_inline)) inline bool InOrderWrites(const VifRegisters &r, 
            (r.Cl == r.Wl || r.Cl == 0 || r.Wl == 0);
 }
 
-__attribute__((always_inline)) inline uint32_t Destination(const VuUnit &u, const VifRegisters &r, uint32_t code) {
+__attribute__((always_inline)) inline uint32_t Destination(const VuUnit &u, const VifRegisters &r,
+                                                           uint32_t code) {
     return (code & 0x3FF) + (u.Index == 1 && (code & 0x8000) ? r.Tops : 0);
 }
 
