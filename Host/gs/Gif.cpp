@@ -142,6 +142,19 @@ void PackedRun(GifPath &p, const uint8_t *data, size_t n) {
         AddStripVertices(s, data, loops);
         p.LoopLeft -= static_cast<uint32_t>(loops);
         k = loops * 3;
+    } else if (index == 0 && p.Nreg == 1 && p.Regs[0] == 0xE) {
+        // A+D lists: each quadword a loop, a register and its value, as
+        // WritePacked writes them.
+        for (; k < n; ++k) {
+            uint64_t w[2];
+            std::memcpy(w, data + k * 16, 16);
+            const uint32_t address = w[1] & 0xFF;
+            if (!KeepsHeld(address))
+                DrawHeldSpans();
+            WriteRegister(address, w[0]);
+            p.LoopLeft -= 1;
+        }
+        return;
     }
     for (; k < n; ++k) {
         uint32_t w[4];
@@ -269,10 +282,9 @@ bool Busy(const GifPath &p) {
     return p.InPacket || p.InTag;
 }
 
-void Path3Turn(bool all) {
+// Path 3 sends what its channel holds: one packet, or all with `all`.
+void Path3Run(bool all) {
     Gif &g = TheGif();
-    if (g.Path3Running || g.VifMask || g.ModeMask || !Host::Dma::ChannelBusy(2))
-        return;
     DrawAnyHeldSpans();
     g.Path3Running = true;
     g.Path3OnePacket = !all;
@@ -280,6 +292,14 @@ void Path3Turn(bool all) {
     Host::Dma::ResumeChannel(2);
     g.Path3OnePacket = false;
     g.Path3Running = false;
+}
+
+// Asked at the end of every packet, and mostly nothing to do: inline.
+[[gnu::always_inline]] inline void Path3Turn(bool all) {
+    Gif &g = TheGif();
+    if (g.Path3Running || g.VifMask || g.ModeMask || !Host::Dma::ChannelBusy(2))
+        return;
+    Path3Run(all);
 }
 
 void PacketEnded(GifPath &p) {
