@@ -209,7 +209,8 @@ void RegListRun(GifPath &p, const uint8_t *data, size_t n) {
     p.LoopLeft = loops;
 }
 
-void ReadTag(GifPath &p, const uint32_t w[4]) {
+// Inline in Feed and in the kicks of strip packets, which read a tag each.
+[[gnu::always_inline]] inline void ReadTag(GifPath &p, const uint32_t w[4]) {
     uint64_t lo = uint64_t(w[0]) | uint64_t(w[1]) << 32;
     uint64_t regs = uint64_t(w[2]) | uint64_t(w[3]) << 32;
     uint32_t nloop = Bits(lo, 0, 15);
