@@ -330,12 +330,17 @@ size_t Vif::Take(const uint32_t *w, size_t n, unsigned phase) {
         }
         if (cmd >= 0x60 && mStaged == 0 && n - i >= mWordsLeft) {
             // The whole UNPACK is at hand: no staging.
+            // As one at hand when decoded: the same registers give the same
+            // words, and CODE and NUM are already its own.
             const uint8_t *data = reinterpret_cast<const uint8_t *>(w + i);
-            i += mWordsLeft;
+            const uint32_t words = mWordsLeft;
+            i += words;
             mWordsLeft = 0;
             mActive = false;
-            Unpack(mUnit, R, mCode, data);
-            Complete();
+            UnpackAtHand(mVu, R, mCode, data, words);
+            // Nothing staged: only the interrupt bit is left to see to.
+            if (mCode >> 31)
+                Complete();
             continue;
         }
         size_t k = std::min<size_t>(mWordsLeft, n - i);
