@@ -13,14 +13,6 @@ uint32_t ToBus(const void *p) {
     return bArenaOffset(p);
 }
 
-uint8_t *FromBus(uint32_t address, size_t bytes) {
-    uint8_t *base = bGetArenaBase();
-    uint64_t size = bGetArenaSize();
-    if (address < ARENA_RESERVED_BYTES || address >= size || bytes > size - address)
-        return nullptr;
-    return base + address;
-}
-
 static_assert(SCRATCHPAD_SIZE == KERNEL_SCRATCHPAD_SIZE);
 
 uint8_t *Scratchpad() {

@@ -4,6 +4,8 @@
 // console's uncached mirror and physical mask both become ToBus. Every read
 // through FromBus is bounded by the arena.
 
+#include "Nokra/bPtr32.hpp"
+
 #include <cstddef>
 #include <cstdint>
 
@@ -12,8 +14,14 @@ namespace Host::Dma {
 // The bus address of p; 0 (with an assertion) for a pointer outside the arena.
 uint32_t ToBus(const void *p);
 // The host pointer of [address, address + bytes), or null when any of it
-// lies outside the arena.
-uint8_t *FromBus(uint32_t address, size_t bytes);
+// lies outside the arena. Inline: the walker asks it for every tag and its data.
+inline uint8_t *FromBus(uint32_t address, size_t bytes) {
+    uint8_t *base = bGetArenaBase();
+    uint64_t size = bGetArenaSize();
+    if (address < ARENA_RESERVED_BYTES || address >= size || bytes > size - address)
+        return nullptr;
+    return base + address;
+}
 
 // The scratchpad: 16 KiB that the SPR channels and tags with the SPR bit
 // address by offset: the kernel's scratchpad, which the game uses too.
