@@ -8,9 +8,18 @@
 
 namespace Host::Gs {
 
-GsState &State() {
+namespace {
+
+// The one state, inline for the register writes (one call each).
+[[gnu::always_inline]] inline GsState &TheState() {
     static GsState *state = new GsState();
     return *state;
+}
+
+} // namespace
+
+GsState &State() {
+    return TheState();
 }
 
 namespace {
@@ -39,7 +48,7 @@ void WriteTex2(DrawContext &c, uint64_t value) {
 } // namespace
 
 void WriteRegister(uint32_t address, uint64_t value) {
-    GsState &s = State();
+    GsState &s = TheState();
     // Registers the set-up reads are compared as they are stored (Keep);
     // the writes of the others that may change it count as a change.
     switch (address) {
