@@ -668,6 +668,24 @@ TEST(GsSpriteDigest, ATextureWrappingRoundMemoryReadsAsOneThatDoesNot) {
     }
 }
 
+// The same for smears whose source's lower page lies at the start of memory
+// after the last page: texel rows that wrap round it, beside ones that do not.
+TEST(GsSpriteDigest, ASmearReadingTexelRowsAcrossTheTopOfMemoryReadsAsOneThatDoesNot) {
+    for (const size_t i : {5, 6, 120})
+        for (const uint32_t srcPage : {510u, 511u}) {
+            Case low = kCases[i];
+            ASSERT_EQ(low.Src, SRC_BUFFER) << "case " << i;
+            low.FramePage = 16;
+            Case high = low;
+            high.SrcPage = srcPage;
+            const Drawn a = DrawCase(low, i), b = DrawCase(high, i);
+            Case none = low;
+            none.Sc[0] = 127, none.Sc[1] = 0;
+            EXPECT_NE(a.Frame, DrawCase(none, i).Frame) << "case " << i;
+            EXPECT_EQ(a.Frame, b.Frame) << "case " << i << " page " << srcPage;
+        }
+}
+
 } // namespace
 
 namespace {
