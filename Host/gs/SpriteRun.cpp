@@ -2608,11 +2608,144 @@ void Copy16Rows(const DrawSetup &d, const SpriteRows &s, const Prepared &p, cons
                 });
 }
 
+// The smear's draw: 32-bit texels filtered and modulated, blended by the
+// source's alpha into a 32-bit frame with no mask, no test and no depth,
+// the columns' texels gathered a row at a time (no Words columns). The
+// same rows, filtered rows and pixels as PixelRows and DrawPairs make,
+// with what every row and page piece shares worked out once a sprite.
+// Fba: the set-up's FBA is on.
+template <bool Fba>
+[[gnu::noinline]] void SmearRows(const SpriteRows &s, const Prepared &p, const Columns &c, uint32_t scanMsk,
+                                 FilteredRows &f) {
+    const uint32_t n = static_cast<uint32_t>(s.X1 - s.X0), x0 = static_cast<uint32_t>(s.X0);
+    const BufferRows texRows = p.TexRows, frameRows = p.FrameRows;
+    const WrapRule rowWrap = p.RowWrap;
+    const Shading shade = p.Shade;
+    const Texels tex = p.Tex;
+    uint8_t *const bytes = State().Memory.Bytes();
+    const RowPages rowPages(frameRows, x0, n);
+    const __m128i twice = _mm_slli_epi16(shade.Fragment, 1), zero = _mm_setzero_si128();
+    uint32_t held[2] = {~0u, ~0u};
+    // Texel rows of a layout whose units add a row's and a column's
+    // (RowsAdd): each spread texel's unit is its column's in row 0 (texelUnit)
+    // from its row's first less the page's, worked out once a sprite; rows
+    // whose units would wrap round the memory, and Halves columns, take
+    // AlongU.
+    const bool direct = c.Spread && !c.Halves && n > 0 && RowsAdd(*p.TexLayout);
+    alignas(16) uint32_t texelUnit[kMostSpread];
+    uint32_t mostUnit = 0;
+    for (uint32_t k = 0; direct && k < c.Stretches; ++k)
+        for (uint32_t i = 0; i < c.Stretch[k].Count; ++i) {
+            const uint32_t at = (c.Stretch[k].X + i) & 2047;
+            const uint32_t u = ((at >> texRows.WidthShift) << texRows.PageUnitShift) +
+                               texRows.Table[at & texRows.WidthMask];
+            texelUnit[c.Stretch[k].From + i] = u, mostUnit = std::max(mostUnit, u);
+        }
+    const uint32_t spread = c.SpreadCount;
+    // One texel row's words, then each pixel pair's left and right texels
+    // filtered along u as AlongUOne does.
+    auto filter = [&](uint32_t texelRow, __m128i *out) {
+        const RowAddress row = texRows.Row(texelRow);
+        const int64_t first = int64_t{row.Base} + row.Table[0] - texRows.Table[0];
+        if (!direct || first < 0 || first + mostUnit > row.Mask) {
+            AlongU<TEX_WORD>(tex, texRows, &texelRow, 1, c, n, &out);
+            return;
+        }
+        alignas(16) uint32_t texels[kMostSpread + 4];
+        const uint8_t *words = tex.Bytes + size_t(first) * 4u;
+        for (uint32_t j = 0; j < spread; ++j)
+            texels[j] = Word(words, texelUnit[j]);
+        for (size_t k = 0; 2 * k < n; ++k) {
+            const __m128i both = _mm_shuffle_epi32(
+                _mm_unpacklo_epi64(
+                    _mm_loadl_epi64(reinterpret_cast<const __m128i *>(texels + c.Left[2 * k])),
+                    _mm_loadl_epi64(reinterpret_cast<const __m128i *>(texels + c.Left[2 * k + 1]))),
+                _MM_SHUFFLE(3, 1, 2, 0));
+            out[k] = _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(_mm_unpacklo_epi8(both, zero), c.LeftWeight[k]),
+                                                  _mm_mullo_epi16(_mm_unpackhi_epi8(both, zero), c.Weight[k])),
+                                    8);
+        }
+    };
+    const int32_t *v = s.V, y0 = s.Y0, y1 = s.Y1;
+    for (int32_t y = y0; y <= y1; ++y) {
+        if ((scanMsk == 2 && !(y & 1)) || (scanMsk == 3 && (y & 1)))
+            continue;
+        const RowAddress frameRow = frameRows.Row(static_cast<uint32_t>(y));
+        const int32_t v0 = v[y - y0] - 0x8000;
+        const uint32_t want[2] = {rowWrap(v0 >> 16), rowWrap((v0 >> 16) + 1)},
+                       weight = (static_cast<uint32_t>(v0) >> 8) & 0xFF;
+        const __m128i *rows[2];
+        uint32_t make[2], missing = 0;
+        __m128i *into[2];
+        for (int k = 0; k < 2; ++k) {
+            int slot = held[0] == want[k] ? 0 : (held[1] == want[k] ? 1 : -1);
+            if (slot < 0) {
+                slot = held[0] == want[1 - k] ? 1 : 0;
+                make[missing] = want[k], into[missing++] = f.Rows[slot];
+                held[slot] = want[k];
+            }
+            rows[k] = f.Rows[slot];
+        }
+        for (uint32_t r = 0; r < missing; ++r)
+            filter(make[r], into[r]);
+        const __m128i wv = _mm_set1_epi16(static_cast<int16_t>(weight)),
+                      gv = _mm_set1_epi16(static_cast<int16_t>(256 - weight));
+        const char *const top = reinterpret_cast<const char *>(rows[0]),
+                          *const bottom = reinterpret_cast<const char *>(rows[1]);
+        // Pixels [0, m) of a piece whose filtered rows start at a and b, as
+        // DrawPairs draws them unmasked.
+        auto pairs = [&](uint8_t *base, uint32_t m, const char *a, const char *b, auto unit) {
+            auto one = [&](size_t i) {
+                const __m128i t =
+                    Between<true>(_mm_loadl_epi64(reinterpret_cast<const __m128i *>(a + 8 * i)),
+                                  _mm_loadl_epi64(reinterpret_cast<const __m128i *>(b + 8 * i)), gv, wv, twice);
+                uint8_t *at = base + size_t{unit[i]} * 4u;
+                const __m128i was = _mm_cvtsi32_si128(static_cast<int>(Word(at, 0)));
+                const uint32_t w = static_cast<uint32_t>(
+                    _mm_cvtsi128_si32(Written2<WORD, TF_PLAIN, BLEND_USUAL, true, false, Fba>(shade, t, was, zero)));
+                std::memcpy(at, &w, 4);
+            };
+            size_t j = unit[0] & 1;
+            if (j)
+                one(0);
+            for (const size_t last = m - 1; j < last; j += 2) {
+                uint8_t *at = base + size_t{unit[j]} * 4u;
+                const __m128i t =
+                    Between<true>(_mm_loadu_si128(reinterpret_cast<const __m128i *>(a + 8 * j)),
+                                  _mm_loadu_si128(reinterpret_cast<const __m128i *>(b + 8 * j)), gv, wv, twice);
+                _mm_storel_epi64(reinterpret_cast<__m128i *>(at),
+                                 Written2<WORD, TF_PLAIN, BLEND_USUAL, true, false, Fba>(
+                                     shade, t, _mm_loadl_epi64(reinterpret_cast<const __m128i *>(at)), zero));
+            }
+            if (j < m)
+                one(j);
+        };
+        for (uint32_t j = 0; j < rowPages.Count; ++j) {
+            const RowPages::Piece &piece = rowPages.Pieces[j];
+            const PageUnits units{frameRow.Base + piece.Page, frameRow.Table + piece.In, frameRow.Mask};
+            const char *a = top + 8 * size_t{piece.I}, *b = bottom + 8 * size_t{piece.I};
+            if (UnitsInPage::Fit(units))
+                pairs(bytes + size_t{units.Page} * 4u, piece.K, a, b, UnitsInPage{units.Table});
+            else
+                pairs(bytes, piece.K, a, b, units);
+        }
+    }
+}
+
 // Flattened: the row set-up (row addresses, wrapped texel rows, frame units)
 // is inlined into the loop.
 template <Storage K, bool Linear, int Tf, BlendKind Blends, bool Simple, bool Paired>
 [[gnu::flatten]] void PixelRows(const DrawSetup &d, const SpriteRows &s, const Prepared &p, const Columns &c,
                                 FilteredRows &f) {
+    if constexpr (K == WORD && Linear && Tf == TF_MODULATE && Blends == BLEND_USUAL && Simple && Paired)
+        if (d.Tme && p.Tex.Kind == TEX_WORD && c.Words == Columns::NO_WORDS && p.Test.Keep == 0 &&
+            !p.Test.DepthRead && !p.Test.Ate) {
+            if (_mm_movemask_epi8(_mm_cmpeq_epi8(p.Shade.Fba, _mm_setzero_si128())) == 0xFFFF)
+                SmearRows<false>(s, p, c, d.ScanMsk, f);
+            else
+                SmearRows<true>(s, p, c, d.ScanMsk, f);
+            return;
+        }
     const bool textured = d.Tme;
     const uint32_t n = static_cast<uint32_t>(s.X1 - s.X0), x0 = static_cast<uint32_t>(s.X0);
     // Filtered rows keep copies, as below, rather than read the set-up
