@@ -2653,7 +2653,14 @@ template <bool Fba>
         }
         alignas(16) uint32_t texels[kMostSpread + 4];
         const uint8_t *words = tex.Bytes + size_t(first) * 4u;
-        for (uint32_t j = 0; j < spread; ++j)
+        // Four at a time: the loop costs as much as a texel.
+        uint32_t j = 0;
+        for (; j + 4 <= spread; j += 4) {
+            const uint32_t a = Word(words, texelUnit[j]), b = Word(words, texelUnit[j + 1]);
+            const uint32_t e = Word(words, texelUnit[j + 2]), g = Word(words, texelUnit[j + 3]);
+            texels[j] = a, texels[j + 1] = b, texels[j + 2] = e, texels[j + 3] = g;
+        }
+        for (; j < spread; ++j)
             texels[j] = Word(words, texelUnit[j]);
         for (size_t k = 0; 2 * k < n; ++k) {
             const __m128i both = _mm_shuffle_epi32(
