@@ -440,6 +440,32 @@ const Case kCases[] = {
     // The same at a quarter, every pixel's rows both new.
     {PSMCT32, 0, PSMZ24, kAlways, Blend(0, 2, 2, 1, 64), 0, 1, 0, 0, 0, SRC_BUFFER, PSMCT32, PSMCT32, 2, 7, 7, 1, 1,
      kBilinear, kClamp, 0, 0, kTexa, FST | ABE, 0x80808080, 0, COLUMNS, 16, 32, 8, 0, 0, {1, 63, 1, 63}, 0},
+    // Shrinking by two into a 24-bit frame, modulated by 0x80 with the
+    // fragment's alpha, blended (Cs - Cd) FIX at FIX 128: the texel's colour.
+    {PSMCT24, 0, PSMZ24, kAlways, Blend(0, 1, 2, 1, 128), 0, 1, 0, 0, 0, SRC_BUFFER, PSMCT32, PSMCT32, 2, 7, 7, 0, 0,
+     kBilinear, kClamp, 0, 0, kTexa, FST | ABE, 0x80808080, 0, COLUMNS, 16, 32, 12, 0, 0, {0, 63, 0, 63}, 16},
+    // ... 24-bit texels, decal, PABE, colours wrapped, FBA, masked, odd widths.
+    {PSMCT24, 0x000F00F0, PSMZ24, kAlways, Blend(0, 1, 2, 1, 128), 1, 0, 1, 0, 0, SRC_BUFFER, PSMCT32, PSMCT24, 2, 7,
+     7, 0, 1, kBilinear, ClampBits(2, 2, 9, 100, 3, 90), 0, 0, kTexaAem, FST | ABE, 0x10203040, 0, COLUMNS, 15, 32, 8,
+     1, 2, {1, 126, 1, 126}, 0},
+    // ... unblended, modulated by 0x80 with alpha 0, depth-tested, odd rows only, anywhere.
+    {PSMCT24, 0, PSMZ24, Test(0, 0, 0, 0, 1, 2), 0, 0, 1, 0, 0, 3, SRC_BUFFER, PSMCT32, PSMCT32, 2, 7, 7, 1, 0,
+     kBilinear, kClamp, 0, 0, kTexa, FST, 0x00808080, 0x800000, RANDOM, 0, 0, 0, 0, 0, {0, 127, 0, 127}, 0},
+    // ... modulated by another colour, the texels' own alpha.
+    {PSMCT24, 0, PSMZ24, kAlways, Blend(0, 1, 2, 1, 128), 0, 1, 0, 0, 0, SRC_BUFFER, PSMCT32, PSMCT32, 2, 7, 7, 1, 0,
+     kBilinear, kClamp, 0, 0, kTexa, FST | ABE, 0x80A07F80, 0, COLUMNS, 16, 32, 12, 0, 0, {0, 63, 0, 63}, 16},
+    // A clear by (Cd - Cs) FIX from white into a 32-bit frame: masked, FBA, even rows only, odd widths.
+    {PSMCT32, 0x00FF000F, PSMZ24, kAlways, Blend(1, 0, 2, 2, 100), 0, 1, 1, 0, 2, SRC_BUFFER, PSMCT32, PSMCT32, 2, 7,
+     7, 1, 1, kNearest, kClamp, 0, 0, kTexa, UNTEXTURED | ABE, 0x7FFFFFFF, 0, COLUMNS, 21, 16, 8, 0, 0,
+     {1, 126, 2, 125}, 0},
+    // ... under PABE: from alpha below 0x80 into 24 bits (not blended), above it into 32.
+    {PSMCT24, 0, PSMZ24, kAlways, Blend(1, 0, 2, 2, 128), 1, 1, 0, 0, 0, SRC_BUFFER, PSMCT32, PSMCT32, 2, 7, 7, 1, 1,
+     kNearest, kClamp, 0, 0, kTexa, UNTEXTURED | ABE, 0x40FFFFFF, 0, RANDOM, 0, 0, 0, 0, 0, {0, 127, 0, 127}, 0},
+    {PSMCT32, 0, PSMZ24, kAlways, Blend(1, 0, 2, 2, 200), 1, 1, 0, 0, 0, SRC_BUFFER, PSMCT32, PSMCT32, 2, 7, 7, 1, 1,
+     kNearest, kClamp, 0, 0, kTexa, UNTEXTURED | ABE, 0xC0FFFFFF, 0, RANDOM, 0, 0, 0, 0, 0, {0, 127, 0, 127}, 0},
+    // ... colours wrapped rather than clamped.
+    {PSMCT32, 0, PSMZ24, kAlways, Blend(1, 0, 2, 2, 128), 0, 0, 0, 0, 0, SRC_BUFFER, PSMCT32, PSMCT32, 2, 7, 7, 1, 1,
+     kNearest, kClamp, 0, 0, kTexa, UNTEXTURED | ABE, 0xFFFFFFFF, 0, RANDOM, 0, 0, 0, 0, 0, {0, 127, 0, 127}, 0},
 };
 // clang-format on
 
@@ -606,7 +632,9 @@ const uint64_t kDigests[] = {
     0x76b3a1f1066566ccull, 0xd392541cb986d79bull, 0x8d8ba8f6848904d1ull, 0xaf6dad6cec988d98ull,
     0xbd5745a9ef83ee9dull, 0x1d52f79ee50209d7ull, 0x34086a7b81f1f769ull, 0x36c5659c34849bafull,
     0x426f92a202a614a8ull, 0xec899da4f9e26b02ull, 0x143c55b545edb493ull, 0xac8aaffa23467f9aull,
-    0x68fbc1f55ceca5cbull, 0x706597783cfbc88eull, 0xd0a033da64aaf940ull,
+    0x68fbc1f55ceca5cbull, 0x706597783cfbc88eull, 0xd0a033da64aaf940ull, 0x1e694c6a63479303ull,
+    0xc26be110d884b701ull, 0xe0c1f72a071757e7ull, 0x54233b6b83062e6eull, 0x22575a99a535f5beull,
+    0x656d87e956ed858aull, 0x96fab1c41ff3f477ull, 0xf5ec0e335941cd96ull,
 };
 
 TEST(GsSpriteDigest, EveryPassDrawsTheRecordedPixels) {
@@ -627,7 +655,7 @@ TEST(GsSpriteDigest, EveryPassDrawsTheRecordedPixels) {
 // frames, and small indexed sprites into alpha (kept shapes).
 TEST(GsSpriteDigest, AFrameWrappingRoundMemoryDrawsAsOneThatDoesNot) {
     constexpr uint32_t kLastFramePage = 512 - (kSize / 64) * (kSize / 32) / 2;
-    for (const size_t i : {4, 5, 6, 7, 8, 66, 67, 122, 124})
+    for (const size_t i : {4, 5, 6, 7, 8, 66, 67, 122, 124, 127, 128, 131, 133})
         for (const uint32_t mask : {0u, 0xFF00F00Fu}) {
             Case low = kCases[i];
             ASSERT_EQ(low.Src, SRC_BUFFER) << "case " << i;
@@ -653,7 +681,7 @@ TEST(GsSpriteDigest, AFrameWrappingRoundMemoryDrawsAsOneThatDoesNot) {
 TEST(GsSpriteDigest, ATextureWrappingRoundMemoryReadsAsOneThatDoesNot) {
     constexpr uint32_t kLastSrcPage = 512 - (kSize / 64) * (kSize / 32) / 2;
     for (const size_t i :
-         {4, 5, 6, 7, 8, 101, 102, 103, 104, 105, 108, 115, 116, 117, 118, 119, 122, 123, 124, 125, 126}) {
+         {4, 5, 6, 7, 8, 101, 102, 103, 104, 105, 108, 115, 116, 117, 118, 119, 122, 123, 124, 125, 126, 127, 128, 130}) {
         Case low = kCases[i];
         ASSERT_EQ(low.Src, SRC_BUFFER) << "case " << i;
         // Clear of the pages the source wraps round to.
