@@ -1767,6 +1767,10 @@ struct Prepared {
     // alpha byte every pixel takes.
     bool AlphaFill = false;
     uint8_t FillAlpha = 0;
+    // Untextured into a 24- or 32-bit frame, untested, every pixel taking
+    // the same word whatever it held: the bits kept and those set.
+    bool WordFill = false;
+    uint32_t FillKeep = 0, FillPut = 0;
     // Nearest indexed texels whose pixels do not depend on the frame: each
     // index's colour and what it writes.
     bool Folded = false, Simple = false, AllWrite = false;
@@ -1930,6 +1934,16 @@ void Prepare(const DrawSetup &d, uint32_t colour, uint32_t z, Prepared &p) {
         t.Keep |= colourBits, t.KeepAlpha |= colourBits;
         p.Blends = BLEND_NONE;
     }
+    // A 24-bit frame keeps its alpha byte, so that only the colour lanes of
+    // the source reach it. Untested and unblended (or blended (Cs - Cd)
+    // FIX / 128 + Cd at FIX 128, which is Cs exactly), a decal texel or one
+    // modulated by 0x80 in each colour channel is the texel's colour bytes,
+    // which 32-bit words hold as 24-bit texels have them: filtered rows are
+    // read as words, as plain texels.
+    if (d.Linear && e && p.Frame == WORD24 && !t.Ate && (p.Tex.Kind == TEX_WORD || p.Tex.Kind == TEX_WORD24) &&
+        (p.Blends == BLEND_NONE || (p.Blends == BLEND_TOWARDS && d.Fix == 128)) &&
+        (d.Tex.Tfx == 1 || (d.Tex.Tfx == 0 && (colour & 0xFFFFFFu) == 0x808080u)))
+        p.Blends = BLEND_NONE, p.Tf = TF_PLAIN, p.Tex.Kind = TEX_WORD;
     p.RowWrap = WrapRule(d.Tex.Wmt, d.Tex.Height, d.Tex.MinV, d.Tex.MaxV);
     p.Copy16 = p.Frame == HALF && e && p.Tex.Kind == TEX_HALF && p.Tf == TF_PLAIN && p.Blends == BLEND_NONE &&
                !d.Linear && !t.Ate && !t.DepthRead;
@@ -1949,6 +1963,18 @@ void Prepare(const DrawSetup &d, uint32_t colour, uint32_t z, Prepared &p) {
             static_cast<uint32_t>(_mm_cvtsi128_si32(Written2<WORD, TF_PLAIN, BLEND_NONE, false, false>(
                 p.Shade, Widen2(colour, colour), _mm_setzero_si128(), _mm_setzero_si128()))) >>
             24);
+    // (Cd - Cs) FIX / 128 with colours clamped (and PABE blending it) from
+    // every colour channel at 255 is at most 0 in each: the colour bytes 0,
+    // alpha the source's (with FBA), whatever the frame holds.
+    p.WordFill = !d.Tme && p.Frame != HALF && !t.Ate && !t.DepthRead && !keepsColour && d.Abe &&
+                 equation == BLEND_LESS_FIXED && d.ColClamp && (colour & 0xFFFFFFu) == 0xFFFFFFu &&
+                 (!d.Pabe || (colour >> 31) != 0);
+    if (p.WordFill) {
+        const uint32_t word = static_cast<uint32_t>(
+            _mm_cvtsi128_si32(Written2<WORD, TF_PLAIN, BLEND_OTHER, false, false>(
+                p.Shade, Widen2(colour, colour), _mm_setzero_si128(), _mm_setzero_si128())));
+        p.FillKeep = t.Keep, p.FillPut = word & ~t.Keep;
+    }
     p.Folded = e && IsIndex(p.Tex.Kind) && !d.Linear && !(usesFrame && !keepsColour);
     if (p.Folded) {
         const uint32_t count =
@@ -2520,17 +2546,20 @@ void AlphaCopyPageRows(const DrawSetup &d, const SpriteRows &s, const Prepared &
     }
 }
 
-// The one alpha byte into each pixel of a 32-bit frame, colour bytes kept:
-// pairs of rows from an even one down a page row a 16-pixel column (16
-// words) at a time where the frame's 8 x 2 columns lie in them, the rest
-// (and pages that would wrap round the end of memory) a byte at a time.
-void AlphaFillRows(const DrawSetup &d, const SpriteRows &s, const Prepared &p) {
+// The one alpha byte into each pixel of a 32-bit frame, colour bytes kept
+// (Word: the one word's set bits into each 32-bit word, its kept bits
+// kept): pairs of rows from an even one down a page row a 16-pixel column
+// (16 words) at a time where the frame's 8 x 2 columns lie in them, the
+// rest (and pages that would wrap round the end of memory) a pixel at a
+// time.
+template <bool Word> void AlphaFillRows(const DrawSetup &d, const SpriteRows &s, const Prepared &p) {
     uint8_t *bytes = State().Memory.Bytes();
     const uint8_t alpha = p.FillAlpha;
+    const uint32_t keepBits = Word ? p.FillKeep : 0x00FFFFFFu, putBits = p.FillPut;
     const uint32_t n = static_cast<uint32_t>(s.X1 - s.X0), x0 = static_cast<uint32_t>(s.X0);
     const bool columns = d.ScanMsk < 2 && SameColumns(p.FrameRows, p.FrameRows);
-    const __m128i keep = _mm_set1_epi32(0x00FFFFFF),
-                  put = _mm_set1_epi32(static_cast<int>(uint32_t{alpha} << 24));
+    const __m128i keep = _mm_set1_epi32(static_cast<int>(keepBits)),
+                  put = _mm_set1_epi32(static_cast<int>(Word ? putBits : uint32_t{alpha} << 24));
     const uint32_t width = p.FrameRows.WidthMask + 1, height = p.FrameRows.HeightMask + 1,
                    pageUnits = 1u << p.FrameRows.PageUnitShift;
     const auto fill = [&](uint8_t *at) {
@@ -2553,8 +2582,15 @@ void AlphaFillRows(const DrawSetup &d, const SpriteRows &s, const Prepared &p) {
                                   : 1;
         InPages(p.FrameRows.Row(static_cast<uint32_t>(y)), x0, n, [&](uint32_t i, uint32_t k, PageUnits u) {
             const auto bytesOf = [&](uint32_t row, uint32_t j0, uint32_t j1) {
-                for (uint32_t j = j0; j < j1; ++j)
-                    bytes[size_t{(u.Page + u.Table[row * width + j]) & u.Mask} * 4u + 3] = alpha;
+                for (uint32_t j = j0; j < j1; ++j) {
+                    uint8_t *at = bytes + size_t{(u.Page + u.Table[row * width + j]) & u.Mask} * 4u;
+                    if constexpr (Word) {
+                        const uint32_t v = (Host::Gs::Word(at, 0) & keepBits) | putBits;
+                        std::memcpy(at, &v, 4);
+                    } else {
+                        at[3] = alpha;
+                    }
+                }
             };
             if (rows == 1 || u.Page + (pageUnits - 1) > u.Mask) {
                 for (uint32_t r = 0; r < rows; ++r)
@@ -3178,7 +3214,11 @@ bool DrawSpriteRun(const DrawSetup &d, const SpriteRows &s) {
         return true;
     }
     if (p.AlphaFill) {
-        AlphaFillRows(d, s, p);
+        AlphaFillRows<false>(d, s, p);
+        return true;
+    }
+    if (p.WordFill) {
+        AlphaFillRows<true>(d, s, p);
         return true;
     }
     switch (p.Frame) {
