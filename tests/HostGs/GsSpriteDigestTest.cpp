@@ -65,6 +65,7 @@ struct Case {
     uint32_t SrcMask = 0;        // SRC_BUFFER: bits kept of the source's values (0: all)
     uint32_t FramePage = 0;      // where the frame lies
     uint32_t SrcPage = kSrcPage; // SRC_BUFFER: where the source lies
+    uint32_t ClutRgb = 0;        // the colour bytes of every 32-bit CLUT entry (0: random)
 };
 
 constexpr uint64_t Test(uint32_t ate, uint32_t atst, uint32_t aref, uint32_t afail, uint32_t zte,
@@ -466,6 +467,12 @@ const Case kCases[] = {
     // ... colours wrapped rather than clamped.
     {PSMCT32, 0, PSMZ24, kAlways, Blend(1, 0, 2, 2, 128), 0, 0, 0, 0, 0, SRC_BUFFER, PSMCT32, PSMCT32, 2, 7, 7, 1, 1,
      kNearest, kClamp, 0, 0, kTexa, UNTEXTURED | ABE, 0xFFFFFFFF, 0, RANDOM, 0, 0, 0, 0, 0, {0, 127, 0, 127}, 0},
+    // High bytes through a CLUT of one colour, its alphas apart, at two texels a pixel.
+    {PSMCT32, 0, PSMZ24, kAlways, 0, 0, 1, 0, 0, 0, SRC_BUFFER, PSMCT32, PSMT8H, 2, 7, 7, 1, 1, kBilinear, kClamp,
+     32, 0, kTexa, FST, 0x80808080, 0, COLUMNS, 20, 32, 8, 0, 0, {0, 63, 0, 63}, 0, 0, 0, kSrcPage, 0x808080},
+    {PSMCT32, 0x00F0000F, PSMZ24, kAlways, 0, 0, 1, 1, 0, 0, SRC_BUFFER, PSMCT32, PSMT8H, 2, 7, 7, 1, 1, kBilinear,
+     kClamp, 32, 0, kTexa, FST, 0x80808080, 0, COLUMNS, 14, 32, 13, 1, 3, {1, 62, 1, 61}, 7, 0, 0, kSrcPage,
+     0x123456},
 };
 // clang-format on
 
@@ -537,7 +544,8 @@ Drawn DrawCase(const Case &c, uint64_t seed) {
     for (uint32_t i = 0; i < 256; ++i) {
         uint32_t v = r.Next();
         v ^= r.Next() << 16;
-        Memory().Write(LayoutOf(PSMCT32), kClutPage * 32, 1, i % 16, i / 16, v);
+        Memory().Write(LayoutOf(PSMCT32), kClutPage * 32, 1, i % 16, i / 16,
+                       c.ClutRgb ? (v & 0xFF000000u) | c.ClutRgb : v);
         Memory().Write(LayoutOf(PSMCT16), kClutPage * 32 + 4, 1, i % 16, i / 16, r.Next());
     }
     Writes w;
@@ -634,7 +642,8 @@ const uint64_t kDigests[] = {
     0x426f92a202a614a8ull, 0xec899da4f9e26b02ull, 0x143c55b545edb493ull, 0xac8aaffa23467f9aull,
     0x68fbc1f55ceca5cbull, 0x706597783cfbc88eull, 0xd0a033da64aaf940ull, 0x1e694c6a63479303ull,
     0xc26be110d884b701ull, 0xe0c1f72a071757e7ull, 0x54233b6b83062e6eull, 0x22575a99a535f5beull,
-    0x656d87e956ed858aull, 0x96fab1c41ff3f477ull, 0xf5ec0e335941cd96ull,
+    0x656d87e956ed858aull, 0x96fab1c41ff3f477ull, 0xf5ec0e335941cd96ull, 0x367443a908550326ull,
+    0x8910dec4b1320b9bull,
 };
 
 TEST(GsSpriteDigest, EveryPassDrawsTheRecordedPixels) {
@@ -681,7 +690,7 @@ TEST(GsSpriteDigest, AFrameWrappingRoundMemoryDrawsAsOneThatDoesNot) {
 TEST(GsSpriteDigest, ATextureWrappingRoundMemoryReadsAsOneThatDoesNot) {
     constexpr uint32_t kLastSrcPage = 512 - (kSize / 64) * (kSize / 32) / 2;
     for (const size_t i :
-         {4, 5, 6, 7, 8, 101, 102, 103, 104, 105, 108, 115, 116, 117, 118, 119, 122, 123, 124, 125, 126, 127, 128, 130}) {
+         {4, 5, 6, 7, 8, 101, 102, 103, 104, 105, 108, 115, 116, 117, 118, 119, 122, 123, 124, 125, 126, 127, 128, 130, 135, 136}) {
         Case low = kCases[i];
         ASSERT_EQ(low.Src, SRC_BUFFER) << "case " << i;
         // Clear of the pages the source wraps round to.
