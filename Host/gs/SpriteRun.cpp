@@ -1443,6 +1443,98 @@ template <Storage K, int Tf, BlendKind Blends, bool Simple>
     return true;
 }
 
+// IndexHalvesRows' two rows and DrawPairs' plain, unblended pixels in one
+// pass, for a palette whose entries share their colour bytes: those bytes
+// filter to themselves (the weights sum to 256), so that each pixel is the
+// palette's colour with its alpha filtered from its four texels' alphas,
+// eight pixels to a vector, the same weights and the same 16-bit sums.
+// False, with nothing drawn, when either row's units would wrap round the
+// memory.
+[[gnu::always_inline]] inline bool AlphaHalvesRow(const Texels &t, const BufferRows &texRows,
+                                                  const IndexHalves &h, const uint32_t *want, const Columns &c,
+                                                  uint32_t n, uint32_t fv, const uint8_t *alpha, uint32_t colour,
+                                                  uint32_t fba, uint32_t keepBits, uint8_t *bytes,
+                                                  const RowAddress &frameRow, const RowPages &pages) {
+    const uint8_t *index[2];
+    for (int r = 0; r < 2; ++r) {
+        const RowAddress row = texRows.Row(want[r]);
+        const int64_t f = int64_t{row.Base} + row.Table[0] - texRows.Table[0];
+        if (f < 0 || f + h.MostUnit > row.Mask)
+            return false;
+        index[r] = t.Bytes + t.Shift / 8 + size_t(f) * 4u;
+    }
+    const uint8_t *top = index[0], *bottom = index[1];
+    const uint32_t *unit = h.Unit;
+    const uint32_t weight = static_cast<uint32_t>(_mm_cvtsi128_si32(c.Weight[0])) & 0xFFFFu;
+    const __m128i w = _mm_set1_epi16(static_cast<int16_t>(weight)),
+                  lw = _mm_set1_epi16(static_cast<int16_t>(256 - weight)),
+                  wv = _mm_set1_epi16(static_cast<int16_t>(fv)),
+                  gv = _mm_set1_epi16(static_cast<int16_t>(256 - fv)), zero = _mm_setzero_si128(),
+                  word = _mm_set1_epi32(static_cast<int>((colour & 0xFFFFFFu) | fba));
+    alignas(16) uint32_t words[kMaxColumns + 8];
+    auto filtered = [&](__m128i tl, __m128i tr, __m128i bl, __m128i br, uint32_t i) {
+        const __m128i a = _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(tl, lw), _mm_mullo_epi16(tr, w)), 8),
+                      b = _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(bl, lw), _mm_mullo_epi16(br, w)), 8);
+        const __m128i v = _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(a, gv), _mm_mullo_epi16(b, wv)), 8);
+        _mm_store_si128(reinterpret_cast<__m128i *>(words + i),
+                        _mm_or_si128(_mm_slli_epi32(_mm_unpacklo_epi16(v, zero), 24), word));
+        _mm_store_si128(reinterpret_cast<__m128i *>(words + i + 4),
+                        _mm_or_si128(_mm_slli_epi32(_mm_unpackhi_epi16(v, zero), 24), word));
+    };
+    uint32_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+        __m128i tl = zero, tr = zero, bl = zero, br = zero;
+        const uint32_t *u = unit + 2 * i;
+        auto lane = [&](auto k) {
+            constexpr int K = decltype(k)::value;
+            const size_t l = u[2 * K], r = u[2 * K + 1];
+            tl = _mm_insert_epi16(tl, alpha[top[l]], K), tr = _mm_insert_epi16(tr, alpha[top[r]], K);
+            bl = _mm_insert_epi16(bl, alpha[bottom[l]], K), br = _mm_insert_epi16(br, alpha[bottom[r]], K);
+        };
+        lane(std::integral_constant<int, 0>()), lane(std::integral_constant<int, 1>());
+        lane(std::integral_constant<int, 2>()), lane(std::integral_constant<int, 3>());
+        lane(std::integral_constant<int, 4>()), lane(std::integral_constant<int, 5>());
+        lane(std::integral_constant<int, 6>()), lane(std::integral_constant<int, 7>());
+        filtered(tl, tr, bl, br, i);
+    }
+    if (i < n) {
+        alignas(16) uint16_t l4[4][8] = {};
+        for (uint32_t k = 0; i + k < n; ++k) {
+            const size_t l = unit[2 * (i + k)], r = unit[2 * (i + k) + 1];
+            l4[0][k] = alpha[top[l]], l4[1][k] = alpha[top[r]], l4[2][k] = alpha[bottom[l]],
+            l4[3][k] = alpha[bottom[r]];
+        }
+        auto at = [&](int j) { return _mm_load_si128(reinterpret_cast<const __m128i *>(l4[j])); };
+        filtered(at(0), at(1), at(2), at(3), i);
+    }
+    // Into the frame as DrawPairs writes: a pixel alone before an odd
+    // unit, then pairs of words, under the frame mask.
+    const __m128i keep = _mm_set1_epi32(static_cast<int>(keepBits));
+    pages.In(frameRow, [&](uint32_t from, uint32_t k, PageUnits units) {
+        const uint32_t *v = words + from;
+        auto one = [&](size_t j) {
+            uint8_t *at = bytes + size_t{units[j]} * 4u;
+            const uint32_t value = (Word(at, 0) & keepBits) | (v[j] & ~keepBits);
+            std::memcpy(at, &value, 4);
+        };
+        size_t j = units[0] & 1;
+        if (j)
+            one(0);
+        for (const size_t last = k - 1; j < last; j += 2) {
+            uint8_t *at = bytes + size_t{units[j]} * 4u;
+            const __m128i put = _mm_loadl_epi64(reinterpret_cast<const __m128i *>(v + j));
+            _mm_storel_epi64(reinterpret_cast<__m128i *>(at),
+                             keepBits ? _mm_or_si128(_mm_and_si128(_mm_loadl_epi64(reinterpret_cast<__m128i *>(at)),
+                                                                   keep),
+                                                     _mm_andnot_si128(keep, put))
+                                      : put);
+        }
+        if (j < k)
+            one(j);
+    });
+    return true;
+}
+
 struct Prepared;
 
 // The rows of a sprite, with the pixel loop its set-up chooses.
@@ -1776,6 +1868,11 @@ struct Prepared {
     bool Folded = false, Simple = false, AllWrite = false;
     int Tf = TF_ANY;
     BlendKind Blends = BLEND_NONE;
+    // Filtered whole index bytes through a palette whose entries share their
+    // colour bytes (Colour): only alpha differs from texel to texel.
+    bool AlphaPalette = false;
+    uint32_t PaletteColour = 0;
+    uint8_t PaletteAlpha[256] = {};
     uint32_t FoldedColour[256] = {};
     uint8_t FoldedAlpha[256] = {}; // FoldedColour's alpha bytes
     uint8_t FoldedFlags[256] = {};
@@ -1974,6 +2071,14 @@ void Prepare(const DrawSetup &d, uint32_t colour, uint32_t z, Prepared &p) {
             _mm_cvtsi128_si32(Written2<WORD, TF_PLAIN, BLEND_OTHER, false, false>(
                 p.Shade, Widen2(colour, colour), _mm_setzero_si128(), _mm_setzero_si128())));
         p.FillKeep = t.Keep, p.FillPut = word & ~t.Keep;
+    }
+    p.AlphaPalette = false;
+    if (d.Linear && e && p.Tex.Kind == TEX_WORD_INDEX && p.Tex.Mask == 0xFF && (p.Tex.Shift & 7) == 0) {
+        const uint32_t *palette = e->Palette, colour0 = palette[0] & 0xFFFFFFu;
+        bool same = true;
+        for (uint32_t i = 0; i < 256; ++i)
+            same = same && (palette[i] & 0xFFFFFFu) == colour0, p.PaletteAlpha[i] = uint8_t(palette[i] >> 24);
+        p.AlphaPalette = same, p.PaletteColour = colour0;
     }
     p.Folded = e && IsIndex(p.Tex.Kind) && !d.Linear && !(usesFrame && !keepsColour);
     if (p.Folded) {
@@ -2837,6 +2942,10 @@ template <Storage K, bool Linear, int Tf, BlendKind Blends, bool Simple, bool Pa
     const int32_t *v = s.V, y0 = s.Y0, y1 = s.Y1;
     const uint32_t scanMsk = d.ScanMsk;
     const IndexHalves halves(p.Tex, texRows, *p.TexLayout, c, Linear && textured ? n : 0);
+    // Plain index bytes through a palette of one colour: alpha alone filtered.
+    const bool alphaRows = K == WORD && Tf == TF_PLAIN && Blends == BLEND_NONE && Paired && halves.On &&
+                           p.AlphaPalette;
+    [[maybe_unused]] const uint32_t fba = static_cast<uint32_t>(_mm_extract_epi16(shade.Fba, 3)) << 24;
     for (int32_t y = y0; y <= y1; ++y) {
         if ((scanMsk == 2 && !(y & 1)) || (scanMsk == 3 && (y & 1)))
             continue;
@@ -2858,6 +2967,10 @@ template <Storage K, bool Linear, int Tf, BlendKind Blends, bool Simple, bool Pa
                         PageUnits{frameRow.Base + piece.Page, frameRow.Table + piece.In, frameRow.Mask}))
                     continue;
             }
+            if constexpr (K == WORD && Tf == TF_PLAIN && Blends == BLEND_NONE && Paired)
+                if (alphaRows && AlphaHalvesRow(p.Tex, texRows, halves, want, c, n, weight, p.PaletteAlpha,
+                                                p.PaletteColour, fba, test.Keep, bytes, frameRow, rowPages))
+                    continue;
             const __m128i *rows[2];
             uint32_t make[2], missing = 0;
             __m128i *into[2];
