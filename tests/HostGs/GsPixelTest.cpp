@@ -393,6 +393,55 @@ TEST(GsPixel, OneColourSpansClampTheirChannels) {
             }
 }
 
+// Spans that carry a shift of their own (a mip level's coordinates) read
+// their texels at coordinates halved that many times, each span by its own,
+// short or long, one shift for every span or a different one each.
+TEST(GsPixel, SpansReadTexelsAtTheirOwnShift) {
+    StartScene(128, 8);
+    TextureCacheEntry texture;
+    texture.Valid = true, texture.Psm = PSMCT32, texture.Width = 16, texture.Height = 1,
+    texture.WidthShift = 4;
+    texture.Texels = std::make_unique<uint32_t[]>(16);
+    for (uint32_t i = 0; i < 16; ++i)
+        texture.Texels[i] = 0xFF000000u | (i * 0x0F) << 16 | (255 - i * 0x0F) << 8 | (i * 37 & 0xFF);
+    texture.TileValid.assign(1, 1);
+    texture.Tiles = texture.TilesValid = 1;
+    struct Case {
+        uint32_t Shift[3];
+        int32_t Width;
+    } cases[] = {
+        {{0, 0, 0}, 9}, {{1, 1, 1}, 9},   {{0, 1, 2}, 9},   {{2, 0, 3}, 13},
+        {{1, 0, 0}, 3}, {{0, 0, 2}, 100}, {{3, 1, 0}, 100},
+    };
+    for (const Case &c : cases) {
+        DrawSetup d;
+        d.Frame = &LayoutOf(PSMCT32), d.FramePsm = PSMCT32, d.Fbw = 2;
+        d.Depth = &LayoutOf(PSMZ32), d.ZPsm = PSMZ32, d.Zbp = 256, d.ZMax = 0xFFFFFFFFu;
+        d.ScX1 = 127, d.ScY1 = 7;
+        d.Tme = true;
+        d.Tex.Entry = &texture, d.Tex.Width = 16, d.Tex.Height = 1, d.Tex.Tfx = 0, d.Tex.Tcc = true;
+        Fill(128, 8, 0x5A5A5A5Au, 2);
+        Span spans[3];
+        for (int32_t y = 0; y < 3; ++y) {
+            Span &sp = spans[y];
+            sp.Y = y, sp.X0 = 1 + y, sp.X1 = 1 + y + c.Width;
+            sp.R = sp.G = sp.B = sp.A = 0x800000;
+            // Pixel i at the middle of texel i (and of the row): exact in floats.
+            sp.S = 0.5f, sp.T = 0.5f, sp.Q = 1.0f, sp.dS = 1.0f;
+            sp.Shift = c.Shift[y];
+        }
+        DrawSpans(d, spans, 3);
+        // Modulating by a colour of 0x80 keeps the texel; the texture repeats.
+        for (uint32_t y = 0; y < 4; ++y)
+            for (uint32_t x = 0; x < 128; ++x) {
+                const bool in = y < 3 && x >= 1 + y && x < 1 + y + uint32_t(c.Width);
+                const uint32_t want = in ? texture.Texels[((x - 1 - y) >> c.Shift[y]) & 15] : 0x5A5A5A5Au;
+                ASSERT_EQ(Pixel(x, y, 2), want) << "shifts " << c.Shift[0] << c.Shift[1] << c.Shift[2]
+                                                << " width " << c.Width << " at " << x << "," << y;
+            }
+    }
+}
+
 // Far-off, infinite and NaN texture coordinates of short and long spans
 // clamp to 2^14 texels either way (NaN to the positive end), which a
 // clamping texture of two texels takes to its last or first texel.
