@@ -77,6 +77,8 @@ inline void ShiftToLevel(uint32_t shift, int32_t n, int32_t *u, int32_t *v) {
 
 // Texel coordinates of a run's pixels (their Q too where q is given: the
 // fast paths have no use for it), halved `shift` times.
+// Unshifted: shift is 0 (known ahead), and the coordinates are stored as made.
+template <bool Unshifted = false>
 [[gnu::always_inline]] inline void Coordinates(const Span &sp, int32_t first, int32_t n, float &s, float &t,
                                                float &qq, int32_t *u, int32_t *v, float *q, uint32_t shift,
                                                const CoordinateConstants &k) {
@@ -112,10 +114,9 @@ inline void ShiftToLevel(uint32_t shift, int32_t n, int32_t *u, int32_t *v) {
     const __m128i by = _mm_cvtsi32_si128(static_cast<int>(shift));
     for (int32_t i = 0; i < n; i += 4) {
         __m128 inv = _mm_div_ps(k.Ones, q4);
-        _mm_storeu_si128(reinterpret_cast<__m128i *>(u + i),
-                         _mm_sra_epi32(FloorToFixed16(_mm_mul_ps(s4, inv), k), by));
-        _mm_storeu_si128(reinterpret_cast<__m128i *>(v + i),
-                         _mm_sra_epi32(FloorToFixed16(_mm_mul_ps(t4, inv), k), by));
+        const __m128i cu = FloorToFixed16(_mm_mul_ps(s4, inv), k), cv = FloorToFixed16(_mm_mul_ps(t4, inv), k);
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(u + i), Unshifted ? cu : _mm_sra_epi32(cu, by));
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(v + i), Unshifted ? cv : _mm_sra_epi32(cv, by));
         if (q) // only the level of detail per pixel needs Q
             _mm_storeu_ps(q + i, q4);
         s4 = _mm_add_ps(s4, ds4), t4 = _mm_add_ps(t4, dt4), q4 = _mm_add_ps(q4, dq4);
@@ -2414,10 +2415,15 @@ int DrawShortSpans(const DrawSetup &d, const Plan &p, const Span *spans, int cou
     const __m128i first = channels(spans[0].R);
     __m128i off = _mm_setzero_si128();
     int shortSpans = 0;
-    for (; shortSpans < count && spans[shortSpans].X1 - spans[shortSpans].X0 <= kRun; ++shortSpans)
+    // Their own shifts too, where they take them: most are 0.
+    uint32_t shifts = 0;
+    for (; shortSpans < count && spans[shortSpans].X1 - spans[shortSpans].X0 <= kRun; ++shortSpans) {
         off = _mm_or_si128(off, _mm_or_si128(_mm_srli_epi32(_mm_xor_si128(channels(spans[shortSpans].R), first),
                                                             16),
                                              channels(spans[shortSpans].dR)));
+        if (!Shifted)
+            shifts |= spans[shortSpans].Shift;
+    }
     count = shortSpans;
     const bool flat = _mm_movemask_epi8(_mm_cmpeq_epi32(off, _mm_setzero_si128())) == 0xFFFF;
     const FastSpan &f = *p.F;
@@ -2446,40 +2452,48 @@ int DrawShortSpans(const DrawSetup &d, const Plan &p, const Span *spans, int cou
         px.FrameUnit = a->Unit, px.DepthUnit = a->Dest, px.Depth = a->Depth;
     };
     int32_t n = 0;
-    for (int i = 0; i < count; ++i) {
-        const Span &sp = spans[i];
-        const int32_t w = sp.X1 - sp.X0;
-        if (w <= 0)
-            continue;
-        if (n > 0 && n + w > kRun) {
-            draw(n);
-            n = 0;
-        }
-        float s = sp.S, t = sp.T, qq = sp.Q;
-        Coordinates(sp, 0, w, s, t, qq, u + n, v + n, nullptr, Shifted ? shift : sp.Shift, p.Coordinates);
-        if (!flat)
-            Fragments(sp, 0, w, colour + n);
-        if (!kept) {
-            uint32_t *unit = a->Unit, *dest = a->Dest;
-            if (pairRows.Applies) {
-                pairRows.Fill(static_cast<uint32_t>(sp.Y), sp.X0, w, unit + n, dest + n);
-            } else {
-                FillUnits(p.FrameRows->Row(static_cast<uint32_t>(sp.Y)), sp.X0, w, unit + n);
-                FillUnits(p.DepthRows->Row(static_cast<uint32_t>(sp.Y)), sp.X0, w, dest + n);
+    // Spans of no shift store their coordinates as made.
+    auto place = [&](auto unshifted) __attribute__((always_inline)) {
+        for (int i = 0; i < count; ++i) {
+            const Span &sp = spans[i];
+            const int32_t w = sp.X1 - sp.X0;
+            if (w <= 0)
+                continue;
+            if (n > 0 && n + w > kRun) {
+                draw(n);
+                n = 0;
             }
-            // The span's lines are asked for now: the run is drawn once its
-            // other spans are set up, and by then they have come.
-            const char *at = reinterpret_cast<const char *>(c.bytes);
-            _mm_prefetch(at + size_t(unit[n]) * 4, _MM_HINT_T0);
-            _mm_prefetch(at + size_t(unit[n + w - 1]) * 4, _MM_HINT_T0);
-            if (depthLines) {
-                _mm_prefetch(at + size_t(dest[n]) * depthBytes, _MM_HINT_T0);
-                _mm_prefetch(at + size_t(dest[n + w - 1]) * depthBytes, _MM_HINT_T0);
+            float s = sp.S, t = sp.T, qq = sp.Q;
+            Coordinates<decltype(unshifted)::value>(sp, 0, w, s, t, qq, u + n, v + n, nullptr,
+                                                    Shifted ? shift : sp.Shift, p.Coordinates);
+            if (!flat)
+                Fragments(sp, 0, w, colour + n);
+            if (!kept) {
+                uint32_t *unit = a->Unit, *dest = a->Dest;
+                if (pairRows.Applies) {
+                    pairRows.Fill(static_cast<uint32_t>(sp.Y), sp.X0, w, unit + n, dest + n);
+                } else {
+                    FillUnits(p.FrameRows->Row(static_cast<uint32_t>(sp.Y)), sp.X0, w, unit + n);
+                    FillUnits(p.DepthRows->Row(static_cast<uint32_t>(sp.Y)), sp.X0, w, dest + n);
+                }
+                // The span's lines are asked for now: the run is drawn once its
+                // other spans are set up, and by then they have come.
+                const char *at = reinterpret_cast<const char *>(c.bytes);
+                _mm_prefetch(at + size_t(unit[n]) * 4, _MM_HINT_T0);
+                _mm_prefetch(at + size_t(unit[n + w - 1]) * 4, _MM_HINT_T0);
+                if (depthLines) {
+                    _mm_prefetch(at + size_t(dest[n]) * depthBytes, _MM_HINT_T0);
+                    _mm_prefetch(at + size_t(dest[n + w - 1]) * depthBytes, _MM_HINT_T0);
+                }
+                DepthValues(sp, 0, w, c.zMax, a->Depth + n);
             }
-            DepthValues(sp, 0, w, c.zMax, a->Depth + n);
+            n += w;
         }
-        n += w;
-    }
+    };
+    if (!Shifted && shifts == 0)
+        place(std::true_type());
+    else
+        place(std::false_type());
     if (n > 0)
         draw(n);
     // Runs past those kept were not: the next call over these spans works
