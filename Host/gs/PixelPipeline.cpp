@@ -2453,7 +2453,7 @@ int DrawShortSpans(const DrawSetup &d, const Plan &p, const Span *spans, int cou
     };
     int32_t n = 0;
     // Spans of no shift store their coordinates as made.
-    auto place = [&](auto unshifted) __attribute__((always_inline)) {
+    auto place = [&](auto unshifted, auto placed) __attribute__((always_inline)) {
         for (int i = 0; i < count; ++i) {
             const Span &sp = spans[i];
             const int32_t w = sp.X1 - sp.X0;
@@ -2468,7 +2468,7 @@ int DrawShortSpans(const DrawSetup &d, const Plan &p, const Span *spans, int cou
                                                     Shifted ? shift : sp.Shift, p.Coordinates);
             if (!flat)
                 Fragments(sp, 0, w, colour + n);
-            if (!kept) {
+            if (!decltype(placed)::value) {
                 uint32_t *unit = a->Unit, *dest = a->Dest;
                 if (pairRows.Applies) {
                     pairRows.Fill(static_cast<uint32_t>(sp.Y), sp.X0, w, unit + n, dest + n);
@@ -2490,10 +2490,18 @@ int DrawShortSpans(const DrawSetup &d, const Plan &p, const Span *spans, int cou
             n += w;
         }
     };
+    // Each instance with only the work it does, so that its values stay in
+    // registers.
+    auto placeKept = [&](auto unshifted) __attribute__((always_inline)) {
+        if (kept)
+            place(unshifted, std::true_type());
+        else
+            place(unshifted, std::false_type());
+    };
     if (!Shifted && shifts == 0)
-        place(std::true_type());
+        placeKept(std::true_type());
     else
-        place(std::false_type());
+        placeKept(std::false_type());
     if (n > 0)
         draw(n);
     // Runs past those kept were not: the next call over these spans works
