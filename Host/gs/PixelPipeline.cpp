@@ -2453,7 +2453,7 @@ int DrawShortSpans(const DrawSetup &d, const Plan &p, const Span *spans, int cou
     };
     int32_t n = 0;
     // Spans of no shift store their coordinates as made.
-    auto place = [&](auto unshifted, auto placed) __attribute__((always_inline)) {
+    auto place = [&](auto unshifted, auto placed, auto paired, auto shaded) __attribute__((always_inline)) {
         for (int i = 0; i < count; ++i) {
             const Span &sp = spans[i];
             const int32_t w = sp.X1 - sp.X0;
@@ -2466,11 +2466,11 @@ int DrawShortSpans(const DrawSetup &d, const Plan &p, const Span *spans, int cou
             float s = sp.S, t = sp.T, qq = sp.Q;
             Coordinates<decltype(unshifted)::value>(sp, 0, w, s, t, qq, u + n, v + n, nullptr,
                                                     Shifted ? shift : sp.Shift, p.Coordinates);
-            if (!flat)
+            if (decltype(shaded)::value)
                 Fragments(sp, 0, w, colour + n);
             if (!decltype(placed)::value) {
                 uint32_t *unit = a->Unit, *dest = a->Dest;
-                if (pairRows.Applies) {
+                if (decltype(paired)::value) {
                     pairRows.Fill(static_cast<uint32_t>(sp.Y), sp.X0, w, unit + n, dest + n);
                 } else {
                     FillUnits(p.FrameRows->Row(static_cast<uint32_t>(sp.Y)), sp.X0, w, unit + n);
@@ -2493,10 +2493,18 @@ int DrawShortSpans(const DrawSetup &d, const Plan &p, const Span *spans, int cou
     // Each instance with only the work it does, so that its values stay in
     // registers.
     auto placeKept = [&](auto unshifted) __attribute__((always_inline)) {
+        auto shade = [&](auto placed, auto paired) __attribute__((always_inline)) {
+            if (flat)
+                place(unshifted, placed, paired, std::false_type());
+            else
+                place(unshifted, placed, paired, std::true_type());
+        };
         if (kept)
-            place(unshifted, std::true_type());
+            shade(std::true_type(), std::false_type());
+        else if (pairRows.Applies)
+            shade(std::false_type(), std::true_type());
         else
-            place(unshifted, std::false_type());
+            shade(std::false_type(), std::false_type());
     };
     if (!Shifted && shifts == 0)
         placeKept(std::true_type());
