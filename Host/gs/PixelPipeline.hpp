@@ -26,6 +26,9 @@ struct DrawSetup {
     const PsmLayout *Depth = nullptr;
     uint32_t ZPsm = 0, Zbp = 0, ZMax = 0;
     bool ZWrite = false;
+    // Textured by STQ, no fog, depth tested or written: what strips of
+    // models draw (worked out by the set-up; false where built otherwise).
+    bool StqDepth = false;
     int32_t OfX = 0, OfY = 0;                       // 12.4
     int32_t ScX0 = 0, ScX1 = 0, ScY0 = 0, ScY1 = 0; // pixels, inclusive
     bool Ate = false, Date = false, Datm = false, Zte = false;

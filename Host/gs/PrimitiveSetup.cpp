@@ -135,6 +135,7 @@ void Setup(const GsState &s, DrawSetup &d, TextureViews &t) {
             d.Dimx[y][x] = static_cast<int32_t>(Bits(s.Dimx, y * 16 + x * 4, 3) << 29) >> 29;
     d.ScanMsk = static_cast<uint32_t>(s.ScanMsk);
     d.FogR = Bits(s.FogCol, 0, 8), d.FogG = Bits(s.FogCol, 8, 8), d.FogB = Bits(s.FogCol, 16, 8);
+    d.StqDepth = d.Tme && !d.Fst && !d.Fge && (d.Zte || d.ZWrite);
     if (d.Tme)
         PrepareViews(c, t);
     ChooseTexture(t, d);

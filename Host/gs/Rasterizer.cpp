@@ -651,7 +651,7 @@ void DrawTriangle(const DrawSetup &d, const Vertex &va, const Vertex &vb, const 
         stepY = _mm_div_pd(_mm_sub_pd(_mm_mul_pd(a2, dx1), _mm_mul_pd(a1, dx2)), dd);
     };
     static Span blank;
-    if (!colourPlanes && d.Tme && !d.Fst && !d.Fge && (d.Zte || d.ZWrite)) {
+    if (!colourPlanes && d.StqDepth) {
         // One colour, STQ and depth, the strips of models: S, T as one pair,
         // Z and Q as another, the same values lane by lane.
         static_assert(offsetof(Vertex, T) == offsetof(Vertex, S) + 4);
