@@ -166,6 +166,9 @@ const MeshMode kMeshModes[] = {
      0,      0,       1,           0,       0, false, 1.0f,   1.0f, 72,    72,       24, 508},
     {PSMT8H, PSMCT32, Clamp(1, 1), kLinear, 1, 0,     kUsual, true, false, kNoDepth, true,
      0,      0,       1,           0,       0, false, 1.0f,   1.0f, 72,    72,       24, 508, 16},
+    // ... under region clamps, the rows and columns past them clamped.
+    {PSMT8H, PSMCT32, Clamp(2, 2, 70, 100, 30, 90), kLinear, 1, 0, kUsual, true, false, kNoDepth, true,
+     0,      0,       1,           0,       0, false, 1.0f,   1.0f, 72,    72},
 };
 
 uint64_t Digest() {
@@ -260,6 +263,7 @@ const uint64_t kMeshDigests[] = {
     0x8cdd9e455ecc24c8ull, 0x81a53cd03b16667bull, 0x333e3d823448ea7full, 0xd0ddf0cc4a903725ull,
     0x785f55dafcbcee09ull, 0x39fa5b1d52364c7aull, 0x235a4b29ba36cc0cull, 0x0c41ccb774fa8c34ull,
     0x9a3c595ce24a8862ull, 0xce759ea9ab5b97d0ull, 0xadc753881f7051b5ull, 0x318654d95c672b83ull,
+    0x28feaeeb88d1e050ull,
 };
 
 TEST(GsMeshDigest, IndexedScreenMeshesDrawTheRecordedPixels) {
