@@ -38,7 +38,9 @@ bool Applies(const DrawSetup &d) {
 bool SpansApply(const Span *spans, int count) {
     for (int k = 0; k < count; ++k) {
         const Span &sp = spans[k];
-        if (!sp.UseUV || sp.dV != 0 || sp.Shift != 0 || sp.dU > kMaxStep || sp.dU < -kMaxStep)
+        // dU within [-kMaxStep, kMaxStep], asked as one unsigned compare.
+        if (!sp.UseUV || (static_cast<uint32_t>(sp.dV) | sp.Shift) != 0 ||
+            static_cast<uint32_t>(sp.dU) + uint32_t{kMaxStep} > 2u * kMaxStep)
             return false;
     }
     return true;
@@ -421,8 +423,12 @@ void DrawCentredRun(const Indexed &x, const Span &sp, int32_t first, int32_t n, 
 // of pixels at a time, each pair's texels' entries of the blend palette
 // and the pair read and written as one. Pages whose texels would wrap
 // round the end of memory (or that do not begin a page) go as before.
-template <bool Masked>
-__attribute__((always_inline)) inline void DrawOwnPlaces(const Indexed &x, const Span &sp, const BlendPalette &bp, const RowAddress &frameRow) {
+// With Whole, the batch's frame starts on a page and its texture a whole
+// number of pages on, so that no page is asked about, and the frame lies
+// in eights.
+template <bool Masked, bool Whole = false>
+__attribute__((always_inline)) inline void DrawOwnPlaces(const Indexed &x, const Span &sp,
+                                                         const BlendPalette &bp, const RowAddress &frameRow) {
     const __m128i zero = _mm_setzero_si128(), keep = _mm_set1_epi32(static_cast<int>(x.Mask));
     const uint32_t pageUnits = 1u << frameRow.PageUnitShift, mask = frameRow.Mask;
     // Entries a and b of a table, one in each half.
@@ -444,7 +450,7 @@ __attribute__((always_inline)) inline void DrawOwnPlaces(const Indexed &x, const
         const int32_t m = std::min(sp.X1 - at, static_cast<int32_t>(frameRow.WidthMask + 1 - in));
         const uint32_t page = frameRow.Base + ((px >> frameRow.WidthShift) << frameRow.PageUnitShift);
         const uint32_t fp = page & mask, tp = (fp + x.ToTexture) & mask;
-        if ((page & (pageUnits - 1)) != 0 || tp > mask - (pageUnits - 1)) {
+        if (!Whole && ((page & (pageUnits - 1)) != 0 || tp > mask - (pageUnits - 1))) {
             for (int32_t k = 0; k < m; k += kRun)
                 DrawCentredRun<Kind::Common, false>(x, sp, at - sp.X0 + k, std::min(kRun, m - k), at + k,
                                                     sp.Y, frameRow);
@@ -465,13 +471,13 @@ __attribute__((always_inline)) inline void DrawOwnPlaces(const Indexed &x, const
             std::memcpy(to, &v, 4);
         };
         // The pixel pair whose first word is at `to`.
-        const auto pair = [&](uint8_t *to) __attribute__((always_inline)) {
+        const auto pair = [&](uint8_t * to) __attribute__((always_inline)) {
             const size_t e0 = to[toIndex], e1 = to[toIndex + 4];
             const __m128i old = _mm_loadl_epi64(reinterpret_cast<const __m128i *>(to));
             _mm_storel_epi64(reinterpret_cast<__m128i *>(to),
                              blend(two(bp.Source, e0, e1), two(bp.Weight, e0, e1), old));
         };
-        if (x.FrameEights) {
+        if (Whole || x.FrameEights) {
             // Pairs from even a to even b, eights at a time where they fill
             // an eight (its pairs 16 bytes apart); a lone first or last pixel.
             const uint16_t *row = frameRow.Table;
@@ -536,11 +542,19 @@ __attribute__((always_inline)) inline void DrawOwnPlaces(const Indexed &x, const
 // Whether a flat span's texels lie on its pixels' centres at their own
 // places, none clamped: the spans DrawSpan sends to DrawOwnPlaces.
 inline bool OwnPlaces(const Indexed &x, const Span &sp) {
+    // Most such spans start on a texel column and row inside the clamp,
+    // so that x0 and the clamped row are X0 and Y themselves: U - 1/2 and
+    // V - 1/2 are then X0 and Y plus less than 1/256.
+    const uint32_t du = static_cast<uint32_t>(sp.U) - 0x8000u - (static_cast<uint32_t>(sp.X0) << 16);
+    const uint32_t dv = static_cast<uint32_t>(sp.V) - 0x8000u - (static_cast<uint32_t>(sp.Y) << 16);
+    if (sp.dU == 0x10000 && (du | dv) < 0x100 && sp.X0 >= x.ULo && sp.X1 - 1 <= x.UHi && sp.Y >= x.VLo &&
+        sp.Y <= x.VHi)
+        return true;
     const int32_t u0 = static_cast<int32_t>(static_cast<uint32_t>(sp.U) - 0x8000u), x0 = u0 >> 16;
     const int32_t v0 = static_cast<int32_t>(static_cast<uint32_t>(sp.V) - 0x8000u), yi = v0 >> 16;
     const int32_t top = yi < x.VLo ? x.VLo : (yi > x.VHi ? x.VHi : yi);
-    return sp.dU == 0x10000 && ((u0 | v0) & 0xFF00) == 0 && x0 == sp.X0 && x0 >= x.ULo && sp.X1 - 1 <= x.UHi &&
-           top == sp.Y;
+    return sp.dU == 0x10000 && ((u0 | v0) & 0xFF00) == 0 && x0 == sp.X0 && x0 >= x.ULo &&
+           sp.X1 - 1 <= x.UHi && top == sp.Y;
 }
 
 template <Kind K, bool Gouraud> void DrawSpan(const Indexed &x, const Span &sp) {
@@ -573,14 +587,25 @@ template <Kind K, bool Gouraud> void DrawSpan(const Indexed &x, const Span &sp) 
 
 // A primitive's spans in order; flat ones at their own places drawn here
 // as DrawSpan would (under FBMSK when Masked), with all they share held.
-template <bool Masked> void DrawAll(const Indexed &x, const Span *spans, int count, int32_t dropped) {
+template <bool Masked, bool Whole>
+void DrawAll(const Indexed &x, const Span *spans, int count, int32_t dropped) {
+    // The last own-place span's row: the next row of the same page row
+    // only steps its table on.
+    uint32_t rowY = 0;
+    RowAddress row = x.Rows.Row(0);
     for (int k = 0; k < count; ++k) {
         const Span &sp = spans[k];
         if (sp.X1 <= sp.X0 || (sp.Y & 1) == dropped)
             continue;
         if (x.Own && (sp.dR | sp.dG | sp.dB | sp.dA) == 0 && OwnPlaces(x, sp)) {
             x.Own->Under(FlatColourOf(sp));
-            DrawOwnPlaces<Masked>(x, sp, *x.Own, x.Rows.Row(static_cast<uint32_t>(sp.Y)));
+            const uint32_t y = static_cast<uint32_t>(sp.Y) & 2047;
+            if (y == rowY + 1 && (y & x.Rows.HeightMask) != 0)
+                row.Table += 1u << x.Rows.WidthShift;
+            else if (y != rowY)
+                row = x.Rows.Row(y);
+            rowY = y;
+            DrawOwnPlaces<Masked, Whole>(x, sp, *x.Own, row);
             continue;
         }
         const bool flat = sp.dR == 0 && sp.dG == 0 && sp.dB == 0 && sp.dA == 0;
@@ -634,10 +659,18 @@ bool DrawIndexedSpans(const DrawSetup &d, const Span *spans, int count) {
         x.Own = &own;
     }
     const int32_t dropped = DroppedRows(d.ScanMsk);
+    // A frame from a page's start has every page row of its rows start a
+    // page (its units a multiple of a page's on from the start); a texture
+    // a whole number of pages on then has its page there too, none past
+    // the end of memory.
+    const uint32_t pageUnits = 1u << x.Rows.PageUnitShift;
+    const bool whole = x.Own && x.FrameEights && ((x.Rows.Start | x.ToTexture) & (pageUnits - 1)) == 0;
     if (x.Own && x.Mask)
-        DrawAll<true>(x, spans, count, dropped);
+        whole ? DrawAll<true, true>(x, spans, count, dropped)
+              : DrawAll<true, false>(x, spans, count, dropped);
     else
-        DrawAll<false>(x, spans, count, dropped);
+        whole ? DrawAll<false, true>(x, spans, count, dropped)
+              : DrawAll<false, false>(x, spans, count, dropped);
     return true;
 }
 
