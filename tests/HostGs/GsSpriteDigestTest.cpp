@@ -683,44 +683,39 @@ TEST(GsSpriteDigest, AFrameWrappingRoundMemoryDrawsAsOneThatDoesNot) {
         }
 }
 
+// Case i drawn with its source at srcPage draws the frame it draws with the
+// source lying low (and a frame that drawing nothing does not give).
+void ExpectSourceAtPageDrawsAsLow(size_t i, uint32_t srcPage) {
+    Case low = kCases[i];
+    ASSERT_EQ(low.Src, SRC_BUFFER) << "case " << i;
+    // Clear of the pages the source wraps round to.
+    low.FramePage = 16;
+    Case high = low;
+    high.SrcPage = srcPage;
+    const Drawn a = DrawCase(low, i), b = DrawCase(high, i);
+    Case none = low;
+    none.Sc[0] = 127, none.Sc[1] = 0;
+    EXPECT_NE(a.Frame, DrawCase(none, i).Frame) << "case " << i;
+    EXPECT_EQ(a.Frame, b.Frame) << "case " << i << " page " << srcPage;
+}
+
 // A source whose upper pages are the last of memory and whose lower ones
 // wrap round to the first is read as one lying lower: filtered sprites of
 // 32-bit texels and of high bytes through a CLUT, shrunk (also into sprites
 // from even pixels), grown and smeared.
 TEST(GsSpriteDigest, ATextureWrappingRoundMemoryReadsAsOneThatDoesNot) {
     constexpr uint32_t kLastSrcPage = 512 - (kSize / 64) * (kSize / 32) / 2;
-    for (const size_t i :
-         {4, 5, 6, 7, 8, 101, 102, 103, 104, 105, 108, 115, 116, 117, 118, 119, 122, 123, 124, 125, 126, 127, 128, 130, 135, 136}) {
-        Case low = kCases[i];
-        ASSERT_EQ(low.Src, SRC_BUFFER) << "case " << i;
-        // Clear of the pages the source wraps round to.
-        low.FramePage = 16;
-        Case high = low;
-        high.SrcPage = kLastSrcPage;
-        const Drawn a = DrawCase(low, i), b = DrawCase(high, i);
-        Case none = low;
-        none.Sc[0] = 127, none.Sc[1] = 0;
-        EXPECT_NE(a.Frame, DrawCase(none, i).Frame) << "case " << i;
-        EXPECT_EQ(a.Frame, b.Frame) << "case " << i;
-    }
+    for (const size_t i : {4,   5,   6,   7,   8,   101, 102, 103, 104, 105, 108, 115, 116,
+                           117, 118, 119, 122, 123, 124, 125, 126, 127, 128, 130, 135, 136})
+        ExpectSourceAtPageDrawsAsLow(i, kLastSrcPage);
 }
 
 // The same for smears whose source's lower page lies at the start of memory
 // after the last page: texel rows that wrap round it, beside ones that do not.
 TEST(GsSpriteDigest, ASmearReadingTexelRowsAcrossTheTopOfMemoryReadsAsOneThatDoesNot) {
     for (const size_t i : {5, 6, 120})
-        for (const uint32_t srcPage : {510u, 511u}) {
-            Case low = kCases[i];
-            ASSERT_EQ(low.Src, SRC_BUFFER) << "case " << i;
-            low.FramePage = 16;
-            Case high = low;
-            high.SrcPage = srcPage;
-            const Drawn a = DrawCase(low, i), b = DrawCase(high, i);
-            Case none = low;
-            none.Sc[0] = 127, none.Sc[1] = 0;
-            EXPECT_NE(a.Frame, DrawCase(none, i).Frame) << "case " << i;
-            EXPECT_EQ(a.Frame, b.Frame) << "case " << i << " page " << srcPage;
-        }
+        for (const uint32_t srcPage : {510u, 511u})
+            ExpectSourceAtPageDrawsAsLow(i, srcPage);
 }
 
 } // namespace
