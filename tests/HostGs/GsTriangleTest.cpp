@@ -863,3 +863,118 @@ TEST(GsTriangles, PackedVerticesDrawAsTheirRegisterWrites) {
         EXPECT_GT(drawn, size_t(kSize * kSize)) << "attributes " << kAttributes[a];
     }
 }
+
+namespace {
+
+// Strips of awkward corners in PACKED ST, RGBAQ, XYZF2 loops: a corner
+// again (no area), on the line of the two before, far outside the frame
+// or anywhere in the coordinate space, some not drawn (ADC), and XYOFFSET
+// changed between tags while a strip goes on.
+PackedAndWrites AwkwardPackedStrips(Rng &r, uint32_t attributes, bool oneColour) {
+    PackedAndWrites out;
+    const uint32_t prim = PRIM_TRISTRIP | attributes;
+    out.Packed.Tag(1, false, 1, 0xE).Raw(prim, REG_PRIM);
+    out.Writes.push_back({REG_PRIM, prim});
+    // 12.4 offsets: the frame's middle, near it, and both ends of the space.
+    const uint32_t kOffsets[] = {uint32_t(kOffset), uint32_t(kOffset) + 37, uint32_t(kOffset) - 200, 0,
+                                 0xFFF0};
+    uint32_t offset = uint32_t(kOffset);
+    uint32_t x[2] = {uint32_t(kOffset), uint32_t(kOffset)}, y[2] = {x[0], x[1]}; // the two corners before
+    for (int tag = 0; tag < 24; ++tag) {
+        if (r.Below(4) == 0) {
+            // Another offset, or the strip begun again.
+            const bool restart = r.Below(3) == 0;
+            if (!restart) {
+                offset = kOffsets[r.Below(5)];
+                const uint64_t xy = offset | uint64_t(kOffsets[r.Below(5)]) << 32;
+                out.Packed.Tag(1, false, 1, 0xE).Raw(xy, REG_XYOFFSET_1);
+                out.Writes.push_back({REG_XYOFFSET_1, xy});
+            } else {
+                out.Packed.Tag(1, false, 1, 0xE).Raw(prim, REG_PRIM);
+                out.Writes.push_back({REG_PRIM, prim});
+            }
+        }
+        const uint32_t nloop = 1 + r.Below(9);
+        out.Packed.Tag(nloop, tag == 23, 3, 0x412);
+        const uint32_t colour = r.Next() << 16 ^ r.Next();
+        for (uint32_t loop = 0; loop < nloop; ++loop) {
+            const float q = 0.25f + float(r.Below(1024)) / 256.0f;
+            const float s = (float(r.Below(2048)) / 1024.0f - 0.5f) * q,
+                        t = (float(r.Below(2048)) / 1024.0f - 0.5f) * q;
+            out.Packed.Raw(uint64_t(F32(s)) | uint64_t(F32(t)) << 32, F32(q));
+            out.Writes.push_back({REG_ST, uint64_t(F32(s)) | uint64_t(F32(t)) << 32});
+            const uint32_t c = oneColour ? colour : r.Next() << 16 ^ r.Next();
+            const uint32_t rgba[4] = {c & 0xFF, c >> 8 & 0xFF, c >> 16 & 0xFF, c >> 24};
+            out.Packed.Raw(rgba[0] | uint64_t(rgba[1]) << 32, rgba[2] | uint64_t(rgba[3]) << 32);
+            out.Writes.push_back({REG_RGBAQ, Rgbaq(rgba[0], rgba[1], rgba[2], rgba[3], q)});
+            uint32_t cx, cy;
+            const uint32_t kind = r.Below(8);
+            const int32_t frame = int32_t(offset & 0xFFFF);
+            if (kind == 0) { // the corner two before
+                cx = x[0], cy = y[0];
+            } else if (kind == 1) { // on the line of the two before
+                cx = (2 * x[1] - x[0]) & 0xFFFF, cy = (2 * y[1] - y[0]) & 0xFFFF;
+            } else if (kind == 2) { // anywhere in the space
+                cx = r.Next() & 0xFFFF, cy = r.Next() & 0xFFFF;
+            } else if (kind == 3) { // far outside the frame
+                cx = uint32_t(frame + r.In(-1900, 1900) * 16) & 0xFFFF;
+                cy = uint32_t(frame + r.In(-1900, 1900) * 16) & 0xFFFF;
+            } else { // in the frame, at sixteenths
+                cx = uint32_t(kOffset + r.In(-64, kSize * 16 + 64)) & 0xFFFF;
+                cy = uint32_t(kOffset + r.In(-64, kSize * 16 + 64)) & 0xFFFF;
+            }
+            x[0] = x[1], y[0] = y[1], x[1] = cx, y[1] = cy;
+            const uint32_t z = r.Next() << 8 ^ r.Next(), fog = r.Next() & 0xFF;
+            const bool adc = r.Below(6) == 0;
+            out.Packed.Raw(cx | uint64_t(cy) << 32,
+                           uint64_t(z & 0xFFFFFF) << 4 | uint64_t(fog << 4 | uint32_t(adc) << 15) << 32);
+            out.Writes.push_back({adc ? REG_XYZF3 : REG_XYZF2, cx | uint64_t(cy) << 16 |
+                                                                   uint64_t(z & 0xFFFFFF) << 32 |
+                                                                   uint64_t(fog) << 56});
+        }
+    }
+    return out;
+}
+
+struct StripMode {
+    uint32_t Prim, ZPsm;
+    bool OneColour;
+};
+
+// One colour with STQ and depth (the models' strips), Gouraud, fog, UV.
+const StripMode kStripModes[] = {
+    {TME, PSMZ32, true},        {TME, PSMZ24, true},        {TME, PSMZ16S, true},
+    {IIP | TME, PSMZ32, true},  {IIP | TME, PSMZ24, false}, {TME | FGE, PSMZ16, true},
+    {IIP | FGE, PSMZ32, false}, {TME | FST, PSMZ24, true},
+};
+
+// Recorded: the packed strips of each mode of kStripModes.
+const uint64_t kStripDigests[] = {
+    0x783bad377adedb4eull, 0x90e9ce1361d6101dull, 0xc4f993409f01d7e5ull, 0x63c65f5d0ab22384ull,
+    0x21d6fe017f89d326ull, 0x8a1e9a44635373a5ull, 0xf546bcfc45b920d5ull, 0xffe9a2817bfb8d3full,
+};
+
+} // namespace
+
+TEST(GsTriangles, AwkwardPackedStripsDrawAsTheirRegisterWritesAndTheRecordedValues) {
+    std::vector<uint64_t> got;
+    for (uint32_t m = 0; m < sizeof(kStripModes) / sizeof(kStripModes[0]); ++m) {
+        Rng r{0x5781Fu + m};
+        const StripMode &mode = kStripModes[m];
+        const PackedAndWrites v = AwkwardPackedStrips(r, mode.Prim, mode.OneColour);
+        Packet writes;
+        writes.Tag(static_cast<uint32_t>(v.Writes.size()), true, 1, 0xE);
+        for (const auto &[reg, value] : v.Writes)
+            writes.Raw(value, reg);
+        const std::vector<uint8_t> packed = DrawnFrom(mode.ZPsm, v.Packed);
+        got.push_back(Digest());
+        const std::vector<uint8_t> reference = DrawnFrom(mode.ZPsm, writes);
+        size_t differ = 0, drawn = 0;
+        for (size_t i = 0; i < packed.size(); ++i)
+            differ += packed[i] != reference[i], drawn += reference[i] != 0;
+        EXPECT_EQ(differ, 0u) << "mode " << m;
+        EXPECT_GT(drawn, size_t(kSize * kSize)) << "mode " << m;
+    }
+    CheckDigests(got, kStripDigests, sizeof(kStripDigests) / sizeof(kStripDigests[0]),
+                 [](size_t i) -> std::string { return " (mode " + std::to_string(i) + ")"; });
+}
