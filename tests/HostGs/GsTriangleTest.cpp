@@ -870,8 +870,14 @@ namespace {
 // again (no area), on the line of the two before, far outside the frame
 // or anywhere in the coordinate space, some not drawn (ADC), and XYOFFSET
 // changed between tags while a strip goes on.
-PackedAndWrites AwkwardPackedStrips(Rng &r, uint32_t attributes, bool oneColour) {
+PackedAndWrites AwkwardPackedStrips(Rng &r, uint32_t attributes, bool oneColour, uint32_t tw, uint32_t th) {
     PackedAndWrites out;
+    if (tw != 6 || th != 6) {
+        // A texture wider than high or higher than wide: S and T scale apart.
+        const uint64_t tex0 = Tex0(kTexBp, 1, PSMCT32, tw, th, 1, 0);
+        out.Packed.Tag(1, false, 1, 0xE).Raw(tex0, REG_TEX0_1);
+        out.Writes.push_back({REG_TEX0_1, tex0});
+    }
     const uint32_t prim = PRIM_TRISTRIP | attributes;
     out.Packed.Tag(1, false, 1, 0xE).Raw(prim, REG_PRIM);
     out.Writes.push_back({REG_PRIM, prim});
@@ -939,19 +945,30 @@ PackedAndWrites AwkwardPackedStrips(Rng &r, uint32_t attributes, bool oneColour)
 struct StripMode {
     uint32_t Prim, ZPsm;
     bool OneColour;
+    uint32_t Tw = 6, Th = 6; // the texture's size, log2
 };
 
 // One colour with STQ and depth (the models' strips), Gouraud, fog, UV.
 const StripMode kStripModes[] = {
-    {TME, PSMZ32, true},        {TME, PSMZ24, true},        {TME, PSMZ16S, true},
-    {IIP | TME, PSMZ32, true},  {IIP | TME, PSMZ24, false}, {TME | FGE, PSMZ16, true},
-    {IIP | FGE, PSMZ32, false}, {TME | FST, PSMZ24, true},
+    {TME, PSMZ32, true},
+    {TME, PSMZ24, true},
+    {TME, PSMZ16S, true},
+    {IIP | TME, PSMZ32, true},
+    {IIP | TME, PSMZ24, false},
+    {TME | FGE, PSMZ16, true},
+    {IIP | FGE, PSMZ32, false},
+    {TME | FST, PSMZ24, true},
+    // Textures of other widths than heights.
+    {TME, PSMZ32, true, 6, 4},
+    {TME, PSMZ24, true, 3, 6},
+    {IIP | TME, PSMZ16S, false, 5, 6},
 };
 
 // Recorded: the packed strips of each mode of kStripModes.
 const uint64_t kStripDigests[] = {
     0x783bad377adedb4eull, 0x90e9ce1361d6101dull, 0xc4f993409f01d7e5ull, 0x63c65f5d0ab22384ull,
     0x21d6fe017f89d326ull, 0x8a1e9a44635373a5ull, 0xf546bcfc45b920d5ull, 0xffe9a2817bfb8d3full,
+    0xb204f73b8bfd68e5ull, 0xee01e294a90c9991ull, 0x94970f3dcf6eb0bdull,
 };
 
 } // namespace
@@ -961,7 +978,7 @@ TEST(GsTriangles, AwkwardPackedStripsDrawAsTheirRegisterWritesAndTheRecordedValu
     for (uint32_t m = 0; m < sizeof(kStripModes) / sizeof(kStripModes[0]); ++m) {
         Rng r{0x5781Fu + m};
         const StripMode &mode = kStripModes[m];
-        const PackedAndWrites v = AwkwardPackedStrips(r, mode.Prim, mode.OneColour);
+        const PackedAndWrites v = AwkwardPackedStrips(r, mode.Prim, mode.OneColour, mode.Tw, mode.Th);
         Packet writes;
         writes.Tag(static_cast<uint32_t>(v.Writes.size()), true, 1, 0xE);
         for (const auto &[reg, value] : v.Writes)
