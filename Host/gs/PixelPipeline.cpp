@@ -78,7 +78,9 @@ inline void ShiftToLevel(uint32_t shift, int32_t n, int32_t *u, int32_t *v) {
 // Texel coordinates of a run's pixels (their Q too where q is given: the
 // fast paths have no use for it), halved `shift` times.
 // Unshifted: shift is 0 (known ahead), and the coordinates are stored as made.
-template <bool Unshifted = false>
+// FromStart: the run is the span's first pixels and s, t, qq its S, T, Q,
+// read from it in one load.
+template <bool Unshifted = false, bool FromStart = false>
 [[gnu::always_inline]] inline void Coordinates(const Span &sp, int32_t first, int32_t n, float &s, float &t,
                                                float &qq, int32_t *u, int32_t *v, float *q, uint32_t shift,
                                                const CoordinateConstants &k) {
@@ -107,9 +109,15 @@ template <bool Unshifted = false>
     using L3 = std::integral_constant<int, 0xFF>;
     const __m128 ds = lane(d, L1{}), dt = lane(d, L2{}), dq = lane(d, L3{});
     const __m128 ds4 = lane(d4, L1{}), dt4 = lane(d4, L2{}), dq4 = lane(d4, L3{});
-    __m128 s4 = _mm_add_ps(_mm_set1_ps(s), _mm_mul_ps(steps, ds));
-    __m128 t4 = _mm_add_ps(_mm_set1_ps(t), _mm_mul_ps(steps, dt));
-    __m128 q4 = _mm_add_ps(_mm_set1_ps(qq), _mm_mul_ps(steps, dq));
+    static_assert(offsetof(Span, T) == offsetof(Span, S) + 4 && offsetof(Span, Q) == offsetof(Span, S) + 8);
+    using L0 = std::integral_constant<int, 0x00>;
+    const __m128 start = FromStart ? _mm_loadu_ps(&sp.S) : _mm_setzero_ps();
+    const __m128 s0 = FromStart ? lane(start, L0{}) : _mm_set1_ps(s),
+                 t0 = FromStart ? lane(start, L1{}) : _mm_set1_ps(t),
+                 q0 = FromStart ? lane(start, L2{}) : _mm_set1_ps(qq);
+    __m128 s4 = _mm_add_ps(s0, _mm_mul_ps(steps, ds));
+    __m128 t4 = _mm_add_ps(t0, _mm_mul_ps(steps, dt));
+    __m128 q4 = _mm_add_ps(q0, _mm_mul_ps(steps, dq));
     // Shifted to the level as they are stored.
     const __m128i by = _mm_cvtsi32_si128(static_cast<int>(shift));
     for (int32_t i = 0; i < n; i += 4) {
@@ -1959,6 +1967,8 @@ struct PairRows {
         Mask;
     const uint16_t *FrameTable, *DepthTable;
     bool Applies;
+    // A row's page row (below 2048 >> HeightShift) times PerRow fits 16 bits.
+    bool Fours;
 
     PairRows(const BufferRows &frame, const BufferRows &depth)
         : FrameStart(frame.Start), DepthStart(depth.Start), PerRow(frame.PerRow),
@@ -1967,7 +1977,8 @@ struct PairRows {
           FrameTable(frame.Table), DepthTable(depth.Table),
           Applies(frame.PerRow == depth.PerRow && frame.HeightShift == depth.HeightShift &&
                   frame.WidthShift == depth.WidthShift && frame.PageUnitShift == depth.PageUnitShift &&
-                  frame.Mask == depth.Mask) {}
+                  frame.Mask == depth.Mask),
+          Fours((2047u >> frame.HeightShift) * frame.PerRow < 65536u) {}
 
     // The units of pixels x .. x + w - 1 of row y, and up to three more
     // (the layouts' tables may be read up to three entries past a row).
@@ -1982,15 +1993,82 @@ struct PairRows {
         Piece((y >> HeightShift) * PerRow, (y & HeightMask) << WidthShift, at, w, frameOut, depthOut);
     }
 
+    // What Fill works out for a span before its loop, for spans [0, count)
+    // four at a time: the frame's and depth's units of the page of its first
+    // pixel, where its pixels start in the tables, and whether it runs into
+    // the next page (bit i). Where Fours, as Fill does: the products of the
+    // 16-bit halves are the whole ones.
+    struct Starts {
+        static constexpr int kSpans = 64;
+        alignas(16) uint32_t Frame[kSpans], Depth[kSpans], Table[kSpans];
+        uint64_t Across;
+    };
+    [[gnu::always_inline]] void Start(const Span *spans, int count, Starts &out) const {
+        static_assert(offsetof(Span, Y) == 0 && offsetof(Span, X0) == 4 && offsetof(Span, X1) == 8);
+        const __m128i wrap = _mm_set1_epi32(2047), widthMask = _mm_set1_epi32(static_cast<int>(WidthMask));
+        const __m128i width = _mm_set1_epi32(static_cast<int>(WidthMask + 1));
+        const __m128i heightMask = _mm_set1_epi32(static_cast<int>(HeightMask));
+        const __m128i perRow = _mm_set1_epi32(static_cast<int>(PerRow));
+        const __m128i frameStart = _mm_set1_epi32(static_cast<int>(FrameStart)),
+                      depthStart = _mm_set1_epi32(static_cast<int>(DepthStart));
+        const __m128i heightShift = _mm_cvtsi32_si128(static_cast<int>(HeightShift)),
+                      widthShift = _mm_cvtsi32_si128(static_cast<int>(WidthShift)),
+                      unitShift = _mm_cvtsi32_si128(static_cast<int>(PageUnitShift));
+        uint64_t across = 0;
+        for (int i = 0; i < count; i += 4) {
+            // Y, X0 and X1 of four spans (the last again past the end).
+            auto row = [&](int k) __attribute__((always_inline)) {
+                return _mm_loadu_si128(reinterpret_cast<const __m128i *>(&spans[k].Y));
+            };
+            __m128i r0, r1, r2, r3;
+            if (i + 4 <= count) {
+                r0 = row(i), r1 = row(i + 1), r2 = row(i + 2), r3 = row(i + 3);
+            } else {
+                r0 = row(i), r1 = row(std::min(i + 1, count - 1)), r2 = row(std::min(i + 2, count - 1));
+                r3 = row(count - 1);
+            }
+            const __m128i lo01 = _mm_unpacklo_epi32(r0, r1), lo23 = _mm_unpacklo_epi32(r2, r3);
+            const __m128i hi01 = _mm_unpackhi_epi32(r0, r1), hi23 = _mm_unpackhi_epi32(r2, r3);
+            const __m128i y = _mm_and_si128(_mm_unpacklo_epi64(lo01, lo23), wrap);
+            const __m128i x0 = _mm_unpackhi_epi64(lo01, lo23), x1 = _mm_unpacklo_epi64(hi01, hi23);
+            const __m128i at = _mm_and_si128(x0, wrap), in = _mm_and_si128(at, widthMask);
+            // Spans of pixels are at most a run wide here: the sum is small.
+            const __m128i cross = _mm_cmpgt_epi32(_mm_add_epi32(in, _mm_sub_epi32(x1, x0)), width);
+            const __m128i pageRow = _mm_mullo_epi16(_mm_srl_epi32(y, heightShift), perRow);
+            const __m128i tableRow = _mm_sll_epi32(_mm_and_si128(y, heightMask), widthShift);
+            const __m128i page = _mm_sll_epi32(_mm_add_epi32(pageRow, _mm_srl_epi32(at, widthShift)), unitShift);
+            _mm_store_si128(reinterpret_cast<__m128i *>(out.Frame + i), _mm_add_epi32(frameStart, page));
+            _mm_store_si128(reinterpret_cast<__m128i *>(out.Depth + i), _mm_add_epi32(depthStart, page));
+            _mm_store_si128(reinterpret_cast<__m128i *>(out.Table + i), _mm_add_epi32(tableRow, in));
+            across |= uint64_t(_mm_movemask_ps(_mm_castsi128_ps(cross))) << i;
+        }
+        out.Across = across;
+    }
+
+    // Fill for span i of those Start worked out for.
+    [[gnu::always_inline]] void FillAt(const Starts &s, int i, const Span &sp, int32_t w, uint32_t *frameOut,
+                                       uint32_t *depthOut) const {
+        if ((s.Across >> i) & 1) {
+            Across(static_cast<uint32_t>(sp.Y) & 2047, static_cast<uint32_t>(sp.X0) & 2047, w, frameOut,
+                   depthOut);
+            return;
+        }
+        Four(s.Frame[i], s.Depth[i], FrameTable + s.Table[i], DepthTable + s.Table[i], w, frameOut, depthOut);
+    }
+
 private:
     // Pixels x .. x + k - 1 of one row of a page, four at a time, and up to
     // three more.
     [[gnu::always_inline]] void Piece(uint32_t pageRow, uint32_t tableRow, uint32_t x, int32_t k,
                                       uint32_t *frameOut, uint32_t *depthOut) const {
         const uint32_t page = (pageRow + (x >> WidthShift)) << PageUnitShift;
-        const uint32_t frameBase = FrameStart + page, depthBase = DepthStart + page;
-        const uint16_t *ft = FrameTable + tableRow + (x & WidthMask),
-                       *dt = DepthTable + tableRow + (x & WidthMask);
+        Four(FrameStart + page, DepthStart + page, FrameTable + tableRow + (x & WidthMask),
+             DepthTable + tableRow + (x & WidthMask), k, frameOut, depthOut);
+    }
+
+    [[gnu::always_inline]] void Four(uint32_t frameBase, uint32_t depthBase, const uint16_t *ft,
+                                     const uint16_t *dt, int32_t k, uint32_t *frameOut,
+                                     uint32_t *depthOut) const {
         const __m128i frame4 = _mm_set1_epi32(static_cast<int>(frameBase)),
                       depth4 = _mm_set1_epi32(static_cast<int>(depthBase)),
                       mask = _mm_set1_epi32(static_cast<int>(Mask));
@@ -2452,6 +2530,9 @@ int DrawShortSpans(const DrawSetup &d, const Plan &p, const Span *spans, int cou
         px.FrameUnit = a->Unit, px.DepthUnit = a->Dest, px.Depth = a->Depth;
     };
     int32_t n = 0;
+    // Frame and depth of one page geometry: where each span's units start,
+    // four spans at a time before they are placed.
+    PairRows::Starts starts;
     // Spans of no shift store their coordinates as made.
     auto place = [&](auto unshifted, auto placed, auto paired, auto shaded) __attribute__((always_inline)) {
         for (int i = 0; i < count; ++i) {
@@ -2464,13 +2545,15 @@ int DrawShortSpans(const DrawSetup &d, const Plan &p, const Span *spans, int cou
                 n = 0;
             }
             float s = sp.S, t = sp.T, qq = sp.Q;
-            Coordinates<decltype(unshifted)::value>(sp, 0, w, s, t, qq, u + n, v + n, nullptr,
-                                                    Shifted ? shift : sp.Shift, p.Coordinates);
+            Coordinates<decltype(unshifted)::value, true>(sp, 0, w, s, t, qq, u + n, v + n, nullptr,
+                                                          Shifted ? shift : sp.Shift, p.Coordinates);
             if (decltype(shaded)::value)
                 Fragments(sp, 0, w, colour + n);
             if (!decltype(placed)::value) {
                 uint32_t *unit = a->Unit, *dest = a->Dest;
-                if (decltype(paired)::value) {
+                if (decltype(paired)::value == 2) {
+                    pairRows.FillAt(starts, i, sp, w, unit + n, dest + n);
+                } else if (decltype(paired)::value == 1) {
                     pairRows.Fill(static_cast<uint32_t>(sp.Y), sp.X0, w, unit + n, dest + n);
                 } else {
                     FillUnits(p.FrameRows->Row(static_cast<uint32_t>(sp.Y)), sp.X0, w, unit + n);
@@ -2499,12 +2582,19 @@ int DrawShortSpans(const DrawSetup &d, const Plan &p, const Span *spans, int cou
             else
                 place(unshifted, placed, paired, std::true_type());
         };
-        if (kept)
-            shade(std::true_type(), std::false_type());
-        else if (pairRows.Applies)
-            shade(std::false_type(), std::true_type());
-        else
-            shade(std::false_type(), std::false_type());
+        using Apart = std::integral_constant<int, 0>;
+        using Paired = std::integral_constant<int, 1>;
+        using Started = std::integral_constant<int, 2>;
+        if (kept) {
+            shade(std::true_type(), Apart());
+        } else if (pairRows.Applies && pairRows.Fours && count <= PairRows::Starts::kSpans) {
+            pairRows.Start(spans, count, starts);
+            shade(std::false_type(), Started());
+        } else if (pairRows.Applies) {
+            shade(std::false_type(), Paired());
+        } else {
+            shade(std::false_type(), Apart());
+        }
     };
     if (!Shifted && shifts == 0)
         placeKept(std::true_type());
