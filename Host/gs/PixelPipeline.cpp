@@ -1944,8 +1944,13 @@ bool DepthsInRange(const Span &sp, int32_t first, int32_t n, uint32_t zMax) {
     if (DepthsInRange(sp, first, n, zMax)) {
         // Four at a time: every depth is not negative here, so the logical
         // shift is the arithmetic one.
-        __m128i z01 = _mm_set_epi64x(z + sp.dZ, z), z23 = _mm_set_epi64x(z + 3 * sp.dZ, z + 2 * sp.dZ);
-        const __m128i step = _mm_set1_epi64x(4 * sp.dZ);
+        // Z and dZ in one load: the sums are those of z + k dZ (modulo 2^64).
+        static_assert(offsetof(Span, dZ) == offsetof(Span, Z) + 8);
+        const __m128i zd = _mm_loadu_si128(reinterpret_cast<const __m128i *>(&sp.Z));
+        const __m128i dz = _mm_unpackhi_epi64(zd, zd), dz2 = _mm_add_epi64(dz, dz);
+        const __m128i step = _mm_add_epi64(dz2, dz2);
+        __m128i z01 = _mm_add_epi64(_mm_set1_epi64x(z), _mm_unpacklo_epi64(_mm_setzero_si128(), dz));
+        __m128i z23 = _mm_add_epi64(z01, dz2);
         for (int32_t i = 0; i < n; i += 4, z01 = _mm_add_epi64(z01, step), z23 = _mm_add_epi64(z23, step)) {
             const __m128i low = _mm_shuffle_epi32(_mm_srli_epi64(z01, 16), _MM_SHUFFLE(3, 1, 2, 0));
             const __m128i high = _mm_shuffle_epi32(_mm_srli_epi64(z23, 16), _MM_SHUFFLE(3, 1, 2, 0));
