@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <map>
@@ -206,6 +207,93 @@ TEST(Vif, UnpackDataMaySpanTagsAndStalls) {
     EXPECT_EQ(QuadAt(1, 4), (Quad{1, 2, 3, 0}));
     EXPECT_EQ(QuadAt(1, 5), (Quad{4, 5, 6, 0}));
     EXPECT_EQ(QuadAt(1, 6), (Quad{7, 8, 9, 0}));
+}
+
+// Codes one after another in a block: UNPACKs whose data is there, NOPs and
+// the codes that change how the next UNPACK writes, with data running into
+// the next tag's codes; CODE and NUM are the last UNPACK's (or a NOP's).
+TEST(Vif, UnpacksOneAfterAnotherInABlock) {
+    const uint32_t sCode = Unpack(S_32, 1, 30), tops = Unpack(V2_16, 1, 7, false, true),
+                   mode = Unpack(S_32, 1, 2), vu0 = Unpack(S_16, 1, 3, false, true),
+                   s8 = Unpack(S_8, 4, 14, true);
+    struct Case {
+        const char *name;
+        int unit;
+        // A CNT tag each (the last an END): its two codes, then its data.
+        std::vector<std::vector<uint32_t>> blocks;
+        std::map<uint32_t, Quad> expected;
+        uint32_t code, num;
+    };
+    const Case cases[] = {
+        {"V4-32, NOP, V4-8, S-32 with CL = WL = 4",
+         1,
+         {{0, 0, Code(0x01, 0x0404), Unpack(V4_32, 2, 10), 1, 2, 3, 4, 5, 6, 7, 8, 0,
+           Unpack(V4_8, 1, 20, true), 0x04030201, 0, sCode, 9}},
+         {{10, {1, 2, 3, 4}}, {11, {5, 6, 7, 8}}, {20, {1, 2, 3, 4}}, {30, {9, 9, 9, 9}}},
+         sCode,
+         1},
+        {"the second's data in the next tag's codes and data",
+         1,
+         {{0, 0, Unpack(V4_16, 1, 10), 0x00020001, 0x00040003, Unpack(V4_32, 2, 12), 1, 2, 3, 4},
+          {5, 6, 7, 8, s8, 0x04030201}},
+         {{10, {1, 2, 3, 4}},
+          {12, {1, 2, 3, 4}},
+          {13, {5, 6, 7, 8}},
+          {14, {1, 1, 1, 1}},
+          {15, {2, 2, 2, 2}},
+          {16, {3, 3, 3, 3}},
+          {17, {4, 4, 4, 4}}},
+         s8,
+         4},
+        {"from TOPS, a masked one between",
+         1,
+         {{Code(0x03, 100), Code(0x02, 0), Code(0x20), 0xC0, 0, 0, Unpack(V4_32, 1, 5, false, true), 1, 2, 3,
+           4, Unpack(V4_32, 1, 6, false, true, true), 5, 6, 7, 8, tops, 0xFFFF0001}},
+         {{105, {1, 2, 3, 4}}, {106, {5, 6, 7, 0xEE}}, {107, {1, I(-1), 0, 0}}},
+         tops,
+         1},
+        {"the offset mode between two",
+         1,
+         {With({{0, 0, 0},
+                {kRow[0], kRow[1], kRow[2], kRow[3], kRow[4]},
+                {Unpack(V4_32, 1, 0), 1, 2, 3, 4, Code(0x05, 1), Unpack(V4_32, 1, 1), 1, 2, 3, 4},
+                {Code(0x05, 0), mode, 7}})},
+         {{0, {1, 2, 3, 4}}, {1, {11, 22, 33, 44}}, {2, {7, 7, 7, 7}}},
+         mode,
+         1},
+        {"VU0: around the end of its memory; no TOPS",
+         0,
+         {{0, 0, Unpack(V4_32, 2, 255), 1, 2, 3, 4, 5, 6, 7, 8, 0, vu0, 0x0000FFFE}},
+         {{255, {1, 2, 3, 4}}, {0, {5, 6, 7, 8}}, {3, {I(-2), I(-2), I(-2), I(-2)}}},
+         vu0,
+         1},
+    };
+    for (const Case &k : cases) {
+        SCOPED_TRACE(k.name);
+        Reset();
+        Host::Vu::VifReset(k.unit);
+        Host::Vu::VuUnit &vu = Host::Vu::VuOf(k.unit);
+        uint32_t *data = reinterpret_cast<uint32_t *>(vu.Data);
+        std::fill(data, data + vu.DataQw * 4, 0xEEu);
+        Chain c(256);
+        for (size_t b = 0; b < k.blocks.size(); ++b) {
+            const std::vector<uint32_t> &words = k.blocks[b];
+            c.Tag(b + 1 == k.blocks.size() ? END : CNT, static_cast<uint32_t>((words.size() + 1) / 4), 0,
+                  words[0], words[1]);
+            for (size_t w = 2; w < words.size(); ++w)
+                c.Word(words[w]);
+            c.Align();
+        }
+        Send(k.unit, c);
+        ASSERT_TRUE(Sync(k.unit));
+        for (uint32_t qw = 0; qw < vu.DataQw; ++qw) {
+            auto want = k.expected.find(qw);
+            const Quad expected = want == k.expected.end() ? Quad{0xEE, 0xEE, 0xEE, 0xEE} : want->second;
+            EXPECT_EQ(QuadAt(k.unit, qw), expected) << "quadword " << qw;
+        }
+        EXPECT_EQ(Host::Vu::VifRegistersOf(k.unit).Code, k.code);
+        EXPECT_EQ(Host::Vu::VifRegistersOf(k.unit).Num, k.num);
+    }
 }
 
 // A program that records what it was started with and kicks the GIF packet
