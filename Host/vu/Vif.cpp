@@ -3,6 +3,7 @@
 #include "Host/dma/DmaController.hpp"
 #include "Host/gs/Gif.hpp"
 #include "Host/kernel/Kernel.hpp"
+#include "Host/vu/VifInOrder.hpp"
 #include "Host/vu/VuMemory.hpp"
 #include "Host/vu/VuPrograms.hpp"
 
@@ -98,6 +99,7 @@ private:
         mFailed = true;
     }
     size_t TakeDirect(const uint32_t *w, size_t n);
+    uint32_t InOrderAtHand(uint32_t code, const uint32_t *data, size_t words);
 
     int mUnit;
     VuUnit &mVu;
@@ -283,10 +285,79 @@ size_t Vif::TakeDirect(const uint32_t *w, size_t n) {
     return i;
 }
 
+// An UNPACK without the mask bit, of a format other than V4-5, with its
+// data all among `words`, when the mode and cycle write in order (mode 0, no
+// skipping or filling: the caller's to ask):
+// written as UnpackAtHand writes it, the common formats here without a call,
+// and its data words returned; 0 (nothing done) for any other.
+__attribute__((always_inline)) inline uint32_t Vif::InOrderAtHand(uint32_t code, const uint32_t *data,
+                                                                  size_t words) {
+    using namespace InOrderUnpack;
+    const uint32_t format = (code >> 24) & 0xF;
+    if (((code >> 24) & 0x70) != 0x60 || (format & 3) == 3)
+        return 0;
+    uint32_t num = (code >> 16) & 0xFF;
+    num = num ? num : 256;
+    // Element bytes: components times 4, 2 or 1.
+    const uint32_t needs = (num * (((format >> 2) + 1) * (4u >> (format & 3))) + 3) / 4;
+    if (needs > words)
+        return 0;
+    mCode = code;
+    mWordsLeft = mSkip = mStaged = 0;
+    R.Code = code;
+    R.Num = num;
+    VuUnit &u = mVu;
+    const uint32_t address = (code & 0x3FF) + (u.Index == 1 && (code & 0x8000) ? R.Tops : 0);
+    const uint8_t *bytes = reinterpret_cast<const uint8_t *>(data);
+    const bool usn = (code & 0x4000) != 0;
+    switch (format) {
+    case 12:
+        UnpackInOrder<32, 4>(u, address, bytes, num, usn);
+        break;
+    case 13:
+        UnpackInOrder<16, 4>(u, address, bytes, num, usn);
+        break;
+    case 14:
+        UnpackInOrder<8, 4>(u, address, bytes, num, usn);
+        break;
+    case 8:
+        UnpackInOrder<32, 3>(u, address, bytes, num, usn);
+        break;
+    default:
+        UnpackAtHand(u, R, code, bytes, words);
+        break;
+    }
+    return needs;
+}
+
 size_t Vif::Take(const uint32_t *w, size_t n, unsigned phase) {
     size_t i = 0;
     while (i < n && !mStalled && !mFailed) {
         if (!mActive) {
+            // NOPs and UNPACKs written in order with their data at hand, one
+            // after another: neither changes the mode or the cycle, and only
+            // an interrupt bit stalls.
+            const bool inOrder = R.Mode == 0 && (R.Cl == R.Wl || R.Cl == 0 || R.Wl == 0);
+            while (i < n) {
+                const uint32_t code = w[i];
+                if (code == CMD_NOP) {
+                    // Most tags pad with NOPs: what decoding one does.
+                    mCode = R.Code = 0;
+                    ++i;
+                    continue;
+                }
+                const uint32_t taken = inOrder ? InOrderAtHand(code, w + i + 1, n - i - 1) : 0;
+                if (taken == 0)
+                    break;
+                i += 1 + taken;
+                // Nothing staged: only the interrupt bit is left to see to.
+                if (code >> 31) {
+                    Complete();
+                    break;
+                }
+            }
+            if (i == n || mStalled)
+                continue;
             uint32_t code = w[i];
             unsigned position = (phase + static_cast<unsigned>(i)) & 3;
             ++i;
@@ -304,11 +375,6 @@ size_t Vif::Take(const uint32_t *w, size_t n, unsigned phase) {
                         Complete();
                     continue;
                 }
-            }
-            if (code == CMD_NOP) {
-                // Most tags pad with NOPs: what decoding one does.
-                mCode = R.Code = 0;
-                continue;
             }
             Decode(code, position);
             continue;
