@@ -398,12 +398,14 @@ size_t Vif::Take(const uint32_t *w, size_t n, unsigned phase) {
             // The whole UNPACK is at hand: no staging.
             // As one at hand when decoded: the same registers give the same
             // words, and CODE and NUM are already its own.
-            const uint8_t *data = reinterpret_cast<const uint8_t *>(w + i);
             const uint32_t words = mWordsLeft;
+            const uint32_t code = mCode;
+            mActive = false;
+            if (!(R.Mode == 0 && (R.Cl == R.Wl || R.Cl == 0 || R.Wl == 0) &&
+                  InOrderAtHand(code, w + i, words)))
+                UnpackAtHand(mVu, R, code, reinterpret_cast<const uint8_t *>(w + i), words);
             i += words;
             mWordsLeft = 0;
-            mActive = false;
-            UnpackAtHand(mVu, R, mCode, data, words);
             // Nothing staged: only the interrupt bit is left to see to.
             if (mCode >> 31)
                 Complete();
