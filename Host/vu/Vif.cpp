@@ -129,7 +129,7 @@ void Vif::Call(uint32_t cmd, uint32_t imm) {
     R.Itop = R.Itops;
     u.Top = R.Top;
     u.Itop = R.Itop;
-    RunVuProgram(mUnit, cmd == CMD_MSCNT ? u.Tpc : imm);
+    RunVuProgram(u, cmd == CMD_MSCNT ? u.Tpc : imm);
 }
 
 void Vif::Decode(uint32_t code, unsigned position) {

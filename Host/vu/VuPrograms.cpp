@@ -94,8 +94,11 @@ void UnregisterVuPrograms() {
 }
 
 bool RunVuProgram(int unit, uint32_t microAddress) {
-    unit = unit ? 1 : 0;
-    VuUnit &u = VuOf(unit);
+    return RunVuProgram(VuOf(unit ? 1 : 0), microAddress);
+}
+
+bool RunVuProgram(VuUnit &u, uint32_t microAddress) {
+    const int unit = u.Index ? 1 : 0;
     microAddress &= u.MicroWords - 1;
     u.Paused = false;
     const Program *p = Find(unit, microAddress);

@@ -31,6 +31,8 @@ void UnregisterVuPrograms();
 // Runs the program at a micro address (MSCAL, MSCALF, MSCNT, VCALLMS);
 // false when refused.
 bool RunVuProgram(int unit, uint32_t microAddress);
+// The same for the unit's own memories, as its VIF holds them.
+bool RunVuProgram(VuUnit &u, uint32_t microAddress);
 // VCALLMS from macro-mode code: calls a VU0 program.
 bool Vu0CallMicro(uint32_t microAddress);
 
