@@ -446,9 +446,13 @@ inline bool BoxOutside(const Mat &m, const float *lo, const float *hi) {
     const __m128 y[2] = {_mm_mul_ps(_mm_set1_ps(lo[1]), m1), _mm_mul_ps(_mm_set1_ps(hi[1]), m1)};
     const __m128 z[2] = {_mm_mul_ps(_mm_set1_ps(lo[2]), m2), _mm_mul_ps(_mm_set1_ps(hi[2]), m2)};
     const __m128 sign = _mm_set1_ps(-0.0f);
+    // The four sums x + y, each the same for the two corners that share it.
+    const __m128 xy[4] = {_mm_add_ps(x[0], y[0]), _mm_add_ps(x[1], y[0]), _mm_add_ps(x[0], y[1]),
+                          _mm_add_ps(x[1], y[1])};
     __m128 above = _mm_castsi128_ps(_mm_set1_epi32(-1)), below = above;
+#pragma GCC unroll 8
     for (int c = 0; c < 8; ++c) {
-        const __m128 p = _mm_add_ps(_mm_add_ps(_mm_add_ps(x[c & 1], y[c >> 1 & 1]), z[c >> 2]), m3);
+        const __m128 p = _mm_add_ps(_mm_add_ps(xy[c & 3], z[c >> 2]), m3);
         const __m128 w = _mm_shuffle_ps(p, p, _MM_SHUFFLE(3, 3, 3, 3));
         above = _mm_and_ps(above, _mm_cmpgt_ps(p, w));
         below = _mm_and_ps(below, _mm_cmplt_ps(p, _mm_xor_ps(w, sign)));
