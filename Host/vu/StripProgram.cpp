@@ -709,9 +709,9 @@ uint32_t StripProgram(VuContext &ctx) {
     float normals[kMaxVertices][3];
     const bool own = colours && !(param & PARAM_NO_COLOURS);
     // Positions four vertices at a time (x of four, y of four, z of four)
-    // and texture coordinates two at a time (s0 t0 t1 s1), each lane as the
-    // rules for one vertex take it.
-    alignas(16) float pos[3][kMaxVertices], coords[2 * kMaxVertices];
+    // and texture coordinates two at a time (s0 t0 t1 s1, straight into the
+    // two vertices), each lane as the rules for one vertex take it.
+    alignas(16) float pos[3][kMaxVertices];
     const __m128i low16 = _mm_set1_epi32(0xFFFF);
     for (int g = 0; 4 * g < n; ++g)
         for (int a = 0; a < 3; ++a) {
@@ -730,7 +730,12 @@ uint32_t StripProgram(VuContext &ctx) {
         const __m128 f =
             st16 ? _mm_div_ps(_mm_cvtepi32_ps(_mm_and_si128(w, low16)), _mm_set1_ps(kTexCoordScale))
                  : _mm_castsi128_ps(w);
-        _mm_store_ps(&coords[4 * k], _mm_add_ps(_mm_mul_ps(f, coordScale), coordScroll));
+        const __m128 pair = _mm_add_ps(_mm_mul_ps(f, coordScale), coordScroll);
+        // s t of the even vertex (lanes 0, 1) and of the odd one (3, 2); a
+        // strip of odd length leaves the one past its end unread.
+        _mm_storel_pi(reinterpret_cast<__m64 *>(&v[2 * k].s), pair);
+        _mm_storel_pi(reinterpret_cast<__m64 *>(&v[2 * k + 1].s),
+                      _mm_shuffle_ps(pair, pair, _MM_SHUFFLE(0, 1, 2, 3)));
     }
     for (int i = 0; i < n; ++i) {
         float p[3] = {pos[0][i], pos[1][i], pos[2][i]};
@@ -751,9 +756,6 @@ uint32_t StripProgram(VuContext &ctx) {
             std::memcpy(nrm, r, sizeof(nrm));
         }
         v[i].clip = Apply(st.LocalClip, p[0], p[1], p[2]);
-        const float *pair = &coords[4 * (i / 2)];
-        v[i].s = (i & 1) ? pair[3] : pair[0];
-        v[i].t = (i & 1) ? pair[2] : pair[1];
         const uint32_t *c = Qw(u, top + kColours + i);
         const __m128i colour =
             own ? _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i *>(c)), _mm_set1_epi32(0xFF))
