@@ -337,7 +337,8 @@ size_t Vif::Take(const uint32_t *w, size_t n, unsigned phase) {
             // NOPs and UNPACKs written in order with their data at hand, one
             // after another: neither changes the mode or the cycle, and only
             // an interrupt bit stalls.
-            const bool inOrder = R.Mode == 0 && (R.Cl == R.Wl || R.Cl == 0 || R.Wl == 0);
+            // Whether they write in order is asked at the first UNPACK.
+            int inOrder = -1;
             while (i < n) {
                 const uint32_t code = w[i];
                 if (code == CMD_NOP) {
@@ -346,6 +347,10 @@ size_t Vif::Take(const uint32_t *w, size_t n, unsigned phase) {
                     ++i;
                     continue;
                 }
+                if (((code >> 24) & 0x70) != 0x60 || ((code >> 24) & 3) == 3)
+                    break;
+                if (inOrder < 0)
+                    inOrder = R.Mode == 0 && (R.Cl == R.Wl || R.Cl == 0 || R.Wl == 0);
                 const uint32_t taken = inOrder ? InOrderAtHand(code, w + i + 1, n - i - 1) : 0;
                 if (taken == 0)
                     break;
