@@ -334,36 +334,39 @@ size_t Vif::Take(const uint32_t *w, size_t n, unsigned phase) {
     size_t i = 0;
     while (i < n && !mStalled && !mFailed) {
         if (!mActive) {
-            // NOPs and UNPACKs written in order with their data at hand, one
-            // after another: neither changes the mode or the cycle, and only
-            // an interrupt bit stalls.
-            // Whether they write in order is asked at the first UNPACK.
-            int inOrder = -1;
-            while (i < n) {
-                const uint32_t code = w[i];
-                if (code == CMD_NOP) {
-                    // Most tags pad with NOPs: what decoding one does.
-                    mCode = R.Code = 0;
-                    ++i;
-                    continue;
-                }
-                if (((code >> 24) & 0x70) != 0x60 || ((code >> 24) & 3) == 3)
-                    break;
-                if (inOrder < 0)
-                    inOrder = R.Mode == 0 && (R.Cl == R.Wl || R.Cl == 0 || R.Wl == 0);
-                const uint32_t taken = inOrder ? InOrderAtHand(code, w + i + 1, n - i - 1) : 0;
-                if (taken == 0)
-                    break;
-                i += 1 + taken;
-                // Nothing staged: only the interrupt bit is left to see to.
-                if (code >> 31) {
-                    Complete();
-                    break;
-                }
-            }
-            if (i == n || mStalled)
-                continue;
             uint32_t code = w[i];
+            if (code == CMD_NOP || ((code >> 24) & 0x70) == 0x60) {
+                // NOPs and UNPACKs written in order with their data at hand,
+                // one after another: neither changes the mode or the cycle,
+                // and only an interrupt bit stalls. Whether they write in
+                // order is asked at the first UNPACK.
+                int inOrder = -1;
+                while (i < n) {
+                    code = w[i];
+                    if (code == CMD_NOP) {
+                        // Most tags pad with NOPs: what decoding one does.
+                        mCode = R.Code = 0;
+                        ++i;
+                        continue;
+                    }
+                    if (((code >> 24) & 0x70) != 0x60 || ((code >> 24) & 3) == 3)
+                        break;
+                    if (inOrder < 0)
+                        inOrder = R.Mode == 0 && (R.Cl == R.Wl || R.Cl == 0 || R.Wl == 0);
+                    const uint32_t taken = inOrder ? InOrderAtHand(code, w + i + 1, n - i - 1) : 0;
+                    if (taken == 0)
+                        break;
+                    i += 1 + taken;
+                    // Nothing staged: only the interrupt bit is left to see to.
+                    if (code >> 31) {
+                        Complete();
+                        break;
+                    }
+                }
+                if (i == n || mStalled)
+                    continue;
+                code = w[i];
+            }
             unsigned position = (phase + static_cast<unsigned>(i)) & 3;
             ++i;
             // An UNPACK whose data is all at hand goes straight to memory:
