@@ -66,6 +66,7 @@ struct Case {
     uint32_t FramePage = 0;      // where the frame lies
     uint32_t SrcPage = kSrcPage; // SRC_BUFFER: where the source lies
     uint32_t ClutRgb = 0;        // the colour bytes of every 32-bit CLUT entry (0: random)
+    int StartV = -1;             // COLUMNS: the texels' start down, if not Start
 };
 
 constexpr uint64_t Test(uint32_t ate, uint32_t atst, uint32_t aref, uint32_t afail, uint32_t zte,
@@ -473,6 +474,31 @@ const Case kCases[] = {
     {PSMCT32, 0x00F0000F, PSMZ24, kAlways, 0, 0, 1, 1, 0, 0, SRC_BUFFER, PSMCT32, PSMT8H, 2, 7, 7, 1, 1, kBilinear,
      kClamp, 32, 0, kTexa, FST, 0x80808080, 0, COLUMNS, 14, 32, 13, 1, 3, {1, 62, 1, 61}, 7, 0, 0, kSrcPage,
      0x123456},
+    // Shrinks by two at a quarter and three quarters along, across by a half, a quarter or
+    // three quarters, texel rows repeating: as the smear's downsample into 24 bits from an odd
+    // column; added half in at FIX 64, masked, from an even one; FBA, unblended, 18 wide
+    // between odd edges; into 24 bits under a mask, blended by destination alpha, even rows.
+    {PSMCT24, 0, PSMZ24, kAlways, Blend(0, 1, 2, 1, 128), 0, 1, 0, 0, 0, SRC_BUFFER, PSMCT32, PSMCT32, 2, 7, 7, 0, 0,
+     kBilinear, ClampBits(0, 0), 0, 0, kTexa, FST | ABE, 0x80808080, 0, COLUMNS, 16, 32, 28, 0, 0, {0, 63, 0, 63}, 16,
+     0, 0, kSrcPage, 0, 16},
+    {PSMCT32, 0xFF00F00F, PSMZ24, kAlways, Blend(0, 2, 2, 1, 64), 0, 1, 0, 0, 0, SRC_BUFFER, PSMCT32, PSMCT32, 2, 7,
+     7, 1, 1, kBilinear, kClamp, 0, 0, kTexa, FST | ABE, 0x80808080, 0, COLUMNS, 16, 32, 20, 0, 0, {1, 63, 1, 63}, 0,
+     0, 0, kSrcPage, 0, 12},
+    {PSMCT32, 0, PSMZ24, kAlways, Blend(0, 2, 2, 1, 64), 0, 1, 1, 0, 0, SRC_BUFFER, PSMCT32, PSMCT32, 2, 7, 7, 1, 1,
+     kBilinear, ClampBits(0, 0), 0, 0, kTexa, FST | ABE, 0x80808080, 0, COLUMNS, 18, 32, 28, 0, 3, {1, 63, 1, 63}, 0,
+     0, 0, kSrcPage, 0, 20},
+    {PSMCT32, 0, PSMZ24, kAlways, 0, 0, 1, 1, 0, 0, SRC_BUFFER, PSMCT32, PSMCT32, 2, 7, 7, 1, 1, kBilinear,
+     ClampBits(0, 0), 0, 0, kTexa, FST, 0x80808080, 0, COLUMNS, 18, 32, 28, 0, 3, {1, 62, 1, 61}, 0, 0, 0, kSrcPage,
+     0, 48},
+    {PSMCT24, 0x000F00F0, PSMZ24, kAlways, Blend(0, 1, 1, 1), 0, 1, 0, 0, 2, SRC_BUFFER, PSMCT32, PSMCT32, 2, 7, 7, 1,
+     1, kBilinear, ClampBits(0, 0), 0, 0, kTexa, FST | ABE, 0x80808080, 0, COLUMNS, 16, 32, 20, 0, 0, {0, 63, 0, 63},
+     16, 0, 0, kSrcPage, 0, 16},
+    // The frame copied onto itself from texel rows that repeat, some sprites' rows running
+    // round the texture's bottom onto pages they write.
+    {PSMCT32, 0, PSMZ24, kAlways, 0, 0, 1, 0, 0, 0, SRC_FRAME, PSMCT32, PSMCT32, 2, 7, 5, 1, 1, kNearest,
+     ClampBits(0, 0), 0, 0, kTexa, FST, 0x80808080, 0, COLUMNS, 32, 16, 8, 3, 8, {0, 127, 0, 127}, 16},
+    {PSMCT32, 0, PSMZ24, kAlways, 0, 0, 1, 0, 0, 0, SRC_FRAME, PSMCT32, PSMCT32, 2, 7, 5, 1, 1, kBilinear,
+     ClampBits(0, 0), 0, 0, kTexa, FST, 0x80808080, 0, COLUMNS, 32, 12, 8, 3, 8, {0, 127, 0, 127}, 16},
 };
 // clang-format on
 
@@ -580,7 +606,8 @@ Drawn DrawCase(const Case &c, uint64_t seed) {
         // One pixel past the scissor on each side, so that edges clip.
         for (int y = y0 - 1; y < y1 + 1; y += rows)
             for (int x = x0 - 1; x < x1 + 1; x += c.Width) {
-                const int u = (x - c.ShiftX) * c.Step + c.Start, v = (y - c.ShiftY) * c.Step + c.Start;
+                const int u = (x - c.ShiftX) * c.Step + c.Start,
+                          v = (y - c.ShiftY) * c.Step + (c.StartV >= 0 ? c.StartV : c.Start);
                 Sprite(w, c, 16 * x, 16 * y, 16 * (x + c.Width), 16 * (y + rows), u, v, u + c.Width * c.Step,
                        v + rows * c.Step);
             }
@@ -643,7 +670,8 @@ const uint64_t kDigests[] = {
     0x68fbc1f55ceca5cbull, 0x706597783cfbc88eull, 0xd0a033da64aaf940ull, 0x1e694c6a63479303ull,
     0xc26be110d884b701ull, 0xe0c1f72a071757e7ull, 0x54233b6b83062e6eull, 0x22575a99a535f5beull,
     0x656d87e956ed858aull, 0x96fab1c41ff3f477ull, 0xf5ec0e335941cd96ull, 0x367443a908550326ull,
-    0x8910dec4b1320b9bull,
+    0x8910dec4b1320b9bull, 0x8e9e3bd9e06f1243ull, 0x69e4f4b194fed149ull, 0xa08af3db3a42407dull,
+    0x48d585c83c48a55full, 0x5de1899c6082fdbbull, 0xd93badcf50b396bdull, 0x0c9aad23ca6a80e5ull,
 };
 
 TEST(GsSpriteDigest, EveryPassDrawsTheRecordedPixels) {
@@ -664,7 +692,7 @@ TEST(GsSpriteDigest, EveryPassDrawsTheRecordedPixels) {
 // frames, and small indexed sprites into alpha (kept shapes).
 TEST(GsSpriteDigest, AFrameWrappingRoundMemoryDrawsAsOneThatDoesNot) {
     constexpr uint32_t kLastFramePage = 512 - (kSize / 64) * (kSize / 32) / 2;
-    for (const size_t i : {4, 5, 6, 7, 8, 66, 67, 122, 124, 127, 128, 131, 133})
+    for (const size_t i : {4, 5, 6, 7, 8, 66, 67, 122, 124, 127, 128, 131, 133, 137, 139, 140})
         for (const uint32_t mask : {0u, 0xFF00F00Fu}) {
             Case low = kCases[i];
             ASSERT_EQ(low.Src, SRC_BUFFER) << "case " << i;
@@ -705,8 +733,8 @@ void ExpectSourceAtPageDrawsAsLow(size_t i, uint32_t srcPage) {
 // from even pixels), grown and smeared.
 TEST(GsSpriteDigest, ATextureWrappingRoundMemoryReadsAsOneThatDoesNot) {
     constexpr uint32_t kLastSrcPage = 512 - (kSize / 64) * (kSize / 32) / 2;
-    for (const size_t i : {4,   5,   6,   7,   8,   101, 102, 103, 104, 105, 108, 115, 116,
-                           117, 118, 119, 122, 123, 124, 125, 126, 127, 128, 130, 135, 136})
+    for (const size_t i : {4,   5,   6,   7,   8,   101, 102, 103, 104, 105, 108, 115, 116, 117,
+                           118, 119, 122, 123, 124, 125, 126, 127, 128, 130, 135, 136, 137, 138, 141})
         ExpectSourceAtPageDrawsAsLow(i, kLastSrcPage);
 }
 
