@@ -923,15 +923,20 @@ void RowsVOf(const SpriteGeometry &g, int64_t y0, int32_t *rowV) {
 // The sprite run's rows of a sprite with rows, their V in rowV.
 SpriteRows RowsWith(const SpriteGeometry &g, int64_t x0, const Vertex &vb, const int32_t *rowV) {
     const uint32_t colour = vb.R | vb.G << 8 | vb.B << 16 | uint32_t(vb.A) << 24;
-    return SpriteRows{static_cast<int32_t>(g.Cx0),
-                      static_cast<int32_t>(g.Cx1),
-                      static_cast<int32_t>(g.Cy0),
-                      static_cast<int32_t>(g.Cy1),
-                      Fix16(g.U0 + g.dU * (double(g.Cx0 * 16 - x0) / 16.0)),
-                      Fix16(g.dU),
-                      rowV,
-                      colour,
-                      vb.Z};
+    SpriteRows rows{static_cast<int32_t>(g.Cx0),
+                    static_cast<int32_t>(g.Cx1),
+                    static_cast<int32_t>(g.Cy0),
+                    static_cast<int32_t>(g.Cy1),
+                    Fix16(g.U0 + g.dU * (double(g.Cx0 * 16 - x0) / 16.0)),
+                    Fix16(g.dU),
+                    rowV,
+                    colour,
+                    vb.Z};
+    // RowsVOf's V: whole steps of one sign, or Fix16 of T0 + dT x for x
+    // rising with the row, each step of which rounds monotonically (no NaN
+    // from finite T0 and dT), then floors and clamps.
+    rows.Ordered = std::isfinite(g.T0) && std::isfinite(g.dT);
+    return rows;
 }
 
 // The sprite run's rows of a sprite with rows (Cy0 <= Cy1), each row's V

@@ -1747,10 +1747,12 @@ void TexelRowRange(const DrawSetup &d, const SpriteRows &s, uint32_t *minY, uint
     const uint32_t rows = static_cast<uint32_t>(s.Y1 - s.Y0 + 1);
     *minY = ~0u, *maxY = 0;
     if (d.Tex.Wmt == 1 || d.Tex.Wmt == 2) {
-        // Clamps keep the order of coordinates: the rows of the least and the greatest.
-        int32_t lo = s.V[0], hi = s.V[0];
-        for (uint32_t y = 1; y < rows; ++y)
-            lo = std::min(lo, s.V[y]), hi = std::max(hi, s.V[y]);
+        // Clamps keep the order of coordinates: the rows of the least and the
+        // greatest (in ordered rows, the first and the last).
+        int32_t lo = std::min(s.V[0], s.V[rows - 1]), hi = std::max(s.V[0], s.V[rows - 1]);
+        if (!s.Ordered)
+            for (uint32_t y = 1; y + 1 < rows; ++y)
+                lo = std::min(lo, s.V[y]), hi = std::max(hi, s.V[y]);
         const TexelRows a = RowsOf(d.Tex, d.Linear, lo), b = RowsOf(d.Tex, d.Linear, hi);
         *minY = std::min({a.Y[0], a.Y[1], b.Y[0], b.Y[1]}),
         *maxY = std::max({a.Y[0], a.Y[1], b.Y[0], b.Y[1]});

@@ -28,6 +28,9 @@ struct SpriteRows {
     uint32_t Colour; // RGBA
     uint32_t Z;
     SpriteHint *Hint = nullptr; // kept with these rows, or none
+    // V never falls or never rises down the rows: the least and the
+    // greatest are the first and the last row's.
+    bool Ordered = false;
 };
 
 // Whether a primitive's set-up lets its sprites take this path; each sprite
