@@ -11,6 +11,7 @@
 #include "Lumivex/eModel.hpp"
 #include "Nokra/bStringHash.hpp"
 #include "tools/lib/ModelPicture.hpp"
+#include "Support/SystemTestSupport.hpp"
 #include "Support/TestRng.hpp"
 
 #include <gtest/gtest.h>
@@ -225,8 +226,10 @@ ToolRun Lumiview(const std::string &args) {
 }
 
 TEST(Lumiview, WritesTheSampleModelAndATextureAsPng) {
-    const std::filesystem::path out = std::filesystem::temp_directory_path() / "lumiview-test";
-    std::filesystem::create_directories(out);
+    // A folder of its own: the narrow-kernel run of these tests may run at once.
+    const TestSupport::TempDir dir("lumiview-test");
+    ASSERT_FALSE(dir.path.empty());
+    const std::filesystem::path out = dir.path;
     struct Case {
         std::string args, file;
         int width, height;
