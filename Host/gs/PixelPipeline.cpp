@@ -3,6 +3,7 @@
 #include "Host/gs/HalfFrameSpans.hpp"
 #include "Host/gs/IndexedSpans.hpp"
 #include "Host/gs/MipSpans.hpp"
+#include "Host/gs/Wide.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -15,6 +16,7 @@
 #error "the pixel pipeline works on SSE2 vectors"
 #endif
 #include <emmintrin.h>
+#include <immintrin.h>
 
 namespace Host::Gs {
 
@@ -556,7 +558,7 @@ __attribute__((always_inline)) inline __m128i Load4(const uint8_t *m, const uint
 // choosing. The test reading depth is GREATER or (not Greater) GEQUAL.
 // Listed: the depths are depth[i], else worked out from z0 and dz.
 template <Storage Depth, bool Read, bool Write, bool Greater, bool Paired, bool Listed>
-uint64_t DepthPasses(uint8_t *bytes, const uint32_t *unit, const uint32_t *depth, int64_t z0, int64_t dz,
+__attribute__((always_inline)) inline uint64_t DepthPasses(uint8_t *bytes, const uint32_t *unit, const uint32_t *depth, int64_t z0, int64_t dz,
                      int32_t n) {
     // Whole words are read and written: a 24-bit depth keeps the top byte.
     constexpr Storage Unit = Depth == WORD24 ? WORD : Depth;
@@ -616,8 +618,9 @@ uint64_t DepthPasses(uint8_t *bytes, const uint32_t *unit, const uint32_t *depth
     return passed;
 }
 
-template <Storage Depth>
-uint64_t DepthPasses(uint8_t *bytes, const RunPixels &px, int32_t n, bool read, uint32_t ztst, bool write) {
+template <Storage Depth, bool Wide>
+__attribute__((always_inline)) inline uint64_t DepthPassesOf(uint8_t *bytes, const RunPixels &px, int32_t n,
+                                                             bool read, uint32_t ztst, bool write) {
     const uint32_t *unit = px.DepthUnit, *depth = px.Depth;
     const int64_t z = px.Z, dz = px.DZ;
     if (read && ztst != 2 && ztst != 3)
@@ -638,6 +641,19 @@ uint64_t DepthPasses(uint8_t *bytes, const RunPixels &px, int32_t n, bool read, 
         if (px.Paired)
             return depth ? run(std::true_type(), std::true_type()) : run(std::true_type(), std::false_type());
     return depth ? run(std::false_type(), std::true_type()) : run(std::false_type(), std::false_type());
+}
+
+template <Storage Depth>
+uint64_t DepthPasses(uint8_t *bytes, const RunPixels &px, int32_t n, bool read, uint32_t ztst, bool write) {
+    return DepthPassesOf<Depth, false>(bytes, px, n, read, ztst, write);
+}
+
+// The same loops built for the processors with 256-bit integer units (VEX
+// encoding, SSE4.1 extracts and inserts): the same arithmetic.
+template <Storage Depth>
+__attribute__((target("avx2"))) uint64_t DepthPassesWide(uint8_t *bytes, const RunPixels &px, int32_t n,
+                                                         bool read, uint32_t ztst, bool write) {
+    return DepthPassesOf<Depth, true>(bytes, px, n, read, ztst, write);
 }
 
 // The depths of a run's pixels whose bits are set in `mask`, written once
@@ -1028,6 +1044,61 @@ struct QuadIndex {
     }
 };
 
+// Four pixels of the plain bilinear loop (texels from the 2 x 2 table,
+// modulated, blended if at all by the source alpha) in one 256-bit vector:
+// pixels 0 and 1 in its low half, 2 and 3 in the high one, each lane worked
+// on as the 128-bit code works on it. Unpacks and shifts keep to their
+// halves, so the halves stay in that order.
+struct WideFour {
+    __attribute__((target("avx2"))) static inline __m256i Towards(__m256i a, __m256i b, __m256i twiceW) {
+        return _mm256_add_epi16(a, _mm256_mulhi_epi16(_mm256_slli_epi16(_mm256_sub_epi16(b, a), 7), twiceW));
+    }
+    __attribute__((target("avx2"))) static inline __m256i Halves(__m128i low, __m128i high) {
+        return _mm256_inserti128_si256(_mm256_castsi128_si256(low), high, 1);
+    }
+    __attribute__((target("avx2"))) static inline __m128i Packed(__m256i v) {
+        return _mm_packus_epi16(_mm256_castsi256_si128(v), _mm256_extracti128_si256(v, 1));
+    }
+    // The four pixels' colours, packed, with FBA's bit: their texels at
+    // quads + at[j], their weights (doubled) one a 32-bit lane, the colours
+    // modulating them (Modulate) two a half, the frame's old pixels.
+    template <BlendKind Blend, bool Modulate>
+    __attribute__((target("avx2"))) static inline __m128i Plain(const uint32_t *quads, const uint32_t *at,
+                                                                __m128i fu, __m128i fv, __m128i c01,
+                                                                __m128i c23, __m128i old, __m128i fba) {
+        const __m256i zero = _mm256_setzero_si256();
+        // Each pixel's weights in the four lanes of its quarter.
+        const __m256i both = _mm256_broadcastsi128_si256(_mm_packs_epi32(fu, fv));
+        const __m256i wu = _mm256_shuffle_epi8(both, _mm256_setr_epi8(0, 1, 0, 1, 0, 1, 0, 1, 2, 3, 2, 3, 2, 3, 2,
+                                                                      3, 4, 5, 4, 5, 4, 5, 4, 5, 6, 7, 6, 7, 6,
+                                                                      7, 6, 7));
+        const __m256i wv = _mm256_shuffle_epi8(both, _mm256_setr_epi8(8, 9, 8, 9, 8, 9, 8, 9, 10, 11, 10, 11, 10,
+                                                                      11, 10, 11, 12, 13, 12, 13, 12, 13, 12, 13,
+                                                                      14, 15, 14, 15, 14, 15, 14, 15));
+        const __m256i a = Halves(_mm_loadu_si128(reinterpret_cast<const __m128i *>(quads + at[0])),
+                                 _mm_loadu_si128(reinterpret_cast<const __m128i *>(quads + at[2])));
+        const __m256i b = Halves(_mm_loadu_si128(reinterpret_cast<const __m128i *>(quads + at[1])),
+                                 _mm_loadu_si128(reinterpret_cast<const __m128i *>(quads + at[3])));
+        const __m256i row0 = _mm256_unpacklo_epi32(a, b), row1 = _mm256_unpackhi_epi32(a, b);
+        const __m256i t = Towards(Towards(_mm256_unpacklo_epi8(row0, zero), _mm256_unpackhi_epi8(row0, zero), wu),
+                                  Towards(_mm256_unpacklo_epi8(row1, zero), _mm256_unpackhi_epi8(row1, zero), wu),
+                                  wv);
+        const __m256i max = _mm256_set1_epi16(255);
+        const __m256i cs =
+            Modulate ? _mm256_min_epi16(_mm256_srli_epi16(_mm256_mullo_epi16(t, Halves(c01, c23)), 7), max) : t;
+        __m128i out = Packed(cs);
+        if constexpr (Blend >= BLEND_USUAL) {
+            const __m256i cd = _mm256_cvtepu8_epi16(old);
+            const __m256i c8 = _mm256_slli_epi16(_mm256_shufflehi_epi16(_mm256_shufflelo_epi16(cs, 0xFF), 0xFF), 3);
+            const __m256i diff = Blend == BLEND_USUAL ? _mm256_sub_epi16(cs, cd) : cd;
+            const __m256i product = _mm256_mulhi_epi16(_mm256_slli_epi16(diff, 6), c8);
+            const __m256i blended = Blend == BLEND_USUAL ? _mm256_add_epi16(product, cd) : product;
+            out = Select(_mm_set1_epi32(0x00FFFFFF), Packed(blended), out);
+        }
+        return _mm_or_si128(out, fba);
+    }
+};
+
 // The frame writes of four pixels at unit[0 .. 3]: what each keeps of its
 // old value is the frame mask's, a failed alpha test's (`failures`), or
 // all of it where the pixel failed the depth test or lies past the run (a
@@ -1078,8 +1149,9 @@ __attribute__((always_inline)) inline void AskForLines(const uint8_t *bytes, con
 // The filter, the shading and the blending are constants of each
 // instance: the loop carries no choice the primitive has made. The run's
 // arrays hold three pixels past its end (copies of its last).
-template <Storage Depth, bool Linear, bool Gouraud, BlendKind Blend>
-void FastRun(const FastSpan &f, const DrawSetup &d, int32_t n, const RunPixels &px, uint8_t *bytes) {
+template <Storage Depth, bool Linear, bool Gouraud, BlendKind Blend, bool Wide>
+__attribute__((always_inline)) inline void FastRunOf(const FastSpan &f, const DrawSetup &d, int32_t n,
+                                                     const RunPixels &px, uint8_t *bytes) {
     const int32_t *u = px.U, *v = px.V;
     const uint32_t *frameUnit = px.FrameUnit;
     if (!px.Asked)
@@ -1140,7 +1212,9 @@ void FastRun(const FastSpan &f, const DrawSetup &d, int32_t n, const RunPixels &
     const bool together = plain && f.Apart && px.Depth && !px.Paired && f.DepthRead && !f.DepthWrite &&
                           (f.Ztst == 2 || f.Ztst == 3);
     const uint64_t passed =
-        together ? 0 : DepthPasses<Depth>(bytes, px, n, f.DepthRead, f.Ztst, f.DepthWrite && !depthAfter);
+        together ? 0
+        : Wide   ? DepthPassesWide<Depth>(bytes, px, n, f.DepthRead, f.Ztst, f.DepthWrite && !depthAfter)
+                 : DepthPasses<Depth>(bytes, px, n, f.DepthRead, f.Ztst, f.DepthWrite && !depthAfter);
     uint64_t alphaPassed = 0;
     // The filtered texels of pixels i to i + 3, two a vector, with their
     // weights along u and v.
@@ -1293,6 +1367,16 @@ void FastRun(const FastSpan &f, const DrawSetup &d, int32_t n, const RunPixels &
                                          k);
                 continue;
             }
+            if constexpr (Wide && Plain && Blend != BLEND_OTHER) {
+                alignas(16) uint32_t at[4];
+                __m128i fu, fv;
+                quadIndex.Places(u + i, v + i, at, fu, fv);
+                const __m128i old = Blend != BLEND_OFF_UNMASKED ? Load4<WORD, Paired>(bytes, frameUnit + i) : zero;
+                const __m128i out =
+                    WideFour::Plain<Blend, !Neutral>(quads, at, fu, fv, c01, c23, old, k.Fba);
+                WriteFour<Paired, Plain>(bytes, frameUnit + i, live, old, out, zero, k);
+                continue;
+            }
             __m128i t01, t23;
             texelsOf(plain, i, wu, wv, t01, t23);
             // The choices are made once for four pixels.
@@ -1341,20 +1425,42 @@ void FastRun(const FastSpan &f, const DrawSetup &d, int32_t n, const RunPixels &
         DepthWrites<Depth>(bytes, px, passed & alphaPassed);
 }
 
+template <Storage Depth, bool Linear, bool Gouraud, BlendKind Blend>
+void FastRun(const FastSpan &f, const DrawSetup &d, int32_t n, const RunPixels &px, uint8_t *bytes) {
+    FastRunOf<Depth, Linear, Gouraud, Blend, false>(f, d, n, px, bytes);
+}
+
+// The bilinear runs built for processors with 256-bit integer units: the
+// filter, modulation and blending of four pixels a step where the other
+// does two, the rest as there.
+template <Storage Depth, bool Linear, bool Gouraud, BlendKind Blend>
+__attribute__((target("avx2"))) void FastRunWide(const FastSpan &f, const DrawSetup &d, int32_t n,
+                                                 const RunPixels &px, uint8_t *bytes) {
+    FastRunOf<Depth, Linear, Gouraud, Blend, true>(f, d, n, px, bytes);
+}
+
 typedef void (*FastRunFn)(const FastSpan &, const DrawSetup &, int32_t, const RunPixels &, uint8_t *);
 
+template <Storage Depth, bool Linear, bool Gouraud, BlendKind Blend> FastRunFn FastRunChosen(bool wide) {
+    if constexpr (Linear && Depth != HALF)
+        if (wide)
+            return FastRunWide<Depth, Linear, Gouraud, Blend>;
+    return FastRun<Depth, Linear, Gouraud, Blend>;
+}
+
 template <Storage Depth, bool Linear, bool Gouraud> FastRunFn FastRunFor(BlendKind blend) {
+    const bool wide = WideKernels();
     switch (blend) {
     case BLEND_OFF_UNMASKED:
-        return FastRun<Depth, Linear, Gouraud, BLEND_OFF_UNMASKED>;
+        return FastRunChosen<Depth, Linear, Gouraud, BLEND_OFF_UNMASKED>(wide);
     case BLEND_OFF:
-        return FastRun<Depth, Linear, Gouraud, BLEND_OFF>;
+        return FastRunChosen<Depth, Linear, Gouraud, BLEND_OFF>(wide);
     case BLEND_USUAL:
-        return FastRun<Depth, Linear, Gouraud, BLEND_USUAL>;
+        return FastRunChosen<Depth, Linear, Gouraud, BLEND_USUAL>(wide);
     case BLEND_SCALED:
-        return FastRun<Depth, Linear, Gouraud, BLEND_SCALED>;
+        return FastRunChosen<Depth, Linear, Gouraud, BLEND_SCALED>(wide);
     default:
-        return FastRun<Depth, Linear, Gouraud, BLEND_OTHER>;
+        return FastRunChosen<Depth, Linear, Gouraud, BLEND_OTHER>(wide);
     }
 }
 
