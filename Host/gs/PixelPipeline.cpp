@@ -1097,6 +1097,37 @@ struct WideFour {
         }
         return _mm_or_si128(out, fba);
     }
+    // The frame of four pixels scaled by their filtered texel alphas
+    // (QuadIndex::Alphas, the table's words gathered in one step), modulated
+    // by the colour's alpha unless Neutral, with FBA's bit.
+    template <bool Neutral>
+    __attribute__((target("avx2"))) static inline __m128i Scaled(const QuadIndex &q, const uint32_t *alphaQuads,
+                                                                 const int32_t *u, const int32_t *v,
+                                                                 __m128i flatAlpha, __m128i old, __m128i fba) {
+        const __m128i u0 = _mm_sub_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i *>(u)), q.Half);
+        const __m128i v0 = _mm_sub_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i *>(v)), q.Half);
+        const __m128i x0 = _mm_and_si128(_mm_srai_epi32(u0, 16), q.MaskU);
+        const __m128i y0 = _mm_sll_epi32(_mm_and_si128(_mm_srai_epi32(v0, 16), q.MaskV), q.TexelRowShift);
+        const __m128i words =
+            _mm_i32gather_epi32(reinterpret_cast<const int *>(alphaQuads), _mm_add_epi32(y0, x0), 4);
+        const __m128i fu = _mm_and_si128(_mm_srli_epi32(u0, 7), q.Twice255),
+                      fv = _mm_and_si128(_mm_srli_epi32(v0, 7), q.Twice255);
+        const __m128i rows = Gs::Towards(_mm_and_si128(words, _mm_set1_epi16(0xFF)), _mm_srli_epi16(words, 8),
+                                         _mm_or_si128(fu, _mm_slli_epi32(fu, 16)));
+        const __m128i alphas =
+            Gs::Towards(_mm_and_si128(rows, _mm_set1_epi32(0xFFFF)), _mm_srli_epi32(rows, 16), fv);
+        __m128i as = _mm_packs_epi32(alphas, alphas);
+        if constexpr (!Neutral)
+            as = _mm_min_epi16(_mm_srli_epi16(_mm_mullo_epi16(as, flatAlpha), 7), _mm_set1_epi16(255));
+        // Each pixel's alpha in the four lanes of its quarter.
+        const __m256i a = _mm256_shuffle_epi8(_mm256_broadcastsi128_si256(as),
+                                              _mm256_setr_epi8(0, 1, 0, 1, 0, 1, 0, 1, 2, 3, 2, 3, 2, 3, 2, 3, 4,
+                                                               5, 4, 5, 4, 5, 4, 5, 6, 7, 6, 7, 6, 7, 6, 7));
+        // Cd As / 128 rounded down; the alpha lanes scale 128 into As.
+        const __m128i cd =
+            _mm_or_si128(_mm_and_si128(old, _mm_set1_epi32(0x00FFFFFF)), _mm_set1_epi32(INT32_MIN));
+        return _mm_or_si128(Packed(_mm256_srli_epi16(_mm256_mullo_epi16(_mm256_cvtepu8_epi16(cd), a), 7)), fba);
+    }
 };
 
 // The frame writes of four pixels at unit[0 .. 3]: what each keeps of its
@@ -1350,6 +1381,14 @@ __attribute__((always_inline)) inline void FastRunOf(const FastSpan &f, const Dr
             if constexpr (Plain && Blend == BLEND_SCALED && !Gouraud) {
                 // The frame scaled by the source alpha, which is the texels'
                 // filtered alpha modulated by the colour's: alphas only.
+                if constexpr (Wide) {
+                    const __m128i old = Load4<WORD, Paired>(bytes, frameUnit + i);
+                    WriteFour<Paired, Plain>(
+                        bytes, frameUnit + i, live, old,
+                        WideFour::Scaled<Neutral>(quadIndex, alphaQuads, u + i, v + i, flatAlpha, old, k.Fba),
+                        zero, k);
+                    continue;
+                }
                 __m128i as = quadIndex.Alphas(alphaQuads, u + i, v + i);
                 if constexpr (!Neutral)
                     as = _mm_min_epi16(_mm_srli_epi16(_mm_mullo_epi16(as, flatAlpha), 7), max);
