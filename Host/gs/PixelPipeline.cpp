@@ -1059,6 +1059,19 @@ struct WideFour {
     __attribute__((target("avx2"))) static inline __m128i Packed(__m256i v) {
         return _mm_packus_epi16(_mm256_castsi256_si128(v), _mm256_extracti128_si256(v, 1));
     }
+    // The bilinear filter of two pairs of pixels (Filter), each pair given
+    // as its top and bottom rows of left and right texels and its weights.
+    __attribute__((target("avx2"))) static inline void Filter(__m128i top01, __m128i bottom01, __m128i top23,
+                                                              __m128i bottom23, __m128i wu01, __m128i wu23,
+                                                              __m128i wv01, __m128i wv23, __m128i &t01,
+                                                              __m128i &t23) {
+        const __m256i zero = _mm256_setzero_si256(), wu = Halves(wu01, wu23);
+        const __m256i row0 = Halves(top01, top23), row1 = Halves(bottom01, bottom23);
+        const __m256i t = Towards(Towards(_mm256_unpacklo_epi8(row0, zero), _mm256_unpackhi_epi8(row0, zero), wu),
+                                  Towards(_mm256_unpacklo_epi8(row1, zero), _mm256_unpackhi_epi8(row1, zero), wu),
+                                  Halves(wv01, wv23));
+        t01 = _mm256_castsi256_si128(t), t23 = _mm256_extracti128_si256(t, 1);
+    }
     // The four pixels' colours, packed, with FBA's bit: their texels at
     // quads + at[j], their weights (doubled) one a 32-bit lane, the colours
     // modulating them (Modulate) two a half, the frame's old pixels.
@@ -1271,11 +1284,27 @@ __attribute__((always_inline)) inline void FastRunOf(const FastSpan &f, const Dr
                                   _mm_unpacklo_epi8(row1, zero), _mm_unpackhi_epi8(row1, zero), qu[j / 2],
                                   qv[j / 2]);
                 };
+                if constexpr (Wide) {
+                    const __m128i q0 = _mm_loadu_si128(reinterpret_cast<const __m128i *>(quads + at[0]));
+                    const __m128i q1 = _mm_loadu_si128(reinterpret_cast<const __m128i *>(quads + at[1]));
+                    const __m128i q2 = _mm_loadu_si128(reinterpret_cast<const __m128i *>(quads + at[2]));
+                    const __m128i q3 = _mm_loadu_si128(reinterpret_cast<const __m128i *>(quads + at[3]));
+                    WideFour::Filter(_mm_unpacklo_epi32(q0, q1), _mm_unpackhi_epi32(q0, q1),
+                                     _mm_unpacklo_epi32(q2, q3), _mm_unpackhi_epi32(q2, q3), qu[0], qu[1], qv[0],
+                                     qv[1], t01, t23);
+                    return;
+                }
                 t01 = two(0), t23 = two(2);
                 return;
             }
             const uint32_t *top = bilinear.Top;
             if (!((irregular >> i) & 0xF)) {
+                if constexpr (Wide) {
+                    WideFour::Filter(BilinearRun::Row(texels, top, i), BilinearRun::Row(below, top, i),
+                                     BilinearRun::Row(texels, top, i + 2), BilinearRun::Row(below, top, i + 2),
+                                     wu[0], wu[1], wv[0], wv[1], t01, t23);
+                    return;
+                }
                 t01 = filter(BilinearRun::Row(texels, top, i), BilinearRun::Row(below, top, i), 0);
                 t23 = filter(BilinearRun::Row(texels, top, i + 2), BilinearRun::Row(below, top, i + 2), 1);
                 return;
