@@ -950,6 +950,15 @@ struct BilinearRun {
     }
 
     void Prepare(const int32_t *u, const int32_t *v, int32_t n, const TexelFetch &fetch) {
+        PrepareOf(u, v, n, fetch);
+    }
+    // The same built for the processors with 256-bit integer units.
+    __attribute__((target("avx2"))) void PrepareWide(const int32_t *u, const int32_t *v, int32_t n,
+                                                     const TexelFetch &fetch) {
+        PrepareOf(u, v, n, fetch);
+    }
+    __attribute__((always_inline)) void PrepareOf(const int32_t *u, const int32_t *v, int32_t n,
+                                                  const TexelFetch &fetch) {
         const __m128i half = _mm_set1_epi32(0x8000), one = _mm_set1_epi32(1),
                       twice255 = _mm_set1_epi32(0x1FE);
         const __m128i maskU = _mm_set1_epi32(static_cast<int>(fetch.MaskU)),
@@ -1353,7 +1362,7 @@ __attribute__((always_inline)) inline void FastRunOf(const FastSpan &f, const Dr
     const uint32_t *alphaQuads =
         Blend == BLEND_SCALED && !Gouraud && quads ? RepeatAlphaQuads(fetch.E) : nullptr;
     if (Linear && !quads)
-        bilinear.Prepare(u, v, n, fetch);
+        Wide ? bilinear.PrepareWide(u, v, n, fetch) : bilinear.Prepare(u, v, n, fetch);
     // Depth first, over the whole run (written later where it waits for the
     // alpha test).
     const bool depthAfter = f.DepthAfterAlpha;
