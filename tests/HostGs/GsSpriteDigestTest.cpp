@@ -499,6 +499,16 @@ const Case kCases[] = {
      ClampBits(0, 0), 0, 0, kTexa, FST, 0x80808080, 0, COLUMNS, 32, 16, 8, 3, 8, {0, 127, 0, 127}, 16},
     {PSMCT32, 0, PSMZ24, kAlways, 0, 0, 1, 0, 0, 0, SRC_FRAME, PSMCT32, PSMCT32, 2, 7, 5, 1, 1, kBilinear,
      ClampBits(0, 0), 0, 0, kTexa, FST, 0x80808080, 0, COLUMNS, 32, 12, 8, 3, 8, {0, 127, 0, 127}, 16},
+    // Smears in runs of every length from odd and even pixels: 7 wide from odd scissor edges,
+    // and 100 wide with FBA across the page edge, short sprites.
+    {PSMCT32, 0, PSMZ24, kAlways, Blend(0, 1, 0, 1), 0, 1, 0, 0, 0, SRC_BUFFER, PSMCT32, PSMCT32, 1, 6, 6, 1, 0,
+     kBilinear, kClamp, 0, 0, kTexa, FST | ABE, 0x60708090, 0, COLUMNS, 7, 5, 3, 1, -2, {1, 126, 2, 125}, 0},
+    {PSMCT32, 0, PSMZ24, kAlways, Blend(0, 1, 0, 1), 0, 1, 1, 0, 0, SRC_BUFFER, PSMCT32, PSMCT32, 1, 6, 6, 1, 0,
+     kBilinear, kClamp, 0, 0, kTexa, FST | ABE, 0xA0C08060, 0, COLUMNS, 100, 6, 5, -9, 4, {5, 121, 0, 127}, 9},
+    // A smear of the frame into itself a texel a pixel, each row reading the row it lies on
+    // and the one above: a row's lower texel row is the row above as that row drew it.
+    {PSMCT32, 0, PSMZ24, kAlways, Blend(0, 1, 0, 1), 0, 1, 0, 0, 0, SRC_FRAME, PSMCT32, PSMCT32, 2, 7, 7, 1, 0,
+     kBilinear, kClamp, 0, 0, kTexa, FST | ABE, 0x60808080, 0, COLUMNS, 24, 16, 4, 0, 1, {0, 127, 0, 127}, 0},
 };
 // clang-format on
 
@@ -672,6 +682,7 @@ const uint64_t kDigests[] = {
     0x656d87e956ed858aull, 0x96fab1c41ff3f477ull, 0xf5ec0e335941cd96ull, 0x367443a908550326ull,
     0x8910dec4b1320b9bull, 0x8e9e3bd9e06f1243ull, 0x69e4f4b194fed149ull, 0xa08af3db3a42407dull,
     0x48d585c83c48a55full, 0x5de1899c6082fdbbull, 0xd93badcf50b396bdull, 0x0c9aad23ca6a80e5ull,
+    0x6774f89dbe3839a8ull, 0x60f8b8b3b9b6173aull, 0xd80f33e09c8127e6ull,
 };
 
 TEST(GsSpriteDigest, EveryPassDrawsTheRecordedPixels) {
@@ -692,7 +703,7 @@ TEST(GsSpriteDigest, EveryPassDrawsTheRecordedPixels) {
 // frames, and small indexed sprites into alpha (kept shapes).
 TEST(GsSpriteDigest, AFrameWrappingRoundMemoryDrawsAsOneThatDoesNot) {
     constexpr uint32_t kLastFramePage = 512 - (kSize / 64) * (kSize / 32) / 2;
-    for (const size_t i : {4, 5, 6, 7, 8, 66, 67, 122, 124, 127, 128, 131, 133, 137, 139, 140})
+    for (const size_t i : {4, 5, 6, 7, 8, 66, 67, 122, 124, 127, 128, 131, 133, 137, 139, 140, 144, 145})
         for (const uint32_t mask : {0u, 0xFF00F00Fu}) {
             Case low = kCases[i];
             ASSERT_EQ(low.Src, SRC_BUFFER) << "case " << i;
@@ -709,6 +720,22 @@ TEST(GsSpriteDigest, AFrameWrappingRoundMemoryDrawsAsOneThatDoesNot) {
             EXPECT_NE(a.Frame, before) << "case " << i << " mask " << mask;
             EXPECT_EQ(a.Frame, b.Frame) << "case " << i << " mask " << mask;
         }
+}
+
+// Smears into a frame in the last pages of memory, not wrapping round them,
+// draw as into one lying low.
+TEST(GsSpriteDigest, ASmearIntoTheLastPagesOfMemoryDrawsAsOneLow) {
+    constexpr uint32_t kHighFramePage = 512 - (kSize / 64) * (kSize / 32) - 4;
+    for (const size_t i : {5, 6, 120, 144, 145}) {
+        Case low = kCases[i];
+        Case high = low;
+        high.FramePage = kHighFramePage;
+        Case none = low;
+        none.Sc[0] = 127, none.Sc[1] = 0;
+        const Drawn a = DrawCase(low, i);
+        EXPECT_NE(a.Frame, DrawCase(none, i).Frame) << "case " << i;
+        EXPECT_EQ(a.Frame, DrawCase(high, i).Frame) << "case " << i;
+    }
 }
 
 // Case i drawn with its source at srcPage draws the frame it draws with the
@@ -741,7 +768,7 @@ TEST(GsSpriteDigest, ATextureWrappingRoundMemoryReadsAsOneThatDoesNot) {
 // The same for smears whose source's lower page lies at the start of memory
 // after the last page: texel rows that wrap round it, beside ones that do not.
 TEST(GsSpriteDigest, ASmearReadingTexelRowsAcrossTheTopOfMemoryReadsAsOneThatDoesNot) {
-    for (const size_t i : {5, 6, 120})
+    for (const size_t i : {5, 6, 120, 144, 145})
         for (const uint32_t srcPage : {510u, 511u})
             ExpectSourceAtPageDrawsAsLow(i, srcPage);
 }
