@@ -1,5 +1,7 @@
 #include "Host/gs/SpriteRun.hpp"
 
+#include "Host/gs/Wide.hpp"
+
 #include <algorithm>
 #include <cstring>
 #include <iterator>
@@ -10,6 +12,7 @@
 #error "the sprite path works on SSE2 vectors"
 #endif
 #include <emmintrin.h>
+#include <immintrin.h>
 
 namespace Host::Gs {
 
@@ -2882,6 +2885,172 @@ template <bool Fba>
     }
 }
 
+// SmearRows four pixels to a 256-bit vector: the same rows, filtered rows
+// and pixels, lane for lane the same integer steps (16-bit lanes, the same
+// shifts and rounding). Pixels j, j + 1 and j + 2, j + 3 of a piece (j from
+// an even unit) are two word pairs, read and written as SmearRows writes
+// each; odd heads and tails, pieces that would wrap round memory and rows
+// whose texels would take SmearRows' way as it does.
+template <bool Fba>
+[[gnu::noinline, gnu::target("avx2")]] void SmearRowsWide(const SpriteRows &s, const Prepared &p,
+                                                          const Columns &c, uint32_t scanMsk, FilteredRows &f) {
+    const uint32_t n = static_cast<uint32_t>(s.X1 - s.X0), x0 = static_cast<uint32_t>(s.X0);
+    const BufferRows texRows = p.TexRows, frameRows = p.FrameRows;
+    const WrapRule rowWrap = p.RowWrap;
+    const Shading shade = p.Shade;
+    const Texels tex = p.Tex;
+    uint8_t *const bytes = State().Memory.Bytes();
+    const RowPages rowPages(frameRows, x0, n);
+    const __m128i twice = _mm_slli_epi16(shade.Fragment, 1), zero = _mm_setzero_si128();
+    const __m256i twice4 = _mm256_broadcastsi128_si256(twice), fba4 = _mm256_broadcastsi128_si256(shade.Fba),
+                  high4 = _mm256_set1_epi16(-256), max4 = _mm256_set1_epi16(255),
+                  colour4 = _mm256_set_epi16(0, 128, 128, 128, 0, 128, 128, 128, 0, 128, 128, 128, 0, 128, 128, 128),
+                  whole4 = _mm256_broadcastsi128_si256(WholeAlpha()),
+                  alphas4 = _mm256_broadcastsi128_si256(
+                      _mm_set_epi8(15, 14, 15, 14, 15, 14, 15, 14, 7, 6, 7, 6, 7, 6, 7, 6));
+    uint32_t held[2] = {~0u, ~0u};
+    const bool direct = c.Spread && !c.Halves && n > 0 && RowsAdd(*p.TexLayout);
+    alignas(16) uint32_t texelUnit[kMostSpread];
+    uint32_t mostUnit = 0;
+    for (uint32_t k = 0; direct && k < c.Stretches; ++k)
+        for (uint32_t i = 0; i < c.Stretch[k].Count; ++i) {
+            const uint32_t at = (c.Stretch[k].X + i) & 2047;
+            const uint32_t u = ((at >> texRows.WidthShift) << texRows.PageUnitShift) +
+                               texRows.Table[at & texRows.WidthMask];
+            texelUnit[c.Stretch[k].From + i] = u, mostUnit = std::max(mostUnit, u);
+        }
+    const uint32_t spread = c.SpreadCount, filtered = (n + 1) / 2;
+    auto filter = [&](uint32_t texelRow, __m128i *out) __attribute__((target("avx2"))) {
+        const RowAddress row = texRows.Row(texelRow);
+        const int64_t first = int64_t{row.Base} + row.Table[0] - texRows.Table[0];
+        if (!direct || first < 0 || first + mostUnit > row.Mask) {
+            AlongU<TEX_WORD>(tex, texRows, &texelRow, 1, c, n, &out);
+            return;
+        }
+        alignas(16) uint32_t texels[kMostSpread + 4];
+        const uint8_t *words = tex.Bytes + size_t(first) * 4u;
+        uint32_t j = 0;
+        for (; j + 4 <= spread; j += 4) {
+            const uint32_t a = Word(words, texelUnit[j]), b = Word(words, texelUnit[j + 1]);
+            const uint32_t e = Word(words, texelUnit[j + 2]), g = Word(words, texelUnit[j + 3]);
+            texels[j] = a, texels[j + 1] = b, texels[j + 2] = e, texels[j + 3] = g;
+        }
+        for (; j < spread; ++j)
+            texels[j] = Word(words, texelUnit[j]);
+        auto texelPair = [&](size_t i) __attribute__((target("avx2"))) {
+            return _mm_loadl_epi64(reinterpret_cast<const __m128i *>(texels + c.Left[i]));
+        };
+        // Each pixel's left and right texels, four pixels at a time: the
+        // lefts of pixels 0 1 | 2 3 in one vector, the rights in another.
+        size_t k = 0;
+        for (; k + 1 < filtered; k += 2) {
+            const __m128i p01 = _mm_unpacklo_epi32(texelPair(2 * k), texelPair(2 * k + 1)),
+                          p23 = _mm_unpacklo_epi32(texelPair(2 * k + 2), texelPair(2 * k + 3));
+            const __m256i lefts = _mm256_cvtepu8_epi16(_mm_unpacklo_epi64(p01, p23)),
+                          rights = _mm256_cvtepu8_epi16(_mm_unpackhi_epi64(p01, p23));
+            const __m256i sum = _mm256_add_epi16(
+                _mm256_mullo_epi16(lefts, _mm256_loadu_si256(reinterpret_cast<const __m256i *>(c.LeftWeight + k))),
+                _mm256_mullo_epi16(rights, _mm256_loadu_si256(reinterpret_cast<const __m256i *>(c.Weight + k))));
+            _mm256_storeu_si256(reinterpret_cast<__m256i *>(out + k), _mm256_srli_epi16(sum, 8));
+        }
+        for (; k < filtered; ++k) {
+            const __m128i both = _mm_shuffle_epi32(_mm_unpacklo_epi64(texelPair(2 * k), texelPair(2 * k + 1)),
+                                                   _MM_SHUFFLE(3, 1, 2, 0));
+            out[k] = _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(_mm_unpacklo_epi8(both, zero), c.LeftWeight[k]),
+                                                  _mm_mullo_epi16(_mm_unpackhi_epi8(both, zero), c.Weight[k])),
+                                    8);
+        }
+    };
+    const int32_t *v = s.V, y0 = s.Y0, y1 = s.Y1;
+    for (int32_t y = y0; y <= y1; ++y) {
+        if ((scanMsk == 2 && !(y & 1)) || (scanMsk == 3 && (y & 1)))
+            continue;
+        const RowAddress frameRow = frameRows.Row(static_cast<uint32_t>(y));
+        const int32_t v0 = v[y - y0] - 0x8000;
+        const uint32_t want[2] = {rowWrap(v0 >> 16), rowWrap((v0 >> 16) + 1)},
+                       weight = (static_cast<uint32_t>(v0) >> 8) & 0xFF;
+        const __m128i *rows[2];
+        uint32_t make[2], missing = 0;
+        __m128i *into[2];
+        for (int k = 0; k < 2; ++k) {
+            int slot = held[0] == want[k] ? 0 : (held[1] == want[k] ? 1 : -1);
+            if (slot < 0) {
+                slot = held[0] == want[1 - k] ? 1 : 0;
+                make[missing] = want[k], into[missing++] = f.Rows[slot];
+                held[slot] = want[k];
+            }
+            rows[k] = f.Rows[slot];
+        }
+        for (uint32_t r = 0; r < missing; ++r)
+            filter(make[r], into[r]);
+        const __m128i wv = _mm_set1_epi16(static_cast<int16_t>(weight)),
+                      gv = _mm_set1_epi16(static_cast<int16_t>(256 - weight));
+        const __m256i wv4 = _mm256_broadcastsi128_si256(wv), gv4 = _mm256_broadcastsi128_si256(gv);
+        const char *const top = reinterpret_cast<const char *>(rows[0]),
+                          *const bottom = reinterpret_cast<const char *>(rows[1]);
+        auto pairs = [&](uint8_t *base, uint32_t m, const char *a, const char *b, auto unit)
+                         __attribute__((target("avx2"))) {
+            auto one = [&](size_t i) __attribute__((target("avx2"))) {
+                const __m128i t =
+                    Between<true>(_mm_loadl_epi64(reinterpret_cast<const __m128i *>(a + 8 * i)),
+                                  _mm_loadl_epi64(reinterpret_cast<const __m128i *>(b + 8 * i)), gv, wv, twice);
+                uint8_t *at = base + size_t{unit[i]} * 4u;
+                const __m128i was = _mm_cvtsi32_si128(static_cast<int>(Word(at, 0)));
+                const uint32_t w = static_cast<uint32_t>(
+                    _mm_cvtsi128_si32(Written2<WORD, TF_PLAIN, BLEND_USUAL, true, false, Fba>(shade, t, was, zero)));
+                std::memcpy(at, &w, 4);
+            };
+            size_t j = unit[0] & 1;
+            if (j)
+                one(0);
+            // Between<true> and Written2<WORD, TF_PLAIN, BLEND_USUAL, true,
+            // false, Fba> (Towards by the source's alpha) of four pixels.
+            for (; j + 4 <= m; j += 4) {
+                uint8_t *const at0 = base + size_t{unit[j]} * 4u, *const at2 = base + size_t{unit[j + 2]} * 4u;
+                const __m256i sum = _mm256_add_epi16(
+                    _mm256_mullo_epi16(_mm256_loadu_si256(reinterpret_cast<const __m256i *>(a + 8 * j)), gv4),
+                    _mm256_mullo_epi16(_mm256_loadu_si256(reinterpret_cast<const __m256i *>(b + 8 * j)), wv4));
+                const __m256i cs =
+                    _mm256_min_epi16(_mm256_mulhi_epu16(_mm256_and_si256(sum, high4), twice4), max4);
+                const __m128i was = _mm_castpd_si128(
+                    _mm_loadh_pd(_mm_castsi128_pd(_mm_loadl_epi64(reinterpret_cast<const __m128i *>(at0))),
+                                 reinterpret_cast<const double *>(at2)));
+                const __m256i cd = _mm256_cvtepu8_epi16(was);
+                const __m256i k = _mm256_or_si256(_mm256_mullo_epi16(_mm256_shuffle_epi8(cs, alphas4), colour4), whole4);
+                __m256i mixed = _mm256_add_epi16(
+                    cd, _mm256_mulhi_epi16(k, _mm256_slli_epi16(_mm256_sub_epi16(cs, cd), 2)));
+                if constexpr (Fba)
+                    mixed = _mm256_or_si256(mixed, fba4);
+                const __m128i packed =
+                    _mm_packus_epi16(_mm256_castsi256_si128(mixed), _mm256_extracti128_si256(mixed, 1));
+                _mm_storel_epi64(reinterpret_cast<__m128i *>(at0), packed);
+                _mm_storeh_pd(reinterpret_cast<double *>(at2), _mm_castsi128_pd(packed));
+            }
+            if (j + 2 <= m) {
+                uint8_t *at = base + size_t{unit[j]} * 4u;
+                const __m128i t =
+                    Between<true>(_mm_loadu_si128(reinterpret_cast<const __m128i *>(a + 8 * j)),
+                                  _mm_loadu_si128(reinterpret_cast<const __m128i *>(b + 8 * j)), gv, wv, twice);
+                _mm_storel_epi64(reinterpret_cast<__m128i *>(at),
+                                 Written2<WORD, TF_PLAIN, BLEND_USUAL, true, false, Fba>(
+                                     shade, t, _mm_loadl_epi64(reinterpret_cast<const __m128i *>(at)), zero));
+                j += 2;
+            }
+            if (j < m)
+                one(j);
+        };
+        for (uint32_t j = 0; j < rowPages.Count; ++j) {
+            const RowPages::Piece &piece = rowPages.Pieces[j];
+            const PageUnits units{frameRow.Base + piece.Page, frameRow.Table + piece.In, frameRow.Mask};
+            const char *a = top + 8 * size_t{piece.I}, *b = bottom + 8 * size_t{piece.I};
+            if (UnitsInPage::Fit(units))
+                pairs(bytes + size_t{units.Page} * 4u, piece.K, a, b, UnitsInPage{units.Table});
+            else
+                pairs(bytes, piece.K, a, b, units);
+        }
+    }
+}
+
 // Flattened: the row set-up (row addresses, wrapped texel rows, frame units)
 // is inlined into the loop.
 template <Storage K, bool Linear, int Tf, BlendKind Blends, bool Simple, bool Paired>
@@ -2890,10 +3059,11 @@ template <Storage K, bool Linear, int Tf, BlendKind Blends, bool Simple, bool Pa
     if constexpr (K == WORD && Linear && Tf == TF_MODULATE && Blends == BLEND_USUAL && Simple && Paired)
         if (d.Tme && p.Tex.Kind == TEX_WORD && c.Words == Columns::NO_WORDS && p.Test.Keep == 0 &&
             !p.Test.DepthRead && !p.Test.Ate) {
-            if (_mm_movemask_epi8(_mm_cmpeq_epi8(p.Shade.Fba, _mm_setzero_si128())) == 0xFFFF)
-                SmearRows<false>(s, p, c, d.ScanMsk, f);
+            const bool fba = _mm_movemask_epi8(_mm_cmpeq_epi8(p.Shade.Fba, _mm_setzero_si128())) != 0xFFFF;
+            if (WideKernels())
+                (fba ? SmearRowsWide<true> : SmearRowsWide<false>)(s, p, c, d.ScanMsk, f);
             else
-                SmearRows<true>(s, p, c, d.ScanMsk, f);
+                (fba ? SmearRows<true> : SmearRows<false>)(s, p, c, d.ScanMsk, f);
             return;
         }
     const bool textured = d.Tme;
