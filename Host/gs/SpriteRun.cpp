@@ -2885,6 +2885,25 @@ template <bool Fba>
     }
 }
 
+// Whether a 64 x 32 page table keeps pixels x .. x + 3 (x a multiple of 4)
+// of an even row y at words u, u + 1, u + 4, u + 5 and those of row y + 1
+// at u + 2, u + 3, u + 6, u + 7: two rows' four pixels in 32 bytes.
+bool QuadsOfRowPairs(const BufferRows &b) {
+    static const uint16_t *const table = LayoutOf(PSMCT32).Table;
+    static const bool holds = [] {
+        for (uint32_t y = 0; y < 32; y += 2)
+            for (uint32_t x = 0; x < 64; x += 4) {
+                const uint32_t u = table[y * 64 + x];
+                for (uint32_t i = 0; i < 4; ++i)
+                    if (table[y * 64 + x + i] != u + (i & 1) + 4 * (i >> 1) ||
+                        table[(y + 1) * 64 + x + i] != u + 2 + (i & 1) + 4 * (i >> 1))
+                        return false;
+            }
+        return true;
+    }();
+    return holds && b.Table == table && b.WidthMask == 63 && b.HeightMask == 31;
+}
+
 // SmearRows four pixels to a 256-bit vector: the same rows, filtered rows
 // and pixels, lane for lane the same integer steps (16-bit lanes, the same
 // shifts and rounding). Pixels j, j + 1 and j + 2, j + 3 of a piece (j from
@@ -2920,7 +2939,7 @@ template <bool Fba>
             texelUnit[c.Stretch[k].From + i] = u, mostUnit = std::max(mostUnit, u);
         }
     const uint32_t spread = c.SpreadCount, filtered = (n + 1) / 2;
-    auto filter = [&](uint32_t texelRow, __m128i *out) __attribute__((target("avx2"))) {
+    auto filter = [&](uint32_t texelRow, __m128i *out) __attribute__((target("avx2"), always_inline)) {
         const RowAddress row = texRows.Row(texelRow);
         const int64_t first = int64_t{row.Base} + row.Table[0] - texRows.Table[0];
         if (!direct || first < 0 || first + mostUnit > row.Mask) {
@@ -2937,7 +2956,7 @@ template <bool Fba>
         }
         for (; j < spread; ++j)
             texels[j] = Word(words, texelUnit[j]);
-        auto texelPair = [&](size_t i) __attribute__((target("avx2"))) {
+        auto texelPair = [&](size_t i) __attribute__((target("avx2"), always_inline)) {
             return _mm_loadl_epi64(reinterpret_cast<const __m128i *>(texels + c.Left[i]));
         };
         // Each pixel's left and right texels, four pixels at a time: the
@@ -2962,14 +2981,178 @@ template <bool Fba>
         }
     };
     const int32_t *v = s.V, y0 = s.Y0, y1 = s.Y1;
+    // Row y's two texel rows and the weight of the lower.
+    auto wantsOf = [&](int32_t y, uint32_t *want) {
+        const int32_t v0 = v[y - y0] - 0x8000;
+        want[0] = rowWrap(v0 >> 16), want[1] = rowWrap((v0 >> 16) + 1);
+        return (static_cast<uint32_t>(v0) >> 8) & 0xFF;
+    };
+    // Pairs of rows from an even one, both drawn, are drawn together where
+    // the frame keeps them in the same 32 bytes, their texel rows filtered
+    // before the upper row is drawn. Sprites come here only when their
+    // texels lie in pages their pixels do not (ReadsOnlyUnwritten), so a
+    // filtered row is the same whenever it is made.
+    const bool twoRows = scanMsk < 2 && y1 > y0 && QuadsOfRowPairs(frameRows);
+    alignas(32) __m128i more[2][kMaxColumns / 2 + 1];
+    __m128i *const slots[4] = {f.Rows[0], f.Rows[1], more[0], more[1]};
+    uint32_t held4[4] = {~0u, ~0u, ~0u, ~0u};
+    // The filtered rows of count texel rows, made into slots holding none
+    // of them.
+    auto rowsOf = [&](const uint32_t *want, int count, const __m128i **rows) __attribute__((target("avx2"), always_inline)) {
+        for (int k = 0; k < count; ++k) {
+            const uint32_t w = want[k];
+            int slot = held4[0] == w ? 0 : (held4[1] == w ? 1 : (held4[2] == w ? 2 : (held4[3] == w ? 3 : 4)));
+            if (slot == 4) {
+                slot = 0;
+                while (std::find(want, want + count, held4[slot]) != want + count)
+                    ++slot;
+                held4[slot] = want[k];
+                filter(want[k], slots[slot]);
+            }
+            rows[k] = slots[slot];
+        }
+    };
+    struct Weights {
+        __m128i Gv, Wv;
+        __m256i Gv4, Wv4;
+    };
+    auto weightsOf = [](uint32_t weight) __attribute__((target("avx2"), always_inline)) {
+        const __m128i wv = _mm_set1_epi16(static_cast<int16_t>(weight)),
+                      gv = _mm_set1_epi16(static_cast<int16_t>(256 - weight));
+        return Weights{gv, wv, _mm256_broadcastsi128_si256(gv), _mm256_broadcastsi128_si256(wv)};
+    };
+    // Between<true> of four pixels.
+    auto between4 = [&](const char *a, const char *b, const Weights &w) __attribute__((target("avx2"), always_inline)) {
+        const __m256i sum =
+            _mm256_add_epi16(_mm256_mullo_epi16(_mm256_loadu_si256(reinterpret_cast<const __m256i *>(a)), w.Gv4),
+                             _mm256_mullo_epi16(_mm256_loadu_si256(reinterpret_cast<const __m256i *>(b)), w.Wv4));
+        return _mm256_min_epi16(_mm256_mulhi_epu16(_mm256_and_si256(sum, high4), twice4), max4);
+    };
+    // Written2<WORD, TF_PLAIN, BLEND_USUAL, true, false, Fba> (Towards by
+    // the source's alpha) of four pixels, before the pack.
+    auto towards4 = [&](__m256i cs, __m256i cd) __attribute__((target("avx2"), always_inline)) {
+        const __m256i k = _mm256_or_si256(_mm256_mullo_epi16(_mm256_shuffle_epi8(cs, alphas4), colour4), whole4);
+        const __m256i mixed =
+            _mm256_add_epi16(cd, _mm256_mulhi_epi16(k, _mm256_slli_epi16(_mm256_sub_epi16(cs, cd), 2)));
+        return Fba ? _mm256_or_si256(mixed, fba4) : mixed;
+    };
+    // Pixels [0, m) of a piece whose filtered rows start at a and b, as
+    // SmearRows draws them.
+    auto pairs = [&](uint8_t *base, uint32_t m, const char *a, const char *b, auto unit, const Weights &w)
+                     __attribute__((target("avx2"), always_inline)) {
+        auto one = [&](size_t i) __attribute__((target("avx2"), always_inline)) {
+            const __m128i t =
+                Between<true>(_mm_loadl_epi64(reinterpret_cast<const __m128i *>(a + 8 * i)),
+                              _mm_loadl_epi64(reinterpret_cast<const __m128i *>(b + 8 * i)), w.Gv, w.Wv, twice);
+            uint8_t *at = base + size_t{unit[i]} * 4u;
+            const __m128i was = _mm_cvtsi32_si128(static_cast<int>(Word(at, 0)));
+            const uint32_t word = static_cast<uint32_t>(
+                _mm_cvtsi128_si32(Written2<WORD, TF_PLAIN, BLEND_USUAL, true, false, Fba>(shade, t, was, zero)));
+            std::memcpy(at, &word, 4);
+        };
+        size_t j = unit[0] & 1;
+        if (j)
+            one(0);
+        for (; j + 4 <= m; j += 4) {
+            uint8_t *const at0 = base + size_t{unit[j]} * 4u, *const at2 = base + size_t{unit[j + 2]} * 4u;
+            const __m256i cs = between4(a + 8 * j, b + 8 * j, w);
+            const __m128i was = _mm_castpd_si128(
+                _mm_loadh_pd(_mm_castsi128_pd(_mm_loadl_epi64(reinterpret_cast<const __m128i *>(at0))),
+                             reinterpret_cast<const double *>(at2)));
+            const __m256i out = towards4(cs, _mm256_cvtepu8_epi16(was));
+            const __m128i packed = _mm_packus_epi16(_mm256_castsi256_si128(out), _mm256_extracti128_si256(out, 1));
+            _mm_storel_epi64(reinterpret_cast<__m128i *>(at0), packed);
+            _mm_storeh_pd(reinterpret_cast<double *>(at2), _mm_castsi128_pd(packed));
+        }
+        if (j + 2 <= m) {
+            uint8_t *at = base + size_t{unit[j]} * 4u;
+            const __m128i t =
+                Between<true>(_mm_loadu_si128(reinterpret_cast<const __m128i *>(a + 8 * j)),
+                              _mm_loadu_si128(reinterpret_cast<const __m128i *>(b + 8 * j)), w.Gv, w.Wv, twice);
+            _mm_storel_epi64(reinterpret_cast<__m128i *>(at),
+                             Written2<WORD, TF_PLAIN, BLEND_USUAL, true, false, Fba>(
+                                 shade, t, _mm_loadl_epi64(reinterpret_cast<const __m128i *>(at)), zero));
+            j += 2;
+        }
+        if (j < m)
+            one(j);
+    };
+    auto drawRow = [&](int32_t y, const __m128i *const *rows, const Weights &w) __attribute__((target("avx2"), always_inline)) {
+        const RowAddress frameRow = frameRows.Row(static_cast<uint32_t>(y));
+        const char *const top = reinterpret_cast<const char *>(rows[0]),
+                          *const bottom = reinterpret_cast<const char *>(rows[1]);
+        for (uint32_t j = 0; j < rowPages.Count; ++j) {
+            const RowPages::Piece &piece = rowPages.Pieces[j];
+            const PageUnits units{frameRow.Base + piece.Page, frameRow.Table + piece.In, frameRow.Mask};
+            const char *a = top + 8 * size_t{piece.I}, *b = bottom + 8 * size_t{piece.I};
+            if (UnitsInPage::Fit(units))
+                pairs(bytes + size_t{units.Page} * 4u, piece.K, a, b, UnitsInPage{units.Table}, w);
+            else
+                pairs(bytes, piece.K, a, b, units, w);
+        }
+    };
+    // Rows y and y + 1 (y even): in each piece the pixels from x a multiple
+    // of 4 four at a time in both rows (32 bytes: the upper row's pairs at
+    // 0 and 16, the lower's at 8 and 24), the rest a row at a time.
+    auto drawRowPair = [&](int32_t y, const __m128i *const *rows, const Weights &w, const Weights &w2)
+                           __attribute__((target("avx2"), always_inline)) {
+        const RowAddress frameRow = frameRows.Row(static_cast<uint32_t>(y)),
+                         belowRow = frameRows.Row(static_cast<uint32_t>(y + 1));
+        for (uint32_t j = 0; j < rowPages.Count; ++j) {
+            const RowPages::Piece &piece = rowPages.Pieces[j];
+            const PageUnits units{frameRow.Base + piece.Page, frameRow.Table + piece.In, frameRow.Mask},
+                below{belowRow.Base + piece.Page, belowRow.Table + piece.In, belowRow.Mask};
+            const size_t at = 8 * size_t{piece.I};
+            const char *a = reinterpret_cast<const char *>(rows[0]) + at,
+                       *b = reinterpret_cast<const char *>(rows[1]) + at,
+                       *a2 = reinterpret_cast<const char *>(rows[2]) + at,
+                       *b2 = reinterpret_cast<const char *>(rows[3]) + at;
+            if (!UnitsInPage::Fit(units) || !UnitsInPage::Fit(below)) {
+                pairs(bytes, piece.K, a, b, units, w);
+                pairs(bytes, piece.K, a2, b2, below, w2);
+                continue;
+            }
+            uint8_t *const page = bytes + size_t{units.Page} * 4u;
+            const uint32_t m = piece.K, q0 = std::min(m, (4u - (piece.In & 3u)) & 3u),
+                           q1 = q0 + ((m - q0) & ~3u);
+            if (q0 != 0) {
+                pairs(page, q0, a, b, UnitsInPage{units.Table}, w);
+                pairs(page, q0, a2, b2, UnitsInPage{below.Table}, w2);
+            }
+            for (size_t i = q0; i < q1; i += 4) {
+                uint8_t *const quad = page + size_t{units.Table[i]} * 4u;
+                const __m256i cs = between4(a + 8 * i, b + 8 * i, w), cs2 = between4(a2 + 8 * i, b2 + 8 * i, w2);
+                // The upper row's four words, then the lower's.
+                const __m256i was = _mm256_permute4x64_epi64(
+                    _mm256_loadu_si256(reinterpret_cast<const __m256i *>(quad)), _MM_SHUFFLE(3, 1, 2, 0));
+                const __m256i out = towards4(cs, _mm256_cvtepu8_epi16(_mm256_castsi256_si128(was))),
+                              out2 = towards4(cs2, _mm256_cvtepu8_epi16(_mm256_extracti128_si256(was, 1)));
+                _mm256_storeu_si256(reinterpret_cast<__m256i *>(quad), _mm256_packus_epi16(out, out2));
+            }
+            if (q1 != m) {
+                pairs(page, m - q1, a + 8 * q1, b + 8 * q1, UnitsInPage{units.Table + q1}, w);
+                pairs(page, m - q1, a2 + 8 * q1, b2 + 8 * q1, UnitsInPage{below.Table + q1}, w2);
+            }
+        }
+    };
     for (int32_t y = y0; y <= y1; ++y) {
         if ((scanMsk == 2 && !(y & 1)) || (scanMsk == 3 && (y & 1)))
             continue;
-        const RowAddress frameRow = frameRows.Row(static_cast<uint32_t>(y));
-        const int32_t v0 = v[y - y0] - 0x8000;
-        const uint32_t want[2] = {rowWrap(v0 >> 16), rowWrap((v0 >> 16) + 1)},
-                       weight = (static_cast<uint32_t>(v0) >> 8) & 0xFF;
-        const __m128i *rows[2];
+        uint32_t want[4];
+        const __m128i *rows[4];
+        const uint32_t weight = wantsOf(y, want);
+        if (twoRows) {
+            if (!(y & 1) && y < y1) {
+                const uint32_t weight2 = wantsOf(y + 1, want + 2);
+                rowsOf(want, 4, rows);
+                drawRowPair(y, rows, weightsOf(weight), weightsOf(weight2));
+                ++y;
+                continue;
+            }
+            rowsOf(want, 2, rows);
+            drawRow(y, rows, weightsOf(weight));
+            continue;
+        }
         uint32_t make[2], missing = 0;
         __m128i *into[2];
         for (int k = 0; k < 2; ++k) {
@@ -2983,71 +3166,7 @@ template <bool Fba>
         }
         for (uint32_t r = 0; r < missing; ++r)
             filter(make[r], into[r]);
-        const __m128i wv = _mm_set1_epi16(static_cast<int16_t>(weight)),
-                      gv = _mm_set1_epi16(static_cast<int16_t>(256 - weight));
-        const __m256i wv4 = _mm256_broadcastsi128_si256(wv), gv4 = _mm256_broadcastsi128_si256(gv);
-        const char *const top = reinterpret_cast<const char *>(rows[0]),
-                          *const bottom = reinterpret_cast<const char *>(rows[1]);
-        auto pairs = [&](uint8_t *base, uint32_t m, const char *a, const char *b, auto unit)
-                         __attribute__((target("avx2"))) {
-            auto one = [&](size_t i) __attribute__((target("avx2"))) {
-                const __m128i t =
-                    Between<true>(_mm_loadl_epi64(reinterpret_cast<const __m128i *>(a + 8 * i)),
-                                  _mm_loadl_epi64(reinterpret_cast<const __m128i *>(b + 8 * i)), gv, wv, twice);
-                uint8_t *at = base + size_t{unit[i]} * 4u;
-                const __m128i was = _mm_cvtsi32_si128(static_cast<int>(Word(at, 0)));
-                const uint32_t w = static_cast<uint32_t>(
-                    _mm_cvtsi128_si32(Written2<WORD, TF_PLAIN, BLEND_USUAL, true, false, Fba>(shade, t, was, zero)));
-                std::memcpy(at, &w, 4);
-            };
-            size_t j = unit[0] & 1;
-            if (j)
-                one(0);
-            // Between<true> and Written2<WORD, TF_PLAIN, BLEND_USUAL, true,
-            // false, Fba> (Towards by the source's alpha) of four pixels.
-            for (; j + 4 <= m; j += 4) {
-                uint8_t *const at0 = base + size_t{unit[j]} * 4u, *const at2 = base + size_t{unit[j + 2]} * 4u;
-                const __m256i sum = _mm256_add_epi16(
-                    _mm256_mullo_epi16(_mm256_loadu_si256(reinterpret_cast<const __m256i *>(a + 8 * j)), gv4),
-                    _mm256_mullo_epi16(_mm256_loadu_si256(reinterpret_cast<const __m256i *>(b + 8 * j)), wv4));
-                const __m256i cs =
-                    _mm256_min_epi16(_mm256_mulhi_epu16(_mm256_and_si256(sum, high4), twice4), max4);
-                const __m128i was = _mm_castpd_si128(
-                    _mm_loadh_pd(_mm_castsi128_pd(_mm_loadl_epi64(reinterpret_cast<const __m128i *>(at0))),
-                                 reinterpret_cast<const double *>(at2)));
-                const __m256i cd = _mm256_cvtepu8_epi16(was);
-                const __m256i k = _mm256_or_si256(_mm256_mullo_epi16(_mm256_shuffle_epi8(cs, alphas4), colour4), whole4);
-                __m256i mixed = _mm256_add_epi16(
-                    cd, _mm256_mulhi_epi16(k, _mm256_slli_epi16(_mm256_sub_epi16(cs, cd), 2)));
-                if constexpr (Fba)
-                    mixed = _mm256_or_si256(mixed, fba4);
-                const __m128i packed =
-                    _mm_packus_epi16(_mm256_castsi256_si128(mixed), _mm256_extracti128_si256(mixed, 1));
-                _mm_storel_epi64(reinterpret_cast<__m128i *>(at0), packed);
-                _mm_storeh_pd(reinterpret_cast<double *>(at2), _mm_castsi128_pd(packed));
-            }
-            if (j + 2 <= m) {
-                uint8_t *at = base + size_t{unit[j]} * 4u;
-                const __m128i t =
-                    Between<true>(_mm_loadu_si128(reinterpret_cast<const __m128i *>(a + 8 * j)),
-                                  _mm_loadu_si128(reinterpret_cast<const __m128i *>(b + 8 * j)), gv, wv, twice);
-                _mm_storel_epi64(reinterpret_cast<__m128i *>(at),
-                                 Written2<WORD, TF_PLAIN, BLEND_USUAL, true, false, Fba>(
-                                     shade, t, _mm_loadl_epi64(reinterpret_cast<const __m128i *>(at)), zero));
-                j += 2;
-            }
-            if (j < m)
-                one(j);
-        };
-        for (uint32_t j = 0; j < rowPages.Count; ++j) {
-            const RowPages::Piece &piece = rowPages.Pieces[j];
-            const PageUnits units{frameRow.Base + piece.Page, frameRow.Table + piece.In, frameRow.Mask};
-            const char *a = top + 8 * size_t{piece.I}, *b = bottom + 8 * size_t{piece.I};
-            if (UnitsInPage::Fit(units))
-                pairs(bytes + size_t{units.Page} * 4u, piece.K, a, b, UnitsInPage{units.Table});
-            else
-                pairs(bytes, piece.K, a, b, units);
-        }
+        drawRow(y, rows, weightsOf(weight));
     }
 }
 
