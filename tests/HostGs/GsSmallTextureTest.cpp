@@ -145,10 +145,10 @@ uint64_t Digest() {
 }
 
 // The frame, depth buffer and texture of the meshes, drawn in mode m.
-void UseMode(const MeshMode &m, const Size &s) {
+void UseMode(const MeshMode &m, const Size &s, uint32_t zbp = kZPage, uint32_t fbp = 0) {
     Writes w;
-    w.Add(REG_FRAME_1, Frame(0, kSize / 64, PSMCT32));
-    w.Add(REG_ZBUF_1, Zbuf(kZPage, PSMZ24, m.ZNoWrite));
+    w.Add(REG_FRAME_1, Frame(fbp, kSize / 64, PSMCT32));
+    w.Add(REG_ZBUF_1, Zbuf(zbp, PSMZ24, m.ZNoWrite));
     w.Add(REG_XYOFFSET_1, kOffset | uint64_t(kOffset) << 32);
     w.Add(REG_SCISSOR_1, Scissor(1, kSize - 2, 1, kSize - 3));
     w.Add(REG_TEST_1, m.Test);
@@ -159,26 +159,29 @@ void UseMode(const MeshMode &m, const Size &s) {
     w.Send();
 }
 
-std::vector<uint64_t> DrawCase(const MeshMode &m, const Size &s, uint64_t seed) {
+// zbp, fbp: the depth buffer's and the frame's pages; digestBytes: the
+// bytes of memory digested.
+std::vector<uint64_t> DrawCase(const MeshMode &m, const Size &s, uint64_t seed, uint32_t zbp = kZPage,
+                               uint32_t fbp = 0, uint32_t digestBytes = kDigestBytes) {
     Rng r{seed * 0x9E3779B97F4A7C15ull + 5};
     StartScene(kSize, kSize, kZPage);
     const PsmLayout &f = LayoutOf(PSMCT32), &z = LayoutOf(PSMZ24);
     for (uint32_t y = 0; y < kSize; ++y)
         for (uint32_t x = 0; x < kSize; ++x) {
-            Memory().Write(f, 0, kSize / 64, x, y, r.Next() ^ r.Next() << 16);
-            Memory().Write(z, kZPage * 32, kSize / 64, x, y, r.Next() >> 8);
+            Memory().Write(f, fbp * 32, kSize / 64, x, y, r.Next() ^ r.Next() << 16);
+            Memory().Write(z, zbp * 32, kSize / 64, x, y, r.Next() >> 8);
         }
     UploadTexels(r, s);
-    UseMode(m, s);
+    UseMode(m, s, zbp, fbp);
     const float scales[] = {0.25f, 0.7f, 1.0f, 1.6f, 3.0f};
     const float su = scales[r.Below(5)], sv = scales[r.Below(5)];
-    std::vector<uint64_t> out{Digest()};
+    std::vector<uint64_t> out{MemoryDigest(digestBytes)};
     DrawMesh(r, m, s, su, sv);
-    out.push_back(Digest());
+    out.push_back(MemoryDigest(digestBytes));
     // New texels in the same place: the second mesh samples them.
     UploadTexels(r, s);
     DrawMesh(r, m, s, sv, su);
-    out.push_back(Digest());
+    out.push_back(MemoryDigest(digestBytes));
     return out;
 }
 
@@ -384,6 +387,22 @@ TEST(GsSmallTextures, AMeshDrawnAgainIntoOtherBuffersDrawsThereWhatItDrawsAlone)
         EXPECT_EQ(differ, 0u) << "frame " << c.Second.Fbp << " depth " << c.Second.Zbp << " format "
                               << c.Second.Zpsm;
     }
+}
+
+// Meshes over a depth buffer whose last pages lie past the end of memory
+// and wrap round to its first: all of memory digested.
+TEST(GsSmallTextures, MeshesOverADepthBufferWrappingRoundMemoryDrawTheRecordedPixels) {
+    const uint64_t recorded[] = {0xe4af2c9c0c985ed3ull, 0x64eeaf34f0a82dcbull, 0x9876c5d66dca6ee1ull,
+                                 0x56c502b51dd70ddfull, 0xa99d3c018d08715full, 0x3bfd2b6cba96bdafull};
+    std::vector<uint64_t> got;
+    for (size_t i = 0; i < 3; ++i) {
+        const std::vector<uint64_t> d = DrawCase(kMeshModes[i], kSizes[2], 500 + i, 508, kTexPage + 8, 512 * PAGE_BYTES);
+        EXPECT_NE(d[0], d[1]) << "mode " << i;
+        EXPECT_NE(d[1], d[2]) << "mode " << i;
+        got.push_back(d[1]);
+        got.push_back(d[2]);
+    }
+    CheckDigests(got, recorded, sizeof(recorded) / sizeof(recorded[0]), nullptr);
 }
 
 TEST(GsSmallTextures, MeshesOfSmallTrianglesDrawTheRecordedPixels) {
