@@ -77,12 +77,61 @@ inline void ShiftToLevel(uint32_t shift, int32_t n, int32_t *u, int32_t *v) {
         u[i] >>= shift, v[i] >>= shift;
 }
 
+// FloorToFixed16 on eight lanes: the same operations lane by lane.
+[[gnu::always_inline]] __attribute__((target("avx2"))) inline __m256i FloorToFixed16(__m256 v) {
+    __m256 f = _mm256_mul_ps(v, _mm256_set1_ps(kFixed16[0]));
+    f = _mm256_max_ps(_mm256_min_ps(f, _mm256_set1_ps(kLimits[0])), _mm256_set1_ps(kLowLimits[0]));
+    const __m256i i = _mm256_cvttps_epi32(f);
+    return _mm256_add_epi32(i, _mm256_castps_si256(_mm256_cmp_ps(_mm256_cvtepi32_ps(i), f, _CMP_GT_OQ)));
+}
+
+[[gnu::always_inline]] __attribute__((target("avx2"))) inline __m256 Halves(__m128 low, __m128 high) {
+    return _mm256_insertf128_ps(_mm256_castps128_ps256(low), high, 1);
+}
+
+// Coordinates' loop eight pixels at a time. Each lane steps as its four-pixel
+// lane does: by the step of four, twice a step, never by a step of eight
+// (that rounds otherwise). While more than four are left; four then, so that
+// no more is written past the run than by the four-pixel loop.
+template <bool Unshifted>
+__attribute__((target("avx2"))) inline void CoordinatesByEight(__m128 s4, __m128 t4, __m128 q4, __m128 ds4,
+                                                               __m128 dt4, __m128 dq4, int32_t n, int32_t *u,
+                                                               int32_t *v, float *q, uint32_t shift,
+                                                               const CoordinateConstants &k) {
+    __m256 s8 = Halves(s4, _mm_add_ps(s4, ds4)), t8 = Halves(t4, _mm_add_ps(t4, dt4)),
+           q8 = Halves(q4, _mm_add_ps(q4, dq4));
+    const __m256 ds = Halves(ds4, ds4), dt = Halves(dt4, dt4), dq = Halves(dq4, dq4);
+    const __m128i by = _mm_cvtsi32_si128(static_cast<int>(shift));
+    int32_t i = 0;
+    for (; i + 4 < n; i += 8) {
+        const __m256 inv = _mm256_div_ps(_mm256_set1_ps(kOnes[0]), q8);
+        const __m256i cu = FloorToFixed16(_mm256_mul_ps(s8, inv)), cv = FloorToFixed16(_mm256_mul_ps(t8, inv));
+        _mm256_storeu_si256(reinterpret_cast<__m256i *>(u + i), Unshifted ? cu : _mm256_sra_epi32(cu, by));
+        _mm256_storeu_si256(reinterpret_cast<__m256i *>(v + i), Unshifted ? cv : _mm256_sra_epi32(cv, by));
+        if (q)
+            _mm256_storeu_ps(q + i, q8);
+        s8 = _mm256_add_ps(_mm256_add_ps(s8, ds), ds), t8 = _mm256_add_ps(_mm256_add_ps(t8, dt), dt),
+        q8 = _mm256_add_ps(_mm256_add_ps(q8, dq), dq);
+    }
+    if (i < n) {
+        const __m128 s = _mm256_castps256_ps128(s8), t = _mm256_castps256_ps128(t8),
+                     qv = _mm256_castps256_ps128(q8);
+        const __m128 inv = _mm_div_ps(k.Ones, qv);
+        const __m128i cu = FloorToFixed16(_mm_mul_ps(s, inv), k), cv = FloorToFixed16(_mm_mul_ps(t, inv), k);
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(u + i), Unshifted ? cu : _mm_sra_epi32(cu, by));
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(v + i), Unshifted ? cv : _mm_sra_epi32(cv, by));
+        if (q)
+            _mm_storeu_ps(q + i, qv);
+    }
+}
+
 // Texel coordinates of a run's pixels (their Q too where q is given: the
 // fast paths have no use for it), halved `shift` times.
 // Unshifted: shift is 0 (known ahead), and the coordinates are stored as made.
 // FromStart: the run is the span's first pixels and s, t, qq its S, T, Q,
 // read from it in one load.
-template <bool Unshifted = false, bool FromStart = false>
+// Eight: eight pixels a step (only where the 256-bit kernels may run).
+template <bool Unshifted = false, bool FromStart = false, bool Eight = false>
 [[gnu::always_inline]] inline void Coordinates(const Span &sp, int32_t first, int32_t n, float &s, float &t,
                                                float &qq, int32_t *u, int32_t *v, float *q, uint32_t shift,
                                                const CoordinateConstants &k) {
@@ -121,6 +170,12 @@ template <bool Unshifted = false, bool FromStart = false>
     __m128 t4 = _mm_add_ps(t0, _mm_mul_ps(steps, dt));
     __m128 q4 = _mm_add_ps(q0, _mm_mul_ps(steps, dq));
     // Shifted to the level as they are stored.
+    if constexpr (Eight) {
+        CoordinatesByEight<Unshifted>(s4, t4, q4, ds4, dt4, dq4, n, u, v, q, shift, k);
+        s += static_cast<float>(n) * sp.dS, t += static_cast<float>(n) * sp.dT,
+            qq += static_cast<float>(n) * sp.dQ;
+        return;
+    }
     const __m128i by = _mm_cvtsi32_si128(static_cast<int>(shift));
     for (int32_t i = 0; i < n; i += 4) {
         __m128 inv = _mm_div_ps(k.Ones, q4);
@@ -1749,6 +1804,7 @@ void DepthStores(uint8_t *m, const Span &sp, int32_t first, int32_t n, const uin
         Store<K>(m, unit[i], clamp(z));
 }
 
+template <bool Eight = false>
 void DepthValues(const Span &sp, int32_t first, int32_t n, uint32_t zMax, uint32_t *out);
 
 // Four pixels of a run from an even x by their units: whole words in pairs
@@ -2229,12 +2285,46 @@ bool DepthsInRange(const Span &sp, int32_t first, int32_t n, uint32_t zMax) {
     return std::min(z, zEnd) >= 0 && (std::max(z, zEnd) >> 16) <= int64_t(zMax);
 }
 
+// DepthValues' loop in range, eight at a time while more than four are
+// left, then four (no more is written past the run than by four at a time).
+// z >> 16 of a depth in range is below 2^32: its bytes 2 to 5.
+__attribute__((target("avx2"))) inline void DepthsByEight(int64_t z, int64_t dz, int32_t n, uint32_t *out) {
+    // Sums modulo 2^64, as those of z + k dZ.
+    const uint64_t d1 = static_cast<uint64_t>(dz), d2 = d1 + d1, d3 = d2 + d1, d4 = d2 + d2, d8 = d4 + d4;
+    __m256i low = _mm256_add_epi64(_mm256_set1_epi64x(z), _mm256_set_epi64x(static_cast<int64_t>(d3),
+                                                                             static_cast<int64_t>(d2),
+                                                                             static_cast<int64_t>(d1), 0));
+    __m256i high = _mm256_add_epi64(low, _mm256_set1_epi64x(static_cast<int64_t>(d4)));
+    const __m256i step = _mm256_set1_epi64x(static_cast<int64_t>(d8));
+    // Each half's two depths to its first two lanes, and to its last two.
+    const __m256i first = _mm256_setr_epi8(2, 3, 4, 5, 10, 11, 12, 13, -1, -1, -1, -1, -1, -1, -1, -1, 2, 3, 4, 5,
+                                           10, 11, 12, 13, -1, -1, -1, -1, -1, -1, -1, -1);
+    const __m256i last = _mm256_setr_epi8(-1, -1, -1, -1, -1, -1, -1, -1, 2, 3, 4, 5, 10, 11, 12, 13, -1, -1, -1,
+                                          -1, -1, -1, -1, -1, 2, 3, 4, 5, 10, 11, 12, 13);
+    int32_t i = 0;
+    for (; i + 4 < n; i += 8, low = _mm256_add_epi64(low, step), high = _mm256_add_epi64(high, step)) {
+        // Halves 0 1 4 5 | 2 3 6 7, then in order.
+        const __m256i d = _mm256_blend_epi32(_mm256_shuffle_epi8(low, first), _mm256_shuffle_epi8(high, last), 0xCC);
+        _mm256_storeu_si256(reinterpret_cast<__m256i *>(out + i), _mm256_permute4x64_epi64(d, _MM_SHUFFLE(3, 1, 2, 0)));
+    }
+    if (i < n)
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(out + i),
+                         _mm256_castsi256_si128(
+                             _mm256_permute4x64_epi64(_mm256_shuffle_epi8(low, first), _MM_SHUFFLE(3, 1, 2, 0))));
+}
+
 // Depths of a run's pixels, clamped to the buffer's range; in range, up to
 // three more past them are written (the arrays have room).
+// Eight: eight at a time (only where the 256-bit kernels may run).
+template <bool Eight>
 [[gnu::always_inline]] inline void DepthValues(const Span &sp, int32_t first, int32_t n, uint32_t zMax,
                                                uint32_t *out) {
     int64_t z = sp.Z + sp.dZ * first;
     if (DepthsInRange(sp, first, n, zMax)) {
+        if constexpr (Eight) {
+            DepthsByEight(z, sp.dZ, n, out);
+            return;
+        }
         // Four at a time: every depth is not negative here, so the logical
         // shift is the arithmetic one.
         // Z and dZ in one load: the sums are those of z + k dZ (modulo 2^64).
@@ -2344,6 +2434,8 @@ struct PairRows {
     }
 
     // Fill for span i of those Start worked out for.
+    // Eight: eight units at a time (only where the 256-bit kernels may run).
+    template <bool Eight = false>
     [[gnu::always_inline]] void FillAt(const Starts &s, int i, const Span &sp, int32_t w, uint32_t *frameOut,
                                        uint32_t *depthOut) const {
         if ((s.Across >> i) & 1) {
@@ -2351,10 +2443,44 @@ struct PairRows {
                    depthOut);
             return;
         }
-        Four(s.Frame[i], s.Depth[i], FrameTable + s.Table[i], DepthTable + s.Table[i], w, frameOut, depthOut);
+        if (Eight)
+            ByEight(s.Frame[i], s.Depth[i], FrameTable + s.Table[i], DepthTable + s.Table[i], w, frameOut,
+                    depthOut);
+        else
+            Four(s.Frame[i], s.Depth[i], FrameTable + s.Table[i], DepthTable + s.Table[i], w, frameOut,
+                 depthOut);
     }
 
 private:
+    // Four's loop eight at a time while more than four are left, then four:
+    // no more is read or written past the piece than by four at a time.
+    __attribute__((target("avx2"))) void ByEight(uint32_t frameBase, uint32_t depthBase, const uint16_t *ft,
+                                                 const uint16_t *dt, int32_t k, uint32_t *frameOut,
+                                                 uint32_t *depthOut) const {
+        const __m256i frame8 = _mm256_set1_epi32(static_cast<int>(frameBase)),
+                      depth8 = _mm256_set1_epi32(static_cast<int>(depthBase)),
+                      mask = _mm256_set1_epi32(static_cast<int>(Mask));
+        int32_t i = 0;
+        for (; i + 4 < k; i += 8) {
+            const __m256i f = _mm256_cvtepu16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i *>(ft + i)));
+            const __m256i z = _mm256_cvtepu16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i *>(dt + i)));
+            _mm256_storeu_si256(reinterpret_cast<__m256i *>(frameOut + i),
+                                _mm256_and_si256(_mm256_add_epi32(f, frame8), mask));
+            _mm256_storeu_si256(reinterpret_cast<__m256i *>(depthOut + i),
+                                _mm256_and_si256(_mm256_add_epi32(z, depth8), mask));
+        }
+        if (i < k) {
+            const __m128i f = _mm_cvtepu16_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i *>(ft + i)));
+            const __m128i z = _mm_cvtepu16_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i *>(dt + i)));
+            _mm_storeu_si128(reinterpret_cast<__m128i *>(frameOut + i),
+                             _mm_and_si128(_mm_add_epi32(f, _mm256_castsi256_si128(frame8)),
+                                           _mm256_castsi256_si128(mask)));
+            _mm_storeu_si128(reinterpret_cast<__m128i *>(depthOut + i),
+                             _mm_and_si128(_mm_add_epi32(z, _mm256_castsi256_si128(depth8)),
+                                           _mm256_castsi256_si128(mask)));
+        }
+    }
+
     // Pixels x .. x + k - 1 of one row of a page, four at a time, and up to
     // three more.
     [[gnu::always_inline]] void Piece(uint32_t pageRow, uint32_t tableRow, uint32_t x, int32_t k,
@@ -2770,7 +2896,8 @@ RunPlaces &PlacesFor(const DrawSetup &d, const Span *spans, int count, bool &kep
 // Shifted: `shift` is every span's (a mip level's drawn alone), else each
 // span's own. Draws the spans up to the first longer than a run (the
 // first is not) and returns how many.
-template <bool Shifted>
+// Wide: the pixel loops eight at a time (see DrawShortSpansWide).
+template <bool Shifted, bool Wide = false>
 int DrawShortSpans(const DrawSetup &d, const Plan &p, const Span *spans, int count, uint32_t shift) {
     alignas(16) int32_t u[kRun + 4], v[kRun + 4];
     alignas(16) uint32_t colour[kRun + 4];
@@ -2843,14 +2970,14 @@ int DrawShortSpans(const DrawSetup &d, const Plan &p, const Span *spans, int cou
                 n = 0;
             }
             float s = sp.S, t = sp.T, qq = sp.Q;
-            Coordinates<decltype(unshifted)::value, true>(sp, 0, w, s, t, qq, u + n, v + n, nullptr,
-                                                          Shifted ? shift : sp.Shift, p.Coordinates);
+            Coordinates<decltype(unshifted)::value, true, Wide>(sp, 0, w, s, t, qq, u + n, v + n, nullptr,
+                                                                Shifted ? shift : sp.Shift, p.Coordinates);
             if (decltype(shaded)::value)
                 Fragments(sp, 0, w, colour + n);
             if (!decltype(placed)::value) {
                 uint32_t *unit = a->Unit, *dest = a->Dest;
                 if (decltype(paired)::value == 2) {
-                    pairRows.FillAt(starts, i, sp, w, unit + n, dest + n);
+                    pairRows.FillAt<Wide>(starts, i, sp, w, unit + n, dest + n);
                 } else if (decltype(paired)::value == 1) {
                     pairRows.Fill(static_cast<uint32_t>(sp.Y), sp.X0, w, unit + n, dest + n);
                 } else {
@@ -2866,7 +2993,7 @@ int DrawShortSpans(const DrawSetup &d, const Plan &p, const Span *spans, int cou
                     _mm_prefetch(at + size_t(dest[n]) * depthBytes, _MM_HINT_T0);
                     _mm_prefetch(at + size_t(dest[n + w - 1]) * depthBytes, _MM_HINT_T0);
                 }
-                DepthValues(sp, 0, w, c.zMax, a->Depth + n);
+                DepthValues<Wide>(sp, 0, w, c.zMax, a->Depth + n);
             }
             n += w;
         }
@@ -2905,6 +3032,14 @@ int DrawShortSpans(const DrawSetup &d, const Plan &p, const Span *spans, int cou
     if (runs > RunPlaces::kRuns)
         places.Count = -1;
     return count;
+}
+
+// DrawShortSpans with its loops eight pixels at a time, all in one body:
+// every loop as it is in the four-at-a-time one, lane by lane.
+template <bool Shifted>
+__attribute__((target("avx2"), flatten)) int DrawShortSpansWide(const DrawSetup &d, const Plan &p,
+                                                                 const Span *spans, int count, uint32_t shift) {
+    return DrawShortSpans<Shifted, true>(d, p, spans, count, shift);
 }
 
 // A primitive that blends Cs over Cd by a source alpha that is 0 in every
@@ -2973,10 +3108,15 @@ void DrawUnderOneSetup(const DrawSetup &d, const Span *spans, int count, uint32_
     if (p.Batches) {
         // Spans that fit in a run together (a lone one too: it sets up
         // less than a span alone), longer ones alone, in order.
+        const bool wide = WideKernels();
         for (int i = 0; i < count;) {
             if (spans[i].X1 - spans[i].X0 <= kRun && Decoded(d)) {
-                i += shift != 0 ? DrawShortSpans<true>(d, p, spans + i, count - i, shift)
-                                : DrawShortSpans<false>(d, p, spans + i, count - i, 0);
+                if (wide)
+                    i += shift != 0 ? DrawShortSpansWide<true>(d, p, spans + i, count - i, shift)
+                                    : DrawShortSpansWide<false>(d, p, spans + i, count - i, 0);
+                else
+                    i += shift != 0 ? DrawShortSpans<true>(d, p, spans + i, count - i, shift)
+                                    : DrawShortSpans<false>(d, p, spans + i, count - i, 0);
                 continue;
             }
             DrawOneShifted(d, p, spans[i], shift);
