@@ -1315,6 +1315,48 @@ struct WideFour {
             _mm_or_si128(_mm_and_si128(old, _mm_set1_epi32(0x00FFFFFF)), _mm_set1_epi32(INT32_MIN));
         return _mm_or_si128(Packed(_mm256_srli_epi16(_mm256_mullo_epi16(_mm256_cvtepu8_epi16(cd), a), 7)), fba);
     }
+    // Scaled for eight pixels: their frame `old` one a 32-bit lane, each
+    // lane worked on as Scaled works on its pixel. The unpacks keep to
+    // their halves, so pixels 0, 1, 4, 5 are scaled in one vector and 2, 3,
+    // 6, 7 in the other, and the packing puts them back in order.
+    template <bool Neutral>
+    __attribute__((target("avx2"))) static inline __m256i ScaledEight(const QuadIndex &q,
+                                                                      const uint32_t *alphaQuads, const int32_t *u,
+                                                                      const int32_t *v, __m128i flatAlpha,
+                                                                      __m256i old, __m128i fba) {
+        const __m256i half = _mm256_broadcastsi128_si256(q.Half), twice255 = _mm256_broadcastsi128_si256(q.Twice255);
+        const __m256i u0 = _mm256_sub_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i *>(u)), half);
+        const __m256i v0 = _mm256_sub_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i *>(v)), half);
+        const __m256i x0 = _mm256_and_si256(_mm256_srai_epi32(u0, 16), _mm256_broadcastsi128_si256(q.MaskU));
+        const __m256i y0 = _mm256_sll_epi32(
+            _mm256_and_si256(_mm256_srai_epi32(v0, 16), _mm256_broadcastsi128_si256(q.MaskV)), q.TexelRowShift);
+        const __m256i words =
+            _mm256_i32gather_epi32(reinterpret_cast<const int *>(alphaQuads), _mm256_add_epi32(y0, x0), 4);
+        const __m256i fu = _mm256_and_si256(_mm256_srli_epi32(u0, 7), twice255),
+                      fv = _mm256_and_si256(_mm256_srli_epi32(v0, 7), twice255);
+        const __m256i rows = Towards(_mm256_and_si256(words, _mm256_set1_epi16(0xFF)), _mm256_srli_epi16(words, 8),
+                                     _mm256_or_si256(fu, _mm256_slli_epi32(fu, 16)));
+        const __m256i alphas =
+            Towards(_mm256_and_si256(rows, _mm256_set1_epi32(0xFFFF)), _mm256_srli_epi32(rows, 16), fv);
+        // Pixels 0 to 3 in the low 64 bits of the low half, 4 to 7 of the high.
+        __m256i as = _mm256_packs_epi32(alphas, alphas);
+        if constexpr (!Neutral)
+            as = _mm256_min_epi16(_mm256_srli_epi16(_mm256_mullo_epi16(as, _mm256_broadcastsi128_si256(flatAlpha)), 7),
+                                  _mm256_set1_epi16(255));
+        // Each pixel's alpha in the four lanes of its quarter: pixels 0, 1
+        // (4, 5) and 2, 3 (6, 7).
+        const __m256i a01 = _mm256_shuffle_epi8(as, _mm256_setr_epi8(0, 1, 0, 1, 0, 1, 0, 1, 2, 3, 2, 3, 2, 3, 2, 3, 0,
+                                                                     1, 0, 1, 0, 1, 0, 1, 2, 3, 2, 3, 2, 3, 2, 3));
+        const __m256i a23 = _mm256_shuffle_epi8(as, _mm256_setr_epi8(4, 5, 4, 5, 4, 5, 4, 5, 6, 7, 6, 7, 6, 7, 6, 7, 4,
+                                                                     5, 4, 5, 4, 5, 4, 5, 6, 7, 6, 7, 6, 7, 6, 7));
+        const __m256i zero = _mm256_setzero_si256();
+        const __m256i cd =
+            _mm256_or_si256(_mm256_and_si256(old, _mm256_set1_epi32(0x00FFFFFF)), _mm256_set1_epi32(INT32_MIN));
+        const __m256i scaled =
+            _mm256_packus_epi16(_mm256_srli_epi16(_mm256_mullo_epi16(_mm256_unpacklo_epi8(cd, zero), a01), 7),
+                                _mm256_srli_epi16(_mm256_mullo_epi16(_mm256_unpackhi_epi8(cd, zero), a23), 7));
+        return _mm256_or_si256(scaled, _mm256_broadcastsi128_si256(fba));
+    }
 };
 
 // The frame writes of four pixels at unit[0 .. 3]: what each keeps of its
@@ -1344,6 +1386,47 @@ __attribute__((always_inline)) inline void WriteFour(uint8_t *bytes, const uint3
         Store<WORD>(bytes, unit[j], ws[j]);
     }
 }
+
+// The frames of eight pixels at unit[0 .. 7], read and written as two
+// fours are (Load4Of, WriteFour): the same words, in the same order.
+struct WideEight {
+    template <bool Paired>
+    __attribute__((target("avx2"))) static inline __m256i Load(const uint8_t *m, const uint32_t *unit) {
+        if constexpr (Paired)
+            return WideFour::Halves(Load4<WORD, true>(m, unit), Load4<WORD, true>(m, unit + 4));
+        else
+            return _mm256_i32gather_epi32(reinterpret_cast<const int *>(m),
+                                          _mm256_loadu_si256(reinterpret_cast<const __m256i *>(unit)), 4);
+    }
+    // Plain writes (no frame mask, no alpha test) of the pixels whose bits
+    // are set in `live`.
+    template <bool Paired>
+    __attribute__((target("avx2"))) static inline void Write(uint8_t *m, const uint32_t *unit, uint32_t live,
+                                                             __m256i old, __m256i out, const RunConstants &k) {
+        const __m128i low = _mm256_castsi256_si128(out), high = _mm256_extracti128_si256(out, 1);
+        if (live == 0xFF) {
+            Store4<WORD, Paired>(m, unit, low);
+            Store4<WORD, Paired>(m, unit + 4, high);
+            return;
+        }
+        const __m128i zero = _mm_setzero_si128();
+        if (live & 0xF)
+            WriteFour<Paired, true>(m, unit, live & 0xF, _mm256_castsi256_si128(old), low, zero, k);
+        if (live >> 4)
+            WriteFour<Paired, true>(m, unit + 4, live >> 4, _mm256_extracti128_si256(old, 1), high, zero, k);
+    }
+    // A step of the detail pass (WideFour::ScaledEight) on eight pixels,
+    // some of them live.
+    template <bool Paired, bool Neutral>
+    __attribute__((target("avx2"))) static inline void Scaled(uint8_t *m, const uint32_t *unit, uint32_t live,
+                                                              const QuadIndex &q, const uint32_t *alphaQuads,
+                                                              const int32_t *u, const int32_t *v, __m128i flatAlpha,
+                                                              const RunConstants &k) {
+        const __m256i old = Load<Paired>(m, unit);
+        Write<Paired>(m, unit, live, old, WideFour::ScaledEight<Neutral>(q, alphaQuads, u, v, flatAlpha, old, k.Fba),
+                      k);
+    }
+};
 
 // Asks for a run's lines of frame and depth (a line holds at least eight
 // pixels of a row) before its texels and depths are worked out: all of them
@@ -1561,7 +1644,31 @@ __attribute__((always_inline)) inline void FastRunOf(const FastSpan &f, const Dr
         constexpr bool Paired = decltype(paired)::value, Plain = decltype(plain)::value,
                        Neutral = decltype(neutral)::value;
         const __m128i *wu = bilinear.WeightU, *wv = bilinear.WeightV;
-        for (int32_t i = 0; i < n;
+        int32_t start = 0;
+        if constexpr (Wide && Plain && Blend == BLEND_SCALED && !Gouraud) {
+            // The detail pass eight pixels a step while more than four are
+            // left (the arrays hold three past the run, so eight are there to
+            // read); the last four or fewer as below. Each pixel's frame is
+            // read once and written once, as there, and no pixel's depth is
+            // another's colour (DepthTogether) nor its frame (a run's units
+            // are its own), so the order of reads and writes changes nothing.
+            for (; n - start > 4; start += 8) {
+                const int32_t i = start;
+                uint32_t live;
+                if constexpr (std::is_same_v<decltype(depth), DepthApart>)
+                    live = static_cast<uint32_t>(passed >> i) & 0xFF;
+                else
+                    live = DepthsTogether<Depth, Wide>(bytes, depthUnit + i, depths + i, n - i, depth) |
+                           DepthsTogether<Depth, Wide>(bytes, depthUnit + i + 4, depths + i + 4, n - i - 4, depth)
+                               << 4;
+                if (!live)
+                    continue;
+                WideEight::Scaled<Paired, Neutral>(bytes, frameUnit + i, live, quadIndex, alphaQuads, u + i, v + i,
+                                                   flatAlpha, k);
+            }
+        }
+        wu += start / 2, wv += start / 2;
+        for (int32_t i = start; i < n;
              i += 4, wu += 2, wv += 2, even = _mm_add_epi32(even, step4), odd = _mm_add_epi32(odd, step4)) {
             uint32_t live;
             if constexpr (std::is_same_v<decltype(depth), DepthApart>)
