@@ -1415,6 +1415,33 @@ struct WideEight {
         if (live >> 4)
             WriteFour<Paired, true>(m, unit + 4, live >> 4, _mm256_extracti128_si256(old, 1), high, zero, k);
     }
+    // DepthsTogether of eight pixels, more than four of them in the run,
+    // lane for lane as its four.
+    template <Storage Depth, bool Greater>
+    __attribute__((target("avx2"))) static inline uint32_t DepthsTogether(const uint8_t *bytes, const uint32_t *unit,
+                                                                         const uint32_t *depth, int32_t left,
+                                                                         DepthTogether<Greater> four) {
+        if constexpr (Depth == HALF) {
+            return Gs::DepthsTogether<Depth, true>(bytes, unit, depth, left, four) |
+                   Gs::DepthsTogether<Depth, true>(bytes, unit + 4, depth + 4, left - 4, four) << 4;
+        } else {
+            const __m256i z = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(depth));
+            const __m256i words = _mm256_i32gather_epi32(
+                reinterpret_cast<const int *>(bytes), _mm256_loadu_si256(reinterpret_cast<const __m256i *>(unit)), 4);
+            __m256i stored = Depth == WORD24 ? _mm256_and_si256(words, _mm256_set1_epi32(0xFFFFFF)) : words, at = z;
+            if constexpr (Depth == WORD) {
+                const __m256i bias = _mm256_set1_epi32(INT32_MIN);
+                stored = _mm256_xor_si256(stored, bias), at = _mm256_xor_si256(at, bias);
+            }
+            const __m256i greater = Greater ? _mm256_cmpgt_epi32(at, stored) : _mm256_cmpgt_epi32(stored, at);
+            uint32_t bits = static_cast<uint32_t>(_mm256_movemask_ps(_mm256_castsi256_ps(greater)));
+            if constexpr (!Greater)
+                bits ^= 0xFF;
+            if (left < 8)
+                bits &= (1u << left) - 1;
+            return bits;
+        }
+    }
     // A step of the detail pass (WideFour::ScaledEight) on eight pixels,
     // some of them live.
     template <bool Paired, bool Neutral>
@@ -1658,9 +1685,7 @@ __attribute__((always_inline)) inline void FastRunOf(const FastSpan &f, const Dr
                 if constexpr (std::is_same_v<decltype(depth), DepthApart>)
                     live = static_cast<uint32_t>(passed >> i) & 0xFF;
                 else
-                    live = DepthsTogether<Depth, Wide>(bytes, depthUnit + i, depths + i, n - i, depth) |
-                           DepthsTogether<Depth, Wide>(bytes, depthUnit + i + 4, depths + i + 4, n - i - 4, depth)
-                               << 4;
+                    live = WideEight::DepthsTogether<Depth>(bytes, depthUnit + i, depths + i, n - i, depth);
                 if (!live)
                     continue;
                 WideEight::Scaled<Paired, Neutral>(bytes, frameUnit + i, live, quadIndex, alphaQuads, u + i, v + i,
