@@ -1,0 +1,124 @@
+// Strip loops (PACKED ST, RGBAQ, XYZF2 under one tag) against the same
+// loops written two to a loop, register by register: the pixels, the
+// registers and the queue they leave are the same.
+
+#include "GsTestSupport.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+namespace {
+
+using namespace Host::Gs;
+using namespace GsTest;
+
+struct Loop {
+    uint32_t W[12]; // ST, RGBAQ, XYZF2 as the packet holds them
+};
+
+uint32_t FloatBits(float f) {
+    uint32_t b;
+    std::memcpy(&b, &f, 4);
+    return b;
+}
+
+// Loops with garbage above the fields each register takes, and ADC on some.
+std::vector<Loop> Loops(Rng &rng, int n) {
+    std::vector<Loop> loops(n);
+    for (Loop &l : loops) {
+        l.W[0] = FloatBits(rng.Between(-2.0f, 2.0f));
+        l.W[1] = FloatBits(rng.Between(-2.0f, 2.0f));
+        l.W[2] = FloatBits(rng.Between(0.01f, 4.0f));
+        l.W[3] = rng.Next();
+        for (int k = 4; k < 8; ++k)
+            l.W[k] = rng.Next();
+        l.W[8] = (rng.Next() << 16) | rng.Below(64 * 16);
+        l.W[9] = (rng.Next() << 16) | rng.Below(48 * 16);
+        l.W[10] = rng.Next();
+        l.W[11] = (rng.Next() & ~0x8000u) | (rng.Below(4) == 0 ? 0x8000u : 0u);
+    }
+    return loops;
+}
+
+struct Left {
+    uint64_t Digest, St, Rgbaq;
+    float InternalQ;
+    uint32_t QueueCount;
+    Vertex Queue[3];
+};
+
+void Clear() {
+    StartScene(64, 48);
+    Fill(64, 48, 0);
+    Fill(64, 48, 0, 1, PSMZ32, 256 * 32);
+}
+
+Left Draw(const std::vector<Loop> &loops, bool twoToALoop) {
+    Clear();
+    Packet p;
+    p.Ad({{REG_PRIM, PRIM_TRISTRIP | 1 << 3 | 1 << 5}, {REG_FOGCOL, 0x00406080}, {REG_UV, 0x01230456}},
+         false);
+    if (twoToALoop)
+        p.Tag(static_cast<uint32_t>(loops.size() / 2), true, 6, 0x412412);
+    else
+        p.Tag(static_cast<uint32_t>(loops.size()), true, 3, 0x412);
+    for (const Loop &l : loops)
+        for (int q = 0; q < 3; ++q)
+            p.Raw(l.W[4 * q] | uint64_t(l.W[4 * q + 1]) << 32, l.W[4 * q + 2] | uint64_t(l.W[4 * q + 3]) << 32);
+    SendPath2(p);
+    Left r;
+    r.Digest = MemoryDigest(4u << 20);
+    r.St = State().St, r.Rgbaq = State().Rgbaq, r.InternalQ = State().InternalQ;
+    r.QueueCount = State().QueueCount;
+    std::memcpy(r.Queue, State().Queue, sizeof(r.Queue));
+    return r;
+}
+
+void ExpectSameVertex(const Vertex &a, const Vertex &b, int slot) {
+    SCOPED_TRACE(testing::Message() << "queue slot " << slot);
+    EXPECT_EQ(a.X, b.X);
+    EXPECT_EQ(a.Y, b.Y);
+    EXPECT_EQ(a.Z, b.Z);
+    EXPECT_EQ(a.R, b.R);
+    EXPECT_EQ(a.G, b.G);
+    EXPECT_EQ(a.B, b.B);
+    EXPECT_EQ(a.A, b.A);
+    EXPECT_EQ(a.F, b.F);
+    EXPECT_EQ(FloatBits(a.S), FloatBits(b.S));
+    EXPECT_EQ(FloatBits(a.T), FloatBits(b.T));
+    EXPECT_EQ(FloatBits(a.Q), FloatBits(b.Q));
+    EXPECT_EQ(a.U, b.U);
+    EXPECT_EQ(a.V, b.V);
+}
+
+TEST(GsStripLoops, StripLoopsLeaveWhatTheRegisterWritesLeave) {
+    Rng rng{77};
+    // Lengths past two by a multiple of three: the queue's slots turn round
+    // to where they started, so the two runs' slots line up.
+    for (int n : {2, 8, 14, 32}) {
+        SCOPED_TRACE(testing::Message() << n << " loops");
+        const std::vector<Loop> loops = Loops(rng, n);
+        const Left fast = Draw(loops, false), general = Draw(loops, true);
+        EXPECT_EQ(fast.Digest, general.Digest);
+        EXPECT_EQ(fast.St, general.St);
+        EXPECT_EQ(fast.Rgbaq, general.Rgbaq);
+        EXPECT_EQ(FloatBits(fast.InternalQ), FloatBits(general.InternalQ));
+        EXPECT_EQ(fast.QueueCount, general.QueueCount);
+        for (int i = 0; i < 3; ++i)
+            ExpectSameVertex(fast.Queue[i], general.Queue[i], i);
+        // The last loop's registers, as the packet gives them.
+        const Loop &last = loops.back();
+        EXPECT_EQ(fast.St, last.W[0] | uint64_t(last.W[1]) << 32);
+        EXPECT_EQ(fast.Rgbaq, (last.W[4] & 0xFF) | (last.W[5] & 0xFF) << 8 | (last.W[6] & 0xFF) << 16 |
+                                  uint64_t(last.W[7] & 0xFF) << 24 | uint64_t(last.W[2]) << 32);
+        EXPECT_EQ(FloatBits(fast.InternalQ), last.W[2]);
+    }
+    // Something was drawn: the digests differ from an empty frame's.
+    Clear();
+    const uint64_t empty = MemoryDigest(4u << 20);
+    EXPECT_NE(Draw(Loops(rng, 14), false).Digest, empty);
+}
+
+} // namespace
