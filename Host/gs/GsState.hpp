@@ -183,11 +183,15 @@ inline void WritePackedSt(GsState &s, const uint32_t w[4]) {
 }
 // PACKED RGBAQ's colour: the low byte of each word (masked to a byte, the
 // words pack without saturating).
-inline uint32_t PackedRgba(const uint32_t w[4]) {
-    const __m128i words =
-        _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i *>(w)), _mm_set1_epi32(0xFF));
+// The colour in the low word of the result (every word holds it).
+inline __m128i PackedRgba4(__m128i quadword) {
+    const __m128i words = _mm_and_si128(quadword, _mm_set1_epi32(0xFF));
     const __m128i halves = _mm_packs_epi32(words, words);
-    return static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(halves, halves)));
+    return _mm_packus_epi16(halves, halves);
+}
+inline uint32_t PackedRgba(const uint32_t w[4]) {
+    return static_cast<uint32_t>(
+        _mm_cvtsi128_si32(PackedRgba4(_mm_loadu_si128(reinterpret_cast<const __m128i *>(w)))));
 }
 // PACKED RGBAQ: the colour and the Q of the last ST.
 inline void WritePackedRgbaq(GsState &s, const uint32_t w[4]) {

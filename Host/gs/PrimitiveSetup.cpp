@@ -379,24 +379,48 @@ void AddStripVertices(GsState &s, const uint8_t *data, size_t loops) {
         Vertex *queue = s.Queue;
         uint8_t o0 = gOrder[0], o1 = gOrder[1], o2 = gOrder[2];
         uint32_t count = s.QueueCount;
-        for (size_t k = 0; k < loops; ++k, data += 48) {
-            uint32_t w[4];
-            take(data, w);
-            const uint32_t x = w[0] & 0xFFFF, y = w[1] & 0xFFFF, z = (w[2] >> 4) & 0xFFFFFF,
-                           f = (w[3] >> 4) & 0xFF;
-            if (count < 2) {
-                PlaceVertex(queue[count == 0 ? o0 : o1], r, x, y, z, f);
-                ++count;
-                continue;
-            }
-            PlaceVertex(queue[o2], r, x, y, z, f);
-            if (!((w[3] >> 15) & 1))
+        // A vertex in three stores, as PlaceVertex fills it: X, Y, Z and the
+        // colour; F (the padding after it zero), S, T and the Q of ST; U, V.
+        static_assert(offsetof(Vertex, Y) == 4 && offsetof(Vertex, Z) == 8 && offsetof(Vertex, R) == 12 &&
+                      offsetof(Vertex, F) == 16 && offsetof(Vertex, S) == 20 && offsetof(Vertex, T) == 24 &&
+                      offsetof(Vertex, Q) == 28 && offsetof(Vertex, U) == 32 && offsetof(Vertex, V) == 36);
+        const __m128i xyLanes = _mm_setr_epi32(0xFFFF, 0xFFFF, 0, 0),
+                      zLane = _mm_setr_epi32(0, 0, 0xFFFFFF, 0), fLane = _mm_setr_epi32(0xFF, 0, 0, 0);
+        const uint64_t uv = uint64_t(r.U) | uint64_t(r.V) << 32;
+        auto place = [&](Vertex &v, const uint8_t *at) {
+            const __m128i st = _mm_loadu_si128(reinterpret_cast<const __m128i *>(at));
+            const __m128i rgba = PackedRgba4(_mm_loadu_si128(reinterpret_cast<const __m128i *>(at + 16)));
+            const __m128i xyzf = _mm_loadu_si128(reinterpret_cast<const __m128i *>(at + 32));
+            const __m128i shifted = _mm_srli_epi32(xyzf, 4);
+            const __m128i first =
+                _mm_or_si128(_mm_or_si128(_mm_and_si128(xyzf, xyLanes), _mm_and_si128(shifted, zLane)),
+                             _mm_slli_si128(rgba, 12));
+            const __m128i second =
+                _mm_or_si128(_mm_slli_si128(st, 4), _mm_and_si128(_mm_srli_si128(shifted, 12), fLane));
+            _mm_storeu_si128(reinterpret_cast<__m128i *>(&v.X), first);
+            _mm_storeu_si128(reinterpret_cast<__m128i *>(&v.F), second);
+            std::memcpy(&v.U, &uv, 8);
+        };
+        size_t k = 0;
+        // The strip's first two vertices draw nothing.
+        for (; k < loops && count < 2; ++k, data += 48, ++count)
+            place(queue[count == 0 ? o0 : o1], data);
+        for (; k < loops; ++k, data += 48) {
+            place(queue[o2], data);
+            uint32_t w3;
+            std::memcpy(&w3, data + 44, 4);
+            if (!((w3 >> 15) & 1))
                 DrawTriangle(setup(), queue[o0], queue[o1], queue[o2]);
             const uint8_t oldest = o0;
             o0 = o1, o1 = o2, o2 = oldest;
         }
         gOrder[0] = o0, gOrder[1] = o1, gOrder[2] = o2;
         s.QueueCount = count;
+        // The registers as the last loop leaves them.
+        if (loops > 0) {
+            uint32_t w[4];
+            take(data - 48, w);
+        }
     } else {
         for (size_t k = 0; k < loops; ++k, data += 48) {
             uint32_t w[4];

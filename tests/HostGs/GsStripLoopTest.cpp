@@ -6,7 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <mutex>
 #include <vector>
 
 namespace {
@@ -55,7 +57,9 @@ void Clear() {
     Fill(64, 48, 0, 1, PSMZ32, 256 * 32);
 }
 
-Left Draw(const std::vector<Loop> &loops, bool twoToALoop) {
+// `piece`: quadwords fed at a time (0: all), so that runs of loops start
+// with vertices waiting in the queue and loops are split.
+Left Draw(const std::vector<Loop> &loops, bool twoToALoop, size_t piece = 0) {
     Clear();
     Packet p;
     p.Ad({{REG_PRIM, PRIM_TRISTRIP | 1 << 3 | 1 << 5}, {REG_FOGCOL, 0x00406080}, {REG_UV, 0x01230456}},
@@ -66,8 +70,16 @@ Left Draw(const std::vector<Loop> &loops, bool twoToALoop) {
         p.Tag(static_cast<uint32_t>(loops.size()), true, 3, 0x412);
     for (const Loop &l : loops)
         for (int q = 0; q < 3; ++q)
-            p.Raw(l.W[4 * q] | uint64_t(l.W[4 * q + 1]) << 32, l.W[4 * q + 2] | uint64_t(l.W[4 * q + 3]) << 32);
-    SendPath2(p);
+            p.Raw(l.W[4 * q] | uint64_t(l.W[4 * q + 1]) << 32, l.W[4 * q + 2] | uint64_t(l.W[4 * q + 3])
+                                                                                    << 32);
+    {
+        std::lock_guard<std::recursive_mutex> g(Host::Dma::HardwareLock());
+        const size_t total = p.Quadwords(), step = piece ? piece : total;
+        GifBeginUnit(GIF_PATH2, static_cast<uint32_t>(total));
+        const auto *bytes = reinterpret_cast<const uint8_t *>(p.Q.data());
+        for (size_t at = 0; at < total; at += step)
+            GifFeed(GIF_PATH2, bytes + at * 16, std::min(step, total - at));
+    }
     Left r;
     r.Digest = MemoryDigest(4u << 20);
     r.St = State().St, r.Rgbaq = State().Rgbaq, r.InternalQ = State().InternalQ;
@@ -97,10 +109,14 @@ TEST(GsStripLoops, StripLoopsLeaveWhatTheRegisterWritesLeave) {
     Rng rng{77};
     // Lengths past two by a multiple of three: the queue's slots turn round
     // to where they started, so the two runs' slots line up.
-    for (int n : {2, 8, 14, 32}) {
-        SCOPED_TRACE(testing::Message() << n << " loops");
-        const std::vector<Loop> loops = Loops(rng, n);
-        const Left fast = Draw(loops, false), general = Draw(loops, true);
+    const struct {
+        int Loops;
+        size_t Piece;
+    } cases[] = {{2, 0}, {8, 0}, {14, 0}, {32, 0}, {14, 1}, {14, 4}, {20, 5}, {32, 7}, {8, 8}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(testing::Message() << c.Loops << " loops, pieces of " << c.Piece);
+        const std::vector<Loop> loops = Loops(rng, c.Loops);
+        const Left fast = Draw(loops, false, c.Piece), general = Draw(loops, true);
         EXPECT_EQ(fast.Digest, general.Digest);
         EXPECT_EQ(fast.St, general.St);
         EXPECT_EQ(fast.Rgbaq, general.Rgbaq);
