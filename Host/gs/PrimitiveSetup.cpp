@@ -405,16 +405,19 @@ void AddStripVertices(GsState &s, const uint8_t *data, size_t loops) {
         // The strip's first two vertices draw nothing.
         for (; k < loops && count < 2; ++k, data += 48, ++count)
             place(queue[count == 0 ? o0 : o1], data);
+        // The slots by address while the loops run.
+        Vertex *v0 = &queue[o0], *v1 = &queue[o1], *v2 = &queue[o2];
         for (; k < loops; ++k, data += 48) {
-            place(queue[o2], data);
+            place(*v2, data);
             uint32_t w3;
             std::memcpy(&w3, data + 44, 4);
             if (!((w3 >> 15) & 1))
-                DrawTriangle(setup(), queue[o0], queue[o1], queue[o2]);
-            const uint8_t oldest = o0;
-            o0 = o1, o1 = o2, o2 = oldest;
+                DrawTriangle(setup(), *v0, *v1, *v2);
+            Vertex *const oldest = v0;
+            v0 = v1, v1 = v2, v2 = oldest;
         }
-        gOrder[0] = o0, gOrder[1] = o1, gOrder[2] = o2;
+        gOrder[0] = static_cast<uint8_t>(v0 - queue), gOrder[1] = static_cast<uint8_t>(v1 - queue);
+        gOrder[2] = static_cast<uint8_t>(v2 - queue);
         s.QueueCount = count;
         // The registers as the last loop leaves them.
         if (loops > 0) {
