@@ -323,6 +323,9 @@ __attribute__((always_inline)) inline uint32_t Vif::InOrderAtHand(uint32_t code,
     case 8:
         UnpackInOrder<32, 3>(u, address, bytes, num, usn);
         break;
+    case 5:
+        UnpackInOrder<16, 2>(u, address, bytes, num, usn);
+        break;
     default:
         UnpackAtHand(u, R, code, bytes, words);
         break;
