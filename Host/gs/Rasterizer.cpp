@@ -528,41 +528,49 @@ template <class Write> void TriangleRows(const DrawSetup &d, const Corners &t, W
     // The rows above the middle corner, then the others: the short edge of
     // each half and the long edge as the lanes (left, right).
     const int64_t middle = CeilDiv16(t.Y1);
-    for (int half = 0; half < 2; ++half) {
-        const int64_t first = half ? std::max(t.First, middle) : t.First;
-        const int64_t last = half ? t.Last : std::min(t.Last, middle - 1);
-        if (first > last)
-            continue;
-        // The short edge from corner 0 to 1 or 1 to 2, the long one from 0 to 2.
-        const __m128d shortFrom = half ? c1 : c0, shortTo = half ? c2 : c1;
-        const __m128d fromL = shortLeft ? shortFrom : c0, fromR = shortLeft ? c0 : shortFrom;
-        const __m128d toL = shortLeft ? shortTo : c2, toR = shortLeft ? c2 : shortTo;
-        const __m128d xa = _mm_unpacklo_pd(fromL, fromR), ya = _mm_unpackhi_pd(fromL, fromR);
-        const __m128d dx = _mm_sub_pd(_mm_unpacklo_pd(toL, toR), xa);
-        const __m128d dy = _mm_sub_pd(_mm_unpackhi_pd(toL, toR), ya);
-        const __m128d sixteen = _mm_set1_pd(16.0);
-        const __m128d a = _mm_sub_pd(_mm_mul_pd(xa, dy), _mm_mul_pd(dx, ya));
-        const __m128d b = _mm_mul_pd(sixteen, dx), den = _mm_mul_pd(sixteen, dy);
-        __m128d rowD = _mm_set1_pd(double(first));
-        for (int64_t row = first; row <= last; ++row, rowD = _mm_add_pd(rowD, one)) {
-            __m128d q = _mm_div_pd(_mm_add_pd(a, _mm_mul_pd(b, rowD)), den);
-            q = _mm_min_pd(_mm_max_pd(q, lo), hi);
-            const __m128d cut = _mm_cvtepi32_pd(_mm_cvttpd_epi32(q));
-            const __m128d x = _mm_add_pd(cut, _mm_and_pd(_mm_cmplt_pd(cut, q), one)); // the ceilings
-            const __m128i xi = _mm_cvttpd_epi32(x);
-            const int32_t x0 = _mm_cvtsi128_si32(xi), x1 = _mm_cvtsi128_si32(_mm_shuffle_epi32(xi, 1));
-            if (x1 <= x0)
+    // The loop made twice, held and not: no test of which for every row.
+    auto halves = [&](auto holding) __attribute__((always_inline)) {
+        constexpr bool kHold = decltype(holding)::value;
+        for (int half = 0; half < 2; ++half) {
+            const int64_t first = half ? std::max(t.First, middle) : t.First;
+            const int64_t last = half ? t.Last : std::min(t.Last, middle - 1);
+            if (first > last)
                 continue;
-            const auto y32 = static_cast<int32_t>(row);
-            boxY0 = boxY0 < 0 ? y32 : boxY0, boxY1 = y32;
-            Span &out = hold ? NextHeld(held, y32, x0, x1) : batch.Next();
-            write(out, y32, x0, x1, _mm_sub_pd(_mm_unpacklo_pd(x, rowD), t.P0));
-            if (hold)
-                CommitHeld(held);
-            else
-                batch.Commit();
+            // The short edge from corner 0 to 1 or 1 to 2, the long one from 0 to 2.
+            const __m128d shortFrom = half ? c1 : c0, shortTo = half ? c2 : c1;
+            const __m128d fromL = shortLeft ? shortFrom : c0, fromR = shortLeft ? c0 : shortFrom;
+            const __m128d toL = shortLeft ? shortTo : c2, toR = shortLeft ? c2 : shortTo;
+            const __m128d xa = _mm_unpacklo_pd(fromL, fromR), ya = _mm_unpackhi_pd(fromL, fromR);
+            const __m128d dx = _mm_sub_pd(_mm_unpacklo_pd(toL, toR), xa);
+            const __m128d dy = _mm_sub_pd(_mm_unpackhi_pd(toL, toR), ya);
+            const __m128d sixteen = _mm_set1_pd(16.0);
+            const __m128d a = _mm_sub_pd(_mm_mul_pd(xa, dy), _mm_mul_pd(dx, ya));
+            const __m128d b = _mm_mul_pd(sixteen, dx), den = _mm_mul_pd(sixteen, dy);
+            __m128d rowD = _mm_set1_pd(double(first));
+            for (int64_t row = first; row <= last; ++row, rowD = _mm_add_pd(rowD, one)) {
+                __m128d q = _mm_div_pd(_mm_add_pd(a, _mm_mul_pd(b, rowD)), den);
+                q = _mm_min_pd(_mm_max_pd(q, lo), hi);
+                const __m128d cut = _mm_cvtepi32_pd(_mm_cvttpd_epi32(q));
+                const __m128d x = _mm_add_pd(cut, _mm_and_pd(_mm_cmplt_pd(cut, q), one)); // the ceilings
+                const __m128i xi = _mm_cvttpd_epi32(x);
+                const int32_t x0 = _mm_cvtsi128_si32(xi), x1 = _mm_cvtsi128_si32(_mm_shuffle_epi32(xi, 1));
+                if (x1 <= x0)
+                    continue;
+                const auto y32 = static_cast<int32_t>(row);
+                boxY0 = boxY0 < 0 ? y32 : boxY0, boxY1 = y32;
+                Span &out = kHold ? NextHeld(held, y32, x0, x1) : batch.Next();
+                write(out, y32, x0, x1, _mm_sub_pd(_mm_unpacklo_pd(x, rowD), t.P0));
+                if (kHold)
+                    CommitHeld(held);
+                else
+                    batch.Commit();
+            }
         }
-    }
+    };
+    if (hold)
+        halves(std::true_type{});
+    else
+        halves(std::false_type{});
     Box box;
     if (boxY0 >= 0)
         box = Box{t.Left, boxY0, t.Right, boxY1};
@@ -695,39 +703,42 @@ void DrawTriangle(const DrawSetup &d, const Vertex &va, const Vertex &vb, const 
         // Rows of triangles whose values all vary (nearly all) test for none.
         auto rows = [&](auto allVary) {
             constexpr bool all = decltype(allVary)::value;
-            TriangleRows(d, t, [&](Span &out, int32_t y, int32_t x0, int32_t x1, __m128d o) {
-                auto *bytes = reinterpret_cast<char *>(&out);
-                auto put = [&](size_t at, __m128i v) {
-                    _mm_storeu_si128(reinterpret_cast<__m128i *>(bytes + at), v);
-                };
-                out.Y = y, out.X0 = x0, out.X1 = x1;
-                put(offsetof(Span, R), colour);
-                put(offsetof(Span, F), zeroPart);  // F, dR, dG, dB
-                put(offsetof(Span, dB), zeroPart); // dB, dA, dF and the padding
-                put(offsetof(Span, U), zeroPart);  // U, V, dU, dV
-                _mm_storeu_ps(&out.dS, steps);
-                out.Shift = 0;
-                out.dZ = stepZ;
-                const __m128d x = _mm_unpacklo_pd(o, o), y2 = _mm_unpackhi_pd(o, o);
-                __m128 st2 = flatSt;
-                if (all || varySt)
-                    st2 =
-                        _mm_cvtpd_ps(_mm_add_pd(_mm_add_pd(st[0], _mm_mul_pd(stX, x)), _mm_mul_pd(stY, y2)));
-                _mm_storel_pi(reinterpret_cast<__m64 *>(&out.S), st2);
-                int64_t z = flatZ;
-                __m128 q = flatQ;
-                if (all || varyZ || varyQ) {
-                    const __m128d v = _mm_add_pd(_mm_add_pd(zq[0], _mm_mul_pd(zqX, x)), _mm_mul_pd(zqY, y2));
-                    if (all || varyZ)
-                        z = Fix16Z(_mm_cvtsd_f64(v));
-                    if (all || varyQ) {
-                        q = _mm_cvtpd_ps(v);
-                        q = _mm_shuffle_ps(q, q, 1);
+            TriangleRows(
+                d, t,
+                [&](Span & out, int32_t y, int32_t x0, int32_t x1, __m128d o) __attribute__((always_inline)) {
+                    auto *bytes = reinterpret_cast<char *>(&out);
+                    auto put = [&](size_t at, __m128i v) {
+                        _mm_storeu_si128(reinterpret_cast<__m128i *>(bytes + at), v);
+                    };
+                    out.Y = y, out.X0 = x0, out.X1 = x1;
+                    put(offsetof(Span, R), colour);
+                    put(offsetof(Span, F), zeroPart);  // F, dR, dG, dB
+                    put(offsetof(Span, dB), zeroPart); // dB, dA, dF and the padding
+                    put(offsetof(Span, U), zeroPart);  // U, V, dU, dV
+                    _mm_storeu_ps(&out.dS, steps);
+                    out.Shift = 0;
+                    out.dZ = stepZ;
+                    const __m128d x = _mm_unpacklo_pd(o, o), y2 = _mm_unpackhi_pd(o, o);
+                    __m128 st2 = flatSt;
+                    if (all || varySt)
+                        st2 = _mm_cvtpd_ps(
+                            _mm_add_pd(_mm_add_pd(st[0], _mm_mul_pd(stX, x)), _mm_mul_pd(stY, y2)));
+                    _mm_storel_pi(reinterpret_cast<__m64 *>(&out.S), st2);
+                    int64_t z = flatZ;
+                    __m128 q = flatQ;
+                    if (all || varyZ || varyQ) {
+                        const __m128d v =
+                            _mm_add_pd(_mm_add_pd(zq[0], _mm_mul_pd(zqX, x)), _mm_mul_pd(zqY, y2));
+                        if (all || varyZ)
+                            z = Fix16Z(_mm_cvtsd_f64(v));
+                        if (all || varyQ) {
+                            q = _mm_cvtpd_ps(v);
+                            q = _mm_shuffle_ps(q, q, 1);
+                        }
                     }
-                }
-                out.Z = z;
-                _mm_store_ss(&out.Q, q);
-            });
+                    out.Z = z;
+                    _mm_store_ss(&out.Q, q);
+                });
         };
         if (varySt && varyZ && varyQ)
             rows(std::true_type{});
@@ -811,13 +822,14 @@ void DrawTriangle(const DrawSetup &d, const Vertex &va, const Vertex &vb, const 
     FillStart(s, at[0].v, flat, d.Fst, colourPlanes && !varying.Rgba);
     if (!colourPlanes)
         OneColour(s, colours[0]);
-    TriangleRows(d, t, [&](Span &out, int32_t y, int32_t x0, int32_t x1, __m128d o) {
-        // Copied before the row's values are written into the copy: a copy
-        // of values just stored would wait for the stores.
-        CopySpan(out, s);
-        out.Y = y, out.X0 = x0, out.X1 = x1;
-        RowStart(out, at[0].v, dx, dy, o, varying);
-    });
+    TriangleRows(
+        d, t, [&](Span & out, int32_t y, int32_t x0, int32_t x1, __m128d o) __attribute__((always_inline)) {
+            // Copied before the row's values are written into the copy: a copy
+            // of values just stored would wait for the stores.
+            CopySpan(out, s);
+            out.Y = y, out.X0 = x0, out.X1 = x1;
+            RowStart(out, at[0].v, dx, dy, o, varying);
+        });
 }
 
 void HoldTriangleSpans(bool hold) {
