@@ -1005,13 +1005,92 @@ struct BilinearRun {
     }
 
     void Prepare(const int32_t *u, const int32_t *v, int32_t n, const TexelFetch &fetch) {
-        PrepareOf(u, v, n, fetch);
+        PrepareOf<false>(u, v, n, fetch);
     }
     // The same built for the processors with 256-bit integer units.
     __attribute__((target("avx2"))) void PrepareWide(const int32_t *u, const int32_t *v, int32_t n,
                                                      const TexelFetch &fetch) {
-        PrepareOf(u, v, n, fetch);
+        PrepareOf<true>(u, v, n, fetch);
     }
+    // Spread for eight pixels: pixels 0 to 3 in the low halves of wu and
+    // wv, 4 to 7 in the high ones; each half as Spread does it.
+    static __attribute__((target("avx2"), always_inline)) void SpreadEight(__m256i wu, __m256i wv, __m128i *outU,
+                                                                           __m128i *outV) {
+        const __m256i both = _mm256_packs_epi32(wu, wv);
+        const __m256i twiceU = _mm256_unpacklo_epi16(both, both), twiceV = _mm256_unpackhi_epi16(both, both);
+        // Pixels 0, 1 and 4, 5; 2, 3 and 6, 7.
+        const __m256i u04 = _mm256_shuffle_epi32(twiceU, _MM_SHUFFLE(1, 1, 0, 0)),
+                      u26 = _mm256_shuffle_epi32(twiceU, _MM_SHUFFLE(3, 3, 2, 2));
+        const __m256i v04 = _mm256_shuffle_epi32(twiceV, _MM_SHUFFLE(1, 1, 0, 0)),
+                      v26 = _mm256_shuffle_epi32(twiceV, _MM_SHUFFLE(3, 3, 2, 2));
+        _mm256_storeu_si256(reinterpret_cast<__m256i *>(outU), _mm256_permute2x128_si256(u04, u26, 0x20));
+        _mm256_storeu_si256(reinterpret_cast<__m256i *>(outU + 2), _mm256_permute2x128_si256(u04, u26, 0x31));
+        _mm256_storeu_si256(reinterpret_cast<__m256i *>(outV), _mm256_permute2x128_si256(v04, v26, 0x20));
+        _mm256_storeu_si256(reinterpret_cast<__m256i *>(outV + 2), _mm256_permute2x128_si256(v04, v26, 0x31));
+    }
+    // The repeating loop eight pixels a step for as many whole eights as
+    // the run holds, each lane as the four-pixel loop works on it; returns
+    // where it stopped.
+    __attribute__((target("avx2"))) int32_t RepeatEights(const int32_t *u, const int32_t *v, int32_t n,
+                                                         const TexelFetch &fetch, uint64_t &wrapped,
+                                                         uint64_t &irregular) {
+        const __m256i half = _mm256_set1_epi32(0x8000), one = _mm256_set1_epi32(1),
+                      twice255 = _mm256_set1_epi32(0x1FE);
+        const __m256i maskU = _mm256_set1_epi32(static_cast<int>(fetch.MaskU)),
+                      maskV = _mm256_set1_epi32(static_cast<int>(fetch.MaskV));
+        const __m128i rowShift = _mm_cvtsi32_si128(static_cast<int>(fetch.Shift));
+        int32_t i = 0;
+        for (; i + 8 <= n; i += 8) {
+            const __m256i u0 = _mm256_sub_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i *>(u + i)), half);
+            const __m256i v0 = _mm256_sub_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i *>(v + i)), half);
+            const __m256i yi = _mm256_srai_epi32(v0, 16), row = _mm256_and_si256(yi, maskV);
+            const __m256i x0 = _mm256_and_si256(_mm256_srai_epi32(u0, 16), maskU);
+            const __m256i y0 = _mm256_sll_epi32(row, rowShift);
+            const __m256i y1 = _mm256_sll_epi32(_mm256_and_si256(_mm256_add_epi32(yi, one), maskV), rowShift);
+            _mm256_store_si256(reinterpret_cast<__m256i *>(Top + i), _mm256_add_epi32(y0, x0));
+            _mm256_store_si256(reinterpret_cast<__m256i *>(Bottom + i), _mm256_add_epi32(y1, x0));
+            const __m256i right = _mm256_cmpeq_epi32(x0, maskU), below = _mm256_cmpeq_epi32(row, maskV);
+            wrapped |= uint64_t(static_cast<uint32_t>(_mm256_movemask_ps(_mm256_castsi256_ps(right)))) << i;
+            irregular |= uint64_t(static_cast<uint32_t>(
+                             _mm256_movemask_ps(_mm256_castsi256_ps(_mm256_or_si256(right, below)))))
+                         << i;
+            SpreadEight(_mm256_and_si256(_mm256_srli_epi32(u0, 7), twice255),
+                        _mm256_and_si256(_mm256_srli_epi32(v0, 7), twice255), WeightU + i / 2, WeightV + i / 2);
+        }
+        return i;
+    }
+    // The clamping loop's pixels whose texels the wraps leave as they are,
+    // eight a step from pixel 0 while whole eights of them are left, each
+    // lane as the four-pixel loop works on it: their boxes widen `low` and
+    // `high` unless the tiles are decoded. Returns where it stopped.
+    __attribute__((target("avx2"))) int32_t UnwrappedEights(const int32_t *u, const int32_t *v, int32_t n,
+                                                            const TexelFetch &fetch, __m128i inLow, __m128i inHigh,
+                                                            __m128i &low, __m128i &high) {
+        const __m256i half = _mm256_set1_epi32(0x8000), twice255 = _mm256_set1_epi32(0x1FE);
+        const __m256i below = _mm256_broadcastsi128_si256(inLow), above = _mm256_broadcastsi128_si256(inHigh);
+        const __m128i rowShift = _mm_cvtsi32_si128(static_cast<int>(fetch.Shift));
+        __m256i lows = _mm256_broadcastsi128_si256(low), highs = _mm256_broadcastsi128_si256(high);
+        const bool box = !fetch.Decoded;
+        int32_t i = 0;
+        for (; i + 8 <= n; i += 8) {
+            const __m256i u0 = _mm256_sub_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i *>(u + i)), half);
+            const __m256i v0 = _mm256_sub_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i *>(v + i)), half);
+            const __m256i xi = _mm256_srai_epi32(u0, 16), yi = _mm256_srai_epi32(v0, 16);
+            const __m256i both = _mm256_packs_epi32(xi, yi);
+            const __m256i out = _mm256_or_si256(_mm256_cmpgt_epi16(below, both), _mm256_cmpgt_epi16(both, above));
+            if (!_mm256_testz_si256(out, out))
+                break;
+            SpreadEight(_mm256_and_si256(_mm256_srli_epi32(u0, 7), twice255),
+                        _mm256_and_si256(_mm256_srli_epi32(v0, 7), twice255), WeightU + i / 2, WeightV + i / 2);
+            if (box)
+                lows = _mm256_min_epi16(lows, both), highs = _mm256_max_epi16(highs, both);
+            _mm256_store_si256(reinterpret_cast<__m256i *>(Top + i), _mm256_add_epi32(_mm256_sll_epi32(yi, rowShift), xi));
+        }
+        low = _mm_min_epi16(_mm256_castsi256_si128(lows), _mm256_extracti128_si256(lows, 1));
+        high = _mm_max_epi16(_mm256_castsi256_si128(highs), _mm256_extracti128_si256(highs, 1));
+        return i;
+    }
+    template <bool Wide>
     __attribute__((always_inline)) void PrepareOf(const int32_t *u, const int32_t *v, int32_t n,
                                                   const TexelFetch &fetch) {
         const __m128i half = _mm_set1_epi32(0x8000), one = _mm_set1_epi32(1),
@@ -1043,7 +1122,12 @@ struct BilinearRun {
             // the four pixels left as they are.
             __m128i lowX = _mm_set1_epi32(INT32_MAX), highX = _mm_set1_epi32(-1), lowY = lowX, highY = highX;
             __m128i low = _mm_set1_epi16(INT16_MAX), high = _mm_set1_epi16(INT16_MIN);
-            for (int32_t i = 0; i < n; i += 4, wu += 2, wv += 2) {
+            int32_t start = 0;
+            if constexpr (Wide)
+                if (some)
+                    start = UnwrappedEights(u, v, n, fetch, inLow, inHigh, low, high);
+            wu += start / 2, wv += start / 2;
+            for (int32_t i = start; i < n; i += 4, wu += 2, wv += 2) {
                 const __m128i u0 =
                     _mm_sub_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i *>(u + i)), half);
                 const __m128i v0 =
@@ -1107,7 +1191,11 @@ struct BilinearRun {
             }
             return;
         }
-        for (int32_t i = 0; i < n; i += 4, wu += 2, wv += 2) {
+        int32_t start = 0;
+        if constexpr (Wide)
+            start = RepeatEights(u, v, n, fetch, wrapped, irregular);
+        wu += start / 2, wv += start / 2;
+        for (int32_t i = start; i < n; i += 4, wu += 2, wv += 2) {
             const __m128i u0 = _mm_sub_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i *>(u + i)), half);
             const __m128i v0 = _mm_sub_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i *>(v + i)), half);
             const __m128i yi = _mm_srai_epi32(v0, 16), row = _mm_and_si128(yi, maskV);
@@ -1253,9 +1341,17 @@ struct WideFour {
     __attribute__((target("avx2"))) static inline __m128i Plain(const uint32_t *quads, const uint32_t *at,
                                                                 __m128i fu, __m128i fv, __m128i c01,
                                                                 __m128i c23, __m128i old, __m128i fba) {
+        return Plain<Blend, Modulate>(quads, at, _mm256_broadcastsi128_si256(_mm_packs_epi32(fu, fv)), c01, c23,
+                                      old, fba);
+    }
+    // The same with the weights along u and v packed (16-bit lanes, u low)
+    // in both halves of `both`.
+    template <BlendKind Blend, bool Modulate>
+    __attribute__((target("avx2"))) static inline __m128i Plain(const uint32_t *quads, const uint32_t *at,
+                                                                __m256i both, __m128i c01, __m128i c23,
+                                                                __m128i old, __m128i fba) {
         const __m256i zero = _mm256_setzero_si256();
         // Each pixel's weights in the four lanes of its quarter.
-        const __m256i both = _mm256_broadcastsi128_si256(_mm_packs_epi32(fu, fv));
         const __m256i wu = _mm256_shuffle_epi8(both, _mm256_setr_epi8(0, 1, 0, 1, 0, 1, 0, 1, 2, 3, 2, 3, 2, 3, 2,
                                                                       3, 4, 5, 4, 5, 4, 5, 4, 5, 6, 7, 6, 7, 6,
                                                                       7, 6, 7));
@@ -1401,9 +1497,16 @@ struct WideEight {
     // Plain writes (no frame mask, no alpha test) of the pixels whose bits
     // are set in `live`.
     template <bool Paired>
-    __attribute__((target("avx2"))) static inline void Write(uint8_t *m, const uint32_t *unit, uint32_t live,
-                                                             __m256i old, __m256i out, const RunConstants &k) {
-        const __m128i low = _mm256_castsi256_si128(out), high = _mm256_extracti128_si256(out, 1);
+    __attribute__((target("avx2"), always_inline)) static inline void Write(uint8_t *m, const uint32_t *unit,
+                                                                            uint32_t live, __m256i old, __m256i out,
+                                                                            const RunConstants &k) {
+        Write<Paired>(m, unit, live, old, _mm256_castsi256_si128(out), _mm256_extracti128_si256(out, 1), k);
+    }
+    // The same with the new pixels in two fours.
+    template <bool Paired>
+    __attribute__((target("avx2"), always_inline)) static inline void Write(uint8_t *m, const uint32_t *unit,
+                                                                            uint32_t live, __m256i old, __m128i low,
+                                                                            __m128i high, const RunConstants &k) {
         if (live == 0xFF) {
             Store4<WORD, Paired>(m, unit, low);
             Store4<WORD, Paired>(m, unit + 4, high);
@@ -1418,7 +1521,7 @@ struct WideEight {
     // DepthsTogether of eight pixels, more than four of them in the run,
     // lane for lane as its four.
     template <Storage Depth, bool Greater>
-    __attribute__((target("avx2"))) static inline uint32_t DepthsTogether(const uint8_t *bytes, const uint32_t *unit,
+    __attribute__((target("avx2"), always_inline)) static inline uint32_t DepthsTogether(const uint8_t *bytes, const uint32_t *unit,
                                                                          const uint32_t *depth, int32_t left,
                                                                          DepthTogether<Greater> four) {
         if constexpr (Depth == HALF) {
@@ -1442,16 +1545,81 @@ struct WideEight {
             return bits;
         }
     }
+    // QuadIndex::Places of eight pixels: their places into `top`, and their
+    // weights packed as Plain takes them, pixels 0 to 3 in the low half and
+    // 4 to 7 in the high one.
+    __attribute__((target("avx2"))) static inline __m256i Places(const QuadIndex &q, const int32_t *u,
+                                                                 const int32_t *v, uint32_t *top) {
+        const __m256i half = _mm256_broadcastsi128_si256(q.Half), twice255 = _mm256_broadcastsi128_si256(q.Twice255);
+        const __m256i u0 = _mm256_sub_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i *>(u)), half);
+        const __m256i v0 = _mm256_sub_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i *>(v)), half);
+        const __m256i x0 = _mm256_slli_epi32(
+            _mm256_and_si256(_mm256_srai_epi32(u0, 16), _mm256_broadcastsi128_si256(q.MaskU)), 2);
+        const __m256i y0 = _mm256_sll_epi32(
+            _mm256_and_si256(_mm256_srai_epi32(v0, 16), _mm256_broadcastsi128_si256(q.MaskV)), q.RowShift);
+        _mm256_store_si256(reinterpret_cast<__m256i *>(top), _mm256_add_epi32(y0, x0));
+        return _mm256_packs_epi32(_mm256_and_si256(_mm256_srli_epi32(u0, 7), twice255),
+                                  _mm256_and_si256(_mm256_srli_epi32(v0, 7), twice255));
+    }
+    // A step of the plain loop (WideFour::Plain on each four) on eight
+    // pixels of one colour, some of them live.
+    template <bool Paired, BlendKind Blend, bool Modulate>
+    __attribute__((target("avx2"), always_inline)) static inline void Plain(uint8_t *m, const uint32_t *unit, uint32_t live,
+                                                             const QuadIndex &q, const uint32_t *quads,
+                                                             const int32_t *u, const int32_t *v, __m128i colour,
+                                                             __m128i fba, const RunConstants &k) {
+        alignas(32) uint32_t at[8];
+        const __m256i both = Places(q, u, v, at);
+        const __m256i old = Blend != BLEND_OFF_UNMASKED ? Load<Paired>(m, unit) : _mm256_setzero_si256();
+        const __m128i low = WideFour::Plain<Blend, Modulate>(quads, at, _mm256_permute4x64_epi64(both, 0x44), colour,
+                                                             colour, _mm256_castsi256_si128(old), fba);
+        const __m128i high =
+            WideFour::Plain<Blend, Modulate>(quads, at + 4, _mm256_permute4x64_epi64(both, 0xEE), colour, colour,
+                                             _mm256_extracti128_si256(old, 1), fba);
+        Write<Paired>(m, unit, live, old, low, high, k);
+    }
     // A step of the detail pass (WideFour::ScaledEight) on eight pixels,
     // some of them live.
     template <bool Paired, bool Neutral>
-    __attribute__((target("avx2"))) static inline void Scaled(uint8_t *m, const uint32_t *unit, uint32_t live,
+    __attribute__((target("avx2"), always_inline)) static inline void Scaled(uint8_t *m, const uint32_t *unit, uint32_t live,
                                                               const QuadIndex &q, const uint32_t *alphaQuads,
                                                               const int32_t *u, const int32_t *v, __m128i flatAlpha,
-                                                              const RunConstants &k) {
+                                                              __m128i fba, const RunConstants &k) {
         const __m256i old = Load<Paired>(m, unit);
-        Write<Paired>(m, unit, live, old, WideFour::ScaledEight<Neutral>(q, alphaQuads, u, v, flatAlpha, old, k.Fba),
-                      k);
+        Write<Paired>(m, unit, live, old, WideFour::ScaledEight<Neutral>(q, alphaQuads, u, v, flatAlpha, old, fba), k);
+    }
+    // The steps of a run of one colour (Scaled for the detail pass, else
+    // Plain) on each eight pixels with some of them live, from pixel 0 while
+    // more than four are left; returns where they stopped. Each pixel's frame
+    // is read once and written once, as by the fours, and no pixel's depth is
+    // another's colour (DepthTogether) nor its frame (a run's units are its
+    // own), so the order of reads and writes changes nothing.
+    template <Storage Depth, bool Paired, BlendKind Blend, bool Neutral, class Test>
+    __attribute__((target("avx2"))) static int32_t Steps(uint8_t *m, const uint32_t *frameUnit,
+                                                         const uint32_t *depthUnit, const uint32_t *depths,
+                                                         uint64_t passed, int32_t n, Test test, const QuadIndex &q,
+                                                         const uint32_t *quads, const uint32_t *alphaQuads,
+                                                         const int32_t *u, const int32_t *v, __m128i flat,
+                                                         __m128i flatAlpha, const RunConstants &k) {
+        // Copies: stores into local memory could alias the originals and
+        // have them read again every step.
+        const QuadIndex index = q;
+        const __m128i fba = k.Fba;
+        int32_t i = 0;
+        for (; n - i > 4; i += 8) {
+            uint32_t live;
+            if constexpr (std::is_same_v<Test, DepthApart>)
+                live = static_cast<uint32_t>(passed >> i) & 0xFF;
+            else
+                live = DepthsTogether<Depth>(m, depthUnit + i, depths + i, n - i, test);
+            if (!live)
+                continue;
+            if constexpr (Blend == BLEND_SCALED)
+                Scaled<Paired, Neutral>(m, frameUnit + i, live, index, alphaQuads, u + i, v + i, flatAlpha, fba, k);
+            else
+                Plain<Paired, Blend, !Neutral>(m, frameUnit + i, live, index, quads, u + i, v + i, flat, fba, k);
+        }
+        return i;
     }
 };
 
@@ -1672,26 +1840,14 @@ __attribute__((always_inline)) inline void FastRunOf(const FastSpan &f, const Dr
                        Neutral = decltype(neutral)::value;
         const __m128i *wu = bilinear.WeightU, *wv = bilinear.WeightV;
         int32_t start = 0;
-        if constexpr (Wide && Plain && Blend == BLEND_SCALED && !Gouraud) {
-            // The detail pass eight pixels a step while more than four are
-            // left (the arrays hold three past the run, so eight are there to
-            // read); the last four or fewer as below. Each pixel's frame is
-            // read once and written once, as there, and no pixel's depth is
-            // another's colour (DepthTogether) nor its frame (a run's units
-            // are its own), so the order of reads and writes changes nothing.
-            for (; n - start > 4; start += 8) {
-                const int32_t i = start;
-                uint32_t live;
-                if constexpr (std::is_same_v<decltype(depth), DepthApart>)
-                    live = static_cast<uint32_t>(passed >> i) & 0xFF;
-                else
-                    live = WideEight::DepthsTogether<Depth>(bytes, depthUnit + i, depths + i, n - i, depth);
-                if (!live)
-                    continue;
-                WideEight::Scaled<Paired, Neutral>(bytes, frameUnit + i, live, quadIndex, alphaQuads, u + i, v + i,
-                                                   flatAlpha, k);
-            }
-        }
+        if constexpr (Wide && Plain && Blend != BLEND_OTHER && !Gouraud)
+            // Eight pixels a step while more than four are left (the arrays
+            // hold three past the run, so eight are there to read); the last
+            // four or fewer as below.
+            if (n > 4)
+                start = WideEight::Steps<Depth, Paired, Blend, Neutral>(bytes, frameUnit, depthUnit, depths, passed, n,
+                                                                    depth, quadIndex, quads, alphaQuads, u, v, flat,
+                                                                    flatAlpha, k);
         wu += start / 2, wv += start / 2;
         for (int32_t i = start; i < n;
              i += 4, wu += 2, wv += 2, even = _mm_add_epi32(even, step4), odd = _mm_add_epi32(odd, step4)) {
