@@ -790,6 +790,11 @@ AlongUFn AlongUFor(TexelKind k) {
 // Two texel rows filtered along u, kept while pixel rows use them.
 struct FilteredRows {
     __m128i Rows[2][kMaxColumns / 2 + 1];
+    // Four more for pairs of rows drawn together, each from Quads[k] + 2:
+    // quads at a piece's ends read up to three pixels either side of it,
+    // and what they read there is never written (nor read uninitialised).
+    static constexpr uint32_t kQuadsPad = 2;
+    alignas(32) __m128i Quads[4][kMaxColumns / 2 + 1 + 2 * kQuadsPad] = {};
 };
 
 // Frame pixels by their storage, as the pixel pipeline keeps them.
@@ -2904,6 +2909,24 @@ bool QuadsOfRowPairs(const BufferRows &b) {
     return holds && b.Table == table && b.WidthMask == 63 && b.HeightMask == 31;
 }
 
+// The words of a row pair's quad (the upper row's pixels 0 1 at words
+// 0 1 and 2 3 at 4 5, the lower's at 2 3 and 6 7) of the pixels whose bits
+// are set in lanes, as a byte mask.
+struct QuadLaneMasks {
+    alignas(32) int32_t Words[16][8];
+};
+constexpr QuadLaneMasks MakeQuadLaneMasks() {
+    QuadLaneMasks t{};
+    for (uint32_t k = 0; k < 16; ++k)
+        for (uint32_t w = 0; w < 8; ++w)
+            t.Words[k][w] = (k >> ((w & 1) + 2 * (w >> 2))) & 1 ? -1 : 0;
+    return t;
+}
+constexpr QuadLaneMasks kQuadLaneMasks = MakeQuadLaneMasks();
+[[gnu::target("avx2")]] inline __m256i QuadLanes(uint32_t lanes) {
+    return _mm256_load_si256(reinterpret_cast<const __m256i *>(kQuadLaneMasks.Words[lanes]));
+}
+
 // SmearRows four pixels to a 256-bit vector: the same rows, filtered rows
 // and pixels, lane for lane the same integer steps (16-bit lanes, the same
 // shifts and rounding). Pixels j, j + 1 and j + 2, j + 3 of a piece (j from
@@ -2923,7 +2946,6 @@ template <bool Fba>
     const __m128i twice = _mm_slli_epi16(shade.Fragment, 1), zero = _mm_setzero_si128();
     const __m256i twice4 = _mm256_broadcastsi128_si256(twice), fba4 = _mm256_broadcastsi128_si256(shade.Fba),
                   high4 = _mm256_set1_epi16(-256), max4 = _mm256_set1_epi16(255),
-                  colour4 = _mm256_set_epi16(0, 128, 128, 128, 0, 128, 128, 128, 0, 128, 128, 128, 0, 128, 128, 128),
                   whole4 = _mm256_broadcastsi128_si256(WholeAlpha()),
                   alphas4 = _mm256_broadcastsi128_si256(
                       _mm_set_epi8(15, 14, 15, 14, 15, 14, 15, 14, 7, 6, 7, 6, 7, 6, 7, 6));
@@ -2993,8 +3015,8 @@ template <bool Fba>
     // texels lie in pages their pixels do not (ReadsOnlyUnwritten), so a
     // filtered row is the same whenever it is made.
     const bool twoRows = scanMsk < 2 && y1 > y0 && QuadsOfRowPairs(frameRows);
-    alignas(32) __m128i more[2][kMaxColumns / 2 + 1];
-    __m128i *const slots[4] = {f.Rows[0], f.Rows[1], more[0], more[1]};
+    __m128i *const slots[4] = {f.Quads[0] + f.kQuadsPad, f.Quads[1] + f.kQuadsPad, f.Quads[2] + f.kQuadsPad,
+                               f.Quads[3] + f.kQuadsPad};
     uint32_t held4[4] = {~0u, ~0u, ~0u, ~0u};
     // The filtered rows of count texel rows, made into slots holding none
     // of them.
@@ -3031,7 +3053,9 @@ template <bool Fba>
     // Written2<WORD, TF_PLAIN, BLEND_USUAL, true, false, Fba> (Towards by
     // the source's alpha) of four pixels, before the pack.
     auto towards4 = [&](__m256i cs, __m256i cd) __attribute__((target("avx2"), always_inline)) {
-        const __m256i k = _mm256_or_si256(_mm256_mullo_epi16(_mm256_shuffle_epi8(cs, alphas4), colour4), whole4);
+        // Alpha times 128 in the colour lanes, whole in the alpha ones: a
+        // shift and a blend rather than a multiply, a register fewer.
+        const __m256i k = _mm256_blend_epi16(_mm256_slli_epi16(_mm256_shuffle_epi8(cs, alphas4), 7), whole4, 0x88);
         const __m256i mixed =
             _mm256_add_epi16(cd, _mm256_mulhi_epi16(k, _mm256_slli_epi16(_mm256_sub_epi16(cs, cd), 2)));
         return Fba ? _mm256_or_si256(mixed, fba4) : mixed;
@@ -3096,43 +3120,49 @@ template <bool Fba>
     // 0 and 16, the lower's at 8 and 24), the rest a row at a time.
     auto drawRowPair = [&](int32_t y, const __m128i *const *rows, const Weights &w, const Weights &w2)
                            __attribute__((target("avx2"), always_inline)) {
-        const RowAddress frameRow = frameRows.Row(static_cast<uint32_t>(y)),
-                         belowRow = frameRows.Row(static_cast<uint32_t>(y + 1));
+        // Row y + 1 lies in the same page row, its table row the next.
+        const RowAddress frameRow = frameRows.Row(static_cast<uint32_t>(y));
         for (uint32_t j = 0; j < rowPages.Count; ++j) {
             const RowPages::Piece &piece = rowPages.Pieces[j];
             const PageUnits units{frameRow.Base + piece.Page, frameRow.Table + piece.In, frameRow.Mask},
-                below{belowRow.Base + piece.Page, belowRow.Table + piece.In, belowRow.Mask};
+                below{units.Page, units.Table + 64, units.Mask};
             const size_t at = 8 * size_t{piece.I};
             const char *a = reinterpret_cast<const char *>(rows[0]) + at,
                        *b = reinterpret_cast<const char *>(rows[1]) + at,
                        *a2 = reinterpret_cast<const char *>(rows[2]) + at,
                        *b2 = reinterpret_cast<const char *>(rows[3]) + at;
-            if (!UnitsInPage::Fit(units) || !UnitsInPage::Fit(below)) {
+            if (!UnitsInPage::Fit(units)) {
                 pairs(bytes, piece.K, a, b, units, w);
                 pairs(bytes, piece.K, a2, b2, below, w2);
                 continue;
             }
             uint8_t *const page = bytes + size_t{units.Page} * 4u;
-            const uint32_t m = piece.K, q0 = std::min(m, (4u - (piece.In & 3u)) & 3u),
-                           q1 = q0 + ((m - q0) & ~3u);
-            if (q0 != 0) {
-                pairs(page, q0, a, b, UnitsInPage{units.Table}, w);
-                pairs(page, q0, a2, b2, UnitsInPage{below.Table}, w2);
-            }
-            for (size_t i = q0; i < q1; i += 4) {
-                uint8_t *const quad = page + size_t{units.Table[i]} * 4u;
+            // The quad from pixel i of the piece (i + In a multiple of 4),
+            // only the pixels of lanes (a bit each) written: the rest of its
+            // 32 bytes are stored as they were.
+            auto quad = [&](ptrdiff_t i, uint32_t lanes) __attribute__((target("avx2"), always_inline)) {
+                uint8_t *const at = page + size_t{units.Table[i]} * 4u;
+                const __m256i raw = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(at));
                 const __m256i cs = between4(a + 8 * i, b + 8 * i, w), cs2 = between4(a2 + 8 * i, b2 + 8 * i, w2);
                 // The upper row's four words, then the lower's.
-                const __m256i was = _mm256_permute4x64_epi64(
-                    _mm256_loadu_si256(reinterpret_cast<const __m256i *>(quad)), _MM_SHUFFLE(3, 1, 2, 0));
+                const __m256i was = _mm256_permute4x64_epi64(raw, _MM_SHUFFLE(3, 1, 2, 0));
                 const __m256i out = towards4(cs, _mm256_cvtepu8_epi16(_mm256_castsi256_si128(was))),
                               out2 = towards4(cs2, _mm256_cvtepu8_epi16(_mm256_extracti128_si256(was, 1)));
-                _mm256_storeu_si256(reinterpret_cast<__m256i *>(quad), _mm256_packus_epi16(out, out2));
+                __m256i packed = _mm256_packus_epi16(out, out2);
+                if (lanes != 15)
+                    packed = _mm256_blendv_epi8(raw, packed, QuadLanes(lanes));
+                _mm256_storeu_si256(reinterpret_cast<__m256i *>(at), packed);
+            };
+            const ptrdiff_t m = piece.K, s = piece.In & 3u;
+            ptrdiff_t i = -s;
+            if (s != 0 || m < 4) {
+                quad(i, (1u << std::min<ptrdiff_t>(4, s + m)) - (1u << s));
+                i += 4;
             }
-            if (q1 != m) {
-                pairs(page, m - q1, a + 8 * q1, b + 8 * q1, UnitsInPage{units.Table + q1}, w);
-                pairs(page, m - q1, a2 + 8 * q1, b2 + 8 * q1, UnitsInPage{below.Table + q1}, w2);
-            }
+            for (const ptrdiff_t last = m - 4; i <= last; i += 4)
+                quad(i, 15);
+            if (i < m)
+                quad(i, (1u << (m - i)) - 1);
         }
     };
     for (int32_t y = y0; y <= y1; ++y) {
