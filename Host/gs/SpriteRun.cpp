@@ -2968,37 +2968,42 @@ template <bool Fba>
             AlongU<TEX_WORD>(tex, texRows, &texelRow, 1, c, n, &out);
             return;
         }
-        alignas(16) uint32_t texels[kMostSpread + 4];
+        // The texels widened to 16 bits as they are fetched, so that a
+        // pixel's left and right texels are one 128-bit load.
+        alignas(32) uint64_t texels[kMostSpread + 4];
         const uint8_t *words = tex.Bytes + size_t(first) * 4u;
         uint32_t j = 0;
         for (; j + 4 <= spread; j += 4) {
             const uint32_t a = Word(words, texelUnit[j]), b = Word(words, texelUnit[j + 1]);
             const uint32_t e = Word(words, texelUnit[j + 2]), g = Word(words, texelUnit[j + 3]);
-            texels[j] = a, texels[j + 1] = b, texels[j + 2] = e, texels[j + 3] = g;
+            _mm256_store_si256(reinterpret_cast<__m256i *>(texels + j),
+                               _mm256_cvtepu8_epi16(_mm_set_epi32(static_cast<int>(g), static_cast<int>(e),
+                                                                  static_cast<int>(b), static_cast<int>(a))));
         }
         for (; j < spread; ++j)
-            texels[j] = Word(words, texelUnit[j]);
+            _mm_storel_epi64(reinterpret_cast<__m128i *>(texels + j),
+                             _mm_cvtepu8_epi16(_mm_cvtsi32_si128(static_cast<int>(Word(words, texelUnit[j])))));
         auto texelPair = [&](size_t i) __attribute__((target("avx2"), always_inline)) {
-            return _mm_loadl_epi64(reinterpret_cast<const __m128i *>(texels + c.Left[i]));
+            return _mm_loadu_si128(reinterpret_cast<const __m128i *>(texels + c.Left[i]));
         };
         // Each pixel's left and right texels, four pixels at a time: the
         // lefts of pixels 0 1 | 2 3 in one vector, the rights in another.
         size_t k = 0;
         for (; k + 1 < filtered; k += 2) {
-            const __m128i p01 = _mm_unpacklo_epi32(texelPair(2 * k), texelPair(2 * k + 1)),
-                          p23 = _mm_unpacklo_epi32(texelPair(2 * k + 2), texelPair(2 * k + 3));
-            const __m256i lefts = _mm256_cvtepu8_epi16(_mm_unpacklo_epi64(p01, p23)),
-                          rights = _mm256_cvtepu8_epi16(_mm_unpackhi_epi64(p01, p23));
+            const __m256i p02 = _mm256_inserti128_si256(_mm256_castsi128_si256(texelPair(2 * k)),
+                                                        texelPair(2 * k + 2), 1),
+                          p13 = _mm256_inserti128_si256(_mm256_castsi128_si256(texelPair(2 * k + 1)),
+                                                        texelPair(2 * k + 3), 1);
+            const __m256i lefts = _mm256_unpacklo_epi64(p02, p13), rights = _mm256_unpackhi_epi64(p02, p13);
             const __m256i sum = _mm256_add_epi16(
                 _mm256_mullo_epi16(lefts, _mm256_loadu_si256(reinterpret_cast<const __m256i *>(c.LeftWeight + k))),
                 _mm256_mullo_epi16(rights, _mm256_loadu_si256(reinterpret_cast<const __m256i *>(c.Weight + k))));
             _mm256_storeu_si256(reinterpret_cast<__m256i *>(out + k), _mm256_srli_epi16(sum, 8));
         }
         for (; k < filtered; ++k) {
-            const __m128i both = _mm_shuffle_epi32(_mm_unpacklo_epi64(texelPair(2 * k), texelPair(2 * k + 1)),
-                                                   _MM_SHUFFLE(3, 1, 2, 0));
-            out[k] = _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(_mm_unpacklo_epi8(both, zero), c.LeftWeight[k]),
-                                                  _mm_mullo_epi16(_mm_unpackhi_epi8(both, zero), c.Weight[k])),
+            const __m128i p0 = texelPair(2 * k), p1 = texelPair(2 * k + 1);
+            out[k] = _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(_mm_unpacklo_epi64(p0, p1), c.LeftWeight[k]),
+                                                  _mm_mullo_epi16(_mm_unpackhi_epi64(p0, p1), c.Weight[k])),
                                     8);
         }
     };
