@@ -7,8 +7,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <iterator>
 #include <limits>
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -489,4 +491,113 @@ TEST(GsPixel, FarOffCoordinatesOfSpansTakeTheTexelAtTheirEnd) {
                         << "s " << c.S << " q " << c.Q << " width " << width << " at " << x << "," << y;
                 }
         }
+}
+
+namespace {
+
+// Frame and depth of the 128 x 64 area the spans below draw into.
+std::vector<uint32_t> FrameAndDepth() {
+    std::vector<uint32_t> out;
+    for (uint32_t y = 0; y < 64; ++y)
+        for (uint32_t x = 0; x < 128; ++x)
+            out.push_back(Pixel(x, y, 2)), out.push_back(Pixel(x, y, 2, 8, PSMZ32));
+    return out;
+}
+
+} // namespace
+
+// Short spans drawn together come out as each drawn alone, whether
+// neighbours share their steps (as the spans of one triangle do) or differ in
+// one step only, in its sign of zero only, or in depth only; and again when the
+// same spans are drawn over with scaled coordinates (a detail pass).
+TEST(GsPixel, ShortSpansTogetherDrawAsEachAlone) {
+    TextureCacheEntry texture;
+    texture.Valid = true, texture.Psm = PSMCT32, texture.Width = 16, texture.Height = 16,
+    texture.WidthShift = 4;
+    texture.Texels = std::make_unique<uint32_t[]>(256);
+    for (uint32_t i = 0; i < 256; ++i)
+        texture.Texels[i] = 0xFF000000u | (i * 0x9E3779B1u >> 8 & 0xFFFFFF);
+    texture.TileValid.assign(1, 1);
+    texture.Tiles = texture.TilesValid = 1;
+    const int32_t widths[] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 12, 13, 16, 17, 20, 23, 1, 2, 11};
+    uint32_t seed = 12345;
+    auto next = [&](float lo, float hi) {
+        seed = seed * 1664525u + 1013904223u;
+        return lo + (hi - lo) * static_cast<float>(seed >> 8) / 16777216.0f;
+    };
+    std::vector<Span> spans(48);
+    Span steps; // what a group of neighbours shares
+    for (int32_t y = 0; y < 48; ++y) {
+        Span &sp = spans[size_t(y)];
+        // Groups of three share every step; some of the next differ in one.
+        if (y % 3 == 0) {
+            steps.dS = next(-0.7f, 0.7f), steps.dT = next(-0.7f, 0.7f), steps.dQ = next(-0.01f, 0.01f);
+            steps.dZ = int64_t(next(-3e4f, 3e4f)) << 8, steps.dR = int32_t(next(-3e5f, 3e5f));
+            steps.dG = int32_t(next(-3e5f, 3e5f)), steps.dA = int32_t(next(-2e5f, 2e5f));
+        } else if (y % 12 == 4) {
+            steps.dQ = next(-0.01f, 0.01f);
+        } else if (y % 12 == 7) {
+            steps.dZ += 0x10000;
+        } else if (y % 12 == 10) {
+            steps.dT = -steps.dT;
+        }
+        sp = steps;
+        sp.Y = y, sp.X0 = (y * 7) % 40, sp.X1 = sp.X0 + widths[size_t(y) % std::size(widths)];
+        const float q = next(0.5f, 2.0f);
+        sp.Q = q, sp.S = q * next(0.0f, 16.0f), sp.T = q * next(0.0f, 16.0f);
+        sp.Z = int64_t(next(0.0f, 1e9f)) << 16;
+        sp.R = int32_t(next(0, 200)) << 16, sp.G = int32_t(next(0, 200)) << 16, sp.B = 0x400000,
+        sp.A = int32_t(next(40, 120)) << 16;
+    }
+    // Q of -0 stepping by -0 and by +0: coordinates at either far end.
+    for (int32_t y : {24, 25}) {
+        Span &sp = spans[size_t(y)];
+        sp.dS = spans[24].dS, sp.dT = spans[24].dT, sp.Q = -0.0f, sp.dQ = y == 24 ? -0.0f : 0.0f;
+        sp.S = 3.0f, sp.T = -2.0f;
+    }
+    // Depths that leave the buffer's range on the way: clamped.
+    spans[30].Z = 0x20000, spans[30].dZ = -0x18000;
+    spans[31].Z = 0x20000, spans[31].dZ = -0x18000;
+    // Own shifts (a level's coordinates) on the last few.
+    for (size_t i = 40; i < 48; ++i)
+        spans[i].Shift = uint32_t(i % 3);
+    for (bool shaded : {false, true}) {
+        DrawSetup d;
+        d.Frame = &LayoutOf(PSMCT32), d.FramePsm = PSMCT32, d.Fbw = 2;
+        d.Depth = &LayoutOf(PSMZ32), d.ZPsm = PSMZ32, d.Zbp = 256, d.ZMax = 0xFFFFFFFFu;
+        d.Zte = true, d.Ztst = 1, d.ZWrite = true;
+        d.ScX1 = 127, d.ScY1 = 63;
+        d.Tme = true, d.Iip = shaded;
+        d.Tex.Entry = &texture, d.Tex.Width = 16, d.Tex.Height = 16, d.Tex.Wms = 1, d.Tex.Wmt = 1;
+        d.Tex.Tfx = 0, d.Tex.Tcc = true;
+        std::vector<Span> drawn = spans, over = spans;
+        for (Span &sp : drawn)
+            if (!shaded)
+                sp.dR = sp.dG = sp.dB = sp.dA = 0;
+        for (size_t i = 0; i < over.size(); ++i)
+            over[i] = drawn[i], over[i].S *= 2, over[i].T *= 4, over[i].dS *= 2, over[i].dT *= 4;
+        std::vector<uint32_t> alone[2], together[2];
+        for (int way = 0; way < 2; ++way) {
+            StartScene(128, 64);
+            Fill(128, 64, 0x5A5A5A5Au, 2);
+            Fill(128, 64, 0, 2, PSMZ32, 256);
+            const std::vector<Span> *passes[2] = {&drawn, &over};
+            for (int pass = 0; pass < 2; ++pass) {
+                const std::vector<Span> &s = *passes[pass];
+                if (way == 0)
+                    for (const Span &sp : s)
+                        DrawSpans(d, &sp, 1);
+                else
+                    DrawSpans(d, s.data(), static_cast<int>(s.size()));
+                (way == 0 ? alone : together)[pass] = FrameAndDepth();
+            }
+        }
+        for (int pass = 0; pass < 2; ++pass) {
+            ASSERT_EQ(alone[pass].size(), together[pass].size());
+            for (size_t i = 0; i < alone[pass].size(); ++i)
+                ASSERT_EQ(together[pass][i], alone[pass][i])
+                    << "shaded " << shaded << " pass " << pass << " pixel " << (i / 2) % 128 << ","
+                    << i / 256 << (i % 2 ? " depth" : " colour");
+        }
+    }
 }
