@@ -92,15 +92,12 @@ inline void ShiftToLevel(uint32_t shift, int32_t n, int32_t *u, int32_t *v) {
 // Coordinates' loop eight pixels at a time. Each lane steps as its four-pixel
 // lane does: by the step of four, twice a step, never by a step of eight
 // (that rounds otherwise). While more than four are left; four then, so that
-// no more is written past the run than by the four-pixel loop.
+// no more is written past the run than by the four-pixel loop. From the
+// first eight pixels' s8, t8, q8 on (ds, dt, dq: four pixels' step in every lane).
 template <bool Unshifted>
-__attribute__((target("avx2"))) inline void CoordinatesByEight(__m128 s4, __m128 t4, __m128 q4, __m128 ds4,
-                                                               __m128 dt4, __m128 dq4, int32_t n, int32_t *u,
-                                                               int32_t *v, float *q, uint32_t shift,
-                                                               const CoordinateConstants &k) {
-    __m256 s8 = Halves(s4, _mm_add_ps(s4, ds4)), t8 = Halves(t4, _mm_add_ps(t4, dt4)),
-           q8 = Halves(q4, _mm_add_ps(q4, dq4));
-    const __m256 ds = Halves(ds4, ds4), dt = Halves(dt4, dt4), dq = Halves(dq4, dq4);
+[[gnu::always_inline]] __attribute__((target("avx2"))) inline void
+CoordinatesFromEight(__m256 s8, __m256 t8, __m256 q8, __m256 ds, __m256 dt, __m256 dq, int32_t n, int32_t *u,
+                     int32_t *v, float *q, uint32_t shift, const CoordinateConstants &k) {
     const __m128i by = _mm_cvtsi32_si128(static_cast<int>(shift));
     int32_t i = 0;
     for (; i + 4 < n; i += 8) {
@@ -122,6 +119,34 @@ __attribute__((target("avx2"))) inline void CoordinatesByEight(__m128 s4, __m128
         _mm_storeu_si128(reinterpret_cast<__m128i *>(v + i), Unshifted ? cv : _mm_sra_epi32(cv, by));
         if (q)
             _mm_storeu_ps(q + i, qv);
+    }
+}
+
+// The same from the first four pixels' and the step of four.
+template <bool Unshifted>
+__attribute__((target("avx2"))) inline void CoordinatesByEight(__m128 s4, __m128 t4, __m128 q4, __m128 ds4,
+                                                               __m128 dt4, __m128 dq4, int32_t n, int32_t *u,
+                                                               int32_t *v, float *q, uint32_t shift,
+                                                               const CoordinateConstants &k) {
+    CoordinatesFromEight<Unshifted>(Halves(s4, _mm_add_ps(s4, ds4)), Halves(t4, _mm_add_ps(t4, dt4)),
+                                    Halves(q4, _mm_add_ps(q4, dq4)), Halves(ds4, ds4), Halves(dt4, dt4),
+                                    Halves(dq4, dq4), n, u, v, q, shift, k);
+}
+
+// Coordinates' loop four pixels at a time, from the first four's s4, t4, q4.
+template <bool Unshifted>
+[[gnu::always_inline]] inline void CoordinatesByFour(__m128 s4, __m128 t4, __m128 q4, __m128 ds4, __m128 dt4,
+                                                     __m128 dq4, int32_t n, int32_t *u, int32_t *v, float *q,
+                                                     uint32_t shift, const CoordinateConstants &k) {
+    const __m128i by = _mm_cvtsi32_si128(static_cast<int>(shift));
+    for (int32_t i = 0; i < n; i += 4) {
+        __m128 inv = _mm_div_ps(k.Ones, q4);
+        const __m128i cu = FloorToFixed16(_mm_mul_ps(s4, inv), k), cv = FloorToFixed16(_mm_mul_ps(t4, inv), k);
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(u + i), Unshifted ? cu : _mm_sra_epi32(cu, by));
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(v + i), Unshifted ? cv : _mm_sra_epi32(cv, by));
+        if (q) // only the level of detail per pixel needs Q
+            _mm_storeu_ps(q + i, q4);
+        s4 = _mm_add_ps(s4, ds4), t4 = _mm_add_ps(t4, dt4), q4 = _mm_add_ps(q4, dq4);
     }
 }
 
@@ -176,16 +201,7 @@ template <bool Unshifted = false, bool FromStart = false, bool Eight = false>
             qq += static_cast<float>(n) * sp.dQ;
         return;
     }
-    const __m128i by = _mm_cvtsi32_si128(static_cast<int>(shift));
-    for (int32_t i = 0; i < n; i += 4) {
-        __m128 inv = _mm_div_ps(k.Ones, q4);
-        const __m128i cu = FloorToFixed16(_mm_mul_ps(s4, inv), k), cv = FloorToFixed16(_mm_mul_ps(t4, inv), k);
-        _mm_storeu_si128(reinterpret_cast<__m128i *>(u + i), Unshifted ? cu : _mm_sra_epi32(cu, by));
-        _mm_storeu_si128(reinterpret_cast<__m128i *>(v + i), Unshifted ? cv : _mm_sra_epi32(cv, by));
-        if (q) // only the level of detail per pixel needs Q
-            _mm_storeu_ps(q + i, q4);
-        s4 = _mm_add_ps(s4, ds4), t4 = _mm_add_ps(t4, dt4), q4 = _mm_add_ps(q4, dq4);
-    }
+    CoordinatesByFour<Unshifted>(s4, t4, q4, ds4, dt4, dq4, n, u, v, q, shift, k);
     s += static_cast<float>(n) * sp.dS, t += static_cast<float>(n) * sp.dT,
         qq += static_cast<float>(n) * sp.dQ;
 }
@@ -2576,14 +2592,11 @@ bool DepthsInRange(const Span &sp, int32_t first, int32_t n, uint32_t zMax) {
 // DepthValues' loop in range, eight at a time while more than four are
 // left, then four (no more is written past the run than by four at a time).
 // z >> 16 of a depth in range is below 2^32: its bytes 2 to 5.
-__attribute__((target("avx2"))) inline void DepthsByEight(int64_t z, int64_t dz, int32_t n, uint32_t *out) {
-    // Sums modulo 2^64, as those of z + k dZ.
-    const uint64_t d1 = static_cast<uint64_t>(dz), d2 = d1 + d1, d3 = d2 + d1, d4 = d2 + d2, d8 = d4 + d4;
-    __m256i low = _mm256_add_epi64(_mm256_set1_epi64x(z), _mm256_set_epi64x(static_cast<int64_t>(d3),
-                                                                             static_cast<int64_t>(d2),
-                                                                             static_cast<int64_t>(d1), 0));
-    __m256i high = _mm256_add_epi64(low, _mm256_set1_epi64x(static_cast<int64_t>(d4)));
-    const __m256i step = _mm256_set1_epi64x(static_cast<int64_t>(d8));
+// From the first eight depths (z + k dZ, 16 fractional bits, in low and
+// high) on, by step (8 dZ in each lane).
+[[gnu::always_inline]] __attribute__((target("avx2"))) inline void DepthsFromEight(__m256i low, __m256i high,
+                                                                                   __m256i step, int32_t n,
+                                                                                   uint32_t *out) {
     // Each half's two depths to its first two lanes, and to its last two.
     const __m256i first = _mm256_setr_epi8(2, 3, 4, 5, 10, 11, 12, 13, -1, -1, -1, -1, -1, -1, -1, -1, 2, 3, 4, 5,
                                            10, 11, 12, 13, -1, -1, -1, -1, -1, -1, -1, -1);
@@ -2601,6 +2614,28 @@ __attribute__((target("avx2"))) inline void DepthsByEight(int64_t z, int64_t dz,
                              _mm256_permute4x64_epi64(_mm256_shuffle_epi8(low, first), _MM_SHUFFLE(3, 1, 2, 0))));
 }
 
+__attribute__((target("avx2"))) inline void DepthsByEight(int64_t z, int64_t dz, int32_t n, uint32_t *out) {
+    // Sums modulo 2^64, as those of z + k dZ.
+    const uint64_t d1 = static_cast<uint64_t>(dz), d2 = d1 + d1, d3 = d2 + d1, d4 = d2 + d2, d8 = d4 + d4;
+    const __m256i low = _mm256_add_epi64(_mm256_set1_epi64x(z), _mm256_set_epi64x(static_cast<int64_t>(d3),
+                                                                                   static_cast<int64_t>(d2),
+                                                                                   static_cast<int64_t>(d1), 0));
+    DepthsFromEight(low, _mm256_add_epi64(low, _mm256_set1_epi64x(static_cast<int64_t>(d4))),
+                    _mm256_set1_epi64x(static_cast<int64_t>(d8)), n, out);
+}
+
+// The same four at a time, from the first four (z01, z23) on by step (4 dZ
+// in each lane): every depth is not negative here, so the logical shift is
+// the arithmetic one.
+[[gnu::always_inline]] inline void DepthsFromFour(__m128i z01, __m128i z23, __m128i step, int32_t n,
+                                                  uint32_t *out) {
+    for (int32_t i = 0; i < n; i += 4, z01 = _mm_add_epi64(z01, step), z23 = _mm_add_epi64(z23, step)) {
+        const __m128i low = _mm_shuffle_epi32(_mm_srli_epi64(z01, 16), _MM_SHUFFLE(3, 1, 2, 0));
+        const __m128i high = _mm_shuffle_epi32(_mm_srli_epi64(z23, 16), _MM_SHUFFLE(3, 1, 2, 0));
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(out + i), _mm_unpacklo_epi64(low, high));
+    }
+}
+
 // Depths of a run's pixels, clamped to the buffer's range; in range, up to
 // three more past them are written (the arrays have room).
 // Eight: eight at a time (only where the 256-bit kernels may run).
@@ -2613,20 +2648,12 @@ template <bool Eight>
             DepthsByEight(z, sp.dZ, n, out);
             return;
         }
-        // Four at a time: every depth is not negative here, so the logical
-        // shift is the arithmetic one.
         // Z and dZ in one load: the sums are those of z + k dZ (modulo 2^64).
         static_assert(offsetof(Span, dZ) == offsetof(Span, Z) + 8);
         const __m128i zd = _mm_loadu_si128(reinterpret_cast<const __m128i *>(&sp.Z));
         const __m128i dz = _mm_unpackhi_epi64(zd, zd), dz2 = _mm_add_epi64(dz, dz);
-        const __m128i step = _mm_add_epi64(dz2, dz2);
-        __m128i z01 = _mm_add_epi64(_mm_set1_epi64x(z), _mm_unpacklo_epi64(_mm_setzero_si128(), dz));
-        __m128i z23 = _mm_add_epi64(z01, dz2);
-        for (int32_t i = 0; i < n; i += 4, z01 = _mm_add_epi64(z01, step), z23 = _mm_add_epi64(z23, step)) {
-            const __m128i low = _mm_shuffle_epi32(_mm_srli_epi64(z01, 16), _MM_SHUFFLE(3, 1, 2, 0));
-            const __m128i high = _mm_shuffle_epi32(_mm_srli_epi64(z23, 16), _MM_SHUFFLE(3, 1, 2, 0));
-            _mm_storeu_si128(reinterpret_cast<__m128i *>(out + i), _mm_unpacklo_epi64(low, high));
-        }
+        const __m128i z01 = _mm_add_epi64(_mm_set1_epi64x(z), _mm_unpacklo_epi64(_mm_setzero_si128(), dz));
+        DepthsFromFour(z01, _mm_add_epi64(z01, dz2), _mm_add_epi64(dz2, dz2), n, out);
         return;
     }
     for (int32_t i = 0; i < n; ++i, z += sp.dZ) {
@@ -3181,6 +3208,138 @@ RunPlaces &PlacesFor(const DrawSetup &d, const Span *spans, int count, bool &kep
     return k;
 }
 
+// ShortSpanSteps' coordinate steps for eight lanes, each lane's as made for four.
+__attribute__((target("avx2"))) inline void ShortSpanStepsByEight(const Span &sp, float (&lanes)[3][8],
+                                                                  float (&lift)[3][16]) {
+    const __m256 steps = _mm256_setr_ps(0.0f, 1.0f, 2.0f, 3.0f, 0.0f, 1.0f, 2.0f, 3.0f),
+                 four = _mm256_set1_ps(4.0f);
+    const float by[3] = {sp.dS, sp.dT, sp.dQ};
+    for (int c = 0; c < 3; ++c) {
+        const __m256 d = _mm256_set1_ps(by[c]);
+        _mm256_store_ps(lanes[c], _mm256_mul_ps(steps, d));
+        _mm256_storeu_ps(lift[c] + 4, _mm256_mul_ps(d, four));
+    }
+}
+
+// What a short span's coordinates and depths step by, as its loops take
+// them, kept from span to span: the spans of one triangle share their steps,
+// so most spans take them as made for the one before. Each value is the one
+// the span's own set-up would make. Made first for the first span.
+// Eight: as the eight-pixel loops take them (only where the 256-bit kernels
+// may run).
+template <bool Eight> struct ShortSpanSteps {
+    // dS and dT, and dQ, as bits (a step of -0 is not one of 0); dZ.
+    uint64_t St;
+    uint32_t Sq;
+    int64_t Dz;
+    // Per coordinate: the lanes' steps times 0 to 3 (twice over, for eight).
+    alignas(32) float Lanes[3][8];
+    // Per coordinate: -0 in four lanes, then four steps. From the fifth on,
+    // four steps in each lane of a loop; from the first, what takes the
+    // first four pixels' values to the next four's (-0 changes none).
+    alignas(32) float Lift[3][16];
+    // Depths: k dZ for k = 0 to 3, 4 dZ and 8 dZ in each lane.
+    alignas(32) int64_t ZLanes[4], ZFour[4], ZEight[4];
+
+    explicit ShortSpanSteps(const Span &first) {
+        if constexpr (!Eight)
+            return;
+        for (auto &l : Lift)
+            _mm_store_ps(l, _mm_set1_ps(-0.0f));
+        Make(first);
+        MakeZ(first.dZ);
+    }
+    const float *Fours(int c) const {
+        return Lift[c] + 4;
+    }
+
+    [[gnu::always_inline]] void Take(const Span &sp) {
+        static_assert(offsetof(Span, dT) == offsetof(Span, dS) + 4 && offsetof(Span, dQ) == offsetof(Span, dS) + 8);
+        uint64_t st;
+        uint32_t q;
+        std::memcpy(&st, &sp.dS, 8), std::memcpy(&q, &sp.dQ, 4);
+        if (st != St || q != Sq)
+            Make(sp);
+    }
+    [[gnu::always_inline]] void TakeZ(int64_t dz) {
+        if (dz != Dz)
+            MakeZ(dz);
+    }
+
+private:
+    void Make(const Span &sp) {
+        std::memcpy(&St, &sp.dS, 8), std::memcpy(&Sq, &sp.dQ, 4);
+        if constexpr (Eight)
+            ShortSpanStepsByEight(sp, Lanes, Lift);
+    }
+    void MakeZ(int64_t dz) {
+        Dz = dz;
+        // Sums modulo 2^64, as those of z + k dZ.
+        const uint64_t d1 = static_cast<uint64_t>(dz), d2 = d1 + d1, d4 = d2 + d2, d8 = d4 + d4;
+        const uint64_t lanes[4] = {0, d1, d2, d2 + d1};
+        for (int k = 0; k < 4; ++k)
+            ZLanes[k] = static_cast<int64_t>(lanes[k]), ZFour[k] = static_cast<int64_t>(d4),
+            ZEight[k] = static_cast<int64_t>(d8);
+    }
+};
+
+// ShortSpanCoordinates eight pixels at a time: the first eight pixels' values
+// from the span's start and the kept steps, lane by lane as
+// CoordinatesByEight makes them.
+template <bool Unshifted>
+__attribute__((target("avx2"))) inline void ShortSpanCoordinatesByEight(const Span &sp, int32_t n, int32_t *u,
+                                                                        int32_t *v, uint32_t shift,
+                                                                        const CoordinateConstants &k,
+                                                                        const ShortSpanSteps<true> &steps) {
+    auto first = [&](float start, int c) __attribute__((target("avx2"))) {
+        return _mm256_add_ps(_mm256_add_ps(_mm256_set1_ps(start), _mm256_load_ps(steps.Lanes[c])),
+                             _mm256_load_ps(steps.Lift[c]));
+    };
+    auto four = [&](int c) __attribute__((target("avx2"))) { return _mm256_loadu_ps(steps.Fours(c)); };
+    CoordinatesFromEight<Unshifted>(first(sp.S, 0), first(sp.T, 1), first(sp.Q, 2), four(0), four(1), four(2), n,
+                                    u, v, nullptr, shift, k);
+}
+
+__attribute__((target("avx2"))) inline void ShortSpanDepthsByEight(int64_t z, int32_t n, uint32_t *out,
+                                                                   const ShortSpanSteps<true> &steps) {
+    auto at = [](const int64_t *a)
+                  __attribute__((target("avx2"))) { return _mm256_load_si256(reinterpret_cast<const __m256i *>(a)); };
+    const __m256i low = _mm256_add_epi64(_mm256_set1_epi64x(z), at(steps.ZLanes));
+    DepthsFromEight(low, _mm256_add_epi64(low, at(steps.ZFour)), at(steps.ZEight), n, out);
+}
+
+// Coordinates for the whole of a short span (Coordinates from its start),
+// with its steps as kept.
+template <bool Unshifted, bool Eight>
+[[gnu::always_inline]] inline void ShortSpanCoordinates(const Span &sp, int32_t n, int32_t *u, int32_t *v,
+                                                        uint32_t shift, const CoordinateConstants &k,
+                                                        ShortSpanSteps<Eight> &steps) {
+    // Four at a time the steps take as long to fetch and add as to make.
+    if (!Eight || sp.UseUV) {
+        float s, t, q;
+        Coordinates<Unshifted, true, Eight>(sp, 0, n, s, t, q, u, v, nullptr, shift, k);
+        return;
+    }
+    if constexpr (Eight) {
+        steps.Take(sp);
+        ShortSpanCoordinatesByEight<Unshifted>(sp, n, u, v, shift, k, steps);
+    }
+}
+
+// Depths for the whole of a short span (DepthValues), with its step as kept.
+template <bool Eight>
+[[gnu::always_inline]] inline void ShortSpanDepths(const Span &sp, int32_t n, uint32_t zMax, uint32_t *out,
+                                                   ShortSpanSteps<Eight> &steps) {
+    if (!Eight || !DepthsInRange(sp, 0, n, zMax)) {
+        DepthValues<Eight>(sp, 0, n, zMax, out);
+        return;
+    }
+    if constexpr (Eight) {
+        steps.TakeZ(sp.dZ);
+        ShortSpanDepthsByEight(sp.Z, n, out, steps);
+    }
+}
+
 // Shifted: `shift` is every span's (a mip level's drawn alone), else each
 // span's own. Draws the spans up to the first longer than a run (the
 // first is not) and returns how many.
@@ -3246,6 +3405,7 @@ int DrawShortSpans(const DrawSetup &d, const Plan &p, const Span *spans, int cou
     // Frame and depth of one page geometry: where each span's units start,
     // four spans at a time before they are placed.
     PairRows::Starts starts;
+    ShortSpanSteps<Wide> steps(spans[0]);
     // Spans of no shift store their coordinates as made.
     auto place = [&](auto unshifted, auto placed, auto paired, auto shaded) __attribute__((always_inline)) {
         for (int i = 0; i < count; ++i) {
@@ -3257,9 +3417,8 @@ int DrawShortSpans(const DrawSetup &d, const Plan &p, const Span *spans, int cou
                 draw(n);
                 n = 0;
             }
-            float s = sp.S, t = sp.T, qq = sp.Q;
-            Coordinates<decltype(unshifted)::value, true, Wide>(sp, 0, w, s, t, qq, u + n, v + n, nullptr,
-                                                                Shifted ? shift : sp.Shift, p.Coordinates);
+            ShortSpanCoordinates<decltype(unshifted)::value, Wide>(sp, w, u + n, v + n, Shifted ? shift : sp.Shift,
+                                                                  p.Coordinates, steps);
             if (decltype(shaded)::value)
                 Fragments(sp, 0, w, colour + n);
             if (!decltype(placed)::value) {
@@ -3281,7 +3440,7 @@ int DrawShortSpans(const DrawSetup &d, const Plan &p, const Span *spans, int cou
                     _mm_prefetch(at + size_t(dest[n]) * depthBytes, _MM_HINT_T0);
                     _mm_prefetch(at + size_t(dest[n + w - 1]) * depthBytes, _MM_HINT_T0);
                 }
-                DepthValues<Wide>(sp, 0, w, c.zMax, a->Depth + n);
+                ShortSpanDepths<Wide>(sp, w, c.zMax, a->Depth + n, steps);
             }
             n += w;
         }
