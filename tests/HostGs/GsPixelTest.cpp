@@ -554,6 +554,8 @@ TEST(GsPixel, ShortSpansTogetherDrawAsEachAlone) {
         Span &sp = spans[size_t(y)];
         sp.dS = spans[24].dS, sp.dT = spans[24].dT, sp.Q = -0.0f, sp.dQ = y == 24 ? -0.0f : 0.0f;
         sp.S = 3.0f, sp.T = -2.0f;
+        // Modulating by 0x80 keeps the texel.
+        sp.R = sp.G = sp.B = sp.A = 0x800000, sp.dR = sp.dG = sp.dB = sp.dA = 0;
     }
     // Depths that leave the buffer's range on the way: clamped.
     spans[30].Z = 0x20000, spans[30].dZ = -0x18000;
@@ -590,6 +592,16 @@ TEST(GsPixel, ShortSpansTogetherDrawAsEachAlone) {
                 else
                     DrawSpans(d, s.data(), static_cast<int>(s.size()));
                 (way == 0 ? alone : together)[pass] = FrameAndDepth();
+                // Q of -0 all along: 1 / Q is -infinity, and S / Q and T / Q
+                // clamp to the first column and the last row. Stepped by +0,
+                // Q is +0 from the first pixel on: the other way round.
+                for (int32_t y : {24, 25}) {
+                    const Span &sp = s[size_t(y)];
+                    const uint32_t want = texture.Texels[y == 24 ? 15 * 16 : 15];
+                    for (int32_t x = sp.X0; x < sp.X1; ++x)
+                        ASSERT_EQ(Pixel(uint32_t(x), uint32_t(y), 2), want)
+                            << "shaded " << shaded << " way " << way << " pass " << pass << " at " << x << "," << y;
+                }
             }
         }
         for (int pass = 0; pass < 2; ++pass) {
