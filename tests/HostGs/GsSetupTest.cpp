@@ -10,6 +10,7 @@
 // the texture cache holds at once with the first context's).
 
 #include "GsTestSupport.hpp"
+#include "Host/gs/Wide.hpp"
 
 #include <gtest/gtest.h>
 
@@ -174,6 +175,16 @@ TEST(GsSetup, KeptSetUpDrawsWhatAFreshOneDraws) {
         EXPECT_GT(changed, 4000u) << "seed " << seed;
         EXPECT_EQ(differ, 0u) << "seed " << seed;
     }
+}
+
+// TW_GS_NARROW chooses the 128-bit kernels only when set to something
+// that says so: unset, empty and "0" leave the choice to the processor.
+TEST(GsSetup, NarrowKernelsAskedOnlyByANonZeroSetting) {
+    const std::pair<const char *, bool> cases[] = {
+        {nullptr, false}, {"", false}, {"0", false}, {"1", true}, {"yes", true}, {"00", true},
+    };
+    for (const auto &[value, narrow] : cases)
+        EXPECT_EQ(Host::Gs::NarrowAsked(value), narrow) << (value ? value : "(unset)");
 }
 
 } // namespace
