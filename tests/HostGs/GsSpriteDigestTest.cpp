@@ -509,6 +509,17 @@ const Case kCases[] = {
     // and the one above: a row's lower texel row is the row above as that row drew it.
     {PSMCT32, 0, PSMZ24, kAlways, Blend(0, 1, 0, 1), 0, 1, 0, 0, 0, SRC_FRAME, PSMCT32, PSMCT32, 2, 7, 7, 1, 0,
      kBilinear, kClamp, 0, 0, kTexa, FST | ABE, 0x60808080, 0, COLUMNS, 24, 16, 4, 0, 1, {0, 127, 0, 127}, 0},
+    // Shrinks by two at a quarter along, unblended, into sprites from even pixels: into 24
+    // bits from an even column and from an odd one, and into 32 bits whole from an even one.
+    {PSMCT24, 0, PSMZ24, kAlways, Blend(0, 1, 2, 1, 128), 0, 1, 0, 0, 0, SRC_BUFFER, PSMCT32, PSMCT32, 2, 7, 7, 0, 0,
+     kBilinear, ClampBits(0, 0), 0, 0, kTexa, FST | ABE, 0x80808080, 0, COLUMNS, 16, 32, 20, 0, 0, {1, 63, 0, 63}, 16,
+     0, 0, kSrcPage, 0, 16},
+    {PSMCT24, 0, PSMZ24, kAlways, Blend(0, 1, 2, 1, 128), 0, 1, 0, 0, 0, SRC_BUFFER, PSMCT32, PSMCT32, 2, 7, 7, 0, 0,
+     kBilinear, ClampBits(0, 0), 0, 0, kTexa, FST | ABE, 0x80808080, 0, COLUMNS, 16, 32, 28, 0, 0, {1, 63, 0, 63}, 16,
+     0, 0, kSrcPage, 0, 16},
+    {PSMCT32, 0, PSMZ24, kAlways, 0, 0, 1, 1, 0, 0, SRC_BUFFER, PSMCT32, PSMCT32, 2, 7, 7, 1, 1, kBilinear,
+     ClampBits(0, 0), 0, 0, kTexa, FST, 0x80808080, 0, COLUMNS, 18, 32, 20, 0, 3, {1, 62, 1, 61}, 0, 0, 0, kSrcPage,
+     0, 48},
 };
 // clang-format on
 
@@ -682,7 +693,8 @@ const uint64_t kDigests[] = {
     0x656d87e956ed858aull, 0x96fab1c41ff3f477ull, 0xf5ec0e335941cd96ull, 0x367443a908550326ull,
     0x8910dec4b1320b9bull, 0x8e9e3bd9e06f1243ull, 0x69e4f4b194fed149ull, 0xa08af3db3a42407dull,
     0x48d585c83c48a55full, 0x5de1899c6082fdbbull, 0xd93badcf50b396bdull, 0x0c9aad23ca6a80e5ull,
-    0x6774f89dbe3839a8ull, 0x60f8b8b3b9b6173aull, 0xd80f33e09c8127e6ull,
+    0x6774f89dbe3839a8ull, 0x60f8b8b3b9b6173aull, 0xd80f33e09c8127e6ull, 0x5761aae7f7cc9a13ull,
+    0x97327ffe82da9aa6ull, 0x245dd05a762a0970ull,
 };
 
 TEST(GsSpriteDigest, EveryPassDrawsTheRecordedPixels) {
