@@ -1304,6 +1304,66 @@ template <Storage K, bool Linear, int Tf, BlendKind Blends, bool Simple, typenam
         run(std::false_type(), std::true_type());
 }
 
+// HalvesRow's filtered pairs of plain, unblended texels, two pairs (four
+// pixels) a 256-bit step from pair k while four pixels are left: each
+// 128-bit lane does what HalvesRow's lane does for one pair. Returns the
+// pair it stopped at; before carries the pairs of an odd column on.
+template <bool Masked, bool Odd>
+[[gnu::noinline, gnu::target("avx2")]] size_t
+PlainHalvesWide(uint8_t *page, const uint16_t *table, const uint32_t *pair, const uint8_t *top,
+                const uint8_t *bottom, size_t k, uint32_t n, const __m128i *weights, __m128i *before) {
+    const __m256i leftWeight = _mm256_broadcastsi128_si256(weights[0]),
+                  weight = _mm256_broadcastsi128_si256(weights[1]),
+                  gv = _mm256_broadcastsi128_si256(weights[2]), wv = _mm256_broadcastsi128_si256(weights[3]),
+                  fba = _mm256_broadcastsi128_si256(weights[4]),
+                  keep = _mm256_broadcastsi128_si256(weights[5]), zero = _mm256_setzero_si256();
+    auto at = [&](const uint8_t *w, size_t i) __attribute__((target("avx2"), always_inline)) {
+        return _mm_loadl_epi64(reinterpret_cast<const __m128i *>(w + size_t{pair[i]} * 4u));
+    };
+    auto two = [](__m128i lo, __m128i hi) __attribute__((target("avx2"), always_inline)) {
+        return _mm256_inserti128_si256(_mm256_castsi128_si256(lo), hi, 1);
+    };
+    // Lefts low, rights high of pairs k and k + 1, one a lane.
+    auto both = [&](const uint8_t *w, size_t k, __m128i &carried)
+        __attribute__((target("avx2"), always_inline)) {
+        if constexpr (Odd) {
+            const __m128i a = at(w, 2 * k + 1), b = at(w, 2 * k + 2), c = at(w, 2 * k + 3),
+                          d = at(w, 2 * k + 4);
+            const __m256i x = two(_mm_unpacklo_epi64(carried, a), _mm_unpacklo_epi64(b, c)),
+                          y = two(_mm_unpacklo_epi64(a, b), _mm_unpacklo_epi64(c, d));
+            carried = d;
+            return _mm256_castps_si256(
+                _mm256_shuffle_ps(_mm256_castsi256_ps(x), _mm256_castsi256_ps(y), _MM_SHUFFLE(2, 0, 3, 1)));
+        } else {
+            return _mm256_shuffle_epi32(two(_mm_unpacklo_epi64(at(w, 2 * k), at(w, 2 * k + 1)),
+                                            _mm_unpacklo_epi64(at(w, 2 * k + 2), at(w, 2 * k + 3))),
+                                        _MM_SHUFFLE(3, 1, 2, 0));
+        }
+    };
+    auto along = [&](__m256i v) __attribute__((target("avx2"), always_inline)) {
+        return _mm256_srli_epi16(
+            _mm256_add_epi16(_mm256_mullo_epi16(_mm256_unpacklo_epi8(v, zero), leftWeight),
+                             _mm256_mullo_epi16(_mm256_unpackhi_epi8(v, zero), weight)),
+            8);
+    };
+    for (; 2 * k + 4 <= n; k += 2) {
+        const __m256i a = along(both(top, k, before[0])), b = along(both(bottom, k, before[1]));
+        const __m256i tex =
+            _mm256_srli_epi16(_mm256_add_epi16(_mm256_mullo_epi16(a, gv), _mm256_mullo_epi16(b, wv)), 8);
+        const __m256i out = _mm256_or_si256(tex, fba);
+        __m256i packed = _mm256_packus_epi16(out, out);
+        uint8_t *to0 = page + size_t{table[2 * k]} * 4u, *to1 = page + size_t{table[2 * k + 2]} * 4u;
+        if constexpr (Masked) {
+            const __m256i was = two(_mm_loadl_epi64(reinterpret_cast<const __m128i *>(to0)),
+                                    _mm_loadl_epi64(reinterpret_cast<const __m128i *>(to1)));
+            packed = _mm256_or_si256(_mm256_and_si256(was, keep), _mm256_andnot_si256(keep, packed));
+        }
+        _mm_storel_epi64(reinterpret_cast<__m128i *>(to0), _mm256_castsi256_si128(packed));
+        _mm_storel_epi64(reinterpret_cast<__m128i *>(to1), _mm256_extracti128_si256(packed, 1));
+    }
+    return k;
+}
+
 // Halves columns of 32-bit texels straight into a frame row inside one
 // page that needs no wrapping, both texel rows new: each pixel pair's four
 // texels of both rows filtered along u as AlongUWords does, between the
@@ -1314,7 +1374,7 @@ template <Storage K, int Tf, BlendKind Blends, bool Simple>
 [[gnu::always_inline]] inline bool HalvesRow(const Shading &s, const Tests &tests, uint8_t *bytes,
                                              const BufferRows &texRows, const uint8_t *texBytes,
                                              const uint32_t *want, const Columns &c, uint32_t n, uint32_t fv,
-                                             bool halfWeights, bool halfFix, PageUnits units) {
+                                             bool halfWeights, bool halfFix, PageUnits units, bool wide) {
     const uint8_t *words[2];
     for (int r = 0; r < 2; ++r) {
         const RowAddress row = texRows.Row(want[r]);
@@ -1435,6 +1495,13 @@ template <Storage K, int Tf, BlendKind Blends, bool Simple>
                                      s, _mm_unpackhi_epi8(tex, zero), was1, keep));
             }
         }
+        if constexpr (Blends == BLEND_NONE && Tf == TF_PLAIN)
+            if (wide && 2 * k + 4 <= n) {
+                const __m128i weights[6] = {leftWeight, weight, gv, wv, s.Fba, keep};
+                __m128i carried[2] = {beforeTop, beforeBottom};
+                k = PlainHalvesWide<Masked, Odd>(page, table, pair, top, bottom, k, n, weights, carried);
+                beforeTop = carried[0], beforeBottom = carried[1];
+            }
         for (; 2 * k < n; ++k) {
             const __m128i tex = between(along(both(top, k, beforeTop)), along(both(bottom, k, beforeBottom)));
             uint8_t *to = page + size_t{table[2 * k]} * 4u;
@@ -3259,6 +3326,7 @@ template <Storage K, bool Linear, int Tf, BlendKind Blends, bool Simple, bool Pa
     // Halves at a half texel each side, as the shrinks of full-screen passes sample.
     const bool halfWeights =
         halvesRows && _mm_movemask_epi8(_mm_cmpeq_epi16(c.Weight[0], _mm_set1_epi16(128))) == 0xFFFF;
+    const bool wideHalves = halvesRows && WideKernels();
     alignas(16) uint32_t texel[kChunk + 1], unit[kChunk + 1], depthUnit[kChunk + 1];
     // The texel row each filtered row holds (none yet).
     uint32_t held[2] = {~0u, ~0u};
@@ -3290,7 +3358,8 @@ template <Storage K, bool Linear, int Tf, BlendKind Blends, bool Simple, bool Pa
                 if (HalvesRow<K, Tf, Blends, Simple>(
                         shade, test, bytes, texRows, p.Tex.Bytes, want, c, n, weight, halfWeights,
                         d.Fix == 64,
-                        PageUnits{frameRow.Base + piece.Page, frameRow.Table + piece.In, frameRow.Mask}))
+                        PageUnits{frameRow.Base + piece.Page, frameRow.Table + piece.In, frameRow.Mask},
+                        wideHalves))
                     continue;
             }
             if constexpr (K == WORD && Tf == TF_PLAIN && Blends == BLEND_NONE && Paired)
