@@ -453,4 +453,138 @@ TEST(GsMeshDigest, ComposedSixteenBitMeshesDrawTheRecordedPixels) {
     CheckDigests(got, kComposeDigests, sizeof(kComposeDigests) / sizeof(kComposeDigests[0]));
 }
 
+
+// Fog-like meshes laid texel on pixel (one strip per column, so that a
+// cell's two triangles meet on each of its rows), sent as strips whose
+// triangles are held and drawn together, draw what the same triangles do
+// sent one to a packet: colours shared by a cell, a column or the whole
+// mesh, or one a triangle; strips from the left or the right edge, a
+// packet each or all in one (left to right, or every other column first,
+// so that spans of a row held together leave gaps between them); cells
+// taller than the rows the held spans keep apart; masks, scan masks, a
+// texture not a whole number of pages on, and a second layer over the first.
+TEST(GsMeshDigest, HeldFogMeshesDrawAsTheirTrianglesOneByOne) {
+    enum Colours { kOne, kPerColumn, kPerCell, kPerTriangle };
+    enum Packets { kPerStrip, kInOrder, kEveryOther };
+    struct Case {
+        Colours Colour;
+        bool FromRight;
+        Packets Sent;
+        int32_t CellW, CellH; // 0: random sizes
+        uint32_t Fbmsk, ScanMsk, TexBlocks;
+    } cases[] = {
+        {kOne, false, kPerStrip, 32, 16, 0, 0, 0},
+        {kOne, false, kPerStrip, 0, 0, 0, 0, 0},
+        {kPerColumn, false, kPerStrip, 24, 40, 0, 0, 0},
+        {kPerCell, false, kPerStrip, 0, 0, 0, 0, 0},
+        {kPerTriangle, false, kPerStrip, 32, 16, 0, 0, 0},
+        {kOne, true, kPerStrip, 32, 16, 0, 0, 0},
+        {kPerCell, true, kPerStrip, 0, 0, 0, 0, 0},
+        {kOne, false, kPerStrip, 128, 70, 0, 0, 0},
+        {kOne, false, kPerStrip, 32, 16, 0x00FF00F0u, 0, 0},
+        {kOne, false, kPerStrip, 0, 0, 0, 2, 0},
+        {kOne, false, kPerStrip, 32, 16, 0, 3, 0},
+        {kPerColumn, false, kPerStrip, 0, 0, 0, 0, 5},
+        {kOne, false, kInOrder, 32, 16, 0, 0, 0},
+        {kOne, true, kInOrder, 0, 0, 0, 0, 0},
+        {kPerCell, false, kInOrder, 0, 0, 0, 0, 0},
+        {kOne, false, kEveryOther, 32, 16, 0, 0, 0},
+        {kOne, false, kEveryOther, 0, 0, 0, 0, 0},
+        {kOne, true, kEveryOther, 20, 8, 0, 0, 0},
+    };
+    for (size_t ci = 0; ci < sizeof(cases) / sizeof(cases[0]); ++ci) {
+        const Case &c = cases[ci];
+        Rng r{ci * 0x51ED27u + 11};
+        // Cell edges over the frame, a little past it on every side.
+        std::vector<int32_t> xs{-3}, ys{-2};
+        while (xs.back() < int32_t(kSize) + 2)
+            xs.push_back(xs.back() + (c.CellW ? c.CellW : 1 + static_cast<int32_t>(r.Below(50))));
+        while (ys.back() < int32_t(kSize) + 2)
+            ys.push_back(ys.back() + (c.CellH ? c.CellH : 1 + static_cast<int32_t>(r.Below(45))));
+        std::vector<uint32_t> colour;
+        for (int i = 0; i < 4096; ++i)
+            colour.push_back(static_cast<uint32_t>(r.Next()));
+        std::vector<uint8_t> drawn[2];
+        for (int way = 0; way < 2; ++way) {
+            Rng pic{ci + 1000};
+            StartScene(kSize, kSize, kZPage);
+            Upload(pic, PSMCT32, 0, kSize / 64, kSize, kSize, 32);
+            Upload(pic, PSMCT32, kTexPage * 32 + c.TexBlocks, kSize / 64, kSize, kSize, 32);
+            Upload(pic, PSMCT32, kClutBp, 1, 16, 16, 32);
+            Packet setup;
+            setup.Ad({{REG_FRAME_1, Frame(0, kSize / 64, PSMCT32, c.Fbmsk)},
+                      {REG_ZBUF_1, Zbuf(kZPage, PSMZ32, true)},
+                      {REG_XYOFFSET_1, kOffset | uint64_t(kOffset) << 32},
+                      {REG_SCISSOR_1, Scissor(0, kSize - 1, 0, kSize - 1)},
+                      {REG_TEST_1, kNoDepth},
+                      {REG_ALPHA_1, kUsual},
+                      {REG_TEX1_1, kLinear},
+                      {REG_CLAMP_1, Clamp(1, 1)},
+                      {REG_SCANMSK, c.ScanMsk},
+                      {REG_TEX0_1, Tex0(kTexPage * 32 + c.TexBlocks, kSize / 64, PSMT8H, 7, 7, 1, 0, kClutBp,
+                                        PSMCT32, 0, 0, 1)}});
+            SendPath2(setup);
+            for (int layer = 0; layer < 2; ++layer) {
+                Writes held;
+                const size_t columns = xs.size() - 1;
+                for (size_t n = 0; n < columns; ++n) {
+                    const size_t half = (columns + 1) / 2;
+                    const size_t col = c.Sent != kEveryOther ? n : n < half ? 2 * n : 2 * (n - half) + 1;
+                    // The strip's vertices: two a row, down the column.
+                    struct V {
+                        uint64_t Uv, Rgbaq, Xyz;
+                    };
+                    std::vector<V> strip;
+                    for (size_t row = 0; row < ys.size(); ++row)
+                        for (int side = 0; side < 2; ++side) {
+                            const int32_t x = xs[col + ((side == 0) == c.FromRight ? 1 : 0)], y = ys[row];
+                            const int32_t px = x < 0 ? 0 : x, py = y < 0 ? 0 : y;
+                            const size_t at = strip.size();
+                            const size_t pick = c.Colour == kOne          ? 0
+                                                : c.Colour == kPerColumn  ? col
+                                                : c.Colour == kPerCell    ? col * 64 + row
+                                                                          : col * 128 + at;
+                            const uint32_t rgba = colour[(pick + size_t(layer) * 7) % colour.size()];
+                            strip.push_back({Uv(px + 0.5, py + 0.5),
+                                             Rgbaq(rgba & 0xFF, (rgba >> 8) & 0xFF, (rgba >> 16) & 0xFF,
+                                                   rgba >> 24),
+                                             Xyz(x + 1024.0, y + 1024.0)});
+                        }
+                    const uint64_t flags = 16 | 64 | 256;
+                    if (way == 0) {
+                        held.Add(REG_PRIM, PRIM_TRISTRIP | flags);
+                        for (const V &v : strip)
+                            held.Add(REG_UV, v.Uv), held.Add(REG_RGBAQ, v.Rgbaq), held.Add(REG_XYZ2, v.Xyz);
+                        if (c.Sent == kPerStrip || n + 1 == columns)
+                            held.Send();
+                        continue;
+                    }
+                    for (size_t k = 0; k + 2 < strip.size(); ++k) {
+                        Writes w;
+                        w.Add(REG_PRIM, PRIM_TRIANGLE | flags);
+                        for (size_t j = k; j < k + 3; ++j)
+                            w.Add(REG_UV, strip[j].Uv), w.Add(REG_RGBAQ, strip[j].Rgbaq),
+                                w.Add(REG_XYZ2, strip[j].Xyz);
+                        w.Send();
+                    }
+                }
+            }
+            drawn[way].assign(Memory().Bytes(), Memory().Bytes() + kDigestPages * PAGE_BYTES);
+        }
+        Rng pic{ci + 1000};
+        StartScene(kSize, kSize, kZPage);
+        Upload(pic, PSMCT32, 0, kSize / 64, kSize, kSize, 32);
+        const std::vector<uint8_t> before(Memory().Bytes(), Memory().Bytes() + 16 * PAGE_BYTES);
+        uint32_t changed = 0;
+        for (size_t i = 0; i < before.size(); ++i)
+            changed += drawn[0][i] != before[i];
+        EXPECT_GT(changed, 8000u) << "case " << ci;
+        size_t first = 0;
+        while (first < drawn[0].size() && drawn[0][first] == drawn[1][first])
+            ++first;
+        EXPECT_EQ(first, drawn[0].size()) << "case " << ci << ": held and one by one differ first at byte "
+                                          << first;
+    }
+}
+
 } // namespace
