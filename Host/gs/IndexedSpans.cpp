@@ -587,31 +587,71 @@ template <Kind K, bool Gouraud> void DrawSpan(const Indexed &x, const Span &sp) 
 
 // A primitive's spans in order; flat ones at their own places drawn here
 // as DrawSpan would (under FBMSK when Masked), with all they share held.
+// Such spans of a row that touch and share a colour (a mesh cell's two
+// triangles) draw the same bytes as one span over both: each row's are
+// gathered into one and drawn before any other span of that row, rows
+// apart in any order (no pixel of one is another's).
 template <bool Masked, bool Whole>
 void DrawAll(const Indexed &x, const Span *spans, int count, int32_t dropped) {
     // The last own-place span's row: the next row of the same page row
     // only steps its table on.
     uint32_t rowY = 0;
     RowAddress row = x.Rows.Row(0);
+    // The gathered spans of up to 64 rows, by row modulo 64: columns
+    // [X0, X1) of row Y, the first span's colour and place.
+    struct Gathered {
+        int32_t Y, X0, X1;
+        uint32_t Colour;
+        int First;
+    } gathered[64];
+    uint64_t open = 0;
+    const auto draw = [&](const Gathered &g) __attribute__((always_inline)) {
+        const Span &first = spans[g.First];
+        x.Own->Under(g.Colour);
+        const uint32_t y = static_cast<uint32_t>(g.Y) & 2047;
+        if (y == rowY + 1 && (y & x.Rows.HeightMask) != 0)
+            row.Table += 1u << x.Rows.WidthShift;
+        else if (y != rowY)
+            row = x.Rows.Row(y);
+        rowY = y;
+        if (first.X0 == g.X0 && first.X1 == g.X1) {
+            DrawOwnPlaces<Masked, Whole>(x, first, *x.Own, row);
+            return;
+        }
+        Span whole = first;
+        whole.X0 = g.X0, whole.X1 = g.X1;
+        DrawOwnPlaces<Masked, Whole>(x, whole, *x.Own, row);
+    };
     for (int k = 0; k < count; ++k) {
         const Span &sp = spans[k];
         if (sp.X1 <= sp.X0 || (sp.Y & 1) == dropped)
             continue;
+        const uint32_t slot = static_cast<uint32_t>(sp.Y) & 63;
+        Gathered &g = gathered[slot];
+        const bool gathering = (open >> slot) & 1;
         if (x.Own && (sp.dR | sp.dG | sp.dB | sp.dA) == 0 && OwnPlaces(x, sp)) {
-            x.Own->Under(FlatColourOf(sp));
-            const uint32_t y = static_cast<uint32_t>(sp.Y) & 2047;
-            if (y == rowY + 1 && (y & x.Rows.HeightMask) != 0)
-                row.Table += 1u << x.Rows.WidthShift;
-            else if (y != rowY)
-                row = x.Rows.Row(y);
-            rowY = y;
-            DrawOwnPlaces<Masked, Whole>(x, sp, *x.Own, row);
+            const uint32_t colour = FlatColourOf(sp);
+            if (gathering) {
+                if (g.Y == sp.Y && g.Colour == colour && (g.X1 == sp.X0 || sp.X1 == g.X0)) {
+                    g.X0 = std::min(g.X0, sp.X0), g.X1 = std::max(g.X1, sp.X1);
+                    continue;
+                }
+                draw(g);
+            }
+            g = Gathered{sp.Y, sp.X0, sp.X1, colour, k};
+            open |= uint64_t{1} << slot;
             continue;
+        }
+        if (gathering && g.Y == sp.Y) {
+            draw(g);
+            open &= ~(uint64_t{1} << slot);
         }
         const bool flat = sp.dR == 0 && sp.dG == 0 && sp.dB == 0 && sp.dA == 0;
         WithKind(x.S,
                  [&](auto k) { flat ? DrawSpan<k.value, false>(x, sp) : DrawSpan<k.value, true>(x, sp); });
     }
+    for (; open != 0; open &= open - 1)
+        draw(gathered[__builtin_ctzll(open)]);
 }
 
 } // namespace
@@ -647,6 +687,10 @@ bool TextureApartFromFrame(const DrawSetup &d) {
     last.Y1 = d.ScY1;
     last.Apart = apart;
     return apart;
+}
+
+bool IndexedSpansMayApply(const DrawSetup &d) {
+    return Applies(d);
 }
 
 bool DrawIndexedSpans(const DrawSetup &d, const Span *spans, int count) {

@@ -15,6 +15,10 @@ namespace Host::Gs {
 // false leaves them, all undrawn, to the general path.
 bool DrawIndexedSpans(const DrawSetup &d, const Span *spans, int count);
 
+// Whether d is of the set-ups DrawIndexedSpans may draw (their spans
+// still to be asked).
+bool IndexedSpansMayApply(const DrawSetup &d);
+
 // Whether no page of d's texture is one the frame has inside the scissor:
 // then no pixel drawn changes a texel, and local memory holds what the
 // texture cache would.

@@ -1,5 +1,6 @@
 #include "Host/gs/Rasterizer.hpp"
 
+#include "Host/gs/IndexedSpans.hpp"
 #include "Host/gs/SpriteRun.hpp"
 
 #include <algorithm>
@@ -279,7 +280,10 @@ void Finish(const DrawSetup &d, const Box &box) {
 // drawn into (the texture cache would have let go of them in between).
 // Each span carries its own colour and steps, flat or shaded.
 struct Held {
-    static constexpr int kSpans = 32, kRows = 64;
+    static constexpr int kSpans = 128, kRows = 64;
+    // Spans drawn at a time: the indexed span kernel takes a mesh cell's two
+    // triangles (and the next cell's) together, the others go 32 at a time.
+    int Limit = 32;
     bool Open = false;
     bool Across = false; // kept from one hold to the next (a program's packets)
     const DrawSetup *D = nullptr;
@@ -383,8 +387,11 @@ bool TexturesApart(const DrawSetup &d, Held &h) {
         DrawHeldSpans();
         h.D = &d, h.Apart = -1;
     }
-    if (h.Apart < 0)
+    if (h.Apart < 0) {
         h.Apart = KeptTexturesApart(d, h);
+        // Most set-ups write depth, which the indexed kernel never does.
+        h.Limit = !d.ZWrite && d.Tme && IndexedSpansMayApply(d) ? Held::kSpans : 32;
+    }
     return h.Apart != 0;
 }
 
@@ -403,7 +410,7 @@ bool TexturesApart(const DrawSetup &d, Held &h) {
 }
 
 [[gnu::always_inline]] inline void CommitHeld(Held &h) {
-    if (++h.Count == Held::kSpans)
+    if (++h.Count >= h.Limit)
         DrawHeldSpans();
 }
 
