@@ -472,6 +472,7 @@ TEST(GsMeshDigest, HeldFogMeshesDrawAsTheirTrianglesOneByOne) {
         Packets Sent;
         int32_t CellW, CellH; // 0: random sizes
         uint32_t Fbmsk, ScanMsk, TexBlocks;
+        int32_t Rows = kSize; // the mesh's height: short ones hold several columns' rows together
     } cases[] = {
         {kOne, false, kPerStrip, 32, 16, 0, 0, 0},
         {kOne, false, kPerStrip, 0, 0, 0, 0, 0},
@@ -491,6 +492,10 @@ TEST(GsMeshDigest, HeldFogMeshesDrawAsTheirTrianglesOneByOne) {
         {kOne, false, kEveryOther, 32, 16, 0, 0, 0},
         {kOne, false, kEveryOther, 0, 0, 0, 0, 0},
         {kOne, true, kEveryOther, 20, 8, 0, 0, 0},
+        {kOne, false, kEveryOther, 24, 10, 0, 0, 0, 20},
+        {kOne, true, kEveryOther, 0, 0, 0, 0, 0, 16},
+        {kOne, false, kInOrder, 24, 10, 0, 0, 0, 20},
+        {kPerColumn, true, kInOrder, 0, 0, 0, 0, 0, 30},
     };
     for (size_t ci = 0; ci < sizeof(cases) / sizeof(cases[0]); ++ci) {
         const Case &c = cases[ci];
@@ -499,7 +504,7 @@ TEST(GsMeshDigest, HeldFogMeshesDrawAsTheirTrianglesOneByOne) {
         std::vector<int32_t> xs{-3}, ys{-2};
         while (xs.back() < int32_t(kSize) + 2)
             xs.push_back(xs.back() + (c.CellW ? c.CellW : 1 + static_cast<int32_t>(r.Below(50))));
-        while (ys.back() < int32_t(kSize) + 2)
+        while (ys.back() < c.Rows + 2)
             ys.push_back(ys.back() + (c.CellH ? c.CellH : 1 + static_cast<int32_t>(r.Below(45))));
         std::vector<uint32_t> colour;
         for (int i = 0; i < 4096; ++i)
@@ -552,9 +557,12 @@ TEST(GsMeshDigest, HeldFogMeshesDrawAsTheirTrianglesOneByOne) {
                         }
                     const uint64_t flags = 16 | 64 | 256;
                     if (way == 0) {
-                        held.Add(REG_PRIM, PRIM_TRISTRIP | flags);
-                        for (const V &v : strip)
-                            held.Add(REG_UV, v.Uv), held.Add(REG_RGBAQ, v.Rgbaq), held.Add(REG_XYZ2, v.Xyz);
+                        // One PRIM for a packet's strips, each begun without a kick (as the fog's are).
+                        if (c.Sent == kPerStrip || n == 0)
+                            held.Add(REG_PRIM, PRIM_TRISTRIP | flags);
+                        for (size_t k = 0; k < strip.size(); ++k)
+                            held.Add(REG_UV, strip[k].Uv), held.Add(REG_RGBAQ, strip[k].Rgbaq),
+                                held.Add(k < 2 ? REG_XYZ3 : REG_XYZ2, strip[k].Xyz);
                         if (c.Sent == kPerStrip || n + 1 == columns)
                             held.Send();
                         continue;
