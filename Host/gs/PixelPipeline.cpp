@@ -3302,7 +3302,7 @@ __attribute__((target("avx2"))) inline void ShortSpanCoordinatesByEight(const Sp
 
 __attribute__((target("avx2"))) inline void ShortSpanDepthsByEight(int64_t z, int32_t n, uint32_t *out,
                                                                    const ShortSpanSteps<true> &steps) {
-    auto at = [](const int64_t *a)
+    auto at = [&](const int64_t *a)
                   __attribute__((target("avx2"))) { return _mm256_load_si256(reinterpret_cast<const __m256i *>(a)); };
     const __m256i low = _mm256_add_epi64(_mm256_set1_epi64x(z), at(steps.ZLanes));
     DepthsFromEight(low, _mm256_add_epi64(low, at(steps.ZFour)), at(steps.ZEight), n, out);

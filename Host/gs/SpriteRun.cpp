@@ -1320,7 +1320,7 @@ PlainHalvesWide(uint8_t *page, const uint16_t *table, const uint32_t *pair, cons
     auto at = [&](const uint8_t *w, size_t i) __attribute__((target("avx2"), always_inline)) {
         return _mm_loadl_epi64(reinterpret_cast<const __m128i *>(w + size_t{pair[i]} * 4u));
     };
-    auto two = [](__m128i lo, __m128i hi) __attribute__((target("avx2"), always_inline)) {
+    auto two = [&](__m128i lo, __m128i hi) __attribute__((target("avx2"), always_inline)) {
         return _mm256_inserti128_si256(_mm256_castsi128_si256(lo), hi, 1);
     };
     // Lefts low, rights high of pairs k and k + 1, one a lane.
