@@ -465,6 +465,48 @@ TEST(Vif, TheInterruptBitRunsTheHandlerOnceAndStallsUntilStc) {
     EXPECT_EQ(Host::Hw::Read32(Host::Hw::VIF1_STAT) & Host::Vu::VIF_STAT_INT, 0u);
 }
 
+// The interrupt bit among a tag's own codes when the tag's data follows
+// it: the VIF waits before the data, and the data's codes run after STC.
+TEST(Vif, AnInterruptInATagsCodesStallsBeforeItsData) {
+    struct Case {
+        const char *name;
+        uint32_t first, second;
+        uint32_t mark;
+    };
+    const Case cases[] = {
+        {"the second code", Code(0x07, 0x1357), IRQ, 0x1357},
+        {"the first code", Code(0x07, 0x2468) | IRQ, 0, 0x2468},
+        {"an UNPACK whose data is the tag's", Code(0x07, 0x0042), Unpack(V4_32, 1, 4) | IRQ, 0x0042},
+    };
+    for (const Case &k : cases) {
+        SCOPED_TRACE(k.name);
+        Vif1Handler handler;
+        ASSERT_GT(handler.Id, 0);
+        const InterruptSeen &seen = handler.Seen;
+        const bool unpackInTag = (k.second & 0x60000000u) == 0x60000000u;
+        Chain c(64);
+        c.Tag(CNT, unpackInTag ? 3 : 2, 0, k.first, k.second);
+        if (unpackInTag)
+            c.Quadword(55, 56, 57, 58);
+        c.Quadword(0, 0, 0, Unpack(V4_32, 1, 5));
+        c.Quadword(77, 78, 79, 80);
+        c.Tag(END, 0, 0);
+        Send(1, c);
+        ASSERT_TRUE(Sync(1));
+        EXPECT_TRUE(Host::Dma::WaitUntilQuiet(1000));
+        EXPECT_EQ(seen.Calls, 1);
+        EXPECT_EQ(seen.Mark, k.mark);
+        EXPECT_EQ(seen.LaterWordBeforeStc, 0u);
+        EXPECT_EQ(Vu1Word(5)[0], 77u);
+        EXPECT_EQ(Vu1Word(5)[3], 80u);
+        if (unpackInTag) {
+            EXPECT_EQ(Vu1Word(4)[0], 55u);
+            EXPECT_EQ(Vu1Word(4)[3], 58u);
+        }
+        EXPECT_EQ(Host::Hw::Read32(Host::Hw::VIF1_STAT) & Host::Vu::VIF_STAT_INT, 0u);
+    }
+}
+
 // The interrupt bit of an UNPACK whose data came with it: the data lands,
 // then the handler runs and the VIF waits before the next code.
 TEST(Vif, AnUnpackWithTheInterruptBitStallsAfterItsData) {
