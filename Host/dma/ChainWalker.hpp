@@ -5,6 +5,7 @@
 // transfer is on. A receiver that takes less than it is offered stalls the
 // walker, which then resumes where it stopped.
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 
@@ -37,7 +38,10 @@ enum class RunResult { Finished, Waiting, Stopped };
 constexpr uint32_t MAX_CHAIN_TAGS = 1u << 20;
 // The limit in force (MAX_CHAIN_TAGS unless set lower, as the fuzz target
 // does to bound each input's work).
-uint32_t ChainTagLimit();
+inline std::atomic<uint32_t> gChainTagLimit{MAX_CHAIN_TAGS};
+inline uint32_t ChainTagLimit() {
+    return gChainTagLimit.load(std::memory_order_relaxed);
+}
 void SetChainTagLimit(uint32_t tags);
 
 struct Walker {
@@ -64,10 +68,14 @@ struct Walker {
     // Runs until the data ends, the receiver stalls or the chain is bad
     // (reported once, naming the channel, the tag address and the reason).
     RunResult Run(int channel, Sink &sink);
+    // The same for a receiver of type S (ChainWalkerRun.hpp).
+    template <class S>
+    RunResult RunWith(int channel, S &sink);
 
 private:
     bool ReadTag(int channel);
-    void Stop(int channel, const char *reason);
+    [[gnu::cold]] void StopAtTagLimit(int channel);
+    [[gnu::cold]] void Stop(int channel, const char *reason);
 };
 
 } // namespace Host::Dma

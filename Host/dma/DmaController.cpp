@@ -145,7 +145,7 @@ void ResumeChannel(int channel) {
     Sink *sink = SinkOf(channel);
     if (!c.Busy || !sink)
         return;
-    RunResult r = c.W.Run(channel, *sink);
+    RunResult r = channel <= 1 ? Host::Vu::RunVifChannel(c.W, channel) : c.W.Run(channel, *sink);
     c.Regs.madr = c.W.Data | (c.W.DataInScratchpad ? 0x80000000u : 0);
     c.Regs.qwc = c.W.Words / 4;
     c.Regs.tadr = c.W.NextTag;

@@ -1,5 +1,6 @@
 #include "Host/vu/Vif.hpp"
 
+#include "Host/dma/ChainWalkerRun.hpp"
 #include "Host/dma/DmaController.hpp"
 #include "Host/gs/Gif.hpp"
 #include "Host/kernel/Kernel.hpp"
@@ -38,7 +39,7 @@ enum : uint32_t {
     CMD_DIRECTHL = 0x51,
 };
 
-class Vif : public Host::Dma::Sink {
+class Vif final : public Host::Dma::Sink {
 public:
     explicit Vif(int unit) : mUnit(unit), mVu(VuOf(unit)) {}
 
@@ -435,6 +436,10 @@ size_t Vif::Take(const uint32_t *w, size_t n, unsigned phase) {
 
 Host::Dma::Sink &VifSink(int unit) {
     return TheVif(unit);
+}
+
+Host::Dma::RunResult RunVifChannel(Host::Dma::Walker &walker, int unit) {
+    return walker.RunWith(unit, TheVif(unit));
 }
 
 VifRegisters &VifRegistersOf(int unit) {

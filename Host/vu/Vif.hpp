@@ -32,6 +32,8 @@ constexpr uint32_t VIF0_REGISTERS = 0x10003800;
 constexpr uint32_t VIF1_REGISTERS = 0x10003C00;
 
 Host::Dma::Sink &VifSink(int unit);
+// The walker run on the VIF of `unit` (its channel), the VIF's calls direct.
+Host::Dma::RunResult RunVifChannel(Host::Dma::Walker &walker, int unit);
 VifRegisters &VifRegistersOf(int unit);
 bool VifStalled(int unit);
 void VifReset(int unit);
