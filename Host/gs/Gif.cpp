@@ -35,15 +35,18 @@ struct Gif {
     bool Path3Running = false, Path3OnePacket = false, Path3PacketDone = false;
     uint64_t Path3Fed = 0;
     int Refusals = 0;
-    Gif() {
+    constexpr Gif() {
         for (int i = 0; i < 4; ++i)
             Paths[i].Id = i;
     }
 };
 
+// Made at compile time: asked for on every kick and quadword, with no guard
+// to test each time.
+constinit Gif gGif;
+
 [[gnu::always_inline]] inline Gif &TheGif() {
-    static Gif *gif = new Gif();
-    return *gif;
+    return gGif;
 }
 
 void Refuse(GifPath &p, const char *what, uint32_t needs, uint32_t holds) {
