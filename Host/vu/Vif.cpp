@@ -104,6 +104,8 @@ private:
 
     int mUnit;
     VuUnit &mVu;
+    // The bit of an UNPACK address that adds TOPS: VIF1's alone.
+    uint32_t mTopsBit = mUnit == 1 ? 0x8000u : 0u;
     bool mActive = false, mFailed = false;
     uint32_t mCode = 0, mWordsLeft = 0, mSkip = 0, mStaged = 0;
     uint32_t mStage[1024 + 4] = {};
@@ -300,15 +302,17 @@ __attribute__((always_inline)) inline uint32_t Vif::InOrderAtHand(uint32_t code,
     uint32_t num = (code >> 16) & 0xFF;
     num = num ? num : 256;
     // Element bytes: components times 4, 2 or 1.
-    const uint32_t needs = (num * (((format >> 2) + 1) * (4u >> (format & 3))) + 3) / 4;
+    static constexpr uint8_t kElementBytes[16] = {4, 2, 1, 0, 8, 4, 2, 0, 12, 6, 3, 0, 16, 8, 4, 0};
+    const uint32_t needs = (num * kElementBytes[format] + 3) / 4;
     if (needs > words)
         return 0;
+    // The counts of a code being taken are left as they are: the next code
+    // with data sets them before it is taken.
     mCode = code;
-    mWordsLeft = mSkip = mStaged = 0;
     R.Code = code;
     R.Num = num;
     VuUnit &u = mVu;
-    const uint32_t address = (code & 0x3FF) + (u.Index == 1 && (code & 0x8000) ? R.Tops : 0);
+    const uint32_t address = (code & 0x3FF) + ((code & mTopsBit) ? R.Tops : 0);
     const uint8_t *bytes = reinterpret_cast<const uint8_t *>(data);
     const bool usn = (code & 0x4000) != 0;
     switch (format) {
