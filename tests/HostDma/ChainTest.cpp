@@ -203,6 +203,48 @@ TEST(DmaChain, ChannelRegistersAtTheirAddresses) {
     KernelDisableIntc(KERNEL_INTC_VIF1);
 }
 
+// Where the interrupt bit of a tag's own codes leaves the channel: the tag
+// taken, its data (if any) and the next tag not.
+TEST(DmaChain, AnInterruptInATagsCodesLeavesTheNextTagUnread) {
+    struct Case {
+        const char *name;
+        uint32_t qwc;
+        uint32_t first, second;
+    };
+    const Case cases[] = {
+        {"the last code, no data", 0, 0, IRQ},
+        {"the last code, data after it", 1, 0, IRQ},
+        {"the first code, no data", 0, IRQ, 0},
+    };
+    for (const Case &k : cases) {
+        SCOPED_TRACE(k.name);
+        Reset();
+        Chain c(64);
+        const size_t first = c.Tag(CNT, k.qwc, 0, k.first, k.second);
+        if (k.qwc)
+            c.Quadword(0, 0, 0, 0);
+        const size_t next = c.Tag(CNT, 0, 0, 0, Code(0x07, 0x77));
+        c.Tag(END, 0, 0);
+        Host::Hw::Write32(0x10009000, 0x40);
+        KernelDisableIntc(KERNEL_INTC_VIF1);
+        sceDmaSend(sceDmaGetChan(1), c.W);
+        EXPECT_EQ(sceDmaSync(sceDmaGetChan(1), 1, 0), 1);
+        EXPECT_EQ(Host::Hw::Read32(0x10009030), c.Bus(next)); // TADR
+        EXPECT_EQ(Host::Hw::Read32(0x10009020), k.qwc);       // QWC
+        EXPECT_EQ(Host::Hw::Read32(0x10009010), c.Bus(first) + 16);  // MADR: the tag's data
+        EXPECT_EQ(Host::Hw::Read32(0x10009000) >> 16, CNT << 12);   // CHCR.TAG: this tag's
+        EXPECT_EQ(Host::Hw::Read32(Host::Hw::VIF1_MARK), 0u);
+        Host::Hw::Write32(Host::Hw::VIF1_FBRST, 8);
+        ASSERT_TRUE(Sync(1));
+        EXPECT_EQ(Host::Hw::Read32(Host::Hw::VIF1_MARK), 0x77u);
+        while (KernelIntcPending(KERNEL_INTC_VIF1)) {
+            KernelEnableIntc(KERNEL_INTC_VIF1);
+            KernelDelayThreadUs(100);
+        }
+        KernelDisableIntc(KERNEL_INTC_VIF1);
+    }
+}
+
 // Bit 31 of a tag address names the scratchpad: tags read there carry
 // the data that follows them there too.
 TEST(DmaChain, TagsAndTheirDataInTheScratchpad) {
