@@ -9,7 +9,8 @@
 namespace Host::Dma {
 
 void SetChainTagLimit(uint32_t tags) {
-    gChainTagLimit.store(tags == 0 || tags > MAX_CHAIN_TAGS ? MAX_CHAIN_TAGS : tags, std::memory_order_relaxed);
+    gChainTagLimit.store(tags == 0 || tags > MAX_CHAIN_TAGS ? MAX_CHAIN_TAGS : tags,
+                         std::memory_order_relaxed);
 }
 
 void Walker::StartChain(uint32_t tagAddress, bool tagToSink, bool wholeTag, bool stopOnIrq) {

@@ -69,8 +69,7 @@ struct Walker {
     // (reported once, naming the channel, the tag address and the reason).
     RunResult Run(int channel, Sink &sink);
     // The same for a receiver of type S (ChainWalkerRun.hpp).
-    template <class S>
-    RunResult RunWith(int channel, S &sink);
+    template <class S> RunResult RunWith(int channel, S &sink);
 
 private:
     bool ReadTag(int channel);

@@ -94,8 +94,7 @@ namespace Host::Dma {
     return true;
 }
 
-template <class S>
-RunResult Walker::RunWith(int channel, S &sink) {
+template <class S> RunResult Walker::RunWith(int channel, S &sink) {
     while (Active) {
         if (TagWordPos < TagWordCount) {
             size_t n = TagWordCount - TagWordPos;

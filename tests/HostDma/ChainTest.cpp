@@ -229,9 +229,9 @@ TEST(DmaChain, AnInterruptInATagsCodesLeavesTheNextTagUnread) {
         KernelDisableIntc(KERNEL_INTC_VIF1);
         sceDmaSend(sceDmaGetChan(1), c.W);
         EXPECT_EQ(sceDmaSync(sceDmaGetChan(1), 1, 0), 1);
-        EXPECT_EQ(Host::Hw::Read32(0x10009030), c.Bus(next)); // TADR
-        EXPECT_EQ(Host::Hw::Read32(0x10009020), k.qwc);       // QWC
-        EXPECT_EQ(Host::Hw::Read32(0x10009010), c.Bus(first) + 16);  // MADR: the tag's data
+        EXPECT_EQ(Host::Hw::Read32(0x10009030), c.Bus(next));       // TADR
+        EXPECT_EQ(Host::Hw::Read32(0x10009020), k.qwc);             // QWC
+        EXPECT_EQ(Host::Hw::Read32(0x10009010), c.Bus(first) + 16); // MADR: the tag's data
         EXPECT_EQ(Host::Hw::Read32(0x10009000) >> 16, CNT << 12);   // CHCR.TAG: this tag's
         EXPECT_EQ(Host::Hw::Read32(Host::Hw::VIF1_MARK), 0u);
         Host::Hw::Write32(Host::Hw::VIF1_FBRST, 8);

@@ -446,6 +446,17 @@ struct Vif1Handler {
     }
 };
 
+// Sends the chain to VIF1 and waits: the handler ran once, before the
+// code after the interrupt, and the interrupt is cleared.
+void SendStallingOnce(Chain &c, const InterruptSeen &seen) {
+    Send(1, c);
+    ASSERT_TRUE(Sync(1));
+    EXPECT_TRUE(Host::Dma::WaitUntilQuiet(1000));
+    EXPECT_EQ(seen.Calls, 1);
+    EXPECT_EQ(seen.LaterWordBeforeStc, 0u);
+    EXPECT_EQ(Host::Hw::Read32(Host::Hw::VIF1_STAT) & Host::Vu::VIF_STAT_INT, 0u);
+}
+
 TEST(Vif, TheInterruptBitRunsTheHandlerOnceAndStallsUntilStc) {
     Vif1Handler handler;
     ASSERT_GT(handler.Id, 0);
@@ -455,14 +466,9 @@ TEST(Vif, TheInterruptBitRunsTheHandlerOnceAndStallsUntilStc) {
     c.Tag(CNT, 1, 0, 0, Unpack(V4_32, 1, 5));
     c.Quadword(77, 77, 77, 77);
     c.Tag(END, 0, 0);
-    Send(1, c);
-    ASSERT_TRUE(Sync(1));
-    EXPECT_TRUE(Host::Dma::WaitUntilQuiet(1000));
-    EXPECT_EQ(seen.Calls, 1);
+    SendStallingOnce(c, seen);
     EXPECT_EQ(seen.Mark, 0xABCDu);
-    EXPECT_EQ(seen.LaterWordBeforeStc, 0u);
     EXPECT_EQ(Vu1Word(5)[0], 77u);
-    EXPECT_EQ(Host::Hw::Read32(Host::Hw::VIF1_STAT) & Host::Vu::VIF_STAT_INT, 0u);
 }
 
 // The interrupt bit among a tag's own codes when the tag's data follows
@@ -491,19 +497,14 @@ TEST(Vif, AnInterruptInATagsCodesStallsBeforeItsData) {
         c.Quadword(0, 0, 0, Unpack(V4_32, 1, 5));
         c.Quadword(77, 78, 79, 80);
         c.Tag(END, 0, 0);
-        Send(1, c);
-        ASSERT_TRUE(Sync(1));
-        EXPECT_TRUE(Host::Dma::WaitUntilQuiet(1000));
-        EXPECT_EQ(seen.Calls, 1);
+        SendStallingOnce(c, seen);
         EXPECT_EQ(seen.Mark, k.mark);
-        EXPECT_EQ(seen.LaterWordBeforeStc, 0u);
         EXPECT_EQ(Vu1Word(5)[0], 77u);
         EXPECT_EQ(Vu1Word(5)[3], 80u);
         if (unpackInTag) {
             EXPECT_EQ(Vu1Word(4)[0], 55u);
             EXPECT_EQ(Vu1Word(4)[3], 58u);
         }
-        EXPECT_EQ(Host::Hw::Read32(Host::Hw::VIF1_STAT) & Host::Vu::VIF_STAT_INT, 0u);
     }
 }
 
@@ -518,14 +519,9 @@ TEST(Vif, AnUnpackWithTheInterruptBitStallsAfterItsData) {
     Chain c(64);
     Stream(c, {Unpack(V4_32, 1, 4) | IRQ, 55, 56, 57, 58, Unpack(V4_32, 1, 5), 77, 77, 77, 77, Code(0),
                Code(0)});
-    Send(1, c);
-    ASSERT_TRUE(Sync(1));
-    EXPECT_TRUE(Host::Dma::WaitUntilQuiet(1000));
-    EXPECT_EQ(seen.Calls, 1);
-    EXPECT_EQ(seen.LaterWordBeforeStc, 0u);
+    SendStallingOnce(c, seen);
     EXPECT_EQ(Vu1Word(4)[3], 58u);
     EXPECT_EQ(Vu1Word(5)[0], 77u);
-    EXPECT_EQ(Host::Hw::Read32(Host::Hw::VIF1_STAT) & Host::Vu::VIF_STAT_INT, 0u);
 }
 
 } // namespace
