@@ -292,6 +292,110 @@ TEST(GsMipSpans, SpansOfAPrimitiveAreDrawnUnderTheChoiceOfEveryPixel) {
     EXPECT_GT(left, 1000);
 }
 
+// A set-up whose levels and base tell apart by their widths.
+void MarkWidths(Primitive &s) {
+    s.D.Tex.Width = 1000;
+    for (uint32_t j = 0; j <= kMaxMipLevel; ++j)
+        s.Chain.Level[j].Width = 100 + j;
+}
+
+// Each span of the last DrawMipSpans drawn under a level or the base alone
+// has every pixel taking that choice; counts those and those left to the
+// pixels whose own choice is one (`could`).
+int CheckDrawn(const Primitive &s, const std::vector<Span> &spans, int &alone, int &could) {
+    int wrong = 0;
+    EXPECT_EQ(gDrawn.size(), spans.size());
+    for (size_t i = 0; i < spans.size() && i < gDrawn.size(); ++i) {
+        const Drawn &got = gDrawn[i];
+        const Span &sp = spans[i];
+        if (sp.X1 <= sp.X0)
+            continue;
+        const int pixels = ChoiceOfPixels(s, sp);
+        if (got.PerPixelLod) {
+            could += pixels != kBlend;
+            continue;
+        }
+        ++alone;
+        const bool level = got.Width != 1000;
+        const int choice = level ? static_cast<int>(got.Width - 100) : pixels;
+        if ((pixels != choice || (!level && pixels < kMag) ||
+             got.S.Shift != (level ? static_cast<uint32_t>(choice) : 0u)) &&
+            ++wrong <= 3)
+            ADD_FAILURE() << "span " << i << " of " << sp.X1 - sp.X0 << " from q " << sp.Q << " by " << sp.dQ
+                          << (sp.UseUV ? " (uv)" : "") << " drawn under " << choice << ", pixels " << pixels;
+    }
+    return wrong;
+}
+
+// A span in UV mode has one Q over its pixels whatever its dQ holds: it is
+// drawn under the choice of that Q, alone or among stepped spans, and also
+// where its dQ would take Q across levels or through 0.
+TEST(GsMipSpans, SpansInUvModeTakeTheChoiceOfTheirOneQ) {
+    int wrong = 0, alone = 0, could = 0, total = 0;
+    for (uint32_t minMode : {2u, 4u})
+        for (int k16 : {-16, 0, 40})
+            for (int rows : {1, 2, 3, 4, 5, 7, 9}) {
+                Primitive s(true, minMode, 5, 0, k16);
+                MarkWidths(s);
+                // Levels of detail well inside a choice: under the base, then
+                // a quarter past levels 0 to 4.
+                const float lod = rows == 1 ? -0.6f : static_cast<float>(k16 % 5 + rows % 3) + 0.25f;
+                const float q = std::exp2(s.D.Tex.K - lod);
+                std::vector<Span> spans(static_cast<size_t>(rows));
+                for (int y = 0; y < rows; ++y) {
+                    Span &sp = spans[static_cast<size_t>(y)];
+                    sp.Y = y, sp.X0 = y, sp.X1 = y + 12 + y % 5;
+                    sp.UseUV = y % 2 == 0 || y == 3;
+                    sp.Q = q * (1.0f + 0.001f * static_cast<float>(y));
+                    // A stepped span keeps to the choice; a UV span's dQ
+                    // would leave it.
+                    sp.dQ = sp.UseUV ? (y % 4 == 0 ? -sp.Q / 4.0f : sp.Q * 0.75f) : q * 1e-5f;
+                }
+                gDrawn.clear();
+                DrawMipSpans(s.D, spans.data(), rows, Record);
+                wrong += CheckDrawn(s, spans, alone, could);
+                total += rows;
+            }
+    EXPECT_EQ(wrong, 0);
+    // Every span has a choice and is drawn under it.
+    EXPECT_EQ(could, 0);
+    EXPECT_EQ(alone, total);
+}
+
+// Spans whose Q falls from far above to near the change of the base to
+// level 0: their pixels' float steps are off from the exact Q by more than
+// the ranges keep clear of the change, and the choice allows for that also
+// where the primitive's other spans are small and far from it.
+TEST(GsMipSpans, SpansOfLargeStepsAllowForTheirRounding) {
+    int wrong = 0, alone = 0, could = 0, near = 0;
+    for (uint32_t l : {0u, 2u})
+        for (int k16 : {0, 24}) {
+            Primitive s(true, 2, 3, l, k16);
+            MarkWidths(s);
+            const float change = Bounds(s)[0];
+            for (int n = 0; n < 3000; ++n) {
+                const int32_t w = 5 + n % 17;
+                const float end = change * (1.0f + static_cast<float>(n - 1500) * 0.00002f);
+                const float q0 = change * (n % 2 == 0 ? 1e5f : 3e4f);
+                std::vector<Span> spans(n % 3 == 0 ? 1 : 2 + static_cast<size_t>(n % 5));
+                for (size_t i = 0; i < spans.size(); ++i) {
+                    Span &sp = spans[i];
+                    sp.Y = static_cast<int32_t>(i), sp.X0 = 3, sp.X1 = 4, sp.Q = change * 2.0f;
+                }
+                Span &big = spans[static_cast<size_t>(n) % spans.size()];
+                big.X1 = big.X0 + w, big.Q = q0, big.dQ = (end - q0) / static_cast<float>(w - 1);
+                near += ChoiceOfPixels(s, big) != kMag;
+                gDrawn.clear();
+                DrawMipSpans(s.D, spans.data(), static_cast<int>(spans.size()), Record);
+                wrong += CheckDrawn(s, spans, alone, could);
+            }
+        }
+    EXPECT_EQ(wrong, 0);
+    // The small spans are drawn alone; some large ones end past the change.
+    EXPECT_GT(alone, 5000);
+    EXPECT_GT(near, 1000);
+}
+
 TEST(GsMipSpans, AFixedLevelOfDetailIsOneChoiceForEverySpan) {
     struct Case {
         bool chain;
