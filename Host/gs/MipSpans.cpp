@@ -148,77 +148,68 @@ bool FixedLod(const DrawSetup &d) {
 // range (as a small primitive's mostly do); kBlend otherwise or where none
 // has pixels. Four spans at a time in floats, over a range of |Q| at least
 // as wide as QRangeOf's: twice its margin is far more than the rounding of
-// the floats can take off it. Where the wider range fits, so does every
-// span's; where it does not, each span takes its own choice, and those are
-// the same ones.
+// the floats can take off it, and the group takes the margin of its largest
+// span. Where the wider range fits, so does every span's; where it does not,
+// each span takes its own choice, and those are the same ones. UV spans are
+// taken as stepping by their dQ: that only widens their range.
 int ChoiceOfAll(const Ranges &r, const Span *spans, int count) {
+    if (count <= 0)
+        return kBlend;
     const __m128 signs = _mm_set1_ps(-0.0f), zero = _mm_setzero_ps(), one = _mm_set1_ps(1.0f);
-    const __m128 four = _mm_set1_ps(4.0f), margin = _mm_set1_ps(0x1p-11f), limit = _mm_set1_ps(1e37f);
+    const __m128 four = _mm_set1_ps(4.0f), limit = _mm_set1_ps(1e37f);
     const __m128 infinity = _mm_set1_ps(std::numeric_limits<float>::infinity());
-    __m128 lo = infinity, hi = zero, fits = _mm_castsi128_ps(_mm_set1_epi32(-1));
-    alignas(16) float q0[4] = {}, dq[4] = {};
-    alignas(16) int32_t width[4] = {}, uv[4] = {};
+    __m128 lo = infinity, hi = zero, largest = zero, fits = _mm_castsi128_ps(_mm_set1_epi32(-1));
     static_assert(offsetof(Span, X1) == offsetof(Span, X0) + 4 && offsetof(Span, dQ) == offsetof(Span, Q) + 12);
-    for (int i = 0; i < count; i += 4) {
-        // Gathered as they are, then masked four at a time: spans without
-        // pixels (and those past the end, of width 0) widen nothing. Four
-        // whole spans' X0, X1 and Q, dQ come in one load each, turned into
-        // columns.
-        const int m = std::min(4, count - i);
-        __m128i wi;
-        __m128 q, d, notUv;
-        if (m == 4) {
-            auto ends = [&](int k) {
-                return _mm_loadl_epi64(reinterpret_cast<const __m128i *>(&spans[i + k].X0));
-            };
-            const __m128i e01 = _mm_unpacklo_epi32(ends(0), ends(1)), e23 = _mm_unpacklo_epi32(ends(2), ends(3));
-            wi = _mm_sub_epi32(_mm_unpackhi_epi64(e01, e23), _mm_unpacklo_epi64(e01, e23));
-            auto steps = [&](int k) { return _mm_loadu_ps(&spans[i + k].Q); };
-            const __m128 s0 = steps(0), s1 = steps(1), s2 = steps(2), s3 = steps(3);
-            q = _mm_movelh_ps(_mm_unpacklo_ps(s0, s1), _mm_unpacklo_ps(s2, s3));
-            d = _mm_movehl_ps(_mm_unpackhi_ps(s2, s3), _mm_unpackhi_ps(s0, s1));
-            notUv = _mm_castsi128_ps(_mm_cmpeq_epi32(
-                _mm_set_epi32(spans[i + 3].UseUV, spans[i + 2].UseUV, spans[i + 1].UseUV, spans[i].UseUV),
-                _mm_setzero_si128()));
-        } else {
-            for (int k = 0; k < m; ++k) {
-                const Span &sp = spans[i + k];
-                width[k] = sp.X1 - sp.X0, uv[k] = sp.UseUV ? -1 : 0, q0[k] = sp.Q, dq[k] = sp.dQ;
-            }
-            for (int k = m; k < 4; ++k)
-                width[k] = 0;
-            wi = _mm_load_si128(reinterpret_cast<const __m128i *>(width));
-            q = _mm_load_ps(q0), d = _mm_load_ps(dq);
-            notUv = _mm_castsi128_ps(
-                _mm_cmpeq_epi32(_mm_load_si128(reinterpret_cast<const __m128i *>(uv)), _mm_setzero_si128()));
-        }
+    // Four spans' X0, X1 and Q, dQ come in one load each, turned into
+    // columns. A span taken twice changes none of the bounds, so a last
+    // group of fewer than four takes spans before it (or the last again).
+    auto group = [&](const Span &s0, const Span &s1, const Span &s2, const Span &s3) __attribute__((always_inline)) {
+        auto ends = [](const Span &s) { return _mm_loadl_epi64(reinterpret_cast<const __m128i *>(&s.X0)); };
+        const __m128i e01 = _mm_unpacklo_epi32(ends(s0), ends(s1)), e23 = _mm_unpacklo_epi32(ends(s2), ends(s3));
+        const __m128i wi = _mm_sub_epi32(_mm_unpackhi_epi64(e01, e23), _mm_unpacklo_epi64(e01, e23));
+        auto steps = [](const Span &s) { return _mm_loadu_ps(&s.Q); };
+        const __m128 t0 = steps(s0), t1 = steps(s1), t2 = steps(s2), t3 = steps(s3);
+        // Spans without pixels widen nothing.
         const __m128 some = _mm_castsi128_ps(_mm_cmpgt_epi32(wi, _mm_setzero_si128()));
-        const __m128 stepped = _mm_and_ps(notUv, some);
-        q = _mm_and_ps(q, some), d = _mm_and_ps(d, stepped);
+        const __m128 q = _mm_and_ps(_mm_movelh_ps(_mm_unpacklo_ps(t0, t1), _mm_unpacklo_ps(t2, t3)), some);
+        const __m128 d = _mm_and_ps(_mm_movehl_ps(_mm_unpackhi_ps(t2, t3), _mm_unpackhi_ps(t0, t1)), some);
         const __m128 w = _mm_cvtepi32_ps(wi);
-        const __m128 empty = _mm_cmple_ps(w, zero);
-        const __m128 size =
-            _mm_add_ps(_mm_andnot_ps(signs, q), _mm_mul_ps(_mm_andnot_ps(signs, d), _mm_add_ps(w, four)));
+        const __m128 a = _mm_andnot_ps(signs, q);
+        const __m128 size = _mm_add_ps(a, _mm_mul_ps(_mm_andnot_ps(signs, d), _mm_add_ps(w, four)));
         // Not too large, and no NaN.
         fits = _mm_and_ps(fits, _mm_cmplt_ps(size, limit));
+        largest = _mm_max_ps(largest, size);
         const __m128 q1 = _mm_add_ps(q, _mm_mul_ps(d, _mm_max_ps(_mm_sub_ps(w, one), zero)));
-        const __m128 err = _mm_mul_ps(size, margin);
-        const __m128 a = _mm_andnot_ps(signs, q), b = _mm_andnot_ps(signs, q1);
+        const __m128 b = _mm_andnot_ps(signs, q1);
         // Q changing sign on the way passes through 0.
         const __m128 across = _mm_castsi128_ps(_mm_srai_epi32(_mm_castps_si128(_mm_xor_ps(q, q1)), 31));
-        const __m128 l = _mm_andnot_ps(across, _mm_max_ps(_mm_sub_ps(_mm_min_ps(a, b), err), zero));
-        const __m128 h = _mm_add_ps(_mm_max_ps(a, b), err);
-        lo = _mm_min_ps(lo, _mm_or_ps(_mm_and_ps(empty, infinity), _mm_andnot_ps(empty, l)));
-        hi = _mm_max_ps(hi, _mm_andnot_ps(empty, h));
+        lo = _mm_min_ps(lo, _mm_or_ps(_mm_andnot_ps(across, _mm_min_ps(a, b)), _mm_andnot_ps(some, infinity)));
+        hi = _mm_max_ps(hi, _mm_max_ps(a, b));
+    };
+    int i = 0;
+    for (; i + 4 <= count; i += 4)
+        group(spans[i], spans[i + 1], spans[i + 2], spans[i + 3]);
+    if (i < count) {
+        if (count >= 4) {
+            i = count - 4;
+            group(spans[i], spans[i + 1], spans[i + 2], spans[i + 3]);
+        } else {
+            const int last = count - 1;
+            group(spans[0], spans[std::min(1, last)], spans[std::min(2, last)], spans[last]);
+        }
     }
     if (_mm_movemask_ps(fits) != 0xF)
         return kBlend;
-    lo = _mm_min_ps(lo, _mm_shuffle_ps(lo, lo, _MM_SHUFFLE(1, 0, 3, 2)));
-    lo = _mm_min_ps(lo, _mm_shuffle_ps(lo, lo, _MM_SHUFFLE(2, 3, 0, 1)));
-    hi = _mm_max_ps(hi, _mm_shuffle_ps(hi, hi, _MM_SHUFFLE(1, 0, 3, 2)));
-    hi = _mm_max_ps(hi, _mm_shuffle_ps(hi, hi, _MM_SHUFFLE(2, 3, 0, 1)));
-    const float low = _mm_cvtss_f32(lo), high = _mm_cvtss_f32(hi);
-    return low <= high ? ChoiceOfQ(r, low, high) : kBlend;
+    auto across = [](__m128 v, auto op) {
+        v = op(v, _mm_shuffle_ps(v, v, _MM_SHUFFLE(1, 0, 3, 2)));
+        return _mm_cvtss_f32(op(v, _mm_shuffle_ps(v, v, _MM_SHUFFLE(2, 3, 0, 1))));
+    };
+    const float low = across(lo, [](__m128 x, __m128 y) { return _mm_min_ps(x, y); });
+    const float high = across(hi, [](__m128 x, __m128 y) { return _mm_max_ps(x, y); });
+    const float err = across(largest, [](__m128 x, __m128 y) { return _mm_max_ps(x, y); }) * 0x1p-11f;
+    if (!(low <= high))
+        return kBlend;
+    return ChoiceOfQ(r, std::max(low - err, 0.0f), high + err);
 }
 
 } // namespace
