@@ -224,12 +224,15 @@ using namespace MipDetail;
 
 namespace {
 
+// Spans of a level handed on at a time: as many as a call of held spans
+// brings, which the short-span drawer sets up for at once.
+constexpr int kGroup = 64;
+
 // The spans go to draw(set-up, spans, count, shift): a shift of 0 leaves
 // each span's own, any other is every span's.
 template <class Draw> void DrawMipSpansWith(const DrawSetup &d, const Span *spans, int count, Draw draw) {
     // Kept from call to call: made afresh it would cost more than most
     // primitives' pixels (the GS draws one primitive at a time).
-    constexpr int kGroup = 32;
     static DrawSetup one;
     int made = kBlend; // the choice `one` was made for in this call
     auto flush = [&](int begin, int end, int choice) {
@@ -283,7 +286,7 @@ template <class Draw> void DrawMipSpansWith(const DrawSetup &d, const Span *span
 
 void DrawMipSpans(const DrawSetup &d, const Span *spans, int count, SpanDrawer draw) {
     // The spans of a level as copies that carry its shift.
-    static Span group[32];
+    static Span group[kGroup];
     DrawMipSpansWith(d, spans, count, [&](const DrawSetup &under, const Span *s, int n, uint32_t shift) {
         if (shift == 0) {
             draw(under, s, n);

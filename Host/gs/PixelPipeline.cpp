@@ -3142,7 +3142,7 @@ bool Decoded(const DrawSetup &d) {
 // by the places and depths of its spans: a model's second pass (a detail
 // map) draws the spans of its first pass again, with other texels only.
 struct RunPlaces {
-    static constexpr int kSpans = 256, kRuns = 8;
+    static constexpr int kSpans = 256, kRuns = 16;
     // A span's Y, X0 and X1 (and a lane of 0), and its Z and dZ, as they lie in it.
     struct Place {
         __m128i Row, Depths;

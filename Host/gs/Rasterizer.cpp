@@ -282,8 +282,8 @@ void Finish(const DrawSetup &d, const Box &box) {
 struct Held {
     static constexpr int kSpans = 128, kRows = 64;
     // Spans drawn at a time: the indexed span kernel takes a mesh cell's two
-    // triangles (and the next cell's) together, the others go 32 at a time.
-    int Limit = 32;
+    // triangles (and the next cell's) together, the others go 64 at a time.
+    int Limit = 64;
     bool Open = false;
     bool Across = false; // kept from one hold to the next (a program's packets)
     const DrawSetup *D = nullptr;
@@ -390,7 +390,7 @@ bool TexturesApart(const DrawSetup &d, Held &h) {
     if (h.Apart < 0) {
         h.Apart = KeptTexturesApart(d, h);
         // Most set-ups write depth, which the indexed kernel never does.
-        h.Limit = !d.ZWrite && d.Tme && IndexedSpansMayApply(d) ? Held::kSpans : 32;
+        h.Limit = !d.ZWrite && d.Tme && IndexedSpansMayApply(d) ? Held::kSpans : 64;
     }
     return h.Apart != 0;
 }
