@@ -1311,3 +1311,78 @@ TEST(GsSpriteDigest, TallSpritesOverTheSameRowsEachSampleTheirOwnRows) {
         EXPECT_NE(columns(draw(same, false)), columns(apart)) << "pair " << i;
     }
 }
+
+// Strips of filtered, modulated and blended sprites side by side, their
+// texel columns stepping on from one to the next, as passes send them in
+// one packet: they draw what the same sprites draw one packet each, also
+// where later sprites read the pixels earlier ones wrote (the frame as its
+// own texture, its columns wrapping half a buffer round), which the same
+// sprites in the other order do not.
+TEST(GsSpriteDigest, AStripOfSpritesInOnePacketDrawsAsOnePacketEach) {
+    constexpr uint32_t kW = 128;
+    struct Strip {
+        bool Own;       // the frame is the texture, read half a buffer along
+        int Width;      // pixels a sprite
+        int Step;       // 1/16 texels a pixel, along and down
+        uint32_t Fba, ScanMsk;
+        uint32_t Sc[4]; // scissor x0 x1 y0 y1
+    };
+    const Strip strips[] = {
+        {false, 32, 15, 0, 0, {0, kW - 1, 0, kW - 1}}, {false, 13, 17, 1, 0, {3, kW - 6, 1, kW - 2}},
+        {false, 16, 16, 0, 2, {0, kW - 1, 0, kW - 2}}, {false, 7, 11, 0, 0, {0, kW - 1, 2, kW - 1}},
+        {true, 16, 16, 0, 0, {0, kW - 1, 0, kW - 1}},  {true, 8, 16, 1, 3, {0, kW - 1, 0, 99}},
+    };
+    enum Order { ONE_PACKET, ONE_EACH, REVERSED };
+    auto draw = [&](const Strip &s, Order order) {
+        StartScene(kW, kW, kZPage);
+        Rng r{0x5EED};
+        const PsmLayout &ct = LayoutOf(PSMCT32);
+        for (uint32_t y = 0; y < kW; ++y)
+            for (uint32_t x = 0; x < kW; ++x) {
+                Memory().Write(ct, 0, kW / 64, x, y, r.Next() ^ r.Next() << 16);
+                Memory().Write(ct, kSrcPage * 32, kW / 64, x, y, r.Next() ^ r.Next() << 16);
+            }
+        Writes w;
+        w.Add(REG_FRAME_1, Frame(0, kW / 64, PSMCT32, 0));
+        w.Add(REG_ZBUF_1, Zbuf(kZPage, PSMZ24, true));
+        w.Add(REG_TEST_1, kAlways);
+        w.Add(REG_XYOFFSET_1, 1024 * 16 | uint64_t(1024 * 16) << 32);
+        w.Add(REG_SCISSOR_1, Scissor(s.Sc[0], s.Sc[1], s.Sc[2], s.Sc[3]));
+        w.Add(REG_ALPHA_1, Blend(0, 1, 0, 1));
+        w.Add(REG_COLCLAMP, 1);
+        w.Add(REG_FBA_1, s.Fba);
+        w.Add(REG_SCANMSK, s.ScanMsk);
+        w.Add(REG_TEX1_1, kBilinear);
+        // Columns wrap round the width, rows clamp.
+        w.Add(REG_CLAMP_1, ClampBits(0, 1));
+        w.Add(REG_TEX0_1, Tex0(s.Own ? 0 : kSrcPage * 32, kW / 64, PSMCT32, 7, 7, 1, 0));
+        w.Add(REG_PRIM, PRIM_SPRITE | 16 | FST | ABE);
+        w.Add(REG_RGBAQ, Rgbaq(0x82, 0x7A, 0x91, 0x50));
+        if (order != ONE_PACKET)
+            w.Send();
+        const int count = (static_cast<int>(kW) + s.Width - 1) / s.Width;
+        for (int k = 0; k < count; ++k) {
+            const int i = order == REVERSED ? count - 1 - k : k, x = i * s.Width;
+            // Texel columns start half a buffer along (the own frame's other half).
+            const int u = 16 * static_cast<int>(kW / 2) + x * s.Step + 5, v = 16 * 2 + 9;
+            w.Add(REG_UV, static_cast<uint32_t>(u) | uint64_t(v) << 16);
+            w.Add(REG_XYZ2, Xy12(16 * 1024 + 16 * x, 16 * 1024, 0));
+            w.Add(REG_UV, static_cast<uint32_t>(u + s.Width * s.Step) | uint64_t(v + 16 * 120) << 16);
+            w.Add(REG_XYZ2, Xy12(16 * 1024 + 16 * (x + s.Width), 16 * 1024 + 16 * static_cast<int>(kW), 0));
+            if (order != ONE_PACKET)
+                w.Send();
+        }
+        if (order == ONE_PACKET)
+            w.Send();
+        return ReadFrame(kW, kW, kW / 64);
+    };
+    for (size_t i = 0; i < std::size(strips); ++i) {
+        const std::vector<uint32_t> one = draw(strips[i], ONE_PACKET), each = draw(strips[i], ONE_EACH);
+        EXPECT_EQ(one, each) << "strip " << i;
+        // Later sprites of the own frame read what earlier ones wrote.
+        if (strips[i].Own) {
+            EXPECT_NE(one, draw(strips[i], REVERSED)) << "strip " << i;
+        }
+    }
+}
+
