@@ -289,6 +289,7 @@ struct Held {
     const DrawSetup *D = nullptr;
     int8_t Apart = -1; // whether D's textures and buffers lie apart; -1 not known
     int Count = 0, Boxes = 0;
+    int Sprites = 0; // held sprites (HeldSprites), drawn before the spans
     Span S[kSpans];
     Box Drawn[kSpans];
     // The pages D's frame and depth buffer can be drawn in (none: z1 < z0).
@@ -319,6 +320,8 @@ Held gHeld;
 [[gnu::always_inline]] inline Held &TheHeld() {
     return gHeld;
 }
+
+void DrawHeldSprites();
 
 // Pages [first, last] (first <= last) set in a mask of memory's pages.
 void MarkPages(uint64_t *mask, uint32_t first, uint32_t last) {
@@ -517,7 +520,8 @@ struct Corners {
 template <class Write> void TriangleRows(const DrawSetup &d, const Corners &t, Write write) {
     Held &held = TheHeld();
     const bool hold = Holds(held, d);
-    if (!hold && (held.Count > 0 || held.Boxes > 0))
+    // Held spans are drawn after held sprites.
+    if (!hold && (held.Count > 0 || held.Boxes > 0 || held.Sprites > 0))
         DrawHeldSpans();
     SpanBatch batch(d);
     // The drawn spans' box: the corners' columns over the rows drawn (the
@@ -842,7 +846,7 @@ void DrawTriangle(const DrawSetup &d, const Vertex &va, const Vertex &vb, const 
 void HoldTriangleSpans(bool hold) {
     Held &h = TheHeld();
     // With nothing held no row holds anything either.
-    if (!hold && !h.Across && (h.Count > 0 || h.Boxes > 0))
+    if (!hold && !h.Across && (h.Count > 0 || h.Boxes > 0 || h.Sprites > 0))
         DrawHeldSpans();
     h.Open = hold;
 }
@@ -854,12 +858,14 @@ void KeepHeldSpans(bool keep) {
 }
 
 void DrawAnyHeldSpans() {
-    if (const Held &h = TheHeld(); h.Count > 0 || h.Boxes > 0)
+    if (const Held &h = TheHeld(); h.Count > 0 || h.Boxes > 0 || h.Sprites > 0)
         DrawHeldSpans();
 }
 
 void DrawHeldSpans(bool setupChanges) {
     Held &h = TheHeld();
+    if (h.Sprites > 0)
+        DrawHeldSprites();
     if (h.Count > 0)
         DrawSpans(*h.D, h.S, h.Count);
     // No texture in the pages drawn in: nothing to let go of.
@@ -976,12 +982,20 @@ struct LastRowsV {
 
 LastRowsV gLastRowsV;
 
-const int32_t *KeptRowsV(const SpriteGeometry &g, int64_t y0) {
-    LastRowsV &k = gLastRowsV;
+// Whether the kept rows' V are those of a sprite's rows.
+bool RowsVKept(const SpriteGeometry &g, int64_t y0) {
+    const LastRowsV &k = gLastRowsV;
     uint64_t t0, dt;
     std::memcpy(&t0, &g.T0, sizeof t0), std::memcpy(&dt, &g.dT, sizeof dt);
-    if (!(k.Valid && k.Uv == g.Uv && k.V0 == g.V0 && k.V1 == g.V1 && k.Y0 == g.Y0 && k.Y1 == g.Y1 &&
-          k.Cy0 == g.Cy0 && k.Cy1 == g.Cy1 && k.RowY0 == y0 && k.T0 == t0 && k.dT == dt)) {
+    return k.Valid && k.Uv == g.Uv && k.V0 == g.V0 && k.V1 == g.V1 && k.Y0 == g.Y0 && k.Y1 == g.Y1 &&
+           k.Cy0 == g.Cy0 && k.Cy1 == g.Cy1 && k.RowY0 == y0 && k.T0 == t0 && k.dT == dt;
+}
+
+const int32_t *KeptRowsV(const SpriteGeometry &g, int64_t y0) {
+    LastRowsV &k = gLastRowsV;
+    if (!RowsVKept(g, y0)) {
+        uint64_t t0, dt;
+        std::memcpy(&t0, &g.T0, sizeof t0), std::memcpy(&dt, &g.dT, sizeof dt);
         RowsVOf(g, y0, k.V);
         k.Valid = true, k.Uv = g.Uv, k.V0 = g.V0, k.V1 = g.V1, k.Y0 = g.Y0, k.Y1 = g.Y1;
         k.Cy0 = g.Cy0, k.Cy1 = g.Cy1, k.RowY0 = y0, k.T0 = t0, k.dT = dt;
@@ -1057,8 +1071,12 @@ inline bool SameSpriteKey(const int32_t *a, const int32_t *b) {
             kept.Older[set] = static_cast<uint8_t>(1 - i);
         }
     const uint32_t colour = vb.R | vb.G << 8 | vb.B << 16 | uint32_t(vb.A) << 24;
+    // Held sprites are drawn before a kept sprite is.
+    Held &h = TheHeld();
     if (k) {
         k->Rows.Colour = colour, k->Rows.Z = vb.Z;
+        if (h.Sprites > 0)
+            DrawHeldSprites();
         if (k->Hint.Shape && DrawHintedSpriteRun(d, k->Rows)) {
             FinishRows(d, k->Rows);
             return true;
@@ -1077,6 +1095,8 @@ inline bool SameSpriteKey(const int32_t *a, const int32_t *b) {
         k->Rows = RowsOf(g, x0, y0, vb, k->V);
         k->Hint = SpriteHint{};
         k->Rows.Hint = &k->Hint;
+        if (h.Sprites > 0)
+            DrawHeldSprites();
     }
     if (!DrawSpriteRun(d, k->Rows))
         return false;
@@ -1084,9 +1104,79 @@ inline bool SameSpriteKey(const int32_t *a, const int32_t *b) {
     return true;
 }
 
+// Sprites the smear's draw takes, side by side over the same rows (the
+// kept rows' V) with the same texel step, each from its own texel column:
+// passes send a strip of them, and one run draws them for less than one
+// run each. Held while a packet holds triangles, drawn before anything
+// else may see the memory; they cover no pixel twice and read no page
+// they write (or are drawn one by one), so drawn together they draw what
+// they would one after another.
+void DrawAnySprite(const DrawSetup &d, const Vertex &vb, const SpriteGeometry &g, int64_t x0, int64_t y0,
+                   bool mayHold);
+
+namespace {
+
+struct HeldSprites {
+    static constexpr int kMost = 64;
+    const DrawSetup *D = nullptr;
+    SpriteRows Rows{}; // all of them
+    struct Piece {
+        SpriteGeometry G;
+        int64_t X0, Y0;
+        Vertex Vb;
+    } Pieces[kMost];
+    RunPiece Starts[kMost];
+};
+
+HeldSprites gHeldSprites;
+
+} // namespace
+
+namespace {
+
+void DrawHeldSprites() {
+    Held &h = TheHeld();
+    HeldSprites &hs = gHeldSprites;
+    const int count = h.Sprites;
+    h.Sprites = 0;
+    const DrawSetup &d = *hs.D;
+    if (count > 1 ? DrawJoinedSpriteRun(d, hs.Rows) : DrawSpriteRun(d, hs.Rows)) {
+        for (int i = 0; i < count; ++i) {
+            const SpriteGeometry &g = hs.Pieces[i].G;
+            Finish(d, Box{static_cast<int32_t>(g.Cx0), static_cast<int32_t>(g.Cy0),
+                          static_cast<int32_t>(g.Cx1 - 1), static_cast<int32_t>(g.Cy1)});
+        }
+        return;
+    }
+    for (int i = 0; i < count; ++i) {
+        const HeldSprites::Piece &p = hs.Pieces[i];
+        DrawAnySprite(d, p.Vb, p.G, p.X0, p.Y0, false);
+    }
+}
+
+// Holds a sprite that continues the held ones; false when it does not.
+[[gnu::always_inline]] inline bool JoinHeld(Held &h, const DrawSetup &d, const Vertex &vb,
+                                            const SpriteGeometry &g, int64_t x0, int64_t y0) {
+    HeldSprites &hs = gHeldSprites;
+    if (&d != hs.D || h.Sprites == HeldSprites::kMost || !RowsVKept(g, y0))
+        return false;
+    const SpriteRows rows = RowsWith(g, x0, vb, hs.Rows.V);
+    SpriteRows &all = hs.Rows;
+    if (rows.X0 != all.X1 || rows.dU != all.dU || rows.Colour != all.Colour || rows.Z != all.Z ||
+        rows.X1 - all.X0 > 2048)
+        return false;
+    hs.Starts[h.Sprites] = RunPiece{static_cast<uint32_t>(rows.X0 - all.X0), rows.U};
+    all.X1 = rows.X1;
+    hs.Pieces[h.Sprites++] = HeldSprites::Piece{g, x0, y0, vb};
+    all.Pieces = hs.Starts, all.PieceCount = static_cast<uint32_t>(h.Sprites);
+    return true;
+}
+
+} // namespace
+
 // A sprite the kept rows do not draw.
 [[gnu::noinline]] void DrawAnySprite(const DrawSetup &d, const Vertex &vb, const SpriteGeometry &g,
-                                     int64_t x0, int64_t y0) {
+                                     int64_t x0, int64_t y0, bool mayHold) {
     Box box;
     const double u0 = g.U0, t0 = g.T0, du = g.dU, dt = g.dT;
     const int64_t cx0 = g.Cx0, cx1 = g.Cx1, cy0 = g.Cy0, cy1 = g.Cy1;
@@ -1094,14 +1184,32 @@ inline bool SameSpriteKey(const int32_t *a, const int32_t *b) {
         Finish(d, box);
         return;
     }
+    Held &h = TheHeld();
     if (cy0 <= cy1 && SpriteRunApplies(d)) {
+        if (h.Sprites > 0) {
+            if (JoinHeld(h, d, vb, g, x0, y0))
+                return;
+            DrawHeldSprites();
+        }
         // Straight from local memory: the rows share all but V.
         const SpriteRows rows = RowsWith(g, x0, vb, KeptRowsV(g, y0));
-        if (DrawSpriteRun(d, rows)) {
+        bool held = false;
+        const bool hold = mayHold && h.Open;
+
+        if (DrawSpriteRun(d, rows, hold ? &held : nullptr)) {
+            if (held) {
+                gHeldSprites.D = &d, gHeldSprites.Rows = rows;
+                gHeldSprites.Pieces[0] = HeldSprites::Piece{g, x0, y0, vb};
+                gHeldSprites.Starts[0] = RunPiece{0, rows.U};
+                h.Sprites = 1;
+                return;
+            }
             FinishRows(d, rows);
             return;
         }
     }
+    if (h.Sprites > 0)
+        DrawHeldSprites();
     const Attributes b = Of(d, vb);
     double at[A_COUNT], step[A_COUNT] = {};
     for (int k = 0; k < A_COUNT; ++k)
@@ -1139,11 +1247,13 @@ inline bool SameSpriteKey(const int32_t *a, const int32_t *b) {
 }
 
 void DrawSprite(const DrawSetup &d, const Vertex &va, const Vertex &vb) {
-    // Passes draw sprite after sprite with nothing held.
-    if (const Held &h = TheHeld(); h.Count > 0 || h.Boxes > 0)
+    // Passes draw sprite after sprite with no spans held.
+    Held &h = TheHeld();
+    if (h.Count > 0 || h.Boxes > 0)
         DrawHeldSpans();
     const int64_t x0 = int64_t(va.X) - d.OfX, y0 = int64_t(va.Y) - d.OfY;
     const int64_t x1 = int64_t(vb.X) - d.OfX, y1 = int64_t(vb.Y) - d.OfY;
+
     if (x0 == x1 || y0 == y1) {
         Finish(d, Box{});
         return;
@@ -1154,7 +1264,7 @@ void DrawSprite(const DrawSetup &d, const Vertex &va, const Vertex &vb) {
         return;
     if (!made)
         g = GeometryOf(d, va, vb, x0, y0, x1, y1);
-    DrawAnySprite(d, vb, g, x0, y0);
+    DrawAnySprite(d, vb, g, x0, y0, true);
 }
 
 } // namespace Host::Gs

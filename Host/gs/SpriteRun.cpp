@@ -192,9 +192,11 @@ void Spread(const TextureView &tv, const int32_t *left, uint32_t n, Columns &c) 
 bool PairsSideBySide(const PsmLayout &l);
 bool RowsAdd(const PsmLayout &l);
 
+// Bilinear columns of pieces (count of them) start again from each one's
+// texel column.
 void FillColumns(const TextureView &tv, const PsmLayout &l, bool linear, int32_t u, int32_t du, uint32_t n,
-                 Columns &c) {
-    if (linear && c.From.Is(tv, l, u, du, n))
+                 Columns &c, const RunPiece *pieces = nullptr, uint32_t count = 0) {
+    if (linear && !pieces && c.From.Is(tv, l, u, du, n))
         return;
     c.From.N = ~0u;
     const uint32_t ws = l.PageWidthShift, pus = l.UnitShift + 5, wm = l.PageWidth - 1;
@@ -212,13 +214,20 @@ void FillColumns(const TextureView &tv, const PsmLayout &l, bool linear, int32_t
         for (uint32_t i = 0; i < n; ++i, at += static_cast<uint32_t>(du))
             put(0, i, wrap(static_cast<int32_t>(at) >> 16));
     }
-    for (uint32_t i = 0; linear && i < n; ++i, at += static_cast<uint32_t>(du)) {
-        const int32_t v = static_cast<int32_t>(at);
-        const int32_t v0 = v - 0x8000;
-        weight[i] = static_cast<uint16_t>((static_cast<uint32_t>(v0) >> 8) & 0xFF);
-        left[i] = v0 >> 16;
-        put(0, i, WrapCoordinate(v0 >> 16, tv.Wms, tv.Width, tv.MinU, tv.MaxU));
-        put(1, i, WrapCoordinate((v0 >> 16) + 1, tv.Wms, tv.Width, tv.MinU, tv.MaxU));
+    const RunPiece whole{0, u};
+    if (!pieces)
+        pieces = &whole, count = 1;
+    for (uint32_t k = 0; linear && k < count; ++k) {
+        at = static_cast<uint32_t>(pieces[k].U);
+        for (uint32_t i = pieces[k].At, end = k + 1 < count ? pieces[k + 1].At : n; i < end;
+             ++i, at += static_cast<uint32_t>(du)) {
+            const int32_t v = static_cast<int32_t>(at);
+            const int32_t v0 = v - 0x8000;
+            weight[i] = static_cast<uint16_t>((static_cast<uint32_t>(v0) >> 8) & 0xFF);
+            left[i] = v0 >> 16;
+            put(0, i, WrapCoordinate(v0 >> 16, tv.Wms, tv.Width, tv.MinU, tv.MaxU));
+            put(1, i, WrapCoordinate((v0 >> 16) + 1, tv.Wms, tv.Width, tv.MinU, tv.MaxU));
+        }
     }
     // Pairs read one past an odd width.
     for (int k = 0; k < 2; ++k)
@@ -257,7 +266,7 @@ void FillColumns(const TextureView &tv, const PsmLayout &l, bool linear, int32_t
     c.Contiguous = !linear && n > 0 && hi - lo + 1 == n && c.First == lo;
     for (uint32_t i = 1; c.Contiguous && i < n; ++i)
         c.Contiguous = (c.Page[0][i] >> pus << ws) + c.In[0][i] == lo + i;
-    if (linear)
+    if (linear && pieces == &whole)
         c.From = {u, du, n, tv.Wms, tv.Width, tv.MinU, tv.MaxU, &l};
 }
 
@@ -3272,21 +3281,33 @@ template <bool Fba>
     }
 }
 
+// Whether a set-up's sprites take the smear's draw: filtered 32-bit
+// texels modulated, blended by their alpha into a 32-bit frame that keeps
+// pixel pairs side by side, unmasked, untested, colours clamped.
+bool SmearSetUp(const DrawSetup &d, const Prepared &p) {
+    return d.Tme && d.Linear && p.Frame == WORD && !p.Folded && !p.Copy16 && !p.AlphaFill && !p.WordFill &&
+           p.Tf == TF_MODULATE && p.Colour != 0x80808080u && p.Simple && p.Blends == BLEND_USUAL &&
+           p.FramePairs && p.Tex.Kind == TEX_WORD && p.Test.Keep == 0 && !p.Test.DepthRead && !p.Test.Ate;
+}
+
+// The same for a sprite of those columns (no Words columns).
+bool Smears(const DrawSetup &d, const Prepared &p, const Columns &c) {
+    return c.Words == Columns::NO_WORDS && SmearSetUp(d, p);
+}
+
+void Smear(const DrawSetup &d, const SpriteRows &s, const Prepared &p, const Columns &c, FilteredRows &f) {
+    const bool fba = _mm_movemask_epi8(_mm_cmpeq_epi8(p.Shade.Fba, _mm_setzero_si128())) != 0xFFFF;
+    if (WideKernels())
+        (fba ? SmearRowsWide<true> : SmearRowsWide<false>)(s, p, c, d.ScanMsk, f);
+    else
+        (fba ? SmearRows<true> : SmearRows<false>)(s, p, c, d.ScanMsk, f);
+}
+
 // Flattened: the row set-up (row addresses, wrapped texel rows, frame units)
 // is inlined into the loop.
 template <Storage K, bool Linear, int Tf, BlendKind Blends, bool Simple, bool Paired>
 [[gnu::flatten]] void PixelRows(const DrawSetup &d, const SpriteRows &s, const Prepared &p, const Columns &c,
                                 FilteredRows &f) {
-    if constexpr (K == WORD && Linear && Tf == TF_MODULATE && Blends == BLEND_USUAL && Simple && Paired)
-        if (d.Tme && p.Tex.Kind == TEX_WORD && c.Words == Columns::NO_WORDS && p.Test.Keep == 0 &&
-            !p.Test.DepthRead && !p.Test.Ate) {
-            const bool fba = _mm_movemask_epi8(_mm_cmpeq_epi8(p.Shade.Fba, _mm_setzero_si128())) != 0xFFFF;
-            if (WideKernels())
-                (fba ? SmearRowsWide<true> : SmearRowsWide<false>)(s, p, c, d.ScanMsk, f);
-            else
-                (fba ? SmearRows<true> : SmearRows<false>)(s, p, c, d.ScanMsk, f);
-            return;
-        }
     const bool textured = d.Tme;
     const uint32_t n = static_cast<uint32_t>(s.X1 - s.X0), x0 = static_cast<uint32_t>(s.X0);
     // Filtered rows keep copies, as below, rather than read the set-up
@@ -3656,7 +3677,13 @@ bool DrawHintedSpriteRun(const DrawSetup &d, const SpriteRows &s) {
     return k && DrawShapeAt(d, s, p, *k);
 }
 
-bool DrawSpriteRun(const DrawSetup &d, const SpriteRows &s) {
+namespace {
+
+enum RunMode { RUN_DRAW, RUN_HOLD, RUN_JOINED };
+
+// DrawSpriteRun; held, a sprite the smear's draw takes is left undrawn
+// (*held set); joined, only the smear's draw draws.
+bool SpriteRun(const DrawSetup &d, const SpriteRows &s, RunMode mode, bool *held) {
     const uint32_t n = static_cast<uint32_t>(s.X1 - s.X0);
     if (s.X1 <= s.X0 || s.Y1 < s.Y0 || n > kMaxColumns)
         return false;
@@ -3674,6 +3701,8 @@ bool DrawSpriteRun(const DrawSetup &d, const SpriteRows &s) {
         p.Generation = generation;
     }
     p.At = &d, p.Builds = gs.SetupBuilds;
+    if (mode == RUN_JOINED && !SmearSetUp(d, p))
+        return false;
     // Depth is only read, from pages the frame does not share.
     if (p.Test.DepthRead) {
         uint32_t f0, f1, z0, z1;
@@ -3692,10 +3721,12 @@ bool DrawSpriteRun(const DrawSetup &d, const SpriteRows &s) {
         if (!d.Linear && n <= kKeptColumns)
             NearestColumns(w.Kept, d.Tex, *p.TexLayout, s.U, s.dU, n, c);
         else
-            FillColumns(d.Tex, *p.TexLayout, d.Linear, s.U, s.dU, n, c), c.Places = 0;
+            FillColumns(d.Tex, *p.TexLayout, d.Linear, s.U, s.dU, n, c, s.Pieces, s.PieceCount), c.Places = 0;
         if (!ReadsOnlyUnwritten(d, s, p.Tex, *p.TexLayout, c, p.FrameBits, p.RowWrap))
             return false;
     }
+    if (mode == RUN_JOINED && !Smears(d, p, c))
+        return false;
     if (p.Folded) {
         if (p.Frame == WORD)
             IndexedRowsOf<WORD>(p.Tex.Kind, d, s, p, c);
@@ -3729,6 +3760,13 @@ bool DrawSpriteRun(const DrawSetup &d, const SpriteRows &s) {
         AlphaFillRows<true>(d, s, p);
         return true;
     }
+    if (Smears(d, p, c)) {
+        if (mode == RUN_HOLD)
+            *held = true;
+        else
+            Smear(d, s, p, c, w.F);
+        return true;
+    }
     switch (p.Frame) {
     case WORD:
         DrawRows<WORD>(d, s, p, c, w.F);
@@ -3741,6 +3779,18 @@ bool DrawSpriteRun(const DrawSetup &d, const SpriteRows &s) {
         break;
     }
     return true;
+}
+
+} // namespace
+
+bool DrawSpriteRun(const DrawSetup &d, const SpriteRows &s, bool *held) {
+    if (held)
+        *held = false;
+    return SpriteRun(d, s, held ? RUN_HOLD : RUN_DRAW, held);
+}
+
+bool DrawJoinedSpriteRun(const DrawSetup &d, const SpriteRows &s) {
+    return SpriteRun(d, s, RUN_JOINED, nullptr);
 }
 
 } // namespace Host::Gs

@@ -17,6 +17,13 @@ struct SpriteHint {
     uint64_t Made = 0, State = 0;
 };
 
+// Where one of sprites drawn as one begins: its first column among all of
+// theirs, and that column's texel column (16.16).
+struct RunPiece {
+    uint32_t At;
+    int32_t U;
+};
+
 // The pixels the rasteriser found for a sprite: columns [X0, X1) of rows
 // Y0..Y1, inside the scissor, with what they share (the texel column of
 // the first and its step, 16.16; the colour and depth) and each row's
@@ -31,14 +38,26 @@ struct SpriteRows {
     // V never falls or never rises down the rows: the least and the
     // greatest are the first and the last row's.
     bool Ordered = false;
+    // Sprites drawn as one (DrawJoinedSpriteRun): each one's columns from
+    // its own texel column, stepping by dU; none, from U.
+    const RunPiece *Pieces = nullptr;
+    uint32_t PieceCount = 0;
 };
 
 // Whether a primitive's set-up lets its sprites take this path; each sprite
 // is checked again by DrawSpriteRun.
 bool SpriteRunApplies(const DrawSetup &d);
 // Draws the sprite and returns true, or returns false, having drawn
-// nothing, when it must take the general path.
-bool DrawSpriteRun(const DrawSetup &d, const SpriteRows &s);
+// nothing, when it must take the general path. Given held, a sprite the
+// smear's draw takes is not drawn but *held set: the caller draws it later,
+// with the sprites that continue it (DrawJoinedSpriteRun) or alone, before
+// anything else may see the memory.
+bool DrawSpriteRun(const DrawSetup &d, const SpriteRows &s, bool *held = nullptr);
+// Sprites that continue each other side by side (the same rows, abutting
+// columns, texel columns stepping on from one to the next) as one: s is
+// all of them. True having drawn them by the smear's draw; false, having
+// drawn nothing, when they must be drawn one by one.
+bool DrawJoinedSpriteRun(const DrawSetup &d, const SpriteRows &s);
 // The same for a sprite whose rows come with a hint, straight from what it
 // keeps, for a set-up DrawSpriteRun took last; false, having drawn nothing,
 // when that does not hold (DrawSpriteRun then decides).
