@@ -1313,8 +1313,9 @@ TEST(GsSpriteDigest, TallSpritesOverTheSameRowsEachSampleTheirOwnRows) {
 }
 
 // Strips of filtered, modulated and blended sprites side by side, their
-// texel columns stepping on from one to the next, as passes send them in
-// one packet: they draw what the same sprites draw one packet each, also
+// texel columns stepping on from one to the next (or each from its own,
+// edges between pixels), as passes send them in one packet: they draw what the
+// same sprites draw one packet each, also
 // where later sprites read the pixels earlier ones wrote (the frame as its
 // own texture, its columns wrapping half a buffer round), which the same
 // sprites in the other order do not.
@@ -1322,15 +1323,24 @@ TEST(GsSpriteDigest, AStripOfSpritesInOnePacketDrawsAsOnePacketEach) {
     constexpr uint32_t kW = 128;
     struct Strip {
         bool Own;       // the frame is the texture, read half a buffer along
-        int Width;      // pixels a sprite
+        int Width;      // 1/16 pixels a sprite
         int Step;       // 1/16 texels a pixel, along and down
+        int Start;      // the first sprite's left edge, 1/16 pixels
+        int Jitter;     // 1/16 texels sprite i's texels start past stepping on, times i % 3
         uint32_t Fba, ScanMsk;
         uint32_t Sc[4]; // scissor x0 x1 y0 y1
     };
     const Strip strips[] = {
-        {false, 32, 15, 0, 0, {0, kW - 1, 0, kW - 1}}, {false, 13, 17, 1, 0, {3, kW - 6, 1, kW - 2}},
-        {false, 16, 16, 0, 2, {0, kW - 1, 0, kW - 2}}, {false, 7, 11, 0, 0, {0, kW - 1, 2, kW - 1}},
-        {true, 16, 16, 0, 0, {0, kW - 1, 0, kW - 1}},  {true, 8, 16, 1, 3, {0, kW - 1, 0, 99}},
+        {false, 16 * 32, 15, 0, 0, 0, 0, {0, kW - 1, 0, kW - 1}},
+        {false, 16 * 13, 17, 0, 0, 1, 0, {3, kW - 6, 1, kW - 2}},
+        {false, 16 * 16, 16, 0, 0, 0, 2, {0, kW - 1, 0, kW - 2}},
+        {false, 16 * 7, 11, 0, 0, 0, 0, {0, kW - 1, 2, kW - 1}},
+        {false, 16 * 32 + 3, 8, -9, 0, 0, 0, {0, kW - 1, 0, kW - 1}},
+        {false, 16 * 21 + 5, 15, 7, 5, 1, 0, {0, kW - 1, 0, kW - 1}},
+        {false, 16 * 32, 8, 0, 3, 0, 0, {0, kW - 1, 0, kW - 1}},
+        {true, 16 * 16, 16, 0, 0, 0, 0, {0, kW - 1, 0, kW - 1}},
+        {true, 16 * 8, 16, 0, 0, 1, 3, {0, kW - 1, 0, 99}},
+        {true, 16 * 16 + 7, 16, -5, 7, 0, 0, {0, kW - 1, 0, kW - 1}},
     };
     enum Order { ONE_PACKET, ONE_EACH, REVERSED };
     auto draw = [&](const Strip &s, Order order) {
@@ -1360,15 +1370,17 @@ TEST(GsSpriteDigest, AStripOfSpritesInOnePacketDrawsAsOnePacketEach) {
         w.Add(REG_RGBAQ, Rgbaq(0x82, 0x7A, 0x91, 0x50));
         if (order != ONE_PACKET)
             w.Send();
-        const int count = (static_cast<int>(kW) + s.Width - 1) / s.Width;
+        const int count = (16 * static_cast<int>(kW) - s.Start + s.Width - 1) / s.Width;
+        // Texel columns from half a buffer along (the own frame's other half),
+        // the same span each.
+        const int span = s.Width * s.Step / 16;
         for (int k = 0; k < count; ++k) {
-            const int i = order == REVERSED ? count - 1 - k : k, x = i * s.Width;
-            // Texel columns start half a buffer along (the own frame's other half).
-            const int u = 16 * static_cast<int>(kW / 2) + x * s.Step + 5, v = 16 * 2 + 9;
+            const int i = order == REVERSED ? count - 1 - k : k, x = s.Start + i * s.Width, v = 16 * 2 + 9;
+            const int u = 16 * static_cast<int>(kW / 2) + 5 + s.Start * s.Step / 16 + i * span + s.Jitter * (i % 3);
             w.Add(REG_UV, static_cast<uint32_t>(u) | uint64_t(v) << 16);
-            w.Add(REG_XYZ2, Xy12(16 * 1024 + 16 * x, 16 * 1024, 0));
-            w.Add(REG_UV, static_cast<uint32_t>(u + s.Width * s.Step) | uint64_t(v + 16 * 120) << 16);
-            w.Add(REG_XYZ2, Xy12(16 * 1024 + 16 * (x + s.Width), 16 * 1024 + 16 * static_cast<int>(kW), 0));
+            w.Add(REG_XYZ2, Xy12(16 * 1024 + x, 16 * 1024, 0));
+            w.Add(REG_UV, static_cast<uint32_t>(u + span) | uint64_t(v + 16 * 120) << 16);
+            w.Add(REG_XYZ2, Xy12(16 * 1024 + x + s.Width, 16 * 1024 + 16 * static_cast<int>(kW), 0));
             if (order != ONE_PACKET)
                 w.Send();
         }
