@@ -1318,7 +1318,8 @@ TEST(GsSpriteDigest, TallSpritesOverTheSameRowsEachSampleTheirOwnRows) {
 // same sprites draw one packet each, also
 // where later sprites read the pixels earlier ones wrote (the frame as its
 // own texture, its columns wrapping half a buffer round), which the same
-// sprites in the other order do not.
+// sprites in the other order do not; sprites of other colours, and a small
+// sprite blended over the strip after it.
 TEST(GsSpriteDigest, AStripOfSpritesInOnePacketDrawsAsOnePacketEach) {
     constexpr uint32_t kW = 128;
     struct Strip {
@@ -1329,6 +1330,8 @@ TEST(GsSpriteDigest, AStripOfSpritesInOnePacketDrawsAsOnePacketEach) {
         int Jitter;     // 1/16 texels sprite i's texels start past stepping on, times i % 3
         uint32_t Fba, ScanMsk;
         uint32_t Sc[4]; // scissor x0 x1 y0 y1
+        bool Tint = false;  // every other sprite of another colour
+        bool Small = false; // then a sprite of three rows (drawn once before)
     };
     const Strip strips[] = {
         {false, 16 * 32, 15, 0, 0, 0, 0, {0, kW - 1, 0, kW - 1}},
@@ -1341,6 +1344,8 @@ TEST(GsSpriteDigest, AStripOfSpritesInOnePacketDrawsAsOnePacketEach) {
         {true, 16 * 16, 16, 0, 0, 0, 0, {0, kW - 1, 0, kW - 1}},
         {true, 16 * 8, 16, 0, 0, 1, 3, {0, kW - 1, 0, 99}},
         {true, 16 * 16 + 7, 16, -5, 7, 0, 0, {0, kW - 1, 0, kW - 1}},
+        {false, 16 * 32, 15, 0, 0, 0, 0, {0, kW - 1, 0, kW - 1}, true},
+        {false, 16 * 16, 16, 0, 0, 0, 0, {0, kW - 1, 0, kW - 1}, false, true},
     };
     enum Order { ONE_PACKET, ONE_EACH, REVERSED };
     auto draw = [&](const Strip &s, Order order) {
@@ -1368,6 +1373,14 @@ TEST(GsSpriteDigest, AStripOfSpritesInOnePacketDrawsAsOnePacketEach) {
         w.Add(REG_TEX0_1, Tex0(s.Own ? 0 : kSrcPage * 32, kW / 64, PSMCT32, 7, 7, 1, 0));
         w.Add(REG_PRIM, PRIM_SPRITE | 16 | FST | ABE);
         w.Add(REG_RGBAQ, Rgbaq(0x82, 0x7A, 0x91, 0x50));
+        auto small = [&] {
+            w.Add(REG_UV, 16 * 7 + 3 | uint64_t(16 * 9) << 16);
+            w.Add(REG_XYZ2, Xy12(16 * 1024 + 16 * 20, 16 * 1024 + 16 * 40, 0));
+            w.Add(REG_UV, 16 * 23 + 3 | uint64_t(16 * 12) << 16);
+            w.Add(REG_XYZ2, Xy12(16 * 1024 + 16 * 36, 16 * 1024 + 16 * 43, 0));
+        };
+        if (s.Small)
+            small();
         if (order != ONE_PACKET)
             w.Send();
         const int count = (16 * static_cast<int>(kW) - s.Start + s.Width - 1) / s.Width;
@@ -1377,6 +1390,8 @@ TEST(GsSpriteDigest, AStripOfSpritesInOnePacketDrawsAsOnePacketEach) {
         for (int k = 0; k < count; ++k) {
             const int i = order == REVERSED ? count - 1 - k : k, x = s.Start + i * s.Width, v = 16 * 2 + 9;
             const int u = 16 * static_cast<int>(kW / 2) + 5 + s.Start * s.Step / 16 + i * span + s.Jitter * (i % 3);
+            if (s.Tint)
+                w.Add(REG_RGBAQ, Rgbaq(0x82 + 6 * (i % 2), 0x7A, 0x91, 0x50 + 16 * (i % 2)));
             w.Add(REG_UV, static_cast<uint32_t>(u) | uint64_t(v) << 16);
             w.Add(REG_XYZ2, Xy12(16 * 1024 + x, 16 * 1024, 0));
             w.Add(REG_UV, static_cast<uint32_t>(u + span) | uint64_t(v + 16 * 120) << 16);
@@ -1384,8 +1399,9 @@ TEST(GsSpriteDigest, AStripOfSpritesInOnePacketDrawsAsOnePacketEach) {
             if (order != ONE_PACKET)
                 w.Send();
         }
-        if (order == ONE_PACKET)
-            w.Send();
+        if (s.Small)
+            small();
+        w.Send();
         return ReadFrame(kW, kW, kW / 64);
     };
     for (size_t i = 0; i < std::size(strips); ++i) {
