@@ -1374,9 +1374,9 @@ TEST(GsSpriteDigest, AStripOfSpritesInOnePacketDrawsAsOnePacketEach) {
         w.Add(REG_PRIM, PRIM_SPRITE | 16 | FST | ABE);
         w.Add(REG_RGBAQ, Rgbaq(0x82, 0x7A, 0x91, 0x50));
         auto small = [&] {
-            w.Add(REG_UV, 16 * 7 + 3 | uint64_t(16 * 9) << 16);
+            w.Add(REG_UV, (16 * 7 + 3) | uint64_t(16 * 9) << 16);
             w.Add(REG_XYZ2, Xy12(16 * 1024 + 16 * 20, 16 * 1024 + 16 * 40, 0));
-            w.Add(REG_UV, 16 * 23 + 3 | uint64_t(16 * 12) << 16);
+            w.Add(REG_UV, (16 * 23 + 3) | uint64_t(16 * 12) << 16);
             w.Add(REG_XYZ2, Xy12(16 * 1024 + 16 * 36, 16 * 1024 + 16 * 43, 0));
         };
         if (s.Small)
