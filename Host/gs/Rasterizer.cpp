@@ -1130,10 +1130,6 @@ struct HeldSprites {
 
 HeldSprites gHeldSprites;
 
-} // namespace
-
-namespace {
-
 void DrawHeldSprites() {
     Held &h = TheHeld();
     HeldSprites &hs = gHeldSprites;
@@ -1195,7 +1191,6 @@ void DrawHeldSprites() {
         const SpriteRows rows = RowsWith(g, x0, vb, KeptRowsV(g, y0));
         bool held = false;
         const bool hold = mayHold && h.Open;
-
         if (DrawSpriteRun(d, rows, hold ? &held : nullptr)) {
             if (held) {
                 gHeldSprites.D = &d, gHeldSprites.Rows = rows;
