@@ -247,6 +247,9 @@ public:
 
 private:
     alignas(64) uint8_t mBytes[LOCAL_MEMORY_SIZE];
+    // Vector loads of paired pixels may take a word past the last one (the
+    // lane is never used): keep that read inside this object, defined.
+    uint8_t mSlack[16] = {};
 };
 
 } // namespace Host::Gs
