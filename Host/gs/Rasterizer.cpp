@@ -611,7 +611,6 @@ void DrawTriangle(const DrawSetup &d, const Vertex &va, const Vertex &vb, const 
         return;
     }
     Box box;
-    const Vertex *v[3] = {&va, &vb, &vc};
     const int64_t ax = int64_t(va.X) - d.OfX, bx = int64_t(vb.X) - d.OfX, cx = int64_t(vc.X) - d.OfX;
     // The corners as (x, y) pairs of doubles, in 12.4: whole numbers within
     // 2^17, whose differences come out exact.
@@ -758,6 +757,7 @@ void DrawTriangle(const DrawSetup &d, const Vertex &va, const Vertex &vb, const 
         return;
     }
     const int32_t colours[3] = {c0, c1, c2};
+    const Vertex *v[3] = {&va, &vb, &vc};
     const Needed needed(d);
     // Only the values the pixels use are taken, a pair at a time; the lanes
     // of the pairs not taken are neither written nor read.
