@@ -595,4 +595,75 @@ TEST(GsMeshDigest, HeldFogMeshesDrawAsTheirTrianglesOneByOne) {
     }
 }
 
+// A flat quad whose texels lie near its pixels' own places draws through
+// a texture laid out as the frame (T8H, whose texels may be read at their
+// pixels' places) what it does through the same indexes laid out as T8:
+// texels on the pixels' centres, stepping one a pixel; stepping a sixteenth
+// more or less across the quad; a sixteenth off the centres across or down.
+TEST(GsMeshDigest, QuadsNearTheirOwnPlacesDrawAsFromAnotherLayout) {
+    struct Case {
+        int32_t X0, Y0, X1, Y1;
+        int32_t Left, Right, Down; // sixteenths of a texel off the centres: left and right edges, rows
+    } cases[] = {
+        {8, 4, 72, 40, 0, 0, 0},    {8, 4, 72, 40, 0, 1, 0},  {8, 4, 72, 40, 0, -1, 0},
+        {8, 4, 72, 40, 1, 1, 0},    {8, 4, 72, 40, 0, 0, 1},  {3, 50, 100, 97, 0, 16, 0},
+        {3, 50, 100, 97, 0, -3, 0}, {0, 0, 64, 32, 0, 1, 0},
+    };
+    constexpr uint32_t kT8Page = 28; // the indexes again as T8 (two pages)
+    for (size_t ci = 0; ci < sizeof(cases) / sizeof(cases[0]); ++ci) {
+        const Case &c = cases[ci];
+        std::vector<uint8_t> drawn[2];
+        for (int way = 0; way < 2; ++way) {
+            Rng r{ci * 0x2545F491u + 3};
+            StartScene(kSize, kSize, kZPage);
+            Upload(r, PSMCT32, 0, kSize / 64, kSize, kSize, 32);
+            Upload(r, PSMCT32, kClutBp, 1, 16, 16, 32);
+            std::vector<uint8_t> index(kSize * kSize), words(kSize * kSize * 4);
+            for (size_t i = 0; i < index.size(); ++i) {
+                const uint64_t v = r.Next();
+                index[i] = static_cast<uint8_t>(v);
+                for (int k = 0; k < 3; ++k)
+                    words[i * 4 + size_t(k)] = static_cast<uint8_t>(v >> (8 * (k + 1)));
+                words[i * 4 + 3] = index[i];
+            }
+            UploadImage(PSMCT32, kTexPage * 32, kSize / 64, 0, 0, kSize, kSize, words.data(),
+                        static_cast<uint32_t>(words.size()));
+            UploadImage(PSMT8, kT8Page * 32, kSize / 64, 0, 0, kSize, kSize, index.data(),
+                        static_cast<uint32_t>(index.size()));
+            const uint32_t psm = way == 0 ? PSMT8H : PSMT8, tbp = (way == 0 ? kTexPage : kT8Page) * 32;
+            Packet setup;
+            setup.Ad({{REG_FRAME_1, Frame(0, kSize / 64, PSMCT32, 0)},
+                      {REG_ZBUF_1, Zbuf(kZPage, PSMZ32, true)},
+                      {REG_XYOFFSET_1, kOffset | uint64_t(kOffset) << 32},
+                      {REG_SCISSOR_1, Scissor(0, kSize - 1, 0, kSize - 1)},
+                      {REG_TEST_1, kNoDepth},
+                      {REG_ALPHA_1, kUsual},
+                      {REG_TEX1_1, kLinear},
+                      {REG_CLAMP_1, Clamp(1, 1)},
+                      {REG_TEX0_1, Tex0(tbp, kSize / 64, psm, 7, 7, 1, 0, kClutBp, PSMCT32, 0, 0, 1)}});
+            SendPath2(setup);
+            const std::vector<uint8_t> before(Memory().Bytes(), Memory().Bytes() + 8 * PAGE_BYTES);
+            Writes w;
+            w.Add(REG_PRIM, PRIM_TRISTRIP | 16 | 64 | 256);
+            for (int32_t y : {c.Y0, c.Y1})
+                for (int32_t x : {c.X0, c.X1}) {
+                    const double u = x + 0.5 + (x == c.X0 ? c.Left : c.Right) / 16.0, v = y + 0.5 + c.Down / 16.0;
+                    w.Add(REG_UV, Uv(u, v));
+                    w.Add(REG_RGBAQ, Rgbaq(0x70, 0x90, 0x58, 0x60));
+                    w.Add(REG_XYZ2, Xyz(x + 1024.0, y + 1024.0));
+                }
+            w.Send();
+            drawn[way].assign(Memory().Bytes(), Memory().Bytes() + 8 * PAGE_BYTES);
+            uint32_t changed = 0;
+            for (size_t i = 0; i < before.size(); ++i)
+                changed += drawn[way][i] != before[i];
+            EXPECT_GT(changed, 1500u) << "case " << ci << ", way " << way;
+        }
+        size_t first = 0;
+        while (first < drawn[0].size() && drawn[0][first] == drawn[1][first])
+            ++first;
+        EXPECT_EQ(first, drawn[0].size()) << "case " << ci << ": T8H and T8 differ first at byte " << first;
+    }
+}
+
 } // namespace
