@@ -5,6 +5,7 @@
 #include "Host/gs/TextureSampler.hpp"
 
 #include <algorithm>
+#include <cstddef>
 #include <cstring>
 
 namespace Host::Gs {
@@ -179,6 +180,9 @@ struct Indexed {
     uint32_t ToTexture;
     // Set where flat spans may take their pixels from the blend palette.
     BlendPalette *Own = nullptr;
+    // The clamp's bounds as FlatAtOwnPlaces compares them: (ULo, -, VLo, -)
+    // and (-, UHi + 1, -, VHi).
+    __m128i Below, Above;
 
     explicit Indexed(const DrawSetup &d)
         : D(d), E(*d.Tex.Entry), Layout(LayoutOf(E.Psm)), Rows(*d.Frame, d.Fbp, d.Fbw),
@@ -193,7 +197,8 @@ struct Indexed {
           AlikeRows(Layout.Table == d.Frame->Table && Layout.PageWidth == d.Frame->PageWidth &&
                     Layout.PageHeight == d.Frame->PageHeight && Layout.UnitShift == d.Frame->UnitShift &&
                     E.Tbw == d.Fbw),
-          ToTexture((E.Tbp - d.Fbp) << Layout.UnitShift) {}
+          ToTexture((E.Tbp - d.Fbp) << Layout.UnitShift), Below(_mm_set_epi32(0, VLo, 0, ULo)),
+          Above(_mm_set_epi32(VHi, 0, UHi + 1, 0)) {}
 };
 
 // The filtered texels of a run's pixels, two a vector, from the texel
@@ -557,6 +562,27 @@ inline bool OwnPlaces(const Indexed &x, const Span &sp) {
            sp.X1 - 1 <= x.UHi && top == sp.Y;
 }
 
+// OwnPlaces' first test on a flat span, its lanes at once: no colour
+// steps, the texel centres within 1/256 of (X0, Y), a step of one texel
+// across and none down, the columns and row inside the clamp.
+inline bool FlatAtOwnPlaces(const Indexed &x, const Span &sp) {
+    static_assert(offsetof(Span, X0) == 4 && offsetof(Span, X1) == 8 && offsetof(Span, dA) == offsetof(Span, dR) + 12 &&
+                  offsetof(Span, V) == offsetof(Span, U) + 4 && offsetof(Span, dU) == offsetof(Span, U) + 8 &&
+                  offsetof(Span, dV) == offsetof(Span, U) + 12);
+    const auto load = [](const int32_t *at) { return _mm_loadu_si128(reinterpret_cast<const __m128i *>(at)); };
+    const __m128i head = load(&sp.Y); // Y X0 X1 R
+    const __m128i evens = _mm_set_epi32(0, -1, 0, -1), odds = _mm_set_epi32(-1, 0, -1, 0);
+    const __m128i xy = _mm_and_si128(_mm_shuffle_epi32(head, _MM_SHUFFLE(3, 3, 0, 1)), _mm_set_epi32(0, 0, -1, -1));
+    const __m128i want = _mm_add_epi32(_mm_slli_epi32(xy, 16), _mm_set_epi32(0, 0x10000, 0x8000, 0x8000));
+    const __m128i off = _mm_and_si128(_mm_sub_epi32(load(&sp.U), want), _mm_set_epi32(-1, -1, ~0xFF, ~0xFF));
+    // (ULo > X0, X1 > UHi + 1, VLo > Y, Y > VHi)
+    const __m128i outside =
+        _mm_cmpgt_epi32(_mm_or_si128(_mm_and_si128(_mm_shuffle_epi32(head, _MM_SHUFFLE(0, 0, 2, 2)), odds), x.Below),
+                        _mm_or_si128(_mm_and_si128(_mm_shuffle_epi32(head, _MM_SHUFFLE(0, 0, 1, 1)), evens), x.Above));
+    const __m128i bad = _mm_or_si128(_mm_or_si128(off, load(&sp.dR)), outside);
+    return _mm_movemask_epi8(_mm_cmpeq_epi32(bad, _mm_setzero_si128())) == 0xFFFF;
+}
+
 template <Kind K, bool Gouraud> void DrawSpan(const Indexed &x, const Span &sp) {
     const int32_t v0 = sp.V - 0x8000, yi = v0 >> 16;
     const uint32_t fv = (static_cast<uint32_t>(v0) >> 8) & 0xFF;
@@ -622,31 +648,47 @@ void DrawAll(const Indexed &x, const Span *spans, int count, int32_t dropped) {
         whole.X0 = g.X0, whole.X1 = g.X1;
         DrawOwnPlaces<Masked, Whole>(x, whole, *x.Own, row);
     };
-    for (int k = 0; k < count; ++k) {
+    // Gathers an own-place span of row slot `slot` (its gathered run drawn
+    // first where the span can't join it).
+    const auto gather = [&](const Span &sp, int k, uint32_t slot) __attribute__((always_inline)) {
+        Gathered &g = gathered[slot];
+        const uint32_t colour = FlatColourOf(sp);
+        if ((open >> slot) & 1) {
+            if (g.Y == sp.Y && g.Colour == colour && (g.X1 == sp.X0 || sp.X1 == g.X0)) {
+                g.X0 = std::min(g.X0, sp.X0), g.X1 = std::max(g.X1, sp.X1);
+                return;
+            }
+            draw(g);
+        }
+        g = Gathered{sp.Y, sp.X0, sp.X1, colour, k};
+        open |= uint64_t{1} << slot;
+    };
+    int k = 0;
+    // Most batches hold nothing else: no other kind of span to look out for
+    // until the first.
+    if (x.Own)
+        for (; k < count; ++k) {
+            const Span &sp = spans[k];
+            if (sp.X1 <= sp.X0 || (sp.Y & 1) == dropped)
+                continue;
+            if (!FlatAtOwnPlaces(x, sp) && ((sp.dR | sp.dG | sp.dB | sp.dA) != 0 || !OwnPlaces(x, sp)))
+                break;
+            gather(sp, k, static_cast<uint32_t>(sp.Y) & 63);
+        }
+    for (; k < count; ++k) {
         const Span &sp = spans[k];
         if (sp.X1 <= sp.X0 || (sp.Y & 1) == dropped)
             continue;
         const uint32_t slot = static_cast<uint32_t>(sp.Y) & 63;
-        Gathered &g = gathered[slot];
-        const bool gathering = (open >> slot) & 1;
-        if (x.Own && (sp.dR | sp.dG | sp.dB | sp.dA) == 0 && OwnPlaces(x, sp)) {
-            const uint32_t colour = FlatColourOf(sp);
-            if (gathering) {
-                if (g.Y == sp.Y && g.Colour == colour && (g.X1 == sp.X0 || sp.X1 == g.X0)) {
-                    g.X0 = std::min(g.X0, sp.X0), g.X1 = std::max(g.X1, sp.X1);
-                    continue;
-                }
-                draw(g);
-            }
-            g = Gathered{sp.Y, sp.X0, sp.X1, colour, k};
-            open |= uint64_t{1} << slot;
+        const bool flat = sp.dR == 0 && sp.dG == 0 && sp.dB == 0 && sp.dA == 0;
+        if (x.Own && (FlatAtOwnPlaces(x, sp) || (flat && OwnPlaces(x, sp)))) {
+            gather(sp, k, slot);
             continue;
         }
-        if (gathering && g.Y == sp.Y) {
-            draw(g);
+        if (((open >> slot) & 1) && gathered[slot].Y == sp.Y) {
+            draw(gathered[slot]);
             open &= ~(uint64_t{1} << slot);
         }
-        const bool flat = sp.dR == 0 && sp.dG == 0 && sp.dB == 0 && sp.dA == 0;
         WithKind(x.S,
                  [&](auto k) { flat ? DrawSpan<k.value, false>(x, sp) : DrawSpan<k.value, true>(x, sp); });
     }
