@@ -423,8 +423,10 @@ void DrawCentredRun(const Indexed &x, const Span &sp, int32_t first, int32_t n, 
                             [&](int32_t i, const uint32_t *) { return TwoTexels(colour(i), colour(i + 1)); });
 }
 
-// A flat span of the modulated usual blend whose texels lie on its pixels'
-// centres at their own places in a texture laid out as the frame: a page
+// Columns [x0, x1) of a flat span (or of flat spans of its row that share
+// its colour and place) of the modulated usual blend whose texels lie on
+// its pixels' centres at their own places in a texture laid out as the
+// frame: a page
 // of pixels at a time, each pair's texels' entries of the blend palette
 // and the pair read and written as one. Pages whose texels would wrap
 // round the end of memory (or that do not begin a page) go as before.
@@ -432,7 +434,7 @@ void DrawCentredRun(const Indexed &x, const Span &sp, int32_t first, int32_t n, 
 // number of pages on, so that no page is asked about, and the frame lies
 // in eights.
 template <bool Masked, bool Whole = false>
-__attribute__((always_inline)) inline void DrawOwnPlaces(const Indexed &x, const Span &sp,
+__attribute__((always_inline)) inline void DrawOwnPlaces(const Indexed &x, const Span &sp, int32_t x0, int32_t x1,
                                                          const BlendPalette &bp, const RowAddress &frameRow) {
     const __m128i zero = _mm_setzero_si128(), keep = _mm_set1_epi32(static_cast<int>(x.Mask));
     const uint32_t pageUnits = 1u << frameRow.PageUnitShift, mask = frameRow.Mask;
@@ -450,9 +452,9 @@ __attribute__((always_inline)) inline void DrawOwnPlaces(const Indexed &x, const
         const __m128i packed = _mm_packus_epi16(out, out);
         return Masked ? SelectInt(keep, old, packed) : packed;
     };
-    for (int32_t at = sp.X0; at < sp.X1;) {
+    for (int32_t at = x0; at < x1;) {
         const uint32_t px = static_cast<uint32_t>(at) & 2047, in = px & frameRow.WidthMask;
-        const int32_t m = std::min(sp.X1 - at, static_cast<int32_t>(frameRow.WidthMask + 1 - in));
+        const int32_t m = std::min(x1 - at, static_cast<int32_t>(frameRow.WidthMask + 1 - in));
         const uint32_t page = frameRow.Base + ((px >> frameRow.WidthShift) << frameRow.PageUnitShift);
         const uint32_t fp = page & mask, tp = (fp + x.ToTexture) & mask;
         if (!Whole && ((page & (pageUnits - 1)) != 0 || tp > mask - (pageUnits - 1))) {
@@ -487,6 +489,19 @@ __attribute__((always_inline)) inline void DrawOwnPlaces(const Indexed &x, const
             // an eight (its pairs 16 bytes apart); a lone first or last pixel.
             const uint16_t *row = frameRow.Table;
             uint32_t a = in, b = in + static_cast<uint32_t>(m);
+            const auto eights = [&](uint32_t g) __attribute__((always_inline)) {
+                for (; g + 8 <= b; g += 8) {
+                    uint8_t *to = frame + size_t{row[g]} * 4;
+                    pair(to), pair(to + 16), pair(to + 32), pair(to + 48);
+                }
+                return g;
+            };
+            if (((a | b) & 7) == 0) {
+                // Whole eights only (a mesh cell's row in a page).
+                eights(a);
+                at += m;
+                continue;
+            }
             if (a & 1)
                 one(0), ++a;
             if ((b & 1) && b > a)
@@ -511,10 +526,7 @@ __attribute__((always_inline)) inline void DrawOwnPlaces(const Indexed &x, const
                     }
                     g += 8;
                 }
-                for (; g + 8 <= b; g += 8) {
-                    uint8_t *to = frame + size_t{row[g]} * 4;
-                    pair(to), pair(to + 16), pair(to + 32), pair(to + 48);
-                }
+                g = eights(g);
                 if (g < b) {
                     uint8_t *to = frame + size_t{row[g]} * 4;
                     switch ((b - g) / 2) {
@@ -597,9 +609,9 @@ template <Kind K, bool Gouraud> void DrawSpan(const Indexed &x, const Span &sp) 
             if (x.Own && x0 == sp.X0 && top == static_cast<uint32_t>(sp.Y)) {
                 x.Own->Under(FlatColourOf(sp));
                 if (x.Mask)
-                    DrawOwnPlaces<true>(x, sp, *x.Own, frameRow);
+                    DrawOwnPlaces<true>(x, sp, sp.X0, sp.X1, *x.Own, frameRow);
                 else
-                    DrawOwnPlaces<false>(x, sp, *x.Own, frameRow);
+                    DrawOwnPlaces<false>(x, sp, sp.X0, sp.X1, *x.Own, frameRow);
                 return;
             }
         for (int32_t at = 0; at < width; at += kRun)
@@ -632,7 +644,6 @@ void DrawAll(const Indexed &x, const Span *spans, int count, int32_t dropped) {
     } gathered[64];
     uint64_t open = 0;
     const auto draw = [&](const Gathered &g) __attribute__((always_inline)) {
-        const Span &first = spans[g.First];
         x.Own->Under(g.Colour);
         const uint32_t y = static_cast<uint32_t>(g.Y) & 2047;
         if (y == rowY + 1 && (y & x.Rows.HeightMask) != 0)
@@ -640,13 +651,7 @@ void DrawAll(const Indexed &x, const Span *spans, int count, int32_t dropped) {
         else if (y != rowY)
             row = x.Rows.Row(y);
         rowY = y;
-        if (first.X0 == g.X0 && first.X1 == g.X1) {
-            DrawOwnPlaces<Masked, Whole>(x, first, *x.Own, row);
-            return;
-        }
-        Span whole = first;
-        whole.X0 = g.X0, whole.X1 = g.X1;
-        DrawOwnPlaces<Masked, Whole>(x, whole, *x.Own, row);
+        DrawOwnPlaces<Masked, Whole>(x, spans[g.First], g.X0, g.X1, *x.Own, row);
     };
     // Gathers an own-place span of row slot `slot` (its gathered run drawn
     // first where the span can't join it).
