@@ -454,6 +454,23 @@ TEST(GsMeshDigest, ComposedSixteenBitMeshesDrawTheRecordedPixels) {
 }
 
 
+// The fog's registers over the whole frame: a texture of indexes at tbp
+// (T8H or T8) through a 32-bit CLUT, clamped bilinear, the usual blend.
+void SetUpFog(uint32_t fbmsk, uint32_t scanMsk, uint32_t tbp, uint32_t psm) {
+    Packet setup;
+    setup.Ad({{REG_FRAME_1, Frame(0, kSize / 64, PSMCT32, fbmsk)},
+              {REG_ZBUF_1, Zbuf(kZPage, PSMZ32, true)},
+              {REG_XYOFFSET_1, kOffset | uint64_t(kOffset) << 32},
+              {REG_SCISSOR_1, Scissor(0, kSize - 1, 0, kSize - 1)},
+              {REG_TEST_1, kNoDepth},
+              {REG_ALPHA_1, kUsual},
+              {REG_TEX1_1, kLinear},
+              {REG_CLAMP_1, Clamp(1, 1)},
+              {REG_SCANMSK, scanMsk},
+              {REG_TEX0_1, Tex0(tbp, kSize / 64, psm, 7, 7, 1, 0, kClutBp, PSMCT32, 0, 0, 1)}});
+    SendPath2(setup);
+}
+
 // Fog-like meshes laid texel on pixel (one strip per column, so that a
 // cell's two triangles meet on each of its rows), sent as strips whose
 // triangles are held and drawn together, draw what the same triangles do
@@ -516,19 +533,7 @@ TEST(GsMeshDigest, HeldFogMeshesDrawAsTheirTrianglesOneByOne) {
             Upload(pic, PSMCT32, 0, kSize / 64, kSize, kSize, 32);
             Upload(pic, PSMCT32, kTexPage * 32 + c.TexBlocks, kSize / 64, kSize, kSize, 32);
             Upload(pic, PSMCT32, kClutBp, 1, 16, 16, 32);
-            Packet setup;
-            setup.Ad({{REG_FRAME_1, Frame(0, kSize / 64, PSMCT32, c.Fbmsk)},
-                      {REG_ZBUF_1, Zbuf(kZPage, PSMZ32, true)},
-                      {REG_XYOFFSET_1, kOffset | uint64_t(kOffset) << 32},
-                      {REG_SCISSOR_1, Scissor(0, kSize - 1, 0, kSize - 1)},
-                      {REG_TEST_1, kNoDepth},
-                      {REG_ALPHA_1, kUsual},
-                      {REG_TEX1_1, kLinear},
-                      {REG_CLAMP_1, Clamp(1, 1)},
-                      {REG_SCANMSK, c.ScanMsk},
-                      {REG_TEX0_1, Tex0(kTexPage * 32 + c.TexBlocks, kSize / 64, PSMT8H, 7, 7, 1, 0, kClutBp,
-                                        PSMCT32, 0, 0, 1)}});
-            SendPath2(setup);
+            SetUpFog(c.Fbmsk, c.ScanMsk, kTexPage * 32 + c.TexBlocks, PSMT8H);
             for (int layer = 0; layer < 2; ++layer) {
                 Writes held;
                 const size_t columns = xs.size() - 1;
@@ -631,17 +636,7 @@ TEST(GsMeshDigest, QuadsNearTheirOwnPlacesDrawAsFromAnotherLayout) {
             UploadImage(PSMT8, kT8Page * 32, kSize / 64, 0, 0, kSize, kSize, index.data(),
                         static_cast<uint32_t>(index.size()));
             const uint32_t psm = way == 0 ? PSMT8H : PSMT8, tbp = (way == 0 ? kTexPage : kT8Page) * 32;
-            Packet setup;
-            setup.Ad({{REG_FRAME_1, Frame(0, kSize / 64, PSMCT32, 0)},
-                      {REG_ZBUF_1, Zbuf(kZPage, PSMZ32, true)},
-                      {REG_XYOFFSET_1, kOffset | uint64_t(kOffset) << 32},
-                      {REG_SCISSOR_1, Scissor(0, kSize - 1, 0, kSize - 1)},
-                      {REG_TEST_1, kNoDepth},
-                      {REG_ALPHA_1, kUsual},
-                      {REG_TEX1_1, kLinear},
-                      {REG_CLAMP_1, Clamp(1, 1)},
-                      {REG_TEX0_1, Tex0(tbp, kSize / 64, psm, 7, 7, 1, 0, kClutBp, PSMCT32, 0, 0, 1)}});
-            SendPath2(setup);
+            SetUpFog(0, 0, tbp, psm);
             const std::vector<uint8_t> before(Memory().Bytes(), Memory().Bytes() + 8 * PAGE_BYTES);
             Writes w;
             w.Add(REG_PRIM, PRIM_TRISTRIP | 16 | 64 | 256);
