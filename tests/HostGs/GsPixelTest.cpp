@@ -613,3 +613,69 @@ TEST(GsPixel, ShortSpansTogetherDrawAsEachAlone) {
         }
     }
 }
+
+// Short spans whose depths leave the buffer's range at their first pixel,
+// at their last only, or nowhere, drawn as a group and each alone: every
+// depth written is the span's own, clamped to 0 and to the format's largest.
+TEST(GsPixel, ShortSpanDepthsClampedAtEitherEnd) {
+    TextureCacheEntry texture;
+    texture.Valid = true, texture.Psm = PSMCT32, texture.Width = 4, texture.Height = 4, texture.WidthShift = 2;
+    texture.Texels = std::make_unique<uint32_t[]>(16);
+    for (uint32_t i = 0; i < 16; ++i)
+        texture.Texels[i] = 0x80000000u | i * 0x0F0F0Fu;
+    texture.TileValid.assign(1, 1);
+    texture.Tiles = texture.TilesValid = 1;
+    struct Case {
+        int64_t Z, dZ; // whole depths, 16 fractional bits below
+        int32_t Width;
+    };
+    const int64_t m24 = int64_t(0xFFFFFF) << 16;
+    const Case cases[] = {
+        {-0x30000, 0x10000, 9},       // below 0 at the start only
+        {0x28000, -0x8000, 12},       // below 0 at the end only
+        {-0x8000, 0x0, 5},            // a little below 0 all along
+        {0x50000, 0x12345, 16},       // in range throughout
+        {m24 - 0x30000, 0x10000, 7},  // past 24 bits at the end only
+        {m24 + 0x20000, -0x10000, 6}, // past 24 bits at the start only
+        {0x7FFFFFFFll << 16, 0x10000, 13}, // past 32 bits at the end
+        {m24, 0x0, 3},                // on 24 bits' largest
+    };
+    for (uint32_t psm : {PSMZ24, PSMZ32}) {
+        const uint32_t zMax = psm == PSMZ24 ? 0xFFFFFFu : 0xFFFFFFFFu;
+        std::vector<Span> spans;
+        for (int32_t y = 0; y < 24; ++y) {
+            const Case &k = cases[size_t(y) % std::size(cases)];
+            Span sp;
+            sp.Y = y, sp.X0 = (y * 5) % 16, sp.X1 = sp.X0 + k.Width;
+            sp.Z = k.Z, sp.dZ = k.dZ;
+            sp.S = 1.0f, sp.T = 1.0f, sp.Q = 1.0f, sp.dS = 0.25f;
+            sp.R = sp.G = sp.B = sp.A = 0x800000;
+            spans.push_back(sp);
+        }
+        DrawSetup d;
+        d.Frame = &LayoutOf(PSMCT32), d.FramePsm = PSMCT32, d.Fbw = 2;
+        d.Depth = &LayoutOf(psm), d.ZPsm = psm, d.Zbp = 256, d.ZMax = zMax;
+        d.Zte = true, d.Ztst = 1, d.ZWrite = true;
+        d.ScX1 = 127, d.ScY1 = 63;
+        d.Tme = true;
+        d.Tex.Entry = &texture, d.Tex.Width = 4, d.Tex.Height = 4, d.Tex.Wms = 1, d.Tex.Wmt = 1;
+        d.Tex.Tfx = 0, d.Tex.Tcc = true;
+        for (bool together : {false, true}) {
+            StartScene(128, 64);
+            Fill(128, 64, 0, 2);
+            Fill(128, 64, 0x5A5A5Au, 2, psm, 256);
+            if (together)
+                DrawSpans(d, spans.data(), static_cast<int>(spans.size()));
+            else
+                for (const Span &sp : spans)
+                    DrawSpans(d, &sp, 1);
+            for (const Span &sp : spans)
+                for (int32_t x = sp.X0; x < sp.X1; ++x) {
+                    const int64_t whole = (sp.Z + sp.dZ * (x - sp.X0)) >> 16;
+                    const uint32_t want = whole < 0 ? 0u : (whole > zMax ? zMax : uint32_t(whole));
+                    ASSERT_EQ(Pixel(uint32_t(x), uint32_t(sp.Y), 2, 8, psm), want)
+                        << "psm " << psm << " together " << together << " at " << x << "," << sp.Y;
+                }
+        }
+    }
+}
