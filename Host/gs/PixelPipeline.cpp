@@ -2586,7 +2586,9 @@ inline uint32_t FlatColour(const Span &sp) {
 // Whether no depth of a run's pixels lies outside the buffer's range.
 bool DepthsInRange(const Span &sp, int32_t first, int32_t n, uint32_t zMax) {
     const int64_t z = sp.Z + sp.dZ * first, zEnd = z + sp.dZ * (n - 1);
-    return std::min(z, zEnd) >= 0 && (std::max(z, zEnd) >> 16) <= int64_t(zMax);
+    // A negative depth's whole part is above every zMax as unsigned: both
+    // ends tested with one compare each.
+    return static_cast<uint64_t>(z >> 16) <= zMax && static_cast<uint64_t>(zEnd >> 16) <= zMax;
 }
 
 // DepthValues' loop in range, eight at a time while more than four are
