@@ -50,8 +50,14 @@ uint64_t MipBases(uint32_t t, uint32_t first) {
 
 // The register writes of the scene: each strip after writes that keep,
 // change the K of, or change TEX1 and the other registers a strip meets.
-Writes Scene(uint64_t seed) {
+// With fewK the Ks come from three values, so a context's K often comes
+// back to one it had before, its own or the other context's changes between.
+Writes Scene(uint64_t seed, bool fewK = false) {
     Rng r{seed * 0x9E3779B97F4A7C15ull + 5};
+    auto newK = [&](uint32_t values, int offset) {
+        const int few[3] = {-24, 0, 24};
+        return fewK ? few[r.Below(3)] : static_cast<int>(r.Below(values)) - offset;
+    };
     Writes w;
     const uint64_t alphas[2] = {Alpha(0, 1, 0, 1), 0};
     const uint64_t tests[2] = {TestBits(0, 0, 0, 0, 2), TestBits(1, 5, 0x20, 0, 2)};
@@ -61,7 +67,7 @@ Writes Scene(uint64_t seed) {
         switch (r.Below(6)) {
         case 0: // only K
         case 1:
-            k16 = static_cast<int>(r.Below(97)) - 48;
+            k16 = newK(97, 48);
             break;
         case 2: // the filter, L or how the level is chosen
             lcm = r.Below(3) == 0, mmin = 2 + r.Below(4), l = r.Below(4), mxl = 1 + r.Below(3);
@@ -85,7 +91,7 @@ Writes Scene(uint64_t seed) {
             w.emplace_back(REG_MIPTBP2_2, MipBases(1 + texture2, 4));
         }
         if (second && r.Below(3) == 0)
-            w.emplace_back(REG_TEX1_2, Tex1(0, 6, 1, 4, 1, static_cast<int>(r.Below(65)) - 32));
+            w.emplace_back(REG_TEX1_2, Tex1(0, 6, 1, 4, 1, newK(65, 32)));
         const uint32_t n = 4 + r.Below(8);
         const float x0 = static_cast<float>(r.Below(kSize - 16)),
                     y0 = static_cast<float>(r.Below(kSize - 16));
@@ -96,7 +102,7 @@ Writes Scene(uint64_t seed) {
             for (uint32_t i = 0; i < n; ++i) {
                 // K changes between the vertices of a strip too.
                 if (pass == 0 && r.Below(8) == 0) {
-                    k16 = static_cast<int>(r.Below(97)) - 48;
+                    k16 = newK(97, 48);
                     w.emplace_back(REG_TEX1_1, Tex1(lcm, mxl, 1, mmin, l, k16));
                 }
                 const float q = 0.1f + 3.0f * v.Unit();
@@ -161,8 +167,8 @@ std::vector<uint8_t> Draw(const Writes &scene, bool fresh) {
 }
 
 TEST(GsSetup, KeptSetUpDrawsWhatAFreshOneDraws) {
-    for (uint64_t seed = 0; seed < 12; ++seed) {
-        const Writes scene = Scene(seed);
+    for (uint64_t seed = 0; seed < 20; ++seed) {
+        const Writes scene = Scene(seed, seed >= 12);
         const std::vector<uint8_t> fresh = Draw(scene, true);
         const std::vector<uint8_t> kept = Draw(scene, false);
         size_t changed = 0, differ = 0;
