@@ -151,6 +151,10 @@ struct CachedSetup {
     // The keys of the texture cache entries the views point at: a set-up
     // worked out since for another kind may have made them other textures.
     uint64_t Keys[kMaxMipLevel + 1][3] = {};
+    // gTextureEntriesChanged when the views were last found to be the keys'.
+    uint64_t EntriesSeen = ~0ull;
+    // The context's TEX1 the views' K came from.
+    uint64_t Tex1 = ~0ull;
 
     template <class F> void ForEachView(F f) {
         if (!D.Tme)
@@ -166,10 +170,14 @@ struct CachedSetup {
         return Generation == s.SetupGeneration && Attributes == attributes;
     }
     bool SameTextures() {
+        if (EntriesSeen == gTextureEntriesChanged)
+            return true;
         bool same = true;
         ForEachView([&](const TextureView &v, const uint64_t *key) {
             same = same && v.Entry->Valid && std::memcmp(v.Entry->Key, key, sizeof(v.Entry->Key)) == 0;
         });
+        if (same)
+            EntriesSeen = gTextureEntriesChanged;
         return same;
     }
 };
@@ -201,10 +209,15 @@ uint64_t gClock = 0;
         c->Generation = s.SetupGeneration;
         c->Attributes = attributes;
         c->Lod = s.LodGeneration;
+        c->Tex1 = s.Context[c->D.Ctxt].Tex1;
         State().SetupBuilds += 1;
         c->ForEachView([](const TextureView &v, uint64_t *key) {
             std::memcpy(key, v.Entry->Key, sizeof(v.Entry->Key));
         });
+        c->EntriesSeen = gTextureEntriesChanged;
+    } else if (c->Lod != s.LodGeneration && c->Tex1 == s.Context[c->D.Ctxt].Tex1) {
+        // Only the other context's K changed: this set-up stays as it is.
+        c->Lod = s.LodGeneration;
     } else if (c->Lod != s.LodGeneration) {
         // Held triangles are drawn under the K they were held with; only
         // another choice of textures makes the held set-up's apartness
@@ -217,6 +230,7 @@ uint64_t gClock = 0;
         if (c->D.Tex.Entry != entry || c->D.Mips != mips)
             DrawHeldSpans(true);
         c->Lod = s.LodGeneration;
+        c->Tex1 = s.Context[c->D.Ctxt].Tex1;
         State().SetupBuilds += 1;
     }
     c->Use = ++gClock;

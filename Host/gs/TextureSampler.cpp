@@ -99,6 +99,7 @@ void RotatePages(uint64_t *pages, uint32_t by) {
 // follow the base.
 void Retarget(TextureCacheEntry &e, const uint64_t *key, uint32_t tbp, uint64_t texa) {
     const uint32_t from = e.Tbp;
+    gTextureEntriesChanged += 1;
     std::memcpy(e.Key, key, sizeof(e.Key));
     e.Tbp = tbp;
     e.Texa = texa;
@@ -152,6 +153,7 @@ TextureCacheEntry &Lookup(uint64_t tex0, bool retarget) {
     }
     TextureCacheEntry &e = *victim;
     const bool hadTiles = e.Valid && e.TilesValid > 0;
+    gTextureEntriesChanged += 1;
     e.Valid = true;
     std::memcpy(e.Key, key, sizeof(key));
     e.Psm = psm;
@@ -533,6 +535,7 @@ void InvalidatePage(uint32_t page, void *) {
 void InvalidateAllTextures() {
     State().SetupGeneration += 1;
     TextureCache &cache = Cache();
+    gTextureEntriesChanged += 1;
     for (TextureCacheEntry &e : cache.Entries)
         e.Valid = false;
     cache.AnyValid = false;

@@ -59,6 +59,10 @@ struct TextureView {
     uint32_t Tfx = 0;
 };
 
+// Counts the times an entry came to hold another texture or was let go: a
+// view found to be what it was stays so while this stays.
+inline uint64_t gTextureEntriesChanged = 0;
+
 // TEX1's K, the level of detail's constant, in levels.
 inline float LodConstant(uint64_t tex1) {
     const int32_t k = static_cast<int32_t>(Bits(tex1, 32, 12) << 20) >> 20;
