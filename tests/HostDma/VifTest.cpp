@@ -566,3 +566,58 @@ TEST(Vif, TheCodeRegisterHoldsTheLastCodeTaken) {
 }
 
 } // namespace
+
+namespace {
+
+// An UNPACK whose data comes after it, in the tag's body or in the next
+// tag's words and body: NUM and CODE are its own (NUM 256 for a count of
+// 0) once its data has landed, and the data lands where it says. The data
+// fills whole quadwords: no NOP after it.
+TEST(Vif, AnUnpackWhoseDataComesLaterSetsNumAndCode) {
+    struct Case {
+        const char *name;
+        uint32_t format, num, bytes; // bytes of an element
+        bool nextTag;                // the data in the next tag, not the code's own
+    };
+    const Case cases[] = {
+        {"V4-32 in the tag's body", V4_32, 3, 16, false},
+        {"V3-32 in the tag's body", V3_32, 4, 12, false},
+        {"V2-16 in the tag's body", V2_16, 8, 4, false},
+        {"V4-8, 256 elements, in the tag's body", V4_8, 0, 4, false},
+        {"S-32 in the next tag", S_32, 6, 4, true},
+    };
+    for (const Case &k : cases) {
+        SCOPED_TRACE(k.name);
+        Reset();
+        Host::Hw::Write32(Host::Hw::VIF1_STAT + 0x10, 1); // FBRST.RST
+        const uint32_t elements = k.num ? k.num : 256;
+        const uint32_t words = (elements * k.bytes + 3) / 4;
+        const uint32_t code = Unpack(k.format, k.num, 8);
+        auto data = [](uint32_t i) { return 0x01020304u * (i + 1); };
+        Chain c(words + 64);
+        uint32_t from = 0;
+        if (k.nextTag) {
+            c.Tag(CNT, 1, 0);
+            c.Quadword(0, 0, 0, code);
+            c.Tag(END, (words - 2) / 4, 0, data(0), data(1));
+            from = 2;
+        } else {
+            c.Tag(END, words / 4, 0, 0, code);
+        }
+        for (uint32_t i = from; i < words; ++i)
+            c.Word(data(i));
+        Send(1, c);
+        EXPECT_TRUE(Sync(1));
+        EXPECT_EQ(Host::Hw::Read32(Host::Hw::VIF1_STAT + 0x60), elements);
+        EXPECT_EQ(Host::Hw::Read32(Host::Hw::VIF1_STAT + 0x80), code);
+        // The first element's first lane, as each format writes it.
+        const uint32_t first = 0x01020304u;
+        const uint32_t lane0 = k.bytes == 4 && k.format == V2_16 ? (first & 0xFFFF)
+                               : k.format == V4_8             ? (first & 0xFF)
+                                                              : first;
+        EXPECT_EQ(Vu1Word(8)[0], lane0);
+        EXPECT_EQ(Host::Vu::VifRegistersOf(1).Num, elements);
+    }
+}
+
+} // namespace
