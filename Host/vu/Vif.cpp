@@ -100,7 +100,7 @@ private:
         mFailed = true;
     }
     size_t TakeDirect(const uint32_t *w, size_t n);
-    uint32_t InOrderAtHand(uint32_t code, const uint32_t *data, size_t words);
+    uint32_t InOrderAtHand(uint32_t code, const uint32_t *data, size_t words, uint32_t *needed = nullptr);
 
     int mUnit;
     VuUnit &mVu;
@@ -292,9 +292,10 @@ size_t Vif::TakeDirect(const uint32_t *w, size_t n) {
 // data all among `words`, when the mode and cycle write in order (mode 0, no
 // skipping or filling: the caller's to ask):
 // written as UnpackAtHand writes it, the common formats here without a call,
-// and its data words returned; 0 (nothing done) for any other.
+// and its data words returned; 0 (nothing done) for any other. `needed`, if
+// given, gets the data words of one of those formats, at hand or not.
 __attribute__((always_inline)) inline uint32_t Vif::InOrderAtHand(uint32_t code, const uint32_t *data,
-                                                                  size_t words) {
+                                                                  size_t words, uint32_t *needed) {
     using namespace InOrderUnpack;
     const uint32_t format = (code >> 24) & 0xF;
     if (((code >> 24) & 0x70) != 0x60 || (format & 3) == 3)
@@ -304,6 +305,8 @@ __attribute__((always_inline)) inline uint32_t Vif::InOrderAtHand(uint32_t code,
     // Element bytes: components times 4, 2 or 1.
     static constexpr uint8_t kElementBytes[16] = {4, 2, 1, 0, 8, 4, 2, 0, 12, 6, 3, 0, 16, 8, 4, 0};
     const uint32_t needs = (num * kElementBytes[format] + 3) / 4;
+    if (needed)
+        *needed = needs;
     if (needs > words)
         return 0;
     // The counts of a code being taken are left as they are: the next code
@@ -361,7 +364,18 @@ size_t Vif::Take(const uint32_t *w, size_t n, unsigned phase) {
                         break;
                     if (inOrder < 0)
                         inOrder = R.Mode == 0 && (R.Cl == R.Wl || R.Cl == 0 || R.Wl == 0);
-                    const uint32_t taken = inOrder ? InOrderAtHand(code, w + i + 1, n - i - 1) : 0;
+                    uint32_t needs = 0;
+                    const uint32_t taken = inOrder ? InOrderAtHand(code, w + i + 1, n - i - 1, &needs) : 0;
+                    if (taken == 0 && needs > 0) {
+                        // Its data comes later (mostly a tag's code whose data
+                        // is the tag's): decoded as Decode would, its size
+                        // known already.
+                        mCode = R.Code = code;
+                        R.Num = ((code >> 16) & 0xFF) ? (code >> 16) & 0xFF : 256;
+                        Expect(needs, 0);
+                        ++i;
+                        break;
+                    }
                     if (taken == 0)
                         break;
                     i += 1 + taken;
@@ -371,7 +385,7 @@ size_t Vif::Take(const uint32_t *w, size_t n, unsigned phase) {
                         break;
                     }
                 }
-                if (i == n || mStalled)
+                if (i == n || mStalled || mActive)
                     continue;
                 code = w[i];
             }
