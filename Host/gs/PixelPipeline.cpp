@@ -839,11 +839,20 @@ __attribute__((target("avx2"))) uint64_t DepthPassesWide(uint8_t *bytes, const R
 
 // The depths of a run's pixels whose bits are set in `mask`, written once
 // their tests are done.
+// Held here, each loop with its own source: the stores could alias the run's pixels.
 template <Storage Depth> void DepthWrites(uint8_t *bytes, const RunPixels &px, uint64_t mask) {
+    const uint32_t *unit = px.DepthUnit, *depth = px.Depth;
+    if (depth) {
+        for (; mask; mask &= mask - 1) {
+            const int32_t i = __builtin_ctzll(mask);
+            Store<Depth>(bytes, unit[i], depth[i]);
+        }
+        return;
+    }
+    const int64_t z = px.Z, dz = px.DZ;
     for (; mask; mask &= mask - 1) {
         const int32_t i = __builtin_ctzll(mask);
-        const uint32_t z = px.Depth ? px.Depth[i] : static_cast<uint32_t>((px.Z + px.DZ * i) >> 16);
-        Store<Depth>(bytes, px.DepthUnit[i], z);
+        Store<Depth>(bytes, unit[i], static_cast<uint32_t>((z + dz * i) >> 16));
     }
 }
 
@@ -2658,10 +2667,20 @@ template <bool Eight>
         DepthsFromFour(z01, _mm_add_epi64(z01, dz2), _mm_add_epi64(dz2, dz2), n, out);
         return;
     }
-    for (int32_t i = 0; i < n; ++i, z += sp.dZ) {
-        const int64_t zi = z >> 16;
-        out[i] = zi < 0 ? 0u : (zi > zMax ? zMax : static_cast<uint32_t>(zi));
+    auto clamped = [zMax](int64_t at) {
+        const int64_t zi = at >> 16;
+        return zi < 0 ? 0u : (zi > zMax ? zMax : static_cast<uint32_t>(zi));
+    };
+    // A primitive of one depth past the range (a backdrop at the far
+    // plane) has one clamped depth, four at a time as in range.
+    if (sp.dZ == 0) {
+        const __m128i one = _mm_set1_epi32(static_cast<int>(clamped(z)));
+        for (int32_t i = 0; i < n; i += 4)
+            _mm_storeu_si128(reinterpret_cast<__m128i *>(out + i), one);
+        return;
     }
+    for (int32_t i = 0; i < n; ++i, z += sp.dZ)
+        out[i] = clamped(z);
 }
 
 // Frame and depth of one page geometry (pages of one size and units): a
