@@ -2667,20 +2667,20 @@ template <bool Eight>
         DepthsFromFour(z01, _mm_add_epi64(z01, dz2), _mm_add_epi64(dz2, dz2), n, out);
         return;
     }
-    auto clamped = [zMax](int64_t at) {
-        const int64_t zi = at >> 16;
-        return zi < 0 ? 0u : (zi > zMax ? zMax : static_cast<uint32_t>(zi));
-    };
-    // A primitive of one depth past the range (a backdrop at the far
-    // plane) has one clamped depth, four at a time as in range.
-    if (sp.dZ == 0) {
-        const __m128i one = _mm_set1_epi32(static_cast<int>(clamped(z)));
-        for (int32_t i = 0; i < n; i += 4)
-            _mm_storeu_si128(reinterpret_cast<__m128i *>(out + i), one);
-        return;
+    for (int32_t i = 0; i < n; ++i, z += sp.dZ) {
+        const int64_t zi = z >> 16;
+        out[i] = zi < 0 ? 0u : (zi > zMax ? zMax : static_cast<uint32_t>(zi));
     }
-    for (int32_t i = 0; i < n; ++i, z += sp.dZ)
-        out[i] = clamped(z);
+}
+
+// DepthValues of a span of one depth past the range (a backdrop at the
+// far plane): four at a time, as in range.
+void OneDepth(const Span &sp, int32_t n, uint32_t zMax, uint32_t *out) {
+    const int64_t zi = sp.Z >> 16;
+    const uint32_t z = zi < 0 ? 0u : (zi > zMax ? zMax : static_cast<uint32_t>(zi));
+    const __m128i four = _mm_set1_epi32(static_cast<int>(z));
+    for (int32_t i = 0; i < n; i += 4)
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(out + i), four);
 }
 
 // Frame and depth of one page geometry (pages of one size and units): a
@@ -2952,7 +2952,9 @@ struct FastRuns {
         DepthRow.Fill(static_cast<uint32_t>(At), static_cast<uint32_t>(n), Dest);
         // Depths in range are left to the run.
         const bool inRange = DepthsInRange(Sp, first, n, ZMax);
-        if (!inRange)
+        if (!inRange && Sp.dZ == 0)
+            OneDepth(Sp, n, ZMax, Depth);
+        else if (!inRange)
             DepthValues(Sp, first, n, ZMax, Depth);
         PadRun(n, Unit, Dest, U, V, nullptr);
         const RunPixels px{U,
