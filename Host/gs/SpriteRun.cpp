@@ -1535,9 +1535,10 @@ template <Storage K, int Tf, BlendKind Blends, bool Simple>
 // False, with nothing drawn, when either row's units would wrap round the
 // memory.
 [[gnu::always_inline]] inline bool AlphaHalvesRow(const Texels &t, const BufferRows &texRows,
-                                                  const IndexHalves &h, const uint32_t *want, const Columns &c,
-                                                  uint32_t n, uint32_t fv, const uint8_t *alpha, uint32_t colour,
-                                                  uint32_t fba, uint32_t keepBits, uint8_t *bytes,
+                                                  const IndexHalves &h, const uint32_t *want,
+                                                  const Columns &c, uint32_t n, uint32_t fv,
+                                                  const uint16_t *alpha, uint32_t colour, uint32_t fba,
+                                                  uint32_t keepBits, uint8_t *bytes,
                                                   const RowAddress &frameRow, const RowPages &pages) {
     const uint8_t *index[2];
     for (int r = 0; r < 2; ++r) {
@@ -1958,7 +1959,7 @@ struct Prepared {
     // colour bytes (Colour): only alpha differs from texel to texel.
     bool AlphaPalette = false;
     uint32_t PaletteColour = 0;
-    uint8_t PaletteAlpha[256] = {};
+    uint16_t PaletteAlpha[256] = {}; // 16 bits: a lane inserted straight from the table
     uint32_t FoldedColour[256] = {};
     uint8_t FoldedAlpha[256] = {}; // FoldedColour's alpha bytes
     uint8_t FoldedFlags[256] = {};
@@ -2163,7 +2164,8 @@ void Prepare(const DrawSetup &d, uint32_t colour, uint32_t z, Prepared &p) {
         const uint32_t *palette = e->Palette, colour0 = palette[0] & 0xFFFFFFu;
         bool same = true;
         for (uint32_t i = 0; i < 256; ++i)
-            same = same && (palette[i] & 0xFFFFFFu) == colour0, p.PaletteAlpha[i] = uint8_t(palette[i] >> 24);
+            same = same && (palette[i] & 0xFFFFFFu) == colour0,
+            p.PaletteAlpha[i] = uint16_t(palette[i] >> 24);
         p.AlphaPalette = same, p.PaletteColour = colour0;
     }
     p.Folded = e && IsIndex(p.Tex.Kind) && !d.Linear && !(usesFrame && !keepsColour);
@@ -2447,6 +2449,54 @@ template <bool Aem, bool Own, int Move>
     quarter(0), quarter(16), quarter(32), quarter(48);
 }
 
+// CopyColumnMoved two quarters a 256-bit step: each 32-bit lane the same
+// steps.
+template <bool Aem, bool Own, int Move>
+[[gnu::always_inline, gnu::target("avx2")]] inline void
+CopyColumnMovedWide(const uint8_t *from, uint8_t *to, __m128i w128, const __m128i *alpha) {
+    auto choose = [&](__m256i mask, __m256i a, __m256i b) __attribute__((target("avx2"), always_inline)) {
+        return _mm256_or_si256(_mm256_and_si256(mask, a), _mm256_andnot_si256(mask, b));
+    };
+    const __m256i w = _mm256_broadcastsi128_si256(w128), a0 = _mm256_broadcastsi128_si256(alpha[0]),
+                  a1 = _mm256_broadcastsi128_si256(alpha[1]), a2 = _mm256_broadcastsi128_si256(alpha[2]),
+                  a3 = _mm256_broadcastsi128_si256(alpha[3]);
+    auto half = [&](uint32_t j) __attribute__((target("avx2"), always_inline)) {
+        const __m256i h = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(from + j));
+        __m256i v = Move > 0 ? _mm256_slli_epi32(h, 16) : (Move < 0 ? _mm256_srli_epi32(h, 16) : h);
+        if (!Own) {
+            const __m256i low = _mm256_and_si256(v, _mm256_set1_epi16(0x7FFF)),
+                          set = _mm256_srai_epi16(v, 15);
+            __m256i a = choose(set, a1, a0);
+            if (Aem)
+                a = choose(_mm256_cmpeq_epi16(low, _mm256_setzero_si256()), choose(set, a3, a2), a);
+            v = _mm256_or_si256(low, a);
+        }
+        const __m256i was = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(to + j));
+        _mm256_storeu_si256(reinterpret_cast<__m256i *>(to + j), choose(w, v, was));
+    };
+    half(0), half(32);
+}
+
+// One column a pair of rows down a page row, the tables two rows on each.
+struct ColumnsDown {
+    const uint8_t *From;
+    uint8_t *To;
+    const uint16_t *TTable, *FTable;
+    uint32_t TStep, FStep, Pairs;
+    template <typename Column> void Each(Column column) const {
+        const uint16_t *tTable = TTable, *fTable = FTable;
+        for (uint32_t j = 0; j < Pairs; ++j, tTable += TStep, fTable += FStep)
+            column(From + (tTable[0] & ~31u) * 2u, To + (fTable[0] & ~31u) * 2u);
+    }
+};
+
+template <bool Aem, bool Own, int Move>
+[[gnu::noinline, gnu::flatten, gnu::target("avx2")]] void CopyColumnsDownWide(const ColumnsDown &c, __m128i w,
+                                                                              const __m128i *alpha) {
+    c.Each([&](const uint8_t *from, uint8_t *to)
+               __attribute__((target("avx2"))) { CopyColumnMovedWide<Aem, Own, Move>(from, to, w, alpha); });
+}
+
 // The pixels of a 16 x 2 column of every 16-bit arrangement lie in the 16
 // words of 64 bytes, pixels x and x + 8 of a row in one word, the words in
 // the same order in each: 8 pixels from a multiple of 8 of an even row and
@@ -2529,6 +2579,7 @@ void Copy16PageRows(const DrawSetup &d, const SpriteRows &s, const Prepared &p, 
     const uint32_t keep = p.Test.Keep, tm = p.TexRows.Mask, fm = p.FrameRows.Mask;
     const uint16_t alphaBit[4] = {p.AlphaBit[0], p.AlphaBit[1], p.AlphaBit[2], p.AlphaBit[3]};
     const bool columns = (tx & 7) == 0 && (fx & 7) == 0 && (n & 7) == 0 && d.ScanMsk < 2;
+    const bool wide = WideKernels();
     const __m128i write[2] = {_mm_set1_epi32(static_cast<int>(~keep & 0xFFFFu)),
                               _mm_set1_epi32(static_cast<int>((~keep & 0xFFFFu) << 16))};
     const __m128i alpha[4] = {_mm_set1_epi16(static_cast<int16_t>(alphaBit[0] << 15)),
@@ -2565,9 +2616,14 @@ void Copy16PageRows(const DrawSetup &d, const SpriteRows &s, const Prepared &p, 
                 const uint8_t *from = texels + size_t{tPage} * 2u;
                 uint8_t *to = bytes + size_t{fPage} * 2u;
                 const auto down = [&, w = write[pf]](auto move) {
-                    for (uint32_t j = 0; j < pairs; ++j, tTable += tStep, fTable += fStep)
-                        CopyColumnMoved<Aem, Own, decltype(move)::value>(
-                            from + (tTable[0] & ~31u) * 2u, to + (fTable[0] & ~31u) * 2u, w, alpha);
+                    constexpr int Move = decltype(move)::value;
+                    const ColumnsDown c{from, to, tTable, fTable, tStep, fStep, pairs};
+                    if (wide)
+                        CopyColumnsDownWide<Aem, Own, Move>(c, w, alpha);
+                    else
+                        c.Each([&](const uint8_t *a, uint8_t *b) {
+                            CopyColumnMoved<Aem, Own, Move>(a, b, w, alpha);
+                        });
                 };
                 if (pf > pt)
                     down(std::integral_constant<int, 1>());
@@ -2635,6 +2691,64 @@ template <bool DepthRead, bool Equal, bool Plain>
     quarter(0), quarter(16), quarter(32), quarter(48);
 }
 
+// AlphaColumn two quarters a 256-bit step: each 32-bit lane the same steps.
+template <bool DepthRead, bool Equal, bool Plain>
+[[gnu::always_inline, gnu::target("avx2")]] inline void
+AlphaColumnWide(const uint8_t *texels, uint8_t *pixels, const uint8_t *depths, const DepthPass &t) {
+    const __m256i alpha = _mm256_set1_epi32(static_cast<int>(0xFF000000u)),
+                  bias = _mm256_set1_epi32(static_cast<int>(0x80000000u)),
+                  zv = _mm256_broadcastsi128_si256(t.Zv), low = _mm256_broadcastsi128_si256(t.Low),
+                  fba = _mm256_broadcastsi128_si256(t.Fba);
+    auto half = [&](uint32_t j) __attribute__((target("avx2"), always_inline)) {
+        const __m256i texel = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(texels + j));
+        const __m256i was = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(pixels + j));
+        __m256i write = alpha;
+        if (DepthRead) {
+            const __m256i bits =
+                _mm256_and_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i *>(depths + j)), low);
+            const __m256i stored = Plain ? bits : _mm256_xor_si256(bits, bias);
+            write = Equal ? _mm256_andnot_si256(_mm256_cmpgt_epi32(stored, zv), alpha)
+                          : _mm256_and_si256(_mm256_cmpgt_epi32(zv, stored), alpha);
+        }
+        const __m256i v = Plain ? texel : _mm256_or_si256(texel, fba);
+        _mm256_storeu_si256(reinterpret_cast<__m256i *>(pixels + j),
+                            _mm256_xor_si256(was, _mm256_and_si256(_mm256_xor_si256(was, v), write)));
+    };
+    half(0), half(32);
+}
+
+// Pairs of rows down a page row: each pair's pixels outside whole columns
+// (Edges), then its columns in order.
+template <typename Edges> struct AlphaPairs {
+    const uint8_t *Tex;
+    uint8_t *Frame;
+    const uint8_t *Zs;
+    const uint16_t *Ft, *Zt;
+    uint32_t Pairs, Below, Head, End, N;
+    const Edges &Edge;
+    template <typename Column> void Each(Column column) const {
+        const uint16_t *ft = Ft, *zt = Zt;
+        for (uint32_t j = 0; j < Pairs; ++j, ft += 2 * Below, zt += 2 * Below) {
+            if (Head != 0 || End != N)
+                for (const uint32_t r : {j * 2 * Below, j * 2 * Below + Below})
+                    Edge(r, 0, Head), Edge(r, End, N);
+            for (uint32_t i = Head; i < End; i += 8) {
+                const uint32_t at = (ft[i] & ~15u) * 4u;
+                column(Tex + at, Frame + at, Zs + (zt[i] & ~15u) * 4u);
+            }
+        }
+    }
+};
+
+template <bool DepthRead, bool Equal, bool Plain, typename Edges>
+// Flattened: Each and its column into one loop.
+[[gnu::noinline, gnu::flatten, gnu::target("avx2")]] void AlphaColumnPairsWide(const AlphaPairs<Edges> &a,
+                                                                               const DepthPass &t) {
+    a.Each([&](const uint8_t *tex, uint8_t *frame, const uint8_t *z) __attribute__((target("avx2"))) {
+        AlphaColumnWide<DepthRead, Equal, Plain>(tex, frame, z, t);
+    });
+}
+
 // 32-bit texels' alpha (with FBA) into the alpha bytes of a 32-bit frame,
 // each pixel's depth tested against a 32- or 24-bit buffer or not at all,
 // where each row's texels (consecutive columns from tx) and pixels (from
@@ -2651,6 +2765,7 @@ void AlphaCopyPageRows(const DrawSetup &d, const SpriteRows &s, const Prepared &
         return;
     const uint32_t equal = ztst == 2 ? 1 : 0;
     const bool columns = d.ScanMsk < 2 && SameColumns(p.FrameRows, DepthRead ? p.DepthRows : p.FrameRows);
+    const bool wide = WideKernels();
     // 24-bit depths and a sprite depth below 2^31 need no bias.
     const bool plain = fba == 0 && (!DepthRead || (low == 0xFFFFFFu && zv < 0x80000000u));
     const DepthPass test = {_mm_set1_epi32(static_cast<int>(plain ? zv : zv ^ 0x80000000u)),
@@ -2695,16 +2810,14 @@ void AlphaCopyPageRows(const DrawSetup &d, const SpriteRows &s, const Prepared &
                     const uint8_t *tex = from - 3, *zs = depth;
                     uint8_t *frame = to - 3;
                     const uint16_t *ft = f.Table, *zt = z.Table;
-                    for (uint32_t j = 0; j < pairs; ++j, ft += 2 * below, zt += 2 * below) {
-                        if (head != 0 || end != n)
-                            for (const uint32_t r : {j * 2 * below, j * 2 * below + below})
-                                pixels(r, 0, head), pixels(r, end, n);
-                        for (uint32_t i = head; i < end; i += 8) {
-                            const uint32_t at = (ft[i] & ~15u) * 4u;
-                            AlphaColumn<DepthRead, E, P>(tex + at, frame + at, zs + (zt[i] & ~15u) * 4u,
-                                                         test);
-                        }
-                    }
+                    const AlphaPairs<decltype(pixels)> a{tex,   frame, zs,  ft, zt,    pairs,
+                                                         below, head,  end, n,  pixels};
+                    if (wide)
+                        AlphaColumnPairsWide<DepthRead, E, P>(a, test);
+                    else
+                        a.Each([&](const uint8_t *t, uint8_t *f, const uint8_t *z) {
+                            AlphaColumn<DepthRead, E, P>(t, f, z, test);
+                        });
                 };
                 const auto byDepths = [&](auto isPlain) {
                     if (equal)
