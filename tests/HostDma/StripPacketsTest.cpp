@@ -423,3 +423,77 @@ TEST(StripPackets, VerticesAtTheEndsOfTheFloatRangeKickTheRecordedPackets) {
 }
 
 } // namespace
+
+namespace {
+
+// Clipped pieces whose cut edges run between infinite distances (clip x
+// overflows to both infinities), so the point along the edge is NaN: a
+// colour mixed at NaN is the word 0x80000000, the others stay bytes.
+// Digested as recorded.
+TEST(StripPackets, EdgesCutAtNaNKickTheRecordedPackets) {
+    std::lock_guard<std::recursive_mutex> g(Host::Dma::HardwareLock());
+    StartVu1();
+    Host::Vu::VuUnit &vu = VuOf(1);
+    const float localWorld[4][4] = {{10, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 1}, {0, 0, 0, 0}};
+    const float identity[4][4] = {{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}};
+    LoadMatrices(localWorld, identity, 3, 0);
+    const float big = 3.0e38f;
+    // Three vertices a strip: x, y, z of each, and their colours.
+    const float strips[][3][3] = {
+        {{-big, 0.1f, 1.0f}, {big, 0.1f, 1.0f}, {0.02f, 0.2f, 1.0f}},
+        {{0.02f, 0.2f, 1.0f}, {big, -0.1f, 1.0f}, {-big, 0.3f, 1.0f}},
+        {{big, 0.1f, 1.0f}, {0.01f, 0.5f, 1.0f}, {-big, -0.2f, 2.0f}},
+    };
+    gPackets.clear();
+    gKicks = gClipped = gStrips = 0;
+    Host::Vu::SetKickReceiver(Capture);
+    uint32_t colour = 0x10;
+    for (const auto &p : strips) {
+        const uint32_t top = 200;
+        std::memset(vu.Quadword(top), 0, 16 * 110);
+        Words(top + Strip::kHeader, 0, 0, 3, 0);
+        float lo[4] = {0.01f, 0.1f, 1.0f, 0}, hi[4] = {0.02f, 0.2f, 1.0f, 0};
+        Quad(top + Strip::kBox, lo);
+        Quad(top + Strip::kBox + 1, hi);
+        for (int a = 0; a < 3; ++a) {
+            const float lane[4] = {p[0][a], p[1][a], p[2][a], 0};
+            Quad(top + Strip::kPositions + static_cast<uint32_t>(a), lane);
+        }
+        for (uint32_t i = 0; i < 3; ++i, colour += 0x1D)
+            Words(top + Strip::kColours + i, colour & 0xFF, (colour * 3) & 0xFF, (colour * 7) & 0xFF, 0x80);
+        vu.Top = top;
+        vu.Itop = 0;
+        Host::Vu::RunVuProgram(1, Strip::ENTRY_STRIP / 8);
+    }
+    Host::Vu::SetKickReceiver(nullptr);
+    const uint64_t digest = Digest(gPackets);
+    const char *print = std::getenv("TW_PRINT_DIGESTS");
+    if (print && *print == '1') {
+        std::printf("cut at NaN: digest 0x%016llx kicks %u bytes %zu clipped %u\n",
+                    static_cast<unsigned long long>(digest), gKicks, gPackets.size(), gClipped);
+        return;
+    }
+    EXPECT_GT(gClipped, 0u);
+    // Every RGBAQ of every packet: the tag, then ST, RGBAQ, XYZF2 loops.
+    int colours = 0, nan = 0;
+    for (size_t at = 0; at < gPackets.size();) {
+        uint64_t lo;
+        std::memcpy(&lo, gPackets.data() + at, 8);
+        const uint32_t nloop = lo & 0x7FFF;
+        for (uint32_t k = 0; k < nloop; ++k) {
+            uint32_t w[4];
+            std::memcpy(w, gPackets.data() + at + 16 + 48 * k + 16, 16);
+            for (uint32_t c : w) {
+                nan += c == 0x80000000u;
+                EXPECT_TRUE(c <= 255u || c == 0x80000000u) << c;
+            }
+            colours += 1;
+        }
+        at += 16 + 48 * size_t(nloop);
+    }
+    EXPECT_GT(colours, 0);
+    EXPECT_GT(nan, 0);
+    EXPECT_EQ(digest, 0x2a0626dda3a21db8ull);
+}
+
+} // namespace
