@@ -483,10 +483,14 @@ Vertex Lerp(const Vertex &a, const Vertex &b, float t) {
               a.clip.z + (b.clip.z - a.clip.z) * t, a.clip.w + (b.clip.w - a.clip.w) * t};
     r.s = a.s + (b.s - a.s) * t;
     r.t = a.t + (b.t - a.t) * t;
-    for (int i = 0; i < 4; ++i)
-        r.rgba[i] =
-            static_cast<uint32_t>(static_cast<float>(a.rgba[i]) +
-                                  (static_cast<float>(b.rgba[i]) - static_cast<float>(a.rgba[i])) * t);
+    // The colours four lanes at once. t is in 0 .. 1 or NaN and the bytes
+    // are at most 255, so each lane converts as the one-value cast did,
+    // NaN giving 0x80000000.
+    const __m128 ca = _mm_cvtepi32_ps(_mm_loadu_si128(reinterpret_cast<const __m128i *>(a.rgba))),
+                 cb = _mm_cvtepi32_ps(_mm_loadu_si128(reinterpret_cast<const __m128i *>(b.rgba)));
+    const __m128 c = _mm_add_ps(ca, _mm_mul_ps(_mm_sub_ps(cb, ca), _mm_set1_ps(t)));
+    _mm_storeu_si128(reinterpret_cast<__m128i *>(r.rgba),
+                     _mm_cvttps_epi32(c));
     return r;
 }
 
@@ -612,34 +616,42 @@ void DrawStrip(Output &out, uint32_t strip_row, const Vertex *v, int n, StripScr
         skip[i + 2] = true;
         if (mask_all)
             continue;
-        // The polygon in one buffer and the next one, in turn; each corner's
-        // distance to the plane once.
-        Vertex buffers[2][12];
-        Vertex *poly = buffers[0], *next = buffers[1];
+        // The polygon as corners in one list and the next one, in turn, the
+        // corners made on the planes kept in `made` (at most 12 a plane);
+        // each corner's distance to the plane once.
+        Vertex made[6 * 12];
+        int madeCount = 0;
+        const Vertex *lists[2][12];
+        const Vertex **poly = lists[0], **next = lists[1];
         int count = 3;
         for (int k = 0; k < 3; ++k)
-            poly[k] = *tri[k];
-        for (int plane = 0; plane < 6 && count >= 3; ++plane) {
-            if (!(mask_any & (1 << plane)))
-                continue;
+            poly[k] = tri[k];
+        // The planes crossed, lowest first.
+        for (int planes = mask_any; planes && count >= 3; planes &= planes - 1) {
+            const int plane = __builtin_ctz(planes);
             float d[12];
             for (int k = 0; k < count; ++k)
-                d[k] = Distance(poly[k].clip, plane);
+                d[k] = Distance(poly[k]->clip, plane);
             int m = 0;
             for (int k = 0; k < count && m < 12; ++k) {
                 const int j = k + 1 == count ? 0 : k + 1;
-                const Vertex &a = poly[k], &b = poly[j];
                 const float da = d[k], db = d[j];
                 if (da >= 0.0f)
-                    next[m++] = a;
-                if ((da >= 0.0f) != (db >= 0.0f) && m < 12)
-                    next[m++] = Lerp(a, b, da / (da - db));
+                    next[m++] = poly[k];
+                if ((da >= 0.0f) != (db >= 0.0f) && m < 12) {
+                    made[madeCount] = Lerp(*poly[k], *poly[j], da / (da - db));
+                    next[m++] = &made[madeCount++];
+                }
             }
             std::swap(poly, next);
             count = m;
         }
-        if (count >= 3)
-            out.Packet(strip_row + 1, poly, count, nullptr, nullptr);
+        if (count >= 3) {
+            Vertex fan[12];
+            for (int k = 0; k < count; ++k)
+                fan[k] = *poly[k];
+            out.Packet(strip_row + 1, fan, count, nullptr, nullptr);
+        }
     }
     // The first two vertices start the strip; a strip with every triangle
     // skipped draws nothing.
