@@ -3309,6 +3309,24 @@ template <bool Fba>
                 pairs(bytes, piece.K, a, b, units, w);
         }
     };
+    // The quad of rows y and y + 1 (y even) at at whose upper row's pixels
+    // are filtered from a and b, the lower's from a2 and b2, only the pixels
+    // of lanes (a bit each) written: the rest of its 32 bytes are stored as
+    // they were.
+    const __m256i none4 = _mm256_setzero_si256();
+    auto quad = [&](uint8_t *at, const char *a, const char *b, const char *a2, const char *b2, uint32_t lanes,
+                    const Weights &w, const Weights &w2) __attribute__((target("avx2"), always_inline)) {
+        const __m256i raw = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(at));
+        const __m256i cs = between4(a, b, w), cs2 = between4(a2, b2, w2);
+        // Within each 128-bit half the upper row's two words come first, the
+        // lower's next: unpacked, each row's four pixels in cs's order.
+        const __m256i out = towards4(cs, _mm256_unpacklo_epi8(raw, none4)),
+                      out2 = towards4(cs2, _mm256_unpackhi_epi8(raw, none4));
+        __m256i packed = _mm256_packus_epi16(out, out2);
+        if (lanes != 15)
+            packed = _mm256_blendv_epi8(raw, packed, QuadLanes(lanes));
+        _mm256_storeu_si256(reinterpret_cast<__m256i *>(at), packed);
+    };
     // Rows y and y + 1 (y even): in each piece the pixels from x a multiple
     // of 4 four at a time in both rows (32 bytes: the upper row's pairs at
     // 0 and 16, the lower's at 8 and 24), the rest a row at a time.
@@ -3331,33 +3349,67 @@ template <bool Fba>
                 continue;
             }
             uint8_t *const page = bytes + size_t{units.Page} * 4u;
-            // The quad from pixel i of the piece (i + In a multiple of 4),
-            // only the pixels of lanes (a bit each) written: the rest of its
-            // 32 bytes are stored as they were.
-            auto quad = [&](ptrdiff_t i, uint32_t lanes) __attribute__((target("avx2"), always_inline)) {
-                uint8_t *const at = page + size_t{units.Table[i]} * 4u;
-                const __m256i raw = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(at));
-                const __m256i cs = between4(a + 8 * i, b + 8 * i, w), cs2 = between4(a2 + 8 * i, b2 + 8 * i, w2);
-                // The upper row's four words, then the lower's.
-                const __m256i was = _mm256_permute4x64_epi64(raw, _MM_SHUFFLE(3, 1, 2, 0));
-                const __m256i out = towards4(cs, _mm256_cvtepu8_epi16(_mm256_castsi256_si128(was))),
-                              out2 = towards4(cs2, _mm256_cvtepu8_epi16(_mm256_extracti128_si256(was, 1)));
-                __m256i packed = _mm256_packus_epi16(out, out2);
-                if (lanes != 15)
-                    packed = _mm256_blendv_epi8(raw, packed, QuadLanes(lanes));
-                _mm256_storeu_si256(reinterpret_cast<__m256i *>(at), packed);
+            // The quad from pixel i of the piece (i + In a multiple of 4).
+            auto quadOf = [&](ptrdiff_t i, uint32_t lanes) __attribute__((target("avx2"), always_inline)) {
+                quad(page + size_t{units.Table[i]} * 4u, a + 8 * i, b + 8 * i, a2 + 8 * i, b2 + 8 * i, lanes, w,
+                     w2);
             };
             const ptrdiff_t m = piece.K, s = piece.In & 3u;
             ptrdiff_t i = -s;
             if (s != 0 || m < 4) {
-                quad(i, (1u << std::min<ptrdiff_t>(4, s + m)) - (1u << s));
+                quadOf(i, (1u << std::min<ptrdiff_t>(4, s + m)) - (1u << s));
                 i += 4;
             }
             for (const ptrdiff_t last = m - 4; i <= last; i += 4)
-                quad(i, 15);
+                quadOf(i, 15);
             if (i < m)
-                quad(i, (1u << (m - i)) - 1);
+                quadOf(i, (1u << (m - i)) - 1);
         }
+    };
+    // A row pair's quads in one loop over its pages: a quad's unit is its
+    // page's and its column's in the page's row 0 (quadAt, from the quad
+    // holding pixel 0) from the unit of the pair's first page's row (the
+    // table's rows add). Row pairs with a page that could wrap round memory
+    // take drawRowPair.
+    static const bool tableAdds = RowsAdd(LayoutOf(PSMCT32)) && LayoutOf(PSMCT32).Table[0] == 0;
+    const bool flat = twoRows && n > 0 && tableAdds;
+    const uint32_t lead = x0 & 3, quadCount = (lead + n + 3) / 4, lastQuad = quadCount - 1;
+    const uint32_t headLanes = (15u << lead) & 15u, tailLanes = 15u >> ((4 - ((lead + n) & 3)) & 3);
+    alignas(32) uint32_t quadAt[kMaxColumns / 4 + 2];
+    uint32_t mostPage = 0;
+    for (uint32_t j = 0; flat && j < rowPages.Count; ++j)
+        mostPage = std::max(mostPage, rowPages.Pieces[j].Page);
+    for (uint32_t q = 0; flat && q < quadCount; ++q) {
+        const uint32_t at = (x0 - lead + 4 * q) & 2047;
+        quadAt[q] = 4u * (((at >> frameRows.WidthShift) << frameRows.PageUnitShift) +
+                          frameRows.Table[at & frameRows.WidthMask]);
+    }
+    auto drawFlatRowPair = [&](int32_t y, const __m128i *const *rows, const Weights &w, const Weights &w2)
+                               __attribute__((target("avx2"), always_inline)) {
+        const RowAddress frameRow = frameRows.Row(static_cast<uint32_t>(y));
+        if (frameRow.Mask < 0xFFFF || frameRow.Base + mostPage > frameRow.Mask - 0xFFFF) {
+            drawRowPair(y, rows, w, w2);
+            return;
+        }
+        uint8_t *const base = bytes + size_t{frameRow.Base + frameRow.Table[0]} * 4u;
+        const ptrdiff_t from = -8 * ptrdiff_t{lead};
+        const char *const a = reinterpret_cast<const char *>(rows[0]) + from,
+                          *const b = reinterpret_cast<const char *>(rows[1]) + from,
+                          *const a2 = reinterpret_cast<const char *>(rows[2]) + from,
+                          *const b2 = reinterpret_cast<const char *>(rows[3]) + from;
+        auto quadOf = [&](uint32_t q, uint32_t lanes) __attribute__((target("avx2"), always_inline)) {
+            const size_t i = 32 * size_t{q};
+            quad(base + quadAt[q], a + i, b + i, a2 + i, b2 + i, lanes, w, w2);
+        };
+        uint32_t q = 0;
+        if (headLanes != 15 || lastQuad == 0) {
+            quadOf(0, lastQuad == 0 ? headLanes & tailLanes : headLanes);
+            q = 1;
+        }
+        for (; q < lastQuad; ++q)
+            quadOf(q, 15);
+        if (q == lastQuad)
+            quadOf(q, tailLanes);
     };
     for (int32_t y = y0; y <= y1; ++y) {
         if ((scanMsk == 2 && !(y & 1)) || (scanMsk == 3 && (y & 1)))
@@ -3369,7 +3421,10 @@ template <bool Fba>
             if (!(y & 1) && y < y1) {
                 const uint32_t weight2 = wantsOf(y + 1, want + 2);
                 rowsOf(want, 4, rows);
-                drawRowPair(y, rows, weightsOf(weight), weightsOf(weight2));
+                if (flat)
+                    drawFlatRowPair(y, rows, weightsOf(weight), weightsOf(weight2));
+                else
+                    drawRowPair(y, rows, weightsOf(weight), weightsOf(weight2));
                 ++y;
                 continue;
             }
