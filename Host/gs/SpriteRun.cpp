@@ -2948,6 +2948,40 @@ void Copy16Rows(const DrawSetup &d, const SpriteRows &s, const Prepared &p, cons
                 });
 }
 
+// The smear's texel columns in a layout whose units add a row's and a
+// column's (RowsAdd): each spread texel's byte offset (its column's unit in
+// row 0, in bytes) from its row's first unit less the page's, worked out once
+// a sprite. Rows whose units would wrap round the memory, and Halves
+// columns, read through AlongU.
+struct SpreadTexels {
+    const bool Direct;
+    uint32_t Most = 0; // the highest unit of At
+    alignas(16) uint32_t At[kMostSpread];
+    SpreadTexels(const Prepared &p, const Columns &c, uint32_t n)
+        : Direct(c.Spread && !c.Halves && n > 0 && RowsAdd(*p.TexLayout)) {
+        const BufferRows &t = p.TexRows;
+        for (uint32_t k = 0; Direct && k < c.Stretches; ++k)
+            for (uint32_t i = 0; i < c.Stretch[k].Count; ++i) {
+                const uint32_t at = (c.Stretch[k].X + i) & 2047;
+                const uint32_t u = ((at >> t.WidthShift) << t.PageUnitShift) + t.Table[at & t.WidthMask];
+                At[c.Stretch[k].From + i] = u * 4u, Most = std::max(Most, u);
+            }
+    }
+    // The unit At counts from in texel row y, or -1 for a row read through
+    // AlongU.
+    int64_t First(const BufferRows &t, uint32_t y) const {
+        const RowAddress row = t.Row(y);
+        const int64_t first = int64_t{row.Base} + row.Table[0] - t.Table[0];
+        return !Direct || first < 0 || first + Most > row.Mask ? -1 : first;
+    }
+};
+
+inline uint32_t WordAt(const uint8_t *bytes, uint32_t at) {
+    uint32_t w;
+    std::memcpy(&w, bytes + at, 4);
+    return w;
+}
+
 // The smear's draw: 32-bit texels filtered and modulated, blended by the
 // source's alpha into a 32-bit frame with no mask, no test and no depth,
 // the columns' texels gathered a row at a time (no Words columns). The
@@ -2966,28 +3000,14 @@ template <bool Fba>
     const RowPages rowPages(frameRows, x0, n);
     const __m128i twice = _mm_slli_epi16(shade.Fragment, 1), zero = _mm_setzero_si128();
     uint32_t held[2] = {~0u, ~0u};
-    // Texel rows of a layout whose units add a row's and a column's
-    // (RowsAdd): each spread texel's unit is its column's in row 0 (texelUnit)
-    // from its row's first less the page's, worked out once a sprite; rows
-    // whose units would wrap round the memory, and Halves columns, take
-    // AlongU.
-    const bool direct = c.Spread && !c.Halves && n > 0 && RowsAdd(*p.TexLayout);
-    alignas(16) uint32_t texelUnit[kMostSpread];
-    uint32_t mostUnit = 0;
-    for (uint32_t k = 0; direct && k < c.Stretches; ++k)
-        for (uint32_t i = 0; i < c.Stretch[k].Count; ++i) {
-            const uint32_t at = (c.Stretch[k].X + i) & 2047;
-            const uint32_t u = ((at >> texRows.WidthShift) << texRows.PageUnitShift) +
-                               texRows.Table[at & texRows.WidthMask];
-            texelUnit[c.Stretch[k].From + i] = u, mostUnit = std::max(mostUnit, u);
-        }
+    const SpreadTexels spreadTexels(p, c, n);
+    const uint32_t *const texelAt = spreadTexels.At;
     const uint32_t spread = c.SpreadCount;
     // One texel row's words, then each pixel pair's left and right texels
     // filtered along u as AlongUOne does.
     auto filter = [&](uint32_t texelRow, __m128i *out) {
-        const RowAddress row = texRows.Row(texelRow);
-        const int64_t first = int64_t{row.Base} + row.Table[0] - texRows.Table[0];
-        if (!direct || first < 0 || first + mostUnit > row.Mask) {
+        const int64_t first = spreadTexels.First(texRows, texelRow);
+        if (first < 0) {
             AlongU<TEX_WORD>(tex, texRows, &texelRow, 1, c, n, &out);
             return;
         }
@@ -2996,12 +3016,12 @@ template <bool Fba>
         // Four at a time: the loop costs as much as a texel.
         uint32_t j = 0;
         for (; j + 4 <= spread; j += 4) {
-            const uint32_t a = Word(words, texelUnit[j]), b = Word(words, texelUnit[j + 1]);
-            const uint32_t e = Word(words, texelUnit[j + 2]), g = Word(words, texelUnit[j + 3]);
+            const uint32_t a = WordAt(words, texelAt[j]), b = WordAt(words, texelAt[j + 1]);
+            const uint32_t e = WordAt(words, texelAt[j + 2]), g = WordAt(words, texelAt[j + 3]);
             texels[j] = a, texels[j + 1] = b, texels[j + 2] = e, texels[j + 3] = g;
         }
         for (; j < spread; ++j)
-            texels[j] = Word(words, texelUnit[j]);
+            texels[j] = WordAt(words, texelAt[j]);
         for (size_t k = 0; 2 * k < n; ++k) {
             const __m128i both = _mm_shuffle_epi32(
                 _mm_unpacklo_epi64(
@@ -3139,21 +3159,12 @@ template <bool Fba>
                   alphas4 = _mm256_broadcastsi128_si256(
                       _mm_set_epi8(15, 14, 15, 14, 15, 14, 15, 14, 7, 6, 7, 6, 7, 6, 7, 6));
     uint32_t held[2] = {~0u, ~0u};
-    const bool direct = c.Spread && !c.Halves && n > 0 && RowsAdd(*p.TexLayout);
-    alignas(16) uint32_t texelUnit[kMostSpread];
-    uint32_t mostUnit = 0;
-    for (uint32_t k = 0; direct && k < c.Stretches; ++k)
-        for (uint32_t i = 0; i < c.Stretch[k].Count; ++i) {
-            const uint32_t at = (c.Stretch[k].X + i) & 2047;
-            const uint32_t u = ((at >> texRows.WidthShift) << texRows.PageUnitShift) +
-                               texRows.Table[at & texRows.WidthMask];
-            texelUnit[c.Stretch[k].From + i] = u, mostUnit = std::max(mostUnit, u);
-        }
+    const SpreadTexels spreadTexels(p, c, n);
+    const uint32_t *const texelAt = spreadTexels.At;
     const uint32_t spread = c.SpreadCount, filtered = (n + 1) / 2;
     auto filter = [&](uint32_t texelRow, __m128i *out) __attribute__((target("avx2"), always_inline)) {
-        const RowAddress row = texRows.Row(texelRow);
-        const int64_t first = int64_t{row.Base} + row.Table[0] - texRows.Table[0];
-        if (!direct || first < 0 || first + mostUnit > row.Mask) {
+        const int64_t first = spreadTexels.First(texRows, texelRow);
+        if (first < 0) {
             AlongU<TEX_WORD>(tex, texRows, &texelRow, 1, c, n, &out);
             return;
         }
@@ -3163,15 +3174,15 @@ template <bool Fba>
         const uint8_t *words = tex.Bytes + size_t(first) * 4u;
         uint32_t j = 0;
         for (; j + 4 <= spread; j += 4) {
-            const uint32_t a = Word(words, texelUnit[j]), b = Word(words, texelUnit[j + 1]);
-            const uint32_t e = Word(words, texelUnit[j + 2]), g = Word(words, texelUnit[j + 3]);
+            const uint32_t a = WordAt(words, texelAt[j]), b = WordAt(words, texelAt[j + 1]);
+            const uint32_t e = WordAt(words, texelAt[j + 2]), g = WordAt(words, texelAt[j + 3]);
             _mm256_store_si256(reinterpret_cast<__m256i *>(texels + j),
                                _mm256_cvtepu8_epi16(_mm_set_epi32(static_cast<int>(g), static_cast<int>(e),
                                                                   static_cast<int>(b), static_cast<int>(a))));
         }
         for (; j < spread; ++j)
             _mm_storel_epi64(reinterpret_cast<__m128i *>(texels + j),
-                             _mm_cvtepu8_epi16(_mm_cvtsi32_si128(static_cast<int>(Word(words, texelUnit[j])))));
+                             _mm_cvtepu8_epi16(_mm_cvtsi32_si128(static_cast<int>(WordAt(words, texelAt[j])))));
         auto texelPair = [&](size_t i) __attribute__((target("avx2"), always_inline)) {
             return _mm_loadu_si128(reinterpret_cast<const __m128i *>(texels + c.Left[i]));
         };
