@@ -3173,6 +3173,7 @@ template <bool Fba>
         alignas(32) uint64_t texels[kMostSpread + 4];
         const uint8_t *words = tex.Bytes + size_t(first) * 4u;
         uint32_t j = 0;
+#pragma GCC unroll 2
         for (; j + 4 <= spread; j += 4) {
             const uint32_t a = WordAt(words, texelAt[j]), b = WordAt(words, texelAt[j + 1]);
             const uint32_t e = WordAt(words, texelAt[j + 2]), g = WordAt(words, texelAt[j + 3]);
@@ -3189,6 +3190,8 @@ template <bool Fba>
         // Each pixel's left and right texels, four pixels at a time: the
         // lefts of pixels 0 1 | 2 3 in one vector, the rights in another.
         size_t k = 0;
+        // Unrolled: the loop's own steps cost as much as a load.
+#pragma GCC unroll 2
         for (; k + 1 < filtered; k += 2) {
             const __m256i p02 = _mm256_inserti128_si256(_mm256_castsi128_si256(texelPair(2 * k)),
                                                         texelPair(2 * k + 2), 1),
@@ -3417,6 +3420,7 @@ template <bool Fba>
             quadOf(0, lastQuad == 0 ? headLanes & tailLanes : headLanes);
             q = 1;
         }
+#pragma GCC unroll 2
         for (; q < lastQuad; ++q)
             quadOf(q, 15);
         if (q == lastQuad)
