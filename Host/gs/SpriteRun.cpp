@@ -3015,6 +3015,7 @@ template <bool Fba>
         const uint8_t *words = tex.Bytes + size_t(first) * 4u;
         // Four at a time: the loop costs as much as a texel.
         uint32_t j = 0;
+#pragma GCC unroll 2
         for (; j + 4 <= spread; j += 4) {
             const uint32_t a = WordAt(words, texelAt[j]), b = WordAt(words, texelAt[j + 1]);
             const uint32_t e = WordAt(words, texelAt[j + 2]), g = WordAt(words, texelAt[j + 3]);
@@ -3022,6 +3023,7 @@ template <bool Fba>
         }
         for (; j < spread; ++j)
             texels[j] = WordAt(words, texelAt[j]);
+#pragma GCC unroll 2
         for (size_t k = 0; 2 * k < n; ++k) {
             const __m128i both = _mm_shuffle_epi32(
                 _mm_unpacklo_epi64(
@@ -3075,6 +3077,7 @@ template <bool Fba>
             size_t j = unit[0] & 1;
             if (j)
                 one(0);
+#pragma GCC unroll 2
             for (const size_t last = m - 1; j < last; j += 2) {
                 uint8_t *at = base + size_t{unit[j]} * 4u;
                 const __m128i t =
