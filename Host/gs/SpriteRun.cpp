@@ -3175,7 +3175,8 @@ template <bool Fba>
         // pixel's left and right texels are one 128-bit load.
         alignas(32) uint64_t texels[kMostSpread + 4];
         const uint8_t *words = tex.Bytes + size_t(first) * 4u;
-        uint32_t j = 0;
+        // A size_t: a 32-bit one takes an add a texel to index with.
+        size_t j = 0;
 #pragma GCC unroll 2
         for (; j + 4 <= spread; j += 4) {
             const uint32_t a = WordAt(words, texelAt[j]), b = WordAt(words, texelAt[j + 1]);
