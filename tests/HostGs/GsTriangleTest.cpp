@@ -551,6 +551,37 @@ TEST(GsTriangles, TrianglesOfOnePacketDrawAsOneByOne) {
                           Triangle(8, 16, 34, 18, 6, 42, 1500, 2), Triangle(2, 20, 28, 22, 10, 40, 2500, 4)});
 }
 
+// Many small triangles of one packet, more rows than a batch of held spans
+// takes, so that batches fill inside triangles and between them; a triangle
+// as tall as the frame among them: drawn as one packet at a time.
+TEST(GsTriangles, ManyTrianglesOfOnePacketDrawAsOneByOne) {
+    const uint64_t tex = Tex0(kHeldTexBp, 1, PSMCT32, 4, 4, 1, 1);
+    const WriteList warm = WholeTexture(tex);
+    struct Case {
+        const char *What;
+        int Rows, Bands, PerBand; // rows a triangle, bands of triangles, triangles a band
+        bool Tall;                // a triangle over every row after the first band
+    };
+    const Case cases[] = {
+        {"three rows", 3, 14, 7, false}, {"five rows", 5, 9, 7, false}, {"seven rows", 7, 7, 6, true},
+        {"thirteen rows", 13, 4, 7, true}, {"one row", 1, 30, 7, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.What);
+        std::vector<WriteList> steps = {TexturedTriangles(tex, 2)};
+        for (int b = 0; b < c.Bands; ++b) {
+            const double y = b * (c.Rows + 1) + 0.3;
+            for (int i = 0; i < c.PerBand; ++i) {
+                const double x = i * 8 + 0.5 * (b & 1);
+                steps.push_back(Triangle(x, y, x + 7.5, y + 0.2, x + 0.4, y + c.Rows, 1000 + 40 * (b + i), i & 3));
+            }
+            if (c.Tall && b == 0)
+                steps.push_back(Triangle(58, 0, 64, 0, 59, 64, 3000, 2));
+        }
+        ExpectSameAsOneByOne(warm, steps);
+    }
+}
+
 TEST(GsTriangles, TrianglesOfOnePacketSampleWhatTheOnesBeforeDrew) {
     // The texture is the frame's top left: the second triangle samples
     // what the first drew there.
