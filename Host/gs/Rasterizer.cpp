@@ -412,9 +412,9 @@ bool TexturesApart(const DrawSetup &d, Held &h) {
     return h.S[h.Count];
 }
 
+// Room for the span was made with the triangle's (TriangleRows).
 [[gnu::always_inline]] inline void CommitHeld(Held &h) {
-    if (++h.Count >= h.Limit)
-        DrawHeldSpans();
+    ++h.Count;
 }
 
 bool RowVisible(const DrawSetup &d, int32_t y) {
@@ -519,7 +519,15 @@ struct Corners {
 // where it can be, else drawn in batches.
 template <class Write> void TriangleRows(const DrawSetup &d, const Corners &t, Write write) {
     Held &held = TheHeld();
-    const bool hold = Holds(held, d);
+    bool hold = Holds(held, d);
+    // Room for every row the triangle can have, made before its rows: none
+    // of them tests for a full batch. One taller than a batch is not held.
+    if (const int64_t rows = t.Last - t.First + 1; hold && held.Count + rows > held.Limit) {
+        if (rows > held.Limit)
+            hold = false;
+        else
+            DrawHeldSpans();
+    }
     // Held spans are drawn after held sprites.
     if (!hold && (held.Count > 0 || held.Boxes > 0 || held.Sprites > 0))
         DrawHeldSpans();
