@@ -464,12 +464,14 @@ void SendWrites(const std::vector<WriteList> &steps, bool together) {
     SendPath2(p);
 }
 
-// A 64 x 64 frame and its depth, both patterned, and a patterned texture;
-// `warm` is drawn first in a packet of its own (it decodes the texture).
-std::vector<uint8_t> DrawnBytes(const WriteList &warm, const std::vector<WriteList> &steps, bool together) {
-    StartScene(64, 64, 16);
+// A frame 64 pixels wide (64 or 128 rows) and its depth, both patterned, and
+// a patterned texture; `warm` is drawn first in a packet of its own (it
+// decodes the texture).
+std::vector<uint8_t> DrawnBytes(const WriteList &warm, const std::vector<WriteList> &steps, bool together,
+                                uint32_t height = 64) {
+    StartScene(64, height, 16);
     const PsmLayout &ct32 = LayoutOf(PSMCT32), &z32 = LayoutOf(PSMZ32);
-    for (uint32_t y = 0; y < 64; ++y)
+    for (uint32_t y = 0; y < height; ++y)
         for (uint32_t x = 0; x < 64; ++x) {
             Memory().Write(ct32, 0, 1, x, y, 0xFF000000u | x * 4 | (y * 4) << 8 | ((x ^ y) * 4) << 16);
             Memory().Write(z32, 16 * 32, 1, x, y, 800 + (x + y) * 8);
@@ -524,9 +526,9 @@ void ExpectPictureShowsItsTexels(uint32_t width, uint32_t fbw, Texel texel, Chan
     EXPECT_GT(drawnOver, 100u);
 }
 
-void ExpectSameAsOneByOne(const WriteList &warm, const std::vector<WriteList> &steps) {
-    const std::vector<uint8_t> apart = DrawnBytes(warm, steps, false);
-    const std::vector<uint8_t> together = DrawnBytes(warm, steps, true);
+void ExpectSameAsOneByOne(const WriteList &warm, const std::vector<WriteList> &steps, uint32_t height = 64) {
+    const std::vector<uint8_t> apart = DrawnBytes(warm, steps, false, height);
+    const std::vector<uint8_t> together = DrawnBytes(warm, steps, true, height);
     size_t differ = 0;
     for (size_t i = 0; i < apart.size(); ++i)
         differ += apart[i] != together[i];
@@ -553,7 +555,8 @@ TEST(GsTriangles, TrianglesOfOnePacketDrawAsOneByOne) {
 
 // Many small triangles of one packet, more rows than a batch of held spans
 // takes, so that batches fill inside triangles and between them; a triangle
-// as tall as the frame among them: drawn as one packet at a time.
+// as tall as the frame among them; in a frame of 128 rows, triangles 64 rows
+// apart: drawn as one packet at a time.
 TEST(GsTriangles, ManyTrianglesOfOnePacketDrawAsOneByOne) {
     const uint64_t tex = Tex0(kHeldTexBp, 1, PSMCT32, 4, 4, 1, 1);
     const WriteList warm = WholeTexture(tex);
@@ -561,10 +564,13 @@ TEST(GsTriangles, ManyTrianglesOfOnePacketDrawAsOneByOne) {
         const char *What;
         int Rows, Bands, PerBand; // rows a triangle, bands of triangles, triangles a band
         bool Tall;                // a triangle over every row after the first band
+        uint32_t Height = 64;     // the frame's rows
     };
     const Case cases[] = {
-        {"three rows", 3, 14, 7, false}, {"five rows", 5, 9, 7, false}, {"seven rows", 7, 7, 6, true},
-        {"thirteen rows", 13, 4, 7, true}, {"one row", 1, 30, 7, false},
+        {"three rows", 3, 14, 7, false},      {"five rows", 5, 9, 7, false},
+        {"seven rows", 7, 7, 6, true},        {"thirteen rows", 13, 4, 7, true},
+        {"one row", 1, 30, 7, false},         {"four rows, 128 rows", 4, 25, 3, false, 128},
+        {"nine rows, 128 rows", 9, 12, 7, true, 128},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.What);
@@ -576,9 +582,9 @@ TEST(GsTriangles, ManyTrianglesOfOnePacketDrawAsOneByOne) {
                 steps.push_back(Triangle(x, y, x + 7.5, y + 0.2, x + 0.4, y + c.Rows, 1000 + 40 * (b + i), i & 3));
             }
             if (c.Tall && b == 0)
-                steps.push_back(Triangle(58, 0, 64, 0, 59, 64, 3000, 2));
+                steps.push_back(Triangle(58, 0, 64, 0, 59, c.Height, 3000, 2));
         }
-        ExpectSameAsOneByOne(warm, steps);
+        ExpectSameAsOneByOne(warm, steps, c.Height);
     }
 }
 
