@@ -280,7 +280,7 @@ void Finish(const DrawSetup &d, const Box &box) {
 // drawn into (the texture cache would have let go of them in between).
 // Each span carries its own colour and steps, flat or shaded.
 struct Held {
-    static constexpr int kSpans = 128, kRows = 64;
+    static constexpr int kSpans = 128, kRows = 2048;
     // Spans drawn at a time: the indexed span kernel takes a mesh cell's two
     // triangles (and the next cell's) together, the others go 64 at a time.
     int Limit = 64;
@@ -294,9 +294,9 @@ struct Held {
     Box Drawn[kSpans];
     // The pages D's frame and depth buffer can be drawn in (none: z1 < z0).
     uint32_t F0 = 0, F1 = 0, Z0 = 1, Z1 = 0;
-    // The hull of the held spans of a row, by row modulo kRows.
+    // The hull of the held spans of a row, by row: rows lie in 0 to 2047.
     struct Row {
-        int32_t Y = 0, X0 = 0, X1 = 0;
+        int32_t X0 = 0, X1 = 0;
         uint32_t Stamp = 0;
     } Rows[kRows];
     uint32_t Stamp = 1; // rows of another stamp hold nothing
@@ -401,14 +401,15 @@ bool TexturesApart(const DrawSetup &d, Held &h) {
 // The next held span on row y over [x0, x1): drawn first what it would overlap.
 [[gnu::always_inline]] inline Span &NextHeld(Held &h, int32_t y, int32_t x0, int32_t x1) {
     Held::Row &r = h.Rows[y & (Held::kRows - 1)];
-    if (r.Stamp == h.Stamp && r.Y == y && (x0 >= r.X1 || r.X0 >= x1)) {
-        r.X0 = std::min(r.X0, x0), r.X1 = std::max(r.X1, x1);
-        return h.S[h.Count];
-    }
-    // Drawn first, a row of another stamp holds nothing.
-    if (r.Stamp == h.Stamp)
+    if (r.Stamp == h.Stamp) {
+        if (x0 >= r.X1 || r.X0 >= x1) {
+            r.X0 = std::min(r.X0, x0), r.X1 = std::max(r.X1, x1);
+            return h.S[h.Count];
+        }
+        // Drawn first, a row of another stamp holds nothing.
         DrawHeldSpans();
-    r = Held::Row{y, x0, x1, h.Stamp};
+    }
+    r = Held::Row{x0, x1, h.Stamp};
     return h.S[h.Count];
 }
 
