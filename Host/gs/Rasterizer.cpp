@@ -288,9 +288,12 @@ struct Held {
     bool Across = false; // kept from one hold to the next (a program's packets)
     const DrawSetup *D = nullptr;
     int8_t Apart = -1; // whether D's textures and buffers lie apart; -1 not known
-    int Count = 0, Boxes = 0;
+    int Boxes = 0;
     int Sprites = 0; // held sprites (HeldSprites), drawn before the spans
     Span S[kSpans];
+    // Past the last held span: a row stores through it with no index to scale.
+    Span *End = S;
+    int Count() const { return static_cast<int>(End - S); }
     Box Drawn[kSpans];
     // The pages D's frame and depth buffer can be drawn in (none: z1 < z0).
     uint32_t F0 = 0, F1 = 0, Z0 = 1, Z1 = 0;
@@ -404,18 +407,18 @@ bool TexturesApart(const DrawSetup &d, Held &h) {
     if (r.Stamp == h.Stamp) {
         if (x0 >= r.X1 || r.X0 >= x1) {
             r.X0 = std::min(r.X0, x0), r.X1 = std::max(r.X1, x1);
-            return h.S[h.Count];
+            return *h.End;
         }
         // Drawn first, a row of another stamp holds nothing.
         DrawHeldSpans();
     }
     r = Held::Row{x0, x1, h.Stamp};
-    return h.S[h.Count];
+    return *h.End;
 }
 
 // Room for the span was made with the triangle's (TriangleRows).
 [[gnu::always_inline]] inline void CommitHeld(Held &h) {
-    ++h.Count;
+    ++h.End;
 }
 
 bool RowVisible(const DrawSetup &d, int32_t y) {
@@ -523,14 +526,14 @@ template <class Write> void TriangleRows(const DrawSetup &d, const Corners &t, W
     bool hold = Holds(held, d);
     // Room for every row the triangle can have, made before its rows: none
     // of them tests for a full batch. One taller than a batch is not held.
-    if (const int64_t rows = t.Last - t.First + 1; hold && held.Count + rows > held.Limit) {
+    if (const int64_t rows = t.Last - t.First + 1; hold && held.Count() + rows > held.Limit) {
         if (rows > held.Limit)
             hold = false;
         else
             DrawHeldSpans();
     }
     // Held spans are drawn after held sprites.
-    if (!hold && (held.Count > 0 || held.Boxes > 0 || held.Sprites > 0))
+    if (!hold && (held.End != held.S || held.Boxes > 0 || held.Sprites > 0))
         DrawHeldSpans();
     SpanBatch batch(d);
     // The drawn spans' box: the corners' columns over the rows drawn (the
@@ -855,7 +858,7 @@ void DrawTriangle(const DrawSetup &d, const Vertex &va, const Vertex &vb, const 
 void HoldTriangleSpans(bool hold) {
     Held &h = TheHeld();
     // With nothing held no row holds anything either.
-    if (!hold && !h.Across && (h.Count > 0 || h.Boxes > 0 || h.Sprites > 0))
+    if (!hold && !h.Across && (h.End != h.S || h.Boxes > 0 || h.Sprites > 0))
         DrawHeldSpans();
     h.Open = hold;
 }
@@ -867,7 +870,7 @@ void KeepHeldSpans(bool keep) {
 }
 
 void DrawAnyHeldSpans() {
-    if (const Held &h = TheHeld(); h.Count > 0 || h.Boxes > 0 || h.Sprites > 0)
+    if (const Held &h = TheHeld(); h.End != h.S || h.Boxes > 0 || h.Sprites > 0)
         DrawHeldSpans();
 }
 
@@ -875,14 +878,14 @@ void DrawHeldSpans(bool setupChanges) {
     Held &h = TheHeld();
     if (h.Sprites > 0)
         DrawHeldSprites();
-    if (h.Count > 0)
-        DrawSpans(*h.D, h.S, h.Count);
+    if (h.End != h.S)
+        DrawSpans(*h.D, h.S, h.Count());
     // No texture in the pages drawn in: nothing to let go of.
     if (h.Boxes > 0 && TextureTilesDecoded() &&
         (TexturePagesCached(h.F0, h.F1) || (h.Z0 <= h.Z1 && TexturePagesCached(h.Z0, h.Z1))))
         for (int i = 0; i < h.Boxes; ++i)
             InvalidateBox(*h.D, h.Drawn[i]);
-    h.Count = 0, h.Boxes = 0;
+    h.End = h.S, h.Boxes = 0;
     if (++h.Stamp == 0) {
         for (Held::Row &r : h.Rows)
             r.Stamp = 0;
@@ -1253,7 +1256,7 @@ void DrawHeldSprites() {
 void DrawSprite(const DrawSetup &d, const Vertex &va, const Vertex &vb) {
     // Passes draw sprite after sprite with no spans held.
     Held &h = TheHeld();
-    if (h.Count > 0 || h.Boxes > 0)
+    if (h.End != h.S || h.Boxes > 0)
         DrawHeldSpans();
     const int64_t x0 = int64_t(va.X) - d.OfX, y0 = int64_t(va.Y) - d.OfY;
     const int64_t x1 = int64_t(vb.X) - d.OfX, y1 = int64_t(vb.Y) - d.OfY;
