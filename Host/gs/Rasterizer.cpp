@@ -297,11 +297,13 @@ struct Held {
     Box Drawn[kSpans];
     // The pages D's frame and depth buffer can be drawn in (none: z1 < z0).
     uint32_t F0 = 0, F1 = 0, Z0 = 1, Z1 = 0;
-    // The hull of the held spans of a row, by row: rows lie in 0 to 2047.
+    // The hull of the held spans of a row, by row: rows lie in 0 to 2047,
+    // columns in 0 to 2048. Eight bytes, a scaled index away.
     struct Row {
-        int32_t X0 = 0, X1 = 0;
+        int16_t X0 = 0, X1 = 0;
         uint32_t Stamp = 0;
     } Rows[kRows];
+    static_assert(sizeof(Row) == 8);
     uint32_t Stamp = 1; // rows of another stamp hold nothing
     uint64_t *Primitives = &State().Primitives;
     // What TexturesApart found for the last few set-ups, while no set-up has
@@ -406,13 +408,14 @@ bool TexturesApart(const DrawSetup &d, Held &h) {
     Held::Row &r = h.Rows[y & (Held::kRows - 1)];
     if (r.Stamp == h.Stamp) {
         if (x0 >= r.X1 || r.X0 >= x1) {
-            r.X0 = std::min(r.X0, x0), r.X1 = std::max(r.X1, x1);
+            r.X0 = static_cast<int16_t>(std::min<int32_t>(r.X0, x0));
+            r.X1 = static_cast<int16_t>(std::max<int32_t>(r.X1, x1));
             return *h.End;
         }
         // Drawn first, a row of another stamp holds nothing.
         DrawHeldSpans();
     }
-    r = Held::Row{x0, x1, h.Stamp};
+    r = Held::Row{static_cast<int16_t>(x0), static_cast<int16_t>(x1), h.Stamp};
     return *h.End;
 }
 
