@@ -521,9 +521,17 @@ struct Corners {
         _mm_storel_epi64(to + sizeof(Span) / 16, _mm_loadl_epi64(from + sizeof(Span) / 16));
 }
 
-// A triangle's spans: write(span, y, x0, x1, (x, y)) fills in each, row y
-// over [x0, x1), (x, y) its first pixel relative to the first corner; held
-// where it can be, else drawn in batches.
+// A span's row y over [x0, x1), x0 and x1 the low lanes of xs: the columns
+// in one store.
+[[gnu::always_inline]] inline void PlaceRow(Span &s, int32_t y, __m128i xs) {
+    static_assert(offsetof(Span, X1) == offsetof(Span, X0) + 4);
+    s.Y = y;
+    _mm_storel_epi64(reinterpret_cast<__m128i *>(&s.X0), xs);
+}
+
+// A triangle's spans: write(span, y, xs, (x, y)) fills in each, row y over
+// [x0, x1) (PlaceRow's xs), (x, y) its first pixel relative to the first
+// corner; held where it can be, else drawn in batches.
 template <class Write> void TriangleRows(const DrawSetup &d, const Corners &t, Write write) {
     Held &held = TheHeld();
     bool hold = Holds(held, d);
@@ -585,7 +593,7 @@ template <class Write> void TriangleRows(const DrawSetup &d, const Corners &t, W
                 const auto y32 = static_cast<int32_t>(row);
                 boxY0 = boxY0 < 0 ? y32 : boxY0, boxY1 = y32;
                 Span &out = kHold ? NextHeld(held, y32, x0, x1) : batch.Next();
-                write(out, y32, x0, x1, _mm_sub_pd(_mm_unpacklo_pd(x, rowD), t.P0));
+                write(out, y32, xi, _mm_sub_pd(_mm_unpacklo_pd(x, rowD), t.P0));
                 if (kHold)
                     CommitHeld(held);
                 else
@@ -730,12 +738,12 @@ void DrawTriangle(const DrawSetup &d, const Vertex &va, const Vertex &vb, const 
             constexpr bool all = decltype(allVary)::value;
             TriangleRows(
                 d, t,
-                [&](Span & out, int32_t y, int32_t x0, int32_t x1, __m128d o) __attribute__((always_inline)) {
+                [&](Span & out, int32_t y, __m128i xs, __m128d o) __attribute__((always_inline)) {
                     auto *bytes = reinterpret_cast<char *>(&out);
                     auto put = [&](size_t at, __m128i v) {
                         _mm_storeu_si128(reinterpret_cast<__m128i *>(bytes + at), v);
                     };
-                    out.Y = y, out.X0 = x0, out.X1 = x1;
+                    PlaceRow(out, y, xs);
                     put(offsetof(Span, R), colour);
                     put(offsetof(Span, F), zeroPart);  // F, dR, dG, dB
                     put(offsetof(Span, dB), zeroPart); // dB, dA, dF and the padding
@@ -849,11 +857,11 @@ void DrawTriangle(const DrawSetup &d, const Vertex &va, const Vertex &vb, const 
     if (!colourPlanes)
         OneColour(s, colours[0]);
     TriangleRows(
-        d, t, [&](Span & out, int32_t y, int32_t x0, int32_t x1, __m128d o) __attribute__((always_inline)) {
+        d, t, [&](Span & out, int32_t y, __m128i xs, __m128d o) __attribute__((always_inline)) {
             // Copied before the row's values are written into the copy: a copy
             // of values just stored would wait for the stores.
             CopySpan(out, s);
-            out.Y = y, out.X0 = x0, out.X1 = x1;
+            PlaceRow(out, y, xs);
             RowStart(out, at[0].v, dx, dy, o, varying);
         });
 }
