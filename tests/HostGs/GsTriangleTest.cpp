@@ -556,7 +556,8 @@ TEST(GsTriangles, TrianglesOfOnePacketDrawAsOneByOne) {
 // Many small triangles of one packet, more rows than a batch of held spans
 // takes, so that batches fill inside triangles and between them; a triangle
 // as tall as the frame among them; in a frame of 128 rows, triangles 64 rows
-// apart: drawn as one packet at a time.
+// apart; triangles whose rows share a column with the one before: drawn as
+// one packet at a time.
 TEST(GsTriangles, ManyTrianglesOfOnePacketDrawAsOneByOne) {
     const uint64_t tex = Tex0(kHeldTexBp, 1, PSMCT32, 4, 4, 1, 1);
     const WriteList warm = WholeTexture(tex);
@@ -565,12 +566,14 @@ TEST(GsTriangles, ManyTrianglesOfOnePacketDrawAsOneByOne) {
         int Rows, Bands, PerBand; // rows a triangle, bands of triangles, triangles a band
         bool Tall;                // a triangle over every row after the first band
         uint32_t Height = 64;     // the frame's rows
+        double Step = 8;          // from a triangle's left to the next one's (each 7.5 wide)
     };
     const Case cases[] = {
         {"three rows", 3, 14, 7, false},      {"five rows", 5, 9, 7, false},
         {"seven rows", 7, 7, 6, true},        {"thirteen rows", 13, 4, 7, true},
         {"one row", 1, 30, 7, false},         {"four rows, 128 rows", 4, 25, 3, false, 128},
         {"nine rows, 128 rows", 9, 12, 7, true, 128},
+        {"six rows, a column shared", 6, 9, 8, false, 64, 5.5},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.What);
@@ -578,8 +581,9 @@ TEST(GsTriangles, ManyTrianglesOfOnePacketDrawAsOneByOne) {
         for (int b = 0; b < c.Bands; ++b) {
             const double y = b * (c.Rows + 1) + 0.3;
             for (int i = 0; i < c.PerBand; ++i) {
-                const double x = i * 8 + 0.5 * (b & 1);
-                steps.push_back(Triangle(x, y, x + 7.5, y + 0.2, x + 0.4, y + c.Rows, 1000 + 40 * (b + i), i & 3));
+                const double x = i * c.Step + 0.5 * (b & 1);
+                steps.push_back(Triangle(x, y, x + 7.5, y + 0.2, x + 0.4, y + c.Rows,
+                                         1000 + 40 * b + 300 * (~i & 1), i & 3));
             }
             if (c.Tall && b == 0)
                 steps.push_back(Triangle(58, 0, 64, 0, 59, c.Height, 3000, 2));
