@@ -737,8 +737,7 @@ void DrawTriangle(const DrawSetup &d, const Vertex &va, const Vertex &vb, const 
         auto rows = [&](auto allVary) {
             constexpr bool all = decltype(allVary)::value;
             TriangleRows(
-                d, t,
-                [&](Span & out, int32_t y, __m128i xs, __m128d o) __attribute__((always_inline)) {
+                d, t, [&](Span & out, int32_t y, __m128i xs, __m128d o) __attribute__((always_inline)) {
                     auto *bytes = reinterpret_cast<char *>(&out);
                     auto put = [&](size_t at, __m128i v) {
                         _mm_storeu_si128(reinterpret_cast<__m128i *>(bytes + at), v);
