@@ -511,8 +511,23 @@ struct Output {
     float UScale, VScale;
 
     // One GIF packet of `n` vertices from the template row; `skip[i]` sets
-    // ADC so that vertex draws nothing. With `screen`, the strip's own
+    // ADC so that vertex draws nothing (no `skip`: none do). With `screen`, the strip's own
     // vertices: q and XYZF2 are kept for its next passes, or taken from them.
+    void Packet(uint32_t row, const Vertex *v, int n, const bool *skip, StripScreen *screen) {
+        // The choices for the whole packet made once, outside the vertex loop.
+        if (!screen)
+            Packet<false, false, false>(row, v, n, skip, screen);
+        else if (screen->Made)
+            skip ? Packet<true, false, true>(row, v, n, skip, screen)
+                 : Packet<true, false, false>(row, v, n, skip, screen);
+        else
+            skip ? Packet<false, true, true>(row, v, n, skip, screen)
+                 : Packet<false, true, false>(row, v, n, skip, screen);
+    }
+
+    // Reuse: q and XYZF2 from the strip's pass before; Keep: kept for its
+    // next passes; Skips: `skip` given.
+    template <bool Reuse, bool Keep, bool Skips>
     void Packet(uint32_t row, const Vertex *v, int n, const bool *skip, StripScreen *screen) {
         State &st = S();
         const uint32_t base = st.Half ? kOutputHalf : kOutput;
@@ -532,15 +547,14 @@ struct Output {
                       two = _mm_set1_epi32(0x40000000), izero = _mm_setzero_si128(),
                       maxZ = _mm_set1_epi32(0xFFFFFF);
         const __m128i xyLanes = _mm_setr_epi32(0xFFFF, 0xFFFF, 0, 0), zLane = _mm_setr_epi32(0, 0, -1, 0);
-        const bool reuse = screen && screen->Made;
         for (int i = 0; i < n; ++i, at += 48) {
-            if (reuse) {
+            if constexpr (Reuse) {
                 const __m128 st4 = _mm_or_ps(
                     _mm_castpd_ps(_mm_load_sd(reinterpret_cast<const double *>(&v[i].s))), q2);
                 _mm_storeu_ps(reinterpret_cast<float *>(at), _mm_and_ps(_mm_mul_ps(st4, screen->Q[i]), keepStq));
                 std::memcpy(at + 16, v[i].rgba, 16);
                 __m128i xyz = screen->Xyz[i];
-                if (skip && skip[i])
+                if (Skips && skip[i])
                     xyz = _mm_or_si128(xyz, _mm_setr_epi32(0, 0, 0, 0x8000));
                 _mm_storeu_si128(reinterpret_cast<__m128i *>(at + 32), xyz);
                 continue;
@@ -574,13 +588,13 @@ struct Output {
             const __m128i fits = _mm_cmpeq_epi32(_mm_srli_epi32(z, 24), izero);
             z = _mm_andnot_si128(below, _mm_or_si128(_mm_and_si128(fits, z), _mm_andnot_si128(fits, maxZ)));
             __m128i xyz = _mm_or_si128(_mm_and_si128(xy, xyLanes), _mm_and_si128(_mm_slli_epi32(z, 4), zLane));
-            if (screen)
+            if constexpr (Keep)
                 screen->Q[i] = q, screen->Xyz[i] = xyz;
-            if (skip && skip[i])
+            if (Skips && skip[i])
                 xyz = _mm_or_si128(xyz, _mm_setr_epi32(0, 0, 0, 0x8000));
             _mm_storeu_si128(reinterpret_cast<__m128i *>(at + 32), xyz);
         }
-        if (screen)
+        if constexpr (Keep)
             screen->Made = true;
         ctx.Kick(base);
     }
@@ -602,9 +616,9 @@ void DrawStrip(Output &out, uint32_t strip_row, const Vertex *v, int n, StripScr
         }
         screen.AnyOutside = anyOutside, screen.Planes = true;
     }
-    // Wholly inside: every triangle drawn as it stands.
+    // Wholly inside: every triangle drawn as it stands, none skipped.
     if (screen.AnyOutside == 0 && n >= 3) {
-        out.Packet(strip_row, v, n, skip, &screen);
+        out.Packet(strip_row, v, n, nullptr, &screen);
         return;
     }
     for (int i = 0; i + 2 < n; ++i) {
