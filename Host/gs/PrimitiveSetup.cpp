@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstring>
+#include <type_traits>
 #include <utility>
 
 namespace Host::Gs {
@@ -387,9 +388,10 @@ void AddStripVertices(GsState &s, const uint8_t *data, size_t loops) {
         r.Rgbaq = PackedRgba(w) | uint64_t(q) << 32;
         std::memcpy(w, at + 32, 16);
     };
-    if (r.Type == PRIM_TRISTRIP && s.QueueCount < 3) {
-        // Strips, the most of what comes this way: the queue as QueueVertex
-        // leaves it, its count and order kept here until the last loop.
+    if ((r.Type == PRIM_TRISTRIP || r.Type == PRIM_TRIFAN) && s.QueueCount < 3) {
+        // Strips, the most of what comes this way, and fans (the clipped
+        // triangles): the queue as QueueVertex leaves it, its count and
+        // order kept here until the last loop.
         Vertex *queue = s.Queue;
         uint8_t o0 = gOrder[0], o1 = gOrder[1], o2 = gOrder[2];
         uint32_t count = s.QueueCount;
@@ -421,15 +423,27 @@ void AddStripVertices(GsState &s, const uint8_t *data, size_t loops) {
             place(queue[count == 0 ? o0 : o1], data);
         // The slots by address while the loops run.
         Vertex *v0 = &queue[o0], *v1 = &queue[o1], *v2 = &queue[o2];
-        for (; k < loops; ++k, data += 48) {
-            place(*v2, data);
-            uint32_t w3;
-            std::memcpy(&w3, data + 44, 4);
-            if (!((w3 >> 15) & 1))
-                DrawTriangle(setup(), *v0, *v1, *v2);
-            Vertex *const oldest = v0;
-            v0 = v1, v1 = v2, v2 = oldest;
-        }
+        // The kind chosen once for the loops: a strip's next vertex takes
+        // the oldest slot, a fan's the one after its centre.
+        auto run = [&](auto fan) {
+            for (; k < loops; ++k, data += 48) {
+                place(*v2, data);
+                uint32_t w3;
+                std::memcpy(&w3, data + 44, 4);
+                if (!((w3 >> 15) & 1))
+                    DrawTriangle(setup(), *v0, *v1, *v2);
+                if constexpr (decltype(fan)::value) {
+                    std::swap(v1, v2);
+                } else {
+                    Vertex *const oldest = v0;
+                    v0 = v1, v1 = v2, v2 = oldest;
+                }
+            }
+        };
+        if (r.Type == PRIM_TRIFAN)
+            run(std::true_type{});
+        else
+            run(std::false_type{});
         gOrder[0] = static_cast<uint8_t>(v0 - queue), gOrder[1] = static_cast<uint8_t>(v1 - queue);
         gOrder[2] = static_cast<uint8_t>(v2 - queue);
         s.QueueCount = count;
