@@ -606,8 +606,9 @@ TEST(GsTriangles, TrianglesOfOnePacketSampleWhatTheOnesBeforeDrew) {
 }
 
 // Triangles with no pixel inside the scissor (rows 10 to 20, columns 10 to
-// 20) draw nothing and count as drawn, one each; the one with a row inside
-// draws it.
+// 20) draw nothing and count as drawn, one each; those with a pixel inside
+// draw it. Each is sent as three vertex writes and as a strip of three
+// PACKED loops: both draw the same.
 TEST(GsTriangles, TrianglesWithNoPixelInsideTheScissorCountAsDrawn) {
     struct Case {
         const char *What;
@@ -617,30 +618,57 @@ TEST(GsTriangles, TrianglesWithNoPixelInsideTheScissorCountAsDrawn) {
     const Case cases[] = {
         {"above", {8, 30, 12}, {2, 3, 9.5}, false},
         {"below", {8, 30, 12}, {20.5, 25, 40}, false},
-        {"between two rows", {5, 30, 12}, {12.1, 12.5, 12.9}, false},
-        {"up to a row's centre", {5, 30, 12}, {11.5, 11.6, 12}, false},
         {"left", {0, 9.5, 3}, {5, 15, 30}, false},
+        {"right", {20.5, 30, 25}, {5, 15, 30}, false},
+        {"between two rows", {5, 30, 12}, {12.1, 12.5, 12.9}, false},
+        {"between two columns", {12.1, 12.5, 12.9}, {5, 30, 12}, false},
+        {"up to a row's centre", {5, 30, 12}, {11.5, 11.6, 12}, false},
+        {"up to a column's centre", {11.5, 11.6, 12}, {5, 30, 12}, false},
+        {"bottom edge on a row's centres", {5, 30, 12}, {5, 10, 10}, false},
+        {"right edge on a column's centres", {5, 10, 10}, {5, 30, 12}, false},
+        {"slanted between centres", {11.2, 14.9, 14.95}, {11.0, 14.7, 14.6}, false},
         {"in a line", {10, 15, 20}, {10, 15, 20}, false},
         {"one row", {5, 30, 12}, {11.5, 12.2, 12.9}, true},
+        {"one column", {11.5, 12.2, 12.9}, {5, 30, 12}, true},
+        {"top edge on the last row's centres", {5, 30, 12}, {20, 20, 25}, true},
+        {"left edge on the last column's centres", {20, 20, 25}, {5, 30, 12}, true},
+        {"slanted over a centre", {11.5, 14.9, 14.5}, {11.0, 14.6, 12.5}, true},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.What);
-        StartScene(64, 64, 16);
-        Packet p;
-        p.Ad({{REG_SCISSOR_1, Scissor(10, 20, 10, 20)},
-              {REG_PRIM, PRIM_TRIANGLE},
-              {REG_RGBAQ, Rgbaq(200, 100, 50, 128)}});
-        const std::vector<uint32_t> before = ReadFrame(64, 64);
-        const uint64_t drawn = PrimitivesDrawn();
-        for (int i = 0; i < 3; ++i)
-            p.Ad({{REG_XYZ2, Xyz(c.X[i], c.Y[i])}});
-        SendPath2(p);
-        EXPECT_EQ(PrimitivesDrawn(), drawn + 1);
-        const std::vector<uint32_t> after = ReadFrame(64, 64);
-        size_t changed = 0;
-        for (size_t i = 0; i < after.size(); ++i)
-            changed += after[i] != before[i];
-        EXPECT_EQ(changed > 0, c.Draws);
+        std::vector<uint32_t> drew[2];
+        for (int packed = 0; packed < 2; ++packed) {
+            SCOPED_TRACE(packed ? "PACKED loops" : "vertex writes");
+            StartScene(64, 64, 16);
+            Packet p;
+            p.Ad({{REG_SCISSOR_1, Scissor(10, 20, 10, 20)},
+                  {REG_PRIM, packed ? PRIM_TRISTRIP : PRIM_TRIANGLE},
+                  {REG_RGBAQ, Rgbaq(200, 100, 50, 128)}},
+                 !packed);
+            const std::vector<uint32_t> before = ReadFrame(64, 64);
+            const uint64_t drawn = PrimitivesDrawn();
+            if (packed) {
+                // ST, RGBAQ, XYZF2 a loop.
+                p.Tag(3, true, 3, 0x412);
+                for (int i = 0; i < 3; ++i) {
+                    const uint64_t xy = Xyz(c.X[i], c.Y[i]);
+                    p.Raw(0, 0x3F800000ull << 32);
+                    p.Raw(200 | uint64_t(100) << 32, 50 | uint64_t(128) << 32);
+                    p.Raw((xy & 0xFFFF) | (xy >> 16 & 0xFFFF) << 32, 0);
+                }
+            } else {
+                for (int i = 0; i < 3; ++i)
+                    p.Ad({{REG_XYZ2, Xyz(c.X[i], c.Y[i])}});
+            }
+            SendPath2(p);
+            EXPECT_EQ(PrimitivesDrawn(), drawn + 1);
+            drew[packed] = ReadFrame(64, 64);
+            size_t changed = 0;
+            for (size_t i = 0; i < drew[packed].size(); ++i)
+                changed += drew[packed][i] != before[i];
+            EXPECT_EQ(changed > 0, c.Draws);
+        }
+        EXPECT_EQ(drew[0], drew[1]);
     }
 }
 
