@@ -430,8 +430,14 @@ void AddStripVertices(GsState &s, const uint8_t *data, size_t loops) {
                 place(*v2, data);
                 uint32_t w3;
                 std::memcpy(&w3, data + 44, 4);
-                if (!((w3 >> 15) & 1))
-                    DrawTriangle(setup(), *v0, *v1, *v2);
+                if (!((w3 >> 15) & 1)) {
+                    // No row inside the scissor: counted, no call.
+                    const DrawSetup &ds = setup();
+                    if (const TriangleRowRange rows = RowsInside(ds, *v0, *v1, *v2); rows.First <= rows.Last)
+                        DrawTriangleRows(ds, *v0, *v1, *v2, rows);
+                    else
+                        s.Primitives += 1;
+                }
                 if constexpr (decltype(fan)::value) {
                     std::swap(v1, v2);
                 } else {

@@ -623,18 +623,29 @@ template <class Write> void TriangleRows(const DrawSetup &d, const Corners &t, W
 }
 
 void DrawTriangle(const DrawSetup &d, const Vertex &va, const Vertex &vb, const Vertex &vc) {
-    // The rows inside the scissor from the highest and lowest corners, before
-    // anything else: many triangles of a frame have none, and go for little.
-    const int64_t ay = int64_t(va.Y) - d.OfY, by = int64_t(vb.Y) - d.OfY, cy = int64_t(vc.Y) - d.OfY;
-    const int64_t first = std::max<int64_t>(CeilDiv16(std::min(ay, std::min(by, cy))), d.ScY0);
-    const int64_t last = std::min<int64_t>(CeilDiv16(std::max(ay, std::max(by, cy))) - 1, d.ScY1);
-    if (first > last) {
+    const TriangleRowRange rows = RowsInside(d, va, vb, vc);
+    if (rows.First > rows.Last) {
         // Finished with nothing drawn.
         *TheHeld().Primitives += 1;
         return;
     }
+    DrawTriangleRows(d, va, vb, vc, rows);
+}
+
+void DrawTriangleRows(const DrawSetup &d, const Vertex &va, const Vertex &vb, const Vertex &vc,
+                      TriangleRowRange rows) {
     Box box;
     const int64_t ax = int64_t(va.X) - d.OfX, bx = int64_t(vb.X) - d.OfX, cx = int64_t(vc.X) - d.OfX;
+    // No column between the corners inside the scissor (none of the rows'
+    // spans can reach past the corners' columns): nothing to set up.
+    const int64_t minX = std::min({ax, bx, cx}), maxX = std::max({ax, bx, cx});
+    const int64_t left = std::max<int64_t>(CeilDiv16(minX), d.ScX0);
+    const int64_t right = std::min<int64_t>(CeilDiv16(maxX) - 1, d.ScX1);
+    if (left > right) {
+        Finish(d, box);
+        return;
+    }
+    const int64_t ay = int64_t(va.Y) - d.OfY, by = int64_t(vb.Y) - d.OfY, cy = int64_t(vc.Y) - d.OfY;
     // The corners as (x, y) pairs of doubles, in 12.4: whole numbers within
     // 2^17, whose differences come out exact.
     auto pair = [](int64_t x, int64_t y) {
@@ -652,15 +663,9 @@ void DrawTriangle(const DrawSetup &d, const Vertex &va, const Vertex &vb, const 
         if (Y1 < Y0)
             std::swap(X0, X1), std::swap(Y0, Y1), std::swap(C0, C1);
     }
-    Corners t{{C0, C1, C2}, Y1, 0, first, last, 0, 0, _mm_setzero_pd()};
-    // No column inside the scissor: nothing to set up.
-    const int64_t minX = std::min({ax, bx, cx}), maxX = std::max({ax, bx, cx});
-    if (CeilDiv16(maxX) <= d.ScX0 || CeilDiv16(minX) > d.ScX1) {
-        Finish(d, box);
-        return;
-    }
-    t.Left = static_cast<int32_t>(std::max<int64_t>(CeilDiv16(minX), d.ScX0));
-    t.Right = static_cast<int32_t>(std::min<int64_t>(CeilDiv16(maxX) - 1, d.ScX1));
+    Corners t{{C0, C1, C2}, Y1, 0, rows.First, rows.Last, 0, 0, _mm_setzero_pd()};
+    t.Left = static_cast<int32_t>(left);
+    t.Right = static_cast<int32_t>(right);
     // Three corners in a line (dd below is 0 exactly then): nothing drawn.
     t.Cross = (X2 - X0) * (Y1 - Y0) - (X1 - X0) * (Y2 - Y0);
     if (t.Cross == 0) {

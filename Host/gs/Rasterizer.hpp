@@ -7,11 +7,32 @@
 #include "Host/gs/GsState.hpp"
 #include "Host/gs/PixelPipeline.hpp"
 
+#include <algorithm>
+#include <cstdint>
+
 namespace Host::Gs {
 
 void DrawPoint(const DrawSetup &d, const Vertex &v);
 void DrawLine(const DrawSetup &d, const Vertex &a, const Vertex &b);
 void DrawTriangle(const DrawSetup &d, const Vertex &a, const Vertex &b, const Vertex &c);
+
+// A triangle's rows inside the scissor, from its highest and lowest corners
+// alone (none when First > Last): many triangles of a frame have none, and
+// are told apart before anything else, by the caller too.
+struct TriangleRowRange {
+    int64_t First, Last;
+};
+[[gnu::always_inline]] inline TriangleRowRange RowsInside(const DrawSetup &d, const Vertex &a, const Vertex &b,
+                                                         const Vertex &c) {
+    // The highest and lowest corners before the offset: one subtraction each.
+    const int64_t high = std::min(a.Y, std::min(b.Y, c.Y)), low = std::max(a.Y, std::max(b.Y, c.Y));
+    // Ceilings of the 12.4 heights: a row's centre on the top corner is in.
+    const int64_t top = (high - d.OfY + 15) >> 4, bottom = (low - d.OfY + 15) >> 4;
+    return {std::max<int64_t>(top, d.ScY0), std::min<int64_t>(bottom - 1, d.ScY1)};
+}
+// DrawTriangle with RowsInside worked out, some rows in it.
+void DrawTriangleRows(const DrawSetup &d, const Vertex &a, const Vertex &b, const Vertex &c,
+                      TriangleRowRange rows);
 // Draws any held triangle spans first.
 void DrawSprite(const DrawSetup &d, const Vertex &a, const Vertex &b);
 
