@@ -703,15 +703,17 @@ void DrawAll(const Indexed &x, const Span *spans, int count, int32_t dropped) {
 
 } // namespace
 
-// Whether no page of the texture is one the frame has inside the scissor:
-// then no pixel of the primitive changes a texel, and local memory holds
-// what the texture cache would. The answer for the last set-up is kept.
+// Whether no page of the texture is one the frame (or the depth buffer,
+// when written) has inside the scissor: then no pixel of the primitive
+// changes a texel, and local memory holds what the texture cache would.
+// The answer for the last set-up is kept.
 bool TextureApartFromFrame(const DrawSetup &d) {
     struct Asked {
         const TextureCacheEntry *Entry = nullptr;
         uint64_t Key[3] = {};
-        const PsmLayout *Frame = nullptr;
-        uint32_t Fbp = 0, Fbw = 0;
+        const PsmLayout *Frame = nullptr, *Depth = nullptr;
+        uint32_t Fbp = 0, Fbw = 0, Zbp = 0;
+        bool ZWrite = false;
         int32_t X0 = 0, X1 = 0, Y0 = 0, Y1 = 0;
         bool Apart = false;
     };
@@ -719,19 +721,23 @@ bool TextureApartFromFrame(const DrawSetup &d) {
     const TextureCacheEntry &e = *d.Tex.Entry;
     if (last.Entry == &e && std::memcmp(last.Key, e.Key, sizeof(e.Key)) == 0 && last.Frame == d.Frame &&
         last.Fbp == d.Fbp && last.Fbw == d.Fbw && last.X0 == d.ScX0 && last.X1 == d.ScX1 &&
-        last.Y0 == d.ScY0 && last.Y1 == d.ScY1)
+        last.Y0 == d.ScY0 && last.Y1 == d.ScY1 && last.ZWrite == d.ZWrite &&
+        (!d.ZWrite || (last.Depth == d.Depth && last.Zbp == d.Zbp)))
         return last.Apart;
     uint64_t frame[LOCAL_MEMORY_PAGES / 64] = {};
     bool apart = d.ScX0 <= d.ScX1 && d.ScY0 <= d.ScY1;
     if (apart) {
         ForEachPage(*d.Frame, d.Fbp, d.Fbw, static_cast<uint32_t>(d.ScX0), static_cast<uint32_t>(d.ScY0),
                     static_cast<uint32_t>(d.ScX1), static_cast<uint32_t>(d.ScY1), MarkPage, frame);
+        if (d.ZWrite)
+            ForEachPage(*d.Depth, d.Zbp, d.Fbw, static_cast<uint32_t>(d.ScX0), static_cast<uint32_t>(d.ScY0),
+                        static_cast<uint32_t>(d.ScX1), static_cast<uint32_t>(d.ScY1), MarkPage, frame);
         for (uint32_t i = 0; i < LOCAL_MEMORY_PAGES / 64; ++i)
             apart = apart && (frame[i] & e.Pages[i]) == 0;
     }
     last.Entry = &e, std::memcpy(last.Key, e.Key, sizeof(e.Key)), last.Frame = d.Frame;
     last.Fbp = d.Fbp, last.Fbw = d.Fbw, last.X0 = d.ScX0, last.X1 = d.ScX1, last.Y0 = d.ScY0,
-    last.Y1 = d.ScY1;
+    last.Y1 = d.ScY1, last.ZWrite = d.ZWrite, last.Depth = d.Depth, last.Zbp = d.Zbp;
     last.Apart = apart;
     return apart;
 }

@@ -19,9 +19,9 @@ bool DrawIndexedSpans(const DrawSetup &d, const Span *spans, int count);
 // still to be asked).
 bool IndexedSpansMayApply(const DrawSetup &d);
 
-// Whether no page of d's texture is one the frame has inside the scissor:
-// then no pixel drawn changes a texel, and local memory holds what the
-// texture cache would.
+// Whether no page of d's texture is one the frame (or the depth buffer,
+// when written) has inside the scissor: then no pixel drawn changes a
+// texel, and local memory holds what the texture cache would.
 bool TextureApartFromFrame(const DrawSetup &d);
 
 } // namespace Host::Gs

@@ -988,6 +988,16 @@ bool TilesDecoded(const TextureCacheEntry &e, uint32_t x0, uint32_t x1, uint32_t
     return true;
 }
 
+// Decodes the tiles of the box not decoded yet.
+void DecodeTiles(TextureCacheEntry &e, uint32_t x0, uint32_t x1, uint32_t y0, uint32_t y1) {
+    for (uint32_t ty = y0 >> 3; ty <= y1 >> 3; ++ty)
+        for (uint32_t tx = x0 >> 3; tx <= x1 >> 3; ++tx) {
+            const uint32_t tile = (ty << e.TilesShift) + tx;
+            if (!(e.TileValid[tile >> 6] >> (tile & 63) & 1))
+                DecodeTile(e, tile);
+        }
+}
+
 // Repeating and bilinear: the indexes of the left texels of both rows and
 // the weights of a run's pixels, four at a time, then their tiles. The
 // right texel follows the left one unless the left is in the last column
@@ -1029,13 +1039,13 @@ struct BilinearRun {
         return true;
     }
 
-    void Prepare(const int32_t *u, const int32_t *v, int32_t n, const TexelFetch &fetch) {
-        PrepareOf<false>(u, v, n, fetch);
+    void Prepare(const int32_t *u, const int32_t *v, int32_t n, const TexelFetch &fetch, const DrawSetup &d) {
+        PrepareOf<false>(u, v, n, fetch, d);
     }
     // The same built for the processors with 256-bit integer units.
     __attribute__((target("avx2"))) void PrepareWide(const int32_t *u, const int32_t *v, int32_t n,
-                                                     const TexelFetch &fetch) {
-        PrepareOf<true>(u, v, n, fetch);
+                                                     const TexelFetch &fetch, const DrawSetup &d) {
+        PrepareOf<true>(u, v, n, fetch, d);
     }
     // Spread for eight pixels: pixels 0 to 3 in the low halves of wu and
     // wv, 4 to 7 in the high ones; each half as Spread does it.
@@ -1117,7 +1127,7 @@ struct BilinearRun {
     }
     template <bool Wide>
     __attribute__((always_inline)) void PrepareOf(const int32_t *u, const int32_t *v, int32_t n,
-                                                  const TexelFetch &fetch) {
+                                                  const TexelFetch &fetch, const DrawSetup &d) {
         const __m128i half = _mm_set1_epi32(0x8000), one = _mm_set1_epi32(1),
                       twice255 = _mm_set1_epi32(0x1FE);
         const __m128i maskU = _mm_set1_epi32(static_cast<int>(fetch.MaskU)),
@@ -1199,20 +1209,29 @@ struct BilinearRun {
                           rowsHigh = _mm_srai_epi32(_mm_unpackhi_epi16(high, high), 16);
             // (An empty 16-bit box is INT16_MAX .. INT16_MIN + 1: lowest and
             // highest stay those of the wrapped ones.)
-            if (!TilesDecoded(fetch.E, Lowest(Lowest(lowX, fromLow)), Highest(Highest(highX, fromHigh)),
-                              Lowest(Lowest(lowY, rowsLow)), Highest(Highest(highY, rowsHigh)))) {
-                const uint32_t mu = fetch.MaskU, shift = fetch.Shift;
-                for (int32_t i = 0; i < n; ++i) {
-                    if ((irregular >> i) & 1) {
-                        for (const uint32_t at : {Top[i], TopRight[i], Bottom[i], BottomRight[i]})
-                            EnsureTexel(fetch.E, at & mu, at >> shift);
-                        continue;
-                    }
-                    // The right texel next, the row below next.
-                    const uint32_t x = Top[i] & mu, y = Top[i] >> shift;
-                    EnsureTexel(fetch.E, x, y), EnsureTexel(fetch.E, x + 1, y);
-                    EnsureTexel(fetch.E, x, y + 1), EnsureTexel(fetch.E, x + 1, y + 1);
+            const uint32_t boxX0 = Lowest(Lowest(lowX, fromLow)), boxX1 = Highest(Highest(highX, fromHigh));
+            const uint32_t boxY0 = Lowest(Lowest(lowY, rowsLow)), boxY1 = Highest(Highest(highY, rowsHigh));
+            if (TilesDecoded(fetch.E, boxX0, boxX1, boxY0, boxY1))
+                return;
+            // The whole box at once where the draw cannot change its texels
+            // (a tile decoded before its first read holds what that read
+            // would find; a later write drops the entry's tiles); otherwise
+            // only the tiles the pixels read.
+            if (TextureApartFromFrame(d)) {
+                DecodeTiles(fetch.E, boxX0, boxX1, boxY0, boxY1);
+                return;
+            }
+            const uint32_t mu = fetch.MaskU, shift = fetch.Shift;
+            for (int32_t i = 0; i < n; ++i) {
+                if ((irregular >> i) & 1) {
+                    for (const uint32_t at : {Top[i], TopRight[i], Bottom[i], BottomRight[i]})
+                        EnsureTexel(fetch.E, at & mu, at >> shift);
+                    continue;
                 }
+                // The right texel next, the row below next.
+                const uint32_t x = Top[i] & mu, y = Top[i] >> shift;
+                EnsureTexel(fetch.E, x, y), EnsureTexel(fetch.E, x + 1, y);
+                EnsureTexel(fetch.E, x, y + 1), EnsureTexel(fetch.E, x + 1, y + 1);
             }
             return;
         }
@@ -1720,7 +1739,7 @@ __attribute__((always_inline)) inline void FastRunOf(const FastSpan &f, const Dr
     const uint32_t *alphaQuads =
         Blend == BLEND_SCALED && !Gouraud && quads ? RepeatAlphaQuads(fetch.E) : nullptr;
     if (Linear && !quads)
-        Wide ? bilinear.PrepareWide(u, v, n, fetch) : bilinear.Prepare(u, v, n, fetch);
+        Wide ? bilinear.PrepareWide(u, v, n, fetch, d) : bilinear.Prepare(u, v, n, fetch, d);
     // Depth first, over the whole run (written later where it waits for the
     // alpha test).
     const bool depthAfter = f.DepthAfterAlpha;
