@@ -988,13 +988,20 @@ bool TilesDecoded(const TextureCacheEntry &e, uint32_t x0, uint32_t x1, uint32_t
     return true;
 }
 
-// Decodes the tiles of the box not decoded yet.
+// Decodes the tiles of the box not decoded yet, those next to each other
+// in a row together (up to eight).
 void DecodeTiles(TextureCacheEntry &e, uint32_t x0, uint32_t x1, uint32_t y0, uint32_t y1) {
+    auto missing = [&](uint32_t tile) { return !(e.TileValid[tile >> 6] >> (tile & 63) & 1); };
     for (uint32_t ty = y0 >> 3; ty <= y1 >> 3; ++ty)
         for (uint32_t tx = x0 >> 3; tx <= x1 >> 3; ++tx) {
             const uint32_t tile = (ty << e.TilesShift) + tx;
-            if (!(e.TileValid[tile >> 6] >> (tile & 63) & 1))
-                DecodeTile(e, tile);
+            if (!missing(tile))
+                continue;
+            uint32_t count = 1;
+            while (count < 8 && tx + count <= x1 >> 3 && missing(tile + count))
+                ++count;
+            DecodeTileRun(e, tile, count);
+            tx += count - 1;
         }
 }
 

@@ -247,12 +247,14 @@ inline void ExpandEight16(const uint8_t *bytes, const uint32_t *units, const Exp
 
 } // namespace
 
-void DecodeTile(TextureCacheEntry &e, uint32_t tile) {
+namespace {
+
+// Texels tx .. tx + w - 1 (at most 64) of rows ty .. ty + h - 1, w a
+// multiple of eight or the texture's width.
+void DecodeRows(TextureCacheEntry &e, uint32_t tx, uint32_t w, uint32_t ty, uint32_t h) {
     const LocalMemory &m = State().Memory;
     const PsmLayout &l = LayoutOf(e.Psm);
-    uint32_t tx = (tile & ((1u << e.TilesShift) - 1)) * 8, ty = (tile >> e.TilesShift) * 8;
-    uint32_t w = e.Width < 8 ? e.Width : 8, h = e.Height < 8 ? e.Height : 8;
-    uint32_t units[8];
+    uint32_t units[64];
     const BufferRows rows(l, e.Tbp, e.Tbw);
 #if defined(__SSE2__)
     const Expand16 expand(e.Texa);
@@ -260,7 +262,6 @@ void DecodeTile(TextureCacheEntry &e, uint32_t tile) {
     for (uint32_t y = ty; y < ty + h; ++y) {
         const RowAddress row = rows.Row(y);
         uint32_t *out = &e.Texels[(y << e.WidthShift) + tx];
-        // A tile's row never leaves its page: eight units in one step.
         row.Fill(tx, w, units);
         if (e.Indexed && l.UnitBits == 8) {
             const uint8_t *bytes = m.Bytes();
@@ -287,10 +288,8 @@ void DecodeTile(TextureCacheEntry &e, uint32_t tile) {
             const uint8_t *bytes = m.Bytes();
             uint32_t x = 0;
 #if defined(__SSE2__)
-            if (w == 8) {
-                ExpandEight16(bytes, units, expand, out);
-                x = 8;
-            }
+            for (; x + 8 <= w; x += 8)
+                ExpandEight16(bytes, units + x, expand, out + x);
 #endif
             for (; x < w; ++x) {
                 uint16_t h;
@@ -302,8 +301,20 @@ void DecodeTile(TextureCacheEntry &e, uint32_t tile) {
                 out[x] = Colour(e, m.ReadUnit(l, units[x]));
         }
     }
-    e.TileValid[tile >> 6] |= 1ull << (tile & 63);
-    NoteDecoded(e, 1);
+}
+
+} // namespace
+
+void DecodeTile(TextureCacheEntry &e, uint32_t tile) {
+    DecodeTileRun(e, tile, 1);
+}
+
+void DecodeTileRun(TextureCacheEntry &e, uint32_t tile, uint32_t count) {
+    const uint32_t tx = (tile & ((1u << e.TilesShift) - 1)) * 8, ty = (tile >> e.TilesShift) * 8;
+    DecodeRows(e, tx, e.Width < 8 ? e.Width : 8 * count, ty, e.Height < 8 ? e.Height : 8);
+    for (uint32_t t = tile; t < tile + count; ++t)
+        e.TileValid[t >> 6] |= 1ull << (t & 63);
+    NoteDecoded(e, count);
 }
 
 void DecodeAllTiles(TextureCacheEntry &e) {

@@ -92,6 +92,9 @@ void PickMipLevels(const MipChain &chain, float lod, uint32_t *level, uint32_t *
 // level of detail lod > 0.
 uint32_t SampleMip(const MipChain &chain, float lod, int32_t u, int32_t t);
 void DecodeTile(TextureCacheEntry &e, uint32_t tile);
+// Decodes `count` tiles (at most eight) of a row of tiles from `tile` on,
+// none of them decoded yet.
+void DecodeTileRun(TextureCacheEntry &e, uint32_t tile, uint32_t count);
 // Decodes the tiles not yet decoded.
 void DecodeAllTiles(TextureCacheEntry &e);
 // The 2 x 2 texels from each texel of a texture whose tiles are all decoded,
