@@ -1481,10 +1481,12 @@ struct WideFour {
             _mm256_i32gather_epi32(reinterpret_cast<const int *>(alphaQuads), _mm256_add_epi32(y0, x0), 4);
         const __m256i fu = _mm256_and_si256(_mm256_srli_epi32(u0, 7), twice255),
                       fv = _mm256_and_si256(_mm256_srli_epi32(v0, 7), twice255);
-        const __m256i rows = Towards(_mm256_and_si256(words, _mm256_set1_epi16(0xFF)), _mm256_srli_epi16(words, 8),
+        // Low bytes and halves split off by shifts and a blend: masks would be
+        // constants rebuilt every step, the registers being all taken.
+        const __m256i zero = _mm256_setzero_si256();
+        const __m256i rows = Towards(_mm256_srli_epi16(_mm256_slli_epi16(words, 8), 8), _mm256_srli_epi16(words, 8),
                                      _mm256_or_si256(fu, _mm256_slli_epi32(fu, 16)));
-        const __m256i alphas =
-            Towards(_mm256_and_si256(rows, _mm256_set1_epi32(0xFFFF)), _mm256_srli_epi32(rows, 16), fv);
+        const __m256i alphas = Towards(_mm256_blend_epi16(rows, zero, 0xAA), _mm256_srli_epi32(rows, 16), fv);
         // Pixels 0 to 3 in the low 64 bits of the low half, 4 to 7 of the high.
         __m256i as = _mm256_packs_epi32(alphas, alphas);
         if constexpr (!Neutral)
@@ -1496,13 +1498,14 @@ struct WideFour {
                                                                      1, 0, 1, 0, 1, 0, 1, 2, 3, 2, 3, 2, 3, 2, 3));
         const __m256i a23 = _mm256_shuffle_epi8(as, _mm256_setr_epi8(4, 5, 4, 5, 4, 5, 4, 5, 6, 7, 6, 7, 6, 7, 6, 7, 4,
                                                                      5, 4, 5, 4, 5, 4, 5, 6, 7, 6, 7, 6, 7, 6, 7));
-        const __m256i zero = _mm256_setzero_si256();
-        const __m256i cd =
-            _mm256_or_si256(_mm256_and_si256(old, _mm256_set1_epi32(0x00FFFFFF)), _mm256_set1_epi32(INT32_MIN));
+        // Cd As / 128 rounded down with the alpha lanes 0; the source alpha
+        // (below 256) put in the top byte afterwards, pixels in order.
+        const __m256i cd = _mm256_srli_epi32(_mm256_slli_epi32(old, 8), 8);
         const __m256i scaled =
             _mm256_packus_epi16(_mm256_srli_epi16(_mm256_mullo_epi16(_mm256_unpacklo_epi8(cd, zero), a01), 7),
                                 _mm256_srli_epi16(_mm256_mullo_epi16(_mm256_unpackhi_epi8(cd, zero), a23), 7));
-        return _mm256_or_si256(scaled, _mm256_broadcastsi128_si256(fba));
+        const __m256i alpha = _mm256_slli_epi32(_mm256_unpacklo_epi16(zero, as), 8);
+        return _mm256_or_si256(_mm256_or_si256(scaled, alpha), _mm256_broadcastsi128_si256(fba));
     }
 };
 
@@ -1582,7 +1585,8 @@ struct WideEight {
             const __m256i z = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(depth));
             const __m256i words = _mm256_i32gather_epi32(
                 reinterpret_cast<const int *>(bytes), _mm256_loadu_si256(reinterpret_cast<const __m256i *>(unit)), 4);
-            __m256i stored = Depth == WORD24 ? _mm256_and_si256(words, _mm256_set1_epi32(0xFFFFFF)) : words, at = z;
+            // The low 24 bits by shifts: a mask would be a constant rebuilt every step.
+            __m256i stored = Depth == WORD24 ? _mm256_srli_epi32(_mm256_slli_epi32(words, 8), 8) : words, at = z;
             if constexpr (Depth == WORD) {
                 const __m256i bias = _mm256_set1_epi32(INT32_MIN);
                 stored = _mm256_xor_si256(stored, bias), at = _mm256_xor_si256(at, bias);
