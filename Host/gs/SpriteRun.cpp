@@ -1318,14 +1318,11 @@ template <Storage K, bool Linear, int Tf, BlendKind Blends, bool Simple, typenam
 // 128-bit lane does what HalvesRow's lane does for one pair. Returns the
 // pair it stopped at; before carries the pairs of an odd column on.
 template <bool Masked, bool Odd>
-[[gnu::noinline, gnu::target("avx2")]] size_t
-PlainHalvesWide(uint8_t *page, const uint16_t *table, const uint32_t *pair, const uint8_t *top,
-                const uint8_t *bottom, size_t k, uint32_t n, const __m128i *weights, __m128i *before) {
-    const __m256i leftWeight = _mm256_broadcastsi128_si256(weights[0]),
-                  weight = _mm256_broadcastsi128_si256(weights[1]),
-                  gv = _mm256_broadcastsi128_si256(weights[2]), wv = _mm256_broadcastsi128_si256(weights[3]),
-                  fba = _mm256_broadcastsi128_si256(weights[4]),
-                  keep = _mm256_broadcastsi128_si256(weights[5]), zero = _mm256_setzero_si256();
+[[gnu::always_inline, gnu::target("avx2")]] inline size_t
+PlainHalvesSteps(uint8_t *page, const uint16_t *table, const uint32_t *pair, const uint8_t *top,
+                 const uint8_t *bottom, size_t k, uint32_t n, __m256i leftWeight, __m256i weight, __m256i gv,
+                 __m256i wv, __m256i fba, __m256i keep, __m128i *before) {
+    const __m256i zero = _mm256_setzero_si256();
     auto at = [&](const uint8_t *w, size_t i) __attribute__((target("avx2"), always_inline)) {
         return _mm_loadl_epi64(reinterpret_cast<const __m128i *>(w + size_t{pair[i]} * 4u));
     };
@@ -1373,6 +1370,64 @@ PlainHalvesWide(uint8_t *page, const uint16_t *table, const uint32_t *pair, cons
     return k;
 }
 
+template <bool Masked, bool Odd>
+[[gnu::noinline, gnu::target("avx2")]] size_t
+PlainHalvesWide(uint8_t *page, const uint16_t *table, const uint32_t *pair, const uint8_t *top,
+                const uint8_t *bottom, size_t k, uint32_t n, const __m128i *weights, __m128i *before) {
+    return PlainHalvesSteps<Masked, Odd>(
+        page, table, pair, top, bottom, k, n, _mm256_broadcastsi128_si256(weights[0]),
+        _mm256_broadcastsi128_si256(weights[1]), _mm256_broadcastsi128_si256(weights[2]),
+        _mm256_broadcastsi128_si256(weights[3]), _mm256_broadcastsi128_si256(weights[4]),
+        _mm256_broadcastsi128_si256(weights[5]), before);
+}
+
+// The words of HalvesRow's two texel rows; false when either would wrap
+// round the memory or the frame row does not start at an even unit of one
+// page.
+[[gnu::always_inline]] inline bool HalvesWords(const BufferRows &texRows, const uint8_t *texBytes,
+                                               const uint32_t *want, const Columns &c, PageUnits units,
+                                               const uint8_t **words) {
+    for (int r = 0; r < 2; ++r) {
+        const RowAddress row = texRows.Row(want[r]);
+        const int64_t first = int64_t{row.Base} + row.Table[0] - texRows.Table[0];
+        if (first < 0 || first + c.MostPair + 1 > row.Mask)
+            return false;
+        words[r] = texBytes + size_t(first) * 4u;
+    }
+    return UnitsInPage::Fit(units) && !(units.Table[0] & 1);
+}
+
+// Lefts in the low words, rights in the high ones, of HalvesRow's pair k of
+// a row's words; from an odd column, the pair before carried over.
+template <bool Odd>
+[[gnu::always_inline]] inline __m128i PairOf(const uint8_t *w, const uint32_t *pair, size_t k, __m128i &before) {
+    auto at = [&](size_t i) { return _mm_loadl_epi64(reinterpret_cast<const __m128i *>(w + size_t{pair[i]} * 4u)); };
+    if constexpr (Odd) {
+        const __m128i a = at(2 * k + 1), b = at(2 * k + 2);
+        const __m128i v = _mm_castps_si128(_mm_shuffle_ps(_mm_castsi128_ps(_mm_unpacklo_epi64(before, a)),
+                                                          _mm_castsi128_ps(_mm_unpacklo_epi64(a, b)),
+                                                          _MM_SHUFFLE(2, 0, 3, 1)));
+        before = b;
+        return v;
+    } else {
+        return _mm_shuffle_epi32(_mm_unpacklo_epi64(at(2 * k), at(2 * k + 1)), _MM_SHUFFLE(3, 1, 2, 0));
+    }
+}
+
+// What a sprite's rows share for PlainHalvesRowsWide.
+struct HalvesSprite {
+    BufferRows TexRows, FrameRows;
+    WrapRule RowWrap;
+    const uint8_t *TexBytes;
+    uint8_t *Bytes;
+    const Columns *C;
+    const int32_t *V;
+    int32_t Y0;
+    uint32_t N, ScanMsk, Page, In;
+    bool HalfWeights;
+    __m128i Fba, Keep;
+};
+
 // Halves columns of 32-bit texels straight into a frame row inside one
 // page that needs no wrapping, both texel rows new: each pixel pair's four
 // texels of both rows filtered along u as AlongUWords does, between the
@@ -1385,14 +1440,7 @@ template <Storage K, int Tf, BlendKind Blends, bool Simple>
                                              const uint32_t *want, const Columns &c, uint32_t n, uint32_t fv,
                                              bool halfWeights, bool halfFix, PageUnits units, bool wide) {
     const uint8_t *words[2];
-    for (int r = 0; r < 2; ++r) {
-        const RowAddress row = texRows.Row(want[r]);
-        const int64_t first = int64_t{row.Base} + row.Table[0] - texRows.Table[0];
-        if (first < 0 || first + c.MostPair + 1 > row.Mask)
-            return false;
-        words[r] = texBytes + size_t(first) * 4u;
-    }
-    if (!UnitsInPage::Fit(units) || (units.Table[0] & 1))
+    if (!HalvesWords(texRows, texBytes, want, c, units, words))
         return false;
     uint8_t *page = bytes + size_t{units.Page} * 4u;
     const uint16_t *table = units.Table;
@@ -1424,19 +1472,7 @@ template <Storage K, int Tf, BlendKind Blends, bool Simple>
         __m128i beforeTop = zero, beforeBottom = zero;
         if constexpr (Odd)
             beforeTop = at(top, 0), beforeBottom = at(bottom, 0);
-        auto both = [&](const uint8_t *w, size_t k, __m128i &before) {
-            if constexpr (Odd) {
-                const __m128i a = at(w, 2 * k + 1), b = at(w, 2 * k + 2);
-                const __m128i v = _mm_castps_si128(
-                    _mm_shuffle_ps(_mm_castsi128_ps(_mm_unpacklo_epi64(before, a)),
-                                   _mm_castsi128_ps(_mm_unpacklo_epi64(a, b)), _MM_SHUFFLE(2, 0, 3, 1)));
-                before = b;
-                return v;
-            } else {
-                return _mm_shuffle_epi32(_mm_unpacklo_epi64(at(w, 2 * k), at(w, 2 * k + 1)),
-                                         _MM_SHUFFLE(3, 1, 2, 0));
-            }
-        };
+        auto both = [&](const uint8_t *w, size_t k, __m128i &before) { return PairOf<Odd>(w, pair, k, before); };
         size_t k = 0;
         if (average) {
             // Every weight a half: (l 128 + r 128) >> 8 is the floor of
@@ -1525,6 +1561,58 @@ template <Storage K, int Tf, BlendKind Blends, bool Simple>
     else
         c.WordsOdd ? run(std::false_type(), std::true_type()) : run(std::false_type(), std::false_type());
     return true;
+}
+
+// HalvesRow's plain, unblended rows with the wide steps, from row y while
+// each is drawn that way with no filtered row held, the sprite's set-up
+// made once. Returns the row it stopped at.
+template <bool Masked, bool Odd>
+[[gnu::noinline, gnu::target("avx2")]] int32_t PlainHalvesRowsWide(const HalvesSprite &h, const Shading &s,
+                                                                   int32_t y, int32_t y1) {
+    const Columns &c = *h.C;
+    const uint32_t n = h.N;
+    const __m256i leftWeight = _mm256_broadcastsi128_si256(c.LeftWeight[0]),
+                  weight = _mm256_broadcastsi128_si256(c.Weight[0]), fba = _mm256_broadcastsi128_si256(h.Fba),
+                  keep = _mm256_broadcastsi128_si256(h.Keep);
+    const __m128i zero = _mm_setzero_si128();
+    auto along = [&](__m128i both) __attribute__((target("avx2"), always_inline)) {
+        return _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(_mm_unpacklo_epi8(both, zero), c.LeftWeight[0]),
+                                            _mm_mullo_epi16(_mm_unpackhi_epi8(both, zero), c.Weight[0])),
+                              8);
+    };
+    for (; y <= y1; ++y) {
+        if ((h.ScanMsk == 2 && !(y & 1)) || (h.ScanMsk == 3 && (y & 1)))
+            continue;
+        const RowAddress frameRow = h.FrameRows.Row(static_cast<uint32_t>(y));
+        const int32_t v0 = h.V[y - h.Y0] - 0x8000;
+        const uint32_t want[2] = {h.RowWrap(v0 >> 16), h.RowWrap((v0 >> 16) + 1)},
+                       fv = (static_cast<uint32_t>(v0) >> 8) & 0xFF;
+        const PageUnits units{frameRow.Base + h.Page, frameRow.Table + h.In, frameRow.Mask};
+        const uint8_t *words[2];
+        // Halved weights at 128 take HalvesRow's means instead.
+        if (!HalvesWords(h.TexRows, h.TexBytes, want, c, units, words) || (fv == 128 && h.HalfWeights))
+            return y;
+        uint8_t *page = h.Bytes + size_t{units.Page} * 4u;
+        const uint16_t *table = units.Table;
+        const __m128i wv = _mm_set1_epi16(static_cast<int16_t>(fv)),
+                      gv = _mm_set1_epi16(static_cast<int16_t>(256 - fv));
+        __m128i before[2] = {zero, zero};
+        if constexpr (Odd)
+            for (int r = 0; r < 2; ++r)
+                before[r] = _mm_loadl_epi64(reinterpret_cast<const __m128i *>(words[r] + size_t{c.Pair[0]} * 4u));
+        size_t k = PlainHalvesSteps<Masked, Odd>(page, table, c.Pair, words[0], words[1], 0, n, leftWeight, weight,
+                                                 _mm256_broadcastsi128_si256(gv), _mm256_broadcastsi128_si256(wv),
+                                                 fba, keep, before);
+        for (; 2 * k < n; ++k) {
+            const __m128i tex = Between<false>(along(PairOf<Odd>(words[0], c.Pair, k, before[0])),
+                                               along(PairOf<Odd>(words[1], c.Pair, k, before[1])), gv, wv, zero);
+            uint8_t *to = page + size_t{table[2 * k]} * 4u;
+            const __m128i was = Masked ? _mm_loadl_epi64(reinterpret_cast<const __m128i *>(to)) : zero;
+            _mm_storel_epi64(reinterpret_cast<__m128i *>(to),
+                             Written2<WORD, TF_PLAIN, BLEND_NONE, false, Masked>(s, tex, was, h.Keep));
+        }
+    }
+    return y;
 }
 
 // IndexHalvesRows' two rows and DrawPairs' plain, unblended pixels in one
@@ -3548,7 +3636,33 @@ template <Storage K, bool Linear, int Tf, BlendKind Blends, bool Simple, bool Pa
     const bool alphaRows = K == WORD && Tf == TF_PLAIN && Blends == BLEND_NONE && Paired && halves.On &&
                            p.AlphaPalette;
     [[maybe_unused]] const uint32_t fba = static_cast<uint32_t>(_mm_extract_epi16(shade.Fba, 3)) << 24;
-    for (int32_t y = y0; y <= y1; ++y) {
+    int32_t from = y0;
+    // Plain rows of a shrink go row after row in one wide call, until a row
+    // needs the general way.
+    if constexpr (Blends == BLEND_NONE && Tf == TF_PLAIN && K != HALF)
+        if (wideHalves) {
+            const HalvesSprite h{texRows,
+                                 frameRows,
+                                 rowWrap,
+                                 p.Tex.Bytes,
+                                 bytes,
+                                 &c,
+                                 v,
+                                 y0,
+                                 n,
+                                 scanMsk,
+                                 rowPages.Pieces[0].Page,
+                                 rowPages.Pieces[0].In,
+                                 halfWeights,
+                                 shade.Fba,
+                                 _mm_set1_epi32(static_cast<int>(test.Keep))};
+            const bool masked = test.Keep != 0;
+            from = masked ? (c.WordsOdd ? PlainHalvesRowsWide<true, true>(h, shade, y0, y1)
+                                        : PlainHalvesRowsWide<true, false>(h, shade, y0, y1))
+                          : (c.WordsOdd ? PlainHalvesRowsWide<false, true>(h, shade, y0, y1)
+                                        : PlainHalvesRowsWide<false, false>(h, shade, y0, y1));
+        }
+    for (int32_t y = from; y <= y1; ++y) {
         if ((scanMsk == 2 && !(y & 1)) || (scanMsk == 3 && (y & 1)))
             continue;
         const RowAddress frameRow = frameRows.Row(static_cast<uint32_t>(y));
