@@ -381,6 +381,22 @@ TEST(LocalMemory, ThirtyTwoBitRowsTwoApartInABlockLieSixteenWordsApart) {
     }
 }
 
+// A 32-bit page's pixels each have their own word among the page's 2048,
+// so a row inside one page never reaches past the page's last word.
+TEST(LocalMemory, ThirtyTwoBitPagesPutEveryPixelInOneOfTheirOwn2048Words) {
+    for (const uint32_t psm : {PSMCT32, PSMCT24, PSMZ32, PSMZ24}) {
+        const PsmLayout &l = LayoutOf(psm);
+        const uint32_t count = l.PageWidth * l.PageHeight;
+        ASSERT_EQ(count, 2048u) << "psm " << psm;
+        std::vector<bool> seen(count, false);
+        for (uint32_t i = 0; i < count; ++i) {
+            ASSERT_LT(l.Table[i], count) << "psm " << psm << " pixel " << i;
+            EXPECT_FALSE(seen[l.Table[i]]) << "psm " << psm << " pixel " << i;
+            seen[l.Table[i]] = true;
+        }
+    }
+}
+
 TEST(LocalMemory, AThirtyTwoBitPageReadAsEightBitTexels) {
     PowerOnReset();
     std::vector<uint8_t> bytes = PatternBytes(8192, 5);
