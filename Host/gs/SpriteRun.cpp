@@ -1383,7 +1383,7 @@ PlainHalvesWide(uint8_t *page, const uint16_t *table, const uint32_t *pair, cons
 
 // The words of HalvesRow's two texel rows; false when either would wrap
 // round the memory or the frame row does not start at an even unit of one
-// page.
+// page that ends before the memory does.
 [[gnu::always_inline]] inline bool HalvesWords(const BufferRows &texRows, const uint8_t *texBytes,
                                                const uint32_t *want, const Columns &c, PageUnits units,
                                                const uint8_t **words) {
@@ -1394,7 +1394,9 @@ PlainHalvesWide(uint8_t *page, const uint16_t *table, const uint32_t *pair, cons
             return false;
         words[r] = texBytes + size_t(first) * 4u;
     }
-    return UnitsInPage::Fit(units) && !(units.Table[0] & 1);
+    // The frame's units are words, at most a page's 2048 on from Page.
+    constexpr uint32_t kLastInPage = 2047;
+    return units.Mask >= kLastInPage && units.Page <= units.Mask - kLastInPage && !(units.Table[0] & 1);
 }
 
 // Lefts in the low words, rights in the high ones, of HalvesRow's pair k of
