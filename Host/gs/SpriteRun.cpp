@@ -3255,6 +3255,20 @@ template <bool Fba>
     const SpreadTexels spreadTexels(p, c, n);
     const uint32_t *const texelAt = spreadTexels.At;
     const uint32_t spread = c.SpreadCount, filtered = (n + 1) / 2;
+    // Where each four pixels from a multiple of 4 have their left texels no
+    // more than two on from the first one's (about half a texel a pixel),
+    // their texels are one load picked apart: the words of each pixel's
+    // left and right texels in the four from the first's, a byte each.
+    alignas(8) uint64_t pickLefts[kMaxColumns / 4 + 1], pickRights[kMaxColumns / 4 + 1];
+    bool pickFour = true;
+    for (uint32_t k = 0; pickFour && k + 1 < filtered; k += 2) {
+        uint64_t lefts = 0;
+        for (uint32_t j = 0; pickFour && j < 4; ++j) {
+            const uint32_t d = static_cast<uint32_t>(c.Left[2 * k + j] - c.Left[2 * k]);
+            pickFour = d <= 2, lefts |= uint64_t{2 * d | (2 * d + 1) << 8} << 16 * j;
+        }
+        pickLefts[k / 2] = lefts, pickRights[k / 2] = lefts + 0x0202020202020202u;
+    }
     auto filter = [&](uint32_t texelRow, __m128i *out) __attribute__((target("avx2"), always_inline)) {
         const int64_t first = spreadTexels.First(texRows, texelRow);
         if (first < 0) {
@@ -3281,9 +3295,33 @@ template <bool Fba>
         auto texelPair = [&](size_t i) __attribute__((target("avx2"), always_inline)) {
             return _mm_loadu_si128(reinterpret_cast<const __m128i *>(texels + c.Left[i]));
         };
+        // Pixels 2k .. 2k + 3 from their left and right texels (in pixel order).
+        auto filter4 = [&](size_t k, __m256i lefts, __m256i rights)
+            __attribute__((target("avx2"), always_inline)) {
+            const __m256i sum = _mm256_add_epi16(
+                _mm256_mullo_epi16(lefts,
+                                   _mm256_loadu_si256(reinterpret_cast<const __m256i *>(c.LeftWeight + k))),
+                _mm256_mullo_epi16(rights,
+                                   _mm256_loadu_si256(reinterpret_cast<const __m256i *>(c.Weight + k))));
+            _mm256_storeu_si256(reinterpret_cast<__m256i *>(out + k), _mm256_srli_epi16(sum, 8));
+        };
         // Each pixel's left and right texels, four pixels at a time: the
         // lefts of pixels 0 1 | 2 3 in one vector, the rights in another.
         size_t k = 0;
+        if (pickFour) {
+            // All of them among the four texels from the first pixel's left.
+#pragma GCC unroll 2
+            for (; k + 1 < filtered; k += 2) {
+                const __m256i four =
+                    _mm256_loadu_si256(reinterpret_cast<const __m256i *>(texels + c.Left[2 * k]));
+                auto words = [&](const uint64_t *at) __attribute__((target("avx2"), always_inline)) {
+                    return _mm256_cvtepu8_epi32(
+                        _mm_loadl_epi64(reinterpret_cast<const __m128i *>(at + k / 2)));
+                };
+                filter4(k, _mm256_permutevar8x32_epi32(four, words(pickLefts)),
+                        _mm256_permutevar8x32_epi32(four, words(pickRights)));
+            }
+        }
         // Unrolled: the loop's own steps cost as much as a load.
 #pragma GCC unroll 2
         for (; k + 1 < filtered; k += 2) {
@@ -3291,11 +3329,7 @@ template <bool Fba>
                                                         texelPair(2 * k + 2), 1),
                           p13 = _mm256_inserti128_si256(_mm256_castsi128_si256(texelPair(2 * k + 1)),
                                                         texelPair(2 * k + 3), 1);
-            const __m256i lefts = _mm256_unpacklo_epi64(p02, p13), rights = _mm256_unpackhi_epi64(p02, p13);
-            const __m256i sum = _mm256_add_epi16(
-                _mm256_mullo_epi16(lefts, _mm256_loadu_si256(reinterpret_cast<const __m256i *>(c.LeftWeight + k))),
-                _mm256_mullo_epi16(rights, _mm256_loadu_si256(reinterpret_cast<const __m256i *>(c.Weight + k))));
-            _mm256_storeu_si256(reinterpret_cast<__m256i *>(out + k), _mm256_srli_epi16(sum, 8));
+            filter4(k, _mm256_unpacklo_epi64(p02, p13), _mm256_unpackhi_epi64(p02, p13));
         }
         for (; k < filtered; ++k) {
             const __m128i p0 = texelPair(2 * k), p1 = texelPair(2 * k + 1);
