@@ -56,6 +56,8 @@ struct Mat {
 struct State {
     Mat LocalClip{};
     Mat ClipScreen{};
+    // Each element of ClipScreen in all four lanes, for four vertices at a time.
+    __m128 ClipScreenLanes[4][4] = {};
     uint32_t DepthShift = 0;
     float Scroll[4] = {};
     float Scale[4] = {1, 1, 1, 1};
@@ -392,6 +394,9 @@ template <int Pack, int Local> uint32_t Matrices(VuContext &ctx) {
     const uint32_t pack = kMatrixPack[Pack];
     S().LocalClip = Mul(Load(u, kLocalWorld[Local]), Load(u, pack + kPackWorldClip));
     S().ClipScreen = Load(u, pack + kPackClipScreen);
+    for (int r = 0; r < 4; ++r)
+        for (int c = 0; c < 4; ++c)
+            S().ClipScreenLanes[r][c] = _mm_set1_ps(S().ClipScreen.m[r][c]);
     float shift = Qf(u, pack + kPackGeneric)[2];
     S().DepthShift = shift > 0.0f && shift < 24.0f ? static_cast<uint32_t>(shift) : 0u;
     S().Lit = false;
@@ -540,15 +545,8 @@ struct Output {
         uint8_t *at = reinterpret_cast<uint8_t *>(tag) + 16;
         const __m128 keepStq = _mm_castsi128_ps(_mm_setr_epi32(-1, -1, -1, 0));
         const __m128 zero = _mm_setzero_ps(), one = _mm_set1_ps(1.0f), q2 = _mm_setr_ps(0, 0, 1.0f, 0);
-        const __m128 m0 = _mm_loadu_ps(st.ClipScreen.m[0]), m1 = _mm_loadu_ps(st.ClipScreen.m[1]),
-                     m2 = _mm_loadu_ps(st.ClipScreen.m[2]), m3 = _mm_loadu_ps(st.ClipScreen.m[3]);
-        // GsDepth four lanes at a time (the third is the one kept).
-        const __m128i shift = _mm_cvtsi32_si128(static_cast<int>(st.DepthShift)),
-                      two = _mm_set1_epi32(0x40000000), izero = _mm_setzero_si128(),
-                      maxZ = _mm_set1_epi32(0xFFFFFF);
-        const __m128i xyLanes = _mm_setr_epi32(0xFFFF, 0xFFFF, 0, 0), zLane = _mm_setr_epi32(0, 0, -1, 0);
-        for (int i = 0; i < n; ++i, at += 48) {
-            if constexpr (Reuse) {
+        if constexpr (Reuse) {
+            for (int i = 0; i < n; ++i, at += 48) {
                 const __m128 st4 = _mm_or_ps(
                     _mm_castpd_ps(_mm_load_sd(reinterpret_cast<const double *>(&v[i].s))), q2);
                 _mm_storeu_ps(reinterpret_cast<float *>(at), _mm_and_ps(_mm_mul_ps(st4, screen->Q[i]), keepStq));
@@ -557,42 +555,81 @@ struct Output {
                 if (Skips && skip[i])
                     xyz = _mm_or_si128(xyz, _mm_setr_epi32(0, 0, 0, 0x8000));
                 _mm_storeu_si128(reinterpret_cast<__m128i *>(at + 32), xyz);
-                continue;
             }
-            const __m128 c = _mm_loadu_ps(&v[i].clip.x);
-            // Apply4 of the clip position: x m0 + y m1 + z m2 + w m3 from the left.
-            const __m128 scr = _mm_add_ps(
-                _mm_add_ps(_mm_add_ps(_mm_mul_ps(_mm_shuffle_ps(c, c, _MM_SHUFFLE(0, 0, 0, 0)), m0),
-                                      _mm_mul_ps(_mm_shuffle_ps(c, c, _MM_SHUFFLE(1, 1, 1, 1)), m1)),
-                           _mm_mul_ps(_mm_shuffle_ps(c, c, _MM_SHUFFLE(2, 2, 2, 2)), m2)),
-                _mm_mul_ps(_mm_shuffle_ps(c, c, _MM_SHUFFLE(3, 3, 3, 3)), m3));
-            // q = 1 / w, or 0 where w is 0 (NaN keeps its quotient).
-            const __m128 w = _mm_shuffle_ps(scr, scr, _MM_SHUFFLE(3, 3, 3, 3));
-            const __m128 q = _mm_and_ps(_mm_div_ps(one, w), _mm_cmpneq_ps(w, zero));
-            // s q, t q, 1 q = q exactly, and 0.
-            const __m128 st4 = _mm_or_ps(
-                _mm_castpd_ps(_mm_load_sd(reinterpret_cast<const double *>(&v[i].s))), q2);
-            _mm_storeu_ps(reinterpret_cast<float *>(at), _mm_and_ps(_mm_mul_ps(st4, q), keepStq));
-            std::memcpy(at + 16, v[i].rgba, 16);
-            // x q 16 and y q 16 clamped to 0 .. 65535: NaN gives 0 (the maximum
-            // takes its second operand then, where the conversion of NaN
-            // would give 0x80000000 and its low 16 bits), -0 gives +0.
-            const __m128 projected = _mm_mul_ps(scr, q);
-            const __m128i xy = _mm_cvttps_epi32(
-                _mm_min_ps(_mm_max_ps(_mm_mul_ps(projected, _mm_set1_ps(16.0f)), zero), _mm_set1_ps(65535.0f)));
-            // XYZF2 in PACKED mode: Z (24 bits) from bit 68. Depths whose bits are
-            // below those of 2.0 give 0, those past 24 bits the largest.
-            const __m128i bits = _mm_castps_si128(projected);
-            const __m128i below = _mm_cmpeq_epi32(_mm_srli_epi32(bits, 30), izero);
-            __m128i z = _mm_srl_epi32(_mm_sub_epi32(bits, two), shift);
-            const __m128i fits = _mm_cmpeq_epi32(_mm_srli_epi32(z, 24), izero);
-            z = _mm_andnot_si128(below, _mm_or_si128(_mm_and_si128(fits, z), _mm_andnot_si128(fits, maxZ)));
-            __m128i xyz = _mm_or_si128(_mm_and_si128(xy, xyLanes), _mm_and_si128(_mm_slli_epi32(z, 4), zLane));
-            if constexpr (Keep)
-                screen->Q[i] = q, screen->Xyz[i] = xyz;
-            if (Skips && skip[i])
-                xyz = _mm_or_si128(xyz, _mm_setr_epi32(0, 0, 0, 0x8000));
-            _mm_storeu_si128(reinterpret_cast<__m128i *>(at + 32), xyz);
+        } else {
+            // Four vertices at a time, a lane each: every lane takes the
+            // operations, in the order and with the operands, that one
+            // vertex at a time would.
+            const __m128(&m)[4][4] = st.ClipScreenLanes;
+            // GsDepth four lanes at a time.
+            const __m128i shift = _mm_cvtsi32_si128(static_cast<int>(st.DepthShift)),
+                          two = _mm_set1_epi32(0x40000000), izero = _mm_setzero_si128(),
+                          maxZ = _mm_set1_epi32(0xFFFFFF);
+            const __m128 sixteen = _mm_set1_ps(16.0f), top = _mm_set1_ps(65535.0f);
+            auto four = [&](const Vertex *const *src, uint8_t *const *dst, int i) __attribute__((always_inline)) {
+                __m128 x = _mm_loadu_ps(&src[0]->clip.x), y = _mm_loadu_ps(&src[1]->clip.x),
+                       z = _mm_loadu_ps(&src[2]->clip.x), w = _mm_loadu_ps(&src[3]->clip.x);
+                _MM_TRANSPOSE4_PS(x, y, z, w);
+                // The clip position times ClipScreen: x m0 + y m1 + z m2 + w m3 from the left.
+                auto screenLane = [&](int j) {
+                    return _mm_add_ps(
+                        _mm_add_ps(_mm_add_ps(_mm_mul_ps(x, m[0][j]), _mm_mul_ps(y, m[1][j])), _mm_mul_ps(z, m[2][j])),
+                        _mm_mul_ps(w, m[3][j]));
+                };
+                const __m128 sx = screenLane(0), sy = screenLane(1), sz = screenLane(2), sw = screenLane(3);
+                // q = 1 / w, or 0 where w is 0 (NaN keeps its quotient).
+                const __m128 q = _mm_and_ps(_mm_div_ps(one, sw), _mm_cmpneq_ps(sw, zero));
+                // x q 16 and y q 16 clamped to 0 .. 65535: NaN gives 0 (the maximum
+                // takes its second operand then), -0 gives +0; the result fits 16 bits.
+                auto screenXy = [&](__m128 s) {
+                    return _mm_cvttps_epi32(_mm_min_ps(_mm_max_ps(_mm_mul_ps(_mm_mul_ps(s, q), sixteen), zero), top));
+                };
+                const __m128i xs = screenXy(sx), ys = screenXy(sy);
+                // XYZF2 in PACKED mode: Z (24 bits) from bit 68. Depths whose bits are
+                // below those of 2.0 give 0, those past 24 bits the largest.
+                const __m128i bits = _mm_castps_si128(_mm_mul_ps(sz, q));
+                const __m128i below = _mm_cmpeq_epi32(_mm_srli_epi32(bits, 30), izero);
+                __m128i zs = _mm_srl_epi32(_mm_sub_epi32(bits, two), shift);
+                const __m128i fits = _mm_cmpeq_epi32(_mm_srli_epi32(zs, 24), izero);
+                zs = _mm_slli_epi32(
+                    _mm_andnot_si128(below, _mm_or_si128(_mm_and_si128(fits, zs), _mm_andnot_si128(fits, maxZ))), 4);
+                // Back to a vertex a lane: x, y, z, 0.
+                const __m128i xy01 = _mm_unpacklo_epi32(xs, ys), xy23 = _mm_unpackhi_epi32(xs, ys),
+                              z01 = _mm_unpacklo_epi32(zs, izero), z23 = _mm_unpackhi_epi32(zs, izero);
+                auto out = [&](int k, __m128 qk, __m128i xyz) {
+                    uint8_t *o = dst[k];
+                    // s q, t q, 1 q = q exactly, and 0.
+                    const __m128 st4 = _mm_or_ps(
+                        _mm_castpd_ps(_mm_load_sd(reinterpret_cast<const double *>(&src[k]->s))), q2);
+                    _mm_storeu_ps(reinterpret_cast<float *>(o), _mm_and_ps(_mm_mul_ps(st4, qk), keepStq));
+                    std::memcpy(o + 16, src[k]->rgba, 16);
+                    if constexpr (Keep)
+                        screen->Q[i + k] = qk, screen->Xyz[i + k] = xyz;
+                    if (Skips && skip[i + k])
+                        xyz = _mm_or_si128(xyz, _mm_setr_epi32(0, 0, 0, 0x8000));
+                    _mm_storeu_si128(reinterpret_cast<__m128i *>(o + 32), xyz);
+                };
+                out(0, _mm_shuffle_ps(q, q, 0x00), _mm_unpacklo_epi64(xy01, z01));
+                out(1, _mm_shuffle_ps(q, q, 0x55), _mm_unpackhi_epi64(xy01, z01));
+                out(2, _mm_shuffle_ps(q, q, 0xAA), _mm_unpacklo_epi64(xy23, z23));
+                out(3, _mm_shuffle_ps(q, q, 0xFF), _mm_unpackhi_epi64(xy23, z23));
+            };
+            int i = 0;
+            for (; i + 4 <= n; i += 4, at += 4 * 48) {
+                const Vertex *const src[4] = {&v[i], &v[i + 1], &v[i + 2], &v[i + 3]};
+                uint8_t *const dst[4] = {at, at + 48, at + 96, at + 144};
+                four(src, dst, i);
+            }
+            if (i < n) {
+                // The last few: lanes past the end repeat the last vertex and
+                // write aside (the kept arrays have room for them).
+                alignas(16) uint8_t aside[48];
+                const int left = n - i; // 1 .. 3
+                const Vertex *const last = &v[n - 1];
+                const Vertex *const src[4] = {&v[i], left > 1 ? &v[i + 1] : last, last, last};
+                uint8_t *const dst[4] = {at, left > 1 ? at + 48 : aside, left > 2 ? at + 96 : aside, aside};
+                four(src, dst, i);
+            }
         }
         if constexpr (Keep)
             screen->Made = true;
