@@ -40,6 +40,7 @@
 #include <cmath>
 #include <cstring>
 #include <optional>
+#include <type_traits>
 
 #include <emmintrin.h>
 
@@ -800,23 +801,27 @@ uint32_t StripProgram(VuContext &ctx) {
         _mm_storel_pi(reinterpret_cast<__m64 *>(&v[2 * k + 1].s),
                       _mm_shuffle_ps(pair, pair, _MM_SHUFFLE(0, 1, 2, 3)));
     }
-    for (int i = 0; i < n; ++i) {
+    // Unlit strips (no normals, no bone) in a loop of their own: the tests
+    // of the loop's body are made once for the strip.
+    auto place = [&](int i, auto withNormals) __attribute__((always_inline)) {
         float p[3] = {pos[0][i], pos[1][i], pos[2][i]};
-        float nrm[3] = {0, 0, 0};
-        if (lit)
+        if constexpr (decltype(withNormals)::value) {
+            float nrm[3];
             for (int a = 0; a < 3; ++a)
                 // Bytes x 127: the lighting makes the normal unit.
                 nrm[a] = static_cast<float>(
                     static_cast<int8_t>(Lane(Qw(u, top + kNormals + 3 * (i / 4) + a), i % 4) & 0xFF));
-        if (bone) {
-            float q[3], r[3];
-            for (int k = 0; k < 3; ++k) {
-                const float *row = bone + 4 * k;
-                q[k] = row[0] * p[0] + row[1] * p[1] + row[2] * p[2] + row[3];
-                r[k] = row[0] * nrm[0] + row[1] * nrm[1] + row[2] * nrm[2];
+            if (bone) {
+                float q[3], r[3];
+                for (int k = 0; k < 3; ++k) {
+                    const float *row = bone + 4 * k;
+                    q[k] = row[0] * p[0] + row[1] * p[1] + row[2] * p[2] + row[3];
+                    r[k] = row[0] * nrm[0] + row[1] * nrm[1] + row[2] * nrm[2];
+                }
+                std::memcpy(p, q, sizeof(p));
+                std::memcpy(nrm, r, sizeof(nrm));
             }
-            std::memcpy(p, q, sizeof(p));
-            std::memcpy(nrm, r, sizeof(nrm));
+            std::memcpy(normals[i], nrm, sizeof(nrm));
         }
         v[i].clip = Apply(st.LocalClip, p[0], p[1], p[2]);
         const uint32_t *c = Qw(u, top + kColours + i);
@@ -824,9 +829,13 @@ uint32_t StripProgram(VuContext &ctx) {
             own ? _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i *>(c)), _mm_set1_epi32(0xFF))
                 : _mm_set1_epi32(128);
         _mm_storeu_si128(reinterpret_cast<__m128i *>(v[i].rgba), colour);
-        if (lit)
-            std::memcpy(normals[i], nrm, sizeof(nrm));
-    }
+    };
+    if (lit)
+        for (int i = 0; i < n; ++i)
+            place(i, std::true_type{});
+    else
+        for (int i = 0; i < n; ++i)
+            place(i, std::false_type{});
     // The lighting in passes of its own over the strip: each vertex's steps
     // wait on one another, the vertices' do not.
     if (lit)
