@@ -394,10 +394,15 @@ template <int Pack, int Local> uint32_t Matrices(VuContext &ctx) {
     VuUnit &u = ctx.Vu;
     const uint32_t pack = kMatrixPack[Pack];
     S().LocalClip = Mul(Load(u, kLocalWorld[Local]), Load(u, pack + kPackWorldClip));
-    S().ClipScreen = Load(u, pack + kPackClipScreen);
-    for (int r = 0; r < 4; ++r)
-        for (int c = 0; c < 4; ++c)
-            S().ClipScreenLanes[r][c] = _mm_set1_ps(S().ClipScreen.m[r][c]);
+    // The frame's models mostly share one clip-to-screen matrix: its lanes
+    // are made again only when its bits change.
+    const Mat clipScreen = Load(u, pack + kPackClipScreen);
+    if (std::memcmp(&clipScreen, &S().ClipScreen, sizeof(Mat)) != 0) {
+        S().ClipScreen = clipScreen;
+        for (int r = 0; r < 4; ++r)
+            for (int c = 0; c < 4; ++c)
+                S().ClipScreenLanes[r][c] = _mm_set1_ps(clipScreen.m[r][c]);
+    }
     float shift = Qf(u, pack + kPackGeneric)[2];
     S().DepthShift = shift > 0.0f && shift < 24.0f ? static_cast<uint32_t>(shift) : 0u;
     S().Lit = false;
