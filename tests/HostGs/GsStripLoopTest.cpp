@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <iterator>
 #include <mutex>
 #include <vector>
 
@@ -57,12 +58,32 @@ void Clear() {
     Fill(64, 48, 0, 1, PSMZ32, 256 * 32);
 }
 
+// What the loops are drawn under: PRIM's attributes above the type, and for
+// textured ones a 64 x 64 texture of a pattern and an offset.
+struct Kind {
+    uint32_t Attributes = 1 << 3 | 1 << 5;
+    bool Textured = false;
+    uint32_t OfX = 0, OfY = 0; // 12.4
+};
+
+constexpr uint32_t kTexturePage = 64;
+
 // `piece`: quadwords fed at a time (0: all), so that runs of loops start
 // with vertices waiting in the queue and loops are split.
-Left Draw(const std::vector<Loop> &loops, bool twoToALoop, size_t piece = 0) {
+Left Draw(const std::vector<Loop> &loops, bool twoToALoop, size_t piece = 0, const Kind &kind = Kind{}) {
     Clear();
     Packet p;
-    p.Ad({{REG_PRIM, PRIM_TRISTRIP | 1 << 3 | 1 << 5}, {REG_FOGCOL, 0x00406080}, {REG_UV, 0x01230456}},
+    if (kind.Textured) {
+        const PsmLayout &l = LayoutOf(PSMCT32);
+        for (uint32_t y = 0; y < 64; ++y)
+            for (uint32_t x = 0; x < 64; ++x)
+                Memory().Write(l, kTexturePage * 32, 1, x, y,
+                               (x * 0x0B3D17u) ^ (y * 0x2F0951u) ^ 0x80000000u);
+        p.Ad({{REG_TEX0_1, Tex0(kTexturePage * 32, 1, PSMCT32, 6, 6, 1, 0)},
+              {REG_XYOFFSET_1, kind.OfX | uint64_t(kind.OfY) << 32}},
+             false);
+    }
+    p.Ad({{REG_PRIM, PRIM_TRISTRIP | kind.Attributes}, {REG_FOGCOL, 0x00406080}, {REG_UV, 0x01230456}},
          false);
     if (twoToALoop)
         p.Tag(static_cast<uint32_t>(loops.size() / 2), true, 6, 0x412412);
@@ -135,6 +156,40 @@ TEST(GsStripLoops, StripLoopsLeaveWhatTheRegisterWritesLeave) {
     Clear();
     const uint64_t empty = MemoryDigest(4u << 20);
     EXPECT_NE(Draw(Loops(rng, 14), false).Digest, empty);
+}
+
+// Textured strips with depth, flat (the strips of models) and shaded, under
+// an offset: each triangle's corners are the right vertices in the order
+// sent, across ADC, split loops and runs that start with vertices waiting.
+TEST(GsStripLoops, TexturedStripLoopsDrawWhatTheRegisterWritesDraw) {
+    Rng rng{78};
+    const struct {
+        Kind K;
+        int Loops;
+        size_t Piece;
+    } cases[] = {
+        {{1 << 4, true, 0, 0}, 32, 0},          {{1 << 4, true, 0, 0}, 20, 5},
+        {{1 << 4, true, 0, 0}, 14, 1},          {{1 << 4, true, 8 * 16, 4 * 16}, 32, 7},
+        {{1 << 4 | 1 << 3, true, 0, 0}, 32, 0}, {{1 << 4 | 1 << 3, true, 3 * 16, 5 * 16}, 20, 4},
+    };
+    std::vector<uint64_t> digests;
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        const auto &c = cases[i];
+        SCOPED_TRACE(testing::Message() << "case " << i);
+        const std::vector<Loop> loops = Loops(rng, c.Loops);
+        const Left fast = Draw(loops, false, c.Piece, c.K), general = Draw(loops, true, 0, c.K);
+        EXPECT_EQ(fast.Digest, general.Digest);
+        EXPECT_EQ(fast.QueueCount, general.QueueCount);
+        for (int k = 0; k < 3; ++k)
+            ExpectSameVertex(fast.Queue[k], general.Queue[k], k);
+        digests.push_back(fast.Digest);
+    }
+    // Recorded: the pictures themselves, not only the two ways agreeing.
+    static const uint64_t kRecorded[] = {
+        0xda5fb7ddecf24dfaull, 0xfe3b4ab6120478aeull, 0xe0e52a7ece837331ull,
+        0xd405b8286b9748a8ull, 0xdfe2089760f47713ull, 0x151e6b2f5ab9dfccull,
+    };
+    CheckDigests(digests, kRecorded, std::size(kRecorded));
 }
 
 } // namespace
