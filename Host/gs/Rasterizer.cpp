@@ -2,6 +2,7 @@
 
 #include "Host/gs/IndexedSpans.hpp"
 #include "Host/gs/SpriteRun.hpp"
+#include "Host/gs/Wide.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -66,11 +67,16 @@ constexpr int64_t CeilDiv16(int64_t v) {
 
 // Rounded to 16 fractional bits, saturating: clamped (NaN kept, the
 // constant first), truncated, and one less where the truncation went up.
-[[gnu::always_inline]] inline int64_t Fix16Z(double v) {
-    __m128d f = _mm_add_sd(_mm_mul_sd(_mm_set_sd(v), _mm_set_sd(65536.0)), _mm_set_sd(0.5));
+// Of the low lane; the high one is not read (nor cleared first).
+[[gnu::always_inline]] inline int64_t Fix16Z(__m128d v) {
+    __m128d f = _mm_add_sd(_mm_mul_sd(v, _mm_set_sd(65536.0)), _mm_set_sd(0.5));
     f = _mm_min_sd(_mm_set_sd(1.0e15), _mm_max_sd(_mm_set_sd(-1.0e15), f));
     const int64_t i = _mm_cvttsd_si64(f);
     return i - _mm_comigt_sd(_mm_cvtsi64_sd(_mm_setzero_pd(), i), f);
+}
+
+[[gnu::always_inline]] inline int64_t Fix16Z(double v) {
+    return Fix16Z(_mm_set_sd(v));
 }
 
 [[gnu::always_inline]] inline int32_t Fix16(double v) {
@@ -532,7 +538,8 @@ struct Corners {
 // A triangle's spans: write(span, y, xs, (x, y)) fills in each, row y over
 // [x0, x1) (PlaceRow's xs), (x, y) its first pixel relative to the first
 // corner; held where it can be, else drawn in batches.
-template <class Write> void TriangleRows(const DrawSetup &d, const Corners &t, Write write) {
+template <class Write>
+[[gnu::always_inline]] inline void TriangleRows(const DrawSetup &d, const Corners &t, Write write) {
     Held &held = TheHeld();
     bool hold = Holds(held, d);
     // Room for every row the triangle can have, made before its rows: none
@@ -632,8 +639,11 @@ void DrawTriangle(const DrawSetup &d, const Vertex &va, const Vertex &vb, const 
     DrawTriangleRows(d, va, vb, vc, rows);
 }
 
-void DrawTriangleRows(const DrawSetup &d, const Vertex &va, const Vertex &vb, const Vertex &vc,
-                      TriangleRowRange rows) {
+namespace {
+
+// The set-up and rows of a triangle, made part of each of the two below.
+[[gnu::always_inline]] inline void TriangleOf(const DrawSetup &d, const Vertex &va, const Vertex &vb,
+                                              const Vertex &vc, TriangleRowRange rows) {
     Box box;
     const int64_t ax = int64_t(va.X) - d.OfX, bx = int64_t(vb.X) - d.OfX, cx = int64_t(vc.X) - d.OfX;
     // No column between the corners inside the scissor (none of the rows'
@@ -725,11 +735,11 @@ void DrawTriangleRows(const DrawSetup &d, const Vertex &va, const Vertex &vb, co
                       offsetof(Span, dV) == 84 && offsetof(Span, S) == 88 && offsetof(Span, Q) == 96 &&
                       offsetof(Span, dS) == 100 && offsetof(Span, dQ) == 108 &&
                       offsetof(Span, UseUV) == 112 && offsetof(Span, Shift) == 116 && sizeof(Span) == 120);
-        const int64_t stepZ = Fix16Z(_mm_cvtsd_f64(zqX));
+        const int64_t stepZ = Fix16Z(zqX);
         const __m128 stepSt = _mm_cvtpd_ps(stX), stepZq = _mm_cvtpd_ps(zqX);
         // dS, dT, dQ and a zero word: UseUV false and its padding.
         const __m128 steps = _mm_movelh_ps(stepSt, _mm_shuffle_ps(stepZq, stepZq, _MM_SHUFFLE(3, 3, 2, 1)));
-        const int64_t flatZ = varyZ ? 0 : Fix16Z(_mm_cvtsd_f64(zq[0]));
+        const int64_t flatZ = varyZ ? 0 : Fix16Z(zq[0]);
         __m128 flatSt = _mm_setzero_ps(), flatQ = _mm_set_ss(1.0f);
         if (!(varySt && varyQ)) {
             const __m128 atQ = _mm_cvtpd_ps(zq[0]);
@@ -739,7 +749,7 @@ void DrawTriangleRows(const DrawSetup &d, const Vertex &va, const Vertex &vb, co
         const __m128i colour = _mm_slli_epi32(
             _mm_unpacklo_epi16(_mm_unpacklo_epi8(_mm_cvtsi32_si128(c0), zeroPart), zeroPart), 16);
         // Rows of triangles whose values all vary (nearly all) test for none.
-        auto rows = [&](auto allVary) {
+        auto rows = [&](auto allVary) __attribute__((always_inline)) {
             constexpr bool all = decltype(allVary)::value;
             TriangleRows(
                 d, t, [&](Span & out, int32_t y, __m128i xs, __m128d o) __attribute__((always_inline)) {
@@ -767,7 +777,7 @@ void DrawTriangleRows(const DrawSetup &d, const Vertex &va, const Vertex &vb, co
                         const __m128d v =
                             _mm_add_pd(_mm_add_pd(zq[0], _mm_mul_pd(zqX, x)), _mm_mul_pd(zqY, y2));
                         if (all || varyZ)
-                            z = Fix16Z(_mm_cvtsd_f64(v));
+                            z = Fix16Z(v);
                         if (all || varyQ) {
                             q = _mm_cvtpd_ps(v);
                             q = _mm_shuffle_ps(q, q, 1);
@@ -868,6 +878,33 @@ void DrawTriangleRows(const DrawSetup &d, const Vertex &va, const Vertex &vb, co
             PlaceRow(out, y, xs);
             RowStart(out, at[0].v, dx, dy, o, varying);
         });
+}
+
+void NarrowTriangle(const DrawSetup &d, const Vertex &va, const Vertex &vb, const Vertex &vc,
+                    TriangleRowRange rows) {
+    TriangleOf(d, va, vb, vc, rows);
+}
+
+// The same operations in the same order: the three-operand encodings save
+// the copies of registers the two-operand ones need.
+__attribute__((target("avx2"))) void WideTriangle(const DrawSetup &d, const Vertex &va, const Vertex &vb,
+                                                  const Vertex &vc, TriangleRowRange rows) {
+    TriangleOf(d, va, vb, vc, rows);
+}
+
+// Chosen once, as the library loads: a local static's guard would cost
+// each triangle more than the choice itself. Before that (nothing draws
+// then) the narrow ones.
+const bool gWideTriangles = WideKernels();
+
+} // namespace
+
+void DrawTriangleRows(const DrawSetup &d, const Vertex &va, const Vertex &vb, const Vertex &vc,
+                      TriangleRowRange rows) {
+    if (gWideTriangles)
+        WideTriangle(d, va, vb, vc, rows);
+    else
+        NarrowTriangle(d, va, vb, vc, rows);
 }
 
 void HoldTriangleSpans(bool hold) {
