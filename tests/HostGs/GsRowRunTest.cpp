@@ -56,6 +56,9 @@ const RowCase kCases[] = {
     {1, 1, 0, 0, 0, 0, 8, 6, 0, 256, 0, 64, false, false, false},
     {1, 1, 0, 0, 0, 0, 8, 6, 3.5f, 600, 1, 80, true, false, false},
     {2, 1, 0, 200, 0, 0, 8, 6, 0, 300, 10, 70, true, true, false},
+    // Repeating along one axis only.
+    {0, 1, 0, 0, 0, 0, 6, 4, 70, -6, -2, 18, false, false, false},
+    {1, 0, 0, 0, 0, 0, 6, 4, -6, 70, -2, 18, false, true, false},
     // The frame itself (what a run writes is what the next rows read).
     {1, 1, 0, 0, 0, 0, 8, 6, 256, 0, 0, 64, false, false, true},
     {2, 2, 20, 230, 5, 50, 8, 6, 0, 256, 64, 0, false, true, true},
@@ -64,8 +67,8 @@ const RowCase kCases[] = {
 const uint64_t kRowDigests[] = {
     0x5e0cb4b77afd79a3ull, 0xf4660bf201d0f135ull, 0xf6c93ef7357f884dull, 0x9a439cdfb0106b7bull,
     0x5c7cb9d0efa26bf6ull, 0xee7507f6bac37a7dull, 0x565f274273b9f24eull, 0xa961031ce2080b39ull,
-    0x631db5b5ae1bf39cull, 0x1b48103398de18a2ull, 0x50dd8cfc83206914ull, 0xc2b11c929693c8e5ull,
-    0x7eae493417e0d1d6ull,
+    0x631db5b5ae1bf39cull, 0x1b48103398de18a2ull, 0x50dd8cfc83206914ull, 0xe0b9c1ec3acbd4adull,
+    0x094acbd7e96f419dull, 0x65dc4dda5659ae5full, 0xc8dd5ec9814d338aull,
 };
 
 void Upload(Rng &r, uint32_t bp, uint32_t bw, uint32_t w, uint32_t h) {
