@@ -2960,6 +2960,8 @@ struct FastRuns {
     uint8_t *const Bytes;
     const bool Flat;
     const FastRunFn Run;
+    // The coordinates eight at a time where the 256-bit kernels run.
+    const bool Wide;
     int32_t At;
     float S, T, Q;
     const uint32_t FlatPair[2];
@@ -2969,7 +2971,7 @@ struct FastRuns {
     FastRuns(const DrawSetup &d, const Plan &p, const Span &sp, const RowAddress &frame,
              const RowAddress &depth)
         : D(d), F(*p.F), Sp(sp), FrameRow(frame), DepthRow(depth), ZMax(p.C->zMax), Bytes(p.C->bytes),
-          Flat(IsFlat(sp)), Run(Flat ? p.FlatRun : p.ShadedRun), At(sp.X0), S(sp.S), T(sp.T),
+          Flat(IsFlat(sp)), Run(Flat ? p.FlatRun : p.ShadedRun), Wide(WideKernels()), At(sp.X0), S(sp.S), T(sp.T),
           Q(sp.Q), FlatPair{FlatColour(sp), FlatColour(sp)} {}
 
     // Draws the next run; false when none was left.
@@ -2977,7 +2979,11 @@ struct FastRuns {
         if (At >= Sp.X1)
             return false;
         const int32_t first = At - Sp.X0, n = std::min(kRun, Sp.X1 - At);
-        Coordinates(Sp, first, n, S, T, Q, U, V, nullptr);
+        if (Wide)
+            Coordinates<false, false, true>(Sp, first, n, S, T, Q, U, V, nullptr, Sp.Shift,
+                                            TheCoordinateConstants());
+        else
+            Coordinates(Sp, first, n, S, T, Q, U, V, nullptr);
         FrameRow.Fill(static_cast<uint32_t>(At), static_cast<uint32_t>(n), Unit);
         DepthRow.Fill(static_cast<uint32_t>(At), static_cast<uint32_t>(n), Dest);
         // Depths in range are left to the run.

@@ -26,12 +26,12 @@ constexpr uint64_t kLinear = 1 << 5 | 1 << 6;
 
 struct RowCase {
     uint32_t Wms, Wmt, MinU, MaxU, MinV, MaxV;
-    uint32_t Tw, Th;  // log 2
-    float U0, U1;     // texels across the quads (U1 < U0 mirrors)
-    float V0, V1;     // texels down them
-    bool Uv;          // UV rather than STQ (Q 1)
+    uint32_t Tw, Th; // log 2
+    float U0, U1;    // texels across the quads (U1 < U0 mirrors)
+    float V0, V1;    // texels down them
+    bool Uv;         // UV rather than STQ (Q 1)
     bool Blend;
-    bool IsFrame;     // the texture is the frame itself
+    bool IsFrame; // the texture is the frame itself
 };
 
 constexpr uint64_t ClampOf(const RowCase &c) {
