@@ -77,13 +77,53 @@ inline void ShiftToLevel(uint32_t shift, int32_t n, int32_t *u, int32_t *v) {
         u[i] >>= shift, v[i] >>= shift;
 }
 
+// A loop of eights while more than four are left, then a four (no more
+// is written past the run than by four at a time); next steps from one
+// eight to the next. firstAlone: the first eight (most short spans' only
+// one) by first, before the loop.
+template <class First, class Eight, class Next, class Four>
+[[gnu::always_inline]] __attribute__((target("avx2"))) inline void Eights(int32_t n, bool firstAlone, First first,
+                                                                          Eight eight, Next next, Four four) {
+    int32_t i = 0;
+    if (firstAlone && n > 4) {
+        first();
+        if (n <= 8)
+            return;
+        next();
+        i = 8;
+    }
+    for (; i + 4 < n; i += 8) {
+        eight(i);
+        next();
+    }
+    if (i < n)
+        four(i);
+}
+
 // FloorToFixed16 on eight lanes: the same operations lane by lane.
-[[gnu::always_inline]] __attribute__((target("avx2"))) inline __m256i FloorToFixed16(__m256 v) {
-    __m256 f = _mm256_mul_ps(v, _mm256_set1_ps(kFixed16[0]));
-    f = _mm256_max_ps(_mm256_min_ps(f, _mm256_set1_ps(kLimits[0])), _mm256_set1_ps(kLowLimits[0]));
+[[gnu::always_inline]] __attribute__((target("avx2"))) inline __m256i FloorToFixed16(__m256 v, __m256 fixed16,
+                                                                                   __m256 limits, __m256 lowLimits) {
+    __m256 f = _mm256_mul_ps(v, fixed16);
+    f = _mm256_max_ps(_mm256_min_ps(f, limits), lowLimits);
     const __m256i i = _mm256_cvttps_epi32(f);
     return _mm256_add_epi32(i, _mm256_castps_si256(_mm256_cmp_ps(_mm256_cvtepi32_ps(i), f, _CMP_GT_OQ)));
 }
+
+// CoordinateConstants for eight lanes, likewise in memory: an eight made
+// outside any loop takes them as operands, not broadcast first.
+struct WideCoordinateConstants {
+    alignas(32) float Ones[8], Fixed16[8], Limits[8], LowLimits[8];
+};
+
+WideCoordinateConstants TheWideCoordinateConstants() {
+    WideCoordinateConstants k;
+    for (int i = 0; i < 8; ++i)
+        k.Ones[i] = kOnes[0], k.Fixed16[i] = kFixed16[0], k.Limits[i] = kLimits[0], k.LowLimits[i] = kLowLimits[0];
+    return k;
+}
+// Not const, so that the compiler reads it rather than broadcasting the
+// values it would see (one for every plan would cost each plan look-up).
+WideCoordinateConstants wideCoordinates = TheWideCoordinateConstants();
 
 [[gnu::always_inline]] __attribute__((target("avx2"))) inline __m256 Halves(__m128 low, __m128 high) {
     return _mm256_insertf128_ps(_mm256_castps128_ps256(low), high, 1);
@@ -94,23 +134,29 @@ inline void ShiftToLevel(uint32_t shift, int32_t n, int32_t *u, int32_t *v) {
 // (that rounds otherwise). While more than four are left; four then, so that
 // no more is written past the run than by the four-pixel loop. From the
 // first eight pixels' s8, t8, q8 on (ds, dt, dq: four pixels' step in every lane).
+// With wide: the first eight (most short spans' only one) is made before
+// the loop, by wide's constants in memory.
 template <bool Unshifted>
 [[gnu::always_inline]] __attribute__((target("avx2"))) inline void
 CoordinatesFromEight(__m256 s8, __m256 t8, __m256 q8, __m256 ds, __m256 dt, __m256 dq, int32_t n, int32_t *u,
-                     int32_t *v, float *q, uint32_t shift, const CoordinateConstants &k) {
+                     int32_t *v, float *q, uint32_t shift, const CoordinateConstants &k,
+                     const WideCoordinateConstants *wide = nullptr) {
     const __m128i by = _mm_cvtsi32_si128(static_cast<int>(shift));
-    int32_t i = 0;
-    for (; i + 4 < n; i += 8) {
-        const __m256 inv = _mm256_div_ps(_mm256_set1_ps(kOnes[0]), q8);
-        const __m256i cu = FloorToFixed16(_mm256_mul_ps(s8, inv)), cv = FloorToFixed16(_mm256_mul_ps(t8, inv));
+    auto eight = [&](int32_t i, __m256 ones, __m256 fixed16, __m256 limits, __m256 lowLimits)
+                     __attribute__((target("avx2"), always_inline)) {
+        const __m256 inv = _mm256_div_ps(ones, q8);
+        const __m256i cu = FloorToFixed16(_mm256_mul_ps(s8, inv), fixed16, limits, lowLimits),
+                      cv = FloorToFixed16(_mm256_mul_ps(t8, inv), fixed16, limits, lowLimits);
         _mm256_storeu_si256(reinterpret_cast<__m256i *>(u + i), Unshifted ? cu : _mm256_sra_epi32(cu, by));
         _mm256_storeu_si256(reinterpret_cast<__m256i *>(v + i), Unshifted ? cv : _mm256_sra_epi32(cv, by));
         if (q)
             _mm256_storeu_ps(q + i, q8);
+    };
+    auto next = [&]() __attribute__((target("avx2"), always_inline)) {
         s8 = _mm256_add_ps(_mm256_add_ps(s8, ds), ds), t8 = _mm256_add_ps(_mm256_add_ps(t8, dt), dt),
         q8 = _mm256_add_ps(_mm256_add_ps(q8, dq), dq);
-    }
-    if (i < n) {
+    };
+    auto four = [&](int32_t i) __attribute__((target("avx2"), always_inline)) {
         const __m128 s = _mm256_castps256_ps128(s8), t = _mm256_castps256_ps128(t8),
                      qv = _mm256_castps256_ps128(q8);
         const __m128 inv = _mm_div_ps(k.Ones, qv);
@@ -119,7 +165,18 @@ CoordinatesFromEight(__m256 s8, __m256 t8, __m256 q8, __m256 ds, __m256 dt, __m2
         _mm_storeu_si128(reinterpret_cast<__m128i *>(v + i), Unshifted ? cv : _mm_sra_epi32(cv, by));
         if (q)
             _mm_storeu_ps(q + i, qv);
-    }
+    };
+    Eights(
+        n, wide != nullptr,
+        [&]() __attribute__((target("avx2"), always_inline)) {
+            eight(0, _mm256_load_ps(wide->Ones), _mm256_load_ps(wide->Fixed16), _mm256_load_ps(wide->Limits),
+                  _mm256_load_ps(wide->LowLimits));
+        },
+        [&](int32_t i) __attribute__((target("avx2"), always_inline)) {
+            eight(i, _mm256_set1_ps(kOnes[0]), _mm256_set1_ps(kFixed16[0]), _mm256_set1_ps(kLimits[0]),
+                  _mm256_set1_ps(kLowLimits[0]));
+        },
+        next, four);
 }
 
 // The same from the first four pixels' and the step of four.
@@ -2634,7 +2691,9 @@ bool DepthsInRange(const Span &sp, int32_t first, int32_t n, uint32_t zMax) {
 // left, then four (no more is written past the run than by four at a time).
 // z >> 16 of a depth in range is below 2^32: its bytes 2 to 5.
 // From the first eight depths (z + k dZ, 16 fractional bits, in low and
-// high) on, by step (8 dZ in each lane).
+// high) on, by step (8 dZ in each lane). FirstAlone: the first eight (most
+// short spans' only one) before the loop.
+template <bool FirstAlone = false>
 [[gnu::always_inline]] __attribute__((target("avx2"))) inline void DepthsFromEight(__m256i low, __m256i high,
                                                                                    __m256i step, int32_t n,
                                                                                    uint32_t *out) {
@@ -2643,16 +2702,21 @@ bool DepthsInRange(const Span &sp, int32_t first, int32_t n, uint32_t zMax) {
                                            10, 11, 12, 13, -1, -1, -1, -1, -1, -1, -1, -1);
     const __m256i last = _mm256_setr_epi8(-1, -1, -1, -1, -1, -1, -1, -1, 2, 3, 4, 5, 10, 11, 12, 13, -1, -1, -1,
                                           -1, -1, -1, -1, -1, 2, 3, 4, 5, 10, 11, 12, 13);
-    int32_t i = 0;
-    for (; i + 4 < n; i += 8, low = _mm256_add_epi64(low, step), high = _mm256_add_epi64(high, step)) {
+    auto eight = [&](int32_t i) __attribute__((target("avx2"), always_inline)) {
         // Halves 0 1 4 5 | 2 3 6 7, then in order.
         const __m256i d = _mm256_blend_epi32(_mm256_shuffle_epi8(low, first), _mm256_shuffle_epi8(high, last), 0xCC);
         _mm256_storeu_si256(reinterpret_cast<__m256i *>(out + i), _mm256_permute4x64_epi64(d, _MM_SHUFFLE(3, 1, 2, 0)));
-    }
-    if (i < n)
-        _mm_storeu_si128(reinterpret_cast<__m128i *>(out + i),
-                         _mm256_castsi256_si128(
-                             _mm256_permute4x64_epi64(_mm256_shuffle_epi8(low, first), _MM_SHUFFLE(3, 1, 2, 0))));
+    };
+    Eights(
+        n, FirstAlone, [&]() __attribute__((target("avx2"), always_inline)) { eight(0); }, eight,
+        [&]() __attribute__((target("avx2"), always_inline)) {
+            low = _mm256_add_epi64(low, step), high = _mm256_add_epi64(high, step);
+        },
+        [&](int32_t i) __attribute__((target("avx2"), always_inline)) {
+            _mm_storeu_si128(reinterpret_cast<__m128i *>(out + i),
+                             _mm256_castsi256_si128(_mm256_permute4x64_epi64(_mm256_shuffle_epi8(low, first),
+                                                                             _MM_SHUFFLE(3, 1, 2, 0))));
+        });
 }
 
 __attribute__((target("avx2"))) inline void DepthsByEight(int64_t z, int64_t dz, int32_t n, uint32_t *out) {
@@ -2826,25 +2890,26 @@ private:
         const __m256i frame8 = _mm256_set1_epi32(static_cast<int>(frameBase)),
                       depth8 = _mm256_set1_epi32(static_cast<int>(depthBase)),
                       mask = _mm256_set1_epi32(static_cast<int>(Mask));
-        int32_t i = 0;
-        for (; i + 4 < k; i += 8) {
+        auto eight = [&](int32_t i) __attribute__((target("avx2"), always_inline)) {
             const __m256i f = _mm256_cvtepu16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i *>(ft + i)));
             const __m256i z = _mm256_cvtepu16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i *>(dt + i)));
             _mm256_storeu_si256(reinterpret_cast<__m256i *>(frameOut + i),
                                 _mm256_and_si256(_mm256_add_epi32(f, frame8), mask));
             _mm256_storeu_si256(reinterpret_cast<__m256i *>(depthOut + i),
                                 _mm256_and_si256(_mm256_add_epi32(z, depth8), mask));
-        }
-        if (i < k) {
-            const __m128i f = _mm_cvtepu16_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i *>(ft + i)));
-            const __m128i z = _mm_cvtepu16_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i *>(dt + i)));
-            _mm_storeu_si128(reinterpret_cast<__m128i *>(frameOut + i),
-                             _mm_and_si128(_mm_add_epi32(f, _mm256_castsi256_si128(frame8)),
-                                           _mm256_castsi256_si128(mask)));
-            _mm_storeu_si128(reinterpret_cast<__m128i *>(depthOut + i),
-                             _mm_and_si128(_mm_add_epi32(z, _mm256_castsi256_si128(depth8)),
-                                           _mm256_castsi256_si128(mask)));
-        }
+        };
+        Eights(
+            k, true, [&]() __attribute__((target("avx2"), always_inline)) { eight(0); }, eight, [] {},
+            [&](int32_t i) __attribute__((target("avx2"), always_inline)) {
+                const __m128i f = _mm_cvtepu16_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i *>(ft + i)));
+                const __m128i z = _mm_cvtepu16_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i *>(dt + i)));
+                _mm_storeu_si128(reinterpret_cast<__m128i *>(frameOut + i),
+                                 _mm_and_si128(_mm_add_epi32(f, _mm256_castsi256_si128(frame8)),
+                                               _mm256_castsi256_si128(mask)));
+                _mm_storeu_si128(reinterpret_cast<__m128i *>(depthOut + i),
+                                 _mm_and_si128(_mm_add_epi32(z, _mm256_castsi256_si128(depth8)),
+                                               _mm256_castsi256_si128(mask)));
+            });
     }
 
     // Pixels x .. x + k - 1 of one row of a page, four at a time, and up to
@@ -3349,6 +3414,7 @@ template <bool Unshifted>
 __attribute__((target("avx2"))) inline void ShortSpanCoordinatesByEight(const Span &sp, int32_t n, int32_t *u,
                                                                         int32_t *v, uint32_t shift,
                                                                         const CoordinateConstants &k,
+                                                                        const WideCoordinateConstants &wide,
                                                                         const ShortSpanSteps<true> &steps) {
     auto first = [&](float start, int c) __attribute__((target("avx2"))) {
         return _mm256_add_ps(_mm256_add_ps(_mm256_set1_ps(start), _mm256_load_ps(steps.Lanes[c])),
@@ -3356,7 +3422,7 @@ __attribute__((target("avx2"))) inline void ShortSpanCoordinatesByEight(const Sp
     };
     auto four = [&](int c) __attribute__((target("avx2"))) { return _mm256_loadu_ps(steps.Fours(c)); };
     CoordinatesFromEight<Unshifted>(first(sp.S, 0), first(sp.T, 1), first(sp.Q, 2), four(0), four(1), four(2), n,
-                                    u, v, nullptr, shift, k);
+                                    u, v, nullptr, shift, k, &wide);
 }
 
 __attribute__((target("avx2"))) inline void ShortSpanDepthsByEight(int64_t z, int32_t n, uint32_t *out,
@@ -3364,7 +3430,7 @@ __attribute__((target("avx2"))) inline void ShortSpanDepthsByEight(int64_t z, in
     auto at = [&](const int64_t *a)
                   __attribute__((target("avx2"))) { return _mm256_load_si256(reinterpret_cast<const __m256i *>(a)); };
     const __m256i low = _mm256_add_epi64(_mm256_set1_epi64x(z), at(steps.ZLanes));
-    DepthsFromEight(low, _mm256_add_epi64(low, at(steps.ZFour)), at(steps.ZEight), n, out);
+    DepthsFromEight<true>(low, _mm256_add_epi64(low, at(steps.ZFour)), at(steps.ZEight), n, out);
 }
 
 // Coordinates for the whole of a short span (Coordinates from its start),
@@ -3372,6 +3438,7 @@ __attribute__((target("avx2"))) inline void ShortSpanDepthsByEight(int64_t z, in
 template <bool Unshifted, bool Eight>
 [[gnu::always_inline]] inline void ShortSpanCoordinates(const Span &sp, int32_t n, int32_t *u, int32_t *v,
                                                         uint32_t shift, const CoordinateConstants &k,
+                                                        const WideCoordinateConstants &wide,
                                                         ShortSpanSteps<Eight> &steps) {
     // Four at a time the steps take as long to fetch and add as to make.
     if (!Eight || sp.UseUV) {
@@ -3381,7 +3448,7 @@ template <bool Unshifted, bool Eight>
     }
     if constexpr (Eight) {
         steps.Take(sp);
-        ShortSpanCoordinatesByEight<Unshifted>(sp, n, u, v, shift, k, steps);
+        ShortSpanCoordinatesByEight<Unshifted>(sp, n, u, v, shift, k, wide, steps);
     }
 }
 
@@ -3477,7 +3544,7 @@ int DrawShortSpans(const DrawSetup &d, const Plan &p, const Span *spans, int cou
                 n = 0;
             }
             ShortSpanCoordinates<decltype(unshifted)::value, Wide>(sp, w, u + n, v + n, Shifted ? shift : sp.Shift,
-                                                                  p.Coordinates, steps);
+                                                                  p.Coordinates, wideCoordinates, steps);
             if (decltype(shaded)::value)
                 Fragments(sp, 0, w, colour + n);
             if (!decltype(placed)::value) {
