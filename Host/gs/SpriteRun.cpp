@@ -3621,6 +3621,45 @@ template <Storage K, bool Linear, int Tf, BlendKind Blends, bool Simple, bool Pa
                                 FilteredRows &f) {
     const bool textured = d.Tme;
     const uint32_t n = static_cast<uint32_t>(s.X1 - s.X0), x0 = static_cast<uint32_t>(s.X0);
+    // Filtered rows draw every row's stretches as the first row's.
+    const RowPages rowPages(p.FrameRows, x0, Linear && Paired ? n : 0);
+    // Shrinks by two of 32-bit texels into rows in one frame page.
+    const bool halvesRows = Linear && Paired && c.Words == Columns::HALVES && p.Tex.Kind == TEX_WORD &&
+                            rowPages.Count == 1 && rowPages.Pieces[0].K == n;
+    // Halves at a half texel each side, as the shrinks of full-screen passes sample.
+    const bool halfWeights =
+        halvesRows && _mm_movemask_epi8(_mm_cmpeq_epi16(c.Weight[0], _mm_set1_epi16(128))) == 0xFFFF;
+    const bool wideHalves = halvesRows && WideKernels();
+    const int32_t *v = s.V, y0 = s.Y0, y1 = s.Y1;
+    const uint32_t scanMsk = d.ScanMsk;
+    int32_t from = y0;
+    // Plain rows of a shrink go row after row in one wide call, until a row
+    // needs the general way; a sprite they all take needs none of its set-up.
+    if constexpr (Blends == BLEND_NONE && Tf == TF_PLAIN && K != HALF)
+        if (wideHalves) {
+            const HalvesSprite h{p.TexRows,
+                                 p.FrameRows,
+                                 p.RowWrap,
+                                 p.Tex.Bytes,
+                                 State().Memory.Bytes(),
+                                 &c,
+                                 v,
+                                 y0,
+                                 n,
+                                 scanMsk,
+                                 rowPages.Pieces[0].Page,
+                                 rowPages.Pieces[0].In,
+                                 halfWeights,
+                                 p.Shade.Fba,
+                                 _mm_set1_epi32(static_cast<int>(p.Test.Keep))};
+            const bool masked = p.Test.Keep != 0;
+            from = masked ? (c.WordsOdd ? PlainHalvesRowsWide<true, true>(h, p.Shade, y0, y1)
+                                        : PlainHalvesRowsWide<true, false>(h, p.Shade, y0, y1))
+                          : (c.WordsOdd ? PlainHalvesRowsWide<false, true>(h, p.Shade, y0, y1)
+                                        : PlainHalvesRowsWide<false, false>(h, p.Shade, y0, y1));
+            if (from > y1)
+                return;
+        }
     // Filtered rows keep copies, as below, rather than read the set-up
     // again a row; nearest ones do better reading it.
     using Rows = std::conditional_t<Linear, BufferRows, const BufferRows &>;
@@ -3649,55 +3688,18 @@ template <Storage K, bool Linear, int Tf, BlendKind Blends, bool Simple, bool Pa
                                                      fv, units);
         });
     };
-    // Filtered rows draw every row's stretches as the first row's.
-    const RowPages rowPages(frameRows, x0, Linear && Paired ? n : 0);
     const bool depthRead = test.DepthRead;
-    // Shrinks by two of 32-bit texels into rows in one frame page.
-    const bool halvesRows = Linear && Paired && c.Words == Columns::HALVES && p.Tex.Kind == TEX_WORD &&
-                            rowPages.Count == 1 && rowPages.Pieces[0].K == n;
-    // Halves at a half texel each side, as the shrinks of full-screen passes sample.
-    const bool halfWeights =
-        halvesRows && _mm_movemask_epi8(_mm_cmpeq_epi16(c.Weight[0], _mm_set1_epi16(128))) == 0xFFFF;
-    const bool wideHalves = halvesRows && WideKernels();
     alignas(16) uint32_t texel[kChunk + 1], unit[kChunk + 1], depthUnit[kChunk + 1];
     // The texel row each filtered row holds (none yet).
     uint32_t held[2] = {~0u, ~0u};
     // Untextured, every pixel's source is the colour.
     if (!textured)
         std::fill(texel, texel + kChunk + 1, p.Colour);
-    const int32_t *v = s.V, y0 = s.Y0, y1 = s.Y1;
-    const uint32_t scanMsk = d.ScanMsk;
     const IndexHalves halves(p.Tex, texRows, *p.TexLayout, c, Linear && textured ? n : 0);
     // Plain index bytes through a palette of one colour: alpha alone filtered.
     const bool alphaRows = K == WORD && Tf == TF_PLAIN && Blends == BLEND_NONE && Paired && halves.On &&
                            p.AlphaPalette;
     [[maybe_unused]] const uint32_t fba = static_cast<uint32_t>(_mm_extract_epi16(shade.Fba, 3)) << 24;
-    int32_t from = y0;
-    // Plain rows of a shrink go row after row in one wide call, until a row
-    // needs the general way.
-    if constexpr (Blends == BLEND_NONE && Tf == TF_PLAIN && K != HALF)
-        if (wideHalves) {
-            const HalvesSprite h{texRows,
-                                 frameRows,
-                                 rowWrap,
-                                 p.Tex.Bytes,
-                                 bytes,
-                                 &c,
-                                 v,
-                                 y0,
-                                 n,
-                                 scanMsk,
-                                 rowPages.Pieces[0].Page,
-                                 rowPages.Pieces[0].In,
-                                 halfWeights,
-                                 shade.Fba,
-                                 _mm_set1_epi32(static_cast<int>(test.Keep))};
-            const bool masked = test.Keep != 0;
-            from = masked ? (c.WordsOdd ? PlainHalvesRowsWide<true, true>(h, shade, y0, y1)
-                                        : PlainHalvesRowsWide<true, false>(h, shade, y0, y1))
-                          : (c.WordsOdd ? PlainHalvesRowsWide<false, true>(h, shade, y0, y1)
-                                        : PlainHalvesRowsWide<false, false>(h, shade, y0, y1));
-        }
     for (int32_t y = from; y <= y1; ++y) {
         if ((scanMsk == 2 && !(y & 1)) || (scanMsk == 3 && (y & 1)))
             continue;
