@@ -1414,3 +1414,64 @@ TEST(GsSpriteDigest, AStripOfSpritesInOnePacketDrawsAsOnePacketEach) {
     }
 }
 
+
+namespace {
+
+// A bilinear shrink by two of 32-bit texels draws the same pixels whichever
+// column of a block row its texels start at: the texture and the sprite's u
+// moved along together by 1 to 7 texels (every start within two blocks,
+// from odd and even columns), plain and under a frame mask.
+TEST(GsSpriteDigest, AShrinkDrawsTheSameWhicheverColumnItsTexelsStartAt) {
+    constexpr uint32_t kW = 128, kH = 32;
+    const PsmLayout &ct = LayoutOf(PSMCT32);
+    const auto texel = [](uint32_t x, uint32_t y) {
+        uint32_t h = (x * 0x9E3779B1u) ^ (y * 0x85EBCA77u);
+        h ^= h >> 15, h *= 0x2C1B3C6Du, h ^= h >> 12;
+        return h;
+    };
+    const auto draw = [&](uint32_t shift, uint32_t fbmsk) {
+        StartScene(kW, kH, kZPage);
+        for (uint32_t y = 0; y < 2 * kH + 2; ++y)
+            for (uint32_t x = 0; x < kW; ++x)
+                Memory().Write(ct, kSrcPage * 32, 2, x, y, texel(x - shift, y));
+        for (uint32_t y = 0; y < kH; ++y)
+            for (uint32_t x = 0; x < 64; ++x)
+                Memory().Write(ct, 0, 1, x, y, texel(x, y + 100));
+        Writes w;
+        w.Add(REG_FRAME_1, Frame(0, 1, PSMCT32, fbmsk));
+        w.Add(REG_ZBUF_1, Zbuf(kZPage, PSMZ24, true));
+        w.Add(REG_TEST_1, kAlways);
+        w.Add(REG_TEX1_1, kBilinear);
+        w.Add(REG_CLAMP_1, kClamp);
+        w.Add(REG_TEX0_1, Tex0(kSrcPage * 32, 2, PSMCT32, 7, 7, 1, 1));
+        w.Add(REG_PRIM, PRIM_SPRITE | 16 | FST);
+        w.Add(REG_RGBAQ, Rgbaq(128, 128, 128, 128));
+        // Sprites of 8 and 12 pixels (steps of four and a pair after them),
+        // texels a little off the pixels' centres across and down.
+        for (const uint32_t width : {8u, 12u}) {
+            const uint32_t x0 = width == 8 ? 0 : 16, u0 = 16 * (2 * x0 + 8 + shift) + 5;
+            w.Add(REG_UV, u0 | uint64_t(16 * 2 + 3) << 16);
+            w.Add(REG_XYZ2, Xy12(16 * x0, 0, 0));
+            w.Add(REG_UV, (u0 + 16 * 2 * width) | uint64_t(16 * (2 + 2 * kH) + 3) << 16);
+            w.Add(REG_XYZ2, Xy12(16 * (x0 + width), 16 * kH, 0));
+        }
+        w.Send();
+        std::vector<uint32_t> frame;
+        for (uint32_t y = 0; y < kH; ++y)
+            for (uint32_t x = 0; x < 32; ++x)
+                frame.push_back(Memory().Read(ct, 0, 1, x, y));
+        return frame;
+    };
+    for (const uint32_t fbmsk : {0u, 0xFF00F00Fu}) {
+        const std::vector<uint32_t> at0 = draw(0, fbmsk);
+        // The sprites drew: pixels other than the frame's own.
+        uint32_t drawn = 0;
+        for (uint32_t i = 0; i < at0.size(); ++i)
+            drawn += at0[i] != (texel(i % 32, i / 32 + 100));
+        EXPECT_GT(drawn, 600u) << "mask " << fbmsk;
+        for (uint32_t shift = 1; shift < 8; ++shift)
+            EXPECT_EQ(draw(shift, fbmsk), at0) << "shift " << shift << " mask " << fbmsk;
+    }
+}
+
+} // namespace
