@@ -1317,7 +1317,10 @@ template <Storage K, bool Linear, int Tf, BlendKind Blends, bool Simple, typenam
 // pixels) a 256-bit step from pair k while four pixels are left: each
 // 128-bit lane does what HalvesRow's lane does for one pair. Returns the
 // pair it stopped at; before carries the pairs of an odd column on.
-template <bool Masked, bool Odd>
+// Near: word pairs 2m + 1 lie 4 words after pairs 2m (PairsNear), and the
+// rows' words go on 8 words past their last pair, so that one 32-byte
+// load from pair 2m holds both.
+template <bool Masked, bool Odd, bool Near = false>
 [[gnu::always_inline, gnu::target("avx2")]] inline size_t
 PlainHalvesSteps(uint8_t *page, const uint16_t *table, const uint32_t *pair, const uint8_t *top,
                  const uint8_t *bottom, size_t k, uint32_t n, __m256i leftWeight, __m256i weight, __m256i gv,
@@ -1329,10 +1332,36 @@ PlainHalvesSteps(uint8_t *page, const uint16_t *table, const uint32_t *pair, con
     auto two = [&](__m128i lo, __m128i hi) __attribute__((target("avx2"), always_inline)) {
         return _mm256_inserti128_si256(_mm256_castsi128_si256(lo), hi, 1);
     };
+    // Pairs i and i + 1 (i even) in the low halves of the two lanes.
+    auto near = [&](const uint8_t *w, size_t i) __attribute__((target("avx2"), always_inline)) {
+        return _mm256_loadu_si256(reinterpret_cast<const __m256i *>(w + size_t{pair[i]} * 4u));
+    };
+    // Near and from an odd column: pairs 2k and 2k + 1 of each row, the
+    // last load of the step before.
+    __m256i held[2] = {zero, zero};
+    if constexpr (Near && Odd)
+        held[0] = near(top, 2 * k), held[1] = near(bottom, 2 * k);
     // Lefts low, rights high of pairs k and k + 1, one a lane.
-    auto both = [&](const uint8_t *w, size_t k, __m128i &carried)
+    auto both = [&](const uint8_t *w, size_t k, __m128i &carried, __m256i &last)
         __attribute__((target("avx2"), always_inline)) {
-        if constexpr (Odd) {
+        if constexpr (Near) {
+            const __m256i b = near(w, 2 * k + 2);
+            if constexpr (Odd) {
+                // x: pairs 2k .. 2k + 3, y: pairs 2k + 1 .. 2k + 4.
+                const __m256i c = near(w, 2 * k + 4), evens = _mm256_permute2x128_si256(last, b, 0x20),
+                              odds = _mm256_permute2x128_si256(last, b, 0x31);
+                const __m256i x = _mm256_unpacklo_epi64(evens, odds),
+                              y = _mm256_unpacklo_epi64(odds, _mm256_permute2x128_si256(b, c, 0x20));
+                last = c;
+                return _mm256_castps_si256(
+                    _mm256_shuffle_ps(_mm256_castsi256_ps(x), _mm256_castsi256_ps(y), _MM_SHUFFLE(2, 0, 3, 1)));
+            } else {
+                // Pairs 2k, 2k + 1 | 2k + 2, 2k + 3 word by word.
+                const __m256i a = near(w, 2 * k);
+                return _mm256_unpacklo_epi32(_mm256_permute2x128_si256(a, b, 0x20),
+                                             _mm256_permute2x128_si256(a, b, 0x31));
+            }
+        } else if constexpr (Odd) {
             const __m128i a = at(w, 2 * k + 1), b = at(w, 2 * k + 2), c = at(w, 2 * k + 3),
                           d = at(w, 2 * k + 4);
             const __m256i x = two(_mm_unpacklo_epi64(carried, a), _mm_unpacklo_epi64(b, c)),
@@ -1353,7 +1382,7 @@ PlainHalvesSteps(uint8_t *page, const uint16_t *table, const uint32_t *pair, con
             8);
     };
     for (; 2 * k + 4 <= n; k += 2) {
-        const __m256i a = along(both(top, k, before[0])), b = along(both(bottom, k, before[1]));
+        const __m256i a = along(both(top, k, before[0], held[0])), b = along(both(bottom, k, before[1], held[1]));
         const __m256i tex =
             _mm256_srli_epi16(_mm256_add_epi16(_mm256_mullo_epi16(a, gv), _mm256_mullo_epi16(b, wv)), 8);
         const __m256i out = _mm256_or_si256(tex, fba);
@@ -1367,7 +1396,20 @@ PlainHalvesSteps(uint8_t *page, const uint16_t *table, const uint32_t *pair, con
         _mm_storel_epi64(reinterpret_cast<__m128i *>(to0), _mm256_castsi256_si128(packed));
         _mm_storel_epi64(reinterpret_cast<__m128i *>(to1), _mm256_extracti128_si256(packed, 1));
     }
+    // The tail reads the low word pair of what is carried.
+    if constexpr (Near && Odd)
+        before[0] = _mm256_castsi256_si128(held[0]), before[1] = _mm256_castsi256_si128(held[1]);
     return k;
+}
+
+// Whether each even word pair's next lies 4 words on (the two columns of a
+// 32-bit block row beside it), for PlainHalvesSteps' Near loads of pairs
+// 0 .. last.
+[[gnu::always_inline]] inline bool PairsNear(const uint32_t *pair, uint32_t last) {
+    for (uint32_t i = 0; i + 1 <= last; i += 2)
+        if (pair[i + 1] != pair[i] + 4)
+            return false;
+    return true;
 }
 
 template <bool Masked, bool Odd>
@@ -1582,6 +1624,9 @@ template <bool Masked, bool Odd>
                                             _mm_mullo_epi16(_mm_unpackhi_epi8(both, zero), c.Weight[0])),
                               8);
     };
+    // Pairs 0 .. n (from an odd column) or n - 1 read.
+    const bool near = PairsNear(c.Pair, Odd ? n : n - 1);
+    const uint8_t *wordsEnd = h.TexBytes + (size_t{h.TexRows.Mask} + 1) * 4u;
     for (; y <= y1; ++y) {
         if ((h.ScanMsk == 2 && !(y & 1)) || (h.ScanMsk == 3 && (y & 1)))
             continue;
@@ -1598,13 +1643,21 @@ template <bool Masked, bool Odd>
         const uint16_t *table = units.Table;
         const __m128i wv = _mm_set1_epi16(static_cast<int16_t>(fv)),
                       gv = _mm_set1_epi16(static_cast<int16_t>(256 - fv));
+        // Near loads read 8 words from the last pair, and carry their own.
+        const size_t reach = (size_t{c.MostPair} + 8) * 4u;
+        const bool nearRow = near && std::max(words[0], words[1]) + reach <= wordsEnd;
         __m128i before[2] = {zero, zero};
         if constexpr (Odd)
-            for (int r = 0; r < 2; ++r)
-                before[r] = _mm_loadl_epi64(reinterpret_cast<const __m128i *>(words[r] + size_t{c.Pair[0]} * 4u));
-        size_t k = PlainHalvesSteps<Masked, Odd>(page, table, c.Pair, words[0], words[1], 0, n, leftWeight, weight,
-                                                 _mm256_broadcastsi128_si256(gv), _mm256_broadcastsi128_si256(wv),
-                                                 fba, keep, before);
+            if (!nearRow)
+                for (int r = 0; r < 2; ++r)
+                    before[r] =
+                        _mm_loadl_epi64(reinterpret_cast<const __m128i *>(words[r] + size_t{c.Pair[0]} * 4u));
+        const __m256i gv2 = _mm256_broadcastsi128_si256(gv), wv2 = _mm256_broadcastsi128_si256(wv);
+        size_t k = nearRow
+                       ? PlainHalvesSteps<Masked, Odd, true>(page, table, c.Pair, words[0], words[1], 0, n,
+                                                             leftWeight, weight, gv2, wv2, fba, keep, before)
+                       : PlainHalvesSteps<Masked, Odd>(page, table, c.Pair, words[0], words[1], 0, n, leftWeight,
+                                                       weight, gv2, wv2, fba, keep, before);
         for (; 2 * k < n; ++k) {
             const __m128i tex = Between<false>(along(PairOf<Odd>(words[0], c.Pair, k, before[0])),
                                                along(PairOf<Odd>(words[1], c.Pair, k, before[1])), gv, wv, zero);
