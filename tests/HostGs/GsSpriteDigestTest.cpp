@@ -520,6 +520,12 @@ const Case kCases[] = {
     {PSMCT32, 0, PSMZ24, kAlways, 0, 0, 1, 1, 0, 0, SRC_BUFFER, PSMCT32, PSMCT32, 2, 7, 7, 1, 1, kBilinear,
      ClampBits(0, 0), 0, 0, kTexa, FST, 0x80808080, 0, COLUMNS, 18, 32, 20, 0, 3, {1, 62, 1, 61}, 0, 0, 0, kSrcPage,
      0, 48},
+    // Smears modulated by a colour of alpha 0, blended by that alpha: with and without FBA,
+    // between odd scissor edges, every row and even rows only, tall and short sprites.
+    {PSMCT32, 0, PSMZ24, kAlways, Blend(0, 1, 0, 1), 0, 1, 0, 0, 0, SRC_BUFFER, PSMCT32, PSMCT32, 1, 6, 6, 1, 0,
+     kBilinear, kClamp, 0, 0, kTexa, FST | ABE, 0x00828282, 0, COLUMNS, 33, 7, 0, -3, -5, {3, 122, 5, 117}, 0},
+    {PSMCT32, 0, PSMZ24, kAlways, Blend(0, 1, 0, 1), 0, 1, 1, 0, 2, SRC_BUFFER, PSMCT32, PSMCT32, 1, 6, 6, 1, 0,
+     kBilinear, kClamp, 0, 0, kTexa, FST | ABE, 0x00FF10A0, 0, COLUMNS, 100, 6, 5, -9, 4, {5, 121, 1, 126}, 9},
 };
 // clang-format on
 
@@ -694,7 +700,7 @@ const uint64_t kDigests[] = {
     0x8910dec4b1320b9bull, 0x8e9e3bd9e06f1243ull, 0x69e4f4b194fed149ull, 0xa08af3db3a42407dull,
     0x48d585c83c48a55full, 0x5de1899c6082fdbbull, 0xd93badcf50b396bdull, 0x0c9aad23ca6a80e5ull,
     0x6774f89dbe3839a8ull, 0x60f8b8b3b9b6173aull, 0xd80f33e09c8127e6ull, 0x5761aae7f7cc9a13ull,
-    0x97327ffe82da9aa6ull, 0x245dd05a762a0970ull,
+    0x97327ffe82da9aa6ull, 0x245dd05a762a0970ull, 0x1f91ae8c471551aaull, 0x1ef2ab9767c40337ull,
 };
 
 TEST(GsSpriteDigest, EveryPassDrawsTheRecordedPixels) {
