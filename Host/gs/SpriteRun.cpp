@@ -2993,15 +2993,15 @@ void AlphaCopyPageRows(const DrawSetup &d, const SpriteRows &s, const Prepared &
     }
 }
 
-// The one alpha byte into each pixel of a 32-bit frame, colour bytes kept
-// (Word: the one word's set bits into each 32-bit word, its kept bits
-// kept): pairs of rows from an even one down a page row a 16-pixel column
-// (16 words) at a time where the frame's 8 x 2 columns lie in them, the
-// rest (and pages that would wrap round the end of memory) a pixel at a
+// The one alpha byte (alpha) into each pixel of a 32-bit frame, colour
+// bytes kept (Word: the one word's set bits into each 32-bit word, its kept
+// bits kept): pairs of rows from an even one down a page row a 16-pixel
+// column (16 words) at a time where the frame's 8 x 2 columns lie in them,
+// the rest (and pages that would wrap round the end of memory) a pixel at a
 // time.
-template <bool Word> void AlphaFillRows(const DrawSetup &d, const SpriteRows &s, const Prepared &p) {
+template <bool Word>
+void AlphaFillRows(const DrawSetup &d, const SpriteRows &s, const Prepared &p, uint8_t alpha) {
     uint8_t *bytes = State().Memory.Bytes();
-    const uint8_t alpha = p.FillAlpha;
     const uint32_t keepBits = Word ? p.FillKeep : 0x00FFFFFFu, putBits = p.FillPut;
     const uint32_t n = static_cast<uint32_t>(s.X1 - s.X0), x0 = static_cast<uint32_t>(s.X0);
     const bool columns = d.ScanMsk < 2 && SameColumns(p.FrameRows, p.FrameRows);
@@ -3057,6 +3057,10 @@ template <bool Word> void AlphaFillRows(const DrawSetup &d, const SpriteRows &s,
         });
         y += static_cast<int32_t>(rows);
     }
+}
+
+template <bool Word> void AlphaFillRows(const DrawSetup &d, const SpriteRows &s, const Prepared &p) {
+    AlphaFillRows<Word>(d, s, p, p.FillAlpha);
 }
 
 // 16-bit texels into a 16-bit frame, decal, unblended, untested: colour
@@ -3660,6 +3664,12 @@ bool Smears(const DrawSetup &d, const Prepared &p, const Columns &c) {
 }
 
 void Smear(const DrawSetup &d, const SpriteRows &s, const Prepared &p, const Columns &c, FilteredRows &f) {
+    // Modulated by a colour of alpha 0, every source alpha is 0 whatever the
+    // texels: blended by it, the colour stays and only the alpha is written.
+    if (p.Colour >> 24 == 0) {
+        AlphaFillRows<false>(d, s, p, d.Fba ? 0x80 : 0);
+        return;
+    }
     const bool fba = _mm_movemask_epi8(_mm_cmpeq_epi8(p.Shade.Fba, _mm_setzero_si128())) != 0xFFFF;
     if (WideKernels())
         (fba ? SmearRowsWide<true> : SmearRowsWide<false>)(s, p, c, d.ScanMsk, f);
