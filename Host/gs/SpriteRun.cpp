@@ -3326,6 +3326,22 @@ template <bool Fba>
         }
         pickLefts[k / 2] = lefts, pickRights[k / 2] = lefts + 0x0202020202020202u;
     }
+    // Where even columns and the odd ones after them are neighbouring
+    // words, each stretch is read a word pair at a time from the even column
+    // at or before its first (pairAt, as At has them; stretch k's pairs from
+    // pairFrom[k]). A pair may run one texel into a neighbouring stretch, so
+    // every stretch's first and last texels are read again alone after.
+    alignas(16) uint32_t pairAt[kMostSpread / 2 + kMostStretches];
+    uint32_t pairFrom[kMostStretches + 1] = {}, pairMost = 0;
+    const bool texelPairs = spreadTexels.Direct && c.TexelPairs;
+    for (uint32_t k = 0, m = 0; texelPairs && k < c.Stretches; ++k) {
+        const uint32_t odd = c.Stretch[k].X & 1, from = c.Stretch[k].From;
+        for (uint32_t i = 0; 2 * i < odd + c.Stretch[k].Count; ++i, ++m) {
+            pairAt[m] = i == 0 && odd ? texelAt[from] - 4 : texelAt[from - odd + 2 * i];
+            pairMost = std::max(pairMost, pairAt[m] / 4 + 1);
+        }
+        pairFrom[k + 1] = m;
+    }
     auto filter = [&](uint32_t texelRow, __m128i *out) __attribute__((target("avx2"), always_inline)) {
         const int64_t first = spreadTexels.First(texRows, texelRow);
         if (first < 0) {
@@ -3333,11 +3349,39 @@ template <bool Fba>
             return;
         }
         // The texels widened to 16 bits as they are fetched, so that a
-        // pixel's left and right texels are one 128-bit load.
-        alignas(32) uint64_t texels[kMostSpread + 4];
+        // pixel's left and right texels are one 128-bit load. Room for a
+        // pair from one before the first.
+        alignas(32) uint64_t texelRoom[kMostSpread + 8];
+        uint64_t *const texels = texelRoom + 4;
         const uint8_t *words = tex.Bytes + size_t(first) * 4u;
+        auto widened = [&](uint32_t at) __attribute__((target("avx2"), always_inline)) {
+            return _mm_cvtepu8_epi16(_mm_cvtsi32_si128(static_cast<int>(WordAt(words, at))));
+        };
         // A size_t: a 32-bit one takes an add a texel to index with.
         size_t j = 0;
+        if (texelPairs && uint64_t(first) + pairMost <= texRows.Mask) {
+            for (uint32_t k = 0; k < c.Stretches; ++k) {
+                uint64_t *to = texels + c.Stretch[k].From - (c.Stretch[k].X & 1);
+                const uint32_t *at = pairAt + pairFrom[k], *const end = pairAt + pairFrom[k + 1];
+                auto pair = [&](uint32_t a) __attribute__((target("avx2"), always_inline)) {
+                    return _mm_loadl_epi64(reinterpret_cast<const __m128i *>(words + a));
+                };
+                auto two = [&](uint32_t a, uint32_t b) __attribute__((target("avx2"), always_inline)) {
+                    return _mm256_cvtepu8_epi16(_mm_castpd_si128(_mm_loadh_pd(
+                        _mm_castsi128_pd(pair(a)), reinterpret_cast<const double *>(words + b))));
+                };
+                for (; end - at >= 4; at += 4, to += 8) {
+                    _mm256_storeu_si256(reinterpret_cast<__m256i *>(to), two(at[0], at[1]));
+                    _mm256_storeu_si256(reinterpret_cast<__m256i *>(to + 4), two(at[2], at[3]));
+                }
+                for (; at < end; ++at, to += 2)
+                    _mm_storeu_si128(reinterpret_cast<__m128i *>(to), _mm_cvtepu8_epi16(pair(*at)));
+            }
+            for (uint32_t k = 0; k < c.Stretches; ++k)
+                for (const uint32_t i : {c.Stretch[k].From, c.Stretch[k].From + c.Stretch[k].Count - 1})
+                    _mm_storel_epi64(reinterpret_cast<__m128i *>(texels + i), widened(texelAt[i]));
+            j = spread;
+        }
 #pragma GCC unroll 2
         for (; j + 4 <= spread; j += 4) {
             const uint32_t a = WordAt(words, texelAt[j]), b = WordAt(words, texelAt[j + 1]);
@@ -3347,8 +3391,7 @@ template <bool Fba>
                                                                   static_cast<int>(b), static_cast<int>(a))));
         }
         for (; j < spread; ++j)
-            _mm_storel_epi64(reinterpret_cast<__m128i *>(texels + j),
-                             _mm_cvtepu8_epi16(_mm_cvtsi32_si128(static_cast<int>(WordAt(words, texelAt[j])))));
+            _mm_storel_epi64(reinterpret_cast<__m128i *>(texels + j), widened(texelAt[j]));
         auto texelPair = [&](size_t i) __attribute__((target("avx2"), always_inline)) {
             return _mm_loadu_si128(reinterpret_cast<const __m128i *>(texels + c.Left[i]));
         };
