@@ -33,6 +33,7 @@
 // context 2), 3 detail (its environment quadword, context 2), 4 window vinyl
 // (765, coordinates scaled, context 2).
 
+#include "Host/gs/Wide.hpp"
 #include "Host/vu/StripContract.hpp"
 #include "Host/vu/VuPrograms.hpp"
 
@@ -294,7 +295,7 @@ struct LightsMadeFrom {
     LitStrip Lights;
 };
 
-const LitStrip &LightsOfStrip(VuUnit &u, uint32_t context, uint32_t param, bool env) {
+[[gnu::always_inline]] inline const LitStrip &LightsOfStrip(VuUnit &u, uint32_t context, uint32_t param, bool env) {
     static LightsMadeFrom made;
     const uint32_t bits = param & (PARAM_SPECULAR | PARAM_AMBIENT_ONLY);
     const uint8_t *at[LightsMadeFrom::kQuadwords];
@@ -335,7 +336,7 @@ inline __m128 Dots(const float *n, __m128 x, __m128 y, __m128 z) {
 }
 
 // n is the vertex's normal made unit.
-void LightVertex(const LitStrip &p, const float *n, Lit &out) {
+[[gnu::always_inline]] inline void LightVertex(const LitStrip &p, const float *n, Lit &out) {
     const float *m = p.m;
     const __m128 zero = _mm_setzero_ps(), one = _mm_set1_ps(1.0f);
     if (p.AmbientOnly) {
@@ -488,7 +489,7 @@ inline float Distance(const V4 &c, int plane) {
     }
 }
 
-Vertex Lerp(const Vertex &a, const Vertex &b, float t) {
+[[gnu::always_inline]] inline Vertex Lerp(const Vertex &a, const Vertex &b, float t) {
     Vertex r;
     r.clip = {a.clip.x + (b.clip.x - a.clip.x) * t, a.clip.y + (b.clip.y - a.clip.y) * t,
               a.clip.z + (b.clip.z - a.clip.z) * t, a.clip.w + (b.clip.w - a.clip.w) * t};
@@ -524,7 +525,7 @@ struct Output {
     // One GIF packet of `n` vertices from the template row; `skip[i]` sets
     // ADC so that vertex draws nothing (no `skip`: none do). With `screen`, the strip's own
     // vertices: q and XYZF2 are kept for its next passes, or taken from them.
-    void Packet(uint32_t row, const Vertex *v, int n, const bool *skip, StripScreen *screen) {
+    [[gnu::always_inline]] void Packet(uint32_t row, const Vertex *v, int n, const bool *skip, StripScreen *screen) {
         // The choices for the whole packet made once, outside the vertex loop.
         if (!screen)
             Packet<false, false, false>(row, v, n, skip, screen);
@@ -539,7 +540,7 @@ struct Output {
     // Reuse: q and XYZF2 from the strip's pass before; Keep: kept for its
     // next passes; Skips: `skip` given.
     template <bool Reuse, bool Keep, bool Skips>
-    void Packet(uint32_t row, const Vertex *v, int n, const bool *skip, StripScreen *screen) {
+    [[gnu::always_inline]] void Packet(uint32_t row, const Vertex *v, int n, const bool *skip, StripScreen *screen) {
         State &st = S();
         const uint32_t base = st.Half ? kOutputHalf : kOutput;
         st.Half ^= 1;
@@ -647,7 +648,8 @@ struct Output {
 // triangles wholly outside one plane are skipped.
 // The passes of a strip share `screen` (their vertices' clip positions are
 // the strip's).
-void DrawStrip(Output &out, uint32_t strip_row, const Vertex *v, int n, StripScreen &screen) {
+[[gnu::always_inline]] inline void DrawStripOf(Output &out, uint32_t strip_row, const Vertex *v, int n,
+                                               StripScreen &screen) {
     bool skip[kMaxVertices] = {};
     // The planes each vertex is outside, once per vertex.
     const int *outside = screen.Outside;
@@ -723,7 +725,20 @@ uint32_t Lane(const uint32_t *q, int lane) {
     return q[lane];
 }
 
-uint32_t StripProgram(VuContext &ctx) {
+void NarrowDrawStrip(Output &out, uint32_t strip_row, const Vertex *v, int n, StripScreen &screen) {
+    DrawStripOf(out, strip_row, v, n, screen);
+}
+
+// The same operations in the same order: the three-operand encodings save
+// the copies of registers the two-operand ones need.
+__attribute__((target("avx2"))) void WideDrawStrip(Output &out, uint32_t strip_row, const Vertex *v, int n,
+                                                   StripScreen &screen) {
+    DrawStripOf(out, strip_row, v, n, screen);
+}
+
+using DrawStripFn = void (*)(Output &, uint32_t, const Vertex *, int, StripScreen &);
+
+template <DrawStripFn DrawStrip> [[gnu::always_inline]] inline uint32_t StripProgramOf(VuContext &ctx) {
     VuUnit &u = ctx.Vu;
     State &st = S();
     const uint32_t top = ctx.Top;
@@ -937,6 +952,14 @@ uint32_t StripProgram(VuContext &ctx) {
     return Ret(ENTRY_STRIP);
 }
 
+uint32_t NarrowStripProgram(VuContext &ctx) {
+    return StripProgramOf<NarrowDrawStrip>(ctx);
+}
+
+__attribute__((target("avx2"))) uint32_t WideStripProgram(VuContext &ctx) {
+    return StripProgramOf<WideDrawStrip>(ctx);
+}
+
 } // namespace
 
 void RegisterStripPrograms() {
@@ -945,7 +968,8 @@ void RegisterStripPrograms() {
         const char *Name;
         VuProgram Fn;
     } entries[] = {
-        {ENTRY_STRIP, "vuStripProgram_MainEntry", StripProgram},
+        // The kind chosen as the programs are registered: no choice per strip.
+        {ENTRY_STRIP, "vuStripProgram_MainEntry", Host::Gs::WideKernels() ? WideStripProgram : NarrowStripProgram},
         {ENTRY_INIT, "vuInitMicroCode", Init},
         {ENTRY_NOTHING, "vuDoNothing", Nothing},
         {ENTRY_MATRICES_00, "vuLoadMatricies00", Matrices<0, 0>},
