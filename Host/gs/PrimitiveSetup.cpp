@@ -4,6 +4,7 @@
 
 #include "Host/gs/GsState.hpp"
 #include "Host/gs/Rasterizer.hpp"
+#include "Host/gs/Wide.hpp"
 
 #include <cstddef>
 #include <cstring>
@@ -369,7 +370,9 @@ void AddVertex(GsState &s, uint32_t x, uint32_t y, uint32_t z, uint32_t f, bool 
     QueueVertex(s, RegistersOf(s), x, y, z, f, draw, [&]() -> const DrawSetup & { return CurrentSetup(s); });
 }
 
-void AddStripVertices(GsState &s, const uint8_t *data, size_t loops) {
+namespace {
+
+[[gnu::always_inline]] inline void StripVerticesOf(GsState &s, const uint8_t *data, size_t loops) {
     // Vertex data changes nothing a set-up reads: one look-up for the loops.
     const DrawSetup *d = nullptr;
     auto setup = [&]() -> const DrawSetup & {
@@ -425,7 +428,7 @@ void AddStripVertices(GsState &s, const uint8_t *data, size_t loops) {
         Vertex *v0 = &queue[o0], *v1 = &queue[o1], *v2 = &queue[o2];
         // The kind chosen once for the loops: a strip's next vertex takes
         // the oldest slot, a fan's the one after its centre.
-        auto run = [&](auto fan) {
+        auto run = [&](auto fan) __attribute__((always_inline)) {
             for (; k < loops; ++k, data += 48) {
                 place(*v2, data);
                 uint32_t w3;
@@ -472,6 +475,29 @@ void AddStripVertices(GsState &s, const uint8_t *data, size_t loops) {
         const uint32_t q = Bits(r.Rgbaq, 32, 32);
         std::memcpy(&s.InternalQ, &q, 4);
     }
+}
+
+void NarrowStripVertices(GsState &s, const uint8_t *data, size_t loops) {
+    StripVerticesOf(s, data, loops);
+}
+
+// The same operations in the same order: the three-operand encodings save
+// the copies of registers the two-operand ones need.
+__attribute__((target("avx2"))) void WideStripVertices(GsState &s, const uint8_t *data, size_t loops) {
+    StripVerticesOf(s, data, loops);
+}
+
+// Chosen once, as the library loads (a local static's guard would cost
+// each call more than the choice).
+const bool gWideStripVertices = WideKernels();
+
+} // namespace
+
+void AddStripVertices(GsState &s, const uint8_t *data, size_t loops) {
+    if (gWideStripVertices)
+        WideStripVertices(s, data, loops);
+    else
+        NarrowStripVertices(s, data, loops);
 }
 
 size_t AddSpriteListVertices(GsState &s, const uint8_t *data, size_t sprites) {
