@@ -295,7 +295,11 @@ struct LightsMadeFrom {
     LitStrip Lights;
 };
 
-[[gnu::always_inline]] inline const LitStrip &LightsOfStrip(VuUnit &u, uint32_t context, uint32_t param, bool env) {
+// Inlined, as Packet, LightVertex and Lerp are, into both copies of the
+// strip program: with two callers GCC would leave them out of line, in the
+// two-operand encodings.
+[[gnu::always_inline]] inline const LitStrip &LightsOfStrip(VuUnit &u, uint32_t context, uint32_t param,
+                                                            bool env) {
     static LightsMadeFrom made;
     const uint32_t bits = param & (PARAM_SPECULAR | PARAM_AMBIENT_ONLY);
     const uint8_t *at[LightsMadeFrom::kQuadwords];
