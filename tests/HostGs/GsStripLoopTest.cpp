@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <iterator>
 #include <mutex>
@@ -188,6 +189,48 @@ TEST(GsStripLoops, TexturedStripLoopsDrawWhatTheRegisterWritesDraw) {
     static const uint64_t kRecorded[] = {
         0xda5fb7ddecf24dfaull, 0xfe3b4ab6120478aeull, 0xe0e52a7ece837331ull,
         0xd405b8286b9748a8ull, 0xdfe2089760f47713ull, 0x151e6b2f5ab9dfccull,
+    };
+    CheckDigests(digests, kRecorded, std::size(kRecorded));
+}
+
+// Strips whose texture coordinates are huge at two corners of each
+// triangle and small at the third: at the few rows whose first pixel lies
+// where the large terms of the row's values cancel, what is left shows how
+// they were added up. Flat, with depth (the strips of models); Q the same at
+// every corner or not.
+TEST(GsStripLoops, TexturedStripsWhoseValuesCancelDrawTheRecordedValues) {
+    Rng rng{79};
+    const Kind kind{1 << 4, true, 0, 0};
+    std::vector<uint64_t> digests;
+    for (int strip = 0; strip < 8; ++strip) {
+        const bool sameQ = strip % 2 == 0;
+        std::vector<Loop> loops(32);
+        for (size_t i = 0; i < loops.size(); ++i) {
+            Loop &l = loops[i];
+            auto huge = [&] {
+                return std::ldexp(rng.Between(0.5f, 1.0f), rng.In(40, 52)) * (rng.Below(2) ? 1 : -1);
+            };
+            const bool small = i % 3 == 0;
+            l.W[0] = FloatBits(small ? rng.Unit() : huge());
+            l.W[1] = FloatBits(small ? rng.Unit() : huge());
+            l.W[2] = FloatBits(sameQ ? 1.0f : rng.Between(0.5f, 2.0f));
+            l.W[4] = 0x80, l.W[5] = 0x40, l.W[6] = 0x20, l.W[7] = 0x80;
+            l.W[8] = static_cast<uint32_t>(rng.In(0, 60) * 16),
+            l.W[9] = static_cast<uint32_t>(rng.In(0, 44) * 16);
+            l.W[10] = rng.Next();
+        }
+        digests.push_back(Draw(loops, false, 0, kind).Digest);
+    }
+    // Drawn: no two alike, and none an empty frame.
+    Clear();
+    digests.push_back(MemoryDigest(4u << 20));
+    std::vector<uint64_t> sorted = digests;
+    std::sort(sorted.begin(), sorted.end());
+    EXPECT_EQ(std::adjacent_find(sorted.begin(), sorted.end()), sorted.end());
+    digests.pop_back();
+    static const uint64_t kRecorded[] = {
+        0x524140709c1092e4ull, 0x27652bc248d2894eull, 0x89e0ef7cf1edb97full, 0xe6252ede5fd4083eull,
+        0x400520963ef9578aull, 0x3d0a4f1cac431077ull, 0xc5b313e77ee4a494ull, 0xdf995c06219b1c2full,
     };
     CheckDigests(digests, kRecorded, std::size(kRecorded));
 }
