@@ -67,10 +67,18 @@ constexpr int64_t CeilDiv16(int64_t v) {
 
 // Rounded to 16 fractional bits, saturating: clamped (NaN kept, the
 // constant first), truncated, and one less where the truncation went up.
-// Of the low lane; the high one is not read (nor cleared first).
+// Of the low lane; the high one is not read (nor cleared first). Built for
+// AVX2 processors (kRound), the floor is one rounding instruction: the
+// clamped value is whole below 2^53 or NaN, whose floor converts as the
+// truncation does.
+template <bool kRound = false>
 [[gnu::always_inline]] inline int64_t Fix16Z(__m128d v) {
     __m128d f = _mm_add_sd(_mm_mul_sd(v, _mm_set_sd(65536.0)), _mm_set_sd(0.5));
     f = _mm_min_sd(_mm_set_sd(1.0e15), _mm_max_sd(_mm_set_sd(-1.0e15), f));
+    if constexpr (kRound) {
+        f[0] = std::floor(f[0]);
+        return _mm_cvttsd_si64(f);
+    }
     const int64_t i = _mm_cvttsd_si64(f);
     return i - _mm_comigt_sd(_mm_cvtsi64_sd(_mm_setzero_pd(), i), f);
 }
@@ -641,7 +649,14 @@ void DrawTriangle(const DrawSetup &d, const Vertex &va, const Vertex &vb, const 
 
 namespace {
 
-// The set-up and rows of a triangle, made part of each of the two below.
+// Four doubles, S, T, Z and Q (or their steps), worked out lane by lane:
+// one register where the code is built for AVX2 processors.
+typedef double Quad __attribute__((vector_size(32)));
+typedef float Quad4f __attribute__((vector_size(16)));
+
+// The set-up and rows of a triangle, made part of each of the two below
+// (kWide: the one for AVX2 processors).
+template <bool kWide>
 [[gnu::always_inline]] inline void TriangleOf(const DrawSetup &d, const Vertex &va, const Vertex &vb,
                                               const Vertex &vc, TriangleRowRange rows) {
     Box box;
@@ -735,15 +750,25 @@ namespace {
                       offsetof(Span, dV) == 84 && offsetof(Span, S) == 88 && offsetof(Span, Q) == 96 &&
                       offsetof(Span, dS) == 100 && offsetof(Span, dQ) == 108 &&
                       offsetof(Span, UseUV) == 112 && offsetof(Span, Shift) == 116 && sizeof(Span) == 120);
-        const int64_t stepZ = Fix16Z(zqX);
+        const int64_t stepZ = Fix16Z<kWide>(zqX);
         const __m128 stepSt = _mm_cvtpd_ps(stX), stepZq = _mm_cvtpd_ps(zqX);
         // dS, dT, dQ and a zero word: UseUV false and its padding.
         const __m128 steps = _mm_movelh_ps(stepSt, _mm_shuffle_ps(stepZq, stepZq, _MM_SHUFFLE(3, 3, 2, 1)));
-        const int64_t flatZ = varyZ ? 0 : Fix16Z(zq[0]);
+        const int64_t flatZ = varyZ ? 0 : Fix16Z<kWide>(zq[0]);
         __m128 flatSt = _mm_setzero_ps(), flatQ = _mm_set_ss(1.0f);
         if (!(varySt && varyQ)) {
             const __m128 atQ = _mm_cvtpd_ps(zq[0]);
             flatSt = _mm_cvtpd_ps(st[0]), flatQ = _mm_shuffle_ps(atQ, atQ, 1);
+        }
+        // The rows' four lanes at once, in the copy for AVX2 processors: the
+        // halves stored where the rows read them (joined in registers, each
+        // costs a copy and an insert).
+        Quad at0, atX, atY;
+        if constexpr (kWide) {
+            auto join = [](Quad &to, __m128d lo, __m128d hi) {
+                std::memcpy(&to, &lo, 16), std::memcpy(reinterpret_cast<char *>(&to) + 16, &hi, 16);
+            };
+            join(at0, st[0], zq[0]), join(atX, stX, zqX), join(atY, stY, zqY);
         }
         const __m128i zeroPart = _mm_setzero_si128();
         const __m128i colour = _mm_slli_epi32(
@@ -765,14 +790,32 @@ namespace {
                     _mm_storeu_ps(&out.dS, steps);
                     out.Shift = 0;
                     out.dZ = stepZ;
-                    const __m128d x = _mm_unpacklo_pd(o, o), y2 = _mm_unpackhi_pd(o, o);
                     __m128 st2 = flatSt;
+                    int64_t z = flatZ;
+                    __m128 q = flatQ;
+                    if constexpr (kWide) {
+                        if (all || varySt || varyZ || varyQ) {
+                            const Quad x = __builtin_shufflevector(o, o, 0, 0, 0, 0);
+                            const Quad y2 = __builtin_shufflevector(o, o, 1, 1, 1, 1);
+                            const Quad v = (at0 + atX * x) + atY * y2;
+                            const Quad4f f = __builtin_convertvector(v, Quad4f);
+                            if (all || varySt)
+                                st2 = f;
+                            if (all || varyZ)
+                                z = Fix16Z<true>(__builtin_shufflevector(v, v, 2, 3));
+                            if (all || varyQ)
+                                q = __builtin_shufflevector(f, f, 3, 3, 3, 3);
+                        }
+                        _mm_storel_pi(reinterpret_cast<__m64 *>(&out.S), st2);
+                        out.Z = z;
+                        _mm_store_ss(&out.Q, q);
+                        return;
+                    }
+                    const __m128d x = _mm_unpacklo_pd(o, o), y2 = _mm_unpackhi_pd(o, o);
                     if (all || varySt)
                         st2 = _mm_cvtpd_ps(
                             _mm_add_pd(_mm_add_pd(st[0], _mm_mul_pd(stX, x)), _mm_mul_pd(stY, y2)));
                     _mm_storel_pi(reinterpret_cast<__m64 *>(&out.S), st2);
-                    int64_t z = flatZ;
-                    __m128 q = flatQ;
                     if (all || varyZ || varyQ) {
                         const __m128d v =
                             _mm_add_pd(_mm_add_pd(zq[0], _mm_mul_pd(zqX, x)), _mm_mul_pd(zqY, y2));
@@ -882,14 +925,15 @@ namespace {
 
 void NarrowTriangle(const DrawSetup &d, const Vertex &va, const Vertex &vb, const Vertex &vc,
                     TriangleRowRange rows) {
-    TriangleOf(d, va, vb, vc, rows);
+    TriangleOf<false>(d, va, vb, vc, rows);
 }
 
 // The same operations in the same order: the three-operand encodings save
-// the copies of registers the two-operand ones need.
+// the copies of registers the two-operand ones need, and the model strips'
+// rows work out their S, T, Z and Q in one 256-bit register.
 __attribute__((target("avx2"))) void WideTriangle(const DrawSetup &d, const Vertex &va, const Vertex &vb,
                                                   const Vertex &vc, TriangleRowRange rows) {
-    TriangleOf(d, va, vb, vc, rows);
+    TriangleOf<true>(d, va, vb, vc, rows);
 }
 
 // Chosen once, as the library loads: a local static's guard would cost
