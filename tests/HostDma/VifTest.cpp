@@ -296,6 +296,51 @@ TEST(Vif, UnpacksOneAfterAnotherInABlock) {
     }
 }
 
+// UNPACKs written in order, of every format but V4-5 and of a few lengths,
+// signed and unsigned, around the end of memory or not: the same quadwords as
+// the same UNPACK through the mask (with a mask that keeps every field).
+TEST(Vif, InOrderUnpacksWriteWhatTheMaskedOnesWrite) {
+    const uint32_t formats[] = {S_32, S_16, S_8, V2_32, V2_16, V2_8, V3_32, V3_16, V3_8, V4_32, V4_16, V4_8};
+    static constexpr uint32_t kElementBytes[16] = {4, 2, 1, 0, 8, 4, 2, 0, 12, 6, 3, 0, 16, 8, 4, 0};
+    const uint32_t lengths[] = {1, 2, 3, 4, 5, 8, 9};
+    const uint32_t addresses[] = {6, 1019};
+    uint32_t seed = 0x2545F491u;
+    auto next = [&seed] {
+        seed ^= seed << 13, seed ^= seed >> 17, seed ^= seed << 5;
+        return seed;
+    };
+    auto memory = [](int unit) {
+        const Host::Vu::VuUnit &vu = Host::Vu::VuOf(unit);
+        const uint32_t *w = reinterpret_cast<const uint32_t *>(vu.Data);
+        return std::vector<uint32_t>(w, w + vu.DataQw * 4);
+    };
+    for (uint32_t format : formats)
+        for (uint32_t num : lengths)
+            for (uint32_t address : addresses)
+                for (bool usn : {false, true}) {
+                    SCOPED_TRACE(std::to_string(format) + " x" + std::to_string(num) + " at " +
+                                 std::to_string(address) + (usn ? " unsigned" : " signed"));
+                    std::vector<uint32_t> data((num * kElementBytes[format] + 3) / 4);
+                    for (uint32_t &w : data)
+                        w = next();
+                    std::vector<uint32_t> words = {Code(0x01, 0x0101), Code(0x05, 0), Code(0x20), 0,
+                                                   Unpack(format, num, address, usn)};
+                    words.insert(words.end(), data.begin(), data.end());
+                    Reset();
+                    FillVu1(0xEE);
+                    RunOnVif(1, words);
+                    const std::vector<uint32_t> inOrder = memory(1);
+                    words[4] = Unpack(format, num, address, usn, false, true);
+                    Reset();
+                    FillVu1(0xEE);
+                    RunOnVif(1, words);
+                    const std::vector<uint32_t> masked = memory(1);
+                    // Something was written, and the same.
+                    EXPECT_NE(std::count(inOrder.begin(), inOrder.end(), 0xEEu), ptrdiff_t(inOrder.size()));
+                    ASSERT_EQ(inOrder, masked);
+                }
+}
+
 // A program that records what it was started with and kicks the GIF packet
 // at data memory quadword 100.
 std::atomic<int> gRuns{0};
