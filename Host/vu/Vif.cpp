@@ -288,6 +288,22 @@ size_t Vif::TakeDirect(const uint32_t *w, size_t n) {
     return i;
 }
 
+// The bytes of an element of an UNPACK without the mask bit, of a format
+// other than V4-5 (components times 4, 2 or 1); 0 for any other code. One
+// look-up by the command tells both.
+constexpr struct InOrderBytes {
+    uint8_t Of[128] = {};
+    constexpr InOrderBytes() {
+        constexpr uint8_t kElementBytes[16] = {4, 2, 1, 0, 8, 4, 2, 0, 12, 6, 3, 0, 16, 8, 4, 0};
+        for (int format = 0; format < 15; ++format)
+            Of[0x60 | format] = kElementBytes[format];
+    }
+} kInOrderBytes;
+
+inline uint32_t InOrderElementBytes(uint32_t code) {
+    return kInOrderBytes.Of[(code >> 24) & 0x7F];
+}
+
 // An UNPACK without the mask bit, of a format other than V4-5, with its
 // data all among `words`, when the mode and cycle write in order (mode 0, no
 // skipping or filling: the caller's to ask):
@@ -297,14 +313,13 @@ size_t Vif::TakeDirect(const uint32_t *w, size_t n) {
 __attribute__((always_inline)) inline uint32_t Vif::InOrderAtHand(uint32_t code, const uint32_t *data,
                                                                   size_t words, uint32_t *needed) {
     using namespace InOrderUnpack;
-    const uint32_t format = (code >> 24) & 0xF;
-    if (((code >> 24) & 0x70) != 0x60 || (format & 3) == 3)
+    const uint32_t elementBytes = InOrderElementBytes(code);
+    if (elementBytes == 0)
         return 0;
+    const uint32_t format = (code >> 24) & 0xF;
     uint32_t num = (code >> 16) & 0xFF;
     num = num ? num : 256;
-    // Element bytes: components times 4, 2 or 1.
-    static constexpr uint8_t kElementBytes[16] = {4, 2, 1, 0, 8, 4, 2, 0, 12, 6, 3, 0, 16, 8, 4, 0};
-    const uint32_t needs = (num * kElementBytes[format] + 3) / 4;
+    const uint32_t needs = (num * elementBytes + 3) / 4;
     if (needed)
         *needed = needs;
     if (needs > words)
@@ -318,21 +333,33 @@ __attribute__((always_inline)) inline uint32_t Vif::InOrderAtHand(uint32_t code,
     const uint32_t address = (code & 0x3FF) + ((code & mTopsBit) ? R.Tops : 0);
     const uint8_t *bytes = reinterpret_cast<const uint8_t *>(data);
     const bool usn = (code & 0x4000) != 0;
-    switch (format) {
+    // The sign chosen here, not for each element: GCC does not unswitch.
+    switch (format | (usn ? 16 : 0)) {
     case 12:
-        UnpackInOrder<32, 4>(u, address, bytes, num, usn);
+    case 12 | 16:
+        UnpackInOrder<32, 4>(u, address, bytes, num, false);
         break;
     case 13:
-        UnpackInOrder<16, 4>(u, address, bytes, num, usn);
+        UnpackInOrder<16, 4>(u, address, bytes, num, false);
+        break;
+    case 13 | 16:
+        UnpackInOrder<16, 4>(u, address, bytes, num, true);
         break;
     case 14:
-        UnpackInOrder<8, 4>(u, address, bytes, num, usn);
+        UnpackInOrder<8, 4>(u, address, bytes, num, false);
+        break;
+    case 14 | 16:
+        UnpackInOrder<8, 4>(u, address, bytes, num, true);
         break;
     case 8:
-        UnpackInOrder<32, 3>(u, address, bytes, num, usn);
+    case 8 | 16:
+        UnpackInOrder<32, 3>(u, address, bytes, num, false);
         break;
     case 5:
-        UnpackInOrder<16, 2>(u, address, bytes, num, usn);
+        UnpackInOrder<16, 2>(u, address, bytes, num, false);
+        break;
+    case 5 | 16:
+        UnpackInOrder<16, 2>(u, address, bytes, num, true);
         break;
     default:
         UnpackAtHand(u, R, code, bytes, words);
@@ -360,7 +387,7 @@ size_t Vif::Take(const uint32_t *w, size_t n, unsigned phase) {
                         ++i;
                         continue;
                     }
-                    if (((code >> 24) & 0x70) != 0x60 || ((code >> 24) & 3) == 3)
+                    if (InOrderElementBytes(code) == 0)
                         break;
                     if (inOrder < 0)
                         inOrder = R.Mode == 0 && (R.Cl == R.Wl || R.Cl == 0 || R.Wl == 0);
