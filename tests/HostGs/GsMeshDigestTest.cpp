@@ -604,15 +604,18 @@ TEST(GsMeshDigest, HeldFogMeshesDrawAsTheirTrianglesOneByOne) {
 // a texture laid out as the frame (T8H, whose texels may be read at their
 // pixels' places) what it does through the same indexes laid out as T8:
 // texels on the pixels' centres, stepping one a pixel; stepping a sixteenth
-// more or less across the quad; a sixteenth off the centres across or down.
+// more or less across the quad; a sixteenth off the centres across or down;
+// with FBA setting the alpha written, or not.
 TEST(GsMeshDigest, QuadsNearTheirOwnPlacesDrawAsFromAnotherLayout) {
     struct Case {
         int32_t X0, Y0, X1, Y1;
         int32_t Left, Right, Down; // sixteenths of a texel off the centres: left and right edges, rows
+        uint32_t Fba = 0;
     } cases[] = {
         {8, 4, 72, 40, 0, 0, 0},    {8, 4, 72, 40, 0, 1, 0},  {8, 4, 72, 40, 0, -1, 0},
         {8, 4, 72, 40, 1, 1, 0},    {8, 4, 72, 40, 0, 0, 1},  {3, 50, 100, 97, 0, 16, 0},
-        {3, 50, 100, 97, 0, -3, 0}, {0, 0, 64, 32, 0, 1, 0},
+        {3, 50, 100, 97, 0, -3, 0}, {0, 0, 64, 32, 0, 1, 0},  {8, 4, 72, 40, 0, 0, 0, 1},
+        {3, 50, 100, 97, 0, -3, 0, 1}, {0, 0, 64, 32, 0, 0, 0, 1},
     };
     constexpr uint32_t kT8Page = 28; // the indexes again as T8 (two pages)
     for (size_t ci = 0; ci < sizeof(cases) / sizeof(cases[0]); ++ci) {
@@ -637,6 +640,9 @@ TEST(GsMeshDigest, QuadsNearTheirOwnPlacesDrawAsFromAnotherLayout) {
                         static_cast<uint32_t>(index.size()));
             const uint32_t psm = way == 0 ? PSMT8H : PSMT8, tbp = (way == 0 ? kTexPage : kT8Page) * 32;
             SetUpFog(0, 0, tbp, psm);
+            Packet fba;
+            fba.Ad({{REG_FBA_1, c.Fba}});
+            SendPath2(fba);
             const std::vector<uint8_t> before(Memory().Bytes(), Memory().Bytes() + 8 * PAGE_BYTES);
             Writes w;
             w.Add(REG_PRIM, PRIM_TRISTRIP | 16 | 64 | 256);
