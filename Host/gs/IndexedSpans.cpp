@@ -3,10 +3,13 @@
 #include "Host/gs/GsState.hpp"
 #include "Host/gs/PairShading.hpp"
 #include "Host/gs/TextureSampler.hpp"
+#include "Host/gs/Wide.hpp"
 
 #include <algorithm>
 #include <cstddef>
 #include <cstring>
+
+#include <immintrin.h>
 
 namespace Host::Gs {
 
@@ -423,6 +426,58 @@ void DrawCentredRun(const Indexed &x, const Span &sp, int32_t first, int32_t n, 
                             [&](int32_t i, const uint32_t *) { return TwoTexels(colour(i), colour(i + 1)); });
 }
 
+const bool gWideEights = WideKernels();
+
+// Whole eights of a frame page row from column g on, below b (their pairs
+// 16 bytes apart), blended as DrawOwnPlaces' pairs are: two pairs a
+// 256-bit vector, each lane as the 128-bit pair does it. Gives the column
+// after the last eight. Without FBA, the weights come from the sources'
+// alphas (as Under works them out) rather than from their table.
+template <bool WeightsOfSources>
+__attribute__((target("avx2"), noinline)) uint32_t BlendEightsWide(uint8_t *frame, const uint16_t *row, uint32_t g,
+                                                                    uint32_t b, ptrdiff_t toIndex,
+                                                                    const BlendPalette &bp) {
+    // Entries a, b, c and d of a table, a quarter each.
+    const auto four = [&](const uint64_t *t, size_t a, size_t b, size_t c, size_t d)
+                          __attribute__((target("avx2"), always_inline)) {
+        const auto two = [&](size_t p, size_t q) {
+            return _mm_castps_si128(
+                _mm_loadh_pi(_mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i *>(t + p))),
+                             reinterpret_cast<const __m64 *>(t + q)));
+        };
+        return _mm256_inserti128_si256(_mm256_castsi128_si256(two(a, b)), two(c, d), 1);
+    };
+    // Each pixel's alpha lane in all four of its lanes.
+    const __m256i alphas = _mm256_setr_epi8(6, 7, 6, 7, 6, 7, 6, 7, 14, 15, 14, 15, 14, 15, 14, 15, 6, 7, 6, 7, 6, 7,
+                                            6, 7, 14, 15, 14, 15, 14, 15, 14, 15);
+    // The pairs at `to` and `to + 16`, blended, not yet packed.
+    const auto pairs = [&](const uint8_t *to, size_t e0, size_t e1, size_t e2, size_t e3)
+                           __attribute__((target("avx2"), always_inline)) {
+        const __m128i old = _mm_castps_si128(
+            _mm_loadh_pi(_mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i *>(to))),
+                         reinterpret_cast<const __m64 *>(to + 16)));
+        const __m256i cd = _mm256_cvtepu8_epi16(old);
+        const __m256i cs = four(bp.Source, e0, e1, e2, e3);
+        const __m256i k = WeightsOfSources ? _mm256_blend_epi16(_mm256_slli_epi16(_mm256_shuffle_epi8(cs, alphas), 7),
+                                                                 _mm256_set1_epi16(128 << 7), 0x88)
+                                           : four(bp.Weight, e0, e1, e2, e3);
+        return _mm256_add_epi16(_mm256_mulhi_epi16(_mm256_slli_epi16(_mm256_sub_epi16(cs, cd), 2), k), cd);
+    };
+    for (; g + 8 <= b; g += 8) {
+        uint8_t *to = frame + size_t{row[g]} * 4;
+        const uint8_t *ix = to + toIndex;
+        // Lanes: (to, to + 32) and (to + 16, to + 48).
+        const __m256i packed = _mm256_packus_epi16(pairs(to, ix[0], ix[4], ix[16], ix[20]),
+                                                   pairs(to + 32, ix[32], ix[36], ix[48], ix[52]));
+        const __m128i low = _mm256_castsi256_si128(packed), high = _mm256_extracti128_si256(packed, 1);
+        _mm_storel_epi64(reinterpret_cast<__m128i *>(to), low);
+        _mm_storeh_pi(reinterpret_cast<__m64 *>(to + 32), _mm_castsi128_ps(low));
+        _mm_storel_epi64(reinterpret_cast<__m128i *>(to + 16), high);
+        _mm_storeh_pi(reinterpret_cast<__m64 *>(to + 48), _mm_castsi128_ps(high));
+    }
+    return g;
+}
+
 // Columns [x0, x1) of a flat span (or of flat spans of its row that share
 // its colour and place) of the modulated usual blend whose texels lie on
 // its pixels' centres at their own places in a texture laid out as the
@@ -490,6 +545,10 @@ __attribute__((always_inline)) inline void DrawOwnPlaces(const Indexed &x, const
             const uint16_t *row = frameRow.Table;
             uint32_t a = in, b = in + static_cast<uint32_t>(m);
             const auto eights = [&](uint32_t g) __attribute__((always_inline)) {
+                if constexpr (!Masked)
+                    if (gWideEights)
+                        return bp.Fba ? BlendEightsWide<false>(frame, row, g, b, toIndex, bp)
+                                      : BlendEightsWide<true>(frame, row, g, b, toIndex, bp);
                 for (; g + 8 <= b; g += 8) {
                     uint8_t *to = frame + size_t{row[g]} * 4;
                     pair(to), pair(to + 16), pair(to + 32), pair(to + 48);
