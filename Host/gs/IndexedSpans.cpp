@@ -487,8 +487,8 @@ __attribute__((target("avx2"), noinline)) uint32_t BlendEightsWide(uint8_t *fram
 // round the end of memory (or that do not begin a page) go as before.
 // With Whole, the batch's frame starts on a page and its texture a whole
 // number of pages on, so that no page is asked about, and the frame lies
-// in eights.
-template <bool Masked, bool Whole = false>
+// in eights. With Wide, whole eights go to the 256-bit kernel.
+template <bool Masked, bool Whole = false, bool Wide = false>
 __attribute__((always_inline)) inline void DrawOwnPlaces(const Indexed &x, const Span &sp, int32_t x0, int32_t x1,
                                                          const BlendPalette &bp, const RowAddress &frameRow) {
     const __m128i zero = _mm_setzero_si128(), keep = _mm_set1_epi32(static_cast<int>(x.Mask));
@@ -545,10 +545,9 @@ __attribute__((always_inline)) inline void DrawOwnPlaces(const Indexed &x, const
             const uint16_t *row = frameRow.Table;
             uint32_t a = in, b = in + static_cast<uint32_t>(m);
             const auto eights = [&](uint32_t g) __attribute__((always_inline)) {
-                if constexpr (!Masked)
-                    if (gWideEights)
-                        return bp.Fba ? BlendEightsWide<false>(frame, row, g, b, toIndex, bp)
-                                      : BlendEightsWide<true>(frame, row, g, b, toIndex, bp);
+                if constexpr (Wide)
+                    return bp.Fba ? BlendEightsWide<false>(frame, row, g, b, toIndex, bp)
+                                  : BlendEightsWide<true>(frame, row, g, b, toIndex, bp);
                 for (; g + 8 <= b; g += 8) {
                     uint8_t *to = frame + size_t{row[g]} * 4;
                     pair(to), pair(to + 16), pair(to + 32), pair(to + 48);
@@ -688,7 +687,7 @@ template <Kind K, bool Gouraud> void DrawSpan(const Indexed &x, const Span &sp) 
 // triangles) draw the same bytes as one span over both: each row's are
 // gathered into one and drawn before any other span of that row, rows
 // apart in any order (no pixel of one is another's).
-template <bool Masked, bool Whole>
+template <bool Masked, bool Whole, bool Wide = false>
 void DrawAll(const Indexed &x, const Span *spans, int count, int32_t dropped) {
     // The last own-place span's row: the next row of the same page row
     // only steps its table on.
@@ -710,7 +709,7 @@ void DrawAll(const Indexed &x, const Span *spans, int count, int32_t dropped) {
         else if (y != rowY)
             row = x.Rows.Row(y);
         rowY = y;
-        DrawOwnPlaces<Masked, Whole>(x, spans[g.First], g.X0, g.X1, *x.Own, row);
+        DrawOwnPlaces<Masked, Whole, Wide>(x, spans[g.First], g.X0, g.X1, *x.Own, row);
     };
     // Gathers an own-place span of row slot `slot` (its gathered run drawn
     // first where the span can't join it).
@@ -825,7 +824,8 @@ bool DrawIndexedSpans(const DrawSetup &d, const Span *spans, int count) {
         whole ? DrawAll<true, true>(x, spans, count, dropped)
               : DrawAll<true, false>(x, spans, count, dropped);
     else
-        whole ? DrawAll<false, true>(x, spans, count, dropped)
+        whole ? (gWideEights ? DrawAll<false, true, true>(x, spans, count, dropped)
+                             : DrawAll<false, true>(x, spans, count, dropped))
               : DrawAll<false, false>(x, spans, count, dropped);
     return true;
 }
