@@ -504,6 +504,31 @@ std::vector<uint32_t> FrameAndDepth() {
     return out;
 }
 
+// 16 x 16 opaque texels of scattered colours.
+void ScatteredTexture(TextureCacheEntry &texture, uint32_t hash) {
+    texture.Valid = true, texture.Psm = PSMCT32, texture.Width = 16, texture.Height = 16,
+    texture.WidthShift = 4;
+    texture.Texels = std::make_unique<uint32_t[]>(256);
+    for (uint32_t i = 0; i < 256; ++i)
+        texture.Texels[i] = 0xFF000000u | (i * hash >> 8 & 0xFFFFFF);
+    texture.TileValid.assign(1, 1);
+    texture.Tiles = texture.TilesValid = 1;
+}
+
+// That texture clamped, modulated, over the area above; depth always passes
+// and is written.
+DrawSetup SpansSetup(TextureCacheEntry &texture) {
+    DrawSetup d;
+    d.Frame = &LayoutOf(PSMCT32), d.FramePsm = PSMCT32, d.Fbw = 2;
+    d.Depth = &LayoutOf(PSMZ32), d.ZPsm = PSMZ32, d.Zbp = 256, d.ZMax = 0xFFFFFFFFu;
+    d.Zte = true, d.Ztst = 1, d.ZWrite = true;
+    d.ScX1 = 127, d.ScY1 = 63;
+    d.Tme = true;
+    d.Tex.Entry = &texture, d.Tex.Width = 16, d.Tex.Height = 16, d.Tex.Wms = 1, d.Tex.Wmt = 1;
+    d.Tex.Tfx = 0, d.Tex.Tcc = true;
+    return d;
+}
+
 } // namespace
 
 // Short spans drawn together come out as each drawn alone, whether
@@ -512,13 +537,7 @@ std::vector<uint32_t> FrameAndDepth() {
 // same spans are drawn over with scaled coordinates (a detail pass).
 TEST(GsPixel, ShortSpansTogetherDrawAsEachAlone) {
     TextureCacheEntry texture;
-    texture.Valid = true, texture.Psm = PSMCT32, texture.Width = 16, texture.Height = 16,
-    texture.WidthShift = 4;
-    texture.Texels = std::make_unique<uint32_t[]>(256);
-    for (uint32_t i = 0; i < 256; ++i)
-        texture.Texels[i] = 0xFF000000u | (i * 0x9E3779B1u >> 8 & 0xFFFFFF);
-    texture.TileValid.assign(1, 1);
-    texture.Tiles = texture.TilesValid = 1;
+    ScatteredTexture(texture, 0x9E3779B1u);
     const int32_t widths[] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 12, 13, 16, 17, 20, 23, 1, 2, 11};
     uint32_t seed = 12345;
     auto next = [&](float lo, float hi) {
@@ -564,14 +583,8 @@ TEST(GsPixel, ShortSpansTogetherDrawAsEachAlone) {
     for (size_t i = 40; i < 48; ++i)
         spans[i].Shift = uint32_t(i % 3);
     for (bool shaded : {false, true}) {
-        DrawSetup d;
-        d.Frame = &LayoutOf(PSMCT32), d.FramePsm = PSMCT32, d.Fbw = 2;
-        d.Depth = &LayoutOf(PSMZ32), d.ZPsm = PSMZ32, d.Zbp = 256, d.ZMax = 0xFFFFFFFFu;
-        d.Zte = true, d.Ztst = 1, d.ZWrite = true;
-        d.ScX1 = 127, d.ScY1 = 63;
-        d.Tme = true, d.Iip = shaded;
-        d.Tex.Entry = &texture, d.Tex.Width = 16, d.Tex.Height = 16, d.Tex.Wms = 1, d.Tex.Wmt = 1;
-        d.Tex.Tfx = 0, d.Tex.Tcc = true;
+        DrawSetup d = SpansSetup(texture);
+        d.Iip = shaded;
         std::vector<Span> drawn = spans, over = spans;
         for (Span &sp : drawn)
             if (!shaded)
@@ -611,6 +624,54 @@ TEST(GsPixel, ShortSpansTogetherDrawAsEachAlone) {
                     << "shaded " << shaded << " pass " << pass << " pixel " << (i / 2) % 128 << ","
                     << i / 256 << (i % 2 ? " depth" : " colour");
         }
+    }
+}
+
+// Calls whose spans match a recent call's in their first span only, or in
+// all of them after other calls came between, draw as each span alone:
+// A, B, then A with one span moved (and its depths), then A again.
+TEST(GsPixel, CallsOverRecentCallsSpansDrawAsEachAlone) {
+    TextureCacheEntry texture;
+    ScatteredTexture(texture, 0x61C88647u);
+    std::vector<Span> a(20);
+    for (int32_t y = 0; y < 20; ++y) {
+        Span &sp = a[size_t(y)];
+        sp.Y = y, sp.X0 = (y * 5) % 30, sp.X1 = sp.X0 + 3 + y % 10;
+        sp.Q = 1.0f, sp.S = float(y % 7), sp.T = float(y % 5), sp.dS = 0.75f, sp.dT = 0.25f;
+        sp.Z = (int64_t(1000 + 37 * y) << 16), sp.dZ = 0x2345;
+        sp.R = sp.G = sp.B = sp.A = 0x800000;
+    }
+    std::vector<Span> b = a, moved = a;
+    for (Span &sp : b)
+        sp.Y += 30;
+    for (size_t i : {size_t(9), size_t(19)})
+        moved[i].X0 += 40, moved[i].X1 += 40, moved[i].Z += int64_t(500) << 16, moved[i].S += 3.0f;
+    const DrawSetup d = SpansSetup(texture);
+    // Each call in its own colour: what it draws shows over the calls before.
+    std::vector<Span> calls[] = {a, b, moved, a, moved};
+    for (size_t k = 0; k < std::size(calls); ++k)
+        for (Span &sp : calls[k])
+            sp.R = int32_t(0x30 + 0x18 * k) << 16;
+    std::vector<uint32_t> alone[std::size(calls)], together[std::size(calls)];
+    for (int way = 0; way < 2; ++way) {
+        StartScene(128, 64);
+        Fill(128, 64, 0x5A5A5A5Au, 2);
+        Fill(128, 64, 0, 2, PSMZ32, 256);
+        for (size_t k = 0; k < std::size(calls); ++k) {
+            const std::vector<Span> &s = calls[k];
+            if (way == 0)
+                for (const Span &sp : s)
+                    DrawSpans(d, &sp, 1);
+            else
+                DrawSpans(d, s.data(), static_cast<int>(s.size()));
+            (way == 0 ? alone : together)[k] = FrameAndDepth();
+        }
+    }
+    for (size_t k = 0; k < std::size(calls); ++k) {
+        ASSERT_NE(k == 0 ? std::vector<uint32_t>() : alone[k - 1], alone[k]) << "call " << k;
+        for (size_t i = 0; i < alone[k].size(); ++i)
+            ASSERT_EQ(together[k][i], alone[k][i]) << "call " << k << " pixel " << (i / 2) % 128 << "," << i / 256
+                                                   << (i % 2 ? " depth" : " colour");
     }
 }
 
