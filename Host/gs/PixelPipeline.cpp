@@ -3514,8 +3514,9 @@ int DrawShortSpans(const DrawSetup &d, const Plan &p, const Span *spans, int cou
     px.Asked = true; // span by span, below
     // A copy: stores into the runs' arrays could otherwise alias the plan's.
     const PairRows pairRows = *p.Pair;
-    const bool depthLines = c.depthRead || c.zWrite;
-    const size_t depthBytes = c.depthStorage == HALF ? 2 : 4;
+    // 0 where depth's lines are not read: its prefetches then ask for the
+    // buffer's first line, which is cheaper than a branch in every span.
+    const size_t depthBytes = !(c.depthRead || c.zWrite) ? 0 : c.depthStorage == HALF ? 2 : 4;
     auto draw = [&](int32_t n) {
         PadWith(u, n), PadWith(v, n);
         if (!flat)
@@ -3560,12 +3561,11 @@ int DrawShortSpans(const DrawSetup &d, const Plan &p, const Span *spans, int cou
                 // The span's lines are asked for now: the run is drawn once its
                 // other spans are set up, and by then they have come.
                 const char *at = reinterpret_cast<const char *>(c.bytes);
-                _mm_prefetch(at + size_t(unit[n]) * 4, _MM_HINT_T0);
-                _mm_prefetch(at + size_t(unit[n + w - 1]) * 4, _MM_HINT_T0);
-                if (depthLines) {
-                    _mm_prefetch(at + size_t(dest[n]) * depthBytes, _MM_HINT_T0);
-                    _mm_prefetch(at + size_t(dest[n + w - 1]) * depthBytes, _MM_HINT_T0);
-                }
+                const uint32_t *frameUnits = unit + n, *depthUnits = dest + n;
+                _mm_prefetch(at + size_t(frameUnits[0]) * 4, _MM_HINT_T0);
+                _mm_prefetch(at + size_t(frameUnits[w - 1]) * 4, _MM_HINT_T0);
+                _mm_prefetch(at + size_t(depthUnits[0]) * depthBytes, _MM_HINT_T0);
+                _mm_prefetch(at + size_t(depthUnits[w - 1]) * depthBytes, _MM_HINT_T0);
                 ShortSpanDepths<Wide>(sp, w, c.zMax, a->Depth + n, steps);
             }
             n += w;
