@@ -3295,42 +3295,33 @@ struct RunPlaces {
     // One more than kept: the runs past them share it.
     Arrays Runs[kRuns + 1];
 
-    bool Holds(const DrawSetup &d, const Span *spans, int count) const {
-        if (count != Count || d.Frame != Frame || d.Depth != Depth || d.Fbp != Fbp || d.Zbp != Zbp ||
-            d.Fbw != Fbw)
-            return false;
-        // The first span tells most calls apart; the others are gathered.
-        const __m128i zero = _mm_setzero_si128();
-        if (count > 0 && _mm_movemask_epi8(_mm_cmpeq_epi32(Differs(spans[0], Spans[0]), zero)) != 0xFFFF)
-            return false;
-        __m128i differs = zero;
-        for (int i = 1; i < count; ++i)
-            differs = _mm_or_si128(differs, Differs(spans[i], Spans[i]));
-        return _mm_movemask_epi8(_mm_cmpeq_epi32(differs, zero)) == 0xFFFF;
+    // The set-up and the first span are those kept: the others are
+    // compared as the call scans its spans.
+    bool StartsAs(const DrawSetup &d, const Span &first) const {
+        return Count > 0 && d.Frame == Frame && d.Depth == Depth && d.Fbp == Fbp && d.Zbp == Zbp && d.Fbw == Fbw &&
+               _mm_movemask_epi8(_mm_cmpeq_epi32(Differs(first, Spans[0]), _mm_setzero_si128())) == 0xFFFF;
     }
-
-    void Keep(const DrawSetup &d, const Span *spans, int count) {
+    // What a call's spans are kept under, once Spans holds its first kSpans.
+    void KeepSetUp(const DrawSetup &d, int count) {
         Count = count <= kSpans ? count : -1;
         Frame = d.Frame, Depth = d.Depth, Fbp = d.Fbp, Zbp = d.Zbp, Fbw = d.Fbw;
+    }
+    void Keep(const DrawSetup &d, const Span *spans, int count) {
+        KeepSetUp(d, count);
         for (int i = 0; i < Count; ++i)
-            Spans[i] = Place{RowOf(spans[i]), DepthsOf(spans[i])};
+            Keep(spans[i], i);
+    }
+    void Keep(const Span &sp, int i) {
+        Spans[i] = Place{RowOf(sp), DepthsOf(sp)};
     }
 };
 
-RunPlaces &PlacesFor(const DrawSetup &d, const Span *spans, int count, bool &kept) {
-    static RunPlaces places[2];
-    static int next = 0;
-    for (RunPlaces &k : places)
-        if (k.Holds(d, spans, count)) {
-            kept = true;
-            return k;
-        }
-    RunPlaces &k = places[next];
-    next ^= 1;
-    k.Keep(d, spans, count);
-    kept = false;
-    return k;
-}
+// The two calls' places kept last, and which is kept over next.
+struct RecentPlaces {
+    RunPlaces Places[2];
+    int Next = 0;
+};
+RecentPlaces recentPlaces;
 
 // ShortSpanSteps' coordinate steps for eight lanes, each lane's as made for four.
 __attribute__((target("avx2"))) inline void ShortSpanStepsByEight(const Span &sp, float (&lanes)[3][8],
@@ -3486,28 +3477,59 @@ int DrawShortSpans(const DrawSetup &d, const Plan &p, const Span *spans, int cou
     auto channels = [](const int32_t &first) {
         return _mm_loadu_si128(reinterpret_cast<const __m128i *>(&first));
     };
+    // Units and depths worked out by a call over the same spans are taken
+    // as they are (its lines have come in too). The first span tells most
+    // calls apart; the others are compared, or kept, in the scan below.
+    RunPlaces *same = nullptr;
+    for (RunPlaces &k : recentPlaces.Places)
+        if (k.StartsAs(d, spans[0])) {
+            same = &k;
+            break;
+        }
+    RunPlaces &fresh = recentPlaces.Places[recentPlaces.Next];
     // What differs is gathered over every span: most calls are of one
     // colour. The spans end at the first long one.
     const __m128i first = channels(spans[0].R);
-    __m128i off = _mm_setzero_si128();
+    __m128i off = _mm_setzero_si128(), differs = _mm_setzero_si128();
     int shortSpans = 0;
     // Their own shifts too, where they take them: most are 0.
     uint32_t shifts = 0;
-    for (; shortSpans < count && spans[shortSpans].X1 - spans[shortSpans].X0 <= kRun; ++shortSpans) {
-        off = _mm_or_si128(off, _mm_or_si128(_mm_srli_epi32(_mm_xor_si128(channels(spans[shortSpans].R), first),
-                                                            16),
-                                             channels(spans[shortSpans].dR)));
-        if (!Shifted)
-            shifts |= spans[shortSpans].Shift;
-    }
+    // Against: 1 compares each span with the same one's, 2 keeps it in fresh.
+    auto scan = [&](int end, auto against) __attribute__((always_inline)) {
+        for (; shortSpans < end && spans[shortSpans].X1 - spans[shortSpans].X0 <= kRun; ++shortSpans) {
+            const Span &sp = spans[shortSpans];
+            off = _mm_or_si128(off, _mm_or_si128(_mm_srli_epi32(_mm_xor_si128(channels(sp.R), first), 16),
+                                                 channels(sp.dR)));
+            if (!Shifted)
+                shifts |= sp.Shift;
+            if (decltype(against)::value == 1)
+                differs = _mm_or_si128(differs, RunPlaces::Differs(sp, same->Spans[shortSpans]));
+            else if (decltype(against)::value == 2)
+                fresh.Keep(sp, shortSpans);
+        }
+    };
+    // Past the kept spans only the scan itself.
+    const int keptEnd = std::min(count, RunPlaces::kSpans);
+    if (same)
+        scan(keptEnd, std::integral_constant<int, 1>());
+    else
+        scan(keptEnd, std::integral_constant<int, 2>());
+    if (shortSpans == keptEnd)
+        scan(count, std::integral_constant<int, 0>());
     count = shortSpans;
     const bool flat = _mm_movemask_epi8(_mm_cmpeq_epi32(off, _mm_setzero_si128())) == 0xFFFF;
     const FastSpan &f = *p.F;
     const FastRunFn run = flat ? p.FlatRun : p.ShadedRun;
-    // Units and depths worked out by a call over the same spans are taken
-    // as they are (its lines have come in too).
-    bool kept = false;
-    RunPlaces &places = PlacesFor(d, spans, count, kept);
+    const bool kept = same && count == same->Count &&
+                      _mm_movemask_epi8(_mm_cmpeq_epi32(differs, _mm_setzero_si128())) == 0xFFFF;
+    RunPlaces &places = kept ? *same : fresh;
+    if (!kept) {
+        recentPlaces.Next ^= 1;
+        if (same)
+            fresh.Keep(d, spans, count);
+        else
+            fresh.KeepSetUp(d, count);
+    }
     int runs = 0;
     RunPlaces::Arrays *a = &places.Runs[0];
     RunPixels px{u, v, a->Unit, a->Dest, a->Depth, colour, flatPair};
