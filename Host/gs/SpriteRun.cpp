@@ -3149,7 +3149,24 @@ template <bool Fba>
     uint32_t held[2] = {~0u, ~0u};
     const SpreadTexels spreadTexels(p, c, n);
     const uint32_t *const texelAt = spreadTexels.At;
-    const uint32_t spread = c.SpreadCount;
+    const uint32_t spread = c.SpreadCount, filtered = (n + 1) / 2;
+    // Where a pair's right pixel has its left texel 0, 1 or 2 on from the
+    // left pixel's, the pair's four texels are among the four words from
+    // the left one: one load and a pshufd. Pairs before runEnd[r] (from the
+    // run before) take the step runStep[r]; 3 reads two texel pairs. Short
+    // runs cost more than they save, so then one run of 3.
+    uint16_t runEnd[kMaxColumns / 2 + 1];
+    uint8_t runStep[kMaxColumns / 2 + 1];
+    uint32_t runs = 0;
+    for (uint32_t k = 0; k < filtered; ++k) {
+        const int d = int{c.Left[2 * k + 1]} - int{c.Left[2 * k]};
+        const uint8_t step = d >= 0 && d <= 2 ? static_cast<uint8_t>(d) : 3;
+        if (runs == 0 || runStep[runs - 1] != step)
+            runStep[runs++] = step;
+        runEnd[runs - 1] = static_cast<uint16_t>(k + 1);
+    }
+    if (runs * 4 > filtered)
+        runs = filtered > 0, runStep[0] = 3, runEnd[0] = static_cast<uint16_t>(filtered);
     // One texel row's words, then each pixel pair's left and right texels
     // filtered along u as AlongUOne does.
     auto filter = [&](uint32_t texelRow, __m128i *out) {
@@ -3170,16 +3187,42 @@ template <bool Fba>
         }
         for (; j < spread; ++j)
             texels[j] = WordAt(words, texelAt[j]);
-#pragma GCC unroll 2
-        for (size_t k = 0; 2 * k < n; ++k) {
-            const __m128i both = _mm_shuffle_epi32(
-                _mm_unpacklo_epi64(
-                    _mm_loadl_epi64(reinterpret_cast<const __m128i *>(texels + c.Left[2 * k])),
-                    _mm_loadl_epi64(reinterpret_cast<const __m128i *>(texels + c.Left[2 * k + 1]))),
-                _MM_SHUFFLE(3, 1, 2, 0));
+        // The last pairs' four words run past the texels.
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(texels + spread), zero);
+        // Pair k from its left texels and right ones (L0 L1 R0 R1).
+        auto pair = [&](size_t k, __m128i both) {
             out[k] = _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(_mm_unpacklo_epi8(both, zero), c.LeftWeight[k]),
                                                   _mm_mullo_epi16(_mm_unpackhi_epi8(both, zero), c.Weight[k])),
                                     8);
+        };
+        auto stepped = [&](size_t k, size_t end, auto step) {
+            constexpr int d = decltype(step)::value;
+#pragma GCC unroll 2
+            for (; k < end; ++k)
+                pair(k, _mm_shuffle_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i *>(texels + c.Left[2 * k])),
+                                          _MM_SHUFFLE(d + 1, 1, d, 0)));
+        };
+        for (uint32_t r = 0; r < runs; ++r) {
+            const size_t k = r == 0 ? 0 : runEnd[r - 1], end = runEnd[r];
+            switch (runStep[r]) {
+            case 0:
+                stepped(k, end, std::integral_constant<int, 0>{});
+                break;
+            case 1:
+                stepped(k, end, std::integral_constant<int, 1>{});
+                break;
+            case 2:
+                stepped(k, end, std::integral_constant<int, 2>{});
+                break;
+            default:
+#pragma GCC unroll 2
+                for (size_t i = k; i < end; ++i)
+                    pair(i, _mm_shuffle_epi32(
+                                _mm_unpacklo_epi64(
+                                    _mm_loadl_epi64(reinterpret_cast<const __m128i *>(texels + c.Left[2 * i])),
+                                    _mm_loadl_epi64(reinterpret_cast<const __m128i *>(texels + c.Left[2 * i + 1]))),
+                                _MM_SHUFFLE(3, 1, 2, 0)));
+            }
         }
     };
     const int32_t *v = s.V, y0 = s.Y0, y1 = s.Y1;
