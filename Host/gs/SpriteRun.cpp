@@ -3189,6 +3189,7 @@ template <bool Fba>
             texels[j] = WordAt(words, texelAt[j]);
         // The last pairs' four words run past the texels.
         _mm_storeu_si128(reinterpret_cast<__m128i *>(texels + spread), zero);
+        auto from = [&](size_t i) { return reinterpret_cast<const __m128i *>(texels + i); };
         // Pair k from its left texels and right ones (L0 L1 R0 R1).
         auto pair = [&](size_t k, __m128i both) {
             out[k] = _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(_mm_unpacklo_epi8(both, zero), c.LeftWeight[k]),
@@ -3199,8 +3200,7 @@ template <bool Fba>
             constexpr int d = decltype(step)::value;
 #pragma GCC unroll 2
             for (; k < end; ++k)
-                pair(k, _mm_shuffle_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i *>(texels + c.Left[2 * k])),
-                                          _MM_SHUFFLE(d + 1, 1, d, 0)));
+                pair(k, _mm_shuffle_epi32(_mm_loadu_si128(from(c.Left[2 * k])), _MM_SHUFFLE(d + 1, 1, d, 0)));
         };
         for (uint32_t r = 0; r < runs; ++r) {
             const size_t k = r == 0 ? 0 : runEnd[r - 1], end = runEnd[r];
@@ -3217,11 +3217,9 @@ template <bool Fba>
             default:
 #pragma GCC unroll 2
                 for (size_t i = k; i < end; ++i)
-                    pair(i, _mm_shuffle_epi32(
-                                _mm_unpacklo_epi64(
-                                    _mm_loadl_epi64(reinterpret_cast<const __m128i *>(texels + c.Left[2 * i])),
-                                    _mm_loadl_epi64(reinterpret_cast<const __m128i *>(texels + c.Left[2 * i + 1]))),
-                                _MM_SHUFFLE(3, 1, 2, 0)));
+                    pair(i, _mm_shuffle_epi32(_mm_unpacklo_epi64(_mm_loadl_epi64(from(c.Left[2 * i])),
+                                                                 _mm_loadl_epi64(from(c.Left[2 * i + 1]))),
+                                              _MM_SHUFFLE(3, 1, 2, 0)));
             }
         }
     };
