@@ -67,6 +67,13 @@ const Case kCases[] = {
     {PSMCT32, 16, 0, PSMZ24, true, true, 0, true, true, 0x80000000, 0x222222, 0, 0, 192, 96, {0, 191, 0, 95}},
     {PSMCT32, 19, 0, PSMZ32, true, true, 0, true, true, 0x80000000, 0x222222, 8, 16, 136, 72, {0, 191, 0, 95}},
     {PSMCT32, 17, 0xFF000000, PSMZ24, true, true, 0, true, true, 0x80000000, 0x222222, 3, 5, 133, 91, {0, 191, 0, 95}},
+    // Shared pages where the depth written leaves the colour as it is: a
+    // depth clear through a colour view, whole, part-way in, ragged.
+    {PSMCT32, 16, 0, PSMZ24, true, true, 0, true, true, 0x80000000, 0, 0, 0, 192, 96, {0, 191, 0, 95}},
+    {PSMCT32, 17, 0, PSMZ24, true, true, 0, true, true, 0x7F000000, 0, 8, 16, 136, 72, {0, 191, 0, 95}},
+    {PSMCT32, 16, 0, PSMZ24, true, true, 0, true, true, 0x80123456, 0x123456, 3, 5, 133, 91, {0, 191, 0, 95}},
+    {PSMCT32, 16, 0, PSMZ32, true, true, 0, true, true, 0x89ABCDEF, 0x89ABCDEF, 0, 0, 192, 96, {0, 191, 0, 95}},
+    {PSMCT32, 16, 0x01000000, PSMZ24, true, true, 0, true, true, 0x80000000, 0, 0, 0, 192, 96, {0, 191, 0, 95}},
 };
 // clang-format on
 
@@ -77,6 +84,8 @@ const uint64_t kDigests[] = {
     0xba57a1efd53d6e08ull, 0x0ea0f40f7042fc4eull, 0xb587ba65fd65e449ull, 0xb47dafc12ba17f36ull,
     0xaafa20123b267d7bull, 0xbeda481c7abed95dull, 0x75bda34d0e9ddfbeull, 0x9e6eb824ee92b6feull,
     0xccc624d89815c897ull, 0x8a62a6a7ea8c3f1eull, 0x1a45f461c5568d92ull, 0x420b1b456fae6a97ull,
+    0xe8efc5646f5aabaeull, 0xd42cd88169b96bf9ull, 0x4bf169afce61b5c4ull, 0xff83f5ed3bd529aaull,
+    0xe0c183b8204084b9ull,
 };
 
 uint32_t Bits(uint32_t psm) {
