@@ -2512,7 +2512,7 @@ constexpr uint32_t kColumnWords = 16;
 // pair is drawn a column at a time, each pixel read, tested and written
 // once. Other rows are drawn as spans.
 template <Storage Depth, bool Read, bool Write>
-void FlatSpriteRows(const DrawSetup &d, const SpanConstants &c, const FlatChoice &f, Span &row, int32_t y1) {
+void FlatSpriteBand(const DrawSetup &d, const SpanConstants &c, const FlatChoice &f, Span &row, int32_t y1) {
     const FlatDepthTest<Depth, Read, Write> test(c.ztst);
     const FlatFrameWrite w(f.Mask);
     const int64_t zi = row.Z >> 16;
@@ -2622,6 +2622,116 @@ void FlatSpriteRows(const DrawSetup &d, const SpanConstants &c, const FlatChoice
         pixels(c1, x1);
         y += 2;
     }
+}
+
+// Runs of whole blocks (64 words each, from word Start on) that take one
+// value outside the bits kept: a frame under its mask, a 24-bit depth
+// keeping its top byte.
+struct BlockRun {
+    uint32_t Start, Blocks;
+};
+using BlockFillFn = void (*)(uint8_t *bytes, const BlockRun *runs, int32_t count, uint32_t value, uint32_t keep);
+
+template <bool Keep> void FillBlocks(uint8_t *bytes, const BlockRun *runs, int32_t count, uint32_t value, uint32_t keep) {
+    const __m128i v = _mm_set1_epi32(static_cast<int>(value)), k = _mm_set1_epi32(static_cast<int>(keep)),
+                  put = _mm_andnot_si128(k, v);
+    for (int32_t j = 0; j < count; ++j) {
+        __m128i *p = reinterpret_cast<__m128i *>(bytes + size_t(runs[j].Start) * 4);
+        for (__m128i *end = p + size_t(runs[j].Blocks) * 16; p < end; p += 16)
+#pragma GCC unroll 16
+            for (int i = 0; i < 16; ++i)
+                _mm_store_si128(p + i, Keep ? _mm_or_si128(_mm_and_si128(_mm_load_si128(p + i), k), put) : v);
+    }
+}
+
+template <bool Keep>
+__attribute__((target("avx2"))) void FillBlocksWide(uint8_t *bytes, const BlockRun *runs, int32_t count,
+                                                    uint32_t value, uint32_t keep) {
+    const __m256i v = _mm256_set1_epi32(static_cast<int>(value)), k = _mm256_set1_epi32(static_cast<int>(keep)),
+                  put = _mm256_andnot_si256(k, v);
+    for (int32_t j = 0; j < count; ++j) {
+        __m256i *p = reinterpret_cast<__m256i *>(bytes + size_t(runs[j].Start) * 4);
+        for (__m256i *end = p + size_t(runs[j].Blocks) * 8; p < end; p += 8)
+#pragma GCC unroll 8
+            for (int i = 0; i < 8; ++i)
+                _mm256_store_si256(p + i,
+                                   Keep ? _mm256_or_si256(_mm256_and_si256(_mm256_load_si256(p + i), k), put) : v);
+    }
+}
+
+BlockFillFn BlockFillFor(bool keep) {
+    static const bool wide = WideKernels();
+    return wide ? (keep ? FillBlocksWide<true> : FillBlocksWide<false>) : (keep ? FillBlocks<true> : FillBlocks<false>);
+}
+
+// The whole blocks of rows y0 .. y1 - 1 and columns x0 .. x1 - 1 (all
+// multiples of eight) of a buffer of 32-bit units (pages of 64 x 32
+// pixels, 2048 words): whole pages at once, other blocks one by one;
+// what lies next to each other in memory joins one run.
+void FillBufferBlocks(uint8_t *bytes, const BufferRows &b, int32_t x0, int32_t x1, int32_t y0, int32_t y1,
+                      uint32_t value, uint32_t keep) {
+    const BlockFillFn fill = BlockFillFor(keep != 0);
+    BlockRun runs[4 * 2048 / 8];
+    int32_t count = 0;
+    auto add = [&](uint32_t start, uint32_t blocks) {
+        if (count > 0 && runs[count - 1].Start + runs[count - 1].Blocks * 64 == start)
+            runs[count - 1].Blocks += blocks;
+        else
+            runs[count++] = BlockRun{start, blocks};
+    };
+    for (int32_t y = y0; y < y1;) {
+        const bool pages = (b.Start & 2047) == 0 && (y & 31) == 0 && y + 32 <= y1;
+        const RowAddress r = b.Row(static_cast<uint32_t>(y));
+        count = 0;
+        for (int32_t x = x0; x < x1;) {
+            if (pages && (x & 63) == 0 && x + 64 <= x1) {
+                add(r(static_cast<uint32_t>(x)) & ~2047u, 32);
+                x += 64;
+                continue;
+            }
+            add(r(static_cast<uint32_t>(x)) & ~63u, 1);
+            if (pages)
+                for (int32_t k = 8; k < 32; k += 8)
+                    add(b.Row(static_cast<uint32_t>(y + k))(static_cast<uint32_t>(x)) & ~63u, 1);
+            x += 8;
+        }
+        fill(bytes, runs, count, value, keep);
+        y += pages ? 32 : 8;
+    }
+}
+
+// A sprite untested by depth writes one value into every pixel: its whole
+// blocks are filled, the rest drawn as before. Writing both frame and
+// depth, it takes them in pages of their own, or where they share words,
+// a colour the depth's write leaves as it is (a depth clear through a
+// colour view): then every word ends the same whatever the order.
+template <Storage Depth, bool Read, bool Write>
+void FlatSpriteRows(const DrawSetup &d, const SpanConstants &c, const FlatChoice &f, Span &row, int32_t y1) {
+    const int32_t bx0 = (row.X0 + 7) & ~7, bx1 = row.X1 & ~7, by0 = (row.Y + 7) & ~7, by1 = (y1 + 1) & ~7;
+    const bool blocks = d.Frame->UnitShift == 6 && d.Depth->UnitShift == 6;
+    const int64_t zi = row.Z >> 16;
+    const uint32_t z = zi < 0 ? 0u : (zi > c.zMax ? c.zMax : static_cast<uint32_t>(zi));
+    const uint32_t keep = Depth == WORD24 ? 0xFF000000u : 0u;
+    const bool settled = f.Mask == 0 && ((f.Source & keep) | z) == f.Source;
+    if (Read || bx0 >= bx1 || by0 >= by1 || !blocks || (f.Frame && f.Depth && !settled && !FrameAndDepthApart(d))) {
+        FlatSpriteBand<Depth, Read, Write>(d, c, f, row, y1);
+        return;
+    }
+    if (f.Frame && f.Mask != 0xFFFFFFFFu)
+        FillBufferBlocks(c.bytes, BufferRows(*d.Frame, d.Fbp, d.Fbw), bx0, bx1, by0, by1, f.Source, f.Mask);
+    if (Write)
+        FillBufferBlocks(c.bytes, BufferRows(*d.Depth, d.Zbp, d.Fbw), bx0, bx1, by0, by1, z, keep);
+    Span part = row;
+    auto band = [&](int32_t x0, int32_t x1, int32_t ya, int32_t yb) {
+        if (x0 < x1 && ya <= yb) {
+            part.X0 = x0, part.X1 = x1, part.Y = ya;
+            FlatSpriteBand<Depth, Read, Write>(d, c, f, part, yb);
+        }
+    };
+    band(row.X0, row.X1, row.Y, by0 - 1);
+    band(row.X0, bx0, by0, by1 - 1);
+    band(bx1, row.X1, by0, by1 - 1);
+    band(row.X0, row.X1, by1, y1);
 }
 
 } // namespace
