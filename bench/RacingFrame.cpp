@@ -13,6 +13,7 @@
 #include "Host/display/Display.hpp"
 #include "Lumivex/Lumivex.hpp"
 #include "Lumivex/LumivexE.hpp"
+#include "Lumivex/eEnvEffectsE.hpp"
 #include "Lumivex/eMathE.hpp"
 #include "Lumivex/eModel.hpp"
 #include "Lumivex/eRenderStageQueueE.hpp"
@@ -111,6 +112,17 @@ void BM_RacingFrameNoModels(benchmark::State &state) {
     RacingFrame(state, 0);
 }
 BENCHMARK(BM_RacingFrameNoModels)->Unit(benchmark::kMillisecond);
+
+// The frame with the models as a fast car sees it: the speed smear at full
+// strength. The car above stands still, and below the smear's least speed its
+// sprites only clear the frame's alpha.
+void BM_RacingFrame500ModelsSmearing(benchmark::State &state) {
+    const float kept = SmearAlphaScale;
+    SmearAlphaScale = 1.0f;
+    RacingFrame(state, 500);
+    SmearAlphaScale = kept;
+}
+BENCHMARK(BM_RacingFrame500ModelsSmearing)->Unit(benchmark::kMillisecond);
 
 // Both frames in one run, a frame of each in turn: their times per frame and
 // the ratio of the frame with the models to the one without (load that
