@@ -235,4 +235,49 @@ TEST(GsStripLoops, TexturedStripsWhoseValuesCancelDrawTheRecordedValues) {
     CheckDigests(digests, kRecorded, std::size(kRecorded));
 }
 
+// Flat strips with depth (the strips of models) whose S and T, Z or Q are
+// the same at every corner, alone and together: those values are the first
+// corner's at every pixel, the others vary.
+TEST(GsStripLoops, TexturedStripsWithValuesTheSameEverywhereDrawTheRecordedValues) {
+    Rng rng{80};
+    const Kind kind{1 << 4, true, 0, 0};
+    const struct {
+        bool S, T, Z, Q; // the same at every corner
+    } cases[] = {
+        {false, false, false, false}, {true, true, false, false}, {false, false, true, false},
+        {false, false, false, true},  {false, false, true, true}, {true, true, false, true},
+        {true, true, true, false},    {true, true, true, true},   {true, false, false, false},
+        {false, true, true, false},
+    };
+    std::vector<uint64_t> digests;
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        const auto &c = cases[i];
+        const float s = rng.Between(-2.0f, 2.0f), t = rng.Between(-2.0f, 2.0f), q = rng.Between(0.5f, 2.0f);
+        const uint32_t z = rng.Next();
+        std::vector<Loop> loops(32);
+        for (Loop &l : loops) {
+            l.W[0] = FloatBits(c.S ? s : rng.Between(-2.0f, 2.0f));
+            l.W[1] = FloatBits(c.T ? t : rng.Between(-2.0f, 2.0f));
+            l.W[2] = FloatBits(c.Q ? q : rng.Between(0.5f, 2.0f));
+            l.W[4] = 0x80, l.W[5] = 0x40, l.W[6] = 0x20, l.W[7] = 0x80;
+            l.W[8] = rng.Below(64 * 16), l.W[9] = rng.Below(48 * 16);
+            l.W[10] = c.Z ? z : rng.Next();
+        }
+        digests.push_back(Draw(loops, false, 0, kind).Digest);
+    }
+    // Drawn: no two alike, and none an empty frame.
+    Clear();
+    digests.push_back(MemoryDigest(4u << 20));
+    std::vector<uint64_t> sorted = digests;
+    std::sort(sorted.begin(), sorted.end());
+    EXPECT_EQ(std::adjacent_find(sorted.begin(), sorted.end()), sorted.end());
+    digests.pop_back();
+    static const uint64_t kRecorded[] = {
+        0x1d2328a6480042ddull, 0x0f89d5a71a7dcbc4ull, 0x30057991515f7944ull, 0x824a6f4ace7d02a3ull,
+        0x12e885ae6157b96cull, 0x7c93049fd6a44a99ull, 0xb161ab650ff38645ull, 0xf1486c6400cd2565ull,
+        0x997b1f797b734ff7ull, 0x9a5b61da25dcb9c6ull,
+    };
+    CheckDigests(digests, kRecorded, std::size(kRecorded));
+}
+
 } // namespace
