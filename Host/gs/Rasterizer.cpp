@@ -754,12 +754,12 @@ template <bool kWide>
         const __m128 stepSt = _mm_cvtpd_ps(stX), stepZq = _mm_cvtpd_ps(zqX);
         // dS, dT, dQ and a zero word: UseUV false and its padding.
         const __m128 steps = _mm_movelh_ps(stepSt, _mm_shuffle_ps(stepZq, stepZq, _MM_SHUFFLE(3, 3, 2, 1)));
-        const int64_t flatZ = varyZ ? 0 : Fix16Z<kWide>(zq[0]);
-        __m128 flatSt = _mm_setzero_ps(), flatQ = _mm_set_ss(1.0f);
-        if (!(varySt && varyQ)) {
-            const __m128 atQ = _mm_cvtpd_ps(zq[0]);
-            flatSt = _mm_cvtpd_ps(st[0]), flatQ = _mm_shuffle_ps(atQ, atQ, 1);
-        }
+        // The values that do not vary, those of the first corner: worked out
+        // only for the rows of triangles with such values.
+        struct Still {
+            __m128 St, Q;
+            int64_t Z;
+        };
         // The rows' four lanes at once, in the copy for AVX2 processors: the
         // halves stored where the rows read them (joined in registers, each
         // costs a copy and an insert).
@@ -774,7 +774,7 @@ template <bool kWide>
         const __m128i colour = _mm_slli_epi32(
             _mm_unpacklo_epi16(_mm_unpacklo_epi8(_mm_cvtsi32_si128(c0), zeroPart), zeroPart), 16);
         // Rows of triangles whose values all vary (nearly all) test for none.
-        auto rows = [&](auto allVary) __attribute__((always_inline)) {
+        auto rows = [&](auto allVary, Still still) __attribute__((always_inline)) {
             constexpr bool all = decltype(allVary)::value;
             TriangleRows(
                 d, t, [&](Span & out, int32_t y, __m128i xs, __m128d o) __attribute__((always_inline)) {
@@ -790,9 +790,9 @@ template <bool kWide>
                     _mm_storeu_ps(&out.dS, steps);
                     out.Shift = 0;
                     out.dZ = stepZ;
-                    __m128 st2 = flatSt;
-                    int64_t z = flatZ;
-                    __m128 q = flatQ;
+                    __m128 st2 = still.St;
+                    int64_t z = still.Z;
+                    __m128 q = still.Q;
                     if constexpr (kWide) {
                         if (all || varySt || varyZ || varyQ) {
                             const Quad x = __builtin_shufflevector(o, o, 0, 0, 0, 0);
@@ -830,10 +830,16 @@ template <bool kWide>
                     _mm_store_ss(&out.Q, q);
                 });
         };
-        if (varySt && varyZ && varyQ)
-            rows(std::true_type{});
-        else
-            rows(std::false_type{});
+        if (varySt && varyZ && varyQ) {
+            rows(std::true_type{}, Still{});
+        } else {
+            Still still{_mm_setzero_ps(), _mm_set_ss(1.0f), varyZ ? 0 : Fix16Z<kWide>(zq[0])};
+            if (!(varySt && varyQ)) {
+                const __m128 atQ = _mm_cvtpd_ps(zq[0]);
+                still.St = _mm_cvtpd_ps(st[0]), still.Q = _mm_shuffle_ps(atQ, atQ, 1);
+            }
+            rows(std::false_type{}, still);
+        }
         return;
     }
     const int32_t colours[3] = {c0, c1, c2};
