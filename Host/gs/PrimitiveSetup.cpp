@@ -372,6 +372,7 @@ void AddVertex(GsState &s, uint32_t x, uint32_t y, uint32_t z, uint32_t f, bool 
 
 namespace {
 
+template <bool kWide>
 [[gnu::always_inline]] inline void StripVerticesOf(GsState &s, const uint8_t *data, size_t loops) {
     // Vertex data changes nothing a set-up reads: one look-up for the loops.
     const DrawSetup *d = nullptr;
@@ -436,10 +437,13 @@ namespace {
                 if (!((w3 >> 15) & 1)) {
                     // No row inside the scissor: counted, no call.
                     const DrawSetup &ds = setup();
-                    if (const TriangleRowRange rows = RowsInside(ds, *v0, *v1, *v2); rows.First <= rows.Last)
-                        DrawTriangleRows(ds, *v0, *v1, *v2, rows);
-                    else
+                    // The triangles' copy of the same kind as this one.
+                    if (const TriangleRowRange rows = RowsInside(ds, *v0, *v1, *v2); rows.First > rows.Last)
                         s.Primitives += 1;
+                    else if constexpr (kWide)
+                        DrawTriangleRowsWide(ds, *v0, *v1, *v2, rows);
+                    else
+                        DrawTriangleRowsNarrow(ds, *v0, *v1, *v2, rows);
                 }
                 if constexpr (decltype(fan)::value) {
                     std::swap(v1, v2);
@@ -478,13 +482,13 @@ namespace {
 }
 
 void NarrowStripVertices(GsState &s, const uint8_t *data, size_t loops) {
-    StripVerticesOf(s, data, loops);
+    StripVerticesOf<false>(s, data, loops);
 }
 
 // The same operations in the same order: the three-operand encodings save
 // the copies of registers the two-operand ones need.
 __attribute__((target("avx2"))) void WideStripVertices(GsState &s, const uint8_t *data, size_t loops) {
-    StripVerticesOf(s, data, loops);
+    StripVerticesOf<true>(s, data, loops);
 }
 
 // Chosen once, as the library loads (a local static's guard would cost

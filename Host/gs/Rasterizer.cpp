@@ -929,19 +929,6 @@ template <bool kWide>
         });
 }
 
-void NarrowTriangle(const DrawSetup &d, const Vertex &va, const Vertex &vb, const Vertex &vc,
-                    TriangleRowRange rows) {
-    TriangleOf<false>(d, va, vb, vc, rows);
-}
-
-// The same operations in the same order: the three-operand encodings save
-// the copies of registers the two-operand ones need, and the model strips'
-// rows work out their S, T, Z and Q in one 256-bit register.
-__attribute__((target("avx2"))) void WideTriangle(const DrawSetup &d, const Vertex &va, const Vertex &vb,
-                                                  const Vertex &vc, TriangleRowRange rows) {
-    TriangleOf<true>(d, va, vb, vc, rows);
-}
-
 // Chosen once, as the library loads: a local static's guard would cost
 // each triangle more than the choice itself. Before that (nothing draws
 // then) the narrow ones.
@@ -949,12 +936,26 @@ const bool gWideTriangles = WideKernels();
 
 } // namespace
 
+void DrawTriangleRowsNarrow(const DrawSetup &d, const Vertex &va, const Vertex &vb, const Vertex &vc,
+                            TriangleRowRange rows) {
+    TriangleOf<false>(d, va, vb, vc, rows);
+}
+
+// The same operations in the same order: the three-operand encodings save
+// the copies of registers the two-operand ones need, and the model strips'
+// rows work out their S, T, Z and Q in one 256-bit register.
+__attribute__((target("avx2"))) void DrawTriangleRowsWide(const DrawSetup &d, const Vertex &va,
+                                                          const Vertex &vb, const Vertex &vc,
+                                                          TriangleRowRange rows) {
+    TriangleOf<true>(d, va, vb, vc, rows);
+}
+
 void DrawTriangleRows(const DrawSetup &d, const Vertex &va, const Vertex &vb, const Vertex &vc,
                       TriangleRowRange rows) {
     if (gWideTriangles)
-        WideTriangle(d, va, vb, vc, rows);
+        DrawTriangleRowsWide(d, va, vb, vc, rows);
     else
-        NarrowTriangle(d, va, vb, vc, rows);
+        DrawTriangleRowsNarrow(d, va, vb, vc, rows);
 }
 
 void HoldTriangleSpans(bool hold) {

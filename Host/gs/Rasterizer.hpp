@@ -33,6 +33,13 @@ struct TriangleRowRange {
 // DrawTriangle with RowsInside worked out, some rows in it.
 void DrawTriangleRows(const DrawSetup &d, const Vertex &a, const Vertex &b, const Vertex &c,
                       TriangleRowRange rows);
+// The copy of it DrawTriangleRows runs where WideKernels(), built for AVX2
+// processors, and the other: for loops of the same two kinds, which chose.
+__attribute__((target("avx2"))) void DrawTriangleRowsWide(const DrawSetup &d, const Vertex &a,
+                                                          const Vertex &b, const Vertex &c,
+                                                          TriangleRowRange rows);
+void DrawTriangleRowsNarrow(const DrawSetup &d, const Vertex &a, const Vertex &b, const Vertex &c,
+                            TriangleRowRange rows);
 // Draws any held triangle spans first.
 void DrawSprite(const DrawSetup &d, const Vertex &a, const Vertex &b);
 
