@@ -580,11 +580,13 @@ template <class Write>
     // The loop made twice, held and not: no test of which for every row.
     auto halves = [&](auto holding) __attribute__((always_inline)) {
         constexpr bool kHold = decltype(holding)::value;
-        for (int half = 0; half < 2; ++half) {
+        // Each half made apart: which corners its edges join is known as it is built.
+        auto oneHalf = [&](auto which) __attribute__((always_inline)) {
+            constexpr bool half = decltype(which)::value;
             const int64_t first = half ? std::max(t.First, middle) : t.First;
             const int64_t last = half ? t.Last : std::min(t.Last, middle - 1);
             if (first > last)
-                continue;
+                return;
             // The short edge from corner 0 to 1 or 1 to 2, the long one from 0 to 2.
             const __m128d shortFrom = half ? c1 : c0, shortTo = half ? c2 : c1;
             const __m128d fromL = shortLeft ? shortFrom : c0, fromR = shortLeft ? c0 : shortFrom;
@@ -614,7 +616,9 @@ template <class Write>
                 else
                     batch.Commit();
             }
-        }
+        };
+        oneHalf(std::false_type{});
+        oneHalf(std::true_type{});
     };
     if (hold)
         halves(std::true_type{});
