@@ -676,12 +676,16 @@ template <bool kWide>
     }
     const int64_t ay = int64_t(va.Y) - d.OfY, by = int64_t(vb.Y) - d.OfY, cy = int64_t(vc.Y) - d.OfY;
     // The corners as (x, y) pairs of doubles, in 12.4: whole numbers within
-    // 2^17, whose differences come out exact.
-    auto pair = [](int64_t x, int64_t y) {
-        return _mm_cvtepi32_pd(_mm_unpacklo_epi32(_mm_cvtsi32_si128(static_cast<int32_t>(x)),
-                                                  _mm_cvtsi32_si128(static_cast<int32_t>(y))));
+    // 2^17, whose differences come out exact. X and Y read as one word, the
+    // offset taken from both at once.
+    static_assert(offsetof(Vertex, Y) == offsetof(Vertex, X) + 4 &&
+                  offsetof(DrawSetup, OfY) == offsetof(DrawSetup, OfX) + 4);
+    const __m128i offset = _mm_loadl_epi64(reinterpret_cast<const __m128i *>(&d.OfX));
+    auto pair = [&](const Vertex &v) {
+        return _mm_cvtepi32_pd(
+            _mm_sub_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i *>(&v.X)), offset));
     };
-    const __m128d pa = pair(ax, ay), pb = pair(bx, by), pc = pair(cx, cy);
+    const __m128d pa = pair(va), pb = pair(vb), pc = pair(vc);
     // Top to bottom; equal heights keep their order.
     int64_t X0 = ax, Y0 = ay, X1 = bx, Y1 = by, X2 = cx, Y2 = cy;
     __m128d C0 = pa, C1 = pb, C2 = pc;
