@@ -193,6 +193,15 @@ TEST(GsStripLoops, TexturedStripLoopsDrawWhatTheRegisterWritesDraw) {
     CheckDigests(digests, kRecorded, std::size(kRecorded));
 }
 
+// Drawn: no two digests alike, and none an empty frame's.
+void ExpectApartAndDrawn(const std::vector<uint64_t> &digests) {
+    Clear();
+    std::vector<uint64_t> sorted = digests;
+    sorted.push_back(MemoryDigest(4u << 20));
+    std::sort(sorted.begin(), sorted.end());
+    EXPECT_EQ(std::adjacent_find(sorted.begin(), sorted.end()), sorted.end());
+}
+
 // Strips whose texture coordinates are huge at two corners of each
 // triangle and small at the third: at the few rows whose first pixel lies
 // where the large terms of the row's values cancel, what is left shows how
@@ -221,13 +230,7 @@ TEST(GsStripLoops, TexturedStripsWhoseValuesCancelDrawTheRecordedValues) {
         }
         digests.push_back(Draw(loops, false, 0, kind).Digest);
     }
-    // Drawn: no two alike, and none an empty frame.
-    Clear();
-    digests.push_back(MemoryDigest(4u << 20));
-    std::vector<uint64_t> sorted = digests;
-    std::sort(sorted.begin(), sorted.end());
-    EXPECT_EQ(std::adjacent_find(sorted.begin(), sorted.end()), sorted.end());
-    digests.pop_back();
+    ExpectApartAndDrawn(digests);
     static const uint64_t kRecorded[] = {
         0x524140709c1092e4ull, 0x27652bc248d2894eull, 0x89e0ef7cf1edb97full, 0xe6252ede5fd4083eull,
         0x400520963ef9578aull, 0x3d0a4f1cac431077ull, 0xc5b313e77ee4a494ull, 0xdf995c06219b1c2full,
@@ -265,13 +268,7 @@ TEST(GsStripLoops, TexturedStripsWithValuesTheSameEverywhereDrawTheRecordedValue
         }
         digests.push_back(Draw(loops, false, 0, kind).Digest);
     }
-    // Drawn: no two alike, and none an empty frame.
-    Clear();
-    digests.push_back(MemoryDigest(4u << 20));
-    std::vector<uint64_t> sorted = digests;
-    std::sort(sorted.begin(), sorted.end());
-    EXPECT_EQ(std::adjacent_find(sorted.begin(), sorted.end()), sorted.end());
-    digests.pop_back();
+    ExpectApartAndDrawn(digests);
     static const uint64_t kRecorded[] = {
         0x1d2328a6480042ddull, 0x0f89d5a71a7dcbc4ull, 0x30057991515f7944ull, 0x824a6f4ace7d02a3ull,
         0x12e885ae6157b96cull, 0x7c93049fd6a44a99ull, 0xb161ab650ff38645ull, 0xf1486c6400cd2565ull,
