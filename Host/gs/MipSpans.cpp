@@ -6,7 +6,9 @@
 #include <cstring>
 #include <limits>
 
-#include <emmintrin.h>
+#include <immintrin.h>
+
+#include "Host/gs/Wide.hpp"
 
 namespace Host::Gs {
 
@@ -144,6 +146,24 @@ bool FixedLod(const DrawSetup &d) {
     return QRangeOf(sp, lo, hi) ? ChoiceOfQ(r, lo, hi) : kBlend;
 }
 
+// The choice of the bounds four lanes of spans came to: the range from the
+// least to the largest |Q|, widened by twice the margin the largest value
+// any pixel's Q is made from needs; kBlend where some value did not fit.
+int ChoiceOfBounds(const Ranges &r, __m128 lo, __m128 hi, __m128 largest, __m128 fits) {
+    if (_mm_movemask_ps(fits) != 0xF)
+        return kBlend;
+    auto across = [](__m128 v, auto op) {
+        v = op(v, _mm_shuffle_ps(v, v, _MM_SHUFFLE(1, 0, 3, 2)));
+        return _mm_cvtss_f32(op(v, _mm_shuffle_ps(v, v, _MM_SHUFFLE(2, 3, 0, 1))));
+    };
+    const float low = across(lo, [](__m128 x, __m128 y) { return _mm_min_ps(x, y); });
+    const float high = across(hi, [](__m128 x, __m128 y) { return _mm_max_ps(x, y); });
+    const float err = across(largest, [](__m128 x, __m128 y) { return _mm_max_ps(x, y); }) * 0x1p-11f;
+    if (!(low <= high))
+        return kBlend;
+    return ChoiceOfQ(r, std::max(low - err, 0.0f), high + err);
+}
+
 // The choice of every span, where their ranges of Q together lie in one
 // range (as a small primitive's mostly do); kBlend otherwise or where none
 // has pixels. Four spans at a time in floats, over a range of |Q| at least
@@ -198,19 +218,75 @@ int ChoiceOfAll(const Ranges &r, const Span *spans, int count) {
             group(spans[0], spans[std::min(1, last)], spans[std::min(2, last)], spans[last]);
         }
     }
-    if (_mm_movemask_ps(fits) != 0xF)
-        return kBlend;
-    auto across = [](__m128 v, auto op) {
-        v = op(v, _mm_shuffle_ps(v, v, _MM_SHUFFLE(1, 0, 3, 2)));
-        return _mm_cvtss_f32(op(v, _mm_shuffle_ps(v, v, _MM_SHUFFLE(2, 3, 0, 1))));
-    };
-    const float low = across(lo, [](__m128 x, __m128 y) { return _mm_min_ps(x, y); });
-    const float high = across(hi, [](__m128 x, __m128 y) { return _mm_max_ps(x, y); });
-    const float err = across(largest, [](__m128 x, __m128 y) { return _mm_max_ps(x, y); }) * 0x1p-11f;
-    if (!(low <= high))
-        return kBlend;
-    return ChoiceOfQ(r, std::max(low - err, 0.0f), high + err);
+    return ChoiceOfBounds(r, lo, hi, largest, fits);
 }
+
+// Spans a and b in the two halves of a register: X0, X1 (and R, G), or Q
+// to dQ.
+__attribute__((target("avx2"))) inline __m256i EndsOf(const Span &a, const Span &b) {
+    return _mm256_inserti128_si256(_mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i *>(&a.X0))),
+                                   _mm_loadu_si128(reinterpret_cast<const __m128i *>(&b.X0)), 1);
+}
+__attribute__((target("avx2"))) inline __m256 StepsOf(const Span &a, const Span &b) {
+    return _mm256_insertf128_ps(_mm256_castps128_ps256(_mm_loadu_ps(&a.Q)), _mm_loadu_ps(&b.Q), 1);
+}
+
+// The same lanes eight spans at a time: each lane does what the four-lane
+// one does, and the bounds (minima and maxima, exact) come out the same.
+__attribute__((target("avx2"))) int ChoiceOfAllWide(const Ranges &r, const Span *spans, int count) {
+    if (count <= 0)
+        return kBlend;
+    const __m256 signs = _mm256_set1_ps(-0.0f), zero = _mm256_setzero_ps(), one = _mm256_set1_ps(1.0f);
+    const __m256 four = _mm256_set1_ps(4.0f), limit = _mm256_set1_ps(1e37f);
+    const __m256 infinity = _mm256_set1_ps(std::numeric_limits<float>::infinity());
+    __m256 lo = infinity, hi = zero, largest = zero, fits = _mm256_castsi256_ps(_mm256_set1_epi32(-1));
+    auto group = [&](const Span &s0, const Span &s1, const Span &s2, const Span &s3, const Span &s4, const Span &s5,
+                     const Span &s6, const Span &s7) __attribute__((target("avx2"), always_inline)) {
+        const __m256i e01 = _mm256_unpacklo_epi32(EndsOf(s0, s4), EndsOf(s1, s5));
+        const __m256i e23 = _mm256_unpacklo_epi32(EndsOf(s2, s6), EndsOf(s3, s7));
+        const __m256i wi = _mm256_sub_epi32(_mm256_unpackhi_epi64(e01, e23), _mm256_unpacklo_epi64(e01, e23));
+        const __m256 t04 = StepsOf(s0, s4), t15 = StepsOf(s1, s5);
+        const __m256 t26 = StepsOf(s2, s6), t37 = StepsOf(s3, s7);
+        const __m256 some = _mm256_castsi256_ps(_mm256_cmpgt_epi32(wi, _mm256_setzero_si256()));
+        const __m256 q = _mm256_and_ps(
+            _mm256_shuffle_ps(_mm256_unpacklo_ps(t04, t15), _mm256_unpacklo_ps(t26, t37), _MM_SHUFFLE(1, 0, 1, 0)),
+            some);
+        const __m256 d = _mm256_and_ps(
+            _mm256_shuffle_ps(_mm256_unpackhi_ps(t04, t15), _mm256_unpackhi_ps(t26, t37), _MM_SHUFFLE(3, 2, 3, 2)),
+            some);
+        const __m256 w = _mm256_cvtepi32_ps(wi);
+        const __m256 a = _mm256_andnot_ps(signs, q);
+        const __m256 size = _mm256_add_ps(a, _mm256_mul_ps(_mm256_andnot_ps(signs, d), _mm256_add_ps(w, four)));
+        fits = _mm256_and_ps(fits, _mm256_cmp_ps(size, limit, _CMP_LT_OS));
+        largest = _mm256_max_ps(largest, size);
+        const __m256 q1 = _mm256_add_ps(q, _mm256_mul_ps(d, _mm256_max_ps(_mm256_sub_ps(w, one), zero)));
+        const __m256 b = _mm256_andnot_ps(signs, q1);
+        const __m256 across =
+            _mm256_castsi256_ps(_mm256_srai_epi32(_mm256_castps_si256(_mm256_xor_ps(q, q1)), 31));
+        lo = _mm256_min_ps(lo,
+                           _mm256_or_ps(_mm256_andnot_ps(across, _mm256_min_ps(a, b)), _mm256_andnot_ps(some, infinity)));
+        hi = _mm256_max_ps(hi, _mm256_max_ps(a, b));
+    };
+    int i = 0;
+    for (; i + 8 <= count; i += 8) {
+        const Span *s = spans + i;
+        group(s[0], s[1], s[2], s[3], s[4], s[5], s[6], s[7]);
+    }
+    if (i < count) {
+        // A span taken twice changes none of the bounds.
+        const int first = count >= 8 ? count - 8 : 0, last = count - 1;
+        auto at = [&](int k) -> const Span & { return spans[std::min(first + k, last)]; };
+        group(at(0), at(1), at(2), at(3), at(4), at(5), at(6), at(7));
+    }
+    // Low halves with high ones: four lanes' bounds.
+    return ChoiceOfBounds(r, _mm_min_ps(_mm256_castps256_ps128(lo), _mm256_extractf128_ps(lo, 1)),
+                          _mm_max_ps(_mm256_castps256_ps128(hi), _mm256_extractf128_ps(hi, 1)),
+                          _mm_max_ps(_mm256_castps256_ps128(largest), _mm256_extractf128_ps(largest, 1)),
+                          _mm_and_ps(_mm256_castps256_ps128(fits), _mm256_extractf128_ps(fits, 1)));
+}
+
+// Chosen once, as the library loads (nothing draws before).
+const bool gWideChoice = WideKernels();
 
 } // namespace
 
@@ -263,7 +339,7 @@ template <class Draw> void DrawMipSpansWith(const DrawSetup &d, const Span *span
         return;
     }
     const Ranges &ranges = RangesOf(d);
-    const int all = ChoiceOfAll(ranges, spans, count);
+    const int all = gWideChoice ? ChoiceOfAllWide(ranges, spans, count) : ChoiceOfAll(ranges, spans, count);
     if (all != kBlend) {
         flush(0, count, all);
         return;
