@@ -985,8 +985,9 @@ void DrawAnyHeldSpans() {
         DrawHeldSpans();
 }
 
-void DrawHeldSpans(bool setupChanges) {
-    Held &h = TheHeld();
+namespace {
+
+[[gnu::noinline]] void DrawWhatIsHeld(Held &h, bool setupChanges) {
     if (h.Sprites > 0)
         DrawHeldSprites();
     if (h.End != h.S)
@@ -1003,6 +1004,18 @@ void DrawHeldSpans(bool setupChanges) {
         h.Stamp = 1;
     }
     if (setupChanges)
+        h.Apart = -1, h.Changes += 1;
+}
+
+} // namespace
+
+void DrawHeldSpans(bool setupChanges) {
+    Held &h = TheHeld();
+    // Most register writes come with nothing held: no row has the stamp
+    // either (a row takes it only with a span held on it).
+    if (h.End != h.S || h.Boxes > 0 || h.Sprites > 0)
+        DrawWhatIsHeld(h, setupChanges);
+    else if (setupChanges)
         h.Apart = -1, h.Changes += 1;
 }
 
