@@ -3110,7 +3110,11 @@ Plan &PlanOf(const DrawSetup &d) {
     static int last = 0, next = 0;
     for (int i = 0; i < kKept; ++i) {
         const int k = (last + i) % kKept;
-        if (plans[k].C && std::memcmp(&plans[k].Key, &d, sizeof(DrawSetup)) == 0) {
+        // The texture and the chain first: a primitive's levels differ there,
+        // near the end of what the whole compare goes through.
+        const DrawSetup &key = plans[k].Key;
+        if (plans[k].C && key.Tex.Entry == d.Tex.Entry && key.Mips == d.Mips &&
+            std::memcmp(&key, &d, sizeof(DrawSetup)) == 0) {
             last = k;
             return plans[k];
         }
