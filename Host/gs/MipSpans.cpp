@@ -93,16 +93,18 @@ void Build(Ranges &r, const MipChain *chain, float k, uint32_t l) {
 }
 
 // The ranges of the last few set-ups: a frame's materials take turns.
+// Made before the program starts: no guard to test on every call.
+constexpr int kKept = 4;
+Ranges gKept[kKept];
+int gNextKept = 0;
+
 const Ranges &RangesOf(const DrawSetup &d) {
-    constexpr int kKept = 4;
-    static Ranges kept[kKept];
-    static int next = 0;
     const uint64_t key = KeyOf(d);
-    for (const Ranges &r : kept)
+    for (const Ranges &r : gKept)
         if (r.Key == key)
             return r;
-    Ranges &r = kept[next];
-    next = (next + 1) % kKept;
+    Ranges &r = gKept[gNextKept];
+    gNextKept = (gNextKept + 1) % kKept;
     Build(r, d.Mips, d.Tex.K, d.Tex.L);
     r.Key = key;
     return r;
