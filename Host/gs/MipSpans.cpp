@@ -148,10 +148,11 @@ bool FixedLod(const DrawSetup &d) {
     return QRangeOf(sp, lo, hi) ? ChoiceOfQ(r, lo, hi) : kBlend;
 }
 
-// The choice of the bounds four lanes of spans came to: the range from the
-// least to the largest |Q|, widened by twice the margin the largest value
-// any pixel's Q is made from needs; kBlend where some value did not fit.
-int ChoiceOfBounds(const Ranges &r, __m128 lo, __m128 hi, __m128 largest, __m128 fits) {
+// The choice of the bounds four lanes of spans came to: from the least |Q|
+// any pixel can take to the largest value any pixel's Q is made from (at
+// least its |Q|), widened by twice the margin that value needs; kBlend
+// where some value did not fit.
+int ChoiceOfBounds(const Ranges &r, __m128 lo, __m128 largest, __m128 fits) {
     if (_mm_movemask_ps(fits) != 0xF)
         return kBlend;
     auto across = [](__m128 v, auto op) {
@@ -159,8 +160,8 @@ int ChoiceOfBounds(const Ranges &r, __m128 lo, __m128 hi, __m128 largest, __m128
         return _mm_cvtss_f32(op(v, _mm_shuffle_ps(v, v, _MM_SHUFFLE(2, 3, 0, 1))));
     };
     const float low = across(lo, [](__m128 x, __m128 y) { return _mm_min_ps(x, y); });
-    const float high = across(hi, [](__m128 x, __m128 y) { return _mm_max_ps(x, y); });
-    const float err = across(largest, [](__m128 x, __m128 y) { return _mm_max_ps(x, y); }) * 0x1p-11f;
+    const float high = across(largest, [](__m128 x, __m128 y) { return _mm_max_ps(x, y); });
+    const float err = high * 0x1p-11f;
     if (!(low <= high))
         return kBlend;
     return ChoiceOfQ(r, std::max(low - err, 0.0f), high + err);
@@ -177,10 +178,9 @@ int ChoiceOfBounds(const Ranges &r, __m128 lo, __m128 hi, __m128 largest, __m128
 int ChoiceOfAll(const Ranges &r, const Span *spans, int count) {
     if (count <= 0)
         return kBlend;
-    const __m128 signs = _mm_set1_ps(-0.0f), zero = _mm_setzero_ps(), one = _mm_set1_ps(1.0f);
-    const __m128 four = _mm_set1_ps(4.0f), limit = _mm_set1_ps(1e37f);
+    const __m128 signs = _mm_set1_ps(-0.0f), four = _mm_set1_ps(4.0f), limit = _mm_set1_ps(1e37f);
     const __m128 infinity = _mm_set1_ps(std::numeric_limits<float>::infinity());
-    __m128 lo = infinity, hi = zero, largest = zero, fits = _mm_castsi128_ps(_mm_set1_epi32(-1));
+    __m128 lo = infinity, largest = _mm_setzero_ps(), fits = _mm_castsi128_ps(_mm_set1_epi32(-1));
     static_assert(offsetof(Span, X1) == offsetof(Span, X0) + 4 && offsetof(Span, dQ) == offsetof(Span, Q) + 12);
     // Four spans' X0, X1 and Q, dQ come in one load each, turned into
     // columns. A span taken twice changes none of the bounds, so a last
@@ -197,16 +197,14 @@ int ChoiceOfAll(const Ranges &r, const Span *spans, int count) {
         const __m128 d = _mm_and_ps(_mm_movehl_ps(_mm_unpackhi_ps(t2, t3), _mm_unpackhi_ps(t0, t1)), some);
         const __m128 w = _mm_cvtepi32_ps(wi);
         const __m128 a = _mm_andnot_ps(signs, q);
-        const __m128 size = _mm_add_ps(a, _mm_mul_ps(_mm_andnot_ps(signs, d), _mm_add_ps(w, four)));
+        const __m128 e = _mm_mul_ps(_mm_andnot_ps(signs, d), _mm_add_ps(w, four));
+        const __m128 size = _mm_add_ps(a, e);
         // Not too large, and no NaN.
         fits = _mm_and_ps(fits, _mm_cmplt_ps(size, limit));
+        // Every pixel's |Q| lies within e of the first pixel's (below 0
+        // where Q can change sign on the way).
         largest = _mm_max_ps(largest, size);
-        const __m128 q1 = _mm_add_ps(q, _mm_mul_ps(d, _mm_max_ps(_mm_sub_ps(w, one), zero)));
-        const __m128 b = _mm_andnot_ps(signs, q1);
-        // Q changing sign on the way passes through 0.
-        const __m128 across = _mm_castsi128_ps(_mm_srai_epi32(_mm_castps_si128(_mm_xor_ps(q, q1)), 31));
-        lo = _mm_min_ps(lo, _mm_or_ps(_mm_andnot_ps(across, _mm_min_ps(a, b)), _mm_andnot_ps(some, infinity)));
-        hi = _mm_max_ps(hi, _mm_max_ps(a, b));
+        lo = _mm_min_ps(lo, _mm_or_ps(_mm_sub_ps(a, e), _mm_andnot_ps(some, infinity)));
     };
     int i = 0;
     for (; i + 4 <= count; i += 4)
@@ -220,7 +218,7 @@ int ChoiceOfAll(const Ranges &r, const Span *spans, int count) {
             group(spans[0], spans[std::min(1, last)], spans[std::min(2, last)], spans[last]);
         }
     }
-    return ChoiceOfBounds(r, lo, hi, largest, fits);
+    return ChoiceOfBounds(r, lo, largest, fits);
 }
 
 // Spans a and b in the two halves of a register: X0, X1 (and R, G), or Q
@@ -238,10 +236,9 @@ __attribute__((target("avx2"))) inline __m256 StepsOf(const Span &a, const Span 
 __attribute__((target("avx2"))) int ChoiceOfAllWide(const Ranges &r, const Span *spans, int count) {
     if (count <= 0)
         return kBlend;
-    const __m256 signs = _mm256_set1_ps(-0.0f), zero = _mm256_setzero_ps(), one = _mm256_set1_ps(1.0f);
-    const __m256 four = _mm256_set1_ps(4.0f), limit = _mm256_set1_ps(1e37f);
+    const __m256 signs = _mm256_set1_ps(-0.0f), four = _mm256_set1_ps(4.0f), limit = _mm256_set1_ps(1e37f);
     const __m256 infinity = _mm256_set1_ps(std::numeric_limits<float>::infinity());
-    __m256 lo = infinity, hi = zero, largest = zero, fits = _mm256_castsi256_ps(_mm256_set1_epi32(-1));
+    __m256 lo = infinity, largest = _mm256_setzero_ps(), fits = _mm256_castsi256_ps(_mm256_set1_epi32(-1));
     auto group = [&](const Span &s0, const Span &s1, const Span &s2, const Span &s3, const Span &s4, const Span &s5,
                      const Span &s6, const Span &s7) __attribute__((target("avx2"), always_inline)) {
         const __m256i e01 = _mm256_unpacklo_epi32(EndsOf(s0, s4), EndsOf(s1, s5));
@@ -258,16 +255,11 @@ __attribute__((target("avx2"))) int ChoiceOfAllWide(const Ranges &r, const Span 
             some);
         const __m256 w = _mm256_cvtepi32_ps(wi);
         const __m256 a = _mm256_andnot_ps(signs, q);
-        const __m256 size = _mm256_add_ps(a, _mm256_mul_ps(_mm256_andnot_ps(signs, d), _mm256_add_ps(w, four)));
+        const __m256 e = _mm256_mul_ps(_mm256_andnot_ps(signs, d), _mm256_add_ps(w, four));
+        const __m256 size = _mm256_add_ps(a, e);
         fits = _mm256_and_ps(fits, _mm256_cmp_ps(size, limit, _CMP_LT_OS));
         largest = _mm256_max_ps(largest, size);
-        const __m256 q1 = _mm256_add_ps(q, _mm256_mul_ps(d, _mm256_max_ps(_mm256_sub_ps(w, one), zero)));
-        const __m256 b = _mm256_andnot_ps(signs, q1);
-        const __m256 across =
-            _mm256_castsi256_ps(_mm256_srai_epi32(_mm256_castps_si256(_mm256_xor_ps(q, q1)), 31));
-        lo = _mm256_min_ps(lo,
-                           _mm256_or_ps(_mm256_andnot_ps(across, _mm256_min_ps(a, b)), _mm256_andnot_ps(some, infinity)));
-        hi = _mm256_max_ps(hi, _mm256_max_ps(a, b));
+        lo = _mm256_min_ps(lo, _mm256_or_ps(_mm256_sub_ps(a, e), _mm256_andnot_ps(some, infinity)));
     };
     int i = 0;
     for (; i + 8 <= count; i += 8) {
@@ -282,7 +274,6 @@ __attribute__((target("avx2"))) int ChoiceOfAllWide(const Ranges &r, const Span 
     }
     // Low halves with high ones: four lanes' bounds.
     return ChoiceOfBounds(r, _mm_min_ps(_mm256_castps256_ps128(lo), _mm256_extractf128_ps(lo, 1)),
-                          _mm_max_ps(_mm256_castps256_ps128(hi), _mm256_extractf128_ps(hi, 1)),
                           _mm_max_ps(_mm256_castps256_ps128(largest), _mm256_extractf128_ps(largest, 1)),
                           _mm_and_ps(_mm256_castps256_ps128(fits), _mm256_extractf128_ps(fits, 1)));
 }
