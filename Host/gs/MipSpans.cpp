@@ -261,15 +261,15 @@ __attribute__((target("avx2"))) int ChoiceOfAllWide(const Ranges &r, const Span 
         largest = _mm256_max_ps(largest, size);
         lo = _mm256_min_ps(lo, _mm256_or_ps(_mm256_sub_ps(a, e), _mm256_andnot_ps(some, infinity)));
     };
-    int i = 0;
-    for (; i + 8 <= count; i += 8) {
-        const Span *s = spans + i;
-        group(s[0], s[1], s[2], s[3], s[4], s[5], s[6], s[7]);
-    }
-    if (i < count) {
-        // A span taken twice changes none of the bounds.
-        const int first = count >= 8 ? count - 8 : 0, last = count - 1;
-        auto at = [&](int k) -> const Span & { return spans[std::min(first + k, last)]; };
+    // A span taken twice changes none of the bounds: the last eight end
+    // with the last span, fewer than eight take the last again.
+    if (count >= 8) {
+        for (int i = 0; i < count; i += 8) {
+            const Span *s = spans + std::min(i, count - 8);
+            group(s[0], s[1], s[2], s[3], s[4], s[5], s[6], s[7]);
+        }
+    } else {
+        auto at = [&](int k) -> const Span & { return spans[std::min(k, count - 1)]; };
         group(at(0), at(1), at(2), at(3), at(4), at(5), at(6), at(7));
     }
     // Low halves with high ones: four lanes' bounds.
