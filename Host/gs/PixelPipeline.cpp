@@ -3105,11 +3105,12 @@ void Make(Plan &p, const DrawSetup &d) {
 // The plans of the last few set-ups, the last used looked at first (a
 // primitive's mip levels take turns).
 Plan &PlanOf(const DrawSetup &d) {
-    constexpr int kKept = 4;
+    constexpr int kKept = 4; // a power of two: the turns wrap with a mask
+    static_assert((kKept & (kKept - 1)) == 0);
     static Plan plans[kKept];
     static int last = 0, next = 0;
     for (int i = 0; i < kKept; ++i) {
-        const int k = (last + i) % kKept;
+        const int k = (last + i) & (kKept - 1);
         // The texture and the chain first: a primitive's levels differ there,
         // near the end of what the whole compare goes through.
         const DrawSetup &key = plans[k].Key;
