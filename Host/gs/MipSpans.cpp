@@ -152,7 +152,7 @@ bool FixedLod(const DrawSetup &d) {
 // any pixel can take to the largest value any pixel's Q is made from (at
 // least its |Q|), widened by twice the margin that value needs; kBlend
 // where some value did not fit.
-int ChoiceOfBounds(const Ranges &r, __m128 lo, __m128 largest, __m128 fits) {
+[[gnu::always_inline]] inline int ChoiceOfBounds(const Ranges &r, __m128 lo, __m128 largest, __m128 fits) {
     if (_mm_movemask_ps(fits) != 0xF)
         return kBlend;
     auto across = [](__m128 v, auto op) {
