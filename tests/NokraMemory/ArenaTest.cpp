@@ -57,6 +57,45 @@ TEST(Arena, SizeAndReservedBottom) {
     EXPECT_TRUE(bArenaContains(bGetArenaBase() + ARENA_RESERVED_BYTES));
 }
 
+// The usable arena is [base + reserved, base + size): every edge of it, read
+// through a stored offset, a pointer test and a pointer's offset.
+TEST(Arena, EdgesOfTheUsableArena) {
+    const uint32_t size = bGetArenaSize();
+    const uintptr_t base = reinterpret_cast<uintptr_t>(bGetArenaBase());
+    struct Case {
+        uint64_t Offset;
+        bool Inside;
+    };
+    const Case cases[] = {
+        {0, false},
+        {1, false},
+        {ARENA_RESERVED_BYTES - 1, false},
+        {ARENA_RESERVED_BYTES, true},
+        {ARENA_RESERVED_BYTES + 1, true},
+        {size / 2, true},
+        {size - 1, true},
+        {size, false},
+        {uint64_t(size) + 1, false},
+        {0x7FFFFFFFu, size > 0x7FFFFFFFu},
+        {0xFFFFFFFFu, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.Offset);
+        bPtr32<Record> p{};
+        p.Offset = static_cast<uint32_t>(c.Offset);
+        EXPECT_EQ(reinterpret_cast<uintptr_t>(p.get()), c.Inside ? base + c.Offset : 0u);
+        const void *at = reinterpret_cast<const void *>(base + c.Offset);
+        EXPECT_EQ(bArenaContains(at), c.Inside);
+        EXPECT_EQ(bArenaOffset(at), c.Inside ? c.Offset : 0u);
+    }
+    // Below the arena, and null.
+    const void *below = reinterpret_cast<const void *>(base - 16);
+    EXPECT_FALSE(bArenaContains(below));
+    EXPECT_EQ(bArenaOffset(below), 0u);
+    EXPECT_FALSE(bArenaContains(nullptr));
+    EXPECT_EQ(bArenaOffset(nullptr), 0u);
+}
+
 TEST(GlobalAlloc, ObjectsLiveInTheArena) {
     auto s = std::make_unique<std::string>(200, 'x');
     std::vector<int> v(1000, 3);
