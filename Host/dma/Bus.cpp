@@ -7,10 +7,9 @@
 
 namespace Host::Dma {
 
-uint32_t ToBus(const void *p) {
-    if (!bAssert(p && bArenaContains(p)))
-        return 0;
-    return bArenaOffset(p);
+uint32_t RefusedBusAddress(const void *p) {
+    bAssert(p && bArenaContains(p));
+    return 0;
 }
 
 static_assert(SCRATCHPAD_SIZE == KERNEL_SCRATCHPAD_SIZE);

@@ -12,13 +12,20 @@
 namespace Host::Dma {
 
 // The bus address of p; 0 (with an assertion) for a pointer outside the arena.
-uint32_t ToBus(const void *p);
+// Inline: the renderer asks it for every tag it writes.
+uint32_t RefusedBusAddress(const void *p);
+inline uint32_t ToBus(const void *p) {
+    if (const uint32_t address = bArenaOffset(p))
+        return address;
+    return RefusedBusAddress(p);
+}
 // The host pointer of [address, address + bytes), or null when any of it
 // lies outside the arena. Inline: the walker asks it for every tag and its data.
 inline uint8_t *FromBus(uint32_t address, size_t bytes) {
     uint8_t *base = bGetArenaBase();
-    uint64_t size = bGetArenaSize();
-    if (address < ARENA_RESERVED_BYTES || address >= size || bytes > size - address)
+    const uint64_t size = bArenaDetail::gSize.load(std::memory_order_relaxed);
+    // Addresses in the reserved bottom wrap past the size.
+    if (uint64_t(address) - ARENA_RESERVED_BYTES >= size - ARENA_RESERVED_BYTES || bytes > size - address)
         return nullptr;
     return base + address;
 }

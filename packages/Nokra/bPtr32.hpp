@@ -33,30 +33,36 @@ inline uint32_t bGetArenaSize() {
 // Bytes at the bottom of the arena that never hold an object.
 constexpr uint32_t ARENA_RESERVED_BYTES = 4096;
 
-// True if p lies in the usable part of the arena.
-inline bool bArenaContains(const void *p) {
-    const uint8_t *base = bGetArenaBase();
-    const uint8_t *q = static_cast<const uint8_t *>(p);
-    return q >= base + ARENA_RESERVED_BYTES && q < base + bArenaDetail::gSize.load(std::memory_order_relaxed);
+// Arena offset of p from base, 0 for null or for a pointer outside the usable
+// arena: offsets below the reserved bytes wrap past the size, so one unsigned
+// comparison refuses null, the bottom and all past the end.
+inline uint32_t bArenaOffsetFrom(const uint8_t *base, const void *p) {
+    const uintptr_t offset = reinterpret_cast<uintptr_t>(p) - reinterpret_cast<uintptr_t>(base);
+    const uint32_t size = bArenaDetail::gSize.load(std::memory_order_relaxed);
+    return offset - ARENA_RESERVED_BYTES < size - ARENA_RESERVED_BYTES ? static_cast<uint32_t>(offset) : 0;
 }
 
 // Arena offset of p, 0 for null or for a pointer outside the arena.
 inline uint32_t bArenaOffset(const void *p) {
-    if (!p || !bArenaContains(p))
-        return 0;
-    return static_cast<uint32_t>(static_cast<const uint8_t *>(p) - bGetArenaBase());
+    return bArenaOffsetFrom(bGetArenaBase(), p);
+}
+
+// True if p lies in the usable part of the arena.
+inline bool bArenaContains(const void *p) {
+    return bArenaOffset(p) != 0;
 }
 
 template <class T> struct bPtr32 {
     uint32_t Offset;
 
     T *get() const {
-        if (Offset == 0)
+        uint8_t *base = bGetArenaBase();
+        // Null (0) and the reserved bottom wrap past the size; an offset past
+        // the arena can only come from damaged data.
+        const uint32_t size = bArenaDetail::gSize.load(std::memory_order_relaxed);
+        if (Offset - ARENA_RESERVED_BYTES >= size - ARENA_RESERVED_BYTES)
             return nullptr;
-        // An offset past the arena can only come from damaged data.
-        if (Offset < ARENA_RESERVED_BYTES || Offset >= bGetArenaSize())
-            return nullptr;
-        return reinterpret_cast<T *>(bGetArenaBase() + Offset);
+        return reinterpret_cast<T *>(base + Offset);
     }
 
     void set(T *p) {
@@ -65,11 +71,9 @@ template <class T> struct bPtr32 {
             return;
         }
         // A pointer outside the arena has no offset; refuse it.
-        if (!bAssert(bArenaContains(p))) {
-            Offset = 0;
-            return;
-        }
-        Offset = static_cast<uint32_t>(reinterpret_cast<const uint8_t *>(p) - bGetArenaBase());
+        const uint32_t offset = bArenaOffset(p);
+        bAssert(offset != 0);
+        Offset = offset;
     }
 
     explicit operator bool() const { return Offset != 0; }
