@@ -42,9 +42,11 @@ eDmaDataList *eGetTextureList(TextureInfo *texture) {
     if (!texture || !target || target->ID < 0 || target->ID >= NUM_RENDER_TARGETS)
         return nullptr;
     eActiveTexture *at = eCreateActiveTexture(texture);
-    if (!at)
-        return nullptr;
-    eDmaDataList *&list = at->pDmaDataList[target->ID];
+    return at ? eGetTextureList(at, target->ID) : nullptr;
+}
+
+eDmaDataList *eGetTextureList(eActiveTexture *at, int target_id) {
+    eDmaDataList *&list = at->pDmaDataList[target_id];
     if (!list) {
         list = static_cast<eDmaDataList *>(FrameMalloc(sizeof(eDmaDataList)));
         if (list)

@@ -53,6 +53,8 @@ int GetImageDataByteSize(TextureInfo *texture, int mipmap_level);
 // The texture's own list on the current target, made when missing; null
 // when it cannot be had.
 eDmaDataList *eGetTextureList(TextureInfo *texture);
+// The same for a texture made active, on the target of that number.
+eDmaDataList *eGetTextureList(eActiveTexture *at, int target_id);
 // The list a draw of the texture goes to on the current target: the
 // texture's own, or for an alpha-sorted texture that of a new key at depth
 // `sort_z`, appended to the target's alpha list. Null when either cannot be

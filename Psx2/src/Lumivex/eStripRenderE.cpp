@@ -118,8 +118,8 @@ int RenderStrips(eView *view, eSolid *solid, const Walk &w) {
             first->LightMaterialIndex < solid->NumLightMaterials)
             material = solid->LightMaterialTable.get()[first->LightMaterialIndex].LightMaterial.get();
         eActiveTexture *at = eCreateActiveTexture(texture);
-        eDmaDataList *list = eGetTextureList(texture);
-        if (!at || !list)
+        eDmaDataList *list = at ? eGetTextureList(at, target->ID) : nullptr;
+        if (!list)
             continue;
         if (!sorted) {
             if (at != last) {
