@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <random>
@@ -123,6 +124,54 @@ TEST_F(AlphaSort, SeventyThousandKeysSortLikeAStableSort) {
     }
     ASSERT_EQ(got.size(), expected.size());
     EXPECT_TRUE(got == expected);
+}
+
+// Keys that share depth bytes or a rendering order, and ties: each key keeps
+// its place among equals, whatever the digits it shares with the others.
+TEST_F(AlphaSort, SharedDigitsAndTiesKeepTheirPlaces) {
+    struct Case {
+        const char *Name;
+        std::vector<std::pair<float, int>> Keys;
+    };
+    const Case cases[] = {
+        {"one key", {{4.0f, 3}}},
+        {"all equal", {{1.5f, 3}, {1.5f, 3}, {1.5f, 3}, {1.5f, 3}}},
+        {"one exponent, one order", {{1.25f, 2}, {1.5f, 2}, {1.25f, 2}, {1.75f, 2}, {1.0f, 2}, {1.5f, 2}}},
+        {"one exponent, mixed orders", {{1.25f, 2}, {1.5f, 0}, {1.25f, 9}, {1.75f, 2}, {1.0f, 0}, {1.5f, 7}}},
+        {"low bytes only", {{1.0000001f, 4}, {1.0000002f, 4}, {1.0000001f, 4}, {1.0f, 4}}},
+        {"negatives of one exponent", {{-1.25f, 1}, {-1.5f, 1}, {-1.25f, 1}, {-1.75f, 1}}},
+        {"both signs, one order", {{-1.25f, 5}, {1.5f, 5}, {-1.25f, 5}, {1.5f, 5}, {0.5f, 5}}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.Name);
+        eAlphaList list = List(c.Keys);
+        std::vector<eDmaDataList *> made;
+        for (eAlphaSortKey *k = list.Head; k; k = k->Next)
+            made.push_back(k->DmaDataList);
+        ASSERT_EQ(SortAlphaKeys(&list), 1);
+        // Near to far within each order, later orders first, equals as made
+        // (negative equals the other way round, as the sign pass fills from
+        // the back); the list is that read backwards.
+        std::vector<int> index(c.Keys.size());
+        for (size_t i = 0; i < index.size(); ++i)
+            index[i] = static_cast<int>(i);
+        auto order = [&](int i) { return c.Keys[i].second > 7 ? 0 : 7 - c.Keys[i].second; };
+        std::stable_sort(index.begin(), index.end(), [&](int a, int b) {
+            const float za = c.Keys[a].first, zb = c.Keys[b].first;
+            if (order(a) != order(b))
+                return order(a) < order(b);
+            return za != zb ? za < zb : za < 0.0f && a > b;
+        });
+        std::vector<eDmaDataList *> expected;
+        for (auto i = index.rbegin(); i != index.rend(); ++i)
+            expected.push_back(made[*i]);
+        std::vector<eDmaDataList *> got;
+        for (eAlphaSortKey *k = list.Head; k; k = k->Next)
+            got.push_back(k->DmaDataList);
+        EXPECT_EQ(got, expected);
+        ASSERT_NE(list.TailPtr, nullptr);
+        EXPECT_EQ(*list.TailPtr, nullptr);
+    }
 }
 
 } // namespace
