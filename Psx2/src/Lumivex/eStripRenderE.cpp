@@ -77,7 +77,12 @@ void AddStrip(eDmaDataList *list, uint16_t param, unsigned int qw, void *data) {
 
 int RenderStrips(eView *view, eSolid *solid, const Walk &w) {
     eSolidPlatInfo *plat = solid->GetPlatInfo();
-    if (!plat || plat->NumStrips == 0 || !plat->StripEntryTable.get() || !plat->StripDataStart.get())
+    if (!plat || plat->NumStrips == 0)
+        return 0;
+    // The tables once: each look through an offset costs a bounds check.
+    eStripEntry *strips = plat->StripEntryTable.get();
+    uint8_t *strip_data = plat->StripDataStart.get();
+    if (!strips || !strip_data)
         return 0;
     eRenderTarget *target = eGetCurrentRenderTarget();
     eTextureEntry *table = solid->GetTextureTable();
@@ -90,12 +95,12 @@ int RenderStrips(eView *view, eSolid *solid, const Walk &w) {
     const eActiveTexture *last = nullptr;
     const int n = plat->NumStrips;
     for (int i = 0; i < n;) {
-        eStripEntry *first = plat->GetStrip(i);
+        eStripEntry *first = strips + i;
         int j = i;
-        while (j + 1 < n && plat->GetStrip(j + 1)->PolyGroupNumber == first->PolyGroupNumber)
+        while (j + 1 < n && strips[j + 1].PolyGroupNumber == first->PolyGroupNumber)
             ++j;
         const int start = i;
-        eStripEntry *lastEntry = plat->GetStrip(j);
+        eStripEntry *lastEntry = strips + j;
         i = j + 1;
         if (first->TextureNumber < 0 || first->TextureNumber >= solid->NumTextureTableEntries)
             continue;
@@ -131,17 +136,17 @@ int RenderStrips(eView *view, eSolid *solid, const Walk &w) {
             const unsigned int qw =
                 static_cast<unsigned int>(lastEntry->DataQWordOffset - first->DataQWordOffset) +
                 lastEntry->DataQWordSize;
-            AddStrip(list, param, qw, plat->StripDataStart.get() + 16u * first->DataQWordOffset);
+            AddStrip(list, param, qw, strip_data + 16u * first->DataQWordOffset);
             PolyNum += 1;
             continue;
         }
         // Each entry of a sorted group is its own key, at the depth of its box.
         for (int k = start; k <= j; ++k) {
-            eStripEntry *entry = plat->GetStrip(k);
+            eStripEntry *entry = strips + k;
             eAlphaSortKey *key = eNewAlphaSortKey();
             if (!key)
                 continue;
-            uint8_t *data = plat->StripDataStart.get() + 16u * entry->DataQWordOffset;
+            uint8_t *data = strip_data + 16u * entry->DataQWordOffset;
             bVector4 mn, mx, z;
             eStripData(data).GetAABB(&mn, &mx);
             GetAABBZDepth(&z, &mn, &mx, w.LocalWorld, world_view);
