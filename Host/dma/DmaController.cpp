@@ -36,8 +36,11 @@ public:
 struct Channel {
     sceDmaChan Regs{};
     Walker W;
-    bool Busy = false;
 };
+
+// Which channels are transferring, apart from the controller: the GIF asks
+// after every packet, and this needs no set-up to read.
+bool gBusy[NUM_CHANNELS] = {};
 
 struct Controller {
     Channel Channels[NUM_CHANNELS];
@@ -69,7 +72,7 @@ void Finish(int channel) {
     Channel &c = Dmac().Channels[channel];
     if (Sink *sink = SinkOf(channel))
         sink->TransferEnded();
-    c.Busy = false;
+    gBusy[channel] = false;
     c.Regs.chcr.STR = 0;
     Dmac().Changed.notify_all();
     if (channel == 1) {
@@ -137,13 +140,13 @@ int ChannelOfAddress(uint32_t address) {
 }
 
 bool ChannelBusy(int channel) {
-    return channel >= 0 && channel < NUM_CHANNELS && Dmac().Channels[channel].Busy;
+    return channel >= 0 && channel < NUM_CHANNELS && gBusy[channel];
 }
 
 void ResumeChannel(int channel) {
     Channel &c = Dmac().Channels[channel];
     Sink *sink = SinkOf(channel);
-    if (!c.Busy || !sink)
+    if (!gBusy[channel] || !sink)
         return;
     RunResult r = channel <= 1 ? Host::Vu::RunVifChannel(c.W, channel) : c.W.Run(channel, *sink);
     c.Regs.madr = c.W.Data | (c.W.DataInScratchpad ? 0x80000000u : 0);
@@ -158,7 +161,7 @@ void ResumeChannel(int channel) {
 
 void StartChannel(int channel) {
     Channel &c = Dmac().Channels[channel];
-    if (c.Busy)
+    if (gBusy[channel])
         return;
     sceDmaChan &r = c.Regs;
     if (channel == 8) {
@@ -178,7 +181,7 @@ void StartChannel(int channel) {
         c.W.StartChain(r.tadr, r.chcr.TTE && channel <= 2, channel == 2, r.chcr.TIE);
     else
         c.W.StartNormal(r.madr & 0x7FFFFFFFu, r.qwc, (r.madr & 0x80000000u) != 0);
-    c.Busy = true;
+    gBusy[channel] = true;
     r.chcr.STR = 1;
     if (channel == 2) {
         // A masked path 3 waits for the VIF1 to let it through.
@@ -192,7 +195,7 @@ void StartChannel(int channel) {
 void StopChannel(int channel) {
     Channel &c = Dmac().Channels[channel];
     c.W.Active = false;
-    c.Busy = false;
+    gBusy[channel] = false;
     c.Regs.chcr.STR = 0;
     Dmac().Changed.notify_all();
 }
@@ -272,7 +275,7 @@ int sceDmaSend(sceDmaChan *chan, const void *tag) {
     if (channel < 0)
         return -1;
     Host::Dma::Channel &c = Host::Dma::Dmac().Channels[channel];
-    if (c.Busy) {
+    if (Host::Dma::gBusy[channel]) {
         std::fprintf(stderr, "DMA: channel %d is still busy; the new transfer is refused\n", channel);
         return -1;
     }
@@ -296,10 +299,10 @@ int sceDmaSync(sceDmaChan *chan, int mode, int timeout) {
     int channel = ChannelOf(chan);
     if (channel < 0)
         return -1;
-    Host::Dma::Channel &c = Host::Dma::Dmac().Channels[channel];
+    const bool &busy = Host::Dma::gBusy[channel];
     if (mode != 0)
-        return c.Busy ? 1 : 0;
-    auto idle = [&] { return !c.Busy; };
+        return busy ? 1 : 0;
+    auto idle = [&] { return !busy; };
     if (timeout > 0) {
         if (!Host::Dma::Dmac().Changed.wait_for(g, std::chrono::microseconds(timeout), idle))
             return -1;
