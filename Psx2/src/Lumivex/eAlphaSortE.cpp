@@ -58,6 +58,15 @@ eAlphaSortKey *RadixSortAlphaKeys(eAlphaSortKey *sorted_buffer0, eAlphaSortKey *
         negatives += bits >> 31;
     }
     const int passes = negatives ? 3 : 4;
+    // A pass whose digit is the same in every key would leave the order as
+    // it is: it is left out (keys of one scene share their top depth bits).
+    bool same[4] = {}, same_order = false;
+    if (n > 0) {
+        const uint32_t bits = DepthBits(sorted_buffer0[0]);
+        for (int b = 0; b < passes; ++b)
+            same[b] = hist[b][bits >> (8 * b) & 0xFF] == static_cast<uint32_t>(n);
+        same_order = orders[7 - RenderOrder(sorted_buffer0[0])] == static_cast<uint32_t>(n);
+    }
     for (int b = 0; b < passes; ++b) {
         uint32_t sum = 0;
         for (uint32_t &c : hist[b]) {
@@ -94,6 +103,8 @@ eAlphaSortKey *RadixSortAlphaKeys(eAlphaSortKey *sorted_buffer0, eAlphaSortKey *
         dst = t;
     };
     for (int b = 0; b < passes; ++b) {
+        if (same[b])
+            continue;
         for (int i = 0; i < n; ++i)
             dst[hist[b][DepthBits(src[i]) >> (8 * b) & 0xFF]++] = src[i];
         exchange();
@@ -108,6 +119,8 @@ eAlphaSortKey *RadixSortAlphaKeys(eAlphaSortKey *sorted_buffer0, eAlphaSortKey *
         }
         exchange();
     }
+    if (same_order)
+        return src;
     for (int i = 0; i < n; ++i)
         dst[orders[7 - RenderOrder(src[i])]++] = src[i];
     return dst;
