@@ -436,6 +436,93 @@ TEST_F(StripPicture, ModelGroupsSortedKeysAndSkips) {
     model.reset();
 }
 
+// A strip longer than the strip program takes is a group of entries: drawn
+// as one node over all of their data, or sorted as a key per entry with that
+// entry's own data and the depth of its own box.
+TEST_F(StripPicture, LongStripGroupsOneNodeOrAKeyPerEntry) {
+    SolidListSource list;
+    SolidSource solid = Solid("PICLONG", {tex->NameHash});
+    StripSource ribbon;
+    ribbon.TextureNumber = 0;
+    for (int i = 0; i < 70; ++i) {
+        StripVertex v;
+        v.x = (i & 1) ? 1.0f : -1.0f;
+        v.y = -1.0f + 0.05f * static_cast<float>(i);
+        v.z = 2.0f + 0.5f * static_cast<float>(i);
+        v.s = (i & 1) ? 1.0f : 0.0f;
+        v.t = static_cast<float>(i) / 69.0f;
+        ribbon.Vertices.push_back(v);
+    }
+    solid.Strips[0] = ribbon;
+    list.Solids.push_back(solid);
+    Bundle solids(SolidBytes(list));
+    ASSERT_TRUE(solids.Load());
+    auto model = std::make_unique<eModel>();
+    model->Init(bStringHash("PICLONG"));
+    ASSERT_NE(model->GetSolid(), nullptr);
+    eSolidPlatInfo *plat = model->GetSolid()->GetPlatInfo();
+    ASSERT_NE(plat, nullptr);
+    const int n = plat->NumStrips;
+    ASSERT_GE(n, 3);
+    for (int k = 1; k < n; ++k)
+        ASSERT_EQ(plat->GetStrip(k)->PolyGroupNumber, plat->GetStrip(0)->PolyGroupNumber);
+    for (int sort : {0, 1}) {
+        SCOPED_TRACE(sort);
+        eDeleteActiveTextures(&SolidTextureList);
+        eDeleteActiveTextures(&AlphaTextureList);
+        eInitAlphaLists();
+        tex->ApplyAlphaSorting = static_cast<int8_t>(sort);
+        view.Render(model.get(), &identity, nullptr, 0, nullptr, nullptr, nullptr);
+        eActiveTexture *at = tex->GetPlatInfo()->pActiveTexture.get();
+        ASSERT_NE(at, nullptr);
+        std::vector<const eDmaData *> nodes;
+        if (!sort) {
+            ASSERT_NE(at->pDmaDataList[TARGET_PLAYER1], nullptr);
+            for (eDmaData *d = at->pDmaDataList[TARGET_PLAYER1]->Head; d; d = d->Next)
+                if (d->Type == EDMA_STRIP)
+                    nodes.push_back(d);
+            ASSERT_EQ(nodes.size(), 1u);
+            const eStripEntry *last = plat->GetStrip(n - 1);
+            EXPECT_EQ(nodes[0]->pData, plat->GetStripData(plat->GetStrip(0)));
+            EXPECT_EQ(nodes[0]->QWordSize,
+                      last->DataQWordOffset - plat->GetStrip(0)->DataQWordOffset + last->DataQWordSize);
+            EXPECT_EQ(RenderTargetAlphaLists[TARGET_PLAYER1].NumKeys, 0);
+            continue;
+        }
+        ASSERT_EQ(RenderTargetAlphaLists[TARGET_PLAYER1].NumKeys, n);
+        int k = 0;
+        for (eAlphaSortKey *key = RenderTargetAlphaLists[TARGET_PLAYER1].Head; key; key = key->Next, ++k) {
+            SCOPED_TRACE(k);
+            ASSERT_LT(k, n);
+            EXPECT_EQ(key->ActiveTexture, at);
+            const eStripEntry *entry = plat->GetStrip(k);
+            uint8_t *data = plat->GetStripData(entry);
+            const eDmaData *strip = nullptr;
+            for (eDmaData *d = key->DmaDataList->Head; d; d = d->Next)
+                if (d->Type == EDMA_STRIP)
+                    strip = d;
+            ASSERT_NE(strip, nullptr);
+            EXPECT_EQ(strip->pData, data);
+            EXPECT_EQ(strip->QWordSize, entry->DataQWordSize);
+            bVector4 mn, mx, z;
+            eStripData(data).GetAABB(&mn, &mx);
+            // The view has no matrices of its own here: the identity stands in.
+            bMatrix4 *world_view = view.PlatInfo && view.PlatInfo->WorldViewMatrix
+                                       ? view.PlatInfo->WorldViewMatrix
+                                       : eGetIdentityMatrix();
+            GetAABBZDepth(&z, &mn, &mx, &identity, world_view);
+            EXPECT_EQ(key->Z, z.x);
+            if (key->Next) {
+                EXPECT_NE(key->Z, key->Next->Z);
+            }
+        }
+        EXPECT_EQ(k, n);
+    }
+    tex->ApplyAlphaSorting = 0;
+    eInitAlphaLists();
+    model.reset();
+}
+
 TEST_F(StripPicture, TargetCopyGrid) {
     eRenderTarget &src = *target, &dest = *eGetRenderTarget(TARGET_PLAYER2);
     const eRenderTarget saved_dest = dest;
