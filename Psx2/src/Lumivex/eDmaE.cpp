@@ -139,51 +139,6 @@ eDmaData *eDmaDataList::AddDataHead(unsigned short type, void *data, unsigned sh
 
 namespace {
 
-// The value last set is kept only when its node made it into the list, so
-// that a later set of it after frame memory ran out is not lost.
-template <class T>
-void SetLast(eDmaDataList *list, T *&last, T *value, eDmaType type, unsigned short qwsize,
-             unsigned short parameter, bool at_head = false) {
-    if (value == last)
-        return;
-    eDmaData *node = at_head ? list->AddDataHead(type, value, qwsize, parameter)
-                             : list->AddData(type, value, qwsize, parameter);
-    if (node)
-        last = value;
-}
-
-} // namespace
-
-void eDmaDataList::SetLocalWorldMatrix(bMatrix4 *matrix) {
-    SetLast(this, LocalWorldMatrix, matrix, EDMA_SET_LOCAL_WORLD, 4, kVuLocalWorld0);
-}
-
-void eDmaDataList::SetLightMaterial(eLightMaterial *light_material) {
-    SetLast(this, LightMaterial, light_material, EDMA_LIGHTMATERIAL, 8, kVuLightMaterial);
-}
-
-void eDmaDataList::SetLightContext(eLightContext *light_context) {
-    SetLast(this, LightContext, light_context, EDMA_LIGHTCONTEXT, 0, 0);
-}
-
-void eDmaDataList::SetMatrixPack(eRenderTargetMatrixPack *matrix_pack) {
-    SetLast(this, MatrixPack, matrix_pack, EDMA_SET_MATRIX_PACK, 0, 0, true);
-}
-
-void eDmaDataList::SetBoneMatrixPack(bMatrix4 *bone_matrix_pack) {
-    SetLast(this, BoneMatrixPack, bone_matrix_pack, EDMA_SET_BONE_MATRIX_PACK, 0, 0);
-}
-
-void eDmaDataList::SetPCABlendData(ePcaBlendData *pca_blend_data) {
-    SetLast(this, PCABlendData, pca_blend_data, EDMA_SET_PCA_BLEND_DATA, 0, 0);
-}
-
-void eDmaDataList::SetMultiTextureData(eMultiTextureData *multitexture_data) {
-    SetLast(this, MultiTextureData, multitexture_data, EDMA_SET_MULTITEXTURE_DATA, 0, 0);
-}
-
-namespace {
-
 // Room the largest row and the closing tag always fit in.
 constexpr intptr_t kTranslateReserve = 129;
 

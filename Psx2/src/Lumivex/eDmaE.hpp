@@ -290,13 +290,43 @@ struct alignas(16) eDmaDataList {
     eDmaData *AddData(unsigned short type, void *data, unsigned short qwsize, unsigned short parameter);
     eDmaData *AddDataHead(unsigned short type, void *data, unsigned short qwsize, unsigned short parameter);
 
-    void SetLocalWorldMatrix(bMatrix4 *matrix);
-    void SetLightMaterial(eLightMaterial *light_material);
-    void SetLightContext(eLightContext *light_context);
-    void SetMatrixPack(eRenderTargetMatrixPack *matrix_pack);
-    void SetBoneMatrixPack(bMatrix4 *bone_matrix_pack);
-    void SetPCABlendData(ePcaBlendData *pca_blend_data);
-    void SetMultiTextureData(eMultiTextureData *multitexture_data);
+    // Inline: a set of the value already there, the usual case, is one
+    // comparison.
+    void SetLocalWorldMatrix(bMatrix4 *matrix) {
+        SetLast(LocalWorldMatrix, matrix, EDMA_SET_LOCAL_WORLD, 4, kVuLocalWorld0);
+    }
+    void SetLightMaterial(eLightMaterial *light_material) {
+        SetLast(LightMaterial, light_material, EDMA_LIGHTMATERIAL, 8, kVuLightMaterial);
+    }
+    void SetLightContext(eLightContext *light_context) {
+        SetLast(LightContext, light_context, EDMA_LIGHTCONTEXT, 0, 0);
+    }
+    void SetMatrixPack(eRenderTargetMatrixPack *matrix_pack) {
+        SetLast(MatrixPack, matrix_pack, EDMA_SET_MATRIX_PACK, 0, 0, true);
+    }
+    void SetBoneMatrixPack(bMatrix4 *bone_matrix_pack) {
+        SetLast(BoneMatrixPack, bone_matrix_pack, EDMA_SET_BONE_MATRIX_PACK, 0, 0);
+    }
+    void SetPCABlendData(ePcaBlendData *pca_blend_data) {
+        SetLast(PCABlendData, pca_blend_data, EDMA_SET_PCA_BLEND_DATA, 0, 0);
+    }
+    void SetMultiTextureData(eMultiTextureData *multitexture_data) {
+        SetLast(MultiTextureData, multitexture_data, EDMA_SET_MULTITEXTURE_DATA, 0, 0);
+    }
+
+private:
+    // The value last set is kept only when its node made it into the list, so
+    // that a later set of it after frame memory ran out is not lost.
+    template <class T>
+    void SetLast(T *&last, T *value, eDmaType type, unsigned short qwsize, unsigned short parameter,
+                 bool at_head = false) {
+        if (value == last)
+            return;
+        eDmaData *node =
+            at_head ? AddDataHead(type, value, qwsize, parameter) : AddData(type, value, qwsize, parameter);
+        if (node)
+            last = value;
+    }
 };
 
 // What VU1 holds during one pass over data lists; zeroed at its start.

@@ -58,7 +58,9 @@ struct Walk {
     ePcaBlendData *Pca;
 };
 
-void SetMatrices(const Walk &w, eDmaDataList *list, eMultiTextureData *multi) {
+// Inline: it runs for every group and key of every model.
+__attribute__((always_inline)) inline void SetMatrices(const Walk &w, eDmaDataList *list,
+                                                       eMultiTextureData *multi) {
     list->SetLocalWorldMatrix(w.LocalWorld);
     if (w.Lit) {
         list->SetLightContext(w.LightContext);
