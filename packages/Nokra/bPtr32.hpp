@@ -33,18 +33,13 @@ inline uint32_t bGetArenaSize() {
 // Bytes at the bottom of the arena that never hold an object.
 constexpr uint32_t ARENA_RESERVED_BYTES = 4096;
 
-// Arena offset of p from base, 0 for null or for a pointer outside the usable
-// arena: offsets below the reserved bytes wrap past the size, so one unsigned
+// Arena offset of p, 0 for null or for a pointer outside the usable arena:
+// offsets below the reserved bytes wrap past the size, so one unsigned
 // comparison refuses null, the bottom and all past the end.
-inline uint32_t bArenaOffsetFrom(const uint8_t *base, const void *p) {
-    const uintptr_t offset = reinterpret_cast<uintptr_t>(p) - reinterpret_cast<uintptr_t>(base);
+inline uint32_t bArenaOffset(const void *p) {
+    const uintptr_t offset = reinterpret_cast<uintptr_t>(p) - reinterpret_cast<uintptr_t>(bGetArenaBase());
     const uint32_t size = bArenaDetail::gSize.load(std::memory_order_relaxed);
     return offset - ARENA_RESERVED_BYTES < size - ARENA_RESERVED_BYTES ? static_cast<uint32_t>(offset) : 0;
-}
-
-// Arena offset of p, 0 for null or for a pointer outside the arena.
-inline uint32_t bArenaOffset(const void *p) {
-    return bArenaOffsetFrom(bGetArenaBase(), p);
 }
 
 // True if p lies in the usable part of the arena.
