@@ -101,12 +101,26 @@ template <class First, class Eight, class Next, class Four>
 }
 
 // FloorToFixed16 on eight lanes: the same operations lane by lane.
+// ByRound: rounded down first, then truncated. The clamped value is a
+// number well inside int range, and the floor of one is exact however it
+// is taken: the integers are the same, in two steps instead of four.
+template <bool ByRound = false>
 [[gnu::always_inline]] __attribute__((target("avx2"))) inline __m256i FloorToFixed16(__m256 v, __m256 fixed16,
                                                                                    __m256 limits, __m256 lowLimits) {
     __m256 f = _mm256_mul_ps(v, fixed16);
     f = _mm256_max_ps(_mm256_min_ps(f, limits), lowLimits);
+    if (ByRound)
+        return _mm256_cvttps_epi32(_mm256_round_ps(f, _MM_FROUND_TO_NEG_INF | _MM_FROUND_NO_EXC));
     const __m256i i = _mm256_cvttps_epi32(f);
     return _mm256_add_epi32(i, _mm256_castps_si256(_mm256_cmp_ps(_mm256_cvtepi32_ps(i), f, _CMP_GT_OQ)));
+}
+
+// The four-lane one rounded down first, likewise (only where the 256-bit
+// kernels may run).
+[[gnu::always_inline]] __attribute__((target("avx2"))) inline __m128i
+FloorToFixed16ByRound(__m128 v, const CoordinateConstants &k) {
+    const __m128 f = _mm_max_ps(_mm_min_ps(_mm_mul_ps(v, k.Fixed16), k.Limits), k.LowLimits);
+    return _mm_cvttps_epi32(_mm_round_ps(f, _MM_FROUND_TO_NEG_INF | _MM_FROUND_NO_EXC));
 }
 
 // CoordinateConstants for eight lanes, likewise in memory: an eight made
@@ -136,7 +150,8 @@ WideCoordinateConstants wideCoordinates = TheWideCoordinateConstants();
 // first eight pixels' s8, t8, q8 on (ds, dt, dq: four pixels' step in every lane).
 // With wide: the first eight (most short spans' only one) is made before
 // the loop, by wide's constants in memory.
-template <bool Unshifted>
+// ByRound: FloorToFixed16's by rounding down.
+template <bool Unshifted, bool ByRound = false>
 [[gnu::always_inline]] __attribute__((target("avx2"))) inline void
 CoordinatesFromEight(__m256 s8, __m256 t8, __m256 q8, __m256 ds, __m256 dt, __m256 dq, int32_t n, int32_t *u,
                      int32_t *v, float *q, uint32_t shift, const CoordinateConstants &k,
@@ -145,8 +160,8 @@ CoordinatesFromEight(__m256 s8, __m256 t8, __m256 q8, __m256 ds, __m256 dt, __m2
     auto eight = [&](int32_t i, __m256 ones, __m256 fixed16, __m256 limits, __m256 lowLimits)
                      __attribute__((target("avx2"), always_inline)) {
         const __m256 inv = _mm256_div_ps(ones, q8);
-        const __m256i cu = FloorToFixed16(_mm256_mul_ps(s8, inv), fixed16, limits, lowLimits),
-                      cv = FloorToFixed16(_mm256_mul_ps(t8, inv), fixed16, limits, lowLimits);
+        const __m256i cu = FloorToFixed16<ByRound>(_mm256_mul_ps(s8, inv), fixed16, limits, lowLimits),
+                      cv = FloorToFixed16<ByRound>(_mm256_mul_ps(t8, inv), fixed16, limits, lowLimits);
         _mm256_storeu_si256(reinterpret_cast<__m256i *>(u + i), Unshifted ? cu : _mm256_sra_epi32(cu, by));
         _mm256_storeu_si256(reinterpret_cast<__m256i *>(v + i), Unshifted ? cv : _mm256_sra_epi32(cv, by));
         if (q)
@@ -159,8 +174,9 @@ CoordinatesFromEight(__m256 s8, __m256 t8, __m256 q8, __m256 ds, __m256 dt, __m2
     auto four = [&](int32_t i) __attribute__((target("avx2"), always_inline)) {
         const __m128 s = _mm256_castps256_ps128(s8), t = _mm256_castps256_ps128(t8),
                      qv = _mm256_castps256_ps128(q8);
-        const __m128 inv = _mm_div_ps(k.Ones, qv);
-        const __m128i cu = FloorToFixed16(_mm_mul_ps(s, inv), k), cv = FloorToFixed16(_mm_mul_ps(t, inv), k);
+        const __m128 inv = _mm_div_ps(k.Ones, qv), su = _mm_mul_ps(s, inv), tv = _mm_mul_ps(t, inv);
+        const __m128i cu = ByRound ? FloorToFixed16ByRound(su, k) : FloorToFixed16(su, k),
+                      cv = ByRound ? FloorToFixed16ByRound(tv, k) : FloorToFixed16(tv, k);
         _mm_storeu_si128(reinterpret_cast<__m128i *>(u + i), Unshifted ? cu : _mm_sra_epi32(cu, by));
         _mm_storeu_si128(reinterpret_cast<__m128i *>(v + i), Unshifted ? cv : _mm_sra_epi32(cv, by));
         if (q)
@@ -3527,8 +3543,8 @@ __attribute__((target("avx2"))) inline void ShortSpanCoordinatesByEight(const Sp
                              _mm256_load_ps(steps.Lift[c]));
     };
     auto four = [&](int c) __attribute__((target("avx2"))) { return _mm256_loadu_ps(steps.Fours(c)); };
-    CoordinatesFromEight<Unshifted>(first(sp.S, 0), first(sp.T, 1), first(sp.Q, 2), four(0), four(1), four(2), n,
-                                    u, v, nullptr, shift, k, &wide);
+    CoordinatesFromEight<Unshifted, true>(first(sp.S, 0), first(sp.T, 1), first(sp.Q, 2), four(0), four(1), four(2),
+                                          n, u, v, nullptr, shift, k, &wide);
 }
 
 __attribute__((target("avx2"))) inline void ShortSpanDepthsByEight(int64_t z, int32_t n, uint32_t *out,
