@@ -90,7 +90,17 @@ template <class First, class Eight, class Next, class Four>
         if (n <= 8)
             return;
         next();
-        i = 8;
+        // The second eight too: most short spans end in it, and the loop's
+        // count would be worked out for one pass.
+        if (n <= 12) {
+            four(8);
+            return;
+        }
+        eight(8);
+        if (n <= 16)
+            return;
+        next();
+        i = 16;
     }
     for (; i + 4 < n; i += 8) {
         eight(i);
