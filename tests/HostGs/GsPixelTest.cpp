@@ -700,11 +700,14 @@ TEST(GsPixel, ShortSpanDepthsClampedAtEitherEnd) {
         {m24 + 0x20000, -0x10000, 6}, // past 24 bits at the start only
         {0x7FFFFFFFll << 16, 0x10000, 13}, // past 32 bits at the end
         {m24, 0x0, 3},                // on 24 bits' largest
+        {m24 - 0x5FFFF, 0x10000, 7},  // a fraction over 24 bits' largest at the end, still in range
+        {m24 - 0x50000, 0x10000, 7},  // one whole past 24 bits at the end
+        {m24 + 0x10000, -0x10000, 5}, // one whole past 24 bits at the start
     };
     for (uint32_t psm : {PSMZ24, PSMZ32}) {
         const uint32_t zMax = psm == PSMZ24 ? 0xFFFFFFu : 0xFFFFFFFFu;
         std::vector<Span> spans;
-        for (int32_t y = 0; y < 24; ++y) {
+        for (int32_t y = 0; y < 3 * int32_t(std::size(cases)); ++y) {
             const Case &k = cases[size_t(y) % std::size(cases)];
             Span sp;
             sp.Y = y, sp.X0 = (y * 5) % 16, sp.X1 = sp.X0 + k.Width;
