@@ -3585,10 +3585,13 @@ template <bool Unshifted, bool Eight>
 }
 
 // Depths for the whole of a short span (DepthValues), with its step as kept.
+// zTop: the largest depth whose whole part is at most zMax (zMax << 16 and
+// every fraction); the depths are in range where both ends are at most it
+// as unsigned, as a negative one is not.
 template <bool Eight>
-[[gnu::always_inline]] inline void ShortSpanDepths(const Span &sp, int32_t n, uint32_t zMax, uint32_t *out,
-                                                   ShortSpanSteps<Eight> &steps) {
-    if (!Eight || !DepthsInRange(sp, 0, n, zMax)) {
+[[gnu::always_inline]] inline void ShortSpanDepths(const Span &sp, int32_t n, uint32_t zMax, uint64_t zTop,
+                                                   uint32_t *out, ShortSpanSteps<Eight> &steps) {
+    if (!Eight || static_cast<uint64_t>(sp.Z) > zTop || static_cast<uint64_t>(sp.Z + sp.dZ * (n - 1)) > zTop) {
         DepthValues<Eight>(sp, 0, n, zMax, out);
         return;
     }
@@ -3680,6 +3683,7 @@ int DrawShortSpans(const DrawSetup &d, const Plan &p, const Span *spans, int cou
     // 0 where depth's lines are not read: its prefetches then ask for the
     // buffer's first line, which is cheaper than a branch in every span.
     const size_t depthBytes = !(c.depthRead || c.zWrite) ? 0 : c.depthStorage == HALF ? 2 : 4;
+    const uint64_t zTop = uint64_t(c.zMax) << 16 | 0xFFFF;
     auto draw = [&](int32_t n) {
         PadWith(u, n), PadWith(v, n);
         if (!flat)
@@ -3729,7 +3733,7 @@ int DrawShortSpans(const DrawSetup &d, const Plan &p, const Span *spans, int cou
                 _mm_prefetch(at + size_t(frameUnits[w - 1]) * 4, _MM_HINT_T0);
                 _mm_prefetch(at + size_t(depthUnits[0]) * depthBytes, _MM_HINT_T0);
                 _mm_prefetch(at + size_t(depthUnits[w - 1]) * depthBytes, _MM_HINT_T0);
-                ShortSpanDepths<Wide>(sp, w, c.zMax, a->Depth + n, steps);
+                ShortSpanDepths<Wide>(sp, w, c.zMax, zTop, a->Depth + n, steps);
             }
             n += w;
         }
