@@ -729,89 +729,111 @@ __attribute__((always_inline)) inline __m128i Load4Of(const uint8_t *m, const ui
 // choosing. The test reading depth is GREATER or (not Greater) GEQUAL.
 // Listed: the depths are depth[i], else worked out from z0 and dz.
 // Eight pixels a step of DepthPasses for the processors with 256-bit
-// integer units, lane for lane the same as its four: from pixel 0 for as
-// many whole eights as the run holds; returns where it stopped.
+// integer units, lane for lane the same as its four.
 struct WideDepths {
+    // The depths (z >> 16, below 2^32) of pixels 0 to 3 (in zLow's 64-bit
+    // lanes) and 4 to 7 (zHigh's), in order: the low words of the first
+    // and the high of the second, then put in order.
+    __attribute__((target("avx2"), always_inline)) static inline __m256i Depths(__m256i zLow, __m256i zHigh) {
+        return _mm256_permutevar8x32_epi32(
+            _mm256_blend_epi32(_mm256_srli_epi64(zLow, 16), _mm256_slli_epi64(zHigh, 16), 0xAA),
+            _mm256_setr_epi32(0, 2, 4, 6, 1, 3, 5, 7));
+    }
+    // The test and writes of the eight pixels at unit[0 .. 7] whose depths
+    // are z: bit k of the result is set where pixel k passed.
+    template <Storage Depth, bool Read, bool Write, bool Greater, bool Paired>
+    __attribute__((target("avx2"), always_inline)) static inline uint32_t Eight(uint8_t *bytes, const uint32_t *unit,
+                                                                                __m256i z) {
+        const __m256i bias = _mm256_set1_epi32(INT32_MIN);
+        const __m256i keep = _mm256_set1_epi32(static_cast<int>(0xFF000000u)),
+                      value = _mm256_set1_epi32(0xFFFFFF);
+        // Every unit read before the first store, which could alias them.
+        alignas(32) uint32_t at[8];
+        _mm256_store_si256(reinterpret_cast<__m256i *>(at), _mm256_loadu_si256(reinterpret_cast<const __m256i *>(unit)));
+        __m256i words = _mm256_setzero_si256();
+        if (Read || Depth == WORD24) {
+            if constexpr (Paired) {
+                auto two = [&](int k) {
+                    return _mm_loadl_epi64(reinterpret_cast<const __m128i *>(bytes + size_t(at[k]) * 4));
+                };
+                words = _mm256_inserti128_si256(_mm256_castsi128_si256(_mm_unpacklo_epi64(two(0), two(2))),
+                                                _mm_unpacklo_epi64(two(4), two(6)), 1);
+            } else {
+                words = _mm256_i32gather_epi32(reinterpret_cast<const int *>(bytes),
+                                               _mm256_load_si256(reinterpret_cast<const __m256i *>(at)), 4);
+            }
+        }
+        const __m256i written = Depth == WORD24 ? _mm256_or_si256(_mm256_and_si256(words, keep), z) : z;
+        __m256i out = written;
+        uint32_t passed = 0xFF;
+        if constexpr (Read) {
+            __m256i stored = Depth == WORD24 ? _mm256_and_si256(words, value) : words, atZ = z;
+            if constexpr (Depth == WORD)
+                stored = _mm256_xor_si256(stored, bias), atZ = _mm256_xor_si256(atZ, bias);
+            const __m256i greater = Greater ? _mm256_cmpgt_epi32(atZ, stored) : _mm256_cmpgt_epi32(stored, atZ);
+            const uint32_t bits = static_cast<uint32_t>(_mm256_movemask_ps(_mm256_castsi256_ps(greater)));
+            passed = Greater ? bits : bits ^ 0xFF;
+            if constexpr (Depth == WORD24) {
+                const __m256i replaced =
+                    Greater ? _mm256_and_si256(greater, value) : _mm256_andnot_si256(greater, value);
+                out = _mm256_or_si256(_mm256_and_si256(replaced, z), _mm256_andnot_si256(replaced, words));
+            } else {
+                out = Greater ? _mm256_or_si256(_mm256_and_si256(greater, written), _mm256_andnot_si256(greater, words))
+                              : _mm256_or_si256(_mm256_and_si256(greater, words), _mm256_andnot_si256(greater, written));
+            }
+        }
+        if constexpr (Write) {
+            const __m128i low = _mm256_castsi256_si128(out), high = _mm256_extracti128_si256(out, 1);
+            if constexpr (Paired) {
+                _mm_storel_epi64(reinterpret_cast<__m128i *>(bytes + size_t(at[0]) * 4), low);
+                _mm_storeh_pi(reinterpret_cast<__m64 *>(bytes + size_t(at[2]) * 4), _mm_castsi128_ps(low));
+                _mm_storel_epi64(reinterpret_cast<__m128i *>(bytes + size_t(at[4]) * 4), high);
+                _mm_storeh_pi(reinterpret_cast<__m64 *>(bytes + size_t(at[6]) * 4), _mm_castsi128_ps(high));
+            } else {
+                auto put = [&](int k, uint32_t w) { std::memcpy(bytes + size_t(at[k]) * 4, &w, 4); };
+                put(0, static_cast<uint32_t>(_mm_cvtsi128_si32(low)));
+                put(1, static_cast<uint32_t>(_mm_extract_epi32(low, 1)));
+                put(2, static_cast<uint32_t>(_mm_extract_epi32(low, 2)));
+                put(3, static_cast<uint32_t>(_mm_extract_epi32(low, 3)));
+                put(4, static_cast<uint32_t>(_mm_cvtsi128_si32(high)));
+                put(5, static_cast<uint32_t>(_mm_extract_epi32(high, 1)));
+                put(6, static_cast<uint32_t>(_mm_extract_epi32(high, 2)));
+                put(7, static_cast<uint32_t>(_mm_extract_epi32(high, 3)));
+            }
+        }
+        return passed;
+    }
+    // From pixel 0 for as many whole eights as the run holds, then, in a
+    // run of eight or more not paired, its last pixels by the eight that
+    // ends with the run; returns where it stopped. That eight tests and writes some
+    // pixels again: a pixel's depth comes out as the first time (one that
+    // passed holds its own depth; one that failed is as it was and fails
+    // again), and its bit is or'd in, so a GREATER pixel failing against
+    // its own depth stays passed.
     template <Storage Depth, bool Read, bool Write, bool Greater, bool Paired, bool Listed>
     __attribute__((target("avx2"))) static inline int32_t Eights(uint8_t *bytes, const uint32_t *unit,
                                                                  const uint32_t *depth, int64_t z0, int64_t dz,
                                                                  int32_t n, uint64_t &passed) {
-        const __m256i bias = _mm256_set1_epi32(INT32_MIN);
-        const __m256i keep = _mm256_set1_epi32(static_cast<int>(0xFF000000u)),
-                      value = _mm256_set1_epi32(0xFFFFFF);
-        // Pixels 0 to 3 and 4 to 7 in 64-bit lanes; z >> 16 (below 2^32)
-        // taken from the low words of the first and the high of the second,
-        // then put in order.
         __m256i zLow = _mm256_set_epi64x(z0 + 3 * dz, z0 + 2 * dz, z0 + dz, z0),
                 zHigh = _mm256_set_epi64x(z0 + 7 * dz, z0 + 6 * dz, z0 + 5 * dz, z0 + 4 * dz);
-        const __m256i step = _mm256_set1_epi64x(8 * dz), order = _mm256_setr_epi32(0, 2, 4, 6, 1, 3, 5, 7);
+        const __m256i step = _mm256_set1_epi64x(8 * dz);
         uint64_t bits8 = 0;
         int32_t i = 0;
-        for (; i + 8 <= n; i += 8, zLow = _mm256_add_epi64(zLow, step), zHigh = _mm256_add_epi64(zHigh, step)) {
+        // Where the eight that ends with the run starts.
+        const int32_t last = n - 8;
+        for (; i <= last; i += 8, zLow = _mm256_add_epi64(zLow, step), zHigh = _mm256_add_epi64(zHigh, step)) {
             const __m256i z =
-                Listed ? _mm256_loadu_si256(reinterpret_cast<const __m256i *>(depth + i))
-                       : _mm256_permutevar8x32_epi32(
-                             _mm256_blend_epi32(_mm256_srli_epi64(zLow, 16), _mm256_slli_epi64(zHigh, 16), 0xAA),
-                             order);
-            // Every unit read before the first store, which could alias them.
-            alignas(32) uint32_t at[8];
-            _mm256_store_si256(reinterpret_cast<__m256i *>(at),
-                               _mm256_loadu_si256(reinterpret_cast<const __m256i *>(unit + i)));
-            __m256i words = _mm256_setzero_si256();
-            if (Read || Depth == WORD24) {
-                if constexpr (Paired) {
-                    auto two = [&](int k) {
-                        return _mm_loadl_epi64(reinterpret_cast<const __m128i *>(bytes + size_t(at[k]) * 4));
-                    };
-                    words = _mm256_inserti128_si256(
-                        _mm256_castsi128_si256(_mm_unpacklo_epi64(two(0), two(2))), _mm_unpacklo_epi64(two(4), two(6)),
-                        1);
-                } else {
-                    words = _mm256_i32gather_epi32(reinterpret_cast<const int *>(bytes),
-                                                   _mm256_load_si256(reinterpret_cast<const __m256i *>(at)), 4);
-                }
-            }
-            const __m256i written = Depth == WORD24 ? _mm256_or_si256(_mm256_and_si256(words, keep), z) : z;
-            __m256i out = written;
-            if constexpr (Read) {
-                __m256i stored = Depth == WORD24 ? _mm256_and_si256(words, value) : words, atZ = z;
-                if constexpr (Depth == WORD)
-                    stored = _mm256_xor_si256(stored, bias), atZ = _mm256_xor_si256(atZ, bias);
-                const __m256i greater = Greater ? _mm256_cmpgt_epi32(atZ, stored) : _mm256_cmpgt_epi32(stored, atZ);
-                const uint32_t bits = static_cast<uint32_t>(_mm256_movemask_ps(_mm256_castsi256_ps(greater)));
-                bits8 |= uint64_t(Greater ? bits : bits ^ 0xFF) << i;
-                if constexpr (Depth == WORD24) {
-                    const __m256i replaced =
-                        Greater ? _mm256_and_si256(greater, value) : _mm256_andnot_si256(greater, value);
-                    out = _mm256_or_si256(_mm256_and_si256(replaced, z), _mm256_andnot_si256(replaced, words));
-                } else {
-                    out = Greater ? _mm256_or_si256(_mm256_and_si256(greater, written),
-                                                    _mm256_andnot_si256(greater, words))
-                                  : _mm256_or_si256(_mm256_and_si256(greater, words),
-                                                    _mm256_andnot_si256(greater, written));
-                }
-            } else {
-                bits8 |= uint64_t(0xFF) << i;
-            }
-            if constexpr (Write) {
-                const __m128i low = _mm256_castsi256_si128(out), high = _mm256_extracti128_si256(out, 1);
-                if constexpr (Paired) {
-                    _mm_storel_epi64(reinterpret_cast<__m128i *>(bytes + size_t(at[0]) * 4), low);
-                    _mm_storeh_pi(reinterpret_cast<__m64 *>(bytes + size_t(at[2]) * 4), _mm_castsi128_ps(low));
-                    _mm_storel_epi64(reinterpret_cast<__m128i *>(bytes + size_t(at[4]) * 4), high);
-                    _mm_storeh_pi(reinterpret_cast<__m64 *>(bytes + size_t(at[6]) * 4), _mm_castsi128_ps(high));
-                } else {
-                    auto put = [&](int k, uint32_t w) { std::memcpy(bytes + size_t(at[k]) * 4, &w, 4); };
-                    put(0, static_cast<uint32_t>(_mm_cvtsi128_si32(low)));
-                    put(1, static_cast<uint32_t>(_mm_extract_epi32(low, 1)));
-                    put(2, static_cast<uint32_t>(_mm_extract_epi32(low, 2)));
-                    put(3, static_cast<uint32_t>(_mm_extract_epi32(low, 3)));
-                    put(4, static_cast<uint32_t>(_mm_cvtsi128_si32(high)));
-                    put(5, static_cast<uint32_t>(_mm_extract_epi32(high, 1)));
-                    put(6, static_cast<uint32_t>(_mm_extract_epi32(high, 2)));
-                    put(7, static_cast<uint32_t>(_mm_extract_epi32(high, 3)));
-                }
-            }
+                Listed ? _mm256_loadu_si256(reinterpret_cast<const __m256i *>(depth + i)) : Depths(zLow, zHigh);
+            bits8 |= uint64_t(Eight<Depth, Read, Write, Greater, Paired>(bytes, unit + i, z)) << i;
+        }
+        // (Paired runs mostly hold whole eights, so the four at a time, after, cost less.)
+        if (!Paired && last >= 0 && i < last + 8) {
+            const int64_t zj = z0 + dz * last;
+            const __m256i z = Listed ? _mm256_loadu_si256(reinterpret_cast<const __m256i *>(depth + last))
+                                     : Depths(_mm256_set_epi64x(zj + 3 * dz, zj + 2 * dz, zj + dz, zj),
+                                              _mm256_set_epi64x(zj + 7 * dz, zj + 6 * dz, zj + 5 * dz, zj + 4 * dz));
+            bits8 |= uint64_t(Eight<Depth, Read, Write, Greater, Paired>(bytes, unit + last, z)) << last;
+            i = last + 8;
         }
         passed |= bits8;
         return i;
