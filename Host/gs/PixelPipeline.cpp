@@ -811,7 +811,7 @@ struct WideDepths {
     // again), and its bit is or'd in, so a GREATER pixel failing against
     // its own depth stays passed.
     template <Storage Depth, bool Read, bool Write, bool Greater, bool Paired, bool Listed>
-    __attribute__((target("avx2"))) static inline int32_t Eights(uint8_t *bytes, const uint32_t *unit,
+    __attribute__((target("avx2"), always_inline)) static inline int32_t Eights(uint8_t *bytes, const uint32_t *unit,
                                                                  const uint32_t *depth, int64_t z0, int64_t dz,
                                                                  int32_t n, uint64_t &passed) {
         __m256i zLow = _mm256_set_epi64x(z0 + 3 * dz, z0 + 2 * dz, z0 + dz, z0),
@@ -840,9 +840,11 @@ struct WideDepths {
     }
 };
 
-template <Storage Depth, bool Read, bool Write, bool Greater, bool Paired, bool Listed, bool Wide>
-__attribute__((always_inline)) inline uint64_t DepthPasses(uint8_t *bytes, const uint32_t *unit, const uint32_t *depth, int64_t z0, int64_t dz,
-                     int32_t n) {
+// From pixel i on, the pixels before it done (their bits in `passed`).
+template <Storage Depth, bool Read, bool Write, bool Greater, bool Paired, bool Listed>
+__attribute__((always_inline)) inline uint64_t DepthPassesFrom(uint8_t *bytes, const uint32_t *unit,
+                                                               const uint32_t *depth, int64_t z0, int64_t dz,
+                                                               int32_t n, int32_t i, uint64_t passed) {
     // Whole words are read and written: a 24-bit depth keeps the top byte.
     constexpr Storage Unit = Depth == WORD24 ? WORD : Depth;
     // 32-bit depths compare in unsigned order (as signed, biased); the
@@ -850,10 +852,6 @@ __attribute__((always_inline)) inline uint64_t DepthPasses(uint8_t *bytes, const
     const __m128i bias = _mm_set1_epi32(INT32_MIN);
     const __m128i keep = _mm_set1_epi32(static_cast<int>(0xFF000000u)), value = _mm_set1_epi32(0xFFFFFF);
     // Not negative, so the logical shift is the arithmetic one.
-    uint64_t passed = 0;
-    int32_t i = 0;
-    if constexpr (Wide && Depth != HALF)
-        i = WideDepths::Eights<Depth, Read, Write, Greater, Paired, Listed>(bytes, unit, depth, z0, dz, n, passed);
     const int64_t zi = z0 + dz * i;
     __m128i z01 = _mm_set_epi64x(zi + dz, zi), z23 = _mm_set_epi64x(zi + 3 * dz, zi + 2 * dz);
     const __m128i step = _mm_set1_epi64x(4 * dz);
@@ -902,6 +900,26 @@ __attribute__((always_inline)) inline uint64_t DepthPasses(uint8_t *bytes, const
             Store<Depth>(bytes, unit[i], zv);
     }
     return passed;
+}
+
+// The eights first, then the rest: a function of its own, so that its
+// caller holds nothing over the call and hands the run over.
+template <Storage Depth, bool Read, bool Write, bool Greater, bool Paired, bool Listed>
+__attribute__((target("avx2"), noinline)) uint64_t DepthPassesByEights(uint8_t *bytes, const uint32_t *unit,
+                                                                       const uint32_t *depth, int64_t z0,
+                                                                       int64_t dz, int32_t n) {
+    uint64_t passed = 0;
+    const int32_t i = WideDepths::Eights<Depth, Read, Write, Greater, Paired, Listed>(bytes, unit, depth, z0, dz, n, passed);
+    return DepthPassesFrom<Depth, Read, Write, Greater, Paired, Listed>(bytes, unit, depth, z0, dz, n, i, passed);
+}
+
+template <Storage Depth, bool Read, bool Write, bool Greater, bool Paired, bool Listed, bool Wide>
+__attribute__((always_inline)) inline uint64_t DepthPasses(uint8_t *bytes, const uint32_t *unit, const uint32_t *depth,
+                                                           int64_t z0, int64_t dz, int32_t n) {
+    if constexpr (Wide && Depth != HALF)
+        return DepthPassesByEights<Depth, Read, Write, Greater, Paired, Listed>(bytes, unit, depth, z0, dz, n);
+    else
+        return DepthPassesFrom<Depth, Read, Write, Greater, Paired, Listed>(bytes, unit, depth, z0, dz, n, 0, 0);
 }
 
 template <Storage Depth, bool Wide>
