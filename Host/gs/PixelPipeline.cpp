@@ -804,8 +804,8 @@ struct WideDepths {
         return passed;
     }
     // From pixel 0 for as many whole eights as the run holds, then, in a
-    // run of eight or more not paired, its last pixels by the eight that
-    // ends with the run; returns where it stopped. That eight tests and writes some
+    // run of eight or more, its last pixels by the eight that ends with
+    // the run; returns where it stopped. That eight tests and writes some
     // pixels again: a pixel's depth comes out as the first time (one that
     // passed holds its own depth; one that failed is as it was and fails
     // again), and its bit is or'd in, so a GREATER pixel failing against
@@ -826,13 +826,13 @@ struct WideDepths {
                 Listed ? _mm256_loadu_si256(reinterpret_cast<const __m256i *>(depth + i)) : Depths(zLow, zHigh);
             bits8 |= uint64_t(Eight<Depth, Read, Write, Greater, Paired>(bytes, unit + i, z)) << i;
         }
-        // (Paired runs mostly hold whole eights, so the four at a time, after, cost less.)
-        if (!Paired && last >= 0 && i < last + 8) {
+        // Unit by unit: that eight may start at an odd pixel, off the pairs.
+        if (last >= 0 && i < last + 8) {
             const int64_t zj = z0 + dz * last;
             const __m256i z = Listed ? _mm256_loadu_si256(reinterpret_cast<const __m256i *>(depth + last))
                                      : Depths(_mm256_set_epi64x(zj + 3 * dz, zj + 2 * dz, zj + dz, zj),
                                               _mm256_set_epi64x(zj + 7 * dz, zj + 6 * dz, zj + 5 * dz, zj + 4 * dz));
-            bits8 |= uint64_t(Eight<Depth, Read, Write, Greater, Paired>(bytes, unit + last, z)) << last;
+            bits8 |= uint64_t(Eight<Depth, Read, Write, Greater, false>(bytes, unit + last, z)) << last;
             i = last + 8;
         }
         passed |= bits8;
