@@ -742,14 +742,15 @@ struct WideDepths {
     // The test and writes of the eight pixels at unit[0 .. 7] whose depths
     // are z: bit k of the result is set where pixel k passed.
     template <Storage Depth, bool Read, bool Write, bool Greater, bool Paired>
-    __attribute__((target("avx2"), always_inline)) static inline uint32_t Eight(uint8_t *bytes, const uint32_t *unit,
-                                                                                __m256i z) {
+    __attribute__((target("avx2"), always_inline)) static inline uint32_t
+    Eight(uint8_t *bytes, const uint32_t *unit, __m256i z) {
         const __m256i bias = _mm256_set1_epi32(INT32_MIN);
         const __m256i keep = _mm256_set1_epi32(static_cast<int>(0xFF000000u)),
                       value = _mm256_set1_epi32(0xFFFFFF);
         // Every unit read before the first store, which could alias them.
         alignas(32) uint32_t at[8];
-        _mm256_store_si256(reinterpret_cast<__m256i *>(at), _mm256_loadu_si256(reinterpret_cast<const __m256i *>(unit)));
+        _mm256_store_si256(reinterpret_cast<__m256i *>(at),
+                           _mm256_loadu_si256(reinterpret_cast<const __m256i *>(unit)));
         __m256i words = _mm256_setzero_si256();
         if (Read || Depth == WORD24) {
             if constexpr (Paired) {
@@ -770,7 +771,8 @@ struct WideDepths {
             __m256i stored = Depth == WORD24 ? _mm256_and_si256(words, value) : words, atZ = z;
             if constexpr (Depth == WORD)
                 stored = _mm256_xor_si256(stored, bias), atZ = _mm256_xor_si256(atZ, bias);
-            const __m256i greater = Greater ? _mm256_cmpgt_epi32(atZ, stored) : _mm256_cmpgt_epi32(stored, atZ);
+            const __m256i greater =
+                Greater ? _mm256_cmpgt_epi32(atZ, stored) : _mm256_cmpgt_epi32(stored, atZ);
             const uint32_t bits = static_cast<uint32_t>(_mm256_movemask_ps(_mm256_castsi256_ps(greater)));
             passed = Greater ? bits : bits ^ 0xFF;
             if constexpr (Depth == WORD24) {
@@ -778,8 +780,10 @@ struct WideDepths {
                     Greater ? _mm256_and_si256(greater, value) : _mm256_andnot_si256(greater, value);
                 out = _mm256_or_si256(_mm256_and_si256(replaced, z), _mm256_andnot_si256(replaced, words));
             } else {
-                out = Greater ? _mm256_or_si256(_mm256_and_si256(greater, written), _mm256_andnot_si256(greater, words))
-                              : _mm256_or_si256(_mm256_and_si256(greater, words), _mm256_andnot_si256(greater, written));
+                out = Greater ? _mm256_or_si256(_mm256_and_si256(greater, written),
+                                                _mm256_andnot_si256(greater, words))
+                              : _mm256_or_si256(_mm256_and_si256(greater, words),
+                                                _mm256_andnot_si256(greater, written));
             }
         }
         if constexpr (Write) {
@@ -811,9 +815,9 @@ struct WideDepths {
     // again), and its bit is or'd in, so a GREATER pixel failing against
     // its own depth stays passed.
     template <Storage Depth, bool Read, bool Write, bool Greater, bool Paired, bool Listed>
-    __attribute__((target("avx2"), always_inline)) static inline int32_t Eights(uint8_t *bytes, const uint32_t *unit,
-                                                                 const uint32_t *depth, int64_t z0, int64_t dz,
-                                                                 int32_t n, uint64_t &passed) {
+    __attribute__((target("avx2"), always_inline)) static inline int32_t
+    Eights(uint8_t *bytes, const uint32_t *unit, const uint32_t *depth, int64_t z0, int64_t dz, int32_t n,
+           uint64_t &passed) {
         __m256i zLow = _mm256_set_epi64x(z0 + 3 * dz, z0 + 2 * dz, z0 + dz, z0),
                 zHigh = _mm256_set_epi64x(z0 + 7 * dz, z0 + 6 * dz, z0 + 5 * dz, z0 + 4 * dz);
         const __m256i step = _mm256_set1_epi64x(8 * dz);
@@ -821,17 +825,19 @@ struct WideDepths {
         int32_t i = 0;
         // Where the eight that ends with the run starts.
         const int32_t last = n - 8;
-        for (; i <= last; i += 8, zLow = _mm256_add_epi64(zLow, step), zHigh = _mm256_add_epi64(zHigh, step)) {
-            const __m256i z =
-                Listed ? _mm256_loadu_si256(reinterpret_cast<const __m256i *>(depth + i)) : Depths(zLow, zHigh);
+        for (; i <= last;
+             i += 8, zLow = _mm256_add_epi64(zLow, step), zHigh = _mm256_add_epi64(zHigh, step)) {
+            const __m256i z = Listed ? _mm256_loadu_si256(reinterpret_cast<const __m256i *>(depth + i))
+                                     : Depths(zLow, zHigh);
             bits8 |= uint64_t(Eight<Depth, Read, Write, Greater, Paired>(bytes, unit + i, z)) << i;
         }
         // Unit by unit: that eight may start at an odd pixel, off the pairs.
         if (last >= 0 && i < last + 8) {
             const int64_t zj = z0 + dz * last;
-            const __m256i z = Listed ? _mm256_loadu_si256(reinterpret_cast<const __m256i *>(depth + last))
-                                     : Depths(_mm256_set_epi64x(zj + 3 * dz, zj + 2 * dz, zj + dz, zj),
-                                              _mm256_set_epi64x(zj + 7 * dz, zj + 6 * dz, zj + 5 * dz, zj + 4 * dz));
+            const __m256i z =
+                Listed ? _mm256_loadu_si256(reinterpret_cast<const __m256i *>(depth + last))
+                       : Depths(_mm256_set_epi64x(zj + 3 * dz, zj + 2 * dz, zj + dz, zj),
+                                _mm256_set_epi64x(zj + 7 * dz, zj + 6 * dz, zj + 5 * dz, zj + 4 * dz));
             bits8 |= uint64_t(Eight<Depth, Read, Write, Greater, false>(bytes, unit + last, z)) << last;
             i = last + 8;
         }
@@ -909,17 +915,21 @@ __attribute__((target("avx2"), noinline)) uint64_t DepthPassesByEights(uint8_t *
                                                                        const uint32_t *depth, int64_t z0,
                                                                        int64_t dz, int32_t n) {
     uint64_t passed = 0;
-    const int32_t i = WideDepths::Eights<Depth, Read, Write, Greater, Paired, Listed>(bytes, unit, depth, z0, dz, n, passed);
-    return DepthPassesFrom<Depth, Read, Write, Greater, Paired, Listed>(bytes, unit, depth, z0, dz, n, i, passed);
+    const int32_t i = WideDepths::Eights<Depth, Read, Write, Greater, Paired, Listed>(bytes, unit, depth, z0,
+                                                                                      dz, n, passed);
+    return DepthPassesFrom<Depth, Read, Write, Greater, Paired, Listed>(bytes, unit, depth, z0, dz, n, i,
+                                                                        passed);
 }
 
 template <Storage Depth, bool Read, bool Write, bool Greater, bool Paired, bool Listed, bool Wide>
-__attribute__((always_inline)) inline uint64_t DepthPasses(uint8_t *bytes, const uint32_t *unit, const uint32_t *depth,
-                                                           int64_t z0, int64_t dz, int32_t n) {
+__attribute__((always_inline)) inline uint64_t
+DepthPasses(uint8_t *bytes, const uint32_t *unit, const uint32_t *depth, int64_t z0, int64_t dz, int32_t n) {
     if constexpr (Wide && Depth != HALF)
-        return DepthPassesByEights<Depth, Read, Write, Greater, Paired, Listed>(bytes, unit, depth, z0, dz, n);
+        return DepthPassesByEights<Depth, Read, Write, Greater, Paired, Listed>(bytes, unit, depth, z0, dz,
+                                                                                n);
     else
-        return DepthPassesFrom<Depth, Read, Write, Greater, Paired, Listed>(bytes, unit, depth, z0, dz, n, 0, 0);
+        return DepthPassesFrom<Depth, Read, Write, Greater, Paired, Listed>(bytes, unit, depth, z0, dz, n, 0,
+                                                                            0);
 }
 
 template <Storage Depth, bool Wide>
