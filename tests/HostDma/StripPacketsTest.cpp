@@ -200,40 +200,81 @@ uint64_t Digest(const std::vector<uint8_t> &bytes) {
 constexpr uint64_t kRecordedDigest = 0xc9f1984bb19e6c04ull;
 constexpr uint32_t kRecordedKicks = 1365, kRecordedBytes = 370160;
 
-TEST(StripPackets, RandomStripsKickTheRecordedPackets) {
-    std::lock_guard<std::recursive_mutex> g(Host::Dma::HardwareLock());
+// Sets of random strips kicked into gPackets, `matrices(set)` loading each
+// set's matrices, before its environment; `noColours` lets some strips go
+// without their colours.
+template <class Matrices> void KickRandomSets(Rng &r, int sets, int strips, bool noColours, Matrices matrices) {
     StartVu1();
     gPackets.clear();
     gKicks = gClipped = gStrips = 0;
     Host::Vu::SetKickReceiver(Capture);
-    Rng r{0xC1A55E5ull};
     Host::Vu::VuUnit &vu = VuOf(1);
-    for (int set = 0; set < 24; ++set) {
-        RandomMatrices(r);
+    for (int set = 0; set < sets; ++set) {
+        matrices(set);
         RandomEnvironment(r);
-        for (int k = 0; k < 12; ++k) {
+        for (int k = 0; k < strips; ++k) {
             const uint32_t top = 200 + (k & 1) * 120;
             RandomStrip(r, top);
             vu.Top = top;
-            vu.Itop = r.Below(4) == 0 ? Strip::PARAM_NO_COLOURS : 0u;
+            vu.Itop = noColours && r.Below(4) == 0 ? Strip::PARAM_NO_COLOURS : 0u;
             vu.Itop |= r.Below(3) == 0 ? Strip::PARAM_MULTITEXTURE : 0u;
             Host::Vu::RunVuProgram(1, Strip::ENTRY_STRIP / 8);
         }
     }
     Host::Vu::SetKickReceiver(nullptr);
-    const uint64_t digest = Digest(gPackets);
+}
+
+// With TW_PRINT_DIGESTS=1 the packets' figures are printed to be recorded
+// (and true is returned).
+bool PrintedDigest(const char *what, uint64_t digest) {
     const char *print = std::getenv("TW_PRINT_DIGESTS");
-    if (print && *print == '1') {
-        std::printf("digest 0x%016llx kicks %u bytes %zu clipped %u strips %u\n",
-                    static_cast<unsigned long long>(digest), gKicks, gPackets.size(), gClipped, gStrips);
+    if (!print || *print != '1')
+        return false;
+    std::printf("%sdigest 0x%016llx kicks %u bytes %zu clipped %u strips %u\n", what,
+                static_cast<unsigned long long>(digest), gKicks, gPackets.size(), gClipped, gStrips);
+    return true;
+}
+
+TEST(StripPackets, RandomStripsKickTheRecordedPackets) {
+    std::lock_guard<std::recursive_mutex> g(Host::Dma::HardwareLock());
+    Rng r{0xC1A55E5ull};
+    KickRandomSets(r, 24, 12, true, [&](int) { RandomMatrices(r); });
+    const uint64_t digest = Digest(gPackets);
+    if (PrintedDigest("", digest))
         return;
-    }
     // Strips were drawn, and some of them as clipped pieces.
     EXPECT_GT(gClipped, 50u);
     EXPECT_GT(gStrips, 100u);
     EXPECT_EQ(gKicks, kRecordedKicks);
     EXPECT_EQ(gPackets.size(), kRecordedBytes);
     EXPECT_EQ(digest, kRecordedDigest);
+}
+
+// Matrices with no zero to hide the order of a sum: every element of
+// local-to-clip and of each vertex's clip position is a sum of four
+// products, whose last bits (and so q and STQ) depend on that order.
+TEST(StripPackets, DenseMatricesKickTheRecordedPackets) {
+    std::lock_guard<std::recursive_mutex> g(Host::Dma::HardwareLock());
+    Rng r{0xDE45E11ull};
+    KickRandomSets(r, 8, 8, false, [&](int set) {
+        auto near = [&](float x) { return x + r.Between(-0.1f, 0.1f); };
+        const float localWorld[4][4] = {{near(1.0f), near(0), near(0), near(0)},
+                                        {near(0), near(1.0f), near(0), near(0)},
+                                        {near(0), near(0), near(1.0f), near(0)},
+                                        {near(0), near(0), near(0), near(1.0f)}};
+        const float worldClip[4][4] = {{near(1.2f), near(0), near(0), near(0)},
+                                       {near(0), near(1.2f), near(0), near(0)},
+                                       {near(0), near(0), near(1.1f), near(0.5f)},
+                                       {near(0), near(0), near(0.2f), near(1.0f)}};
+        LoadMatrices(localWorld, worldClip, 3, set & 1 ? 7.0f : 0.0f);
+    });
+    const uint64_t digest = Digest(gPackets);
+    if (PrintedDigest("dense ", digest))
+        return;
+    EXPECT_GT(gStrips, 30u);
+    EXPECT_EQ(gKicks, 397u);
+    EXPECT_EQ(gPackets.size(), 95680u);
+    EXPECT_EQ(digest, 0x0b9e047908019ab1ull);
 }
 
 } // namespace
