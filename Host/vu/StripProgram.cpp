@@ -439,16 +439,29 @@ template <int Buffer, int Particle> uint32_t LightContext(VuContext &) {
 
 // ---- The strip program
 
-// Bit p set for each plane p that c is outside, the six tests at once.
-inline int OutsidePlanes(const V4 &c) {
-    const __m128 xyz = _mm_loadu_ps(&c.x), w = _mm_set1_ps(c.w), minusW = _mm_set1_ps(-c.w);
-    // Planes: 0 near (z < -w), 1 x > w, 2 x < -w, 3 y > w, 4 y < -w, 5 far
-    // (z > w). x, y, z above w give planes 1, 3, 5; below -w, 2, 4, 0.
-    static constexpr uint8_t kAbove[8] = {0, 2, 8, 10, 32, 34, 40, 42},
-                             kBelow[8] = {0, 4, 16, 20, 1, 5, 17, 21};
-    const int above = _mm_movemask_ps(_mm_cmpgt_ps(xyz, w)) & 7,
-              below = _mm_movemask_ps(_mm_cmplt_ps(xyz, minusW)) & 7;
-    return kAbove[above] | kBelow[below];
+// Bit p set in outside[i] for each plane p that vertex i is outside, four
+// vertices at a time; returns them all or'ed. Planes: 0 near (z < -w), 1 x > w,
+// 2 x < -w, 3 y > w, 4 y < -w, 5 far (z > w). Lanes past the end repeat the
+// last vertex: outside[] has room up to the next four.
+[[gnu::always_inline]] inline int OutsidePlanesOfStrip(const Vertex *v, int n, int *outside) {
+    const __m128 sign = _mm_set1_ps(-0.0f);
+    auto bit = [](__m128 test, int b) { return _mm_and_si128(_mm_castps_si128(test), _mm_set1_epi32(b)); };
+    __m128i any = _mm_setzero_si128();
+    for (int i = 0; i < n; i += 4) {
+        __m128 x = _mm_loadu_ps(&v[i].clip.x), y = _mm_loadu_ps(&v[std::min(i + 1, n - 1)].clip.x),
+               z = _mm_loadu_ps(&v[std::min(i + 2, n - 1)].clip.x),
+               w = _mm_loadu_ps(&v[std::min(i + 3, n - 1)].clip.x);
+        _MM_TRANSPOSE4_PS(x, y, z, w);
+        const __m128 minusW = _mm_xor_ps(w, sign);
+        const __m128i planes = _mm_or_si128(
+            _mm_or_si128(_mm_or_si128(bit(_mm_cmplt_ps(z, minusW), 1), bit(_mm_cmpgt_ps(x, w), 2)),
+                         _mm_or_si128(bit(_mm_cmplt_ps(x, minusW), 4), bit(_mm_cmpgt_ps(y, w), 8))),
+            _mm_or_si128(bit(_mm_cmplt_ps(y, minusW), 16), bit(_mm_cmpgt_ps(z, w), 32)));
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(outside + i), planes);
+        any = _mm_or_si128(any, planes);
+    }
+    any = _mm_or_si128(any, _mm_srli_si128(any, 8));
+    return _mm_cvtsi128_si32(_mm_or_si128(any, _mm_srli_si128(any, 4)));
 }
 
 // Whether all eight corners of the box lie outside one plane. Each corner
@@ -658,12 +671,8 @@ struct Output {
     // The planes each vertex is outside, once per vertex.
     const int *outside = screen.Outside;
     if (!screen.Planes) {
-        int anyOutside = 0;
-        for (int i = 0; i < n; ++i) {
-            screen.Outside[i] = OutsidePlanes(v[i].clip);
-            anyOutside |= screen.Outside[i];
-        }
-        screen.AnyOutside = anyOutside, screen.Planes = true;
+        screen.AnyOutside = OutsidePlanesOfStrip(v, n, screen.Outside);
+        screen.Planes = true;
     }
     // Wholly inside: every triangle drawn as it stands, none skipped.
     if (screen.AnyOutside == 0 && n >= 3) {
