@@ -422,6 +422,19 @@ TEST_F(GifPath, LaterKickedPacketsSeeTheTrianglesOfEarlierOnes) {
          10,
          kImage},
         {"a CLUT loaded from the quad", {QuadPacket(0, 0, 12, 12, kQuad), clut}, 44, 44, kQuad},
+        // The transfer's registers in a packet of their own after the quad.
+        {"an image over the quad, set up after it",
+         {QuadPacket(0, 0, 12, 12, kQuad),
+          AdPacket({{REG_BITBLTBUF, 1ull << 48},
+                    {REG_TRXPOS, 8ull << 32 | 8ull << 48},
+                    {REG_TRXREG, 4 | 4ull << 32},
+                    {REG_TRXDIR, 0}}),
+          image},
+         10,
+         10,
+         kImage},
+        {"an A+D sprite over the quad", {QuadPacket(0, 0, 12, 12, kQuad), SpritePacket(4, 0x800000BBu)}, 5, 1,
+         0x800000BBu},
     };
     for (const KickedCase &k : cases) {
         SetUpFrame();
