@@ -464,6 +464,7 @@ TEST_F(GifPath, LaterKickedPacketsSeeTheTrianglesOfEarlierOnes) {
         // Elsewhere the quad, and nothing past it.
         EXPECT_EQ(At(2, 2), kQuad) << k.What;
         EXPECT_EQ(At(13, 13), 0u) << k.What;
+        EXPECT_FALSE(GifInPacket(GIF_PATH1)) << k.What;
         Host::Vu::UnregisterVuPrograms();
     }
 }
