@@ -433,25 +433,34 @@ size_t GifFeed(int path, const uint8_t *data, size_t qw) {
 void GifKickPath1(const uint8_t *vuData, uint32_t address, uint32_t memoryQw) {
     GifPath &p = TheGif().Paths[GIF_PATH1];
     address %= memoryQw;
-    // The strip program's packet: one PACKED tag with EOP of ST, RGBAQ, XYZF2
-    // loops, all of it before the end of memory, kicked on an idle path. What
-    // Feed does with it, without its choices per quadword: the unit begins,
-    // the tag is read (no held triangles drawn for it), the loops are run
-    // held, the tag and the packet end.
+    // The strip program's packets: one PACKED tag with EOP, of ST, RGBAQ,
+    // XYZF2 loops or of A+D (its environments), all of it before the end of
+    // memory, kicked on an idle path. What Feed does with it, without its
+    // choices per quadword: the unit begins, the tag is read (no held
+    // triangles drawn for it), the loops are run held, the tag and the packet
+    // end.
     const uint8_t *at = vuData + size_t(address) * 16;
     uint32_t w[4];
     std::memcpy(w, at, 16);
     const uint32_t loops = w[0] & 0x7FFF;
-    if ((w[0] & 0x8000) && loops > 0 && (w[1] >> 26) == (3u << 2 | FLG_PACKED) && (w[2] & 0xFFF) == 0x412 &&
-        loops * 3 < memoryQw - address && !Busy(p) && !p.Waiting) {
+    const bool strip = (w[1] >> 26) == (3u << 2 | FLG_PACKED) && (w[2] & 0xFFF) == 0x412,
+               ad = (w[1] >> 26) == (1u << 2 | FLG_PACKED) && (w[2] & 0xF) == 0xE;
+    const uint32_t quadwords = strip ? loops * 3 : loops;
+    if ((w[0] & 0x8000) && loops > 0 && (strip || ad) && quadwords < memoryQw - address && !Busy(p) &&
+        !p.Waiting) {
         p.UnitLeft = memoryQw - address - 1;
         p.Dropping = false;
         ReadTag(p, w);
         HoldTriangleSpans(true);
-        AddStripVertices(State(), at + 16, loops);
+        // The strips' loops as PackedRun runs them, without its choice.
+        if (strip) {
+            AddStripVertices(State(), at + 16, loops);
+            p.LoopLeft = 0;
+        } else {
+            PackedRun(p, at + 16, loops);
+        }
         HoldTriangleSpans(false);
-        p.LoopLeft = 0;
-        p.UnitLeft -= loops * 3;
+        p.UnitLeft -= quadwords;
         TagDone(p);
         return;
     }
