@@ -447,10 +447,10 @@ template <int Buffer, int Particle> uint32_t LightContext(VuContext &) {
     const __m128 sign = _mm_set1_ps(-0.0f);
     auto bit = [](__m128 test, int b) { return _mm_and_si128(_mm_castps_si128(test), _mm_set1_epi32(b)); };
     __m128i any = _mm_setzero_si128();
-    for (int i = 0; i < n; i += 4) {
-        __m128 x = _mm_loadu_ps(&v[i].clip.x), y = _mm_loadu_ps(&v[std::min(i + 1, n - 1)].clip.x),
-               z = _mm_loadu_ps(&v[std::min(i + 2, n - 1)].clip.x),
-               w = _mm_loadu_ps(&v[std::min(i + 3, n - 1)].clip.x);
+    auto four = [&](int i, const Vertex &a, const Vertex &b, const Vertex &c, const Vertex &d)
+                    __attribute__((always_inline)) {
+        __m128 x = _mm_loadu_ps(&a.clip.x), y = _mm_loadu_ps(&b.clip.x), z = _mm_loadu_ps(&c.clip.x),
+               w = _mm_loadu_ps(&d.clip.x);
         _MM_TRANSPOSE4_PS(x, y, z, w);
         const __m128 minusW = _mm_xor_ps(w, sign);
         const __m128i planes = _mm_or_si128(
@@ -459,7 +459,12 @@ template <int Buffer, int Particle> uint32_t LightContext(VuContext &) {
             _mm_or_si128(bit(_mm_cmplt_ps(y, minusW), 16), bit(_mm_cmpgt_ps(z, w), 32)));
         _mm_storeu_si128(reinterpret_cast<__m128i *>(outside + i), planes);
         any = _mm_or_si128(any, planes);
-    }
+    };
+    int i = 0;
+    for (; i + 4 <= n; i += 4)
+        four(i, v[i], v[i + 1], v[i + 2], v[i + 3]);
+    if (i < n)
+        four(i, v[i], v[std::min(i + 1, n - 1)], v[std::min(i + 2, n - 1)], v[n - 1]);
     any = _mm_or_si128(any, _mm_srli_si128(any, 8));
     return _mm_cvtsi128_si32(_mm_or_si128(any, _mm_srli_si128(any, 4)));
 }
