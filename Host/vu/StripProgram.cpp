@@ -91,16 +91,6 @@ Mat Load(VuUnit &u, uint32_t address) {
     return r;
 }
 
-// Row vectors: a applied first.
-Mat Mul(const Mat &a, const Mat &b) {
-    Mat r{};
-    for (int i = 0; i < 4; ++i)
-        for (int j = 0; j < 4; ++j)
-            r.m[i][j] =
-                a.m[i][0] * b.m[0][j] + a.m[i][1] * b.m[1][j] + a.m[i][2] * b.m[2][j] + a.m[i][3] * b.m[3][j];
-    return r;
-}
-
 struct V4 {
     float x, y, z, w;
 };
@@ -116,6 +106,15 @@ inline V4 Apply(const Mat &m, float x, float y, float z, float w = 1.0f) {
     V4 out;
     _mm_storeu_ps(&out.x, Apply4(m, x, y, z, w));
     return out;
+}
+
+// Row vectors: a applied first. Element (i, j) is a_i0 b_0j + a_i1 b_1j +
+// a_i2 b_2j + a_i3 b_3j from the left: row i of a applied to b.
+Mat Mul(const Mat &a, const Mat &b) {
+    Mat r;
+    for (int i = 0; i < 4; ++i)
+        _mm_storeu_ps(r.m[i], Apply4(b, a.m[i][0], a.m[i][1], a.m[i][2], a.m[i][3]));
+    return r;
 }
 
 struct Vertex {
