@@ -422,7 +422,13 @@ template <bool kWide>
             std::memcpy(&v.U, &uv, 8);
         };
         size_t k = 0;
-        // The strip's first two vertices draw nothing.
+        // The strip's first two vertices draw nothing; a packet mostly
+        // starts a strip.
+        if (count == 0 && loops >= 2) {
+            place(queue[o0], data);
+            place(queue[o1], data + 48);
+            k = 2, data += 96, count = 2;
+        }
         for (; k < loops && count < 2; ++k, data += 48, ++count)
             place(queue[count == 0 ? o0 : o1], data);
         // The slots by address while the loops run.
