@@ -840,7 +840,11 @@ template <DrawStripFn DrawStrip> [[gnu::always_inline]] inline uint32_t StripPro
     }
     // Unlit strips (no normals, no bone) in a loop of their own: the tests
     // of the loop's body are made once for the strip.
-    auto place = [&](int i, auto withNormals) __attribute__((always_inline)) {
+    // The strip's own colours or 128s chosen once as well; data memory's
+    // place and size read once, not again after each vertex's stores.
+    const uint8_t *const memory = u.Data;
+    const uint32_t lastQw = u.DataQw - 1;
+    auto place = [&](int i, auto withNormals, auto ownColours) __attribute__((always_inline)) {
         float p[3] = {pos[0][i], pos[1][i], pos[2][i]};
         if constexpr (decltype(withNormals)::value) {
             float nrm[3];
@@ -861,18 +865,25 @@ template <DrawStripFn DrawStrip> [[gnu::always_inline]] inline uint32_t StripPro
             std::memcpy(normals[i], nrm, sizeof(nrm));
         }
         v[i].clip = Apply(st.LocalClip, p[0], p[1], p[2]);
-        const uint32_t *c = Qw(u, top + kColours + i);
-        const __m128i colour =
-            own ? _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i *>(c)), _mm_set1_epi32(0xFF))
-                : _mm_set1_epi32(128);
+        __m128i colour = _mm_set1_epi32(128);
+        if constexpr (decltype(ownColours)::value) {
+            const uint8_t *c = memory + size_t((top + kColours + i) & lastQw) * 16;
+            colour = _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i *>(c)), _mm_set1_epi32(0xFF));
+        }
         _mm_storeu_si128(reinterpret_cast<__m128i *>(v[i].rgba), colour);
     };
+    auto placeAll = [&](auto withNormals) __attribute__((always_inline)) {
+        if (own)
+            for (int i = 0; i < n; ++i)
+                place(i, withNormals, std::true_type{});
+        else
+            for (int i = 0; i < n; ++i)
+                place(i, withNormals, std::false_type{});
+    };
     if (lit)
-        for (int i = 0; i < n; ++i)
-            place(i, std::true_type{});
+        placeAll(std::true_type{});
     else
-        for (int i = 0; i < n; ++i)
-            place(i, std::false_type{});
+        placeAll(std::false_type{});
     // The lighting in passes of its own over the strip: each vertex's steps
     // wait on one another, the vertices' do not.
     if (lit)
