@@ -84,37 +84,25 @@ uint32_t *Qw(VuUnit &u, uint32_t address) {
     return reinterpret_cast<uint32_t *>(u.Quadword(address));
 }
 
-Mat Load(VuUnit &u, uint32_t address) {
-    Mat r;
-    for (int i = 0; i < 4; ++i)
-        std::memcpy(r.m[i], Qf(u, address + i), 16);
-    return r;
-}
-
 struct V4 {
     float x, y, z, w;
 };
 
-// Each lane (a column of m) as x m0j + y m1j + z m2j + w m3j, summed from the left.
+// Each lane (a column of the rows m0 .. m3) as x m0j + y m1j + z m2j + w m3j,
+// summed from the left.
+inline __m128 Apply4(__m128 m0, __m128 m1, __m128 m2, __m128 m3, float x, float y, float z, float w) {
+    return _mm_add_ps(_mm_add_ps(_mm_add_ps(_mm_mul_ps(_mm_set1_ps(x), m0), _mm_mul_ps(_mm_set1_ps(y), m1)),
+                                 _mm_mul_ps(_mm_set1_ps(z), m2)),
+                      _mm_mul_ps(_mm_set1_ps(w), m3));
+}
 inline __m128 Apply4(const Mat &m, float x, float y, float z, float w) {
-    return _mm_add_ps(_mm_add_ps(_mm_add_ps(_mm_mul_ps(_mm_set1_ps(x), _mm_loadu_ps(m.m[0])),
-                                            _mm_mul_ps(_mm_set1_ps(y), _mm_loadu_ps(m.m[1]))),
-                                 _mm_mul_ps(_mm_set1_ps(z), _mm_loadu_ps(m.m[2]))),
-                      _mm_mul_ps(_mm_set1_ps(w), _mm_loadu_ps(m.m[3])));
+    return Apply4(_mm_loadu_ps(m.m[0]), _mm_loadu_ps(m.m[1]), _mm_loadu_ps(m.m[2]), _mm_loadu_ps(m.m[3]), x, y, z,
+                  w);
 }
 inline V4 Apply(const Mat &m, float x, float y, float z, float w = 1.0f) {
     V4 out;
     _mm_storeu_ps(&out.x, Apply4(m, x, y, z, w));
     return out;
-}
-
-// Row vectors: a applied first. Element (i, j) is a_i0 b_0j + a_i1 b_1j +
-// a_i2 b_2j + a_i3 b_3j from the left: row i of a applied to b.
-Mat Mul(const Mat &a, const Mat &b) {
-    Mat r;
-    for (int i = 0; i < 4; ++i)
-        _mm_storeu_ps(r.m[i], Apply4(b, a.m[i][0], a.m[i][1], a.m[i][2], a.m[i][3]));
-    return r;
 }
 
 struct Vertex {
@@ -396,20 +384,37 @@ uint32_t Nothing(VuContext &) {
 
 template <int Pack, int Local> uint32_t Matrices(VuContext &ctx) {
     VuUnit &u = ctx.Vu;
+    State &st = S();
     const uint32_t pack = kMatrixPack[Pack];
-    S().LocalClip = Mul(Load(u, kLocalWorld[Local]), Load(u, pack + kPackWorldClip));
+    // Row vectors, local-to-world applied first: element (i, j) of the
+    // product is a_i0 b_0j + a_i1 b_1j + a_i2 b_2j + a_i3 b_3j from the left,
+    // row i of local-to-world applied to world-to-clip's rows.
+    __m128 worldClip[4];
+    for (int r = 0; r < 4; ++r)
+        worldClip[r] = _mm_loadu_ps(Qf(u, pack + kPackWorldClip + r));
+    for (int i = 0; i < 4; ++i) {
+        const float *a = Qf(u, kLocalWorld[Local] + i);
+        _mm_storeu_ps(st.LocalClip.m[i],
+                      Apply4(worldClip[0], worldClip[1], worldClip[2], worldClip[3], a[0], a[1], a[2], a[3]));
+    }
     // The frame's models mostly share one clip-to-screen matrix: its lanes
     // are made again only when its bits change.
-    const Mat clipScreen = Load(u, pack + kPackClipScreen);
-    if (std::memcmp(&clipScreen, &S().ClipScreen, sizeof(Mat)) != 0) {
-        S().ClipScreen = clipScreen;
+    __m128i clipScreen[4], differ = _mm_setzero_si128();
+    for (int r = 0; r < 4; ++r) {
+        clipScreen[r] = _mm_loadu_si128(reinterpret_cast<const __m128i *>(Qf(u, pack + kPackClipScreen + r)));
+        const __m128i kept = _mm_loadu_si128(reinterpret_cast<const __m128i *>(st.ClipScreen.m[r]));
+        differ = _mm_or_si128(differ, _mm_xor_si128(clipScreen[r], kept));
+    }
+    if (_mm_movemask_epi8(_mm_cmpeq_epi8(differ, _mm_setzero_si128())) != 0xFFFF) {
+        for (int r = 0; r < 4; ++r)
+            _mm_storeu_si128(reinterpret_cast<__m128i *>(st.ClipScreen.m[r]), clipScreen[r]);
         for (int r = 0; r < 4; ++r)
             for (int c = 0; c < 4; ++c)
-                S().ClipScreenLanes[r][c] = _mm_set1_ps(clipScreen.m[r][c]);
+                st.ClipScreenLanes[r][c] = _mm_set1_ps(st.ClipScreen.m[r][c]);
     }
     float shift = Qf(u, pack + kPackGeneric)[2];
-    S().DepthShift = shift > 0.0f && shift < 24.0f ? static_cast<uint32_t>(shift) : 0u;
-    S().Lit = false;
+    st.DepthShift = shift > 0.0f && shift < 24.0f ? static_cast<uint32_t>(shift) : 0u;
+    st.Lit = false;
     return Ret(Pack ? ENTRY_MATRICES_10 : ENTRY_MATRICES_00) + Local * 3;
 }
 
