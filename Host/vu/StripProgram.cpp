@@ -819,36 +819,52 @@ template <DrawStripFn DrawStrip> [[gnu::always_inline]] inline uint32_t StripPro
     // two vertices), each lane as the rules for one vertex take it.
     alignas(16) float pos[3][kMaxVertices];
     const __m128i low16 = _mm_set1_epi32(0xFFFF);
-    for (int g = 0; 4 * g < n; ++g)
-        for (int a = 0; a < 3; ++a) {
-            const __m128i w =
-                _mm_loadu_si128(reinterpret_cast<const __m128i *>(Qw(u, top + kPositions + 3 * g + a)));
-            _mm_store_ps(
-                &pos[a][4 * g],
-                xyz16 ? _mm_add_ps(_mm_div_ps(_mm_cvtepi32_ps(_mm_and_si128(w, low16)), _mm_set1_ps(scale)),
-                                   _mm_set1_ps(origin[a]))
-                      : _mm_castsi128_ps(w));
-        }
-    const __m128 coordScale = _mm_setr_ps(st.Scale[0], st.Scale[1], st.Scale[1], st.Scale[0]),
-                 coordScroll = _mm_setr_ps(st.Scroll[0], st.Scroll[1], st.Scroll[1], st.Scroll[0]);
-    for (int k = 0; 2 * k < n; ++k) {
-        const __m128i w = _mm_loadu_si128(reinterpret_cast<const __m128i *>(Qw(u, top + kTexCoords + k)));
-        const __m128 f =
-            st16 ? _mm_div_ps(_mm_cvtepi32_ps(_mm_and_si128(w, low16)), _mm_set1_ps(kTexCoordScale))
-                 : _mm_castsi128_ps(w);
-        const __m128 pair = _mm_add_ps(_mm_mul_ps(f, coordScale), coordScroll);
-        // s t of the even vertex (lanes 0, 1) and of the odd one (3, 2); a
-        // strip of odd length leaves the one past its end unread.
-        _mm_storel_pi(reinterpret_cast<__m64 *>(&v[2 * k].s), pair);
-        _mm_storel_pi(reinterpret_cast<__m64 *>(&v[2 * k + 1].s),
-                      _mm_shuffle_ps(pair, pair, _MM_SHUFFLE(0, 1, 2, 3)));
-    }
-    // Unlit strips (no normals, no bone) in a loop of their own: the tests
-    // of the loop's body are made once for the strip.
-    // The strip's own colours or 128s chosen once as well; data memory's
-    // place and size read once, not again after each vertex's stores.
+    // Data memory's place and size read once, not again after each store
+    // into the vertices; the packings chosen once a strip.
     const uint8_t *const memory = u.Data;
     const uint32_t lastQw = u.DataQw - 1;
+    auto quadword = [&](uint32_t address) __attribute__((always_inline)) {
+        return _mm_loadu_si128(reinterpret_cast<const __m128i *>(memory + size_t(address & lastQw) * 16));
+    };
+    auto positions = [&](auto packed) __attribute__((always_inline)) {
+        for (int g = 0; 4 * g < n; ++g)
+            for (int a = 0; a < 3; ++a) {
+                const __m128i w = quadword(top + kPositions + 3 * g + a);
+                if constexpr (decltype(packed)::value)
+                    _mm_store_ps(&pos[a][4 * g],
+                                 _mm_add_ps(_mm_div_ps(_mm_cvtepi32_ps(_mm_and_si128(w, low16)), _mm_set1_ps(scale)),
+                                            _mm_set1_ps(origin[a])));
+                else
+                    _mm_store_ps(&pos[a][4 * g], _mm_castsi128_ps(w));
+            }
+    };
+    if (xyz16)
+        positions(std::true_type{});
+    else
+        positions(std::false_type{});
+    const __m128 coordScale = _mm_setr_ps(st.Scale[0], st.Scale[1], st.Scale[1], st.Scale[0]),
+                 coordScroll = _mm_setr_ps(st.Scroll[0], st.Scroll[1], st.Scroll[1], st.Scroll[0]);
+    auto coordinates = [&](auto packed) __attribute__((always_inline)) {
+        for (int k = 0; 2 * k < n; ++k) {
+            const __m128i w = quadword(top + kTexCoords + k);
+            __m128 f = _mm_castsi128_ps(w);
+            if constexpr (decltype(packed)::value)
+                f = _mm_div_ps(_mm_cvtepi32_ps(_mm_and_si128(w, low16)), _mm_set1_ps(kTexCoordScale));
+            const __m128 pair = _mm_add_ps(_mm_mul_ps(f, coordScale), coordScroll);
+            // s t of the even vertex (lanes 0, 1) and of the odd one (3, 2); a
+            // strip of odd length leaves the one past its end unread.
+            _mm_storel_pi(reinterpret_cast<__m64 *>(&v[2 * k].s), pair);
+            _mm_storel_pi(reinterpret_cast<__m64 *>(&v[2 * k + 1].s),
+                          _mm_shuffle_ps(pair, pair, _MM_SHUFFLE(0, 1, 2, 3)));
+        }
+    };
+    if (st16)
+        coordinates(std::true_type{});
+    else
+        coordinates(std::false_type{});
+    // Unlit strips (no normals, no bone) in a loop of their own: the tests
+    // of the loop's body are made once for the strip, as is the choice of
+    // the strip's own colours or 128s.
     auto place = [&](int i, auto withNormals, auto ownColours) __attribute__((always_inline)) {
         float p[3] = {pos[0][i], pos[1][i], pos[2][i]};
         if constexpr (decltype(withNormals)::value) {
@@ -871,10 +887,8 @@ template <DrawStripFn DrawStrip> [[gnu::always_inline]] inline uint32_t StripPro
         }
         v[i].clip = Apply(st.LocalClip, p[0], p[1], p[2]);
         __m128i colour = _mm_set1_epi32(128);
-        if constexpr (decltype(ownColours)::value) {
-            const uint8_t *c = memory + size_t((top + kColours + i) & lastQw) * 16;
-            colour = _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i *>(c)), _mm_set1_epi32(0xFF));
-        }
+        if constexpr (decltype(ownColours)::value)
+            colour = _mm_and_si128(quadword(top + kColours + i), _mm_set1_epi32(0xFF));
         _mm_storeu_si128(reinterpret_cast<__m128i *>(v[i].rgba), colour);
     };
     auto placeAll = [&](auto withNormals) __attribute__((always_inline)) {
