@@ -105,7 +105,10 @@ struct StripPicture : ::testing::Test {
     }
     void TearDown() override {
         *target = saved;
+        // Both lists: a sorted draw leaves its texture in the alpha one, and
+        // the texture goes with the bundle below.
         eDeleteActiveTextures(&SolidTextureList);
+        eDeleteActiveTextures(&AlphaTextureList);
         tex->GetPlatInfo()->ImageVramAddress = 0;
         bundle.reset();
         eFreeFrameMallocBuffers();
