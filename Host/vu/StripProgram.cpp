@@ -674,20 +674,10 @@ struct Output {
 // triangles wholly outside one plane are skipped.
 // The passes of a strip share `screen` (their vertices' clip positions are
 // the strip's).
-[[gnu::always_inline]] inline void DrawStripOf(Output &out, uint32_t strip_row, const Vertex *v, int n,
+[[gnu::always_inline]] inline void ClipStripOf(Output &out, uint32_t strip_row, const Vertex *v, int n,
                                                StripScreen &screen) {
     bool skip[kMaxVertices] = {};
-    // The planes each vertex is outside, once per vertex.
     const int *outside = screen.Outside;
-    if (!screen.Planes) {
-        screen.AnyOutside = OutsidePlanesOfStrip(v, n, screen.Outside);
-        screen.Planes = true;
-    }
-    // Wholly inside: every triangle drawn as it stands, none skipped.
-    if (screen.AnyOutside == 0 && n >= 3) {
-        out.Packet(strip_row, v, n, nullptr, &screen);
-        return;
-    }
     for (int i = 0; i + 2 < n; ++i) {
         const Vertex *tri[3] = {&v[i], &v[i + 1], &v[i + 2]};
         const int mask_all = outside[i] & outside[i + 1] & outside[i + 2];
@@ -743,24 +733,54 @@ struct Output {
         out.Packet(strip_row, v, n, skip, &screen);
 }
 
+// Strips that reach outside a plane are few: their clipping is kept out of
+// line, away from the code every strip runs.
+[[gnu::noinline]] void NarrowClipStrip(Output &out, uint32_t strip_row, const Vertex *v, int n,
+                                                  StripScreen &screen) {
+    ClipStripOf(out, strip_row, v, n, screen);
+}
+
+__attribute__((target("avx2"), noinline)) void WideClipStrip(Output &out, uint32_t strip_row,
+                                                                   const Vertex *v, int n, StripScreen &screen) {
+    ClipStripOf(out, strip_row, v, n, screen);
+}
+
+using DrawStripFn = void (*)(Output &, uint32_t, const Vertex *, int, StripScreen &);
+
+template <DrawStripFn ClipStrip>
+[[gnu::always_inline]] inline void DrawStripOf(Output &out, uint32_t strip_row, const Vertex *v, int n,
+                                               StripScreen &screen) {
+    // The planes each vertex is outside, once per vertex.
+    if (!screen.Planes) {
+        screen.AnyOutside = OutsidePlanesOfStrip(v, n, screen.Outside);
+        screen.Planes = true;
+    }
+    // Wholly inside: every triangle drawn as it stands, none skipped.
+    if (__builtin_expect(screen.AnyOutside == 0 && n >= 3, 1)) {
+        out.Packet(strip_row, v, n, nullptr, &screen);
+        return;
+    }
+    ClipStrip(out, strip_row, v, n, screen);
+}
+
 uint32_t Lane(const uint32_t *q, int lane) {
     return q[lane];
 }
 
 void NarrowDrawStrip(Output &out, uint32_t strip_row, const Vertex *v, int n, StripScreen &screen) {
-    DrawStripOf(out, strip_row, v, n, screen);
+    DrawStripOf<NarrowClipStrip>(out, strip_row, v, n, screen);
 }
 
 // The same operations in the same order: the three-operand encodings save
 // the copies of registers the two-operand ones need.
 __attribute__((target("avx2"))) void WideDrawStrip(Output &out, uint32_t strip_row, const Vertex *v, int n,
                                                    StripScreen &screen) {
-    DrawStripOf(out, strip_row, v, n, screen);
+    DrawStripOf<WideClipStrip>(out, strip_row, v, n, screen);
 }
 
-using DrawStripFn = void (*)(Output &, uint32_t, const Vertex *, int, StripScreen &);
-
-template <DrawStripFn DrawStrip> [[gnu::always_inline]] inline uint32_t StripProgramOf(VuContext &ctx) {
+// Plain: a strip known to be neither lit nor PCA-scaled, the code of those
+// left out.
+template <DrawStripFn DrawStrip, bool Plain> [[gnu::always_inline]] inline uint32_t StripProgramOf(VuContext &ctx) {
     VuUnit &u = ctx.Vu;
     State &st = S();
     const uint32_t top = ctx.Top;
@@ -787,7 +807,8 @@ template <DrawStripFn DrawStrip> [[gnu::always_inline]] inline uint32_t StripPro
     }
     const bool st16 = compression & kCompressST16;
     const bool colours = !solid || (compression & kCompressColours);
-    const bool lit = st.Lit && st.LightContext;
+    const bool lit = !Plain && st.Lit && st.LightContext;
+    const bool scaled = !Plain && (param & PARAM_PCA);
     // Skinned strips: one bone per strip, named in the extra block.
     const float *bone = nullptr;
     if (lit && (param & PARAM_BONES)) {
@@ -796,7 +817,7 @@ template <DrawStripFn DrawStrip> [[gnu::always_inline]] inline uint32_t StripPro
             bone = Qf(u, kBones + 3 * b);
     }
     float pca[3] = {1, 1, 1};
-    if (param & PARAM_PCA)
+    if (scaled)
         for (int k = 0; k < 3; ++k) {
             const float *w = Qf(u, kPcaWeights + k);
             pca[k] = Qf(u, kPcaMeans + k)[0] + w[0] + w[1] + w[2] + w[3];
@@ -908,7 +929,7 @@ template <DrawStripFn DrawStrip> [[gnu::always_inline]] inline uint32_t StripPro
     if (lit)
         for (int i = 0; i < n; ++i)
             Unit3(normals[i]);
-    for (int i = 0; i < n && (lit || (param & PARAM_PCA)); ++i) {
+    for (int i = 0; i < n && (lit || scaled); ++i) {
         if (lit) {
             LightVertex(*lights, normals[i], lv[i]);
             if (own) {
@@ -921,7 +942,7 @@ template <DrawStripFn DrawStrip> [[gnu::always_inline]] inline uint32_t StripPro
                 std::memcpy(v[i].rgba, lv[i].Diffuse, 16);
             }
         }
-        if (param & PARAM_PCA)
+        if (scaled)
             for (int k = 0; k < 3; ++k)
                 v[i].rgba[k] = Byte(static_cast<float>(v[i].rgba[k]) * pca[k]);
     }
@@ -999,12 +1020,31 @@ template <DrawStripFn DrawStrip> [[gnu::always_inline]] inline uint32_t StripPro
     return Ret(ENTRY_STRIP);
 }
 
+// Lit and PCA-scaled strips are few in a frame: kept out of line, the
+// code every strip runs has them left out.
+bool PlainStrip(const VuContext &ctx) {
+    const State &st = S();
+    return !(st.Lit && st.LightContext) && !(ctx.Itop & PARAM_PCA);
+}
+
+[[gnu::noinline]] uint32_t NarrowLitStripProgram(VuContext &ctx) {
+    return StripProgramOf<NarrowDrawStrip, false>(ctx);
+}
+
 uint32_t NarrowStripProgram(VuContext &ctx) {
-    return StripProgramOf<NarrowDrawStrip>(ctx);
+    if (__builtin_expect(!PlainStrip(ctx), 0))
+        return NarrowLitStripProgram(ctx);
+    return StripProgramOf<NarrowDrawStrip, true>(ctx);
+}
+
+__attribute__((target("avx2"), noinline)) uint32_t WideLitStripProgram(VuContext &ctx) {
+    return StripProgramOf<WideDrawStrip, false>(ctx);
 }
 
 __attribute__((target("avx2"))) uint32_t WideStripProgram(VuContext &ctx) {
-    return StripProgramOf<WideDrawStrip>(ctx);
+    if (__builtin_expect(!PlainStrip(ctx), 0))
+        return WideLitStripProgram(ctx);
+    return StripProgramOf<WideDrawStrip, true>(ctx);
 }
 
 } // namespace
