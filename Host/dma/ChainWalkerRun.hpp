@@ -48,39 +48,39 @@ namespace Host::Dma {
     uint32_t after = (at + 16) & ~kSpr;
     DataInScratchpad = tagSpr;
     enum : uint32_t { REFE = 0, CNT = 1, NEXT = 2, REF = 3, REFS = 4, CALL = 5, RET = 6, END = 7 };
-    switch (id) {
-    case REFE:
-        Data = addr, DataInScratchpad = spr, LastBlock = true;
-        break;
-    case CNT:
+    // The chains' CNT and REF tags tested first, as branches of their own:
+    // the switch's table jump would be taken to a different case each time.
+    if (id == CNT)
         Data = after, NextTag = within(after + qwc * 16);
-        break;
-    case NEXT:
-        Data = after, NextTag = addrTag;
-        break;
-    case REF:
-    case REFS:
+    else if (id == REF || id == REFS)
         Data = addr, DataInScratchpad = spr, NextTag = within(after);
-        break;
-    case CALL:
-        if (Depth >= 2) {
-            Stop(channel, "CALL nested deeper than two");
-            return false;
+    else
+        switch (id) {
+        case REFE:
+            Data = addr, DataInScratchpad = spr, LastBlock = true;
+            break;
+        case NEXT:
+            Data = after, NextTag = addrTag;
+            break;
+        case CALL:
+            if (Depth >= 2) {
+                Stop(channel, "CALL nested deeper than two");
+                return false;
+            }
+            Stack[Depth++] = within(after + qwc * 16);
+            Data = after, NextTag = addrTag;
+            break;
+        case RET:
+            Data = after;
+            if (Depth > 0)
+                NextTag = Stack[--Depth];
+            else
+                LastBlock = true;
+            break;
+        default:
+            Data = after, LastBlock = true;
+            break;
         }
-        Stack[Depth++] = within(after + qwc * 16);
-        Data = after, NextTag = addrTag;
-        break;
-    case RET:
-        Data = after;
-        if (Depth > 0)
-            NextTag = Stack[--Depth];
-        else
-            LastBlock = true;
-        break;
-    default:
-        Data = after, LastBlock = true;
-        break;
-    }
     if (irq && StopOnIrq)
         LastBlock = true;
     Words = qwc * 4;

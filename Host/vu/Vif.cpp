@@ -142,90 +142,93 @@ void Vif::Decode(uint32_t code, unsigned position) {
     uint32_t imm = code & 0xFFFF;
     uint32_t num = (code >> 16) & 0xFF;
     bool vif1 = mUnit == 1;
-    switch (cmd) {
-    case CMD_NOP:
-    case CMD_FLUSHE:
-        break;
-    case CMD_STCYCL:
-        R.Cl = imm & 0xFF;
-        R.Wl = imm >> 8;
-        break;
-    case CMD_ITOP:
-        R.Itops = imm & 0x3FF;
-        break;
-    case CMD_STMOD:
-        R.Mode = imm & 3;
-        break;
-    case CMD_MARK:
-        R.Mark = imm;
-        R.Stat |= VIF_STAT_MRK;
-        break;
-    case CMD_MSCAL:
-    case CMD_MSCALF:
-    case CMD_MSCNT:
+    // A strip's calls and ITOPs tested first, as branches of their own: the
+    // table jump of the switch would be taken to a different case each time.
+    if (cmd == CMD_MSCAL)
         Call(cmd, imm);
-        break;
-    case CMD_STMASK:
-        Expect(1, 0);
-        return;
-    case CMD_STROW:
-    case CMD_STCOL:
-        Expect(4, 0);
-        return;
-    case CMD_MPG: {
-        uint32_t n = num ? num : 256;
-        // Instructions start on a 64-bit boundary.
-        Expect(n * 2, (position + 1) & 1);
-        return;
-    }
-    default:
-        if (cmd >= 0x60) {
-            uint32_t words = UnpackWords(R, code);
-            if (words == 0) {
-                Refuse(code, "invalid UNPACK format");
-                return;
-            }
-            R.Num = num ? num : 256;
-            Expect(words, 0);
-            return;
-        }
-        if (!vif1) {
-            Refuse(code, "code not handled by VIF0:");
-            return;
-        }
+    else if (cmd == CMD_ITOP)
+        R.Itops = imm & 0x3FF;
+    else
         switch (cmd) {
-        case CMD_OFFSET:
-            R.Ofst = imm & 0x3FF;
-            R.Dbf = false;
-            R.Tops = R.Base;
-            R.Stat &= ~VIF_STAT_DBF;
+        case CMD_NOP:
+        case CMD_FLUSHE:
             break;
-        case CMD_BASE:
-            R.Base = imm & 0x3FF;
+        case CMD_STCYCL:
+            R.Cl = imm & 0xFF;
+            R.Wl = imm >> 8;
             break;
-        case CMD_MSKPATH3:
-            Host::Gs::GifSetVifMask((imm & 0x8000) != 0);
+        case CMD_STMOD:
+            R.Mode = imm & 3;
             break;
-        case CMD_FLUSH:
+        case CMD_MARK:
+            R.Mark = imm;
+            R.Stat |= VIF_STAT_MRK;
             break;
-        case CMD_FLUSHA:
-            Host::Gs::GifFlushPath3();
+        case CMD_MSCALF:
+        case CMD_MSCNT:
+            Call(cmd, imm);
             break;
-        case CMD_DIRECT:
-        case CMD_DIRECTHL: {
-            uint32_t qw = imm ? imm : 65536;
-            Host::Gs::GifBeginUnit(Host::Gs::GIF_PATH2, qw);
-            mDirectWords = 0;
-            // DIRECT data starts on a quadword boundary.
-            Expect(qw * 4, (4 - ((position + 1) & 3)) & 3);
+        case CMD_STMASK:
+            Expect(1, 0);
+            return;
+        case CMD_STROW:
+        case CMD_STCOL:
+            Expect(4, 0);
+            return;
+        case CMD_MPG: {
+            uint32_t n = num ? num : 256;
+            // Instructions start on a 64-bit boundary.
+            Expect(n * 2, (position + 1) & 1);
             return;
         }
         default:
-            Refuse(code, "unknown code");
-            return;
+            if (cmd >= 0x60) {
+                uint32_t words = UnpackWords(R, code);
+                if (words == 0) {
+                    Refuse(code, "invalid UNPACK format");
+                    return;
+                }
+                R.Num = num ? num : 256;
+                Expect(words, 0);
+                return;
+            }
+            if (!vif1) {
+                Refuse(code, "code not handled by VIF0:");
+                return;
+            }
+            switch (cmd) {
+            case CMD_OFFSET:
+                R.Ofst = imm & 0x3FF;
+                R.Dbf = false;
+                R.Tops = R.Base;
+                R.Stat &= ~VIF_STAT_DBF;
+                break;
+            case CMD_BASE:
+                R.Base = imm & 0x3FF;
+                break;
+            case CMD_MSKPATH3:
+                Host::Gs::GifSetVifMask((imm & 0x8000) != 0);
+                break;
+            case CMD_FLUSH:
+                break;
+            case CMD_FLUSHA:
+                Host::Gs::GifFlushPath3();
+                break;
+            case CMD_DIRECT:
+            case CMD_DIRECTHL: {
+                uint32_t qw = imm ? imm : 65536;
+                Host::Gs::GifBeginUnit(Host::Gs::GIF_PATH2, qw);
+                mDirectWords = 0;
+                // DIRECT data starts on a quadword boundary.
+                Expect(qw * 4, (4 - ((position + 1) & 3)) & 3);
+                return;
+            }
+            default:
+                Refuse(code, "unknown code");
+                return;
+            }
+            break;
         }
-        break;
-    }
     // A code without data: only its interrupt bit is left to see to.
     if (code >> 31)
         Complete();
@@ -334,37 +337,50 @@ __attribute__((always_inline)) inline uint32_t Vif::InOrderAtHand(uint32_t code,
     const uint8_t *bytes = reinterpret_cast<const uint8_t *>(data);
     const bool usn = (code & 0x4000) != 0;
     // The sign chosen here, not for each element: GCC does not unswitch.
-    switch (format | (usn ? 16 : 0)) {
-    case 12:
-    case 12 | 16:
+    // The formats a strip sends tested as branches of their own, in the
+    // order they come, ahead of the switch: the switch's table jump would be
+    // taken to a different case each time.
+    const uint32_t kind = format | (usn ? 16 : 0);
+    if (format == 12)
         UnpackInOrder<32, 4>(u, address, bytes, num, false);
-        break;
-    case 13:
-        UnpackInOrder<16, 4>(u, address, bytes, num, false);
-        break;
-    case 13 | 16:
+    else if (kind == (13 | 16))
         UnpackInOrder<16, 4>(u, address, bytes, num, true);
-        break;
-    case 14:
+    else if (kind == 14)
         UnpackInOrder<8, 4>(u, address, bytes, num, false);
-        break;
-    case 14 | 16:
-        UnpackInOrder<8, 4>(u, address, bytes, num, true);
-        break;
-    case 8:
-    case 8 | 16:
+    else if (format == 8)
         UnpackInOrder<32, 3>(u, address, bytes, num, false);
-        break;
-    case 5:
-        UnpackInOrder<16, 2>(u, address, bytes, num, false);
-        break;
-    case 5 | 16:
-        UnpackInOrder<16, 2>(u, address, bytes, num, true);
-        break;
-    default:
-        UnpackAtHand(u, R, code, bytes, words);
-        break;
-    }
+    else
+        switch (kind) {
+        case 12:
+        case 12 | 16:
+            UnpackInOrder<32, 4>(u, address, bytes, num, false);
+            break;
+        case 13:
+            UnpackInOrder<16, 4>(u, address, bytes, num, false);
+            break;
+        case 13 | 16:
+            UnpackInOrder<16, 4>(u, address, bytes, num, true);
+            break;
+        case 14:
+            UnpackInOrder<8, 4>(u, address, bytes, num, false);
+            break;
+        case 14 | 16:
+            UnpackInOrder<8, 4>(u, address, bytes, num, true);
+            break;
+        case 8:
+        case 8 | 16:
+            UnpackInOrder<32, 3>(u, address, bytes, num, false);
+            break;
+        case 5:
+            UnpackInOrder<16, 2>(u, address, bytes, num, false);
+            break;
+        case 5 | 16:
+            UnpackInOrder<16, 2>(u, address, bytes, num, true);
+            break;
+        default:
+            UnpackAtHand(u, R, code, bytes, words);
+            break;
+        }
     return needs;
 }
 
