@@ -231,7 +231,7 @@ void RegListRun(GifPath &p, const uint8_t *data, size_t n) {
     _mm_storeu_si128(reinterpret_cast<__m128i *>(p.Regs), nibbles);
     p.InPacket = true;
     if (p.Flg == FLG_PACKED && Bits(lo, 46, 1))
-        WriteRegister(REG_PRIM, Bits(lo, 47, 11));
+        WritePrim(Bits(lo, 47, 11));
     uint32_t needs =
         p.Flg == FLG_PACKED ? nloop * p.Nreg : (p.Flg == FLG_REGLIST ? (nloop * p.Nreg + 1) / 2 : nloop);
     p.TagNeeds = needs;

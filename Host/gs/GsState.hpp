@@ -158,6 +158,8 @@ GsState &State();
 
 // Register writes as they come from the GIF.
 void WriteRegister(uint32_t address, uint64_t value);
+// WriteRegister(REG_PRIM, value), for the tags' PRE.
+void WritePrim(uint64_t value);
 // Host-to-local image data (HWREG, IMAGE mode): whole quadwords.
 void WriteImageData(const uint8_t *data, uint32_t bytes);
 // Resets the drawing state (registers, vertex queue, transfer); local
