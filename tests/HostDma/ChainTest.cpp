@@ -43,6 +43,15 @@ const ChainCase kCases[] = {
          c.Tag(END, 0, 0);
      },
      {0, 0, 0, 22, 22, 0, 0, 0}},
+    {"REF and REFS with bit 31 read the scratchpad, the tags go on in main memory",
+     [](Chain &c) {
+         const uint32_t spr[8] = {55, 55, 55, 55, 56, 56, 56, 56};
+         std::memcpy(Host::Dma::Scratchpad() + 0x300, spr, sizeof(spr));
+         c.Tag(REF, 1, 0x80000300u, 0, Unpack(12, 1, 2));
+         c.Tag(REFS, 1, 0x80000310u, 0, Unpack(12, 1, 5));
+         c.Tag(END, 0, 0);
+     },
+     {0, 0, 55, 0, 0, 56, 0, 0}},
     {"REFE reads elsewhere and ends",
      [](Chain &c) {
          size_t data = c.At + 8;

@@ -577,7 +577,7 @@ namespace {
 // come as a tag's two words or as data (whole quadwords); a NOP leaves
 // what the others set.
 TEST(Vif, TheCodeRegisterHoldsTheLastCodeTaken) {
-    const uint32_t itop = Code(0x04, 0x155), mark = Code(0x07, 0x1234);
+    const uint32_t itop = Code(0x04, 0x155), mark = Code(0x07, 0x1234), wide = Code(0x04, 0xFFFF);
     struct Case {
         const char *name;
         bool inTag;
@@ -591,6 +591,8 @@ TEST(Vif, TheCodeRegisterHoldsTheLastCodeTaken) {
         {"data: MARK, ITOP, NOP, NOP", false, {mark, itop, 0, 0}, 0, 0x155, 0x1234},
         {"tag: ITOP, NOP", true, {itop, 0}, 0, 0x155, 0},
         {"tag: NOP, MARK", true, {0, mark}, mark, 0, 0x1234},
+        {"data: ITOP past 10 bits keeps 10", false, {0, 0, 0, wide}, wide, 0x3FF, 0},
+        {"tag: ITOP past 10 bits keeps 10", true, {Code(0x04, 0x7AB), 0}, 0, 0x3AB, 0},
     };
     for (const Case &k : cases) {
         SCOPED_TRACE(k.name);
