@@ -339,7 +339,7 @@ __attribute__((always_inline)) inline uint32_t Vif::InOrderAtHand(uint32_t code,
     // The sign chosen here, not for each element: GCC does not unswitch.
     // The formats a strip sends tested as branches of their own, in the
     // order they come, ahead of the switch: the switch's table jump would be
-    // taken to a different case each time.
+    // taken to a different case each time. V4-32 and V3-32 ignore the sign.
     const uint32_t kind = format | (usn ? 16 : 0);
     if (format == 12)
         UnpackInOrder<32, 4>(u, address, bytes, num, false);
@@ -351,25 +351,11 @@ __attribute__((always_inline)) inline uint32_t Vif::InOrderAtHand(uint32_t code,
         UnpackInOrder<32, 3>(u, address, bytes, num, false);
     else
         switch (kind) {
-        case 12:
-        case 12 | 16:
-            UnpackInOrder<32, 4>(u, address, bytes, num, false);
-            break;
         case 13:
             UnpackInOrder<16, 4>(u, address, bytes, num, false);
             break;
-        case 13 | 16:
-            UnpackInOrder<16, 4>(u, address, bytes, num, true);
-            break;
-        case 14:
-            UnpackInOrder<8, 4>(u, address, bytes, num, false);
-            break;
         case 14 | 16:
             UnpackInOrder<8, 4>(u, address, bytes, num, true);
-            break;
-        case 8:
-        case 8 | 16:
-            UnpackInOrder<32, 3>(u, address, bytes, num, false);
             break;
         case 5:
             UnpackInOrder<16, 2>(u, address, bytes, num, false);
