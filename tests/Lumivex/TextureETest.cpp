@@ -5,6 +5,8 @@
 #include "Host/gs/LocalMemory.hpp"
 #include "Lumivex/TextureInfoPlat.hpp"
 #include "Lumivex/eDmaE.hpp"
+#include "Lumivex/eImmediateE.hpp"
+#include "Lumivex/eRenderTargetE.hpp"
 #include "Lumivex/eTextureE.hpp"
 #include "Nokra/bSlotPool.hpp"
 #include "Nokra/bStringHash.hpp"
@@ -205,6 +207,25 @@ TEST_F(TextureContext, OffsetScrollAndOneBlockPerFrame) {
     CurrentBufferPos = CurrentBufferEnd;
     EXPECT_EQ(CreateTextureContext(rgba, 1), nullptr);
     CurrentBufferPos = saved;
+}
+
+// An active texture's list on a target is made once and kept; no texture,
+// or a number past the targets, has none.
+TEST_F(TextureContext, ActiveTextureListsByTargetNumber) {
+    eActiveTexture *at = eCreateActiveTexture(rgba);
+    ASSERT_NE(at, nullptr);
+    eDmaDataList *list = eGetTextureList(at, NUM_RENDER_TARGETS - 1);
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(at->pDmaDataList[NUM_RENDER_TARGETS - 1], list);
+    EXPECT_EQ(eGetTextureList(at, NUM_RENDER_TARGETS - 1), list);
+    for (int id : {-1, int(NUM_RENDER_TARGETS), int(NUM_RENDER_TARGETS) + 7}) {
+        SCOPED_TRACE(id);
+        EXPECT_EQ(eGetTextureList(at, id), nullptr);
+    }
+    EXPECT_EQ(eGetTextureList(static_cast<eActiveTexture *>(nullptr), 0), nullptr);
+    for (int id = 0; id < NUM_RENDER_TARGETS - 1; ++id)
+        EXPECT_EQ(at->pDmaDataList[id], nullptr);
+    eDeleteActiveTextures(&SolidTextureList);
 }
 
 TEST_F(TextureContext, ActiveTexturesGoToTheirListsAndRunOut) {

@@ -41,11 +41,12 @@ eDmaDataList *eGetTextureList(TextureInfo *texture) {
     eRenderTarget *target = eGetCurrentRenderTarget();
     if (!texture || !target || target->ID < 0 || target->ID >= NUM_RENDER_TARGETS)
         return nullptr;
-    eActiveTexture *at = eCreateActiveTexture(texture);
-    return at ? eGetTextureList(at, target->ID) : nullptr;
+    return eGetTextureList(eCreateActiveTexture(texture), target->ID);
 }
 
 eDmaDataList *eGetTextureList(eActiveTexture *at, int target_id) {
+    if (!at || target_id < 0 || target_id >= NUM_RENDER_TARGETS)
+        return nullptr;
     eDmaDataList *&list = at->pDmaDataList[target_id];
     if (!list) {
         list = static_cast<eDmaDataList *>(FrameMalloc(sizeof(eDmaDataList)));

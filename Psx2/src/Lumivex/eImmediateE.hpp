@@ -53,7 +53,8 @@ int GetImageDataByteSize(TextureInfo *texture, int mipmap_level);
 // The texture's own list on the current target, made when missing; null
 // when it cannot be had.
 eDmaDataList *eGetTextureList(TextureInfo *texture);
-// The same for a texture made active, on the target of that number.
+// The same for a texture made active, on the target of that number; null
+// for no texture or a number past the targets.
 eDmaDataList *eGetTextureList(eActiveTexture *at, int target_id);
 // The list a draw of the texture goes to on the current target: the
 // texture's own, or for an alpha-sorted texture that of a new key at depth

@@ -125,7 +125,7 @@ int RenderStrips(eView *view, eSolid *solid, const Walk &w) {
             first->LightMaterialIndex < solid->NumLightMaterials)
             material = solid->LightMaterialTable.get()[first->LightMaterialIndex].LightMaterial.get();
         eActiveTexture *at = eCreateActiveTexture(texture);
-        eDmaDataList *list = at ? eGetTextureList(at, target->ID) : nullptr;
+        eDmaDataList *list = eGetTextureList(at, target->ID);
         if (!list)
             continue;
         if (!sorted) {
