@@ -6,6 +6,17 @@ add_compile_options(-Wall -Wextra -ffp-contract=off -fno-fast-math -msse2 -mfpma
 if(TW_WERROR)
   add_compile_options(-Werror)
 endif()
+# Every test executable links the whole game with its debug information;
+# compressed, the two CI builds fit in about a third of the disk.
+if(DEFINED ENV{CI})
+  set(tw_compress_default ON)
+else()
+  set(tw_compress_default OFF)
+endif()
+option(TW_COMPRESS_DEBUG "Link executables with compressed debug sections" ${tw_compress_default})
+if(TW_COMPRESS_DEBUG)
+  add_link_options(-Wl,--compress-debug-sections=zlib)
+endif()
 if(TW_ASAN)
   # Optimised, so that the undefined-behaviour checks see what release code
   # does (misaligned loads and bad casts that -O0 hides); asserts stay on.
