@@ -111,43 +111,13 @@ template <class First, class Eight, class Next, class Four>
 }
 
 // FloorToFixed16 on eight lanes: the same operations lane by lane.
-// ByRound: rounded down first, then truncated. The clamped value is a
-// number well inside int range, and the floor of one is exact however it
-// is taken: the integers are the same, in two steps instead of four.
-template <bool ByRound = false>
 [[gnu::always_inline]] __attribute__((target("avx2"))) inline __m256i FloorToFixed16(__m256 v, __m256 fixed16,
                                                                                    __m256 limits, __m256 lowLimits) {
     __m256 f = _mm256_mul_ps(v, fixed16);
     f = _mm256_max_ps(_mm256_min_ps(f, limits), lowLimits);
-    if (ByRound)
-        return _mm256_cvttps_epi32(_mm256_round_ps(f, _MM_FROUND_TO_NEG_INF | _MM_FROUND_NO_EXC));
     const __m256i i = _mm256_cvttps_epi32(f);
     return _mm256_add_epi32(i, _mm256_castps_si256(_mm256_cmp_ps(_mm256_cvtepi32_ps(i), f, _CMP_GT_OQ)));
 }
-
-// The four-lane one rounded down first, likewise (only where the 256-bit
-// kernels may run).
-[[gnu::always_inline]] __attribute__((target("avx2"))) inline __m128i
-FloorToFixed16ByRound(__m128 v, const CoordinateConstants &k) {
-    const __m128 f = _mm_max_ps(_mm_min_ps(_mm_mul_ps(v, k.Fixed16), k.Limits), k.LowLimits);
-    return _mm_cvttps_epi32(_mm_round_ps(f, _MM_FROUND_TO_NEG_INF | _MM_FROUND_NO_EXC));
-}
-
-// CoordinateConstants for eight lanes, likewise in memory: an eight made
-// outside any loop takes them as operands, not broadcast first.
-struct WideCoordinateConstants {
-    alignas(32) float Ones[8], Fixed16[8], Limits[8], LowLimits[8];
-};
-
-WideCoordinateConstants TheWideCoordinateConstants() {
-    WideCoordinateConstants k;
-    for (int i = 0; i < 8; ++i)
-        k.Ones[i] = kOnes[0], k.Fixed16[i] = kFixed16[0], k.Limits[i] = kLimits[0], k.LowLimits[i] = kLowLimits[0];
-    return k;
-}
-// Not const, so that the compiler reads it rather than broadcasting the
-// values it would see (one for every plan would cost each plan look-up).
-WideCoordinateConstants wideCoordinates = TheWideCoordinateConstants();
 
 [[gnu::always_inline]] __attribute__((target("avx2"))) inline __m256 Halves(__m128 low, __m128 high) {
     return _mm256_insertf128_ps(_mm256_castps128_ps256(low), high, 1);
@@ -158,20 +128,16 @@ WideCoordinateConstants wideCoordinates = TheWideCoordinateConstants();
 // (that rounds otherwise). While more than four are left; four then, so that
 // no more is written past the run than by the four-pixel loop. From the
 // first eight pixels' s8, t8, q8 on (ds, dt, dq: four pixels' step in every lane).
-// With wide: the first eight (most short spans' only one) is made before
-// the loop, by wide's constants in memory.
-// ByRound: FloorToFixed16's by rounding down.
-template <bool Unshifted, bool ByRound = false>
+template <bool Unshifted>
 [[gnu::always_inline]] __attribute__((target("avx2"))) inline void
 CoordinatesFromEight(__m256 s8, __m256 t8, __m256 q8, __m256 ds, __m256 dt, __m256 dq, int32_t n, int32_t *u,
-                     int32_t *v, float *q, uint32_t shift, const CoordinateConstants &k,
-                     const WideCoordinateConstants *wide = nullptr) {
+                     int32_t *v, float *q, uint32_t shift, const CoordinateConstants &k) {
     const __m128i by = _mm_cvtsi32_si128(static_cast<int>(shift));
     auto eight = [&](int32_t i, __m256 ones, __m256 fixed16, __m256 limits, __m256 lowLimits)
                      __attribute__((target("avx2"), always_inline)) {
         const __m256 inv = _mm256_div_ps(ones, q8);
-        const __m256i cu = FloorToFixed16<ByRound>(_mm256_mul_ps(s8, inv), fixed16, limits, lowLimits),
-                      cv = FloorToFixed16<ByRound>(_mm256_mul_ps(t8, inv), fixed16, limits, lowLimits);
+        const __m256i cu = FloorToFixed16(_mm256_mul_ps(s8, inv), fixed16, limits, lowLimits),
+                      cv = FloorToFixed16(_mm256_mul_ps(t8, inv), fixed16, limits, lowLimits);
         _mm256_storeu_si256(reinterpret_cast<__m256i *>(u + i), Unshifted ? cu : _mm256_sra_epi32(cu, by));
         _mm256_storeu_si256(reinterpret_cast<__m256i *>(v + i), Unshifted ? cv : _mm256_sra_epi32(cv, by));
         if (q)
@@ -185,19 +151,14 @@ CoordinatesFromEight(__m256 s8, __m256 t8, __m256 q8, __m256 ds, __m256 dt, __m2
         const __m128 s = _mm256_castps256_ps128(s8), t = _mm256_castps256_ps128(t8),
                      qv = _mm256_castps256_ps128(q8);
         const __m128 inv = _mm_div_ps(k.Ones, qv), su = _mm_mul_ps(s, inv), tv = _mm_mul_ps(t, inv);
-        const __m128i cu = ByRound ? FloorToFixed16ByRound(su, k) : FloorToFixed16(su, k),
-                      cv = ByRound ? FloorToFixed16ByRound(tv, k) : FloorToFixed16(tv, k);
+        const __m128i cu = FloorToFixed16(su, k), cv = FloorToFixed16(tv, k);
         _mm_storeu_si128(reinterpret_cast<__m128i *>(u + i), Unshifted ? cu : _mm_sra_epi32(cu, by));
         _mm_storeu_si128(reinterpret_cast<__m128i *>(v + i), Unshifted ? cv : _mm_sra_epi32(cv, by));
         if (q)
             _mm_storeu_ps(q + i, qv);
     };
     Eights(
-        n, wide != nullptr,
-        [&]() __attribute__((target("avx2"), always_inline)) {
-            eight(0, _mm256_load_ps(wide->Ones), _mm256_load_ps(wide->Fixed16), _mm256_load_ps(wide->Limits),
-                  _mm256_load_ps(wide->LowLimits));
-        },
+        n, false, [] {},
         [&](int32_t i) __attribute__((target("avx2"), always_inline)) {
             eight(i, _mm256_set1_ps(kOnes[0]), _mm256_set1_ps(kFixed16[0]), _mm256_set1_ps(kLimits[0]),
                   _mm256_set1_ps(kLowLimits[0]));
@@ -3514,70 +3475,32 @@ struct RecentPlaces {
 };
 RecentPlaces recentPlaces;
 
-// ShortSpanSteps' coordinate steps for eight lanes, each lane's as made for four.
-__attribute__((target("avx2"))) inline void ShortSpanStepsByEight(const Span &sp, float (&lanes)[3][8],
-                                                                  float (&lift)[3][16]) {
-    const __m256 steps = _mm256_setr_ps(0.0f, 1.0f, 2.0f, 3.0f, 0.0f, 1.0f, 2.0f, 3.0f),
-                 four = _mm256_set1_ps(4.0f);
-    const float by[3] = {sp.dS, sp.dT, sp.dQ};
-    for (int c = 0; c < 3; ++c) {
-        const __m256 d = _mm256_set1_ps(by[c]);
-        _mm256_store_ps(lanes[c], _mm256_mul_ps(steps, d));
-        _mm256_storeu_ps(lift[c] + 4, _mm256_mul_ps(d, four));
-    }
-}
-
-// What a short span's coordinates and depths step by, as its loops take
-// them, kept from span to span: the spans of one triangle share their steps,
-// so most spans take them as made for the one before. Each value is the one
-// the span's own set-up would make. Made first for the first span.
+// What a short span's depths step by, as its loops take them, kept from
+// span to span: the spans of one triangle share their steps, so most spans
+// take them as made for the one before. Each value is the one the span's
+// own set-up would make. Made first for the first span.
 // Eight: as the eight-pixel loops take them (only where the 256-bit kernels
 // may run).
+// (Its coordinates are made four pixels at a time, from the span alone:
+// steps kept in memory are read back across the stores that made them,
+// and that waits longer than making them does.)
 template <bool Eight> struct ShortSpanSteps {
-    // dS and dT, and dQ, as bits (a step of -0 is not one of 0); dZ.
-    uint64_t St;
-    uint32_t Sq;
     int64_t Dz;
-    // Per coordinate: the lanes' steps times 0 to 3 (twice over, for eight).
-    alignas(32) float Lanes[3][8];
-    // Per coordinate: -0 in four lanes, then four steps. From the fifth on,
-    // four steps in each lane of a loop; from the first, what takes the
-    // first four pixels' values to the next four's (-0 changes none).
-    alignas(32) float Lift[3][16];
     // Depths: k dZ for k = 0 to 3, 4 dZ and 8 dZ in each lane.
     alignas(32) int64_t ZLanes[4], ZFour[4], ZEight[4];
 
     explicit ShortSpanSteps(const Span &first) {
         if constexpr (!Eight)
             return;
-        for (auto &l : Lift)
-            _mm_store_ps(l, _mm_set1_ps(-0.0f));
-        Make(first);
         MakeZ(first.dZ);
     }
-    const float *Fours(int c) const {
-        return Lift[c] + 4;
-    }
 
-    [[gnu::always_inline]] void Take(const Span &sp) {
-        static_assert(offsetof(Span, dT) == offsetof(Span, dS) + 4 && offsetof(Span, dQ) == offsetof(Span, dS) + 8);
-        uint64_t st;
-        uint32_t q;
-        std::memcpy(&st, &sp.dS, 8), std::memcpy(&q, &sp.dQ, 4);
-        if (st != St || q != Sq)
-            Make(sp);
-    }
     [[gnu::always_inline]] void TakeZ(int64_t dz) {
         if (dz != Dz)
             MakeZ(dz);
     }
 
 private:
-    void Make(const Span &sp) {
-        std::memcpy(&St, &sp.dS, 8), std::memcpy(&Sq, &sp.dQ, 4);
-        if constexpr (Eight)
-            ShortSpanStepsByEight(sp, Lanes, Lift);
-    }
     void MakeZ(int64_t dz) {
         Dz = dz;
         // Sums modulo 2^64, as those of z + k dZ.
@@ -3589,24 +3512,6 @@ private:
     }
 };
 
-// ShortSpanCoordinates eight pixels at a time: the first eight pixels' values
-// from the span's start and the kept steps, lane by lane as
-// CoordinatesByEight makes them.
-template <bool Unshifted>
-__attribute__((target("avx2"))) inline void ShortSpanCoordinatesByEight(const Span &sp, int32_t n, int32_t *u,
-                                                                        int32_t *v, uint32_t shift,
-                                                                        const CoordinateConstants &k,
-                                                                        const WideCoordinateConstants &wide,
-                                                                        const ShortSpanSteps<true> &steps) {
-    auto first = [&](float start, int c) __attribute__((target("avx2"))) {
-        return _mm256_add_ps(_mm256_add_ps(_mm256_set1_ps(start), _mm256_load_ps(steps.Lanes[c])),
-                             _mm256_load_ps(steps.Lift[c]));
-    };
-    auto four = [&](int c) __attribute__((target("avx2"))) { return _mm256_loadu_ps(steps.Fours(c)); };
-    CoordinatesFromEight<Unshifted, true>(first(sp.S, 0), first(sp.T, 1), first(sp.Q, 2), four(0), four(1), four(2),
-                                          n, u, v, nullptr, shift, k, &wide);
-}
-
 __attribute__((target("avx2"))) inline void ShortSpanDepthsByEight(int64_t z, int32_t n, uint32_t *out,
                                                                    const ShortSpanSteps<true> &steps) {
     auto at = [&](const int64_t *a)
@@ -3615,23 +3520,12 @@ __attribute__((target("avx2"))) inline void ShortSpanDepthsByEight(int64_t z, in
     DepthsFromEight<true>(low, _mm256_add_epi64(low, at(steps.ZFour)), at(steps.ZEight), n, out);
 }
 
-// Coordinates for the whole of a short span (Coordinates from its start),
-// with its steps as kept.
-template <bool Unshifted, bool Eight>
+// Coordinates for the whole of a short span (Coordinates from its start).
+template <bool Unshifted>
 [[gnu::always_inline]] inline void ShortSpanCoordinates(const Span &sp, int32_t n, int32_t *u, int32_t *v,
-                                                        uint32_t shift, const CoordinateConstants &k,
-                                                        const WideCoordinateConstants &wide,
-                                                        ShortSpanSteps<Eight> &steps) {
-    // Four at a time the steps take as long to fetch and add as to make.
-    if (!Eight || sp.UseUV) {
-        float s, t, q;
-        Coordinates<Unshifted, true, Eight>(sp, 0, n, s, t, q, u, v, nullptr, shift, k);
-        return;
-    }
-    if constexpr (Eight) {
-        steps.Take(sp);
-        ShortSpanCoordinatesByEight<Unshifted>(sp, n, u, v, shift, k, wide, steps);
-    }
+                                                        uint32_t shift, const CoordinateConstants &k) {
+    float s, t, q;
+    Coordinates<Unshifted, true>(sp, 0, n, s, t, q, u, v, nullptr, shift, k);
 }
 
 // Depths for the whole of a short span (DepthValues), with its step as kept.
@@ -3761,8 +3655,8 @@ int DrawShortSpans(const DrawSetup &d, const Plan &p, const Span *spans, int cou
                 draw(n);
                 n = 0;
             }
-            ShortSpanCoordinates<decltype(unshifted)::value, Wide>(sp, w, u + n, v + n, Shifted ? shift : sp.Shift,
-                                                                  p.Coordinates, wideCoordinates, steps);
+            ShortSpanCoordinates<decltype(unshifted)::value>(sp, w, u + n, v + n, Shifted ? shift : sp.Shift,
+                                                            p.Coordinates);
             if (decltype(shaded)::value)
                 Fragments(sp, 0, w, colour + n);
             if (!decltype(placed)::value) {
