@@ -417,25 +417,24 @@ bool TexturesApart(const DrawSetup &d, Held &h) {
     return h.Apart != 0;
 }
 
-// The next held span on row y over [x0, x1): drawn first what it would overlap.
-[[gnu::always_inline]] inline Span &NextHeld(Held &h, int32_t y, int32_t x0, int32_t x1) {
+// The next held span on row y over [x0, x1), at `end` (past the last held
+// span, kept in a register while a triangle's rows run and stored back
+// after them): drawn first what it would overlap, `end` then the first.
+[[gnu::always_inline]] inline Span &NextHeld(Held &h, Span *&end, int32_t y, int32_t x0, int32_t x1) {
     Held::Row &r = h.Rows[y & (Held::kRows - 1)];
     if (r.Stamp == h.Stamp) {
         if (x0 >= r.X1 || r.X0 >= x1) {
             r.X0 = static_cast<int16_t>(std::min<int32_t>(r.X0, x0));
             r.X1 = static_cast<int16_t>(std::max<int32_t>(r.X1, x1));
-            return *h.End;
+            return *end;
         }
         // Drawn first, a row of another stamp holds nothing.
+        h.End = end;
         DrawHeldSpans();
+        end = h.End;
     }
     r = Held::Row{static_cast<int16_t>(x0), static_cast<int16_t>(x1), h.Stamp};
-    return *h.End;
-}
-
-// Room for the span was made with the triangle's (TriangleRows).
-[[gnu::always_inline]] inline void CommitHeld(Held &h) {
-    ++h.End;
+    return *end;
 }
 
 bool RowVisible(const DrawSetup &d, int32_t y) {
@@ -578,6 +577,8 @@ template <class Write>
     // each half and the long edge as the lanes (left, right).
     const int64_t middle = CeilDiv16(t.Y1);
     // The loop made twice, held and not: no test of which for every row.
+    // The held spans' end goes through memory only around the rows.
+    Span *end = held.End;
     auto halves = [&](auto holding) __attribute__((always_inline)) {
         constexpr bool kHold = decltype(holding)::value;
         // Each half made apart: which corners its edges join is known as it is built.
@@ -609,10 +610,10 @@ template <class Write>
                     continue;
                 const auto y32 = static_cast<int32_t>(row);
                 boxY0 = boxY0 < 0 ? y32 : boxY0, boxY1 = y32;
-                Span &out = kHold ? NextHeld(held, y32, x0, x1) : batch.Next();
+                Span &out = kHold ? NextHeld(held, end, y32, x0, x1) : batch.Next();
                 write(out, y32, xi, _mm_sub_pd(_mm_unpacklo_pd(x, rowD), t.P0));
                 if (kHold)
-                    CommitHeld(held);
+                    ++end; // room was made with the triangle's
                 else
                     batch.Commit();
             }
@@ -620,10 +621,12 @@ template <class Write>
         oneHalf(std::false_type{});
         oneHalf(std::true_type{});
     };
-    if (hold)
+    if (hold) {
         halves(std::true_type{});
-    else
+        held.End = end;
+    } else {
         halves(std::false_type{});
+    }
     Box box;
     if (boxY0 >= 0)
         box = Box{t.Left, boxY0, t.Right, boxY1};
