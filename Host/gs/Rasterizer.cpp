@@ -545,7 +545,7 @@ struct Corners {
 // A triangle's spans: write(span, y, xs, (x, y)) fills in each, row y over
 // [x0, x1) (PlaceRow's xs), (x, y) its first pixel relative to the first
 // corner; held where it can be, else drawn in batches.
-template <class Write>
+template <bool kWide, class Write>
 [[gnu::always_inline]] inline void TriangleRows(const DrawSetup &d, const Corners &t, Write write) {
     Held &held = TheHeld();
     bool hold = Holds(held, d);
@@ -602,8 +602,16 @@ template <class Write>
             for (int64_t row = first; row <= last; ++row, rowD = _mm_add_pd(rowD, one)) {
                 __m128d q = _mm_div_pd(_mm_add_pd(a, _mm_mul_pd(b, rowD)), den);
                 q = _mm_min_pd(_mm_max_pd(q, lo), hi);
-                const __m128d cut = _mm_cvtepi32_pd(_mm_cvttpd_epi32(q));
-                const __m128d x = _mm_add_pd(cut, _mm_and_pd(_mm_cmplt_pd(cut, q), one)); // the ceilings
+                // The ceilings: one rounding each on AVX2 processors. The
+                // clamped q is not NaN nor below 0 (a scissor's columns are
+                // not), so the truncation's sum below gives the same bits.
+                __m128d x;
+                if constexpr (kWide) {
+                    x = __m128d{std::ceil(q[0]), std::ceil(q[1])};
+                } else {
+                    const __m128d cut = _mm_cvtepi32_pd(_mm_cvttpd_epi32(q));
+                    x = _mm_add_pd(cut, _mm_and_pd(_mm_cmplt_pd(cut, q), one));
+                }
                 const __m128i xi = _mm_cvttpd_epi32(x);
                 const int32_t x0 = _mm_cvtsi128_si32(xi), x1 = _mm_cvtsi128_si32(_mm_shuffle_epi32(xi, 1));
                 if (x1 <= x0)
@@ -787,7 +795,7 @@ template <bool kWide>
         // Rows of triangles whose values all vary (nearly all) test for none.
         auto rows = [&](auto allVary, Still still) __attribute__((always_inline)) {
             constexpr bool all = decltype(allVary)::value;
-            TriangleRows(
+            TriangleRows<kWide>(
                 d, t, [&](Span & out, int32_t y, __m128i xs, __m128d o) __attribute__((always_inline)) {
                     auto *bytes = reinterpret_cast<char *>(&out);
                     auto put = [&](size_t at, __m128i v) {
@@ -930,7 +938,7 @@ template <bool kWide>
     FillStart(s, at[0].v, flat, d.Fst, colourPlanes && !varying.Rgba);
     if (!colourPlanes)
         OneColour(s, colours[0]);
-    TriangleRows(
+    TriangleRows<kWide>(
         d, t, [&](Span & out, int32_t y, __m128i xs, __m128d o) __attribute__((always_inline)) {
             // Copied before the row's values are written into the copy: a copy
             // of values just stored would wait for the stores.
