@@ -667,23 +667,6 @@ __attribute__((always_inline)) inline __m128i Load4(const uint8_t *m, const uint
     }
 }
 
-// Four whole words at unit[0 .. 3] in one gather, for the processors with
-// 256-bit integer units: the same words as Load4's.
-struct WideLoad {
-    __attribute__((target("avx2"))) static inline __m128i Four(const uint8_t *m, const uint32_t *unit) {
-        return _mm_i32gather_epi32(reinterpret_cast<const int *>(m),
-                                   _mm_loadu_si128(reinterpret_cast<const __m128i *>(unit)), 4);
-    }
-};
-
-template <Storage K, bool Paired, bool Wide>
-__attribute__((always_inline)) inline __m128i Load4Of(const uint8_t *m, const uint32_t *unit) {
-    if constexpr (Wide && K == WORD && !Paired)
-        return WideLoad::Four(m, unit);
-    else
-        return Load4<K, Paired>(m, unit);
-}
-
 // The depth test and writes of a run, four pixels at a time: bit i of the
 // result is set when pixel i passed. A pixel that fails is written back as
 // it was (no two pixels of a run share a unit), which costs less than
@@ -721,8 +704,8 @@ struct WideDepths {
                 words = _mm256_inserti128_si256(_mm256_castsi128_si256(_mm_unpacklo_epi64(two(0), two(2))),
                                                 _mm_unpacklo_epi64(two(4), two(6)), 1);
             } else {
-                words = _mm256_i32gather_epi32(reinterpret_cast<const int *>(bytes),
-                                               _mm256_load_si256(reinterpret_cast<const __m256i *>(at)), 4);
+                words = _mm256_inserti128_si256(_mm256_castsi128_si256(Load4<WORD>(bytes, at)),
+                                                Load4<WORD>(bytes, at + 4), 1);
             }
         }
         const __m256i written = Depth == WORD24 ? _mm256_or_si256(_mm256_and_si256(words, keep), z) : z;
@@ -958,13 +941,13 @@ template <bool Greater> struct DepthTogether {};
 // The depth test of four pixels of a run whose depths are listed, `left`
 // of them still in the run: bit j is set where pixel j passed. Those past
 // the run (copies of its last) do not pass.
-template <Storage Depth, bool Wide, bool Greater>
+template <Storage Depth, bool Greater>
 __attribute__((always_inline)) inline uint32_t DepthsTogether(const uint8_t *bytes, const uint32_t *unit,
                                                               const uint32_t *depth, int32_t left,
                                                               DepthTogether<Greater>) {
     constexpr Storage Unit = Depth == WORD24 ? WORD : Depth;
     const __m128i z = _mm_load_si128(reinterpret_cast<const __m128i *>(depth));
-    const __m128i words = Load4Of<Unit, false, Wide>(bytes, unit);
+    const __m128i words = Load4<Unit>(bytes, unit);
     __m128i stored = Depth == WORD24 ? _mm_and_si128(words, _mm_set1_epi32(0xFFFFFF)) : words, at = z;
     if constexpr (Depth == WORD) {
         const __m128i bias = _mm_set1_epi32(INT32_MIN);
@@ -1632,15 +1615,12 @@ __attribute__((always_inline)) inline void WriteFour(uint8_t *bytes, const uint3
 }
 
 // The frames of eight pixels at unit[0 .. 7], read and written as two
-// fours are (Load4Of, WriteFour): the same words, in the same order.
+// fours are (Load4, WriteFour): the same words, in the same order.
 struct WideEight {
     template <bool Paired>
+    // Word by word, as the fours: a gather of them waited longer.
     __attribute__((target("avx2"))) static inline __m256i Load(const uint8_t *m, const uint32_t *unit) {
-        if constexpr (Paired)
-            return WideFour::Halves(Load4<WORD, true>(m, unit), Load4<WORD, true>(m, unit + 4));
-        else
-            return _mm256_i32gather_epi32(reinterpret_cast<const int *>(m),
-                                          _mm256_loadu_si256(reinterpret_cast<const __m256i *>(unit)), 4);
+        return WideFour::Halves(Load4<WORD, Paired>(m, unit), Load4<WORD, Paired>(m, unit + 4));
     }
     // Plain writes (no frame mask, no alpha test) of the pixels whose bits
     // are set in `live`.
@@ -1673,12 +1653,11 @@ struct WideEight {
                                                                          const uint32_t *depth, int32_t left,
                                                                          DepthTogether<Greater> four) {
         if constexpr (Depth == HALF) {
-            return Gs::DepthsTogether<Depth, true>(bytes, unit, depth, left, four) |
-                   Gs::DepthsTogether<Depth, true>(bytes, unit + 4, depth + 4, left - 4, four) << 4;
+            return Gs::DepthsTogether<Depth>(bytes, unit, depth, left, four) |
+                   Gs::DepthsTogether<Depth>(bytes, unit + 4, depth + 4, left - 4, four) << 4;
         } else {
             const __m256i z = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(depth));
-            const __m256i words = _mm256_i32gather_epi32(
-                reinterpret_cast<const int *>(bytes), _mm256_loadu_si256(reinterpret_cast<const __m256i *>(unit)), 4);
+            const __m256i words = WideFour::Halves(Load4<WORD>(bytes, unit), Load4<WORD>(bytes, unit + 4));
             // The low 24 bits by shifts: a mask would be a constant rebuilt every step.
             __m256i stored = Depth == WORD24 ? _mm256_srli_epi32(_mm256_slli_epi32(words, 8), 8) : words, at = z;
             if constexpr (Depth == WORD) {
@@ -2004,7 +1983,7 @@ __attribute__((always_inline)) inline void FastRunOf(const FastSpan &f, const Dr
             if constexpr (std::is_same_v<decltype(depth), DepthApart>)
                 live = static_cast<uint32_t>(passed >> i) & 0xF;
             else
-                live = DepthsTogether<Depth, Wide>(bytes, depthUnit + i, depths + i, n - i, depth);
+                live = DepthsTogether<Depth>(bytes, depthUnit + i, depths + i, n - i, depth);
             if (!live)
                 continue;
             __m128i c01 = flat, c23 = flat;
@@ -2022,7 +2001,7 @@ __attribute__((always_inline)) inline void FastRunOf(const FastSpan &f, const Dr
                 // The frame scaled by the source alpha, which is the texels'
                 // filtered alpha modulated by the colour's: alphas only.
                 if constexpr (Wide) {
-                    const __m128i old = Load4Of<WORD, Paired, Wide>(bytes, frameUnit + i);
+                    const __m128i old = Load4<WORD, Paired>(bytes, frameUnit + i);
                     WriteFour<Paired, Plain>(
                         bytes, frameUnit + i, live, old,
                         WideFour::Scaled<Neutral>(quadIndex, alphaQuads, u + i, v + i, flatAlpha, old, k.Fba),
@@ -2034,7 +2013,7 @@ __attribute__((always_inline)) inline void FastRunOf(const FastSpan &f, const Dr
                     as = _mm_min_epi16(_mm_srli_epi16(_mm_mullo_epi16(as, flatAlpha), 7), max);
                 const __m128i twice = _mm_unpacklo_epi16(as, as);
                 const __m128i a01 = _mm_unpacklo_epi32(twice, twice), a23 = _mm_unpackhi_epi32(twice, twice);
-                const __m128i old = Load4Of<WORD, Paired, Wide>(bytes, frameUnit + i);
+                const __m128i old = Load4<WORD, Paired>(bytes, frameUnit + i);
                 // Cd As / 128 rounded down (below 2^16, so the low half of
                 // the product is all of it); the alpha lanes scale 128 and
                 // come out as the source alpha itself.
@@ -2050,7 +2029,7 @@ __attribute__((always_inline)) inline void FastRunOf(const FastSpan &f, const Dr
                 alignas(16) uint32_t at[4];
                 __m128i fu, fv;
                 quadIndex.Places(u + i, v + i, at, fu, fv);
-                const __m128i old = Blend != BLEND_OFF_UNMASKED ? Load4Of<WORD, Paired, Wide>(bytes, frameUnit + i) : zero;
+                const __m128i old = Blend != BLEND_OFF_UNMASKED ? Load4<WORD, Paired>(bytes, frameUnit + i) : zero;
                 const __m128i out =
                     WideFour::Plain<Blend, !Neutral>(quads, at, fu, fv, c01, c23, old, k.Fba);
                 WriteFour<Paired, Plain>(bytes, frameUnit + i, live, old, out, zero, k);
@@ -2067,7 +2046,7 @@ __attribute__((always_inline)) inline void FastRunOf(const FastSpan &f, const Dr
             else
                 cs01 = sourceOf(std::false_type(), t01, c01), cs23 = sourceOf(std::false_type(), t23, c23);
             const bool readFrame = Plain ? Blend != BLEND_OFF_UNMASKED : k.ReadFrame;
-            const __m128i old = readFrame ? Load4Of<WORD, Paired, Wide>(bytes, frameUnit + i) : zero;
+            const __m128i old = readFrame ? Load4<WORD, Paired>(bytes, frameUnit + i) : zero;
             const __m128i cd01 = _mm_unpacklo_epi8(old, zero), cd23 = _mm_unpackhi_epi8(old, zero);
             __m128i out;
             if (Plain || k.ByAlpha)
