@@ -515,6 +515,15 @@ inline float Distance(const V4 &c, int plane) {
     }
 }
 
+// A vertex copied field by field, each as wide as the packet reads it
+// back: a copy in other pieces leaves loads across two stores, which wait.
+[[gnu::always_inline]] inline void CopyVertex(Vertex &to, const Vertex &from) {
+    _mm_storeu_ps(&to.clip.x, _mm_loadu_ps(&from.clip.x));
+    _mm_store_sd(reinterpret_cast<double *>(&to.s), _mm_load_sd(reinterpret_cast<const double *>(&from.s)));
+    _mm_storeu_si128(reinterpret_cast<__m128i *>(to.rgba),
+                     _mm_loadu_si128(reinterpret_cast<const __m128i *>(from.rgba)));
+}
+
 [[gnu::always_inline]] inline Vertex Lerp(const Vertex &a, const Vertex &b, float t) {
     Vertex r;
     r.clip = {a.clip.x + (b.clip.x - a.clip.x) * t, a.clip.y + (b.clip.y - a.clip.y) * t,
@@ -571,8 +580,12 @@ struct Output {
         const uint32_t base = st.Half ? kOutputHalf : kOutput;
         st.Half ^= 1;
         uint32_t *tag = Qw(u, base);
-        std::memcpy(tag, Qw(u, kStripTemplates + row), 16);
-        tag[0] = (tag[0] & ~0x7FFFu) | static_cast<uint32_t>(n);
+        // The tag in one store: the GIF reads it back whole at once, which a
+        // load across two stores would wait for.
+        const __m128i tmpl = _mm_loadu_si128(reinterpret_cast<const __m128i *>(Qw(u, kStripTemplates + row)));
+        _mm_storeu_si128(
+            reinterpret_cast<__m128i *>(tag),
+            _mm_or_si128(_mm_and_si128(tmpl, _mm_setr_epi32(~0x7FFF, -1, -1, -1)), _mm_cvtsi32_si128(n)));
         // The packet's quadwords follow one another (it never reaches the
         // end of data memory): STQ, RGBAQ, XYZF2 per vertex after the tag.
         uint8_t *at = reinterpret_cast<uint8_t *>(tag) + 16;
@@ -720,7 +733,7 @@ struct Output {
         if (count >= 3) {
             Vertex fan[12];
             for (int k = 0; k < count; ++k)
-                fan[k] = *poly[k];
+                CopyVertex(fan[k], *poly[k]);
             out.Packet(strip_row + 1, fan, count, nullptr, nullptr);
         }
     }
@@ -952,11 +965,13 @@ template <DrawStripFn DrawStrip, bool Plain> [[gnu::always_inline]] inline uint3
     if (solid && (st.Tex1 >> 2 & 7) != 0 && strip_k != 0) {
         const uint32_t base = st.Half ? kOutputHalf : kOutput;
         st.Half ^= 1;
-        uint32_t *q = Qw(u, base);
-        q[0] = 0x8001u, q[1] = 0x10000000u, q[2] = 0xE, q[3] = 0;
-        q[4] = st.Tex1;
-        q[5] = (st.Tex1High & ~0xFFFu) | (static_cast<uint32_t>(strip_k) & 0xFFF);
-        q[6] = 0x14, q[7] = 0;
+        // A quadword a store, as the GIF reads them.
+        __m128i *q = reinterpret_cast<__m128i *>(Qw(u, base));
+        _mm_storeu_si128(q, _mm_setr_epi32(0x8001, 0x10000000, 0xE, 0));
+        _mm_storeu_si128(q + 1, _mm_setr_epi32(static_cast<int>(st.Tex1),
+                                               static_cast<int>((st.Tex1High & ~0xFFFu) |
+                                                                (static_cast<uint32_t>(strip_k) & 0xFFF)),
+                                               0x14, 0));
         ctx.Kick(base);
     }
 
@@ -975,7 +990,7 @@ template <DrawStripFn DrawStrip, bool Plain> [[gnu::always_inline]] inline uint3
     auto pass = [&](uint32_t env, uint32_t row, auto &&vertex) {
         Vertex w[kMaxVertices];
         for (int i = 0; i < n; ++i) {
-            w[i] = v[i];
+            CopyVertex(w[i], v[i]);
             vertex(i, w[i]);
         }
         ctx.Kick(env);
