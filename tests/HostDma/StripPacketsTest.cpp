@@ -538,3 +538,46 @@ TEST(StripPackets, EdgesCutAtNaNKickTheRecordedPackets) {
 }
 
 } // namespace
+
+namespace {
+
+// Random strips kicked with their entries at `top`: each made at 400 and
+// copied there quadword by quadword (a copy near the end of data memory
+// runs on from its start).
+std::vector<uint8_t> KickStripsAt(uint32_t top) {
+    Rng r{0x3A77E1ull};
+    StartVu1();
+    gPackets.clear();
+    gKicks = gClipped = gStrips = 0;
+    Host::Vu::SetKickReceiver(Capture);
+    Host::Vu::VuUnit &vu = VuOf(1);
+    RandomMatrices(r);
+    RandomEnvironment(r);
+    for (int k = 0; k < 24; ++k) {
+        RandomStrip(r, 400);
+        for (uint32_t q = 0; q < 110; ++q)
+            std::memcpy(vu.Quadword(top + q), vu.Quadword(400 + q), 16);
+        vu.Top = top;
+        vu.Itop = 0;
+        Host::Vu::RunVuProgram(1, Strip::ENTRY_STRIP / 8);
+    }
+    Host::Vu::SetKickReceiver(nullptr);
+    return gPackets;
+}
+
+// An entry that runs past the end of data memory reads on from its start:
+// its coordinates and colours wrap, and the strips kick the packets they
+// kick from lower down.
+TEST(StripPackets, AnEntryPastTheEndOfDataMemoryReadsOnFromItsStart) {
+    std::lock_guard<std::recursive_mutex> g(Host::Dma::HardwareLock());
+    const std::vector<uint8_t> low = KickStripsAt(200);
+    const uint32_t strips = gStrips;
+    // Coordinates from 1023 on and every colour past the end.
+    const std::vector<uint8_t> high = KickStripsAt(Host::Vu::VuOf(1).DataQw - 30);
+    EXPECT_GT(strips, 5u);
+    EXPECT_GT(low.size(), 1000u);
+    EXPECT_EQ(gStrips, strips);
+    EXPECT_TRUE(high == low);
+}
+
+} // namespace
