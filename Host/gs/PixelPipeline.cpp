@@ -3454,49 +3454,20 @@ struct RecentPlaces {
 };
 RecentPlaces recentPlaces;
 
-// What a short span's depths step by, as its loops take them, kept from
-// span to span: the spans of one triangle share their steps, so most spans
-// take them as made for the one before. Each value is the one the span's
-// own set-up would make. Made first for the first span.
-// Eight: as the eight-pixel loops take them (only where the 256-bit kernels
-// may run).
-// (Its coordinates are made four pixels at a time, from the span alone:
-// steps kept in memory are read back across the stores that made them,
-// and that waits longer than making them does.)
-template <bool Eight> struct ShortSpanSteps {
-    int64_t Dz;
-    // Depths: k dZ for k = 0 to 3, 4 dZ and 8 dZ in each lane.
-    alignas(32) int64_t ZLanes[4], ZFour[4], ZEight[4];
-
-    explicit ShortSpanSteps(const Span &first) {
-        if constexpr (!Eight)
-            return;
-        MakeZ(first.dZ);
-    }
-
-    [[gnu::always_inline]] void TakeZ(int64_t dz) {
-        if (dz != Dz)
-            MakeZ(dz);
-    }
-
-private:
-    void MakeZ(int64_t dz) {
-        Dz = dz;
-        // Sums modulo 2^64, as those of z + k dZ.
-        const uint64_t d1 = static_cast<uint64_t>(dz), d2 = d1 + d1, d4 = d2 + d2, d8 = d4 + d4;
-        const uint64_t lanes[4] = {0, d1, d2, d2 + d1};
-        for (int k = 0; k < 4; ++k)
-            ZLanes[k] = static_cast<int64_t>(lanes[k]), ZFour[k] = static_cast<int64_t>(d4),
-            ZEight[k] = static_cast<int64_t>(d8);
-    }
-};
-
-__attribute__((target("avx2"))) inline void ShortSpanDepthsByEight(int64_t z, int32_t n, uint32_t *out,
-                                                                   const ShortSpanSteps<true> &steps) {
-    auto at = [&](const int64_t *a)
-                  __attribute__((target("avx2"))) { return _mm256_load_si256(reinterpret_cast<const __m256i *>(a)); };
-    const __m256i low = _mm256_add_epi64(_mm256_set1_epi64x(z), at(steps.ZLanes));
-    DepthsFromEight<true>(low, _mm256_add_epi64(low, at(steps.ZFour)), at(steps.ZEight), n, out);
+// The depths of a short span eight at a time, their steps made from dZ in
+// registers: steps kept in memory from span to span are read back across
+// the stores that made them whenever a triangle's spans give way to the
+// next's, and that waits longer than making them does.
+__attribute__((target("avx2"))) inline void ShortSpanDepthsByEight(int64_t z, int64_t dz, int32_t n,
+                                                                   uint32_t *out) {
+    // Sums and shifts modulo 2^64, as those of z + k dZ: {0, d, 2d, 3d} as
+    // d in lanes 1 and 3 plus 2d in lanes 2 and 3.
+    const __m256i d1 = _mm256_set1_epi64x(dz), none = _mm256_setzero_si256();
+    const __m256i lanes = _mm256_add_epi64(_mm256_blend_epi32(none, d1, 0xCC),
+                                           _mm256_blend_epi32(none, _mm256_add_epi64(d1, d1), 0xF0));
+    const __m256i low = _mm256_add_epi64(_mm256_set1_epi64x(z), lanes);
+    DepthsFromEight<true>(low, _mm256_add_epi64(low, _mm256_slli_epi64(d1, 2)), _mm256_slli_epi64(d1, 3), n,
+                          out);
 }
 
 // Coordinates for the whole of a short span (Coordinates from its start).
@@ -3513,15 +3484,13 @@ template <bool Unshifted>
 // as unsigned, as a negative one is not.
 template <bool Eight>
 [[gnu::always_inline]] inline void ShortSpanDepths(const Span &sp, int32_t n, uint32_t zMax, uint64_t zTop,
-                                                   uint32_t *out, ShortSpanSteps<Eight> &steps) {
+                                                   uint32_t *out) {
     if (!Eight || static_cast<uint64_t>(sp.Z) > zTop || static_cast<uint64_t>(sp.Z + sp.dZ * (n - 1)) > zTop) {
         DepthValues<Eight>(sp, 0, n, zMax, out);
         return;
     }
-    if constexpr (Eight) {
-        steps.TakeZ(sp.dZ);
-        ShortSpanDepthsByEight(sp.Z, n, out, steps);
-    }
+    if constexpr (Eight)
+        ShortSpanDepthsByEight(sp.Z, sp.dZ, n, out);
 }
 
 // Shifted: `shift` is every span's (a mip level's drawn alone), else each
@@ -3622,7 +3591,6 @@ int DrawShortSpans(const DrawSetup &d, const Plan &p, const Span *spans, int cou
     // Frame and depth of one page geometry: where each span's units start,
     // four spans at a time before they are placed.
     PairRows::Starts starts;
-    ShortSpanSteps<Wide> steps(spans[0]);
     // Spans of no shift store their coordinates as made.
     auto place = [&](auto unshifted, auto placed, auto paired, auto shaded) __attribute__((always_inline)) {
         for (int i = 0; i < count; ++i) {
@@ -3656,7 +3624,7 @@ int DrawShortSpans(const DrawSetup &d, const Plan &p, const Span *spans, int cou
                 _mm_prefetch(at + size_t(frameUnits[w - 1]) * 4, _MM_HINT_T0);
                 _mm_prefetch(at + size_t(depthUnits[0]) * depthBytes, _MM_HINT_T0);
                 _mm_prefetch(at + size_t(depthUnits[w - 1]) * depthBytes, _MM_HINT_T0);
-                ShortSpanDepths<Wide>(sp, w, c.zMax, zTop, a->Depth + n, steps);
+                ShortSpanDepths<Wide>(sp, w, c.zMax, zTop, a->Depth + n);
             }
             n += w;
         }
