@@ -2845,13 +2845,15 @@ template <bool FirstAlone = false>
         });
 }
 
+// FirstAlone: as DepthsFromEight's.
+template <bool FirstAlone = false>
 __attribute__((target("avx2"))) inline void DepthsByEight(int64_t z, int64_t dz, int32_t n, uint32_t *out) {
     // Sums modulo 2^64, as those of z + k dZ.
     const uint64_t d1 = static_cast<uint64_t>(dz), d2 = d1 + d1, d3 = d2 + d1, d4 = d2 + d2, d8 = d4 + d4;
     const __m256i low = _mm256_add_epi64(_mm256_set1_epi64x(z), _mm256_set_epi64x(static_cast<int64_t>(d3),
                                                                                    static_cast<int64_t>(d2),
                                                                                    static_cast<int64_t>(d1), 0));
-    DepthsFromEight(low, _mm256_add_epi64(low, _mm256_set1_epi64x(static_cast<int64_t>(d4))),
+    DepthsFromEight<FirstAlone>(low, _mm256_add_epi64(low, _mm256_set1_epi64x(static_cast<int64_t>(d4))),
                     _mm256_set1_epi64x(static_cast<int64_t>(d8)), n, out);
 }
 
@@ -3454,22 +3456,6 @@ struct RecentPlaces {
 };
 RecentPlaces recentPlaces;
 
-// The depths of a short span eight at a time, their steps made from dZ in
-// registers: steps kept in memory from span to span are read back across
-// the stores that made them whenever a triangle's spans give way to the
-// next's, and that waits longer than making them does.
-__attribute__((target("avx2"))) inline void ShortSpanDepthsByEight(int64_t z, int64_t dz, int32_t n,
-                                                                   uint32_t *out) {
-    // Sums and shifts modulo 2^64, as those of z + k dZ: {0, d, 2d, 3d} as
-    // d in lanes 1 and 3 plus 2d in lanes 2 and 3.
-    const __m256i d1 = _mm256_set1_epi64x(dz), none = _mm256_setzero_si256();
-    const __m256i lanes = _mm256_add_epi64(_mm256_blend_epi32(none, d1, 0xCC),
-                                           _mm256_blend_epi32(none, _mm256_add_epi64(d1, d1), 0xF0));
-    const __m256i low = _mm256_add_epi64(_mm256_set1_epi64x(z), lanes);
-    DepthsFromEight<true>(low, _mm256_add_epi64(low, _mm256_slli_epi64(d1, 2)), _mm256_slli_epi64(d1, 3), n,
-                          out);
-}
-
 // Coordinates for the whole of a short span (Coordinates from its start).
 template <bool Unshifted>
 [[gnu::always_inline]] inline void ShortSpanCoordinates(const Span &sp, int32_t n, int32_t *u, int32_t *v,
@@ -3490,7 +3476,10 @@ template <bool Eight>
         return;
     }
     if constexpr (Eight)
-        ShortSpanDepthsByEight(sp.Z, sp.dZ, n, out);
+        // Its steps made anew: steps kept in memory from span to span were
+        // read back across the stores that made them whenever a triangle's
+        // spans gave way to the next's, which waits longer than making them.
+        DepthsByEight<true>(sp.Z, sp.dZ, n, out);
 }
 
 // Shifted: `shift` is every span's (a mip level's drawn alone), else each
