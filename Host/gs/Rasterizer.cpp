@@ -307,6 +307,8 @@ struct Held {
     Span S[kSpans];
     // Past the last held span: a row stores through it with no index to scale.
     Span *End = S;
+    // S + Limit: a triangle's room is a difference of addresses, no count.
+    Span *Full = S + 64;
     int Count() const { return static_cast<int>(End - S); }
     Box Drawn[kSpans];
     // The pages D's frame and depth buffer can be drawn in (none: z1 < z0).
@@ -413,6 +415,7 @@ bool TexturesApart(const DrawSetup &d, Held &h) {
         h.Apart = KeptTexturesApart(d, h);
         // Most set-ups write depth, which the indexed kernel never does.
         h.Limit = !d.ZWrite && d.Tme && IndexedSpansMayApply(d) ? Held::kSpans : 64;
+        h.Full = h.S + h.Limit;
     }
     return h.Apart != 0;
 }
@@ -517,7 +520,8 @@ inline void OneColour(Span &s, int32_t rgba) {
 struct Corners {
     __m128d C[3]; // (x, y) in 12.4
     int64_t Y1;   // the middle corner's y
-    int64_t Cross, First, Last;
+    double Cross; // the corners' cross product, exact
+    int64_t First, Last;
     int32_t Left, Right; // the columns the corners span inside the scissor
     __m128d P0;
 };
@@ -551,7 +555,9 @@ template <bool kWide, class Write>
     bool hold = Holds(held, d);
     // Room for every row the triangle can have, made before its rows: none
     // of them tests for a full batch. One taller than a batch is not held.
-    if (const int64_t rows = t.Last - t.First + 1; hold && held.Count() + rows > held.Limit) {
+    if (const int64_t rows = t.Last - t.First + 1;
+        hold && reinterpret_cast<intptr_t>(held.Full) - reinterpret_cast<intptr_t>(held.End) <
+                    rows * static_cast<intptr_t>(sizeof(Span))) {
         if (rows > held.Limit)
             hold = false;
         else
@@ -685,7 +691,6 @@ template <bool kWide>
         Finish(d, box);
         return;
     }
-    const int64_t ay = int64_t(va.Y) - d.OfY, by = int64_t(vb.Y) - d.OfY, cy = int64_t(vc.Y) - d.OfY;
     // The corners as (x, y) pairs of doubles, in 12.4: whole numbers within
     // 2^17, whose differences come out exact. X and Y read as one word, the
     // offset taken from both at once.
@@ -697,21 +702,26 @@ template <bool kWide>
             _mm_sub_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i *>(&v.X)), offset));
     };
     const __m128d pa = pair(va), pb = pair(vb), pc = pair(vc);
-    // Top to bottom; equal heights keep their order.
-    int64_t X0 = ax, Y0 = ay, X1 = bx, Y1 = by, X2 = cx, Y2 = cy;
+    // Top to bottom (ordered as before the offset); equal heights keep their order.
+    uint32_t Y0 = va.Y, Y1 = vb.Y, Y2 = vc.Y;
     __m128d C0 = pa, C1 = pb, C2 = pc;
     if (Y1 < Y0)
-        std::swap(X0, X1), std::swap(Y0, Y1), std::swap(C0, C1);
+        std::swap(Y0, Y1), std::swap(C0, C1);
     if (Y2 < Y1) {
-        std::swap(X1, X2), std::swap(Y1, Y2), std::swap(C1, C2);
+        std::swap(Y1, Y2), std::swap(C1, C2);
         if (Y1 < Y0)
-            std::swap(X0, X1), std::swap(Y0, Y1), std::swap(C0, C1);
+            std::swap(Y0, Y1), std::swap(C0, C1);
     }
-    Corners t{{C0, C1, C2}, Y1, 0, rows.First, rows.Last, 0, 0, _mm_setzero_pd()};
+    Corners t{{C0, C1, C2}, int64_t(Y1) - d.OfY, 0, rows.First, rows.Last, 0, 0, _mm_setzero_pd()};
     t.Left = static_cast<int32_t>(left);
     t.Right = static_cast<int32_t>(right);
     // Three corners in a line (dd below is 0 exactly then): nothing drawn.
-    t.Cross = (X2 - X0) * (Y1 - Y0) - (X1 - X0) * (Y2 - Y0);
+    // Their differences, and the products of those, are exact in doubles.
+    {
+        const __m128d d10 = _mm_sub_pd(C1, C0), d20 = _mm_sub_pd(C2, C0);
+        const __m128d p = _mm_mul_pd(d20, _mm_shuffle_pd(d10, d10, 1));
+        t.Cross = _mm_cvtsd_f64(_mm_sub_sd(p, _mm_unpackhi_pd(p, p)));
+    }
     if (t.Cross == 0) {
         Finish(d, box);
         return;
