@@ -520,7 +520,7 @@ inline void OneColour(Span &s, int32_t rgba) {
 struct Corners {
     __m128d C[3]; // (x, y) in 12.4
     int64_t Y1;   // the middle corner's y
-    double Cross; // the corners' cross product, exact
+    bool ShortLeft; // the short edges left of the long one
     int64_t First, Last;
     int32_t Left, Right; // the columns the corners span inside the scissor
     __m128d P0;
@@ -574,7 +574,7 @@ template <bool kWide, class Write>
     // The corners, whole numbers: each half's two edges (A, B and Den as
     // above) worked out at once.
     const __m128d c0 = t.C[0], c1 = t.C[1], c2 = t.C[2];
-    const bool shortLeft = t.Cross > 0;
+    const bool shortLeft = t.ShortLeft;
     // Edges clamped to the scissor's columns: the ceiling of the clamped
     // quotient is the clamped ceiling, and a span empty either way stays so.
     const __m128d lo = _mm_set1_pd(double(d.ScX0)), hi = _mm_set1_pd(double(d.ScX1) + 1.0);
@@ -702,29 +702,36 @@ template <bool kWide>
             _mm_sub_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i *>(&v.X)), offset));
     };
     const __m128d pa = pair(va), pb = pair(vb), pc = pair(vc);
-    // Top to bottom (ordered as before the offset); equal heights keep their order.
+    // Top to bottom (ordered as before the offset); equal heights keep their
+    // order. Odd: swapped an odd number of times (each flips the sign of the
+    // corners' cross product).
     uint32_t Y0 = va.Y, Y1 = vb.Y, Y2 = vc.Y;
     __m128d C0 = pa, C1 = pb, C2 = pc;
+    bool odd = false;
     if (Y1 < Y0)
-        std::swap(Y0, Y1), std::swap(C0, C1);
+        std::swap(Y0, Y1), std::swap(C0, C1), odd = true;
     if (Y2 < Y1) {
-        std::swap(Y1, Y2), std::swap(C1, C2);
+        std::swap(Y1, Y2), std::swap(C1, C2), odd = !odd;
         if (Y1 < Y0)
-            std::swap(Y0, Y1), std::swap(C0, C1);
+            std::swap(Y0, Y1), std::swap(C0, C1), odd = !odd;
     }
-    Corners t{{C0, C1, C2}, int64_t(Y1) - d.OfY, 0, rows.First, rows.Last, 0, 0, _mm_setzero_pd()};
+    Corners t{{C0, C1, C2}, int64_t(Y1) - d.OfY, false, rows.First, rows.Last, 0, 0, _mm_setzero_pd()};
     t.Left = static_cast<int32_t>(left);
     t.Right = static_cast<int32_t>(right);
-    // Three corners in a line (dd below is 0 exactly then): nothing drawn.
-    // Their differences, and the products of those, are exact in doubles.
-    {
+    // Three corners in a line: nothing drawn. The corners' differences and
+    // their products are exact in doubles, so that the cross product is, and
+    // dd below. Timed, the copy for AVX2 processors draws faster with the
+    // cross product of the sorted corners first, the other with dd's sign
+    // and the swaps'.
+    if constexpr (kWide) {
         const __m128d d10 = _mm_sub_pd(C1, C0), d20 = _mm_sub_pd(C2, C0);
         const __m128d p = _mm_mul_pd(d20, _mm_shuffle_pd(d10, d10, 1));
-        t.Cross = _mm_cvtsd_f64(_mm_sub_sd(p, _mm_unpackhi_pd(p, p)));
-    }
-    if (t.Cross == 0) {
-        Finish(d, box);
-        return;
+        const double cross = _mm_cvtsd_f64(_mm_sub_sd(p, _mm_unpackhi_pd(p, p)));
+        if (cross == 0) {
+            Finish(d, box);
+            return;
+        }
+        t.ShortLeft = cross > 0;
     }
     // R, G, B, A lie together: read as one word.
     static_assert(offsetof(Vertex, A) == offsetof(Vertex, R) + 3);
@@ -744,6 +751,14 @@ template <bool kWide>
     const __m128d dx1 = _mm_unpacklo_pd(e1, e1), dy1 = _mm_unpackhi_pd(e1, e1);
     const __m128d dx2 = _mm_unpacklo_pd(e2, e2), dy2 = _mm_unpackhi_pd(e2, e2);
     const __m128d dd = _mm_sub_pd(_mm_mul_pd(dx1, dy2), _mm_mul_pd(dx2, dy1));
+    if constexpr (!kWide) {
+        const double area = _mm_cvtsd_f64(dd);
+        if (area == 0) {
+            Finish(d, box);
+            return;
+        }
+        t.ShortLeft = odd ? area > 0 : area < 0;
+    }
     // The steps over x and y of a pair of values given at the three corners.
     auto pairPlanes = [&](__m128d v0, __m128d v1, __m128d v2, __m128d &stepX, __m128d &stepY) {
         const __m128d a1 = _mm_sub_pd(v1, v0), a2 = _mm_sub_pd(v2, v0);
