@@ -1742,6 +1742,14 @@ struct WideEight {
                 live = DepthsTogether<Depth>(m, depthUnit + i, depths + i, n - i, test);
             if (!live)
                 continue;
+            if constexpr (!Paired) {
+                // The pixels past the run are copies of its last and come out
+                // as it does: where all of the run's are live, they are
+                // written with it, in one go.
+                const uint32_t past = 0xFFu << std::min(n - i, 8) & 0xFF;
+                if ((live | past) == 0xFF)
+                    live = 0xFF;
+            }
             if constexpr (Blend == BLEND_SCALED)
                 Scaled<Paired, Neutral>(m, frameUnit + i, live, index, alphaQuads, u + i, v + i, flatAlpha, fba, k);
             else
