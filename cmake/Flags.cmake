@@ -7,13 +7,14 @@ if(TW_WERROR)
   add_compile_options(-Werror)
 endif()
 # Every test executable links the whole game with its debug information;
-# compressed, the two CI builds fit in about a third of the disk.
+# compressed, the release build takes less than half the disk (the asan
+# build is mostly instrumented code, which this leaves as it is).
 if(DEFINED ENV{CI})
   set(tw_compress_default ON)
 else()
   set(tw_compress_default OFF)
 endif()
-option(TW_COMPRESS_DEBUG "Link executables with compressed debug sections" ${tw_compress_default})
+option(TW_COMPRESS_DEBUG "Compress the debug sections of objects and executables" ${tw_compress_default})
 if(TW_COMPRESS_DEBUG)
   add_compile_options(-gz=zlib)
   add_link_options(-Wl,--compress-debug-sections=zlib)

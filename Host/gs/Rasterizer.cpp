@@ -308,7 +308,7 @@ struct Held {
     // Past the last held span: a row stores through it with no index to scale.
     Span *End = S;
     // S + Limit: a triangle's room is a difference of addresses, no count.
-    Span *Full = S + 64;
+    Span *Full = S + Limit;
     int Count() const { return static_cast<int>(End - S); }
     Box Drawn[kSpans];
     // The pages D's frame and depth buffer can be drawn in (none: z1 < z0).

@@ -517,6 +517,7 @@ inline float Distance(const V4 &c, int plane) {
 
 // A vertex copied field by field, each as wide as the packet reads it
 // back: a copy in other pieces leaves loads across two stores, which wait.
+static_assert(sizeof(Vertex) == 40, "CopyVertex copies clip, s and t, and rgba: no other field");
 [[gnu::always_inline]] inline void CopyVertex(Vertex &to, const Vertex &from) {
     _mm_storeu_ps(&to.clip.x, _mm_loadu_ps(&from.clip.x));
     _mm_store_sd(reinterpret_cast<double *>(&to.s), _mm_load_sd(reinterpret_cast<const double *>(&from.s)));
