@@ -1,0 +1,152 @@
+// Triangles kicked on path 1 while a strip program runs are held and drawn
+// together later. Whatever looks at or changes GS memory in between (a
+// transfer, an image, a read-back, a reset, the program's end) must find
+// them drawn: each case is compared with the same packets sent one by one
+// on path 2, where every packet's triangles are drawn at its end.
+
+#include "GsTestSupport.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace Host::Gs;
+using namespace GsTest;
+
+constexpr uint32_t kW = 64, kH = 48;
+
+// A Gouraud strip over rows 10 to 17, one tag with PRE and EOP, as the
+// strip programs kick them: ST, RGBAQ, XYZF2 loops. Its triangles are
+// short enough to be held all together.
+Packet Strip(uint32_t seed, bool blend) {
+    Rng rng(seed);
+    Packet p;
+    const uint32_t loops = 8;
+    const uint32_t prim = PRIM_TRISTRIP | 1 << 3 | (blend ? 1 << 6 : 0);
+    p.Tag(loops, true, 3, 0x412, 0, true, prim);
+    for (uint32_t i = 0; i < loops; ++i) {
+        const uint32_t x = (2 + i * 7 + rng.Below(3)) * 16, y = ((i & 1) ? 17 : 10) * 16 + rng.Below(16);
+        p.Raw(0, 0x3F800000ull << 32 | 0x3F800000ull); // ST
+        p.Raw(rng.Below(256) | uint64_t(rng.Below(256)) << 32, rng.Below(256) | uint64_t(0x80) << 32);
+        p.Raw(x | uint64_t(y) << 32, uint64_t(rng.Below(1 << 20)) << 4);
+    }
+    return p;
+}
+
+Packet Writes(std::initializer_list<std::pair<uint32_t, uint64_t>> w) {
+    Packet p;
+    p.Ad(w);
+    return p;
+}
+
+// Rows 8 to 23 of the frame copied into a frame-wide area at page 100.
+Packet CopyOfRows() {
+    return Writes({{REG_BITBLTBUF, 0 | 1ull << 16 | uint64_t(100 * 32) << 32 | 1ull << 48},
+                   {REG_TRXPOS, 8ull << 16 | 8ull << 48},
+                   {REG_TRXREG, kW | 16ull << 32},
+                   {REG_TRXDIR, 2}});
+}
+
+// A 16 x 8 image over the strip's middle, sent as an IMAGE tag.
+Packet ImageOverTheStrip() {
+    Packet p;
+    p.Ad({{REG_BITBLTBUF, uint64_t(0) << 32 | 1ull << 48},
+          {REG_TRXPOS, 24ull << 32 | 11ull << 48},
+          {REG_TRXREG, 16 | 8ull << 32},
+          {REG_TRXDIR, 0}},
+         false);
+    const uint32_t quadwords = 16 * 8 / 4;
+    p.Tag(quadwords, true, 0, 0, 2);
+    for (uint32_t i = 0; i < quadwords; ++i)
+        p.Raw(0x11223344ull * (i + 1), 0x55667788ull * (i + 3));
+    return p;
+}
+
+struct Seen {
+    uint64_t Digest;
+};
+
+enum class Between {
+    Nothing,         // the program's end only
+    OverlappingKick, // a blended strip of another set-up over the first
+    LocalCopy,       // a local-to-local transfer kicked as A+D
+    ImageOnPath2,    // an image sent on path 2
+};
+
+// What happens after the strip is kicked, before the program would end.
+void Observe(Between what, void (*send)(const Packet &)) {
+    switch (what) {
+    case Between::Nothing:
+        break;
+    case Between::OverlappingKick:
+        send(Writes({{REG_ALPHA_1, Alpha(0, 1, 2, 1, 0x40)}}));
+        send(Strip(7, true));
+        break;
+    case Between::LocalCopy:
+        send(CopyOfRows());
+        break;
+    case Between::ImageOnPath2:
+        SendPath2(ImageOverTheStrip());
+        break;
+    }
+}
+
+std::vector<uint64_t> gKickMemory;
+uint64_t gUntouched = 0; // memory as the scene starts
+
+// As a strip program kicks it: from VU memory, with the kicked triangles
+// kept until the program returns.
+void Kick(const Packet &p) {
+    gKickMemory.assign(1024 * 2, 0);
+    std::memcpy(gKickMemory.data(), p.Q.data(), p.Q.size() * 8);
+    GifKickPath1(reinterpret_cast<const uint8_t *>(gKickMemory.data()), 0, 1024);
+}
+
+Seen Drawn(Between what, bool kicked) {
+    StartScene(kW, kH);
+    Fill(kW, kH, 0x20406080);
+    std::lock_guard<std::recursive_mutex> g(Host::Dma::HardwareLock());
+    void (*send)(const Packet &) = kicked ? Kick : SendPath2;
+    Seen seen;
+    if (kicked)
+        GifKeepKickedTriangles(true);
+    send(Strip(3, false));
+    // The strip is held (else the case would test nothing): not drawn yet.
+    if (kicked) {
+        EXPECT_EQ(MemoryDigest(4u << 20), gUntouched) << "the kicked strip was drawn at once";
+    }
+    Observe(what, send);
+    if (kicked)
+        GifKeepKickedTriangles(false);
+    seen.Digest = MemoryDigest(4u << 20);
+    return seen;
+}
+
+TEST(GsKickedHeld, WhatLooksAtMemoryFindsTheKickedTrianglesDrawn) {
+    const struct {
+        Between What;
+        const char *Name;
+    } cases[] = {
+        {Between::Nothing, "nothing"},
+        {Between::OverlappingKick, "a blended strip over it"},
+        {Between::LocalCopy, "a local copy"},
+        {Between::ImageOnPath2, "an image on path 2"},
+    };
+    StartScene(kW, kH);
+    Fill(kW, kH, 0x20406080);
+    gUntouched = MemoryDigest(4u << 20);
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Name);
+        const Seen one = Drawn(c.What, false), held = Drawn(c.What, true);
+        EXPECT_EQ(held.Digest, one.Digest);
+        // The strip draws something.
+        EXPECT_NE(one.Digest, gUntouched);
+    }
+}
+
+} // namespace
