@@ -6,6 +6,7 @@
 #include "Host/gs/Gif.hpp"
 #include "Host/gs/Gs.hpp"
 #include "Host/gs/GsState.hpp"
+#include "Host/gs/Rasterizer.hpp"
 #include "Host/vu/Vif.hpp"
 #include "Host/vu/VuMemory.hpp"
 
@@ -110,6 +111,8 @@ uint64_t PrimitivesDrawn() {
 
 void PowerOnReset(bool clear_memory) {
     std::lock_guard<std::recursive_mutex> g(Host::Dma::HardwareLock());
+    // Held triangles came before the reset: drawn, then kept or cleared.
+    DrawAnyHeldSpans();
     sceDmaReset(1);
     Host::Vu::VifReset(0);
     Host::Vu::VifReset(1);

@@ -5,6 +5,7 @@
 #include "Host/dma/DmaController.hpp"
 #include "Host/gs/Gs.hpp"
 #include "Host/gs/GsState.hpp"
+#include "Host/gs/Rasterizer.hpp"
 
 #include <algorithm>
 #include <cstring>
@@ -205,6 +206,8 @@ void WriteImageData(const uint8_t *data, uint32_t bytes) {
 }
 
 uint32_t ReadImageData(uint8_t *out, uint32_t bytes) {
+    // Triangles a strip program kicked may still be held.
+    DrawAnyHeldSpans();
     TransferState &t = State().Transfer;
     if (!t.Active || State().TrxDir != 1)
         return 0;
@@ -214,6 +217,8 @@ uint32_t ReadImageData(uint8_t *out, uint32_t bytes) {
 void UploadImage(uint32_t psm, uint32_t bp, uint32_t bw, uint32_t x, uint32_t y, uint32_t w, uint32_t h,
                  const void *data, uint32_t bytes) {
     std::lock_guard<std::recursive_mutex> g(Host::Dma::HardwareLock());
+    // Held triangles are drawn under the image, as they came before it.
+    DrawAnyHeldSpans();
     WriteRegister(REG_BITBLTBUF, uint64_t(bp) << 32 | uint64_t(bw) << 48 | uint64_t(psm) << 56);
     WriteRegister(REG_TRXPOS, uint64_t(x) << 32 | uint64_t(y) << 48);
     WriteRegister(REG_TRXREG, uint64_t(w) | uint64_t(h) << 32);

@@ -67,8 +67,13 @@ Packet ImageOverTheStrip() {
     return p;
 }
 
+std::vector<uint32_t> Block(uint32_t colour) {
+    return std::vector<uint32_t>(16 * 8, colour);
+}
+
 struct Seen {
     uint64_t Digest;
+    std::vector<uint32_t> Read; // what a read-back returned
 };
 
 enum class Between {
@@ -76,10 +81,13 @@ enum class Between {
     OverlappingKick, // a blended strip of another set-up over the first
     LocalCopy,       // a local-to-local transfer kicked as A+D
     ImageOnPath2,    // an image sent on path 2
+    UploadedImage,   // the host's image upload
+    DownloadedImage, // the host's read-back of the frame
+    Reset,           // a power-on reset that clears memory
 };
 
 // What happens after the strip is kicked, before the program would end.
-void Observe(Between what, void (*send)(const Packet &)) {
+void Observe(Between what, Seen &seen, void (*send)(const Packet &)) {
     switch (what) {
     case Between::Nothing:
         break;
@@ -92,6 +100,18 @@ void Observe(Between what, void (*send)(const Packet &)) {
         break;
     case Between::ImageOnPath2:
         SendPath2(ImageOverTheStrip());
+        break;
+    case Between::UploadedImage: {
+        const std::vector<uint32_t> b = Block(0xA5C3E1F0);
+        UploadImage(PSMCT32, 0, 1, 20, 12, 16, 8, b.data(), 16 * 8 * 4);
+        break;
+    }
+    case Between::DownloadedImage:
+        seen.Read.assign(kW * kH, 0);
+        DownloadImage(PSMCT32, 0, 1, 0, 0, kW, kH, seen.Read.data(), kW * kH * 4);
+        break;
+    case Between::Reset:
+        PowerOnReset(true);
         break;
     }
 }
@@ -120,7 +140,7 @@ Seen Drawn(Between what, bool kicked) {
     if (kicked) {
         EXPECT_EQ(MemoryDigest(4u << 20), gUntouched) << "the kicked strip was drawn at once";
     }
-    Observe(what, send);
+    Observe(what, seen, send);
     if (kicked)
         GifKeepKickedTriangles(false);
     seen.Digest = MemoryDigest(4u << 20);
@@ -136,6 +156,9 @@ TEST(GsKickedHeld, WhatLooksAtMemoryFindsTheKickedTrianglesDrawn) {
         {Between::OverlappingKick, "a blended strip over it"},
         {Between::LocalCopy, "a local copy"},
         {Between::ImageOnPath2, "an image on path 2"},
+        {Between::UploadedImage, "an uploaded image"},
+        {Between::DownloadedImage, "a read-back"},
+        {Between::Reset, "a reset"},
     };
     StartScene(kW, kH);
     Fill(kW, kH, 0x20406080);
@@ -144,8 +167,11 @@ TEST(GsKickedHeld, WhatLooksAtMemoryFindsTheKickedTrianglesDrawn) {
         SCOPED_TRACE(c.Name);
         const Seen one = Drawn(c.What, false), held = Drawn(c.What, true);
         EXPECT_EQ(held.Digest, one.Digest);
-        // The strip draws something.
-        EXPECT_NE(one.Digest, gUntouched);
+        EXPECT_EQ(held.Read, one.Read);
+        // The strip draws something (all of memory is cleared by the reset).
+        if (c.What != Between::Reset) {
+            EXPECT_NE(one.Digest, gUntouched);
+        }
     }
 }
 
