@@ -8,6 +8,7 @@
 #include "Host/gs/LocalMemory.hpp"
 #include "Lumivex/Texture.hpp"
 #include "Lumivex/TextureInfoPlat.hpp"
+#include "Lumivex/eRenderTargetE.hpp"
 #include "Lumivex/eModel.hpp"
 #include "Nokra/bStringHash.hpp"
 #include "tools/lib/ModelPicture.hpp"
@@ -197,6 +198,50 @@ TEST_F(SampleModelPicture, CopiesDrawOverLeftoverMemoryAsOverClearedMemory) {
         drawn += (c & 0xFFFFFF) != 0;
     EXPECT_GT(drawn, 512 * 512 / 2);
     EXPECT_TRUE(cleared.Rgba == leftover.Rgba);
+}
+
+// Whatever memory held, a frame with nothing in view leaves its frame
+// buffer black and every word of its depth buffer as its clear writes it
+// (0x80000000: 0, the farthest, in the depth's 24 bits), read through the
+// depth's own layout and through a frame view of it, at the largest size
+// and at a smaller one.
+TEST_F(SampleModelPicture, AFrameClearsEveryWordOfItsBuffers) {
+    const struct { int w, h; } sizes[] = {{512, 512}, {kWidth, kHeight}, {64, 32}};
+    // Far behind the camera: nothing of it is drawn.
+    const bMatrix4 away{bVector4(1, 0, 0, 0), bVector4(0, 1, 0, 0), bVector4(0, 0, 1, 0),
+                        bVector4(0, 0, -500.0f, 1)};
+    TestRng rng{0xC1EA5ull};
+    for (const auto &size : sizes) {
+        SCOPED_TRACE(std::to_string(size.w) + " x " + std::to_string(size.h));
+        uint8_t *bytes = Host::Gs::Memory().Bytes();
+        for (size_t i = 0; i < Host::Gs::LOCAL_MEMORY_SIZE; i += 4) {
+            const uint32_t v = rng.Next();
+            std::memcpy(bytes + i, &v, 4);
+        }
+        ModelPicture::Picture p;
+        std::string error;
+        ASSERT_TRUE(ModelPicture::DrawModels(model.get(), &away, 1, camera, size.w, size.h, &p, &error))
+            << error;
+        const uint32_t fbp = static_cast<uint32_t>(eVRAM.GetArea(VRAM_FRAMEBUFFER0, 0) / 256);
+        const uint32_t zbp = static_cast<uint32_t>(eVRAM.GetArea(VRAM_ZBUFFER, 0) / 256);
+        const uint32_t fbw = static_cast<uint32_t>(size.w / 64);
+        const Host::Gs::PsmLayout &frame = Host::Gs::LayoutOf(Host::Gs::PSMCT32);
+        const Host::Gs::PsmLayout &depth = Host::Gs::LayoutOf(Host::Gs::PSMZ32);
+        int wrong = 0;
+        for (uint32_t y = 0; y < uint32_t(size.h); ++y)
+            for (uint32_t x = 0; x < uint32_t(size.w); ++x) {
+                const uint32_t colour = Host::Gs::Memory().Read(frame, fbp, fbw, x, y);
+                const uint32_t z = Host::Gs::Memory().Read(depth, zbp, fbw, x, y);
+                const uint32_t zView = Host::Gs::Memory().Read(frame, zbp, fbw, x, y);
+                if (colour != 0x80000000u || z != 0x80000000u || zView != 0x80000000u) {
+                    if (++wrong <= 3)
+                        ADD_FAILURE() << "at " << x << ", " << y << ": colour " << std::hex << colour
+                                      << ", depth " << z << ", depth seen as a frame " << zView;
+                }
+            }
+        EXPECT_EQ(wrong, 0);
+        EXPECT_EQ(p.Rgba, std::vector<uint32_t>(size_t(size.w) * size.h, 0x80000000u));
+    }
 }
 
 } // namespace
