@@ -80,23 +80,26 @@ bool AddFrameEnvironment(eDmaChain *chain, int w, int h) {
     const uint64_t zbp = static_cast<uint64_t>(eVRAM.GetArea(VRAM_ZBUFFER, 0) / 8192);
     const uint64_t fbw = static_cast<uint64_t>(w / 64);
     const int x0 = kPixelSpace - w / 2, y0 = kPixelSpace - h / 2;
-    auto *q = static_cast<uint64_t *>(FrameMalloc(16 * 28));
+    auto *q = static_cast<uint64_t *>(FrameMalloc(16 * 24));
     if (!q)
         return false;
     Packet p{q};
     p.Put(18 | uint64_t(eDMA_CNT) << 28, 0);
     p.Put(0, uint64_t(VifCode(DIRECT, 0, 17)) << 32);
     p.Put(16 | 1ull << 15 | 1ull << 60, 0xE);
+    // One sprite clears both buffers: the depth as whole 32-bit words of
+    // 0x80000000, the farthest (0) in the 24 bits the drawing tests, as a
+    // black frame view of the buffer would hold them.
     p.Ad(0x4C, fbp | fbw << 16);                               // FRAME_1, CT32
-    p.Ad(0x4E, zbp | uint64_t(PSMZ24 & 0xF) << 24);            // ZBUF_1
+    p.Ad(0x4E, zbp | uint64_t(PSMZ32 & 0xF) << 24);            // ZBUF_1, for the clear
     p.Ad(0x40, uint64_t(w - 1) << 16 | uint64_t(h - 1) << 48); // SCISSOR_1
     p.Ad(0x18, uint64_t(x0) * 16 | uint64_t(y0) * 16 << 32);   // XYOFFSET_1
     p.Ad(0x47, 0x30000);                                       // TEST_1: z ALWAYS
     p.Ad(0x1A, 1);                                             // PRMODECONT
     p.Ad(0x00, 6);                                             // sprite
     p.Ad(0x01, 0x80000000u);                                   // black
-    p.Ad(0x05, Xyz(x0, y0));
-    p.Ad(0x05, Xyz(x0 + w, y0 + h));
+    p.Ad(0x05, Xyz(x0, y0) | 0x80000000ull << 32);
+    p.Ad(0x05, Xyz(x0 + w, y0 + h) | 0x80000000ull << 32);
     p.Ad(0x3F, 0); // TEXFLUSH
     // Context 2 (second passes) on the same buffers, without depth writes.
     p.Ad(0x4D, fbp | fbw << 16);
@@ -104,15 +107,11 @@ bool AddFrameEnvironment(eDmaChain *chain, int w, int h) {
     p.Ad(0x41, uint64_t(w - 1) << 16 | uint64_t(h - 1) << 48);
     p.Ad(0x19, uint64_t(x0) * 16 | uint64_t(y0) * 16 << 32);
     p.Ad(0x48, 0x50000);
-    // The depth buffer cleared through a frame view of it.
-    p.Put(8 | uint64_t(eDMA_CNT) << 28, uint64_t(VifCode(DIRECT, 0, 7)) << 32);
-    p.Put(6 | 1ull << 15 | 1ull << 60, 0xE);
-    p.Ad(0x4C, zbp | fbw << 16);
-    p.Ad(0x00, 6);
-    p.Ad(0x05, Xyz(x0, y0));
-    p.Ad(0x05, Xyz(x0 + w, y0 + h));
-    p.Ad(0x4C, fbp | fbw << 16);
-    p.Ad(0x47, 0x50000); // TEST_1: z GEQUAL
+    // Then the 24-bit depth the drawing tests.
+    p.Put(4 | uint64_t(eDMA_CNT) << 28, uint64_t(VifCode(DIRECT, 0, 3)) << 32);
+    p.Put(2 | 1ull << 15 | 1ull << 60, 0xE);
+    p.Ad(0x4E, zbp | uint64_t(PSMZ24 & 0xF) << 24); // ZBUF_1
+    p.Ad(0x47, 0x50000);                            // TEST_1: z GEQUAL
     p.Put(0, 0);
     // Two CNT tags: the chain links on from the second.
     chain->Add(q, q + 2 * 19);
