@@ -608,12 +608,15 @@ template <bool kWide, class Write>
             for (int64_t row = first; row <= last; ++row, rowD = _mm_add_pd(rowD, one)) {
                 __m128d q = _mm_div_pd(_mm_add_pd(a, _mm_mul_pd(b, rowD)), den);
                 q = _mm_min_pd(_mm_max_pd(q, lo), hi);
-                // The ceilings: one rounding each on AVX2 processors. The
-                // clamped q is not NaN nor below 0 (a scissor's columns are
-                // not), so the truncation's sum below gives the same bits.
+                // The ceilings: on AVX2 processors one rounding of the pair
+                // toward +infinity, written out (this template is built for
+                // the baseline, which has no such intrinsic; two scalar
+                // roundings and their shuffles lengthen each row's chain).
+                // The clamped q is not NaN nor below 0 (a scissor's columns
+                // are not), so the truncation's sum below gives the same bits.
                 __m128d x;
                 if constexpr (kWide) {
-                    x = __m128d{std::ceil(q[0]), std::ceil(q[1])};
+                    asm("vroundpd $10, %1, %0" : "=x"(x) : "x"(q));
                 } else {
                     const __m128d cut = _mm_cvtepi32_pd(_mm_cvttpd_epi32(q));
                     x = _mm_add_pd(cut, _mm_and_pd(_mm_cmplt_pd(cut, q), one));
