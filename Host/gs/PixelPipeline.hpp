@@ -31,6 +31,11 @@ struct DrawSetup {
     bool StqDepth = false;
     int32_t OfX = 0, OfY = 0;                       // 12.4
     int32_t ScX0 = 0, ScX1 = 0, ScY0 = 0, ScY1 = 0; // pixels, inclusive
+    // Worked out with the set-up, as every triangle would convert them
+    // again: ScX0 and ScX1 + 1 as doubles, each twice, and Tex's width and
+    // height. The defaults follow the fields' defaults; a set-up made by
+    // hand that draws triangles sets them too.
+    __m128d ColumnLo = {0.0, 0.0}, ColumnHi = {1.0, 1.0}, TexSize = {1.0, 1.0};
     bool Ate = false, Date = false, Datm = false, Zte = false;
     uint32_t Atst = 0, Aref = 0, Afail = 0, Ztst = 0;
     uint32_t BlendA = 0, BlendB = 0, BlendC = 0, BlendD = 0, Fix = 0;

@@ -59,7 +59,7 @@ void PrepareViews(const DrawContext &c, TextureViews &t) {
 
 // What of the texture a primitive's pixels use: one view and filter, or the
 // levels pixel by pixel; K takes part.
-void ChooseTexture(const TextureViews &t, DrawSetup &d) {
+void PickTexture(const TextureViews &t, DrawSetup &d) {
     d.Tex = TextureView{};
     d.PerPixelLod = false;
     d.Linear = false;
@@ -88,6 +88,12 @@ void ChooseTexture(const TextureViews &t, DrawSetup &d) {
     } else {
         d.PerPixelLod = true;
     }
+}
+
+// PickTexture, and the size of the view picked.
+void ChooseTexture(const TextureViews &t, DrawSetup &d) {
+    PickTexture(t, d);
+    d.TexSize = _mm_set_pd(double(d.Tex.Height), double(d.Tex.Width));
 }
 
 // TEX1's K changed alone: the views take it and the choice is made again.
@@ -126,6 +132,7 @@ void Setup(const GsState &s, DrawSetup &d, TextureViews &t) {
     d.ScX1 = static_cast<int32_t>(Bits(c.Scissor, 16, 11));
     d.ScY0 = static_cast<int32_t>(Bits(c.Scissor, 32, 11));
     d.ScY1 = static_cast<int32_t>(Bits(c.Scissor, 48, 11));
+    d.ColumnLo = _mm_set1_pd(double(d.ScX0)), d.ColumnHi = _mm_set1_pd(double(d.ScX1) + 1.0);
     d.Ate = Bits(c.Test, 0, 1), d.Atst = Bits(c.Test, 1, 3), d.Aref = Bits(c.Test, 4, 8);
     d.Afail = Bits(c.Test, 12, 2), d.Date = Bits(c.Test, 14, 1), d.Datm = Bits(c.Test, 15, 1);
     d.Zte = Bits(c.Test, 16, 1), d.Ztst = Bits(c.Test, 17, 2);

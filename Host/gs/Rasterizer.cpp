@@ -577,7 +577,7 @@ template <bool kWide, class Write>
     const bool shortLeft = t.ShortLeft;
     // Edges clamped to the scissor's columns: the ceiling of the clamped
     // quotient is the clamped ceiling, and a span empty either way stays so.
-    const __m128d lo = _mm_set1_pd(double(d.ScX0)), hi = _mm_set1_pd(double(d.ScX1) + 1.0);
+    const __m128d lo = d.ColumnLo, hi = d.ColumnHi;
     const __m128d one = _mm_set1_pd(1.0);
     // The rows above the middle corner, then the others: the short edge of
     // each half and the long edge as the lanes (left, right).
@@ -773,7 +773,7 @@ template <bool kWide>
         // One colour, STQ and depth, the strips of models: S, T as one pair,
         // Z and Q as another, the same values lane by lane.
         static_assert(offsetof(Vertex, T) == offsetof(Vertex, S) + 4);
-        const __m128d size = _mm_set_pd(double(d.Tex.Height), double(d.Tex.Width));
+        const __m128d size = d.TexSize;
         __m128d st[3], zq[3];
         auto take = [&](const Vertex &u, int i) {
             double pair;
@@ -897,7 +897,7 @@ template <bool kWide>
     Attributes at[3];
     // S and T lie together: converted and scaled together.
     static_assert(offsetof(Vertex, T) == offsetof(Vertex, S) + 4);
-    const __m128d size = _mm_set_pd(double(d.Tex.Height), double(d.Tex.Width));
+    const __m128d size = d.TexSize;
     for (int i = 0; i < 3; ++i) {
         const Vertex &u = *v[i];
         double *a = at[i].v;
