@@ -422,3 +422,46 @@ TEST(GsMipSpans, AFixedLevelOfDetailIsOneChoiceForEverySpan) {
 }
 
 } // namespace
+
+namespace {
+
+// A chain whose levels change in place (the same set-up bytes, the same
+// chain): the spans are drawn under the levels as they are now, not as
+// they were when the set-up was last drawn. Set-ups take turns as a
+// frame's passes do.
+TEST(GsMipSpans, LevelsChangedInPlaceAreTheOnesDrawnUnder) {
+    // Nearest levels (MMIN 2 and 4): one level each.
+    Primitive first(true, 4, 3, 0, 0), second(true, 2, 3, 0, 16);
+    std::vector<Span> spans(3);
+    for (int y = 0; y < 3; ++y) {
+        Span &sp = spans[static_cast<size_t>(y)];
+        sp.Y = y, sp.X0 = 2, sp.X1 = 9 + y;
+        // A level of detail of 1.25 under K 0: level 1 for both filters.
+        sp.Q = std::exp2(-1.25f), sp.dQ = 0;
+    }
+    struct Round {
+        Primitive *P;
+        uint32_t Width;
+        uint32_t MinMode;
+    } rounds[] = {{&first, 100, 4}, {&second, 300, 2}, {&first, 200, 4}, {&first, 200, 2},
+                  {&second, 400, 4}, {&first, 500, 4}, {&second, 400, 4}};
+    for (const Round &r : rounds) {
+        r.P->Chain.MinMode = r.MinMode;
+        for (uint32_t j = 0; j <= kMaxMipLevel; ++j)
+            r.P->Chain.Level[j].Width = r.Width + j;
+        r.P->D.Tex.Width = 1000;
+        gDrawn.clear();
+        DrawMipSpans(r.P->D, spans.data(), static_cast<int>(spans.size()), Record);
+        ASSERT_EQ(gDrawn.size(), spans.size());
+        // K 1 on the second: a level of detail of 2.25, level 2.
+        const uint32_t level = r.P == &first ? 1 : 2;
+        for (const Drawn &got : gDrawn) {
+            EXPECT_FALSE(got.PerPixelLod);
+            EXPECT_EQ(got.Width, r.Width + level) << r.Width;
+            EXPECT_EQ(got.Linear, r.MinMode >= 4) << r.Width;
+            EXPECT_EQ(got.S.Shift, level);
+        }
+    }
+}
+
+} // namespace
