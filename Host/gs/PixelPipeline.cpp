@@ -1706,6 +1706,62 @@ struct WideEight {
                                              _mm256_extracti128_si256(old, 1), fba);
         Write<Paired>(m, unit, live, old, low, high, k);
     }
+    // The words of a column of 16 at places `at` (below 16; `upper`: bit 3 in the sign).
+    __attribute__((target("avx2"), always_inline)) static inline __m256i Look(const uint32_t *column, __m256i at,
+                                                                             __m256 upper) {
+        const __m256i *c = reinterpret_cast<const __m256i *>(column);
+        return _mm256_castps_si256(
+            _mm256_blendv_ps(_mm256_castsi256_ps(_mm256_permutevar8x32_epi32(_mm256_load_si256(c), at)),
+                             _mm256_castsi256_ps(_mm256_permutevar8x32_epi32(_mm256_load_si256(c + 1), at)), upper));
+    }
+    // Plain, unblended, for a texture of at most 16 texel places: each of
+    // the 2 x 2 texels of the eight pixels looked up in its column of the
+    // quads (RepeatQuadColumns) by permutes, no place stored and read back. Each
+    // lane is worked on as Plain works on it; the unpacks keep to their
+    // halves, so pixels 0, 1, 4, 5 are filtered in one vector and 2, 3, 6, 7
+    // in the other, and the packing puts them back in order.
+    template <bool Paired, bool Modulate>
+    __attribute__((target("avx2"), always_inline)) static inline void
+    PlainSmall(uint8_t *m, const uint32_t *unit, uint32_t live, const QuadIndex &q, const uint32_t *columns,
+               const int32_t *u, const int32_t *v, __m128i colour, __m128i fba, const RunConstants &k) {
+        const __m256i half = _mm256_broadcastsi128_si256(q.Half), twice255 = _mm256_broadcastsi128_si256(q.Twice255);
+        const __m256i u0 = _mm256_sub_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i *>(u)), half);
+        const __m256i v0 = _mm256_sub_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i *>(v)), half);
+        const __m256i x0 = _mm256_and_si256(_mm256_srai_epi32(u0, 16), _mm256_broadcastsi128_si256(q.MaskU));
+        const __m256i y0 = _mm256_sll_epi32(
+            _mm256_and_si256(_mm256_srai_epi32(v0, 16), _mm256_broadcastsi128_si256(q.MaskV)), q.TexelRowShift);
+        const __m256i at = _mm256_add_epi32(y0, x0);
+        // Places 8 to 15 from the upper half of a column: bit 3 to the sign.
+        const __m256 upper = _mm256_castsi256_ps(_mm256_slli_epi32(at, 28));
+        const __m256i tl = Look(columns, at, upper), tr = Look(columns + 16, at, upper),
+                      bl = Look(columns + 32, at, upper), br = Look(columns + 48, at, upper);
+        const __m256i both = _mm256_packs_epi32(_mm256_and_si256(_mm256_srli_epi32(u0, 7), twice255),
+                                                _mm256_and_si256(_mm256_srli_epi32(v0, 7), twice255));
+        // Each pixel's weights in the four lanes of its quarter: pixels 0, 1
+        // (4, 5) and 2, 3 (6, 7).
+        const __m256i wu01 = _mm256_shuffle_epi8(both, _mm256_setr_epi8(0, 1, 0, 1, 0, 1, 0, 1, 2, 3, 2, 3, 2, 3, 2, 3, 0,
+                                                                        1, 0, 1, 0, 1, 0, 1, 2, 3, 2, 3, 2, 3, 2, 3));
+        const __m256i wu23 = _mm256_shuffle_epi8(both, _mm256_setr_epi8(4, 5, 4, 5, 4, 5, 4, 5, 6, 7, 6, 7, 6, 7, 6, 7, 4,
+                                                                        5, 4, 5, 4, 5, 4, 5, 6, 7, 6, 7, 6, 7, 6, 7));
+        const __m256i wv01 = _mm256_shuffle_epi8(both, _mm256_setr_epi8(8, 9, 8, 9, 8, 9, 8, 9, 10, 11, 10, 11, 10, 11,
+                                                                        10, 11, 8, 9, 8, 9, 8, 9, 8, 9, 10, 11, 10,
+                                                                        11, 10, 11, 10, 11));
+        const __m256i wv23 = _mm256_shuffle_epi8(both, _mm256_setr_epi8(12, 13, 12, 13, 12, 13, 12, 13, 14, 15, 14, 15,
+                                                                        14, 15, 14, 15, 12, 13, 12, 13, 12, 13, 12,
+                                                                        13, 14, 15, 14, 15, 14, 15, 14, 15));
+        const __m256i zero = _mm256_setzero_si256();
+        const __m256i t01 = WideFour::Towards(
+            WideFour::Towards(_mm256_unpacklo_epi8(tl, zero), _mm256_unpacklo_epi8(tr, zero), wu01),
+            WideFour::Towards(_mm256_unpacklo_epi8(bl, zero), _mm256_unpacklo_epi8(br, zero), wu01), wv01);
+        const __m256i t23 = WideFour::Towards(
+            WideFour::Towards(_mm256_unpackhi_epi8(tl, zero), _mm256_unpackhi_epi8(tr, zero), wu23),
+            WideFour::Towards(_mm256_unpackhi_epi8(bl, zero), _mm256_unpackhi_epi8(br, zero), wu23), wv23);
+        const __m256i max = _mm256_set1_epi16(255), c = _mm256_broadcastsi128_si256(colour);
+        const __m256i cs01 = Modulate ? _mm256_min_epi16(_mm256_srli_epi16(_mm256_mullo_epi16(t01, c), 7), max) : t01;
+        const __m256i cs23 = Modulate ? _mm256_min_epi16(_mm256_srli_epi16(_mm256_mullo_epi16(t23, c), 7), max) : t23;
+        const __m256i out = _mm256_or_si256(_mm256_packus_epi16(cs01, cs23), _mm256_broadcastsi128_si256(fba));
+        Write<Paired>(m, unit, live, _mm256_setzero_si256(), out, k);
+    }
     // A step of the detail pass (WideFour::ScaledEight) on eight pixels,
     // some of them live.
     template <bool Paired, bool Neutral>
@@ -1722,7 +1778,7 @@ struct WideEight {
     // is read once and written once, as by the fours, and no pixel's depth is
     // another's colour (DepthTogether) nor its frame (a run's units are its
     // own), so the order of reads and writes changes nothing.
-    template <Storage Depth, bool Paired, BlendKind Blend, bool Neutral, class Test>
+    template <Storage Depth, bool Paired, BlendKind Blend, bool Neutral, bool Small, class Test>
     __attribute__((target("avx2"))) static int32_t Steps(uint8_t *m, const uint32_t *frameUnit,
                                                          const uint32_t *depthUnit, const uint32_t *depths,
                                                          uint64_t passed, int32_t n, Test test, const QuadIndex &q,
@@ -1752,6 +1808,9 @@ struct WideEight {
             }
             if constexpr (Blend == BLEND_SCALED)
                 Scaled<Paired, Neutral>(m, frameUnit + i, live, index, alphaQuads, u + i, v + i, flatAlpha, fba, k);
+            else if constexpr (Small && Blend == BLEND_OFF_UNMASKED)
+                PlainSmall<Paired, !Neutral>(m, frameUnit + i, live, index, quads, u + i, v + i, flat, fba,
+                                                    k);
             else
                 Plain<Paired, Blend, !Neutral>(m, frameUnit + i, live, index, quads, u + i, v + i, flat, fba, k);
         }
@@ -1827,6 +1886,8 @@ __attribute__((always_inline)) inline void FastRunOf(const FastSpan &f, const Dr
     BilinearRun bilinear;
     const uint32_t *quads = Linear && repeat && fetch.Decoded ? RepeatQuads(fetch.E) : nullptr;
     const QuadIndex quadIndex(fetch);
+    // The quads of a small texture as columns, for the eights.
+    const uint32_t *columns = Wide && quads ? RepeatQuadColumns(fetch.E) : nullptr;
     // A detail pass of one colour takes only the texels' alphas.
     const uint32_t *alphaQuads =
         Blend == BLEND_SCALED && !Gouraud && quads ? RepeatAlphaQuads(fetch.E) : nullptr;
@@ -1980,10 +2041,17 @@ __attribute__((always_inline)) inline void FastRunOf(const FastSpan &f, const Dr
             // Eight pixels a step while more than four are left (the arrays
             // hold three past the run, so eight are there to read); the last
             // four or fewer as below.
-            if (n > 4)
-                start = WideEight::Steps<Depth, Paired, Blend, Neutral>(bytes, frameUnit, depthUnit, depths, passed, n,
-                                                                    depth, quadIndex, quads, alphaQuads, u, v, flat,
-                                                                    flatAlpha, k);
+            if (n > 4) {
+                // Small: `columns` takes the place of the quads.
+                if (Blend == BLEND_OFF_UNMASKED && columns)
+                    start = WideEight::Steps<Depth, Paired, Blend, Neutral, true>(
+                        bytes, frameUnit, depthUnit, depths, passed, n, depth, quadIndex, columns, alphaQuads, u, v,
+                        flat, flatAlpha, k);
+                else
+                    start = WideEight::Steps<Depth, Paired, Blend, Neutral, false>(
+                        bytes, frameUnit, depthUnit, depths, passed, n, depth, quadIndex, quads, alphaQuads, u, v,
+                        flat, flatAlpha, k);
+            }
         wu += start / 2, wv += start / 2;
         for (int32_t i = start; i < n;
              i += 4, wu += 2, wv += 2, even = _mm_add_epi32(even, step4), odd = _mm_add_epi32(odd, step4)) {

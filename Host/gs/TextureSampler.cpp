@@ -386,6 +386,13 @@ const uint32_t *MakeRepeatQuads(TextureCacheEntry &e) {
             q[0] = row[x], q[1] = row[right], q[2] = below[x], q[3] = below[right];
         }
     }
+    const uint32_t places = e.Height << shift;
+    e.SmallQuads = places <= 16;
+    if (e.SmallQuads)
+        for (uint32_t c = 0; c < 4; ++c)
+            for (uint32_t at = 0; at < 16; ++at)
+                // Places past a row's texels are never looked up.
+                e.QuadColumns[c][at] = at < places && (at & ((1u << shift) - 1)) <= mu ? e.Quads[size_t(at) * 4 + c] : 0;
     e.QuadsValid = true;
     return e.Quads.get();
 }

@@ -45,6 +45,12 @@ struct TextureCacheEntry {
     std::unique_ptr<uint32_t[]> AlphaQuads;
     size_t AlphaQuadCapacity = 0;
     bool AlphaQuadsValid = false;
+    // A texture of at most 16 texel places (rows of 1 << WidthShift): the
+    // quads again as four columns, one for each of the 2 x 2 texels, by
+    // place, so eight pixels look theirs up in registers. Made with the
+    // quads, valid with them where SmallQuads.
+    bool SmallQuads = false;
+    alignas(32) uint32_t QuadColumns[4][16] = {};
 };
 
 struct TextureView {
@@ -102,6 +108,11 @@ void DecodeAllTiles(TextureCacheEntry &e);
 const uint32_t *MakeRepeatQuads(TextureCacheEntry &e);
 inline const uint32_t *RepeatQuads(TextureCacheEntry &e) {
     return e.QuadsValid ? e.Quads.get() : MakeRepeatQuads(e);
+}
+// The quads as columns (QuadColumns) of an entry whose quads are made; null
+// where the texture is larger.
+inline const uint32_t *RepeatQuadColumns(const TextureCacheEntry &e) {
+    return e.SmallQuads ? &e.QuadColumns[0][0] : nullptr;
 }
 // Of an entry whose quads are made.
 const uint32_t *MakeRepeatAlphaQuads(TextureCacheEntry &e);
