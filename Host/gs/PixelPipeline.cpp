@@ -1539,6 +1539,21 @@ struct WideFour {
             _mm_or_si128(_mm_and_si128(old, _mm_set1_epi32(0x00FFFFFF)), _mm_set1_epi32(INT32_MIN));
         return _mm_or_si128(Packed(_mm256_srli_epi16(_mm256_mullo_epi16(_mm256_cvtepu8_epi16(cd), a), 7)), fba);
     }
+    // Eight pixels' coordinates less half a texel and the places of their
+    // top left texels, one a 32-bit lane.
+    struct EightPlaces {
+        __m256i U0, V0, At;
+    };
+    __attribute__((target("avx2"), always_inline)) static inline EightPlaces
+    PlacesOfEight(const QuadIndex &q, const int32_t *u, const int32_t *v) {
+        const __m256i half = _mm256_broadcastsi128_si256(q.Half);
+        const __m256i u0 = _mm256_sub_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i *>(u)), half);
+        const __m256i v0 = _mm256_sub_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i *>(v)), half);
+        const __m256i x0 = _mm256_and_si256(_mm256_srai_epi32(u0, 16), _mm256_broadcastsi128_si256(q.MaskU));
+        const __m256i y0 = _mm256_sll_epi32(
+            _mm256_and_si256(_mm256_srai_epi32(v0, 16), _mm256_broadcastsi128_si256(q.MaskV)), q.TexelRowShift);
+        return EightPlaces{u0, v0, _mm256_add_epi32(y0, x0)};
+    }
     // Scaled for eight pixels: their frame `old` one a 32-bit lane, each
     // lane worked on as Scaled works on its pixel. The unpacks keep to
     // their halves, so pixels 0, 1, 4, 5 are scaled in one vector and 2, 3,
@@ -1548,14 +1563,10 @@ struct WideFour {
                                                                       const uint32_t *alphaQuads, const int32_t *u,
                                                                       const int32_t *v, __m128i flatAlpha,
                                                                       __m256i old, __m128i fba) {
-        const __m256i half = _mm256_broadcastsi128_si256(q.Half), twice255 = _mm256_broadcastsi128_si256(q.Twice255);
-        const __m256i u0 = _mm256_sub_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i *>(u)), half);
-        const __m256i v0 = _mm256_sub_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i *>(v)), half);
-        const __m256i x0 = _mm256_and_si256(_mm256_srai_epi32(u0, 16), _mm256_broadcastsi128_si256(q.MaskU));
-        const __m256i y0 = _mm256_sll_epi32(
-            _mm256_and_si256(_mm256_srai_epi32(v0, 16), _mm256_broadcastsi128_si256(q.MaskV)), q.TexelRowShift);
-        const __m256i words =
-            _mm256_i32gather_epi32(reinterpret_cast<const int *>(alphaQuads), _mm256_add_epi32(y0, x0), 4);
+        const __m256i twice255 = _mm256_broadcastsi128_si256(q.Twice255);
+        const EightPlaces p = PlacesOfEight(q, u, v);
+        const __m256i u0 = p.U0, v0 = p.V0;
+        const __m256i words = _mm256_i32gather_epi32(reinterpret_cast<const int *>(alphaQuads), p.At, 4);
         const __m256i fu = _mm256_and_si256(_mm256_srli_epi32(u0, 7), twice255),
                       fv = _mm256_and_si256(_mm256_srli_epi32(v0, 7), twice255);
         // Low bytes and halves split off by shifts and a blend: masks would be
@@ -1724,13 +1735,9 @@ struct WideEight {
     __attribute__((target("avx2"), always_inline)) static inline void
     PlainSmall(uint8_t *m, const uint32_t *unit, uint32_t live, const QuadIndex &q, const uint32_t *columns,
                const int32_t *u, const int32_t *v, __m128i colour, __m128i fba, const RunConstants &k) {
-        const __m256i half = _mm256_broadcastsi128_si256(q.Half), twice255 = _mm256_broadcastsi128_si256(q.Twice255);
-        const __m256i u0 = _mm256_sub_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i *>(u)), half);
-        const __m256i v0 = _mm256_sub_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i *>(v)), half);
-        const __m256i x0 = _mm256_and_si256(_mm256_srai_epi32(u0, 16), _mm256_broadcastsi128_si256(q.MaskU));
-        const __m256i y0 = _mm256_sll_epi32(
-            _mm256_and_si256(_mm256_srai_epi32(v0, 16), _mm256_broadcastsi128_si256(q.MaskV)), q.TexelRowShift);
-        const __m256i at = _mm256_add_epi32(y0, x0);
+        const __m256i twice255 = _mm256_broadcastsi128_si256(q.Twice255);
+        const WideFour::EightPlaces p = WideFour::PlacesOfEight(q, u, v);
+        const __m256i u0 = p.U0, v0 = p.V0, at = p.At;
         // Places 8 to 15 from the upper half of a column: bit 3 to the sign.
         const __m256 upper = _mm256_castsi256_ps(_mm256_slli_epi32(at, 28));
         const __m256i tl = Look(columns, at, upper), tr = Look(columns + 16, at, upper),
