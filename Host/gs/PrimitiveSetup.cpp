@@ -197,51 +197,55 @@ CachedSetup *gLast = nullptr; // the set-up of the last primitive
 uint64_t gClock = 0;
 
 // The set-up of another kind of primitive than the last, or of one under
-// changed registers.
+// changed registers. The context's TEX1 is part of what a kept set-up is
+// found by: a model's strips take turns with two K values, and each finds
+// its own kept rather than bringing one set-up up to date strip by strip.
 [[gnu::noinline]] const DrawSetup &OtherSetup(const GsState &s, uint64_t attributes) {
     static CachedSetup *cached = new CachedSetup[kCachedSetups];
-    CachedSetup *c = gLast && gLast->Fits(s, attributes) ? gLast : nullptr;
-    CachedSetup *victim = cached;
+    const uint64_t tex1 = s.Context[Bits(attributes, 9, 1)].Tex1;
+    CachedSetup *c = gLast && gLast->Fits(s, attributes) && gLast->Tex1 == tex1 ? gLast : nullptr;
+    // One kept under another K: the same views, which only need K.
+    CachedSetup *other = nullptr;
     for (int i = 0; i < kCachedSetups && !c; ++i) {
         CachedSetup &e = cached[i];
-        if (e.Fits(s, attributes) && e.SameTextures())
-            c = &e;
-        else if (e.Use < victim->Use)
-            victim = &e;
+        if (e.Fits(s, attributes) && e.SameTextures()) {
+            if (e.Tex1 == tex1)
+                c = &e;
+            else if (!other || e.Use > other->Use)
+                other = &e;
+        }
     }
     if (!c) {
         // Held triangles are drawn under the set-up they were held with.
         DrawHeldSpans(true);
-        c = victim;
-        c->D = DrawSetup{};
-        Setup(s, c->D, c->Views);
+        c = cached;
+        for (int i = 1; i < kCachedSetups; ++i)
+            if (c == other || (&cached[i] != other && cached[i].Use < c->Use))
+                c = &cached[i];
+        if (other) {
+            // Its views are copied and take this K, as a fresh set-up's would.
+            c->D = other->D;
+            c->Views = other->Views;
+            std::memcpy(c->Keys, other->Keys, sizeof(c->Keys));
+            c->EntriesSeen = other->EntriesSeen;
+            if (c->D.Tme)
+                TakeLodConstant(s.Context[c->D.Ctxt], c->Views, c->D);
+        } else {
+            c->D = DrawSetup{};
+            Setup(s, c->D, c->Views);
+            c->ForEachView([](const TextureView &v, uint64_t *key) {
+                std::memcpy(key, v.Entry->Key, sizeof(v.Entry->Key));
+            });
+            c->EntriesSeen = gTextureEntriesChanged;
+        }
         c->Generation = s.SetupGeneration;
         c->Attributes = attributes;
-        c->Lod = s.LodGeneration;
-        c->Tex1 = s.Context[c->D.Ctxt].Tex1;
-        State().SetupBuilds += 1;
-        c->ForEachView([](const TextureView &v, uint64_t *key) {
-            std::memcpy(key, v.Entry->Key, sizeof(v.Entry->Key));
-        });
-        c->EntriesSeen = gTextureEntriesChanged;
-    } else if (c->Lod != s.LodGeneration && c->Tex1 == s.Context[c->D.Ctxt].Tex1) {
-        // Only the other context's K changed: this set-up stays as it is.
-        c->Lod = s.LodGeneration;
-    } else if (c->Lod != s.LodGeneration) {
-        // Held triangles are drawn under the K they were held with; only
-        // another choice of textures makes the held set-up's apartness
-        // (its textures against the pages it draws in) to be found again.
-        DrawHeldSpans();
-        const TextureCacheEntry *entry = c->D.Tex.Entry;
-        const MipChain *mips = c->D.Mips;
-        if (c->D.Tme)
-            TakeLodConstant(s.Context[c->D.Ctxt], c->Views, c->D);
-        if (c->D.Tex.Entry != entry || c->D.Mips != mips)
-            DrawHeldSpans(true);
-        c->Lod = s.LodGeneration;
-        c->Tex1 = s.Context[c->D.Ctxt].Tex1;
+        c->Tex1 = tex1;
         State().SetupBuilds += 1;
     }
+    // Only K changed, and this set-up is the one kept for it (or the other
+    // context's K changed): it stays as it is.
+    c->Lod = s.LodGeneration;
     c->Use = ++gClock;
     gLast = c;
     return c->D;
