@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <iterator>
 #include <utility>
 #include <vector>
 
@@ -180,6 +181,53 @@ TEST(GsSetup, KeptSetUpDrawsWhatAFreshOneDraws) {
         // The strips draw, and draw the same both ways.
         EXPECT_GT(changed, 4000u) << "seed " << seed;
         EXPECT_EQ(differ, 0u) << "seed " << seed;
+    }
+}
+
+// A mip-mapped strip drawn last, under one texture and filter, draws the
+// same whichever set-ups came before it: one made again where another was
+// kept keeps nothing of the other's levels and filters.
+TEST(GsSetup, AStripDrawsTheSameAfterOtherTexturesAndFilters) {
+    struct Setting {
+        uint32_t Texture, Mmin;
+    };
+    const Setting last = {0, 4};
+    const Setting before[] = {{1, 4}, {2, 5}, {1, 2}, {2, 3}, {1, 5}, {2, 4}};
+    auto strip = [](Writes &w, const Setting &t) {
+        w.emplace_back(REG_TEX0_1, Tex0(Base(t.Texture, 0), 1, PSMCT32, 6, 6, 1, 0));
+        w.emplace_back(REG_MIPTBP1_1, MipBases(t.Texture, 1));
+        w.emplace_back(REG_TEX1_1, Tex1(0, 3, 1, t.Mmin, 0, 0));
+        w.emplace_back(REG_PRIM, PRIM_TRISTRIP | 16 | 8);
+        Rng v{99};
+        for (uint32_t i = 0; i < 12; ++i) {
+            // Q from 0.1 to 3.1: magnified, and each of the four levels.
+            const float q = 0.1f + 3.0f * v.Unit();
+            w.emplace_back(REG_RGBAQ, Rgbaq(v.Below(256), v.Below(256), v.Below(256), 0x80, q));
+            w.emplace_back(REG_ST, St(v.Unit() * 2 * q, v.Unit() * 2 * q));
+            const float x = 4.0f + static_cast<float>(i / 2) * 9 + v.Unit() * 4, y = 8.0f + (i & 1) * 40 + v.Unit() * 4;
+            w.emplace_back(REG_XYZ2, Xyz(x, y, v.Next() >> 8));
+        }
+    };
+    // Depth always passes and nothing blends: the last strip's pixels are its own.
+    const Writes start{{REG_TEST_1, TestBits(0, 0, 0, 0, 1)}, {REG_ALPHA_1, 0}};
+    Writes alone = start;
+    strip(alone, last);
+    const std::vector<uint8_t> want = Draw(alone, false);
+    size_t changed = 0;
+    Rng r{77};
+    for (uint8_t b : want)
+        changed += b != static_cast<uint8_t>(r.Next());
+    EXPECT_GT(changed, 3000u);
+    for (size_t n = 1; n <= std::size(before); ++n) {
+        Writes scene = start;
+        for (size_t k = 0; k < n; ++k)
+            strip(scene, before[k]);
+        strip(scene, last);
+        const std::vector<uint8_t> got = Draw(scene, false);
+        size_t differ = 0;
+        for (size_t i = 0; i < got.size(); ++i)
+            differ += got[i] != want[i];
+        EXPECT_EQ(differ, 0u) << n << " strips before";
     }
 }
 
