@@ -301,9 +301,11 @@ constexpr int kGroup = 64;
 // each span's own, any other is every span's.
 template <class Draw> void DrawMipSpansWith(const DrawSetup &d, const Span *spans, int count, Draw draw) {
     // Kept from call to call: made afresh it would cost more than most
-    // primitives' pixels (the GS draws one primitive at a time).
-    static DrawSetup one;
-    int made = kBlend; // the choice `one` was made for in this call
+    // primitives' pixels (the GS draws one primitive at a time). A set-up
+    // the primitive set-up keeps has its choices' kept with it.
+    static DrawSetup alone;
+    ChoiceSetups *const kept = ChoiceSetupsOf(d);
+    int made = kBlend; // the choice `alone` was made for in this call
     auto flush = [&](int begin, int end, int choice) {
         if (begin >= end)
             return;
@@ -312,13 +314,18 @@ template <class Draw> void DrawMipSpansWith(const DrawSetup &d, const Span *span
             return;
         }
         const bool level = choice <= static_cast<int>(kMaxMipLevel);
-        if (made != choice) {
+        auto make = [&](DrawSetup &one) {
             one = d;
             one.PerPixelLod = false, one.Mips = nullptr;
             one.Tex = level ? d.Mips->Level[choice] : d.Tex;
             one.Linear = level ? d.Mips->MinMode >= 4 : (choice == kMag ? d.Tex.MagLinear : d.Tex.MinLinear);
-            made = choice;
-        }
+        };
+        const uint32_t bit = 1u << choice;
+        if (kept && !(kept->Made & bit))
+            make(kept->Of[choice]), kept->Made |= bit;
+        else if (!kept && made != choice)
+            make(alone), made = choice;
+        const DrawSetup &one = kept ? kept->Of[choice] : alone;
         const uint32_t shift = level ? static_cast<uint32_t>(choice) : 0;
         if (shift == 0) {
             draw(one, spans + begin, end - begin, 0u);

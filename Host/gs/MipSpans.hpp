@@ -33,6 +33,26 @@ int ChoiceOfLod(const MipChain *chain, float lod);
 // where the choice changes to tell without the pixels' own arithmetic).
 int ChoiceOfSpan(const DrawSetup &d, const Span &sp);
 
+// Room kept with each set-up the primitive set-up hands out, for the
+// set-ups of its levels and filters: each made once while that set-up stays
+// as it is (Made is cleared whenever it is made again).
+struct ChoiceSetups {
+    uint32_t Made = 0; // a bit for each choice made
+    DrawSetup Of[kMin + 1];
+};
+// The room kept with d, or null where d is a set-up made elsewhere.
+ChoiceSetups *ChoiceSetupsOf(const DrawSetup &d);
+// Where the set-ups the primitive set-up keeps lie, their choices' with
+// them, and a count of the times one of the set-ups was made: while it
+// stays, the bytes at each of their places stay too (a choice's is made
+// only after its set-up, before anything reads it).
+inline uintptr_t gKeptSetupsAt = 0;
+inline size_t gKeptSetupsSize = 0;
+inline uint64_t gKeptSetupsMade = 0;
+inline bool IsKeptSetup(const DrawSetup &d) {
+    return reinterpret_cast<uintptr_t>(&d) - gKeptSetupsAt < gKeptSetupsSize;
+}
+
 } // namespace MipDetail
 
 } // namespace Host::Gs

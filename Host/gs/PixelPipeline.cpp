@@ -3210,6 +3210,21 @@ Plan &PlanOf(const DrawSetup &d) {
     static_assert((kKept & (kKept - 1)) == 0);
     static Plan plans[kKept];
     static int last = 0, next = 0;
+    // For each plan, a kept set-up's place found to hold its key, while
+    // MipDetail::gKeptSetupsMade is `made`: that set-up needs no compare.
+    static struct {
+        const DrawSetup *At = nullptr;
+        uint64_t Made = 0;
+    } seen[kKept];
+    const bool kept = MipDetail::IsKeptSetup(d);
+    if (kept)
+        for (int i = 0; i < kKept; ++i) {
+            const int k = (last + i) & (kKept - 1);
+            if (seen[k].At == &d && seen[k].Made == MipDetail::gKeptSetupsMade) {
+                last = k;
+                return plans[k];
+            }
+        }
     for (int i = 0; i < kKept; ++i) {
         const int k = (last + i) & (kKept - 1);
         // The texture and the chain first: a primitive's levels differ there,
@@ -3218,10 +3233,13 @@ Plan &PlanOf(const DrawSetup &d) {
         if (plans[k].C && key.Tex.Entry == d.Tex.Entry && key.Mips == d.Mips &&
             std::memcmp(&key, &d, sizeof(DrawSetup)) == 0) {
             last = k;
+            if (kept)
+                seen[k].At = &d, seen[k].Made = MipDetail::gKeptSetupsMade;
             return plans[k];
         }
     }
     Plan &p = plans[next];
+    seen[next].At = kept ? &d : nullptr, seen[next].Made = MipDetail::gKeptSetupsMade;
     last = next, next = (next + 1) % kKept;
     Make(p, d);
     return p;

@@ -3,6 +3,7 @@
 // drawing context that PRIM (or PRMODE) selects.
 
 #include "Host/gs/GsState.hpp"
+#include "Host/gs/MipSpans.hpp"
 #include "Host/gs/Rasterizer.hpp"
 #include "Host/gs/Wide.hpp"
 
@@ -164,6 +165,7 @@ struct CachedSetup {
     uint64_t EntriesSeen = ~0ull;
     // The context's TEX1 the views' K came from.
     uint64_t Tex1 = ~0ull;
+    MipDetail::ChoiceSetups Choices;
 
     template <class F> void ForEachView(F f) {
         if (!D.Tme)
@@ -192,6 +194,12 @@ struct CachedSetup {
 };
 
 constexpr int kCachedSetups = 4;
+CachedSetup *const gCached = [] {
+    auto *const c = new CachedSetup[kCachedSetups];
+    MipDetail::gKeptSetupsAt = reinterpret_cast<uintptr_t>(c);
+    MipDetail::gKeptSetupsSize = sizeof(CachedSetup) * kCachedSetups;
+    return c;
+}();
 
 CachedSetup *gLast = nullptr; // the set-up of the last primitive
 uint64_t gClock = 0;
@@ -201,7 +209,7 @@ uint64_t gClock = 0;
 // found by: a model's strips take turns with two K values, and each finds
 // its own kept rather than bringing one set-up up to date strip by strip.
 [[gnu::noinline]] const DrawSetup &OtherSetup(const GsState &s, uint64_t attributes) {
-    static CachedSetup *cached = new CachedSetup[kCachedSetups];
+    CachedSetup *const cached = gCached;
     const uint64_t tex1 = s.Context[Bits(attributes, 9, 1)].Tex1;
     CachedSetup *c = gLast && gLast->Fits(s, attributes) && gLast->Tex1 == tex1 ? gLast : nullptr;
     // One kept under another K: the same views, which only need K.
@@ -241,6 +249,8 @@ uint64_t gClock = 0;
         c->Generation = s.SetupGeneration;
         c->Attributes = attributes;
         c->Tex1 = tex1;
+        c->Choices.Made = 0;
+        MipDetail::gKeptSetupsMade += 1;
         State().SetupBuilds += 1;
     }
     // Only K changed, and this set-up is the one kept for it (or the other
@@ -250,6 +260,18 @@ uint64_t gClock = 0;
     gLast = c;
     return c->D;
 }
+
+} // namespace
+
+MipDetail::ChoiceSetups *MipDetail::ChoiceSetupsOf(const DrawSetup &d) {
+    const auto at = reinterpret_cast<uintptr_t>(&d) - reinterpret_cast<uintptr_t>(gCached);
+    if (at >= sizeof(CachedSetup) * kCachedSetups)
+        return nullptr;
+    CachedSetup &c = gCached[at / sizeof(CachedSetup)];
+    return &c.D == &d ? &c.Choices : nullptr;
+}
+
+namespace {
 
 const DrawSetup &CurrentSetup(const GsState &s) {
     const uint64_t attributes = (s.PrModeCont ? s.Prim : s.PrMode) & 0x7F8;
