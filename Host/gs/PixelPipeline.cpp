@@ -1554,19 +1554,23 @@ struct WideFour {
             _mm256_and_si256(_mm256_srai_epi32(v0, 16), _mm256_broadcastsi128_si256(q.MaskV)), q.TexelRowShift);
         return EightPlaces{u0, v0, _mm256_add_epi32(y0, x0)};
     }
-    // Scaled for eight pixels: their frame `old` one a 32-bit lane, each
-    // lane worked on as Scaled works on its pixel. The unpacks keep to
-    // their halves, so pixels 0, 1, 4, 5 are scaled in one vector and 2, 3,
-    // 6, 7 in the other, and the packing puts them back in order.
+    // The table's words (RepeatAlphaQuads) of eight pixels' texels.
+    __attribute__((target("avx2"), always_inline)) static inline __m256i
+    AlphaWordsOfEight(const QuadIndex &q, const uint32_t *alphaQuads, const int32_t *u, const int32_t *v) {
+        return _mm256_i32gather_epi32(reinterpret_cast<const int *>(alphaQuads), PlacesOfEight(q, u, v).At, 4);
+    }
+    // Scaled for eight pixels whose table words are `words`
+    // (AlphaWordsOfEight): their frame `old` one a 32-bit lane, each lane
+    // worked on as Scaled works on its pixel. The unpacks keep to their
+    // halves, so pixels 0, 1, 4, 5 are scaled in one vector and 2, 3, 6, 7
+    // in the other, and the packing puts them back in order.
     template <bool Neutral>
-    __attribute__((target("avx2"))) static inline __m256i ScaledEight(const QuadIndex &q,
-                                                                      const uint32_t *alphaQuads, const int32_t *u,
-                                                                      const int32_t *v, __m128i flatAlpha,
-                                                                      __m256i old, __m128i fba) {
+    __attribute__((target("avx2"))) static inline __m256i ScaledEight(const QuadIndex &q, __m256i words,
+                                                                      const int32_t *u, const int32_t *v,
+                                                                      __m128i flatAlpha, __m256i old, __m128i fba) {
         const __m256i twice255 = _mm256_broadcastsi128_si256(q.Twice255);
         const EightPlaces p = PlacesOfEight(q, u, v);
         const __m256i u0 = p.U0, v0 = p.V0;
-        const __m256i words = _mm256_i32gather_epi32(reinterpret_cast<const int *>(alphaQuads), p.At, 4);
         const __m256i fu = _mm256_and_si256(_mm256_srli_epi32(u0, 7), twice255),
                       fv = _mm256_and_si256(_mm256_srli_epi32(v0, 7), twice255);
         // Low bytes and halves split off by shifts and a blend: masks would be
@@ -1770,14 +1774,14 @@ struct WideEight {
         Write<Paired>(m, unit, live, _mm256_setzero_si256(), out, k);
     }
     // A step of the detail pass (WideFour::ScaledEight) on eight pixels,
-    // some of them live.
+    // some of them live, whose texels' alphas are `words`.
     template <bool Paired, bool Neutral>
     __attribute__((target("avx2"), always_inline)) static inline void Scaled(uint8_t *m, const uint32_t *unit, uint32_t live,
-                                                              const QuadIndex &q, const uint32_t *alphaQuads,
+                                                              const QuadIndex &q, __m256i words,
                                                               const int32_t *u, const int32_t *v, __m128i flatAlpha,
                                                               __m128i fba, const RunConstants &k) {
         const __m256i old = Load<Paired>(m, unit);
-        Write<Paired>(m, unit, live, old, WideFour::ScaledEight<Neutral>(q, alphaQuads, u, v, flatAlpha, old, fba), k);
+        Write<Paired>(m, unit, live, old, WideFour::ScaledEight<Neutral>(q, words, u, v, flatAlpha, old, fba), k);
     }
     // The steps of a run of one colour (Scaled for the detail pass, else
     // Plain) on each eight pixels with some of them live, from pixel 0 while
@@ -1797,7 +1801,16 @@ struct WideEight {
         const QuadIndex index = q;
         const __m128i fba = k.Fba;
         int32_t i = 0;
+        // The detail pass gathers the alphas of each eight a step ahead: the
+        // gather takes long to come in, and the step before hides it.
+        __m256i words = _mm256_setzero_si256();
+        if constexpr (Blend == BLEND_SCALED)
+            words = WideFour::AlphaWordsOfEight(index, alphaQuads, u, v);
         for (; n - i > 4; i += 8) {
+            const __m256i theseWords = words;
+            if constexpr (Blend == BLEND_SCALED)
+                if (n - i > 12)
+                    words = WideFour::AlphaWordsOfEight(index, alphaQuads, u + i + 8, v + i + 8);
             uint32_t live;
             if constexpr (std::is_same_v<Test, DepthApart>)
                 live = static_cast<uint32_t>(passed >> i) & 0xFF;
@@ -1814,7 +1827,7 @@ struct WideEight {
                     live = 0xFF;
             }
             if constexpr (Blend == BLEND_SCALED)
-                Scaled<Paired, Neutral>(m, frameUnit + i, live, index, alphaQuads, u + i, v + i, flatAlpha, fba, k);
+                Scaled<Paired, Neutral>(m, frameUnit + i, live, index, theseWords, u + i, v + i, flatAlpha, fba, k);
             else if constexpr (Small && Blend == BLEND_OFF_UNMASKED)
                 PlainSmall<Paired, !Neutral>(m, frameUnit + i, live, index, quads, u + i, v + i, flat, fba,
                                                     k);
