@@ -476,4 +476,59 @@ TEST(GsSmallTextures, ADetailPassOverItsBasePassDrawsTheRecordedPixels) {
     CheckDigests(got, recorded, sizeof(recorded) / sizeof(recorded[0]), nullptr);
 }
 
+// A mesh over a texture of at most 16 texels, depth tested and written,
+// drawn once and then again in another colour at the same depths, over
+// frame and depth words left over: under GEQUAL the second mesh draws as
+// it would alone (its pixels at their buffer's depth pass again), under
+// GREATER it draws nothing.
+TEST(GsSmallTextures, AMeshDrawnAgainAtItsOwnDepthsDrawsAgainUnderGequalOnly) {
+    const struct {
+        uint64_t Test;
+        Size S;
+    } cases[] = {{kZGequal, {2, 2}}, {kZGreater, {2, 2}}, {kZGequal, {1, 3}}, {kZGreater, {0, 4}}, {kZGequal, {1, 1}}};
+    uint64_t seed = 700;
+    for (const auto &c : cases) {
+        // The first in the colour that modulates nothing, the second not.
+        const MeshMode first{kBilinear, ClampOf(0, 0), TME, 0,    c.Test, false, 1,
+                             0,         true,          0x80, 0x80, 0x80,   0x80};
+        const MeshMode second{kBilinear, ClampOf(0, 0), TME, 0,    c.Test, false, 1,
+                              0,         true,          0x40, 0xA0, 0x20,   0x70};
+        const Rng start{seed++};
+        auto scene = [&](Rng &r) {
+            StartScene(kSize, kSize, kZPage);
+            const PsmLayout &f = LayoutOf(PSMCT32), &z = LayoutOf(PSMZ32);
+            for (uint32_t y = 0; y < kSize; ++y)
+                for (uint32_t x = 0; x < kSize; ++x) {
+                    Memory().Write(f, 0, kSize / 64, x, y, r.Next() ^ r.Next() << 16);
+                    // Low depths, so that most pixels pass.
+                    Memory().Write(z, kZPage * 32, kSize / 64, x, y, r.Next() << 24 | (r.Next() & 0xFFF));
+                }
+            UploadTexels(r, c.S);
+        };
+        Rng r = start;
+        scene(r);
+        const uint64_t untouched = Digest();
+        Rng mesh = r;
+        UseMode(second, c.S);
+        DrawMesh(mesh, second, c.S, 0.7f, 1.0f);
+        const uint64_t alone = Digest();
+        r = start;
+        scene(r);
+        mesh = r;
+        UseMode(first, c.S);
+        DrawMesh(mesh, first, c.S, 0.7f, 1.0f);
+        const uint64_t once = Digest();
+        mesh = r;
+        UseMode(second, c.S);
+        DrawMesh(mesh, second, c.S, 0.7f, 1.0f);
+        const uint64_t twice = Digest();
+        EXPECT_NE(untouched, alone) << "seed " << seed - 1;
+        EXPECT_NE(alone, once) << "seed " << seed - 1;
+        if (c.Test == kZGequal)
+            EXPECT_EQ(alone, twice) << "seed " << seed - 1;
+        else
+            EXPECT_EQ(once, twice) << "seed " << seed - 1;
+    }
+}
+
 } // namespace
