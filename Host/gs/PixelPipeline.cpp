@@ -1783,6 +1783,31 @@ struct WideEight {
         const __m256i old = Load<Paired>(m, unit);
         Write<Paired>(m, unit, live, old, WideFour::ScaledEight<Neutral>(q, words, u, v, flatAlpha, old, fba), k);
     }
+    // PlainSmall's eights of an unmasked unblended run of at least eight
+    // pixels with each eight's depths (listed, no pixel's depth another's
+    // colour) tested and written as its colours are made: one pass. The
+    // last pixels are drawn by the eight that ends with the run, which
+    // draws some again as the first time (see WideDepths::Eights; the
+    // frame is only written).
+    template <Storage Depth, bool Greater, bool Neutral>
+    __attribute__((target("avx2"))) static void TestedSteps(uint8_t *m, const uint32_t *frameUnit,
+                                                            const uint32_t *depthUnit, const uint32_t *depths,
+                                                            int32_t n, const QuadIndex &q, const uint32_t *columns,
+                                                            const int32_t *u, const int32_t *v, __m128i flat,
+                                                            const RunConstants &k) {
+        // Copies: stores into local memory could alias the originals.
+        const QuadIndex index = q;
+        const __m128i fba = k.Fba;
+        for (int32_t i = 0;;) {
+            const __m256i z = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(depths + i));
+            const uint32_t live = WideDepths::Eight<Depth, true, true, Greater, false>(m, depthUnit + i, z);
+            if (live)
+                PlainSmall<false, !Neutral>(m, frameUnit + i, live, index, columns, u + i, v + i, flat, fba, k);
+            if (i + 8 >= n)
+                break;
+            i = std::min(i + 8, n - 8);
+        }
+    }
     // The steps of a run of one colour (Scaled for the detail pass, else
     // Plain) on each eight pixels with some of them live, from pixel 0 while
     // more than four are left; returns where they stopped. Each pixel's frame
@@ -1924,6 +1949,23 @@ __attribute__((always_inline)) inline void FastRunOf(const FastSpan &f, const Dr
     // pass. (Tests that write depth cost more so: registers run short.)
     const bool together = plain && f.Apart && px.Depth && !px.Paired && f.DepthRead && !f.DepthWrite &&
                           (f.Ztst == 2 || f.Ztst == 3);
+    if constexpr (Wide && Blend == BLEND_OFF_UNMASKED && !Gouraud && Depth != HALF)
+        if (plain && columns && f.Apart && px.Depth && !px.Paired && f.DepthRead && f.DepthWrite && !depthAfter &&
+            (f.Ztst == 2 || f.Ztst == 3) && n >= 8) {
+            const __m128i flat = Unpack2(px.Flat);
+            auto tested = [&](auto greater, auto neutral) __attribute__((always_inline)) {
+                WideEight::TestedSteps<Depth, decltype(greater)::value, decltype(neutral)::value>(
+                    bytes, frameUnit, px.DepthUnit, px.Depth, n, quadIndex, columns, u, v, flat, k);
+            };
+            const bool neutral = px.Flat[0] == 0x80808080u;
+            const std::true_type yes;
+            const std::false_type no;
+            if (f.Ztst == 3)
+                neutral ? tested(yes, yes) : tested(yes, no);
+            else
+                neutral ? tested(no, yes) : tested(no, no);
+            return;
+        }
     const uint64_t passed =
         together ? 0
         : Wide   ? DepthPassesWide<Depth>(bytes, px, n, f.DepthRead, f.Ztst, f.DepthWrite && !depthAfter)
