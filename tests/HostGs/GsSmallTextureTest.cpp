@@ -391,6 +391,24 @@ TEST(GsSmallTextures, AMeshDrawnAgainIntoOtherBuffersDrawsThereWhatItDrawsAlone)
 
 // Meshes over a depth buffer whose last pages lie past the end of memory
 // and wrap round to its first: all of memory digested.
+// Frame words left over, depth words made by `depth`, then the texels.
+template <class Depth> void LeftOver(Rng &r, const Size &s, Depth depth) {
+    const PsmLayout &f = LayoutOf(PSMCT32), &z = LayoutOf(PSMZ32);
+    for (uint32_t y = 0; y < kSize; ++y)
+        for (uint32_t x = 0; x < kSize; ++x) {
+            Memory().Write(f, 0, kSize / 64, x, y, r.Next() ^ r.Next() << 16);
+            Memory().Write(z, kZPage * 32, kSize / 64, x, y, depth());
+        }
+    UploadTexels(r, s);
+}
+
+// The mesh of `mesh` drawn in mode m; the digest of the pages after it.
+uint64_t DrawnMesh(Rng mesh, const MeshMode &m, const Size &s) {
+    UseMode(m, s);
+    DrawMesh(mesh, m, s, 0.7f, 1.0f);
+    return Digest();
+}
+
 TEST(GsSmallTextures, MeshesOverADepthBufferWrappingRoundMemoryDrawTheRecordedPixels) {
     const uint64_t recorded[] = {0xe4af2c9c0c985ed3ull, 0x64eeaf34f0a82dcbull, 0x9876c5d66dca6ee1ull,
                                  0x56c502b51dd70ddfull, 0xa99d3c018d08715full, 0x3bfd2b6cba96bdafull};
@@ -452,21 +470,10 @@ TEST(GsSmallTextures, ADetailPassOverItsBasePassDrawsTheRecordedPixels) {
                               0,         true,          0x80,      0x80,    0x80,   c.Alpha};
         Rng r{seed++};
         StartScene(kSize, kSize, kZPage);
-        const PsmLayout &f = LayoutOf(PSMCT32), &z = LayoutOf(PSMZ32);
-        for (uint32_t y = 0; y < kSize; ++y)
-            for (uint32_t x = 0; x < kSize; ++x) {
-                Memory().Write(f, 0, kSize / 64, x, y, r.Next() ^ r.Next() << 16);
-                Memory().Write(z, kZPage * 32, kSize / 64, x, y, r.Next() ^ r.Next() << 16);
-            }
-        UploadTexels(r, c.S);
+        LeftOver(r, c.S, [&] { return r.Next() ^ r.Next() << 16; });
         const uint64_t before = Digest();
-        Rng mesh = r;
-        UseMode(base, c.S);
-        DrawMesh(mesh, base, c.S, 0.7f, 1.0f);
-        const uint64_t drawn = Digest();
-        mesh = r;
-        UseMode(detail, c.S);
-        DrawMesh(mesh, detail, c.S, 0.7f, 1.0f);
+        const uint64_t drawn = DrawnMesh(r, base, c.S);
+        DrawnMesh(r, detail, c.S);
         // The base pass draws; the detail pass too, but under GREATER where
         // the base pass wrote its depths no pixel passes.
         EXPECT_NE(before, drawn);
@@ -496,32 +503,17 @@ TEST(GsSmallTextures, AMeshDrawnAgainAtItsOwnDepthsDrawsAgainUnderGequalOnly) {
         const Rng start{seed++};
         auto scene = [&](Rng &r) {
             StartScene(kSize, kSize, kZPage);
-            const PsmLayout &f = LayoutOf(PSMCT32), &z = LayoutOf(PSMZ32);
-            for (uint32_t y = 0; y < kSize; ++y)
-                for (uint32_t x = 0; x < kSize; ++x) {
-                    Memory().Write(f, 0, kSize / 64, x, y, r.Next() ^ r.Next() << 16);
-                    // Low depths, so that most pixels pass.
-                    Memory().Write(z, kZPage * 32, kSize / 64, x, y, r.Next() << 24 | (r.Next() & 0xFFF));
-                }
-            UploadTexels(r, c.S);
+            // Low depths, so that most pixels pass.
+            LeftOver(r, c.S, [&] { return r.Next() << 24 | (r.Next() & 0xFFF); });
         };
         Rng r = start;
         scene(r);
         const uint64_t untouched = Digest();
-        Rng mesh = r;
-        UseMode(second, c.S);
-        DrawMesh(mesh, second, c.S, 0.7f, 1.0f);
-        const uint64_t alone = Digest();
+        const uint64_t alone = DrawnMesh(r, second, c.S);
         r = start;
         scene(r);
-        mesh = r;
-        UseMode(first, c.S);
-        DrawMesh(mesh, first, c.S, 0.7f, 1.0f);
-        const uint64_t once = Digest();
-        mesh = r;
-        UseMode(second, c.S);
-        DrawMesh(mesh, second, c.S, 0.7f, 1.0f);
-        const uint64_t twice = Digest();
+        const uint64_t once = DrawnMesh(r, first, c.S);
+        const uint64_t twice = DrawnMesh(r, second, c.S);
         EXPECT_NE(untouched, alone) << "seed " << seed - 1;
         EXPECT_NE(alone, once) << "seed " << seed - 1;
         if (c.Test == kZGequal)
