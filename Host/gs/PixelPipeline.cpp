@@ -183,8 +183,14 @@ template <bool Unshifted>
                                                      __m128 dq4, int32_t n, int32_t *u, int32_t *v, float *q,
                                                      uint32_t shift, const CoordinateConstants &k) {
     const __m128i by = _mm_cvtsi32_si128(static_cast<int>(shift));
+    // A step of Q of 0 (either sign) leaves q4 as it is from four to four
+    // (a lane is -0 only where the step is -0 too), and so its reciprocal:
+    // most short spans lie at one depth along x and need one division.
+    const bool sameQ = _mm_cvtss_f32(dq4) == 0.0f;
+    __m128 inv = _mm_div_ps(k.Ones, q4);
     for (int32_t i = 0; i < n; i += 4) {
-        __m128 inv = _mm_div_ps(k.Ones, q4);
+        if (i != 0 && !sameQ)
+            inv = _mm_div_ps(k.Ones, q4);
         const __m128i cu = FloorToFixed16(_mm_mul_ps(s4, inv), k), cv = FloorToFixed16(_mm_mul_ps(t4, inv), k);
         _mm_storeu_si128(reinterpret_cast<__m128i *>(u + i), Unshifted ? cu : _mm_sra_epi32(cu, by));
         _mm_storeu_si128(reinterpret_cast<__m128i *>(v + i), Unshifted ? cv : _mm_sra_epi32(cv, by));
