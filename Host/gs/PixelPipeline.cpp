@@ -178,7 +178,8 @@ __attribute__((target("avx2"))) inline void CoordinatesByEight(__m128 s4, __m128
 }
 
 // Coordinates' loop four pixels at a time, from the first four's s4, t4, q4.
-template <bool Unshifted>
+// OnceQ: a reciprocal of q4 that stays is made once (the wide drawers').
+template <bool Unshifted, bool OnceQ = false>
 [[gnu::always_inline]] inline void CoordinatesByFour(__m128 s4, __m128 t4, __m128 q4, __m128 ds4, __m128 dt4,
                                                      __m128 dq4, int32_t n, int32_t *u, int32_t *v, float *q,
                                                      uint32_t shift, const CoordinateConstants &k) {
@@ -186,10 +187,10 @@ template <bool Unshifted>
     // A step of Q of 0 (either sign) leaves q4 as it is from four to four
     // (a lane is -0 only where the step is -0 too), and so its reciprocal:
     // most short spans lie at one depth along x and need one division.
-    const bool sameQ = _mm_cvtss_f32(dq4) == 0.0f;
-    __m128 inv = _mm_div_ps(k.Ones, q4);
+    const bool sameQ = OnceQ && _mm_cvtss_f32(dq4) == 0.0f;
+    __m128 inv = OnceQ ? _mm_div_ps(k.Ones, q4) : q4;
     for (int32_t i = 0; i < n; i += 4) {
-        if (i != 0 && !sameQ)
+        if (!OnceQ || (i != 0 && !sameQ))
             inv = _mm_div_ps(k.Ones, q4);
         const __m128i cu = FloorToFixed16(_mm_mul_ps(s4, inv), k), cv = FloorToFixed16(_mm_mul_ps(t4, inv), k);
         _mm_storeu_si128(reinterpret_cast<__m128i *>(u + i), Unshifted ? cu : _mm_sra_epi32(cu, by));
@@ -206,7 +207,8 @@ template <bool Unshifted>
 // FromStart: the run is the span's first pixels and s, t, qq its S, T, Q,
 // read from it in one load.
 // Eight: eight pixels a step (only where the 256-bit kernels may run).
-template <bool Unshifted = false, bool FromStart = false, bool Eight = false>
+// OnceQ: as CoordinatesByFour's.
+template <bool Unshifted = false, bool FromStart = false, bool Eight = false, bool OnceQ = false>
 [[gnu::always_inline]] inline void Coordinates(const Span &sp, int32_t first, int32_t n, float &s, float &t,
                                                float &qq, int32_t *u, int32_t *v, float *q, uint32_t shift,
                                                const CoordinateConstants &k) {
@@ -251,7 +253,7 @@ template <bool Unshifted = false, bool FromStart = false, bool Eight = false>
             qq += static_cast<float>(n) * sp.dQ;
         return;
     }
-    CoordinatesByFour<Unshifted>(s4, t4, q4, ds4, dt4, dq4, n, u, v, q, shift, k);
+    CoordinatesByFour<Unshifted, OnceQ>(s4, t4, q4, ds4, dt4, dq4, n, u, v, q, shift, k);
     s += static_cast<float>(n) * sp.dS, t += static_cast<float>(n) * sp.dT,
         qq += static_cast<float>(n) * sp.dQ;
 }
@@ -3619,11 +3621,11 @@ struct RecentPlaces {
 RecentPlaces recentPlaces;
 
 // Coordinates for the whole of a short span (Coordinates from its start).
-template <bool Unshifted>
+template <bool Unshifted, bool OnceQ>
 [[gnu::always_inline]] inline void ShortSpanCoordinates(const Span &sp, int32_t n, int32_t *u, int32_t *v,
                                                         uint32_t shift, const CoordinateConstants &k) {
     float s, t, q;
-    Coordinates<Unshifted, true>(sp, 0, n, s, t, q, u, v, nullptr, shift, k);
+    Coordinates<Unshifted, true, false, OnceQ>(sp, 0, n, s, t, q, u, v, nullptr, shift, k);
 }
 
 // Depths for the whole of a short span (DepthValues), with its step as kept.
@@ -3753,7 +3755,7 @@ int DrawShortSpans(const DrawSetup &d, const Plan &p, const Span *spans, int cou
                 draw(n);
                 n = 0;
             }
-            ShortSpanCoordinates<decltype(unshifted)::value>(sp, w, u + n, v + n, Shifted ? shift : sp.Shift,
+            ShortSpanCoordinates<decltype(unshifted)::value, Wide>(sp, w, u + n, v + n, Shifted ? shift : sp.Shift,
                                                             p.Coordinates);
             if (decltype(shaded)::value)
                 Fragments(sp, 0, w, colour + n);
