@@ -743,6 +743,25 @@ TEST(GsTriangles, TrianglesOfOnePacketStaleTheTexturesTheyDrawOver) {
     }
 }
 
+// Held triangles draw into the frame's top left before any texture there is
+// decoded; then a texture is decoded from it, and held triangles draw there
+// again: drawn once more, the texture shows what the second ones drew.
+TEST(GsTriangles, TrianglesOfOnePacketStaleATextureDecodedAfterTheFirstOnesDrewThere) {
+    const uint64_t frameTex = Tex0(0, 1, PSMCT32, 4, 4, 1, 1), tex = Tex0(kHeldTexBp, 1, PSMCT32, 4, 4, 1, 1);
+    for (bool together : {false, true}) {
+        SCOPED_TRACE(together ? "in one packet" : "a packet each");
+        DrawnBytes(WholeTexture(tex),
+                   {TexturedTriangles(tex, 1), Triangle(0, 0, 20, 0, 0, 20, 0), WholeTexture(frameTex),
+                    TexturedTriangles(tex, 1), Triangle(2, 3, 15, 14, 1, 16, 0, 3), WholeTexture(frameTex)},
+                   together);
+        ExpectPictureShowsItsTexels(
+            64, 1, [](const std::vector<uint32_t> &frame, uint32_t x, uint32_t y) { return frame[y * 64 + x]; },
+            [](uint32_t t, uint32_t x, uint32_t y) {
+                return t != (0xFF000000u | x * 4 | (y * 4) << 8 | ((x ^ y) * 4) << 16);
+            });
+    }
+}
+
 // A texture decoded from the frame's second page across, then drawn over by
 // held triangles whose first columns lie in the page to its left: drawn
 // again, it shows what they drew.
