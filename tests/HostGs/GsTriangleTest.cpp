@@ -762,6 +762,29 @@ TEST(GsTriangles, TrianglesOfOnePacketStaleATextureDecodedAfterTheFirstOnesDrewT
     }
 }
 
+// A texture decoded from the depth buffer's first page; held triangles that
+// write no depth draw into the frame, then held ones over the same frame
+// write depths there: drawn again, the texture shows what they wrote.
+TEST(GsTriangles, TrianglesOfOnePacketThatWriteDepthAfterOnesThatDoNotStaleTheTexturesTheirDepthsCover) {
+    const uint64_t depthTex = Tex0(16 * 32, 1, PSMCT32, 4, 4, 1, 1),
+                   tex = Tex0(kHeldTexBp, 1, PSMCT32, 4, 4, 1, 1);
+    WriteList noDepth = TexturedTriangles(tex, 1);
+    noDepth.push_back({REG_ZBUF_1, Zbuf(16, 0, true)});
+    for (bool together : {false, true}) {
+        SCOPED_TRACE(together ? "in one packet" : "a packet each");
+        DrawnBytes(WholeTexture(depthTex),
+                   {noDepth, Triangle(0, 0, 64, 0, 0, 32, 5000, 3), {{REG_ZBUF_1, Zbuf(16, 0, false)}},
+                    Triangle(64, 0, 64, 32, 0, 32, 3000), WholeTexture(depthTex)},
+                   together);
+        ExpectPictureShowsItsTexels(
+            64, 1,
+            [](const std::vector<uint32_t> &, uint32_t x, uint32_t y) {
+                return Memory().Read(LayoutOf(PSMCT32), 16 * 32, 1, x, y);
+            },
+            [](uint32_t t, uint32_t, uint32_t) { return t == 3000; });
+    }
+}
+
 // A texture decoded from the frame's second page across, then drawn over by
 // held triangles whose first columns lie in the page to its left: drawn
 // again, it shows what they drew.
