@@ -333,6 +333,15 @@ struct Held {
         uint32_t F0 = 0, F1 = 0, Z0 = 1, Z1 = 0;
     } Apartness[4];
     uint32_t NextKept = 0;
+    // Whether the pages F0 to F1 and Z0 to Z1 held decoded tiles, as found
+    // for the last two sets of pages, while gDecodedPagesChanged stays Seen:
+    // a strip's passes (with depth and without) take turns.
+    struct LetGo {
+        uint64_t Seen = ~0ull;
+        uint32_t F0 = 0, F1 = 0, Z0 = 1, Z1 = 0;
+        bool Any = false;
+    } LetGoes[2];
+    uint32_t NextLetGo = 0;
 };
 
 // Made before the program starts: no guard to test on every triangle.
@@ -1026,14 +1035,27 @@ void DrawAnyHeldSpans() {
 
 namespace {
 
+// Whether a texture holding decoded tiles may lie in the pages held spans
+// draw in.
+[[gnu::always_inline]] inline bool DecodedWhereDrawn(Held &h) {
+    for (const Held::LetGo &c : h.LetGoes)
+        if (c.Seen == gDecodedPagesChanged && c.F0 == h.F0 && c.F1 == h.F1 && c.Z0 == h.Z0 && c.Z1 == h.Z1)
+            return c.Any;
+    Held::LetGo &c = h.LetGoes[h.NextLetGo];
+    h.NextLetGo ^= 1;
+    c.Any = TextureTilesDecoded() &&
+            (TexturePagesCached(h.F0, h.F1) || (h.Z0 <= h.Z1 && TexturePagesCached(h.Z0, h.Z1)));
+    c.Seen = gDecodedPagesChanged, c.F0 = h.F0, c.F1 = h.F1, c.Z0 = h.Z0, c.Z1 = h.Z1;
+    return c.Any;
+}
+
 [[gnu::noinline]] void DrawWhatIsHeld(Held &h, bool setupChanges) {
     if (h.Sprites > 0)
         DrawHeldSprites();
     if (h.End != h.S)
         DrawSpans(*h.D, h.S, h.Count());
     // No texture in the pages drawn in: nothing to let go of.
-    if (h.Boxes > 0 && TextureTilesDecoded() &&
-        (TexturePagesCached(h.F0, h.F1) || (h.Z0 <= h.Z1 && TexturePagesCached(h.Z0, h.Z1))))
+    if (h.Boxes > 0 && DecodedWhereDrawn(h))
         for (int i = 0; i < h.Boxes; ++i)
             InvalidateBox(*h.D, h.Drawn[i]);
     h.End = h.S, h.Boxes = 0;

@@ -30,6 +30,7 @@ TextureCache &Cache() {
 
 // The decoded pages again from the entries that hold decoded tiles.
 void GatherDecodedPages(TextureCache &cache) {
+    gDecodedPagesChanged += 1;
     std::memset(cache.Decoded, 0, sizeof(cache.Decoded));
     for (const TextureCacheEntry &e : cache.Entries)
         if (e.Valid && e.TilesValid > 0)
@@ -202,6 +203,8 @@ TextureCacheEntry &Lookup(uint64_t tex0, bool retarget) {
 // become ones a write must look at.
 void NoteDecoded(TextureCacheEntry &e, uint32_t tiles) {
     TextureCache &cache = Cache();
+    if (e.TilesValid == 0 || !cache.AnyDecoded)
+        gDecodedPagesChanged += 1;
     if (e.TilesValid == 0)
         for (uint32_t i = 0; i < LOCAL_MEMORY_PAGES / 64; ++i)
             cache.Decoded[i] |= e.Pages[i];
@@ -558,6 +561,7 @@ void InvalidateAllTextures() {
         e.Valid = false;
     cache.AnyValid = false;
     cache.AnyDecoded = false;
+    gDecodedPagesChanged += 1;
     std::memset(cache.Decoded, 0, sizeof(cache.Decoded));
 }
 

@@ -68,6 +68,10 @@ struct TextureView {
 // Counts the times an entry came to hold another texture or was let go: a
 // view found to be what it was stays so while this stays.
 inline uint64_t gTextureEntriesChanged = 0;
+// Counts the times the pages of decoded tiles (TexturePagesCached, and
+// TextureTilesDecoded) may have changed: an answer of theirs stays while
+// this stays.
+inline uint64_t gDecodedPagesChanged = 0;
 
 // TEX1's K, the level of detail's constant, in levels.
 inline float LodConstant(uint64_t tex1) {
