@@ -724,6 +724,19 @@ TEST(GsTriangles, TrianglesOfOnePacketStaleTheTexturesTheirDepthsCover) {
     }
 }
 
+namespace {
+
+// The frame's top left as drawn, and the picture of it at (40, 40).
+void ExpectPictureShowsTheTopLeft() {
+    ExpectPictureShowsItsTexels(
+        64, 1, [](const std::vector<uint32_t> &frame, uint32_t x, uint32_t y) { return frame[y * 64 + x]; },
+        [](uint32_t t, uint32_t x, uint32_t y) {
+            return t != (0xFF000000u | x * 4 | (y * 4) << 8 | ((x ^ y) * 4) << 16);
+        });
+}
+
+} // namespace
+
 // A texture decoded from the frame's top left, then drawn over by held
 // triangles of another texture: drawn again, it shows what they drew.
 TEST(GsTriangles, TrianglesOfOnePacketStaleTheTexturesTheyDrawOver) {
@@ -734,12 +747,7 @@ TEST(GsTriangles, TrianglesOfOnePacketStaleTheTexturesTheyDrawOver) {
                    {TexturedTriangles(tex, 1), Triangle(0, 0, 20, 0, 0, 20, 0),
                     Triangle(2, 3, 15, 14, 1, 16, 0, 3), WholeTexture(frameTex)},
                    together);
-        // The top left as drawn, and the picture of it at (40, 40).
-        ExpectPictureShowsItsTexels(
-            64, 1, [](const std::vector<uint32_t> &frame, uint32_t x, uint32_t y) { return frame[y * 64 + x]; },
-            [](uint32_t t, uint32_t x, uint32_t y) {
-                return t != (0xFF000000u | x * 4 | (y * 4) << 8 | ((x ^ y) * 4) << 16);
-            });
+        ExpectPictureShowsTheTopLeft();
     }
 }
 
@@ -754,11 +762,7 @@ TEST(GsTriangles, TrianglesOfOnePacketStaleATextureDecodedAfterTheFirstOnesDrewT
                    {TexturedTriangles(tex, 1), Triangle(0, 0, 20, 0, 0, 20, 0), WholeTexture(frameTex),
                     TexturedTriangles(tex, 1), Triangle(2, 3, 15, 14, 1, 16, 0, 3), WholeTexture(frameTex)},
                    together);
-        ExpectPictureShowsItsTexels(
-            64, 1, [](const std::vector<uint32_t> &frame, uint32_t x, uint32_t y) { return frame[y * 64 + x]; },
-            [](uint32_t t, uint32_t x, uint32_t y) {
-                return t != (0xFF000000u | x * 4 | (y * 4) << 8 | ((x ^ y) * 4) << 16);
-            });
+        ExpectPictureShowsTheTopLeft();
     }
 }
 
