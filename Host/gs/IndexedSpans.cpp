@@ -426,8 +426,6 @@ void DrawCentredRun(const Indexed &x, const Span &sp, int32_t first, int32_t n, 
                             [&](int32_t i, const uint32_t *) { return TwoTexels(colour(i), colour(i + 1)); });
 }
 
-const bool gWideEights = WideKernels();
-
 // Whole eights of a frame page row from column g on, below b (their pairs
 // 16 bytes apart), blended as DrawOwnPlaces' pairs are: two pairs a
 // 256-bit vector, each lane as the 128-bit pair does it. Gives the column
@@ -824,7 +822,7 @@ bool DrawIndexedSpans(const DrawSetup &d, const Span *spans, int count) {
         whole ? DrawAll<true, true>(x, spans, count, dropped)
               : DrawAll<true, false>(x, spans, count, dropped);
     else
-        whole ? (gWideEights ? DrawAll<false, true, true>(x, spans, count, dropped)
+        whole ? (gWideKernels ? DrawAll<false, true, true>(x, spans, count, dropped)
                              : DrawAll<false, true>(x, spans, count, dropped))
               : DrawAll<false, false>(x, spans, count, dropped);
     return true;

@@ -278,9 +278,6 @@ __attribute__((target("avx2"))) int ChoiceOfAllWide(const Ranges &r, const Span 
                           _mm_and_ps(_mm256_castps256_ps128(fits), _mm256_extractf128_ps(fits, 1)));
 }
 
-// Chosen once, as the library loads (nothing draws before).
-const bool gWideChoice = WideKernels();
-
 } // namespace
 
 int ChoiceOfSpan(const DrawSetup &d, const Span &sp) {
@@ -339,7 +336,7 @@ template <class Draw> void DrawMipSpansWith(const DrawSetup &d, const Span *span
         return;
     }
     const Ranges &ranges = RangesOf(d);
-    const int all = gWideChoice ? ChoiceOfAllWide(ranges, spans, count) : ChoiceOfAll(ranges, spans, count);
+    const int all = gWideKernels ? ChoiceOfAllWide(ranges, spans, count) : ChoiceOfAll(ranges, spans, count);
     if (all != kBlend) {
         flush(0, count, all);
         return;

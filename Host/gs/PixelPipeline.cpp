@@ -3877,10 +3877,6 @@ void DrawOneShifted(const DrawSetup &d, Plan &p, const Span &sp, uint32_t shift)
     DrawOne(d, p, s);
 }
 
-// Chosen once, as the library loads (nothing draws before): asked for
-// every call of held spans, out of line, it would cost each call.
-const bool gWideSpans = WideKernels();
-
 // A shift other than 0 is every span's: the half-frame and indexed paths
 // draw none of a mip level's spans.
 void DrawUnderOneSetup(const DrawSetup &d, const Span *spans, int count, uint32_t shift) {
@@ -3896,7 +3892,7 @@ void DrawUnderOneSetup(const DrawSetup &d, const Span *spans, int count, uint32_
     if (p.Batches) {
         // Spans that fit in a run together (a lone one too: it sets up
         // less than a span alone), longer ones alone, in order.
-        const bool wide = gWideSpans;
+        const bool wide = gWideKernels;
         for (int i = 0; i < count;) {
             if (spans[i].X1 - spans[i].X0 <= kRun && Decoded(d)) {
                 if (wide)

@@ -530,14 +530,10 @@ __attribute__((target("avx2"))) void WideStripVertices(GsState &s, const uint8_t
     StripVerticesOf<true>(s, data, loops);
 }
 
-// Chosen once, as the library loads (a local static's guard would cost
-// each call more than the choice).
-const bool gWideStripVertices = WideKernels();
-
 } // namespace
 
 void AddStripVertices(GsState &s, const uint8_t *data, size_t loops) {
-    if (gWideStripVertices)
+    if (gWideKernels)
         WideStripVertices(s, data, loops);
     else
         NarrowStripVertices(s, data, loops);

@@ -985,11 +985,6 @@ template <bool kWide>
         });
 }
 
-// Chosen once, as the library loads: a local static's guard would cost
-// each triangle more than the choice itself. Before that (nothing draws
-// then) the narrow ones.
-const bool gWideTriangles = WideKernels();
-
 } // namespace
 
 void DrawTriangleRowsNarrow(const DrawSetup &d, const Vertex &va, const Vertex &vb, const Vertex &vc,
@@ -1008,7 +1003,7 @@ __attribute__((target("avx2"))) void DrawTriangleRowsWide(const DrawSetup &d, co
 
 void DrawTriangleRows(const DrawSetup &d, const Vertex &va, const Vertex &vb, const Vertex &vc,
                       TriangleRowRange rows) {
-    if (gWideTriangles)
+    if (gWideKernels)
         DrawTriangleRowsWide(d, va, vb, vc, rows);
     else
         DrawTriangleRowsNarrow(d, va, vb, vc, rows);

@@ -17,4 +17,6 @@ bool WideKernels() {
     return wide;
 }
 
+const bool gWideKernels = WideKernels();
+
 } // namespace Host::Gs
