@@ -201,13 +201,48 @@ template <bool Unshifted, bool OnceQ = false>
     }
 }
 
+// CoordinatesByFour's once-Q loop in the wide drawers (no Q stored): where
+// Q stays, eight pixels a step, each lane's s, t and product as its
+// four-pixel lane makes them (the high half one step of four on).
+template <bool Unshifted>
+__attribute__((target("avx2"))) inline void
+CoordinatesOnceQ(__m128 s4, __m128 t4, __m128 q4, __m128 ds4, __m128 dt4, __m128 dq4, int32_t n, int32_t *u,
+                 int32_t *v, uint32_t shift, const CoordinateConstants &k) {
+    if (n <= 4 || _mm_cvtss_f32(dq4) != 0.0f) {
+        CoordinatesByFour<Unshifted, true>(s4, t4, q4, ds4, dt4, dq4, n, u, v, nullptr, shift, k);
+        return;
+    }
+    const __m128i by = _mm_cvtsi32_si128(static_cast<int>(shift));
+    const __m128 inv = _mm_div_ps(k.Ones, q4);
+    const __m256 inv8 = Halves(inv, inv), ds8 = Halves(ds4, ds4), dt8 = Halves(dt4, dt4);
+    __m256 s8 = Halves(s4, _mm_add_ps(s4, ds4)), t8 = Halves(t4, _mm_add_ps(t4, dt4));
+    auto eight = [&](int32_t i) __attribute__((target("avx2"), always_inline)) {
+        const __m256 fixed16 = _mm256_set1_ps(kFixed16[0]), limits = _mm256_set1_ps(kLimits[0]),
+                     lowLimits = _mm256_set1_ps(kLowLimits[0]);
+        const __m256i cu = FloorToFixed16(_mm256_mul_ps(s8, inv8), fixed16, limits, lowLimits),
+                      cv = FloorToFixed16(_mm256_mul_ps(t8, inv8), fixed16, limits, lowLimits);
+        _mm256_storeu_si256(reinterpret_cast<__m256i *>(u + i), Unshifted ? cu : _mm256_sra_epi32(cu, by));
+        _mm256_storeu_si256(reinterpret_cast<__m256i *>(v + i), Unshifted ? cv : _mm256_sra_epi32(cv, by));
+    };
+    auto next = [&]() __attribute__((target("avx2"), always_inline)) {
+        s8 = _mm256_add_ps(_mm256_add_ps(s8, ds8), ds8), t8 = _mm256_add_ps(_mm256_add_ps(t8, dt8), dt8);
+    };
+    auto four = [&](int32_t i) __attribute__((target("avx2"), always_inline)) {
+        const __m128i cu = FloorToFixed16(_mm_mul_ps(_mm256_castps256_ps128(s8), inv), k),
+                      cv = FloorToFixed16(_mm_mul_ps(_mm256_castps256_ps128(t8), inv), k);
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(u + i), Unshifted ? cu : _mm_sra_epi32(cu, by));
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(v + i), Unshifted ? cv : _mm_sra_epi32(cv, by));
+    };
+    Eights(n, false, [] {}, eight, next, four);
+}
+
 // Texel coordinates of a run's pixels (their Q too where q is given: the
 // fast paths have no use for it), halved `shift` times.
 // Unshifted: shift is 0 (known ahead), and the coordinates are stored as made.
 // FromStart: the run is the span's first pixels and s, t, qq its S, T, Q,
 // read from it in one load.
 // Eight: eight pixels a step (only where the 256-bit kernels may run).
-// OnceQ: as CoordinatesByFour's.
+// OnceQ: as CoordinatesByFour's, eight pixels a step where Q stays; no Q is stored.
 template <bool Unshifted = false, bool FromStart = false, bool Eight = false, bool OnceQ = false>
 [[gnu::always_inline]] inline void Coordinates(const Span &sp, int32_t first, int32_t n, float &s, float &t,
                                                float &qq, int32_t *u, int32_t *v, float *q, uint32_t shift,
@@ -253,7 +288,10 @@ template <bool Unshifted = false, bool FromStart = false, bool Eight = false, bo
             qq += static_cast<float>(n) * sp.dQ;
         return;
     }
-    CoordinatesByFour<Unshifted, OnceQ>(s4, t4, q4, ds4, dt4, dq4, n, u, v, q, shift, k);
+    if constexpr (OnceQ)
+        CoordinatesOnceQ<Unshifted>(s4, t4, q4, ds4, dt4, dq4, n, u, v, shift, k);
+    else
+        CoordinatesByFour<Unshifted, OnceQ>(s4, t4, q4, ds4, dt4, dq4, n, u, v, q, shift, k);
     s += static_cast<float>(n) * sp.dS, t += static_cast<float>(n) * sp.dT,
         qq += static_cast<float>(n) * sp.dQ;
 }
