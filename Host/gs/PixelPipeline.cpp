@@ -110,13 +110,22 @@ template <class First, class Eight, class Next, class Four>
         four(i);
 }
 
-// FloorToFixed16 on eight lanes: the same operations lane by lane.
+// FloorToFixed16 on eight lanes, the floor taken by rounding down: on the
+// clamped value (never NaN) that is what truncating, and stepping back
+// where that rose, gives.
 [[gnu::always_inline]] __attribute__((target("avx2"))) inline __m256i FloorToFixed16(__m256 v, __m256 fixed16,
                                                                                    __m256 limits, __m256 lowLimits) {
     __m256 f = _mm256_mul_ps(v, fixed16);
     f = _mm256_max_ps(_mm256_min_ps(f, limits), lowLimits);
-    const __m256i i = _mm256_cvttps_epi32(f);
-    return _mm256_add_epi32(i, _mm256_castps_si256(_mm256_cmp_ps(_mm256_cvtepi32_ps(i), f, _CMP_GT_OQ)));
+    return _mm256_cvttps_epi32(_mm256_round_ps(f, _MM_FROUND_TO_NEG_INF | _MM_FROUND_NO_EXC));
+}
+
+// The same on four lanes, where the 256-bit kernels run.
+[[gnu::always_inline]] __attribute__((target("avx2"))) inline __m128i RoundedToFixed16(__m128 v,
+                                                                                     const CoordinateConstants &k) {
+    __m128 f = _mm_mul_ps(v, k.Fixed16);
+    f = _mm_max_ps(_mm_min_ps(f, k.Limits), k.LowLimits);
+    return _mm_cvttps_epi32(_mm_round_ps(f, _MM_FROUND_TO_NEG_INF | _MM_FROUND_NO_EXC));
 }
 
 [[gnu::always_inline]] __attribute__((target("avx2"))) inline __m256 Halves(__m128 low, __m128 high) {
@@ -208,12 +217,21 @@ template <bool Unshifted>
 __attribute__((target("avx2"))) inline void
 CoordinatesOnceQ(__m128 s4, __m128 t4, __m128 q4, __m128 ds4, __m128 dt4, __m128 dq4, int32_t n, int32_t *u,
                  int32_t *v, uint32_t shift, const CoordinateConstants &k) {
-    if (n <= 4 || _mm_cvtss_f32(dq4) != 0.0f) {
+    if (_mm_cvtss_f32(dq4) != 0.0f) {
         CoordinatesByFour<Unshifted, true>(s4, t4, q4, ds4, dt4, dq4, n, u, v, nullptr, shift, k);
         return;
     }
     const __m128i by = _mm_cvtsi32_si128(static_cast<int>(shift));
     const __m128 inv = _mm_div_ps(k.Ones, q4);
+    auto fourOf = [&](__m128 s, __m128 t, int32_t i) __attribute__((target("avx2"), always_inline)) {
+        const __m128i cu = RoundedToFixed16(_mm_mul_ps(s, inv), k), cv = RoundedToFixed16(_mm_mul_ps(t, inv), k);
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(u + i), Unshifted ? cu : _mm_sra_epi32(cu, by));
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(v + i), Unshifted ? cv : _mm_sra_epi32(cv, by));
+    };
+    if (n <= 4) {
+        fourOf(s4, t4, 0);
+        return;
+    }
     const __m256 inv8 = Halves(inv, inv), ds8 = Halves(ds4, ds4), dt8 = Halves(dt4, dt4);
     __m256 s8 = Halves(s4, _mm_add_ps(s4, ds4)), t8 = Halves(t4, _mm_add_ps(t4, dt4));
     auto eight = [&](int32_t i) __attribute__((target("avx2"), always_inline)) {
@@ -228,10 +246,7 @@ CoordinatesOnceQ(__m128 s4, __m128 t4, __m128 q4, __m128 ds4, __m128 dt4, __m128
         s8 = _mm256_add_ps(_mm256_add_ps(s8, ds8), ds8), t8 = _mm256_add_ps(_mm256_add_ps(t8, dt8), dt8);
     };
     auto four = [&](int32_t i) __attribute__((target("avx2"), always_inline)) {
-        const __m128i cu = FloorToFixed16(_mm_mul_ps(_mm256_castps256_ps128(s8), inv), k),
-                      cv = FloorToFixed16(_mm_mul_ps(_mm256_castps256_ps128(t8), inv), k);
-        _mm_storeu_si128(reinterpret_cast<__m128i *>(u + i), Unshifted ? cu : _mm_sra_epi32(cu, by));
-        _mm_storeu_si128(reinterpret_cast<__m128i *>(v + i), Unshifted ? cv : _mm_sra_epi32(cv, by));
+        fourOf(_mm256_castps256_ps128(s8), _mm256_castps256_ps128(t8), i);
     };
     Eights(n, false, [] {}, eight, next, four);
 }
