@@ -248,7 +248,8 @@ CoordinatesOnceQ(__m128 s4, __m128 t4, __m128 q4, __m128 ds4, __m128 dt4, __m128
     auto four = [&](int32_t i) __attribute__((target("avx2"), always_inline)) {
         fourOf(_mm256_castps256_ps128(s8), _mm256_castps256_ps128(t8), i);
     };
-    Eights(n, false, [] {}, eight, next, four);
+    Eights(
+        n, true, [&]() __attribute__((target("avx2"), always_inline)) { eight(0); }, eight, next, four);
 }
 
 // Texel coordinates of a run's pixels (their Q too where q is given: the
