@@ -210,30 +210,36 @@ template <bool Unshifted, bool OnceQ = false>
     }
 }
 
-// CoordinatesByFour's once-Q loop in the wide drawers (no Q stored): where
-// Q stays, eight pixels a step, each lane's s, t and product as its
-// four-pixel lane makes them (the high half one step of four on).
+// CoordinatesByFour's once-Q loop in the wide drawers (no Q stored) for a
+// span from its start whose Q stays (a step of 0, either sign): every
+// lane's Q is Q + dQ, so one division makes the reciprocal. Eight pixels a
+// step, each lane's s and t as its four-pixel lane makes them (the high
+// half one step of four on). False, with nothing stored, where Q steps.
 template <bool Unshifted>
-__attribute__((target("avx2"))) inline void
-CoordinatesOnceQ(__m128 s4, __m128 t4, __m128 q4, __m128 ds4, __m128 dt4, __m128 dq4, int32_t n, int32_t *u,
-                 int32_t *v, uint32_t shift, const CoordinateConstants &k) {
-    if (_mm_cvtss_f32(dq4) != 0.0f) {
-        CoordinatesByFour<Unshifted, true>(s4, t4, q4, ds4, dt4, dq4, n, u, v, nullptr, shift, k);
-        return;
-    }
+__attribute__((target("avx2"))) inline bool CoordinatesOfSteadyQ(const Span &sp, int32_t n, int32_t *u, int32_t *v,
+                                                                 uint32_t shift, const CoordinateConstants &k) {
+    if (sp.dQ != 0.0f)
+        return false;
     const __m128i by = _mm_cvtsi32_si128(static_cast<int>(shift));
-    const __m128 inv = _mm_div_ps(k.Ones, q4);
+    const __m128 inv = _mm_set1_ps(1.0f / (sp.Q + sp.dQ));
     auto fourOf = [&](__m128 s, __m128 t, int32_t i) __attribute__((target("avx2"), always_inline)) {
         const __m128i cu = RoundedToFixed16(_mm_mul_ps(s, inv), k), cv = RoundedToFixed16(_mm_mul_ps(t, inv), k);
         _mm_storeu_si128(reinterpret_cast<__m128i *>(u + i), Unshifted ? cu : _mm_sra_epi32(cu, by));
         _mm_storeu_si128(reinterpret_cast<__m128i *>(v + i), Unshifted ? cv : _mm_sra_epi32(cv, by));
     };
     if (n <= 4) {
-        fourOf(s4, t4, 0);
-        return;
+        const __m128 steps = _mm_setr_ps(0.0f, 1.0f, 2.0f, 3.0f);
+        fourOf(_mm_add_ps(_mm_set1_ps(sp.S), _mm_mul_ps(steps, _mm_set1_ps(sp.dS))),
+               _mm_add_ps(_mm_set1_ps(sp.T), _mm_mul_ps(steps, _mm_set1_ps(sp.dT))), 0);
+        return true;
     }
-    const __m256 inv8 = Halves(inv, inv), ds8 = Halves(ds4, ds4), dt8 = Halves(dt4, dt4);
-    __m256 s8 = Halves(s4, _mm_add_ps(s4, ds4)), t8 = Halves(t4, _mm_add_ps(t4, dt4));
+    const __m256 steps = _mm256_setr_ps(0.0f, 1.0f, 2.0f, 3.0f, 0.0f, 1.0f, 2.0f, 3.0f), four = _mm256_set1_ps(4.0f);
+    const __m256 ds = _mm256_set1_ps(sp.dS), dt = _mm256_set1_ps(sp.dT);
+    const __m256 ds8 = _mm256_mul_ps(ds, four), dt8 = _mm256_mul_ps(dt, four), inv8 = Halves(inv, inv);
+    const __m256 s4 = _mm256_add_ps(_mm256_set1_ps(sp.S), _mm256_mul_ps(steps, ds)),
+                 t4 = _mm256_add_ps(_mm256_set1_ps(sp.T), _mm256_mul_ps(steps, dt));
+    __m256 s8 = _mm256_blend_ps(s4, _mm256_add_ps(s4, ds8), 0xF0),
+           t8 = _mm256_blend_ps(t4, _mm256_add_ps(t4, dt8), 0xF0);
     auto eight = [&](int32_t i) __attribute__((target("avx2"), always_inline)) {
         const __m256 fixed16 = _mm256_set1_ps(kFixed16[0]), limits = _mm256_set1_ps(kLimits[0]),
                      lowLimits = _mm256_set1_ps(kLowLimits[0]);
@@ -245,11 +251,12 @@ CoordinatesOnceQ(__m128 s4, __m128 t4, __m128 q4, __m128 ds4, __m128 dt4, __m128
     auto next = [&]() __attribute__((target("avx2"), always_inline)) {
         s8 = _mm256_add_ps(_mm256_add_ps(s8, ds8), ds8), t8 = _mm256_add_ps(_mm256_add_ps(t8, dt8), dt8);
     };
-    auto four = [&](int32_t i) __attribute__((target("avx2"), always_inline)) {
+    auto fourAt = [&](int32_t i) __attribute__((target("avx2"), always_inline)) {
         fourOf(_mm256_castps256_ps128(s8), _mm256_castps256_ps128(t8), i);
     };
     Eights(
-        n, true, [&]() __attribute__((target("avx2"), always_inline)) { eight(0); }, eight, next, four);
+        n, true, [&]() __attribute__((target("avx2"), always_inline)) { eight(0); }, eight, next, fourAt);
+    return true;
 }
 
 // Texel coordinates of a run's pixels (their Q too where q is given: the
@@ -258,7 +265,8 @@ CoordinatesOnceQ(__m128 s4, __m128 t4, __m128 q4, __m128 ds4, __m128 dt4, __m128
 // FromStart: the run is the span's first pixels and s, t, qq its S, T, Q,
 // read from it in one load.
 // Eight: eight pixels a step (only where the 256-bit kernels may run).
-// OnceQ: as CoordinatesByFour's, eight pixels a step where Q stays; no Q is stored.
+// OnceQ: as CoordinatesByFour's; from the start, eight pixels a step where Q
+// stays (CoordinatesOfSteadyQ).
 template <bool Unshifted = false, bool FromStart = false, bool Eight = false, bool OnceQ = false>
 [[gnu::always_inline]] inline void Coordinates(const Span &sp, int32_t first, int32_t n, float &s, float &t,
                                                float &qq, int32_t *u, int32_t *v, float *q, uint32_t shift,
@@ -274,6 +282,12 @@ template <bool Unshifted = false, bool FromStart = false, bool Eight = false, bo
         ShiftToLevel(shift, n + 1, u, v);
         return;
     }
+    if constexpr (OnceQ && FromStart)
+        if (CoordinatesOfSteadyQ<Unshifted>(sp, n, u, v, shift, k)) {
+            s += static_cast<float>(n) * sp.dS, t += static_cast<float>(n) * sp.dT,
+                qq += static_cast<float>(n) * sp.dQ;
+            return;
+        }
     const __m128 steps = _mm_set_ps(3.0f, 2.0f, 1.0f, 0.0f);
     // Q and the three steps in one load, and four of each step in one product.
     static_assert(offsetof(Span, dS) == offsetof(Span, Q) + 4 &&
@@ -304,10 +318,7 @@ template <bool Unshifted = false, bool FromStart = false, bool Eight = false, bo
             qq += static_cast<float>(n) * sp.dQ;
         return;
     }
-    if constexpr (OnceQ)
-        CoordinatesOnceQ<Unshifted>(s4, t4, q4, ds4, dt4, dq4, n, u, v, shift, k);
-    else
-        CoordinatesByFour<Unshifted, OnceQ>(s4, t4, q4, ds4, dt4, dq4, n, u, v, q, shift, k);
+    CoordinatesByFour<Unshifted, OnceQ>(s4, t4, q4, ds4, dt4, dq4, n, u, v, q, shift, k);
     s += static_cast<float>(n) * sp.dS, t += static_cast<float>(n) * sp.dT,
         qq += static_cast<float>(n) * sp.dQ;
 }
