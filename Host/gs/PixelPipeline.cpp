@@ -3059,13 +3059,13 @@ template <bool FirstAlone = false>
 // FirstAlone: as DepthsFromEight's.
 template <bool FirstAlone = false>
 __attribute__((target("avx2"))) inline void DepthsByEight(int64_t z, int64_t dz, int32_t n, uint32_t *out) {
-    // Sums modulo 2^64, as those of z + k dZ.
-    const uint64_t d1 = static_cast<uint64_t>(dz), d2 = d1 + d1, d3 = d2 + d1, d4 = d2 + d2, d8 = d4 + d4;
-    const __m256i low = _mm256_add_epi64(_mm256_set1_epi64x(z), _mm256_set_epi64x(static_cast<int64_t>(d3),
-                                                                                   static_cast<int64_t>(d2),
-                                                                                   static_cast<int64_t>(d1), 0));
-    DepthsFromEight<FirstAlone>(low, _mm256_add_epi64(low, _mm256_set1_epi64x(static_cast<int64_t>(d4))),
-                    _mm256_set1_epi64x(static_cast<int64_t>(d8)), n, out);
+    // Sums modulo 2^64, as those of z + k dZ: the steps 0, dZ, 2 dZ, 3 dZ
+    // made in the lanes from dZ and 2 dZ.
+    const __m256i zero = _mm256_setzero_si256(), d1 = _mm256_set1_epi64x(dz), d2 = _mm256_add_epi64(d1, d1);
+    const __m256i d4 = _mm256_add_epi64(d2, d2);
+    const __m256i low = _mm256_add_epi64(_mm256_add_epi64(_mm256_set1_epi64x(z), _mm256_blend_epi32(zero, d1, 0xCC)),
+                                         _mm256_blend_epi32(zero, d2, 0xF0));
+    DepthsFromEight<FirstAlone>(low, _mm256_add_epi64(low, d4), _mm256_add_epi64(d4, d4), n, out);
 }
 
 // The same four at a time, from the first four (z01, z23) on by step (4 dZ
