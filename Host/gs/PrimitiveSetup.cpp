@@ -405,6 +405,101 @@ void AddVertex(GsState &s, uint32_t x, uint32_t y, uint32_t z, uint32_t f, bool 
 
 namespace {
 
+// The most vertices of a packet whose triangles are worked out together.
+constexpr size_t kBatchVertices = 64;
+
+// A packet's strip (or fan) from its first vertex: the vertices placed in
+// a copy of their own, the rows inside the scissor of all triangles worked
+// out eight at a time, then the triangles drawn. The queue's slots are left
+// as vertex by vertex would leave them.
+template <bool kWide, bool kFan, class Place, class SetupOf>
+[[gnu::always_inline]] inline void BatchedTriangles(GsState &s, const uint8_t *data, size_t loops,
+                                                    Place &place, SetupOf &setup) {
+    typedef int32_t Lanes __attribute__((vector_size(32)));
+    struct Batch {
+        Vertex V[kBatchVertices];
+        // Room past the last for the eight lanes of the last triangles.
+        int32_t Y[kBatchVertices + 8];
+        // Each triangle's first and last row, side by side: one load.
+        int32_t Rows[2 * (kBatchVertices + 8)];
+    } b;
+    for (size_t k = 0; k < loops; ++k) {
+        place(b.V[k], data + k * 48);
+        uint32_t y;
+        std::memcpy(&y, data + k * 48 + 36, 4);
+        b.Y[k] = static_cast<int32_t>(y & 0xFFFF);
+    }
+    const Lanes none = {};
+    std::memcpy(&b.Y[loops], &none, sizeof(none));
+    const size_t triangles = loops - 2;
+    auto drawn = [&](size_t t) {
+        uint32_t w3;
+        std::memcpy(&w3, data + (t + 2) * 48 + 44, 4);
+        return !((w3 >> 15) & 1);
+    };
+    size_t t = 0;
+    while (t < triangles && !drawn(t))
+        ++t;
+    if (t < triangles) {
+        const DrawSetup &ds = setup();
+        // RowsInside, lane by lane (the heights fit in 32 bits).
+        const Lanes ofY = none + ds.OfY, scY0 = none + ds.ScY0, scY1 = none + ds.ScY1;
+        Lanes centre = none + b.Y[0];
+        for (size_t at = 0; at < triangles; at += 8) {
+            Lanes y0, y1, y2;
+            if constexpr (kFan)
+                y0 = centre;
+            else
+                std::memcpy(&y0, &b.Y[at], sizeof(y0));
+            std::memcpy(&y1, &b.Y[at + 1], sizeof(y1));
+            std::memcpy(&y2, &b.Y[at + 2], sizeof(y2));
+            const Lanes low01 = y0 < y1 ? y0 : y1, high01 = y0 < y1 ? y1 : y0;
+            const Lanes high = low01 < y2 ? low01 : y2, low = high01 < y2 ? y2 : high01;
+            const Lanes top = (high - ofY + 15) >> 4, bottom = ((low - ofY + 15) >> 4) - 1;
+            const Lanes first = top < scY0 ? scY0 : top, last = bottom < scY1 ? bottom : scY1;
+            const Lanes low4 = __builtin_shufflevector(first, last, 0, 8, 1, 9, 2, 10, 3, 11),
+                        high4 = __builtin_shufflevector(first, last, 4, 12, 5, 13, 6, 14, 7, 15);
+            std::memcpy(&b.Rows[2 * at], &low4, sizeof(low4));
+            std::memcpy(&b.Rows[2 * at + 8], &high4, sizeof(high4));
+        }
+        uint64_t culled = 0;
+        for (; t < triangles; ++t) {
+            if (!drawn(t))
+                continue;
+            int64_t pair;
+            std::memcpy(&pair, &b.Rows[2 * t], 8);
+            const TriangleRowRange rows = {static_cast<int32_t>(pair), pair >> 32};
+            const Vertex &v0 = kFan ? b.V[0] : b.V[t];
+            if (rows.First > rows.Last)
+                culled += 1;
+            else if constexpr (kWide)
+                DrawTriangleRowsWide(ds, v0, b.V[t + 1], b.V[t + 2], rows);
+            else
+                DrawTriangleRowsNarrow(ds, v0, b.V[t + 1], b.V[t + 2], rows);
+        }
+        s.Primitives += culled;
+    }
+    // The slots as the vertices one by one leave them (padding too): a
+    // strip's turn by one for each triangle, a fan's last two swapped for
+    // each.
+    uint8_t o0 = gOrder[0], o1 = gOrder[1], o2 = gOrder[2];
+    if constexpr (kFan) {
+        if (triangles & 1)
+            std::swap(o1, o2);
+        std::memcpy(&s.Queue[o0], &b.V[0], sizeof(Vertex));
+        std::memcpy(&s.Queue[o1], &b.V[loops - 1], sizeof(Vertex));
+        std::memcpy(&s.Queue[o2], &b.V[loops - 2], sizeof(Vertex));
+    } else {
+        const uint8_t o[3] = {o0, o1, o2};
+        const size_t turn = triangles % 3;
+        o0 = o[turn], o1 = o[(turn + 1) % 3], o2 = o[(turn + 2) % 3];
+        std::memcpy(&s.Queue[o0], &b.V[loops - 2], sizeof(Vertex));
+        std::memcpy(&s.Queue[o1], &b.V[loops - 1], sizeof(Vertex));
+        std::memcpy(&s.Queue[o2], &b.V[loops - 3], sizeof(Vertex));
+    }
+    gOrder[0] = o0, gOrder[1] = o1, gOrder[2] = o2;
+}
+
 template <bool kWide>
 [[gnu::always_inline]] inline void StripVerticesOf(GsState &s, const uint8_t *data, size_t loops) {
     // Vertex data changes nothing a set-up reads: one look-up for the loops.
@@ -430,7 +525,6 @@ template <bool kWide>
         // triangles): the queue as QueueVertex leaves it, its count and
         // order kept here until the last loop.
         Vertex *queue = s.Queue;
-        uint8_t o0 = gOrder[0], o1 = gOrder[1], o2 = gOrder[2];
         uint32_t count = s.QueueCount;
         // A vertex in three stores, as PlaceVertex fills it: X, Y, Z and the
         // colour; F (the padding after it zero), S, T and the Q of ST; U, V.
@@ -454,50 +548,61 @@ template <bool kWide>
             _mm_storeu_si128(reinterpret_cast<__m128i *>(&v.F), second);
             std::memcpy(&v.U, &uv, 8);
         };
-        size_t k = 0;
-        // The strip's first two vertices draw nothing; a packet mostly
-        // starts a strip.
-        if (count == 0 && loops >= 2) {
-            place(queue[o0], data);
-            place(queue[o1], data + 48);
-            k = 2, data += 96, count = 2;
-        }
-        for (; k < loops && count < 2; ++k, data += 48, ++count)
-            place(queue[count == 0 ? o0 : o1], data);
-        // The slots by address while the loops run.
-        Vertex *v0 = &queue[o0], *v1 = &queue[o1], *v2 = &queue[o2];
-        // The kind chosen once for the loops: a strip's next vertex takes
-        // the oldest slot, a fan's the one after its centre.
-        auto run = [&](auto fan) __attribute__((always_inline)) {
-            for (; k < loops; ++k, data += 48) {
-                place(*v2, data);
-                uint32_t w3;
-                std::memcpy(&w3, data + 44, 4);
-                if (!((w3 >> 15) & 1)) {
-                    // No row inside the scissor: counted, no call.
-                    const DrawSetup &ds = setup();
-                    // The triangles' copy of the same kind as this one.
-                    if (const TriangleRowRange rows = RowsInside(ds, *v0, *v1, *v2); rows.First > rows.Last)
-                        s.Primitives += 1;
-                    else if constexpr (kWide)
-                        DrawTriangleRowsWide(ds, *v0, *v1, *v2, rows);
-                    else
-                        DrawTriangleRowsNarrow(ds, *v0, *v1, *v2, rows);
-                }
-                if constexpr (decltype(fan)::value) {
-                    std::swap(v1, v2);
-                } else {
-                    Vertex *const oldest = v0;
-                    v0 = v1, v1 = v2, v2 = oldest;
-                }
+        if (count == 0 && loops >= 3 && loops <= kBatchVertices) {
+            if (r.Type == PRIM_TRIFAN)
+                BatchedTriangles<kWide, true>(s, data, loops, place, setup);
+            else
+                BatchedTriangles<kWide, false>(s, data, loops, place, setup);
+            data += loops * 48;
+            count = 2;
+        } else {
+            uint8_t o0 = gOrder[0], o1 = gOrder[1], o2 = gOrder[2];
+            size_t k = 0;
+            // The strip's first two vertices draw nothing; a packet mostly
+            // starts a strip.
+            if (count == 0 && loops >= 2) {
+                place(queue[o0], data);
+                place(queue[o1], data + 48);
+                k = 2, data += 96, count = 2;
             }
-        };
-        if (r.Type == PRIM_TRIFAN)
-            run(std::true_type{});
-        else
-            run(std::false_type{});
-        gOrder[0] = static_cast<uint8_t>(v0 - queue), gOrder[1] = static_cast<uint8_t>(v1 - queue);
-        gOrder[2] = static_cast<uint8_t>(v2 - queue);
+            for (; k < loops && count < 2; ++k, data += 48, ++count)
+                place(queue[count == 0 ? o0 : o1], data);
+            // The slots by address while the loops run.
+            Vertex *v0 = &queue[o0], *v1 = &queue[o1], *v2 = &queue[o2];
+            // The kind chosen once for the loops: a strip's next vertex takes
+            // the oldest slot, a fan's the one after its centre.
+            auto run = [&](auto fan) __attribute__((always_inline)) {
+                for (; k < loops; ++k, data += 48) {
+                    place(*v2, data);
+                    uint32_t w3;
+                    std::memcpy(&w3, data + 44, 4);
+                    if (!((w3 >> 15) & 1)) {
+                        // No row inside the scissor: counted, no call.
+                        const DrawSetup &ds = setup();
+                        // The triangles' copy of the same kind as this one.
+                        if (const TriangleRowRange rows = RowsInside(ds, *v0, *v1, *v2);
+                            rows.First > rows.Last)
+                            s.Primitives += 1;
+                        else if constexpr (kWide)
+                            DrawTriangleRowsWide(ds, *v0, *v1, *v2, rows);
+                        else
+                            DrawTriangleRowsNarrow(ds, *v0, *v1, *v2, rows);
+                    }
+                    if constexpr (decltype(fan)::value) {
+                        std::swap(v1, v2);
+                    } else {
+                        Vertex *const oldest = v0;
+                        v0 = v1, v1 = v2, v2 = oldest;
+                    }
+                }
+            };
+            if (r.Type == PRIM_TRIFAN)
+                run(std::true_type{});
+            else
+                run(std::false_type{});
+            gOrder[0] = static_cast<uint8_t>(v0 - queue), gOrder[1] = static_cast<uint8_t>(v1 - queue);
+            gOrder[2] = static_cast<uint8_t>(v2 - queue);
+        }
         s.QueueCount = count;
         // The registers as the last loop leaves them.
         if (loops > 0) {

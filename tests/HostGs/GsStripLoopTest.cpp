@@ -159,6 +159,71 @@ TEST(GsStripLoops, StripLoopsLeaveWhatTheRegisterWritesLeave) {
     EXPECT_NE(Draw(Loops(rng, 14), false).Digest, empty);
 }
 
+// Runs of loops under tags of their own, one after another in a packet (a
+// strip or fan the later runs go on with), under the primitive `type`.
+Left DrawRuns(uint32_t type, const std::vector<std::vector<Loop>> &runs, size_t piece) {
+    Clear();
+    Packet p;
+    p.Ad({{REG_PRIM, type | 1 << 3 | 1 << 5}, {REG_FOGCOL, 0x00406080}, {REG_UV, 0x01230456}}, false);
+    for (size_t i = 0; i < runs.size(); ++i) {
+        p.Tag(static_cast<uint32_t>(runs[i].size()), i + 1 == runs.size(), 3, 0x412);
+        for (const Loop &l : runs[i])
+            for (int q = 0; q < 3; ++q)
+                p.Raw(l.W[4 * q] | uint64_t(l.W[4 * q + 1]) << 32, l.W[4 * q + 2] | uint64_t(l.W[4 * q + 3])
+                                                                                        << 32);
+    }
+    {
+        std::lock_guard<std::recursive_mutex> g(Host::Dma::HardwareLock());
+        const size_t total = p.Quadwords(), step = piece ? piece : total;
+        GifBeginUnit(GIF_PATH2, static_cast<uint32_t>(total));
+        const auto *bytes = reinterpret_cast<const uint8_t *>(p.Q.data());
+        for (size_t at = 0; at < total; at += step)
+            GifFeed(GIF_PATH2, bytes + at * 16, std::min(step, total - at));
+    }
+    Left r;
+    r.Digest = MemoryDigest(4u << 20);
+    r.St = State().St, r.Rgbaq = State().Rgbaq, r.InternalQ = State().InternalQ;
+    r.QueueCount = State().QueueCount;
+    std::memcpy(r.Queue, State().Queue, sizeof(r.Queue));
+    return r;
+}
+
+// Strips and fans of every length from the first that draws to past a
+// hundred, each gone on with by two more runs, against the same quadwords
+// fed one at a time, register by register. The runs' triangles turn the
+// queue's slots round to where they started (a strip's by three, a fan's by
+// two), so the two ways' slots line up: each way must leave every slot as
+// vertex by vertex leaves it.
+TEST(GsStripLoops, WholeStripsAndFansGoneOnWithDrawWhatTheRegisterWritesDraw) {
+    Rng rng{91};
+    Clear();
+    const uint64_t empty = MemoryDigest(4u << 20);
+    for (const uint32_t type : {PRIM_TRISTRIP, PRIM_TRIFAN}) {
+        const int round = type == PRIM_TRIFAN ? 2 : 3;
+        for (int n = 3; n <= 104; ++n) {
+            SCOPED_TRACE(testing::Message() << (type == PRIM_TRIFAN ? "fan" : "strip") << " of " << n);
+            const int second = 1 + n % 4;
+            int third = 3;
+            while ((n - 2 + second + third) % round != 0)
+                ++third;
+            const std::vector<std::vector<Loop>> runs = {Loops(rng, n), Loops(rng, second),
+                                                         Loops(rng, third)};
+            // Vertex by vertex first: the slots it leaves are where they
+            // started, and the whole runs' start from there too.
+            const Left one = DrawRuns(type, runs, 1);
+            const Left whole = DrawRuns(type, runs, 0);
+            EXPECT_NE(whole.Digest, empty);
+            EXPECT_EQ(whole.Digest, one.Digest);
+            EXPECT_EQ(whole.St, one.St);
+            EXPECT_EQ(whole.Rgbaq, one.Rgbaq);
+            EXPECT_EQ(FloatBits(whole.InternalQ), FloatBits(one.InternalQ));
+            EXPECT_EQ(whole.QueueCount, one.QueueCount);
+            for (int i = 0; i < 3; ++i)
+                ExpectSameVertex(whole.Queue[i], one.Queue[i], i);
+        }
+    }
+}
+
 // Textured strips with depth, flat (the strips of models) and shaded, under
 // an offset: each triangle's corners are the right vertices in the order
 // sent, across ADC, split loops and runs that start with vertices waiting.
