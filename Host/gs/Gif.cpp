@@ -432,7 +432,9 @@ size_t GifFeed(int path, const uint8_t *data, size_t qw) {
 
 void GifKickPath1(const uint8_t *vuData, uint32_t address, uint32_t memoryQw) {
     GifPath &p = TheGif().Paths[GIF_PATH1];
-    address %= memoryQw;
+    // Kicks mostly start inside memory: no division for them.
+    if (address >= memoryQw)
+        address %= memoryQw;
     // The strip program's packets: one PACKED tag with EOP, of ST, RGBAQ,
     // XYZF2 loops or of A+D (its environments), all of it before the end of
     // memory, kicked on an idle path. What Feed does with it, without its
@@ -450,18 +452,39 @@ void GifKickPath1(const uint8_t *vuData, uint32_t address, uint32_t memoryQw) {
         !p.Waiting) {
         p.UnitLeft = memoryQw - address - 1;
         p.Dropping = false;
-        ReadTag(p, w);
+        // ReadTag's choices known: a PACKED tag with EOP of three registers
+        // or one, its data (some) all in the unit.
+        p.Eop = true;
+        p.Flg = FLG_PACKED;
+        p.Nreg = strip ? 3 : 1;
+        const uint64_t regs = uint64_t(w[2]) | uint64_t(w[3]) << 32;
+        const __m128i bytes = _mm_cvtsi64_si128(static_cast<long long>(regs)), low = _mm_set1_epi8(0xF);
+        _mm_storeu_si128(
+            reinterpret_cast<__m128i *>(p.Regs),
+            _mm_unpacklo_epi8(_mm_and_si128(bytes, low), _mm_and_si128(_mm_srli_epi16(bytes, 4), low)));
+        p.InPacket = true;
+        GsState &s = State();
+        if ((w[1] >> 14) & 1)
+            WritePrim(s, (w[1] >> 15) & 0x7FF);
+        p.TagNeeds = quadwords;
+        p.LoopLeft = loops;
+        p.RegIndex = 0;
+        p.InTag = true;
         HoldTriangleSpans(true);
         // The strips' loops as PackedRun runs them, without its choice.
         if (strip) {
-            AddStripVertices(State(), at + 16, loops);
+            AddStripVertices(s, at + 16, loops);
             p.LoopLeft = 0;
         } else {
             PackedRun(p, at + 16, loops);
         }
         HoldTriangleSpans(false);
         p.UnitLeft -= quadwords;
-        TagDone(p);
+        // The tag and the packet end; path 3 may have its turn.
+        p.InTag = false;
+        p.InPacket = false;
+        if (!Busy(TheGif().Paths[GIF_PATH2]))
+            Path3Turn(false);
         return;
     }
     GifBeginUnit(GIF_PATH1, memoryQw - address);

@@ -45,17 +45,12 @@ void WriteTex2(DrawContext &c, uint64_t value) {
     LoadClutForTex0(c.Tex0);
 }
 
-[[gnu::always_inline]] inline void SetPrim(GsState &s, uint64_t value) {
-    s.Prim = value & 0x7FF;
-    s.QueueCount = 0;
-}
-
 } // namespace
 
 // Most strips' tags set PRIM: written without WriteRegister's table jump,
 // which would be taken to a different case each time.
 void WritePrim(uint64_t value) {
-    SetPrim(TheState(), value);
+    WritePrim(TheState(), value);
 }
 
 void WriteRegister(uint32_t address, uint64_t value) {
@@ -64,7 +59,7 @@ void WriteRegister(uint32_t address, uint64_t value) {
     // the writes of the others that may change it count as a change.
     switch (address) {
     case REG_PRIM:
-        SetPrim(s, value);
+        WritePrim(s, value);
         break;
     // Plain stores (the GIF's PACKED writes make these two directly).
     case REG_RGBAQ:

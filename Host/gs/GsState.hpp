@@ -160,6 +160,11 @@ GsState &State();
 void WriteRegister(uint32_t address, uint64_t value);
 // WriteRegister(REG_PRIM, value), for the tags' PRE.
 void WritePrim(uint64_t value);
+// The same on the state at hand, inline for the kicks of strip packets.
+inline void WritePrim(GsState &s, uint64_t value) {
+    s.Prim = value & 0x7FF;
+    s.QueueCount = 0;
+}
 // Host-to-local image data (HWREG, IMAGE mode): whole quadwords.
 void WriteImageData(const uint8_t *data, uint32_t bytes);
 // Resets the drawing state (registers, vertex queue, transfer); local

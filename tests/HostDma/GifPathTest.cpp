@@ -434,15 +434,17 @@ TEST_F(GifPath, LaterKickedPacketsSeeTheTrianglesOfEarlierOnes) {
          10,
          kImage},
         {"the quad copied inside memory",
-         {QuadPacket(0, 0, 12, 12, kQuad),
-          AdPacket({{REG_BITBLTBUF, 1ull << 16 | 1ull << 48},
-                    {REG_TRXPOS, 20ull << 32 | 20ull << 48},
-                    {REG_TRXREG, 4 | 4ull << 32},
-                    {REG_TRXDIR, 2}})},
+         {QuadPacket(0, 0, 12, 12, kQuad), AdPacket({{REG_BITBLTBUF, 1ull << 16 | 1ull << 48},
+                                                     {REG_TRXPOS, 20ull << 32 | 20ull << 48},
+                                                     {REG_TRXREG, 4 | 4ull << 32},
+                                                     {REG_TRXDIR, 2}})},
          21,
          21,
          kQuad},
-        {"an A+D sprite over the quad", {QuadPacket(0, 0, 12, 12, kQuad), SpritePacket(4, 0x800000BBu)}, 5, 1,
+        {"an A+D sprite over the quad",
+         {QuadPacket(0, 0, 12, 12, kQuad), SpritePacket(4, 0x800000BBu)},
+         5,
+         1,
          0x800000BBu},
     };
     for (const KickedCase &k : cases) {
@@ -525,6 +527,51 @@ TEST_F(GifPath, KickedStripPacketsDrawTheirTriangles) {
         EXPECT_EQ(PrimitivesDrawn(), before + k.Drawn) << k.What;
         EXPECT_EQ(State().Prim, k.Prim) << k.What;
         EXPECT_FALSE(GifInPacket(GIF_PATH1)) << k.What;
+        Host::Vu::UnregisterVuPrograms();
+    }
+}
+
+// Path 3 gets its turn at the end of a kicked packet, whether the strip
+// program's vertices or its A+D writes: one packet for each kick.
+TEST_F(GifPath, PathThreeTakesItsTurnAtTheEndOfKickedPackets) {
+    const struct {
+        const char *What;
+        std::vector<uint64_t> Packet; // at 100, one kick
+        uint64_t Drawn;               // primitives the kick draws
+        uint32_t X, Y, Want;          // a pixel the kick draws
+    } cases[] = {
+        {"strip", StripQuadPacket(0, 20, 12, 32, 0x80332211u, true), 2, 10, 30, 0x80332211u},
+        {"A+D", SpritePacket(40, 0x800000BB), 1, 41, 1, 0x800000BBu},
+    };
+    for (const auto &k : cases) {
+        SCOPED_TRACE(k.What);
+        SetUpFrame();
+        mSeen.Calls = 0;
+        Host::Vu::UnregisterVuPrograms();
+        const uint64_t sig[1] = {0};
+        ASSERT_TRUE(Host::Vu::RegisterVuProgram(1, 0, sig, 1, "kicks", KickEach));
+        std::memcpy(Host::Vu::VuOf(1).Quadword(100), k.Packet.data(), k.Packet.size() * 8);
+        gKicks = {100};
+        Chain mask(16);
+        mask.Tag(END, 0, 0, MASK_PATH3, 0);
+        RunVif1(mask);
+        Chain textures(256);
+        SendTextureChain(textures, 3); // draws at x 0, 8, 16
+        const uint64_t before = PrimitivesDrawn();
+        Chain c(64);
+        c.Tag(CNT, 0, 0, UNMASK_PATH3, IRQ); // path 3: one packet
+        c.Tag(CNT, 0, 0, 0x14000000, IRQ);   // MSCAL 0: the kick ends, path 3 sends the next
+        c.Tag(END, 0, 0, MASK_PATH3, 0);     // the third is left for the end of the chain
+        testing::internal::CaptureStderr();
+        RunVif1(c);
+        testing::internal::GetCapturedStderr();
+        ASSERT_EQ(mSeen.Calls, 2);
+        EXPECT_EQ(mSeen.Primitives[0], before + 1);
+        EXPECT_EQ(mSeen.Primitives[1], before + 1 + k.Drawn + 1);
+        EXPECT_EQ(PrimitivesDrawn(), before + 3 + k.Drawn);
+        EXPECT_EQ(At(9, 1), 0x80000002u); // path 3's second sprite
+        EXPECT_EQ(At(k.X, k.Y), k.Want);
+        EXPECT_FALSE(GifInPacket(GIF_PATH1));
         Host::Vu::UnregisterVuPrograms();
     }
 }
