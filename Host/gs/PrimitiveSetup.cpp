@@ -490,9 +490,9 @@ template <bool kWide, bool kFan, class Place, class SetupOf>
         std::memcpy(&s.Queue[o1], &b.V[loops - 1], sizeof(Vertex));
         std::memcpy(&s.Queue[o2], &b.V[loops - 2], sizeof(Vertex));
     } else {
-        const uint8_t o[3] = {o0, o1, o2};
-        const size_t turn = triangles % 3;
-        o0 = o[turn], o1 = o[(turn + 1) % 3], o2 = o[(turn + 2) % 3];
+        static constexpr uint8_t kTurns[3][3] = {{0, 1, 2}, {1, 2, 0}, {2, 0, 1}};
+        const uint8_t o[3] = {o0, o1, o2}, *turn = kTurns[triangles % 3];
+        o0 = o[turn[0]], o1 = o[turn[1]], o2 = o[turn[2]];
         std::memcpy(&s.Queue[o0], &b.V[loops - 2], sizeof(Vertex));
         std::memcpy(&s.Queue[o1], &b.V[loops - 1], sizeof(Vertex));
         std::memcpy(&s.Queue[o2], &b.V[loops - 3], sizeof(Vertex));
