@@ -12,6 +12,8 @@
 #include <type_traits>
 #include <utility>
 
+#include <immintrin.h>
+
 namespace Host::Gs {
 
 namespace {
@@ -412,9 +414,65 @@ constexpr size_t kBatchVertices = 64;
 // a copy of their own, the rows inside the scissor of all triangles worked
 // out eight at a time, then the triangles drawn. The queue's slots are left
 // as vertex by vertex would leave them.
+// A quadword of two loops side by side.
+__attribute__((target("avx2"), always_inline)) inline __m256i TwoLoops(const uint8_t *at) {
+    return _mm256_inserti128_si256(
+        _mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i *>(at))),
+        _mm_loadu_si128(reinterpret_cast<const __m128i *>(at + 48)), 1);
+}
+
+// The vertices of loops as the strips' place() makes them, and their Y, two
+// loops in each 256-bit register (a call of its own: AVX2 throughout).
+__attribute__((target("avx2"))) void PlaceLoopsWide(Vertex *v, int32_t *ys, const uint8_t *data, size_t loops,
+                                                    uint64_t uv) {
+    const __m256i xyLanes = _mm256_setr_epi32(0xFFFF, 0xFFFF, 0, 0, 0xFFFF, 0xFFFF, 0, 0),
+                  zLane = _mm256_setr_epi32(0, 0, 0xFFFFFF, 0, 0, 0, 0xFFFFFF, 0),
+                  fLane = _mm256_setr_epi32(0xFF, 0, 0, 0, 0xFF, 0, 0, 0), bytes = _mm256_set1_epi32(0xFF);
+    auto y = [&](const uint8_t *at) {
+        uint32_t w;
+        std::memcpy(&w, at + 36, 4);
+        return static_cast<int32_t>(w & 0xFFFF);
+    };
+    size_t k = 0;
+    for (; k + 2 <= loops; k += 2, data += 96) {
+        const __m256i st = TwoLoops(data), rgbaq = TwoLoops(data + 16), xyzf = TwoLoops(data + 32);
+        const __m256i words = _mm256_and_si256(rgbaq, bytes), halves = _mm256_packs_epi32(words, words);
+        const __m256i rgba = _mm256_packus_epi16(halves, halves);
+        const __m256i shifted = _mm256_srli_epi32(xyzf, 4);
+        const __m256i first = _mm256_or_si256(
+            _mm256_or_si256(_mm256_and_si256(xyzf, xyLanes), _mm256_and_si256(shifted, zLane)),
+            _mm256_slli_si256(rgba, 12));
+        const __m256i second = _mm256_or_si256(_mm256_slli_si256(st, 4),
+                                               _mm256_and_si256(_mm256_srli_si256(shifted, 12), fLane));
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(&v[k].X), _mm256_castsi256_si128(first));
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(&v[k].F), _mm256_castsi256_si128(second));
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(&v[k + 1].X), _mm256_extracti128_si256(first, 1));
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(&v[k + 1].F), _mm256_extracti128_si256(second, 1));
+        std::memcpy(&v[k].U, &uv, 8);
+        std::memcpy(&v[k + 1].U, &uv, 8);
+        ys[k] = y(data), ys[k + 1] = y(data + 48);
+    }
+    if (k < loops) {
+        const __m128i st = _mm_loadu_si128(reinterpret_cast<const __m128i *>(data));
+        const __m128i rgba = PackedRgba4(_mm_loadu_si128(reinterpret_cast<const __m128i *>(data + 16)));
+        const __m128i xyzf = _mm_loadu_si128(reinterpret_cast<const __m128i *>(data + 32));
+        const __m128i shifted = _mm_srli_epi32(xyzf, 4);
+        const __m128i first =
+            _mm_or_si128(_mm_or_si128(_mm_and_si128(xyzf, _mm256_castsi256_si128(xyLanes)),
+                                      _mm_and_si128(shifted, _mm256_castsi256_si128(zLane))),
+                         _mm_slli_si128(rgba, 12));
+        const __m128i second = _mm_or_si128(
+            _mm_slli_si128(st, 4), _mm_and_si128(_mm_srli_si128(shifted, 12), _mm256_castsi256_si128(fLane)));
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(&v[k].X), first);
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(&v[k].F), second);
+        std::memcpy(&v[k].U, &uv, 8);
+        ys[k] = y(data);
+    }
+}
+
 template <bool kWide, bool kFan, class Place, class SetupOf>
 [[gnu::always_inline]] inline void BatchedTriangles(GsState &s, const uint8_t *data, size_t loops,
-                                                    Place &place, SetupOf &setup) {
+                                                    Place &place, SetupOf &setup, uint64_t uv) {
     typedef int32_t Lanes __attribute__((vector_size(32)));
     struct Batch {
         Vertex V[kBatchVertices];
@@ -423,11 +481,15 @@ template <bool kWide, bool kFan, class Place, class SetupOf>
         // Each triangle's first and last row, side by side: one load.
         int32_t Rows[2 * (kBatchVertices + 8)];
     } b;
-    for (size_t k = 0; k < loops; ++k) {
-        place(b.V[k], data + k * 48);
-        uint32_t y;
-        std::memcpy(&y, data + k * 48 + 36, 4);
-        b.Y[k] = static_cast<int32_t>(y & 0xFFFF);
+    if constexpr (kWide) {
+        PlaceLoopsWide(b.V, b.Y, data, loops, uv);
+    } else {
+        for (size_t k = 0; k < loops; ++k) {
+            place(b.V[k], data + k * 48);
+            uint32_t y;
+            std::memcpy(&y, data + k * 48 + 36, 4);
+            b.Y[k] = static_cast<int32_t>(y & 0xFFFF);
+        }
     }
     const Lanes none = {};
     std::memcpy(&b.Y[loops], &none, sizeof(none));
@@ -550,9 +612,9 @@ template <bool kWide>
         };
         if (count == 0 && loops >= 3 && loops <= kBatchVertices) {
             if (r.Type == PRIM_TRIFAN)
-                BatchedTriangles<kWide, true>(s, data, loops, place, setup);
+                BatchedTriangles<kWide, true>(s, data, loops, place, setup, uv);
             else
-                BatchedTriangles<kWide, false>(s, data, loops, place, setup);
+                BatchedTriangles<kWide, false>(s, data, loops, place, setup, uv);
             data += loops * 48;
             count = 2;
         } else {
