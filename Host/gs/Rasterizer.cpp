@@ -778,9 +778,10 @@ template <bool kWide>
         stepY = _mm_div_pd(_mm_sub_pd(_mm_mul_pd(a2, dx1), _mm_mul_pd(a1, dx2)), dd);
     };
     static Span blank;
-    if (!colourPlanes && d.StqDepth) {
-        // One colour, STQ and depth, the strips of models: S, T as one pair,
-        // Z and Q as another, the same values lane by lane.
+    if ((kWide || !colourPlanes) && d.StqDepth) {
+        // STQ and depth, the strips of models: S, T as one pair, Z and Q as
+        // another, the same values lane by lane; one colour, or in the copy
+        // for AVX2 processors shaded too, R, G, B and A four lanes at once.
         static_assert(offsetof(Vertex, T) == offsetof(Vertex, S) + 4);
         const __m128d size = d.TexSize;
         __m128d st[3], zq[3];
@@ -829,9 +830,42 @@ template <bool kWide>
         const __m128i zeroPart = _mm_setzero_si128();
         const __m128i colour = _mm_slli_epi32(
             _mm_unpacklo_epi16(_mm_unpacklo_epi8(_mm_cvtsi32_si128(c0), zeroPart), zeroPart), 16);
+        // Shaded: the colour's planes, worked out as the other triangles'
+        // pairs (R, G) and (B, A) are, and its steps: (F, dR, dG, dB) and
+        // (dB, dA, dF and the padding) as the rows store them.
+        Quad rgba0{}, rgbaX{}, rgbaY{};
+        __m128i shadedSteps = zeroPart, shadedStepsHigh = zeroPart;
+        // The lanes of S, T, Z and Q that do not vary (S and T as a pair),
+        // which shaded rows take from the first corner as the others do:
+        // -0 plus the planes' zero steps could come out +0.
+        typedef long long Quad64 __attribute__((vector_size(32)));
+        Quad64 stillLanes{};
+        if constexpr (kWide) {
+            if (colourPlanes) {
+                const long long flatSt = stFlat == 3 ? -1 : 0;
+                stillLanes = Quad64{flatSt, flatSt, (zqFlat & 1) ? -1 : 0, (zqFlat & 2) ? -1 : 0};
+                typedef int Four __attribute__((vector_size(16)));
+                auto widened = [&](int32_t c) {
+                    return reinterpret_cast<Four>(
+                        _mm_unpacklo_epi16(_mm_unpacklo_epi8(_mm_cvtsi32_si128(c), zeroPart), zeroPart));
+                };
+                rgba0 = __builtin_convertvector(widened(c0), Quad);
+                const Quad a1 = __builtin_convertvector(widened(c1), Quad) - rgba0,
+                           a2 = __builtin_convertvector(widened(c2), Quad) - rgba0;
+                const double sdx1 = _mm_cvtsd_f64(dx1), sdy1 = _mm_cvtsd_f64(dy1);
+                const double sdx2 = _mm_cvtsd_f64(dx2), sdy2 = _mm_cvtsd_f64(dy2), sdd = _mm_cvtsd_f64(dd);
+                rgbaX = (a1 * sdy2 - a2 * sdy1) / sdd;
+                rgbaY = (a2 * sdx1 - a1 * sdx2) / sdd;
+                const __m128i rg = Fix16Pair(__builtin_shufflevector(rgbaX, rgbaX, 0, 1)),
+                              ba = Fix16Pair(__builtin_shufflevector(rgbaX, rgbaX, 2, 3));
+                const __m128i all = _mm_unpacklo_epi64(rg, ba); // dR, dG, dB, dA
+                shadedSteps = _mm_slli_si128(all, 4), shadedStepsHigh = _mm_srli_si128(all, 8);
+            }
+        }
         // Rows of triangles whose values all vary (nearly all) test for none.
-        auto rows = [&](auto allVary, Still still) __attribute__((always_inline)) {
+        auto rows = [&](auto allVary, Still still, auto shadedRows) __attribute__((always_inline)) {
             constexpr bool all = decltype(allVary)::value;
+            constexpr bool shaded = decltype(shadedRows)::value;
             TriangleRows<kWide>(
                 d, t, [&](Span & out, int32_t y, __m128i xs, __m128d o) __attribute__((always_inline)) {
                     auto *bytes = reinterpret_cast<char *>(&out);
@@ -839,10 +873,15 @@ template <bool kWide>
                         _mm_storeu_si128(reinterpret_cast<__m128i *>(bytes + at), v);
                     };
                     PlaceRow(out, y, xs);
-                    put(offsetof(Span, R), colour);
-                    put(offsetof(Span, F), zeroPart);  // F, dR, dG, dB
-                    put(offsetof(Span, dB), zeroPart); // dB, dA, dF and the padding
-                    put(offsetof(Span, U), zeroPart);  // U, V, dU, dV
+                    if constexpr (shaded) {
+                        put(offsetof(Span, F), shadedSteps);
+                        put(offsetof(Span, dB), shadedStepsHigh);
+                    } else {
+                        put(offsetof(Span, R), colour);
+                        put(offsetof(Span, F), zeroPart);  // F, dR, dG, dB
+                        put(offsetof(Span, dB), zeroPart); // dB, dA, dF and the padding
+                    }
+                    put(offsetof(Span, U), zeroPart); // U, V, dU, dV
                     _mm_storeu_ps(&out.dS, steps);
                     out.Shift = 0;
                     out.dZ = stepZ;
@@ -853,7 +892,9 @@ template <bool kWide>
                         if (all || varySt || varyZ || varyQ) {
                             const Quad x = __builtin_shufflevector(o, o, 0, 0, 0, 0);
                             const Quad y2 = __builtin_shufflevector(o, o, 1, 1, 1, 1);
-                            const Quad v = (at0 + atX * x) + atY * y2;
+                            Quad v = (at0 + atX * x) + atY * y2;
+                            if constexpr (shaded)
+                                v = stillLanes ? at0 : v;
                             const Quad4f f = __builtin_convertvector(v, Quad4f);
                             if (all || varySt)
                                 st2 = f;
@@ -861,6 +902,12 @@ template <bool kWide>
                                 z = Fix16Z<true>(__builtin_shufflevector(v, v, 2, 3));
                             if (all || varyQ)
                                 q = __builtin_shufflevector(f, f, 3, 3, 3, 3);
+                            if constexpr (shaded) {
+                                const Quad c = (rgba0 + rgbaX * x) + rgbaY * y2;
+                                const __m128i rg = Fix16Pair(__builtin_shufflevector(c, c, 0, 1)),
+                                              ba = Fix16Pair(__builtin_shufflevector(c, c, 2, 3));
+                                put(offsetof(Span, R), _mm_unpacklo_epi64(rg, ba));
+                            }
                         }
                         _mm_storel_pi(reinterpret_cast<__m64 *>(&out.S), st2);
                         out.Z = z;
@@ -886,15 +933,23 @@ template <bool kWide>
                     _mm_store_ss(&out.Q, q);
                 });
         };
+        if constexpr (kWide) {
+            // Shaded rows work out every plane (those that do not vary
+            // taken as they are): few triangles, no copy for those.
+            if (colourPlanes) {
+                rows(std::true_type{}, Still{}, std::true_type{});
+                return;
+            }
+        }
         if (varySt && varyZ && varyQ) {
-            rows(std::true_type{}, Still{});
+            rows(std::true_type{}, Still{}, std::false_type{});
         } else {
             Still still{_mm_setzero_ps(), _mm_set_ss(1.0f), varyZ ? 0 : Fix16Z<kWide>(zq[0])};
             if (!(varySt && varyQ)) {
                 const __m128 atQ = _mm_cvtpd_ps(zq[0]);
                 still.St = _mm_cvtpd_ps(st[0]), still.Q = _mm_shuffle_ps(atQ, atQ, 1);
             }
-            rows(std::false_type{}, still);
+            rows(std::false_type{}, still, std::false_type{});
         }
         return;
     }
