@@ -1110,3 +1110,59 @@ TEST(GsTriangles, AwkwardPackedStripsDrawAsTheirRegisterWritesAndTheRecordedValu
     CheckDigests(got, kStripDigests, sizeof(kStripDigests) / sizeof(kStripDigests[0]),
                  [](size_t i) -> std::string { return " (mode " + std::to_string(i) + ")"; });
 }
+
+// Shaded triangles with STQ textures whose depth is tested (always passing)
+// and written draw the frame the same triangles draw with no depth at all:
+// their rows are made another way, the colour and texels must not change.
+// Some corners have texture coordinates that do not vary, or are -0.
+TEST(GsTriangles, ShadedTexturedTrianglesWithDepthDrawTheFrameOfTheSameWithout) {
+    Rng r{0x5AD3D7u};
+    std::vector<uint8_t> texels(64 * 64 * 4);
+    for (uint8_t &t : texels)
+        t = static_cast<uint8_t>(r.Next());
+    for (int batch = 0; batch < 12; ++batch) {
+        const uint64_t tex1 = (batch & 1) ? (1 << 5 | 1 << 6) : 0; // bilinear or nearest
+        Packet p;
+        for (int i = 0; i < 32; ++i) {
+            const int kind = r.In(0, 3);
+            const int32_t x0 = r.In(-4 * 16, (kSize + 4) * 16), y0 = r.In(-4 * 16, (kSize + 4) * 16);
+            p.Ad({{REG_PRIM, PRIM_TRIANGLE | 1u << 3 | 1u << 4}});
+            for (int k = 0; k < 3; ++k) {
+                const Corner c = {x0 + r.In(-12 * 16, 12 * 16), y0 + r.In(-12 * 16, 12 * 16)};
+                // Kinds: all vary; S and T -0 at every corner; Q -0 at every
+                // corner; Q 1 at every corner.
+                const float s = kind == 1 ? -0.0f : static_cast<float>(r.In(-64, 320)) / 128.0f;
+                const float t = kind == 1 ? -0.0f : static_cast<float>(r.In(-64, 320)) / 128.0f;
+                const float q =
+                    kind == 2 ? -0.0f : (kind == 3 ? 1.0f : 0.5f + static_cast<float>(r.In(0, 64)) / 64.0f);
+                p.Ad({{REG_RGBAQ,
+                       Rgbaq(r.Next() & 0xFF, r.Next() & 0xFF, r.Next() & 0xFF, r.Next() & 0xFF, q)},
+                      {REG_ST, St(s * q, t * q)},
+                      {REG_XYZ2, XyzAt(c, static_cast<uint32_t>(r.Next() & 0xFFFFFF))}});
+            }
+        }
+        std::vector<uint32_t> frames[2];
+        for (int depth = 0; depth < 2; ++depth) {
+            SetUpFrame(TestBits(0, 1, 0, 0, 1, depth == 1), 0, PSMZ32);
+            UploadImage(PSMCT32, kTexBp, 1, 0, 0, 64, 64, texels.data(),
+                        static_cast<uint32_t>(texels.size()));
+            Packet setup;
+            setup.Ad({{REG_ZBUF_1, Zbuf(kZPage, PSMZ32, depth == 0)},
+                      {REG_TEX0_1, Tex0(kTexBp, 1, PSMCT32, 6, 6, 1, 0)},
+                      {REG_TEX1_1, tex1},
+                      {REG_CLAMP_1, 0},
+                      {REG_TEXFLUSH, 0}});
+            SendPath2(setup);
+            Fill(kSize, kSize, 0);
+            SendPath2(p);
+            frames[depth] = ReadFrame(kSize, kSize);
+        }
+        int drawn = 0;
+        for (int i = 0; i < kSize * kSize; ++i) {
+            drawn += frames[1][i] != 0;
+            ASSERT_EQ(frames[1][i], frames[0][i])
+                << "batch " << batch << ", pixel (" << i % kSize << ", " << i / kSize << ")";
+        }
+        EXPECT_GT(drawn, kSize * kSize / 16) << "batch " << batch;
+    }
+}
