@@ -693,27 +693,34 @@ template <bool kWide>
 [[gnu::always_inline]] inline void TriangleOf(const DrawSetup &d, const Vertex &va, const Vertex &vb,
                                               const Vertex &vc, TriangleRowRange rows) {
     Box box;
-    const int64_t ax = int64_t(va.X) - d.OfX, bx = int64_t(vb.X) - d.OfX, cx = int64_t(vc.X) - d.OfX;
+    // The corners as (x, y) pairs, in 12.4: X and Y read as one word, the
+    // offset taken from both at once.
+    static_assert(offsetof(Vertex, Y) == offsetof(Vertex, X) + 4 &&
+                  offsetof(DrawSetup, OfY) == offsetof(DrawSetup, OfX) + 4);
+    const __m128i offset = _mm_loadl_epi64(reinterpret_cast<const __m128i *>(&d.OfX));
+    auto corner = [&](const Vertex &v) {
+        return _mm_sub_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i *>(&v.X)), offset);
+    };
+    const __m128i ia = corner(va), ib = corner(vb), ic = corner(vc);
     // No column between the corners inside the scissor (none of the rows'
-    // spans can reach past the corners' columns): nothing to set up.
-    const int64_t minX = std::min({ax, bx, cx}), maxX = std::max({ax, bx, cx});
+    // spans can reach past the corners' columns): nothing to set up. The
+    // columns of the three at once, as (x, y) pairs.
+    typedef int Ints __attribute__((vector_size(16)));
+    const Ints xa = reinterpret_cast<Ints>(ia), xb = reinterpret_cast<Ints>(ib),
+               xc = reinterpret_cast<Ints>(ic);
+    const Ints lowAB = xa < xb ? xa : xb, highAB = xa > xb ? xa : xb;
+    const Ints low = lowAB < xc ? lowAB : xc, high = highAB > xc ? highAB : xc;
+    const int64_t minX = low[0], maxX = high[0];
     const int64_t left = std::max<int64_t>(CeilDiv16(minX), d.ScX0);
     const int64_t right = std::min<int64_t>(CeilDiv16(maxX) - 1, d.ScX1);
     if (left > right) {
         Finish(d, box);
         return;
     }
-    // The corners as (x, y) pairs of doubles, in 12.4: whole numbers within
-    // 2^17, whose differences come out exact. X and Y read as one word, the
-    // offset taken from both at once.
-    static_assert(offsetof(Vertex, Y) == offsetof(Vertex, X) + 4 &&
-                  offsetof(DrawSetup, OfY) == offsetof(DrawSetup, OfX) + 4);
-    const __m128i offset = _mm_loadl_epi64(reinterpret_cast<const __m128i *>(&d.OfX));
-    auto pair = [&](const Vertex &v) {
-        return _mm_cvtepi32_pd(
-            _mm_sub_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i *>(&v.X)), offset));
-    };
-    const __m128d pa = pair(va), pb = pair(vb), pc = pair(vc);
+    // As doubles: whole numbers within 2^17, whose differences come out
+    // exact.
+    auto pair = [&](__m128i c) { return _mm_cvtepi32_pd(c); };
+    const __m128d pa = pair(ia), pb = pair(ib), pc = pair(ic);
     // Top to bottom (ordered as before the offset); equal heights keep their
     // order. Odd: swapped an odd number of times (each flips the sign of the
     // corners' cross product).
