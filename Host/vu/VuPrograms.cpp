@@ -30,9 +30,12 @@ struct Registry {
     std::bitset<2048> Reported[2];
 };
 
+// Constant-initialised: there before any registration, and each call's
+// look-up one load from a fixed place rather than through a pointer.
+constinit Registry gRegistry;
+
 Registry &TheRegistry() {
-    static Registry *r = new Registry();
-    return *r;
+    return gRegistry;
 }
 
 const Program *Find(int unit, uint32_t address) {
