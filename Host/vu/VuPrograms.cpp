@@ -23,10 +23,20 @@ struct Program {
     VuProgram Fn = nullptr;
 };
 
+// What a call needs of the program at a micro address, in one place: its
+// function and signature's first word are read together with the micro
+// memory's word, none waiting on a load of the program before it.
+struct Slot {
+    VuProgram Fn = nullptr;
+    uint64_t First = 0;
+    uint32_t Words = 0;
+    const Program *P = nullptr;
+};
+
 struct Registry {
     Program Programs[2][kMaxPrograms];
     // The program at each micro address, for calls without a search.
-    const Program *ByAddress[2][2048] = {};
+    Slot ByAddress[2][2048] = {};
     std::bitset<2048> Reported[2];
 };
 
@@ -39,7 +49,7 @@ Registry &TheRegistry() {
 }
 
 const Program *Find(int unit, uint32_t address) {
-    return address < 2048 ? TheRegistry().ByAddress[unit][address] : nullptr;
+    return address < 2048 ? TheRegistry().ByAddress[unit][address].P : nullptr;
 }
 
 bool SignatureMatches(const VuUnit &u, const Program &p) {
@@ -78,7 +88,7 @@ bool RegisterVuProgram(int unit, uint32_t microAddress, const uint64_t *signatur
         p.Name = name ? name : "";
         p.Fn = program;
         if (microAddress < 2048)
-            TheRegistry().ByAddress[unit][microAddress] = &p;
+            TheRegistry().ByAddress[unit][microAddress] = Slot{program, signature[0], signatureWords, &p};
         return true;
     }
     return false;
@@ -90,8 +100,8 @@ void UnregisterVuPrograms() {
     for (int u = 0; u < 2; ++u) {
         for (Program &p : r.Programs[u])
             p = Program{};
-        for (const Program *&p : r.ByAddress[u])
-            p = nullptr;
+        for (Slot &s : r.ByAddress[u])
+            s = Slot{};
         r.Reported[u].reset();
     }
 }
@@ -104,8 +114,9 @@ bool RunVuProgram(VuUnit &u, uint32_t microAddress) {
     const int unit = u.Index ? 1 : 0;
     microAddress &= u.MicroWords - 1;
     u.Paused = false;
-    const Program *p = Find(unit, microAddress);
-    bool ok = p && SignatureMatches(u, *p);
+    const Slot *s = microAddress < 2048 ? &TheRegistry().ByAddress[unit][microAddress] : nullptr;
+    const Program *p = s ? s->P : nullptr;
+    const bool ok = p && u.Micro[microAddress] == s->First && (s->Words == 1 || SignatureMatches(u, *p));
     if (!ok) {
         Registry &r = TheRegistry();
         if (!r.Reported[unit][microAddress]) {
@@ -129,7 +140,7 @@ bool RunVuProgram(VuUnit &u, uint32_t microAddress) {
     const bool keep = TheKickReceiver == Host::Gs::GifKickPath1;
     if (keep)
         Host::Gs::GifKeepKickedTriangles(true);
-    u.Tpc = p->Fn(ctx) & (u.MicroWords - 1);
+    u.Tpc = s->Fn(ctx) & (u.MicroWords - 1);
     if (keep)
         Host::Gs::GifKeepKickedTriangles(false);
     return true;
