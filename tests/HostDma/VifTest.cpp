@@ -14,8 +14,10 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <cstring>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -423,6 +425,48 @@ TEST(Vif, MicroprogramsRunWhenTheirSignatureIsUploaded) {
     EXPECT_NE(err.find("no program is registered at micro address 0x020"), std::string::npos) << err;
     EXPECT_NE(err.find("is not the program \"kick\""), std::string::npos) << err;
     EXPECT_EQ(err.find("0x020"), err.rfind("0x020")) << err;
+    Host::Vu::UnregisterVuPrograms();
+}
+
+// A program that records, each call, the ITOP it was started with and the
+// first word of data memory quadword 20 as it stood then.
+std::vector<std::pair<uint32_t, uint32_t>> gCallsSeen;
+uint32_t RecordingProgram(Host::Vu::VuContext &ctx) {
+    uint32_t word;
+    std::memcpy(&word, ctx.Vu.Quadword(20), 4);
+    gCallsSeen.emplace_back(ctx.Itop, word);
+    return 0;
+}
+
+// Calls among a block's UNPACKs and ITOPs, and in a tag's words before its
+// data: each call sees the ITOP and the data the codes before it gave, none
+// of those after it, and CODE is the last code taken.
+TEST(Vif, CallsAmongUnpacksSeeTheCodesBeforeThem) {
+    Reset();
+    Host::Vu::UnregisterVuPrograms();
+    const uint64_t signature[1] = {0x5151};
+    ASSERT_TRUE(Host::Vu::RegisterVuProgram(1, 0x30, signature, 1, "record", RecordingProgram));
+    Host::Vu::VuOf(1).Micro[0x30] = signature[0];
+    gCallsSeen.clear();
+    const uint32_t call = Code(0x14, 0x30);
+    RunOnVif(1, {Unpack(V4_32, 1, 20), 1, 2, 3, 4, Code(0x04, 5), call, Unpack(V4_8, 1, 20, true), 0x09090909,
+                 Code(0x04, 6), 0, call, Unpack(V4_32, 1, 20), 7, 7, 7, 7, 0, 0, Code(0x04, 8)});
+    const std::vector<std::pair<uint32_t, uint32_t>> inBlock = {{5, 1}, {6, 9}};
+    EXPECT_EQ(gCallsSeen, inBlock);
+    EXPECT_EQ(Vu1Word(20)[0], 7u);
+    EXPECT_EQ(Host::Vu::VifRegistersOf(1).Itops, 8u);
+    EXPECT_EQ(Host::Hw::Read32(Host::Hw::VIF1_STAT + 0x80), Code(0x04, 8));
+
+    gCallsSeen.clear();
+    Chain c(32);
+    c.Tag(END, 2, 0, Code(0x04, 11), call);
+    c.Quadword(Unpack(V4_32, 1, 20), 12, 0, 0);
+    c.Quadword(0, 0, 0, call);
+    Send(1, c);
+    EXPECT_TRUE(Sync(1));
+    const std::vector<std::pair<uint32_t, uint32_t>> inTag = {{11, 7}, {11, 12}};
+    EXPECT_EQ(gCallsSeen, inTag);
+    EXPECT_EQ(Host::Hw::Read32(Host::Hw::VIF1_STAT + 0x80), call);
     Host::Vu::UnregisterVuPrograms();
 }
 
