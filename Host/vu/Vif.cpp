@@ -375,11 +375,12 @@ size_t Vif::Take(const uint32_t *w, size_t n, unsigned phase) {
     while (i < n && !mStalled && !mFailed) {
         if (!mActive) {
             uint32_t code = w[i];
-            if (code == CMD_NOP || ((code >> 24) & 0x70) == 0x60) {
-                // NOPs and UNPACKs written in order with their data at hand,
-                // one after another: neither changes the mode or the cycle,
-                // and only an interrupt bit stalls. Whether they write in
-                // order is asked at the first UNPACK.
+            {
+                // NOPs, ITOPs, calls and UNPACKs written in order with their
+                // data at hand, one after another (a strip's codes and its
+                // tag's): none changes the mode or the cycle, and only an
+                // interrupt bit stalls. Whether they write in order is asked
+                // at the first UNPACK, and again after a call.
                 int inOrder = -1;
                 while (i < n) {
                     code = w[i];
@@ -389,8 +390,26 @@ size_t Vif::Take(const uint32_t *w, size_t n, unsigned phase) {
                         ++i;
                         continue;
                     }
-                    if (InOrderElementBytes(code) == 0)
+                    if (InOrderElementBytes(code) == 0) {
+                        // What Decode does for these, without the interrupt bit.
+                        const uint32_t cmd = code >> 24;
+                        if (cmd == CMD_MSCAL) {
+                            mCode = R.Code = code;
+                            ++i;
+                            Call(CMD_MSCAL, code & 0xFFFF);
+                            inOrder = -1;
+                            if (mStalled || mFailed || mActive)
+                                break;
+                            continue;
+                        }
+                        if (cmd == CMD_ITOP) {
+                            mCode = R.Code = code;
+                            R.Itops = code & 0x3FF;
+                            ++i;
+                            continue;
+                        }
                         break;
+                    }
                     if (inOrder < 0)
                         inOrder = R.Mode == 0 && (R.Cl == R.Wl || R.Cl == 0 || R.Wl == 0);
                     uint32_t needs = 0;
