@@ -573,10 +573,20 @@ struct Output {
                  : Packet<false, true, false>(row, v, n, skip, screen);
     }
 
+    // The strip's own vertices again, after a pass that drew them all as
+    // they stand, with s and t scaled by xs and ys: what a pass over copies
+    // of them scaled so draws, without the copies.
+    [[gnu::always_inline]] void ScaledPacket(uint32_t row, const Vertex *v, int n, float xs, float ys,
+                                             StripScreen &screen) {
+        Packet<true, false, false, true>(row, v, n, nullptr, &screen, _mm_setr_ps(xs, ys, 0.0f, 0.0f));
+    }
+
     // Reuse: q and XYZF2 from the strip's pass before; Keep: kept for its
-    // next passes; Skips: `skip` given.
-    template <bool Reuse, bool Keep, bool Skips>
-    [[gnu::always_inline]] void Packet(uint32_t row, const Vertex *v, int n, const bool *skip, StripScreen *screen) {
+    // next passes; Skips: `skip` given; Scale: s and t times `scale`'s
+    // first two lanes (its others 0) as they are read.
+    template <bool Reuse, bool Keep, bool Skips, bool Scale = false>
+    [[gnu::always_inline]] void Packet(uint32_t row, const Vertex *v, int n, const bool *skip, StripScreen *screen,
+                                       __m128 scale = _mm_setzero_ps()) {
         State &st = S();
         const uint32_t base = st.Half ? kOutputHalf : kOutput;
         st.Half ^= 1;
@@ -594,8 +604,10 @@ struct Output {
         const __m128 zero = _mm_setzero_ps(), one = _mm_set1_ps(1.0f), q2 = _mm_setr_ps(0, 0, 1.0f, 0);
         if constexpr (Reuse) {
             for (int i = 0; i < n; ++i, at += 48) {
-                const __m128 st4 = _mm_or_ps(
-                    _mm_castpd_ps(_mm_load_sd(reinterpret_cast<const double *>(&v[i].s))), q2);
+                __m128 pair = _mm_castpd_ps(_mm_load_sd(reinterpret_cast<const double *>(&v[i].s)));
+                if constexpr (Scale)
+                    pair = _mm_mul_ps(pair, scale);
+                const __m128 st4 = _mm_or_ps(pair, q2);
                 _mm_storeu_ps(reinterpret_cast<float *>(at), _mm_and_ps(_mm_mul_ps(st4, screen->Q[i]), keepStq));
                 std::memcpy(at + 16, v[i].rgba, 16);
                 __m128i xyz = screen->Xyz[i];
@@ -1029,9 +1041,15 @@ template <DrawStripFn DrawStrip, bool Plain> [[gnu::always_inline]] inline uint3
         }
     } else if (mt && mt_env > 0 && mt_env < 1000) {
         // Detail maps: the strip again in context 2 with the multitexture's
-        // environment and scaled coordinates.
+        // environment and scaled coordinates; a strip drawn as it stands
+        // (the most) scaled as its packet is written.
         const float xs = mt[0], ys = mt[1];
-        pass(mt_env, 2, [&](int, Vertex &w) { w.s *= xs, w.t *= ys; });
+        if (screen.Planes && screen.AnyOutside == 0) {
+            ctx.Kick(mt_env);
+            out.ScaledPacket(2, v, n, xs, ys, screen);
+        } else {
+            pass(mt_env, 2, [&](int, Vertex &w) { w.s *= xs, w.t *= ys; });
+        }
     }
     return Ret(ENTRY_STRIP);
 }
