@@ -581,12 +581,25 @@ struct Output {
         Packet<true, false, false, true>(row, v, n, nullptr, &screen, _mm_setr_ps(xs, ys, 0.0f, 0.0f));
     }
 
+    // A clipped triangle's fan, its corners where the clipping left them.
+    [[gnu::always_inline]] void FanPacket(uint32_t row, const Vertex *const *corners, int n) {
+        Packet<false, false, false, false, true>(row, nullptr, n, nullptr, nullptr, _mm_setzero_ps(), corners);
+    }
+
     // Reuse: q and XYZF2 from the strip's pass before; Keep: kept for its
     // next passes; Skips: `skip` given; Scale: s and t times `scale`'s
-    // first two lanes (its others 0) as they are read.
-    template <bool Reuse, bool Keep, bool Skips, bool Scale = false>
+    // first two lanes (its others 0) as they are read; Corners: vertex i
+    // is corners[i], not v[i] (neither Reuse nor Keep).
+    template <bool Reuse, bool Keep, bool Skips, bool Scale = false, bool Corners = false>
     [[gnu::always_inline]] void Packet(uint32_t row, const Vertex *v, int n, const bool *skip, StripScreen *screen,
-                                       __m128 scale = _mm_setzero_ps()) {
+                                       __m128 scale = _mm_setzero_ps(), const Vertex *const *corners = nullptr) {
+        static_assert(!Corners || (!Reuse && !Keep), "a fan's corners are not the strip's vertices");
+        auto vertex = [&](int i) __attribute__((always_inline)) -> const Vertex * {
+            if constexpr (Corners)
+                return corners[i];
+            else
+                return &v[i];
+        };
         State &st = S();
         const uint32_t base = st.Half ? kOutputHalf : kOutput;
         st.Half ^= 1;
@@ -675,7 +688,7 @@ struct Output {
             };
             int i = 0;
             for (; i + 4 <= n; i += 4, at += 4 * 48) {
-                const Vertex *const src[4] = {&v[i], &v[i + 1], &v[i + 2], &v[i + 3]};
+                const Vertex *const src[4] = {vertex(i), vertex(i + 1), vertex(i + 2), vertex(i + 3)};
                 uint8_t *const dst[4] = {at, at + 48, at + 96, at + 144};
                 four(src, dst, i);
             }
@@ -684,8 +697,8 @@ struct Output {
                 // write aside (the kept arrays have room for them).
                 alignas(16) uint8_t aside[48];
                 const int left = n - i; // 1 .. 3
-                const Vertex *const last = &v[n - 1];
-                const Vertex *const src[4] = {&v[i], left > 1 ? &v[i + 1] : last, last, last};
+                const Vertex *const last = vertex(n - 1);
+                const Vertex *const src[4] = {vertex(i), left > 1 ? vertex(i + 1) : last, last, last};
                 uint8_t *const dst[4] = {at, left > 1 ? at + 48 : aside, left > 2 ? at + 96 : aside, aside};
                 four(src, dst, i);
             }
@@ -743,12 +756,8 @@ struct Output {
             std::swap(poly, next);
             count = m;
         }
-        if (count >= 3) {
-            Vertex fan[12];
-            for (int k = 0; k < count; ++k)
-                CopyVertex(fan[k], *poly[k]);
-            out.Packet(strip_row + 1, fan, count, nullptr, nullptr);
-        }
+        if (count >= 3)
+            out.FanPacket(strip_row + 1, poly, count);
     }
     // The first two vertices start the strip; a strip with every triangle
     // skipped draws nothing.
