@@ -69,6 +69,33 @@ struct Kind {
 
 constexpr uint32_t kTexturePage = 64;
 
+// The loops' quadwords, as a packet holds them.
+void PutLoops(Packet &p, const std::vector<Loop> &loops) {
+    for (const Loop &l : loops)
+        for (int q = 0; q < 3; ++q)
+            p.Raw(l.W[4 * q] | uint64_t(l.W[4 * q + 1]) << 32, l.W[4 * q + 2] | uint64_t(l.W[4 * q + 3])
+                                                                                    << 32);
+}
+
+// Feeds the packet to path 2, `piece` quadwords at a time (0: all), and
+// reads back what the drawing left.
+Left Feed(const Packet &p, size_t piece) {
+    {
+        std::lock_guard<std::recursive_mutex> g(Host::Dma::HardwareLock());
+        const size_t total = p.Quadwords(), step = piece ? piece : total;
+        GifBeginUnit(GIF_PATH2, static_cast<uint32_t>(total));
+        const auto *bytes = reinterpret_cast<const uint8_t *>(p.Q.data());
+        for (size_t at = 0; at < total; at += step)
+            GifFeed(GIF_PATH2, bytes + at * 16, std::min(step, total - at));
+    }
+    Left r;
+    r.Digest = MemoryDigest(4u << 20);
+    r.St = State().St, r.Rgbaq = State().Rgbaq, r.InternalQ = State().InternalQ;
+    r.QueueCount = State().QueueCount;
+    std::memcpy(r.Queue, State().Queue, sizeof(r.Queue));
+    return r;
+}
+
 // `piece`: quadwords fed at a time (0: all), so that runs of loops start
 // with vertices waiting in the queue and loops are split.
 Left Draw(const std::vector<Loop> &loops, bool twoToALoop, size_t piece = 0, const Kind &kind = Kind{}) {
@@ -90,24 +117,8 @@ Left Draw(const std::vector<Loop> &loops, bool twoToALoop, size_t piece = 0, con
         p.Tag(static_cast<uint32_t>(loops.size() / 2), true, 6, 0x412412);
     else
         p.Tag(static_cast<uint32_t>(loops.size()), true, 3, 0x412);
-    for (const Loop &l : loops)
-        for (int q = 0; q < 3; ++q)
-            p.Raw(l.W[4 * q] | uint64_t(l.W[4 * q + 1]) << 32, l.W[4 * q + 2] | uint64_t(l.W[4 * q + 3])
-                                                                                    << 32);
-    {
-        std::lock_guard<std::recursive_mutex> g(Host::Dma::HardwareLock());
-        const size_t total = p.Quadwords(), step = piece ? piece : total;
-        GifBeginUnit(GIF_PATH2, static_cast<uint32_t>(total));
-        const auto *bytes = reinterpret_cast<const uint8_t *>(p.Q.data());
-        for (size_t at = 0; at < total; at += step)
-            GifFeed(GIF_PATH2, bytes + at * 16, std::min(step, total - at));
-    }
-    Left r;
-    r.Digest = MemoryDigest(4u << 20);
-    r.St = State().St, r.Rgbaq = State().Rgbaq, r.InternalQ = State().InternalQ;
-    r.QueueCount = State().QueueCount;
-    std::memcpy(r.Queue, State().Queue, sizeof(r.Queue));
-    return r;
+    PutLoops(p, loops);
+    return Feed(p, piece);
 }
 
 void ExpectSameVertex(const Vertex &a, const Vertex &b, int slot) {
@@ -167,25 +178,9 @@ Left DrawRuns(uint32_t type, const std::vector<std::vector<Loop>> &runs, size_t 
     p.Ad({{REG_PRIM, type | 1 << 3 | 1 << 5}, {REG_FOGCOL, 0x00406080}, {REG_UV, 0x01230456}}, false);
     for (size_t i = 0; i < runs.size(); ++i) {
         p.Tag(static_cast<uint32_t>(runs[i].size()), i + 1 == runs.size(), 3, 0x412);
-        for (const Loop &l : runs[i])
-            for (int q = 0; q < 3; ++q)
-                p.Raw(l.W[4 * q] | uint64_t(l.W[4 * q + 1]) << 32, l.W[4 * q + 2] | uint64_t(l.W[4 * q + 3])
-                                                                                        << 32);
+        PutLoops(p, runs[i]);
     }
-    {
-        std::lock_guard<std::recursive_mutex> g(Host::Dma::HardwareLock());
-        const size_t total = p.Quadwords(), step = piece ? piece : total;
-        GifBeginUnit(GIF_PATH2, static_cast<uint32_t>(total));
-        const auto *bytes = reinterpret_cast<const uint8_t *>(p.Q.data());
-        for (size_t at = 0; at < total; at += step)
-            GifFeed(GIF_PATH2, bytes + at * 16, std::min(step, total - at));
-    }
-    Left r;
-    r.Digest = MemoryDigest(4u << 20);
-    r.St = State().St, r.Rgbaq = State().Rgbaq, r.InternalQ = State().InternalQ;
-    r.QueueCount = State().QueueCount;
-    std::memcpy(r.Queue, State().Queue, sizeof(r.Queue));
-    return r;
+    return Feed(p, piece);
 }
 
 // Strips and fans of every length from the first that draws to past a
