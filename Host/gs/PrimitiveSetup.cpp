@@ -410,10 +410,6 @@ namespace {
 // The most vertices of a packet whose triangles are worked out together.
 constexpr size_t kBatchVertices = 64;
 
-// A packet's strip (or fan) from its first vertex: the vertices placed in
-// a copy of their own, the rows inside the scissor of all triangles worked
-// out eight at a time, then the triangles drawn. The queue's slots are left
-// as vertex by vertex would leave them.
 // A quadword of two loops side by side.
 __attribute__((target("avx2"), always_inline)) inline __m256i TwoLoops(const uint8_t *at) {
     return _mm256_inserti128_si256(
@@ -470,6 +466,10 @@ __attribute__((target("avx2"))) void PlaceLoopsWide(Vertex *v, int32_t *ys, cons
     }
 }
 
+// A packet's strip (or fan) from its first vertex: the vertices placed in
+// a copy of their own, the rows inside the scissor of all triangles worked
+// out eight at a time, then the triangles drawn. The queue's slots are left
+// as vertex by vertex would leave them.
 template <bool kWide, bool kFan, class Place, class SetupOf>
 [[gnu::always_inline]] inline void BatchedTriangles(GsState &s, const uint8_t *data, size_t loops,
                                                     Place &place, SetupOf &setup, uint64_t uv) {
