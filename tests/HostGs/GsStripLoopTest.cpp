@@ -138,6 +138,18 @@ void ExpectSameVertex(const Vertex &a, const Vertex &b, int slot) {
     EXPECT_EQ(a.V, b.V);
 }
 
+// What two ways of drawing the same loops leave: the frame, the registers
+// and every queue slot.
+void ExpectSameLeft(const Left &a, const Left &b) {
+    EXPECT_EQ(a.Digest, b.Digest);
+    EXPECT_EQ(a.St, b.St);
+    EXPECT_EQ(a.Rgbaq, b.Rgbaq);
+    EXPECT_EQ(FloatBits(a.InternalQ), FloatBits(b.InternalQ));
+    EXPECT_EQ(a.QueueCount, b.QueueCount);
+    for (int i = 0; i < 3; ++i)
+        ExpectSameVertex(a.Queue[i], b.Queue[i], i);
+}
+
 TEST(GsStripLoops, StripLoopsLeaveWhatTheRegisterWritesLeave) {
     Rng rng{77};
     // Lengths past two by a multiple of three: the queue's slots turn round
@@ -150,13 +162,7 @@ TEST(GsStripLoops, StripLoopsLeaveWhatTheRegisterWritesLeave) {
         SCOPED_TRACE(testing::Message() << c.Loops << " loops, pieces of " << c.Piece);
         const std::vector<Loop> loops = Loops(rng, c.Loops);
         const Left fast = Draw(loops, false, c.Piece), general = Draw(loops, true);
-        EXPECT_EQ(fast.Digest, general.Digest);
-        EXPECT_EQ(fast.St, general.St);
-        EXPECT_EQ(fast.Rgbaq, general.Rgbaq);
-        EXPECT_EQ(FloatBits(fast.InternalQ), FloatBits(general.InternalQ));
-        EXPECT_EQ(fast.QueueCount, general.QueueCount);
-        for (int i = 0; i < 3; ++i)
-            ExpectSameVertex(fast.Queue[i], general.Queue[i], i);
+        ExpectSameLeft(fast, general);
         // The last loop's registers, as the packet gives them.
         const Loop &last = loops.back();
         EXPECT_EQ(fast.St, last.W[0] | uint64_t(last.W[1]) << 32);
@@ -208,13 +214,7 @@ TEST(GsStripLoops, WholeStripsAndFansGoneOnWithDrawWhatTheRegisterWritesDraw) {
             const Left one = DrawRuns(type, runs, 1);
             const Left whole = DrawRuns(type, runs, 0);
             EXPECT_NE(whole.Digest, empty);
-            EXPECT_EQ(whole.Digest, one.Digest);
-            EXPECT_EQ(whole.St, one.St);
-            EXPECT_EQ(whole.Rgbaq, one.Rgbaq);
-            EXPECT_EQ(FloatBits(whole.InternalQ), FloatBits(one.InternalQ));
-            EXPECT_EQ(whole.QueueCount, one.QueueCount);
-            for (int i = 0; i < 3; ++i)
-                ExpectSameVertex(whole.Queue[i], one.Queue[i], i);
+            ExpectSameLeft(whole, one);
         }
     }
 }
@@ -239,10 +239,7 @@ TEST(GsStripLoops, TexturedStripLoopsDrawWhatTheRegisterWritesDraw) {
         SCOPED_TRACE(testing::Message() << "case " << i);
         const std::vector<Loop> loops = Loops(rng, c.Loops);
         const Left fast = Draw(loops, false, c.Piece, c.K), general = Draw(loops, true, 0, c.K);
-        EXPECT_EQ(fast.Digest, general.Digest);
-        EXPECT_EQ(fast.QueueCount, general.QueueCount);
-        for (int k = 0; k < 3; ++k)
-            ExpectSameVertex(fast.Queue[k], general.Queue[k], k);
+        ExpectSameLeft(fast, general);
         digests.push_back(fast.Digest);
     }
     // Recorded: the pictures themselves, not only the two ways agreeing.
