@@ -72,7 +72,8 @@ struct Walker {
     template <class S> RunResult RunWith(int channel, S &sink);
 
 private:
-    bool ReadTag(int channel);
+    // Sets *dataAt to the host pointer of the tag's data.
+    bool ReadTag(int channel, const uint8_t **dataAt);
     [[gnu::cold]] void StopAtTagLimit(int channel);
     [[gnu::cold]] void Stop(int channel, const char *reason);
 };

@@ -10,7 +10,7 @@
 
 namespace Host::Dma {
 
-[[gnu::always_inline]] inline bool Walker::ReadTag(int channel) {
+[[gnu::always_inline]] inline bool Walker::ReadTag(int channel, const uint8_t **dataAt) {
     if (Tags >= ChainTagLimit()) {
         StopAtTagLimit(channel);
         return false;
@@ -84,17 +84,21 @@ namespace Host::Dma {
     if (irq && StopOnIrq)
         LastBlock = true;
     Words = qwc * 4;
-    bool inside = DataInScratchpad ? FromScratchpad(Data, size_t(Words) * 4) != nullptr
-                                   : (Words == 0 || FromBus(Data, size_t(Words) * 4) != nullptr);
-    if (!inside) {
+    const uint8_t *data = DataInScratchpad ? FromScratchpad(Data, size_t(Words) * 4)
+                                           : (Words == 0 ? t : FromBus(Data, size_t(Words) * 4));
+    if (!data) {
         Stop(channel,
              DataInScratchpad ? "the data runs past the scratchpad" : "the data lies outside the arena");
         return false;
     }
+    *dataAt = data;
     return true;
 }
 
 template <class S> RunResult Walker::RunWith(int channel, S &sink) {
+    // The data of the tag just read, found by ReadTag: not looked up again
+    // in the arena. Null on entry, where the data may be partly sent.
+    const uint8_t *read = nullptr;
     while (Active) {
         if (TagWordPos < TagWordCount) {
             size_t n = TagWordCount - TagWordPos;
@@ -109,8 +113,9 @@ template <class S> RunResult Walker::RunWith(int channel, S &sink) {
                 return RunResult::Waiting;
         }
         if (Words > 0) {
-            const uint8_t *p =
-                DataInScratchpad ? FromScratchpad(Data, size_t(Words) * 4) : FromBus(Data, size_t(Words) * 4);
+            const uint8_t *p = read ? read
+                                    : DataInScratchpad ? FromScratchpad(Data, size_t(Words) * 4)
+                                                       : FromBus(Data, size_t(Words) * 4);
             if (!p) {
                 Stop(channel, "the data lies outside the arena");
                 return RunResult::Stopped;
@@ -129,7 +134,7 @@ template <class S> RunResult Walker::RunWith(int channel, S &sink) {
             Active = false;
             return RunResult::Finished;
         }
-        if (!ReadTag(channel))
+        if (!ReadTag(channel, &read))
             return RunResult::Stopped;
         // A whole tag sent to the receiver is part of what it receives.
         sink.BeginBlock(Words + (TagToSink && WholeTag ? 4 : 0));
