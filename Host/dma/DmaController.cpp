@@ -38,10 +38,6 @@ struct Channel {
     Walker W;
 };
 
-// Which channels are transferring, apart from the controller: the GIF asks
-// after every packet, and this needs no set-up to read.
-bool gBusy[NUM_CHANNELS] = {};
-
 struct Controller {
     Channel Channels[NUM_CHANNELS];
     std::condition_variable_any Changed;
@@ -72,7 +68,7 @@ void Finish(int channel) {
     Channel &c = Dmac().Channels[channel];
     if (Sink *sink = SinkOf(channel))
         sink->TransferEnded();
-    gBusy[channel] = false;
+    gChannelBusy[channel] = false;
     c.Regs.chcr.STR = 0;
     Dmac().Changed.notify_all();
     if (channel == 1) {
@@ -139,14 +135,10 @@ int ChannelOfAddress(uint32_t address) {
     return -1;
 }
 
-bool ChannelBusy(int channel) {
-    return channel >= 0 && channel < NUM_CHANNELS && gBusy[channel];
-}
-
 void ResumeChannel(int channel) {
     Channel &c = Dmac().Channels[channel];
     Sink *sink = SinkOf(channel);
-    if (!gBusy[channel] || !sink)
+    if (!gChannelBusy[channel] || !sink)
         return;
     RunResult r = channel <= 1 ? Host::Vu::RunVifChannel(c.W, channel) : c.W.Run(channel, *sink);
     c.Regs.madr = c.W.Data | (c.W.DataInScratchpad ? 0x80000000u : 0);
@@ -161,7 +153,7 @@ void ResumeChannel(int channel) {
 
 void StartChannel(int channel) {
     Channel &c = Dmac().Channels[channel];
-    if (gBusy[channel])
+    if (gChannelBusy[channel])
         return;
     sceDmaChan &r = c.Regs;
     if (channel == 8) {
@@ -181,7 +173,7 @@ void StartChannel(int channel) {
         c.W.StartChain(r.tadr, r.chcr.TTE && channel <= 2, channel == 2, r.chcr.TIE);
     else
         c.W.StartNormal(r.madr & 0x7FFFFFFFu, r.qwc, (r.madr & 0x80000000u) != 0);
-    gBusy[channel] = true;
+    gChannelBusy[channel] = true;
     r.chcr.STR = 1;
     if (channel == 2) {
         // A masked path 3 waits for the VIF1 to let it through.
@@ -195,7 +187,7 @@ void StartChannel(int channel) {
 void StopChannel(int channel) {
     Channel &c = Dmac().Channels[channel];
     c.W.Active = false;
-    gBusy[channel] = false;
+    gChannelBusy[channel] = false;
     c.Regs.chcr.STR = 0;
     Dmac().Changed.notify_all();
 }
@@ -275,7 +267,7 @@ int sceDmaSend(sceDmaChan *chan, const void *tag) {
     if (channel < 0)
         return -1;
     Host::Dma::Channel &c = Host::Dma::Dmac().Channels[channel];
-    if (Host::Dma::gBusy[channel]) {
+    if (Host::Dma::gChannelBusy[channel]) {
         std::fprintf(stderr, "DMA: channel %d is still busy; the new transfer is refused\n", channel);
         return -1;
     }
@@ -299,7 +291,7 @@ int sceDmaSync(sceDmaChan *chan, int mode, int timeout) {
     int channel = ChannelOf(chan);
     if (channel < 0)
         return -1;
-    const bool &busy = Host::Dma::gBusy[channel];
+    const bool &busy = Host::Dma::gChannelBusy[channel];
     if (mode != 0)
         return busy ? 1 : 0;
     auto idle = [&] { return !busy; };

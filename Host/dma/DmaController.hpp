@@ -19,7 +19,12 @@ uint32_t ChannelBase(int channel);
 // The channel whose registers hold `address`, or -1.
 int ChannelOfAddress(uint32_t address);
 
-bool ChannelBusy(int channel);
+// Which channels are transferring, apart from the controller: the GIF asks
+// after every packet, inline and without set-up.
+inline bool gChannelBusy[NUM_CHANNELS] = {};
+inline bool ChannelBusy(int channel) {
+    return channel >= 0 && channel < NUM_CHANNELS && gChannelBusy[channel];
+}
 // Runs a started channel on as far as its receiver lets it.
 void ResumeChannel(int channel);
 // Starts a channel as writing STR to its CHCR does (MOD 0 normal, 1 chain).
