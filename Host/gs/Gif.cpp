@@ -463,7 +463,8 @@ void GifKickPath1(const uint8_t *vuData, uint32_t address, uint32_t memoryQw) {
             reinterpret_cast<__m128i *>(p.Regs),
             _mm_unpacklo_epi8(_mm_and_si128(bytes, low), _mm_and_si128(_mm_srli_epi16(bytes, 4), low)));
         p.InPacket = true;
-        GsState &s = State();
+        // The state never moves once made: found once, not by a call a kick.
+        static GsState &s = State();
         if ((w[1] >> 14) & 1)
             WritePrim(s, (w[1] >> 15) & 0x7FF);
         p.TagNeeds = quadwords;
