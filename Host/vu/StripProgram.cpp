@@ -820,19 +820,37 @@ __attribute__((target("avx2"))) void WideDrawStrip(Output &out, uint32_t strip_r
     DrawStripOf<WideClipStrip>(out, strip_row, v, n, screen);
 }
 
+// The strip entry at `top` in a row: where it lies in data memory, or, for
+// one across the end of memory, a copy (the strip program reads all of it
+// before it writes a packet).
+constexpr uint32_t kEntryQw = kNormals + 3 * (kMaxVertices / 4);
+const uint8_t *EntryOf(const VuUnit &u, uint32_t top) {
+    const uint32_t first = top & (u.DataQw - 1);
+    if (__builtin_expect(first + kEntryQw <= u.DataQw, 1))
+        return u.Data + size_t(first) * 16;
+    static uint8_t row[kEntryQw * 16];
+    for (uint32_t q = 0; q < kEntryQw; ++q)
+        std::memcpy(row + size_t(q) * 16, u.Data + size_t((top + q) & (u.DataQw - 1)) * 16, 16);
+    return row;
+}
+
 // Plain: a strip known to be neither lit nor PCA-scaled, the code of those
 // left out.
 template <DrawStripFn DrawStrip, bool Plain> [[gnu::always_inline]] inline uint32_t StripProgramOf(VuContext &ctx) {
     VuUnit &u = ctx.Vu;
     State &st = S();
-    const uint32_t top = ctx.Top;
-    const uint32_t *header = Qw(u, top + kHeader);
-    const bool solid = Qw(u, top + kLayout)[0] == kSolidLayoutMarker;
+    // The entry's quadwords read from one place, without the wrap of each
+    // address.
+    const uint8_t *const entry = EntryOf(u, ctx.Top);
+    auto entryWords = [entry](uint32_t at) { return reinterpret_cast<const uint32_t *>(entry + size_t(at) * 16); };
+    const uint32_t *header = entryWords(kHeader);
+    const bool solid = entryWords(kLayout)[0] == kSolidLayoutMarker;
     const int compression = solid ? static_cast<int>(header[0]) : 0;
     int n = static_cast<int>(header[2] & 0xFF);
     n = std::min(n, kMaxVertices);
     const uint32_t param = ctx.Itop;
-    const float *bmin = Qf(u, top + kBox), *bmax = Qf(u, top + kBox + 1);
+    const float *bmin = reinterpret_cast<const float *>(entryWords(kBox)),
+                *bmax = reinterpret_cast<const float *>(entryWords(kBox + 1));
 
     if (n < 3)
         return Ret(ENTRY_STRIP);
@@ -854,7 +872,7 @@ template <DrawStripFn DrawStrip, bool Plain> [[gnu::always_inline]] inline uint3
     // Skinned strips: one bone per strip, named in the extra block.
     const float *bone = nullptr;
     if (lit && (param & PARAM_BONES)) {
-        const uint32_t b = Qw(u, top + kExtra)[0];
+        const uint32_t b = entryWords(kExtra)[0];
         if (b < kBoneCount)
             bone = Qf(u, kBones + 3 * b);
     }
@@ -882,17 +900,14 @@ template <DrawStripFn DrawStrip, bool Plain> [[gnu::always_inline]] inline uint3
     // two vertices), each lane as the rules for one vertex take it.
     alignas(16) float pos[3][kMaxVertices];
     const __m128i low16 = _mm_set1_epi32(0xFFFF);
-    // Data memory's place and size read once, not again after each store
-    // into the vertices; the packings chosen once a strip.
-    const uint8_t *const memory = u.Data;
-    const uint32_t lastQw = u.DataQw - 1;
-    auto quadword = [&](uint32_t address) __attribute__((always_inline)) {
-        return _mm_loadu_si128(reinterpret_cast<const __m128i *>(memory + size_t(address & lastQw) * 16));
+    // The packings chosen once a strip.
+    auto quadword = [&](uint32_t at) __attribute__((always_inline)) {
+        return _mm_loadu_si128(reinterpret_cast<const __m128i *>(entry + size_t(at) * 16));
     };
     auto positions = [&](auto packed) __attribute__((always_inline)) {
         for (int g = 0; 4 * g < n; ++g)
             for (int a = 0; a < 3; ++a) {
-                const __m128i w = quadword(top + kPositions + 3 * g + a);
+                const __m128i w = quadword(kPositions + 3 * g + a);
                 if constexpr (decltype(packed)::value)
                     _mm_store_ps(&pos[a][4 * g],
                                  _mm_add_ps(_mm_div_ps(_mm_cvtepi32_ps(_mm_and_si128(w, low16)), _mm_set1_ps(scale)),
@@ -909,7 +924,7 @@ template <DrawStripFn DrawStrip, bool Plain> [[gnu::always_inline]] inline uint3
                  coordScroll = _mm_setr_ps(st.Scroll[0], st.Scroll[1], st.Scroll[1], st.Scroll[0]);
     auto coordinates = [&](auto packed) __attribute__((always_inline)) {
         for (int k = 0; 2 * k < n; ++k) {
-            const __m128i w = quadword(top + kTexCoords + k);
+            const __m128i w = quadword(kTexCoords + k);
             __m128 f = _mm_castsi128_ps(w);
             if constexpr (decltype(packed)::value)
                 f = _mm_div_ps(_mm_cvtepi32_ps(_mm_and_si128(w, low16)), _mm_set1_ps(kTexCoordScale));
@@ -935,7 +950,7 @@ template <DrawStripFn DrawStrip, bool Plain> [[gnu::always_inline]] inline uint3
             for (int a = 0; a < 3; ++a)
                 // Bytes x 127: the lighting makes the normal unit.
                 nrm[a] = static_cast<float>(
-                    static_cast<int8_t>(Lane(Qw(u, top + kNormals + 3 * (i / 4) + a), i % 4) & 0xFF));
+                    static_cast<int8_t>(Lane(entryWords(kNormals + 3 * (i / 4) + a), i % 4) & 0xFF));
             if (bone) {
                 float q[3], r[3];
                 for (int k = 0; k < 3; ++k) {
@@ -951,7 +966,7 @@ template <DrawStripFn DrawStrip, bool Plain> [[gnu::always_inline]] inline uint3
         v[i].clip = Apply(st.LocalClip, p[0], p[1], p[2]);
         __m128i colour = _mm_set1_epi32(128);
         if constexpr (decltype(ownColours)::value)
-            colour = _mm_and_si128(quadword(top + kColours + i), _mm_set1_epi32(0xFF));
+            colour = _mm_and_si128(quadword(kColours + i), _mm_set1_epi32(0xFF));
         _mm_storeu_si128(reinterpret_cast<__m128i *>(v[i].rgba), colour);
     };
     auto placeAll = [&](auto withNormals) __attribute__((always_inline)) {
