@@ -387,40 +387,49 @@ template <int Pack, int Local> uint32_t Matrices(VuContext &ctx) {
     State &st = S();
     const uint32_t pack = kMatrixPack[Pack];
     // Data memory's place and size read once, not again after each store
-    // of the state.
+    // of the state. The matrices lie below the end of VU1's memory: their
+    // rows then at fixed places, without the wrap of each address.
     const uint8_t *const memory = u.Data;
     const uint32_t lastQw = u.DataQw - 1;
-    auto row = [memory, lastQw](uint32_t address) {
-        return reinterpret_cast<const float *>(memory + size_t(address & lastQw) * 16);
+    auto load = [&](auto row) __attribute__((always_inline)) {
+        // Row vectors, local-to-world applied first: element (i, j) of the
+        // product is a_i0 b_0j + a_i1 b_1j + a_i2 b_2j + a_i3 b_3j from the left,
+        // row i of local-to-world applied to world-to-clip's rows.
+        __m128 worldClip[4];
+        for (int r = 0; r < 4; ++r)
+            worldClip[r] = _mm_loadu_ps(row(pack + kPackWorldClip + r));
+        for (int i = 0; i < 4; ++i) {
+            const float *a = row(kLocalWorld[Local] + i);
+            _mm_storeu_ps(st.LocalClip.m[i], Apply4(worldClip[0], worldClip[1], worldClip[2], worldClip[3],
+                                                    a[0], a[1], a[2], a[3]));
+        }
+        // The frame's models mostly share one clip-to-screen matrix: its lanes
+        // are made again only when its bits change.
+        __m128i clipScreen[4], differ = _mm_setzero_si128();
+        for (int r = 0; r < 4; ++r) {
+            clipScreen[r] =
+                _mm_loadu_si128(reinterpret_cast<const __m128i *>(row(pack + kPackClipScreen + r)));
+            const __m128i kept = _mm_loadu_si128(reinterpret_cast<const __m128i *>(st.ClipScreen.m[r]));
+            differ = _mm_or_si128(differ, _mm_xor_si128(clipScreen[r], kept));
+        }
+        if (_mm_movemask_epi8(_mm_cmpeq_epi8(differ, _mm_setzero_si128())) != 0xFFFF) {
+            for (int r = 0; r < 4; ++r)
+                _mm_storeu_si128(reinterpret_cast<__m128i *>(st.ClipScreen.m[r]), clipScreen[r]);
+            for (int r = 0; r < 4; ++r)
+                for (int c = 0; c < 4; ++c)
+                    st.ClipScreenLanes[r][c] = _mm_set1_ps(st.ClipScreen.m[r][c]);
+        }
+        float shift = row(pack + kPackGeneric)[2];
+        st.DepthShift = shift > 0.0f && shift < 24.0f ? static_cast<uint32_t>(shift) : 0u;
     };
-    // Row vectors, local-to-world applied first: element (i, j) of the
-    // product is a_i0 b_0j + a_i1 b_1j + a_i2 b_2j + a_i3 b_3j from the left,
-    // row i of local-to-world applied to world-to-clip's rows.
-    __m128 worldClip[4];
-    for (int r = 0; r < 4; ++r)
-        worldClip[r] = _mm_loadu_ps(row(pack + kPackWorldClip + r));
-    for (int i = 0; i < 4; ++i) {
-        const float *a = row(kLocalWorld[Local] + i);
-        _mm_storeu_ps(st.LocalClip.m[i],
-                      Apply4(worldClip[0], worldClip[1], worldClip[2], worldClip[3], a[0], a[1], a[2], a[3]));
-    }
-    // The frame's models mostly share one clip-to-screen matrix: its lanes
-    // are made again only when its bits change.
-    __m128i clipScreen[4], differ = _mm_setzero_si128();
-    for (int r = 0; r < 4; ++r) {
-        clipScreen[r] = _mm_loadu_si128(reinterpret_cast<const __m128i *>(row(pack + kPackClipScreen + r)));
-        const __m128i kept = _mm_loadu_si128(reinterpret_cast<const __m128i *>(st.ClipScreen.m[r]));
-        differ = _mm_or_si128(differ, _mm_xor_si128(clipScreen[r], kept));
-    }
-    if (_mm_movemask_epi8(_mm_cmpeq_epi8(differ, _mm_setzero_si128())) != 0xFFFF) {
-        for (int r = 0; r < 4; ++r)
-            _mm_storeu_si128(reinterpret_cast<__m128i *>(st.ClipScreen.m[r]), clipScreen[r]);
-        for (int r = 0; r < 4; ++r)
-            for (int c = 0; c < 4; ++c)
-                st.ClipScreenLanes[r][c] = _mm_set1_ps(st.ClipScreen.m[r][c]);
-    }
-    float shift = row(pack + kPackGeneric)[2];
-    st.DepthShift = shift > 0.0f && shift < 24.0f ? static_cast<uint32_t>(shift) : 0u;
+    if (__builtin_expect(std::max(kMatrixPack[1] + kPackGeneric, kLocalWorld[1] + 3) <= lastQw, 1))
+        load([memory](uint32_t address) {
+            return reinterpret_cast<const float *>(memory + size_t(address) * 16);
+        });
+    else
+        load([memory, lastQw](uint32_t address) {
+            return reinterpret_cast<const float *>(memory + size_t(address & lastQw) * 16);
+        });
     st.Lit = false;
     return Ret(Pack ? ENTRY_MATRICES_10 : ENTRY_MATRICES_00) + Local * 3;
 }
