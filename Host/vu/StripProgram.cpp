@@ -833,14 +833,17 @@ __attribute__((target("avx2"))) void WideDrawStrip(Output &out, uint32_t strip_r
 // one across the end of memory, a copy (the strip program reads all of it
 // before it writes a packet).
 constexpr uint32_t kEntryQw = kNormals + 3 * (kMaxVertices / 4);
-const uint8_t *EntryOf(const VuUnit &u, uint32_t top) {
-    const uint32_t first = top & (u.DataQw - 1);
-    if (__builtin_expect(first + kEntryQw <= u.DataQw, 1))
-        return u.Data + size_t(first) * 16;
+[[gnu::noinline, gnu::cold]] const uint8_t *EntryInARow(const VuUnit &u, uint32_t top) {
     static uint8_t row[kEntryQw * 16];
     for (uint32_t q = 0; q < kEntryQw; ++q)
         std::memcpy(row + size_t(q) * 16, u.Data + size_t((top + q) & (u.DataQw - 1)) * 16, 16);
     return row;
+}
+[[gnu::always_inline]] inline const uint8_t *EntryOf(const VuUnit &u, uint32_t top) {
+    const uint32_t first = top & (u.DataQw - 1);
+    if (__builtin_expect(first + kEntryQw <= u.DataQw, 1))
+        return u.Data + size_t(first) * 16;
+    return EntryInARow(u, top);
 }
 
 // Plain: a strip known to be neither lit nor PCA-scaled, the code of those
