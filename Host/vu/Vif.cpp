@@ -370,7 +370,7 @@ __attribute__((always_inline)) inline uint32_t Vif::InOrderAtHand(uint32_t code,
     return needs;
 }
 
-size_t Vif::Take(const uint32_t *w, size_t n, unsigned phase) {
+[[gnu::always_inline]] inline size_t Vif::Take(const uint32_t *w, size_t n, unsigned phase) {
     size_t i = 0;
     while (i < n && !mStalled && !mFailed) {
         if (!mActive) {
