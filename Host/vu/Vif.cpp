@@ -293,18 +293,19 @@ size_t Vif::TakeDirect(const uint32_t *w, size_t n) {
 
 // The bytes of an element of an UNPACK without the mask bit, of a format
 // other than V4-5 (components times 4, 2 or 1); 0 for any other code. One
-// look-up by the command tells both.
+// look-up by the code's top byte (with or without the interrupt bit) tells
+// both.
 constexpr struct InOrderBytes {
-    uint8_t Of[128] = {};
+    uint8_t Of[256] = {};
     constexpr InOrderBytes() {
         constexpr uint8_t kElementBytes[16] = {4, 2, 1, 0, 8, 4, 2, 0, 12, 6, 3, 0, 16, 8, 4, 0};
         for (int format = 0; format < 15; ++format)
-            Of[0x60 | format] = kElementBytes[format];
+            Of[0x60 | format] = Of[0xE0 | format] = kElementBytes[format];
     }
 } kInOrderBytes;
 
 inline uint32_t InOrderElementBytes(uint32_t code) {
-    return kInOrderBytes.Of[(code >> 24) & 0x7F];
+    return kInOrderBytes.Of[code >> 24];
 }
 
 // An UNPACK without the mask bit, of a format other than V4-5, with its
