@@ -120,7 +120,7 @@ Vif &TheVif(int unit) {
 
 } // namespace
 
-void Vif::Call(uint32_t cmd, uint32_t imm) {
+[[gnu::always_inline]] inline void Vif::Call(uint32_t cmd, uint32_t imm) {
     VuUnit &u = mVu;
     if (mUnit == 1) {
         // Each call flips the double buffer.
