@@ -44,6 +44,7 @@
 #include <type_traits>
 
 #include <emmintrin.h>
+#include <immintrin.h>
 
 namespace Host::Vu {
 
@@ -514,6 +515,30 @@ inline bool BoxOutside(const Mat &m, const float *lo, const float *hi) {
     return ((_mm_movemask_ps(above) | _mm_movemask_ps(below)) & 7) != 0;
 }
 
+// The same corners and tests two corners a register where the wide kernels
+// are chosen: corner c in the low half and corner c + 4 (the box's other z)
+// in the high half, each summed as BoxOutside sums it.
+__attribute__((target("avx2"))) inline bool BoxOutsideWide(const Mat &m, const float *lo, const float *hi) {
+    const __m128 m0 = _mm_loadu_ps(m.m[0]), m1 = _mm_loadu_ps(m.m[1]), m2 = _mm_loadu_ps(m.m[2]);
+    const __m128 m3 = _mm_mul_ps(_mm_set1_ps(1.0f), _mm_loadu_ps(m.m[3]));
+    const __m128 x0 = _mm_mul_ps(_mm_set1_ps(lo[0]), m0), x1 = _mm_mul_ps(_mm_set1_ps(hi[0]), m0);
+    const __m128 y0 = _mm_mul_ps(_mm_set1_ps(lo[1]), m1), y1 = _mm_mul_ps(_mm_set1_ps(hi[1]), m1);
+    const __m256 z = _mm256_set_m128(_mm_mul_ps(_mm_set1_ps(hi[2]), m2), _mm_mul_ps(_mm_set1_ps(lo[2]), m2));
+    const __m256 w3 = _mm256_set_m128(m3, m3), sign = _mm256_set1_ps(-0.0f);
+    const __m128 xy[4] = {_mm_add_ps(x0, y0), _mm_add_ps(x1, y0), _mm_add_ps(x0, y1), _mm_add_ps(x1, y1)};
+    __m256 above = _mm256_castsi256_ps(_mm256_set1_epi32(-1)), below = above;
+#pragma GCC unroll 4
+    for (int c = 0; c < 4; ++c) {
+        const __m256 p = _mm256_add_ps(_mm256_add_ps(_mm256_set_m128(xy[c], xy[c]), z), w3);
+        const __m256 w = _mm256_permute_ps(p, _MM_SHUFFLE(3, 3, 3, 3));
+        above = _mm256_and_ps(above, _mm256_cmp_ps(p, w, _CMP_GT_OS));
+        below = _mm256_and_ps(below, _mm256_cmp_ps(p, _mm256_xor_ps(w, sign), _CMP_LT_OS));
+    }
+    const __m128 a = _mm_and_ps(_mm256_castps256_ps128(above), _mm256_extractf128_ps(above, 1)),
+                 b = _mm_and_ps(_mm256_castps256_ps128(below), _mm256_extractf128_ps(below, 1));
+    return ((_mm_movemask_ps(a) | _mm_movemask_ps(b)) & 7) != 0;
+}
+
 inline float Distance(const V4 &c, int plane) {
     switch (plane) {
     case 0:
@@ -867,7 +892,12 @@ template <DrawStripFn DrawStrip, bool Plain> [[gnu::always_inline]] inline uint3
     if (n < 3)
         return Ret(ENTRY_STRIP);
     // A strip whose box is wholly outside one plane is dropped.
-    if (BoxOutside(st.LocalClip, bmin, bmax))
+    bool outside;
+    if constexpr (DrawStrip == WideDrawStrip)
+        outside = BoxOutsideWide(st.LocalClip, bmin, bmax);
+    else
+        outside = BoxOutside(st.LocalClip, bmin, bmax);
+    if (outside)
         return Ret(ENTRY_STRIP);
 
     float origin[3] = {0, 0, 0}, scale = 1.0f;
