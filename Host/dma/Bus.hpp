@@ -21,13 +21,20 @@ inline uint32_t ToBus(const void *p) {
 }
 // The host pointer of [address, address + bytes), or null when any of it
 // lies outside the arena. Inline: the walker asks it for every tag and its data.
+// The arena's place and size read once (it never moves), for the walker's
+// many look-ups in a run.
+struct BusView {
+    uint8_t *Base = bGetArenaBase();
+    uint64_t Size = bArenaDetail::gSize.load(std::memory_order_relaxed);
+    uint8_t *From(uint32_t address, size_t bytes) const {
+        // Addresses in the reserved bottom wrap past the size.
+        if (uint64_t(address) - ARENA_RESERVED_BYTES >= Size - ARENA_RESERVED_BYTES || bytes > Size - address)
+            return nullptr;
+        return Base + address;
+    }
+};
 inline uint8_t *FromBus(uint32_t address, size_t bytes) {
-    uint8_t *base = bGetArenaBase();
-    const uint64_t size = bArenaDetail::gSize.load(std::memory_order_relaxed);
-    // Addresses in the reserved bottom wrap past the size.
-    if (uint64_t(address) - ARENA_RESERVED_BYTES >= size - ARENA_RESERVED_BYTES || bytes > size - address)
-        return nullptr;
-    return base + address;
+    return BusView().From(address, bytes);
 }
 
 // The scratchpad: 16 KiB that the SPR channels and tags with the SPR bit

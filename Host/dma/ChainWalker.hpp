@@ -11,6 +11,8 @@
 
 namespace Host::Dma {
 
+struct BusView; // Bus.hpp
+
 // What a channel transfers into (a VIF, the GIF, the scratchpad).
 class Sink {
 public:
@@ -73,7 +75,7 @@ struct Walker {
 
 private:
     // Sets *dataAt to the host pointer of the tag's data.
-    bool ReadTag(int channel, const uint8_t **dataAt);
+    bool ReadTag(int channel, const BusView &bus, const uint8_t **dataAt);
     [[gnu::cold]] void StopAtTagLimit(int channel);
     [[gnu::cold]] void Stop(int channel, const char *reason);
 };

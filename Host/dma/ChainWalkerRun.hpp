@@ -10,7 +10,7 @@
 
 namespace Host::Dma {
 
-[[gnu::always_inline]] inline bool Walker::ReadTag(int channel, const uint8_t **dataAt) {
+[[gnu::always_inline]] inline bool Walker::ReadTag(int channel, const BusView &bus, const uint8_t **dataAt) {
     if (Tags >= ChainTagLimit()) {
         StopAtTagLimit(channel);
         return false;
@@ -21,7 +21,7 @@ namespace Host::Dma {
     constexpr uint32_t kSpr = 0x80000000u;
     bool tagSpr = (NextTag & kSpr) != 0;
     uint32_t at = NextTag & ~kSpr;
-    const uint8_t *t = tagSpr ? FromScratchpad(at, 16) : FromBus(at, 16);
+    const uint8_t *t = tagSpr ? FromScratchpad(at, 16) : bus.From(at, 16);
     if (!t || (at & 15)) {
         Stop(channel, tagSpr ? "the tag does not lie on a quadword of the scratchpad"
                              : "the tag does not lie on a quadword of the arena");
@@ -85,7 +85,7 @@ namespace Host::Dma {
         LastBlock = true;
     Words = qwc * 4;
     const uint8_t *data = DataInScratchpad ? FromScratchpad(Data, size_t(Words) * 4)
-                                           : (Words == 0 ? t : FromBus(Data, size_t(Words) * 4));
+                                           : (Words == 0 ? t : bus.From(Data, size_t(Words) * 4));
     if (!data) {
         Stop(channel,
              DataInScratchpad ? "the data runs past the scratchpad" : "the data lies outside the arena");
@@ -99,6 +99,7 @@ template <class S> RunResult Walker::RunWith(int channel, S &sink) {
     // The data of the tag just read, found by ReadTag: not looked up again
     // in the arena. Null on entry, where the data may be partly sent.
     const uint8_t *read = nullptr;
+    const BusView bus;
     while (Active) {
         if (TagWordPos < TagWordCount) {
             size_t n = TagWordCount - TagWordPos;
@@ -115,7 +116,7 @@ template <class S> RunResult Walker::RunWith(int channel, S &sink) {
         if (Words > 0) {
             const uint8_t *p = read ? read
                                     : DataInScratchpad ? FromScratchpad(Data, size_t(Words) * 4)
-                                                       : FromBus(Data, size_t(Words) * 4);
+                                                       : bus.From(Data, size_t(Words) * 4);
             if (!p) {
                 Stop(channel, "the data lies outside the arena");
                 return RunResult::Stopped;
@@ -134,7 +135,7 @@ template <class S> RunResult Walker::RunWith(int channel, S &sink) {
             Active = false;
             return RunResult::Finished;
         }
-        if (!ReadTag(channel, &read))
+        if (!ReadTag(channel, bus, &read))
             return RunResult::Stopped;
         // A whole tag sent to the receiver is part of what it receives.
         sink.BeginBlock(Words + (TagToSink && WholeTag ? 4 : 0));
