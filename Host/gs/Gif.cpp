@@ -136,13 +136,12 @@ bool KeepsHeld(uint32_t address) {
 
 // Quadwords of a PACKED tag's data, all in this transfer.
 void PackedRun(GifPath &p, const uint8_t *data, size_t n) {
-    GsState &s = State();
     uint32_t index = p.RegIndex;
     size_t k = 0;
     if (index == 0 && p.Nreg == 3 && p.Regs[0] == 0x2 && p.Regs[1] == 0x1 && p.Regs[2] == 0x4) {
         // The strips' vertices: ST, RGBAQ, XYZF2, loop after loop.
         const size_t loops = n / 3;
-        AddStripVertices(s, data, loops);
+        AddStripVertices(State(), data, loops);
         p.LoopLeft -= static_cast<uint32_t>(loops);
         k = loops * 3;
     } else if (index == 0 && p.Nreg == 1 && p.Regs[0] == 0xE) {
@@ -159,6 +158,8 @@ void PackedRun(GifPath &p, const uint8_t *data, size_t n) {
         }
         return;
     }
+    // Only the other registers' loops need the state, not the A+D lists above.
+    GsState &s = State();
     for (; k < n; ++k) {
         uint32_t w[4];
         std::memcpy(w, data + k * 16, 16);
