@@ -19,8 +19,6 @@ inline uint32_t ToBus(const void *p) {
         return address;
     return RefusedBusAddress(p);
 }
-// The host pointer of [address, address + bytes), or null when any of it
-// lies outside the arena. Inline: the walker asks it for every tag and its data.
 // The arena's place and size read once (it never moves), for the walker's
 // many look-ups in a run.
 struct BusView {
@@ -33,6 +31,8 @@ struct BusView {
         return Base + address;
     }
 };
+// The host pointer of [address, address + bytes), or null when any of it
+// lies outside the arena. Inline: the walker asks it for every tag and its data.
 inline uint8_t *FromBus(uint32_t address, size_t bytes) {
     return BusView().From(address, bytes);
 }
