@@ -218,7 +218,10 @@ template <bool Unshifted, bool OnceQ = false>
 template <bool Unshifted>
 __attribute__((target("avx2"))) inline bool CoordinatesOfSteadyQ(const Span &sp, int32_t n, int32_t *u, int32_t *v,
                                                                  uint32_t shift, const CoordinateConstants &k) {
-    if (sp.dQ != 0.0f)
+    // dQ of 0 or -0 by its bits: one integer test, not a compare of floats.
+    uint32_t dq;
+    std::memcpy(&dq, &sp.dQ, 4);
+    if ((dq & 0x7FFFFFFFu) != 0)
         return false;
     const __m128i by = _mm_cvtsi32_si128(static_cast<int>(shift));
     const __m128 inv = _mm_set1_ps(1.0f / (sp.Q + sp.dQ));
