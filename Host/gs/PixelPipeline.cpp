@@ -3819,7 +3819,9 @@ int DrawShortSpans(const DrawSetup &d, const Plan &p, const Span *spans, int cou
             const int32_t w = sp.X1 - sp.X0;
             if (w <= 0)
                 continue;
-            if (n > 0 && n + w > kRun) {
+            // No span is longer than a run (the scan ended at the first
+            // that is): an empty run never fills up.
+            if (n + w > kRun) {
                 draw(n);
                 n = 0;
             }
