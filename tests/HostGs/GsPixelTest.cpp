@@ -627,6 +627,53 @@ TEST(GsPixel, ShortSpansTogetherDrawAsEachAlone) {
     }
 }
 
+// Shaded short spans drawn together over texels of 0x80 (which modulate to
+// the fragment's own colour): each pixel has its channels' whole parts at
+// its place along the span, clamped to 0 and 255 where they run past them.
+TEST(GsPixel, ShortShadedSpansTakeTheirClampedColoursAtEveryPixel) {
+    TextureCacheEntry texture;
+    ScatteredTexture(texture, 1);
+    for (uint32_t i = 0; i < 256; ++i)
+        texture.Texels[i] = 0x80808080u;
+    const int32_t widths[] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 11, 12, 13, 16, 17, 21, 24};
+    std::vector<Span> spans(32);
+    uint32_t seed = 777;
+    auto next = [&](int32_t lo, int32_t hi) {
+        seed = seed * 1664525u + 1013904223u;
+        return lo + static_cast<int32_t>((seed >> 8) % static_cast<uint32_t>(hi - lo));
+    };
+    for (int32_t y = 0; y < 32; ++y) {
+        Span &sp = spans[size_t(y)];
+        sp.Y = y, sp.X0 = (y * 5) % 50, sp.X1 = sp.X0 + widths[size_t(y) % std::size(widths)];
+        sp.Q = 1.0f, sp.S = 4.0f, sp.T = 4.0f;
+        sp.Z = int64_t(1000 + y) << 16;
+        // From below 0 to past 255 and back, in steps of a few whole values.
+        sp.R = next(-60, 300) << 16, sp.dR = next(-40 << 16, 40 << 16);
+        sp.G = next(-60, 300) << 16, sp.dG = next(-40 << 16, 40 << 16);
+        sp.B = next(0, 255) << 16, sp.dB = next(-3 << 16, 3 << 16);
+        sp.A = next(-20, 280) << 16, sp.dA = next(-30 << 16, 30 << 16);
+    }
+    DrawSetup d = SpansSetup(texture);
+    d.Iip = true;
+    StartScene(128, 64);
+    Fill(128, 64, 0x5A5A5A5Au, 2);
+    Fill(128, 64, 0, 2, PSMZ32, 256);
+    DrawSpans(d, spans.data(), static_cast<int>(spans.size()));
+    auto channel = [](int32_t start, int32_t step, int32_t k) {
+        const int32_t v =
+            static_cast<int32_t>(static_cast<uint32_t>(start) + static_cast<uint32_t>(step) * uint32_t(k)) >>
+            16;
+        return static_cast<uint32_t>(std::clamp(v, 0, 255));
+    };
+    for (const Span &sp : spans)
+        for (int32_t x = sp.X0; x < sp.X1; ++x) {
+            const int32_t k = x - sp.X0;
+            const uint32_t want = channel(sp.R, sp.dR, k) | channel(sp.G, sp.dG, k) << 8 |
+                                  channel(sp.B, sp.dB, k) << 16 | channel(sp.A, sp.dA, k) << 24;
+            ASSERT_EQ(Pixel(uint32_t(x), uint32_t(sp.Y), 2), want) << "span " << sp.Y << " pixel " << k;
+        }
+}
+
 // Calls whose spans match a recent call's in their first span only, or in
 // all of them after other calls came between, draw as each span alone:
 // A, B, then A with one span moved (and its depths), then A again.
