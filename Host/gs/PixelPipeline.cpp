@@ -3714,6 +3714,29 @@ template <bool Eight>
         DepthsByEight<true>(sp.Z, sp.dZ, n, out);
 }
 
+// Fragments of a whole short span four pixels at a time (the wide
+// drawers'): up to three past it are written (the runs' arrays have room).
+// Packing to bytes saturates as Clamp255 clamps.
+__attribute__((target("avx2"))) inline void FragmentsByFour(const Span &sp, int32_t n, uint32_t *out) {
+    static_assert(offsetof(Span, A) == offsetof(Span, R) + 12 &&
+                  offsetof(Span, dA) == offsetof(Span, dR) + 12);
+    const __m128i at = _mm_loadu_si128(reinterpret_cast<const __m128i *>(&sp.R)),
+                  step = _mm_loadu_si128(reinterpret_cast<const __m128i *>(&sp.dR)),
+                  twice = _mm_add_epi32(step, step);
+    // Pixels 0 and 2 of each four in the halves of one, 1 and 3 of the other:
+    // their pack is in order but for its doubled halves.
+    __m256i even = _mm256_inserti128_si256(_mm256_castsi128_si256(at), _mm_add_epi32(at, twice), 1);
+    __m256i odd = _mm256_add_epi32(even, _mm256_broadcastsi128_si256(step));
+    const __m256i four = _mm256_broadcastsi128_si256(_mm_add_epi32(twice, twice));
+    for (int32_t i = 0; i < n; i += 4) {
+        const __m256i words = _mm256_packs_epi32(_mm256_srai_epi32(even, 16), _mm256_srai_epi32(odd, 16));
+        const __m256i bytes = _mm256_packus_epi16(words, words);
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(out + i),
+                         _mm256_castsi256_si128(_mm256_permute4x64_epi64(bytes, _MM_SHUFFLE(3, 1, 2, 0))));
+        even = _mm256_add_epi32(even, four), odd = _mm256_add_epi32(odd, four);
+    }
+}
+
 // Shifted: `shift` is every span's (a mip level's drawn alone), else each
 // span's own. Draws the spans up to the first longer than a run (the
 // first is not) and returns how many.
@@ -3827,8 +3850,12 @@ int DrawShortSpans(const DrawSetup &d, const Plan &p, const Span *spans, int cou
             }
             ShortSpanCoordinates<decltype(unshifted)::value, Wide>(sp, w, u + n, v + n, Shifted ? shift : sp.Shift,
                                                             p.Coordinates);
-            if (decltype(shaded)::value)
-                Fragments(sp, 0, w, colour + n);
+            if constexpr (decltype(shaded)::value) {
+                if constexpr (Wide)
+                    FragmentsByFour(sp, w, colour + n);
+                else
+                    Fragments(sp, 0, w, colour + n);
+            }
             if (!decltype(placed)::value) {
                 uint32_t *unit = a->Unit, *dest = a->Dest;
                 if (decltype(paired)::value == 2) {
