@@ -3848,8 +3848,9 @@ int DrawShortSpans(const DrawSetup &d, const Plan &p, const Span *spans, int cou
                 draw(n);
                 n = 0;
             }
-            ShortSpanCoordinates<decltype(unshifted)::value, Wide>(sp, w, u + n, v + n, Shifted ? shift : sp.Shift,
-                                                            p.Coordinates);
+            // Unshifted: every span's own shift is 0, not read again.
+            const uint32_t by = decltype(unshifted)::value ? 0 : Shifted ? shift : sp.Shift;
+            ShortSpanCoordinates<decltype(unshifted)::value, Wide>(sp, w, u + n, v + n, by, p.Coordinates);
             if constexpr (decltype(shaded)::value) {
                 if constexpr (Wide)
                     FragmentsByFour(sp, w, colour + n);
