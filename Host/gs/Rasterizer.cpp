@@ -786,25 +786,61 @@ template <bool kWide>
     };
     static Span blank;
     if ((kWide || !colourPlanes) && d.StqDepth) {
-        // STQ and depth, the strips of models: S, T as one pair, Z and Q as
-        // another, the same values lane by lane; one colour, or in the copy
-        // for AVX2 processors shaded too, R, G, B and A four lanes at once.
-        static_assert(offsetof(Vertex, T) == offsetof(Vertex, S) + 4);
+        // STQ and depth, the strips of models: the same values lane by lane;
+        // one colour, or in the copy for AVX2 processors shaded too, R, G, B
+        // and A four lanes at once.
+        static_assert(offsetof(Vertex, T) == offsetof(Vertex, S) + 4 &&
+                      offsetof(Vertex, Q) == offsetof(Vertex, S) + 8);
         const __m128d size = d.TexSize;
-        __m128d st[3], zq[3];
-        auto take = [&](const Vertex &u, int i) {
-            double pair;
-            std::memcpy(&pair, &u.S, 8);
-            st[i] = _mm_mul_pd(_mm_cvtps_pd(_mm_castpd_ps(_mm_set_sd(pair))), size);
-            zq[i] = _mm_set_pd(double(u.Q), double(u.Z));
-        };
-        take(va, 0), take(vb, 1), take(vc, 2);
-        __m128d stX, stY, zqX, zqY;
-        pairPlanes(st[0], st[1], st[2], stX, stY);
-        pairPlanes(zq[0], zq[1], zq[2], zqX, zqY);
-        const __m128d zero = _mm_setzero_pd();
-        const int stFlat = _mm_movemask_pd(_mm_and_pd(_mm_cmpeq_pd(stX, zero), _mm_cmpeq_pd(stY, zero)));
-        const int zqFlat = _mm_movemask_pd(_mm_and_pd(_mm_cmpeq_pd(zqX, zero), _mm_cmpeq_pd(zqY, zero)));
+        // The planes' values at the first corner and their steps: in the copy
+        // for AVX2 processors four lanes at once, S, T, Q and Z in that
+        // order (S, T and Q converted together); in the other as the pairs
+        // (S, T) and (Z, Q).
+        __m128d st[3]{}, zq[3]{};
+        __m128d stX{}, stY{}, zqX{}, zqY{};
+        Quad at0{}, atX{}, atY{};
+        int stFlat = 0, zqFlat = 0;
+        if constexpr (kWide) {
+            const Quad scale = __builtin_shufflevector(size, _mm_set1_pd(1.0), 0, 1, 2, 3);
+            auto take = [&](const Vertex &u, Quad &to) {
+                // U, read as the fourth lane, is replaced with Z: one
+                // conversion and one blend (the vector forms split them
+                // into halves and joins).
+                Quad f;
+                asm("vcvtps2pd %1, %0" : "=x"(f) : "m"(*reinterpret_cast<const Quad4f *>(&u.S)));
+                const double z = u.Z;
+                asm("vblendpd $8, %2, %1, %0" : "=x"(to) : "x"(f * scale), "x"(Quad{z, z, z, z}));
+            };
+            Quad v1, v2;
+            take(va, at0), take(vb, v1), take(vc, v2);
+            const Quad a1 = v1 - at0, a2 = v2 - at0;
+            const double sdx1 = _mm_cvtsd_f64(dx1), sdy1 = _mm_cvtsd_f64(dy1);
+            const double sdx2 = _mm_cvtsd_f64(dx2), sdy2 = _mm_cvtsd_f64(dy2), sdd = _mm_cvtsd_f64(dd);
+            atX = (a1 * sdy2 - a2 * sdy1) / sdd;
+            atY = (a2 * sdx1 - a1 * sdx2) / sdd;
+            typedef long long Quad64 __attribute__((vector_size(32)));
+            const Quad64 flat = (atX == 0) & (atY == 0);
+            const int low = _mm_movemask_pd(_mm_castsi128_pd(__builtin_shufflevector(flat, flat, 0, 1)));
+            const int high = _mm_movemask_pd(_mm_castsi128_pd(__builtin_shufflevector(flat, flat, 3, 2)));
+            stFlat = low, zqFlat = high;
+            // The first corner's pairs, for the rows of the values that do
+            // not vary.
+            st[0] = __builtin_shufflevector(at0, at0, 0, 1), zq[0] = __builtin_shufflevector(at0, at0, 3, 2);
+            zqX = __builtin_shufflevector(atX, atX, 3, 2);
+        } else {
+            auto take = [&](const Vertex &u, int i) {
+                double pair;
+                std::memcpy(&pair, &u.S, 8);
+                st[i] = _mm_mul_pd(_mm_cvtps_pd(_mm_castpd_ps(_mm_set_sd(pair))), size);
+                zq[i] = _mm_set_pd(double(u.Q), double(u.Z));
+            };
+            take(va, 0), take(vb, 1), take(vc, 2);
+            pairPlanes(st[0], st[1], st[2], stX, stY);
+            pairPlanes(zq[0], zq[1], zq[2], zqX, zqY);
+            const __m128d zero = _mm_setzero_pd();
+            stFlat = _mm_movemask_pd(_mm_and_pd(_mm_cmpeq_pd(stX, zero), _mm_cmpeq_pd(stY, zero)));
+            zqFlat = _mm_movemask_pd(_mm_and_pd(_mm_cmpeq_pd(zqX, zero), _mm_cmpeq_pd(zqY, zero)));
+        }
         const bool varyZ = !(zqFlat & 1), varyQ = !(zqFlat & 2), varySt = stFlat != 3;
         // The spans are written whole, a row at a time, from the parts the
         // rows share: one colour, no fog, no UV, the STQ steps, not UV mode,
@@ -815,25 +851,21 @@ template <bool kWide>
                       offsetof(Span, dS) == 100 && offsetof(Span, dQ) == 108 &&
                       offsetof(Span, UseUV) == 112 && offsetof(Span, Shift) == 116 && sizeof(Span) == 120);
         const int64_t stepZ = Fix16Z<kWide>(zqX);
-        const __m128 stepSt = _mm_cvtpd_ps(stX), stepZq = _mm_cvtpd_ps(zqX);
         // dS, dT, dQ and a zero word: UseUV false and its padding.
-        const __m128 steps = _mm_movelh_ps(stepSt, _mm_shuffle_ps(stepZq, stepZq, _MM_SHUFFLE(3, 3, 2, 1)));
+        __m128 steps;
+        if constexpr (kWide) {
+            const Quad4f f = __builtin_convertvector(atX, Quad4f);
+            steps = __builtin_shufflevector(f, Quad4f{}, 0, 1, 2, 4);
+        } else {
+            const __m128 stepSt = _mm_cvtpd_ps(stX), stepZq = _mm_cvtpd_ps(zqX);
+            steps = _mm_movelh_ps(stepSt, _mm_shuffle_ps(stepZq, stepZq, _MM_SHUFFLE(3, 3, 2, 1)));
+        }
         // The values that do not vary, those of the first corner: worked out
         // only for the rows of triangles with such values.
         struct Still {
             __m128 St, Q;
             int64_t Z;
         };
-        // The rows' four lanes at once, in the copy for AVX2 processors: the
-        // halves stored where the rows read them (joined in registers, each
-        // costs a copy and an insert).
-        Quad at0, atX, atY;
-        if constexpr (kWide) {
-            auto join = [](Quad &to, __m128d lo, __m128d hi) {
-                std::memcpy(&to, &lo, 16), std::memcpy(reinterpret_cast<char *>(&to) + 16, &hi, 16);
-            };
-            join(at0, st[0], zq[0]), join(atX, stX, zqX), join(atY, stY, zqY);
-        }
         const __m128i zeroPart = _mm_setzero_si128();
         const __m128i colour = _mm_slli_epi32(
             _mm_unpacklo_epi16(_mm_unpacklo_epi8(_mm_cvtsi32_si128(c0), zeroPart), zeroPart), 16);
@@ -842,7 +874,7 @@ template <bool kWide>
         // (dB, dA, dF and the padding) as the rows store them.
         Quad rgba0{}, rgbaX{}, rgbaY{};
         __m128i shadedSteps = zeroPart, shadedStepsHigh = zeroPart;
-        // The lanes of S, T, Z and Q that do not vary (S and T as a pair),
+        // The lanes of S, T, Q and Z that do not vary (S and T as a pair),
         // which shaded rows take from the first corner as the others do:
         // -0 plus the planes' zero steps could come out +0.
         typedef long long Quad64 __attribute__((vector_size(32)));
@@ -850,7 +882,7 @@ template <bool kWide>
         if constexpr (kWide) {
             if (colourPlanes) {
                 const long long flatSt = stFlat == 3 ? -1 : 0;
-                stillLanes = Quad64{flatSt, flatSt, (zqFlat & 1) ? -1 : 0, (zqFlat & 2) ? -1 : 0};
+                stillLanes = Quad64{flatSt, flatSt, (zqFlat & 2) ? -1 : 0, (zqFlat & 1) ? -1 : 0};
                 typedef int Four __attribute__((vector_size(16)));
                 auto widened = [&](int32_t c) {
                     return reinterpret_cast<Four>(
@@ -906,9 +938,9 @@ template <bool kWide>
                             if (all || varySt)
                                 st2 = f;
                             if (all || varyZ)
-                                z = Fix16Z<true>(__builtin_shufflevector(v, v, 2, 3));
+                                z = Fix16Z<true>(__builtin_shufflevector(v, v, 3, 2));
                             if (all || varyQ)
-                                q = __builtin_shufflevector(f, f, 3, 3, 3, 3);
+                                q = __builtin_shufflevector(f, f, 2, 2, 2, 2);
                             if constexpr (shaded) {
                                 const Quad c = (rgba0 + rgbaX * x) + rgbaY * y2;
                                 const __m128i rg = Fix16Pair(__builtin_shufflevector(c, c, 0, 1)),
