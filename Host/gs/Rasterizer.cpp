@@ -737,21 +737,8 @@ template <bool kWide>
     Corners t{{C0, C1, C2}, int64_t(Y1) - d.OfY, false, rows.First, rows.Last, 0, 0, _mm_setzero_pd()};
     t.Left = static_cast<int32_t>(left);
     t.Right = static_cast<int32_t>(right);
-    // Three corners in a line: nothing drawn. The corners' differences and
-    // their products are exact in doubles, so that the cross product is, and
-    // dd below. Timed, the copy for AVX2 processors draws faster with the
-    // cross product of the sorted corners first, the other with dd's sign
-    // and the swaps'.
-    if constexpr (kWide) {
-        const __m128d d10 = _mm_sub_pd(C1, C0), d20 = _mm_sub_pd(C2, C0);
-        const __m128d p = _mm_mul_pd(d20, _mm_shuffle_pd(d10, d10, 1));
-        const double cross = _mm_cvtsd_f64(_mm_sub_sd(p, _mm_unpackhi_pd(p, p)));
-        if (cross == 0) {
-            Finish(d, box);
-            return;
-        }
-        t.ShortLeft = cross > 0;
-    }
+    // Three corners in a line (dd below is 0): nothing drawn. The corners'
+    // differences and their products are exact in doubles, so that dd is.
     // R, G, B, A lie together: read as one word.
     static_assert(offsetof(Vertex, A) == offsetof(Vertex, R) + 3);
     int32_t c0, c1, c2;
@@ -770,14 +757,12 @@ template <bool kWide>
     const __m128d dx1 = _mm_unpacklo_pd(e1, e1), dy1 = _mm_unpackhi_pd(e1, e1);
     const __m128d dx2 = _mm_unpacklo_pd(e2, e2), dy2 = _mm_unpackhi_pd(e2, e2);
     const __m128d dd = _mm_sub_pd(_mm_mul_pd(dx1, dy2), _mm_mul_pd(dx2, dy1));
-    if constexpr (!kWide) {
-        const double area = _mm_cvtsd_f64(dd);
-        if (area == 0) {
-            Finish(d, box);
-            return;
-        }
-        t.ShortLeft = odd ? area > 0 : area < 0;
+    const double area = _mm_cvtsd_f64(dd);
+    if (area == 0) {
+        Finish(d, box);
+        return;
     }
+    t.ShortLeft = odd ? area > 0 : area < 0;
     // The steps over x and y of a pair of values given at the three corners.
     auto pairPlanes = [&](__m128d v0, __m128d v1, __m128d v2, __m128d &stepX, __m128d &stepY) {
         const __m128d a1 = _mm_sub_pd(v1, v0), a2 = _mm_sub_pd(v2, v0);
