@@ -83,6 +83,16 @@ template <bool kRound = false>
     return i - _mm_comigt_sd(_mm_cvtsi64_sd(_mm_setzero_pd(), i), f);
 }
 
+// Fix16Z<true> of a value known not to be NaN (nor made NaN by the
+// scaling): the constants second, read from memory, which gives the same
+// clamp.
+[[gnu::always_inline]] inline int64_t Fix16ZOfNumber(__m128d v) {
+    __m128d f = _mm_add_sd(_mm_mul_sd(v, _mm_set_sd(65536.0)), _mm_set_sd(0.5));
+    f = _mm_min_sd(_mm_max_sd(f, _mm_set_sd(-1.0e15)), _mm_set_sd(1.0e15));
+    f[0] = std::floor(f[0]);
+    return _mm_cvttsd_si64(f);
+}
+
 [[gnu::always_inline]] inline int64_t Fix16Z(double v) {
     return Fix16Z(_mm_set_sd(v));
 }
@@ -922,8 +932,10 @@ template <bool kWide>
                             const Quad4f f = __builtin_convertvector(v, Quad4f);
                             if (all || varySt)
                                 st2 = f;
+                            // Z's lane comes from whole corner values and
+                            // finite steps (dd is at least 1/256): a number.
                             if (all || varyZ)
-                                z = Fix16Z<true>(__builtin_shufflevector(v, v, 3, 2));
+                                z = Fix16ZOfNumber(__builtin_shufflevector(v, v, 3, 2));
                             if (all || varyQ)
                                 q = __builtin_shufflevector(f, f, 2, 2, 2, 2);
                             if constexpr (shaded) {
