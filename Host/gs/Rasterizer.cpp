@@ -912,8 +912,16 @@ template <bool kWide>
                         put(offsetof(Span, dB), shadedStepsHigh);
                     } else {
                         put(offsetof(Span, R), colour);
-                        put(offsetof(Span, F), zeroPart);  // F, dR, dG, dB
-                        put(offsetof(Span, dB), zeroPart); // dB, dA, dF and the padding
+                        if constexpr (kWide) {
+                            // F to dF, the padding and Z's first word (Z is
+                            // stored below) in one store.
+                            typedef long long Quad64 __attribute__((vector_size(32)));
+                            const Quad64 none{};
+                            std::memcpy(bytes + offsetof(Span, F), &none, sizeof(none));
+                        } else {
+                            put(offsetof(Span, F), zeroPart);  // F, dR, dG, dB
+                            put(offsetof(Span, dB), zeroPart); // dB, dA, dF and the padding
+                        }
                     }
                     put(offsetof(Span, U), zeroPart); // U, V, dU, dV
                     _mm_storeu_ps(&out.dS, steps);
