@@ -924,7 +924,8 @@ template <bool kWide>
                         }
                     }
                     put(offsetof(Span, U), zeroPart); // U, V, dU, dV
-                    _mm_storeu_ps(&out.dS, steps);
+                    if constexpr (!kWide)
+                        _mm_storeu_ps(&out.dS, steps);
                     out.Shift = 0;
                     out.dZ = stepZ;
                     __m128 st2 = still.St;
@@ -938,14 +939,20 @@ template <bool kWide>
                             if constexpr (shaded)
                                 v = stillLanes ? at0 : v;
                             const Quad4f f = __builtin_convertvector(v, Quad4f);
-                            if (all || varySt)
-                                st2 = f;
+                            if constexpr (all) {
+                                // S, T, Q and dS's word (stored again below)
+                                // in one store.
+                                _mm_storeu_ps(&out.S, f);
+                            } else {
+                                if (varySt)
+                                    st2 = f;
+                                if (varyQ)
+                                    q = __builtin_shufflevector(f, f, 2, 2, 2, 2);
+                            }
                             // Z's lane comes from whole corner values and
                             // finite steps (dd is at least 1/256): a number.
                             if (all || varyZ)
                                 z = Fix16ZOfNumber(__builtin_shufflevector(v, v, 3, 2));
-                            if (all || varyQ)
-                                q = __builtin_shufflevector(f, f, 2, 2, 2, 2);
                             if constexpr (shaded) {
                                 const Quad c = (rgba0 + rgbaX * x) + rgbaY * y2;
                                 const __m128i rg = Fix16Pair(__builtin_shufflevector(c, c, 0, 1)),
@@ -953,9 +960,12 @@ template <bool kWide>
                                 put(offsetof(Span, R), _mm_unpacklo_epi64(rg, ba));
                             }
                         }
-                        _mm_storel_pi(reinterpret_cast<__m64 *>(&out.S), st2);
+                        if constexpr (!all) {
+                            _mm_storel_pi(reinterpret_cast<__m64 *>(&out.S), st2);
+                            _mm_store_ss(&out.Q, q);
+                        }
                         out.Z = z;
-                        _mm_store_ss(&out.Q, q);
+                        _mm_storeu_ps(&out.dS, steps);
                         return;
                     }
                     const __m128d x = _mm_unpacklo_pd(o, o), y2 = _mm_unpackhi_pd(o, o);
