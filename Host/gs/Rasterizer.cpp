@@ -995,7 +995,10 @@ template <bool kWide>
                 return;
             }
         }
-        if (varySt && varyZ && varyQ) {
+        // All vary: neither Z nor Q flat, and S or T not. Counted, the one
+        // test of the flat lanes at once pays in the copy for the baseline,
+        // not in the other.
+        if (kWide ? varySt && varyZ && varyQ : static_cast<unsigned>(stFlat | zqFlat << 2) <= 2) {
             rows(std::true_type{}, Still{}, std::false_type{});
         } else {
             Still still{_mm_setzero_ps(), _mm_set_ss(1.0f), varyZ ? 0 : Fix16Z<kWide>(zq[0])};
