@@ -1811,13 +1811,33 @@ struct WideEight {
     // lane is worked on as Plain works on it; the unpacks keep to their
     // halves, so pixels 0, 1, 4, 5 are filtered in one vector and 2, 3, 6, 7
     // in the other, and the packing puts them back in order.
+    // PlainSmall's constants in both halves, made once before a loop of
+    // eights: broadcast in each step they cost an instruction apiece.
+    struct SmallKeys {
+        __m256i Half, MaskU, MaskV, Twice255, Colour, Fba;
+        __m128i Shift;
+        __attribute__((target("avx2"), always_inline)) SmallKeys(const QuadIndex &q, __m128i colour, __m128i fba)
+            : Half(_mm256_broadcastsi128_si256(q.Half)), MaskU(_mm256_broadcastsi128_si256(q.MaskU)),
+              MaskV(_mm256_broadcastsi128_si256(q.MaskV)), Twice255(_mm256_broadcastsi128_si256(q.Twice255)),
+              Colour(_mm256_broadcastsi128_si256(colour)), Fba(_mm256_broadcastsi128_si256(fba)),
+              Shift(q.TexelRowShift) {}
+    };
     template <bool Paired, bool Modulate>
     __attribute__((target("avx2"), always_inline)) static inline void
     PlainSmall(uint8_t *m, const uint32_t *unit, uint32_t live, const QuadIndex &q, const uint32_t *columns,
                const int32_t *u, const int32_t *v, __m128i colour, __m128i fba, const RunConstants &k) {
-        const __m256i twice255 = _mm256_broadcastsi128_si256(q.Twice255);
-        const WideFour::EightPlaces p = WideFour::PlacesOfEight(q, u, v);
-        const __m256i u0 = p.U0, v0 = p.V0, at = p.At;
+        PlainSmall<Paired, Modulate>(m, unit, live, SmallKeys(q, colour, fba), columns, u, v, k);
+    }
+    template <bool Paired, bool Modulate>
+    __attribute__((target("avx2"), always_inline)) static inline void
+    PlainSmall(uint8_t *m, const uint32_t *unit, uint32_t live, const SmallKeys &c, const uint32_t *columns,
+               const int32_t *u, const int32_t *v, const RunConstants &k) {
+        const __m256i twice255 = c.Twice255;
+        const __m256i u0 = _mm256_sub_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i *>(u)), c.Half);
+        const __m256i v0 = _mm256_sub_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i *>(v)), c.Half);
+        const __m256i at = _mm256_add_epi32(
+            _mm256_sll_epi32(_mm256_and_si256(_mm256_srai_epi32(v0, 16), c.MaskV), c.Shift),
+            _mm256_and_si256(_mm256_srai_epi32(u0, 16), c.MaskU));
         // Places 8 to 15 from the upper half of a column: bit 3 to the sign.
         const __m256 upper = _mm256_castsi256_ps(_mm256_slli_epi32(at, 28));
         const __m256i tl = Look(columns, at, upper), tr = Look(columns + 16, at, upper),
@@ -1843,10 +1863,12 @@ struct WideEight {
         const __m256i t23 = WideFour::Towards(
             WideFour::Towards(_mm256_unpackhi_epi8(tl, zero), _mm256_unpackhi_epi8(tr, zero), wu23),
             WideFour::Towards(_mm256_unpackhi_epi8(bl, zero), _mm256_unpackhi_epi8(br, zero), wu23), wv23);
-        const __m256i max = _mm256_set1_epi16(255), c = _mm256_broadcastsi128_si256(colour);
-        const __m256i cs01 = Modulate ? _mm256_min_epi16(_mm256_srli_epi16(_mm256_mullo_epi16(t01, c), 7), max) : t01;
-        const __m256i cs23 = Modulate ? _mm256_min_epi16(_mm256_srli_epi16(_mm256_mullo_epi16(t23, c), 7), max) : t23;
-        const __m256i out = _mm256_or_si256(_mm256_packus_epi16(cs01, cs23), _mm256_broadcastsi128_si256(fba));
+        const __m256i max = _mm256_set1_epi16(255), colour = c.Colour;
+        const __m256i cs01 =
+            Modulate ? _mm256_min_epi16(_mm256_srli_epi16(_mm256_mullo_epi16(t01, colour), 7), max) : t01;
+        const __m256i cs23 =
+            Modulate ? _mm256_min_epi16(_mm256_srli_epi16(_mm256_mullo_epi16(t23, colour), 7), max) : t23;
+        const __m256i out = _mm256_or_si256(_mm256_packus_epi16(cs01, cs23), c.Fba);
         Write<Paired>(m, unit, live, _mm256_setzero_si256(), out, k);
     }
     // A step of the detail pass (WideFour::ScaledEight) on eight pixels,
@@ -1871,14 +1893,13 @@ struct WideEight {
                                                             int32_t n, const QuadIndex &q, const uint32_t *columns,
                                                             const int32_t *u, const int32_t *v, __m128i flat,
                                                             const RunConstants &k) {
-        // Copies: stores into local memory could alias the originals.
-        const QuadIndex index = q;
-        const __m128i fba = k.Fba;
+        // Made before the loop: stores into local memory could alias the originals.
+        const SmallKeys keys(q, flat, k.Fba);
         for (int32_t i = 0;;) {
             const __m256i z = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(depths + i));
             const uint32_t live = WideDepths::Eight<Depth, true, true, Greater, false>(m, depthUnit + i, z);
             if (live)
-                PlainSmall<false, !Neutral>(m, frameUnit + i, live, index, columns, u + i, v + i, flat, fba, k);
+                PlainSmall<false, !Neutral>(m, frameUnit + i, live, keys, columns, u + i, v + i, k);
             if (i + 8 >= n)
                 break;
             i = std::min(i + 8, n - 8);
@@ -1901,6 +1922,7 @@ struct WideEight {
         // have them read again every step.
         const QuadIndex index = q;
         const __m128i fba = k.Fba;
+        const SmallKeys keys(index, flat, fba);
         int32_t i = 0;
         // The detail pass gathers the alphas of each eight a step ahead: the
         // gather takes long to come in, and the step before hides it.
@@ -1930,8 +1952,7 @@ struct WideEight {
             if constexpr (Blend == BLEND_SCALED)
                 Scaled<Paired, Neutral>(m, frameUnit + i, live, index, theseWords, u + i, v + i, flatAlpha, fba, k);
             else if constexpr (Small && Blend == BLEND_OFF_UNMASKED)
-                PlainSmall<Paired, !Neutral>(m, frameUnit + i, live, index, quads, u + i, v + i, flat, fba,
-                                                    k);
+                PlainSmall<Paired, !Neutral>(m, frameUnit + i, live, keys, quads, u + i, v + i, k);
             else
                 Plain<Paired, Blend, !Neutral>(m, frameUnit + i, live, index, quads, u + i, v + i, flat, fba, k);
         }
