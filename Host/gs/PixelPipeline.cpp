@@ -1643,7 +1643,7 @@ struct WideFour {
     template <bool Neutral>
     __attribute__((target("avx2"))) static inline __m256i ScaledEight(const QuadIndex &q, __m256i words,
                                                                       const int32_t *u, const int32_t *v,
-                                                                      __m128i flatAlpha, __m256i old, __m128i fba) {
+                                                                      __m128i flatAlpha, __m256i old, __m256i fba) {
         const __m256i twice255 = _mm256_broadcastsi128_si256(q.Twice255);
         const EightPlaces p = PlacesOfEight(q, u, v);
         const __m256i u0 = p.U0, v0 = p.V0;
@@ -1673,7 +1673,7 @@ struct WideFour {
             _mm256_packus_epi16(_mm256_srli_epi16(_mm256_mullo_epi16(_mm256_unpacklo_epi8(cd, zero), a01), 7),
                                 _mm256_srli_epi16(_mm256_mullo_epi16(_mm256_unpackhi_epi8(cd, zero), a23), 7));
         const __m256i alpha = _mm256_slli_epi32(_mm256_unpacklo_epi16(zero, as), 8);
-        return _mm256_or_si256(_mm256_or_si256(scaled, alpha), _mm256_broadcastsi128_si256(fba));
+        return _mm256_or_si256(_mm256_or_si256(scaled, alpha), fba);
     }
 };
 
@@ -1877,7 +1877,7 @@ struct WideEight {
     __attribute__((target("avx2"), always_inline)) static inline void Scaled(uint8_t *m, const uint32_t *unit, uint32_t live,
                                                               const QuadIndex &q, __m256i words,
                                                               const int32_t *u, const int32_t *v, __m128i flatAlpha,
-                                                              __m128i fba, const RunConstants &k) {
+                                                              __m256i fba, const RunConstants &k) {
         const __m256i old = Load<Paired>(m, unit);
         Write<Paired>(m, unit, live, old, WideFour::ScaledEight<Neutral>(q, words, u, v, flatAlpha, old, fba), k);
     }
@@ -1950,7 +1950,8 @@ struct WideEight {
                     live = 0xFF;
             }
             if constexpr (Blend == BLEND_SCALED)
-                Scaled<Paired, Neutral>(m, frameUnit + i, live, index, theseWords, u + i, v + i, flatAlpha, fba, k);
+                Scaled<Paired, Neutral>(m, frameUnit + i, live, index, theseWords, u + i, v + i, flatAlpha,
+                                        keys.Fba, k);
             else if constexpr (Small && Blend == BLEND_OFF_UNMASKED)
                 PlainSmall<Paired, !Neutral>(m, frameUnit + i, live, keys, quads, u + i, v + i, k);
             else
