@@ -1063,6 +1063,9 @@ struct RunConstants {
     // Modulated with the texture's alpha; blended (if at all) by the source
     // alpha, without PABE, clamped.
     bool Modulated, ByAlpha;
+    // What the set-up decides of whether a run's depths are tested and
+    // written with its colours, eight at a time (WideEight::TestedSteps).
+    bool TestedEights;
     uint32_t C;
     // FIX times 8 in each lane; FBA's bit in the packed pixels' alpha.
     __m128i Fix8, Fba, Fbmsk;
@@ -1077,6 +1080,8 @@ struct RunConstants {
           // test that fails may keep the alpha).
           ReadFrame(blend != BLEND_OFF_UNMASKED || f.Ate), Keeps(f.Fbmsk != 0 || f.Ate),
           Modulated(!f.Decal && f.Tcc), ByAlpha(f.Blend.C == 0 && !f.Blend.Pabe && f.Blend.Clamp),
+          TestedEights(blend == BLEND_OFF_UNMASKED && Modulated && !Keeps && f.Apart && f.DepthRead && f.DepthWrite &&
+                       !f.DepthAfterAlpha && (f.Ztst == 2 || f.Ztst == 3)),
           C(f.Blend.C), Fix8(_mm_slli_epi16(f.Blend.Fix, 3)), Fba(_mm_packus_epi16(f.Blend.Fba, f.Blend.Fba)),
           Fbmsk(_mm_set1_epi32(static_cast<int>(f.Fbmsk))), A(f.Blend.A), B(f.Blend.B), D(f.Blend.D),
           Aref(_mm_set1_epi16(static_cast<int16_t>(f.Aref))),
@@ -1990,13 +1995,38 @@ __attribute__((always_inline)) inline void FastRunOf(const FastSpan &f, const Dr
     const uint32_t *frameUnit = px.FrameUnit;
     if (!px.Asked)
         AskForLines<Depth>(bytes, px, n, f.DepthRead || f.DepthWrite);
+    const RunConstants &k = *f.K;
+    // A small repeating texture whose depths are tested and written eight
+    // at a time with the colours: taken before the rest of the set-up,
+    // none of which it needs.
+    if constexpr (Wide && Linear && Blend == BLEND_OFF_UNMASKED && !Gouraud && Depth != HALF)
+        if (k.TestedEights && px.Depth && !px.Paired && n >= 8 && d.Tex.Wms == 0 && d.Tex.Wmt == 0 &&
+            d.Tex.Entry->TilesValid == d.Tex.Entry->Tiles)
+            // (The columns are made with the quads.)
+            if (RepeatQuads(*d.Tex.Entry))
+                if (const uint32_t *columns = RepeatQuadColumns(*d.Tex.Entry)) {
+                    const TexelFetch fetch(d.Tex);
+                    const QuadIndex quadIndex(fetch);
+                    const __m128i flat = Unpack2(px.Flat);
+                    auto tested = [&](auto greater, auto neutral) __attribute__((always_inline)) {
+                        WideEight::TestedSteps<Depth, decltype(greater)::value, decltype(neutral)::value>(
+                            bytes, frameUnit, px.DepthUnit, px.Depth, n, quadIndex, columns, u, v, flat, k);
+                    };
+                    const bool neutral = px.Flat[0] == 0x80808080u;
+                    const std::true_type yes;
+                    const std::false_type no;
+                    if (f.Ztst == 3)
+                        neutral ? tested(yes, yes) : tested(yes, no);
+                    else
+                        neutral ? tested(no, yes) : tested(no, no);
+                    return;
+                }
     const TexelFetch fetch(d.Tex);
     const uint32_t *texels = fetch.Texels;
     const uint32_t mu = fetch.MaskU, mv = fetch.MaskV, shift = fetch.Shift;
     const bool repeat = fetch.Repeat;
     const __m128i zero = _mm_setzero_si128(), max = _mm_set1_epi16(255);
     const __m128i alphaLanes = _mm_set_epi16(-1, 0, 0, 0, -1, 0, 0, 0);
-    const RunConstants &k = *f.K;
     const uint32_t *colours = px.Colour;
     // Nearest and repeating: the texel of each pixel.
     alignas(16) uint32_t nearest[kRun + 4];
@@ -2047,23 +2077,6 @@ __attribute__((always_inline)) inline void FastRunOf(const FastSpan &f, const Dr
     // pass. (Tests that write depth cost more so: registers run short.)
     const bool together = plain && f.Apart && px.Depth && !px.Paired && f.DepthRead && !f.DepthWrite &&
                           (f.Ztst == 2 || f.Ztst == 3);
-    if constexpr (Wide && Blend == BLEND_OFF_UNMASKED && !Gouraud && Depth != HALF)
-        if (plain && columns && f.Apart && px.Depth && !px.Paired && f.DepthRead && f.DepthWrite && !depthAfter &&
-            (f.Ztst == 2 || f.Ztst == 3) && n >= 8) {
-            const __m128i flat = Unpack2(px.Flat);
-            auto tested = [&](auto greater, auto neutral) __attribute__((always_inline)) {
-                WideEight::TestedSteps<Depth, decltype(greater)::value, decltype(neutral)::value>(
-                    bytes, frameUnit, px.DepthUnit, px.Depth, n, quadIndex, columns, u, v, flat, k);
-            };
-            const bool neutral = px.Flat[0] == 0x80808080u;
-            const std::true_type yes;
-            const std::false_type no;
-            if (f.Ztst == 3)
-                neutral ? tested(yes, yes) : tested(yes, no);
-            else
-                neutral ? tested(no, yes) : tested(no, no);
-            return;
-        }
     const uint64_t passed =
         together ? 0
         : Wide   ? DepthPassesWide<Depth>(bytes, px, n, f.DepthRead, f.Ztst, f.DepthWrite && !depthAfter)
