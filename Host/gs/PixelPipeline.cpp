@@ -1066,6 +1066,9 @@ struct RunConstants {
     // What the set-up decides of whether a run's depths are tested and
     // written with its colours, eight at a time (WideEight::TestedSteps).
     bool TestedEights;
+    // The same of whether a detail pass's depths are tested (not written)
+    // with its colours, four or eight at a time.
+    bool ScaledTogether;
     uint32_t C;
     // FIX times 8 in each lane; FBA's bit in the packed pixels' alpha.
     __m128i Fix8, Fba, Fbmsk;
@@ -1082,6 +1085,8 @@ struct RunConstants {
           Modulated(!f.Decal && f.Tcc), ByAlpha(f.Blend.C == 0 && !f.Blend.Pabe && f.Blend.Clamp),
           TestedEights(blend == BLEND_OFF_UNMASKED && Modulated && !Keeps && f.Apart && f.DepthRead && f.DepthWrite &&
                        !f.DepthAfterAlpha && (f.Ztst == 2 || f.Ztst == 3)),
+          ScaledTogether(blend == BLEND_SCALED && Modulated && !Keeps && ByAlpha && f.Apart && f.DepthRead &&
+                         !f.DepthWrite && !f.DepthAfterAlpha && (f.Ztst == 2 || f.Ztst == 3)),
           C(f.Blend.C), Fix8(_mm_slli_epi16(f.Blend.Fix, 3)), Fba(_mm_packus_epi16(f.Blend.Fba, f.Blend.Fba)),
           Fbmsk(_mm_set1_epi32(static_cast<int>(f.Fbmsk))), A(f.Blend.A), B(f.Blend.B), D(f.Blend.D),
           Aref(_mm_set1_epi16(static_cast<int16_t>(f.Aref))),
@@ -2021,6 +2026,46 @@ __attribute__((always_inline)) inline void FastRunOf(const FastSpan &f, const Dr
                         neutral ? tested(no, yes) : tested(no, no);
                     return;
                 }
+    // A detail pass of one colour over a repeating texture whose quads
+    // are made, its depths tested as its colours are worked out: the same.
+    if constexpr (Wide && Linear && Blend == BLEND_SCALED && !Gouraud)
+        if (k.ScaledTogether && px.Depth && !px.Paired && d.Tex.Wms == 0 && d.Tex.Wmt == 0 &&
+            d.Tex.Entry->TilesValid == d.Tex.Entry->Tiles)
+            if (const uint32_t *quads = RepeatQuads(*d.Tex.Entry)) {
+                const uint32_t *alphaQuads = RepeatAlphaQuads(*d.Tex.Entry);
+                const TexelFetch fetch(d.Tex);
+                const QuadIndex quadIndex(fetch);
+                const __m128i flat = Unpack2(px.Flat), zero = _mm_setzero_si128();
+                const __m128i flatAlpha = _mm_set1_epi16(static_cast<int16_t>(px.Flat[0] >> 24));
+                const uint32_t *depthUnit = px.DepthUnit, *depths = px.Depth;
+                auto scaled = [&](auto greater, auto neutral) __attribute__((always_inline)) {
+                    constexpr bool Neutral = decltype(neutral)::value;
+                    const DepthTogether<decltype(greater)::value> test;
+                    int32_t i = 0;
+                    if (n > 4)
+                        i = WideEight::Steps<Depth, false, Blend, Neutral, false>(
+                            bytes, frameUnit, depthUnit, depths, 0, n, test, quadIndex, quads, alphaQuads, u, v, flat,
+                            flatAlpha, k);
+                    for (; i < n; i += 4) {
+                        const uint32_t live = DepthsTogether<Depth>(bytes, depthUnit + i, depths + i, n - i, test);
+                        if (!live)
+                            continue;
+                        const __m128i old = Load4<WORD>(bytes, frameUnit + i);
+                        WriteFour<false, true>(
+                            bytes, frameUnit + i, live, old,
+                            WideFour::Scaled<Neutral>(quadIndex, alphaQuads, u + i, v + i, flatAlpha, old, k.Fba),
+                            zero, k);
+                    }
+                };
+                const bool neutral = px.Flat[0] >> 24 == 0x80;
+                const std::true_type yes;
+                const std::false_type no;
+                if (f.Ztst == 3)
+                    neutral ? scaled(yes, yes) : scaled(yes, no);
+                else
+                    neutral ? scaled(no, yes) : scaled(no, no);
+                return;
+            }
     const TexelFetch fetch(d.Tex);
     const uint32_t *texels = fetch.Texels;
     const uint32_t mu = fetch.MaskU, mv = fetch.MaskV, shift = fetch.Shift;
