@@ -3398,7 +3398,9 @@ struct Plan {
 bool Batches(const DrawSetup &d, const SpanConstants &c);
 bool KeepsColourAtAlphaZero(const DrawSetup &d, const SpanConstants &c);
 
-void Make(Plan &p, const DrawSetup &d) {
+// Out of line: made for a few set-ups a frame, inlined it costs its callers
+// on every call.
+__attribute__((noinline)) void Make(Plan &p, const DrawSetup &d) {
     std::memcpy(static_cast<void *>(&p.Key), &d, sizeof(DrawSetup));
     const SpanConstants &c = p.C.emplace(d);
     p.F.emplace(FastSpanOf(d, c));
