@@ -1993,6 +1993,18 @@ __attribute__((always_inline)) inline void AskForLines(const uint8_t *bytes, con
 // The filter, the shading and the blending are constants of each
 // instance: the loop carries no choice the primitive has made. The run's
 // arrays hold three pixels past its end (copies of its last).
+// Calls `body` with whether the depth test is "greater" and whether the
+// colour is neutral as types, so that each of the four is a loop of its own.
+template <class Body>
+__attribute__((always_inline)) inline void ByTestAndNeutral(bool greater, bool neutral, Body &&body) {
+    const std::true_type yes;
+    const std::false_type no;
+    if (greater)
+        neutral ? body(yes, yes) : body(yes, no);
+    else
+        neutral ? body(no, yes) : body(no, no);
+}
+
 template <Storage Depth, bool Linear, bool Gouraud, BlendKind Blend, bool Wide>
 __attribute__((always_inline)) inline void FastRunOf(const FastSpan &f, const DrawSetup &d, int32_t n,
                                                      const RunPixels &px, uint8_t *bytes) {
@@ -2017,13 +2029,7 @@ __attribute__((always_inline)) inline void FastRunOf(const FastSpan &f, const Dr
                         WideEight::TestedSteps<Depth, decltype(greater)::value, decltype(neutral)::value>(
                             bytes, frameUnit, px.DepthUnit, px.Depth, n, quadIndex, columns, u, v, flat, k);
                     };
-                    const bool neutral = px.Flat[0] == 0x80808080u;
-                    const std::true_type yes;
-                    const std::false_type no;
-                    if (f.Ztst == 3)
-                        neutral ? tested(yes, yes) : tested(yes, no);
-                    else
-                        neutral ? tested(no, yes) : tested(no, no);
+                    ByTestAndNeutral(f.Ztst == 3, px.Flat[0] == 0x80808080u, tested);
                     return;
                 }
     // A detail pass of one colour over a repeating texture whose quads
@@ -2057,13 +2063,7 @@ __attribute__((always_inline)) inline void FastRunOf(const FastSpan &f, const Dr
                             zero, k);
                     }
                 };
-                const bool neutral = px.Flat[0] >> 24 == 0x80;
-                const std::true_type yes;
-                const std::false_type no;
-                if (f.Ztst == 3)
-                    neutral ? scaled(yes, yes) : scaled(yes, no);
-                else
-                    neutral ? scaled(no, yes) : scaled(no, no);
+                ByTestAndNeutral(f.Ztst == 3, px.Flat[0] >> 24 == 0x80, scaled);
                 return;
             }
     const TexelFetch fetch(d.Tex);
