@@ -417,10 +417,35 @@ __attribute__((target("avx2"), always_inline)) inline __m256i TwoLoops(const uin
         _mm_loadu_si128(reinterpret_cast<const __m128i *>(at + 48)), 1);
 }
 
-// The vertices of loops as the strips' place() makes them, and their Y, two
-// loops in each 256-bit register (a call of its own: AVX2 throughout).
-__attribute__((target("avx2"))) void PlaceLoopsWide(Vertex *v, int32_t *ys, const uint8_t *data, size_t loops,
-                                                    uint64_t uv) {
+// Two loops' taken values from their ST, (X, Y) and Z lanes (two loops in
+// each register) after the offset and scale (two corners' offsets, Z's
+// lanes none); Z (24 bits) converts alike as a signed word.
+__attribute__((target("avx2"), always_inline)) inline void TakeLoops(TakenCorner *t, __m256i st, __m256i xyz,
+                                                                    __m256i offsets, __m256i order,
+                                                                    __m256d scale) {
+    // (X, Y) of both, then Z of the first, the second, the second, the first.
+    const __m256i lanes = _mm256_sub_epi32(_mm256_permutevar8x32_epi32(xyz, order), offsets);
+    const __m256d xy = _mm256_cvtepi32_pd(_mm256_castsi256_si128(lanes));
+    _mm_store_pd(&t[0].X, _mm256_castpd256_pd128(xy));
+    _mm_store_pd(&t[1].X, _mm256_extractf128_pd(xy, 1));
+    const __m256d z = _mm256_cvtepi32_pd(_mm256_extracti128_si256(lanes, 1));
+    const __m256d stq0 = _mm256_mul_pd(_mm256_cvtps_pd(_mm256_castps256_ps128(_mm256_castsi256_ps(st))), scale),
+                  stq1 = _mm256_mul_pd(_mm256_cvtps_pd(_mm_castsi128_ps(_mm256_extracti128_si256(st, 1))), scale);
+    _mm256_store_pd(t[0].Stqz, _mm256_blend_pd(stq0, z, 8));
+    _mm256_store_pd(t[1].Stqz, _mm256_blend_pd(stq1, _mm256_permute_pd(z, 5), 8));
+}
+
+// The vertices of loops as the strips' place() makes them, their values as
+// the triangles' set-up takes them (offset and scale: the set-up's OfX, OfY
+// and TexSize, (1, 1) after) and their Y, two loops in each 256-bit register
+// (a call of its own: AVX2 throughout).
+__attribute__((target("avx2"))) void PlaceLoopsWide(TakenCorner *v, int32_t *ys, const uint8_t *data,
+                                                    size_t loops, uint64_t uv, uint64_t offsets,
+                                                    const double *scales) {
+    const __m256i offset =
+        _mm256_setr_epi64x(static_cast<long long>(offsets), static_cast<long long>(offsets), 0, 0);
+    const __m256i order = _mm256_setr_epi32(0, 1, 4, 5, 2, 6, 6, 2);
+    const __m256d scale = _mm256_loadu_pd(scales);
     const __m256i xyLanes = _mm256_setr_epi32(0xFFFF, 0xFFFF, 0, 0, 0xFFFF, 0xFFFF, 0, 0),
                   zLane = _mm256_setr_epi32(0, 0, 0xFFFFFF, 0, 0, 0, 0xFFFFFF, 0),
                   fLane = _mm256_setr_epi32(0xFF, 0, 0, 0, 0xFF, 0, 0, 0), bytes = _mm256_set1_epi32(0xFF);
@@ -435,34 +460,36 @@ __attribute__((target("avx2"))) void PlaceLoopsWide(Vertex *v, int32_t *ys, cons
         const __m256i words = _mm256_and_si256(rgbaq, bytes), halves = _mm256_packs_epi32(words, words);
         const __m256i rgba = _mm256_packus_epi16(halves, halves);
         const __m256i shifted = _mm256_srli_epi32(xyzf, 4);
-        const __m256i first = _mm256_or_si256(
-            _mm256_or_si256(_mm256_and_si256(xyzf, xyLanes), _mm256_and_si256(shifted, zLane)),
-            _mm256_slli_si256(rgba, 12));
+        const __m256i xy = _mm256_and_si256(xyzf, xyLanes), z = _mm256_and_si256(shifted, zLane);
+        const __m256i first = _mm256_or_si256(_mm256_or_si256(xy, z), _mm256_slli_si256(rgba, 12));
         const __m256i second = _mm256_or_si256(_mm256_slli_si256(st, 4),
                                                _mm256_and_si256(_mm256_srli_si256(shifted, 12), fLane));
-        _mm_storeu_si128(reinterpret_cast<__m128i *>(&v[k].X), _mm256_castsi256_si128(first));
-        _mm_storeu_si128(reinterpret_cast<__m128i *>(&v[k].F), _mm256_castsi256_si128(second));
-        _mm_storeu_si128(reinterpret_cast<__m128i *>(&v[k + 1].X), _mm256_extracti128_si256(first, 1));
-        _mm_storeu_si128(reinterpret_cast<__m128i *>(&v[k + 1].F), _mm256_extracti128_si256(second, 1));
-        std::memcpy(&v[k].U, &uv, 8);
-        std::memcpy(&v[k + 1].U, &uv, 8);
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(&v[k].V.X), _mm256_castsi256_si128(first));
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(&v[k].V.F), _mm256_castsi256_si128(second));
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(&v[k + 1].V.X), _mm256_extracti128_si256(first, 1));
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(&v[k + 1].V.F), _mm256_extracti128_si256(second, 1));
+        std::memcpy(&v[k].V.U, &uv, 8);
+        std::memcpy(&v[k + 1].V.U, &uv, 8);
         ys[k] = y(data), ys[k + 1] = y(data + 48);
+        TakeLoops(v + k, st, _mm256_or_si256(xy, z), offset, order, scale);
     }
     if (k < loops) {
         const __m128i st = _mm_loadu_si128(reinterpret_cast<const __m128i *>(data));
         const __m128i rgba = PackedRgba4(_mm_loadu_si128(reinterpret_cast<const __m128i *>(data + 16)));
         const __m128i xyzf = _mm_loadu_si128(reinterpret_cast<const __m128i *>(data + 32));
         const __m128i shifted = _mm_srli_epi32(xyzf, 4);
-        const __m128i first =
-            _mm_or_si128(_mm_or_si128(_mm_and_si128(xyzf, _mm256_castsi256_si128(xyLanes)),
-                                      _mm_and_si128(shifted, _mm256_castsi256_si128(zLane))),
-                         _mm_slli_si128(rgba, 12));
+        const __m128i xy = _mm_and_si128(xyzf, _mm256_castsi256_si128(xyLanes)),
+                      z = _mm_and_si128(shifted, _mm256_castsi256_si128(zLane));
+        const __m128i first = _mm_or_si128(_mm_or_si128(xy, z), _mm_slli_si128(rgba, 12));
         const __m128i second = _mm_or_si128(
             _mm_slli_si128(st, 4), _mm_and_si128(_mm_srli_si128(shifted, 12), _mm256_castsi256_si128(fLane)));
-        _mm_storeu_si128(reinterpret_cast<__m128i *>(&v[k].X), first);
-        _mm_storeu_si128(reinterpret_cast<__m128i *>(&v[k].F), second);
-        std::memcpy(&v[k].U, &uv, 8);
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(&v[k].V.X), first);
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(&v[k].V.F), second);
+        std::memcpy(&v[k].V.U, &uv, 8);
         ys[k] = y(data);
+        // Into the slot after it too, which the odd count leaves free.
+        TakeLoops(v + k, _mm256_zextsi128_si256(st), _mm256_zextsi128_si256(_mm_or_si128(xy, z)), offset,
+                  order, scale);
     }
 }
 
@@ -475,14 +502,41 @@ template <bool kWide, bool kFan, class Place, class SetupOf>
                                                     Place &place, SetupOf &setup, uint64_t uv) {
     typedef int32_t Lanes __attribute__((vector_size(32)));
     struct Batch {
-        Vertex V[kBatchVertices];
+        // With their values as the triangles' set-up takes them in the copy
+        // for AVX2 processors.
+        std::conditional_t<kWide, TakenCorner, Vertex> V[kBatchVertices];
         // Room past the last for the eight lanes of the last triangles.
         int32_t Y[kBatchVertices + 8];
         // Each triangle's first and last row, side by side: one load.
         int32_t Rows[2 * (kBatchVertices + 8)];
     } b;
+    const size_t triangles = loops - 2;
+    auto drawn = [&](size_t t) {
+        uint32_t w3;
+        std::memcpy(&w3, data + (t + 2) * 48 + 44, 4);
+        return !((w3 >> 15) & 1);
+    };
+    size_t t = 0;
+    while (t < triangles && !drawn(t))
+        ++t;
+    // The vertices by number, whichever copy.
+    auto vertex = [&](size_t k) -> Vertex & {
+        if constexpr (kWide)
+            return b.V[k].V;
+        else
+            return b.V[k];
+    };
     if constexpr (kWide) {
-        PlaceLoopsWide(b.V, b.Y, data, loops, uv);
+        // The set-up's offset and scale, or any where no triangle is drawn.
+        uint64_t offset = 0;
+        double scale[4] = {1.0, 1.0, 1.0, 1.0};
+        if (t < triangles) {
+            const DrawSetup &ds = setup();
+            static_assert(offsetof(DrawSetup, OfY) == offsetof(DrawSetup, OfX) + 4);
+            std::memcpy(&offset, &ds.OfX, 8);
+            std::memcpy(scale, &ds.TexSize, 16);
+        }
+        PlaceLoopsWide(b.V, b.Y, data, loops, uv, offset, scale);
     } else {
         for (size_t k = 0; k < loops; ++k) {
             place(b.V[k], data + k * 48);
@@ -493,15 +547,6 @@ template <bool kWide, bool kFan, class Place, class SetupOf>
     }
     const Lanes none = {};
     std::memcpy(&b.Y[loops], &none, sizeof(none));
-    const size_t triangles = loops - 2;
-    auto drawn = [&](size_t t) {
-        uint32_t w3;
-        std::memcpy(&w3, data + (t + 2) * 48 + 44, 4);
-        return !((w3 >> 15) & 1);
-    };
-    size_t t = 0;
-    while (t < triangles && !drawn(t))
-        ++t;
     if (t < triangles) {
         const DrawSetup &ds = setup();
         // RowsInside, lane by lane (the heights fit in 32 bits).
@@ -531,11 +576,11 @@ template <bool kWide, bool kFan, class Place, class SetupOf>
             int64_t pair;
             std::memcpy(&pair, &b.Rows[2 * t], 8);
             const TriangleRowRange rows = {static_cast<int32_t>(pair), pair >> 32};
-            const Vertex &v0 = kFan ? b.V[0] : b.V[t];
+            const auto &v0 = kFan ? b.V[0] : b.V[t];
             if (rows.First > rows.Last)
                 culled += 1;
             else if constexpr (kWide)
-                DrawTriangleRowsWide(ds, v0, b.V[t + 1], b.V[t + 2], rows);
+                DrawTakenTriangleRows(ds, v0, b.V[t + 1], b.V[t + 2], rows);
             else
                 DrawTriangleRowsNarrow(ds, v0, b.V[t + 1], b.V[t + 2], rows);
         }
@@ -548,16 +593,16 @@ template <bool kWide, bool kFan, class Place, class SetupOf>
     if constexpr (kFan) {
         if (triangles & 1)
             std::swap(o1, o2);
-        std::memcpy(&s.Queue[o0], &b.V[0], sizeof(Vertex));
-        std::memcpy(&s.Queue[o1], &b.V[loops - 1], sizeof(Vertex));
-        std::memcpy(&s.Queue[o2], &b.V[loops - 2], sizeof(Vertex));
+        std::memcpy(&s.Queue[o0], &vertex(0), sizeof(Vertex));
+        std::memcpy(&s.Queue[o1], &vertex(loops - 1), sizeof(Vertex));
+        std::memcpy(&s.Queue[o2], &vertex(loops - 2), sizeof(Vertex));
     } else {
         static constexpr uint8_t kTurns[3][3] = {{0, 1, 2}, {1, 2, 0}, {2, 0, 1}};
         const uint8_t o[3] = {o0, o1, o2}, *turn = kTurns[triangles % 3];
         o0 = o[turn[0]], o1 = o[turn[1]], o2 = o[turn[2]];
-        std::memcpy(&s.Queue[o0], &b.V[loops - 2], sizeof(Vertex));
-        std::memcpy(&s.Queue[o1], &b.V[loops - 1], sizeof(Vertex));
-        std::memcpy(&s.Queue[o2], &b.V[loops - 3], sizeof(Vertex));
+        std::memcpy(&s.Queue[o0], &vertex(loops - 2), sizeof(Vertex));
+        std::memcpy(&s.Queue[o1], &vertex(loops - 1), sizeof(Vertex));
+        std::memcpy(&s.Queue[o2], &vertex(loops - 3), sizeof(Vertex));
     }
     gOrder[0] = o0, gOrder[1] = o1, gOrder[2] = o2;
 }

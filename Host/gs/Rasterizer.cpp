@@ -698,10 +698,12 @@ typedef double Quad __attribute__((vector_size(32)));
 typedef float Quad4f __attribute__((vector_size(16)));
 
 // The set-up and rows of a triangle, made part of each of the two below
-// (kWide: the one for AVX2 processors).
-template <bool kWide>
+// (kWide: the one for AVX2 processors; kTaken: the corners' values taken
+// already, in `taken`).
+template <bool kWide, bool kTaken = false>
 [[gnu::always_inline]] inline void TriangleOf(const DrawSetup &d, const Vertex &va, const Vertex &vb,
-                                              const Vertex &vc, TriangleRowRange rows) {
+                                              const Vertex &vc, TriangleRowRange rows,
+                                              const TakenCorner *const *taken = nullptr) {
     Box box;
     // The corners as (x, y) pairs, in 12.4: X and Y read as one word, the
     // offset taken from both at once.
@@ -711,26 +713,37 @@ template <bool kWide>
     auto corner = [&](const Vertex &v) {
         return _mm_sub_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i *>(&v.X)), offset);
     };
-    const __m128i ia = corner(va), ib = corner(vb), ic = corner(vc);
+    // As doubles: whole numbers within 2^17, whose differences come out
+    // exact. Taken already, their columns' least and greatest are those of
+    // the doubles.
+    __m128d pa, pb, pc;
+    int64_t minX, maxX;
+    if constexpr (kTaken) {
+        pa = _mm_load_pd(&taken[0]->X), pb = _mm_load_pd(&taken[1]->X), pc = _mm_load_pd(&taken[2]->X);
+        minX = _mm_cvttsd_si64(_mm_min_sd(_mm_min_sd(pa, pb), pc));
+        maxX = _mm_cvttsd_si64(_mm_max_sd(_mm_max_sd(pa, pb), pc));
+    }
+    __m128i ia, ib, ic;
+    if constexpr (!kTaken) {
+        ia = corner(va), ib = corner(vb), ic = corner(vc);
+        // The columns of the three at once, as (x, y) pairs.
+        typedef int Ints __attribute__((vector_size(16)));
+        const Ints xa = reinterpret_cast<Ints>(ia), xb = reinterpret_cast<Ints>(ib),
+                   xc = reinterpret_cast<Ints>(ic);
+        const Ints lowAB = xa < xb ? xa : xb, highAB = xa > xb ? xa : xb;
+        const Ints low = lowAB < xc ? lowAB : xc, high = highAB > xc ? highAB : xc;
+        minX = low[0], maxX = high[0];
+    }
     // No column between the corners inside the scissor (none of the rows'
-    // spans can reach past the corners' columns): nothing to set up. The
-    // columns of the three at once, as (x, y) pairs.
-    typedef int Ints __attribute__((vector_size(16)));
-    const Ints xa = reinterpret_cast<Ints>(ia), xb = reinterpret_cast<Ints>(ib),
-               xc = reinterpret_cast<Ints>(ic);
-    const Ints lowAB = xa < xb ? xa : xb, highAB = xa > xb ? xa : xb;
-    const Ints low = lowAB < xc ? lowAB : xc, high = highAB > xc ? highAB : xc;
-    const int64_t minX = low[0], maxX = high[0];
+    // spans can reach past the corners' columns): nothing to set up.
     const int64_t left = std::max<int64_t>(CeilDiv16(minX), d.ScX0);
     const int64_t right = std::min<int64_t>(CeilDiv16(maxX) - 1, d.ScX1);
     if (left > right) {
         Finish(d, box);
         return;
     }
-    // As doubles: whole numbers within 2^17, whose differences come out
-    // exact.
-    auto pair = [&](__m128i c) { return _mm_cvtepi32_pd(c); };
-    const __m128d pa = pair(ia), pb = pair(ib), pc = pair(ic);
+    if constexpr (!kTaken)
+        pa = _mm_cvtepi32_pd(ia), pb = _mm_cvtepi32_pd(ib), pc = _mm_cvtepi32_pd(ic);
     // Top to bottom (ordered as before the offset); equal heights keep their
     // order. Odd: swapped an odd number of times (each flips the sign of the
     // corners' cross product).
@@ -797,7 +810,11 @@ template <bool kWide>
         int stFlat = 0, zqFlat = 0;
         if constexpr (kWide) {
             const Quad scale = __builtin_shufflevector(size, _mm_set1_pd(1.0), 0, 1, 2, 3);
-            auto take = [&](const Vertex &u, Quad &to) {
+            auto take = [&](const Vertex &u, int i, Quad &to) {
+                if constexpr (kTaken) {
+                    std::memcpy(&to, taken[i]->Stqz, sizeof(to));
+                    return;
+                }
                 // U, read as the fourth lane, is replaced with Z: one
                 // conversion and one blend (the vector forms split them
                 // into halves and joins).
@@ -807,7 +824,7 @@ template <bool kWide>
                 asm("vblendpd $8, %2, %1, %0" : "=x"(to) : "x"(f * scale), "x"(Quad{z, z, z, z}));
             };
             Quad v1, v2;
-            take(va, at0), take(vb, v1), take(vc, v2);
+            take(va, 0, at0), take(vb, 1, v1), take(vc, 2, v2);
             const Quad a1 = v1 - at0, a2 = v2 - at0;
             const double sdx1 = _mm_cvtsd_f64(dx1), sdy1 = _mm_cvtsd_f64(dy1);
             const double sdx2 = _mm_cvtsd_f64(dx2), sdy2 = _mm_cvtsd_f64(dy2), sdd = _mm_cvtsd_f64(dd);
@@ -1111,6 +1128,13 @@ __attribute__((target("avx2"))) void DrawTriangleRowsWide(const DrawSetup &d, co
                                                           const Vertex &vb, const Vertex &vc,
                                                           TriangleRowRange rows) {
     TriangleOf<true>(d, va, vb, vc, rows);
+}
+
+__attribute__((target("avx2"))) void DrawTakenTriangleRows(const DrawSetup &d, const TakenCorner &ta,
+                                                           const TakenCorner &tb, const TakenCorner &tc,
+                                                           TriangleRowRange rows) {
+    const TakenCorner *const taken[3] = {&ta, &tb, &tc};
+    TriangleOf<true, true>(d, ta.V, tb.V, tc.V, rows, taken);
 }
 
 void DrawTriangleRows(const DrawSetup &d, const Vertex &va, const Vertex &vb, const Vertex &vc,

@@ -40,6 +40,19 @@ __attribute__((target("avx2"))) void DrawTriangleRowsWide(const DrawSetup &d, co
                                                           TriangleRowRange rows);
 void DrawTriangleRowsNarrow(const DrawSetup &d, const Vertex &a, const Vertex &b, const Vertex &c,
                             TriangleRowRange rows);
+// A vertex and its values as the copy for AVX2 processors sets a triangle
+// up from them, worked out once for all the triangles of a strip that share
+// it: S and T scaled to the texture's size, Q and Z (the doubles of
+// TexSize * (S, T), Q, Z), and its corner after the offset.
+struct alignas(32) TakenCorner {
+    double Stqz[4];
+    double X, Y;
+    Vertex V;
+};
+// DrawTriangleRowsWide with the corners' values taken already.
+__attribute__((target("avx2"))) void DrawTakenTriangleRows(const DrawSetup &d, const TakenCorner &a,
+                                                           const TakenCorner &b, const TakenCorner &c,
+                                                           TriangleRowRange rows);
 // Draws any held triangle spans first.
 void DrawSprite(const DrawSetup &d, const Vertex &a, const Vertex &b);
 
