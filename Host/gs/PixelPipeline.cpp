@@ -365,8 +365,11 @@ struct TexelFetch {
     explicit TexelFetch(const TextureView &tv)
         : E(*tv.Entry), Texels(tv.Entry->Texels.get()), Wms(tv.Wms), Wmt(tv.Wmt), Width(tv.Width),
           Height(tv.Height), MinU(tv.MinU), MaxU(tv.MaxU), MinV(tv.MinV), MaxV(tv.MaxV), MaskU(tv.Width - 1),
-          MaskV(tv.Height - 1), Shift(tv.Entry->WidthShift), Decoded(tv.Entry->TilesValid == tv.Entry->Tiles),
-          Repeat(tv.Wms == 0 && tv.Wmt == 0) {}
+          MaskV(tv.Height - 1), Shift(tv.Entry->WidthShift), Decoded(DecodedOf(tv)), Repeat(RepeatsOf(tv)) {}
+
+    // Told from the view alone, for paths that choose before making a fetch.
+    static bool DecodedOf(const TextureView &tv) { return tv.Entry->TilesValid == tv.Entry->Tiles; }
+    static bool RepeatsOf(const TextureView &tv) { return tv.Wms == 0 && tv.Wmt == 0; }
 
     uint32_t WrapU(int32_t i) const {
         return Repeat ? static_cast<uint32_t>(i) & MaskU : WrapCoordinate(i, Wms, Width, MinU, MaxU);
@@ -1990,9 +1993,6 @@ __attribute__((always_inline)) inline void AskForLines(const uint8_t *bytes, con
     _mm_prefetch(at + size_t(px.DepthUnit[n - 1]) * depthBytes, _MM_HINT_T0);
 }
 
-// The filter, the shading and the blending are constants of each
-// instance: the loop carries no choice the primitive has made. The run's
-// arrays hold three pixels past its end (copies of its last).
 // Calls `body` with whether the depth test is "greater" and whether the
 // colour is neutral as types, so that each of the four is a loop of its own.
 template <class Body>
@@ -2005,6 +2005,9 @@ __attribute__((always_inline)) inline void ByTestAndNeutral(bool greater, bool n
         neutral ? body(no, yes) : body(no, no);
 }
 
+// The filter, the shading and the blending are constants of each
+// instance: the loop carries no choice the primitive has made. The run's
+// arrays hold three pixels past its end (copies of its last).
 template <Storage Depth, bool Linear, bool Gouraud, BlendKind Blend, bool Wide>
 __attribute__((always_inline)) inline void FastRunOf(const FastSpan &f, const DrawSetup &d, int32_t n,
                                                      const RunPixels &px, uint8_t *bytes) {
@@ -2017,8 +2020,8 @@ __attribute__((always_inline)) inline void FastRunOf(const FastSpan &f, const Dr
     // at a time with the colours: taken before the rest of the set-up,
     // none of which it needs.
     if constexpr (Wide && Linear && Blend == BLEND_OFF_UNMASKED && !Gouraud && Depth != HALF)
-        if (k.TestedEights && px.Depth && !px.Paired && n >= 8 && d.Tex.Wms == 0 && d.Tex.Wmt == 0 &&
-            d.Tex.Entry->TilesValid == d.Tex.Entry->Tiles)
+        if (k.TestedEights && px.Depth && !px.Paired && n >= 8 && TexelFetch::RepeatsOf(d.Tex) &&
+            TexelFetch::DecodedOf(d.Tex))
             // (The columns are made with the quads.)
             if (RepeatQuads(*d.Tex.Entry))
                 if (const uint32_t *columns = RepeatQuadColumns(*d.Tex.Entry)) {
@@ -2035,8 +2038,8 @@ __attribute__((always_inline)) inline void FastRunOf(const FastSpan &f, const Dr
     // A detail pass of one colour over a repeating texture whose quads
     // are made, its depths tested as its colours are worked out: the same.
     if constexpr (Wide && Linear && Blend == BLEND_SCALED && !Gouraud)
-        if (k.ScaledTogether && px.Depth && !px.Paired && d.Tex.Wms == 0 && d.Tex.Wmt == 0 &&
-            d.Tex.Entry->TilesValid == d.Tex.Entry->Tiles)
+        if (k.ScaledTogether && px.Depth && !px.Paired && TexelFetch::RepeatsOf(d.Tex) &&
+            TexelFetch::DecodedOf(d.Tex))
             if (const uint32_t *quads = RepeatQuads(*d.Tex.Entry)) {
                 const uint32_t *alphaQuads = RepeatAlphaQuads(*d.Tex.Entry);
                 const TexelFetch fetch(d.Tex);
