@@ -3898,12 +3898,11 @@ int DrawShortSpans(const DrawSetup &d, const Plan &p, const Span *spans, int cou
     int runs = 0;
     RunPlaces::Arrays *a = &places.Runs[0];
     RunPixels px{u, v, a->Unit, a->Dest, a->Depth, colour, flatPair};
-    px.Asked = true; // span by span, below
+    // Lines are not asked for: a short span's mostly came in with its
+    // neighbours', and asking cost more than the misses it saved.
+    px.Asked = true;
     // A copy: stores into the runs' arrays could otherwise alias the plan's.
     const PairRows pairRows = *p.Pair;
-    // 0 where depth's lines are not read: its prefetches then ask for the
-    // buffer's first line, which is cheaper than a branch in every span.
-    const size_t depthBytes = !(c.depthRead || c.zWrite) ? 0 : c.depthStorage == HALF ? 2 : 4;
     const uint64_t zTop = uint64_t(c.zMax) << 16 | 0xFFFF;
     auto draw = [&](int32_t n) {
         PadWith(u, n), PadWith(v, n);
@@ -3952,14 +3951,6 @@ int DrawShortSpans(const DrawSetup &d, const Plan &p, const Span *spans, int cou
                     FillUnits(p.FrameRows->Row(static_cast<uint32_t>(sp.Y)), sp.X0, w, unit + n);
                     FillUnits(p.DepthRows->Row(static_cast<uint32_t>(sp.Y)), sp.X0, w, dest + n);
                 }
-                // The span's lines are asked for now: the run is drawn once its
-                // other spans are set up, and by then they have come.
-                const char *at = reinterpret_cast<const char *>(c.bytes);
-                const uint32_t *frameUnits = unit + n, *depthUnits = dest + n;
-                _mm_prefetch(at + size_t(frameUnits[0]) * 4, _MM_HINT_T0);
-                _mm_prefetch(at + size_t(frameUnits[w - 1]) * 4, _MM_HINT_T0);
-                _mm_prefetch(at + size_t(depthUnits[0]) * depthBytes, _MM_HINT_T0);
-                _mm_prefetch(at + size_t(depthUnits[w - 1]) * depthBytes, _MM_HINT_T0);
                 ShortSpanDepths<Wide>(sp, w, c.zMax, zTop, a->Depth + n);
             }
             n += w;
