@@ -217,45 +217,51 @@ template <bool Unshifted, bool OnceQ = false>
 // half one step of four on). False, with nothing stored, where Q steps.
 template <bool Unshifted>
 __attribute__((target("avx2"))) inline bool CoordinatesOfSteadyQ(const Span &sp, int32_t n, int32_t *u, int32_t *v,
-                                                                 uint32_t shift, const CoordinateConstants &k) {
+                                                                 uint32_t shift) {
     // dQ of 0 or -0 by its bits: one integer test, not a compare of floats.
     uint32_t dq;
     std::memcpy(&dq, &sp.dQ, 4);
     if ((dq & 0x7FFFFFFFu) != 0)
         return false;
     const __m128i by = _mm_cvtsi32_si128(static_cast<int>(shift));
-    const __m128 inv = _mm_set1_ps(1.0f / (sp.Q + sp.dQ));
-    auto fourOf = [&](__m128 s, __m128 t, int32_t i) __attribute__((target("avx2"), always_inline)) {
-        const __m128i cu = RoundedToFixed16(_mm_mul_ps(s, inv), k), cv = RoundedToFixed16(_mm_mul_ps(t, inv), k);
-        _mm_storeu_si128(reinterpret_cast<__m128i *>(u + i), Unshifted ? cu : _mm_sra_epi32(cu, by));
-        _mm_storeu_si128(reinterpret_cast<__m128i *>(v + i), Unshifted ? cv : _mm_sra_epi32(cv, by));
+    const __m256 inv8 = _mm256_set1_ps(1.0f / (sp.Q + sp.dQ));
+    const __m256 fixed16 = _mm256_set1_ps(kFixed16[0]), limits = _mm256_set1_ps(kLimits[0]),
+                 lowLimits = _mm256_set1_ps(kLowLimits[0]);
+    // S and T side by side, each in four lanes of its half: one product and
+    // one sum make the first four pixels' s and t, as two would lane by lane.
+    static_assert(offsetof(Span, T) == offsetof(Span, S) + 4 && offsetof(Span, dT) == offsetof(Span, dS) + 4);
+    auto halves = [&](const float &first) __attribute__((target("avx2"), always_inline)) {
+        const __m128 pair = _mm_castpd_ps(_mm_load_sd(reinterpret_cast<const double *>(&first)));
+        return _mm256_permutevar8x32_ps(_mm256_castps128_ps256(pair), _mm256_setr_epi32(0, 0, 0, 0, 1, 1, 1, 1));
+    };
+    const __m256 d = halves(sp.dS);
+    const __m256 st = _mm256_add_ps(halves(sp.S), _mm256_mul_ps(_mm256_setr_ps(0, 1, 2, 3, 0, 1, 2, 3), d));
+    auto fixed = [&](__m256 v) __attribute__((target("avx2"), always_inline)) {
+        const __m256i c = FloorToFixed16(_mm256_mul_ps(v, inv8), fixed16, limits, lowLimits);
+        return Unshifted ? c : _mm256_sra_epi32(c, by);
     };
     if (n <= 4) {
-        const __m128 steps = _mm_setr_ps(0.0f, 1.0f, 2.0f, 3.0f);
-        fourOf(_mm_add_ps(_mm_set1_ps(sp.S), _mm_mul_ps(steps, _mm_set1_ps(sp.dS))),
-               _mm_add_ps(_mm_set1_ps(sp.T), _mm_mul_ps(steps, _mm_set1_ps(sp.dT))), 0);
+        const __m256i c = fixed(st);
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(u), _mm256_castsi256_si128(c));
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(v), _mm256_extracti128_si256(c, 1));
         return true;
     }
-    const __m256 steps = _mm256_setr_ps(0.0f, 1.0f, 2.0f, 3.0f, 0.0f, 1.0f, 2.0f, 3.0f), four = _mm256_set1_ps(4.0f);
-    const __m256 ds = _mm256_set1_ps(sp.dS), dt = _mm256_set1_ps(sp.dT);
-    const __m256 ds8 = _mm256_mul_ps(ds, four), dt8 = _mm256_mul_ps(dt, four), inv8 = Halves(inv, inv);
-    const __m256 s4 = _mm256_add_ps(_mm256_set1_ps(sp.S), _mm256_mul_ps(steps, ds)),
-                 t4 = _mm256_add_ps(_mm256_set1_ps(sp.T), _mm256_mul_ps(steps, dt));
-    __m256 s8 = _mm256_blend_ps(s4, _mm256_add_ps(s4, ds8), 0xF0),
-           t8 = _mm256_blend_ps(t4, _mm256_add_ps(t4, dt8), 0xF0);
+    // The next four pixels' (a step of four on), and each half's step to
+    // the next eight.
+    const __m256 d4 = _mm256_mul_ps(d, _mm256_set1_ps(4.0f)), next4 = _mm256_add_ps(st, d4);
+    const __m256 ds8 = _mm256_permute2f128_ps(d4, d4, 0x00), dt8 = _mm256_permute2f128_ps(d4, d4, 0x11);
+    __m256 s8 = _mm256_permute2f128_ps(st, next4, 0x20), t8 = _mm256_permute2f128_ps(st, next4, 0x31);
     auto eight = [&](int32_t i) __attribute__((target("avx2"), always_inline)) {
-        const __m256 fixed16 = _mm256_set1_ps(kFixed16[0]), limits = _mm256_set1_ps(kLimits[0]),
-                     lowLimits = _mm256_set1_ps(kLowLimits[0]);
-        const __m256i cu = FloorToFixed16(_mm256_mul_ps(s8, inv8), fixed16, limits, lowLimits),
-                      cv = FloorToFixed16(_mm256_mul_ps(t8, inv8), fixed16, limits, lowLimits);
-        _mm256_storeu_si256(reinterpret_cast<__m256i *>(u + i), Unshifted ? cu : _mm256_sra_epi32(cu, by));
-        _mm256_storeu_si256(reinterpret_cast<__m256i *>(v + i), Unshifted ? cv : _mm256_sra_epi32(cv, by));
+        _mm256_storeu_si256(reinterpret_cast<__m256i *>(u + i), fixed(s8));
+        _mm256_storeu_si256(reinterpret_cast<__m256i *>(v + i), fixed(t8));
     };
     auto next = [&]() __attribute__((target("avx2"), always_inline)) {
         s8 = _mm256_add_ps(_mm256_add_ps(s8, ds8), ds8), t8 = _mm256_add_ps(_mm256_add_ps(t8, dt8), dt8);
     };
+    // Four left: the low halves, as four lanes would make them.
     auto fourAt = [&](int32_t i) __attribute__((target("avx2"), always_inline)) {
-        fourOf(_mm256_castps256_ps128(s8), _mm256_castps256_ps128(t8), i);
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(u + i), _mm256_castsi256_si128(fixed(s8)));
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(v + i), _mm256_castsi256_si128(fixed(t8)));
     };
     Eights(
         n, true, [&]() __attribute__((target("avx2"), always_inline)) { eight(0); }, eight, next, fourAt);
@@ -286,7 +292,7 @@ template <bool Unshifted = false, bool FromStart = false, bool Eight = false, bo
         return;
     }
     if constexpr (OnceQ && FromStart)
-        if (CoordinatesOfSteadyQ<Unshifted>(sp, n, u, v, shift, k)) {
+        if (CoordinatesOfSteadyQ<Unshifted>(sp, n, u, v, shift)) {
             s += static_cast<float>(n) * sp.dS, t += static_cast<float>(n) * sp.dT,
                 qq += static_cast<float>(n) * sp.dQ;
             return;
