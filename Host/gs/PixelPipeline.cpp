@@ -214,15 +214,10 @@ template <bool Unshifted, bool OnceQ = false>
 // span from its start whose Q stays (a step of 0, either sign): every
 // lane's Q is Q + dQ, so one division makes the reciprocal. Eight pixels a
 // step, each lane's s and t as its four-pixel lane makes them (the high
-// half one step of four on). False, with nothing stored, where Q steps.
+// half one step of four on). SteadyQCoordinates takes the span's Q as steady.
 template <bool Unshifted>
-__attribute__((target("avx2"))) inline bool CoordinatesOfSteadyQ(const Span &sp, int32_t n, int32_t *u, int32_t *v,
-                                                                 uint32_t shift) {
-    // dQ of 0 or -0 by its bits: one integer test, not a compare of floats.
-    uint32_t dq;
-    std::memcpy(&dq, &sp.dQ, 4);
-    if ((dq & 0x7FFFFFFFu) != 0)
-        return false;
+__attribute__((target("avx2"))) inline void SteadyQCoordinates(const Span &sp, int32_t n, int32_t *u, int32_t *v,
+                                                               uint32_t shift) {
     const __m128i by = _mm_cvtsi32_si128(static_cast<int>(shift));
     const __m256 inv8 = _mm256_set1_ps(1.0f / (sp.Q + sp.dQ));
     const __m256 fixed16 = _mm256_set1_ps(kFixed16[0]), limits = _mm256_set1_ps(kLimits[0]),
@@ -244,7 +239,7 @@ __attribute__((target("avx2"))) inline bool CoordinatesOfSteadyQ(const Span &sp,
         const __m256i c = fixed(st);
         _mm_storeu_si128(reinterpret_cast<__m128i *>(u), _mm256_castsi256_si128(c));
         _mm_storeu_si128(reinterpret_cast<__m128i *>(v), _mm256_extracti128_si256(c, 1));
-        return true;
+        return;
     }
     // The next four pixels' (a step of four on), and each half's step to
     // the next eight.
@@ -265,6 +260,23 @@ __attribute__((target("avx2"))) inline bool CoordinatesOfSteadyQ(const Span &sp,
     };
     Eights(
         n, true, [&]() __attribute__((target("avx2"), always_inline)) { eight(0); }, eight, next, fourAt);
+}
+
+// Whether a span's Q stays: a dQ of 0 or -0 by its bits, one integer test,
+// not a compare of floats.
+inline bool SteadyQ(const Span &sp) {
+    uint32_t dq;
+    std::memcpy(&dq, &sp.dQ, 4);
+    return (dq & 0x7FFFFFFFu) == 0;
+}
+
+// SteadyQCoordinates where Q stays; false, with nothing stored, where it steps.
+template <bool Unshifted>
+__attribute__((target("avx2"))) inline bool CoordinatesOfSteadyQ(const Span &sp, int32_t n, int32_t *u, int32_t *v,
+                                                                 uint32_t shift) {
+    if (!SteadyQ(sp))
+        return false;
+    SteadyQCoordinates<Unshifted>(sp, n, u, v, shift);
     return true;
 }
 
@@ -3780,9 +3792,14 @@ struct RecentPlaces {
 RecentPlaces recentPlaces;
 
 // Coordinates for the whole of a short span (Coordinates from its start).
-template <bool Unshifted, bool OnceQ>
+// Steady: the span takes STQ and its Q stays (tested over the call's spans).
+template <bool Unshifted, bool OnceQ, bool Steady = false>
 [[gnu::always_inline]] inline void ShortSpanCoordinates(const Span &sp, int32_t n, int32_t *u, int32_t *v,
                                                         uint32_t shift, const CoordinateConstants &k) {
+    if constexpr (Steady) {
+        SteadyQCoordinates<Unshifted>(sp, n, u, v, shift);
+        return;
+    }
     float s, t, q;
     Coordinates<Unshifted, true, false, OnceQ>(sp, 0, n, s, t, q, u, v, nullptr, shift, k);
 }
@@ -3865,6 +3882,11 @@ int DrawShortSpans(const DrawSetup &d, const Plan &p, const Span *spans, int cou
     int shortSpans = 0;
     // Their own shifts too, where they take them: most are 0.
     uint32_t shifts = 0;
+    // dQ and the UV flag (and its padding, which at worst takes the longer
+    // way) of every span: where every dQ is 0 or -0 and none takes UV, each
+    // span's coordinates are made by one reciprocal, with no test of its own.
+    static_assert(offsetof(Span, UseUV) == offsetof(Span, dQ) + 4);
+    uint64_t steps = 0;
     // Against: 1 compares each span with the same one's, 2 keeps it in fresh.
     auto scan = [&](int end, auto against) __attribute__((always_inline)) {
         for (; shortSpans < end && spans[shortSpans].X1 - spans[shortSpans].X0 <= kRun; ++shortSpans) {
@@ -3873,6 +3895,11 @@ int DrawShortSpans(const DrawSetup &d, const Plan &p, const Span *spans, int cou
                                                  channels(sp.dR)));
             if (!Shifted)
                 shifts |= sp.Shift;
+            if (Wide) {
+                uint64_t word;
+                std::memcpy(&word, &sp.dQ, 8);
+                steps |= word;
+            }
             if (decltype(against)::value == 1)
                 differs = _mm_or_si128(differs, RunPlaces::Differs(sp, same->Spans[shortSpans]));
             else if (decltype(against)::value == 2)
@@ -3888,6 +3915,7 @@ int DrawShortSpans(const DrawSetup &d, const Plan &p, const Span *spans, int cou
     if (shortSpans == keptEnd)
         scan(count, std::integral_constant<int, 0>());
     count = shortSpans;
+    const bool steady = Wide && (steps & 0xFF7FFFFFFFull) == 0;
     const bool flat = _mm_movemask_epi8(_mm_cmpeq_epi32(off, _mm_setzero_si128())) == 0xFFFF;
     const FastSpan &f = *p.F;
     const FastRunFn run = flat ? p.FlatRun : p.ShadedRun;
@@ -3926,7 +3954,8 @@ int DrawShortSpans(const DrawSetup &d, const Plan &p, const Span *spans, int cou
     // four spans at a time before they are placed.
     PairRows::Starts starts;
     // Spans of no shift store their coordinates as made.
-    auto place = [&](auto unshifted, auto placed, auto paired, auto shaded) __attribute__((always_inline)) {
+    auto place = [&](auto unshifted, auto placed, auto paired, auto shaded, auto steadyQ)
+                     __attribute__((always_inline)) {
         for (int i = 0; i < count; ++i) {
             const Span &sp = spans[i];
             const int32_t w = sp.X1 - sp.X0;
@@ -3940,7 +3969,8 @@ int DrawShortSpans(const DrawSetup &d, const Plan &p, const Span *spans, int cou
             }
             // Unshifted: every span's own shift is 0, not read again.
             const uint32_t by = decltype(unshifted)::value ? 0 : Shifted ? shift : sp.Shift;
-            ShortSpanCoordinates<decltype(unshifted)::value, Wide>(sp, w, u + n, v + n, by, p.Coordinates);
+            ShortSpanCoordinates<decltype(unshifted)::value, Wide, decltype(steadyQ)::value>(sp, w, u + n, v + n, by,
+                                                                                             p.Coordinates);
             if constexpr (decltype(shaded)::value) {
                 if constexpr (Wide)
                     FragmentsByFour(sp, w, colour + n);
@@ -3965,11 +3995,17 @@ int DrawShortSpans(const DrawSetup &d, const Plan &p, const Span *spans, int cou
     // Each instance with only the work it does, so that its values stay in
     // registers.
     auto placeKept = [&](auto unshifted) __attribute__((always_inline)) {
-        auto shade = [&](auto placed, auto paired) __attribute__((always_inline)) {
+        auto shadeAs = [&](auto placed, auto paired, auto steadyQ) __attribute__((always_inline)) {
             if (flat)
-                place(unshifted, placed, paired, std::false_type());
+                place(unshifted, placed, paired, std::false_type(), steadyQ);
             else
-                place(unshifted, placed, paired, std::true_type());
+                place(unshifted, placed, paired, std::true_type(), steadyQ);
+        };
+        auto shade = [&](auto placed, auto paired) __attribute__((always_inline)) {
+            if (Wide && steady)
+                shadeAs(placed, paired, std::bool_constant<Wide>());
+            else
+                shadeAs(placed, paired, std::false_type());
         };
         using Apart = std::integral_constant<int, 0>;
         using Paired = std::integral_constant<int, 1>;

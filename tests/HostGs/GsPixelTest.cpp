@@ -627,6 +627,45 @@ TEST(GsPixel, ShortSpansTogetherDrawAsEachAlone) {
     }
 }
 
+// Spans whose Q stays drawn together with one whose Q steps (the first, one
+// in the middle or the last): each comes out as drawn alone, the stepping
+// one's coordinates divided pixel by pixel.
+TEST(GsPixel, ShortSpansOfASteadyQWithOneThatStepsDrawAsEachAlone) {
+    TextureCacheEntry texture;
+    ScatteredTexture(texture, 0x85EBCA6Bu);
+    const int32_t widths[] = {3, 9, 17, 5, 12, 1, 20, 7, 4, 15, 8, 11};
+    for (size_t stepping : {size_t(0), size_t(5), std::size(widths) - 1}) {
+        std::vector<Span> spans(std::size(widths));
+        for (size_t i = 0; i < spans.size(); ++i) {
+            Span &sp = spans[i];
+            sp.Y = int32_t(i), sp.X0 = int32_t(i * 5 % 30), sp.X1 = sp.X0 + widths[i];
+            sp.Q = 1.0f + 0.1f * float(i), sp.S = sp.Q * (1.5f + float(i)), sp.T = sp.Q * (14.0f - float(i));
+            sp.dS = 0.37f * sp.Q, sp.dT = -0.29f * sp.Q, sp.dQ = i % 2 ? -0.0f : 0.0f;
+            if (i == stepping)
+                // Q halves along the span: its texels run twice as fast at its end.
+                sp.dQ = -0.5f * sp.Q / float(widths[i]);
+            sp.Z = int64_t(1000 + i) << 16;
+            sp.R = sp.G = sp.B = sp.A = 0x800000;
+        }
+        const DrawSetup d = SpansSetup(texture);
+        std::vector<uint32_t> drawn[2];
+        for (int way = 0; way < 2; ++way) {
+            StartScene(128, 64);
+            Fill(128, 64, 0x5A5A5A5Au, 2);
+            Fill(128, 64, 0, 2, PSMZ32, 256);
+            if (way == 0)
+                for (const Span &sp : spans)
+                    DrawSpans(d, &sp, 1);
+            else
+                DrawSpans(d, spans.data(), static_cast<int>(spans.size()));
+            drawn[way] = FrameAndDepth();
+        }
+        for (size_t i = 0; i < drawn[0].size(); ++i)
+            ASSERT_EQ(drawn[1][i], drawn[0][i]) << "stepping " << stepping << " pixel " << (i / 2) % 128 << ","
+                                                << i / 256 << (i % 2 ? " depth" : " colour");
+    }
+}
+
 // Shaded short spans drawn together over texels of 0x80 (which modulate to
 // the fragment's own colour): each pixel has its channels' whole parts at
 // its place along the span, clamped to 0 and 255 where they run past them.
