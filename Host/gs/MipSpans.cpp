@@ -264,10 +264,10 @@ __attribute__((target("avx2"))) int ChoiceOfAllWide(const Ranges &r, const Span 
     // A span taken twice changes none of the bounds: the last eight end
     // with the last span, fewer than eight take the last again.
     if (count >= 8) {
-        for (int i = 0; i < count; i += 8) {
-            const Span *s = spans + std::min(i, count - 8);
+        const Span *const last = spans + (count - 8);
+        for (const Span *s = spans; s < last; s += 8)
             group(s[0], s[1], s[2], s[3], s[4], s[5], s[6], s[7]);
-        }
+        group(last[0], last[1], last[2], last[3], last[4], last[5], last[6], last[7]);
     } else {
         auto at = [&](int k) -> const Span & { return spans[std::min(k, count - 1)]; };
         group(at(0), at(1), at(2), at(3), at(4), at(5), at(6), at(7));
