@@ -1919,13 +1919,13 @@ struct WideEight {
     // draws some again as the first time (see WideDepths::Eights; the
     // frame is only written).
     template <Storage Depth, bool Greater, bool Neutral>
-    __attribute__((target("avx2"))) static void TestedSteps(uint8_t *m, const uint32_t *frameUnit,
-                                                            const uint32_t *depthUnit, const uint32_t *depths,
-                                                            int32_t n, const QuadIndex &q, const uint32_t *columns,
-                                                            const int32_t *u, const int32_t *v, __m128i flat,
+    __attribute__((target("avx2"))) static void TestedSteps(uint8_t *m, const RunPixels &px, int32_t n,
+                                                            const TextureView &tv, const uint32_t *columns,
                                                             const RunConstants &k) {
         // Made before the loop: stores into local memory could alias the originals.
-        const SmallKeys keys(q, flat, k.Fba);
+        const uint32_t *frameUnit = px.FrameUnit, *depthUnit = px.DepthUnit, *depths = px.Depth;
+        const int32_t *u = px.U, *v = px.V;
+        const SmallKeys keys(QuadIndex(TexelFetch(tv)), Unpack2(px.Flat), k.Fba);
         for (int32_t i = 0;;) {
             const __m256i z = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(depths + i));
             const uint32_t live = WideDepths::Eight<Depth, true, true, Greater, false>(m, depthUnit + i, z);
@@ -2026,67 +2026,88 @@ __attribute__((always_inline)) inline void ByTestAndNeutral(bool greater, bool n
 // The filter, the shading and the blending are constants of each
 // instance: the loop carries no choice the primitive has made. The run's
 // arrays hold three pixels past its end (copies of its last).
+// A detail pass of one colour over a repeating texture whose quads are
+// made, its depths tested as its colours are worked out, eight pixels a
+// step and the last four or fewer by a four.
+template <Storage Depth, bool Greater, bool Neutral>
+__attribute__((target("avx2"), noinline)) void ScaledTogetherRun(uint8_t *bytes, const RunPixels &px, int32_t n,
+                                                                 const TextureView &tv, const uint32_t *quads,
+                                                                 const uint32_t *alphaQuads,
+                                                                 const RunConstants &k) {
+    const QuadIndex quadIndex{TexelFetch(tv)};
+    const __m128i flat = Unpack2(px.Flat), zero = _mm_setzero_si128();
+    const __m128i flatAlpha = _mm_set1_epi16(static_cast<int16_t>(px.Flat[0] >> 24));
+    const uint32_t *frameUnit = px.FrameUnit, *depthUnit = px.DepthUnit, *depths = px.Depth;
+    const int32_t *u = px.U, *v = px.V;
+    const DepthTogether<Greater> test;
+    int32_t i = 0;
+    if (n > 4)
+        i = WideEight::Steps<Depth, false, BLEND_SCALED, Neutral, false>(bytes, frameUnit, depthUnit, depths, 0, n,
+                                                                         test, quadIndex, quads, alphaQuads, u, v,
+                                                                         flat, flatAlpha, k);
+    for (; i < n; i += 4) {
+        const uint32_t live = DepthsTogether<Depth>(bytes, depthUnit + i, depths + i, n - i, test);
+        if (!live)
+            continue;
+        const __m128i old = Load4<WORD>(bytes, frameUnit + i);
+        WriteFour<false, true>(
+            bytes, frameUnit + i, live, old,
+            WideFour::Scaled<Neutral>(quadIndex, alphaQuads, u + i, v + i, flatAlpha, old, k.Fba), zero, k);
+    }
+}
+
+// The runs that take a loop of eights of their own, tried before the rest
+// of a run's set-up, none of which they need: a small repeating texture
+// whose depths are tested and written with the colours, and a detail pass
+// (ScaledTogetherRun). False where the run is neither.
+template <Storage Depth, BlendKind Blend>
+__attribute__((target("avx2"), always_inline)) inline bool EightsRun(const FastSpan &f, const DrawSetup &d,
+                                                                     int32_t n, const RunPixels &px,
+                                                                     uint8_t *bytes) {
+    const RunConstants &k = *f.K;
+    const TextureView &tv = d.Tex;
+    if constexpr (Blend == BLEND_OFF_UNMASKED) {
+        if (!(k.TestedEights && px.Depth && !px.Paired && n >= 8 && TexelFetch::RepeatsOf(tv) &&
+              TexelFetch::DecodedOf(tv)))
+            return false;
+        // (The columns are made with the quads.)
+        if (!RepeatQuads(*tv.Entry))
+            return false;
+        const uint32_t *columns = RepeatQuadColumns(*tv.Entry);
+        if (!columns)
+            return false;
+        auto tested = [&](auto greater, auto neutral) __attribute__((always_inline)) {
+            WideEight::TestedSteps<Depth, decltype(greater)::value, decltype(neutral)::value>(bytes, px, n, tv,
+                                                                                              columns, k);
+        };
+        ByTestAndNeutral(f.Ztst == 3, px.Flat[0] == 0x80808080u, tested);
+        return true;
+    } else {
+        if (!(k.ScaledTogether && px.Depth && !px.Paired && TexelFetch::RepeatsOf(tv) && TexelFetch::DecodedOf(tv)))
+            return false;
+        const uint32_t *quads = RepeatQuads(*tv.Entry);
+        if (!quads)
+            return false;
+        const uint32_t *alphaQuads = RepeatAlphaQuads(*tv.Entry);
+        auto scaled = [&](auto greater, auto neutral) __attribute__((always_inline)) {
+            ScaledTogetherRun<Depth, decltype(greater)::value, decltype(neutral)::value>(bytes, px, n, tv, quads,
+                                                                                         alphaQuads, k);
+        };
+        ByTestAndNeutral(f.Ztst == 3, px.Flat[0] >> 24 == 0x80, scaled);
+        return true;
+    }
+}
+
+// The filter, the shading and the blending are constants of each
+// instance: the loop carries no choice the primitive has made. The run's
+// arrays hold three pixels past its end (copies of its last), and its
+// lines are asked for (AskForLines) already.
 template <Storage Depth, bool Linear, bool Gouraud, BlendKind Blend, bool Wide>
 __attribute__((always_inline)) inline void FastRunOf(const FastSpan &f, const DrawSetup &d, int32_t n,
                                                      const RunPixels &px, uint8_t *bytes) {
     const int32_t *u = px.U, *v = px.V;
     const uint32_t *frameUnit = px.FrameUnit;
-    if (!px.Asked)
-        AskForLines<Depth>(bytes, px, n, f.DepthRead || f.DepthWrite);
     const RunConstants &k = *f.K;
-    // A small repeating texture whose depths are tested and written eight
-    // at a time with the colours: taken before the rest of the set-up,
-    // none of which it needs.
-    if constexpr (Wide && Linear && Blend == BLEND_OFF_UNMASKED && !Gouraud && Depth != HALF)
-        if (k.TestedEights && px.Depth && !px.Paired && n >= 8 && TexelFetch::RepeatsOf(d.Tex) &&
-            TexelFetch::DecodedOf(d.Tex))
-            // (The columns are made with the quads.)
-            if (RepeatQuads(*d.Tex.Entry))
-                if (const uint32_t *columns = RepeatQuadColumns(*d.Tex.Entry)) {
-                    const TexelFetch fetch(d.Tex);
-                    const QuadIndex quadIndex(fetch);
-                    const __m128i flat = Unpack2(px.Flat);
-                    auto tested = [&](auto greater, auto neutral) __attribute__((always_inline)) {
-                        WideEight::TestedSteps<Depth, decltype(greater)::value, decltype(neutral)::value>(
-                            bytes, frameUnit, px.DepthUnit, px.Depth, n, quadIndex, columns, u, v, flat, k);
-                    };
-                    ByTestAndNeutral(f.Ztst == 3, px.Flat[0] == 0x80808080u, tested);
-                    return;
-                }
-    // A detail pass of one colour over a repeating texture whose quads
-    // are made, its depths tested as its colours are worked out: the same.
-    if constexpr (Wide && Linear && Blend == BLEND_SCALED && !Gouraud)
-        if (k.ScaledTogether && px.Depth && !px.Paired && TexelFetch::RepeatsOf(d.Tex) &&
-            TexelFetch::DecodedOf(d.Tex))
-            if (const uint32_t *quads = RepeatQuads(*d.Tex.Entry)) {
-                const uint32_t *alphaQuads = RepeatAlphaQuads(*d.Tex.Entry);
-                const TexelFetch fetch(d.Tex);
-                const QuadIndex quadIndex(fetch);
-                const __m128i flat = Unpack2(px.Flat), zero = _mm_setzero_si128();
-                const __m128i flatAlpha = _mm_set1_epi16(static_cast<int16_t>(px.Flat[0] >> 24));
-                const uint32_t *depthUnit = px.DepthUnit, *depths = px.Depth;
-                auto scaled = [&](auto greater, auto neutral) __attribute__((always_inline)) {
-                    constexpr bool Neutral = decltype(neutral)::value;
-                    const DepthTogether<decltype(greater)::value> test;
-                    int32_t i = 0;
-                    if (n > 4)
-                        i = WideEight::Steps<Depth, false, Blend, Neutral, false>(
-                            bytes, frameUnit, depthUnit, depths, 0, n, test, quadIndex, quads, alphaQuads, u, v, flat,
-                            flatAlpha, k);
-                    for (; i < n; i += 4) {
-                        const uint32_t live = DepthsTogether<Depth>(bytes, depthUnit + i, depths + i, n - i, test);
-                        if (!live)
-                            continue;
-                        const __m128i old = Load4<WORD>(bytes, frameUnit + i);
-                        WriteFour<false, true>(
-                            bytes, frameUnit + i, live, old,
-                            WideFour::Scaled<Neutral>(quadIndex, alphaQuads, u + i, v + i, flatAlpha, old, k.Fba),
-                            zero, k);
-                    }
-                };
-                ByTestAndNeutral(f.Ztst == 3, px.Flat[0] >> 24 == 0x80, scaled);
-                return;
-            }
     const TexelFetch fetch(d.Tex);
     const uint32_t *texels = fetch.Texels;
     const uint32_t mu = fetch.MaskU, mv = fetch.MaskV, shift = fetch.Shift;
@@ -2400,6 +2421,8 @@ __attribute__((always_inline)) inline void FastRunOf(const FastSpan &f, const Dr
 
 template <Storage Depth, bool Linear, bool Gouraud, BlendKind Blend>
 void FastRun(const FastSpan &f, const DrawSetup &d, int32_t n, const RunPixels &px, uint8_t *bytes) {
+    if (!px.Asked)
+        AskForLines<Depth>(bytes, px, n, f.DepthRead || f.DepthWrite);
     FastRunOf<Depth, Linear, Gouraud, Blend, false>(f, d, n, px, bytes);
 }
 
@@ -2407,9 +2430,28 @@ void FastRun(const FastSpan &f, const DrawSetup &d, int32_t n, const RunPixels &
 // filter, modulation and blending of four pixels a step where the other
 // does two, the rest as there.
 template <Storage Depth, bool Linear, bool Gouraud, BlendKind Blend>
+__attribute__((target("avx2"), noinline)) void FastRunWideOf(const FastSpan &f, const DrawSetup &d, int32_t n,
+                                                             const RunPixels &px, uint8_t *bytes) {
+    FastRunOf<Depth, Linear, Gouraud, Blend, true>(f, d, n, px, bytes);
+}
+
+// The instances with loops of eights of their own (EightsRun) choose them
+// before the rest, out of line: its large frame costs every run that
+// enters it.
+template <Storage Depth, bool Linear, bool Gouraud, BlendKind Blend>
 __attribute__((target("avx2"))) void FastRunWide(const FastSpan &f, const DrawSetup &d, int32_t n,
                                                  const RunPixels &px, uint8_t *bytes) {
-    FastRunOf<Depth, Linear, Gouraud, Blend, true>(f, d, n, px, bytes);
+    if (!px.Asked)
+        AskForLines<Depth>(bytes, px, n, f.DepthRead || f.DepthWrite);
+    constexpr bool eights = Linear && !Gouraud &&
+                            ((Blend == BLEND_OFF_UNMASKED && Depth != HALF) || Blend == BLEND_SCALED);
+    if constexpr (eights) {
+        if (EightsRun<Depth, Blend>(f, d, n, px, bytes))
+            return;
+        FastRunWideOf<Depth, Linear, Gouraud, Blend>(f, d, n, px, bytes);
+    } else {
+        FastRunOf<Depth, Linear, Gouraud, Blend, true>(f, d, n, px, bytes);
+    }
 }
 
 typedef void (*FastRunFn)(const FastSpan &, const DrawSetup &, int32_t, const RunPixels &, uint8_t *);
