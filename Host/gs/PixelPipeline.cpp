@@ -1852,6 +1852,12 @@ struct WideEight {
               MaskV(_mm256_broadcastsi128_si256(q.MaskV)), Twice255(_mm256_broadcastsi128_si256(q.Twice255)),
               Colour(_mm256_broadcastsi128_si256(colour)), Fba(_mm256_broadcastsi128_si256(fba)),
               Shift(q.TexelRowShift) {}
+        // The same from the texture's view, no QuadIndex made first.
+        __attribute__((target("avx2"), always_inline)) SmallKeys(const TextureView &tv, __m128i colour, __m128i fba)
+            : Half(_mm256_set1_epi32(0x8000)), MaskU(_mm256_set1_epi32(static_cast<int>(tv.Width - 1))),
+              MaskV(_mm256_set1_epi32(static_cast<int>(tv.Height - 1))), Twice255(_mm256_set1_epi32(0x1FE)),
+              Colour(_mm256_broadcastsi128_si256(colour)), Fba(_mm256_broadcastsi128_si256(fba)),
+              Shift(_mm_cvtsi32_si128(static_cast<int>(tv.Entry->WidthShift))) {}
     };
     template <bool Paired, bool Modulate>
     __attribute__((target("avx2"), always_inline)) static inline void
@@ -1925,7 +1931,7 @@ struct WideEight {
         // Made before the loop: stores into local memory could alias the originals.
         const uint32_t *frameUnit = px.FrameUnit, *depthUnit = px.DepthUnit, *depths = px.Depth;
         const int32_t *u = px.U, *v = px.V;
-        const SmallKeys keys(QuadIndex(TexelFetch(tv)), Unpack2(px.Flat), k.Fba);
+        const SmallKeys keys(tv, Unpack2(px.Flat), k.Fba);
         for (int32_t i = 0;;) {
             const __m256i z = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(depths + i));
             const uint32_t live = WideDepths::Eight<Depth, true, true, Greater, false>(m, depthUnit + i, z);
@@ -2030,10 +2036,11 @@ __attribute__((always_inline)) inline void ByTestAndNeutral(bool greater, bool n
 // made, its depths tested as its colours are worked out, eight pixels a
 // step and the last four or fewer by a four.
 template <Storage Depth, bool Greater, bool Neutral>
-__attribute__((target("avx2"), noinline)) void ScaledTogetherRun(uint8_t *bytes, const RunPixels &px, int32_t n,
-                                                                 const TextureView &tv, const uint32_t *quads,
-                                                                 const uint32_t *alphaQuads,
-                                                                 const RunConstants &k) {
+__attribute__((target("avx2"), noinline, flatten)) void ScaledTogetherRun(uint8_t *bytes, const RunPixels &px, int32_t n,
+                                                                          const TextureView &tv,
+                                                                          const uint32_t *quads,
+                                                                          const uint32_t *alphaQuads,
+                                                                          const RunConstants &k) {
     const QuadIndex quadIndex{TexelFetch(tv)};
     const __m128i flat = Unpack2(px.Flat), zero = _mm_setzero_si128();
     const __m128i flatAlpha = _mm_set1_epi16(static_cast<int16_t>(px.Flat[0] >> 24));
