@@ -2077,10 +2077,13 @@ __attribute__((target("avx2"), always_inline)) inline bool EightsRun(const FastS
         if (!(k.TestedEights && px.Depth && !px.Paired && n >= 8 && TexelFetch::RepeatsOf(tv) &&
               TexelFetch::DecodedOf(tv)))
             return false;
-        // (The columns are made with the quads.)
-        if (!RepeatQuads(*tv.Entry))
+        // Quads not made yet are made by the rest of the set-up (the next
+        // run comes here): no call is made but the loop's, and no register
+        // saved for one. (The columns are made with the quads.)
+        const TextureCacheEntry &e = *tv.Entry;
+        if (!e.QuadsValid || !e.Quads)
             return false;
-        const uint32_t *columns = RepeatQuadColumns(*tv.Entry);
+        const uint32_t *columns = RepeatQuadColumns(e);
         if (!columns)
             return false;
         auto tested = [&](auto greater, auto neutral) __attribute__((always_inline)) {
@@ -2092,10 +2095,11 @@ __attribute__((target("avx2"), always_inline)) inline bool EightsRun(const FastS
     } else {
         if (!(k.ScaledTogether && px.Depth && !px.Paired && TexelFetch::RepeatsOf(tv) && TexelFetch::DecodedOf(tv)))
             return false;
-        const uint32_t *quads = RepeatQuads(*tv.Entry);
-        if (!quads)
+        // As above: quads or their alphas not made yet are made by the rest.
+        const TextureCacheEntry &e = *tv.Entry;
+        if (!e.QuadsValid || !e.AlphaQuadsValid || !e.Quads)
             return false;
-        const uint32_t *alphaQuads = RepeatAlphaQuads(*tv.Entry);
+        const uint32_t *quads = e.Quads.get(), *alphaQuads = e.AlphaQuads.get();
         auto scaled = [&](auto greater, auto neutral) __attribute__((always_inline)) {
             ScaledTogetherRun<Depth, decltype(greater)::value, decltype(neutral)::value>(bytes, px, n, tv, quads,
                                                                                          alphaQuads, k);
