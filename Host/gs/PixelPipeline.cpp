@@ -2111,13 +2111,15 @@ __attribute__((target("avx2"), always_inline)) inline bool EightsRun(const FastS
 
 // The filter, the shading and the blending are constants of each
 // instance: the loop carries no choice the primitive has made. The run's
-// arrays hold three pixels past its end (copies of its last), and its
-// lines are asked for (AskForLines) already.
-template <Storage Depth, bool Linear, bool Gouraud, BlendKind Blend, bool Wide>
+// arrays hold three pixels past its end (copies of its last). Unless Ask,
+// its lines are asked for (AskForLines) already.
+template <Storage Depth, bool Linear, bool Gouraud, BlendKind Blend, bool Wide, bool Ask = true>
 __attribute__((always_inline)) inline void FastRunOf(const FastSpan &f, const DrawSetup &d, int32_t n,
                                                      const RunPixels &px, uint8_t *bytes) {
     const int32_t *u = px.U, *v = px.V;
     const uint32_t *frameUnit = px.FrameUnit;
+    if (Ask && !px.Asked)
+        AskForLines<Depth>(bytes, px, n, f.DepthRead || f.DepthWrite);
     const RunConstants &k = *f.K;
     const TexelFetch fetch(d.Tex);
     const uint32_t *texels = fetch.Texels;
@@ -2432,8 +2434,6 @@ __attribute__((always_inline)) inline void FastRunOf(const FastSpan &f, const Dr
 
 template <Storage Depth, bool Linear, bool Gouraud, BlendKind Blend>
 void FastRun(const FastSpan &f, const DrawSetup &d, int32_t n, const RunPixels &px, uint8_t *bytes) {
-    if (!px.Asked)
-        AskForLines<Depth>(bytes, px, n, f.DepthRead || f.DepthWrite);
     FastRunOf<Depth, Linear, Gouraud, Blend, false>(f, d, n, px, bytes);
 }
 
@@ -2443,7 +2443,7 @@ void FastRun(const FastSpan &f, const DrawSetup &d, int32_t n, const RunPixels &
 template <Storage Depth, bool Linear, bool Gouraud, BlendKind Blend>
 __attribute__((target("avx2"), noinline)) void FastRunWideOf(const FastSpan &f, const DrawSetup &d, int32_t n,
                                                              const RunPixels &px, uint8_t *bytes) {
-    FastRunOf<Depth, Linear, Gouraud, Blend, true>(f, d, n, px, bytes);
+    FastRunOf<Depth, Linear, Gouraud, Blend, true, false>(f, d, n, px, bytes);
 }
 
 // The instances with loops of eights of their own (EightsRun) choose them
@@ -2452,11 +2452,11 @@ __attribute__((target("avx2"), noinline)) void FastRunWideOf(const FastSpan &f, 
 template <Storage Depth, bool Linear, bool Gouraud, BlendKind Blend>
 __attribute__((target("avx2"))) void FastRunWide(const FastSpan &f, const DrawSetup &d, int32_t n,
                                                  const RunPixels &px, uint8_t *bytes) {
-    if (!px.Asked)
-        AskForLines<Depth>(bytes, px, n, f.DepthRead || f.DepthWrite);
     constexpr bool eights = Linear && !Gouraud &&
                             ((Blend == BLEND_OFF_UNMASKED && Depth != HALF) || Blend == BLEND_SCALED);
     if constexpr (eights) {
+        if (!px.Asked)
+            AskForLines<Depth>(bytes, px, n, f.DepthRead || f.DepthWrite);
         if (EightsRun<Depth, Blend>(f, d, n, px, bytes))
             return;
         FastRunWideOf<Depth, Linear, Gouraud, Blend>(f, d, n, px, bytes);
