@@ -437,11 +437,11 @@ __attribute__((target("avx2"), always_inline)) inline void TakeLoops(TakenCorner
 
 // The vertices of loops as the strips' place() makes them, their values as
 // the triangles' set-up takes them (offset and scale: the set-up's OfX, OfY
-// and TexSize, (1, 1) after) and their Y, two loops in each 256-bit register
-// (a call of its own: AVX2 throughout).
-__attribute__((target("avx2"))) void PlaceLoopsWide(TakenCorner *v, int32_t *ys, const uint8_t *data,
-                                                    size_t loops, uint64_t uv, uint64_t offsets,
-                                                    const double *scales) {
+// and TexSize, (1, 1) after) and their X and Y, two loops in each 256-bit
+// register (a call of its own: AVX2 throughout).
+__attribute__((target("avx2"))) void PlaceLoopsWide(TakenCorner *v, int32_t *xs, int32_t *ys,
+                                                    const uint8_t *data, size_t loops, uint64_t uv,
+                                                    uint64_t offsets, const double *scales) {
     const __m256i offset =
         _mm256_setr_epi64x(static_cast<long long>(offsets), static_cast<long long>(offsets), 0, 0);
     const __m256i order = _mm256_setr_epi32(0, 1, 4, 5, 2, 6, 6, 2);
@@ -449,9 +449,9 @@ __attribute__((target("avx2"))) void PlaceLoopsWide(TakenCorner *v, int32_t *ys,
     const __m256i xyLanes = _mm256_setr_epi32(0xFFFF, 0xFFFF, 0, 0, 0xFFFF, 0xFFFF, 0, 0),
                   zLane = _mm256_setr_epi32(0, 0, 0xFFFFFF, 0, 0, 0, 0xFFFFFF, 0),
                   fLane = _mm256_setr_epi32(0xFF, 0, 0, 0, 0xFF, 0, 0, 0), bytes = _mm256_set1_epi32(0xFF);
-    auto y = [&](const uint8_t *at) {
+    auto word = [&](const uint8_t *at) {
         uint32_t w;
-        std::memcpy(&w, at + 36, 4);
+        std::memcpy(&w, at, 4);
         return static_cast<int32_t>(w & 0xFFFF);
     };
     size_t k = 0;
@@ -470,7 +470,8 @@ __attribute__((target("avx2"))) void PlaceLoopsWide(TakenCorner *v, int32_t *ys,
         _mm_storeu_si128(reinterpret_cast<__m128i *>(&v[k + 1].V.F), _mm256_extracti128_si256(second, 1));
         std::memcpy(&v[k].V.U, &uv, 8);
         std::memcpy(&v[k + 1].V.U, &uv, 8);
-        ys[k] = y(data), ys[k + 1] = y(data + 48);
+        xs[k] = word(data + 32), xs[k + 1] = word(data + 80);
+        ys[k] = word(data + 36), ys[k + 1] = word(data + 84);
         TakeLoops(v + k, st, _mm256_or_si256(xy, z), offset, order, scale);
     }
     if (k < loops) {
@@ -486,7 +487,7 @@ __attribute__((target("avx2"))) void PlaceLoopsWide(TakenCorner *v, int32_t *ys,
         _mm_storeu_si128(reinterpret_cast<__m128i *>(&v[k].V.X), first);
         _mm_storeu_si128(reinterpret_cast<__m128i *>(&v[k].V.F), second);
         std::memcpy(&v[k].V.U, &uv, 8);
-        ys[k] = y(data);
+        xs[k] = word(data + 32), ys[k] = word(data + 36);
         // Into the slot after it too, which the odd count leaves free.
         TakeLoops(v + k, _mm256_zextsi128_si256(st), _mm256_zextsi128_si256(_mm_or_si128(xy, z)), offset,
                   order, scale);
@@ -506,9 +507,10 @@ template <bool kWide, bool kFan, class Place, class SetupOf>
         // for AVX2 processors.
         std::conditional_t<kWide, TakenCorner, Vertex> V[kBatchVertices];
         // Room past the last for the eight lanes of the last triangles.
-        int32_t Y[kBatchVertices + 8];
-        // Each triangle's first and last row, side by side: one load.
-        int32_t Rows[2 * (kBatchVertices + 8)];
+        int32_t X[kWide ? kBatchVertices + 8 : 1], Y[kBatchVertices + 8];
+        // Each triangle's first and last row, side by side: one load; in the
+        // copy for AVX2 processors its columns after them (TakenBounds).
+        int32_t Rows[(kWide ? 4 : 2) * (kBatchVertices + 8)];
     } b;
     const size_t triangles = loops - 2;
     auto drawn = [&](size_t t) {
@@ -536,7 +538,7 @@ template <bool kWide, bool kFan, class Place, class SetupOf>
             std::memcpy(&offset, &ds.OfX, 8);
             std::memcpy(scale, &ds.TexSize, 16);
         }
-        PlaceLoopsWide(b.V, b.Y, data, loops, uv, offset, scale);
+        PlaceLoopsWide(b.V, b.X, b.Y, data, loops, uv, offset, scale);
     } else {
         for (size_t k = 0; k < loops; ++k) {
             place(b.V[k], data + k * 48);
@@ -547,42 +549,94 @@ template <bool kWide, bool kFan, class Place, class SetupOf>
     }
     const Lanes none = {};
     std::memcpy(&b.Y[loops], &none, sizeof(none));
+    if constexpr (kWide)
+        std::memcpy(&b.X[loops], &none, sizeof(none));
     if (t < triangles) {
         const DrawSetup &ds = setup();
-        // RowsInside, lane by lane (the heights fit in 32 bits).
+        // RowsInside, lane by lane (the heights fit in 32 bits); in the copy
+        // for AVX2 processors the columns the corners span inside the
+        // scissor too, as the triangles' set-up would find them.
         const Lanes ofY = none + ds.OfY, scY0 = none + ds.ScY0, scY1 = none + ds.ScY1;
-        Lanes centre = none + b.Y[0];
+        const Lanes ofX = none + ds.OfX, scX0 = none + ds.ScX0, scX1 = none + ds.ScX1;
+        const Lanes centre = none + b.Y[0], centreX = none + (kWide ? b.X[0] : 0);
+        // The ends of each lane's three corners: the least and the greatest.
+        auto ends = [&](const int32_t *at, Lanes first, Lanes &least, Lanes &most) {
+            Lanes v1, v2;
+            std::memcpy(&v1, at + 1, sizeof(v1));
+            std::memcpy(&v2, at + 2, sizeof(v2));
+            const Lanes low01 = first < v1 ? first : v1, high01 = first < v1 ? v1 : first;
+            least = low01 < v2 ? low01 : v2, most = high01 < v2 ? v2 : high01;
+        };
+        // Triangles with no row or no column inside, a bit each.
+        uint64_t empty = 0;
         for (size_t at = 0; at < triangles; at += 8) {
-            Lanes y0, y1, y2;
+            Lanes y0, high, low;
             if constexpr (kFan)
                 y0 = centre;
             else
                 std::memcpy(&y0, &b.Y[at], sizeof(y0));
-            std::memcpy(&y1, &b.Y[at + 1], sizeof(y1));
-            std::memcpy(&y2, &b.Y[at + 2], sizeof(y2));
-            const Lanes low01 = y0 < y1 ? y0 : y1, high01 = y0 < y1 ? y1 : y0;
-            const Lanes high = low01 < y2 ? low01 : y2, low = high01 < y2 ? y2 : high01;
+            ends(&b.Y[at], y0, high, low);
             const Lanes top = (high - ofY + 15) >> 4, bottom = ((low - ofY + 15) >> 4) - 1;
             const Lanes first = top < scY0 ? scY0 : top, last = bottom < scY1 ? bottom : scY1;
             const Lanes low4 = __builtin_shufflevector(first, last, 0, 8, 1, 9, 2, 10, 3, 11),
                         high4 = __builtin_shufflevector(first, last, 4, 12, 5, 13, 6, 14, 7, 15);
-            std::memcpy(&b.Rows[2 * at], &low4, sizeof(low4));
-            std::memcpy(&b.Rows[2 * at + 8], &high4, sizeof(high4));
+            if constexpr (kWide) {
+                Lanes x0, least, most;
+                if constexpr (kFan)
+                    x0 = centreX;
+                else
+                    std::memcpy(&x0, &b.X[at], sizeof(x0));
+                ends(&b.X[at], x0, least, most);
+                const Lanes l = ((least - ofX + 15) >> 4), r = ((most - ofX + 15) >> 4) - 1;
+                const Lanes left = l < scX0 ? scX0 : l, right = r < scX1 ? r : scX1;
+                // The lanes' bits gathered by halves (this template is built for the
+                // baseline: no mask instruction).
+                const Lanes bits = ((first > last) | (left > right)) & Lanes{1, 2, 4, 8, 16, 32, 64, 128};
+                const Lanes four = bits | __builtin_shufflevector(bits, bits, 4, 5, 6, 7, 0, 1, 2, 3);
+                const Lanes two = four | __builtin_shufflevector(four, four, 2, 3, 0, 1, 2, 3, 0, 1);
+                const Lanes one = two | __builtin_shufflevector(two, two, 1, 0, 1, 0, 1, 0, 1, 0);
+                empty |= uint64_t(static_cast<uint32_t>(one[0])) << at;
+                // Four words a triangle: first, last, left, right.
+                typedef long long Pairs __attribute__((vector_size(32)));
+                const Lanes lowLr = __builtin_shufflevector(left, right, 0, 8, 1, 9, 2, 10, 3, 11),
+                            highLr = __builtin_shufflevector(left, right, 4, 12, 5, 13, 6, 14, 7, 15);
+                const Pairs rl = reinterpret_cast<Pairs>(low4), rh = reinterpret_cast<Pairs>(high4);
+                const Pairs cl = reinterpret_cast<Pairs>(lowLr), ch = reinterpret_cast<Pairs>(highLr);
+                const Pairs q0 = __builtin_shufflevector(rl, cl, 0, 4, 1, 5),
+                            q1 = __builtin_shufflevector(rl, cl, 2, 6, 3, 7),
+                            q2 = __builtin_shufflevector(rh, ch, 0, 4, 1, 5),
+                            q3 = __builtin_shufflevector(rh, ch, 2, 6, 3, 7);
+                std::memcpy(&b.Rows[4 * at], &q0, sizeof(q0));
+                std::memcpy(&b.Rows[4 * at + 8], &q1, sizeof(q1));
+                std::memcpy(&b.Rows[4 * at + 16], &q2, sizeof(q2));
+                std::memcpy(&b.Rows[4 * at + 24], &q3, sizeof(q3));
+            } else {
+                std::memcpy(&b.Rows[2 * at], &low4, sizeof(low4));
+                std::memcpy(&b.Rows[2 * at + 8], &high4, sizeof(high4));
+            }
         }
         uint64_t culled = 0;
         for (; t < triangles; ++t) {
             if (!drawn(t))
                 continue;
-            int64_t pair;
-            std::memcpy(&pair, &b.Rows[2 * t], 8);
-            const TriangleRowRange rows = {static_cast<int32_t>(pair), pair >> 32};
             const auto &v0 = kFan ? b.V[0] : b.V[t];
-            if (rows.First > rows.Last)
-                culled += 1;
-            else if constexpr (kWide)
-                DrawTakenTriangleRows(ds, v0, b.V[t + 1], b.V[t + 2], rows);
-            else
-                DrawTriangleRowsNarrow(ds, v0, b.V[t + 1], b.V[t + 2], rows);
+            if constexpr (kWide) {
+                if ((empty >> t) & 1) {
+                    culled += 1;
+                } else {
+                    TakenBounds bounds;
+                    std::memcpy(&bounds, &b.Rows[4 * t], sizeof(bounds));
+                    DrawTakenTriangleRows(ds, v0, b.V[t + 1], b.V[t + 2], bounds);
+                }
+            } else {
+                int64_t pair;
+                std::memcpy(&pair, &b.Rows[2 * t], 8);
+                const TriangleRowRange rows = {static_cast<int32_t>(pair), pair >> 32};
+                if (rows.First > rows.Last)
+                    culled += 1;
+                else
+                    DrawTriangleRowsNarrow(ds, v0, b.V[t + 1], b.V[t + 2], rows);
+            }
         }
         s.Primitives += culled;
     }

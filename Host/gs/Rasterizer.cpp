@@ -703,7 +703,8 @@ typedef float Quad4f __attribute__((vector_size(16)));
 template <bool kWide, bool kTaken = false>
 [[gnu::always_inline]] inline void TriangleOf(const DrawSetup &d, const Vertex &va, const Vertex &vb,
                                               const Vertex &vc, TriangleRowRange rows,
-                                              const TakenCorner *const *taken = nullptr) {
+                                              const TakenCorner *const *taken = nullptr,
+                                              TakenBounds bounds = {}) {
     Box box;
     // The corners as (x, y) pairs, in 12.4: X and Y read as one word, the
     // offset taken from both at once.
@@ -717,11 +718,11 @@ template <bool kWide, bool kTaken = false>
     // exact. Taken already, their columns' least and greatest are those of
     // the doubles.
     __m128d pa, pb, pc;
-    int64_t minX, maxX;
+    int64_t left, right;
     if constexpr (kTaken) {
+        // The strip's triangles told their columns (none without) already.
         pa = _mm_load_pd(&taken[0]->X), pb = _mm_load_pd(&taken[1]->X), pc = _mm_load_pd(&taken[2]->X);
-        minX = _mm_cvttsd_si64(_mm_min_sd(_mm_min_sd(pa, pb), pc));
-        maxX = _mm_cvttsd_si64(_mm_max_sd(_mm_max_sd(pa, pb), pc));
+        left = bounds.Left, right = bounds.Right;
     }
     __m128i ia, ib, ic;
     if constexpr (!kTaken) {
@@ -732,18 +733,16 @@ template <bool kWide, bool kTaken = false>
                    xc = reinterpret_cast<Ints>(ic);
         const Ints lowAB = xa < xb ? xa : xb, highAB = xa > xb ? xa : xb;
         const Ints low = lowAB < xc ? lowAB : xc, high = highAB > xc ? highAB : xc;
-        minX = low[0], maxX = high[0];
-    }
-    // No column between the corners inside the scissor (none of the rows'
-    // spans can reach past the corners' columns): nothing to set up.
-    const int64_t left = std::max<int64_t>(CeilDiv16(minX), d.ScX0);
-    const int64_t right = std::min<int64_t>(CeilDiv16(maxX) - 1, d.ScX1);
-    if (left > right) {
-        Finish(d, box);
-        return;
-    }
-    if constexpr (!kTaken)
+        // No column between the corners inside the scissor (none of the
+        // rows' spans can reach past the corners' columns): nothing to set up.
+        left = std::max<int64_t>(CeilDiv16(low[0]), d.ScX0);
+        right = std::min<int64_t>(CeilDiv16(high[0]) - 1, d.ScX1);
+        if (left > right) {
+            Finish(d, box);
+            return;
+        }
         pa = _mm_cvtepi32_pd(ia), pb = _mm_cvtepi32_pd(ib), pc = _mm_cvtepi32_pd(ic);
+    }
     // Top to bottom (ordered as before the offset); equal heights keep their
     // order. Odd: swapped an odd number of times (each flips the sign of the
     // corners' cross product).
@@ -1132,9 +1131,9 @@ __attribute__((target("avx2"))) void DrawTriangleRowsWide(const DrawSetup &d, co
 
 __attribute__((target("avx2"))) void DrawTakenTriangleRows(const DrawSetup &d, const TakenCorner &ta,
                                                            const TakenCorner &tb, const TakenCorner &tc,
-                                                           TriangleRowRange rows) {
+                                                           TakenBounds bounds) {
     const TakenCorner *const taken[3] = {&ta, &tb, &tc};
-    TriangleOf<true, true>(d, ta.V, tb.V, tc.V, rows, taken);
+    TriangleOf<true, true>(d, ta.V, tb.V, tc.V, {bounds.First, bounds.Last}, taken, bounds);
 }
 
 void DrawTriangleRows(const DrawSetup &d, const Vertex &va, const Vertex &vb, const Vertex &vc,

@@ -49,10 +49,17 @@ struct alignas(32) TakenCorner {
     double X, Y;
     Vertex V;
 };
-// DrawTriangleRowsWide with the corners' values taken already.
+// A triangle's rows inside the scissor and the columns its corners span
+// inside it, worked out for a strip's triangles together: the triangles
+// with neither are told apart there.
+struct TakenBounds {
+    int32_t First, Last, Left, Right;
+};
+// DrawTriangleRowsWide with the corners' values taken already, some rows
+// and some columns in the triangle's bounds.
 __attribute__((target("avx2"))) void DrawTakenTriangleRows(const DrawSetup &d, const TakenCorner &a,
                                                            const TakenCorner &b, const TakenCorner &c,
-                                                           TriangleRowRange rows);
+                                                           TakenBounds bounds);
 // Draws any held triangle spans first.
 void DrawSprite(const DrawSetup &d, const Vertex &a, const Vertex &b);
 

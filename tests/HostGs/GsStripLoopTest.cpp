@@ -47,7 +47,7 @@ std::vector<Loop> Loops(Rng &rng, int n) {
 }
 
 struct Left {
-    uint64_t Digest, St, Rgbaq;
+    uint64_t Digest, Primitives, St, Rgbaq;
     float InternalQ;
     uint32_t QueueCount;
     Vertex Queue[3];
@@ -80,6 +80,7 @@ void PutLoops(Packet &p, const std::vector<Loop> &loops) {
 // Feeds the packet to path 2, `piece` quadwords at a time (0: all), and
 // reads back what the drawing left.
 Left Feed(const Packet &p, size_t piece) {
+    const uint64_t before = PrimitivesDrawn();
     {
         std::lock_guard<std::recursive_mutex> g(Host::Dma::HardwareLock());
         const size_t total = p.Quadwords(), step = piece ? piece : total;
@@ -90,6 +91,7 @@ Left Feed(const Packet &p, size_t piece) {
     }
     Left r;
     r.Digest = MemoryDigest(4u << 20);
+    r.Primitives = PrimitivesDrawn() - before;
     r.St = State().St, r.Rgbaq = State().Rgbaq, r.InternalQ = State().InternalQ;
     r.QueueCount = State().QueueCount;
     std::memcpy(r.Queue, State().Queue, sizeof(r.Queue));
@@ -142,6 +144,7 @@ void ExpectSameVertex(const Vertex &a, const Vertex &b, int slot) {
 // and every queue slot.
 void ExpectSameLeft(const Left &a, const Left &b) {
     EXPECT_EQ(a.Digest, b.Digest);
+    EXPECT_EQ(a.Primitives, b.Primitives);
     EXPECT_EQ(a.St, b.St);
     EXPECT_EQ(a.Rgbaq, b.Rgbaq);
     EXPECT_EQ(FloatBits(a.InternalQ), FloatBits(b.InternalQ));
@@ -248,6 +251,30 @@ TEST(GsStripLoops, TexturedStripLoopsDrawWhatTheRegisterWritesDraw) {
         0xd405b8286b9748a8ull, 0xdfe2089760f47713ull, 0x151e6b2f5ab9dfccull,
     };
     CheckDigests(digests, kRecorded, std::size(kRecorded));
+}
+
+// Flat and shaded textured strips with depth (the strips of models) running
+// from left of the scissor to past its right side, thin triangles of a few
+// columns: those wholly outside its columns, and those with a corner just
+// inside, draw and count what the register writes do.
+TEST(GsStripLoops, TexturedStripsPastTheScissorsSidesDrawAndCountWhatTheRegisterWritesDo) {
+    Rng rng{81};
+    for (const uint32_t attributes : {1u << 4, 1u << 4 | 1u << 3}) {
+        const Kind kind{attributes, true, 16 * 16, 4 * 16};
+        for (int strip = 0; strip < 6; ++strip) {
+            SCOPED_TRACE(testing::Message() << "attributes " << attributes << " strip " << strip);
+            // A multiple of three triangles: the queue's slots end where the
+            // register writes leave them.
+            std::vector<Loop> loops = Loops(rng, 38);
+            // Four columns on for each vertex, up to six more: -16 to 138
+            // after the offset.
+            for (size_t i = 0; i < loops.size(); ++i)
+                loops[i].W[8] = (loops[i].W[8] & ~0xFFFFu) | static_cast<uint32_t>(i * 64 + rng.Below(96));
+            const Left fast = Draw(loops, false, 0, kind), general = Draw(loops, true, 0, kind);
+            EXPECT_GT(fast.Primitives, 0u);
+            ExpectSameLeft(fast, general);
+        }
+    }
 }
 
 // Drawn: no two digests alike, and none an empty frame's.
