@@ -509,8 +509,9 @@ template <bool kWide, bool kFan, class Place, class SetupOf>
         // Room past the last for the eight lanes of the last triangles.
         int32_t X[kWide ? kBatchVertices + 8 : 1], Y[kBatchVertices + 8];
         // Each triangle's first and last row, side by side: one load; in the
-        // copy for AVX2 processors its columns after them (TakenBounds).
-        int32_t Rows[(kWide ? 4 : 2) * (kBatchVertices + 8)];
+        // copy for AVX2 processors with its columns.
+        int32_t Rows[kWide ? 1 : 2 * (kBatchVertices + 8)];
+        TakenBounds Bounds[kWide ? kBatchVertices + 8 : 1];
     } b;
     const size_t triangles = loops - 2;
     auto drawn = [&](size_t t) {
@@ -606,36 +607,36 @@ template <bool kWide, bool kFan, class Place, class SetupOf>
                             q1 = __builtin_shufflevector(rl, cl, 2, 6, 3, 7),
                             q2 = __builtin_shufflevector(rh, ch, 0, 4, 1, 5),
                             q3 = __builtin_shufflevector(rh, ch, 2, 6, 3, 7);
-                std::memcpy(&b.Rows[4 * at], &q0, sizeof(q0));
-                std::memcpy(&b.Rows[4 * at + 8], &q1, sizeof(q1));
-                std::memcpy(&b.Rows[4 * at + 16], &q2, sizeof(q2));
-                std::memcpy(&b.Rows[4 * at + 24], &q3, sizeof(q3));
+                static_assert(sizeof(TakenBounds) == 16);
+                std::memcpy(&b.Bounds[at], &q0, sizeof(q0));
+                std::memcpy(&b.Bounds[at + 2], &q1, sizeof(q1));
+                std::memcpy(&b.Bounds[at + 4], &q2, sizeof(q2));
+                std::memcpy(&b.Bounds[at + 6], &q3, sizeof(q3));
             } else {
                 std::memcpy(&b.Rows[2 * at], &low4, sizeof(low4));
                 std::memcpy(&b.Rows[2 * at + 8], &high4, sizeof(high4));
             }
         }
         uint64_t culled = 0;
-        for (; t < triangles; ++t) {
-            if (!drawn(t))
-                continue;
-            const auto &v0 = kFan ? b.V[0] : b.V[t];
-            if constexpr (kWide) {
-                if ((empty >> t) & 1) {
-                    culled += 1;
-                } else {
-                    TakenBounds bounds;
-                    std::memcpy(&bounds, &b.Rows[4 * t], sizeof(bounds));
-                    DrawTakenTriangleRows(ds, v0, b.V[t + 1], b.V[t + 2], bounds);
-                }
-            } else {
+        if constexpr (kWide) {
+            // The triangles drawn, a bit each (kBatchVertices: at most 62).
+            uint64_t todo = 0;
+            for (; t < triangles; ++t)
+                todo |= uint64_t(drawn(t)) << t;
+            culled = static_cast<uint64_t>(__builtin_popcountll(todo & empty));
+            if (todo &= ~empty)
+                DrawTakenTriangles(ds, b.V, b.Bounds, todo, kFan);
+        } else {
+            for (; t < triangles; ++t) {
+                if (!drawn(t))
+                    continue;
                 int64_t pair;
                 std::memcpy(&pair, &b.Rows[2 * t], 8);
                 const TriangleRowRange rows = {static_cast<int32_t>(pair), pair >> 32};
                 if (rows.First > rows.Last)
                     culled += 1;
                 else
-                    DrawTriangleRowsNarrow(ds, v0, b.V[t + 1], b.V[t + 2], rows);
+                    DrawTriangleRowsNarrow(ds, kFan ? b.V[0] : b.V[t], b.V[t + 1], b.V[t + 2], rows);
             }
         }
         s.Primitives += culled;
