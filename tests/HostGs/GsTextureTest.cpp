@@ -468,6 +468,42 @@ TEST(GsTexture, ATriangleOverAnyPageOfASampledTextureIsSeenByTheNextDraw) {
     }
 }
 
+// A strip drawn from a page of a sampled texture down into the next page,
+// another sampled texture's, its triangles held and drawn together at the
+// tag's end (both start in the first page): the next draws see them in
+// both textures.
+TEST(GsTexture, AHeldStripDownTwoSampledTexturesPagesIsSeenByTheNextDraws) {
+    constexpr uint32_t kPage = 100; // CT32 pages are 64 x 32: rows 0 to 31, then 32 to 63
+    const uint64_t upper = Tex0(kPage * 32, 1, PSMCT32, 6, 5, 1, 1),
+                   lower = Tex0((kPage + 1) * 32, 1, PSMCT32, 6, 5, 1, 1);
+    StartScene(64, 64);
+    std::vector<uint32_t> t(64 * 64);
+    for (uint32_t i = 0; i < t.size(); ++i)
+        t[i] = Rgba(i & 0xFF, (i >> 6) * 4, 9, 0x40);
+    UploadImage(PSMCT32, kPage * 32, 1, 0, 0, 64, 64, t.data(), static_cast<uint32_t>(t.size() * 4));
+    auto sample = [&] {
+        TexturedSprite(upper, 0, 0, 0, 64, 32, 0, 0, 64, 32);
+        TexturedSprite(lower, 0, 0, 32, 64, 64, 0, 0, 64, 32);
+    };
+    sample();
+    ASSERT_EQ(Pixel(10, 50), t[50 * 64 + 10]);
+    Packet p;
+    p.Ad({{REG_FRAME_1, Frame(kPage, 1, PSMCT32)}, {REG_PRIM, PRIM_TRISTRIP}}, false);
+    // Two triangles over rows 8 to 55, columns 4 to 19: ST, RGBAQ, XYZF2.
+    p.Tag(4, false, 3, 0x412);
+    for (const auto &[x, y] : {std::pair{4u, 8u}, {20u, 8u}, {4u, 56u}, {20u, 56u}}) {
+        p.Raw(0, 0);
+        p.Raw(10 | uint64_t(20) << 32, 30 | uint64_t(0x44) << 32);
+        p.Raw(x * 16 | uint64_t(y * 16) << 32, 0);
+    }
+    p.Ad({{REG_FRAME_1, Frame(0, 1, PSMCT32)}});
+    SendPath2(p);
+    sample();
+    EXPECT_EQ(Pixel(10, 12), Rgba(10, 20, 30, 0x44));
+    EXPECT_EQ(Pixel(10, 50), Rgba(10, 20, 30, 0x44));
+    EXPECT_EQ(Pixel(40, 50), t[50 * 64 + 40]);
+}
+
 // The cache forgets the pages of an entry it gives to another texture, but
 // not those of the sampled textures it keeps: one of them drawn over after
 // the others took the remaining entries is sampled anew.
