@@ -445,6 +445,8 @@ __attribute__((target("avx2"))) void PlaceLoopsWide(TakenCorner *v, int32_t *xs,
     const __m256i offset =
         _mm256_setr_epi64x(static_cast<long long>(offsets), static_cast<long long>(offsets), 0, 0);
     const __m256i order = _mm256_setr_epi32(0, 1, 4, 5, 2, 6, 6, 2);
+    // X of both loops, then Y of both.
+    const __m256i columnsRows = _mm256_setr_epi32(0, 4, 1, 5, 0, 0, 0, 0);
     const __m256d scale = _mm256_loadu_pd(scales);
     const __m256i xyLanes = _mm256_setr_epi32(0xFFFF, 0xFFFF, 0, 0, 0xFFFF, 0xFFFF, 0, 0),
                   zLane = _mm256_setr_epi32(0, 0, 0xFFFFFF, 0, 0, 0, 0xFFFFFF, 0),
@@ -470,8 +472,9 @@ __attribute__((target("avx2"))) void PlaceLoopsWide(TakenCorner *v, int32_t *xs,
         _mm_storeu_si128(reinterpret_cast<__m128i *>(&v[k + 1].V.F), _mm256_extracti128_si256(second, 1));
         std::memcpy(&v[k].V.U, &uv, 8);
         std::memcpy(&v[k + 1].V.U, &uv, 8);
-        xs[k] = word(data + 32), xs[k + 1] = word(data + 80);
-        ys[k] = word(data + 36), ys[k + 1] = word(data + 84);
+        const __m128i both = _mm256_castsi256_si128(_mm256_permutevar8x32_epi32(xy, columnsRows));
+        _mm_storel_epi64(reinterpret_cast<__m128i *>(xs + k), both);
+        _mm_storeh_pd(reinterpret_cast<double *>(ys + k), _mm_castsi128_pd(both));
         TakeLoops(v + k, st, _mm256_or_si256(xy, z), offset, order, scale);
     }
     if (k < loops) {
