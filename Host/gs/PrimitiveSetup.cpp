@@ -512,7 +512,7 @@ template <bool kWide, bool kFan, class Place, class SetupOf>
         // Room past the last for the eight lanes of the last triangles.
         int32_t X[kWide ? kBatchVertices + 8 : 1], Y[kBatchVertices + 8];
         // Each triangle's first and last row, side by side: one load; in the
-        // copy for AVX2 processors with its columns.
+        // copy for AVX2 processors its bounds, its columns with them.
         int32_t Rows[kWide ? 1 : 2 * (kBatchVertices + 8)];
         TakenBounds Bounds[kWide ? kBatchVertices + 8 : 1];
     } b;
@@ -591,7 +591,7 @@ template <bool kWide, bool kFan, class Place, class SetupOf>
                 else
                     std::memcpy(&x0, &b.X[at], sizeof(x0));
                 ends(&b.X[at], x0, least, most);
-                const Lanes l = ((least - ofX + 15) >> 4), r = ((most - ofX + 15) >> 4) - 1;
+                const Lanes l = (least - ofX + 15) >> 4, r = ((most - ofX + 15) >> 4) - 1;
                 const Lanes left = l < scX0 ? scX0 : l, right = r < scX1 ? r : scX1;
                 // The lanes' bits gathered by halves (this template is built for the
                 // baseline: no mask instruction).

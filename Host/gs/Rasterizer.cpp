@@ -726,12 +726,12 @@ template <bool kWide, bool kTaken = false>
         return _mm_sub_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i *>(&v.X)), offset);
     };
     // As doubles: whole numbers within 2^17, whose differences come out
-    // exact. Taken already, their columns' least and greatest are those of
-    // the doubles.
+    // exact.
     __m128d pa, pb, pc;
     int64_t left, right;
     if constexpr (kTaken) {
-        // The strip's triangles told their columns (none without) already.
+        // The columns worked out with the strip's rows, the triangles with
+        // none not drawn.
         pa = _mm_load_pd(&taken[0]->X), pb = _mm_load_pd(&taken[1]->X), pc = _mm_load_pd(&taken[2]->X);
         left = bounds.Left, right = bounds.Right;
     }

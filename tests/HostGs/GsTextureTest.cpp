@@ -470,8 +470,8 @@ TEST(GsTexture, ATriangleOverAnyPageOfASampledTextureIsSeenByTheNextDraw) {
 
 // A strip drawn from a page of a sampled texture down into the next page,
 // another sampled texture's, its triangles held and drawn together at the
-// tag's end (both start in the first page): the next draws see them in
-// both textures.
+// tag's end (both triangles start in the first page): the next draws see
+// them in both textures.
 TEST(GsTexture, AHeldStripDownTwoSampledTexturesPagesIsSeenByTheNextDraws) {
     constexpr uint32_t kPage = 100; // CT32 pages are 64 x 32: rows 0 to 31, then 32 to 63
     const uint64_t upper = Tex0(kPage * 32, 1, PSMCT32, 6, 5, 1, 1),
