@@ -621,25 +621,24 @@ template <bool kWide, bool kFan, class Place, class SetupOf>
             }
         }
         uint64_t culled = 0;
-        if constexpr (kWide) {
-            // The triangles drawn, a bit each (kBatchVertices: at most 62).
-            uint64_t todo = 0;
-            for (; t < triangles; ++t)
-                todo |= uint64_t(drawn(t)) << t;
-            culled = static_cast<uint64_t>(__builtin_popcountll(todo & empty));
-            if (todo &= ~empty)
-                DrawTakenTriangles(ds, b.V, b.Bounds, todo, kFan);
-        } else {
-            for (; t < triangles; ++t) {
-                if (!drawn(t))
-                    continue;
+        for (; t < triangles; ++t) {
+            if (!drawn(t))
+                continue;
+            const auto &v0 = kFan ? b.V[0] : b.V[t];
+            if constexpr (kWide) {
+                if ((empty >> t) & 1) {
+                    culled += 1;
+                } else {
+                    DrawTakenTriangleRows(ds, v0, b.V[t + 1], b.V[t + 2], b.Bounds[t]);
+                }
+            } else {
                 int64_t pair;
                 std::memcpy(&pair, &b.Rows[2 * t], 8);
                 const TriangleRowRange rows = {static_cast<int32_t>(pair), pair >> 32};
                 if (rows.First > rows.Last)
                     culled += 1;
                 else
-                    DrawTriangleRowsNarrow(ds, kFan ? b.V[0] : b.V[t], b.V[t + 1], b.V[t + 2], rows);
+                    DrawTriangleRowsNarrow(ds, v0, b.V[t + 1], b.V[t + 2], rows);
             }
         }
         s.Primitives += culled;

@@ -1140,16 +1140,11 @@ __attribute__((target("avx2"))) void DrawTriangleRowsWide(const DrawSetup &d, co
     TriangleOf<true>(d, va, vb, vc, rows);
 }
 
-// A strip's triangles in one call: most have a few rows, for which a call
-// and its saving of registers each would weigh.
-__attribute__((target("avx2"))) void DrawTakenTriangles(const DrawSetup &d, const TakenCorner *corners,
-                                                        const TakenBounds *bounds, uint64_t todo, bool fan) {
-    for (; todo != 0; todo &= todo - 1) {
-        const auto t = static_cast<size_t>(__builtin_ctzll(todo));
-        const TakenCorner *const taken[3] = {fan ? corners : corners + t, corners + t + 1, corners + t + 2};
-        const TakenBounds b = bounds[t];
-        TriangleOf<true, true>(d, taken[0]->V, taken[1]->V, taken[2]->V, {b.First, b.Last}, taken, b);
-    }
+__attribute__((target("avx2"))) void DrawTakenTriangleRows(const DrawSetup &d, const TakenCorner &ta,
+                                                           const TakenCorner &tb, const TakenCorner &tc,
+                                                           TakenBounds bounds) {
+    const TakenCorner *const taken[3] = {&ta, &tb, &tc};
+    TriangleOf<true, true>(d, ta.V, tb.V, tc.V, {bounds.First, bounds.Last}, taken, bounds);
 }
 
 void DrawTriangleRows(const DrawSetup &d, const Vertex &va, const Vertex &vb, const Vertex &vc,

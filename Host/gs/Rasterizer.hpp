@@ -55,12 +55,11 @@ struct alignas(32) TakenCorner {
 struct TakenBounds {
     int32_t First, Last, Left, Right;
 };
-// DrawTriangleRowsWide, the corners' values taken already, for each
-// triangle t of a strip whose bit is set in `todo`, in order: the corners
-// t, t + 1 and t + 2 (of a fan 0, t + 1 and t + 2), some rows and some
-// columns in bounds[t].
-__attribute__((target("avx2"))) void DrawTakenTriangles(const DrawSetup &d, const TakenCorner *corners,
-                                                        const TakenBounds *bounds, uint64_t todo, bool fan);
+// DrawTriangleRowsWide with the corners' values taken already, some rows
+// and some columns in the triangle's bounds.
+__attribute__((target("avx2"))) void DrawTakenTriangleRows(const DrawSetup &d, const TakenCorner &a,
+                                                           const TakenCorner &b, const TakenCorner &c,
+                                                           TakenBounds bounds);
 // Draws any held triangle spans first.
 void DrawSprite(const DrawSetup &d, const Vertex &a, const Vertex &b);
 
