@@ -439,31 +439,24 @@ bool TexturesApart(const DrawSetup &d, Held &h) {
     return h.Apart != 0;
 }
 
-// Past the last held span and the stamp while a triangle's rows run, kept
-// in registers (the spans' stores could be the stamp's for all the
-// compiler knows).
-struct HeldRows {
-    Span *End;
-    uint32_t Stamp;
-};
-
-// The next held span on row y over [x0, x1), at rows.End: drawn first what
-// it would overlap, rows.End then the first.
-[[gnu::always_inline]] inline Span &NextHeld(Held &h, HeldRows &rows, int32_t y, int32_t x0, int32_t x1) {
+// The next held span on row y over [x0, x1), at `end` (past the last held
+// span, kept in a register while a triangle's rows run and stored back
+// after them): drawn first what it would overlap, `end` then the first.
+[[gnu::always_inline]] inline Span &NextHeld(Held &h, Span *&end, int32_t y, int32_t x0, int32_t x1) {
     Held::Row &r = h.Rows[y & (Held::kRows - 1)];
-    if (r.Stamp == rows.Stamp) {
+    if (r.Stamp == h.Stamp) {
         if (x0 >= r.X1 || r.X0 >= x1) {
             r.X0 = static_cast<int16_t>(std::min<int32_t>(r.X0, x0));
             r.X1 = static_cast<int16_t>(std::max<int32_t>(r.X1, x1));
-            return *rows.End;
+            return *end;
         }
         // Drawn first, a row of another stamp holds nothing.
-        h.End = rows.End;
+        h.End = end;
         DrawHeldSpans();
-        rows.End = h.End, rows.Stamp = h.Stamp;
+        end = h.End;
     }
-    r = Held::Row{static_cast<int16_t>(x0), static_cast<int16_t>(x1), rows.Stamp};
-    return *rows.End;
+    r = Held::Row{static_cast<int16_t>(x0), static_cast<int16_t>(x1), h.Stamp};
+    return *end;
 }
 
 bool RowVisible(const DrawSetup &d, int32_t y) {
@@ -595,7 +588,7 @@ template <bool kWide, class Write>
     SpanBatch batch(d);
     // The drawn spans' box: the corners' columns over the rows drawn (the
     // pages let go of are those the triangle can cover); their rows run
-    // down, one span a row. Held, the last is the last span held.
+    // down, one span a row.
     int32_t boxY0 = -1, boxY1 = -1;
     // The corners, whole numbers: each half's two edges (A, B and Den as
     // above) worked out at once.
@@ -610,7 +603,7 @@ template <bool kWide, class Write>
     const int64_t middle = CeilDiv16(t.Y1);
     // The loop made twice, held and not: no test of which for every row.
     // The held spans' end goes through memory only around the rows.
-    HeldRows heldRows{held.End, held.Stamp};
+    Span *end = held.End;
     auto halves = [&](auto holding) __attribute__((always_inline)) {
         constexpr bool kHold = decltype(holding)::value;
         // Each half made apart: which corners its edges join is known as it is built.
@@ -652,13 +645,11 @@ template <bool kWide, class Write>
                 if (x1 <= x0)
                     continue;
                 const auto y32 = static_cast<int32_t>(row);
-                boxY0 = boxY0 < 0 ? y32 : boxY0;
-                if (!kHold)
-                    boxY1 = y32;
-                Span &out = kHold ? NextHeld(held, heldRows, y32, x0, x1) : batch.Next();
+                boxY0 = boxY0 < 0 ? y32 : boxY0, boxY1 = y32;
+                Span &out = kHold ? NextHeld(held, end, y32, x0, x1) : batch.Next();
                 write(out, y32, xi, _mm_sub_pd(_mm_unpacklo_pd(x, rowD), t.P0));
                 if (kHold)
-                    ++heldRows.End; // room was made with the triangle's
+                    ++end; // room was made with the triangle's
                 else
                     batch.Commit();
             }
@@ -668,9 +659,7 @@ template <bool kWide, class Write>
     };
     if (hold) {
         halves(std::true_type{});
-        held.End = heldRows.End;
-        if (boxY0 >= 0)
-            boxY1 = heldRows.End[-1].Y;
+        held.End = end;
     } else {
         halves(std::false_type{});
     }
