@@ -563,36 +563,32 @@ template <bool kWide, bool kFan, class Place, class SetupOf>
         const Lanes ofY = none + ds.OfY, scY0 = none + ds.ScY0, scY1 = none + ds.ScY1;
         const Lanes ofX = none + ds.OfX, scX0 = none + ds.ScX0, scX1 = none + ds.ScX1;
         const Lanes centre = none + b.Y[0], centreX = none + (kWide ? b.X[0] : 0);
-        // The ends of each lane's three corners: the least and the greatest.
-        auto ends = [&](const int32_t *at, Lanes first, Lanes &least, Lanes &most) {
-            Lanes v1, v2;
+        // The rows (or columns) each lane's three corners span inside the
+        // scissor: from the least corner to the greatest, as the set-up rounds them.
+        auto inside = [&](const int32_t *at, Lanes centreOf, Lanes of, Lanes sc0, Lanes sc1, Lanes &first,
+                          Lanes &last) {
+            Lanes v0, v1, v2;
+            if constexpr (kFan)
+                v0 = centreOf;
+            else
+                std::memcpy(&v0, at, sizeof(v0));
             std::memcpy(&v1, at + 1, sizeof(v1));
             std::memcpy(&v2, at + 2, sizeof(v2));
-            const Lanes low01 = first < v1 ? first : v1, high01 = first < v1 ? v1 : first;
-            least = low01 < v2 ? low01 : v2, most = high01 < v2 ? v2 : high01;
+            const Lanes low01 = v0 < v1 ? v0 : v1, high01 = v0 < v1 ? v1 : v0;
+            const Lanes least = low01 < v2 ? low01 : v2, most = high01 < v2 ? v2 : high01;
+            const Lanes l = (least - of + 15) >> 4, r = ((most - of + 15) >> 4) - 1;
+            first = l < sc0 ? sc0 : l, last = r < sc1 ? r : sc1;
         };
         // Triangles with no row or no column inside, a bit each.
         uint64_t empty = 0;
         for (size_t at = 0; at < triangles; at += 8) {
-            Lanes y0, high, low;
-            if constexpr (kFan)
-                y0 = centre;
-            else
-                std::memcpy(&y0, &b.Y[at], sizeof(y0));
-            ends(&b.Y[at], y0, high, low);
-            const Lanes top = (high - ofY + 15) >> 4, bottom = ((low - ofY + 15) >> 4) - 1;
-            const Lanes first = top < scY0 ? scY0 : top, last = bottom < scY1 ? bottom : scY1;
+            Lanes first, last;
+            inside(&b.Y[at], centre, ofY, scY0, scY1, first, last);
             const Lanes low4 = __builtin_shufflevector(first, last, 0, 8, 1, 9, 2, 10, 3, 11),
                         high4 = __builtin_shufflevector(first, last, 4, 12, 5, 13, 6, 14, 7, 15);
             if constexpr (kWide) {
-                Lanes x0, least, most;
-                if constexpr (kFan)
-                    x0 = centreX;
-                else
-                    std::memcpy(&x0, &b.X[at], sizeof(x0));
-                ends(&b.X[at], x0, least, most);
-                const Lanes l = (least - ofX + 15) >> 4, r = ((most - ofX + 15) >> 4) - 1;
-                const Lanes left = l < scX0 ? scX0 : l, right = r < scX1 ? r : scX1;
+                Lanes left, right;
+                inside(&b.X[at], centreX, ofX, scX0, scX1, left, right);
                 // The lanes' bits gathered by halves (this template is built for the
                 // baseline: no mask instruction).
                 const Lanes bits = ((first > last) | (left > right)) & Lanes{1, 2, 4, 8, 16, 32, 64, 128};
