@@ -63,8 +63,9 @@ KickReceiver TheKickReceiver = Host::Gs::GifKickPath1;
 
 } // namespace
 
-void VuContext::Kick(uint32_t address) {
-    TheKickReceiver(Vu.Data, address, Vu.DataQw);
+void VuContext::KeepFromHere() {
+    Keeping = true;
+    Host::Gs::GifKeepKickedTriangles(true);
 }
 
 void SetKickReceiver(KickReceiver receiver) {
@@ -134,14 +135,14 @@ bool RunVuProgram(VuUnit &u, uint32_t microAddress) {
         }
         return false;
     }
-    VuContext ctx{u, u.Top, u.Itop};
     // A program only kicks between its packets: their triangles are drawn
-    // together, all before it returns.
+    // together, all before it returns. Nothing is held when it starts (the
+    // GIF draws what it holds at the end of each packet outside a program),
+    // so one that kicks nothing has nothing to draw at its end.
     const bool keep = TheKickReceiver == Host::Gs::GifKickPath1;
-    if (keep)
-        Host::Gs::GifKeepKickedTriangles(true);
+    VuContext ctx{u, u.Top, u.Itop, TheKickReceiver, !keep};
     u.Tpc = s->Fn(ctx) & (u.MicroWords - 1);
-    if (keep)
+    if (keep && ctx.Keeping)
         Host::Gs::GifKeepKickedTriangles(false);
     return true;
 }

@@ -12,11 +12,25 @@
 
 namespace Host::Vu {
 
+// Where XGKICK sends its packets: GIF path 1 unless a receiver is set (to
+// measure or check the programs' packets without the GS); null restores it.
+typedef void (*KickReceiver)(const uint8_t *vuData, uint32_t address, uint32_t memoryQw);
+void SetKickReceiver(KickReceiver receiver);
+
 struct VuContext {
     VuUnit &Vu;
     uint32_t Top, Itop; // VIF's TOP and ITOP when the program was started
+    KickReceiver Receiver;
+    // False until the first kick where the GIF keeps the kicked triangles
+    // to the end of the program: one that kicks nothing leaves it alone.
+    bool Keeping;
     // XGKICK: one GIF packet from data memory at quadword `address` (path 1).
-    void Kick(uint32_t address);
+    void Kick(uint32_t address) {
+        if (__builtin_expect(!Keeping, 0))
+            KeepFromHere();
+        Receiver(Vu.Data, address, Vu.DataQw);
+    }
+    void KeepFromHere();
 };
 
 // Returns the micro address at which the program stopped (MSCNT goes on from
@@ -35,11 +49,6 @@ bool RunVuProgram(int unit, uint32_t microAddress);
 bool RunVuProgram(VuUnit &u, uint32_t microAddress);
 // VCALLMS from macro-mode code: calls a VU0 program.
 bool Vu0CallMicro(uint32_t microAddress);
-
-// Where XGKICK sends its packets: GIF path 1 unless a receiver is set (to
-// measure or check the programs' packets without the GS); null restores it.
-typedef void (*KickReceiver)(const uint8_t *vuData, uint32_t address, uint32_t memoryQw);
-void SetKickReceiver(KickReceiver receiver);
 
 // Micro memory was written: refusals are reported again.
 void MicroMemoryChanged(int unit);

@@ -471,6 +471,46 @@ TEST_F(GifPath, LaterKickedPacketsSeeTheTrianglesOfEarlierOnes) {
     }
 }
 
+uint32_t KicksNothing(Host::Vu::VuContext &) {
+    return 1;
+}
+
+// The GIF keeps a program's triangles only while the program runs: after
+// one that kicks and one that kicks nothing, in either order, a DIRECT's
+// quad is drawn by the end of its packet.
+TEST_F(GifPath, ProgramsLeaveTheGifDrawingEachPacket) {
+    constexpr uint32_t kKicked = 0x80332211u, kDirect = 0x80665544u;
+    const struct {
+        const char *What;
+        uint32_t First, Second; // MSCAL codes
+    } cases[] = {
+        {"a program that kicks, then one that kicks nothing", 0x14000000, 0x14000001},
+        {"a program that kicks nothing, then one that kicks", 0x14000001, 0x14000000},
+        {"a program that kicks nothing alone", 0x14000001, 0x14000001},
+    };
+    for (const auto &k : cases) {
+        SetUpFrame();
+        Host::Vu::UnregisterVuPrograms();
+        const uint64_t sig[1] = {0};
+        ASSERT_TRUE(Host::Vu::RegisterVuProgram(1, 0, sig, 1, "kicks", KickEach));
+        ASSERT_TRUE(Host::Vu::RegisterVuProgram(1, 1, sig, 1, "kicks nothing", KicksNothing));
+        const std::vector<uint64_t> quad = QuadPacket(0, 0, 12, 12, kKicked);
+        std::memcpy(Host::Vu::VuOf(1).Quadword(100), quad.data(), quad.size() * 8);
+        gKicks = {100};
+        Chain c(64);
+        c.Tag(CNT, 0, 0, k.First, k.Second);
+        Direct(c, QuadPacket(20, 20, 32, 32, kDirect));
+        c.Tag(END, 0, 0);
+        Send(1, c);
+        ASSERT_TRUE(Sync(1));
+        EXPECT_EQ(At(30, 30), kDirect) << k.What;
+        const bool kicked = k.First == 0x14000000 || k.Second == 0x14000000;
+        EXPECT_EQ(At(10, 10), kicked ? kKicked : 0u) << k.What;
+        EXPECT_FALSE(GifInPacket(GIF_PATH1)) << k.What;
+        Host::Vu::UnregisterVuPrograms();
+    }
+}
+
 // A quad as the strip program sends it: ST, RGBAQ and XYZF2 a vertex under
 // one PACKED tag (PRIM in the tag), ending the packet or not.
 std::vector<uint64_t> StripQuadPacket(uint32_t x0, uint32_t y0, uint32_t x1, uint32_t y1, uint32_t rgba,
