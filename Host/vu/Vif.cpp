@@ -132,7 +132,13 @@ Vif &TheVif(int unit) {
     R.Itop = R.Itops;
     u.Top = R.Top;
     u.Itop = R.Itop;
-    RunVuProgram(u, cmd == CMD_MSCNT ? u.Tpc : imm);
+    // A program of one signature word (the strip programs) run here; any
+    // other, and a refusal, through the general call.
+    const uint32_t at = (cmd == CMD_MSCNT ? u.Tpc : imm) & (u.MicroWords - 1);
+    if (const VuProgramSlot *s = VuProgramAt(u, at); __builtin_expect(s != nullptr, 1))
+        RunVuProgramOf(u, *s);
+    else
+        RunVuProgram(u, at);
 }
 
 void Vif::Decode(uint32_t code, unsigned position) {

@@ -23,20 +23,8 @@ struct Program {
     VuProgram Fn = nullptr;
 };
 
-// What a call needs of the program at a micro address, in one place: its
-// function and signature's first word are read together with the micro
-// memory's word, none waiting on a load of the program before it.
-struct Slot {
-    VuProgram Fn = nullptr;
-    uint64_t First = 0;
-    uint32_t Words = 0;
-    const Program *P = nullptr;
-};
-
 struct Registry {
     Program Programs[2][kMaxPrograms];
-    // The program at each micro address, for calls without a search.
-    Slot ByAddress[2][2048] = {};
     std::bitset<2048> Reported[2];
 };
 
@@ -49,7 +37,8 @@ Registry &TheRegistry() {
 }
 
 const Program *Find(int unit, uint32_t address) {
-    return address < 2048 ? TheRegistry().ByAddress[unit][address].P : nullptr;
+    return address < kVuProgramSlots ? static_cast<const Program *>(gVuProgramSlots[unit][address].Program)
+                                     : nullptr;
 }
 
 bool SignatureMatches(const VuUnit &u, const Program &p) {
@@ -59,9 +48,14 @@ bool SignatureMatches(const VuUnit &u, const Program &p) {
     return true;
 }
 
-KickReceiver TheKickReceiver = Host::Gs::GifKickPath1;
-
 } // namespace
+
+// The program at each micro address, for calls without a search: its
+// function and signature's first word are read together with the micro
+// memory's word, none waiting on a load of the program before it.
+// Constant-initialised, as the registry is.
+constinit VuProgramSlot gVuProgramSlots[2][kVuProgramSlots] = {};
+constinit KickReceiver gKickReceiver = Host::Gs::GifKickPath1;
 
 void VuContext::KeepFromHere() {
     Keeping = true;
@@ -69,7 +63,7 @@ void VuContext::KeepFromHere() {
 }
 
 void SetKickReceiver(KickReceiver receiver) {
-    TheKickReceiver = receiver ? receiver : Host::Gs::GifKickPath1;
+    gKickReceiver = receiver ? receiver : Host::Gs::GifKickPath1;
 }
 
 bool RegisterVuProgram(int unit, uint32_t microAddress, const uint64_t *signature, uint32_t signatureWords,
@@ -88,8 +82,8 @@ bool RegisterVuProgram(int unit, uint32_t microAddress, const uint64_t *signatur
         p.Words = signatureWords;
         p.Name = name ? name : "";
         p.Fn = program;
-        if (microAddress < 2048)
-            TheRegistry().ByAddress[unit][microAddress] = Slot{program, signature[0], signatureWords, &p};
+        if (microAddress < kVuProgramSlots)
+            gVuProgramSlots[unit][microAddress] = VuProgramSlot{program, signature[0], signatureWords, &p};
         return true;
     }
     return false;
@@ -101,8 +95,8 @@ void UnregisterVuPrograms() {
     for (int u = 0; u < 2; ++u) {
         for (Program &p : r.Programs[u])
             p = Program{};
-        for (Slot &s : r.ByAddress[u])
-            s = Slot{};
+        for (VuProgramSlot &s : gVuProgramSlots[u])
+            s = VuProgramSlot{};
         r.Reported[u].reset();
     }
 }
@@ -115,8 +109,8 @@ bool RunVuProgram(VuUnit &u, uint32_t microAddress) {
     const int unit = u.Index ? 1 : 0;
     microAddress &= u.MicroWords - 1;
     u.Paused = false;
-    const Slot *s = microAddress < 2048 ? &TheRegistry().ByAddress[unit][microAddress] : nullptr;
-    const Program *p = s ? s->P : nullptr;
+    const VuProgramSlot *s = microAddress < kVuProgramSlots ? &gVuProgramSlots[unit][microAddress] : nullptr;
+    const Program *p = s ? static_cast<const Program *>(s->Program) : nullptr;
     const bool ok = p && u.Micro[microAddress] == s->First && (s->Words == 1 || SignatureMatches(u, *p));
     if (!ok) {
         Registry &r = TheRegistry();
@@ -135,15 +129,7 @@ bool RunVuProgram(VuUnit &u, uint32_t microAddress) {
         }
         return false;
     }
-    // A program only kicks between its packets: their triangles are drawn
-    // together, all before it returns. Nothing is held when it starts (the
-    // GIF draws what it holds at the end of each packet outside a program),
-    // so one that kicks nothing has nothing to draw at its end.
-    const bool keep = TheKickReceiver == Host::Gs::GifKickPath1;
-    VuContext ctx{u, u.Top, u.Itop, TheKickReceiver, !keep};
-    u.Tpc = s->Fn(ctx) & (u.MicroWords - 1);
-    if (keep && ctx.Keeping)
-        Host::Gs::GifKeepKickedTriangles(false);
+    RunVuProgramOf(u, *s);
     return true;
 }
 

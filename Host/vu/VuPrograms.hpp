@@ -6,6 +6,7 @@
 // that program. A call to an address without a program, or whose uploaded
 // instructions lack the signature, is refused with a message.
 
+#include "Host/gs/Gif.hpp"
 #include "Host/vu/VuMemory.hpp"
 
 #include <cstdint>
@@ -47,6 +48,40 @@ void UnregisterVuPrograms();
 bool RunVuProgram(int unit, uint32_t microAddress);
 // The same for the unit's own memories, as its VIF holds them.
 bool RunVuProgram(VuUnit &u, uint32_t microAddress);
+
+// What a call needs of the program registered at a micro address, kept by
+// address (VuPrograms.cpp fills them in): the VIF's calls find it inline.
+struct VuProgramSlot {
+    VuProgram Fn = nullptr;
+    uint64_t First = 0; // the signature's first word
+    uint32_t Words = 0; // of the signature
+    const void *Program = nullptr;
+};
+constexpr uint32_t kVuProgramSlots = 2048;
+extern VuProgramSlot gVuProgramSlots[2][kVuProgramSlots];
+// The slot of a program of one signature word that micro memory holds at
+// `microAddress` (wrapped to it): what RunVuProgram runs without a search.
+inline const VuProgramSlot *VuProgramAt(const VuUnit &u, uint32_t microAddress) {
+    if (microAddress >= kVuProgramSlots)
+        return nullptr;
+    const VuProgramSlot &s = gVuProgramSlots[u.Index ? 1 : 0][microAddress];
+    return s.Program && s.Words == 1 && u.Micro[microAddress] == s.First ? &s : nullptr;
+}
+extern KickReceiver gKickReceiver;
+// Runs the program of a slot VuProgramAt found, as RunVuProgram does. A
+// program only kicks between its packets: their triangles are drawn
+// together, all before it returns. Nothing is held when it starts (the GIF
+// draws what it holds at the end of each packet outside a program), so one
+// that kicks nothing has nothing to draw at its end.
+[[gnu::always_inline]] inline void RunVuProgramOf(VuUnit &u, const VuProgramSlot &slot) {
+    u.Paused = false;
+    const KickReceiver receiver = gKickReceiver;
+    const bool keep = receiver == Host::Gs::GifKickPath1;
+    VuContext ctx{u, u.Top, u.Itop, receiver, !keep};
+    u.Tpc = slot.Fn(ctx) & (u.MicroWords - 1);
+    if (keep && ctx.Keeping)
+        Host::Gs::GifKeepKickedTriangles(false);
+}
 // VCALLMS from macro-mode code: calls a VU0 program.
 bool Vu0CallMicro(uint32_t microAddress);
 
