@@ -226,7 +226,8 @@ __attribute__((target("avx2"))) inline void SteadyQCoordinates(const Span &sp, i
     // one sum make the first four pixels' s and t, as two would lane by lane.
     static_assert(offsetof(Span, T) == offsetof(Span, S) + 4 && offsetof(Span, dT) == offsetof(Span, dS) + 4);
     auto halves = [&](const float &first) __attribute__((target("avx2"), always_inline)) {
-        const __m128 pair = _mm_castpd_ps(_mm_load_sd(reinterpret_cast<const double *>(&first)));
+        // S and T lie four bytes apart from any eight: an unaligned load.
+        const __m128 pair = _mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i *>(&first)));
         return _mm256_permutevar8x32_ps(_mm256_castps128_ps256(pair), _mm256_setr_epi32(0, 0, 0, 0, 1, 1, 1, 1));
     };
     const __m256 d = halves(sp.dS);
