@@ -3905,8 +3905,14 @@ __attribute__((target("avx2"))) inline void FragmentsByFour(const Span &sp, int3
 // Wide: the pixel loops eight at a time (see DrawShortSpansWide).
 template <bool Shifted, bool Wide = false>
 int DrawShortSpans(const DrawSetup &d, const Plan &p, const Span *spans, int count, uint32_t shift) {
-    alignas(16) int32_t u[kRun + 4], v[kRun + 4];
-    alignas(16) uint32_t colour[kRun + 4];
+    // One block: the loop below reaches every array from one address (kept
+    // apart, each one's was held on the stack and read back for each span).
+    struct Arrays {
+        alignas(16) int32_t U[kRun + 4], V[kRun + 4];
+        alignas(16) uint32_t Colour[kRun + 4];
+    } arrays;
+    int32_t *const u = arrays.U, *const v = arrays.V;
+    uint32_t *const colour = arrays.Colour;
     const SpanConstants &c = *p.C;
     // One colour for the run only when every span has it: spans without a
     // step along x may still differ from row to row. (Spans whose values
@@ -4023,7 +4029,10 @@ int DrawShortSpans(const DrawSetup &d, const Plan &p, const Span *spans, int cou
             }
             // Unshifted: every span's own shift is 0, not read again.
             const uint32_t by = decltype(unshifted)::value ? 0 : Shifted ? shift : sp.Shift;
-            ShortSpanCoordinates<decltype(unshifted)::value, Wide, decltype(steadyQ)::value>(sp, w, u + n, v + n, by,
+            // Wide: V from U's place (else the loop holds both addresses on
+            // the stack and reads them back for each span).
+            int32_t *const at = arrays.U + n, *const vAt = Wide ? at + (arrays.V - arrays.U) : arrays.V + n;
+            ShortSpanCoordinates<decltype(unshifted)::value, Wide, decltype(steadyQ)::value>(sp, w, at, vAt, by,
                                                                                              p.Coordinates);
             if constexpr (decltype(shaded)::value) {
                 if constexpr (Wide)
