@@ -6,6 +6,7 @@
 #include "Host/gs/Wide.hpp"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstddef>
 #include <cstring>
@@ -3859,13 +3860,14 @@ template <bool Unshifted, bool OnceQ, bool Steady = false>
 }
 
 // Depths for the whole of a short span (DepthValues), with its step as kept.
-// zTop: the largest depth whose whole part is at most zMax (zMax << 16 and
-// every fraction); the depths are in range where both ends are at most it
-// as unsigned, as a negative one is not.
+// zOut: the bits above the largest run of ones from bit 0 whose whole part
+// is at most zMax (all of zMax << 16 and every fraction where zMax is a
+// format's, 2^k - 1); the depths are in range where neither end has one of
+// them, as a negative one has. One test for both ends.
 template <bool Eight>
-[[gnu::always_inline]] inline void ShortSpanDepths(const Span &sp, int32_t n, uint32_t zMax, uint64_t zTop,
+[[gnu::always_inline]] inline void ShortSpanDepths(const Span &sp, int32_t n, uint32_t zMax, uint64_t zOut,
                                                    uint32_t *out) {
-    if (!Eight || static_cast<uint64_t>(sp.Z) > zTop || static_cast<uint64_t>(sp.Z + sp.dZ * (n - 1)) > zTop) {
+    if (!Eight || ((static_cast<uint64_t>(sp.Z) | static_cast<uint64_t>(sp.Z + sp.dZ * (n - 1))) & zOut) != 0) {
         DepthValues<Eight>(sp, 0, n, zMax, out);
         return;
     }
@@ -3997,7 +3999,7 @@ int DrawShortSpans(const DrawSetup &d, const Plan &p, const Span *spans, int cou
     px.Asked = true;
     // A copy: stores into the runs' arrays could otherwise alias the plan's.
     const PairRows pairRows = *p.Pair;
-    const uint64_t zTop = uint64_t(c.zMax) << 16 | 0xFFFF;
+    const uint64_t zOut = ~(std::bit_floor((uint64_t(c.zMax) << 16 | 0xFFFF) + 1) - 1);
     auto draw = [&](int32_t n) {
         PadWith(u, n), PadWith(v, n);
         if (!flat)
@@ -4050,7 +4052,7 @@ int DrawShortSpans(const DrawSetup &d, const Plan &p, const Span *spans, int cou
                     FillUnits(p.FrameRows->Row(static_cast<uint32_t>(sp.Y)), sp.X0, w, unit + n);
                     FillUnits(p.DepthRows->Row(static_cast<uint32_t>(sp.Y)), sp.X0, w, dest + n);
                 }
-                ShortSpanDepths<Wide>(sp, w, c.zMax, zTop, a->Depth + n);
+                ShortSpanDepths<Wide>(sp, w, c.zMax, zOut, a->Depth + n);
             }
             n += w;
         }
