@@ -1920,6 +1920,38 @@ struct WideEight {
         const __m256i old = Load<Paired>(m, unit);
         Write<Paired>(m, unit, live, old, WideFour::ScaledEight<Neutral>(q, words, u, v, flatAlpha, old, fba), k);
     }
+    // Plain's steps on a shaded run whose colours are listed (a colour for
+    // each pixel, no span to step along; the arrays hold them past the run
+    // too), depths tested before, from pixel 0 while more than four are
+    // left; returns where they stopped. As Steps: each four is made and
+    // written as by the loop of fours.
+    template <bool Paired, BlendKind Blend>
+    __attribute__((target("avx2"))) static int32_t ShadedSteps(uint8_t *m, const uint32_t *frameUnit,
+                                                               uint64_t passed, int32_t n, const QuadIndex &q,
+                                                               const uint32_t *quads, const int32_t *u,
+                                                               const int32_t *v, const uint32_t *colours,
+                                                               const RunConstants &k) {
+        // Copies, as in Steps: stores into local memory could alias them.
+        const QuadIndex index = q;
+        const __m128i fba = k.Fba;
+        int32_t i = 0;
+        for (; n - i > 4; i += 8) {
+            const uint32_t live = static_cast<uint32_t>(passed >> i) & 0xFF;
+            if (!live)
+                continue;
+            alignas(32) uint32_t at[8];
+            const __m256i both = Places(index, u + i, v + i, at);
+            const __m256i old = Blend != BLEND_OFF_UNMASKED ? Load<Paired>(m, frameUnit + i) : _mm256_setzero_si256();
+            const __m128i low =
+                WideFour::Plain<Blend, true>(quads, at, _mm256_permute4x64_epi64(both, 0x44), Unpack2(colours + i),
+                                             Unpack2(colours + i + 2), _mm256_castsi256_si128(old), fba);
+            const __m128i high = WideFour::Plain<Blend, true>(
+                quads, at + 4, _mm256_permute4x64_epi64(both, 0xEE), Unpack2(colours + i + 4),
+                Unpack2(colours + i + 6), _mm256_extracti128_si256(old, 1), fba);
+            Write<Paired>(m, frameUnit + i, live, old, low, high, k);
+        }
+        return i;
+    }
     // PlainSmall's eights of an unmasked unblended run of at least eight
     // pixels with each eight's depths (listed, no pixel's depth another's
     // colour) tested and written as its colours are made: one pass. The
@@ -2109,6 +2141,60 @@ __attribute__((target("avx2"), always_inline)) inline bool EightsRun(const FastS
         ByTestAndNeutral(f.Ztst == 3, px.Flat[0] >> 24 == 0x80, scaled);
         return true;
     }
+}
+
+// A shaded, unblended run over a repeating texture whose quads are made,
+// its colours listed: its depths tested (and written) first, then eight
+// pixels a step and the last four or fewer by a four, as FastRunOf draws it.
+template <Storage Depth, bool Paired, BlendKind Blend>
+__attribute__((target("avx2"), noinline, flatten)) void ShadedRun(const FastSpan &f, int32_t n, const RunPixels &px,
+                                                                  uint8_t *bytes, const TextureView &tv,
+                                                                  const uint32_t *quads) {
+    const RunConstants &k = *f.K;
+    const uint64_t passed = DepthPassesWide<Depth>(bytes, px, n, f.DepthRead, f.Ztst, f.DepthWrite);
+    const QuadIndex quadIndex{TexelFetch(tv)};
+    const __m128i zero = _mm_setzero_si128();
+    const uint32_t *frameUnit = px.FrameUnit, *colours = px.Colour;
+    const int32_t *u = px.U, *v = px.V;
+    int32_t i = 0;
+    if (n > 4)
+        i = WideEight::ShadedSteps<Paired, Blend>(bytes, frameUnit, passed, n, quadIndex, quads, u, v, colours, k);
+    for (; i < n; i += 4) {
+        const uint32_t live = static_cast<uint32_t>(passed >> i) & 0xF;
+        if (!live)
+            continue;
+        alignas(16) uint32_t at[4];
+        __m128i fu, fv;
+        quadIndex.Places(u + i, v + i, at, fu, fv);
+        const __m128i old = Blend != BLEND_OFF_UNMASKED ? Load4<WORD, Paired>(bytes, frameUnit + i) : zero;
+        const __m128i out = WideFour::Plain<Blend, true>(quads, at, fu, fv, Unpack2(colours + i),
+                                                         Unpack2(colours + i + 2), old, k.Fba);
+        WriteFour<Paired, true>(bytes, frameUnit + i, live, old, out, zero, k);
+    }
+}
+
+// ShadedRun where it draws the run as the rest would (the plain loop with
+// depths tested apart, no span to step the colours along); false elsewhere.
+template <Storage Depth, BlendKind Blend>
+__attribute__((target("avx2"), always_inline)) inline bool ShadedEightsRun(const FastSpan &f, const DrawSetup &d,
+                                                                           int32_t n, const RunPixels &px,
+                                                                           uint8_t *bytes) {
+    const RunConstants &k = *f.K;
+    const TextureView &tv = d.Tex;
+    if (px.Shade || !k.Modulated || k.Keeps || f.DepthAfterAlpha || !TexelFetch::RepeatsOf(tv) ||
+        !TexelFetch::DecodedOf(tv))
+        return false;
+    // Depths tested with the colours (FastRunOf's `together`) are not for here.
+    if (f.Apart && px.Depth && !px.Paired && f.DepthRead && !f.DepthWrite && (f.Ztst == 2 || f.Ztst == 3))
+        return false;
+    const TextureCacheEntry &e = *tv.Entry;
+    if (!e.QuadsValid || !e.Quads)
+        return false;
+    if (px.Paired)
+        ShadedRun<Depth, true, Blend>(f, n, px, bytes, tv, e.Quads.get());
+    else
+        ShadedRun<Depth, false, Blend>(f, n, px, bytes, tv, e.Quads.get());
+    return true;
 }
 
 // The filter, the shading and the blending are constants of each
@@ -2462,6 +2548,11 @@ __attribute__((target("avx2"))) void FastRunWide(const FastSpan &f, const DrawSe
         if (EightsRun<Depth, Blend>(f, d, n, px, bytes))
             return;
         FastRunWideOf<Depth, Linear, Gouraud, Blend>(f, d, n, px, bytes);
+    } else if constexpr (Linear && Gouraud && Blend < BLEND_USUAL) {
+        if (!px.Asked)
+            AskForLines<Depth>(bytes, px, n, f.DepthRead || f.DepthWrite);
+        if (!ShadedEightsRun<Depth, Blend>(f, d, n, px, bytes))
+            FastRunWideOf<Depth, Linear, Gouraud, Blend>(f, d, n, px, bytes);
     } else {
         FastRunOf<Depth, Linear, Gouraud, Blend, true>(f, d, n, px, bytes);
     }
