@@ -1802,16 +1802,26 @@ struct WideEight {
     // 4 to 7 in the high one.
     __attribute__((target("avx2"))) static inline __m256i Places(const QuadIndex &q, const int32_t *u,
                                                                  const int32_t *v, uint32_t *top) {
-        const __m256i half = _mm256_broadcastsi128_si256(q.Half), twice255 = _mm256_broadcastsi128_si256(q.Twice255);
-        const __m256i u0 = _mm256_sub_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i *>(u)), half);
-        const __m256i v0 = _mm256_sub_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i *>(v)), half);
-        const __m256i x0 = _mm256_slli_epi32(
-            _mm256_and_si256(_mm256_srai_epi32(u0, 16), _mm256_broadcastsi128_si256(q.MaskU)), 2);
-        const __m256i y0 = _mm256_sll_epi32(
-            _mm256_and_si256(_mm256_srai_epi32(v0, 16), _mm256_broadcastsi128_si256(q.MaskV)), q.RowShift);
+        return Places(PlaceKeys(q), u, v, top);
+    }
+    // Places' constants in both halves, made once before a loop of eights.
+    struct PlaceKeys {
+        __m256i Half, MaskU, MaskV, Twice255;
+        __m128i RowShift;
+        __attribute__((target("avx2"), always_inline)) explicit PlaceKeys(const QuadIndex &q)
+            : Half(_mm256_broadcastsi128_si256(q.Half)), MaskU(_mm256_broadcastsi128_si256(q.MaskU)),
+              MaskV(_mm256_broadcastsi128_si256(q.MaskV)), Twice255(_mm256_broadcastsi128_si256(q.Twice255)),
+              RowShift(q.RowShift) {}
+    };
+    __attribute__((target("avx2"), always_inline)) static inline __m256i Places(const PlaceKeys &c, const int32_t *u,
+                                                                               const int32_t *v, uint32_t *top) {
+        const __m256i u0 = _mm256_sub_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i *>(u)), c.Half);
+        const __m256i v0 = _mm256_sub_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i *>(v)), c.Half);
+        const __m256i x0 = _mm256_slli_epi32(_mm256_and_si256(_mm256_srai_epi32(u0, 16), c.MaskU), 2);
+        const __m256i y0 = _mm256_sll_epi32(_mm256_and_si256(_mm256_srai_epi32(v0, 16), c.MaskV), c.RowShift);
         _mm256_store_si256(reinterpret_cast<__m256i *>(top), _mm256_add_epi32(y0, x0));
-        return _mm256_packs_epi32(_mm256_and_si256(_mm256_srli_epi32(u0, 7), twice255),
-                                  _mm256_and_si256(_mm256_srli_epi32(v0, 7), twice255));
+        return _mm256_packs_epi32(_mm256_and_si256(_mm256_srli_epi32(u0, 7), c.Twice255),
+                                  _mm256_and_si256(_mm256_srli_epi32(v0, 7), c.Twice255));
     }
     // A step of the plain loop (WideFour::Plain on each four) on eight
     // pixels of one colour, some of them live.
@@ -1931,8 +1941,8 @@ struct WideEight {
                                                                const uint32_t *quads, const int32_t *u,
                                                                const int32_t *v, const uint32_t *colours,
                                                                const RunConstants &k) {
-        // Copies, as in Steps: stores into local memory could alias them.
-        const QuadIndex index = q;
+        // Made before the loop: stores into local memory could alias the originals.
+        const PlaceKeys keys(q);
         const __m128i fba = k.Fba;
         int32_t i = 0;
         for (; n - i > 4; i += 8) {
@@ -1940,7 +1950,7 @@ struct WideEight {
             if (!live)
                 continue;
             alignas(32) uint32_t at[8];
-            const __m256i both = Places(index, u + i, v + i, at);
+            const __m256i both = Places(keys, u + i, v + i, at);
             const __m256i old = Blend != BLEND_OFF_UNMASKED ? Load<Paired>(m, frameUnit + i) : _mm256_setzero_si256();
             const __m128i low =
                 WideFour::Plain<Blend, true>(quads, at, _mm256_permute4x64_epi64(both, 0x44), Unpack2(colours + i),
