@@ -121,14 +121,6 @@ template <class First, class Eight, class Next, class Four>
     return _mm256_cvttps_epi32(_mm256_round_ps(f, _MM_FROUND_TO_NEG_INF | _MM_FROUND_NO_EXC));
 }
 
-// The same on four lanes, where the 256-bit kernels run.
-[[gnu::always_inline]] __attribute__((target("avx2"))) inline __m128i RoundedToFixed16(__m128 v,
-                                                                                     const CoordinateConstants &k) {
-    __m128 f = _mm_mul_ps(v, k.Fixed16);
-    f = _mm_max_ps(_mm_min_ps(f, k.Limits), k.LowLimits);
-    return _mm_cvttps_epi32(_mm_round_ps(f, _MM_FROUND_TO_NEG_INF | _MM_FROUND_NO_EXC));
-}
-
 [[gnu::always_inline]] __attribute__((target("avx2"))) inline __m256 Halves(__m128 low, __m128 high) {
     return _mm256_insertf128_ps(_mm256_castps128_ps256(low), high, 1);
 }
@@ -2107,6 +2099,16 @@ __attribute__((target("avx2"), noinline, flatten)) void ScaledTogetherRun(uint8_
     }
 }
 
+// The entry of a repeating, decoded texture whose quads are made; null
+// elsewhere, and where they are not made yet (the rest of a run's set-up
+// makes them, and the next run finds them).
+[[gnu::always_inline]] inline const TextureCacheEntry *MadeQuadsOf(const TextureView &tv) {
+    if (!TexelFetch::RepeatsOf(tv) || !TexelFetch::DecodedOf(tv))
+        return nullptr;
+    const TextureCacheEntry &e = *tv.Entry;
+    return e.QuadsValid && e.Quads ? &e : nullptr;
+}
+
 // The runs that take a loop of eights of their own, tried before the rest
 // of a run's set-up, none of which they need: a small repeating texture
 // whose depths are tested and written with the colours, and a detail pass
@@ -2137,13 +2139,13 @@ __attribute__((target("avx2"), always_inline)) inline bool EightsRun(const FastS
         ByTestAndNeutral(f.Ztst == 3, px.Flat[0] == 0x80808080u, tested);
         return true;
     } else {
-        if (!(k.ScaledTogether && px.Depth && !px.Paired && TexelFetch::RepeatsOf(tv) && TexelFetch::DecodedOf(tv)))
+        if (!(k.ScaledTogether && px.Depth && !px.Paired))
             return false;
-        // As above: quads or their alphas not made yet are made by the rest.
-        const TextureCacheEntry &e = *tv.Entry;
-        if (!e.QuadsValid || !e.AlphaQuadsValid || !e.Quads)
+        // As above: alphas not made yet are made by the rest.
+        const TextureCacheEntry *e = MadeQuadsOf(tv);
+        if (!e || !e->AlphaQuadsValid)
             return false;
-        const uint32_t *quads = e.Quads.get(), *alphaQuads = e.AlphaQuads.get();
+        const uint32_t *quads = e->Quads.get(), *alphaQuads = e->AlphaQuads.get();
         auto scaled = [&](auto greater, auto neutral) __attribute__((always_inline)) {
             ScaledTogetherRun<Depth, decltype(greater)::value, decltype(neutral)::value>(bytes, px, n, tv, quads,
                                                                                          alphaQuads, k);
@@ -2191,19 +2193,16 @@ __attribute__((target("avx2"), always_inline)) inline bool ShadedEightsRun(const
                                                                            uint8_t *bytes) {
     const RunConstants &k = *f.K;
     const TextureView &tv = d.Tex;
-    if (px.Shade || !k.Modulated || k.Keeps || f.DepthAfterAlpha || !TexelFetch::RepeatsOf(tv) ||
-        !TexelFetch::DecodedOf(tv))
+    if (px.Shade || !k.Modulated || k.Keeps || f.DepthAfterAlpha)
         return false;
+    const TextureCacheEntry *e = MadeQuadsOf(tv);
     // Depths tested with the colours (FastRunOf's `together`) are not for here.
-    if (f.Apart && px.Depth && !px.Paired && f.DepthRead && !f.DepthWrite && (f.Ztst == 2 || f.Ztst == 3))
-        return false;
-    const TextureCacheEntry &e = *tv.Entry;
-    if (!e.QuadsValid || !e.Quads)
+    if (!e || (f.Apart && px.Depth && !px.Paired && f.DepthRead && !f.DepthWrite && (f.Ztst == 2 || f.Ztst == 3)))
         return false;
     if (px.Paired)
-        ShadedRun<Depth, true, Blend>(f, n, px, bytes, tv, e.Quads.get());
+        ShadedRun<Depth, true, Blend>(f, n, px, bytes, tv, e->Quads.get());
     else
-        ShadedRun<Depth, false, Blend>(f, n, px, bytes, tv, e.Quads.get());
+        ShadedRun<Depth, false, Blend>(f, n, px, bytes, tv, e->Quads.get());
     return true;
 }
 
@@ -2552,16 +2551,16 @@ __attribute__((target("avx2"))) void FastRunWide(const FastSpan &f, const DrawSe
                                                  const RunPixels &px, uint8_t *bytes) {
     constexpr bool eights = Linear && !Gouraud &&
                             ((Blend == BLEND_OFF_UNMASKED && Depth != HALF) || Blend == BLEND_SCALED);
-    if constexpr (eights) {
+    constexpr bool shaded = Linear && Gouraud && Blend < BLEND_USUAL;
+    if constexpr (eights || shaded) {
         if (!px.Asked)
             AskForLines<Depth>(bytes, px, n, f.DepthRead || f.DepthWrite);
-        if (EightsRun<Depth, Blend>(f, d, n, px, bytes))
-            return;
-        FastRunWideOf<Depth, Linear, Gouraud, Blend>(f, d, n, px, bytes);
-    } else if constexpr (Linear && Gouraud && Blend < BLEND_USUAL) {
-        if (!px.Asked)
-            AskForLines<Depth>(bytes, px, n, f.DepthRead || f.DepthWrite);
-        if (!ShadedEightsRun<Depth, Blend>(f, d, n, px, bytes))
+        bool drawn;
+        if constexpr (eights)
+            drawn = EightsRun<Depth, Blend>(f, d, n, px, bytes);
+        else
+            drawn = ShadedEightsRun<Depth, Blend>(f, d, n, px, bytes);
+        if (!drawn)
             FastRunWideOf<Depth, Linear, Gouraud, Blend>(f, d, n, px, bytes);
     } else {
         FastRunOf<Depth, Linear, Gouraud, Blend, true>(f, d, n, px, bytes);
