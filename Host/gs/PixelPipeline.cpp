@@ -3398,12 +3398,17 @@ struct PairRows {
 
     // The units of pixels x .. x + w - 1 of row y, and up to three more
     // (the layouts' tables may be read up to three entries past a row).
+    // Wide: called from the 256-bit kernels.
+    template <bool Wide = false>
     [[gnu::always_inline]] void Fill(uint32_t y, int32_t x, int32_t w, uint32_t *frameOut,
                                      uint32_t *depthOut) const {
         const uint32_t at = static_cast<uint32_t>(x) & 2047, in = at & WidthMask;
         y &= 2047;
         if (in + static_cast<uint32_t>(w) > WidthMask + 1) {
-            Across(y, at, w, frameOut, depthOut);
+            if constexpr (Wide)
+                AcrossWide(y, at, w, frameOut, depthOut);
+            else
+                Across(y, at, w, frameOut, depthOut);
             return;
         }
         Piece((y >> HeightShift) * PerRow, (y & HeightMask) << WidthShift, at, w, frameOut, depthOut);
@@ -3467,8 +3472,11 @@ struct PairRows {
     [[gnu::always_inline]] void FillAt(const Starts &s, int i, const Span &sp, int32_t w, uint32_t *frameOut,
                                        uint32_t *depthOut) const {
         if ((s.Across >> i) & 1) {
-            Across(static_cast<uint32_t>(sp.Y) & 2047, static_cast<uint32_t>(sp.X0) & 2047, w, frameOut,
-                   depthOut);
+            const uint32_t y = static_cast<uint32_t>(sp.Y) & 2047, at = static_cast<uint32_t>(sp.X0) & 2047;
+            if constexpr (Eight)
+                AcrossWide(y, at, w, frameOut, depthOut);
+            else
+                Across(y, at, w, frameOut, depthOut);
             return;
         }
         if (Eight)
@@ -3540,6 +3548,19 @@ private:
     // A stretch that runs into the next page: page by page.
     [[gnu::noinline]] void Across(uint32_t y, uint32_t at, int32_t w, uint32_t *frameOut,
                                   uint32_t *depthOut) const {
+        Pieces(y, at, w, frameOut, depthOut);
+    }
+
+    // Across for the 256-bit kernels. Their callers leave the registers'
+    // upper halves in use, and legacy SSE code run so waits on them: this
+    // copy is encoded as they are.
+    __attribute__((target("avx2"), noinline)) void AcrossWide(uint32_t y, uint32_t at, int32_t w,
+                                                              uint32_t *frameOut, uint32_t *depthOut) const {
+        Pieces(y, at, w, frameOut, depthOut);
+    }
+
+    [[gnu::always_inline]] void Pieces(uint32_t y, uint32_t at, int32_t w, uint32_t *frameOut,
+                                       uint32_t *depthOut) const {
         const uint32_t pageRow = (y >> HeightShift) * PerRow, tableRow = (y & HeightMask) << WidthShift;
         for (int32_t i = 0; i < w;) {
             const uint32_t x = (at + static_cast<uint32_t>(i)) & 2047, in = x & WidthMask;
@@ -4147,7 +4168,7 @@ int DrawShortSpans(const DrawSetup &d, const Plan &p, const Span *spans, int cou
                 if (decltype(paired)::value == 2) {
                     pairRows.FillAt<Wide>(starts, i, sp, w, unit + n, dest + n);
                 } else if (decltype(paired)::value == 1) {
-                    pairRows.Fill(static_cast<uint32_t>(sp.Y), sp.X0, w, unit + n, dest + n);
+                    pairRows.Fill<Wide>(static_cast<uint32_t>(sp.Y), sp.X0, w, unit + n, dest + n);
                 } else {
                     FillUnits(p.FrameRows->Row(static_cast<uint32_t>(sp.Y)), sp.X0, w, unit + n);
                     FillUnits(p.DepthRows->Row(static_cast<uint32_t>(sp.Y)), sp.X0, w, dest + n);
