@@ -246,10 +246,10 @@ public:
     void Clear();
 
 private:
-    alignas(64) uint8_t mBytes[LOCAL_MEMORY_SIZE];
     // Vector loads of paired pixels may take a word past the last one (the
-    // lane is never used): keep that read inside this object, defined.
-    uint8_t mSlack[16] = {};
+    // lane is never used): 16 bytes of slack in the same array keep that
+    // read defined.
+    alignas(64) uint8_t mBytes[LOCAL_MEMORY_SIZE + 16] = {};
 };
 
 } // namespace Host::Gs

@@ -809,14 +809,16 @@ template <bool kWide, bool kTaken = false>
         int stFlat = 0, zqFlat = 0;
         if constexpr (kWide) {
             const Quad scale = __builtin_shufflevector(size, _mm_set1_pd(1.0), 0, 1, 2, 3);
-            auto take = [&](const Vertex &u, int i, Quad &to) {
+            auto take = [&](const Vertex &u, int i, Quad &to) __attribute__((target("avx2"))) {
                 if constexpr (kTaken) {
                     std::memcpy(&to, taken[i]->Stqz, sizeof(to));
                     return;
                 }
                 // U, read as the fourth lane, is replaced with Z: one
                 // conversion and one blend (the vector forms split them
-                // into halves and joins).
+                // into halves and joins). The lambda is built for AVX2
+                // itself: the template around it is not, and a 256-bit
+                // operand needs the target where the asm is checked.
                 Quad f;
                 asm("vcvtps2pd %1, %0" : "=x"(f) : "m"(*reinterpret_cast<const Quad4f *>(&u.S)));
                 const double z = u.Z;

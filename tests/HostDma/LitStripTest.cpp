@@ -578,7 +578,7 @@ TEST_F(LitStrip, StripsOfEveryKindGiveTheRecordedColours) {
 // strip drawn after it (with each pass), as recorded.
 TEST_F(LitStrip, InputsChangedOneAtATimeGiveTheRecordedColours) {
     Host::Vu::SetKickReceiver(Capture);
-    auto start = [this] {
+    auto start = [] {
         float m[40];
         for (int i = 0; i < 40; ++i)
             m[i] = 20.0f + 5.0f * static_cast<float>(i);

@@ -33,7 +33,6 @@ struct Case {
     uint32_t Sc[4];             // scissor x0 x1 y0 y1
 };
 
-constexpr uint32_t kAll[4] = {0, kWidth - 1, 0, kHeight - 1};
 constexpr uint64_t kFailToDepth = 1 | 0 << 1 | 2 << 12; // NEVER, depth only
 constexpr uint64_t kFailToFrame = 1 | 0 << 1 | 1 << 12; // NEVER, frame only
 

@@ -24,7 +24,7 @@ constexpr uint32_t kW = 64, kH = 48;
 // strip programs kick them: ST, RGBAQ, XYZF2 loops. Its triangles are
 // short enough to be held all together.
 Packet Strip(uint32_t seed, bool blend) {
-    Rng rng(seed);
+    Rng rng{seed};
     Packet p;
     const uint32_t loops = 8;
     const uint32_t prim = PRIM_TRISTRIP | 1 << 3 | (blend ? 1 << 6 : 0);
