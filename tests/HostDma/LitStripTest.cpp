@@ -535,8 +535,12 @@ TEST_F(LitStrip, StripsOfEveryKindGiveTheRecordedColours) {
             const bool zeroNormal = (i + round) % 9 == 0;
             for (int a = 0; a < 3; ++a)
                 nq[4 * a + i % 4] = zeroNormal ? 0u : next() % 256;
-            Words(200 + Strip::kColours + static_cast<uint32_t>(i), next() % 256, next() % 256, next() % 256,
-                  next() % 256);
+            // The last word drawn first, as recorded: one draw a statement.
+            const uint32_t w3 = next() % 256;
+            const uint32_t w2 = next() % 256;
+            const uint32_t w1 = next() % 256;
+            const uint32_t w0 = next() % 256;
+            Words(200 + Strip::kColours + static_cast<uint32_t>(i), w0, w1, w2, w3);
         }
         const uint32_t params[] = {0u,
                                    uint32_t(Strip::PARAM_SPECULAR),

@@ -234,7 +234,7 @@ Drawn DrawMeshes(const MeshMode &m, uint64_t seed) {
                     const uint64_t u = uint64_t(static_cast<float>(px) * m.ScaleU * 16.0f) + m.ShiftU;
                     const uint64_t v = uint64_t(static_cast<float>(py) * m.ScaleV * 16.0f) + m.ShiftV;
                     w.Add(REG_UV, (u & 0x3FFF) | (v & 0x3FFF) << 16);
-                    w.Add(REG_RGBAQ, Rgbaq(r.Below(256), r.Below(256), r.Below(256), r.Below(256)));
+                    w.Add(REG_RGBAQ, DrawnRgbaq(r));
                     const uint32_t sx = kOffset + uint32_t(x * 16 + 64), sy = kOffset + uint32_t(y * 16 + 64);
                     w.Add(REG_XYZ2, sx | uint64_t(sy) << 16 | uint64_t(r.Next()) << 32);
                 }
@@ -401,7 +401,7 @@ Drawn DrawCompose(const ComposeMode &m, uint64_t seed) {
             ys.push_back(ys.back() + 1 + static_cast<int32_t>(r.Below(24)));
         std::vector<uint64_t> rows;
         for (size_t k = 0; k < ys.size(); ++k)
-            rows.push_back(Rgbaq(r.Below(256), r.Below(256), r.Below(256), r.Below(256)));
+            rows.push_back(DrawnRgbaq(r));
         for (size_t c = 0; c + 1 < xs.size(); ++c) {
             Writes w;
             w.Add(REG_PRIM, prim);
@@ -418,7 +418,7 @@ Drawn DrawCompose(const ComposeMode &m, uint64_t seed) {
                         m.Colour == ONE ? Rgbaq(one[0], one[1], one[2], one[3], q)
                         : m.Colour == BY_ROW
                             ? (rows[k] & 0xFFFFFFFFu) | Rgbaq(0, 0, 0, 0, q)
-                            : Rgbaq(r.Below(256), r.Below(256), r.Below(256), r.Below(256), q);
+                            : DrawnRgbaq(r, q);
                     w.Add(REG_RGBAQ, colour);
                     if (m.Uv)
                         w.Add(REG_UV, Uv(s * 64.0f, t * 64.0f));

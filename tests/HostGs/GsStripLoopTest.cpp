@@ -301,7 +301,10 @@ TEST(GsStripLoops, TexturedStripsWhoseValuesCancelDrawTheRecordedValues) {
         for (size_t i = 0; i < loops.size(); ++i) {
             Loop &l = loops[i];
             auto huge = [&] {
-                return std::ldexp(rng.Between(0.5f, 1.0f), rng.In(40, 52)) * (rng.Below(2) ? 1 : -1);
+                // The power drawn before the fraction (as recorded).
+                const int power = rng.In(40, 52);
+                const float fraction = rng.Between(0.5f, 1.0f);
+                return std::ldexp(fraction, power) * (rng.Below(2) ? 1 : -1);
             };
             const bool small = i % 3 == 0;
             l.W[0] = FloatBits(small ? rng.Unit() : huge());

@@ -131,6 +131,17 @@ struct Writes {
 
 using Rng = TestRng;
 
+// A colour drawn from `r`: alpha first, then blue, green and red (the order
+// the recorded digests were made with), one draw a statement: arguments'
+// order of evaluation is not fixed.
+inline uint64_t DrawnRgbaq(Rng &r, float q = 1.0f) {
+    const uint32_t a = r.Below(256);
+    const uint32_t b = r.Below(256);
+    const uint32_t g = r.Below(256);
+    const uint32_t red = r.Below(256);
+    return Rgbaq(red, g, b, a, q);
+}
+
 // A digest of the first `bytes` of GS memory (a multiple of 8): one changed
 // bit changes it.
 uint64_t MemoryDigest(uint32_t bytes);

@@ -77,7 +77,7 @@ void DrawTriangles(Rng &r, const TileCase &c, int count) {
         const uint32_t x = r.Below(kSize + 16), y = r.Below(kSize + 8);
         const uint32_t u = r.Below((tw + 16) * 16), v = r.Below((th + 16) * 16);
         w.Add(REG_UV, ((u - 8 * 16) & 0x3FFF) | uint64_t((v - 8 * 16) & 0x3FFF) << 16);
-        w.Add(REG_RGBAQ, Rgbaq(r.Below(256), r.Below(256), r.Below(256), r.Below(256)));
+        w.Add(REG_RGBAQ, DrawnRgbaq(r));
         const uint32_t sx = kOffset + (x - 8) * 16 + r.Below(16), sy = kOffset + (y - 4) * 16 + r.Below(16);
         w.Add(REG_XYZ2, sx | uint64_t(sy) << 16 | uint64_t(r.Next()) << 32);
     }

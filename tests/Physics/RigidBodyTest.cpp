@@ -335,9 +335,12 @@ TEST_F(RigidBodies, ForcesAtPointsAddUpAsTheyAlwaysHave) {
         UMath::Matrix4 turn;
         UMath::QuaternionToMatrix4(UMath::Vector4(axis.x * s, axis.y * s, axis.z * s, std::cos(a)), turn);
         const UMath::Vector3 moment(500, 500, 500), half(1, 0.5f, 2);
-        mBodies.emplace_back(
-            new RigidBody(kUnowned, RBComplexParams(vec(-50, 50), vec(-5, 5), vec(-1, 1), turn, 1400.0f,
-                                                    moment, half, true, nullptr, 0)));
+        // The last drawn first, as recorded: one draw a statement.
+        const UMath::Vector3 angVel = vec(-1, 1);
+        const UMath::Vector3 vel = vec(-5, 5);
+        const UMath::Vector3 pos = vec(-50, 50);
+        mBodies.emplace_back(new RigidBody(
+            kUnowned, RBComplexParams(pos, vel, angVel, turn, 1400.0f, moment, half, true, nullptr, 0)));
         RigidBody *b = mBodies.back().get();
         b->SetCenterOfGravity(vec(-0.3f, 0.3f));
         for (int i = 0; i < 50; ++i) {
@@ -445,7 +448,11 @@ TEST_F(RigidBodies, APileEndsWhereItAlwaysHas) {
         ASSERT_TRUE(b);
         things.push_back(t);
         bodies.push_back(b);
-        UVector3 axis(next() - 0.5f, next() - 0.5f, next() - 0.5f);
+        // Drawn z first, as recorded: one draw a statement.
+        const float az = next() - 0.5f;
+        const float ay = next() - 0.5f;
+        const float ax = next() - 0.5f;
+        UVector3 axis(ax, ay, az);
         axis.Normalize();
         const float half = 0.2f * (next() - 0.5f);
         b->SetOrientation(UMath::Vector4(axis.x * UMath::Sina(half), axis.y * UMath::Sina(half),
