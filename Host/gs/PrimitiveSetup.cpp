@@ -560,14 +560,20 @@ template <bool kWide, bool kFan, class Place, class SetupOf>
         // RowsInside, lane by lane (the heights fit in 32 bits); in the copy
         // for AVX2 processors the columns the corners span inside the
         // scissor too, as the triangles' set-up would find them.
+        const Lanes ofY = none + ds.OfY, scY0 = none + ds.ScY0, scY1 = none + ds.ScY1;
+        const Lanes ofX = none + ds.OfX, scX0 = none + ds.ScX0, scX1 = none + ds.ScX1;
+        const Lanes centre = none + b.Y[0], centreX = none + (kWide ? b.X[0] : 0);
         // The rows (or columns) each lane's three corners span inside the
         // scissor: from the least corner to the greatest, as the set-up rounds them.
-        // The bounds are passed as words and made lanes here: this template is
-        // built for the baseline, where 256-bit arguments take another ABI.
-        auto inside = [&](const int32_t *at, int32_t centreWord, int32_t ofWord, int32_t sc0Word,
-                          int32_t sc1Word, Lanes &first, Lanes &last) {
-            const Lanes centreOf = none + centreWord, of = none + ofWord;
-            const Lanes sc0 = none + sc0Word, sc1 = none + sc1Word;
+        // Its 256-bit arguments pass only within this template, built one way:
+        // the other ABI clang warns of is never met. Passed by reference or
+        // as words, g++ builds the lanes worse.
+#if defined(__clang__)
+#pragma clang diagnostic push
+#pragma clang diagnostic ignored "-Wpsabi"
+#endif
+        auto inside = [&](const int32_t *at, Lanes centreOf, Lanes of, Lanes sc0, Lanes sc1, Lanes &first,
+                          Lanes &last) {
             Lanes v0, v1, v2;
             if constexpr (kFan)
                 v0 = centreOf;
@@ -584,12 +590,12 @@ template <bool kWide, bool kFan, class Place, class SetupOf>
         uint64_t empty = 0;
         for (size_t at = 0; at < triangles; at += 8) {
             Lanes first, last;
-            inside(&b.Y[at], b.Y[0], ds.OfY, ds.ScY0, ds.ScY1, first, last);
+            inside(&b.Y[at], centre, ofY, scY0, scY1, first, last);
             const Lanes low4 = __builtin_shufflevector(first, last, 0, 8, 1, 9, 2, 10, 3, 11),
                         high4 = __builtin_shufflevector(first, last, 4, 12, 5, 13, 6, 14, 7, 15);
             if constexpr (kWide) {
                 Lanes left, right;
-                inside(&b.X[at], b.X[0], ds.OfX, ds.ScX0, ds.ScX1, left, right);
+                inside(&b.X[at], centreX, ofX, scX0, scX1, left, right);
                 // The lanes' bits gathered by halves (this template is built for the
                 // baseline: no mask instruction).
                 const Lanes bits = ((first > last) | (left > right)) & Lanes{1, 2, 4, 8, 16, 32, 64, 128};
@@ -617,6 +623,9 @@ template <bool kWide, bool kFan, class Place, class SetupOf>
                 std::memcpy(&b.Rows[2 * at + 8], &high4, sizeof(high4));
             }
         }
+#if defined(__clang__)
+#pragma clang diagnostic pop
+#endif
         uint64_t culled = 0;
         for (; t < triangles; ++t) {
             if (!drawn(t))
