@@ -1133,7 +1133,7 @@ __attribute__((target("avx2"))) void DrawTriangleRowsWide(const DrawSetup &d, co
 
 __attribute__((target("avx2"))) void DrawTakenTriangleRows(const DrawSetup &d, const TakenCorner &ta,
                                                            const TakenCorner &tb, const TakenCorner &tc,
-                                                           TakenBounds bounds) {
+                                                           const TakenBounds &bounds) {
     const TakenCorner *const taken[3] = {&ta, &tb, &tc};
     TriangleOf<true, true>(d, ta.V, tb.V, tc.V, {bounds.First, bounds.Last}, taken, bounds);
 }

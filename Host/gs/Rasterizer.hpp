@@ -56,10 +56,11 @@ struct TakenBounds {
     int32_t First, Last, Left, Right;
 };
 // DrawTriangleRowsWide with the corners' values taken already, some rows
-// and some columns in the triangle's bounds.
+// and some columns in the triangle's bounds (read where the strip keeps
+// them: passed in registers, they were stored to the stack again).
 __attribute__((target("avx2"))) void DrawTakenTriangleRows(const DrawSetup &d, const TakenCorner &a,
                                                            const TakenCorner &b, const TakenCorner &c,
-                                                           TakenBounds bounds);
+                                                           const TakenBounds &bounds);
 // Draws any held triangle spans first.
 void DrawSprite(const DrawSetup &d, const Vertex &a, const Vertex &b);
 
