@@ -49,6 +49,55 @@ constinit Gif gGif;
     return gGif;
 }
 
+void KickNow(const uint8_t *vuData, uint32_t address, uint32_t memoryQw);
+
+// Path 1's packets and the keeping of their triangles, queued in order
+// while the VIF1 runs a chain: each record a quadword (what it is, its
+// packet's quadwords, the quadwords the kick had before the end of memory),
+// then the packet.
+struct KickQueue {
+    static constexpr size_t kBytes = 64 * 1024;
+    enum : uint32_t { KEEP = 0, DRAW_KEPT = 1, KICK = 2 };
+    alignas(16) uint8_t Bytes[kBytes];
+    size_t Used = 0;
+    bool On = false;
+    void Put(uint32_t what, uint32_t qw, uint32_t limit, const uint8_t *packet) {
+        const uint32_t head[4] = {what, qw, limit, 0};
+        std::memcpy(Bytes + Used, head, 16);
+        if (qw)
+            std::memcpy(Bytes + Used + 16, packet, size_t(qw) * 16);
+        Used += 16 + size_t(qw) * 16;
+    }
+};
+KickQueue gKicks;
+
+// What the queue holds done now, in its order.
+void RunKicks() {
+    KickQueue &q = gKicks;
+    const size_t used = q.Used;
+    const bool on = q.On;
+    q.Used = 0;
+    q.On = false;
+    for (size_t at = 0; at < used;) {
+        uint32_t head[4];
+        std::memcpy(head, q.Bytes + at, 16);
+        at += 16;
+        if (head[0] == KickQueue::KICK) {
+            KickNow(q.Bytes + at, 0, head[2]);
+            at += size_t(head[1]) * 16;
+        } else {
+            KeepHeldSpans(head[0] == KickQueue::KEEP);
+        }
+    }
+    q.On = on;
+}
+
+// Anything else that reaches the GIF sees the queued packets done first.
+[[gnu::always_inline]] inline void KicksDone() {
+    if (__builtin_expect(gKicks.Used != 0, 0))
+        RunKicks();
+}
+
 void Refuse(GifPath &p, const char *what, uint32_t needs, uint32_t holds) {
     Gif &g = TheGif();
     g.Refusals += 1;
@@ -335,6 +384,7 @@ public:
 } // namespace
 
 void GifBeginUnit(int path, uint32_t qw) {
+    KicksDone();
     if (qw == 0)
         return;
     GifPath &p = TheGif().Paths[path];
@@ -428,10 +478,50 @@ size_t Feed(int path, const uint8_t *data, size_t qw, bool one_packet) {
 } // namespace
 
 size_t GifFeed(int path, const uint8_t *data, size_t qw) {
+    KicksDone();
     return Feed(path, data, qw, false);
 }
 
+bool GifQueueKicks(bool queue) {
+    KicksDone();
+    const bool was = gKicks.On;
+    gKicks.On = queue;
+    return was;
+}
+
+void GifRunQueuedKicks() {
+    KicksDone();
+}
+
 void GifKickPath1(const uint8_t *vuData, uint32_t address, uint32_t memoryQw) {
+    KickQueue &q = gKicks;
+    if (q.On && address < memoryQw) {
+        // Queued: one PACKED tag with EOP, all of it before the end of memory,
+        // on a path that is idle when the queue starts (each packet queued
+        // leaves it idle), so its quadwords are all that its kick reads.
+        uint32_t w[4];
+        std::memcpy(w, vuData + size_t(address) * 16, 16);
+        const uint32_t nreg = (w[1] >> 28) ? (w[1] >> 28) : 16;
+        const uint64_t qw = 1 + uint64_t(w[0] & 0x7FFF) * nreg;
+        const GifPath &p = TheGif().Paths[GIF_PATH1];
+        if ((w[0] & 0x8000) && Bits(w[1], 26, 2) == FLG_PACKED && qw <= memoryQw - address &&
+            (q.Used > 0 || (!Busy(p) && !p.Waiting))) {
+            if (q.Used + 16 + qw * 16 > KickQueue::kBytes)
+                RunKicks();
+            if (16 + qw * 16 <= KickQueue::kBytes) {
+                q.Put(KickQueue::KICK, static_cast<uint32_t>(qw), memoryQw - address,
+                      vuData + size_t(address) * 16);
+                return;
+            }
+        }
+    }
+    KicksDone();
+    KickNow(vuData, address, memoryQw);
+}
+
+namespace {
+
+void KickNow(const uint8_t *vuData, uint32_t address, uint32_t memoryQw) {
     GifPath &p = TheGif().Paths[GIF_PATH1];
     // Kicks mostly start inside memory: no division for them.
     if (address >= memoryQw)
@@ -499,15 +589,25 @@ void GifKickPath1(const uint8_t *vuData, uint32_t address, uint32_t memoryQw) {
     }
 }
 
+} // namespace
+
 void GifKeepKickedTriangles(bool keep) {
+    if (gKicks.On) {
+        if (gKicks.Used + 16 > KickQueue::kBytes)
+            RunKicks();
+        gKicks.Put(keep ? KickQueue::KEEP : KickQueue::DRAW_KEPT, 0, 0, nullptr);
+        return;
+    }
     KeepHeldSpans(keep);
 }
 
 bool GifInPacket(int path) {
+    KicksDone();
     return Busy(TheGif().Paths[path]);
 }
 
 void GifResetPaths() {
+    KicksDone();
     Gif &g = TheGif();
     for (int i = 0; i < 4; ++i) {
         g.Paths[i] = GifPath{};
@@ -518,6 +618,7 @@ void GifResetPaths() {
 }
 
 void GifSetVifMask(bool masked) {
+    KicksDone();
     Gif &g = TheGif();
     g.VifMask = masked;
     // Each unmask lets path 3 finish the packet it is in, or send the next.
@@ -526,6 +627,7 @@ void GifSetVifMask(bool masked) {
 }
 
 void GifWriteMode(uint32_t value) {
+    KicksDone();
     Gif &g = TheGif();
     g.ModeMask = value & 1;
     g.Imt = (value >> 2) & 1;
@@ -534,6 +636,7 @@ void GifWriteMode(uint32_t value) {
 }
 
 uint32_t GifReadStatus() {
+    KicksDone();
     Gif &g = TheGif();
     uint32_t active =
         GifInPacket(GIF_PATH1) ? 1 : (GifInPacket(GIF_PATH2) ? 2 : (GifInPacket(GIF_PATH3) ? 3 : 0));
@@ -541,15 +644,18 @@ uint32_t GifReadStatus() {
 }
 
 bool GifPath3Masked() {
+    KicksDone();
     Gif &g = TheGif();
     return g.VifMask || g.ModeMask;
 }
 
 void GifFlushPath3() {
+    KicksDone();
     Path3Turn(true);
 }
 
 void GifVif1TransferEnded() {
+    KicksDone();
     Gif &g = TheGif();
     if (g.Path3Running || !Host::Dma::ChannelBusy(2))
         return;
@@ -566,6 +672,7 @@ void GifVif1TransferEnded() {
 }
 
 void GifSourceEnded(int path) {
+    KicksDone();
     GifPath &p = TheGif().Paths[path];
     if (p.InTag) {
         std::fprintf(stderr, "GIF: path %d: its transfer ended inside a %s tag; the tag is dropped\n", path,
@@ -582,11 +689,13 @@ Host::Dma::Sink &GifPath3Sink() {
 }
 
 void GifPath3OnePacket(bool one) {
+    KicksDone();
     TheGif().Path3OnePacket = one;
     TheGif().Path3PacketDone = false;
 }
 
 bool GifPath3PacketDone() {
+    KicksDone();
     return TheGif().Path3PacketDone;
 }
 

@@ -25,6 +25,13 @@ void GifBeginUnit(int path, uint32_t qw);
 size_t GifFeed(int path, const uint8_t *data, size_t qw);
 // XGKICK: one packet from VU1 data memory at quadword `address`.
 void GifKickPath1(const uint8_t *vuData, uint32_t address, uint32_t memoryQw);
+// While on (the VIF1 runs a chain), path 1's packets are queued and done
+// together, in their order, when it is turned off, when anything else
+// reaches the GIF or when asked: the drawing then comes in batches, not
+// between the programs' work, whose code and data it would push out of the
+// caches each time. Returns whether it was on.
+bool GifQueueKicks(bool queue);
+void GifRunQueuedKicks();
 // While kept, the triangles of one packet kicked are drawn together with
 // those of the next (a VU program kicks packet after packet with nothing
 // else between); false draws them.

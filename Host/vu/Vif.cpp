@@ -142,6 +142,9 @@ Vif &TheVif(int unit) {
 }
 
 void Vif::Decode(uint32_t code, unsigned position) {
+    // The codes decoded here may reach the GIF or wait for it (DIRECT,
+    // MSKPATH3, FLUSHA, ...): the packets kicked before them are done first.
+    Host::Gs::GifRunQueuedKicks();
     mCode = code;
     R.Code = code;
     uint32_t cmd = (code >> 24) & 0x7F;
@@ -270,6 +273,7 @@ void Vif::Complete() {
         }
     }
     if (mCode >> 31) {
+        Host::Gs::GifRunQueuedKicks();
         R.Stat |= VIF_STAT_VIS | VIF_STAT_INT;
         mStalled = true;
         KernelRaiseIntc(mUnit ? KERNEL_INTC_VIF1 : KERNEL_INTC_VIF0);
@@ -512,7 +516,13 @@ Host::Dma::Sink &VifSink(int unit) {
 }
 
 Host::Dma::RunResult RunVifChannel(Host::Dma::Walker &walker, int unit) {
-    return walker.RunWith(unit, TheVif(unit));
+    if (unit != 1)
+        return walker.RunWith(unit, TheVif(unit));
+    // The packets its programs kick queued, all done before it returns.
+    const bool queued = Host::Gs::GifQueueKicks(true);
+    const Host::Dma::RunResult r = walker.RunWith(unit, TheVif(unit));
+    Host::Gs::GifQueueKicks(queued);
+    return r;
 }
 
 VifRegisters &VifRegistersOf(int unit) {

@@ -616,4 +616,46 @@ TEST_F(GifPath, PathThreeTakesItsTurnAtTheEndOfKickedPackets) {
     }
 }
 
+// The packets kicked by the programs of one VIF1 chain are drawn as they
+// were when kicked, all of them: the same quadwords rewritten by an UNPACK
+// between two programs, and more kicks than are held back at once.
+TEST_F(GifPath, PacketsKickedInOneChainDrawAsTheyWereKicked) {
+    constexpr uint32_t kFirst = 0x80332211u, kSecond = 0x80665544u;
+    const std::vector<uint64_t> first = QuadPacket(0, 0, 12, 12, kFirst),
+                                second = QuadPacket(20, 20, 32, 32, kSecond);
+    const uint32_t qw = static_cast<uint32_t>(second.size() / 2);
+    const struct {
+        const char *What;
+        size_t Kicks;   // of the packet at 100, by each program
+        bool Rewrite;   // the second program's packet unpacked over the first's
+        uint64_t Drawn; // primitives
+    } cases[] = {
+        {"rewritten between two programs", 1, true, 4},
+        {"kicked 600 times by each of two programs", 600, false, 2400},
+    };
+    for (const auto &k : cases) {
+        SCOPED_TRACE(k.What);
+        SetUpFrame();
+        Host::Vu::UnregisterVuPrograms();
+        const uint64_t sig[1] = {0};
+        ASSERT_TRUE(Host::Vu::RegisterVuProgram(1, 0, sig, 1, "kicks", KickEach));
+        std::memcpy(Host::Vu::VuOf(1).Quadword(100), first.data(), first.size() * 8);
+        gKicks.assign(k.Kicks, 100);
+        const uint64_t before = PrimitivesDrawn();
+        Chain c(256);
+        c.Tag(CNT, 0, 0, 0, 0x14000000); // MSCAL 0
+        if (k.Rewrite) {
+            c.Tag(CNT, qw, 0, 0, 0x6C000000u | qw << 16 | 100); // UNPACK V4-32 to 100
+            Quadwords(c, second);
+        }
+        c.Tag(END, 0, 0, 0, 0x14000000);
+        RunVif1(c);
+        EXPECT_EQ(At(10, 10), kFirst);
+        EXPECT_EQ(At(30, 30), k.Rewrite ? kSecond : 0u);
+        EXPECT_EQ(PrimitivesDrawn(), before + k.Drawn);
+        EXPECT_FALSE(GifInPacket(GIF_PATH1));
+        Host::Vu::UnregisterVuPrograms();
+    }
+}
+
 } // namespace
