@@ -142,9 +142,6 @@ Vif &TheVif(int unit) {
 }
 
 void Vif::Decode(uint32_t code, unsigned position) {
-    // The codes decoded here may reach the GIF or wait for it (DIRECT,
-    // MSKPATH3, FLUSHA, ...): the packets kicked before them are done first.
-    Host::Gs::GifRunQueuedKicks();
     mCode = code;
     R.Code = code;
     uint32_t cmd = (code >> 24) & 0x7F;
