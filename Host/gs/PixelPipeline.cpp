@@ -1751,7 +1751,8 @@ struct WideEight {
     __attribute__((target("avx2"), always_inline)) static inline void Write(uint8_t *m, const uint32_t *unit,
                                                                             uint32_t live, __m256i old, __m128i low,
                                                                             __m128i high, const RunConstants &k) {
-        if (live == 0xFF) {
+        // Most eights are whole: their stores in line, the rest out of it.
+        if (__builtin_expect(live == 0xFF, 1)) {
             Store4<WORD, Paired>(m, unit, low);
             Store4<WORD, Paired>(m, unit + 4, high);
             return;
