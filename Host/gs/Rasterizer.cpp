@@ -914,6 +914,13 @@ template <bool kWide, bool kTaken = false>
                 shadedSteps = _mm_slli_si128(all, 4), shadedStepsHigh = _mm_srli_si128(all, 8);
             }
         }
+        // The planes with Z first, (Z, S, T, Q).
+        Quad zAt0{}, zAtX{}, zAtY{};
+        if constexpr (kWide) {
+            zAt0 = __builtin_shufflevector(at0, at0, 3, 0, 1, 2);
+            zAtX = __builtin_shufflevector(atX, atX, 3, 0, 1, 2);
+            zAtY = __builtin_shufflevector(atY, atY, 3, 0, 1, 2);
+        }
         // Rows of triangles whose values all vary (nearly all) test for none.
         auto rows = [&](auto allVary, Still still, auto shadedRows) __attribute__((always_inline)) {
             constexpr bool all = decltype(allVary)::value;
@@ -941,6 +948,18 @@ template <bool kWide, bool kTaken = false>
                             put(offsetof(Span, dB), zeroPart); // dB, dA, dF and the padding
                         }
                     }
+                    // Unshaded rows whose values all vary (nearly all) work
+                    // them out with Z first: its Fix16 from the low lane, no
+                    // permute at the end of the row's chain. S, T and Q go in
+                    // with Z's word in dV, which the zero store after puts back.
+                    constexpr bool zFirst = kWide && all && !shaded;
+                    if constexpr (zFirst) {
+                        const Quad x = __builtin_shufflevector(o, o, 0, 0, 0, 0);
+                        const Quad y2 = __builtin_shufflevector(o, o, 1, 1, 1, 1);
+                        const Quad v = (zAt0 + zAtX * x) + zAtY * y2;
+                        _mm_storeu_ps(reinterpret_cast<float *>(&out.dV), __builtin_convertvector(v, Quad4f));
+                        out.Z = Fix16ZOfNumber(__builtin_shufflevector(v, v, 0, 1));
+                    }
                     put(offsetof(Span, U), zeroPart); // U, V, dU, dV
                     if constexpr (!kWide)
                         _mm_storeu_ps(&out.dS, steps);
@@ -949,6 +968,10 @@ template <bool kWide, bool kTaken = false>
                     __m128 st2 = still.St;
                     int64_t z = still.Z;
                     __m128 q = still.Q;
+                    if constexpr (zFirst) {
+                        _mm_storeu_ps(&out.dS, steps);
+                        return;
+                    }
                     if constexpr (kWide) {
                         if (all || varySt || varyZ || varyQ) {
                             const Quad x = __builtin_shufflevector(o, o, 0, 0, 0, 0);
