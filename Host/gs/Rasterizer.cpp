@@ -93,6 +93,14 @@ template <bool kRound = false>
     return _mm_cvttsd_si64(f);
 }
 
+// Fix16ZOfNumber of v / 2^16, given v.
+[[gnu::always_inline]] inline int64_t Fix16ZOfScaled(__m128d v) {
+    __m128d f = _mm_add_sd(v, _mm_set_sd(0.5));
+    f = _mm_min_sd(_mm_max_sd(f, _mm_set_sd(-1.0e15)), _mm_set_sd(1.0e15));
+    f[0] = std::floor(f[0]);
+    return _mm_cvttsd_si64(f);
+}
+
 [[gnu::always_inline]] inline int64_t Fix16Z(double v) {
     return Fix16Z(_mm_set_sd(v));
 }
@@ -914,12 +922,15 @@ template <bool kWide, bool kTaken = false>
                 shadedSteps = _mm_slli_si128(all, 4), shadedStepsHigh = _mm_srli_si128(all, 8);
             }
         }
-        // The planes with Z first, (Z, S, T, Q).
+        // The planes with Z first, (Z, S, T, Q), Z's scaled by 2^16 for its
+        // Fix16: exactly (no value of a plane comes near the ends of a
+        // double's range), so that a row's sum is the scaled one.
         Quad zAt0{}, zAtX{}, zAtY{};
         if constexpr (kWide) {
-            zAt0 = __builtin_shufflevector(at0, at0, 3, 0, 1, 2);
-            zAtX = __builtin_shufflevector(atX, atX, 3, 0, 1, 2);
-            zAtY = __builtin_shufflevector(atY, atY, 3, 0, 1, 2);
+            const Quad scaled = {65536.0, 1.0, 1.0, 1.0};
+            zAt0 = __builtin_shufflevector(at0, at0, 3, 0, 1, 2) * scaled;
+            zAtX = __builtin_shufflevector(atX, atX, 3, 0, 1, 2) * scaled;
+            zAtY = __builtin_shufflevector(atY, atY, 3, 0, 1, 2) * scaled;
         }
         // Rows of triangles whose values all vary (nearly all) test for none.
         auto rows = [&](auto allVary, Still still, auto shadedRows) __attribute__((always_inline)) {
@@ -958,7 +969,7 @@ template <bool kWide, bool kTaken = false>
                         const Quad y2 = __builtin_shufflevector(o, o, 1, 1, 1, 1);
                         const Quad v = (zAt0 + zAtX * x) + zAtY * y2;
                         _mm_storeu_ps(reinterpret_cast<float *>(&out.dV), __builtin_convertvector(v, Quad4f));
-                        out.Z = Fix16ZOfNumber(__builtin_shufflevector(v, v, 0, 1));
+                        out.Z = Fix16ZOfScaled(__builtin_shufflevector(v, v, 0, 1));
                     }
                     put(offsetof(Span, U), zeroPart); // U, V, dU, dV
                     if constexpr (!kWide)
