@@ -111,6 +111,24 @@ template <class First, class Eight, class Next, class Four>
         four(i);
 }
 
+// Whole eights from the first (at most three) for a short span of more than
+// Whole - 1 eights' pixels: no test of its width. The lanes past it fall in
+// the runs' slack (kShortSlack), where the next span or the run's padding
+// writes over them.
+template <int Whole, class Eight, class Next>
+[[gnu::always_inline]] __attribute__((target("avx2"))) inline void WholeEights(Eight eight, Next next) {
+    static_assert(Whole >= 1 && Whole <= 3);
+    eight(0);
+    if constexpr (Whole > 1) {
+        next();
+        eight(8);
+    }
+    if constexpr (Whole > 2) {
+        next();
+        eight(16);
+    }
+}
+
 // FloorToFixed16 on eight lanes, the floor taken by rounding down: on the
 // clamped value (never NaN) that is what truncating, and stepping back
 // where that rose, gives.
@@ -208,7 +226,8 @@ template <bool Unshifted, bool OnceQ = false>
 // lane's Q is Q + dQ, so one division makes the reciprocal. Eight pixels a
 // step, each lane's s and t as its four-pixel lane makes them (the high
 // half one step of four on). SteadyQCoordinates takes the span's Q as steady.
-template <bool Unshifted>
+// Whole: that many whole eights (WholeEights), n not read.
+template <bool Unshifted, int Whole = 0>
 __attribute__((target("avx2"))) inline void SteadyQCoordinates(const Span &sp, int32_t n, int32_t *u, int32_t *v,
                                                                uint32_t shift) {
     const __m128i by = _mm_cvtsi32_si128(static_cast<int>(shift));
@@ -229,7 +248,7 @@ __attribute__((target("avx2"))) inline void SteadyQCoordinates(const Span &sp, i
         const __m256i c = FloorToFixed16(_mm256_mul_ps(v, inv8), fixed16, limits, lowLimits);
         return Unshifted ? c : _mm256_sra_epi32(c, by);
     };
-    if (n <= 4) {
+    if (Whole == 0 && n <= 4) {
         const __m256i c = fixed(st);
         _mm_storeu_si128(reinterpret_cast<__m128i *>(u), _mm256_castsi256_si128(c));
         _mm_storeu_si128(reinterpret_cast<__m128i *>(v), _mm256_extracti128_si256(c, 1));
@@ -252,8 +271,11 @@ __attribute__((target("avx2"))) inline void SteadyQCoordinates(const Span &sp, i
         _mm_storeu_si128(reinterpret_cast<__m128i *>(u + i), _mm256_castsi256_si128(fixed(s8)));
         _mm_storeu_si128(reinterpret_cast<__m128i *>(v + i), _mm256_castsi256_si128(fixed(t8)));
     };
-    Eights(
-        n, true, [&]() __attribute__((target("avx2"), always_inline)) { eight(0); }, eight, next, fourAt);
+    if constexpr (Whole > 0)
+        WholeEights<Whole>(eight, next);
+    else
+        Eights(
+            n, true, [&]() __attribute__((target("avx2"), always_inline)) { eight(0); }, eight, next, fourAt);
 }
 
 // Whether a span's Q stays: a dQ of 0 or -0 by its bits, one integer test,
@@ -3290,7 +3312,7 @@ bool DepthsInRange(const Span &sp, int32_t first, int32_t n, uint32_t zMax) {
 // From the first eight depths (z + k dZ, 16 fractional bits, in low and
 // high) on, by step (8 dZ in each lane). FirstAlone: the first eight (most
 // short spans' only one) before the loop.
-template <bool FirstAlone = false>
+template <bool FirstAlone = false, int Whole = 0>
 [[gnu::always_inline]] __attribute__((target("avx2"))) inline void DepthsFromEight(__m256i low, __m256i high,
                                                                                    __m256i step, int32_t n,
                                                                                    uint32_t *out) {
@@ -3304,11 +3326,15 @@ template <bool FirstAlone = false>
         const __m256i d = _mm256_blend_epi32(_mm256_shuffle_epi8(low, first), _mm256_shuffle_epi8(high, last), 0xCC);
         _mm256_storeu_si256(reinterpret_cast<__m256i *>(out + i), _mm256_permute4x64_epi64(d, _MM_SHUFFLE(3, 1, 2, 0)));
     };
+    auto next = [&]() __attribute__((target("avx2"), always_inline)) {
+        low = _mm256_add_epi64(low, step), high = _mm256_add_epi64(high, step);
+    };
+    if constexpr (Whole > 0) {
+        WholeEights<Whole>(eight, next);
+        return;
+    }
     Eights(
-        n, FirstAlone, [&]() __attribute__((target("avx2"), always_inline)) { eight(0); }, eight,
-        [&]() __attribute__((target("avx2"), always_inline)) {
-            low = _mm256_add_epi64(low, step), high = _mm256_add_epi64(high, step);
-        },
+        n, FirstAlone, [&]() __attribute__((target("avx2"), always_inline)) { eight(0); }, eight, next,
         [&](int32_t i) __attribute__((target("avx2"), always_inline)) {
             _mm_storeu_si128(reinterpret_cast<__m128i *>(out + i),
                              _mm256_castsi256_si128(_mm256_permute4x64_epi64(_mm256_shuffle_epi8(low, first),
@@ -3316,8 +3342,8 @@ template <bool FirstAlone = false>
         });
 }
 
-// FirstAlone: as DepthsFromEight's.
-template <bool FirstAlone = false>
+// FirstAlone, Whole: as DepthsFromEight's.
+template <bool FirstAlone = false, int Whole = 0>
 __attribute__((target("avx2"))) inline void DepthsByEight(int64_t z, int64_t dz, int32_t n, uint32_t *out) {
     // Sums modulo 2^64, as those of z + k dZ: the steps 0, dZ, 2 dZ, 3 dZ
     // made in the lanes from dZ and 2 dZ.
@@ -3325,7 +3351,7 @@ __attribute__((target("avx2"))) inline void DepthsByEight(int64_t z, int64_t dz,
     const __m256i d4 = _mm256_add_epi64(d2, d2);
     const __m256i low = _mm256_add_epi64(_mm256_add_epi64(_mm256_set1_epi64x(z), _mm256_blend_epi32(zero, d1, 0xCC)),
                                          _mm256_blend_epi32(zero, d2, 0xF0));
-    DepthsFromEight<FirstAlone>(low, _mm256_add_epi64(low, d4), _mm256_add_epi64(d4, d4), n, out);
+    DepthsFromEight<FirstAlone, Whole>(low, _mm256_add_epi64(low, d4), _mm256_add_epi64(d4, d4), n, out);
 }
 
 // The same four at a time, from the first four (z01, z23) on by step (4 dZ
@@ -3469,7 +3495,8 @@ struct PairRows {
 
     // Fill for span i of those Start worked out for.
     // Eight: eight units at a time (only where the 256-bit kernels may run).
-    template <bool Eight = false>
+    // Whole: as many whole eights (WholeEights) where the span stays in its page.
+    template <bool Eight = false, int Whole = 0>
     [[gnu::always_inline]] void FillAt(const Starts &s, int i, const Span &sp, int32_t w, uint32_t *frameOut,
                                        uint32_t *depthOut) const {
         if ((s.Across >> i) & 1) {
@@ -3481,8 +3508,8 @@ struct PairRows {
             return;
         }
         if (Eight)
-            ByEight(s.Frame[i], s.Depth[i], FrameTable + s.Table[i], DepthTable + s.Table[i], w, frameOut,
-                    depthOut);
+            ByEight<Whole>(s.Frame[i], s.Depth[i], FrameTable + s.Table[i], DepthTable + s.Table[i], w,
+                           frameOut, depthOut);
         else
             Four(s.Frame[i], s.Depth[i], FrameTable + s.Table[i], DepthTable + s.Table[i], w, frameOut,
                  depthOut);
@@ -3491,6 +3518,9 @@ struct PairRows {
 private:
     // Four's loop eight at a time while more than four are left, then four:
     // no more is read or written past the piece than by four at a time.
+    // Whole: that many whole eights, k not read: up to seven entries are
+    // read past the row (the tables lie one after another in one object).
+    template <int Whole = 0>
     __attribute__((target("avx2"))) void ByEight(uint32_t frameBase, uint32_t depthBase, const uint16_t *ft,
                                                  const uint16_t *dt, int32_t k, uint32_t *frameOut,
                                                  uint32_t *depthOut) const {
@@ -3505,6 +3535,10 @@ private:
             _mm256_storeu_si256(reinterpret_cast<__m256i *>(depthOut + i),
                                 _mm256_and_si256(_mm256_add_epi32(z, depth8), mask));
         };
+        if constexpr (Whole > 0) {
+            WholeEights<Whole>(eight, [] {});
+            return;
+        }
         Eights(
             k, true, [&]() __attribute__((target("avx2"), always_inline)) { eight(0); }, eight, [] {},
             [&](int32_t i) __attribute__((target("avx2"), always_inline)) {
@@ -3907,6 +3941,11 @@ bool Decoded(const DrawSetup &d) {
     }
 }
 
+// Room past a run in the short-span drawer's arrays: a span of k eights
+// (WholeEights) of more than k - 1 eights' pixels, within the run, writes
+// at most 7 past it.
+constexpr int32_t kShortSlack = 8;
+
 // The frame and depth units and the depths of the runs of a recent call,
 // by the places and depths of its spans: a model's second pass (a detail
 // map) draws the spans of its first pass again, with other texels only.
@@ -3930,7 +3969,7 @@ struct RunPlaces {
         return _mm_or_si128(_mm_xor_si128(RowOf(sp), k.Row), _mm_xor_si128(DepthsOf(sp), k.Depths));
     }
     struct Arrays {
-        alignas(16) uint32_t Unit[kRun + 4], Dest[kRun + 4], Depth[kRun + 4];
+        alignas(16) uint32_t Unit[kRun + kShortSlack], Dest[kRun + kShortSlack], Depth[kRun + kShortSlack];
     };
     const PsmLayout *Frame = nullptr, *Depth = nullptr;
     uint32_t Fbp = 0, Zbp = 0, Fbw = 0;
@@ -3970,11 +4009,13 @@ RecentPlaces recentPlaces;
 
 // Coordinates for the whole of a short span (Coordinates from its start).
 // Steady: the span takes STQ and its Q stays (tested over the call's spans).
-template <bool Unshifted, bool OnceQ, bool Steady = false>
+// Whole: as SteadyQCoordinates' (Steady only).
+template <bool Unshifted, bool OnceQ, bool Steady = false, int Whole = 0>
 [[gnu::always_inline]] inline void ShortSpanCoordinates(const Span &sp, int32_t n, int32_t *u, int32_t *v,
                                                         uint32_t shift, const CoordinateConstants &k) {
+    static_assert(Whole == 0 || Steady);
     if constexpr (Steady) {
-        SteadyQCoordinates<Unshifted>(sp, n, u, v, shift);
+        SteadyQCoordinates<Unshifted, Whole>(sp, n, u, v, shift);
         return;
     }
     float s, t, q;
@@ -3986,7 +4027,8 @@ template <bool Unshifted, bool OnceQ, bool Steady = false>
 // is at most zMax (all of zMax << 16 and every fraction where zMax is a
 // format's, 2^k - 1); the depths are in range where neither end has one of
 // them, as a negative one has. One test for both ends.
-template <bool Eight>
+// Whole: in range, as DepthsFromEight's (Eight only).
+template <bool Eight, int Whole = 0>
 [[gnu::always_inline]] inline void ShortSpanDepths(const Span &sp, int32_t n, uint32_t zMax, uint64_t zOut,
                                                    uint32_t *out) {
     if (!Eight || ((static_cast<uint64_t>(sp.Z) | static_cast<uint64_t>(sp.Z + sp.dZ * (n - 1))) & zOut) != 0) {
@@ -3997,7 +4039,7 @@ template <bool Eight>
         // Its steps made anew: steps kept in memory from span to span were
         // read back across the stores that made them whenever a triangle's
         // spans gave way to the next's, which waits longer than making them.
-        DepthsByEight<true>(sp.Z, sp.dZ, n, out);
+        DepthsByEight<true, Whole>(sp.Z, sp.dZ, n, out);
 }
 
 // Fragments of a whole short span four pixels at a time (the wide
@@ -4032,8 +4074,8 @@ int DrawShortSpans(const DrawSetup &d, const Plan &p, const Span *spans, int cou
     // One block: the loop below reaches every array from one address (kept
     // apart, each one's was held on the stack and read back for each span).
     struct Arrays {
-        alignas(16) int32_t U[kRun + 4], V[kRun + 4];
-        alignas(16) uint32_t Colour[kRun + 4];
+        alignas(16) int32_t U[kRun + kShortSlack], V[kRun + kShortSlack];
+        alignas(16) uint32_t Colour[kRun + kShortSlack];
     } arrays;
     int32_t *const u = arrays.U, *const v = arrays.V;
     uint32_t *const colour = arrays.Colour;
@@ -4151,30 +4193,49 @@ int DrawShortSpans(const DrawSetup &d, const Plan &p, const Span *spans, int cou
                 draw(n);
                 n = 0;
             }
-            // Unshifted: every span's own shift is 0, not read again.
-            const uint32_t by = decltype(unshifted)::value ? 0 : Shifted ? shift : sp.Shift;
-            // Wide: V from U's place (else the loop holds both addresses on
-            // the stack and reads them back for each span).
-            int32_t *const at = arrays.U + n, *const vAt = Wide ? at + (arrays.V - arrays.U) : arrays.V + n;
-            ShortSpanCoordinates<decltype(unshifted)::value, Wide, decltype(steadyQ)::value>(sp, w, at, vAt, by,
-                                                                                             p.Coordinates);
-            if constexpr (decltype(shaded)::value) {
-                if constexpr (Wide)
-                    FragmentsByFour(sp, w, colour + n);
-                else
-                    Fragments(sp, 0, w, colour + n);
-            }
-            if (!decltype(placed)::value) {
-                uint32_t *unit = a->Unit, *dest = a->Dest;
-                if (decltype(paired)::value == 2) {
-                    pairRows.FillAt<Wide>(starts, i, sp, w, unit + n, dest + n);
-                } else if (decltype(paired)::value == 1) {
-                    pairRows.Fill<Wide>(static_cast<uint32_t>(sp.Y), sp.X0, w, unit + n, dest + n);
-                } else {
-                    FillUnits(p.FrameRows->Row(static_cast<uint32_t>(sp.Y)), sp.X0, w, unit + n);
-                    FillUnits(p.DepthRows->Row(static_cast<uint32_t>(sp.Y)), sp.X0, w, dest + n);
+            // Where Q stays, a span of up to three eights is drawn by whole
+            // eights: one choice by its width for all of its loops, whose own
+            // tests of it each mispredicted.
+            auto span = [&](auto whole) __attribute__((always_inline)) {
+                constexpr int Whole = decltype(whole)::value;
+                // Unshifted: every span's own shift is 0, not read again.
+                const uint32_t by = decltype(unshifted)::value ? 0 : Shifted ? shift : sp.Shift;
+                // Wide: V from U's place (else the loop holds both addresses on
+                // the stack and reads them back for each span).
+                int32_t *const at = arrays.U + n,
+                              *const vAt = Wide ? at + (arrays.V - arrays.U) : arrays.V + n;
+                ShortSpanCoordinates<decltype(unshifted)::value, Wide, decltype(steadyQ)::value, Whole>(
+                    sp, w, at, vAt, by, p.Coordinates);
+                if constexpr (decltype(shaded)::value) {
+                    if constexpr (Wide)
+                        FragmentsByFour(sp, w, colour + n);
+                    else
+                        Fragments(sp, 0, w, colour + n);
                 }
-                ShortSpanDepths<Wide>(sp, w, c.zMax, zOut, a->Depth + n);
+                if (!decltype(placed)::value) {
+                    uint32_t *unit = a->Unit, *dest = a->Dest;
+                    if (decltype(paired)::value == 2) {
+                        pairRows.FillAt<Wide, Whole>(starts, i, sp, w, unit + n, dest + n);
+                    } else if (decltype(paired)::value == 1) {
+                        pairRows.Fill<Wide>(static_cast<uint32_t>(sp.Y), sp.X0, w, unit + n, dest + n);
+                    } else {
+                        FillUnits(p.FrameRows->Row(static_cast<uint32_t>(sp.Y)), sp.X0, w, unit + n);
+                        FillUnits(p.DepthRows->Row(static_cast<uint32_t>(sp.Y)), sp.X0, w, dest + n);
+                    }
+                    ShortSpanDepths<Wide, Whole>(sp, w, c.zMax, zOut, a->Depth + n);
+                }
+            };
+            if constexpr (Wide && decltype(steadyQ)::value) {
+                if (w <= 8)
+                    span(std::integral_constant<int, 1>());
+                else if (w <= 16)
+                    span(std::integral_constant<int, 2>());
+                else if (w <= 24)
+                    span(std::integral_constant<int, 3>());
+                else
+                    span(std::integral_constant<int, 0>());
+            } else {
+                span(std::integral_constant<int, 0>());
             }
             n += w;
         }

@@ -414,6 +414,10 @@ TEST(GsPixel, SpansReadTexelsAtTheirOwnShift) {
     } cases[] = {
         {{0, 0, 0}, 9}, {{1, 1, 1}, 9},   {{0, 1, 2}, 9},   {{2, 0, 3}, 13},
         {{1, 0, 0}, 3}, {{0, 0, 2}, 100}, {{3, 1, 0}, 100},
+        // Short spans at either side of a whole eight, two and three, and
+        // up to a run.
+        {{0, 0, 0}, 1}, {{0, 1, 0}, 8},   {{0, 0, 0}, 16},  {{2, 0, 1}, 17},
+        {{0, 0, 0}, 24}, {{1, 0, 0}, 25}, {{0, 2, 0}, 64},
     };
     for (const Case &c : cases) {
         DrawSetup d;
@@ -789,6 +793,13 @@ TEST(GsPixel, ShortSpanDepthsClampedAtEitherEnd) {
         {m24 - 0x5FFFF, 0x10000, 7},  // a fraction over 24 bits' largest at the end, still in range
         {m24 - 0x50000, 0x10000, 7},  // one whole past 24 bits at the end
         {m24 + 0x10000, -0x10000, 5}, // one whole past 24 bits at the start
+        // In range, at either side of a whole eight, two and three, and longer.
+        {0x90000, 0x12345, 1},
+        {0x90000, 0x23456, 8},
+        {0x7890000, -0x34567, 17},
+        {0x90000, 0x45678, 24},
+        {0x7890000, -0x56789, 25},
+        {0x90000, 0x6789A, 40},
     };
     for (uint32_t psm : {PSMZ24, PSMZ32}) {
         const uint32_t zMax = psm == PSMZ24 ? 0xFFFFFFu : 0xFFFFFFFFu;
