@@ -3943,13 +3943,15 @@ bool Decoded(const DrawSetup &d) {
 
 // Room past a run in the short-span drawer's arrays: a span of k eights
 // (WholeEights) of more than k - 1 eights' pixels, within the run, writes
-// at most 7 past it.
-constexpr int32_t kShortSlack = 8;
+// at most 7 past it. The four-at-a-time drawer writes at most 3 past: its
+// arrays and kept runs stay as small as that needs.
+template <bool Wide> constexpr int32_t kShortSlack = Wide ? 8 : 4;
 
 // The frame and depth units and the depths of the runs of a recent call,
 // by the places and depths of its spans: a model's second pass (a detail
 // map) draws the spans of its first pass again, with other texels only.
-struct RunPlaces {
+// Slack: the room past each run (kShortSlack).
+template <int32_t Slack> struct RunPlaces {
     static constexpr int kSpans = 256, kRuns = 16;
     // A span's Y, X0 and X1 (and a lane of 0), and its Z and dZ, as they lie in it.
     struct Place {
@@ -3969,7 +3971,7 @@ struct RunPlaces {
         return _mm_or_si128(_mm_xor_si128(RowOf(sp), k.Row), _mm_xor_si128(DepthsOf(sp), k.Depths));
     }
     struct Arrays {
-        alignas(16) uint32_t Unit[kRun + kShortSlack], Dest[kRun + kShortSlack], Depth[kRun + kShortSlack];
+        alignas(16) uint32_t Unit[kRun + Slack], Dest[kRun + Slack], Depth[kRun + Slack];
     };
     const PsmLayout *Frame = nullptr, *Depth = nullptr;
     uint32_t Fbp = 0, Zbp = 0, Fbw = 0;
@@ -4000,12 +4002,13 @@ struct RunPlaces {
     }
 };
 
-// The two calls' places kept last, and which is kept over next.
-struct RecentPlaces {
-    RunPlaces Places[2];
+// The two calls' places kept last, and which is kept over next: one set for
+// each drawer's slack (a process draws with one of them).
+template <int32_t Slack> struct RecentPlaces {
+    RunPlaces<Slack> Places[2];
     int Next = 0;
 };
-RecentPlaces recentPlaces;
+template <int32_t Slack> RecentPlaces<Slack> recentPlaces;
 
 // Coordinates for the whole of a short span (Coordinates from its start).
 // Steady: the span takes STQ and its Q stays (tested over the call's spans).
@@ -4074,8 +4077,8 @@ int DrawShortSpans(const DrawSetup &d, const Plan &p, const Span *spans, int cou
     // One block: the loop below reaches every array from one address (kept
     // apart, each one's was held on the stack and read back for each span).
     struct Arrays {
-        alignas(16) int32_t U[kRun + kShortSlack], V[kRun + kShortSlack];
-        alignas(16) uint32_t Colour[kRun + kShortSlack];
+        alignas(16) int32_t U[kRun + kShortSlack<Wide>], V[kRun + kShortSlack<Wide>];
+        alignas(16) uint32_t Colour[kRun + kShortSlack<Wide>];
     } arrays;
     int32_t *const u = arrays.U, *const v = arrays.V;
     uint32_t *const colour = arrays.Colour;
@@ -4094,6 +4097,8 @@ int DrawShortSpans(const DrawSetup &d, const Plan &p, const Span *spans, int cou
     // Units and depths worked out by a call over the same spans are taken
     // as they are (its lines have come in too). The first span tells most
     // calls apart; the others are compared, or kept, in the scan below.
+    using RunPlaces = Gs::RunPlaces<kShortSlack<Wide>>;
+    auto &recentPlaces = Gs::recentPlaces<kShortSlack<Wide>>;
     RunPlaces *same = nullptr;
     for (RunPlaces &k : recentPlaces.Places)
         if (k.StartsAs(d, spans[0])) {
@@ -4156,7 +4161,7 @@ int DrawShortSpans(const DrawSetup &d, const Plan &p, const Span *spans, int cou
             fresh.KeepSetUp(d, count);
     }
     int runs = 0;
-    RunPlaces::Arrays *a = &places.Runs[0];
+    typename RunPlaces::Arrays *a = &places.Runs[0];
     RunPixels px{u, v, a->Unit, a->Dest, a->Depth, colour, flatPair};
     // Lines are not asked for: a short span's mostly came in with its
     // neighbours', and asking cost more than the misses it saved.
