@@ -87,8 +87,9 @@ struct Tables {
     uint16_t Ct16[64 * 64], Ct16S[64 * 64], Z16[64 * 64], Z16S[64 * 64];
     uint16_t T8[64 * 128], T4[128 * 128];
     // Loads of four entries may run up to three past the end of a page
-    // row (their extra lanes are written over): past the last row too.
-    uint16_t Slack[4] = {};
+    // row, whole eights of a short span up to seven (their extra lanes
+    // are written over): past the last row too.
+    uint16_t Slack[8] = {};
     PsmLayout Layouts[13];
 
     void Fill(uint16_t *table, Family f, bool depth, uint32_t pw, uint32_t ph, uint32_t bw, uint32_t bh,
