@@ -2003,7 +2003,7 @@ struct WideEight {
         if (i == n)
             return;
         // Lane j takes pixel i + j of the run, or its last. (The arrays hold
-        // more than eight from i: runs are at most kRun, the arrays kRun + 4.)
+        // more than eight from i: runs are at most kRun, the arrays at least kRun + 4.)
         const __m256i lanes =
             _mm256_min_epi32(_mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7), _mm256_set1_epi32(n - i - 1));
         auto copied = [&](const void *from, void *to) __attribute__((target("avx2"), always_inline)) {
