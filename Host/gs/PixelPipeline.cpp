@@ -1980,11 +1980,9 @@ struct WideEight {
     // PlainSmall's eights of an unmasked unblended run of at least eight
     // pixels with each eight's depths (listed, no pixel's depth another's
     // colour) tested and written as its colours are made: one pass. The
-    // last pixels are drawn by an eight whose lanes past the run are copies
-    // of its last pixel: they come out as it does and write what it writes
-    // (every word is read before the first store). An eight that ended with
-    // the run would read again the words the one before had just written,
-    // and wait for them.
+    // last pixels are drawn by the eight that ends with the run, which
+    // draws some again as the first time (see WideDepths::Eights; the
+    // frame is only written).
     template <Storage Depth, bool Greater, bool Neutral>
     __attribute__((target("avx2"))) static void TestedSteps(uint8_t *m, const RunPixels &px, int32_t n,
                                                             const TextureView &tv, const uint32_t *columns,
@@ -1993,34 +1991,15 @@ struct WideEight {
         const uint32_t *frameUnit = px.FrameUnit, *depthUnit = px.DepthUnit, *depths = px.Depth;
         const int32_t *u = px.U, *v = px.V;
         const SmallKeys keys(tv, Unpack2(px.Flat), k.Fba);
-        int32_t i = 0;
-        for (; n - i >= 8; i += 8) {
+        for (int32_t i = 0;;) {
             const __m256i z = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(depths + i));
             const uint32_t live = WideDepths::Eight<Depth, true, true, Greater, false>(m, depthUnit + i, z);
             if (live)
                 PlainSmall<false, !Neutral>(m, frameUnit + i, live, keys, columns, u + i, v + i, k);
+            if (i + 8 >= n)
+                break;
+            i = std::min(i + 8, n - 8);
         }
-        if (i == n)
-            return;
-        // Lane j takes pixel i + j of the run, or its last. (The arrays hold
-        // more than eight from i: runs are at most kRun, the arrays at least kRun + 4.)
-        const __m256i lanes =
-            _mm256_min_epi32(_mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7), _mm256_set1_epi32(n - i - 1));
-        auto copied = [&](const void *from, void *to) __attribute__((target("avx2"), always_inline)) {
-            const __m256i w = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(from));
-            const __m256i c = _mm256_permutevar8x32_epi32(w, lanes);
-            if (to)
-                _mm256_store_si256(reinterpret_cast<__m256i *>(to), c);
-            return c;
-        };
-        alignas(32) uint32_t depthAt[8], frameAt[8];
-        alignas(32) int32_t uAt[8], vAt[8];
-        copied(depthUnit + i, depthAt), copied(frameUnit + i, frameAt);
-        copied(u + i, uAt), copied(v + i, vAt);
-        const uint32_t live =
-            WideDepths::Eight<Depth, true, true, Greater, false>(m, depthAt, copied(depths + i, nullptr));
-        if (live)
-            PlainSmall<false, !Neutral>(m, frameAt, live, keys, columns, uAt, vAt, k);
     }
     // The steps of a run of one colour (Scaled for the detail pass, else
     // Plain) on each eight pixels with some of them live, from pixel 0 while
