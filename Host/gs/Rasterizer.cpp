@@ -83,22 +83,19 @@ template <bool kRound = false>
     return i - _mm_comigt_sd(_mm_cvtsi64_sd(_mm_setzero_pd(), i), f);
 }
 
-// Fix16Z<true> of a value known not to be NaN (nor made NaN by the
-// scaling): the constants second, read from memory, which gives the same
-// clamp.
-[[gnu::always_inline]] inline int64_t Fix16ZOfNumber(__m128d v) {
-    __m128d f = _mm_add_sd(_mm_mul_sd(v, _mm_set_sd(65536.0)), _mm_set_sd(0.5));
-    f = _mm_min_sd(_mm_max_sd(f, _mm_set_sd(-1.0e15)), _mm_set_sd(1.0e15));
-    f[0] = std::floor(f[0]);
-    return _mm_cvttsd_si64(f);
-}
-
-// Fix16ZOfNumber of v / 2^16, given v.
+// Fix16Z<true> of v / 2^16, given v, known not to be NaN: the constants
+// second, read from memory, which gives the same clamp.
 [[gnu::always_inline]] inline int64_t Fix16ZOfScaled(__m128d v) {
     __m128d f = _mm_add_sd(v, _mm_set_sd(0.5));
     f = _mm_min_sd(_mm_max_sd(f, _mm_set_sd(-1.0e15)), _mm_set_sd(1.0e15));
     f[0] = std::floor(f[0]);
     return _mm_cvttsd_si64(f);
+}
+
+// Fix16Z<true> of a value known not to be NaN (nor made NaN by the
+// scaling).
+[[gnu::always_inline]] inline int64_t Fix16ZOfNumber(__m128d v) {
+    return Fix16ZOfScaled(_mm_mul_sd(v, _mm_set_sd(65536.0)));
 }
 
 [[gnu::always_inline]] inline int64_t Fix16Z(double v) {
