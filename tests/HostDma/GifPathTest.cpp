@@ -658,4 +658,24 @@ TEST_F(GifPath, PacketsKickedInOneChainDrawAsTheyWereKicked) {
     }
 }
 
+// A VIF1 interrupt after a program's kicks: its handler sees them drawn.
+TEST_F(GifPath, KickedPacketsAreDrawnBeforeTheVifInterrupts) {
+    constexpr uint32_t kKicked = 0x80332211u;
+    Host::Vu::UnregisterVuPrograms();
+    const uint64_t sig[1] = {0};
+    ASSERT_TRUE(Host::Vu::RegisterVuProgram(1, 0, sig, 1, "kicks", KickEach));
+    const std::vector<uint64_t> quad = QuadPacket(0, 0, 12, 12, kKicked);
+    std::memcpy(Host::Vu::VuOf(1).Quadword(100), quad.data(), quad.size() * 8);
+    gKicks = {100};
+    const uint64_t before = PrimitivesDrawn();
+    Chain c(16);
+    c.Tag(CNT, 0, 0, 0x14000000, 0x80000000); // MSCAL 0, then a NOP that interrupts
+    c.Tag(END, 0, 0);
+    RunVif1(c);
+    ASSERT_EQ(mSeen.Calls, 1);
+    EXPECT_EQ(mSeen.Primitives[0], before + 2);
+    EXPECT_EQ(At(10, 10), kKicked);
+    Host::Vu::UnregisterVuPrograms();
+}
+
 } // namespace
