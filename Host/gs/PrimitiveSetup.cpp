@@ -497,6 +497,40 @@ __attribute__((target("avx2"))) void PlaceLoopsWide(TakenCorner *v, int32_t *xs,
     }
 }
 
+// The last strip (not a fan) drawn by the copy for AVX2 processors, and
+// where its triangles' spans went, while they may lie held as they left
+// them: the next strip of the same corners but for S and T, under a set-up
+// of the same geometry, writes those alone (DrawStripRows).
+struct HeldStrip {
+    // HeldWrites() after it: any other held triangle since writes spans.
+    uint64_t Writes = ~0ull;
+    size_t Loops = 0;
+    HeldGeometry Geometry;
+    uint64_t Draw = 0, Empty = 0; // its triangles drawn, and those with no row or column inside
+    HeldRows Rows[kBatchVertices];
+    // Each vertex's X, Y, Z and colour, and F, S, T and Q (S and T not
+    // compared), as placed; its triangles' bounds.
+    struct Key {
+        __m128i Xyzc, Fstq;
+    } Keys[kBatchVertices];
+    TakenBounds Bounds[kBatchVertices];
+};
+HeldStrip gHeldStrip;
+
+// Whether the spans of the triangles in `draw` (a bit each) followed one
+// another, none drawn before the last's end: else the later ones took the
+// place of others.
+bool HeldTogether(const HeldRows *rows, uint64_t draw) {
+    const Span *next = nullptr;
+    for (; draw != 0; draw &= draw - 1) {
+        const HeldRows &r = rows[__builtin_ctzll(draw)];
+        if (!r.From || (next && r.From != next))
+            return false;
+        next = r.To;
+    }
+    return true;
+}
+
 // A packet's strip (or fan) from its first vertex: the vertices placed in
 // a copy of their own, the rows inside the scissor of all triangles worked
 // out eight at a time, then the triangles drawn. The queue's slots are left
@@ -516,6 +550,10 @@ template <bool kWide, bool kFan, class Place, class SetupOf>
         int32_t Rows[kWide ? 1 : 2 * (kBatchVertices + 8)];
         TakenBounds Bounds[kWide ? kBatchVertices + 8 : 1];
     } b;
+    // Strips drawn by the copy for AVX2 processors are compared with the
+    // last one (HeldStrip).
+    constexpr bool kAgain = kWide && !kFan;
+    HeldStrip &last = gHeldStrip;
     const size_t triangles = loops - 2;
     auto drawn = [&](size_t t) {
         uint32_t w3;
@@ -557,94 +595,165 @@ template <bool kWide, bool kFan, class Place, class SetupOf>
         std::memcpy(&b.X[loops], &none, sizeof(none));
     if (t < triangles) {
         const DrawSetup &ds = setup();
-        // RowsInside, lane by lane (the heights fit in 32 bits); in the copy
-        // for AVX2 processors the columns the corners span inside the
-        // scissor too, as the triangles' set-up would find them.
-        const Lanes ofY = none + ds.OfY, scY0 = none + ds.ScY0, scY1 = none + ds.ScY1;
-        const Lanes ofX = none + ds.OfX, scX0 = none + ds.ScX0, scX1 = none + ds.ScX1;
-        const Lanes centre = none + b.Y[0], centreX = none + (kWide ? b.X[0] : 0);
-        // The rows (or columns) each lane's three corners span inside the
-        // scissor: from the least corner to the greatest, as the set-up rounds them.
-        // Its 256-bit arguments pass only within this template, built one way:
-        // the other ABI clang warns of is never met. Passed by reference or
-        // as words, g++ builds the lanes worse.
+        // The triangles to draw, a bit each, and whether the strip's spans
+        // may lie held as the last strip left them: of STQ and depth only
+        // (the others' rows work their S and T out otherwise), of the same
+        // corners but S and T, drawn alike (its bounds are the last's too).
+        uint64_t draw = 0;
+        bool again = false;
+        // The vertices' words as HeldStrip keeps them.
+        auto key = [&](size_t k) {
+            const Vertex &v = vertex(k);
+            return HeldStrip::Key{_mm_loadu_si128(reinterpret_cast<const __m128i *>(&v.X)),
+                                  _mm_loadu_si128(reinterpret_cast<const __m128i *>(&v.F))};
+        };
+        if constexpr (kAgain) {
+            for (size_t k = t; k < triangles; ++k)
+                draw |= uint64_t(drawn(k)) << k;
+            again = ds.StqDepth && last.Writes == HeldWrites() && last.Loops == loops && last.Draw == draw &&
+                    last.Geometry == HeldGeometry(ds);
+            if (again) {
+                // X, Y, Z and the colour; F and Q (not S and T): the bits
+                // that differ, gathered over the vertices (the first alone
+                // tells most other strips apart).
+                const __m128i fq = _mm_setr_epi32(-1, 0, 0, -1);
+                auto differs = [&](size_t k) {
+                    const HeldStrip::Key mine = key(k), &theirs = last.Keys[k];
+                    return _mm_or_si128(_mm_xor_si128(mine.Xyzc, theirs.Xyzc),
+                                        _mm_and_si128(_mm_xor_si128(mine.Fstq, theirs.Fstq), fq));
+                };
+                auto alike = [](__m128i bits) {
+                    return _mm_movemask_epi8(_mm_cmpeq_epi8(bits, _mm_setzero_si128())) == 0xFFFF;
+                };
+                again = alike(differs(0));
+                if (again) {
+                    __m128i differ = _mm_setzero_si128();
+                    for (size_t k = 1; k < loops; ++k)
+                        differ = _mm_or_si128(differ, differs(k));
+                    again = alike(differ);
+                }
+            }
+        }
+        // Triangles with no row or no column inside, a bit each.
+        uint64_t empty = 0;
+        if constexpr (kAgain) {
+            if (again)
+                empty = last.Empty;
+        }
+        if (!again) {
+            // RowsInside, lane by lane (the heights fit in 32 bits); in the copy
+            // for AVX2 processors the columns the corners span inside the
+            // scissor too, as the triangles' set-up would find them.
+            const Lanes ofY = none + ds.OfY, scY0 = none + ds.ScY0, scY1 = none + ds.ScY1;
+            const Lanes ofX = none + ds.OfX, scX0 = none + ds.ScX0, scX1 = none + ds.ScX1;
+            const Lanes centre = none + b.Y[0], centreX = none + (kWide ? b.X[0] : 0);
+            // The rows (or columns) each lane's three corners span inside the
+            // scissor: from the least corner to the greatest, as the set-up rounds them.
+            // Its 256-bit arguments pass only within this template, built one way:
+            // the other ABI clang warns of is never met. Passed by reference or
+            // as words, g++ builds the lanes worse.
 #if defined(__clang__)
 #pragma clang diagnostic push
 #pragma clang diagnostic ignored "-Wpsabi"
 #endif
-        auto inside = [&](const int32_t *at, Lanes centreOf, Lanes of, Lanes sc0, Lanes sc1, Lanes &first,
-                          Lanes &last) {
-            Lanes v0, v1, v2;
-            if constexpr (kFan)
-                v0 = centreOf;
-            else
-                std::memcpy(&v0, at, sizeof(v0));
-            std::memcpy(&v1, at + 1, sizeof(v1));
-            std::memcpy(&v2, at + 2, sizeof(v2));
-            const Lanes low01 = v0 < v1 ? v0 : v1, high01 = v0 < v1 ? v1 : v0;
-            const Lanes least = low01 < v2 ? low01 : v2, most = high01 < v2 ? v2 : high01;
-            const Lanes l = (least - of + 15) >> 4, r = ((most - of + 15) >> 4) - 1;
-            first = l < sc0 ? sc0 : l, last = r < sc1 ? r : sc1;
-        };
-        // Triangles with no row or no column inside, a bit each.
-        uint64_t empty = 0;
-        for (size_t at = 0; at < triangles; at += 8) {
-            Lanes first, last;
-            inside(&b.Y[at], centre, ofY, scY0, scY1, first, last);
-            const Lanes low4 = __builtin_shufflevector(first, last, 0, 8, 1, 9, 2, 10, 3, 11),
-                        high4 = __builtin_shufflevector(first, last, 4, 12, 5, 13, 6, 14, 7, 15);
-            if constexpr (kWide) {
-                Lanes left, right;
-                inside(&b.X[at], centreX, ofX, scX0, scX1, left, right);
-                // The lanes' bits gathered by halves (this template is built for the
-                // baseline: no mask instruction).
-                const Lanes bits = ((first > last) | (left > right)) & Lanes{1, 2, 4, 8, 16, 32, 64, 128};
-                const Lanes four = bits | __builtin_shufflevector(bits, bits, 4, 5, 6, 7, 0, 1, 2, 3);
-                const Lanes two = four | __builtin_shufflevector(four, four, 2, 3, 0, 1, 2, 3, 0, 1);
-                const Lanes one = two | __builtin_shufflevector(two, two, 1, 0, 1, 0, 1, 0, 1, 0);
-                empty |= uint64_t(static_cast<uint32_t>(one[0])) << at;
-                // Four words a triangle: first, last, left, right.
-                typedef long long Pairs __attribute__((vector_size(32)));
-                const Lanes lowLr = __builtin_shufflevector(left, right, 0, 8, 1, 9, 2, 10, 3, 11),
-                            highLr = __builtin_shufflevector(left, right, 4, 12, 5, 13, 6, 14, 7, 15);
-                const Pairs rl = reinterpret_cast<Pairs>(low4), rh = reinterpret_cast<Pairs>(high4);
-                const Pairs cl = reinterpret_cast<Pairs>(lowLr), ch = reinterpret_cast<Pairs>(highLr);
-                const Pairs q0 = __builtin_shufflevector(rl, cl, 0, 4, 1, 5),
-                            q1 = __builtin_shufflevector(rl, cl, 2, 6, 3, 7),
-                            q2 = __builtin_shufflevector(rh, ch, 0, 4, 1, 5),
-                            q3 = __builtin_shufflevector(rh, ch, 2, 6, 3, 7);
-                static_assert(sizeof(TakenBounds) == 16);
-                std::memcpy(&b.Bounds[at], &q0, sizeof(q0));
-                std::memcpy(&b.Bounds[at + 2], &q1, sizeof(q1));
-                std::memcpy(&b.Bounds[at + 4], &q2, sizeof(q2));
-                std::memcpy(&b.Bounds[at + 6], &q3, sizeof(q3));
-            } else {
-                std::memcpy(&b.Rows[2 * at], &low4, sizeof(low4));
-                std::memcpy(&b.Rows[2 * at + 8], &high4, sizeof(high4));
+            auto inside = [&](const int32_t *at, Lanes centreOf, Lanes of, Lanes sc0, Lanes sc1, Lanes &first,
+                              Lanes &last) {
+                Lanes v0, v1, v2;
+                if constexpr (kFan)
+                    v0 = centreOf;
+                else
+                    std::memcpy(&v0, at, sizeof(v0));
+                std::memcpy(&v1, at + 1, sizeof(v1));
+                std::memcpy(&v2, at + 2, sizeof(v2));
+                const Lanes low01 = v0 < v1 ? v0 : v1, high01 = v0 < v1 ? v1 : v0;
+                const Lanes least = low01 < v2 ? low01 : v2, most = high01 < v2 ? v2 : high01;
+                const Lanes l = (least - of + 15) >> 4, r = ((most - of + 15) >> 4) - 1;
+                first = l < sc0 ? sc0 : l, last = r < sc1 ? r : sc1;
+            };
+            for (size_t at = 0; at < triangles; at += 8) {
+                Lanes first, last;
+                inside(&b.Y[at], centre, ofY, scY0, scY1, first, last);
+                const Lanes low4 = __builtin_shufflevector(first, last, 0, 8, 1, 9, 2, 10, 3, 11),
+                            high4 = __builtin_shufflevector(first, last, 4, 12, 5, 13, 6, 14, 7, 15);
+                if constexpr (kWide) {
+                    Lanes left, right;
+                    inside(&b.X[at], centreX, ofX, scX0, scX1, left, right);
+                    // The lanes' bits gathered by halves (this template is built for the
+                    // baseline: no mask instruction).
+                    const Lanes bits = ((first > last) | (left > right)) & Lanes{1, 2, 4, 8, 16, 32, 64, 128};
+                    const Lanes four = bits | __builtin_shufflevector(bits, bits, 4, 5, 6, 7, 0, 1, 2, 3);
+                    const Lanes two = four | __builtin_shufflevector(four, four, 2, 3, 0, 1, 2, 3, 0, 1);
+                    const Lanes one = two | __builtin_shufflevector(two, two, 1, 0, 1, 0, 1, 0, 1, 0);
+                    empty |= uint64_t(static_cast<uint32_t>(one[0])) << at;
+                    // Four words a triangle: first, last, left, right.
+                    typedef long long Pairs __attribute__((vector_size(32)));
+                    const Lanes lowLr = __builtin_shufflevector(left, right, 0, 8, 1, 9, 2, 10, 3, 11),
+                                highLr = __builtin_shufflevector(left, right, 4, 12, 5, 13, 6, 14, 7, 15);
+                    const Pairs rl = reinterpret_cast<Pairs>(low4), rh = reinterpret_cast<Pairs>(high4);
+                    const Pairs cl = reinterpret_cast<Pairs>(lowLr), ch = reinterpret_cast<Pairs>(highLr);
+                    const Pairs q0 = __builtin_shufflevector(rl, cl, 0, 4, 1, 5),
+                                q1 = __builtin_shufflevector(rl, cl, 2, 6, 3, 7),
+                                q2 = __builtin_shufflevector(rh, ch, 0, 4, 1, 5),
+                                q3 = __builtin_shufflevector(rh, ch, 2, 6, 3, 7);
+                    static_assert(sizeof(TakenBounds) == 16);
+                    std::memcpy(&b.Bounds[at], &q0, sizeof(q0));
+                    std::memcpy(&b.Bounds[at + 2], &q1, sizeof(q1));
+                    std::memcpy(&b.Bounds[at + 4], &q2, sizeof(q2));
+                    std::memcpy(&b.Bounds[at + 6], &q3, sizeof(q3));
+                } else {
+                    std::memcpy(&b.Rows[2 * at], &low4, sizeof(low4));
+                    std::memcpy(&b.Rows[2 * at + 8], &high4, sizeof(high4));
+                }
             }
-        }
 #if defined(__clang__)
 #pragma clang diagnostic pop
 #endif
+        }
         uint64_t culled = 0;
-        for (; t < triangles; ++t) {
-            if (!drawn(t))
-                continue;
-            const auto &v0 = kFan ? b.V[0] : b.V[t];
-            if constexpr (kWide) {
-                if ((empty >> t) & 1) {
-                    culled += 1;
+        // Whether the triangles' spans went one after another (HeldTogether).
+        const uint64_t writes = kAgain ? HeldWrites() : 0;
+        bool together = true;
+        if (again) {
+            if constexpr (kAgain) {
+                culled = static_cast<uint64_t>(__builtin_popcountll(draw & empty));
+                together = DrawStripRows(ds, b.V, last.Bounds, draw & ~empty, last.Rows);
+            }
+        } else {
+            for (; t < triangles; ++t) {
+                if (!drawn(t))
+                    continue;
+                const auto &v0 = kFan ? b.V[0] : b.V[t];
+                if constexpr (kWide) {
+                    if ((empty >> t) & 1) {
+                        culled += 1;
+                    } else if constexpr (kAgain) {
+                        last.Rows[t] = DrawTakenTriangleRows(ds, v0, b.V[t + 1], b.V[t + 2], b.Bounds[t]);
+                    } else {
+                        DrawTakenTriangleRows(ds, v0, b.V[t + 1], b.V[t + 2], b.Bounds[t]);
+                    }
                 } else {
-                    DrawTakenTriangleRows(ds, v0, b.V[t + 1], b.V[t + 2], b.Bounds[t]);
+                    int64_t pair;
+                    std::memcpy(&pair, &b.Rows[2 * t], 8);
+                    const TriangleRowRange rows = {static_cast<int32_t>(pair), pair >> 32};
+                    if (rows.First > rows.Last)
+                        culled += 1;
+                    else
+                        DrawTriangleRowsNarrow(ds, v0, b.V[t + 1], b.V[t + 2], rows);
                 }
-            } else {
-                int64_t pair;
-                std::memcpy(&pair, &b.Rows[2 * t], 8);
-                const TriangleRowRange rows = {static_cast<int32_t>(pair), pair >> 32};
-                if (rows.First > rows.Last)
-                    culled += 1;
-                else
-                    DrawTriangleRowsNarrow(ds, v0, b.V[t + 1], b.V[t + 2], rows);
+            }
+        }
+        if constexpr (kAgain) {
+            if (!again)
+                together = HeldTogether(last.Rows, draw & ~empty);
+            // A strip that held nothing leaves nothing to draw again; one
+            // drawn again leaves the last one's vertices and bounds as they
+            // are, the same but for S and T.
+            last.Writes = together && HeldWrites() != writes ? HeldWrites() : ~0ull;
+            if (!again && last.Writes != ~0ull) {
+                last.Loops = loops, last.Geometry = HeldGeometry(ds), last.Draw = draw, last.Empty = empty;
+                for (size_t k = 0; k < loops; ++k)
+                    last.Keys[k] = key(k);
+                std::memcpy(last.Bounds, b.Bounds, triangles * sizeof(TakenBounds));
             }
         }
         s.Primitives += culled;

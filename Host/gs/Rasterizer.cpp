@@ -336,6 +336,8 @@ struct Held {
     } Rows[kRows];
     static_assert(sizeof(Row) == 8);
     uint32_t Stamp = 1; // rows of another stamp hold nothing
+    uint64_t Writes = 0; // triangles held (HeldWrites)
+    uint32_t RowsStamp = 0; // Stamp as a triangle's rows begin
     uint64_t *Primitives = &State().Primitives;
     // What TexturesApart found for the last few set-ups, while no set-up has
     // changed since but for its K (which leaves the textures and their
@@ -464,6 +466,16 @@ bool TexturesApart(const DrawSetup &d, Held &h) {
     return *end;
 }
 
+// A held triangle's box: its pages are let go of once the spans are drawn.
+[[gnu::always_inline]] inline void HeldBox(Held &h, const Box &box) {
+    *h.Primitives += 1;
+    if (box.X1 >= box.X0) {
+        h.Drawn[h.Boxes] = box;
+        if (++h.Boxes == Held::kSpans)
+            DrawHeldSpans();
+    }
+}
+
 bool RowVisible(const DrawSetup &d, int32_t y) {
     return y >= d.ScY0 && y <= d.ScY1;
 }
@@ -574,7 +586,7 @@ struct Corners {
 // [x0, x1) (PlaceRow's xs), (x, y) its first pixel relative to the first
 // corner; held where it can be, else drawn in batches.
 template <bool kWide, class Write>
-[[gnu::always_inline]] inline void TriangleRows(const DrawSetup &d, const Corners &t, Write write) {
+[[gnu::always_inline]] inline HeldRows TriangleRows(const DrawSetup &d, const Corners &t, Write write) {
     Held &held = TheHeld();
     bool hold = Holds(held, d);
     // Room for every row the triangle can have, made before its rows: none
@@ -609,6 +621,10 @@ template <bool kWide, class Write>
     // The loop made twice, held and not: no test of which for every row.
     // The held spans' end goes through memory only around the rows.
     Span *end = held.End;
+    // The draws of held spans so far: one between its rows lets go of the
+    // first (kept in memory, as where they go is, while the rows run).
+    if (hold)
+        held.RowsStamp = held.Stamp;
     auto halves = [&](auto holding) __attribute__((always_inline)) {
         constexpr bool kHold = decltype(holding)::value;
         // Each half made apart: which corners its edges join is known as it is built.
@@ -662,8 +678,11 @@ template <bool kWide, class Write>
         oneHalf(std::false_type{});
         oneHalf(std::true_type{});
     };
+    Span *from = nullptr;
+    bool together = false;
     if (hold) {
         halves(std::true_type{});
+        from = held.End, together = held.Stamp == held.RowsStamp;
         held.End = end;
     } else {
         halves(std::false_type{});
@@ -674,15 +693,12 @@ template <bool kWide, class Write>
     if (!hold) {
         batch.Flush();
         Finish(d, box);
-        return;
+        return {nullptr, nullptr};
     }
-    // The pages are let go of once the spans are drawn.
-    *held.Primitives += 1;
-    if (box.X1 >= box.X0) {
-        held.Drawn[held.Boxes] = box;
-        if (++held.Boxes == Held::kSpans)
-            DrawHeldSpans();
-    }
+    held.Writes += 1;
+    const HeldRows rows = together ? HeldRows{from, end} : HeldRows{nullptr, nullptr};
+    HeldBox(held, box);
+    return rows;
 }
 
 void DrawTriangle(const DrawSetup &d, const Vertex &va, const Vertex &vb, const Vertex &vc) {
@@ -706,7 +722,7 @@ typedef float Quad4f __attribute__((vector_size(16)));
 // (kWide: the one for AVX2 processors; kTaken: the corners' values taken
 // already, in `taken`).
 template <bool kWide, bool kTaken = false>
-[[gnu::always_inline]] inline void TriangleOf(const DrawSetup &d, const Vertex &va, const Vertex &vb,
+[[gnu::always_inline]] inline HeldRows TriangleOf(const DrawSetup &d, const Vertex &va, const Vertex &vb,
                                               const Vertex &vc, TriangleRowRange rows,
                                               const TakenCorner *const *taken = nullptr,
                                               TakenBounds bounds = {}) {
@@ -744,7 +760,7 @@ template <bool kWide, bool kTaken = false>
         right = std::min<int64_t>(CeilDiv16(high[0]) - 1, d.ScX1);
         if (left > right) {
             Finish(d, box);
-            return;
+            return {TheHeld().End, TheHeld().End};
         }
         pa = _mm_cvtepi32_pd(ia), pb = _mm_cvtepi32_pd(ib), pc = _mm_cvtepi32_pd(ic);
     }
@@ -787,7 +803,7 @@ template <bool kWide, bool kTaken = false>
     const double area = _mm_cvtsd_f64(dd);
     if (area == 0) {
         Finish(d, box);
-        return;
+        return {TheHeld().End, TheHeld().End};
     }
     t.ShortLeft = odd ? area > 0 : area < 0;
     // The steps over x and y of a pair of values given at the three corners.
@@ -933,7 +949,7 @@ template <bool kWide, bool kTaken = false>
         auto rows = [&](auto allVary, Still still, auto shadedRows) __attribute__((always_inline)) {
             constexpr bool all = decltype(allVary)::value;
             constexpr bool shaded = decltype(shadedRows)::value;
-            TriangleRows<kWide>(
+            return TriangleRows<kWide>(
                 d, t, [&](Span & out, int32_t y, __m128i xs, __m128d o) __attribute__((always_inline)) {
                     auto *bytes = reinterpret_cast<char *>(&out);
                     auto put = [&](size_t at, __m128i v) {
@@ -1039,25 +1055,20 @@ template <bool kWide, bool kTaken = false>
         if constexpr (kWide) {
             // Shaded rows work out every plane (those that do not vary
             // taken as they are): few triangles, no copy for those.
-            if (colourPlanes) {
-                rows(std::true_type{}, Still{}, std::true_type{});
-                return;
-            }
+            if (colourPlanes)
+                return rows(std::true_type{}, Still{}, std::true_type{});
         }
         // All vary: neither Z nor Q flat, and S or T not. Counted, the one
         // test of the flat lanes at once pays in the copy for the baseline,
         // not in the other.
-        if (kWide ? varySt && varyZ && varyQ : static_cast<unsigned>(stFlat | zqFlat << 2) <= 2) {
-            rows(std::true_type{}, Still{}, std::false_type{});
-        } else {
-            Still still{_mm_setzero_ps(), _mm_set_ss(1.0f), varyZ ? 0 : Fix16Z<kWide>(zq[0])};
-            if (!(varySt && varyQ)) {
-                const __m128 atQ = _mm_cvtpd_ps(zq[0]);
-                still.St = _mm_cvtpd_ps(st[0]), still.Q = _mm_shuffle_ps(atQ, atQ, 1);
-            }
-            rows(std::false_type{}, still, std::false_type{});
+        if (kWide ? varySt && varyZ && varyQ : static_cast<unsigned>(stFlat | zqFlat << 2) <= 2)
+            return rows(std::true_type{}, Still{}, std::false_type{});
+        Still still{_mm_setzero_ps(), _mm_set_ss(1.0f), varyZ ? 0 : Fix16Z<kWide>(zq[0])};
+        if (!(varySt && varyQ)) {
+            const __m128 atQ = _mm_cvtpd_ps(zq[0]);
+            still.St = _mm_cvtpd_ps(st[0]), still.Q = _mm_shuffle_ps(atQ, atQ, 1);
         }
-        return;
+        return rows(std::false_type{}, still, std::false_type{});
     }
     const int32_t colours[3] = {c0, c1, c2};
     const Vertex *v[3] = {&va, &vb, &vc};
@@ -1136,7 +1147,7 @@ template <bool kWide, bool kTaken = false>
     FillStart(s, at[0].v, flat, d.Fst, colourPlanes && !varying.Rgba);
     if (!colourPlanes)
         OneColour(s, colours[0]);
-    TriangleRows<kWide>(
+    return TriangleRows<kWide>(
         d, t, [&](Span & out, int32_t y, __m128i xs, __m128d o) __attribute__((always_inline)) {
             // Copied before the row's values are written into the copy: a copy
             // of values just stored would wait for the stores.
@@ -1162,11 +1173,90 @@ __attribute__((target("avx2"))) void DrawTriangleRowsWide(const DrawSetup &d, co
     TriangleOf<true>(d, va, vb, vc, rows);
 }
 
-__attribute__((target("avx2"))) void DrawTakenTriangleRows(const DrawSetup &d, const TakenCorner &ta,
-                                                           const TakenCorner &tb, const TakenCorner &tc,
-                                                           const TakenBounds &bounds) {
+__attribute__((target("avx2"))) HeldRows DrawTakenTriangleRows(const DrawSetup &d, const TakenCorner &ta,
+                                                               const TakenCorner &tb, const TakenCorner &tc,
+                                                               const TakenBounds &bounds) {
     const TakenCorner *const taken[3] = {&ta, &tb, &tc};
-    TriangleOf<true, true>(d, ta.V, tb.V, tc.V, {bounds.First, bounds.Last}, taken, bounds);
+    return TriangleOf<true, true>(d, ta.V, tb.V, tc.V, {bounds.First, bounds.Last}, taken, bounds);
+}
+
+__attribute__((target("avx2"))) bool DrawStripRows(const DrawSetup &d, const TakenCorner *v,
+                                                   const TakenBounds *bounds, uint64_t draw, HeldRows *rows) {
+    Held &held = TheHeld();
+    // Held spans are kept to be drawn again only where they are held.
+    const bool again = draw != 0 && Holds(held, d);
+    // The spans of the triangles one after another, none drawn before the
+    // strip's end: else the later ones took the place of others.
+    const Span *next = nullptr;
+    bool together = true;
+    for (; draw != 0; draw &= draw - 1) {
+        const int t = __builtin_ctzll(draw);
+        const TakenCorner &ta = v[t], &tb = v[t + 1], &tc = v[t + 2];
+        const TakenBounds &bd = bounds[t];
+        HeldRows r = rows[t];
+        // As the spans were held, with room for its rows as TriangleRows
+        // makes it (else it makes the room, which lets go of them).
+        if (again && r.From != r.To && held.End == r.From &&
+            reinterpret_cast<intptr_t>(held.Full) - reinterpret_cast<intptr_t>(held.End) >=
+                (int64_t(bd.Last) - bd.First + 1) * static_cast<intptr_t>(sizeof(Span))) {
+            // The planes of S and T, as the set-up works them out lane by
+            // lane, and the first corner.
+            const __m128d pa = _mm_load_pd(&ta.X), pb = _mm_load_pd(&tb.X), pc = _mm_load_pd(&tc.X);
+            const __m128d sixteenth = _mm_set1_pd(1.0 / 16.0);
+            const __m128d e1 = _mm_mul_pd(_mm_sub_pd(pb, pa), sixteenth),
+                          e2 = _mm_mul_pd(_mm_sub_pd(pc, pa), sixteenth);
+            const __m128d p0 = _mm_mul_pd(pa, sixteenth);
+            const __m128d dx1 = _mm_unpacklo_pd(e1, e1), dy1 = _mm_unpackhi_pd(e1, e1);
+            const __m128d dx2 = _mm_unpacklo_pd(e2, e2), dy2 = _mm_unpackhi_pd(e2, e2);
+            const __m128d dd = _mm_sub_pd(_mm_mul_pd(dx1, dy2), _mm_mul_pd(dx2, dy1));
+            const __m128d at0 = _mm_load_pd(ta.Stqz);
+            const __m128d a1 = _mm_sub_pd(_mm_load_pd(tb.Stqz), at0), a2 = _mm_sub_pd(_mm_load_pd(tc.Stqz), at0);
+            const __m128d atX = _mm_div_pd(_mm_sub_pd(_mm_mul_pd(a1, dy2), _mm_mul_pd(a2, dy1)), dd);
+            const __m128d atY = _mm_div_pd(_mm_sub_pd(_mm_mul_pd(a2, dx1), _mm_mul_pd(a1, dx2)), dd);
+            // From the planes where S or T varies, else the first corner's
+            // (a -0 plus zero steps would come out +0).
+            const __m128d zero = _mm_setzero_pd();
+            const bool varySt =
+                _mm_movemask_pd(_mm_and_pd(_mm_cmpeq_pd(atX, zero), _mm_cmpeq_pd(atY, zero))) != 3;
+            const __m128 first = _mm_cvtpd_ps(at0), steps = _mm_cvtpd_ps(atX);
+            const Span *from = r.From;
+            const int32_t boxY0 = from->Y, boxY1 = r.To[-1].Y;
+            Span *end = r.From;
+            const uint32_t stamp = held.Stamp;
+            for (; from != r.To; ++from, ++end) {
+                const int32_t y = from->Y, x0 = from->X0;
+                Span &out = NextHeld(held, end, y, x0, from->X1);
+                // The rows are those held when the spans were made, none of
+                // which overlaps: out is the row as it lies. Were held spans
+                // drawn, the rest moves down (ahead of where it is read).
+                if (&out != from)
+                    CopySpan(out, *from);
+                __m128 st = first;
+                if (varySt) {
+                    const __m128d o = _mm_sub_pd(_mm_set_pd(double(y), double(x0)), p0);
+                    const __m128d x = _mm_unpacklo_pd(o, o), y2 = _mm_unpackhi_pd(o, o);
+                    st = _mm_cvtpd_ps(_mm_add_pd(_mm_add_pd(at0, _mm_mul_pd(atX, x)), _mm_mul_pd(atY, y2)));
+                }
+                _mm_storel_pi(reinterpret_cast<__m64 *>(&out.S), st);
+                _mm_storel_pi(reinterpret_cast<__m64 *>(&out.dS), steps);
+            }
+            held.End = end;
+            held.Writes += 1;
+            if (held.Stamp != stamp)
+                r = {nullptr, nullptr};
+            HeldBox(held, Box{bd.Left, boxY0, bd.Right, boxY1});
+        } else {
+            r = DrawTakenTriangleRows(d, ta, tb, tc, bd);
+        }
+        rows[t] = r;
+        together = together && r.From && (!next || r.From == next);
+        next = r.To;
+    }
+    return together;
+}
+
+uint64_t HeldWrites() {
+    return TheHeld().Writes;
 }
 
 void DrawTriangleRows(const DrawSetup &d, const Vertex &va, const Vertex &vb, const Vertex &vc,

@@ -55,12 +55,43 @@ struct alignas(32) TakenCorner {
 struct TakenBounds {
     int32_t First, Last, Left, Right;
 };
+// Where a triangle's spans went among the held spans: From to To, none of
+// them drawn yet by another's (the held spans' end, From and To alike,
+// where the triangle has none and held nothing). From is null where they
+// were not held so (not held, or held spans drawn between its rows).
+struct HeldRows {
+    Span *From, *To;
+};
 // DrawTriangleRowsWide with the corners' values taken already, some rows
 // and some columns in the triangle's bounds (read where the strip keeps
 // them: passed in registers, they were stored to the stack again).
-__attribute__((target("avx2"))) void DrawTakenTriangleRows(const DrawSetup &d, const TakenCorner &a,
-                                                           const TakenCorner &b, const TakenCorner &c,
-                                                           const TakenBounds &bounds);
+__attribute__((target("avx2"))) HeldRows DrawTakenTriangleRows(const DrawSetup &d, const TakenCorner &a,
+                                                               const TakenCorner &b, const TakenCorner &c,
+                                                               const TakenBounds &bounds);
+// DrawTakenTriangleRows for the triangles of a strip in `draw` (a bit
+// each, from the first of the corners `v`) that the last strip drawn so
+// left in `rows`, of the same corners but for S and T, under a set-up of
+// the same geometry (HeldGeometry), no held span written since
+// (HeldWrites): those still held so have only their S, T and steps worked
+// out anew (a model's detail pass draws its strips again so). `rows`
+// becomes where they went; true where their spans followed one another,
+// none drawn in between.
+__attribute__((target("avx2"))) bool DrawStripRows(const DrawSetup &d, const TakenCorner *v,
+                                                   const TakenBounds *bounds, uint64_t draw, HeldRows *rows);
+// Triangles whose rows went into the held spans so far.
+uint64_t HeldWrites();
+// What of a set-up the held spans of a strip's triangles depend on, but
+// for their S and T: equal for two set-ups, equal spans of equal corners.
+struct HeldGeometry {
+    int32_t OfX = 0, OfY = 0, ScX0 = 0, ScX1 = -1, ScY0 = 0, ScY1 = -1;
+    double ColumnLo = 0, ColumnHi = 0;
+    bool Iip = false, StqDepth = false;
+    explicit HeldGeometry(const DrawSetup &d)
+        : OfX(d.OfX), OfY(d.OfY), ScX0(d.ScX0), ScX1(d.ScX1), ScY0(d.ScY0), ScY1(d.ScY1),
+          ColumnLo(d.ColumnLo[0]), ColumnHi(d.ColumnHi[0]), Iip(d.Iip), StqDepth(d.StqDepth) {}
+    HeldGeometry() = default;
+    bool operator==(const HeldGeometry &) const = default;
+};
 // Draws any held triangle spans first.
 void DrawSprite(const DrawSetup &d, const Vertex &a, const Vertex &b);
 

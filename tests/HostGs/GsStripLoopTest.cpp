@@ -277,6 +277,109 @@ TEST(GsStripLoops, TexturedStripsPastTheScissorsSidesDrawAndCountWhatTheRegister
     }
 }
 
+// A strip drawn again with the same corners but for S and T, under another
+// texture with blending and no depth writes (a model's detail pass), and
+// strips drawn so that differ from the first in a corner's depth, Q,
+// colour or drawing bit, or in the offset, or have another strip between:
+// whether the second's spans come from the first's or not, they draw what
+// the register writes draw. The strips are rows of a mesh (no two spans of
+// a row overlap) but for the tall ones, whose spans are more than are held
+// at once.
+struct Pass {
+    std::vector<Loop> Loops;
+    uint32_t Attributes = 1 << 4;
+    bool Detail = false; // the other texture, blended, depth tested and not written
+    uint32_t OfX = 0;
+};
+
+Left DrawPasses(const std::vector<Pass> &passes, bool twoToALoop) {
+    Clear();
+    const PsmLayout &l = LayoutOf(PSMCT32);
+    for (uint32_t y = 0; y < 64; ++y)
+        for (uint32_t x = 0; x < 64; ++x) {
+            Memory().Write(l, kTexturePage * 32, 1, x, y, (x * 0x0B3D17u) ^ (y * 0x2F0951u) ^ 0x80000000u);
+            Memory().Write(l, (kTexturePage + 32) * 32, 1, x, y, (x * 0x15A4E3u) ^ (y * 0x07F3B1u) ^ 0x40000000u);
+        }
+    Packet p;
+    for (const Pass &pass : passes) {
+        p.Ad({{REG_TEX0_1, Tex0((kTexturePage + (pass.Detail ? 32 : 0)) * 32, 1, PSMCT32, 6, 6, 1, 0)},
+              {REG_XYOFFSET_1, pass.OfX},
+              {REG_ALPHA_1, Alpha(0, 1, 0, 1)},
+              {REG_TEST_1, TestBits(0, 1, 0, 0, pass.Detail ? 2 : 1)},
+              {REG_ZBUF_1, Zbuf(256, 0, pass.Detail)},
+              {REG_PRIM, PRIM_TRISTRIP | pass.Attributes | (pass.Detail ? 1u << 6 : 0u)}},
+             false);
+        if (twoToALoop)
+            p.Tag(static_cast<uint32_t>(pass.Loops.size() / 2), false, 6, 0x412412);
+        else
+            p.Tag(static_cast<uint32_t>(pass.Loops.size()), false, 3, 0x412);
+        PutLoops(p, pass.Loops);
+    }
+    p.Ad({{REG_FOGCOL, 0}}, true);
+    return Feed(p, 0);
+}
+
+TEST(GsStripLoops, TexturedStripsDrawnAgainDrawWhatTheRegisterWritesDraw) {
+    Rng rng{82};
+    // A row of a mesh: corners alternately above and below, a few columns on
+    // each time; tall ones from top to bottom.
+    auto mesh = [&](bool tall) {
+        // Two or three rows a triangle (as a model's), all of them held at once.
+        std::vector<Loop> loops = Loops(rng, 20);
+        for (size_t i = 0; i < loops.size(); ++i) {
+            Loop &c = loops[i];
+            const uint32_t x = static_cast<uint32_t>(i / 2 * 48 + rng.Below(8)), top = tall ? 0 : 80,
+                           bottom = tall ? 47 * 16 : 112;
+            c.W[8] = (rng.Next() << 16) | x;
+            c.W[9] = (rng.Next() << 16) | ((i % 2 ? bottom : top) + rng.Below(8));
+            c.W[11] &= ~0x8000u;
+        }
+        return loops;
+    };
+    // The same loops with other S and T: scaled, or the same at every corner.
+    auto again = [&](std::vector<Loop> loops, bool sameSt) {
+        const float s = rng.Between(-2.0f, 2.0f);
+        for (Loop &c : loops) {
+            float st[2];
+            std::memcpy(st, c.W, 8);
+            c.W[0] = FloatBits(sameSt ? s : st[0] * 2.0f + 0.25f);
+            c.W[1] = FloatBits(sameSt ? s : st[1] * 3.0f);
+        }
+        return loops;
+    };
+    enum Change { None, SameSt, Z, Q, Colour, Adc, Offset, Between, Third, Tall };
+    const struct {
+        Change What;
+        uint32_t Attributes;
+    } cases[] = {{None, 1 << 4},   {None, 1 << 4 | 1 << 3}, {SameSt, 1 << 4}, {Z, 1 << 4},
+                 {Q, 1 << 4},      {Colour, 1 << 4},        {Adc, 1 << 4},    {Offset, 1 << 4},
+                 {Between, 1 << 4}, {Third, 1 << 4},        {Tall, 1 << 4}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(testing::Message() << "change " << c.What << ", attributes " << c.Attributes);
+        const std::vector<Loop> first = mesh(c.What == Tall);
+        std::vector<Loop> second = again(first, c.What == SameSt);
+        Loop &one = second[rng.Below(static_cast<uint32_t>(second.size()))];
+        if (c.What == Z)
+            one.W[10] ^= 0x10;
+        else if (c.What == Q)
+            one.W[2] = FloatBits(rng.Between(0.01f, 4.0f));
+        else if (c.What == Colour)
+            one.W[5] ^= 0x21;
+        else if (c.What == Adc)
+            one.W[11] ^= 0x8000u;
+        std::vector<Pass> passes = {{first, c.Attributes, false, 0},
+                                    {second, c.Attributes, true, c.What == Offset ? 16u : 0u}};
+        if (c.What == Between)
+            passes.insert(passes.begin() + 1, Pass{mesh(false), c.Attributes, false, 0});
+        if (c.What == Third)
+            passes.push_back(Pass{again(first, false), c.Attributes, true, 0});
+        const Left fast = DrawPasses(passes, false), general = DrawPasses(passes, true);
+        ExpectSameLeft(fast, general);
+        // The later passes draw: without them the picture is another.
+        EXPECT_NE(fast.Digest, DrawPasses({passes[0]}, false).Digest);
+    }
+}
+
 // Drawn: no two digests alike, and none an empty frame's.
 void ExpectApartAndDrawn(const std::vector<uint64_t> &digests) {
     Clear();
