@@ -584,8 +584,9 @@ struct Corners {
 
 // A triangle's spans: write(span, y, xs, (x, y)) fills in each, row y over
 // [x0, x1) (PlaceRow's xs), (x, y) its first pixel relative to the first
-// corner; held where it can be, else drawn in batches.
-template <bool kWide, class Write>
+// corner; held where it can be, else drawn in batches. kWhere: where they
+// went is worked out (HeldRows; else From is null).
+template <bool kWide, bool kWhere, class Write>
 [[gnu::always_inline]] inline HeldRows TriangleRows(const DrawSetup &d, const Corners &t, Write write) {
     Held &held = TheHeld();
     bool hold = Holds(held, d);
@@ -623,7 +624,7 @@ template <bool kWide, class Write>
     Span *end = held.End;
     // The draws of held spans so far: one between its rows lets go of the
     // first (kept in memory, as where they go is, while the rows run).
-    if (hold)
+    if (kWhere && hold)
         held.RowsStamp = held.Stamp;
     auto halves = [&](auto holding) __attribute__((always_inline)) {
         constexpr bool kHold = decltype(holding)::value;
@@ -682,7 +683,8 @@ template <bool kWide, class Write>
     bool together = false;
     if (hold) {
         halves(std::true_type{});
-        from = held.End, together = held.Stamp == held.RowsStamp;
+        if constexpr (kWhere)
+            from = held.End, together = held.Stamp == held.RowsStamp;
         held.End = end;
     } else {
         halves(std::false_type{});
@@ -949,7 +951,7 @@ template <bool kWide, bool kTaken = false>
         auto rows = [&](auto allVary, Still still, auto shadedRows) __attribute__((always_inline)) {
             constexpr bool all = decltype(allVary)::value;
             constexpr bool shaded = decltype(shadedRows)::value;
-            return TriangleRows<kWide>(
+            return TriangleRows<kWide, kTaken>(
                 d, t, [&](Span & out, int32_t y, __m128i xs, __m128d o) __attribute__((always_inline)) {
                     auto *bytes = reinterpret_cast<char *>(&out);
                     auto put = [&](size_t at, __m128i v) {
@@ -1147,7 +1149,7 @@ template <bool kWide, bool kTaken = false>
     FillStart(s, at[0].v, flat, d.Fst, colourPlanes && !varying.Rgba);
     if (!colourPlanes)
         OneColour(s, colours[0]);
-    return TriangleRows<kWide>(
+    return TriangleRows<kWide, kTaken>(
         d, t, [&](Span & out, int32_t y, __m128i xs, __m128d o) __attribute__((always_inline)) {
             // Copied before the row's values are written into the copy: a copy
             // of values just stored would wait for the stores.
