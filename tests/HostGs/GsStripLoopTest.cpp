@@ -330,8 +330,10 @@ TEST(GsStripLoops, TexturedStripsDrawnAgainDrawWhatTheRegisterWritesDraw) {
             Loop &c = loops[i];
             const uint32_t x = static_cast<uint32_t>(i / 2 * 48 + rng.Below(8)), top = tall ? 0 : 80,
                            bottom = tall ? 47 * 16 : 112;
-            c.W[8] = (rng.Next() << 16) | x;
-            c.W[9] = (rng.Next() << 16) | ((i % 2 ? bottom : top) + rng.Below(8));
+            // Drawn one declarator at a time: in the same order under every compiler.
+            const uint32_t highX = rng.Next() << 16, highY = rng.Next() << 16, y = rng.Below(8);
+            c.W[8] = highX | x;
+            c.W[9] = highY | ((i % 2 ? bottom : top) + y);
             c.W[11] &= ~0x8000u;
         }
         return loops;
