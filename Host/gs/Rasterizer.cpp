@@ -720,6 +720,33 @@ namespace {
 typedef double Quad __attribute__((vector_size(32)));
 typedef float Quad4f __attribute__((vector_size(16)));
 
+// A triangle's corners in pixels, (x, y) pairs: the first, and the other
+// two relative to it lane by lane (the corners' differences are exact, and
+// so is their scaling by a power of two), and the cross product dd of the
+// two: what the planes of its values are worked out from.
+struct CornerSteps {
+    __m128d P0, Dx1, Dy1, Dx2, Dy2, Dd;
+};
+[[gnu::always_inline]] inline CornerSteps StepsOf(__m128d pa, __m128d pb, __m128d pc) {
+    const __m128d sixteenth = _mm_set1_pd(1.0 / 16.0);
+    const __m128d e1 = _mm_mul_pd(_mm_sub_pd(pb, pa), sixteenth),
+                  e2 = _mm_mul_pd(_mm_sub_pd(pc, pa), sixteenth);
+    CornerSteps c;
+    c.P0 = _mm_mul_pd(pa, sixteenth);
+    c.Dx1 = _mm_unpacklo_pd(e1, e1), c.Dy1 = _mm_unpackhi_pd(e1, e1);
+    c.Dx2 = _mm_unpacklo_pd(e2, e2), c.Dy2 = _mm_unpackhi_pd(e2, e2);
+    c.Dd = _mm_sub_pd(_mm_mul_pd(c.Dx1, c.Dy2), _mm_mul_pd(c.Dx2, c.Dy1));
+    return c;
+}
+
+// The steps over x and y of a pair of values given at the three corners.
+[[gnu::always_inline]] inline void PairPlanes(const CornerSteps &c, __m128d v0, __m128d v1, __m128d v2,
+                                              __m128d &stepX, __m128d &stepY) {
+    const __m128d a1 = _mm_sub_pd(v1, v0), a2 = _mm_sub_pd(v2, v0);
+    stepX = _mm_div_pd(_mm_sub_pd(_mm_mul_pd(a1, c.Dy2), _mm_mul_pd(a2, c.Dy1)), c.Dd);
+    stepY = _mm_div_pd(_mm_sub_pd(_mm_mul_pd(a2, c.Dx1), _mm_mul_pd(a1, c.Dx2)), c.Dd);
+}
+
 // The set-up and rows of a triangle, made part of each of the two below
 // (kWide: the one for AVX2 processors; kTaken: the corners' values taken
 // already, in `taken`).
@@ -792,28 +819,15 @@ template <bool kWide, bool kTaken = false>
     if (d.Iip)
         std::memcpy(&c0, &va.R, 4), std::memcpy(&c1, &vb.R, 4);
     const bool colourPlanes = ((c0 ^ c1) | (c0 ^ c2)) != 0;
-    // In pixels, (x, y) pairs: the corners (their differences exact) scaled
-    // by a power of two, exactly: the first corner and the other two
-    // relative to it.
-    const __m128d sixteenth = _mm_set1_pd(1.0 / 16.0);
-    const __m128d e1 = _mm_mul_pd(_mm_sub_pd(pb, pa), sixteenth),
-                  e2 = _mm_mul_pd(_mm_sub_pd(pc, pa), sixteenth);
-    t.P0 = _mm_mul_pd(pa, sixteenth);
-    const __m128d dx1 = _mm_unpacklo_pd(e1, e1), dy1 = _mm_unpackhi_pd(e1, e1);
-    const __m128d dx2 = _mm_unpacklo_pd(e2, e2), dy2 = _mm_unpackhi_pd(e2, e2);
-    const __m128d dd = _mm_sub_pd(_mm_mul_pd(dx1, dy2), _mm_mul_pd(dx2, dy1));
+    const CornerSteps corners = StepsOf(pa, pb, pc);
+    t.P0 = corners.P0;
+    const __m128d dx1 = corners.Dx1, dy1 = corners.Dy1, dx2 = corners.Dx2, dy2 = corners.Dy2, dd = corners.Dd;
     const double area = _mm_cvtsd_f64(dd);
     if (area == 0) {
         Finish(d, box);
         return {TheHeld().End, TheHeld().End};
     }
     t.ShortLeft = odd ? area > 0 : area < 0;
-    // The steps over x and y of a pair of values given at the three corners.
-    auto pairPlanes = [&](__m128d v0, __m128d v1, __m128d v2, __m128d &stepX, __m128d &stepY) {
-        const __m128d a1 = _mm_sub_pd(v1, v0), a2 = _mm_sub_pd(v2, v0);
-        stepX = _mm_div_pd(_mm_sub_pd(_mm_mul_pd(a1, dy2), _mm_mul_pd(a2, dy1)), dd);
-        stepY = _mm_div_pd(_mm_sub_pd(_mm_mul_pd(a2, dx1), _mm_mul_pd(a1, dx2)), dd);
-    };
     static Span blank;
     if ((kWide || !colourPlanes) && d.StqDepth) {
         // STQ and depth, the strips of models: the same values lane by lane;
@@ -871,8 +885,8 @@ template <bool kWide, bool kTaken = false>
                 zq[i] = _mm_set_pd(double(u.Q), double(u.Z));
             };
             take(va, 0), take(vb, 1), take(vc, 2);
-            pairPlanes(st[0], st[1], st[2], stX, stY);
-            pairPlanes(zq[0], zq[1], zq[2], zqX, zqY);
+            PairPlanes(corners, st[0], st[1], st[2], stX, stY);
+            PairPlanes(corners, zq[0], zq[1], zq[2], zqX, zqY);
             const __m128d zero = _mm_setzero_pd();
             stFlat = _mm_movemask_pd(_mm_and_pd(_mm_cmpeq_pd(stX, zero), _mm_cmpeq_pd(stY, zero)));
             zqFlat = _mm_movemask_pd(_mm_and_pd(_mm_cmpeq_pd(zqX, zero), _mm_cmpeq_pd(zqY, zero)));
@@ -1113,8 +1127,8 @@ template <bool kWide, bool kTaken = false>
     double dx[A_COUNT + 1], dy[A_COUNT + 1];
     auto planes = [&](int k) {
         __m128d stepX, stepY;
-        pairPlanes(_mm_loadu_pd(at[0].v + k), _mm_loadu_pd(at[1].v + k), _mm_loadu_pd(at[2].v + k), stepX,
-                   stepY);
+        PairPlanes(corners, _mm_loadu_pd(at[0].v + k), _mm_loadu_pd(at[1].v + k), _mm_loadu_pd(at[2].v + k),
+                   stepX, stepY);
         _mm_storeu_pd(dx + k, stepX), _mm_storeu_pd(dy + k, stepY);
     };
     if (colourPlanes) {
@@ -1201,20 +1215,12 @@ __attribute__((target("avx2"))) bool DrawStripRows(const DrawSetup &d, const Tak
         if (again && r.From != r.To && held.End == r.From &&
             reinterpret_cast<intptr_t>(held.Full) - reinterpret_cast<intptr_t>(held.End) >=
                 (int64_t(bd.Last) - bd.First + 1) * static_cast<intptr_t>(sizeof(Span))) {
-            // The planes of S and T, as the set-up works them out lane by
-            // lane, and the first corner.
-            const __m128d pa = _mm_load_pd(&ta.X), pb = _mm_load_pd(&tb.X), pc = _mm_load_pd(&tc.X);
-            const __m128d sixteenth = _mm_set1_pd(1.0 / 16.0);
-            const __m128d e1 = _mm_mul_pd(_mm_sub_pd(pb, pa), sixteenth),
-                          e2 = _mm_mul_pd(_mm_sub_pd(pc, pa), sixteenth);
-            const __m128d p0 = _mm_mul_pd(pa, sixteenth);
-            const __m128d dx1 = _mm_unpacklo_pd(e1, e1), dy1 = _mm_unpackhi_pd(e1, e1);
-            const __m128d dx2 = _mm_unpacklo_pd(e2, e2), dy2 = _mm_unpackhi_pd(e2, e2);
-            const __m128d dd = _mm_sub_pd(_mm_mul_pd(dx1, dy2), _mm_mul_pd(dx2, dy1));
-            const __m128d at0 = _mm_load_pd(ta.Stqz);
-            const __m128d a1 = _mm_sub_pd(_mm_load_pd(tb.Stqz), at0), a2 = _mm_sub_pd(_mm_load_pd(tc.Stqz), at0);
-            const __m128d atX = _mm_div_pd(_mm_sub_pd(_mm_mul_pd(a1, dy2), _mm_mul_pd(a2, dy1)), dd);
-            const __m128d atY = _mm_div_pd(_mm_sub_pd(_mm_mul_pd(a2, dx1), _mm_mul_pd(a1, dx2)), dd);
+            // The planes of S and T as the set-up works them out (the same
+            // operations lane by lane as its four lanes), and the first corner.
+            const CornerSteps corners = StepsOf(_mm_load_pd(&ta.X), _mm_load_pd(&tb.X), _mm_load_pd(&tc.X));
+            const __m128d p0 = corners.P0, at0 = _mm_load_pd(ta.Stqz);
+            __m128d atX, atY;
+            PairPlanes(corners, at0, _mm_load_pd(tb.Stqz), _mm_load_pd(tc.Stqz), atX, atY);
             // From the planes where S or T varies, else the first corner's
             // (a -0 plus zero steps would come out +0).
             const __m128d zero = _mm_setzero_pd();
