@@ -710,13 +710,11 @@ template <bool kWide, bool kFan, class Place, class SetupOf>
 #endif
         }
         uint64_t culled = 0;
-        // Whether the triangles' spans went one after another (HeldTogether).
         const uint64_t writes = kAgain ? HeldWrites() : 0;
-        bool together = true;
         if (again) {
             if constexpr (kAgain) {
                 culled = static_cast<uint64_t>(__builtin_popcountll(draw & empty));
-                together = DrawStripRows(ds, b.V, last.Bounds, draw & ~empty, last.Rows);
+                DrawStripRows(ds, b.V, last.Bounds, draw & ~empty, last.Rows);
             }
         } else {
             for (; t < triangles; ++t) {
@@ -743,8 +741,8 @@ template <bool kWide, bool kFan, class Place, class SetupOf>
             }
         }
         if constexpr (kAgain) {
-            if (!again)
-                together = HeldTogether(last.Rows, draw & ~empty);
+            // Whether the triangles' spans went one after another.
+            const bool together = HeldTogether(last.Rows, draw & ~empty);
             // A strip that held nothing leaves nothing to draw again; one
             // drawn again leaves the last one's vertices and bounds as they
             // are, the same but for S and T.

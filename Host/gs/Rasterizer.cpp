@@ -1196,15 +1196,11 @@ __attribute__((target("avx2"))) HeldRows DrawTakenTriangleRows(const DrawSetup &
     return TriangleOf<true, true>(d, ta.V, tb.V, tc.V, {bounds.First, bounds.Last}, taken, bounds);
 }
 
-__attribute__((target("avx2"))) bool DrawStripRows(const DrawSetup &d, const TakenCorner *v,
+__attribute__((target("avx2"))) void DrawStripRows(const DrawSetup &d, const TakenCorner *v,
                                                    const TakenBounds *bounds, uint64_t draw, HeldRows *rows) {
     Held &held = TheHeld();
     // Held spans are kept to be drawn again only where they are held.
     const bool again = draw != 0 && Holds(held, d);
-    // The spans of the triangles one after another, none drawn before the
-    // strip's end: else the later ones took the place of others.
-    const Span *next = nullptr;
-    bool together = true;
     for (; draw != 0; draw &= draw - 1) {
         const int t = __builtin_ctzll(draw);
         const TakenCorner &ta = v[t], &tb = v[t + 1], &tc = v[t + 2];
@@ -1257,10 +1253,7 @@ __attribute__((target("avx2"))) bool DrawStripRows(const DrawSetup &d, const Tak
             r = DrawTakenTriangleRows(d, ta, tb, tc, bd);
         }
         rows[t] = r;
-        together = together && r.From && (!next || r.From == next);
-        next = r.To;
     }
-    return together;
 }
 
 uint64_t HeldWrites() {

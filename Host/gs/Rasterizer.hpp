@@ -74,9 +74,8 @@ __attribute__((target("avx2"))) HeldRows DrawTakenTriangleRows(const DrawSetup &
 // the same geometry (HeldGeometry), no held span written since
 // (HeldWrites): those still held so have only their S, T and steps worked
 // out anew (a model's detail pass draws its strips again so). `rows`
-// becomes where they went; true where their spans followed one another,
-// none drawn in between.
-__attribute__((target("avx2"))) bool DrawStripRows(const DrawSetup &d, const TakenCorner *v,
+// becomes where they went.
+__attribute__((target("avx2"))) void DrawStripRows(const DrawSetup &d, const TakenCorner *v,
                                                    const TakenBounds *bounds, uint64_t draw, HeldRows *rows);
 // Triangles whose rows went into the held spans so far.
 uint64_t HeldWrites();
