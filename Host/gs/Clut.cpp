@@ -87,6 +87,10 @@ LastLoad gLastLoad;
 
 } // namespace
 
+bool Tex0MayLoadClut(uint64_t tex0) {
+    return IsIndexed(Bits(tex0, 20, 6)) && Bits(tex0, 61, 3) != 0;
+}
+
 void LoadClutForTex0(uint64_t tex0) {
     GsState &s = State();
     ClutBuffer &c = s.Clut;

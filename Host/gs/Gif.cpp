@@ -169,12 +169,12 @@ bool KeepsHeld(uint32_t address) {
     case 0x7:
     case 0x8:
     case 0x9:
-        DrawHeldSpans();
+        DrawHeldSpansBefore(reg, low);
         WriteRegister(reg, low);
         break;
     case 0xE:
         if (!KeepsHeld(w[2] & 0xFF))
-            DrawHeldSpans();
+            DrawHeldSpansBefore(w[2] & 0xFF, low);
         WriteRegister(w[2] & 0xFF, low);
         break;
     default:
@@ -201,7 +201,7 @@ void PackedRun(GifPath &p, const uint8_t *data, size_t n) {
             std::memcpy(w, data + k * 16, 16);
             const uint32_t address = w[1] & 0xFF;
             if (!KeepsHeld(address))
-                DrawHeldSpans();
+                DrawHeldSpansBefore(address, w[0]);
             WriteRegister(address, w[0]);
             p.LoopLeft -= 1;
         }

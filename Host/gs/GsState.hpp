@@ -207,6 +207,8 @@ inline void WritePackedRgbaq(GsState &s, const uint32_t w[4]) {
     s.Rgbaq = PackedRgba(w) | uint64_t(q) << 32;
 }
 void LoadClutForTex0(uint64_t tex0);
+// Whether writing TEX0 may load the CLUT from memory (LoadClutForTex0).
+bool Tex0MayLoadClut(uint64_t tex0);
 void StartTransfer();
 
 // Tells the texture cache that pages of local memory have changed.

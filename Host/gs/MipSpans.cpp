@@ -294,6 +294,34 @@ namespace {
 // brings, which the short-span drawer sets up for at once.
 constexpr int kGroup = 64;
 
+// The set-up a choice other than kBlend draws under: a level's, or the
+// base's under one filter. Kept with d where the primitive set-up keeps d
+// (made once), else made into `alone` unless it was made for that choice.
+const DrawSetup &SetupOfChoice(const DrawSetup &d, ChoiceSetups *kept, DrawSetup &alone, int &made, int choice) {
+    const bool level = choice <= static_cast<int>(kMaxMipLevel);
+    auto make = [&](DrawSetup &one) {
+        one = d;
+        one.PerPixelLod = false, one.Mips = nullptr;
+        one.Tex = level ? d.Mips->Level[choice] : d.Tex;
+        one.Linear = level ? d.Mips->MinMode >= 4 : (choice == kMag ? d.Tex.MagLinear : d.Tex.MinLinear);
+    };
+    const uint32_t bit = 1u << choice;
+    if (kept && !(kept->Made & bit))
+        make(kept->Of[choice]), kept->Made |= bit;
+    else if (!kept && made != choice)
+        make(alone), made = choice;
+    return kept ? kept->Of[choice] : alone;
+}
+
+uint32_t ShiftOfChoice(int choice) {
+    return choice <= static_cast<int>(kMaxMipLevel) ? static_cast<uint32_t>(choice) : 0;
+}
+
+// The choice of all of the spans (kBlend where they differ or blend).
+int ChoiceOfAllOf(const Ranges &ranges, const Span *spans, int count) {
+    return gWideKernels ? ChoiceOfAllWide(ranges, spans, count) : ChoiceOfAll(ranges, spans, count);
+}
+
 // The spans go to draw(set-up, spans, count, shift): a shift of 0 leaves
 // each span's own, any other is every span's.
 template <class Draw> void DrawMipSpansWith(const DrawSetup &d, const Span *spans, int count, Draw draw) {
@@ -310,20 +338,8 @@ template <class Draw> void DrawMipSpansWith(const DrawSetup &d, const Span *span
             draw(d, spans + begin, end - begin, 0u);
             return;
         }
-        const bool level = choice <= static_cast<int>(kMaxMipLevel);
-        auto make = [&](DrawSetup &one) {
-            one = d;
-            one.PerPixelLod = false, one.Mips = nullptr;
-            one.Tex = level ? d.Mips->Level[choice] : d.Tex;
-            one.Linear = level ? d.Mips->MinMode >= 4 : (choice == kMag ? d.Tex.MagLinear : d.Tex.MinLinear);
-        };
-        const uint32_t bit = 1u << choice;
-        if (kept && !(kept->Made & bit))
-            make(kept->Of[choice]), kept->Made |= bit;
-        else if (!kept && made != choice)
-            make(alone), made = choice;
-        const DrawSetup &one = kept ? kept->Of[choice] : alone;
-        const uint32_t shift = level ? static_cast<uint32_t>(choice) : 0;
+        const DrawSetup &one = SetupOfChoice(d, kept, alone, made, choice);
+        const uint32_t shift = ShiftOfChoice(choice);
         if (shift == 0) {
             draw(one, spans + begin, end - begin, 0u);
             return;
@@ -336,7 +352,7 @@ template <class Draw> void DrawMipSpansWith(const DrawSetup &d, const Span *span
         return;
     }
     const Ranges &ranges = RangesOf(d);
-    const int all = gWideKernels ? ChoiceOfAllWide(ranges, spans, count) : ChoiceOfAll(ranges, spans, count);
+    const int all = ChoiceOfAllOf(ranges, spans, count);
     if (all != kBlend) {
         flush(0, count, all);
         return;
@@ -375,6 +391,26 @@ void DrawMipSpans(const DrawSetup &d, const Span *spans, int count, SpanDrawer d
 
 void DrawMipSpans(const DrawSetup &d, const Span *spans, int count, ShiftedSpanDrawer draw) {
     DrawMipSpansWith(d, spans, count, draw);
+}
+
+bool OneSetupOfSpans(const DrawSetup &d, const Span *spans, int count, const DrawSetup *&under, uint32_t &shift) {
+    if (!d.PerPixelLod) {
+        under = &d, shift = 0;
+        return true;
+    }
+    ChoiceSetups *const kept = ChoiceSetupsOf(d);
+    if (!kept)
+        return false;
+    const int choice =
+        FixedLod(d) ? ChoiceOfLod(d.Mips, d.Tex.K) : ChoiceOfAllOf(RangesOf(d), spans, count);
+    if (choice == kBlend)
+        return false;
+    // Never made into: the set-up is a kept one.
+    static DrawSetup alone;
+    int made = kBlend;
+    under = &SetupOfChoice(d, kept, alone, made, choice);
+    shift = ShiftOfChoice(choice);
+    return true;
 }
 
 } // namespace Host::Gs

@@ -797,10 +797,11 @@ struct WideDepths {
             _mm256_setr_epi32(0, 2, 4, 6, 1, 3, 5, 7));
     }
     // The test and writes of the eight pixels at unit[0 .. 7] whose depths
-    // are z: bit k of the result is set where pixel k passed.
+    // are z: bit k of the result is set where pixel k passed. `now`, where
+    // given, takes the words as written.
     template <Storage Depth, bool Read, bool Write, bool Greater, bool Paired>
     __attribute__((target("avx2"), always_inline)) static inline uint32_t
-    Eight(uint8_t *bytes, const uint32_t *unit, __m256i z) {
+    Eight(uint8_t *bytes, const uint32_t *unit, __m256i z, __m256i *now = nullptr) {
         const __m256i bias = _mm256_set1_epi32(INT32_MIN);
         const __m256i keep = _mm256_set1_epi32(static_cast<int>(0xFF000000u)),
                       value = _mm256_set1_epi32(0xFFFFFF);
@@ -862,6 +863,8 @@ struct WideDepths {
                 put(7, static_cast<uint32_t>(_mm_extract_epi32(high, 3)));
             }
         }
+        if (now)
+            *now = out;
         return passed;
     }
     // From pixel 0 for as many whole eights as the run holds, then, in a
@@ -1682,6 +1685,17 @@ struct WideFour {
     AlphaWordsOfEight(const QuadIndex &q, const uint32_t *alphaQuads, const int32_t *u, const int32_t *v) {
         return _mm256_i32gather_epi32(reinterpret_cast<const int *>(alphaQuads), PlacesOfEight(q, u, v).At, 4);
     }
+    // The same word by word: where the gather's own wait is longer than
+    // the loads'.
+    __attribute__((target("avx2"), always_inline)) static inline __m256i
+    AlphaWordsOfEightByLoads(const QuadIndex &q, const uint32_t *alphaQuads, const int32_t *u, const int32_t *v) {
+        alignas(32) uint32_t at[8];
+        _mm256_store_si256(reinterpret_cast<__m256i *>(at), PlacesOfEight(q, u, v).At);
+        auto word = [&](int j) { return _mm_cvtsi32_si128(static_cast<int>(alphaQuads[at[j]])); };
+        const __m128i low = _mm_unpacklo_epi64(_mm_unpacklo_epi32(word(0), word(1)), _mm_unpacklo_epi32(word(2), word(3)));
+        const __m128i high = _mm_unpacklo_epi64(_mm_unpacklo_epi32(word(4), word(5)), _mm_unpacklo_epi32(word(6), word(7)));
+        return Halves(low, high);
+    }
     // Scaled for eight pixels whose table words are `words`
     // (AlphaWordsOfEight): their frame `old` one a 32-bit lane, each lane
     // worked on as Scaled works on its pixel. The unpacks keep to their
@@ -1896,6 +1910,12 @@ struct WideEight {
     __attribute__((target("avx2"), always_inline)) static inline void
     PlainSmall(uint8_t *m, const uint32_t *unit, uint32_t live, const SmallKeys &c, const uint32_t *columns,
                const int32_t *u, const int32_t *v, const RunConstants &k) {
+        Write<Paired>(m, unit, live, _mm256_setzero_si256(), SmallEight<Modulate>(c, columns, u, v), k);
+    }
+    // PlainSmall's colours of the eight pixels, not written.
+    template <bool Modulate>
+    __attribute__((target("avx2"), always_inline)) static inline __m256i
+    SmallEight(const SmallKeys &c, const uint32_t *columns, const int32_t *u, const int32_t *v) {
         const __m256i twice255 = c.Twice255;
         const __m256i u0 = _mm256_sub_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i *>(u)), c.Half);
         const __m256i v0 = _mm256_sub_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i *>(v)), c.Half);
@@ -1932,8 +1952,7 @@ struct WideEight {
             Modulate ? _mm256_min_epi16(_mm256_srli_epi16(_mm256_mullo_epi16(t01, colour), 7), max) : t01;
         const __m256i cs23 =
             Modulate ? _mm256_min_epi16(_mm256_srli_epi16(_mm256_mullo_epi16(t23, colour), 7), max) : t23;
-        const __m256i out = _mm256_or_si256(_mm256_packus_epi16(cs01, cs23), c.Fba);
-        Write<Paired>(m, unit, live, _mm256_setzero_si256(), out, k);
+        return _mm256_or_si256(_mm256_packus_epi16(cs01, cs23), c.Fba);
     }
     // A step of the detail pass (WideFour::ScaledEight) on eight pixels,
     // some of them live, whose texels' alphas are `words`.
@@ -2176,6 +2195,114 @@ __attribute__((target("avx2"), always_inline)) inline bool EightsRun(const FastS
         ByTestAndNeutral(f.Ztst == 3, px.Flat[0] >> 24 == 0x80, scaled);
         return true;
     }
+}
+
+// A model's first pass (unblended over a small repeating texture, its
+// depths tested and written, as TestedSteps draws it) and its detail pass
+// (as ScaledTogetherRun) on the same run, eight pixels at a time (every
+// array holds copies of the last pixel up to the eighth): the first pass's colours go into the detail's blend as they are
+// made, the frame read only where the first pass left a pixel as it was.
+// The two come out as one after the other: a pixel is no other's (the
+// run's units are its own, no depth another's colour) and what is sampled
+// is not drawn into. The last eight ends with the run; the pixels it
+// shares with the eight before are not drawn again, which the first pass
+// alone may do but the detail's blend may not.
+// The arrays of a run of both passes, in one block: the loops reach all of
+// them from one address.
+struct TwoPassArrays {
+    static constexpr int32_t kSize = kRun + 8;
+    alignas(32) int32_t U1[kSize], V1[kSize], U2[kSize], V2[kSize];
+    alignas(32) uint32_t Unit[kSize], Dest[kSize], Depth[kSize], Colour[kSize];
+};
+
+template <Storage Depth, bool Greater1, bool Neutral1, bool Greater2, bool Neutral2>
+__attribute__((target("avx2"), noinline, flatten)) void TestedThenScaledRun(
+    uint8_t *bytes, const TwoPassArrays &a, const uint32_t *flat, int32_t n, const TextureView &tv1,
+    const uint32_t *columns, const RunConstants &k1, const TextureView &tv2, const uint32_t *alphaQuads,
+    const RunConstants &k2) {
+    const uint32_t *frameUnit = a.Unit, *depthUnit = a.Dest, *depths = a.Depth;
+    const int32_t *u1 = a.U1, *v1 = a.V1, *u2 = a.U2, *v2 = a.V2;
+    const WideEight::SmallKeys keys(tv1, Unpack2(flat), k1.Fba);
+    const QuadIndex quadIndex{TexelFetch(tv2)};
+    const __m128i flatAlpha = _mm_set1_epi16(static_cast<int16_t>(flat[0] >> 24));
+    const __m256i fba = _mm256_broadcastsi128_si256(k2.Fba), bits = _mm256_setr_epi32(1, 2, 4, 8, 16, 32, 64, 128);
+    auto lanes = [&](uint32_t live) __attribute__((target("avx2"), always_inline)) {
+        return _mm256_cmpeq_epi32(_mm256_and_si256(_mm256_set1_epi32(static_cast<int>(live)), bits), bits);
+    };
+    // The detail's alphas gathered an eight ahead, as its own loop does.
+    __m256i words = WideFour::AlphaWordsOfEightByLoads(quadIndex, alphaQuads, u2, v2);
+    // A run of fewer than eight is drawn by one eight whose lanes past it
+    // hold copies of its last pixel: they test and write its depth as it
+    // does, and write no colour.
+    const uint32_t inRun = n >= 8 ? 0xFFu : (1u << n) - 1;
+    for (int32_t i = 0, done = 0;;) {
+        // Lanes below `done` were drawn by the eight before.
+        const uint32_t fresh = (0xFFu << (done - i)) & inRun;
+        const int32_t next = std::min(i + 8, n - 8);
+        const __m256i these = words;
+        if (i + 8 < n)
+            words = WideFour::AlphaWordsOfEightByLoads(quadIndex, alphaQuads, u2 + next, v2 + next);
+        const __m256i z = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(depths + i));
+        __m256i now;
+        const uint32_t live1 =
+            WideDepths::Eight<Depth, true, true, Greater1, false>(bytes, depthUnit + i, z, &now) & fresh;
+        // The detail's test against the depths the first pass left, as its
+        // own loop reads them (WideEight::DepthsTogether).
+        __m256i stored = Depth == WORD24 ? _mm256_srli_epi32(_mm256_slli_epi32(now, 8), 8) : now, at = z;
+        if constexpr (Depth == WORD) {
+            const __m256i bias = _mm256_set1_epi32(INT32_MIN);
+            stored = _mm256_xor_si256(stored, bias), at = _mm256_xor_si256(at, bias);
+        }
+        const __m256i greater = Greater2 ? _mm256_cmpgt_epi32(at, stored) : _mm256_cmpgt_epi32(stored, at);
+        const uint32_t bits2 = static_cast<uint32_t>(_mm256_movemask_ps(_mm256_castsi256_ps(greater)));
+        const uint32_t live2 = (Greater2 ? bits2 : bits2 ^ 0xFF) & fresh;
+        if (live1 | live2) {
+            __m256i frame = WideEight::SmallEight<!Neutral1>(keys, columns, u1 + i, v1 + i);
+            if (live1 != 0xFF)
+                frame = _mm256_blendv_epi8(WideEight::Load<false>(bytes, frameUnit + i), frame, lanes(live1));
+            __m256i out = frame;
+            if (live2) {
+                const __m256i scaled =
+                    WideFour::ScaledEight<Neutral2>(quadIndex, these, u2 + i, v2 + i, flatAlpha, frame, fba);
+                out = live2 == 0xFF ? scaled : _mm256_blendv_epi8(frame, scaled, lanes(live2));
+            }
+            WideEight::Write<false>(bytes, frameUnit + i, live1 | live2, frame, out, k2);
+        }
+        done = i + 8;
+        if (done >= n)
+            break;
+        i = next;
+    }
+}
+
+// TestedThenScaledRun where the first pass's runs and the detail pass's
+// take their loops of eights (EightsRun, which a run of eight pixels or
+// more needs); false, with nothing drawn, elsewhere.
+template <Storage Depth>
+__attribute__((target("avx2"))) bool TwoPassEights(const FastSpan &f1, const DrawSetup &d1, const FastSpan &f2,
+                                                   const DrawSetup &d2, int32_t n, const RunPixels &px,
+                                                   const TwoPassArrays &a, uint8_t *bytes) {
+    const RunConstants &k1 = *f1.K, &k2 = *f2.K;
+    const TextureView &tv1 = d1.Tex, &tv2 = d2.Tex;
+    if (!(k1.TestedEights && k2.ScaledTogether && px.Depth && !px.Paired))
+        return false;
+    const TextureCacheEntry *e1 = MadeQuadsOf(tv1), *e2 = MadeQuadsOf(tv2);
+    if (!e1 || !e2 || !e2->AlphaQuadsValid)
+        return false;
+    const uint32_t *columns = RepeatQuadColumns(*e1);
+    if (!columns)
+        return false;
+    const uint32_t *alphaQuads = e2->AlphaQuads.get();
+    auto both = [&](auto greater1, auto neutral1) __attribute__((always_inline)) {
+        ByTestAndNeutral(f2.Ztst == 3, px.Flat[0] >> 24 == 0x80, [&](auto greater2, auto neutral2) {
+            TestedThenScaledRun<Depth, decltype(greater1)::value, decltype(neutral1)::value,
+                                decltype(greater2)::value, decltype(neutral2)::value>(bytes, a, px.Flat, n, tv1,
+                                                                                      columns, k1, tv2,
+                                                                                      alphaQuads, k2);
+        });
+    };
+    ByTestAndNeutral(f1.Ztst == 3, px.Flat[0] == 0x80808080u, both);
+    return true;
 }
 
 // A shaded, unblended run over a repeating texture whose quads are made,
@@ -4068,6 +4195,44 @@ __attribute__((target("avx2"))) inline void FragmentsByFour(const Span &sp, int3
     }
 }
 
+// The spans of a call, run by run: each one with pixels placed by
+// place(i, span, width) at n pixels into the run, the run drawn first
+// (draw(n), n back to 0) where the span would not fit. No span is longer
+// than a run: an empty run never fills up.
+template <class Draw, class Place>
+[[gnu::always_inline]] inline void InRuns(const Span *spans, int count, int32_t &n, Draw &draw, Place &&place) {
+    for (int i = 0; i < count; ++i) {
+        const Span &sp = spans[i];
+        const int32_t w = sp.X1 - sp.X0;
+        if (w <= 0)
+            continue;
+        if (n + w > kRun) {
+            draw(n);
+            n = 0;
+        }
+        place(i, sp, w);
+        n += w;
+    }
+}
+
+// Where Q stays (Steady), a span of up to three eights is drawn by whole
+// eights: span(k) with k of them (1 to 3) chosen by its width for all of its
+// loops, whose own tests of it each mispredicted; span(0) for the others.
+template <bool Steady, class Body> [[gnu::always_inline]] inline void ByWholeEights(int32_t w, Body &span) {
+    if constexpr (Steady) {
+        if (w <= 8)
+            span(std::integral_constant<int, 1>());
+        else if (w <= 16)
+            span(std::integral_constant<int, 2>());
+        else if (w <= 24)
+            span(std::integral_constant<int, 3>());
+        else
+            span(std::integral_constant<int, 0>());
+    } else {
+        span(std::integral_constant<int, 0>());
+    }
+}
+
 // Shifted: `shift` is every span's (a mip level's drawn alone), else each
 // span's own. Draws the spans up to the first longer than a run (the
 // first is not) and returns how many.
@@ -4187,20 +4352,9 @@ int DrawShortSpans(const DrawSetup &d, const Plan &p, const Span *spans, int cou
     // Spans of no shift store their coordinates as made.
     auto place = [&](auto unshifted, auto placed, auto paired, auto shaded, auto steadyQ)
                      __attribute__((always_inline)) {
-        for (int i = 0; i < count; ++i) {
-            const Span &sp = spans[i];
-            const int32_t w = sp.X1 - sp.X0;
-            if (w <= 0)
-                continue;
-            // No span is longer than a run (the scan ended at the first
-            // that is): an empty run never fills up.
-            if (n + w > kRun) {
-                draw(n);
-                n = 0;
-            }
-            // Where Q stays, a span of up to three eights is drawn by whole
-            // eights: one choice by its width for all of its loops, whose own
-            // tests of it each mispredicted.
+        // No span is longer than a run (the scan ended at the first that is).
+        InRuns(spans, count, n, draw, [&](int i, const Span &sp, int32_t w) __attribute__((always_inline)) {
+            // Drawn by whole eights where Q stays (ByWholeEights).
             auto span = [&](auto whole) __attribute__((always_inline)) {
                 constexpr int Whole = decltype(whole)::value;
                 // Unshifted: every span's own shift is 0, not read again.
@@ -4230,20 +4384,8 @@ int DrawShortSpans(const DrawSetup &d, const Plan &p, const Span *spans, int cou
                     ShortSpanDepths<Wide, Whole>(sp, w, c.zMax, zOut, a->Depth + n);
                 }
             };
-            if constexpr (Wide && decltype(steadyQ)::value) {
-                if (w <= 8)
-                    span(std::integral_constant<int, 1>());
-                else if (w <= 16)
-                    span(std::integral_constant<int, 2>());
-                else if (w <= 24)
-                    span(std::integral_constant<int, 3>());
-                else
-                    span(std::integral_constant<int, 0>());
-            } else {
-                span(std::integral_constant<int, 0>());
-            }
-            n += w;
-        }
+            ByWholeEights<Wide && decltype(steadyQ)::value>(w, span);
+        });
     };
     // Each instance with only the work it does, so that its values stay in
     // registers.
@@ -4293,6 +4435,72 @@ template <bool Shifted>
 __attribute__((target("avx2"), flatten)) int DrawShortSpansWide(const DrawSetup &d, const Plan &p,
                                                                  const Span *spans, int count, uint32_t shift) {
     return DrawShortSpans<Shifted, true>(d, p, spans, count, shift);
+}
+
+// Two passes of the same spans drawn together run by run (DrawSpansTwice):
+// runs of eight pixels or more that both passes draw with their loops of
+// eights go to TwoPassEights, the others to each pass's run in turn. All
+// spans are short and of one colour, under set-ups of one frame and depth.
+// Steady: every span's Q stays (DrawShortSpans' test).
+template <Storage DepthStorage, bool Steady>
+__attribute__((target("avx2"), flatten)) void DrawShortSpansTwice(const DrawSetup &d1, const Plan &p1,
+                                                                   uint32_t shift1, const SpanSt *firstSt,
+                                                                   const DrawSetup &d2, const Plan &p2,
+                                                                   uint32_t shift2, const Span *spans,
+                                                                   int count) {
+    static_assert(TwoPassArrays::kSize >= kRun + kShortSlack<true>);
+    TwoPassArrays a;
+    const SpanConstants &c = *p1.C;
+    const uint32_t flatColour = FlatColour(spans[0]), flatPair[2] = {flatColour, flatColour};
+    RunPixels px1{a.U1, a.V1, a.Unit, a.Dest, a.Depth, a.Colour, flatPair};
+    RunPixels px2{a.U2, a.V2, a.Unit, a.Dest, a.Depth, a.Colour, flatPair};
+    px1.Asked = px2.Asked = true;
+    const PairRows pairRows = *p1.Pair;
+    const uint64_t zOut = ~(std::bit_floor((uint64_t(c.zMax) << 16 | 0xFFFF) + 1) - 1);
+    const FastSpan &f1 = *p1.F, &f2 = *p2.F;
+    auto draw = [&](int32_t n) {
+        // Copies of the last pixel up to the eighth (TwoPassEights).
+        auto pad = [&](auto *array) {
+            PadWith(array, n);
+            if (n < 4)
+                PadWith(array, n + 4);
+        };
+        pad(a.U1), pad(a.V1), pad(a.U2), pad(a.V2), pad(a.Unit), pad(a.Dest), pad(a.Depth);
+        if (TwoPassEights<DepthStorage>(f1, d1, f2, d2, n, px1, a, c.bytes))
+            return;
+        p1.FlatRun(f1, d1, n, px1, c.bytes);
+        p2.FlatRun(f2, d2, n, px2, c.bytes);
+    };
+    // Each pass's coordinates as its own drawer makes them: unshifted where
+    // its shift is 0.
+    auto coordinates = [&](const Span &sp, int32_t w, int32_t *u, int32_t *v, uint32_t shift, const Plan &p,
+                           auto whole) __attribute__((always_inline)) {
+        constexpr int Whole = decltype(whole)::value;
+        if (shift == 0)
+            ShortSpanCoordinates<true, true, Steady, Whole>(sp, w, u, v, 0, p.Coordinates);
+        else
+            ShortSpanCoordinates<false, true, Steady, Whole>(sp, w, u, v, shift, p.Coordinates);
+    };
+    int32_t n = 0;
+    InRuns(spans, count, n, draw, [&](int i, const Span &sp, int32_t w) __attribute__((always_inline)) {
+        Span first = sp;
+        std::memcpy(&first.S, &firstSt[i].S, 8);
+        std::memcpy(&first.dS, &firstSt[i].dS, 8);
+        auto span = [&](auto whole) __attribute__((always_inline)) {
+            coordinates(first, w, a.U1 + n, a.V1 + n, shift1, p1, whole);
+            coordinates(sp, w, a.U2 + n, a.V2 + n, shift2, p2, whole);
+            if (pairRows.Applies) {
+                pairRows.Fill<true>(static_cast<uint32_t>(sp.Y), sp.X0, w, a.Unit + n, a.Dest + n);
+            } else {
+                FillUnits(p1.FrameRows->Row(static_cast<uint32_t>(sp.Y)), sp.X0, w, a.Unit + n);
+                FillUnits(p1.DepthRows->Row(static_cast<uint32_t>(sp.Y)), sp.X0, w, a.Dest + n);
+            }
+            ShortSpanDepths<true, decltype(whole)::value>(sp, w, c.zMax, zOut, a.Depth + n);
+        };
+        ByWholeEights<Steady>(w, span);
+    });
+    if (n > 0)
+        draw(n);
 }
 
 // A primitive that blends Cs over Cd by a source alpha that is 0 in every
@@ -4382,6 +4590,69 @@ void DrawUnderOneSetup(const DrawSetup &d, const Span *spans, int count, uint32_
 }
 
 } // namespace
+
+bool DrawSpansTwice(const DrawSetup &first, const SpanSt *firstSt, const DrawSetup &second, const Span *spans,
+                    int count) {
+    if (!gWideKernels || count <= 0)
+        return false;
+    const DrawSetup *d1, *d2;
+    uint32_t shift1, shift2;
+    if (!OneSetupOfSpans(first, spans, count, d1, shift1) || !OneSetupOfSpans(second, spans, count, d2, shift2))
+        return false;
+    // One frame and depth buffer of whole words; neither the half-frame
+    // nor the indexed drawer takes the spans.
+    if (d1->Frame != d2->Frame || d1->Depth != d2->Depth || d1->Fbp != d2->Fbp || d1->Zbp != d2->Zbp ||
+        d1->Fbw != d2->Fbw || d1->Frame->UnitBits != 32 || !d1->Tme || !d2->Tme || IndexedSpansMayApply(*d1) ||
+        IndexedSpansMayApply(*d2))
+        return false;
+    // The second plan made may take the first's place.
+    Plan *p1 = &PlanOf(*d1), *p2 = &PlanOf(*d2);
+    if (p1 == p2 || !p1->Batches || !p2->Batches || p1->AlphaZero || p2->AlphaZero || !Decoded(*d1) ||
+        !Decoded(*d2) || p1->C->depthStorage != p2->C->depthStorage || p1->C->zMax != p2->C->zMax)
+        return false;
+    const Storage depth = p1->C->depthStorage;
+    auto takes = [&](auto storage) {
+        constexpr Storage D = decltype(storage)::value;
+        return p1->FlatRun == &FastRunWide<D, true, false, BLEND_OFF_UNMASKED> &&
+               p2->FlatRun == &FastRunWide<D, true, false, BLEND_SCALED>;
+    };
+    using Word = std::integral_constant<Storage, WORD>;
+    using Word24 = std::integral_constant<Storage, WORD24>;
+    if (depth == HALF || !(depth == WORD ? takes(Word()) : takes(Word24())))
+        return false;
+    // Short spans of one colour with no shift of their own; Q steady in all
+    // of them or not.
+    static_assert(offsetof(Span, A) == offsetof(Span, R) + 12 && offsetof(Span, dA) == offsetof(Span, dR) + 12 &&
+                  offsetof(Span, UseUV) == offsetof(Span, dQ) + 4);
+    auto channels = [](const int32_t &at) { return _mm_loadu_si128(reinterpret_cast<const __m128i *>(&at)); };
+    const __m128i colour = channels(spans[0].R);
+    __m128i off = _mm_setzero_si128();
+    uint64_t steps = 0;
+    uint32_t shifts = 0;
+    for (int i = 0; i < count; ++i) {
+        const Span &sp = spans[i];
+        if (sp.X1 - sp.X0 > kRun)
+            return false;
+        off = _mm_or_si128(off, _mm_or_si128(_mm_srli_epi32(_mm_xor_si128(channels(sp.R), colour), 16),
+                                             channels(sp.dR)));
+        uint64_t word;
+        std::memcpy(&word, &sp.dQ, 8);
+        steps |= word;
+        shifts |= sp.Shift;
+    }
+    if (shifts != 0 || _mm_movemask_epi8(_mm_cmpeq_epi32(off, _mm_setzero_si128())) != 0xFFFF)
+        return false;
+    const bool steady = (steps & 0xFF7FFFFFFFull) == 0;
+    auto drawAs = [&](auto storage, auto steadyQ) {
+        DrawShortSpansTwice<decltype(storage)::value, decltype(steadyQ)::value>(*d1, *p1, shift1, firstSt, *d2,
+                                                                                *p2, shift2, spans, count);
+    };
+    if (depth == WORD)
+        steady ? drawAs(Word(), std::true_type()) : drawAs(Word(), std::false_type());
+    else
+        steady ? drawAs(Word24(), std::true_type()) : drawAs(Word24(), std::false_type());
+    return true;
+}
 
 void DrawSpans(const DrawSetup &d, const Span *spans, int count) {
     if (d.PerPixelLod)

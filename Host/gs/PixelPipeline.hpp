@@ -94,5 +94,17 @@ void DrawSpan(const DrawSetup &d, const Span &s);
 bool DrawFlatSprite(const DrawSetup &d, Span &row, int32_t y1);
 // Spans of one primitive, in order: what they share is worked out once.
 void DrawSpans(const DrawSetup &d, const Span *spans, int count);
+// A span's S and T and their steps.
+struct SpanSt {
+    float S, T, dS, dT;
+};
+// The spans of a model's first pass under `first` (their S, T and steps in
+// firstSt, the spans holding those of the second) and of its detail pass
+// under `second` drawn as DrawSpans would draw the first and then the
+// second, pixel by pixel in one go where both take the paths that allows;
+// false, with nothing drawn, where they do not. No two spans may share a
+// pixel, and neither pass may sample what the other draws into.
+bool DrawSpansTwice(const DrawSetup &first, const SpanSt *firstSt, const DrawSetup &second, const Span *spans,
+                    int count);
 
 } // namespace Host::Gs

@@ -359,10 +359,27 @@ struct Held {
         bool Any = false;
     } LetGoes[2];
     uint32_t NextLetGo = 0;
+    // The spans of a model's first pass put off while the detail pass that
+    // draws them again comes: their set-up, their count (their S, T and
+    // steps in gDeferredSt: the detail pass writes its own over them), and
+    // Writes and Echoes as they were put off.
+    const DrawSetup *Deferred = nullptr;
+    int DeferredCount = 0;
+    uint64_t DeferredWrites = 0, DeferredEchoes = 0;
+    // Triangles whose spans DrawStripRows wrote again where they lay, and
+    // whether one of them moved a span.
+    uint64_t Echoes = 0;
+    bool EchoMoved = false;
+    // Something is held or put off.
+    bool Any() const { return End != S || Boxes > 0 || Sprites > 0 || Deferred; }
+    // Nothing is held, though spans may be put off.
+    bool NoneHeld() const { return End == S && Boxes == 0 && Sprites == 0; }
 };
 
 // Made before the program starts: no guard to test on every triangle.
 Held gHeld;
+// The S, T and steps of the spans put off (Held::Deferred).
+SpanSt gDeferredSt[Held::kSpans];
 
 [[gnu::always_inline]] inline Held &TheHeld() {
     return gHeld;
@@ -428,13 +445,18 @@ bool TexturesApart(const DrawSetup &d, Held &h) {
     return apart;
 }
 
-// Whether a triangle joins the held spans.
-[[gnu::always_inline]] inline bool Holds(Held &h, const DrawSetup &d) {
+// Whether a triangle joins the held spans. Spans put off are drawn first
+// (the triangle's could take their place), but by the strip drawn again
+// over them while nothing else is held (keepDeferred).
+[[gnu::always_inline]] inline bool Holds(Held &h, const DrawSetup &d, bool keepDeferred = false) {
     if (!h.Open)
         return false;
+    if (h.Deferred && !keepDeferred) [[unlikely]]
+        DrawHeldSpans();
     if (h.D != &d) {
         // Another set-up, itself unchanged.
-        DrawHeldSpans();
+        if (!keepDeferred)
+            DrawHeldSpans();
         h.D = &d, h.Apart = -1;
     }
     if (h.Apart < 0) {
@@ -601,7 +623,7 @@ template <bool kWide, bool kWhere, class Write>
             DrawHeldSpans();
     }
     // Held spans are drawn after held sprites.
-    if (!hold && (held.End != held.S || held.Boxes > 0 || held.Sprites > 0))
+    if (!hold && held.Any())
         DrawHeldSpans();
     SpanBatch batch(d);
     // The drawn spans' box: the corners' columns over the rows drawn (the
@@ -1199,8 +1221,9 @@ __attribute__((target("avx2"))) HeldRows DrawTakenTriangleRows(const DrawSetup &
 __attribute__((target("avx2"))) void DrawStripRows(const DrawSetup &d, const TakenCorner *v,
                                                    const TakenBounds *bounds, uint64_t draw, HeldRows *rows) {
     Held &held = TheHeld();
-    // Held spans are kept to be drawn again only where they are held.
-    const bool again = draw != 0 && Holds(held, d);
+    // Held spans are kept to be drawn again only where they are held; a
+    // first pass put off stays so while the strip writes its spans again.
+    const bool again = draw != 0 && Holds(held, d, held.Deferred && held.NoneHeld());
     for (; draw != 0; draw &= draw - 1) {
         const int t = __builtin_ctzll(draw);
         const TakenCorner &ta = v[t], &tb = v[t + 1], &tc = v[t + 2];
@@ -1233,8 +1256,10 @@ __attribute__((target("avx2"))) void DrawStripRows(const DrawSetup &d, const Tak
                 // The rows are those held when the spans were made, none of
                 // which overlaps: out is the row as it lies. Were held spans
                 // drawn, the rest moves down (ahead of where it is read).
-                if (&out != from)
+                if (&out != from) {
                     CopySpan(out, *from);
+                    held.EchoMoved = true;
+                }
                 __m128 st = first;
                 if (varySt) {
                     const __m128d o = _mm_sub_pd(_mm_set_pd(double(y), double(x0)), p0);
@@ -1245,7 +1270,7 @@ __attribute__((target("avx2"))) void DrawStripRows(const DrawSetup &d, const Tak
                 _mm_storel_pi(reinterpret_cast<__m64 *>(&out.dS), steps);
             }
             held.End = end;
-            held.Writes += 1;
+            held.Writes += 1, held.Echoes += 1;
             if (held.Stamp != stamp)
                 r = {nullptr, nullptr};
             HeldBox(held, Box{bd.Left, boxY0, bd.Right, boxY1});
@@ -1271,7 +1296,7 @@ void DrawTriangleRows(const DrawSetup &d, const Vertex &va, const Vertex &vb, co
 void HoldTriangleSpans(bool hold) {
     Held &h = TheHeld();
     // With nothing held no row holds anything either.
-    if (!hold && !h.Across && (h.End != h.S || h.Boxes > 0 || h.Sprites > 0))
+    if (!hold && !h.Across && h.Any())
         DrawHeldSpans();
     h.Open = hold;
 }
@@ -1283,7 +1308,7 @@ void KeepHeldSpans(bool keep) {
 }
 
 void DrawAnyHeldSpans() {
-    if (const Held &h = TheHeld(); h.End != h.S || h.Boxes > 0 || h.Sprites > 0)
+    if (TheHeld().Any())
         DrawHeldSpans();
 }
 
@@ -1303,32 +1328,126 @@ namespace {
     return c.Any;
 }
 
-[[gnu::noinline]] void DrawWhatIsHeld(Held &h, bool setupChanges) {
-    if (h.Sprites > 0)
-        DrawHeldSprites();
-    if (h.End != h.S)
-        DrawSpans(*h.D, h.S, h.Count());
-    // No texture in the pages drawn in: nothing to let go of.
-    if (h.Boxes > 0 && DecodedWhereDrawn(h))
-        for (int i = 0; i < h.Boxes; ++i)
-            InvalidateBox(*h.D, h.Drawn[i]);
+// The held spans, sprites and boxes let go of once drawn (or put off).
+void Emptied(Held &h) {
     h.End = h.S, h.Boxes = 0;
     if (++h.Stamp == 0) {
         for (Held::Row &r : h.Rows)
             r.Stamp = 0;
         h.Stamp = 1;
     }
+}
+
+// The first pass put off, drawn before what is held: with the held spans
+// where they are its own drawn again by the detail pass (every triangle held
+// since wrote its spans again where they lay, none moved, no sprite held
+// before them), both in one go where the pixel pipeline can (true: the held
+// spans are drawn). Else alone, its S and T put back in its spans for it.
+bool DrawDeferred(Held &h) {
+    const DrawSetup &first = *h.Deferred;
+    const int count = h.DeferredCount;
+    h.Deferred = nullptr;
+    if (h.Sprites == 0 && h.Count() == count && h.D != &first && !h.EchoMoved &&
+        h.Writes - h.DeferredWrites == h.Echoes - h.DeferredEchoes &&
+        DrawSpansTwice(first, gDeferredSt, *h.D, h.S, count))
+        return true;
+    SpanSt now[Held::kSpans];
+    auto swap = [&](const SpanSt *from, SpanSt *to) {
+        for (int i = 0; i < count; ++i) {
+            Span &sp = h.S[i];
+            if (to)
+                to[i] = SpanSt{sp.S, sp.T, sp.dS, sp.dT};
+            sp.S = from[i].S, sp.T = from[i].T, sp.dS = from[i].dS, sp.dT = from[i].dT;
+        }
+    };
+    swap(gDeferredSt, now);
+    DrawSpans(first, h.S, count);
+    swap(now, nullptr);
+    return false;
+}
+
+[[gnu::noinline]] void DrawWhatIsHeld(Held &h, bool setupChanges) {
+    const bool drawn = h.Deferred && DrawDeferred(h);
+    if (h.Sprites > 0)
+        DrawHeldSprites();
+    if (h.End != h.S && !drawn)
+        DrawSpans(*h.D, h.S, h.Count());
+    // No texture in the pages drawn in: nothing to let go of.
+    if (h.Boxes > 0 && DecodedWhereDrawn(h))
+        for (int i = 0; i < h.Boxes; ++i)
+            InvalidateBox(*h.D, h.Drawn[i]);
+    Emptied(h);
     if (setupChanges)
         h.Apart = -1, h.Changes += 1;
 }
 
+// Registers of the other context than held spans were made under (context
+// `ctxt`) whose writes change no set-up and read no memory: a first pass's
+// spans may wait across them for its detail pass, which sets them (its
+// texture, filter, clamp and blend). Each register's two contexts' lie
+// side by side, the first's at an even address.
+bool OtherContextsOnly(uint32_t address, uint64_t value, uint32_t ctxt) {
+    static_assert(REG_TEX0_1 % 2 == 0 && REG_TEX0_2 == REG_TEX0_1 + 1 && REG_CLAMP_1 % 2 == 0 &&
+                  REG_CLAMP_2 == REG_CLAMP_1 + 1 && REG_TEX1_1 % 2 == 0 && REG_TEX1_2 == REG_TEX1_1 + 1 &&
+                  REG_MIPTBP1_1 % 2 == 0 && REG_MIPTBP1_2 == REG_MIPTBP1_1 + 1 && REG_MIPTBP2_1 % 2 == 0 &&
+                  REG_MIPTBP2_2 == REG_MIPTBP2_1 + 1 && REG_ALPHA_1 % 2 == 0 && REG_ALPHA_2 == REG_ALPHA_1 + 1);
+    if ((address & 1) == ctxt)
+        return false;
+    switch (address) {
+    case REG_TEX0_1:
+    case REG_TEX0_2:
+        return !Tex0MayLoadClut(value);
+    case REG_CLAMP_1:
+    case REG_CLAMP_2:
+    case REG_TEX1_1:
+    case REG_TEX1_2:
+    case REG_MIPTBP1_1:
+    case REG_MIPTBP1_2:
+    case REG_MIPTBP2_1:
+    case REG_MIPTBP2_2:
+    case REG_ALPHA_1:
+    case REG_ALPHA_2:
+        return true;
+    default:
+        return false;
+    }
+}
+
 } // namespace
+
+void DrawHeldSpansBefore(uint32_t address, uint64_t value) {
+    Held &h = TheHeld();
+    if (!h.Any())
+        return;
+    const DrawSetup *under = h.Deferred ? h.Deferred : h.D;
+    if (OtherContextsOnly(address, value, under ? under->Ctxt : 0)) {
+        // The held spans put off, with their S and T, for a detail pass to
+        // draw them again (its set-up's registers come first). Boxes whose
+        // pages hold decoded textures are let go of as they are drawn:
+        // those are drawn now.
+        if (!h.Deferred && h.Sprites == 0 && h.End != h.S && !(h.Boxes > 0 && DecodedWhereDrawn(h))) {
+            h.Deferred = h.D, h.DeferredCount = h.Count();
+            static_assert(offsetof(Span, T) == offsetof(Span, S) + 4 && offsetof(Span, dT) == offsetof(Span, dS) + 4 &&
+                          offsetof(SpanSt, dS) == offsetof(SpanSt, S) + 8);
+            for (int i = 0; i < h.DeferredCount; ++i) {
+                std::memcpy(&gDeferredSt[i].S, &h.S[i].S, 8);
+                std::memcpy(&gDeferredSt[i].dS, &h.S[i].dS, 8);
+            }
+            h.DeferredWrites = h.Writes, h.DeferredEchoes = h.Echoes, h.EchoMoved = false;
+            Emptied(h);
+            return;
+        }
+        if (h.Deferred && h.NoneHeld())
+            return;
+    }
+    DrawHeldSpans();
+}
 
 void DrawHeldSpans(bool setupChanges) {
     Held &h = TheHeld();
     // Most register writes come with nothing held: no row has the stamp
     // either (a row takes it only with a span held on it).
-    if (h.End != h.S || h.Boxes > 0 || h.Sprites > 0)
+    if (h.Any())
         DrawWhatIsHeld(h, setupChanges);
     else if (setupChanges)
         h.Apart = -1, h.Changes += 1;
@@ -1695,7 +1814,7 @@ void DrawHeldSprites() {
 void DrawSprite(const DrawSetup &d, const Vertex &va, const Vertex &vb) {
     // Passes draw sprite after sprite with no spans held.
     Held &h = TheHeld();
-    if (h.End != h.S || h.Boxes > 0)
+    if (h.End != h.S || h.Boxes > 0 || h.Deferred)
         DrawHeldSpans();
     const int64_t x0 = int64_t(va.X) - d.OfX, y0 = int64_t(va.Y) - d.OfY;
     const int64_t x1 = int64_t(vb.X) - d.OfX, y1 = int64_t(vb.Y) - d.OfY;

@@ -106,5 +106,8 @@ void DrawHeldSpans(bool setupChanges = false);
 // between draws them first (DrawAnyHeldSpans).
 void KeepHeldSpans(bool keep);
 void DrawAnyHeldSpans();
+// DrawHeldSpans before a write of `value` to register `address`, which a
+// model's first pass may wait across for its detail pass.
+void DrawHeldSpansBefore(uint32_t address, uint64_t value);
 
 } // namespace Host::Gs

@@ -1,5 +1,6 @@
 // Triangles kicked on path 1 while a strip program runs are held and drawn
-// together later. Whatever looks at or changes GS memory in between (a
+// together later, and across the registers of a detail pass that may draw
+// them again. Whatever looks at or changes GS memory in between (a
 // transfer, an image, a read-back, a reset, the program's end) must find
 // them drawn: each case is compared with the same packets sent one by one
 // on path 2, where every packet's triangles are drawn at its end.
@@ -127,7 +128,16 @@ void Kick(const Packet &p) {
     GifKickPath1(reinterpret_cast<const uint8_t *>(gKickMemory.data()), 0, 1024);
 }
 
-Seen Drawn(Between what, bool kicked) {
+// The other context's texture, filter, clamp and blend, as a model's detail
+// pass sets them before it draws the first pass's strip again.
+Packet DetailRegisters() {
+    return Writes({{REG_TEX0_2, Tex0(200 * 32, 1, PSMCT32, 4, 4, 1, 0)},
+                   {REG_TEX1_2, 1u << 5 | 1u << 6},
+                   {REG_CLAMP_2, 0},
+                   {REG_ALPHA_2, Alpha(1, 2, 0, 2)}});
+}
+
+Seen Drawn(Between what, bool kicked, bool detailRegisters) {
     StartScene(kW, kH);
     Fill(kW, kH, 0x20406080);
     std::lock_guard<std::recursive_mutex> g(Host::Dma::HardwareLock());
@@ -139,6 +149,12 @@ Seen Drawn(Between what, bool kicked) {
     // The strip is held (else the case would test nothing): not drawn yet.
     if (kicked) {
         EXPECT_EQ(MemoryDigest(4u << 20), gUntouched) << "the kicked strip was drawn at once";
+    }
+    if (detailRegisters) {
+        send(DetailRegisters());
+        if (kicked) {
+            EXPECT_EQ(MemoryDigest(4u << 20), gUntouched) << "the kicked strip was drawn at the registers";
+        }
     }
     Observe(what, seen, send);
     if (kicked)
@@ -163,16 +179,17 @@ TEST(GsKickedHeld, WhatLooksAtMemoryFindsTheKickedTrianglesDrawn) {
     StartScene(kW, kH);
     Fill(kW, kH, 0x20406080);
     gUntouched = MemoryDigest(4u << 20);
-    for (const auto &c : cases) {
-        SCOPED_TRACE(c.Name);
-        const Seen one = Drawn(c.What, false), held = Drawn(c.What, true);
-        EXPECT_EQ(held.Digest, one.Digest);
-        EXPECT_EQ(held.Read, one.Read);
-        // The strip draws something (all of memory is cleared by the reset).
-        if (c.What != Between::Reset) {
-            EXPECT_NE(one.Digest, gUntouched);
+    for (const auto &c : cases)
+        for (const bool detailRegisters : {false, true}) {
+            SCOPED_TRACE(testing::Message() << c.Name << (detailRegisters ? ", after a detail pass's registers" : ""));
+            const Seen one = Drawn(c.What, false, detailRegisters), held = Drawn(c.What, true, detailRegisters);
+            EXPECT_EQ(held.Digest, one.Digest);
+            EXPECT_EQ(held.Read, one.Read);
+            // The strip draws something (all of memory is cleared by the reset).
+            if (c.What != Between::Reset) {
+                EXPECT_NE(one.Digest, gUntouched);
+            }
         }
-    }
 }
 
 } // namespace

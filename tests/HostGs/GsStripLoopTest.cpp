@@ -78,16 +78,21 @@ void PutLoops(Packet &p, const std::vector<Loop> &loops) {
 }
 
 // Feeds the packet to path 2, `piece` quadwords at a time (0: all), and
-// reads back what the drawing left.
-Left Feed(const Packet &p, size_t piece) {
+// reads back what the drawing left. Kept: its triangles are kept from tag
+// to tag, as a strip program's kicks are, and drawn at its end.
+Left Feed(const Packet &p, size_t piece, bool kept = false) {
     const uint64_t before = PrimitivesDrawn();
     {
         std::lock_guard<std::recursive_mutex> g(Host::Dma::HardwareLock());
         const size_t total = p.Quadwords(), step = piece ? piece : total;
+        if (kept)
+            GifKeepKickedTriangles(true);
         GifBeginUnit(GIF_PATH2, static_cast<uint32_t>(total));
         const auto *bytes = reinterpret_cast<const uint8_t *>(p.Q.data());
         for (size_t at = 0; at < total; at += step)
             GifFeed(GIF_PATH2, bytes + at * 16, std::min(step, total - at));
+        if (kept)
+            GifKeepKickedTriangles(false);
     }
     Left r;
     r.Digest = MemoryDigest(4u << 20);
@@ -319,36 +324,40 @@ Left DrawPasses(const std::vector<Pass> &passes, bool twoToALoop) {
     return Feed(p, 0);
 }
 
+// A row of a mesh: corners alternately above and below, a few columns on
+// each time; tall ones from top to bottom.
+std::vector<Loop> MeshRow(Rng &rng, bool tall) {
+    // Two or three rows a triangle (as a model's), all of them held at once.
+    std::vector<Loop> loops = Loops(rng, 20);
+    for (size_t i = 0; i < loops.size(); ++i) {
+        Loop &c = loops[i];
+        const uint32_t x = static_cast<uint32_t>(i / 2 * 48 + rng.Below(8)), top = tall ? 0 : 80,
+                       bottom = tall ? 47 * 16 : 112;
+        // Drawn one declarator at a time: in the same order under every compiler.
+        const uint32_t highX = rng.Next() << 16, highY = rng.Next() << 16, y = rng.Below(8);
+        c.W[8] = highX | x;
+        c.W[9] = highY | ((i % 2 ? bottom : top) + y);
+        c.W[11] &= ~0x8000u;
+    }
+    return loops;
+}
+
+// The same loops with other S and T: scaled, or the same at every corner.
+std::vector<Loop> WithOtherSt(Rng &rng, std::vector<Loop> loops, bool sameSt) {
+    const float s = rng.Between(-2.0f, 2.0f);
+    for (Loop &c : loops) {
+        float st[2];
+        std::memcpy(st, c.W, 8);
+        c.W[0] = FloatBits(sameSt ? s : st[0] * 2.0f + 0.25f);
+        c.W[1] = FloatBits(sameSt ? s : st[1] * 3.0f);
+    }
+    return loops;
+}
+
 TEST(GsStripLoops, TexturedStripsDrawnAgainDrawWhatTheRegisterWritesDraw) {
     Rng rng{82};
-    // A row of a mesh: corners alternately above and below, a few columns on
-    // each time; tall ones from top to bottom.
-    auto mesh = [&](bool tall) {
-        // Two or three rows a triangle (as a model's), all of them held at once.
-        std::vector<Loop> loops = Loops(rng, 20);
-        for (size_t i = 0; i < loops.size(); ++i) {
-            Loop &c = loops[i];
-            const uint32_t x = static_cast<uint32_t>(i / 2 * 48 + rng.Below(8)), top = tall ? 0 : 80,
-                           bottom = tall ? 47 * 16 : 112;
-            // Drawn one declarator at a time: in the same order under every compiler.
-            const uint32_t highX = rng.Next() << 16, highY = rng.Next() << 16, y = rng.Below(8);
-            c.W[8] = highX | x;
-            c.W[9] = highY | ((i % 2 ? bottom : top) + y);
-            c.W[11] &= ~0x8000u;
-        }
-        return loops;
-    };
-    // The same loops with other S and T: scaled, or the same at every corner.
-    auto again = [&](std::vector<Loop> loops, bool sameSt) {
-        const float s = rng.Between(-2.0f, 2.0f);
-        for (Loop &c : loops) {
-            float st[2];
-            std::memcpy(st, c.W, 8);
-            c.W[0] = FloatBits(sameSt ? s : st[0] * 2.0f + 0.25f);
-            c.W[1] = FloatBits(sameSt ? s : st[1] * 3.0f);
-        }
-        return loops;
-    };
+    auto mesh = [&](bool tall) { return MeshRow(rng, tall); };
+    auto again = [&](std::vector<Loop> loops, bool sameSt) { return WithOtherSt(rng, std::move(loops), sameSt); };
     enum Change { None, SameSt, Z, Q, Colour, Adc, Offset, Between, Third, Tall };
     const struct {
         Change What;
@@ -379,6 +388,135 @@ TEST(GsStripLoops, TexturedStripsDrawnAgainDrawWhatTheRegisterWritesDraw) {
         ExpectSameLeft(fast, general);
         // The later passes draw: without them the picture is another.
         EXPECT_NE(fast.Digest, DrawPasses({passes[0]}, false).Digest);
+    }
+}
+
+// A model's two passes as its strip program kicks them, its triangles kept
+// from tag to tag: a strip of one colour under a small repeating texture,
+// depth tested and written; the other context's texture, filter, clamp
+// and blend for its detail map; the same strip with other S and T under
+// that map, blended by its alpha, depth tested and not written. The first
+// pass waits for the second, which may draw both together: they must draw
+// what the loops written register by register draw (triangle by triangle),
+// and what the same packets draw with a write between the passes that has
+// the first drawn at once. Over depths that pass and fail (and of a flat
+// strip, some equal to those it meets, which GREATER fails and GEQUAL
+// passes: the detail pass draws over pixels the first left); Z32 and Z24;
+// each pass's test GEQUAL or GREATER; a colour that is neutral or not; Q the
+// same at every corner or not; and a second strip that is the first's but
+// for a corner's depth, or that holds more spans than are held at once.
+struct ModelPasses {
+    uint32_t DepthPsm, FirstTest, DetailTest;
+    bool Neutral, SameQ;
+    enum { Again, OtherDepth, Tall } Second;
+    bool EqualDepths = false;
+};
+
+constexpr uint32_t kFlatDepth = 0x123456;
+
+Left DrawModel(const ModelPasses &c, const std::vector<Loop> &first, const std::vector<Loop> &second, int how,
+               bool detail = true) {
+    enum { Kept, RegisterByRegister, DrawnBetween };
+    // A 4 x 4 texture (one the pipeline keeps in registers) and a 16 x 16
+    // detail map, of colours and alphas of every kind; depths of every kind
+    // a vertex can have (24 bits), under bits a Z24 buffer keeps.
+    auto fill = [&] {
+        Rng rng{5};
+        const PsmLayout &ct32 = LayoutOf(PSMCT32), &z32 = LayoutOf(PSMZ32);
+        for (uint32_t y = 0; y < 48; ++y)
+            for (uint32_t x = 0; x < 64; ++x)
+                Memory().Write(ct32, 0, 1, x, y, rng.Next());
+        for (uint32_t y = 0; y < 16; ++y)
+            for (uint32_t x = 0; x < 16; ++x) {
+                if (x < 4 && y < 4)
+                    Memory().Write(ct32, kTexturePage * 32, 1, x, y, rng.Next());
+                Memory().Write(ct32, (kTexturePage + 32) * 32, 1, x, y, rng.Next());
+            }
+        for (uint32_t y = 0; y < 48; ++y)
+            for (uint32_t x = 0; x < 64; ++x)
+                Memory().Write(z32, 256 * 32, 1, x, y,
+                               c.EqualDepths && (x + y) % 2 ? kFlatDepth
+                                                            : rng.Next() & (c.DepthPsm == 0 ? 0xFFFFFFu : ~0u));
+    };
+    const uint64_t linear = 1u << 5 | 1u << 6;
+    Packet p;
+    p.Ad({{REG_FRAME_2, Frame(0, 1, PSMCT32)},
+          {REG_ZBUF_2, Zbuf(256, c.DepthPsm, true)},
+          {REG_TEST_2, TestBits(0, 1, 0, 0, c.DetailTest)},
+          {REG_XYOFFSET_2, 0},
+          {REG_SCISSOR_2, Scissor(0, 63, 0, 47)},
+          {REG_ZBUF_1, Zbuf(256, c.DepthPsm, false)},
+          {REG_TEST_1, TestBits(0, 1, 0, 0, c.FirstTest)},
+          {REG_TEX0_1, Tex0(kTexturePage * 32, 1, PSMCT32, 2, 2, 1, 0)},
+          {REG_TEX1_1, linear},
+          {REG_CLAMP_1, 0}},
+         false);
+    auto strip = [&](const std::vector<Loop> &loops, uint32_t prim) {
+        if (how == RegisterByRegister)
+            p.Tag(static_cast<uint32_t>(loops.size() / 2), false, 6, 0x412412, 0, true, prim);
+        else
+            p.Tag(static_cast<uint32_t>(loops.size()), false, 3, 0x412, 0, true, prim);
+        PutLoops(p, loops);
+    };
+    strip(first, PRIM_TRISTRIP | 1 << 4);
+    if (how == DrawnBetween)
+        p.Ad({{REG_FOGCOL, 0x00102030}}, false);
+    if (detail) {
+        p.Ad({{REG_TEX0_2, Tex0((kTexturePage + 32) * 32, 1, PSMCT32, 4, 4, 1, 0)},
+              {REG_TEX1_2, linear},
+              {REG_CLAMP_2, 0},
+              {REG_ALPHA_2, Alpha(1, 2, 0, 2)}},
+             false);
+        strip(second, PRIM_TRISTRIP | 1 << 4 | 1 << 6 | 1 << 9);
+    }
+    p.Ad({{REG_FOGCOL, 0}}, true);
+    // Drawn once for the set-ups to be made (as a model's are, frame after
+    // frame), then again over the same memory.
+    Clear();
+    fill();
+    Feed(p, 0, how != RegisterByRegister);
+    fill();
+    return Feed(p, 0, how != RegisterByRegister);
+}
+
+TEST(GsStripLoops, ModelPassesDrawnTogetherDrawWhatOneAfterTheOtherDraws) {
+    Rng rng{83};
+    const ModelPasses cases[] = {
+        {0, 2, 2, false, false, ModelPasses::Again}, {1, 2, 2, false, false, ModelPasses::Again},
+        {1, 2, 2, true, true, ModelPasses::Again},   {1, 3, 2, false, true, ModelPasses::Again},
+        {0, 2, 3, true, false, ModelPasses::Again},  {1, 3, 3, false, true, ModelPasses::Again},
+        {1, 2, 2, false, true, ModelPasses::OtherDepth}, {1, 2, 2, false, false, ModelPasses::Tall},
+        {1, 3, 2, false, true, ModelPasses::Again, true}, {0, 3, 2, true, false, ModelPasses::Again, true},
+    };
+    for (const ModelPasses &c : cases) {
+        SCOPED_TRACE(testing::Message() << "Z psm " << c.DepthPsm << ", tests " << c.FirstTest << " and "
+                                        << c.DetailTest << (c.Neutral ? ", neutral" : "")
+                                        << (c.SameQ ? ", one Q" : "") << ", second strip " << c.Second
+                                        << (c.EqualDepths ? ", equal depths" : ""));
+        std::vector<Loop> first = MeshRow(rng, c.Second == ModelPasses::Tall);
+        // One colour (a model's strips are flat and of one), and one Q or not.
+        const uint32_t colour = c.Neutral ? 0x80808080u : rng.Next();
+        const uint32_t q = FloatBits(rng.Between(0.25f, 2.0f));
+        for (Loop &l : first) {
+            for (int k = 0; k < 4; ++k)
+                l.W[4 + k] = colour >> (8 * k) & 0xFF;
+            if (c.SameQ)
+                l.W[2] = q;
+            if (c.EqualDepths)
+                l.W[10] = kFlatDepth << 4; // XYZF2's Z in PACKED
+        }
+        std::vector<Loop> second = WithOtherSt(rng, first, false);
+        if (c.Second == ModelPasses::OtherDepth)
+            second[rng.Below(static_cast<uint32_t>(second.size()))].W[10] ^= 0x100;
+        const Left together = DrawModel(c, first, second, 0), byRegister = DrawModel(c, first, second, 1),
+                   apart = DrawModel(c, first, second, 2);
+        ExpectSameLeft(together, byRegister);
+        EXPECT_EQ(together.Digest, apart.Digest);
+        // The detail pass draws (a GREATER one fails wherever the first pass
+        // drew): without it the picture is another.
+        if (c.DetailTest == 2) {
+            EXPECT_NE(together.Digest, DrawModel(c, first, second, 0, false).Digest);
+        }
     }
 }
 
