@@ -4482,8 +4482,14 @@ __attribute__((target("avx2"), flatten)) void DrawShortSpansTwice(const DrawSetu
             ShortSpanCoordinates<false, true, Steady, Whole>(sp, w, u, v, shift, p.Coordinates);
     };
     int32_t n = 0;
+    // The first pass's span: where Q stays its coordinates read only Q, dQ,
+    // S, T and their steps (SteadyQCoordinates), the others all of it.
+    Span first;
     InRuns(spans, count, n, draw, [&](int i, const Span &sp, int32_t w) __attribute__((always_inline)) {
-        Span first = sp;
+        if constexpr (Steady)
+            first.Q = sp.Q, first.dQ = sp.dQ;
+        else
+            first = sp;
         std::memcpy(&first.S, &firstSt[i].S, 8);
         std::memcpy(&first.dS, &firstSt[i].dS, 8);
         auto span = [&](auto whole) __attribute__((always_inline)) {

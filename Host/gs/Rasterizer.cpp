@@ -359,27 +359,33 @@ struct Held {
         bool Any = false;
     } LetGoes[2];
     uint32_t NextLetGo = 0;
-    // The spans of a model's first pass put off while the detail pass that
-    // draws them again comes: their set-up, their count (their S, T and
-    // steps in gDeferredSt: the detail pass writes its own over them), and
-    // Writes and Echoes as they were put off.
-    const DrawSetup *Deferred = nullptr;
-    int DeferredCount = 0;
-    uint64_t DeferredWrites = 0, DeferredEchoes = 0;
-    // Triangles whose spans DrawStripRows wrote again where they lay, and
-    // whether one of them moved a span.
-    uint64_t Echoes = 0;
-    bool EchoMoved = false;
-    // Something is held or put off.
-    bool Any() const { return End != S || Boxes > 0 || Sprites > 0 || Deferred; }
+    // Something is held or put off (PutOff).
+    bool Any() const;
     // Nothing is held, though spans may be put off.
     bool NoneHeld() const { return End == S && Boxes == 0 && Sprites == 0; }
 };
 
 // Made before the program starts: no guard to test on every triangle.
 Held gHeld;
-// The S, T and steps of the spans put off (Held::Deferred).
-SpanSt gDeferredSt[Held::kSpans];
+
+// The spans of a model's first pass held last, put off while the detail
+// pass that draws them again comes: their set-up (null: none put off),
+// their count, their S, T and steps (the detail pass writes its own over
+// them), and the held spans' Writes and Echoes as they were put off; the
+// triangles whose spans DrawStripRows wrote again where they lay, and
+// whether one of them moved a span.
+struct PutOff {
+    const DrawSetup *D = nullptr;
+    int Count = 0;
+    uint64_t Writes = 0, Echoes = 0;
+    uint64_t EchoesNow = 0;
+    bool Moved = false;
+    SpanSt St[Held::kSpans];
+} gPutOff;
+
+inline bool Held::Any() const {
+    return End != S || Boxes > 0 || Sprites > 0 || gPutOff.D;
+}
 
 [[gnu::always_inline]] inline Held &TheHeld() {
     return gHeld;
@@ -451,7 +457,7 @@ bool TexturesApart(const DrawSetup &d, Held &h) {
 [[gnu::always_inline]] inline bool Holds(Held &h, const DrawSetup &d, bool keepDeferred = false) {
     if (!h.Open)
         return false;
-    if (h.Deferred && !keepDeferred) [[unlikely]]
+    if (gPutOff.D && !keepDeferred) [[unlikely]]
         DrawHeldSpans();
     if (h.D != &d) {
         // Another set-up, itself unchanged.
@@ -1223,7 +1229,7 @@ __attribute__((target("avx2"))) void DrawStripRows(const DrawSetup &d, const Tak
     Held &held = TheHeld();
     // Held spans are kept to be drawn again only where they are held; a
     // first pass put off stays so while the strip writes its spans again.
-    const bool again = draw != 0 && Holds(held, d, held.Deferred && held.NoneHeld());
+    const bool again = draw != 0 && Holds(held, d, gPutOff.D && held.NoneHeld());
     for (; draw != 0; draw &= draw - 1) {
         const int t = __builtin_ctzll(draw);
         const TakenCorner &ta = v[t], &tb = v[t + 1], &tc = v[t + 2];
@@ -1258,7 +1264,7 @@ __attribute__((target("avx2"))) void DrawStripRows(const DrawSetup &d, const Tak
                 // drawn, the rest moves down (ahead of where it is read).
                 if (&out != from) {
                     CopySpan(out, *from);
-                    held.EchoMoved = true;
+                    gPutOff.Moved = true;
                 }
                 __m128 st = first;
                 if (varySt) {
@@ -1270,7 +1276,7 @@ __attribute__((target("avx2"))) void DrawStripRows(const DrawSetup &d, const Tak
                 _mm_storel_pi(reinterpret_cast<__m64 *>(&out.dS), steps);
             }
             held.End = end;
-            held.Writes += 1, held.Echoes += 1;
+            held.Writes += 1, gPutOff.EchoesNow += 1;
             if (held.Stamp != stamp)
                 r = {nullptr, nullptr};
             HeldBox(held, Box{bd.Left, boxY0, bd.Right, boxY1});
@@ -1344,12 +1350,12 @@ void Emptied(Held &h) {
 // before them), both in one go where the pixel pipeline can (true: the held
 // spans are drawn). Else alone, its S and T put back in its spans for it.
 bool DrawDeferred(Held &h) {
-    const DrawSetup &first = *h.Deferred;
-    const int count = h.DeferredCount;
-    h.Deferred = nullptr;
-    if (h.Sprites == 0 && h.Count() == count && h.D != &first && !h.EchoMoved &&
-        h.Writes - h.DeferredWrites == h.Echoes - h.DeferredEchoes &&
-        DrawSpansTwice(first, gDeferredSt, *h.D, h.S, count))
+    const DrawSetup &first = *gPutOff.D;
+    const int count = gPutOff.Count;
+    gPutOff.D = nullptr;
+    if (h.Sprites == 0 && h.Count() == count && h.D != &first && !gPutOff.Moved &&
+        h.Writes - gPutOff.Writes == gPutOff.EchoesNow - gPutOff.Echoes &&
+        DrawSpansTwice(first, gPutOff.St, *h.D, h.S, count))
         return true;
     SpanSt now[Held::kSpans];
     auto swap = [&](const SpanSt *from, SpanSt *to) {
@@ -1360,14 +1366,14 @@ bool DrawDeferred(Held &h) {
             sp.S = from[i].S, sp.T = from[i].T, sp.dS = from[i].dS, sp.dT = from[i].dT;
         }
     };
-    swap(gDeferredSt, now);
+    swap(gPutOff.St, now);
     DrawSpans(first, h.S, count);
     swap(now, nullptr);
     return false;
 }
 
 [[gnu::noinline]] void DrawWhatIsHeld(Held &h, bool setupChanges) {
-    const bool drawn = h.Deferred && DrawDeferred(h);
+    const bool drawn = gPutOff.D && DrawDeferred(h);
     if (h.Sprites > 0)
         DrawHeldSprites();
     if (h.End != h.S && !drawn)
@@ -1419,25 +1425,25 @@ void DrawHeldSpansBefore(uint32_t address, uint64_t value) {
     Held &h = TheHeld();
     if (!h.Any())
         return;
-    const DrawSetup *under = h.Deferred ? h.Deferred : h.D;
+    const DrawSetup *under = gPutOff.D ? gPutOff.D : h.D;
     if (OtherContextsOnly(address, value, under ? under->Ctxt : 0)) {
         // The held spans put off, with their S and T, for a detail pass to
         // draw them again (its set-up's registers come first). Boxes whose
         // pages hold decoded textures are let go of as they are drawn:
         // those are drawn now.
-        if (!h.Deferred && h.Sprites == 0 && h.End != h.S && !(h.Boxes > 0 && DecodedWhereDrawn(h))) {
-            h.Deferred = h.D, h.DeferredCount = h.Count();
+        if (!gPutOff.D && h.Sprites == 0 && h.End != h.S && !(h.Boxes > 0 && DecodedWhereDrawn(h))) {
+            gPutOff.D = h.D, gPutOff.Count = h.Count();
             static_assert(offsetof(Span, T) == offsetof(Span, S) + 4 && offsetof(Span, dT) == offsetof(Span, dS) + 4 &&
                           offsetof(SpanSt, dS) == offsetof(SpanSt, S) + 8);
-            for (int i = 0; i < h.DeferredCount; ++i) {
-                std::memcpy(&gDeferredSt[i].S, &h.S[i].S, 8);
-                std::memcpy(&gDeferredSt[i].dS, &h.S[i].dS, 8);
+            for (int i = 0; i < gPutOff.Count; ++i) {
+                std::memcpy(&gPutOff.St[i].S, &h.S[i].S, 8);
+                std::memcpy(&gPutOff.St[i].dS, &h.S[i].dS, 8);
             }
-            h.DeferredWrites = h.Writes, h.DeferredEchoes = h.Echoes, h.EchoMoved = false;
+            gPutOff.Writes = h.Writes, gPutOff.Echoes = gPutOff.EchoesNow, gPutOff.Moved = false;
             Emptied(h);
             return;
         }
-        if (h.Deferred && h.NoneHeld())
+        if (gPutOff.D && h.NoneHeld())
             return;
     }
     DrawHeldSpans();
@@ -1814,7 +1820,7 @@ void DrawHeldSprites() {
 void DrawSprite(const DrawSetup &d, const Vertex &va, const Vertex &vb) {
     // Passes draw sprite after sprite with no spans held.
     Held &h = TheHeld();
-    if (h.End != h.S || h.Boxes > 0 || h.Deferred)
+    if (h.End != h.S || h.Boxes > 0 || gPutOff.D)
         DrawHeldSpans();
     const int64_t x0 = int64_t(va.X) - d.OfX, y0 = int64_t(va.Y) - d.OfY;
     const int64_t x1 = int64_t(vb.X) - d.OfX, y1 = int64_t(vb.Y) - d.OfY;
