@@ -227,11 +227,13 @@ template <bool Unshifted, bool OnceQ = false>
 // step, each lane's s and t as its four-pixel lane makes them (the high
 // half one step of four on). SteadyQCoordinates takes the span's Q as steady.
 // Whole: that many whole eights (WholeEights), n not read.
+// Reciprocal: 1 / (Q + dQ), made by the caller (two passes over one span
+// share it).
 template <bool Unshifted, int Whole = 0>
-__attribute__((target("avx2"))) inline void SteadyQCoordinates(const Span &sp, int32_t n, int32_t *u, int32_t *v,
-                                                               uint32_t shift) {
+__attribute__((target("avx2"))) inline void SteadyQCoordinatesBy(const Span &sp, int32_t n, int32_t *u, int32_t *v,
+                                                                 uint32_t shift, float reciprocal) {
     const __m128i by = _mm_cvtsi32_si128(static_cast<int>(shift));
-    const __m256 inv8 = _mm256_set1_ps(1.0f / (sp.Q + sp.dQ));
+    const __m256 inv8 = _mm256_set1_ps(reciprocal);
     const __m256 fixed16 = _mm256_set1_ps(kFixed16[0]), limits = _mm256_set1_ps(kLimits[0]),
                  lowLimits = _mm256_set1_ps(kLowLimits[0]);
     // S and T side by side, each in four lanes of its half: one product and
@@ -276,6 +278,12 @@ __attribute__((target("avx2"))) inline void SteadyQCoordinates(const Span &sp, i
     else
         Eights(
             n, true, [&]() __attribute__((target("avx2"), always_inline)) { eight(0); }, eight, next, fourAt);
+}
+
+template <bool Unshifted, int Whole = 0>
+__attribute__((target("avx2"))) inline void SteadyQCoordinates(const Span &sp, int32_t n, int32_t *u, int32_t *v,
+                                                               uint32_t shift) {
+    SteadyQCoordinatesBy<Unshifted, Whole>(sp, n, u, v, shift, 1.0f / (sp.Q + sp.dQ));
 }
 
 // Whether a span's Q stays: a dQ of 0 or -0 by its bits, one integer test,
@@ -4459,35 +4467,48 @@ __attribute__((target("avx2"), flatten)) void DrawShortSpansTwice(const DrawSetu
     const uint64_t zOut = ~(std::bit_floor((uint64_t(c.zMax) << 16 | 0xFFFF) + 1) - 1);
     const FastSpan &f1 = *p1.F, &f2 = *p2.F;
     auto draw = [&](int32_t n) {
-        // Copies of the last pixel up to the eighth (TwoPassEights).
+        // Copies of the last pixel up to the eighth, for a run of fewer
+        // (TwoPassEights, which reads no further than a run of eight or
+        // more), or three past it (each pass's run).
         auto pad = [&](auto *array) {
             PadWith(array, n);
             if (n < 4)
                 PadWith(array, n + 4);
         };
-        pad(a.U1), pad(a.V1), pad(a.U2), pad(a.V2), pad(a.Unit), pad(a.Dest), pad(a.Depth);
+        auto padAll = [&] { pad(a.U1), pad(a.V1), pad(a.U2), pad(a.V2), pad(a.Unit), pad(a.Dest), pad(a.Depth); };
+        if (n < 8)
+            padAll();
         if (TwoPassEights<DepthStorage>(f1, d1, f2, d2, n, px1, a, c.bytes))
             return;
+        if (n >= 8)
+            padAll();
         p1.FlatRun(f1, d1, n, px1, c.bytes);
         p2.FlatRun(f2, d2, n, px2, c.bytes);
     };
     // Each pass's coordinates as its own drawer makes them: unshifted where
-    // its shift is 0.
+    // its shift is 0. Where Q stays, the passes' one reciprocal of it.
+    float reciprocal = 0;
     auto coordinates = [&](const Span &sp, int32_t w, int32_t *u, int32_t *v, uint32_t shift, const Plan &p,
                            auto whole) __attribute__((always_inline)) {
         constexpr int Whole = decltype(whole)::value;
-        if (shift == 0)
-            ShortSpanCoordinates<true, true, Steady, Whole>(sp, w, u, v, 0, p.Coordinates);
-        else
-            ShortSpanCoordinates<false, true, Steady, Whole>(sp, w, u, v, shift, p.Coordinates);
+        if constexpr (Steady) {
+            if (shift == 0)
+                SteadyQCoordinatesBy<true, Whole>(sp, w, u, v, 0, reciprocal);
+            else
+                SteadyQCoordinatesBy<false, Whole>(sp, w, u, v, shift, reciprocal);
+        } else if (shift == 0) {
+            ShortSpanCoordinates<true, true, false, Whole>(sp, w, u, v, 0, p.Coordinates);
+        } else {
+            ShortSpanCoordinates<false, true, false, Whole>(sp, w, u, v, shift, p.Coordinates);
+        }
     };
     int32_t n = 0;
-    // The first pass's span: where Q stays its coordinates read only Q, dQ,
-    // S, T and their steps (SteadyQCoordinates), the others all of it.
+    // The first pass's span: where Q stays its coordinates read only S, T
+    // and their steps (SteadyQCoordinatesBy), the others all of it.
     Span first;
     InRuns(spans, count, n, draw, [&](int i, const Span &sp, int32_t w) __attribute__((always_inline)) {
         if constexpr (Steady)
-            first.Q = sp.Q, first.dQ = sp.dQ;
+            reciprocal = 1.0f / (sp.Q + sp.dQ);
         else
             first = sp;
         std::memcpy(&first.S, &firstSt[i].S, 8);
