@@ -4502,6 +4502,12 @@ __attribute__((target("avx2"), flatten)) void DrawShortSpansTwice(const DrawSetu
             ShortSpanCoordinates<false, true, false, Whole>(sp, w, u, v, shift, p.Coordinates);
         }
     };
+    // Where each span's units start, four spans at a time, for frame and
+    // depth of one page geometry (as DrawShortSpans places them).
+    PairRows::Starts starts;
+    const bool started = pairRows.Applies && pairRows.Fours && count <= PairRows::Starts::kSpans;
+    if (started)
+        pairRows.Start(spans, count, starts);
     int32_t n = 0;
     // The first pass's span: where Q stays its coordinates read only S, T
     // and their steps (SteadyQCoordinatesBy), the others all of it.
@@ -4516,7 +4522,9 @@ __attribute__((target("avx2"), flatten)) void DrawShortSpansTwice(const DrawSetu
         auto span = [&](auto whole) __attribute__((always_inline)) {
             coordinates(first, w, a.U1 + n, a.V1 + n, shift1, p1, whole);
             coordinates(sp, w, a.U2 + n, a.V2 + n, shift2, p2, whole);
-            if (pairRows.Applies) {
+            if (started) {
+                pairRows.FillAt<true, decltype(whole)::value>(starts, i, sp, w, a.Unit + n, a.Dest + n);
+            } else if (pairRows.Applies) {
                 pairRows.Fill<true>(static_cast<uint32_t>(sp.Y), sp.X0, w, a.Unit + n, a.Dest + n);
             } else {
                 FillUnits(p1.FrameRows->Row(static_cast<uint32_t>(sp.Y)), sp.X0, w, a.Unit + n);
