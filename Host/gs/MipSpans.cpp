@@ -152,6 +152,11 @@ bool FixedLod(const DrawSetup &d) {
 // any pixel can take to the largest value any pixel's Q is made from (at
 // least its |Q|), widened by twice the margin that value needs; kBlend
 // where some value did not fit.
+// The bounds four lanes of spans came to (ChoiceOfBounds' arguments).
+struct QBounds {
+    __m128 Lo, Largest, Fits;
+};
+
 [[gnu::always_inline]] inline int ChoiceOfBounds(const Ranges &r, __m128 lo, __m128 largest, __m128 fits) {
     if (_mm_movemask_ps(fits) != 0xF)
         return kBlend;
@@ -175,9 +180,8 @@ bool FixedLod(const DrawSetup &d) {
 // span. Where the wider range fits, so does every span's; where it does not,
 // each span takes its own choice, and those are the same ones. UV spans are
 // taken as stepping by their dQ: that only widens their range.
-int ChoiceOfAll(const Ranges &r, const Span *spans, int count) {
-    if (count <= 0)
-        return kBlend;
+// Count: at least one.
+QBounds BoundsOfAll(const Span *spans, int count) {
     const __m128 signs = _mm_set1_ps(-0.0f), four = _mm_set1_ps(4.0f), limit = _mm_set1_ps(1e37f);
     const __m128 infinity = _mm_set1_ps(std::numeric_limits<float>::infinity());
     __m128 lo = infinity, largest = _mm_setzero_ps(), fits = _mm_castsi128_ps(_mm_set1_epi32(-1));
@@ -218,7 +222,7 @@ int ChoiceOfAll(const Ranges &r, const Span *spans, int count) {
             group(spans[0], spans[std::min(1, last)], spans[std::min(2, last)], spans[last]);
         }
     }
-    return ChoiceOfBounds(r, lo, largest, fits);
+    return QBounds{lo, largest, fits};
 }
 
 // Spans a and b in the two halves of a register: X0, X1 (and R, G), or Q
@@ -233,9 +237,7 @@ __attribute__((target("avx2"))) inline __m256 StepsOf(const Span &a, const Span 
 
 // The same lanes eight spans at a time: each lane does what the four-lane
 // one does, and the bounds (minima and maxima, exact) come out the same.
-__attribute__((target("avx2"))) int ChoiceOfAllWide(const Ranges &r, const Span *spans, int count) {
-    if (count <= 0)
-        return kBlend;
+__attribute__((target("avx2"))) QBounds BoundsOfAllWide(const Span *spans, int count) {
     const __m256 signs = _mm256_set1_ps(-0.0f), four = _mm256_set1_ps(4.0f), limit = _mm256_set1_ps(1e37f);
     const __m256 infinity = _mm256_set1_ps(std::numeric_limits<float>::infinity());
     __m256 lo = infinity, largest = _mm256_setzero_ps(), fits = _mm256_castsi256_ps(_mm256_set1_epi32(-1));
@@ -273,9 +275,20 @@ __attribute__((target("avx2"))) int ChoiceOfAllWide(const Ranges &r, const Span 
         group(at(0), at(1), at(2), at(3), at(4), at(5), at(6), at(7));
     }
     // Low halves with high ones: four lanes' bounds.
-    return ChoiceOfBounds(r, _mm_min_ps(_mm256_castps256_ps128(lo), _mm256_extractf128_ps(lo, 1)),
-                          _mm_max_ps(_mm256_castps256_ps128(largest), _mm256_extractf128_ps(largest, 1)),
-                          _mm_and_ps(_mm256_castps256_ps128(fits), _mm256_extractf128_ps(fits, 1)));
+    return QBounds{_mm_min_ps(_mm256_castps256_ps128(lo), _mm256_extractf128_ps(lo, 1)),
+                   _mm_max_ps(_mm256_castps256_ps128(largest), _mm256_extractf128_ps(largest, 1)),
+                   _mm_and_ps(_mm256_castps256_ps128(fits), _mm256_extractf128_ps(fits, 1))};
+}
+
+QBounds BoundsOfSpans(const Span *spans, int count) {
+    return gWideKernels ? BoundsOfAllWide(spans, count) : BoundsOfAll(spans, count);
+}
+
+int ChoiceOfAll(const Ranges &r, const Span *spans, int count) {
+    if (count <= 0)
+        return kBlend;
+    const QBounds b = BoundsOfSpans(spans, count);
+    return ChoiceOfBounds(r, b.Lo, b.Largest, b.Fits);
 }
 
 } // namespace
@@ -317,10 +330,6 @@ uint32_t ShiftOfChoice(int choice) {
     return choice <= static_cast<int>(kMaxMipLevel) ? static_cast<uint32_t>(choice) : 0;
 }
 
-// The choice of all of the spans (kBlend where they differ or blend).
-int ChoiceOfAllOf(const Ranges &ranges, const Span *spans, int count) {
-    return gWideKernels ? ChoiceOfAllWide(ranges, spans, count) : ChoiceOfAll(ranges, spans, count);
-}
 
 // The spans go to draw(set-up, spans, count, shift): a shift of 0 leaves
 // each span's own, any other is every span's.
@@ -352,7 +361,7 @@ template <class Draw> void DrawMipSpansWith(const DrawSetup &d, const Span *span
         return;
     }
     const Ranges &ranges = RangesOf(d);
-    const int all = ChoiceOfAllOf(ranges, spans, count);
+    const int all = ChoiceOfAll(ranges, spans, count);
     if (all != kBlend) {
         flush(0, count, all);
         return;
@@ -393,23 +402,35 @@ void DrawMipSpans(const DrawSetup &d, const Span *spans, int count, ShiftedSpanD
     DrawMipSpansWith(d, spans, count, draw);
 }
 
-bool OneSetupOfSpans(const DrawSetup &d, const Span *spans, int count, const DrawSetup *&under, uint32_t &shift) {
-    if (!d.PerPixelLod) {
-        under = &d, shift = 0;
-        return true;
+bool SetupsOfSpans(const DrawSetup *const *d, int setups, const Span *spans, int count, const DrawSetup **under,
+                   uint32_t *shift) {
+    // The spans' bounds of Q, found for the first set-up that needs them.
+    QBounds bounds;
+    bool found = false;
+    for (int k = 0; k < setups; ++k) {
+        if (!d[k]->PerPixelLod) {
+            under[k] = d[k], shift[k] = 0;
+            continue;
+        }
+        ChoiceSetups *const kept = ChoiceSetupsOf(*d[k]);
+        if (!kept || count <= 0)
+            return false;
+        int choice;
+        if (FixedLod(*d[k])) {
+            choice = ChoiceOfLod(d[k]->Mips, d[k]->Tex.K);
+        } else {
+            if (!found)
+                bounds = BoundsOfSpans(spans, count), found = true;
+            choice = ChoiceOfBounds(RangesOf(*d[k]), bounds.Lo, bounds.Largest, bounds.Fits);
+        }
+        if (choice == kBlend)
+            return false;
+        // Never made into: the set-up is a kept one.
+        static DrawSetup alone;
+        int made = kBlend;
+        under[k] = &SetupOfChoice(*d[k], kept, alone, made, choice);
+        shift[k] = ShiftOfChoice(choice);
     }
-    ChoiceSetups *const kept = ChoiceSetupsOf(d);
-    if (!kept)
-        return false;
-    const int choice =
-        FixedLod(d) ? ChoiceOfLod(d.Mips, d.Tex.K) : ChoiceOfAllOf(RangesOf(d), spans, count);
-    if (choice == kBlend)
-        return false;
-    // Never made into: the set-up is a kept one.
-    static DrawSetup alone;
-    int made = kBlend;
-    under = &SetupOfChoice(d, kept, alone, made, choice);
-    shift = ShiftOfChoice(choice);
     return true;
 }
 

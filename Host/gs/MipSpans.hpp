@@ -19,10 +19,12 @@ void DrawMipSpans(const DrawSetup &d, const Span *spans, int count, SpanDrawer d
 // as its last argument (0: each span keeps its own).
 using ShiftedSpanDrawer = void (*)(const DrawSetup &, const Span *, int, uint32_t);
 void DrawMipSpans(const DrawSetup &d, const Span *spans, int count, ShiftedSpanDrawer draw);
-// Where DrawMipSpans hands all of the spans of a set-up the primitive set-up
-// keeps (or of one whose level does not vary by pixel) to one set-up and
-// shift, those two (the spans' S and T are not read); false elsewhere.
-bool OneSetupOfSpans(const DrawSetup &d, const Span *spans, int count, const DrawSetup *&under, uint32_t &shift);
+// Where DrawMipSpans hands all of the spans of each of `setups` set-ups the
+// primitive set-up keeps (or of one whose level does not vary by pixel) to
+// one set-up and shift, those (the spans' S and T are not read; their Q is
+// looked at once for all); false elsewhere.
+bool SetupsOfSpans(const DrawSetup *const *d, int setups, const Span *spans, int count, const DrawSetup **under,
+                   uint32_t *shift);
 
 namespace MipDetail {
 

@@ -4630,10 +4630,13 @@ bool DrawSpansTwice(const DrawSetup &first, const SpanSt *firstSt, const DrawSet
                     int count) {
     if (!gWideKernels || count <= 0)
         return false;
-    const DrawSetup *d1, *d2;
-    uint32_t shift1, shift2;
-    if (!OneSetupOfSpans(first, spans, count, d1, shift1) || !OneSetupOfSpans(second, spans, count, d2, shift2))
+    const DrawSetup *const passes[2] = {&first, &second};
+    const DrawSetup *under[2];
+    uint32_t shiftOf[2];
+    if (!SetupsOfSpans(passes, 2, spans, count, under, shiftOf))
         return false;
+    const DrawSetup *const d1 = under[0], *const d2 = under[1];
+    const uint32_t shift1 = shiftOf[0], shift2 = shiftOf[1];
     // One frame and depth buffer of whole words; neither the half-frame
     // nor the indexed drawer takes the spans.
     if (d1->Frame != d2->Frame || d1->Depth != d2->Depth || d1->Fbp != d2->Fbp || d1->Zbp != d2->Zbp ||
