@@ -370,10 +370,10 @@ Held gHeld;
 
 // The spans of a model's first pass held last, put off while the detail
 // pass that draws them again comes: their set-up (null: none put off),
-// their count, their S, T and steps (the detail pass writes its own over
-// them), and the held spans' Writes and Echoes as they were put off; the
-// triangles whose spans DrawStripRows wrote again where they lay, and
-// whether one of them moved a span.
+// their count, the held spans' Writes and Echoes as they were put off, and
+// the S, T and steps of those the detail pass has written its own over
+// (DrawStripRows); the triangles whose spans DrawStripRows wrote again
+// where they lay, and whether one of them moved a span.
 struct PutOff {
     const DrawSetup *D = nullptr;
     int Count = 0;
@@ -1265,6 +1265,15 @@ __attribute__((target("avx2"))) void DrawStripRows(const DrawSetup &d, const Tak
                 if (&out != from) {
                     CopySpan(out, *from);
                     gPutOff.Moved = true;
+                } else if (gPutOff.D) {
+                    // The first pass's S, T and steps, kept before the
+                    // detail's take their place.
+                    static_assert(offsetof(Span, T) == offsetof(Span, S) + 4 &&
+                                  offsetof(Span, dT) == offsetof(Span, dS) + 4 &&
+                                  offsetof(SpanSt, dS) == offsetof(SpanSt, S) + 8);
+                    SpanSt &kept = gPutOff.St[&out - held.S];
+                    std::memcpy(&kept.S, &out.S, 8);
+                    std::memcpy(&kept.dS, &out.dS, 8);
                 }
                 __m128 st = first;
                 if (varySt) {
@@ -1357,9 +1366,12 @@ bool DrawDeferred(Held &h) {
         h.Writes - gPutOff.Writes == gPutOff.EchoesNow - gPutOff.Echoes &&
         DrawSpansTwice(first, gPutOff.St, *h.D, h.S, count))
         return true;
+    // Only the spans written again hold the detail's S and T (all that are
+    // held: any other triangle draws the first pass before it is held).
+    const int written = std::min(h.Count(), count);
     SpanSt now[Held::kSpans];
     auto swap = [&](const SpanSt *from, SpanSt *to) {
-        for (int i = 0; i < count; ++i) {
+        for (int i = 0; i < written; ++i) {
             Span &sp = h.S[i];
             if (to)
                 to[i] = SpanSt{sp.S, sp.T, sp.dS, sp.dT};
@@ -1427,18 +1439,13 @@ void DrawHeldSpansBefore(uint32_t address, uint64_t value) {
         return;
     const DrawSetup *under = gPutOff.D ? gPutOff.D : h.D;
     if (OtherContextsOnly(address, value, under ? under->Ctxt : 0)) {
-        // The held spans put off, with their S and T, for a detail pass to
-        // draw them again (its set-up's registers come first). Boxes whose
+        // The held spans put off for a detail pass to draw them again (its
+        // set-up's registers come first; DrawStripRows keeps their S and T
+        // as it writes its own over them). Boxes whose
         // pages hold decoded textures are let go of as they are drawn:
         // those are drawn now.
         if (!gPutOff.D && h.Sprites == 0 && h.End != h.S && !(h.Boxes > 0 && DecodedWhereDrawn(h))) {
             gPutOff.D = h.D, gPutOff.Count = h.Count();
-            static_assert(offsetof(Span, T) == offsetof(Span, S) + 4 && offsetof(Span, dT) == offsetof(Span, dS) + 4 &&
-                          offsetof(SpanSt, dS) == offsetof(SpanSt, S) + 8);
-            for (int i = 0; i < gPutOff.Count; ++i) {
-                std::memcpy(&gPutOff.St[i].S, &h.S[i].S, 8);
-                std::memcpy(&gPutOff.St[i].dS, &h.S[i].dS, 8);
-            }
             gPutOff.Writes = h.Writes, gPutOff.Echoes = gPutOff.EchoesNow, gPutOff.Moved = false;
             Emptied(h);
             return;

@@ -402,14 +402,16 @@ TEST(GsStripLoops, TexturedStripsDrawnAgainDrawWhatTheRegisterWritesDraw) {
 // the first drawn at once. Over depths that pass and fail (and of a flat
 // strip, some equal to those it meets, which GREATER fails and GEQUAL
 // passes: the detail pass draws over pixels the first left); Z32 and Z24;
-// each pass's test GEQUAL or GREATER; a colour that is neutral or not; Q the
-// same at every corner or not; and a second strip that is the first's but
-// for a corner's depth, or that holds more spans than are held at once.
+// each pass's test GEQUAL or GREATER; a colour that is neutral or not, or
+// one for each corner (which the passes' loop together does not take); Q
+// the same at every corner or not; and a second strip that is the first's
+// but for a corner's depth, or that holds more spans than are held at once.
 struct ModelPasses {
     uint32_t DepthPsm, FirstTest, DetailTest;
     bool Neutral, SameQ;
     enum { Again, OtherDepth, Tall } Second;
     bool EqualDepths = false;
+    bool Colours = false; // one colour for each corner
 };
 
 constexpr uint32_t kFlatDepth = 0x123456;
@@ -487,19 +489,22 @@ TEST(GsStripLoops, ModelPassesDrawnTogetherDrawWhatOneAfterTheOtherDraws) {
         {0, 2, 3, true, false, ModelPasses::Again},  {1, 3, 3, false, true, ModelPasses::Again},
         {1, 2, 2, false, true, ModelPasses::OtherDepth}, {1, 2, 2, false, false, ModelPasses::Tall},
         {1, 3, 2, false, true, ModelPasses::Again, true}, {0, 3, 2, true, false, ModelPasses::Again, true},
+        {1, 2, 2, false, true, ModelPasses::Again, false, true},
     };
     for (const ModelPasses &c : cases) {
         SCOPED_TRACE(testing::Message() << "Z psm " << c.DepthPsm << ", tests " << c.FirstTest << " and "
                                         << c.DetailTest << (c.Neutral ? ", neutral" : "")
                                         << (c.SameQ ? ", one Q" : "") << ", second strip " << c.Second
-                                        << (c.EqualDepths ? ", equal depths" : ""));
+                                        << (c.EqualDepths ? ", equal depths" : "")
+                                        << (c.Colours ? ", a colour for each corner" : ""));
         std::vector<Loop> first = MeshRow(rng, c.Second == ModelPasses::Tall);
         // One colour (a model's strips are flat and of one), and one Q or not.
         const uint32_t colour = c.Neutral ? 0x80808080u : rng.Next();
         const uint32_t q = FloatBits(rng.Between(0.25f, 2.0f));
         for (Loop &l : first) {
+            const uint32_t own = c.Colours ? rng.Next() : colour;
             for (int k = 0; k < 4; ++k)
-                l.W[4 + k] = colour >> (8 * k) & 0xFF;
+                l.W[4 + k] = own >> (8 * k) & 0xFF;
             if (c.SameQ)
                 l.W[2] = q;
             if (c.EqualDepths)
