@@ -2218,7 +2218,8 @@ __attribute__((target("avx2"), always_inline)) inline bool EightsRun(const FastS
 // The arrays of a run of both passes, in one block: the loops reach all of
 // them from one address.
 struct TwoPassArrays {
-    static constexpr int32_t kSize = kRun + 8;
+    // Runs of both passes' loop together are up to twice as long.
+    static constexpr int32_t kSize = 2 * kRun + 8;
     alignas(32) int32_t U1[kSize], V1[kSize], U2[kSize], V2[kSize];
     alignas(32) uint32_t Unit[kSize], Dest[kSize], Depth[kSize], Colour[kSize];
 };
@@ -2283,24 +2284,36 @@ __attribute__((target("avx2"), noinline, flatten)) void TestedThenScaledRun(
     }
 }
 
-// TestedThenScaledRun where the first pass's runs and the detail pass's
-// take their loops of eights (EightsRun, which a run of eight pixels or
-// more needs); false, with nothing drawn, elsewhere.
-template <Storage Depth>
-__attribute__((target("avx2"))) bool TwoPassEights(const FastSpan &f1, const DrawSetup &d1, const FastSpan &f2,
-                                                   const DrawSetup &d2, int32_t n, const RunPixels &px,
-                                                   const TwoPassArrays &a, uint8_t *bytes) {
+// What TestedThenScaledRun reads of the textures: the first's columns of
+// quads and the detail's table of alphas. Found where both passes take
+// their loops of eights; once found, they stay (drawing changes no texel).
+struct TwoPassTables {
+    const uint32_t *Columns = nullptr, *AlphaQuads = nullptr;
+};
+__attribute__((target("avx2"))) bool TwoPassTablesOf(const FastSpan &f1, const DrawSetup &d1, const FastSpan &f2,
+                                                     const DrawSetup &d2, TwoPassTables &t) {
     const RunConstants &k1 = *f1.K, &k2 = *f2.K;
-    const TextureView &tv1 = d1.Tex, &tv2 = d2.Tex;
-    if (!(k1.TestedEights && k2.ScaledTogether && px.Depth && !px.Paired))
+    if (!(k1.TestedEights && k2.ScaledTogether))
         return false;
-    const TextureCacheEntry *e1 = MadeQuadsOf(tv1), *e2 = MadeQuadsOf(tv2);
+    const TextureCacheEntry *e1 = MadeQuadsOf(d1.Tex), *e2 = MadeQuadsOf(d2.Tex);
     if (!e1 || !e2 || !e2->AlphaQuadsValid)
         return false;
-    const uint32_t *columns = RepeatQuadColumns(*e1);
-    if (!columns)
-        return false;
-    const uint32_t *alphaQuads = e2->AlphaQuads.get();
+    t.Columns = RepeatQuadColumns(*e1), t.AlphaQuads = e2->AlphaQuads.get();
+    return t.Columns != nullptr;
+}
+
+// TestedThenScaledRun over a run, with the textures' tables
+// (TwoPassTablesOf: where the first pass's runs and the detail pass's take
+// their loops of eights, as EightsRun would for runs of eight pixels or
+// more).
+template <Storage Depth>
+__attribute__((target("avx2"))) void DrawTwoPassEights(const FastSpan &f1, const DrawSetup &d1, const FastSpan &f2,
+                                                       const DrawSetup &d2, int32_t n, const RunPixels &px,
+                                                       const TwoPassArrays &a, uint8_t *bytes,
+                                                       const TwoPassTables &t) {
+    const RunConstants &k1 = *f1.K, &k2 = *f2.K;
+    const TextureView &tv1 = d1.Tex, &tv2 = d2.Tex;
+    const uint32_t *columns = t.Columns, *alphaQuads = t.AlphaQuads;
     auto both = [&](auto greater1, auto neutral1) __attribute__((always_inline)) {
         ByTestAndNeutral(f2.Ztst == 3, px.Flat[0] >> 24 == 0x80, [&](auto greater2, auto neutral2) {
             TestedThenScaledRun<Depth, decltype(greater1)::value, decltype(neutral1)::value,
@@ -2310,7 +2323,6 @@ __attribute__((target("avx2"))) bool TwoPassEights(const FastSpan &f1, const Dra
         });
     };
     ByTestAndNeutral(f1.Ztst == 3, px.Flat[0] == 0x80808080u, both);
-    return true;
 }
 
 // A shaded, unblended run over a repeating texture whose quads are made,
@@ -4203,18 +4215,19 @@ __attribute__((target("avx2"))) inline void FragmentsByFour(const Span &sp, int3
     }
 }
 
-// The spans of a call, run by run: each one with pixels placed by
-// place(i, span, width) at n pixels into the run, the run drawn first
-// (draw(n), n back to 0) where the span would not fit. No span is longer
-// than a run: an empty run never fills up.
+// The spans of a call, run by run (of up to `run` pixels): each one with
+// pixels placed by place(i, span, width) at n pixels into the run, the run
+// drawn first (draw(n), n back to 0) where the span would not fit. No span
+// is longer than a run: an empty run never fills up.
 template <class Draw, class Place>
-[[gnu::always_inline]] inline void InRuns(const Span *spans, int count, int32_t &n, Draw &draw, Place &&place) {
+[[gnu::always_inline]] inline void InRuns(const Span *spans, int count, int32_t &n, Draw &draw, Place &&place,
+                                          int32_t run = kRun) {
     for (int i = 0; i < count; ++i) {
         const Span &sp = spans[i];
         const int32_t w = sp.X1 - sp.X0;
         if (w <= 0)
             continue;
-        if (n + w > kRun) {
+        if (n + w > run) {
             draw(n);
             n = 0;
         }
@@ -4446,8 +4459,8 @@ __attribute__((target("avx2"), flatten)) int DrawShortSpansWide(const DrawSetup 
 }
 
 // Two passes of the same spans drawn together run by run (DrawSpansTwice):
-// runs of eight pixels or more that both passes draw with their loops of
-// eights go to TwoPassEights, the others to each pass's run in turn. All
+// runs that both passes draw with their loops of eights (TwoPassTablesOf)
+// go to DrawTwoPassEights, the others to each pass's run in turn. All
 // spans are short and of one colour, under set-ups of one frame and depth.
 // Steady: every span's Q stays (DrawShortSpans' test).
 template <Storage DepthStorage, bool Steady>
@@ -4456,7 +4469,7 @@ __attribute__((target("avx2"), flatten)) void DrawShortSpansTwice(const DrawSetu
                                                                    const DrawSetup &d2, const Plan &p2,
                                                                    uint32_t shift2, const Span *spans,
                                                                    int count) {
-    static_assert(TwoPassArrays::kSize >= kRun + kShortSlack<true>);
+    static_assert(TwoPassArrays::kSize >= 2 * kRun + kShortSlack<true>);
     TwoPassArrays a;
     const SpanConstants &c = *p1.C;
     const uint32_t flatColour = FlatColour(spans[0]), flatPair[2] = {flatColour, flatColour};
@@ -4466,10 +4479,14 @@ __attribute__((target("avx2"), flatten)) void DrawShortSpansTwice(const DrawSetu
     const PairRows pairRows = *p1.Pair;
     const uint64_t zOut = ~(std::bit_floor((uint64_t(c.zMax) << 16 | 0xFFFF) + 1) - 1);
     const FastSpan &f1 = *p1.F, &f2 = *p2.F;
+    // Where both passes take their loop together from the start, every run
+    // does, and runs are twice as long (each pass's own takes up to kRun).
+    TwoPassTables tables;
+    const bool together = TwoPassTablesOf(f1, d1, f2, d2, tables);
     auto draw = [&](int32_t n) {
         // Copies of the last pixel up to the eighth, for a run of fewer
-        // (TwoPassEights, which reads no further than a run of eight or
-        // more), or three past it (each pass's run).
+        // (TestedThenScaledRun, which reads no further than a run of eight
+        // or more), or three past it (each pass's run).
         auto pad = [&](auto *array) {
             PadWith(array, n);
             if (n < 4)
@@ -4478,8 +4495,10 @@ __attribute__((target("avx2"), flatten)) void DrawShortSpansTwice(const DrawSetu
         auto padAll = [&] { pad(a.U1), pad(a.V1), pad(a.U2), pad(a.V2), pad(a.Unit), pad(a.Dest), pad(a.Depth); };
         if (n < 8)
             padAll();
-        if (TwoPassEights<DepthStorage>(f1, d1, f2, d2, n, px1, a, c.bytes))
+        if (together || TwoPassTablesOf(f1, d1, f2, d2, tables)) {
+            DrawTwoPassEights<DepthStorage>(f1, d1, f2, d2, n, px1, a, c.bytes, tables);
             return;
+        }
         if (n >= 8)
             padAll();
         p1.FlatRun(f1, d1, n, px1, c.bytes);
@@ -4533,7 +4552,7 @@ __attribute__((target("avx2"), flatten)) void DrawShortSpansTwice(const DrawSetu
             ShortSpanDepths<true, decltype(whole)::value>(sp, w, c.zMax, zOut, a.Depth + n);
         };
         ByWholeEights<Steady>(w, span);
-    });
+    }, together ? 2 * kRun : kRun);
     if (n > 0)
         draw(n);
 }
