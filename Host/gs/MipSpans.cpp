@@ -152,11 +152,6 @@ bool FixedLod(const DrawSetup &d) {
 // any pixel can take to the largest value any pixel's Q is made from (at
 // least its |Q|), widened by twice the margin that value needs; kBlend
 // where some value did not fit.
-// The bounds four lanes of spans came to (ChoiceOfBounds' arguments).
-struct QBounds {
-    __m128 Lo, Largest, Fits;
-};
-
 [[gnu::always_inline]] inline int ChoiceOfBounds(const Ranges &r, __m128 lo, __m128 largest, __m128 fits) {
     if (_mm_movemask_ps(fits) != 0xF)
         return kBlend;
@@ -180,7 +175,12 @@ struct QBounds {
 // span. Where the wider range fits, so does every span's; where it does not,
 // each span takes its own choice, and those are the same ones. UV spans are
 // taken as stepping by their dQ: that only widens their range.
-// Count: at least one.
+// The bounds four lanes of spans came to (ChoiceOfBounds' arguments).
+struct QBounds {
+    __m128 Lo, Largest, Fits;
+};
+
+// The bounds for that choice; count: at least one.
 QBounds BoundsOfAll(const Span *spans, int count) {
     const __m128 signs = _mm_set1_ps(-0.0f), four = _mm_set1_ps(4.0f), limit = _mm_set1_ps(1e37f);
     const __m128 infinity = _mm_set1_ps(std::numeric_limits<float>::infinity());
@@ -329,7 +329,6 @@ const DrawSetup &SetupOfChoice(const DrawSetup &d, ChoiceSetups *kept, DrawSetup
 uint32_t ShiftOfChoice(int choice) {
     return choice <= static_cast<int>(kMaxMipLevel) ? static_cast<uint32_t>(choice) : 0;
 }
-
 
 // The spans go to draw(set-up, spans, count, shift): a shift of 0 leaves
 // each span's own, any other is every span's.

@@ -370,16 +370,14 @@ Held gHeld;
 
 // The spans of a model's first pass held last, put off while the detail
 // pass that draws them again comes: their set-up (null: none put off),
-// their count, the held spans' Writes and Echoes as they were put off, and
-// the S, T and steps of those the detail pass has written its own over
-// (DrawStripRows); the triangles whose spans DrawStripRows wrote again
-// where they lay, and whether one of them moved a span.
+// their count, and the S, T and steps of those the detail pass has written
+// its own over (DrawStripRows). While they are put off, whatever else would
+// hold a triangle or a sprite draws them first (Holds, DrawSprite), and a
+// span written again elsewhere than it lay follows a draw of them: all
+// that is held is spans written again where they lay.
 struct PutOff {
     const DrawSetup *D = nullptr;
     int Count = 0;
-    uint64_t Writes = 0, Echoes = 0;
-    uint64_t EchoesNow = 0;
-    bool Moved = false;
     SpanSt St[Held::kSpans];
 } gPutOff;
 
@@ -1264,7 +1262,6 @@ __attribute__((target("avx2"))) void DrawStripRows(const DrawSetup &d, const Tak
                 // drawn, the rest moves down (ahead of where it is read).
                 if (&out != from) {
                     CopySpan(out, *from);
-                    gPutOff.Moved = true;
                 } else if (gPutOff.D) {
                     // The first pass's S, T and steps, kept before the
                     // detail's take their place.
@@ -1285,7 +1282,7 @@ __attribute__((target("avx2"))) void DrawStripRows(const DrawSetup &d, const Tak
                 _mm_storel_pi(reinterpret_cast<__m64 *>(&out.dS), steps);
             }
             held.End = end;
-            held.Writes += 1, gPutOff.EchoesNow += 1;
+            held.Writes += 1;
             if (held.Stamp != stamp)
                 r = {nullptr, nullptr};
             HeldBox(held, Box{bd.Left, boxY0, bd.Right, boxY1});
@@ -1354,17 +1351,14 @@ void Emptied(Held &h) {
 }
 
 // The first pass put off, drawn before what is held: with the held spans
-// where they are its own drawn again by the detail pass (every triangle held
-// since wrote its spans again where they lay, none moved, no sprite held
-// before them), both in one go where the pixel pipeline can (true: the held
-// spans are drawn). Else alone, its S and T put back in its spans for it.
+// where they are all of its own drawn again by the detail pass (PutOff),
+// both in one go where the pixel pipeline can (true: the held spans are
+// drawn). Else alone, its S and T put back in its spans for it.
 bool DrawDeferred(Held &h) {
     const DrawSetup &first = *gPutOff.D;
     const int count = gPutOff.Count;
     gPutOff.D = nullptr;
-    if (h.Sprites == 0 && h.Count() == count && h.D != &first && !gPutOff.Moved &&
-        h.Writes - gPutOff.Writes == gPutOff.EchoesNow - gPutOff.Echoes &&
-        DrawSpansTwice(first, gPutOff.St, *h.D, h.S, count))
+    if (h.Count() == count && h.D != &first && DrawSpansTwice(first, gPutOff.St, *h.D, h.S, count))
         return true;
     // Only the spans written again hold the detail's S and T (all that are
     // held: any other triangle draws the first pass before it is held).
@@ -1441,12 +1435,10 @@ void DrawHeldSpansBefore(uint32_t address, uint64_t value) {
     if (OtherContextsOnly(address, value, under ? under->Ctxt : 0)) {
         // The held spans put off for a detail pass to draw them again (its
         // set-up's registers come first; DrawStripRows keeps their S and T
-        // as it writes its own over them). Boxes whose
-        // pages hold decoded textures are let go of as they are drawn:
-        // those are drawn now.
+        // as it writes its own over them). Boxes whose pages hold decoded
+        // textures are let go of as they are drawn: those are drawn now.
         if (!gPutOff.D && h.Sprites == 0 && h.End != h.S && !(h.Boxes > 0 && DecodedWhereDrawn(h))) {
             gPutOff.D = h.D, gPutOff.Count = h.Count();
-            gPutOff.Writes = h.Writes, gPutOff.Echoes = gPutOff.EchoesNow, gPutOff.Moved = false;
             Emptied(h);
             return;
         }
