@@ -1819,20 +1819,25 @@ struct WideEight {
         } else {
             const __m256i z = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(depth));
             const __m256i words = WideFour::Halves(Load4<WORD>(bytes, unit), Load4<WORD>(bytes, unit + 4));
-            // The low 24 bits by shifts: a mask would be a constant rebuilt every step.
-            __m256i stored = Depth == WORD24 ? _mm256_srli_epi32(_mm256_slli_epi32(words, 8), 8) : words, at = z;
-            if constexpr (Depth == WORD) {
-                const __m256i bias = _mm256_set1_epi32(INT32_MIN);
-                stored = _mm256_xor_si256(stored, bias), at = _mm256_xor_si256(at, bias);
-            }
-            const __m256i greater = Greater ? _mm256_cmpgt_epi32(at, stored) : _mm256_cmpgt_epi32(stored, at);
-            uint32_t bits = static_cast<uint32_t>(_mm256_movemask_ps(_mm256_castsi256_ps(greater)));
-            if constexpr (!Greater)
-                bits ^= 0xFF;
+            uint32_t bits = PassingDepths<Depth, Greater>(words, z);
             if (left < 8)
                 bits &= (1u << left) - 1;
             return bits;
         }
+    }
+    // The test of eight depths z against the buffer's words: bit k is set
+    // where pixel k passes.
+    template <Storage Depth, bool Greater>
+    __attribute__((target("avx2"), always_inline)) static inline uint32_t PassingDepths(__m256i words, __m256i z) {
+        // The low 24 bits by shifts: a mask would be a constant rebuilt every step.
+        __m256i stored = Depth == WORD24 ? _mm256_srli_epi32(_mm256_slli_epi32(words, 8), 8) : words, at = z;
+        if constexpr (Depth == WORD) {
+            const __m256i bias = _mm256_set1_epi32(INT32_MIN);
+            stored = _mm256_xor_si256(stored, bias), at = _mm256_xor_si256(at, bias);
+        }
+        const __m256i greater = Greater ? _mm256_cmpgt_epi32(at, stored) : _mm256_cmpgt_epi32(stored, at);
+        const uint32_t bits = static_cast<uint32_t>(_mm256_movemask_ps(_mm256_castsi256_ps(greater)));
+        return Greater ? bits : bits ^ 0xFF;
     }
     // QuadIndex::Places of eight pixels: their places into `top`, and their
     // weights packed as Plain takes them, pixels 0 to 3 in the low half and
@@ -2205,16 +2210,6 @@ __attribute__((target("avx2"), always_inline)) inline bool EightsRun(const FastS
     }
 }
 
-// A model's first pass (unblended over a small repeating texture, its
-// depths tested and written, as TestedSteps draws it) and its detail pass
-// (as ScaledTogetherRun) on the same run, eight pixels at a time (every
-// array holds copies of the last pixel up to the eighth): the first pass's colours go into the detail's blend as they are
-// made, the frame read only where the first pass left a pixel as it was.
-// The two come out as one after the other: a pixel is no other's (the
-// run's units are its own, no depth another's colour) and what is sampled
-// is not drawn into. The last eight ends with the run; the pixels it
-// shares with the eight before are not drawn again, which the first pass
-// alone may do but the detail's blend may not.
 // The arrays of a run of both passes, in one block: the loops reach all of
 // them from one address.
 struct TwoPassArrays {
@@ -2224,6 +2219,17 @@ struct TwoPassArrays {
     alignas(32) uint32_t Unit[kSize], Dest[kSize], Depth[kSize], Colour[kSize];
 };
 
+// A model's first pass (unblended over a small repeating texture, its
+// depths tested and written, as TestedSteps draws it) and its detail pass
+// (as ScaledTogetherRun) on the same run, eight pixels at a time (every
+// array holds copies of the last pixel up to the eighth): the first pass's
+// colours go into the detail's blend as they are made, the frame read only
+// where the first pass left a pixel as it was.
+// The two come out as one after the other: a pixel is no other's (the
+// run's units are its own, no depth another's colour) and what is sampled
+// is not drawn into. The last eight ends with the run; the pixels it
+// shares with the eight before are not drawn again, which the first pass
+// alone may do but the detail's blend may not.
 template <Storage Depth, bool Greater1, bool Neutral1, bool Greater2, bool Neutral2>
 __attribute__((target("avx2"), noinline, flatten)) void TestedThenScaledRun(
     uint8_t *bytes, const TwoPassArrays &a, const uint32_t *flat, int32_t n, const TextureView &tv1,
@@ -2238,7 +2244,8 @@ __attribute__((target("avx2"), noinline, flatten)) void TestedThenScaledRun(
     auto lanes = [&](uint32_t live) __attribute__((target("avx2"), always_inline)) {
         return _mm256_cmpeq_epi32(_mm256_and_si256(_mm256_set1_epi32(static_cast<int>(live)), bits), bits);
     };
-    // The detail's alphas gathered an eight ahead, as its own loop does.
+    // The detail's texels' words loaded an eight ahead, as its own loop
+    // gathers them.
     __m256i words = WideFour::AlphaWordsOfEightByLoads(quadIndex, alphaQuads, u2, v2);
     // A run of fewer than eight is drawn by one eight whose lanes past it
     // hold copies of its last pixel: they test and write its depth as it
@@ -2256,15 +2263,8 @@ __attribute__((target("avx2"), noinline, flatten)) void TestedThenScaledRun(
         const uint32_t live1 =
             WideDepths::Eight<Depth, true, true, Greater1, false>(bytes, depthUnit + i, z, &now) & fresh;
         // The detail's test against the depths the first pass left, as its
-        // own loop reads them (WideEight::DepthsTogether).
-        __m256i stored = Depth == WORD24 ? _mm256_srli_epi32(_mm256_slli_epi32(now, 8), 8) : now, at = z;
-        if constexpr (Depth == WORD) {
-            const __m256i bias = _mm256_set1_epi32(INT32_MIN);
-            stored = _mm256_xor_si256(stored, bias), at = _mm256_xor_si256(at, bias);
-        }
-        const __m256i greater = Greater2 ? _mm256_cmpgt_epi32(at, stored) : _mm256_cmpgt_epi32(stored, at);
-        const uint32_t bits2 = static_cast<uint32_t>(_mm256_movemask_ps(_mm256_castsi256_ps(greater)));
-        const uint32_t live2 = (Greater2 ? bits2 : bits2 ^ 0xFF) & fresh;
+        // own loop makes it (WideEight::DepthsTogether).
+        const uint32_t live2 = WideEight::PassingDepths<Depth, Greater2>(now, z) & fresh;
         if (live1 | live2) {
             __m256i frame = WideEight::SmallEight<!Neutral1>(keys, columns, u1 + i, v1 + i);
             if (live1 != 0xFF)
