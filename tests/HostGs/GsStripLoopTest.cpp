@@ -416,9 +416,12 @@ struct ModelPasses {
 
 constexpr uint32_t kFlatDepth = 0x123456;
 
-Left DrawModel(const ModelPasses &c, const std::vector<Loop> &first, const std::vector<Loop> &second, int how,
+// How the passes are sent: kept from tag to tag as a strip program kicks
+// them, register by register, or with a write between that draws the first.
+enum How { Kept, RegisterByRegister, DrawnBetween };
+
+Left DrawModel(const ModelPasses &c, const std::vector<Loop> &first, const std::vector<Loop> &second, How how,
                bool detail = true) {
-    enum { Kept, RegisterByRegister, DrawnBetween };
     // A 4 x 4 texture (one the pipeline keeps in registers) and a 16 x 16
     // detail map, of colours and alphas of every kind; depths of every kind
     // a vertex can have (24 bits), under bits a Z24 buffer keeps.
@@ -513,14 +516,15 @@ TEST(GsStripLoops, ModelPassesDrawnTogetherDrawWhatOneAfterTheOtherDraws) {
         std::vector<Loop> second = WithOtherSt(rng, first, false);
         if (c.Second == ModelPasses::OtherDepth)
             second[rng.Below(static_cast<uint32_t>(second.size()))].W[10] ^= 0x100;
-        const Left together = DrawModel(c, first, second, 0), byRegister = DrawModel(c, first, second, 1),
-                   apart = DrawModel(c, first, second, 2);
+        const Left together = DrawModel(c, first, second, Kept),
+                   byRegister = DrawModel(c, first, second, RegisterByRegister),
+                   apart = DrawModel(c, first, second, DrawnBetween);
         ExpectSameLeft(together, byRegister);
         EXPECT_EQ(together.Digest, apart.Digest);
         // The detail pass draws (a GREATER one fails wherever the first pass
         // drew): without it the picture is another.
         if (c.DetailTest == 2) {
-            EXPECT_NE(together.Digest, DrawModel(c, first, second, 0, false).Digest);
+            EXPECT_NE(together.Digest, DrawModel(c, first, second, Kept, false).Digest);
         }
     }
 }
