@@ -1254,9 +1254,12 @@ __attribute__((target("avx2"))) void DrawStripRows(const DrawSetup &d, const Tak
             const int32_t boxY0 = from->Y, boxY1 = r.To[-1].Y;
             Span *end = r.From;
             const uint32_t stamp = held.Stamp;
+            const bool putOff = gPutOff.D != nullptr;
             for (; from != r.To; ++from, ++end) {
                 const int32_t y = from->Y, x0 = from->X0;
-                Span &out = NextHeld(held, end, y, x0, from->X1);
+                // Over spans put off, the rows are not looked at: whatever
+                // else would be held draws those spans first (Holds).
+                Span &out = putOff ? *end : NextHeld(held, end, y, x0, from->X1);
                 // The rows are those held when the spans were made, none of
                 // which overlaps: out is the row as it lies. Were held spans
                 // drawn, the rest moves down (ahead of where it is read).
