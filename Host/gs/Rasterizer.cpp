@@ -1250,39 +1250,49 @@ __attribute__((target("avx2"))) void DrawStripRows(const DrawSetup &d, const Tak
             const bool varySt =
                 _mm_movemask_pd(_mm_and_pd(_mm_cmpeq_pd(atX, zero), _mm_cmpeq_pd(atY, zero))) != 3;
             const __m128 first = _mm_cvtpd_ps(at0), steps = _mm_cvtpd_ps(atX);
-            const Span *from = r.From;
-            const int32_t boxY0 = from->Y, boxY1 = r.To[-1].Y;
-            Span *end = r.From;
-            const uint32_t stamp = held.Stamp;
-            const bool putOff = gPutOff.D != nullptr;
-            for (; from != r.To; ++from, ++end) {
-                const int32_t y = from->Y, x0 = from->X0;
-                // Over spans put off, the rows are not looked at: whatever
-                // else would be held draws those spans first (Holds).
-                Span &out = putOff ? *end : NextHeld(held, end, y, x0, from->X1);
-                // The rows are those held when the spans were made, none of
-                // which overlaps: out is the row as it lies. Were held spans
-                // drawn, the rest moves down (ahead of where it is read).
-                if (&out != from) {
-                    CopySpan(out, *from);
-                } else if (gPutOff.D) {
-                    // The first pass's S, T and steps, kept before the
-                    // detail's take their place.
-                    static_assert(offsetof(Span, T) == offsetof(Span, S) + 4 &&
-                                  offsetof(Span, dT) == offsetof(Span, dS) + 4 &&
-                                  offsetof(SpanSt, dS) == offsetof(SpanSt, S) + 8);
-                    SpanSt &kept = gPutOff.St[&out - held.S];
-                    std::memcpy(&kept.S, &out.S, 8);
-                    std::memcpy(&kept.dS, &out.dS, 8);
-                }
-                __m128 st = first;
-                if (varySt) {
-                    const __m128d o = _mm_sub_pd(_mm_set_pd(double(y), double(x0)), p0);
-                    const __m128d x = _mm_unpacklo_pd(o, o), y2 = _mm_unpackhi_pd(o, o);
-                    st = _mm_cvtpd_ps(_mm_add_pd(_mm_add_pd(at0, _mm_mul_pd(atX, x)), _mm_mul_pd(atY, y2)));
-                }
+            const int32_t boxY0 = r.From->Y, boxY1 = r.To[-1].Y;
+            // S and T at a span's first pixel.
+            auto stAt = [&](const Span &sp) __attribute__((always_inline)) {
+                if (!varySt)
+                    return first;
+                const __m128d o = _mm_sub_pd(_mm_set_pd(double(sp.Y), double(sp.X0)), p0);
+                const __m128d x = _mm_unpacklo_pd(o, o), y2 = _mm_unpackhi_pd(o, o);
+                return _mm_cvtpd_ps(_mm_add_pd(_mm_add_pd(at0, _mm_mul_pd(atX, x)), _mm_mul_pd(atY, y2)));
+            };
+            auto write = [&](Span &out, __m128 st) __attribute__((always_inline)) {
                 _mm_storel_pi(reinterpret_cast<__m64 *>(&out.S), st);
                 _mm_storel_pi(reinterpret_cast<__m64 *>(&out.dS), steps);
+            };
+            Span *end = r.To;
+            const uint32_t stamp = held.Stamp;
+            if (gPutOff.D) {
+                // Over spans put off, written where they lie, the rows are
+                // not looked at (whatever else would be held draws those
+                // spans first: Holds); the first pass's S, T and steps are
+                // kept before the detail's take their place.
+                static_assert(offsetof(Span, T) == offsetof(Span, S) + 4 &&
+                              offsetof(Span, dT) == offsetof(Span, dS) + 4 &&
+                              offsetof(SpanSt, dS) == offsetof(SpanSt, S) + 8);
+                SpanSt *kept = gPutOff.St + (r.From - held.S);
+                for (Span *at = r.From; at != r.To; ++at, ++kept) {
+                    std::memcpy(&kept->S, &at->S, 8);
+                    std::memcpy(&kept->dS, &at->dS, 8);
+                    write(*at, stAt(*at));
+                }
+            } else {
+                const Span *from = r.From;
+                end = r.From;
+                for (; from != r.To; ++from, ++end) {
+                    Span &out = NextHeld(held, end, from->Y, from->X0, from->X1);
+                    // The rows are those held when the spans were made, none
+                    // of which overlaps: out is the row as it lies. Were held
+                    // spans drawn, the rest moves down (ahead of where it is
+                    // read).
+                    const __m128 st = stAt(*from);
+                    if (&out != from)
+                        CopySpan(out, *from);
+                    write(out, st);
+                }
             }
             held.End = end;
             held.Writes += 1;
