@@ -4504,17 +4504,15 @@ __attribute__((target("avx2"), flatten)) void DrawShortSpansTwice(const DrawSetu
         p1.FlatRun(f1, d1, n, px1, c.bytes);
         p2.FlatRun(f2, d2, n, px2, c.bytes);
     };
-    // Each pass's coordinates as its own drawer makes them: unshifted where
-    // its shift is 0. Where Q stays, the passes' one reciprocal of it.
+    // Each pass's coordinates as its own drawer makes them. Where Q stays,
+    // the passes' one reciprocal of it, and one loop for any shift (a
+    // shift by 0 leaves them as they are): the two passes' shifts differ.
     float reciprocal = 0;
     auto coordinates = [&](const Span &sp, int32_t w, int32_t *u, int32_t *v, uint32_t shift, const Plan &p,
                            auto whole) __attribute__((always_inline)) {
         constexpr int Whole = decltype(whole)::value;
         if constexpr (Steady) {
-            if (shift == 0)
-                SteadyQCoordinatesBy<true, Whole>(sp, w, u, v, 0, reciprocal);
-            else
-                SteadyQCoordinatesBy<false, Whole>(sp, w, u, v, shift, reciprocal);
+            SteadyQCoordinatesBy<false, Whole>(sp, w, u, v, shift, reciprocal);
         } else if (shift == 0) {
             ShortSpanCoordinates<true, true, false, Whole>(sp, w, u, v, 0, p.Coordinates);
         } else {
