@@ -2247,16 +2247,13 @@ __attribute__((target("avx2"), noinline, flatten)) void TestedThenScaledRun(
     // The detail's texels' words loaded an eight ahead, as its own loop
     // gathers them.
     __m256i words = WideFour::AlphaWordsOfEightByLoads(quadIndex, alphaQuads, u2, v2);
-    // A run of fewer than eight is drawn by one eight whose lanes past it
-    // hold copies of its last pixel: they test and write its depth as it
-    // does, and write no colour.
-    const uint32_t inRun = n >= 8 ? 0xFFu : (1u << n) - 1;
-    for (int32_t i = 0, done = 0;;) {
-        // Lanes below `done` were drawn by the eight before.
-        const uint32_t fresh = (0xFFu << (done - i)) & inRun;
-        const int32_t next = std::min(i + 8, n - 8);
+    // The eight at i, its lanes `fresh` drawn (the others were drawn by the
+    // eight before, or lie past the run), the next one's words loaded
+    // (at `next`) unless it is the last.
+    auto eight = [&](int32_t i, uint32_t fresh, int32_t next, bool more)
+                     __attribute__((target("avx2"), always_inline)) {
         const __m256i these = words;
-        if (i + 8 < n)
+        if (more)
             words = WideFour::AlphaWordsOfEightByLoads(quadIndex, alphaQuads, u2 + next, v2 + next);
         const __m256i z = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(depths + i));
         __m256i now;
@@ -2277,11 +2274,16 @@ __attribute__((target("avx2"), noinline, flatten)) void TestedThenScaledRun(
             }
             WideEight::Write<false>(bytes, frameUnit + i, live1 | live2, frame, out, k2);
         }
-        done = i + 8;
-        if (done >= n)
-            break;
-        i = next;
-    }
+    };
+    // Whole eights while more follow; the last ends with the run. A run of
+    // fewer than eight is drawn by one eight whose lanes past it hold
+    // copies of its last pixel: they test and write its depth as it does,
+    // and write no colour.
+    int32_t i = 0;
+    for (; i + 8 < n; i += 8)
+        eight(i, 0xFFu, std::min(i + 8, n - 8), true);
+    const int32_t last = n >= 8 ? n - 8 : 0;
+    eight(last, n >= 8 ? (0xFFu << (i - last)) & 0xFFu : (1u << n) - 1, 0, false);
 }
 
 // What TestedThenScaledRun reads of the textures: the first's columns of
