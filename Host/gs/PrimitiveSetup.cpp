@@ -531,11 +531,11 @@ bool HeldTogether(const HeldRows *rows, uint64_t draw) {
     return true;
 }
 
-// A packet's strip (or fan) from its first vertex: the vertices placed in
-// a copy of their own, the rows inside the scissor of all triangles worked
-// out eight at a time, then the triangles drawn. The queue's slots are left
-// as vertex by vertex would leave them.
-template <bool kWide, bool kFan, class Place, class SetupOf>
+// A packet's strip from its first vertex: the vertices placed in a copy of
+// their own, the rows inside the scissor of all triangles worked out eight
+// at a time, then the triangles drawn. The queue's slots are left as vertex
+// by vertex would leave them.
+template <bool kWide, class Place, class SetupOf>
 [[gnu::always_inline]] inline void BatchedTriangles(GsState &s, const uint8_t *data, size_t loops,
                                                     Place &place, SetupOf &setup, uint64_t uv) {
     typedef int32_t Lanes __attribute__((vector_size(32)));
@@ -552,7 +552,7 @@ template <bool kWide, bool kFan, class Place, class SetupOf>
     } b;
     // Strips drawn by the copy for AVX2 processors are compared with the
     // last one (HeldStrip).
-    constexpr bool kAgain = kWide && !kFan;
+    constexpr bool kAgain = kWide;
     HeldStrip &last = gHeldStrip;
     const size_t triangles = loops - 2;
     auto drawn = [&](size_t t) {
@@ -646,7 +646,6 @@ template <bool kWide, bool kFan, class Place, class SetupOf>
             // scissor too, as the triangles' set-up would find them.
             const Lanes ofY = none + ds.OfY, scY0 = none + ds.ScY0, scY1 = none + ds.ScY1;
             const Lanes ofX = none + ds.OfX, scX0 = none + ds.ScX0, scX1 = none + ds.ScX1;
-            const Lanes centre = none + b.Y[0], centreX = none + (kWide ? b.X[0] : 0);
             // The rows (or columns) each lane's three corners span inside the
             // scissor: from the least corner to the greatest, as the set-up rounds them.
             // Its 256-bit arguments pass only within this template, built one way:
@@ -656,13 +655,9 @@ template <bool kWide, bool kFan, class Place, class SetupOf>
 #pragma clang diagnostic push
 #pragma clang diagnostic ignored "-Wpsabi"
 #endif
-            auto inside = [&](const int32_t *at, Lanes centreOf, Lanes of, Lanes sc0, Lanes sc1, Lanes &first,
-                              Lanes &last) {
+            auto inside = [&](const int32_t *at, Lanes of, Lanes sc0, Lanes sc1, Lanes &first, Lanes &last) {
                 Lanes v0, v1, v2;
-                if constexpr (kFan)
-                    v0 = centreOf;
-                else
-                    std::memcpy(&v0, at, sizeof(v0));
+                std::memcpy(&v0, at, sizeof(v0));
                 std::memcpy(&v1, at + 1, sizeof(v1));
                 std::memcpy(&v2, at + 2, sizeof(v2));
                 const Lanes low01 = v0 < v1 ? v0 : v1, high01 = v0 < v1 ? v1 : v0;
@@ -672,12 +667,12 @@ template <bool kWide, bool kFan, class Place, class SetupOf>
             };
             for (size_t at = 0; at < triangles; at += 8) {
                 Lanes first, last;
-                inside(&b.Y[at], centre, ofY, scY0, scY1, first, last);
+                inside(&b.Y[at], ofY, scY0, scY1, first, last);
                 const Lanes low4 = __builtin_shufflevector(first, last, 0, 8, 1, 9, 2, 10, 3, 11),
                             high4 = __builtin_shufflevector(first, last, 4, 12, 5, 13, 6, 14, 7, 15);
                 if constexpr (kWide) {
                     Lanes left, right;
-                    inside(&b.X[at], centreX, ofX, scX0, scX1, left, right);
+                    inside(&b.X[at], ofX, scX0, scX1, left, right);
                     // The lanes' bits gathered by halves (this template is built for the
                     // baseline: no mask instruction).
                     const Lanes bits = ((first > last) | (left > right)) & Lanes{1, 2, 4, 8, 16, 32, 64, 128};
@@ -720,15 +715,12 @@ template <bool kWide, bool kFan, class Place, class SetupOf>
             for (; t < triangles; ++t) {
                 if (!drawn(t))
                     continue;
-                const auto &v0 = kFan ? b.V[0] : b.V[t];
+                const auto &v0 = b.V[t];
                 if constexpr (kWide) {
-                    if ((empty >> t) & 1) {
+                    if ((empty >> t) & 1)
                         culled += 1;
-                    } else if constexpr (kAgain) {
+                    else
                         last.Rows[t] = DrawTakenTriangleRows(ds, v0, b.V[t + 1], b.V[t + 2], b.Bounds[t]);
-                    } else {
-                        DrawTakenTriangleRows(ds, v0, b.V[t + 1], b.V[t + 2], b.Bounds[t]);
-                    }
                 } else {
                     int64_t pair;
                     std::memcpy(&pair, &b.Rows[2 * t], 8);
@@ -757,23 +749,13 @@ template <bool kWide, bool kFan, class Place, class SetupOf>
         s.Primitives += culled;
     }
     // The slots as the vertices one by one leave them (padding too): a
-    // strip's turn by one for each triangle, a fan's last two swapped for
-    // each.
-    uint8_t o0 = gOrder[0], o1 = gOrder[1], o2 = gOrder[2];
-    if constexpr (kFan) {
-        if (triangles & 1)
-            std::swap(o1, o2);
-        std::memcpy(&s.Queue[o0], &vertex(0), sizeof(Vertex));
-        std::memcpy(&s.Queue[o1], &vertex(loops - 1), sizeof(Vertex));
-        std::memcpy(&s.Queue[o2], &vertex(loops - 2), sizeof(Vertex));
-    } else {
-        static constexpr uint8_t kTurns[3][3] = {{0, 1, 2}, {1, 2, 0}, {2, 0, 1}};
-        const uint8_t o[3] = {o0, o1, o2}, *turn = kTurns[triangles % 3];
-        o0 = o[turn[0]], o1 = o[turn[1]], o2 = o[turn[2]];
-        std::memcpy(&s.Queue[o0], &vertex(loops - 2), sizeof(Vertex));
-        std::memcpy(&s.Queue[o1], &vertex(loops - 1), sizeof(Vertex));
-        std::memcpy(&s.Queue[o2], &vertex(loops - 3), sizeof(Vertex));
-    }
+    // strip's turn by one for each triangle.
+    static constexpr uint8_t kTurns[3][3] = {{0, 1, 2}, {1, 2, 0}, {2, 0, 1}};
+    const uint8_t o[3] = {gOrder[0], gOrder[1], gOrder[2]}, *turn = kTurns[triangles % 3];
+    const uint8_t o0 = o[turn[0]], o1 = o[turn[1]], o2 = o[turn[2]];
+    std::memcpy(&s.Queue[o0], &vertex(loops - 2), sizeof(Vertex));
+    std::memcpy(&s.Queue[o1], &vertex(loops - 1), sizeof(Vertex));
+    std::memcpy(&s.Queue[o2], &vertex(loops - 3), sizeof(Vertex));
     gOrder[0] = o0, gOrder[1] = o1, gOrder[2] = o2;
 }
 
@@ -800,7 +782,9 @@ template <bool kWide>
     if ((r.Type == PRIM_TRISTRIP || r.Type == PRIM_TRIFAN) && s.QueueCount < 3) {
         // Strips, the most of what comes this way, and fans (the clipped
         // triangles): the queue as QueueVertex leaves it, its count and
-        // order kept here until the last loop.
+        // order kept here until the last loop. A strip from its first vertex
+        // is placed whole (BatchedTriangles); fans, of three or four
+        // vertices mostly, cost less vertex by vertex.
         Vertex *queue = s.Queue;
         uint32_t count = s.QueueCount;
         // A vertex in three stores, as PlaceVertex fills it: X, Y, Z and the
@@ -825,11 +809,8 @@ template <bool kWide>
             _mm_storeu_si128(reinterpret_cast<__m128i *>(&v.F), second);
             std::memcpy(&v.U, &uv, 8);
         };
-        if (count == 0 && loops >= 3 && loops <= kBatchVertices) {
-            if (r.Type == PRIM_TRIFAN)
-                BatchedTriangles<kWide, true>(s, data, loops, place, setup, uv);
-            else
-                BatchedTriangles<kWide, false>(s, data, loops, place, setup, uv);
+        if (count == 0 && loops >= 3 && loops <= kBatchVertices && r.Type == PRIM_TRISTRIP) {
+            BatchedTriangles<kWide>(s, data, loops, place, setup, uv);
             data += loops * 48;
             count = 2;
         } else {
