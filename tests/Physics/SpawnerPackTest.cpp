@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "Gameplay/GManager.hpp"
+#include "Support/GameplaySupport.hpp"
 #include "Gameplay/GRaceStatus/GRaceStatus.hpp"
 #include "Misc/ResourceFile.hpp"
 #include "Misc/Startup.hpp"
@@ -93,8 +94,21 @@ no_trigger 1
 
 // Records every section whose pursuit-breaker icons come back.
 struct Gameplay : GManager {
+    Gameplay() : GManager(GameplayKeys::kVaultPackName) {}
     void RestorePursuitBreakerIcons(int section) override { mRestored.push_back(section); }
     std::vector<int> mRestored;
+};
+
+// The gameplay manager, on the gameplay data of no objects but the templates.
+struct GameplayRun {
+    GameplayRun() : mData("", {}, Options()) {}
+    static GameplayTest::GameplayOptions Options() {
+        GameplayTest::GameplayOptions o;
+        o.mManager = new Gameplay;
+        return o;
+    }
+    Gameplay &operator*() { return static_cast<Gameplay &>(mData.Manager()); }
+    GameplayTest::GameplayData mData;
 };
 
 // The props' render connection: the test serves it by hand.
@@ -367,7 +381,8 @@ TEST_F(SpawnerPacks, KnockedOverPropsStayDownForThreeMinutesUnlessARaceIsRaced) 
         records.push_back(At("cone", "cone", 2.0f * i, 140, i));
     for (const Case &c : cases) {
         SCOPED_TRACE(c.away);
-        Gameplay gameplay;
+        GameplayRun run;
+        Gameplay &gameplay = *run;
         std::unique_ptr<GRaceStatus> race;
         if (c.racing) {
             race = std::make_unique<GRaceStatus>();
@@ -484,7 +499,8 @@ TEST_F(SpawnerPacks, ExclusionsRemoveAndBringBackTheirProps) {
 }
 
 TEST_F(SpawnerPacks, RestoringTheWorldAfterARestartPutsPropsBackAndSetsTheRacingExclusion) {
-    Gameplay gameplay;
+    GameplayRun run;
+    Gameplay &gameplay = *run;
     GRaceStatus race;
     race.mPlayMode = GRaceStatus::kPlayMode_Racing;
     SpawnerPack *pack = LoadPack({At("cone", "cone", 0, 130, 0), At("cone", "cone", 2, 130, 1, 0x4)});

@@ -3,7 +3,12 @@
 
 #include <cstdint>
 
+#include "UMath/UMath.hpp"
+
 class ISimable;
+namespace Attrib::Gen {
+class gameplay;
+}
 
 namespace GRace {
 enum Type {
@@ -56,6 +61,12 @@ public:
     virtual bool GetIsPracticeMode() const { return false; }
     virtual bool GetIsDDayRace() const { return false; }
     virtual uint32_t GetEventHash() const { return 0; }
+
+    // A gameplay collection's world Position in simulation axes.
+    static void ExtractPosition(const Attrib::Gen::gameplay &instance, UMath::Vector3 &out);
+    // (0, 0, 1) turned about the vertical by -(Rotation + angleOffset) degrees.
+    static void ExtractDirection(const Attrib::Gen::gameplay &instance, UMath::Vector3 &out,
+                                 float angleOffset);
 };
 
 // A race made from another with changed settings (the quick race of the
