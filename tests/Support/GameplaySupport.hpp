@@ -7,6 +7,7 @@
 
 #include <cstring>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -43,6 +44,66 @@ inline std::vector<uint8_t> GameplayPack(const std::string &core, const std::vec
     return files["GLOBAL/GAMEPLAY.BIN"];
 }
 
+// The attribute class gameplay for the test program: with no database one
+// is made; a database without the class is given it by a vault of its own
+// (references are then known by type name only where the database knows it).
+class GameplayDatabase {
+public:
+    GameplayDatabase() {
+        AttribAlloc::Init();
+        if (!Attrib::Database::sThis)
+            Load("db", true);
+        else if (!Attrib::Database::sThis->GetClass(GameplayKeys::kGameplayClass))
+            Load("gameplay_class", false);
+    }
+    ~GameplayDatabase() {
+        if (mVault)
+            Unload();
+    }
+    GameplayDatabase(const GameplayDatabase &) = delete;
+    GameplayDatabase &operator=(const GameplayDatabase &) = delete;
+
+private:
+    void Load(const std::string &name, bool database) {
+        std::vector<uint8_t> pack;
+        std::string error;
+        const std::string text = "vault " + name + "\nversion 1\ndatabase " + (database ? "yes" : "no") +
+                                 "\n" + StartupDisc::kGameplayClassText;
+        ASSERT_TRUE(WriteVaultPack({text}, pack, error)) << error;
+        void *copy = bMalloc(static_cast<int>(pack.size()), bMemoryAlignmentFlags(64));
+        std::memcpy(copy, pack.data(), pack.size());
+        mVault = InitializeSingleAttributeVault(copy, static_cast<uint32_t>(pack.size()), name.c_str(),
+                                                &mData, 0, true, "gameplay test database");
+        bFree(copy);
+        ASSERT_NE(mVault, nullptr);
+        mName = name;
+        if (database)
+            gDatabaseVault = mVault;
+    }
+
+    void Unload() {
+        if (gDatabaseVault && gDatabaseVault != mVault)
+            gDatabaseVault->Clean();
+        mVault->Clean();
+        mVault->Deinitialize();
+        if (Attrib::Database::sThis)
+            Attrib::Database::sThis->CollectGarbage();
+        mVault->Release();
+        RemoveDepFile((mName + ".bin").c_str());
+        RemoveVault((mName + ".vlt").c_str());
+        if (Attrib::Database::sThis)
+            Attrib::Database::sThis->CollectGarbage();
+        if (gDatabaseVault == mVault)
+            gDatabaseVault = nullptr;
+        bFree(mData);
+        mVault = nullptr;
+    }
+
+    Attrib::Vault *mVault = nullptr;
+    void *mData = nullptr;
+    std::string mName;
+};
+
 struct GameplayOptions {
     // Runs between the first and second start-up phases, where the race
     // database marks the vaults.
@@ -61,15 +122,9 @@ public:
         : GameplayData(GameplayPack(core, others), options) {}
 
     GameplayData(const std::vector<uint8_t> &pack, const GameplayOptions &options) : mPack(pack) {
-        AttribAlloc::Init();
+        mDatabase = std::make_unique<GameplayDatabase>();
         if (!gSharedStringPool.StringTable)
             bInitSharedStringPool(64 * 1024);
-        // Without a database one is made; a database without the class is
-        // given it (its references are then known by type name only there).
-        if (!Attrib::Database::sThis)
-            LoadVault("db", true);
-        else if (!Attrib::Database::sThis->GetClass(GameplayKeys::kGameplayClass))
-            LoadVault("gameplay_class", false);
         MemoryFileWriter files;
         files.AddFile("GLOBAL\\GAMEPLAY.BIN", pack);
         files.AddFile("GLOBAL\\GAMEPLAY.LZC",
@@ -98,8 +153,7 @@ public:
         GManager::sMeasuringPoolSource = mSavedSource;
         RemoveMemoryFile(mFiles);
         bFree(mFiles);
-        if (mDatabase)
-            UnloadVault();
+        mDatabase.reset();
     }
 
     GameplayData(const GameplayData &) = delete;
@@ -118,45 +172,8 @@ public:
     std::vector<uint8_t> mPack;
 
 private:
-    void LoadVault(const std::string &name, bool database) {
-        std::vector<uint8_t> pack;
-        std::string error;
-        const std::string text = "vault " + name + "\nversion 1\ndatabase " + (database ? "yes" : "no") +
-                                 "\n" + StartupDisc::kGameplayClassText;
-        ASSERT_TRUE(WriteVaultPack({text}, pack, error)) << error;
-        void *copy = bMalloc(static_cast<int>(pack.size()), bMemoryAlignmentFlags(64));
-        std::memcpy(copy, pack.data(), pack.size());
-        mDatabase = InitializeSingleAttributeVault(copy, static_cast<uint32_t>(pack.size()), name.c_str(),
-                                                   &mDatabaseData, 0, true, "gameplay test database");
-        bFree(copy);
-        ASSERT_NE(mDatabase, nullptr);
-        mDatabaseName = name;
-        if (database)
-            gDatabaseVault = mDatabase;
-    }
-
-    void UnloadVault() {
-        if (gDatabaseVault && gDatabaseVault != mDatabase)
-            gDatabaseVault->Clean();
-        mDatabase->Clean();
-        mDatabase->Deinitialize();
-        if (Attrib::Database::sThis)
-            Attrib::Database::sThis->CollectGarbage();
-        mDatabase->Release();
-        RemoveDepFile((mDatabaseName + ".bin").c_str());
-        RemoveVault((mDatabaseName + ".vlt").c_str());
-        if (Attrib::Database::sThis)
-            Attrib::Database::sThis->CollectGarbage();
-        if (gDatabaseVault == mDatabase)
-            gDatabaseVault = nullptr;
-        bFree(mDatabaseData);
-        mDatabase = nullptr;
-    }
-
+    std::unique_ptr<GameplayDatabase> mDatabase;
     void *mFiles = nullptr;
-    Attrib::Vault *mDatabase = nullptr;
-    std::string mDatabaseName;
-    void *mDatabaseData = nullptr;
     int mSavedSource = 7;
 };
 

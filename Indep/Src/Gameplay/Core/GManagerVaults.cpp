@@ -405,11 +405,13 @@ void GManagerBase::ReleaseVaults() {
     if (mVaultNameStrings)
         bFree(mVaultNameStrings);
     mVaultNameStrings = nullptr;
+    // The class keeps a table for what it still holds, no more: the room made
+    // for the vaults goes with them.
+    if (mGameplayClass && Attrib::Database::sThis &&
+        Attrib::Database::sThis->GetClass(GameplayKeys::kGameplayClass) == mGameplayClass)
+        mGameplayClass->SetTableBuffer(nullptr, mGameplayClass->GetNumCollections() *
+                                                    Attrib::Class::GetTableNodeSize());
     if (mClassTempBuffer) {
-        if (mGameplayClass && Attrib::Database::sThis &&
-            Attrib::Database::sThis->GetClass(GameplayKeys::kGameplayClass) == mGameplayClass)
-            mGameplayClass->SetTableBuffer(nullptr, mGameplayClass->GetNumCollections() *
-                                                        Attrib::Class::GetTableNodeSize());
         bFree(mClassTempBuffer);
         mClassTempBuffer = nullptr;
     }
