@@ -28,10 +28,9 @@ GRuntimeInstance::GRuntimeInstance(uint32_t collectionKey, GameplayObjType type)
 GRuntimeInstance::GRuntimeInstance(const Attrib::Instance &source, GameplayObjType type)
     : Attrib::Gen::gameplay(static_cast<const Attrib::Collection *>(nullptr)) {
     const uint32_t key = GUKeyInternal(ClassKey(), "GRuntimeInstance");
-    if (Modify(key, 0)) {
+    // The copy takes the source's parent with its values.
+    if (Modify(key, 0))
         Clone(source);
-        SetParent(source.GetParent());
-    }
     Construct(type);
 }
 
@@ -43,8 +42,10 @@ void GRuntimeInstance::Construct(GameplayObjType type) {
     mConnectionCapacity = 0;
     mRingType = type;
     Link(type);
-    if (GManagerBase::mObj && GManagerBase::mObj->RegisterInstance(this))
-        mFlags |= kFlag_Registered;
+    // Set even when a full table could not take it: the flag marks a live object.
+    if (GManagerBase::mObj)
+        GManagerBase::mObj->RegisterInstance(this);
+    mFlags |= kFlag_Registered;
 }
 
 GRuntimeInstance::~GRuntimeInstance() {
