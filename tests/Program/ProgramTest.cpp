@@ -4,6 +4,7 @@
 #include "Misc/AttribAsset.hpp"
 #include "UCOM/UCrc32.hpp"
 #include "tools/lib/IsoImage.hpp"
+#include "tools/lib/LZWriter.hpp"
 #include "tools/lib/StartupDisc.hpp"
 
 #include <gtest/gtest.h>
@@ -428,6 +429,82 @@ TEST(Program, ARequiredStartupFileMissingShortOrDamagedStopsStartUp) {
     }
 }
 
+// The gameplay pack is read whole from its compressed copy and streamed from
+// the plain one: damage to either, or a difference between them, stops start-up.
+TEST(Program, ADamagedGameplayPackStopsStartUpNamingIt) {
+    const std::string kPack = "GLOBAL/GAMEPLAY.BIN", kCompressed = "GLOBAL/GAMEPLAY.LZC";
+    struct Case {
+        std::string Label;
+        std::string Problem;
+        // Damages the plain copy; with both set the compressed copy is made from it.
+        void (*Damage)(std::vector<uint8_t> &);
+        bool Both;
+    };
+    const uint32_t kEntry0 = 16;
+    const std::vector<Case> cases = {
+        {"pack missing", "missing", nullptr, false},
+        {"pack cut short", "unpacks to", [](std::vector<uint8_t> &b) { b.resize(b.size() - 16); }, false},
+        {"compressed copy cut short", "damaged", nullptr, false},
+        {"an entry out of range", "entry 0: vault image lies outside the pack",
+         [](std::vector<uint8_t> &b) { Put32(b, kEntry0 + 16, static_cast<uint32_t>(b.size())); }, true},
+        {"a name outside its block", "entry 0: name lies outside the name block",
+         [](std::vector<uint8_t> &b) { Put32(b, kEntry0, 0x00FFFFFFu); }, true},
+        {"no core vault", "holds no vault \"gpcore\"",
+         [](std::vector<uint8_t> &b) {
+             // The core's name, in the name block, becomes another.
+             auto at = std::search(b.begin(), b.end(), std::begin("gpcore"), std::end("gpcore") - 1);
+             *at = 'x';
+         },
+         true},
+    };
+    for (const Case &c : cases) {
+        StartupDisc::Files files = StartupDisc::MakeFiles();
+        ASSERT_EQ(files.count(kPack), 1u);
+        ASSERT_EQ(files.count(kCompressed), 1u);
+        if (c.Label == "pack missing") {
+            files.erase(kPack);
+        } else if (c.Label == "compressed copy cut short") {
+            files[kCompressed].resize(files[kCompressed].size() / 2);
+        } else {
+            c.Damage(files[kPack]);
+            if (c.Both)
+                files[kCompressed] = LZWriteBlock(files[kPack]);
+        }
+        std::string disc = MakeDisc("gameplaypack", files);
+        ProgramRun r = RunProgram("--headless --frames 5 --disc '" + disc + "'");
+        ExpectOneStartupError(r, "GLOBAL\\GAMEPLAY.BIN", c.Label);
+        std::vector<std::string> errors = Lines(r.Output, "torqueway: ERROR: ");
+        if (!errors.empty()) {
+            EXPECT_NE(errors[0].find(c.Problem), std::string::npos) << c.Label << ": " << errors[0];
+        }
+    }
+}
+
+TEST(Program, TheGameplayPackIsMeasuredAtStartUpAndItsObjectsLiveWithGameplay) {
+    ProgramRun fe = RunProgram("--headless --frames 10");
+    ASSERT_EQ(fe.Status, 0) << fe.Output;
+    std::vector<std::string> measured = Lines(fe.Output, "GManager: \"GLOBAL\\GAMEPLAY.BIN\": ");
+    ASSERT_EQ(measured.size(), 1u) << fe.Output;
+    EXPECT_NE(measured[0].find("5 vaults; \"gpcore\" resident with 8 objects"), std::string::npos)
+        << measured[0];
+    EXPECT_NE(measured[0].find("4 transient measured"), std::string::npos) << measured[0];
+    EXPECT_TRUE(Lines(fe.Output, "GManager: gameplay").empty()) << "the front end has no gameplay";
+    ProgramRun race = RunProgram("--headless --frames 30 --SkipFE 1" + kNoScreenEffects);
+    ASSERT_EQ(race.Status, 0) << race.Output;
+    std::vector<std::string> lines;
+    std::istringstream in(race.Output);
+    for (std::string line; std::getline(in, line);)
+        if (line.rfind("GManager: gameplay", 0) == 0 ||
+            line.rfind("GameFlow: GAMEFLOW_STATE_RACING", 0) == 0 ||
+            line.rfind("GameFlow: GAMEFLOW_STATE_UNLOADING_TRACK", 0) == 0)
+            lines.push_back(line);
+    EXPECT_EQ(lines, (std::vector<std::string>{"GManager: gameplay begins with 8 objects",
+                                               "GameFlow: GAMEFLOW_STATE_RACING",
+                                               "GameFlow: GAMEFLOW_STATE_UNLOADING_TRACK",
+                                               "GManager: gameplay ended, 0 objects left"}))
+        << race.Output;
+}
+
 TEST(Program, TheRequiredFilesStopStartUpFromAnImageToo) {
     StartupDisc::Files layout = StartupDisc::DiscLayout(StartupDisc::MakeFiles());
     layout.erase("JYX/NAMES.HOO");
@@ -783,9 +860,8 @@ TEST(Program, ADynoRunReplaysFromItsLogWithTheSameFigures) {
     const std::string disc = BuildDir() + "/disc.iso";
     const std::string logs = MakeLogFolder("dyno-logs");
     ProgramRun capture =
-        RunProgram("--headless --frames 2000 --SkipFE 1 --SkipFEPlayerCar kestrel --Tweak_RunDyno 1" + kNoScreenEffects +
-                   " --capture '" +
-                   logs + "' --disc '" + disc + "'");
+        RunProgram("--headless --frames 2000 --SkipFE 1 --SkipFEPlayerCar kestrel --Tweak_RunDyno 1" +
+                   kNoScreenEffects + " --capture '" + logs + "' --disc '" + disc + "'");
     ASSERT_EQ(capture.Status, 0) << capture.Output;
     const std::vector<std::string> dyno = Lines(capture.Output, "Dyno: ");
     ASSERT_EQ(dyno.size(), 1u) << capture.Output;
@@ -1019,9 +1095,8 @@ TEST(Program, TheSampleDiscsRenderDataReachesItsLoaders) {
 TEST(Program, TheDirectRaceLoadsInStagesWithThePlayersCarAndItsReplayMatches) {
     const std::string disc = BuildDir() + "/disc.iso";
     const std::string logs = MakeLogFolder("vehicle-logs");
-    ProgramRun capture =
-        RunProgram("--headless --frames 600 --SkipFE 1 --SkipFEPlayerCar vantor" + kNoScreenEffects + " --capture '" + logs +
-                   "' --disc '" + disc + "'");
+    ProgramRun capture = RunProgram("--headless --frames 600 --SkipFE 1 --SkipFEPlayerCar vantor" +
+                                    kNoScreenEffects + " --capture '" + logs + "' --disc '" + disc + "'");
     ASSERT_EQ(capture.Status, 0) << capture.Output;
     // The track loads, then the race's stages in order, then the simulation
     // runs; the car stands on the track's ground.
@@ -1139,7 +1214,8 @@ TEST(Program, TheDynoSwitchPrintsThePlayerCarsFiguresTheSameEveryRun) {
     const std::string disc = BuildDir() + "/disc.iso";
     for (const std::string car : {"vantor", "kestrel"}) {
         const std::string args = "--headless --SkipFE 1 --SkipFEPlayerCar " + car +
-                                 " --Tweak_RunDyno 1 --frames 2400" + kNoScreenEffects + " --disc '" + disc + "'";
+                                 " --Tweak_RunDyno 1 --frames 2400" + kNoScreenEffects + " --disc '" + disc +
+                                 "'";
         ProgramRun first = RunProgram(args), second = RunProgram(args);
         ASSERT_EQ(first.Status, 0) << first.Output;
         const std::vector<std::vector<float>> lines = DynoLines(first.Output);

@@ -169,11 +169,15 @@ uint8_t *GManager::LoadVaultPackImage(const char *name, uint32_t &size) {
     const LZHeader header = packedSize >= LZ_HEADER_SIZE ? LZReadHeader(packed) : LZHeader{};
     int blockSize = 0, unpacked = 0;
     const bool sound = packedSize >= LZ_HEADER_SIZE && LZValidHeader(&header) &&
-                       LZClaimedSizes(header, blockSize, unpacked) && blockSize <= packedSize && unpacked > 0;
+                       LZClaimedSizes(header, blockSize, unpacked) && unpacked > 0;
     uint8_t *image = nullptr;
     if (!sound) {
         ReportFileProblem("GManager", name, "its compressed copy \"%s\" (%d bytes) has no sound block header",
                           compressed, packedSize);
+    } else if (blockSize > packedSize) {
+        ReportFileProblem("GManager", name,
+                          "its compressed copy \"%s\" is damaged: cut short at %d of %d bytes", compressed,
+                          packedSize, blockSize);
     } else if (!(image = static_cast<uint8_t *>(bMalloc(unpacked, sMeasuringPoolSource | MEMORY_FLAG_TOP |
                                                                       bMemoryAlignmentFlags(64))))) {
         ReportFileProblem("GManager", name, "no memory for the pack (%d bytes)", unpacked);
