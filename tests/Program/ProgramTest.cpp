@@ -185,6 +185,7 @@ TEST(Program, StartsInOrderAndReachesTheFrontEnd) {
                                          "input",
                                          "world",
                                          "front-end vault released",
+                                         "gameplay manager",
                                          "props",
                                          "physics tables",
                                          "done"};

@@ -1,5 +1,6 @@
 #include "Gameplay/GObjectBlock.hpp"
 
+#include <cstddef>
 #include <new>
 
 #include "AttribSys/AttribSys.hpp"
@@ -53,6 +54,9 @@ uint32_t GObjectBlock::GetTotalObjectCount() const {
 }
 
 void GObjectBlock::Initialize() {
+    Found found[kGameplayObjType_Count];
+    FindAllInstances(mVault, found);
+    mFound = found;
     uint8_t *at = mObjectBuffer;
     at += CreateObjects<GHandler>(this, mVault, at);
     at += CreateObjects<GState>(this, mVault, at);
@@ -62,17 +66,23 @@ void GObjectBlock::Initialize() {
     at += CreateObjects<GTrigger>(this, mVault, at);
     at += CreateObjects<GTrackLayout>(this, mVault, at);
     mUsed = static_cast<uint32_t>(at - mObjectBuffer);
+    mFound = nullptr;
     if (mRefused)
         ReportFileProblem("GManager", GManagerBase::mObj ? GManagerBase::mObj->mVaultPackFileName : "",
                           "vault \"%s\": %u object(s) do not fit the room measured for them and are not made",
                           mVault ? mVault->GetName() : "", mRefused);
 }
 
-bool GObjectBlock::CollectionIsInstanceOfTemplate(const Attrib::Collection *instance, uint32_t templateKey) {
-    if (!instance || !instance->GetParent())
+bool GObjectBlock::IsTemplate(const Attrib::Collection *collection) {
+    // Read in place: the layout block holds the flag (no layout reads as false).
+    const auto *layout = collection ? static_cast<const uint8_t *>(collection->mLayout) : nullptr;
+    if (!layout || collection->GetClass()->GetLayoutSize() < sizeof(Attrib::Gen::gameplay::_LayoutStruct))
         return false;
-    const Attrib::Gen::gameplay g(instance);
-    if (g.Template())
+    return layout[offsetof(Attrib::Gen::gameplay::_LayoutStruct, Template)] != 0;
+}
+
+bool GObjectBlock::CollectionIsInstanceOfTemplate(const Attrib::Collection *instance, uint32_t templateKey) {
+    if (!instance || !instance->GetParent() || IsTemplate(instance))
         return false;
     int depth = 0;
     for (const Attrib::Collection *c = instance->GetParent(); c && depth < 256; c = c->GetParent(), ++depth)
@@ -124,17 +134,48 @@ uint32_t GObjectBlock::FindInstances(GVault *vault, std::vector<uint32_t> *keys,
                                  ~uint64_t(15));
 }
 
+void GObjectBlock::FindAllInstances(GVault *vault, Found (&found)[kGameplayObjType_Count]) {
+    const Attrib::Class *cls = GameplayClass();
+    const Attrib::Vault *source = vault ? vault->GetAttribVault() : nullptr;
+    if (!cls || !source)
+        return;
+    cls->ForEachCollection([&](uint32_t k, const Attrib::Collection *c) {
+        if (!c || !Attrib::IsSourceVault(c, source) || !c->GetParent() || IsTemplate(c))
+            return;
+        // Every kind whose template is an ancestor.
+        uint32_t kinds = 0;
+        int depth = 0;
+        for (const Attrib::Collection *p = c->GetParent(); p && depth < 256; p = p->GetParent(), ++depth)
+            for (int t = 0; t < kGameplayObjType_Count; ++t)
+                if (p->GetKey() == GameplayKeys::kTemplateKeys[t])
+                    kinds |= 1u << t;
+        if (!kinds)
+            return;
+        const uint32_t links = CalcNumConnections(c);
+        for (int t = 0; t < kGameplayObjType_Count; ++t)
+            if (kinds & (1u << t)) {
+                found[t].mKeys.push_back(k);
+                found[t].mConnections.push_back(links);
+            }
+    });
+}
+
 template <class T> uint32_t GObjectBlock::CreateObjects(GObjectBlock *block, GVault *vault, uint8_t *buffer) {
-    std::vector<uint32_t> keys;
-    FindInstances<T>(vault, &keys, nullptr, nullptr);
+    Found own;
+    if (!block->mFound) {
+        Found all[kGameplayObjType_Count];
+        FindAllInstances(vault, all);
+        own = std::move(all[T::kType]);
+    }
+    const Found &found = block->mFound ? block->mFound[T::kType] : own;
+    const std::vector<uint32_t> &keys = found.mKeys;
+    const std::vector<uint32_t> &links = found.mConnections;
     const uint32_t stride = GetPaddedObjectSize<T>();
     const uint64_t room = buffer <= block->mBufferEnd ? static_cast<uint64_t>(block->mBufferEnd - buffer) : 0;
     // As many objects as fit with their connection tables, in collection order.
-    std::vector<uint32_t> links(keys.size());
     size_t made = 0;
     uint64_t linkTotal = 0;
     for (; made < keys.size(); ++made) {
-        links[made] = CalcNumConnections(keys[made]);
         if ((made + 1) * uint64_t(stride) + (linkTotal + links[made]) * kConnectionBytes > room)
             break;
         linkTotal += links[made];

@@ -30,8 +30,10 @@ public:
     template <class T>
     static uint32_t FindInstances(GVault *vault, std::vector<uint32_t> *keys, uint32_t *count,
                                   uint32_t *connections);
-    // Bytes used from buffer; objects that would pass `end` are not made.
+    // Bytes used from buffer; objects that would pass the block's end are not made.
     template <class T> static uint32_t CreateObjects(GObjectBlock *block, GVault *vault, uint8_t *buffer);
+    // Whether the collection's Template flag is set.
+    static bool IsTemplate(const Attrib::Collection *collection);
     template <class T> static void DeleteObjects(GObjectBlock *block);
     template <class T> static uint32_t GetPaddedObjectSize() { return (sizeof(T) + 15u) & ~15u; }
 
@@ -47,6 +49,14 @@ public:
     GRuntimeInstance *mObjectList[kGameplayObjType_Count];
 
 private:
+    // The vault's collections of each kind, in the class's collection order,
+    // with their connection counts: found in one walk for all kinds.
+    struct Found {
+        std::vector<uint32_t> mKeys;
+        std::vector<uint32_t> mConnections;
+    };
+    static void FindAllInstances(GVault *vault, Found (&found)[kGameplayObjType_Count]);
+    Found *mFound = nullptr;
     uint8_t *mBufferEnd;
     uint32_t mUsed;
     // Objects refused for want of room, reported once per block.
@@ -73,7 +83,8 @@ void ForEachReferenceAttribute(const Attrib::Instance &instance, const Attrib::C
             db.GetIndexedTypeDesc(n.mTypeIndex).mType != GObjectBlockDetail::kCollectionKeyType)
             continue;
         Attrib::Attribute a(&instance, collection, &n);
-        const Attrib::Definition *d = cls ? cls->GetDefinition(n.mKey) : nullptr;
+        // A value not stored as an array has one element either way.
+        const Attrib::Definition *d = n.IsArray() && cls ? cls->GetDefinition(n.mKey) : nullptr;
         f(a, d && d->IsArray() ? a.GetLength() : 1u);
     }
 }

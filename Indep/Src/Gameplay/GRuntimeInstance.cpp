@@ -20,8 +20,17 @@ GCollectionKey::operator GRuntimeInstance *() const {
     return GManagerBase::mObj->FindInstance(mCollectionKey);
 }
 
+namespace {
+// The manager holds the class: one lookup instead of the class's and the collection's.
+const Attrib::Collection *GameplayCollection(uint32_t key) {
+    if (GManagerBase::mObj && GManagerBase::mObj->mGameplayClass)
+        return GManagerBase::mObj->mGameplayClass->GetCollection(key);
+    return Attrib::FindCollection(Attrib::Gen::gameplay::ClassKey(), key);
+}
+} // namespace
+
 GRuntimeInstance::GRuntimeInstance(uint32_t collectionKey, GameplayObjType type)
-    : Attrib::Gen::gameplay(collectionKey) {
+    : Attrib::Gen::gameplay(GameplayCollection(collectionKey)) {
     Construct(type);
 }
 

@@ -171,8 +171,8 @@ protected:
     void ReleaseVaults();
 
 private:
+    void ConnectInstance(GRuntimeInstance *instance);
     void ConnectInstanceReferences(GRuntimeInstance *instance, const Attrib::Collection *collection);
-    bool AreChildrenLoaded(const GRuntimeInstance *instance) const;
     void ConnectChildren(GRuntimeInstance *instance);
     // False when the pack's header, entries, names or parts are wrong (reported).
     bool BuildVaultTable(uint8_t *image, uint32_t size);

@@ -36,10 +36,10 @@ std::vector<const Attrib::Collection *> CollectionsOf(const Attrib::Vault *vault
     const Attrib::Class *c = GManagerBase::mObj ? GManagerBase::mObj->mGameplayClass : nullptr;
     if (!c || !vault)
         return out;
-    for (uint32_t k = c->GetFirstCollection(); k; k = c->GetNextCollection(k))
-        if (const Attrib::Collection *col = c->GetCollection(k))
-            if (Attrib::IsSourceVault(col, vault))
-                out.push_back(col);
+    c->ForEachCollection([&](uint32_t, const Attrib::Collection *col) {
+        if (Attrib::IsSourceVault(col, vault))
+            out.push_back(col);
+    });
     return out;
 }
 
