@@ -7,16 +7,12 @@
 #include "AttribSys/AttribSys.hpp"
 #include "Gameplay/Core/GVault.hpp"
 #include "Gameplay/GManager.hpp"
-#include "Host/cdvd/sceCd.hpp"
 #include "Misc/AttribAsset.hpp"
 #include "Misc/bFile.hpp"
 #include "Nokra/bMemory.hpp"
 #include "Nokra/bSharedString.hpp"
 #include "eventsys/EventSys.hpp"
-#include "ovurcore/filesys/filesys.hpp"
-#include "ovurcore/system/Thread.hpp"
-#include "ovurcore/system/Timer.hpp"
-#include "tools/lib/IsoImage.hpp"
+#include "support/BenchDisc.hpp"
 #include "tools/lib/LZWriter.hpp"
 #include "tools/lib/MemoryFileWriter.hpp"
 #include "tools/lib/StartupDisc.hpp"
@@ -27,8 +23,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
-#include <fstream>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -47,10 +42,8 @@ struct World {
     bool Ok = false;
     World() {
         AttribAlloc::Init();
-        THREAD_init();
-        TIMER_setvideomode(1);
-        TIMER_init(100);
-        bInitSharedStringPool(64 * 1024);
+        if (!gSharedStringPool.StringTable)
+            bInitSharedStringPool(64 * 1024);
         static EventAllocator events;
         EventSys::InitParameters p;
         p.allocator = &events;
@@ -60,11 +53,7 @@ struct World {
         p.allow_messages = true;
         p.disable_dictionary = true;
         EventSys::Init(&p);
-        std::vector<uint8_t> pack;
-        std::string error;
-        if (!WriteVaultPack({std::string("vault db\nversion 1\n") + StartupDisc::kGameplayClassText}, pack,
-                            error))
-            return;
+        const std::vector<uint8_t> pack = StartupDisc::DatabasePack();
         void *copy = bMalloc(static_cast<int>(pack.size()), bMemoryAlignmentFlags(64));
         std::memcpy(copy, pack.data(), pack.size());
         static void *data = nullptr;
@@ -205,9 +194,8 @@ std::string BigVault(int groups) {
 }
 
 struct StreamDisc {
-    std::string Dir;
     std::vector<uint8_t> Pack;
-    uint32_t BinOffset = 0, BinSize = 0, VltOffset = 0, VltSize = 0;
+    std::unique_ptr<BenchSupport::DiscImage> Image;
     bool Ok = false;
     StreamDisc() {
         if (!TheWorld().Ok)
@@ -217,31 +205,11 @@ struct StreamDisc {
                                             "TemplateBinding 5\n" +
                                                 BigVault(1850));
         Pack = files["GLOBAL/GAMEPLAY.BIN"];
-        std::string base = std::filesystem::temp_directory_path().string() + "/tw_bench_gameplay_XXXXXX";
-        std::vector<char> buf(base.begin(), base.end());
-        buf.push_back('\0');
-        if (!mkdtemp(buf.data()))
-            return;
-        Dir = buf.data();
-        IsoImage::Builder b;
-        b.AddFile("GLOBAL/GAMEPLAY.BIN", Pack.data(), Pack.size());
-        const std::vector<uint8_t> lzc = files["GLOBAL/GAMEPLAY.LZC"];
-        b.AddFile("GLOBAL/GAMEPLAY.LZC", lzc.data(), lzc.size());
-        const std::vector<uint8_t> iso = b.Build();
-        const std::string image = Dir + "/bench.iso";
-        std::ofstream(image, std::ios::binary)
-            .write(reinterpret_cast<const char *>(iso.data()), static_cast<std::streamsize>(iso.size()));
-        if (!Host::Cdvd::InsertImageFile(image.c_str()))
-            return;
-        sceCdInit(CDVD_INIT_INIT);
-        FILESYSOPTS o = gFileSysOpts;
-        o.DiscType = 2;
-        FILE_setopts(&o);
-        Ok = FILE_init(nullptr, 0) == 1;
-    }
-    ~StreamDisc() {
-        std::error_code ec;
-        std::filesystem::remove_all(Dir, ec);
+        Image = std::make_unique<BenchSupport::DiscImage>(
+            "gameplay",
+            BenchSupport::DiscImage::Files{{"GLOBAL/GAMEPLAY.BIN", Pack},
+                                           {"GLOBAL/GAMEPLAY.LZC", files["GLOBAL/GAMEPLAY.LZC"]}});
+        Ok = Image->Ok();
     }
 };
 

@@ -49,10 +49,7 @@ void StartOnce() {
         p.allow_messages = true;
         p.disable_dictionary = true;
         EventSys::Init(&p);
-        std::vector<uint8_t> pack;
-        std::string error;
-        Check(WriteVaultPack({std::string("vault db\nversion 1\n") + StartupDisc::kGameplayClassText}, pack,
-                             error));
+        const std::vector<uint8_t> pack = StartupDisc::DatabasePack();
         void *copy = bMalloc(static_cast<int>(pack.size()), bMemoryAlignmentFlags(64));
         std::memcpy(copy, pack.data(), pack.size());
         static void *data = nullptr;

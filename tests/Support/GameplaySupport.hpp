@@ -65,11 +65,14 @@ public:
 
 private:
     void Load(const std::string &name, bool database) {
-        std::vector<uint8_t> pack;
+        std::vector<uint8_t> pack = StartupDisc::DatabasePack();
         std::string error;
-        const std::string text = "vault " + name + "\nversion 1\ndatabase " + (database ? "yes" : "no") +
-                                 "\n" + StartupDisc::kGameplayClassText;
-        ASSERT_TRUE(WriteVaultPack({text}, pack, error)) << error;
+        if (!database) {
+            ASSERT_TRUE(WriteVaultPack(
+                {"vault " + name + "\nversion 1\ndatabase no\n" + StartupDisc::kGameplayClassText}, pack,
+                error))
+                << error;
+        }
         void *copy = bMalloc(static_cast<int>(pack.size()), bMemoryAlignmentFlags(64));
         std::memcpy(copy, pack.data(), pack.size());
         mVault = InitializeSingleAttributeVault(copy, static_cast<uint32_t>(pack.size()), name.c_str(),

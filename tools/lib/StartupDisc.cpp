@@ -123,8 +123,6 @@ void AddGameplayPack(Files &files, const std::string &more) {
     files["GLOBAL/GAMEPLAY.LZC"] = LZWriteBlock(pack.data(), static_cast<int>(pack.size()));
 }
 
-namespace {
-
 // The attribute database: the vault "db" with the basic value types and the gameplay class.
 std::vector<uint8_t> DatabasePack() {
     std::vector<uint8_t> pack;
@@ -134,6 +132,8 @@ std::vector<uint8_t> DatabasePack() {
         std::fprintf(stderr, "StartupDisc: the database pack cannot be written: %s\n", error.c_str());
     return pack;
 }
+
+namespace {
 
 bool InJyxFolder(const std::string &name) {
     return name.size() > 4 && (name[0] == 'J' || name[0] == 'j') && (name[1] == 'Y' || name[1] == 'y') &&

@@ -35,6 +35,9 @@ extern const char *const kBuildVersionScript;
 // form: the database defines them, and every gameplay vault description
 // repeats them for the writer.
 extern const char *const kGameplayClassText;
+// The attribute database pack (GLOBAL/ATTRIBUTES.BIN): the vault "db" with
+// the basic value types and the gameplay class.
+std::vector<uint8_t> DatabasePack();
 // The gameplay vault pack of "gpcore" holding the seven kinds' templates and
 // whatever collections `more` describes (vault writer form; its "vault"
 // lines begin further vaults, which share the class), and its compressed
