@@ -34,6 +34,10 @@ collection gameplay core_marker parent marker
 Template 0
 TemplateBinding 5
 Position 1 2 3
+collection gameplay core_watch parent activity
+Template 0
+TemplateBinding 1
+racestart track_t_layout
 )";
 
 std::vector<std::string> Transients() {
@@ -129,7 +133,7 @@ TEST_F(GVaults, StartUpMeasuresEveryVaultThenKeepsOnlyTheCore) {
     EXPECT_TRUE(core->IsLoaded());
     EXPECT_TRUE(core->IsResident());
     EXPECT_NE(core->mLoadTime, 0u);
-    EXPECT_EQ(core->GetObjectCount(), 1u);
+    EXPECT_EQ(core->GetObjectCount(), 2u);
     for (uint32_t i = 0; i < m.GetVaultCount(); ++i) {
         GVault *v = m.GetVault(i);
         if (v == core)
@@ -145,7 +149,7 @@ TEST_F(GVaults, StartUpMeasuresEveryVaultThenKeepsOnlyTheCore) {
     // The measuring pool went with them; the pack image too.
     EXPECT_LT(m.mTransientPoolNumber, 0);
     EXPECT_EQ(m.mLoadingPackImage, nullptr);
-    EXPECT_GE(m.mMaxObjects, core->GetObjectCount() + 3 * 2u);
+    EXPECT_EQ(m.mMaxObjects, core->GetObjectCount() + 3 * 2u) << "the core's and three of the largest";
 }
 
 TEST_F(GVaults, ASecondRaceVaultTakesTheSlotOfALockedFirstThatUnloadSlotKeeps) {
@@ -309,6 +313,14 @@ TEST_F(GVaults, StreamedObjectsConnectToTheCoreAndGoWithTheirVault) {
     EXPECT_EQ(m.FindVaultContaining(Attrib::StringToKey("race_a_run")), m.FindVault("race_a"));
     ASSERT_TRUE(m.LoadVaultSync(m.FindVault("race_b"), true));
     EXPECT_EQ(data.Object("race_a_run"), nullptr);
+    // A vault taken out alone: nothing stays connected to its objects.
+    ASSERT_TRUE(m.LoadVaultSync(m.FindVault("track_t"), true));
+    GRuntimeInstance *watch = data.Object("core_watch");
+    ASSERT_NE(watch, nullptr);
+    EXPECT_EQ(watch->GetConnectedInstance(Attrib::StringToKey("racestart"), 0),
+              data.Object("track_t_layout"));
+    ASSERT_TRUE(m.UnloadSlot(3));
+    EXPECT_EQ(watch->GetConnectedInstance(Attrib::StringToKey("racestart"), 0), nullptr);
     EXPECT_EQ(data.Object("race_a_gate"), nullptr);
     GRuntimeInstance *b = data.Object("race_b_run");
     ASSERT_NE(b, nullptr);

@@ -376,7 +376,7 @@ void GManager::LoadSyncTransient(GVault **vaults, int count) {
         ConnectRuntimeInstances();
 }
 
-bool GManager::UnloadSlot(int slot) {
+bool GManager::DropSlot(int slot) {
     if (slot < 0 || slot >= kNumSlots)
         return false;
     GVault *occupant = mVaultInSlot[slot];
@@ -384,6 +384,15 @@ bool GManager::UnloadSlot(int slot) {
         return false;
     occupant->Unload();
     mVaultInSlot[slot] = nullptr;
+    return true;
+}
+
+bool GManager::UnloadSlot(int slot) {
+    if (!DropSlot(slot))
+        return false;
+    // No connection may lead to the objects that went.
+    if (mInGameplay)
+        ConnectRuntimeInstances();
     return true;
 }
 
@@ -400,7 +409,7 @@ void GManager::UnloadTransientVaults(GVault **keep, int count, uint32_t mask) {
                   {GVault::kFlag_RaceBin, 0}};
     for (const auto &o : kOrder)
         if (mask & o.mFlag)
-            UnloadSlot(o.mSlot);
+            DropSlot(o.mSlot);
     for (int i = 0; keep && i < count; ++i)
         if (keep[i])
             keep[i]->UnlockVault();

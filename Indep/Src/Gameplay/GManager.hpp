@@ -121,4 +121,6 @@ public:
 private:
     // The slot of a loaded vault, -1 when it occupies none.
     int SlotOf(const GVault *vault) const;
+    // UnloadSlot without the new connections.
+    bool DropSlot(int slot);
 };
