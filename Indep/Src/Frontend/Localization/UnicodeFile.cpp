@@ -28,7 +28,7 @@ bool UnicodeFile::Load(const char *name) {
 
 bool UnicodeFile::LoadFromMemory(const void *bytes, int size, const char *name) {
     Unload();
-    if (!bytes || size < 0)
+    if ((!bytes && size != 0) || size < 0)
         return false;
     const int chars = size / 2;
     if (size % 2)
@@ -40,7 +40,8 @@ bool UnicodeFile::LoadFromMemory(const void *bytes, int size, const char *name) 
         bPrintf("UnicodeFile: \"%s\": no memory for %d characters\n", name ? name : "", chars);
         return false;
     }
-    std::memcpy(data_, bytes, static_cast<size_t>(chars) * 2);
+    if (chars > 0)
+        std::memcpy(data_, bytes, static_cast<size_t>(chars) * 2);
     data_[chars] = 0;
     end_ = data_ + chars;
     next_ = nullptr;
