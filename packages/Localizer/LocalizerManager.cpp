@@ -43,10 +43,10 @@ const LanguageStringRecord *Search(const LanguageStringRecord *records, uint32_t
         }
         if (mid == lo)
             return nullptr;
-        if (records[mid].mHash < hash)
-            lo = mid;
-        else
-            hi = mid;
+        // Which side is a coin toss for the processor: chosen without a branch.
+        const uint32_t below = 0u - static_cast<uint32_t>(records[mid].mHash < hash);
+        lo = (mid & below) | (lo & ~below);
+        hi = (hi & below) | (mid & ~below);
     }
 }
 
