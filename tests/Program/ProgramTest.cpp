@@ -13,6 +13,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
 #include <fstream>
 #include <iterator>
@@ -1199,3 +1200,85 @@ TEST(Program, RacingFramesAreCaptured) {
 }
 
 } // namespace
+
+namespace {
+// The text of a label in a language source of data/languages.
+std::string SourceText(const std::string &file, const std::string &label) {
+    const char *src = std::getenv("TW_SOURCE_DIR");
+    std::ifstream in(std::string(src ? src : "../..") + "/data/languages/" + file);
+    for (std::string line; std::getline(in, line);)
+        if (line.compare(0, label.size() + 3, label + " = ") == 0)
+            return line.substr(label.size() + 3);
+    return "";
+}
+
+// The offset of the first chunk of an identifier at the top of a file.
+size_t ChunkAt(const std::vector<uint8_t> &file, uint32_t id) {
+    for (size_t at = 0; at + 8 <= file.size();) {
+        uint32_t chunk, size;
+        std::memcpy(&chunk, file.data() + at, 4);
+        std::memcpy(&size, file.data() + at + 4, 4);
+        if (chunk == id)
+            return at;
+        at += 8 + size;
+    }
+    return file.size();
+}
+} // namespace
+
+TEST(Program, StartUpLoadsTheLanguagesTextsAndARaceSwapsInItsOwn) {
+    const std::string marker = SourceText("RUSSIAN_GLOBAL.txt", "DEBUG_UNLOCALIZED");
+    ASSERT_FALSE(marker.empty());
+    ProgramRun fe = RunProgram("--headless --frames 60 --log-chunks");
+    ASSERT_EQ(fe.Status, 0) << fe.Output;
+    EXPECT_EQ(Lines(fe.Output, "Localize: RUSSIAN; a missing text shows \"" + marker + "\"").size(), 1u)
+        << fe.Output;
+    for (const std::string &taken : {
+             std::string("\"LANGUAGES\\RUSSIAN_GLOBAL.BIN\": loaded the character histogram"),
+             std::string("\"LANGUAGES\\RUSSIAN_GLOBAL.BIN\": loaded table \"GLOBAL\""),
+             std::string("\"LANGUAGES\\RUSSIAN_FRONTEND.BIN\": loaded table \"FRONTEND\""),
+         })
+        EXPECT_EQ(LinesNaming(fe.Output, taken).size(), 1u) << taken << "\n" << fe.Output;
+    EXPECT_EQ(Find(fe.Output, "ENGLISH_"), std::string::npos) << "only the build's language loads";
+    EXPECT_EQ(Find(fe.Output, "ERROR"), std::string::npos) << fe.Output;
+
+    ProgramRun race = RunProgram("--headless --frames 60 --log-chunks --SkipFE 1" + kNoScreenEffects);
+    ASSERT_EQ(race.Status, 0) << race.Output;
+    const std::string &o = race.Output;
+    const size_t ingame = Find(o, "\"LANGUAGES\\RUSSIAN_INGAME.BIN\": loaded table \"INGAME\"");
+    ASSERT_NE(ingame, std::string::npos) << o;
+    EXPECT_LT(Find(o, "GameFlow: GAMEFLOW_STATE_LOADING_REGION"), ingame);
+    EXPECT_LT(ingame, Find(o, "GameFlow: GAMEFLOW_STATE_RACING"));
+    const size_t dropped = Find(o, "\"LANGUAGES\\RUSSIAN_INGAME.BIN\": unloaded table \"INGAME\"");
+    EXPECT_LT(Find(o, "GameFlow: GAMEFLOW_STATE_UNLOADING_REGION"), dropped);
+    const size_t frontend = Find(o, "\"LANGUAGES\\RUSSIAN_FRONTEND.BIN\": loaded table \"FRONTEND\"");
+    EXPECT_LT(dropped, frontend);
+    EXPECT_LT(Find(o, "GameFlow: GAMEFLOW_STATE_LOADING_FRONTEND"), frontend);
+    EXPECT_EQ(LinesNaming(o, "RUSSIAN_FRONTEND.BIN\": loaded table").size(), 1u) << "no front end before the race";
+    EXPECT_EQ(Find(o, "ERROR"), std::string::npos) << o;
+}
+
+TEST(Program, ADamagedOrMissingLanguageFileIsReportedAndTheGameGoesOn) {
+    // A text table claiming more records than its chunk holds.
+    StartupDisc::Files damaged = StartupDisc::MakeFiles();
+    std::vector<uint8_t> &global = damaged["LANGUAGES/RUSSIAN_GLOBAL.BIN"];
+    const size_t text = ChunkAt(global, 0x39000);
+    ASSERT_LT(text + 12, global.size());
+    Put32(global, text + 8, 0x00100000);
+    ProgramRun r = RunProgram("--headless --frames 30 --disc '" + MakeDisc("language", damaged) + "'");
+    EXPECT_EQ(r.Status, 0) << r.Output;
+    EXPECT_EQ(LinesNaming(r.Output, "\"LANGUAGES\\RUSSIAN_GLOBAL.BIN\": language table \"GLOBAL\" refused: its "
+                                    "1048576 records")
+                  .size(),
+              1u)
+        << r.Output;
+    EXPECT_NE(Find(r.Output, "GameFlow: GAMEFLOW_STATE_IN_FRONTEND"), std::string::npos) << r.Output;
+    // Without the file: one message naming it.
+    StartupDisc::Files missing = StartupDisc::MakeFiles();
+    ASSERT_EQ(missing.erase("LANGUAGES/RUSSIAN_GLOBAL.BIN"), 1u);
+    r = RunProgram("--headless --frames 30 --disc '" + MakeDisc("language", missing) + "'");
+    EXPECT_EQ(r.Status, 0) << r.Output;
+    EXPECT_EQ(LinesNaming(r.Output, "LANGUAGES\\RUSSIAN_GLOBAL.BIN").size(), 1u) << r.Output;
+    EXPECT_EQ(Find(r.Output, "torqueway: ERROR"), std::string::npos) << r.Output;
+    EXPECT_NE(Find(r.Output, "GameFlow: GAMEFLOW_STATE_IN_FRONTEND"), std::string::npos) << r.Output;
+}

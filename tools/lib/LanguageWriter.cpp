@@ -270,7 +270,7 @@ bool MakeLanguageFiles(const std::map<std::string, std::string> &sources,
                        std::map<std::string, std::vector<uint8_t>> &files, std::string &error) {
     std::map<std::string, std::map<std::string, std::vector<Label>>> languages;
     for (const auto &[name, text] : sources) {
-        const size_t cut = name.rfind('_');
+        const size_t cut = name.find('_');
         if (cut == std::string::npos || cut == 0 || cut + 1 == name.size()) {
             error = name + ": not named <LANGUAGE>_<CATEGORY>";
             return false;
