@@ -332,81 +332,69 @@ void LocalizerManager::SetupCurrencyFormat() {
     }
 }
 
+namespace {
+
+// A template field: the letters that mark it, and where its index, size and
+// separator go.
+struct TemplateField {
+    const char *Letters;
+    signed char *Index;
+    signed char *Size;
+    signed char *Separator;
+};
+
+// Scans a date or time format: each field's letters set its index (first
+// one) and size (their count) and put `fill` into the template; other
+// characters are copied. A field's separator is the character after it.
+void ScanTemplate(const char *f, char *buffer, int size, char fill, TemplateField *fields, int count) {
+    for (int k = 0; k < count; ++k) {
+        *fields[k].Index = -1;
+        *fields[k].Size = 0;
+        if (fields[k].Separator)
+            *fields[k].Separator = 0;
+    }
+    int i = 0;
+    for (; f[i] && i < size - 1; ++i) {
+        TemplateField *field = nullptr;
+        for (int k = 0; k < count && !field; ++k)
+            if (std::strchr(fields[k].Letters, f[i]))
+                field = &fields[k];
+        if (field) {
+            if (*field->Index < 0)
+                *field->Index = static_cast<signed char>(i);
+            *field->Size = static_cast<signed char>(*field->Size + 1);
+            buffer[i] = fill;
+        } else {
+            buffer[i] = f[i];
+        }
+    }
+    buffer[i] = 0;
+    for (int k = 0; k < count; ++k) {
+        const int index = *fields[k].Index, n = *fields[k].Size;
+        if (fields[k].Separator && index >= 0 && index + n < i)
+            *fields[k].Separator = static_cast<signed char>(f[index + n]);
+    }
+}
+
+} // namespace
+
 void LocalizerManager::SetupDateFormat() {
     const char *f = FormatText(mDateStringHash, Tables::kDateInvalid, Tables::kDateFallback, 2);
     DateFormatInfo &d = mLanguageDetails.mDateFormatting;
-    d = {-1, 0, 0, -1, 0, 0, -1, 0, 0};
-    int i = 0;
-    for (; f[i] && i < kDateFormatSize - 1; ++i) {
-        const char ch = f[i];
-        signed char *index = nullptr;
-        signed char *size = nullptr;
-        if (ch == 'd' || ch == 'D') {
-            index = &d.mDayIndex;
-            size = &d.mDaySize;
-        } else if (ch == 'm' || ch == 'M') {
-            index = &d.mMonthIndex;
-            size = &d.mMonthSize;
-        } else if (ch == 'y' || ch == 'Y') {
-            index = &d.mYearIndex;
-            size = &d.mYearSize;
-        }
-        if (index) {
-            if (*index < 0)
-                *index = static_cast<signed char>(i);
-            *size = static_cast<signed char>(*size + 1);
-            mDateFormatBuffer[i] = '0';
-        } else {
-            mDateFormatBuffer[i] = ch;
-        }
-    }
-    mDateFormatBuffer[i] = 0;
-    auto after = [&](signed char index, signed char size) {
-        return static_cast<signed char>(index >= 0 && index + size < i ? f[index + size] : 0);
-    };
-    d.mDaySeparator = after(d.mDayIndex, d.mDaySize);
-    d.mMonthSeparator = after(d.mMonthIndex, d.mMonthSize);
-    d.mYearSeparator = after(d.mYearIndex, d.mYearSize);
+    TemplateField fields[] = {{"dD", &d.mDayIndex, &d.mDaySize, &d.mDaySeparator},
+                              {"mM", &d.mMonthIndex, &d.mMonthSize, &d.mMonthSeparator},
+                              {"yY", &d.mYearIndex, &d.mYearSize, &d.mYearSeparator}};
+    ScanTemplate(f, mDateFormatBuffer, kDateFormatSize, '0', fields, 3);
 }
 
 void LocalizerManager::SetupTimeFormat() {
     const char *f = FormatText(mTimeStringHash, Tables::kTimeInvalid, Tables::kTimeFallback, 3);
     TimeFormatInfo &t = mLanguageDetails.mTimeFormatting;
-    t = {-1, 0, 0, -1, 0, 0, -1, 0, 0, -1, 0};
-    int i = 0;
-    for (; f[i] && i < kTimeFormatSize - 1; ++i) {
-        const char ch = f[i];
-        signed char *index = nullptr;
-        signed char *size = nullptr;
-        if (ch == 'h') {
-            index = &t.mHourIndex;
-            size = &t.mHourSize;
-        } else if (ch == 'm') {
-            index = &t.mMinuteIndex;
-            size = &t.mMinuteSize;
-        } else if (ch == 's') {
-            index = &t.mSecondIndex;
-            size = &t.mSecondSize;
-        } else if (ch == 'f') {
-            index = &t.mFractionIndex;
-            size = &t.mFractionSize;
-        }
-        if (index) {
-            if (*index < 0)
-                *index = static_cast<signed char>(i);
-            *size = static_cast<signed char>(*size + 1);
-            mTimeFormatBuffer[i] = '-';
-        } else {
-            mTimeFormatBuffer[i] = ch;
-        }
-    }
-    mTimeFormatBuffer[i] = 0;
-    auto after = [&](signed char index, signed char size) {
-        return static_cast<signed char>(index >= 0 && index + size < i ? f[index + size] : 0);
-    };
-    t.mHourSeparator = after(t.mHourIndex, t.mHourSize);
-    t.mMinuteSeparator = after(t.mMinuteIndex, t.mMinuteSize);
-    t.mSecondSeparator = after(t.mSecondIndex, t.mSecondSize);
+    TemplateField fields[] = {{"h", &t.mHourIndex, &t.mHourSize, &t.mHourSeparator},
+                              {"m", &t.mMinuteIndex, &t.mMinuteSize, &t.mMinuteSeparator},
+                              {"s", &t.mSecondIndex, &t.mSecondSize, &t.mSecondSeparator},
+                              {"f", &t.mFractionIndex, &t.mFractionSize, nullptr}};
+    ScanTemplate(f, mTimeFormatBuffer, kTimeFormatSize, '-', fields, 4);
 }
 
 void LocalizerManager::SetupSortingOrder() {

@@ -47,8 +47,8 @@ TEST(LanguageWriter, ALanguagesHistogramGoesIntoItsGlobalFile) {
     std::map<std::string, std::vector<uint8_t>> files;
     std::string error;
     ASSERT_TRUE(LanguageWriter::MakeLanguageFiles(
-        {{"RUSSIAN_GLOBAL", "A = Игрок\n"}, {"RUSSIAN_INGAME", "B = Щит\n"}, {"ENGLISH_GLOBAL", "A = x\n"}}, files,
-        error))
+        {{"RUSSIAN_GLOBAL", "A = Игрок\n"}, {"RUSSIAN_INGAME", "B = Щит\n"}, {"ENGLISH_GLOBAL", "A = x\n"}},
+        files, error))
         << error;
     ASSERT_EQ(files.size(), 3u);
     auto first = [](const std::vector<uint8_t> &f) {
@@ -78,7 +78,8 @@ TEST(LanguageWriter, WhatCannotBeWrittenIsRefused) {
         {{{"RUSSIAN", "A = x\n"}}, "RUSSIAN: not named <LANGUAGE>_<CATEGORY>"},
         {{{"RUSSIAN_FRONTEND", "A = x\n"}}, "RUSSIAN: no GLOBAL source"},
         {{{"RUSSIAN_GLOBAL", "A = x\nA = y\n"}}, "labels \"A\" and \"A\" have one hash"},
-        {{{"RUSSIAN_GLOBAL", "A = x\n"}, {"RUSSIAN_SEVENTEEN_CHARACTERS", "B = y\n"}}, "longer than 16 characters"},
+        {{{"RUSSIAN_GLOBAL", "A = x\n"}, {"RUSSIAN_SEVENTEEN_CHARACTERS", "B = y\n"}},
+         "longer than 16 characters"},
         {{{"RUSSIAN_GLOBAL", "A x\n"}}, "RUSSIAN_GLOBAL: line 1"},
     };
     for (const Case &c : cases) {

@@ -6,6 +6,7 @@
 #include "Nokra/bChunk.hpp"
 #include "Nokra/bMemory.hpp"
 #include "Nokra/bPrintf.hpp"
+#include "Sequencer/PrintCapture.hpp"
 #include "tools/lib/ChunkWriter.hpp"
 #include "tools/lib/LanguageWriter.hpp"
 
@@ -77,37 +78,31 @@ inline LanguageWriter::Label Text(uint32_t hash, const std::string &utf8) {
 }
 
 // Collects what the game prints while it is alive.
-class Printed {
+class Printed : public PrintCapture {
 public:
-    Printed() {
-        Text().clear();
-        mPrevious = bGetUserPutStringFunction();
-        mEnabled = EnableReleasePrintf;
-        EnableReleasePrintf = 1;
-        bSetUserPutStringFunction(&Printed::Put);
-    }
-    ~Printed() {
-        bSetUserPutStringFunction(mPrevious);
-        EnableReleasePrintf = mEnabled;
-    }
-    Printed(const Printed &) = delete;
-    Printed &operator=(const Printed &) = delete;
-    const std::string &Get() const { return Text(); }
-    bool Has(const std::string &what) const { return Text().find(what) != std::string::npos; }
-    void Clear() { Text().clear(); }
-
-private:
-    bUserPutStringFunction mPrevious;
-    int mEnabled;
-    static std::string &Text() {
-        static std::string text;
-        return text;
-    }
-    static int Put(int, const char *text) {
-        Text() += text;
-        return 1;
-    }
+    bool Has(const std::string &what) const { return Get().find(what) != std::string::npos; }
 };
+
+// Packed text as UTF-8, through the localiser's histogram.
+inline std::string Utf8(const LocalizerManager &m, const char *packed) {
+    unsigned short wide[256];
+    m.PackedToUCS2(wide, 256, packed);
+    std::string out;
+    for (unsigned short *w = wide; *w; ++w) {
+        const unsigned int c = *w;
+        if (c < 0x80) {
+            out += static_cast<char>(c);
+        } else if (c < 0x800) {
+            out += static_cast<char>(0xC0 | (c >> 6));
+            out += static_cast<char>(0x80 | (c & 0x3F));
+        } else {
+            out += static_cast<char>(0xE0 | (c >> 12));
+            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+            out += static_cast<char>(0x80 | (c & 0x3F));
+        }
+    }
+    return out;
+}
 
 // The wide text of UTF-8, terminated.
 inline std::vector<unsigned short> Wide(const std::string &utf8) {

@@ -48,23 +48,7 @@ int SpeedoUnits() {
 }
 
 std::string Utf8Of(const char *packed) {
-    unsigned short wide[256];
-    Localize::PackedStringToWideString(wide, 256, packed);
-    std::string out;
-    for (unsigned short *w = wide; *w; ++w) {
-        const unsigned int c = *w;
-        if (c < 0x80) {
-            out += static_cast<char>(c);
-        } else if (c < 0x800) {
-            out += static_cast<char>(0xC0 | (c >> 6));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        } else {
-            out += static_cast<char>(0xE0 | (c >> 12));
-            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        }
-    }
-    return out;
+    return Utf8(Localize::GetLocalizer(), packed);
 }
 
 std::string TextOf(const char *label) {

@@ -34,26 +34,7 @@ struct Formats {
         EXPECT_TRUE(m.LoadHistogram(histogram->Chunk()));
         EXPECT_TRUE(m.LoadLanguage(table->Chunk()));
     }
-    // Packed output as UTF-8 again.
-    std::string Utf8(const char *packed) const {
-        unsigned short wide[256];
-        m.PackedToUCS2(wide, 256, packed);
-        std::string out;
-        for (unsigned short *w = wide; *w; ++w) {
-            const unsigned int c = *w;
-            if (c < 0x80) {
-                out += static_cast<char>(c);
-            } else if (c < 0x800) {
-                out += static_cast<char>(0xC0 | (c >> 6));
-                out += static_cast<char>(0x80 | (c & 0x3F));
-            } else {
-                out += static_cast<char>(0xE0 | (c >> 12));
-                out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-                out += static_cast<char>(0x80 | (c & 0x3F));
-            }
-        }
-        return out;
-    }
+    std::string Utf8(const char *packed) const { return LocalizationTest::Utf8(m, packed); }
 };
 
 Formats English() {
