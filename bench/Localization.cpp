@@ -77,7 +77,8 @@ void BM_GetLocalizedString(benchmark::State &state) {
             sum += reinterpret_cast<uintptr_t>(Localize::GetLocalizedString(h));
         benchmark::DoNotOptimize(sum);
     }
-    state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(t.Lookups.size()));
+    state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) *
+                            static_cast<int64_t>(t.Lookups.size()));
 }
 BENCHMARK(BM_GetLocalizedString);
 
@@ -94,16 +95,18 @@ void BM_LowerBound(benchmark::State &state) {
     for (const bChunk *chunk : t.Chunks) {
         Qiv::Localizer::LanguageChunkHeader header;
         std::memcpy(&header, chunk->GetData(), sizeof(header));
-        const auto *first = reinterpret_cast<const LanguageStringRecord *>(chunk->GetData() +
-                                                                           header.mStringRecordTablePos);
-        tables.push_back({first, first + header.mNumStringRecords, chunk->GetData() + header.mStringTablePos});
+        const auto *first =
+            reinterpret_cast<const LanguageStringRecord *>(chunk->GetData() + header.mStringRecordTablePos);
+        tables.push_back(
+            {first, first + header.mNumStringRecords, chunk->GetData() + header.mStringTablePos});
     }
     size_t sum = 0;
     for (auto _ : state) {
         for (uint32_t h : t.Lookups) {
             for (const Table &table : tables) {
-                const LanguageStringRecord *r = std::lower_bound(
-                    table.First, table.Last, h, [](const LanguageStringRecord &a, uint32_t b) { return a.mHash < b; });
+                const LanguageStringRecord *r =
+                    std::lower_bound(table.First, table.Last, h,
+                                     [](const LanguageStringRecord &a, uint32_t b) { return a.mHash < b; });
                 if (r != table.Last && r->mHash == h) {
                     sum += reinterpret_cast<uintptr_t>(table.Strings + r->mStringOffset);
                     break;
@@ -112,7 +115,8 @@ void BM_LowerBound(benchmark::State &state) {
         }
         benchmark::DoNotOptimize(sum);
     }
-    state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(t.Lookups.size()));
+    state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) *
+                            static_cast<int64_t>(t.Lookups.size()));
 }
 BENCHMARK(BM_LowerBound);
 
@@ -122,8 +126,9 @@ struct PackedText {
     std::string Packed;
     bChunk *Histogram = nullptr;
     PackedText() {
-        const std::u16string words[] = {u"Гонка ", u"начинается ", u"через ", u"3 ", u"секунды. ", u"Lap 2/3 ",
-                                        u"ВПЕРЁД! ", u"Денежная ", u"награда: ", u"1,250 ", u"Игрок ", u"№1 "};
+        const std::u16string words[] = {u"Гонка ",    u"начинается ", u"через ",   u"3 ",
+                                        u"секунды. ", u"Lap 2/3 ",    u"ВПЕРЁД! ", u"Денежная ",
+                                        u"награда: ", u"1,250 ",      u"Игрок ",   u"№1 "};
         std::u16string text;
         for (int i = 0; text.size() < 40000; ++i)
             text += words[Mix(static_cast<uint32_t>(i)) % 12];
@@ -137,7 +142,8 @@ struct PackedText {
         Packed.resize(Packed.rfind(' ') + 1);
         ChunkWriter w;
         LanguageWriter::AddHistogramChunk(w, histogram);
-        Histogram = static_cast<bChunk *>(bMalloc(static_cast<int>(w.Bytes().size()), bMemoryAlignmentFlags(16)));
+        Histogram =
+            static_cast<bChunk *>(bMalloc(static_cast<int>(w.Bytes().size()), bMemoryAlignmentFlags(16)));
         std::memcpy(Histogram, w.Bytes().data(), w.Bytes().size());
         Out.resize(Packed.size() + 1);
     }
@@ -147,11 +153,13 @@ void BM_PackedToUCS2(benchmark::State &state) {
     static PackedText text;
     Localize::LoaderLanguageHistogram(text.Histogram);
     for (auto _ : state) {
-        Localize::PackedStringToWideString(text.Out.data(), static_cast<int>(text.Out.size()), text.Packed.c_str());
+        Localize::PackedStringToWideString(text.Out.data(), static_cast<int>(text.Out.size()),
+                                           text.Packed.c_str());
         benchmark::DoNotOptimize(text.Out.data());
     }
     Localize::UnloaderLanguageHistogram(text.Histogram);
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(text.Packed.size()));
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) *
+                            static_cast<int64_t>(text.Packed.size()));
 }
 BENCHMARK(BM_PackedToUCS2);
 
@@ -161,7 +169,8 @@ void BM_FormatStringExplicit(benchmark::State &state) {
     int i = 0;
     for (auto _ : state) {
         const Localize::FormatArgument args[] = {1234 + (i & 1023), 56789, "laps"};
-        benchmark::DoNotOptimize(Localize::FormatStringExplicit(out, sizeof(out), "{0:d} / {1:d} {2:s}", args, 3));
+        benchmark::DoNotOptimize(
+            Localize::FormatStringExplicit(out, sizeof(out), "{0:d} / {1:d} {2:s}", args, 3));
         ++i;
     }
     state.SetItemsProcessed(static_cast<int64_t>(state.iterations()));

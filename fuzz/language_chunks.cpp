@@ -32,8 +32,8 @@ void Check(bool ok) {
         std::abort();
 }
 
-const char *const kLabels[] = {"ID_COMMON_NUMBER", "ID_COMMON_CURRENCY", "ID_COMMON_DATE_FORMAT_EUROPE",
-                               "ID_COMMON_TIME_FORMAT", "DEBUG_UNLOCALIZED", "TEXT"};
+const char *const kLabels[] = {"ID_COMMON_NUMBER",      "ID_COMMON_CURRENCY", "ID_COMMON_DATE_FORMAT_EUROPE",
+                               "ID_COMMON_TIME_FORMAT", "DEBUG_UNLOCALIZED",  "TEXT"};
 
 void Exercise(const uint8_t *data, size_t size) {
     LocalizerManager &m = Localize::GetLocalizer();

@@ -1254,7 +1254,8 @@ TEST(Program, StartUpLoadsTheLanguagesTextsAndARaceSwapsInItsOwn) {
     const size_t frontend = Find(o, "\"LANGUAGES\\RUSSIAN_FRONTEND.BIN\": loaded table \"FRONTEND\"");
     EXPECT_LT(dropped, frontend);
     EXPECT_LT(Find(o, "GameFlow: GAMEFLOW_STATE_LOADING_FRONTEND"), frontend);
-    EXPECT_EQ(LinesNaming(o, "RUSSIAN_FRONTEND.BIN\": loaded table").size(), 1u) << "no front end before the race";
+    EXPECT_EQ(LinesNaming(o, "RUSSIAN_FRONTEND.BIN\": loaded table").size(), 1u)
+        << "no front end before the race";
     EXPECT_EQ(Find(o, "ERROR"), std::string::npos) << o;
 }
 
@@ -1267,8 +1268,9 @@ TEST(Program, ADamagedOrMissingLanguageFileIsReportedAndTheGameGoesOn) {
     Put32(global, text + 8, 0x00100000);
     ProgramRun r = RunProgram("--headless --frames 30 --disc '" + MakeDisc("language", damaged) + "'");
     EXPECT_EQ(r.Status, 0) << r.Output;
-    EXPECT_EQ(LinesNaming(r.Output, "\"LANGUAGES\\RUSSIAN_GLOBAL.BIN\": language table \"GLOBAL\" refused: its "
-                                    "1048576 records")
+    EXPECT_EQ(LinesNaming(r.Output,
+                          "\"LANGUAGES\\RUSSIAN_GLOBAL.BIN\": language table \"GLOBAL\" refused: its "
+                          "1048576 records")
                   .size(),
               1u)
         << r.Output;
