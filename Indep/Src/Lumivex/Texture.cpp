@@ -502,6 +502,13 @@ void TexturePack::UnAssignTextureData(int begin_pos, int num_bytes) {
 TexturePackHeader *InternalLoadTexturePackHeaderChunks(bChunk *chunk) {
     PackHeaderChunks c;
     FindPackHeaderChunks(chunk, c);
+    // The run-time fields first: an unload after a refusal must find no
+    // pack of the file's making to delete.
+    if (c.Header) {
+        c.Header->pTexturePack.Offset = 0;
+        c.Header->TextureIndexEntryTable.Offset = 0;
+        c.Header->TextureStreamEntryTable.Offset = 0;
+    }
     char problem[160];
     char name[29];
     if (const char *fault = CheckPackHeaderChunks(c, problem, sizeof(problem))) {
