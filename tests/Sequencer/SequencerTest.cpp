@@ -562,6 +562,26 @@ TEST_F(SequencerTest, TagsFiredFromProcessedRecordsCountToTheSameStimulus) {
     EXPECT_EQ(Count(capture.Get(), "EventSequencer: chain: "), 1u) << capture.Get();
 }
 
+// Lists of one small record each, fired from the records they post: the
+// queue keeps room for hundreds, so only the count of firings per stimulus
+// ends the chain.
+TEST_F(SequencerTest, FiringsOfSmallListsAreBoundedByTheirCount) {
+    SequencerWriter w;
+    TagEngine(w, "drip", {FireTag("t", 1)}, FireTag("t", 1));
+    Register(w);
+    PrintCapture capture;
+    ASSERT_NE(Create("drip", 0.0f), nullptr);
+    const int processed = EventSys::Flush(0);
+    EXPECT_EQ(EventTest::Used(0), 0u);
+    EXPECT_GE(processed, EventSequencer::kMaxFiringsPerStimulus - 1);
+    EXPECT_LE(processed, EventSequencer::kMaxFiringsPerStimulus + 1);
+    EXPECT_NE(
+        capture.Get().find("EventSequencer: drip: fired its share of event lists before the event queue "
+                           "drained; further firings dropped"),
+        std::string::npos)
+        << capture.Get();
+}
+
 // A list whose records alone would not fit is not fired at all.
 TEST_F(SequencerTest, AListTooBigForTheQueueIsNotFired) {
     const size_t record = EventSys::RoundEventSize(sizeof(EExampleEvent));
