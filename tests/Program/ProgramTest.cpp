@@ -370,6 +370,12 @@ TEST(Program, ARequiredStartupFileMissingShortOrDamagedStopsStartUp) {
              std::string text = "Outfile: \"NOSUCH.ARC\"\n";
              b.assign(text.begin(), text.end());
          }},
+        {"archive list names a file too long", LAYOUT, "JYX/NAMES.HOO", "JYX\\NAMES.HOO",
+         "Outfile 0 is too long: ",
+         [](std::vector<uint8_t> &b) {
+             std::string text = "Outfile: \"" + std::string(500, 'A') + "\"\n";
+             b.assign(text.begin(), text.end());
+         }},
         {"archive list includes itself", LAYOUT, "JYX/NAMES.HOO", "JYX\\NAMES.HOO",
          "Too many nested INCLUDESCRIPT",
          [](std::vector<uint8_t> &b) {
@@ -783,9 +789,8 @@ TEST(Program, ADynoRunReplaysFromItsLogWithTheSameFigures) {
     const std::string disc = BuildDir() + "/disc.iso";
     const std::string logs = MakeLogFolder("dyno-logs");
     ProgramRun capture =
-        RunProgram("--headless --frames 2000 --SkipFE 1 --SkipFEPlayerCar kestrel --Tweak_RunDyno 1" + kNoScreenEffects +
-                   " --capture '" +
-                   logs + "' --disc '" + disc + "'");
+        RunProgram("--headless --frames 2000 --SkipFE 1 --SkipFEPlayerCar kestrel --Tweak_RunDyno 1" +
+                   kNoScreenEffects + " --capture '" + logs + "' --disc '" + disc + "'");
     ASSERT_EQ(capture.Status, 0) << capture.Output;
     const std::vector<std::string> dyno = Lines(capture.Output, "Dyno: ");
     ASSERT_EQ(dyno.size(), 1u) << capture.Output;
@@ -934,6 +939,25 @@ TEST(Program, ACaptureThatWouldOverwriteTheReplayedLogIsRefusedBeforeAnythingIsW
     EXPECT_FALSE(ReadFile(fresh + "/ReplayRidero.jlg").empty());
 }
 
+// A capture folder that does not exist is made, with its parents; one that
+// cannot be made stops start-up with a message.
+TEST(Program, ACaptureFolderIsMadeWithItsParents) {
+    std::string root = MakeLogFolder("capture-made");
+    std::string nested = root + "/one/two";
+    ProgramRun r = RunProgram("--headless --frames 5 --capture '" + nested + "'");
+    EXPECT_EQ(r.Status, 0) << r.Output;
+    EXPECT_FALSE(ReadFile(nested + "/CaptureRidero.jlg").empty());
+    EXPECT_FALSE(ReadFile(nested + "/ReplayRidero.jlg").empty());
+    std::string file = root + "/plain";
+    std::string touch = "touch '" + file + "'";
+    ASSERT_EQ(std::system(touch.c_str()), 0);
+    ProgramRun bad = RunProgram("--headless --frames 5 --capture '" + file + "/below'");
+    EXPECT_EQ(bad.Status, 1) << bad.Output;
+    std::vector<std::string> errors = Lines(bad.Output, "torqueway: ERROR: ");
+    ASSERT_EQ(errors.size(), 1u) << bad.Output;
+    EXPECT_NE(errors[0].find("the folder cannot be made"), std::string::npos) << errors[0];
+}
+
 namespace {
 
 // Starts the program with its output going to a file, sends `signo` once it
@@ -1019,9 +1043,8 @@ TEST(Program, TheSampleDiscsRenderDataReachesItsLoaders) {
 TEST(Program, TheDirectRaceLoadsInStagesWithThePlayersCarAndItsReplayMatches) {
     const std::string disc = BuildDir() + "/disc.iso";
     const std::string logs = MakeLogFolder("vehicle-logs");
-    ProgramRun capture =
-        RunProgram("--headless --frames 600 --SkipFE 1 --SkipFEPlayerCar vantor" + kNoScreenEffects + " --capture '" + logs +
-                   "' --disc '" + disc + "'");
+    ProgramRun capture = RunProgram("--headless --frames 600 --SkipFE 1 --SkipFEPlayerCar vantor" +
+                                    kNoScreenEffects + " --capture '" + logs + "' --disc '" + disc + "'");
     ASSERT_EQ(capture.Status, 0) << capture.Output;
     // The track loads, then the race's stages in order, then the simulation
     // runs; the car stands on the track's ground.
@@ -1139,7 +1162,8 @@ TEST(Program, TheDynoSwitchPrintsThePlayerCarsFiguresTheSameEveryRun) {
     const std::string disc = BuildDir() + "/disc.iso";
     for (const std::string car : {"vantor", "kestrel"}) {
         const std::string args = "--headless --SkipFE 1 --SkipFEPlayerCar " + car +
-                                 " --Tweak_RunDyno 1 --frames 2400" + kNoScreenEffects + " --disc '" + disc + "'";
+                                 " --Tweak_RunDyno 1 --frames 2400" + kNoScreenEffects + " --disc '" + disc +
+                                 "'";
         ProgramRun first = RunProgram(args), second = RunProgram(args);
         ASSERT_EQ(first.Status, 0) << first.Output;
         const std::vector<std::vector<float>> lines = DynoLines(first.Output);
