@@ -696,6 +696,23 @@ TEST_F(SequencerTest, DamagedImagesAreRefusedWithAMessage) {
     EXPECT_NE(capture.Get().find("run past the image"), std::string::npos) << capture.Get();
 }
 
+// A plain record under the tag of engine 0 is no engine: its words are
+// never taken for a resolved name (which points outside the image, where the
+// sanitizer build reports the read).
+TEST_F(SequencerTest, APlainRecordUnderAnEnginesTagIsNoEngine) {
+    SequencerWriter w;
+    w.AddRaw(0x65450000, Words({0xFFFFFFF0u, 0, 0}), false);
+    TimedEngine(w, "real", -1.0f, kActionFlag_State, {});
+    const std::vector<uint8_t> bytes = w.Bytes();
+    ArenaImage image(bytes);
+    PrintCapture capture;
+    const bool registered = EventSequencer::RegisterEngines(image.Data(), image.Size());
+    // Unresolved, its name word would read as the empty name.
+    EXPECT_EQ(Create("", 0.0f), nullptr);
+    if (registered)
+        EventSequencer::UnregisterEngines(image.Data(), image.Size());
+}
+
 TEST_F(SequencerTest, AnImageIsRegisteredOnce) {
     SequencerWriter w;
     TimedEngine(w, "once", -1.0f, kActionFlag_State, {});
