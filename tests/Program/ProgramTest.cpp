@@ -372,6 +372,12 @@ TEST(Program, ARequiredStartupFileMissingShortOrDamagedStopsStartUp) {
              std::string text = "Outfile: \"NOSUCH.ARC\"\n";
              b.assign(text.begin(), text.end());
          }},
+        {"archive list names a file too long", LAYOUT, "JYX/NAMES.HOO", "JYX\\NAMES.HOO",
+         "Outfile 0 is too long: ",
+         [](std::vector<uint8_t> &b) {
+             std::string text = "Outfile: \"" + std::string(500, 'A') + "\"\n";
+             b.assign(text.begin(), text.end());
+         }},
         {"archive list includes itself", LAYOUT, "JYX/NAMES.HOO", "JYX\\NAMES.HOO",
          "Too many nested INCLUDESCRIPT",
          [](std::vector<uint8_t> &b) {
@@ -933,6 +939,25 @@ TEST(Program, ACaptureThatWouldOverwriteTheReplayedLogIsRefusedBeforeAnythingIsW
         << both.Output;
     EXPECT_EQ(ReadFile(logs + "/ReplayRidero.jlg"), log);
     EXPECT_FALSE(ReadFile(fresh + "/ReplayRidero.jlg").empty());
+}
+
+// A capture folder that does not exist is made, with its parents; one that
+// cannot be made stops start-up with a message.
+TEST(Program, ACaptureFolderIsMadeWithItsParents) {
+    std::string root = MakeLogFolder("capture-made");
+    std::string nested = root + "/one/two";
+    ProgramRun r = RunProgram("--headless --frames 5 --capture '" + nested + "'");
+    EXPECT_EQ(r.Status, 0) << r.Output;
+    EXPECT_FALSE(ReadFile(nested + "/CaptureRidero.jlg").empty());
+    EXPECT_FALSE(ReadFile(nested + "/ReplayRidero.jlg").empty());
+    std::string file = root + "/plain";
+    std::string touch = "touch '" + file + "'";
+    ASSERT_EQ(std::system(touch.c_str()), 0);
+    ProgramRun bad = RunProgram("--headless --frames 5 --capture '" + file + "/below'");
+    EXPECT_EQ(bad.Status, 1) << bad.Output;
+    std::vector<std::string> errors = Lines(bad.Output, "torqueway: ERROR: ");
+    ASSERT_EQ(errors.size(), 1u) << bad.Output;
+    EXPECT_NE(errors[0].find("the folder cannot be made"), std::string::npos) << errors[0];
 }
 
 namespace {
