@@ -49,6 +49,7 @@
 #include "QivXSound/SndControlState.hpp"
 #include "World/WorldProps.hpp"
 #include "Support/MessageCatch.hpp"
+#include "Support/LanguageSupport.hpp"
 
 namespace {
 
@@ -361,8 +362,6 @@ TEST_F(FlowEvents, MarketingScreenIsQueuedOnce) {
     EXPECT_EQ(feng.mPushed.size(), 1u);
 }
 
-const Localize::LabelText kZone[] = {{0xE4EFFECD, "entering %s of %s %n%x"}};
-
 struct Flasher : IGenericMessage {
     Flasher(UCOM::Object *o, Log &log) : IGenericMessage(o), mLog(log) {}
     void RequestGenericMessage(const char *text, unsigned int icon, unsigned int script, int, int,
@@ -375,7 +374,7 @@ struct Flasher : IGenericMessage {
 };
 
 TEST_F(FlowEvents, CareerZoneFlasherByHeatLevel) {
-    Localize::SetStringTable(kZone, 1);
+    TestSupport::LanguageTable texts({{0xE4EFFECD, "entering %s of %s %n%x"}});
     PlayerEntity me(mLog, true, 0);
     Display display(mLog);
     Flasher flasher(&display, mLog);
@@ -397,7 +396,6 @@ TEST_F(FlowEvents, CareerZoneFlasherByHeatLevel) {
                                "|" + std::to_string(c.script) + "|1")
             << c.heat;
     }
-    Localize::SetStringTable(nullptr, 0);
 }
 
 } // namespace

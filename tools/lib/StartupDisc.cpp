@@ -3,17 +3,19 @@
 #include "tools/lib/ChunkWriter.hpp"
 #include "tools/lib/DiscArchiveWriter.hpp"
 #include "tools/lib/IsoImage.hpp"
+#include "tools/lib/LanguageWriter.hpp"
+#include "tools/lib/StreamingPackWriter.hpp"
 #include "tools/lib/LZWriter.hpp"
 #include "tools/lib/VaultPackWriter.hpp"
 
 #include <cstdio>
 #include <cstring>
+#include <map>
 #include <sys/stat.h>
 
 namespace StartupDisc {
 
 namespace {
-
 void Put32(std::vector<uint8_t> &v, size_t at, uint32_t x) {
     for (int i = 0; i < 4; ++i)
         v[at + static_cast<size_t>(i)] = static_cast<uint8_t>(x >> (8 * i));
@@ -134,6 +136,38 @@ std::vector<uint8_t> DatabasePack() {
 }
 
 namespace {
+// Each language's files with the formats and a tag text per file
+// (LABEL_TAG), and the font pack, with no fonts yet.
+void AddLanguageFiles(Files &f) {
+    std::map<std::string, std::string> sources;
+    for (const char *language : {"ENGLISH", "RUSSIAN"}) {
+        const std::string name = language;
+        sources[name + "_GLOBAL"] = "DEBUG_UNLOCALIZED = " + name +
+                                    "_GLOBAL-DEFAULT\n"
+                                    "LABEL_TAG = " +
+                                    name +
+                                    "_GLOBAL-1\n"
+                                    "ID_COMMON_NUMBER = XXX,XXX.XX\n"
+                                    "ID_COMMON_CURRENCY = $XXX,XXX.XX\n"
+                                    "ID_COMMON_DATE_FORMAT_EUROPE = dd/MM/yyyy\n"
+                                    "ID_COMMON_TIME_FORMAT = hh:mm:ss.ff\n";
+        sources[name + "_FRONTEND"] = "LABEL_TAG_FRONTEND = " + name + "_FRONTEND-1\n";
+        sources[name + "_INGAME"] = "LABEL_TAG_INGAME = " + name + "_INGAME-1\n";
+    }
+    std::map<std::string, std::vector<uint8_t>> languages;
+    std::string error;
+    if (!LanguageWriter::MakeLanguageFiles(sources, languages, error))
+        std::fprintf(stderr, "StartupDisc: the language files cannot be written: %s\n", error.c_str());
+    for (auto &[name, bytes] : languages)
+        f[name] = std::move(bytes);
+    TexturePackSource fonts;
+    fonts.Name = "LANGUAGETEXTURES";
+    fonts.Filename = "LANGUAGES\\LANGUAGETEXTURES.BIN";
+    std::vector<uint8_t> pack;
+    if (!WriteStreamingTexturePack(fonts, {}, pack, nullptr, &error))
+        std::fprintf(stderr, "StartupDisc: the font pack cannot be written: %s\n", error.c_str());
+    f["LANGUAGES/LANGUAGETEXTURES.BIN"] = pack;
+}
 
 bool InJyxFolder(const std::string &name) {
     return name.size() > 4 && (name[0] == 'J' || name[0] == 'j') && (name[1] == 'Y' || name[1] == 'y') &&
@@ -170,6 +204,7 @@ Files MakeFiles() {
     f["TRACKS/L6R_A.BUN"] = TaggedBundle({"L6R_A-1", "L6R_A-2", "L6R_A-3"});
     f["GLOBAL/ATTRIBUTES.BIN"] = DatabasePack();
     AddGameplayPack(f);
+    AddLanguageFiles(f);
     const std::string version = "// What this disc was built from.\n"
                                 "ChangelistNumber: 1\n"
                                 "Machine: \"mkdisc\"\n"

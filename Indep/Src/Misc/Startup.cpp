@@ -466,7 +466,8 @@ void InitializeEverything(int argc, char **argv) {
     LoadUniqueBootTextures();
     Step("loading monitor");
     LoadingMonitor::Initialize();
-    Localize::SetCurrentLanguage(static_cast<Localize::eLanguages>(PS2_GetOSLanguage()));
+    Step("localisation");
+    Localize::InitLocalization();
     // A quarter of the game's frame memory, for the boot screens only.
     eAllocateFrameMallocBuffers(eGetDesiredFrameMallocBufferSize(false) / 4, 64);
     BootLoadingScreen(0, "First");
