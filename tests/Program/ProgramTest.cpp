@@ -452,7 +452,11 @@ TEST(Program, ADamagedGameplayPackStopsStartUpNamingIt) {
     const uint32_t kEntry0 = 16;
     const std::vector<Case> cases = {
         {"pack missing", "missing", nullptr, false},
-        {"pack cut short", "unpacks to", [](std::vector<uint8_t> &b) { b.resize(b.size() - 16); }, false},
+        {"pack cut short", "unpacks to",
+         [](std::vector<uint8_t> &b) {
+             b.erase(b.end() - std::min<std::ptrdiff_t>(16, std::ssize(b)), b.end());
+         },
+         false},
         {"compressed copy cut short", "damaged", nullptr, false},
         {"an entry out of range", "entry 0: vault image lies outside the pack",
          [](std::vector<uint8_t> &b) { Put32(b, kEntry0 + 16, static_cast<uint32_t>(b.size())); }, true},

@@ -35,7 +35,7 @@ bool CollectionExists(uint32_t key) {
 }
 
 bool BoolAttribute(const GRuntimeInstance *object, const char *name) {
-    return object->Get(Attrib::StringToKey(name)).Get<bool>(0);
+    return object->GetFlag(Attrib::StringToKey(name));
 }
 
 IVehicle *FirstLocalPlayerVehicle() {
@@ -439,7 +439,7 @@ void GManager::StartWorldActivities(bool freeRoam) {
         GActivity *a = it.GetInstance();
         const bool restart = std::find(mRestartActivityKeys.begin(), mRestartActivityKeys.end(),
                                        a->GetCollectionKey()) != mRestartActivityKeys.end();
-        const bool autoStart = a->Get(GameplayKeys::kAutoStart).Get<bool>(0) &&
+        const bool autoStart = a->GetFlag(GameplayKeys::kAutoStart) &&
                                !(BoolAttribute(a, "FreeRoamOnly") && !freeRoam) &&
                                !BoolAttribute(a, "DebugActivity");
         if (autoStart || restart)

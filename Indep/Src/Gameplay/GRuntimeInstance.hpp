@@ -78,6 +78,9 @@ public:
     }
     uint32_t GetConnectionCapacity() const { return mConnectionCapacity; }
 
+    // A flag attribute read as its byte: vault data may hold any value there,
+    // which is no valid bool.
+    bool GetFlag(uint32_t key) const { return Get(key).Get<uint8_t>(0) != 0; }
     bool IsDerivedFromTemplate(uint32_t key) const;
     // Markers and triggers have a place; false (and the output untouched) for the rest.
     bool GetPosition(UMath::Vector3 &position) const;

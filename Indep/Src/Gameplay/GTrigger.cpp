@@ -51,7 +51,7 @@ void GTrigger::NotifySimableTrigger(ISimable *simable, int stimulus) {
     const GCollectionKey self(this);
     if (stimulus == kStimulus_Exit) {
         MarkAsOutside(simable);
-        if (Get(kFireOnExitKey).Get<bool>(0))
+        if (GetFlag(kFireOnExitKey))
             MTriggerExit(self, simable->GetInstanceHandle()).Post(port);
     } else if (stimulus == kStimulus_Enter) {
         if (!IsInside(simable)) {

@@ -93,7 +93,7 @@ void GManagerBase::Update(float dT) {
 
 void GManagerBase::StartActivities() {
     for (GObjectIterator<GActivity> it; it.IsValid(); it.Advance())
-        if (it.GetInstance()->Get(GameplayKeys::kAutoStart).Get<bool>(0))
+        if (it.GetInstance()->GetFlag(GameplayKeys::kAutoStart))
             it.GetInstance()->Run();
 }
 

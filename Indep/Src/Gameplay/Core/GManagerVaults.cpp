@@ -146,7 +146,7 @@ void GManagerBase::CalculateVaultStorage() {
         for (uint32_t k = mGameplayClass->GetFirstCollection(); k; k = mGameplayClass->GetNextCollection(k)) {
             const Attrib::Collection *c = mGameplayClass->GetCollection(k);
             const Attrib::Gen::gameplay g(c);
-            if (!c || g.Template())
+            if (!c || GObjectBlock::IsTemplate(c))
                 continue;
             const uint32_t stride = BindingStride(g.Get(GameplayKeys::kTemplateBinding).Get<uint8_t>(0));
             GVault *v = stride ? GetVaultOf(c) : nullptr;
