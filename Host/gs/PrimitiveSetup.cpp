@@ -3,6 +3,7 @@
 // drawing context that PRIM (or PRMODE) selects.
 
 #include "Host/gs/GsState.hpp"
+#include "Host/gs/Undrawn.hpp"
 #include "Host/gs/MipSpans.hpp"
 #include "Host/gs/Rasterizer.hpp"
 #include "Host/gs/Wide.hpp"
@@ -356,7 +357,9 @@ template <class SetupOf>
     }
     if (++s.QueueCount < needed)
         return;
-    if (draw) {
+    if (draw && !gDrawPixels) {
+        LeaveUndrawn(s, Bits(s.PrModeCont ? s.Prim : s.PrMode, 9, 1));
+    } else if (draw) {
         const DrawSetup &d = setup();
         switch (type) {
         case PRIM_TRIANGLE:
@@ -779,7 +782,8 @@ template <bool kWide>
         r.Rgbaq = PackedRgba(w) | uint64_t(q) << 32;
         std::memcpy(w, at + 32, 16);
     };
-    if ((r.Type == PRIM_TRISTRIP || r.Type == PRIM_TRIFAN) && s.QueueCount < 3) {
+    // Without pixels a vertex costs its place in the queue alone.
+    if (gDrawPixels && (r.Type == PRIM_TRISTRIP || r.Type == PRIM_TRIFAN) && s.QueueCount < 3) {
         // Strips, the most of what comes this way, and fans (the clipped
         // triangles): the queue as QueueVertex leaves it, its count and
         // order kept here until the last loop. A strip from its first vertex
@@ -903,7 +907,8 @@ void AddStripVertices(GsState &s, const uint8_t *data, size_t loops) {
 }
 
 size_t AddSpriteListVertices(GsState &s, const uint8_t *data, size_t sprites) {
-    if (sprites == 0 || Bits(s.Prim, 0, 3) != PRIM_SPRITE || s.QueueCount != 0)
+    // Without pixels the writes one by one cost less than the set-up.
+    if (sprites == 0 || Bits(s.Prim, 0, 3) != PRIM_SPRITE || s.QueueCount != 0 || !gDrawPixels)
         return 0;
     // Vertex data changes nothing a set-up reads: one look-up for the list.
     const DrawSetup &d = CurrentSetup(s);

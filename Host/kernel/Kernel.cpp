@@ -742,6 +742,21 @@ bool KernelIntcPending(int cause) {
     return ((gKernel.intcPending | gKernel.intcInService) >> cause & 1u) != 0;
 }
 
+bool KernelWaitIntcTaken(int cause, int timeoutMs) {
+    if (cause < 0 || cause >= 32)
+        return true;
+    KernelLock lock;
+    const int64_t until = HostNow() + int64_t(timeoutMs) * 1000000;
+    // The handlers' end broadcasts `changed`.
+    while ((gKernel.intcPending | gKernel.intcInService) >> cause & 1u) {
+        if (tInInterrupt || HostNow() >= until)
+            return false;
+        timespec ts = ToTimespec(until);
+        pthread_cond_timedwait(&gKernel.changed, &gKernel.lock, &ts);
+    }
+    return true;
+}
+
 int KernelDisableInterrupts() {
     EnsureKernel();
     if (tInterruptsMasked)

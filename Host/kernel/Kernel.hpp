@@ -75,6 +75,10 @@ int KernelDisableIntc(int cause);
 // on the interrupt thread (at once when enabled, else when next enabled).
 int KernelRaiseIntc(int cause);
 bool KernelIntcPending(int cause);
+// Waits until the cause's handlers have run (at once when it is not
+// pending); false when `timeoutMs` passed first, or when called from a
+// handler, which the interrupt thread cannot wait for.
+bool KernelWaitIntcTaken(int cause, int timeoutMs);
 int KernelDisableInterrupts();
 void KernelEnableInterrupts();
 bool KernelInInterrupt();

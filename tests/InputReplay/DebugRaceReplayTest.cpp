@@ -82,7 +82,8 @@ constexpr int kBrakeFrames = 300;    // 5 s
         _exit(15);
     // The program's own name, as the program prints it.
     std::string program = BuildDir() + "/torqueway";
-    StartGame(program.data());
+    char *args[1] = {program.data()};
+    StartGame(1, args);
     const float fieldMs = GetVideoMode() == MODE_PAL ? 20.0f : 1000.0f / 60.0f;
     auto pass = [&] { RunMainLoop(1, fieldMs, false); };
     for (int i = 0; i < 60 * 60 && TheGameFlowManager.GetState() != GAMEFLOW_STATE_RACING; ++i)

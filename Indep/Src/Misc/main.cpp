@@ -6,6 +6,7 @@
 #include "Host/display/Display.hpp"
 #include "Host/display/FrameCapture.hpp"
 #include "Host/display/Window.hpp"
+#include "Host/gs/Gs.hpp"
 #include "Generated/Messages/MDynoResults.hpp"
 #include "Host/kernel/Kernel.hpp"
 #include "Interfaces/Simables/IVehicle.hpp"
@@ -28,6 +29,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <cxxabi.h>
+#include <filesystem>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -58,12 +60,15 @@ void PrintHelp() {
                 "                     in progress finishes first, and a race is unloaded back to\n"
                 "                     the front end, except in a run that captures or replays\n"
                 "  --capture DIR      record the run into DIR/CaptureRidero.jlg, copied to\n"
-                "                     DIR/ReplayRidero.jlg when the run ends\n"
+                "                     DIR/ReplayRidero.jlg when the run ends (DIR and its\n"
+                "                     parents are made when missing)\n"
                 "  --replay DIR       replay DIR/ReplayRidero.jlg: the run ends when the log ends\n"
                 "                     and says whether every frame's checksums matched\n"
                 "  --capture-frames DIR\n"
                 "                     write every frame the main loop shows (at most N with\n"
                 "                     --frames N) as DIR/frame-00001.png, frame-00002.png, ...\n"
+                "                     (DIR and its parents are made when missing); a headless run\n"
+                "                     without it draws no pixels, as nobody sees them\n"
                 "  --log-chunks       print every chunk handed to a loader or unloader\n"
                 "  --log-events       print every event the event queues run, with its fields\n"
                 "  --list-registrations\n"
@@ -98,6 +103,8 @@ void PrintHelp() {
             std::snprintf(value, sizeof(value), "%d", *static_cast<int *>(switches[i].Value));
         std::printf("  --%-24s %s (%g to %g, default %s)\n", switches[i].Name, switches[i].Meaning,
                     switches[i].Min, switches[i].Max, value);
+        if (const ConfigSwitchLimit *limit = GetConfigSwitchLimit(switches[i].Name))
+            std::printf("  %-26s not yet above %g: %s\n", "", limit->Above, limit->Missing);
     }
 }
 
@@ -253,6 +260,11 @@ void StartInputRecording(const Options &o) {
         if (o.ReplayDir && Ridero::CaptureWouldOverwriteReplay(o.CaptureDir))
             PlatformAbort("--capture \"%s\" would write over the log being replayed, \"%s\"", o.CaptureDir,
                           Ridero::GetReplayFilename());
+        std::error_code error;
+        std::filesystem::create_directories(o.CaptureDir, error);
+        if (error)
+            PlatformAbort("--capture \"%s\": the folder cannot be made: %s", o.CaptureDir,
+                          error.message().c_str());
         if (!Ridero::StartCapturing(o.CaptureDir))
             PlatformAbort("capture log \"%s\" %s", Ridero::GetCaptureFilename(), Ridero::GetProblem());
     }
@@ -292,7 +304,7 @@ int main(int argc, char **argv) {
         }
     }
     InsertDisc(o);
-    StartGame(argv[0]);
+    StartGame(argc, argv);
     if (Host::Display::IsHeadless())
         Zodeze::Handler::StaticHandler<MDynoResults>(&PrintDynoResults)._AddToPort("yo");
     float fieldMs = GetVideoMode() == MODE_PAL ? 20.0f : 1000.0f / 60.0f;
@@ -308,6 +320,11 @@ int main(int argc, char **argv) {
     }
     if (o.FramesDir && !Host::Display::StartCapture(o.FramesDir, frames))
         PlatformAbort("the frame directory \"%s\" cannot be used", o.FramesDir);
+    // Nobody sees a headless run's frames unless they are written.
+    if (Host::Display::IsHeadless() && !o.FramesDir) {
+        Host::Gs::SetDrawPixels(false);
+        bPrintf("Display: headless without --capture-frames: the GS draws no pixels\n");
+    }
     const bool recording = Ridero::IsCapturing() || Ridero::IsReplaying();
     MainLoopEnd end = RunMainLoop(frames, Host::Display::IsHeadless() ? fieldMs : 0.0f, !recording);
     int status = 0;
