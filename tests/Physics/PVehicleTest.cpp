@@ -20,6 +20,8 @@
 #include "Physics/PerformanceTables.hpp"
 #include "Support/WorldSupport.hpp"
 #include "Physics/VehicleSystem.hpp"
+#include "World/RideInfo.hpp"
+#include "World/VehicleCustomizations.hpp"
 
 namespace {
 
@@ -257,6 +259,34 @@ TEST_F(Vehicle, ACarBuiltWithAPerformanceTargetIsMatchedAndRated) {
     EXPECT_EQ(attributes.vehicle(0).GetCollectionKey(), Attrib::StringToKey("vantor")) << "stored data stays";
     ThePerformanceRangeMap.clear();
     global_GroupDefinitionPerMode.clear();
+}
+
+// The default preset ride is a stored text: the car is built as that ride,
+// with its blueprint, whether or not the race hands it a ride of its own.
+TEST_F(Vehicle, ACarNamingADefaultPresetRideIsBuiltAsThatRide) {
+    const Attrib::Gen::pvehicle attributes(Attrib::StringToKey("preset"));
+    ASSERT_NE(attributes.DefaultPresetRide(), nullptr);
+    EXPECT_STREQ(attributes.DefaultPresetRide(), "vantor_street");
+    PVehicle *car = Make("preset", DRIVER_HUMAN);
+    ASSERT_NE(car, nullptr);
+    ASSERT_NE(car->GetCustomizations(), nullptr);
+    EXPECT_EQ(car->GetCustomizations()->bluePrintType, BLUEPRINT_DRAG) << "the preset's blueprint";
+    car->Kill();
+    Ticks(1);
+    RideInfo ride;
+    ride.SetBluePrintType(BLUEPRINT_DRIFT);
+    mForward = UMath::Vector3(0, 0, 1);
+    mAt = UMath::Vector3(0, 0, 0);
+    VehicleParams params(nullptr, DRIVER_HUMAN, attributes, mForward, mAt, 0, &ride);
+    car = static_cast<PVehicle *>(PVehicle::Construct(params));
+    ASSERT_NE(car, nullptr);
+    EXPECT_EQ(car->GetCustomizations()->bluePrintType, BLUEPRINT_DRAG) << "the preset comes first";
+    // A car without one takes the ride it is handed.
+    PVehicle *plain = static_cast<PVehicle *>(PVehicle::Construct(
+        VehicleParams(nullptr, DRIVER_RACER, Attrib::Gen::pvehicle(Attrib::StringToKey("bare")), mForward,
+                      UMath::Vector3(5, 0, 0), 0, &ride)));
+    ASSERT_NE(plain, nullptr);
+    EXPECT_EQ(plain->GetCustomizations()->bluePrintType, BLUEPRINT_DRIFT);
 }
 
 TEST_F(Vehicle, APhysicsOnlyCarHasNoPresentationAndCostsNothing) {
