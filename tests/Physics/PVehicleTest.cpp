@@ -648,12 +648,21 @@ TEST_F(Vehicle, ACarAtSpeedTravelsAndIsGoneTheTickAfterItsKill) {
     EXPECT_EQ(ListsOf(v),
               (std::vector<int>{VEHICLE_ALL, VEHICLE_PLAYERS, VEHICLE_RACERS, VEHICLE_ACTIVERACERS}));
     EXPECT_TRUE(AITarget::IsRegistered(v));
-    v->SetSpeed(10.0f);
+    const float speed = 10.0f;
+    v->SetSpeed(speed);
     const UMath::Vector3 start = v->GetPosition();
     const unsigned int sum0 = VehicleChecksum();
-    Ticks(60);
-    EXPECT_NEAR(v->GetPosition().z - start.z, 10.0f, 1e-3f);
-    EXPECT_NEAR(v->GetSpeed(), 10.0f, 1e-4f);
+    const int ticks = 60;
+    Ticks(ticks);
+    // Nothing acts along the road: each tick adds speed x step to the
+    // position in single precision, to the bit.
+    float z = start.z;
+    for (int i = 0; i < ticks; ++i)
+        z = z + speed * Sim::kTickDuration;
+    EXPECT_EQ(v->GetPosition().z, z);
+    EXPECT_EQ(v->GetPosition().z - start.z, z - start.z);
+    EXPECT_NEAR(v->GetPosition().z - start.z, 10.0f, 1e-5f) << "a second at 10 m/s";
+    EXPECT_EQ(v->GetSpeed(), speed);
     EXPECT_NE(VehicleChecksum(), sum0);
     const HSIMABLE handle = v->GetInstanceHandle();
     ISimable *simable = v;
