@@ -1073,9 +1073,10 @@ TEST(Program, APlayerCarThatNamesNothingIsNamedAndTheRaceRunsWithout) {
     EXPECT_NE(Find(r.Output, "GameFlow: GAMEFLOW_STATE_RACING"), std::string::npos) << r.Output;
 }
 
+// The kestrel names a default preset ride of its own, which it is built as.
 TEST(Program, APresetRideOrACarBodyOfTheSampleDiscGivesThePlayerACar) {
     const std::string disc = BuildDir() + "/disc.iso";
-    for (const std::string name : {"vantor_drift", "vantor_grip_highend"}) {
+    for (const std::string name : {"vantor_drift", "vantor_grip_highend", "kestrel"}) {
         ProgramRun r = RunProgram("--headless --frames 100 --SkipFE 1 --SkipFEPlayerCar " + name +
                                   " --disc '" + disc + "'");
         ASSERT_EQ(r.Status, 0) << r.Output;
@@ -1165,6 +1166,21 @@ TEST(Program, TheDynoSwitchPrintsThePlayerCarsFiguresTheSameEveryRun) {
         EXPECT_LE(f[1], 1.15f * sixty) << car << ": 0-60 mph against carperf's " << sixty;
         EXPECT_GE(f[1], 0.85f * sixty) << car << ": 0-60 mph against carperf's " << sixty;
     }
+}
+
+// Matched to the level of its stock body (the car as stored), the coupe is a
+// run-time copy of itself: the dynamometer gives it the stored car's figures.
+TEST(Program, TheDynoOfACarMatchedToItsStockLevelGivesTheStoredCarsFigures) {
+    const std::string disc = BuildDir() + "/disc.iso";
+    const std::string args = "--headless --SkipFE 1 --SkipFEPlayerCar vantor --Tweak_RunDyno 1 --frames 2400" +
+                             std::string(kNoScreenEffects) + " --disc '" + disc + "'";
+    ProgramRun stored = RunProgram(args), matched = RunProgram(args + " --SkipFEPlayerPerformance 0");
+    ASSERT_EQ(stored.Status, 0) << stored.Output;
+    ASSERT_EQ(matched.Status, 0) << matched.Output;
+    const std::vector<std::vector<float>> own = DynoLines(stored.Output);
+    ASSERT_FALSE(own.empty()) << stored.Output;
+    EXPECT_GT(own[0][0], 100.0f) << "the stored car's top speed";
+    EXPECT_EQ(DynoLines(matched.Output), own);
 }
 
 TEST(Program, TextSwitchesRefuseNamesTooLongForThem) {
