@@ -640,6 +640,14 @@ TEST(Program, TheEventPrintNamesEachEventRunWithItsFields) {
     EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [](const std::string &l) {
         return l.rfind("ECameraUpdate fRealTimeDelta=", 0) == 0;
     })) << r.Output;
+    // Every field with its value: "name=value" after the event's name.
+    for (const std::string &l : lines) {
+        std::istringstream words(l);
+        std::string name, field;
+        words >> name;
+        while (words >> field)
+            EXPECT_NE(field.find('='), std::string::npos) << l;
+    }
     ProgramRun quiet = RunProgram("--headless --SkipFE 1 --frames 60");
     EXPECT_TRUE(Lines(quiet.Output, "Event: ").empty());
 }
