@@ -3,8 +3,6 @@
 #include <cstdarg>
 #include <cstdio>
 
-#include "Nokra/bPtr32.hpp"
-
 namespace EventSys {
 
 FieldText::FieldText(char *out, size_t size) : mOut(out), mSize(size), mUsed(0) {
@@ -51,6 +49,10 @@ void FieldText::Text(const char *name, const char *value) {
 }
 
 void FieldText::Floats(const char *name, const float *values, int count) {
+    if (!values) {
+        Put("%s%s=null", mUsed ? " " : "", name);
+        return;
+    }
     Put("%s%s=(", mUsed ? " " : "", name);
     for (int i = 0; i < count; ++i)
         Put("%s%g", i ? "," : "", static_cast<double>(values[i]));
@@ -58,12 +60,7 @@ void FieldText::Floats(const char *name, const float *values, int count) {
 }
 
 void FieldText::Pointer(const char *name, const void *value) {
-    if (!value)
-        Put("%s%s=null", mUsed ? " " : "", name);
-    else if (const uint32_t offset = bArenaOffset(value))
-        Put("%s%s=@0x%08X", mUsed ? " " : "", name, static_cast<unsigned int>(offset));
-    else
-        Put("%s%s=%p", mUsed ? " " : "", name, value);
+    Put("%s%s=%s", mUsed ? " " : "", name, value ? "set" : "null");
 }
 
 } // namespace EventSys

@@ -19,9 +19,10 @@ public:
     void Float(const char *name, float value);
     // Quoted; a null text is "null".
     void Text(const char *name, const char *value);
-    // (x,y,z) or (x,y,z,w).
+    // (x,y,z) or (x,y,z,w); "null" without values.
     void Floats(const char *name, const float *values, int count);
-    // Its arena offset ("@0x..."), "null", or the address outside the arena.
+    // "null" or "set": an address differs from run to run (a replay prints
+    // the capture's lines), and what it points at may be gone by the print.
     void Pointer(const char *name, const void *value);
 
 private:

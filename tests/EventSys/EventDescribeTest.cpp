@@ -3,7 +3,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <cstring>
 #include <sstream>
 #include <string>
@@ -17,8 +16,6 @@
 #include "generated/Events/EFireEventTag.hpp"
 #include "generated/Events/ESimTick.hpp"
 #include "generated/Events/EVehicleReset.hpp"
-#include "Nokra/bMemory.hpp"
-#include "Nokra/bPtr32.hpp"
 #include "eventsys/EventData.hpp"
 #include "eventsys/EventFieldText.hpp"
 
@@ -71,14 +68,11 @@ TEST_F(EventDescribe, VectorsHandlesKeysTextsAndFramesShowTheirValues) {
     }
 }
 
-TEST_F(EventDescribe, APointerIntoTheArenaShowsItsOffset) {
-    void *p = bMalloc(16, 0);
-    if (!p || !bArenaContains(p))
-        GTEST_SKIP() << "no arena memory in this build";
-    char want[48];
-    std::snprintf(want, sizeof(want), "fRaceActivity=@0x%08X", bArenaOffset(p));
-    EXPECT_EQ(Describe(*EExitEngagableTrigger::Create(p)), want);
-    bFree(p);
+// An address differs between a capture and its replay: a pointer shows
+// whether it is set.
+TEST_F(EventDescribe, APointerShowsWhetherItIsSet) {
+    int somewhere = 0;
+    EXPECT_EQ(Describe(*EExitEngagableTrigger::Create(&somewhere)), "fRaceActivity=set");
 }
 
 TEST_F(EventDescribe, RecordFieldsShowTheirMembers) {

@@ -349,7 +349,8 @@ TEST_F(DynoBench, AMatchedCarGivesTheFiguresOfItsAttributesInTheCarItself) {
         DynoRig rig(kNoBlueprint, *cars[c]);
         Run(rig, 90.0f);
         ASSERT_EQ(gResults.size(), 1u) << c;
-        std::memcpy(figures[c], reinterpret_cast<const unsigned char *>(&gResults[0]) + 16, sizeof(figures[c]));
+        std::memcpy(figures[c], reinterpret_cast<const unsigned char *>(&gResults[0]) + 16,
+                    sizeof(figures[c]));
     }
     for (int f = 0; f < 9; ++f)
         EXPECT_EQ(figures[1][f], figures[0][f]) << f;

@@ -791,9 +791,8 @@ TEST(Program, ADynoRunReplaysFromItsLogWithTheSameFigures) {
     const std::string disc = BuildDir() + "/disc.iso";
     const std::string logs = MakeLogFolder("dyno-logs");
     ProgramRun capture =
-        RunProgram("--headless --frames 2000 --SkipFE 1 --SkipFEPlayerCar kestrel --Tweak_RunDyno 1" + kNoScreenEffects +
-                   " --capture '" +
-                   logs + "' --disc '" + disc + "'");
+        RunProgram("--headless --frames 2000 --SkipFE 1 --SkipFEPlayerCar kestrel --Tweak_RunDyno 1" +
+                   kNoScreenEffects + " --capture '" + logs + "' --disc '" + disc + "'");
     ASSERT_EQ(capture.Status, 0) << capture.Output;
     const std::vector<std::string> dyno = Lines(capture.Output, "Dyno: ");
     ASSERT_EQ(dyno.size(), 1u) << capture.Output;
@@ -803,8 +802,9 @@ TEST(Program, ADynoRunReplaysFromItsLogWithTheSameFigures) {
 }
 
 // A performance target on the command line reaches the player's car: a car
-// matched to its stock and high-end levels measures apart from each other and
-// from the car left alone, and "none" leaves it alone.
+// matched to its high-end level measures apart from the car left alone, and
+// "none" leaves it alone. Matched to its stock level it is a run-time copy of
+// the car as stored (its stock body is its own) and measures as that car does.
 TEST(Program, APerformanceTargetFromTheCommandLineMatchesThePlayersCar) {
     const std::string disc = BuildDir() + "/disc.iso";
     auto dyno = [&](const std::string &target) {
@@ -822,7 +822,7 @@ TEST(Program, APerformanceTargetFromTheCommandLineMatchesThePlayersCar) {
     const std::string highend = dyno(" --SkipFEPlayerPerformance 1.5");
     ASSERT_FALSE(stock.empty());
     ASSERT_FALSE(highend.empty());
-    EXPECT_NE(stock, alone);
+    EXPECT_EQ(stock, alone);
     EXPECT_NE(highend, alone);
     EXPECT_NE(highend, stock);
 }
@@ -1027,9 +1027,8 @@ TEST(Program, TheSampleDiscsRenderDataReachesItsLoaders) {
 TEST(Program, TheDirectRaceLoadsInStagesWithThePlayersCarAndItsReplayMatches) {
     const std::string disc = BuildDir() + "/disc.iso";
     const std::string logs = MakeLogFolder("vehicle-logs");
-    ProgramRun capture =
-        RunProgram("--headless --frames 600 --SkipFE 1 --SkipFEPlayerCar vantor" + kNoScreenEffects + " --capture '" + logs +
-                   "' --disc '" + disc + "'");
+    ProgramRun capture = RunProgram("--headless --frames 600 --SkipFE 1 --SkipFEPlayerCar vantor" +
+                                    kNoScreenEffects + " --capture '" + logs + "' --disc '" + disc + "'");
     ASSERT_EQ(capture.Status, 0) << capture.Output;
     // The track loads, then the race's stages in order, then the simulation
     // runs; the car stands on the track's ground.
@@ -1148,7 +1147,8 @@ TEST(Program, TheDynoSwitchPrintsThePlayerCarsFiguresTheSameEveryRun) {
     const std::string disc = BuildDir() + "/disc.iso";
     for (const std::string car : {"vantor", "kestrel"}) {
         const std::string args = "--headless --SkipFE 1 --SkipFEPlayerCar " + car +
-                                 " --Tweak_RunDyno 1 --frames 2400" + kNoScreenEffects + " --disc '" + disc + "'";
+                                 " --Tweak_RunDyno 1 --frames 2400" + kNoScreenEffects + " --disc '" + disc +
+                                 "'";
         ProgramRun first = RunProgram(args), second = RunProgram(args);
         ASSERT_EQ(first.Status, 0) << first.Output;
         const std::vector<std::vector<float>> lines = DynoLines(first.Output);
@@ -1174,21 +1174,6 @@ TEST(Program, TheDynoSwitchPrintsThePlayerCarsFiguresTheSameEveryRun) {
         EXPECT_LE(f[1], 1.15f * sixty) << car << ": 0-60 mph against carperf's " << sixty;
         EXPECT_GE(f[1], 0.85f * sixty) << car << ": 0-60 mph against carperf's " << sixty;
     }
-}
-
-// Matched to the level of its stock body (the car as stored), the coupe is a
-// run-time copy of itself: the dynamometer gives it the stored car's figures.
-TEST(Program, TheDynoOfACarMatchedToItsStockLevelGivesTheStoredCarsFigures) {
-    const std::string disc = BuildDir() + "/disc.iso";
-    const std::string args = "--headless --SkipFE 1 --SkipFEPlayerCar vantor --Tweak_RunDyno 1 --frames 2400" +
-                             std::string(kNoScreenEffects) + " --disc '" + disc + "'";
-    ProgramRun stored = RunProgram(args), matched = RunProgram(args + " --SkipFEPlayerPerformance 0");
-    ASSERT_EQ(stored.Status, 0) << stored.Output;
-    ASSERT_EQ(matched.Status, 0) << matched.Output;
-    const std::vector<std::vector<float>> own = DynoLines(stored.Output);
-    ASSERT_FALSE(own.empty()) << stored.Output;
-    EXPECT_GT(own[0][0], 100.0f) << "the stored car's top speed";
-    EXPECT_EQ(DynoLines(matched.Output), own);
 }
 
 TEST(Program, TextSwitchesRefuseNamesTooLongForThem) {
