@@ -648,6 +648,14 @@ TEST(Program, TheEventPrintNamesEachEventRunWithItsFields) {
     EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [](const std::string &l) {
         return l.rfind("ECameraUpdate fRealTimeDelta=", 0) == 0;
     })) << r.Output;
+    // Every field with its value: "name=value" after the event's name.
+    for (const std::string &l : lines) {
+        std::istringstream words(l);
+        std::string name, field;
+        words >> name;
+        while (words >> field)
+            EXPECT_NE(field.find('='), std::string::npos) << l;
+    }
     ProgramRun quiet = RunProgram("--headless --SkipFE 1 --frames 60");
     EXPECT_TRUE(Lines(quiet.Output, "Event: ").empty());
 }
@@ -802,8 +810,9 @@ TEST(Program, ADynoRunReplaysFromItsLogWithTheSameFigures) {
 }
 
 // A performance target on the command line reaches the player's car: a car
-// matched to its stock and high-end levels measures apart from each other and
-// from the car left alone, and "none" leaves it alone.
+// matched to its high-end level measures apart from the car left alone, and
+// "none" leaves it alone. Matched to its stock level it is a run-time copy of
+// the car as stored (its stock body is its own) and measures as that car does.
 TEST(Program, APerformanceTargetFromTheCommandLineMatchesThePlayersCar) {
     const std::string disc = BuildDir() + "/disc.iso";
     auto dyno = [&](const std::string &target) {
@@ -821,7 +830,7 @@ TEST(Program, APerformanceTargetFromTheCommandLineMatchesThePlayersCar) {
     const std::string highend = dyno(" --SkipFEPlayerPerformance 1.5");
     ASSERT_FALSE(stock.empty());
     ASSERT_FALSE(highend.empty());
-    EXPECT_NE(stock, alone);
+    EXPECT_EQ(stock, alone);
     EXPECT_NE(highend, alone);
     EXPECT_NE(highend, stock);
 }
@@ -1098,9 +1107,10 @@ TEST(Program, APlayerCarThatNamesNothingIsNamedAndTheRaceRunsWithout) {
     EXPECT_NE(Find(r.Output, "GameFlow: GAMEFLOW_STATE_RACING"), std::string::npos) << r.Output;
 }
 
+// The kestrel names a default preset ride of its own, which it is built as.
 TEST(Program, APresetRideOrACarBodyOfTheSampleDiscGivesThePlayerACar) {
     const std::string disc = BuildDir() + "/disc.iso";
-    for (const std::string name : {"vantor_drift", "vantor_grip_highend"}) {
+    for (const std::string name : {"vantor_drift", "vantor_grip_highend", "kestrel"}) {
         ProgramRun r = RunProgram("--headless --frames 100 --SkipFE 1 --SkipFEPlayerCar " + name +
                                   " --disc '" + disc + "'");
         ASSERT_EQ(r.Status, 0) << r.Output;
