@@ -1,0 +1,121 @@
+#pragma once
+// Road networks written by the writers into a flat world's map data and
+// loaded through the world's chunk loaders, then started as the simulation
+// starts them; a race status and race parameters holding markers; a car
+// whose body a navigator's owner reports.
+
+#include <functional>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "Gameplay/GMarker.hpp"
+#include "Gameplay/GRaceParameters.hpp"
+#include "Gameplay/GRaceStatus/GRaceStatus.hpp"
+#include "Support/GameFakes.hpp"
+#include "Support/WorldSupport.hpp"
+#include "World/WRoadNetwork/WRoadNav.hpp"
+#include "World/WRoadNetwork/WRoadNetwork.hpp"
+
+class RoadWorld {
+public:
+    using Damage = std::function<void(RoadNetworkItems &)>;
+
+    // A square world of half size `half` in cells of `edge` metres with the
+    // road lines given; `damage` changes the items before they are written.
+    explicit RoadWorld(const std::string &roads, const Damage &damage = nullptr, float half = 400.0f,
+                       float edge = 20.0f) {
+        WRoadNetwork::Shutdown();
+        std::ostringstream text;
+        const int cells = static_cast<int>(2.0f * half / edge);
+        text << "grid " << -half << " " << -half << " " << edge << " " << cells << " " << cells << "\n";
+        text << "island 0 0 0 " << cells << " " << cells << "\n" << roads;
+        mWorld = WorldFromText(text.str(), mError);
+        if (!mError.empty())
+            return;
+        if (!BuildRoadNetworkItems(mWorld.mRoads, mItems, mError))
+            return;
+        if (damage)
+            damage(mItems);
+        // Without roads (and nothing to damage) the map data has no road network.
+        const bool roadless = mWorld.mRoads.Empty() && !damage;
+        mLoaded = std::make_unique<LoadedWorld>(mWorld, 0, roadless ? nullptr : &mItems);
+    }
+    ~RoadWorld() {
+        WRoadNetwork::Shutdown();
+        mLoaded.reset();
+    }
+    // Starts the network as the simulation does.
+    bool Start() {
+        WRoadNetwork::Init();
+        return WRoadNetwork::IsValid();
+    }
+    // The loaded map data's bytes (road network included).
+    std::vector<uint8_t> MapBytes() const {
+        ArenaImage &c = mLoaded->Chunk(0);
+        return std::vector<uint8_t>(c.Data(), c.Data() + c.Size());
+    }
+
+    WorldDescription mWorld;
+    RoadNetworkItems mItems;
+    std::unique_ptr<LoadedWorld> mLoaded;
+    std::string mError;
+};
+
+// Race parameters of a track layout with shortcut and exemption markers.
+class MarkerRace : public GRaceParameters {
+public:
+    unsigned int GetNumShortcuts() const override { return static_cast<unsigned int>(mShortcuts.size()); }
+    GMarker *GetShortcut(unsigned int i) const override {
+        return i < mShortcuts.size() ? mShortcuts[i] : nullptr;
+    }
+    unsigned int GetNumBarrierExemptions() const override {
+        return static_cast<unsigned int>(mExemptions.size());
+    }
+    GMarker *GetBarrierExemption(unsigned int i) const override {
+        return i < mExemptions.size() ? mExemptions[i] : nullptr;
+    }
+    // A marker at (x, 0, z) facing along (dx, 0, dz), kept here.
+    GMarker *Marker(float x, float z, float dx = 0.0f, float dz = 1.0f) {
+        mMarkers.push_back(std::make_unique<GMarker>(static_cast<uint32_t>(mMarkers.size() + 1)));
+        GMarker *m = mMarkers.back().get();
+        m->mPosition = UMath::Vector3(x, 0.0f, z);
+        m->mDirection = UMath::Vector3(dx, 0.0f, dz);
+        return m;
+    }
+
+    std::vector<GMarker *> mShortcuts;
+    std::vector<GMarker *> mExemptions;
+    std::vector<std::unique_ptr<GMarker>> mMarkers;
+};
+
+// The running race's status over parameters (none by default).
+class MarkerRaceStatus : public GRaceStatus {
+public:
+    const GRaceParameters *GetRaceParameters() const override { return mParms; }
+    const GRaceParameters *mParms = nullptr;
+};
+
+// A car whose driver owns a navigator: its body reports a position.
+class RoadCar {
+public:
+    class AI : public IVehicleAI {
+    public:
+        explicit AI(UCOM::Object *o) : IVehicleAI(o) {}
+        void SetDriverStyle(DriverStyle) override {}
+        bool GetForceBrakeLightsOn() const override { return false; }
+        float GetShortcutSkill() const override { return mSkill; }
+        float mSkill = 0.0f;
+    };
+    RoadCar() : mObject(4), mSimable(&mObject, mLog), mBody(&mObject, mLog), mAI(&mObject) {
+        mSimable.mBody = &mBody;
+    }
+    void MoveTo(const UMath::Vector3 &p) { mBody.mPosition = p; }
+
+    Fakes::Log mLog;
+    UCOM::Object mObject;
+    Fakes::Simable mSimable;
+    Fakes::Body mBody;
+    AI mAI;
+};
