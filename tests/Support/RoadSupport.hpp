@@ -18,6 +18,24 @@
 #include "World/WRoadNetwork/WRoadNav.hpp"
 #include "World/WRoadNetwork/WRoadNetwork.hpp"
 
+// Reads road network lines into a world; false with `error` when one cannot be read.
+inline bool AddRoadLines(WorldDescription &world, const std::string &lines, std::string &error) {
+    std::istringstream all(lines);
+    std::string line;
+    for (int n = 1; std::getline(all, line); ++n) {
+        std::istringstream in(line);
+        std::string op;
+        if (!(in >> op) || op[0] == '#')
+            continue;
+        if (!IsRoadNetworkLine(op) || !ReadRoadNetworkLine(op, in, world.mRoads, error)) {
+            error = "road line " + std::to_string(n) + ": " + (error.empty() ? line : error);
+            return false;
+        }
+    }
+    RoadNetworkItems items;
+    return world.mRoads.Empty() || BuildRoadNetworkItems(world.mRoads, items, error);
+}
+
 class RoadWorld {
 public:
     using Damage = std::function<void(RoadNetworkItems &)>;
