@@ -415,7 +415,7 @@ std::vector<uint8_t> WorldIslandChunk(const WorldDescription &world, size_t isla
                 }
             }
             std::vector<uint32_t> road;
-            if (!roadCells.empty())
+            if (r < world.mRows && c < world.mCols && !roadCells.empty())
                 road = roadCells[size_t(r) * world.mCols + c];
             if (inst.empty() && obj.empty() && road.empty())
                 continue;

@@ -93,9 +93,10 @@ void WRoadNav::IncNavPosition(float dist, const UMath::Vector3 &to, float, bool 
 void WRoadNav::PrivateIncNavPosition(float dist, const UMath::Vector3 &to, bool excludeshortcuts) {
     if (!fValid || !WRoadNetwork::IsValid())
         return;
-    if (dist != dist)
-        dist = 0.0f;
     for (int crossings = 0; crossings < kMaxSegmentsPerStep; ++crossings) {
+        // A frame of no number (a network of overflowing sizes) goes no further.
+        if (dist != dist)
+            dist = 0.0f;
         const WRoadSegment *segment = GetSegment();
         const float len = fRoadSplineLength;
         const float dt = dist / len;
