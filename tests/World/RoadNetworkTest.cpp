@@ -662,3 +662,51 @@ TEST(RoadNetwork, TheClosestSegmentSearchWidensItsRadiusThreeTimes) {
         EXPECT_EQ(nav.IsValid(), c.found) << c.x;
     }
 }
+
+TEST(RoadNetwork, TheSampleTrackHasALoopAForkAShortcutRoadAndAOneWayStreet) {
+    const char *dir = std::getenv("TW_SOURCE_DIR");
+    std::string error;
+    const WorldDescription track = SampleTrackWorld(dir ? dir : ".", error);
+    ASSERT_EQ(error, "");
+    WRoadNetwork::Shutdown();
+    LoadedWorld world(track);
+    WRoadNetwork::Init();
+    ASSERT_TRUE(WRoadNetwork::IsValid());
+    int oneWay = 0, forks = 0;
+    for (uint32_t i = 0; i < WRoadNetwork::GetNumSegments(); ++i)
+        oneWay += WRoadNetwork::GetSegment(static_cast<int>(i))->IsOneWay();
+    for (uint32_t i = 0; i < WRoadNetwork::GetNumNodes(); ++i) {
+        const WRoadNode &n = *WRoadNetwork::GetNode(static_cast<int>(i));
+        int decisions = 0;
+        for (int k = 0; k < n.fNumSegments; ++k)
+            decisions += WRoadNetwork::GetSegment(n.fSegmentIndex[k])->IsDecision();
+        forks += decisions >= 2;
+    }
+    EXPECT_GE(oneWay, 1);
+    EXPECT_GE(forks, 1);
+    // From the start, once round the loop and back, by the road or by the shortcut.
+    for (const UMath::Vector3 to : {UMath::Vector3(0, 0, 0), UMath::Vector3(1, 0, -1)}) {
+        WRoadNavWithCookies nav;
+        nav.SetNavType(WRoadNav::kTypeDirection);
+        nav.InitAtPoint(UMath::Vector3(0, 0, 0), UMath::Vector3(0, 0, 1), false, 1.0f);
+        ASSERT_TRUE(nav.IsValid());
+        const short start = nav.GetSegmentInd();
+        std::vector<int> roads;
+        bool left = false, back = false;
+        for (int step = 0; step < 1000 && !back; ++step) {
+            nav.IncNavPosition(1.0f, to, 0.0f, false);
+            ASSERT_FALSE(nav.HitDeadEnd());
+            const int road = nav.GetSegment()->fRoadID;
+            if (std::find(roads.begin(), roads.end(), road) == roads.end())
+                roads.push_back(road);
+            left = left || nav.GetSegmentInd() != start;
+            back = left && nav.GetSegmentInd() == start;
+        }
+        EXPECT_TRUE(back) << "round the loop";
+        // The shortcut's road is taken only toward it.
+        const bool shortcut = std::find(roads.begin(), roads.end(), 1) != roads.end();
+        EXPECT_EQ(shortcut, to.x != 0.0f);
+        EXPECT_NE(std::find(roads.begin(), roads.end(), 2), roads.end()) << "the one-way street";
+    }
+    WRoadNetwork::Shutdown();
+}
