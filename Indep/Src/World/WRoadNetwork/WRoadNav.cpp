@@ -560,9 +560,8 @@ void WRoadNav::EvaluateSplines(const WRoadSegment *segment) {
         UMath::Vector4 p;
         fRoadSpline.EvaluateSpline(fSegTime, p);
         fPosition = Point(p);
-        fRoadSpline.EvaluateTangent(fSegTime, p);
+        fCurvature = fRoadSpline.EvaluateTangentAndCurvatureXZ(fSegTime, p);
         fForwardVector = Point(p);
-        fCurvature = fRoadSpline.EvaluateCurvatureXZ(fSegTime);
         if (bCookieTrail) {
             fLeftSpline.EvaluateSpline(fSegTime, p);
             fLeftPosition = Point(p);

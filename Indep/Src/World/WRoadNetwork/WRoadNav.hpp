@@ -277,6 +277,12 @@ private:
     // travel sign: positive offsets lie along (F.z, 0, -F.x).
     UMath::Vector3 Lateral(const WRoadSegment &segment, int which_end) const;
     void RebuildFrame(const WRoadSegment &segment);
+    // How far the centre and the furthest-moved of the three lines are from
+    // the newest cookie (the trail holds one).
+    void TrailDistances(float &centre, float &edge) const;
+    // Lays a cookie when a line moved the gap; the distances from the newest
+    // cookie after it (3 without a trail).
+    void LayCookie(float cookie_gap, float &centreDist, float &edgeDist);
 };
 
 // A navigator with a trail of its own.

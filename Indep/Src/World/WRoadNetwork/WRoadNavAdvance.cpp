@@ -71,22 +71,16 @@ void WRoadNav::IncNavPosition(float dist, const UMath::Vector3 &to, float, bool 
     if (!(dist > 0.0f))
         return;
     float remaining = dist;
+    float centreDist = kCookieGap, edgeDist = kCookieGap;
+    if (!pCookieTrail->IsEmpty())
+        TrailDistances(centreDist, edgeDist);
     while (remaining > 0.0f) {
-        float centreDist = kCookieGap, edgeDist = kCookieGap;
-        if (!pCookieTrail->IsEmpty()) {
-            const NavCookie &n = pCookieTrail->Newest();
-            const float leftDist = Distance2(UMath::Vector2(n.Left.x, n.Left.y),
-                                             UMath::Vector2(fLeftPosition.x, fLeftPosition.z));
-            const float rightDist = Distance2(UMath::Vector2(n.Right.x, n.Right.y),
-                                              UMath::Vector2(fRightPosition.x, fRightPosition.z));
-            centreDist = Len3(fPosition, n.Centre);
-            edgeDist = std::max(centreDist, std::max(leftDist, rightDist));
-        }
         const float step = std::min(remaining, (std::max(edgeDist - kCookieGap, 0.0f) + 0.5f) *
                                                    std::max(0.1f, centreDist / std::max(1e-6f, edgeDist)));
         remaining -= step;
         PrivateIncNavPosition(step, to, excludeshortcuts);
-        UpdateCookieTrail(kCookieGap);
+        // The distances from the newest cookie, as the next step starts.
+        LayCookie(kCookieGap, centreDist, edgeDist);
     }
 }
 
@@ -163,26 +157,39 @@ void WRoadNav::PrivateIncNavPosition(float dist, const UMath::Vector3 &to, bool 
     }
 }
 
+void WRoadNav::TrailDistances(float &centre, float &edge) const {
+    const NavCookie &n = pCookieTrail->Newest();
+    const float leftDist =
+        Distance2(UMath::Vector2(n.Left.x, n.Left.y), UMath::Vector2(fLeftPosition.x, fLeftPosition.z));
+    const float rightDist =
+        Distance2(UMath::Vector2(n.Right.x, n.Right.y), UMath::Vector2(fRightPosition.x, fRightPosition.z));
+    centre = Len3(fPosition, n.Centre);
+    edge = std::max(centre, std::max(leftDist, rightDist));
+}
+
 void WRoadNav::UpdateCookieTrail(float cookie_gap) {
+    float centre, edge;
+    LayCookie(cookie_gap, centre, edge);
+}
+
+void WRoadNav::LayCookie(float cookie_gap, float &centreDist, float &edgeDist) {
+    centreDist = edgeDist = kCookieGap;
     if (!fValid || !bCookieTrail || !pCookieTrail)
         return;
     const bool wasEmpty = pCookieTrail->IsEmpty();
-    float centreDist = 0.0f;
+    float centre = 0.0f;
     if (!wasEmpty) {
         const NavCookie &n = pCookieTrail->Newest();
-        centreDist = Len3(fPosition, n.Centre);
-        const float leftDist =
-            Distance2(UMath::Vector2(n.Left.x, n.Left.y), UMath::Vector2(fLeftPosition.x, fLeftPosition.z));
-        const float rightDist = Distance2(UMath::Vector2(n.Right.x, n.Right.y),
-                                          UMath::Vector2(fRightPosition.x, fRightPosition.z));
-        if (std::max(centreDist, std::max(leftDist, rightDist)) < cookie_gap)
+        TrailDistances(centreDist, edgeDist);
+        if (edgeDist < cookie_gap)
             return;
+        centre = centreDist;
         // Far behind the newest cookie: the trail starts again.
         if (Along(fPosition.x, fPosition.z, n.Centre, n.Forward) < -0.99f)
             ClearCookieTrail();
     }
     NavCookie c{};
-    c.Length = wasEmpty ? 0.0f : centreDist;
+    c.Length = wasEmpty ? 0.0f : centre;
     c.Flags = 0;
     c.Curvature = fCurvature;
     c.Centre = fPosition;
@@ -202,6 +209,8 @@ void WRoadNav::UpdateCookieTrail(float cookie_gap) {
         nBestLineIndex = nBestLineIndex > 0 ? nBestLineIndex - 1 : 0;
     }
     pCookieTrail->AddNew(c);
+    // At the cookie just laid every line has moved nothing.
+    centreDist = edgeDist = 0.0f;
 }
 
 int WRoadNav::ClosestCookieAhead(const UMath::Vector3 &pos, NavCookie *interpolated_cookie) {
@@ -372,8 +381,12 @@ short WRoadNav::FindClosestSegmentInd(const UMath::Vector3 &point, const UMath::
             if ((bDecisionFilter && s.IsDecision()) || (bRaceFilter && !s.IsInRace()) ||
                 (bTrafficFilter && !s.IsTrafficAllowed()) || (bCopFilter && !s.ShouldCopsConsider()))
                 continue;
-            UMath::Vector3 at;
-            float t = WRoadNetwork::GetSegmentPointIntersect(s, point, at, true);
+            // The chord's ends and direction, taken once for the candidate.
+            UMath::Vector3 a, b, at;
+            WRoadNetwork::GetSegmentEndPoints(s, a, b);
+            UVector3 d = UVector3(b) - a;
+            d.Normalize();
+            float t = WRoadNetwork::GetLinePointIntersect(a, b, point, at, true);
             float distance;
             if (s.IsCurved()) {
                 WRoadNetwork::GetPointOnSegment(s, t, at);
@@ -384,8 +397,14 @@ short WRoadNav::FindClosestSegmentInd(const UMath::Vector3 &point, const UMath::
             }
             float score = distance;
             if (dirWeight > 0.0f) {
-                UMath::Vector3 p, v;
-                WRoadNetwork::GetPointAndVecOnSegment(s, t, p, v);
+                UMath::Vector3 p, v = d;
+                if (s.IsCurved()) {
+                    WRoadNetwork::GetPointAndVecOnSegment(s, t, p, v);
+                } else {
+                    const float tc = Clamp01(t);
+                    p = UMath::Vector3(a.x + (b.x - a.x) * tc, a.y + (b.y - a.y) * tc,
+                                       a.z + (b.z - a.z) * tc);
+                }
                 UVector3 rt(v.z, 0.0f, -v.x);
                 rt.Normalize();
                 UVector3 offset = UVector3(point) - p;
@@ -408,8 +427,6 @@ short WRoadNav::FindClosestSegmentInd(const UMath::Vector3 &point, const UMath::
                 const float excess = side > right ? side - right : side < left ? side - left : 0.0f;
                 offset += rt * (excess - side);
                 distance = offset.Magnitude();
-                UMath::Vector3 d;
-                WRoadNetwork::GetSegmentForwardVector(s, d);
                 const float dd = ndir.Dot(d);
                 const float dirScore = s.IsOneWay() ? 1.0f - dd : 1.0f - std::fabs(dd);
                 score = distance + dirScore * 10.0f * dirWeight;

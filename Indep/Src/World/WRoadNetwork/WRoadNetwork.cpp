@@ -46,7 +46,6 @@ Sim::SubSystem gRoadNetworkSubSystem("WRoadNetwork", &WRoadNetwork::Init, &WRoad
 WRoadNode gZeroNode;
 WRoadSegment gZeroSegment;
 WRoad gZeroRoad;
-const WRoadLane kZeroLane = {0};
 
 void Say(char *error, std::size_t size, const char *format, ...) {
     if (!error || !size)
@@ -108,10 +107,6 @@ UMath::Vector3 WRoadSegment::GetHandle(int end) const {
 void WRoad::SetScale(float scale) {
     float v = scale * 256.0f + 0.5f;
     nScale = v <= 0.0f ? 0 : v >= 65535.0f ? 65535 : static_cast<uint16_t>(v);
-}
-
-const WRoadLane &WRoadProfile::GetLane(int i) const {
-    return i >= 0 && i < fNumZones && i < kMaxZones ? mLanes[i] : kZeroLane;
 }
 
 int WRoadProfile::GetNthLane(int n, bool forward) const {
@@ -328,36 +323,24 @@ void WRoadNetwork::Shutdown() {
 
 // Elements.
 
-const WRoadNode *WRoadNetwork::GetNode(int index) {
-    if (!bAssert(index >= 0 && static_cast<uint32_t>(index) < fNumNodes && fNodes))
-        return &(gZeroNode = WRoadNode{});
-    return fNodes + index;
+const WRoadNode *WRoadNetwork::OutsideNode() {
+    bAssert(!"road node index outside the network");
+    return &(gZeroNode = WRoadNode{});
 }
 
-const WRoadSegment *WRoadNetwork::GetSegment(int index) {
-    return GetSegmentNonConst(index);
+WRoadSegment *WRoadNetwork::OutsideSegment() {
+    bAssert(!"road segment index outside the network");
+    return &(gZeroSegment = WRoadSegment{});
 }
 
-WRoadSegment *WRoadNetwork::GetSegmentNonConst(int index) {
-    if (!bAssert(index >= 0 && static_cast<uint32_t>(index) < fNumSegments && fSegments))
-        return &(gZeroSegment = WRoadSegment{});
-    return fSegments + index;
+const WRoadProfile *WRoadNetwork::OutsideProfile() {
+    bAssert(!"road profile index outside the network");
+    return &fInvalidProfile;
 }
 
-const WRoadProfile *WRoadNetwork::GetProfile(int index) {
-    if (!bAssert(index >= 0 && static_cast<uint32_t>(index) < fNumProfiles && fProfiles))
-        return &fInvalidProfile;
-    return fProfiles + index;
-}
-
-const WRoad *WRoadNetwork::GetRoad(int index) {
-    return GetRoadNonConst(index);
-}
-
-WRoad *WRoadNetwork::GetRoadNonConst(int index) {
-    if (!bAssert(index >= 0 && static_cast<uint32_t>(index) < fNumRoads && fRoads))
-        return &(gZeroRoad = WRoad{0, 0, 255, 0, 0});
-    return fRoads + index;
+WRoad *WRoadNetwork::OutsideRoad() {
+    bAssert(!"road index outside the network");
+    return &(gZeroRoad = WRoad{0, 0, 255, 0, 0});
 }
 
 const WRoad *WRoadNetwork::GetSegmentRoad(int segment) {
@@ -368,14 +351,6 @@ const WRoad *WRoadNetwork::GetSegmentRoad(int segment) {
 void WRoadNetwork::GetSegmentNodes(const WRoadSegment &segment, const WRoadNode *nodes[2]) {
     nodes[0] = GetNode(segment.fNodeIndex[0]);
     nodes[1] = GetNode(segment.fNodeIndex[1]);
-}
-
-const WRoadProfile *WRoadNetwork::GetNodeProfile(const WRoadNode &node) {
-    return node.fProfileIndex < 0 ? &fInvalidProfile : GetProfile(node.fProfileIndex);
-}
-
-const WRoadProfile *WRoadNetwork::GetSegmentProfile(const WRoadSegment &segment, int end) {
-    return GetNodeProfile(*GetNode(segment.fNodeIndex[end ? 1 : 0]));
 }
 
 bool WRoadNetwork::GetSegmentProfiles(const WRoadSegment &segment, const WRoadProfile *profiles[2]) {

@@ -48,7 +48,10 @@ struct WRoadProfile {
     WRoadLane mLanes[kMaxZones];
 
     // A lane outside the profile reads as the zero lane.
-    const WRoadLane &GetLane(int i) const;
+    const WRoadLane &GetLane(int i) const {
+        static constexpr WRoadLane kZeroLane = {0};
+        return i >= 0 && i < fNumZones && i < kMaxZones ? mLanes[i] : kZeroLane;
+    }
     int GetNumLanes(bool forward) const { return forward ? fNumZones - fMiddleZone : fMiddleZone; }
     // Counted from the middle of the road outwards.
     int GetNthLane(int n, bool forward) const;
@@ -188,18 +191,32 @@ public:
 
     // Elements by index; an index outside the network asserts and gives an
     // all-zero record.
-    static const WRoadNode *GetNode(int index);
-    static const WRoadSegment *GetSegment(int index);
-    static WRoadSegment *GetSegmentNonConst(int index);
-    static const WRoadProfile *GetProfile(int index);
-    static const WRoad *GetRoad(int index);
-    static WRoad *GetRoadNonConst(int index);
+    static const WRoadNode *GetNode(int index) {
+        return index >= 0 && static_cast<uint32_t>(index) < fNumNodes ? fNodes + index : OutsideNode();
+    }
+    static const WRoadSegment *GetSegment(int index) { return GetSegmentNonConst(index); }
+    static WRoadSegment *GetSegmentNonConst(int index) {
+        return index >= 0 && static_cast<uint32_t>(index) < fNumSegments ? fSegments + index
+                                                                         : OutsideSegment();
+    }
+    static const WRoadProfile *GetProfile(int index) {
+        return index >= 0 && static_cast<uint32_t>(index) < fNumProfiles ? fProfiles + index
+                                                                         : OutsideProfile();
+    }
+    static const WRoad *GetRoad(int index) { return GetRoadNonConst(index); }
+    static WRoad *GetRoadNonConst(int index) {
+        return index >= 0 && static_cast<uint32_t>(index) < fNumRoads ? fRoads + index : OutsideRoad();
+    }
     // The road of a segment, null when it has none.
     static const WRoad *GetSegmentRoad(int segment);
     static void GetSegmentNodes(const WRoadSegment &segment, const WRoadNode *nodes[2]);
-    static const WRoadProfile *GetSegmentProfile(const WRoadSegment &segment, int end);
+    static const WRoadProfile *GetSegmentProfile(const WRoadSegment &segment, int end) {
+        return GetNodeProfile(*GetNode(segment.fNodeIndex[end ? 1 : 0]));
+    }
     static bool GetSegmentProfiles(const WRoadSegment &segment, const WRoadProfile *profiles[2]);
-    static const WRoadProfile *GetNodeProfile(const WRoadNode &node);
+    static const WRoadProfile *GetNodeProfile(const WRoadNode &node) {
+        return node.fProfileIndex < 0 ? &fInvalidProfile : GetProfile(node.fProfileIndex);
+    }
 
     // Geometry of single segments.
     static void GetSegmentEndPoints(const WRoadSegment &segment, UMath::Vector3 &start, UMath::Vector3 &end);
@@ -268,6 +285,11 @@ public:
 private:
     WRoadNetwork() = default;
     static void Clear();
+    // An index outside the network: asserts, and gives an all-zero record.
+    static const WRoadNode *OutsideNode();
+    static WRoadSegment *OutsideSegment();
+    static const WRoadProfile *OutsideProfile();
+    static WRoad *OutsideRoad();
 };
 
 // The first attached segment other than `segment` that is no decision segment.
