@@ -18,6 +18,39 @@
 #include "World/WRoadNetwork/WRoadNav.hpp"
 #include "World/WRoadNetwork/WRoadNetwork.hpp"
 
+// A straight road (segment 0, road 0) into a fork of two decision segments
+// (1 to the left, 2 to the right), each leading to a drive segment of its
+// own road (3 of road 1, 4 of road 2); `leftFlags` are added to the left
+// branch's two segments. One lane each way, 4 m wide, 2 m right of the centre
+// line in its own direction.
+inline std::string ForkRoads(const std::string &leftFlags = "") {
+    return "rprofile 1  1 4 2  1 4 2\n"
+           "rnode 0 0 0 0\nrnode 0 0 100 0\nrnode -5 0 108 0\nrnode 5 0 108 0\nrnode -60 0 160 0\nrnode 60 0 "
+           "160 0\n"
+           "rroad speech 11\nrroad speech 12\nrroad speech 13\n"
+           "rsegment 0 1 road 0\n"
+           "rsegment 1 2 road 1 decision " +
+           leftFlags +
+           "\n"
+           "rsegment 1 3 road 2 decision\n"
+           "rsegment 2 4 road 1 " +
+           leftFlags +
+           "\n"
+           "rsegment 3 5 road 2\n";
+}
+
+// Two 100 m straights (segments 0 and 2) joined by two half-circle bends of
+// radius 50 about (-50, 50) and (-50, -50).
+inline const char *OvalRoads() {
+    return "rprofile 1  1 4 2  1 4 2\n"
+           "rnode 0 0 -50 0\nrnode 0 0 50 0\nrnode -100 0 50 0\nrnode -100 0 -50 0\n"
+           "rroad\n"
+           "rsegment 0 1 road 0\n"
+           "rsegment 1 2 road 0 curve 0 0 66.6667 0 0 66.6667\n"
+           "rsegment 2 3 road 0\n"
+           "rsegment 3 0 road 0 curve 0 0 -66.6667 0 0 -66.6667\n";
+}
+
 // Reads road network lines into a world; false with `error` when one cannot be read.
 inline bool AddRoadLines(WorldDescription &world, const std::string &lines, std::string &error) {
     std::istringstream all(lines);

@@ -15,39 +15,9 @@ namespace {
 
 const UMath::Vector3 kNoTarget(0.0f, 0.0f, 0.0f);
 
-// A straight road into a fork of two decision segments, each leading to a
-// drive segment of its own road. Lanes: one each way, 4 m wide, 2 m to the
-// right of the centre line in their own direction.
-const char *kFork = R"(rprofile 1  1 4 2  1 4 2
-rnode 0 0 0 0
-rnode 0 0 100 0
-rnode -5 0 108 0
-rnode 5 0 108 0
-rnode -60 0 160 0
-rnode 60 0 160 0
-rroad
-rroad
-rroad
-rsegment 0 1 road 0
-rsegment 1 2 road 1 decision
-rsegment 1 3 road 2 decision
-rsegment 2 4 road 1
-rsegment 3 5 road 2
-)";
+const std::string kFork = ForkRoads();
 
-// Two 100 m straights joined by two half-circle bends of radius 50 about
-// (-50, 50) and (-50, -50).
-const char *kOval = R"(rprofile 1  1 4 2  1 4 2
-rnode 0 0 -50 0
-rnode 0 0 50 0
-rnode -100 0 50 0
-rnode -100 0 -50 0
-rroad
-rsegment 0 1 road 0
-rsegment 1 2 road 0 curve 0 0 66.6667 0 0 66.6667
-rsegment 2 3 road 0
-rsegment 3 0 road 0 curve 0 0 -66.6667 0 0 -66.6667
-)";
+const char *const kOval = OvalRoads();
 
 float Dist(const UMath::Vector3 &a, const UMath::Vector3 &b) {
     return std::sqrt((a.x - b.x) * (a.x - b.x) + (a.y - b.y) * (a.y - b.y) + (a.z - b.z) * (a.z - b.z));
@@ -366,22 +336,7 @@ TEST(RoadNav, ShortcutDecisionsAreCachedPairedAndNumbersPast31HaveNoBit) {
 }
 
 TEST(RoadNav, ASideRouteIsLeftWhenItsShortcutIsTaken) {
-    RoadWorld w(R"(rprofile 1  1 4 2  1 4 2
-rnode 0 0 0 0
-rnode 0 0 100 0
-rnode -5 0 108 0
-rnode 5 0 108 0
-rnode -60 0 160 0
-rnode 60 0 160 0
-rroad
-rroad
-rroad
-rsegment 0 1 road 0
-rsegment 1 2 road 1 decision sideroute
-rsegment 1 3 road 2 decision
-rsegment 2 4 road 1 sideroute
-rsegment 3 5 road 2
-)");
+    RoadWorld w(ForkRoads("sideroute"));
     ASSERT_TRUE(w.Start());
     for (int s : {1, 3}) {
         WRoadNetwork::GetSegmentNonConst(s)->SetInRace(true);

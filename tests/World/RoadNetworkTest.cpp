@@ -17,37 +17,9 @@
 
 namespace {
 
-// A straight road into a fork of two decision segments, each leading to a
-// drive segment of its own road.
-const char *kFork = R"(rprofile 1  1 4 2  1 4 2
-rnode 0 0 0 0
-rnode 0 0 100 0
-rnode -5 0 108 0
-rnode 5 0 108 0
-rnode -60 0 160 0
-rnode 60 0 160 0
-rroad speech 11
-rroad speech 12
-rroad speech 13
-rsegment 0 1 road 0
-rsegment 1 2 road 1 decision
-rsegment 1 3 road 2 decision
-rsegment 2 4 road 1
-rsegment 3 5 road 2
-)";
+const std::string kFork = ForkRoads();
 
-// Two 100 m straights joined by two half-circle bends of radius 50.
-const char *kOval = R"(rprofile 1  1 4 2  1 4 2
-rnode 0 0 -50 0
-rnode 0 0 50 0
-rnode -100 0 50 0
-rnode -100 0 -50 0
-rroad
-rsegment 0 1 road 0
-rsegment 1 2 road 0 curve 0 0 66.6667 0 0 66.6667
-rsegment 2 3 road 0
-rsegment 3 0 road 0 curve 0 0 -66.6667 0 0 -66.6667
-)";
+const char *const kOval = OvalRoads();
 
 // A one-way street with both lanes one way.
 const char *kOneWay = R"(rprofile 0  1 4 -2  1 4 2
@@ -145,7 +117,8 @@ TrackPathBarrier Wall(float x0, float z0, float x1, float z1, int8_t enabled = 1
 
 TEST(RoadNetwork, WriterNetworksLoadInPlaceAndShutdownForgetsThem) {
     const struct {
-        const char *name, *text;
+        const char *name;
+        std::string text;
     } cases[] = {
         {"fork", kFork}, {"oval", kOval}, {"one-way street", kOneWay}, {"parallel roads", kParallel}};
     for (const auto &c : cases) {

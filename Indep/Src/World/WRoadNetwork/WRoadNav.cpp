@@ -195,20 +195,27 @@ void WRoadNav::RebuildFrame(const WRoadSegment &segment) {
     EvaluateSplines(&segment);
 }
 
-void WRoadNav::InitAtSegment(short segmentIndex, float timeStep, const UMath::Vector3 &pos,
-                             const UMath::Vector3 &dir, bool forceCenterLane) {
+bool WRoadNav::StartAtSegment(short segmentIndex, UMath::Vector3 &forward) {
     if (!WRoadNetwork::IsValid())
-        return;
+        return false;
+    // A segment outside the network leaves the navigator nowhere.
     if (segmentIndex < 0 || static_cast<uint32_t>(segmentIndex) >= WRoadNetwork::GetNumSegments()) {
         fValid = false;
-        return;
+        return false;
     }
     fDeadEnd = 0;
     fValid = true;
     fSegmentInd = segmentIndex;
-    const WRoadSegment &segment = *Segment();
+    WRoadNetwork::GetSegmentForwardVector(*Segment(), forward);
+    return true;
+}
+
+void WRoadNav::InitAtSegment(short segmentIndex, float timeStep, const UMath::Vector3 &pos,
+                             const UMath::Vector3 &dir, bool forceCenterLane) {
     UMath::Vector3 forward;
-    WRoadNetwork::GetSegmentForwardVector(segment, forward);
+    if (!StartAtSegment(segmentIndex, forward))
+        return;
+    const WRoadSegment &segment = *Segment();
     bool backward = dir.x * forward.x + dir.y * forward.y + dir.z * forward.z < 0.0f;
     if (bRaceFilter)
         backward = !segment.RaceRouteForward();
@@ -236,18 +243,10 @@ void WRoadNav::InitAtSegment(short segmentIndex, float timeStep, const UMath::Ve
 }
 
 void WRoadNav::InitAtSegment(short segmentIndex, char laneInd, float timeStep) {
-    if (!WRoadNetwork::IsValid())
-        return;
-    if (segmentIndex < 0 || static_cast<uint32_t>(segmentIndex) >= WRoadNetwork::GetNumSegments()) {
-        fValid = false;
-        return;
-    }
-    fDeadEnd = 0;
-    fValid = true;
-    fSegmentInd = segmentIndex;
-    const WRoadSegment &segment = *Segment();
     UMath::Vector3 forward;
-    WRoadNetwork::GetSegmentForwardVector(segment, forward);
+    if (!StartAtSegment(segmentIndex, forward))
+        return;
+    const WRoadSegment &segment = *Segment();
     const WRoadNode *nodes[2];
     WRoadNetwork::GetSegmentNodes(segment, nodes);
     if (WRoadNetwork::GetSegmentTrafficLaneRightSide(segment, laneInd) || segment.IsOneWay()) {

@@ -277,6 +277,8 @@ private:
     // travel sign: positive offsets lie along (F.z, 0, -F.x).
     UMath::Vector3 Lateral(const WRoadSegment &segment, int which_end) const;
     void RebuildFrame(const WRoadSegment &segment);
+    // The start of both placements on a segment: false when there is none.
+    bool StartAtSegment(short segmentIndex, UMath::Vector3 &forward);
     // How far the centre and the furthest-moved of the three lines are from
     // the newest cookie (the trail holds one).
     void TrailDistances(float &centre, float &edge) const;

@@ -40,20 +40,6 @@ uint16_t PackParameter(float t) {
     return static_cast<uint16_t>(std::lround(Clamp01(t) * 65535.0f));
 }
 
-// The road segments listed by grid cells, ascending and each once.
-void GridSegments(const WGrid &grid, const WGridNodeIndList &cells, std::vector<uint32_t> &out) {
-    out.clear();
-    for (unsigned int k = 0; k < cells.size(); ++k) {
-        const WGridNode *node = grid.Node(cells[k]);
-        if (!node)
-            continue;
-        const uint32_t *tags = node->Tags(WGrid_kRoadSegment);
-        out.insert(out.end(), tags, tags + node->NumTags(WGrid_kRoadSegment));
-    }
-    std::sort(out.begin(), out.end());
-    out.erase(std::unique(out.begin(), out.end()), out.end());
-}
-
 } // namespace
 
 float WRoadNav::Distance2(const UMath::Vector2 &a, const UMath::Vector2 &b) {
@@ -371,7 +357,7 @@ short WRoadNav::FindClosestSegmentInd(const UMath::Vector3 &point, const UMath::
         WGridNodeIndList cells;
         cells.reserve(64);
         grid->FindNodes(point, radius, cells);
-        GridSegments(*grid, cells, segments);
+        WRoadNetwork::GetGridSegments(cells, segments);
         short result = -1;
         float bestScore = 20000.0f;
         for (uint32_t index : segments) {

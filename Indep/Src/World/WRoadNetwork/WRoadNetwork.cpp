@@ -126,11 +126,16 @@ int WRoadProfile::GetNumTrafficLanes(bool forward) const {
     return n;
 }
 
-int WRoadProfile::GetNthTrafficLane(int n, bool forward) const {
+namespace {
+
+// The n-th traffic lane of a direction, walking its lanes from the middle of
+// the road outwards, or from the kerb inwards.
+int NthTrafficLane(const WRoadProfile &p, int n, bool forward, bool fromCurb) {
+    const int count = p.GetNumLanes(forward);
     int seen = 0, last = -1;
-    for (int i = 0; i < GetNumLanes(forward); ++i) {
-        const int lane = GetNthLane(i, forward);
-        if (GetLane(lane).GetType() != 1)
+    for (int k = 0; k < count; ++k) {
+        const int lane = p.GetNthLane(fromCurb ? count - 1 - k : k, forward);
+        if (p.GetLane(lane).GetType() != 1)
             continue;
         if (seen == n)
             return lane;
@@ -139,23 +144,17 @@ int WRoadProfile::GetNthTrafficLane(int n, bool forward) const {
     }
     if (last >= 0)
         return last;
-    return forward ? fMiddleZone : fNumZones - fMiddleZone;
+    return forward ? p.fMiddleZone : p.fNumZones - p.fMiddleZone;
+}
+
+} // namespace
+
+int WRoadProfile::GetNthTrafficLane(int n, bool forward) const {
+    return NthTrafficLane(*this, n, forward, false);
 }
 
 int WRoadProfile::GetNthTrafficLaneFromCurb(int n, bool forward) const {
-    int seen = 0, last = -1;
-    for (int i = GetNumLanes(forward) - 1; i >= 0; --i) {
-        const int lane = GetNthLane(i, forward);
-        if (GetLane(lane).GetType() != 1)
-            continue;
-        if (seen == n)
-            return lane;
-        ++seen;
-        last = lane;
-    }
-    if (last >= 0)
-        return last;
-    return forward ? fMiddleZone : fNumZones - fMiddleZone;
+    return NthTrafficLane(*this, n, forward, true);
 }
 
 // Loading.

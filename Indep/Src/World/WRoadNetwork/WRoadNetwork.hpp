@@ -6,9 +6,11 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 #include "Support/UGroup.hpp"
 #include "UMath/UMath.hpp"
+#include "World/common/WGrid.hpp"
 
 class USpline;
 class WRoadNav;
@@ -237,6 +239,9 @@ public:
     static float GetLinePointIntersect(const UMath::Vector3 &a, const UMath::Vector3 &b,
                                        const UMath::Vector3 &point, UMath::Vector3 &closest, bool clamp);
     static bool GetSegmentTrafficLaneRightSide(const WRoadSegment &segment, int lane);
+
+    // The road segments the grid's cells list, ascending and each once.
+    static void GetGridSegments(const WGridNodeIndList &cells, std::vector<uint32_t> &out);
 
     // Lanes at junctions.
     static int GetRightMostTrafficEntrance(int node_number, int onto_segment);

@@ -152,16 +152,7 @@ void WRoadNetwork::ResolveBarriers() {
             UMath::Vector4(-barrier.Points[1].y, 0.0f, barrier.Points[1].x, 0.0f)};
         WGridNodeIndList cells;
         grid->FindNodes(line, cells);
-        segments.clear();
-        for (unsigned int k = 0; k < cells.size(); ++k) {
-            const WGridNode *node = grid->Node(cells[k]);
-            if (!node)
-                continue;
-            const uint32_t *tags = node->Tags(WGrid_kRoadSegment);
-            segments.insert(segments.end(), tags, tags + node->NumTags(WGrid_kRoadSegment));
-        }
-        std::sort(segments.begin(), segments.end());
-        segments.erase(std::unique(segments.begin(), segments.end()), segments.end());
+        GetGridSegments(cells, segments);
         for (uint32_t index : segments) {
             if (index >= fNumSegments)
                 continue;
@@ -203,6 +194,20 @@ bool WRoadNetwork::IsDecisionNode(const WRoadNode *node) {
         if (GetSegment(node->fSegmentIndex[k])->IsDecision())
             return true;
     return false;
+}
+
+void WRoadNetwork::GetGridSegments(const WGridNodeIndList &cells, std::vector<uint32_t> &out) {
+    out.clear();
+    const WGrid *grid = WGridMaker::Grid();
+    for (unsigned int k = 0; grid && k < cells.size(); ++k) {
+        const WGridNode *node = grid->Node(cells[k]);
+        if (!node)
+            continue;
+        const uint32_t *tags = node->Tags(WGrid_kRoadSegment);
+        out.insert(out.end(), tags, tags + node->NumTags(WGrid_kRoadSegment));
+    }
+    std::sort(out.begin(), out.end());
+    out.erase(std::unique(out.begin(), out.end()), out.end());
 }
 
 const WRoadSegment *WRoadNetwork::GetNextDriveSegment(const WRoadNode *node, int skip) {
