@@ -175,6 +175,10 @@ TEST(RoadNetwork, WithoutAGroupOrNodesItIsInvalidAndASecondInitKeepsTheFirst) {
         ASSERT_EQ(empty.mError, "");
         EXPECT_FALSE(empty.Start());
         EXPECT_EQ(WRoadNetwork::GetNumNodes(), 0u);
+        // Counted but not located: an accessor gives the zero record.
+        EXPECT_EQ(WRoadNetwork::GetNumRoads(), 1u);
+        EXPECT_EQ(WRoadNetwork::GetRoad(0)->nShortcut, 255);
+        EXPECT_EQ(WRoadNetwork::GetProfile(0)->fNumZones, 0);
     }
     RoadWorld fork(kFork);
     ASSERT_TRUE(fork.Start());

@@ -194,20 +194,22 @@ public:
     // Elements by index; an index outside the network asserts and gives an
     // all-zero record.
     static const WRoadNode *GetNode(int index) {
-        return index >= 0 && static_cast<uint32_t>(index) < fNumNodes ? fNodes + index : OutsideNode();
+        return fNodes && index >= 0 && static_cast<uint32_t>(index) < fNumNodes ? fNodes + index
+                                                                                : OutsideNode();
     }
     static const WRoadSegment *GetSegment(int index) { return GetSegmentNonConst(index); }
     static WRoadSegment *GetSegmentNonConst(int index) {
-        return index >= 0 && static_cast<uint32_t>(index) < fNumSegments ? fSegments + index
-                                                                         : OutsideSegment();
+        return fSegments && index >= 0 && static_cast<uint32_t>(index) < fNumSegments ? fSegments + index
+                                                                                      : OutsideSegment();
     }
     static const WRoadProfile *GetProfile(int index) {
-        return index >= 0 && static_cast<uint32_t>(index) < fNumProfiles ? fProfiles + index
-                                                                         : OutsideProfile();
+        return fProfiles && index >= 0 && static_cast<uint32_t>(index) < fNumProfiles ? fProfiles + index
+                                                                                      : OutsideProfile();
     }
     static const WRoad *GetRoad(int index) { return GetRoadNonConst(index); }
     static WRoad *GetRoadNonConst(int index) {
-        return index >= 0 && static_cast<uint32_t>(index) < fNumRoads ? fRoads + index : OutsideRoad();
+        return fRoads && index >= 0 && static_cast<uint32_t>(index) < fNumRoads ? fRoads + index
+                                                                                : OutsideRoad();
     }
     // The road of a segment, null when it has none.
     static const WRoad *GetSegmentRoad(int segment);
