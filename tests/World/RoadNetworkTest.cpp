@@ -247,7 +247,7 @@ TEST(RoadNetwork, DamagedNetworksAreRefusedWholeWithOneMessageAndLeftUnchanged) 
     } cases[] = {
         {"an item one record short",
          [](RoadNetworkItems &it) {
-             it.mSegments.resize(it.mSegments.size() - 22);
+             it.mSegments.erase(it.mSegments.end() - 22, it.mSegments.end());
              --it.mNumSegments;
          },
          "item \"RNsg\" holds 4 record(s), the header counts 5"},
