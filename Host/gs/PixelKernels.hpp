@@ -325,10 +325,13 @@ template <bool Unshifted = false, bool FromStart = false, bool Eight = false, bo
                                                float &qq, int32_t *u, int32_t *v, float *q, uint32_t shift,
                                                const CoordinateConstants &k) {
     if (sp.UseUV) {
-        // One past the run as well: pixels go in pairs.
-        int32_t cu = sp.U + sp.dU * first, cv = sp.V + sp.dV * first;
-        for (int32_t i = 0; i <= n; ++i, cu += sp.dU, cv += sp.dV) {
-            u[i] = cu, v[i] = cv;
+        // One past the run as well: pixels go in pairs. Coordinates wrap
+        // around as the registers' 32 bits do.
+        const uint32_t du = static_cast<uint32_t>(sp.dU), dv = static_cast<uint32_t>(sp.dV);
+        uint32_t cu = static_cast<uint32_t>(sp.U) + du * static_cast<uint32_t>(first),
+                 cv = static_cast<uint32_t>(sp.V) + dv * static_cast<uint32_t>(first);
+        for (int32_t i = 0; i <= n; ++i, cu += du, cv += dv) {
+            u[i] = static_cast<int32_t>(cu), v[i] = static_cast<int32_t>(cv);
             if (q)
                 q[i] = sp.Q;
         }

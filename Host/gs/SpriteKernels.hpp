@@ -1,6 +1,6 @@
 #pragma once
 // The pixel loops of the sprite run and what they share: the loops of each
-// frame format are built in a file of their own (SpriteRunWord*.cpp,
+// frame format are built in files of their own (SpriteRunWord*.cpp,
 // SpriteRunWord24.cpp, SpriteRunHalf.cpp), which keeps each compile small.
 
 #include "Host/gs/SpriteRun.hpp"
@@ -3968,6 +3968,13 @@ template <Storage K, bool Linear, int Tf, BlendKind Blends, bool Simple, bool Pa
 // blending and pairing; each built by its own file.
 RowsFn WordLinearRows(int tf, bool simple, BlendKind blend, bool paired);
 RowsFn WordNearestRows(int tf, bool simple, BlendKind blend, bool paired);
+// The 32-bit frames' loops of the texture functions that modulate or do
+// anything else, bilinear and nearest: four more files, as those of 32-bit
+// frames are the most.
+RowsFn WordLinearModulateRows(bool simple, BlendKind blend, bool paired);
+RowsFn WordLinearAnyRows(bool simple, BlendKind blend, bool paired);
+RowsFn WordNearestModulateRows(bool simple, BlendKind blend, bool paired);
+RowsFn WordNearestAnyRows(bool simple, BlendKind blend, bool paired);
 RowsFn Word24Rows(bool linear, int tf, bool simple, BlendKind blend, bool paired);
 RowsFn HalfRows(bool linear, int tf, bool simple, BlendKind blend, bool paired);
 

@@ -8,6 +8,7 @@
 #include "Lumivex/ePolyE.hpp"
 #include "Lumivex/eViewPlat.hpp"
 #include "Misc/ResourceLoader.hpp"
+#include "Nokra/bChunk.hpp"
 #include "Nokra/bMemory.hpp"
 #include "Nokra/bPrintf.hpp"
 #include "Nokra/bSlotPool.hpp"
@@ -155,6 +156,24 @@ TextureInfo *eGetOtherLumivexTexture(unsigned int name_hash) {
         if (OtherLumivexTextures_name_hash[i] == name_hash)
             return OtherLumivexTextures[i];
     return nullptr;
+}
+
+namespace {
+bool ChildrenOnBoundaries(char *data, int size, int depth) {
+    bChunkWalker walker(data, size);
+    while (bChunk *child = walker.Next()) {
+        if (!bChunkIsAligned(child, kChunkHeaderAlignment))
+            return false;
+        if (child->IsNestedChunk() && depth < kMaxChunkDepth &&
+            !ChildrenOnBoundaries(child->GetData(), child->GetSize(), depth + 1))
+            return false;
+    }
+    return true;
+}
+} // namespace
+
+bool eChunksOnBoundaries(bChunk *container) {
+    return ChildrenOnBoundaries(container->GetData(), container->GetSize(), 1);
 }
 
 void eReportBadData(const char *what, const char *name, const char *format, ...) {
