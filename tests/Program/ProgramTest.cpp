@@ -5,11 +5,13 @@
 #include "UCOM/UCrc32.hpp"
 #include "tools/lib/IsoImage.hpp"
 #include "tools/lib/StartupDisc.hpp"
+#include "Support/WorldSupport.hpp"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -470,6 +472,39 @@ TEST(Program, TheFrontEndStreamsItsEnvironmentMapAndARaceLoadsItsSun) {
     EXPECT_LT(Find(race.Output, "Props: 5 of 5"),
               Find(race.Output, "GameFlow: GAMEFLOW_STATE_UNLOADING_TRACK"))
         << race.Output;
+}
+
+// The sample track's road network loads when the race's simulation starts,
+// and the player car's reset finds the road under it.
+TEST(Program, TheSampleTracksRoadNetworkLoadsAndThePlayerCarsResetFindsIt) {
+    const char *dir = std::getenv("TW_SOURCE_DIR");
+    std::string error;
+    const WorldDescription track = SampleTrackWorld(dir ? dir : ".", error);
+    ASSERT_EQ(error, "");
+    const RoadNetworkDescription &roads = track.mRoads;
+    ASSERT_FALSE(roads.Empty());
+    ProgramRun r = RunProgram("--headless --SkipFE 1 --frames 60 --EnableDepthIntoAlpha 0");
+    ASSERT_EQ(r.Status, 0) << r.Output;
+    const std::string counts = "WRoadNetwork: " + std::to_string(roads.mProfiles.size()) + " profile(s), " +
+                               std::to_string(roads.mNodes.size()) + " node(s), " +
+                               std::to_string(roads.mSegments.size()) + " segment(s), " +
+                               std::to_string(roads.mRoads.size()) + " road(s)";
+    EXPECT_EQ(Lines(r.Output, counts).size(), 1u) << r.Output;
+    EXPECT_LT(Find(r.Output, counts), Find(r.Output, "GameFlow: GAMEFLOW_STATE_RACING")) << r.Output;
+    EXPECT_EQ(Find(r.Output, "refused"), std::string::npos) << r.Output;
+    const std::vector<std::string> reset = Lines(r.Output, "ResetCar: ");
+    ASSERT_EQ(reset.size(), 1u) << r.Output;
+    float x = 0, y = 0, z = 0, dx = 0, dy = 0, dz = 0;
+    ASSERT_EQ(std::sscanf(reset[0].c_str(),
+                          "the player car resets onto the road at (%f, %f, %f) facing (%f, %f, %f)", &x, &y,
+                          &z, &dx, &dy, &dz),
+              6)
+        << reset[0];
+    // The car starts at the origin on the start straight along x = 0: a lane
+    // of it, beside the car, facing along the road.
+    EXPECT_NEAR(std::fabs(x), 2.0f, 0.05f) << reset[0];
+    EXPECT_NEAR(z, 0.0f, 0.01f) << reset[0];
+    EXPECT_NEAR(std::fabs(dz), 1.0f, 1e-3f) << reset[0];
 }
 
 // The player car of the debug race is drawn and heard from its packets:
