@@ -1,0 +1,75 @@
+#include "FEng/FEMath.hpp"
+
+void FEMatrix4::Identify() {
+    *this = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+}
+
+void FEQuaternion::GetMatrix(FEMatrix4 *m) const {
+    m->m11 = 1.0f - 2.0f * (y * y + z * z);
+    m->m12 = 2.0f * (x * y + w * z);
+    m->m13 = 2.0f * (x * z - w * y);
+    m->m14 = 0.0f;
+    m->m21 = 2.0f * (x * y - w * z);
+    m->m22 = 1.0f - 2.0f * (x * x + z * z);
+    m->m23 = 2.0f * (y * z + w * x);
+    m->m24 = 0.0f;
+    m->m31 = 2.0f * (x * z + w * y);
+    m->m32 = 2.0f * (y * z - w * x);
+    m->m33 = 1.0f - 2.0f * (x * x + y * y);
+    m->m34 = 0.0f;
+    m->m41 = m->m42 = m->m43 = 0.0f;
+    m->m44 = 1.0f;
+}
+
+void FEMultMatrix(FEMatrix4 *out, const FEMatrix4 *a, const FEMatrix4 *b) {
+    const float *pa = &a->m11;
+    const float *pb = &b->m11;
+    float r[16];
+    for (int i = 0; i < 4; ++i)
+        for (int j = 0; j < 4; ++j)
+            r[i * 4 + j] = pb[i * 4 + 0] * pa[0 * 4 + j] + pb[i * 4 + 1] * pa[1 * 4 + j] +
+                           pb[i * 4 + 2] * pa[2 * 4 + j] + pb[i * 4 + 3] * pa[3 * 4 + j];
+    float *po = &out->m11;
+    for (int k = 0; k < 16; ++k)
+        po[k] = r[k];
+}
+
+void FEMultMatrix(FEVector3 *out, const FEMatrix4 *m, const FEVector3 *v) {
+    FEVector3 r = {v->x * m->m11 + v->y * m->m21 + v->z * m->m31 + m->m41,
+                   v->x * m->m12 + v->y * m->m22 + v->z * m->m32 + m->m42,
+                   v->x * m->m13 + v->y * m->m23 + v->z * m->m33 + m->m43};
+    *out = r;
+}
+
+void FEQuad::MultMatrix(const FEMatrix4 *m) {
+    for (FEVector3 &c : Corners)
+        FEMultMatrix(&c, m, &c);
+}
+
+float FEQuad::GetMinX() const {
+    float r = Corners[0].x;
+    for (const FEVector3 &c : Corners)
+        r = c.x < r ? c.x : r;
+    return r;
+}
+
+float FEQuad::GetMaxX() const {
+    float r = Corners[0].x;
+    for (const FEVector3 &c : Corners)
+        r = c.x > r ? c.x : r;
+    return r;
+}
+
+float FEQuad::GetMinY() const {
+    float r = Corners[0].y;
+    for (const FEVector3 &c : Corners)
+        r = c.y < r ? c.y : r;
+    return r;
+}
+
+float FEQuad::GetMaxY() const {
+    float r = Corners[0].y;
+    for (const FEVector3 &c : Corners)
+        r = c.y > r ? c.y : r;
+    return r;
+}
