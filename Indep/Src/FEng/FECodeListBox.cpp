@@ -70,28 +70,13 @@ void FECodeListBox::CopyProperties(const FECodeListBox &src) {
 bool FECodeListBox::Initialize(uint32_t columns, uint32_t rows) {
     if (static_cast<uint64_t>(columns) * rows > MAX_CELLS)
         return false;
-    uint32_t count = columns * rows;
-    FEListBoxCell *cells = nullptr;
-    if (count) {
-        cells =
-            static_cast<FEListBoxCell *>(FEngMalloc(count * static_cast<uint32_t>(sizeof(FEListBoxCell))));
-        if (!cells)
-            return false;
-        for (uint32_t i = 0; i < count; ++i)
-            FEListBox::InitializeCell(cells[i]);
-    }
-    if (mpstCells) {
-        for (uint32_t r = 0; r < mulNumVisibleRows; ++r)
-            for (uint32_t c = 0; c < mulNumVisibleColumns; ++c) {
-                FEListBoxCell &old = mpstCells[r * mulNumVisibleColumns + c];
-                if (r < rows && c < columns)
-                    cells[r * columns + c] = old;
-                else if (old.ulType == FELBCT_Text)
-                    DeallocateString(old.u.string.psString);
-            }
-        bFree(mpstCells);
-    }
-    mpstCells = cells;
+    // Text cells that fall away give their strings back to the pool.
+    auto release = [](FEListBoxCell &cell, void *list) {
+        if (cell.ulType == FELBCT_Text)
+            static_cast<FECodeListBox *>(list)->DeallocateString(cell.u.string.psString);
+    };
+    if (!FEReshapeCells(mpstCells, mulNumVisibleColumns, mulNumVisibleRows, columns, rows, release, this))
+        return false;
     mulNumVisibleColumns = columns;
     mulNumVisibleRows = rows;
     SetTotalNumColumns(columns);

@@ -13,8 +13,8 @@ FEGroup::~FEGroup() {
     Children.Purge();
 }
 
-bool FEGroup::ForAllChildren(FEObjectCallback *callback) {
-    for (FEObject *c = GetFirstChild(); c; c = c->GetNext()) {
+bool FEGroup::ForAll(FEObject *first, FEObjectCallback *callback) {
+    for (FEObject *c = first; c; c = c->GetNext()) {
         if (!callback->Callback(c))
             return false;
         if (c->IsGroup() && !static_cast<FEGroup *>(c)->ForAllChildren(callback))

@@ -20,7 +20,9 @@ public:
     uint32_t GetNumChildren() const { return Children.GetNumElements(); }
 
     // Pre-order, depth first; false as soon as a callback stops the walk.
-    bool ForAllChildren(FEObjectCallback *callback);
+    bool ForAllChildren(FEObjectCallback *callback) { return ForAll(GetFirstChild(), callback); }
+    // The same walk over a list of objects from its first.
+    static bool ForAll(FEObject *first, FEObjectCallback *callback);
     // For newTop and each of its direct children, the script event and
     // response targets that name an object of oldTop's tree name its copy.
     void UpdateTargetsForAllChildren(FEObject *newTop, FEObject *oldTop);

@@ -4,6 +4,8 @@
 #include "FEng/FEScript.hpp"
 #include "Nokra/bFloatToInt.hpp"
 
+#include <type_traits>
+
 constinit ObjectPool<FEKeyNode, 256> FEKeyNode::NodePool;
 
 FEKeyTrack &FEKeyTrack::operator=(const FEKeyTrack &src) {
@@ -93,19 +95,14 @@ FEKeyNode *FEKeyTrack::CreateKeyAt(int time) {
 
 namespace {
 
-FEVector2 Sub(const FEVector2 &a, const FEVector2 &b) {
-    return {a.x - b.x, a.y - b.y};
-}
-FEVector3 Sub(const FEVector3 &a, const FEVector3 &b) {
-    return {a.x - b.x, a.y - b.y, a.z - b.z};
+// value - base, channel by channel; a quaternion key holds
+// value (x) conjugate(base).
+template <class T> T Sub(const T &a, const T &b) {
+    return a - b;
 }
 int Sub(const int &a, const int &b) {
     return FEWrapSub(a, b);
 }
-FEColor Sub(const FEColor &a, const FEColor &b) {
-    return a - b;
-}
-// A quaternion key holds value (x) conjugate(base).
 FEQuaternion Sub(const FEQuaternion &a, const FEQuaternion &b) {
     return a * FEConjugate(b);
 }
@@ -143,41 +140,58 @@ bool FEKeyTrack::SetKeyValueAt(int time, const FEQuaternion &value) {
     return SetRelativeKey(time, value);
 }
 
+namespace {
+
+// Calls f with a value of the track type's C++ type; false for a type
+// that has none.
+template <class F> bool WithValueType(int type, F f) {
+    switch (type) {
+    case PT_Int:
+        f(int32_t{});
+        return true;
+    case PT_Float:
+        f(float{});
+        return true;
+    case PT_Vector2:
+        f(FEVector2{});
+        return true;
+    case PT_Vector3:
+        f(FEVector3{});
+        return true;
+    case PT_Quaternion:
+        f(FEQuaternion{});
+        return true;
+    case PT_Color:
+        f(FEColor{});
+        return true;
+    default:
+        return false;
+    }
+}
+
+template <class T> T Load(const void *from) {
+    T v;
+    std::memcpy(&v, from, sizeof v);
+    return v;
+}
+
+} // namespace
+
 bool FEKeyTrack::GenerateNewKeyAt(int time) {
+    // Boolean and float tracks are left as they are.
+    if (ParamType == PT_Bool || ParamType == PT_Float)
+        return false;
     for (FEKeyNode *k = GetFirstDeltaKey(); k; k = k->GetNext())
         if (k->tTime == time)
             return false;
     alignas(4) unsigned char value[16] = {};
     FEKeyInterp(this, time, value);
-    switch (ParamType) {
-    case PT_Int: {
-        int v;
-        std::memcpy(&v, value, sizeof v);
-        return SetKeyValueAt(time, v);
-    }
-    case PT_Vector2: {
-        FEVector2 v;
-        std::memcpy(&v, value, sizeof v);
-        return SetKeyValueAt(time, v);
-    }
-    case PT_Vector3: {
-        FEVector3 v;
-        std::memcpy(&v, value, sizeof v);
-        return SetKeyValueAt(time, v);
-    }
-    case PT_Quaternion: {
-        FEQuaternion v;
-        std::memcpy(&v, value, sizeof v);
-        return SetKeyValueAt(time, v);
-    }
-    case PT_Color: {
-        FEColor v;
-        std::memcpy(&v, value, sizeof v);
-        return SetKeyValueAt(time, v);
-    }
-    default:
-        return false;
-    }
+    bool created = false;
+    WithValueType(ParamType, [&](auto zero) {
+        if constexpr (!std::is_same_v<decltype(zero), float>)
+            created = SetKeyValueAt(time, Load<decltype(zero)>(value));
+    });
+    return created;
 }
 
 // ---- interpolation ----
@@ -188,94 +202,56 @@ int RoundedDelta(int a, int b, float t) {
     return bFloatToInt(static_cast<float>(FEWrapSub(b, a)) * t + 0.5f);
 }
 
-// Writes base + key (key (x) base for rotations).
+// base + key, channel by channel; for rotations key (x) base.
+template <class T> T Sum(const T &base, const T &key) {
+    return base + key;
+}
+int32_t Sum(const int32_t &base, const int32_t &key) {
+    return FEWrapAdd(base, key);
+}
+FEQuaternion Sum(const FEQuaternion &base, const FEQuaternion &key) {
+    return key * base;
+}
+
+void Lerp(int32_t a, int32_t b, float f, int32_t base, int32_t &out) {
+    FELerpInteger(a, b, f, base, out);
+}
+void Lerp(float a, float b, float f, float base, float &out) {
+    FELerpFloat(a, b, f, base, out);
+}
+void Lerp(const FEVector2 &a, const FEVector2 &b, float f, const FEVector2 &base, FEVector2 &out) {
+    FELerpVector2(a, b, f, base, out);
+}
+void Lerp(const FEVector3 &a, const FEVector3 &b, float f, const FEVector3 &base, FEVector3 &out) {
+    FELerpVector3(a, b, f, base, out);
+}
+void Lerp(const FEColor &a, const FEColor &b, float f, const FEColor &base, FEColor &out) {
+    FELerpColor(a, b, f, base, out);
+}
+void Lerp(const FEQuaternion &a, const FEQuaternion &b, float f, const FEQuaternion &base,
+          FEQuaternion &out) {
+    FELerpQuaternion(a, b, f, base, out);
+}
+
 void WriteSum(int type, const FEKeyNode &base, const FEKeyNode &key, void *out) {
-    switch (type) {
-    case PT_Int: {
-        int v = FEWrapAdd(base.GetVal<int>(), key.GetVal<int>());
+    WithValueType(type, [&](auto zero) {
+        using T = decltype(zero);
+        T v = Sum(base.GetVal<T>(), key.GetVal<T>());
         std::memcpy(out, &v, sizeof v);
-        break;
-    }
-    case PT_Float: {
-        float v = base.GetVal<float>() + key.GetVal<float>();
-        std::memcpy(out, &v, sizeof v);
-        break;
-    }
-    case PT_Vector2: {
-        FEVector2 a = base.GetVal<FEVector2>(), b = key.GetVal<FEVector2>();
-        FEVector2 v = {a.x + b.x, a.y + b.y};
-        std::memcpy(out, &v, sizeof v);
-        break;
-    }
-    case PT_Vector3: {
-        FEVector3 a = base.GetVal<FEVector3>(), b = key.GetVal<FEVector3>();
-        FEVector3 v = {a.x + b.x, a.y + b.y, a.z + b.z};
-        std::memcpy(out, &v, sizeof v);
-        break;
-    }
-    case PT_Quaternion: {
-        FEQuaternion v = key.GetVal<FEQuaternion>() * base.GetVal<FEQuaternion>();
-        std::memcpy(out, &v, sizeof v);
-        break;
-    }
-    case PT_Color: {
-        FEColor v = base.GetVal<FEColor>() + key.GetVal<FEColor>();
-        std::memcpy(out, &v, sizeof v);
-        break;
-    }
-    default:
-        break;
-    }
+    });
 }
 
 void WriteBase(int type, const FEKeyNode &base, void *out) {
-    static constexpr unsigned char words[7] = {0, 1, 1, 2, 3, 4, 4};
-    if (type >= 0 && type < 7)
-        std::memcpy(out, base.Val, words[type] * 4u);
+    WithValueType(type, [&](auto zero) { std::memcpy(out, base.Val, sizeof zero); });
 }
 
 void WriteLerp(int type, const FEKeyNode &a, const FEKeyNode &b, float f, const FEKeyNode &base, void *out) {
-    switch (type) {
-    case PT_Int: {
-        int v;
-        FELerpInteger(a.GetVal<int>(), b.GetVal<int>(), f, base.GetVal<int>(), v);
+    WithValueType(type, [&](auto zero) {
+        using T = decltype(zero);
+        T v;
+        Lerp(a.GetVal<T>(), b.GetVal<T>(), f, base.GetVal<T>(), v);
         std::memcpy(out, &v, sizeof v);
-        break;
-    }
-    case PT_Float: {
-        float v;
-        FELerpFloat(a.GetVal<float>(), b.GetVal<float>(), f, base.GetVal<float>(), v);
-        std::memcpy(out, &v, sizeof v);
-        break;
-    }
-    case PT_Vector2: {
-        FEVector2 v;
-        FELerpVector2(a.GetVal<FEVector2>(), b.GetVal<FEVector2>(), f, base.GetVal<FEVector2>(), v);
-        std::memcpy(out, &v, sizeof v);
-        break;
-    }
-    case PT_Vector3: {
-        FEVector3 v;
-        FELerpVector3(a.GetVal<FEVector3>(), b.GetVal<FEVector3>(), f, base.GetVal<FEVector3>(), v);
-        std::memcpy(out, &v, sizeof v);
-        break;
-    }
-    case PT_Quaternion: {
-        FEQuaternion v;
-        FELerpQuaternion(a.GetVal<FEQuaternion>(), b.GetVal<FEQuaternion>(), f, base.GetVal<FEQuaternion>(),
-                         v);
-        std::memcpy(out, &v, sizeof v);
-        break;
-    }
-    case PT_Color: {
-        FEColor v;
-        FELerpColor(a.GetVal<FEColor>(), b.GetVal<FEColor>(), f, base.GetVal<FEColor>(), v);
-        std::memcpy(out, &v, sizeof v);
-        break;
-    }
-    default:
-        break;
-    }
+    });
 }
 
 float Fraction(int from, int to, int span) {

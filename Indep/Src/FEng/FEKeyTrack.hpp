@@ -83,10 +83,16 @@ public:
     bool SetKeyValueAt(int time, const FEQuaternion &value);
     bool GenerateNewKeyAt(int time);
 
+    // The bytes an evaluation writes: the value size, and the size of the
+    // value type where the two disagree.
+    uint32_t WriteSize() const {
+        uint32_t typeSize = ParamType < 7 ? FEKeyTypeSize[ParamType] : 0u;
+        return ParamSize > typeSize ? ParamSize : typeSize;
+    }
     // Whether the animated field lies inside a data block of that size.
     bool FitsIn(uint32_t dataSize) const {
         return LongOffset >= 0 && ParamSize <= 16 &&
-               static_cast<uint32_t>(LongOffset) * 4u + ParamSize <= dataSize;
+               static_cast<uint32_t>(LongOffset) * 4u + WriteSize() <= dataSize;
     }
     bool IsWritten() const { return (InterpAction & FEKeyTrack_Written) != 0; }
 

@@ -5,9 +5,11 @@
 
 FEMultiPool ObjDataPool;
 
-void FEMinList::AddNode(FEMinNode *after, FEMinNode *node) {
-    if (!node)
-        return;
+namespace {
+
+// The links of both list kinds: a head, a tail and nodes linked both ways,
+// null at the ends.
+void LinkNode(FEMinNode *&head, FEMinNode *&tail, FEMinNode *after, FEMinNode *node) {
     node->prev = after;
     if (after) {
         node->next = after->next;
@@ -20,12 +22,9 @@ void FEMinList::AddNode(FEMinNode *after, FEMinNode *node) {
         node->next->prev = node;
     else
         tail = node;
-    numElements += 1;
 }
 
-FEMinNode *FEMinList::RemNode(FEMinNode *node) {
-    if (!node)
-        return nullptr;
+void UnlinkNode(FEMinNode *&head, FEMinNode *&tail, FEMinNode *node) {
     if (node->prev)
         node->prev->next = node->next;
     else
@@ -35,6 +34,21 @@ FEMinNode *FEMinList::RemNode(FEMinNode *node) {
     else
         tail = node->prev;
     node->next = node->prev = FENodeMarker;
+}
+
+} // namespace
+
+void FEMinList::AddNode(FEMinNode *after, FEMinNode *node) {
+    if (!node)
+        return;
+    LinkNode(head, tail, after, node);
+    numElements += 1;
+}
+
+FEMinNode *FEMinList::RemNode(FEMinNode *node) {
+    if (!node)
+        return nullptr;
+    UnlinkNode(head, tail, node);
     numElements -= 1;
     return node;
 }
@@ -160,34 +174,14 @@ uint32_t FERefList::GetNumElements() const {
 }
 
 void FERefList::AddNode(FEMinNode *after, FEMinNode *node) {
-    if (!node || bIsReference)
-        return;
-    node->prev = after;
-    if (after) {
-        node->next = after->next;
-        after->next = node;
-    } else {
-        node->next = head;
-        head = node;
-    }
-    if (node->next)
-        node->next->prev = node;
-    else
-        tail = node;
+    if (node && !bIsReference)
+        LinkNode(head, tail, after, node);
 }
 
 FEMinNode *FERefList::RemNode(FEMinNode *node) {
     if (!node || bIsReference)
         return nullptr;
-    if (node->prev)
-        node->prev->next = node->next;
-    else
-        head = node->next;
-    if (node->next)
-        node->next->prev = node->prev;
-    else
-        tail = node->prev;
-    node->next = node->prev = FENodeMarker;
+    UnlinkNode(head, tail, node);
     return node;
 }
 

@@ -114,74 +114,67 @@ void FEListBox::FreeCells() {
     mpstCells = nullptr;
 }
 
-bool FEListBox::Reshape(uint32_t columns, uint32_t rows) {
+bool FEReshapeCells(FEListBoxCell *&cells, uint32_t oldColumns, uint32_t oldRows, uint32_t columns,
+                    uint32_t rows, void (*release)(FEListBoxCell &cell, void *context), void *context) {
     uint32_t count = columns * rows;
-    FEListBoxCell *cells = nullptr;
+    FEListBoxCell *fresh = nullptr;
     if (count) {
-        cells =
+        fresh =
             static_cast<FEListBoxCell *>(FEngMalloc(count * static_cast<uint32_t>(sizeof(FEListBoxCell))));
-        if (!cells)
+        if (!fresh)
             return false;
         for (uint32_t i = 0; i < count; ++i)
-            InitializeCell(cells[i]);
+            FEListBox::InitializeCell(fresh[i]);
     }
-    if (mpstCells) {
-        for (uint32_t r = 0; r < mulNumRows; ++r)
-            for (uint32_t c = 0; c < mulNumColumns; ++c) {
-                FEListBoxCell &old = mpstCells[r * mulNumColumns + c];
+    if (cells) {
+        for (uint32_t r = 0; r < oldRows; ++r)
+            for (uint32_t c = 0; c < oldColumns; ++c) {
+                FEListBoxCell &old = cells[r * oldColumns + c];
                 if (r < rows && c < columns)
-                    cells[r * columns + c] = old; // the string moves with it
+                    fresh[r * columns + c] = old; // a text moves with its cell
                 else
-                    ReleaseCellString(old);
+                    release(old, context);
             }
-        bFree(mpstCells);
+        bFree(cells);
     }
-    mpstCells = cells;
+    cells = fresh;
+    return true;
+}
+
+bool FEListBox::SetEntries(uint32_t n, bool columns) {
+    uint32_t &count = columns ? mulNumColumns : mulNumRows;
+    FEListEntryData *&entries = columns ? mpstColumnData : mpstRowData;
+    uint32_t other = columns ? mulNumRows : mulNumColumns;
+    if (n > MAX_ENTRIES || static_cast<uint64_t>(n) * other > MAX_CELLS)
+        return false;
+    if (n == 0) {
+        FreeCells();
+        bFree(entries);
+        entries = nullptr;
+        count = 0;
+        return true;
+    }
+    FEListEntryData *data = NewEntries(n, entries, count);
+    if (!data ||
+        !FEReshapeCells(
+            mpstCells, mulNumColumns, mulNumRows, columns ? n : mulNumColumns, columns ? mulNumRows : n,
+            [](FEListBoxCell &cell, void *) { ReleaseCellString(cell); }, nullptr)) {
+        bFree(data);
+        return false;
+    }
+    bFree(entries);
+    entries = data;
+    count = n;
+    mulFlags |= LBF_DataAllocated;
     return true;
 }
 
 bool FEListBox::SetNumColumns(uint32_t n) {
-    if (n > MAX_ENTRIES || static_cast<uint64_t>(n) * mulNumRows > MAX_CELLS)
-        return false;
-    if (n == 0) {
-        FreeCells();
-        bFree(mpstColumnData);
-        mpstColumnData = nullptr;
-        mulNumColumns = 0;
-        return true;
-    }
-    FEListEntryData *data = NewEntries(n, mpstColumnData, mulNumColumns);
-    if (!data || !Reshape(n, mulNumRows)) {
-        bFree(data);
-        return false;
-    }
-    bFree(mpstColumnData);
-    mpstColumnData = data;
-    mulNumColumns = n;
-    mulFlags |= LBF_DataAllocated;
-    return true;
+    return SetEntries(n, true);
 }
 
 bool FEListBox::SetNumRows(uint32_t n) {
-    if (n > MAX_ENTRIES || static_cast<uint64_t>(n) * mulNumColumns > MAX_CELLS)
-        return false;
-    if (n == 0) {
-        FreeCells();
-        bFree(mpstRowData);
-        mpstRowData = nullptr;
-        mulNumRows = 0;
-        return true;
-    }
-    FEListEntryData *data = NewEntries(n, mpstRowData, mulNumRows);
-    if (!data || !Reshape(mulNumColumns, n)) {
-        bFree(data);
-        return false;
-    }
-    bFree(mpstRowData);
-    mpstRowData = data;
-    mulNumRows = n;
-    mulFlags |= LBF_DataAllocated;
-    return true;
+    return SetEntries(n, false);
 }
 
 FEListBoxCell *FEListBox::GetPCellData(uint32_t column, uint32_t row) const {

@@ -95,9 +95,15 @@ public:
     void CompleteScroll();
 
 private:
-    bool Reshape(uint32_t columns, uint32_t rows);
+    bool SetEntries(uint32_t n, bool columns);
     void FreeCells();
 };
+
+// Replaces a grid of cells by one of the new shape holding the cells that
+// remain, fresh cells elsewhere; release gets each cell that falls away.
+// False, with the grid unchanged, when there is no memory for it.
+bool FEReshapeCells(FEListBoxCell *&cells, uint32_t oldColumns, uint32_t oldRows, uint32_t columns,
+                    uint32_t rows, void (*release)(FEListBoxCell &cell, void *context), void *context);
 
 // The blink of a selection: alpha runs between 0 and 1, turning at each end.
 void FEListBlink(float &alpha, float &delta, float ticks);

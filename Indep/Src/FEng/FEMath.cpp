@@ -46,30 +46,28 @@ void FEQuad::MultMatrix(const FEMatrix4 *m) {
         FEMultMatrix(&c, m, &c);
 }
 
-float FEQuad::GetMinX() const {
-    float r = Corners[0].x;
-    for (const FEVector3 &c : Corners)
-        r = c.x < r ? c.x : r;
+namespace {
+// The smallest or largest of one coordinate over the corners.
+float Extreme(const FEVector3 (&corners)[4], float FEVector3::*axis, bool largest) {
+    float r = corners[0].*axis;
+    for (const FEVector3 &c : corners)
+        r = (largest ? c.*axis > r : c.*axis < r) ? c.*axis : r;
     return r;
+}
+} // namespace
+
+float FEQuad::GetMinX() const {
+    return Extreme(Corners, &FEVector3::x, false);
 }
 
 float FEQuad::GetMaxX() const {
-    float r = Corners[0].x;
-    for (const FEVector3 &c : Corners)
-        r = c.x > r ? c.x : r;
-    return r;
+    return Extreme(Corners, &FEVector3::x, true);
 }
 
 float FEQuad::GetMinY() const {
-    float r = Corners[0].y;
-    for (const FEVector3 &c : Corners)
-        r = c.y < r ? c.y : r;
-    return r;
+    return Extreme(Corners, &FEVector3::y, false);
 }
 
 float FEQuad::GetMaxY() const {
-    float r = Corners[0].y;
-    for (const FEVector3 &c : Corners)
-        r = c.y > r ? c.y : r;
-    return r;
+    return Extreme(Corners, &FEVector3::y, true);
 }

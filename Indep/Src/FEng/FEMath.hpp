@@ -10,6 +10,19 @@ struct FEVector3 {
     float x, y, z;
 };
 
+inline FEVector2 operator+(const FEVector2 &a, const FEVector2 &b) {
+    return {a.x + b.x, a.y + b.y};
+}
+inline FEVector2 operator-(const FEVector2 &a, const FEVector2 &b) {
+    return {a.x - b.x, a.y - b.y};
+}
+inline FEVector3 operator+(const FEVector3 &a, const FEVector3 &b) {
+    return {a.x + b.x, a.y + b.y, a.z + b.z};
+}
+inline FEVector3 operator-(const FEVector3 &a, const FEVector3 &b) {
+    return {a.x - b.x, a.y - b.y, a.z - b.z};
+}
+
 struct FEVector4 {
     float x, y, z, w;
 };

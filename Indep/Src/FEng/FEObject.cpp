@@ -150,10 +150,7 @@ bool NearColor(int32_t a, int32_t b) {
     return d >= -1 && d <= 1;
 }
 
-FEVector3 Add(const FEVector3 &a, const FEVector3 &b) {
-    return {a.x + b.x, a.y + b.y, a.z + b.z};
-}
-FEColor Add(const FEColor &a, const FEColor &b) {
+template <class T> T Add(const T &a, const T &b) {
     return a + b;
 }
 // A relative rotation turns the value by q after it.
@@ -208,20 +205,20 @@ bool VectorChanges(const FEObject *obj, FEKeyTrack_Indices index, const FEVector
 }
 } // namespace
 
-void FEObject::SetPosition(const FEVector3 &v, bool bRelative) {
+void FEObject::SetVector(FEKeyTrack_Indices index, const FEVector3 &v, bool bRelative) {
     if (Type >= FE_UserMin)
         return;
-    if (VectorChanges(this, FETrack_Position, v, bRelative))
+    if (VectorChanges(this, index, v, bRelative))
         Flags |= FF_DirtyCode;
-    SetTrackValue(FETrack_Position, v, bRelative);
+    SetTrackValue(index, v, bRelative);
+}
+
+void FEObject::SetPosition(const FEVector3 &v, bool bRelative) {
+    SetVector(FETrack_Position, v, bRelative);
 }
 
 void FEObject::SetSize(const FEVector3 &v, bool bRelative) {
-    if (Type >= FE_UserMin)
-        return;
-    if (VectorChanges(this, FETrack_Size, v, bRelative))
-        Flags |= FF_DirtyCode;
-    SetTrackValue(FETrack_Size, v, bRelative);
+    SetVector(FETrack_Size, v, bRelative);
 }
 
 void FEObject::SetColor(const FEColor &c, bool bRelative) {
@@ -263,16 +260,12 @@ void FEObject::SetupMoveToTracks() {
         case PT_Float:
             first->SetVal(ReadData<float>(this, offset) - base.GetVal<float>());
             break;
-        case PT_Vector2: {
-            FEVector2 c = ReadData<FEVector2>(this, offset), b = base.GetVal<FEVector2>();
-            first->SetVal(FEVector2{c.x - b.x, c.y - b.y});
+        case PT_Vector2:
+            first->SetVal(ReadData<FEVector2>(this, offset) - base.GetVal<FEVector2>());
             break;
-        }
-        case PT_Vector3: {
-            FEVector3 c = ReadData<FEVector3>(this, offset), b = base.GetVal<FEVector3>();
-            first->SetVal(FEVector3{c.x - b.x, c.y - b.y, c.z - b.z});
+        case PT_Vector3:
+            first->SetVal(ReadData<FEVector3>(this, offset) - base.GetVal<FEVector3>());
             break;
-        }
         case PT_Quaternion:
             first->SetVal(ReadData<FEQuaternion>(this, offset) * FEConjugate(base.GetVal<FEQuaternion>()));
             break;

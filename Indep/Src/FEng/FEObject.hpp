@@ -136,6 +136,7 @@ public:
     FEObject *GetNext() const { return static_cast<FEObject *>(next); }
 
 private:
+    void SetVector(FEKeyTrack_Indices index, const FEVector3 &v, bool bRelative);
     template <class T> void WriteTrackValue(FEKeyTrack_Indices index, const T &value, bool bRelative);
 };
 

@@ -43,13 +43,7 @@ FEMessageResponse *FEPackage::FindResponse(uint32_t msg) const {
 }
 
 bool FEPackage::ForAllObjects(FEObjectCallback *callback) {
-    for (FEObject *o = GetFirstObject(); o; o = o->GetNext()) {
-        if (!callback->Callback(o))
-            return false;
-        if (o->IsGroup() && !static_cast<FEGroup *>(o)->ForAllChildren(callback))
-            return false;
-    }
-    return true;
+    return FEGroup::ForAll(GetFirstObject(), callback);
 }
 
 namespace {

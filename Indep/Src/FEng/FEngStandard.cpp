@@ -11,16 +11,18 @@ int FEngMemoryPoolNumber = -1;
 int FEngMemoryPoolNumber2 = -1;
 void *pFEngMemoryPoolMemory = nullptr;
 void *pFEngMemoryPoolMemory2 = nullptr;
-// The console's 390,000 bytes held 32-bit records. Here every list node
-// carries a vtable pointer and 64-bit links, which roughly doubles the
-// small records; the figure keeps room over the sample front end's
-// high-water mark (see the pool benchmark in bench/FEng.cpp).
-int FEngMemoryPoolSize = 1 << 20;
+// The console's 390,000 bytes held 32-bit records. Here every record
+// carries 64-bit links and vtable pointers, which makes the engine's
+// records about 1.75 times larger (an image with a three-track script
+// takes 1,170 bytes); the pool keeps as much again in reserve. A request
+// it cannot hold goes to pool 0.
+int FEngMemoryPoolSize = 1536 * 1024;
 int FEngMemoryPoolHighwaterWarning = 9999999;
 int FEngMemoryPoolTracingEnabled = 0;
 
 void InitFEngMemoryPool() {
-    if (FEngMemoryPoolNumber == 0)
+    // 0: the engine shares pool 0; above 0: the pool exists already.
+    if (FEngMemoryPoolNumber >= 0)
         return;
     FEngMemoryPoolNumber = bGetFreeMemoryPoolNum();
     if (FEngMemoryPoolNumber < 0) {

@@ -100,6 +100,8 @@ public:
     void ProcessObjectMessage(FEObject *obj, FEPackage *pkg, uint32_t msg, uint32_t mask);
     void ProcessGlobalMessage(FEPackage *pkg, uint32_t msg, uint32_t mask);
     void ProcessResponses(FEMessageResponse *responses, FEObject *obj, FEPackage *pkg, uint32_t mask);
+    // A package's objects that answer the message, through its target list.
+    void ProcessTargetList(FEPackage *pkg, uint32_t msg, uint32_t mask);
     // Drops the queued messages a package sent (its objects are their
     // targets), before the package goes away.
     void PurgeMessagesFor(FEPackage *package);
@@ -129,6 +131,5 @@ public:
 
 private:
     void DeliverMessage(FEMessageNode *node);
-    void ProcessTargetList(FEPackage *pkg, uint32_t msg, uint32_t mask);
     bool mbMessageBudgetReported = false;
 };
