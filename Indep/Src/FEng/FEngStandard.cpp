@@ -42,7 +42,7 @@ namespace {
 constexpr unsigned int POOL_HEADROOM = 64;
 
 bool PoolCanServe(int pool, unsigned int size) {
-    if (pool == -1 || !MemoryPools[pool & 31])
+    if (pool < 0 || !MemoryPools[pool & 31])
         return false;
     return size + POOL_HEADROOM < static_cast<unsigned int>(bLargestMalloc(pool));
 }
@@ -53,7 +53,11 @@ void *FEngMalloc(unsigned int size) {
     if (size > 0x7FFF0000u)
         return nullptr;
     int pool = 0;
-    if (PoolCanServe(FEngMemoryPoolNumber, size))
+    // Pool 0 serves whatever the others cannot: with no second pool there
+    // is nothing to ask it.
+    if (FEngMemoryPoolNumber == 0 && FEngMemoryPoolNumber2 == -1)
+        pool = 0;
+    else if (PoolCanServe(FEngMemoryPoolNumber, size))
         pool = FEngMemoryPoolNumber;
     else if (PoolCanServe(FEngMemoryPoolNumber2, size))
         pool = FEngMemoryPoolNumber2;
