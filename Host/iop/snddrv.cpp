@@ -426,15 +426,16 @@ void StartSoundDriverModule() {
     Driver &d = State();
     {
         std::lock_guard<std::mutex> g(d.lock);
-        if (d.installed)
-            return;
-        d.installed = true;
-        for (uint32_t &b : d.buffers) {
-            b = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(sceSifAllocIopHeap(kTagBufferBytes)));
-            if (b)
-                WatchArrivals(b, kTagBufferBytes, Arrived, nullptr);
+        if (!d.installed) {
+            d.installed = true;
+            for (uint32_t &b : d.buffers) {
+                b = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(sceSifAllocIopHeap(kTagBufferBytes)));
+                if (b)
+                    WatchArrivals(b, kTagBufferBytes, Arrived, nullptr);
+            }
         }
     }
+    // Loading the module again puts its server and handlers back.
     RegisterServer(kSoundDriverServer, Server, nullptr);
     SetCommandReceiver(0, Transfer, nullptr);
     Host::Audio::SetTickFunction(Tick, nullptr);

@@ -96,17 +96,23 @@ const uint8_t kSampleOffsetTags[6] = {0x88, 0x89, 0x94, 0x95, 0xA2, 0xA3};
 
 // A 4-byte value to be filled once the layout is known.
 struct Fixup {
-    size_t at;         // the value's first byte in the image
-    int sample;        // a sample's offset, or -1
-    int table;         // a table's self-relative offset, or -1
+    size_t at;  // the value's first byte in the image
+    int sample; // a sample's offset, or -1
+    int table;  // a table's self-relative offset, or -1
 };
 
 } // namespace
 
-std::vector<uint8_t> EncodeAdpcm(const std::vector<int16_t> &samples, int loopStart) {
+namespace {
+
+// With `independentLoop` the loop's first block uses no prediction.
+// One pass over the samples. With `entry` set, the loop's first block is
+// predicted from that history rather than from what precedes it; *exit gets
+// the history the last block leaves.
+std::vector<uint8_t> EncodePass(const std::vector<int16_t> &samples, int loopBlock, bool independentLoop,
+                                const int32_t *entry, int32_t *exit) {
     const size_t blocks = (samples.size() + kAdpcmBlockSamples - 1) / kAdpcmBlockSamples;
     std::vector<uint8_t> out(blocks * kAdpcmBlockBytes, 0);
-    const int loopBlock = loopStart >= 0 ? loopStart / kAdpcmBlockSamples : -1;
     int32_t s1 = 0, s2 = 0;
     for (size_t b = 0; b < blocks; ++b) {
         int16_t x[kAdpcmBlockSamples] = {};
@@ -114,8 +120,13 @@ std::vector<uint8_t> EncodeAdpcm(const std::vector<int16_t> &samples, int loopSt
             const size_t at = b * kAdpcmBlockSamples + static_cast<size_t>(i);
             x[i] = at < samples.size() ? samples[at] : 0;
         }
+        if (entry && static_cast<int>(b) == loopBlock) {
+            s1 = entry[0];
+            s2 = entry[1];
+        }
         uint8_t *block = out.data() + b * kAdpcmBlockBytes;
-        const bool independent = b == 0 || static_cast<int>(b) == loopBlock;
+        // Block 0 starts from silence, which the decoder knows.
+        const bool independent = independentLoop && static_cast<int>(b) == loopBlock;
         int64_t best = -1;
         int bestFilter = 0, bestShift = 0;
         for (int f = 0; f < (independent ? 1 : kAdpcmFilters); ++f)
@@ -139,7 +150,44 @@ std::vector<uint8_t> EncodeAdpcm(const std::vector<int16_t> &samples, int loopSt
             flags |= Host::Spu::kAdpcmEnd;
         block[1] = flags;
     }
+    exit[0] = s1;
+    exit[1] = s2;
     return out;
+}
+
+// With `independentLoop` the loop's first block uses no prediction;
+// otherwise it is predicted from the history the loop's end leaves, found
+// by encoding again until that history no longer changes.
+std::vector<uint8_t> Encode(const std::vector<int16_t> &samples, int loopStart, bool independentLoop) {
+    const int loopBlock = loopStart >= 0 ? loopStart / kAdpcmBlockSamples : -1;
+    int32_t exit[2];
+    std::vector<uint8_t> out = EncodePass(samples, loopBlock, independentLoop, nullptr, exit);
+    if (loopBlock < 0 || independentLoop)
+        return out;
+    for (int pass = 0; pass < 16; ++pass) {
+        int32_t entry[2] = {exit[0], exit[1]};
+        out = EncodePass(samples, loopBlock, false, entry, exit);
+        if (exit[0] == entry[0] && exit[1] == entry[1])
+            break;
+    }
+    return out;
+}
+
+} // namespace
+
+std::vector<uint8_t> EncodeAdpcm(const std::vector<int16_t> &samples, int loopStart) {
+    // A loop's first block is heard after two different histories.
+    return Encode(samples, loopStart, true);
+}
+
+std::vector<uint8_t> EncodeAdpcmLoop(const std::vector<int16_t> &loop) {
+    const size_t whole = loop.size() / kAdpcmBlockSamples * kAdpcmBlockSamples;
+    if (whole == 0)
+        return EncodeAdpcm(loop, 0);
+    std::vector<int16_t> samples(loop.begin() + static_cast<long>(whole) - kLoopLeadIn,
+                                 loop.begin() + static_cast<long>(whole));
+    samples.insert(samples.end(), loop.begin(), loop.begin() + static_cast<long>(whole));
+    return Encode(samples, kLoopLeadIn, false);
 }
 
 Timbre SpuTimbre(int sample, int frames, int rate, bool loop, int loopStart) {
@@ -189,7 +237,8 @@ std::vector<uint8_t> BankWriter::Build() const {
     };
     for (const auto &[number, patch] : patches) {
         Align(image, 4);
-        Put32(image, 20 + 4 * static_cast<size_t>(number), static_cast<uint32_t>(image.size() - (20 + 4 * number)));
+        Put32(image, 20 + 4 * static_cast<size_t>(number),
+              static_cast<uint32_t>(image.size() - (20 + 4 * number)));
         image.insert(image.end(), {'P', 'T', 2, 0});
         for (size_t t = 0; t < patch.timbres.size(); ++t) {
             const Timbre &tb = patch.timbres[t];
@@ -302,8 +351,8 @@ bool CompileBankDescription(const std::vector<std::string> &lines, std::vector<u
         std::string kind;
         if (op != "patch" || !(words >> number >> kind) || number < 0 || number >= 512)
             return fail("expected \"patch N KIND\" with N from 0 to 511");
-        std::map<std::string, double> v = {{"rate", 48000}, {"seconds", 0.5}, {"amp", 16000}, {"hz", 1000},
-                                           {"loop", 0},     {"smoothing", 0.0}, {"seed", 1},  {"vol", 127},
+        std::map<std::string, double> v = {{"rate", 48000}, {"seconds", 0.5},   {"amp", 16000}, {"hz", 1000},
+                                           {"loop", 0},     {"smoothing", 0.0}, {"seed", 1},    {"vol", 127},
                                            {"pan", 64},     {"priority", 50}};
         std::string word;
         while (words >> word) {
@@ -317,7 +366,8 @@ bool CompileBankDescription(const std::vector<std::string> &lines, std::vector<u
             v[word.substr(0, eq)] = value;
         }
         const int rate = static_cast<int>(v["rate"]);
-        if (rate < 8000 || rate > 48000 || v["amp"] < 0 || v["amp"] > 32767 || v["seconds"] <= 0 || v["seconds"] > 10)
+        if (rate < 8000 || rate > 48000 || v["amp"] < 0 || v["amp"] > 32767 || v["seconds"] <= 0 ||
+            v["seconds"] > 10)
             return fail("rate, amp or seconds out of range");
         const bool loop = v["loop"] != 0;
         double hz = v["hz"];
@@ -331,15 +381,17 @@ bool CompileBankDescription(const std::vector<std::string> &lines, std::vector<u
         else if (kind == "engine")
             pcm = SoundSynth::Engine(hz, rate, frames, amp);
         else if (kind == "noise")
-            pcm = SoundSynth::Noise(static_cast<uint32_t>(v["seed"]), frames + frames / 7, amp, v["smoothing"]);
+            pcm =
+                SoundSynth::Noise(static_cast<uint32_t>(v["seed"]), frames + frames / 7, amp, v["smoothing"]);
         else if (kind == "jingle")
             pcm = SoundSynth::Jingle(rate);
         else
             return fail("unknown kind \"" + kind + "\"");
-        if (loop && kind == "noise")
+        if (loop)
             pcm.resize(static_cast<size_t>(pcm.size() / 28 * 28));
-        Timbre t = SpuTimbre(writer.AddSample(PART_SPU, EncodeAdpcm(pcm, loop ? 0 : -1)),
-                             static_cast<int>(pcm.size()), rate, loop, 0);
+        const int sampleFrames = static_cast<int>(pcm.size()) + (loop ? kLoopLeadIn : 0);
+        Timbre t = SpuTimbre(writer.AddSample(PART_SPU, loop ? EncodeAdpcmLoop(pcm) : EncodeAdpcm(pcm)),
+                             sampleFrames, rate, loop);
         t.values = {{0x0E, static_cast<int32_t>(v["vol"])},
                     {0x0C, static_cast<int32_t>(v["pan"])},
                     {0x06, static_cast<int32_t>(v["priority"])}};

@@ -11,9 +11,14 @@
 namespace SoundBank {
 
 // ADPCM blocks of the samples. With a loop start (in samples, rounded down
-// to a block) the sound loops from there to its end; the loop's first block
-// is predicted from nothing, so that the jump back is seamless.
+// to a block) the sound loops from there to its end. A loop from the very
+// start is predicted from nothing at its first block.
 std::vector<uint8_t> EncodeAdpcm(const std::vector<int16_t> &samples, int loopStart = -1);
+// A whole loop: its last block comes once before it, so that the loop's
+// first block is predicted from what precedes it both times it plays, and
+// the jump back has no step. The loop starts at kLoopLeadIn samples.
+constexpr int kLoopLeadIn = 28;
+std::vector<uint8_t> EncodeAdpcmLoop(const std::vector<int16_t> &loop);
 
 // Where a sample lives.
 enum Part { PART_SPU, PART_IOP, PART_MAIN };
@@ -57,8 +62,9 @@ private:
     std::vector<std::pair<int, Patch>> mPatches;
 };
 
-// One tone's patch: a timbre of one ADPCM sample in sound RAM.
-Timbre SpuTimbre(int sample, int frames, int rate, bool loop, int loopStart = 0);
+// One tone's patch: a timbre of one ADPCM sample in sound RAM; a looping
+// one's frames count its lead-in.
+Timbre SpuTimbre(int sample, int frames, int rate, bool loop, int loopStart = kLoopLeadIn);
 
 // Compiles a bank description, one patch a line ('#' starts a comment):
 //   patch N KIND [key=value ...]

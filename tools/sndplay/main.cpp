@@ -39,8 +39,9 @@ bool Number(const char *text, double min, double max, double *value) {
 
 int main(int argc, char **argv) {
     if (argc < 2 || !std::strcmp(argv[1], "--help")) {
-        std::printf("usage: sndplay BANK [--patch N] [--seconds S] [--pitch P] [--azimuth A] [--reverb PRESET] "
-                    "[--wav FILE]\n");
+        std::printf(
+            "usage: sndplay BANK [--patch N] [--seconds S] [--pitch P] [--azimuth A] [--reverb PRESET] "
+            "[--wav FILE]\n");
         return argc < 2 ? 1 : 0;
     }
     const char *bankFile = argv[1];
@@ -74,7 +75,8 @@ int main(int argc, char **argv) {
     if (!in && !in.eof())
         Fail(std::string("\"") + bankFile + "\" cannot be read");
     // The bank stays where the library can name it by 32-bit addresses.
-    BANKVER5 *bank = static_cast<BANKVER5 *>(bMalloc(static_cast<int>(file.size()) + 2068, bMemoryAlignmentFlags(64)));
+    BANKVER5 *bank =
+        static_cast<BANKVER5 *>(bMalloc(static_cast<int>(file.size()) + 2068, bMemoryAlignmentFlags(64)));
     std::memset(bank, 0, file.size() + 2068);
     std::memcpy(bank, file.data(), file.size());
     char problem[200];
@@ -111,8 +113,10 @@ int main(int argc, char **argv) {
     opts.fxlevel0 = reverb > 0 ? 127 : 0;
     const int voice = SNDBANK_play(handle, static_cast<int>(patch), &opts);
     if (voice < 0)
-        Fail("patch " + std::to_string(static_cast<int>(patch)) + " did not play (" + std::to_string(voice) + ")");
-    std::printf("sndplay: patch %d of \"%s\" playing for %.2f s\n", static_cast<int>(patch), bankFile, seconds);
+        Fail("patch " + std::to_string(static_cast<int>(patch)) + " did not play (" + std::to_string(voice) +
+             ")");
+    std::printf("sndplay: patch %d of \"%s\" playing for %.2f s\n", static_cast<int>(patch), bankFile,
+                seconds);
     const int ticks = static_cast<int>(seconds * 93.75 + 0.5);
     const auto start = std::chrono::steady_clock::now();
     for (int t = 0; t < ticks; ++t) {
@@ -120,7 +124,8 @@ int main(int argc, char **argv) {
             Fail("the sound driver stopped ticking");
         // On the device, in time: a tick is 512 frames at 48 kHz.
         if (!wav)
-            std::this_thread::sleep_until(start + std::chrono::microseconds(int64_t(t + 1) * 512 * 1000000 / 48000));
+            std::this_thread::sleep_until(start +
+                                          std::chrono::microseconds(int64_t(t + 1) * 512 * 1000000 / 48000));
     }
     SNDSYS_restore();
     if (wav) {

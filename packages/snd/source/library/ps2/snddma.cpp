@@ -27,8 +27,9 @@ namespace {
 
 constexpr int kThreadPriority = 5;
 constexpr int kSemaMax = 253;
-// Waits for a free record are bounded: about five seconds.
-constexpr uint64_t kRecordWait = 5ull * KERNEL_BUS_CLOCK;
+// Waits for a free record are bounded: pieces complete in microseconds, so a
+// second without one means the queue is stuck.
+constexpr uint64_t kRecordWait = KERNEL_BUS_CLOCK;
 
 void Append(CListQueue &q, CListNode *node) {
     node->pNext = nullptr;
