@@ -37,19 +37,25 @@ bool Problem(char *problem, int size, const char *format, ...) {
 }
 
 // Walks one patch's tags within the header part: every value must lie
-// inside it and the stream must end there.
-bool WalkTags(const uint8_t *image, int64_t hdrsize, int64_t at, int patch, char *problem, int size) {
+// inside it and the stream must end there. Each tag's first byte, its
+// value's first byte and its length go to `visit`.
+template <class F>
+bool WalkTags(const uint8_t *image, int64_t hdrsize, int64_t at, int patch, char *problem, int size, F visit) {
     for (;;) {
         while (at < hdrsize && image[at] == 0xFC)
             ++at;
         if (at >= hdrsize)
             return Problem(problem, size, "patch %d: its tags run past the header part without an end tag",
                            patch);
+        const int64_t start = at;
         const int type = image[at++];
-        if (type == 0xFF)
-            return true;
-        if (type == 0xFD || type == 0xFE)
+        if (type == 0xFF || type == 0xFD || type == 0xFE) {
+            if (!visit(start, at, 0, type))
+                return false;
+            if (type == 0xFF)
+                return true;
             continue;
+        }
         if (at >= hdrsize)
             return Problem(problem, size, "patch %d: tag 0x%02X has no size", patch, type);
         int64_t length = image[at++];
@@ -66,8 +72,28 @@ bool WalkTags(const uint8_t *image, int64_t hdrsize, int64_t at, int patch, char
         if (type == SNDTAG_PAUDIORAMADDR && length != 4)
             return Problem(problem, size, "patch %d: the sample address slot is %lld bytes, not 4", patch,
                            static_cast<long long>(length));
+        if (!visit(start, at, length, type))
+            return false;
         at += length;
     }
+}
+
+// The sample address slots of the bank being checked, sorted: loading
+// writes them, so nothing else the library reads may lie in one.
+constexpr int kMaxSlots = 4096;
+int64_t slots[kMaxSlots];
+int numslots = 0;
+
+bool InSlot(int64_t from, int64_t to) {
+    int lo = 0, hi = numslots;
+    while (lo < hi) {
+        const int mid = (lo + hi) / 2;
+        if (slots[mid] + 4 <= from)
+            lo = mid + 1;
+        else
+            hi = mid;
+    }
+    return lo < numslots && slots[lo] < to;
 }
 
 // Bytes that `frames` samples of one channel take, or -1 when the
@@ -146,19 +172,60 @@ int SNDBANKI_check(const BANKVER5 *bank, int bytes, char *problem, int problemSi
                        static_cast<long long>(hdrsize + spusize + iopsize), bytes),
                -7;
     const int64_t total = hdrsize + iopsize + spusize;
+    // A table read up to `bytes` long must not meet a slot.
+    auto Slotted = [&](const void *table, int64_t bytes) {
+        const int64_t at = static_cast<const uint8_t *>(table) - image;
+        return InSlot(at, at + bytes);
+    };
     int first[2] = {0, 0}; // the first resolved sample offset of each device part
     bool haveFirst[2] = {false, false};
+    // Every patch's tags, and where its sample address slots are.
+    numslots = 0;
+    auto patchAt = [&](int n) { return 20 + 4 * int64_t(n) + Entry(bank, n); };
     for (int n = 0; n < bank->numpatches; ++n) {
-        const int32_t entry = Entry(bank, n);
-        if (entry == 0)
+        if (Entry(bank, n) == 0)
             continue;
-        const int64_t at = 20 + 4 * int64_t(n) + entry;
+        const int64_t at = patchAt(n);
         if (at < 0 || at + 4 > hdrsize)
-            return Problem(problem, problemSize,
-                           "patch %d: its header at offset %lld lies outside the header part", n,
-                           static_cast<long long>(at)),
+            return Problem(problem, problemSize, "patch %d: its header at offset %lld lies outside the header part",
+                           n, static_cast<long long>(at)),
                    -7;
-        if (!WalkTags(image, hdrsize, at + 4, n, problem, problemSize))
+        auto collect = [&](int64_t, int64_t value, int64_t, int type) {
+            if (type != SNDTAG_PAUDIORAMADDR)
+                return true;
+            for (int k = 0; k < numslots; ++k)
+                if (slots[k] == value)
+                    return true;
+            if (numslots == kMaxSlots)
+                return Problem(problem, problemSize, "patch %d: more than %d sample address slots", n, kMaxSlots);
+            slots[numslots++] = value;
+            return true;
+        };
+        if (!WalkTags(image, hdrsize, at + 4, n, problem, problemSize, collect))
+            return -7;
+    }
+    for (int i = 1; i < numslots; ++i)
+        for (int k = i; k > 0 && slots[k] < slots[k - 1]; --k) {
+            const int64_t t = slots[k];
+            slots[k] = slots[k - 1];
+            slots[k - 1] = t;
+        }
+    for (int i = 1; i < numslots; ++i)
+        if (slots[i] < slots[i - 1] + 4)
+            return Problem(problem, problemSize, "two sample address slots overlap"), -7;
+    for (int n = 0; n < bank->numpatches; ++n) {
+        if (Entry(bank, n) == 0)
+            continue;
+        const int64_t at = patchAt(n);
+        // Nothing read of a patch may lie in a slot that loading writes.
+        if (InSlot(at, at + 4))
+            return Problem(problem, problemSize, "patch %d: its header lies in a sample address slot", n), -7;
+        auto clear = [&](int64_t start, int64_t value, int64_t length, int type) {
+            if (!InSlot(start, type == SNDTAG_PAUDIORAMADDR ? value : value + length))
+                return true;
+            return Problem(problem, problemSize, "patch %d: tag 0x%02X lies in a sample address slot", n, type);
+        };
+        if (!WalkTags(image, hdrsize, at + 4, n, problem, problemSize, clear))
             return -7;
         const uint8_t *p = image + at + 4;
         for (int t = 0;; ++t) {
@@ -174,11 +241,13 @@ int SNDBANKI_check(const BANKVER5 *bank, int bytes, char *problem, int problemSi
                 return refuse("its channel count is not 1 to 6");
             const SCALINGTABLE *tables[2] = {h.pvoltable, h.pbendtable};
             for (const SCALINGTABLE *table : tables)
-                if (table && !Inside(reinterpret_cast<const uint8_t *>(table), 128, image, hdrsize))
-                    return refuse("a scaling table lies outside the header part");
+                if (table && (!Inside(reinterpret_cast<const uint8_t *>(table), 128, image, hdrsize) ||
+                              Slotted(table, 128)))
+                    return refuse("a scaling table lies outside the header part or in a sample address slot");
             if (h.plfovol && (h.lfovollength > 128 || h.lfovolrand < 0 || h.lfovolrand > h.lfovollength ||
                               !Inside(reinterpret_cast<const uint8_t *>(h.plfovol),
-                                      h.lfovollength ? h.lfovollength : 1, image, hdrsize)))
+                                      h.lfovollength ? h.lfovollength : 1, image, hdrsize) ||
+                              Slotted(h.plfovol, 128)))
                 return refuse("its volume modulation table does not fit the header part");
             if (h.plfopitch &&
                 (h.lfopitchlength > 128 || !Inside(reinterpret_cast<const uint8_t *>(h.plfopitch),

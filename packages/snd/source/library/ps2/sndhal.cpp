@@ -56,6 +56,22 @@ void StartBalances(int v) {
     d.prevrvol = static_cast<int16_t>(d.balances[0] * 32767.0f);
 }
 
+// A device volume byte: truncated toward zero and kept in range, since a
+// caller's volumes are not bounded.
+int8_t Vol8(float v) {
+    if (!(v > -128.0f))
+        return v != v ? 0 : -128;
+    if (v > 127.0f)
+        return 127;
+    return static_cast<int8_t>(static_cast<int>(v));
+}
+
+// An effect return level, 32767 = 1.0, kept in range.
+int16_t Level16(float level) {
+    const float v = level * 32767.0f;
+    return !(v > -32768.0f) ? (v != v ? 0 : -32768) : v > 32767.0f ? 32767 : static_cast<int16_t>(static_cast<int>(v));
+}
+
 uint32_t ReadSlot(const uint8_t *slot) {
     uint32_t v;
     std::memcpy(&v, slot, 4);
@@ -102,15 +118,15 @@ void Snd::Hal::SetVolInternal(int voice) {
         const float v = c.finalvol * 127.0f;
         SNDDRVEETOIOP &cmd = *snddrv.peetoiop;
         if (!SNDDRVI_doubled()) {
-            cmd.sv[voice].vol[0] = static_cast<int8_t>(b[1] * v);
-            cmd.sv[voice].vol[1] = static_cast<int8_t>(b[0] * v);
+            cmd.sv[voice].vol[0] = Vol8(b[1] * v);
+            cmd.sv[voice].vol[1] = Vol8(b[0] * v);
         } else if (HardwareIndex(voice + 24)) {
             // Front and rear pairs on the two cores.
             const bool five = sndgs.sso.set.outputchannels == 5;
-            cmd.sv[voice].vol[0] = static_cast<int8_t>(b[five ? 4 : 3] * v);
-            cmd.sv[voice].vol[1] = static_cast<int8_t>(b[five ? 1 : 0] * v);
-            cmd.sv[voice + 24].vol[0] = static_cast<int8_t>(b[five ? 3 : 2] * v);
-            cmd.sv[voice + 24].vol[1] = static_cast<int8_t>(b[five ? 2 : 1] * v);
+            cmd.sv[voice].vol[0] = Vol8(b[five ? 4 : 3] * v);
+            cmd.sv[voice].vol[1] = Vol8(b[five ? 1 : 0] * v);
+            cmd.sv[voice + 24].vol[0] = Vol8(b[five ? 3 : 2] * v);
+            cmd.sv[voice + 24].vol[1] = Vol8(b[five ? 2 : 1] * v);
         }
     } else if (SNDDRVI_isiop(c)) {
         const int i = IopVoice(voice);
@@ -118,7 +134,7 @@ void Snd::Hal::SetVolInternal(int voice) {
             return;
         const float v = c.finalvol * static_cast<float>(c.drylevel);
         for (int k = 0; k < Snd::gTotalOutputChannels && k < 6; ++k)
-            snddrv.peetoiop->iv[i].drybusgain[k] = static_cast<int8_t>(static_cast<int>(b[k] * v));
+            snddrv.peetoiop->iv[i].drybusgain[k] = Vol8(b[k] * v);
     } else {
         const float v = c.finalvol * static_cast<float>(c.drylevel);
         for (int k = 0; k < Snd::gTotalOutputChannels && k < 6; ++k)
@@ -162,7 +178,7 @@ void SNDPLATFORM_setfxlevel(int voice, int bus) {
         // The I/O processor's voices have one effect bus.
         if (IopIndex(i) && bus == 0)
             snddrv.peetoiop->iv[i].wetbusgain[0] =
-                static_cast<int8_t>(static_cast<int>(c.finalvol * s * 127.0f));
+                Vol8(c.finalvol * s * 127.0f);
     } else {
         SNDMIX_setwetgain(MixerVoice(voice), bus, c.finalvol * s);
     }
@@ -338,12 +354,12 @@ int SNDPLATFORM_packetplaydestroy() {
 // Global effects.
 
 void SNDDRV_setspuvol(Snd::GlobalFxProcessorData *data) {
-    snddrv.peetoiop->effectvolleft = static_cast<int16_t>(data->fxBusOutputLevel[0] * 32767.0f);
-    snddrv.peetoiop->effectvolright = static_cast<int16_t>(data->fxBusOutputLevel[1] * 32767.0f);
+    snddrv.peetoiop->effectvolleft = Level16(data->fxBusOutputLevel[0]);
+    snddrv.peetoiop->effectvolright = Level16(data->fxBusOutputLevel[1]);
 }
 
 void SNDDRV_setiopvol(Snd::GlobalFxProcessorData *data) {
-    snddrv.peetoiop->effectOutputLevelIop = static_cast<int>(data->fxBusOutputLevel[0] * 127.0f);
+    snddrv.peetoiop->effectOutputLevelIop = Vol8(data->fxBusOutputLevel[0] * 127.0f);
 }
 
 void SNDDRV_setiopfx(void *description) {
