@@ -27,11 +27,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     std::vector<uint8_t> buffer(data + 1, data + size);
     Host::Iop::TagBufferView view{};
     char problem[160];
-    if (!Host::Iop::ParseTagBuffer(buffer.data(), static_cast<uint32_t>(buffer.size()), layout, &view, problem,
-                                   sizeof(problem)))
+    if (!Host::Iop::ParseTagBuffer(buffer.data(), static_cast<uint32_t>(buffer.size()), layout, &view,
+                                   problem, sizeof(problem)))
         return 0;
     const uint8_t *end = buffer.data() + buffer.size();
-    const size_t mix = size_t(layout.mixChannels) * 2 * layout.mixFrames + (layout.mixChannels == 1 ? 2 * layout.mixFrames : 0);
+    const size_t mix = size_t(layout.mixChannels) * 2 * layout.mixFrames +
+                       (layout.mixChannels == 1 ? 2 * layout.mixFrames : 0);
     Check(view.command >= buffer.data() && view.command + 672 <= end);
     Check(view.mix >= buffer.data() && view.mix + mix <= end);
     volatile uint32_t sum = 0;

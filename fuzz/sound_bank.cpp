@@ -79,8 +79,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
 // Banks as the writer makes them: tones, a loop, two timbres, tables.
 extern "C" void TwFuzzSeeds(void (*add)(const uint8_t *data, size_t size)) {
     SoundBank::BankWriter w;
-    const int tone = w.AddSample(SoundBank::PART_SPU, SoundBank::EncodeAdpcm(SoundSynth::Tone(800, 48000, 560, 9000)));
-    const int loop = w.AddSample(SoundBank::PART_SPU, SoundBank::EncodeAdpcmLoop(SoundSynth::Tone(600, 48000, 560, 9000)));
+    const int tone =
+        w.AddSample(SoundBank::PART_SPU, SoundBank::EncodeAdpcm(SoundSynth::Tone(800, 48000, 560, 9000)));
+    const int loop =
+        w.AddSample(SoundBank::PART_SPU, SoundBank::EncodeAdpcmLoop(SoundSynth::Tone(600, 48000, 560, 9000)));
     SoundBank::Timbre a = SoundBank::SpuTimbre(tone, 560, 48000, false);
     a.envelope = {{4, 127}, {-1, 100}};
     a.tables = {{0x12, std::vector<int8_t>(128, 100)}};
@@ -91,7 +93,8 @@ extern "C" void TwFuzzSeeds(void (*add)(const uint8_t *data, size_t size)) {
     w.SetPatch(2, SoundBank::Patch{{b}});
     const std::vector<uint8_t> bytes = w.Build();
     add(bytes.data(), bytes.size());
-    std::vector<std::string> lines = {"patch 0 tone hz=500 seconds=0.02", "patch 1 noise seconds=0.02 loop=1"};
+    std::vector<std::string> lines = {"patch 0 tone hz=500 seconds=0.02",
+                                      "patch 1 noise seconds=0.02 loop=1"};
     std::vector<uint8_t> described;
     std::string error;
     if (SoundBank::CompileBankDescription(lines, described, error))

@@ -253,3 +253,57 @@ TEST(SndDiscBanks, TheSampleDiscsBanksPassTheirChecksAndPlay) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(SndCapture, ADamagedTagBufferIsRefusedOnceAndItsTicksAreSilent) {
+    ASSERT_GE(Play(0), 0);
+    SndTest::Ticks(2);
+    SndTest::Capture capture;
+    ::testing::internal::CaptureStdout();
+    SNDSYS_entercritical();
+    uint32_t bad = 9;
+    std::memcpy(sndtagbuf + 704, &bad, 4); // the mixer's tag
+    SNDSYS_leavecritical();
+    SndTest::Ticks(3);
+    const std::string said = ::testing::internal::GetCapturedStdout();
+    SNDSYS_entercritical();
+    uint32_t mix = 1;
+    std::memcpy(sndtagbuf + 704, &mix, 4);
+    SNDSYS_leavecritical();
+    SndTest::Ticks(2);
+    const std::vector<int16_t> out = capture.Finish();
+    size_t lines = 0;
+    for (size_t at = said.find("tag buffer refused"); at != std::string::npos;
+         at = said.find("tag buffer refused", at + 1))
+        ++lines;
+    EXPECT_EQ(lines, 1u) << said;
+    EXPECT_EQ(SndTest::Rms(SndTest::Channel(out, 0, 0, 3 * 512)), 0.0);
+    // Mended, it plays on.
+    EXPECT_GT(SndTest::Rms(SndTest::Channel(out, 0, 4 * 512)), 1000.0);
+}
+
+TEST(SndIopVoices, AnIopVoiceEndsAtOnce) {
+    SndTest::Options o;
+    o.iopVoices = 4;
+    ASSERT_EQ(SndTest::Start(o), 0);
+    BankWriter w;
+    Timbre t;
+    t.rendermode = 0x100;
+    t.totalframes = 2800;
+    t.sample[0] = w.AddSample(SoundBank::PART_IOP, std::vector<uint8_t>(5600, 3));
+    w.SetPatch(0, Patch{{t}});
+    SndTest::ArenaBank bank(w.Build());
+    int handle = -1;
+    ASSERT_EQ(SNDbankadd(&handle, bank.bank), 7);
+    SNDPLAYOPTS opts;
+    SNDplaysetdef(&opts);
+    const int voice = SNDBANK_play(handle, 0, &opts);
+    ASSERT_GE(voice, 0);
+    EXPECT_GE(SNDVOICEI_get(voice), sndgs.sso.set.voicesspu);
+    SndTest::Ticks(3);
+    EXPECT_EQ(SNDover(voice), 1);
+    SndTest::Stop();
+}
+
+} // namespace

@@ -40,7 +40,8 @@ bool Problem(char *problem, int size, const char *format, ...) {
 // inside it and the stream must end there. Each tag's first byte, its
 // value's first byte and its length go to `visit`.
 template <class F>
-bool WalkTags(const uint8_t *image, int64_t hdrsize, int64_t at, int patch, char *problem, int size, F visit) {
+bool WalkTags(const uint8_t *image, int64_t hdrsize, int64_t at, int patch, char *problem, int size,
+              F visit) {
     for (;;) {
         while (at < hdrsize && image[at] == 0xFC)
             ++at;
@@ -187,8 +188,9 @@ int SNDBANKI_check(const BANKVER5 *bank, int bytes, char *problem, int problemSi
             continue;
         const int64_t at = patchAt(n);
         if (at < 0 || at + 4 > hdrsize)
-            return Problem(problem, problemSize, "patch %d: its header at offset %lld lies outside the header part",
-                           n, static_cast<long long>(at)),
+            return Problem(problem, problemSize,
+                           "patch %d: its header at offset %lld lies outside the header part", n,
+                           static_cast<long long>(at)),
                    -7;
         auto collect = [&](int64_t, int64_t value, int64_t, int type) {
             if (type != SNDTAG_PAUDIORAMADDR)
@@ -197,7 +199,8 @@ int SNDBANKI_check(const BANKVER5 *bank, int bytes, char *problem, int problemSi
                 if (slots[k] == value)
                     return true;
             if (numslots == kMaxSlots)
-                return Problem(problem, problemSize, "patch %d: more than %d sample address slots", n, kMaxSlots);
+                return Problem(problem, problemSize, "patch %d: more than %d sample address slots", n,
+                               kMaxSlots);
             slots[numslots++] = value;
             return true;
         };
@@ -223,7 +226,8 @@ int SNDBANKI_check(const BANKVER5 *bank, int bytes, char *problem, int problemSi
         auto clear = [&](int64_t start, int64_t value, int64_t length, int type) {
             if (!InSlot(start, type == SNDTAG_PAUDIORAMADDR ? value : value + length))
                 return true;
-            return Problem(problem, problemSize, "patch %d: tag 0x%02X lies in a sample address slot", n, type);
+            return Problem(problem, problemSize, "patch %d: tag 0x%02X lies in a sample address slot", n,
+                           type);
         };
         if (!WalkTags(image, hdrsize, at + 4, n, problem, problemSize, clear))
             return -7;

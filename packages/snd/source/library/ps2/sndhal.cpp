@@ -69,7 +69,9 @@ int8_t Vol8(float v) {
 // An effect return level, 32767 = 1.0, kept in range.
 int16_t Level16(float level) {
     const float v = level * 32767.0f;
-    return !(v > -32768.0f) ? (v != v ? 0 : -32768) : v > 32767.0f ? 32767 : static_cast<int16_t>(static_cast<int>(v));
+    return !(v > -32768.0f) ? (v != v ? 0 : -32768)
+           : v > 32767.0f   ? 32767
+                            : static_cast<int16_t>(static_cast<int>(v));
 }
 
 uint32_t ReadSlot(const uint8_t *slot) {
@@ -177,8 +179,7 @@ void SNDPLATFORM_setfxlevel(int voice, int bus) {
         const int i = IopVoice(voice);
         // The I/O processor's voices have one effect bus.
         if (IopIndex(i) && bus == 0)
-            snddrv.peetoiop->iv[i].wetbusgain[0] =
-                Vol8(c.finalvol * s * 127.0f);
+            snddrv.peetoiop->iv[i].wetbusgain[0] = Vol8(c.finalvol * s * 127.0f);
     } else {
         SNDMIX_setwetgain(MixerVoice(voice), bus, c.finalvol * s);
     }
