@@ -139,6 +139,15 @@ bool Download(int location, const uint8_t *from, uint32_t to, int bytes) {
     return ok;
 }
 
+// A slot's device memory goes, and the slot is free.
+void FreeSlot(BANKLIST &slot) {
+    if (slot.piopram)
+        SNDPLATFORM_memfree(SNDMEMLOC_IOP, slot.piopram);
+    if (slot.pspuram)
+        SNDPLATFORM_memfree(SNDMEMLOC_SPU, slot.pspuram);
+    slot = BANKLIST{};
+}
+
 template <class F> void ForEachTimbre(TAGGEDPATCH *patch, F fn) {
     const uint8_t *p = reinterpret_cast<const uint8_t *>(patch) + 4;
     SNDIPATCHHEADER hdr;
@@ -372,11 +381,7 @@ int SNDbankadd(int *phandle, BANKVER5 *bank) {
     const uint8_t *image = reinterpret_cast<const uint8_t *>(bank);
     auto fail = [&](const char *what) {
         SNDI_message("bank %d: %s", h, what);
-        if (slot.piopram)
-            SNDPLATFORM_memfree(SNDMEMLOC_IOP, slot.piopram);
-        if (slot.pspuram)
-            SNDPLATFORM_memfree(SNDMEMLOC_SPU, slot.pspuram);
-        slot = BANKLIST{};
+        FreeSlot(slot);
         SNDSYS_leavecritical();
         return -6;
     };
@@ -434,11 +439,7 @@ int SNDbankremove(int handle) {
     for (int n = 0; n < bank->numpatches; ++n)
         if (TAGGEDPATCH *p = SNDBANKI_getppatch(bank, n))
             ForEachTimbre(p, [&](SNDIPATCHHEADER &hdr) { SNDBANKI_userdatacallback(&hdr, -1, 2); });
-    if (slot.piopram)
-        SNDPLATFORM_memfree(SNDMEMLOC_IOP, slot.piopram);
-    if (slot.pspuram)
-        SNDPLATFORM_memfree(SNDMEMLOC_SPU, slot.pspuram);
-    slot = BANKLIST{};
+    FreeSlot(slot);
     SNDSYS_leavecritical();
     return 0;
 }

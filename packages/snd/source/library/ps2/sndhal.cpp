@@ -74,6 +74,21 @@ int16_t Level16(float level) {
                             : static_cast<int16_t>(static_cast<int>(v));
 }
 
+// A mixer voice set whose voices are set up: their directions, the set's
+// pitch, time and filters, then every voice plays.
+int StartMixerSet(int master, int timemult, int lowpass, int highpass) {
+    ForSet(master, [&](int v, int) {
+        StartBalances(v);
+        Snd::Hal::SetPan(v);
+    });
+    SNDPLATFORM_setpitch(master);
+    SNDPLATFORM_timemult(master, timemult);
+    SNDPLATFORM_lowpass(master, lowpass);
+    SNDPLATFORM_highpass(master, highpass);
+    ForSet(master, [&](int v, int) { MIX_play(MixerVoice(v)); });
+    return 0;
+}
+
 uint32_t ReadSlot(const uint8_t *slot) {
     uint32_t v;
     std::memcpy(&v, slot, 4);
@@ -300,15 +315,8 @@ int SNDPLATFORM_playtimbre(SNDIPATCHHEADER *hdr, void *base, int master, int tim
                      b + hdr->sampleoffset[0] + hdr->loopoffset[c], hdr->ptimestretchdata[c], m.numchan,
                      static_cast<int>(m.frames), hdr->sustainstart, hdr->sustainend, 0, 0, hdr->platformver,
                      c);
-        StartBalances(v);
-        Snd::Hal::SetPan(v);
     });
-    SNDPLATFORM_setpitch(master);
-    SNDPLATFORM_timemult(master, timemult);
-    SNDPLATFORM_lowpass(master, lowpass);
-    SNDPLATFORM_highpass(master, highpass);
-    ForSet(master, [&](int v, int) { MIX_play(MixerVoice(v)); });
-    return 0;
+    return StartMixerSet(master, timemult, lowpass, highpass);
 }
 
 int SNDPLATFORM_asyncresolvetimbre(SNDIPATCHHEADER *hdr, uint32_t block, int *first) {
@@ -329,15 +337,8 @@ int SNDPLATFORM_packetplay(int, int master, int timemult, int lowpass, int highp
     ForSet(master, [&](int v, int c) {
         MIX_playinit(MixerVoice(v), fmt->samplerep, 0, nullptr, nullptr, attr->ptsdata[c], m.numchan,
                      static_cast<int>(m.frames), -1, -1, 0, 0, attr->platformver, c);
-        StartBalances(v);
-        Snd::Hal::SetPan(v);
     });
-    SNDPLATFORM_setpitch(master);
-    SNDPLATFORM_timemult(master, timemult);
-    SNDPLATFORM_lowpass(master, lowpass);
-    SNDPLATFORM_highpass(master, highpass);
-    ForSet(master, [&](int v, int) { MIX_play(MixerVoice(v)); });
-    return 0;
+    return StartMixerSet(master, timemult, lowpass, highpass);
 }
 
 int SNDPLATFORM_packetoverhead() {
