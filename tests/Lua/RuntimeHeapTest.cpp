@@ -1,7 +1,7 @@
 // The game's script heap: one pool from main memory, exact-size reuse of
 // released blocks, emergency blocks past the pool, nothing left behind.
 
-#include "Lua/LuaRuntime.hpp"
+#include "Lua/Core/LuaRuntime.hpp"
 #include "Lua/source/lua.hpp"
 #include "Nokra/bMemory.hpp"
 

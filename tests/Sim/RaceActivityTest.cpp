@@ -24,7 +24,7 @@
 #include "Generated/Messages/MNotifySimTick.hpp"
 #include "Input/InputGameState.hpp"
 #include "Interfaces/SimActivities/IGameState.hpp"
-#include "Lua/LuaRuntime.hpp"
+#include "Lua/Core/LuaRuntime.hpp"
 #include "Misc/Startup.hpp"
 #include "Render/View.hpp"
 #include "Sim/Activities/FESimActivity.hpp"

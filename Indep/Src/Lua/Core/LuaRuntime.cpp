@@ -1,4 +1,4 @@
-#include "Lua/LuaRuntime.hpp"
+#include "Lua/Core/LuaRuntime.hpp"
 
 #include <cstring>
 
