@@ -285,11 +285,14 @@ int SNDPLATFORM_init(Snd::StartMode mode) {
     init.outputlfe = s.outputlfe;
     init.voicesiopcpu = s.voicesiopcpu;
     init.routespufxtoiopcpu = s.outputchannels < 4 ? 0 : s.routespufxtoiopcpu;
+    // Running before the start record goes: the driver's first tick may
+    // come before the call returns, and must not be passed over.
+    snddrv.installed = 1;
     if (SNDDRV_rpc(0, &init, sizeof(init)) < 0) {
+        snddrv.installed = 0;
         SNDI_message("the sound driver refused to start");
         return -1;
     }
-    snddrv.installed = 1;
     initedonce = true;
     return Snd::Dma::Init() < 0 ? -1 : 0;
 }
