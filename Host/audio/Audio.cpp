@@ -21,6 +21,8 @@ namespace {
 // a 50 Hz field is 56250 of them, a 60 Hz field 46875.
 constexpr uint64_t kTickUnits = 30000;
 constexpr auto kTickWait = std::chrono::seconds(5);
+// Ticks of silence queued ahead of the sound on the device (32 ms).
+constexpr int kDeviceCushionTicks = 3;
 
 struct Capture {
     FILE *file = nullptr;
@@ -261,8 +263,14 @@ void Write(const int16_t *frames, int count, int channels) {
         if (sdl) {
             std::vector<int16_t> stereo;
             Convert(frames, count, channels, 2, stereo);
-            if (s.deviceFed && sdl->GetQueuedAudioSize(s.device) == 0)
-                s.underruns += 1;
+            if (sdl->GetQueuedAudioSize(s.device) == 0) {
+                // Run dry (it played silence meanwhile), or not fed yet: a
+                // few ticks of silence ahead give the ticks room to come.
+                if (s.deviceFed)
+                    s.underruns += 1;
+                const std::vector<int16_t> cushion(2 * kTickFrames * kDeviceCushionTicks, 0);
+                sdl->QueueAudio(s.device, cushion.data(), static_cast<Uint32>(cushion.size() * 2));
+            }
             sdl->QueueAudio(s.device, stereo.data(), static_cast<Uint32>(stereo.size() * 2));
             s.deviceFed = true;
         }
