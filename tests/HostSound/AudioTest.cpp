@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <unistd.h>
@@ -92,6 +93,28 @@ TEST_F(HostAudio, TheCaptureIsAWavFileWithItsHeaderComplete) {
     // A file that cannot be made is refused with the reason.
     EXPECT_FALSE(Host::Audio::StartCapture("/nonexistent/dir/x.wav", problem, sizeof(problem)));
     EXPECT_NE(std::string(problem).find("/nonexistent/dir/x.wav"), std::string::npos);
+}
+
+TEST_F(HostAudio, TheDevicePlaysSilenceWhenItRunsDryAndCountsIt) {
+    // SDL's dummy driver plays (and drains) in time like a device.
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    char problem[256] = "";
+    ASSERT_TRUE(Host::Audio::OpenDevice(problem, sizeof(problem))) << problem;
+    const uint64_t before = Host::Audio::Underruns();
+    std::vector<int16_t> stereo(2 * Host::Audio::kTickFrames, 100);
+    Host::Audio::Write(stereo.data(), Host::Audio::kTickFrames, 2);
+    // Fed ahead: no underrun yet.
+    Host::Audio::Write(stereo.data(), Host::Audio::kTickFrames, 2);
+    EXPECT_EQ(Host::Audio::Underruns(), before);
+    // Long enough for the queue to run dry.
+    for (int i = 0; i < 100 && Host::Audio::Underruns() == before; ++i) {
+        usleep(20000);
+        Host::Audio::Write(stereo.data(), Host::Audio::kTickFrames, 2);
+        usleep(100000);
+    }
+    EXPECT_GT(Host::Audio::Underruns(), before);
+    Host::Audio::CloseDevice();
+    EXPECT_FALSE(Host::Audio::IsDeviceOpen());
 }
 
 // A tag buffer as the library lays it out: 48 kHz stereo.
