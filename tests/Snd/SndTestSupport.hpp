@@ -95,7 +95,14 @@ struct ArenaBank {
         std::memset(bank, 0, static_cast<size_t>(size) + 2068);
         std::memcpy(bank, bytes.data(), bytes.size());
     }
-    ~ArenaBank() { bFree(bank); }
+    // A bank still loaded from this image goes with it: the library reads
+    // the image while it holds the bank.
+    ~ArenaBank() {
+        for (int h = 0; sndgs.installed && sndgs.banklist && h < sndgs.sso.set.maxbanks; ++h)
+            if (sndgs.banklist[h].phdr == bank)
+                SNDbankremove(h);
+        bFree(bank);
+    }
     ArenaBank(const ArenaBank &) = delete;
     ArenaBank &operator=(const ArenaBank &) = delete;
 };
