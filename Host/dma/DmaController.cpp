@@ -241,11 +241,16 @@ bool WaitUntilQuiet(int timeoutMs) {
             return true;
         // Woken when the handlers have run, which may let the VIF stall again.
         const auto left =
-            std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now()).count();
+            std::chrono::duration_cast<std::chrono::microseconds>(until - std::chrono::steady_clock::now()).count();
         if (left <= 0)
             return false;
-        if (!KernelWaitIntcTaken(cause, static_cast<int>(left)) && KernelInInterrupt())
-            return false;
+        if (!KernelWaitIntcTaken(cause, static_cast<uint32_t>(left))) {
+            if (KernelInInterrupt())
+                return false;
+        } else if (KernelIntcPending(cause)) {
+            // Masked: its handlers run once it is enabled again.
+            std::this_thread::sleep_for(std::chrono::microseconds(50));
+        }
     }
 }
 

@@ -777,17 +777,18 @@ bool KernelIntcPending(int cause) {
     return ((gKernel.intcPending | gKernel.intcInService) >> cause & 1u) != 0;
 }
 
-bool KernelWaitIntcTaken(int cause, int timeoutMs) {
+bool KernelWaitIntcTaken(int cause, uint32_t timeoutUs) {
     if (cause < 0 || cause >= 32)
         return true;
     KernelLock lock;
+    const int64_t due = HostNow() + int64_t(timeoutUs) * 1000;
     const int self = CurrentThreadLocked();
-    const int64_t until = HostNow() + int64_t(timeoutMs) * 1000000;
-    // The handlers' end wakes the threads waiting for one.
-    while ((gKernel.intcPending | gKernel.intcInService) >> cause & 1u) {
-        if (tInInterrupt || HostNow() >= until)
+    // The handlers' end wakes the threads waiting for one; a handler cannot
+    // wait for the interrupt thread it runs on.
+    while (gKernel.intcEnabled[cause] && ((gKernel.intcPending | gKernel.intcInService) >> cause & 1u)) {
+        if (tInInterrupt || HostNow() >= due)
             return false;
-        WaitChangedLocked(self, &until, 0, true);
+        WaitChangedLocked(self, &due, 0, true);
     }
     return true;
 }

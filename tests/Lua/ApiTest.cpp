@@ -77,8 +77,9 @@ TEST(Api, StringsConvertToNumbersByADecimalReading) {
     for (const auto &c : cases) {
         lua_pushstring(L, c.text);
         EXPECT_EQ(lua_isnumber(L, -1), c.converts ? 1 : 0) << c.text;
-        if (c.converts)
+        if (c.converts) {
             EXPECT_FLOAT_EQ(lua_tonumber(L, -1), c.value) << c.text;
+        }
         lua_pop(L, 1);
     }
 }
