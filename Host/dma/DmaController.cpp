@@ -241,7 +241,8 @@ bool WaitUntilQuiet(int timeoutMs) {
             return true;
         // Woken when the handlers have run, which may let the VIF stall again.
         const auto left =
-            std::chrono::duration_cast<std::chrono::microseconds>(until - std::chrono::steady_clock::now()).count();
+            std::chrono::duration_cast<std::chrono::microseconds>(until - std::chrono::steady_clock::now())
+                .count();
         if (left <= 0)
             return false;
         if (!KernelWaitIntcTaken(cause, static_cast<uint32_t>(left))) {

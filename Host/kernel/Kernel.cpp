@@ -74,7 +74,7 @@ struct HostTimer {
 
 struct KernelState {
     pthread_mutex_t lock = PTHREAD_MUTEX_INITIALIZER;
-    pthread_cond_t changed = PTHREAD_COND_INITIALIZER;    // for a waiter without a thread slot
+    pthread_cond_t changed = PTHREAD_COND_INITIALIZER; // for a waiter without a thread slot
     // One per thread slot, kept across the slot's reuse: a terminated
     // thread may still be leaving its wait.
     pthread_cond_t wake[kMaxThreads] = {};

@@ -576,8 +576,9 @@ TEST(Program, TheRaceSwitchesReachTheDirectRace) {
 // the help says.
 TEST(Program, TheCarSwitchesAreTheCarsThatStartOrAreRefused) {
     const std::string disc = BuildDir() + "/disc.iso";
-    ProgramRun race = RunProgram("--headless --frames 30 --SkipFE 1 --SkipFENumPlayerCars 1 --SkipFENumAICars 0" +
-                                 kNoScreenEffects + " --disc '" + disc + "'");
+    ProgramRun race =
+        RunProgram("--headless --frames 30 --SkipFE 1 --SkipFENumPlayerCars 1 --SkipFENumAICars 0" +
+                   kNoScreenEffects + " --disc '" + disc + "'");
     ASSERT_EQ(race.Status, 0) << race.Output;
     EXPECT_NE(Find(race.Output, "1 player car(s), 0 AI cars"), std::string::npos) << race.Output;
     EXPECT_NE(Find(race.Output, "QuickGame: 1 car(s) at the start"), std::string::npos) << race.Output;
@@ -695,8 +696,11 @@ TEST(Program, CapturedFramesAreTheSameHeadlessAndInAWindow) {
 
 TEST(Program, AFrameDirectoryThatCannotBeMadeStops) {
     std::string disc = MakeDisc("frames-bad", StartupDisc::MakeFiles());
-    ProgramRun r = RunProgram("--headless --frames 2 --capture-frames '" + BuildDir() +
-                              "/test-discs/none/such/dir' --disc '" + disc + "'");
+    // A folder is made with its parents, but not under a file.
+    const std::string file = TestPath("frames-bad-file");
+    WriteFile(file, {1, 2, 3});
+    ProgramRun r =
+        RunProgram("--headless --frames 2 --capture-frames '" + file + "/such/dir' --disc '" + disc + "'");
     EXPECT_EQ(r.Status, 1);
     EXPECT_NE(Find(r.Output, "cannot make the capture directory"), std::string::npos) << r.Output;
 }
@@ -1309,12 +1313,19 @@ std::string ReadText(const std::string &path) {
 
 // The start-up prints the command line the program was given.
 TEST(Program, TheStartupPrintsItsCommandLine) {
-    const std::string disc = BuildDir() + "/disc.iso";
-    ProgramRun r = RunProgram("--headless --frames 2 --disc '" + disc + "'");
+    const std::vector<std::string> args = {"--headless", "--frames", "2", "--disc", BuildDir() + "/disc.iso"};
+    std::string line;
+    for (const std::string &a : args)
+        line += " '" + a + "'";
+    ProgramRun r = RunProgram(line);
     ASSERT_EQ(r.Status, 0) << r.Output;
-    EXPECT_NE(Find(r.Output, "main() argc = 5\n"), std::string::npos) << r.Output;
-    EXPECT_NE(Find(r.Output, "    1 : '--headless'\n"), std::string::npos) << r.Output;
-    EXPECT_NE(Find(r.Output, "    4 : '" + disc + "'\n"), std::string::npos) << r.Output;
+    // The program's own name comes first.
+    EXPECT_NE(Find(r.Output, "main() argc = " + std::to_string(args.size() + 1) + "\n"), std::string::npos)
+        << r.Output;
+    for (size_t i = 0; i < args.size(); ++i)
+        EXPECT_NE(Find(r.Output, "    " + std::to_string(i + 1) + " : '" + args[i] + "'\n"),
+                  std::string::npos)
+            << r.Output;
 }
 
 // --capture-frames makes its folder and the folder's parents.
@@ -1369,9 +1380,9 @@ TEST(Program, ARunWithoutPixelsGivesTheGameWhatARunWithThemDoes) {
                                             (run.CaptureDraws ? drawn : std::string()),
                                         logs + "/captured.reads");
         ASSERT_EQ(captured.Run.Status, 0) << captured.Run.Output;
-        const Seen replayed = RunSeeing(base + " --replay '" + logs + "'" +
-                                            (run.CaptureDraws ? std::string() : drawn),
-                                        logs + "/replayed.reads");
+        const Seen replayed =
+            RunSeeing(base + " --replay '" + logs + "'" + (run.CaptureDraws ? std::string() : drawn),
+                      logs + "/replayed.reads");
         EXPECT_EQ(replayed.Run.Status, 0) << run.Name << ": the replay differs\n" << replayed.Run.Output;
         const Seen &pixels = run.CaptureDraws ? captured : replayed;
         const Seen &none = run.CaptureDraws ? replayed : captured;
@@ -1418,9 +1429,10 @@ TEST(Program, TheReadmesExamplesRunAsWritten) {
         command = replace(command, "/tmp/", scratch + "/tmp/");
         command = replace(command, "./build/release/", BuildDir() + "/");
         command = replace(command, " build/release/", " " + BuildDir() + "/");
-        const std::string shell = "cd '" + std::string(source) +
-                                  "' && env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER timeout -s KILL 120 " +
-                                  command + " 2>&1";
+        const std::string shell =
+            "cd '" + std::string(source) +
+            "' && env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER timeout -s KILL 120 " + command +
+            " 2>&1";
         FILE *p = popen(shell.c_str(), "r");
         ASSERT_NE(p, nullptr);
         std::string output;
@@ -1432,10 +1444,12 @@ TEST(Program, TheReadmesExamplesRunAsWritten) {
         ++ran;
         EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << line << "\n" << output;
         EXPECT_EQ(Find(output, "ERROR"), std::string::npos) << line << "\n" << output;
-        if (said.find("\"Dyno:\"") != std::string::npos)
+        if (said.find("\"Dyno:\"") != std::string::npos) {
             EXPECT_EQ(Lines(output, "Dyno: ").size(), 1u) << line << "\n" << output;
-        if (said.find("PNG") != std::string::npos)
+        }
+        if (said.find("PNG") != std::string::npos) {
             EXPECT_GT(ReadFile(replace(command.substr(command.rfind(' ') + 1), "'", "")).size(), 24u) << line;
+        }
     }
     EXPECT_GE(ran, 7) << "the README's examples were not found";
 }
