@@ -780,17 +780,40 @@ bool KernelIntcPending(int cause) {
 bool KernelWaitIntcTaken(int cause, uint32_t timeoutUs) {
     if (cause < 0 || cause >= 32)
         return true;
-    KernelLock lock;
+    const uint32_t bit = 1u << cause;
     const int64_t due = HostNow() + int64_t(timeoutUs) * 1000;
-    const int self = CurrentThreadLocked();
-    // The handlers' end wakes the threads waiting for one; a handler cannot
-    // wait for the interrupt thread it runs on.
-    while (gKernel.intcEnabled[cause] && ((gKernel.intcPending | gKernel.intcInService) >> cause & 1u)) {
-        if (tInInterrupt || HostNow() >= due)
-            return false;
-        WaitChangedLocked(self, &due, 0, true);
+    for (;;) {
+        {
+            KernelLock lock;
+            const int self = CurrentThreadLocked();
+            if (!gKernel.intcEnabled[cause] || !((gKernel.intcPending | gKernel.intcInService) & bit))
+                return true;
+            // A handler cannot wait for the interrupt thread it runs on.
+            if (tInInterrupt || HostNow() >= due)
+                return false;
+            if (tInterruptsMasked || !(gKernel.intcPending & bit) || (gKernel.intcInService & bit)) {
+                // The handlers' end wakes the threads waiting for one.
+                WaitChangedLocked(self, &due, 0, true);
+                continue;
+            }
+            // Not taken yet: the waiter runs the handlers itself, as the
+            // interrupt thread would, rather than wait for it to be scheduled.
+            gKernel.intcPending &= ~bit;
+            gKernel.intcInService |= bit;
+        }
+        pthread_mutex_lock(&gKernel.intrLock);
+        tInInterrupt = true;
+        tInterruptsMasked = true;
+        RunHandlers(cause);
+        tInterruptsMasked = false;
+        tInInterrupt = false;
+        {
+            KernelLock lock;
+            gKernel.intcInService &= ~bit;
+            WakeWaitersLocked([](const HostThread &t) { return t.waitIntc; });
+        }
+        pthread_mutex_unlock(&gKernel.intrLock);
     }
-    return true;
 }
 
 int KernelDisableInterrupts() {
