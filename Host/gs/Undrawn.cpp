@@ -32,7 +32,9 @@ void Test(uint32_t page, void *any) {
     *static_cast<bool *>(any) = *static_cast<bool *>(any) || gUndrawn.test(page);
 }
 
-bool Writable(uint32_t psm) {
+} // namespace
+
+bool IsDrawablePsm(uint32_t psm) {
     switch (psm) {
     case PSMCT32:
     case PSMCT24:
@@ -48,8 +50,6 @@ bool Writable(uint32_t psm) {
     }
 }
 
-} // namespace
-
 void MarkUndrawn(const GsState &s, uint32_t ctxt) {
     gUndrawnMarked = UndrawnMarked{s.SetupGeneration, ctxt};
     const DrawContext &c = s.Context[ctxt & 1];
@@ -64,12 +64,12 @@ void MarkUndrawn(const GsState &s, uint32_t ctxt) {
     // As the set-up takes them: formats that cannot be drawn into draw as 32-bit.
     const uint32_t fbw = Bits(c.Frame, 16, 6);
     uint32_t framePsm = Bits(c.Frame, 24, 6);
-    if (!Writable(framePsm))
+    if (!IsDrawablePsm(framePsm))
         framePsm = PSMCT32;
     if (Bits(c.Frame, 32, 32) != 0xFFFFFFFFu)
         ForEachPage(LayoutOf(framePsm), Bits(c.Frame, 0, 9) * 32, fbw, x0, y0, x1, y1, Mark, nullptr);
     uint32_t zPsm = Bits(c.Zbuf, 24, 4) | 0x30;
-    if (!Writable(zPsm))
+    if (!IsDrawablePsm(zPsm))
         zPsm = PSMZ32;
     if (!Bits(c.Zbuf, 32, 1))
         ForEachPage(LayoutOf(zPsm), Bits(c.Zbuf, 0, 9) * 32, fbw, x0, y0, x1, y1, Mark, nullptr);

@@ -8,6 +8,8 @@
 
 namespace Host::Gs {
 
+// Formats primitives draw into; others draw as 32-bit.
+bool IsDrawablePsm(uint32_t psm);
 // False while the GS draws no pixels (SetDrawPixels): primitives are taken,
 // counted and their registers kept, but write nothing.
 inline bool gDrawPixels = true;
