@@ -4,6 +4,7 @@
 #include "Gameplay/GRuntimeInstance.hpp"
 #include "UMath/UMath.hpp"
 
+// A gameplay marker: a placed position and heading.
 class GMarker : public GRuntimeInstance {
 public:
     static constexpr GameplayObjType kType = kGameplayObjType_Marker;
@@ -14,4 +15,9 @@ public:
 
     UMath::Vector3 mPosition;
     UMath::Vector3 mDirection;
+    // A shortcut's chance range of being taken, as fractions or percentages.
+    float ShortcutMinChance() const { return mShortcutMinChance; }
+    float ShortcutMaxChance() const { return mShortcutMaxChance; }
+    float mShortcutMinChance = 0.0f;
+    float mShortcutMaxChance = 0.0f;
 };

@@ -5,6 +5,7 @@
 
 #include "UMath/UMath.hpp"
 
+class GMarker;
 class ISimable;
 namespace Attrib::Gen {
 class gameplay;
@@ -61,6 +62,17 @@ public:
     virtual bool GetIsPracticeMode() const { return false; }
     virtual bool GetIsDDayRace() const { return false; }
     virtual uint32_t GetEventHash() const { return 0; }
+    // The track layout's shortcut and barrier-exemption markers.
+    virtual unsigned int GetNumShortcuts() const { return 0; }
+    virtual GMarker *GetShortcut(unsigned int index) const {
+        (void)index;
+        return nullptr;
+    }
+    virtual unsigned int GetNumBarrierExemptions() const { return 0; }
+    virtual GMarker *GetBarrierExemption(unsigned int index) const {
+        (void)index;
+        return nullptr;
+    }
 
     // A gameplay collection's world Position in simulation axes.
     static void ExtractPosition(const Attrib::Gen::gameplay &instance, UMath::Vector3 &out);
