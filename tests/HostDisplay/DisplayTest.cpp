@@ -13,10 +13,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <sys/stat.h>
+#include <vector>
 
 namespace {
 
@@ -140,6 +143,57 @@ TEST(DisplayReadout, CircuitsAtDifferentPlacesShareOnePicture) {
     EXPECT_EQ(p.Pixels[40 * 104 + 2], 0xFF000010u);                                  // neither
 }
 
+// The settings of the readouts above, each with its frame filled: a kept
+// copy of only the pages the circuits show reads out as the GS itself does,
+// whatever else the copy holds and whatever the GS draws afterwards.
+TEST(DisplayReadout, AKeptCopyOfTheShownPagesReadsOutAsTheGsDoes) {
+    struct Case {
+        const char *Name;
+        void (*Set)();
+    } cases[] = {
+        {"pal", [] { FillFrame(0, 512, 512), GameDisplay(0, 512, 512, false); }},
+        {"frame mode", [] { FillFrame(64, 512, 224), GameDisplay(64, 512, 448, true); }},
+        {"16-bit magnified",
+         [] {
+             FillFrame(10, 128, 64, PSMCT16);
+             Host::Hw::Write64(GS_PMODE, 1 | 32 | 0x40 << 8 | 0x80);
+             Host::Hw::Write64(GS_SMODE2, 0);
+             Host::Hw::Write64(GS_DISPFB1,
+                               10 | uint64_t(2) << 9 | uint64_t(PSMCT16) << 15 | uint64_t(3) << 32);
+             Host::Hw::Write64(GS_DISPLAY1, 100 | uint64_t(20) << 12 | uint64_t(3) << 23 | uint64_t(1) << 27 |
+                                                uint64_t(4 * 100 - 1) << 32 | uint64_t(2 * 50 - 1) << 44);
+         }},
+        {"apart, by alpha",
+         [] {
+             FillFrame(0, 64, 32);
+             Host::Hw::Write64(GS_PMODE, 1 | 2);
+             Host::Hw::Write64(GS_DISPFB1, 1ull << 9);
+             Host::Hw::Write64(GS_DISPFB2, 1ull << 9 | uint64_t(5) << 43);
+             Host::Hw::Write64(GS_DISPLAY1, uint64_t(63) << 32 | uint64_t(31) << 44);
+             Host::Hw::Write64(GS_DISPLAY2,
+                               40 | uint64_t(10) << 12 | uint64_t(63) << 32 | uint64_t(31) << 44);
+         }},
+    };
+    std::vector<uint8_t> image(LOCAL_MEMORY_SIZE + 16);
+    for (const Case &c : cases) {
+        PowerOnReset();
+        c.Set();
+        Picture shown;
+        Host::Display::ReadOutNow(&shown);
+        const DisplaySettings settings = GetDisplaySettings();
+        std::fill(image.begin(), image.end(), uint8_t(0x5A));
+        Host::Display::CopyShownPages(settings, Memory(), image.data());
+        Memory().Clear();
+        uint32_t width = 0, height = 0;
+        Host::Display::PictureSize(settings, &width, &height);
+        ASSERT_EQ(width, shown.Width) << c.Name;
+        ASSERT_EQ(height, shown.Height) << c.Name;
+        std::vector<uint32_t> kept(size_t(width) * height);
+        Host::Display::ReadOutImage(settings, image.data(), kept.data());
+        EXPECT_EQ(kept, shown.Pixels) << c.Name;
+    }
+}
+
 std::atomic<int> gBlanks{0};
 int CountBlank(int) {
     gBlanks++;
@@ -206,6 +260,61 @@ TEST(DisplayCapture, OnePngPerShownFrameUpToTheLimit) {
     testing::internal::CaptureStderr();
     EXPECT_FALSE(Host::Display::StartCapture((dir.path + "/plain").c_str(), 0));
     EXPECT_NE(testing::internal::GetCapturedStderr().find("is not a directory"), std::string::npos);
+}
+
+// More frames than the writers hold at once, each its own picture: every
+// one is written, each under its own number.
+TEST(DisplayCapture, EveryFrameIsWrittenUnderItsNumberPastTheWritersQueue) {
+    TestSupport::TempDir dir("tw_frames");
+    const std::string frames = dir.path + "/frames";
+    PowerOnReset();
+    Host::Hw::Write64(GS_PMODE, 1 | 32 | 0xFF << 8);
+    Host::Hw::Write64(GS_DISPFB1, 1ull << 9);
+    Host::Hw::Write64(GS_DISPLAY1, uint64_t(63) << 32 | uint64_t(31) << 44);
+    Host::Display::SetHeadless(true);
+    constexpr int kFrames = 24;
+    ASSERT_TRUE(Host::Display::StartCapture(frames.c_str(), 0));
+    std::vector<Picture> shown(kFrames);
+    for (int i = 0; i < kFrames; ++i) {
+        for (uint32_t y = 0; y < 32; ++y)
+            for (uint32_t x = 0; x < 64; ++x)
+                Memory().Write(LayoutOf(PSMCT32), 0, 1, x, y, Pattern(x + uint32_t(i) * 13, y));
+        Host::Display::ReadOutNow(&shown[i]);
+        Host::Display::ShowFrame();
+    }
+    Host::Display::StopCapture();
+    EXPECT_EQ(Host::Display::CapturedFrames(), kFrames);
+    for (int i = 0; i < kFrames; ++i) {
+        char name[32];
+        std::snprintf(name, sizeof(name), "/frame-%05d.png", i + 1);
+        Picture written;
+        ASSERT_TRUE(ReadPng(frames + name, &written)) << name;
+        EXPECT_EQ(written.Pixels, shown[i].Pixels) << name;
+    }
+}
+
+// A capture whose directory goes away stops at the first frame it cannot
+// write, says so, and counts only what it wrote.
+TEST(DisplayCapture, ADirectoryThatGoesAwayStopsTheCapture) {
+    TestSupport::TempDir dir("tw_frames");
+    const std::string frames = dir.path + "/frames";
+    PowerOnReset();
+    Host::Hw::Write64(GS_PMODE, 1 | 32 | 0xFF << 8);
+    Host::Hw::Write64(GS_DISPFB1, 1ull << 9);
+    Host::Hw::Write64(GS_DISPLAY1, uint64_t(63) << 32 | uint64_t(31) << 44);
+    Host::Display::SetHeadless(true);
+    ASSERT_TRUE(Host::Display::StartCapture(frames.c_str(), 0));
+    Host::Display::ShowFrame();
+    EXPECT_EQ(Host::Display::CapturedFrames(), 1);
+    ASSERT_EQ(std::system(("rm -rf '" + frames + "'").c_str()), 0);
+    testing::internal::CaptureStderr();
+    for (int i = 0; i < 4; ++i)
+        Host::Display::ShowFrame();
+    EXPECT_EQ(Host::Display::CapturedFrames(), 1);
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_FALSE(Host::Display::IsCapturing());
+    Host::Display::StopCapture();
+    EXPECT_NE(said.find("cannot write"), std::string::npos) << said;
 }
 
 TEST(DisplayWindow, AWindowPresentsTheReadout) {

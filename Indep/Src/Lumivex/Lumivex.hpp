@@ -61,6 +61,10 @@ inline void *FrameMalloc(unsigned int n) {
 // the file being loaded: Lumivex: <what> "<name>" in "<file>": <problem>.
 [[gnu::format(printf, 3, 4)]] void eReportBadData(const char *what, const char *name, const char *format,
                                                   ...);
+// The same for an entry of a streaming pack, which arrives outside any
+// file's loading: Lumivex: <what> in stream "<stream>": <problem>.
+[[gnu::format(printf, 3, 4)]] void eReportBadStreamedData(const char *what, const char *stream,
+                                                          const char *format, ...);
 
 // The renderer-owned textures (30 at most).
 constexpr int kMaxOtherLumivexTextures = 30;
