@@ -783,9 +783,8 @@ TEST(Program, ADynoRunReplaysFromItsLogWithTheSameFigures) {
     const std::string disc = BuildDir() + "/disc.iso";
     const std::string logs = MakeLogFolder("dyno-logs");
     ProgramRun capture =
-        RunProgram("--headless --frames 2000 --SkipFE 1 --SkipFEPlayerCar kestrel --Tweak_RunDyno 1" + kNoScreenEffects +
-                   " --capture '" +
-                   logs + "' --disc '" + disc + "'");
+        RunProgram("--headless --frames 2000 --SkipFE 1 --SkipFEPlayerCar kestrel --Tweak_RunDyno 1" +
+                   kNoScreenEffects + " --capture '" + logs + "' --disc '" + disc + "'");
     ASSERT_EQ(capture.Status, 0) << capture.Output;
     const std::vector<std::string> dyno = Lines(capture.Output, "Dyno: ");
     ASSERT_EQ(dyno.size(), 1u) << capture.Output;
@@ -1005,7 +1004,7 @@ TEST(Program, SignalsEndAHeadlessRunCleanlyWithACompleteLog) {
 TEST(Program, TheSampleDiscsRenderDataReachesItsLoaders) {
     ProgramRun r = RunProgram("--headless --frames 5 --log-chunks");
     ASSERT_EQ(r.Status, 0) << r.Output;
-    EXPECT_EQ(Lines(r.Output, "Lumivex: loaded texture pack \"GLOBAL_TEXTURES\" (14 textures").size(), 1u)
+    EXPECT_EQ(Lines(r.Output, "Lumivex: loaded texture pack \"GLOBAL_TEXTURES\" (17 textures").size(), 1u)
         << r.Output;
     EXPECT_EQ(
         Lines(r.Output, "Lumivex: loaded solid list \"GLOBAL\\GLOBALA.BUN\" (2 solids, 0 of them invalid)")
@@ -1019,9 +1018,8 @@ TEST(Program, TheSampleDiscsRenderDataReachesItsLoaders) {
 TEST(Program, TheDirectRaceLoadsInStagesWithThePlayersCarAndItsReplayMatches) {
     const std::string disc = BuildDir() + "/disc.iso";
     const std::string logs = MakeLogFolder("vehicle-logs");
-    ProgramRun capture =
-        RunProgram("--headless --frames 600 --SkipFE 1 --SkipFEPlayerCar vantor" + kNoScreenEffects + " --capture '" + logs +
-                   "' --disc '" + disc + "'");
+    ProgramRun capture = RunProgram("--headless --frames 600 --SkipFE 1 --SkipFEPlayerCar vantor" +
+                                    kNoScreenEffects + " --capture '" + logs + "' --disc '" + disc + "'");
     ASSERT_EQ(capture.Status, 0) << capture.Output;
     // The track loads, then the race's stages in order, then the simulation
     // runs; the car stands on the track's ground.
@@ -1139,7 +1137,8 @@ TEST(Program, TheDynoSwitchPrintsThePlayerCarsFiguresTheSameEveryRun) {
     const std::string disc = BuildDir() + "/disc.iso";
     for (const std::string car : {"vantor", "kestrel"}) {
         const std::string args = "--headless --SkipFE 1 --SkipFEPlayerCar " + car +
-                                 " --Tweak_RunDyno 1 --frames 2400" + kNoScreenEffects + " --disc '" + disc + "'";
+                                 " --Tweak_RunDyno 1 --frames 2400" + kNoScreenEffects + " --disc '" + disc +
+                                 "'";
         ProgramRun first = RunProgram(args), second = RunProgram(args);
         ASSERT_EQ(first.Status, 0) << first.Output;
         const std::vector<std::vector<float>> lines = DynoLines(first.Output);
