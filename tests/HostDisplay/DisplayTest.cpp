@@ -9,15 +9,18 @@
 #include "Host/gs/Gs.hpp"
 #include "Support/SystemTestSupport.hpp"
 
+#include <SDL2/SDL.h>
 #include <png.h>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <sys/stat.h>
 #include <vector>
 
@@ -325,6 +328,85 @@ TEST(DisplayWindow, AWindowPresentsTheReadout) {
     Host::Display::ShowFrame();
     EXPECT_EQ(Host::Display::GetPresentedFrames(), before + 1);
     EXPECT_FALSE(Host::Display::QuitRequested());
+    Host::Display::CloseWindow();
+}
+
+// Where the picture goes: the largest 4:3 area of the window, centred,
+// the rest border.
+TEST(DisplayWindow, ThePictureTakesTheLargest4By3AreaCentred) {
+    struct Case {
+        int W, H;
+        Host::Display::WindowArea Want;
+    } cases[] = {
+        {640, 480, {0, 0, 640, 480}},       {800, 400, {133, 0, 533, 400}}, {400, 600, {0, 150, 400, 300}},
+        {1920, 1080, {240, 0, 1440, 1080}}, {641, 480, {0, 0, 640, 480}},   {0, 480, {0, 0, 0, 0}},
+    };
+    for (const Case &c : cases) {
+        const Host::Display::WindowArea a = Host::Display::PictureArea(c.W, c.H);
+        EXPECT_EQ(a.X, c.Want.X) << c.W << "x" << c.H;
+        EXPECT_EQ(a.Y, c.Want.Y) << c.W << "x" << c.H;
+        EXPECT_EQ(a.W, c.Want.W) << c.W << "x" << c.H;
+        EXPECT_EQ(a.H, c.Want.H) << c.W << "x" << c.H;
+        if (a.W > 0 && c.W > 0) {
+            // 4:3 to within a pixel of rounding.
+            EXPECT_LE(std::abs(a.W * 3 - a.H * 4), 4) << c.W << "x" << c.H;
+        }
+    }
+}
+
+SDL_Window *TheWindow() {
+    for (Uint32 id = 1; id < 64; ++id)
+        if (SDL_Window *w = SDL_GetWindowFromID(id))
+            return w;
+    return nullptr;
+}
+
+// A resized window shows the picture at 4:3 between black borders: the
+// window's pixels read back after frames shown at several shapes.
+TEST(DisplayWindow, AResizedWindowShowsThePictureAt4By3) {
+    setenv("SDL_VIDEODRIVER", "dummy", 1);
+    PowerOnReset();
+    // A 64 by 32 picture of white, circuit 1 alone.
+    for (uint32_t y = 0; y < 32; ++y)
+        for (uint32_t x = 0; x < 64; ++x)
+            Memory().Write(LayoutOf(PSMCT32), 0, 1, x, y, 0x80FFFFFFu);
+    Host::Hw::Write64(GS_PMODE, 1 | 32 | 0xFF << 8);
+    Host::Hw::Write64(GS_DISPFB1, 1ull << 9);
+    Host::Hw::Write64(GS_DISPLAY1, uint64_t(63) << 32 | uint64_t(31) << 44);
+    if (!Host::Display::OpenWindow("test", 640, 480))
+        GTEST_SKIP() << "no SDL video";
+    SDL_Window *window = TheWindow();
+    ASSERT_NE(window, nullptr);
+    EXPECT_NE(SDL_GetWindowFlags(window) & SDL_WINDOW_RESIZABLE, 0u);
+    SDL_Renderer *renderer = SDL_GetRenderer(window);
+    ASSERT_NE(renderer, nullptr);
+    for (auto [w, h] : {std::pair{800, 400}, std::pair{400, 600}, std::pair{640, 480}}) {
+        SDL_SetWindowSize(window, w, h);
+        Host::Display::ShowFrame();
+        int ow = 0, oh = 0;
+        ASSERT_EQ(SDL_GetRendererOutputSize(renderer, &ow, &oh), 0);
+        ASSERT_EQ(ow, w);
+        ASSERT_EQ(oh, h);
+        std::vector<uint32_t> px(size_t(w) * h);
+        ASSERT_EQ(SDL_RenderReadPixels(renderer, nullptr, SDL_PIXELFORMAT_ABGR8888, px.data(), w * 4), 0)
+            << SDL_GetError();
+        // The lit rectangle.
+        int x0 = w, y0 = h, x1 = -1, y1 = -1;
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+                if ((px[size_t(y) * w + x] & 0xFFFFFF) > 0x404040) {
+                    x0 = std::min(x0, x), y0 = std::min(y0, y);
+                    x1 = std::max(x1, x), y1 = std::max(y1, y);
+                }
+        ASSERT_GE(x1, x0) << w << "x" << h << ": nothing shown";
+        const int lw = x1 - x0 + 1, lh = y1 - y0 + 1;
+        EXPECT_NEAR(double(lw) / lh, 4.0 / 3.0, 0.01) << w << "x" << h;
+        EXPECT_TRUE(lw == w || lh == h) << w << "x" << h << ": the picture fills one side";
+        EXPECT_LE(std::abs(x0 - (w - x1 - 1)), 1) << w << "x" << h << ": centred";
+        EXPECT_LE(std::abs(y0 - (h - y1 - 1)), 1) << w << "x" << h << ": centred";
+        // Borders are black.
+        EXPECT_EQ(px[0] & 0xFFFFFF, lw == w && lh == h ? 0xFFFFFFu : 0u) << w << "x" << h;
+    }
     Host::Display::CloseWindow();
 }
 
