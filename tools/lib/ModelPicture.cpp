@@ -256,7 +256,7 @@ bool LoadBundle(const std::string &path, std::string *skipped, std::string *erro
     std::memcpy(data, bytes.data(), bytes.size());
     bChunkWalker walker(data, size);
     while (bChunk *chunk = walker.Next())
-        if (!CallChunkLoader(chunk)) {
+        if (!CallChunkLoader(chunk, path.c_str())) {
             // Chunks after an odd-sized one need not be aligned.
             uint32_t value;
             std::memcpy(&value, chunk, sizeof(value));

@@ -903,6 +903,27 @@ TextureAnim *AnimRecordOf(bChunk *chunk, const char **fault) {
     return anim;
 }
 
+// How a refused animation is named: its record's name where the record
+// holds one, else its place among the pack's animations.
+const char *AnimNameOf(bChunk *chunk, int number, char (&out)[24]) {
+    constexpr int kNameAt = 8 + static_cast<int>(sizeof(bTNode32<TextureAnim>));
+    constexpr int kNameBytes = static_cast<int>(sizeof(TextureAnim::Name));
+    int first = 0;
+    if (chunk->GetSize() >= 8)
+        std::memcpy(&first, chunk->GetData() + 4, sizeof(first));
+    if (chunk->GetSize() >= kNameAt + kNameBytes && first >= kNameAt - 8 + kNameBytes &&
+        first <= chunk->GetSize() - 8) {
+        char name[kNameBytes + 1] = {};
+        std::memcpy(name, chunk->GetData() + kNameAt, kNameBytes);
+        if (name[0]) {
+            bSNPrintf(out, sizeof(out), "%s", name);
+            return out;
+        }
+    }
+    bSNPrintf(out, sizeof(out), "number %d", number);
+    return out;
+}
+
 TextureAnimEntry *AnimFramesOf(bChunk *chunk) {
     int first = 0;
     std::memcpy(&first, chunk->GetData() + 4, sizeof(first));
@@ -913,13 +934,18 @@ TextureAnimEntry *AnimFramesOf(bChunk *chunk) {
 
 void LoadTextureAnimationChunks(bChunk *anim_chunks, TexturePack *parent_texture_pack) {
     bChunkWalker walker(anim_chunks->GetData(), anim_chunks->GetSize());
+    int number = 0;
     while (bChunk *child = walker.Next()) {
         if (child->GetID() != BCHUNK_TEXTURE_ANIM)
             continue;
+        number += 1;
         const char *fault = nullptr;
         TextureAnim *anim = AnimRecordOf(child, &fault);
         if (!anim) {
-            eReportBadData("texture animation", parent_texture_pack->GetName(), "%s; it is not used", fault);
+            char name[24];
+            eReportBadData("texture animation", AnimNameOf(child, number, name),
+                           "of texture pack \"%s\": %s; it is not used", parent_texture_pack->GetName(),
+                           fault);
             continue;
         }
         anim->Name[sizeof(anim->Name) - 1] = 0;

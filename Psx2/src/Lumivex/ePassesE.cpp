@@ -12,6 +12,7 @@
 #include "Lumivex/eRenderTargetE.hpp"
 #include "Lumivex/eTextureDownloaderE.hpp"
 #include "Lumivex/eTextureE.hpp"
+#include "Nokra/bPrintf.hpp"
 #include "Nokra/bStringHash.hpp"
 #include "Nokra/bMatrix.hpp"
 #include "Nokra/bVector.hpp"
@@ -95,12 +96,20 @@ void AttachAlphaPolys(eDmaChain *dma_chain, eDmaChain *tex_chain) {
     // after its download: every key is drawn in sort order within the
     // batch that holds its texture.
     bool all_fit = true;
+    // What the first batch could not hold, for the warning.
+    const TextureInfo *first_left = nullptr;
+    int left = 0, batches = 0;
     while (!TextureDownloader.DownloadingTextureList.IsEmpty()) {
         bNode *last = TextureDownloader.DownloadSingleBuffered(dma_chain, tex_chain);
         if (!last)
             break;
-        if (last != TextureDownloader.EndOfList())
+        batches += 1;
+        if (last != TextureDownloader.EndOfList() && all_fit) {
             all_fit = false;
+            first_left = static_cast<eActiveTexture *>(last)->pTextureInfo;
+            for (bNode *n = last; n != TextureDownloader.EndOfList(); n = n->Next)
+                left += 1;
+        }
         // Marks the textures of this batch: they are resident until deleted.
         bNode *head = TextureDownloader.DownloadingTextureList.GetHead();
         auto in_batch = [&](const eActiveTexture *at) {
@@ -140,8 +149,13 @@ void AttachAlphaPolys(eDmaChain *dma_chain, eDmaChain *tex_chain) {
         if (last == TextureDownloader.EndOfList())
             break;
     }
-    if (!all_fit && (last_warning == 0 || eFrameCounter - last_warning >= 10000))
+    if (!all_fit && (last_warning == 0 || eFrameCounter - last_warning >= 10000)) {
         last_warning = eFrameCounter;
+        bReleasePrintf(
+            "Lumivex: frame %d: the sorted transparent textures do not fit one download: \"%s\" "
+            "and %d more went in %d later batches (said again after 10000 frames at the soonest)\n",
+            eFrameCounter, first_left ? first_left->DebugName : "(none)", left - 1, batches - 1);
+    }
     // Keys whose textures were never placed are dropped with the rest.
     TextureDownloader.DeleteDownloadedTextures(nullptr);
     for (int t = 0; t < NUM_RENDER_TARGETS; ++t)
