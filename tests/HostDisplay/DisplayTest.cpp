@@ -54,6 +54,13 @@ uint32_t Mix(uint32_t top, uint32_t bottom, uint32_t alpha) {
     return out | 0xFF000000u;
 }
 
+// Circuit 1 alone, opaque, showing the 64 by 32 buffer at block 0.
+void ShowCircuitOneAlone() {
+    Host::Hw::Write64(GS_PMODE, 1 | 32 | 0xFF << 8);
+    Host::Hw::Write64(GS_DISPFB1, 1ull << 9);
+    Host::Hw::Write64(GS_DISPLAY1, uint64_t(63) << 32 | uint64_t(31) << 44);
+}
+
 // The display registers as the game's display environment writes them for
 // one frame buffer shown by both circuits, circuit 2 one line lower.
 void GameDisplay(uint32_t fbp, uint32_t width, uint32_t height, bool halfHeight) {
@@ -242,9 +249,7 @@ TEST(DisplayCapture, OnePngPerShownFrameUpToTheLimit) {
     std::string frames = dir.path + "/frames";
     PowerOnReset();
     FillFrame(0, 64, 32);
-    Host::Hw::Write64(GS_PMODE, 1 | 32 | 0xFF << 8);
-    Host::Hw::Write64(GS_DISPFB1, 1ull << 9);
-    Host::Hw::Write64(GS_DISPLAY1, uint64_t(63) << 32 | uint64_t(31) << 44);
+    ShowCircuitOneAlone();
     Host::Display::SetHeadless(true);
     ASSERT_TRUE(Host::Display::StartCapture(frames.c_str(), 2));
     for (int i = 0; i < 3; ++i)
@@ -265,18 +270,23 @@ TEST(DisplayCapture, OnePngPerShownFrameUpToTheLimit) {
     EXPECT_NE(testing::internal::GetCapturedStderr().find("is not a directory"), std::string::npos);
 }
 
+// A headless capture of every frame shown, circuit 1 alone on the screen.
+struct CaptureRun : ::testing::Test {
+    void SetUp() override {
+        PowerOnReset();
+        ShowCircuitOneAlone();
+        Host::Display::SetHeadless(true);
+        ASSERT_TRUE(Host::Display::StartCapture(frames.c_str(), 0));
+    }
+    void TearDown() override { Host::Display::StopCapture(); }
+    TestSupport::TempDir dir{"tw_frames"};
+    const std::string frames = dir.path + "/frames";
+};
+
 // More frames than the writers hold at once, each its own picture: every
 // one is written, each under its own number.
-TEST(DisplayCapture, EveryFrameIsWrittenUnderItsNumberPastTheWritersQueue) {
-    TestSupport::TempDir dir("tw_frames");
-    const std::string frames = dir.path + "/frames";
-    PowerOnReset();
-    Host::Hw::Write64(GS_PMODE, 1 | 32 | 0xFF << 8);
-    Host::Hw::Write64(GS_DISPFB1, 1ull << 9);
-    Host::Hw::Write64(GS_DISPLAY1, uint64_t(63) << 32 | uint64_t(31) << 44);
-    Host::Display::SetHeadless(true);
+TEST_F(CaptureRun, EveryFrameIsWrittenUnderItsNumberPastTheWritersQueue) {
     constexpr int kFrames = 24;
-    ASSERT_TRUE(Host::Display::StartCapture(frames.c_str(), 0));
     std::vector<Picture> shown(kFrames);
     for (int i = 0; i < kFrames; ++i) {
         for (uint32_t y = 0; y < 32; ++y)
@@ -298,15 +308,7 @@ TEST(DisplayCapture, EveryFrameIsWrittenUnderItsNumberPastTheWritersQueue) {
 
 // A capture whose directory goes away stops at the first frame it cannot
 // write, says so, and counts only what it wrote.
-TEST(DisplayCapture, ADirectoryThatGoesAwayStopsTheCapture) {
-    TestSupport::TempDir dir("tw_frames");
-    const std::string frames = dir.path + "/frames";
-    PowerOnReset();
-    Host::Hw::Write64(GS_PMODE, 1 | 32 | 0xFF << 8);
-    Host::Hw::Write64(GS_DISPFB1, 1ull << 9);
-    Host::Hw::Write64(GS_DISPLAY1, uint64_t(63) << 32 | uint64_t(31) << 44);
-    Host::Display::SetHeadless(true);
-    ASSERT_TRUE(Host::Display::StartCapture(frames.c_str(), 0));
+TEST_F(CaptureRun, ADirectoryThatGoesAwayStopsTheCapture) {
     Host::Display::ShowFrame();
     EXPECT_EQ(Host::Display::CapturedFrames(), 1);
     ASSERT_EQ(std::system(("rm -rf '" + frames + "'").c_str()), 0);
@@ -370,9 +372,7 @@ TEST(DisplayWindow, AResizedWindowShowsThePictureAt4By3) {
     for (uint32_t y = 0; y < 32; ++y)
         for (uint32_t x = 0; x < 64; ++x)
             Memory().Write(LayoutOf(PSMCT32), 0, 1, x, y, 0x80FFFFFFu);
-    Host::Hw::Write64(GS_PMODE, 1 | 32 | 0xFF << 8);
-    Host::Hw::Write64(GS_DISPFB1, 1ull << 9);
-    Host::Hw::Write64(GS_DISPLAY1, uint64_t(63) << 32 | uint64_t(31) << 44);
+    ShowCircuitOneAlone();
     if (!Host::Display::OpenWindow("test", 640, 480))
         GTEST_SKIP() << "no SDL video";
     SDL_Window *window = TheWindow();
