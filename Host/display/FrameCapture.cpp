@@ -75,7 +75,7 @@ bool EncodePng(uint32_t width, uint32_t height, const uint32_t *pixels, Buffer *
                      PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
         // Fast rather than small: a frame every few milliseconds must keep up.
         png_set_compression_level(png, 1);
-        png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_SUB);
+        png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_NONE);
         png_write_info(png, info);
         for (uint32_t y = 0; y < height; ++y) {
             const uint32_t *line = pixels + size_t(y) * width;
