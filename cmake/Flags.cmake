@@ -27,7 +27,9 @@ if(TW_ASAN)
   add_compile_definitions(TW_ASAN=1)
 endif()
 if(TW_FUZZ)
-  add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer)
+  # Undefined behaviour stops the run, so that libFuzzer keeps the input.
+  add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer
+                      -fno-sanitize-recover=undefined)
   add_link_options(-fsanitize=address,undefined)
   add_compile_definitions(TW_ASAN=1 TW_FUZZ=1)
 endif()

@@ -84,6 +84,8 @@ const char *kSeeds[] = {
     " local \"arg\" 0 9\n GETTABLE 1 0 K0 @1\n NEWTABLE 2 3 1 @2\n LOADK 3 K1 @2\n LOADK 4 K2 @2\n"
     " SETLIST 2 1 @2\n SETTABLE 2 K1 K2 @3\n CONCAT 5 3 4 @3\n EQ 1 3 K1 @4\n JMP +1 @4\n LOADBOOL 6 1 1 @4\n"
     " LOADBOOL 6 0 0 @4\n SELF 6 2 K1 @5\n NOT 7 6 @5\n UNM 7 4 @5\n CALL 6 2 0 @6\n RETURN 6 0 @6\nend",
+    // A generator's results asked for past the frame: refused.
+    "function\n maxstack 250\n CLOSURE 0 P0\n TFORLOOP 0 0 244\n JMP +0\n function\n end\nend",
 };
 
 } // namespace

@@ -17,6 +17,7 @@
 #include "tools/lib/SolidListWriter.hpp"
 #include "tools/lib/TexturePackWriter.hpp"
 
+#include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -198,4 +199,14 @@ extern "C" void TwFuzzSeeds(void (*add)(const uint8_t *data, size_t size)) {
     ChunkWriter solids;
     WriteSolidList(solids, list);
     add(solids.Bytes().data(), solids.Bytes().size());
+    // A pack refused for its index order whose header holds a stale pack
+    // offset, which the unload must leave alone.
+    ChunkWriter refused;
+    TexturePackLayout layout;
+    WriteTexturePack(refused, pack, &layout);
+    std::vector<uint8_t> bytes = refused.Bytes();
+    const uint32_t stale = 0x1230, big = 0xFFFFFFFFu;
+    std::memcpy(bytes.data() + layout.HeaderPayload + offsetof(TexturePackHeader, pTexturePack), &stale, 4);
+    std::memcpy(bytes.data() + layout.IndexPayload, &big, 4);
+    add(bytes.data(), bytes.size());
 }

@@ -36,6 +36,7 @@
 #include "Host/gs/Wide.hpp"
 #include "Host/vu/StripContract.hpp"
 #include "Host/vu/VuPrograms.hpp"
+#include "Nokra/bFloatToInt.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -97,8 +98,8 @@ inline __m128 Apply4(__m128 m0, __m128 m1, __m128 m2, __m128 m3, float x, float 
                       _mm_mul_ps(_mm_set1_ps(w), m3));
 }
 inline __m128 Apply4(const Mat &m, float x, float y, float z, float w) {
-    return Apply4(_mm_loadu_ps(m.m[0]), _mm_loadu_ps(m.m[1]), _mm_loadu_ps(m.m[2]), _mm_loadu_ps(m.m[3]), x, y, z,
-                  w);
+    return Apply4(_mm_loadu_ps(m.m[0]), _mm_loadu_ps(m.m[1]), _mm_loadu_ps(m.m[2]), _mm_loadu_ps(m.m[3]), x,
+                  y, z, w);
 }
 inline V4 Apply(const Mat &m, float x, float y, float z, float w = 1.0f) {
     V4 out;
@@ -140,8 +141,10 @@ inline void Unit3(float *v) {
             v[k] *= inv;
     }
 }
+// A colour channel: a NaN (a degenerate normal's light) converts as the
+// console's conversion does, to 0.
 uint32_t Byte(float x) {
-    return static_cast<uint32_t>(std::clamp(x, 0.0f, 255.0f));
+    return static_cast<uint32_t>(std::clamp(bFloatToInt(x), 0, 255));
 }
 
 // The same rules four lanes at a time, each lane as the one-value forms
@@ -298,10 +301,10 @@ struct LightsMadeFrom {
     at[24] = u.Quadword(kSunColour), at[25] = u.Quadword(kAmbientColour);
     __m128i differ = _mm_setzero_si128();
     for (int i = 0; i < LightsMadeFrom::kQuadwords; ++i)
-        differ = _mm_or_si128(differ, _mm_xor_si128(made.Inputs[i],
-                                                     _mm_loadu_si128(reinterpret_cast<const __m128i *>(at[i]))));
-    if (made.Valid && made.Memory == u.Data && made.Context == context && made.Param == bits && made.Env == env &&
-        _mm_movemask_epi8(_mm_cmpeq_epi8(differ, _mm_setzero_si128())) == 0xFFFF)
+        differ = _mm_or_si128(
+            differ, _mm_xor_si128(made.Inputs[i], _mm_loadu_si128(reinterpret_cast<const __m128i *>(at[i]))));
+    if (made.Valid && made.Memory == u.Data && made.Context == context && made.Param == bits &&
+        made.Env == env && _mm_movemask_epi8(_mm_cmpeq_epi8(differ, _mm_setzero_si128())) == 0xFFFF)
         return made.Lights;
     for (int i = 0; i < LightsMadeFrom::kQuadwords; ++i)
         made.Inputs[i] = _mm_loadu_si128(reinterpret_cast<const __m128i *>(at[i]));
@@ -469,7 +472,7 @@ template <int Buffer, int Particle> uint32_t LightContext(VuContext &) {
     auto bit = [](__m128 test, int b) { return _mm_and_si128(_mm_castps_si128(test), _mm_set1_epi32(b)); };
     __m128i any = _mm_setzero_si128();
     auto four = [&](int i, const Vertex &a, const Vertex &b, const Vertex &c, const Vertex &d)
-                    __attribute__((always_inline)) {
+        __attribute__((always_inline)) {
         __m128 x = _mm_loadu_ps(&a.clip.x), y = _mm_loadu_ps(&b.clip.x), z = _mm_loadu_ps(&c.clip.x),
                w = _mm_loadu_ps(&d.clip.x);
         _MM_TRANSPOSE4_PS(x, y, z, w);
@@ -578,8 +581,7 @@ static_assert(sizeof(Vertex) == 40, "CopyVertex copies clip, s and t, and rgba: 
     const __m128 ca = _mm_cvtepi32_ps(_mm_loadu_si128(reinterpret_cast<const __m128i *>(a.rgba))),
                  cb = _mm_cvtepi32_ps(_mm_loadu_si128(reinterpret_cast<const __m128i *>(b.rgba)));
     const __m128 c = _mm_add_ps(ca, _mm_mul_ps(_mm_sub_ps(cb, ca), _mm_set1_ps(t)));
-    _mm_storeu_si128(reinterpret_cast<__m128i *>(r.rgba),
-                     _mm_cvttps_epi32(c));
+    _mm_storeu_si128(reinterpret_cast<__m128i *>(r.rgba), _mm_cvttps_epi32(c));
     return r;
 }
 
@@ -602,7 +604,8 @@ struct Output {
     // One GIF packet of `n` vertices from the template row; `skip[i]` sets
     // ADC so that vertex draws nothing (no `skip`: none do). With `screen`, the strip's own
     // vertices: q and XYZF2 are kept for its next passes, or taken from them.
-    [[gnu::always_inline]] void Packet(uint32_t row, const Vertex *v, int n, const bool *skip, StripScreen *screen) {
+    [[gnu::always_inline]] void Packet(uint32_t row, const Vertex *v, int n, const bool *skip,
+                                       StripScreen *screen) {
         // The choices for the whole packet made once, outside the vertex loop.
         if (!screen)
             Packet<false, false, false>(row, v, n, skip, screen);
@@ -624,7 +627,8 @@ struct Output {
 
     // A clipped triangle's fan, its corners where the clipping left them.
     [[gnu::always_inline]] void FanPacket(uint32_t row, const Vertex *const *corners, int n) {
-        Packet<false, false, false, false, true>(row, nullptr, n, nullptr, nullptr, _mm_setzero_ps(), corners);
+        Packet<false, false, false, false, true>(row, nullptr, n, nullptr, nullptr, _mm_setzero_ps(),
+                                                 corners);
     }
 
     // Reuse: q and XYZF2 from the strip's pass before; Keep: kept for its
@@ -632,10 +636,11 @@ struct Output {
     // first two lanes (its others 0) as they are read; Corners: vertex i
     // is corners[i], not v[i] (neither Reuse nor Keep).
     template <bool Reuse, bool Keep, bool Skips, bool Scale = false, bool Corners = false>
-    [[gnu::always_inline]] void Packet(uint32_t row, const Vertex *v, int n, const bool *skip, StripScreen *screen,
-                                       __m128 scale = _mm_setzero_ps(), const Vertex *const *corners = nullptr) {
+    [[gnu::always_inline]] void Packet(uint32_t row, const Vertex *v, int n, const bool *skip,
+                                       StripScreen *screen, __m128 scale = _mm_setzero_ps(),
+                                       const Vertex *const *corners = nullptr) {
         static_assert(!Corners || (!Reuse && !Keep), "a fan's corners are not the strip's vertices");
-        auto vertex = [&](int i) __attribute__((always_inline)) -> const Vertex * {
+        auto vertex = [&](int i) __attribute__((always_inline))->const Vertex * {
             if constexpr (Corners)
                 return corners[i];
             else
@@ -662,7 +667,8 @@ struct Output {
                 if constexpr (Scale)
                     pair = _mm_mul_ps(pair, scale);
                 const __m128 st4 = _mm_or_ps(pair, q2);
-                _mm_storeu_ps(reinterpret_cast<float *>(at), _mm_and_ps(_mm_mul_ps(st4, screen->Q[i]), keepStq));
+                _mm_storeu_ps(reinterpret_cast<float *>(at),
+                              _mm_and_ps(_mm_mul_ps(st4, screen->Q[i]), keepStq));
                 std::memcpy(at + 16, v[i].rgba, 16);
                 __m128i xyz = screen->Xyz[i];
                 if (Skips && skip[i])
@@ -679,15 +685,16 @@ struct Output {
                           two = _mm_set1_epi32(0x40000000), izero = _mm_setzero_si128(),
                           maxZ = _mm_set1_epi32(0xFFFFFF);
             const __m128 sixteen = _mm_set1_ps(16.0f), top = _mm_set1_ps(65535.0f);
-            auto four = [&](const Vertex *const *src, uint8_t *const *dst, int i) __attribute__((always_inline)) {
+            auto four = [&](const Vertex *const *src, uint8_t *const *dst, int i)
+                __attribute__((always_inline)) {
                 __m128 x = _mm_loadu_ps(&src[0]->clip.x), y = _mm_loadu_ps(&src[1]->clip.x),
                        z = _mm_loadu_ps(&src[2]->clip.x), w = _mm_loadu_ps(&src[3]->clip.x);
                 _MM_TRANSPOSE4_PS(x, y, z, w);
                 // The clip position times ClipScreen: x m0 + y m1 + z m2 + w m3 from the left.
                 auto screenLane = [&](int j) {
-                    return _mm_add_ps(
-                        _mm_add_ps(_mm_add_ps(_mm_mul_ps(x, m[0][j]), _mm_mul_ps(y, m[1][j])), _mm_mul_ps(z, m[2][j])),
-                        _mm_mul_ps(w, m[3][j]));
+                    return _mm_add_ps(_mm_add_ps(_mm_add_ps(_mm_mul_ps(x, m[0][j]), _mm_mul_ps(y, m[1][j])),
+                                                 _mm_mul_ps(z, m[2][j])),
+                                      _mm_mul_ps(w, m[3][j]));
                 };
                 const __m128 sx = screenLane(0), sy = screenLane(1), sz = screenLane(2), sw = screenLane(3);
                 // q = 1 / w, or 0 where w is 0 (NaN keeps its quotient).
@@ -695,7 +702,8 @@ struct Output {
                 // x q 16 and y q 16 clamped to 0 .. 65535: NaN gives 0 (the maximum
                 // takes its second operand then), -0 gives +0; the result fits 16 bits.
                 auto screenXy = [&](__m128 s) {
-                    return _mm_cvttps_epi32(_mm_min_ps(_mm_max_ps(_mm_mul_ps(_mm_mul_ps(s, q), sixteen), zero), top));
+                    return _mm_cvttps_epi32(
+                        _mm_min_ps(_mm_max_ps(_mm_mul_ps(_mm_mul_ps(s, q), sixteen), zero), top));
                 };
                 const __m128i xs = screenXy(sx), ys = screenXy(sy);
                 // XYZF2 in PACKED mode: Z (24 bits) from bit 68. Depths whose bits are
@@ -704,8 +712,9 @@ struct Output {
                 const __m128i below = _mm_cmpeq_epi32(_mm_srli_epi32(bits, 30), izero);
                 __m128i zs = _mm_srl_epi32(_mm_sub_epi32(bits, two), shift);
                 const __m128i fits = _mm_cmpeq_epi32(_mm_srli_epi32(zs, 24), izero);
-                zs = _mm_slli_epi32(
-                    _mm_andnot_si128(below, _mm_or_si128(_mm_and_si128(fits, zs), _mm_andnot_si128(fits, maxZ))), 4);
+                zs = _mm_slli_epi32(_mm_andnot_si128(below, _mm_or_si128(_mm_and_si128(fits, zs),
+                                                                         _mm_andnot_si128(fits, maxZ))),
+                                    4);
                 // Back to a vertex a lane: x, y, z, 0.
                 const __m128i xy01 = _mm_unpacklo_epi32(xs, ys), xy23 = _mm_unpackhi_epi32(xs, ys),
                               z01 = _mm_unpacklo_epi32(zs, izero), z23 = _mm_unpackhi_epi32(zs, izero);
@@ -812,12 +821,12 @@ struct Output {
 // Strips that reach outside a plane are few: their clipping is kept out of
 // line, away from the code every strip runs.
 [[gnu::noinline]] void NarrowClipStrip(Output &out, uint32_t strip_row, const Vertex *v, int n,
-                                                  StripScreen &screen) {
+                                       StripScreen &screen) {
     ClipStripOf(out, strip_row, v, n, screen);
 }
 
-__attribute__((target("avx2"), noinline)) void WideClipStrip(Output &out, uint32_t strip_row,
-                                                                   const Vertex *v, int n, StripScreen &screen) {
+__attribute__((target("avx2"), noinline)) void WideClipStrip(Output &out, uint32_t strip_row, const Vertex *v,
+                                                             int n, StripScreen &screen) {
     ClipStripOf(out, strip_row, v, n, screen);
 }
 
@@ -873,13 +882,16 @@ constexpr uint32_t kEntryQw = kNormals + 3 * (kMaxVertices / 4);
 
 // Plain: a strip known to be neither lit nor PCA-scaled, the code of those
 // left out.
-template <DrawStripFn DrawStrip, bool Plain> [[gnu::always_inline]] inline uint32_t StripProgramOf(VuContext &ctx) {
+template <DrawStripFn DrawStrip, bool Plain>
+[[gnu::always_inline]] inline uint32_t StripProgramOf(VuContext &ctx) {
     VuUnit &u = ctx.Vu;
     State &st = S();
     // The entry's quadwords read from one place, without the wrap of each
     // address.
     const uint8_t *const entry = EntryOf(u, ctx.Top);
-    auto entryWords = [entry](uint32_t at) { return reinterpret_cast<const uint32_t *>(entry + size_t(at) * 16); };
+    auto entryWords = [entry](uint32_t at) {
+        return reinterpret_cast<const uint32_t *>(entry + size_t(at) * 16);
+    };
     const uint32_t *header = entryWords(kHeader);
     const bool solid = entryWords(kLayout)[0] == kSolidLayoutMarker;
     const int compression = solid ? static_cast<int>(header[0]) : 0;
@@ -951,9 +963,10 @@ template <DrawStripFn DrawStrip, bool Plain> [[gnu::always_inline]] inline uint3
             for (int a = 0; a < 3; ++a) {
                 const __m128i w = quadword(kPositions + 3 * g + a);
                 if constexpr (decltype(packed)::value)
-                    _mm_store_ps(&pos[a][4 * g],
-                                 _mm_add_ps(_mm_div_ps(_mm_cvtepi32_ps(_mm_and_si128(w, low16)), _mm_set1_ps(scale)),
-                                            _mm_set1_ps(origin[a])));
+                    _mm_store_ps(
+                        &pos[a][4 * g],
+                        _mm_add_ps(_mm_div_ps(_mm_cvtepi32_ps(_mm_and_si128(w, low16)), _mm_set1_ps(scale)),
+                                   _mm_set1_ps(origin[a])));
                 else
                     _mm_store_ps(&pos[a][4 * g], _mm_castsi128_ps(w));
             }
@@ -1163,7 +1176,8 @@ void RegisterStripPrograms() {
         VuProgram Fn;
     } entries[] = {
         // The kind chosen as the programs are registered: no choice per strip.
-        {ENTRY_STRIP, "vuStripProgram_MainEntry", Host::Gs::WideKernels() ? WideStripProgram : NarrowStripProgram},
+        {ENTRY_STRIP, "vuStripProgram_MainEntry",
+         Host::Gs::WideKernels() ? WideStripProgram : NarrowStripProgram},
         {ENTRY_INIT, "vuInitMicroCode", Init},
         {ENTRY_NOTHING, "vuDoNothing", Nothing},
         {ENTRY_MATRICES_00, "vuLoadMatricies00", Matrices<0, 0>},

@@ -64,10 +64,20 @@ long VifDataWords(uint32_t code, uint32_t stcycl) {
     return long((elements * bits + 31) / 32);
 }
 
+// Lines one dump may print: a chain of the most tags, each carrying the
+// most quadwords of one-word codes, would print millions.
+struct LineBudget {
+    int Left = kDumpLineLimit;
+    bool Spent() const { return Left <= 0; }
+    // False, having printed nothing, once the budget is spent.
+    bool Take() { return Left-- > 0; }
+};
+
 // One VIF stream across the transfers of a chain: data announced by a code
 // may run on into the next transfer.
 struct VifStream {
     int Unit;
+    LineBudget &Lines;
     long Expected = 0;
     uint32_t Stcycl = 0xFFFF;
     bool Failed = false;
@@ -85,6 +95,8 @@ struct VifStream {
             if (cmd == 1)
                 Stcycl = code & 0xFFFF;
             const long data = VifDataWords(code, Stcycl);
+            if (!Lines.Take())
+                return;
             if (data < 0) {
                 bReleasePrintf("      VIF%d %08x UNPACK before any STCYCL: the rest is not decoded\n", Unit,
                                code);
@@ -103,6 +115,7 @@ struct VifStream {
 
 // The GIF tags of a path-3 stream.
 struct GifStream {
+    LineBudget &Lines;
     uint64_t Expected = 0; // bytes of data still to come
 
     void Take(const uint8_t *data, size_t bytes) {
@@ -118,6 +131,8 @@ struct GifStream {
             uint32_t nreg = (lo >> 60) & 0xF;
             nreg = nreg ? nreg : 16;
             static const char *const kFlags[4] = {"PACKED", "REGLIST", "IMAGE", "disabled"};
+            if (!Lines.Take())
+                return;
             bReleasePrintf("      GIF tag nloop %u %s nreg %u%s regs %016llx\n", nloop, kFlags[flg], nreg,
                            eop ? " EOP" : "", static_cast<unsigned long long>(hi));
             if (flg == 0)
@@ -138,10 +153,15 @@ void DumpDmaChain(int channel, void *chain) {
     const uint32_t first = chain ? Host::Dma::ToBus(chain) : 0;
     bReleasePrintf("DMA chain to %s at 0x%08x\n",
                    channel >= 0 && channel < 10 ? dmaDestinations[channel] : "?", first);
-    VifStream vif{channel == 0 ? 0 : 1};
-    GifStream gif;
+    LineBudget lines;
+    VifStream vif{channel == 0 ? 0 : 1, lines};
+    GifStream gif{lines};
     uint32_t at = first;
     for (int n = 0; n < kDumpTagLimit; ++n) {
+        if (!lines.Take()) {
+            bReleasePrintf("  ... stopped after %d lines\n", kDumpLineLimit);
+            return;
+        }
         if (at & 15) {
             bReleasePrintf("  0x%08x: not a quadword address; the walk ends\n", at);
             return;
@@ -176,6 +196,10 @@ void DumpDmaChain(int channel, void *chain) {
                 vif.Take(reinterpret_cast<const uint32_t *>(data), size_t(qwc) * 4);
         } else if (channel == 2 && data) {
             gif.Take(data, size_t(qwc) * 16);
+        }
+        if (lines.Spent()) {
+            bReleasePrintf("  ... stopped after %d lines\n", kDumpLineLimit);
+            return;
         }
         switch (id) {
         case 1: // CNT

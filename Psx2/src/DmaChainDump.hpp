@@ -7,9 +7,10 @@ struct sDmaSrcTag;
 
 // channel: 0 VIF0, 1 VIF1, 2 GIF (others print only the tags). The walk
 // ends at REFE, CALL, RET or END, at a tag outside memory, or after
-// kDumpTagLimit tags.
+// kDumpTagLimit tags or kDumpLineLimit lines.
 void DumpDmaChain(int channel, void *chain);
 constexpr int kDumpTagLimit = 4096;
+constexpr int kDumpLineLimit = 16384;
 
 class DMAC {
 public:

@@ -145,18 +145,20 @@ void FastMem::DonateExtra(void *p, uint32_t size) {
         return;
     uint32_t left = static_cast<uint32_t>((size - (start - a)) & ~15u);
     uint8_t *q = reinterpret_cast<uint8_t *>(start);
-    while (left >= 16) {
-        uint32_t piece = left > MAX_PIECE ? MAX_PIECE : left;
+    while (left >= 16 + GUARD) {
+        uint32_t piece = left - GUARD > MAX_PIECE ? MAX_PIECE : left - GUARD;
         Free(q, piece);
+        bPoisonMemory(q + piece, GUARD);
         mDonated += piece;
-        q += piece;
-        left -= piece;
+        q += piece + GUARD;
+        left -= piece + GUARD;
     }
 }
 
 void FastMem::Give(uint32_t s) {
     uint8_t *piece = mBlock + mUsed;
-    mUsed += s;
+    mUsed += s + GUARD;
+    bPoisonMemory(piece + s, GUARD);
     Free(piece, s);
 }
 
@@ -177,17 +179,17 @@ bool FastMem::SplitOrExpand() {
 }
 
 bool FastMem::AssignToFree(uint32_t s) {
-    if (mUsed + s > mBytes) {
+    if (mUsed + s + GUARD > mBytes) {
         if (mBlock) {
-            if (mBytes - mUsed > 16 && mUsed % 32 != 0)
+            if (mBytes - mUsed > 16 + GUARD && mUsed % 32 != 0)
                 Give(16);
-            while (mBytes - mUsed > 32)
+            while (mBytes - mUsed > 32 + GUARD)
                 Give(32);
         }
         if (!SplitOrExpand())
             return false;
         // An expansion smaller than the piece cannot serve it.
-        if (mUsed + s > mBytes)
+        if (mUsed + s + GUARD > mBytes)
             return false;
     }
     Give(s);

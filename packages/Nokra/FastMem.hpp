@@ -12,6 +12,14 @@ class FastMem {
 public:
     static constexpr int NUM_LISTS = 64;
     static constexpr uint32_t MAX_PIECE = 1024;
+    // In the sanitizer build every piece carved or donated is followed by
+    // 16 bytes that stay poisoned, so that an overrun into the next piece is
+    // reported; release builds carve the pieces with no gap.
+#if defined(TW_ASAN)
+    static constexpr uint32_t GUARD = 16;
+#else
+    static constexpr uint32_t GUARD = 0;
+#endif
 
     constexpr FastMem() = default;
     FastMem(Qiv::Allocator::IAllocator *allocator, uint32_t bytes, const char *name, uint32_t expansionSize,
@@ -28,11 +36,21 @@ public:
     void Deinit();
     void DumpRecord();
 
-    bool IsInited() const { return mInited; }
-    void *GetFreeListHead(int i) const { return mFreeLists[i]; }
-    uint8_t *GetBlock() const { return mBlock; }
-    uint32_t GetUsed() const { return mUsed; }
-    uint32_t GetDonated() const { return mDonated; }
+    bool IsInited() const {
+        return mInited;
+    }
+    void *GetFreeListHead(int i) const {
+        return mFreeLists[i];
+    }
+    uint8_t *GetBlock() const {
+        return mBlock;
+    }
+    uint32_t GetUsed() const {
+        return mUsed;
+    }
+    uint32_t GetDonated() const {
+        return mDonated;
+    }
 
     void *mFreeLists[NUM_LISTS] = {};
     const char *mName = nullptr;

@@ -12,6 +12,19 @@ namespace {
 // a pointer and stay pointer-aligned.
 constexpr int SLOT_LINK_SIZE = static_cast<int>(sizeof(SlotPoolEntry));
 
+// In the sanitizer build each slot is followed by a guard that stays
+// poisoned, so that an overrun of one slot into the next is reported;
+// release builds pack the slots with no gap.
+#if defined(TW_ASAN)
+constexpr int SLOT_GUARD = 16;
+#else
+constexpr int SLOT_GUARD = 0;
+#endif
+
+size_t SlotStride(const SlotPool *p) {
+    return static_cast<size_t>(p->SlotSize) + SLOT_GUARD;
+}
+
 int RoundSlotSize(int slotSize) {
     if (slotSize < SLOT_LINK_SIZE)
         slotSize = SLOT_LINK_SIZE;
@@ -31,9 +44,9 @@ void SetNextFree(SlotPoolEntry *e, SlotPoolEntry *next) {
 SlotPoolEntry *LinkSlots(SlotPool *p, SlotPoolEntry *after) {
     uint8_t *s = p->GetSlotStorage();
     SlotPoolEntry *last = nullptr;
-    bPoisonMemory(s, static_cast<size_t>(p->NumSlots) * p->SlotSize);
+    bPoisonMemory(s, static_cast<size_t>(p->NumSlots) * SlotStride(p));
     for (int i = p->NumSlots - 1; i >= 0; i--) {
-        SlotPoolEntry *e = reinterpret_cast<SlotPoolEntry *>(s + static_cast<size_t>(i) * p->SlotSize);
+        SlotPoolEntry *e = reinterpret_cast<SlotPoolEntry *>(s + static_cast<size_t>(i) * SlotStride(p));
         SetNextFree(e, after);
         after = e;
         if (!last)
@@ -45,7 +58,7 @@ SlotPoolEntry *LinkSlots(SlotPool *p, SlotPoolEntry *after) {
 bool ContainsSlot(SlotPool *p, const void *slot) {
     const uint8_t *s = p->GetSlotStorage();
     const uint8_t *q = static_cast<const uint8_t *>(slot);
-    return q >= s && q < s + static_cast<size_t>(p->NumSlots) * p->SlotSize;
+    return q >= s && q < s + static_cast<size_t>(p->NumSlots) * SlotStride(p);
 }
 
 } // namespace
@@ -53,7 +66,8 @@ bool ContainsSlot(SlotPool *p, const void *slot) {
 SlotPool *SlotPool::NewSlotPool(int slotSize, int numSlots, const char *name, int memoryPoolFlags) {
     if (numSlots < 0 || slotSize <= 0)
         return nullptr;
-    int64_t bytes = static_cast<int64_t>(slotSize) * numSlots + static_cast<int64_t>(sizeof(SlotPool));
+    int64_t bytes =
+        static_cast<int64_t>(slotSize + SLOT_GUARD) * numSlots + static_cast<int64_t>(sizeof(SlotPool));
     if (bytes > 0x7FFFFFFF)
         return nullptr;
     SlotPool *p = static_cast<SlotPool *>(bMalloc(static_cast<int>(bytes), memoryPoolFlags));
@@ -186,7 +200,8 @@ int SlotPool::GetSlotNumber(const void *slot) {
     for (SlotPool *p = this; p; p = p->NextSlotPool) {
         if (ContainsSlot(p, slot)) {
             const uint8_t *s = p->GetSlotStorage();
-            return base + static_cast<int>((static_cast<const uint8_t *>(slot) - s) / p->SlotSize);
+            return base + static_cast<int>(static_cast<size_t>(static_cast<const uint8_t *>(slot) - s) /
+                                           SlotStride(p));
         }
         base += p->NumSlots;
     }
@@ -198,7 +213,7 @@ void *SlotPool::GetSlot(int i) {
         return nullptr;
     for (SlotPool *p = this; p; p = p->NextSlotPool) {
         if (i < p->NumSlots)
-            return p->GetSlotStorage() + static_cast<size_t>(i) * p->SlotSize;
+            return p->GetSlotStorage() + static_cast<size_t>(i) * SlotStride(p);
         i -= p->NumSlots;
     }
     return nullptr;

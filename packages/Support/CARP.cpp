@@ -129,6 +129,14 @@ void CollisionInstanceResolver(const UData *data, const UGroup *group) {
         return;
     }
     uint8_t *p = static_cast<uint8_t *>(data->GetData());
+    // The records hold 16-byte vectors: data off that boundary is refused,
+    // as the world's loader refuses it.
+    if (p && data->fCount && reinterpret_cast<uintptr_t>(p) % alignof(CollisionInstance) != 0) {
+        ++gResolveWarnings;
+        bReleasePrintf("CARP: collision instances not on a %u-byte boundary left unresolved\n",
+                       static_cast<unsigned>(alignof(CollisionInstance)));
+        return;
+    }
     for (uint32_t i = 0; p && i < data->fCount; ++i) {
         CollisionInstance *ci =
             reinterpret_cast<CollisionInstance *>(p + size_t(i) * sizeof(CollisionInstance));

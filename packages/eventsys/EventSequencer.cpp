@@ -82,7 +82,9 @@ template <class F> void ForEachEngine(EventSys::Pipe::Group *root, F &&f) {
     EventSys::Pipe::Data *end = root->DataEnd();
     for (uint32_t i = 0; i < n && i <= 0xFFFFu; ++i) {
         EventSys::Pipe::Data *d = root->DataLocateTag(kTagEngineIndexed + i);
-        if (!d || d == end || d->GetBytes() < sizeof(EventSeqEngine))
+        // Only engine records had their references checked and resolved; a
+        // plain record may carry an engine's tag.
+        if (!d || d == end || d->GetType() != kTagEngine || d->GetBytes() < sizeof(EventSeqEngine))
             continue;
         const EventSeqEngine *e = static_cast<const EventSeqEngine *>(d->GetData());
         if (const char *name = e->mName.get())

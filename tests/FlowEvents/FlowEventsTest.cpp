@@ -48,6 +48,7 @@
 #include "QivXSound/SndControlState.hpp"
 #include "World/WorldProps.hpp"
 #include "Support/MessageCatch.hpp"
+#include "Support/LanguageSupport.hpp"
 
 namespace {
 
@@ -334,8 +335,6 @@ TEST_F(FlowEvents, MarketingScreenIsQueuedOnce) {
     EXPECT_EQ(feng.mPushed.size(), 1u);
 }
 
-const Localize::LabelText kZone[] = {{0xE4EFFECD, "entering %s of %s %n%x"}};
-
 struct Flasher : IGenericMessage {
     Flasher(UCOM::Object *o, Log &log) : IGenericMessage(o), mLog(log) {}
     void RequestGenericMessage(const char *text, unsigned int icon, unsigned int script, int, int,
@@ -348,7 +347,7 @@ struct Flasher : IGenericMessage {
 };
 
 TEST_F(FlowEvents, CareerZoneFlasherByHeatLevel) {
-    Localize::SetStringTable(kZone, 1);
+    TestSupport::LanguageTable texts({{0xE4EFFECD, "entering %s of %s %n%x"}});
     PlayerEntity me(mLog, true, 0);
     Display display(mLog);
     Flasher flasher(&display, mLog);
@@ -370,7 +369,6 @@ TEST_F(FlowEvents, CareerZoneFlasherByHeatLevel) {
                                "|" + std::to_string(c.script) + "|1")
             << c.heat;
     }
-    Localize::SetStringTable(nullptr, 0);
 }
 
 } // namespace

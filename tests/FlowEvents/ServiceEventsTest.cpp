@@ -30,6 +30,7 @@
 #include "Nokra/bStringHash.hpp"
 #include "Render/EmitterSystem.hpp"
 #include "Speech/SoundAI.hpp"
+#include "Support/LanguageSupport.hpp"
 
 namespace {
 
@@ -130,13 +131,11 @@ struct Flasher : IGenericMessage {
     Log &mLog;
 };
 
-const Localize::LabelText kMilestone[] = {
-    {0x071879A2, "AT STAKE %s"},
-    {bStringHash("PURSUIT_MILESTONE_07_HUD"), "TAG %n 7"},
-};
-
 TEST_F(ServiceEvents, MilestoneAtStakeJoinsTwoTexts) {
-    Localize::SetStringTable(kMilestone, 2);
+    TestSupport::LanguageTable texts({
+        {0x071879A2, "AT STAKE %s"},
+        {bStringHash("PURSUIT_MILESTONE_07_HUD"), "TAG %n 7"},
+    });
     PlayerEntity me(mLog, true, 0);
     Display display(mLog);
     Flasher flasher(&display, mLog);
@@ -146,7 +145,6 @@ TEST_F(ServiceEvents, MilestoneAtStakeJoinsTwoTexts) {
     EReportMilestoneAtStake::Create(nullptr);
     EventSys::Flush(0);
     EXPECT_EQ(mLog, Log{"AT STAKE %s\nTAG %n 7"});
-    Localize::SetStringTable(nullptr, 0);
 }
 
 struct Markers : FEMarkerManager {

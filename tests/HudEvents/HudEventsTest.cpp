@@ -48,6 +48,7 @@
 #include "Nokra/bMemory.hpp"
 #include "Nokra/bStringHash.hpp"
 #include "Support/MessageCatch.hpp"
+#include "Support/LanguageSupport.hpp"
 
 namespace {
 
@@ -107,26 +108,25 @@ struct FullDisplay : UCOM::Object {
     FadeToBlack mFade;
 };
 
-const Localize::LabelText kTexts[] = {
-    {bStringHash("HUD_LAP"), "LAP %d"},
-    {bStringHash("HUD_HELLO"), "HI %s!"},
-    {bStringHash("HUD_TRAP"), "%n%x%s%p %08d"},
-    {bStringHash("HUD_GREETING"), "WELCOME"},
-};
-
 class HudEvents : public ::testing::Test {
 protected:
     void SetUp() override {
         EventTest::Start();
-        Localize::SetStringTable(kTexts, 4);
+        mTexts = std::make_unique<TestSupport::LanguageTable>(std::vector<TestSupport::LanguageText>{
+            {bStringHash("HUD_LAP"), "LAP %d"},
+            {bStringHash("HUD_HELLO"), "HI %s!"},
+            {bStringHash("HUD_TRAP"), "%n%x%s%p %08d"},
+            {bStringHash("HUD_GREETING"), "WELCOME"},
+        });
         p0.mPlayer.mHud = &d0.mHud;
         p1.mPlayer.mHud = &d1.mHud;
         mLog.clear();
     }
     void TearDown() override {
-        Localize::SetStringTable(nullptr, 0);
+        mTexts.reset();
         EventSys::ClearQueues(-1);
     }
+    std::unique_ptr<TestSupport::LanguageTable> mTexts;
     Log mLog;
     PlayerEntity p0{mLog, true, 0}, p1{mLog, true, 1};
     FullDisplay d0{mLog, 0}, d1{mLog, 1};

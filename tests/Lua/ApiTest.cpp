@@ -61,6 +61,29 @@ TEST(Api, TostringConvertsTheSlotInPlace) {
     EXPECT_EQ(lua_tonumber(L, 3), 0);
 }
 
+// Strings convert by a decimal reading: sign, digits, fraction, a decimal
+// exponent, blanks after; anything else left over fails.
+TEST(Api, StringsConvertToNumbersByADecimalReading) {
+    State s;
+    lua_State *L = s.L;
+    const struct {
+        const char *text;
+        bool converts;
+        float value;
+    } cases[] = {{"12", true, 12.0f},     {"-4.25", true, -4.25f}, {"1.5  ", true, 1.5f},
+                 {"1e2", true, 100.0f},   {"2E-1", true, 0.2f},    {"1e+3", true, 1000.0f},
+                 {" 1.5", false, 0.0f},   {"0x10", false, 0.0f},   {"12abc", false, 0.0f},
+                 {"1e0x10", false, 0.0f}, {"1E0x", false, 0.0f},   {"", false, 0.0f}};
+    for (const auto &c : cases) {
+        lua_pushstring(L, c.text);
+        EXPECT_EQ(lua_isnumber(L, -1), c.converts ? 1 : 0) << c.text;
+        if (c.converts) {
+            EXPECT_FLOAT_EQ(lua_tonumber(L, -1), c.value) << c.text;
+        }
+        lua_pop(L, 1);
+    }
+}
+
 TEST(Api, CheckudataRaisesNoError) {
     State s;
     lua_State *L = s.L;

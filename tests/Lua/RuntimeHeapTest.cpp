@@ -1,7 +1,7 @@
 // The game's script heap: one pool from main memory, exact-size reuse of
 // released blocks, emergency blocks past the pool, nothing left behind.
 
-#include "Lua/LuaRuntime.hpp"
+#include "Lua/Core/LuaRuntime.hpp"
 #include "Lua/source/lua.hpp"
 #include "Nokra/bMemory.hpp"
 
@@ -79,5 +79,34 @@ TEST_F(RuntimeHeap, AFullPoolAsksForAResetAndOverflowsIntoMainMemory) {
     LuaRuntime::Shutdown();
     EXPECT_EQ(LiveBlocks(), before);
 }
+
+#if defined(TW_ASAN)
+// The pool is poisoned but for what it hands out: a byte past a block is
+// reported even when the next block is live, and so is a freed block.
+TEST(RuntimeHeapDeathTest, AnOverrunOfAScriptBlockIsReported) {
+    for (unsigned int size : {8u, 20u, 200u}) {
+        EXPECT_DEATH(
+            {
+                LuaRuntime::Init(0x19000);
+                LuaRuntimeBase &rt = *LuaRuntimeBase::mObj;
+                auto *a = static_cast<volatile unsigned char *>(rt.Realloc(nullptr, nullptr, 0, size, 0));
+                auto *b = static_cast<unsigned char *>(rt.Realloc(nullptr, nullptr, 0, size, 0));
+                b[0] = 1;
+                a[size] = 1;
+            },
+            "use-after-poison")
+            << size;
+    }
+    EXPECT_DEATH(
+        {
+            LuaRuntime::Init(0x19000);
+            LuaRuntimeBase &rt = *LuaRuntimeBase::mObj;
+            auto *a = static_cast<volatile unsigned char *>(rt.Realloc(nullptr, nullptr, 0, 24, 0));
+            rt.Realloc(nullptr, const_cast<unsigned char *>(a), 24, 0, 0);
+            a[4] = 1;
+        },
+        "use-after-poison");
+}
+#endif
 
 } // namespace

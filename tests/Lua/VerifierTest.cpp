@@ -108,6 +108,9 @@ std::vector<Mutation> Mutations() {
          [](Function &f) { f.code[14] = AsBx(OP_FORLOOP, kMaxStack - 2, 0); }},
         {"ForloopJumpingAway", [](Function &f) { f.code[14] = AsBx(OP_FORLOOP, 7, 50); }},
         {"TforloopWithoutRoomForItsCall", [](Function &f) { f.code[17] = ABC(OP_TFORLOOP, 0, 0, 7); }},
+        {"TforloopResultsPastTheRegisters", [](Function &f) { f.code[17] = ABC(OP_TFORLOOP, 0, 0, 5); }},
+        {"TforprepWithoutRoomForItsState",
+         [](Function &f) { f.code[20] = AsBx(OP_TFORPREP, kMaxStack - 1, 0); }},
         {"TforprepJumpingAway", [](Function &f) { f.code[20] = AsBx(OP_TFORPREP, 0, -30); }},
         {"CallArgumentsPastTheRegisters",
          [](Function &f) { f.code[23] = ABC(OP_CALL, 2, kMaxStack - 1, 0); }},
@@ -131,6 +134,21 @@ TEST(Verifier, TheValidChunkLoadsAndItsCopiesWithoutChangesToo) {
     EXPECT_EQ(luasm::Load(luasm::Write(Valid()), "=Handler", message), 0) << message;
     Function f = Valid();
     f.lines.assign(f.code.size() + 1, 1); // one line per word, the return included
+    EXPECT_EQ(luasm::Load(luasm::Write(f), "=Handler", message), 0) << message;
+}
+
+// A generator asked for 245 results at the top of a frame of 250 registers
+// would have them written far past the stack.
+TEST(Verifier, AGeneratorWhoseResultsPassTheFrameIsRefused) {
+    Function f;
+    f.maxStack = MAXSTACK;
+    f.ABx(OP_CLOSURE, 0, 0).ABC(OP_TFORLOOP, 0, 0, 244).AsBx(OP_JMP, 0, 0);
+    f.inner.push_back(Function());
+    std::string message;
+    EXPECT_EQ(luasm::Load(luasm::Write(f), "=Handler", message), LUA_ERRRUN) << luasm::Disassemble(f);
+    EXPECT_EQ(message, "bad code in Handler");
+    // The same loop with its results inside the frame loads.
+    f.code[1] = ABC(OP_TFORLOOP, 0, 0, 123);
     EXPECT_EQ(luasm::Load(luasm::Write(f), "=Handler", message), 0) << message;
 }
 

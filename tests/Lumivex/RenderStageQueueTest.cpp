@@ -273,6 +273,23 @@ TEST(DmaChainDump, ChainsThatLoopOrLeaveMemoryEnd) {
     EXPECT_EQ(printed.Count(": NEXT"), 1) << printed.Text();
 }
 
+// Tags of many one-word codes print a line each: one dump stops at its
+// line budget, far below what the tags could make it print.
+TEST(DmaChainDump, ADumpPrintsAtMostItsLineBudget) {
+    sceDmaGetChan(SCE_DMA_VIF1)->chcr.TTE = 0;
+    constexpr uint32_t kQuadwords = kDumpLineLimit / 4 + 64;
+    ArenaBuffer data(kQuadwords * 16);
+    std::memset(data.P, 0, kQuadwords * 16);
+    ArenaBuffer tags(16);
+    auto *tag = reinterpret_cast<sDmaSrcTag *>(tags.P);
+    tag->Set(kQuadwords, eDMA_REFE, Host::Dma::ToBus(data.P), 0, 0);
+    RenderData::Printed printed;
+    DumpDmaChain(DMA_VIF1, tag);
+    EXPECT_EQ(printed.Count("\n"), kDumpLineLimit + 2); // with the heading and the end
+    EXPECT_EQ(printed.Count(" NOP "), kDumpLineLimit - 1);
+    EXPECT_EQ(printed.Count("... stopped after 16384 lines\n"), 1);
+}
+
 TEST_F(RenderStageQueues, ARequestDumpsTheActiveChainsOnce) {
     ExecuteRenderStageQueue(Build(TERMINATE_ENABLE_3_FLUSHA_INTERUPT), 1);
     eWaitUntilRenderingDone();

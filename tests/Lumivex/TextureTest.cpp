@@ -6,6 +6,7 @@
 #include "Nokra/bStringHash.hpp"
 
 #include <gtest/gtest.h>
+#include <cstddef>
 #include <memory>
 
 using namespace RenderData;
@@ -376,6 +377,11 @@ TEST_F(TextureTest, DamagedPacksAreRefusedWithOneMessage) {
     for (const Damage &d : cases) {
         TexturePackLayout layout;
         std::vector<uint8_t> bytes = PackBytes(SamplePack("DAMAGED"), &layout);
+        // What the file holds where the loader keeps its pack: an unload
+        // after a refusal must not take it for one.
+        const uint32_t stale = 0x1230;
+        std::memcpy(bytes.data() + layout.HeaderPayload + offsetof(TexturePackHeader, pTexturePack), &stale,
+                    4);
         d.apply(bytes.data(), layout);
         Printed printed;
         {

@@ -67,6 +67,50 @@ TEST(SanitizerDeathTest, ReadOfAFreedSlotIsReported) {
         "use-after-poison");
 }
 
+// One byte past a piece is reported even where the next piece is live
+// and the size leaves no padding: each piece carved has a guard behind it.
+TEST(SanitizerDeathTest, WriteOnePastAFastMemPieceIsReported) {
+    for (uint32_t size : {16u, 32u, 48u, 100u, 1024u}) {
+        EXPECT_DEATH(
+            {
+                FastMem mem(nullptr, 64 * 1024, "Guarded", 0, 0);
+                uint8_t *p = static_cast<uint8_t *>(mem.Alloc(size, "test"));
+                uint8_t *q = static_cast<uint8_t *>(mem.Alloc(size, "test"));
+                q[0] = 1;
+                Touch(p + size);
+            },
+            "use-after-poison")
+            << size;
+    }
+}
+
+TEST(SanitizerDeathTest, WriteOnePastADonatedPieceIsReported) {
+    EXPECT_DEATH(
+        {
+            FastMem mem(nullptr, 0, "Donated", 0, 0);
+            alignas(16) static uint8_t code[512];
+            mem.DonateExtra(code, sizeof code);
+            uint8_t *p = static_cast<uint8_t *>(mem.Alloc(512 - FastMem::GUARD, "test"));
+            Touch(p + 512 - FastMem::GUARD);
+        },
+        "use-after-poison");
+}
+
+TEST(SanitizerDeathTest, WriteOnePastASlotIsReported) {
+    for (int size : {8, 32, 48}) {
+        EXPECT_DEATH(
+            {
+                SlotPool *pool = bNewSlotPool(size, 8, "Guarded", 0);
+                uint8_t *p = static_cast<uint8_t *>(bOMalloc(pool));
+                uint8_t *q = static_cast<uint8_t *>(bOMalloc(pool));
+                q[0] = 1;
+                Touch(p + size);
+            },
+            "use-after-poison")
+            << size;
+    }
+}
+
 // What is handed out is fit to use, to its last byte, and what is freed
 // and handed out again too.
 TEST(Sanitizer, AllocatedBytesAreUsable) {

@@ -202,9 +202,17 @@ TEST_F(FastMemTest, FirstKilobytePieceIsAlignedAndLeavesAlignmentPieces) {
     EXPECT_NE(mem.GetFreeListHead(0), nullptr); // 16
     EXPECT_NE(mem.GetFreeListHead(1), nullptr); // 32
     EXPECT_NE(mem.GetFreeListHead(3), nullptr); // 64
-    EXPECT_EQ(static_cast<uint8_t *>(mem.GetFreeListHead(0)) - mem.GetBlock(), 16);
-    EXPECT_EQ(static_cast<uint8_t *>(mem.GetFreeListHead(1)) - mem.GetBlock(), 32);
-    EXPECT_EQ(static_cast<uint8_t *>(mem.GetFreeListHead(3)) - mem.GetBlock(), 64);
+    // Without guards the pieces lie one after another; the sanitizer build's
+    // guards move all but the first.
+    if (FastMem::GUARD == 0) {
+        EXPECT_EQ(static_cast<uint8_t *>(mem.GetFreeListHead(0)) - mem.GetBlock(), 16);
+        EXPECT_EQ(static_cast<uint8_t *>(mem.GetFreeListHead(1)) - mem.GetBlock(), 32);
+        EXPECT_EQ(static_cast<uint8_t *>(mem.GetFreeListHead(3)) - mem.GetBlock(), 64);
+    } else {
+        EXPECT_EQ(static_cast<uint8_t *>(mem.GetFreeListHead(0)) - mem.GetBlock(), 16);
+        EXPECT_LT(static_cast<uint8_t *>(mem.GetFreeListHead(1)), p);
+        EXPECT_LT(static_cast<uint8_t *>(mem.GetFreeListHead(3)), p);
+    }
 }
 
 TEST_F(FastMemTest, MemoryIsZeroEvenWhenFreedDirty) {
@@ -233,9 +241,10 @@ TEST(FastMemStandalone, DonatedMemoryIsServedAndNeverFreed) {
     FastMem mem(nullptr, 0, "Donated", 0, 0);
     alignas(16) static uint8_t code[3000];
     mem.DonateExtra(code, sizeof code);
-    EXPECT_EQ(mem.GetDonated(), 2992u);
-    // Cut into two 1,024-byte pieces and one of 944.
-    for (uint32_t size : {1024u, 1024u, 944u}) {
+    // Cut into two 1,024-byte pieces and one of 944 (each with its guard in
+    // the sanitizer build).
+    EXPECT_EQ(mem.GetDonated(), 2992u - 3 * FastMem::GUARD);
+    for (uint32_t size : {1024u, 1024u, 944u - 3 * FastMem::GUARD}) {
         uint8_t *p = static_cast<uint8_t *>(mem.Alloc(size, "d"));
         EXPECT_GE(p, code);
         EXPECT_LE(p + size, code + sizeof code);

@@ -13,6 +13,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
 #include <fstream>
 #include <iterator>
@@ -179,6 +180,7 @@ TEST(Program, StartsInOrderAndReachesTheFrontEnd) {
                                          "front-end manager",
                                          "boot textures",
                                          "loading monitor",
+                                         "localisation",
                                          "event system",
                                          "global bundles",
                                          "input",
@@ -368,6 +370,12 @@ TEST(Program, ARequiredStartupFileMissingShortOrDamagedStopsStartUp) {
         {"archive list damaged", LAYOUT, "JYX/NAMES.HOO", "JYX\\NAMES.HOO", "cannot be opened",
          [](std::vector<uint8_t> &b) {
              std::string text = "Outfile: \"NOSUCH.ARC\"\n";
+             b.assign(text.begin(), text.end());
+         }},
+        {"archive list names a file too long", LAYOUT, "JYX/NAMES.HOO", "JYX\\NAMES.HOO",
+         "Outfile 0 is too long: ",
+         [](std::vector<uint8_t> &b) {
+             std::string text = "Outfile: \"" + std::string(500, 'A') + "\"\n";
              b.assign(text.begin(), text.end());
          }},
         {"archive list includes itself", LAYOUT, "JYX/NAMES.HOO", "JYX\\NAMES.HOO",
@@ -933,6 +941,25 @@ TEST(Program, ACaptureThatWouldOverwriteTheReplayedLogIsRefusedBeforeAnythingIsW
     EXPECT_FALSE(ReadFile(fresh + "/ReplayRidero.jlg").empty());
 }
 
+// A capture folder that does not exist is made, with its parents; one that
+// cannot be made stops start-up with a message.
+TEST(Program, ACaptureFolderIsMadeWithItsParents) {
+    std::string root = MakeLogFolder("capture-made");
+    std::string nested = root + "/one/two";
+    ProgramRun r = RunProgram("--headless --frames 5 --capture '" + nested + "'");
+    EXPECT_EQ(r.Status, 0) << r.Output;
+    EXPECT_FALSE(ReadFile(nested + "/CaptureRidero.jlg").empty());
+    EXPECT_FALSE(ReadFile(nested + "/ReplayRidero.jlg").empty());
+    std::string file = root + "/plain";
+    std::string touch = "touch '" + file + "'";
+    ASSERT_EQ(std::system(touch.c_str()), 0);
+    ProgramRun bad = RunProgram("--headless --frames 5 --capture '" + file + "/below'");
+    EXPECT_EQ(bad.Status, 1) << bad.Output;
+    std::vector<std::string> errors = Lines(bad.Output, "torqueway: ERROR: ");
+    ASSERT_EQ(errors.size(), 1u) << bad.Output;
+    EXPECT_NE(errors[0].find("the folder cannot be made"), std::string::npos) << errors[0];
+}
+
 namespace {
 
 // Starts the program with its output going to a file, sends `signo` once it
@@ -1198,3 +1225,87 @@ TEST(Program, RacingFramesAreCaptured) {
 }
 
 } // namespace
+
+namespace {
+// The text of a label in a language source of data/languages.
+std::string SourceText(const std::string &file, const std::string &label) {
+    const char *src = std::getenv("TW_SOURCE_DIR");
+    std::ifstream in(std::string(src ? src : "../..") + "/data/languages/" + file);
+    for (std::string line; std::getline(in, line);)
+        if (line.compare(0, label.size() + 3, label + " = ") == 0)
+            return line.substr(label.size() + 3);
+    return "";
+}
+
+// The offset of the first chunk of an identifier at the top of a file.
+size_t ChunkAt(const std::vector<uint8_t> &file, uint32_t id) {
+    for (size_t at = 0; at + 8 <= file.size();) {
+        uint32_t chunk, size;
+        std::memcpy(&chunk, file.data() + at, 4);
+        std::memcpy(&size, file.data() + at + 4, 4);
+        if (chunk == id)
+            return at;
+        at += 8 + size;
+    }
+    return file.size();
+}
+} // namespace
+
+TEST(Program, StartUpLoadsTheLanguagesTextsAndARaceSwapsInItsOwn) {
+    const std::string marker = SourceText("RUSSIAN_GLOBAL.txt", "DEBUG_UNLOCALIZED");
+    ASSERT_FALSE(marker.empty());
+    ProgramRun fe = RunProgram("--headless --frames 60 --log-chunks");
+    ASSERT_EQ(fe.Status, 0) << fe.Output;
+    EXPECT_EQ(Lines(fe.Output, "Localize: RUSSIAN; a missing text shows \"" + marker + "\"").size(), 1u)
+        << fe.Output;
+    for (const std::string &taken : {
+             std::string("\"LANGUAGES\\RUSSIAN_GLOBAL.BIN\": loaded the character histogram"),
+             std::string("\"LANGUAGES\\RUSSIAN_GLOBAL.BIN\": loaded table \"GLOBAL\""),
+             std::string("\"LANGUAGES\\RUSSIAN_FRONTEND.BIN\": loaded table \"FRONTEND\""),
+         })
+        EXPECT_EQ(LinesNaming(fe.Output, taken).size(), 1u) << taken << "\n" << fe.Output;
+    EXPECT_EQ(Find(fe.Output, "ENGLISH_"), std::string::npos) << "only the build's language loads";
+    EXPECT_EQ(Find(fe.Output, "ERROR"), std::string::npos) << fe.Output;
+
+    ProgramRun race = RunProgram("--headless --frames 60 --log-chunks --SkipFE 1" + kNoScreenEffects);
+    ASSERT_EQ(race.Status, 0) << race.Output;
+    const std::string &o = race.Output;
+    const size_t ingame = Find(o, "\"LANGUAGES\\RUSSIAN_INGAME.BIN\": loaded table \"INGAME\"");
+    ASSERT_NE(ingame, std::string::npos) << o;
+    EXPECT_LT(Find(o, "GameFlow: GAMEFLOW_STATE_LOADING_REGION"), ingame);
+    EXPECT_LT(ingame, Find(o, "GameFlow: GAMEFLOW_STATE_RACING"));
+    const size_t dropped = Find(o, "\"LANGUAGES\\RUSSIAN_INGAME.BIN\": unloaded table \"INGAME\"");
+    EXPECT_LT(Find(o, "GameFlow: GAMEFLOW_STATE_UNLOADING_REGION"), dropped);
+    const size_t frontend = Find(o, "\"LANGUAGES\\RUSSIAN_FRONTEND.BIN\": loaded table \"FRONTEND\"");
+    EXPECT_LT(dropped, frontend);
+    EXPECT_LT(Find(o, "GameFlow: GAMEFLOW_STATE_LOADING_FRONTEND"), frontend);
+    EXPECT_EQ(LinesNaming(o, "RUSSIAN_FRONTEND.BIN\": loaded table").size(), 1u)
+        << "no front end before the race";
+    EXPECT_EQ(Find(o, "ERROR"), std::string::npos) << o;
+}
+
+TEST(Program, ADamagedOrMissingLanguageFileIsReportedAndTheGameGoesOn) {
+    // A text table claiming more records than its chunk holds.
+    StartupDisc::Files damaged = StartupDisc::MakeFiles();
+    std::vector<uint8_t> &global = damaged["LANGUAGES/RUSSIAN_GLOBAL.BIN"];
+    const size_t text = ChunkAt(global, 0x39000);
+    ASSERT_LT(text + 12, global.size());
+    Put32(global, text + 8, 0x00100000);
+    ProgramRun r = RunProgram("--headless --frames 30 --disc '" + MakeDisc("language", damaged) + "'");
+    EXPECT_EQ(r.Status, 0) << r.Output;
+    EXPECT_EQ(LinesNaming(r.Output,
+                          "\"LANGUAGES\\RUSSIAN_GLOBAL.BIN\": language table \"GLOBAL\" refused: its "
+                          "1048576 records")
+                  .size(),
+              1u)
+        << r.Output;
+    EXPECT_NE(Find(r.Output, "GameFlow: GAMEFLOW_STATE_IN_FRONTEND"), std::string::npos) << r.Output;
+    // Without the file: one message naming it.
+    StartupDisc::Files missing = StartupDisc::MakeFiles();
+    ASSERT_EQ(missing.erase("LANGUAGES/RUSSIAN_GLOBAL.BIN"), 1u);
+    r = RunProgram("--headless --frames 30 --disc '" + MakeDisc("language", missing) + "'");
+    EXPECT_EQ(r.Status, 0) << r.Output;
+    EXPECT_EQ(LinesNaming(r.Output, "LANGUAGES\\RUSSIAN_GLOBAL.BIN").size(), 1u) << r.Output;
+    EXPECT_EQ(Find(r.Output, "torqueway: ERROR"), std::string::npos) << r.Output;
+    EXPECT_NE(Find(r.Output, "GameFlow: GAMEFLOW_STATE_IN_FRONTEND"), std::string::npos) << r.Output;
+}

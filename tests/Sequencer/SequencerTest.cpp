@@ -562,6 +562,26 @@ TEST_F(SequencerTest, TagsFiredFromProcessedRecordsCountToTheSameStimulus) {
     EXPECT_EQ(Count(capture.Get(), "EventSequencer: chain: "), 1u) << capture.Get();
 }
 
+// Lists of one small record each, fired from the records they post: the
+// queue keeps room for hundreds, so only the count of firings per stimulus
+// ends the chain.
+TEST_F(SequencerTest, FiringsOfSmallListsAreBoundedByTheirCount) {
+    SequencerWriter w;
+    TagEngine(w, "drip", {FireTag("t", 1)}, FireTag("t", 1));
+    Register(w);
+    PrintCapture capture;
+    ASSERT_NE(Create("drip", 0.0f), nullptr);
+    const int processed = EventSys::Flush(0);
+    EXPECT_EQ(EventTest::Used(0), 0u);
+    EXPECT_GE(processed, EventSequencer::kMaxFiringsPerStimulus - 1);
+    EXPECT_LE(processed, EventSequencer::kMaxFiringsPerStimulus + 1);
+    EXPECT_NE(
+        capture.Get().find("EventSequencer: drip: fired its share of event lists before the event queue "
+                           "drained; further firings dropped"),
+        std::string::npos)
+        << capture.Get();
+}
+
 // A list whose records alone would not fit is not fired at all.
 TEST_F(SequencerTest, AListTooBigForTheQueueIsNotFired) {
     const size_t record = EventSys::RoundEventSize(sizeof(EExampleEvent));
@@ -674,6 +694,23 @@ TEST_F(SequencerTest, DamagedImagesAreRefusedWithAMessage) {
     PrintCapture capture;
     EXPECT_FALSE(EventSequencer::RegisterEngines(junk.Data(), junk.Size()));
     EXPECT_NE(capture.Get().find("run past the image"), std::string::npos) << capture.Get();
+}
+
+// A plain record under the tag of engine 0 is no engine: its words are
+// never taken for a resolved name (which points outside the image, where the
+// sanitizer build reports the read).
+TEST_F(SequencerTest, APlainRecordUnderAnEnginesTagIsNoEngine) {
+    SequencerWriter w;
+    w.AddRaw(0x65450000, Words({0xFFFFFFF0u, 0, 0}), false);
+    TimedEngine(w, "real", -1.0f, kActionFlag_State, {});
+    const std::vector<uint8_t> bytes = w.Bytes();
+    ArenaImage image(bytes);
+    PrintCapture capture;
+    const bool registered = EventSequencer::RegisterEngines(image.Data(), image.Size());
+    // Unresolved, its name word would read as the empty name.
+    EXPECT_EQ(Create("", 0.0f), nullptr);
+    if (registered)
+        EventSequencer::UnregisterEngines(image.Data(), image.Size());
 }
 
 TEST_F(SequencerTest, AnImageIsRegisteredOnce) {

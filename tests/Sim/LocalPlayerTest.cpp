@@ -30,6 +30,7 @@
 #include "Support/SurfaceSupport.hpp"
 #include "Support/TrackPathSupport.hpp"
 #include "generated/Events/EFlasherGeneric.hpp"
+#include "Support/LanguageSupport.hpp"
 
 namespace {
 
@@ -53,7 +54,7 @@ protected:
         for (LocalPlayer *p : mPlayers)
             delete p;
         mPlayers.clear();
-        Localize::SetStringTable(nullptr, 0);
+        mTexts.reset();
         SimFixture::TearDown();
     }
     LocalPlayer *Make(int settings = 0) {
@@ -63,6 +64,10 @@ protected:
         mPlayers.push_back(p);
         return p;
     }
+    void UseTexts(const std::vector<TestSupport::LanguageText> &texts) {
+        mTexts = std::make_unique<TestSupport::LanguageTable>(texts);
+    }
+    std::unique_ptr<TestSupport::LanguageTable> mTexts;
     // The car at a speed in miles per hour.
     void Drive(LocalPlayer *p, Fakes::Car &car, float mph) {
         car.mVehicle.mSpeedometer = mph / kMph;
@@ -220,12 +225,11 @@ TEST_F(LocalPlayerTest, TheDisplayFollowsTheRaceVariantAndThePlayers) {
 
 TEST_F(LocalPlayerTest, EncounterTextsAreBoundedAndClearedOnceThereIsADisplay) {
     const std::string longLabel(200, 'c');
-    const Localize::LabelText texts[] = {
+    UseTexts({
         {bStringHash("HUD_PURSUIT_TAG_WIN"), "Tagged!"},
         {bStringHash("MENU_POSTRACE_CASH_REWARD"), "Cash"},
-        {bStringHash("HUD_GO"), longLabel.c_str()},
-    };
-    Localize::SetStringTable(texts, 3);
+        {bStringHash("HUD_GO"), longLabel},
+    });
     LocalPlayer *p = Make(0);
     p->SetEncounterMessage(1);
     p->UpdateEncounterMessage();
@@ -276,11 +280,10 @@ TEST_F(LocalPlayerTest, WithoutAGameStateThereIsNoFeedback) {
 }
 
 TEST_F(LocalPlayerTest, ANeighbourhoodIsAnnouncedOnceWhenEnteredWhileRoaming) {
-    const Localize::LabelText texts[] = {
+    UseTexts({
         {bStringHash("NEIGHBOURHOOD_DOCKS"), "The Docks"},
         {bStringHash("NEIGHBOURHOOD_HILLS"), "The Hills"},
-    };
-    Localize::SetStringTable(texts, 2);
+    });
     // Track plane (x, y) is simulation (-y, ., x).
     ZoneRun run;
     run.Add(TRACK_PATH_ZONE_NEIGHBOURHOOD, 0, -10, 10, 0,

@@ -24,7 +24,7 @@
 #include "Generated/Messages/MNotifySimTick.hpp"
 #include "Input/InputGameState.hpp"
 #include "Interfaces/SimActivities/IGameState.hpp"
-#include "Lua/LuaRuntime.hpp"
+#include "Lua/Core/LuaRuntime.hpp"
 #include "Misc/Startup.hpp"
 #include "Render/View.hpp"
 #include "Sim/Activities/FESimActivity.hpp"
@@ -33,6 +33,7 @@
 #include "Sim/SimTestSupport.hpp"
 #include "Support/GameFakes.hpp"
 #include "Support/MessageCatch.hpp"
+#include "Support/LanguageSupport.hpp"
 
 namespace {
 
@@ -203,8 +204,7 @@ TEST_F(RaceActivity, WithoutCinematicDisplayOrRaceStatusEveryStagePasses) {
 TEST_F(RaceActivity, TooManyPlayersAreCutToFourWithAMessage) {
     PrintCapture print;
     const std::string longName(40, 'n');
-    const Localize::LabelText names[] = {{0x393CA814, longName.c_str()}, {0x7B070985, "Player 2"}};
-    Localize::SetStringTable(names, 2);
+    TestSupport::LanguageTable names({{0x393CA814, longName}, {0x7B070985, "Player 2"}});
     gTheDALManager.SetInt(INT_NUM_PLAYERS, 7);
     Sim::IStateManager *manager = Make<Sim::IStateManager>("QuickGame");
     manager->OnManageState(Sim::STATE_INITIALIZING);
@@ -223,12 +223,9 @@ TEST_F(RaceActivity, TooManyPlayersAreCutToFourWithAMessage) {
         EXPECT_EQ(humans.GetOpponent(i)->GetName(), i == 0 ? std::string(31, 'n') : std::string("Player 2"));
         ++i;
     }
-    Localize::SetStringTable(nullptr, 0);
 }
 
 TEST_F(RaceActivity, TheFirstPlayerIsNamedByPlayersCareerAndTheCareerPlayersName) {
-    const Localize::LabelText labels[] = {
-        {0x393CA814, "Driver"}, {0x44885A91, "Career"}, {0x7B070984, "Player 1"}, {0x7B070985, "Player 2"}};
     const std::string longName(40, 'a');
     struct Case {
         int players;
@@ -243,7 +240,11 @@ TEST_F(RaceActivity, TheFirstPlayerIsNamedByPlayersCareerAndTheCareerPlayersName
         {2, false, "Ace", "Player 1"},
     };
     for (const Case &c : cases) {
-        Localize::SetStringTable(labels, 4);
+        auto labels = std::make_unique<TestSupport::LanguageTable>(
+            std::vector<TestSupport::LanguageText>{{0x393CA814, "Driver"},
+                                                   {0x44885A91, "Career"},
+                                                   {0x7B070984, "Player 1"},
+                                                   {0x7B070985, "Player 2"}});
         gTheDALManager.SetInt(INT_NUM_PLAYERS, c.players);
         gTheDALManager.SetInt(INT_IS_CAREER, c.career ? 1 : 0);
         if (c.careerName)
@@ -255,7 +256,7 @@ TEST_F(RaceActivity, TheFirstPlayerIsNamedByPlayersCareerAndTheCareerPlayersName
         if (c.players == 2) {
             EXPECT_STREQ(humans.GetOpponent(1)->GetName(), "Player 2");
         }
-        Localize::SetStringTable(nullptr, 0);
+        labels.reset();
         gTheDALManager.ClearInt(INT_IS_CAREER);
         gTheDALManager.ClearString(DAL_CAREER_PLAYER_NAME);
         TearDown();

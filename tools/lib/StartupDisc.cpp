@@ -3,11 +3,14 @@
 #include "tools/lib/ChunkWriter.hpp"
 #include "tools/lib/DiscArchiveWriter.hpp"
 #include "tools/lib/IsoImage.hpp"
+#include "tools/lib/LanguageWriter.hpp"
+#include "tools/lib/StreamingPackWriter.hpp"
 #include "tools/lib/LZWriter.hpp"
 #include "tools/lib/VaultPackWriter.hpp"
 
 #include <cstdio>
 #include <cstring>
+#include <map>
 #include <sys/stat.h>
 
 namespace StartupDisc {
@@ -88,6 +91,39 @@ std::vector<uint8_t> DatabasePack() {
     return pack;
 }
 
+// Each language's files with the formats and a tag text per file
+// (LABEL_TAG), and the font pack, with no fonts yet.
+void AddLanguageFiles(Files &f) {
+    std::map<std::string, std::string> sources;
+    for (const char *language : {"ENGLISH", "RUSSIAN"}) {
+        const std::string name = language;
+        sources[name + "_GLOBAL"] = "DEBUG_UNLOCALIZED = " + name +
+                                    "_GLOBAL-DEFAULT\n"
+                                    "LABEL_TAG = " +
+                                    name +
+                                    "_GLOBAL-1\n"
+                                    "ID_COMMON_NUMBER = XXX,XXX.XX\n"
+                                    "ID_COMMON_CURRENCY = $XXX,XXX.XX\n"
+                                    "ID_COMMON_DATE_FORMAT_EUROPE = dd/MM/yyyy\n"
+                                    "ID_COMMON_TIME_FORMAT = hh:mm:ss.ff\n";
+        sources[name + "_FRONTEND"] = "LABEL_TAG_FRONTEND = " + name + "_FRONTEND-1\n";
+        sources[name + "_INGAME"] = "LABEL_TAG_INGAME = " + name + "_INGAME-1\n";
+    }
+    std::map<std::string, std::vector<uint8_t>> languages;
+    std::string error;
+    if (!LanguageWriter::MakeLanguageFiles(sources, languages, error))
+        std::fprintf(stderr, "StartupDisc: the language files cannot be written: %s\n", error.c_str());
+    for (auto &[name, bytes] : languages)
+        f[name] = std::move(bytes);
+    TexturePackSource fonts;
+    fonts.Name = "LANGUAGETEXTURES";
+    fonts.Filename = "LANGUAGES\\LANGUAGETEXTURES.BIN";
+    std::vector<uint8_t> pack;
+    if (!WriteStreamingTexturePack(fonts, {}, pack, nullptr, &error))
+        std::fprintf(stderr, "StartupDisc: the font pack cannot be written: %s\n", error.c_str());
+    f["LANGUAGES/LANGUAGETEXTURES.BIN"] = pack;
+}
+
 bool InJyxFolder(const std::string &name) {
     return name.size() > 4 && (name[0] == 'J' || name[0] == 'j') && (name[1] == 'Y' || name[1] == 'y') &&
            (name[2] == 'X' || name[2] == 'x') && (name[3] == '/' || name[3] == '\\');
@@ -122,6 +158,7 @@ Files MakeFiles() {
     f["GLOBAL/INGAMEB.LZC"] = LZWriteBlock(ingameb.data(), static_cast<int>(ingameb.size()));
     f["TRACKS/L6R_A.BUN"] = TaggedBundle({"L6R_A-1", "L6R_A-2", "L6R_A-3"});
     f["GLOBAL/ATTRIBUTES.BIN"] = DatabasePack();
+    AddLanguageFiles(f);
     const std::string version = "// What this disc was built from.\n"
                                 "ChangelistNumber: 1\n"
                                 "Machine: \"mkdisc\"\n"

@@ -10,7 +10,8 @@
 // vault packs described in data/GLOBAL/*.vaults go into the disc archive
 // (JYX\ZDIR.BIN, JYX\NAMES.HOO, JYX\DISC0.ARC); bundles take texture packs
 // and solid lists from data/render; data/disc/** and data/README.TXT are
-// stored on the disc as they are. Scripts (data/**/*.luas)
+// stored on the disc as they are. The texts of data/languages/<LANGUAGE>_<PART>.txt
+// become LANGUAGES\<LANGUAGE>_<PART>.BIN. Scripts (data/**/*.luas)
 // are assembled into <build>/scripts; one that the machine's loader refuses
 // fails the build.
 #include <algorithm>
@@ -18,6 +19,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -25,6 +27,7 @@
 #include "tools/lib/BoundsWriter.hpp"
 #include "tools/lib/PropWriter.hpp"
 #include "tools/lib/ChunkWriter.hpp"
+#include "tools/lib/LanguageWriter.hpp"
 #include "tools/lib/LuaRun.hpp"
 #include "tools/lib/StartupDisc.hpp"
 #include "tools/lib/WorldWriter.hpp"
@@ -268,6 +271,27 @@ int main(int argc, char **argv) {
         fs::path target = f;
         target.replace_extension();
         files[Upper(fs::relative(target, data / "streaming").generic_string())] = bytes;
+        ++described;
+    }
+    // Language files: data/languages/<LANGUAGE>_<PART>.txt.
+    std::map<std::string, std::string> texts;
+    for (const fs::path &f : FilesBelow(data / "languages")) {
+        if (f.extension() != ".txt")
+            continue;
+        if (!ReadFile(f, bytes)) {
+            fprintf(stderr, "mkdisc: cannot read %s\n", f.c_str());
+            return 1;
+        }
+        texts[Upper(f.stem().string())] = std::string(bytes.begin(), bytes.end());
+    }
+    std::map<std::string, std::vector<uint8_t>> languageFiles;
+    std::string languageError;
+    if (!LanguageWriter::MakeLanguageFiles(texts, languageFiles, languageError)) {
+        fprintf(stderr, "mkdisc: data/languages: %s\n", languageError.c_str());
+        return 1;
+    }
+    for (auto &[name, contents] : languageFiles) {
+        files[name] = std::move(contents);
         ++described;
     }
     std::vector<SampleVaultPack> packs;

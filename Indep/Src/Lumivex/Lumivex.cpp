@@ -8,6 +8,7 @@
 #include "Lumivex/ePolyE.hpp"
 #include "Lumivex/eViewPlat.hpp"
 #include "Misc/ResourceLoader.hpp"
+#include "Nokra/bChunk.hpp"
 #include "Nokra/bMemory.hpp"
 #include "Nokra/bPrintf.hpp"
 #include "Nokra/bSlotPool.hpp"
@@ -158,6 +159,17 @@ TextureInfo *eGetOtherLumivexTexture(unsigned int name_hash) {
 }
 
 namespace {
+bool ChildrenOnBoundaries(char *data, int size, int depth) {
+    bChunkWalker walker(data, size);
+    while (bChunk *child = walker.Next()) {
+        if (!bChunkIsAligned(child, kChunkHeaderAlignment))
+            return false;
+        if (child->IsNestedChunk() && depth < kMaxChunkDepth &&
+            !ChildrenOnBoundaries(child->GetData(), child->GetSize(), depth + 1))
+            return false;
+    }
+    return true;
+}
 
 // A streamed entry is named by its stream; anything else by the file being loaded.
 void ReportBad(const char *what, const char *name, const char *stream, const char *format, va_list args) {
@@ -171,6 +183,10 @@ void ReportBad(const char *what, const char *name, const char *stream, const cha
 }
 
 } // namespace
+
+bool eChunksOnBoundaries(bChunk *container) {
+    return ChildrenOnBoundaries(container->GetData(), container->GetSize(), 1);
+}
 
 void eReportBadData(const char *what, const char *name, const char *format, ...) {
     va_list args;

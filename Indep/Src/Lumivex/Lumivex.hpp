@@ -7,6 +7,8 @@
 
 #include <cstdint>
 
+struct bChunk;
+
 struct SlotPool;
 struct TextureInfo;
 class TexturePack;
@@ -65,6 +67,10 @@ inline void *FrameMalloc(unsigned int n) {
 // file's loading: Lumivex: <what> in stream "<stream>": <problem>.
 [[gnu::format(printf, 3, 4)]] void eReportBadStreamedData(const char *what, const char *stream,
                                                           const char *format, ...);
+// Whether every chunk inside a container, at any depth, lies on the 4-byte
+// boundary its header is read on in place; the loaders that walk a
+// container refuse it whole otherwise.
+bool eChunksOnBoundaries(bChunk *container);
 
 // The renderer-owned textures (30 at most).
 constexpr int kMaxOtherLumivexTextures = 30;

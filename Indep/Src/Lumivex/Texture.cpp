@@ -506,6 +506,13 @@ void TexturePack::UnAssignTextureData(int begin_pos, int num_bytes) {
 TexturePackHeader *InternalLoadTexturePackHeaderChunks(bChunk *chunk) {
     PackHeaderChunks c;
     FindPackHeaderChunks(chunk, c);
+    // The run-time fields first: an unload after a refusal must find no
+    // pack of the file's making to delete.
+    if (c.Header) {
+        c.Header->pTexturePack.Offset = 0;
+        c.Header->TextureIndexEntryTable.Offset = 0;
+        c.Header->TextureStreamEntryTable.Offset = 0;
+    }
     char problem[160];
     char name[29];
     if (const char *fault = CheckPackHeaderChunks(c, problem, sizeof(problem))) {
@@ -549,11 +556,19 @@ void InternalUnloadTexturePackHeaderChunks(bChunk *chunk) {
 int LoaderTexturePack(bChunk *chunk) {
     const unsigned int id = chunk->GetID();
     if (id == BCHUNK_TEXTURE_PACK_DATA) {
-        InternalLoadVRAMDataChunks(chunk);
+        if (!eChunksOnBoundaries(chunk))
+            eReportBadData("texture pixels", "",
+                           "a chunk inside them is not on a 4-byte boundary; not loaded");
+        else
+            InternalLoadVRAMDataChunks(chunk);
         return 1;
     }
     if (id != BCHUNK_TEXTURE_PACK)
         return 0;
+    if (!eChunksOnBoundaries(chunk)) {
+        eReportBadData("texture pack", "", "a chunk inside it is not on a 4-byte boundary; it is not loaded");
+        return 1;
+    }
     TexturePackHeader *header = nullptr;
     bChunkWalker walker(chunk->GetData(), chunk->GetSize());
     while (bChunk *child = walker.Next()) {
@@ -593,11 +608,14 @@ int UnloaderTexturePack(bChunk *chunk) {
     if (id == BCHUNK_TEXTURE_ANIM_PACK_LIST)
         return 1;
     if (id == BCHUNK_TEXTURE_PACK_DATA) {
-        InternalUnloadVRAMDataChunks(chunk);
+        if (eChunksOnBoundaries(chunk))
+            InternalUnloadVRAMDataChunks(chunk);
         return 1;
     }
     if (id != BCHUNK_TEXTURE_PACK)
         return 0;
+    if (!eChunksOnBoundaries(chunk))
+        return 1; // refused whole when loaded
     bChunkWalker walker(chunk->GetData(), chunk->GetSize());
     while (bChunk *child = walker.Next()) {
         if (child->GetID() == BCHUNK_TEXTURE_PACK_INFO)

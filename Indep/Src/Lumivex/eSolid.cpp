@@ -432,6 +432,10 @@ void InternalUnloaderSolidChunks(bChunk *solid_chunk, eSolidListHeader *header) 
 int LoaderSolidList(bChunk *chunk) {
     if (chunk->GetID() != BCHUNK_SOLID_LIST)
         return 0;
+    if (!eChunksOnBoundaries(chunk)) {
+        eReportBadData("solid list", "", "a chunk inside it is not on a 4-byte boundary; it is not loaded");
+        return 1;
+    }
     eSolidListHeader *header = nullptr;
     bool headerSeen = false;
     bool reported = false;
@@ -473,6 +477,8 @@ int LoaderSolidList(bChunk *chunk) {
 int UnloaderSolidList(bChunk *chunk) {
     if (chunk->GetID() != BCHUNK_SOLID_LIST)
         return 0;
+    if (!eChunksOnBoundaries(chunk))
+        return 1; // refused whole when loaded
     eSolidListHeader *header = nullptr;
     bChunkWalker walker(chunk->GetData(), chunk->GetSize());
     while (bChunk *child = walker.Next()) {

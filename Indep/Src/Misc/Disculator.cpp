@@ -146,9 +146,13 @@ void DisculatorDriver::LoadGiantFiles(const char *archiveFolder) {
         if (!argument)
             continue;
         char *name = GiantDataFileName[i];
-        if (bStrLen(archiveFolder) + bStrLen(argument) >= DISCULATOR_GIANT_NAME_SIZE) {
-            ReportFileProblem("bFile", listName, "archive file name %s%s is too long", archiveFolder,
-                              argument);
+        const int length = bStrLen(archiveFolder) + bStrLen(argument);
+        if (length >= DISCULATOR_GIANT_NAME_SIZE) {
+            // The fault and the entry first: the name itself may be of any length.
+            ReportFileProblem(
+                "bFile", listName,
+                "Outfile %d is too long: %d characters with the folder, at most %d (\"%.40s...\")", i, length,
+                DISCULATOR_GIANT_NAME_SIZE - 1, argument);
             continue;
         }
         bSNPrintf(name, DISCULATOR_GIANT_NAME_SIZE, "%s%s", archiveFolder, argument);

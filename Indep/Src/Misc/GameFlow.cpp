@@ -1,5 +1,7 @@
 #include "Misc/GameFlow.hpp"
 
+#include "Frontend/Localization/Localize.hpp"
+
 #include "Frontend/FEManager.hpp"
 #include "Frontend/MenuScreens/Loading/FELoadingScreenBase.hpp"
 #include "Lumivex/Lumivex.hpp"
@@ -167,6 +169,7 @@ void BeginGameFlowLoadingFrontEnd(int) {
     TheCarLoader.SetLoadingMode(MODE_FRONT_END, 0);
     CarveCarLoaderPool(false);
     CodeOverlayLoadingFrontend(nullptr, nullptr);
+    Localize::LoadLanguageResources(true, true, false, false);
     TheGameFlowManager.SetWaitingForCallback("GameFlowLoadingFrontEndPart1", 0);
     TheTrackStreamer.MakeSpaceInPool(0x7FFFFFFF, true, FORCE_DEFRAG_BOTTOM);
     ResourceFile *file = CreateFrontEndBundle("FRONTEND\\FRONTB1.BUN");
@@ -271,6 +274,8 @@ void BeginGameFlowUnloadingFrontEnd(int) {
     UnloadDaruFrontEnd();
     while (ResourceFile *file = FindResourceFile(RESOURCE_FILE_FRONTEND))
         UnloadResourceFile(file);
+    Localize::LoadLanguageResources(true, false, false, false);
+    Localize::CloseFELanguageMemoryPool();
     UnloadFrontEndVault();
     CodeOverlayUnloadingFrontend();
     bWaitUntilAsyncDone(nullptr);
@@ -307,6 +312,7 @@ void RegionLoader::LoadHandler() {
     TheGameFlowManager.SetWaitingForCallback("RegionLoader::LoadHandler", Phase);
     switch (Phase) {
     case 1:
+        Localize::LoadLanguageResources(true, false, true, false);
         pResourceInGameA = CreateResourceFile("Global\\InGameA.bun", RESOURCE_FILE_INGAME, 0, 0, 0);
         pResourceInGameA->SetAllocationParams(0x2000, "Global\\InGameA.bun");
         pResourceInGameA->BeginLoading(nullptr, nullptr);
@@ -471,6 +477,7 @@ void RegionLoader::Unload() {
     UnloadResourceFile(pResourceInGameA);
     pResourceRegion = pResourceInGameB = pResourceInGameA = nullptr;
     TheTrackStreamer.MakeSpaceInPool(1, true, FORCE_DEFRAG_TOP);
+    Localize::LoadLanguageResources(true, false, false, false);
     TrackInfo::LoadedTrackInfo = TrackInfo::GetTrackInfo(0);
     CodeOverlayUnloadingGame();
     bFileFlushCachedFiles();

@@ -1,6 +1,7 @@
 // The fixed loaders owned by the resource loader, and the fixed table of
 // other subsystems' loaders behind the chunk-loader registry.
 
+#include "Frontend/Localization/Localize.hpp"
 #include "Math/QuickSpline.hpp"
 #include "Physics/CollisionGeometry.hpp"
 #include "Misc/ResourceFile.hpp"
@@ -66,6 +67,9 @@ struct FixedLoader {
 };
 const FixedLoader kFixedLoaders[] = {
     {"LoaderSun", LoaderSun, UnloaderSun},
+    {"Localize::LoaderLanguage", Localize::LoaderLanguage, Localize::UnloaderLanguage},
+    {"Localize::LoaderLanguageHistogram", Localize::LoaderLanguageHistogram,
+     Localize::UnloaderLanguageHistogram},
     {"LoaderQuickSpline", LoaderQuickSpline, UnloaderQuickSpline},
     {"LoaderBounds", LoaderBounds, UnloaderBounds},
     {"LoaderWCollisionPack", LoaderWCollisionPack, UnloaderWCollisionPack},

@@ -186,8 +186,8 @@ const ConfigSwitch kSwitches[] = {
     {"Tweak_CompareDynoResults", ConfigSwitch::INT, &Tweak_CompareDynoResults,
      "the dynamometer stops once it has sent its results", 0, 1},
     {"EnableDepthIntoAlpha", ConfigSwitch::INT, &EnableDepthIntoAlpha,
-     "the racing frame's depth goes into its alpha for the fog, smear and depth of field (0: none of them)", 0,
-     1},
+     "the racing frame's depth goes into its alpha for the fog, smear and depth of field (0: none of them)",
+     0, 1},
 };
 constexpr int kNumSwitches = static_cast<int>(sizeof(kSwitches) / sizeof(kSwitches[0]));
 
@@ -462,7 +462,8 @@ void InitializeEverything(int argc, char **argv) {
     LoadUniqueBootTextures();
     Step("loading monitor");
     LoadingMonitor::Initialize();
-    Localize::SetCurrentLanguage(static_cast<Localize::eLanguages>(PS2_GetOSLanguage()));
+    Step("localisation");
+    Localize::InitLocalization();
     // A quarter of the game's frame memory, for the boot screens only.
     eAllocateFrameMallocBuffers(eGetDesiredFrameMallocBufferSize(false) / 4, 64);
     BootLoadingScreen(0, "First");

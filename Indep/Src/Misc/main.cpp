@@ -28,6 +28,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <cxxabi.h>
+#include <filesystem>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -58,7 +59,8 @@ void PrintHelp() {
                 "                     in progress finishes first, and a race is unloaded back to\n"
                 "                     the front end, except in a run that captures or replays\n"
                 "  --capture DIR      record the run into DIR/CaptureRidero.jlg, copied to\n"
-                "                     DIR/ReplayRidero.jlg when the run ends\n"
+                "                     DIR/ReplayRidero.jlg when the run ends (DIR and its\n"
+                "                     parents are made when missing)\n"
                 "  --replay DIR       replay DIR/ReplayRidero.jlg: the run ends when the log ends\n"
                 "                     and says whether every frame's checksums matched\n"
                 "  --capture-frames DIR\n"
@@ -253,6 +255,11 @@ void StartInputRecording(const Options &o) {
         if (o.ReplayDir && Ridero::CaptureWouldOverwriteReplay(o.CaptureDir))
             PlatformAbort("--capture \"%s\" would write over the log being replayed, \"%s\"", o.CaptureDir,
                           Ridero::GetReplayFilename());
+        std::error_code error;
+        std::filesystem::create_directories(o.CaptureDir, error);
+        if (error)
+            PlatformAbort("--capture \"%s\": the folder cannot be made: %s", o.CaptureDir,
+                          error.message().c_str());
         if (!Ridero::StartCapturing(o.CaptureDir))
             PlatformAbort("capture log \"%s\" %s", Ridero::GetCaptureFilename(), Ridero::GetProblem());
     }

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "Nokra/bPrintf.hpp"
 #include "Nokra/bString.hpp"
 
 DALManager gTheDALManager;
@@ -33,6 +34,16 @@ void DALManager::SetInt(int id, int value) {
     }
     if (free)
         *free = {id, value, true};
+}
+
+void DALManager::HandleCommand(DLCommandObject *command, int id) {
+    if (!command)
+        return;
+    if (id != -1) {
+        bPrintf("DAL: no interface queues commands for id %d\n", id);
+        return;
+    }
+    command->Execute();
 }
 
 void DALManager::ClearInt(int id) {

@@ -22,6 +22,31 @@ enum {
     DAL_OPTIONS_WIDESCREEN = 5065,
     DAL_OPTIONS_DAMAGE_ON = 5050,
     DAL_OPTIONS_BESTLINE = 5045,
+    DAL_OPTIONS_SPEEDO_UNITS = 5052,
+};
+
+// A command of the data layer: the caller fills its inputs, has the
+// manager run it and reads its results from the same object.
+class DLCommandObject {
+public:
+    enum COMMAND_STATE {
+        WAITING_TO_EXECUTE = 0,
+        EXECUTING = 1,
+        EXECUTED = 2,
+        CANCELLED = 3,
+        FAILED = 4,
+    };
+
+    DLCommandObject() : mState(WAITING_TO_EXECUTE) {}
+    virtual ~DLCommandObject() = default;
+    virtual void Cancel() {}
+    COMMAND_STATE GetState() const { return mState; }
+
+protected:
+    friend class DALManager;
+    virtual void Execute() = 0;
+
+    COMMAND_STATE mState;
 };
 
 class DALManager {
@@ -42,6 +67,10 @@ public:
     // Texts longer than kMaxTextLength are cut.
     void SetString(int id, const char *text);
     void ClearString(int id);
+
+    // Id -1 runs the command at once; the queued interfaces (memory card,
+    // asynchronous) are not there yet and refuse theirs with a message.
+    void HandleCommand(DLCommandObject *command, int id);
 
     static constexpr int kMaxTexts = 4;
     static constexpr int kMaxTextLength = 63;

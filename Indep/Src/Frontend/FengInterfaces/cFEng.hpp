@@ -27,6 +27,10 @@ public:
     }
     // Updates the interface engine once.
     virtual void Service() {}
+    // Has every object of every loaded package fetch its text and image
+    // again (after a language change); the packages' objects come with the
+    // engine.
+    virtual void MakeLoadedPackagesDirty() {}
 
     // Packages pushed so far, lowest first.
     std::vector<std::string> mPushed;

@@ -1,35 +1,94 @@
 #pragma once
-// Localisation: the game's languages and the current one. Only the language
-// choice exists so far; text resources come with the front end.
+// The game's languages: which one is current, its files (global, front-end
+// and in-game texts) and font textures, loaded and dropped as the game moves
+// between the front end and races, and the chunk loaders that hand the
+// files' tables to the localiser.
+
+#include "Frontend/Localization/LocalizeTables.hpp"
+#include "Localizer/LocalizerManager.hpp"
+
+struct bChunk;
+struct bPrintfLocaleInfo;
+class ResourceFile;
 
 namespace Localize {
 
-enum eLanguages {
-    eLANGUAGE_NONE = -1,
-    eLANGUAGE_ENGLISH = 0,
-    eLANGUAGE_FRENCH = 1,
-    eLANGUAGE_GERMAN = 2,
-    eLANGUAGE_ITALIAN = 3,
-    eLANGUAGE_SPANISH = 4,
-    eLANGUAGE_DUTCH = 5,
-    eLANGUAGE_SWEDISH = 6,
-    eLANGUAGE_DANISH = 7,
-    eLANGUAGE_HUNGARIAN = 8,
-    eLANGUAGE_CZECH = 9,
-    eLANGUAGE_MEXICAN = 10,
-    eLANGUAGE_KOREAN = 11,
-    eLANGUAGE_CHINESE_TRAD = 12,
-    eLANGUAGE_CHINESE_SIMP = 13,
-    eLANGUAGE_JAPANESE = 14,
-    eLANGUAGE_RUSSIAN = 15,
-    eLANGUAGE_THAI = 16,
-    eLANGUAGE_POLISH = 17,
-    eLANGUAGE_FINNISH = 18,
-    eLANGUAGE_NORWEGIAN = 19,
-    eLANGUAGE_TOTAL = 20,
+using Qiv::Localizer::eLanguageType;
+using Qiv::Localizer::FormatArgument;
+
+struct FontNameInfo {
+    static constexpr int kMaxFonts = 8;
+    unsigned int GlobalFonts[kMaxFonts];
+    unsigned int InGameFonts[kMaxFonts];
+    unsigned int FrontendFonts[kMaxFonts];
+    bool GlobalFontsLoaded;
+    bool InGameFontsLoaded;
+    bool FrontendFontsLoaded;
 };
 
-eLanguages GetCurrentLanguage();
+struct LanguageInfo {
+    static constexpr int kFilenameSize = 64;
+    eLanguages Language;
+    const char *Name;
+    const char *StreamFilter;
+    char GlobalResourceFilename[kFilenameSize];
+    char FrontendResourceFilename[kFilenameSize];
+    char IngameResourceFilename[kFilenameSize];
+    FontNameInfo *pFontNameInfo;
+    bPrintfLocaleInfo *pbPrintfLocaleInfo;
+};
+
+// Start-up: sizes and makes the language pool from the files on the disc,
+// sets up the localiser and loads the console's language.
+void InitLocalization();
+// Drops the current language's files and loads the new one's set for the
+// game-flow state; nothing when the language is already current.
 void SetCurrentLanguage(eLanguages language);
+void LoadCurrentLanguage();
+eLanguages GetCurrentLanguage();
+eLanguages GetOSLanguage();
+
+// Brings the loaded files and font textures to the requested set.
+void LoadLanguageResources(bool global, bool frontend, bool ingame, bool wait);
+// Frees the front-end texts' pool (and the front-end file, if still in it).
+void CloseFELanguageMemoryPool();
+
+const LanguageInfo *GetLanguageInfo(eLanguages language);
+// "UNKNOWN" and "EN" for a language without a row.
+const char *GetLanguageName(eLanguages language);
+const char *GetLanguageStreamFilter(eLanguages language);
+
+// The loaded file in slot 0 (global), 1 (front-end or in-game) or 2, or null.
+ResourceFile *GetLanguageResourceFile(int slot);
+bool AreFrontendRecordsLoaded();
+const FontNameInfo &GetFontNameInfo();
+int GetLanguageMemoryPoolNumber();
+int GetLanguageMemoryPoolSize();
+int GetFELanguageMemoryPoolNumber();
+int GetFELanguageMemoryPoolSize();
+
+// The fixed chunk loaders: 0x39000 language tables, 0x39001 histograms.
+int LoaderLanguage(bChunk *chunk);
+int UnloaderLanguage(bChunk *chunk);
+int LoaderLanguageHistogram(bChunk *chunk);
+int UnloaderLanguageHistogram(bChunk *chunk);
+
+Qiv::Localizer::LocalizerManager &GetLocalizer();
+
+// Conversions between packed and wide text; each output is terminated.
+void WideToCharString(char *out, unsigned int max, const short *wide);
+bool PackedStringToWideString(unsigned short *out, int maxChars, const char *packed);
+bool WideStringToPackedString(char *out, int maxBytes, const unsigned short *wide);
+
+// The placeholder formatter ({n:type}), with the format given or as the
+// text of a label hash (the default text when it is missing).
+int FormatStringExplicit(char *out, int outSize, const char *format, const FormatArgument *args, int numArgs);
+int FormatStringExplicit(char *out, int outSize, unsigned int formatHash, const FormatArgument *args,
+                         int numArgs);
+int FormatDate(char *out, int outSize, int day, int month, int year, bool prefix);
+// Modes as LocalizerManager::FormatTime; the prefix is dropped for the
+// single modes 1, 2, 4, 8 and 16.
+int FormatTime(char *out, int outSize, int hours, int minutes, int seconds, int fraction, bool prefix,
+               int mode);
 
 } // namespace Localize

@@ -1,34 +1,35 @@
 #include "Frontend/Localization/LocalizedStrings.hpp"
 
+#include "Frontend/Localization/Localize.hpp"
+
 #include <cstdio>
 #include <cstring>
 
 namespace Localize {
 
-namespace {
-const LabelText *gTable = nullptr;
-int gCount = 0;
-
-const LabelText *Find(unsigned int hash) {
-    for (int i = 0; i < gCount; ++i)
-        if (gTable[i].mHash == hash)
-            return &gTable[i];
-    return nullptr;
-}
-} // namespace
-
 bool DoesStringExist(unsigned int hash) {
-    return Find(hash) != nullptr;
+    return GetLocalizer().DoesStringExist(hash);
 }
 
 const char *GetLocalizedString(unsigned int hash) {
-    const LabelText *t = Find(hash);
-    return t && t->mText ? t->mText : "";
+    const char *text = GetLocalizer().GetPackedString(hash, true);
+    return text ? text : "";
 }
 
-void SetStringTable(const LabelText *table, int count) {
-    gTable = table && count > 0 ? table : nullptr;
-    gCount = gTable ? count : 0;
+void GetLocalizedString(char *out, unsigned int max, unsigned int hash) {
+    if (!out || max == 0)
+        return;
+    const char *text = GetLocalizer().GetPackedString(hash, true);
+    Qiv::Localizer::LocalizerManager::CopyString(out, text ? text : "", static_cast<int>(max));
+    out[max - 1] = 0;
+}
+
+int GetLocalizedWideString(short *out, int maxChars, unsigned int hash) {
+    const char *text = GetLocalizer().GetPackedString(hash, true);
+    if (!text || !out || maxChars <= 0)
+        return 0;
+    GetLocalizer().PackedToUCS2(reinterpret_cast<unsigned short *>(out), maxChars, text);
+    return 1;
 }
 
 void SubstituteParams(char *out, size_t size, const char *text, const char *stringParam, int integerParam) {

@@ -1,21 +1,20 @@
 #pragma once
-// Texts by label hash in the current language.
+// Texts by label hash in the current language, from the loaded language
+// tables. Texts are packed (see PackedStringToWideString).
 
 #include <cstddef>
 
 namespace Localize {
 
-struct LabelText {
-    unsigned int mHash; // bStringHash of the label
-    const char *mText;
-};
-
 bool DoesStringExist(unsigned int hash);
-// Never null: a label without text gives an empty text.
+// The text of the hash, else the "DEBUG_UNLOCALIZED" text; an empty text
+// when neither is loaded (never null).
 const char *GetLocalizedString(unsigned int hash);
-// Stands for the loaded language table until the language resources load
-// (null clears it). The table must outlive its use.
-void SetStringTable(const LabelText *table, int count);
+// Copies the text of the hash (as above) into out, cut to max - 1 bytes,
+// padded with 0 and always terminated.
+void GetLocalizedString(char *out, unsigned int max, unsigned int hash);
+// 1 and the unpacked text, or 0 and out unchanged when there is none.
+int GetLocalizedWideString(short *out, int maxChars, unsigned int hash);
 
 // Fills a localised text's "%s" with text and "%d"/"%i" with number ("%%"
 // is a percent sign). Nothing else in the text is interpreted: texts come

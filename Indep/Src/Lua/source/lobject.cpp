@@ -37,6 +37,12 @@ int luaO_str2d(const char *s, lua_Number *result) {
     lua_Number n = bStrToFloat(s, &end);
     if (end == s)
         return 0;
+    // The base library reads an exponent as it reads integers, "0x" and hex
+    // digits included; scripts read a decimal one, which stops at the 'x'
+    // and leaves it over ("1e0x10" is no number). Only such an exponent
+    // takes an 'x'.
+    if (std::memchr(s, 'x', static_cast<size_t>(end - s)))
+        return 0;
     while (*end == ' ' || (*end >= '\t' && *end <= '\r'))
         ++end;
     if (*end != '\0')

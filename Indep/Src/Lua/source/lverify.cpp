@@ -95,17 +95,24 @@ bool CheckInstruction(const Proto *pt, int pc) {
         return a + 1 < maxstack;
     case OP_CONCAT:
         return b < c && c < MAXSTACK && c < maxstack;
-    case OP_JMP:
-    case OP_TFORPREP: {
+    case OP_JMP: {
         int dest = pc + 1 + b;
         return dest >= 0 && dest < size;
+    }
+    case OP_TFORPREP: {
+        // Writes the generator and its state, R(A) and R(A+1).
+        int dest = pc + 1 + b;
+        return dest >= 0 && dest < size && a + 1 < maxstack;
     }
     case OP_FORLOOP: {
         int dest = pc + 1 + b;
         return dest >= 0 && dest < size && a + 2 < maxstack;
     }
     case OP_TFORLOOP:
-        return a + c + 5 < maxstack && a + 2 < maxstack;
+        // The generator is called at R(A+C+3) with two arguments above it,
+        // and its C+1 results land from that slot up, to R(A+2C+3), before
+        // they are copied down: all of it inside the frame.
+        return a + c + 5 < maxstack && a + 2 < maxstack && a + 2 * c + 3 < maxstack;
     case OP_CALL:
     case OP_TAILCALL: {
         if (b != 0 && a + b - 1 >= maxstack)

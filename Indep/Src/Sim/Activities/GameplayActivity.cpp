@@ -6,7 +6,7 @@
 #include "Gameplay/GRaceDatabase.hpp"
 #include "Gameplay/GRaceStatus/GRaceStatus.hpp"
 #include "Generated/Messages/MNotifySimTick.hpp"
-#include "Lua/LuaRuntime.hpp"
+#include "Lua/Core/LuaRuntime.hpp"
 #include "eventsys/EventHash.hpp"
 
 GameplayActivity::GameplayActivity() : Sim::Activity(0), mUpdateTask() {

@@ -30,7 +30,7 @@
 #include "Interfaces/Simables/IAudible.hpp"
 #include "Interfaces/Simables/IRenderable.hpp"
 #include "Interfaces/Simables/ISimable.hpp"
-#include "Lua/LuaRuntime.hpp"
+#include "Lua/Core/LuaRuntime.hpp"
 #include "Misc/Startup.hpp"
 #include "Nokra/bString.hpp"
 #include "Nokra/bPrintf.hpp"

@@ -216,6 +216,10 @@ bool WCollisionPackFormat::CheckArticle(const void *p, uint64_t bytes, char *err
                 return Failf(error, n, "strip %u, triangle %u: surface %u of %u", s, t,
                              strip->TriSurface(static_cast<int>(t)).fSurface, a->fNumSurfaces);
     }
+    // Barriers hold 16-byte vectors and are read in place.
+    if (a->fNumEdges && reinterpret_cast<uintptr_t>(a->Barriers()) % alignof(WCollisionBarrier) != 0)
+        return Failf(error, n, "its barrier block is not on a %u-byte boundary",
+                     static_cast<unsigned>(alignof(WCollisionBarrier)));
     const WCollisionBarrier *b = a->Barriers();
     for (uint32_t e = 0; e < a->fNumEdges; ++e)
         if (b[e].SurfaceIndex() >= a->fNumSurfaces)

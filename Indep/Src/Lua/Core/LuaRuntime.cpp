@@ -1,10 +1,11 @@
-#include "Lua/LuaRuntime.hpp"
+#include "Lua/Core/LuaRuntime.hpp"
 
 #include <cstring>
 
 #include "Lua/source/lmem.hpp"
 #include "Lua/source/lua.hpp"
 #include "Nokra/bMemory.hpp"
+#include "Nokra/bSanitize.hpp"
 
 LuaRuntimeBase *LuaRuntimeBase::mObj = nullptr;
 LuaPostOffice *LuaPostOffice::fObj = nullptr;
@@ -16,6 +17,15 @@ namespace {
 constexpr unsigned int kGranule = 8;
 // Free space behind the mark under which the heap asks to be reset.
 constexpr unsigned int kResetReserve = 0x3000;
+// In the sanitizer build the pool is poisoned but for the blocks handed
+// out, and every block carved is followed by a granule that stays poisoned,
+// so that an overrun into the next block is reported; release builds carve
+// the blocks with no gap.
+#if defined(TW_ASAN)
+constexpr unsigned int kGuard = kGranule;
+#else
+constexpr unsigned int kGuard = 0;
+#endif
 
 void *LuaRealloc(lua_State *L, void *block, lua_size_t oldsize, lua_size_t size, LuaAllocType type) {
     LuaRuntimeBase *runtime = LuaRuntimeBase::mObj;
@@ -55,9 +65,10 @@ void LuaRuntimeBase::Shutdown() {
 
 void LuaRuntimeBase::InitializeInternalData() {
     mMemPoolBlock = static_cast<unsigned char *>(AllocateMemoryPool(mMemPoolSize));
-    if (mMemPoolBlock)
+    if (mMemPoolBlock) {
         std::memset(mMemPoolBlock, 0, mMemPoolSize);
-    else
+        bPoisonMemory(mMemPoolBlock, mMemPoolSize);
+    } else
         mMemPoolSize = 0; // every request then goes to emergency blocks
     mMemPoolUsed = 0;
     std::memset(mSmallFreeBlockChain, 0, sizeof mSmallFreeBlockChain);
@@ -77,28 +88,30 @@ void *LuaRuntimeBase::Alloc(unsigned int size) {
     const unsigned int n = static_cast<unsigned int>((uint64_t(size) + kGranule - 1) / kGranule);
     if (n >= 1 && n < 16 && mSmallFreeBlockChain[n]) {
         void *head = mSmallFreeBlockChain[n];
-        std::memcpy(&mSmallFreeBlockChain[n], head, sizeof(void *));
+        mSmallFreeBlockChain[n] = bLoadHiddenLink(head);
+        bUnpoisonMemory(head, size);
         return head;
     }
     if (n >= 16) {
         auto it = mLargeFreeBlocks.find(n);
         if (it != mLargeFreeBlocks.end()) {
             void *head = it->second;
-            void *next;
-            std::memcpy(&next, head, sizeof next);
+            void *next = bLoadHiddenLink(head);
             if (next)
                 it->second = next;
             else
                 mLargeFreeBlocks.erase(it);
+            bUnpoisonMemory(head, size);
             return head;
         }
     }
-    if (uint64_t(mMemPoolUsed) + size < mMemPoolSize) {
+    if (uint64_t(mMemPoolUsed) + size + kGuard < mMemPoolSize) {
         void *block = mMemPoolBlock + mMemPoolUsed;
         if (size == 0)
             return block;
-        mMemPoolUsed =
-            static_cast<unsigned int>((uint64_t(mMemPoolUsed) + size + kGranule - 1) / kGranule * kGranule);
+        mMemPoolUsed = static_cast<unsigned int>(
+            (uint64_t(mMemPoolUsed) + size + kGranule - 1) / kGranule * kGranule + kGuard);
+        bUnpoisonMemory(block, size);
         if (mMemPoolSize - mMemPoolUsed < kResetReserve)
             mNeedToResetHeap = true;
         return block;
@@ -131,7 +144,9 @@ void LuaRuntimeBase::Free(void *block, unsigned int size) {
             it = mLargeFreeBlocks.emplace(n, nullptr).first;
         head = &it->second;
     }
-    std::memcpy(block, head, sizeof(void *));
+    // A free block is poisoned whole; its link is kept inside it.
+    bPoisonMemory(block, size_t(n) * kGranule);
+    bStoreHiddenLink(block, *head);
     *head = block;
 }
 
