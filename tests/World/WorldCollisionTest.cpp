@@ -430,6 +430,49 @@ TEST(WorldChunks, DamagedIslandsAreRefused) {
     }
 }
 
+// A refused chunk unloaded while the good ones are in place takes nothing
+// of theirs: not the map, the island of its section or the section's pack.
+TEST(WorldChunks, ARefusedChunkUnloadedLeavesTheLoadedWorldAsItWas) {
+    const WorldDescription good = WorldFromText(kFlat);
+    LoadedWorld world(good);
+    std::string error;
+    std::vector<uint8_t> island = WorldIslandChunk(good, 0);
+    {
+        ArenaImage probe(island);
+        UGroup *root =
+            reinterpret_cast<UGroup *>(reinterpret_cast<bChunk *>(probe.Data())->GetAlignedData(16) + 16);
+        UData *nodes = root->GroupLocateTag(WGridFormat::kArtiTag)->DataLocateTag(WGridFormat::kCGcnTag);
+        island[static_cast<uint8_t *>(nodes->GetData()) - probe.Data() + 8] = 255;
+    }
+    std::vector<uint8_t> map = WorldMapChunk(good);
+    map.resize(24);
+    std::memcpy(map.data() + 4, "\x10\x00\x00\x00", 4);
+    std::vector<uint8_t> pack = WorldPackChunk(good.mPacks[0], error);
+    pack.resize(40);
+    std::memcpy(pack.data() + 4, "\x20\x00\x00\x00", 4);
+    WCollisionMgr mgr(0);
+    float h = 0;
+    ASSERT_TRUE(mgr.GetWorldHeightAtPoint(UMath::Vector3(100, 1, 100), h, nullptr));
+    const UGroup *mapGroup = WWorld::fgWorld->GetMapGroup();
+    const WGrid *grid = WGridMaker::Grid();
+    const WCollisionPack *section = WCollisionAssets::Pack(0);
+    ASSERT_NE(mapGroup, nullptr);
+    ASSERT_NE(grid, nullptr);
+    ASSERT_NE(section, nullptr);
+    const std::pair<const char *, const std::vector<uint8_t> *> cases[] = {
+        {"island", &island}, {"map", &map}, {"collision pack", &pack}};
+    for (const auto &[what, bytes] : cases) {
+        ArenaImage bad(*bytes);
+        EXPECT_EQ(LoadedWorld::Load(bad), 1) << what;
+        EXPECT_EQ(LoadedWorld::Unload(bad), 1) << what;
+        EXPECT_EQ(WWorld::fgWorld->GetMapGroup(), mapGroup) << what;
+        EXPECT_EQ(WGridMaker::Grid(), grid) << what;
+        EXPECT_TRUE(WGridMaker::GridInitializedAndPopulated()) << what;
+        EXPECT_EQ(WCollisionAssets::Pack(0), section) << what;
+        EXPECT_TRUE(mgr.GetWorldHeightAtPoint(UMath::Vector3(100, 1, 100), h, nullptr)) << what;
+    }
+}
+
 TEST(WorldChunks, DamagedMapsAreRefused) {
     struct Case {
         const char *what;

@@ -91,7 +91,11 @@ int WWorld::Loader(bChunk *chunk) {
 }
 
 int WWorld::Unloader(bChunk *chunk) {
+    // Only what this chunk made goes: a refused chunk made nothing, and the
+    // map or island in use may be another chunk's.
     if (chunk->GetID() == BCHUNK_WORLD_MAP_DATA) {
+        if (!fRootWorldGroup || fRootWorldGroup != static_cast<const void *>(chunk->GetAlignedData(16)))
+            return 1;
         if (WCollisionAssets::sWCollisionAssets)
             WCollisionAssets::SetMapData(nullptr);
         fRootWorldGroup = nullptr;
@@ -100,7 +104,9 @@ int WWorld::Unloader(bChunk *chunk) {
     if (chunk->GetID() == BCHUNK_WORLD_GRID_ISLAND) {
         uint32_t room = 0;
         bChunkCarpHeader *h = WCollisionPackFormat::Header(chunk, &room);
-        if (WCollisionAssets::sWCollisionAssets && h)
+        const WGridMaker *maker = WGridMaker::fgGridMaker;
+        if (WCollisionAssets::sWCollisionAssets && h && maker &&
+            maker->fIslandGroup == reinterpret_cast<const UGroup *>(h + 1))
             WCollisionAssets::SetIslandData(nullptr, h->mSectionNumber);
         return 1;
     }
