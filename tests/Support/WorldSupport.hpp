@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "Nokra/bChunk.hpp"
+#include "SurfaceSupport.hpp"
 #include "World/common/WCollisionAssets.hpp"
 #include "World/common/WWorld.hpp"
 #include "tools/lib/TaggedDataWriter.hpp"
@@ -67,6 +68,7 @@ inline WorldDescription PlaneWorld(float half, const char *surface, float a = 0.
 class LoadedWorld {
 public:
     explicit LoadedWorld(const WorldDescription &world, size_t island = 0) {
+        ++Live();
         WWorld::Init();
         std::string error;
         Add(WorldMapChunk(world));
@@ -80,6 +82,14 @@ public:
         for (auto it = mChunks.rbegin(); it != mChunks.rend(); ++it)
             Unload(**it);
         WWorld::Close();
+        // The world object and the surfaces hold collections of the vault
+        // the test loaded: the last world of a test lets go of them, so the
+        // next test's world starts afresh on its own vault.
+        if (--Live() == 0) {
+            delete WWorld::fgWorld;
+            WWorld::fgWorld = nullptr;
+            ForgetSurfaces();
+        }
     }
     static int Load(ArenaImage &c) {
         bChunk *chunk = reinterpret_cast<bChunk *>(c.Data());
@@ -93,6 +103,10 @@ public:
     size_t NumChunks() const { return mChunks.size(); }
 
 private:
+    static int &Live() {
+        static int live = 0;
+        return live;
+    }
     void Add(const std::vector<uint8_t> &bytes) {
         if (!bytes.empty())
             mChunks.push_back(std::make_unique<ArenaImage>(bytes));
