@@ -14,6 +14,15 @@
 void sceGsResetGraph(short mode, short inter, short omode, short ffmode);
 // Resets VIF1, VU1 and the GIF paths.
 void sceGsResetPath();
+// The video parameters in force: sceGsOutMode 2 NTSC, 3 PAL (by the
+// display's field rate).
+struct sceGsGParam {
+    short sceGsInterMode;
+    short sceGsOutMode;
+    short sceGsFFMode;
+    short sceGsVersion;
+};
+sceGsGParam *sceGsGetGParam();
 
 namespace Host::Gs {
 

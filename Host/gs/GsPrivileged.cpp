@@ -144,6 +144,15 @@ void sceGsResetGraph(short mode, short inter, short omode, short ffmode) {
     Host::Display::SetFieldRate(gPal ? 50 : 60);
 }
 
+sceGsGParam *sceGsGetGParam() {
+    static sceGsGParam param;
+    param.sceGsInterMode = 1;
+    param.sceGsOutMode = Host::Display::GetFieldRate() == 50 ? 3 : 2;
+    param.sceGsFFMode = 0;
+    param.sceGsVersion = 0;
+    return &param;
+}
+
 void sceGsResetPath() {
     std::lock_guard<std::recursive_mutex> g(Host::Dma::HardwareLock());
     Host::Vu::VifReset(1);

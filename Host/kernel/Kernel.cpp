@@ -742,6 +742,20 @@ bool KernelIntcPending(int cause) {
     return ((gKernel.intcPending | gKernel.intcInService) >> cause & 1u) != 0;
 }
 
+bool KernelWaitIntcTaken(int cause, uint32_t timeoutUs) {
+    if (cause < 0 || cause >= 32)
+        return true;
+    KernelLock lock;
+    const int64_t due = HostNow() + int64_t(timeoutUs) * 1000;
+    const int self = CurrentThreadLocked();
+    while (gKernel.intcEnabled[cause] && ((gKernel.intcPending | gKernel.intcInService) >> cause & 1u)) {
+        if (HostNow() >= due)
+            return false;
+        WaitChangedLocked(self, &due);
+    }
+    return true;
+}
+
 int KernelDisableInterrupts() {
     EnsureKernel();
     if (tInterruptsMasked)

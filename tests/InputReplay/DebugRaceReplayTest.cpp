@@ -175,12 +175,14 @@ TEST(DebugRace, APadsThrottleAndBrakeReplayInTheProgramWithItsShiftsAndChecksums
     ASSERT_NE(all, std::string::npos) << verdict[0];
     ASSERT_EQ(std::sscanf(verdict[0].c_str() + all, "the checksums of all %d frames matched", &frames), 1);
     EXPECT_GE(frames, kThrottleFrames + kBrakeFrames);
-    // It drove off down the track, as in the capture.
+    // It drove off down the track, as in the capture: past the world's edge,
+    // where the car is reset onto the track's roads, or still away from its start.
     const std::vector<std::string> ends = Lines(replay.Output, "torqueway: player 1's car at ");
     ASSERT_EQ(ends.size(), 1u) << replay.Output;
     float x = 0, y = 0, z = 0;
     ASSERT_EQ(std::sscanf(ends[0].c_str(), "torqueway: player 1's car at (%f, %f, %f)", &x, &y, &z), 3);
-    EXPECT_GT(x * x + z * z, 100.0f * 100.0f) << ends[0];
+    const bool reset = !Lines(replay.Output, "Event: EVehicleReset ").empty();
+    EXPECT_GT(x * x + z * z, (reset ? 20.0f : 100.0f) * (reset ? 20.0f : 100.0f)) << ends[0];
     EXPECT_EQ(Lines(replay.Output, "Event: EPlayerShift "), shifts);
     // Line for line what the capture printed, the event print included; the
     // program adds only its disc, the replay's own lines and its closing lines.

@@ -5,11 +5,13 @@
 #include "UCOM/UCrc32.hpp"
 #include "tools/lib/IsoImage.hpp"
 #include "tools/lib/StartupDisc.hpp"
+#include "Support/WorldSupport.hpp"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -472,6 +474,39 @@ TEST(Program, TheFrontEndStreamsItsEnvironmentMapAndARaceLoadsItsSun) {
         << race.Output;
 }
 
+// The sample track's road network loads when the race's simulation starts,
+// and the player car's reset finds the road under it.
+TEST(Program, TheSampleTracksRoadNetworkLoadsAndThePlayerCarsResetFindsIt) {
+    const char *dir = std::getenv("TW_SOURCE_DIR");
+    std::string error;
+    const WorldDescription track = SampleTrackWorld(dir ? dir : ".", error);
+    ASSERT_EQ(error, "");
+    const RoadNetworkDescription &roads = track.mRoads;
+    ASSERT_FALSE(roads.Empty());
+    ProgramRun r = RunProgram("--headless --SkipFE 1 --frames 60 --EnableDepthIntoAlpha 0");
+    ASSERT_EQ(r.Status, 0) << r.Output;
+    const std::string counts = "WRoadNetwork: " + std::to_string(roads.mProfiles.size()) + " profile(s), " +
+                               std::to_string(roads.mNodes.size()) + " node(s), " +
+                               std::to_string(roads.mSegments.size()) + " segment(s), " +
+                               std::to_string(roads.mRoads.size()) + " road(s)";
+    EXPECT_EQ(Lines(r.Output, counts).size(), 1u) << r.Output;
+    EXPECT_LT(Find(r.Output, counts), Find(r.Output, "GameFlow: GAMEFLOW_STATE_RACING")) << r.Output;
+    EXPECT_EQ(Find(r.Output, "refused"), std::string::npos) << r.Output;
+    const std::vector<std::string> reset = Lines(r.Output, "ResetCar: ");
+    ASSERT_EQ(reset.size(), 1u) << r.Output;
+    float x = 0, y = 0, z = 0, dx = 0, dy = 0, dz = 0;
+    ASSERT_EQ(std::sscanf(reset[0].c_str(),
+                          "the player car resets onto the road at (%f, %f, %f) facing (%f, %f, %f)", &x, &y,
+                          &z, &dx, &dy, &dz),
+              6)
+        << reset[0];
+    // The car starts at the origin on the start straight along x = 0: a lane
+    // of it, beside the car, facing along the road.
+    EXPECT_NEAR(std::fabs(x), 2.0f, 0.05f) << reset[0];
+    EXPECT_NEAR(z, 0.0f, 0.01f) << reset[0];
+    EXPECT_NEAR(std::fabs(dz), 1.0f, 1e-3f) << reset[0];
+}
+
 // The player car of the debug race is drawn and heard from its packets:
 // every frame its connections asked for was served.
 TEST(Program, TheDebugRacesCarFillsItsRenderAndSoundPacketsEveryFrame) {
@@ -648,6 +683,14 @@ TEST(Program, TheEventPrintNamesEachEventRunWithItsFields) {
     EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [](const std::string &l) {
         return l.rfind("ECameraUpdate fRealTimeDelta=", 0) == 0;
     })) << r.Output;
+    // Every field with its value: "name=value" after the event's name.
+    for (const std::string &l : lines) {
+        std::istringstream words(l);
+        std::string name, field;
+        words >> name;
+        while (words >> field)
+            EXPECT_NE(field.find('='), std::string::npos) << l;
+    }
     ProgramRun quiet = RunProgram("--headless --SkipFE 1 --frames 60");
     EXPECT_TRUE(Lines(quiet.Output, "Event: ").empty());
 }
@@ -802,8 +845,9 @@ TEST(Program, ADynoRunReplaysFromItsLogWithTheSameFigures) {
 }
 
 // A performance target on the command line reaches the player's car: a car
-// matched to its stock and high-end levels measures apart from each other and
-// from the car left alone, and "none" leaves it alone.
+// matched to its high-end level measures apart from the car left alone, and
+// "none" leaves it alone. Matched to its stock level it is a run-time copy of
+// the car as stored (its stock body is its own) and measures as that car does.
 TEST(Program, APerformanceTargetFromTheCommandLineMatchesThePlayersCar) {
     const std::string disc = BuildDir() + "/disc.iso";
     auto dyno = [&](const std::string &target) {
@@ -821,7 +865,7 @@ TEST(Program, APerformanceTargetFromTheCommandLineMatchesThePlayersCar) {
     const std::string highend = dyno(" --SkipFEPlayerPerformance 1.5");
     ASSERT_FALSE(stock.empty());
     ASSERT_FALSE(highend.empty());
-    EXPECT_NE(stock, alone);
+    EXPECT_EQ(stock, alone);
     EXPECT_NE(highend, alone);
     EXPECT_NE(highend, stock);
 }
@@ -1098,9 +1142,10 @@ TEST(Program, APlayerCarThatNamesNothingIsNamedAndTheRaceRunsWithout) {
     EXPECT_NE(Find(r.Output, "GameFlow: GAMEFLOW_STATE_RACING"), std::string::npos) << r.Output;
 }
 
+// The kestrel names a default preset ride of its own, which it is built as.
 TEST(Program, APresetRideOrACarBodyOfTheSampleDiscGivesThePlayerACar) {
     const std::string disc = BuildDir() + "/disc.iso";
-    for (const std::string name : {"vantor_drift", "vantor_grip_highend"}) {
+    for (const std::string name : {"vantor_drift", "vantor_grip_highend", "kestrel"}) {
         ProgramRun r = RunProgram("--headless --frames 100 --SkipFE 1 --SkipFEPlayerCar " + name +
                                   " --disc '" + disc + "'");
         ASSERT_EQ(r.Status, 0) << r.Output;

@@ -1,6 +1,7 @@
 // The program's entry point: the command line, the disc, the fixed-order
 // start-up and the real-time loop.
 
+#include "Host/audio/Audio.hpp"
 #include "Host/cdvd/HostFileIo.hpp"
 #include "Host/cdvd/sceCd.hpp"
 #include "Host/display/Display.hpp"
@@ -20,6 +21,7 @@
 #include "PSX2Platform.hpp"
 #include "Sim/common/SimSubSystem.hpp"
 #include "UCOM/UCOMFactory.hpp"
+#include "snd/source/library/cmn/snd.hpp"
 
 #include "eventsys/EventSys.hpp"
 #include <algorithm>
@@ -45,6 +47,7 @@ struct Options {
     const char *CaptureDir = nullptr;
     const char *ReplayDir = nullptr;
     const char *FramesDir = nullptr;
+    const char *SoundFile = nullptr;
 };
 
 void PrintHelp() {
@@ -66,6 +69,8 @@ void PrintHelp() {
                 "  --capture-frames DIR\n"
                 "                     write every frame the main loop shows (at most N with\n"
                 "                     --frames N) as DIR/frame-00001.png, frame-00002.png, ...\n"
+                "  --capture-sound FILE\n"
+                "                     write the sound (48,000 Hz, 16-bit) to the WAV file FILE\n"
                 "  --log-chunks       print every chunk handed to a loader or unloader\n"
                 "  --log-events       print every event the event queues run, with its fields\n"
                 "  --list-registrations\n"
@@ -195,6 +200,8 @@ Options ParseCommandLine(int argc, char **argv) {
             o.ReplayDir = value();
         } else if (a == "--capture-frames") {
             o.FramesDir = value();
+        } else if (a == "--capture-sound") {
+            o.SoundFile = value();
         } else if (a == "--log-chunks") {
             PrintChunkLoading = 1;
         } else if (a == "--log-events") {
@@ -299,6 +306,18 @@ int main(int argc, char **argv) {
             Host::Display::SetHeadless(true);
         }
     }
+    if (Host::Display::IsWindowOpen()) {
+        char problem[256];
+        if (Host::Audio::OpenDevice(problem, sizeof(problem)))
+            bPrintf("Audio: device open\n");
+        else
+            bPrintf("Audio: no audio device (%s); the sound is not heard\n", problem);
+    }
+    if (o.SoundFile) {
+        char problem[256];
+        if (!Host::Audio::StartCapture(o.SoundFile, problem, sizeof(problem)))
+            PlatformAbort("--capture-sound: %s", problem);
+    }
     InsertDisc(o);
     StartGame(argv[0]);
     if (Host::Display::IsHeadless())
@@ -346,6 +365,19 @@ int main(int argc, char **argv) {
         const UMath::Vector3 &p = v->GetPosition();
         bPrintf("torqueway: player %d's car at (%.2f, %.2f, %.2f)\n", ++player, static_cast<double>(p.x),
                 static_cast<double>(p.y), static_cast<double>(p.z));
+    }
+    if (Snd::System::IsInited())
+        bPrintf("torqueway: sound stopped (heap high water %d%%)\n", SNDSYS_restore());
+    if (o.SoundFile) {
+        Host::Audio::StopCapture();
+        const uint64_t frames = Host::Audio::CapturedFrames();
+        bPrintf("Audio: %llu frames (%.2f s, %d channel(s)) written to \"%s\"\n",
+                static_cast<unsigned long long>(frames), static_cast<double>(frames) / Host::Audio::kRate,
+                Host::Audio::CapturedChannels(), o.SoundFile);
+    }
+    if (Host::Audio::IsDeviceOpen()) {
+        bPrintf("Audio: %llu underrun(s)\n", static_cast<unsigned long long>(Host::Audio::Underruns()));
+        Host::Audio::CloseDevice();
     }
     if (Host::Display::IsWindowOpen()) {
         bPrintf("Display: %u frames presented\n", Host::Display::GetPresentedFrames());
