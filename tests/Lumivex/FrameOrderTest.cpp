@@ -434,7 +434,14 @@ TEST_F(FrameOrder, EachLoadedStaticTextureReachesItsArea) {
         Host::Gs::Memory().Clear();
         View *view = View::GetView(EVIEW_PLAYER1);
         eSetCurrentRenderTarget(view->GetRenderTarget());
+        // A small quad on screen (ePoly leaves its corners and colours unset).
         ePoly poly;
+        const float xy[4][2] = {{10, 20}, {30, 20}, {30, 40}, {10, 40}};
+        for (int i = 0; i < 4; ++i) {
+            poly.Vertices[i] = bVector3(xy[i][0], xy[i][1], 1.0f);
+            for (int c = 0; c < 4; ++c)
+                poly.Colours[i][c] = 128;
+        }
         view->Render(&poly, GetTextureInfo(bStringHash("DRAWN"), 0, 0), 0);
         eSetCurrentRenderTarget(nullptr);
         eDisplayFrame();
