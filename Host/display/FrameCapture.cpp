@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <mutex>
 #include <pthread.h>
 #include <string>
@@ -256,9 +257,12 @@ bool StartCapture(const char *directory, int limit) {
     }
     struct stat st;
     if (stat(directory, &st) != 0) {
-        if (mkdir(directory, 0777) != 0) {
+        // Its parents too, as a folder named on a fresh machine may need them.
+        std::error_code error;
+        std::filesystem::create_directories(directory, error);
+        if (error) {
             std::fprintf(stderr, "Display: cannot make the capture directory \"%s\": %s\n", directory,
-                         std::strerror(errno));
+                         error.message().c_str());
             return false;
         }
     } else if (!S_ISDIR(st.st_mode)) {

@@ -132,7 +132,9 @@ int main(int argc, char **argv) {
     // refused anything; else the bundle has none of that name.
     const char *missing = gRefusals > 0 ? "was refused by its loader (see above)" : "is not in the bundle";
     if (!skipped.empty())
-        std::fprintf(stderr, "lumiview: %s: chunks not loaded here: %s\n", bundle.c_str(), skipped.c_str());
+        std::fprintf(stderr,
+                     "lumiview: %s: chunks not loaded here (nothing a picture needs; the game loads them): %s\n",
+                     bundle.c_str(), skipped.c_str());
 
     ModelPicture::Picture picture;
     bool drawn = false;
