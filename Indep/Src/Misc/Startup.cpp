@@ -564,6 +564,7 @@ MainLoopEnd RunMainLoop(int maxFrames, float fixedStepMs, bool unloadRaceAtLimit
 void StartGame(char *programName) {
     DoGlobalConstructorProfile("main");
     InitzPhysicsBehaviors();
+    InitzAI();
     InitzWorld2();
     InitzWorld3();
     char *platformArgs[1] = {programName};
