@@ -507,7 +507,8 @@ bool AStarSearch::BuildPath() {
         const AStarNode &n = pNodes[x.nParentHash];
         const int g = n.nSegmentIndex, q = n.nRoadNode;
         const WRoadSegment &G = Seg(g);
-        const bool sense = G.fNodeIndex[0] == q;
+        // The walk toward Q runs along G's road the way G is driven into Q.
+        const bool forward = G.fNodeIndex[1] == q;
         auto leadsToQ = [&](int seg, int from) { return seg == g && Far(G, from) == q; };
         const WRoadNode &P = Node(p);
         bool connected = false;
@@ -543,7 +544,7 @@ bool AStarSearch::BuildPath() {
                     const int h = R.fSegmentIndex[j];
                     const WRoadSegment &H = Seg(h);
                     if (h != c && !H.IsDecision() && H.fRoadID == G.fRoadID &&
-                        (H.fNodeIndex[0] == r) == sense) {
+                        (H.fNodeIndex[0] == r) == forward) {
                         if (!Append(c, count))
                             return false;
                         walkSeg = h;
@@ -551,7 +552,7 @@ bool AStarSearch::BuildPath() {
                         break;
                     }
                 }
-            } else if (C.fRoadID == G.fRoadID && (C.fNodeIndex[0] == p) == sense) {
+            } else if (C.fRoadID == G.fRoadID && (C.fNodeIndex[0] == p) == forward) {
                 walkSeg = c;
                 walkFrom = p;
             }
