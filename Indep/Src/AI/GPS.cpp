@@ -164,6 +164,7 @@ void Gps::Update(float dT) {
     }
     mRoadNav->SetNavType(WRoadNav::kTypePath);
     UMath::Vector3 heading;
+    body->GetForwardVector(heading);
     vehicle->ComputeHeading(&heading);
     mRoadNav->InitAtPoint(body->GetPosition(), heading, true, 1.0f);
     if (mRoadNav->OnPath()) {

@@ -6,6 +6,7 @@
 
 #include "Misc/Ridero.hpp"
 #include "Nokra/FastMem.hpp"
+#include "Nokra/bPrintf.hpp"
 #include "Nokra/bSlotPool.hpp"
 #include "Nokra/bStringHash.hpp"
 #include "Nokra/bTicker.hpp"
@@ -616,6 +617,7 @@ PathFinder::PathFinder(Sim::Param)
         mSearch.SetUp(nullptr, nullptr, nullptr, 0, nullptr, 0);
     }
     pInstance = this;
+    bPrintf("PathFinder: %d search nodes for %u roads\n", nNodes, WRoadNetwork::GetNumRoads());
 }
 
 PathFinder::~PathFinder() {
