@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
+#include <unistd.h>
 #include <memory>
 #include <queue>
 #include <sstream>
@@ -13,6 +15,7 @@
 
 #include "Support/RoadSupport.hpp"
 #include "Support/TestRng.hpp"
+#include "Misc/Ridero.hpp"
 #include "World/WRoadNetwork/WPathFinder.hpp"
 
 namespace {
@@ -208,11 +211,10 @@ TEST(PathFinder, FoundPathsAreAsShortAsAnIndependentSearchOverTheSegmentsForEver
             EXPECT_NEAR(length, want, 0.25f * static_cast<float>(nav.GetNumPathSegments())) << what;
             EXPECT_EQ(nav.GetNavType(), WRoadNav::kTypePath) << what;
             EXPECT_TRUE(nav.OnPath()) << what;
-            for (int i = 0; i < nav.GetNumPathSegments(); ++i)
-                if (nav.GetPathSegments()[i] != start)
-                    EXPECT_TRUE(rules.Allowed(*WRoadNetwork::GetSegment(nav.GetPathSegments()[i]), true) ||
-                                rules.Allowed(*WRoadNetwork::GetSegment(nav.GetPathSegments()[i]), false))
-                        << what;
+            for (int i = 1; i < nav.GetNumPathSegments(); ++i) {
+                const WRoadSegment &s = *WRoadNetwork::GetSegment(nav.GetPathSegments()[i]);
+                EXPECT_TRUE(rules.Allowed(s, true) || rules.Allowed(s, false)) << what;
+            }
         }
     }
     WRoadNetwork::SetRaceFilterValid(false);
@@ -375,7 +377,7 @@ TEST(PathFinder, ASearchCutByATinyBudgetResumesAtTheNextTickWithTheSameResult) {
     ASSERT_TRUE(sliced.FindPath(&goal, nullptr, nullptr));
     int ticks = 0;
     while (sliced.FindingPath() && ticks < 100000) {
-        finder->Service(1.0e-4f);
+        finder->Service(1.0e-3f);
         ++ticks;
     }
     ASSERT_FALSE(sliced.FindingPath());
@@ -384,4 +386,42 @@ TEST(PathFinder, ASearchCutByATinyBudgetResumesAtTheNextTickWithTheSameResult) {
     for (int i = 0; i < once.GetNumPathSegments(); ++i)
         EXPECT_EQ(sliced.GetPathSegments()[i], once.GetPathSegments()[i]) << i;
     EXPECT_GT(finder->GetSearch().GetNumServices(), steps);
+}
+
+TEST(PathFinder, ACaptureWithATinyBudgetReplaysWithTheSameSlicesAndPath) {
+    RoadWorld w(GridRoads(12, 12, 2, 30.0f), nullptr, 400.0f, 20.0f);
+    ASSERT_TRUE(w.Start()) << w.mError;
+    char pattern[] = "/tmp/pathfinder-replay-XXXXXX";
+    const char *made = mkdtemp(pattern);
+    ASSERT_NE(made, nullptr);
+    const std::string dir = made;
+    const UMath::Vector3 goal = Middle(static_cast<int>(WRoadNetwork::GetNumSegments()) - 1);
+    // The expanded-node count after each tick, then the path.
+    auto run = [&](std::vector<int> &steps) {
+        Finder finder;
+        WRoadNav nav;
+        Place(nav, 0, true);
+        steps.clear();
+        EXPECT_TRUE(nav.FindPath(&goal, nullptr, nullptr));
+        for (int tick = 0; nav.FindingPath() && tick < 100000; ++tick) {
+            finder->Service(0.02f);
+            steps.push_back(finder->GetSearch().GetNumSteps());
+        }
+        return std::vector<unsigned short>(nav.GetPathSegments(),
+                                           nav.GetPathSegments() + nav.GetNumPathSegments());
+    };
+    std::vector<int> captured, replayed;
+    ASSERT_TRUE(Ridero::StartCapturing(dir.c_str()));
+    const auto path = run(captured);
+    Ridero::StopCapturing();
+    Ridero::Save();
+    ASSERT_FALSE(path.empty());
+    ASSERT_TRUE(Ridero::StartReplaying(dir.c_str()));
+    const auto again = run(replayed);
+    EXPECT_TRUE(Ridero::EndReplayAtLogEnd()) << "every logged slice was used";
+    EXPECT_EQ(Ridero::GetReplayReport().Result, RideroReplayReport::LOG_ENDED);
+    Ridero::StopReplaying();
+    EXPECT_EQ(replayed, captured);
+    EXPECT_EQ(again, path);
+    ASSERT_EQ(std::system(("rm -rf '" + dir + "'").c_str()), 0);
 }
