@@ -425,3 +425,80 @@ TEST(PathFinder, ACaptureWithATinyBudgetReplaysWithTheSameSlicesAndPath) {
     EXPECT_EQ(again, path);
     ASSERT_EQ(std::system(("rm -rf '" + dir + "'").c_str()), 0);
 }
+
+TEST(PathFinder, CostsPastSixteenThousandMetresDoNotWrapToLookCheap) {
+    // Two detours between junctions 10 m apart: 16,010 m east and 16,510 m
+    // west; kept in 16 bits of quarter metres the longer would cost 126 m.
+    std::ostringstream o;
+    o << "rprofile 1  1 4 2  1 4 2\n";
+    o << "rnode 0 0 0 0\nrnode 0 0 10 0\nrnode 0 0 20 0\nrnode 0 0 30 0\n";
+    std::ostringstream segs;
+    int node = 4, road = 2;
+    // Out along z = 10, across, and back along z = 20, in pieces of at most
+    // 500 m; roads of up to six pieces meet at junctions with a short stub.
+    auto detour = [&](float reach) {
+        const std::vector<std::pair<float, float>> corners = {{0, 10}, {reach, 10}, {reach, 20}, {0, 20}};
+        int from = 1, pieces = 0;
+        for (std::size_t c = 0; c + 1 < corners.size(); ++c) {
+            const auto [x0, z0] = corners[c];
+            const auto [x1, z1] = corners[c + 1];
+            const int n = std::max(1, static_cast<int>(std::ceil(std::fabs(x1 - x0) / 500.0f)));
+            for (int k = 1; k <= n; ++k) {
+                const bool last = c + 2 == corners.size() && k == n;
+                const float f = static_cast<float>(k) / static_cast<float>(n);
+                int to = 2;
+                const float x = x0 + (x1 - x0) * f, z = z0 + (z1 - z0) * f;
+                if (!last) {
+                    o << "rnode " << x << " 0 " << z << " 0\n";
+                    to = node++;
+                }
+                segs << "rsegment " << from << " " << to << " road " << road << "\n";
+                from = to;
+                if (++pieces % 6 == 0 && !last) {
+                    o << "rnode " << x << " 0 " << z + (z < 15.0f ? -5.0f : 5.0f) << " 0\n";
+                    segs << "rsegment " << to << " " << node++ << " road " << road + 1 << "\n";
+                    road += 2;
+                }
+            }
+        }
+        ++road;
+    };
+    detour(8000.0f);
+    detour(-8250.0f);
+    for (int r = 0; r < road; ++r)
+        o << "rroad\n";
+    o << "rsegment 0 1 road 0\nrsegment 2 3 road 1\n" << segs.str();
+    RoadWorld w(o.str(), nullptr, 8600.0f, 200.0f);
+    ASSERT_TRUE(w.Start()) << w.mError;
+    Finder finder;
+    WRoadNav nav;
+    nav.SetPathType(WRoadNav::kPathGPS);
+    Place(nav, 0, true);
+    const UMath::Vector3 goal = Middle(1);
+    ASSERT_TRUE(nav.FindPathNow(&goal, nullptr, nullptr));
+    float length = 0.0f;
+    ASSERT_TRUE(Connected(nav, length));
+    EXPECT_NEAR(length, 10.0f + 16010.0f + 10.0f, 1.0f) << "the east detour";
+}
+
+TEST(PathFinder, ANetworkOfMoreThan16381RoadsIsSearchedEndToEnd) {
+    // Road ends past the 16-bit range of a parent link.
+    RoadWorld w(GridRoads(91, 91, 1, 10.0f), nullptr, 920.0f, 20.0f);
+    ASSERT_TRUE(w.Start()) << w.mError;
+    ASSERT_GT(WRoadNetwork::GetNumRoads(), 16381u);
+    Finder finder;
+    WRoadNav nav;
+    nav.SetPathType(WRoadNav::kPathGPS);
+    Place(nav, 0, true);
+    // The far corner's last road.
+    const int last = static_cast<int>(WRoadNetwork::GetNumSegments()) - 5;
+    const UMath::Vector3 goal = Middle(last);
+    ASSERT_TRUE(nav.FindPathNow(&goal, nullptr, nullptr));
+    float length = 0.0f;
+    ASSERT_TRUE(Connected(nav, length));
+    EXPECT_EQ(nav.GetPathSegments()[nav.GetNumPathSegments() - 1], last);
+    const float want =
+        Shortest(0, {WRoadNetwork::GetSegment(0)->fNodeIndex[0], WRoadNetwork::GetSegment(0)->fNodeIndex[1]},
+                 last, Rules{WRoadNav::kPathGPS});
+    EXPECT_NEAR(length, want, 0.25f * static_cast<float>(nav.GetNumPathSegments()));
+}
