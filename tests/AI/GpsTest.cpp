@@ -12,6 +12,10 @@
 #include "AI/GPS.hpp"
 #include "Camera/Camera.hpp"
 #include "Database/DAL/DALPauseStates.hpp"
+#include "Frontend/Hud/FEngHud.hpp"
+#include "Support/LanguageSupport.hpp"
+#include "generated/Events/EEnterCareerZone.hpp"
+#include "generated/Events/EFlasherGeneric.hpp"
 #include "EventSys/EventTestSupport.hpp"
 #include "Render/FrameTrace.hpp"
 #include "Render/View.hpp"
@@ -210,4 +214,25 @@ TEST_F(GpsWorld, TheArrowIsDrawnOnlyInTheFirstPlayerViewWithTheDrivingCameraAndN
     EXPECT_EQ(draws(one), 0) << "down";
     one.DetachCameraMover(&drive);
     one.pCamera = two.pCamera = nullptr;
+}
+
+TEST_F(GpsWorld, TheCareerZoneFlasherSeesGuidanceEngaged) {
+    TestSupport::LanguageTable texts({{0xE4EFFECD, "entering %s of %s"}});
+    FEngHud::sRvmVisible = true;
+    // The flasher's script for a zone entered now.
+    auto script = [&] {
+        EEnterCareerZone::Create("docks", "east", 0);
+        EventSys::Pop(0);
+        EXPECT_EQ(EventTest::PeekNext(0), "EFlasherGeneric");
+        const int s = reinterpret_cast<EFlasherGeneric *>(EventTest::Q(0).mDeletionPoint)->fScript;
+        EventSys::ClearQueues(-1);
+        return s;
+    };
+    const int down = script();
+    ASSERT_TRUE(GPS_Engage(mTarget, 0.0f, false));
+    const int engaged = script();
+    EXPECT_NE(engaged, down) << "with the mirror shown and guidance on, the other layout";
+    GPS_Disengage();
+    EXPECT_EQ(script(), down);
+    FEngHud::sRvmVisible = false;
 }
