@@ -72,13 +72,9 @@ VinylTransform VinylTransformPacked::GetTransform() {
     const float sx = static_cast<float>(scaleX) * Constants::kByteToScale;
     const float sy = proportionalScale ? sx * static_cast<float>(scaleY) / 16.0f
                                        : static_cast<float>(scaleY) * Constants::kByteToScale;
-    // Whole bytes of a turn are whole 16-bit angles, so the base library's
-    // sines are exact at the quarter turns.
-    const bAngle r = static_cast<bAngle>(rotation * 256);
-    const bAngle q = static_cast<bAngle>(shear * 512 + rotation * 256 + 16384);
-    float sr, cr, sq, cq;
-    bSinCos(&sr, &cr, r);
-    bSinCos(&sq, &cq, q);
+    const float r = static_cast<float>(rotation) * (kTwoPi / 256.0f);
+    const float q = static_cast<float>(shear) * (kPi / 64.0f) + r + kPi / 2.0f;
+    const float cr = std::cos(r), sr = std::sin(r), cq = std::cos(q), sq = std::sin(q);
     VinylTransform out;
     out.m1 = bVector2(sx * cr, sx * sr);
     out.m2 = bVector2(sy * cq, sy * sq);
