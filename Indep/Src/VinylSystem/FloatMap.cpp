@@ -59,17 +59,32 @@ Coefficients GaussianCoefficients(float sigma) {
     return c;
 }
 
-// One line of the map, forward then back; step is the distance between
-// neighbours. The three values beyond each end are read, never written.
-void Recurse(float *p, int first, int last, int step, const Coefficients &c) {
-    for (int i = first; i < last; ++i) {
-        float *x = p + i * step;
-        *x = c.B * *x + (c.b1 * x[-step] + c.b2 * x[-2 * step] + c.b3 * x[-3 * step]) / c.b0;
-    }
-    for (int i = last - 1; i >= first; --i) {
-        float *x = p + i * step;
-        *x = c.B * *x + (c.b1 * x[step] + c.b2 * x[2 * step] + c.b3 * x[3 * step]) / c.b0;
-    }
+// Rows are run a few at a time and columns all at once, so that the
+// independent recursions overlap; each value still sees the same operations
+// in the same order as one line at a time. The three values beyond each end
+// are read, never written.
+constexpr int kRowsTogether = 8;
+
+void RowsForward(float *p, int stride, int rows, int first, int last, const Coefficients &c) {
+    for (int u = first; u < last; ++u)
+        for (int r = 0; r < rows; ++r) {
+            float *x = p + r * stride + u;
+            *x = c.B * *x + (c.b1 * x[-1] + c.b2 * x[-2] + c.b3 * x[-3]) / c.b0;
+        }
+}
+
+void RowsBackward(float *p, int stride, int rows, int first, int last, const Coefficients &c) {
+    for (int u = last - 1; u >= first; --u)
+        for (int r = 0; r < rows; ++r) {
+            float *x = p + r * stride + u;
+            *x = c.B * *x + (c.b1 * x[1] + c.b2 * x[2] + c.b3 * x[3]) / c.b0;
+        }
+}
+
+void ColumnsStep(float *row, const float *n1, const float *n2, const float *n3, int first, int last,
+                 const Coefficients &c) {
+    for (int u = first; u < last; ++u)
+        row[u] = c.B * row[u] + (c.b1 * n1[u] + c.b2 * n2[u] + c.b3 * n3[u]) / c.b0;
 }
 
 } // namespace
@@ -80,10 +95,17 @@ void FloatMap::GaussianSelf(float sigma, RasterRect *rect) {
     const int v0 = std::max(rect->vMin, 4), v1 = std::min(rect->vMax, m_Height - 4);
     if (u0 >= u1 || v0 >= v1)
         return;
+    for (int v = v0; v < v1; v += kRowsTogether) {
+        const int rows = std::min(kRowsTogether, v1 - v);
+        RowsForward(m_Color + v * m_Stride, m_Stride, rows, u0, u1, c);
+        RowsBackward(m_Color + v * m_Stride, m_Stride, rows, u0, u1, c);
+    }
+    float *p = m_Color;
+    const int s = m_Stride;
     for (int v = v0; v < v1; ++v)
-        Recurse(m_Color + v * m_Stride, u0, u1, 1, c);
-    for (int u = u0; u < u1; ++u)
-        Recurse(m_Color + u, v0, v1, m_Stride, c);
+        ColumnsStep(p + v * s, p + (v - 1) * s, p + (v - 2) * s, p + (v - 3) * s, u0, u1, c);
+    for (int v = v1 - 1; v >= v0; --v)
+        ColumnsStep(p + v * s, p + (v + 1) * s, p + (v + 2) * s, p + (v + 3) * s, u0, u1, c);
 }
 
 namespace {
