@@ -1,8 +1,9 @@
-// One main-loop pass with nothing loaded, reading the files that start-up
+// One main-loop pass with nothing loaded (drawing pixels and not), reading the files that start-up
 // and the front-end load read, and the program's start-up to the front end
 // on the sample disc against one process reading the same files.
 
 #include "Host/cdvd/HostFileIo.hpp"
+#include "Host/gs/Gs.hpp"
 #include "Misc/MainLoop.hpp"
 #include "Misc/Startup.hpp"
 #include "Misc/bFile.hpp"
@@ -45,12 +46,17 @@ void StartOnce() {
     InitializeEverything(1, argv);
 }
 
+// Argument 1: the GS draws the pixels (a window, captured frames); 0: it
+// draws none, as a headless run that writes no frames (goal: at most 20 us
+// of CPU a pass).
 void BM_MainLoopPassNothingLoaded(benchmark::State &state) {
     StartOnce();
+    Host::Gs::SetDrawPixels(state.range(0) != 0);
     for (auto _ : state)
         MainLoop(static_cast<int>(16.6667f * 65536.0f));
+    Host::Gs::SetDrawPixels(true);
 }
-BENCHMARK(BM_MainLoopPassNothingLoaded);
+BENCHMARK(BM_MainLoopPassNothingLoaded)->Arg(1)->Arg(0);
 
 void BM_ReadStartupAndFrontEndFiles(benchmark::State &state) {
     StartOnce();

@@ -1,5 +1,7 @@
 #include "Host/display/Display.hpp"
 
+#include "Host/audio/Audio.hpp"
+
 #include "Host/display/FrameCapture.hpp"
 #include "Host/display/Readout.hpp"
 #include "Host/display/Window.hpp"
@@ -29,6 +31,7 @@ struct DisplayClock {
     bool headless = true;
     unsigned int shown = 0;
     bool quietWarned = false;
+    bool blankWarned = false;
     Host::Display::Picture picture;
 };
 
@@ -47,6 +50,15 @@ void RunField() {
         if (was)
             KernelEnableInterrupts();
     }
+    // The vertical-blank interrupt; headless the field waits for its
+    // handlers, so that what they count is the same in every run.
+    KernelRaiseIntc(KERNEL_INTC_VBLANK_START);
+    if (c.headless && !KernelWaitIntcTaken(KERNEL_INTC_VBLANK_START, 2000000) && !c.blankWarned) {
+        c.blankWarned = true;
+        std::fprintf(stderr, "Display: the vertical-blank interrupt has not been taken for 2 s\n");
+    }
+    // The sound ticks follow the fields.
+    Host::Audio::OnField();
     std::lock_guard<std::mutex> g(c.lock);
     c.field.notify_all();
 }

@@ -6,6 +6,7 @@
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <sys/stat.h>
 
@@ -74,9 +75,12 @@ bool StartCapture(const char *directory, int limit) {
     Capture &c = TheCapture();
     struct stat st;
     if (stat(directory, &st) != 0) {
-        if (mkdir(directory, 0777) != 0) {
+        // Its parents too, as a folder named on a fresh machine may need them.
+        std::error_code error;
+        std::filesystem::create_directories(directory, error);
+        if (error) {
             std::fprintf(stderr, "Display: cannot make the capture directory \"%s\": %s\n", directory,
-                         std::strerror(errno));
+                         error.message().c_str());
             return false;
         }
     } else if (!S_ISDIR(st.st_mode)) {

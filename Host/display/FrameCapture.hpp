@@ -9,7 +9,7 @@ namespace Host::Display {
 bool WritePng(const char *path, const Picture &picture);
 
 // Captures the next `limit` shown frames (0: every one) into `directory`
-// (made when missing) as frame-00001.png, frame-00002.png, ...; false with
+// (made with its parents when missing) as frame-00001.png, frame-00002.png, ...; false with
 // a message when the directory cannot be used.
 bool StartCapture(const char *directory, int limit);
 void StopCapture();

@@ -6,6 +6,7 @@
 #include "Host/gs/Gif.hpp"
 #include "Host/gs/Gs.hpp"
 #include "Host/gs/GsState.hpp"
+#include "Host/gs/Undrawn.hpp"
 #include "Host/gs/Rasterizer.hpp"
 #include "Host/vu/Vif.hpp"
 #include "Host/vu/VuMemory.hpp"
@@ -121,8 +122,10 @@ void PowerOnReset(bool clear_memory) {
     GsState &s = State();
     s.Priv = Privileged{};
     s.Clut = ClutBuffer{};
-    if (clear_memory)
+    if (clear_memory) {
         s.Memory.Clear();
+        ForgetUndrawn();
+    }
     gPal = false;
 }
 
@@ -142,6 +145,15 @@ void sceGsResetGraph(short mode, short inter, short omode, short ffmode) {
     p.Csr = 0;
     gPal = omode == 3;
     Host::Display::SetFieldRate(gPal ? 50 : 60);
+}
+
+sceGsGParam *sceGsGetGParam() {
+    static sceGsGParam param;
+    param.sceGsInterMode = 1;
+    param.sceGsOutMode = Host::Display::GetFieldRate() == 50 ? 3 : 2;
+    param.sceGsFFMode = 0;
+    param.sceGsVersion = 0;
+    return &param;
 }
 
 void sceGsResetPath() {

@@ -1,16 +1,29 @@
 #include "Host/iop/sif.hpp"
 
+#include "Host/iop/snddrv.hpp"
+#include "Host/kernel/Kernel.hpp"
+
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
 #include <string>
 #include <vector>
 
+struct sceSifServeData {
+    unsigned int id;
+    Host::Iop::RpcServer server;
+    void *context;
+};
+
 namespace {
 
+// Address 0 is no block; the bottom page stays unused.
+constexpr uint32_t kFirstAddress = 0x1000;
+
 struct IopBlock {
-    uint8_t *data;
-    int size;
+    uint32_t address;
+    uint32_t size;
 };
 
 struct Module {
@@ -18,29 +31,89 @@ struct Module {
     std::string args;
 };
 
+struct Watch {
+    uint32_t address;
+    uint32_t size;
+    Host::Iop::ArrivalHook hook;
+    void *context;
+};
+
+struct Receiver {
+    int cid;
+    Host::Iop::CommandReceiver receiver;
+    void *context;
+};
+
+// The modules the host provides, started when loaded and stopped by a reboot.
+struct HostModule {
+    const char *name;
+    void (*start)();
+    void (*stop)();
+};
+const HostModule kHostModules[] = {
+    {"LIBSD.IRX", nullptr, nullptr},
+    {"SNDDRV.IRX", Host::Iop::StartSoundDriverModule, Host::Iop::StopSoundDriverModule},
+};
+
 struct IopState {
     std::mutex lock;
-    std::vector<IopBlock> blocks;
-    int used = 0;
+    uint8_t *ram = nullptr;
+    std::vector<IopBlock> blocks; // sorted by address
     std::vector<Module> modules;
+    std::vector<sceSifServeData *> servers;
+    std::vector<Watch> watches;
+    std::vector<Receiver> receivers;
+    sceSifCmdData *eeHandlers = nullptr;
+    int eeHandlerCount = 0;
     std::string rebootImage;
     int reboots = 0;
     int failAt = -1;
+    unsigned int dmaId = 0;
 };
 
 IopState &State() {
-    static IopState *s = new IopState();
+    static IopState *s = [] {
+        IopState *state = new IopState();
+        state->ram = static_cast<uint8_t *>(std::calloc(1, Host::Iop::kIopMemorySize));
+        return state;
+    }();
     return *s;
 }
 
-IopBlock *FindBlock(IopState &s, uintptr_t address, int size) {
-    for (IopBlock &b : s.blocks) {
-        uintptr_t start = reinterpret_cast<uintptr_t>(b.data);
-        if (address >= start && size >= 0 && address - start <= static_cast<uintptr_t>(b.size) &&
-            static_cast<uintptr_t>(size) <= static_cast<uintptr_t>(b.size) - (address - start))
+uint32_t AddressOf(const void *p) {
+    uintptr_t a = reinterpret_cast<uintptr_t>(p);
+    return a > 0xFFFFFFFFu ? 0 : static_cast<uint32_t>(a);
+}
+
+// The block that holds [address, address + size), or null.
+const IopBlock *FindBlock(const IopState &s, uint32_t address, uint64_t size) {
+    for (const IopBlock &b : s.blocks)
+        if (address >= b.address && uint64_t(address) + size <= uint64_t(b.address) + b.size)
             return &b;
-    }
     return nullptr;
+}
+
+std::string Upper(std::string text) {
+    for (char &c : text)
+        if (c >= 'a' && c <= 'z')
+            c = static_cast<char>(c - 'a' + 'A');
+    return text;
+}
+
+// Records a module; returns its id, or negative when an injected failure hits it.
+int AddModuleLocked(IopState &s, const std::string &name, int argLength, const char *args, void (**start)()) {
+    if (s.failAt >= 0 && s.failAt-- == 0)
+        return -2;
+    Module m;
+    m.name = name;
+    if (args && argLength > 0)
+        m.args.assign(args, strnlen(args, static_cast<size_t>(argLength)));
+    s.modules.push_back(m);
+    *start = nullptr;
+    for (const HostModule &h : kHostModules)
+        if (Upper(name) == h.name)
+            *start = h.start;
+    return static_cast<int>(s.modules.size());
 }
 
 } // namespace
@@ -51,10 +124,19 @@ int sceSifInitRpc(int) {
 
 int sceSifRebootIop(const char *imagePath) {
     IopState &s = State();
-    std::lock_guard<std::mutex> g(s.lock);
-    s.rebootImage = imagePath ? imagePath : "";
-    s.reboots += 1;
-    s.modules.clear();
+    std::vector<void (*)()> stops;
+    {
+        std::lock_guard<std::mutex> g(s.lock);
+        s.rebootImage = imagePath ? imagePath : "";
+        s.reboots += 1;
+        for (const Module &m : s.modules)
+            for (const HostModule &h : kHostModules)
+                if (Upper(m.name) == h.name && h.stop)
+                    stops.push_back(h.stop);
+        s.modules.clear();
+    }
+    for (void (*stop)() : stops)
+        stop();
     return 1;
 }
 
@@ -69,23 +151,29 @@ int sceSifInitIopHeap() {
 void *sceSifAllocSysMemory(int, int size, void *) {
     IopState &s = State();
     std::lock_guard<std::mutex> g(s.lock);
-    if (size <= 0 || size > Host::Iop::kIopMemorySize - s.used)
+    if (size <= 0 || size > Host::Iop::kIopMemorySize || !s.ram)
         return nullptr;
-    uint8_t *p = static_cast<uint8_t *>(std::calloc(1, static_cast<size_t>(size)));
-    if (!p)
+    const uint32_t bytes = (static_cast<uint32_t>(size) + 15u) & ~15u;
+    uint32_t at = kFirstAddress;
+    size_t place = 0;
+    for (; place < s.blocks.size(); ++place) {
+        if (s.blocks[place].address - at >= bytes)
+            break;
+        at = s.blocks[place].address + s.blocks[place].size;
+    }
+    if (uint64_t(at) + bytes > uint64_t(Host::Iop::kIopMemorySize))
         return nullptr;
-    s.blocks.push_back({p, size});
-    s.used += size;
-    return p;
+    s.blocks.insert(s.blocks.begin() + static_cast<long>(place), IopBlock{at, bytes});
+    std::memset(s.ram + at, 0, bytes);
+    return reinterpret_cast<void *>(uintptr_t(at));
 }
 
 int sceSifFreeSysMemory(void *block) {
     IopState &s = State();
     std::lock_guard<std::mutex> g(s.lock);
+    const uint32_t address = AddressOf(block);
     for (size_t i = 0; i < s.blocks.size(); ++i) {
-        if (s.blocks[i].data == block) {
-            s.used -= s.blocks[i].size;
-            std::free(s.blocks[i].data);
+        if (s.blocks[i].address == address) {
             s.blocks.erase(s.blocks.begin() + static_cast<long>(i));
             return 0;
         }
@@ -93,45 +181,179 @@ int sceSifFreeSysMemory(void *block) {
     return -1;
 }
 
+void *sceSifAllocIopHeap(int size) {
+    return sceSifAllocSysMemory(0, size, nullptr);
+}
+
+int sceSifFreeIopHeap(void *block) {
+    return sceSifFreeSysMemory(block);
+}
+
 unsigned int sceSifSetDma(const sceSifDmaData *transfers, int count) {
     IopState &s = State();
-    std::lock_guard<std::mutex> g(s.lock);
-    for (int i = 0; i < count; ++i) {
-        const sceSifDmaData &t = transfers[i];
-        IopBlock *b = FindBlock(s, t.addr, t.size);
-        if (!b || !t.data)
-            return 0;
-        std::memcpy(reinterpret_cast<void *>(t.addr), reinterpret_cast<const void *>(t.data),
-                    static_cast<size_t>(t.size));
+    std::vector<Watch> arrived;
+    std::vector<std::pair<uint32_t, int>> where;
+    unsigned int id = 0;
+    {
+        std::lock_guard<std::mutex> g(s.lock);
+        for (int i = 0; i < count; ++i) {
+            const sceSifDmaData &t = transfers[i];
+            if (t.addr > 0xFFFFFFFFu || t.size < 0 || !t.data ||
+                !FindBlock(s, static_cast<uint32_t>(t.addr), static_cast<uint64_t>(t.size)))
+                return 0;
+        }
+        for (int i = 0; i < count; ++i) {
+            const sceSifDmaData &t = transfers[i];
+            const uint32_t address = static_cast<uint32_t>(t.addr);
+            std::memcpy(s.ram + address, reinterpret_cast<const void *>(t.data), static_cast<size_t>(t.size));
+            for (const Watch &w : s.watches)
+                if (address >= w.address && address < w.address + w.size) {
+                    arrived.push_back(w);
+                    where.push_back({address, t.size});
+                }
+        }
+        id = ++s.dmaId ? s.dmaId : ++s.dmaId;
     }
-    static unsigned int id = 0;
-    return ++id ? id : ++id;
+    for (size_t i = 0; i < arrived.size(); ++i)
+        arrived[i].hook(where[i].first, where[i].second, arrived[i].context);
+    return id;
 }
 
 int sceSifLoadModuleBuffer(const void *iopBlock, int argLength, const char *args) {
     IopState &s = State();
-    std::lock_guard<std::mutex> g(s.lock);
-    IopBlock *b = nullptr;
-    for (IopBlock &candidate : s.blocks)
-        if (candidate.data == iopBlock)
-            b = &candidate;
-    if (!b)
-        return -1;
-    if (s.failAt >= 0 && s.failAt-- == 0)
-        return -2;
-    Module m;
-    if (b->size > 6 && std::memcmp(b->data, "TWIRX", 6) == 0) {
-        const char *name = reinterpret_cast<const char *>(b->data) + 6;
-        m.name.assign(name, strnlen(name, static_cast<size_t>(b->size - 6)));
+    void (*start)() = nullptr;
+    int id;
+    {
+        std::lock_guard<std::mutex> g(s.lock);
+        const IopBlock *b = nullptr;
+        for (const IopBlock &candidate : s.blocks)
+            if (candidate.address == AddressOf(iopBlock))
+                b = &candidate;
+        if (!b)
+            return -1;
+        std::string name;
+        const uint8_t *data = s.ram + b->address;
+        if (b->size > 6 && std::memcmp(data, "TWIRX", 6) == 0) {
+            const char *text = reinterpret_cast<const char *>(data) + 6;
+            name.assign(text, strnlen(text, static_cast<size_t>(b->size - 6)));
+        }
+        id = AddModuleLocked(s, name, argLength, args, &start);
     }
-    if (args && argLength > 0)
-        m.args.assign(args, strnlen(args, static_cast<size_t>(argLength)));
-    s.modules.push_back(m);
-    return static_cast<int>(s.modules.size());
+    if (id >= 0 && start)
+        start();
+    return id;
+}
+
+int sceSifLoadModule(const char *path, int argLength, const char *args) {
+    if (!path)
+        return -1;
+    std::string name = path;
+    const size_t cut = name.find_last_of(":/\\");
+    if (cut != std::string::npos)
+        name = name.substr(cut + 1);
+    bool provided = false;
+    for (const HostModule &h : kHostModules)
+        provided = provided || Upper(name) == h.name;
+    if (!provided)
+        return -1;
+    IopState &s = State();
+    void (*start)() = nullptr;
+    int id;
+    {
+        std::lock_guard<std::mutex> g(s.lock);
+        id = AddModuleLocked(s, Upper(name), argLength, args, &start);
+    }
+    if (id >= 0 && start)
+        start();
+    return id;
 }
 
 int sceFsReset() {
     return 0;
+}
+
+int sceSifBindRpc(sceSifClientData *client, unsigned int request, int) {
+    if (!client)
+        return -1;
+    IopState &s = State();
+    std::lock_guard<std::mutex> g(s.lock);
+    client->command = request;
+    client->serve = nullptr;
+    client->busy = 0;
+    for (sceSifServeData *d : s.servers)
+        if (d->id == request)
+            client->serve = d;
+    return 0;
+}
+
+int sceSifCallRpc(sceSifClientData *client, int function, unsigned int, void *send, int sendSize, void *, int,
+                  void (*end)(void *), void *endArg) {
+    if (!client || !client->serve)
+        return -1;
+    Host::Iop::RpcServer server = nullptr;
+    void *context = nullptr;
+    {
+        IopState &s = State();
+        std::lock_guard<std::mutex> g(s.lock);
+        // The server may have gone since the binding (its module unloaded).
+        for (sceSifServeData *d : s.servers)
+            if (d == client->serve) {
+                server = d->server;
+                context = d->context;
+            }
+    }
+    if (!server)
+        return -1;
+    client->busy = 1;
+    int result = server(function, send, send ? sendSize : 0, context);
+    client->busy = 0;
+    if (end)
+        end(endArg);
+    return result;
+}
+
+int sceSifCheckStatRpc(sceSifClientData *client) {
+    return client && client->busy ? 1 : 0;
+}
+
+sceSifCmdData *sceSifSetCmdBuffer(sceSifCmdData *table, int length) {
+    IopState &s = State();
+    std::lock_guard<std::mutex> g(s.lock);
+    sceSifCmdData *previous = s.eeHandlers;
+    s.eeHandlers = table;
+    s.eeHandlerCount = table ? length : 0;
+    return previous;
+}
+
+void sceSifAddCmdHandler(int cid, sceSifCmdHandler handler, void *arg) {
+    IopState &s = State();
+    std::lock_guard<std::mutex> g(s.lock);
+    if (cid < 0 || cid >= s.eeHandlerCount)
+        return;
+    s.eeHandlers[cid].func = handler;
+    s.eeHandlers[cid].data = arg;
+}
+
+void sceSifRemoveCmdHandler(int cid) {
+    sceSifAddCmdHandler(cid, nullptr, nullptr);
+}
+
+unsigned int sceSifSendCmd(int cid, void *packet, int packetSize, void *, void *, int) {
+    IopState &s = State();
+    Host::Iop::CommandReceiver receiver = nullptr;
+    void *context = nullptr;
+    {
+        std::lock_guard<std::mutex> g(s.lock);
+        for (const Receiver &r : s.receivers)
+            if (r.cid == cid) {
+                receiver = r.receiver;
+                context = r.context;
+            }
+    }
+    if (!receiver || !packet || packetSize < static_cast<int>(sizeof(sceSifCmdHdr)))
+        return 0;
+    receiver(packet, packetSize, context);
+    return 1;
 }
 
 namespace Host::Iop {
@@ -164,6 +386,14 @@ const char *GetModuleArgs(int index) {
     return s.modules[static_cast<size_t>(index)].args.c_str();
 }
 
+bool IsModuleLoaded(const char *name) {
+    IopState &s = State();
+    std::lock_guard<std::mutex> g(s.lock);
+    const std::string wanted = Upper(name ? name : "");
+    return std::any_of(s.modules.begin(), s.modules.end(),
+                       [&](const Module &m) { return Upper(m.name) == wanted; });
+}
+
 void Reset() {
     IopState &s = State();
     std::lock_guard<std::mutex> g(s.lock);
@@ -176,6 +406,77 @@ void Reset() {
 void InjectLoadFailure(int ordinal) {
     std::lock_guard<std::mutex> g(State().lock);
     State().failAt = ordinal;
+}
+
+uint8_t *Memory(uint32_t address, uint32_t size) {
+    IopState &s = State();
+    std::lock_guard<std::mutex> g(s.lock);
+    return FindBlock(s, address, size) ? s.ram + address : nullptr;
+}
+
+void RegisterServer(unsigned int id, RpcServer server, void *context) {
+    IopState &s = State();
+    std::lock_guard<std::mutex> g(s.lock);
+    for (sceSifServeData *d : s.servers)
+        if (d->id == id) {
+            d->server = server;
+            d->context = context;
+            return;
+        }
+    // Kept for the run: a client may still name it after it goes.
+    s.servers.push_back(new sceSifServeData{id, server, context});
+}
+
+void UnregisterServer(unsigned int id) {
+    IopState &s = State();
+    std::lock_guard<std::mutex> g(s.lock);
+    s.servers.erase(
+        std::remove_if(s.servers.begin(), s.servers.end(), [&](sceSifServeData *d) { return d->id == id; }),
+        s.servers.end());
+}
+
+void SetCommandReceiver(int cid, CommandReceiver receiver, void *context) {
+    IopState &s = State();
+    std::lock_guard<std::mutex> g(s.lock);
+    s.receivers.erase(std::remove_if(s.receivers.begin(), s.receivers.end(),
+                                     [&](const Receiver &r) { return r.cid == cid; }),
+                      s.receivers.end());
+    if (receiver)
+        s.receivers.push_back(Receiver{cid, receiver, context});
+}
+
+bool SendCommandToEE(int cid, void *packet, int size) {
+    IopState &s = State();
+    sceSifCmdHandler handler = nullptr;
+    void *arg = nullptr;
+    {
+        std::lock_guard<std::mutex> g(s.lock);
+        if (cid >= 0 && cid < s.eeHandlerCount) {
+            handler = s.eeHandlers[cid].func;
+            arg = s.eeHandlers[cid].data;
+        }
+    }
+    if (!handler || size < static_cast<int>(sizeof(sceSifCmdHdr)))
+        return false;
+    const int was = KernelDisableInterrupts();
+    handler(packet, arg);
+    if (was)
+        KernelEnableInterrupts();
+    return true;
+}
+
+void WatchArrivals(uint32_t address, uint32_t size, ArrivalHook hook, void *context) {
+    IopState &s = State();
+    std::lock_guard<std::mutex> g(s.lock);
+    s.watches.push_back(Watch{address, size, hook, context});
+}
+
+void StopWatching(uint32_t address) {
+    IopState &s = State();
+    std::lock_guard<std::mutex> g(s.lock);
+    s.watches.erase(std::remove_if(s.watches.begin(), s.watches.end(),
+                                   [&](const Watch &w) { return w.address == address; }),
+                    s.watches.end());
 }
 
 } // namespace Host::Iop

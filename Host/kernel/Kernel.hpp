@@ -17,6 +17,7 @@ enum {
 
 // Interrupt causes that the stand-in raises.
 enum {
+    KERNEL_INTC_VBLANK_START = 2,
     KERNEL_INTC_VIF0 = 4,
     KERNEL_INTC_VIF1 = 5,
     KERNEL_INTC_TIM0 = 9,
@@ -75,6 +76,10 @@ int KernelDisableIntc(int cause);
 // on the interrupt thread (at once when enabled, else when next enabled).
 int KernelRaiseIntc(int cause);
 bool KernelIntcPending(int cause);
+// Waits until a raised cause has been taken and its handlers have returned;
+// at once when the cause is not enabled. False after the timeout, or when
+// called from a handler, which the interrupt thread cannot wait for.
+bool KernelWaitIntcTaken(int cause, uint32_t timeoutUs);
 int KernelDisableInterrupts();
 void KernelEnableInterrupts();
 bool KernelInInterrupt();

@@ -1,5 +1,5 @@
 #pragma once
-// The SDL2 library behind the window, pads, wheels and keyboard, loaded
+// The SDL2 library behind the window, pads, wheels, keyboard and audio, loaded
 // when first needed rather than at program start: a run that opens no
 // window and has no input device to open never loads it, nor the fifty
 // libraries it brings. Callers use SDL's types and constants from its
@@ -56,7 +56,12 @@ namespace Host::Sdl {
     X(HapticUpdateEffect)                                                                                    \
     X(HapticRunEffect)                                                                                       \
     X(HapticStopEffect)                                                                                      \
-    X(HapticDestroyEffect)
+    X(HapticDestroyEffect)                                                                                   \
+    X(OpenAudioDevice)                                                                                       \
+    X(CloseAudioDevice)                                                                                      \
+    X(PauseAudioDevice)                                                                                      \
+    X(QueueAudio)                                                                                            \
+    X(GetQueuedAudioSize)
 
 struct Library {
 #define TW_SDL_MEMBER(name) decltype(&SDL_##name) name = nullptr;

@@ -3,30 +3,6 @@
 
 #include <cstring>
 
-namespace {
-
-// Four bytes per step keep the multiply chain short: 33^2, 33^3, 33^4.
-inline uint32_t HashBytes(const unsigned char *p, uint32_t h) {
-    for (;;) {
-        uint32_t c0 = p[0];
-        if (!c0)
-            return h;
-        uint32_t c1 = p[1];
-        if (!c1)
-            return h * 33u + c0;
-        uint32_t c2 = p[2];
-        if (!c2)
-            return (h * 33u + c0) * 33u + c1;
-        uint32_t c3 = p[3];
-        if (!c3)
-            return ((h * 33u + c0) * 33u + c1) * 33u + c2;
-        h = h * 1185921u + c0 * 35937u + c1 * 1089u + c2 * 33u + c3;
-        p += 4;
-    }
-}
-
-} // namespace
-
 unsigned int bStringHash(const char *s) {
     return bStringHash(s, 0xFFFFFFFFu);
 }
@@ -34,7 +10,7 @@ unsigned int bStringHash(const char *s) {
 unsigned int bStringHash(const char *s, unsigned int seed) {
     if (!s)
         return seed;
-    return HashBytes(reinterpret_cast<const unsigned char *>(s), seed);
+    return bStringHashBytes(s, seed, [](unsigned char c) { return static_cast<uint32_t>(c); });
 }
 
 namespace {
@@ -47,26 +23,9 @@ inline uint32_t UpperSigned(unsigned char c) {
 } // namespace
 
 unsigned int bStringHashUpper(const char *s) {
-    uint32_t h = 0xFFFFFFFFu;
     if (!s)
-        return h;
-    const unsigned char *p = reinterpret_cast<const unsigned char *>(s);
-    for (;;) {
-        if (!p[0])
-            return h;
-        uint32_t c0 = UpperSigned(p[0]);
-        if (!p[1])
-            return h * 33u + c0;
-        uint32_t c1 = UpperSigned(p[1]);
-        if (!p[2])
-            return (h * 33u + c0) * 33u + c1;
-        uint32_t c2 = UpperSigned(p[2]);
-        if (!p[3])
-            return ((h * 33u + c0) * 33u + c1) * 33u + c2;
-        uint32_t c3 = UpperSigned(p[3]);
-        h = h * 1185921u + c0 * 35937u + c1 * 1089u + c2 * 33u + c3;
-        p += 4;
-    }
+        return 0xFFFFFFFFu;
+    return bStringHashBytes(s, 0xFFFFFFFFu, UpperSigned);
 }
 
 unsigned int stringhash32(const char *s) {

@@ -89,10 +89,16 @@ const UMath::Matrix4 &USpline::Get2ndBasisMatrix(SplineType type) {
 }
 
 void USpline::Evaluate(const UMath::Matrix4 &basis, float t, UMath::Vector4 &out) const {
-    UMath::Matrix4 m;
-    UMath::Mult(basis, fSplineMat, m);
-    UMath::Vector4 T(t * t * t, t * t, t, 1.0f);
-    UMath::Mult(T, m, out);
+    // The parameter's powers weight the basis rows, the weights the control
+    // rows: two vector products instead of a matrix product per point.
+    const float t2 = t * t, t3 = t2 * t;
+    const UMath::Vector4 &b0 = basis.v0, &b1 = basis.v1, &b2 = basis.v2, &b3 = basis.v3;
+    const float w[4] = {t3 * b0.x + t2 * b1.x + t * b2.x + b3.x, t3 * b0.y + t2 * b1.y + t * b2.y + b3.y,
+                        t3 * b0.z + t2 * b1.z + t * b2.z + b3.z, t3 * b0.w + t2 * b1.w + t * b2.w + b3.w};
+    const UMath::Matrix4 &m = fSplineMat;
+    out.x = w[0] * m.v0.x + w[1] * m.v1.x + w[2] * m.v2.x + w[3] * m.v3.x;
+    out.y = w[0] * m.v0.y + w[1] * m.v1.y + w[2] * m.v2.y + w[3] * m.v3.y;
+    out.z = w[0] * m.v0.z + w[1] * m.v1.z + w[2] * m.v2.z + w[3] * m.v3.z;
     out.w = 1.0f;
 }
 
@@ -113,8 +119,18 @@ void USpline::Evaluate2ndDerivative(float t, UMath::Vector4 &out) const {
     Evaluate(Get2ndBasisMatrix(fSplineType), t, out);
 }
 
-void USpline::EvaluateTangent(float t, UMath::Vector4 &out) const {
-    EvaluateDerivative(t, out);
+namespace {
+
+float CurvatureXZ(const UMath::Vector4 &d, const UMath::Vector4 &dd) {
+    float h = d.x * d.x + d.z * d.z;
+    float v3 = h * std::sqrt(h);
+    if (std::fabs(v3) <= 0.0001f) {
+        return 1000.0f;
+    }
+    return (d.x * dd.z - dd.x * d.z) / v3;
+}
+
+void Normalise3(UMath::Vector4 &out) {
     float len = std::sqrt(out.x * out.x + out.y * out.y + out.z * out.z);
     if (len > 0.0f) {
         out.x /= len;
@@ -123,14 +139,25 @@ void USpline::EvaluateTangent(float t, UMath::Vector4 &out) const {
     }
 }
 
+} // namespace
+
+void USpline::EvaluateTangent(float t, UMath::Vector4 &out) const {
+    EvaluateDerivative(t, out);
+    Normalise3(out);
+}
+
 float USpline::EvaluateCurvatureXZ(float t) const {
     UMath::Vector4 d, dd;
     EvaluateDerivative(t, d);
     Evaluate2ndDerivative(t, dd);
-    float h = d.x * d.x + d.z * d.z;
-    float v3 = h * std::sqrt(h);
-    if (std::fabs(v3) <= 0.0001f) {
-        return 1000.0f;
-    }
-    return (d.x * dd.z - dd.x * d.z) / v3;
+    return CurvatureXZ(d, dd);
+}
+
+float USpline::EvaluateTangentAndCurvatureXZ(float t, UMath::Vector4 &tangent) const {
+    UMath::Vector4 dd;
+    EvaluateDerivative(t, tangent);
+    Evaluate2ndDerivative(t, dd);
+    const float k = CurvatureXZ(tangent, dd);
+    Normalise3(tangent);
+    return k;
 }

@@ -45,6 +45,8 @@ public:
     void Evaluate2ndDerivative(float t, UMath::Vector4 &out) const;
     void EvaluateTangent(float t, UMath::Vector4 &out) const;
     float EvaluateCurvatureXZ(float t) const;
+    // The unit tangent and the x-z curvature at t, from one derivative.
+    float EvaluateTangentAndCurvatureXZ(float t, UMath::Vector4 &tangent) const;
 
     void ClearSplinePtList() { fSplinePtList.clear(); }
     bool AddToSplinePtList(const UMath::Vector4 &p) { return fSplinePtList.push_back(p); }

@@ -223,7 +223,8 @@ bool Pop(int queue) {
     q->mCurrentEvent = e;
     uint32_t size = e->fEventSize;
     if (PrintEvents) {
-        char fields[256];
+        // Room for the longest records (vectors, a collision) at full length.
+        char fields[1024];
         e->Describe(fields, sizeof(fields));
         bPrintf("Event: %s %s\n", e->GetEventName(), fields);
     }

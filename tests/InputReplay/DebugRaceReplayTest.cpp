@@ -82,7 +82,8 @@ constexpr int kBrakeFrames = 300;    // 5 s
         _exit(15);
     // The program's own name, as the program prints it.
     std::string program = BuildDir() + "/torqueway";
-    StartGame(program.data());
+    char *args[1] = {program.data()};
+    StartGame(1, args);
     const float fieldMs = GetVideoMode() == MODE_PAL ? 20.0f : 1000.0f / 60.0f;
     auto pass = [&] { RunMainLoop(1, fieldMs, false); };
     for (int i = 0; i < 60 * 60 && TheGameFlowManager.GetState() != GAMEFLOW_STATE_RACING; ++i)
@@ -166,21 +167,33 @@ TEST(DebugRace, APadsThrottleAndBrakeReplayInTheProgramWithItsShiftsAndChecksums
     ASSERT_NE(all, std::string::npos) << verdict[0];
     ASSERT_EQ(std::sscanf(verdict[0].c_str() + all, "the checksums of all %d frames matched", &frames), 1);
     EXPECT_GE(frames, kThrottleFrames + kBrakeFrames);
-    // It drove off down the track, as in the capture.
+    // It drove off down the track, as in the capture: past the world's edge,
+    // where the car is reset onto the track's roads, or still away from its start.
     const std::vector<std::string> ends = Lines(replay.Output, "torqueway: player 1's car at ");
     ASSERT_EQ(ends.size(), 1u) << replay.Output;
     float x = 0, y = 0, z = 0;
     ASSERT_EQ(std::sscanf(ends[0].c_str(), "torqueway: player 1's car at (%f, %f, %f)", &x, &y, &z), 3);
-    EXPECT_GT(x * x + z * z, 100.0f * 100.0f) << ends[0];
+    const bool reset = !Lines(replay.Output, "Event: EVehicleReset ").empty();
+    EXPECT_GT(x * x + z * z, (reset ? 20.0f : 100.0f) * (reset ? 20.0f : 100.0f)) << ends[0];
     EXPECT_EQ(Lines(replay.Output, "Event: EPlayerShift "), shifts);
     // Line for line what the capture printed, the event print included; the
-    // program adds only its disc, the replay's own lines and its closing lines.
-    std::vector<std::string> replayed;
+    // program adds only its disc, the replay's own lines, its closing lines
+    // and that it draws no pixels, and its command line is its own.
+    auto commandLine = [](const std::string &line) {
+        unsigned index = 0;
+        char quote = 0;
+        return line.rfind("main() argc = ", 0) == 0 ||
+               std::sscanf(line.c_str(), "    %u : %c", &index, &quote) == 2;
+    };
+    std::vector<std::string> replayed, printed;
     for (const std::string &line : Lines(replay.Output, ""))
         if (line.rfind("Disc: ", 0) != 0 && line.rfind("Ridero Build Version: ", 0) != 0 &&
-            line.rfind("Ridero: replay of ", 0) != 0 && line.rfind("torqueway: ", 0) != 0)
+            line.rfind("Ridero: replay of ", 0) != 0 && line.rfind("torqueway: ", 0) != 0 &&
+            line.rfind("Display: headless without --capture-frames", 0) != 0 && !commandLine(line))
             replayed.push_back(line);
-    const std::vector<std::string> printed = Lines(captured, "");
+    for (const std::string &line : Lines(captured, ""))
+        if (!commandLine(line))
+            printed.push_back(line);
     EXPECT_EQ(replayed.size(), printed.size());
     for (size_t i = 0; i < std::min(replayed.size(), printed.size()); ++i)
         ASSERT_EQ(replayed[i], printed[i]) << "line " << i + 1 << " of the capture";

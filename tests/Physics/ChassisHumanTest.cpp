@@ -296,6 +296,41 @@ TEST_F(PlayerChassis, StagingRevsAboveTheWindowSwingTheAngleToFiveDegrees) {
     EXPECT_NEAR(car.human_->GetDragStagingAngle(), before - before * 2.0f * Car::kDt, 1e-4f);
 }
 
+// The car's AI with a navigator on the fixture's road, running +z under the car.
+class RoadStagingAI : public IVehicleAI {
+public:
+    explicit RoadStagingAI(UCOM::Object *o) : IVehicleAI(o) {
+        nav.InitAtSegment(0, 0.5f, UMath::Vector3(0, 0, 0), UMath::Vector3(0, 0, 1), true);
+    }
+    void SetDriverStyle(DriverStyle) override {}
+    bool GetForceBrakeLightsOn() const override { return false; }
+    WRoadNav *GetDriveToNav() override { return &nav; }
+    WRoadNavWithCookies nav;
+};
+
+class StagingOnRoad : public PlayerChassis {
+protected:
+    std::string RoadLines() const override {
+        return "rprofile 1  1 4 2  1 4 2\nrnode 0 0 -100 0\nrnode 0 0 100 0\nrroad\nrsegment 0 1 road 0\n";
+    }
+};
+
+TEST_F(StagingOnRoad, StagingSwingsTheCarAboutTheRoadsUpAxis) {
+    StagingCar car;
+    RoadStagingAI ai(car.thing);
+    ASSERT_TRUE(ai.nav.IsValid());
+    car.human_->OnBehaviorChange(UCrc32(BEHAVIOR_MECHANIC_AI));
+    const UMath::Vector4 before = car.body->mMatrix.v2;
+    car.Stage(6900.0f, 300);
+    const float angle = car.human_->GetDragStagingAngle();
+    ASSERT_NEAR(std::fabs(angle), 5.0f, 0.05f);
+    // Turned about the vertical: the forward row swings in the plane of the road.
+    const UMath::Vector4 &f = car.body->mMatrix.v2;
+    EXPECT_NEAR(std::fabs(f.x), std::sin(angle * 3.14159265f / 180.0f) * std::fabs(before.z), 1e-3f);
+    EXPECT_NEAR(f.y, before.y, 1e-3f);
+    EXPECT_TRUE(std::isfinite(car.body->mPosition.x));
+}
+
 TEST_F(PlayerChassis, RevvingThenTwoSecondsAtIdleFreezesTheBoost) {
     StagingCar car;
     for (int i = 0; i < 30; ++i)

@@ -15,6 +15,7 @@
 #include "Physics/behaviors/ChassisSimple.hpp"
 #include "Sim/common/SimSurface.hpp"
 #include "UMath/UVector3.hpp"
+#include "Support/RoadSupport.hpp"
 #include "Support/WorldSupport.hpp"
 #include "World/common/WWorldPos.hpp"
 
@@ -395,16 +396,24 @@ protected:
         SimTest::SimFixture::SetUp();
         mVault = Load(ChassisVault(VaultChanges()), mGC);
         ASSERT_TRUE(mVault.mOk);
-        // Level ground of the default surface well past where the cars drive.
-        mWorld = std::make_unique<LoadedWorld>(PlaneWorld(1500.0f, "default"));
+        // Level ground of the default surface well past where the cars drive,
+        // with the fixture's roads.
+        WorldDescription world = PlaneWorld(1500.0f, "default");
+        std::string error;
+        ASSERT_TRUE(AddRoadLines(world, RoadLines(), error)) << error;
+        mWorld = std::make_unique<LoadedWorld>(world);
+        WRoadNetwork::Init();
     }
     void TearDown() override {
+        WRoadNetwork::Shutdown();
         mWorld.reset();
         Sim::Shutdown();
         SimTest::SimFixture::TearDown();
         Unload(mVault);
     }
     virtual std::string VaultChanges() const { return ""; }
+    // Road network lines of the ground (none by default).
+    virtual std::string RoadLines() const { return ""; }
     std::unique_ptr<LoadedWorld> mWorld;
 
     CountingGC mGC;

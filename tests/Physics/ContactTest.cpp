@@ -3,13 +3,17 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <initializer_list>
+#include <string>
 
 #include "Physics/dynamics/DynamicsCollision.hpp"
+#include "Physics/dynamics/DynamicsMath.hpp"
 #include "Physics/dynamics/Moment.hpp"
 #include "BitDigest.hpp"
 
 namespace {
 
+using Dynamics::Xyz;
 using Dynamics::Collision::Friction;
 using Dynamics::Collision::Geometry;
 using Dynamics::Collision::Moment;
@@ -159,6 +163,56 @@ TEST(CollisionGeometry, ASphereInsideLeavesThroughTheFaceItCameFrom) {
     EXPECT_EQ(b2.mCollision_normal.y, b3.mCollision_normal.y);
     EXPECT_EQ(b2.mOverlap, b3.mOverlap);
     EXPECT_EQ(b2.mPenetratesOther, 1);
+}
+
+// A box whose faces lie exactly parallel to a wall's is pressed 0.1 m into
+// the wall's large face, at and away from that face's middle, square and
+// turned about the axis they share, half over the wall's edge too: each way
+// round and into either record they meet, 0.1 m deep, at a point of both.
+TEST(CollisionGeometry, BoxesWithParallelFacesMeetWhereverTheirFacesOverlap) {
+    const UMath::Vector3 wallHalf(0.25f, 1.5f, 4.0f), boxHalf(0.5f, 0.4f, 0.6f);
+    const float depth = 0.1f;
+    const float x = wallHalf.x + boxHalf.x - depth;
+    const struct Place {
+        const char *what;
+        float y, z;
+    } places[] = {
+        {"at the middle", 0.0f, 0.0f},     {"off along y", 1.0f, 0.0f},
+        {"off along z", 0.0f, -3.2f},      {"off along both", -1.05f, 3.3f},
+        {"half over the top", 1.7f, 0.5f}, {"half past the end", 0.2f, 4.3f},
+    };
+    for (const float turn : {0.0f, 0.05f}) {
+        UMath::Matrix4 about = UMath::Matrix4::kIdentity;
+        about.v1 = UMath::Vector4(0.0f, std::cos(turn), std::sin(turn), 0.0f);
+        about.v2 = UMath::Vector4(0.0f, -std::sin(turn), std::cos(turn), 0.0f);
+        for (const Place &p : places) {
+            const UMath::Vector3 at(x, p.y, p.z);
+            const Geometry wall(UMath::Matrix4::kIdentity, kZero, wallHalf, Sim::Collision::SHAPE_BOX, kZero);
+            const Geometry box(about, at, boxHalf, Sim::Collision::SHAPE_BOX, kZero);
+            for (const bool boxFirst : {true, false}) {
+                for (const bool intoFirst : {true, false}) {
+                    SCOPED_TRACE(std::string(p.what) + (turn > 0.0f ? ", turned" : "") +
+                                 (boxFirst ? ", box first" : ", wall first") +
+                                 (intoFirst ? ", into the first" : ", into the second"));
+                    Geometry a = boxFirst ? box : wall, b = boxFirst ? wall : box;
+                    Geometry *result = intoFirst ? &a : &b;
+                    ASSERT_TRUE(Geometry::FindIntersection(&a, &b, result));
+                    const bool intoBox = intoFirst == boxFirst;
+                    // From the other shape towards the result's.
+                    EXPECT_NEAR(result->mCollision_normal.x, intoBox ? 1.0f : -1.0f, 1e-6f);
+                    EXPECT_NEAR(result->mCollision_normal.y, 0.0f, 1e-6f);
+                    EXPECT_NEAR(result->mCollision_normal.z, 0.0f, 1e-6f);
+                    EXPECT_NEAR(result->mOverlap, -depth, 1e-5f);
+                    const UVector3 point = Xyz(result->mCollision_point);
+                    for (const Geometry *g : {&wall, &box})
+                        for (int i = 0; i < 3; ++i)
+                            EXPECT_LE(std::fabs((point - Xyz(g->mPosition)).Dot(Xyz(g->mNormal[i]))),
+                                      (&g->mDimension.x)[i] + 1e-5f)
+                                << "the point lies in both, axis " << i;
+                }
+            }
+        }
+    }
 }
 
 // A 1000 kg body resting 1 m above a contact point straight below it.

@@ -90,7 +90,8 @@ public:
 };
 
 struct Rig {
-    Rig() : thing(new Thing(Attrib::Gen::pvehicle(Attrib::StringToKey("vantor")), 0)) {
+    explicit Rig(const Attrib::Gen::pvehicle &car = Attrib::Gen::pvehicle(Attrib::StringToKey("vantor")))
+        : thing(new Thing(car, 0)) {
         vehicle = std::make_unique<RigVehicle>(thing, log, thing);
         vehicle->driver = DRIVER_HUMAN;
         controls = std::make_unique<TractionControls>(thing);

@@ -125,4 +125,61 @@ TEST_F(DriveRig, AnUpshiftDrivesTheWheelsAgainEarlyInTheShift) {
     EXPECT_LE(idle, 18) << "ticks without drive in the shift's first second";
 }
 
+// Parked with no input, in first gear with the clutch engaged at idle: the
+// engine braking only ever resists the driven wheels' spin, never turns them.
+// What is left once the coupe has settled on its springs is the slow creep
+// that its nose-up pose on them gives (the springs push along the body's up),
+// held to under a millimetre a second.
+TEST_F(DriveRig, AParkedCarInGearIsNeverDrivenByItsEngineBraking) {
+    Rig rig;
+    ASSERT_NE(rig.chassis, nullptr);
+    for (int i = 0; i < 5 * 60; ++i)
+        rig.Tick();
+    const float start = rig.body->GetPosition().z;
+    float fastest = 0.0f;
+    for (int i = 0; i < 60 * 60; ++i) {
+        rig.Tick();
+        ASSERT_EQ(rig.Box()->GetGear(), G_FIRST);
+        const Physics::Core::Tire::State &left = rig.chassis->GetTireState(2),
+                                         &right = rig.chassis->GetTireState(3);
+        const float spin = 0.5f * (left.angularVelocity + right.angularVelocity);
+        const float braking = left.engineBrakingTorque + right.engineBrakingTorque;
+        ASSERT_LE(braking * spin, 0.0f) << "tick " << i << ": " << braking << " N m at " << spin << " rad/s";
+        fastest = std::max(fastest, std::fabs(rig.Speed()));
+    }
+    EXPECT_LT(fastest, 0.001f);
+    EXPECT_LT(std::fabs(rig.body->GetPosition().z - start), 0.05f);
+}
+
+// The coupe with 0.15 of its torque: enough to beat its resistance in first
+// gear, so at full throttle it keeps gaining speed past the launch's 5 m/s
+// blend instead of holding at the speed that fifteen times its torque ratio
+// gives the tread.
+class WeakRig : public DriveRig {
+protected:
+    std::string Vault(const std::string &sample) const override {
+        std::string text = sample;
+        const std::string torque = "\nTORQUE 1000 9000 0 400 ";
+        const size_t at = text.find(torque, text.find("collection vehicle vantor\n"));
+        if (at != std::string::npos)
+            text.replace(at, torque.size(), "\nTORQUE 1000 9000 0 60 ");
+        return text;
+    }
+};
+
+TEST_F(WeakRig, AWeakCarAcceleratesOutOfTheLaunchInFirstGear) {
+    Rig rig;
+    ASSERT_NE(rig.chassis, nullptr);
+    rig.controls->gas = 1.0f;
+    float at10 = 0.0f;
+    for (int i = 0; i < 30 * 60; ++i) {
+        rig.Tick();
+        if (i == 10 * 60)
+            at10 = rig.Speed();
+    }
+    const float at30 = rig.Speed();
+    EXPECT_GT(at30, at10 + 1.0f) << "still gaining speed";
+    EXPECT_GT(at30, 8.0f);
+}
+
 } // namespace

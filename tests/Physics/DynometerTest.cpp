@@ -14,6 +14,9 @@
 #include "Interfaces/Simables/IInput.hpp"
 #include "Nokra/bStringHash.hpp"
 #include "Physics/PVehicle.hpp"
+#include "Generated/AttribSys/vehicle.hpp"
+#include "Physics/PerformanceTables.hpp"
+#include "Physics/PerformanceMatching.hpp"
 #include "Physics/behaviors/Dynometer.hpp"
 #include "eventsys/Zodeze.hpp"
 
@@ -45,7 +48,9 @@ public:
 // The coupe with a player, the player's input and the dynamometer loaded on
 // the switches as the vehicle loads it.
 struct DynoRig : Rig {
-    explicit DynoRig(int mode) {
+    explicit DynoRig(int mode,
+                     const Attrib::Gen::pvehicle &car = Attrib::Gen::pvehicle(Attrib::StringToKey("vantor")))
+        : Rig(car) {
         Tweak_DynoOptimization = mode;
         Tweak_RunDyno = 1;
         vehicle->live = true;
@@ -317,6 +322,41 @@ TEST_F(DynoBench, TheFullProgrammeSettles3sRunsEveryTestAndRepeatsMeasuringAfres
     }
 }
 
+// Matched to the level of its stock body, the coupe becomes a run-time copy
+// with a key of its own and the same attributes: on the dynamometer it gives
+// the stored car's figures to the bit, its body keeping the specs of the
+// collection it was copied from.
+TEST_F(DynoBench, AMatchedCarGivesTheFiguresOfItsAttributesInTheCarItself) {
+    const Attrib::Gen::pvehicle stored(Attrib::StringToKey("vantor"));
+    Attrib::Gen::pvehicle matched(stored);
+    Physics::Info::Init();
+    const Physics::Info::PerformanceMatching stock{Physics::PERFORMANCE_COMPLEX_GRIP, 1, 0.0f};
+    ASSERT_TRUE(Refactor::Physics::Upgrades::MatchPerformance(matched, stock, BLUEPRINT_GRIP));
+    ThePerformanceRangeMap.clear();
+    global_GroupDefinitionPerMode.clear();
+    ASSERT_TRUE(matched.IsDynamic());
+    ASSERT_NE(matched.GetCollection(), stored.GetCollection());
+    const Attrib::Gen::vehicle body(matched.vehicle(0)), own(stored.vehicle(0));
+    ASSERT_NE(body.GetConstCollection(), nullptr);
+    EXPECT_EQ(body.MASS(), own.MASS());
+    float figures[2][9];
+    const Attrib::Gen::pvehicle *cars[2] = {&stored, &matched};
+    // Both from the same clock, so that the timed figures round alike.
+    const auto start = Sim::Internal::mTime;
+    for (int c = 0; c < 2; ++c) {
+        gResults.clear();
+        Sim::Internal::mTime = start;
+        DynoRig rig(kNoBlueprint, *cars[c]);
+        Run(rig, 90.0f);
+        ASSERT_EQ(gResults.size(), 1u) << c;
+        std::memcpy(figures[c], reinterpret_cast<const unsigned char *>(&gResults[0]) + 16,
+                    sizeof(figures[c]));
+    }
+    for (int f = 0; f < 9; ++f)
+        EXPECT_EQ(figures[1][f], figures[0][f]) << f;
+    EXPECT_GT(figures[0][0], 100.0f) << "the stored car's top speed";
+}
+
 TEST_F(DynoBench, TheNineFiguresGoToYoInTheirOrder) {
     DynoRig rig(kNoBlueprint);
     Run(rig, 90.0f);
@@ -368,6 +408,18 @@ TEST_F(DynoBench, RemovingTheBehaviourEarlySendsWhatWasRecordedOnce) {
         rig.Tick();
     EventSys::Flush(0);
     EXPECT_EQ(gResults.size(), 1u);
+}
+
+// A car unloaded with its region leaves its player before its behaviours:
+// the run it never finished reports nothing.
+TEST_F(DynoBench, ACarThatLeftItsPlayerSendsNothingAsItsDynoGoes) {
+    DynoRig rig(kNoBlueprint);
+    for (int i = 0; i < 60 * 60 && !rig.dyno->HasStat(Dynometer::STAT_ACCEL3); ++i)
+        rig.Tick();
+    ASSERT_TRUE(rig.dyno->HasStat(Dynometer::STAT_ACCEL3));
+    rig.thing->DetachEntity();
+    rig.Unload();
+    EXPECT_TRUE(gResults.empty());
 }
 
 TEST_F(DynoBench, ComparingResultsDropsTheSwitchOnceTheFiguresAreOut) {

@@ -166,6 +166,29 @@ TEST_F(VehicleParts, ExplosionsPushToTheirTargetSpeedAndCreditACauseOnce) {
     EXPECT_FALSE(car->OnExplosion(n, at, 0.5f, &blast));
 }
 
+// The car's cause lives on its model: set there, answered from there, and
+// an explosion that finds the car already caused credits nobody again.
+TEST_F(VehicleParts, ACauseSetOnTheCarIsKeptByItsModelWithItsTime) {
+    PVehicle *car = Make("vantor", DRIVER_RACER);
+    ASSERT_NE(car, nullptr);
+    Cause cause(mLog);
+    car->SetCausality(cause.GetInstanceHandle(), 2.5f);
+    EXPECT_EQ(mCarModel.mModel.mCause, cause.GetInstanceHandle());
+    EXPECT_EQ(mCarModel.mModel.mCauseTime, 2.5f);
+    EXPECT_EQ(car->GetCausality(), cause.GetInstanceHandle());
+    EXPECT_EQ(car->GetCausalityTime(), 2.5f);
+    Explosive blast;
+    blast.mCause = cause.GetInstanceHandle();
+    EXPECT_TRUE(car->OnExplosion(UMath::Vector3(1, 0, 0), UMath::Vector3(0, 0, 0), 0.5f, &blast));
+    EXPECT_EQ(std::count(mLog.begin(), mLog.end(), "OnCausedExplosion"), 0);
+    // Without a model there is nothing to keep it.
+    gCarModel = HMODEL{};
+    car->SetCausality(HCAUSE{}, 7.0f);
+    EXPECT_EQ(mCarModel.mModel.mCauseTime, 2.5f);
+    EXPECT_EQ(car->GetCausality(), HCAUSE{});
+    EXPECT_EQ(car->GetCausalityTime(), 0.0f);
+}
+
 TEST_F(VehicleParts, DynamicDataCarriesVelocitiesWithWOne) {
     PVehicle *car = Make("vantor", DRIVER_RACER, UMath::Vector3(1, 2, 3));
     ASSERT_NE(car, nullptr);

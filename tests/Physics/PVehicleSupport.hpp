@@ -3,6 +3,7 @@
 // of the budget, and behaviours for each mechanic that note what they are
 // told and answer what the test puts in their knobs.
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -229,6 +230,7 @@ class pvehicle layout 8
 field MODEL Attrib::StringKey layout 0
 field vehicle Attrib::RefSpec array
 field CollectionName char*
+field DefaultPresetRide char*
 field CLASS Attrib::StringKey
 )";
     for (const char *m : kMechanics)
@@ -294,6 +296,14 @@ CLASS CAR
 vehicle vehicle vantor
 )";
     v += CarBodiesAndPresets();
+    // A car built as the preset ride it names, known by its name's
+    // upper-case hash.
+    char preset[16];
+    std::snprintf(preset, sizeof(preset), "0x%08X", bStringHashUpper("vantor_street"));
+    v += std::string("collection pvehicle preset\nMODEL vantor\nCollectionName preset\nCLASS CAR\n"
+                     "vehicle vehicle vantor\nDefaultPresetRide vantor_street\n"
+                     "BEHAVIOR_MECHANIC_RIGIDBODY RigidBody\ncollection presetride ") +
+         preset + "\nCarType pvehicle preset\nBluePrint 2\n";
     // Weight levels of the grip blueprint and a car matched between a
     // lighter stock and a heavier reference car.
     v += "type PerformanceStatsRange 12 u32 f32 f32\n"

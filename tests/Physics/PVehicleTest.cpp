@@ -20,6 +20,8 @@
 #include "Physics/PerformanceTables.hpp"
 #include "Support/WorldSupport.hpp"
 #include "Physics/VehicleSystem.hpp"
+#include "World/RideInfo.hpp"
+#include "World/VehicleCustomizations.hpp"
 
 namespace {
 
@@ -257,6 +259,34 @@ TEST_F(Vehicle, ACarBuiltWithAPerformanceTargetIsMatchedAndRated) {
     EXPECT_EQ(attributes.vehicle(0).GetCollectionKey(), Attrib::StringToKey("vantor")) << "stored data stays";
     ThePerformanceRangeMap.clear();
     global_GroupDefinitionPerMode.clear();
+}
+
+// The default preset ride is a stored text: the car is built as that ride,
+// with its blueprint, whether or not the race hands it a ride of its own.
+TEST_F(Vehicle, ACarNamingADefaultPresetRideIsBuiltAsThatRide) {
+    const Attrib::Gen::pvehicle attributes(Attrib::StringToKey("preset"));
+    ASSERT_NE(attributes.DefaultPresetRide(), nullptr);
+    EXPECT_STREQ(attributes.DefaultPresetRide(), "vantor_street");
+    PVehicle *car = Make("preset", DRIVER_HUMAN);
+    ASSERT_NE(car, nullptr);
+    ASSERT_NE(car->GetCustomizations(), nullptr);
+    EXPECT_EQ(car->GetCustomizations()->bluePrintType, BLUEPRINT_DRAG) << "the preset's blueprint";
+    car->Kill();
+    Ticks(1);
+    RideInfo ride;
+    ride.SetBluePrintType(BLUEPRINT_DRIFT);
+    mForward = UMath::Vector3(0, 0, 1);
+    mAt = UMath::Vector3(0, 0, 0);
+    VehicleParams params(nullptr, DRIVER_HUMAN, attributes, mForward, mAt, 0, &ride);
+    car = static_cast<PVehicle *>(PVehicle::Construct(params));
+    ASSERT_NE(car, nullptr);
+    EXPECT_EQ(car->GetCustomizations()->bluePrintType, BLUEPRINT_DRAG) << "the preset comes first";
+    // A car without one takes the ride it is handed.
+    PVehicle *plain = static_cast<PVehicle *>(PVehicle::Construct(
+        VehicleParams(nullptr, DRIVER_RACER, Attrib::Gen::pvehicle(Attrib::StringToKey("bare")), mForward,
+                      UMath::Vector3(5, 0, 0), 0, &ride)));
+    ASSERT_NE(plain, nullptr);
+    EXPECT_EQ(plain->GetCustomizations()->bluePrintType, BLUEPRINT_DRIFT);
 }
 
 TEST_F(Vehicle, APhysicsOnlyCarHasNoPresentationAndCostsNothing) {
@@ -618,12 +648,21 @@ TEST_F(Vehicle, ACarAtSpeedTravelsAndIsGoneTheTickAfterItsKill) {
     EXPECT_EQ(ListsOf(v),
               (std::vector<int>{VEHICLE_ALL, VEHICLE_PLAYERS, VEHICLE_RACERS, VEHICLE_ACTIVERACERS}));
     EXPECT_TRUE(AITarget::IsRegistered(v));
-    v->SetSpeed(10.0f);
+    const float speed = 10.0f;
+    v->SetSpeed(speed);
     const UMath::Vector3 start = v->GetPosition();
     const unsigned int sum0 = VehicleChecksum();
-    Ticks(60);
-    EXPECT_NEAR(v->GetPosition().z - start.z, 10.0f, 1e-3f);
-    EXPECT_NEAR(v->GetSpeed(), 10.0f, 1e-4f);
+    const int ticks = 60;
+    Ticks(ticks);
+    // Nothing acts along the road: each tick adds speed x step to the
+    // position in single precision, to the bit.
+    float z = start.z;
+    for (int i = 0; i < ticks; ++i)
+        z = z + speed * Sim::kTickDuration;
+    EXPECT_EQ(v->GetPosition().z, z);
+    EXPECT_EQ(v->GetPosition().z - start.z, z - start.z);
+    EXPECT_NEAR(v->GetPosition().z - start.z, 10.0f, 1e-5f) << "a second at 10 m/s";
+    EXPECT_EQ(v->GetSpeed(), speed);
     EXPECT_NE(VehicleChecksum(), sum0);
     const HSIMABLE handle = v->GetInstanceHandle();
     ISimable *simable = v;

@@ -84,9 +84,10 @@ public:
 };
 
 // Object collections: one without an order, one that orders the rigid body
-// before the engine, one that lists the engine twice, and one for a pile of
-// bodies with specs of their own. It is the tests' database vault, so it
-// also declares the reference type that later vaults' values use.
+// before the engine, one that lists the engine twice, one for a pile of
+// bodies with specs of their own and one for a body in no gravity. It is the
+// tests' database vault, so it also declares the reference type that later
+// vaults' values use.
 inline const char *kObjectVault = R"(
 vault pobjects
 type UCrc32 4 hash
@@ -100,6 +101,7 @@ BEHAVIOR_ORDER BEHAVIOR_MECHANIC_RIGIDBODY BEHAVIOR_MECHANIC_ENGINE
 collection pobject twice
 BEHAVIOR_ORDER BEHAVIOR_MECHANIC_ENGINE BEHAVIOR_MECHANIC_AUDIO BEHAVIOR_MECHANIC_ENGINE
 collection pobject pinned
+collection pobject floating
 )";
 
 // A running simulation with the vault loaded and the probes registered.

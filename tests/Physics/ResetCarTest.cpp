@@ -15,6 +15,7 @@
 #include "Support/TrackPathSupport.hpp"
 #include "World/TrackPath.hpp"
 #include "World/WRoadNetwork/WRoadNav.hpp"
+#include "World/WRoadNetwork/WRoadNetwork.hpp"
 #include "generated/Events/EVehicleReset.hpp"
 
 namespace ChassisTest {
@@ -199,11 +200,30 @@ TEST_F(ResetFixture, AGivenPositionIsUsedAsItStandsAndAFailedPlacementChangesNot
     EXPECT_FALSE(car.reset->ResetVehicle(false)) << "nothing to reset to";
 }
 
-TEST_F(ResetFixture, ARoadPointBehindAnEnabledBarrierIsNotUsed) {
-    WRoadNav nav;
-    nav.fValid = true;
-    nav.fPosition = UMath::Vector3(10.0f, 0.0f, 0.0f);
-    nav.fForwardVector = UMath::Vector3(0.0f, 0.0f, 2.0f);
+// A road along x = 10 (one lane each way, 4 m wide); its driver's AI lets a car look for it.
+class ResetOnRoads : public ResetFixture {
+protected:
+    std::string RoadLines() const override {
+        return "rprofile 1  1 4 2  1 4 2\nrnode 10 0 -100 0\nrnode 10 0 100 0\nrroad\nrsegment 0 1 road 0\n";
+    }
+};
+
+class DriverAI : public IVehicleAI {
+public:
+    explicit DriverAI(UCOM::Object *o) : IVehicleAI(o) {}
+    void SetDriverStyle(DriverStyle) override {}
+    bool GetForceBrakeLightsOn() const override { return false; }
+};
+
+TEST_F(ResetOnRoads, TheNearestRoadIsUsedUnlessItLiesBehindABarrier) {
+    ASSERT_TRUE(WRoadNetwork::IsValid());
+    ResetCarRig car;
+    ResetCookie alone{UMath::Vector3(0.0f, 0.6f, 0.0f), ResetCookie::kSnapToRoad, UMath::Vector3(0, 0, 1),
+                      0.0f};
+    EXPECT_FALSE(car.reset->FindNearestRoad(alone)) << "a car without a driver's AI";
+    DriverAI ai(car.thing);
+    // The lane nearest the car, 2 m from the road's centre line (as stored).
+    const float lane = WRoadNetwork::GetProfile(0)->GetLane(0).GetOffset();
     // A wall across x = 5 on the track plane, where x maps to -y.
     TrackPathBarrier wall{{bVector2(-10.0f, -5.0f), bVector2(10.0f, -5.0f)}, 1, 0, 0, 0, 0};
     struct Case {
@@ -214,16 +234,42 @@ TEST_F(ResetFixture, ARoadPointBehindAnEnabledBarrierIsNotUsed) {
     for (const Case &c : cases) {
         wall.Enabled = c.enabled;
         TheTrackPathManager.SetBarriers(&wall, c.barriers);
-        ResetCookie cookie{UMath::Vector3(0.0f, 0.0f, 0.0f), 1, UMath::Vector3(0.0f, 0.0f, 1.0f), 0.0f};
-        EXPECT_EQ(ResetCar::UseRoadPoint(cookie, nav), c.used) << c.barriers << " " << int(c.enabled);
-        EXPECT_EQ(cookie.position.x, c.used ? 10.0f : 0.0f);
+        ResetCookie cookie{UMath::Vector3(0.0f, 0.6f, 0.0f), ResetCookie::kSnapToRoad,
+                           UMath::Vector3(0.0f, 0.0f, 1.0f), 0.0f};
+        EXPECT_EQ(car.reset->FindNearestRoad(cookie), c.used) << c.barriers << " " << int(c.enabled);
+        EXPECT_FLOAT_EQ(cookie.position.x, c.used ? 10.0f - lane : 0.0f);
+        EXPECT_FLOAT_EQ(cookie.position.z, 0.0f);
         if (c.used) {
-            EXPECT_EQ(cookie.direction.z, 1.0f) << "normalised";
+            EXPECT_FLOAT_EQ(cookie.direction.z, 1.0f) << "along the road";
         }
     }
-    nav.fValid = false;
-    ResetCookie cookie{};
-    EXPECT_FALSE(ResetCar::UseRoadPoint(cookie, nav));
+    TheTrackPathManager.SetBarriers(nullptr, 0);
+    // In a race under way the car faces the way the race runs the road.
+    MarkerRaceStatus race;
+    race.mActivelyRacing = true;
+    WRoadNetwork::GetSegmentNonConst(0)->SetInRace(true);
+    WRoadNetwork::SetRaceFilterValid(true);
+    ResetCookie cookie{UMath::Vector3(0.0f, 0.6f, 0.0f), ResetCookie::kSnapToRoad, UMath::Vector3(0, 0, 1),
+                       0.0f};
+    ASSERT_TRUE(car.reset->FindNearestRoad(cookie));
+    EXPECT_FLOAT_EQ(cookie.direction.z, -1.0f);
+    // A reset of a car that drove off the road puts it there.
+    car.MoveTo(20.0f);
+    car.Check();
+    ASSERT_TRUE(car.reset->HasResetPosition());
+    ASSERT_TRUE(car.reset->ResetVehicle(false));
+    ASSERT_EQ(car.vehicle->placed.size(), 1u);
+    EXPECT_NEAR(car.vehicle->placed[0].x, 10.0f - lane, 1e-4f);
+    EXPECT_NEAR(car.vehicle->placed[0].z, 20.0f, 1e-3f);
+}
+
+TEST_F(ResetFixture, WithoutARoadNetworkTheCookieIsKept) {
+    ResetCarRig car;
+    DriverAI ai(car.thing);
+    ResetCookie cookie{UMath::Vector3(1.0f, 0.6f, 2.0f), ResetCookie::kSnapToRoad, UMath::Vector3(0, 0, 1),
+                       0.0f};
+    EXPECT_FALSE(car.reset->FindNearestRoad(cookie));
+    EXPECT_EQ(cookie.position.x, 1.0f);
 }
 
 TEST_F(ResetFixture, AManualResetWithinTwoSecondsOfTheLastIsRefused) {

@@ -263,6 +263,22 @@ TEST_F(Props, ExplosionsPushUnlessAlreadyMovingAwayAndIgnoreVehicleOnlyBlasts) {
     EXPECT_TRUE(mLog.empty());
 }
 
+// A prop's cause lives on its model, with its time.
+TEST_F(Props, ACauseSetOnThePropIsKeptByItsModelWithItsTime) {
+    Scenery s(mLog, "crate", &mBox);
+    Smackable *p = AsProp(MakeProp(s, At(0, 1, 0)));
+    ASSERT_NE(p, nullptr);
+    Cause cause(mLog);
+    p->SetCausality(cause.GetInstanceHandle(), 4.25f);
+    EXPECT_EQ(s.mModel.mCause, cause.GetInstanceHandle());
+    EXPECT_EQ(s.mModel.mCauseTime, 4.25f);
+    EXPECT_EQ(p->GetCausality(), cause.GetInstanceHandle());
+    EXPECT_EQ(p->GetCausalityTime(), 4.25f);
+    p->SetCausality(HCAUSE{}, 0.0f);
+    EXPECT_EQ(s.mModel.mCause, HCAUSE{});
+    EXPECT_EQ(p->GetCausalityTime(), 0.0f);
+}
+
 TEST_F(Props, SlowCollisionsChangeNothingAndFastOnesAreKept) {
     struct Sequencer : Fakes::Model {};
     Scenery s(mLog, "sequenced", &mBox);

@@ -25,6 +25,10 @@ protected:
                "COUNTER_STEER_RANGE_THROTTLE_EFFECT 0\n"
                "TANK_SLAPPER_TIMER 0.5\n";
     }
+    // A straight road along +z from the origin.
+    std::string RoadLines() const override {
+        return "rprofile 1  1 5 2.5  1 5 2.5\nrnode 0 0 0 0\nrnode 0 0 500 0\nrroad\nrsegment 0 1 road 0\n";
+    }
     void SetUp() override {
         ChassisFixture::SetUp();
         mInfo = std::make_unique<Attrib::Gen::vehicle>(Attrib::StringToKey("car"));
@@ -147,32 +151,27 @@ TEST_F(Steering, WiiRemoteDeadZone) {
     EXPECT_NEAR(m.GetSteering() * 360.0f, -(0.75f - 0.07f) / 0.93f * 45.0f, 1e-3f);
 }
 
-// A navigator whose trail runs straight along +z, and a vehicle AI that has it.
+// A vehicle AI whose navigator drove 90 m along the fixture's road (+z),
+// laying its trail of cookies.
 class RoadAI : public IVehicleAI {
 public:
     explicit RoadAI(UCOM::Object *o) : IVehicleAI(o) {
-        for (int i = 0; i < 10; ++i) {
-            NavCookie &c = trail.mData[i];
-            c.Centre = UMath::Vector3(0.0f, 0.0f, 10.0f * static_cast<float>(i));
-            c.Left = bVector2(-5.0f, c.Centre.z);
-            c.Right = bVector2(5.0f, c.Centre.z);
-        }
-        trail.mCount = 10;
-        nav.fValid = true;
-        nav.bCookieTrail = true;
-        nav.pCookieTrail = &trail;
+        nav.SetNavType(WRoadNav::kTypeDirection);
+        nav.InitAtSegment(0, 0.0f, UMath::Vector3(0, 0, 0), UMath::Vector3(0, 0, 1), true);
+        nav.IncNavPosition(90.0f, UMath::Vector3(0, 0, 0), 0.0f, false);
     }
     void SetDriverStyle(DriverStyle) override {}
     bool GetForceBrakeLightsOn() const override { return false; }
     WRoadNav *GetDriveToNav() override { return withRoad ? &nav : nullptr; }
-    CookieTrail<NavCookie, 78> trail;
-    WRoadNav nav;
+    WRoadNavWithCookies nav;
     bool withRoad = true;
 };
 
 TEST_F(Steering, DriftAssistStatesAndOutput) {
     Thing *thing = new Thing(Attrib::Gen::pvehicle(Attrib::StringToKey("car")), 0);
     RoadAI ai(thing);
+    ASSERT_NE(ai.nav.GetCookie(3), nullptr) << "the trail runs along the road";
+    EXPECT_FLOAT_EQ(ai.nav.GetCookie(3)->Forward.y, 1.0f);
     SteeringDrift m;
     m.SetTireInfo(mInfo.get());
     m.SetAI(&ai);
@@ -219,7 +218,7 @@ TEST_F(Steering, DriftAssistStatesAndOutput) {
 TEST_F(Steering, DriftAssistWithoutARoadHoldsTheDriversSteering) {
     Thing *thing = new Thing(Attrib::Gen::pvehicle(Attrib::StringToKey("car")), 0);
     RoadAI ai(thing);
-    ai.trail.mCount = 0;
+    ai.nav.ClearCookieTrail();
     for (int variant = 0; variant < 3; ++variant) {
         SteeringDrift m;
         m.SetTireInfo(mInfo.get());

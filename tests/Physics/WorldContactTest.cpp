@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -66,6 +67,12 @@ GRAVITY -9.81
 SLEEP_VELOCITY 0.2
 COLLISION_BOX_PAD 0.05 0.05 0.05 0
 GROUND_MOMENT_SCALE 1 1 1 0
+collection rigidbodyspecs floating
+GRAVITY 0
+SLEEP_VELOCITY 0.2
+COLLISION_BOX_PAD 0.05 0.05 0.05 0
+WORLD_MOMENT_SCALE 1 1 1 0
+WALL_ELASTICITY 0.2 0.2 0.2 0
 )";
 
 struct Heard : Sim::Collision::IListener {
@@ -202,6 +209,31 @@ TEST_F(WorldContact, PushedIntoAWallItStopsAtTheWall) {
         EXPECT_NEAR(r.primB.pos.x, 15.0f, 1e-4f) << "the wall's box";
         EXPECT_EQ(r.primB.dim.z, 0.0f);
     }
+}
+
+// Without gravity nothing turns the box: sent square into the east wall,
+// low and far along it from the wall's middle, it meets the wall there.
+TEST_F(WorldContact, AFloatingBoxSentSquareIntoTheWallAwayFromItsMiddleStopsAtIt) {
+    Thing *t = nullptr;
+    RigidBody *b = Drop("floating", UMath::Vector3(13.0f, 0.8f, 25.0f), &t);
+    ASSERT_NE(b, nullptr);
+    Heard heard;
+    Listen(heard, t);
+    // One tick's shove to 5 m/s: a push is what lets the world test a prop.
+    b->ResolveForce(UMath::Vector3(5.0f * 100.0f / Sim::kTickDuration, 0.0f, 0.0f));
+    Ticks(1);
+    EXPECT_NEAR(b->GetLinearVelocity().x, 5.0f, 1e-3f);
+    float furthest = b->GetPosition().x;
+    for (int i = 0; i < 60; ++i) {
+        Ticks(1);
+        furthest = std::max(furthest, b->GetPosition().x);
+        EXPECT_LE(b->GetPosition().x + 0.55f, 15.0f + 0.02f) << "tick " << i;
+    }
+    Sim::Collision::RemoveListener(&heard);
+    EXPECT_GT(heard.Count(Sim::Collision::WORLD), 0);
+    EXPECT_GT(furthest + 0.55f, 14.9f) << "it reached the wall";
+    EXPECT_LE(b->GetLinearVelocity().x, 0.0f) << "and went no further";
+    EXPECT_NEAR(b->GetPosition().y, 0.8f, 1e-3f) << "square: nothing moved it up or down";
 }
 
 TEST_F(WorldContact, PushedIntoTheBoxObjectItStopsAndTheObjectStays) {

@@ -5,11 +5,13 @@
 #include "UCOM/UCrc32.hpp"
 #include "tools/lib/IsoImage.hpp"
 #include "tools/lib/StartupDisc.hpp"
+#include "Support/WorldSupport.hpp"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -472,6 +474,39 @@ TEST(Program, TheFrontEndStreamsItsEnvironmentMapAndARaceLoadsItsSun) {
         << race.Output;
 }
 
+// The sample track's road network loads when the race's simulation starts,
+// and the player car's reset finds the road under it.
+TEST(Program, TheSampleTracksRoadNetworkLoadsAndThePlayerCarsResetFindsIt) {
+    const char *dir = std::getenv("TW_SOURCE_DIR");
+    std::string error;
+    const WorldDescription track = SampleTrackWorld(dir ? dir : ".", error);
+    ASSERT_EQ(error, "");
+    const RoadNetworkDescription &roads = track.mRoads;
+    ASSERT_FALSE(roads.Empty());
+    ProgramRun r = RunProgram("--headless --SkipFE 1 --frames 60 --EnableDepthIntoAlpha 0");
+    ASSERT_EQ(r.Status, 0) << r.Output;
+    const std::string counts = "WRoadNetwork: " + std::to_string(roads.mProfiles.size()) + " profile(s), " +
+                               std::to_string(roads.mNodes.size()) + " node(s), " +
+                               std::to_string(roads.mSegments.size()) + " segment(s), " +
+                               std::to_string(roads.mRoads.size()) + " road(s)";
+    EXPECT_EQ(Lines(r.Output, counts).size(), 1u) << r.Output;
+    EXPECT_LT(Find(r.Output, counts), Find(r.Output, "GameFlow: GAMEFLOW_STATE_RACING")) << r.Output;
+    EXPECT_EQ(Find(r.Output, "refused"), std::string::npos) << r.Output;
+    const std::vector<std::string> reset = Lines(r.Output, "ResetCar: ");
+    ASSERT_EQ(reset.size(), 1u) << r.Output;
+    float x = 0, y = 0, z = 0, dx = 0, dy = 0, dz = 0;
+    ASSERT_EQ(std::sscanf(reset[0].c_str(),
+                          "the player car resets onto the road at (%f, %f, %f) facing (%f, %f, %f)", &x, &y,
+                          &z, &dx, &dy, &dz),
+              6)
+        << reset[0];
+    // The car starts at the origin on the start straight along x = 0: a lane
+    // of it, beside the car, facing along the road.
+    EXPECT_NEAR(std::fabs(x), 2.0f, 0.05f) << reset[0];
+    EXPECT_NEAR(z, 0.0f, 0.01f) << reset[0];
+    EXPECT_NEAR(std::fabs(dz), 1.0f, 1e-3f) << reset[0];
+}
+
 // The player car of the debug race is drawn and heard from its packets:
 // every frame its connections asked for was served.
 TEST(Program, TheDebugRacesCarFillsItsRenderAndSoundPacketsEveryFrame) {
@@ -525,15 +560,44 @@ TEST(Program, SkipFERacesAndUnloadsInReverse) {
 TEST(Program, TheRaceSwitchesReachTheDirectRace) {
     std::string disc = MakeDisc("raceswitches", StartupDisc::MakeFiles());
     ProgramRun r = RunProgram("--headless --frames 5 --SkipFE 1 --SkipFETrackNumber 6001 --SkipFENumLaps 3 "
-                              "--SkipFENumAICars 4 --SkipFENumPlayerCars 2 --SkipFERaceType 1 "
+                              "--SkipFENumAICars 0 --SkipFENumPlayerCars 1 --SkipFERaceType 1 "
                               "--SkipFEDifficulty 2 --SkipFEMaxCops 2 --SkipFETrafficOncoming 0.25 "
                               "--SkipFEPracticeMode 1 --disc '" +
                               disc + "'");
     ASSERT_EQ(r.Status, 0) << r.Output;
     EXPECT_EQ(Lines(r.Output, "RaceStarter: "),
-              std::vector<std::string>{"track 6001, 3 laps, 2 player car(s), 4 AI cars, race type 1, "
+              std::vector<std::string>{"track 6001, 3 laps, 1 player car(s), 0 AI cars, race type 1, "
                                        "difficulty 2, oncoming traffic 0.25, 2 cops, practice"})
         << r.Output;
+}
+
+// The cars the race starter prints are the cars that start; counts the game
+// cannot start yet are refused before start-up, saying what is missing, as
+// the help says.
+TEST(Program, TheCarSwitchesAreTheCarsThatStartOrAreRefused) {
+    const std::string disc = BuildDir() + "/disc.iso";
+    ProgramRun race =
+        RunProgram("--headless --frames 30 --SkipFE 1 --SkipFENumPlayerCars 1 --SkipFENumAICars 0" +
+                   kNoScreenEffects + " --disc '" + disc + "'");
+    ASSERT_EQ(race.Status, 0) << race.Output;
+    EXPECT_NE(Find(race.Output, "1 player car(s), 0 AI cars"), std::string::npos) << race.Output;
+    EXPECT_NE(Find(race.Output, "QuickGame: 1 car(s) at the start"), std::string::npos) << race.Output;
+    const ProgramRun help = RunProgram("--help");
+    const std::vector<std::pair<std::string, std::string>> refused = {
+        {"SkipFENumPlayerCars 2", "split-screen race"},
+        {"SkipFENumPlayerCars 4", "split-screen race"},
+        {"SkipFENumAICars 3", "race's opponents"},
+    };
+    for (const auto &[args, missing] : refused) {
+        ProgramRun r = RunProgram("--headless --SkipFE 1 --" + args + " --disc '" + disc + "'");
+        EXPECT_EQ(r.Status, 1) << args << "\n" << r.Output;
+        const std::vector<std::string> errors = Lines(r.Output, "torqueway: ERROR: ");
+        ASSERT_EQ(errors.size(), 1u) << r.Output;
+        EXPECT_NE(errors[0].find("--" + args + ": "), std::string::npos) << errors[0];
+        EXPECT_NE(errors[0].find(missing), std::string::npos) << errors[0];
+        EXPECT_EQ(Find(r.Output, "Startup: "), std::string::npos) << args;
+        EXPECT_NE(Find(help.Output, missing), std::string::npos) << help.Output;
+    }
 }
 
 TEST(Program, DamagedStartupBundleStopsWithOneMessage) {
@@ -632,8 +696,11 @@ TEST(Program, CapturedFramesAreTheSameHeadlessAndInAWindow) {
 
 TEST(Program, AFrameDirectoryThatCannotBeMadeStops) {
     std::string disc = MakeDisc("frames-bad", StartupDisc::MakeFiles());
-    ProgramRun r = RunProgram("--headless --frames 2 --capture-frames '" + BuildDir() +
-                              "/test-discs/none/such/dir' --disc '" + disc + "'");
+    // A folder is made with its parents, but not under a file.
+    const std::string file = TestPath("frames-bad-file");
+    WriteFile(file, {1, 2, 3});
+    ProgramRun r =
+        RunProgram("--headless --frames 2 --capture-frames '" + file + "/such/dir' --disc '" + disc + "'");
     EXPECT_EQ(r.Status, 1);
     EXPECT_NE(Find(r.Output, "cannot make the capture directory"), std::string::npos) << r.Output;
 }
@@ -648,6 +715,14 @@ TEST(Program, TheEventPrintNamesEachEventRunWithItsFields) {
     EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [](const std::string &l) {
         return l.rfind("ECameraUpdate fRealTimeDelta=", 0) == 0;
     })) << r.Output;
+    // Every field with its value: "name=value" after the event's name.
+    for (const std::string &l : lines) {
+        std::istringstream words(l);
+        std::string name, field;
+        words >> name;
+        while (words >> field)
+            EXPECT_NE(field.find('='), std::string::npos) << l;
+    }
     ProgramRun quiet = RunProgram("--headless --SkipFE 1 --frames 60");
     EXPECT_TRUE(Lines(quiet.Output, "Event: ").empty());
 }
@@ -802,8 +877,9 @@ TEST(Program, ADynoRunReplaysFromItsLogWithTheSameFigures) {
 }
 
 // A performance target on the command line reaches the player's car: a car
-// matched to its stock and high-end levels measures apart from each other and
-// from the car left alone, and "none" leaves it alone.
+// matched to its high-end level measures apart from the car left alone, and
+// "none" leaves it alone. Matched to its stock level it is a run-time copy of
+// the car as stored (its stock body is its own) and measures as that car does.
 TEST(Program, APerformanceTargetFromTheCommandLineMatchesThePlayersCar) {
     const std::string disc = BuildDir() + "/disc.iso";
     auto dyno = [&](const std::string &target) {
@@ -821,7 +897,7 @@ TEST(Program, APerformanceTargetFromTheCommandLineMatchesThePlayersCar) {
     const std::string highend = dyno(" --SkipFEPlayerPerformance 1.5");
     ASSERT_FALSE(stock.empty());
     ASSERT_FALSE(highend.empty());
-    EXPECT_NE(stock, alone);
+    EXPECT_EQ(stock, alone);
     EXPECT_NE(highend, alone);
     EXPECT_NE(highend, stock);
 }
@@ -1098,9 +1174,10 @@ TEST(Program, APlayerCarThatNamesNothingIsNamedAndTheRaceRunsWithout) {
     EXPECT_NE(Find(r.Output, "GameFlow: GAMEFLOW_STATE_RACING"), std::string::npos) << r.Output;
 }
 
+// The kestrel names a default preset ride of its own, which it is built as.
 TEST(Program, APresetRideOrACarBodyOfTheSampleDiscGivesThePlayerACar) {
     const std::string disc = BuildDir() + "/disc.iso";
-    for (const std::string name : {"vantor_drift", "vantor_grip_highend"}) {
+    for (const std::string name : {"vantor_drift", "vantor_grip_highend", "kestrel"}) {
         ProgramRun r = RunProgram("--headless --frames 100 --SkipFE 1 --SkipFEPlayerCar " + name +
                                   " --disc '" + disc + "'");
         ASSERT_EQ(r.Status, 0) << r.Output;
@@ -1169,7 +1246,8 @@ TEST(Program, TheDynoSwitchPrintsThePlayerCarsFiguresTheSameEveryRun) {
         ProgramRun first = RunProgram(args), second = RunProgram(args);
         ASSERT_EQ(first.Status, 0) << first.Output;
         const std::vector<std::vector<float>> lines = DynoLines(first.Output);
-        ASSERT_FALSE(lines.empty()) << first.Output;
+        // One report: the run that the race's end cuts short sends nothing.
+        ASSERT_EQ(lines.size(), 1u) << first.Output;
         EXPECT_EQ(lines, DynoLines(second.Output)) << car;
         const std::vector<float> &f = lines[0];
         EXPECT_GT(f[0], 100.0f) << car << ": top speed";
@@ -1222,6 +1300,158 @@ TEST(Program, RacingFramesAreCaptured) {
         std::snprintf(name, sizeof(name), "/frame-%05d.png", i);
         EXPECT_EQ(ReadFile(dir + name), first) << name;
     }
+}
+
+} // namespace
+
+namespace {
+
+std::string ReadText(const std::string &path) {
+    const std::vector<uint8_t> bytes = ReadFile(path);
+    return std::string(bytes.begin(), bytes.end());
+}
+
+// The start-up prints the command line the program was given.
+TEST(Program, TheStartupPrintsItsCommandLine) {
+    const std::vector<std::string> args = {"--headless", "--frames", "2", "--disc", BuildDir() + "/disc.iso"};
+    std::string line;
+    for (const std::string &a : args)
+        line += " '" + a + "'";
+    ProgramRun r = RunProgram(line);
+    ASSERT_EQ(r.Status, 0) << r.Output;
+    // The program's own name comes first.
+    EXPECT_NE(Find(r.Output, "main() argc = " + std::to_string(args.size() + 1) + "\n"), std::string::npos)
+        << r.Output;
+    for (size_t i = 0; i < args.size(); ++i)
+        EXPECT_NE(Find(r.Output, "    " + std::to_string(i + 1) + " : '" + args[i] + "'\n"),
+                  std::string::npos)
+            << r.Output;
+}
+
+// --capture-frames makes its folder and the folder's parents.
+TEST(Program, AFrameFolderIsMadeWithItsParents) {
+    const std::string disc = BuildDir() + "/disc.iso";
+    const std::string top = TestPath("frames-parents");
+    Remove(top);
+    const std::string dir = top + "/a/b";
+    ProgramRun r = RunProgram("--headless --frames 3 --capture-frames '" + dir + "' --disc '" + disc + "'");
+    ASSERT_EQ(r.Status, 0) << r.Output;
+    EXPECT_NE(Find(r.Output, "Display: 3 frames written"), std::string::npos) << r.Output;
+    EXPECT_GT(ReadFile(dir + "/frame-00003.png").size(), 24u);
+    // Drawn: a run that writes its frames draws their pixels.
+    EXPECT_EQ(Find(r.Output, "the GS draws no pixels"), std::string::npos) << r.Output;
+}
+
+// What the game sees of a run, apart from its pixels: the event log and the
+// values it read back from the hardware (TW_HW_READS).
+struct Seen {
+    ProgramRun Run;
+    std::vector<std::string> Events;
+    std::string Reads;
+};
+
+Seen RunSeeing(const std::string &args, const std::string &reads) {
+    std::remove(reads.c_str());
+    Seen s{RunProgram(args + " --log-events", "TW_HW_READS='" + reads + "' "), {}, {}};
+    s.Events = Lines(s.Run.Output, "Event: ");
+    s.Reads = ReadText(reads);
+    return s;
+}
+
+// A headless run that writes no frames draws no pixels and gives the game
+// what a run that draws them does: a race captured drawing replays without
+// pixels with every frame's checksums matching, and a front end captured
+// without pixels replays drawing; the events and every value read back
+// from the hardware are the same bits.
+TEST(Program, ARunWithoutPixelsGivesTheGameWhatARunWithThemDoes) {
+    const std::string disc = BuildDir() + "/disc.iso";
+    const struct {
+        const char *Name, *Args;
+        bool CaptureDraws;
+    } runs[] = {
+        {"race", " --SkipFE 1 --frames 240", true},
+        {"frontend", " --frames 150", false},
+    };
+    for (const auto &run : runs) {
+        const std::string logs = MakeLogFolder(std::string("pixels-") + run.Name);
+        const std::string frames = logs + "/frames", drawn = " --capture-frames '" + frames + "'";
+        const std::string base = "--headless --disc '" + disc + "'";
+        const Seen captured = RunSeeing(base + run.Args + " --capture '" + logs + "'" +
+                                            (run.CaptureDraws ? drawn : std::string()),
+                                        logs + "/captured.reads");
+        ASSERT_EQ(captured.Run.Status, 0) << captured.Run.Output;
+        const Seen replayed =
+            RunSeeing(base + " --replay '" + logs + "'" + (run.CaptureDraws ? std::string() : drawn),
+                      logs + "/replayed.reads");
+        EXPECT_EQ(replayed.Run.Status, 0) << run.Name << ": the replay differs\n" << replayed.Run.Output;
+        const Seen &pixels = run.CaptureDraws ? captured : replayed;
+        const Seen &none = run.CaptureDraws ? replayed : captured;
+        EXPECT_EQ(Find(pixels.Run.Output, "the GS draws no pixels"), std::string::npos) << run.Name;
+        EXPECT_NE(Find(none.Run.Output, "the GS draws no pixels"), std::string::npos) << run.Name;
+        EXPECT_EQ(Find(none.Run.Output, "primitives draw their pixels from here on"), std::string::npos)
+            << run.Name << ": a readback needed pixels\n"
+            << none.Run.Output;
+        EXPECT_GT(ReadFile(frames + "/frame-00100.png").size(), 24u) << run.Name;
+        ASSERT_FALSE(captured.Events.empty()) << run.Name;
+        EXPECT_EQ(captured.Events, replayed.Events) << run.Name;
+        // The frame display's fields and interrupts read their registers.
+        EXPECT_GT(std::count(captured.Reads.begin(), captured.Reads.end(), '\n'), 200) << run.Name;
+        EXPECT_EQ(captured.Reads, replayed.Reads) << run.Name;
+    }
+}
+
+// The README's example commands run as they are written, one after another
+// (the capture before its replay), on a machine without a display; their
+// folders lie under the test's own, which none of them has made yet.
+TEST(Program, TheReadmesExamplesRunAsWritten) {
+    const char *source = std::getenv("TW_SOURCE_DIR");
+    ASSERT_NE(source, nullptr);
+    const std::string readme = ReadText(std::string(source) + "/README.md");
+    ASSERT_FALSE(readme.empty());
+    const std::string scratch = TestPath("readme");
+    Remove(scratch);
+    auto replace = [](std::string s, const std::string &from, const std::string &to) {
+        for (size_t at = s.find(from); at != std::string::npos; at = s.find(from, at + to.size()))
+            s.replace(at, from.size(), to);
+        return s;
+    };
+    std::istringstream in(readme);
+    std::string line;
+    int ran = 0;
+    while (std::getline(in, line)) {
+        const std::string prefix = "    ./build/release/";
+        if (line.compare(0, prefix.size(), prefix) != 0)
+            continue;
+        std::string command = line.substr(4);
+        const size_t comment = command.find("  #");
+        const std::string said = comment == std::string::npos ? "" : command.substr(comment);
+        command = command.substr(0, command.find_last_not_of(' ', comment) + 1);
+        command = replace(command, "/tmp/", scratch + "/tmp/");
+        command = replace(command, "./build/release/", BuildDir() + "/");
+        command = replace(command, " build/release/", " " + BuildDir() + "/");
+        const std::string shell =
+            "cd '" + std::string(source) +
+            "' && env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER timeout -s KILL 120 " + command +
+            " 2>&1";
+        FILE *p = popen(shell.c_str(), "r");
+        ASSERT_NE(p, nullptr);
+        std::string output;
+        char buf[4096];
+        size_t n;
+        while ((n = fread(buf, 1, sizeof(buf), p)) > 0)
+            output.append(buf, n);
+        const int status = pclose(p);
+        ++ran;
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << line << "\n" << output;
+        EXPECT_EQ(Find(output, "ERROR"), std::string::npos) << line << "\n" << output;
+        if (said.find("\"Dyno:\"") != std::string::npos) {
+            EXPECT_EQ(Lines(output, "Dyno: ").size(), 1u) << line << "\n" << output;
+        }
+        if (said.find("PNG") != std::string::npos) {
+            EXPECT_GT(ReadFile(replace(command.substr(command.rfind(' ') + 1), "'", "")).size(), 24u) << line;
+        }
+    }
+    EXPECT_GE(ran, 7) << "the README's examples were not found";
 }
 
 } // namespace

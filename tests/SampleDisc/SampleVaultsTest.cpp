@@ -7,6 +7,7 @@
 #include "Generated/AttribSys/collisionreactions.hpp"
 #include "Generated/AttribSys/controller.hpp"
 #include "Generated/AttribSys/dynamicsurface.hpp"
+#include "Generated/AttribSys/presetride.hpp"
 #include "Generated/AttribSys/pvehicle.hpp"
 #include "Generated/AttribSys/rigidbodyspecs.hpp"
 #include "Generated/AttribSys/simsurface.hpp"
@@ -820,6 +821,21 @@ TEST_F(SampleVaults, SampleCarsAreDrawnAndHeardAsRacers) {
         EXPECT_EQ(car.BEHAVIOR_MECHANIC_DRAW().mHash32, stringhash32("DrawRaceCar")) << name;
         EXPECT_EQ(car.BEHAVIOR_MECHANIC_AUDIO().mHash32, stringhash32("SoundRacer")) << name;
     }
+}
+
+// The kestrel names its default preset ride by text; the preset is known
+// by that text's upper-case hash and is a ride of the kestrel.
+TEST_F(SampleVaults, TheKestrelsDefaultPresetRideIsOneOfItsRides) {
+    const Attrib::Gen::pvehicle car(StringToKey("kestrel"));
+    ASSERT_NE(car.GetConstCollection(), nullptr);
+    const char *name = car.DefaultPresetRide();
+    ASSERT_NE(name, nullptr);
+    EXPECT_STREQ(name, "kestrel_street");
+    const Attrib::Gen::presetride preset(bStringHashUpper(name));
+    ASSERT_NE(preset.GetConstCollection(), nullptr);
+    EXPECT_EQ(preset.CarType().GetCollectionKey(), StringToKey("kestrel"));
+    EXPECT_EQ(preset.BluePrint(), 0);
+    EXPECT_EQ(Attrib::Gen::pvehicle(StringToKey("vantor")).DefaultPresetRide(), nullptr);
 }
 
 // The player chassis: both cars ask for it and carry its steering and

@@ -228,6 +228,30 @@ TEST_F(Models, APhysicalObjectIsFollowedOnce) {
     Tick();
 }
 
+// A car's model lives on the car itself. A piece made as its child is not
+// moved by the car: it waits for the body that takes it (the prop it
+// becomes when it breaks off) and follows that one.
+TEST_F(Models, AChildOfAModelOnAPhysicalObjectFollowsTheBodyThatTakesIt) {
+    Log log;
+    struct Car : UCOM::Object {
+        explicit Car(Log &log) : mSimable(this, log), mLink(this), mModel(this, log) {}
+        Fakes::Simable mSimable;
+        Link mLink;
+        Fakes::Model mModel;
+    } car(log);
+    Physical prop(log);
+    TestModel *piece = new TestModel("hood", &car.mModel);
+    EXPECT_EQ(piece->GetParentModel(), &car.mModel);
+    EXPECT_TRUE(car.mLink.IsAttached(static_cast<IModel *>(piece)));
+    EXPECT_EQ(piece->GetSimable(), nullptr) << "the parent's object is no body to follow";
+    EXPECT_TRUE(gLog.empty());
+    ASSERT_TRUE(piece->Attach(&prop.mSimable));
+    EXPECT_EQ(piece->GetSimable(), &prop.mSimable);
+    EXPECT_EQ(gLog, (Log{"hood.OnBeginSimulation"}));
+    piece->ReleaseModel();
+    Tick();
+}
+
 TEST_F(Models, AReleasedModelServesNoPacket) {
     TestModel *car = new TestModel("car");
     EXPECT_TRUE(car->IsHidden());

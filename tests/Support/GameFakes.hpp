@@ -760,9 +760,12 @@ public:
     void OnProcessFrame(float dT) override { mLog.push_back("OnProcessFrame(" + F(dT) + ")"); }
     UCrc32 GetPartName() const override { return UCrc32(); }
     WUID GetWorldID() const override { return mWorldID; }
-    void SetCausality(HCAUSE cause, float) override { mCause = cause; }
+    void SetCausality(HCAUSE cause, float time) override {
+        mCause = cause;
+        mCauseTime = time;
+    }
     HCAUSE GetCausality() const override { return mCause; }
-    float GetCausalityTime() const override { return 0.0f; }
+    float GetCausalityTime() const override { return mCauseTime; }
     EventSequencer::IEngine *GetEventSequencer() const override { return mSequencer; }
     ISimable *GetSimable() const override { return mSimable; }
     bool IsHidden() const override { return mHidden; }
@@ -807,6 +810,7 @@ public:
     bool mHidden = false;
     bool mPartVisible = true;
     HCAUSE mCause{};
+    float mCauseTime = 0.0f;
     UMath::Matrix4 mTransform = UMath::Matrix4::kIdentity;
     const CollisionGeometry::Bounds *mBounds = nullptr;
     UCrc32 mChildName;

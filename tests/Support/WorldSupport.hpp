@@ -66,10 +66,12 @@ inline WorldDescription PlaneWorld(float half, const char *surface, float a = 0.
 
 class LoadedWorld {
 public:
-    explicit LoadedWorld(const WorldDescription &world, size_t island = 0) {
+    // `roads`, when given, are the road network's items written in place of the world's.
+    explicit LoadedWorld(const WorldDescription &world, size_t island = 0,
+                         const RoadNetworkItems *roads = nullptr) {
         WWorld::Init();
         std::string error;
-        Add(WorldMapChunk(world));
+        Add(roads ? WorldMapChunk(world, roads) : WorldMapChunk(world));
         Add(WorldIslandChunk(world, island));
         for (const WorldPack &p : world.mPacks)
             Add(WorldPackChunk(p, error));

@@ -139,6 +139,7 @@ Files MakeFiles() {
     AddModule(a, "PADMAN.IRX", "");
     AddModule(b, "LIBSD.IRX", "");
     AddModule(b, "MCMAN.IRX", "");
+    AddModule(b, "SNDDRV.IRX", "");
     f["JYX/IRX281A.BUN"] = a;
     f["JYX/IRX281B.BUN"] = b;
     f["GLOBAL/GLOBALA.BUN"] = TaggedBundle({"GLOBALA-1", "GLOBALA-2"});

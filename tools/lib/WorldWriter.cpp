@@ -251,6 +251,13 @@ bool ReadWorldDescription(const std::vector<std::string> &lines, int first, Worl
             b.mSurface = static_cast<uint8_t>(surface);
             b.mFlags = static_cast<uint8_t>(flags);
             inst->mBarriers.push_back(b);
+        } else if (IsRoadNetworkLine(op)) {
+            std::string why;
+            ok = ReadRoadNetworkLine(op, in, out.mRoads, why);
+            if (!ok && !why.empty()) {
+                error = "line " + std::to_string(first + static_cast<int>(k)) + ": " + why;
+                return false;
+            }
         } else if (op == "object" && pack) {
             WorldObject o;
             ok = Numbers(in, o.mBase, 3) && Numbers(in, o.mHalf, 3) && static_cast<bool>(in >> o.mSurface);
@@ -268,8 +275,21 @@ bool ReadWorldDescription(const std::vector<std::string> &lines, int first, Worl
         error = "a world needs a grid of at least one cell and an island";
         return false;
     }
+    RoadNetworkItems items;
+    if (!out.mRoads.Empty() && !BuildRoadNetworkItems(out.mRoads, items, error)) {
+        error = "road network: " + error;
+        return false;
+    }
     return true;
 }
+
+namespace {
+// The road network's items, none when the world has no roads.
+bool RoadItems(const WorldDescription &world, RoadNetworkItems &items) {
+    std::string error;
+    return !world.mRoads.Empty() && BuildRoadNetworkItems(world.mRoads, items, error);
+}
+} // namespace
 
 std::vector<uint8_t> WorldPackChunk(const WorldPack &pack, std::string &error) {
     TaggedDataWriter w;
@@ -320,6 +340,11 @@ std::vector<uint8_t> WorldPackChunk(const WorldPack &pack, std::string &error) {
 }
 
 std::vector<uint8_t> WorldMapChunk(const WorldDescription &world) {
+    RoadNetworkItems items;
+    return WorldMapChunk(world, RoadItems(world, items) ? &items : nullptr);
+}
+
+std::vector<uint8_t> WorldMapChunk(const WorldDescription &world, const RoadNetworkItems *roads) {
     TaggedDataWriter w;
     const int cdat = w.AddGroup(0, 0x43446174);
     std::vector<uint8_t> grd(32, 0);
@@ -339,6 +364,8 @@ std::vector<uint8_t> WorldMapChunk(const WorldDescription &world) {
         Put(isl, 8, d.mHeight);
         w.AddData(cdat, 0x636C0000u | static_cast<uint32_t>(i), isl, true);
     }
+    if (roads)
+        AddRoadNetworkGroup(w, 0, *roads);
     const std::vector<uint8_t> image = w.Bytes();
     std::vector<uint8_t> out;
     Put(out, 0, uint32_t(0x0003B800));
@@ -358,6 +385,11 @@ std::vector<uint8_t> WorldIslandChunk(const WorldDescription &world, size_t isla
         for (const WorldInstance &wi : p.mInstances)
             radii.back().push_back(InstanceExtents(wi).radius);
     }
+    RoadNetworkItems items;
+    const std::vector<std::vector<uint32_t>> roadCells =
+        RoadItems(world, items)
+            ? RoadSegmentCells(items, world.mMinX, world.mMinZ, world.mEdge, world.mRows, world.mCols)
+            : std::vector<std::vector<uint32_t>>();
     std::vector<uint8_t> nodes;
     uint32_t count = 0;
     for (uint32_t r = d.mOriginRow; r < uint32_t(d.mOriginRow) + d.mHeight; ++r) {
@@ -382,16 +414,21 @@ std::vector<uint8_t> WorldIslandChunk(const WorldDescription &world, size_t isla
                         obj.push_back(static_cast<uint32_t>(i));
                 }
             }
-            if (inst.empty() && obj.empty())
+            std::vector<uint32_t> road;
+            if (r < world.mRows && c < world.mCols && !roadCells.empty())
+                road = roadCells[size_t(r) * world.mCols + c];
+            if (inst.empty() && obj.empty() && road.empty())
                 continue;
             inst.resize(std::min<size_t>(inst.size(), 255));
             obj.resize(std::min<size_t>(obj.size(), 255));
+            road.resize(std::min<size_t>(road.size(), 255));
             const size_t at = nodes.size();
-            nodes.resize(at + 20 + 4 * (inst.size() + obj.size()), 0);
+            nodes.resize(at + 20 + 4 * (inst.size() + obj.size() + road.size()), 0);
             Put(nodes, at + 4, static_cast<uint16_t>(r * world.mCols + c));
             Put(nodes, at + 6, d.mID);
             nodes[at + 8] = static_cast<uint8_t>(inst.size());
             nodes[at + 10] = static_cast<uint8_t>(obj.size());
+            nodes[at + 11] = static_cast<uint8_t>(road.size());
             Put(nodes, at + 12, uint16_t(0));
             Put(nodes, at + 16, static_cast<uint16_t>(4 * inst.size()));
             Put(nodes, at + 18, static_cast<uint16_t>(4 * (inst.size() + obj.size())));
@@ -400,6 +437,8 @@ std::vector<uint8_t> WorldIslandChunk(const WorldDescription &world, size_t isla
                 Put(nodes, at + 20 + 4 * i, inst[i]);
             for (size_t i = 0; i < obj.size(); ++i)
                 Put(nodes, at + 20 + 4 * (inst.size() + i), obj[i]);
+            for (size_t i = 0; i < road.size(); ++i)
+                Put(nodes, at + 20 + 4 * (inst.size() + obj.size() + i), road[i]);
             ++count;
         }
     }

@@ -12,6 +12,10 @@
 //   barrier <surface> <flags> x0 y0 z0 x1 y1 z1
 //   object <x> <y> <z> <half x> <half y> <half z> <surface>  (base point; section 0)
 //
+// and the road network's lines (tools/lib/RoadNetworkWriter.hpp), which go
+// into the map data as its "RNgp" group, the island's cells listing the
+// road segments whose curves pass through them.
+//
 // Strip and barrier coordinates are in instance space; the instance turns
 // about y by yaw and sits at (x, y, z). Strip surfaces and flags apply to
 // every triangle of the strip; its winding flags are worked out.
@@ -19,6 +23,8 @@
 #include <cstdint>
 #include <string>
 #include <vector>
+
+#include "tools/lib/RoadNetworkWriter.hpp"
 
 class ChunkWriter;
 
@@ -66,6 +72,7 @@ struct WorldDescription {
     uint32_t mRows = 0, mCols = 0;
     std::vector<WorldIslandDesc> mIslands;
     std::vector<WorldPack> mPacks;
+    RoadNetworkDescription mRoads;
 };
 
 // False with a message naming the line (counted from `first`).
@@ -75,8 +82,10 @@ bool ReadWorldDescription(const std::vector<std::string> &lines, int first, Worl
 // Whole chunks, header included, for a chunk that starts on a 16-byte boundary.
 std::vector<uint8_t> WorldPackChunk(const WorldPack &pack, std::string &error);
 std::vector<uint8_t> WorldMapChunk(const WorldDescription &world);
+// The same with the road network's items given (null: none).
+std::vector<uint8_t> WorldMapChunk(const WorldDescription &world, const RoadNetworkItems *roads);
 // The island's node records list every instance and section-0 object whose
-// bounding circle meets the cell.
+// bounding circle meets the cell, and the road segments passing through it.
 std::vector<uint8_t> WorldIslandChunk(const WorldDescription &world, size_t island);
 
 // The map, the first island and every pack, each on a 16-byte boundary.

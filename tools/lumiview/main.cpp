@@ -110,7 +110,9 @@ int main(int argc, char **argv) {
         return 1;
     }
     if (!skipped.empty())
-        std::fprintf(stderr, "lumiview: %s: chunks not loaded here: %s\n", bundle.c_str(), skipped.c_str());
+        std::fprintf(stderr,
+                     "lumiview: %s: chunks not loaded here (nothing a picture needs; the game loads them): %s\n",
+                     bundle.c_str(), skipped.c_str());
 
     ModelPicture::Picture picture;
     bool drawn = false;

@@ -8,7 +8,8 @@
 // containers, fillers, collision bounds and the collision worlds of
 // data/world) and the
 // vault packs described in data/GLOBAL/*.vaults go into the disc archive
-// (JYX\ZDIR.BIN, JYX\NAMES.HOO, JYX\DISC0.ARC); bundles take texture packs
+// (JYX\ZDIR.BIN, JYX\NAMES.HOO, JYX\DISC0.ARC), and so do the sample banks
+// that data/sound/**.txt describe (each also as <build>/SOUND/<path>); bundles take texture packs
 // and solid lists from data/render; data/disc/** and data/README.TXT are
 // stored on the disc as they are. The texts of data/languages/<LANGUAGE>_<PART>.txt
 // become LANGUAGES\<LANGUAGE>_<PART>.BIN. Scripts (data/**/*.luas)
@@ -26,6 +27,7 @@
 
 #include "tools/lib/BoundsWriter.hpp"
 #include "tools/lib/PropWriter.hpp"
+#include "tools/lib/SoundBankWriter.hpp"
 #include "tools/lib/ChunkWriter.hpp"
 #include "tools/lib/LanguageWriter.hpp"
 #include "tools/lib/LuaRun.hpp"
@@ -257,6 +259,27 @@ int main(int argc, char **argv) {
         files[name] = bytes;
         // Also as a file of its own, for tools that show one bundle.
         WriteFile(build / "bundles" / name, bytes);
+        ++described;
+    }
+    // Sample banks: data/sound/<disc path>.txt.
+    for (const fs::path &f : FilesBelow(data / "sound")) {
+        if (f.extension() != ".txt")
+            continue;
+        std::ifstream in(f);
+        std::vector<std::string> lines;
+        for (std::string line; std::getline(in, line);)
+            lines.push_back(line);
+        std::string error;
+        if (!in.eof() || !SoundBank::CompileBankDescription(lines, bytes, error)) {
+            fprintf(stderr, "mkdisc: %s: %s\n", f.c_str(), error.empty() ? "cannot be read" : error.c_str());
+            return 1;
+        }
+        fs::path target = f;
+        target.replace_extension();
+        const std::string name = Upper(("sound" / fs::relative(target, data / "sound")).generic_string());
+        files[name] = bytes;
+        // Also as a file of its own, for the sound player.
+        WriteFile(build / name, bytes);
         ++described;
     }
     // Streaming packs: data/streaming/<disc path>.textures or .solids.

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 
+class GMarker;
 class ISimable;
 
 namespace GRace {
@@ -56,6 +57,17 @@ public:
     virtual bool GetIsPracticeMode() const { return false; }
     virtual bool GetIsDDayRace() const { return false; }
     virtual uint32_t GetEventHash() const { return 0; }
+    // The track layout's shortcut and barrier-exemption markers.
+    virtual unsigned int GetNumShortcuts() const { return 0; }
+    virtual GMarker *GetShortcut(unsigned int index) const {
+        (void)index;
+        return nullptr;
+    }
+    virtual unsigned int GetNumBarrierExemptions() const { return 0; }
+    virtual GMarker *GetBarrierExemption(unsigned int index) const {
+        (void)index;
+        return nullptr;
+    }
 };
 
 // A race made from another with changed settings (the quick race of the

@@ -6,7 +6,6 @@ template <typename T, int N> struct CookieTrail {
     int mCount = 0;
     int mLast = -1; // the newest; -1 while empty
     int mCapacity = N;
-    int pad = 0;
     T mData[N] = {};
 
     void Clear() {

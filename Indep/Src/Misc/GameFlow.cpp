@@ -37,6 +37,10 @@
 #include "World/World.hpp"
 #include "World/WorldConn.hpp"
 #include "World/common/WWorld.hpp"
+#include "World/WRoadNetwork/WRoadNetwork.hpp"
+#include "Interfaces/SimEntities/IPlayer.hpp"
+#include "Interfaces/Simables/ISimable.hpp"
+#include "Physics/behaviors/ResetCar.hpp"
 
 GameFlowManager TheGameFlowManager;
 RegionLoader TheRegionLoader;
@@ -426,6 +430,26 @@ void ReportProps() {
         bPrintf("Props: %d of %d prop(s) standing; %u world trigger(s)\n", standing, spawners,
                 static_cast<unsigned>(WCollisionAssets::Get().NumTriggers()));
 }
+// Where the player car's reset would put it on the track's road network.
+void ReportRoad() {
+    if (!WRoadNetwork::IsValid())
+        return;
+    IPlayer *player = FirstLocalPlayer();
+    ISimable *car = player ? player->GetSimable() : nullptr;
+    const ResetCar *reset = car ? dynamic_cast<const ResetCar *>(car->QueryInterface<IResetable>()) : nullptr;
+    if (!reset)
+        return;
+    UMath::Matrix4 m;
+    car->GetTransform(m);
+    ResetCookie cookie{UMath::Vector3(m.v3.x, m.v3.y, m.v3.z), ResetCookie::kSnapToRoad,
+                       UMath::Vector3(m.v2.x, m.v2.y, m.v2.z), 0.0f};
+    if (reset->FindNearestRoad(cookie))
+        bPrintf("ResetCar: the player car resets onto the road at (%.2f, %.2f, %.2f) facing (%.2f, %.2f, %.2f)\n",
+                cookie.position.x, cookie.position.y, cookie.position.z, cookie.direction.x, cookie.direction.y,
+                cookie.direction.z);
+    else
+        bPrintf("ResetCar: no road for the player car's reset\n");
+}
 } // namespace
 
 void FinishedGameLoading(int) {
@@ -441,6 +465,7 @@ void FinishedGameLoading(int) {
     // memory that outlives the race.
     Props::RestoreScenery();
     ReportProps();
+    ReportRoad();
     ActivateMemorySponge();
 }
 

@@ -1,11 +1,13 @@
 // The program's entry point: the command line, the disc, the fixed-order
 // start-up and the real-time loop.
 
+#include "Host/audio/Audio.hpp"
 #include "Host/cdvd/HostFileIo.hpp"
 #include "Host/cdvd/sceCd.hpp"
 #include "Host/display/Display.hpp"
 #include "Host/display/FrameCapture.hpp"
 #include "Host/display/Window.hpp"
+#include "Host/gs/Gs.hpp"
 #include "Generated/Messages/MDynoResults.hpp"
 #include "Host/kernel/Kernel.hpp"
 #include "Interfaces/Simables/IVehicle.hpp"
@@ -20,6 +22,7 @@
 #include "PSX2Platform.hpp"
 #include "Sim/common/SimSubSystem.hpp"
 #include "UCOM/UCOMFactory.hpp"
+#include "snd/source/library/cmn/snd.hpp"
 
 #include "eventsys/EventSys.hpp"
 #include <algorithm>
@@ -45,6 +48,7 @@ struct Options {
     const char *CaptureDir = nullptr;
     const char *ReplayDir = nullptr;
     const char *FramesDir = nullptr;
+    const char *SoundFile = nullptr;
 };
 
 void PrintHelp() {
@@ -66,6 +70,10 @@ void PrintHelp() {
                 "  --capture-frames DIR\n"
                 "                     write every frame the main loop shows (at most N with\n"
                 "                     --frames N) as DIR/frame-00001.png, frame-00002.png, ...\n"
+                "                     (DIR and its parents are made when missing); a headless run\n"
+                "                     without it draws no pixels, as nobody sees them\n"
+                "  --capture-sound FILE\n"
+                "                     write the sound (48,000 Hz, 16-bit) to the WAV file FILE\n"
                 "  --log-chunks       print every chunk handed to a loader or unloader\n"
                 "  --log-events       print every event the event queues run, with its fields\n"
                 "  --list-registrations\n"
@@ -100,6 +108,8 @@ void PrintHelp() {
             std::snprintf(value, sizeof(value), "%d", *static_cast<int *>(switches[i].Value));
         std::printf("  --%-24s %s (%g to %g, default %s)\n", switches[i].Name, switches[i].Meaning,
                     switches[i].Min, switches[i].Max, value);
+        if (const ConfigSwitchLimit *limit = GetConfigSwitchLimit(switches[i].Name))
+            std::printf("  %-26s not yet above %g: %s\n", "", limit->Above, limit->Missing);
     }
 }
 
@@ -195,6 +205,8 @@ Options ParseCommandLine(int argc, char **argv) {
             o.ReplayDir = value();
         } else if (a == "--capture-frames") {
             o.FramesDir = value();
+        } else if (a == "--capture-sound") {
+            o.SoundFile = value();
         } else if (a == "--log-chunks") {
             PrintChunkLoading = 1;
         } else if (a == "--log-events") {
@@ -298,8 +310,20 @@ int main(int argc, char **argv) {
             Host::Display::SetHeadless(true);
         }
     }
+    if (Host::Display::IsWindowOpen()) {
+        char problem[256];
+        if (Host::Audio::OpenDevice(problem, sizeof(problem)))
+            bPrintf("Audio: device open\n");
+        else
+            bPrintf("Audio: no audio device (%s); the sound is not heard\n", problem);
+    }
+    if (o.SoundFile) {
+        char problem[256];
+        if (!Host::Audio::StartCapture(o.SoundFile, problem, sizeof(problem)))
+            PlatformAbort("--capture-sound: %s", problem);
+    }
     InsertDisc(o);
-    StartGame(argv[0]);
+    StartGame(argc, argv);
     if (Host::Display::IsHeadless())
         Zodeze::Handler::StaticHandler<MDynoResults>(&PrintDynoResults)._AddToPort("yo");
     float fieldMs = GetVideoMode() == MODE_PAL ? 20.0f : 1000.0f / 60.0f;
@@ -315,6 +339,11 @@ int main(int argc, char **argv) {
     }
     if (o.FramesDir && !Host::Display::StartCapture(o.FramesDir, frames))
         PlatformAbort("the frame directory \"%s\" cannot be used", o.FramesDir);
+    // Nobody sees a headless run's frames unless they are written.
+    if (Host::Display::IsHeadless() && !o.FramesDir) {
+        Host::Gs::SetDrawPixels(false);
+        bPrintf("Display: headless without --capture-frames: the GS draws no pixels\n");
+    }
     const bool recording = Ridero::IsCapturing() || Ridero::IsReplaying();
     MainLoopEnd end = RunMainLoop(frames, Host::Display::IsHeadless() ? fieldMs : 0.0f, !recording);
     int status = 0;
@@ -345,6 +374,19 @@ int main(int argc, char **argv) {
         const UMath::Vector3 &p = v->GetPosition();
         bPrintf("torqueway: player %d's car at (%.2f, %.2f, %.2f)\n", ++player, static_cast<double>(p.x),
                 static_cast<double>(p.y), static_cast<double>(p.z));
+    }
+    if (Snd::System::IsInited())
+        bPrintf("torqueway: sound stopped (heap high water %d%%)\n", SNDSYS_restore());
+    if (o.SoundFile) {
+        Host::Audio::StopCapture();
+        const uint64_t frames = Host::Audio::CapturedFrames();
+        bPrintf("Audio: %llu frames (%.2f s, %d channel(s)) written to \"%s\"\n",
+                static_cast<unsigned long long>(frames), static_cast<double>(frames) / Host::Audio::kRate,
+                Host::Audio::CapturedChannels(), o.SoundFile);
+    }
+    if (Host::Audio::IsDeviceOpen()) {
+        bPrintf("Audio: %llu underrun(s)\n", static_cast<unsigned long long>(Host::Audio::Underruns()));
+        Host::Audio::CloseDevice();
     }
     if (Host::Display::IsWindowOpen()) {
         bPrintf("Display: %u frames presented\n", Host::Display::GetPresentedFrames());

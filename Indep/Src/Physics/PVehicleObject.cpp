@@ -16,7 +16,6 @@
 #include "Interfaces/Simables/IInput.hpp"
 #include "Interfaces/Simables/IRenderable.hpp"
 #include "Interfaces/Simables/IRigidBody.hpp"
-#include "Nokra/bPtr32.hpp"
 #include "Nokra/FastMem.hpp"
 #include "Nokra/bMemory.hpp"
 #include "Nokra/bStringHash.hpp"
@@ -79,10 +78,10 @@ void FreeCustomization(VehicleCustomizations *&c) {
     }
 }
 
-// Loaded text attributes hold arena offsets, not pointers.
-const char *CollectionNameOf(const Attrib::Instance &attributes) {
-    const void *p = attributes.GetAttributePointer(Attrib::StringToKey("CollectionName"), 0);
-    return p ? static_cast<const bPtr32<const char> *>(p)->get() : nullptr;
+// Loaded text attributes hold arena offsets: the accessor turns them into
+// pointers.
+const char *CollectionNameOf(const Attrib::Gen::pvehicle &attributes) {
+    return attributes.CollectionName();
 }
 
 const Attrib::RefSpec *VehicleRef(const Attrib::Instance &attributes) {
@@ -138,9 +137,7 @@ ISimable *PVehicle::Construct(Sim::Param param) {
 
     if (!attributes.IsDynamic()) {
         bool presetApplied = false;
-        const void *presetName = attributes.GetAttributePointer(Attrib::StringToKey("DefaultPresetRide"), 0);
-        const char *preset = presetName ? *static_cast<const char *const *>(presetName) : nullptr;
-        if (preset) {
+        if (const char *preset = attributes.DefaultPresetRide()) {
             const Attrib::Collection *ride =
                 Attrib::FindCollection(Attrib::StringToKey("presetride"), bStringHashUpper(preset));
             if (ride) {

@@ -450,7 +450,11 @@ bool PhysicsObject::ProcessStimulus(unsigned int stimulus) {
     return sequencer->ProcessStimulus(stimulus, Sim::GetTime(), nullptr, EventSequencer::QUEUE_ALLOW);
 }
 
-void PhysicsObject::SetCausality(HCAUSE, float) {}
+// The model keeps the cause: collisions, damage and explosions read it there.
+void PhysicsObject::SetCausality(HCAUSE cause, float time) {
+    if (IModel *model = GetModel())
+        model->SetCausality(cause, time);
+}
 
 HCAUSE PhysicsObject::GetCausality() const {
     const IModel *model = GetModel();
@@ -458,5 +462,6 @@ HCAUSE PhysicsObject::GetCausality() const {
 }
 
 float PhysicsObject::GetCausalityTime() const {
-    return 0.0f;
+    const IModel *model = GetModel();
+    return model ? model->GetCausalityTime() : 0.0f;
 }

@@ -47,7 +47,7 @@ void InitDARUMgr() {
 
 void InitializeSoundDriver() {
     if (IsSoundEnabled && !g_pQivXSound)
-        new QivXSound();
+        (new QivXSound())->InitializeDriver();
 }
 
 // The sound banks' load set-up comes with the sound library.

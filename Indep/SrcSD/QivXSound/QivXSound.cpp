@@ -1,5 +1,8 @@
 #include "QivXSound/QivXSound.hpp"
 
+#include "Misc/Startup.hpp"
+#include "QivXSound/QivXSND8Wrapper.hpp"
+
 QivXSound *g_pQivXSound = nullptr;
 
 QivXSound::QivXSound() {
@@ -7,8 +10,17 @@ QivXSound::QivXSound() {
 }
 
 QivXSound::~QivXSound() {
+    delete m_pQivXSND8Wrapper;
     if (g_pQivXSound == this)
         g_pQivXSound = nullptr;
+}
+
+void QivXSound::InitializeDriver() {
+    if (!IsSoundEnabled)
+        return;
+    m_pQivXSND8Wrapper = new QivXSND8Wrapper();
+    if (!m_pQivXSND8Wrapper->Initialize())
+        IsSoundEnabled = 0;
 }
 
 unsigned int g_SoundPauseReasons = 0;

@@ -10,10 +10,17 @@ enum eSndGameMode {
     SND_PURSUITBREAKER = 10,
 };
 
+class QivXSND8Wrapper;
+
 class QivXSound {
 public:
     QivXSound();
     ~QivXSound();
+
+    // Starts the sound library through its wrapper (nothing when sound is
+    // disabled); a wrapper that cannot start it switches sound off.
+    void InitializeDriver();
+    QivXSND8Wrapper *m_pQivXSND8Wrapper = nullptr;
 
     int m_eSndGameMode = 0;
     int m_prevSndGameMode = 0;

@@ -20,6 +20,10 @@ void GRaceStatus::Shutdown() {
 }
 
 GRaceStatus::GRaceStatus() {
+    for (int i = 0; i < kMaxShortcuts; ++i) {
+        mSideRoutes[i] = -1;
+        mShortcutPairs[i] = 255;
+    }
     fObj = this;
 }
 
@@ -37,4 +41,17 @@ void GRaceStatus::UpdateAdaptiveDifficulty(eAdaptiveGainReason, const ISimable *
 int GRaceStatus::GetRaceType() {
     const GRaceParameters *parms = fObj ? fObj->GetRaceParameters() : nullptr;
     return parms ? static_cast<int>(parms->GetRaceType()) : -1;
+}
+
+int GRaceStatus::GetShortcutPair(int i) const {
+    return i >= 0 && i < kMaxShortcuts ? mShortcutPairs[i] : 255;
+}
+
+int GRaceStatus::GetSideRouteShortcutNumber(short road_id) const {
+    if (road_id == -1)
+        return 255;
+    for (int i = 0; i < kMaxShortcuts; ++i)
+        if (mSideRoutes[i] == road_id)
+            return i;
+    return 255;
 }

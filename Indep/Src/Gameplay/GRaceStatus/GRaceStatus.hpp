@@ -49,4 +49,22 @@ public:
     static int GetRaceType();
     // After an abandoned career race refreshes the engage-trigger icons.
     virtual void RaceAbandoned() {}
+
+    // Shortcuts by number: the one paired with shortcut i (255: none, and
+    // for numbers of 32 or more), and the number whose side route is a road
+    // (255 when none or for road -1).
+    int GetShortcutPair(int i) const;
+    int GetSideRouteShortcutNumber(short road_id) const;
+    bool IsRevealed(int i) const { return i >= 0 && i < kMaxShortcuts && mRevealedShortcuts[i]; }
+    void SetRevealed(int i) {
+        if (i >= 0 && i < kMaxShortcuts)
+            mRevealedShortcuts[i] = 1;
+    }
+    bool IsSlowcut(int i) const { return i >= 0 && i < kMaxShortcuts && mSlowcuts[i]; }
+
+    static constexpr int kMaxShortcuts = 32;
+    unsigned char mRevealedShortcuts[kMaxShortcuts] = {};
+    short mSideRoutes[kMaxShortcuts];
+    unsigned char mSlowcuts[kMaxShortcuts] = {};
+    int mShortcutPairs[kMaxShortcuts];
 };

@@ -45,6 +45,8 @@ public:
     virtual void DriftHelp(const Attrib::Gen::vehicle &, bool, float, float) {}
     // The key of the driver's current goal; the null key without one.
     virtual UCrc32 GetGoalName() const { return UCrc32::kNull; }
+    // 0 to 1: how readily the driver takes a revealed shortcut.
+    virtual float GetShortcutSkill() const { return 0.0f; }
 };
 
 // The driver of a human's car.

@@ -219,6 +219,13 @@ void StepTargetSpin(const State &s, const Result &r, Step &k) {
         const float b = k.netDrive * k.v < 0.0f ? 0.0f : Clamp(k.v / 5.0f, 0.0f, 1.0f);
         k.target = (15.0f * k.torqueRatio * (1.0f - b) + b * k.v) / NonZero(k.radius * (1.0f - k.slipRatio));
         k.recomputeSR = true;
+        // A small torque ratio would hold the tread at a few metres a second
+        // for ever: the launch never asks less than driving on would.
+        const float driving = k.v / NonZero(k.radius * (1.0f - std::fabs(k.slipRatio)));
+        if (k.netDrive > 0.0f && k.torqueRatio > 0.0f && driving > k.target) {
+            k.target = driving;
+            k.recomputeSR = false;
+        }
     } else if (k.isBraking) {
         k.target = k.v * (1.0f - std::fabs(k.slipRatio)) / k.radius;
     } else {

@@ -81,7 +81,8 @@ void ChassisHuman::DoStaging(float dT) {
         WRoadNav *nav = mVehicleAI ? mVehicleAI->GetDriveToNav() : nullptr;
         if (const NavCookie *cookie = nav ? nav->GetCookie(0) : nullptr) {
             const UVector3 C(cookie->Centre);
-            const UVector3 A = OnRoad(C + UVector3(nav->fForwardVector.x, 0.0f, nav->fForwardVector.z));
+            const UVector3 A =
+                OnRoad(C + UVector3(nav->GetForwardVector().x, 0.0f, nav->GetForwardVector().z));
             const UVector3 B = OnRoad(UVector3(cookie->Right.x, C.y, cookie->Right.y));
             mDragStagingRoadTangent = Unit(A - C);
             mDragStagingRoadRight = Unit(B - C);

@@ -357,6 +357,16 @@ float Engine::ComputeBrakingTorque(float throttle, float rpm, float full) const 
     return t * open * open * open;
 }
 
+// Engine braking resists the wheels' turning: while they hardly turn it
+// fades with their speed, so that it never pushes a car that stands still
+// (its sign for wheels turning forwards would drive the car backwards).
+float Engine::WheelSideBraking(float brake, float sign) const {
+    const float w = GetDifferentialAngularVelocity(false);
+    if (std::fabs(w) >= 0.1f)
+        return brake;
+    return -std::fabs(brake) * (w / 0.1f) * sign;
+}
+
 float Engine::ComputeIdealDriveTorque(float ratio, int gear, float multiplier) const {
     if (!mChassis)
         return 0.0f;
@@ -829,7 +839,7 @@ void Engine::OnTaskSimulate(float dT) {
             mClutchRPMDiff = 0.0f;
         } else if (state == CLUTCH_STATE_ENGAGED) {
             wheelDrive = drive;
-            wheelBrake = brake;
+            wheelBrake = WheelSideBraking(brake, sign);
             load = -net * wheelFactor;
             mClutchRPMDiff = 0.0f;
         } else {

@@ -205,6 +205,7 @@ public:
     float ComputeIdealDriveTorque(float ratio, int gear, float multiplier) const;
     static float GetTargetTorqueRatioMultiplier(int level);
     float GetDifferentialAngularVelocity(bool directional) const;
+    float WheelSideBraking(float brake, float sign) const;
     void SetDifferentialAngularVelocity(float w);
     float GetDriveWheelSlippage() const;
     float TransmissionAVFromGroundSpeed(float ratio) const;

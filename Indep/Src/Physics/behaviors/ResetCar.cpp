@@ -18,6 +18,7 @@
 #include "Sim/common/SimSurface.hpp"
 #include "UMath/UVector3.hpp"
 #include "World/WRoadNetwork/WRoadNav.hpp"
+#include "World/WRoadNetwork/WRoadNetwork.hpp"
 #include "World/common/WCollisionMgr.hpp"
 #include "World/common/WWorldPos.hpp"
 #include "generated/Events/EVehicleReset.hpp"
@@ -209,29 +210,30 @@ bool ResetCar::FindNearestRoad(ResetCookie &cookie) const {
     if (!Behavior::GetOwner()->Find<IVehicleAI>())
         return false;
     WRoadNav nav;
-    nav.fNavType = WRoadNav::kTypeDirection;
-    nav.fLaneType = WRoadNav::kLaneReset;
-    nav.bDecisionFilter = false;
-    // The race route filter needs a road network, which the track has not loaded.
-    nav.bRaceFilter = false;
+    nav.SetNavType(WRoadNav::kTypeDirection);
+    nav.SetLaneType(WRoadNav::kLaneReset);
+    nav.SetDecisionFilter(false);
+    // Only a race under way has marked its route.
+    nav.SetRaceFilter(GRaceStatus::fObj && GRaceStatus::fObj->mActivelyRacing &&
+                      WRoadNetwork::IsRaceFilterValid());
     nav.InitAtPoint(cookie.position, cookie.direction, false, 1.0f);
     nav.SnapToSelectableLane();
     return UseRoadPoint(cookie, nav);
 }
 
 bool ResetCar::UseRoadPoint(ResetCookie &cookie, const WRoadNav &nav) {
-    if (!nav.fValid)
+    if (!nav.IsValid())
         return false;
     // A road point behind a wall is not used.
-    if (TheTrackPathManager.CrossesBarrier(ToTrack(cookie.position), ToTrack(nav.fPosition)))
+    if (TheTrackPathManager.CrossesBarrier(ToTrack(cookie.position), ToTrack(nav.GetPosition())))
         return false;
     WCollisionMgr ground(0);
     ground.fPrimitiveMask = 3;
     float height = 0.0f;
-    if (!ground.GetWorldHeightAtPointRigorous(nav.fPosition, height, nullptr))
+    if (!ground.GetWorldHeightAtPointRigorous(nav.GetPosition(), height, nullptr))
         return false;
-    cookie.position = nav.fPosition;
-    UMath::Vector3 direction = Unit(nav.fForwardVector);
+    cookie.position = nav.GetPosition();
+    UMath::Vector3 direction = Unit(nav.GetForwardVector());
     // Face the way the race runs.
     if (nav.IsWrongWay())
         direction = UMath::Vector3(-direction.x, -direction.y, -direction.z);

@@ -63,6 +63,15 @@ void RigidBody::InitRigidBodySystem() {}
 
 void RigidBody::ShutdownRigidBodySystem() {}
 
+// A run-time copy of a collection (a matched car, a car given another body)
+// has a key of its own that names no specs: it answers for the stored
+// collection it was copied from.
+static Attrib::Key StoredKey(const Attrib::Collection *c) {
+    while (c && c->IsDynamic() && Attrib::GetCollectionParent(c))
+        c = Attrib::GetCollectionParent(c);
+    return Attrib::GetCollectionKey(c);
+}
+
 // The owner's own "rigidbodyspecs" reference, else the collection of the
 // owner's key, else "default".
 const Attrib::Collection *RigidBody::ChooseSpecs(const ISimable *owner) {
@@ -77,6 +86,8 @@ const Attrib::Collection *RigidBody::ChooseSpecs(const ISimable *owner) {
             key = static_cast<const Attrib::RefSpec *>(ref)->GetCollectionKey();
         } else {
             key = attributes.GetCollection();
+            if (!Attrib::FindCollection(classKey, key))
+                key = StoredKey(attributes.GetConstCollection());
         }
     }
     if (const Attrib::Collection *c = Attrib::FindCollection(classKey, key))

@@ -41,6 +41,8 @@ struct Face {
     const Geometry *L;
     int j;
     UVector3 n;
+    UVector3 c;    // the point of L deepest towards K
+    float sign[3]; // its side along each axis of L; 0 along L's face parallel to K's
 };
 
 // A box's axes as columns: lane i of x holds axis i's x.
@@ -136,10 +138,12 @@ bool ChooseFace(const Geometry *a, const Geometry *b, Geometry *result, Face &fa
     UVector3 n = A(X, i);
     if (f.flip[i] < 0.0f)
         n = -n;
-    face = Face{X, Y, i, n};
-    UVector3 c = P(Y);
-    for (int k = 0; k < 3; ++k)
-        c += E(Y, k) * Sign(f.ne[k][i]);
+    face = Face{X, Y, i, n, P(Y), {0.0f, 0.0f, 0.0f}};
+    UVector3 &c = face.c;
+    for (int k = 0; k < 3; ++k) {
+        face.sign[k] = Sign(f.ne[k][i]);
+        c += E(Y, k) * face.sign[k];
+    }
     result->mOverlap = f.s[i];
     SetPoint(result, c);
     const bool onX = result == X;
@@ -191,6 +195,57 @@ bool CrossingEdge(const Face &f, int p, const UVector3 &m, const UVector3 &u, Ge
         return true;
     }
     return false;
+}
+
+// Where a face of L lies exactly parallel to K's face, the deepest point is
+// the middle of that face, which may lie off K's face while the two overlap
+// (a box against a wall away from the wall's middle): the contact is then
+// the middle of L's face cut to the rectangle of K's face, as deep as any
+// point of it.
+bool ParallelContact(const Face &f, Geometry *result) {
+    static const int kSides[3][2] = {{1, 2}, {0, 2}, {0, 1}};
+    int spread[2];
+    int n = 0;
+    for (int k = 0; k < 3; ++k)
+        if (f.sign[k] == 0.0f && D(f.L, k) > 0.0f && n < 2)
+            spread[n++] = k;
+    if (n < 2)
+        return false;
+    // L's face, corner by corner, cut by the four sides of K's face one
+    // half-space at a time: at most one corner more per cut.
+    constexpr int kMax = 8;
+    const UVector3 e0 = E(f.L, spread[0]), e1 = E(f.L, spread[1]);
+    UVector3 poly[kMax] = {f.c + e0 + e1, f.c - e0 + e1, f.c - e0 - e1, f.c + e0 - e1};
+    UVector3 next[kMax];
+    int count = 4;
+    static const float kBothSides[2] = {1.0f, -1.0f};
+    for (int p : kSides[f.j]) {
+        for (float side : kBothSides) {
+            const UVector3 m = A(f.K, p) * side;
+            const float limit = D(f.K, p);
+            int out = 0;
+            for (int v = 0; v < count; ++v) {
+                const UVector3 &a = poly[v];
+                const UVector3 &b = poly[(v + 1) % count];
+                const float da = (a - P(f.K)).Dot(m) - limit;
+                const float db = (b - P(f.K)).Dot(m) - limit;
+                if (da <= 0.0f && out < kMax)
+                    next[out++] = a;
+                if (((da < 0.0f && db > 0.0f) || (da > 0.0f && db < 0.0f)) && out < kMax)
+                    next[out++] = a + (b - a) * (da / (da - db));
+            }
+            count = out;
+            if (count == 0)
+                return false;
+            for (int v = 0; v < count; ++v)
+                poly[v] = next[v];
+        }
+    }
+    UVector3 middle(0.0f, 0.0f, 0.0f);
+    for (int v = 0; v < count; ++v)
+        middle += poly[v];
+    SetPoint(result, middle * (1.0f / static_cast<float>(count)));
+    return true;
 }
 
 // x, y and z of v with the w that r already holds.
@@ -262,7 +317,7 @@ bool Geometry::FindIntersection(const Geometry *a, const Geometry *b, Geometry *
 }
 
 bool Geometry::BoxVsBox(const Geometry *a, const Geometry *b, Geometry *result) {
-    Face f{nullptr, nullptr, 0, UVector3()};
+    Face f{nullptr, nullptr, 0, UVector3(), UVector3(), {0.0f, 0.0f, 0.0f}};
     if (!ChooseFace(a, b, result, f))
         return false;
     static const int kSides[3][2] = {{1, 2}, {0, 2}, {0, 1}};
@@ -281,7 +336,7 @@ bool Geometry::BoxVsBox(const Geometry *a, const Geometry *b, Geometry *result) 
         if (CrossingEdge(f, p, m, u, result))
             return true;
     }
-    return passed == 2;
+    return passed == 2 || ParallelContact(f, result);
 }
 
 bool Geometry::SphereVsBox(const Geometry *S, const Geometry *B, Geometry *result) {

@@ -174,6 +174,8 @@ bool Model::IsAttached(const UCOM::IUnknown *other) const {
 
 void Model::OnAttached(IAttachable *other) {
     // A car's model lives on the car: the parent link is no body to follow.
+    // Taking it would leave a piece that breaks off drawn on the car and
+    // deaf to the prop that takes it.
     const bool parent = mParent && IsSameObject(other, mParent);
     if (!mSimable && !parent)
         if (ISimable *simable = other->QueryInterface<ISimable>()) {

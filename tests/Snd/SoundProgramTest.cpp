@@ -1,0 +1,118 @@
+// The programs' sound: torqueway's start-up and capture, and sndplay.
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+std::string BuildDir() {
+    const char *d = std::getenv("TW_BUILD_DIR");
+    return d ? d : ".";
+}
+
+struct ProgramRun {
+    int status;
+    std::string output;
+};
+
+// Killed after a minute, so that a program that hangs fails its test.
+ProgramRun Program(const std::string &command) {
+    ProgramRun r{-1, ""};
+    FILE *p = popen(("timeout -s KILL 60 " + command + " 2>&1").c_str(), "r");
+    if (!p)
+        return r;
+    char buf[4096];
+    size_t n;
+    while ((n = fread(buf, 1, sizeof(buf), p)) > 0)
+        r.output.append(buf, n);
+    const int status = pclose(p);
+    r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return r;
+}
+
+std::vector<uint8_t> Read(const std::string &path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::vector<uint8_t>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+uint32_t Get32(const std::vector<uint8_t> &b, size_t at) {
+    uint32_t v = 0;
+    if (at + 4 <= b.size())
+        std::memcpy(&v, b.data() + at, 4);
+    return v;
+}
+
+std::string Temp(const char *name) {
+    return ::testing::TempDir() + "sndprog-" + std::to_string(getpid()) + "-" + name;
+}
+
+TEST(SoundProgram, AHeadlessRunWritesTheSameSixSecondsTwice) {
+    std::vector<uint8_t> files[2];
+    for (int run = 0; run < 2; ++run) {
+        const std::string wav = Temp("run.wav");
+        const ProgramRun r =
+            Program(BuildDir() + "/torqueway --headless --frames 300 --capture-sound " + wav);
+        ASSERT_EQ(r.status, 0) << r.output;
+        EXPECT_NE(r.output.find("Sound: Dolby ProLogic II, 2 channel(s), mixer 36000 Hz"), std::string::npos)
+            << r.output;
+        EXPECT_NE(r.output.find("torqueway: sound stopped"), std::string::npos) << r.output;
+        EXPECT_EQ(r.output.find("refused"), std::string::npos) << r.output;
+        files[run] = Read(wav);
+        std::remove(wav.c_str());
+    }
+    const std::vector<uint8_t> &wav = files[0];
+    ASSERT_GT(wav.size(), 44u);
+    EXPECT_EQ(std::memcmp(wav.data(), "RIFF", 4), 0);
+    EXPECT_EQ(wav[22], 2);
+    EXPECT_EQ(Get32(wav, 24), 48000u);
+    EXPECT_EQ(Get32(wav, 40), wav.size() - 44);
+    const double seconds = static_cast<double>(wav.size() - 44) / 4 / 48000;
+    // 300 frames of 50 Hz fields, start-up's fields and the last ticks.
+    EXPECT_GT(seconds, 5.9);
+    EXPECT_LT(seconds, 6.6);
+    EXPECT_TRUE(files[0] == files[1]) << "two runs wrote different sound";
+}
+
+TEST(SoundProgram, WithSoundOffTheLibraryStaysOff) {
+    const ProgramRun r = Program(BuildDir() + "/torqueway --headless --frames 10 --IsSoundEnabled 0");
+    ASSERT_EQ(r.status, 0) << r.output;
+    EXPECT_EQ(r.output.find("Sound: "), std::string::npos) << r.output;
+    EXPECT_EQ(r.output.find("sound stopped"), std::string::npos) << r.output;
+    const ProgramRun help = Program(BuildDir() + "/torqueway --help");
+    EXPECT_NE(help.output.find("--capture-sound FILE"), std::string::npos);
+}
+
+TEST(SoundProgram, SndplayPlaysTheDiscsJingle) {
+    const std::string wav = Temp("jingle.wav");
+    const ProgramRun r = Program(BuildDir() + "/sndplay " + BuildDir() +
+                                 "/SOUND/FE/FE_SOUNDS.BNK --patch 0 --seconds 1 --wav " + wav);
+    ASSERT_EQ(r.status, 0) << r.output;
+    const std::vector<uint8_t> file = Read(wav);
+    std::remove(wav.c_str());
+    ASSERT_GT(file.size(), 44u + 48000 * 4 / 2);
+    double energy = 0;
+    for (size_t i = 44; i + 1 < file.size(); i += 2) {
+        int16_t s;
+        std::memcpy(&s, file.data() + i, 2);
+        energy += double(s) * s;
+    }
+    EXPECT_GT(energy / static_cast<double>((file.size() - 44) / 2), 1000.0 * 1000.0);
+    // A file that is no bank is refused by name.
+    const std::string junk = Temp("junk.bnk");
+    std::ofstream(junk) << "not a bank at all";
+    const ProgramRun bad = Program(BuildDir() + "/sndplay " + junk + " --wav " + wav);
+    std::remove(junk.c_str());
+    EXPECT_EQ(bad.status, 1);
+    EXPECT_NE(bad.output.find("refused"), std::string::npos) << bad.output;
+    EXPECT_NE(bad.output.find(junk), std::string::npos) << bad.output;
+}
+
+} // namespace

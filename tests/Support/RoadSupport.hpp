@@ -1,0 +1,172 @@
+#pragma once
+// Road networks written by the writers into a flat world's map data and
+// loaded through the world's chunk loaders, then started as the simulation
+// starts them; a race status and race parameters holding markers; a car
+// whose body a navigator's owner reports.
+
+#include <functional>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "Gameplay/GMarker.hpp"
+#include "Gameplay/GRaceParameters.hpp"
+#include "Gameplay/GRaceStatus/GRaceStatus.hpp"
+#include "Support/GameFakes.hpp"
+#include "Support/WorldSupport.hpp"
+#include "World/WRoadNetwork/WRoadNav.hpp"
+#include "World/WRoadNetwork/WRoadNetwork.hpp"
+
+// A straight road (segment 0, road 0) into a fork of two decision segments
+// (1 to the left, 2 to the right), each leading to a drive segment of its
+// own road (3 of road 1, 4 of road 2); `leftFlags` are added to the left
+// branch's two segments. One lane each way, 4 m wide, 2 m right of the centre
+// line in its own direction.
+inline std::string ForkRoads(const std::string &leftFlags = "") {
+    return "rprofile 1  1 4 2  1 4 2\n"
+           "rnode 0 0 0 0\nrnode 0 0 100 0\nrnode -5 0 108 0\nrnode 5 0 108 0\nrnode -60 0 160 0\nrnode 60 0 "
+           "160 0\n"
+           "rroad speech 11\nrroad speech 12\nrroad speech 13\n"
+           "rsegment 0 1 road 0\n"
+           "rsegment 1 2 road 1 decision " +
+           leftFlags +
+           "\n"
+           "rsegment 1 3 road 2 decision\n"
+           "rsegment 2 4 road 1 " +
+           leftFlags +
+           "\n"
+           "rsegment 3 5 road 2\n";
+}
+
+// Two 100 m straights (segments 0 and 2) joined by two half-circle bends of
+// radius 50 about (-50, 50) and (-50, -50).
+inline const char *OvalRoads() {
+    return "rprofile 1  1 4 2  1 4 2\n"
+           "rnode 0 0 -50 0\nrnode 0 0 50 0\nrnode -100 0 50 0\nrnode -100 0 -50 0\n"
+           "rroad\n"
+           "rsegment 0 1 road 0\n"
+           "rsegment 1 2 road 0 curve 0 0 66.6667 0 0 66.6667\n"
+           "rsegment 2 3 road 0\n"
+           "rsegment 3 0 road 0 curve 0 0 -66.6667 0 0 -66.6667\n";
+}
+
+// Reads road network lines into a world; false with `error` when one cannot be read.
+inline bool AddRoadLines(WorldDescription &world, const std::string &lines, std::string &error) {
+    std::istringstream all(lines);
+    std::string line;
+    for (int n = 1; std::getline(all, line); ++n) {
+        std::istringstream in(line);
+        std::string op;
+        if (!(in >> op) || op[0] == '#')
+            continue;
+        if (!IsRoadNetworkLine(op) || !ReadRoadNetworkLine(op, in, world.mRoads, error)) {
+            error = "road line " + std::to_string(n) + ": " + (error.empty() ? line : error);
+            return false;
+        }
+    }
+    RoadNetworkItems items;
+    return world.mRoads.Empty() || BuildRoadNetworkItems(world.mRoads, items, error);
+}
+
+class RoadWorld {
+public:
+    using Damage = std::function<void(RoadNetworkItems &)>;
+
+    // A square world of half size `half` in cells of `edge` metres with the
+    // road lines given; `damage` changes the items before they are written.
+    explicit RoadWorld(const std::string &roads, const Damage &damage = nullptr, float half = 400.0f,
+                       float edge = 20.0f) {
+        WRoadNetwork::Shutdown();
+        std::ostringstream text;
+        const int cells = static_cast<int>(2.0f * half / edge);
+        text << "grid " << -half << " " << -half << " " << edge << " " << cells << " " << cells << "\n";
+        text << "island 0 0 0 " << cells << " " << cells << "\n" << roads;
+        mWorld = WorldFromText(text.str(), mError);
+        if (!mError.empty())
+            return;
+        if (!BuildRoadNetworkItems(mWorld.mRoads, mItems, mError))
+            return;
+        if (damage)
+            damage(mItems);
+        // Without roads (and nothing to damage) the map data has no road network.
+        const bool roadless = mWorld.mRoads.Empty() && !damage;
+        mLoaded = std::make_unique<LoadedWorld>(mWorld, 0, roadless ? nullptr : &mItems);
+    }
+    ~RoadWorld() {
+        WRoadNetwork::Shutdown();
+        mLoaded.reset();
+    }
+    // Starts the network as the simulation does.
+    bool Start() {
+        WRoadNetwork::Init();
+        return WRoadNetwork::IsValid();
+    }
+    // The loaded map data's bytes (road network included).
+    std::vector<uint8_t> MapBytes() const {
+        ArenaImage &c = mLoaded->Chunk(0);
+        return std::vector<uint8_t>(c.Data(), c.Data() + c.Size());
+    }
+
+    WorldDescription mWorld;
+    RoadNetworkItems mItems;
+    std::unique_ptr<LoadedWorld> mLoaded;
+    std::string mError;
+};
+
+// Race parameters of a track layout with shortcut and exemption markers.
+class MarkerRace : public GRaceParameters {
+public:
+    unsigned int GetNumShortcuts() const override { return static_cast<unsigned int>(mShortcuts.size()); }
+    GMarker *GetShortcut(unsigned int i) const override {
+        return i < mShortcuts.size() ? mShortcuts[i] : nullptr;
+    }
+    unsigned int GetNumBarrierExemptions() const override {
+        return static_cast<unsigned int>(mExemptions.size());
+    }
+    GMarker *GetBarrierExemption(unsigned int i) const override {
+        return i < mExemptions.size() ? mExemptions[i] : nullptr;
+    }
+    // A marker at (x, 0, z) facing along (dx, 0, dz), kept here.
+    GMarker *Marker(float x, float z, float dx = 0.0f, float dz = 1.0f) {
+        mMarkers.push_back(std::make_unique<GMarker>(static_cast<uint32_t>(mMarkers.size() + 1)));
+        GMarker *m = mMarkers.back().get();
+        m->mPosition = UMath::Vector3(x, 0.0f, z);
+        m->mDirection = UMath::Vector3(dx, 0.0f, dz);
+        return m;
+    }
+
+    std::vector<GMarker *> mShortcuts;
+    std::vector<GMarker *> mExemptions;
+    std::vector<std::unique_ptr<GMarker>> mMarkers;
+};
+
+// The running race's status over parameters (none by default).
+class MarkerRaceStatus : public GRaceStatus {
+public:
+    const GRaceParameters *GetRaceParameters() const override { return mParms; }
+    const GRaceParameters *mParms = nullptr;
+};
+
+// A car whose driver owns a navigator: its body reports a position.
+class RoadCar {
+public:
+    class AI : public IVehicleAI {
+    public:
+        explicit AI(UCOM::Object *o) : IVehicleAI(o) {}
+        void SetDriverStyle(DriverStyle) override {}
+        bool GetForceBrakeLightsOn() const override { return false; }
+        float GetShortcutSkill() const override { return mSkill; }
+        float mSkill = 0.0f;
+    };
+    RoadCar() : mObject(4), mSimable(&mObject, mLog), mBody(&mObject, mLog), mAI(&mObject) {
+        mSimable.mBody = &mBody;
+    }
+    void MoveTo(const UMath::Vector3 &p) { mBody.mPosition = p; }
+
+    Fakes::Log mLog;
+    UCOM::Object mObject;
+    Fakes::Simable mSimable;
+    Fakes::Body mBody;
+    AI mAI;
+};

@@ -1,0 +1,121 @@
+#include "tools/lib/SoundSynth.hpp"
+
+#include <cmath>
+
+namespace SoundSynth {
+
+namespace {
+
+constexpr double kPi = 3.14159265358979323846;
+
+int16_t Sample(double v) {
+    const double r = v >= 0 ? v + 0.5 : v - 0.5;
+    return static_cast<int16_t>(r > 32767 ? 32767 : r < -32768 ? -32768 : static_cast<int>(r));
+}
+
+} // namespace
+
+double Sin(double x) {
+    // Into [-pi, pi], then into [-pi/2, pi/2] by symmetry.
+    const double turns = std::floor(x / (2 * kPi) + 0.5);
+    x -= turns * 2 * kPi;
+    if (x > kPi / 2)
+        x = kPi - x;
+    else if (x < -kPi / 2)
+        x = -kPi - x;
+    const double x2 = x * x;
+    double term = x;
+    double sum = x;
+    for (int n = 1; n <= 10; ++n) {
+        term = term * -x2 / static_cast<double>((2 * n) * (2 * n + 1));
+        sum += term;
+    }
+    return sum;
+}
+
+std::vector<int16_t> Tone(double hz, int rate, int frames, int amplitude) {
+    std::vector<int16_t> out(static_cast<size_t>(frames));
+    for (int i = 0; i < frames; ++i)
+        out[static_cast<size_t>(i)] = Sample(amplitude * Sin(2 * kPi * hz * i / rate));
+    return out;
+}
+
+int LoopFrames(double *hz, int rate, double seconds) {
+    int blocks = static_cast<int>(seconds * rate / 28 + 0.5);
+    if (blocks < 1)
+        blocks = 1;
+    const int frames = blocks * 28;
+    double cycles = std::floor(*hz * frames / rate + 0.5);
+    if (cycles < 1)
+        cycles = 1;
+    *hz = cycles * rate / frames;
+    return frames;
+}
+
+std::vector<int16_t> Engine(double hz, int rate, int frames, int amplitude) {
+    static const double harmonic[8] = {1.0, 0.6, 0.45, 0.3, 0.22, 0.15, 0.1, 0.07};
+    std::vector<int16_t> out(static_cast<size_t>(frames));
+    double total = 0;
+    for (double h : harmonic)
+        total += h;
+    for (int i = 0; i < frames; ++i) {
+        const double phase = 2 * kPi * hz * i / rate;
+        double v = 0;
+        for (int k = 0; k < 8; ++k)
+            v += harmonic[k] * Sin((k + 1) * phase + 0.3 * k);
+        // Each cycle's firing: a little more at the start of the cycle.
+        const double pulse = 0.85 + 0.15 * Sin(phase);
+        out[static_cast<size_t>(i)] = Sample(amplitude * v * pulse / total);
+    }
+    return out;
+}
+
+std::vector<int16_t> Noise(uint32_t seed, int frames, int amplitude, double smoothing) {
+    std::vector<double> v(static_cast<size_t>(frames));
+    uint32_t state = seed ? seed : 1;
+    double y = 0;
+    double peak = 1e-9;
+    for (int i = 0; i < frames; ++i) {
+        state = state * 1664525u + 1013904223u;
+        const double white = static_cast<double>(static_cast<int32_t>(state)) / 2147483648.0;
+        y = smoothing * y + (1 - smoothing) * white;
+        v[static_cast<size_t>(i)] = y;
+        peak = std::fmax(peak, std::fabs(y));
+    }
+    // The last eighth is faded into the first, so the loop has no seam.
+    const int blend = frames / 8;
+    for (int i = 0; i < blend; ++i) {
+        const double w = static_cast<double>(i) / blend;
+        const size_t tail = static_cast<size_t>(frames - blend + i);
+        v[static_cast<size_t>(i)] = w * v[static_cast<size_t>(i)] + (1 - w) * v[tail];
+    }
+    std::vector<int16_t> out(static_cast<size_t>(frames - blend));
+    for (size_t i = 0; i < out.size(); ++i)
+        out[i] = Sample(amplitude * v[i] / peak);
+    return out;
+}
+
+std::vector<int16_t> Jingle(int rate) {
+    static const double notes[4] = {523.25, 659.25, 783.99, 1046.5};
+    const int note = rate / 6;
+    const int frames = note * 3 + rate / 2;
+    std::vector<double> mix(static_cast<size_t>(frames), 0.0);
+    for (int n = 0; n < 4; ++n) {
+        const int start = n * note;
+        const int length = n == 3 ? rate / 2 : note * 2;
+        for (int i = 0; i < length && start + i < frames; ++i) {
+            const double t = static_cast<double>(i) / rate;
+            const double attack = i < rate / 200 ? static_cast<double>(i) / (rate / 200) : 1.0;
+            const double decay = std::exp(-t * (n == 3 ? 4.0 : 7.0));
+            const double phase = 2 * kPi * notes[n] * i / rate;
+            mix[static_cast<size_t>(start + i)] +=
+                attack * decay * (Sin(phase) + 0.3 * Sin(2 * phase) + 0.1 * Sin(3 * phase));
+        }
+    }
+    std::vector<int16_t> out(mix.size());
+    for (size_t i = 0; i < mix.size(); ++i)
+        out[i] = Sample(14000 * mix[i]);
+    return out;
+}
+
+} // namespace SoundSynth

@@ -1,0 +1,27 @@
+#pragma once
+// Sounds we make ourselves for the sample disc and the tests: tones, engine
+// notes, noises and a short jingle, as 16-bit samples. The arithmetic is
+// our own (no library sine), so every build makes the same samples.
+
+#include <cstdint>
+#include <vector>
+
+namespace SoundSynth {
+
+// sin(x) for any x, by range reduction and a series.
+double Sin(double x);
+
+// A sine of `hz` at `amplitude` (0-32767).
+std::vector<int16_t> Tone(double hz, int rate, int frames, int amplitude);
+// The frames of a loop that holds whole cycles of `hz` and whole ADPCM
+// blocks: the nearest such length to `seconds`; *hz is moved onto it.
+int LoopFrames(double *hz, int rate, double seconds);
+// An engine's note: harmonics of `hz` with a firing pulse.
+std::vector<int16_t> Engine(double hz, int rate, int frames, int amplitude);
+// Noise, smoothed by `smoothing` (0 white .. 0.99 dull), that loops
+// without a step: its end is blended into its start.
+std::vector<int16_t> Noise(uint32_t seed, int frames, int amplitude, double smoothing);
+// A short rising jingle of four notes.
+std::vector<int16_t> Jingle(int rate);
+
+} // namespace SoundSynth

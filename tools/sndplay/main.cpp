@@ -1,0 +1,142 @@
+// Plays one patch of a sample bank through the sound library and the host's
+// sound processor, into a WAV file or on the audio device.
+//
+//   sndplay BANK [--patch N] [--seconds S] [--pitch P] [--azimuth A]
+//                [--reverb PRESET] [--wav FILE]
+//
+// BANK is a bank file such as <build>/SOUND/FE/FE_SOUNDS.BNK. Without --wav
+// the sound is played on the audio device.
+
+#include "Host/audio/Audio.hpp"
+#include "Host/kernel/Kernel.hpp"
+#include "Nokra/bMemory.hpp"
+#include "snd/source/library/cmn/sndglobalfx.hpp"
+#include "snd/source/library/cmn/sndi.hpp"
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+[[noreturn]] void Fail(const std::string &what) {
+    std::fprintf(stderr, "sndplay: %s\n", what.c_str());
+    std::exit(1);
+}
+
+bool Number(const char *text, double min, double max, double *value) {
+    char *end = nullptr;
+    *value = std::strtod(text, &end);
+    return end != text && !*end && *value >= min && *value <= max;
+}
+
+} // namespace
+
+int main(int argc, char **argv) {
+    if (argc < 2 || !std::strcmp(argv[1], "--help")) {
+        std::printf(
+            "usage: sndplay BANK [--patch N] [--seconds S] [--pitch P] [--azimuth A] [--reverb PRESET] "
+            "[--wav FILE]\n");
+        return argc < 2 ? 1 : 0;
+    }
+    const char *bankFile = argv[1];
+    double patch = 0, seconds = 2, pitch = 1, azimuth = 0, reverb = 0;
+    const char *wav = nullptr;
+    for (int i = 2; i < argc; ++i) {
+        const std::string a = argv[i];
+        if (i + 1 >= argc)
+            Fail("missing value for " + a);
+        const char *v = argv[++i];
+        bool ok = true;
+        if (a == "--patch")
+            ok = Number(v, 0, 511, &patch);
+        else if (a == "--seconds")
+            ok = Number(v, 0.01, 600, &seconds);
+        else if (a == "--pitch")
+            ok = Number(v, 0.0, 8.0, &pitch);
+        else if (a == "--azimuth")
+            ok = Number(v, 0, 65535, &azimuth);
+        else if (a == "--reverb")
+            ok = Number(v, 0, 1000, &reverb);
+        else if (a == "--wav")
+            wav = v;
+        else
+            Fail("unknown argument " + a);
+        if (!ok)
+            Fail("\"" + std::string(v) + "\" is not a value for " + a);
+    }
+    std::ifstream in(bankFile, std::ios::binary);
+    const std::vector<uint8_t> file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (!in && !in.eof())
+        Fail(std::string("\"") + bankFile + "\" cannot be read");
+    // The bank stays where the library can name it by 32-bit addresses.
+    BANKVER5 *bank =
+        static_cast<BANKVER5 *>(bMalloc(static_cast<int>(file.size()) + 2068, bMemoryAlignmentFlags(64)));
+    std::memset(bank, 0, file.size() + 2068);
+    std::memcpy(bank, file.data(), file.size());
+    char problem[200];
+    if (SNDBANKI_check(bank, static_cast<int>(file.size()), problem, sizeof(problem)) < 0)
+        Fail(std::string("\"") + bankFile + "\" refused: " + problem);
+    if (wav && !Host::Audio::StartCapture(wav, problem, sizeof(problem)))
+        Fail(problem);
+    if (!wav && !Host::Audio::OpenDevice(problem, sizeof(problem)))
+        Fail(std::string("no audio device: ") + problem + " (use --wav)");
+
+    const int heapSize = 0x29000;
+    void *heap = bMalloc(heapSize, bMemoryAlignmentFlags(64));
+    Snd::System::SetOutputMode(Snd::OUTPUTMODE_STEREO);
+    Snd::System::SetOutputSampleRate(Snd::DEVICE_MAIN, 48000);
+    Snd::Memory::SetHeap(Snd::DEVICE_MAIN, heap, heapSize);
+    // The library loads the I/O processor's sound driver itself.
+    if (Snd::System::Init(0x90A00) != 0)
+        Fail("the sound library did not start");
+    int handle = -1;
+    if (SNDbankadd(&handle, bank) < 0)
+        Fail("the bank was not added");
+    if (reverb > 0) {
+        Snd::GlobalFxProcessorData fx{};
+        fx.fxBusTag = Snd::GLOBALFX_TAG;
+        fx.device = Snd::DEVICE_HARDWARE;
+        for (float &level : fx.fxBusOutputLevel)
+            level = 0.5f;
+        Snd::Hal::SetPresetFx(&fx, static_cast<int>(reverb));
+    }
+    SNDPLAYOPTS opts;
+    SNDplaysetdef(&opts);
+    opts.pitchmult = static_cast<uint16_t>(pitch * 4096 + 0.5);
+    opts.azimuth = static_cast<uint16_t>(azimuth);
+    opts.fxlevel0 = reverb > 0 ? 127 : 0;
+    const int voice = SNDBANK_play(handle, static_cast<int>(patch), &opts);
+    if (voice < 0)
+        Fail("patch " + std::to_string(static_cast<int>(patch)) + " did not play (" + std::to_string(voice) +
+             ")");
+    std::printf("sndplay: patch %d of \"%s\" playing for %.2f s\n", static_cast<int>(patch), bankFile,
+                seconds);
+    const int ticks = static_cast<int>(seconds * 93.75 + 0.5);
+    const auto start = std::chrono::steady_clock::now();
+    for (int t = 0; t < ticks; ++t) {
+        if (!Host::Audio::AdvanceTicks(1))
+            Fail("the sound driver stopped ticking");
+        // On the device, in time: a tick is 512 frames at 48 kHz.
+        if (!wav)
+            std::this_thread::sleep_until(start +
+                                          std::chrono::microseconds(int64_t(t + 1) * 512 * 1000000 / 48000));
+    }
+    SNDSYS_restore();
+    if (wav) {
+        Host::Audio::StopCapture();
+        std::printf("sndplay: %llu frames written to \"%s\"\n",
+                    static_cast<unsigned long long>(Host::Audio::CapturedFrames()), wav);
+    } else {
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        std::printf("sndplay: %llu underrun(s)\n", static_cast<unsigned long long>(Host::Audio::Underruns()));
+        Host::Audio::CloseDevice();
+    }
+    // The kernel's threads still run: end without static destructors.
+    KernelExitProgram(0);
+}
