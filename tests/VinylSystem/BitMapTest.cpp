@@ -8,9 +8,11 @@
 
 using namespace VinylSystem;
 using VinylTest::AlignedBuffer;
+using VinylTest::Color;
 using VinylTest::Floats;
 using VinylTest::Mask;
 using VinylTest::SetPixelBits;
+using VinylTest::Word;
 
 namespace {
 
@@ -24,12 +26,6 @@ struct Image {
     }
     ColorPlat at(int u, int v) const { return bitmap.GetPixel(u, v); }
 };
-
-unsigned int Word(ColorPlat c) {
-    unsigned int w;
-    std::memcpy(&w, &c, 4);
-    return w;
-}
 
 constexpr ColorPlat kColour{200, 100, 50, 255};
 constexpr ColorPlat kOld{10, 20, 30, 40};

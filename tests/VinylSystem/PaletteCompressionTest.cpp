@@ -8,20 +8,10 @@
 #include "VinylTestSupport.hpp"
 
 using namespace VinylSystem;
+using VinylTest::Color;
+using VinylTest::Word;
 
 namespace {
-
-unsigned int Word(ColorPlat c) {
-    unsigned int w;
-    std::memcpy(&w, &c, 4);
-    return w;
-}
-
-ColorPlat Color(unsigned int w) {
-    ColorPlat c;
-    std::memcpy(&c, &w, 4);
-    return c;
-}
 
 int Key(ColorPlat c) {
     return (c.b >> 4) | ((c.r >> 4) << 4) | ((c.g >> 4) << 8) | ((c.a >> 6) << 12);

@@ -8,28 +8,19 @@
 
 #include "../Sequencer/PrintCapture.hpp"
 #include "Misc/ResourceFile.hpp"
+#include "VinylTestSupport.hpp"
 #include "tools/lib/ModelPicture.hpp"
 #include "tools/lib/VinylPicture.hpp"
 #include "tools/lib/VinylWriter.hpp"
 
 using namespace VinylSystem;
+using VinylTest::Color;
+using VinylTest::Word;
 
 namespace {
 
 constexpr ColorPlat kRed{230, 40, 20, 255};
 constexpr ColorPlat kWhite{255, 255, 255, 255};
-
-unsigned int Word(ColorPlat c) {
-    unsigned int w;
-    std::memcpy(&w, &c, 4);
-    return w;
-}
-
-ColorPlat Color(unsigned int w) {
-    ColorPlat c;
-    std::memcpy(&c, &w, 4);
-    return c;
-}
 
 // A square path from (x0, y0) to (x1, y1) in the unit square.
 VinylPathSource Square(float x0, float y0, float x1, float y1) {

@@ -7,8 +7,21 @@
 
 #include "VinylSystem/BitFieldMap.hpp"
 #include "VinylSystem/FloatMap.hpp"
+#include "VinylSystem/VinylTypes.hpp"
 
 namespace VinylTest {
+
+inline unsigned int Word(VinylSystem::ColorPlat c) {
+    unsigned int w;
+    std::memcpy(&w, &c, 4);
+    return w;
+}
+
+inline VinylSystem::ColorPlat Color(unsigned int w) {
+    VinylSystem::ColorPlat c;
+    std::memcpy(&c, &w, 4);
+    return c;
+}
 
 // size bytes starting `offset` bytes past a 64-byte boundary, zeroed.
 class AlignedBuffer {

@@ -158,29 +158,48 @@ void BitMap32::MaskFill(ISamplerFilter *sampler, ColorPlat colour, RasterRect *r
                  [&](int u, int v) { m_Color[v * m_Stride + u] = c; });
 }
 
-void BitMap32::BlendedFill(const Sampler4XAABoxFilter &sampler, ColorPlat colour, RasterRect *rect,
-                           bool mirror) {
-    const unsigned int c = ToWord(colour);
+namespace {
+
+// The rows of a rectangle with its columns widened to groups of four, each
+// with the coverage bits under it.
+template <class Row>
+void WidenedRows(const RasterRect *rect, int width, int height, const BitFieldMap *mask, Row row) {
     int u0, u1;
-    Widen(rect, m_Width, &u0, &u1);
-    const int v0 = std::max(rect->vMin, 0), v1 = std::min(rect->vMax, m_Height);
-    for (int v = v0; v < v1; ++v) {
-        const MaskRows rows(sampler.image, v);
-        unsigned int *row = m_Color + v * m_Stride;
+    Widen(rect, width, &u0, &u1);
+    const int v0 = std::max(rect->vMin, 0), v1 = std::min(rect->vMax, height);
+    for (int v = v0; v < v1; ++v)
+        row(v, MaskRows(mask, v), u0, u1);
+}
+
+// Blends one colour into the widened rows under a weight per pixel; then,
+// mirrored, into the reflected columns under the weight of their source.
+template <class Weight>
+void BlendRows(BitMap32 &b, const RasterRect *rect, const BitFieldMap *mask, unsigned int c, bool mirror,
+               Weight weight) {
+    WidenedRows(rect, b.m_Width, b.m_Height, mask, [&](int v, const MaskRows &rows, int u0, int u1) {
+        unsigned int *row = b.m_Color + v * b.m_Stride;
         for (int u = u0; u < u1; ++u) {
-            const uint32_t bits = rows.Bits(u);
-            if (bits == 15u)
+            const unsigned int w = weight(rows, u, v);
+            if (w == 256u)
                 row[u] = c;
-            else if (bits)
-                row[u] = Blend(row[u], c, BoxWeight(bits));
+            else if (w)
+                row[u] = Blend(row[u], c, w);
         }
         if (mirror)
             for (int u = u1 - 1; u >= u0; --u) {
-                const uint32_t bits = rows.Bits(u);
-                if (bits)
-                    row[m_Width - 1 - u] = Blend(row[m_Width - 1 - u], c, BoxWeight(bits));
+                const unsigned int w = weight(rows, u, v);
+                if (w)
+                    row[b.m_Width - 1 - u] = Blend(row[b.m_Width - 1 - u], c, w);
             }
-    }
+    });
+}
+
+} // namespace
+
+void BitMap32::BlendedFill(const Sampler4XAABoxFilter &sampler, ColorPlat colour, RasterRect *rect,
+                           bool mirror) {
+    BlendRows(*this, rect, sampler.image, ToWord(colour), mirror,
+              [](const MaskRows &rows, int u, int) { return BoxWeight(rows.Bits(u)); });
 }
 
 void BitMap32::CompositeFill(FloatMap *map, ColorPlat colour, int uDisp, int vDisp, RasterRect *rect,
@@ -294,11 +313,7 @@ void BitMap32::CompositeGradient(Sampler4XAABoxFilter sampler, GradientEffect *g
     py += grad->vOffset * h;
     const float len2 = dx * dx + dy * dy;
     const ColorPlat c0 = grad->color0.color, c1 = grad->color1.color;
-    int u0, u1;
-    Widen(rect, m_Width, &u0, &u1);
-    const int v0 = std::max(rect->vMin, 0), v1 = std::min(rect->vMax, m_Height);
-    for (int v = v0; v < v1; ++v) {
-        const MaskRows rows(sampler.image, v);
+    WidenedRows(rect, m_Width, m_Height, sampler.image, [&](int v, const MaskRows &rows, int u0, int u1) {
         unsigned int *row = m_Color + v * m_Stride;
         for (int u = u0; u < u1; ++u) {
             const uint32_t bits = rows.Bits(u);
@@ -314,7 +329,7 @@ void BitMap32::CompositeGradient(Sampler4XAABoxFilter sampler, GradientEffect *g
             if (mirror)
                 row[m_Width - 1 - u] = Blend(row[m_Width - 1 - u], ToWord(g), weight);
         }
-    }
+    });
 }
 
 void BitMap32::CompositeDistanceBlendedFill(FloatMap *distMap, int xDisp, int yDisp, float size, float choke,
@@ -327,34 +342,16 @@ void BitMap32::CompositeDistanceBlendedFill(FloatMap *distMap, int xDisp, int yD
     const float k = std::fabs(d) >= Constants::kGradientFlat ? 1.0f / d2 : Constants::kHugeInverse;
     const float alpha = Constants::kAlphaToUnit * static_cast<float>(colour.a);
     const float i = invertBlend ? 1.0f : 0.0f;
-    const unsigned int c = ToWord(colour);
-    int u0, u1;
-    Widen(rect, m_Width, &u0, &u1);
-    const int v0 = std::max(rect->vMin, 0), v1 = std::min(rect->vMax, m_Height);
-    auto weight = [&](const MaskRows &rows, int u, int v) -> unsigned int {
-        if (rows.Bits(u) != 15u)
-            return 0;
-        const float m = distMap->Get(u + xDisp, v + yDisp);
-        float x = ((m - size) * std::fabs(m - size) + d2) * k;
-        x = x < 0.0f ? 0.0f : (x > 1.0f ? 1.0f : x);
-        const float y = std::fabs(i - alpha * x);
-        return static_cast<unsigned int>(Truncate(256.0f * y));
-    };
-    for (int v = v0; v < v1; ++v) {
-        const MaskRows rows(mask.image, v);
-        unsigned int *row = m_Color + v * m_Stride;
-        for (int u = u0; u < u1; ++u) {
-            const unsigned int w = weight(rows, u, v);
-            if (w)
-                row[u] = Blend(row[u], c, w);
-        }
-        if (mirror)
-            for (int u = u1 - 1; u >= u0; --u) {
-                const unsigned int w = weight(rows, u, v);
-                if (w)
-                    row[m_Width - 1 - u] = Blend(row[m_Width - 1 - u], c, w);
-            }
-    }
+    BlendRows(*this, rect, mask.image, ToWord(colour), mirror,
+              [&](const MaskRows &rows, int u, int v) -> unsigned int {
+                  if (rows.Bits(u) != 15u)
+                      return 0;
+                  const float m = distMap->Get(u + xDisp, v + yDisp);
+                  float x = ((m - size) * std::fabs(m - size) + d2) * k;
+                  x = x < 0.0f ? 0.0f : (x > 1.0f ? 1.0f : x);
+                  const float y = std::fabs(i - alpha * x);
+                  return static_cast<unsigned int>(Truncate(256.0f * y));
+              });
 }
 
 void BitMap8::Initialize(int width, int height, unsigned char *colorData, int stride,
