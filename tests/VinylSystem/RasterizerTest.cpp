@@ -384,6 +384,9 @@ TEST(PathSet, DamagedChunksAreRefused) {
         {"short gradient",
          RawPathSet({{kPathSetHeaderID, Header(0, 0)}, {kPathSetGradientID, std::vector<uint8_t>(36)}}),
          "0x3CE0C"},
+        {"record off a 4-byte boundary",
+         RawPathSet({{kPathSetHeaderID, Header(0, 0)}, {0x12345, {1}}, {kPathSetFillID, {1, 2, 3, 4}}}),
+         "0x3CE07"},
         {"vectors missing", RawPathSet({{kPathSetHeaderID, Header(1, 4)}, {kPathSetPathsID, path}}),
          "0x3CE06"},
     };

@@ -32,6 +32,14 @@ int RecordSize(unsigned int id) {
     }
 }
 
+// A sub-chunk may follow an odd-sized one at any address: its header is
+// copied out before anything else is known about it.
+unsigned int IDOf(const bChunk *chunk) {
+    unsigned int id;
+    std::memcpy(&id, chunk, 4);
+    return id;
+}
+
 bool Known(unsigned int id) {
     return id >= kPathSetHeaderID && id <= kPathSetGradientID;
 }
@@ -46,12 +54,16 @@ template <class T> void Point(bPtr32<T> &ref, bChunk *sub) {
     ref.set(reinterpret_cast<T *>(sub->GetData()));
 }
 
+bool Usable(const bChunk *chunk) {
+    return chunk && bChunkIsAligned(chunk, 4) && chunk->GetID() == kPathSetChunkID && chunk->GetSize() > 0;
+}
+
 PathSet *FindHeader(bChunk *chunk) {
-    if (!chunk || chunk->GetID() != kPathSetChunkID || chunk->GetSize() <= 0)
+    if (!Usable(chunk))
         return nullptr;
     bChunkWalker walker(chunk->GetData(), chunk->GetSize());
     while (bChunk *sub = walker.Next())
-        if (sub->GetID() == kPathSetHeaderID)
+        if (IDOf(sub) == kPathSetHeaderID && bChunkIsAligned(sub, 4))
             return reinterpret_cast<PathSet *>(sub->GetData());
     return nullptr;
 }
@@ -69,8 +81,10 @@ bVector2 PathSet::Decompress(const PackedVector &packed) {
 }
 
 bool PathSet::Verify(bChunk *chunk, const char *vinylName) {
-    if (!chunk || chunk->GetID() != kPathSetChunkID)
-        return Refuse(vinylName, chunk ? chunk->GetID() : 0, "not a path set");
+    if (!chunk || !bChunkIsAligned(chunk, 4))
+        return Refuse(vinylName, kPathSetChunkID, "path set off a 4-byte boundary");
+    if (chunk->GetID() != kPathSetChunkID)
+        return Refuse(vinylName, chunk->GetID(), "not a path set");
     if (chunk->GetSize() <= 0)
         return Refuse(vinylName, chunk->GetID(), "empty path set");
     const PathSet *header = nullptr;
@@ -78,12 +92,12 @@ bool PathSet::Verify(bChunk *chunk, const char *vinylName) {
     int pathBytes = -1, vectorBytes = -1;
     bChunkWalker walker(chunk->GetData(), chunk->GetSize());
     while (bChunk *sub = walker.Next()) {
-        const unsigned int id = sub->GetID();
+        const unsigned int id = IDOf(sub);
         if (!Known(id))
             continue;
         // Records are read where they lie.
-        if (!sub->VerifyAlignment(4))
-            return Refuse(vinylName, id, "payload off a 4-byte boundary");
+        if (!bChunkIsAligned(sub, 4))
+            return Refuse(vinylName, id, "sub-chunk off a 4-byte boundary");
         if (id == kPathSetHeaderID) {
             if (header)
                 return Refuse(vinylName, id, "second path set header");
@@ -127,7 +141,7 @@ bool PathSet::Verify(bChunk *chunk, const char *vinylName) {
 }
 
 PathSet *PathSet::Load(bChunk *chunk, const char *vinylName) {
-    if (!chunk || chunk->GetID() != kPathSetChunkID || chunk->GetSize() <= 0)
+    if (!Usable(chunk))
         return nullptr;
     if (ChunkMovementOffset != 0) {
         PathSet *moved = FindHeader(chunk);
@@ -149,7 +163,7 @@ PathSet *PathSet::Load(bChunk *chunk, const char *vinylName) {
     PathSet *set = nullptr;
     bChunkWalker walker(chunk->GetData(), chunk->GetSize());
     while (bChunk *sub = walker.Next()) {
-        switch (sub->GetID()) {
+        switch (IDOf(sub)) {
         case kPathSetHeaderID:
             set = reinterpret_cast<PathSet *>(sub->GetData());
             std::memset(reinterpret_cast<char *>(set) + 4, 0, 4);
