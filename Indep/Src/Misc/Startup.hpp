@@ -62,6 +62,9 @@ extern int SkipFEBrakingAssistLevel;
 
 extern int SkipFEForever;
 extern int SkipFEAutoRaceTest;
+// Development: gameplay's debug activities run, world activities run in a direct race start.
+extern int SkipFEEnableDebugActivity;
+extern int DebugStartWorldActivities;
 extern float SkipFEOverrideStartPosition[3];
 extern int ExitTheGameFlag;
 extern int StackOnScratchPad;
