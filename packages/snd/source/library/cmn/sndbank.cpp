@@ -161,7 +161,7 @@ template <class F> void ForEachTimbre(TAGGEDPATCH *patch, F fn) {
 
 } // namespace
 
-int SNDBANKI_check(const BANKVER5 *bank, int bytes, char *problem, int problemSize) {
+int SNDBANKI_check(const BANKVER5 *bank, int bytes, char *problem, int problemSize, int mainbytes) {
     if (problem && problemSize > 0)
         problem[0] = 0;
     if (!bank || bytes < 20)
@@ -182,6 +182,7 @@ int SNDBANKI_check(const BANKVER5 *bank, int bytes, char *problem, int problemSi
                        static_cast<long long>(hdrsize + spusize + iopsize), bytes),
                -7;
     const int64_t total = hdrsize + iopsize + spusize;
+    const int64_t mainTotal = mainbytes >= 0 && mainbytes < total ? mainbytes : total;
     // A table read up to `bytes` long must not meet a slot.
     auto Slotted = [&](const void *table, int64_t bytes) {
         const int64_t at = static_cast<const uint8_t *>(table) - image;
@@ -304,8 +305,8 @@ int SNDBANKI_check(const BANKVER5 *bank, int bytes, char *problem, int problemSi
                 for (int c = 0; c < h.numchan; ++c) {
                     const int64_t off = h.sampleoffset[c];
                     const int64_t loop = int64_t(h.sampleoffset[0]) + h.loopoffset[c];
-                    if (off < 0 || off + channelBytes > total || (channelBytes == 0 && off >= total) ||
-                        loop < 0 || loop > total)
+                    if (off < 0 || off + channelBytes > mainTotal || (channelBytes == 0 && off >= mainTotal) ||
+                        loop < 0 || loop > mainTotal)
                         return refuse("a channel's samples lie outside the image");
                 }
             }
@@ -445,7 +446,9 @@ int SNDbankremove(int handle) {
 }
 
 int SNDbankheadersize(int handle) {
-    if (!sndgs.banklist || handle < 0 || handle >= sndgs.sso.set.maxbanks || !sndgs.banklist[handle].phdr)
+    // A slot still loading holds no header yet (or one not resolved).
+    if (!sndgs.banklist || handle < 0 || handle >= sndgs.sso.set.maxbanks || !sndgs.banklist[handle].phdr ||
+        sndgs.banklist[handle].locked)
         return -8;
     return sndgs.banklist[handle].phdr->hdrsize;
 }

@@ -276,8 +276,9 @@ class System {
 public:
     typedef void *(*MemCpyFn)(void *to, const void *from, uint32_t bytes);
     static int SetMemCpy(MemCpyFn fn);
-    static MemCpyFn sMemCpy;
 };
+// The copy routine of the decoders.
+extern System::MemCpyFn gpMemCpy;
 } // namespace Zodu
 
 } // namespace Snd
