@@ -49,7 +49,8 @@ void Hooks() {
 
 void BM_QivXADecode(benchmark::State &state) {
     Hooks();
-    const std::vector<uint8_t> data = SoundBank::EncodeQivXA(SoundSynth::Engine(110, 24000, 28 * 1000, 18000));
+    const std::vector<uint8_t> data =
+        SoundBank::EncodeQivXA(SoundSynth::Engine(110, 24000, 28 * 1000, 18000));
     Snd::CQivXABLKDecf *d = new Snd::CQivXABLKDecf;
     std::vector<float> out(28 * 1000);
     const Clock::time_point t0 = Clock::now();
@@ -58,8 +59,8 @@ void BM_QivXADecode(benchmark::State &state) {
         float *p = out.data();
         benchmark::DoNotOptimize(d->Decode(&p, 28 * 1000));
     }
-    Report(state, std::chrono::duration<double>(Clock::now() - t0).count(), int64_t(state.iterations()) * 28000,
-           28000);
+    Report(state, std::chrono::duration<double>(Clock::now() - t0).count(),
+           int64_t(state.iterations()) * 28000, 28000);
     delete d;
 }
 BENCHMARK(BM_QivXADecode);
@@ -86,8 +87,8 @@ void BM_MtDecode(benchmark::State &state) {
         float *p = out.data();
         benchmark::DoNotOptimize(d->Decode(&p, samples));
     }
-    Report(state, std::chrono::duration<double>(Clock::now() - t0).count(), int64_t(state.iterations()) * samples,
-           samples);
+    Report(state, std::chrono::duration<double>(Clock::now() - t0).count(),
+           int64_t(state.iterations()) * samples, samples);
     delete d;
 }
 BENCHMARK(BM_MtDecode);
@@ -114,7 +115,8 @@ void BM_Resampler(benchmark::State &state) {
         SFILTER_rsf(&r, 512, a.data(), b.data(), 0);
         benchmark::DoNotOptimize(b.data());
     }
-    Report(state, std::chrono::duration<double>(Clock::now() - t0).count(), int64_t(state.iterations()) * 512, 512);
+    Report(state, std::chrono::duration<double>(Clock::now() - t0).count(), int64_t(state.iterations()) * 512,
+           512);
 }
 BENCHMARK(BM_Resampler);
 
@@ -131,7 +133,8 @@ void BM_Fir9(benchmark::State &state) {
         SNDI_fir8(&f.fir, 512, in.data(), out.data());
         benchmark::DoNotOptimize(out.data());
     }
-    Report(state, std::chrono::duration<double>(Clock::now() - t0).count(), int64_t(state.iterations()) * 512, 512);
+    Report(state, std::chrono::duration<double>(Clock::now() - t0).count(), int64_t(state.iterations()) * 512,
+           512);
 }
 BENCHMARK(BM_Fir9);
 
@@ -160,7 +163,7 @@ void BM_MixerTick12VoicesWithReverb(benchmark::State &state) {
     std::memcpy(data, xa.data(), xa.size());
     Fx::Section s[6];
     s[1].modules = {{Fx::SOURCE, 0, {}},         {Fx::LOWRC, 0, {3000, 256, 0}}, {Fx::SPLIT, 0, {}},
-                    {Fx::ECHO, 0, {220, 29, 0}}, {Fx::ECHO, 0, {220, 47, 0}},   {Fx::AMP, 1, {170, 0, 0}},
+                    {Fx::ECHO, 0, {220, 29, 0}}, {Fx::ECHO, 0, {220, 47, 0}},    {Fx::AMP, 1, {170, 0, 0}},
                     {Fx::AMP, 2, {170, 0, 0}}};
     s[1].connections = {{0, 1, 1, 1}, {1, 2, 1, 1}, {2, 3, 1, 1}, {2, 4, 2, 1}, {3, 5, 1, 1}, {4, 6, 1, 1}};
     const std::vector<uint8_t> fx = Fx::Build(s);

@@ -67,12 +67,23 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
 }
 
 extern "C" void TwFuzzSeeds(void (*add)(const uint8_t *data, size_t size)) {
-    const std::vector<std::string> lines = {
-        "section 1",         "module source",      "module rc a=3000 g=256", "module echo fb=200 delay=20",
-        "module amp g=200 head=1", "connect 0.1 1.1", "connect 1.1 2.1", "connect 2.1 3.1",
-        "section 2",         "module source",      "module split head=0x21", "module reson f=800 bw=200 g=256",
-        "module bandfir low=300 high=3000 head=0", "connect 0.1 1.1", "module mixer", "module highfir f=200",
-        "module lowfir f=5000"};
+    const std::vector<std::string> lines = {"section 1",
+                                            "module source",
+                                            "module rc a=3000 g=256",
+                                            "module echo fb=200 delay=20",
+                                            "module amp g=200 head=1",
+                                            "connect 0.1 1.1",
+                                            "connect 1.1 2.1",
+                                            "connect 2.1 3.1",
+                                            "section 2",
+                                            "module source",
+                                            "module split head=0x21",
+                                            "module reson f=800 bw=200 g=256",
+                                            "module bandfir low=300 high=3000 head=0",
+                                            "connect 0.1 1.1",
+                                            "module mixer",
+                                            "module highfir f=200",
+                                            "module lowfir f=5000"};
     std::vector<uint8_t> bytes;
     std::string error;
     if (Fx::CompileDescription(lines, bytes, error))

@@ -105,7 +105,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
 }
 
 extern "C" void TwFuzzSeeds(void (*add)(const uint8_t *data, size_t size)) {
-    for (const char *line : {"patch 0 tone hz=500 seconds=0.05", "patch 0 tone hz=500 seconds=0.05 mixer=1"}) {
+    for (const char *line :
+         {"patch 0 tone hz=500 seconds=0.05", "patch 0 tone hz=500 seconds=0.05 mixer=1"}) {
         std::vector<uint8_t> bank;
         std::string error;
         if (SoundBank::CompileBankDescription({line}, bank, error))

@@ -140,7 +140,8 @@ TEST_F(SndDecoder, QivXABlocksOutsideTheFormatOrPastTheDataAreSilent) {
 TEST_F(SndDecoder, AWriterMadeSineDecodesWithinTheEncodersStep) {
     std::vector<int16_t> pcm(2800);
     for (size_t i = 0; i < pcm.size(); ++i)
-        pcm[i] = static_cast<int16_t>(std::lround(20000.0 * std::sin(2 * M_PI * 440.0 * double(i) / 24000.0)));
+        pcm[i] =
+            static_cast<int16_t>(std::lround(20000.0 * std::sin(2 * M_PI * 440.0 * double(i) / 24000.0)));
     const std::vector<uint8_t> data = SoundBank::EncodeQivXA(pcm);
     EXPECT_EQ(data.size(), pcm.size() / 28 * 15) << "no block needs to be raw";
     Snd::CQivXABLKDecf *d = new Snd::CQivXABLKDecf;
@@ -251,8 +252,8 @@ TEST_F(SndDecoder, MtSimpleCodeFramesInBothModes) {
     Coefficients(b);
     std::vector<float> want;
     for (int j = 0; j < 4; ++j) {
-        b.Put(40, 8);       // lag
-        b.Put(0, 4);        // gain 0
+        b.Put(40, 8);                           // lag
+        b.Put(0, 4);                            // gain 0
         b.Put(static_cast<uint32_t>(j + 1), 6); // step index
         for (int i = 0; i < 108; ++i) {
             const int v = (i * 7 + j) % 3 - 1;
@@ -322,25 +323,25 @@ TEST_F(SndDecoder, MtTableCodeEscapesAndRuns) {
             excitation.push_back(steps[0] * v);
             ++placed;
         };
-        b.Put(0b00, 2), put(0);             // state 0: 0
-        b.Put(0b01, 2), put(1);             // state 0: +1 (bits 1 0)
-        b.Put(0b1011, 4), put(2);           // +2, to state 1
-        b.Put(0b110, 3), put(1);            // state 1: +1 (bits 0 1 1), to state 0
-        b.Put(0b11111111, 8);               // zero-run escape in state 0
-        b.Put(3, 6);                        // 3 + 7 zeros
+        b.Put(0b00, 2), put(0);   // state 0: 0
+        b.Put(0b01, 2), put(1);   // state 0: +1 (bits 1 0)
+        b.Put(0b1011, 4), put(2); // +2, to state 1
+        b.Put(0b110, 3), put(1);  // state 1: +1 (bits 0 1 1), to state 0
+        b.Put(0b11111111, 8);     // zero-run escape in state 0
+        b.Put(3, 6);              // 3 + 7 zeros
         for (int k = 0; k < 10; ++k)
             put(0);
-        b.Put(0b01111111, 8);               // large-value escape in state 0, to state 1
-        b.Put(0b011, 3);                    // two more ones, then a zero: 9
-        b.Put(1, 1), put(9);                // positive
-        b.Put(0b0111111, 7);                // state 1: large-value escape
-        b.Put(0, 1);                        // no more: 7
-        b.Put(0, 1), put(-7);               // negative
-        b.Put(0b1111111, 7);                // state 1: zero run
-        b.Put(63, 6);                       // 70 zeros
+        b.Put(0b01111111, 8); // large-value escape in state 0, to state 1
+        b.Put(0b011, 3);      // two more ones, then a zero: 9
+        b.Put(1, 1), put(9);  // positive
+        b.Put(0b0111111, 7);  // state 1: large-value escape
+        b.Put(0, 1);          // no more: 7
+        b.Put(0, 1), put(-7); // negative
+        b.Put(0b1111111, 7);  // state 1: zero run
+        b.Put(63, 6);         // 70 zeros
         for (int k = 0; k < 70; ++k)
             put(0);
-        b.Put(0b11111111, 8);               // state 0: a run of 63 + 7, limited to the 22 left
+        b.Put(0b11111111, 8); // state 0: a run of 63 + 7, limited to the 22 left
         b.Put(63, 6);
         while (placed < 108)
             put(0);

@@ -28,8 +28,8 @@ std::vector<uint8_t> Scene() {
     int handle = -1;
     EXPECT_EQ(SNDbankadd(&handle, image.bank), 8);
     Fx::Section s[6];
-    s[1].modules = {{Fx::SOURCE, 0, {}},         {Fx::SPLIT, 0, {}},           {Fx::ECHO, 0, {200, 23, 0}},
-                    {Fx::ECHO, 0, {200, 37, 0}}, {Fx::AMP, 1, {160, 0, 0}},    {Fx::AMP, 2, {160, 0, 0}}};
+    s[1].modules = {{Fx::SOURCE, 0, {}},         {Fx::SPLIT, 0, {}},        {Fx::ECHO, 0, {200, 23, 0}},
+                    {Fx::ECHO, 0, {200, 37, 0}}, {Fx::AMP, 1, {160, 0, 0}}, {Fx::AMP, 2, {160, 0, 0}}};
     s[1].connections = {{0, 1, 1, 1}, {1, 2, 1, 1}, {1, 3, 2, 1}, {2, 4, 1, 1}, {3, 5, 1, 1}};
     const std::vector<uint8_t> fx = Fx::Build(s);
     void *description = bMalloc(static_cast<int>(fx.size()), 0);
@@ -80,7 +80,8 @@ TEST(SndMixerScene, ThreeMixedVoicesAndAReverbBusAreTheSameEveryTime) {
         GTEST_SKIP() << "wrote " << golden;
     }
     std::ifstream in(golden, std::ios::binary);
-    const std::vector<uint8_t> checked((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::vector<uint8_t> checked((std::istreambuf_iterator<char>(in)),
+                                       std::istreambuf_iterator<char>());
     ASSERT_EQ(checked.size(), first.size()) << golden;
     size_t differ = 0;
     while (differ < first.size() && first[differ] == checked[differ])

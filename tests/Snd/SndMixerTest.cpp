@@ -72,7 +72,8 @@ TEST_F(SndMixer, FirDesignsAndTheRcAndResonatorParameters) {
     const int lpp[2] = {6000 * 256, 48000 * 256};
     SFILTER_modifyLPFFIR8(&lp, lpp);
     EXPECT_FLOAT_EQ(lp.fir.cutHigh, 0.25f);
-    EXPECT_NEAR(2 * (lp.fir.coef[0] + lp.fir.coef[1] + lp.fir.coef[2] + lp.fir.coef[3]) + lp.fir.coef[4], 1.0, 1e-6);
+    EXPECT_NEAR(2 * (lp.fir.coef[0] + lp.fir.coef[1] + lp.fir.coef[2] + lp.fir.coef[3]) + lp.fir.coef[4], 1.0,
+                1e-6);
     // Filtering a constant gives the constant once the history has filled.
     float in[64], out[64];
     for (float &x : in)
@@ -101,7 +102,8 @@ TEST_F(SndMixer, FirDesignsAndTheRcAndResonatorParameters) {
     struct Case {
         int f, bw;
         bool passes;
-    } cases[] = {{0, 100, true}, {24000, 100, true}, {30000, 100, true}, {1000, 30558, true}, {1000, 100, false}};
+    } cases[] = {
+        {0, 100, true}, {24000, 100, true}, {30000, 100, true}, {1000, 30558, true}, {1000, 100, false}};
     for (const Case &c : cases) {
         RESONSTATE r{};
         SFILTER_createRESON(&r);
@@ -254,7 +256,8 @@ TEST_F(SndMixer, SixteenBitUnpackersPlayOnceOrLoop) {
 TEST_F(SndMixer, AQivXALoopOfTheOldLayoutResumesAtItsStart) {
     std::vector<int16_t> pcm(168);
     for (size_t i = 0; i < pcm.size(); ++i)
-        pcm[i] = static_cast<int16_t>(std::lround(9000 * std::sin(double(i) * 0.37) + 3000 * std::sin(double(i) * 0.05)));
+        pcm[i] = static_cast<int16_t>(
+            std::lround(9000 * std::sin(double(i) * 0.37) + 3000 * std::sin(double(i) * 0.05)));
     const std::vector<uint8_t> xa = SoundBank::EncodeQivXA(pcm, false);
     // The stream decoded straight through.
     Snd::CQivXABLKDecf *ref = new Snd::CQivXABLKDecf;
@@ -296,11 +299,12 @@ TEST_F(SndMixer, TimeStretchChoicesAndATonesLength) {
     const int rate = 24000, frames = 12000;
     std::vector<int16_t> tone(static_cast<size_t>(frames));
     for (int i = 0; i < frames; ++i)
-        tone[static_cast<size_t>(i)] = static_cast<int16_t>(std::lround(12000 * std::sin(2 * M_PI * 440.0 * i / rate)));
+        tone[static_cast<size_t>(i)] =
+            static_cast<int16_t>(std::lround(12000 * std::sin(2 * M_PI * 440.0 * i / rate)));
     const std::vector<uint8_t> side = TimeStretch::SideBand(tone, 200);
     for (float ratio : {1.0f, 1.5f}) {
-        ASSERT_EQ(MIX_playinit(0, 8, 1, Pcm(tone), nullptr, const_cast<uint8_t *>(Bytes(side)), 1, frames, -1, -1, 0,
-                               0, 3, 0),
+        ASSERT_EQ(MIX_playinit(0, 8, 1, Pcm(tone), nullptr, const_cast<uint8_t *>(Bytes(side)), 1, frames, -1,
+                               -1, 0, 0, 3, 0),
                   0);
         MIX_settimemult(0, static_cast<int>(ratio * 4096));
         SFILTERNODE *head = sndmix.smv[0].filterhead;
@@ -376,7 +380,7 @@ TEST_F(SndMixer, EchoLengthsAndTheSectionForALayout) {
 TEST_F(SndMixer, AnImpulseThroughAGraphAndTheTimeoutAfterTheLastSend) {
     // Stereo: source -> low pass -> split; each side an echo, then a gain.
     Fx::Section s[6];
-    s[1].modules = {{Fx::SOURCE, 0, {}},         {Fx::LOWRC, 0, {4800, 256, 0}}, {Fx::SPLIT, 0, {}},
+    s[1].modules = {{Fx::SOURCE, 0, {}},        {Fx::LOWRC, 0, {4800, 256, 0}}, {Fx::SPLIT, 0, {}},
                     {Fx::ECHO, 0, {100, 0, 0}}, {Fx::AMP, 1, {128, 0, 0}},      {Fx::AMP, 2, {384, 0, 0}}};
     s[1].connections = {{0, 1, 1, 1}, {1, 2, 1, 1}, {2, 3, 1, 1}, {3, 4, 1, 1}, {2, 5, 2, 1}};
     const std::vector<uint8_t> fx = Fx::Build(s);
@@ -430,13 +434,15 @@ TEST_F(SndMixer, DamagedDescriptionsAreRefused) {
         {"producer outside", [](std::vector<uint8_t> &d) { d[56 + 12 + 3] = 7; }},
         {"input index", [](std::vector<uint8_t> &d) { d[56 + 12 + 9] = 3; }},
         {"no source", [](std::vector<uint8_t> &d) { d[56] = 6; }},
-        {"truncated", [](std::vector<uint8_t> &d) {
+        {"truncated",
+         [](std::vector<uint8_t> &d) {
              d.resize(d.size() - 8);
              d[7] = static_cast<uint8_t>(d.size());
          }},
     };
     char problem[160];
-    EXPECT_EQ(MIX_checkfx(good.data(), static_cast<int>(good.size()), problem, sizeof(problem)), 0) << problem;
+    EXPECT_EQ(MIX_checkfx(good.data(), static_cast<int>(good.size()), problem, sizeof(problem)), 0)
+        << problem;
     for (const Case &c : cases) {
         std::vector<uint8_t> d = good;
         c.damage(d);

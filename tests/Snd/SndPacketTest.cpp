@@ -275,7 +275,8 @@ TEST_F(SndAsyncBank, ABankFromTheDiscLoadsAndPlays) {
     ASSERT_NE(build, nullptr) << "TW_BUILD_DIR is not set";
     Files(build);
     const int mem = 504 + 4 * 4096;
-    const int h = SNDBANK_asyncload(const_cast<char *>("SOUND/IG_GLOBAL/IG_ENGINE.BNK"), 0, Block(mem), mem, Header);
+    const int h =
+        SNDBANK_asyncload(const_cast<char *>("SOUND/IG_GLOBAL/IG_ENGINE.BNK"), 0, Block(mem), mem, Header);
     ASSERT_GE(h, 0);
     EXPECT_EQ(SNDbankheadersize(h), -8);
     EXPECT_EQ(Finish(), 1);
@@ -297,7 +298,8 @@ TEST_F(SndAsyncBank, FailuresEndTheLoadAndFreeTheSlot) {
     const std::vector<uint8_t> bank = ToneBank(4, false);
     {
         std::ofstream cut(dir.path + "/CUT.BNK", std::ios::binary);
-        cut.write(reinterpret_cast<const char *>(bank.data()), static_cast<std::streamsize>(bank.size() * 2 / 3));
+        cut.write(reinterpret_cast<const char *>(bank.data()),
+                  static_cast<std::streamsize>(bank.size() * 2 / 3));
     }
     Files(dir.path);
     int largest = 0;
@@ -314,7 +316,8 @@ TEST_F(SndAsyncBank, FailuresEndTheLoadAndFreeTheSlot) {
         EXPECT_TRUE(h == slot || h == c.error) << c.name << " " << h;
         EXPECT_EQ(Finish(), c.error) << c.name;
         EXPECT_EQ(SNDBANKI_alloc(), slot) << c.name << ": the slot is free again";
-        EXPECT_EQ(SNDPLATFORM_memlargestunused(&largest), freeBefore) << c.name << ": sound RAM is free again";
+        EXPECT_EQ(SNDPLATFORM_memlargestunused(&largest), freeBefore)
+            << c.name << ": sound RAM is free again";
         EXPECT_EQ(sndgs.mm->nummallocs, allocs) << c.name;
         EXPECT_EQ(sndbas.pi, nullptr);
     }

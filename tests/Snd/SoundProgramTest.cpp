@@ -134,8 +134,8 @@ TEST(SoundProgram, SndplayMixesThroughAnEffectAndStretchesATone) {
     const std::string bank = BuildDir() + "/SOUND/IG_GLOBAL/IG_ENGINE.BNK";
     const std::string dry = Temp("dry.wav"), wet = Temp("wet.wav");
     ASSERT_EQ(Program(BuildDir() + "/sndplay " + bank + " --patch 5 --seconds 1 --wav " + dry).status, 0);
-    const ProgramRun r = Program(BuildDir() + "/sndplay " + bank + " --patch 5 --seconds 1 --fx " + BuildDir() +
-                                 "/SOUND/FXEDIT/GARAGE.FX --wav " + wet);
+    const ProgramRun r = Program(BuildDir() + "/sndplay " + bank + " --patch 5 --seconds 1 --fx " +
+                                 BuildDir() + "/SOUND/FXEDIT/GARAGE.FX --wav " + wet);
     ASSERT_EQ(r.status, 0) << r.output;
     const std::vector<double> d = Left(Read(dry)), w = Left(Read(wet));
     ASSERT_EQ(d.size(), w.size());

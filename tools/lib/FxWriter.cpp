@@ -73,13 +73,19 @@ std::vector<uint8_t> Build(const Section sections[6]) {
     return out;
 }
 
-bool CompileDescription(const std::vector<std::string> &lines, std::vector<uint8_t> &bytes, std::string &error) {
+bool CompileDescription(const std::vector<std::string> &lines, std::vector<uint8_t> &bytes,
+                        std::string &error) {
     static const std::map<std::string, std::pair<int, std::vector<std::string>>> kinds = {
-        {"source", {SOURCE, {}}},          {"rc", {LOWRC, {"a", "g"}}},
-        {"lowfir", {LOWFIR, {"f"}}},       {"highfir", {HIGHFIR, {"f"}}},
-        {"bandfir", {BANDFIR, {"low", "high"}}}, {"reson", {RESON, {"f", "bw", "g"}}},
-        {"amp", {AMP, {"g"}}},             {"echo", {ECHO, {"fb", "delay"}}},
-        {"mixer", {MIXER, {}}},            {"split", {SPLIT, {}}}};
+        {"source", {SOURCE, {}}},
+        {"rc", {LOWRC, {"a", "g"}}},
+        {"lowfir", {LOWFIR, {"f"}}},
+        {"highfir", {HIGHFIR, {"f"}}},
+        {"bandfir", {BANDFIR, {"low", "high"}}},
+        {"reson", {RESON, {"f", "bw", "g"}}},
+        {"amp", {AMP, {"g"}}},
+        {"echo", {ECHO, {"fb", "delay"}}},
+        {"mixer", {MIXER, {}}},
+        {"split", {SPLIT, {}}}};
     Section sections[6];
     int current = -1;
     for (size_t n = 0; n < lines.size(); ++n) {

@@ -39,6 +39,7 @@ std::vector<uint8_t> Build(const Section sections[6]);
 //     highfir f=, bandfir low= high=, reson f= bw= g=, amp g=, echo fb= delay=,
 //     mixer, split)
 //   connect FROM.OUTPUT TO.INPUT           (module indices in the section)
-bool CompileDescription(const std::vector<std::string> &lines, std::vector<uint8_t> &bytes, std::string &error);
+bool CompileDescription(const std::vector<std::string> &lines, std::vector<uint8_t> &bytes,
+                        std::string &error);
 
 } // namespace Fx

@@ -445,10 +445,10 @@ bool CompileBankDescription(const std::vector<std::string> &lines, std::vector<u
         std::string kind;
         if (op != "patch" || !(words >> number >> kind) || number < 0 || number >= 512)
             return fail("expected \"patch N KIND\" with N from 0 to 511");
-        std::map<std::string, double> v = {{"rate", 48000}, {"seconds", 0.5},   {"amp", 16000}, {"hz", 1000},
-                                           {"loop", 0},     {"smoothing", 0.0}, {"seed", 1},    {"vol", 127},
-                                           {"pan", 64},     {"priority", 50}, {"mixer", 0},
-                                           {"stretch", 0}};
+        std::map<std::string, double> v = {{"rate", 48000},  {"seconds", 0.5}, {"amp", 16000},
+                                           {"hz", 1000},     {"loop", 0},      {"smoothing", 0.0},
+                                           {"seed", 1},      {"vol", 127},     {"pan", 64},
+                                           {"priority", 50}, {"mixer", 0},     {"stretch", 0}};
         std::string word;
         while (words >> word) {
             if (word[0] == '#')
@@ -504,8 +504,8 @@ bool CompileBankDescription(const std::vector<std::string> &lines, std::vector<u
                 t.timestretch = {TimeStretch::SideBand(pcm, stretch)};
         } else {
             const int sampleFrames = static_cast<int>(pcm.size()) + (loop ? kLoopLeadIn : 0);
-            t = SpuTimbre(writer.AddSample(PART_SPU, loop ? EncodeAdpcmLoop(pcm) : EncodeAdpcm(pcm)), sampleFrames,
-                          rate, loop);
+            t = SpuTimbre(writer.AddSample(PART_SPU, loop ? EncodeAdpcmLoop(pcm) : EncodeAdpcm(pcm)),
+                          sampleFrames, rate, loop);
         }
         t.values.push_back({0x0E, static_cast<int32_t>(v["vol"])});
         t.values.push_back({0x0C, static_cast<int32_t>(v["pan"])});

@@ -124,7 +124,8 @@ int64_t XaBytes(const uint8_t *image, int64_t at, int64_t limit, int64_t samples
 
 // The decoders read a main-processor channel's compressed samples, and its
 // loop, only from inside the image.
-bool CompressedInside(const uint8_t *image, int64_t limit, const SNDIPATCHHEADER &h, int64_t off, int64_t loop) {
+bool CompressedInside(const uint8_t *image, int64_t limit, const SNDIPATCHHEADER &h, int64_t off,
+                      int64_t loop) {
     const int64_t frames = h.totalframes;
     const bool loops = h.sustainend >= 1 && h.sustainstart >= 0 && h.sustainstart <= h.sustainend;
     const int64_t span = loops ? int64_t(h.sustainend) - h.sustainstart + 1 : 0;
@@ -343,8 +344,8 @@ int SNDBANKI_check(const BANKVER5 *bank, int bytes, char *problem, int problemSi
                 for (int c = 0; c < h.numchan; ++c) {
                     const int64_t off = h.sampleoffset[c];
                     const int64_t loop = int64_t(h.sampleoffset[0]) + h.loopoffset[c];
-                    if (off < 0 || off + channelBytes > mainTotal || (channelBytes == 0 && off >= mainTotal) ||
-                        loop < 0 || loop > mainTotal)
+                    if (off < 0 || off + channelBytes > mainTotal ||
+                        (channelBytes == 0 && off >= mainTotal) || loop < 0 || loop > mainTotal)
                         return refuse("a channel's samples lie outside the image");
                     if (!CompressedInside(image, mainTotal, h, off, loop))
                         return refuse("a channel's compressed samples run past the image");
@@ -355,9 +356,10 @@ int SNDBANKI_check(const BANKVER5 *bank, int bytes, char *problem, int problemSi
                 if (!ts)
                     continue;
                 const int size = h.timestretchsize[c];
-                const uint32_t frames = size >= TIMESTRETCH_HEADER ? uint32_t(ts[2]) << 24 | uint32_t(ts[3]) << 16 |
-                                                                         uint32_t(ts[4]) << 8 | ts[5]
-                                                                   : 0;
+                const uint32_t frames =
+                    size >= TIMESTRETCH_HEADER
+                        ? uint32_t(ts[2]) << 24 | uint32_t(ts[3]) << 16 | uint32_t(ts[4]) << 8 | ts[5]
+                        : 0;
                 if (size < TIMESTRETCH_HEADER || frames > 0x7FFFFFFF ||
                     size < SFILTER_timestretchbytes(ts[1], frames))
                     return refuse("a channel's time-stretch data is shorter than the frames it covers");

@@ -145,15 +145,16 @@ void SNDBANKI_asyncloadmemresolve() {
 
 // File load.
 
-int SNDBANK_asyncload(char *filename, int fileoffset, void *instancemem, int memsize, void *(*mallocfn)(int)) {
+int SNDBANK_asyncload(char *filename, int fileoffset, void *instancemem, int memsize,
+                      void *(*mallocfn)(int)) {
     return SNDBANK_asyncloadi(filename, fileoffset, instancemem, memsize, mallocfn, false);
 }
 
 int SNDBANK_asyncloadi(const char *filename, int fileoffset, void *instancemem, int memsize,
                        void *(*mallocfn)(int), bool failgracefully) {
     // The buffers are sent to device memory by their arena offsets.
-    if (!instancemem || !filename || !mallocfn || memsize < SNDBANKASYNC_MINMEM || !bArenaContains(instancemem) ||
-        !bArenaContains(static_cast<uint8_t *>(instancemem) + memsize - 1)) {
+    if (!instancemem || !filename || !mallocfn || memsize < SNDBANKASYNC_MINMEM ||
+        !bArenaContains(instancemem) || !bArenaContains(static_cast<uint8_t *>(instancemem) + memsize - 1)) {
         SNDI_message("bank file %s: no room for its load buffers", filename ? filename : "(none)");
         return -6;
     }
@@ -250,8 +251,8 @@ void SNDBANKI_asyncservice() {
         } else if (head->hdrsize < 20 + 4 * int64_t(head->numpatches) || head->hdrsize > kMaxHeader ||
                    head->iopcpusize < 0 || head->spusize < 0 || total > 0x7FFFFFFF ||
                    head->numpatches > SNDBANK_MAXPATCHES) {
-            SNDI_message("bank file %s: its part sizes %d, %d and %d are not those of a bank", sndbas.filename,
-                         head->hdrsize, head->iopcpusize, head->spusize);
+            SNDI_message("bank file %s: its part sizes %d, %d and %d are not those of a bank",
+                         sndbas.filename, head->hdrsize, head->iopcpusize, head->spusize);
             pi->aborting = 1;
             sndbas.lasterror = -7;
         } else if (got < (total < pi->loadbufsize ? total : pi->loadbufsize)) {
@@ -350,7 +351,8 @@ void SNDBANKI_asyncxferhdr() {
         if (b.state != 2)
             return;
         const int n = pi->hdrxferremaining < pi->loadbufsize ? pi->hdrxferremaining : pi->loadbufsize;
-        std::memcpy(reinterpret_cast<uint8_t *>(pi->pbank) + int64_t(pi->processescompleted) * pi->loadbufsize,
+        std::memcpy(reinterpret_cast<uint8_t *>(pi->pbank) +
+                        int64_t(pi->processescompleted) * pi->loadbufsize,
                     Buffer(b), static_cast<size_t>(n));
         pi->hdrxferremaining -= n;
         if (pi->hdrxferremaining > 0 || n == pi->loadbufsize) {

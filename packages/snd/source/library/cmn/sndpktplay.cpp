@@ -29,7 +29,8 @@ int Channels(const SNDPACKETCHAN *pc) {
 void Queue(uint16_t type, int player, uint32_t frames, void *samples) {
     if (sndpps.callbackindex >= SNDPKTPLAY_MAXCALLBACKS)
         SNDPKTPLAYI_flushcallbackdata();
-    sndpps.spcb[sndpps.callbackindex++] = SNDIPACKETCALLBACK{type, static_cast<uint16_t>(player), frames, samples};
+    sndpps.spcb[sndpps.callbackindex++] =
+        SNDIPACKETCALLBACK{type, static_cast<uint16_t>(player), frames, samples};
 }
 
 } // namespace
@@ -148,7 +149,8 @@ int SNDPKTPLAY_start(int player, SNDSAMPLEFORMAT *fmt, SNDSAMPLEATTR *attr, SNDP
         const float vol = static_cast<float>(opts->vol) / 127.0f;
         m.programmedVol = vol;
         for (int c = 0; c < numchan; ++c) {
-            m.azimuthOffsets[c] = static_cast<uint16_t>(attr->azimuth[c] - sndgs.srcchancfg3d[numchan - 1][c]);
+            m.azimuthOffsets[c] =
+                static_cast<uint16_t>(attr->azimuth[c] - sndgs.srcchancfg3d[numchan - 1][c]);
             CHANPUB &v = sndgs.chan[m.voices[c]];
             v.rendermode = static_cast<uint16_t>(mode);
             v.drylevel = opts->drylevel;

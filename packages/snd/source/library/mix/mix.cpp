@@ -110,7 +110,8 @@ int MIX_create(MIXCONFIG *config) {
     const int record = static_cast<int>(sizeof(SNDMIXVOICE)) + 2 * buses * static_cast<int>(sizeof(float));
     const int recordAligned = (record + 15) & ~15;
     if (ok && config->inputchannels > 0) {
-        auto *block = static_cast<uint8_t *>(SNDI_New(static_cast<unsigned>(recordAligned * config->inputchannels)));
+        auto *block =
+            static_cast<uint8_t *>(SNDI_New(static_cast<unsigned>(recordAligned * config->inputchannels)));
         ok = block != nullptr;
         // The records first, then each voice's two per-bus gain arrays.
         sndmix.smv = reinterpret_cast<SNDMIXVOICE *>(block);
@@ -206,8 +207,8 @@ int MIX_playinit(int voice, int samplerep, int mode, const void *sample, const v
     src->restorefn = nullptr;
     src->priority = 240;
     src->requester = static_cast<uint8_t>(sourcechannel);
-    UNPACKINITPARAMS params{sample,     loopstart,   numchan,         totalframes, sustainstart, sustainend, 1,
-                            voice,      sndgs.cputypes, platformver, nullptr};
+    UNPACKINITPARAMS params{sample, loopstart, numchan,        totalframes, sustainstart, sustainend,
+                            1,      voice,     sndgs.cputypes, platformver, nullptr};
     if (init(src, &params) < 0) {
         if (src->restorefn)
             src->restorefn(src);
@@ -339,7 +340,8 @@ void MIX_setlowpass(int voice, float cutoff) {
         SFILTER_add(&v->filterhead, &v->plps->sfn);
     }
     const int rate = sndmix.mc.outputrate;
-    const int params[3] = {static_cast<int>(std::round(cutoff * static_cast<float>(rate))) * 128, rate * 256, 256};
+    const int params[3] = {static_cast<int>(std::round(cutoff * static_cast<float>(rate))) * 128, rate * 256,
+                           256};
     SFILTER_modifyLPFRC(v->plps, params);
 }
 
@@ -367,7 +369,8 @@ void MIX_sethighpass(int voice, int cutoff) {
 
 int MIX_filteradd(int voice, int argument, SNDFILTERDEF *def) {
     SNDMIXVOICE *v = Voice(voice);
-    if (!v || v->status == 0 || !def || !def->filter || def->statesize < static_cast<int>(sizeof(SFILTERNODE)))
+    if (!v || v->status == 0 || !def || !def->filter ||
+        def->statesize < static_cast<int>(sizeof(SFILTERNODE)))
         return -8;
     auto *n = static_cast<SFILTERNODE *>(Node(def->statesize, "custom filter"));
     if (!n)
@@ -412,7 +415,8 @@ void MIXI_interpolatemix(const float *input, float *output, float g0, float g1) 
 int SNDMIXI_volramp(int voice) {
     SNDMIXVOICE *v = &sndmix.smv[voice];
     float *out = sndmix.ptempbuf[1];
-    const int r = v->filterhead->filterfn(v->filterhead, 16, sndmix.ptempbuf[0], out, v->filterhead->requester);
+    const int r =
+        v->filterhead->filterfn(v->filterhead, 16, sndmix.ptempbuf[0], out, v->filterhead->requester);
     if (r <= 0) {
         std::memcpy(v->drybusgainprev, v->drybusgain, sizeof(v->drybusgain));
         for (int b = 0; b < Snd::gMaxFxBuses; ++b)
@@ -455,7 +459,8 @@ void MIX_audio(int16_t **outputs, int frames) {
         MIX_audioslice(out, n);
         for (int c = 0; c < Outputs(); ++c)
             if (out[c])
-                out[c] = reinterpret_cast<int16_t *>(reinterpret_cast<uint8_t *>(out[c]) + sndmix.outputframeincr);
+                out[c] =
+                    reinterpret_cast<int16_t *>(reinterpret_cast<uint8_t *>(out[c]) + sndmix.outputframeincr);
         frames -= n;
     }
 }
@@ -482,7 +487,8 @@ void MIX_audioslice(int16_t **outputs, int n) {
             v->gainchanged = 0;
         }
         float *out = sndmix.ptempbuf[1];
-        const int m = v->filterhead->filterfn(v->filterhead, n - r, sndmix.ptempbuf[0], out, v->filterhead->requester);
+        const int m =
+            v->filterhead->filterfn(v->filterhead, n - r, sndmix.ptempbuf[0], out, v->filterhead->requester);
         if (m < 0) {
             MIXI_stop(voice);
             continue;

@@ -81,25 +81,28 @@ bool Walk(const uint8_t *d, int bytes, Section out[6], char *problem, int size) 
     for (int s = 0; s < 6; ++s) {
         const uint32_t nm = Be32(h->numfiltersstruct[s]), nc = Be32(h->numconnectsstruct[s]);
         if (nm > MIXFX_MAXMODULES || nc > MIXFX_MAXCONNECTS)
-            return Problem(problem, size, "section %d has %u modules and %u connections (at most %d and %d)", s + 1,
-                           nm, nc, MIXFX_MAXMODULES, MIXFX_MAXCONNECTS);
+            return Problem(problem, size, "section %d has %u modules and %u connections (at most %d and %d)",
+                           s + 1, nm, nc, MIXFX_MAXMODULES, MIXFX_MAXCONNECTS);
         out[s].nummodules = static_cast<int>(nm);
         out[s].numconnects = static_cast<int>(nc);
         out[s].modules = d + at;
         for (uint32_t m = 0; m < nm; ++m) {
             if (at >= bytes)
-                return Problem(problem, size, "section %d: module %u lies past the end (%d bytes)", s + 1, m, bytes);
+                return Problem(problem, size, "section %d: module %u lies past the end (%d bytes)", s + 1, m,
+                               bytes);
             const int type = d[at];
             if (type > MIXFXMODSPLIT)
-                return Problem(problem, size, "section %d: module %u has the unknown type %d", s + 1, m, type);
+                return Problem(problem, size, "section %d: module %u has the unknown type %d", s + 1, m,
+                               type);
             if (at + mixfxmodlength[type] > bytes)
-                return Problem(problem, size, "section %d: module %u runs past the end (%d bytes)", s + 1, m, bytes);
+                return Problem(problem, size, "section %d: module %u runs past the end (%d bytes)", s + 1, m,
+                               bytes);
             at += mixfxmodlength[type];
         }
         out[s].connects = d + at;
         if (at + 12 * int64_t(nc) > bytes)
-            return Problem(problem, size, "section %d: its %u connections run past the end (%d bytes)", s + 1, nc,
-                           bytes);
+            return Problem(problem, size, "section %d: its %u connections run past the end (%d bytes)", s + 1,
+                           nc, bytes);
         at += 12 * int64_t(nc);
     }
     return true;
@@ -126,10 +129,10 @@ bool CheckSection(const Section &sec, int s, char *problem, int size) {
         const uint8_t *c = sec.connects + 12 * k;
         const uint32_t from = Be32(c), to = Be32(c + 4);
         const int out = c[8], in = c[9];
-        if (from >= uint32_t(sec.nummodules) || to >= uint32_t(sec.nummodules) || out < 1 || out > 2 || in < 1 ||
-            in > 2)
-            return Problem(problem, size, "section %d: connection %d (%u.%d to %u.%d) is outside the section", s, k,
-                           from, out, to, in);
+        if (from >= uint32_t(sec.nummodules) || to >= uint32_t(sec.nummodules) || out < 1 || out > 2 ||
+            in < 1 || in > 2)
+            return Problem(problem, size, "section %d: connection %d (%u.%d to %u.%d) is outside the section",
+                           s, k, from, out, to, in);
         if (producer[to][in - 1] < 0)
             producer[to][in - 1] = static_cast<int>(from);
     }
@@ -251,7 +254,8 @@ bool Build(BUSNODE_INSTANCE *inst, const Section &sec, int s, int rate) {
             break;
         }
         const int head = m[1];
-        const int heads[2] = {type == MIXFXMODSPLIT ? head & 15 : head, type == MIXFXMODSPLIT ? head >> 4 : 0};
+        const int heads[2] = {type == MIXFXMODSPLIT ? head & 15 : head,
+                              type == MIXFXMODSPLIT ? head >> 4 : 0};
         for (int h : heads)
             if (h > 0)
                 inst->phead[remap(s, nout, h)].Offset = bArenaOffset(node);
@@ -287,7 +291,8 @@ int MIX_checkfx(const void *description, int bytes, char *problem, int problemSi
                -7;
     const uint32_t total = Be32(reinterpret_cast<const MIXFXHEADER *>(d)->totalfilesize);
     if (total < sizeof(MIXFXHEADER) || total > uint32_t(bytes))
-        return Problem(problem, problemSize, "its size field says %u bytes, the file has %d", total, bytes), -7;
+        return Problem(problem, problemSize, "its size field says %u bytes, the file has %d", total, bytes),
+               -7;
     Section sec[6];
     if (!Walk(d, static_cast<int>(total), sec, problem, problemSize))
         return -7;
@@ -313,7 +318,8 @@ int MIX_createFxglobals() {
     sndfx.inbuf = reinterpret_cast<float **>(block);
     sndmix.wetbusactive = reinterpret_cast<int *>(block + sizeof(float *) * buses);
     sndmix.stoppedvoiceaccwet = reinterpret_cast<float *>(block + (sizeof(float *) + sizeof(int)) * buses);
-    sndfx.inbufUnaligned = reinterpret_cast<void **>(block + (sizeof(float *) + sizeof(int) + sizeof(float)) * buses);
+    sndfx.inbufUnaligned =
+        reinterpret_cast<void **>(block + (sizeof(float *) + sizeof(int) + sizeof(float)) * buses);
     fxBusesLinkList = lists;
     sndfx.timeout = 3000;
     fxGlobalsCreated = 1;
@@ -376,7 +382,9 @@ void SNDMIXI_fxadd(int frames) {
         return;
     for (int i = 0; i < frames; ++i) {
         const float v = wet[i] * 127.0f;
-        sndmix.pfxwetmix[i] = v >= 2147483520.0f ? 2147483647 : v <= -2147483648.0f ? INT32_MIN : static_cast<int32_t>(v);
+        sndmix.pfxwetmix[i] = v >= 2147483520.0f    ? 2147483647
+                              : v <= -2147483648.0f ? INT32_MIN
+                                                    : static_cast<int32_t>(v);
         wet[i] = 0.0f;
     }
 }
@@ -401,7 +409,8 @@ BUSNODE_INSTANCE *MIX_initreverb(int rate, int bus, void *description) {
     while (s > 0 && sec[s - 1].nummodules == 0)
         --s;
     if (s == 0) {
-        SNDI_message("effect description refused: no section with modules serves %d output channels", Outputs());
+        SNDI_message("effect description refused: no section with modules serves %d output channels",
+                     Outputs());
         return nullptr;
     }
     const bool fresh = !fxBusesLinkList[bus];

@@ -373,7 +373,8 @@ int SFILTER_createLPFRC(LPFRCSTATE *state) {
 }
 
 void SFILTER_modifyLPFRC(LPFRCSTATE *state, const int *params) {
-    const float a = params[1] != 0 ? 2.0f * static_cast<float>(params[0]) / static_cast<float>(params[1]) : 1.0f;
+    const float a =
+        params[1] != 0 ? 2.0f * static_cast<float>(params[0]) / static_cast<float>(params[1]) : 1.0f;
     const float g = static_cast<float>(params[2]);
     state->lpf.leakage = (1.0f - a) * g / 256.0f;
     state->lpf.inverse = a * g / 256.0f;

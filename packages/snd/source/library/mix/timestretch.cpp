@@ -27,8 +27,8 @@ void SFILTER_timestretchinit(TIMESTRETCHSTATE *s, const void *sideband, int voic
     s->stretchratio = 1.0f;
     s->sampleerror = 0.0f;
     s->windowsize = 2 * sb[1];
-    s->framesleft = static_cast<int>((uint32_t(sb[2]) << 24 | uint32_t(sb[3]) << 16 | uint32_t(sb[4]) << 8 | sb[5]) &
-                                     0x7FFFFFFF);
+    s->framesleft = static_cast<int>(
+        (uint32_t(sb[2]) << 24 | uint32_t(sb[3]) << 16 | uint32_t(sb[4]) << 8 | sb[5]) & 0x7FFFFFFF);
     s->psidebandend = sb + SFILTER_timestretchbytes(sb[1], static_cast<uint32_t>(s->framesleft));
     if (s->windowsize == 0)
         s->framesleft = 0;

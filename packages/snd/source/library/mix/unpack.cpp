@@ -549,8 +549,8 @@ void Install(int family, UNPACKINITFN f, int fs, UNPACKINITFN l, int ls, UNPACKI
 } // namespace
 
 void MIXI_initunpack16() {
-    Install(UNPACKTYPE_16BIT, SFILTER_unpackfinit, sizeof(UNPACKFSTATE), SFILTER_unpacklfinit, sizeof(UNPACKLFSTATE),
-            SFILTER_unpackpfinit, sizeof(UNPACKPFSTATE));
+    Install(UNPACKTYPE_16BIT, SFILTER_unpackfinit, sizeof(UNPACKFSTATE), SFILTER_unpacklfinit,
+            sizeof(UNPACKLFSTATE), SFILTER_unpackpfinit, sizeof(UNPACKPFSTATE));
 }
 
 void MIXI_initunpackxa() {

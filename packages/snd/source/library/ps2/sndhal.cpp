@@ -320,8 +320,8 @@ int SNDPLATFORM_playtimbre(SNDIPATCHHEADER *hdr, void *base, int master, int tim
     ForSet(master, [&](int v, int c) {
         const int r = MIX_playinit(MixerVoice(v), hdr->samplerep, 1, b + hdr->sampleoffset[c],
                                    b + hdr->sampleoffset[0] + hdr->loopoffset[c], hdr->ptimestretchdata[c],
-                                   m.numchan, static_cast<int>(m.frames), hdr->sustainstart, hdr->sustainend, 0, 0,
-                                   hdr->platformver, c);
+                                   m.numchan, static_cast<int>(m.frames), hdr->sustainstart, hdr->sustainend,
+                                   0, 0, hdr->platformver, c);
         if (r < 0 && refused == 0)
             refused = r;
     });
@@ -347,8 +347,8 @@ int SNDPLATFORM_packetplay(int, int master, int timemult, int lowpass, int highp
         return 0;
     int refused = 0;
     ForSet(master, [&](int v, int c) {
-        const int r = MIX_playinit(MixerVoice(v), fmt->samplerep, 0, nullptr, nullptr, attr->ptsdata[c], m.numchan,
-                                   static_cast<int>(m.frames), -1, -1, 0, 0, attr->platformver, c);
+        const int r = MIX_playinit(MixerVoice(v), fmt->samplerep, 0, nullptr, nullptr, attr->ptsdata[c],
+                                   m.numchan, static_cast<int>(m.frames), -1, -1, 0, 0, attr->platformver, c);
         if (r < 0 && refused == 0)
             refused = r;
     });

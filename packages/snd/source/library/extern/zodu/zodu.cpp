@@ -321,7 +321,8 @@ void CMTBLKDecf::decodemut() {
             readsamples(work + phase, 54, 2, table);
             if (!fill) {
                 for (int i = 1 - phase; i < 108; i += 2)
-                    work[i] = 0.59738594f * (work[i - 1] + work[i + 1]) - 0.11459156f * (work[i - 3] + work[i + 3]) +
+                    work[i] = 0.59738594f * (work[i - 1] + work[i + 1]) -
+                              0.11459156f * (work[i - 3] + work[i + 3]) +
                               0.01803268f * (work[i - 5] + work[i + 5]);
                 step = step / 2.0f;
             }
@@ -386,7 +387,8 @@ int CMTBLKDecf::Decode(float **dst, int n) {
         if (mOverrun)
             std::memset(out + written, 0, static_cast<size_t>(k) * sizeof(float));
         else
-            std::memcpy(out + written, mutstate.data() + MT_FRAME - mbufframes, static_cast<size_t>(k) * sizeof(float));
+            std::memcpy(out + written, mutstate.data() + MT_FRAME - mbufframes,
+                        static_cast<size_t>(k) * sizeof(float));
         mbufframes -= static_cast<uint32_t>(k);
         written += k;
         if (written < n) {
