@@ -71,22 +71,7 @@ TEST(SndMixerScene, ThreeMixedVoicesAndAReverbBusAreTheSameEveryTime) {
     std::vector<int16_t> pcm((first.size() - 44) / 2);
     std::memcpy(pcm.data(), first.data() + 44, pcm.size() * 2);
     EXPECT_GT(SndTest::Rms(SndTest::Channel(pcm, 0, 4096)), 300.0) << "the mixer was heard";
-    const char *source = std::getenv("TW_SOURCE_DIR");
-    ASSERT_NE(source, nullptr) << "TW_SOURCE_DIR is not set";
-    const std::string golden = std::string(source) + "/tests/Snd/data/mixer_scene.wav";
-    if (std::getenv("TW_WRITE_SOUND_SCENE")) {
-        std::ofstream(golden, std::ios::binary)
-            .write(reinterpret_cast<const char *>(first.data()), static_cast<std::streamsize>(first.size()));
-        GTEST_SKIP() << "wrote " << golden;
-    }
-    std::ifstream in(golden, std::ios::binary);
-    const std::vector<uint8_t> checked((std::istreambuf_iterator<char>(in)),
-                                       std::istreambuf_iterator<char>());
-    ASSERT_EQ(checked.size(), first.size()) << golden;
-    size_t differ = 0;
-    while (differ < first.size() && first[differ] == checked[differ])
-        ++differ;
-    EXPECT_EQ(differ, first.size()) << "the scene differs from " << golden << " at byte " << differ;
+    SndTest::CompareWithGolden(first, "mixer_scene.wav");
 }
 
 } // namespace

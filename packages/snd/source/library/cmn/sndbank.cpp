@@ -413,7 +413,7 @@ int SNDBANKI_asyncresolvepatch(int memtype, TAGGEDPATCH *patch, uint32_t ram, in
     return 0;
 }
 
-int SNDbankadd(int *phandle, BANKVER5 *bank) {
+int SNDBANKI_checkimage(const BANKVER5 *bank) {
     char problem[160];
     // The image is as large as its parts say: their sizes are checked first.
     const int64_t bytes = bank ? int64_t(bank->hdrsize) + bank->iopcpusize + bank->spusize : 0;
@@ -423,6 +423,12 @@ int SNDbankadd(int *phandle, BANKVER5 *bank) {
         SNDI_message("bank refused: %s", bank ? problem : "no bank");
         return -7;
     }
+    return 0;
+}
+
+int SNDbankadd(int *phandle, BANKVER5 *bank) {
+    if (SNDBANKI_checkimage(bank) < 0)
+        return -7;
     SNDSYS_entercritical();
     sndgs.bankremove = SNDbankremove;
     const int h = SNDBANKI_alloc();

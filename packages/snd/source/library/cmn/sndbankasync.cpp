@@ -53,14 +53,8 @@ void Fail(SNDBANKASYNCINSTANCE *pi, int error, const char *what) {
 // Memory load.
 
 int SNDBANK_asyncloadmem(int *phandle, BANKVER5 *bank) {
-    char problem[160];
-    const int64_t bytes = bank ? int64_t(bank->hdrsize) + bank->iopcpusize + bank->spusize : 0;
-    const bool sane =
-        bank && bank->hdrsize >= 0 && bank->iopcpusize >= 0 && bank->spusize >= 0 && bytes <= 0x7FFFFFFF;
-    if (!bank || SNDBANKI_check(bank, sane ? static_cast<int>(bytes) : 0, problem, sizeof(problem))) {
-        SNDI_message("bank refused: %s", bank ? problem : "no bank");
+    if (SNDBANKI_checkimage(bank) < 0)
         return -7;
-    }
     SNDSYS_entercritical();
     sndgs.bankremove = SNDbankremove;
     const int h = SNDBANKI_alloc();

@@ -363,6 +363,8 @@ void SNDI_patchtohdrgen(void *base, Sndgendef::GENTAGGEDPATCH *hdr, SNDSAMPLEFOR
                         SNDSAMPLEDESC *desc);
 
 // Banks.
+// -7 (with a message) unless the image passes the check at the size its parts declare.
+int SNDBANKI_checkimage(const BANKVER5 *bank);
 int SNDBANKI_alloc();
 TAGGEDPATCH *SNDBANKI_getppatch(BANKVER5 *bank, int n);
 int SNDBANKI_valid(int handle);
