@@ -31,6 +31,8 @@
 #include "World/common/WTrigger.hpp"
 #include "World/common/WTriggerManager.hpp"
 #include "eventsys/EventSys.hpp"
+#include "AI/AIAvoidable.hpp"
+#include "generated/Events/ESetAIAvoidable.hpp"
 #include "generated/Events/EAnimUpdate.hpp"
 #include "tools/lib/BoundsWriter.hpp"
 #include "tools/lib/ChunkWriter.hpp"
@@ -853,6 +855,40 @@ TEST_F(SpawnerPacks, PartsAreFoundInsideTheHierarchyAndTheFirst32AreMasked) {
     model->Destroy();
     Ticks(1);
     bFree(block);
+}
+
+// A square of the avoidance grid that neighbours what it overlaps.
+class AvoidanceProbe : public AIAvoidable {
+public:
+    AvoidanceProbe(float x, float z) : AIAvoidable(nullptr), mX(x), mZ(z) {}
+    bool OnUpdateAvoidable(UMath::Vector3 &position, float &radius) override {
+        position = UMath::Vector3(mX, 0.0f, mZ);
+        radius = 3.0f;
+        return true;
+    }
+    float mX, mZ;
+};
+
+TEST_F(SpawnerPacks, APropMadeAvoidableByItsEventJoinsTheAvoidanceGrid) {
+    SpawnerPack *pack = LoadPack({At("barrel", "barrel", 5, 120, 0)});
+    ASSERT_NE(pack, nullptr);
+    Props::Scenery *barrel = pack->GetSpawner(0).GetModel();
+    ASSERT_FALSE(barrel->IsAIAvoidable()) << "barrels are not avoidable by their attributes";
+    AvoidanceProbe probe(6.0f, 121.0f), far(60.0f, 121.0f);
+    AIAvoidable::UpdateAllAvoidables(0.25f);
+    EXPECT_TRUE(probe.GetAvoidableNeighbors().empty());
+    const HMODEL handle = static_cast<IModel *>(barrel)->GetInstanceHandle();
+    ESetAIAvoidable::Create(handle, 1);
+    EventSys::Flush(0);
+    EXPECT_TRUE(barrel->IsAIAvoidable());
+    AIAvoidable::UpdateAllAvoidables(0.25f);
+    ASSERT_EQ(probe.GetAvoidableNeighbors().size(), 1u);
+    EXPECT_TRUE(probe.GetAvoidableNeighbors()[0]->IsInGrid());
+    EXPECT_TRUE(far.GetAvoidableNeighbors().empty());
+    ESetAIAvoidable::Create(handle, 0);
+    EventSys::Flush(0);
+    EXPECT_FALSE(barrel->IsAIAvoidable());
+    EXPECT_TRUE(probe.GetAvoidableNeighbors().empty()) << "its avoidable went, and with it every entry";
 }
 
 } // namespace
