@@ -40,7 +40,7 @@ bool Started() {
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
-    if (size > (16u << 10) || !Started())
+    if (size == 0 || size > (16u << 10) || !Started())
         return 0;
     auto *copy = static_cast<uint8_t *>(bMalloc(static_cast<int>(size) + 1, 0));
     std::memcpy(copy, data, size);
