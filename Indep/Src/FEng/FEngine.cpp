@@ -15,6 +15,9 @@ FEngine::FEngine() {
 FEngine::~FEngine() {
     MsgQ.Purge();
     PackageCommands.Purge();
+    PackList.Packages.Purge();
+    IdleList.Purge();
+    LibraryList.Purge();
     delete[] pJoyPad;
 }
 
