@@ -122,7 +122,8 @@ public:
         m = Context;
         return true;
     }
-    void RenderObject(FEObject *) override {}
+    std::vector<FEObject *> Rendered;
+    void RenderObject(FEObject *obj) override { Rendered.push_back(obj); }
     void GetViewTransformation(FEMatrix4 *) override {}
     unsigned int GetJoyPadMask(unsigned char pad) override { return pad < 4 ? PadMask[pad] : 0; }
     void GetMouseInfo(FEMouseInfo &info) override { info = MouseInfo; }

@@ -199,6 +199,15 @@ FEPackage *FEngine::PushErrorPackage(const char *name, uint32_t mask) {
 
 void FEngine::PopErrorPackage() {
     QueuePackageCommand(FEPackageCommand::Pop | FEPackageCommand::DuringErrorScreen, 0, nullptr);
+    // A command queued meanwhile may have taken the error screen's control:
+    // the pop still belongs to the newest error screen.
+    auto *c = static_cast<FEPackageCommand *>(PackageCommands.tail);
+    if (c && (!c->pPackage || !c->pPackage->bErrorScreen))
+        for (FEPackage *p = PackList.GetLastPackage(); p; p = p->GetPrev())
+            if (p->bErrorScreen) {
+                c->pPackage = p;
+                break;
+            }
     if (NumErrorPackages > 0)
         NumErrorPackages -= 1;
 }
