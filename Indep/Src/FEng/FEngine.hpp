@@ -48,6 +48,10 @@ public:
     // Beyond the messages waiting when processing starts, how many more one
     // call handles; the rest wait for the next.
     static constexpr uint32_t MESSAGE_BUDGET = 1024;
+    // Beyond any authored screen: a response that sends more messages than
+    // it handles would grow the queue without end; further messages are
+    // dropped until it drains.
+    static constexpr uint32_t MAX_QUEUED_MESSAGES = 4096;
 
     bool bExecuting = true;
     bool bMouseActive = false;
@@ -163,4 +167,5 @@ private:
     void RenderObjects(FEObject *first, const FEMatrix4 &groupMatrix, const FEMatrix4 &combined,
                        const FEMatrix4 &view, uint16_t context);
     bool mbMessageBudgetReported = false;
+    bool mbQueueFullReported = false;
 };
