@@ -46,8 +46,9 @@ void FEPackageManager::Loader(bChunk *chunk, bool) {
     auto *d = new FEPackageData(chunk);
     ScreenList.AddTail(d);
     if (PrintChunkLoading)
-        bPrintf("FEPackageManager: package 0x%08X %s\n", d->GetNameHash(),
-                d->CreateData ? d->CreateData->FEngPackageFilename : "(no screen row)");
+        bPrintf("LoaderFEngPackage: record for %s package 0x%08X (%s)\n",
+                chunk->GetID() == BCHUNK_FENG_PACKAGE_COMPRESSED ? "compressed" : "plain", d->GetNameHash(),
+                d->CreateData ? d->CreateData->FEngPackageFilename : "no screen row");
 }
 
 void FEPackageManager::UnLoader(bChunk *chunk, bool) {
