@@ -1,6 +1,6 @@
-// The simplified chassis of computer cars: one tick on flat ground (goal: at
-// least 2 million per second), and the drafting pass over twenty drafting
-// cars (goal: at most 25 us per pass).
+// The player's car on the sample coupe, rolling at 30 m/s on flat ground with
+// its human driver steering: one tick of its chassis, and one tick of its
+// chassis and engine together.
 #include <benchmark/benchmark.h>
 
 #include <cmath>

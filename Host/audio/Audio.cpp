@@ -40,6 +40,7 @@ struct AudioState {
     std::condition_variable done;
     std::thread thread;
     bool running = false;
+    bool ticking = false; // a tick runs, on the tick thread or the field's
     uint64_t fieldUnits = 0;
     uint64_t fieldTicks = 0;
     uint64_t extraTicks = 0;
@@ -63,23 +64,30 @@ uint64_t DueLocked(const AudioState &s) {
     return s.fieldTicks + s.extraTicks;
 }
 
+// Runs one due tick, the lock let go meanwhile; ticks never overlap.
+void TickLocked(AudioState &s, std::unique_lock<std::mutex> &g) {
+    s.ticking = true;
+    TickFunction tick = s.tick;
+    void *context = s.tickContext;
+    g.unlock();
+    if (tick) {
+        tick(context);
+    } else {
+        static const int16_t silence[kTickFrames] = {};
+        Write(silence, kTickFrames, 0);
+    }
+    g.lock();
+    s.ticking = false;
+    s.ticksDone += 1;
+    s.done.notify_all();
+}
+
 void Run() {
     AudioState &s = State();
     std::unique_lock<std::mutex> g(s.lock);
     for (;;) {
-        s.work.wait(g, [&] { return s.ticksDone < DueLocked(s); });
-        TickFunction tick = s.tick;
-        void *context = s.tickContext;
-        g.unlock();
-        if (tick) {
-            tick(context);
-        } else {
-            static const int16_t silence[kTickFrames] = {};
-            Write(silence, kTickFrames, 0);
-        }
-        g.lock();
-        s.ticksDone += 1;
-        s.done.notify_all();
+        s.work.wait(g, [&] { return !s.ticking && s.ticksDone < DueLocked(s); });
+        TickLocked(s, g);
     }
 }
 
@@ -194,6 +202,11 @@ void OnField() {
     const int rate = Host::Display::GetFieldRate() == 50 ? 50 : 60;
     s.fieldUnits += 9375ull * 300 / unsigned(rate);
     s.fieldTicks = s.fieldUnits / kTickUnits;
+    // Headless the field waits for its ticks: they run here rather than be
+    // handed to the tick thread and waited for.
+    if (Host::Display::IsHeadless())
+        while (!s.ticking && s.ticksDone < DueLocked(s))
+            TickLocked(s, g);
     if (s.ticksDone >= DueLocked(s))
         return;
     StartLocked(s);

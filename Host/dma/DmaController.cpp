@@ -229,16 +229,29 @@ void WriteChannelRegister(uint32_t address, uint32_t value) {
 bool WaitUntilQuiet(int timeoutMs) {
     auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
     for (;;) {
+        int cause = -1;
         {
             std::lock_guard<std::recursive_mutex> g(HardwareLock());
-            bool waiting = (Host::Vu::VifStalled(0) && KernelIntcPending(KERNEL_INTC_VIF0)) ||
-                           (Host::Vu::VifStalled(1) && KernelIntcPending(KERNEL_INTC_VIF1));
-            if (!waiting)
-                return true;
+            if (Host::Vu::VifStalled(0) && KernelIntcPending(KERNEL_INTC_VIF0))
+                cause = KERNEL_INTC_VIF0;
+            else if (Host::Vu::VifStalled(1) && KernelIntcPending(KERNEL_INTC_VIF1))
+                cause = KERNEL_INTC_VIF1;
         }
-        if (std::chrono::steady_clock::now() >= until)
+        if (cause < 0)
+            return true;
+        // Woken when the handlers have run, which may let the VIF stall again.
+        const auto left =
+            std::chrono::duration_cast<std::chrono::microseconds>(until - std::chrono::steady_clock::now())
+                .count();
+        if (left <= 0)
             return false;
-        std::this_thread::sleep_for(std::chrono::microseconds(50));
+        if (!KernelWaitIntcTaken(cause, static_cast<uint32_t>(left))) {
+            if (KernelInInterrupt())
+                return false;
+        } else if (KernelIntcPending(cause)) {
+            // Masked: its handlers run once it is enabled again.
+            std::this_thread::sleep_for(std::chrono::microseconds(50));
+        }
     }
 }
 

@@ -6,10 +6,32 @@
 #include "Host/vu/Vif.hpp"
 #include "Host/vu/VuMemory.hpp"
 
+#include <cinttypes>
+#include <cstdio>
+#include <cstdlib>
+
 namespace Host::Hw {
 
-uint32_t Read32(uint32_t address) {
-    std::lock_guard<std::recursive_mutex> g(Host::Dma::HardwareLock());
+namespace {
+
+FILE *ReadLog() {
+    static FILE *const log = [] {
+        const char *path = std::getenv("TW_HW_READS");
+        FILE *f = path && *path ? std::fopen(path, "w") : nullptr;
+        if (path && *path && !f)
+            std::fprintf(stderr, "Hw: TW_HW_READS: \"%s\" cannot be written\n", path);
+        return f;
+    }();
+    return log;
+}
+
+template <class T> T Noted(uint32_t address, T value) {
+    if (FILE *f = ReadLog())
+        std::fprintf(f, "%08" PRIx32 " %" PRIx64 "\n", address, static_cast<uint64_t>(value));
+    return value;
+}
+
+uint32_t ReadWord(uint32_t address) {
     if (Host::Dma::ChannelOfAddress(address) >= 0)
         return Host::Dma::ReadChannelRegister(address);
     if (address == GIF_STAT)
@@ -23,6 +45,23 @@ uint32_t Read32(uint32_t address) {
         return static_cast<uint32_t>((address & 4) ? v >> 32 : v);
     }
     return 0;
+}
+
+} // namespace
+
+void NoteImageRead(const uint8_t *data, uint32_t bytes) {
+    FILE *f = ReadLog();
+    if (!f)
+        return;
+    uint64_t h = 0xCBF29CE484222325ull; // FNV-1a
+    for (uint32_t i = 0; i < bytes; ++i)
+        h = (h ^ data[i]) * 0x100000001B3ull;
+    std::fprintf(f, "image %" PRIu32 " %016" PRIx64 "\n", bytes, h);
+}
+
+uint32_t Read32(uint32_t address) {
+    std::lock_guard<std::recursive_mutex> g(Host::Dma::HardwareLock());
+    return Noted(address, ReadWord(address));
 }
 
 void Write32(uint32_t address, uint32_t value) {
@@ -55,8 +94,8 @@ void Write32(uint32_t address, uint32_t value) {
 uint64_t Read64(uint32_t address) {
     std::lock_guard<std::recursive_mutex> g(Host::Dma::HardwareLock());
     if (Host::Gs::IsPrivilegedAddress(address))
-        return Host::Gs::ReadPrivileged(address);
-    return Read32(address);
+        return Noted(address, Host::Gs::ReadPrivileged(address));
+    return Noted(address, ReadWord(address));
 }
 
 void Write64(uint32_t address, uint64_t value) {

@@ -26,4 +26,10 @@ void Write32(uint32_t address, uint32_t value);
 uint64_t Read64(uint32_t address);
 void Write64(uint32_t address, uint64_t value);
 
+// With TW_HW_READS naming a file, every value the program reads back from
+// the hardware goes to it, a line each: registers by address, local-to-host
+// transfers by their size and a digest of their bytes. What a run without
+// pixels must give the program as a run with them does.
+void NoteImageRead(const uint8_t *data, uint32_t bytes);
+
 } // namespace Host::Hw

@@ -71,6 +71,17 @@ uint32_t DownloadImage(uint32_t psm, uint32_t bp, uint32_t bw, uint32_t x, uint3
                        void *out, uint32_t bytes);
 uint32_t ReadImageData(uint8_t *out, uint32_t bytes);
 
+// Whether primitives write their pixels (true at start). Without them, every
+// packet is still taken and every register, transfer and readback stays as
+// it is with them; only the pixels of primitives are left undrawn, for a run
+// whose frames nobody sees. A readback of pages that undrawn primitives
+// would have written turns pixels on again for the rest of the run, with a
+// message: what it reads was not drawn.
+void SetDrawPixels(bool draw);
+bool DrawsPixels();
+// Pages of local memory that hold pixels left undrawn.
+uint32_t UndrawnPages();
+
 // Primitives drawn since start.
 uint64_t PrimitivesDrawn();
 

@@ -6,6 +6,7 @@
 #include "Host/gs/Gif.hpp"
 #include "Host/gs/Gs.hpp"
 #include "Host/gs/GsState.hpp"
+#include "Host/gs/Undrawn.hpp"
 #include "Host/gs/Rasterizer.hpp"
 #include "Host/vu/Vif.hpp"
 #include "Host/vu/VuMemory.hpp"
@@ -121,8 +122,10 @@ void PowerOnReset(bool clear_memory) {
     GsState &s = State();
     s.Priv = Privileged{};
     s.Clut = ClutBuffer{};
-    if (clear_memory)
+    if (clear_memory) {
         s.Memory.Clear();
+        ForgetUndrawn();
+    }
     gPal = false;
 }
 

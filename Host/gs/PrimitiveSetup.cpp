@@ -3,6 +3,7 @@
 // drawing context that PRIM (or PRMODE) selects.
 
 #include "Host/gs/GsState.hpp"
+#include "Host/gs/Undrawn.hpp"
 #include "Host/gs/MipSpans.hpp"
 #include "Host/gs/Rasterizer.hpp"
 #include "Host/gs/Wide.hpp"
@@ -27,22 +28,6 @@ uint32_t DepthMax(uint32_t psm) {
         return 0xFFFF;
     default:
         return 0xFFFFFFFF;
-    }
-}
-
-bool Drawable(uint32_t psm) {
-    switch (psm) {
-    case PSMCT32:
-    case PSMCT24:
-    case PSMCT16:
-    case PSMCT16S:
-    case PSMZ32:
-    case PSMZ24:
-    case PSMZ16:
-    case PSMZ16S:
-        return true;
-    default:
-        return false;
     }
 }
 
@@ -116,14 +101,14 @@ void Setup(const GsState &s, DrawSetup &d, TextureViews &t) {
     const DrawContext &c = s.Context[d.Ctxt];
     d.FramePsm = Bits(c.Frame, 24, 6);
     // Only colour and depth formats can be drawn into; others draw as 32-bit.
-    if (!Drawable(d.FramePsm))
+    if (!IsDrawablePsm(d.FramePsm))
         d.FramePsm = PSMCT32;
     d.Frame = &LayoutOf(d.FramePsm);
     d.Fbp = Bits(c.Frame, 0, 9) * 32;
     d.Fbw = Bits(c.Frame, 16, 6);
     d.Fbmsk = Bits(c.Frame, 32, 32);
     d.ZPsm = Bits(c.Zbuf, 24, 4) | 0x30;
-    if (!Drawable(d.ZPsm))
+    if (!IsDrawablePsm(d.ZPsm))
         d.ZPsm = PSMZ32;
     d.Depth = &LayoutOf(d.ZPsm);
     d.Zbp = Bits(c.Zbuf, 0, 9) * 32;
@@ -356,7 +341,9 @@ template <class SetupOf>
     }
     if (++s.QueueCount < needed)
         return;
-    if (draw) {
+    if (draw && !gDrawPixels) {
+        LeaveUndrawn(s, Bits(s.PrModeCont ? s.Prim : s.PrMode, 9, 1));
+    } else if (draw) {
         const DrawSetup &d = setup();
         switch (type) {
         case PRIM_TRIANGLE:
@@ -420,17 +407,18 @@ __attribute__((target("avx2"), always_inline)) inline __m256i TwoLoops(const uin
 // Two loops' taken values from their ST, (X, Y) and Z lanes (two loops in
 // each register) after the offset and scale (two corners' offsets, Z's
 // lanes none); Z (24 bits) converts alike as a signed word.
-__attribute__((target("avx2"), always_inline)) inline void TakeLoops(TakenCorner *t, __m256i st, __m256i xyz,
-                                                                    __m256i offsets, __m256i order,
-                                                                    __m256d scale) {
+__attribute__((target("avx2"), always_inline)) inline void
+TakeLoops(TakenCorner *t, __m256i st, __m256i xyz, __m256i offsets, __m256i order, __m256d scale) {
     // (X, Y) of both, then Z of the first, the second, the second, the first.
     const __m256i lanes = _mm256_sub_epi32(_mm256_permutevar8x32_epi32(xyz, order), offsets);
     const __m256d xy = _mm256_cvtepi32_pd(_mm256_castsi256_si128(lanes));
     _mm_store_pd(&t[0].X, _mm256_castpd256_pd128(xy));
     _mm_store_pd(&t[1].X, _mm256_extractf128_pd(xy, 1));
     const __m256d z = _mm256_cvtepi32_pd(_mm256_extracti128_si256(lanes, 1));
-    const __m256d stq0 = _mm256_mul_pd(_mm256_cvtps_pd(_mm256_castps256_ps128(_mm256_castsi256_ps(st))), scale),
-                  stq1 = _mm256_mul_pd(_mm256_cvtps_pd(_mm_castsi128_ps(_mm256_extracti128_si256(st, 1))), scale);
+    const __m256d stq0 =
+                      _mm256_mul_pd(_mm256_cvtps_pd(_mm256_castps256_ps128(_mm256_castsi256_ps(st))), scale),
+                  stq1 = _mm256_mul_pd(_mm256_cvtps_pd(_mm_castsi128_ps(_mm256_extracti128_si256(st, 1))),
+                                       scale);
     _mm256_store_pd(t[0].Stqz, _mm256_blend_pd(stq0, z, 8));
     _mm256_store_pd(t[1].Stqz, _mm256_blend_pd(stq1, _mm256_permute_pd(z, 5), 8));
 }
@@ -779,7 +767,8 @@ template <bool kWide>
         r.Rgbaq = PackedRgba(w) | uint64_t(q) << 32;
         std::memcpy(w, at + 32, 16);
     };
-    if ((r.Type == PRIM_TRISTRIP || r.Type == PRIM_TRIFAN) && s.QueueCount < 3) {
+    // Without pixels a vertex costs its place in the queue alone.
+    if (gDrawPixels && (r.Type == PRIM_TRISTRIP || r.Type == PRIM_TRIFAN) && s.QueueCount < 3) {
         // Strips, the most of what comes this way, and fans (the clipped
         // triangles): the queue as QueueVertex leaves it, its count and
         // order kept here until the last loop. A strip from its first vertex
@@ -903,7 +892,8 @@ void AddStripVertices(GsState &s, const uint8_t *data, size_t loops) {
 }
 
 size_t AddSpriteListVertices(GsState &s, const uint8_t *data, size_t sprites) {
-    if (sprites == 0 || Bits(s.Prim, 0, 3) != PRIM_SPRITE || s.QueueCount != 0)
+    // Without pixels the writes one by one cost less than the set-up.
+    if (sprites == 0 || Bits(s.Prim, 0, 3) != PRIM_SPRITE || s.QueueCount != 0 || !gDrawPixels)
         return 0;
     // Vertex data changes nothing a set-up reads: one look-up for the list.
     const DrawSetup &d = CurrentSetup(s);

@@ -3,8 +3,10 @@
 // go left to right, top to bottom, packed as the destination format's bits.
 
 #include "Host/dma/DmaController.hpp"
+#include "Host/dma/Registers.hpp"
 #include "Host/gs/Gs.hpp"
 #include "Host/gs/GsState.hpp"
+#include "Host/gs/Undrawn.hpp"
 #include "Host/gs/Rasterizer.hpp"
 
 #include <algorithm>
@@ -141,6 +143,8 @@ void CopyLocal(GsState &s) {
     uint32_t w = Bits(r, 0, 12), h = Bits(r, 32, 12);
     if (w == 0 || h == 0)
         return;
+    if (HoldsUndrawn(src, sbp, sbw, sx, sy, sx + w - 1, sy + h - 1))
+        SpreadUndrawn(dst, dbp, dbw, dx, dy, dx + w - 1, dy + h - 1);
     // The direction matters when source and destination overlap.
     bool up = dir == 1 || dir == 3, left = dir == 2 || dir == 3;
     for (uint32_t j = 0; j < h; ++j) {
@@ -173,6 +177,9 @@ void StartTransfer() {
         t.Width = Bits(r, 0, 12);
         t.Height = Bits(r, 32, 12);
         t.Active = t.Width > 0 && t.Height > 0 && IsKnownPsm(t.Psm);
+        if (t.Active && !toMemory)
+            ReadingBack("a local-to-host transfer", LayoutOf(t.Psm), t.Bp, t.Bw, t.X0, t.Y0,
+                        t.X0 + t.Width - 1, t.Y0 + t.Height - 1);
         break;
     }
     case 2:
@@ -211,7 +218,9 @@ uint32_t ReadImageData(uint8_t *out, uint32_t bytes) {
     TransferState &t = State().Transfer;
     if (!t.Active || State().TrxDir != 1)
         return 0;
-    return MovePixels(t, out, bytes, false);
+    const uint32_t read = MovePixels(t, out, bytes, false);
+    Host::Hw::NoteImageRead(out, read);
+    return read;
 }
 
 void UploadImage(uint32_t psm, uint32_t bp, uint32_t bw, uint32_t x, uint32_t y, uint32_t w, uint32_t h,

@@ -35,6 +35,10 @@ struct HostThread {
     uint32_t blocked; // kernel waits that put it to sleep
     uint32_t timed;   // sleeps for a time: delays and alarms it set
     uint32_t generation;
+    // What its kernel wait is for: a semaphore (its id), an interrupt's
+    // handlers, or neither (a sleep, a delay). Only what it waits for wakes it.
+    int waitSema;
+    bool waitIntc;
     KernelThreadEntry entry;
     void *arg;
     pthread_t handle;
@@ -70,7 +74,10 @@ struct HostTimer {
 
 struct KernelState {
     pthread_mutex_t lock = PTHREAD_MUTEX_INITIALIZER;
-    pthread_cond_t changed = PTHREAD_COND_INITIALIZER;    // any thread or semaphore state changed
+    pthread_cond_t changed = PTHREAD_COND_INITIALIZER; // for a waiter without a thread slot
+    // One per thread slot, kept across the slot's reuse: a terminated
+    // thread may still be leaving its wait.
+    pthread_cond_t wake[kMaxThreads] = {};
     pthread_cond_t interrupt = PTHREAD_COND_INITIALIZER;  // the interrupt thread's schedule changed
     pthread_mutex_t intrLock = PTHREAD_MUTEX_INITIALIZER; // held while interrupts are masked
     bool ready = false;
@@ -122,6 +129,8 @@ void ForeignThreadExit(void *p);
 void KernelSetUp() {
     InitCondition(&gKernel.changed);
     InitCondition(&gKernel.interrupt);
+    for (pthread_cond_t &c : gKernel.wake)
+        InitCondition(&c);
     pthread_key_create(&gForeignThreadKey, ForeignThreadExit);
     gKernel.epoch = HostNow();
     gKernel.ready = true;
@@ -215,23 +224,48 @@ void LeaveIfTerminatedLocked(int self) {
     }
 }
 
-void WaitChangedLocked(int self, const int64_t *due) {
+// Waits for what the thread's wait is for (`sema`, `intc`) to change, or
+// until `due`. The caller checks its condition again.
+void WaitChangedLocked(int self, const int64_t *due, int sema = 0, bool intc = false) {
     LeaveIfTerminatedLocked(self);
     HostThread *t = FindThread(self);
+    pthread_cond_t *cond = &gKernel.changed;
     if (t) {
         t->waiting = true;
         t->blocked++;
+        t->waitSema = sema;
+        t->waitIntc = intc;
+        cond = &gKernel.wake[t - gKernel.threads];
     }
     if (due) {
         timespec ts = ToTimespec(*due);
-        pthread_cond_timedwait(&gKernel.changed, &gKernel.lock, &ts);
+        pthread_cond_timedwait(cond, &gKernel.lock, &ts);
     } else {
-        pthread_cond_wait(&gKernel.changed, &gKernel.lock);
+        pthread_cond_wait(cond, &gKernel.lock);
     }
     LeaveIfTerminatedLocked(self);
     t = FindThread(self);
-    if (t)
+    if (t) {
         t->waiting = false;
+        t->waitSema = 0;
+        t->waitIntc = false;
+    }
+}
+
+void WakeThreadLocked(const HostThread *t) {
+    pthread_cond_broadcast(&gKernel.wake[t - gKernel.threads]);
+}
+
+// Wakes the waiting threads `which` picks (every one when it is null).
+template <class Which> void WakeWaitersLocked(Which which) {
+    for (const HostThread &t : gKernel.threads)
+        if (t.inUse && t.waiting && which(t))
+            WakeThreadLocked(&t);
+    pthread_cond_broadcast(&gKernel.changed);
+}
+
+void WakeAllLocked() {
+    WakeWaitersLocked([](const HostThread &) { return true; });
 }
 
 void *HostThreadBody(void *p) {
@@ -258,7 +292,7 @@ void *HostThreadBody(void *p) {
             t.started = false;
             t.waiting = false;
         }
-        pthread_cond_broadcast(&gKernel.changed);
+        WakeAllLocked();
     }
     return nullptr;
 }
@@ -378,7 +412,7 @@ void *InterruptThreadBody(void *) {
         if (fireCause >= 0) {
             KernelLock lock;
             gKernel.intcInService &= ~(1u << fireCause);
-            pthread_cond_broadcast(&gKernel.changed);
+            WakeWaitersLocked([](const HostThread &t) { return t.waitIntc; });
         }
         pthread_mutex_unlock(&gKernel.intrLock);
     }
@@ -472,7 +506,7 @@ int KernelTerminateThread(int threadId) {
     // leaves; its own exit path then no longer touches the slot.
     t->cancelled = true;
     t->generation++;
-    pthread_cond_broadcast(&gKernel.changed);
+    WakeThreadLocked(t);
     t->started = false;
     t->waiting = false;
     return threadId;
@@ -484,7 +518,7 @@ void KernelExitDeleteThread() {
         HostThread *t = FindThread(tThreadId);
         if (t && !t->foreign)
             t->inUse = false;
-        pthread_cond_broadcast(&gKernel.changed);
+        WakeAllLocked();
     }
     tThreadId = 0;
     pthread_exit(nullptr);
@@ -560,7 +594,7 @@ int KernelWakeupThread(int threadId) {
     if (!t)
         return -1;
     t->wakeups++;
-    pthread_cond_broadcast(&gKernel.changed);
+    WakeThreadLocked(t);
     return threadId;
 }
 
@@ -596,7 +630,7 @@ int KernelDeleteSema(int semaId) {
         return -1;
     s->inUse = false;
     s->generation++;
-    pthread_cond_broadcast(&gKernel.changed);
+    WakeWaitersLocked([semaId](const HostThread &t) { return t.waitSema == semaId; });
     return semaId;
 }
 
@@ -606,7 +640,8 @@ int KernelSignalSema(int semaId) {
     if (!s || s->count >= s->maxCount)
         return -1;
     s->count++;
-    pthread_cond_broadcast(&gKernel.changed);
+    if (s->waiters > 0)
+        WakeWaitersLocked([semaId](const HostThread &t) { return t.waitSema == semaId; });
     return semaId;
 }
 
@@ -627,7 +662,7 @@ int KernelWaitSema(int semaId) {
         }
     } waiter(s);
     while (s->inUse && s->generation == waiter.generation && s->count == 0)
-        WaitChangedLocked(self, nullptr);
+        WaitChangedLocked(self, nullptr, semaId);
     if (!s->inUse || s->generation != waiter.generation)
         return -1;
     s->count--;
@@ -745,15 +780,40 @@ bool KernelIntcPending(int cause) {
 bool KernelWaitIntcTaken(int cause, uint32_t timeoutUs) {
     if (cause < 0 || cause >= 32)
         return true;
-    KernelLock lock;
+    const uint32_t bit = 1u << cause;
     const int64_t due = HostNow() + int64_t(timeoutUs) * 1000;
-    const int self = CurrentThreadLocked();
-    while (gKernel.intcEnabled[cause] && ((gKernel.intcPending | gKernel.intcInService) >> cause & 1u)) {
-        if (HostNow() >= due)
-            return false;
-        WaitChangedLocked(self, &due);
+    for (;;) {
+        {
+            KernelLock lock;
+            const int self = CurrentThreadLocked();
+            if (!gKernel.intcEnabled[cause] || !((gKernel.intcPending | gKernel.intcInService) & bit))
+                return true;
+            // A handler cannot wait for the interrupt thread it runs on.
+            if (tInInterrupt || HostNow() >= due)
+                return false;
+            if (tInterruptsMasked || !(gKernel.intcPending & bit) || (gKernel.intcInService & bit)) {
+                // The handlers' end wakes the threads waiting for one.
+                WaitChangedLocked(self, &due, 0, true);
+                continue;
+            }
+            // Not taken yet: the waiter runs the handlers itself, as the
+            // interrupt thread would, rather than wait for it to be scheduled.
+            gKernel.intcPending &= ~bit;
+            gKernel.intcInService |= bit;
+        }
+        pthread_mutex_lock(&gKernel.intrLock);
+        tInInterrupt = true;
+        tInterruptsMasked = true;
+        RunHandlers(cause);
+        tInterruptsMasked = false;
+        tInInterrupt = false;
+        {
+            KernelLock lock;
+            gKernel.intcInService &= ~bit;
+            WakeWaitersLocked([](const HostThread &t) { return t.waitIntc; });
+        }
+        pthread_mutex_unlock(&gKernel.intrLock);
     }
-    return true;
 }
 
 int KernelDisableInterrupts() {

@@ -77,7 +77,8 @@ int KernelDisableIntc(int cause);
 int KernelRaiseIntc(int cause);
 bool KernelIntcPending(int cause);
 // Waits until a raised cause has been taken and its handlers have returned;
-// at once when the cause is not enabled. False after the timeout.
+// at once when the cause is not enabled. False after the timeout, or when
+// called from a handler, which the interrupt thread cannot wait for.
 bool KernelWaitIntcTaken(int cause, uint32_t timeoutUs);
 int KernelDisableInterrupts();
 void KernelEnableInterrupts();

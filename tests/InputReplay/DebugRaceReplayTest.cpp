@@ -3,6 +3,7 @@
 // virtual pad's throttle and brake into its input log; the program then
 // replays the log by itself and must take the same path, frame for frame.
 
+#include "InputReplay/DebugRaceCapture.hpp"
 #include "Support/VirtualPadSupport.hpp"
 
 #include "Host/cdvd/HostFileIo.hpp"
@@ -56,10 +57,13 @@ std::vector<std::string> Lines(const std::string &text, const std::string &prefi
 constexpr int kThrottleFrames = 600; // 10 s at 60 fields a second
 constexpr int kBrakeFrames = 300;    // 5 s
 
+} // namespace
+
 // The capture, as the program's own run would go with a player at the pad:
 // the program's switches, logs and start, then its loop one pass at a time,
-// the pad moved between passes. Runs in a child process (the game cannot be shut
-// down again); its exit status says how far it got.
+// the pad moved between passes. Runs in this program started afresh (the
+// game cannot be shut down again, and starts only in a process that no
+// other test has touched); its exit status says how far it got.
 [[noreturn]] void CaptureDebugRace(const std::string &disc, const std::string &logs, const std::string &out) {
     int fd = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     if (fd < 0 || dup2(fd, 1) < 0 || dup2(fd, 2) < 0)
@@ -82,7 +86,8 @@ constexpr int kBrakeFrames = 300;    // 5 s
         _exit(15);
     // The program's own name, as the program prints it.
     std::string program = BuildDir() + "/torqueway";
-    StartGame(program.data());
+    char *args[1] = {program.data()};
+    StartGame(1, args);
     const float fieldMs = GetVideoMode() == MODE_PAL ? 20.0f : 1000.0f / 60.0f;
     auto pass = [&] { RunMainLoop(1, fieldMs, false); };
     for (int i = 0; i < 60 * 60 && TheGameFlowManager.GetState() != GAMEFLOW_STATE_RACING; ++i)
@@ -101,6 +106,8 @@ constexpr int kBrakeFrames = 300;    // 5 s
     std::fflush(stdout);
     KernelExitProgram(0);
 }
+
+namespace {
 
 struct ProgramRun {
     int Status = -1;
@@ -140,8 +147,11 @@ TEST(DebugRace, APadsThrottleAndBrakeReplayInTheProgramWithItsShiftsAndChecksums
     std::fflush(nullptr);
     pid_t child = fork();
     ASSERT_GE(child, 0);
-    if (child == 0)
-        CaptureDebugRace(disc, logs, out);
+    if (child == 0) {
+        execl("/proc/self/exe", "test_InputReplay", kCaptureDebugRace, disc.c_str(), logs.c_str(),
+              out.c_str(), static_cast<char *>(nullptr));
+        _exit(9);
+    }
     int status = 0;
     ASSERT_EQ(waitpid(child, &status, 0), child);
     const std::string captured = ReadText(out);
@@ -176,13 +186,23 @@ TEST(DebugRace, APadsThrottleAndBrakeReplayInTheProgramWithItsShiftsAndChecksums
     EXPECT_GT(x * x + z * z, (reset ? 20.0f : 100.0f) * (reset ? 20.0f : 100.0f)) << ends[0];
     EXPECT_EQ(Lines(replay.Output, "Event: EPlayerShift "), shifts);
     // Line for line what the capture printed, the event print included; the
-    // program adds only its disc, the replay's own lines and its closing lines.
-    std::vector<std::string> replayed;
+    // program adds only its disc, the replay's own lines, its closing lines
+    // and that it draws no pixels, and its command line is its own.
+    auto commandLine = [](const std::string &line) {
+        unsigned index = 0;
+        char quote = 0;
+        return line.rfind("main() argc = ", 0) == 0 ||
+               std::sscanf(line.c_str(), "    %u : %c", &index, &quote) == 2;
+    };
+    std::vector<std::string> replayed, printed;
     for (const std::string &line : Lines(replay.Output, ""))
         if (line.rfind("Disc: ", 0) != 0 && line.rfind("Ridero Build Version: ", 0) != 0 &&
-            line.rfind("Ridero: replay of ", 0) != 0 && line.rfind("torqueway: ", 0) != 0)
+            line.rfind("Ridero: replay of ", 0) != 0 && line.rfind("torqueway: ", 0) != 0 &&
+            line.rfind("Display: headless without --capture-frames", 0) != 0 && !commandLine(line))
             replayed.push_back(line);
-    const std::vector<std::string> printed = Lines(captured, "");
+    for (const std::string &line : Lines(captured, ""))
+        if (!commandLine(line))
+            printed.push_back(line);
     EXPECT_EQ(replayed.size(), printed.size());
     for (size_t i = 0; i < std::min(replayed.size(), printed.size()); ++i)
         ASSERT_EQ(replayed[i], printed[i]) << "line " << i + 1 << " of the capture";

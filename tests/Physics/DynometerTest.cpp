@@ -410,6 +410,18 @@ TEST_F(DynoBench, RemovingTheBehaviourEarlySendsWhatWasRecordedOnce) {
     EXPECT_EQ(gResults.size(), 1u);
 }
 
+// A car unloaded with its region leaves its player before its behaviours:
+// the run it never finished reports nothing.
+TEST_F(DynoBench, ACarThatLeftItsPlayerSendsNothingAsItsDynoGoes) {
+    DynoRig rig(kNoBlueprint);
+    for (int i = 0; i < 60 * 60 && !rig.dyno->HasStat(Dynometer::STAT_ACCEL3); ++i)
+        rig.Tick();
+    ASSERT_TRUE(rig.dyno->HasStat(Dynometer::STAT_ACCEL3));
+    rig.thing->DetachEntity();
+    rig.Unload();
+    EXPECT_TRUE(gResults.empty());
+}
+
 TEST_F(DynoBench, ComparingResultsDropsTheSwitchOnceTheFiguresAreOut) {
     Tweak_CompareDynoResults = 1;
     DynoRig rig(kNoBlueprint);

@@ -4,6 +4,7 @@
 #include "Misc/AttribAsset.hpp"
 #include "UCOM/UCrc32.hpp"
 #include "tools/lib/IsoImage.hpp"
+#include "tools/lib/LZWriter.hpp"
 #include "tools/lib/StartupDisc.hpp"
 #include "Support/WorldSupport.hpp"
 
@@ -188,6 +189,7 @@ TEST(Program, StartsInOrderAndReachesTheFrontEnd) {
                                          "input",
                                          "world",
                                          "front-end vault released",
+                                         "gameplay manager",
                                          "props",
                                          "physics tables",
                                          "done"};
@@ -438,6 +440,86 @@ TEST(Program, ARequiredStartupFileMissingShortOrDamagedStopsStartUp) {
     }
 }
 
+// The gameplay pack is read whole from its compressed copy and streamed from
+// the plain one: damage to either, or a difference between them, stops start-up.
+TEST(Program, ADamagedGameplayPackStopsStartUpNamingIt) {
+    const std::string kPack = "GLOBAL/GAMEPLAY.BIN", kCompressed = "GLOBAL/GAMEPLAY.LZC";
+    struct Case {
+        std::string Label;
+        std::string Problem;
+        // Damages the plain copy; with both set the compressed copy is made from it.
+        void (*Damage)(std::vector<uint8_t> &);
+        bool Both;
+    };
+    const uint32_t kEntry0 = 16;
+    const std::vector<Case> cases = {
+        {"pack missing", "missing", nullptr, false},
+        {"pack cut short", "unpacks to",
+         [](std::vector<uint8_t> &b) {
+             b.erase(b.end() - std::min<std::ptrdiff_t>(16, std::ssize(b)), b.end());
+         },
+         false},
+        {"compressed copy cut short", "damaged", nullptr, false},
+        {"an entry out of range", "entry 0: vault image lies outside the pack",
+         [](std::vector<uint8_t> &b) { Put32(b, kEntry0 + 16, static_cast<uint32_t>(b.size())); }, true},
+        {"a name outside its block", "entry 0: name lies outside the name block",
+         [](std::vector<uint8_t> &b) { Put32(b, kEntry0, 0x00FFFFFFu); }, true},
+        {"no core vault", "holds no vault \"gpcore\"",
+         [](std::vector<uint8_t> &b) {
+             // The core's name, in the name block, becomes another.
+             auto at = std::search(b.begin(), b.end(), std::begin("gpcore"), std::end("gpcore") - 1);
+             *at = 'x';
+         },
+         true},
+    };
+    for (const Case &c : cases) {
+        StartupDisc::Files files = StartupDisc::MakeFiles();
+        ASSERT_EQ(files.count(kPack), 1u);
+        ASSERT_EQ(files.count(kCompressed), 1u);
+        if (c.Label == "pack missing") {
+            files.erase(kPack);
+        } else if (c.Label == "compressed copy cut short") {
+            files[kCompressed].resize(files[kCompressed].size() / 2);
+        } else {
+            c.Damage(files[kPack]);
+            if (c.Both)
+                files[kCompressed] = LZWriteBlock(files[kPack]);
+        }
+        std::string disc = MakeDisc("gameplaypack", files);
+        ProgramRun r = RunProgram("--headless --frames 5 --disc '" + disc + "'");
+        ExpectOneStartupError(r, "GLOBAL\\GAMEPLAY.BIN", c.Label);
+        std::vector<std::string> errors = Lines(r.Output, "torqueway: ERROR: ");
+        if (!errors.empty()) {
+            EXPECT_NE(errors[0].find(c.Problem), std::string::npos) << c.Label << ": " << errors[0];
+        }
+    }
+}
+
+TEST(Program, TheGameplayPackIsMeasuredAtStartUpAndItsObjectsLiveWithGameplay) {
+    ProgramRun fe = RunProgram("--headless --frames 10");
+    ASSERT_EQ(fe.Status, 0) << fe.Output;
+    std::vector<std::string> measured = Lines(fe.Output, "GManager: \"GLOBAL\\GAMEPLAY.BIN\": ");
+    ASSERT_EQ(measured.size(), 1u) << fe.Output;
+    EXPECT_NE(measured[0].find("5 vaults; \"gpcore\" resident with 8 objects"), std::string::npos)
+        << measured[0];
+    EXPECT_NE(measured[0].find("4 transient measured"), std::string::npos) << measured[0];
+    EXPECT_TRUE(Lines(fe.Output, "GManager: gameplay").empty()) << "the front end has no gameplay";
+    ProgramRun race = RunProgram("--headless --frames 30 --SkipFE 1" + kNoScreenEffects);
+    ASSERT_EQ(race.Status, 0) << race.Output;
+    std::vector<std::string> lines;
+    std::istringstream in(race.Output);
+    for (std::string line; std::getline(in, line);)
+        if (line.rfind("GManager: gameplay", 0) == 0 ||
+            line.rfind("GameFlow: GAMEFLOW_STATE_RACING", 0) == 0 ||
+            line.rfind("GameFlow: GAMEFLOW_STATE_UNLOADING_TRACK", 0) == 0)
+            lines.push_back(line);
+    EXPECT_EQ(lines, (std::vector<std::string>{"GManager: gameplay begins with 8 objects",
+                                               "GameFlow: GAMEFLOW_STATE_RACING",
+                                               "GameFlow: GAMEFLOW_STATE_UNLOADING_TRACK",
+                                               "GManager: gameplay ended, 0 objects left"}))
+        << race.Output;
+}
+
 TEST(Program, TheRequiredFilesStopStartUpFromAnImageToo) {
     StartupDisc::Files layout = StartupDisc::DiscLayout(StartupDisc::MakeFiles());
     layout.erase("JYX/NAMES.HOO");
@@ -560,15 +642,44 @@ TEST(Program, SkipFERacesAndUnloadsInReverse) {
 TEST(Program, TheRaceSwitchesReachTheDirectRace) {
     std::string disc = MakeDisc("raceswitches", StartupDisc::MakeFiles());
     ProgramRun r = RunProgram("--headless --frames 5 --SkipFE 1 --SkipFETrackNumber 6001 --SkipFENumLaps 3 "
-                              "--SkipFENumAICars 4 --SkipFENumPlayerCars 2 --SkipFERaceType 1 "
+                              "--SkipFENumAICars 0 --SkipFENumPlayerCars 1 --SkipFERaceType 1 "
                               "--SkipFEDifficulty 2 --SkipFEMaxCops 2 --SkipFETrafficOncoming 0.25 "
                               "--SkipFEPracticeMode 1 --disc '" +
                               disc + "'");
     ASSERT_EQ(r.Status, 0) << r.Output;
     EXPECT_EQ(Lines(r.Output, "RaceStarter: "),
-              std::vector<std::string>{"track 6001, 3 laps, 2 player car(s), 4 AI cars, race type 1, "
+              std::vector<std::string>{"track 6001, 3 laps, 1 player car(s), 0 AI cars, race type 1, "
                                        "difficulty 2, oncoming traffic 0.25, 2 cops, practice"})
         << r.Output;
+}
+
+// The cars the race starter prints are the cars that start; counts the game
+// cannot start yet are refused before start-up, saying what is missing, as
+// the help says.
+TEST(Program, TheCarSwitchesAreTheCarsThatStartOrAreRefused) {
+    const std::string disc = BuildDir() + "/disc.iso";
+    ProgramRun race =
+        RunProgram("--headless --frames 30 --SkipFE 1 --SkipFENumPlayerCars 1 --SkipFENumAICars 0" +
+                   kNoScreenEffects + " --disc '" + disc + "'");
+    ASSERT_EQ(race.Status, 0) << race.Output;
+    EXPECT_NE(Find(race.Output, "1 player car(s), 0 AI cars"), std::string::npos) << race.Output;
+    EXPECT_NE(Find(race.Output, "QuickGame: 1 car(s) at the start"), std::string::npos) << race.Output;
+    const ProgramRun help = RunProgram("--help");
+    const std::vector<std::pair<std::string, std::string>> refused = {
+        {"SkipFENumPlayerCars 2", "split-screen race"},
+        {"SkipFENumPlayerCars 4", "split-screen race"},
+        {"SkipFENumAICars 3", "race's opponents"},
+    };
+    for (const auto &[args, missing] : refused) {
+        ProgramRun r = RunProgram("--headless --SkipFE 1 --" + args + " --disc '" + disc + "'");
+        EXPECT_EQ(r.Status, 1) << args << "\n" << r.Output;
+        const std::vector<std::string> errors = Lines(r.Output, "torqueway: ERROR: ");
+        ASSERT_EQ(errors.size(), 1u) << r.Output;
+        EXPECT_NE(errors[0].find("--" + args + ": "), std::string::npos) << errors[0];
+        EXPECT_NE(errors[0].find(missing), std::string::npos) << errors[0];
+        EXPECT_EQ(Find(r.Output, "Startup: "), std::string::npos) << args;
+        EXPECT_NE(Find(help.Output, missing), std::string::npos) << help.Output;
+    }
 }
 
 TEST(Program, DamagedStartupBundleStopsWithOneMessage) {
@@ -667,8 +778,11 @@ TEST(Program, CapturedFramesAreTheSameHeadlessAndInAWindow) {
 
 TEST(Program, AFrameDirectoryThatCannotBeMadeStops) {
     std::string disc = MakeDisc("frames-bad", StartupDisc::MakeFiles());
-    ProgramRun r = RunProgram("--headless --frames 2 --capture-frames '" + BuildDir() +
-                              "/test-discs/none/such/dir' --disc '" + disc + "'");
+    // A folder is made with its parents, but not under a file.
+    const std::string file = TestPath("frames-bad-file");
+    WriteFile(file, {1, 2, 3});
+    ProgramRun r =
+        RunProgram("--headless --frames 2 --capture-frames '" + file + "/such/dir' --disc '" + disc + "'");
     EXPECT_EQ(r.Status, 1);
     EXPECT_NE(Find(r.Output, "cannot make the capture directory"), std::string::npos) << r.Output;
 }
@@ -1075,7 +1189,7 @@ TEST(Program, SignalsEndAHeadlessRunCleanlyWithACompleteLog) {
 TEST(Program, TheSampleDiscsRenderDataReachesItsLoaders) {
     ProgramRun r = RunProgram("--headless --frames 5 --log-chunks");
     ASSERT_EQ(r.Status, 0) << r.Output;
-    EXPECT_EQ(Lines(r.Output, "Lumivex: loaded texture pack \"GLOBAL_TEXTURES\" (14 textures").size(), 1u)
+    EXPECT_EQ(Lines(r.Output, "Lumivex: loaded texture pack \"GLOBAL_TEXTURES\" (17 textures").size(), 1u)
         << r.Output;
     EXPECT_EQ(
         Lines(r.Output, "Lumivex: loaded solid list \"GLOBAL\\GLOBALA.BUN\" (2 solids, 0 of them invalid)")
@@ -1214,7 +1328,8 @@ TEST(Program, TheDynoSwitchPrintsThePlayerCarsFiguresTheSameEveryRun) {
         ProgramRun first = RunProgram(args), second = RunProgram(args);
         ASSERT_EQ(first.Status, 0) << first.Output;
         const std::vector<std::vector<float>> lines = DynoLines(first.Output);
-        ASSERT_FALSE(lines.empty()) << first.Output;
+        // One report: the run that the race's end cuts short sends nothing.
+        ASSERT_EQ(lines.size(), 1u) << first.Output;
         EXPECT_EQ(lines, DynoLines(second.Output)) << car;
         const std::vector<float> &f = lines[0];
         EXPECT_GT(f[0], 100.0f) << car << ": top speed";
@@ -1267,6 +1382,158 @@ TEST(Program, RacingFramesAreCaptured) {
         std::snprintf(name, sizeof(name), "/frame-%05d.png", i);
         EXPECT_EQ(ReadFile(dir + name), first) << name;
     }
+}
+
+} // namespace
+
+namespace {
+
+std::string ReadText(const std::string &path) {
+    const std::vector<uint8_t> bytes = ReadFile(path);
+    return std::string(bytes.begin(), bytes.end());
+}
+
+// The start-up prints the command line the program was given.
+TEST(Program, TheStartupPrintsItsCommandLine) {
+    const std::vector<std::string> args = {"--headless", "--frames", "2", "--disc", BuildDir() + "/disc.iso"};
+    std::string line;
+    for (const std::string &a : args)
+        line += " '" + a + "'";
+    ProgramRun r = RunProgram(line);
+    ASSERT_EQ(r.Status, 0) << r.Output;
+    // The program's own name comes first.
+    EXPECT_NE(Find(r.Output, "main() argc = " + std::to_string(args.size() + 1) + "\n"), std::string::npos)
+        << r.Output;
+    for (size_t i = 0; i < args.size(); ++i)
+        EXPECT_NE(Find(r.Output, "    " + std::to_string(i + 1) + " : '" + args[i] + "'\n"),
+                  std::string::npos)
+            << r.Output;
+}
+
+// --capture-frames makes its folder and the folder's parents.
+TEST(Program, AFrameFolderIsMadeWithItsParents) {
+    const std::string disc = BuildDir() + "/disc.iso";
+    const std::string top = TestPath("frames-parents");
+    Remove(top);
+    const std::string dir = top + "/a/b";
+    ProgramRun r = RunProgram("--headless --frames 3 --capture-frames '" + dir + "' --disc '" + disc + "'");
+    ASSERT_EQ(r.Status, 0) << r.Output;
+    EXPECT_NE(Find(r.Output, "Display: 3 frames written"), std::string::npos) << r.Output;
+    EXPECT_GT(ReadFile(dir + "/frame-00003.png").size(), 24u);
+    // Drawn: a run that writes its frames draws their pixels.
+    EXPECT_EQ(Find(r.Output, "the GS draws no pixels"), std::string::npos) << r.Output;
+}
+
+// What the game sees of a run, apart from its pixels: the event log and the
+// values it read back from the hardware (TW_HW_READS).
+struct Seen {
+    ProgramRun Run;
+    std::vector<std::string> Events;
+    std::string Reads;
+};
+
+Seen RunSeeing(const std::string &args, const std::string &reads) {
+    std::remove(reads.c_str());
+    Seen s{RunProgram(args + " --log-events", "TW_HW_READS='" + reads + "' "), {}, {}};
+    s.Events = Lines(s.Run.Output, "Event: ");
+    s.Reads = ReadText(reads);
+    return s;
+}
+
+// A headless run that writes no frames draws no pixels and gives the game
+// what a run that draws them does: a race captured drawing replays without
+// pixels with every frame's checksums matching, and a front end captured
+// without pixels replays drawing; the events and every value read back
+// from the hardware are the same bits.
+TEST(Program, ARunWithoutPixelsGivesTheGameWhatARunWithThemDoes) {
+    const std::string disc = BuildDir() + "/disc.iso";
+    const struct {
+        const char *Name, *Args;
+        bool CaptureDraws;
+    } runs[] = {
+        {"race", " --SkipFE 1 --frames 240", true},
+        {"frontend", " --frames 150", false},
+    };
+    for (const auto &run : runs) {
+        const std::string logs = MakeLogFolder(std::string("pixels-") + run.Name);
+        const std::string frames = logs + "/frames", drawn = " --capture-frames '" + frames + "'";
+        const std::string base = "--headless --disc '" + disc + "'";
+        const Seen captured = RunSeeing(base + run.Args + " --capture '" + logs + "'" +
+                                            (run.CaptureDraws ? drawn : std::string()),
+                                        logs + "/captured.reads");
+        ASSERT_EQ(captured.Run.Status, 0) << captured.Run.Output;
+        const Seen replayed =
+            RunSeeing(base + " --replay '" + logs + "'" + (run.CaptureDraws ? std::string() : drawn),
+                      logs + "/replayed.reads");
+        EXPECT_EQ(replayed.Run.Status, 0) << run.Name << ": the replay differs\n" << replayed.Run.Output;
+        const Seen &pixels = run.CaptureDraws ? captured : replayed;
+        const Seen &none = run.CaptureDraws ? replayed : captured;
+        EXPECT_EQ(Find(pixels.Run.Output, "the GS draws no pixels"), std::string::npos) << run.Name;
+        EXPECT_NE(Find(none.Run.Output, "the GS draws no pixels"), std::string::npos) << run.Name;
+        EXPECT_EQ(Find(none.Run.Output, "primitives draw their pixels from here on"), std::string::npos)
+            << run.Name << ": a readback needed pixels\n"
+            << none.Run.Output;
+        EXPECT_GT(ReadFile(frames + "/frame-00100.png").size(), 24u) << run.Name;
+        ASSERT_FALSE(captured.Events.empty()) << run.Name;
+        EXPECT_EQ(captured.Events, replayed.Events) << run.Name;
+        // The frame display's fields and interrupts read their registers.
+        EXPECT_GT(std::count(captured.Reads.begin(), captured.Reads.end(), '\n'), 200) << run.Name;
+        EXPECT_EQ(captured.Reads, replayed.Reads) << run.Name;
+    }
+}
+
+// The README's example commands run as they are written, one after another
+// (the capture before its replay), on a machine without a display; their
+// folders lie under the test's own, which none of them has made yet.
+TEST(Program, TheReadmesExamplesRunAsWritten) {
+    const char *source = std::getenv("TW_SOURCE_DIR");
+    ASSERT_NE(source, nullptr);
+    const std::string readme = ReadText(std::string(source) + "/README.md");
+    ASSERT_FALSE(readme.empty());
+    const std::string scratch = TestPath("readme");
+    Remove(scratch);
+    auto replace = [](std::string s, const std::string &from, const std::string &to) {
+        for (size_t at = s.find(from); at != std::string::npos; at = s.find(from, at + to.size()))
+            s.replace(at, from.size(), to);
+        return s;
+    };
+    std::istringstream in(readme);
+    std::string line;
+    int ran = 0;
+    while (std::getline(in, line)) {
+        const std::string prefix = "    ./build/release/";
+        if (line.compare(0, prefix.size(), prefix) != 0)
+            continue;
+        std::string command = line.substr(4);
+        const size_t comment = command.find("  #");
+        const std::string said = comment == std::string::npos ? "" : command.substr(comment);
+        command = command.substr(0, command.find_last_not_of(' ', comment) + 1);
+        command = replace(command, "/tmp/", scratch + "/tmp/");
+        command = replace(command, "./build/release/", BuildDir() + "/");
+        command = replace(command, " build/release/", " " + BuildDir() + "/");
+        const std::string shell =
+            "cd '" + std::string(source) +
+            "' && env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER timeout -s KILL 120 " + command +
+            " 2>&1";
+        FILE *p = popen(shell.c_str(), "r");
+        ASSERT_NE(p, nullptr);
+        std::string output;
+        char buf[4096];
+        size_t n;
+        while ((n = fread(buf, 1, sizeof(buf), p)) > 0)
+            output.append(buf, n);
+        const int status = pclose(p);
+        ++ran;
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << line << "\n" << output;
+        EXPECT_EQ(Find(output, "ERROR"), std::string::npos) << line << "\n" << output;
+        if (said.find("\"Dyno:\"") != std::string::npos) {
+            EXPECT_EQ(Lines(output, "Dyno: ").size(), 1u) << line << "\n" << output;
+        }
+        if (said.find("PNG") != std::string::npos) {
+            EXPECT_GT(ReadFile(replace(command.substr(command.rfind(' ') + 1), "'", "")).size(), 24u) << line;
+        }
+    }
+    EXPECT_GE(ran, 7) << "the README's examples were not found";
 }
 
 } // namespace

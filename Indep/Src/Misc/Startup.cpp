@@ -4,6 +4,7 @@
 #include "AttribSys/AttribAlloc.hpp"
 #include "Frontend/FEManager.hpp"
 #include "Frontend/Localization/Localize.hpp"
+#include "Gameplay/GManager.hpp"
 #include "Host/kernel/Kernel.hpp"
 #include "Input/ActionNames.hpp"
 #include "Input/IOModule.hpp"
@@ -105,6 +106,8 @@ int SkipFEBrakingAssistLevel = -1;
 
 int SkipFEForever = 0;
 int SkipFEAutoRaceTest = 0;
+int SkipFEEnableDebugActivity = 0;
+int DebugStartWorldActivities = 0;
 float SkipFEOverrideStartPosition[3] = {0.0f, 0.0f, 0.0f};
 int ExitTheGameFlag = 0;
 int StackOnScratchPad = 1;
@@ -191,6 +194,18 @@ const ConfigSwitch kSwitches[] = {
 };
 constexpr int kNumSwitches = static_cast<int>(sizeof(kSwitches) / sizeof(kSwitches[0]));
 
+// Cars the race starter would print but that would not start: the direct
+// race makes the local players' cars alone, and one local player.
+const struct {
+    const char *Name;
+    ConfigSwitchLimit Limit;
+} kSwitchLimits[] = {
+    {"SkipFENumPlayerCars",
+     {1, "a second player's car needs a split-screen race, which the game cannot run yet"}},
+    {"SkipFENumAICars",
+     {0, "computer cars come with a race's opponents, which the game cannot start yet"}},
+};
+
 void Step(const char *module) {
     bPrintf("Startup: %s\n", module);
 }
@@ -200,6 +215,13 @@ void Step(const char *module) {
 const ConfigSwitch *GetConfigSwitches(int *count) {
     *count = kNumSwitches;
     return kSwitches;
+}
+
+const ConfigSwitchLimit *GetConfigSwitchLimit(const char *name) {
+    for (const auto &l : kSwitchLimits)
+        if (bStrCmp(l.Name, name) == 0)
+            return &l.Limit;
+    return nullptr;
 }
 
 bool ParseSwitchNumber(const char *text, bool integer, double min, double max, double *value) {
@@ -241,6 +263,11 @@ bool SetConfigSwitch(const char *name, const char *value, char *problem, int pro
             std::snprintf(problem, static_cast<size_t>(problemSize), "--%s: \"%s\" is not %s from %g to %g",
                           s.Name, value, s.Type == ConfigSwitch::FLOAT ? "a number" : "a whole number", s.Min,
                           s.Max);
+            return false;
+        }
+        if (const ConfigSwitchLimit *limit = GetConfigSwitchLimit(s.Name); limit && v > limit->Above) {
+            std::snprintf(problem, static_cast<size_t>(problemSize), "--%s %s: %s (at most %g)", s.Name, value,
+                          limit->Missing, limit->Above);
             return false;
         }
         if (s.Type == ConfigSwitch::FLOAT)
@@ -350,8 +377,9 @@ void InitGlobals() {
 namespace {
 
 const char *const kRequiredStartupFiles[] = {
-    "JYX\\IOPRP280.IMG", "JYX\\IRX281A.BUN",    "JYX\\IRX281B.BUN",    "JYX\\ZDIR.BIN",
-    "JYX\\NAMES.HOO",    "GLOBAL\\GLOBALA.BUN", "GLOBAL\\GLOBALB.LZC", "GLOBAL\\ATTRIBUTES.BIN",
+    "JYX\\IOPRP280.IMG",   "JYX\\IRX281A.BUN",       "JYX\\IRX281B.BUN",
+    "JYX\\ZDIR.BIN",       "JYX\\NAMES.HOO",         "GLOBAL\\GLOBALA.BUN",
+    "GLOBAL\\GLOBALB.LZC", "GLOBAL\\ATTRIBUTES.BIN", "GLOBAL\\GAMEPLAY.BIN",
 };
 
 // Set while InitializeEverything runs: only start-up stops for a file.
@@ -481,6 +509,9 @@ void InitializeEverything(int argc, char **argv) {
     WWorld::Init();
     Step("front-end vault released");
     UnloadFrontEndVault();
+    Step("gameplay manager");
+    GManager::Init(GameplayKeys::kVaultPackName);
+    GManagerBase::InitializeVaultStreaming();
     Step("props");
     Props::Init();
     FEManager::InitICE();
@@ -561,13 +592,13 @@ MainLoopEnd RunMainLoop(int maxFrames, float fixedStepMs, bool unloadRaceAtLimit
     return MAINLOOP_END_EXIT;
 }
 
-void StartGame(char *programName) {
+void StartGame(int argc, char **argv) {
     DoGlobalConstructorProfile("main");
     InitzPhysicsBehaviors();
+    InitzAI();
     InitzWorld2();
     InitzWorld3();
-    char *platformArgs[1] = {programName};
-    InitializeEverything(1, platformArgs);
+    InitializeEverything(argc, argv);
     WriteHarvilBaseAddressBeacon();
     if (ResourceFile *boot = FindResourceFile("GLOBAL\\UNIQUEBOOTTEXTURES.BIN"))
         UnloadResourceFile(boot);

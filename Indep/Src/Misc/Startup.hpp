@@ -62,6 +62,9 @@ extern int SkipFEBrakingAssistLevel;
 
 extern int SkipFEForever;
 extern int SkipFEAutoRaceTest;
+// Development: gameplay's debug activities run, world activities run in a direct race start.
+extern int SkipFEEnableDebugActivity;
+extern int DebugStartWorldActivities;
 extern float SkipFEOverrideStartPosition[3];
 extern int ExitTheGameFlag;
 extern int StackOnScratchPad;
@@ -78,6 +81,8 @@ extern InstructionRange *gCodeSpaceToRecycle;
 
 // The initialiser of the physics behaviours' unit; once only.
 void InitzPhysicsBehaviors();
+// The initialiser of the AI's unit; once only.
+void InitzAI();
 // The initialiser of the world connections' unit; once only.
 void InitzWorld2();
 // The initialiser of the props' unit; once only.
@@ -109,6 +114,13 @@ struct ConfigSwitch {
 
 // The switches in their Ridero order (SkipMovies appears twice there).
 const ConfigSwitch *GetConfigSwitches(int *count);
+// What a switch's values above `Above` would need that the game cannot do
+// yet, or null when it takes every value in its range.
+struct ConfigSwitchLimit {
+    double Above;
+    const char *Missing;
+};
+const ConfigSwitchLimit *GetConfigSwitchLimit(const char *name);
 // Sets a switch by name; false with the problem (naming the switch) for an
 // unknown name or a value that is not a number in the switch's range.
 bool SetConfigSwitch(const char *name, const char *value, char *problem, int problemSize);
@@ -167,5 +179,6 @@ enum MainLoopEnd {
 MainLoopEnd RunMainLoop(int maxFrames, float fixedStepMs = 0.0f, bool unloadRaceAtLimit = true);
 
 // main's start: the units' registrations, the fixed-order start-up, then the
-// debug race (SkipFE) or the front end, loading when the loop runs.
-void StartGame(char *programName);
+// debug race (SkipFE) or the front end, loading when the loop runs. The
+// start-up prints the command line it is given.
+void StartGame(int argc, char **argv);

@@ -7,6 +7,7 @@
 #include "Host/display/Display.hpp"
 #include "Host/display/FrameCapture.hpp"
 #include "Host/display/Window.hpp"
+#include "Host/gs/Gs.hpp"
 #include "Generated/Messages/MDynoResults.hpp"
 #include "Host/kernel/Kernel.hpp"
 #include "Interfaces/Simables/IVehicle.hpp"
@@ -69,6 +70,8 @@ void PrintHelp() {
                 "  --capture-frames DIR\n"
                 "                     write every frame the main loop shows (at most N with\n"
                 "                     --frames N) as DIR/frame-00001.png, frame-00002.png, ...\n"
+                "                     (DIR and its parents are made when missing); a headless run\n"
+                "                     without it draws no pixels, as nobody sees them\n"
                 "  --capture-sound FILE\n"
                 "                     write the sound (48,000 Hz, 16-bit) to the WAV file FILE\n"
                 "  --log-chunks       print every chunk handed to a loader or unloader\n"
@@ -105,6 +108,8 @@ void PrintHelp() {
             std::snprintf(value, sizeof(value), "%d", *static_cast<int *>(switches[i].Value));
         std::printf("  --%-24s %s (%g to %g, default %s)\n", switches[i].Name, switches[i].Meaning,
                     switches[i].Min, switches[i].Max, value);
+        if (const ConfigSwitchLimit *limit = GetConfigSwitchLimit(switches[i].Name))
+            std::printf("  %-26s not yet above %g: %s\n", "", limit->Above, limit->Missing);
     }
 }
 
@@ -298,7 +303,8 @@ int main(int argc, char **argv) {
     StartInputRecording(o);
     Host::Display::SetHeadless(o.Headless || Host::Display::DetectHeadless());
     if (!Host::Display::IsHeadless()) {
-        if (Host::Display::OpenWindow("Torqueway", 640, 448)) {
+        // At the display's 4:3; the user may resize it.
+        if (Host::Display::OpenWindow("Torqueway", 640, 480)) {
             bPrintf("Display: window open\n");
         } else {
             bPrintf("Display: no window can be opened; running headless\n");
@@ -318,7 +324,7 @@ int main(int argc, char **argv) {
             PlatformAbort("--capture-sound: %s", problem);
     }
     InsertDisc(o);
-    StartGame(argv[0]);
+    StartGame(argc, argv);
     if (Host::Display::IsHeadless())
         Zodeze::Handler::StaticHandler<MDynoResults>(&PrintDynoResults)._AddToPort("yo");
     float fieldMs = GetVideoMode() == MODE_PAL ? 20.0f : 1000.0f / 60.0f;
@@ -334,6 +340,11 @@ int main(int argc, char **argv) {
     }
     if (o.FramesDir && !Host::Display::StartCapture(o.FramesDir, frames))
         PlatformAbort("the frame directory \"%s\" cannot be used", o.FramesDir);
+    // Nobody sees a headless run's frames unless they are written.
+    if (Host::Display::IsHeadless() && !o.FramesDir) {
+        Host::Gs::SetDrawPixels(false);
+        bPrintf("Display: headless without --capture-frames: the GS draws no pixels\n");
+    }
     const bool recording = Ridero::IsCapturing() || Ridero::IsReplaying();
     MainLoopEnd end = RunMainLoop(frames, Host::Display::IsHeadless() ? fieldMs : 0.0f, !recording);
     int status = 0;

@@ -94,8 +94,12 @@ Dynometer::Dynometer(const BehaviorParams &bp)
 }
 
 Dynometer::~Dynometer() {
-    // A run cut short still reports what it recorded.
-    Dump();
+    // A run cut short by the dyno switch still reports what it recorded to
+    // the player watching it. A car that goes with its region has left its
+    // player first: nobody waits for a run it never finished.
+    const ISimable *car = GetIOwner();
+    if (car && car->GetPlayer())
+        Dump();
     BlockInput(false);
     if (mVehicle)
         mVehicle->SetVehicleOnGround(mStartPosition, mStartDirection, true);
