@@ -179,8 +179,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
             FEPackageManager *mgr = FEPackageManager::mInstance;
             // Finding a record by name moves it to the head: collect first.
             std::vector<FEPackageData *> records;
-            for (FEPackageData *d = mgr->ScreenList.GetHead(); d != mgr->ScreenList.EndOfList();
-                 d = d->GetNext())
+            for (FEPackageData *d = mgr->First(); d; d = mgr->Next(d))
                 records.push_back(d);
             for (FEPackageData *d : records) {
                 uint32_t bytes = 0;

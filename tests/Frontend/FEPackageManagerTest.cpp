@@ -134,16 +134,16 @@ TEST_F(FEPackageManagerTest, RecordsAreFoundByAnyFormOfTheNameAndMovedToTheHead)
     FEPackageData *other = Add("FEICEGradient.fng");
     ASSERT_TRUE(menu && other);
     EXPECT_EQ(menu->CreateData, &ScreenFactoryData[0]);
-    EXPECT_EQ(mgr->ScreenList.GetHead(), menu);
+    EXPECT_EQ(mgr->First(), menu);
     for (const char *name : {"FRONTEND\\FEICEGRADIENT.FNG", "fEiCeGrAdIeNt.fng", "FEICEGradient.fng"}) {
         EXPECT_EQ(mgr->FindFEPackageData(name), other) << name;
-        EXPECT_EQ(mgr->ScreenList.GetHead(), other);
+        EXPECT_EQ(mgr->First(), other);
     }
     EXPECT_EQ(mgr->FindFEPackageData("Missing.fng"), nullptr);
     EXPECT_FALSE(FEPackageManager::SetPackageDataArg("Missing.fng", 3));
     EXPECT_TRUE(FEPackageManager::SetPackageDataArg("FeMainMenu.fng", 3));
     EXPECT_EQ(menu->mArg, 3);
-    EXPECT_EQ(mgr->ScreenList.GetHead(), menu);
+    EXPECT_EQ(mgr->First(), menu);
     EXPECT_TRUE(mgr->GetVisibility("FeMainMenu.fng"));
     // Another chunk identifier is declined.
     uint32_t other_chunk[4] = {0x30201, 8, 0, 0};
@@ -199,7 +199,7 @@ TEST_F(FEPackageManagerTest, BroadcastReachesEveryLoadedScreen) {
     }
     FEPackageManager::Tick();
     int reached = 0;
-    for (FEPackageData *d = mgr->ScreenList.GetHead(); d != mgr->ScreenList.EndOfList(); d = d->GetNext())
+    for (FEPackageData *d = mgr->First(); d; d = mgr->Next(d))
         reached += d->pScreen && d->pScreen->GetLastNotified() == FEPackageManager::TICK_MESSAGE;
     EXPECT_EQ(reached, 40);
 }
@@ -260,6 +260,32 @@ TEST_F(FEPackageManagerTest, AnOldPackageHasNoNameHash) {
     EXPECT_EQ(d->GetNameHash(), 0u);
     EXPECT_EQ(d->CreateData, nullptr);
     EXPECT_EQ(mgr->FindFEPackageData("FeMainMenu.fng"), nullptr);
+}
+
+} // namespace
+
+namespace {
+
+// Two chunks carrying packages of one name: unloading one package leaves
+// the other record bound to its own.
+TEST_F(FEPackageManagerTest, UnloadingReachesTheRecordOfThatPackage) {
+    FEPackageData *plain = Add("FEICEGradient.fng");
+    FEPackageData *packed = Add("FEICEGradient.fng", true);
+    ASSERT_TRUE(plain && packed);
+    FEPackage *a = Load("FEICEGradient.fng");
+    ASSERT_NE(a, nullptr);
+    FEPackageData *first = static_cast<FEPackageData *>(a->pUserParam);
+    FEPackageData *second = first == plain ? packed : plain;
+    uint32_t size = 0;
+    unsigned char *data = second->GetDataChunk("FEICEGradient.fng", &size);
+    ASSERT_NE(data, nullptr);
+    FEPackage *b = engine.LoadPackage(data, size, false);
+    ASSERT_NE(b, nullptr);
+    packages.push_back(b);
+    second->Activate(b, 0);
+    mgr->PackageWillBeUnloaded(b);
+    EXPECT_EQ(second->pPackage, nullptr);
+    EXPECT_EQ(first->pPackage, a);
 }
 
 } // namespace

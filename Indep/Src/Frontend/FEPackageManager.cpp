@@ -15,8 +15,10 @@
 FEPackageManager *FEPackageManager::mInstance = nullptr;
 
 FEPackageManager::~FEPackageManager() {
-    while (ScreenList.GetHead() != ScreenList.EndOfList())
-        delete ScreenList.RemoveHead();
+    while (FEPackageData *d = First()) {
+        ScreenList.Remove(d);
+        delete d;
+    }
 }
 
 void FEPackageManager::Init() {
@@ -75,7 +77,7 @@ FEPackageData *FEPackageManager::FindFEPackageData(const char *name) {
     if (!name)
         return nullptr;
     unsigned hash = FEHashUpper(GetBasePkgName(name));
-    for (FEPackageData *d = ScreenList.GetHead(); d != ScreenList.EndOfList(); d = d->GetNext()) {
+    for (FEPackageData *d = First(); d; d = Next(d)) {
         if (d->GetNameHash() != hash)
             continue;
         ScreenList.Remove(d);
@@ -86,7 +88,7 @@ FEPackageData *FEPackageManager::FindFEPackageData(const char *name) {
 }
 
 FEPackageData *FEPackageManager::FindFEPackageData(bChunk *chunk) {
-    for (FEPackageData *d = ScreenList.GetHead(); d != ScreenList.EndOfList(); d = d->GetNext())
+    for (FEPackageData *d = First(); d; d = Next(d))
         if (d->MyChunk == chunk)
             return d;
     return nullptr;
@@ -127,19 +129,26 @@ void FEPackageManager::PackageWasLoaded(FEPackage *package) {
 }
 
 void FEPackageManager::PackageWillBeUnloaded(FEPackage *package) {
-    FEPackageData *d = package ? FindFEPackageData(package->GetName()) : nullptr;
+    // The record bound to this package first: two chunks may carry
+    // packages of one name, and the other record must keep its package.
+    FEPackageData *d = nullptr;
+    for (FEPackageData *e = First(); e && package && !d; e = Next(e))
+        if (e->pPackage == package)
+            d = e;
+    if (!d && package)
+        d = FindFEPackageData(package->GetName());
     if (d)
         d->UnActivate();
 }
 
 void FEPackageManager::NotificationMessage(unsigned msg, FEObject *obj, unsigned param1, FEPackage *param2) {
-    for (FEPackageData *d = ScreenList.GetHead(); d != ScreenList.EndOfList(); d = d->GetNext())
+    for (FEPackageData *d = First(); d; d = Next(d))
         if (d->pPackage && d->pPackage == param2)
             d->NotificationMessage(msg, obj, param1, param2);
 }
 
 void FEPackageManager::NotifySoundMessage(unsigned msg, FEObject *obj, unsigned param1, FEPackage *param2) {
-    for (FEPackageData *d = ScreenList.GetHead(); d != ScreenList.EndOfList(); d = d->GetNext())
+    for (FEPackageData *d = First(); d; d = Next(d))
         if (d->pPackage && d->pPackage == param2)
             d->NotifySoundMessage(msg, obj, param1, param2);
 }
@@ -148,7 +157,7 @@ void FEPackageManager::BroadcastMessage(unsigned msg) {
     // Collected first: a screen's handler may close packages meanwhile. Every
     // record with a package is reached, however many there are.
     std::vector<FEPackageData *> targets;
-    for (FEPackageData *d = ScreenList.GetHead(); d != ScreenList.EndOfList(); d = d->GetNext()) {
+    for (FEPackageData *d = First(); d; d = Next(d)) {
         if (!d->pPackage)
             continue;
         if (msg == MOUSE_STATE_MESSAGE && !d->pPackage->bInputEnabled)
@@ -158,7 +167,7 @@ void FEPackageManager::BroadcastMessage(unsigned msg) {
     for (FEPackageData *d : targets) {
         // A record closed by an earlier handler is gone from the list.
         bool still = false;
-        for (FEPackageData *e = ScreenList.GetHead(); e != ScreenList.EndOfList() && !still; e = e->GetNext())
+        for (FEPackageData *e = First(); e && !still; e = Next(e))
             still = e == d;
         if (still && d->pPackage)
             d->NotificationMessage(msg, nullptr, 0, d->pPackage);
@@ -177,7 +186,7 @@ void FEPackageManager::ErrorTick() {
 
 unsigned FEPackageManager::GetActiveScreensChecksum() {
     unsigned sum = 0;
-    for (FEPackageData *d = ScreenList.GetHead(); d != ScreenList.EndOfList(); d = d->GetNext()) {
+    for (FEPackageData *d = First(); d; d = Next(d)) {
         const char *name = d->pPackage ? d->pPackage->GetName() : nullptr;
         if (!name || strcasecmp(name, "QIV_TUNQ.fng") == 0)
             continue;
@@ -187,8 +196,8 @@ unsigned FEPackageManager::GetActiveScreensChecksum() {
 }
 
 void FEPackageManager::CloseAllPackages(int close_permanent) {
-    for (FEPackageData *d = ScreenList.GetHead(); d != ScreenList.EndOfList();) {
-        FEPackageData *next = d->GetNext();
+    for (FEPackageData *d = First(); d;) {
+        FEPackageData *next = Next(d);
         if (d->IsPermanent == 0 || close_permanent)
             d->Close();
         else if (d->pPackage && cFEng::mInstance)
@@ -199,7 +208,7 @@ void FEPackageManager::CloseAllPackages(int close_permanent) {
 
 int FEPackageManager::GetNumRecords() {
     int n = 0;
-    for (FEPackageData *d = ScreenList.GetHead(); d != ScreenList.EndOfList(); d = d->GetNext())
+    for (FEPackageData *d = First(); d; d = Next(d))
         ++n;
     return n;
 }

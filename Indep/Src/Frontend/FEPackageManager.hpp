@@ -51,6 +51,13 @@ public:
     unsigned GetActiveScreensChecksum();
     void CloseAllPackages(int close_permanent);
     int GetNumRecords();
+    // The records from the head, null at the end (the list head is no record).
+    FEPackageData *First() const {
+        return ScreenList.IsEmpty() ? nullptr : static_cast<FEPackageData *>(ScreenList.bList::GetHead());
+    }
+    FEPackageData *Next(const FEPackageData *d) const {
+        return d->Next == ScreenList.EndOfList() ? nullptr : static_cast<FEPackageData *>(d->Next);
+    }
 };
 
 unsigned FEngGetActiveScreensChecksum();
