@@ -668,6 +668,15 @@ SmearRead ReadSmear(const eDmaChain *chain) {
 
 TEST_F(EnvEffects, SmearAlphaAtSpeedsAndSplitScreenHalving) {
     View::GetView(EVIEW_PLAYER2)->Active = 0;
+    // An unturned camera: its velocity is already in camera axes.
+    struct Unturned {
+        Unturned() : kept(Player1Camera.CurrentKey.Matrix) {
+            Player1Camera.CurrentKey.Matrix = bMatrix4{bVector4(1, 0, 0, 0), bVector4(0, 1, 0, 0),
+                                                       bVector4(0, 0, 1, 0), bVector4(0, 0, 0, 1)};
+        }
+        ~Unturned() { Player1Camera.CurrentKey.Matrix = kept; }
+        bMatrix4 kept;
+    } unturned;
     const auto passes = [&](float speed) {
         chain->Init();
         Player1Camera.VelocityKey.Position = bVector3(0.0f, 0.0f, speed);

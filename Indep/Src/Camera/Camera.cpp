@@ -187,7 +187,10 @@ bVector3 SampleWaves(const WaveData3 *waves, bVector3 &lowPass, float time) {
         const float ax = w.frequency.x * time, ay = w.frequency.y * time, az = w.frequency.z * time;
         bVector3 s;
         if (i < 2) {
-            s = bVector3(Camera::Noise(ax), Camera::Noise(ay), Camera::Noise(az));
+            // A silent axis adds nothing: its octaves are not summed.
+            s.x = w.amplitude.x != 0.0f ? Camera::Noise(ax) : 0.0f;
+            s.y = w.amplitude.y != 0.0f ? Camera::Noise(ay) : 0.0f;
+            s.z = w.amplitude.z != 0.0f ? Camera::Noise(az) : 0.0f;
         } else {
             lowPass.x = lowPass.x * 0.95f + Camera::Noise2(ax) * 0.05f;
             lowPass.y = lowPass.y * 0.95f + Camera::Noise2(ay) * 0.05f;
