@@ -19,14 +19,14 @@
 #include "ovurcore/filesys/filesys.hpp"
 #include "ovurcore/system/Thread.hpp"
 #include "ovurcore/system/Timer.hpp"
-#include "tools/lib/IsoImage.hpp"
+#include "support/BenchDisc.hpp"
 #include "tools/lib/StreamingPackWriter.hpp"
 
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -36,19 +36,13 @@ constexpr int kTextures = 200;
 constexpr const char *kPack = "GLOBAL\\STREAM.BIN";
 
 struct Disc {
-    std::string Dir;
+    std::unique_ptr<BenchSupport::DiscImage> Image;
     std::vector<unsigned int> Hashes;
     StreamingPackLayout Layout;
     int FileSize = 0;
     bool Ok = false;
 
     Disc() {
-        std::string base = std::filesystem::temp_directory_path().string() + "/tw_bench_stream_XXXXXX";
-        std::vector<char> buf(base.begin(), base.end());
-        buf.push_back('\0');
-        if (!mkdtemp(buf.data()))
-            return;
-        Dir = buf.data();
         TexturePackSource pack;
         pack.Name = "STREAM";
         uint32_t x = 99;
@@ -68,26 +62,12 @@ struct Disc {
         }
         std::vector<StreamEntryPacking> packing(kTextures, StreamEntryPacking::Compressed);
         std::vector<uint8_t> bytes;
-        THREAD_init();
-        TIMER_setvideomode(1);
-        TIMER_init(100);
-        bInitSharedStringPool(64 * 1024);
         if (!WriteStreamingTexturePack(pack, packing, bytes, &Layout))
             return;
         FileSize = static_cast<int>(bytes.size());
-        IsoImage::Builder b;
-        b.AddFile("GLOBAL/STREAM.BIN", bytes.data(), bytes.size());
-        std::vector<uint8_t> iso = b.Build();
-        const std::string image = Dir + "/bench.iso";
-        std::ofstream(image, std::ios::binary)
-            .write(reinterpret_cast<const char *>(iso.data()), static_cast<std::streamsize>(iso.size()));
-        if (!Host::Cdvd::InsertImageFile(image.c_str()))
-            return;
-        sceCdInit(CDVD_INIT_INIT);
-        FILESYSOPTS o = gFileSysOpts;
-        o.DiscType = 2;
-        FILE_setopts(&o);
-        if (FILE_init(nullptr, 0) != 1)
+        Image = std::make_unique<BenchSupport::DiscImage>(
+            "stream", BenchSupport::DiscImage::Files{{"GLOBAL/STREAM.BIN", bytes}});
+        if (!Image->Ok())
             return;
         InitQueuedFiles();
         InitResourceLoader();
@@ -98,10 +78,6 @@ struct Disc {
         elInit();
         Ok = eLoadStreamingTexturePack(kPack, nullptr, nullptr, 0);
         eWaitForStreamingTexturePackLoading(kPack);
-    }
-    ~Disc() {
-        std::error_code ec;
-        std::filesystem::remove_all(Dir, ec);
     }
 };
 

@@ -223,6 +223,8 @@ public:
     uint32_t GetNumCollections() const;
     Key GetFirstCollection() const;
     Key GetNextCollection(Key key) const;
+    // f(key, collection) for each collection, in the order of the two above.
+    template <class F> void ForEachCollection(F f) const;
 
     bool Reserve(uint32_t n);
     bool SetTableBuffer(void *buffer, uint32_t bytes);
@@ -272,6 +274,13 @@ public:
     static void *operator new(std::size_t size) noexcept;
     static void operator delete(void *p, std::size_t size);
 };
+
+template <class F> void Class::ForEachCollection(F f) const {
+    const CollectionTable &t = mPrivates->mCollections;
+    for (uint32_t i = 0; i < t.mTableSize; ++i)
+        if (t.mTable[i].IsValid())
+            f(t.mTable[i].mKey, static_cast<const Collection *>(t.mTable[i].mPtr.get()));
+}
 
 class DatabasePrivate : public Database {
 public:

@@ -26,6 +26,7 @@
 #include "QivXSound/QivXSound.hpp"
 #include "Sim/common/SimActivity.hpp"
 #include "Support/ArenaText.hpp"
+#include "Support/GameplaySupport.hpp"
 
 namespace {
 
@@ -118,17 +119,26 @@ TEST_F(RaceNISEvents, IntroStartsAtThePlayersCar) {
     EXPECT_TRUE(mLog.empty());
 }
 
+// A marker at simulation (1, 2, 3) facing (1, 0, 0): world (3, -1, 2), turned -90 degrees.
+const char *kStartMarker = R"(
+collection gameplay nis_start parent marker
+Template 0
+TemplateBinding 5
+Position 3 -1 2
+Rotation -90
+)";
+
 TEST_F(RaceNISEvents, MarkerPlacementAndHeading) {
-    struct Manager : GManager {
-        GMarker mMarker{0x77};
-        GRuntimeInstance *FindInstance(uint32_t key) const override {
-            return key == 0x77 ? const_cast<GMarker *>(&mMarker) : nullptr;
-        }
-    } gameplay;
-    gameplay.mMarker.mPosition = UMath::Vector3(1, 2, 3);
-    gameplay.mMarker.mDirection = UMath::Vector3(1, 0, 0);
-    FireAndRun(RaceData(0x77, scene, intro, pre, post), {});
-    EXPECT_EQ(mLog[3], "StartLocation(1,2,3),0.75)");
+    GameplayTest::GameplayData gameplay(kStartMarker);
+    gameplay.Manager().BeginGameplay();
+    EventSys::ClearQueues(-1);
+    const uint32_t key = Attrib::StringToKey("nis_start");
+    ASSERT_NE(FindObject<GMarker>(key), nullptr);
+    FireAndRun(RaceData(key, scene, intro, pre, post), {});
+    // The marker's turn is the maths library's, within its sine's accuracy.
+    const std::string at = "StartLocation(1,2,3),";
+    ASSERT_EQ(mLog[3].compare(0, at.size(), at), 0) << mLog[3];
+    EXPECT_NEAR(std::stof(mLog[3].substr(at.size())), 0.75f, 0.001f) << mLog[3];
     gActivities.clear();
     INIS::mInstance = nullptr;
     mLog.clear();
@@ -173,12 +183,11 @@ TEST_F(RaceNISEvents, OtherFinishCamerasStartAtPlayerOnesCamera) {
     camera.GetCurrentKey().Position = bVector3(10, 20, 5);
     camera.GetCurrentKey().Direction = bVector3(0, -1, 0);
     View::sViews[EVIEW_PLAYER1].pCamera = &camera;
-    struct Manager : GManager {
-        GMarker mMarker{0x77};
-        GRuntimeInstance *FindInstance(uint32_t) const override { return const_cast<GMarker *>(&mMarker); }
-    } gameplay;
+    GameplayTest::GameplayData gameplay(kStartMarker);
+    gameplay.Manager().BeginGameplay();
+    EventSys::ClearQueues(-1);
     // The start marker is ignored for finish cameras.
-    FireAndRun(RaceData(0x77, scene, finish, pre, post), {});
+    FireAndRun(RaceData(Attrib::StringToKey("nis_start"), scene, finish, pre, post), {});
     View::sViews[EVIEW_PLAYER1].pCamera = nullptr;
     // Direction (1, 0, 0) in the simulation: heading 0.75.
     EXPECT_EQ(mLog, (Log{"Pre(pre)", "Post(post)", "StartLocation(-20,5,10),0.75)", "Load(12,SC01,2,1)"}));

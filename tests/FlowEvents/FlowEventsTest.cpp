@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "Support/GameFakes.hpp"
+#include "Support/GameplaySupport.hpp"
 #include "Database/DAL/DALManager.hpp"
 #include "Frontend/FEManager.hpp"
 #include "Frontend/FengInterfaces/cFEng.hpp"
@@ -255,42 +256,62 @@ TEST_F(FlowEvents, CellCallOnlyInSpokenLanguages) {
     Localize::SetCurrentLanguage(saved);
 }
 
+// The gameplay manager noting the text messages it is asked for.
 struct Gameplay : GManager {
     Log &mLog;
-    std::vector<GRuntimeInstance *> mInstances;
-    explicit Gameplay(Log &log) : mLog(log) {}
-    GRuntimeInstance *FindInstance(uint32_t key) const override {
-        for (GRuntimeInstance *i : mInstances)
-            if (i->GetCollectionKey() == key)
-                return i;
-        return nullptr;
-    }
+    explicit Gameplay(Log &log) : GManager(GameplayKeys::kVaultPackName), mLog(log) {}
     void AddSMS(int n) override { mLog.push_back("AddSMS(" + std::to_string(n) + ")"); }
-    void BeforeQuitToFE() override { mLog.push_back("BeforeQuitToFE"); }
 };
 
-struct Activity : GActivity {
-    Log &mLog;
-    Activity(uint32_t key, Log &log) : GActivity(key), mLog(log) {}
-    void EnterState(GRuntimeInstance *s) override {
-        mLog.push_back("EnterState(" + std::to_string(s->GetCollectionKey()) + ")");
-    }
-};
+// An activity with two states of its template, and a race activity.
+const char *kFlowObjects = R"(
+collection gameplay flow_template parent activity
+collection gameplay flow parent flow_template
+Template 0
+TemplateBinding 1
+collection gameplay flow_initial parent state
+Template 0
+TemplateBinding 3
+Name initial
+templateref flow_template
+collection gameplay flow_done parent state
+Template 0
+TemplateBinding 3
+Name done
+templateref flow_template
+collection gameplay race_activity parent activity
+Template 0
+TemplateBinding 1
+)";
+
+uint32_t Key(const char *name) {
+    return Attrib::StringToKey(name);
+}
 
 TEST_F(FlowEvents, GameplayManagerRequests) {
-    Gameplay gameplay(mLog);
-    Activity activity(1, mLog);
-    GRuntimeInstance state(2);
-    gameplay.mInstances = {&activity, &state};
+    GameplayTest::GameplayOptions options;
+    options.mManager = new Gameplay(mLog);
+    GameplayTest::GameplayData data(kFlowObjects, {}, options);
+    Gameplay &gameplay = static_cast<Gameplay &>(data.Manager());
+    gameplay.BeginGameplay();
+    EventSys::ClearQueues(-1);
+    GActivity *activity = data.Get<GActivity>("flow");
+    GState *initial = data.Get<GState>("flow_initial");
+    ASSERT_TRUE(activity && initial && data.Get<GState>("flow_done"));
     EventSys::FireEvent(StaticBlob(EAddSMS::kEventID).I(21).Data(), nullptr, false);
     EXPECT_EQ(mLog, Log{"AddSMS(21)"});
     EventSys::Flush(0);
     mLog.clear();
-    EChangeState::Create(1, 2);
-    EChangeState::Create(2, 1); // a state is no activity
-    EChangeState::Create(1, 9);
+    EChangeState::Create(Key("flow"), Key("flow_initial"));
+    EChangeState::Create(Key("flow_initial"), Key("flow")); // a state is no activity
+    EChangeState::Create(Key("flow"), Key("flow_missing"));
+    EChangeState::Create(Key("flow"), Key("race_activity")); // an activity is no state
+    EXPECT_EQ(activity->GetCurrentState(), nullptr) << "state changes wait for the queue";
     EventSys::Flush(0);
-    EXPECT_EQ(mLog, Log{"EnterState(2)"});
+    EXPECT_EQ(activity->GetCurrentState(), initial);
+    EChangeState::Create(Key("flow"), Key("flow_done"));
+    EventSys::Flush(0);
+    EXPECT_EQ(activity->GetCurrentState(), data.Get<GState>("flow_done"));
 
     FrontEnd fe(mLog);
     cFEng feng;
@@ -299,13 +320,18 @@ TEST_F(FlowEvents, GameplayManagerRequests) {
     EQuitToFE::Create(3, 0);
     EXPECT_TRUE(feng.mPushed.empty());
     EXPECT_TRUE(IsSoundControlStateActive(SNDSTATE_OFF));
+    EXPECT_FALSE(gameplay.mStartFreeRoamFromSafeHouse);
     EventSys::Flush(0);
-    EXPECT_EQ(mLog, (Log{"BeforeQuitToFE", "OnQuitToFE(3)"}));
-    EXPECT_EQ(gameplay.mQuitToFE, 1);
+    EXPECT_EQ(mLog, (Log{"OnQuitToFE(3)"}));
+    EXPECT_TRUE(gameplay.mStartFreeRoamFromSafeHouse);
+    gameplay.EndGameplay();
 }
 
 TEST_F(FlowEvents, ReloadGameOnlyWhileRacing) {
-    Gameplay gameplay(mLog);
+    GameplayTest::GameplayData data(kFlowObjects);
+    GManager &gameplay = data.Manager();
+    gameplay.BeginGameplay();
+    EventSys::ClearQueues(-1);
     struct Races : GRaceDatabase {
         struct Params : GRaceParameters {
             uint32_t GetEventHash() const override { return 0x5151; }
@@ -314,14 +340,15 @@ TEST_F(FlowEvents, ReloadGameOnlyWhileRacing) {
             return a ? &mParams : nullptr;
         }
     } races;
-    GRuntimeInstance race(7);
+    GRuntimeInstance *race = data.Object("race_activity");
+    ASSERT_NE(race, nullptr);
     GameFlowState saved = TheGameFlowManager.CurrentGameFlowState;
     TheGameFlowManager.CurrentGameFlowState = GAMEFLOW_STATE_IN_FRONTEND;
-    EReloadGame::Create(&race);
+    EReloadGame::Create(race);
     EventSys::Flush(0);
     EXPECT_EQ(gameplay.mRestartEventHash, 0u);
     TheGameFlowManager.CurrentGameFlowState = GAMEFLOW_STATE_RACING;
-    EReloadGame::Create(&race);
+    EReloadGame::Create(race);
     EXPECT_EQ(gameplay.mRestartEventHash, 0x5151u);
     EventSys::ClearQueues(-1); // the reload itself belongs to the game flow's tests
     TheGameFlowManager.CurrentGameFlowState = saved;

@@ -13,7 +13,12 @@
 #include <vector>
 
 #include "Gameplay/Core/GManagerBase.hpp"
+#include "Gameplay/GManager.hpp"
 #include "Gameplay/GTrigger.hpp"
+#include "Generated/Messages/MTriggerExit.hpp"
+#include "Generated/Messages/MTriggerInside.hpp"
+#include "Support/GameplaySupport.hpp"
+#include "generated/Events/EAddSMS.hpp"
 #include "PhysicsObjectSupport.hpp"
 #include "Physics/behaviors/RigidBody.hpp"
 #include "Physics/behaviors/SimpleRigidBody.hpp"
@@ -38,24 +43,49 @@ const UMath::Vector3 kAt(20.0f, 10.0f, 30.0f);
 
 using Fired = std::vector<std::pair<HSIMABLE, int>>;
 
-// The gameplay trigger every test trigger names: it notes who set it off and how.
-struct Noted : GTrigger {
-    explicit Noted(Fired &fired) : GTrigger(0x7A7A0001u), mFired(fired) {}
-    void NotifySimableTrigger(ISimable *s, int stimulus) override {
-        mFired.emplace_back(s->GetInstanceHandle(), stimulus);
+// The gameplay trigger every test trigger names ("gate", which posts its
+// exits); what it posts is noted in order: who set it off and how (1 inside,
+// 2 gone).
+const char *kGate = "collection gameplay gate parent trigger\nTemplate 0\nTemplateBinding 6\nFireOnExit 1\n";
+
+// Notes every report the gameplay trigger posts, in order.
+struct Reports {
+    explicit Reports(Fired &fired) {
+        sFired = &fired;
+        mInside = Zodeze::Handler::StaticHandler<MTriggerInside>([](const MTriggerInside &m) {
+                      sFired->emplace_back(m.GetElement(), 1);
+                  })._AddToPort(EventSys::Hash32("Gameplay"));
+        mExit = Zodeze::Handler::StaticHandler<MTriggerExit>([](const MTriggerExit &m) {
+                    sFired->emplace_back(m.GetElement(), 2);
+                })._AddToPort(EventSys::Hash32("Gameplay"));
+    }
+    ~Reports() {
+        Zodeze::Handler::Destroy(mInside);
+        Zodeze::Handler::Destroy(mExit);
+        sFired = nullptr;
+    }
+    static inline Fired *sFired = nullptr;
+    Zodeze::HHANDLER mInside, mExit;
+};
+
+// A gameplay manager whose text messages run a step of the test at once:
+// a world trigger whose event is EAddSMS reaches it while the pass runs.
+struct Gameplay : GManager {
+    Gameplay() : GManager(GameplayKeys::kVaultPackName) {}
+    void AddSMS(int) override {
+        ++mCalls;
         if (mThen)
             mThen();
     }
-    Fired &mFired;
+    int mCalls = 0;
     std::function<void()> mThen;
 };
 
-struct Gameplay : GManagerBase {
-    GRuntimeInstance *mTrigger = nullptr;
-    GRuntimeInstance *FindInstance(uint32_t key) const override {
-        return mTrigger && mTrigger->GetCollectionKey() == key ? mTrigger : nullptr;
-    }
-};
+GameplayTest::GameplayOptions WithManager(GManager *manager) {
+    GameplayTest::GameplayOptions o;
+    o.mManager = manager;
+    return o;
+}
 
 class Triggers : public ObjectFixture {
 protected:
@@ -67,10 +97,17 @@ protected:
         ASSERT_TRUE(error.empty()) << error;
         ASSERT_TRUE(WGridMaker::GridInitializedAndPopulated());
         ASSERT_NE(WTriggerManager::fgTriggerManager, nullptr);
-        mGameplay.mTrigger = &mNoted;
+        mGameplay = new Gameplay;
+        mData = std::make_unique<GameplayTest::GameplayData>(kGate, std::vector<std::string>{},
+                                                             WithManager(mGameplay));
+        mGameplay->BeginGameplay();
+        EventSys::ClearQueues(-1);
+        GTrigger *gate = mData->Get<GTrigger>("gate");
+        ASSERT_NE(gate, nullptr);
         // An EGTriggerInternal record naming the gameplay trigger.
         mEvent.fEventID = EGTriggerInternal::kEventID.Value;
-        mEvent.fKey = mNoted.GetCollectionKey();
+        mEvent.fKey = gate->GetCollectionKey();
+        mReports = std::make_unique<Reports>(mFired);
     }
     void TearDown() override {
         for (WTrigger *t : mTriggers)
@@ -79,14 +116,18 @@ protected:
             t->Kill();
         Ticks(1);
         mWorld.reset();
+        mReports.reset();
+        EventSys::ClearQueues(-1);
+        mData.reset();
         ObjectFixture::TearDown();
     }
 
     WTrigger *Trigger(unsigned int shape, const UMath::Vector3 &centre, const UMath::Vector3 &half,
-                      unsigned int flags, float radius = 0.0f) {
+                      unsigned int flags, float radius = 0.0f, bool atOnce = false) {
         UMath::Matrix4 m = UMath::Matrix4::kIdentity;
         m.v3 = UMath::Vector4(centre.x, centre.y, centre.z, 1.0f);
-        auto *t = new WTrigger(m, half, reinterpret_cast<EventSys::StaticData *>(&mEvent), flags);
+        void *event = atOnce ? static_cast<void *>(&mAtOnce) : static_cast<void *>(&mEvent);
+        auto *t = new WTrigger(m, half, static_cast<EventSys::StaticData *>(event), flags);
         t->fShape = shape;
         if (radius > 0.0f)
             t->fPosRadius.w = radius;
@@ -118,6 +159,13 @@ protected:
         EventSys::Flush(0);
         return mFired;
     }
+    // The triggers of EAddSMS records told while the pass ran.
+    int PassAtOnce() {
+        mGameplay->mCalls = 0;
+        WTriggerManager::fgTriggerManager->Update(kDt);
+        EventSys::Flush(0);
+        return mGameplay->mCalls;
+    }
     void Clear() {
         for (WTrigger *t : mTriggers)
             WCollisionAssets::Get().RemoveTrigger(t);
@@ -134,8 +182,14 @@ protected:
     } mEvent{};
     std::unique_ptr<LoadedWorld> mWorld;
     Fired mFired;
-    Noted mNoted{mFired};
-    Gameplay mGameplay;
+    std::unique_ptr<Reports> mReports;
+    Gameplay *mGameplay = nullptr;
+    std::unique_ptr<GameplayTest::GameplayData> mData;
+    // An EAddSMS record: its trigger calls the manager while the pass runs.
+    struct {
+        uint32_t fEventID;
+        int32_t fNumber;
+    } mAtOnce{EAddSMS::kEventID.Value, 21};
     std::vector<WTrigger *> mTriggers;
     std::vector<Thing *> mThings;
 };
@@ -373,30 +427,31 @@ TEST_F(Triggers, TriggersNearAPointAndTheirGridPlaces) {
     EXPECT_TRUE(found.empty());
 }
 
-// The gameplay trigger is told while the pass runs; it may take triggers away.
+// What a trigger's event does while the pass runs may take triggers away.
 TEST_F(Triggers, AHandlerMayRemoveTriggersWhileThePassRuns) {
-    Trigger(kTriggerShape_Sphere, kAt, UMath::Vector3(2, 2, 2), kOn, 2.0f);
-    Trigger(kTriggerShape_Sphere, kAt, UMath::Vector3(2, 2, 2), kOn, 2.0f);
+    Trigger(kTriggerShape_Sphere, kAt, UMath::Vector3(2, 2, 2), kOn, 2.0f, true);
+    Trigger(kTriggerShape_Sphere, kAt, UMath::Vector3(2, 2, 2), kOn, 2.0f, true);
     IRigidBody *body = Full(kAt);
     ASSERT_NE(body, nullptr);
-    mNoted.mThen = [this] {
+    mGameplay->mThen = [this] {
         for (WTrigger *t : mTriggers)
             WCollisionAssets::Get().RemoveTrigger(t);
         mTriggers.clear();
     };
-    EXPECT_EQ(Pass().size(), 1u) << "the second was gone before its turn";
-    EXPECT_TRUE(Pass().empty());
+    EXPECT_EQ(PassAtOnce(), 1) << "the second was gone before its turn";
+    EXPECT_EQ(PassAtOnce(), 0);
     // Leaving: the first exit's handler removes the trigger of the next record.
     for (int i = 0; i < 3; ++i)
-        Trigger(kTriggerShape_Sphere, kAt, UMath::Vector3(2, 2, 2), kOn | kTriggerFlag_FireOnExit, 2.0f);
+        Trigger(kTriggerShape_Sphere, kAt, UMath::Vector3(2, 2, 2), kOn | kTriggerFlag_FireOnExit, 2.0f,
+                true);
     std::vector<WTrigger *> order = mTriggers;
     std::sort(order.begin(), order.end(),
               [](const WTrigger *x, const WTrigger *y) { return bArenaOffset(x) < bArenaOffset(y); });
-    mNoted.mThen = nullptr;
-    Pass();
+    mGameplay->mThen = nullptr;
+    PassAtOnce();
     ASSERT_EQ(WTriggerManager::fgTriggerManager->NumFireOnExit(), 3u);
     bool removed = false;
-    mNoted.mThen = [this, &order, &removed] {
+    mGameplay->mThen = [this, &order, &removed] {
         if (removed)
             return;
         removed = true;
@@ -404,19 +459,19 @@ TEST_F(Triggers, AHandlerMayRemoveTriggersWhileThePassRuns) {
         mTriggers.erase(std::find(mTriggers.begin(), mTriggers.end(), order[1]));
     };
     body->SetPosition(UMath::Vector3(kAt.x, kAt.y + 40.0f, kAt.z));
-    EXPECT_EQ(Pass().size(), 2u);
+    EXPECT_EQ(PassAtOnce(), 2);
     EXPECT_EQ(WTriggerManager::fgTriggerManager->NumFireOnExit(), 0u);
     // A one-shot trigger that takes itself away as it fires.
     WTrigger *once =
-        Trigger(kTriggerShape_Sphere, kAt, UMath::Vector3(2, 2, 2), kOn | kTriggerFlag_OneShot, 2.0f);
+        Trigger(kTriggerShape_Sphere, kAt, UMath::Vector3(2, 2, 2), kOn | kTriggerFlag_OneShot, 2.0f, true);
     body->SetPosition(kAt);
-    mNoted.mThen = [this, once] {
+    mGameplay->mThen = [this, once] {
         WCollisionAssets::Get().RemoveTrigger(once);
         mTriggers.erase(std::find(mTriggers.begin(), mTriggers.end(), once));
     };
-    EXPECT_EQ(Pass().size(), 1u);
-    mNoted.mThen = nullptr;
-    EXPECT_TRUE(Pass().empty());
+    EXPECT_EQ(PassAtOnce(), 1);
+    mGameplay->mThen = nullptr;
+    EXPECT_EQ(PassAtOnce(), 0);
 }
 
 // Gravity and a little give for the drives below; a body without specs floats.
@@ -506,6 +561,7 @@ TEST_F(Triggers, AGhostDrivesThroughBodiesAndTriggersButNotTheWorld) {
             farthest = std::max(farthest, body->GetPosition().x);
         }
         Sim::Collision::RemoveListener(&heard);
+        EventSys::Flush(0);
         EXPECT_EQ(heard.Count(Sim::Collision::OBJECT) > 0, c.solid) << "the block";
         // A car trigger fires on every pass that finds the car inside.
         EXPECT_EQ(!mFired.empty(), c.solid) << "the trigger";

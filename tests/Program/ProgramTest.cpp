@@ -4,6 +4,7 @@
 #include "Misc/AttribAsset.hpp"
 #include "UCOM/UCrc32.hpp"
 #include "tools/lib/IsoImage.hpp"
+#include "tools/lib/LZWriter.hpp"
 #include "tools/lib/StartupDisc.hpp"
 #include "Support/WorldSupport.hpp"
 
@@ -188,6 +189,7 @@ TEST(Program, StartsInOrderAndReachesTheFrontEnd) {
                                          "input",
                                          "world",
                                          "front-end vault released",
+                                         "gameplay manager",
                                          "props",
                                          "physics tables",
                                          "done"};
@@ -436,6 +438,86 @@ TEST(Program, ARequiredStartupFileMissingShortOrDamagedStopsStartUp) {
             EXPECT_NE(errors[0].find(c.Problem), std::string::npos) << c.Label << ": " << errors[0];
         }
     }
+}
+
+// The gameplay pack is read whole from its compressed copy and streamed from
+// the plain one: damage to either, or a difference between them, stops start-up.
+TEST(Program, ADamagedGameplayPackStopsStartUpNamingIt) {
+    const std::string kPack = "GLOBAL/GAMEPLAY.BIN", kCompressed = "GLOBAL/GAMEPLAY.LZC";
+    struct Case {
+        std::string Label;
+        std::string Problem;
+        // Damages the plain copy; with both set the compressed copy is made from it.
+        void (*Damage)(std::vector<uint8_t> &);
+        bool Both;
+    };
+    const uint32_t kEntry0 = 16;
+    const std::vector<Case> cases = {
+        {"pack missing", "missing", nullptr, false},
+        {"pack cut short", "unpacks to",
+         [](std::vector<uint8_t> &b) {
+             b.erase(b.end() - std::min<std::ptrdiff_t>(16, std::ssize(b)), b.end());
+         },
+         false},
+        {"compressed copy cut short", "damaged", nullptr, false},
+        {"an entry out of range", "entry 0: vault image lies outside the pack",
+         [](std::vector<uint8_t> &b) { Put32(b, kEntry0 + 16, static_cast<uint32_t>(b.size())); }, true},
+        {"a name outside its block", "entry 0: name lies outside the name block",
+         [](std::vector<uint8_t> &b) { Put32(b, kEntry0, 0x00FFFFFFu); }, true},
+        {"no core vault", "holds no vault \"gpcore\"",
+         [](std::vector<uint8_t> &b) {
+             // The core's name, in the name block, becomes another.
+             auto at = std::search(b.begin(), b.end(), std::begin("gpcore"), std::end("gpcore") - 1);
+             *at = 'x';
+         },
+         true},
+    };
+    for (const Case &c : cases) {
+        StartupDisc::Files files = StartupDisc::MakeFiles();
+        ASSERT_EQ(files.count(kPack), 1u);
+        ASSERT_EQ(files.count(kCompressed), 1u);
+        if (c.Label == "pack missing") {
+            files.erase(kPack);
+        } else if (c.Label == "compressed copy cut short") {
+            files[kCompressed].resize(files[kCompressed].size() / 2);
+        } else {
+            c.Damage(files[kPack]);
+            if (c.Both)
+                files[kCompressed] = LZWriteBlock(files[kPack]);
+        }
+        std::string disc = MakeDisc("gameplaypack", files);
+        ProgramRun r = RunProgram("--headless --frames 5 --disc '" + disc + "'");
+        ExpectOneStartupError(r, "GLOBAL\\GAMEPLAY.BIN", c.Label);
+        std::vector<std::string> errors = Lines(r.Output, "torqueway: ERROR: ");
+        if (!errors.empty()) {
+            EXPECT_NE(errors[0].find(c.Problem), std::string::npos) << c.Label << ": " << errors[0];
+        }
+    }
+}
+
+TEST(Program, TheGameplayPackIsMeasuredAtStartUpAndItsObjectsLiveWithGameplay) {
+    ProgramRun fe = RunProgram("--headless --frames 10");
+    ASSERT_EQ(fe.Status, 0) << fe.Output;
+    std::vector<std::string> measured = Lines(fe.Output, "GManager: \"GLOBAL\\GAMEPLAY.BIN\": ");
+    ASSERT_EQ(measured.size(), 1u) << fe.Output;
+    EXPECT_NE(measured[0].find("5 vaults; \"gpcore\" resident with 8 objects"), std::string::npos)
+        << measured[0];
+    EXPECT_NE(measured[0].find("4 transient measured"), std::string::npos) << measured[0];
+    EXPECT_TRUE(Lines(fe.Output, "GManager: gameplay").empty()) << "the front end has no gameplay";
+    ProgramRun race = RunProgram("--headless --frames 30 --SkipFE 1" + kNoScreenEffects);
+    ASSERT_EQ(race.Status, 0) << race.Output;
+    std::vector<std::string> lines;
+    std::istringstream in(race.Output);
+    for (std::string line; std::getline(in, line);)
+        if (line.rfind("GManager: gameplay", 0) == 0 ||
+            line.rfind("GameFlow: GAMEFLOW_STATE_RACING", 0) == 0 ||
+            line.rfind("GameFlow: GAMEFLOW_STATE_UNLOADING_TRACK", 0) == 0)
+            lines.push_back(line);
+    EXPECT_EQ(lines, (std::vector<std::string>{"GManager: gameplay begins with 8 objects",
+                                               "GameFlow: GAMEFLOW_STATE_RACING",
+                                               "GameFlow: GAMEFLOW_STATE_UNLOADING_TRACK",
+                                               "GManager: gameplay ended, 0 objects left"}))
+        << race.Output;
 }
 
 TEST(Program, TheRequiredFilesStopStartUpFromAnImageToo) {
@@ -1107,7 +1189,7 @@ TEST(Program, SignalsEndAHeadlessRunCleanlyWithACompleteLog) {
 TEST(Program, TheSampleDiscsRenderDataReachesItsLoaders) {
     ProgramRun r = RunProgram("--headless --frames 5 --log-chunks");
     ASSERT_EQ(r.Status, 0) << r.Output;
-    EXPECT_EQ(Lines(r.Output, "Lumivex: loaded texture pack \"GLOBAL_TEXTURES\" (14 textures").size(), 1u)
+    EXPECT_EQ(Lines(r.Output, "Lumivex: loaded texture pack \"GLOBAL_TEXTURES\" (17 textures").size(), 1u)
         << r.Output;
     EXPECT_EQ(
         Lines(r.Output, "Lumivex: loaded solid list \"GLOBAL\\GLOBALA.BUN\" (2 solids, 0 of them invalid)")

@@ -14,6 +14,12 @@
 #include "Generated/AttribSys/system.hpp"
 #include "Generated/AttribSys/table_data.hpp"
 #include "Generated/AttribSys/vehicle.hpp"
+#include "EventSys/EventTestSupport.hpp"
+#include "Gameplay/Core/GVault.hpp"
+#include "Gameplay/GActivity.hpp"
+#include "Gameplay/GManager.hpp"
+#include "Gameplay/GMapManager.hpp"
+#include "Gameplay/GMarker.hpp"
 #include "Host/cdvd/sceCd.hpp"
 #include "Input/ActionNames.hpp"
 #include "Input/GameDeviceScalars.hpp"
@@ -455,6 +461,75 @@ TEST_F(SampleVaults, TheTracksSpawnersStandAndTheBarrelsTriggerMakesItAProp) {
     EXPECT_EQ(UnloaderScenery(overrides), 1);
     EXPECT_EQ(UnloaderBounds(bounds), 1);
     bFree(bundle);
+}
+
+// The gameplay pack is measured as start-up measures it, its core kept, and
+// its transient vaults stream from the disc into their slots.
+TEST_F(SampleVaults, TheGameplayPackIsMeasuredAndItsVaultsStreamFromTheDisc) {
+    EventTest::Start();
+    // No track-streaming pool here: the main pool serves; the manager goes before the database.
+    struct Manager {
+        int mSource = GManager::sMeasuringPoolSource;
+        Manager() {
+            GManager::sMeasuringPoolSource = 0;
+            GManager::Init(GameplayKeys::kVaultPackName);
+        }
+        ~Manager() {
+            delete GManagerBase::mObj;
+            GManager::sMeasuringPoolSource = mSource;
+            EventSys::ClearQueues(-1);
+        }
+    } manager;
+    GManager *m = GManager::Get();
+    ASSERT_NE(m, nullptr);
+    ASSERT_EQ(m->GetVaultCount(), 5u);
+    GVault *core = m->FindVault("gpcore");
+    ASSERT_NE(core, nullptr);
+    EXPECT_TRUE(core->IsResident());
+    for (const char *kind : GameplayKeys::kTemplateNames) {
+        const Attrib::Gen::gameplay t(StringToKey(kind));
+        EXPECT_TRUE(t.GetConstCollection() && t.Template()) << kind;
+    }
+    ASSERT_NE(GMapManager::mObj, nullptr);
+    ASSERT_EQ(GMapManager::mObj->mMaps.size(), 1u);
+    EXPECT_EQ(GMapManager::mObj->mMaps[0]->GetNumRegions(), 2u);
+    // One vault per slot role, as the race database marks them.
+    const struct {
+        const char *vault;
+        void (GVault::*mark)();
+        int slot;
+    } roles[] = {{"l6r_bin_01", &GVault::SetRaceBinFlag, 0},
+                 {"l6r_region", &GVault::SetRegionFlag, 1},
+                 {"l6r_sprint", &GVault::SetRaceFlag, 2},
+                 {"l6r_track_a", &GVault::SetTrackFlag, 3}};
+    for (const auto &r : roles) {
+        GVault *v = m->FindVault(r.vault);
+        ASSERT_NE(v, nullptr) << r.vault;
+        EXPECT_GT(v->GetObjectCount(), 0u) << r.vault;
+        (v->*r.mark)();
+        EXPECT_EQ(v->GetSlot(), r.slot) << r.vault;
+    }
+    GManagerBase::InitializeVaultStreaming();
+    m->BeginGameplay();
+    GActivity *roam = FindObject<GActivity>(StringToKey("free_roam"));
+    ASSERT_NE(roam, nullptr);
+    EXPECT_TRUE(roam->GetIsRunning()) << "free roam starts with gameplay";
+    EXPECT_FALSE(FindObject<GActivity>(StringToKey("debug_world"))->GetIsRunning());
+    EXPECT_NE(FindObject<GMarker>(StringToKey("career_start_l6r_a")), nullptr);
+    EXPECT_EQ(roam->GetConnectedInstance(StringToKey("TargetActivity"), 0), roam);
+    for (const auto &r : roles)
+        ASSERT_TRUE(m->LoadVaultSync(m->FindVault(r.vault), true)) << r.vault;
+    // The race names its track's grid in another vault: connected once both are in.
+    GRuntimeInstance *race = m->FindInstance(StringToKey("l6r_sprint_race"));
+    ASSERT_NE(race, nullptr);
+    EXPECT_EQ(race->GetConnectedInstance(StringToKey("racestart"), 0),
+              m->FindInstance(StringToKey("l6r_a_grid")));
+    EXPECT_EQ(race->GetConnectedInstance(StringToKey("Checkpoint"), 1),
+              m->FindInstance(StringToKey("l6r_sprint_finish")));
+    m->UnloadTransientVaults(nullptr, 0, GVault::kFlag_Track);
+    EXPECT_EQ(race->GetConnectedInstance(StringToKey("racestart"), 0), nullptr) << "its vault went";
+    m->EndGameplay();
+    EXPECT_EQ(m->GetNumInstances(), 0u);
 }
 
 // The other two packs load through the game's own loaders by their names.

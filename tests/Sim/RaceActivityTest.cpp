@@ -16,6 +16,8 @@
 #include "Frontend/Hud/IHud.hpp"
 #include "Frontend/MenuScreens/Loading/FELoadingScreenBase.hpp"
 #include "Gameplay/Core/GManagerBase.hpp"
+#include "Gameplay/GManager.hpp"
+#include "Support/GameplaySupport.hpp"
 #include "Gameplay/GEvent.hpp"
 #include "Gameplay/GOpponentManager.hpp"
 #include "Gameplay/GRaceDatabase.hpp"
@@ -405,9 +407,9 @@ TEST_F(RaceActivity, TheInputDevicesHearTheRacesAnswersWhileItExists) {
 }
 
 // The gameplay manager noting what is up when it is called.
-struct TracedManager : GManagerBase {
+struct TracedManager : GManager {
     Fakes::Log &mLog;
-    explicit TracedManager(Fakes::Log &log) : mLog(log) {}
+    explicit TracedManager(Fakes::Log &log) : GManager(GameplayKeys::kVaultPackName), mLog(log) {}
     std::string Up() const {
         return std::string(GEvent::IsUp() ? "E" : "-") + (GRaceStatus::fObj ? "R" : "-") +
                (LuaRuntimeBase::mObj ? "L" : "-") + (LuaPostOffice::fObj ? "P" : "-") +
@@ -415,19 +417,37 @@ struct TracedManager : GManagerBase {
                (LuaAttributes::fObj && LuaAttributes::fObj->mBoundTo ? "A" : "-") +
                (LuaRuntimeBase::mObj && LuaRuntimeBase::mObj->HasResetSnapshot() ? "S" : "-");
     }
-    void PreBeginGameplay() override { mLog.push_back("Pre " + Up()); }
-    void BeginGameplay() override { mLog.push_back("Begin " + Up()); }
-    void EndGameplay() override { mLog.push_back("End " + Up()); }
-    void Update(float) override { mLog.push_back("Update"); }
+    void PreBeginGameplay() override {
+        mLog.push_back("Pre " + Up());
+        GManager::PreBeginGameplay();
+    }
+    void BeginGameplay() override {
+        mLog.push_back("Begin " + Up());
+        GManager::BeginGameplay();
+    }
+    void EndGameplay() override {
+        mLog.push_back("End " + Up());
+        GManager::EndGameplay();
+    }
+    void Update(float dT) override {
+        mLog.push_back("Update");
+        GManager::Update(dT);
+    }
 };
 
 TEST_F(RaceActivity, TheGameplayActivityStartsAndStopsTheRuntimeInOrderAndTicksTheScripts) {
-    TracedManager manager(mLog);
+    GameplayTest::GameplayOptions options;
+    options.mManager = new TracedManager(mLog);
+    GameplayTest::GameplayData data(
+        "collection gameplay roam parent activity\nTemplate 0\nTemplateBinding 1\n", {}, options);
+    EXPECT_EQ(data.Object("roam"), nullptr) << "objects come with gameplay";
     Catch<MNotifySimTick> gameplay(EventSys::Hash32("Gameplay"));
     Sim::IActivity *activity =
         Sim::IActivity::CreateInstance(UCrc32(stringhash32("GameplayActivity")), Sim::Param());
     ASSERT_NE(activity, nullptr);
     EXPECT_EQ(mLog, (Fakes::Log{"Pre -------", "Begin ERLPBAS"}));
+    EXPECT_NE(data.Object("roam"), nullptr);
+    EXPECT_TRUE(data.Manager().GetInGameplay());
     // The task's first frame is the one it was added in.
     Frame(Sim::kTickDuration);
     EventTest::FlushRecorded(0);
@@ -454,6 +474,8 @@ TEST_F(RaceActivity, TheGameplayActivityStartsAndStopsTheRuntimeInOrderAndTicksT
     Frame(Sim::kTickDuration);
     // Gameplay events go first, the scripts and then the race status after the manager.
     EXPECT_EQ(mLog, (Fakes::Log{"End -RLPBAS"}));
+    EXPECT_EQ(data.Object("roam"), nullptr);
+    EXPECT_FALSE(data.Manager().GetInGameplay());
     EXPECT_EQ(GRaceStatus::fObj, nullptr);
     EXPECT_EQ(LuaRuntimeBase::mObj, nullptr);
 }

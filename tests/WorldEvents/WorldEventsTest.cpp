@@ -10,6 +10,11 @@
 #include "Gameplay/Core/GManagerBase.hpp"
 #include "Gameplay/GRuntimeInstance.hpp"
 #include "Gameplay/GTrigger.hpp"
+#include "Generated/Messages/MTriggerEnter.hpp"
+#include "Generated/Messages/MTriggerExit.hpp"
+#include "Generated/Messages/MTriggerInside.hpp"
+#include "Support/GameplaySupport.hpp"
+#include "Support/MessageCatch.hpp"
 #include "generated/Events/EAudioWorldTest.hpp"
 #include "generated/Events/ECameraShake.hpp"
 #include "generated/Events/ECollision.hpp"
@@ -431,46 +436,47 @@ TEST_F(WorldEvents, RandomTriggerFiresEachTriggerByItsShare) {
     }
 }
 
-struct TriggerLog : GTrigger {
-    Log &mLog;
-    TriggerLog(uint32_t key, Log &log) : GTrigger(key), mLog(log) {}
-    void NotifySimableTrigger(ISimable *s, int stimulus) override {
-        mLog.push_back("Notify(" + Id(s->GetInstanceHandle()) + "," + std::to_string(stimulus) + ")");
-    }
-};
-
-struct Gameplay : GManagerBase {
-    std::vector<GRuntimeInstance *> mInstances;
-    GRuntimeInstance *FindInstance(uint32_t key) const override {
-        for (GRuntimeInstance *i : mInstances)
-            if (i->GetCollectionKey() == key)
-                return i;
-        return nullptr;
-    }
-};
-
 TEST_F(WorldEvents, GameplayTriggerIsToldAtOnceButNotForTraffic) {
-    Gameplay gameplay;
-    TriggerLog trigger(0xABCD, mLog);
-    GRuntimeInstance notATrigger(0x1111);
-    gameplay.mInstances = {&trigger, &notATrigger};
+    GameplayTest::GameplayData gameplay(
+        "collection gameplay gate parent trigger\nTemplate 0\nTemplateBinding 6\nFireOnExit 1\n"
+        "collection gameplay roam parent activity\nTemplate 0\nTemplateBinding 1\n");
+    gameplay.Manager().BeginGameplay();
+    EventSys::ClearQueues(-1);
+    GTrigger *trigger = gameplay.Get<GTrigger>("gate");
+    ASSERT_NE(trigger, nullptr);
+    const uint32_t gate = trigger->GetCollectionKey();
+    Catch<MTriggerEnter> enter(Hash32("Gameplay"));
+    Catch<MTriggerInside> inside(Hash32("Gameplay"));
+    Catch<MTriggerExit> exit(Hash32("Gameplay"));
     Car car(mLog), traffic(mLog);
     TrafficAI ai(&traffic);
-    mLog.clear();
     EventSys::DynamicData d = ForSimable(car.Handle());
-    d.fTriggerStimulus = 2;
-    EventSys::FireEvent(StaticBlob(EGTriggerInternal::kEventID).U(0xABCD).Data(), &d, false);
-    EXPECT_EQ(mLog, Log{"Notify(" + Id(car.Handle()) + ",2)"}); // before the queue runs
+    d.fTriggerStimulus = 1;
+    EventSys::FireEvent(StaticBlob(EGTriggerInternal::kEventID).U(gate).Data(), &d, false);
+    EXPECT_TRUE(trigger->IsInside(&car.mSimable)); // before the queue runs
     EventSys::Flush(0);
-    EXPECT_EQ(mLog.size(), 1u);
-    mLog.clear();
+    ASSERT_EQ(enter.mGot.size(), 1u);
+    EXPECT_EQ(enter.mGot[0].GetElement(), car.Handle());
+    EXPECT_EQ(enter.mGot[0].GetSender().GetCollectionKey(), gate);
+    EXPECT_EQ(inside.mGot.size(), 1u);
+    d.fTriggerStimulus = 2;
+    EventSys::FireEvent(StaticBlob(EGTriggerInternal::kEventID).U(gate).Data(), &d, false);
+    EXPECT_FALSE(trigger->IsAnythingInside());
+    EventSys::Flush(0);
+    ASSERT_EQ(exit.mGot.size(), 1u);
+    EXPECT_EQ(exit.mGot[0].GetElement(), car.Handle());
+    // Traffic, a key that is no trigger and a key of nothing are not told.
+    d.fTriggerStimulus = 1;
     d.fhSimable = traffic.Handle();
-    EventSys::FireEvent(StaticBlob(EGTriggerInternal::kEventID).U(0xABCD).Data(), &d, false);
+    EventSys::FireEvent(StaticBlob(EGTriggerInternal::kEventID).U(gate).Data(), &d, false);
     d.fhSimable = car.Handle();
-    EventSys::FireEvent(StaticBlob(EGTriggerInternal::kEventID).U(0x1111).Data(), &d, false);
+    EventSys::FireEvent(StaticBlob(EGTriggerInternal::kEventID).U(Attrib::StringToKey("roam")).Data(), &d,
+                        false);
     EventSys::FireEvent(StaticBlob(EGTriggerInternal::kEventID).U(0x9999).Data(), &d, false);
     EventSys::Flush(0);
-    EXPECT_TRUE(mLog.empty());
+    EXPECT_FALSE(trigger->IsAnythingInside());
+    EXPECT_EQ(enter.mGot.size(), 1u);
+    EXPECT_EQ(inside.mGot.size(), 1u);
 }
 
 TEST_F(WorldEvents, ResetPropsRestoresTheWorld) {

@@ -5,11 +5,13 @@
 
 #include "EventSys/EventTestSupport.hpp"
 #include "Gameplay/Core/GManagerBase.hpp"
+#include "Gameplay/GTrigger.hpp"
 #include "Generated/Messages/MNotifyLapFinished.hpp"
 #include "Generated/Messages/MNotifyTimer.hpp"
 #include "Generated/Messages/MRestartRace.hpp"
 #include "Generated/Messages/MTriggerEnter.hpp"
 #include "Sequencer/PrintCapture.hpp"
+#include "Support/GameplaySupport.hpp"
 #include "Support/MessageCatch.hpp"
 
 namespace {
@@ -149,26 +151,28 @@ TEST_F(MessageDeliverTest, QueuedTextIsThePointerNotACopy) {
 
 namespace {
 
-struct OneInstanceManager : GManagerBase {
-    GRuntimeInstance mTrigger{0x7777u};
-    GRuntimeInstance *FindInstance(uint32_t key) const override {
-        return key == mTrigger.GetCollectionKey() ? const_cast<GRuntimeInstance *>(&mTrigger) : nullptr;
-    }
-};
-
 // A trigger's message names it by key; the receiver gets the object back
 // through the gameplay manager.
 TEST(MessageFields, InstanceKeyLeadsBackToTheRuntimeObject) {
-    GRuntimeInstance *none = GCollectionKey(0x7777u);
+    EventTest::Start();
+    const uint32_t key = Attrib::StringToKey("gate");
+    GRuntimeInstance *none = GCollectionKey(key);
     EXPECT_EQ(none, nullptr); // no manager
-    OneInstanceManager manager;
-    MTriggerEnter m(GCollectionKey(&manager.mTrigger), static_cast<HSIMABLE>(5));
-    EXPECT_EQ(m.GetSender().GetCollectionKey(), 0x7777u);
+    GameplayTest::GameplayData gameplay(
+        "collection gameplay gate parent trigger\nTemplate 0\nTemplateBinding 6\n");
+    gameplay.Manager().BeginGameplay();
+    GTrigger *trigger = gameplay.Get<GTrigger>("gate");
+    ASSERT_NE(trigger, nullptr);
+    MTriggerEnter m(GCollectionKey(trigger), static_cast<HSIMABLE>(5));
+    EXPECT_EQ(m.GetSender().GetCollectionKey(), key);
     GRuntimeInstance *back = m.GetSender();
-    EXPECT_EQ(back, &manager.mTrigger);
-    EXPECT_EQ(static_cast<GRuntimeInstance *>(GCollectionKey(0x7778u)), nullptr);
+    EXPECT_EQ(back, trigger);
+    EXPECT_EQ(static_cast<GRuntimeInstance *>(GCollectionKey(key + 1)), nullptr);
     EXPECT_EQ(static_cast<GRuntimeInstance *>(GCollectionKey(nullptr)), nullptr);
     EXPECT_EQ(GCollectionKey(static_cast<const GRuntimeInstance *>(nullptr)).GetCollectionKey(), 0u);
+    gameplay.Manager().EndGameplay();
+    EXPECT_EQ(static_cast<GRuntimeInstance *>(GCollectionKey(key)), nullptr) << "gone with gameplay";
+    EventSys::ClearQueues(-1);
 }
 
 } // namespace

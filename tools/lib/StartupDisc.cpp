@@ -16,7 +16,6 @@
 namespace StartupDisc {
 
 namespace {
-
 void Put32(std::vector<uint8_t> &v, size_t at, uint32_t x) {
     for (int i = 0; i < 4; ++i)
         v[at + static_cast<size_t>(i)] = static_cast<uint8_t>(x >> (8 * i));
@@ -80,17 +79,63 @@ void AddTrackInfoChunk(ChunkWriter &w, const std::vector<std::pair<int, std::str
 
 const char *const kBuildVersionScript = "../../World/Global/Pipeline/BuildVersion.moo";
 
-namespace {
+const char *const kGameplayClassText = R"(
+type char* 4 text
+type bool 1 u8
+type float 4 f32
+type unsigned_char 1 u8
+type UMath::Vector3 12 f32 f32 f32
+type GCollectionKey 4 hash
+type GMapRegionInfo 12 text u16 u16 u16 u16
+class gameplay layout 28
+field Name char* layout 0
+field CollectionName char* layout 4
+field Position UMath::Vector3 layout 8
+field Template bool layout 20
+field Rotation float layout 24
+field Children GCollectionKey array
+field AutoStart bool
+field TemplateBinding unsigned_char
+field DebugActivity bool
+field FreeRoamOnly bool
+field Persistent bool
+field templateref GCollectionKey
+field stateref GCollectionKey
+field handler_owner GCollectionKey
+field TargetActivity GCollectionKey
+field FireOnExit bool
+field racestart GCollectionKey
+field racefinish GCollectionKey
+field Checkpoint GCollectionKey array
+field Shortcuts GCollectionKey array
+field MapRegion GMapRegionInfo array
+)";
 
-// The attribute database: the vault "db" with the basic value types.
+void AddGameplayPack(Files &files, const std::string &more) {
+    std::string core = std::string(kGameplayClassText) + "vault gpcore\nversion 1\ndatabase no\n";
+    for (const char *kind :
+         {"activity", "messagehandler", "state", "character", "trigger", "marker", "track_layout"})
+        core += std::string("collection gameplay ") + kind + "\nTemplate 1\n";
+    core += more;
+    std::vector<uint8_t> pack;
+    std::string error;
+    if (!WriteVaultPackFromFile(core, pack, error))
+        std::fprintf(stderr, "StartupDisc: the gameplay pack cannot be written: %s\n", error.c_str());
+    files["GLOBAL/GAMEPLAY.BIN"] = pack;
+    files["GLOBAL/GAMEPLAY.LZC"] = LZWriteBlock(pack.data(), static_cast<int>(pack.size()));
+}
+
+// The attribute database: the vault "db" with the basic value types and the gameplay class.
 std::vector<uint8_t> DatabasePack() {
     std::vector<uint8_t> pack;
     std::string error;
-    if (!WriteVaultPack({"vault db\nversion 1\ntype int 4 i32\ntype float 4 f32\n"}, pack, error))
+    if (!WriteVaultPack({std::string("vault db\nversion 1\ntype int 4 i32\n") + kGameplayClassText}, pack,
+                        error))
         std::fprintf(stderr, "StartupDisc: the database pack cannot be written: %s\n", error.c_str());
     return pack;
 }
 
+namespace {
 // Each language's files with the formats and a tag text per file
 // (LABEL_TAG), and the font pack, with no fonts yet.
 void AddLanguageFiles(Files &f) {
@@ -159,6 +204,7 @@ Files MakeFiles() {
     f["GLOBAL/INGAMEB.LZC"] = LZWriteBlock(ingameb.data(), static_cast<int>(ingameb.size()));
     f["TRACKS/L6R_A.BUN"] = TaggedBundle({"L6R_A-1", "L6R_A-2", "L6R_A-3"});
     f["GLOBAL/ATTRIBUTES.BIN"] = DatabasePack();
+    AddGameplayPack(f);
     AddLanguageFiles(f);
     const std::string version = "// What this disc was built from.\n"
                                 "ChangelistNumber: 1\n"

@@ -31,6 +31,19 @@ void AddTrackInfoChunk(ChunkWriter &w, const std::vector<std::pair<int, std::str
 // root; only the disc archive can carry it.
 extern const char *const kBuildVersionScript;
 
+// The value types and the class of the gameplay vaults, in the vault writer's
+// form: the database defines them, and every gameplay vault description
+// repeats them for the writer.
+extern const char *const kGameplayClassText;
+// The attribute database pack (GLOBAL/ATTRIBUTES.BIN): the vault "db" with
+// the basic value types and the gameplay class.
+std::vector<uint8_t> DatabasePack();
+// The gameplay vault pack of "gpcore" holding the seven kinds' templates and
+// whatever collections `more` describes (vault writer form; its "vault"
+// lines begin further vaults, which share the class), and its compressed
+// copy, as the disc carries them (GLOBAL/GAMEPLAY.BIN and .LZC).
+void AddGameplayPack(Files &files, const std::string &more = "");
+
 // Every start-up and game-flow file of the sample disc.
 Files MakeFiles();
 // The disc layout of a set of files: the files of the JYX folder stay files

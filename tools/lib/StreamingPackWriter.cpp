@@ -71,7 +71,8 @@ std::vector<uint8_t> WriteStreamingPack(const std::vector<uint8_t> &header, size
         l.StoredBytes.push_back(stored.size());
         file.insert(file.end(), stored.begin(), stored.end());
     }
-    std::memcpy(file.data() + l.EntryTable, records.data(), records.size() * sizeof(eStreamingEntry));
+    if (!records.empty()) // an empty pack has no table to copy (and a null data())
+        std::memcpy(file.data() + l.EntryTable, records.data(), records.size() * sizeof(eStreamingEntry));
     return file;
 }
 

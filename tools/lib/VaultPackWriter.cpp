@@ -1,5 +1,6 @@
 #include "tools/lib/VaultPackWriter.hpp"
 
+#include <algorithm>
 #include <cstring>
 #include <exception>
 #include <sstream>
@@ -25,7 +26,10 @@ std::string EntryName(const VaultImages &images) {
 
 } // namespace
 
-std::vector<uint8_t> WriteVaultPack(const std::vector<VaultImages> &vaults) {
+std::vector<uint8_t> WriteVaultPack(const std::vector<VaultImages> &unsorted) {
+    std::vector<VaultImages> vaults = unsorted;
+    std::stable_sort(vaults.begin(), vaults.end(),
+                     [](const VaultImages &a, const VaultImages &b) { return EntryName(a) < EntryName(b); });
     const uint32_t n = static_cast<uint32_t>(vaults.size());
     std::vector<uint8_t> out(16 + 20 * size_t(n), 0);
     PutU32(out, 0, kVaultPackMagic);
@@ -77,22 +81,27 @@ bool WriteVaultPack(const std::vector<std::string> &descriptions, std::vector<ui
 
 namespace {
 
-// Splits a file into its vault descriptions. Each keeps its place in the
-// file (blank lines in front), so the writer's line numbers are the file's.
+// Splits a file into its vault descriptions, each behind the shared lines
+// in front of the first "vault" line. Each keeps its place in the file
+// (blank lines between), so the writer's line numbers are the file's.
 std::vector<std::string> SplitDescriptions(const std::string &text) {
     std::vector<std::string> out;
     std::istringstream in(text);
-    std::string line;
-    int number = 0;
+    std::string line, shared;
+    int number = 0, sharedLines = 0;
     while (std::getline(in, line)) {
         ++number;
         std::istringstream words(line);
         std::string first;
         words >> first;
         if (first == "vault")
-            out.push_back(std::string(static_cast<size_t>(number - 1), '\n'));
-        if (!out.empty())
+            out.push_back(shared + std::string(static_cast<size_t>(number - 1 - sharedLines), '\n'));
+        if (!out.empty()) {
             out.back() += line + "\n";
+        } else {
+            shared += line + "\n";
+            ++sharedLines;
+        }
     }
     return out;
 }

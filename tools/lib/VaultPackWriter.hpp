@@ -11,7 +11,8 @@
 
 constexpr uint32_t kVaultPackMagic = 0x4B415056; // "VPAK"
 
-// Entries are named after the vaults ("<name>.vlt" gives "<name>").
+// Entries are named after the vaults ("<name>.vlt" gives "<name>") and sorted
+// by name in byte order, as the game finds them by binary search.
 std::vector<uint8_t> WriteVaultPack(const std::vector<VaultImages> &vaults);
 
 // The same from vault descriptions in the vault writer's text form; false
@@ -20,6 +21,7 @@ bool WriteVaultPack(const std::vector<std::string> &descriptions, std::vector<ui
                     std::string &error);
 
 // The pack of a description file: one or more descriptions, each starting
-// with its "vault" line. False with a message when there is none, or when
-// one is wrong (its line numbers are the file's).
+// with its "vault" line; what comes before the first "vault" line (types
+// and classes the vaults share) is part of every description. False with a message when there is none, or
+// when one is wrong (its line numbers are the file's).
 bool WriteVaultPackFromFile(const std::string &text, std::vector<uint8_t> &out, std::string &error);

@@ -22,8 +22,8 @@ struct TypeDef {
 // length) and the ownership flag, which loaded data leaves clear.
 constexpr uint32_t kCurveBytes = 44;
 
-// A collection's key: its name's hash, or the key itself when the name is
-// written as 0x and eight hexadecimal digits (a collection known only by key).
+// A collection's or a field's key: its name's hash, or the key itself when
+// the name is written as 0x and eight hexadecimal digits (known only by key).
 Key CollectionKey(const std::string &name) {
     if (name.size() == 10 && name[0] == '0' && name[1] == 'x' &&
         name.find_first_not_of("0123456789abcdefABCDEF", 2) == std::string::npos)
@@ -36,7 +36,7 @@ uint32_t KindSize(const std::string &k) {
         return kCurveBytes;
     if (k == "ref")
         return 12;
-    if (k == "stringkey")
+    if (k == "stringkey" || k == "blob")
         return 8;
     if (k == "u8")
         return 1;
@@ -144,6 +144,33 @@ public:
         return at | kFloatMark;
     }
 
+    // Bytes of blobs share the curves' pool, each on a 16-byte boundary.
+    uint32_t PutBlob(const std::vector<uint8_t> &bytes) {
+        while (floats.size() % 16)
+            floats.push_back(0);
+        uint32_t at = static_cast<uint32_t>(floats.size());
+        Put(floats, bytes.data(), bytes.size());
+        return at | kFloatMark;
+    }
+
+    // A blob's bytes as hexadecimal digits ("-" for none): its size, then a
+    // pointer to them.
+    bool EncodeBlob(const std::string &hex, uint8_t *dst, uint32_t target, uint32_t at) {
+        std::vector<uint8_t> bytes;
+        if (hex != "-") {
+            if (hex.size() % 2 || hex.find_first_not_of("0123456789abcdefABCDEF") != std::string::npos)
+                return Fail("a blob takes an even number of hexadecimal digits");
+            for (size_t k = 0; k < hex.size(); k += 2)
+                bytes.push_back(static_cast<uint8_t>(std::stoul(hex.substr(k, 2), nullptr, 16)));
+        }
+        const uint32_t size = static_cast<uint32_t>(bytes.size());
+        std::memcpy(dst, &size, 4);
+        std::memset(dst + 4, 0, 4);
+        if (size)
+            fixups.push_back({target, at + 4, 1, PutBlob(bytes)});
+        return true;
+    }
+
     // <xMin> <xMax> <yMin> <yMax> <n> <n X> <n Y> then <n Y2> or "natural",
     // which makes the second derivatives of the natural spline.
     bool EncodeCurve(const std::vector<std::string> &w, size_t &i, uint8_t *dst, uint32_t target,
@@ -211,8 +238,8 @@ public:
                 TypeDef t{w[1], static_cast<uint32_t>(std::stoul(w[2], nullptr, 0)), {}};
                 uint32_t bytes = 0;
                 for (size_t i = 3; i < w.size(); ++i) {
-                    static const char *kinds[] = {"f32",  "u32",  "i32",       "u16", "u8",
-                                                  "hash", "text", "stringkey", "ref", "curve"};
+                    static const char *kinds[] = {"f32",  "u32",       "i32", "u16",   "u8",  "hash",
+                                                  "text", "stringkey", "ref", "curve", "blob"};
                     if (std::find(std::begin(kinds), std::end(kinds), w[i]) == std::end(kinds))
                         return Fail("unknown field kind " + w[i]);
                     t.fields.push_back(w[i]);
@@ -329,8 +356,11 @@ public:
                     float f = std::stof(w[i++]);
                     std::memcpy(dst + off, &f, 4);
                 } else if (k == "hash") {
-                    uint32_t h = Attrib::StringToKey(w[i++].c_str());
+                    uint32_t h = CollectionKey(w[i++]);
                     std::memcpy(dst + off, &h, 4);
+                } else if (k == "blob") {
+                    if (!EncodeBlob(w[i++], dst + off, target, at + off))
+                        return false;
                 } else {
                     uint64_t v = static_cast<uint64_t>(std::stoll(w[i++], nullptr, 0));
                     std::memcpy(dst + off, &v, KindSize(k));
@@ -421,7 +451,7 @@ public:
             uint32_t layoutNodes = 0;
             for (const FieldDef &f : c.fields) {
                 Attrib::Definition d{};
-                d.mKey = Attrib::StringToKey(f.name.c_str());
+                d.mKey = CollectionKey(f.name);
                 d.mType = Attrib::StringToKey(f.type.c_str());
                 d.mOffset = static_cast<uint16_t>(f.offset);
                 d.mSize = static_cast<uint16_t>(Type(f.type)->size);
@@ -519,7 +549,7 @@ public:
                 uint16_t typeIndex = static_cast<uint16_t>(it - typeKeys.begin());
                 if (it == typeKeys.end())
                     typeKeys.push_back(typeKey);
-                Attrib::AttribEntry e{Attrib::StringToKey(f->name.c_str()), 0, typeIndex, 0, 0};
+                Attrib::AttribEntry e{CollectionKey(f->name), 0, typeIndex, 0, 0};
                 if (f->array) {
                     bool ok = true;
                     uint32_t at = WriteArray(t, v.words, 0, ok);
@@ -527,7 +557,9 @@ public:
                         return false;
                     e.mNodeFlags = Attrib::Node::kArray;
                     entryPtr.push_back({entries.size(), at});
-                } else if (t.size <= 4 && t.name != "char*" && t.fields.empty()) {
+                } else if (t.size <= 4 && t.name != "char*" &&
+                           (t.fields.empty() || (t.fields.size() == 1 && KindSize(t.fields[0]) == t.size &&
+                                                 t.fields[0] != "text" && t.fields[0] != "blob"))) {
                     size_t i = 0;
                     uint8_t buf[8] = {};
                     if (!Encode(t, v.words, i, buf, 1, 0))

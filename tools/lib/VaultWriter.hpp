@@ -11,14 +11,20 @@
 //                                order: f32 u32 i32 u16 u8 hash (a name's key)
 //                                text stringkey (a name's key and text) ref
 //                                curve (44 bytes, its arrays placed in the data)
+//                                blob (8 bytes: size and pointer to the bytes);
+//                                a one-field record of 4 bytes or less is
+//                                stored by value
 //   class <name> [layout <bytes>] [reserve <n>]
 //   field <name> <type> [array] [max <n>] [layout <offset>] [hidden] [static]
+//                                (a name written 0x and eight hex digits is the key)
 //   collection <class> <name> [parent <name>]   (the parent may be in another vault;
 //                                a name written 0x and eight hex digits is the key)
 //   <field> <values...>          a value of the last collection; arrays take
 //                                several values, text takes one word, an
 //                                Attrib::RefSpec takes <class> <collection>,
-//                                a record one word per field (two for ref);
+//                                a record one word per field (two for ref;
+//                                a hash takes a name, or 0x and eight hex
+//                                digits for the key; a blob hex digits or -);
 //                                a curve takes <xMin> <xMax> <yMin> <yMax> <n>,
 //                                n knot positions, n values, then n second
 //                                derivatives or "natural" (a natural spline)

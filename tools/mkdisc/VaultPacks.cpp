@@ -1,5 +1,6 @@
 #include "tools/mkdisc/VaultPacks.hpp"
 
+#include "tools/lib/LZWriter.hpp"
 #include "tools/lib/VaultPackWriter.hpp"
 
 #include <algorithm>
@@ -31,6 +32,13 @@ bool BuildVaultPacks(const fs::path &folder, std::vector<SampleVaultPack> &packs
         if (!WriteVaultPackFromFile(text.str(), pack.mBytes, error)) {
             fprintf(stderr, "mkdisc: %s: %s\n", f.c_str(), error.c_str());
             return false;
+        }
+        // The game reads the gameplay pack whole from its compressed copy.
+        if (f.stem() == "GAMEPLAY") {
+            SampleVaultPack compressed;
+            compressed.mPath = "GLOBAL\\" + f.stem().string() + ".LZC";
+            compressed.mBytes = LZWriteBlock(pack.mBytes);
+            packs.push_back(std::move(compressed));
         }
         packs.push_back(std::move(pack));
     }

@@ -2,7 +2,8 @@
 // Attribute vault packs of the sample disc: every <folder>/<name>.vaults,
 // one or more vault descriptions in the vault writer's text form (each
 // starts with its "vault" line), becomes the pack "GLOBAL\<name>.BIN" in
-// the disc archive.
+// the disc archive; the gameplay pack also as one compressed block,
+// "GLOBAL\GAMEPLAY.LZC".
 
 #include <filesystem>
 #include <string>

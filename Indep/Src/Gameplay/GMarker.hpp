@@ -1,5 +1,5 @@
 #pragma once
-// Gameplay markers.
+// Gameplay markers: named places with a facing direction.
 
 #include "Gameplay/GRuntimeInstance.hpp"
 #include "UMath/UMath.hpp"
@@ -7,9 +7,14 @@
 // A gameplay marker: a placed position and heading.
 class GMarker : public GRuntimeInstance {
 public:
-    explicit GMarker(uint32_t key) : GRuntimeInstance(key) {}
-    UMath::Vector3 mPosition{0, 0, 0};
-    UMath::Vector3 mDirection{0, 0, 1};
+    static constexpr GameplayObjType kType = kGameplayObjType_Marker;
+
+    // Position and direction are fixed from the collection.
+    explicit GMarker(uint32_t collectionKey);
+    GameplayObjType GetType() const override { return kType; }
+
+    UMath::Vector3 mPosition;
+    UMath::Vector3 mDirection;
     // A shortcut's chance range of being taken, as fractions or percentages.
     float ShortcutMinChance() const { return mShortcutMinChance; }
     float ShortcutMaxChance() const { return mShortcutMaxChance; }

@@ -3,8 +3,13 @@
 
 #include <cstdint>
 
+#include "UMath/UMath.hpp"
+
 class GMarker;
 class ISimable;
+namespace Attrib::Gen {
+class gameplay;
+}
 
 namespace GRace {
 enum Type {
@@ -68,6 +73,12 @@ public:
         (void)index;
         return nullptr;
     }
+
+    // A gameplay collection's world Position in simulation axes.
+    static void ExtractPosition(const Attrib::Gen::gameplay &instance, UMath::Vector3 &out);
+    // (0, 0, 1) turned about the vertical by -(Rotation + angleOffset) degrees.
+    static void ExtractDirection(const Attrib::Gen::gameplay &instance, UMath::Vector3 &out,
+                                 float angleOffset);
 };
 
 // A race made from another with changed settings (the quick race of the

@@ -77,8 +77,12 @@ void CollectGarbage() {
         Attrib::Database::sThis->CollectGarbage();
 }
 
-// Checks the whole pack once: the entry table, every name and every data
-// range must lie inside the pack's bytes.
+} // namespace
+
+// Checks the whole pack once: the entry table inside the pack, the string
+// block inside the pack and every name inside it, both parts of every vault
+// readable for their sizes rounded up to 16 and aligned, and the names in
+// byte order (vaults are found by binary search).
 bool VerifyPack(const void *pack, uint32_t packSize, const char *packName) {
     const char *label = packName ? packName : "vault pack";
     if (!pack || packSize < sizeof(AttribVaultPackHeader)) {
@@ -94,27 +98,43 @@ bool VerifyPack(const void *pack, uint32_t packSize, const char *packName) {
                           packSize);
         return false;
     }
+    if (h.mNumEntries && uint64_t(h.mStringBlockOffset) + h.mStringBlockSize > packSize) {
+        ReportFileProblem("Attrib", label, "refused: the name block (%u bytes at %u) lies outside the pack",
+                          h.mStringBlockSize, h.mStringBlockOffset);
+        return false;
+    }
     const uint8_t *base = static_cast<const uint8_t *>(pack);
+    const char *strings = reinterpret_cast<const char *>(base + h.mStringBlockOffset);
+    auto rounded = [](uint32_t n) { return (uint64_t(n) + 15) & ~uint64_t(15); };
+    const char *previous = nullptr;
     for (uint32_t i = 0; i < h.mNumEntries; ++i) {
         AttribVaultPackEntry e;
         std::memcpy(&e, base + sizeof(AttribVaultPackHeader) + uint64_t(i) * sizeof(e), sizeof(e));
-        const uint64_t nameAt = uint64_t(h.mStringBlockOffset) + e.mVaultNameOffset;
         const char *problem = nullptr;
-        if (nameAt >= packSize || !std::memchr(base + nameAt, 0, packSize - nameAt))
-            problem = "name lies outside the pack";
-        else if (uint64_t(e.mBinOffset) + e.mBinSize > packSize)
+        const bool named =
+            e.mVaultNameOffset < h.mStringBlockSize &&
+            std::memchr(strings + e.mVaultNameOffset, 0, h.mStringBlockSize - e.mVaultNameOffset);
+        const char *name = named ? strings + e.mVaultNameOffset : nullptr;
+        if (!named)
+            problem = "name lies outside the name block";
+        else if (uint64_t(e.mBinOffset) + rounded(e.mBinSize) > packSize)
             problem = "dependency data lies outside the pack";
-        else if (uint64_t(e.mVltOffset) + e.mVltSize > packSize)
+        else if (uint64_t(e.mVltOffset) + rounded(e.mVltSize) > packSize)
             problem = "vault image lies outside the pack";
         else if (e.mBinOffset % ATTRIB_PACK_DATA_ALIGNMENT || e.mVltOffset % ATTRIB_PACK_DATA_ALIGNMENT)
             problem = "data is not aligned";
+        else if (previous && std::strcmp(previous, name) >= 0)
+            problem = "names are not in order";
         if (problem) {
             ReportFileProblem("Attrib", label, "refused: entry %u: %s", i, problem);
             return false;
         }
+        previous = name;
     }
     return true;
 }
+
+namespace {
 
 // A vault image that cannot be used, reported against the file it came from when known.
 void VaultRefused(const char *name, const char *fileName, const char *problem) {

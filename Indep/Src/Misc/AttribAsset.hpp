@@ -39,6 +39,10 @@ struct AttribVaultPackImage {
 constexpr uint32_t ATTRIB_PACK_DATA_ALIGNMENT = 16;
 constexpr unsigned int ATTRIB_FE_VAULT_CHUNK_ID = 0x3B701;
 
+// Whether the pack's header, entries, names and parts are sound (a problem is
+// reported against packName).
+bool VerifyPack(const void *pack, uint32_t packSize, const char *packName);
+
 // The entry with exactly that name, null when the pack has none or is
 // damaged (then a message names the pack and the fault).
 const AttribVaultPackEntry *FindAttribVaultPackEntry(const void *pack, uint32_t packSize, const char *name,

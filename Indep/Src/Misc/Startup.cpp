@@ -4,6 +4,7 @@
 #include "AttribSys/AttribAlloc.hpp"
 #include "Frontend/FEManager.hpp"
 #include "Frontend/Localization/Localize.hpp"
+#include "Gameplay/GManager.hpp"
 #include "Host/kernel/Kernel.hpp"
 #include "Input/ActionNames.hpp"
 #include "Input/IOModule.hpp"
@@ -105,6 +106,8 @@ int SkipFEBrakingAssistLevel = -1;
 
 int SkipFEForever = 0;
 int SkipFEAutoRaceTest = 0;
+int SkipFEEnableDebugActivity = 0;
+int DebugStartWorldActivities = 0;
 float SkipFEOverrideStartPosition[3] = {0.0f, 0.0f, 0.0f};
 int ExitTheGameFlag = 0;
 int StackOnScratchPad = 1;
@@ -374,8 +377,9 @@ void InitGlobals() {
 namespace {
 
 const char *const kRequiredStartupFiles[] = {
-    "JYX\\IOPRP280.IMG", "JYX\\IRX281A.BUN",    "JYX\\IRX281B.BUN",    "JYX\\ZDIR.BIN",
-    "JYX\\NAMES.HOO",    "GLOBAL\\GLOBALA.BUN", "GLOBAL\\GLOBALB.LZC", "GLOBAL\\ATTRIBUTES.BIN",
+    "JYX\\IOPRP280.IMG",   "JYX\\IRX281A.BUN",       "JYX\\IRX281B.BUN",
+    "JYX\\ZDIR.BIN",       "JYX\\NAMES.HOO",         "GLOBAL\\GLOBALA.BUN",
+    "GLOBAL\\GLOBALB.LZC", "GLOBAL\\ATTRIBUTES.BIN", "GLOBAL\\GAMEPLAY.BIN",
 };
 
 // Set while InitializeEverything runs: only start-up stops for a file.
@@ -505,6 +509,9 @@ void InitializeEverything(int argc, char **argv) {
     WWorld::Init();
     Step("front-end vault released");
     UnloadFrontEndVault();
+    Step("gameplay manager");
+    GManager::Init(GameplayKeys::kVaultPackName);
+    GManagerBase::InitializeVaultStreaming();
     Step("props");
     Props::Init();
     FEManager::InitICE();
@@ -588,6 +595,7 @@ MainLoopEnd RunMainLoop(int maxFrames, float fixedStepMs, bool unloadRaceAtLimit
 void StartGame(int argc, char **argv) {
     DoGlobalConstructorProfile("main");
     InitzPhysicsBehaviors();
+    InitzAI();
     InitzWorld2();
     InitzWorld3();
     InitializeEverything(argc, argv);

@@ -62,6 +62,9 @@ extern int SkipFEBrakingAssistLevel;
 
 extern int SkipFEForever;
 extern int SkipFEAutoRaceTest;
+// Development: gameplay's debug activities run, world activities run in a direct race start.
+extern int SkipFEEnableDebugActivity;
+extern int DebugStartWorldActivities;
 extern float SkipFEOverrideStartPosition[3];
 extern int ExitTheGameFlag;
 extern int StackOnScratchPad;
@@ -78,6 +81,8 @@ extern InstructionRange *gCodeSpaceToRecycle;
 
 // The initialiser of the physics behaviours' unit; once only.
 void InitzPhysicsBehaviors();
+// The initialiser of the AI's unit; once only.
+void InitzAI();
 // The initialiser of the world connections' unit; once only.
 void InitzWorld2();
 // The initialiser of the props' unit; once only.

@@ -59,6 +59,7 @@ public:
     bool IsLoadingInProgress() const { return false; }
     // Streaming zones stay as they are (the reason is for diagnostics).
     void DisableZoneSwitching(const char *reason) { mZoneSwitchingDisabledBy = reason; }
+    void EnableZoneSwitching() { mZoneSwitchingDisabledBy = nullptr; }
     const char *mZoneSwitchingDisabledBy = nullptr;
     bool CheckLoadingBar() const { return false; }
     void WaitForCurrentLoadingToComplete() {}

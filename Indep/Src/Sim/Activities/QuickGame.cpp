@@ -280,10 +280,11 @@ bool QuickGame::IsStateDone() const {
     case RACESTATE_LOADING_OPPONENT_MODELS:
         if (status && status->IsModelsLoading())
             return false;
-        if (!(GRaceDatabase::mObj && GRaceDatabase::mObj->GetStartupRace()) && GManagerBase::mObj &&
-            GManagerBase::mObj->mStartFreeRoamPursuit) {
-            GManagerBase::mObj->mStartFreeRoamPursuit = false;
-            GManagerBase::mObj->mQueuedPursuitMinHeat = 0.0f;
+        if (GManager *gameplay = GManager::Get();
+            gameplay && !(GRaceDatabase::mObj && GRaceDatabase::mObj->GetStartupRace()) &&
+            gameplay->mStartFreeRoamPursuit) {
+            gameplay->mStartFreeRoamPursuit = false;
+            gameplay->mQueuedPursuitMinHeat = 0.0f;
         }
         return true;
     case RACESTATE_LOADING_WAIT_FOR_USER_INPUT:
@@ -327,7 +328,7 @@ bool QuickGame::CanSimulate() const {
         return false;
     if (GRaceStatus::fObj && GRaceStatus::fObj->IsLoading())
         return false;
-    if (GManagerBase::mObj && GManagerBase::mObj->mWarping)
+    if (GManager *gameplay = GManager::Get(); gameplay && gameplay->mWarping)
         return false;
     return !DALPauseStates::ShouldPause();
 }

@@ -8,7 +8,7 @@ void EChangeState::OnProcess() {
     if (!GManagerBase::mObj)
         return;
     GActivity *activity = dynamic_cast<GActivity *>(GManagerBase::mObj->FindInstance(fActivityKey));
-    GRuntimeInstance *state = GManagerBase::mObj->FindInstance(fStateKey);
+    GState *state = dynamic_cast<GState *>(GManagerBase::mObj->FindInstance(fStateKey));
     if (activity && state)
         activity->EnterState(state);
 }

@@ -29,7 +29,7 @@ void EQuitToFE::OnProcess() {
     SetSoundControlState(true, SNDSTATE_OFF, "LoadFrontEndSoundBanks()");
     GManager *gameplay = GManager::Get();
     if (gameplay)
-        gameplay->mQuitToFE = 1;
+        gameplay->mStartFreeRoamFromSafeHouse = true;
     TheAnimPlayer.ResetGlobalAnims();
     if (gameplay)
         gameplay->BeforeQuitToFE();

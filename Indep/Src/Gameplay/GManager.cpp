@@ -1,0 +1,535 @@
+#include "Gameplay/GManager.hpp"
+
+#include <algorithm>
+#include <cstring>
+
+#include "AttribSys/AttribSys.hpp"
+#include "Gameplay/Core/GAttribAllocators.hpp"
+#include "Gameplay/Core/GVault.hpp"
+#include "Gameplay/GActivity.hpp"
+#include "Gameplay/GMapManager.hpp"
+#include "Gameplay/GMarker.hpp"
+#include "Gameplay/GRaceDatabase.hpp"
+#include "Gameplay/GRaceParameters.hpp"
+#include "Gameplay/GRaceStatus/GPresentationController.hpp"
+#include "Gameplay/GRaceStatus/GRaceStatus.hpp"
+#include "Interfaces/SimEntities/IPlayer.hpp"
+#include "Interfaces/Simables/ISimable.hpp"
+#include "Interfaces/Simables/IVehicle.hpp"
+#include "Misc/GameFlow.hpp"
+#include "Misc/LZCompress.hpp"
+#include "Misc/Startup.hpp"
+#include "Misc/bFile.hpp"
+#include "Nokra/bMemory.hpp"
+#include "Nokra/bPrintf.hpp"
+#include "Nokra/bString.hpp"
+#include "Sim/common/Sim.hpp"
+#include "World/TrackInfo.hpp"
+#include "World/TrackStreamer.hpp"
+#include "World/WorldProps.hpp"
+
+namespace {
+
+bool CollectionExists(uint32_t key) {
+    return key && Attrib::FindCollection(GameplayKeys::kGameplayClass, key);
+}
+
+bool BoolAttribute(const GRuntimeInstance *object, const char *name) {
+    return object->GetFlag(Attrib::StringToKey(name));
+}
+
+IVehicle *FirstLocalPlayerVehicle() {
+    for (IPlayer *player : IPlayer::GetList(PLAYER_LOCAL))
+        if (ISimable *simable = player->GetSimable())
+            return simable->QueryInterface<IVehicle>();
+    return nullptr;
+}
+
+// Reads n bytes at the file's position; the count that arrived.
+int ReadWhole(bFile *file, void *buffer, int n) {
+    struct Result {
+        int mBytes = -1;
+    } result;
+    bReadAsyncWithResult(
+        file, buffer, n, [](void *param, int bytes) { static_cast<Result *>(param)->mBytes = bytes; },
+        &result);
+    bWaitUntilAsyncDone(file);
+    return result.mBytes;
+}
+
+} // namespace
+
+void GManager::Init(const char *vaultPackName) {
+    if (mObj)
+        return;
+    GManagerBase::Init(new GManager(vaultPackName));
+    GMapManager::Init();
+}
+
+GManager::GManager(const char *vaultPackName)
+    : GManagerBase(vaultPackName), mVaultPackFile(nullptr), mSlotSize{}, mStreamedSlots{}, mVaultInSlot{},
+      mTransientPoolNumber(-1), mTransientPoolMemory(nullptr), mFreeRoamStartMarker(0),
+      mFreeRoamFromSafeHouseStartMarker(0), mStartFreeRoamFromSafeHouse(false),
+      mOverrideFreeRoamStartMarker(0), mWarping(false), mWarpStartPursuit(false), mWarpTargetMarker(0),
+      mStartFreeRoamPursuit(false), mQueuedPursuitMinHeat(0.0f), mRestartEventHash(0) {}
+
+GManager::~GManager() {
+    if (mInGameplay)
+        EndGameplay();
+    GMapManager::Shutdown();
+    // While the manager's own hooks still run: the streamed vaults (they
+    // live in the slot buffers), then the core and the vault records.
+    ReleaseVaults();
+    for (GVault *&v : mVaultInSlot)
+        v = nullptr;
+    if (mVaultPackFile)
+        bClose(mVaultPackFile);
+    mVaultPackFile = nullptr;
+    ReleaseStreamingBuffers();
+    AfterUnloadTransientVaults();
+}
+
+void GManager::InitializeInternalData() {
+    for (GVault *&v : mVaultInSlot)
+        v = nullptr;
+    GManagerBase::InitializeInternalData();
+}
+
+void GManager::ResetAllGameplayData() {
+    GManagerBase::ResetAllGameplayData();
+    mFreeRoamStartMarker = 0;
+    mFreeRoamFromSafeHouseStartMarker = 0;
+    mOverrideFreeRoamStartMarker = 0;
+    mStartFreeRoamFromSafeHouse = false;
+}
+
+void GManager::PreBeginGameplay() {
+    if (!mRestartEventHash)
+        return;
+    if (GRaceDatabase *db = GRaceDatabase::mObj)
+        if (const GRaceParameters *race = db->GetRaceFromHash(mRestartEventHash)) {
+            GRaceCustom *custom = db->AllocCustomRace(race);
+            db->SetStartupRace(custom, GRace::kRaceContext_Career);
+            db->FreeCustomRace(custom);
+        }
+    mRestartEventHash = 0;
+}
+
+void GManager::BeginGameplay() {
+    EnterGameplay();
+    GManagerBase::BeginGameplay();
+    std::vector<RestartCallback> callbacks;
+    callbacks.swap(mRestartCallbackList);
+    for (RestartCallback f : callbacks)
+        if (f)
+            f();
+    mStartFreeRoamFromSafeHouse = false;
+    bPrintf("GManager: gameplay begins with %u objects\n", GetNumInstances());
+}
+
+void GManager::EndGameplay() {
+    GManagerBase::EndGameplay();
+    bPrintf("GManager: gameplay ended, %u objects left\n", GetNumInstances());
+    mOverrideFreeRoamStartMarker = 0;
+    ExitGameplay();
+}
+
+void GManager::Update(float dT) {
+    GManagerBase::Update(dT);
+}
+
+void *GManager::AllocateResidentVaultStorage(uint32_t size) {
+    return size ? bMalloc(static_cast<int>(size), bMemoryAlignmentFlags(16)) : nullptr;
+}
+
+void GManager::NotifyVaultLoaded(GVault *) {}
+
+void GManager::NotifyVaultUnloading(GVault *) {}
+
+uint8_t *GManager::LoadVaultPackImage(const char *name, uint32_t &size) {
+    size = 0;
+    char compressed[sizeof(mVaultPackFileName)];
+    bSafeStrCpy(compressed, name, sizeof(compressed));
+    char *ext = nullptr;
+    for (char *p = compressed; *p && !ext; ++p)
+        if (bStrNICmp(p, ".BIN", 4) == 0)
+            ext = p;
+    if (!ext) {
+        ReportFileProblem("GManager", name, "the pack's name has no \".BIN\" to find its compressed copy by");
+        return nullptr;
+    }
+    std::memcpy(ext, ".LZC", 4);
+    int packedSize = 0;
+    void *packed = bGetFile(compressed, &packedSize, MEMORY_FLAG_TOP);
+    if (!packed) {
+        ReportFileProblem("GManager", name, "its compressed copy \"%s\" is %s", compressed,
+                          bFileSize(compressed) < 0 ? "missing" : "unreadable");
+        return nullptr;
+    }
+    const LZHeader header = packedSize >= LZ_HEADER_SIZE ? LZReadHeader(packed) : LZHeader{};
+    int blockSize = 0, unpacked = 0;
+    const bool sound = packedSize >= LZ_HEADER_SIZE && LZValidHeader(&header) &&
+                       LZClaimedSizes(header, blockSize, unpacked) && unpacked > 0;
+    uint8_t *image = nullptr;
+    if (!sound) {
+        ReportFileProblem("GManager", name, "its compressed copy \"%s\" (%d bytes) has no sound block header",
+                          compressed, packedSize);
+    } else if (blockSize > packedSize) {
+        ReportFileProblem("GManager", name,
+                          "its compressed copy \"%s\" is damaged: cut short at %d of %d bytes", compressed,
+                          packedSize, blockSize);
+    } else if (!(image = static_cast<uint8_t *>(bMalloc(unpacked, sMeasuringPoolSource | MEMORY_FLAG_TOP |
+                                                                      bMemoryAlignmentFlags(64))))) {
+        ReportFileProblem("GManager", name, "no memory for the pack (%d bytes)", unpacked);
+    } else if (LZDecompressBounded(packed, packedSize, image, unpacked) != unpacked) {
+        ReportFileProblem("GManager", name, "its compressed copy \"%s\" is damaged", compressed);
+        bFree(image);
+        image = nullptr;
+    } else if (const int plain = bFileSize(name); plain != unpacked) {
+        // Streaming reads the plain copy by the offsets of this one.
+        if (plain < 0)
+            ReportFileProblem("GManager", name, "missing from the disc");
+        else
+            ReportFileProblem("GManager", name, "holds %d bytes but its compressed copy \"%s\" unpacks to %d",
+                              plain, compressed, unpacked);
+        bFree(image);
+        image = nullptr;
+    }
+    bFree(packed);
+    if (image)
+        size = static_cast<uint32_t>(unpacked);
+    return image;
+}
+
+int GManager::SlotOf(const GVault *vault) const {
+    for (int s = 0; s < kNumSlots; ++s)
+        if (mVaultInSlot[s] == vault)
+            return s;
+    return -1;
+}
+
+uint8_t *GManager::GetAvailableVaultBuffer(GVault *vault) {
+    const int slot = vault ? vault->GetSlot() : -1;
+    if (slot < 0)
+        return nullptr;
+    if (!mStreamedSlots[slot] || vault->GetFootprint() > mSlotSize[slot]) {
+        ReportFileProblem("GManager", mVaultPackFileName,
+                          "vault \"%s\" needs %u bytes but slot %d holds %u; it is not loaded",
+                          vault->GetName(), vault->GetFootprint(), slot, mSlotSize[slot]);
+        return nullptr;
+    }
+    if (GVault *occupant = mVaultInSlot[slot])
+        if (occupant->IsLoaded())
+            occupant->Unload();
+    mVaultInSlot[slot] = vault;
+    return mStreamedSlots[slot];
+}
+
+void GManager::ReleaseVaultBuffer(GVault *vault) {
+    const int slot = SlotOf(vault);
+    if (slot >= 0)
+        mVaultInSlot[slot] = nullptr;
+    // The vault it replaced is gone: nothing may point at its objects.
+    if (mInGameplay)
+        ConnectRuntimeInstances();
+}
+
+bool GManager::ReadVaultData(GVault *vault, uint8_t *dataBuffer, uint8_t *loadBuffer) {
+    mVaultPackFile = bOpen(mVaultPackFileName, BOPEN_MODE_READONLY);
+    if (!mVaultPackFile) {
+        ReportFileProblem("GManager", mVaultPackFileName, "cannot be opened to read vault \"%s\"",
+                          vault->GetName());
+        return false;
+    }
+    const uint64_t fileSize = static_cast<uint64_t>(bFileSize(mVaultPackFile));
+    const char *problem = nullptr;
+    int got = 0;
+    uint32_t want = 0;
+    if (uint64_t(vault->GetDataOffset()) + vault->GetDataSize() > fileSize ||
+        uint64_t(vault->GetLoadDataOffset()) + vault->GetLoadDataSize() > fileSize) {
+        problem = "lies past the end of the file";
+    } else {
+        bSeek(mVaultPackFile, static_cast<int>(vault->GetDataOffset()), 0);
+        want = vault->GetDataSize();
+        got = want ? ReadWhole(mVaultPackFile, dataBuffer, static_cast<int>(want)) : 0;
+        if (got == static_cast<int>(want)) {
+            bSeek(mVaultPackFile, static_cast<int>(vault->GetLoadDataOffset()), 0);
+            want = vault->GetLoadDataSize();
+            got = want ? ReadWhole(mVaultPackFile, loadBuffer, static_cast<int>(want)) : 0;
+        }
+        if (got != static_cast<int>(want))
+            problem = "came up short";
+    }
+    bClose(mVaultPackFile);
+    mVaultPackFile = nullptr;
+    if (problem) {
+        ReportFileProblem("GManager", mVaultPackFileName,
+                          "vault \"%s\": the read %s (%d of %u bytes); not loaded", vault->GetName(), problem,
+                          got, want);
+        return false;
+    }
+    return true;
+}
+
+void *GManager::AllocateTemporaryClassStorage(uint32_t size) {
+    return size ? bMalloc(static_cast<int>(size), MEMORY_FLAG_TOP) : nullptr;
+}
+
+void *GManager::AllocateInstanceMap(uint32_t size) {
+    return size ? bMalloc(static_cast<int>(size), 0) : nullptr;
+}
+
+void *GManager::AllocateObjectStateBuffer(uint32_t size) {
+    return size ? bMalloc(static_cast<int>(size), bMemoryAlignmentFlags(16)) : nullptr;
+}
+
+void *GManager::AllocateVaultBuffer(uint32_t size) {
+    void *p = size ? bMalloc(static_cast<int>(size), bMemoryAlignmentFlags(16)) : nullptr;
+    if (p)
+        std::memset(p, 0, size);
+    return p;
+}
+
+void *GManager::AllocateBuffer(uint32_t size, const char *) {
+    return size ? bMalloc(static_cast<int>(size), bMemoryAlignmentFlags(16)) : nullptr;
+}
+
+LoggingAttribAllocator *GManager::GetVaultAllocator() {
+    if (mTransientPoolNumber < 0) {
+        const int pool = bGetFreeMemoryPoolNum();
+        void *memory = pool < 0 ? nullptr
+                                : bMalloc(static_cast<int>(sMeasuringPoolSize),
+                                          sMeasuringPoolSource | MEMORY_FLAG_TOP | bMemoryAlignmentFlags(64));
+        if (!memory)
+            return nullptr;
+        bInitMemoryPool(pool, memory, static_cast<int>(sMeasuringPoolSize), GameplayKeys::kMeasuringPoolName);
+        bSetMemoryPoolDebugTracing(pool, false);
+        mTransientPoolNumber = pool;
+        mTransientPoolMemory = memory;
+        mTransientPoolFreeAtStart = bCountFreeMemory(pool);
+    }
+    return new PreloadingAttribAllocator(mTransientPoolNumber);
+}
+
+void GManager::AfterUnloadTransientVaults() {
+    if (mTransientPoolNumber < 0)
+        return;
+    if (bCountFreeMemory(mTransientPoolNumber) != mTransientPoolFreeAtStart) {
+        // Something still lives in the pool: it stays rather than be freed under its user.
+        ReportFileProblem("GManager", mVaultPackFileName,
+                          "%d bytes of the measuring pool are still in use after its vaults went",
+                          mTransientPoolFreeAtStart - bCountFreeMemory(mTransientPoolNumber));
+        mTransientPoolNumber = -1;
+        mTransientPoolMemory = nullptr;
+        return;
+    }
+    bCloseMemoryPool(mTransientPoolNumber);
+    bFree(mTransientPoolMemory);
+    mTransientPoolNumber = -1;
+    mTransientPoolMemory = nullptr;
+}
+
+void GManager::AllocateStreamingBuffers() {
+    for (int s = 0; s < kNumSlots; ++s) {
+        uint32_t largest = 0;
+        for (uint32_t i = 0; i < mVaultCount; ++i)
+            if (mVaults[i].IsTransient() && mVaults[i].GetSlot() == s)
+                largest = std::max(largest, mVaults[i].GetFootprint());
+        mStreamedSlots[s] =
+            largest ? static_cast<uint8_t *>(bMalloc(static_cast<int>(largest), bMemoryAlignmentFlags(16)))
+                    : nullptr;
+        mSlotSize[s] = mStreamedSlots[s] ? largest : 0;
+        if (largest && !mStreamedSlots[s])
+            ReportFileProblem("GManager", mVaultPackFileName, "no memory for slot %d (%u bytes)", s, largest);
+    }
+    GManagerBase::AllocateStreamingBuffers();
+}
+
+void GManager::ReleaseStreamingBuffers() {
+    for (int s = 0; s < kNumSlots; ++s) {
+        if (mStreamedSlots[s])
+            bFree(mStreamedSlots[s]);
+        mStreamedSlots[s] = nullptr;
+        mSlotSize[s] = 0;
+    }
+    GManagerBase::ReleaseStreamingBuffers();
+}
+
+void GManager::BeforeLoadVault(GVault *) {
+    bServiceFileSystem();
+}
+
+void GManager::LoadSyncTransient(GVault **vaults, int count) {
+    if (!vaults || count <= 0)
+        return;
+    for (int i = 0; i < count; ++i)
+        if (vaults[i])
+            vaults[i]->LockVault();
+    bool loaded = false;
+    for (int i = 0; i < count; ++i)
+        if (vaults[i] && !vaults[i]->IsLoaded())
+            loaded |= LoadVaultSync(vaults[i], false);
+    for (int i = 0; i < count; ++i)
+        if (vaults[i])
+            vaults[i]->UnlockVault();
+    if (loaded && mInGameplay)
+        ConnectRuntimeInstances();
+}
+
+bool GManager::DropSlot(int slot) {
+    if (slot < 0 || slot >= kNumSlots)
+        return false;
+    GVault *occupant = mVaultInSlot[slot];
+    if (!occupant || !occupant->IsLoaded() || occupant->IsLocked())
+        return false;
+    occupant->Unload();
+    mVaultInSlot[slot] = nullptr;
+    return true;
+}
+
+bool GManager::UnloadSlot(int slot) {
+    if (!DropSlot(slot))
+        return false;
+    // No connection may lead to the objects that went.
+    if (mInGameplay)
+        ConnectRuntimeInstances();
+    return true;
+}
+
+void GManager::UnloadTransientVaults(GVault **keep, int count, uint32_t mask) {
+    for (int i = 0; keep && i < count; ++i)
+        if (keep[i])
+            keep[i]->LockVault();
+    static constexpr struct {
+        uint32_t mFlag;
+        int mSlot;
+    } kOrder[] = {{GVault::kFlag_Region, 1},
+                  {GVault::kFlag_Race, 2},
+                  {GVault::kFlag_Track, 3},
+                  {GVault::kFlag_RaceBin, 0}};
+    for (const auto &o : kOrder)
+        if (mask & o.mFlag)
+            DropSlot(o.mSlot);
+    for (int i = 0; keep && i < count; ++i)
+        if (keep[i])
+            keep[i]->UnlockVault();
+    if (mInGameplay)
+        ConnectRuntimeInstances();
+}
+
+void GManager::StartActivities() {
+    const GRaceParameters *startup = GRaceDatabase::mObj ? GRaceDatabase::mObj->GetStartupRace() : nullptr;
+    const bool world = !SkipFE || DebugStartWorldActivities;
+    // Whether the start-up race's vault differs from its race bin's: known once races run their activities.
+    const bool vaultsDiffer = false;
+    if (world) {
+        StartWorldActivities(startup == nullptr);
+        if (vaultsDiffer && SkipFEEnableDebugActivity) {
+            StartDebugActivities();
+            return;
+        }
+        StartBinActivity();
+    }
+    if (SkipFEEnableDebugActivity)
+        StartDebugActivities();
+}
+
+void GManager::StartWorldActivities(bool freeRoam) {
+    for (GObjectIterator<GActivity> it; it.IsValid(); it.Advance()) {
+        GActivity *a = it.GetInstance();
+        const bool restart = std::find(mRestartActivityKeys.begin(), mRestartActivityKeys.end(),
+                                       a->GetCollectionKey()) != mRestartActivityKeys.end();
+        const bool autoStart = a->GetFlag(GameplayKeys::kAutoStart) &&
+                               !(BoolAttribute(a, "FreeRoamOnly") && !freeRoam) &&
+                               !BoolAttribute(a, "DebugActivity");
+        if (autoStart || restart)
+            a->Run();
+    }
+    mRestartActivityKeys.clear();
+}
+
+void GManager::StartDebugActivities() {
+    for (GObjectIterator<GActivity> it; it.IsValid(); it.Advance())
+        if (BoolAttribute(it.GetInstance(), "DebugActivity"))
+            it.GetInstance()->Run();
+}
+
+void GManager::PostStartActivities() {
+    const bool startup = GRaceDatabase::mObj && GRaceDatabase::mObj->GetStartupRace();
+    if (!startup && GPresentationController::mObj)
+        GPresentationController::mObj->UpdateSelectionSets(false);
+}
+
+bool GManager::WarpToMarker(uint32_t markerKey, bool startPursuit) {
+    if (!GRaceStatus::fObj || GRaceStatus::fObj->GetPlayMode() != GRaceStatus::kPlayMode_Roaming || mWarping)
+        return false;
+    GMarker *marker = FindObject<GMarker>(markerKey);
+    if (!marker)
+        return false;
+    TheTrackStreamer.EnableZoneSwitching();
+    Sim::SetStream(marker->mPosition, false);
+    if (IVehicle *vehicle = FirstLocalPlayerVehicle()) {
+        vehicle->SetVehicleOnGround(marker->mPosition, marker->mDirection, true);
+        vehicle->Deactivate();
+    }
+    mWarpStartPursuit = startPursuit;
+    mWarping = true;
+    mWarpTargetMarker = markerKey;
+    return true;
+}
+
+void GManager::NotifyWorldService() {
+    if (!mWarping || !mWarpTargetMarker || TheTrackStreamer.IsLoadingInProgress())
+        return;
+    if (GMarker *marker = FindObject<GMarker>(mWarpTargetMarker))
+        if (IVehicle *vehicle = FirstLocalPlayerVehicle()) {
+            vehicle->SetVehicleOnGround(marker->mPosition, marker->mDirection, true);
+            vehicle->Activate();
+        }
+    mWarpTargetMarker = 0;
+    if (mWarpStartPursuit)
+        World_RestoreProps();
+    else
+        mWarping = false;
+}
+
+void GManager::AddResartActivity(uint32_t key) {
+    if (std::find(mRestartActivityKeys.begin(), mRestartActivityKeys.end(), key) ==
+        mRestartActivityKeys.end())
+        mRestartActivityKeys.push_back(key);
+}
+
+void GManager::RemoveRestartActivity(uint32_t key) {
+    mRestartActivityKeys.erase(std::remove(mRestartActivityKeys.begin(), mRestartActivityKeys.end(), key),
+                               mRestartActivityKeys.end());
+}
+
+void GManager::AddRestartCallback(RestartCallback callback) {
+    if (callback)
+        mRestartCallbackList.push_back(callback);
+}
+
+uint32_t GManager::GetRespawnMarker() {
+    if (CollectionExists(mOverrideFreeRoamStartMarker))
+        return mOverrideFreeRoamStartMarker;
+    const uint32_t chosen =
+        mStartFreeRoamFromSafeHouse ? mFreeRoamFromSafeHouseStartMarker : mFreeRoamStartMarker;
+    if (CollectionExists(chosen))
+        return chosen;
+    const TrackInfo *track = TrackInfo::LoadedTrackInfo;
+    char name[64];
+    bSNPrintf(name, sizeof(name), GameplayKeys::kCareerStartFormat, "");
+    if (track) {
+        char region[sizeof(track->RegionName) + 1] = {};
+        std::memcpy(region, track->RegionName, sizeof(track->RegionName));
+        bSNPrintf(name, sizeof(name), GameplayKeys::kCareerStartFormat, region);
+    }
+    mFreeRoamStartMarker = Attrib::StringToLowerCaseKey(name);
+    return mFreeRoamStartMarker;
+}
+
+void GManager::GetRespawnLocation(UMath::Vector3 &position, UMath::Vector3 &direction) {
+    const Attrib::Gen::gameplay marker(GetRespawnMarker());
+    GRaceParameters::ExtractPosition(marker, position);
+    GRaceParameters::ExtractDirection(marker, direction, 0.0f);
+}

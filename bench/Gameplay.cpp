@@ -1,0 +1,330 @@
+// The gameplay runtime: finding objects by collection key in an instance
+// table filled to its sizing, finding a connection among 64, and streaming
+// a 1 MiB transient vault from a disc image (read, registration, objects,
+// connections) beside reading the same bytes with bRead and registering
+// them with AddVault.
+#include "AttribSys/AttribAlloc.hpp"
+#include "AttribSys/AttribSys.hpp"
+#include "Gameplay/Core/GVault.hpp"
+#include "Gameplay/GManager.hpp"
+#include "Misc/AttribAsset.hpp"
+#include "Misc/bFile.hpp"
+#include "Nokra/bMemory.hpp"
+#include "Nokra/bSharedString.hpp"
+#include "eventsys/EventSys.hpp"
+#include "support/BenchDisc.hpp"
+#include "tools/lib/LZWriter.hpp"
+#include "tools/lib/MemoryFileWriter.hpp"
+#include "tools/lib/StartupDisc.hpp"
+#include "tools/lib/VaultPackWriter.hpp"
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+class EventAllocator : public EventSys::IAllocator {
+public:
+    void *Alloc(size_t size, const char *) override { return size ? std::malloc(size) : nullptr; }
+    void Free(void *p, size_t, const char *) override { std::free(p); }
+};
+
+// The database with the gameplay class, the event runtime and the file system on a disc
+// image holding `pack` (and its compressed copy), once.
+struct World {
+    std::string Dir;
+    bool Ok = false;
+    World() {
+        AttribAlloc::Init();
+        if (!gSharedStringPool.StringTable)
+            bInitSharedStringPool(64 * 1024);
+        static EventAllocator events;
+        EventSys::InitParameters p;
+        p.allocator = &events;
+        p.event_pool_sizes[0] = 65536;
+        p.event_pool_sizes[1] = 16384;
+        p.sequencer_limit = 416;
+        p.allow_messages = true;
+        p.disable_dictionary = true;
+        EventSys::Init(&p);
+        const std::vector<uint8_t> pack = StartupDisc::DatabasePack();
+        void *copy = bMalloc(static_cast<int>(pack.size()), bMemoryAlignmentFlags(64));
+        std::memcpy(copy, pack.data(), pack.size());
+        static void *data = nullptr;
+        gDatabaseVault = InitializeSingleAttributeVault(copy, static_cast<uint32_t>(pack.size()), "db", &data,
+                                                        0, true, "db");
+        bFree(copy);
+        GManager::sMeasuringPoolSource = 0;
+        GManager::sMeasuringPoolSize = 64u << 20;
+        Ok = gDatabaseVault != nullptr;
+    }
+};
+
+World &TheWorld() {
+    static World w;
+    return w;
+}
+
+// A core of `markers` markers, and a race activity connected to 64 of them.
+std::string Markers(int markers) {
+    std::string text;
+    char line[256];
+    for (int i = 0; i < markers; ++i) {
+        std::snprintf(
+            line, sizeof(line),
+            "collection gameplay m%d parent marker\nTemplate 0\nTemplateBinding 5\nPosition %d 2 0.5\n", i,
+            i);
+        text += line;
+    }
+    text += "collection gameplay race parent activity\nTemplate 0\nTemplateBinding 1\nCheckpoint";
+    for (int i = 0; i < 64; ++i)
+        text += " m" + std::to_string(i);
+    return text + "\n";
+}
+
+// A manager on a pack held in memory files, from start-up to gameplay.
+struct Manager {
+    void *Files = nullptr;
+    explicit Manager(const std::vector<uint8_t> &pack) {
+        MemoryFileWriter w;
+        w.AddFile("GLOBAL\\GAMEPLAY.BIN", pack);
+        w.AddFile("GLOBAL\\GAMEPLAY.LZC", LZWriteRAWW(pack));
+        const std::vector<uint8_t> image = w.Build();
+        Files = bMalloc(static_cast<int>(image.size()), bMemoryAlignmentFlags(64));
+        std::memcpy(Files, image.data(), image.size());
+        AddMemoryFile(Files, static_cast<int>(image.size()), "bench files");
+        GManager::Init(GameplayKeys::kVaultPackName);
+        GManagerBase::InitializeVaultStreaming();
+        GManager::Get()->BeginGameplay();
+    }
+    ~Manager() {
+        GManager::Get()->EndGameplay();
+        delete GManagerBase::mObj;
+        EventSys::ClearQueues(-1);
+        RemoveMemoryFile(Files);
+        bFree(Files);
+    }
+};
+
+void BM_FindInstance(benchmark::State &state) {
+    if (!TheWorld().Ok) {
+        state.SkipWithError("no database");
+        return;
+    }
+    StartupDisc::Files files;
+    StartupDisc::AddGameplayPack(files, Markers(1500));
+    Manager manager(files["GLOBAL/GAMEPLAY.BIN"]);
+    GManager &m = *GManager::Get();
+    std::vector<uint32_t> keys;
+    for (int i = 0; i < 1500; ++i)
+        keys.push_back(Attrib::StringToKey(("m" + std::to_string(i)).c_str()));
+    // Shuffled, so that no two lookups in a row share a slot's line.
+    uint32_t x = 1;
+    for (size_t i = keys.size() - 1; i > 0; --i) {
+        x = x * 1103515245u + 12345u;
+        std::swap(keys[i], keys[(x >> 8) % (i + 1)]);
+    }
+    if (m.GetNumInstances() != m.mMaxObjects || !m.FindInstance(keys[0])) {
+        state.SkipWithError("the table is not filled to its sizing");
+        return;
+    }
+    size_t i = 0;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(m.FindInstance(keys[i]));
+        if (++i == keys.size())
+            i = 0;
+    }
+    state.SetItemsProcessed(static_cast<int64_t>(state.iterations()));
+    state.counters["objects"] = static_cast<double>(m.GetNumInstances());
+    state.counters["slots"] = static_cast<double>(m.mInstanceHashTableSize);
+    state.counters["worst_probe"] = static_cast<double>(m.mWorstHashCollision);
+}
+BENCHMARK(BM_FindInstance);
+
+void BM_GetConnectedInstance(benchmark::State &state) {
+    if (!TheWorld().Ok) {
+        state.SkipWithError("no database");
+        return;
+    }
+    StartupDisc::Files files;
+    StartupDisc::AddGameplayPack(files, Markers(64));
+    Manager manager(files["GLOBAL/GAMEPLAY.BIN"]);
+    GRuntimeInstance *race = GManager::Get()->FindInstance(Attrib::StringToKey("race"));
+    if (!race || race->GetConnectionCount() != 64) {
+        state.SkipWithError("no race with 64 connections");
+        return;
+    }
+    const uint32_t key = Attrib::StringToKey("Checkpoint");
+    uint32_t order[64];
+    for (uint32_t i = 0; i < 64; ++i)
+        order[i] = (i * 37) % 64;
+    uint32_t i = 0;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(race->GetConnectedInstance(key, order[i]));
+        i = (i + 1) & 63;
+    }
+    state.SetItemsProcessed(static_cast<int64_t>(state.iterations()));
+}
+BENCHMARK(BM_GetConnectedInstance);
+
+// A transient vault of about 1 MiB: markers with a reference each to the
+// core, triggers and activities connected to them.
+std::string BigVault(int groups) {
+    std::string text = "vault big\nversion 1\ndatabase no\n";
+    char line[640];
+    for (int i = 0; i < groups; ++i) {
+        std::snprintf(
+            line, sizeof(line),
+            "collection gameplay bm%d parent marker\nTemplateBinding 5\nName bm%d\n"
+            "CollectionName big/markers/bm%d\nPosition %d 4 0.5\nRotation %d\nracestart core_marker\n"
+            "collection gameplay bt%d parent trigger\nTemplateBinding 6\nName bt%d\n"
+            "CollectionName big/triggers/bt%d\nPosition %d 8 0.5\nTargetActivity ba%d\n"
+            "collection gameplay ba%d parent activity\nTemplateBinding 1\nChildren bt%d\n"
+            "Checkpoint bm%d bt%d core_marker\n",
+            i, i, i, i, i % 360, i, i, i, i, i, i, i, i, i);
+        text += line;
+    }
+    return text;
+}
+
+struct StreamDisc {
+    std::vector<uint8_t> Pack;
+    std::unique_ptr<BenchSupport::DiscImage> Image;
+    bool Ok = false;
+    StreamDisc() {
+        if (!TheWorld().Ok)
+            return;
+        StartupDisc::Files files;
+        StartupDisc::AddGameplayPack(files, "collection gameplay core_marker parent marker\nTemplate 0\n"
+                                            "TemplateBinding 5\n" +
+                                                BigVault(1850));
+        Pack = files["GLOBAL/GAMEPLAY.BIN"];
+        Image = std::make_unique<BenchSupport::DiscImage>(
+            "gameplay",
+            BenchSupport::DiscImage::Files{{"GLOBAL/GAMEPLAY.BIN", Pack},
+                                           {"GLOBAL/GAMEPLAY.LZC", files["GLOBAL/GAMEPLAY.LZC"]}});
+        Ok = Image->Ok();
+    }
+};
+
+StreamDisc &TheStreamDisc() {
+    static StreamDisc d;
+    return d;
+}
+
+// The manager on the disc's pack, with the big vault as a race's.
+struct DiscManager {
+    GVault *Big = nullptr;
+    DiscManager() {
+        GManager::Init(GameplayKeys::kVaultPackName);
+        if (GManager *m = GManager::Get())
+            if ((Big = m->FindVault("big")))
+                Big->SetRaceFlag();
+        GManagerBase::InitializeVaultStreaming();
+        if (GManager::Get())
+            GManager::Get()->BeginGameplay();
+    }
+    ~DiscManager() {
+        if (GManager::Get())
+            GManager::Get()->EndGameplay();
+        delete GManagerBase::mObj;
+        EventSys::ClearQueues(-1);
+    }
+};
+
+void BM_StreamVaultFromDisc(benchmark::State &state) {
+    StreamDisc &d = TheStreamDisc();
+    if (!d.Ok) {
+        state.SkipWithError("no disc image");
+        return;
+    }
+    DiscManager manager;
+    GManager &m = *GManager::Get();
+    if (!manager.Big) {
+        state.SkipWithError("no big vault");
+        return;
+    }
+    for (auto _ : state) {
+        if (!m.LoadVaultSync(manager.Big, true)) {
+            state.SkipWithError("the vault did not load");
+            return;
+        }
+        state.PauseTiming();
+        m.UnloadSlot(2);
+        state.ResumeTiming();
+    }
+    const double bytes = manager.Big->GetDataSize() + manager.Big->GetLoadDataSize();
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * bytes));
+    state.counters["vault_bytes"] = bytes;
+    state.counters["objects"] = static_cast<double>(manager.Big->GetObjectCount());
+    state.counters["collections"] = static_cast<double>(manager.Big->GetCollectionCount());
+}
+BENCHMARK(BM_StreamVaultFromDisc)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The reference: the same two parts read with bRead from the disc and the
+// vault registered from memory with AddVault.
+void BM_ReadAndAddVault(benchmark::State &state) {
+    StreamDisc &d = TheStreamDisc();
+    if (!d.Ok) {
+        state.SkipWithError("no disc image");
+        return;
+    }
+    DiscManager manager;
+    if (!manager.Big) {
+        state.SkipWithError("no big vault");
+        return;
+    }
+    const GVault &big = *manager.Big;
+    uint8_t *bin =
+        static_cast<uint8_t *>(bMalloc(static_cast<int>(big.GetDataSize()), bMemoryAlignmentFlags(16)));
+    uint8_t *vlt =
+        static_cast<uint8_t *>(bMalloc(static_cast<int>(big.GetLoadDataSize()), bMemoryAlignmentFlags(16)));
+    for (auto _ : state) {
+        bFile *f = bOpen(GameplayKeys::kVaultPackName, BOPEN_MODE_READONLY);
+        if (!f) {
+            state.SkipWithError("open failed");
+            break;
+        }
+        bSeek(f, static_cast<int>(big.GetDataOffset()), 0);
+        bRead(f, bin, static_cast<int>(big.GetDataSize()));
+        bSeek(f, static_cast<int>(big.GetLoadDataOffset()), 0);
+        bRead(f, vlt, static_cast<int>(big.GetLoadDataSize()));
+        bClose(f);
+        AddDepFile("big.bin", bin, big.mBinBytes);
+        Attrib::Vault *vault = AddVault("big.vlt", vlt, big.mVltBytes);
+        state.PauseTiming();
+        if (!vault) {
+            state.SkipWithError("the vault was refused");
+            break;
+        }
+        // Gone again as the manager takes a vault out.
+        for (uint32_t k = GManager::Get()->mGameplayClass->GetFirstCollection(); k;) {
+            const Attrib::Collection *c = GManager::Get()->mGameplayClass->GetCollection(k);
+            k = GManager::Get()->mGameplayClass->GetNextCollection(k);
+            if (Attrib::IsSourceVault(c, vault)) {
+                Attrib::ReleaseCollection(c);
+                Attrib::Database::sThis->CollectGarbage();
+            }
+        }
+        vault->Deinitialize();
+        Attrib::Database::sThis->CollectGarbage();
+        vault->Release();
+        RemoveDepFile("big.bin");
+        RemoveVault("big.vlt");
+        Attrib::Database::sThis->CollectGarbage();
+        state.ResumeTiming();
+    }
+    bFree(bin);
+    bFree(vlt);
+    state.SetBytesProcessed(
+        static_cast<int64_t>(state.iterations() * (big.GetDataSize() + big.GetLoadDataSize())));
+}
+BENCHMARK(BM_ReadAndAddVault)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+} // namespace
