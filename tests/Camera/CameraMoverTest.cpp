@@ -121,7 +121,8 @@ TEST(CameraMovers, DashboardFlagMovesInAndOutUnlessFrozen) {
 TEST(CameraMovers, PrecullerIsOffWhileADebugOrTrackMoverLives) {
     const int before = DisablePrecullerCounter;
     {
-        CountingMover a(EVIEW_NONE, CM_TRACK_CAR), b(EVIEW_NONE, CM_DEBUG_WORLD), c(EVIEW_NONE, CM_DRIVE_CUBIC);
+        CountingMover a(EVIEW_NONE, CM_TRACK_CAR), b(EVIEW_NONE, CM_DEBUG_WORLD),
+            c(EVIEW_NONE, CM_DRIVE_CUBIC);
         EXPECT_EQ(DisablePrecullerCounter, before + 2);
     }
     EXPECT_EQ(DisablePrecullerCounter, before);
@@ -336,8 +337,8 @@ TEST_F(CameraClearance, AParkedCarLiftsTheEyeOntoItsRoundedBox) {
         float lift;
     } cases[] = {
         {bVector3(0, 0, 0.5f), 0.7f + gap - 0.5f},
-        {bVector3(0, 0, 1.6f), 0.0f},  // above it
-        {bVector3(9, 0, 0.5f), 0.0f},  // beside it
+        {bVector3(0, 0, 1.6f), 0.0f},       // above it
+        {bVector3(9, 0, 0.5f), 0.0f},       // beside it
         {bVector3(2.7f, 1.7f, 0.5f), 0.0f}, // in the square's corner, not the rounded one
     };
     for (const auto &c : cases)

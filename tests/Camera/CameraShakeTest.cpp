@@ -19,8 +19,11 @@ TEST_F(Shakers, AHitStartsAShakeByItsWeightedSize) {
         float weighted; // along z, weighed 1.0
         bool starts;
         float amplitude, duration;
-    } cases[] = {{99, false, 0, 0}, {100, true, 0.1f, 0.3f}, {350, true, 0.25f, 0.5f},
-                 {600, true, 0.4f, 0.7f}, {5000, true, 0.4f, 0.7f}};
+    } cases[] = {{99, false, 0, 0},
+                 {100, true, 0.1f, 0.3f},
+                 {350, true, 0.25f, 0.5f},
+                 {600, true, 0.4f, 0.7f},
+                 {5000, true, 0.4f, 0.7f}};
     for (const auto &c : cases) {
         ResetCameraShakers();
         bVector3 hit(0, 0, c.weighted);

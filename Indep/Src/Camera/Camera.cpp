@@ -215,7 +215,8 @@ void Camera::ApplyNoise(bMatrix4 *matrix, float time, float scale) {
     bVector3 r = SampleWaves(CurrentKey.RotNoise, CurrentKey.RotNoise2Value, time);
     p = bVector3(p.x * scale, p.y * scale, p.z * scale);
     r = bVector3(r.x * scale, r.y * scale, r.z * scale);
-    bMatrix4 noise{bVector4(1, 0, 0, 0), bVector4(0, 1, 0, 0), bVector4(0, 0, 1, 0), bVector4(p.x, p.y, p.z, 1)};
+    bMatrix4 noise{bVector4(1, 0, 0, 0), bVector4(0, 1, 0, 0), bVector4(0, 0, 1, 0),
+                   bVector4(p.x, p.y, p.z, 1)};
     eRotateX(&noise, &noise, FovRelativeAngle(DegreesToAngle(r.x)));
     eRotateY(&noise, &noise, DegreesToAngle(r.y));
     eRotateZ(&noise, &noise, DegreesToAngle(r.z));

@@ -272,7 +272,8 @@ public:
     bool IsSomethingInBetween(const bVector3 *a, const bVector3 *b);
     // How far to pull the eye toward the target to keep walls out of the
     // view cone; the answer is whether the second ray hit.
-    bool EnforceMinGapToWalls(WCollider *collider, const bVector3 *target, const bVector3 *eye, bVector3 *out);
+    bool EnforceMinGapToWalls(WCollider *collider, const bVector3 *target, const bVector3 *eye,
+                              bVector3 *out);
     bool AdjustHeightAroundTopology(bVector3 *eye, const bVector3 *target);
     bool MinGapTopology(bMatrix4 *matrix, const bVector3 *target);
     float AdjustHeightAroundCar(const bVector3 *point);

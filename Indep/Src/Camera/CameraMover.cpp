@@ -1,7 +1,7 @@
 #include "Camera/Camera.hpp"
 #include "Camera/CameraAI.hpp"
 
-#include "Gameplay/Core/GManagerBase.hpp"
+#include "Gameplay/GManager.hpp"
 #include "Interfaces/Simables/IBody.hpp"
 #include "Lumivex/eMathE.hpp"
 #include "Lumivex/eScreenBuffersE.hpp"
@@ -55,16 +55,17 @@ bVector3 EyeOf(const bMatrix4 &view) {
 } // namespace
 
 CameraAnchor::CameraAnchor()
-    : mWorldID(0), mCarClass(kCarClass_Default), mDimension(0, 0, 0), mGeomPos(0, 0, 0),
-      mGeomRot{bVector4(1, 0, 0, 0), bVector4(0, 1, 0, 0), bVector4(0, 0, 1, 0), bVector4(0, 0, 0, 1)},
+    : mWorldID(0), mCarClass(kCarClass_Default), mDimension(0, 0, 0),
+      mGeomPos(0, 0, 0), mGeomRot{bVector4(1, 0, 0, 0), bVector4(0, 1, 0, 0), bVector4(0, 0, 1, 0),
+                                  bVector4(0, 0, 0, 1)},
       mAccel(0, 0, 0), mVelocity(0, 0, 0), mVelMag(0), mTopSpeed(0), mRPM(0), mNumWheels(0),
       mIsTouchingGround(false), mSurface(nullptr), mForwardSlip(0), mSlipAngle(0), mDriftState(0), mDrift(0),
       mSteer(0), mWorldCollision(0), mGroundCollision(0), mObjectCollision(0), mNosPercentageLeft(0),
       mVertigoCameraDirection(0), mTimeDoingVertigoEffect(0), mIsNosEngaged(false), mIsBrakeEngaged(false),
       mIsHandBrakeEngaged(false), mIsDragRace(false), mIsDriftRace(false), mIsCanyonDriftRace(false),
       mIsOverRev(false), mIsVehicleDestroyed(false), mIsVehicleTotaled(false), mIsGearChanging(false),
-      mIsCloseToRoadBlock(false), mCanDoVertigoAgain(true), mIsDoingVertigoEffect(false), mIsCameraFrozen(false),
-      mDamageLevel(0), mDragBoost(0) {}
+      mIsCloseToRoadBlock(false), mCanDoVertigoAgain(true), mIsDoingVertigoEffect(false),
+      mIsCameraFrozen(false), mDamageLevel(0), mDragBoost(0) {}
 
 void CameraAnchor::Update(float dt, const bMatrix4 &carMatrix, const bVector3 &, const bVector3 &) {
     if (TheGameFlowManager.IsPaused() && !mIsVehicleTotaled)
@@ -154,7 +155,8 @@ unsigned int CameraMover::GetAnchorID() const {
     return a ? a->mWorldID : 0;
 }
 
-void CameraMover::ComputeBankedUpVector(bVector3 *out, const bVector3 *eye, const bVector3 *look, bAngle angle) {
+void CameraMover::ComputeBankedUpVector(bVector3 *out, const bVector3 *eye, const bVector3 *look,
+                                        bAngle angle) {
     const bVector3 axis = Unit(Sub(*look, *eye));
     bMatrix4 r;
     eCreateAxisRotationMatrix(&r, axis, angle);
@@ -178,7 +180,8 @@ bool CameraMover::IsSomethingInBetween(const bVector3 *a, const bVector3 *b) {
     return IsSomethingInBetween(SimPoint(*a), SimPoint(*b), true);
 }
 
-bool CameraMover::EnforceMinGapToWalls(WCollider *, const bVector3 *target, const bVector3 *eye, bVector3 *out) {
+bool CameraMover::EnforceMinGapToWalls(WCollider *, const bVector3 *target, const bVector3 *eye,
+                                       bVector3 *out) {
     const float margin = Tweak_TopologyMargin[TweakIndex()];
     float fovDegrees = pCamera ? static_cast<float>(pCamera->GetFieldOfView()) * (360.0f / 65536.0f) : 0.0f;
     const float fovScale = std::clamp(fovDegrees / 70.0f, 1.0f, 1.5f);
@@ -205,8 +208,8 @@ bool CameraMover::EnforceMinGapToWalls(WCollider *, const bVector3 *target, cons
             secondHit = hit;
         if (!hit)
             continue;
-        const bVector3 h = WorldConn::ToPresentation(UMath::Vector3(info.fCollidePt.x, info.fCollidePt.y,
-                                                                    info.fCollidePt.z));
+        const bVector3 h = WorldConn::ToPresentation(
+            UMath::Vector3(info.fCollidePt.x, info.fCollidePt.y, info.fCollidePt.z));
         const bVector3 n =
             WorldConn::ToPresentation(UMath::Vector3(info.fNormal.x, info.fNormal.y, info.fNormal.z));
         const float push = (Len(Sub(*target, q)) - Len(Sub(*target, h))) *
@@ -364,7 +367,7 @@ void UpdateCameraMovers(float dt) {
         if (!v.CameraMoverList.IsEmpty())
             v.CameraMoverList.GetHead()->Update(dt);
     }
-    if (GManagerBase::mObj && GManagerBase::mObj->mWarping)
+    if (GManager *gm = GManager::Get(); gm && gm->mWarping)
         return;
     bool cleared = false;
     for (int id = EVIEW_PLAYER1; id <= EVIEW_PLAYER2; ++id) {

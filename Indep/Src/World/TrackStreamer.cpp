@@ -134,7 +134,7 @@ void TrackStreamer::SetStreamingPosition(int player, const bVector3 *position) {
 }
 
 void TrackStreamer::PredictStreamingPosition(int player, const bVector3 *position, const bVector3 *velocity,
-                                            const bVector3 *direction, bool) {
+                                             const bVector3 *direction, bool) {
     if (player < 0 || player >= kNumPlayers || !position || !velocity || !direction)
         return;
     StreamingPositionEntry &e = StreamingPositions[player];
