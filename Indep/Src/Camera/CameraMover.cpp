@@ -52,6 +52,18 @@ bVector3 EyeOf(const bMatrix4 &view) {
     return Row3(inv.v3);
 }
 
+// Moves the view to the eye with the target where it was on screen; false,
+// the matrix kept, when the target is not in front.
+bool LookFromKeepingTarget(bMatrix4 *matrix, const bVector3 &eye, const bVector3 *target) {
+    bVector3 p;
+    eMulVector(&p, matrix, target);
+    if (p.z <= 0.0f)
+        return false;
+    const bVector2 offset(p.x / p.z, p.y / p.z);
+    CameraMover::IsoProjectionMatrix(matrix, &eye, target, &offset);
+    return true;
+}
+
 } // namespace
 
 CameraAnchor::CameraAnchor()
@@ -269,13 +281,7 @@ bool CameraMover::AdjustHeightAroundTopology(bVector3 *eye, const bVector3 *targ
 bool CameraMover::MinGapTopology(bMatrix4 *matrix, const bVector3 *target) {
     bVector3 eye = EyeOf(*matrix);
     const bool changed = AdjustHeightAroundTopology(&eye, target);
-    bVector3 p;
-    eMulVector(&p, matrix, target);
-    if (p.z <= 0.0f)
-        return false;
-    const bVector2 offset(p.x / p.z, p.y / p.z);
-    IsoProjectionMatrix(matrix, &eye, target, &offset);
-    return changed;
+    return LookFromKeepingTarget(matrix, eye, target) && changed;
 }
 
 float CameraMover::AdjustHeightAroundCar(const bVector3 *point) {
@@ -337,13 +343,7 @@ bool CameraMover::MinGapCars(bMatrix4 *matrix, const bVector3 *target, const bVe
     fSavedAdjust = total;
     fAccumulatedAdjust = (fAccumulatedAdjust + total) * 0.5f;
     eye.z = z0 + fAccumulatedAdjust;
-    bVector3 p;
-    eMulVector(&p, matrix, target);
-    if (p.z <= 0.0f)
-        return false;
-    const bVector2 offset(p.x / p.z, p.y / p.z);
-    IsoProjectionMatrix(matrix, &eye, target, &offset);
-    return moved;
+    return LookFromKeepingTarget(matrix, eye, target) && moved;
 }
 
 void CameraMover::IsoProjectionMatrix(bMatrix4 *matrix, const bVector3 *eye, const bVector3 *look,
