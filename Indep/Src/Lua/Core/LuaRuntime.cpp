@@ -12,7 +12,6 @@
 
 LuaRuntimeBase *LuaRuntimeBase::mObj = nullptr;
 LuaPostOffice *LuaPostOffice::fObj = nullptr;
-LuaBindery *LuaBindery::fObj = nullptr;
 LuaAttributes *LuaAttributes::fObj = nullptr;
 
 namespace {
@@ -382,16 +381,6 @@ void LuaPostOffice::Init() {
 }
 
 void LuaPostOffice::Shutdown() {
-    delete fObj;
-    fObj = nullptr;
-}
-
-void LuaBindery::Init() {
-    if (!fObj)
-        fObj = new LuaBindery;
-}
-
-void LuaBindery::Shutdown() {
     delete fObj;
     fObj = nullptr;
 }

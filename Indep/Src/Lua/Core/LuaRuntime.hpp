@@ -7,6 +7,8 @@
 #include <map>
 #include <vector>
 
+#include "Lua/Core/LuaBindery.hpp"
+
 struct lua_State;
 class GRaceParameters;
 
@@ -117,15 +119,6 @@ public:
     static LuaPostOffice *fObj;
     static void Init();
     static void Shutdown();
-};
-
-class LuaBindery {
-public:
-    static LuaBindery *fObj;
-    static void Init();
-    static void Shutdown();
-    void BindToGameCode(lua_State *state) { mBoundTo = state; }
-    lua_State *mBoundTo = nullptr;
 };
 
 class LuaAttributes {
