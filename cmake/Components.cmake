@@ -183,6 +183,7 @@ function(tw_add_benchmarks)
     add_executable(bench_${name} ${s})
     tw_link_all(bench_${name})
     tw_link_sdl(bench_${name})
+    target_include_directories(bench_${name} PRIVATE ${CMAKE_SOURCE_DIR}/tests)
     target_link_libraries(bench_${name} PRIVATE benchmark::benchmark_main)
   endforeach()
   # The start-up benchmark's references: a plain program that reads the

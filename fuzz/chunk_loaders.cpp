@@ -21,6 +21,7 @@
 #include "Nokra/bMemory.hpp"
 #include "Nokra/bPrintf.hpp"
 #include "World/TrackInfo.hpp"
+#include "eventsys/EventSeqData.hpp"
 #include "eventsys/EventSequenceLoader.hpp"
 #include "eventsys/EventSequencer.hpp"
 #include "tools/lib/ChunkWriter.hpp"
@@ -167,8 +168,12 @@ Ev FireTag(const char *tag, int delayed) {
 
 // Engines whose tags fire tags, at once and from processed records, and a
 // transition answering "go".
-std::vector<uint8_t> SequencerImage() {
+// `stray`: a plain record under the first engine's tag, whose words are no
+// resolved name.
+std::vector<uint8_t> SequencerImage(bool stray = false) {
     SequencerWriter w;
+    if (stray)
+        w.AddRaw(EventSys::Data::kTagEngineIndexed, {0xF0, 0xFF, 0xFF, 0xFF, 0, 0, 0, 0, 0, 0, 0, 0});
     uint32_t fan =
         w.AddAction(-1.0f, {{H("t"), w.AddEventList({FireTag("t", 0), FireTag("t", 0), Example(1)})}},
                     {{0.0f, w.AddEventList({FireTag("t", 0)})}});
@@ -245,4 +250,9 @@ extern "C" void TwFuzzSeeds(void (*add)(const uint8_t *data, size_t size)) {
     c.EndChunk();
     c.EndChunk();
     add(c.Bytes().data(), c.Bytes().size());
+    ChunkWriter strayRecord;
+    strayRecord.BeginChunk(BCHUNK_EVENT_SEQUENCE_LIST);
+    AddSequence(strayRecord, SequencerImage(true));
+    strayRecord.EndChunk();
+    add(strayRecord.Bytes().data(), strayRecord.Bytes().size());
 }

@@ -144,8 +144,17 @@ extern "C" void TwFuzzSeeds(void (*add)(const uint8_t *data, size_t size)) {
     p.Textures[1].Name = "SEED_LZ";
     p.Textures[2].Name = "SEED_INPLACE";
     std::vector<uint8_t> bytes;
+    StreamingPackLayout layout;
     WriteStreamingTexturePack(
-        p, {StreamEntryPacking::Plain, StreamEntryPacking::Compressed, StreamEntryPacking::InPlace}, bytes);
+        p, {StreamEntryPacking::Plain, StreamEntryPacking::Compressed, StreamEntryPacking::InPlace}, bytes,
+        &layout);
+    add(bytes.data(), bytes.size());
+    // A plain entry whose mip levels claim more than its image holds.
+    for (size_t i = 0; i < layout.Hashes.size(); ++i)
+        if (layout.Hashes[i] == bStringHash("SEED_TEX")) {
+            const size_t at = layout.EntryData[i] + layout.StoredBytes[i] - kStreamedTextureRecordBytes;
+            reinterpret_cast<TextureInfo *>(bytes.data() + at)->BaseImageSize = 1024;
+        }
     add(bytes.data(), bytes.size());
     SolidListSource list;
     SolidSource s;

@@ -176,11 +176,11 @@ void ShowFrame() {
         RunField();
     }
     c.shown += 1;
-    if (!IsWindowOpen() && !IsCapturing())
-        return;
-    ReadOutNow(&c.picture);
-    PresentPicture(c.picture);
-    CaptureFrame(c.picture);
+    if (IsWindowOpen()) {
+        ReadOutNow(&c.picture);
+        PresentPicture(c.picture);
+    }
+    CaptureFrame();
 }
 
 unsigned int GetShownFrames() {

@@ -1,5 +1,9 @@
 #pragma once
 // Pictures written as PNG files: one file per shown frame while capturing.
+// The frame display only keeps the GS memory that each frame shows; writer
+// threads read the pictures out, encode them off the main loop and write
+// the files in frame order. None is
+// dropped: when the writers fall behind by a few frames, handing over waits.
 
 #include "Host/display/Readout.hpp"
 
@@ -12,10 +16,12 @@ bool WritePng(const char *path, const Picture &picture);
 // (made with its parents when missing) as frame-00001.png, frame-00002.png, ...; false with
 // a message when the directory cannot be used.
 bool StartCapture(const char *directory, int limit);
+// Ends the capture once every frame handed over is written.
 void StopCapture();
 bool IsCapturing();
-// Called for every shown frame.
-void CaptureFrame(const Picture &picture);
+// Called for every shown frame: keeps what the display shows for the writers.
+void CaptureFrame();
+// The frames written, once the writers have caught up with those handed over.
 int CapturedFrames();
 
 } // namespace Host::Display

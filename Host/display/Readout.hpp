@@ -22,4 +22,13 @@ void ReadOut(const Host::Gs::DisplaySettings &s, const Host::Gs::LocalMemory &m,
 // The readout of the GS as it stands.
 void ReadOutNow(Picture *out);
 
+// A readout taken later, on another thread: the pages of GS memory that the
+// enabled circuits show are copied into `image` (LOCAL_MEMORY_SIZE bytes
+// and 16 of slack, laid out as GS memory); then, with the same settings,
+// the picture's size and its pixels from the image. ReadOutImage uses
+// nothing of the program's new and delete.
+void CopyShownPages(const Host::Gs::DisplaySettings &s, const Host::Gs::LocalMemory &m, uint8_t *image);
+void PictureSize(const Host::Gs::DisplaySettings &s, uint32_t *width, uint32_t *height);
+void ReadOutImage(const Host::Gs::DisplaySettings &s, const uint8_t *image, uint32_t *pixels);
+
 } // namespace Host::Display

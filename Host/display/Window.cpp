@@ -2,6 +2,7 @@
 
 #include "Host/sdl/SdlLibrary.hpp"
 
+#include <cstdint>
 #include <cstdio>
 
 namespace {
@@ -38,7 +39,10 @@ bool OpenWindow(const char *title, int width, int height) {
         std::fprintf(stderr, "Display: SDL video cannot start: %s\n", sdl->GetError());
         return false;
     }
-    s.window = sdl->CreateWindow(title, SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, width, height, 0);
+    // Scaled pictures are filtered: PAL's 512 by 508 fills a 4:3 window evenly.
+    sdl->SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "linear");
+    s.window = sdl->CreateWindow(title, SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, width, height,
+                                 SDL_WINDOW_RESIZABLE);
     if (!s.window) {
         std::fprintf(stderr, "Display: no window: %s\n", sdl->GetError());
         sdl->QuitSubSystem(SDL_INIT_VIDEO);
@@ -99,11 +103,35 @@ void PresentPicture(const Picture &picture) {
         }
         if (s.texture) {
             sdl.UpdateTexture(s.texture, nullptr, picture.Pixels.data(), w * 4);
-            sdl.RenderCopy(s.renderer, s.texture, nullptr, nullptr);
+            int ww = 0, wh = 0;
+            if (sdl.GetRendererOutputSize(s.renderer, &ww, &wh) != 0)
+                ww = wh = 0;
+            const WindowArea a = PictureArea(ww, wh);
+            const SDL_Rect to{a.X, a.Y, a.W, a.H};
+            sdl.SetRenderDrawColor(s.renderer, 0, 0, 0, 255);
+            sdl.RenderClear(s.renderer);
+            sdl.RenderCopy(s.renderer, s.texture, nullptr, &to);
         }
     }
     sdl.RenderPresent(s.renderer);
     s.presented += 1;
+}
+
+WindowArea PictureArea(int width, int height) {
+    WindowArea a;
+    if (width <= 0 || height <= 0)
+        return a;
+    // Wider than 4:3: borders left and right; taller: above and below.
+    if (int64_t(width) * kDisplayAspectY > int64_t(height) * kDisplayAspectX) {
+        a.H = height;
+        a.W = static_cast<int>((int64_t(height) * kDisplayAspectX + kDisplayAspectY / 2) / kDisplayAspectY);
+    } else {
+        a.W = width;
+        a.H = static_cast<int>((int64_t(width) * kDisplayAspectY + kDisplayAspectX / 2) / kDisplayAspectX);
+    }
+    a.X = (width - a.W) / 2;
+    a.Y = (height - a.H) / 2;
+    return a;
 }
 
 unsigned int GetPresentedFrames() {

@@ -191,24 +191,26 @@ public:
     void Write(const PsmLayout &l, uint32_t bp, uint32_t bw, uint32_t x, uint32_t y, uint32_t value) {
         WriteUnit(l, UnitAddress(l, bp, bw, x, y), value);
     }
-    uint32_t ReadUnit(const PsmLayout &l, uint32_t unit) const {
+    uint32_t ReadUnit(const PsmLayout &l, uint32_t unit) const { return ReadUnitFrom(mBytes, l, unit); }
+    // The same from a copy of the memory's bytes.
+    static uint32_t ReadUnitFrom(const uint8_t *bytes, const PsmLayout &l, uint32_t unit) {
         switch (l.UnitBits) {
         case 32: {
             uint32_t w;
-            std::memcpy(&w, mBytes + unit * 4u, 4);
+            std::memcpy(&w, bytes + unit * 4u, 4);
             if (l.ValueBits == 32)
                 return w;
             return (w >> l.ValueShift) & ((1u << l.ValueBits) - 1);
         }
         case 16: {
             uint16_t h;
-            std::memcpy(&h, mBytes + unit * 2u, 2);
+            std::memcpy(&h, bytes + unit * 2u, 2);
             return h;
         }
         case 8:
-            return mBytes[unit];
+            return bytes[unit];
         default:
-            return (mBytes[unit >> 1] >> ((unit & 1) * 4)) & 0xFu;
+            return (bytes[unit >> 1] >> ((unit & 1) * 4)) & 0xFu;
         }
     }
     void WriteUnit(const PsmLayout &l, uint32_t unit, uint32_t value) {

@@ -26,6 +26,9 @@ namespace Host::Sdl {
     X(UpdateTexture)                                                                                         \
     X(RenderCopy)                                                                                            \
     X(RenderPresent)                                                                                         \
+    X(RenderClear)                                                                                           \
+    X(SetRenderDrawColor)                                                                                    \
+    X(GetRendererOutputSize)                                                                                 \
     X(NumJoysticks)                                                                                          \
     X(IsGameController)                                                                                      \
     X(JoystickGetDeviceType)                                                                                 \

@@ -2,10 +2,13 @@
 // own seed inputs plus random buffers, a fixed number of runs, so the
 // target's checks run under CTest (and under the sanitizers in the asan
 // build). The seed of the random stream comes from TW_FUZZ_SEED and the
-// run count from TW_FUZZ_RUNS, so a failure can be repeated.
+// run count from TW_FUZZ_RUNS, so a failure can be repeated. Files named on
+// the command line (inputs libFuzzer kept) are run instead, one by one.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <vector>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size);
@@ -17,7 +20,9 @@ namespace {
 
 std::vector<std::vector<uint8_t>> gSeeds;
 
-void AddSeed(const uint8_t *data, size_t size) { gSeeds.emplace_back(data, data + size); }
+void AddSeed(const uint8_t *data, size_t size) {
+    gSeeds.emplace_back(data, data + size);
+}
 
 struct Rng {
     uint64_t State;
@@ -28,8 +33,9 @@ struct Rng {
     uint32_t Below(uint32_t n) { return n ? Next() % n : 0; }
 };
 
-const uint32_t kInteresting[] = {0, 1, 7, 8, 0x7F, 0x80, 0xFF, 0x100, 0x7FFF, 0x8000, 0xFFFF,
-                                 0x10000, 0x7FFFFFFF, 0x80000000u, 0xFFFFFFFFu, 0xFFFFFFF8u};
+const uint32_t kInteresting[] = {0,          1,           7,           8,          0x7F,   0x80,
+                                 0xFF,       0x100,       0x7FFF,      0x8000,     0xFFFF, 0x10000,
+                                 0x7FFFFFFF, 0x80000000u, 0xFFFFFFFFu, 0xFFFFFFF8u};
 
 void Mutate(Rng &rng, std::vector<uint8_t> &buf) {
     int edits = 1 + static_cast<int>(rng.Below(8));
@@ -78,10 +84,28 @@ void Mutate(Rng &rng, std::vector<uint8_t> &buf) {
     }
 }
 
+// Runs each named file as one input; 2 when a file cannot be read.
+int RunFiles(int argc, char **argv) {
+    for (int i = 1; i < argc; ++i) {
+        std::ifstream in(argv[i], std::ios::binary);
+        if (!in) {
+            std::fprintf(stderr, "fuzz: %s cannot be read\n", argv[i]);
+            return 2;
+        }
+        const std::vector<uint8_t> bytes{std::istreambuf_iterator<char>(in),
+                                         std::istreambuf_iterator<char>()};
+        LLVMFuzzerTestOneInput(bytes.data(), bytes.size());
+        std::printf("fuzz: %s (%zu bytes), no fault\n", argv[i], bytes.size());
+    }
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char **argv) {
     LLVMFuzzerInitialize(&argc, &argv);
+    if (argc > 1)
+        return RunFiles(argc, argv);
     const char *runsText = std::getenv("TW_FUZZ_RUNS");
     const char *seedText = std::getenv("TW_FUZZ_SEED");
     long runs = runsText ? std::strtol(runsText, nullptr, 10) : 4000;

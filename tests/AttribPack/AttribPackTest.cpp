@@ -97,12 +97,13 @@ uint32_t Size(const std::vector<uint8_t> &v) {
 }
 
 // Every free byte of a small-block heap: the uncarved rest and every piece
-// on the free lists.
+// on the free lists, with the guard carved behind it (sanitizer builds), so
+// that carving a piece changes nothing.
 uint64_t HeapFreeBytes(const FastMem &heap) {
     uint64_t n = heap.mBytes - heap.GetUsed();
     for (int i = 0; i < FastMem::NUM_LISTS; ++i)
         for (void *p = heap.GetFreeListHead(i); p; p = bLoadHiddenLink(p))
-            n += static_cast<uint64_t>(i + 1) * 16;
+            n += static_cast<uint64_t>(i + 1) * 16 + FastMem::GUARD;
     return n;
 }
 

@@ -3,6 +3,7 @@
 // virtual pad's throttle and brake into its input log; the program then
 // replays the log by itself and must take the same path, frame for frame.
 
+#include "InputReplay/DebugRaceCapture.hpp"
 #include "Support/VirtualPadSupport.hpp"
 
 #include "Host/cdvd/HostFileIo.hpp"
@@ -56,10 +57,13 @@ std::vector<std::string> Lines(const std::string &text, const std::string &prefi
 constexpr int kThrottleFrames = 600; // 10 s at 60 fields a second
 constexpr int kBrakeFrames = 300;    // 5 s
 
+} // namespace
+
 // The capture, as the program's own run would go with a player at the pad:
 // the program's switches, logs and start, then its loop one pass at a time,
-// the pad moved between passes. Runs in a child process (the game cannot be shut
-// down again); its exit status says how far it got.
+// the pad moved between passes. Runs in this program started afresh (the
+// game cannot be shut down again, and starts only in a process that no
+// other test has touched); its exit status says how far it got.
 [[noreturn]] void CaptureDebugRace(const std::string &disc, const std::string &logs, const std::string &out) {
     int fd = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     if (fd < 0 || dup2(fd, 1) < 0 || dup2(fd, 2) < 0)
@@ -103,6 +107,8 @@ constexpr int kBrakeFrames = 300;    // 5 s
     KernelExitProgram(0);
 }
 
+namespace {
+
 struct ProgramRun {
     int Status = -1;
     std::string Output;
@@ -141,8 +147,11 @@ TEST(DebugRace, APadsThrottleAndBrakeReplayInTheProgramWithItsShiftsAndChecksums
     std::fflush(nullptr);
     pid_t child = fork();
     ASSERT_GE(child, 0);
-    if (child == 0)
-        CaptureDebugRace(disc, logs, out);
+    if (child == 0) {
+        execl("/proc/self/exe", "test_InputReplay", kCaptureDebugRace, disc.c_str(), logs.c_str(),
+              out.c_str(), static_cast<char *>(nullptr));
+        _exit(9);
+    }
     int status = 0;
     ASSERT_EQ(waitpid(child, &status, 0), child);
     const std::string captured = ReadText(out);

@@ -9,6 +9,15 @@
 #include "Lumivex/eMicroCodeE.hpp"
 #include "Lumivex/eRenderTargetE.hpp"
 #include "Lumivex/eScreenBuffersE.hpp"
+#include "Lumivex/ePassesE.hpp"
+#include "Lumivex/ePolyE.hpp"
+#include "Lumivex/eTextureDownloaderE.hpp"
+#include "Lumivex/eTextureE.hpp"
+#include "Lumivex/eAlphaSortE.hpp"
+#include "Host/gs/Gs.hpp"
+#include "Host/vu/VuMemory.hpp"
+#include "Nokra/bStringHash.hpp"
+#include "RenderDataSupport.hpp"
 
 #include "Animation/AnimScene.hpp"
 #include "Database/DAL/DALManager.hpp"
@@ -25,6 +34,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -375,6 +386,107 @@ TEST_F(FrameOrder, RainDropsOfSizeZeroAreNotDrawn) {
     for (const std::string &call : trace)
         EXPECT_EQ(call.rfind("RainDrop", 0), std::string::npos);
     EXPECT_FALSE(trace.empty());
+}
+
+// Each static texture that is loaded lies in its own GS memory area after
+// a frame that downloads anything: in game the small environment map, the
+// detail maps, carbon fibre and the default skin; in the front end its
+// environment map instead of the small one.
+TEST_F(FrameOrder, EachLoadedStaticTextureReachesItsArea) {
+    RenderData::StartRenderer();
+    eInitActiveTextures();
+    eInitAlphaLists();
+    eInitTextureDownloader();
+    eInitStaticTextures();
+    struct Slot {
+        const char *Name;
+        uint32_t Hash;
+        int Area;
+        bool Game, FrontEnd;
+    } slots[] = {
+        {"SMALLENVMAP", 0, VRAM_SMALL_ENVMAP, true, false},
+        {"ROAD_DETAIL", 0, VRAM_ROAD_DETAIL, true, true},
+        {"TERRAIN_DETAIL", 0, VRAM_TERRAIN_DETAIL, true, true},
+        {"BARRIER_DETAIL", 0, VRAM_BARRIER_DETAIL, true, true},
+        {"CARBON", 0xCDF87549u, VRAM_CARBONFIBRE, true, true},
+        {"DEFAULT_SKIN", 0, VRAM_DEFAULT_SKIN, true, true},
+        {"TEST_CARSELECTENVMAP", 0, VRAM_ENVMAP0_FE, false, true},
+    };
+    TexturePackSource pack;
+    pack.Name = "STATICS";
+    pack.Filename = "STATICS.BIN";
+    uint32_t salt = 20;
+    for (const Slot &slot : slots) {
+        pack.Textures.push_back(RenderData::Texture32(slot.Name, 16, 16, salt++));
+        pack.Textures.back().NameHash = slot.Hash;
+    }
+    // Something drawn, so that the frame downloads.
+    pack.Textures.push_back(RenderData::Texture32("DRAWN", 8, 8, 1));
+    RenderData::Bundle bundle(RenderData::PackBytes(pack));
+    ASSERT_TRUE(bundle.Load());
+    TextureFEEnvMap.SetNameHash(bStringHash("TEST_CARSELECTENVMAP"), nullptr);
+    ViewMode::TweakerViewMode = EVIEWMODE_ONE;
+    for (GameFlowState state : {GAMEFLOW_STATE_RACING, GAMEFLOW_STATE_IN_FRONTEND}) {
+        State(state);
+        const bool fe = state == GAMEFLOW_STATE_IN_FRONTEND;
+        eDisplayFrame();
+        eWaitUntilRenderingDone();
+        Host::Gs::Memory().Clear();
+        View *view = View::GetView(EVIEW_PLAYER1);
+        eSetCurrentRenderTarget(view->GetRenderTarget());
+        // A small quad on screen (ePoly leaves its corners and colours unset).
+        ePoly poly;
+        const float xy[4][2] = {{10, 20}, {30, 20}, {30, 40}, {10, 40}};
+        for (int i = 0; i < 4; ++i) {
+            poly.Vertices[i] = bVector3(xy[i][0], xy[i][1], 1.0f);
+            for (int c = 0; c < 4; ++c)
+                poly.Colours[i][c] = 128;
+        }
+        view->Render(&poly, GetTextureInfo(bStringHash("DRAWN"), 0, 0), 0);
+        eSetCurrentRenderTarget(nullptr);
+        eDisplayFrame();
+        eWaitUntilRenderingDone();
+        const int layout = CurrentVramLayout();
+        for (size_t k = 0; k < std::size(slots); ++k) {
+            const Slot &slot = slots[k];
+            const int address = eVRAM.GetArea(slot.Area, layout);
+            if (address == 0) {
+                EXPECT_FALSE(fe ? slot.FrontEnd : slot.Game) << slot.Name << " has no area";
+                continue;
+            }
+            const std::vector<uint8_t> &image = pack.Textures[k].Image;
+            int same = 0;
+            for (uint32_t y = 0; y < 16; ++y)
+                for (uint32_t x = 0; x < 16; ++x) {
+                    uint32_t want = 0;
+                    std::memcpy(&want, image.data() + (y * 16 + x) * 4, 4);
+                    same += Host::Gs::Memory().Read(Host::Gs::LayoutOf(Host::Gs::PSMCT32),
+                                                    static_cast<uint32_t>(address / 256), 1, x, y) == want;
+                }
+            EXPECT_EQ(same, (fe ? slot.FrontEnd : slot.Game) ? 256 : 0)
+                << slot.Name << (fe ? " in the front end" : "");
+        }
+        // The constant block names them: register and TEX0 base at VU1
+        // addresses 723 (environment map), 733 (small one), 762 (carbon
+        // fibre), 767 and 769 (default skin, both contexts).
+        auto tex0 = [](uint32_t address, uint64_t reg) {
+            uint64_t q[2];
+            std::memcpy(q, Host::Vu::VuOf(1).Quadword(address), 16);
+            return q[1] == reg ? int(q[0] & 0x3FFF) : -1;
+        };
+        auto block = [layout](int area) { return eVRAM.GetArea(area, layout) / 256; };
+        if (fe) {
+            EXPECT_EQ(tex0(723, 0x07), block(VRAM_ENVMAP0_FE));
+        } else {
+            EXPECT_EQ(tex0(733, 0x07), block(VRAM_SMALL_ENVMAP));
+            EXPECT_EQ(tex0(762, 0x06), block(VRAM_CARBONFIBRE));
+            EXPECT_EQ(tex0(767, 0x06), block(VRAM_DEFAULT_SKIN));
+            EXPECT_EQ(tex0(769, 0x07), block(VRAM_DEFAULT_SKIN));
+        }
+    }
+    TextureFEEnvMap.SetNameHash(0);
+    eDeleteActiveTextures(&SolidTextureList);
+    eDeleteActiveTextures(&AlphaTextureList);
 }
 
 } // namespace

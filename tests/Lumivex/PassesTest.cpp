@@ -7,6 +7,7 @@
 #include "Lumivex/eAlphaSortE.hpp"
 #include "Lumivex/eDmaE.hpp"
 #include "Lumivex/ePassesE.hpp"
+#include "Lumivex/eRenderStageQueueE.hpp"
 #include "Lumivex/eRenderTargetE.hpp"
 #include "Lumivex/eTextureDownloaderE.hpp"
 #include "Nokra/bStringHash.hpp"
@@ -149,7 +150,17 @@ TEST_F(Passes, AlphaKeysOfTexturesBeyondOneBatchAreDrawnInTheNext) {
     eAlphaSortKey *k1 = Key(tex[1], 3.0f);
     eAlphaSortKey *k2 = Key(tex[0], 1.0f);
     eDmaDataList *l0 = k0->DmaDataList, *l1 = k1->DmaDataList, *l2 = k2->DmaDataList;
+    const int saved_warning = last_warning;
+    const auto saved_frame = eFrameCounter;
+    last_warning = 0;
+    eFrameCounter = 500;
+    Printed printed;
     AttachAlphaPolys(&dma, &texchain);
+    // Said once, naming the texture the first batch could not hold.
+    EXPECT_EQ(printed.Count("Lumivex: "), 1) << printed.Text();
+    EXPECT_EQ(printed.Count("do not fit one download: \"PASS_1\" and 0 more went in 1 later batches"), 1)
+        << printed.Text();
+    EXPECT_EQ(last_warning, eFrameCounter);
     // The first key of each batch sets the target; every key is sent, in
     // the order of its batch.
     EXPECT_EQ(l0->Head->Type, EDMA_SETTARGET);
@@ -175,6 +186,13 @@ TEST_F(Passes, AlphaKeysOfTexturesBeyondOneBatchAreDrawnInTheNext) {
     EXPECT_TRUE(TextureDownloader.DownloadingTextureList.IsEmpty());
     EXPECT_EQ(RenderTargetAlphaLists[TARGET_PLAYER1].Head, nullptr);
     EXPECT_EQ(tex[1]->GetPlatInfo()->ImageVramAddress, 0);
+    // Again within 10000 frames: drawn as before, nothing said.
+    Key(tex[0], 5.0f);
+    Key(tex[1], 3.0f);
+    AttachAlphaPolys(&dma, &texchain);
+    EXPECT_EQ(printed.Count("Lumivex: "), 1) << printed.Text();
+    last_warning = saved_warning;
+    eFrameCounter = saved_frame;
 }
 
 TEST_F(Passes, BoxDepthIsTheCentresThroughBothMatrices) {

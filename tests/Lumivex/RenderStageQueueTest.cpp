@@ -18,8 +18,11 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstring>
 #include <string>
+#include <thread>
 
 namespace {
 
@@ -128,11 +131,29 @@ TEST_F(RenderStageQueues, AFrameThatNeverEndsIsGivenUpAndTheNextIsShown) {
     // No interrupt at the end: the frame never completes.
     ExecuteRenderStageQueue(Build(TERMINATE_DEFAULT), 1);
     std::string out;
+    bool ended = false;
     {
         RenderData::Printed printed;
-        eWaitUntilRenderingDone();
+        // The wait runs on a thread of its own: a wait without end fails
+        // the test in seconds; the frame's flags are then dropped, which
+        // lets the wait return.
+        std::atomic<bool> done{false};
+        std::thread waiter([&done] {
+            eWaitUntilRenderingDone();
+            done = true;
+        });
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (!done && std::chrono::steady_clock::now() < until)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        ended = done;
+        if (!ended) {
+            RenderQueueExecuting = 0;
+            WaitingForBufferSwap = 0;
+        }
+        waiter.join();
         out = printed.Text();
     }
+    ASSERT_TRUE(ended) << "the wait for a frame that never ends did not give up within 10 s";
     EXPECT_NE(out.find("Lumivex: the frame did not finish drawing after 121 fields (VIF1 MADR"),
               std::string::npos)
         << out;

@@ -358,10 +358,26 @@ TEST_F(SolidTest, DamagedSolidListsLoadInvalidWithOneMessage) {
         SolidListLayout layout;
         std::vector<uint8_t> bytes = SolidBytes(List({marked, Solid("SECOND", {kGrey})}), &layout);
         d.apply(bytes.data(), layout);
+        // Models wait for both solids; the file's run-time words name them.
+        auto first = std::make_unique<eModel>();
+        first->Init(bStringHash("FIRST"));
+        auto second = std::make_unique<eModel>();
+        second->Init(bStringHash("SECOND"));
         Printed printed;
         {
             Bundle b(bytes, "DAMAGED.BUN");
+            auto *header = reinterpret_cast<eSolidListHeader *>(b.Bytes() + layout.HeaderPayload);
+            header->Next.Offset = header->Prev.Offset = bArenaOffset(first.get());
+            header->SolidIndexEntryTable.Offset = bArenaOffset(second.get());
+            for (const SolidListLayout::Solid &at : layout.Solids) {
+                auto *record = reinterpret_cast<eSolid *>(b.Bytes() + at.Record);
+                record->Next.Offset = record->Prev.Offset = bArenaOffset(first.get());
+                record->ModelList.Head.Offset = record->ModelList.Tail.Offset = bArenaOffset(second.get());
+            }
             b.Load();
+            EXPECT_EQ(first->GetSolid(), nullptr) << d.what;
+            EXPECT_TRUE(UnattachedModelList.IsInList(first.get())) << d.what;
+            EXPECT_EQ(second->GetSolid() == nullptr, d.headerRefused) << d.what;
             EXPECT_EQ(printed.Count("Lumivex: "), 1) << d.what << "\n" << printed.Text();
             EXPECT_EQ(printed.Count(d.message), 1) << d.what << "\n" << printed.Text();
             EXPECT_EQ(printed.Count("DAMAGED.BUN"), 1) << d.what;
@@ -371,6 +387,11 @@ TEST_F(SolidTest, DamagedSolidListsLoadInvalidWithOneMessage) {
         EXPECT_TRUE(SolidList.IsEmpty()) << d.what;
         EXPECT_TRUE(InvalidSolidList.IsEmpty()) << d.what;
         EXPECT_TRUE(SolidListHeaderList.IsEmpty()) << d.what;
+        for (eModel *m : {first.get(), second.get()}) {
+            EXPECT_EQ(m->GetSolid(), nullptr) << d.what;
+            EXPECT_TRUE(UnattachedModelList.IsInList(m)) << d.what;
+        }
+        EXPECT_EQ(UnattachedModelList.CountElements(), 2) << d.what;
     }
 }
 

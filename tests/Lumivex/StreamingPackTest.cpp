@@ -559,7 +559,18 @@ struct Damage {
     const char *Name;
     void (*Apply)(std::vector<uint8_t> &bytes, const StreamingPackLayout &l);
     const char *Message;
+    // What names the refused texture in the message, where its record is there.
+    const char *Texture = nullptr;
 };
+
+// The record of a plain-packed streamed texture as it lies in the file.
+TextureInfo *StoredRecord(std::vector<uint8_t> &b, const StreamingPackLayout &l, const char *name) {
+    for (size_t i = 0; i < l.Hashes.size(); ++i)
+        if (l.Hashes[i] == bStringHash(name))
+            return reinterpret_cast<TextureInfo *>(b.data() + l.EntryData[i] + l.StoredBytes[i] -
+                                                   kStreamedTextureRecordBytes);
+    return nullptr;
+}
 
 eStreamingEntry *Record(std::vector<uint8_t> &bytes, const StreamingPackLayout &l, unsigned int hash) {
     for (size_t i = 0; i < l.Hashes.size(); ++i)
@@ -609,14 +620,20 @@ const Damage kDamages[] = {
      "too short"},
     {"PixelsOutsideTheEntry",
      [](std::vector<uint8_t> &b, const StreamingPackLayout &l) {
-         for (size_t i = 0; i < l.Hashes.size(); ++i)
-             if (l.Hashes[i] == bStringHash("PLAIN_TEX")) {
-                 auto *info = reinterpret_cast<TextureInfo *>(b.data() + l.EntryData[i] + l.StoredBytes[i] -
-                                                              kStreamedTextureRecordBytes);
-                 info->ImageSize = 1 << 20;
-             }
+         StoredRecord(b, l, "PLAIN_TEX")->ImageSize = 1 << 20;
      },
-     "outside"},
+     "outside", "texture \"PLAIN_TEX\""},
+    // The download would send the levels' 1 KB from an image of 256 bytes.
+    {"MipLevelsPastTheImage",
+     [](std::vector<uint8_t> &b, const StreamingPackLayout &l) {
+         StoredRecord(b, l, "PLAIN_TEX")->BaseImageSize = 1024;
+     },
+     "mip levels", "texture \"PLAIN_TEX\""},
+    {"TooManyMipLevels",
+     [](std::vector<uint8_t> &b, const StreamingPackLayout &l) {
+         StoredRecord(b, l, "PLAIN_TEX")->NumMipMapLevels = 8;
+     },
+     "mip levels", "texture \"PLAIN_TEX\""},
     {"TableOutsideTheHeader",
      [](std::vector<uint8_t> &b, const StreamingPackLayout &l) {
          // The stream-entry chunk claims one record: the table of three no longer fits.
@@ -650,6 +667,10 @@ TEST_P(DamagedPack, IsRefusedWithOneMessage) {
     EXPECT_EQ(done, 1);
     EXPECT_EQ(printed.Count(GetParam().Message), 1) << printed.Text();
     EXPECT_EQ(printed.Count("BAD.BIN"), 1) << printed.Text();
+    EXPECT_EQ(printed.Count("(unnamed)"), 0) << printed.Text();
+    if (GetParam().Texture) {
+        EXPECT_EQ(printed.Count(GetParam().Texture), 1) << printed.Text();
+    }
     eUnloadStreamingTexture(hashes, 3);
     eStreamingPack *pack = StreamingTexturePackLoader.GetLoadedStreamingPack("BAD.BIN");
     ASSERT_NE(pack, nullptr);

@@ -125,6 +125,23 @@ TEST_F(TextureAnimTest, AnAnimationOfAMissingFrameStaysInvalid) {
     EXPECT_EQ(Image("F0"), before);
 }
 
+// An animation whose frame count runs past its frame table is refused with
+// one message naming it and its pack; the others of the pack load.
+TEST_F(TextureAnimTest, ADamagedAnimationIsRefusedByName) {
+    TexturePackSource p = AnimPack();
+    p.Animations[1].NumFrames = 100;
+    Printed printed;
+    Bundle b(PackBytes(p), "ANIMS.BUN");
+    ASSERT_TRUE(b.Load());
+    EXPECT_EQ(printed.Count("Lumivex: "), 1) << printed.Text();
+    EXPECT_EQ(printed.Count("texture animation \"WALL\""), 1) << printed.Text();
+    EXPECT_EQ(printed.Count("of texture pack \"ANIMS\""), 1) << printed.Text();
+    EXPECT_EQ(printed.Count("frame table"), 1) << printed.Text();
+    EXPECT_EQ(Find("WALL"), nullptr);
+    ASSERT_NE(Find("WORLD"), nullptr);
+    EXPECT_EQ(Find("WORLD")->Valid, 1);
+}
+
 // ---- Replacement tables
 
 class ReplacementTest : public ::testing::Test {

@@ -399,4 +399,76 @@ TEST_F(TextureTest, DamagedPacksAreRefusedWithOneMessage) {
     }
 }
 
+// Two filler chunks at the start of the payload of the chunk at `at` (its
+// container at `outer` grows too): the second lies 2 bytes off its 4-byte
+// boundary; what follows keeps its place modulo 16.
+std::vector<uint8_t> WithAChunkOffItsBoundary(std::vector<uint8_t> b, size_t at, long outer = -1) {
+    const uint8_t fillers[32] = {0, 0, 0, 0, 6, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 10, 0, 0, 0};
+    b.insert(b.begin() + static_cast<long>(at) + 8, fillers, fillers + sizeof(fillers));
+    for (long container : {static_cast<long>(at), outer}) {
+        if (container < 0)
+            continue;
+        int32_t size;
+        std::memcpy(&size, b.data() + container + 4, 4);
+        size += static_cast<int32_t>(sizeof(fillers));
+        std::memcpy(b.data() + container + 4, &size, 4);
+    }
+    return b;
+}
+
+// Their headers are read in place: a texture pack, its pixels or a solid
+// list holding a chunk off its boundary, at any depth, is refused whole,
+// and its unload takes nothing.
+TEST_F(TextureTest, ContainersWithAChunkOffItsBoundaryAreRefusedWhole) {
+    TexturePackLayout textures;
+    const std::vector<uint8_t> pack = PackBytes(SamplePack("ODD"), &textures);
+    SolidListLayout layout;
+    const std::vector<uint8_t> solids = SolidBytes(
+        [] {
+            SolidListSource l;
+            l.Filename = "SOLIDS.BIN";
+            l.Solids = {Solid("FIRST", {}), Solid("SECOND", {})};
+            return l;
+        }(),
+        &layout);
+    // The pixel container (inside the pack), and a copy of it on its own.
+    const size_t pixels = textures.VramHeaderPayload - 16;
+    int32_t pixelBytes;
+    std::memcpy(&pixelBytes, pack.data() + pixels + 4, 4);
+    const std::vector<uint8_t> pixelsAlone(pack.begin() + static_cast<long>(pixels),
+                                           pack.begin() + static_cast<long>(pixels) + 8 + pixelBytes);
+    struct Case {
+        const char *what;
+        std::vector<uint8_t> bytes;
+        const char *message;
+    };
+    const Case cases[] = {
+        {"texture pack", WithAChunkOffItsBoundary(pack, 0), "texture pack \"\" in \"ODD.BUN\""},
+        {"pixels inside a texture pack", WithAChunkOffItsBoundary(pack, pixels, 0),
+         "texture pack \"\" in \"ODD.BUN\""},
+        {"texture pixels", WithAChunkOffItsBoundary(pixelsAlone, 0), "texture pixels \"\" in \"ODD.BUN\""},
+        {"solid list", WithAChunkOffItsBoundary(solids, 0), "solid list \"\" in \"ODD.BUN\""},
+        {"solid inside a solid list", WithAChunkOffItsBoundary(solids, layout.Solids[0].Container, 0),
+         "solid list \"\" in \"ODD.BUN\""},
+    };
+    for (const Case &c : cases) {
+        Printed printed;
+        {
+            Bundle b(c.bytes, "ODD.BUN");
+            b.Load();
+            EXPECT_EQ(printed.Count("not on a 4-byte boundary"), 1) << c.what << "\n" << printed.Text();
+            EXPECT_EQ(printed.Count(c.message), 1) << c.what << "\n" << printed.Text();
+            EXPECT_EQ(eFindSolid(bStringHash("FIRST")), nullptr) << c.what;
+            EXPECT_EQ(eFindSolid(bStringHash("SECOND")), nullptr) << c.what;
+            EXPECT_EQ(GetTextureInfo(bStringHash("TRUECOLOUR"), 0, 0), nullptr) << c.what;
+            EXPECT_TRUE(TextureVRAMDataHeaderList.IsEmpty()) << c.what;
+        }
+        EXPECT_TRUE(TexturePackList.IsEmpty()) << c.what;
+        EXPECT_TRUE(TextureVRAMDataHeaderList.IsEmpty()) << c.what;
+        EXPECT_TRUE(SolidList.IsEmpty()) << c.what;
+        EXPECT_TRUE(InvalidSolidList.IsEmpty()) << c.what;
+        EXPECT_TRUE(SolidListHeaderList.IsEmpty()) << c.what;
+    }
+}
+
 } // namespace

@@ -11,6 +11,7 @@
 #include "Lumivex/eDmaE.hpp"
 #include "Lumivex/eMathE.hpp"
 #include "Lumivex/eRenderTargetE.hpp"
+#include "Lumivex/eScreenBuffersE.hpp"
 #include "Lumivex/eTextureE.hpp"
 #include "Lumivex/eView.hpp"
 #include "Lumivex/eViewMatricesE.hpp"
@@ -34,10 +35,13 @@ bVector4 Apply(const bMatrix4 *m, float x, float y, float z) {
     return r;
 }
 
+// The platform's start-up steps the views use, in its order: the targets
+// and their texture descriptions are laid out afresh, whatever ran before.
 void StartViews() {
     eDmaInit();
     eInitRenderStageQueues();
     InitVRAM();
+    SetScreenBuffers();
     epInitViews();
 }
 

@@ -327,11 +327,15 @@ TEST_F(CollisionBounds, AChunkOutsideTheArenaIsRefused) {
     alignas(16) static uint8_t outside[512];
     ASSERT_LE(bytes.size(), sizeof(outside));
     std::memcpy(outside, bytes.data(), bytes.size());
+    LoadedBounds inside({MakeCollection("inside", {MakeNode("r", -1, kBox)})});
     ReleasePrintCapture capture;
     EXPECT_EQ(LoaderBounds(reinterpret_cast<bChunk *>(outside)), 1);
     EXPECT_EQ(CG::Lookup(Name("outside")), nullptr);
     EXPECT_NE(capture.Text().find("refused: it does not lie in the memory arena"), std::string::npos);
     EXPECT_EQ(reinterpret_cast<CG::Collection *>(outside + 16)->fIsResolved, 0);
+    // Its unload takes nothing: the loaded pack is still found.
+    EXPECT_EQ(UnloaderBounds(reinterpret_cast<bChunk *>(outside)), 1);
+    EXPECT_EQ(CG::Lookup(Name("inside")), inside.At(0));
 }
 
 // ---------------------------------------------------------------- bodies

@@ -647,7 +647,7 @@ TEST_F(Vehicle, ACarAtSpeedTravelsAndIsGoneTheTickAfterItsKill) {
     ASSERT_NE(v, nullptr);
     EXPECT_EQ(ListsOf(v),
               (std::vector<int>{VEHICLE_ALL, VEHICLE_PLAYERS, VEHICLE_RACERS, VEHICLE_ACTIVERACERS}));
-    EXPECT_TRUE(AITarget::IsRegistered(v));
+    EXPECT_TRUE(AITarget::CanAquire(v));
     const float speed = 10.0f;
     v->SetSpeed(speed);
     const UMath::Vector3 start = v->GetPosition();
@@ -673,7 +673,7 @@ TEST_F(Vehicle, ACarAtSpeedTravelsAndIsGoneTheTickAfterItsKill) {
     Ticks(1);
     EXPECT_EQ(FindSimable(handle), nullptr);
     EXPECT_EQ(IVehicle::Count(VEHICLE_ALL), 0u);
-    EXPECT_FALSE(AITarget::IsRegistered(simable));
+    EXPECT_FALSE(AITarget::CanAquire(simable));
 }
 
 TEST(VehicleChecksum, SumsTheLow16BitsOfEachCoordinate) {

@@ -31,6 +31,8 @@
 #include "World/common/WTrigger.hpp"
 #include "World/common/WTriggerManager.hpp"
 #include "eventsys/EventSys.hpp"
+#include "AI/AIAvoidable.hpp"
+#include "generated/Events/ESetAIAvoidable.hpp"
 #include "generated/Events/EAnimUpdate.hpp"
 #include "tools/lib/BoundsWriter.hpp"
 #include "tools/lib/ChunkWriter.hpp"
@@ -217,7 +219,9 @@ protected:
         ASSERT_EQ(LoaderScenery(ChunkOf(*mOverrides)), 1);
     }
     // Writes and loads a pack; the pack in place, or null when refused.
-    SpawnerPack *LoadPack(const std::vector<SpawnerRecord> &spawners, int count = -1, int cut = 0) {
+    // `staleLinks` is what the file holds in the pack's own list words.
+    SpawnerPack *LoadPack(const std::vector<SpawnerRecord> &spawners, int count = -1, int cut = 0,
+                          uint32_t staleLinks = 0) {
         ChunkWriter w;
         WriteSpawnerPackChunk(w, 101, spawners, count);
         std::vector<uint8_t> bytes = w.Bytes();
@@ -227,6 +231,11 @@ protected:
             std::memcpy(bytes.data() + 4, &size, 4);
         }
         mLoaded.push_back(std::make_unique<ArenaImage>(bytes));
+        if (staleLinks &&
+            ChunkOf(*mLoaded.back())->GetAlignedSize(16) >= static_cast<int>(sizeof(SpawnerPack))) {
+            auto *record = reinterpret_cast<SpawnerPack *>(ChunkOf(*mLoaded.back())->GetAlignedData(16));
+            record->mNext.Offset = record->mPrev.Offset = staleLinks;
+        }
         EXPECT_EQ(SpawnerPack::Loader(ChunkOf(*mLoaded.back())), 1);
         SpawnerPack *pack = reinterpret_cast<SpawnerPack *>(ChunkOf(*mLoaded.back())->GetAlignedData(16));
         for (SpawnerPack *p = Props::FirstSpawnerPack(); p; p = p->GetNext())
@@ -566,6 +575,35 @@ TEST_F(SpawnerPacks, BadPacksAreRefusedAndBadSpawnersNeverMade) {
     EXPECT_EQ(pack->GetSpawner(2).GetModel(), nullptr);
 }
 
+// A refused pack whose file holds list and run-time words naming a loaded
+// pack and its model: its unload leaves that pack and its props as they were.
+TEST_F(SpawnerPacks, ARefusedPackUnloadedTakesNothingOfTheLoadedOnes) {
+    SpawnerPack *good = LoadPack({At("cone", "cone", 0, 130, 0), At("cone", "cone", 2, 130, 1)});
+    ASSERT_NE(good, nullptr);
+    Props::Scenery *model = good->GetSpawner(0).GetModel();
+    ASSERT_NE(model, nullptr);
+    const uint32_t stale = bArenaOffset(good);
+    std::vector<SpawnerRecord> records = {At("cone", "cone", 4, 130, 0)};
+    records[0].SimModel = good->GetSpawner(0).mSimModel.Offset;
+    records[0].AnimHandle = stale;
+    struct Case {
+        const char *what;
+        int count;
+        int cut;
+    };
+    const Case cases[] = {
+        {"more spawners than bytes", 3, 0}, {"a count past 2048", 2049, 0}, {"cut short", 1, 10}};
+    for (const Case &c : cases) {
+        EXPECT_EQ(LoadPack(records, c.count, c.cut, stale), nullptr) << c.what;
+        UnloadPack();
+        EXPECT_EQ(Props::FirstSpawnerPack(), good) << c.what;
+        EXPECT_EQ(good->GetNext(), nullptr) << c.what;
+        EXPECT_EQ(good->mPrev.Offset, 0u) << c.what;
+        EXPECT_EQ(good->GetSpawner(0).GetModel(), model) << c.what;
+        EXPECT_EQ(UTL::Countable<Props::Scenery>::Count(), 2u) << c.what;
+    }
+}
+
 // What the file holds in a spawner's run-time words means nothing.
 TEST_F(SpawnerPacks, RunTimeWordsStartAtZeroOnALoad) {
     std::vector<SpawnerRecord> records = {At("cone", "cone", 0, 130, 0, 0x8)};
@@ -817,6 +855,40 @@ TEST_F(SpawnerPacks, PartsAreFoundInsideTheHierarchyAndTheFirst32AreMasked) {
     model->Destroy();
     Ticks(1);
     bFree(block);
+}
+
+// A square of the avoidance grid that neighbours what it overlaps.
+class AvoidanceProbe : public AIAvoidable {
+public:
+    AvoidanceProbe(float x, float z) : AIAvoidable(nullptr), mX(x), mZ(z) {}
+    bool OnUpdateAvoidable(UMath::Vector3 &position, float &radius) override {
+        position = UMath::Vector3(mX, 0.0f, mZ);
+        radius = 3.0f;
+        return true;
+    }
+    float mX, mZ;
+};
+
+TEST_F(SpawnerPacks, APropMadeAvoidableByItsEventJoinsTheAvoidanceGrid) {
+    SpawnerPack *pack = LoadPack({At("barrel", "barrel", 5, 120, 0)});
+    ASSERT_NE(pack, nullptr);
+    Props::Scenery *barrel = pack->GetSpawner(0).GetModel();
+    ASSERT_FALSE(barrel->IsAIAvoidable()) << "barrels are not avoidable by their attributes";
+    AvoidanceProbe probe(6.0f, 121.0f), far(60.0f, 121.0f);
+    AIAvoidable::UpdateAllAvoidables(0.25f);
+    EXPECT_TRUE(probe.GetAvoidableNeighbors().empty());
+    const HMODEL handle = static_cast<IModel *>(barrel)->GetInstanceHandle();
+    ESetAIAvoidable::Create(handle, 1);
+    EventSys::Flush(0);
+    EXPECT_TRUE(barrel->IsAIAvoidable());
+    AIAvoidable::UpdateAllAvoidables(0.25f);
+    ASSERT_EQ(probe.GetAvoidableNeighbors().size(), 1u);
+    EXPECT_TRUE(probe.GetAvoidableNeighbors()[0]->IsInGrid());
+    EXPECT_TRUE(far.GetAvoidableNeighbors().empty());
+    ESetAIAvoidable::Create(handle, 0);
+    EventSys::Flush(0);
+    EXPECT_FALSE(barrel->IsAIAvoidable());
+    EXPECT_TRUE(probe.GetAvoidableNeighbors().empty()) << "its avoidable went, and with it every entry";
 }
 
 } // namespace

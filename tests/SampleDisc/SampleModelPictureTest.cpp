@@ -10,6 +10,7 @@
 #include "Lumivex/TextureInfoPlat.hpp"
 #include "Lumivex/eRenderTargetE.hpp"
 #include "Lumivex/eModel.hpp"
+#include "Lumivex/eSolid.hpp"
 #include "Nokra/bStringHash.hpp"
 #include "tools/lib/ModelPicture.hpp"
 #include "Support/SystemTestSupport.hpp"
@@ -24,8 +25,12 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
+#include <type_traits>
+#include <vector>
 #include <sys/wait.h>
 
 namespace {
@@ -253,11 +258,15 @@ struct ToolRun {
     std::string Output;
 };
 
-ToolRun Lumiview(const std::string &args) {
+std::string BuildPath(const std::string &tail) {
     const char *build = std::getenv("TW_BUILD_DIR");
-    const std::string dir = build ? build : ".";
+    return std::string(build ? build : ".") + "/" + tail;
+}
+
+ToolRun Lumiview(const std::string &args,
+                 const std::string &bundle = BuildPath("bundles/GLOBAL/GLOBALA.BUN")) {
     const std::string cmd =
-        "timeout -s KILL 60 " + dir + "/lumiview " + dir + "/bundles/GLOBAL/GLOBALA.BUN " + args + " 2>&1";
+        "timeout -s KILL 60 " + BuildPath("lumiview") + " " + bundle + " " + args + " 2>&1";
     ToolRun r;
     FILE *p = popen(cmd.c_str(), "r");
     if (!p)
@@ -310,6 +319,69 @@ TEST(Lumiview, WritesTheSampleModelAndATextureAsPng) {
         EXPECT_NE(r.Output.find(b.message), std::string::npos) << b.args << "\n" << r.Output;
         EXPECT_FALSE(std::filesystem::exists(png)) << b.args;
     }
+}
+
+// The sample bundle with one of its records changed: the bytes of `field`
+// of the record that `name` (the record's name field, at `name_field`)
+// lies in.
+template <class Record, class Name, class Field>
+bool Damage(std::vector<char> &bytes, const char *name, Name Record::*name_field, Field Record::*field,
+            std::type_identity_t<Field> value) {
+    static Record probe{};
+    const auto *base = reinterpret_cast<const char *>(&probe);
+    const ptrdiff_t name_at = reinterpret_cast<const char *>(&(probe.*name_field)) - base;
+    const ptrdiff_t field_at = reinterpret_cast<const char *>(&(probe.*field)) - base;
+    const std::string text(name);
+    // The name as the record holds it: followed by its terminator.
+    auto at = std::search(bytes.begin(), bytes.end(), text.c_str(), text.c_str() + text.size() + 1);
+    if (at == bytes.end() || at - bytes.begin() < name_at)
+        return false;
+    std::memcpy(&*(at - name_at + field_at), &value, sizeof(value));
+    return true;
+}
+
+// What the loaders refuse in a damaged bundle, lumiview prints, and it draws
+// nothing that was refused or that uses what was refused.
+TEST(Lumiview, PrintsTheLoadersRefusalsAndDrawsNothingRefused) {
+    const TestSupport::TempDir dir("lumiview-damaged");
+    ASSERT_FALSE(dir.path.empty());
+    std::ifstream in(BuildPath("bundles/GLOBAL/GLOBALA.BUN"), std::ios::binary);
+    const std::vector<char> sample((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_FALSE(sample.empty());
+    // A texture of the sample model's placed outside the pack's pixels; and
+    // the sample model's solid claiming more textures than its table holds.
+    std::vector<char> texture = sample, solid = sample;
+    ASSERT_TRUE(Damage(texture, "MIPPED", &TextureInfo::DebugName, &TextureInfo::ImagePlacement, 0x7FFFF000));
+    ASSERT_TRUE(Damage(solid, "SAMPLE_MODEL", &eSolid::Name, &eSolid::NumTextureTableEntries, int8_t(50)));
+    struct Case {
+        const std::vector<char> *Bytes;
+        std::string Args, Refusal, Said;
+    } cases[] = {
+        {&texture, "--texture MIPPED", "the image of \"MIPPED\"",
+         "has no texture \"MIPPED\": it was refused"},
+        {&texture, "--model SAMPLE_MODEL", "the image of \"MIPPED\"", "uses texture 0x"},
+        {&solid, "--model SAMPLE_MODEL", "solid \"SAMPLE_MODEL\"",
+         "has no model \"SAMPLE_MODEL\": it was refused"},
+    };
+    for (const Case &c : cases) {
+        const std::string bundle = dir.path + "/DAMAGED.BUN", png = dir.path + "/out.png";
+        std::ofstream(bundle, std::ios::binary).write(c.Bytes->data(), std::streamsize(c.Bytes->size()));
+        std::filesystem::remove(png);
+        const ToolRun r = Lumiview(c.Args + " --out " + png, bundle);
+        EXPECT_EQ(r.Status, 1) << c.Args << "\n" << r.Output;
+        EXPECT_NE(r.Output.find(c.Refusal), std::string::npos) << c.Args << "\n" << r.Output;
+        EXPECT_NE(r.Output.find("in \"" + bundle + "\""), std::string::npos) << "names the file\n"
+                                                                             << r.Output;
+        EXPECT_NE(r.Output.find(c.Said), std::string::npos) << c.Args << "\n" << r.Output;
+        EXPECT_FALSE(std::filesystem::exists(png)) << c.Args;
+    }
+    // What the refusal leaves alone is still drawn.
+    const std::string bundle = dir.path + "/DAMAGED.BUN", png = dir.path + "/out.png";
+    std::ofstream(bundle, std::ios::binary).write(solid.data(), std::streamsize(solid.size()));
+    const ToolRun r = Lumiview("--texture MIPPED --size 128x64 --out " + png, bundle);
+    EXPECT_EQ(r.Status, 0) << r.Output;
+    EXPECT_NE(r.Output.find("solid \"SAMPLE_MODEL\""), std::string::npos) << r.Output;
+    EXPECT_TRUE(std::filesystem::exists(png));
 }
 
 } // namespace

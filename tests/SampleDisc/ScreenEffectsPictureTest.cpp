@@ -19,6 +19,7 @@
 #include "Lumivex/eEnvEffectsE.hpp"
 #include "Lumivex/eMathE.hpp"
 #include "Lumivex/eModel.hpp"
+#include "Lumivex/ePassesE.hpp"
 #include "Lumivex/eSolid.hpp"
 #include "Lumivex/eRenderTargetE.hpp"
 #include "Lumivex/eRenderStageQueueE.hpp"
@@ -469,6 +470,15 @@ TEST_F(ScreenEffectsPicture, TheEffectTexturesAreOnTheDisc) {
         EXPECT_EQ(t->NameHash, bStringHash(name));
     }
     EXPECT_NE(TextureRainDropMask.GetTextureInfo(), nullptr);
+}
+
+// So are the game's static textures, which every racing frame sends.
+TEST_F(ScreenEffectsPicture, TheStaticTexturesAreOnTheDisc) {
+    for (int slot : {STATIC_SMALL_ENVMAP, STATIC_ROAD_DETAIL, STATIC_CARBONFIBRE, STATIC_DEFAULT_SKIN}) {
+        int image = 0, palette = 0;
+        EXPECT_NE(eGetStaticTexture(slot, &image, &palette), nullptr) << slot;
+    }
+    EXPECT_EQ(TextureCarbonFibre.GetTextureInfo()->NameHash, 0xCDF87549u);
 }
 
 } // namespace

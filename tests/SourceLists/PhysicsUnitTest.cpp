@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "Generated/AttribSys/damagespecs.hpp"
@@ -239,17 +241,24 @@ public:
     const IModel *GetModel() const override { return nullptr; }
 };
 
-// No simulation is needed to make one; it is deleted at once here.
-TEST(PhysicsUnit, TheFirstSimableHasHandleOne) {
-    ASSERT_EQ(ISimable::_mHNext, 0u) << "no simable made before";
-    FirstObject *first = new FirstObject;
-    ASSERT_NE(first, nullptr);
-    EXPECT_EQ(first->GetInstanceHandle(), HSIMABLE{1});
-    EXPECT_EQ(first->GetWorldID(), 0x1000001u);
-    EXPECT_EQ(first->GetSimulateTask(), HSIMTASK{}) << "no scheduler to take its task";
-    delete first;
-    EXPECT_EQ(ISimable::InstanceCount(), 0u);
-    EXPECT_EQ(PhysicsObject::GetGC().Size(), 0u);
+// No simulation is needed to make one; it is deleted at once here. Handles
+// only ever count up within a process, so the check runs in a fresh one: the
+// other tests of this program may have made simables already, in any order.
+TEST(PhysicsUnitDeathTest, TheFirstSimableHasHandleOne) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            const unsigned before = ISimable::_mHNext;
+            FirstObject *first = new FirstObject;
+            const bool made = first != nullptr && first->GetInstanceHandle() == HSIMABLE{1} &&
+                              first->GetWorldID() == 0x1000001u &&
+                              first->GetSimulateTask() == HSIMTASK{}; // no scheduler to take its task
+            delete first;
+            const bool gone = ISimable::InstanceCount() == 0u && PhysicsObject::GetGC().Size() == 0u;
+            std::fprintf(stderr, "before %u made %d gone %d\n", before, made ? 1 : 0, gone ? 1 : 0);
+            std::exit(before == 0u && made && gone ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "before 0 made 1 gone 1");
 }
 
 TEST(PhysicsUnit, TheSubCollectionKeysAreTheClassNames) {

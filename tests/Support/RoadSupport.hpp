@@ -51,6 +51,56 @@ inline const char *OvalRoads() {
            "rsegment 3 0 road 0 curve 0 0 -66.6667 0 0 -66.6667\n";
 }
 
+// A w x h block of junctions `spacing` apart; neighbours are joined by roads
+// of `pieces` straight segments, every segment of a road pointing the same
+// way. Road r's segments are `pieces` consecutive ones. Each corner has a
+// short dead-end road as well, so that roads meet only at junctions.
+inline std::string GridRoads(int w, int h, int pieces, float spacing = 50.0f) {
+    std::ostringstream o;
+    o << "rprofile 1  1 4 2  1 4 2\n";
+    for (int j = 0; j < h; ++j)
+        for (int i = 0; i < w; ++i)
+            o << "rnode " << i * spacing << " 0 " << j * spacing << " 0\n";
+    int next = w * h;
+    std::ostringstream segs, extra;
+    int road = 0;
+    auto join = [&](int a, int b) {
+        const float ax = static_cast<float>(a % w) * spacing, az = static_cast<float>(a / w) * spacing;
+        const float bx = static_cast<float>(b % w) * spacing, bz = static_cast<float>(b / w) * spacing;
+        int from = a;
+        for (int k = 1; k <= pieces; ++k) {
+            int to = b;
+            if (k < pieces) {
+                const float f = static_cast<float>(k) / static_cast<float>(pieces);
+                extra << "rnode " << ax + (bx - ax) * f << " 0 " << az + (bz - az) * f << " 0\n";
+                to = next++;
+            }
+            segs << "rsegment " << from << " " << to << " road " << road << "\n";
+            from = to;
+        }
+        ++road;
+    };
+    for (int j = 0; j < h; ++j)
+        for (int i = 0; i < w; ++i) {
+            if (i + 1 < w)
+                join(j * w + i, j * w + i + 1);
+            if (j + 1 < h)
+                join(j * w + i, (j + 1) * w + i);
+        }
+    for (int corner : {0, w - 1, w * (h - 1), w * h - 1}) {
+        const float x = static_cast<float>(corner % w) * spacing,
+                    z = static_cast<float>(corner / w) * spacing;
+        extra << "rnode " << x + (corner % w ? 10.0f : -10.0f) << " 0 " << z + (corner / w ? 10.0f : -10.0f)
+              << " 0\n";
+        segs << "rsegment " << corner << " " << next++ << " road " << road++ << "\n";
+    }
+    o << extra.str();
+    for (int r = 0; r < road; ++r)
+        o << "rroad\n";
+    o << segs.str();
+    return o.str();
+}
+
 // Reads road network lines into a world; false with `error` when one cannot be read.
 inline bool AddRoadLines(WorldDescription &world, const std::string &lines, std::string &error) {
     std::istringstream all(lines);

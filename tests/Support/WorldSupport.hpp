@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "Nokra/bChunk.hpp"
+#include "SurfaceSupport.hpp"
 #include "World/common/WCollisionAssets.hpp"
 #include "World/common/WWorld.hpp"
 #include "tools/lib/TaggedDataWriter.hpp"
@@ -69,6 +70,7 @@ public:
     // `roads`, when given, are the road network's items written in place of the world's.
     explicit LoadedWorld(const WorldDescription &world, size_t island = 0,
                          const RoadNetworkItems *roads = nullptr) {
+        ++Live();
         WWorld::Init();
         std::string error;
         Add(roads ? WorldMapChunk(world, roads) : WorldMapChunk(world));
@@ -82,6 +84,14 @@ public:
         for (auto it = mChunks.rbegin(); it != mChunks.rend(); ++it)
             Unload(**it);
         WWorld::Close();
+        // The world object and the surfaces hold collections of the vault
+        // the test loaded: the last world of a test lets go of them, so the
+        // next test's world starts afresh on its own vault.
+        if (--Live() == 0) {
+            delete WWorld::fgWorld;
+            WWorld::fgWorld = nullptr;
+            ForgetSurfaces();
+        }
     }
     static int Load(ArenaImage &c) {
         bChunk *chunk = reinterpret_cast<bChunk *>(c.Data());
@@ -95,6 +105,10 @@ public:
     size_t NumChunks() const { return mChunks.size(); }
 
 private:
+    static int &Live() {
+        static int live = 0;
+        return live;
+    }
     void Add(const std::vector<uint8_t> &bytes) {
         if (!bytes.empty())
             mChunks.push_back(std::make_unique<ArenaImage>(bytes));

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -283,6 +284,44 @@ TEST(Carp, ResolvesCollisionArticlesAndReadsTheSectWord) {
     EXPECT_EQ(inst[1].fCollisionArticle.fData, 0u);
     EXPECT_EQ(inst[2].fCollisionArticle.Get(), root);
     EXPECT_EQ(inst[3].fCollisionArticle.fData, 0u);
+}
+
+// Instances hold 16-byte vectors and are read in place: an array 4 bytes
+// off that boundary is left unresolved, with a warning.
+TEST(Carp, CollisionInstancesOffTheirBoundaryAreLeftUnresolved) {
+    const uint32_t article = TaggedDataTag("art ");
+    TaggedDataWriter w;
+    const std::vector<uint8_t> one = Instance(article);
+    w.AddData(0, 0x63690007, one.data(), one.size(), 1, true);
+    std::vector<uint8_t> bytes = w.Bytes();
+    size_t record = 0, payload = 0;
+    {
+        ArenaImage probe(bytes);
+        UGroup *root = Resolve(probe);
+        ASSERT_NE(root, nullptr);
+        UData *ci = root->DataLocateTag(0x63690007);
+        ASSERT_NE(ci, nullptr);
+        record = reinterpret_cast<uint8_t *>(ci) - probe.Data();
+        payload = static_cast<uint8_t *>(ci->GetData()) - probe.Data();
+    }
+    ASSERT_EQ(payload + 64, bytes.size()); // the last payload: it can move up
+    bytes.resize(bytes.size() + 16, 0);
+    std::memmove(bytes.data() + payload + 4, bytes.data() + payload, 64);
+    uint32_t offset;
+    std::memcpy(&offset, bytes.data() + record + 12, 4);
+    offset += 4;
+    std::memcpy(bytes.data() + record + 12, &offset, 4);
+    ArenaImage image(bytes);
+    UGroup *root = Resolve(image);
+    ASSERT_NE(root, nullptr);
+    const uint8_t *data = static_cast<const uint8_t *>(root->DataLocateTag(0x63690007)->GetData());
+    ASSERT_EQ(reinterpret_cast<uintptr_t>(data) % 16, 4u);
+    const int warnings = CARP::gResolveWarnings;
+    CARP::ResolveTagReferences(root, 0);
+    EXPECT_EQ(CARP::gResolveWarnings, warnings + 1);
+    uint32_t word;
+    std::memcpy(&word, data + offsetof(CARP::CollisionInstance, fCollisionArticle), 4);
+    EXPECT_EQ(word, article);
 }
 
 TEST(Carp, ShortSectDataGivesNoWord) {

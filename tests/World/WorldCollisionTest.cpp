@@ -10,6 +10,7 @@
 #include "Misc/ResourceFile.hpp"
 #include "Nokra/FastMem.hpp"
 #include "Nokra/bMemory.hpp"
+#include "NokraMemory/PoolTestSupport.hpp"
 #include "Support/UGroup.hpp"
 #include "Support/WorldSupport.hpp"
 #include "World/common/WCollider.hpp"
@@ -428,6 +429,54 @@ TEST(WorldChunks, DamagedIslandsAreRefused) {
         LoadedWorld::Load(world.Chunk(1));
         EXPECT_TRUE(mgr.GetWorldHeightAtPoint(UMath::Vector3(100, 1, 100), h, nullptr)) << c.what;
     }
+}
+
+// Barriers are read in place as 16-byte records: an article whose barrier
+// block is off that boundary refuses its pack.
+TEST(WorldChunks, ABarrierBlockOffItsBoundaryIsRefused) {
+    const WorldDescription good = WorldFromText(R"(grid 0 0 10 40 40
+island 0 0 0 40 40
+section 0
+instance 200 0 200
+surface asphalt
+strip 0 0 -200 0 -200  -200 0 200  200 0 -200  200 0 200
+barrier 0 0 -5 0 -30 -5 3 30
+barrier 0 0 5 0 -30 5 3 30
+)");
+    std::string error;
+    std::vector<uint8_t> pack = WorldPackChunk(good.mPacks[0], error);
+    ASSERT_TRUE(error.empty()) << error;
+    size_t at = 0;
+    {
+        ArenaImage probe(pack);
+        UGroup *root =
+            reinterpret_cast<UGroup *>(reinterpret_cast<bChunk *>(probe.Data())->GetAlignedData(16) + 16);
+        UData *article = root->GroupLocateTag(WCollisionPackFormat::kArtiTag)
+                             ->DataLocateTag(WCollisionPackFormat::kArticleTag);
+        at = static_cast<uint8_t *>(article->GetData()) - probe.Data();
+    }
+    WCollisionArticle a;
+    std::memcpy(&a, pack.data() + at, sizeof(a));
+    ASSERT_EQ(a.fNumEdges, 2);
+    // The strip block takes 4 bytes of the barrier block, which keeps room for one.
+    a.fStripsSize = static_cast<uint16_t>(a.fStripsSize + 4);
+    a.fEdgesSize = static_cast<uint16_t>(a.fEdgesSize - 4);
+    a.fNumEdges = 1;
+    std::memcpy(pack.data() + at, &a, sizeof(a));
+    LoadedWorld world(good);
+    LoadedWorld::Unload(world.Chunk(2));
+    ArenaImage bad(pack);
+    std::string text;
+    {
+        ReleasePrintCapture capture;
+        EXPECT_EQ(LoadedWorld::Load(bad), 1);
+        text = capture.Text();
+    }
+    EXPECT_NE(text.find("its barrier block is not on a 16-byte boundary"), std::string::npos) << text;
+    EXPECT_EQ(WCollisionAssets::Pack(0), nullptr);
+    EXPECT_EQ(LoadedWorld::Unload(bad), 1);
+    EXPECT_EQ(LoadedWorld::Load(world.Chunk(2)), 1);
+    EXPECT_NE(WCollisionAssets::Pack(0), nullptr);
 }
 
 // A refused chunk unloaded while the good ones are in place takes nothing

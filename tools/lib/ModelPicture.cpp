@@ -183,14 +183,9 @@ public:
             *error = "no frame memory for the picture's buffers";
             return false;
         }
-        // The detail maps to their own areas, as the frame's static textures.
-        for (int k = 0; k < 3; ++k) {
-            int image = 0, palette = 0;
-            if (TextureInfo *t = eGetDetailTexture(k, &image, &palette))
-                rAttachTextureDownloadPacket(
-                    chain, t, static_cast<unsigned int>(eVRAM.GetArea(image, CurrentVramLayout())) / 256,
-                    static_cast<unsigned int>(eVRAM.GetArea(palette, CurrentVramLayout())) / 256);
-        }
+        // The frame's static textures to their own areas.
+        eAddStaticTexturesForDownload();
+        TextureDownloader.FillVramWithStaticTextures(chain);
         AttachSolidPolys(chain, chain);
         AttachAlphaPolys(chain, chain);
         TextureDownloader.Close();
@@ -261,7 +256,7 @@ bool LoadBundle(const std::string &path, std::string *skipped, std::string *erro
     std::memcpy(data, bytes.data(), bytes.size());
     bChunkWalker walker(data, size);
     while (bChunk *chunk = walker.Next())
-        if (!CallChunkLoader(chunk)) {
+        if (!CallChunkLoader(chunk, path.c_str())) {
             // Chunks after an odd-sized one need not be aligned.
             uint32_t value;
             std::memcpy(&value, chunk, sizeof(value));
@@ -301,7 +296,7 @@ void StartOnce() {
     InitVRAM();
     eInitTextureDownloader();
     eInitStripRendering();
-    eInitDetailTextures();
+    eInitStaticTextures();
     eBuildMicroCode();
     void *chain = bMalloc(sizeof(eDmaChain), bMemoryAlignmentFlags(16));
     s.Chain = chain ? new (chain) eDmaChain() : nullptr;

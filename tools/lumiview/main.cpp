@@ -11,11 +11,14 @@
 #include "Host/display/FrameCapture.hpp"
 #include "Lumivex/Texture.hpp"
 #include "Lumivex/eModel.hpp"
+#include "Lumivex/eSolid.hpp"
+#include "Nokra/bPrintf.hpp"
 #include "Nokra/bStringHash.hpp"
 #include "tools/lib/ModelPicture.hpp"
 
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <string>
 
 namespace {
@@ -42,6 +45,16 @@ bool ParseFloat(const char *text, float *out) {
     return end && end != text && *end == 0;
 }
 
+// What the loaders print while the bundle loads: their refusals, passed on
+// to the user and counted.
+int gRefusals = 0;
+int PassOn(int, const char *text) {
+    std::fputs(text, stderr);
+    for (const char *c = text; *c; ++c)
+        gRefusals += *c == '\n';
+    return 1;
+}
+
 unsigned int HashOf(const std::string &name) {
     if (name.size() > 2 && name[0] == '0' && (name[1] == 'x' || name[1] == 'X')) {
         char *end = nullptr;
@@ -55,6 +68,8 @@ unsigned int HashOf(const std::string &name) {
 } // namespace
 
 int main(int argc, char **argv) {
+    // The loaders' refusals are the user's to see.
+    EnableReleasePrintf = 1;
     if (argc < 2)
         return Usage();
     const std::string bundle = argv[1];
@@ -105,10 +120,17 @@ int main(int argc, char **argv) {
     }
 
     std::string skipped, error;
-    if (!ModelPicture::LoadBundle(bundle, &skipped, &error)) {
+    const bUserPutStringFunction previous = bGetUserPutStringFunction();
+    bSetUserPutStringFunction(PassOn);
+    const bool loaded = ModelPicture::LoadBundle(bundle, &skipped, &error);
+    bSetUserPutStringFunction(previous);
+    if (!loaded) {
         std::fprintf(stderr, "lumiview: %s\n", error.c_str());
         return 1;
     }
+    // What was asked for and is not there was refused when the loaders
+    // refused anything; else the bundle has none of that name.
+    const char *missing = gRefusals > 0 ? "was refused by its loader (see above)" : "is not in the bundle";
     if (!skipped.empty())
         std::fprintf(stderr,
                      "lumiview: %s: chunks not loaded here (nothing a picture needs; the game loads them): %s\n",
@@ -117,19 +139,33 @@ int main(int argc, char **argv) {
     ModelPicture::Picture picture;
     bool drawn = false;
     if (!model.empty()) {
-        eModel m;
-        m.Init(HashOf(model));
-        if (!m.GetSolid()) {
-            std::fprintf(stderr, "lumiview: %s has no model \"%s\"\n", bundle.c_str(), model.c_str());
+        // In the arena, as the model lists link their models by offset.
+        auto m = std::make_unique<eModel>();
+        m->Init(HashOf(model));
+        if (!m->GetSolid()) {
+            std::fprintf(stderr, "lumiview: %s has no model \"%s\": it %s\n", bundle.c_str(), model.c_str(),
+                         missing);
             return 1;
         }
-        drawn = ModelPicture::DrawModel(&m, nullptr, camera, width, height, &picture, &error);
-        m.UnInit();
+        // A refused texture of the model's would be drawn as the default one.
+        const eSolid *solid = m->GetSolid();
+        const eTextureEntry *table = solid->GetTextureTable();
+        for (int i = 0; gRefusals > 0 && table && i < solid->NumTextureTableEntries; ++i) {
+            const TextureInfo *t = GetTextureInfo(table[i].NameHash, 0, 0);
+            if (!t || t->NameHash != table[i].NameHash) {
+                std::fprintf(stderr, "lumiview: model \"%s\" uses texture 0x%08X, which %s\n", model.c_str(),
+                             table[i].NameHash, missing);
+                return 1;
+            }
+        }
+        drawn = ModelPicture::DrawModel(m.get(), nullptr, camera, width, height, &picture, &error);
+        m->UnInit();
     } else {
         const unsigned int hash = HashOf(texture);
         TextureInfo *t = GetTextureInfo(hash, 0, 0);
         if (!t || t->NameHash != hash) {
-            std::fprintf(stderr, "lumiview: %s has no texture \"%s\"\n", bundle.c_str(), texture.c_str());
+            std::fprintf(stderr, "lumiview: %s has no texture \"%s\": it %s\n", bundle.c_str(),
+                         texture.c_str(), missing);
             return 1;
         }
         drawn = ModelPicture::DrawTexture(t, width, height, &picture, &error);

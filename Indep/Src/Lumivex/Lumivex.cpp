@@ -170,6 +170,18 @@ bool ChildrenOnBoundaries(char *data, int size, int depth) {
     }
     return true;
 }
+
+// A streamed entry is named by its stream; anything else by the file being loaded.
+void ReportBad(const char *what, const char *name, const char *stream, const char *format, va_list args) {
+    char problem[256];
+    bVSNPrintf(problem, sizeof(problem), format, args);
+    if (stream)
+        bReleasePrintf("Lumivex: %s in stream \"%s\": %s\n", what, stream, problem);
+    else
+        bReleasePrintf("Lumivex: %s \"%s\" in \"%s\": %s\n", what, name ? name : "",
+                       GetCurrentChunkFileName(), problem);
+}
+
 } // namespace
 
 bool eChunksOnBoundaries(bChunk *container) {
@@ -177,11 +189,15 @@ bool eChunksOnBoundaries(bChunk *container) {
 }
 
 void eReportBadData(const char *what, const char *name, const char *format, ...) {
-    char problem[256];
     va_list args;
     va_start(args, format);
-    bVSNPrintf(problem, sizeof(problem), format, args);
+    ReportBad(what, name, nullptr, format, args);
     va_end(args);
-    bReleasePrintf("Lumivex: %s \"%s\" in \"%s\": %s\n", what, name ? name : "", GetCurrentChunkFileName(),
-                   problem);
+}
+
+void eReportBadStreamedData(const char *what, const char *stream, const char *format, ...) {
+    va_list args;
+    va_start(args, format);
+    ReportBad(what, nullptr, stream ? stream : "", format, args);
+    va_end(args);
 }

@@ -63,6 +63,10 @@ inline void *FrameMalloc(unsigned int n) {
 // the file being loaded: Lumivex: <what> "<name>" in "<file>": <problem>.
 [[gnu::format(printf, 3, 4)]] void eReportBadData(const char *what, const char *name, const char *format,
                                                   ...);
+// The same for an entry of a streaming pack, which arrives outside any
+// file's loading: Lumivex: <what> in stream "<stream>": <problem>.
+[[gnu::format(printf, 3, 4)]] void eReportBadStreamedData(const char *what, const char *stream,
+                                                          const char *format, ...);
 // Whether every chunk inside a container, at any depth, lies on the 4-byte
 // boundary its header is read on in place; the loaders that walk a
 // container refuse it whole otherwise.

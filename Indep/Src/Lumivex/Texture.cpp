@@ -180,6 +180,15 @@ TextureVRAMDataHeader *FindVRAMData(unsigned int filename_hash) {
     return nullptr;
 }
 
+// The download sends the levels one after another from the image, each a
+// quarter of the one before: they must lie inside it.
+bool LevelsInsideImage(const TextureInfo *info) {
+    int64_t levels_bytes = 0;
+    for (int l = 0; l < info->NumMipMapLevels && l < 7; ++l)
+        levels_bytes += info->BaseImageSize >= 0 ? info->BaseImageSize >> (2 * l) : 0;
+    return info->NumMipMapLevels <= 7 && info->BaseImageSize >= 0 && levels_bytes <= info->ImageSize;
+}
+
 // Every attached texture's image and palette lie inside `size` bytes of
 // pixel data; the fault otherwise.
 const char *CheckPlacements(TexturePack *pack, int size, char *buffer, int bufferSize) {
@@ -198,12 +207,7 @@ const char *CheckPlacements(TexturePack *pack, int size, char *buffer, int buffe
                       info->DebugName, info->ImageSize, info->ImagePlacement, size);
             return buffer;
         }
-        // The download sends the levels one after another, each a quarter of
-        // the one before: they must lie inside the image.
-        int64_t levels_bytes = 0;
-        for (int l = 0; l < info->NumMipMapLevels && l < 7; ++l)
-            levels_bytes += info->BaseImageSize >= 0 ? info->BaseImageSize >> (2 * l) : 0;
-        if (info->NumMipMapLevels > 7 || info->BaseImageSize < 0 || levels_bytes > info->ImageSize) {
+        if (!LevelsInsideImage(info)) {
             bSNPrintf(
                 buffer, bufferSize,
                 "the %d mip levels of \"%s\" (%d bytes at the base) are not inside its image of %d bytes",
@@ -917,6 +921,27 @@ TextureAnim *AnimRecordOf(bChunk *chunk, const char **fault) {
     return anim;
 }
 
+// How a refused animation is named: its record's name where the record
+// holds one, else its place among the pack's animations.
+const char *AnimNameOf(bChunk *chunk, int number, char (&out)[24]) {
+    constexpr int kNameAt = 8 + static_cast<int>(sizeof(bTNode32<TextureAnim>));
+    constexpr int kNameBytes = static_cast<int>(sizeof(TextureAnim::Name));
+    int first = 0;
+    if (chunk->GetSize() >= 8)
+        std::memcpy(&first, chunk->GetData() + 4, sizeof(first));
+    if (chunk->GetSize() >= kNameAt + kNameBytes && first >= kNameAt - 8 + kNameBytes &&
+        first <= chunk->GetSize() - 8) {
+        char name[kNameBytes + 1] = {};
+        std::memcpy(name, chunk->GetData() + kNameAt, kNameBytes);
+        if (name[0]) {
+            bSNPrintf(out, sizeof(out), "%s", name);
+            return out;
+        }
+    }
+    bSNPrintf(out, sizeof(out), "number %d", number);
+    return out;
+}
+
 TextureAnimEntry *AnimFramesOf(bChunk *chunk) {
     int first = 0;
     std::memcpy(&first, chunk->GetData() + 4, sizeof(first));
@@ -927,13 +952,18 @@ TextureAnimEntry *AnimFramesOf(bChunk *chunk) {
 
 void LoadTextureAnimationChunks(bChunk *anim_chunks, TexturePack *parent_texture_pack) {
     bChunkWalker walker(anim_chunks->GetData(), anim_chunks->GetSize());
+    int number = 0;
     while (bChunk *child = walker.Next()) {
         if (child->GetID() != BCHUNK_TEXTURE_ANIM)
             continue;
+        number += 1;
         const char *fault = nullptr;
         TextureAnim *anim = AnimRecordOf(child, &fault);
         if (!anim) {
-            eReportBadData("texture animation", parent_texture_pack->GetName(), "%s; it is not used", fault);
+            char name[24];
+            eReportBadData("texture animation", AnimNameOf(child, number, name),
+                           "of texture pack \"%s\": %s; it is not used", parent_texture_pack->GetName(),
+                           fault);
             continue;
         }
         anim->Name[sizeof(anim->Name) - 1] = 0;
@@ -1046,6 +1076,8 @@ const char *FindStreamedTexture(bChunk *data, eStreamingEntry *entry, eStreaming
     t.Info = reinterpret_cast<TextureInfo *>(bytes + n - kStreamedTextureRecordBytes);
     t.Plat =
         reinterpret_cast<TextureInfoPlatInfo *>(bytes + n - static_cast<int>(sizeof(TextureInfoPlatInfo)));
+    // The name is printed in messages: it ends inside the record.
+    t.Info->DebugName[sizeof(t.Info->DebugName) - 1] = 0;
     const TextureInfo *info = t.Info;
     if (info->NameHash != entry->NameHash) {
         bSNPrintf(buffer, size, "its record names texture 0x%08X", info->NameHash);
@@ -1062,9 +1094,27 @@ const char *FindStreamedTexture(bChunk *data, eStreamingEntry *entry, eStreaming
                   static_cast<int>(end - start), info->ImagePlacement, n - kStreamedTextureRecordBytes);
         return buffer;
     }
+    if (!LevelsInsideImage(info)) {
+        bSNPrintf(buffer, size,
+                  "its %d mip levels (%d bytes at the base) are not inside its image of %d bytes",
+                  info->NumMipMapLevels, info->BaseImageSize, info->ImageSize);
+        return buffer;
+    }
     t.Start = static_cast<int>(start);
     t.Bytes = static_cast<int>(end - start);
     return nullptr;
+}
+
+// How a refused entry is named: its record's name where the record is there.
+const char *StreamedTextureName(const StreamedTexture &t, const eStreamingEntry *entry, char *buffer,
+                                int size) {
+    char hash[16];
+    const char *entry_name = StreamingTexturePackLoader.EntryName(entry->NameHash, hash);
+    if (t.Info && t.Info->DebugName[0])
+        bSNPrintf(buffer, size, "texture \"%s\" (entry %s)", t.Info->DebugName, entry_name);
+    else
+        bSNPrintf(buffer, size, "texture entry %s", entry_name);
+    return buffer;
 }
 
 void TextureLoadingStreamingPackPhase1(eStreamingPackHeaderLoadingInfoPhase1 *info) {
@@ -1090,17 +1140,16 @@ void TextureLoadingStreamingPackPhase2(eStreamingPackHeaderLoadingInfoPhase2 *in
 void TextureLoadedStreamingEntryCallback(bChunk *data, eStreamingEntry *entry, eStreamingPack *spack) {
     StreamedTexture t;
     char problem[160];
+    char name[80];
     if (const char *fault = FindStreamedTexture(data, entry, spack, t, problem, sizeof(problem))) {
-        char name[16];
-        eReportBadData("streamed texture", spack ? spack->Filename : "", "entry %s: %s; it is not loaded",
-                       StreamingTexturePackLoader.EntryName(entry->NameHash, name), fault);
+        eReportBadStreamedData(StreamedTextureName(t, entry, name, sizeof(name)),
+                               spack ? spack->Filename : "", "%s; it is not loaded", fault);
         return;
     }
-    t.Info->DebugName[sizeof(t.Info->DebugName) - 1] = 0;
     TextureIndexEntry *index = t.Pack->GetTextureIndexEntry(t.Info->NameHash);
     if (!index) {
-        eReportBadData("streamed texture", spack->Filename,
-                       "texture 0x%08X is not in its pack's index; not loaded", t.Info->NameHash);
+        eReportBadStreamedData(StreamedTextureName(t, entry, name, sizeof(name)), spack->Filename,
+                               "it is not in its pack's index; it is not loaded");
         return;
     }
     t.Pack->AttachTextureInfo(t.Info, t.Plat, index);

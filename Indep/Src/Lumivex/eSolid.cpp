@@ -994,10 +994,10 @@ bChunk *StreamedSolidChunk(bChunk *data, eStreamingEntry *entry, eStreamingPack 
         size > entry->UncompressedSize - 8) {
         if (report) {
             char name[16];
-            eReportBadData("streamed solid", pack->Filename,
-                           "entry %s is not a solid container of its %d bytes; it is not loaded",
-                           StreamingSolidPackLoader.EntryName(entry->NameHash, name),
-                           entry->UncompressedSize);
+            eReportBadStreamedData("streamed solid", pack->Filename,
+                                   "entry %s is not a solid container of its %d bytes; it is not loaded",
+                                   StreamingSolidPackLoader.EntryName(entry->NameHash, name),
+                                   entry->UncompressedSize);
         }
         return nullptr;
     }
@@ -1013,8 +1013,9 @@ void SolidLoadedStreamingEntryCallback(bChunk *data, eStreamingEntry *entry, eSt
     const eSolid *record = SolidRecordOf(chunk);
     if (record && record->NameHash != entry->NameHash) {
         char name[16];
-        eReportBadData("streamed solid", pack->Filename, "entry %s holds solid 0x%08X; it is not loaded",
-                       StreamingSolidPackLoader.EntryName(entry->NameHash, name), record->NameHash);
+        eReportBadStreamedData("streamed solid", pack->Filename,
+                               "entry %s holds solid 0x%08X; it is not loaded",
+                               StreamingSolidPackLoader.EntryName(entry->NameHash, name), record->NameHash);
         return;
     }
     if (InternalLoaderSolidChunks(chunk, pack->SolidListHeader))

@@ -71,6 +71,11 @@ bool CallChunkLoader(bChunk *chunk) {
     return CallLoader(chunk, true) == Dispatch::Handled;
 }
 
+bool CallChunkLoader(bChunk *chunk, const char *name) {
+    CurrentChunkFile current(name);
+    return CallChunkLoader(chunk);
+}
+
 bool CallChunkUnloader(bChunk *chunk) {
     return CallLoader(chunk, false) == Dispatch::Handled;
 }

@@ -16,6 +16,8 @@ bool UnloadChunks(bChunk *chunks, int size, const char *name);
 // messages; "(unnamed)" outside LoadChunks and UnloadChunks.
 const char *GetCurrentChunkFileName();
 bool CallChunkLoader(bChunk *chunk);
+// One chunk of the file `name`, which the loaders' messages name.
+bool CallChunkLoader(bChunk *chunk, const char *name);
 bool CallChunkUnloader(bChunk *chunk);
 // The fixed table behind the registry; true when one of its loaders took the chunk.
 bool CallFixedChunkLoader(bChunk *chunk);

@@ -606,6 +606,7 @@ MainLoopEnd RunMainLoop(int maxFrames, float fixedStepMs, bool unloadRaceAtLimit
 void StartGame(int argc, char **argv) {
     DoGlobalConstructorProfile("main");
     InitzPhysicsBehaviors();
+    InitzAI();
     InitzWorld2();
     InitzWorld3();
     InitializeEverything(argc, argv);

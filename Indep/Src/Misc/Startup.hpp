@@ -85,6 +85,8 @@ extern InstructionRange *gCodeSpaceToRecycle;
 
 // The initialiser of the physics behaviours' unit; once only.
 void InitzPhysicsBehaviors();
+// The initialiser of the AI's unit; once only.
+void InitzAI();
 // The initialiser of the world connections' unit; once only.
 void InitzWorld2();
 // The initialiser of the props' unit; once only.

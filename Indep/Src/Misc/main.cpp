@@ -303,7 +303,8 @@ int main(int argc, char **argv) {
     StartInputRecording(o);
     Host::Display::SetHeadless(o.Headless || Host::Display::DetectHeadless());
     if (!Host::Display::IsHeadless()) {
-        if (Host::Display::OpenWindow("Torqueway", 640, 448)) {
+        // At the display's 4:3; the user may resize it.
+        if (Host::Display::OpenWindow("Torqueway", 640, 480)) {
             bPrintf("Display: window open\n");
         } else {
             bPrintf("Display: no window can be opened; running headless\n");

@@ -115,7 +115,7 @@ int eInitEnginePlat() {
     }
     eInitStripRendering();
     eInitViewOverlays();
-    eInitDetailTextures();
+    eInitStaticTextures();
     eInitEnvEffects();
     return 1;
 }
@@ -496,8 +496,7 @@ void SetUpFrame(Frame &f) {
     f.Cull.Init();
     f.Cull.NumCullInfos = 0;
     // Static textures: go with the first batch of downloads.
-    if (!f.Movie)
-        eAddDetailTexturesForDownload();
+    eAddStaticTexturesForDownload();
 }
 
 // Steps 21 to 36: the scene.

@@ -12,6 +12,7 @@
 #include "Lumivex/eRenderTargetE.hpp"
 #include "Lumivex/eTextureDownloaderE.hpp"
 #include "Lumivex/eTextureE.hpp"
+#include "Nokra/bPrintf.hpp"
 #include "Nokra/bStringHash.hpp"
 #include "Nokra/bMatrix.hpp"
 #include "Nokra/bVector.hpp"
@@ -95,12 +96,20 @@ void AttachAlphaPolys(eDmaChain *dma_chain, eDmaChain *tex_chain) {
     // after its download: every key is drawn in sort order within the
     // batch that holds its texture.
     bool all_fit = true;
+    // What the first batch could not hold, for the warning.
+    const TextureInfo *first_left = nullptr;
+    int left = 0, batches = 0;
     while (!TextureDownloader.DownloadingTextureList.IsEmpty()) {
         bNode *last = TextureDownloader.DownloadSingleBuffered(dma_chain, tex_chain);
         if (!last)
             break;
-        if (last != TextureDownloader.EndOfList())
+        batches += 1;
+        if (last != TextureDownloader.EndOfList() && all_fit) {
             all_fit = false;
+            first_left = static_cast<eActiveTexture *>(last)->pTextureInfo;
+            for (bNode *n = last; n != TextureDownloader.EndOfList(); n = n->Next)
+                left += 1;
+        }
         // Marks the textures of this batch: they are resident until deleted.
         bNode *head = TextureDownloader.DownloadingTextureList.GetHead();
         auto in_batch = [&](const eActiveTexture *at) {
@@ -140,8 +149,13 @@ void AttachAlphaPolys(eDmaChain *dma_chain, eDmaChain *tex_chain) {
         if (last == TextureDownloader.EndOfList())
             break;
     }
-    if (!all_fit && (last_warning == 0 || eFrameCounter - last_warning >= 10000))
+    if (!all_fit && (last_warning == 0 || eFrameCounter - last_warning >= 10000)) {
         last_warning = eFrameCounter;
+        bReleasePrintf(
+            "Lumivex: frame %d: the sorted transparent textures do not fit one download: \"%s\" "
+            "and %d more went in %d later batches (said again after 10000 frames at the soonest)\n",
+            eFrameCounter, first_left ? first_left->DebugName : "(none)", left - 1, batches - 1);
+    }
     // Keys whose textures were never placed are dropped with the rest.
     TextureDownloader.DeleteDownloadedTextures(nullptr);
     for (int t = 0; t < NUM_RENDER_TARGETS; ++t)
@@ -240,31 +254,57 @@ struct BlockWriter {
 } // namespace
 
 eTexture TextureRoadDetail, TextureTerrainDetail, TextureBarrierDetail;
+eTexture TextureSmallEnvMap, TextureCarbonFibre, TextureDefaultSkin;
 
-void eInitDetailTextures() {
+void eInitStaticTextures() {
     TextureRoadDetail.SetNameHash(bStringHash("ROAD_DETAIL"));
     TextureTerrainDetail.SetNameHash(bStringHash("TERRAIN_DETAIL"));
     TextureBarrierDetail.SetNameHash(bStringHash("BARRIER_DETAIL"));
+    TextureSmallEnvMap.SetNameHash(bStringHash("SMALLENVMAP"));
+    TextureCarbonFibre.SetNameHash(0xCDF87549u); // known by its hash only
+    TextureDefaultSkin.SetNameHash(bStringHash("DEFAULT_SKIN"));
 }
 
-TextureInfo *eGetDetailTexture(int k, int *image_area, int *palette_area) {
-    static eTexture *const kTextures[3] = {&TextureRoadDetail, &TextureTerrainDetail, &TextureBarrierDetail};
-    static const int kAreas[3][2] = {{VRAM_ROAD_DETAIL, VRAM_ROAD_DETAIL_PALETTE},
-                                     {VRAM_TERRAIN_DETAIL, VRAM_TERRAIN_DETAIL_PALETTE},
-                                     {VRAM_BARRIER_DETAIL, VRAM_BARRIER_DETAIL_PALETTE}};
-    // GS memory has no room for them while a movie plays.
-    if (k < 0 || k > 2 || CurrentVramLayout() == 2)
+namespace {
+
+struct StaticTexture {
+    eTexture *Texture;
+    int ImageArea, PaletteArea;
+    bool InFrontEnd, InGame;
+};
+
+// In the order they go; none while a movie plays, whose GS memory has no
+// room for them.
+const StaticTexture kStaticTextures[NUM_STATIC_TEXTURES] = {
+    {&TextureSmallEnvMap, VRAM_SMALL_ENVMAP, VRAM_SMALL_ENVMAP_PALETTE, false, true},
+    {&TextureRoadDetail, VRAM_ROAD_DETAIL, VRAM_ROAD_DETAIL_PALETTE, true, true},
+    {&TextureTerrainDetail, VRAM_TERRAIN_DETAIL, VRAM_TERRAIN_DETAIL_PALETTE, true, true},
+    {&TextureBarrierDetail, VRAM_BARRIER_DETAIL, VRAM_BARRIER_DETAIL_PALETTE, true, true},
+    {&TextureCarbonFibre, VRAM_CARBONFIBRE, VRAM_CARBONFIBRE_PALETTE, true, true},
+    {&TextureDefaultSkin, VRAM_DEFAULT_SKIN, VRAM_DEFAULT_SKIN_PALETTE, true, true},
+    {&TextureFEEnvMap, VRAM_ENVMAP0_FE, VRAM_ENVMAP0_FE_PALETTE, true, false},
+};
+
+} // namespace
+
+TextureInfo *eGetStaticTexture(int slot, int *image_area, int *palette_area) {
+    if (slot < 0 || slot >= NUM_STATIC_TEXTURES || CurrentVramLayout() == 2)
         return nullptr;
-    *image_area = kAreas[k][0];
-    *palette_area = kAreas[k][1];
-    return kTextures[k]->GetTextureInfo();
+    const StaticTexture &s = kStaticTextures[slot];
+    if (!(TheGameFlowManager.IsInFrontend() ? s.InFrontEnd : s.InGame))
+        return nullptr;
+    *image_area = s.ImageArea;
+    *palette_area = s.PaletteArea;
+    return s.Texture->GetTextureInfo();
 }
 
-void eAddDetailTexturesForDownload() {
+void eAddStaticTexturesForDownload() {
     const int layout = CurrentVramLayout();
-    for (int k = 0; k < 3; ++k) {
+    for (int k = 0; k < NUM_STATIC_TEXTURES; ++k) {
         int image = 0, palette = 0;
-        if (TextureInfo *t = eGetDetailTexture(k, &image, &palette))
+        TextureInfo *t = eGetStaticTexture(k, &image, &palette);
+        // A layout without the texture's area has no room for it.
+        if (t && eVRAM.GetArea(image, layout) != 0)
             TextureDownloader.AddStaticTextureForDownload(
                 t, static_cast<unsigned short>(eVRAM.GetArea(image, layout) / 256),
                 static_cast<unsigned short>(eVRAM.GetArea(palette, layout) / 256));
@@ -313,10 +353,20 @@ unsigned int BuildMicroCodeBlock(uint64_t *q, unsigned int room) {
         b.Ad(0x47, Test1(prt0, prt1, prt2, prt3, prt4, prt5, prt6, prt7));
     b.Unpack(661, 2);
     b.Tag(1), b.Ad(0x47, Test1(rt0, rt1, rt2, rt3, rt4, rt5, rt6, rt7));
+    // A static texture's TEX0 at its areas, or the zero pair when it is not sent.
+    auto static_tex0 = [&](int slot, uint32_t reg) {
+        int image = 0, palette = 0;
+        if (TextureInfo *t = eGetStaticTexture(slot, &image, &palette))
+            if (eVRAM.GetArea(image, layout) != 0)
+                return b.Ad(reg, GetTex0(t, block(image), block(palette)));
+        b.Ad(0, 0);
+    };
     b.Unpack(721, 3);
     b.Tag(2), b.Ad(0x15, 97);
-    if (fe)
-        b.Ad(0, 0); // the front-end car's map is not loaded
+    if (layout == 2)
+        b.Ad(0, 0);
+    else if (fe)
+        static_tex0(STATIC_FE_ENVMAP, 0x07);
     else
         b.Ad(0x07, Tex0Of(block(VRAM_ENVMAP0_FULL), 4, PSMCT16, 8, 8, 1, 0));
     b.Unpack(920, 2);
@@ -333,14 +383,14 @@ unsigned int BuildMicroCodeBlock(uint64_t *q, unsigned int room) {
     b.Unpack(724, 7);
     b.Tag(6), b.Ad(0x07, Tex0Of(block(VRAM_SPECULAR), 1, PSMCT32, 6, 6, tccSpecular, tfxSpecular));
     b.Ad(0x15, 97), b.Ad(0x35, 0), b.Ad(0x37, 0), b.Ad(0x09, 0), b.Ad(0x43, AlphaReg(0, 2, 1, 1, 64));
-    // The small environment map is not loaded by anything yet: its
-    // registers are the zero pair.
     b.Unpack(731, 4);
-    b.Tag(3), b.Ad(0x15, 97), b.Ad(0, 0), b.Ad(0x43, AlphaReg(0, 2, 2, 1, 128));
+    b.Tag(3), b.Ad(0x15, 97);
+    static_tex0(STATIC_SMALL_ENVMAP, 0x07);
+    b.Ad(0x43, AlphaReg(0, 2, 2, 1, 128));
     for (int k = 0; k < 3; ++k) {
         b.Unpack(739u + 7u * static_cast<unsigned int>(k), 7);
         int image = 0, palette = 0;
-        if (TextureInfo *d = eGetDetailTexture(k, &image, &palette)) {
+        if (TextureInfo *d = eGetStaticTexture(STATIC_ROAD_DETAIL + k, &image, &palette)) {
             const unsigned int ib = block(image), pb = block(palette);
             b.Tag(6), b.Ad(0x07, GetTex0(d, ib, pb)), b.Ad(0x15, GetTex1(d)), b.Ad(0x35, GetMipTbp(d, ib, 1)),
                 b.Ad(0x37, GetMipTbp(d, ib, 4));
@@ -350,9 +400,14 @@ unsigned int BuildMicroCodeBlock(uint64_t *q, unsigned int room) {
         b.Ad(0x09, 0), b.Ad(0x43, AlphaReg(1, 2, 0, 2, 64));
     }
     b.Unpack(760, 5);
-    b.Tag(4), b.Ad(0x14, 97), b.Ad(0, 0), b.Ad(0x08, 0), b.Ad(0x42, AlphaReg(1, 0, 2, 0, 0));
+    b.Tag(4), b.Ad(0x14, 97);
+    static_tex0(STATIC_CARBONFIBRE, 0x06);
+    b.Ad(0x08, 0), b.Ad(0x42, AlphaReg(1, 0, 2, 0, 0));
     b.Unpack(765, 5);
-    b.Tag(4), b.Ad(0x14, 97), b.Ad(0, 0), b.Ad(0x15, 97), b.Ad(0, 0);
+    b.Tag(4), b.Ad(0x14, 97);
+    static_tex0(STATIC_DEFAULT_SKIN, 0x06);
+    b.Ad(0x15, 97);
+    static_tex0(STATIC_DEFAULT_SKIN, 0x07);
     b.Unpack(653, 3);
     b.Tag(2), b.Ad(0x47, 0x5010B), b.Ad(0x42, AlphaReg(2, 2, 0, 0, 64));
     b.Unpack(656, 2);

@@ -32,18 +32,33 @@ extern float eSunColour[4], eAmbientColour[4];
 // The VU1 constant block of the frame, linked to the chain; first in a frame.
 void AttachMicroCode(eDmaChain *dma_chain);
 
-// The detail maps of the scenery (road, terrain, barrier), bound by name at
-// start-up; sent once a frame as static textures to their own GS memory
-// areas and named in the constant block for the detail passes.
+// The frame's static textures: the detail maps of the scenery (road,
+// terrain, barrier), the small environment map, carbon fibre, the default
+// skin (bound by name at start-up) and the front-end environment map; each
+// one loaded goes once a frame to its own GS memory areas and is named in
+// the constant block.
 class eTexture;
 struct TextureInfo;
 extern eTexture TextureRoadDetail, TextureTerrainDetail, TextureBarrierDetail;
-void eInitDetailTextures();
-// The detail map k (0 road, 1 terrain, 2 barrier) when it is loaded and no
-// movie plays, and its image and palette areas; null otherwise.
-TextureInfo *eGetDetailTexture(int k, int *image_area, int *palette_area);
-// Queues the loaded detail maps for download this frame.
-void eAddDetailTexturesForDownload();
+extern eTexture TextureSmallEnvMap, TextureCarbonFibre, TextureDefaultSkin;
+enum eStaticTextureSlot {
+    STATIC_SMALL_ENVMAP,
+    STATIC_ROAD_DETAIL,
+    STATIC_TERRAIN_DETAIL,
+    STATIC_BARRIER_DETAIL,
+    STATIC_CARBONFIBRE,
+    STATIC_DEFAULT_SKIN,
+    STATIC_FE_ENVMAP,
+    NUM_STATIC_TEXTURES
+};
+void eInitStaticTextures();
+// The static texture of a slot when it is loaded and sent in this game-flow
+// state (none while a movie plays, the small environment map only in game,
+// the front-end map only in the front end), and its image and palette
+// areas; null otherwise.
+TextureInfo *eGetStaticTexture(int slot, int *image_area, int *palette_area);
+// Queues the static textures sent this frame for download.
+void eAddStaticTexturesForDownload();
 // The block's quadwords at `q` (as many as fit in `room` quadwords);
 // returns the quadwords written, 0 when it does not fit.
 unsigned int BuildMicroCodeBlock(uint64_t *q, unsigned int room);

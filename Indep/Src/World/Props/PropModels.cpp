@@ -274,7 +274,7 @@ void BaseModel::MakeAIAvoidable(bool on) {
     if (on && !mAvoidable) {
         mAvoidable = new Avoidable(this, static_cast<IModel *>(this));
         if (mAvoidable)
-            mAvoidable->SetRefrence(GetSimable() ? static_cast<UCOM::IUnknown *>(GetSimable()) : &mBody);
+            mAvoidable->SetAvoidableObject(GetSimable() ? static_cast<UCOM::IUnknown *>(GetSimable()) : &mBody);
     } else if (!on) {
         delete mAvoidable;
         mAvoidable = nullptr;
@@ -314,13 +314,13 @@ void BaseModel::GetTransform(UMath::Matrix4 &out) const {
 void BaseModel::OnBeginSimulation() {
     DisableEnvironment();
     if (mAvoidable)
-        mAvoidable->SetRefrence(GetSimable());
+        mAvoidable->SetAvoidableObject(GetSimable());
     OpenRenderConnection(GetExcludeFlags(), GetScenerySection(), GetSceneryInstance());
 }
 
 void BaseModel::OnEndSimulation() {
     if (mAvoidable)
-        mAvoidable->SetRefrence(&mBody);
+        mAvoidable->SetAvoidableObject(&mBody);
 }
 
 void BaseModel::OnBeginDraw() {

@@ -1,5 +1,6 @@
 // The road navigator: construction, placement and the segment frame.
 
+#include "World/WRoadNetwork/WPathFinder.hpp"
 #include "World/WRoadNetwork/WRoadNav.hpp"
 
 #include <cmath>
@@ -59,7 +60,8 @@ WRoadNav::WRoadNav()
 }
 
 WRoadNav::~WRoadNav() {
-    // No path finder holds requests yet, so there is none to cancel.
+    if (PathFinder::pInstance)
+        PathFinder::pInstance->Cancel(this);
     if (bOwnsCookieTrail)
         delete pCookieTrail;
     pCookieTrail = nullptr;

@@ -11,6 +11,7 @@
 #include "Nokra/bMath.hpp"
 #include "UMath/USpline.hpp"
 #include "UMath/UVector3.hpp"
+#include "World/WRoadNetwork/WPathFinder.hpp"
 #include "World/WRoadNetwork/WRoadNav.hpp"
 #include "World/WRoadNetwork/WRoadNetwork.hpp"
 
@@ -288,21 +289,32 @@ unsigned char WRoadNav::FirstShortcutInPath() const {
     return 255;
 }
 
-// No path search runs yet: requests are not taken.
-bool WRoadNav::FindPath(const UMath::Vector3 *, const UMath::Vector3 *, char *) {
-    return false;
+bool WRoadNav::FindPath(const UMath::Vector3 *goal_position, const UMath::Vector3 *goal_direction,
+                        char *shortcut_allowed) {
+    PathFinder *finder = PathFinder::pInstance;
+    if (!finder)
+        return false;
+    MaybeAllocatePathSegments();
+    if (finder->Pending(this))
+        return true;
+    return finder->Submit(this, goal_position, goal_direction, shortcut_allowed, false, false);
 }
 
 bool WRoadNav::FindPathNow(const UMath::Vector3 *goal_position, const UMath::Vector3 *goal_direction,
                            char *shortcut_allowed) {
-    return FindPath(goal_position, goal_direction, shortcut_allowed) && nPathSegments > 0;
+    if (!FindPath(goal_position, goal_direction, shortcut_allowed))
+        return false;
+    PathFinder::pInstance->ServiceAll();
+    return nPathSegments > 0;
 }
 
 bool WRoadNav::FindingPath() {
-    return false;
+    return PathFinder::pInstance && PathFinder::pInstance->Pending(this);
 }
 
 void WRoadNav::CancelPathFinding() {
+    if (PathFinder::pInstance)
+        PathFinder::pInstance->Cancel(this);
     if (fNavType == kTypePath)
         fNavType = kTypeDirection;
 }

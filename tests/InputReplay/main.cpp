@@ -1,0 +1,15 @@
+// The suite's tests, or, asked by one of them, the debug race's capture in
+// a process of its own.
+
+#include "InputReplay/DebugRaceCapture.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+int main(int argc, char **argv) {
+    if (argc == 5 && std::strcmp(argv[1], kCaptureDebugRace) == 0)
+        CaptureDebugRace(argv[2], argv[3], argv[4]);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
