@@ -4,6 +4,7 @@
 #include "Lua/Core/LuaRuntime.hpp"
 #include "Lua/source/lua.hpp"
 #include "Nokra/bMemory.hpp"
+#include "Nokra/bSanitize.hpp"
 
 #include <gtest/gtest.h>
 
@@ -11,6 +12,13 @@
 #include <vector>
 
 namespace {
+
+// The restored bytes, free blocks and guards included (the sanitizer build
+// keeps those poisoned; the next restore poisons them again).
+std::vector<unsigned char> SnapshotBytes(const LuaRuntimeBase &rt) {
+    bUnpoisonMemory(rt.GetPool(), rt.GetSnapshotSize());
+    return {rt.GetPool(), rt.GetPool() + rt.GetSnapshotSize()};
+}
 
 struct RuntimeReset : ::testing::Test {
     void TearDown() override { LuaRuntime::Shutdown(); }
@@ -135,14 +143,14 @@ TEST_F(RuntimeReset, TwoRestoresGiveTheSameBytesAndKeepWhatWasBoundBeforeTheSnap
     std::memset(Get(rt, 500), 0x5A, 500);
     rt.ResetHeap();
     EXPECT_EQ(rt.GetPoolUsed(), snap);
-    std::vector<unsigned char> first(rt.GetPool(), rt.GetPool() + snap);
+    std::vector<unsigned char> first = SnapshotBytes(rt);
     EXPECT_EQ(GlobalType(L, "before"), LUA_TNUMBER);
     EXPECT_EQ(GlobalType(L, "after"), LUA_TNIL);
 
     SetGlobal(L, "again", 3.0f);
     rt.ResetHeap();
     EXPECT_EQ(rt.GetPoolUsed(), snap);
-    std::vector<unsigned char> second(rt.GetPool(), rt.GetPool() + snap);
+    std::vector<unsigned char> second = SnapshotBytes(rt);
     EXPECT_EQ(first, second);
     EXPECT_EQ(GlobalType(L, "again"), LUA_TNIL);
     EXPECT_EQ(rt.GetResetCount(), 2u);
@@ -167,10 +175,10 @@ TEST_F(RuntimeReset, APlainSnapshotRestoresLikeACompressedOne) {
     rt.TakeResetSnapshot();
     ASSERT_TRUE(rt.HasResetSnapshot());
     EXPECT_FALSE(rt.IsSnapshotCompressed());
-    std::vector<unsigned char> taken(rt.GetPool(), rt.GetPool() + rt.GetSnapshotSize());
+    std::vector<unsigned char> taken = SnapshotBytes(rt);
     SetGlobal(rt.GetState(), "gone", 5.0f);
     rt.ResetHeap();
-    EXPECT_EQ(std::vector<unsigned char>(rt.GetPool(), rt.GetPool() + rt.GetSnapshotSize()), taken);
+    EXPECT_EQ(SnapshotBytes(rt), taken);
     EXPECT_EQ(GlobalType(rt.GetState(), "kept"), LUA_TNUMBER);
     EXPECT_EQ(GlobalType(rt.GetState(), "gone"), LUA_TNIL);
 }

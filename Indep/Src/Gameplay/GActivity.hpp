@@ -53,7 +53,6 @@ public:
 private:
     void Clear();
     void GatherStatesAndHandlers();
-    bool IsOwnAncestor(uint32_t key) const;
 };
 
 class GState : public GRuntimeInstance {

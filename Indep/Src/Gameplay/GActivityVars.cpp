@@ -53,24 +53,14 @@ bool GActivity::IsPersistent() const {
     return GetFlag(kPersistent);
 }
 
-bool GActivity::IsOwnAncestor(uint32_t key) const {
-    const Attrib::Collection *c = GetConstCollection();
-    for (int depth = 0; c && depth < 256; ++depth) {
-        c = c->GetParent();
-        if (c && c->GetKey() == key)
-            return true;
-    }
-    return false;
-}
-
 void GActivity::GatherStatesAndHandlers() {
     mStateHandlers.clear();
     for (GObjectIterator<GState> it; it.IsValid(); it.Advance())
-        if (IsOwnAncestor(it.GetInstance()->GetTemplateRef()))
+        if (IsDerivedFromTemplate(it.GetInstance()->GetTemplateRef()))
             mStateHandlers[it.GetInstance()];
     const char *ownName = CollectionName();
     auto owns = [&](uint32_t owner) {
-        if (owner == GetCollectionKey() || IsOwnAncestor(owner))
+        if (owner == GetCollectionKey() || IsDerivedFromTemplate(owner))
             return true;
         const GRuntimeInstance *o = GCollectionKey(owner);
         const char *name = o ? o->CollectionName() : nullptr;

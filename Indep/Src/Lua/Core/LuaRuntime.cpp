@@ -189,6 +189,17 @@ void LuaRuntimeBase::FreeResetSnapshot() {
     mHeapSnapshotCompressed = false;
 }
 
+void LuaRuntimeBase::PoisonAsInSnapshot(unsigned int used) {
+#if defined(TW_ASAN)
+    bPoisonMemory(mMemPoolBlock + used, mMemPoolSize - used);
+    for (unsigned int g = 0; g < used / kGranule && g < mSnapshotLive.size(); ++g)
+        if (!mSnapshotLive[g])
+            bPoisonMemory(mMemPoolBlock + g * kGranule, kGranule);
+#else
+    (void)used;
+#endif
+}
+
 void LuaRuntimeBase::TakeResetSnapshot() {
     FreeResetSnapshot();
     if (!mMemPoolBlock)
@@ -232,12 +243,7 @@ void LuaRuntimeBase::TakeResetSnapshot() {
         std::memset(buffer, 0, static_cast<size_t>(worst));
     if (temporary)
         bFree(buffer);
-#if defined(TW_ASAN)
-    bPoisonMemory(mMemPoolBlock + used, mMemPoolSize - used);
-    for (unsigned int g = 0; g < used / kGranule; ++g)
-        if (!mSnapshotLive[g])
-            bPoisonMemory(mMemPoolBlock + g * kGranule, kGranule);
-#endif
+    PoisonAsInSnapshot(used);
 }
 
 void LuaRuntimeBase::ResetHeap() {
@@ -261,12 +267,7 @@ void LuaRuntimeBase::ResetHeap() {
                             static_cast<int>(mHeapSnapshotSize));
     else
         std::memcpy(mMemPoolBlock, mHeapSnapshot, mHeapSnapshotSize);
-#if defined(TW_ASAN)
-    bPoisonMemory(mMemPoolBlock + mHeapSnapshotSize, mMemPoolSize - mHeapSnapshotSize);
-    for (unsigned int g = 0; g < mHeapSnapshotSize / kGranule; ++g)
-        if (!mSnapshotLive[g])
-            bPoisonMemory(mMemPoolBlock + g * kGranule, kGranule);
-#endif
+    PoisonAsInSnapshot(mHeapSnapshotSize);
     mNeedToResetHeap = false;
     mMemPoolUsed = mHeapSnapshotSize;
     ++mResetCount;

@@ -77,6 +77,8 @@ private:
     void *Alloc(unsigned int size);
     void Free(void *block, unsigned int size);
     void FreeEmergencyAllocations();
+    // Free blocks and guards of the snapshot poisoned again (sanitizer builds).
+    void PoisonAsInSnapshot(unsigned int used);
 
     lua_State *mState = nullptr;
     unsigned int mMemPoolSize;
