@@ -42,7 +42,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         return 0;
     // An exact-size copy in the arena, so that the sanitizers see any over-read.
     BANKVER5 *bank = static_cast<BANKVER5 *>(bMalloc(static_cast<int>(size) + 1, bMemoryAlignmentFlags(64)));
-    std::memcpy(bank, data, size);
+    if (size != 0) // an empty input has no bytes (and may come as a null pointer)
+        std::memcpy(bank, data, size);
     char problem[200];
     const int checked = SNDBANKI_check(bank, static_cast<int>(size), problem, sizeof(problem));
     Check(checked == 0 || checked == -7);
