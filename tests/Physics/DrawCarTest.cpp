@@ -22,6 +22,11 @@ using namespace PresentationTest;
 
 class DrawCars : public Fixture {
 protected:
+    // Parts are named by slot keys, which start-up fills.
+    void SetUp() override {
+        Fixture::SetUp();
+        InitializeCarSlotIDNamesTable();
+    }
     DrawCar *Draw(Car &car, const char *name = "DrawRaceCar") {
         return static_cast<DrawCar *>(car.Load(BEHAVIOR_MECHANIC_DRAW, name));
     }

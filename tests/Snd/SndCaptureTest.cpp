@@ -207,22 +207,7 @@ TEST_F(SndCapture, AThreeVoiceSceneIsTheSameEveryTime) {
     ASSERT_EQ(SNDbankadd(&handle, bank->bank), 7);
     const std::vector<uint8_t> second = ThreeVoiceScene(handle);
     EXPECT_EQ(first, second);
-    const char *source = std::getenv("TW_SOURCE_DIR");
-    ASSERT_NE(source, nullptr) << "TW_SOURCE_DIR is not set";
-    const std::string golden = std::string(source) + "/tests/Snd/data/three_voices.wav";
-    if (std::getenv("TW_WRITE_SOUND_SCENE")) {
-        std::ofstream(golden, std::ios::binary)
-            .write(reinterpret_cast<const char *>(first.data()), static_cast<std::streamsize>(first.size()));
-        GTEST_SKIP() << "wrote " << golden;
-    }
-    std::ifstream in(golden, std::ios::binary);
-    const std::vector<uint8_t> checked((std::istreambuf_iterator<char>(in)),
-                                       std::istreambuf_iterator<char>());
-    ASSERT_EQ(checked.size(), first.size()) << golden;
-    size_t differ = 0;
-    while (differ < first.size() && first[differ] == checked[differ])
-        ++differ;
-    EXPECT_EQ(differ, first.size()) << "the scene differs from " << golden << " at byte " << differ;
+    SndTest::CompareWithGolden(first, "three_voices.wav");
 }
 
 TEST(SndDiscBanks, TheSampleDiscsBanksPassTheirChecksAndPlay) {

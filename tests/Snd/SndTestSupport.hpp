@@ -12,6 +12,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <functional>
@@ -163,6 +164,27 @@ inline double Frequency(const std::vector<double> &x, int rate) {
         }
     }
     return cycles > 0 ? cycles * rate / (last - first) : 0;
+}
+
+// Compares a captured file with tests/Snd/data/NAME (writes it instead
+// when TW_WRITE_SOUND_SCENE is set).
+inline void CompareWithGolden(const std::vector<uint8_t> &file, const char *name) {
+    const char *source = std::getenv("TW_SOURCE_DIR");
+    ASSERT_NE(source, nullptr) << "TW_SOURCE_DIR is not set";
+    const std::string golden = std::string(source) + "/tests/Snd/data/" + name;
+    if (std::getenv("TW_WRITE_SOUND_SCENE")) {
+        std::ofstream(golden, std::ios::binary)
+            .write(reinterpret_cast<const char *>(file.data()), static_cast<std::streamsize>(file.size()));
+        GTEST_SKIP() << "wrote " << golden;
+    }
+    std::ifstream in(golden, std::ios::binary);
+    const std::vector<uint8_t> checked((std::istreambuf_iterator<char>(in)),
+                                       std::istreambuf_iterator<char>());
+    ASSERT_EQ(checked.size(), file.size()) << golden;
+    size_t differ = 0;
+    while (differ < file.size() && file[differ] == checked[differ])
+        ++differ;
+    EXPECT_EQ(differ, file.size()) << "the capture differs from " << golden << " at byte " << differ;
 }
 
 } // namespace SndTest

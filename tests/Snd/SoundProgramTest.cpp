@@ -1,6 +1,10 @@
 // The programs' sound: torqueway's start-up and capture, and sndplay.
 
+#include "SndTestSupport.hpp"
+
 #include <gtest/gtest.h>
+
+#include <cmath>
 
 #include <cstdio>
 #include <cstdlib>
@@ -112,6 +116,54 @@ TEST(SoundProgram, SndplayPlaysTheDiscsJingle) {
     std::remove(junk.c_str());
     EXPECT_EQ(bad.status, 1);
     EXPECT_NE(bad.output.find("refused"), std::string::npos) << bad.output;
+    EXPECT_NE(bad.output.find(junk), std::string::npos) << bad.output;
+}
+
+// Left-channel samples of a stereo capture.
+std::vector<double> Left(const std::vector<uint8_t> &file) {
+    std::vector<double> out;
+    for (size_t i = 44; i + 3 < file.size(); i += 4) {
+        int16_t v;
+        std::memcpy(&v, file.data() + i, 2);
+        out.push_back(v);
+    }
+    return out;
+}
+
+TEST(SoundProgram, SndplayMixesThroughAnEffectAndStretchesATone) {
+    const std::string bank = BuildDir() + "/SOUND/IG_GLOBAL/IG_ENGINE.BNK";
+    const std::string dry = Temp("dry.wav"), wet = Temp("wet.wav");
+    ASSERT_EQ(Program(BuildDir() + "/sndplay " + bank + " --patch 5 --seconds 1 --wav " + dry).status, 0);
+    const ProgramRun r = Program(BuildDir() + "/sndplay " + bank + " --patch 5 --seconds 1 --fx " +
+                                 BuildDir() + "/SOUND/FXEDIT/GARAGE.FX --wav " + wet);
+    ASSERT_EQ(r.status, 0) << r.output;
+    const std::vector<double> d = Left(Read(dry)), w = Left(Read(wet));
+    ASSERT_EQ(d.size(), w.size());
+    EXPECT_GT(SndTest::Rms(d), 500.0) << "the mixer voice was heard";
+    EXPECT_NE(d, w) << "the effect added its reverb";
+    // The disc's stretchable tone: at 1.5 it lasts half as long again, at its pitch.
+    double length[2] = {0, 0}, hz[2] = {0, 0};
+    for (int k = 0; k < 2; ++k) {
+        const ProgramRun t = Program(BuildDir() + "/sndplay " + bank + " --patch 8 --seconds 2 --timemult " +
+                                     (k ? "1.5" : "1") + " --wav " + wet);
+        ASSERT_EQ(t.status, 0) << t.output;
+        const std::vector<double> x = Left(Read(wet));
+        size_t end = x.size();
+        while (end > 0 && std::fabs(x[end - 1]) < 200)
+            --end;
+        length[k] = static_cast<double>(end);
+        hz[k] = SndTest::Frequency(std::vector<double>(x.begin() + 4000, x.begin() + 40000), 48000);
+    }
+    EXPECT_NEAR(length[1] / length[0], 1.5, 0.05);
+    EXPECT_NEAR(hz[1], hz[0], hz[0] * 0.005);
+    // A damaged description is refused by name.
+    const std::string junk = Temp("junk.fx");
+    std::ofstream(junk) << "not an effect";
+    const ProgramRun bad = Program(BuildDir() + "/sndplay " + bank + " --fx " + junk + " --wav " + wet);
+    std::remove(junk.c_str());
+    std::remove(dry.c_str());
+    std::remove(wet.c_str());
+    EXPECT_EQ(bad.status, 1);
     EXPECT_NE(bad.output.find(junk), std::string::npos) << bad.output;
 }
 

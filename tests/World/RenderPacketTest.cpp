@@ -25,6 +25,7 @@ int HiddenSlots(const RenderConn::Pkt_Car_Service &p) {
 
 // Only model slots 1 to 112 can be hidden; names of no slot hide nothing.
 TEST(RenderPacket, HidePartTakesOnlyModelSlotsOneTo112) {
+    InitializeCarSlotIDNamesTable();
     struct Case {
         const char *name;
         bool hides;

@@ -2,8 +2,10 @@
 
 #include "Host/spu/Adpcm.hpp"
 #include "tools/lib/SoundSynth.hpp"
+#include "tools/lib/TimeStretchWriter.hpp"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <cstdlib>
 #include <map>
@@ -190,6 +192,94 @@ std::vector<uint8_t> EncodeAdpcmLoop(const std::vector<int16_t> &loop) {
     return Encode(samples, kLoopLeadIn, false);
 }
 
+namespace {
+constexpr float kXaK0[4] = {0.0f, 0.9375f, 1.796875f, 1.53125f};
+constexpr float kXaK1[4] = {0.0f, 0.0f, -0.8125f, -0.859375f};
+
+// One block coded with filter f and shift sh from the decoder's history:
+// its squared error, whether an output leaves 16 bits, and the codes.
+double XaTry(const int16_t *x, int f, int sh, float s1, float s2, int codes[28], float *end1, float *end2,
+             bool *clips) {
+    double err = 0;
+    *clips = false;
+    const int step = 1 << (12 - sh);
+    for (int i = 0; i < 28; ++i) {
+        const float pred = kXaK0[f] * s1 + kXaK1[f] * s2;
+        const double want = (static_cast<double>(x[i]) - pred) / step;
+        int c = static_cast<int>(std::lround(want));
+        c = c < -8 ? -8 : c > 7 ? 7 : c;
+        const float out = static_cast<float>(c * step) + kXaK0[f] * s1 + kXaK1[f] * s2;
+        if (out > 32767.0f || out < -32768.0f)
+            *clips = true;
+        err += (static_cast<double>(x[i]) - out) * (static_cast<double>(x[i]) - out);
+        codes[i] = c;
+        s2 = s1;
+        s1 = out;
+    }
+    *end1 = s1;
+    *end2 = s2;
+    return err;
+}
+} // namespace
+
+std::vector<uint8_t> EncodeQivXA(const std::vector<int16_t> &samples, bool allowRaw) {
+    std::vector<uint8_t> out;
+    float s1 = 0.0f, s2 = 0.0f;
+    for (size_t at = 0; at < samples.size(); at += 28) {
+        int16_t x[28] = {};
+        for (size_t i = 0; i < 28 && at + i < samples.size(); ++i)
+            x[i] = samples[at + i];
+        double best = -1;
+        int bf = 0, bs = 0, bestCodes[28] = {};
+        float b1 = 0, b2 = 0;
+        for (int f = 0; f < 4; ++f)
+            for (int sh = 0; sh <= 12; ++sh) {
+                int codes[28];
+                float e1, e2;
+                bool clips;
+                const double err = XaTry(x, f, sh, s1, s2, codes, &e1, &e2, &clips);
+                // A clipping choice is taken only when raw blocks are not.
+                if (clips && allowRaw)
+                    continue;
+                if (best < 0 || err < best) {
+                    best = err;
+                    bf = f;
+                    bs = sh;
+                    b1 = e1;
+                    b2 = e2;
+                    std::copy(codes, codes + 28, bestCodes);
+                }
+            }
+        if (best < 0) {
+            // Raw: the history it sets is its own last two samples.
+            out.push_back(0xEE);
+            for (int16_t h : {x[27], x[26]}) {
+                out.push_back(static_cast<uint8_t>(static_cast<uint16_t>(h) >> 8));
+                out.push_back(static_cast<uint8_t>(h));
+            }
+            for (int16_t v : x) {
+                out.push_back(static_cast<uint8_t>(static_cast<uint16_t>(v) >> 8));
+                out.push_back(static_cast<uint8_t>(v));
+            }
+            s1 = x[27];
+            s2 = x[26];
+            continue;
+        }
+        out.push_back(static_cast<uint8_t>(bf << 4 | bs));
+        for (int i = 0; i < 28; i += 2)
+            out.push_back(static_cast<uint8_t>((bestCodes[i] & 15) << 4 | (bestCodes[i + 1] & 15)));
+        s1 = b1;
+        s2 = b2;
+    }
+    return out;
+}
+
+std::vector<uint8_t> PcmBytes(const std::vector<int16_t> &samples) {
+    std::vector<uint8_t> out(samples.size() * 2);
+    std::memcpy(out.data(), samples.data(), out.size());
+    return out;
+}
+
 Timbre SpuTimbre(int sample, int frames, int rate, bool loop, int loopStart) {
     Timbre t;
     t.rendermode = 8;
@@ -280,6 +370,10 @@ std::vector<uint8_t> BankWriter::Build() const {
             }
             for (const std::vector<uint8_t> &u : tb.userdata)
                 PutTag(image, 0x14, u.data(), u.size());
+            static const uint8_t kStretchTags[6] = {0x98, 0x99, 0x9A, 0x9B, 0xA4, 0xA5};
+            for (size_t c = 0; c < tb.timestretch.size() && c < 6; ++c)
+                if (!tb.timestretch[c].empty())
+                    PutTag(image, kStretchTags[c], tb.timestretch[c].data(), tb.timestretch[c].size());
             image.push_back(t + 1 < patch.timbres.size() ? 0xFE : 0xFF);
         }
         if (patch.timbres.empty())
@@ -351,9 +445,10 @@ bool CompileBankDescription(const std::vector<std::string> &lines, std::vector<u
         std::string kind;
         if (op != "patch" || !(words >> number >> kind) || number < 0 || number >= 512)
             return fail("expected \"patch N KIND\" with N from 0 to 511");
-        std::map<std::string, double> v = {{"rate", 48000}, {"seconds", 0.5},   {"amp", 16000}, {"hz", 1000},
-                                           {"loop", 0},     {"smoothing", 0.0}, {"seed", 1},    {"vol", 127},
-                                           {"pan", 64},     {"priority", 50}};
+        std::map<std::string, double> v = {{"rate", 48000},  {"seconds", 0.5}, {"amp", 16000},
+                                           {"hz", 1000},     {"loop", 0},      {"smoothing", 0.0},
+                                           {"seed", 1},      {"vol", 127},     {"pan", 64},
+                                           {"priority", 50}, {"mixer", 0},     {"stretch", 0}};
         std::string word;
         while (words >> word) {
             if (word[0] == '#')
@@ -389,12 +484,32 @@ bool CompileBankDescription(const std::vector<std::string> &lines, std::vector<u
             return fail("unknown kind \"" + kind + "\"");
         if (loop)
             pcm.resize(static_cast<size_t>(pcm.size() / 28 * 28));
-        const int sampleFrames = static_cast<int>(pcm.size()) + (loop ? kLoopLeadIn : 0);
-        Timbre t = SpuTimbre(writer.AddSample(PART_SPU, loop ? EncodeAdpcmLoop(pcm) : EncodeAdpcm(pcm)),
-                             sampleFrames, rate, loop);
-        t.values = {{0x0E, static_cast<int32_t>(v["vol"])},
-                    {0x0C, static_cast<int32_t>(v["pan"])},
-                    {0x06, static_cast<int32_t>(v["priority"])}};
+        const int stretch = static_cast<int>(v["stretch"]);
+        if (stretch != 0 && (stretch < 2 || stretch > 510 || stretch % 2 != 0 || v["mixer"] == 0))
+            return fail("stretch takes an even window of 2 to 510 samples, on a mixer voice");
+        Timbre t;
+        if (v["mixer"] != 0) {
+            // A main-processor voice: QivXA blocks of 15 bytes (the loop finds its blocks by that size).
+            t.rendermode = 4;
+            t.samplerep = 10;
+            t.samplerate = rate;
+            t.totalframes = static_cast<int>(pcm.size());
+            t.sample[0] = writer.AddSample(PART_MAIN, EncodeQivXA(pcm, false));
+            t.values.push_back({0x80, 2});
+            if (loop) {
+                t.sustainstart = 0;
+                t.sustainend = t.totalframes - 1;
+            }
+            if (stretch)
+                t.timestretch = {TimeStretch::SideBand(pcm, stretch)};
+        } else {
+            const int sampleFrames = static_cast<int>(pcm.size()) + (loop ? kLoopLeadIn : 0);
+            t = SpuTimbre(writer.AddSample(PART_SPU, loop ? EncodeAdpcmLoop(pcm) : EncodeAdpcm(pcm)),
+                          sampleFrames, rate, loop);
+        }
+        t.values.push_back({0x0E, static_cast<int32_t>(v["vol"])});
+        t.values.push_back({0x0C, static_cast<int32_t>(v["pan"])});
+        t.values.push_back({0x06, static_cast<int32_t>(v["priority"])});
         writer.SetPatch(number, Patch{{t}});
         ++added;
     }

@@ -20,6 +20,15 @@ std::vector<uint8_t> EncodeAdpcm(const std::vector<int16_t> &samples, int loopSt
 constexpr int kLoopLeadIn = 28;
 std::vector<uint8_t> EncodeAdpcmLoop(const std::vector<int16_t> &loop);
 
+// QivXA blocks (representation 10) of the samples: per block of 28 the
+// best of the four prediction filters and 13 shifts, predicted from what
+// the decoder itself will have produced; a block whose coding would clip
+// is written raw (61 bytes) unless `allowRaw` is false. Decoded by the
+// mixer's QivXA decoder within the chosen shift's step.
+std::vector<uint8_t> EncodeQivXA(const std::vector<int16_t> &samples, bool allowRaw = true);
+// 16-bit PCM (representation 8), as the main processor reads it.
+std::vector<uint8_t> PcmBytes(const std::vector<int16_t> &samples);
+
 // Where a sample lives.
 enum Part { PART_SPU, PART_IOP, PART_MAIN };
 
@@ -39,6 +48,8 @@ struct Timbre {
     // Self-relative tables (volume curve 0x12, bend 0x17, modulation 0x1D, 0x20).
     std::vector<std::pair<uint8_t, std::vector<int8_t>>> tables;
     std::vector<std::vector<uint8_t>> userdata;
+    // Time-stretch side band of each channel (empty: none).
+    std::vector<std::vector<uint8_t>> timestretch;
 };
 
 struct Patch {
@@ -70,7 +81,9 @@ Timbre SpuTimbre(int sample, int frames, int rate, bool loop, int loopStart = kL
 //   patch N KIND [key=value ...]
 // KIND tone (hz, seconds, amp, loop), engine (hz, seconds, amp, loop),
 // noise (seconds, amp, smoothing, seed, loop) or jingle; every kind also
-// takes rate (Hz), vol, pan and priority. False with the line's problem.
+// takes rate (Hz), vol, pan and priority, and mixer=1 (a main-processor
+// voice of QivXA samples, render mode 4) with stretch=W (a time-stretch
+// side band of window W). False with the line's problem.
 bool CompileBankDescription(const std::vector<std::string> &lines, std::vector<uint8_t> &bank,
                             std::string &error);
 

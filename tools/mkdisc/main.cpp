@@ -27,6 +27,7 @@
 
 #include "tools/lib/BoundsWriter.hpp"
 #include "tools/lib/PropWriter.hpp"
+#include "tools/lib/FxWriter.hpp"
 #include "tools/lib/SoundBankWriter.hpp"
 #include "tools/lib/ChunkWriter.hpp"
 #include "tools/lib/LanguageWriter.hpp"
@@ -261,7 +262,7 @@ int main(int argc, char **argv) {
         WriteFile(build / "bundles" / name, bytes);
         ++described;
     }
-    // Sample banks: data/sound/<disc path>.txt.
+    // Sample banks and effect descriptions: data/sound/<disc path>.txt.
     for (const fs::path &f : FilesBelow(data / "sound")) {
         if (f.extension() != ".txt")
             continue;
@@ -270,7 +271,10 @@ int main(int argc, char **argv) {
         for (std::string line; std::getline(in, line);)
             lines.push_back(line);
         std::string error;
-        if (!in.eof() || !SoundBank::CompileBankDescription(lines, bytes, error)) {
+        // NAME.fx.txt describes an effect, any other a sample bank.
+        const bool fx = f.stem().extension() == ".fx";
+        if (!in.eof() || !(fx ? Fx::CompileDescription(lines, bytes, error)
+                              : SoundBank::CompileBankDescription(lines, bytes, error))) {
             fprintf(stderr, "mkdisc: %s: %s\n", f.c_str(), error.empty() ? "cannot be read" : error.c_str());
             return 1;
         }

@@ -2,8 +2,11 @@
 // sound processor, into a WAV file or on the audio device.
 //
 //   sndplay BANK [--patch N] [--seconds S] [--pitch P] [--azimuth A]
-//                [--reverb PRESET] [--wav FILE]
+//                [--reverb PRESET] [--fx FILE] [--timemult M] [--wav FILE]
 //
+// --fx applies an effect description (".fx") to the software mixer's bus
+// 0 and sends the voice to it; --timemult stretches a voice that carries
+// time-stretch data (1.5 lasts half as long again, at the same pitch).
 // BANK is a bank file such as <build>/SOUND/FE/FE_SOUNDS.BNK. Without --wav
 // the sound is played on the audio device.
 
@@ -12,6 +15,7 @@
 #include "Nokra/bMemory.hpp"
 #include "snd/source/library/cmn/sndglobalfx.hpp"
 #include "snd/source/library/cmn/sndi.hpp"
+#include "snd/source/library/mix/mixfx.hpp"
 
 #include <chrono>
 #include <cstdio>
@@ -41,12 +45,13 @@ int main(int argc, char **argv) {
     if (argc < 2 || !std::strcmp(argv[1], "--help")) {
         std::printf(
             "usage: sndplay BANK [--patch N] [--seconds S] [--pitch P] [--azimuth A] [--reverb PRESET] "
-            "[--wav FILE]\n");
+            "[--fx FILE] [--timemult M] [--wav FILE]\n");
         return argc < 2 ? 1 : 0;
     }
     const char *bankFile = argv[1];
-    double patch = 0, seconds = 2, pitch = 1, azimuth = 0, reverb = 0;
+    double patch = 0, seconds = 2, pitch = 1, azimuth = 0, reverb = 0, timemult = 1;
     const char *wav = nullptr;
+    const char *fxFile = nullptr;
     for (int i = 2; i < argc; ++i) {
         const std::string a = argv[i];
         if (i + 1 >= argc)
@@ -65,6 +70,10 @@ int main(int argc, char **argv) {
             ok = Number(v, 0, 1000, &reverb);
         else if (a == "--wav")
             wav = v;
+        else if (a == "--fx")
+            fxFile = v;
+        else if (a == "--timemult")
+            ok = Number(v, 0.5, 2.0, &timemult);
         else
             Fail("unknown argument " + a);
         if (!ok)
@@ -82,6 +91,18 @@ int main(int argc, char **argv) {
     char problem[200];
     if (SNDBANKI_check(bank, static_cast<int>(file.size()), problem, sizeof(problem)) < 0)
         Fail(std::string("\"") + bankFile + "\" refused: " + problem);
+    std::vector<uint8_t> fxBytes;
+    void *fxDescription = nullptr;
+    if (fxFile) {
+        std::ifstream fin(fxFile, std::ios::binary);
+        fxBytes.assign(std::istreambuf_iterator<char>(fin), std::istreambuf_iterator<char>());
+        if (fxBytes.empty())
+            Fail(std::string("\"") + fxFile + "\" cannot be read");
+        if (MIX_checkfx(fxBytes.data(), static_cast<int>(fxBytes.size()), problem, sizeof(problem)) < 0)
+            Fail(std::string("\"") + fxFile + "\" refused: " + problem);
+        fxDescription = bMalloc(static_cast<int>(fxBytes.size()), 0);
+        std::memcpy(fxDescription, fxBytes.data(), fxBytes.size());
+    }
     if (wav && !Host::Audio::StartCapture(wav, problem, sizeof(problem)))
         Fail(problem);
     if (!wav && !Host::Audio::OpenDevice(problem, sizeof(problem)))
@@ -92,6 +113,7 @@ int main(int argc, char **argv) {
     Snd::System::SetOutputMode(Snd::OUTPUTMODE_STEREO);
     Snd::System::SetOutputSampleRate(Snd::DEVICE_MAIN, 48000);
     Snd::Memory::SetHeap(Snd::DEVICE_MAIN, heap, heapSize);
+    Snd::System::SetVoices(Snd::DEVICE_MAIN, 12);
     // The library loads the I/O processor's sound driver itself.
     if (Snd::System::Init(0x90A00) != 0)
         Fail("the sound library did not start");
@@ -106,11 +128,20 @@ int main(int argc, char **argv) {
             level = 0.5f;
         Snd::Hal::SetPresetFx(&fx, static_cast<int>(reverb));
     }
+    Snd::GlobalFxProcessorData *mixerFx = nullptr;
+    if (fxDescription) {
+        if (Snd::GlobalFxProcessor::CreateInstance(Snd::DEVICE_MAIN, 0, &mixerFx) != 0)
+            Fail("no memory for the effect");
+        Snd::GlobalFxProcessor::SetCustom(mixerFx, fxDescription);
+        if (mixerFx->instanceHandle == 0)
+            Fail(std::string("\"") + fxFile + "\" could not be applied");
+    }
     SNDPLAYOPTS opts;
     SNDplaysetdef(&opts);
+    opts.timemult = static_cast<uint16_t>(timemult * 4096 + 0.5);
     opts.pitchmult = static_cast<uint16_t>(pitch * 4096 + 0.5);
     opts.azimuth = static_cast<uint16_t>(azimuth);
-    opts.fxlevel0 = reverb > 0 ? 127 : 0;
+    opts.fxlevel0 = reverb > 0 || fxDescription ? 127 : 0;
     const int voice = SNDBANK_play(handle, static_cast<int>(patch), &opts);
     if (voice < 0)
         Fail("patch " + std::to_string(static_cast<int>(patch)) + " did not play (" + std::to_string(voice) +
@@ -127,6 +158,8 @@ int main(int argc, char **argv) {
             std::this_thread::sleep_until(start +
                                           std::chrono::microseconds(int64_t(t + 1) * 512 * 1000000 / 48000));
     }
+    if (mixerFx)
+        Snd::GlobalFxProcessor::Release(mixerFx);
     SNDSYS_restore();
     if (wav) {
         Host::Audio::StopCapture();

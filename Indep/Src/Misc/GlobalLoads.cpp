@@ -21,6 +21,7 @@
 #include "Lumivex/Lumivex.hpp"
 #include "Lumivex/LumivexE.hpp"
 #include "World/CarLoader.hpp"
+#include "World/CarSlotID.hpp"
 #include "World/TrackStreamer.hpp"
 
 DemoDiscManager TheDemoDiscManager;
@@ -125,6 +126,7 @@ void LoadUniqueBootTextures() {
 }
 
 void LoadGlobalChunks() {
+    InitializeCarSlotIDNamesTable();
     ResourceFile *b =
         LoadResourceFile("GLOBAL\\GLOBALB.LZC", RESOURCE_FILE_GLOBAL, 9, nullptr, nullptr, 0, 0);
     // Renamed once loaded, so that a problem with it names the file on the disc.

@@ -1,211 +1,110 @@
 #include "World/CarSlotID.hpp"
 
-#include <cstdint>
 #include <cstring>
 
+#include "Nokra/bString.hpp"
 #include "Nokra/bStringHash.hpp"
 
 namespace {
 
-// Slot names by CAR_SLOT_ID: model slots 0-112, then the other slots.
 const char *const kCarSlotNames[CARSLOTID_NUM] = {
-    "BADGING_BUMPER_SET_FRONT",
-    "BADGING_BUMPER_SET_REAR",
-    "BADGING_FENDER_FRONT_LEFT",
-    "BADGING_FENDER_FRONT_RIGHT",
-    "BADGING_FENDER_REAR_LEFT",
-    "BADGING_FENDER_REAR_RIGHT",
-    "BADGING_TRUNK",
-    "BASE",
-    "BODY",
-    "BODY_DOORLINE",
-    "BRAKE_CALIPER_FRONT",
-    "BRAKE_CALIPER_REAR",
-    "BRAKE_ROTOR_FRONT",
-    "BRAKE_ROTOR_REAR",
-    "BRAKELIGHT_GLASS_LEFT",
-    "BRAKELIGHT_GLASS_RIGHT",
-    "BRAKELIGHT_LEFT",
-    "BRAKELIGHT_RIGHT",
-    "BUMPER_FRONT",
-    "BUMPER_FRONT_EXTRA",
-    "BUMPER_REAR",
-    "BUMPER_REAR_EXTRA",
-    "DAMAGE_BODY",
-    "DAMAGE_BRAKELIGHT_LEFT",
-    "DAMAGE_BRAKELIGHT_RIGHT",
-    "DAMAGE_BUMPER_FRONT",
-    "DAMAGE_BUMPER_REAR",
-    "DAMAGE_DOOR_LEFT",
-    "DAMAGE_DOOR_REAR_LEFT",
-    "DAMAGE_DOOR_REAR_RIGHT",
-    "DAMAGE_DOOR_RIGHT",
-    "DAMAGE_FENDER_FRONT_LEFT",
-    "DAMAGE_FENDER_FRONT_RIGHT",
-    "DAMAGE_HEADLIGHT_LEFT",
-    "DAMAGE_HEADLIGHT_RIGHT",
-    "DAMAGE_HOOD",
-    "DAMAGE_SIDEMIRROR_LEFT",
-    "DAMAGE_SIDEMIRROR_RIGHT",
-    "DAMAGE_TRUNK",
-    "DAMAGE_WIDEBODY",
-    "DAMAGE_WIDEBODY_BUMPER_FRONT",
-    "DAMAGE_WIDEBODY_BUMPER_REAR",
-    "DAMAGE_WIDEBODY_DOOR_LEFT",
-    "DAMAGE_WIDEBODY_DOOR_REAR_LEFT",
-    "DAMAGE_WIDEBODY_DOOR_REAR_RIGHT",
-    "DAMAGE_WIDEBODY_DOOR_RIGHT",
-    "DAMAGE_WIDEBODY_FENDER_FRONT_LEFT",
-    "DAMAGE_WIDEBODY_FENDER_FRONT_RIGHT",
-    "DAMAGE_WINDOW_FRONT",
-    "DAMAGE_WINDOW_FRONT_LEFT",
-    "DAMAGE_WINDOW_FRONT_RIGHT",
-    "DAMAGE_WINDOW_REAR",
-    "DAMAGE_WINDOW_REAR_LEFT",
-    "DAMAGE_WINDOW_REAR_RIGHT",
-    "DAMAGE0_FRONT",
-    "DAMAGE0_FRONTLEFT",
-    "DAMAGE0_FRONTRIGHT",
-    "DAMAGE0_REAR",
-    "DAMAGE0_REARLEFT",
-    "DAMAGE0_REARRIGHT",
-    "DECAL_FRONT_WINDOW",
-    "DECAL_REAR_WINDOW",
-    "DOOR_LEFT",
-    "DOOR_REAR_LEFT",
-    "DOOR_REAR_RIGHT",
-    "DOOR_RIGHT",
-    "DOORHANDLE_FRONT_LEFT",
-    "DOORHANDLE_FRONT_RIGHT",
-    "DOORHANDLE_REAR_LEFT",
-    "DOORHANDLE_REAR_RIGHT",
-    "DRIVER",
-    "ENGINE",
-    "EXHAUST",
-    "FENDER_FRONT_LEFT",
-    "FENDER_FRONT_RIGHT",
-    "HEADLIGHT_GLASS_LEFT",
-    "HEADLIGHT_GLASS_RIGHT",
-    "HEADLIGHT_LEFT",
-    "HEADLIGHT_RIGHT",
-    "HOOD",
-    "LICENSE_PLATE",
-    "ROLL_CAGE",
-    "ROOF",
-    "ROOF_INSIDE",
-    "ROOFSCOOP",
-    "SEAT_LEFT",
-    "SEAT_RIGHT",
-    "SIDE_MIRROR_LEFT",
-    "SIDE_MIRROR_RIGHT",
-    "SKIRT_LEFT",
-    "SKIRT_RIGHT",
-    "SPOILER",
-    "STEERINGWHEEL",
-    "TRUNK",
-    "UNIVERSAL_SPOILER_BASE",
-    "WHEEL_FRONT",
-    "WHEEL_REAR",
-    "WINDOW_FRONT",
-    "WINDOW_FRONT_LEFT",
-    "WINDOW_FRONT_RIGHT",
-    "WINDOW_REAR",
-    "WINDOW_REAR_LEFT",
-    "WINDOW_REAR_RIGHT",
-    "WINDTUNNEL_TYPE1",
-    "WINDTUNNEL_TYPE10",
-    "WINDTUNNEL_TYPE2",
-    "WINDTUNNEL_TYPE3",
-    "WINDTUNNEL_TYPE4",
-    "WINDTUNNEL_TYPE5",
-    "WINDTUNNEL_TYPE6",
-    "WINDTUNNEL_TYPE7",
-    "WINDTUNNEL_TYPE8",
-    "WINDTUNNEL_TYPE9",
-    "BODY_PAINT",
-    "BODY_PAINT_GROUP",
-    "BODY_PAINT_SWATCH",
-    "BUMPER_FRONT_PAINT",
-    "BUMPER_FRONT_PAINT_GROUP",
-    "BUMPER_FRONT_PAINT_SWATCH",
-    "BUMPER_REAR_PAINT",
-    "BUMPER_REAR_PAINT_GROUP",
-    "BUMPER_REAR_PAINT_SWATCH",
-    "CHASSIS",
-    "DRIVETRAIN_PACKAGE",
-    "ENGINE_PACKAGE",
-    "FORCED_INDUCTION_PACKAGE",
-    "HOOD_PAINT",
-    "HOOD_PAINT_GROUP",
-    "HOOD_PAINT_SWATCH",
-    "INTERIOR",
-    "LIVERY",
-    "NITROUS_PACKAGE",
-    "ROLLCAGE_PAINT",
-    "ROLLCAGE_PAINT_GROUP",
-    "ROLLCAGE_PAINT_SWATCH",
-    "ROOF_SCOOP_PAINT",
-    "ROOF_SCOOP_PAINT_GROUP",
-    "ROOF_SCOOP_PAINT_SWATCH",
-    "SIDE_MIRROR_PAINT",
-    "SIDE_MIRROR_PAINT_GROUP",
-    "SIDE_MIRROR_PAINT_SWATCH",
-    "SKIRT_PAINT",
-    "SKIRT_PAINT_GROUP",
-    "SKIRT_PAINT_SWATCH",
-    "SPOILER_PAINT",
-    "SPOILER_PAINT_GROUP",
-    "SPOILER_PAINT_SWATCH",
-    "SUSPENSION_PACKAGE",
-    "TIRE_FRONT",
-    "TIRE_PACKAGE",
-    "TIRE_REAR",
-    "VECTORVINYL",
-    "VINYL_PAINT",
-    "WHEEL_PAINT",
-    "WHEEL_PAINT_GROUP",
-    "WHEEL_PAINT_SWATCH",
-    "WHEEL_SPOKE_FRONT_PAINT",
-    "WHEEL_SPOKE_FRONT_PAINT_GROUP",
-    "WHEEL_SPOKE_FRONT_PAINT_SWATCH",
-    "WHEEL_SPOKE_REAR_PAINT",
-    "WHEEL_SPOKE_REAR_PAINT_GROUP",
-    "WHEEL_SPOKE_REAR_PAINT_SWATCH",
-    "WINDOW_TINT",
-    "WINDOW_TINT_GROUP",
-    "WINDOW_TINT_SWATCH",
+#define CAR_SLOT_NAMES
+#include "World/CarSlotIDTables.inc"
+#undef CAR_SLOT_NAMES
 };
 
+const char *const kCarPartNames[CARPARTID_NUM] = {
+#define CAR_PART_NAMES
+#include "World/CarSlotIDTables.inc"
+#undef CAR_PART_NAMES
+};
+
+// Slot keys stay 0 until start-up fills them; part keys are there at once.
+struct NameTablesInit {
+    NameTablesInit() {
+        for (int i = 0; i < CARSLOTID_NUM; ++i) {
+            CarSlotIDNames[i] = CarPartIDName{};
+            CarSlotIDNames[i].mID = i;
+            CarSlotIDNames[i].mName = kCarSlotNames[i];
+        }
+        for (int i = 0; i < CARPARTID_NUM; ++i) {
+            CarPartIDNames[i] = CarPartIDName{};
+            CarPartIDNames[i].mID = i;
+            CarPartIDNames[i].mName = kCarPartNames[i];
+            CarPartIDNames[i].mKey = stringhash32(kCarPartNames[i]);
+        }
+    }
+};
+
+template <int N> const char *NameFromID(const CarPartIDName (&table)[N], int id) {
+    if (id < 0 || id >= N)
+        return nullptr;
+    if (table[id].mID == id)
+        return table[id].mName;
+    for (const CarPartIDName &entry : table)
+        if (entry.mID == id)
+            return entry.mName;
+    return nullptr;
+}
+
 } // namespace
+
+CarPartIDName CarSlotIDNames[CARSLOTID_NUM];
+CarPartIDName CarPartIDNames[CARPARTID_NUM];
+static NameTablesInit sNameTablesInit;
+
+const CAR_PART_ID CarPartSlotMap[CARSLOTID_NUM] = {
+#define CAR_PART_SLOT_MAP
+#include "World/CarSlotIDTables.inc"
+#undef CAR_PART_SLOT_MAP
+};
+
+const CarPartCullingPlaneInfo CarPartCullingPlaneInfoTable[NUM_CULLABLE_CAR_PARTS] = {
+#define CAR_PART_CULLING_PLANES
+#include "World/CarSlotIDTables.inc"
+#undef CAR_PART_CULLING_PLANES
+};
 
 int GetNumCarSlotIDNames() {
     return CARSLOTID_NUM;
 }
 
-const char *GetCarSlotNameFromID(int slot) {
-    return slot >= 0 && slot < CARSLOTID_NUM ? kCarSlotNames[slot] : nullptr;
+int GetNumCarPartIDNames() {
+    return CARPARTID_NUM;
+}
+
+const char *GetCarSlotNameFromID(int id) {
+    return NameFromID(CarSlotIDNames, id);
+}
+
+const char *GetCarPartNameFromID(int id) {
+    return NameFromID(CarPartIDNames, id);
 }
 
 int GetCarSlotIDFromName(const char *name) {
     if (!name)
         return CARSLOTID_INVALID;
-    for (int i = 0; i < CARSLOTID_NUM; ++i)
-        if (std::strcmp(kCarSlotNames[i], name) == 0)
-            return i;
+    for (const CarPartIDName &entry : CarSlotIDNames)
+        if (entry.mName && bStrCmp(entry.mName, name) == 0)
+            return entry.mID;
     return CARSLOTID_INVALID;
 }
 
 int GetCarSlotIDFromHashName(UCrc32 key) {
-    struct Keys {
-        uint32_t mKey[CARSLOTID_NUM];
-        Keys() {
-            for (int i = 0; i < CARSLOTID_NUM; ++i)
-                mKey[i] = stringhash32(kCarSlotNames[i]);
-        }
-    };
-    static const Keys keys;
-    for (int i = 0; i < CARSLOTID_NUM; ++i)
-        if (keys.mKey[i] == key.GetValue())
-            return i;
+    for (const CarPartIDName &entry : CarSlotIDNames)
+        if (entry.mKey == key.GetValue())
+            return entry.mID;
     return CARSLOTID_INVALID;
+}
+
+void InitializeCarSlotIDNamesTable() {
+    for (CarPartIDName &entry : CarSlotIDNames)
+        entry.mKey = stringhash32(entry.mName);
+}
+
+CAR_PART_ID GetCarPartFromSlot(CAR_SLOT_ID slot) {
+    // Slots come from data; one outside the table has no part kind.
+    if (slot < 0 || slot >= CARSLOTID_NUM)
+        return CARPARTID_INVALID;
+    return CarPartSlotMap[slot];
 }

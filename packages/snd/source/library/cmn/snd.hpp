@@ -225,7 +225,9 @@ int SNDBANK_patchinfo(int handle, int patch, SNDSAMPLEFORMAT *fmt, SNDSAMPLEATTR
 int SNDBANK_play(int handle, int patch, SNDPLAYOPTS *opts);
 // Checks a bank image of `bytes` bytes before use; 0, or -7 with the
 // problem (naming the patch) in the buffer.
-int SNDBANKI_check(const BANKVER5 *bank, int bytes, char *problem, int problemSize);
+// `mainbytes` (when not negative) bounds the main-processor samples: a bank
+// loaded from a file keeps only its header part in main memory.
+int SNDBANKI_check(const BANKVER5 *bank, int bytes, char *problem, int problemSize, int mainbytes = -1);
 
 namespace Snd {
 
@@ -268,6 +270,8 @@ public:
     // old array, when the heap cannot hold the grown one.
     static int ReallocBuf(void **buffer, int *count, int needed, int elementSize);
     static void *MemCpy(void *to, const void *from, uint32_t bytes);
+    // Gives each voice of the set its channel's place in the default layout.
+    static void SetDefaultAzimuths(int voice);
 };
 
 // The facade result of a library code.

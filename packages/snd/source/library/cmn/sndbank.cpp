@@ -2,6 +2,7 @@
 // a patch's timbres as voice groups, and removal.
 
 #include "snd/source/library/cmn/sndi.hpp"
+#include "snd/source/library/mix/timestretch.hpp"
 
 #include "Host/spu/Adpcm.hpp"
 #include "Host/kernel/Kernel.hpp"
@@ -109,6 +110,44 @@ int64_t SampleBytes(int rep, int32_t frames) {
     return 0;
 }
 
+// Bytes `samples` QivXA samples take from `at` (15-byte blocks, 61 raw),
+// or -1 when they run past `limit`.
+int64_t XaBytes(const uint8_t *image, int64_t at, int64_t limit, int64_t samples) {
+    const int64_t from = at;
+    for (int64_t left = samples; left > 0; left -= 28) {
+        if (at >= limit)
+            return -1;
+        at += image[at] == 0xEE ? 61 : 15;
+    }
+    return at <= limit ? at - from : -1;
+}
+
+// The decoders read a main-processor channel's compressed samples, and its
+// loop, only from inside the image.
+bool CompressedInside(const uint8_t *image, int64_t limit, const SNDIPATCHHEADER &h, int64_t off,
+                      int64_t loop) {
+    const int64_t frames = h.totalframes;
+    const bool loops = h.sustainend >= 1 && h.sustainstart >= 0 && h.sustainstart <= h.sustainend;
+    const int64_t span = loops ? int64_t(h.sustainend) - h.sustainstart + 1 : 0;
+    if (h.samplerep == 10) {
+        if (XaBytes(image, off, limit, frames) < 0)
+            return false;
+        if (!loops)
+            return true;
+        if (h.platformver >= 3)
+            return XaBytes(image, loop, limit, span) >= 0;
+        const int64_t start = h.sustainstart - h.sustainstart % 28;
+        return XaBytes(image, off + start / 28 * 15, limit, int64_t(h.sustainend) - start + 1) >= 0;
+    }
+    if (h.samplerep == 4 || h.samplerep == 22) {
+        // The MT decoder is bounded by the 4 bytes a sample its feeds declare.
+        if (off + frames * 4 > limit)
+            return false;
+        return !loops || loop + span * 4 <= limit;
+    }
+    return true;
+}
+
 bool Inside(const uint8_t *p, int64_t bytes, const uint8_t *start, int64_t size) {
     return p >= start && bytes >= 0 && p - start <= size && bytes <= size - (p - start);
 }
@@ -161,7 +200,7 @@ template <class F> void ForEachTimbre(TAGGEDPATCH *patch, F fn) {
 
 } // namespace
 
-int SNDBANKI_check(const BANKVER5 *bank, int bytes, char *problem, int problemSize) {
+int SNDBANKI_check(const BANKVER5 *bank, int bytes, char *problem, int problemSize, int mainbytes) {
     if (problem && problemSize > 0)
         problem[0] = 0;
     if (!bank || bytes < 20)
@@ -182,6 +221,7 @@ int SNDBANKI_check(const BANKVER5 *bank, int bytes, char *problem, int problemSi
                        static_cast<long long>(hdrsize + spusize + iopsize), bytes),
                -7;
     const int64_t total = hdrsize + iopsize + spusize;
+    const int64_t mainTotal = mainbytes >= 0 && mainbytes < total ? mainbytes : total;
     // A table read up to `bytes` long must not meet a slot.
     auto Slotted = [&](const void *table, int64_t bytes) {
         const int64_t at = static_cast<const uint8_t *>(table) - image;
@@ -304,10 +344,25 @@ int SNDBANKI_check(const BANKVER5 *bank, int bytes, char *problem, int problemSi
                 for (int c = 0; c < h.numchan; ++c) {
                     const int64_t off = h.sampleoffset[c];
                     const int64_t loop = int64_t(h.sampleoffset[0]) + h.loopoffset[c];
-                    if (off < 0 || off + channelBytes > total || (channelBytes == 0 && off >= total) ||
-                        loop < 0 || loop > total)
+                    if (off < 0 || off + channelBytes > mainTotal ||
+                        (channelBytes == 0 && off >= mainTotal) || loop < 0 || loop > mainTotal)
                         return refuse("a channel's samples lie outside the image");
+                    if (!CompressedInside(image, mainTotal, h, off, loop))
+                        return refuse("a channel's compressed samples run past the image");
                 }
+            }
+            for (int c = 0; c < h.numchan; ++c) {
+                const auto *ts = static_cast<const uint8_t *>(h.ptimestretchdata[c]);
+                if (!ts)
+                    continue;
+                const int size = h.timestretchsize[c];
+                const uint32_t frames =
+                    size >= TIMESTRETCH_HEADER
+                        ? uint32_t(ts[2]) << 24 | uint32_t(ts[3]) << 16 | uint32_t(ts[4]) << 8 | ts[5]
+                        : 0;
+                if (size < TIMESTRETCH_HEADER || frames > 0x7FFFFFFF ||
+                    size < SFILTER_timestretchbytes(ts[1], frames))
+                    return refuse("a channel's time-stretch data is shorter than the frames it covers");
             }
             if (!more)
                 break;
@@ -358,7 +413,7 @@ int SNDBANKI_asyncresolvepatch(int memtype, TAGGEDPATCH *patch, uint32_t ram, in
     return 0;
 }
 
-int SNDbankadd(int *phandle, BANKVER5 *bank) {
+int SNDBANKI_checkimage(const BANKVER5 *bank) {
     char problem[160];
     // The image is as large as its parts say: their sizes are checked first.
     const int64_t bytes = bank ? int64_t(bank->hdrsize) + bank->iopcpusize + bank->spusize : 0;
@@ -368,6 +423,12 @@ int SNDbankadd(int *phandle, BANKVER5 *bank) {
         SNDI_message("bank refused: %s", bank ? problem : "no bank");
         return -7;
     }
+    return 0;
+}
+
+int SNDbankadd(int *phandle, BANKVER5 *bank) {
+    if (SNDBANKI_checkimage(bank) < 0)
+        return -7;
     SNDSYS_entercritical();
     sndgs.bankremove = SNDbankremove;
     const int h = SNDBANKI_alloc();
@@ -445,7 +506,9 @@ int SNDbankremove(int handle) {
 }
 
 int SNDbankheadersize(int handle) {
-    if (!sndgs.banklist || handle < 0 || handle >= sndgs.sso.set.maxbanks || !sndgs.banklist[handle].phdr)
+    // A slot still loading holds no header yet (or one not resolved).
+    if (!sndgs.banklist || handle < 0 || handle >= sndgs.sso.set.maxbanks || !sndgs.banklist[handle].phdr ||
+        sndgs.banklist[handle].locked)
         return -8;
     return sndgs.banklist[handle].phdr->hdrsize;
 }

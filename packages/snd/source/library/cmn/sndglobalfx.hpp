@@ -20,3 +20,16 @@ struct GlobalFxProcessorData {
 };
 
 } // namespace Snd
+
+namespace Snd {
+
+// The game's handle on one bus effect of a device.
+class GlobalFxProcessor {
+public:
+    static int CreateInstance(Device device, int bus, GlobalFxProcessorData **out);
+    static int SetCustom(GlobalFxProcessorData *instance, void *preset);
+    static int Reset(GlobalFxProcessorData *instance);
+    static int Release(GlobalFxProcessorData *instance);
+};
+
+} // namespace Snd

@@ -276,8 +276,9 @@ class System {
 public:
     typedef void *(*MemCpyFn)(void *to, const void *from, uint32_t bytes);
     static int SetMemCpy(MemCpyFn fn);
-    static MemCpyFn sMemCpy;
 };
+// The copy routine of the decoders.
+extern System::MemCpyFn gpMemCpy;
 } // namespace Zodu
 
 } // namespace Snd
@@ -362,6 +363,8 @@ void SNDI_patchtohdrgen(void *base, Sndgendef::GENTAGGEDPATCH *hdr, SNDSAMPLEFOR
                         SNDSAMPLEDESC *desc);
 
 // Banks.
+// -7 (with a message) unless the image passes the check at the size its parts declare.
+int SNDBANKI_checkimage(const BANKVER5 *bank);
 int SNDBANKI_alloc();
 TAGGEDPATCH *SNDBANKI_getppatch(BANKVER5 *bank, int n);
 int SNDBANKI_valid(int handle);

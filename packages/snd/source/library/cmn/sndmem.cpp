@@ -249,9 +249,9 @@ void *Snd::Util::MemCpy(void *to, const void *from, uint32_t bytes) {
     return nullptr;
 }
 
-Snd::Zodu::System::MemCpyFn Snd::Zodu::System::sMemCpy = nullptr;
+Snd::Zodu::System::MemCpyFn Snd::Zodu::gpMemCpy = nullptr;
 
 int Snd::Zodu::System::SetMemCpy(MemCpyFn fn) {
-    sMemCpy = fn;
+    gpMemCpy = fn;
     return 0;
 }

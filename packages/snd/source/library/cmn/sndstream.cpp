@@ -1,4 +1,5 @@
-// Stopping a voice handle: every voice set of its patch group.
+// Stopping a voice handle (every voice set of its patch group) and the
+// default channel layout of a multichannel set.
 
 #include "snd/source/library/cmn/sndi.hpp"
 
@@ -15,4 +16,13 @@ int SNDstop(int handle) {
     for (int i = 0; i < count; ++i)
         SNDPLATFORM_stop(sets[i]);
     return master;
+}
+
+void Snd::Util::SetDefaultAzimuths(int voice) {
+    const CHANPUB &m = sndgs.chan[voice];
+    if (m.numchan < 1 || m.numchan > 6)
+        return;
+    for (int i = 0; i < m.numchan; ++i)
+        sndgs.chan[m.voices[i]].azimuth =
+            static_cast<uint16_t>(gAzimuthFoldDownLut[gFoldDownTarget][m.numchan - 1][i] * 256);
 }

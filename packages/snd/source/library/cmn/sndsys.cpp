@@ -2,6 +2,8 @@
 // section, the server clients and the timers that pace them.
 
 #include "snd/source/library/cmn/sndi.hpp"
+#include "snd/source/library/cmn/sndbankasync.hpp"
+#include "snd/source/library/cmn/sndpktplay.hpp"
 #include "snd/source/library/mix/mix.hpp"
 
 #include "Nokra/bPtr32.hpp"
@@ -265,6 +267,10 @@ int SNDSYSI_init(void *heap, int size, int version) {
         static_cast<BANKLIST *>(SNDMEMI_allocz(sndgs.sso.set.maxbanks * static_cast<int>(sizeof(BANKLIST))));
     if (sndgs.banklist)
         std::memset(sndgs.banklist, 0, sndgs.sso.set.maxbanks * sizeof(BANKLIST));
+    // Players and loads of an earlier start are forgotten.
+    sndpps = SNDPACKETSTATE{};
+    sndbas = SNDBANKASYNCSTATE{nullptr, 100, 0, {}};
+    sndbams = SNDBANKASYNCMEMSTATE{};
     SNDSYS_leavecritical();
     sndgs.servertick = 0;
     Snd::gMasterVol = 1.0f;

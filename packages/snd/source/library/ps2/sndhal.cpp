@@ -89,6 +89,12 @@ int StartMixerSet(int master, int timemult, int lowpass, int highpass) {
     return 0;
 }
 
+// A set the mixer refused: its voices that did start are taken back.
+int StopMixerSet(int master, int result) {
+    ForSet(master, [&](int v, int) { MIX_stop(MixerVoice(v)); });
+    return result;
+}
+
 uint32_t ReadSlot(const uint8_t *slot) {
     uint32_t v;
     std::memcpy(&v, slot, 4);
@@ -310,12 +316,17 @@ int SNDPLATFORM_playtimbre(SNDIPATCHHEADER *hdr, void *base, int master, int tim
         return ok ? 0 : -9;
     }
     const uint8_t *b = static_cast<const uint8_t *>(base);
+    int refused = 0;
     ForSet(master, [&](int v, int c) {
-        MIX_playinit(MixerVoice(v), hdr->samplerep, 1, b + hdr->sampleoffset[c],
-                     b + hdr->sampleoffset[0] + hdr->loopoffset[c], hdr->ptimestretchdata[c], m.numchan,
-                     static_cast<int>(m.frames), hdr->sustainstart, hdr->sustainend, 0, 0, hdr->platformver,
-                     c);
+        const int r = MIX_playinit(MixerVoice(v), hdr->samplerep, 1, b + hdr->sampleoffset[c],
+                                   b + hdr->sampleoffset[0] + hdr->loopoffset[c], hdr->ptimestretchdata[c],
+                                   m.numchan, static_cast<int>(m.frames), hdr->sustainstart, hdr->sustainend,
+                                   0, 0, hdr->platformver, c);
+        if (r < 0 && refused == 0)
+            refused = r;
     });
+    if (refused < 0)
+        return StopMixerSet(master, refused);
     return StartMixerSet(master, timemult, lowpass, highpass);
 }
 
@@ -334,10 +345,15 @@ int SNDPLATFORM_packetplay(int, int master, int timemult, int lowpass, int highp
     CHANPUB &m = Chan(master);
     if (SNDDRVI_ishardware(m) || !(m.rendermode & SNDRENDER_MAINCPU))
         return 0;
+    int refused = 0;
     ForSet(master, [&](int v, int c) {
-        MIX_playinit(MixerVoice(v), fmt->samplerep, 0, nullptr, nullptr, attr->ptsdata[c], m.numchan,
-                     static_cast<int>(m.frames), -1, -1, 0, 0, attr->platformver, c);
+        const int r = MIX_playinit(MixerVoice(v), fmt->samplerep, 0, nullptr, nullptr, attr->ptsdata[c],
+                                   m.numchan, static_cast<int>(m.frames), -1, -1, 0, 0, attr->platformver, c);
+        if (r < 0 && refused == 0)
+            refused = r;
     });
+    if (refused < 0)
+        return StopMixerSet(master, refused);
     return StartMixerSet(master, timemult, lowpass, highpass);
 }
 
