@@ -147,7 +147,9 @@ BENCHMARK(BM_UpdateLooping400Reference);
 
 class QuietHost : public FEGameInterface {
 public:
-    unsigned char *GetPackageData(const char *, unsigned char **, bool &) override { return nullptr; }
+    unsigned char *GetPackageData(const char *, unsigned char **, bool &, unsigned int &) override {
+        return nullptr;
+    }
     int LoadResources(FEPackage *, int, FEResourceRequest *) override { return 1; }
     bool UnloadResources(FEPackage *, int, FEResourceRequest *) override { return true; }
     void PackageWasLoaded(FEPackage *) override {}

@@ -148,8 +148,9 @@ void BM_WorldConnUpdateServices(benchmark::State &state) {
     gEmitterSystem = &particles;
     Camera camera;
     camera.GetCurrentKey().Position = bVector3(0.0f, -30.0f, 2.0f);
-    CameraMover mover(&camera);
-    View::GetView(EVIEW_PLAYER1)->AttachCameraMover(&mover);
+    CameraMover mover(EVIEW_NONE, CM_NONE_TYPE);
+    mover.pCamera = &camera;
+    View::GetView(EVIEW_PLAYER1)->AttachGameCameraMover(&mover);
     WorldConn::InitServices();
     {
         std::vector<std::unique_ptr<Mover>> movers;
@@ -159,7 +160,7 @@ void BM_WorldConnUpdateServices(benchmark::State &state) {
             WorldConn::UpdateServices(1.0f / 60.0f);
     }
     WorldConn::RestoreServices();
-    View::GetView(EVIEW_PLAYER1)->DetachCameraMover(&mover);
+    View::GetView(EVIEW_PLAYER1)->UnattachGameCameraMover(&mover);
     gEmitterSystem = nullptr;
 }
 BENCHMARK(BM_WorldConnUpdateServices)->Unit(benchmark::kMicrosecond);

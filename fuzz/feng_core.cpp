@@ -55,7 +55,9 @@ private:
 class Host : public FEGameInterface {
 public:
     uint32_t Messages = 0;
-    unsigned char *GetPackageData(const char *, unsigned char **, bool &) override { return nullptr; }
+    unsigned char *GetPackageData(const char *, unsigned char **, bool &, unsigned int &) override {
+        return nullptr;
+    }
     int LoadResources(FEPackage *, int count, FEResourceRequest *requests) override {
         for (int i = 0; i < count; ++i)
             requests[i].Handle = static_cast<uint32_t>(i + 1);

@@ -182,11 +182,12 @@ TEST_F(GpsWorld, TheArrowIsDrawnOnlyInTheFirstPlayerViewWithTheDrivingCameraAndN
     ASSERT_TRUE(GPS_Engage(mTarget, 0.0f, false));
     Run(0.5f);
     Camera camera;
-    CameraMover drive(&camera, CM_DRIVE_CUBIC), other(&camera, CM_NONE);
+    CameraMover drive(EVIEW_NONE, CM_DRIVE_CUBIC), other(EVIEW_NONE, CM_NONE_TYPE);
+    drive.pCamera = other.pCamera = &camera;
     View &one = View::sViews[EVIEW_PLAYER1], &two = View::sViews[EVIEW_PLAYER2];
     one.pCamera = two.pCamera = &camera;
-    ASSERT_TRUE(one.AttachCameraMover(&drive));
-    ASSERT_TRUE(two.AttachCameraMover(&other));
+    ASSERT_TRUE(one.AttachGameCameraMover(&drive));
+    ASSERT_TRUE(two.AttachGameCameraMover(&other));
     auto draws = [&](View &view) {
         gFrameTraceOn = true;
         FrameTraceClear();
@@ -201,18 +202,18 @@ TEST_F(GpsWorld, TheArrowIsDrawnOnlyInTheFirstPlayerViewWithTheDrivingCameraAndN
     };
     EXPECT_EQ(draws(one), 1);
     EXPECT_EQ(draws(two), 0) << "the second player view";
-    two.DetachCameraMover(&other);
-    one.DetachCameraMover(&drive);
-    ASSERT_TRUE(one.AttachCameraMover(&other));
+    two.UnattachGameCameraMover(&other);
+    one.UnattachGameCameraMover(&drive);
+    ASSERT_TRUE(one.AttachGameCameraMover(&other));
     EXPECT_EQ(draws(one), 0) << "not the driving camera";
-    one.DetachCameraMover(&other);
-    ASSERT_TRUE(one.AttachCameraMover(&drive));
+    one.UnattachGameCameraMover(&other);
+    ASSERT_TRUE(one.AttachGameCameraMover(&drive));
     ++DALPauseStates::mPauseRequests;
     EXPECT_EQ(draws(one), 0) << "paused";
     --DALPauseStates::mPauseRequests;
     GPS_Disengage();
     EXPECT_EQ(draws(one), 0) << "down";
-    one.DetachCameraMover(&drive);
+    one.UnattachGameCameraMover(&drive);
     one.pCamera = two.pCamera = nullptr;
 }
 

@@ -197,14 +197,15 @@ TEST(BlackCurtain, FadesPlayerOnesCamera) {
     EventTest::Start();
     EMagicBlackCurtain::Create(); // no mover: nothing
     Camera camera;
-    CameraMover mover(&camera);
-    ASSERT_TRUE(View::sViews[EVIEW_PLAYER1].AttachCameraMover(&mover));
+    CameraMover mover(EVIEW_NONE, CM_NONE_TYPE);
+    mover.pCamera = &camera;
+    ASSERT_TRUE(View::sViews[EVIEW_PLAYER1].AttachGameCameraMover(&mover));
     EMagicBlackCurtain::Create();
     EXPECT_EQ(camera.GetCurrentKey().FadeColor.w, 1.0f);
     EMagicBlackCurtainOff::Create();
     EXPECT_EQ(camera.GetCurrentKey().FadeColor.w, 0.0f);
     EXPECT_EQ(camera.GetCurrentKey().FadeColor.x, 0.0f);
-    View::sViews[EVIEW_PLAYER1].DetachCameraMover(&mover);
+    View::sViews[EVIEW_PLAYER1].UnattachGameCameraMover(&mover);
     EventSys::ClearQueues(-1);
 }
 

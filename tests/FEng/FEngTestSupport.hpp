@@ -20,6 +20,7 @@
 
 #include <cstring>
 #include <functional>
+#include <map>
 #include <initializer_list>
 #include <string>
 #include <vector>
@@ -72,7 +73,25 @@ public:
     // Called with each game message as it arrives.
     std::function<void(unsigned int)> OnGame;
 
-    unsigned char *GetPackageData(const char *, unsigned char **, bool &) override { return nullptr; }
+    // Packages the host hands out by name, and what it was told.
+    std::map<std::string, std::vector<uint8_t>> Packages;
+    int Loaded = 0;
+    int WillUnload = 0;
+    bool AgreeLibraryUnload = true;
+    unsigned char *GetPackageData(const char *name, unsigned char **data, bool &free,
+                                  unsigned int &size) override {
+        auto it = Packages.find(name ? name : "");
+        if (it == Packages.end())
+            return nullptr;
+        // A copy the engine releases, as the game's bridge may hand out.
+        auto *copy = new unsigned char[it->second.size() + 1];
+        std::memcpy(copy, it->second.data(), it->second.size());
+        *data = copy;
+        free = true;
+        size = static_cast<unsigned int>(it->second.size());
+        return copy;
+    }
+    bool UnloadUnreferencedLibrary(FEPackage *) override { return AgreeLibraryUnload; }
     int LoadResources(FEPackage *, int count, FEResourceRequest *requests) override {
         for (int i = 0; i < count; ++i) {
             requests[i].Handle = NextHandle++;
@@ -81,8 +100,11 @@ public:
         return LoadAnswer;
     }
     bool UnloadResources(FEPackage *, int, FEResourceRequest *) override { return true; }
-    void PackageWasLoaded(FEPackage *) override {}
-    bool PackageWillUnload(FEPackage *) override { return true; }
+    void PackageWasLoaded(FEPackage *) override { ++Loaded; }
+    bool PackageWillUnload(FEPackage *) override {
+        ++WillUnload;
+        return true;
+    }
     void NotificationMessage(unsigned int msg, FEObject *obj, unsigned int p1, FEPackage *p2) override {
         Game.push_back({msg, obj, p1, p2});
         if (OnGame)
@@ -100,7 +122,8 @@ public:
         m = Context;
         return true;
     }
-    void RenderObject(FEObject *) override {}
+    std::vector<FEObject *> Rendered;
+    void RenderObject(FEObject *obj) override { Rendered.push_back(obj); }
     void GetViewTransformation(FEMatrix4 *) override {}
     unsigned int GetJoyPadMask(unsigned char pad) override { return pad < 4 ? PadMask[pad] : 0; }
     void GetMouseInfo(FEMouseInfo &info) override { info = MouseInfo; }

@@ -39,9 +39,9 @@ int Linear(int p) {
 
 class AnchoredMover : public CameraMover {
 public:
-    AnchoredMover() : CameraMover(&Player1Camera, CM_DRIVE_CUBIC) {}
-    CameraAnchor *GetAnchor() override { return &Anchor; }
-    CameraAnchor Anchor;
+    AnchoredMover() : CameraMover(EVIEW_NONE, CM_DRIVE_CUBIC) { pCamera = &Player1Camera; }
+    CameraAnchor *GetAnchor() const override { return &Anchor; }
+    mutable CameraAnchor Anchor;
 };
 
 struct EnvEffects : ::testing::Test {
@@ -85,7 +85,7 @@ struct EnvEffects : ::testing::Test {
     void TearDown() override {
         for (int i = 0; i < 2; ++i) {
             View *view = View::GetView(EVIEW_PLAYER1 + i);
-            view->DetachCameraMover(&movers[i]);
+            view->UnattachGameCameraMover(&movers[i]);
             view->Active = saved[i].Active;
             view->SetRenderTarget(saved[i].Target);
             view->pCamera = saved[i].Cam;
@@ -592,7 +592,7 @@ TEST_F(EnvEffects, SmearAlphaScaleBySpeed) {
 TEST_F(EnvEffects, SmearNitrousRampsOverFrames) {
     View *p1 = View::GetView(EVIEW_PLAYER1);
     View::GetView(EVIEW_PLAYER2)->Active = 0;
-    ASSERT_TRUE(p1->AttachCameraMover(&movers[0]));
+    ASSERT_TRUE(p1->AttachGameCameraMover(&movers[0]));
     NOSfade[0] = NOStime[0] = 0;
     movers[0].Anchor.mIsNosEngaged = true;
     std::vector<int> times, fades;
@@ -668,6 +668,15 @@ SmearRead ReadSmear(const eDmaChain *chain) {
 
 TEST_F(EnvEffects, SmearAlphaAtSpeedsAndSplitScreenHalving) {
     View::GetView(EVIEW_PLAYER2)->Active = 0;
+    // An unturned camera: its velocity is already in camera axes.
+    struct Unturned {
+        Unturned() : kept(Player1Camera.CurrentKey.Matrix) {
+            Player1Camera.CurrentKey.Matrix = bMatrix4{bVector4(1, 0, 0, 0), bVector4(0, 1, 0, 0),
+                                                       bVector4(0, 0, 1, 0), bVector4(0, 0, 0, 1)};
+        }
+        ~Unturned() { Player1Camera.CurrentKey.Matrix = kept; }
+        bMatrix4 kept;
+    } unturned;
     const auto passes = [&](float speed) {
         chain->Init();
         Player1Camera.VelocityKey.Position = bVector3(0.0f, 0.0f, speed);

@@ -32,10 +32,10 @@ uint32_t Bits(float f) {
 
 class AnchoredMover : public CameraMover {
 public:
-    AnchoredMover() : CameraMover(&Player1Camera, CM_DRIVE_CUBIC) {}
-    CameraAnchor *GetAnchor() override { return HasAnchor ? &Anchor : nullptr; }
-    bool IsHoodPOV() const override { return Hood; }
-    CameraAnchor Anchor;
+    AnchoredMover() : CameraMover(EVIEW_NONE, CM_DRIVE_CUBIC) { pCamera = &Player1Camera; }
+    CameraAnchor *GetAnchor() const override { return HasAnchor ? &Anchor : nullptr; }
+    bool IsHoodPOV() override { return Hood; }
+    mutable CameraAnchor Anchor;
     bool HasAnchor = true;
     bool Hood = false;
 };
@@ -56,7 +56,7 @@ struct EnvMap : ::testing::Test {
             savedActive[f] = eGetEnvMap()->Views[f]->Active;
     }
     void TearDown() override {
-        player->DetachCameraMover(&mover);
+        player->UnattachGameCameraMover(&mover);
         player->pCamera = savedCamera;
         for (int f = 0; f < ENVMAP_NUM_FACES; ++f)
             eGetEnvMap()->Views[f]->Active = savedActive[f];
@@ -106,7 +106,7 @@ TEST_F(EnvMap, ScheduleFollowsStateSpeedAndPursuit) {
         {1, 1, 0, 1, 0, 0}, {1, 0, 0, 0, 1, 1}, {1, 1, 0, 0, 1, 0}, {1, 0, 0, 1, 0, 1}, {1, 0, 0, 0, 1, 1}};
     // No mover: the resting set.
     EXPECT_EQ(Enabled(), rest);
-    ASSERT_TRUE(player->AttachCameraMover(&mover));
+    ASSERT_TRUE(player->AttachGameCameraMover(&mover));
     mover.Anchor.mVelMag = 5.0f;
     for (int frame = 0; frame < 5; ++frame) {
         eFrameCounter = frame;
@@ -214,7 +214,7 @@ bool Near(const bMatrix4 &a, const bMatrix4 &b) {
 }
 
 TEST_F(EnvMap, FaceCamerasFollowTheLineOfSight) {
-    ASSERT_TRUE(player->AttachCameraMover(&mover));
+    ASSERT_TRUE(player->AttachGameCameraMover(&mover));
     eFrameCounter = 0;
     Camera::StopUpdating = 0;
     // The player camera looks along +Y at the car; face B's camera looks
@@ -251,7 +251,7 @@ TEST_F(EnvMap, FaceCamerasFollowTheLineOfSight) {
 // The frame's entry places the faces round the followed car raised by the
 // eye offset, seen from the player camera raised by the camera offset.
 TEST_F(EnvMap, FaceCamerasRiseByTheEyeAndCameraOffsets) {
-    ASSERT_TRUE(player->AttachCameraMover(&mover));
+    ASSERT_TRUE(player->AttachGameCameraMover(&mover));
     eFrameCounter = 0;
     Camera::StopUpdating = 0;
     // Level once raised: the camera 0.35 below the car's centre.

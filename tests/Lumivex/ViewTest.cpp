@@ -106,16 +106,15 @@ TEST(Views, FortySevenViewsNamedByTheirIds) {
     EXPECT_EQ(EVIEW_ENVMAP0F, 41);
     EXPECT_EQ(View::GetView(NUM_EVIEWS), nullptr);
     EXPECT_EQ(View::GetView(EVIEW_NONE), nullptr);
-    Camera camera;
-    CameraMover first(&camera), second(&camera);
+    CameraMover first(EVIEW_NONE, CM_NONE_TYPE), second(EVIEW_NONE, CM_NONE_TYPE);
     View &v = View::sViews[EVIEW_PLAYER2];
-    EXPECT_TRUE(v.AttachCameraMover(&first));
-    EXPECT_TRUE(v.AttachCameraMover(&second));
-    EXPECT_FALSE(v.AttachCameraMover(&first));
+    EXPECT_TRUE(v.AttachGameCameraMover(&first));
+    EXPECT_TRUE(v.AttachGameCameraMover(&second));
+    EXPECT_FALSE(v.AttachGameCameraMover(&first));
+    EXPECT_EQ(v.GetFirstCameraMover(), &second); // the latest is in front
+    v.UnattachGameCameraMover(&second);
     EXPECT_EQ(v.GetFirstCameraMover(), &first);
-    v.DetachCameraMover(&first);
-    EXPECT_EQ(v.GetFirstCameraMover(), &second);
-    v.DetachCameraMover(&second);
+    v.UnattachGameCameraMover(&first);
     EXPECT_EQ(v.GetFirstCameraMover(), nullptr);
 }
 

@@ -381,6 +381,8 @@ TEST_F(Vehicle, ListingFollowsTheDriverClassAndTheMode) {
 // ---- modes ----
 
 TEST_F(Vehicle, ModeTransitionsRunTheirActionsInOrder) {
+    // The camera director's subsystem holds the list while it runs.
+    CameraAI::Init();
     PVehicle *v = Make("logged", DRIVER_HUMAN);
     ASSERT_NE(v, nullptr);
     EXPECT_TRUE(CameraAI::IsAvoidable(v));
@@ -422,6 +424,10 @@ TEST_F(Vehicle, ModeTransitionsRunTheirActionsInOrder) {
     EXPECT_EQ(v->GetPhysicsMode(), PHYSICS_MODE_SIMULATED);
     delete v;
     EXPECT_EQ(CameraAI::GetNumAvoidables(), 0);
+    CameraAI::Shutdown();
+    PVehicle *unlisted = Make("logged", DRIVER_HUMAN);
+    EXPECT_FALSE(CameraAI::IsAvoidable(unlisted)); // no list, nothing listed
+    delete unlisted;
 }
 
 // ---- launch ----

@@ -1621,3 +1621,21 @@ TEST(Program, ADamagedOrMissingLanguageFileIsReportedAndTheGameGoesOn) {
     EXPECT_EQ(Find(r.Output, "torqueway: ERROR"), std::string::npos) << r.Output;
     EXPECT_NE(Find(r.Output, "GameFlow: GAMEFLOW_STATE_IN_FRONTEND"), std::string::npos) << r.Output;
 }
+
+// The sample disc's interface packages reach the package manager from
+// their bundles: the gradient, the disc-error screen and the shared library
+// from the global bundle, the compressed main menu from the front end's.
+TEST(Program, TheSampleInterfacePackagesGetTheirRecords) {
+    ProgramRun fe = RunProgram("--headless --frames 30 --log-chunks");
+    ASSERT_EQ(fe.Status, 0) << fe.Output;
+    EXPECT_EQ(Lines(fe.Output, "LoaderFEngPackage: record for plain package").size(), 3u) << fe.Output;
+    for (const char *row : {"(FEICEGradient.fng)", "(DiscError.fng)", "(no screen row)"})
+        EXPECT_EQ(LinesNaming(fe.Output, row).size(), 1u) << row << fe.Output;
+    EXPECT_EQ(Lines(fe.Output, "LoaderFEngPackage: record for compressed package 0xBADF298D (FeMainMenu.fng)")
+                  .size(),
+              1u)
+        << fe.Output;
+    EXPECT_LT(Find(fe.Output, "loading \"GLOBAL\\GLOBALA.BUN\""), Find(fe.Output, "(DiscError.fng)"))
+        << fe.Output;
+    EXPECT_LT(Find(fe.Output, "FRONTB1.BUN"), Find(fe.Output, "(FeMainMenu.fng)")) << fe.Output;
+}

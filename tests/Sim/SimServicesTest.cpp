@@ -189,9 +189,12 @@ TEST_F(SimServices, RigidBodyBudgetFreesTheFarthestSleepingProp) {
 
 class Mover : public CameraMover {
 public:
-    Mover(Camera *c, unsigned int target) : CameraMover(c), mAnchor{target} {}
-    CameraAnchor *GetAnchor() override { return mAnchor.mWorldID ? &mAnchor : nullptr; }
-    CameraAnchor mAnchor;
+    Mover(Camera *c, unsigned int target) : CameraMover(EVIEW_NONE, CM_NONE_TYPE) {
+        pCamera = c;
+        mAnchor.mWorldID = target;
+    }
+    CameraAnchor *GetAnchor() const override { return mAnchor.mWorldID ? &mAnchor : nullptr; }
+    mutable CameraAnchor mAnchor;
 };
 
 TEST_F(SimServices, DistanceToTheNearerPlayerCamera) {
@@ -202,18 +205,18 @@ TEST_F(SimServices, DistanceToTheNearerPlayerCamera) {
     one.GetCurrentKey().Position = bVector3(0, -3, 4);
     two.GetCurrentKey().Position = bVector3(0, -6, 8);
     Mover m1(&one, 0x1000001u), m2(&two, 0);
-    View::GetView(EVIEW_PLAYER1)->AttachCameraMover(&m1);
+    View::GetView(EVIEW_PLAYER1)->AttachGameCameraMover(&m1);
     Frame(1.0f / 60.0f); // the rigid-body task fetches the cameras
     EXPECT_EQ(Sim::DistanceToCamera(p), 5.0f);
     EXPECT_EQ(System().mCameraTargets[0], 0x1000001u);
     EXPECT_EQ(System().mCameras[1].x, System().mCameras[0].x);
-    View::GetView(EVIEW_PLAYER2)->AttachCameraMover(&m2);
+    View::GetView(EVIEW_PLAYER2)->AttachGameCameraMover(&m2);
     Frame(1.0f / 60.0f);
     EXPECT_EQ(Sim::DistanceToCamera(p), 5.0f);
     EXPECT_EQ(Sim::DistanceToCamera(UMath::Vector3(9, 12, 0)), 5.0f);
     EXPECT_EQ(Sim::DistanceToCamera(UMath::Vector3(6, 8, 0)), 0.0f);
-    View::GetView(EVIEW_PLAYER1)->DetachCameraMover(&m1);
-    View::GetView(EVIEW_PLAYER2)->DetachCameraMover(&m2);
+    View::GetView(EVIEW_PLAYER1)->UnattachGameCameraMover(&m1);
+    View::GetView(EVIEW_PLAYER2)->UnattachGameCameraMover(&m2);
     Frame(1.0f / 60.0f);
     EXPECT_EQ(Sim::DistanceToCamera(UMath::Vector3(6, 8, 0)), 0.0f);
     Sim::Shutdown();

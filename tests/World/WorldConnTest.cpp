@@ -461,9 +461,10 @@ TEST_F(WorldConns, FarEffectsAreCulledButTheJumpCameraHearsNearOnes) {
 
     Camera camera;
     camera.GetCurrentKey().Position = bVector3(100, 0, 0); // renderer frame
-    CameraMover mover(&camera);
+    CameraMover mover(EVIEW_NONE, CM_NONE_TYPE);
+    mover.pCamera = &camera;
     View *view = View::GetView(EVIEW_PLAYER1);
-    ASSERT_TRUE(view->AttachCameraMover(&mover));
+    ASSERT_TRUE(view->AttachGameCameraMover(&mover));
     const struct {
         UMath::Vector3 at; // simulation frame: renderer (100 - d, 0, 0) is (0, 0, 100 - d)
         int camState;
@@ -481,7 +482,7 @@ TEST_F(WorldConns, FarEffectsAreCulledButTheJumpCameraHearsNearOnes) {
         EXPECT_EQ(Heard::sMade.size(), c.sound ? 1u : 0u) << c.at.z << " " << c.camState;
         EXPECT_EQ(mParticles->mMade.size(), c.particles ? 1u : 0u) << c.at.z << " " << c.camState;
     }
-    view->DetachCameraMover(&mover);
+    view->UnattachGameCameraMover(&mover);
     SndCamera::m_CurCamState[0] = 0;
 }
 

@@ -239,20 +239,21 @@ TEST_F(WorldEvents, CollisionGoesToListenersAndTheOneCause) {
 TEST_F(WorldEvents, CameraShakeOnlyOutsideSplitScreen) {
     ResetCameraShakers();
     FireAndRun(StaticBlob(ECameraShake::kEventID), EventSys::DynamicData{});
-    EXPECT_FALSE(GetCameraShaker(0)->mActive); // no local player
+    EXPECT_EQ(CameraShakers[0].pAmplitude, nullptr); // no local player
     PlayerEntity p0(mLog, true, 0);
     {
         PlayerEntity p1(mLog, true, 1);
         FireAndRun(StaticBlob(ECameraShake::kEventID), EventSys::DynamicData{});
-        EXPECT_FALSE(GetCameraShaker(0)->mActive);
+        EXPECT_EQ(CameraShakers[0].pAmplitude, nullptr);
     }
     FireAndRun(StaticBlob(ECameraShake::kEventID), EventSys::DynamicData{});
-    const CameraShaker *s = GetCameraShaker(0);
-    EXPECT_TRUE(s->mActive);
-    EXPECT_EQ(s->mVector.x, 0.2f);
-    EXPECT_EQ(s->mVector.y, 0.0f);
-    EXPECT_EQ(s->mVector.z, 0.3f);
-    EXPECT_EQ(s->mDuration, 0.6f);
+    const tShaker &s = CameraShakers[0];
+    EXPECT_NE(s.pAmplitude, nullptr);
+    // The shake runs against the given direction.
+    EXPECT_EQ(s.vShake.x, -0.2f);
+    EXPECT_EQ(s.vShake.y, -0.0f);
+    EXPECT_EQ(s.vShake.z, -0.3f);
+    EXPECT_EQ(s.fDuration, 0.6f);
 }
 
 TEST_F(WorldEvents, DynamicRegionSwitchesEveryZoneAtThePoint) {

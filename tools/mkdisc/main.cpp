@@ -30,6 +30,7 @@
 #include "tools/lib/FxWriter.hpp"
 #include "tools/lib/SoundBankWriter.hpp"
 #include "tools/lib/ChunkWriter.hpp"
+#include "tools/lib/FngWriter.hpp"
 #include "tools/lib/LanguageWriter.hpp"
 #include "tools/lib/LuaRun.hpp"
 #include "tools/lib/StartupDisc.hpp"
@@ -184,6 +185,33 @@ bool CompileBundle(const fs::path &source, const fs::path &data, std::vector<uin
                         error.empty() ? "cannot read" : error.c_str());
                 return false;
             }
+        } else if (op == "package" && !arg.empty() && w.Depth() == 0) {
+            // An interface package from its description in data/frontend/.
+            std::string mode;
+            words >> mode;
+            if (!mode.empty() && mode != "lz") {
+                fprintf(stderr, "mkdisc: %s:%d: \"package\" takes a file and \"lz\"\n", source.c_str(), number);
+                return false;
+            }
+            const fs::path file = data / "frontend" / arg;
+            std::ifstream desc(file);
+            std::vector<std::string> lines;
+            for (std::string l; std::getline(desc, l);)
+                lines.push_back(l);
+            fng::Package pkg;
+            std::vector<uint8_t> bytes;
+            std::string error;
+            if (!desc.eof()) {
+                fprintf(stderr, "mkdisc: %s:%d: cannot read %s\n", source.c_str(), number, file.c_str());
+                return false;
+            }
+            if (!fng::ReadPackageDescription(lines, 1, pkg, error) ||
+                !fng::WritePackageChunk(pkg, mode == "lz", bytes, error)) {
+                fprintf(stderr, "mkdisc: %s: %s\n", file.c_str(), error.c_str());
+                return false;
+            }
+            w.AlignChunk(16);
+            w.Write(bytes.data(), bytes.size());
         } else if (op == "chunk" && numberOk) {
             std::string text;
             std::getline(words >> std::ws, text);

@@ -1,5 +1,8 @@
 #include "Camera/CameraAI.hpp"
 
+#include "Camera/Camera.hpp"
+#include "Render/View.hpp"
+
 #include "Interfaces/Simables/ISimable.hpp"
 #include "Sim/common/SimSubSystem.hpp"
 
@@ -12,9 +15,6 @@ const IPlayer *gTotaledCamRequest = nullptr;
 constexpr int kNumViews = 4;
 HSIMABLE gCarOverride[kNumViews] = {};
 int gResetCount = 0;
-constexpr int kMaxAvoidables = 32;
-IBody *gAvoidables[kMaxAvoidables] = {};
-int gNumAvoidables = 0;
 const char *gActionRequest[kNumViews] = {};
 } // namespace
 
@@ -31,32 +31,39 @@ const char *TakeActionRequest(int view) {
     return name;
 }
 
+AvoidableList *TheAvoidables = nullptr;
+
 void AddAvoidable(IBody *body) {
-    if (!body || IsAvoidable(body) || gNumAvoidables >= kMaxAvoidables)
+    AvoidableList *list = TheAvoidables;
+    if (!list || !body || IsAvoidable(body) || list->Count >= AvoidableList::kMax)
         return;
-    gAvoidables[gNumAvoidables++] = body;
+    list->Bodies[list->Count++] = body;
 }
 
 void RemoveAvoidable(IBody *body) {
-    for (int i = 0; i < gNumAvoidables; ++i) {
-        if (gAvoidables[i] == body) {
-            for (int j = i + 1; j < gNumAvoidables; ++j)
-                gAvoidables[j - 1] = gAvoidables[j];
-            gAvoidables[--gNumAvoidables] = nullptr;
+    AvoidableList *list = TheAvoidables;
+    if (!list)
+        return;
+    for (int i = 0; i < list->Count; ++i) {
+        if (list->Bodies[i] == body) {
+            for (int j = i + 1; j < list->Count; ++j)
+                list->Bodies[j - 1] = list->Bodies[j];
+            list->Bodies[--list->Count] = nullptr;
             return;
         }
     }
 }
 
 bool IsAvoidable(const IBody *body) {
-    for (int i = 0; i < gNumAvoidables; ++i)
-        if (gAvoidables[i] == body)
+    const AvoidableList *list = TheAvoidables;
+    for (int i = 0; list && i < list->Count; ++i)
+        if (list->Bodies[i] == body)
             return true;
     return false;
 }
 
 int GetNumAvoidables() {
-    return gNumAvoidables;
+    return TheAvoidables ? TheAvoidables->Count : 0;
 }
 
 void Reset() {
@@ -105,15 +112,29 @@ HSIMABLE TakeJumpCamRequest() {
 
 } // namespace CameraAI
 
-// The views' camera movers are not built yet; the director is all there is.
+// The directors are not built yet: the movers of the two player views
+// forget their smoothing.
 void CameraMoverRestartRace() {
     CameraAI::Reset();
+    for (int id = EVIEW_PLAYER1; id <= EVIEW_PLAYER2; ++id)
+        if (CameraMover *m = View::GetView(id)->GetFirstCameraMover())
+            m->ResetState();
 }
 
 namespace CameraAI {
 
-// The director keeps no simulation state of its own yet.
-void Init() {}
-void Shutdown() {}
+// The directors are not built yet; the avoidables list is what the
+// subsystem holds.
+void Init() {
+    if (!TheAvoidables)
+        TheAvoidables = new AvoidableList{};
+}
+
+void Shutdown() {
+    delete TheAvoidables;
+    TheAvoidables = nullptr;
+}
+
+void Update(float) {}
 
 } // namespace CameraAI

@@ -33,8 +33,18 @@ void SetAction(int view, const char *actionName);
 // The pending action of a view ("" for none); clears it.
 const char *TakeActionRequest(int view);
 
-// The bodies the cameras keep clear of (the simulated cars); a body is
-// listed once, and at most 32 are.
+// The directors' step of each frame, before the movers'.
+void Update(float dt);
+
+// The bodies the cameras keep clear of (the simulated cars), in the order
+// they came; a body is listed once, and at most 32 are. The list lives
+// while the subsystem runs; without it nothing is listed.
+struct AvoidableList {
+    static constexpr int kMax = 32;
+    IBody *Bodies[kMax];
+    int Count;
+};
+extern AvoidableList *TheAvoidables;
 void AddAvoidable(IBody *body);
 void RemoveAvoidable(IBody *body);
 bool IsAvoidable(const IBody *body);

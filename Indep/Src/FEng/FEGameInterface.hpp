@@ -25,9 +25,10 @@ class FEGameInterface {
 public:
     virtual ~FEGameInterface() {}
 
-    // The bytes of a package; free is set when the caller is to release
-    // the block written into data.
-    virtual unsigned char *GetPackageData(const char *name, unsigned char **data, bool &free) = 0;
+    // The bytes of a package and their number; free is set when the caller
+    // is to release the block written into data.
+    virtual unsigned char *GetPackageData(const char *name, unsigned char **data, bool &free,
+                                          unsigned int &size) = 0;
     // Fills Handle and UserParam of each request; the answer is > 0 on success.
     virtual int LoadResources(FEPackage *package, int count, FEResourceRequest *requests) = 0;
     virtual bool UnloadResources(FEPackage *package, int count, FEResourceRequest *requests) = 0;

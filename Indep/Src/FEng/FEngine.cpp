@@ -15,6 +15,9 @@ FEngine::FEngine() {
 FEngine::~FEngine() {
     MsgQ.Purge();
     PackageCommands.Purge();
+    PackList.Packages.Purge();
+    IdleList.Purge();
+    LibraryList.Purge();
     delete[] pJoyPad;
 }
 
@@ -39,6 +42,17 @@ void FEngine::SetExecution(bool b) {
 
 void FEngine::QueueMessage(uint32_t msg, FEObject *from, FEPackage *pkg, const FEMsgTarget &target,
                            uint32_t mask) {
+    if (MsgQ.GetNumElements() >= MAX_QUEUED_MESSAGES) {
+        if (!mbQueueFullReported) {
+            mbQueueFullReported = true;
+            EnableReleasePrintf = 1;
+            bReleasePrintf("WARNING: interface message queue full (%u messages); message 0x%08X from package %s "
+                           "dropped\n",
+                           MsgQ.GetNumElements(), msg, pkg && pkg->name ? pkg->name : "(none)");
+        }
+        return;
+    }
+    mbQueueFullReported = false;
     auto *node = new FEMessageNode();
     node->MsgID = msg;
     node->pMsgFrom = from;

@@ -10,6 +10,7 @@
 #include "FEng/FEMessageResponse.hpp"
 #include "FEng/FEObject.hpp"
 #include "FEng/FEPackage.hpp"
+#include "FEng/FEPackagePriorities.hpp"
 #include "FEng/FETypeLib.hpp"
 
 #include <cstdint>
@@ -47,6 +48,10 @@ public:
     // Beyond the messages waiting when processing starts, how many more one
     // call handles; the rest wait for the next.
     static constexpr uint32_t MESSAGE_BUDGET = 1024;
+    // Beyond any authored screen: a response that sends more messages than
+    // it handles would grow the queue without end; further messages are
+    // dropped until it drains.
+    static constexpr uint32_t MAX_QUEUED_MESSAGES = 4096;
 
     bool bExecuting = true;
     bool bMouseActive = false;
@@ -122,6 +127,32 @@ public:
     FEPackageCommand *FindQueuedNodeWithControl() const;
     bool IsPackageActive(const FEPackage *package) const { return PackList.Contains(package); }
 
+    // Packages.
+    FEPackage *LoadPackage(const void *data, uint32_t size, bool bLibrary);
+    FEPackage *PushPackage(const char *name, int priority, uint32_t controllers, bool bErrorScreen);
+    bool UnloadPackage(FEPackage *package);
+    bool UnloadLibraryPackage(FEPackage *library);
+    FEPackage *PushErrorPackage(const char *name, uint32_t mask);
+    void PopErrorPackage();
+    void AddToIdleList(FEPackage *package);
+    FEPackage *FindIdlePackage(const char *name) const;
+    FEPackage *GetFirstLibrary() const { return static_cast<FEPackage *>(LibraryList.head); }
+    void AddToLibraryList(FEPackage *package) { LibraryList.AddTail(package); }
+    void RemoveFromLibraryList(FEPackage *package) { LibraryList.RemNode(package); }
+    FEPackage *FindLibraryPackage(uint32_t hash) const;
+    // The active package of that name (without regard to case), or null.
+    FEPackage *FindActivePackage(const char *name) const;
+    void ProcessPackageCommands();
+    int GetNumPackagesBelowPriority(int priority) const;
+    void SetInitialState();
+    bool ForAllObjects(FEObjectCallback *callback);
+
+    // One pass: pads, input, package updates, messages, package commands.
+    void Update(int ticks, int flag);
+    void ProcessPadsForPackage(FEPackage *package);
+    void ProcessMouseForPackage(FEPackage *package);
+    void Render();
+
     // Remembered buttons and package markers.
     void RecordLastPackageButton(uint32_t packageHash, uint32_t buttonGUID);
     uint32_t RecallLastPackageButton(uint32_t packageHash) const;
@@ -131,5 +162,10 @@ public:
 
 private:
     void DeliverMessage(FEMessageNode *node);
+    bool IsPackageAllowed(const FEPackage *p) const;
+    void SendToButton(FEPackage *pkg, FEObject *button, uint32_t msg, uint32_t mask);
+    void RenderObjects(FEObject *first, const FEMatrix4 &groupMatrix, const FEMatrix4 &combined,
+                       const FEMatrix4 &view, uint16_t context);
     bool mbMessageBudgetReported = false;
+    bool mbQueueFullReported = false;
 };

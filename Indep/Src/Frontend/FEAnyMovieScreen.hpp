@@ -1,8 +1,11 @@
 #pragma once
 // The movie screen of the front end.
 
-class FEAnyMovieScreen {
+#include "Frontend/MenuScreens/Common/FEMenuScreen.hpp"
+
+class FEAnyMovieScreen : public MenuScreen {
 public:
+    explicit FEAnyMovieScreen(ScreenConstructorData *data) : MenuScreen(data) {}
     static constexpr int kMaxMovieName = 64;
     static inline bool sIsMoviePlaying = false;
 

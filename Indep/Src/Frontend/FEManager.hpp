@@ -18,6 +18,8 @@ enum eGarageType {
 
 extern int DrawFEng;
 
+class MenuScreen;
+
 class FEManager {
 public:
     static FEManager *mInstance;
@@ -40,6 +42,9 @@ public:
         (void)mode;
         return false;
     }
+    // The screens of the flows' packages as they are built and deleted.
+    virtual void OnScreenConstructed(MenuScreen *screen) { (void)screen; }
+    virtual void OnScreenDestructed() {}
     virtual void OnCrashFlowRequest(int reason, bool force, int mode) {
         (void)reason, (void)force, (void)mode;
     }

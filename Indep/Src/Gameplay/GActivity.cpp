@@ -1,14 +1,21 @@
 #include "Gameplay/GActivity.hpp"
 
+#include "Gameplay/Core/GManagerBase.hpp"
+#include "Lua/Core/LuaRuntime.hpp"
+
 GActivity::GActivity(uint32_t collectionKey) : GRuntimeInstance(collectionKey, kType) {
     Clear();
+    DeserializeVars();
 }
 
 GActivity::GActivity(const Attrib::Instance &source) : GRuntimeInstance(source, kType) {
     Clear();
+    DeserializeVars();
 }
 
 GActivity::~GActivity() {
+    if (IsPersistent())
+        SerializeVars(true);
     mStateHandlers.clear();
 }
 
@@ -36,6 +43,9 @@ void GActivity::Suspend() {
 
 void GActivity::Reset() {
     Suspend();
+    ClearActivityVars(LuaRuntimeBase::mObj ? LuaRuntimeBase::mObj->GetState() : nullptr);
+    if (GManagerBase::mObj)
+        GManagerBase::mObj->ClearObjectStateBlock(GetCollectionKey());
     mCurrentState = nullptr;
 }
 

@@ -9,6 +9,7 @@
 
 class GState;
 class GHandler;
+struct lua_State;
 
 class GActivity : public GRuntimeInstance {
 public:
@@ -28,6 +29,15 @@ public:
     GState *GetCurrentState() const { return mCurrentState; }
     // Makes the state current; entering the current state does nothing.
     void EnterState(GState *state);
+    GState *GetStateByName(const char *name) const;
+
+    // The variables table, kept in the script registry under the activity's
+    // CollectionName while in the heap, else in its object-state block.
+    void PushActivityVars(lua_State *L);
+    void ClearActivityVars(lua_State *L);
+    void SerializeVars(bool clear);
+    void DeserializeVars();
+    bool IsPersistent() const;
 
     GState *mCurrentState;
     GState *mRegisteredHandlersState;
@@ -35,8 +45,14 @@ public:
     bool mRunning;
     bool mVarsInLuaVM;
 
+    // Bytes of the variables record before the table stream.
+    static constexpr uint32_t kVarsHeaderBytes = 8;
+    static constexpr uint8_t kVarsFlagRunning = 0x1;
+    static constexpr uint8_t kVarsFlagDone = 0x2;
+
 private:
     void Clear();
+    void GatherStatesAndHandlers();
 };
 
 class GState : public GRuntimeInstance {
@@ -44,6 +60,8 @@ public:
     static constexpr GameplayObjType kType = kGameplayObjType_State;
     explicit GState(uint32_t collectionKey) : GRuntimeInstance(collectionKey, kType) {}
     GameplayObjType GetType() const override { return kType; }
+    // The activity template the state belongs to.
+    uint32_t GetTemplateRef() const;
 };
 
 class GHandler : public GRuntimeInstance {
@@ -51,6 +69,12 @@ public:
     static constexpr GameplayObjType kType = kGameplayObjType_Handler;
     explicit GHandler(uint32_t collectionKey) : GRuntimeInstance(collectionKey, kType), mAttached(false) {}
     GameplayObjType GetType() const override { return kType; }
+
+    uint32_t GetStateRef() const;
+    uint32_t GetOwnerRef() const;
+    uint32_t GetMessageId() const;
+    // The heap was restored: the function is gone until the next attach.
+    void NotifyBytecodeFlushed() { mAttached = false; }
 
     // The handler's function is defined in the script heap.
     bool mAttached;

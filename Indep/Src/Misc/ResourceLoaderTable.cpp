@@ -1,6 +1,7 @@
 // The fixed loaders owned by the resource loader, and the fixed table of
 // other subsystems' loaders behind the chunk-loader registry.
 
+#include "Frontend/FEPackageManager.hpp"
 #include "Frontend/Localization/Localize.hpp"
 #include "Math/QuickSpline.hpp"
 #include "Physics/CollisionGeometry.hpp"
@@ -74,6 +75,7 @@ const FixedLoader kFixedLoaders[] = {
     {"LoaderBounds", LoaderBounds, UnloaderBounds},
     {"LoaderWCollisionPack", LoaderWCollisionPack, UnloaderWCollisionPack},
     {"LoaderScenery", LoaderScenery, UnloaderScenery},
+    {"LoaderFEngPackage", FEPackageManager::LoaderFEngPackage, FEPackageManager::UnloaderFEngPackage},
 };
 
 int CallFixedLoaders(bChunk *chunk, bool load) {

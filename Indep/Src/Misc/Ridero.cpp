@@ -1,5 +1,6 @@
 #include "Misc/Ridero.hpp"
 
+#include "Frontend/FEPackageManager.hpp"
 #include "Interfaces/Simables/IVehicle.hpp"
 
 #include "Misc/GameFlow.hpp"
@@ -808,10 +809,9 @@ void VerifyRideroChecksum() {
     }
     if (Ridero::IsCapturing())
         Ridero::AddData(bDefaultSeed, 32, RIDERO_CHANNEL_RANDOM);
-    // No front-end screens exist yet: their sum is 0.
     unsigned int sums[4];
     sums[0] = VehicleChecksum();
-    sums[1] = 0;
+    sums[1] = FEngGetActiveScreensChecksum() & 0xFFFF;
     sums[2] = TheGameFlowManager.CurrentGameFlowState == GAMEFLOW_STATE_RACING ? 0 : (bDefaultSeed & 0xFFFF);
     sums[3] = static_cast<unsigned int>(RealLoopCounter) & 0xFFFF;
     CompareChecksums(sums);

@@ -108,6 +108,9 @@ int SkipFEForever = 0;
 int SkipFEAutoRaceTest = 0;
 int SkipFEEnableDebugActivity = 0;
 int DebugStartWorldActivities = 0;
+// Twice the console's: host objects are larger.
+int ScriptPoolSize = 204800;
+int ScriptPoolResetReserve = 24576;
 float SkipFEOverrideStartPosition[3] = {0.0f, 0.0f, 0.0f};
 int ExitTheGameFlag = 0;
 int StackOnScratchPad = 1;
@@ -191,6 +194,14 @@ const ConfigSwitch kSwitches[] = {
     {"EnableDepthIntoAlpha", ConfigSwitch::INT, &EnableDepthIntoAlpha,
      "the racing frame's depth goes into its alpha for the fog, smear and depth of field (0: none of them)",
      0, 1},
+    {"DebugStartWorldActivities", ConfigSwitch::INT, &DebugStartWorldActivities,
+     "the world's activities start with a direct race", 0, 1},
+    {"SkipFEEnableDebugActivity", ConfigSwitch::INT, &SkipFEEnableDebugActivity,
+     "the debug activity starts with a direct race", 0, 1},
+    // The state alone takes a few kilobytes; the reserve must leave room to run.
+    {"ScriptPoolSize", ConfigSwitch::INT, &ScriptPoolSize, "bytes of the script heap", 16384, 16777216},
+    {"ScriptPoolResetReserve", ConfigSwitch::INT, &ScriptPoolResetReserve,
+     "free script-heap bytes under which the heap is restored", 1024, 8388608},
 };
 constexpr int kNumSwitches = static_cast<int>(sizeof(kSwitches) / sizeof(kSwitches[0]));
 

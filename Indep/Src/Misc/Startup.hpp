@@ -65,6 +65,10 @@ extern int SkipFEAutoRaceTest;
 // Development: gameplay's debug activities run, world activities run in a direct race start.
 extern int SkipFEEnableDebugActivity;
 extern int DebugStartWorldActivities;
+// The script heap of a gameplay session and the free space behind its mark
+// under which it is restored from its snapshot.
+extern int ScriptPoolSize;
+extern int ScriptPoolResetReserve;
 extern float SkipFEOverrideStartPosition[3];
 extern int ExitTheGameFlag;
 extern int StackOnScratchPad;

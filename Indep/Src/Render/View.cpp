@@ -62,14 +62,14 @@ View::View() {
         SetID(static_cast<int>(id), sViewNames[id]);
 }
 
-bool View::AttachCameraMover(CameraMover *mover) {
+bool View::AttachGameCameraMover(CameraMover *mover) {
     if (!mover || mover->Next)
         return false;
-    CameraMoverList.AddTail(mover);
+    CameraMoverList.AddHead(mover);
     return true;
 }
 
-void View::DetachCameraMover(CameraMover *mover) {
+void View::UnattachGameCameraMover(CameraMover *mover) {
     if (!mover || !mover->Next)
         return;
     mover->Remove();

@@ -84,9 +84,10 @@ public:
     static View *GetView(int id) { return id >= 0 && id < NUM_EVIEWS ? &sViews[id] : nullptr; }
     static View *Get(int id) { return GetView(id); }
 
-    // The first mover drives the camera; a mover is on at most one view.
-    bool AttachCameraMover(CameraMover *mover);
-    void DetachCameraMover(CameraMover *mover);
+    // The front mover drives the camera; the latest attached is in front,
+    // and a mover is on at most one view.
+    bool AttachGameCameraMover(CameraMover *mover);
+    void UnattachGameCameraMover(CameraMover *mover);
 
     unsigned int NumCopsInView = 0;
     unsigned int NumCopsTotal = 0;

@@ -5,6 +5,7 @@
 #include "Nokra/bString.hpp"
 
 TrackStreamer TheTrackStreamer;
+int DisablePrecullerCounter = 0;
 
 void TrackStreamer::InitMemoryPool(int size) {
     if (pMemoryPoolMem || size <= 0)
@@ -129,6 +130,19 @@ void TrackStreamer::SetStreamingPosition(int player, const bVector3 *position) {
         return;
     StreamingPositions[player].Position = *position;
     StreamingPositions[player].PositionSet = true;
+    StreamingPositions[player].Predicted = false;
+}
+
+void TrackStreamer::PredictStreamingPosition(int player, const bVector3 *position, const bVector3 *velocity,
+                                             const bVector3 *direction, bool) {
+    if (player < 0 || player >= kNumPlayers || !position || !velocity || !direction)
+        return;
+    StreamingPositionEntry &e = StreamingPositions[player];
+    e.Position = *position;
+    e.Velocity = *velocity;
+    e.Direction = *direction;
+    e.PositionSet = true;
+    e.Predicted = true;
 }
 
 void TrackStreamer::ClearStreamingPositions() {

@@ -14,7 +14,10 @@ enum ForceDefragMode {
 // Where a player is, for the choice of what to stream.
 struct StreamingPositionEntry {
     bVector3 Position;
+    bVector3 Velocity;
+    bVector3 Direction;
     bool PositionSet;
+    bool Predicted; // from a moving camera rather than a warp
 };
 
 class TrackStreamer {
@@ -66,6 +69,10 @@ public:
     // players is ignored.
     void SetStreamingPosition(int player, const bVector3 *position);
     void ClearStreamingPositions();
+    // A player's camera this frame, for the sections ahead of it; an index
+    // outside the players is ignored (the flag is unused).
+    void PredictStreamingPosition(int player, const bVector3 *position, const bVector3 *velocity,
+                                  const bVector3 *direction, bool following);
     const StreamingPositionEntry &GetStreamingPosition(int player) const {
         return StreamingPositions[player];
     }
@@ -95,3 +102,5 @@ private:
 };
 
 extern TrackStreamer TheTrackStreamer;
+// The scenery pre-culler is off while this is non-zero.
+extern int DisablePrecullerCounter;

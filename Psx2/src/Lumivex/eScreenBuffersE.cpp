@@ -284,7 +284,7 @@ bool HasCameraMover(int view) {
 }
 
 bool Player1LooksFromInside() {
-    const CameraMover *m = View::GetView(EVIEW_PLAYER1)->GetFirstCameraMover();
+    CameraMover *m = View::GetView(EVIEW_PLAYER1)->GetFirstCameraMover();
     return m && !m->IsOutsidePOV();
 }
 

@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+class FEPackage;
+
 class cFEng {
 public:
     static cFEng *mInstance;
@@ -27,6 +29,12 @@ public:
     }
     // Updates the interface engine once.
     virtual void Service() {}
+    // Lets the engine finish its queued messages and package commands.
+    virtual void ServiceFengOnly() {}
+    // Takes a package out of the engine.
+    virtual void UnloadPackage(FEPackage *package) { (void)package; }
+    // Drops the drawing data cached for a package's objects.
+    virtual void HackClearCache(FEPackage *package) { (void)package; }
     // Has every object of every loaded package fetch its text and image
     // again (after a language change); the packages' objects come with the
     // engine.

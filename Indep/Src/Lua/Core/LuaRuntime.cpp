@@ -2,21 +2,21 @@
 
 #include <cstring>
 
+#include "Gameplay/GActivity.hpp"
 #include "Lua/source/lmem.hpp"
 #include "Lua/source/lua.hpp"
+#include "Misc/LZCompress.hpp"
 #include "Nokra/bMemory.hpp"
+#include "Nokra/bPrintf.hpp"
 #include "Nokra/bSanitize.hpp"
 
 LuaRuntimeBase *LuaRuntimeBase::mObj = nullptr;
 LuaPostOffice *LuaPostOffice::fObj = nullptr;
-LuaBindery *LuaBindery::fObj = nullptr;
 LuaAttributes *LuaAttributes::fObj = nullptr;
 
 namespace {
 
 constexpr unsigned int kGranule = 8;
-// Free space behind the mark under which the heap asks to be reset.
-constexpr unsigned int kResetReserve = 0x3000;
 // In the sanitizer build the pool is poisoned but for the blocks handed
 // out, and every block carved is followed by a granule that stays poisoned,
 // so that an overrun into the next block is reported; release builds carve
@@ -39,16 +39,20 @@ void LuaFree(lua_State *L, void *block, lua_size_t oldsize, LuaAllocType type) {
 
 } // namespace
 
-LuaRuntimeBase::LuaRuntimeBase(unsigned int poolSize) : mMemPoolSize(poolSize) {}
+LuaRuntimeBase::LuaRuntimeBase(unsigned int poolSize, unsigned int resetReserve)
+    : mMemPoolSize(poolSize), mResetReserve(resetReserve) {}
 
 LuaRuntimeBase::~LuaRuntimeBase() {
     if (mState)
         lua_close(mState);
     mState = nullptr;
-    if (mMemPoolBlock)
+    if (mMemPoolBlock) {
+        bUnpoisonMemory(mMemPoolBlock, mMemPoolSize);
         bFree(mMemPoolBlock);
+    }
     mMemPoolBlock = nullptr;
     mMemPoolSize = 0;
+    FreeResetSnapshot();
     FreeEmergencyAllocations();
 }
 
@@ -76,7 +80,14 @@ void LuaRuntimeBase::InitializeInternalData() {
 }
 
 void LuaRuntimeBase::CreateState() {
+    // Address keys hash by their offset in the pool, so a restored heap
+    // finds its entries where the snapshot left them.
+    luaM_setpoolbase(mMemPoolBlock);
     mState = lua_open();
+    if (!mState)
+        return;
+    lua_atpanic(mState, &LuaPanic);
+    lua_setgcthreshold(mState, 0x100000);
 }
 
 bool LuaRuntimeBase::InPool(const void *block) const {
@@ -112,7 +123,7 @@ void *LuaRuntimeBase::Alloc(unsigned int size) {
         mMemPoolUsed = static_cast<unsigned int>(
             (uint64_t(mMemPoolUsed) + size + kGranule - 1) / kGranule * kGranule + kGuard);
         bUnpoisonMemory(block, size);
-        if (mMemPoolSize - mMemPoolUsed < kResetReserve)
+        if (mMemPoolSize - mMemPoolUsed < mResetReserve)
             mNeedToResetHeap = true;
         return block;
     }
@@ -169,9 +180,183 @@ void LuaRuntimeBase::FreeEmergencyAllocations() {
     mEmergencyBlocks.clear();
 }
 
-void LuaRuntime::Init(unsigned int poolSize) {
+void LuaRuntimeBase::FreeResetSnapshot() {
+    if (mHeapSnapshot)
+        bFree(mHeapSnapshot);
+    mHeapSnapshot = nullptr;
+    mHeapSnapshotSize = 0;
+    mHeapSnapshotLength = 0;
+    mHeapSnapshotCompressed = false;
+}
+
+void LuaRuntimeBase::PoisonAsInSnapshot(unsigned int used) {
+#if defined(TW_ASAN)
+    bPoisonMemory(mMemPoolBlock + used, mMemPoolSize - used);
+    for (unsigned int g = 0; g < used / kGranule && g < mSnapshotLive.size(); ++g)
+        if (!mSnapshotLive[g])
+            bPoisonMemory(mMemPoolBlock + g * kGranule, kGranule);
+#else
+    (void)used;
+#endif
+}
+
+void LuaRuntimeBase::TakeResetSnapshot() {
+    FreeResetSnapshot();
+    if (!mMemPoolBlock)
+        return;
+    const unsigned int used = mMemPoolUsed;
+#if defined(TW_ASAN)
+    // The copy reads free blocks and guards too; remember what was live.
+    mSnapshotLive.assign(used / kGranule, false);
+    for (unsigned int g = 0; g < used / kGranule; ++g)
+        mSnapshotLive[g] = !__asan_address_is_poisoned(mMemPoolBlock + g * kGranule);
+    bUnpoisonMemory(mMemPoolBlock, mMemPoolSize);
+#endif
+    const uint64_t worst = uint64_t(LZGetMaxCompressedSize(static_cast<int>(used)));
+    unsigned char *buffer = nullptr;
+    bool temporary = false;
+    if (worst <= mMemPoolSize - used) {
+        buffer = mMemPoolBlock + used;
+    } else if (worst <= uint64_t(bLargestMalloc(0))) {
+        buffer =
+            static_cast<unsigned char *>(AllocateSnapshotCompressionBuffer(static_cast<unsigned int>(worst)));
+        temporary = buffer != nullptr;
+    }
+    const unsigned char *source = mMemPoolBlock;
+    unsigned int length = used;
+    if (buffer) {
+        length = static_cast<unsigned int>(LZCompress(mMemPoolBlock, static_cast<int>(used), buffer));
+        source = buffer;
+        mHeapSnapshotCompressed = true;
+    }
+    mHeapSnapshotSize = used;
+    mHeapSnapshot = static_cast<unsigned char *>(AllocateSnapshotBuffer(length ? length : 1));
+    if (mHeapSnapshot) {
+        std::memcpy(mHeapSnapshot, source, length);
+        mHeapSnapshotLength = length;
+    } else {
+        bPrintf("LuaRuntime: no memory for the heap snapshot (%u bytes); the heap cannot be reset\n", length);
+        mHeapSnapshotSize = 0;
+        mHeapSnapshotCompressed = false;
+    }
+    if (buffer == mMemPoolBlock + used)
+        std::memset(buffer, 0, static_cast<size_t>(worst));
+    if (temporary)
+        bFree(buffer);
+    PoisonAsInSnapshot(used);
+}
+
+void LuaRuntimeBase::ResetHeap() {
+    if (mMessagesBeingDelivered > 0)
+        return;
+    if (!mHeapSnapshot) {
+        bPrintf("LuaRuntime: a heap reset without a snapshot was skipped\n");
+        mNeedToResetHeap = false;
+        return;
+    }
+    for (GObjectIterator<GActivity> it; it.IsValid(); it.Advance())
+        it.GetInstance()->SerializeVars(true);
+    for (GObjectIterator<GHandler> it; it.IsValid(); it.Advance())
+        it.GetInstance()->NotifyBytecodeFlushed();
+    FreeEmergencyAllocations();
+    std::memset(mSmallFreeBlockChain, 0, sizeof mSmallFreeBlockChain);
+    mLargeFreeBlocks.clear();
+    bUnpoisonMemory(mMemPoolBlock, mMemPoolSize);
+    if (mHeapSnapshotCompressed)
+        LZDecompressBounded(mHeapSnapshot, static_cast<int>(mHeapSnapshotLength), mMemPoolBlock,
+                            static_cast<int>(mHeapSnapshotSize));
+    else
+        std::memcpy(mMemPoolBlock, mHeapSnapshot, mHeapSnapshotSize);
+    PoisonAsInSnapshot(mHeapSnapshotSize);
+    mNeedToResetHeap = false;
+    mMemPoolUsed = mHeapSnapshotSize;
+    ++mResetCount;
+}
+
+void LuaRuntimeBase::ResetHeapWhenSafe() {
+    if (mMessagesBeingDelivered <= 0)
+        ResetHeap();
+    else
+        mNeedToResetHeap = true;
+}
+
+void LuaRuntimeBase::EndDelivery() {
+    --mMessagesBeingDelivered;
+    if (mNeedToResetHeap && mMessagesBeingDelivered <= 0)
+        ResetHeap();
+}
+
+int LuaRuntimeBase::LuaPanic(lua_State *L) {
+    bPrintf("LuaRuntime: unprotected script error\n");
+    DumpStack(L);
+    return 0;
+}
+
+const char *LuaRuntimeBase::GetLuaTypeName(int type) {
+    static const char *const kNames[] = {"NIL",   "BOOL", "LUD", "NUMBER", "STRING",
+                                         "TABLE", "FUNC", "UD",  "THREAD"};
+    return type >= 0 && type < 9 ? kNames[type] : "(?)";
+}
+
+namespace {
+
+// One value as the diagnostics show it, cut to 8 characters.
+void RenderValue(lua_State *L, int index, char (&out)[9]) {
+    char text[64];
+    switch (lua_type(L, index)) {
+    case LUA_TNIL:
+        bSNPrintf(text, sizeof text, "nil");
+        break;
+    case LUA_TBOOLEAN:
+        bSNPrintf(text, sizeof text, "%s", lua_toboolean(L, index) ? "true" : "false");
+        break;
+    case LUA_TNUMBER:
+        bSNPrintf(text, sizeof text, "%.2f", static_cast<double>(lua_tonumber(L, index)));
+        break;
+    case LUA_TSTRING:
+        bSNPrintf(text, sizeof text, "%s", lua_tostring(L, index));
+        break;
+    default:
+        bSNPrintf(text, sizeof text, "%08X", luaM_pooloffset(lua_topointer(L, index)));
+        break;
+    }
+    std::memcpy(out, text, 8);
+    out[8] = 0;
+}
+
+} // namespace
+
+void LuaRuntimeBase::DumpStack(lua_State *L) {
+    if (!L)
+        return;
+    const int n = lua_gettop(L);
+    for (int i = 1; i <= n; ++i) {
+        char value[9];
+        RenderValue(L, i, value);
+        bPrintf("%d/-%d %s %s\n", i, n - i + 1, GetLuaTypeName(lua_type(L, i)), value);
+    }
+}
+
+void LuaRuntimeBase::DebugPrintTable(lua_State *L, int index, int depth) {
+    if (!L || lua_type(L, index) != LUA_TTABLE || depth > 16)
+        return;
+    if (index < 0 && index > LUA_REGISTRYINDEX)
+        index = lua_gettop(L) + index + 1;
+    lua_pushnil(L);
+    while (lua_next(L, index)) {
+        char key[9], value[9];
+        RenderValue(L, -2, key);
+        RenderValue(L, -1, value);
+        bPrintf("%*s%s = %s\n", depth * 2, "", key, value);
+        if (lua_type(L, -1) == LUA_TTABLE)
+            DebugPrintTable(L, lua_gettop(L), depth + 1);
+        lua_pop(L, 1);
+    }
+}
+
+void LuaRuntime::Init(unsigned int poolSize, unsigned int resetReserve) {
     if (!LuaRuntimeBase::mObj)
-        LuaRuntimeBase::Init(new LuaRuntime(poolSize));
+        LuaRuntimeBase::Init(new LuaRuntime(poolSize, resetReserve));
 }
 
 void LuaRuntime::Shutdown() {
@@ -197,16 +382,6 @@ void LuaPostOffice::Init() {
 }
 
 void LuaPostOffice::Shutdown() {
-    delete fObj;
-    fObj = nullptr;
-}
-
-void LuaBindery::Init() {
-    if (!fObj)
-        fObj = new LuaBindery;
-}
-
-void LuaBindery::Shutdown() {
     delete fObj;
     fObj = nullptr;
 }

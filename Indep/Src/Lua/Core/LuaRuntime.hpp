@@ -3,8 +3,11 @@
 // with its script state, the post office, and the game-class and attribute
 // bindings. Each is up between its Init and Shutdown.
 
+#include <cstddef>
 #include <map>
 #include <vector>
+
+#include "Lua/Core/LuaBindery.hpp"
 
 struct lua_State;
 class GRaceParameters;
@@ -12,8 +15,10 @@ class GRaceParameters;
 class LuaRuntimeBase {
 public:
     static LuaRuntimeBase *mObj;
+    // Free space behind the mark under which a restore is requested.
+    static constexpr unsigned int kDefaultResetReserve = 0x3000;
 
-    explicit LuaRuntimeBase(unsigned int poolSize);
+    explicit LuaRuntimeBase(unsigned int poolSize, unsigned int resetReserve = kDefaultResetReserve);
     virtual ~LuaRuntimeBase();
     LuaRuntimeBase(const LuaRuntimeBase &) = delete;
     LuaRuntimeBase &operator=(const LuaRuntimeBase &) = delete;
@@ -23,16 +28,42 @@ public:
     static void Shutdown();
 
     lua_State *GetState() const { return mState; }
-    // Records the heap state the runtime is reset to.
-    void TakeResetSnapshot() { mHasResetSnapshot = true; }
-    bool HasResetSnapshot() const { return mHasResetSnapshot; }
+    // The heap state every restore goes back to; taken once the game is bound.
+    void TakeResetSnapshot();
+    void FreeResetSnapshot();
+    bool HasResetSnapshot() const { return mHeapSnapshot != nullptr; }
+    bool IsSnapshotCompressed() const { return mHeapSnapshotCompressed; }
+    unsigned int GetSnapshotSize() const { return mHeapSnapshotSize; }
+    // Puts the pool back to the snapshot once no delivery is open.
+    void ResetHeap();
+    void ResetHeapWhenSafe();
+    void BeginDelivery() { ++mMessagesBeingDelivered; }
+    void EndDelivery();
+    int GetDeliveryDepth() const { return mMessagesBeingDelivered; }
+    unsigned int GetResetCount() const { return mResetCount; }
+
     unsigned int GetPoolSize() const { return mMemPoolSize; }
     unsigned int GetPoolUsed() const { return mMemPoolUsed; }
+    const unsigned char *GetPool() const { return mMemPoolBlock; }
     bool NeedsHeapReset() const { return mNeedToResetHeap; }
     bool InPool(const void *block) const;
+    size_t GetNumLargeFreeChains() const { return mLargeFreeBlocks.size(); }
+    size_t GetNumEmergencyBlocks() const { return mEmergencyBlocks.size(); }
 
     // The machine's memory hooks land here; the kind is not used.
     void *Realloc(lua_State *L, void *block, unsigned int oldsize, unsigned int size, int type);
+
+    // Activity variables in and out of the heap: the table on top of the stack.
+    static unsigned int SerializeTable(lua_State *L, unsigned char *out, bool allowUserData);
+    static unsigned int DeserializeTable(lua_State *L, const unsigned char *in, unsigned int size,
+                                         bool allowUserData);
+    static unsigned int PackIdentifier(const char *text, unsigned char *out);
+    static unsigned int UnpackIdentifier(const unsigned char *in, unsigned int size, char *out);
+
+    static int LuaPanic(lua_State *L);
+    static void DumpStack(lua_State *L);
+    static void DebugPrintTable(lua_State *L, int index, int depth = 0);
+    static const char *GetLuaTypeName(int type);
 
 protected:
     virtual void InitializeInternalData();
@@ -46,6 +77,8 @@ private:
     void *Alloc(unsigned int size);
     void Free(void *block, unsigned int size);
     void FreeEmergencyAllocations();
+    // Free blocks and guards of the snapshot poisoned again (sanitizer builds).
+    void PoisonAsInSnapshot(unsigned int used);
 
     lua_State *mState = nullptr;
     unsigned int mMemPoolSize;
@@ -55,15 +88,25 @@ private:
     void *mSmallFreeBlockChain[16] = {};
     std::map<unsigned int, void *> mLargeFreeBlocks;
     std::vector<void *> mEmergencyBlocks;
+    unsigned char *mHeapSnapshot = nullptr;
+    unsigned int mHeapSnapshotSize = 0;
+    unsigned int mHeapSnapshotLength = 0;
+    bool mHeapSnapshotCompressed = false;
     bool mNeedToResetHeap = false;
-    bool mHasResetSnapshot = false;
+    int mMessagesBeingDelivered = 0;
+    unsigned int mResetReserve;
+    unsigned int mResetCount = 0;
+#if defined(TW_ASAN)
+    // Which granules of the snapshot were live, so a restore poisons the rest again.
+    std::vector<bool> mSnapshotLive;
+#endif
 };
 
 // The game's runtime: its blocks come from main memory.
 class LuaRuntime : public LuaRuntimeBase {
 public:
     using LuaRuntimeBase::LuaRuntimeBase;
-    static void Init(unsigned int poolSize);
+    static void Init(unsigned int poolSize, unsigned int resetReserve = kDefaultResetReserve);
     static void Shutdown();
 
 protected:
@@ -78,15 +121,6 @@ public:
     static LuaPostOffice *fObj;
     static void Init();
     static void Shutdown();
-};
-
-class LuaBindery {
-public:
-    static LuaBindery *fObj;
-    static void Init();
-    static void Shutdown();
-    void BindToGameCode(lua_State *state) { mBoundTo = state; }
-    lua_State *mBoundTo = nullptr;
 };
 
 class LuaAttributes {

@@ -7,6 +7,7 @@
 #include "Gameplay/GRaceStatus/GRaceStatus.hpp"
 #include "Generated/Messages/MNotifySimTick.hpp"
 #include "Lua/Core/LuaRuntime.hpp"
+#include "Misc/Startup.hpp"
 #include "eventsys/EventHash.hpp"
 
 GameplayActivity::GameplayActivity() : Sim::Activity(0), mUpdateTask() {
@@ -16,7 +17,8 @@ GameplayActivity::GameplayActivity() : Sim::Activity(0), mUpdateTask() {
         GManagerBase::mObj->PreBeginGameplay();
     GEvent::Init();
     GRaceStatus::Init();
-    LuaRuntime::Init(kScriptPoolSize);
+    LuaRuntime::Init(static_cast<unsigned int>(ScriptPoolSize),
+                     static_cast<unsigned int>(ScriptPoolResetReserve));
     LuaPostOffice::Init();
     LuaBindery::Init();
     LuaAttributes::Init();

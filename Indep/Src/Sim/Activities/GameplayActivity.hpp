@@ -8,8 +8,6 @@
 
 class GameplayActivity : public Sim::Activity {
 public:
-    static constexpr unsigned int kScriptPoolSize = 102400;
-
     GameplayActivity();
     ~GameplayActivity() override;
 

@@ -4,7 +4,7 @@ FENISFlasher *FENISFlasher::sInstance = nullptr;
 int FENISFlasher::mCurrentState = 0;
 int FENISFlasher::mPackageIsLoading = 0;
 
-FENISFlasher::FENISFlasher() {
+FENISFlasher::FENISFlasher(ScreenConstructorData *data) : MenuScreen(data) {
     sInstance = this;
     mPackageIsLoading = 0;
 }

@@ -1,14 +1,16 @@
 #pragma once
 // The staging flasher screen, built from "HUD_NISFlashers.fng".
 
-class FENISFlasher {
+#include "Frontend/MenuScreens/Common/FEMenuScreen.hpp"
+
+class FENISFlasher : public MenuScreen {
 public:
     static FENISFlasher *sInstance; // null until its package is built
     static int mCurrentState;       // flasher kind
     static int mPackageIsLoading;
 
-    FENISFlasher();
-    virtual ~FENISFlasher();
+    explicit FENISFlasher(ScreenConstructorData *data = nullptr);
+    ~FENISFlasher() override;
     // Prepares the screen for the current kind.
     virtual void Init() {}
 };

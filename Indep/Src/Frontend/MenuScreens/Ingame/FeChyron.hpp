@@ -2,9 +2,17 @@
 // The notification chyron.
 
 #include "Frontend/FengInterfaces/cFEng.hpp"
+#include "Frontend/MenuScreens/Common/FEMenuScreen.hpp"
 
-class FeChyron {
+#include <cstddef>
+
+class FeChyron : public MenuScreen {
 public:
+    explicit FeChyron(ScreenConstructorData *data) : MenuScreen(data) {}
+    // Storage kept for the screen, so that it needs no allocation while loading.
+    alignas(MenuScreen) static inline unsigned char ChyronScreenPtr[sizeof(MenuScreen) + 64];
+    static void *operator new(std::size_t, void *at) noexcept { return at; }
+    static void operator delete(void *) noexcept {}
     static constexpr const char *kPackage = "Chyron.fng";
     // Pops the chyron package if it is pushed.
     static void Dismiss() {
