@@ -221,5 +221,7 @@ function(tw_add_fuzzers)
     endif()
     tw_link_all(fuzz_${name})
     target_include_directories(fuzz_${name} PRIVATE ${CMAKE_SOURCE_DIR}/tests)
+    # Inputs that once failed, kept in fuzz/seeds/<name>/ (fuzz/support/KeptInputs).
+    target_compile_definitions(fuzz_${name} PRIVATE TW_FUZZ_KEPT_DIR="${CMAKE_SOURCE_DIR}/fuzz/seeds")
   endforeach()
 endfunction()

@@ -15,6 +15,7 @@
 #include "FEng/FEngStandard.hpp"
 #include "FEng/FEngine.hpp"
 #include "Nokra/bMemory.hpp"
+#include "fuzz/support/KeptInputs.hpp"
 
 #include <cstdint>
 #include <cstdio>
@@ -263,10 +264,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
             obj->SetDataSize(bytes);
             if (obj->pData)
                 std::memset(obj->pData, 0x3F, obj->DataSize);
-            unsigned char *guard = static_cast<unsigned char *>(ObjDataPool.Alloc(obj->DataSize));
+            // Data blocks take whole-word slots; the guard is the next slot.
+            const uint32_t slot = (obj->DataSize + 3u) & ~3u;
+            unsigned char *guard = static_cast<unsigned char *>(ObjDataPool.Alloc(slot));
             if (guard)
-                std::memset(guard, kPattern, obj->DataSize);
-            guarded.push_back({obj, guard, obj->DataSize});
+                std::memset(guard, kPattern, slot);
+            guarded.push_back({obj, guard, slot});
             obj->Flags = in.Take<uint32_t>() & ~(FF_HideInEdit);
             obj->ResourceIndex = static_cast<uint16_t>(in.Below(6));
             uint32_t scripts = in.Below(4);
@@ -345,4 +348,5 @@ extern "C" void TwFuzzSeeds(void (*add)(const uint8_t *data, size_t size)) {
     for (size_t i = 0; i < c.size(); ++i)
         c[i] = static_cast<uint8_t>((i * i) >> 3);
     add(c.data(), c.size());
+    TwAddKeptInputs("feng_core", add);
 }

@@ -11,6 +11,7 @@
 #include "Nokra/bMemory.hpp"
 #include "Nokra/bSharedString.hpp"
 #include "eventsys/EventSys.hpp"
+#include "fuzz/support/KeptInputs.hpp"
 #include "tools/lib/LZWriter.hpp"
 #include "tools/lib/MemoryFileWriter.hpp"
 #include "tools/lib/StartupDisc.hpp"
@@ -99,6 +100,7 @@ extern "C" void TwFuzzSeeds(void (*add)(const uint8_t *data, size_t size)) {
     StartupDisc::Files core;
     StartupDisc::AddGameplayPack(core);
     add(core["GLOBAL/GAMEPLAY.BIN"].data(), core["GLOBAL/GAMEPLAY.BIN"].size());
+    TwAddKeptInputs("gameplay_pack", add);
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {

@@ -224,8 +224,29 @@ void Database::operator delete(void *p, std::size_t size) {
     AttribDelete(p, size, "Attrib::Database");
 }
 
+namespace {
+
+// Makes the database's own allocator current for one change of its class
+// table (the table frees and allocates nothing else).
+class ClassTableAllocator {
+public:
+    explicit ClassTableAllocator(const DatabasePrivate &db) : mPrevious(AttribAlloc::mAllocator) {
+        AttribAlloc::mAllocator = db.mTableAllocator;
+    }
+    ~ClassTableAllocator() { AttribAlloc::mAllocator = mPrevious; }
+    ClassTableAllocator(const ClassTableAllocator &) = delete;
+    ClassTableAllocator &operator=(const ClassTableAllocator &) = delete;
+
+private:
+    IAttribAllocator *mPrevious;
+};
+
+} // namespace
+
 DatabasePrivate::DatabasePrivate(uint32_t numClasses)
-    : Database(*this), mNumCompiledTypes(1), mSelfDestruct(false) {
+    : Database(*this), mNumCompiledTypes(1), mSelfDestruct(false),
+      mTableAllocator(AttribAlloc::GetAllocator()) {
+    ClassTableAllocator use(*this);
     mClasses.Reserve(numClasses);
     mCompiledTypes.push_back(&kEmptyType);
 }
@@ -244,6 +265,7 @@ DatabasePrivate::~DatabasePrivate() {
                 c->mGarbage = GarbagePlace{};
     mGarbageCollections.clear();
     mGarbageClasses.clear();
+    ClassTableAllocator use(*this);
     mClasses.Destroy();
 }
 
@@ -281,7 +303,10 @@ const TypeDesc &Database::GetTypeDesc(Type type) const {
 }
 
 bool Database::AddClass(Class *c) {
-    return c && mPrivates.mClasses.Add(c->mKey, c);
+    if (!c)
+        return false;
+    ClassTableAllocator use(mPrivates);
+    return mPrivates.mClasses.Add(c->mKey, c);
 }
 
 bool Database::RemoveClass(const Class *c) {

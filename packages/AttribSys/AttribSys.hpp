@@ -299,6 +299,10 @@ public:
     std::vector<const Collection *> mCollectingCollections;
     std::vector<const Class *> mCollectingClasses;
     bool mSelfDestruct;
+    // The class table lives as long as the database, so it is grown and
+    // freed through the allocator the database was made with, not through
+    // whichever vault's allocator is current when a class comes in.
+    IAttribAllocator *mTableAllocator;
 
     explicit DatabasePrivate(uint32_t numClasses);
     ~DatabasePrivate() override;

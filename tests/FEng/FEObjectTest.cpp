@@ -8,7 +8,10 @@
 #include <algorithm>
 #include <bit>
 #include <cstddef>
+#include <cstdint>
+#include <cstring>
 #include <random>
+#include <vector>
 
 // The data records are laid out like C structs; their offsets are taken
 // as such.
@@ -56,6 +59,25 @@ TEST_F(FEObjectTest, NewObjectsTakeConsecutiveGuids) {
     EXPECT_EQ(a->pData, nullptr);
     delete a;
     delete b;
+}
+
+// Data blocks are read as 32-bit values: blocks of sizes that are no whole
+// number of words, taken one after another, still start on a word.
+TEST_F(FEObjectTest, DataBlocksOfAnySizeStartOnAWord) {
+    for (uint32_t size : {1u, 2u, 3u, 17u, 18u, 19u, 61u}) {
+        SCOPED_TRACE(size);
+        std::vector<FEObject *> objects;
+        for (int i = 0; i < 5; ++i) {
+            objects.push_back(new FEObject());
+            objects.back()->SetDataSize(size);
+            ASSERT_NE(objects.back()->pData, nullptr);
+            EXPECT_EQ(objects.back()->DataSize, size);
+            EXPECT_EQ(reinterpret_cast<uintptr_t>(objects.back()->pData) % 4, 0u) << "block " << i;
+            std::memset(objects.back()->pData, 0x5A, size);
+        }
+        for (FEObject *o : objects)
+            delete o;
+    }
 }
 
 TEST_F(FEObjectTest, SettersMarkOnlyRealChanges) {

@@ -409,4 +409,31 @@ TEST_F(GVaults, AShortReadOrARefusedImageLeavesNothingRegistered) {
     }
 }
 
+// A streamed vault that brings classes of its own (as a damaged one may)
+// fills the database's class table while its measuring allocator is
+// current: the table grows and is freed through the database's heap.
+TEST_F(GVaults, ClassesFromAMeasuredVaultGrowTheClassTableInTheDatabaseHeap) {
+    GameplayTest::GameplayDatabase database;
+    const Attrib::ClassTable &classes = Attrib::Database::sThis->mPrivates.mClasses;
+    // One class more than the table has room for makes it grow.
+    const uint32_t before = classes.mTableSize;
+    const uint32_t extra = classes.mTableSize - classes.mNumEntries + 1;
+    std::string text = "type int 4 i32\n";
+    for (uint32_t i = 0; i < extra; ++i)
+        text += "class streamed_class_" + std::to_string(i) + "\nfield a int\n";
+    std::vector<std::string> vaults = Transients();
+    vaults.push_back(Vault("classy", text));
+    GameplayData data(kCore, vaults, Marked());
+    ASSERT_NE(data.Vault("classy"), nullptr);
+    EXPECT_GT(data.Vault("classy")->mAttribObjSize, 0u) << "measured";
+    EXPECT_GT(classes.mTableSize, before) << "the table grew";
+    // The database's heap serves small blocks itself and larger ones from
+    // pool 0; the measuring pool is another pool.
+    const auto *heap = dynamic_cast<AttribAllocator *>(Attrib::Database::sThis->mPrivates.mTableAllocator);
+    const uint8_t *table = reinterpret_cast<const uint8_t *>(classes.mTable);
+    const bool inHeap = heap && table >= heap->mHeap.GetBlock() &&
+                        table < heap->mHeap.GetBlock() + AttribAllocator::kHeapBytes;
+    EXPECT_TRUE(inHeap || bGetMallocPool(table) == 0) << "pool " << bGetMallocPool(table);
+}
+
 } // namespace

@@ -267,7 +267,9 @@ void FEInterpNone(FEKeyTrack *track, int time, void *out) {
     if (k != &track->BaseKey && k->prev && time < k->tTime)
         from = k->GetPrev();
     unsigned int n = track->ParamSize <= 16 ? track->ParamSize : 16u;
-    std::memcpy(out, from->Val, n);
+    // A track of no bytes writes nothing (its object may have no data block).
+    if (n)
+        std::memcpy(out, from->Val, n);
 }
 
 void FEInterpLinear(FEKeyTrack *track, int t, void *out) {

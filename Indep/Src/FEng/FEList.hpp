@@ -210,8 +210,11 @@ public:
         bUnpoisonMemory(Pool, sizeof(Pool));
     }
     bool Owns(const void *p) const {
-        const unsigned char *q = static_cast<const unsigned char *>(p);
-        return q >= Pool[0] && q < Pool[0] + sizeof(Pool);
+        // Addresses, not pointer arithmetic: a row pointer may not step past
+        // its own row, and the record may belong to another block.
+        const uintptr_t q = reinterpret_cast<uintptr_t>(p);
+        const uintptr_t begin = reinterpret_cast<uintptr_t>(&Pool);
+        return q >= begin && q < begin + sizeof(Pool);
     }
 };
 

@@ -82,7 +82,9 @@ FEMessageResponse *FEObject::GetFirstResponse() const {
 
 void FEObject::SetDataSize(uint32_t n) {
     ObjDataPool.Free(pData);
-    pData = static_cast<unsigned char *>(ObjDataPool.Alloc(n));
+    // The block is read as 32-bit values (colours, vectors): its slots are
+    // whole words, so every slot of the pool stays word-aligned.
+    pData = n <= 0xFFFFu ? static_cast<unsigned char *>(ObjDataPool.Alloc((n + 3u) & ~3u)) : nullptr;
     DataSize = pData ? n : 0;
 }
 
