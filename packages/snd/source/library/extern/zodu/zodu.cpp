@@ -125,7 +125,7 @@ int CQivXABLKDecf::Decode(float **dst, int n) {
     if (m > 0) {
         xap.numframes = m;
         xap.pdst = out + written;
-        decodexac(&xap);
+        decodexa(&xap);
         xav.numsamples -= m;
         written += m;
     }
@@ -133,7 +133,7 @@ int CQivXABLKDecf::Decode(float **dst, int n) {
     if (r > 0) {
         xap.numframes = 28;
         xap.pdst = xav.xablock + 2;
-        decodexac(&xap);
+        decodexa(&xap);
         std::memcpy(out + written, xav.xablock + 2, static_cast<size_t>(r) * sizeof(float));
         xav.residual = 28 - r;
         xav.presidue = xav.xablock + 2 + r;

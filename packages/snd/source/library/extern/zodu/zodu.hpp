@@ -107,7 +107,7 @@ private:
     UTALKSTATE_ZODU mutstate;
     uint32_t mbufframes;
     const uint8_t *mpSrc;
-    float *mpDst;
+    [[maybe_unused]] float *mpDst; // kept in the decoder's state record; not read by this decoder
     int16_t mRawframes;
     int16_t mOffset;
     int32_t mRemainingSamples;
