@@ -2,6 +2,7 @@
 // stretch and effect graphs, on the library's own mixer.
 
 #include "SndTestSupport.hpp"
+#include <limits>
 
 #include "snd/source/library/extern/zodu/zodu.hpp"
 #include "snd/source/library/mix/mix.hpp"
@@ -175,11 +176,12 @@ TEST_F(SndMixer, GraphPrimitivesAndTheOutputConversion) {
     EXPECT_EQ(SFILTER_connect(&n1, &c, 1, 1), -1) << "a taken input";
     EXPECT_EQ(c.requester, 2);
 
-    const float in[6] = {40000.0f, -40000.0f, -1.7f, 1.7f, 32767.9f, -32768.5f};
-    const int16_t want[6] = {32767, -32768, -1, 1, 32767, -32768};
-    int16_t out[6];
-    SNDMIXI_ftos16(6, in, out);
-    for (int i = 0; i < 6; ++i)
+    // A graph that blows up (a runaway feedback) may hand on a NaN: it is silence.
+    const float in[7] = {40000.0f, -40000.0f, -1.7f, 1.7f, 32767.9f, -32768.5f, std::numeric_limits<float>::quiet_NaN()};
+    const int16_t want[7] = {32767, -32768, -1, 1, 32767, -32768, 0};
+    int16_t out[7];
+    SNDMIXI_ftos16(7, in, out);
+    for (int i = 0; i < 7; ++i)
         EXPECT_EQ(out[i], want[i]) << in[i];
 }
 

@@ -181,7 +181,11 @@ int SFILTER_ft16init(FT16STATE *state) {
 void SNDMIXI_ftos16(int count, const float *in, int16_t *out) {
     for (int i = 0; i < count; ++i) {
         const float v = in[i];
-        out[i] = v >= 32767.0f ? int16_t(32767) : v <= -32768.0f ? int16_t(-32768) : static_cast<int16_t>(v);
+        // A NaN (a graph that ran away) fails both bounds and is written as silence.
+        out[i] = v >= 32767.0f    ? int16_t(32767)
+                 : v <= -32768.0f ? int16_t(-32768)
+                 : !std::isnan(v) ? static_cast<int16_t>(v)
+                                  : int16_t(0);
     }
 }
 
