@@ -2,6 +2,7 @@
 // does not fit, and a description it passes builds a graph on a bus that
 // runs slices and goes again, reading nothing outside the description.
 #include "Host/iop/snddrv.hpp"
+#include "fuzz/support/KeptInputs.hpp"
 #include "Nokra/bMemory.hpp"
 #include "snd/source/library/cmn/sndi.hpp"
 #include "snd/source/library/mix/mix.hpp"
@@ -88,4 +89,5 @@ extern "C" void TwFuzzSeeds(void (*add)(const uint8_t *data, size_t size)) {
     std::string error;
     if (Fx::CompileDescription(lines, bytes, error))
         add(bytes.data(), bytes.size());
+    TwAddKeptInputs("fx_description", add);
 }
