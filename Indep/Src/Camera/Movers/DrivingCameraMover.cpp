@@ -145,8 +145,6 @@ float VibrationGraph(const Attrib::Gen::cameravibration &v, Attrib::Key key, flo
     return out;
 }
 
-Attrib::Gen::cameravibration *gVibration = nullptr;
-
 } // namespace
 
 DrivingCameraMover::DrivingCameraMover(int view, CameraAnchor *anchor, unsigned int ecar_collection, int pov_type,
@@ -454,11 +452,9 @@ void DrivingCameraMover::SetEyeLook(const bMatrix4 *worldToCar) {
 }
 
 void DrivingCameraMover::TerrainVelocityNoise(bMatrix4 *world_to_camera, const Attrib::Gen::camera *attributes) {
-    if (!gVibration)
-        gVibration = new Attrib::Gen::cameravibration(DefaultCollection(Attrib::Gen::cameravibration::ClassKey()));
-    Attrib::Gen::cameravibration &v = *gVibration;
+    // A handle of the call's own: none outlives the vault it points into.
     const Attrib::Collection *rec = attributes->Vibration().GetCollection();
-    v.Change(rec ? rec : DefaultCollection(Attrib::Gen::cameravibration::ClassKey()));
+    const Attrib::Gen::cameravibration v(rec ? rec : DefaultCollection(Attrib::Gen::cameravibration::ClassKey()));
     if (!v.Enable())
         return;
     const float mph = mAnchor->mVelMag * kMetresPerSecondToMph;
