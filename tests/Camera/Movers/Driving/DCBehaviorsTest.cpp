@@ -17,6 +17,7 @@
 
 #include <cmath>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -145,21 +146,42 @@ collection camera wrongclass
 Nos camerabraking on
 )";
 
-// The "default" records of the classes read through it.
+// The "default" records of the classes read through it, value text by
+// attribute name.
+using Record = std::map<std::string, std::string>;
 struct Tuning {
-    std::string drift = "SpeedToStartBlending 10 10\nSpeedToFullBlending 50 50\nNavTimeAhead 1 1\n"
-                        "MaxDistanceAhead 40 40\nCameraBlend 1 1\nBlendComponent 0 0\nHeightOffset 0.5\n"
-                        "Enable 1\n";
-    std::string dodge = "Enable 1\nCarsVelDiffMin 0\nCarsVelDiffMax 20\nCarsGapMin 3\nCarsGapMax 25\n"
-                        "CarsGapFullEffect 6\n";
-    std::string corner = "NavDistTable 20 20 20 20\nNavDistSpeedMin 0\nNavDistSpeedMax 60\nSpeedMin 0\n"
-                         "SpeedMax 20\nInputAngleMin 0\nInputAngleMax 45\nAngleMax 10\nAngleDeltaMax 90\n"
-                         "AngleP 1\n";
+    Record drift{{"SpeedToStartBlending", "10 10"},
+                 {"SpeedToFullBlending", "50 50"},
+                 {"NavTimeAhead", "1 1"},
+                 {"MaxDistanceAhead", "40 40"},
+                 {"CameraBlend", "1 1"},
+                 {"BlendComponent", "0 0"},
+                 {"HeightOffset", "0.5"},
+                 {"Enable", "1"}};
+    Record dodge{{"Enable", "1"},     {"CarsVelDiffMin", "0"}, {"CarsVelDiffMax", "20"},
+                 {"CarsGapMin", "3"}, {"CarsGapMax", "25"},    {"CarsGapFullEffect", "6"}};
+    Record corner{{"NavDistTable", "20 20 20 20"},
+                  {"NavDistSpeedMin", "0"},
+                  {"NavDistSpeedMax", "60"},
+                  {"SpeedMin", "0"},
+                  {"SpeedMax", "20"},
+                  {"InputAngleMin", "0"},
+                  {"InputAngleMax", "45"},
+                  {"AngleMax", "10"},
+                  {"AngleDeltaMax", "90"},
+                  {"AngleP", "1"}};
 };
 
 std::string VaultText(const Tuning &t) {
-    return std::string("vault dcbehaviors\n") + kTypes + "collection cameradriftrace default\n" + t.drift +
-           "collection cameradodge default\n" + t.dodge + "collection cameracorner default\n" + t.corner;
+    std::string text = std::string("vault dcbehaviors\n") + kTypes;
+    for (const auto &[cls, record] : {std::pair<const char *, const Record *>{"cameradriftrace", &t.drift},
+                                      {"cameradodge", &t.dodge},
+                                      {"cameracorner", &t.corner}}) {
+        text += std::string("collection ") + cls + " default\n";
+        for (const auto &[name, value] : *record)
+            text += name + " " + value + "\n";
+    }
+    return text;
 }
 
 // One frame's targets in camera space, as the mover hands them over.
@@ -562,8 +584,7 @@ TEST_F(DodgeBehaviours, UpLeansTowardACarCloseAhead) {
 
 TEST_F(DodgeBehaviours, ADisabledRecordLeansNothing) {
     Tuning t;
-    t.dodge =
-        "Enable 0\nCarsVelDiffMin 0\nCarsVelDiffMax 20\nCarsGapMin 3\nCarsGapMax 25\nCarsGapFullEffect 6\n";
+    t.dodge["Enable"] = "0";
     Use(t);
     Body body(5, 0);
     EXPECT_FLOAT_EQ(UpWith(body).x, 0.0f);
@@ -751,62 +772,56 @@ TEST_F(Behaviours, EmptyOrReversedRangesGiveTheLowerValueAndFiniteTargets) {
     const RangeCase cases[] = {
         {"drift blend speeds equal",
          [](Tuning &t) {
-             t.drift =
-                 "SpeedToStartBlending 30\nSpeedToFullBlending 30\nNavTimeAhead 1\nMaxDistanceAhead 40\n"
-                 "CameraBlend 1\nBlendComponent 0\nHeightOffset 0.5\nEnable 1\n";
+             t.drift["SpeedToStartBlending"] = "30 30";
+             t.drift["SpeedToFullBlending"] = "30 30";
          }},
         {"drift blend speeds reversed",
          [](Tuning &t) {
-             t.drift =
-                 "SpeedToStartBlending 50\nSpeedToFullBlending 10\nNavTimeAhead 1\nMaxDistanceAhead 40\n"
-                 "CameraBlend 1\nBlendComponent 0\nHeightOffset 0.5\nEnable 1\n";
+             t.drift["SpeedToStartBlending"] = "50 50";
+             t.drift["SpeedToFullBlending"] = "10 10";
          }},
         {"drift lists of one in a canyon race",
          [](Tuning &t) {
-             t.drift =
-                 "SpeedToStartBlending 10\nSpeedToFullBlending 50\nNavTimeAhead 1\nMaxDistanceAhead 40\n"
-                 "CameraBlend 1\nBlendComponent 0\nHeightOffset 0.5\nEnable 1\n";
+             for (const char *list : {"SpeedToStartBlending", "SpeedToFullBlending", "NavTimeAhead",
+                                      "MaxDistanceAhead", "CameraBlend", "BlendComponent"})
+                 t.drift[list] = t.drift[list].substr(0, t.drift[list].find(' '));
          },
          true},
         {"dodge speed differences equal",
          [](Tuning &t) {
-             t.dodge = "Enable 1\nCarsVelDiffMin 20\nCarsVelDiffMax 20\nCarsGapMin 3\nCarsGapMax 25\n"
-                       "CarsGapFullEffect 6\n";
+             t.dodge["CarsVelDiffMin"] = "20";
+             t.dodge["CarsVelDiffMax"] = "20";
          }},
         {"dodge speed differences reversed",
          [](Tuning &t) {
-             t.dodge = "Enable 1\nCarsVelDiffMin 40\nCarsVelDiffMax 0\nCarsGapMin 3\nCarsGapMax 25\n"
-                       "CarsGapFullEffect 6\n";
+             t.dodge["CarsVelDiffMin"] = "40";
+             t.dodge["CarsVelDiffMax"] = "0";
          }},
         {"look-ahead angles equal",
          [](Tuning &t) {
-             t.corner = "NavDistTable 20 20 20 20\nNavDistSpeedMin 0\nNavDistSpeedMax 60\nSpeedMin 0\n"
-                        "SpeedMax 20\nInputAngleMin 10\nInputAngleMax 10\nAngleMax 10\nAngleDeltaMax 90\n"
-                        "AngleP 1\n";
+             t.corner["InputAngleMin"] = "10";
+             t.corner["InputAngleMax"] = "10";
          }},
         {"look-ahead angles reversed",
          [](Tuning &t) {
-             t.corner = "NavDistTable 20 20 20 20\nNavDistSpeedMin 0\nNavDistSpeedMax 60\nSpeedMin 0\n"
-                        "SpeedMax 20\nInputAngleMin 45\nInputAngleMax 0\nAngleMax 10\nAngleDeltaMax 90\n"
-                        "AngleP 1\n";
+             t.corner["InputAngleMin"] = "45";
+             t.corner["InputAngleMax"] = "0";
          }},
         {"look-ahead speeds equal",
          [](Tuning &t) {
-             t.corner = "NavDistTable 20 20 20 20\nNavDistSpeedMin 0\nNavDistSpeedMax 60\nSpeedMin 20\n"
-                        "SpeedMax 20\nInputAngleMin 0\nInputAngleMax 45\nAngleMax 10\nAngleDeltaMax 90\n"
-                        "AngleP 1\n";
+             t.corner["SpeedMin"] = "20";
+             t.corner["SpeedMax"] = "20";
          }},
         {"look-ahead speeds reversed",
          [](Tuning &t) {
-             t.corner = "NavDistTable 20 20 20 20\nNavDistSpeedMin 0\nNavDistSpeedMax 60\nSpeedMin 40\n"
-                        "SpeedMax 0\nInputAngleMin 0\nInputAngleMax 45\nAngleMax 10\nAngleDeltaMax 90\n"
-                        "AngleP 1\n";
+             t.corner["SpeedMin"] = "40";
+             t.corner["SpeedMax"] = "0";
          }},
         {"look-ahead distance speeds equal",
          [](Tuning &t) {
-             t.corner = "NavDistTable 20 30 40 50\nNavDistSpeedMin 30\nNavDistSpeedMax 30\nSpeedMin 0\n"
-                        "SpeedMax 20\nInputAngleMin 0\nInputAngleMax 45\nAngleMax 10\nAngleDeltaMax 90\n"
-                        "AngleP 1\n";
+             t.corner["NavDistTable"] = "20 30 40 50";
+             t.corner["NavDistSpeedMin"] = "30";
+             t.corner["NavDistSpeedMax"] = "30";
          }},
     };
     for (const RangeCase &c : cases) {
