@@ -4,7 +4,10 @@
 #include "AttribSys/AttribHash.hpp"
 #include "AttribSys/AttribInstance.hpp"
 #include "AttribSys/AttribSys.hpp"
+#include "Generated/AttribSys/camera.hpp"
+#include "Generated/AttribSys/cameravibration.hpp"
 #include "Generated/AttribSys/collisionreactions.hpp"
+#include "Generated/AttribSys/ecar.hpp"
 #include "Generated/AttribSys/controller.hpp"
 #include "Generated/AttribSys/dynamicsurface.hpp"
 #include "Generated/AttribSys/presetride.hpp"
@@ -1042,4 +1045,51 @@ TEST_F(SampleVaults, SampleCarsHaveEffectTablesAndTheReset) {
     TheCarLoader.MemoryPoolSize = 0;
     EXPECT_EQ(UnloaderBounds(bounds), 1);
     bFree(bundle);
+}
+
+// Both cars name a driving-camera record for every point of view; the chase
+// views sit where the sample disc puts them and each record's picture
+// vibration is on; paved and rough surfaces give road noise.
+TEST_F(SampleVaults, SampleCarsHaveADrivingCameraPerPointOfView) {
+    struct Pov {
+        const Attrib::RefSpec &(Attrib::Gen::ecar::*ref)() const;
+        const char *record;
+    } povs[] = {{&Attrib::Gen::ecar::Camera_Bumper, "bumper"},   {&Attrib::Gen::ecar::Camera_Hood, "hood"},
+                {&Attrib::Gen::ecar::Camera_Close, "close"},     {&Attrib::Gen::ecar::Camera_Far, "far"},
+                {&Attrib::Gen::ecar::Camera_Drift, "drift"},     {&Attrib::Gen::ecar::Camera_Staging, "staging"},
+                {&Attrib::Gen::ecar::Camera_StagingSplit, "staging_split"},
+                {&Attrib::Gen::ecar::Camera_Pause, "pause"},     {&Attrib::Gen::ecar::Camera_Slotcar, "slotcar"},
+                {&Attrib::Gen::ecar::Camera_Tuning, "tuning"}};
+    for (const char *name : {"vantor", "kestrel"}) {
+        const Attrib::Gen::ecar car(StringToKey(name));
+        ASSERT_NE(car.GetConstCollection(), nullptr) << name;
+        for (const Pov &p : povs) {
+            const Attrib::Gen::camera cam((car.*p.ref)());
+            ASSERT_NE(cam.GetConstCollection(), nullptr) << name << " " << p.record;
+            EXPECT_STREQ(cam.CollectionName(), p.record) << name;
+            EXPECT_GE(cam.Num_Fov(), 1u) << p.record;
+            EXPECT_GT(cam.Fov(0).ValueMin[0], 30.0f) << p.record;
+            const Attrib::Gen::cameravibration vibration(cam.Vibration());
+            EXPECT_TRUE(vibration.Enable()) << p.record;
+        }
+    }
+    struct Place {
+        const char *record;
+        float back, up;
+        bool inside;
+    } places[] = {{"close", 5.0f, 1.5f, false}, {"far", 7.5f, 2.0f, false}, {"hood", -0.6f, 1.15f, true}};
+    for (const Place &p : places) {
+        const Attrib::Gen::camera cam(StringToKey(p.record));
+        ASSERT_NE(cam.GetConstCollection(), nullptr) << p.record;
+        EXPECT_EQ(cam.Position(0).Type, CameraReaction_Base) << p.record;
+        EXPECT_EQ(cam.Position(0).ValueMin[0], p.back) << p.record;
+        EXPECT_EQ(cam.Height(0).ValueMin[0], p.up) << p.record;
+        EXPECT_EQ(cam.IsHood() || cam.IsBumper(), p.inside) << p.record;
+    }
+    for (const char *surface : {"road", "asphalt", "grass", "cobble"}) {
+        const Attrib::Gen::simsurface s(StringToKey(surface));
+        ASSERT_EQ(s.Num_CAMERA_NOISE(), 2u) << surface;
+        EXPECT_GT(s.CAMERA_NOISE(0), 0.0f) << surface;
+        EXPECT_GT(s.CAMERA_NOISE(1), 0.0f) << surface;
+    }
 }

@@ -3,8 +3,18 @@
 #include "Camera/Camera.hpp"
 #include "Render/View.hpp"
 
+#include "Animation/AnimScene.hpp"
+#include "Camera/Movers/DrivingCameraMover.hpp"
+#include "Interfaces/SimEntities/IPlayer.hpp"
+#include "Interfaces/Simables/IBody.hpp"
+#include "Interfaces/Simables/IRigidBody.hpp"
 #include "Interfaces/Simables/ISimable.hpp"
+#include "Misc/Timer.hpp"
+#include "Nokra/bFloatToInt.hpp"
 #include "Sim/common/SimSubSystem.hpp"
+#include "World/common/WCollisionMgr.hpp"
+
+#include "Camera/CameraAITables.inc"
 
 namespace CameraAI {
 
@@ -136,5 +146,101 @@ void Shutdown() {
 }
 
 void Update(float) {}
+
+} // namespace CameraAI
+
+namespace CameraAI {
+
+namespace {
+
+IPlayer *PlayerOfView(int view) {
+    for (IPlayer *player : IPlayer::GetList(PLAYER_ALL))
+        if (player->GetRenderPort() == view)
+            return player;
+    return nullptr;
+}
+
+constexpr float kCornerHeight = -0.6f;
+constexpr float kAvoidableClearanceSq = 6.25f;
+constexpr float kFlipCycleSeconds = 6.0f;
+
+} // namespace
+
+void SafeCorner(int view, bool pauseShot, bool corners[4]) {
+    for (int i = 0; i < 4; ++i)
+        corners[i] = true;
+    IPlayer *player = PlayerOfView(view);
+    ISimable *car = player ? player->GetSimable() : nullptr;
+    const IRigidBody *body = car ? car->GetRigidBody() : nullptr;
+    if (!body)
+        return;
+    const int shot = pauseShot ? 0 : 1;
+    const float side = Tweak_PauseCameraLeftTestPos[shot];
+    const float front = Tweak_PauseCameraFrontTestPos[shot];
+    const UMath::Vector3 local[4] = {UMath::Vector3(-side, kCornerHeight, front),
+                                     UMath::Vector3(side, kCornerHeight, front),
+                                     UMath::Vector3(-side, kCornerHeight, -front),
+                                     UMath::Vector3(side, kCornerHeight, -front)};
+    UMath::Matrix4 m;
+    body->GetMatrix4(m);
+    const UMath::Vector3 &at = body->GetPosition();
+    for (int i = 0; i < 4; ++i) {
+        const UMath::Vector3 &l = local[i];
+        const UMath::Vector4 p(l.x * m.v0.x + l.y * m.v1.x + l.z * m.v2.x + at.x,
+                               l.x * m.v0.y + l.y * m.v1.y + l.z * m.v2.y + at.y,
+                               l.x * m.v0.z + l.y * m.v1.z + l.z * m.v2.z + at.z, 1.0f);
+        UMath::Vector4 seg[2] = {UMath::Vector4(at.x, at.y, at.z, 1.0f), p};
+        WCollisionMgr mgr(0);
+        WCollisionMgr::WorldCollisionInfo info;
+        mgr.CheckHitWorld(seg, info, 3);
+        if (info.HitSomething()) {
+            corners[i] = false;
+            continue;
+        }
+        for (int j = 0; pauseShot && TheAvoidables && j < TheAvoidables->Count; ++j) {
+            UMath::Matrix4 t;
+            TheAvoidables->Bodies[j]->GetTransform(t);
+            const float dx = t.v3.x - p.x, dy = t.v3.y - p.y, dz = t.v3.z - p.z;
+            if (dx * dx + dy * dy + dz * dz < kAvoidableClearanceSq) {
+                corners[i] = false;
+                break;
+            }
+        }
+    }
+}
+
+void FlipCamera(int view, float &flipX, float &flipY) {
+    flipX = flipY = 1.0f;
+    View *v = view != EVIEW_NONE ? View::GetView(view) : nullptr;
+    CameraMover *mover = v ? v->GetFirstCameraMover() : nullptr;
+    if (!mover)
+        return;
+    const int pov = mover->GetPOVType();
+    if (pov == POV_OUTSIDE_PAUSE) {
+        bool corners[4];
+        SafeCorner(view, true, corners);
+        // Recorded real time, so that a replay picks the same corners.
+        const int start = bFloatToInt(RealTimer.GetSeconds() / kFlipCycleSeconds) % 4;
+        for (int i = 0; i < 4; ++i) {
+            const int c = ((start + i) % 4 + 4) % 4;
+            if (corners[c]) {
+                flipX = kFlipCorners[c][0];
+                flipY = kFlipCorners[c][1];
+                break;
+            }
+        }
+    }
+    if (pov == POV_OUTSIDE_STAGING && PlayerOfView(view)) {
+        bool corners[4];
+        SafeCorner(view, false, corners);
+        const bool a = corners[2], b = corners[3];
+        if (AnimChooser_IsPlayerOnRightSide())
+            flipX = a && !b ? flipX : -1.0f;
+        else if (b && !a)
+            flipX = -1.0f;
+        if (AnimChooser_IsPlayerFrontWheelDrive())
+            flipY = -1.0f;
+    }
+}
 
 } // namespace CameraAI
