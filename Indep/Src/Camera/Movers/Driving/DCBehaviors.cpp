@@ -3,6 +3,7 @@
 #include "AttribSys/AttribHash.hpp"
 #include "Camera/Camera.hpp"
 #include "Camera/CameraAI.hpp"
+#include "Camera/CameraVector.hpp"
 #include "Generated/AttribSys/camera.hpp"
 #include "Generated/AttribSys/camerabraking.hpp"
 #include "Generated/AttribSys/cameracorner.hpp"
@@ -12,6 +13,7 @@
 #include "Generated/AttribSys/cameraimpact.hpp"
 #include "Generated/AttribSys/cameranos.hpp"
 #include "Interfaces/Simables/IBody.hpp"
+#include "Math/Table.hpp"
 #include "Nokra/bFloatToInt.hpp"
 #include "Nokra/bMath.hpp"
 #include "World/WRoadNetwork/WRoadNetwork.hpp"
@@ -22,7 +24,15 @@
 #include <cstdint>
 #include <cstdlib>
 
+using CameraVector::Len;
+using CameraVector::Sub;
+using CameraVector::Unit;
+
 namespace {
+
+bool IsZero(const bVector3 &v) {
+    return v.x == 0.0f && v.y == 0.0f && v.z == 0.0f;
+}
 
 // The behaviours' tuning speeds are in mph.
 constexpr float kMphToMs = 0.44703f;
@@ -40,19 +50,6 @@ float SpanFraction(float x, float lo, float span) {
         return 0.0f;
     const float t = (x - lo) / span;
     return t == t ? Clamp01(t) : 0.0f;
-}
-
-bVector3 Sub(const bVector3 &a, const bVector3 &b) {
-    return bVector3(a.x - b.x, a.y - b.y, a.z - b.z);
-}
-
-// Unit vector, or false (and v untouched) for one too short to have a direction.
-bool Normalise(bVector3 &v) {
-    const float len = std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z);
-    if (!(len > 1e-6f))
-        return false;
-    v = bVector3(v.x / len, v.y / len, v.z / len);
-    return true;
 }
 
 UMath::Vector3 ToUMath(const bVector3 &v) {
@@ -253,10 +250,11 @@ void DCDrift::Update(float, bool outside, bool, const Attrib::Gen::camera *attri
         return;
 
     const bVector3 rel = Sub(WorldConn::ToPresentation(nav.GetPosition()), anchor->mGeomPos);
-    bVector3 d(bDot(&rel, anchor->GetForwardVector()), bDot(&rel, anchor->GetLeftVector()), 0.0f);
+    const bVector3 d =
+        Unit(bVector3(bDot(&rel, anchor->GetForwardVector()), bDot(&rel, anchor->GetLeftVector()), 0.0f));
     // A road point straight above or below the car gives no direction to
     // swing toward; the height offset still holds.
-    if (Normalise(d)) {
+    if (!IsZero(d)) {
         const float blend = SpanFraction(anchor->mVelMag, speedToStart, speedToFull - speedToStart);
         const float component = t.BlendComponent(i);
         const float w = t.CameraBlend(i) * blend * ((1.0f - component) + component * anchor->mDriftState);
@@ -292,8 +290,8 @@ void DCDodgeCars::Update(float, bool, bool, const Attrib::Gen::camera *attribute
     if (!list)
         return;
     const bVector3 carVelocity = anchor->mVelocity;
-    bVector3 carDir = carVelocity;
-    if (!Normalise(carDir))
+    const bVector3 carDir = Unit(carVelocity);
+    if (IsZero(carDir))
         return;
     const float gapMin = t.CarsGapMin(), gapMax = t.CarsGapMax(), full = t.CarsGapFullEffect();
     const float diffMin = t.CarsVelDiffMin() * kMphToMs;
@@ -310,18 +308,18 @@ void DCDodgeCars::Update(float, bool, bool, const Attrib::Gen::camera *attribute
         const float d2 = bDot(&d, &d);
         if (!(gapMin * gapMin < d2 && d2 < gapMax * gapMax))
             continue;
-        bVector3 unitD = d;
-        if (!Normalise(unitD) || !(bDot(&unitD, &carDir) > 0.5f))
+        const bVector3 unitD = Unit(d);
+        if (!(bDot(&unitD, &carDir) > 0.5f))
             continue;
         const float gap = Clamp01(full * full / d2);
         UMath::Vector3 simVelocity;
         body->GetLinearVelocity(simVelocity);
         const bVector3 v = WorldConn::ToPresentation(simVelocity);
         const bVector3 diff = Sub(carVelocity, v);
-        const float vel = SpanFraction(bLength(&diff), diffMin, diffSpan);
-        bVector3 unitV = v;
-        // A body at rest moves neither toward nor with the car.
-        const float dotFactor = Normalise(unitV) ? bDot(&carDir, &unitV) : 0.0f;
+        const float vel = SpanFraction(Len(diff), diffMin, diffSpan);
+        // A body at rest (a zero unit vector) moves neither toward nor with the car.
+        const bVector3 unitV = Unit(v);
+        const float dotFactor = bDot(&carDir, &unitV);
         const float k = gap * (vel + std::max(-dotFactor, 0.0f));
         up->x += unitD.x * k;
         up->y += unitD.y * k;
@@ -362,29 +360,19 @@ void DCLookAhead::GetNavDirection(bVector3 *direction) {
 namespace {
 
 // The look-ahead distance over speed: four distances spread evenly over the
-// speed range, straight lines between them, the end values outside it.
+// speed range (a list shorter than four reads 0 for the rest).
 float LookAheadDistance(const Attrib::Gen::cameracorner &t, float speed) {
-    float table[4];
+    float distances[4];
     for (unsigned int k = 0; k < 4; ++k)
-        table[k] = t.NavDistTable(k);
-    const float lo = t.NavDistSpeedMin(), hi = t.NavDistSpeedMax();
-    // An empty or reversed speed range reads the first distance.
-    if (!(hi > lo))
-        return table[0];
-    const float f = (speed - lo) * (3.0f / (hi - lo));
-    const float fi = std::floor(f);
-    if (!(fi >= 0.0f))
-        return table[0];
-    if (fi >= 3.0f)
-        return table[3];
-    const int i = static_cast<int>(fi);
-    const float u = f - fi;
-    return table[i + 1] * u + table[i] * (1.0f - u);
+        distances[k] = t.NavDistTable(k);
+    const tTable<float> table(distances, 4, t.NavDistSpeedMin(), t.NavDistSpeedMax());
+    float out = 0.0f;
+    table.GetValue(out, speed);
+    return out;
 }
 
 float Distance(const bVector3 &a, const bVector3 &b) {
-    const bVector3 d = Sub(a, b);
-    return bLength(&d);
+    return Len(Sub(a, b));
 }
 
 } // namespace
@@ -399,7 +387,7 @@ void DCLookAhead::Update(float dt, bool, bool, const Attrib::Gen::camera *attrib
     const bVector3 direction = *anchor->GetForwardVector();
     const float carMoved = Distance(mPrevCarPosition, position);
     mPrevCarPosition = position;
-    const float speed = bLength(&anchor->mVelocity);
+    const float speed = Len(anchor->mVelocity);
 
     const float lookAheadDistance = LookAheadDistance(t, speed);
     bVector3 navPosition;
@@ -417,11 +405,11 @@ void DCLookAhead::Update(float dt, bool, bool, const Attrib::Gen::camera *attrib
         GetNavPosition(&navPosition);
     }
 
-    bVector3 carToNav(navPosition.x - position.x, navPosition.y - position.y, 0.0f);
-    bVector3 carDir(direction.x, direction.y, 0.0f);
+    const bVector3 carToNav = Unit(bVector3(navPosition.x - position.x, navPosition.y - position.y, 0.0f));
+    const bVector3 carDir = Unit(bVector3(direction.x, direction.y, 0.0f));
     // Without a horizontal heading (car pointing straight up or down, the
     // road point under the car) there is no bend to look into.
-    const bool headed = Normalise(carToNav) && Normalise(carDir);
+    const bool headed = !IsZero(carToNav) && !IsZero(carDir);
     float desiredAngle = 0.0f;
     if (headed) {
         const float forwardCrossZ = carToNav.x * carDir.y - carToNav.y * carDir.x;
