@@ -7,6 +7,7 @@
 #include "AttribSys/AttribHash.hpp"
 #include "AttribSys/VaultFixture.hpp"
 #include "Camera/CameraAI.hpp"
+#include "Camera/Movers/Driving/DCBehaviors.hpp"
 #include "Database/DAL/DALManager.hpp"
 #include "Lumivex/eMathE.hpp"
 #include "Lumivex/eScreenBuffersE.hpp"
@@ -161,6 +162,7 @@ public:
         RealTimer = mSavedReal;
         ViewMode::CurrentViewMode = mSavedMode;
         FACflush = 0;
+        DCBehaviorReleaseAttributes();
         Unload(mVault);
     }
 

@@ -2,6 +2,7 @@
 
 #include "Camera/CameraAI.hpp"
 #include "Camera/CameraVector.hpp"
+#include "Camera/Movers/Driving/DCBehaviors.hpp"
 #include "Database/DAL/DALManager.hpp"
 #include "Generated/AttribSys/cameravibration.hpp"
 #include "Generated/AttribSys/simsurface.hpp"
@@ -212,7 +213,18 @@ void DrivingCameraMover::RegisterBehavior(DCBehavior *b) {
         mBehaviors.AddTail(b);
 }
 
-void DrivingCameraMover::RegisterBehaviors() {}
+// Their order is their update order.
+void DrivingCameraMover::RegisterBehaviors() {
+    RegisterBehavior(new DCNos);
+    RegisterBehavior(new DCBraking);
+    RegisterBehavior(new DCGearChange);
+    RegisterBehavior(new DCFocusPull);
+    RegisterBehavior(new DCDrift);
+    RegisterBehavior(new DCVertigo);
+    RegisterBehavior(new DCDodgeCars);
+    RegisterBehavior(new DCLookAhead);
+    RegisterBehavior(new DCImpact);
+}
 
 void DrivingCameraMover::SetLookBack(bool on) {
     if (on != mLookBack)
