@@ -123,6 +123,9 @@ public:
     float CalculateSpeedReaction(const char *keyName) const;
     float CalculateReactions(const char *keyName) const;
 
+protected:
+    bTList<DCBehavior> mBehaviors;
+
 private:
     void RegisterBehaviors();
     void FovCubicInit();
@@ -140,7 +143,6 @@ private:
     tAverage<bVector3> *mAvgAccel;
     tAverage<bVector3> *mAvgVelocity;
     float mAvgVelocityMagnitude;
-    bTList<DCBehavior> mBehaviors;
     DC::Cubic1D *mFov;
     DC::Cubic3D *mForward;
     DC::Cubic3D *mUp;
