@@ -604,6 +604,19 @@ TEST(Program, TheDebugRacesCarFillsItsRenderAndSoundPacketsEveryFrame) {
     }
 }
 
+// A direct race gives player 1's view a driving camera behind the car; with
+// the car under way the environment map's faces are drawn too, and every
+// frame still finishes drawing.
+TEST(Program, ADirectRaceFollowsThePlayersCarAndEveryFrameFinishes) {
+    ProgramRun r = RunProgram("--headless --SkipFE 1 --AIControlPlayerCar 1 --frames 240");
+    ASSERT_EQ(r.Status, 0) << r.Output;
+    EXPECT_EQ(Lines(r.Output, "CameraAI: view 1 drives behind world id ").size(), 1u) << r.Output;
+    EXPECT_EQ(Find(r.Output, "CameraAI: view 2"), std::string::npos) << r.Output;
+    EXPECT_EQ(Find(r.Output, "did not finish drawing"), std::string::npos) << r.Output;
+    EXPECT_EQ(Find(r.Output, "Assert:"), std::string::npos) << r.Output;
+    EXPECT_EQ(Find(r.Output, "DMA: "), std::string::npos) << r.Output;
+}
+
 TEST(Program, SkipFERacesAndUnloadsInReverse) {
     std::string disc = MakeDisc("skipfe", StartupDisc::MakeFiles());
     ProgramRun r = RunProgram(

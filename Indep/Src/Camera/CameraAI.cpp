@@ -7,6 +7,13 @@
 #include "Camera/Movers/DrivingCameraMover.hpp"
 #include "Interfaces/SimEntities/IPlayer.hpp"
 #include "Interfaces/Simables/IBody.hpp"
+#include "Interfaces/Simables/IChassis.hpp"
+#include "Interfaces/Simables/IVehicle.hpp"
+#include "Misc/GameFlow.hpp"
+#include "Generated/AttribSys/pvehicle.hpp"
+#include "Nokra/bPrintf.hpp"
+#include "World/VehicleCustomizations.hpp"
+#include "World/WorldConnFrame.hpp"
 #include "Interfaces/Simables/IRigidBody.hpp"
 #include "Interfaces/Simables/ISimable.hpp"
 #include "Misc/Timer.hpp"
@@ -19,6 +26,14 @@
 namespace CameraAI {
 
 namespace {
+// The first player, of all, whose picture is the view's.
+IPlayer *PlayerOfView(int view) {
+    for (IPlayer *player : IPlayer::GetList(PLAYER_ALL))
+        if (player->GetRenderPort() == view)
+            return player;
+    return nullptr;
+}
+
 Sim::SubSystem gSubSystem("CameraAI", &Init, &Shutdown);
 HSIMABLE gJumpCamRequest{};
 const IPlayer *gTotaledCamRequest = nullptr;
@@ -133,32 +148,105 @@ void CameraMoverRestartRace() {
 
 namespace CameraAI {
 
+namespace {
+
+// Until the directors and their drive action are built, each player view
+// that has a racing car gets a driving camera following it from behind.
+struct DriveCamera {
+    CameraAnchor *Anchor = nullptr;
+    DrivingCameraMover *Mover = nullptr;
+    unsigned int WorldID = 0;
+};
+constexpr int kDriveViews[2] = {EVIEW_PLAYER1, EVIEW_PLAYER2};
+DriveCamera gDrive[2];
+
+void ReleaseDrive(DriveCamera &d) {
+    delete d.Mover;
+    delete d.Anchor;
+    d = DriveCamera{};
+}
+
+// The car's matrix in render axes, its position the body's.
+bool CarMatrix(const ISimable *car, bMatrix4 &out) {
+    const IRigidBody *body = car->GetRigidBody();
+    if (!body)
+        return false;
+    UMath::Matrix4 m;
+    body->GetMatrix4(m);
+    const UMath::Vector3 &at = body->GetPosition();
+    m.v3 = UMath::Vector4(at.x, at.y, at.z, 1.0f);
+    out = WorldConn::ToPresentation(m);
+    return true;
+}
+
+// The car's camera records: its vehicle's ecar reference of its blueprint.
+unsigned int ECarOf(ISimable *car) {
+    IVehicle *vehicle = car->QueryInterface<IVehicle>();
+    if (!vehicle)
+        return 0;
+    const VehicleCustomizations *custom = vehicle->GetCustomizations();
+    const unsigned int index = custom ? static_cast<unsigned int>(custom->bluePrintType) : 0u;
+    const Attrib::Attribute refs = vehicle->GetVehicleAttributes().Get(Attrib::StringToKey("ecar"));
+    Attrib::RefSpec ref;
+    if (!refs.Get<Attrib::RefSpec>(index, ref) && !refs.Get<Attrib::RefSpec>(0, ref))
+        return 0;
+    return ref.GetCollectionKey();
+}
+
+void FeedAnchor(CameraAnchor &anchor, ISimable *car, const bMatrix4 &matrix, float dt) {
+    IChassis *chassis = car->QueryInterface<IChassis>();
+    anchor.mIsTouchingGround = chassis && chassis->GetNumWheelsOnGround() > 0;
+    anchor.Update(dt, matrix, anchor.mVelocity, anchor.mAccel);
+}
+
+void UpdateDrive(int view, DriveCamera &d, float dt) {
+    IPlayer *player = PlayerOfView(view);
+    ISimable *car = player && player->GetSettings() ? player->GetSimable() : nullptr;
+    const unsigned int id = car ? car->GetWorldID() : 0;
+    bMatrix4 matrix;
+    if (!id || TheGameFlowManager.GetState() != GAMEFLOW_STATE_RACING || !CarMatrix(car, matrix)) {
+        ReleaseDrive(d);
+        return;
+    }
+    if (d.Mover && d.WorldID == id) {
+        FeedAnchor(*d.Anchor, car, matrix, dt);
+        return;
+    }
+    ReleaseDrive(d);
+    d.Anchor = new CameraAnchor;
+    d.Anchor->mWorldID = id;
+    FeedAnchor(*d.Anchor, car, matrix, 0.0f);
+    d.WorldID = id;
+    d.Mover = new DrivingCameraMover(view, d.Anchor, ECarOf(car), POV_OUTSIDE_CLOSE, false);
+    bPrintf("CameraAI: view %d drives behind world id %u\n", view, id);
+}
+
+} // namespace
+
 // The directors are not built yet; the avoidables list is what the
-// subsystem holds.
+// subsystem holds, with the stand-in driving cameras.
 void Init() {
     if (!TheAvoidables)
         TheAvoidables = new AvoidableList{};
 }
 
 void Shutdown() {
+    for (DriveCamera &d : gDrive)
+        ReleaseDrive(d);
     delete TheAvoidables;
     TheAvoidables = nullptr;
 }
 
-void Update(float) {}
+void Update(float dt) {
+    for (int i = 0; i < 2; ++i)
+        UpdateDrive(kDriveViews[i], gDrive[i], dt);
+}
 
 } // namespace CameraAI
 
 namespace CameraAI {
 
 namespace {
-
-IPlayer *PlayerOfView(int view) {
-    for (IPlayer *player : IPlayer::GetList(PLAYER_ALL))
-        if (player->GetRenderPort() == view)
-            return player;
-    return nullptr;
-}
 
 constexpr float kCornerHeight = -0.6f;
 constexpr float kAvoidableClearanceSq = 6.25f;
