@@ -11,6 +11,8 @@
 #include "World/TrackStreamer.hpp"
 #include "World/common/WCollider.hpp"
 
+#include "CameraTestSupport.hpp"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -30,21 +32,6 @@ public:
     void ResetState() override { ++Resets; }
     int Updates = 0, Resets = 0;
     float LastDt = 0;
-};
-
-struct ViewSlot {
-    explicit ViewSlot(int id) : view(View::GetView(id)), camera(view->pCamera), active(view->Active) {
-        view->pCamera = &own;
-    }
-    ~ViewSlot() {
-        view->pCamera = camera;
-        view->Active = active;
-        view->InTunnel = false;
-    }
-    View *view;
-    Camera *camera;
-    int8_t active;
-    Camera own;
 };
 
 bVector3 EyeOf(const bMatrix4 &m) {

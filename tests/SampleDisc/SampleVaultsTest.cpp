@@ -1063,11 +1063,15 @@ TEST_F(SampleVaults, SampleCarsHaveADrivingCameraPerPointOfView) {
     struct Pov {
         const Attrib::RefSpec &(Attrib::Gen::ecar::*ref)() const;
         const char *record;
-    } povs[] = {{&Attrib::Gen::ecar::Camera_Bumper, "bumper"},   {&Attrib::Gen::ecar::Camera_Hood, "hood"},
-                {&Attrib::Gen::ecar::Camera_Close, "close"},     {&Attrib::Gen::ecar::Camera_Far, "far"},
-                {&Attrib::Gen::ecar::Camera_Drift, "drift"},     {&Attrib::Gen::ecar::Camera_Staging, "staging"},
+    } povs[] = {{&Attrib::Gen::ecar::Camera_Bumper, "bumper"},
+                {&Attrib::Gen::ecar::Camera_Hood, "hood"},
+                {&Attrib::Gen::ecar::Camera_Close, "close"},
+                {&Attrib::Gen::ecar::Camera_Far, "far"},
+                {&Attrib::Gen::ecar::Camera_Drift, "drift"},
+                {&Attrib::Gen::ecar::Camera_Staging, "staging"},
                 {&Attrib::Gen::ecar::Camera_StagingSplit, "staging_split"},
-                {&Attrib::Gen::ecar::Camera_Pause, "pause"},     {&Attrib::Gen::ecar::Camera_Slotcar, "slotcar"},
+                {&Attrib::Gen::ecar::Camera_Pause, "pause"},
+                {&Attrib::Gen::ecar::Camera_Slotcar, "slotcar"},
                 {&Attrib::Gen::ecar::Camera_Tuning, "tuning"}};
     for (const char *name : {"vantor", "kestrel"}) {
         const Attrib::Gen::ecar car(StringToKey(name));

@@ -177,10 +177,9 @@ void SafeCorner(int view, bool pauseShot, bool corners[4]) {
     const int shot = pauseShot ? 0 : 1;
     const float side = Tweak_PauseCameraLeftTestPos[shot];
     const float front = Tweak_PauseCameraFrontTestPos[shot];
-    const UMath::Vector3 local[4] = {UMath::Vector3(-side, kCornerHeight, front),
-                                     UMath::Vector3(side, kCornerHeight, front),
-                                     UMath::Vector3(-side, kCornerHeight, -front),
-                                     UMath::Vector3(side, kCornerHeight, -front)};
+    const UMath::Vector3 local[4] = {
+        UMath::Vector3(-side, kCornerHeight, front), UMath::Vector3(side, kCornerHeight, front),
+        UMath::Vector3(-side, kCornerHeight, -front), UMath::Vector3(side, kCornerHeight, -front)};
     UMath::Matrix4 m;
     body->GetMatrix4(m);
     const UMath::Vector3 &at = body->GetPosition();

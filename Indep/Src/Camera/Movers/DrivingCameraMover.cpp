@@ -2,6 +2,7 @@
 
 #include "Camera/CameraAI.hpp"
 #include "Camera/CameraVector.hpp"
+#include "Camera/Movers/Driving/DCBehaviors.hpp"
 #include "Database/DAL/DALManager.hpp"
 #include "Generated/AttribSys/cameravibration.hpp"
 #include "Generated/AttribSys/simsurface.hpp"
@@ -147,12 +148,12 @@ float VibrationGraph(const Attrib::Gen::cameravibration &v, Attrib::Key key, flo
 
 } // namespace
 
-DrivingCameraMover::DrivingCameraMover(int view, CameraAnchor *anchor, unsigned int ecar_collection, int pov_type,
-                                       bool smooth)
+DrivingCameraMover::DrivingCameraMover(int view, CameraAnchor *anchor, unsigned int ecar_collection,
+                                       int pov_type, bool smooth)
     : CameraMover(view, CM_DRIVE_CUBIC), mAnchor(anchor), mAvgAccel(nullptr), mAvgVelocity(nullptr),
-      mAvgVelocityMagnitude(0.0f), mFov(nullptr), mForward(nullptr), mUp(nullptr), mEye(nullptr), mLook(nullptr),
-      mSnapNext(false), mLookBack(false), mFullSplitIndex(0), mPovTypeReset(true), mPovType(0),
-      mTimeCameraFrozen(0.0f), mTimeIgnoreMatrixEffects(kIgnoreMatrixEffectsSeconds),
+      mAvgVelocityMagnitude(0.0f), mFov(nullptr), mForward(nullptr), mUp(nullptr), mEye(nullptr),
+      mLook(nullptr), mSnapNext(false), mLookBack(false), mFullSplitIndex(0), mPovTypeReset(true),
+      mPovType(0), mTimeCameraFrozen(0.0f), mTimeIgnoreMatrixEffects(kIgnoreMatrixEffectsSeconds),
       mTimeLastGrounded(WorldTimer.GetPackedTime() - kGroundedLeadTicks),
       mModelAttributes(DefaultCollection(Attrib::Gen::ecar::ClassKey())),
       mCameraAttributes(DefaultCollection(Attrib::Gen::camera::ClassKey())) {
@@ -212,7 +213,18 @@ void DrivingCameraMover::RegisterBehavior(DCBehavior *b) {
         mBehaviors.AddTail(b);
 }
 
-void DrivingCameraMover::RegisterBehaviors() {}
+// Their order is their update order.
+void DrivingCameraMover::RegisterBehaviors() {
+    RegisterBehavior(new DCNos);
+    RegisterBehavior(new DCBraking);
+    RegisterBehavior(new DCGearChange);
+    RegisterBehavior(new DCFocusPull);
+    RegisterBehavior(new DCDrift);
+    RegisterBehavior(new DCVertigo);
+    RegisterBehavior(new DCDodgeCars);
+    RegisterBehavior(new DCLookAhead);
+    RegisterBehavior(new DCImpact);
+}
 
 void DrivingCameraMover::SetLookBack(bool on) {
     if (on != mLookBack)
@@ -266,7 +278,8 @@ void DrivingCameraMover::SetPovType(int type) {
         break;
     }
     if (ref) {
-        mCameraAttributes.Change(ref->GetCollection());
+        const Attrib::Collection *c = ref->GetCollection();
+        mCameraAttributes.Change(c ? c : DefaultCollection(Attrib::Gen::camera::ClassKey()));
     } else {
         mPovType = POV_OUTSIDE_CLOSE;
         mCameraAttributes.Change(DefaultCollection(Attrib::Gen::camera::ClassKey()));
@@ -317,8 +330,9 @@ float DrivingCameraMover::CalculateReactions(const char *keyName) const {
         CameraReactionRecord r{};
         if (!a.Get<CameraReactionRecord>(i, r))
             continue;
-        const float speedBlend = ReactionBlend(mAvgVelocityMagnitude, r.InputMin * kMphToMetresPerSecond,
-                                               r.InputMax * kMphToMetresPerSecond, r.ValueMin[col], r.ValueMax[col]);
+        const float speedBlend =
+            ReactionBlend(mAvgVelocityMagnitude, r.InputMin * kMphToMetresPerSecond,
+                          r.InputMax * kMphToMetresPerSecond, r.ValueMin[col], r.ValueMax[col]);
         switch (r.Type) {
         case CameraReaction_Base:
             add += speedBlend;
@@ -330,12 +344,12 @@ float DrivingCameraMover::CalculateReactions(const char *keyName) const {
             scaled += speedBlend;
             break;
         case CameraReaction_AccelFwd:
-            scaled += ReactionBlend(bDot(&fwd, &accel), r.InputMin * 0.01f, r.InputMax * 0.01f, r.ValueMin[col],
-                                    r.ValueMax[col]);
+            scaled += ReactionBlend(bDot(&fwd, &accel), r.InputMin * 0.01f, r.InputMax * 0.01f,
+                                    r.ValueMin[col], r.ValueMax[col]);
             break;
         case CameraReaction_AccelSide:
-            scaled += ReactionBlend(bDot(&side, &accel), r.InputMin * 0.01f, r.InputMax * 0.01f, r.ValueMin[col],
-                                    r.ValueMax[col]);
+            scaled += ReactionBlend(bDot(&side, &accel), r.InputMin * 0.01f, r.InputMax * 0.01f,
+                                    r.ValueMin[col], r.ValueMax[col]);
             break;
         default:
             break;
@@ -345,7 +359,8 @@ float DrivingCameraMover::CalculateReactions(const char *keyName) const {
 }
 
 void DrivingCameraMover::UpdateAverages() {
-    static const tTable<float> curve(gCameraAccelerationCurve, 7, kCameraAccelerationMin, kCameraAccelerationMax);
+    static const tTable<float> curve(gCameraAccelerationCurve, 7, kCameraAccelerationMin,
+                                     kCameraAccelerationMax);
     bVector3 s(0, 0, 0);
     curve.GetValue(s.x, mAnchor->mAccel.x);
     curve.GetValue(s.y, mAnchor->mAccel.y);
@@ -367,7 +382,8 @@ void DrivingCameraMover::SetForward() {
         return;
     }
     bVector3 v = mAvgVelocity->Average;
-    const float dlock = CalculateSpeedReaction("DirectionLock") * 0.01f * Clamp(mAvgVelocityMagnitude, 0.0f, 1.0f) *
+    const float dlock = CalculateSpeedReaction("DirectionLock") * 0.01f *
+                        Clamp(mAvgVelocityMagnitude, 0.0f, 1.0f) *
                         Clamp(1.0f - mAnchor->mWorldCollision, 0.0f, 1.0f) *
                         Clamp(1.0f - mAnchor->mObjectCollision, 0.0f, 1.0f);
     bVector3 fwd = carFwd;
@@ -418,7 +434,8 @@ void DrivingCameraMover::MakeSpace(bMatrix4 *carToWorld) {
 
 void DrivingCameraMover::FovCubicInit() {
     mFov->mVal = static_cast<float>(pCamera->GetFieldOfView());
-    mFov->mDVal = static_cast<float>(static_cast<int16_t>(pCamera->GetVelocityFieldOfView())) * mFov->mDuration;
+    mFov->mDVal =
+        static_cast<float>(static_cast<int16_t>(pCamera->GetVelocityFieldOfView())) * mFov->mDuration;
     if (mFov->mVal != mFov->mValDesired)
         mFov->mState = DC::Cubic1D::kRestart;
 }
@@ -451,10 +468,12 @@ void DrivingCameraMover::SetEyeLook(const bMatrix4 *worldToCar) {
     LookCubicInit(worldToCar);
 }
 
-void DrivingCameraMover::TerrainVelocityNoise(bMatrix4 *world_to_camera, const Attrib::Gen::camera *attributes) {
+void DrivingCameraMover::TerrainVelocityNoise(bMatrix4 *world_to_camera,
+                                              const Attrib::Gen::camera *attributes) {
     // A handle of the call's own: none outlives the vault it points into.
     const Attrib::Collection *rec = attributes->Vibration().GetCollection();
-    const Attrib::Gen::cameravibration v(rec ? rec : DefaultCollection(Attrib::Gen::cameravibration::ClassKey()));
+    const Attrib::Gen::cameravibration v(rec ? rec
+                                             : DefaultCollection(Attrib::Gen::cameravibration::ClassKey()));
     if (!v.Enable())
         return;
     const float mph = mAnchor->mVelMag * kMetresPerSecondToMph;
@@ -557,8 +576,8 @@ void DrivingCameraMover::Update(float dt) {
 
     float damper = 0.0f;
     for (DCBehavior *b : mBehaviors)
-        b->Update(dt, outside, mLookBack, &mCameraAttributes, mAnchor, &mAvgAccel->Average, &fov, &up, &eye, &look,
-                  &damper);
+        b->Update(dt, outside, mLookBack, &mCameraAttributes, mAnchor, &mAvgAccel->Average, &fov, &up, &eye,
+                  &look, &damper);
 
     mFov->mDuration = fovDuration + damper;
     mEye->SetDuration(eyeDuration + damper);
@@ -601,7 +620,9 @@ void DrivingCameraMover::Update(float dt) {
         const bVector3 u = Unit(upVal);
         bRotateVector(&upWorld, &carToWorld, &u);
     } else {
-        upWorld = Row3(mAnchor->mGeomRot.v2);
+        // The space's own up row: negated for a car on its roof, so that
+        // the in-car picture stays upright.
+        upWorld = Row3(carToWorld.v2);
     }
     bVector3 eyeWorld, lookWorld;
     bMulMatrix(&eyeWorld, &carToWorld, &eyeVal);

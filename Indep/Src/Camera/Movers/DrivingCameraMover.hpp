@@ -89,7 +89,8 @@ extern int Tweak_DoMinGap;
 
 class DrivingCameraMover : public CameraMover {
 public:
-    DrivingCameraMover(int view, CameraAnchor *anchor, unsigned int ecar_collection, int pov_type, bool smooth);
+    DrivingCameraMover(int view, CameraAnchor *anchor, unsigned int ecar_collection, int pov_type,
+                       bool smooth);
     ~DrivingCameraMover() override;
 
     void Update(float dt) override;
