@@ -101,6 +101,9 @@ FovWidening 10
 Enable 1
 collection cameranos off parent on
 Enable 0
+collection cameranos instant parent on
+TimeIn 0
+TimeOut 0
 collection camerabraking on
 SpeedThreshold 20
 LookDown 0.3
@@ -141,6 +144,8 @@ Nos cameranos off
 Braking camerabraking off
 GearChange cameragearchange off
 Impact cameraimpact off
+collection camera instant parent chase
+Nos cameranos instant
 collection camera bare
 collection camera wrongclass
 Nos camerabraking on
@@ -262,6 +267,7 @@ struct NosPhase {
     bool engaged;
     float speed;
     int frames;
+    const char *camera = nullptr; // the case's own when null
 };
 struct NosCase {
     const char *name;
@@ -288,6 +294,15 @@ TEST_F(Behaviours, NitrousPullsBackAndWidensEasedInAndOut) {
         {"a record with Enable off", "off", {{true, fast, 30}}, 0.0f},
         {"no record referenced", "bare", {{true, fast, 30}}, 0.0f},
         {"a reference to another class", "wrongclass", {{true, fast, 30}}, 0.0f},
+        {"a record without easing times", "instant", {{true, fast, 1}}, 1.0f},
+        {"a record without an ease-in taking over mid-ease",
+         "chase",
+         {{true, fast, 5}, {true, fast, 1, "instant"}},
+         1.0f},
+        {"a record without an ease-out taking over mid-ease",
+         "chase",
+         {{true, fast, 30}, {false, fast, 3}, {false, fast, 1, "instant"}},
+         0.0f},
     };
     const float pullBack = 2.0f, widening = 10.0f;
     for (const NosCase &c : cases) {
@@ -299,7 +314,7 @@ TEST_F(Behaviours, NitrousPullsBackAndWidensEasedInAndOut) {
                 a.mIsNosEngaged = p.engaged;
                 a.mVelMag = p.speed;
                 t = Targets();
-                Step(nos, c.camera, a, t, dt);
+                Step(nos, p.camera ? p.camera : c.camera, a, t, dt);
             }
         EXPECT_NEAR(t.eye.x, Targets().eye.x - c.blend * pullBack, 1e-4f) << c.name;
         const int widened = static_cast<int>(c.blend * widening * 65536.0f) / 360;
