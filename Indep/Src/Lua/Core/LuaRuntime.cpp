@@ -11,7 +11,6 @@
 #include "Nokra/bSanitize.hpp"
 
 LuaRuntimeBase *LuaRuntimeBase::mObj = nullptr;
-LuaPostOffice *LuaPostOffice::fObj = nullptr;
 LuaAttributes *LuaAttributes::fObj = nullptr;
 
 namespace {
@@ -374,16 +373,6 @@ void *LuaRuntime::AllocateSnapshotCompressionBuffer(unsigned int size) {
 }
 void *LuaRuntime::AllocateSnapshotBuffer(unsigned int size) {
     return bMalloc(static_cast<int>(size), 0);
-}
-
-void LuaPostOffice::Init() {
-    if (!fObj)
-        fObj = new LuaPostOffice;
-}
-
-void LuaPostOffice::Shutdown() {
-    delete fObj;
-    fObj = nullptr;
 }
 
 void LuaAttributes::Init() {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "Lua/Core/LuaBindery.hpp"
+#include "Lua/Core/LuaPostOffice.hpp"
 
 struct lua_State;
 class GRaceParameters;
@@ -114,13 +115,6 @@ protected:
     void *AllocateEmergencyMemory(unsigned int size) override;
     void *AllocateSnapshotCompressionBuffer(unsigned int size) override;
     void *AllocateSnapshotBuffer(unsigned int size) override;
-};
-
-class LuaPostOffice {
-public:
-    static LuaPostOffice *fObj;
-    static void Init();
-    static void Shutdown();
 };
 
 class LuaAttributes {
