@@ -293,6 +293,21 @@ std::string TypesHeader(const Table &t) {
     for (const FieldType *ft : used)
         h << "static_assert(sizeof(" << ft->storage << ") == " << ft->size << " && alignof(" << ft->storage
           << ") == " << ft->align << ", \"" << ft->name << " fields are " << ft->size << " bytes\");\n";
+    // Scripts post messages from their definitions' field lists, whose
+    // entries carry these ids.
+    h << "\nnamespace Zodeze {\n\n// The FieldDef type id of each field type, by the name the table gives "
+         "it.\n"
+         "struct MessageFieldTypeName {\n    const char *mName;\n    uint32_t mId;\n};\n"
+         "inline constexpr MessageFieldTypeName kMessageFieldTypeIds[] = {\n";
+    for (const auto &[name, id] : t.typeIds)
+        h << "    {\"" << name << "\", " << Hex(id) << "},\n";
+    h << "};\n\n// 0 for a name the table has no id for.\nconstexpr uint32_t MessageFieldTypeId(const char "
+         "*name) {\n"
+         "    for (const MessageFieldTypeName &t : kMessageFieldTypeIds) {\n        const char *a = t.mName, "
+         "*b = name;\n"
+         "        while (*a && *a == *b)\n            ++a, ++b;\n        if (*a == *b)\n            return "
+         "t.mId;\n"
+         "    }\n    return 0;\n}\n\n} // namespace Zodeze\n";
     return h.str();
 }
 

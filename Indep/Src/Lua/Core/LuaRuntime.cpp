@@ -86,6 +86,7 @@ void LuaRuntimeBase::CreateState() {
     if (!mState)
         return;
     lua_atpanic(mState, &LuaPanic);
+    InstallGlobalIndex(mState);
     lua_setgcthreshold(mState, 0x100000);
 }
 

@@ -61,6 +61,11 @@ public:
     static unsigned int PackIdentifier(const char *text, unsigned char *out);
     static unsigned int UnpackIdentifier(const unsigned char *in, unsigned int size, char *out);
 
+    // The globals table's "__index": functions for event and message names
+    // made on first use, other names from the bindable objects.
+    static int HandleGlobalIndex(lua_State *L);
+    static void InstallGlobalIndex(lua_State *L);
+
     static int LuaPanic(lua_State *L);
     static void DumpStack(lua_State *L);
     static void DebugPrintTable(lua_State *L, int index, int depth = 0);
