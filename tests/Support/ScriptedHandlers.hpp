@@ -6,6 +6,8 @@
 // host function through which handlers report what they saw.
 
 #include <cstdio>
+
+#include <gtest/gtest.h>
 #include <functional>
 #include <string>
 #include <vector>
@@ -15,6 +17,7 @@
 #include "Lua/source/lua.hpp"
 #include "tools/lib/LZWriter.hpp"
 #include "tools/lib/LuaAssembler.hpp"
+#include "tools/lib/LuaRun.hpp"
 
 namespace ScriptedHandlers {
 
@@ -76,20 +79,17 @@ inline luasm::Function Body(const std::vector<Call> &calls) {
 }
 
 inline std::string FunctionName(uint32_t key) {
-    char name[16];
-    std::snprintf(name, sizeof name, "h_%08X", key);
-    return name;
+    return luasm::HandlerGlobal(key);
 }
 
-// The chunk whose main function assigns the body to "h_%08X" of the key.
+// The chunk whose main function assigns the body to "h_%08X" of the key, as
+// the disc builder wraps it.
 inline luasm::Bytes Wrapped(uint32_t key, const luasm::Function &body) {
-    luasm::Function main;
-    main.source = "=Handler";
-    main.maxStack = 2;
-    main.inner.push_back(body);
-    main.ABx(OP_CLOSURE, 0, 0);
-    main.ABx(OP_SETGLOBAL, 0, main.K(FunctionName(key)));
-    return luasm::Write(main);
+    luasm::Bytes image;
+    std::string error;
+    if (!luasm::WrapHandler(body, key, "=Handler", {}, image, error))
+        ADD_FAILURE() << "the handler cannot be wrapped: " << error;
+    return image;
 }
 
 inline std::string Hex(const std::vector<uint8_t> &bytes) {
