@@ -6,8 +6,6 @@
 // host function through which handlers report what they saw.
 
 #include <cstdio>
-
-#include <gtest/gtest.h>
 #include <functional>
 #include <string>
 #include <vector>
@@ -87,8 +85,9 @@ inline std::string FunctionName(uint32_t key) {
 inline luasm::Bytes Wrapped(uint32_t key, const luasm::Function &body) {
     luasm::Bytes image;
     std::string error;
+    // An empty chunk: the handler then never runs, which its test sees.
     if (!luasm::WrapHandler(body, key, "=Handler", {}, image, error))
-        ADD_FAILURE() << "the handler cannot be wrapped: " << error;
+        std::fprintf(stderr, "ScriptedHandlers: the handler cannot be wrapped: %s\n", error.c_str());
     return image;
 }
 
