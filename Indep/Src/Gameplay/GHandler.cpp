@@ -12,20 +12,13 @@
 #include "Lua/source/lua.hpp"
 #include "Misc/LZCompress.hpp"
 #include "Nokra/bPrintf.hpp"
-#include "Nokra/bPtr32.hpp"
+#include "AttribSys/AttribSys.hpp"
 
 namespace {
 
 constexpr uint32_t kBytecode = Attrib::StringToKeyConst("bytecode");
 constexpr uint32_t kFilterBlocks = Attrib::StringToKeyConst("FilterBlocks");
 constexpr uint32_t kFilterModePassAll = Attrib::StringToKeyConst("FilterModePassAll");
-
-// A blob attribute: its size and its bytes in the vault's data.
-struct BlobValue {
-    uint32_t mSize;
-    bPtr32<const uint8_t> mData;
-};
-static_assert(sizeof(BlobValue) == 8);
 
 // Chunks up to this size decode on the stack.
 constexpr int kLocalChunkBytes = 4096;
@@ -51,9 +44,9 @@ void GHandler::GetFunctionName(char (&name)[12]) const {
 void GHandler::Attach(lua_State *L) {
     if (mAttached || !L)
         return;
-    const BlobValue &blob = Get(kBytecode).Get<BlobValue>(0);
-    const uint8_t *data = blob.mData.get();
-    if (blob.mSize == 0 || !data)
+    const Attrib::Blob &blob = Get(kBytecode).Get<Attrib::Blob>(0);
+    const uint8_t *data = blob.GetData();
+    if (blob.GetSize() == 0 || !data)
         return;
     const char *code = reinterpret_cast<const char *>(data);
     size_t size = blob.mSize;
@@ -124,8 +117,8 @@ bool GHandler::MessagePassesFilters(LuaMessageDeliveryInfo &delivery) {
     const uint32_t messageBytes =
         message && message->GetSize() > kMessageHeaderBytes ? message->GetSize() - kMessageHeaderBytes : 0;
     for (uint32_t i = 0; i < count; ++i) {
-        const BlobValue &blob = filters.Get<BlobValue>(i);
-        const uint8_t *block = blob.mData.get();
+        const Attrib::Blob &blob = filters.Get<Attrib::Blob>(i);
+        const uint8_t *block = blob.GetData();
         if (blob.mSize == 0 || !block)
             continue;
         const bool whole = blob.mSize >= kFilterArgsAt && blob.mSize - kFilterQueryIdAt <= kFilterLocalBytes;
