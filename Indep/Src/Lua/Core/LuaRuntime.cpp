@@ -11,7 +11,6 @@
 #include "Nokra/bSanitize.hpp"
 
 LuaRuntimeBase *LuaRuntimeBase::mObj = nullptr;
-LuaAttributes *LuaAttributes::fObj = nullptr;
 
 namespace {
 
@@ -374,16 +373,6 @@ void *LuaRuntime::AllocateSnapshotCompressionBuffer(unsigned int size) {
 }
 void *LuaRuntime::AllocateSnapshotBuffer(unsigned int size) {
     return bMalloc(static_cast<int>(size), 0);
-}
-
-void LuaAttributes::Init() {
-    if (!fObj)
-        fObj = new LuaAttributes;
-}
-
-void LuaAttributes::Shutdown() {
-    delete fObj;
-    fObj = nullptr;
 }
 
 bool IsGoingToPlayIntroNIS(const GRaceParameters *) {

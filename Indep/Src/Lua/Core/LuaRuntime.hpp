@@ -7,6 +7,7 @@
 #include <map>
 #include <vector>
 
+#include "Lua/Core/LuaAttributes.hpp"
 #include "Lua/Core/LuaBindery.hpp"
 #include "Lua/Core/LuaPostOffice.hpp"
 
@@ -120,15 +121,6 @@ protected:
     void *AllocateEmergencyMemory(unsigned int size) override;
     void *AllocateSnapshotCompressionBuffer(unsigned int size) override;
     void *AllocateSnapshotBuffer(unsigned int size) override;
-};
-
-class LuaAttributes {
-public:
-    static LuaAttributes *fObj;
-    static void Init();
-    static void Shutdown();
-    void BindAccessors(lua_State *state) { mBoundTo = state; }
-    lua_State *mBoundTo = nullptr;
 };
 
 // Whether the race opens with an in-game cinematic; no race has one yet.
