@@ -14,6 +14,8 @@
 namespace {
 
 constexpr uint32_t kContainsActivityTriggers = Attrib::StringToKeyConst("ContainsActivityTriggers");
+// The kinds scripts' handlers are stored with.
+static_assert(MStateExit::_GetKind().Value == 0x9C020C14u && MStateEnter::_GetKind().Value == 0x5E1AA4C2u);
 
 lua_State *ScriptState() {
     return LuaRuntimeBase::mObj ? LuaRuntimeBase::mObj->GetState() : nullptr;
