@@ -103,6 +103,17 @@ TEST_F(ScriptedActivity, EntersInitialThenRunsItsHandlersUntilItLeaves) {
     EXPECT_TRUE(timers->empty());
 }
 
+TEST_F(ScriptedActivity, HandlersPostMessagesByName) {
+    Session s(Activity("poster") +
+              Handler("p_enter", "poster_initial", "poster", kEnter,
+                      {{"MRestartRace", {T("Gameplay")}}, {"MNotifyTimer", {T("Gameplay"), T("by name")}}}) +
+              Handler("p_restart", "poster_initial", "poster", kRestart, {Log("restart")}) +
+              Handler("p_timer", "poster_initial", "poster", kTimer, {Log("timer")}));
+    s.Get<GActivity>("poster")->Run();
+    EventSys::Flush(0); // the state change, then the messages its handler posted
+    EXPECT_EQ(s.Log(), (Lines{"restart:1@poster", "timer:by name:2@poster"}));
+}
+
 TEST_F(ScriptedActivity, StateChangesThatChangeNothingDeliverNothing) {
     Session s(Activity("walker") + Handler("w_enter", "walker_initial", "walker", kEnter, {Log("enter")}) +
               Handler("w_exit", "walker_initial", "walker", kExit, {Log("exit")}) +

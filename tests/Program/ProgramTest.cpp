@@ -1244,6 +1244,23 @@ TEST(Program, TheDirectRaceLoadsInStagesWithThePlayersCarAndItsReplayMatches) {
     EXPECT_NE(Find(replay.Output, "frames matched"), std::string::npos) << replay.Output;
 }
 
+TEST(Program, TheSampleWorldActivityRunsItsScriptsThroughHeapRestores) {
+    const std::string disc = BuildDir() + "/disc.iso";
+    ProgramRun r = RunProgram("--headless --frames 1800 --SkipFE 1 --DebugStartWorldActivities 1"
+                              " --ScriptPoolSize 32768 --ScriptPoolResetReserve 8192" +
+                              kNoScreenEffects + " --disc '" + disc + "'");
+    ASSERT_EQ(r.Status, 0) << r.Output;
+    EXPECT_EQ(Find(r.Output, "script error"), std::string::npos) << r.Output;
+    EXPECT_EQ(Find(r.Output, "leaked"), std::string::npos) << r.Output;
+    const std::vector<std::string> restores = Lines(r.Output, "LuaRuntime: ");
+    ASSERT_EQ(restores.size(), 1u) << r.Output;
+    unsigned count = 0, pool = 0;
+    ASSERT_EQ(std::sscanf(restores[0].c_str(), "%u heap restore(s) in a pool of %u bytes", &count, &pool), 2)
+        << restores[0];
+    EXPECT_EQ(pool, 32768u);
+    EXPECT_GT(count, 0u) << "the pool is small enough to be restored";
+}
+
 TEST(Program, APlayerCarThatNamesNothingIsNamedAndTheRaceRunsWithout) {
     const std::string disc = BuildDir() + "/disc.iso";
     ProgramRun r =

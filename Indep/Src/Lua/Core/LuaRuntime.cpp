@@ -359,6 +359,10 @@ void LuaRuntime::Init(unsigned int poolSize, unsigned int resetReserve) {
 }
 
 void LuaRuntime::Shutdown() {
+    // How hard the session worked the pool, for runs without a debugger.
+    if (LuaRuntimeBase *runtime = LuaRuntimeBase::mObj)
+        bPrintf("LuaRuntime: %u heap restore(s) in a pool of %u bytes\n", runtime->GetResetCount(),
+                runtime->GetPoolSize());
     LuaRuntimeBase::Shutdown();
 }
 
