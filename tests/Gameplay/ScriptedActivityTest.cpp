@@ -12,6 +12,9 @@
 #include "EventSys/EventTestSupport.hpp"
 #include "Gameplay/GActivity.hpp"
 #include "Gameplay/GTrigger.hpp"
+#include "Generated/Messages/MNotifyPlayerRanking.hpp"
+#include "Generated/Messages/MNotifyRaceTime.hpp"
+#include "Generated/Messages/MNotifyRacerFinished.hpp"
 #include "Generated/Messages/MNotifyTimer.hpp"
 #include "Generated/Messages/MRestartRace.hpp"
 #include "Generated/Messages/MStateEnter.hpp"
@@ -112,6 +115,24 @@ TEST_F(ScriptedActivity, HandlersPostMessagesByName) {
     s.Get<GActivity>("poster")->Run();
     EventSys::Flush(0); // the state change, then the messages its handler posted
     EXPECT_EQ(s.Log(), (Lines{"restart:1@poster", "timer:by name:2@poster"}));
+}
+
+TEST_F(ScriptedActivity, MessageTablesHoldTheFieldsScriptsReadByName) {
+    const uint32_t kRaceTime = MNotifyRaceTime::_GetKind().Value,
+                   kRanking = MNotifyPlayerRanking::_GetKind().Value,
+                   kFinished = MNotifyRacerFinished::_GetKind().Value;
+    Session s(Activity("reader") + Handler("r_time", "reader_initial", "reader", kRaceTime, {Dump("time")}) +
+              Handler("r_rank", "reader_initial", "reader", kRanking, {Dump("rank")}) +
+              Handler("r_done", "reader_initial", "reader", kFinished, {Dump("finished")}) +
+              Handler("r_enter", "reader_initial", "reader", kEnter, {Dump("enter")}));
+    s.Get<GActivity>("reader")->Run();
+    EventSys::Flush(0);
+    s.Send(MNotifyRaceTime(12.5f, true, -3.25f));
+    s.Send(MNotifyPlayerRanking(1, -7));
+    s.Send(MNotifyRacerFinished(HSIMABLE{}, 6));
+    // A local message has no table; the handle field is no plain value.
+    EXPECT_EQ(s.Log(), (Lines{"time{TimeElapsed=12.5,TimeIsLimited=true,TimeRemaining=-3.25}",
+                              "rank{Placement=-7,PlayerIndex=1}", "finished{Reason=6}"}));
 }
 
 TEST_F(ScriptedActivity, StateChangesThatChangeNothingDeliverNothing) {

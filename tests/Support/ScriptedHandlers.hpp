@@ -2,9 +2,10 @@
 // Scripted gameplay in tests: handler chunks built from a list of calls,
 // wrapped so that running the chunk defines the handler's global function
 // "h_%08X", as vault data for the vault writer; and the script host of a
-// gameplay session (runtime, post office, bindings, snapshot) with "Log", a
-// host function through which handlers report what they saw.
+// gameplay session (runtime, post office, bindings, snapshot) with "Log" and
+// "Dump", host functions through which handlers report what they saw.
 
+#include <algorithm>
 #include <cstdio>
 #include <functional>
 #include <string>
@@ -166,6 +167,47 @@ inline int LogFromScript(lua_State *L) {
     return 0;
 }
 
+// Dump(tag, message): the line "tag{key=value,...}" of the message table's
+// entries in key order (numbers as %g).
+inline Call Dump(const std::string &tag) {
+    return {"Dump", {T(tag), P(1)}};
+}
+
+inline int DumpFromScript(lua_State *L) {
+    Report *report = CurrentReport();
+    if (!report || lua_type(L, 2) != LUA_TTABLE)
+        return 0;
+    std::vector<std::string> entries;
+    lua_pushnil(L);
+    while (lua_next(L, 2)) {
+        std::string entry = lua_type(L, -2) == LUA_TSTRING ? lua_tostring(L, -2) : "?";
+        char number[32];
+        switch (lua_type(L, -1)) {
+        case LUA_TNUMBER:
+            std::snprintf(number, sizeof number, "%g", static_cast<double>(lua_tonumber(L, -1)));
+            entry += std::string("=") + number;
+            break;
+        case LUA_TBOOLEAN:
+            entry += lua_toboolean(L, -1) ? "=true" : "=false";
+            break;
+        case LUA_TSTRING:
+            entry += std::string("=\"") + lua_tostring(L, -1) + "\"";
+            break;
+        default:
+            entry += "=?";
+            break;
+        }
+        entries.push_back(entry);
+        lua_pop(L, 1);
+    }
+    std::sort(entries.begin(), entries.end());
+    std::string line = (lua_type(L, 1) == LUA_TSTRING ? lua_tostring(L, 1) : "?") + std::string("{");
+    for (size_t i = 0; i < entries.size(); ++i)
+        line += (i ? "," : "") + entries[i];
+    report->mLines.push_back(line + "}");
+    return 0;
+}
+
 // The script side of a gameplay session, made in the game's order; the
 // snapshot is taken with "Log" bound.
 class ScriptHost {
@@ -179,6 +221,9 @@ public:
         LuaBindery::fObj->BindToGameCode(L);
         lua_pushstring(L, "Log");
         lua_pushcclosure(L, &LogFromScript, 0);
+        lua_rawset(L, LUA_GLOBALSINDEX);
+        lua_pushstring(L, "Dump");
+        lua_pushcclosure(L, &DumpFromScript, 0);
         lua_rawset(L, LUA_GLOBALSINDEX);
         LuaRuntimeBase::mObj->TakeResetSnapshot();
     }
