@@ -22,6 +22,7 @@
 #include "Generated/Messages/MTriggerEnter.hpp"
 #include "Lua/Core/LuaRuntime.hpp"
 #include "Misc/LZCompress.hpp"
+#include "Nokra/bSanitize.hpp"
 #include "Sequencer/PrintCapture.hpp"
 #include "Support/GameplaySupport.hpp"
 #include "Support/ScriptedHandlers.hpp"
@@ -133,6 +134,19 @@ TEST_F(ScriptedActivity, MessageTablesHoldTheFieldsScriptsReadByName) {
     // A local message has no table; the handle field is no plain value.
     EXPECT_EQ(s.Log(), (Lines{"time{TimeElapsed=12.5,TimeIsLimited=true,TimeRemaining=-3.25}",
                               "rank{Placement=-7,PlayerIndex=1}", "finished{Reason=6}"}));
+}
+
+TEST_F(ScriptedActivity, AMessageTextInTheScriptHeapIsReadNoFurtherThanThePool) {
+    Session s(Activity("reader") + Handler("r_timer", "reader_initial", "reader", kTimer, {Log("timer")}));
+    s.Get<GActivity>("reader")->Run();
+    EventSys::Flush(0);
+    // What a restore may leave where a posted text was: no terminator before the end.
+    auto *pool = const_cast<unsigned char *>(LuaRuntimeBase::mObj->GetPool());
+    unsigned char *tail = pool + LuaRuntimeBase::mObj->GetPoolSize() - 4;
+    bUnpoisonMemory(tail, 4);
+    std::memset(tail, 'x', 4);
+    s.Send(MNotifyTimer(reinterpret_cast<const char *>(tail)));
+    EXPECT_EQ(s.Log(), Lines{"timer:xxxx:1@reader"});
 }
 
 TEST_F(ScriptedActivity, StateChangesThatChangeNothingDeliverNothing) {

@@ -603,7 +603,7 @@ void GenerateBindings(const Table &t, const fs::path &outDir) {
                 break;
             case FieldType::TEXT:
                 c << "    if (m." << f.name << ") {\n        lua_pushstring(L, \"" << a
-                  << "\");\n        lua_pushstring(L, m." << f.name
+                  << "\");\n        LuaPushMessageText(L, m." << f.name
                   << ");\n        lua_rawset(L, -3);\n    }\n";
                 break;
             default:

@@ -1,6 +1,7 @@
 #include "Lua/Core/LuaPostOffice.hpp"
 
 #include <algorithm>
+#include <cstring>
 
 #include "Gameplay/GActivity.hpp"
 #include "Lua/Core/LuaRuntime.hpp"
@@ -96,4 +97,15 @@ void LuaPostOffice::NotifyActivityDestroyed(GActivity *activity) {
                            entry.second.end());
     for (ActivityList *copy : mRouting)
         std::replace(copy->begin(), copy->end(), activity, static_cast<GActivity *>(nullptr));
+}
+
+void LuaPushMessageText(lua_State *L, const char *text) {
+    const LuaRuntimeBase *runtime = LuaRuntimeBase::mObj;
+    if (runtime && runtime->InPool(text)) {
+        const auto *end = runtime->GetPool() + runtime->GetPoolSize();
+        lua_pushlstring(
+            L, text, strnlen(text, static_cast<size_t>(end - reinterpret_cast<const unsigned char *>(text))));
+    } else {
+        lua_pushstring(L, text);
+    }
 }

@@ -92,6 +92,11 @@ private:
     std::vector<ActivityList *> mRouting;
 };
 
+// Pushes a message's text field. A text a script posted lies in the script
+// heap, which a restore may rewrite before the message is delivered: such a
+// text is read no further than the pool's end.
+void LuaPushMessageText(lua_State *L, const char *text);
+
 // Registers, on the port "Gameplay", one handler per message class scripts
 // receive, each handing its message to the post office; appends the handles.
 void BindMessagesToLua(ZodezeHandlerVector &handlers);
