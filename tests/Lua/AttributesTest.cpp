@@ -3,6 +3,7 @@
 // that change nothing.
 
 #include "EventSys/EventTestSupport.hpp"
+#include "Gameplay/GActivity.hpp"
 #include "Gameplay/GRuntimeInstance.hpp"
 #include "Lua/Core/LuaAttributes.hpp"
 #include "Lua/Core/LuaRuntime.hpp"
@@ -25,6 +26,8 @@ Template 0
 TemplateBinding 1
 Children st1
 message_id 0xFFFFFFFF
+collection gameplay act2 parent act
+Name act2
 collection gameplay st1 parent state
 Name initial
 CollectionName activities/act/st1
@@ -138,6 +141,20 @@ TEST_F(Attributes, ReferencesAndConnectionsAreObjectsThatCompareEqual) {
               Results({"false"}));
     EXPECT_TRUE(IsSameInstance(nullptr, nullptr));
     EXPECT_FALSE(IsSameInstance(Object("act"), nullptr));
+    // A run-time copy has the source's parent: it is that object, either way round.
+    {
+        GActivity copy(*Object("act2"));
+        ASSERT_TRUE(copy.IsDynamic());
+        EXPECT_TRUE(IsSameInstance(&copy, Object("act")));
+        EXPECT_TRUE(IsSameInstance(Object("act"), &copy));
+        EXPECT_FALSE(IsSameInstance(&copy, Object("gate")));
+        EXPECT_EQ(Call(L, equal,
+                       [&](lua_State *) {
+                           LuaBind::PushObject<GRuntimeInstance>(L, &copy);
+                           LuaBind::PushObject(L, Object("act"));
+                       }),
+                  Results({"true"}));
+    }
 }
 
 TEST_F(Attributes, ArraysCountAndIndexFromOne) {
