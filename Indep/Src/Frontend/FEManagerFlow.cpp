@@ -2,11 +2,15 @@
 // and the game flow call them.
 
 #include "Frontend/FEManager.hpp"
+#include "Frontend/FEngRender.hpp"
 #include "Frontend/MenuScreens/Loading/FELoadingScreenBase.hpp"
 
 void FEManager::Init() {
     if (!mInstance)
         new FEManager();
+    // The front end's renderer and its render-object pools.
+    if (!cFEngRender::mInstance)
+        new cFEngRender();
     mInstance->SetGarageType(GARAGETYPE_MAIN_FE);
 }
 
