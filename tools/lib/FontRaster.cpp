@@ -6,6 +6,10 @@
 #include FT_FREETYPE_H
 
 #include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <sstream>
 #include <map>
 #include <unordered_map>
 
@@ -168,6 +172,52 @@ bool Rasterise(const Request &request, Result &out, std::string &error) {
         font.Glyphs.push_back(std::move(g));
     }
     return true;
+}
+
+namespace {
+
+// Code points of UTF-8 text; a broken sequence is skipped.
+void AddCodes(const std::string &text, std::set<uint32_t> &codes) {
+    for (size_t i = 0; i < text.size();) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        const int n = c < 0x80 ? 0 : (c >> 5) == 6 ? 1 : (c >> 4) == 14 ? 2 : (c >> 3) == 30 ? 3 : -1;
+        if (n < 0 || i + static_cast<size_t>(n) >= text.size()) {
+            ++i;
+            continue;
+        }
+        uint32_t code = n == 0 ? c : c & (0x3Fu >> n);
+        bool ok = true;
+        for (int k = 1; k <= n && ok; ++k) {
+            const auto d = static_cast<unsigned char>(text[i + static_cast<size_t>(k)]);
+            ok = (d & 0xC0) == 0x80;
+            code = code << 6 | (d & 0x3F);
+        }
+        i += ok ? static_cast<size_t>(n) + 1 : 1;
+        if (ok && code >= 0x20)
+            codes.insert(code);
+    }
+}
+
+} // namespace
+
+std::vector<uint32_t> SampleCodes(const std::string &languages) {
+    std::set<uint32_t> codes;
+    for (uint32_t c = 0x20; c < 0x7F; ++c)
+        codes.insert(c);
+    codes.insert(0x2122);
+    std::vector<std::filesystem::path> files;
+    std::error_code ec;
+    for (const auto &e : std::filesystem::directory_iterator(languages, ec))
+        if (e.path().extension() == ".txt")
+            files.push_back(e.path());
+    std::sort(files.begin(), files.end());
+    for (const auto &f : files) {
+        std::ifstream in(f, std::ios::binary);
+        std::stringstream all;
+        all << in.rdbuf();
+        AddCodes(all.str(), codes);
+    }
+    return {codes.begin(), codes.end()};
 }
 
 bool DeriveUpperName(const std::string &prefix, uint32_t hash, std::string &out) {

@@ -31,6 +31,10 @@ struct Result {
 
 bool Rasterise(const Request &request, Result &out, std::string &error);
 
+// The characters a font of the sample disc carries: ASCII, U+2122 and
+// every character of the UTF-8 language texts (*.txt) in `languages`.
+std::vector<uint32_t> SampleCodes(const std::string &languages);
+
 // An upper-case name beginning with `prefix` (letters, digits, "_") whose
 // front-end hash is `hash`; false when none of up to eight more characters
 // is found.

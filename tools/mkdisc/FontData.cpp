@@ -7,7 +7,6 @@
 #include <fstream>
 #include <map>
 #include <memory>
-#include <set>
 #include <sstream>
 
 namespace fs = std::filesystem;
@@ -20,47 +19,6 @@ std::string Hex(uint32_t v) {
     char text[16];
     std::snprintf(text, sizeof(text), "0x%08X", v);
     return text;
-}
-
-// Code points of UTF-8 text; a broken sequence is skipped.
-void AddCodes(const std::string &text, std::set<uint32_t> &codes) {
-    for (size_t i = 0; i < text.size();) {
-        const auto c = static_cast<unsigned char>(text[i]);
-        int n = c < 0x80 ? 0 : (c >> 5) == 6 ? 1 : (c >> 4) == 14 ? 2 : (c >> 3) == 30 ? 3 : -1;
-        if (n < 0 || i + static_cast<size_t>(n) >= text.size()) {
-            ++i;
-            continue;
-        }
-        uint32_t code = n == 0 ? c : c & (0x3F >> n);
-        bool ok = true;
-        for (int k = 1; k <= n && ok; ++k) {
-            const auto d = static_cast<unsigned char>(text[i + static_cast<size_t>(k)]);
-            ok = (d & 0xC0) == 0x80;
-            code = code << 6 | (d & 0x3F);
-        }
-        i += static_cast<size_t>(n) + 1;
-        if (ok && code >= 0x20)
-            codes.insert(code);
-    }
-}
-
-std::vector<uint32_t> SampleCodes(const fs::path &data) {
-    std::set<uint32_t> codes;
-    for (uint32_t c = 0x20; c < 0x7F; ++c)
-        codes.insert(c);
-    codes.insert(0x2122);
-    std::vector<fs::path> files;
-    if (fs::is_directory(data / "languages"))
-        for (const fs::directory_entry &e : fs::directory_iterator(data / "languages"))
-            if (e.path().extension() == ".txt")
-                files.push_back(e.path());
-    for (const fs::path &f : files) {
-        std::ifstream in(f, std::ios::binary);
-        std::stringstream all;
-        all << in.rdbuf();
-        AddCodes(all.str(), codes);
-    }
-    return {codes.begin(), codes.end()};
 }
 
 } // namespace
@@ -116,7 +74,7 @@ const FontBuild *BuildFont(const fs::path &data, const std::string &file, std::s
         return nullptr;
     }
     request.TextureName = font->TextureName;
-    request.Codes = SampleCodes(data);
+    request.Codes = FontRaster::SampleCodes(data / "languages");
     if (!FontRaster::Rasterise(request, font->Raster, error)) {
         error = path.string() + ": " + error;
         return nullptr;
