@@ -99,17 +99,28 @@ void FERenderPoly::operator delete(void *p) {
 }
 
 ePoly &FERenderPoly::BuildPoly(ePoly &poly) const {
-    for (int i = 0; i < 4; ++i) {
-        poly.Vertices[i] = bVector3(static_cast<float>(m_Vertices[i][0]) * Vert_Decomp,
-                                    static_cast<float>(m_Vertices[i][1]) * Vert_Decomp, 1.0f);
-        poly.Vertices[i].pad = 0.0f;
-        poly.UVs[i][0] = static_cast<float>(m_UVs[i][0]) * UV_Decomp;
-        poly.UVs[i][1] = static_cast<float>(m_UVs[i][1]) * UV_Decomp;
-        poly.UVsMask[i][0] = static_cast<float>(m_UVsMask[i][0]) * UV_Decomp;
-        poly.UVsMask[i][1] = static_cast<float>(m_UVsMask[i][1]) * UV_Decomp;
-        std::memcpy(poly.Colours[i], &m_Colours[i], 4);
+    const bool masked = m_pTextureMask.NameHash != 0;
+    // Whole rows of values at a time, which the compiler turns into vector
+    // conversions.
+    const int16_t *xy = &m_Vertices[0][0];
+    const int16_t *uv = &m_UVs[0][0];
+    float v[8];
+    float *t = &poly.UVs[0][0];
+    for (int i = 0; i < 8; ++i) {
+        v[i] = static_cast<float>(xy[i]) * Vert_Decomp;
+        t[i] = static_cast<float>(uv[i]) * UV_Decomp;
     }
-    poly.flags = m_pTextureMask.NameHash ? 5 : 1;
+    for (int i = 0; i < 4; ++i)
+        poly.Vertices[i] = bVector3(v[2 * i], v[2 * i + 1], 1.0f);
+    // Only the masked call reads the mask's coordinates.
+    if (masked) {
+        const int16_t *mask = &m_UVsMask[0][0];
+        float *m = &poly.UVsMask[0][0];
+        for (int i = 0; i < 8; ++i)
+            m[i] = static_cast<float>(mask[i]) * UV_Decomp;
+    }
+    std::memcpy(poly.Colours, m_Colours, sizeof(poly.Colours));
+    poly.flags = masked ? 5 : 1;
     poly.Flailer = 1;
     return poly;
 }
@@ -200,9 +211,9 @@ FERenderPoly *FERenderObject::AddPolyWithRotatedMask(float left, float top, floa
 void FERenderObject::Render() {
     View *view = View::GetView(EVIEW_FLAILER);
     view->FEBeginBatchRender(static_cast<int>(mPolyCount));
+    ePoly poly;
     for (FERenderPoly *p = mobPolyList.GetHead(); p != mobPolyList.EndOfList(); p = p->GetNext()) {
         TextureInfo *texture = p->m_pTexture.NameHash ? p->m_pTexture.GetTextureInfo() : mpobTexture.GetTextureInfo();
-        ePoly poly;
         p->BuildPoly(poly);
         if (p->m_pTextureMask.NameHash)
             view->FERender(&poly, texture, p->m_pTextureMask.GetTextureInfo(), 0);
