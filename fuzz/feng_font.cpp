@@ -93,7 +93,8 @@ void Exercise(FEngFont *font, const uint8_t *data, size_t size) {
         s.Format = format;
         s.MaxWidth = format & 16 ? 24 : 0;
         s.Leading = 2;
-        for (const short *text : {kTexts[0], kTexts[1], kTexts[2], kTexts[3], static_cast<const short *>(own)}) {
+        for (const short *text :
+             {kTexts[0], kTexts[1], kTexts[2], kTexts[3], static_cast<const short *>(own)}) {
             font->GetTextWidth(text, 0);
             font->GetNumLines(text, 2, 0, 24, true);
             font->GetTextHeight(text, 0, 0, 0, false);

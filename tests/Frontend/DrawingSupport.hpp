@@ -145,7 +145,8 @@ inline std::vector<const FERenderPoly *> Polys(const FERenderObject *ro) {
     std::vector<const FERenderPoly *> v;
     if (!ro)
         return v;
-    for (const FERenderPoly *p = ro->mobPolyList.GetHead(); p != ro->mobPolyList.EndOfList(); p = p->GetNext())
+    for (const FERenderPoly *p = ro->mobPolyList.GetHead(); p != ro->mobPolyList.EndOfList();
+         p = p->GetNext())
         v.push_back(p);
     return v;
 }

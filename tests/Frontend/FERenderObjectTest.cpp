@@ -162,8 +162,8 @@ TEST_F(FERenderObjectTest, TheMaskAloneMakesAQuadMasked) {
     ASSERT_NE(mask, nullptr);
     FERenderObject ro(nullptr, base);
     FERenderPoly *plain = ro.AddPoly(0, 0, 1, 1, 1, 0, 0, 1, 1, kWhite, base);
-    FERenderPoly *masked = ro.AddPolyWithRotatedMask(0, 0, 1, 1, 1, 0, 0, 1, 1, 0.5f, 0, 1, 0.5f, 0.5f, 1, 0, 0.5f,
-                                                     kWhite, base, mask);
+    FERenderPoly *masked = ro.AddPolyWithRotatedMask(0, 0, 1, 1, 1, 0, 0, 1, 1, 0.5f, 0, 1, 0.5f, 0.5f, 1, 0,
+                                                     0.5f, kWhite, base, mask);
     ASSERT_NE(plain, nullptr);
     ASSERT_NE(masked, nullptr);
     ePoly a, b;

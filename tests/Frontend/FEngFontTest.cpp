@@ -62,7 +62,8 @@ TEST_F(FEngFontTest, ALanguageSuffixIsDroppedFromTheNameOnlyAfterAnUnderscore) {
 }
 
 TEST_F(FEngFontTest, UnloadingTakesTheFontOfThatChunkEvenWhenANewerOneSharesItsName) {
-    auto first = std::make_unique<Loaded>(std::vector<TextureSource>{}, std::vector<fontw::Font>{MonoFont("SAME", kTexture, "A", 6, 8)});
+    auto first = std::make_unique<Loaded>(std::vector<TextureSource>{},
+                                          std::vector<fontw::Font>{MonoFont("SAME", kTexture, "A", 6, 8)});
     Loaded second({}, {MonoFont("SAME_ENGLISH", kTexture, "A", 6, 20)});
     FEngFont *newest = FindFont(Hash("SAME"));
     ASSERT_NE(newest, nullptr);
@@ -314,11 +315,17 @@ TEST_F(FEngFontTest, DamagedFontsAreRefusedWithTheirNameAndProblem) {
              b[l.GlyphTable + 12] = 40; // mKernIndex
          },
          "a glyph's kern list lies past the kern table"},
-        {"zero glyphs", [](std::vector<uint8_t> &b, const fontw::FontLayout &l) { b[l.Header + 10] = b[l.Header + 11] = 0; },
+        {"zero glyphs",
+         [](std::vector<uint8_t> &b, const fontw::FontLayout &l) { b[l.Header + 10] = b[l.Header + 11] = 0; },
          "it has no glyphs"},
-        {"name not terminated", [](std::vector<uint8_t> &b, const fontw::FontLayout &) { std::memset(&b[8], 'N', 256); },
+        {"name not terminated",
+         [](std::vector<uint8_t> &b, const fontw::FontLayout &) { std::memset(&b[8], 'N', 256); },
          "a name is not terminated"},
-        {"too short", [](std::vector<uint8_t> &b, const fontw::FontLayout &) { Put32(b, 4, 600); b.resize(608); },
+        {"too short",
+         [](std::vector<uint8_t> &b, const fontw::FontLayout &) {
+             Put32(b, 4, 600);
+             b.resize(608);
+         },
          "too short"},
     };
     for (const Damage &d : cases) {

@@ -24,7 +24,8 @@ protected:
     }
     // p through m (row vector, w = 1).
     static bVector3 Apply(const bMatrix4 &m, float x, float y, float z) {
-        return bVector3(x * m.v0.x + y * m.v1.x + z * m.v2.x + m.v3.x, x * m.v0.y + y * m.v1.y + z * m.v2.y + m.v3.y,
+        return bVector3(x * m.v0.x + y * m.v1.x + z * m.v2.x + m.v3.x,
+                        x * m.v0.y + y * m.v1.y + z * m.v2.y + m.v3.y,
                         x * m.v0.z + y * m.v1.z + z * m.v2.z + m.v3.z);
     }
     static FEObjData Data() {
@@ -43,7 +44,8 @@ TEST_F(FEngRenderTest, IdentityDataGivesAPureTranslationByThePosition) {
     bMatrix4 m;
     FEColor c;
     render->MakeRenderMatrix(&d, &m, c, 0, 1.0f);
-    const bMatrix4 want = {bVector4(1, 0, 0, 0), bVector4(0, 1, 0, 0), bVector4(0, 0, 1, 0), bVector4(12.5f, -3, 7, 1)};
+    const bMatrix4 want = {bVector4(1, 0, 0, 0), bVector4(0, 1, 0, 0), bVector4(0, 0, 1, 0),
+                           bVector4(12.5f, -3, 7, 1)};
     EXPECT_EQ(std::memcmp(&m, &want, sizeof(m)), 0);
     EXPECT_EQ(c.r, 255);
     EXPECT_EQ(c.a, 255);
@@ -319,23 +321,25 @@ TEST_F(FEngRenderTest, ColouredImagesMultiplyEachCornerByTheObjectAndItsContext)
     render->RenderObject(image.get());
     auto polys = Polys(image->Cached);
     ASSERT_EQ(polys.size(), 1u);
-    const int m = (255 * 255 + 128) >> 8;          // 254
-    const int r = (255 * 128 + 128) >> 8;          // 128
-    const int a = ((255 * 255 + 128) >> 8) * 128;  // then the context's 128
+    const int m = (255 * 255 + 128) >> 8;         // 254
+    const int r = (255 * 128 + 128) >> 8;         // 128
+    const int a = ((255 * 255 + 128) >> 8) * 128; // then the context's 128
     const int ctxA = (a + 128) >> 8;
     EXPECT_EQ(polys[0]->m_Colours[0] & 0xFF, static_cast<unsigned>(((r * 255 + 128) >> 8) / 2));
     EXPECT_EQ(polys[0]->m_Colours[1] >> 8 & 0xFF, static_cast<unsigned>(((m * 255 + 128) >> 8) / 2));
     EXPECT_EQ(polys[0]->m_Colours[2] >> 16 & 0xFF, static_cast<unsigned>(((m * 255 + 128) >> 8) / 2));
     EXPECT_EQ(polys[0]->m_Colours[0] >> 24, static_cast<unsigned>(ctxA / 2));
-    EXPECT_EQ(polys[0]->m_Colours[3] >> 24, static_cast<unsigned>((((((128 * 255 + 128) >> 8) * 128) + 128) >> 8) / 2));
+    EXPECT_EQ(polys[0]->m_Colours[3] >> 24,
+              static_cast<unsigned>((((((128 * 255 + 128) >> 8) * 128) + 128) >> 8) / 2));
 }
 
 class FEngRenderStringTest : public FEngRenderTest {
 protected:
     void SetUp() override {
         FEngRenderTest::SetUp();
-        loaded = std::make_unique<Loaded>(std::vector<TextureSource>{White("STRINGTEST_TEX", 64, 16)},
-                                          std::vector<fontw::Font>{MonoFont("STRINGTEST", "STRINGTEST_TEX", "AB ")});
+        loaded = std::make_unique<Loaded>(
+            std::vector<TextureSource>{White("STRINGTEST_TEX", 64, 16)},
+            std::vector<fontw::Font>{MonoFont("STRINGTEST", "STRINGTEST_TEX", "AB ")});
         ASSERT_NE(FindFont(FEHashUpper("STRINGTEST")), nullptr);
     }
     void TearDown() override { loaded.reset(); }
@@ -347,9 +351,9 @@ TEST_F(FEngRenderStringTest, AStringWiderThanItsMaximumIsSqueezedToExactlyItUnle
         uint32_t MaxWidth, Format;
         float Right; // the last glyph's right edge from the screen centre
     } cases[] = {
-        {0, 0, 8 * 9 + 6},          // never squeezed
+        {0, 0, 8 * 9 + 6},                     // never squeezed
         {40, 0, 40.0f - 2.0f * 40.0f / 80.0f}, // 80 wide into 40: the last advance's 2 spare pixels scale too
-        {100, 0, 8 * 9 + 6},        // fits
+        {100, 0, 8 * 9 + 6},                   // fits
     };
     for (const auto &c : cases) {
         std::unique_ptr<FEString> s(MakeString(FEHashUpper("STRINGTEST"), "AAAAAAAAAA"));

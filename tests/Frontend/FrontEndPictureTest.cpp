@@ -55,9 +55,8 @@ constexpr uint32_t kRed = 0x800000FF, kGreen = 0x8000FF00, kBlue = 0x80FF0000, k
 
 std::vector<TextureSource> Textures() {
     std::vector<TextureSource> t;
-    t.push_back(Pattern("PIC_CHECKER", 8, 8, [](int x, int y, int, int) {
-        return ((x / 4 + y / 4) & 1) ? kBlue : kRed;
-    }));
+    t.push_back(Pattern("PIC_CHECKER", 8, 8,
+                        [](int x, int y, int, int) { return ((x / 4 + y / 4) & 1) ? kBlue : kRed; }));
     // Red left column, green right column, blue top row, grey inside.
     t.push_back(Pattern("PIC_EDGES", 100, 60, [](int x, int y, int w, int) {
         return x == 0 ? kRed : x == w - 1 ? kGreen : y == 0 ? kBlue : kGrey;
@@ -66,7 +65,8 @@ std::vector<TextureSource> Textures() {
     t.push_back(Pattern("PIC_BASE", 16, 16, [](int, int y, int, int) { return y < 8 ? kGreen : kWhite; }));
     t.back().AlphaBlend = TEXBLEND_BLEND;
     // The mask lets the right half through.
-    t.push_back(Pattern("PIC_MASK", 16, 16, [](int x, int, int, int) { return x < 8 ? 0x00808080u : 0x80808080u; }));
+    t.push_back(
+        Pattern("PIC_MASK", 16, 16, [](int x, int, int, int) { return x < 8 ? 0x00808080u : 0x80808080u; }));
     // The glyph atlas: "A" a solid block, "B" a frame 6 texels thick.
     TextureSource atlas = Pattern("PIC_GLYPHS", 64, 32, [](int x, int y, int, int) {
         const bool a = x < 20 && y < 30;
@@ -224,9 +224,10 @@ protected:
 TEST_F(FrontEndPictureTest, ThePackageMatchesItsPicture) {
     const char *src = std::getenv("TW_SOURCE_DIR");
     const char *update = std::getenv("TW_UPDATE_SCENES");
-    EXPECT_EQ(ModelPicture::CompareWithPng(std::string(src ? src : ".") + "/tests/Frontend/pictures/package.png",
-                                           picture, update && *update == '1'),
-              "");
+    EXPECT_EQ(
+        ModelPicture::CompareWithPng(std::string(src ? src : ".") + "/tests/Frontend/pictures/package.png",
+                                     picture, update && *update == '1'),
+        "");
 }
 
 TEST_F(FrontEndPictureTest, TheCheckerShowsItsFourBlocksWhereItsMatrixPutsThem) {
@@ -296,9 +297,9 @@ TEST_F(FrontEndPictureTest, StringsDrawTheTestsGlyphs) {
     // "BA" centred on 0 in yellow: 48 wide, B from -24, A from 0.
     EXPECT_EQ(Pixel(320 - 24 + 10, 240 + 40 + 15), 0u);
     const uint32_t a = Pixel(320 + 10, 240 + 40 + 15);
-    EXPECT_GT(a & 0xFF, 200u);       // red
-    EXPECT_GT(a >> 8 & 0xFF, 200u);  // green
-    EXPECT_LT(a >> 16 & 0xFF, 40u);  // no blue
+    EXPECT_GT(a & 0xFF, 200u);      // red
+    EXPECT_GT(a >> 8 & 0xFF, 200u); // green
+    EXPECT_LT(a >> 16 & 0xFF, 40u); // no blue
     EXPECT_EQ(Pixel(320 - 30, 240 + 40 + 15), 0u);
 }
 

@@ -1599,9 +1599,10 @@ TEST(Program, StartUpLoadsTheLanguagesTextsAndARaceSwapsInItsOwn) {
 TEST(Program, StartUpMakesTheFrontEndRendererAndTheFontsTheirTexturesStream) {
     ProgramRun fe = RunProgram("--headless --frames 60 --log-chunks");
     ASSERT_EQ(fe.Status, 0) << fe.Output;
-    EXPECT_EQ(Lines(fe.Output, "FEngRender: 350 render contexts, 384 render objects and 840 polys in their pools")
-                  .size(),
-              1u)
+    EXPECT_EQ(
+        Lines(fe.Output, "FEngRender: 350 render contexts, 384 render objects and 840 polys in their pools")
+            .size(),
+        1u)
         << fe.Output;
     // Five fonts from the global bundle, their textures not yet in.
     EXPECT_EQ(LinesNaming(fe.Output, "LoaderFEngFont: font ").size(), 5u) << fe.Output;

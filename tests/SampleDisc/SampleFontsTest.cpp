@@ -33,7 +33,8 @@ struct ToolResult {
 };
 
 ToolResult Fngview(const std::string &args) {
-    const std::string cmd = "timeout -s KILL 60 " + BuildPath("fngview") + " " + BuildPath("disc") + " " + args + " 2>&1";
+    const std::string cmd =
+        "timeout -s KILL 60 " + BuildPath("fngview") + " " + BuildPath("disc") + " " + args + " 2>&1";
     ToolResult r;
     FILE *p = popen(cmd.c_str(), "r");
     if (!p)

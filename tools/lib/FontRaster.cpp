@@ -167,7 +167,8 @@ bool Rasterise(const Request &request, Result &out, std::string &error) {
                     continue;
                 const int value = Round26(k.x);
                 if (value != 0 && g.Kerns.size() < 255)
-                    g.Kerns.push_back({static_cast<uint16_t>(prev.Code), static_cast<int8_t>(Clamp8(value)), 0});
+                    g.Kerns.push_back(
+                        {static_cast<uint16_t>(prev.Code), static_cast<int8_t>(Clamp8(value)), 0});
             }
         font.Glyphs.push_back(std::move(g));
     }

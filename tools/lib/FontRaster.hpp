@@ -15,7 +15,7 @@ namespace FontRaster {
 
 struct Request {
     std::string FacePath;
-    int PixelSize = 16;        // the em size in pixels
+    int PixelSize = 16;          // the em size in pixels
     std::vector<uint32_t> Codes; // characters to render (each at most 0xFFFF)
     std::string FontName;
     std::string TextureName;

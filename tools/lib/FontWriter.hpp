@@ -34,8 +34,8 @@ struct Font {
     std::string TextureName; // at most 255 characters
     bool Glyph16 = true;
     uint8_t Ascent = 0, Descent = 0;
-    int32_t LineHeight = 0; // the FONT_HEIGHT state
-    std::vector<Glyph> Glyphs; // written sorted by Unicode
+    int32_t LineHeight = 0;        // the FONT_HEIGHT state
+    std::vector<Glyph> Glyphs;     // written sorted by Unicode
     std::vector<Kern> SharedKerns; // the 12-byte form's list
 };
 

@@ -60,7 +60,8 @@ std::string BaseName(const char *path) {
     return name;
 }
 
-unsigned char *PictureHost::GetPackageData(const char *name, unsigned char **, bool &free, unsigned int &size) {
+unsigned char *PictureHost::GetPackageData(const char *name, unsigned char **, bool &free,
+                                           unsigned int &size) {
     free = false;
     if (!FEPackageManager::mInstance)
         return nullptr;

@@ -23,7 +23,8 @@ class PictureHost : public FEGameInterface {
 public:
     std::vector<std::string> Warnings;
 
-    unsigned char *GetPackageData(const char *name, unsigned char **data, bool &free, unsigned int &size) override;
+    unsigned char *GetPackageData(const char *name, unsigned char **data, bool &free,
+                                  unsigned int &size) override;
     int LoadResources(FEPackage *package, int count, FEResourceRequest *requests) override;
     bool UnloadResources(FEPackage *, int, FEResourceRequest *) override { return true; }
     void PackageWasLoaded(FEPackage *package) override;

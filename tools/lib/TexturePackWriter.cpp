@@ -179,8 +179,8 @@ TextureInfoPlatInfo MakeTexturePlatInfo(const TextureSource &t) {
         // A base level wider than 64 texels that is no multiple of 64 needs
         // the wider buffer, or its rows would fold over one another.
         const bool ragged = l == 0 && t.Width > 64 && t.Width % 64 != 0;
-        level.TBW = static_cast<int8_t>(std::max(
-            1, l == 0 && !ragged ? t.Width / 64 : computeTBW(w, BitsPerTexel(t.Compression))));
+        level.TBW = static_cast<int8_t>(
+            std::max(1, l == 0 && !ragged ? t.Width / 64 : computeTBW(w, BitsPerTexel(t.Compression))));
         level.TBP = static_cast<int16_t>(blocks);
         blocks += GetPS2VramSize(w, h, BitsPerTexel(t.Compression)) / 256;
         if (ragged && t.MipLevels == 1)

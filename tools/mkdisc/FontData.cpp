@@ -70,7 +70,8 @@ const FontBuild *BuildFont(const fs::path &data, const std::string &file, std::s
     // The texture name is found from its hash: packages and code know it so.
     if (!FontRaster::DeriveUpperName(prefix, hash, font->TextureName) ||
         FEHashUpper(font->TextureName.c_str()) != hash || font->TextureName.size() > 34) {
-        error = path.string() + ": no texture name of at most 34 characters from " + prefix + " has the hash " + Hex(hash);
+        error = path.string() + ": no texture name of at most 34 characters from " + prefix +
+                " has the hash " + Hex(hash);
         return nullptr;
     }
     request.TextureName = font->TextureName;

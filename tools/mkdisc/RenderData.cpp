@@ -178,8 +178,8 @@ bool ReadTexturePack(const fs::path &description, const fs::path &root, TextureP
             // palettised, blended over the screen.
             std::string file, word, value;
             StreamEntryPacking packed = StreamEntryPacking::Plain;
-            if (!(words >> file) || ((words >> word) && !(word == "stream" && words >> value &&
-                                                        ParsePacking(value, packed)))) {
+            if (!(words >> file) ||
+                ((words >> word) && !(word == "stream" && words >> value && ParsePacking(value, packed)))) {
                 error = Where(description, number) + "font <font description> [stream plain|lz|inplace]";
                 return false;
             }

@@ -68,7 +68,8 @@ unsigned int FERenderPolysDropped() {
 
 void FERenderObject::Initialize() {
     if (!gObjectPool)
-        gObjectPool = MakePool(static_cast<int>(sizeof(FERenderObject)), kObjectSlots, "FERenderObjectSlotPool");
+        gObjectPool =
+            MakePool(static_cast<int>(sizeof(FERenderObject)), kObjectSlots, "FERenderObjectSlotPool");
     if (!gPolyPool)
         gPolyPool = MakePool(static_cast<int>(sizeof(FERenderPoly)), kPolySlots, "FERenderPolySlotPool");
 }
@@ -125,7 +126,8 @@ ePoly &FERenderPoly::BuildPoly(ePoly &poly) const {
     return poly;
 }
 
-FERenderObject::FERenderObject(FEObject *owner, TextureInfo *texture) : mpobOwner(owner), mpobTexture(texture) {
+FERenderObject::FERenderObject(FEObject *owner, TextureInfo *texture)
+    : mpobOwner(owner), mpobTexture(texture) {
     mstTransform = {bVector4(1, 0, 0, 0), bVector4(0, 1, 0, 0), bVector4(0, 0, 1, 0), bVector4(0, 0, 0, 1)};
 }
 
@@ -189,11 +191,12 @@ FERenderPoly *FERenderObject::AddPoly(float left, float top, float right, float 
     return poly;
 }
 
-FERenderPoly *FERenderObject::AddPolyWithRotatedMask(float left, float top, float right, float bottom, float z,
-                                                     float uLeft, float vTop, float uRight, float vBottom,
-                                                     float mu0, float mv0, float mu1, float mv1, float mu2,
-                                                     float mv2, float mu3, float mv3, const unsigned int *colours,
-                                                     TextureInfo *texture, TextureInfo *mask) {
+FERenderPoly *FERenderObject::AddPolyWithRotatedMask(float left, float top, float right, float bottom,
+                                                     float z, float uLeft, float vTop, float uRight,
+                                                     float vBottom, float mu0, float mv0, float mu1,
+                                                     float mv1, float mu2, float mv2, float mu3, float mv3,
+                                                     const unsigned int *colours, TextureInfo *texture,
+                                                     TextureInfo *mask) {
     FERenderPoly *poly = AddPoly(left, top, right, bottom, z, uLeft, vTop, uRight, vBottom, colours);
     if (!poly)
         return nullptr;
@@ -213,7 +216,8 @@ void FERenderObject::Render() {
     view->FEBeginBatchRender(static_cast<int>(mPolyCount));
     ePoly poly;
     for (FERenderPoly *p = mobPolyList.GetHead(); p != mobPolyList.EndOfList(); p = p->GetNext()) {
-        TextureInfo *texture = p->m_pTexture.NameHash ? p->m_pTexture.GetTextureInfo() : mpobTexture.GetTextureInfo();
+        TextureInfo *texture =
+            p->m_pTexture.NameHash ? p->m_pTexture.GetTextureInfo() : mpobTexture.GetTextureInfo();
         p->BuildPoly(poly);
         if (p->m_pTextureMask.NameHash)
             view->FERender(&poly, texture, p->m_pTextureMask.GetTextureInfo(), 0);

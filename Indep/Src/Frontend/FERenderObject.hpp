@@ -74,10 +74,11 @@ public:
                           float uRight, float vBottom, const unsigned int *colours);
     FERenderPoly *AddPoly(float left, float top, float right, float bottom, float z, float uLeft, float vTop,
                           float uRight, float vBottom, const unsigned int *colours, TextureInfo *texture);
-    FERenderPoly *AddPolyWithRotatedMask(float left, float top, float right, float bottom, float z, float uLeft,
-                                         float vTop, float uRight, float vBottom, float mu0, float mv0, float mu1,
-                                         float mv1, float mu2, float mv2, float mu3, float mv3,
-                                         const unsigned int *colours, TextureInfo *texture, TextureInfo *mask);
+    FERenderPoly *AddPolyWithRotatedMask(float left, float top, float right, float bottom, float z,
+                                         float uLeft, float vTop, float uRight, float vBottom, float mu0,
+                                         float mv0, float mu1, float mv1, float mu2, float mv2, float mu3,
+                                         float mv3, const unsigned int *colours, TextureInfo *texture,
+                                         TextureInfo *mask);
 
     // Hands every quad to the front-end view in the order added.
     void Render();

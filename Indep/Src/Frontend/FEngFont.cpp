@@ -162,7 +162,8 @@ FEngFont::FEngFont(bChunk *chunk) : pChunk(chunk) {
             continue;
         bool language = false;
         for (int l = 0; l <= kLastLanguage && !language; ++l)
-            language = EqualNoCase(pFontName + p, Localize::GetLanguageName(static_cast<Localize::eLanguages>(l)));
+            language =
+                EqualNoCase(pFontName + p, Localize::GetLanguageName(static_cast<Localize::eLanguages>(l)));
         if (language) {
             pFontName[p - 1] = 0;
             break;
@@ -207,7 +208,8 @@ int LoaderFEngFont(bChunk *chunk) {
         return 0;
     if (const char *problem = FEngFont::CheckChunk(chunk)) {
         const bool named = chunk->GetSize() >= kFontNameSize && Terminated(chunk->GetData(), kFontNameSize);
-        bReleasePrintf("LoaderFEngFont: font %s refused: %s\n", named ? chunk->GetData() : "(unnamed)", problem);
+        bReleasePrintf("LoaderFEngFont: font %s refused: %s\n", named ? chunk->GetData() : "(unnamed)",
+                       problem);
         return 1;
     }
     auto *font = new FEngFont(chunk);
@@ -363,8 +365,8 @@ float FEngFont::CalculateYOffset(unsigned int format, float height) {
     return 0.0f;
 }
 
-void FEngFont::PrintCharacter(const Glyph *glyph, float x, float y, unsigned int *colour, FERenderObject *cached,
-                              ePoly *poly) {
+void FEngFont::PrintCharacter(const Glyph *glyph, float x, float y, unsigned int *colour,
+                              FERenderObject *cached, ePoly *poly) {
     TextureInfo *texture = Texture.GetTextureInfo();
     if (!texture || texture->Width <= 0 || texture->Height <= 0)
         return;
@@ -504,16 +506,17 @@ void FEngFont::RenderString(const FEColor &colour, const short *text, FEString *
         if (!g)
             continue;
         const short previous = i > 0 ? text[i - 1] : 0;
-        const float kern =
-            i > 0 ? static_cast<float>(pFont->GetKern(g, static_cast<wchar_t>(static_cast<unsigned short>(previous))))
-                  : 0.0f;
+        const float kern = i > 0 ? static_cast<float>(pFont->GetKern(
+                                       g, static_cast<wchar_t>(static_cast<unsigned short>(previous))))
+                                 : 0.0f;
         PrintCharacter(g, x + kern, y, colours, cached, nullptr);
         x += GetCharacterWidth(c, previous, flags);
     }
     cached->Render();
 }
 
-void FEngFont::RenderString(eView *view, const char *packedText, unsigned int colour, const bMatrix4 *matrix) {
+void FEngFont::RenderString(eView *view, const char *packedText, unsigned int colour,
+                            const bMatrix4 *matrix) {
     TextureInfo *texture = Texture.GetTextureInfo();
     if (!texture || !view || !packedText)
         return;
@@ -532,9 +535,10 @@ void FEngFont::RenderString(eView *view, const char *packedText, unsigned int co
         const short previous = i > 0 ? text[i - 1] : 0;
         if (gl) {
             ePoly poly;
-            const float kern = previous ? static_cast<float>(pFont->GetKern(
-                                              gl, static_cast<wchar_t>(static_cast<unsigned short>(previous))))
-                                        : 0.0f;
+            const float kern = previous
+                                   ? static_cast<float>(pFont->GetKern(
+                                         gl, static_cast<wchar_t>(static_cast<unsigned short>(previous))))
+                                   : 0.0f;
             PrintCharacterInWorld(gl, x + kern, y, colours, nullptr, &poly);
             view->Render(&poly, texture, const_cast<bMatrix4 *>(matrix), 0, 0.0f);
         }

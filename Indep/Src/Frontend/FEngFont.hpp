@@ -155,8 +155,10 @@ public:
     float GetLineWidth(const short *text, unsigned int flags, unsigned int maxWidth, bool wrap) const;
     float GetTextWidth(const short *text, unsigned int flags) const;
     float GetHeight() const { return Height; }
-    float GetTextHeight(const short *text, int leading, unsigned int flags, unsigned int maxWidth, bool wrap) const;
-    int GetNumLines(const short *text, int leading, unsigned int flags, unsigned int maxWidth, bool wrap) const;
+    float GetTextHeight(const short *text, int leading, unsigned int flags, unsigned int maxWidth,
+                        bool wrap) const;
+    int GetNumLines(const short *text, int leading, unsigned int flags, unsigned int maxWidth,
+                    bool wrap) const;
     static float CalculateXOffset(unsigned int format, float width);
     static float CalculateYOffset(unsigned int format, float height);
 

@@ -66,7 +66,8 @@ int Clamp255(int v) {
 }
 
 template <class T> const T *DataAs(const FEObject *object) {
-    return object->pData && object->DataSize >= sizeof(T) ? reinterpret_cast<const T *>(object->pData) : nullptr;
+    return object->pData && object->DataSize >= sizeof(T) ? reinterpret_cast<const T *>(object->pData)
+                                                          : nullptr;
 }
 
 float Fit(int size) {
@@ -121,8 +122,9 @@ void cFEngRender::GenerateRenderContext(unsigned short index, FEObject *group) {
     if (index >= kNumContexts) {
         // Objects of such a group draw without the group's transform.
         if (!mContextReported)
-            bReleasePrintf("cFEngRender: render context %u past the %d contexts, its objects draw unparented\n",
-                           index, kNumContexts);
+            bReleasePrintf(
+                "cFEngRender: render context %u past the %d contexts, its objects draw unparented\n", index,
+                kNumContexts);
         mContextReported = true;
         return;
     }
@@ -151,7 +153,8 @@ void cFEngRender::PrepForPackage(FEPackage *package) {
     ObjectSortRenderingPackage = package;
 }
 
-void cFEngRender::MakeRenderMatrix(const FEObjData *d, bMatrix4 *out, FEColor &colour, int context, float scale) {
+void cFEngRender::MakeRenderMatrix(const FEObjData *d, bMatrix4 *out, FEColor &colour, int context,
+                                   float scale) {
     bMatrix4 m = kIdentity;
     const bool pivot = d->Pivot.x != 0.0f || d->Pivot.y != 0.0f || d->Pivot.z != 0.0f;
     if (d->Size.x != 1.0f || d->Size.y != 1.0f || d->Size.z != 1.0f || scale != 1.0f) {
@@ -261,7 +264,8 @@ void cFEngRender::RemoveCachedRender(FEObject *object) {
     if (!object)
         return;
     if (object->Type == FE_Group) {
-        for (FEObject *child = static_cast<FEGroup *>(object)->GetFirstChild(); child; child = child->GetNext())
+        for (FEObject *child = static_cast<FEGroup *>(object)->GetFirstChild(); child;
+             child = child->GetNext())
             RemoveCachedRender(child);
         return;
     }
@@ -272,8 +276,8 @@ void cFEngRender::RemoveCachedRender(FEObject *object) {
     }
 }
 
-FERenderObject *cFEngRender::BeginImage(FEObject *object, FERenderObject *cached, bMatrix4 &m, FEColor &colour,
-                                        TextureInfo *&texture, float &su, float &sv) {
+FERenderObject *cFEngRender::BeginImage(FEObject *object, FERenderObject *cached, bMatrix4 &m,
+                                        FEColor &colour, TextureInfo *&texture, float &su, float &sv) {
     MakeRenderMatrix(object->GetObjData(), &m, colour, object->RenderContext, 1.0f);
     ToScreen(m);
     texture = GetTextureInfo(object->Handle, 1, 0);
@@ -298,8 +302,8 @@ void cFEngRender::RenderImage(FEImage *image, FERenderObject *cached) {
     cached = BeginImage(image, cached, m, colour, texture, su, sv);
     unsigned int colours[4];
     colours[0] = colours[1] = colours[2] = colours[3] = FEngColorToEpolyColor(colour);
-    cached->AddPoly(-0.5f, -0.5f, 0.5f, 0.5f, 1.0f, d->UpperLeft.x * su, d->UpperLeft.y * sv, d->LowerRight.x * su,
-                    d->LowerRight.y * sv, colours);
+    cached->AddPoly(-0.5f, -0.5f, 0.5f, 0.5f, 1.0f, d->UpperLeft.x * su, d->UpperLeft.y * sv,
+                    d->LowerRight.x * su, d->LowerRight.y * sv, colours);
     cached->SetTexture(texture);
     cached->Render();
 }
@@ -326,8 +330,8 @@ void cFEngRender::RenderCBVImage(FEColoredImage *image, FERenderObject *cached) 
         }
         colours[i] = FEngColorToEpolyColor(c);
     }
-    cached->AddPoly(-0.5f, -0.5f, 0.5f, 0.5f, 1.0f, d->UpperLeft.x * su, d->UpperLeft.y * sv, d->LowerRight.x * su,
-                    d->LowerRight.y * sv, colours);
+    cached->AddPoly(-0.5f, -0.5f, 0.5f, 0.5f, 1.0f, d->UpperLeft.x * su, d->UpperLeft.y * sv,
+                    d->LowerRight.x * su, d->LowerRight.y * sv, colours);
     cached->SetTexture(texture);
     cached->Render();
 }
@@ -345,7 +349,8 @@ void cFEngRender::RenderMultiImage(FEMultiImage *image, FERenderObject *cached) 
     const float mw = mask ? static_cast<float>(mask->Width) : 0.0f;
     const float mh = mask ? static_cast<float>(mask->Height) : 0.0f;
     const float msu = mask ? Fit(mask->Width) : 0.0f, msv = mask ? Fit(mask->Height) : 0.0f;
-    const float l = d->TopLeftUV[0].x, t = d->TopLeftUV[0].y, r = d->BottomRightUV[0].x, b = d->BottomRightUV[0].y;
+    const float l = d->TopLeftUV[0].x, t = d->TopLeftUV[0].y, r = d->BottomRightUV[0].x,
+                b = d->BottomRightUV[0].y;
     bVector2 uv[4] = {bVector2(l * msu, t * msv), bVector2(r * msu, t * msv), bVector2(r * msu, b * msv),
                       bVector2(l * msu, b * msv)};
     if (mw > 0.0f && mh > 0.0f) {
@@ -358,8 +363,8 @@ void cFEngRender::RenderMultiImage(FEMultiImage *image, FERenderObject *cached) 
     unsigned int colours[4];
     colours[0] = colours[1] = colours[2] = colours[3] = FEngColorToEpolyColor(colour);
     cached->AddPolyWithRotatedMask(-0.5f, -0.5f, 0.5f, 0.5f, 1.0f, d->UpperLeft.x * su, d->UpperLeft.y * sv,
-                                   d->LowerRight.x * su, d->LowerRight.y * sv, uv[0].x, uv[0].y, uv[1].x, uv[1].y,
-                                   uv[2].x, uv[2].y, uv[3].x, uv[3].y, colours, texture, mask);
+                                   d->LowerRight.x * su, d->LowerRight.y * sv, uv[0].x, uv[0].y, uv[1].x,
+                                   uv[1].y, uv[2].x, uv[2].y, uv[3].x, uv[3].y, colours, texture, mask);
     cached->SetTexture(texture);
     cached->Render();
 }
@@ -432,7 +437,8 @@ void cFEngRender::RenderString(FEString *string, FERenderObject *cached) {
     float scale = 1.0f;
     using namespace Localize;
     const eLanguages language = GetCurrentLanguage();
-    if ((language == eLANGUAGE_KOREAN || language == eLANGUAGE_CHINESE_TRAD || language == eLANGUAGE_CHINESE_SIMP) &&
+    if ((language == eLANGUAGE_KOREAN || language == eLANGUAGE_CHINESE_TRAD ||
+         language == eLANGUAGE_CHINESE_SIMP) &&
         string->Handle == kScaledFont)
         scale = 2.0f;
     short text[kScratchChars];
