@@ -1611,7 +1611,8 @@ TEST(Program, StartUpMakesTheFrontEndRendererAndTheFontsTheirTexturesStream) {
     // pack; the in-game one waits for a race.
     for (const char *hash : {"0x94AF4029", "0x2AB5F1C2", "0x2BD9F6BD", "0x94C02EF1"})
         EXPECT_EQ(LinesNaming(fe.Output, std::string(hash) + ", ").size(), 1u) << hash << "\n" << fe.Output;
-    EXPECT_EQ(LinesNaming(fe.Output, "Lumivex: streamed ").size(), 5u) << fe.Output; // and the car-select map
+    EXPECT_EQ(LinesNaming(fe.Output, "TextureStreaming: streamed ").size(), 5u)
+        << fe.Output; // and the car-select map
     EXPECT_EQ(Find(fe.Output, "0xEA23AE36, "), std::string::npos) << fe.Output;
     EXPECT_EQ(Find(fe.Output, "refused"), std::string::npos) << fe.Output;
     ProgramRun race = RunProgram("--headless --frames 60 --log-chunks --SkipFE 1" + kNoScreenEffects);

@@ -50,10 +50,10 @@ ToolResult Fngview(const std::string &args) {
 TEST(SampleFonts, TheGlobalBundleCarriesAFontForEachFontTexture) {
     std::string skipped, error;
     ASSERT_TRUE(ModelPicture::LoadGlobalBundle(&skipped, &error)) << error;
-    std::set<uint32_t> textures;
-    int fonts = 0;
+    // Other tests of the suite may have loaded the bundle already.
+    std::set<uint32_t> textures, fonts;
     for (FEngFont *f = FEngFonts.GetHead(); f != FEngFonts.EndOfList(); f = f->GetNext()) {
-        ++fonts;
+        fonts.insert(f->FontHash);
         textures.insert(f->Texture.NameHash);
         EXPECT_EQ(FEHashUpper(f->pTextureName), f->Texture.NameHash) << f->pFontName;
         EXPECT_GT(f->pFont->mNum, 120) << f->pFontName;
@@ -61,7 +61,7 @@ TEST(SampleFonts, TheGlobalBundleCarriesAFontForEachFontTexture) {
         for (unsigned int c : {0x41u, 0x7Au, 0x0414u, 0x044Fu, 0x2122u})
             EXPECT_NE(f->FindGlyph(c), nullptr) << f->pFontName << " " << c;
     }
-    EXPECT_EQ(fonts, 5);
+    EXPECT_EQ(fonts.size(), 5u);
     const Localize::FontNameInfo &info = Localize::GetFontNameInfo();
     std::set<uint32_t> wanted;
     for (const unsigned int *group : {info.GlobalFonts, info.FrontendFonts, info.InGameFonts})

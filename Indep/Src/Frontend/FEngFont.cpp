@@ -365,35 +365,51 @@ float FEngFont::CalculateYOffset(unsigned int format, float height) {
     return 0.0f;
 }
 
+namespace {
+
+// A glyph's quad: corners top-left, top-right, bottom-right, bottom-left of
+// its image, texture coordinates from its texels in a texture of W x H.
+struct GlyphQuad {
+    float Left, Top, Right, Bottom, U0, V0, U1, V1;
+
+    GlyphQuad(const Glyph *g, float left, float top, float bottom, float W, float H)
+        : Left(left), Top(top), Right(left + static_cast<float>(g->mWidth < 4 ? 4 : g->mWidth)),
+          Bottom(bottom), U0(static_cast<float>(g->mU) / W), V0(static_cast<float>(g->mV) / H),
+          U1(static_cast<float>(g->mU + 1 + g->mWidth) / W), V1(static_cast<float>(g->mV + g->mHeight) / H) {}
+
+    void Add(FERenderObject *cached, float z, unsigned int *colour) const {
+        cached->AddPoly(Left, Top, Right, Bottom, z, U0, V0, U1, V1, colour);
+    }
+    void Fill(ePoly *poly, float z, const unsigned int *colour) const {
+        const float xs[4] = {Left, Right, Right, Left}, ys[4] = {Top, Top, Bottom, Bottom};
+        const float us[4] = {U0, U1, U1, U0}, vs[4] = {V0, V0, V1, V1};
+        for (int i = 0; i < 4; ++i) {
+            poly->Vertices[i] = bVector3(xs[i], ys[i], z);
+            poly->UVs[i][0] = us[i];
+            poly->UVs[i][1] = vs[i];
+            std::memcpy(poly->Colours[i], &colour[i], 4);
+        }
+    }
+};
+
+} // namespace
+
 void FEngFont::PrintCharacter(const Glyph *glyph, float x, float y, unsigned int *colour,
                               FERenderObject *cached, ePoly *poly) {
     TextureInfo *texture = Texture.GetTextureInfo();
     if (!texture || texture->Width <= 0 || texture->Height <= 0)
         return;
     const float k = FontHash == kDoubleScaleFont ? 2.0f : 1.0f;
-    const float W = k * static_cast<float>(texture->Width), H = k * static_cast<float>(texture->Height);
-    const float u0 = static_cast<float>(glyph->mU) / W, v0 = static_cast<float>(glyph->mV) / H;
-    const float u1 = static_cast<float>(glyph->mU + 1 + glyph->mWidth) / W;
-    const float v1 = static_cast<float>(glyph->mV + glyph->mHeight) / H;
-    const float left = x + static_cast<float>(glyph->mOffsetX);
     const float top = y + static_cast<float>(glyph->mOffsetY) + fBaselineOffset;
-    const float right = left + static_cast<float>(glyph->mWidth < 4 ? 4 : glyph->mWidth);
-    const float bottom = top + static_cast<float>(glyph->mHeight);
+    const GlyphQuad q(glyph, x + static_cast<float>(glyph->mOffsetX), top,
+                      top + static_cast<float>(glyph->mHeight), k * static_cast<float>(texture->Width),
+                      k * static_cast<float>(texture->Height));
     if (cached) {
-        cached->AddPoly(left, top, right, bottom, 1.0f, u0, v0, u1, v1, colour);
-        return;
+        q.Add(cached, 1.0f, colour);
+    } else if (poly) {
+        q.Fill(poly, 1.0f, colour);
+        poly->Flailer = 1;
     }
-    if (!poly)
-        return;
-    const float xs[4] = {left, right, right, left}, ys[4] = {top, top, bottom, bottom};
-    const float us[4] = {u0, u1, u1, u0}, vs[4] = {v0, v0, v1, v1};
-    for (int i = 0; i < 4; ++i) {
-        poly->Vertices[i] = bVector3(xs[i], ys[i], 1.0f);
-        poly->UVs[i][0] = us[i];
-        poly->UVs[i][1] = vs[i];
-        std::memcpy(poly->Colours[i], &colour[i], 4);
-    }
-    poly->Flailer = 1;
 }
 
 void FEngFont::PrintCharacterInWorld(const Glyph *glyph, float x, float y, unsigned int *colour,
@@ -401,29 +417,15 @@ void FEngFont::PrintCharacterInWorld(const Glyph *glyph, float x, float y, unsig
     TextureInfo *texture = Texture.GetTextureInfo();
     if (!texture || texture->Width <= 0 || texture->Height <= 0)
         return;
-    const float W = static_cast<float>(texture->Width), H = static_cast<float>(texture->Height);
-    const float u0 = static_cast<float>(glyph->mU) / W, v0 = static_cast<float>(glyph->mV) / H;
-    const float u1 = static_cast<float>(glyph->mU + 1 + glyph->mWidth) / W;
-    const float v1 = static_cast<float>(glyph->mV + glyph->mHeight) / H;
-    const float left = x + static_cast<float>(glyph->mOffsetX);
-    const float right = left + static_cast<float>(glyph->mWidth < 4 ? 4 : glyph->mWidth);
-    const float top = y - static_cast<float>(glyph->mOffsetY) - fBaselineOffset;
-    const float bottom = top - static_cast<float>(glyph->mHeight);
-    if (cached) {
-        cached->AddPoly(left, top, right, bottom, 0.0f, u0, v0, u1, v1, colour);
-        return;
-    }
-    if (!poly)
-        return;
     // y points up: the glyph's top edge is the larger y.
-    const float xs[4] = {left, right, right, left}, ys[4] = {top, top, bottom, bottom};
-    const float us[4] = {u0, u1, u1, u0}, vs[4] = {v0, v0, v1, v1};
-    for (int i = 0; i < 4; ++i) {
-        poly->Vertices[i] = bVector3(xs[i], ys[i], 0.0f);
-        poly->UVs[i][0] = us[i];
-        poly->UVs[i][1] = vs[i];
-        std::memcpy(poly->Colours[i], &colour[i], 4);
-    }
+    const float top = y - static_cast<float>(glyph->mOffsetY) - fBaselineOffset;
+    const GlyphQuad q(glyph, x + static_cast<float>(glyph->mOffsetX), top,
+                      top - static_cast<float>(glyph->mHeight), static_cast<float>(texture->Width),
+                      static_cast<float>(texture->Height));
+    if (cached)
+        q.Add(cached, 0.0f, colour);
+    else if (poly)
+        q.Fill(poly, 0.0f, colour);
 }
 
 float FEngFont::PrintSpecialCharacter(TextureInfo *texture, float x, float, unsigned int *colours,

@@ -276,75 +276,60 @@ void cFEngRender::RemoveCachedRender(FEObject *object) {
     }
 }
 
-FERenderObject *cFEngRender::BeginImage(FEObject *object, FERenderObject *cached, bMatrix4 &m,
-                                        FEColor &colour, TextureInfo *&texture, float &su, float &sv) {
-    MakeRenderMatrix(object->GetObjData(), &m, colour, object->RenderContext, 1.0f);
+cFEngRender::ImageDraw cFEngRender::BeginImage(FEObject *object, FERenderObject *cached) {
+    ImageDraw draw;
+    bMatrix4 m;
+    MakeRenderMatrix(object->GetObjData(), &m, draw.Colour, object->RenderContext, 1.0f);
     ToScreen(m);
-    texture = GetTextureInfo(object->Handle, 1, 0);
+    draw.Texture = GetTextureInfo(object->Handle, 1, 0);
     if (!cached)
-        cached = CreateCachedRender(object, texture);
+        cached = CreateCachedRender(object, draw.Texture);
     else
         cached->Clear();
-    su = texture ? Fit(texture->Width) : 0.0f;
-    sv = texture ? Fit(texture->Height) : 0.0f;
+    draw.Su = draw.Texture ? Fit(draw.Texture->Width) : 0.0f;
+    draw.Sv = draw.Texture ? Fit(draw.Texture->Height) : 0.0f;
     cached->SetTransform(&m);
-    return cached;
+    draw.Cached = cached;
+    for (unsigned int &c : draw.Colours)
+        c = FEngColorToEpolyColor(draw.Colour);
+    return draw;
+}
+
+void cFEngRender::EndImage(ImageDraw &draw, const FEImageData *d) {
+    draw.Cached->AddPoly(-0.5f, -0.5f, 0.5f, 0.5f, 1.0f, d->UpperLeft.x * draw.Su, d->UpperLeft.y * draw.Sv,
+                         d->LowerRight.x * draw.Su, d->LowerRight.y * draw.Sv, draw.Colours);
+    draw.Cached->SetTexture(draw.Texture);
+    draw.Cached->Render();
 }
 
 void cFEngRender::RenderImage(FEImage *image, FERenderObject *cached) {
-    const FEImageData *d = DataAs<FEImageData>(image);
-    if (!d)
-        return;
-    bMatrix4 m;
-    FEColor colour;
-    TextureInfo *texture;
-    float su, sv;
-    cached = BeginImage(image, cached, m, colour, texture, su, sv);
-    unsigned int colours[4];
-    colours[0] = colours[1] = colours[2] = colours[3] = FEngColorToEpolyColor(colour);
-    cached->AddPoly(-0.5f, -0.5f, 0.5f, 0.5f, 1.0f, d->UpperLeft.x * su, d->UpperLeft.y * sv,
-                    d->LowerRight.x * su, d->LowerRight.y * sv, colours);
-    cached->SetTexture(texture);
-    cached->Render();
+    if (const FEImageData *d = DataAs<FEImageData>(image)) {
+        ImageDraw draw = BeginImage(image, cached);
+        EndImage(draw, d);
+    }
 }
 
 void cFEngRender::RenderCBVImage(FEColoredImage *image, FERenderObject *cached) {
     const FEColoredImageData *d = DataAs<FEColoredImageData>(image);
     if (!d)
         return;
-    bMatrix4 m;
-    FEColor colour;
-    TextureInfo *texture;
-    float su, sv;
-    cached = BeginImage(image, cached, m, colour, texture, su, sv);
+    ImageDraw draw = BeginImage(image, cached);
     const RenderContext *ctx = image->RenderContext ? GetRenderContext(image->RenderContext) : nullptr;
-    unsigned int colours[4];
     for (int i = 0; i < 4; ++i) {
         const FEColor &v = d->VertexColors[i];
         FEColor c{Mix(v.b, d->Col.b), Mix(v.g, d->Col.g), Mix(v.r, d->Col.r), Mix(v.a, d->Col.a)};
-        if (ctx) {
-            c.b = Mix(c.b, ctx->b);
-            c.g = Mix(c.g, ctx->g);
-            c.r = Mix(c.r, ctx->r);
-            c.a = Mix(c.a, ctx->a);
-        }
-        colours[i] = FEngColorToEpolyColor(c);
+        if (ctx)
+            c = FEColor(Mix(c.b, ctx->b), Mix(c.g, ctx->g), Mix(c.r, ctx->r), Mix(c.a, ctx->a));
+        draw.Colours[i] = FEngColorToEpolyColor(c);
     }
-    cached->AddPoly(-0.5f, -0.5f, 0.5f, 0.5f, 1.0f, d->UpperLeft.x * su, d->UpperLeft.y * sv,
-                    d->LowerRight.x * su, d->LowerRight.y * sv, colours);
-    cached->SetTexture(texture);
-    cached->Render();
+    EndImage(draw, d);
 }
 
 void cFEngRender::RenderMultiImage(FEMultiImage *image, FERenderObject *cached) {
     const FEMultiImageData *d = DataAs<FEMultiImageData>(image);
     if (!d)
         return;
-    bMatrix4 m;
-    FEColor colour;
-    TextureInfo *texture;
-    float su, sv;
-    cached = BeginImage(image, cached, m, colour, texture, su, sv);
+    ImageDraw draw = BeginImage(image, cached);
     TextureInfo *mask = GetTextureInfo(image->hTexture[0], 1, 0);
     const float mw = mask ? static_cast<float>(mask->Width) : 0.0f;
     const float mh = mask ? static_cast<float>(mask->Height) : 0.0f;
@@ -360,13 +345,12 @@ void cFEngRender::RenderMultiImage(FEMultiImage *image, FERenderObject *cached) 
         for (bVector2 &p : uv)
             p = bVector2(p.x / mw, p.y / mh);
     }
-    unsigned int colours[4];
-    colours[0] = colours[1] = colours[2] = colours[3] = FEngColorToEpolyColor(colour);
-    cached->AddPolyWithRotatedMask(-0.5f, -0.5f, 0.5f, 0.5f, 1.0f, d->UpperLeft.x * su, d->UpperLeft.y * sv,
-                                   d->LowerRight.x * su, d->LowerRight.y * sv, uv[0].x, uv[0].y, uv[1].x,
-                                   uv[1].y, uv[2].x, uv[2].y, uv[3].x, uv[3].y, colours, texture, mask);
-    cached->SetTexture(texture);
-    cached->Render();
+    draw.Cached->AddPolyWithRotatedMask(-0.5f, -0.5f, 0.5f, 0.5f, 1.0f, d->UpperLeft.x * draw.Su,
+                                        d->UpperLeft.y * draw.Sv, d->LowerRight.x * draw.Su,
+                                        d->LowerRight.y * draw.Sv, uv[0].x, uv[0].y, uv[1].x, uv[1].y,
+                                        uv[2].x, uv[2].y, uv[3].x, uv[3].y, draw.Colours, draw.Texture, mask);
+    draw.Cached->SetTexture(draw.Texture);
+    draw.Cached->Render();
 }
 
 void cFEngRender::RenderMovie(FEMovie *movie, FERenderObject *cached) {

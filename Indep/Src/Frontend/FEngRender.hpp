@@ -4,6 +4,7 @@
 // group (its render context) and a cached render object per object, drawn
 // again unchanged while the object is not dirty.
 
+#include "FEng/FETypeLib.hpp"
 #include "Nokra/bMatrix.hpp"
 #include "Nokra/bVector.hpp"
 
@@ -19,7 +20,7 @@ class FEObject;
 class FEPackage;
 class FERenderObject;
 class FEString;
-struct FEColor;
+struct FEImageData;
 struct FEObjData;
 struct TextureInfo;
 
@@ -72,9 +73,18 @@ public:
     uint32_t GetLayersClosed() const { return mLayersClosed; }
 
 private:
-    // The image kinds' common start: matrix, texture, emptied cache, fit.
-    FERenderObject *BeginImage(FEObject *object, FERenderObject *cached, bMatrix4 &m, FEColor &colour,
-                               TextureInfo *&texture, float &su, float &sv);
+    // The image kinds' common start: matrix, texture, emptied cache, fit,
+    // the matrix colour on every corner; and their end: the quad over the
+    // image's texture coordinates, drawn.
+    struct ImageDraw {
+        FERenderObject *Cached;
+        TextureInfo *Texture;
+        float Su, Sv;
+        FEColor Colour;
+        unsigned int Colours[4];
+    };
+    ImageDraw BeginImage(FEObject *object, FERenderObject *cached);
+    void EndImage(ImageDraw &draw, const FEImageData *data);
 
     uint32_t mLayersClosed = 0;
     bool mContextReported = false;

@@ -1155,7 +1155,7 @@ void TextureLoadedStreamingEntryCallback(bChunk *data, eStreamingEntry *entry, e
     t.Pack->AttachTextureInfo(t.Info, t.Plat, index);
     t.Pack->AssignTextureData(reinterpret_cast<char *>(data), t.Start, t.Bytes);
     if (PrintChunkLoading)
-        bPrintf("Lumivex: streamed %s, 0x%08X, %d x %d, from \"%s\"\n",
+        bPrintf("TextureStreaming: streamed %s, 0x%08X, %d x %d, from \"%s\"\n",
                 StreamedTextureName(t, entry, name, sizeof(name)), t.Info->NameHash, t.Info->Width,
                 t.Info->Height, spack ? spack->Filename : "");
 }
