@@ -27,24 +27,9 @@ std::string BuildPath(const std::string &tail) {
     return std::string(build ? build : ".") + "/" + tail;
 }
 
-struct ToolResult {
-    int Status = -1;
-    std::string Output;
-};
-
-ToolResult Fngview(const std::string &args) {
-    const std::string cmd =
-        "timeout -s KILL 60 " + BuildPath("fngview") + " " + BuildPath("disc") + " " + args + " 2>&1";
-    ToolResult r;
-    FILE *p = popen(cmd.c_str(), "r");
-    if (!p)
-        return r;
-    char buf[1024];
-    while (std::fgets(buf, sizeof(buf), p))
-        r.Output += buf;
-    const int status = pclose(p);
-    r.Status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return r;
+TestSupport::CommandRun Fngview(const std::string &args) {
+    return TestSupport::RunCommand("timeout -s KILL 60 " + BuildPath("fngview") + " " + BuildPath("disc") +
+                                   " " + args + " 2>&1");
 }
 
 TEST(SampleFonts, TheGlobalBundleCarriesAFontForEachFontTexture) {
@@ -75,7 +60,8 @@ TEST(SampleFonts, FngviewDrawsTheDiscErrorScreenWithItsText) {
     ASSERT_FALSE(dir.path.empty());
     for (const char *language : {"15", "0"}) {
         const std::string png = dir.path + "/disc_error_" + language + ".png";
-        const ToolResult r = Fngview(std::string("DiscError.fng ") + png + " --language " + language);
+        const TestSupport::CommandRun r =
+            Fngview(std::string("DiscError.fng ") + png + " --language " + language);
         ASSERT_EQ(r.Status, 0) << r.Output;
         png_image image;
         std::memset(&image, 0, sizeof(image));
@@ -112,7 +98,7 @@ TEST(SampleFonts, FngviewDrawsTheDiscErrorScreenWithItsText) {
         EXPECT_EQ(above, 0) << language;
     }
     // A package that is not on the disc.
-    const ToolResult missing = Fngview("NoSuchPackage.fng " + dir.path + "/none.png");
+    const TestSupport::CommandRun missing = Fngview("NoSuchPackage.fng " + dir.path + "/none.png");
     EXPECT_EQ(missing.Status, 1);
     EXPECT_NE(missing.Output.find("no package NoSuchPackage.fng"), std::string::npos) << missing.Output;
 }
