@@ -5,6 +5,7 @@
 #include "DrawingSupport.hpp"
 
 #include "FEng/FEHash.hpp"
+#include "Lumivex/ePolyE.hpp"
 #include "Nokra/bChunk.hpp"
 #include "tools/lib/FontRaster.hpp"
 
@@ -252,6 +253,28 @@ TEST_F(FEngFontLayoutTest, TradeMarkAndNoBreakSpaceCodesDrawTheirGlyphs) {
     EXPECT_EQ(polys[0]->m_UVs[0][0], static_cast<int16_t>(80.0f / 128.0f * 1024.0f)); // U+2122
     EXPECT_EQ(X(polys[1], 0), 9.0f);                                                  // a space
     EXPECT_EQ(X(polys[2], 0), 17.0f);
+}
+
+TEST_F(FEngFontLayoutTest, WorldGlyphsStandOnAnUpwardYAxis) {
+    const OvurFontOld::Glyph *g = font->FindGlyph('A');
+    ASSERT_NE(g, nullptr);
+    ePoly poly;
+    unsigned int colours[4] = {1, 2, 3, 4};
+    font->PrintCharacterInWorld(g, 5.0f, 20.0f, colours, nullptr, &poly);
+    // Top edge at y - offset (20), bottom 10 below it; 6 wide; z 0.
+    EXPECT_EQ(poly.Vertices[0].x, 5.0f);
+    EXPECT_EQ(poly.Vertices[0].y, 20.0f);
+    EXPECT_EQ(poly.Vertices[2].x, 11.0f);
+    EXPECT_EQ(poly.Vertices[2].y, 10.0f);
+    EXPECT_EQ(poly.Vertices[1].z, 0.0f);
+    EXPECT_EQ(poly.UVs[0][0], 0.0f);
+    EXPECT_EQ(poly.UVs[2][0], 7.0f / 128.0f);
+    EXPECT_EQ(poly.Colours[3][0], 4);
+    // On the screen the same glyph hangs down from the pen.
+    ePoly screen;
+    font->PrintCharacter(g, 5.0f, 20.0f, colours, nullptr, &screen);
+    EXPECT_EQ(screen.Vertices[2].y, 30.0f);
+    EXPECT_EQ(screen.Flailer, 1);
 }
 
 TEST_F(FEngFontTest, AFontWithoutItsTextureMeasuresAndDrawsNothing) {
