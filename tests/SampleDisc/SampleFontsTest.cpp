@@ -97,6 +97,22 @@ TEST(SampleFonts, FngviewDrawsTheDiscErrorScreenWithItsText) {
                 above += bright(x, y);
         EXPECT_EQ(above, 0) << language;
     }
+    // The main menu's title, from the front-end bundle and texts.
+    const std::string menu = dir.path + "/main_menu.png";
+    const TestSupport::CommandRun r = Fngview("FeMainMenu.fng " + menu);
+    ASSERT_EQ(r.Status, 0) << r.Output;
+    png_image image;
+    std::memset(&image, 0, sizeof(image));
+    image.version = PNG_IMAGE_VERSION;
+    ASSERT_TRUE(png_image_begin_read_from_file(&image, menu.c_str()));
+    image.format = PNG_FORMAT_RGBA;
+    std::vector<uint32_t> pixels(static_cast<size_t>(image.width) * image.height);
+    ASSERT_TRUE(png_image_finish_read(&image, nullptr, pixels.data(), 0, nullptr));
+    int title = 0;
+    for (int y = 36; y < 64; ++y)
+        for (int x = 0; x < 512; ++x)
+            title += (pixels[static_cast<size_t>(y) * 512 + x] & 0xFF) > 160;
+    EXPECT_GT(title, 100);
     // A package that is not on the disc.
     const TestSupport::CommandRun missing = Fngview("NoSuchPackage.fng " + dir.path + "/none.png");
     EXPECT_EQ(missing.Status, 1);
