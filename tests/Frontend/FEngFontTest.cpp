@@ -5,6 +5,8 @@
 #include "DrawingSupport.hpp"
 
 #include "FEng/FEHash.hpp"
+#include "Frontend/FEngRenderTables.hpp"
+#include "Localizer/LocalizerManager.hpp"
 #include "Lumivex/ePolyE.hpp"
 #include "Nokra/bChunk.hpp"
 #include "tools/lib/FontRaster.hpp"
@@ -90,6 +92,36 @@ TEST_F(FEngFontTest, AMissingReplacedFontIsAnsweredByItsReplacement) {
         EXPECT_NE(FindFont(0x9583AA1A), rep);
     }
     EXPECT_EQ(FindFont(0x9583AA1A), nullptr);
+}
+
+TEST_F(FEngFontTest, FontsOfTheExtraTableGetTheirBaselineAndLeadingByTheirFullName) {
+    std::string extra, doubled;
+    ASSERT_TRUE(FontRaster::DeriveUpperName("EXTRA_", 0xDCA5485A, extra));
+    ASSERT_TRUE(FontRaster::DeriveUpperName("DOUBLE_", 0xD51E0499, doubled));
+    Loaded fonts(
+        {White(kTexture, 128, 16)},
+        {MonoFont(extra, kTexture, "A"), MonoFont(doubled, kTexture, "A"), MonoFont("PLAIN", kTexture, "A")});
+    FEngFont *e = FindFont(0xDCA5485A), *d = FindFont(0xD51E0499), *p = FindFont(Hash("PLAIN"));
+    ASSERT_NE(e, nullptr);
+    ASSERT_NE(d, nullptr);
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(e->fBaselineOffset, 18.0f);
+    EXPECT_EQ(e->fLeadingScale, 2.0f);
+    EXPECT_EQ(p->fBaselineOffset, 0.0f);
+    EXPECT_EQ(p->fLeadingScale, 1.0f);
+    // The double-scale font samples its texture at half scale; the baseline
+    // offset moves every glyph down.
+    unsigned int colours[4] = {};
+    ePoly a, b, c;
+    p->PrintCharacter(p->FindGlyph('A'), 0, 0, colours, nullptr, &a);
+    d->PrintCharacter(d->FindGlyph('A'), 0, 0, colours, nullptr, &b);
+    e->PrintCharacter(e->FindGlyph('A'), 0, 0, colours, nullptr, &c);
+    EXPECT_EQ(b.UVs[2][0], a.UVs[2][0] / 2);
+    EXPECT_EQ(b.UVs[2][1], a.UVs[2][1] / 2);
+    EXPECT_EQ(c.Vertices[0].y, a.Vertices[0].y + 18.0f);
+    // The generated label of missing texts is that label's hash.
+    EXPECT_EQ(FEngRenderTables::kDebugUnlocalized,
+              Qiv::Localizer::LocalizerManager::StringHash("DEBUG_UNLOCALIZED"));
 }
 
 TEST_F(FEngFontTest, GlyphsAreFoundByTheirSlotOrBySearchingAndSpecialCodesConvert) {

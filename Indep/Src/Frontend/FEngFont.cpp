@@ -3,6 +3,7 @@
 #include "FEng/FEHash.hpp"
 #include "FEng/FEString.hpp"
 #include "FEng/FETypeLib.hpp"
+#include "Frontend/FEngFontTables.hpp"
 #include "Frontend/FEngRender.hpp"
 #include "Frontend/FERenderObject.hpp"
 #include "Frontend/Localization/Localize.hpp"
@@ -19,25 +20,7 @@ bTList<FEngFont> FEngFonts;
 
 namespace {
 
-struct ExtraFontData {
-    uint32_t FontHash;
-    float BaselineOffset;
-    float LeadingScale;
-};
-const ExtraFontData ExtraFontDataTable[4] = {
-    {0xDCA5485A, 18.0f, 2.0f},
-    {0x833A8678, 22.0f, 2.0f},
-    {0xF88A75F9, 18.0f, 1.0f},
-    {0x71C777D7, 23.0f, 1.0f},
-};
-struct FontReplacement {
-    uint32_t Requested;
-    uint32_t Replacement;
-};
-const FontReplacement FontReplacementTable[1] = {{0x9583AA1A, 0x5B9D88B9}};
-
-// The font whose glyph images lie at half texel scale.
-constexpr uint32_t kDoubleScaleFont = 0xD51E0499;
+using FEngFontTables::kDoubleScaleFont;
 constexpr int kLastLanguage = 22;
 
 bool IsBreak(short c) {
@@ -174,7 +157,7 @@ FEngFont::FEngFont(bChunk *chunk) : pChunk(chunk) {
     Height = static_cast<float>(pFont->mStates[OvurFontOld::FONT_HEIGHT]);
     fBaselineOffset = 0.0f;
     fLeadingScale = 1.0f;
-    for (const ExtraFontData &e : ExtraFontDataTable)
+    for (const FEngFontTables::ExtraFontData &e : FEngFontTables::kExtraFontData)
         if (e.FontHash == fullHash) {
             fBaselineOffset = e.BaselineOffset;
             fLeadingScale = e.LeadingScale;
@@ -191,7 +174,7 @@ FEngFont *FindFont(unsigned int hash) {
             if (f->FontHash == hash)
                 return f;
         bool replaced = false;
-        for (const FontReplacement &r : FontReplacementTable)
+        for (const FEngFontTables::FontReplacement &r : FEngFontTables::kFontReplacements)
             if (r.Requested == hash) {
                 hash = r.Replacement;
                 replaced = true;

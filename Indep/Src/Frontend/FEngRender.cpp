@@ -5,6 +5,7 @@
 #include "FEng/FEString.hpp"
 #include "FEng/FETypeLib.hpp"
 #include "Frontend/FERenderObject.hpp"
+#include "Frontend/FEngRenderTables.hpp"
 #include "Frontend/FEngFont.hpp"
 #include "Frontend/Localization/Localize.hpp"
 #include "Frontend/Localization/LocalizedStrings.hpp"
@@ -23,12 +24,7 @@ FEPackage *ObjectSortRenderingPackage = nullptr;
 
 namespace {
 
-constexpr uint32_t kRaceRoute = 0x572181E6;
-constexpr uint32_t kTerritoryBorder = 0x4E0C9902;
-constexpr uint32_t kTerritory1 = 0x603EEB61;
-constexpr uint32_t kTerritory2 = 0x666CDECB;
-constexpr uint32_t kDebugUnlocalized = 0x136E857F;
-constexpr uint32_t kScaledFont = 0x9583AA1A;
+using namespace FEngRenderTables;
 constexpr int kScratchChars = 1024;
 
 const bMatrix4 kIdentity = {bVector4(1, 0, 0, 0), bVector4(0, 1, 0, 0), bVector4(0, 0, 1, 0),
