@@ -1626,6 +1626,30 @@ TEST(Program, StartUpLoadsTheLanguagesTextsAndARaceSwapsInItsOwn) {
     EXPECT_EQ(Find(o, "ERROR"), std::string::npos) << o;
 }
 
+TEST(Program, StartUpMakesTheFrontEndRendererAndTheFontsTheirTexturesStream) {
+    ProgramRun fe = RunProgram("--headless --frames 60 --log-chunks");
+    ASSERT_EQ(fe.Status, 0) << fe.Output;
+    EXPECT_EQ(
+        Lines(fe.Output, "FEngRender: 350 render contexts, 384 render objects and 840 polys in their pools")
+            .size(),
+        1u)
+        << fe.Output;
+    // Five fonts from the global bundle, their textures not yet in.
+    EXPECT_EQ(LinesNaming(fe.Output, "LoaderFEngFont: font ").size(), 5u) << fe.Output;
+    EXPECT_EQ(LinesNaming(fe.Output, "not loaded yet").size(), 5u) << fe.Output;
+    // The global and front-end font groups stream from the language texture
+    // pack; the in-game one waits for a race.
+    for (const char *hash : {"0x94AF4029", "0x2AB5F1C2", "0x2BD9F6BD", "0x94C02EF1"})
+        EXPECT_EQ(LinesNaming(fe.Output, std::string(hash) + ", ").size(), 1u) << hash << "\n" << fe.Output;
+    EXPECT_EQ(LinesNaming(fe.Output, "TextureStreaming: streamed ").size(), 5u)
+        << fe.Output; // and the car-select map
+    EXPECT_EQ(Find(fe.Output, "0xEA23AE36, "), std::string::npos) << fe.Output;
+    EXPECT_EQ(Find(fe.Output, "refused"), std::string::npos) << fe.Output;
+    ProgramRun race = RunProgram("--headless --frames 60 --log-chunks --SkipFE 1" + kNoScreenEffects);
+    ASSERT_EQ(race.Status, 0) << race.Output;
+    EXPECT_EQ(LinesNaming(race.Output, "0xEA23AE36, ").size(), 1u) << race.Output;
+}
+
 TEST(Program, ADamagedOrMissingLanguageFileIsReportedAndTheGameGoesOn) {
     // A text table claiming more records than its chunk holds.
     StartupDisc::Files damaged = StartupDisc::MakeFiles();
