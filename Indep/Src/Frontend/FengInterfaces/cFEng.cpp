@@ -1,5 +1,7 @@
 #include "Frontend/FengInterfaces/cFEng.hpp"
 
+#include "FEng/FEngine.hpp"
+
 #include <strings.h>
 
 cFEng *cFEng::mInstance = nullptr;
@@ -57,4 +59,8 @@ void cFEng::PopNoControlPackage(const char *package) {
             mNoControl.erase(it);
             return;
         }
+}
+
+FEPackage *cFEng::FindPackage(const char *package) const {
+    return package && mpEngine ? mpEngine->FindActivePackage(package) : nullptr;
 }

@@ -5,6 +5,7 @@
 #include <vector>
 
 class FEPackage;
+class FEngine;
 
 class cFEng {
 public:
@@ -39,6 +40,11 @@ public:
     // again (after a language change); the packages' objects come with the
     // engine.
     virtual void MakeLoadedPackagesDirty() {}
+    // The active package of that name (without regard to case), or null.
+    FEPackage *FindPackage(const char *package) const;
+
+    // The interface-package engine the game runs (null before start-up).
+    FEngine *mpEngine = nullptr;
 
     // Packages pushed so far, lowest first.
     std::vector<std::string> mPushed;

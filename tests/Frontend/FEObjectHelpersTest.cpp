@@ -1,0 +1,179 @@
+// Object helpers: geometry in screen units, scales against texture sizes,
+// formatted texts bounded by the string's buffer, last-button records.
+
+#include "tests/Frontend/DrawingSupport.hpp"
+
+#include "FEng/FEHash.hpp"
+#include "Frontend/FEObjectHelpers.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+#include <string>
+
+using namespace Drawing;
+
+namespace {
+
+class FEObjectHelpersTest : public ::testing::Test {
+protected:
+    void SetUp() override { Start(); }
+};
+
+template <class T> std::unique_ptr<T> At(float x, float y, float w, float h) {
+    std::unique_ptr<T> obj(Make<T>(sizeof(FEImageData)));
+    obj->GetObjData()->Pos = {x, y, 1};
+    obj->GetObjData()->Size = {w, h, 1};
+    return obj;
+}
+
+TEST_F(FEObjectHelpersTest, GroupTopLeftIsTheChildrensSmallestPlusTheGroupsPosition) {
+    std::unique_ptr<FEGroup> empty(Make<FEGroup>(sizeof(FEObjData)));
+    empty->GetObjData()->Pos = {7, -3, 1};
+    float x = 0, y = 0;
+    FE::Object::GetTopLeft(empty.get(), x, y);
+    EXPECT_FLOAT_EQ(x, 7);
+    EXPECT_FLOAT_EQ(y, -3);
+
+    // A child at (10, 10) of size (20, 20) has its top-left at (0, 0).
+    std::unique_ptr<FEGroup> group(Make<FEGroup>(sizeof(FEObjData)));
+    group->GetObjData()->Pos = {100, 0, 1};
+    FEImage *child = At<FEImage>(10, 10, 20, 20).release();
+    group->AddObject(child);
+    FE::Object::GetTopLeft(group.get(), x, y);
+    EXPECT_FLOAT_EQ(x, 100);
+    EXPECT_FLOAT_EQ(y, 0);
+    FE::Object::GetBottomRight(group.get(), x, y);
+    EXPECT_FLOAT_EQ(x, 120);
+    EXPECT_FLOAT_EQ(y, 20);
+
+    // A second child further up and left moves the corner.
+    group->AddObject(At<FEImage>(-5, 2, 4, 8).release());
+    FE::Object::GetTopLeft(group.get(), x, y);
+    EXPECT_FLOAT_EQ(x, 93);
+    EXPECT_FLOAT_EQ(y, -2);
+}
+
+TEST_F(FEObjectHelpersTest, SetTopLeftThenGetTopLeftGivesThePointBack) {
+    auto image = At<FEImage>(0, 0, -30, 12);
+    FE::Object::SetTopLeft(image.get(), 15.5f, -4.0f);
+    float x = 0, y = 0;
+    FE::Object::GetTopLeft(image.get(), x, y);
+    EXPECT_FLOAT_EQ(x, 15.5f);
+    EXPECT_FLOAT_EQ(y, -4.0f);
+    EXPECT_FLOAT_EQ(image->GetObjData()->Pos.x, 30.5f);
+    EXPECT_FLOAT_EQ(image->GetObjData()->Pos.z, 1.0f);
+}
+
+TEST_F(FEObjectHelpersTest, ScaleIsTheSizeOverTheTextureSize) {
+    Loaded textures({White("HELPERS_TEX64", 64, 32)}, {});
+    auto image = At<FEImage>(0, 0, 10, 10);
+    image->Handle = bStringHash("HELPERS_TEX64");
+    image->Flags = 0;
+    FE::Object::SetScaleX(image.get(), 1.0f);
+    EXPECT_FLOAT_EQ(image->GetObjData()->Size.x, 64.0f);
+    EXPECT_NE(image->Flags & FF_DirtyCode, 0u);
+    FE::Object::SetScaleY(image.get(), 0.5f);
+    EXPECT_FLOAT_EQ(image->GetObjData()->Size.y, 16.0f);
+    EXPECT_FLOAT_EQ(FE::Object::GetScaleX(image.get()), 1.0f);
+    EXPECT_FLOAT_EQ(FE::Object::GetScaleY(image.get()), 0.5f);
+
+    // The same scale again is no change.
+    image->Flags = 0;
+    FE::Object::SetScaleX(image.get(), 1.0f);
+    EXPECT_EQ(image->Flags & FF_DirtyCode, 0u);
+}
+
+TEST_F(FEObjectHelpersTest, VisibilityChangesMarkDirtyOnlyWhenTheStateChanges) {
+    auto image = At<FEImage>(0, 0, 1, 1);
+    image->Flags = 0;
+    FE::Object::SetVisible(image.get());
+    EXPECT_EQ(image->Flags, 0u);
+    FE::Object::SetInvisible(image.get());
+    EXPECT_EQ(image->Flags, 1u | FF_Dirty | FF_DirtyCode);
+    FE::Object::SetInvisible(nullptr);
+}
+
+TEST_F(FEObjectHelpersTest, PrintfKeepsWhatTheStringsBufferHolds) {
+    std::unique_ptr<FEString> s(MakeString(0, "1234567"));
+    ASSERT_EQ(s->string.mulBufferLength, 8u);
+    const int n = FE::String::Printf(s.get(), "%s-%d", "abcdef", 42);
+    EXPECT_EQ(n, 9);
+    ASSERT_NE(s->GetString(), nullptr);
+    EXPECT_EQ(FEWideString::GetStringLength(s->GetString()), 7u);
+    EXPECT_EQ(s->GetString()[0], 'a');
+    EXPECT_EQ(s->GetString()[6], '-');
+    EXPECT_NE(s->Flags & FEString::FF_GameText, 0u);
+    EXPECT_EQ(FE::String::Printf(static_cast<FEObject *>(nullptr), "%d", 1), -1);
+
+    // A group sets the same text on every string inside it.
+    std::unique_ptr<FEGroup> group(Make<FEGroup>(sizeof(FEObjData)));
+    FEString *a = MakeString(0, "......");
+    FEString *b = MakeString(0, "......");
+    group->AddObject(a);
+    group->AddObject(b);
+    EXPECT_EQ(FE::String::Printf(group.get(), "%03d", 7), 0);
+    for (FEString *child : {a, b}) {
+        ASSERT_NE(child->GetString(), nullptr);
+        EXPECT_EQ(child->GetString()[0], '0');
+        EXPECT_EQ(child->GetString()[2], '7');
+    }
+}
+
+TEST_F(FEObjectHelpersTest, BoundedFormattersNeverWritePastTheirOutput) {
+    char out[6];
+    std::memset(out, 'x', sizeof out);
+    FE::String::LocSNPrintf(out, 4, "%s", "abcdefgh");
+    EXPECT_STREQ(out, "abc");
+    EXPECT_EQ(out[4], 'x');
+
+    const std::string longText(1000, 'q');
+    EXPECT_EQ(FE::String::HashString("%s", longText.c_str()), bStringHash(std::string(399, 'q').c_str()));
+    EXPECT_EQ(FE::String::HashString("SLOT%d", 3), bStringHash("SLOT3"));
+
+    const unsigned short text[] = {'p', 'a', 's', 's', 0};
+    char hidden[3];
+    char *end = FE::String::SNMakeHidden(hidden, sizeof hidden, text);
+    EXPECT_STREQ(hidden, "**");
+    EXPECT_EQ(end, hidden + 2);
+}
+
+TEST_F(FEObjectHelpersTest, LastButtonRecordsAreFiftyAndAFullTableStoresNothing) {
+    gScreenButtonData = ScreenButtonData();
+    for (int i = 0; i < ScreenButtonData::kNumRecords; ++i) {
+        const std::string name = "Screen" + std::to_string(i) + ".fng";
+        FE::Button::SetLastButton(name.c_str(), static_cast<unsigned char>(i));
+    }
+    FE::Button::SetLastButton("Screen3.fng", 77);
+    ScreenButtonDatum *d = FE::Button::FindScreenButtonDatum(FEHashUpper("SCREEN3.FNG"));
+    ASSERT_NE(d, nullptr);
+    EXPECT_EQ(d->LastButton, 77);
+    FE::Button::SetLastButton("Screen50.fng", 9);
+    EXPECT_EQ(FE::Button::FindScreenButtonDatum(FEHashUpper("Screen50.fng")), nullptr);
+    gScreenButtonData = ScreenButtonData();
+}
+
+TEST_F(FEObjectHelpersTest, MovieNamesAreCutToTheirBlock) {
+    std::unique_ptr<FEMovie> movie(Make<FEMovie>(sizeof(FEImageData)));
+    char block[257];
+    std::memset(block, '#', sizeof block);
+    movie->pHandle = block;
+    const std::string name(300, 'm');
+    FE::Movie::SetMovieName(movie.get(), name.c_str());
+    EXPECT_EQ(std::strlen(block), 255u);
+    EXPECT_EQ(block[256], '#');
+    movie->pHandle = nullptr;
+}
+
+TEST_F(FEObjectHelpersTest, HitTestsUseTheRotatedBounds) {
+    auto image = At<FEImage>(100, 50, 40, 10);
+    EXPECT_TRUE(FE::Object::TestForIntersection(119, 54, image.get()));
+    EXPECT_FALSE(FE::Object::TestForIntersection(100, 60, image.get()));
+    FE::Object::SetRotationZ(image.get(), 90.0f);
+    EXPECT_TRUE(FE::Object::TestForIntersection(100, 68, image.get()));
+    EXPECT_FALSE(FE::Object::TestForIntersection(119, 54, image.get()));
+    EXPECT_FALSE(FE::Object::TestForIntersection(0, 0, nullptr));
+}
+
+} // namespace
