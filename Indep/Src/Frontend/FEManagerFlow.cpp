@@ -3,6 +3,7 @@
 
 #include "Frontend/FEManager.hpp"
 #include "Frontend/FERenderObject.hpp"
+#include "Frontend/FESound.hpp"
 #include "Frontend/FEngRender.hpp"
 #include "Nokra/bPrintf.hpp"
 #include "Nokra/bSlotPool.hpp"
@@ -11,6 +12,7 @@
 void FEManager::Init() {
     if (!mInstance)
         new FEManager();
+    FESound::Init();
     // The front end's renderer and its render-object pools.
     if (!cFEngRender::mInstance) {
         new cFEngRender();

@@ -12,6 +12,13 @@ enum eSndGameMode {
 
 class QivXSND8Wrapper;
 
+// Menu sound triggers of the front end (the hub's map menu uses 351 and 352).
+enum eMenuSoundTriggers {
+    UISND_NONE = -1,
+    UISND_MAIN_MAP_MENU_APPEAR = 351,
+    UISND_MAIN_MAP_MENU_DISAPPEAR = 352,
+};
+
 class QivXSound {
 public:
     QivXSound();
@@ -36,6 +43,14 @@ public:
     // True while audio assets are still loading.
     bool AreResourceLoadsPending() const;
     int mStartCount = 0;
+
+    // A menu sound. The mixer is not built: the trigger is counted, not heard.
+    void PlayUISoundFX(eMenuSoundTriggers trigger) {
+        mLastUISound = trigger;
+        ++mUISoundCount;
+    }
+    eMenuSoundTriggers mLastUISound = UISND_NONE;
+    int mUISoundCount = 0;
 };
 
 enum eSNDPAUSE_REASON {

@@ -1,0 +1,42 @@
+#pragma once
+// Front-end sounds: a small id (accept, back, a move, a refused move) means
+// a sound name under the current sound template, a collection of the
+// attribute class "frontend_sfx" that screens push while they are up; the
+// mapping collection turns the name into a menu sound trigger of game audio.
+
+#include <cstdint>
+
+class FESound {
+public:
+    static constexpr int kMaxTemplates = 10;
+    static constexpr unsigned int kClassKey = 0xE0B75B79u;
+    static constexpr unsigned int kInitialTemplate = 0xC5CAF6ECu;
+    // "default": silence.
+    static constexpr unsigned int kDefaultTemplate = 0xEEC2271Au;
+    static constexpr unsigned int kMappingCollection = 0xC831160Au;
+    // FEHash("NONE").
+    static constexpr unsigned int kNoneHash = 0x001A076Fu;
+
+    static FESound *mInstance;
+
+    static void Init();
+    explicit FESound(unsigned int templateKey);
+    ~FESound();
+    FESound(const FESound &) = delete;
+    FESound &operator=(const FESound &) = delete;
+
+    // A push past ten entries and a pop of an empty stack are refused with a warning.
+    void PushSoundTemplate(unsigned int key);
+    void PopSoundTemplate();
+    unsigned int GetCurTemplateKey() const;
+    unsigned int GetSoundNameHashFromId(int id) const;
+    static int GetUisndFromSoundNameHash(unsigned int hash);
+    static void PlaySound(unsigned int hash);
+    void Play(int soundId);
+    static void Play(const char *soundName);
+    int GetTemplateDepth() const { return mSoundTemplateIndex + 1; }
+
+private:
+    unsigned int mSoundTemplate[kMaxTemplates] = {};
+    int mSoundTemplateIndex = -1;
+};
