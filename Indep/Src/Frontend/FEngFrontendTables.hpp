@@ -37,23 +37,8 @@ constexpr const char *TextureStringNames[kNumGlyphs] = {
 };
 
 constexpr const char *Button_Action_Hashes_PS2[kNumButtons] = {
-    "L2",
-    "ALX_L",
-    "R2",
-    "Triangle",
-    "Circle",
-    "Cross",
-    "Square",
-    "DUp",
-    "DLeft",
-    "DRight",
-    "DDown",
-    "R1",
-    "L1",
-    "Select",
-    "ARY_U",
-    "ARY_D",
-    "Start",
+    "L2",     "ALX_L", "R2", "Triangle", "Circle", "Cross", "Square", "DUp",   "DLeft",
+    "DRight", "DDown", "R1", "L1",       "Select", "ARY_U", "ARY_D",  "Start",
 };
 
 // Only the first text of a row is used.
