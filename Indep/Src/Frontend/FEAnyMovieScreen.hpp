@@ -12,4 +12,10 @@ public:
     // Stores at most 64 characters (with the terminator).
     static void SetMovieName(const char *name);
     static const char *GetMovieName();
+    // Push, or switch to, the movie package with that movie.
+    static void PushMovie(const char *name);
+    static void SwitchMovie(const char *name);
 };
+
+// Non-zero lets the movie be skipped.
+extern int gSkipMovieFromTimeOut;

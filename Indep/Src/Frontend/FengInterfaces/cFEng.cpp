@@ -64,3 +64,7 @@ void cFEng::PopNoControlPackage(const char *package) {
 FEPackage *cFEng::FindPackage(const char *package) const {
     return package && mpEngine ? mpEngine->FindActivePackage(package) : nullptr;
 }
+
+FEPackage *cFEng::FindPackageWithControl() const {
+    return mpEngine ? mpEngine->FindPackageWithControl() : nullptr;
+}

@@ -15,6 +15,18 @@ public:
     virtual ~cFEng();
 
     virtual void QueuePackagePush(const char *package, int argument);
+    // The package in control goes and the named one comes.
+    virtual void QueuePackageSwitch(const char *package, int argument) {
+        QueuePackagePop(1);
+        QueuePackagePush(package, argument);
+    }
+    // A message from a package to the game (the screens).
+    virtual void QueueGameMessage(unsigned int messageHash, const char *package, unsigned int mask) {
+        (void)mask;
+        mGameMessages.push_back({messageHash, package ? package : ""});
+    }
+    // The package that has the controllers, or null.
+    FEPackage *FindPackageWithControl() const;
     // 0 pops every package below priority 100.
     virtual void QueuePackagePop(int count);
     // Names compare without case.
@@ -54,4 +66,5 @@ public:
         std::string mPackage;
     };
     std::vector<QueuedMessage> mMessages;
+    std::vector<QueuedMessage> mGameMessages;
 };

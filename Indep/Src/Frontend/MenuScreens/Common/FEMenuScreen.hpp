@@ -35,6 +35,10 @@ public:
         (void)msg, (void)obj, (void)param1, (void)param2;
     }
     virtual void InitInstance() {}
+    // Makes the option of that description hash current (state managers
+    // restore the option last selected in a state this way).
+    virtual void SetInitialOptionUsingDescHash(int option) { mInitialOption = option; }
+    int mInitialOption = -1;
 
     // What the package manager hands on; param2 is the sending package.
     void BaseNotify(unsigned msg, FEObject *obj, unsigned param1, FEPackage *param2) {
