@@ -7,6 +7,7 @@
 #include "FEng/FEHash.hpp"
 #include "Frontend/FESound.hpp"
 #include "Frontend/FESoundTables.hpp"
+#include "Frontend/MenuScreens/Common/FEMenuScreen.hpp"
 #include "QivXSound/QivXSound.hpp"
 
 #include <gtest/gtest.h>
@@ -32,6 +33,8 @@ protected:
 TEST_F(FESoundTest, TheClassKeyIsTheKeyOfItsName) {
     EXPECT_EQ(FESound::kClassKey, Attrib::StringToKey("frontend_sfx"));
     EXPECT_EQ(FESound::kNoneHash, FEHash("NONE"));
+    // The screens' message sounds are the same table.
+    EXPECT_EQ(MenuScreen::kMessageSoundsKey, Attrib::StringToKey("SoundMapping"));
     EXPECT_STREQ(FESoundTables::kSoundAttributeNames[0], "sound_accept");
     EXPECT_STREQ(FESoundTables::kSoundAttributeNames[31], "sound_start_disabled");
 }

@@ -5,7 +5,7 @@ void FinishedRenderingFEngLayer();
 
 FEManager *FEManager::mInstance = nullptr;
 
-FEManager::FEManager() {
+FEManager::FEManager() : FEStateManager(nullptr) {
     mInstance = this;
 }
 

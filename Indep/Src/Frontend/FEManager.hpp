@@ -16,16 +16,21 @@ enum eGarageType {
     GARAGETYPE_CAR_LOT = 5,
 };
 
+#include "Frontend/StateManagers/FEStateManager.hpp"
+
 extern int DrawFEng;
 
 class MenuScreen;
 
-class FEManager {
+// The root of the state-manager tree.
+class FEManager : public FEStateManager {
 public:
     static FEManager *mInstance;
 
     FEManager();
-    virtual ~FEManager();
+    ~FEManager() override;
+    // The root starts no flow of its own yet.
+    void Start() override {}
 
     // A pause request (reasons used by events: 0 pause, 1 safehouse, 2 car
     // lot, 8 and 9 messages, 10 movie); the screen comes up on the next update.
@@ -39,12 +44,8 @@ public:
     virtual void OnSignInComplete() {}
     // True when the manager or its active child chain is in that game mode.
     virtual bool IsGameMode(int mode) const {
-        (void)mode;
-        return false;
+        return const_cast<FEManager *>(this)->FEStateManager::IsGameMode(mode);
     }
-    // The screens of the flows' packages as they are built and deleted.
-    virtual void OnScreenConstructed(MenuScreen *screen) { (void)screen; }
-    virtual void OnScreenDestructed() {}
     virtual void OnCrashFlowRequest(int reason, bool force, int mode) {
         (void)reason, (void)force, (void)mode;
     }
@@ -60,7 +61,23 @@ public:
     // The interface's foreground, layer by layer, while DrawFEng is set.
     void Render();
 
-    int mEntryPoint = 0;
+    // The last port that drove the menus, per front-end player.
+    int GetLastUsedFeJoyport() const {
+        return mCurrControllingPlayer >= 0 && mCurrControllingPlayer < 4
+                   ? mLastUsedFeJoyport[mCurrControllingPlayer]
+                   : -1;
+    }
+    // For the controlling player, or all four when that is "everyone" (4 or more).
+    void SetLastUsedFeJoyport(int port) {
+        if (mCurrControllingPlayer >= 0 && mCurrControllingPlayer < 4)
+            mLastUsedFeJoyport[mCurrControllingPlayer] = port;
+        else
+            for (int &p : mLastUsedFeJoyport)
+                p = port;
+    }
+    int mCurrControllingPlayer = 0;
+    int mLastUsedFeJoyport[4] = {0, 0, 0, 0};
+
     bool mRestartDemo = false;
     int mPendingPauseReason = -1;
     bool mPendingPauseForce = false;

@@ -226,7 +226,7 @@ void WaitForFESimulation(int) {
 
 void GameFlowLoadingFrontEndPart5(int) {
     TheGameFlowManager.ClearWaitingForCallback();
-    if (!FEManager::mInstance || FEManager::mInstance->mEntryPoint != FESTATE_BOOTFLOW) {
+    if (!FEManager::mInstance || FEManager::mInstance->GetEntryPoint() != FESTATE_BOOTFLOW) {
         TheTrackStreamer.ServiceGameState();
         TheTrackStreamer.ServiceNonGameState();
     }
@@ -444,9 +444,10 @@ void ReportRoad() {
     ResetCookie cookie{UMath::Vector3(m.v3.x, m.v3.y, m.v3.z), ResetCookie::kSnapToRoad,
                        UMath::Vector3(m.v2.x, m.v2.y, m.v2.z), 0.0f};
     if (reset->FindNearestRoad(cookie))
-        bPrintf("ResetCar: the player car resets onto the road at (%.2f, %.2f, %.2f) facing (%.2f, %.2f, %.2f)\n",
-                cookie.position.x, cookie.position.y, cookie.position.z, cookie.direction.x, cookie.direction.y,
-                cookie.direction.z);
+        bPrintf(
+            "ResetCar: the player car resets onto the road at (%.2f, %.2f, %.2f) facing (%.2f, %.2f, %.2f)\n",
+            cookie.position.x, cookie.position.y, cookie.position.z, cookie.direction.x, cookie.direction.y,
+            cookie.direction.z);
     else
         bPrintf("ResetCar: no road for the player car's reset\n");
 }
