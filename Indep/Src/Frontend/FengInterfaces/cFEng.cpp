@@ -68,3 +68,11 @@ FEPackage *cFEng::FindPackage(const char *package) const {
 FEPackage *cFEng::FindPackageWithControl() const {
     return mpEngine ? mpEngine->FindPackageWithControl() : nullptr;
 }
+
+int cFEng::GetNumErrorScreenPackages() const {
+    int n = 0;
+    if (mpEngine)
+        for (FEPackage *p = mpEngine->PackList.GetFirstPackage(); p; p = p->GetNext())
+            n += p->bErrorScreen ? 1 : 0;
+    return n;
+}

@@ -25,6 +25,8 @@ public:
         (void)mask;
         mGameMessages.push_back({messageHash, package ? package : ""});
     }
+    // The error-screen packages up (disc or controller errors).
+    virtual int GetNumErrorScreenPackages() const;
     // The package that has the controllers, or null.
     FEPackage *FindPackageWithControl() const;
     // 0 pops every package below priority 100.
