@@ -1,3 +1,4 @@
+#include "Frontend/FengInterfaces/cFEngGameInterface.hpp"
 // A test package drawn through the engine, the front-end renderer and the
 // host GS: a checker image, a rotated image with a pivot, a texture whose
 // edge texels must land on the quad's edges, a coloured-vertex image, a
@@ -175,7 +176,7 @@ protected:
         ASSERT_TRUE(bundle->Load());
         engine = std::make_unique<FEngine>();
         engine->pInterface = &host;
-        host.Engine = engine.get();
+        host.pEngine = engine.get();
         package = engine->PushPackage("PICTURE.fng", 0, 0, false);
         ASSERT_NE(package, nullptr);
         // The mask layer's texture.
@@ -214,7 +215,7 @@ protected:
         EXPECT_TRUE(px >= 0 && px < kWidth && py >= 0 && py < kHeight);
         return px >= 0 && px < kWidth && py >= 0 && py < kHeight ? Rgb(picture.At(px, py)) : 0xDEADBEEF;
     }
-    FrontEndPicture::PictureHost host;
+    cFEngGameInterface host;
     std::unique_ptr<RenderData::Bundle> bundle;
     std::unique_ptr<FEngine> engine;
     FEPackage *package = nullptr;

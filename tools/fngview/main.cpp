@@ -18,6 +18,7 @@
 #include "Misc/bFile.hpp"
 #include "Nokra/bPrintf.hpp"
 #include "ovurcore/filesys/filesys.hpp"
+#include "Frontend/FengInterfaces/cFEngGameInterface.hpp"
 #include "tools/lib/FrontEndPicture.hpp"
 
 #include <cstdio>
@@ -92,10 +93,10 @@ int main(int argc, char **argv) {
     Localize::LoadLanguageResources(true, true, false, true);
     WaitForResourceLoadingComplete();
 
-    FrontEndPicture::PictureHost host;
+    cFEngGameInterface host;
     FEngine engine;
     engine.pInterface = &host;
-    host.Engine = &engine;
+    host.pEngine = &engine;
     if (!engine.PushPackage(package.c_str(), 0, 0, false)) {
         std::fprintf(stderr, "fngview: no package %s on the disc\n", package.c_str());
         return 1;
