@@ -1,5 +1,6 @@
 #include "Render/FrameTrace.hpp"
 #include "Frontend/FEManager.hpp"
+#include "Frontend/FengInterfaces/cFEng.hpp"
 
 void FinishedRenderingFEngLayer();
 
@@ -22,11 +23,13 @@ void FEManager::OnPauseRequest(int reason, bool force, int player) {
 
 int DrawFEng = 1;
 
-// The interface renderer is not built: the foreground is one layer, whose
-// end flushes the polygons gathered for it.
+// The engine's packages, bottom to top; the last layer's end flushes the
+// polygons gathered for it.
 void FEManager::Render() {
     if (!DrawFEng)
         return;
     FrameTraceNote("FEManager::Render");
+    if (cFEng::mInstance)
+        cFEng::mInstance->Render();
     FinishedRenderingFEngLayer();
 }

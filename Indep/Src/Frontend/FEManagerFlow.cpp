@@ -3,7 +3,11 @@
 
 #include "Frontend/FEManager.hpp"
 #include "Frontend/FERenderObject.hpp"
+#include "FEng/FEngStandard.hpp"
+#include "FEng/FEngine.hpp"
 #include "Frontend/FESound.hpp"
+#include "Frontend/FengInterfaces/cFEng.hpp"
+#include "Frontend/FengInterfaces/cFEngGameInterface.hpp"
 #include "Frontend/FEngRender.hpp"
 #include "Nokra/bPrintf.hpp"
 #include "Nokra/bSlotPool.hpp"
@@ -12,6 +16,18 @@
 void FEManager::Init() {
     if (!mInstance)
         new FEManager();
+    // The engine's host, then the facade with the one engine.
+    if (!cFEngGameInterface::pInstance)
+        new cFEngGameInterface();
+    if (!cFEng::mInstance) {
+        InitFEngMemoryPool();
+        cFEng *feng = new cFEng();
+        feng->mpEngine = new FEngine();
+        feng->mpEngine->pInterface = cFEngGameInterface::pInstance;
+        cFEngGameInterface::pInstance->pEngine = feng->mpEngine;
+        // What the engine makes on its first update is made now, at start-up.
+        feng->mpEngine->Update(0, 0);
+    }
     FESound::Init();
     // The front end's renderer and its render-object pools.
     if (!cFEngRender::mInstance) {
@@ -44,6 +60,8 @@ void FEManager::InitICE() {}
 
 void FEManager::Update() {
     mUpdateCount += 1;
+    if (cFEng::mInstance)
+        cFEng::mInstance->Service();
     // No loading-screen package is drawn yet, so none keeps a finished load
     // waiting: the screen may go as soon as loading is done.
     LoadingScreenBase::mAllowLoadingScreenToExit = LoadingScreenBase::mDoneLoading;

@@ -5,6 +5,7 @@
 #include "FEng/FEPackage.hpp"
 #include "FEng/FEngStandard.hpp"
 #include "Frontend/FEPackageManager.hpp"
+#include "Frontend/FengInterfaces/cFEng.hpp"
 #include "Frontend/FengInterfaces/cFEngGameInterface.hpp"
 #include "Nokra/bStringHash.hpp"
 #include "tests/Frontend/DrawingSupport.hpp"
@@ -82,6 +83,32 @@ TEST(cFEngGameInterfaceTest, ADiscErrorDrawsOnlyTheDiscErrorScreen) {
     EXPECT_FALSE(host.RenderThisPackage);
     FEngPleaseRenderSinglePackage = nullptr;
     FEPackageManager::mInstance = manager;
+}
+
+} // namespace
+
+namespace {
+
+TEST(cFEngTest, ShortPassesCarryTheirFractionOfATick) {
+    struct Case {
+        int passesPerSecond;
+    };
+    for (const Case c : {Case{60}, Case{144}, Case{1000}, Case{2400}, Case{7}}) {
+        cFEng feng;
+        long total = 0;
+        for (int i = 0; i < c.passesPerSecond; ++i)
+            total += feng.TicksForSeconds(1.0f / static_cast<float>(c.passesPerSecond));
+        // Within one tick of a second's worth, never frozen.
+        EXPECT_NEAR(static_cast<double>(total), 1200.0, 1.0) << c.passesPerSecond;
+        EXPECT_GT(total, 1100) << c.passesPerSecond;
+    }
+    cFEng feng;
+    long total = 0;
+    for (int i = 0; i < 144; ++i)
+        total += feng.TicksForSeconds(1.0f / 144.0f);
+    EXPECT_EQ(total, 1200);
+    EXPECT_EQ(feng.TicksForSeconds(0.0f), 0);
+    EXPECT_EQ(feng.TicksForSeconds(-1.0f), 0);
 }
 
 } // namespace

@@ -1,13 +1,20 @@
 #include "Frontend/FengInterfaces/cFEng.hpp"
 
 #include "FEng/FEngine.hpp"
+#include "Misc/Timer.hpp"
 
+#include <cmath>
 #include <strings.h>
 
 cFEng *cFEng::mInstance = nullptr;
 
 cFEng::cFEng() {
     mInstance = this;
+    // The records are made at start-up, not in a race's memory.
+    mPushed.reserve(kRecordCapacity);
+    mNoControl.reserve(kRecordCapacity);
+    mMessages.reserve(kRecordCapacity);
+    mGameMessages.reserve(kRecordCapacity);
 }
 
 cFEng::~cFEng() {
@@ -75,4 +82,26 @@ int cFEng::GetNumErrorScreenPackages() const {
         for (FEPackage *p = mpEngine->PackList.GetFirstPackage(); p; p = p->GetNext())
             n += p->bErrorScreen ? 1 : 0;
     return n;
+}
+
+int cFEng::TicksForSeconds(float seconds) {
+    if (!(seconds > 0.0f))
+        return 0;
+    const double exact = static_cast<double>(seconds) * 1200.0 + mTickRemainder;
+    const double whole = std::floor(exact + 1e-9);
+    mTickRemainder = exact - whole;
+    if (mTickRemainder < 0.0)
+        mTickRemainder = 0.0;
+    return static_cast<int>(whole);
+}
+
+void cFEng::Service() {
+    const int ticks = TicksForSeconds(RealTimeElapsed);
+    if (mpEngine)
+        mpEngine->Update(ticks, 0);
+}
+
+void cFEng::Render() {
+    if (mpEngine)
+        mpEngine->Render();
 }

@@ -42,8 +42,13 @@ public:
         (void)target;
         mMessages.push_back({messageHash, package ? package : ""});
     }
-    // Updates the interface engine once.
-    virtual void Service() {}
+    // Updates the interface engine once with the pass's wall-clock time.
+    virtual void Service();
+    // Engine ticks (1/1200 s) for a pass; the fraction left carries to the
+    // next pass, so short passes neither run slow nor stop the engine.
+    int TicksForSeconds(float seconds);
+    // Draws the engine's packages.
+    void Render();
     // Lets the engine finish its queued messages and package commands.
     virtual void ServiceFengOnly() {}
     // Takes a package out of the engine.
@@ -59,7 +64,9 @@ public:
 
     // The interface-package engine the game runs (null before start-up).
     FEngine *mpEngine = nullptr;
+    double mTickRemainder = 0.0;
 
+    static constexpr size_t kRecordCapacity = 64;
     // Packages pushed so far, lowest first.
     std::vector<std::string> mPushed;
     std::vector<std::string> mNoControl;
