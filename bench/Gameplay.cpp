@@ -8,6 +8,7 @@
 #include "Gameplay/Core/GVault.hpp"
 #include "Gameplay/GActivity.hpp"
 #include "Gameplay/GManager.hpp"
+#include "Generated/Messages/MNotifyRacePlacement.hpp"
 #include "Generated/Messages/MNotifyTimer.hpp"
 #include "Lua/Core/LuaRuntime.hpp"
 #include "Lua/source/lua.hpp"
@@ -392,5 +393,66 @@ void BM_MessageToScriptedActivity(benchmark::State &state) {
     state.SetItemsProcessed(int64_t(state.iterations()));
 }
 BENCHMARK(BM_MessageToScriptedActivity);
+
+// A script post of MNotifyRacePlacement by its global name, the queue flushed
+// and the message delivered to one subscribed activity whose handler reads
+// one field of the message table into its variables.
+void BM_ScriptPostToScriptedActivity(benchmark::State &state) {
+    if (!TheWorld().Ok) {
+        state.SkipWithError("no database");
+        return;
+    }
+    // vars.last = message.Placing
+    luasm::Function body;
+    body.numparams = 3;
+    body.maxStack = 4;
+    body.ABC(OP_GETTABLE, 3, 1, luasm::Function::RK(body.K("Placing")));
+    body.ABC(OP_SETTABLE, 2, luasm::Function::RK(body.K("last")), 3);
+    const luasm::Bytes chunk = ScriptedHandlers::Wrapped(Attrib::StringToKey("on_place"), body);
+    const std::string objects =
+        "collection gameplay placer_t parent activity\n"
+        "collection gameplay placer parent placer_t\nName placer\nCollectionName activities/placer\n"
+        "Template 0\nTemplateBinding 1\n"
+        "collection gameplay placer_initial parent state\nName initial\nTemplate 0\nTemplateBinding 3\n"
+        "templateref placer_t\n" +
+        ScriptedHandlers::HandlerWithChunk("on_place", "placer_initial", "placer",
+                                           MNotifyRacePlacement::_GetKind().Value, chunk);
+    StartupDisc::Files files;
+    StartupDisc::AddGameplayPack(files, objects);
+    {
+        ScriptedHandlers::ScriptHost scripts;
+        Manager manager(files["GLOBAL/GAMEPLAY.BIN"]);
+        GActivity *placer =
+            dynamic_cast<GActivity *>(GManager::Get()->FindInstance(Attrib::StringToKey("placer")));
+        if (!placer || chunk.empty()) {
+            state.SkipWithError("no scripted activity");
+            return;
+        }
+        placer->Run();
+        EventSys::Flush(0);
+        lua_State *L = ScriptedHandlers::ScriptHost::State();
+        const unsigned int resets = LuaRuntimeBase::mObj->GetResetCount();
+        for (auto _ : state) {
+            lua_pushstring(L, "MNotifyRacePlacement");
+            lua_gettable(L, LUA_GLOBALSINDEX);
+            lua_pushstring(L, "Gameplay");
+            lua_pushnil(L);
+            lua_pushnil(L);
+            lua_pushnumber(L, 2.0f);
+            lua_call(L, 4, 0);
+            EventSys::Flush(0);
+        }
+        placer->PushActivityVars(L);
+        lua_pushstring(L, "last");
+        lua_rawget(L, -2);
+        if (lua_type(L, -1) != LUA_TNUMBER || lua_tonumber(L, -1) != 2.0f)
+            state.SkipWithError("the handler did not read the message");
+        lua_settop(L, 0);
+        state.counters["restores"] = LuaRuntimeBase::mObj->GetResetCount() - resets;
+        GManager::Get()->EndGameplay();
+    }
+    state.SetItemsProcessed(int64_t(state.iterations()));
+}
+BENCHMARK(BM_ScriptPostToScriptedActivity);
 
 } // namespace

@@ -459,12 +459,13 @@ TEST_F(ScriptedActivity, RunningHoldsTheTriggersTheActivityReaches) {
 TEST_F(ScriptedActivity, ScriptPostsReachTheSubscribersAtTheNextFlushAsTables) {
     const uint32_t kPlacement = MNotifyRacePlacement::_GetKind().Value,
                    kRaceTime = MNotifyRaceTime::_GetKind().Value;
-    Session s(Activity("poster") +
-              Handler("p_enter", "poster_initial", "poster", kEnter,
-                      {{"MNotifyRaceTime", {T("Gameplay"), N(12.5f), B(true), N(47.5f)}}}) +
-              Handler("p_time", "poster_initial", "poster", kRaceTime, {Dump("time")}) +
-              Handler("p_place", "poster_initial", "poster", kPlacement, {Dump("place")}) +
-              Handler("p_trigger", "poster_initial", "poster", MTriggerEnter::_GetKind().Value, {Dump("trigger")}));
+    Session s(
+        Activity("poster") +
+        Handler("p_enter", "poster_initial", "poster", kEnter,
+                {{"MNotifyRaceTime", {T("Gameplay"), N(12.5f), B(true), N(47.5f)}}}) +
+        Handler("p_time", "poster_initial", "poster", kRaceTime, {Dump("time")}) +
+        Handler("p_place", "poster_initial", "poster", kPlacement, {Dump("place")}) +
+        Handler("p_trigger", "poster_initial", "poster", MTriggerEnter::_GetKind().Value, {Dump("trigger")}));
     GActivity *poster = s.Get<GActivity>("poster");
     poster->Run();
     EventSys::Flush(0); // the state entered, then the message its handler posted

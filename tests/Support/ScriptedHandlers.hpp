@@ -202,7 +202,8 @@ inline int DumpFromScript(lua_State *L) {
             // A userdata by the class its metatable is registered under.
             if (lua_getmetatable(L, -1)) {
                 lua_rawget(L, LUA_REGISTRYINDEX);
-                entry += std::string("=<") + (lua_type(L, -1) == LUA_TSTRING ? lua_tostring(L, -1) : "?") + ">";
+                entry +=
+                    std::string("=<") + (lua_type(L, -1) == LUA_TSTRING ? lua_tostring(L, -1) : "?") + ">";
                 lua_pop(L, 1);
             } else {
                 entry += "=<>";
