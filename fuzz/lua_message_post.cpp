@@ -60,7 +60,10 @@ bool PushArgument(lua_State *L, const uint8_t *&at, const uint8_t *end) {
         return true;
     }
     case 3: {
-        const size_t length = at < end ? std::min<size_t>(*at++, static_cast<size_t>(end - at)) : 0;
+        if (at >= end)
+            return false;
+        const size_t want = *at++;
+        const size_t length = std::min<size_t>(want, static_cast<size_t>(end - at));
         lua_pushlstring(L, reinterpret_cast<const char *>(at), length);
         at += length;
         return true;
@@ -71,7 +74,8 @@ bool PushArgument(lua_State *L, const uint8_t *&at, const uint8_t *end) {
     default: {
         if (end - at < 2)
             return false;
-        const size_t length = std::min<size_t>(*at++ % 17, static_cast<size_t>(end - at - 1));
+        const size_t want = *at++ % 17;
+        const size_t length = std::min<size_t>(want, static_cast<size_t>(end - at - 1));
         const char *cls = kClasses[*at++ % (sizeof kClasses / sizeof kClasses[0])];
         void *block = lua_newuserdata(L, length);
         std::memcpy(block, at, length);
