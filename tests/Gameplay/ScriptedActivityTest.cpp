@@ -511,4 +511,44 @@ TEST_F(ScriptedActivity, APostedTextSurvivesAHeapRestoreBeforeTheFlush) {
     EXPECT_EQ(s.Log(), Lines{"timer:" + posted + ":1@poster"});
 }
 
+int gTablesBuilt = 0;
+void CountedTimerTable(lua_State *L, const Zodeze::Message *message) {
+    ++gTablesBuilt;
+    MNotifyTimer_BuildMessageTable(L, message);
+}
+
+TEST_F(ScriptedActivity, TablesAreBuiltOnceForAcceptedMessagesAndARestoreWaitsForTheOutermostDelivery) {
+    // MNotifyTimer carries 8 bytes after its header: this filter reads past them.
+    const std::string refuses = "FilterBlocks " + Filter(4, 0, 8, 0xDEAD0001u, 8) + "\nFilterModePassAll 1\n";
+    Session s(Activity("picky") + Activity("keen") +
+              Handler("p_timer", "picky_initial", "picky", kTimer, {Log("picky")}, refuses) +
+              Handler("k_timer", "keen_initial", "keen", kTimer, {Log("keen1"), {"Lua.ResetHeap", {}}}) +
+              Handler("k_timer2", "keen_initial", "keen", kTimer, {Log("keen2")}));
+    LuaRuntimeBase &rt = *LuaRuntimeBase::mObj;
+    const MNotifyTimer message("counted");
+    auto deliver = [&] {
+        LuaMessageDeliveryInfo info(UCrc32(kTimer), &message, &CountedTimerTable);
+        rt.BeginDelivery();
+        LuaPostOffice::fObj->RouteMessage(info);
+    };
+    s.Get<GActivity>("picky")->Run();
+    EventSys::Flush(0);
+    gTablesBuilt = 0;
+    deliver();
+    EXPECT_EQ(gTablesBuilt, 0) << "no handler accepted the message";
+    EXPECT_TRUE(s.Log().empty());
+
+    s.Get<GActivity>("keen")->Run();
+    EventSys::Flush(0);
+    const unsigned resets = rt.GetResetCount();
+    rt.BeginDelivery(); // an outer delivery under way
+    deliver();
+    EXPECT_EQ(gTablesBuilt, 1) << "one table for both handlers";
+    EXPECT_EQ(s.Log().size(), 2u);
+    EXPECT_EQ(rt.GetResetCount(), resets) << "the restore waits while a delivery is open";
+    rt.EndDelivery();
+    EXPECT_EQ(rt.GetResetCount(), resets + 1);
+    EXPECT_EQ(rt.GetDeliveryDepth(), 0);
+}
+
 } // namespace
