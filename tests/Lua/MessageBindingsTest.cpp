@@ -270,6 +270,12 @@ TEST_F(MessageBindings, ArgumentsBecomeFieldsWithDefinedConversions) {
 }
 
 TEST_F(MessageBindings, TextArgumentsAreTheirTextAndTheQueuedCopyOwnsIt) {
+    // A post made by game code keeps its pointer: its text is the caller's to keep.
+    static const char kGameText[] = "game code";
+    MNotifyTimer(kGameText).Post(EventSys::Hash32("Gameplay"));
+    ASSERT_NE(QueuedAs<MNotifyTimer>(), nullptr);
+    EXPECT_EQ(QueuedAs<MNotifyTimer>()->fName, kGameText);
+    EventSys::ClearQueues(0);
     LuaRuntimeBase &rt = *LuaRuntimeBase::mObj;
     rt.TakeResetSnapshot();
     const std::string name = "a name made after the snapshot";
@@ -301,13 +307,6 @@ TEST_F(MessageBindings, TextArgumentsAreTheirTextAndTheQueuedCopyOwnsIt) {
         EXPECT_STREQ(timer->fName, c.mExpected);
         EXPECT_FALSE(rt.InPool(timer->fName)) << "the queued copy holds its own text";
     }
-    // A post made by game code keeps its pointer: its text is the caller's to keep.
-    EventSys::ClearQueues(0);
-    static const char kGameText[] = "game code";
-    MNotifyTimer(kGameText).Post(EventSys::Hash32("Gameplay"));
-    ASSERT_NE(QueuedAs<MNotifyTimer>(), nullptr);
-    EXPECT_EQ(QueuedAs<MNotifyTimer>()->fName, kGameText);
-    EventSys::ClearQueues(0);
     // The heap goes back to the snapshot before the flush; the handler gets
     // the text as posted, and a text longer than a copy keeps is cut.
     std::vector<std::string> seen;
