@@ -108,15 +108,15 @@ void RegisterName(int slot, const AIRegistration::Name &n) {
         break;
     case kFamilyController:
         Register<UCOM::Factory<AIVehicle *, AIVehicleController, UCrc32>>(slot, n.mName,
-                                                                         Find(kControllers, n.mName));
+                                                                          Find(kControllers, n.mName));
         break;
     case kFamilyBehavior:
         Register<UCOM::Factory<const BehaviorParams &, Behavior, UCrc32>>(slot, n.mName,
-                                                                         Find(kBehaviors, n.mName));
+                                                                          Find(kBehaviors, n.mName));
         break;
     case kFamilyControl:
         Register<UCOM::Factory<AIVehicleControlParams &, AIVehicleControl, UCrc32>>(slot, n.mName,
-                                                                                   Find(kControls, n.mName));
+                                                                                    Find(kControls, n.mName));
         break;
     case kFamilyGoal:
         Register<UCOM::Factory<ISimable *, AIGoal, UCrc32>>(slot, n.mName, Find(kGoals, n.mName));

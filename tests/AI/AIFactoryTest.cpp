@@ -80,7 +80,8 @@ TEST(AIFactories, EachBuiltNameIsInItsFamilyInReverseOrder) {
             if (n.mFamily == family)
                 continue;
             const std::vector<uint32_t> keys = KeysOf(family);
-            EXPECT_EQ(std::count(keys.begin(), keys.end(), stringhash32(n.mName)), 0) << n.mName << " in " << f;
+            EXPECT_EQ(std::count(keys.begin(), keys.end(), stringhash32(n.mName)), 0)
+                << n.mName << " in " << f;
         }
     }
     EXPECT_GT(built, 0);
@@ -101,7 +102,8 @@ TEST(AIFactories, AFactoryMakesItsOwnNamesOnly) {
     EXPECT_EQ(simple->GetHash(), stringhash32("AIVehicleControllerSimple"));
     EXPECT_EQ(simple->GetControls().size(), 2u);
     AIVehicleControlParams params(nullptr);
-    EXPECT_EQ(AIVehicleControl::CreateInstance(UCrc32(stringhash32("AIVehicleControllerSimple")), params), nullptr);
+    EXPECT_EQ(AIVehicleControl::CreateInstance(UCrc32(stringhash32("AIVehicleControllerSimple")), params),
+              nullptr);
     std::unique_ptr<AIVehicleControl> none(
         AIVehicleControl::CreateInstance(UCrc32(stringhash32("AIVehicleControlNone")), params));
     ASSERT_NE(none, nullptr);

@@ -30,7 +30,9 @@ public:
     static AIAction *Construct(AIActionParams *p) { return new TestAction(p); }
     bool CanBeAttempted(float) override { return gSwitches[I].attemptable; }
     bool IsFinished() override { return gSwitches[I].finished; }
-    void OnBehaviorChange(const UCrc32 &) override { gLog.push_back(std::string(kNames[I] + 10) + " change"); }
+    void OnBehaviorChange(const UCrc32 &) override {
+        gLog.push_back(std::string(kNames[I] + 10) + " change");
+    }
     void BeginAction(float) override { gLog.push_back(std::string(kNames[I] + 10) + " begin"); }
     void FinishAction(float) override { gLog.push_back(std::string(kNames[I] + 10) + " finish"); }
     void Update(float) override { gLog.push_back(std::string(kNames[I] + 10) + " update"); }
@@ -120,7 +122,8 @@ TEST_F(Goals, EachUpdateKeepsOrReplacesTheRunningActionByScore) {
         const int n = static_cast<int>(c.scores.size());
         for (int i = 0; i < n; ++i) {
             gScores[i] = c.scores[i];
-            gSwitches[i].attemptable = std::string(c.start).find(static_cast<char>('A' + i)) != std::string::npos;
+            gSwitches[i].attemptable =
+                std::string(c.start).find(static_cast<char>('A' + i)) != std::string::npos;
         }
         TestGoal goal(n, true);
         ASSERT_EQ(goal.GetActions().size(), static_cast<size_t>(n)) << c.what;

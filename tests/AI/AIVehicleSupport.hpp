@@ -31,7 +31,8 @@ inline std::string LevelCollections() {
 
 inline std::string AIVault() {
     std::string v = ChassisTest::ChassisVault();
-    const std::string pv = "class pvehicle layout 8\nfield MODEL Attrib::StringKey layout 0\nfield vehicle Attrib::RefSpec array\n";
+    const std::string pv = "class pvehicle layout 8\nfield MODEL Attrib::StringKey layout 0\nfield vehicle "
+                           "Attrib::RefSpec array\n";
     const size_t at = v.find(pv);
     v.insert(at + pv.size(), "field aivehicle Attrib::RefSpec\nfield RacingClass int\n");
     const std::string classes = R"(type CollisionReactionRecord 24 f32 f32 f32 f32 f32 f32
@@ -66,11 +67,12 @@ field BrakeTooMuchProbability float layout 8
     v.replace(v.find(car), car.size(),
               car + "aivehicle aivehicle default\n"
                     "collection pvehicle exotic parent car\nRacingClass 1\n");
-    return v + "collection collisionreactions default\ncollection collisionreactions racer\n"
-               "collection collisionreactions player\n"
-               "collection aivehicle default\n"
-               "PlayerCollisions AIGoalRacer collisionreactions racer\n"
-               "PlayerCollisionsDefault collisionreactions default\n" +
+    return v +
+           "collection collisionreactions default\ncollection collisionreactions racer\n"
+           "collection collisionreactions player\n"
+           "collection aivehicle default\n"
+           "PlayerCollisions AIGoalRacer collisionreactions racer\n"
+           "PlayerCollisionsDefault collisionreactions default\n" +
            LevelCollections();
 }
 

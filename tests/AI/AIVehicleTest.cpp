@@ -119,8 +119,9 @@ TEST_F(AIVehicleTest, TheStyleGivesTheStrategyAndMistakes) {
         ai->DoStrategy(0.1f);
         ai->DoMistakes(0.1f);
         ai->OnCollision(Sim::Collision::Info{});
-        EXPECT_EQ(gMade, (std::vector<std::string>{"AIGripStrategy.DoStrategy", "AIGripMistakeContainer.Update",
-                                                   "AIGripMistakeContainer.StopMistake"}));
+        EXPECT_EQ(gMade,
+                  (std::vector<std::string>{"AIGripStrategy.DoStrategy", "AIGripMistakeContainer.Update",
+                                            "AIGripMistakeContainer.StopMistake"}));
         // A strategy handed over replaces (and deletes) the one it had.
         gMade.clear();
         ai->SetStrategy(new TestStrategy("handed"));
@@ -263,7 +264,8 @@ TEST_F(AIVehicleTest, TheGlueFollowsTheLeadAssistAndDifficulty) {
         career.difficulty = c.difficulty;
         Brain(me)->percent = humanAI->percent + c.lead / 10.0f;
         Brain(me)->UpdateGlue(0.1f);
-        EXPECT_NEAR(Brain(me)->GetGlueFactor(), c.glue, 1e-5f) << c.assist << " " << c.difficulty << " " << c.lead;
+        EXPECT_NEAR(Brain(me)->GetGlueFactor(), c.glue, 1e-5f)
+            << c.assist << " " << c.difficulty << " " << c.lead;
     }
     gTheDALManager.ClearInt(DAL_OPTIONS_ASSIST_LEVEL);
     GRaceStatus::fObj = nullptr;
@@ -496,8 +498,8 @@ TEST_F(AIVehicleTest, ATrafficCarDrivesAlongTheOvalAndStops) {
     };
     for (int i = 0; i < 60 * 40; ++i) {
         Ticks(1, {&car});
-        for (float v : {car.input->GetControlSteering(), car.input->GetControlGas(), car.input->GetControlBrake(),
-                        car.input->GetControlHandBrake()})
+        for (float v : {car.input->GetControlSteering(), car.input->GetControlGas(),
+                        car.input->GetControlBrake(), car.input->GetControlHandBrake()})
             finite = finite && std::isfinite(v);
     }
     EXPECT_TRUE(finite);

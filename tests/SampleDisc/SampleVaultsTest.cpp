@@ -331,8 +331,9 @@ TEST_F(SampleVaults, EveryDriverLevelHasItsCollections) {
         ASSERT_GT(ai.Num_PlayerCollisions(), 0u) << car;
         EXPECT_EQ(ai.PlayerCollisions(0).Goal, stringhash32("AIGoalStopShort"));
     }
-    EXPECT_NE(Attrib::FindCollection(Attrib::Gen::collisionreactions::ClassKey(), Attrib::StringToKey("player")),
-              nullptr);
+    EXPECT_NE(
+        Attrib::FindCollection(Attrib::Gen::collisionreactions::ClassKey(), Attrib::StringToKey("player")),
+        nullptr);
 }
 
 // The simulation's subsystems, by name in start order, under the keys the

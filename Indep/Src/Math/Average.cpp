@@ -223,8 +223,8 @@ PidError::PidError(int slots, float frequency)
       fPreviousError(0.0f) {}
 
 PidError::PidError(int slots, int derivativeSlots, float frequency)
-    : aTimes(slots), aIntegral(slots), aDerivative(derivativeSlots), fFrequency(frequency), fCurrentError(0.0f),
-      fPreviousError(0.0f) {}
+    : aTimes(slots), aIntegral(slots), aDerivative(derivativeSlots), fFrequency(frequency),
+      fCurrentError(0.0f), fPreviousError(0.0f) {}
 
 void PidError::Record(float error, float dt, bool noDerivative, bool noIntegral) {
     const float previous = fCurrentError;

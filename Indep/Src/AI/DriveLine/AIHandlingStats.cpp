@@ -75,9 +75,10 @@ void ai_handling_stats::setup(const Attrib::Gen::vehicle &vehicle, float mass, c
 
 void ai_handling_stats::setup(const Attrib::Gen::vehicle &vehicle, float mass) {
     float rpm = 0.0f;
-    const float torque = vehicle.GetLayoutPointer() ? Physics::Info::MaxInductedTorque(vehicle, rpm) * 1.3558f : 0.0f;
-    setup(vehicle, mass, Attribute(vehicle, "AERO_COEFFICIENT"), Attribute(vehicle, "DRAG_COEFFICIENT"), torque,
-          rpm);
+    const float torque =
+        vehicle.GetLayoutPointer() ? Physics::Info::MaxInductedTorque(vehicle, rpm) * 1.3558f : 0.0f;
+    setup(vehicle, mass, Attribute(vehicle, "AERO_COEFFICIENT"), Attribute(vehicle, "DRAG_COEFFICIENT"),
+          torque, rpm);
 }
 
 void ai_handling_stats::setup(const Attrib::Gen::pvehicle &pvehicle, const IChassis *chassis, float maxtorque,

@@ -27,7 +27,9 @@ public:
     virtual void OnDebugDraw() {}
 
     UCrc32 GetActionName() const { return mCurrentAction ? mCurrentAction->GetActionName() : UCrc32(); }
-    bool IsCurrentAction(UCrc32 name) const { return mCurrentAction && mCurrentAction->GetActionName() == name; }
+    bool IsCurrentAction(UCrc32 name) const {
+        return mCurrentAction && mCurrentAction->GetActionName() == name;
+    }
     AIAction *GetCurrentAction() const { return mCurrentAction; }
     const AIAction::List &GetActions() const { return mActions; }
 

@@ -64,24 +64,25 @@ void IDataRepositoryImpl::SetData(unsigned int hash, void *data) {
 }
 
 AIVehicle::AIVehicle(const BehaviorParams &params, float update_rate, float stagger, Sim::TaskMode taskmode)
-    : VehicleBehavior(params, 3), IVehicleAI(params.fowner), IInput(params.fowner),
-      AI::IAvoidable(params.fowner), AIAvoidable(static_cast<IVehicleAI *>(this)), mAIHeap(), mDriveGates(),
-      mLeftLineCursor(0), mRightLineCursor(0), mBestLineCursor(0), mDynamicGateCount(5), mDriveToNav(nullptr),
-      mDirToNav(UMath::Vector3::kZero), mDrivableToNav(false), mDrivableToNavTimer(Sim::GetTime() - 100.0f),
-      mDriveSpeed(0.0f), mMaxThrottle(1.0f), mVectorToPath(UMath::Vector3::kZero), mDest(UMath::Vector3::kZero),
+    : VehicleBehavior(params, 3), IVehicleAI(params.fowner),
+      IInput(params.fowner), AI::IAvoidable(params.fowner), AIAvoidable(static_cast<IVehicleAI *>(this)),
+      mAIHeap(), mDriveGates(), mLeftLineCursor(0), mRightLineCursor(0), mBestLineCursor(0),
+      mDynamicGateCount(5), mDriveToNav(nullptr), mDirToNav(UMath::Vector3::kZero), mDrivableToNav(false),
+      mDrivableToNavTimer(Sim::GetTime() - 100.0f), mDriveSpeed(0.0f), mMaxThrottle(1.0f),
+      mVectorToPath(UMath::Vector3::kZero), mDest(UMath::Vector3::kZero),
       mDriveDirection(UMath::Vector3::kZero), mAirTimer(0.0f), mLandReactTimer(0.0f), mWheelsOffGround(false),
       mGlueFactor(0.0f), mReverseOverrideTimer(0.0f), mReverseOverrideSteer(0.0f),
       mReverseOverrideDirection(false), mTarget(nullptr), mPursuitTarget(nullptr), mDestSegment(-1),
       mDrivableToTargetPos(false), mDrivableToPursuitTargetPos(false), mReversingSpeed(false),
       mSteeringBehind(false), mPursuitOffset(UMath::Vector3::kZero), mAggressionAttributes(nullptr),
-      mMistakesAttributes(nullptr), mAIHandlingStats{}, mThinkTask{}, mLastSpawnTime(0.0f), mCanRespawn(false),
-      mCurrentGoal(nullptr), mStunTime(0.0f), mGoalName(UCrc32::kNull), mIsAvoidable(true),
-      mAvoidableRadius(20.0f), mDriveFlags(0), mCollisionBody(nullptr), mITransmission(nullptr),
-      mISuspension(nullptr), mIEngine(nullptr), mControls{}, mAttributes(nullptr),
+      mMistakesAttributes(nullptr), mAIHandlingStats{}, mThinkTask{}, mLastSpawnTime(0.0f),
+      mCanRespawn(false), mCurrentGoal(nullptr), mStunTime(0.0f), mGoalName(UCrc32::kNull),
+      mIsAvoidable(true), mAvoidableRadius(20.0f), mDriveFlags(0), mCollisionBody(nullptr),
+      mITransmission(nullptr), mISuspension(nullptr), mIEngine(nullptr), mControls{}, mAttributes(nullptr),
       mDampedAngularVel{0.0f, 0.0f, 5.6f, 3.0f}, mDampedAngle{0.0f, 0.0f, 5.6f, 3.0f}, mAccelData{},
-      mTopSpeed(0.0f), mSimplePhysicsEnabled(false), mSteerCorrectionPower(0.9f), mCrashed(false),
-      mNavInfluence{}, mMotionController(nullptr), mStrategy(nullptr), mMistakeContainer(nullptr),
-      mBrakeAggression(1.0f), mCornerAggression(1.0f), mPassingAggression(0.0f),
+      mTopSpeed(0.0f), mSimplePhysicsEnabled(false), mSteerCorrectionPower(0.9f),
+      mCrashed(false), mNavInfluence{}, mMotionController(nullptr), mStrategy(nullptr),
+      mMistakeContainer(nullptr), mBrakeAggression(1.0f), mCornerAggression(1.0f), mPassingAggression(0.0f),
       mObstacleAvoidanceSafetyMargin(0.5f), mTargetLineOffset(0.5f), mTargetLineOffsetForce(0.02f),
       mLineStartPoint(UMath::Vector3::kZero), mSpeedLevel(1.0f), mTurnIndicatorLevel(0), mMaxTorque(0.0f),
       mMaxTorqueRPM(0.0f), mAggressionLevel(GRace::kAggression_Intermediate),
@@ -211,7 +212,8 @@ void AIVehicle::SetStrategiesAndMistakes() {
         return;
     const bool drag = style == STYLE_DRAG;
     AIStrategyParams sp{GetIOwner(), this};
-    mStrategy = AIStrategy::CreateInstance(UCrc32(stringhash32(drag ? "AIDragStrategy" : "AIGripStrategy")), &sp);
+    mStrategy =
+        AIStrategy::CreateInstance(UCrc32(stringhash32(drag ? "AIDragStrategy" : "AIGripStrategy")), &sp);
     AIMistakeContainerParams mp{this};
     mMistakeContainer = AIMistakeContainer::CreateInstance(
         UCrc32(stringhash32(drag ? "AIDragMistakeContainer" : "AIGripMistakeContainer")), &mp);
@@ -329,7 +331,8 @@ void AIVehicle::ResetVehicleCollisionReactions() {
         if (!reactions)
             reactions = mAttributes->PlayerCollisionsDefault().GetCollection();
     } else if (own == DRIVER_HUMAN || own == DRIVER_REMOTE) {
-        reactions = Attrib::FindCollection(Attrib::Gen::collisionreactions::ClassKey(), Attrib::StringToKey("player"));
+        reactions = Attrib::FindCollection(Attrib::Gen::collisionreactions::ClassKey(),
+                                           Attrib::StringToKey("player"));
     } else {
         return;
     }

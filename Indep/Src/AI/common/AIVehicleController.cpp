@@ -35,10 +35,10 @@ UMath::Vector3 CarPosition(const AIVehicle &owner, const IRigidBody &body) {
 
 } // namespace
 
-#define AI_NAME_HASH(Class)                                                                                 \
-    unsigned int Class::GetHash() const {                                                                   \
-        static const unsigned int hash = stringhash32(#Class);                                              \
-        return hash;                                                                                        \
+#define AI_NAME_HASH(Class)                                                                                  \
+    unsigned int Class::GetHash() const {                                                                    \
+        static const unsigned int hash = stringhash32(#Class);                                               \
+        return hash;                                                                                         \
     }
 
 AI_NAME_HASH(AIVehicleControlNone)

@@ -106,8 +106,10 @@ protected:
 };
 
 // The registered controls and controllers; each names itself by its hash.
-#define AI_NAMED_CLASS(Class, Base, Param)                                                                  \
-    static Base *Construct(Param p) { return new Class(p); }                                               \
+#define AI_NAMED_CLASS(Class, Base, Param)                                                                   \
+    static Base *Construct(Param p) {                                                                        \
+        return new Class(p);                                                                                 \
+    }                                                                                                        \
     unsigned int GetHash() const override;
 
 class AIVehicleControlNone : public AIVehicleControl {

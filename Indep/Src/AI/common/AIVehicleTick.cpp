@@ -155,8 +155,8 @@ void AIVehicle::UpdateGlue(float) {
             const ISimable *s = v->GetSimable();
             IPlayer *player = s ? s->GetPlayer() : nullptr;
             if (player && player->GetSettings())
-                gTheDALManager.GetInt(DAL_OPTIONS_ASSIST_LEVEL, assistlevel, player->GetSettingsIndex(),
-                                      -1, -1);
+                gTheDALManager.GetInt(DAL_OPTIONS_ASSIST_LEVEL, assistlevel, player->GetSettingsIndex(), -1,
+                                      -1);
         }
     }
     float glue = 0.0f;
@@ -298,7 +298,8 @@ void AIVehicle::UpdateTargeting() {
     if (!mCollisionBody)
         return;
     if (mTarget && mTarget->IsValid())
-        mDrivableToTargetPos = !WorldCollision(mCollisionBody->GetPosition(), mTarget->GetPosition(), 0.5f, 0.5f);
+        mDrivableToTargetPos =
+            !WorldCollision(mCollisionBody->GetPosition(), mTarget->GetPosition(), 0.5f, 0.5f);
     if (mPursuitTarget && mPursuitTarget->IsValid())
         mDrivableToPursuitTargetPos = !HasWorldCollision(mPursuitTarget->GetPosition());
 }
@@ -462,7 +463,8 @@ float AIVehicle::GetGateCurvature(unsigned int idx, float maximumCurvatureRadius
     const std::size_t idx1 = idx < 5 ? 0 : idx - 4;
     const std::size_t idx2 = idx < count - 4 ? idx + 4 : count - 1;
     typedef driveline::math::vector_2<float> vec2;
-    const vec2 p1 = mDriveGates[idx1].position, p2 = mDriveGates[idx].position, p3 = mDriveGates[idx2].position;
+    const vec2 p1 = mDriveGates[idx1].position, p2 = mDriveGates[idx].position,
+               p3 = mDriveGates[idx2].position;
     vec2 d1 = p2 - p1, d2 = p3 - p2;
     const vec2 s1 = p1 + d1 * 0.5f, s2 = p2 + d2 * 0.5f;
     const float l1 = std::sqrt(d1.len2()), l2 = std::sqrt(d2.len2());
@@ -507,8 +509,8 @@ bool AIVehicle::GetDriftLinePoint(unsigned int gate_index, float skill_level, fl
     return true;
 }
 
-bool AIVehicle::GetDriftLine(unsigned int gate_index, float skill_level, float margin, UMath::Vector3 &line_pos,
-                             UMath::Vector3 &direction) {
+bool AIVehicle::GetDriftLine(unsigned int gate_index, float skill_level, float margin,
+                             UMath::Vector3 &line_pos, UMath::Vector3 &direction) {
     if (!GetDriftLinePoint(gate_index, skill_level, margin, line_pos))
         return false;
     if (!GetDriftLinePoint(gate_index + 1, skill_level, margin, direction))

@@ -15,7 +15,8 @@ float Clamp(float v, float lo, float hi) {
 } // namespace
 
 AdaptivePIDControllerBase::AdaptivePIDControllerBase(eAdaptationRule rule, float window)
-    : AdaptationRule(rule), TimeSlice(0.2f), Alpha(1.0f), ModelError(0.0f), ModelErrorDerivative(window, kRate) {
+    : AdaptationRule(rule), TimeSlice(0.2f), Alpha(1.0f), ModelError(0.0f),
+      ModelErrorDerivative(window, kRate) {
     for (int i = 0; i < NUM_PID_TERMS; ++i) {
         TermClamp[i] = {-99999.0f, 99999.0f};
         CoefficientClamp[i] = {0.0f, 1.0f};
@@ -86,7 +87,8 @@ void AdaptivePIDControllerBase::UpdateBase(float e, float dt, float r) {
     float d = 0.0f;
     if (std::fabs(GetTerm(term)) >= TuningThreshold[term]) {
         d = GetNewCoefficientDerivative(term, e, r);
-        Coefficient[term] = Clamp(Coefficient[term] + d * dt, CoefficientClamp[term].min, CoefficientClamp[term].max);
+        Coefficient[term] =
+            Clamp(Coefficient[term] + d * dt, CoefficientClamp[term].min, CoefficientClamp[term].max);
     }
     for (int i = 0; i < NUM_PID_TERMS; ++i)
         pCoefficientDerivative[i]->Record(i == term ? d : 0.0f, t);

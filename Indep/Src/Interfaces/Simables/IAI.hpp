@@ -19,7 +19,7 @@ class ISimable;
 namespace Attrib::Gen {
 class aivehicle;
 class vehicle;
-}
+} // namespace Attrib::Gen
 namespace AI {
 struct CollisionInfo;
 // A car's predicted contacts with other cars, each record from the AI heap.
@@ -180,7 +180,9 @@ public:
     virtual AIMistakeContainer *GetMistakeContainer() const { return nullptr; }
     virtual void DoMistakes(float) {}
     virtual void SetDynamicGateCount(int) {}
-    virtual bool GetDriftLine(unsigned int, float, float, UMath::Vector3 &, UMath::Vector3 &) { return false; }
+    virtual bool GetDriftLine(unsigned int, float, float, UMath::Vector3 &, UMath::Vector3 &) {
+        return false;
+    }
     virtual bool GetDriftLinePoint(unsigned int, float, float, UMath::Vector3 &) { return false; }
     virtual GRace::AI_AggressionLevel GetAggressionLevel() const { return GRace::kAggression_Intermediate; }
     virtual GRace::AI_MistakeLevel GetMistakeLevel() const { return GRace::kMistake_Intermediate; }
