@@ -117,29 +117,19 @@ public:
     std::string mName;
 };
 
-class AIFixture : public SimTest::SimFixture {
+class AIFixture : public ChassisTest::ChassisFixture {
 protected:
     void SetUp() override {
-        SimTest::SimFixture::SetUp();
         gMade.clear();
-        mVault = Load(AIVault(), mGC);
-        ASSERT_TRUE(mVault.mOk);
-        WorldDescription world = PlaneWorld(1500.0f, "default");
-        std::string error;
-        ASSERT_TRUE(AddRoadLines(world, RoadLines(), error)) << error;
-        mWorld = std::make_unique<LoadedWorld>(world);
-        WRoadNetwork::Init();
+        ChassisTest::ChassisFixture::SetUp();
     }
     void TearDown() override {
         GRaceStatus::fObj = nullptr;
         GTorquewayGame::mObj = nullptr;
-        WRoadNetwork::Shutdown();
-        mWorld.reset();
-        Sim::Shutdown();
-        SimTest::SimFixture::TearDown();
-        Unload(mVault);
+        ChassisTest::ChassisFixture::TearDown();
     }
-    virtual std::string RoadLines() const { return OvalRoads(); }
+    std::string Vault() const override { return AIVault(); }
+    std::string RoadLines() const override { return OvalRoads(); }
     // Whole ticks of the simulation; each car then moves by its controls.
     void Ticks(int n, std::initializer_list<PointMass::Car *> cars) {
         for (int i = 0; i < n; ++i) {
@@ -164,12 +154,8 @@ protected:
         return new TestMistakes("AIDragMistakeContainer");
     }
 
-    CountingGC mGC;
-    LoadedVault mVault;
-    std::unique_ptr<LoadedWorld> mWorld;
     Race mRace;
     RaceStatus mStatus;
-    Behavior::Prototype mBody{UCrc32("FlatBody"), &ChassisTest::FlatBody::Construct};
     AIStrategy::Prototype mGrip{UCrc32("AIGripStrategy"), &Grip};
     AIStrategy::Prototype mDrag{UCrc32("AIDragStrategy"), &Drag};
     AIMistakeContainer::Prototype mGripMistakes{UCrc32("AIGripMistakeContainer"), &GripMistakes};
