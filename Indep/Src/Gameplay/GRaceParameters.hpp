@@ -43,12 +43,12 @@ constexpr int kRaceType_P2P_Min = 0;
 constexpr int kRaceType_P2P_Max = 6;
 constexpr int kRaceType_Drag_Min = 16;
 constexpr int kRaceType_Drag_Max = 23;
-enum AI_AggressionLevel {
+enum AI_AggressionLevel : int {
     kAggression_Careful = 0,
     kAggression_Intermediate = 1,
     kAggression_Aggressive = 2,
 };
-enum AI_MistakeLevel {
+enum AI_MistakeLevel : int {
     kMistake_Rookie = 0,
     kMistake_Intermediate = 1,
     kMistake_Veteran = 2,

@@ -15,7 +15,7 @@ enum ePIDTerm {
     NUM_PID_TERMS = 3,
 };
 
-enum eAdaptationRule {
+enum eAdaptationRule : int {
     eMIT_RULE = 0,
     eNORMALIZED_MIT_RULE = 1,
     eSIGN_ERROR_RULE = 2,
@@ -25,7 +25,7 @@ enum eAdaptationRule {
     NUM_ADAPTATION_RULES = 6,
 };
 
-enum eRecordingInstruction {
+enum eRecordingInstruction : int {
     eINSTRUCTION_NONE = 0,
     eINSTRUCTION_IGNORE_DERIVATIVE_TERM = 1,
     eINSTRUCTION_IGNORE_INTEGRAL_TERM = 2,

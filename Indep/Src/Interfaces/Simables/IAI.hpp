@@ -12,6 +12,7 @@
 #include "World/WRoadNetwork/WRoadNav.hpp"
 
 class AIAvoidable;
+class GRacerInfo;
 class AIMistakeContainer;
 class AIStrategy;
 class AITarget;
@@ -221,9 +222,34 @@ public:
     UCOM_DECLARE_INTERFACE(IPerpetrator)
 
     explicit IPerpetrator(UCOM::Object *owner) : UCOM::IUnknown(owner, _IID) {}
+    ~IPerpetrator() override {}
 
+    virtual float GetHeat() const { return 0.0f; }
     // The pursuit heat of the driver.
     virtual void SetHeat(float heat) = 0;
+    virtual bool GetHeatChangedInCareer() const { return false; }
+    virtual void AddCostToState(int) {}
+    virtual int GetCostToState() const { return 0; }
+    virtual void SetCostToState(int) {}
+    virtual bool IsRacing() const { return false; }
+    virtual bool IsBeingPursued() const { return false; }
+    virtual bool IsHiddenFromCars() const { return false; }
+    virtual bool IsHiddenFromHelicopters() const { return false; }
+    // fraction 0 to 1 of how hidden the car is; false when not at all.
+    virtual bool IsPartiallyHidden(float &fraction) const {
+        fraction = 0.0f;
+        return false;
+    }
+    virtual void AddToPendingRepPointsFromCopDestruction(int) {}
+    virtual void AddToPendingRepPointsNormal(int) {}
+    virtual int GetPendingRepPointsNormal() const { return 0; }
+    virtual int GetPendingRepPointsFromCopDestruction() const { return 0; }
+    virtual void ClearPendingRepPoints() {}
+    virtual void SetRacerInfo(GRacerInfo *) {}
+    virtual GRacerInfo *GetRacerInfo() const { return nullptr; }
+    virtual float GetLastTrafficHitTime() const { return 0.0f; }
+    virtual void Set911CallTime(float) {}
+    virtual float Get911CallTime() const { return 0.0f; }
 };
 
 // The catch-up help a computer driver gets.
@@ -232,9 +258,11 @@ public:
     UCOM_DECLARE_INTERFACE(ICheater)
 
     explicit ICheater(UCOM::Object *owner) : UCOM::IUnknown(owner, _IID) {}
+    ~ICheater() override {}
 
     // 0 (none) to 1.
     virtual float GetCatchupCheat() const = 0;
+    virtual void SetCatchupCheatOverride(float) {}
 };
 
 class ITrafficAI : public UCOM::IUnknown {
