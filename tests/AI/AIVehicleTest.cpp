@@ -438,6 +438,37 @@ TEST_F(SimpleControls, NoSteeringWithoutAWheelAngle) {
     EXPECT_EQ(car.input->GetControlSteering(), 0.0f);
 }
 
+TEST_F(SimpleControls, TheReverseControlBacksUpOnlyWhenSlow) {
+    Car car("AIVehicle", DRIVER_TRAFFIC, STYLE_TRAFFIC);
+    AIVehicle *ai = static_cast<AIVehicle *>(car.driver_);
+    AIVehicleControlParams params(ai);
+    std::unique_ptr<AIVehicleControl> reverse(
+        AIVehicleControl::CreateInstance(UCrc32(stringhash32("AIVehicleControlReverse")), params));
+    ASSERT_NE(reverse, nullptr);
+    ai->DoDriving(AIVehicle::kDriveReverse);
+    ai->SetDriveTarget(UMath::Vector3(2, 0, -30)); // within 45 degrees of straight behind
+    ASSERT_TRUE(reverse->CanProcess());
+    struct Case {
+        float speed;
+        GearID gear;
+        bool reversingSpeed;
+    } cases[] = {{15.0f, G_FIRST, false}, {14.0f, G_REVERSE, true}};
+    for (const Case &c : cases) {
+        car.box->gear = G_FIRST;
+        car.SetSpeed(c.speed);
+        reverse->Update(Sim::kTickDuration);
+        EXPECT_EQ(car.box->gear, c.gear) << c.speed;
+        EXPECT_EQ(ai->IsReversingSpeed(), c.reversingSpeed) << c.speed;
+    }
+    // Reversing with the target ahead again: first gear.
+    ai->SetDriveTarget(UMath::Vector3(0, 0, 30));
+    reverse->Update(Sim::kTickDuration);
+    EXPECT_EQ(car.box->gear, G_FIRST);
+    // Not while a reverse override runs.
+    ai->SetReverseOverride(1.0f);
+    EXPECT_FALSE(reverse->CanProcess());
+}
+
 TEST_F(SimpleControls, TheDriftControllerWritesNothing) {
     Car car("AIVehicle", DRIVER_TRAFFIC, STYLE_TRAFFIC);
     AIVehicle *ai = static_cast<AIVehicle *>(car.driver_);
