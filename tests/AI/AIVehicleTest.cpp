@@ -365,6 +365,108 @@ TEST_F(AIVehicleTest, TheInputSettersAndAggressionFloors) {
     EXPECT_EQ(store->GetDataIndex(7u), 0u);
 }
 
+// Gates on a circle of radius 50 about the origin (a quarter turn over the
+// ring), or on a straight line along +z; each 4 m wide about its position.
+void FillGates(driveline::gate_vector<78> &gates, int n, bool straight) {
+    gates.clear();
+    for (int i = 0; i < n; ++i) {
+        driveline::road_gate g;
+        const float a = 1.5707963f * static_cast<float>(i) / static_cast<float>(n);
+        if (straight) {
+            g.position = driveline::road_gate::vec2(0.0f, 5.0f * static_cast<float>(i));
+            g.direction = driveline::road_gate::vec2(1.0f, 0.0f);
+        } else {
+            g.position = driveline::road_gate::vec2(50.0f * std::cos(a), 50.0f * std::sin(a));
+            g.direction = driveline::road_gate::vec2(std::cos(a), std::sin(a));
+        }
+        g.left = g.leftborder = -2.0f;
+        g.right = g.rightborder = 2.0f;
+        gates.push_back(g);
+    }
+}
+
+TEST_F(AIVehicleTest, CurvatureAndCornerAngleOfTheGatesAhead) {
+    Car car("AIVehicle", DRIVER_RACER, STYLE_NONE);
+    AIVehicle *ai = static_cast<AIVehicle *>(car.driver_);
+    driveline::gate_vector<78> &gates = ai->GetDriveGates();
+    FillGates(gates, 12, false);
+    EXPECT_NEAR(std::fabs(ai->GetRoadCurvature()), 50.0f, 0.05f);
+    EXPECT_NEAR(std::fabs(ai->GetGateCurvature(6, 1000.0f)), 1.0f / 50.0f, 1e-4f);
+    // Near the ring's start the first gate is the first point; at its end the last is the third.
+    EXPECT_NEAR(std::fabs(ai->GetGateCurvature(2, 1000.0f)), 1.0f / 50.0f, 1e-4f);
+    EXPECT_NEAR(std::fabs(ai->GetGateCurvature(10, 1000.0f)), 1.0f / 50.0f, 1e-4f);
+    // A radius beyond the limit counts as straight.
+    EXPECT_EQ(ai->GetGateCurvature(6, 40.0f), 0.0f);
+    EXPECT_EQ(ai->GetGateCurvature(0, 1000.0f), 0.0f);
+    EXPECT_EQ(ai->GetGateCurvature(11, 1000.0f), 0.0f);
+    const float r = ai->GetRoadCurvature();
+    if (r > 0.0001f)
+        EXPECT_GT(ai->GetCornerAngle(), 0.0f);
+    else
+        EXPECT_EQ(ai->GetCornerAngle(), 0.0f);
+    // Straight: nothing; nine gates or fewer: nothing.
+    FillGates(gates, 12, true);
+    EXPECT_EQ(ai->GetRoadCurvature(), 0.0f);
+    EXPECT_EQ(ai->GetCornerAngle(), 0.0f);
+    EXPECT_EQ(ai->GetGateCurvature(6, 1000.0f), 0.0f);
+    FillGates(gates, 9, false);
+    EXPECT_EQ(ai->GetRoadCurvature(), 0.0f);
+    EXPECT_EQ(ai->GetCornerAngle(), 0.0f);
+}
+
+TEST_F(AIVehicleTest, TheDriftLineLeansTowardsTheBestLineBySkill) {
+    Car car("AIVehicle", DRIVER_RACER, STYLE_NONE);
+    AIVehicle *ai = static_cast<AIVehicle *>(car.driver_);
+    driveline::gate_vector<78> &gates = ai->GetDriveGates();
+    FillGates(gates, 3, true);
+    for (std::size_t i = 0; i < gates.size(); ++i)
+        gates[i].bestline = 1.0f;
+    struct Case {
+        float skill, x;
+    } cases[] = {{1.0f, 1.0f}, {3.0f, 1.0f}, {0.0f, 0.0f}, {-1.0f, -1.0f}, {0.5f, 0.5f}};
+    UMath::Vector3 p, d;
+    for (const Case &c : cases) {
+        ASSERT_TRUE(ai->GetDriftLinePoint(1, c.skill, 0.0f, p));
+        EXPECT_FLOAT_EQ(p.x, c.x) << c.skill;
+        EXPECT_FLOAT_EQ(p.z, 5.0f);
+    }
+    ASSERT_TRUE(ai->GetDriftLine(0, 1.0f, 0.0f, p, d));
+    EXPECT_FLOAT_EQ(d.z, 5.0f);
+    EXPECT_FALSE(ai->GetDriftLine(2, 1.0f, 0.0f, p, d));
+    EXPECT_FALSE(ai->GetDriftLinePoint(3, 1.0f, 0.0f, p));
+    // Limits narrowed off the road's centre: their middle, whatever the skill.
+    gates[1].left = 1.0f;
+    gates[1].right = 3.0f;
+    for (float skill : {-1.0f, 0.0f, 1.0f}) {
+        ASSERT_TRUE(ai->GetDriftLinePoint(1, skill, 0.0f, p));
+        EXPECT_FLOAT_EQ(p.x, 2.0f);
+    }
+}
+
+TEST_F(AIVehicleTest, ItIsAvoidedOverTwiceItsSpeed) {
+    Car car("AIVehicle", DRIVER_TRAFFIC, STYLE_TRAFFIC, "car", UMath::Vector3(3, 0, 4));
+    AIVehicle *ai = static_cast<AIVehicle *>(car.driver_);
+    UMath::Vector3 p;
+    float radius = 0.0f;
+    EXPECT_TRUE(ai->IsAIAvoidable());
+    ASSERT_TRUE(ai->OnUpdateAvoidable(p, radius));
+    EXPECT_EQ(radius, 20.0f);
+    EXPECT_EQ(p.x, 3.0f);
+    car.SetSpeed(15.0f);
+    ASSERT_TRUE(ai->OnUpdateAvoidable(p, radius));
+    EXPECT_FLOAT_EQ(radius, 30.0f);
+    ai->MakeAIAvoidable(false);
+    EXPECT_FALSE(ai->IsAIAvoidable());
+    EXPECT_FALSE(ai->OnUpdateAvoidable(p, radius));
+    ai->MakeAIAvoidable(true);
+    ai->SetAvoidableRadius(0.0f);
+    EXPECT_FALSE(ai->IsAIAvoidable());
+    // The look-ahead: half the length plus 7.5 m, or half the speed, at most 15 m.
+    EXPECT_LE(ai->GetLookAhead(), 15.0f);
+    car.SetSpeed(0.0f);
+    EXPECT_FLOAT_EQ(ai->GetLookAhead(), car.body->mDimension.z + 7.5f);
+}
+
 // Controls of the simple controller, run straight after the drive intent.
 class SimpleControls : public AIVehicleTest {
 protected:
