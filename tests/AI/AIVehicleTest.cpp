@@ -467,6 +467,30 @@ TEST_F(AIVehicleTest, ItIsAvoidedOverTwiceItsSpeed) {
     EXPECT_FLOAT_EQ(ai->GetLookAhead(), car.body->mDimension.z + 7.5f);
 }
 
+TEST_F(AIVehicleTest, TheNavigatorIsPlacedOnTheRoadAtTheCar) {
+    // On the oval's first straight (x = 0, z from -50 to 50), facing along it.
+    Car car("ExposedAIVehicle", DRIVER_TRAFFIC, STYLE_TRAFFIC, "car", UMath::Vector3(1, 0, -10));
+    Exposed *ai = Brain(car);
+    ai->ResetDriveToNav(SELECT_CURRENT_LANE);
+    WRoadNav *nav = ai->GetDriveToNav();
+    ASSERT_TRUE(nav->IsValid());
+    EXPECT_EQ(nav->GetSegmentInd(), 0);
+    EXPECT_NEAR(nav->GetPosition().z, -10.0f, 3.0f);
+    // Nothing stands between the car and the road over the plane.
+    EXPECT_TRUE(ai->GetDrivableToDriveToNav());
+    // Put back on the road elsewhere: the car and its navigator move there.
+    EXPECT_TRUE(ai->ResetVehicleToRoadPos(UMath::Vector3(0, 0, 20), UMath::Vector3(0, 0, 1)));
+    EXPECT_EQ(car.body->mPosition.z, 20.0f);
+    EXPECT_NEAR(nav->GetPosition().z, 20.0f, 3.0f);
+    EXPECT_FALSE(ai->IsCopVehicle());
+    // Without a path or a target there is no distance left.
+    EXPECT_EQ(ai->GetPathDistanceRemaining(), 0.0f);
+    // The acceleration table covers both directions of travel.
+    ASSERT_GT(ai->GetTopSpeed(), 0.0f);
+    EXPECT_EQ(ai->GetAcceleration(-10.0f), ai->GetAcceleration(10.0f));
+    EXPECT_GT(ai->GetAcceleration(0.0f), 0.0f);
+}
+
 // Controls of the simple controller, run straight after the drive intent.
 class SimpleControls : public AIVehicleTest {
 protected:
