@@ -1,5 +1,6 @@
 // Runs the built program on discs made here and reads what it prints.
 
+#include "AI/common/AIRegistration.hpp"
 #include "Host/sdl/SdlLibrary.hpp"
 #include "Misc/AttribAsset.hpp"
 #include "UCOM/UCrc32.hpp"
@@ -862,6 +863,40 @@ TEST(Program, KeepsTheUnitsThatRegisterThemselves) {
     }
     // Start-up has not run: the loaders it registers are not there yet.
     EXPECT_EQ(Find(r.Output, "Startup: "), std::string::npos);
+}
+
+TEST(Program, ListsTheAINamesInTheirOrder) {
+    ProgramRun r = RunProgram("--list-registrations");
+    ASSERT_EQ(r.Status, 0) << r.Output;
+    using namespace AIRegistration;
+    const struct {
+        Family family;
+        const char *factory;
+    } families[] = {
+        {kFamilyActivity, "UCOM::Factory<Sim::Param, Sim::IActivity, UCrc32>"},
+        {kFamilyAction, "UCOM::Factory<AIActionParams*, AIAction, UCrc32>"},
+        {kFamilyController, "UCOM::Factory<AIVehicle*, AIVehicleController, UCrc32>"},
+        {kFamilyBehavior, "UCOM::Factory<BehaviorParams const&, Behavior, UCrc32>"},
+        {kFamilyControl, "UCOM::Factory<AIVehicleControlParams&, AIVehicleControl, UCrc32>"},
+        {kFamilyGoal, "UCOM::Factory<ISimable*, AIGoal, UCrc32>"},
+    };
+    for (const auto &f : families) {
+        // The family's AI names as listed (newest first), and as registered.
+        std::vector<std::string> listed, expected;
+        for (const std::string &l : Lines(r.Output, "Registrations: ")) {
+            for (const Name &n : kNames) {
+                char line[160];
+                std::snprintf(line, sizeof(line), "factory %s 0x%08X", f.factory, UCrc32(n.mName).GetValue());
+                if (l == line)
+                    listed.push_back(n.mName);
+            }
+        }
+        for (const Name &n : kNames)
+            if (n.mFamily == f.family && IsBuilt(n.mName))
+                expected.insert(expected.begin(), n.mName);
+        EXPECT_FALSE(expected.empty()) << f.factory;
+        EXPECT_EQ(listed, expected) << f.factory << "\n" << r.Output;
+    }
 }
 
 TEST(Program, NumbersOutsideASwitchsRangeAreRefusedNamingTheSwitch) {
