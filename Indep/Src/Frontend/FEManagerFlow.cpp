@@ -2,11 +2,16 @@
 // and the game flow call them.
 
 #include "Frontend/FEManager.hpp"
+#include "Database/FEStats.hpp"
+#include "Frontend/MemoryCard/MemcardManager.hpp"
 #include "Frontend/MenuScreens/Loading/FELoadingScreenBase.hpp"
 
 void FEManager::Init() {
     if (!mInstance)
         new FEManager();
+    // The statistics register in both save files before the profile's records.
+    FE::Stats::FEStats::CreateInstance();
+    Qiv::Memcard::MemcardManager::Init();
     mInstance->SetGarageType(GARAGETYPE_MAIN_FE);
 }
 

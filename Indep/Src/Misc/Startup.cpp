@@ -1,5 +1,10 @@
 #include "Misc/Startup.hpp"
 
+#include "Database/DAL/DALManager.hpp"
+#include "Database/FEUserProfile.hpp"
+#include "Generated/AttribSys/presetride.hpp"
+#include "Generated/AttribSys/pvehicle.hpp"
+
 #include "Damage/DamagePublic.hpp"
 #include "AttribSys/AttribAlloc.hpp"
 #include "Frontend/FEManager.hpp"
@@ -213,8 +218,7 @@ const struct {
 } kSwitchLimits[] = {
     {"SkipFENumPlayerCars",
      {1, "a second player's car needs a split-screen race, which the game cannot run yet"}},
-    {"SkipFENumAICars",
-     {0, "computer cars come with a race's opponents, which the game cannot start yet"}},
+    {"SkipFENumAICars", {0, "computer cars come with a race's opponents, which the game cannot start yet"}},
 };
 
 void Step(const char *module) {
@@ -277,8 +281,8 @@ bool SetConfigSwitch(const char *name, const char *value, char *problem, int pro
             return false;
         }
         if (const ConfigSwitchLimit *limit = GetConfigSwitchLimit(s.Name); limit && v > limit->Above) {
-            std::snprintf(problem, static_cast<size_t>(problemSize), "--%s %s: %s (at most %g)", s.Name, value,
-                          limit->Missing, limit->Above);
+            std::snprintf(problem, static_cast<size_t>(problemSize), "--%s %s: %s (at most %g)", s.Name,
+                          value, limit->Missing, limit->Above);
             return false;
         }
         if (s.Type == ConfigSwitch::FLOAT)
@@ -448,6 +452,34 @@ void ReportFileProblem(const char *who, const char *name, const char *format, ..
     bReleasePrintf("%s: \"%s\": %s\n", who, name, problem);
 }
 
+// One line on the profile's car stable: each car's model, its lists and,
+// for a preset car, the preset's name.
+void ReportPlayerProfile() {
+    UserProfile *profile = UserProfile::spUserProfiles[0];
+    if (!profile)
+        return;
+    FEPlayerCarDB &stable = profile->mCarStable;
+    char line[1024];
+    int n = bSNPrintf(line, sizeof(line),
+                      "Player profile: %d car(s) in the stable:", stable.GetNumCars(0xFFFFFFFF));
+    for (const FECarRecord &car : stable.CarTable) {
+        if (car.IsFree() || n >= static_cast<int>(sizeof(line)) - 1)
+            continue;
+        const Attrib::Gen::pvehicle vehicle(car.VehicleKey);
+        const char *model = vehicle.MODEL().GetString();
+        const char *kind = (car.FilterBits & FE_CAR_FILTER_LIST_DEBUG)    ? "debug"
+                           : (car.FilterBits & FE_CAR_FILTER_LIST_BONUS)  ? "bonus"
+                           : (car.FilterBits & FE_CAR_FILTER_LIST_PRESET) ? "preset"
+                           : (car.FilterBits & FE_CAR_FILTER_LIST_STOCK)  ? "stock"
+                                                                          : "other";
+        const Attrib::Gen::presetride preset(car.PresetKey);
+        const char *presetName = preset.GetConstCollection() ? preset.CollectionName() : nullptr;
+        n += bSNPrintf(line + n, static_cast<int>(sizeof(line)) - n, " %s (%s%s%s)", model ? model : "?",
+                       kind, presetName ? " " : "", presetName ? presetName : "");
+    }
+    bReleasePrintf("%s\n", line);
+}
+
 void InitializeEverything(int argc, char **argv) {
     gStartingUp = true;
     TicksInitializeEverything = bGetTicker();
@@ -471,6 +503,8 @@ void InitializeEverything(int argc, char **argv) {
     InitGlobals();
     Step("damage");
     DamagePublic::Init();
+    Step("data access layer");
+    gTheDALManager.Init();
     BuildRegion::IsAmerica();
     Step("disc archive");
     InitDisculator();
@@ -518,6 +552,9 @@ void InitializeEverything(int argc, char **argv) {
     Step("world");
     RegisterWorldLoaders();
     WWorld::Init();
+    Step("player profile");
+    UserProfile::Init();
+    ReportPlayerProfile();
     Step("front-end vault released");
     UnloadFrontEndVault();
     Step("gameplay manager");
