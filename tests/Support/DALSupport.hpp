@@ -100,12 +100,15 @@ inline void ClearString(int id) {
 
 } // namespace DALTest
 
+#include "Database/FEStats.hpp"
 #include "Database/FEUserProfile.hpp"
 
 namespace DALTest {
 
 // The one profile of the run (made once, kept for the program).
+// The statistics come first, as the front-end manager makes them at start-up.
 inline UserProfile &EnsureProfile() {
+    FE::Stats::FEStats::CreateInstance();
     if (!UserProfile::spUserProfiles[0])
         UserProfile::Init();
     return *UserProfile::spUserProfiles[0];

@@ -6,10 +6,17 @@
 
 namespace FE::String {
 
-// Writes at most size - 1 characters and a terminator.
+// The format without its placeholders of argument numbers count and up
+// (cut to size bytes, terminated).
+void DropMissingPlaceholders(char *out, int size, const char *format, int count);
+
+// Writes at most size - 1 characters and a terminator; a placeholder
+// without its argument prints nothing.
 template <class... Args> int LocSNPrintf(char *buffer, int size, const char *format, Args... args) {
     const Localize::FormatArgument list[] = {Localize::FormatArgument(args)..., Localize::FormatArgument(0)};
-    return Localize::FormatStringExplicit(buffer, size, format, list, static_cast<int>(sizeof...(Args)));
+    char kept[512];
+    DropMissingPlaceholders(kept, sizeof(kept), format, static_cast<int>(sizeof...(Args)));
+    return Localize::FormatStringExplicit(buffer, size, kept, list, static_cast<int>(sizeof...(Args)));
 }
 
 // The string hash of the text printf would make of the arguments.
