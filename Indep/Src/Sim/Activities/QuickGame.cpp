@@ -7,6 +7,7 @@
 #include "Camera/Camera.hpp"
 #include "Database/DAL/DALManager.hpp"
 #include "Database/DAL/DALOptions.hpp"
+#include "Database/FEOptions.hpp"
 #include "Database/DAL/DALPauseStates.hpp"
 #include "Frontend/FEAnyMovieScreen.hpp"
 #include "Frontend/FEManager.hpp"
@@ -435,8 +436,12 @@ void QuickGame::CreateCars(const UMath::Vector3 &start) {
     for (IPlayer *player : IPlayer::GetList(PLAYER_LOCAL)) {
         if (i >= users)
             break;
-        if (SkipFETransmissionSetup >= 0)
+        if (SkipFETransmissionSetup >= 0) {
             gTheDALManager.SetInt(DAL_OPTIONS_TRANSMISSION, SkipFETransmissionSetup, i, -1, -1);
+            // What the player's car now drives with: its settings in the profile.
+            if (const PlayerSettings *settings = player->GetSettings())
+                bReleasePrintf("QuickGame: player %d's transmission setting %d\n", i + 1, settings->Transmission);
+        }
         const char *carName = PlayerCarName(i);
         Attrib::Gen::pvehicle car(static_cast<const Attrib::Collection *>(nullptr));
         RideInfo *ride = new RideInfo;
