@@ -7,8 +7,6 @@
 #include <string>
 #include <vector>
 
-#include <gtest/gtest.h>
-
 #include "AttribSys/AttribAlloc.hpp"
 #include "AttribSys/AttribSys.hpp"
 #include "Misc/AttribAsset.hpp"
@@ -76,15 +74,17 @@ public:
         AttribAlloc::Init();
         std::vector<uint8_t> pack;
         std::string error;
-        EXPECT_TRUE(WriteVaultPack({Classes() + collections}, pack, error)) << error;
-        if (pack.empty())
+        if (!WriteVaultPack({Classes() + collections}, pack, error) || pack.empty()) {
+            mError = error;
             return;
+        }
         void *copy = bMalloc(static_cast<int>(pack.size()), bMemoryAlignmentFlags(64));
         std::memcpy(copy, pack.data(), pack.size());
         mVault = InitializeSingleAttributeVault(copy, static_cast<uint32_t>(pack.size()), "db", &mData, 0,
                                                 true, "car stable test database");
         bFree(copy);
-        EXPECT_NE(mVault, nullptr);
+        if (!mVault)
+            mError = "the vault did not load";
         gDatabaseVault = mVault;
     }
     ~Loaded() {
@@ -108,6 +108,7 @@ public:
 
     Attrib::Vault *mVault = nullptr;
     void *mData = nullptr;
+    std::string mError;
 };
 
 } // namespace CarDatabase

@@ -42,7 +42,7 @@ int Count(FEPlayerCarDB &db, uint32_t bits) {
 
 TEST(CarStable, DefaultBuildsTheDebugPresetBonusAndStockCars) {
     CarDatabase::Loaded db(SampleCars());
-    ASSERT_TRUE(db.Ok());
+    ASSERT_TRUE(db.Ok()) << db.mError;
     EXPECT_TRUE(IsCarValidForThisPlatform("coupe"));
     EXPECT_FALSE(IsCarValidForThisPlatform("Coupe")) << "names match exactly";
     EXPECT_FALSE(IsCarValidForThisPlatform("lost"));
@@ -88,14 +88,14 @@ TEST(CarStable, PresetCarsStopAt250Attempts) {
     for (int i = 0; i < 260; ++i)
         cars += CarDatabase::Preset("p" + std::to_string(i), "coupe", 0);
     CarDatabase::Loaded db(cars);
-    ASSERT_TRUE(db.Ok());
+    ASSERT_TRUE(db.Ok()) << db.mError;
     auto stable = NewStable();
     EXPECT_EQ(Count(*stable, FE_CAR_FILTER_LIST_PRESET), 250);
 }
 
 TEST(CarStable, AwardedAndPurchasedCarsHaveTheirLimitsAndNoHalfCarIsLeft) {
     CarDatabase::Loaded db(SampleCars());
-    ASSERT_TRUE(db.Ok());
+    ASSERT_TRUE(db.Ok()) << db.mError;
     auto stable = NewStable();
     const uint32_t bonus = Attrib::StringHash32("hatch_bonus");
     const uint32_t stock = stable->GetStockCarRecord(Attrib::StringHash32("coupe"))->Handle;
@@ -132,6 +132,7 @@ TEST(CarStable, AwardedAndPurchasedCarsHaveTheirLimitsAndNoHalfCarIsLeft) {
 
 TEST(CarStable, ThePartPool) {
     CarDatabase::Loaded db("");
+    ASSERT_TRUE(db.Ok()) << db.mError;
     auto stable = NewStable();
     uint16_t a = FECarPartRecord::kEnd, b = FECarPartRecord::kEnd;
     EXPECT_TRUE(stable->AddPartToInventory(a, 0x123, 0));
@@ -165,6 +166,7 @@ TEST(CarStable, ThePartPool) {
 
 TEST(CarStable, VersionAndRecordEdges) {
     CarDatabase::Loaded db("");
+    ASSERT_TRUE(db.Ok()) << db.mError;
     auto stable = NewStable();
     const uint32_t v = stable->ComputeVersion();
     EXPECT_EQ(v, NewStable()->ComputeVersion());

@@ -1,6 +1,7 @@
 #include "Database/VehicleDB.hpp"
 
 #include <cstring>
+#include <vector>
 
 #include "AttribSys/AttribHash.hpp"
 #include "Database/DAL/DALManager.hpp"
@@ -42,13 +43,46 @@ const char *ModelName(const Attrib::Gen::pvehicle &vehicle) {
     return name ? name : "";
 }
 
+// The car models by name hash (first of a name wins), made once per
+// rebuild so that each car does not walk every model again.
+class ModelTable {
+public:
+    ModelTable() {
+        const Attrib::Class *cars = ClassOf(Attrib::Gen::car::ClassKey());
+        if (!cars)
+            return;
+        for (Attrib::Key key = cars->GetFirstCollection(); key; key = cars->GetNextCollection(key)) {
+            const Attrib::Gen::car car(cars->GetCollection(key));
+            if (const char *name = car.name())
+                mModels.push_back(Model{bStringHash(name), name, car.isStandardDef()});
+        }
+    }
+    bool IsValid(const char *model) const {
+        const uint32_t hash = bStringHash(model);
+        for (const Model &m : mModels)
+            if (m.mHash == hash && std::strcmp(m.mName, model) == 0)
+                return m.mStandard;
+        return false;
+    }
+
+private:
+    struct Model {
+        uint32_t mHash;
+        const char *mName;
+        bool mStandard;
+    };
+    std::vector<Model> mModels;
+};
+
+const ModelTable *gModels = nullptr;
+
 // The pvehicle and frontend collections a car needs, or false.
 bool UsableVehicle(Attrib::Key vehicleKey, Attrib::Key &feKey) {
     const Attrib::Gen::pvehicle vehicle(vehicleKey);
     if (!vehicle.GetConstCollection())
         return false;
     const char *model = ModelName(vehicle);
-    if (!*model || !IsCarValidForThisPlatform(model))
+    if (!*model || !(gModels ? gModels->IsValid(model) : IsCarValidForThisPlatform(model)))
         return false;
     const Attrib::Key fe = vehicle.frontend().GetCollectionKey();
     if (!Attrib::Gen::frontend(fe).GetConstCollection())
@@ -610,6 +644,8 @@ void FEPlayerCarDB::Default() {
     DeleteAllCareerRecords();
     CarParts.Default();
     mInitializingCarStable = 1;
+    const ModelTable models;
+    gModels = &models;
 
     if (FECarRecord *debug = CreateNewPresetCar("COBALTFPBLUE")) {
         debug->FilterBits = 0xF0020;
@@ -692,6 +728,7 @@ void FEPlayerCarDB::Default() {
     int version = 0;
     if (gTheDALManager.GetInt(19009, version, -1, -1, -1) && version == 0)
         gTheDALManager.SetInt(19009, static_cast<int>(ComputeVersion()), -1, -1, -1);
+    gModels = nullptr;
     mInitializingCarStable = 0;
 }
 
