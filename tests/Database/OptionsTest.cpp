@@ -10,7 +10,10 @@
 #include "Database/DAL/DALOptionsCommands.hpp"
 #include "Database/FEUserProfile.hpp"
 #include "Input/SteeringWheelDevice.hpp"
+#include "Gameplay/GRaceParameters.hpp"
+#include "Gameplay/GRaceStatus/GRaceStatus.hpp"
 #include "Support/DALSupport.hpp"
+#include "Support/GameFakes.hpp"
 #include "Frontend/Localization/FEString.hpp"
 #include "Support/LanguageSupport.hpp"
 
@@ -284,6 +287,78 @@ TEST(OptionsCommands, TheRangeIsAlwaysZeroToOneInTwentiethsAndNoPlayerGivesTheNe
     EXPECT_EQ(result, PSC_FAR);
     DALOptionsCommands::GetABSBreaks brakes(nullptr, nullptr);
     gTheDALManager.HandleCommand(&brakes, -1); // no result pointer: nothing
+}
+
+} // namespace
+
+namespace {
+
+struct TypedRace : GRaceParameters {
+    GRace::Type mType = GRace::kRaceType_None;
+    GRace::Type GetRaceType() const override { return mType; }
+};
+
+struct RunningRace : GRaceStatus {
+    const GRaceParameters *mParams = nullptr;
+    const GRaceParameters *GetRaceParameters() const override { return mParams; }
+};
+
+TEST(OptionsCommands, TheDrivingAidsFollowTheRunningRacesFamily) {
+    Fakes::Log log;
+    Fakes::PlayerEntity entity(log, true, 0);
+    PlayerSettings settings;
+    settings.SpeedTransmission = 0;
+    settings.GripTransmission = 2;
+    settings.DriftTransmission = 1;
+    settings.DragClutch = 0;
+    settings.GripCarCamera = 1;
+    settings.DragCarCamera = 0;
+    settings.CurCam = PSC_CLOSE;
+    settings.SpeedTractionControl = 1;
+    settings.GripTractionControl = 0;
+    settings.DriftTractionControl = 1;
+    settings.GripBrakes = 1;
+    entity.mPlayer.mPlayerSettings = &settings;
+    TypedRace params;
+    RunningRace race;
+    race.mParams = &params;
+    GRaceStatus *saved = GRaceStatus::fObj;
+    GRaceStatus::fObj = &race;
+    struct Case {
+        int type;
+        int transmission, camera, traction, brakes;
+    } cases[] = {
+        {0, 0, 3, 1, 1},  // speed (its camera untouched: 3)
+        {6, 2, 1, 0, 1},  // grip
+        {16, 1, 0, 0, 1}, // drag: never automatic, no traction control
+        {23, 1, 3, 1, 1}, // drift: the brakes are grip's in any race
+        {33, 0, 2, 0, 1}, // a knockout: no family, the current camera
+        {-1, 0, 2, 0, 1},
+    };
+    settings.SpeedCarCamera = 3;
+    settings.DriftCarCamera = 3;
+    for (const Case &c : cases) {
+        params.mType = static_cast<GRace::Type>(c.type);
+        int t = -1, cam = -1, tc = -1, abs = -1;
+        DALOptionsCommands::GetTransmission transmission(&entity.mPlayer, &t);
+        DALOptionsCommands::GetCameraType camera(&entity.mPlayer, &cam);
+        DALOptionsCommands::GetTractionControl traction(&entity.mPlayer, &tc);
+        DALOptionsCommands::GetABSBreaks brakes(&entity.mPlayer, &abs);
+        for (DLCommandObject *command :
+             std::initializer_list<DLCommandObject *>{&transmission, &camera, &traction, &brakes})
+            gTheDALManager.HandleCommand(command, -1);
+        EXPECT_EQ(t, c.transmission) << c.type;
+        EXPECT_EQ(cam, c.camera) << c.type;
+        EXPECT_EQ(tc, c.traction) << c.type;
+        EXPECT_EQ(abs, c.brakes) << c.type;
+    }
+    settings.DragClutch = 1;
+    params.mType = static_cast<GRace::Type>(18);
+    int t = -1;
+    DALOptionsCommands::GetTransmission clutch(&entity.mPlayer, &t);
+    gTheDALManager.HandleCommand(&clutch, -1);
+    EXPECT_EQ(t, 2);
+    GRaceStatus::fObj = saved;
 }
 
 } // namespace

@@ -267,38 +267,33 @@ bool PlayerSettings::operator==(const PlayerSettings &o) const {
     return mine.mValues == theirs.mValues && Player == o.Player;
 }
 
-namespace {
-
-enum Discipline { NO_DISCIPLINE, SPEED, GRIP, DRAG, DRIFT };
-
-// The family of the running race's type (speed 0-5, grip 6-14, drag 16-21,
-// drift 23-31).
-Discipline CurrentDiscipline() {
-    const int type = GRaceStatus::fObj ? GRaceStatus::GetRaceType() : -1;
+eRaceFamily GetRaceFamily(int type) {
     if (type >= 0 && type <= 5)
-        return SPEED;
+        return RACE_FAMILY_SPEED;
     if (type >= 6 && type <= 14)
-        return GRIP;
+        return RACE_FAMILY_GRIP;
     if (type >= 16 && type <= 21)
-        return DRAG;
+        return RACE_FAMILY_DRAG;
     if (type >= 23 && type <= 31)
-        return DRIFT;
-    return NO_DISCIPLINE;
+        return RACE_FAMILY_DRIFT;
+    return RACE_FAMILY_NONE;
 }
 
-} // namespace
+eRaceFamily GetCurrentRaceFamily() {
+    return GetRaceFamily(GRaceStatus::fObj ? GRaceStatus::GetRaceType() : -1);
+}
 
 bool gCameraChangedAfterDefaultCameraOverride = false;
 
 int PlayerSettings::GetCurrentCamera() const {
-    switch (CurrentDiscipline()) {
-    case SPEED:
+    switch (GetCurrentRaceFamily()) {
+    case RACE_FAMILY_SPEED:
         return SpeedCarCamera;
-    case GRIP:
+    case RACE_FAMILY_GRIP:
         return GripCarCamera;
-    case DRAG:
+    case RACE_FAMILY_DRAG:
         return DragCarCamera;
-    case DRIFT:
+    case RACE_FAMILY_DRIFT:
         return DriftCarCamera;
     default:
         return PSC_CLOSE;
@@ -307,17 +302,17 @@ int PlayerSettings::GetCurrentCamera() const {
 
 void PlayerSettings::SetCurrentCamera(int cam) {
     const uint8_t v = static_cast<uint8_t>(cam);
-    switch (CurrentDiscipline()) {
-    case SPEED:
+    switch (GetCurrentRaceFamily()) {
+    case RACE_FAMILY_SPEED:
         SpeedCarCamera = v;
         break;
-    case GRIP:
+    case RACE_FAMILY_GRIP:
         GripCarCamera = v;
         break;
-    case DRAG:
+    case RACE_FAMILY_DRAG:
         DragCarCamera = v;
         break;
-    case DRIFT:
+    case RACE_FAMILY_DRIFT:
         DriftCarCamera = v;
         break;
     default:
@@ -352,17 +347,17 @@ uint32_t PlayerSettings::GetControllerAttribs(eControllerAttribs which, bool use
     if (which != CA_DRIVING)
         return 0;
     bool clutch = false;
-    switch (CurrentDiscipline()) {
-    case GRIP:
+    switch (GetCurrentRaceFamily()) {
+    case RACE_FAMILY_GRIP:
         clutch = GripTransmission == 2;
         break;
-    case SPEED:
+    case RACE_FAMILY_SPEED:
         clutch = SpeedTransmission == 2;
         break;
-    case DRAG:
+    case RACE_FAMILY_DRAG:
         clutch = DragClutch > 0;
         break;
-    case DRIFT:
+    case RACE_FAMILY_DRIFT:
         clutch = DriftTransmission == 2;
         break;
     default:

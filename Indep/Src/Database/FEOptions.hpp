@@ -24,6 +24,19 @@ enum ePlayerSettingsCameras : int32_t {
     PSC_DEFAULT = 3,
 };
 
+// The family of a race type, whose fields of the player settings apply:
+// speed 0-5, grip 6-14, drag 16-21, drift 23-31, none for the rest.
+enum eRaceFamily {
+    RACE_FAMILY_NONE,
+    RACE_FAMILY_SPEED,
+    RACE_FAMILY_GRIP,
+    RACE_FAMILY_DRAG,
+    RACE_FAMILY_DRIFT
+};
+eRaceFamily GetRaceFamily(int raceType);
+// The running race's family; none outside a race.
+eRaceFamily GetCurrentRaceFamily();
+
 class VideoSettings : public Qiv::Memcard::IMemcardSavable {
 public:
     VideoSettings();

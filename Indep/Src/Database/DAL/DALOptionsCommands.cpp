@@ -12,24 +12,18 @@ namespace DALOptionsCommands {
 
 namespace {
 
-enum Family { SPEED, GRIP, DRAG, DRIFT, NONE };
-
-Family FamilyOf(int type) {
-    if (type >= 0 && type <= 5)
-        return SPEED;
-    if (type >= 6 && type <= 14)
-        return GRIP;
-    if (type >= 16 && type <= 21)
-        return DRAG;
-    if (type >= 23 && type <= 31)
-        return DRIFT;
-    return NONE;
+// The race of the current event would come first, but events carry no race yet.
+eRaceFamily Family() {
+    return GetCurrentRaceFamily();
 }
 
-// The running race's type; the race of the current event would come first,
-// but events carry no race yet.
-int RaceType() {
-    return GRaceStatus::fObj ? GRaceStatus::GetRaceType() : -1;
+// A field per family (drag and none give 0), or 0 without settings.
+template <class Pick> void WriteByFamily(IPlayer *player, int *result, Pick pick) {
+    const eRaceFamily family = Family();
+    if (!result)
+        return;
+    PlayerSettings *s = player ? player->GetSettings() : nullptr;
+    *result = s ? pick(*s, family) : 0;
 }
 
 PlayerSettings *SettingsOf(IPlayer *player) {
@@ -39,7 +33,7 @@ PlayerSettings *SettingsOf(IPlayer *player) {
 } // namespace
 
 void GetTransmission::Execute() {
-    const Family family = FamilyOf(RaceType());
+    const eRaceFamily family = Family();
     if (!mpResult)
         return;
     PlayerSettings *s = SettingsOf(mpPlayer);
@@ -48,17 +42,17 @@ void GetTransmission::Execute() {
         return;
     }
     switch (family) {
-    case SPEED:
+    case RACE_FAMILY_SPEED:
         *mpResult = s->SpeedTransmission;
         break;
-    case GRIP:
+    case RACE_FAMILY_GRIP:
         *mpResult = s->GripTransmission;
         break;
-    case DRAG:
+    case RACE_FAMILY_DRAG:
         // A drag race is never automatic.
         *mpResult = s->DragClutch == 1 ? 2 : 1;
         break;
-    case DRIFT:
+    case RACE_FAMILY_DRIFT:
         *mpResult = s->DriftTransmission;
         break;
     default:
@@ -75,17 +69,17 @@ void GetCameraType::Execute() {
         *mpResult = PSC_FAR;
         return;
     }
-    switch (FamilyOf(RaceType())) {
-    case SPEED:
+    switch (Family()) {
+    case RACE_FAMILY_SPEED:
         *mpResult = s->SpeedCarCamera;
         break;
-    case GRIP:
+    case RACE_FAMILY_GRIP:
         *mpResult = s->GripCarCamera;
         break;
-    case DRAG:
+    case RACE_FAMILY_DRAG:
         *mpResult = s->DragCarCamera;
         break;
-    case DRIFT:
+    case RACE_FAMILY_DRIFT:
         *mpResult = s->DriftCarCamera;
         break;
     default:
@@ -95,33 +89,21 @@ void GetCameraType::Execute() {
 }
 
 void GetTractionControl::Execute() {
-    const Family family = FamilyOf(RaceType());
-    if (!mpResult)
-        return;
-    PlayerSettings *s = SettingsOf(mpPlayer);
-    if (!s) {
-        *mpResult = 0;
-        return;
-    }
-    *mpResult = family == SPEED   ? s->SpeedTractionControl
-                : family == GRIP  ? s->GripTractionControl
-                : family == DRIFT ? s->DriftTractionControl
-                                  : 0;
+    WriteByFamily(mpPlayer, mpResult, [](const PlayerSettings &s, eRaceFamily f) -> int {
+        return f == RACE_FAMILY_SPEED   ? s.SpeedTractionControl
+               : f == RACE_FAMILY_GRIP  ? s.GripTractionControl
+               : f == RACE_FAMILY_DRIFT ? s.DriftTractionControl
+                                        : 0;
+    });
 }
 
 void GetElectronicControl::Execute() {
-    const Family family = FamilyOf(RaceType());
-    if (!mpResult)
-        return;
-    PlayerSettings *s = SettingsOf(mpPlayer);
-    if (!s) {
-        *mpResult = 0;
-        return;
-    }
-    *mpResult = family == SPEED   ? s->SpeedElectronicControl
-                : family == GRIP  ? s->GripElectronicControl
-                : family == DRIFT ? s->DriftElectronicControl
-                                  : 0;
+    WriteByFamily(mpPlayer, mpResult, [](const PlayerSettings &s, eRaceFamily f) -> int {
+        return f == RACE_FAMILY_SPEED   ? s.SpeedElectronicControl
+               : f == RACE_FAMILY_GRIP  ? s.GripElectronicControl
+               : f == RACE_FAMILY_DRIFT ? s.DriftElectronicControl
+                                        : 0;
+    });
 }
 
 void GetABSBreaks::Execute() {
