@@ -42,9 +42,11 @@ field PresetCarFilter int
 field PresetCar int
 field PresetCarPVehicle Attrib::RefSpec
 field Cost int
+field default_preset_car Attrib::RefSpec
 class car
 field name char*
 field isStandardDef bool
+field isCollectorEdition bool
 class car_list
 field StockCars Attrib::RefSpec array
 class audiosystem
@@ -52,6 +54,8 @@ field LicensedMusic Attrib::RefSpec array
 field RWMapping Attrib::RefSpec array
 class music
 field DefPlay int
+class infractions
+field amount int
 )";
 }
 

@@ -297,3 +297,65 @@ TEST_F(StableImage, AnImageOfAnotherSizeOrIdIsRefused) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(CarStable, CarFactsFinesAndTheDefaultCar) {
+    CarDatabase::Loaded db(SampleCars() +
+                           "collection frontend maker\nCollectionName maker\n"
+                           "collection frontend coupe_ce parent maker\nCollectionName coupe_ce\nCost 31000\n"
+                           "collection car coupe_ce\nname coupe_ce\nisStandardDef 1\nisCollectorEdition 1\n"
+                           "collection pvehicle coupe_ce\nMODEL coupe_ce\nfrontend frontend coupe_ce\n"
+                           "collection frontend default\ndefault_preset_car presetride coupe_drift\n"
+                           "collection infractions speeding\namount 100\n"
+                           "collection infractions off_road\namount 7\n");
+    ASSERT_TRUE(db.Ok()) << db.mError;
+    FECarRecord car;
+    car.Handle = 1;
+    car.VehicleKey = Attrib::StringHash32("coupe_ce");
+    car.FEKey = Attrib::StringHash32("coupe_ce");
+    EXPECT_EQ(car.GetCost(), 31000);
+    ASSERT_NE(car.GetManufacturerName(), nullptr);
+    EXPECT_EQ(std::string(car.GetManufacturerName()), "maker");
+    EXPECT_TRUE(car.IsCECar());
+    car.VehicleKey = Attrib::StringHash32("coupe");
+    EXPECT_FALSE(car.IsCECar());
+    EXPECT_FALSE(car.IsUnlocked()) << "no career answers yet";
+    EXPECT_EQ(FEPlayerCarDB::GetDefaultCar(), Attrib::StringHash32("coupe_drift"));
+    FEInfractionsData none;
+    EXPECT_EQ(none.GetFineValue(), 0);
+    FEInfractionsData some;
+    some.Speeding = 2;
+    some.OffRoad = 3;
+    some.Racing = 5; // no fine for racing in this database: it adds nothing
+    EXPECT_EQ(some.GetFineValue(), 221);
+    EXPECT_EQ(some.GetValue(128), 3);
+    EXPECT_EQ(some.GetValue(3), 0);
+    FEInfractionsData sum = some;
+    sum += some;
+    EXPECT_EQ(sum.NumInfractions(), 20);
+}
+
+TEST(CarStable, APlaylistHoldsFortyOfTheSongs) {
+    std::string songs = "collection audiosystem Torqueway\nLicensedMusic audiosystem list\n"
+                        "collection audiosystem list\nRWMapping";
+    std::string music;
+    for (int i = 0; i < 45; ++i) {
+        songs += " music song" + std::to_string(i);
+        music +=
+            "collection music song" + std::to_string(i) + "\nDefPlay " + std::to_string(256 + i % 4) + "\n";
+    }
+    CarDatabase::Loaded db(songs + "\n" + music);
+    ASSERT_TRUE(db.Ok()) << db.mError;
+    // Registered for the run (after the profile's own records): it stays.
+    DALTest::EnsureProfile();
+    static Jukebox *list = new Jukebox();
+    list->Default();
+    EXPECT_EQ(list->size(), 40);
+    EXPECT_EQ(g_MaxSongs, 45);
+    EXPECT_EQ((*list)[39].SongIndex, 39u);
+    EXPECT_EQ((*list)[5].SongKey, Attrib::StringHash32("song5"));
+    EXPECT_EQ((*list)[5].PlayabilityField, 1) << "the low byte of DefPlay";
+}
+
+} // namespace

@@ -148,6 +148,24 @@ uint16_t FEInfractionsData::GetValue(int type) const {
     }
 }
 
+int FEInfractionsData::GetFineValue() const {
+    if (NumInfractions() == 0)
+        return 0;
+    const struct {
+        uint16_t mCount;
+        const char *mName;
+    } fines[] = {{Speeding, "speeding"},       {Racing, "racing"},         {Reckless, "reckless_driving"},
+                 {Assault, "assault"},         {HitAndRun, "hit_and_run"}, {Damage, "damage"},
+                 {Resist, "resisting_arrest"}, {OffRoad, "off_road"}};
+    int total = 0;
+    for (const auto &f : fines) {
+        const Attrib::Gen::infractions fine(Attrib::StringToKey(f.mName));
+        if (fine.GetConstCollection())
+            total += f.mCount * fine.amount();
+    }
+    return total;
+}
+
 void FECareerRecord::Default() {
     const uint8_t handle = Handle;
     *this = FECareerRecord{};
@@ -321,6 +339,43 @@ void FECarRecord::Default() {
         FilterBits |= fe.IsCustomizable() != 0 ? FE_CAR_FILTER_LIST_STOCK : FE_CAR_FILTER_LIST_DEBUG;
 }
 
+int FECarRecord::GetCost() const {
+    return Attrib::Gen::frontend(GetFEKey()).Cost();
+}
+
+const char *FECarRecord::GetDebugName() const {
+    const Attrib::Gen::pvehicle vehicle(VehicleKey);
+    return vehicle.GetConstCollection() ? vehicle.CollectionName() : nullptr;
+}
+
+const char *FECarRecord::GetManufacturerName() const {
+    const Attrib::Gen::frontend fe(GetFEKey());
+    if (!fe.GetConstCollection())
+        return nullptr;
+    const Attrib::Gen::frontend maker(fe.GetParent());
+    return maker.GetConstCollection() ? maker.CollectionName() : nullptr;
+}
+
+bool FECarRecord::IsCECar() const {
+    const Attrib::Gen::pvehicle vehicle(VehicleKey);
+    const Attrib::Class *cars = ClassOf(Attrib::Gen::car::ClassKey());
+    if (!vehicle.GetConstCollection() || !cars)
+        return false;
+    const char *model = ModelName(vehicle);
+    for (Attrib::Key key = cars->GetFirstCollection(); key; key = cars->GetNextCollection(key)) {
+        const Attrib::Gen::car car(cars->GetCollection(key));
+        if (car.name() && std::strcmp(car.name(), model) == 0)
+            return car.isCollectorEdition();
+    }
+    return false;
+}
+
+bool FECarRecord::IsUnlocked() const {
+    int unlocked = 0;
+    return gTheDALManager.GetInt(DAL_CAREER_IS_CAR_UNLOCKED, unlocked, static_cast<int>(FEKey), -1, -1) &&
+           unlocked > 0;
+}
+
 int FECarRecord::GetType() const {
     const Attrib::Gen::pvehicle vehicle(VehicleKey);
     if (!vehicle.GetConstCollection())
@@ -429,6 +484,11 @@ uint32_t FEPlayerCarDB::GetTotalBounty() {
             if (FECareerRecord *r = GetCareerRecordByHandle(c.CareerHandle))
                 total += r->Bounty;
     return total;
+}
+
+uint32_t FEPlayerCarDB::GetDefaultCar() {
+    const Attrib::Gen::frontend fe(Attrib::FindCollectionWithDefault(Attrib::Gen::frontend::ClassKey(), 0));
+    return fe.default_preset_car().GetCollectionKey();
 }
 
 FECarRecord *FEPlayerCarDB::CreateNewCarRecord() {

@@ -71,6 +71,14 @@ struct FECarRecord {
         return (both & FE_CAR_FILTER_LIST_MASK) != 0 && (both & FE_CAR_FILTER_REGION_MASK) != 0;
     }
     bool IsFree() const { return Handle == kFree; }
+    // The frontend collection's cost; the pvehicle collection's name.
+    int GetCost() const;
+    const char *GetDebugName() const;
+    // The name of the frontend collection's parent (the maker).
+    const char *GetManufacturerName() const;
+    bool IsCECar() const;
+    // The career's answer for the car's frontend key.
+    bool IsUnlocked() const;
     // The car part database's type of the car's model.
     int GetType() const;
     // The frontend collection key (the parent vehicle's for the marker key).
@@ -110,6 +118,8 @@ struct FEInfractionsData {
     FEInfractionsData &operator+=(const FEInfractionsData &o);
     // The counter of one infraction type bit (1 .. 128), 0 for any other value.
     uint16_t GetValue(int type) const;
+    // Each counter times its infraction's fine; 0 without infractions.
+    int GetFineValue() const;
 };
 static_assert(sizeof(FEInfractionsData) == 16);
 
@@ -262,6 +272,8 @@ public:
     int GetNumAwardedCars() const { return GetNumCars(0xF0040); }
     int GetNumPurchasedCars() const;
     uint32_t GetTotalBounty();
+    // The preset a new career starts with (the default frontend collection's).
+    static uint32_t GetDefaultCar();
 
     FECarRecord *CreateNewCarRecord();
     FECustomizationRecord *CreateNewCustomizationRecord();
