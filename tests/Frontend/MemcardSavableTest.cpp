@@ -153,7 +153,14 @@ TEST(MemcardSavable, AWrittenBodyLoadsBackAndChecks) {
     Record b("B", {I(-7), I(8)});
     file.mList.Add(&a);
     file.mList.Add(&b);
-    ASSERT_GT(file.GenerateSavableData(file.mBody), 0);
+    std::memset(file.mBody, 0xAB, 2048);
+    const int root = file.GenerateSavableData(file.mBody);
+    ASSERT_GT(root, 0);
+    // What the records leave unwritten is zero, not what the buffer held.
+    for (int i = 20; i < 64; ++i)
+        EXPECT_EQ(file.mBody[i], 0) << i;
+    for (int i = 64 + 12 + root; i < 2048; ++i)
+        ASSERT_EQ(file.mBody[i], 0) << i;
     EXPECT_EQ(file.CheckSavableLoadedData(file.mBody), DATA_OK);
     PrintCapture messages;
     file.LoadSavableData(file.mBody, 0);
