@@ -13,7 +13,9 @@
 #include "Frontend/MemoryCard/MemcardManager.hpp"
 #include "Nokra/bStringHash.hpp"
 #include "Sequencer/PrintCapture.hpp"
+#include "FEng/FEHash.hpp"
 #include "Support/DALSupport.hpp"
+#include "Support/LanguageSupport.hpp"
 #include "Database/CarDatabaseSupport.hpp"
 
 using namespace Qiv::Memcard;
@@ -356,6 +358,58 @@ TEST(CarStable, APlaylistHoldsFortyOfTheSongs) {
     EXPECT_EQ((*list)[39].SongIndex, 39u);
     EXPECT_EQ((*list)[5].SongKey, Attrib::StringHash32("song5"));
     EXPECT_EQ((*list)[5].PlayabilityField, 1) << "the low byte of DefPlay";
+}
+
+} // namespace
+
+namespace {
+
+TEST(CarStable, NamesComeFromTheLanguageOrTheEmptyText) {
+    CarDatabase::Loaded db(SampleCars() + "collection frontend maker\nCollectionName maker\n"
+                                          "collection frontend gt parent maker\nCollectionName gt\n"
+                                          "collection car gt\nname gt\nisStandardDef 1\n"
+                                          "collection pvehicle gt\nMODEL gt\nfrontend frontend gt\n");
+    ASSERT_TRUE(db.Ok()) << db.mError;
+    TestSupport::LanguageTable texts({{FEHashUpper("CARNAME_maker_gt"), "Maker GT"},
+                                      {FEHashUpper("CARNAME_gt_SHORT"), "GT"},
+                                      {0xFA83F672, "{0:s} {1:d}"},
+                                      {0xAC88A553, "Drag"},
+                                      {0x5E03A6F6, "Locked grip"}});
+    FECarRecord gt;
+    gt.Handle = 1;
+    gt.VehicleKey = Attrib::StringHash32("gt");
+    gt.FEKey = Attrib::StringHash32("gt");
+    EXPECT_EQ(gt.GetNameHash(), FEHashUpper("CARNAME_maker_gt"));
+    EXPECT_EQ(gt.GetShortNameHash(), FEHashUpper("CARNAME_gt_SHORT"));
+    FECarRecord coupe = gt;
+    coupe.VehicleKey = coupe.FEKey = Attrib::StringHash32("coupe");
+    EXPECT_EQ(coupe.GetNameHash(), 0x881F8EFAu) << "no maker";
+    EXPECT_EQ(coupe.GetShortNameHash(), 0x881F8EFAu) << "no text";
+    EXPECT_EQ(gt.GetLogoHash(), FEHashUpper("GENERIC_LOGO_256"));
+    EXPECT_EQ(FECarRecord::GetManuLogoHash(""), FEHashUpper("GENERIC_LOGO_128"));
+
+    auto stable = NewStable();
+    FECustomizationRecord &rec = stable->Customizations[0];
+    rec.SetMode(BLUEPRINT_DRAG);
+    char name[80];
+    ASSERT_TRUE(rec.GetBlueprintName(BLUEPRINT2, name, sizeof(name)));
+    EXPECT_EQ(std::string(name), "Drag 2");
+    rec.SetMode(BLUEPRINT_GRIP);
+    rec.SetBlueprintLocked(BLUEPRINT1, true);
+    ASSERT_TRUE(rec.GetBlueprintName(BLUEPRINT1, name, sizeof(name)));
+    EXPECT_EQ(std::string(name), "Locked grip");
+    EXPECT_FALSE(rec.GetBlueprintName(4, name, sizeof(name)));
+    EXPECT_FALSE(rec.SetBlueprintLocked(3, true));
+    EXPECT_FALSE(rec.ClearBlueprint(3));
+    uint8_t s = 0, v = 0;
+    EXPECT_TRUE(rec.SetPaintSV(BLUEPRINT3, 3, 13, 8));
+    EXPECT_TRUE(rec.GetPaintSV(BLUEPRINT3, 3, s, v));
+    EXPECT_EQ(s, 13);
+    EXPECT_EQ(v, 8);
+    EXPECT_FALSE(rec.SetPaintSV(BLUEPRINT1, 12, 1, 1));
+    EXPECT_FALSE(rec.AddBodykitToInventory(KIT_TYPE_WIDEBODY, 32));
+    EXPECT_TRUE(rec.AddBodykitToInventory(KIT_TYPE_WIDEBODY, 31));
+    EXPECT_TRUE(rec.IsBodykitInInventory(KIT_TYPE_WIDEBODY, 31));
 }
 
 } // namespace

@@ -7,6 +7,12 @@
 #include "Database/DAL/DALManager.hpp"
 #include "Database/FEUserProfile.hpp"
 #include "FEng/FEHash.hpp"
+#include "Frontend/Localization/FEString.hpp"
+#include "Frontend/Localization/LocalizedStrings.hpp"
+#include "Lumivex/Texture.hpp"
+#include "Misc/BuildRegion.hpp"
+#include "Nokra/bPrintf.hpp"
+#include "Nokra/bString.hpp"
 #include "Generated/AttribSys/car.hpp"
 #include "Generated/AttribSys/car_list.hpp"
 #include "Generated/AttribSys/camera.hpp"
@@ -293,6 +299,30 @@ bool FECustomizationRecord::SetPaintSV(uint32_t bp, int slot, uint8_t s, uint8_t
     return true;
 }
 
+bool FECustomizationRecord::GetBlueprintName(uint32_t bp, char *out, int size) const {
+    if (bp > 3 || !out || size <= 0)
+        return false;
+    const int room = size < 64 ? size : 64;
+    const uint32_t which = bp < 3 ? bp : mActiveBlueprint;
+    const BluePrintType mode = GetMode();
+    if (which < 3 && mBlueprintIsLocked[which]) {
+        const uint32_t key = mode == BLUEPRINT_DRIFT             ? 0x1E423B3D
+                             : mode == BLUEPRINT_DRAG            ? 0x5E0200C2
+                             : mode == BLUEPRINT_SPEED_CHALLENGE ? 0x1F5080D5
+                                                                 : 0x5E03A6F6;
+        bStrNCpy(out, Localize::GetLocalizedString(key), room);
+        out[room - 1] = '\0';
+        return true;
+    }
+    const uint32_t modeKey = mode == BLUEPRINT_DRIFT             ? 0x3D9D71EE
+                             : mode == BLUEPRINT_DRAG            ? 0xAC88A553
+                             : mode == BLUEPRINT_SPEED_CHALLENGE ? 0x3EABB786
+                                                                 : 0xAC8A4B87;
+    FE::String::LocSNPrintf(out, room, Localize::GetLocalizedString(0xFA83F672),
+                            Localize::GetLocalizedString(modeKey), static_cast<int>(which + 1));
+    return true;
+}
+
 void FECustomizationRecord::WriteToGame(uint32_t bp, VehicleCustomizations *vc) const {
     if (vc && bp < 3)
         std::memcpy(static_cast<void *>(vc), &mBluePrint[bp], sizeof(VehicleCustomizations));
@@ -349,7 +379,11 @@ const char *FECarRecord::GetDebugName() const {
 }
 
 const char *FECarRecord::GetManufacturerName() const {
-    const Attrib::Gen::frontend fe(GetFEKey());
+    return GetManufacturerName(GetFEKey());
+}
+
+const char *FECarRecord::GetManufacturerName(uint32_t feKey) {
+    const Attrib::Gen::frontend fe(feKey);
     if (!fe.GetConstCollection())
         return nullptr;
     const Attrib::Gen::frontend maker(fe.GetParent());
@@ -374,6 +408,86 @@ bool FECarRecord::IsUnlocked() const {
     int unlocked = 0;
     return gTheDALManager.GetInt(DAL_CAREER_IS_CAR_UNLOCKED, unlocked, static_cast<int>(FEKey), -1, -1) &&
            unlocked > 0;
+}
+
+namespace {
+
+constexpr uint32_t kEmptyText = 0x881F8EFA;
+
+// The upper-case hash of a formatted label.
+uint32_t LabelHash(const char *format, const char *a, const char *b = "") {
+    char label[128];
+    bSNPrintf(label, sizeof(label), format, a, b);
+    return FEHashUpper(label);
+}
+
+bool TextureExists(uint32_t hash) {
+    return GetTextureInfo(hash, 0, 0) != nullptr;
+}
+
+} // namespace
+
+uint32_t FECarRecord::GetShortNameHash() const {
+    const Attrib::Gen::pvehicle vehicle(VehicleKey);
+    if (!vehicle.GetConstCollection())
+        return kEmptyText;
+    char label[128];
+    FE::String::LocSNPrintf(label, sizeof(label), "CARNAME_{0:s}_SHORT", ModelName(vehicle));
+    const uint32_t hash = FEHashUpper(label);
+    return Localize::DoesStringExist(hash) ? hash : kEmptyText;
+}
+
+uint32_t FECarRecord::GetNameHash() const {
+    const char *name = GetDebugName();
+    const struct {
+        const char *mName;
+        uint32_t mHash;
+    } special[] = {{"player_cop_gto", 0xFC42B1FC},
+                   {"player_cop", 0xFC42B1FB},
+                   {"player_cop_suv", 0xFC42B1FA},
+                   {"player_dumptruck", 0xECC90733},
+                   {"player_firetruck", 0xCD916983}};
+    for (const auto &s : special)
+        if (name && std::strcmp(name, s.mName) == 0)
+            return s.mHash;
+    return GetNameHash(GetFEKey());
+}
+
+uint32_t FECarRecord::GetNameHash(uint32_t feKey) {
+    const char *maker = GetManufacturerName(feKey);
+    if (!maker || !*maker)
+        return kEmptyText;
+    const Attrib::Gen::frontend fe(feKey);
+    const char *name = fe.CollectionName() ? fe.CollectionName() : "";
+    if (BuildRegion::IsEurope()) {
+        char label[128];
+        bSNPrintf(label, sizeof(label), "CARNAME_%s_%s_EUROPE", maker, name);
+        if (Localize::DoesStringExist(FEHashUpper(label)))
+            return FEHashUpper(label);
+    }
+    const uint32_t hash = LabelHash("CARNAME_%s_%s", maker, name);
+    return Localize::DoesStringExist(hash) ? hash : kEmptyText;
+}
+
+uint32_t FECarRecord::GetLogoHash(uint32_t feKey) {
+    const Attrib::Gen::frontend fe(feKey);
+    const char *name = fe.CollectionName() ? fe.CollectionName() : "";
+    if (BuildRegion::IsEurope()) {
+        const uint32_t europe = LabelHash("SECONDARY_LOGO_%s_europe", name);
+        if (TextureExists(europe))
+            return europe;
+    }
+    const uint32_t logo = LabelHash("SECONDARY_LOGO_%s", name);
+    return TextureExists(logo) ? logo : FEHashUpper("GENERIC_LOGO_256");
+}
+
+uint32_t FECarRecord::GetManuLogoHash(const char *manufacturer) {
+    if (manufacturer && *manufacturer) {
+        const uint32_t logo = LabelHash("CARSELECT_MANUFACTURER_%s", manufacturer);
+        if (TextureExists(logo))
+            return logo;
+    }
+    return FEHashUpper("GENERIC_LOGO_128");
 }
 
 int FECarRecord::GetType() const {

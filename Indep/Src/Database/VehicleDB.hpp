@@ -79,6 +79,16 @@ struct FECarRecord {
     bool IsCECar() const;
     // The career's answer for the car's frontend key.
     bool IsUnlocked() const;
+    // Language keys of the car's names (0x881F8EFA when the text is missing)
+    // and texture keys of its logos.
+    uint32_t GetShortNameHash() const;
+    uint32_t GetNameHash() const;
+    static uint32_t GetNameHash(uint32_t feKey);
+    uint32_t GetLogoHash() const { return GetLogoHash(GetFEKey()); }
+    static uint32_t GetLogoHash(uint32_t feKey);
+    uint32_t GetManuLogoHash() const { return GetManuLogoHash(GetManufacturerName()); }
+    static uint32_t GetManuLogoHash(const char *manufacturer);
+    static const char *GetManufacturerName(uint32_t feKey);
     // The car part database's type of the car's model.
     int GetType() const;
     // The frontend collection key (the parent vehicle's for the marker key).
@@ -215,6 +225,9 @@ struct FECustomizationRecord {
     bool GetPaintSV(uint32_t bp, int slot, uint8_t &s, uint8_t &v) const;
     bool SetPaintSV(uint32_t bp, int slot, uint8_t s, uint8_t v);
     void WriteToGame(uint32_t bp, VehicleCustomizations *vc) const;
+    // The blueprint's name: its locked name, or "<mode> <n>" (at most 64
+    // characters); false for bp above 3.
+    bool GetBlueprintName(uint32_t bp, char *out, int size) const;
     void WriteGameToRecord(uint32_t bp, const VehicleCustomizations *vc);
 
 private:
