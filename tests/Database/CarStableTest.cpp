@@ -123,6 +123,31 @@ TEST(CarStable, AwardedAndPurchasedCarsHaveTheirLimitsAndNoHalfCarIsLeft) {
     EXPECT_TRUE(rec->GetBlueprintLocked(BLUEPRINT1));
     EXPECT_TRUE(rec->IsBlueprintUsed(BLUEPRINT1));
     EXPECT_FALSE(rec->IsBlueprintUsed(BLUEPRINT2));
+    // Totals over the owned cars' career records; the bounty adds the sold history.
+    FECareerRecord *career = stable->GetCareerRecordByHandle(awarded->CareerHandle);
+    ASSERT_NE(career, nullptr);
+    career->Bounty = 500;
+    career->NumEvadedPursuits = 3;
+    career->UnservedInfractions.Reckless = 4;
+    stable->SoldHistoryBounty = 20;
+    EXPECT_EQ(stable->GetTotalBounty(), 520u);
+    EXPECT_EQ(stable->GetTotalEvadedPursuits(), 3);
+    EXPECT_EQ(stable->GetTotalNumInfractions(true), 4);
+    EXPECT_EQ(stable->GetNumInfraction(4, true), 4);
+    EXPECT_EQ(stable->GetNumInfraction(4, false), 0);
+    EXPECT_EQ(stable->GetNumCareerCarsWithARecord(), 40);
+    // Selling with history keeps the car's bounty and counts.
+    EXPECT_TRUE(stable->DeleteCar(awarded->Handle, FE_CAR_FILTER_LIST_CUSTOMIZABLE, true));
+    EXPECT_EQ(stable->GetTotalBounty(), 520u);
+    EXPECT_EQ(stable->SoldHistoryNumEvadedPursuits, 3);
+    EXPECT_EQ(stable->SoldHistoryUnservedInfractions.Reckless, 4);
+    EXPECT_EQ(stable->GetNumCareerCarsWithARecord(), 39);
+    ASSERT_NE(stable->CreateNewCustomCar(bonus), nullptr);
+    awarded = nullptr;
+    for (const FECarRecord &c : stable->CarTable)
+        if (!c.IsFree() && (c.FilterBits & FE_CAR_FILTER_AWARDED))
+            awarded = &c;
+    ASSERT_NE(awarded, nullptr);
     // Deleting: only with the list asked for; the record and career go.
     const uint32_t handle = awarded->Handle;
     EXPECT_FALSE(stable->DeleteCar(handle, FE_CAR_FILTER_LIST_SHARED, false));

@@ -6,8 +6,10 @@
 #include <cstdint>
 
 #include "Database/FEOptions.hpp"
+#include "Database/RaceDaySettings.hpp"
 #include "Database/VehicleDB.hpp"
 #include "Frontend/MemoryCard/MemcardSavable.hpp"
+#include "Gameplay/GHubRecord.hpp"
 
 enum eSongPlayability : uint8_t { ePLAY_OFF = 0, ePLAY_MENU = 1, ePLAY_RACE = 2, ePLAY_ALL = 3 };
 
@@ -39,12 +41,6 @@ public:
 
 // The number of songs in the song list (set by Jukebox::Default).
 extern int g_MaxSongs;
-
-// The race-day records of the profile come with the custom race days.
-struct RaceDaySettings {};
-namespace Gameplay {
-struct GHubRecord {};
-} // namespace Gameplay
 
 class UserProfile : public Qiv::Memcard::IMemcardSavable {
 public:

@@ -591,13 +591,64 @@ int FEPlayerCarDB::GetNumPurchasedCars() const {
     return n;
 }
 
-uint32_t FEPlayerCarDB::GetTotalBounty() {
-    uint32_t total = SoldHistoryBounty;
+int FEPlayerCarDB::ForAllCustomizeRecordsSum(MyCallback &callback) {
+    int total = 0;
     for (FECarRecord &c : CarTable)
         if (!c.IsFree() && c.MatchesFilter(0xF0002))
             if (FECareerRecord *r = GetCareerRecordByHandle(c.CareerHandle))
-                total += r->Bounty;
+                total += callback.Callback(*r);
     return total;
+}
+
+namespace {
+
+template <class F> struct SumOf : FEPlayerCarDB::MyCallback {
+    explicit SumOf(F f) : mF(f) {}
+    int Callback(const FECareerRecord &r) override { return mF(r); }
+    F mF;
+};
+
+template <class F> int Sum(FEPlayerCarDB &db, F f) {
+    SumOf<F> callback(f);
+    return db.ForAllCustomizeRecordsSum(callback);
+}
+
+} // namespace
+
+uint32_t FEPlayerCarDB::GetTotalBounty() {
+    return SoldHistoryBounty + static_cast<uint32_t>(Sum(*this, [](const FECareerRecord &r) {
+               return static_cast<int>(r.Bounty);
+           }));
+}
+
+int FEPlayerCarDB::GetTotalEvadedPursuits() {
+    return Sum(*this, [](const FECareerRecord &r) { return static_cast<int>(r.NumEvadedPursuits); });
+}
+
+int FEPlayerCarDB::GetTotalBustedPursuits() {
+    return Sum(*this, [](const FECareerRecord &r) { return static_cast<int>(r.NumBustedPursuits); });
+}
+
+int FEPlayerCarDB::GetTotalFines(bool unserved) {
+    return Sum(*this, [unserved](const FECareerRecord &r) {
+        return (unserved ? r.UnservedInfractions : r.ServedInfractions).GetFineValue();
+    });
+}
+
+int FEPlayerCarDB::GetTotalNumInfractions(bool unserved) {
+    return Sum(*this, [unserved](const FECareerRecord &r) {
+        return static_cast<int>((unserved ? r.UnservedInfractions : r.ServedInfractions).NumInfractions());
+    });
+}
+
+int FEPlayerCarDB::GetNumInfraction(int type, bool unserved) {
+    return Sum(*this, [type, unserved](const FECareerRecord &r) {
+        return static_cast<int>((unserved ? r.UnservedInfractions : r.ServedInfractions).GetValue(type));
+    });
+}
+
+int FEPlayerCarDB::GetNumCareerCarsWithARecord() {
+    return Sum(*this, [](const FECareerRecord &) { return 1; });
 }
 
 uint32_t FEPlayerCarDB::GetDefaultCar() {

@@ -284,7 +284,21 @@ public:
     int GetNumCareerCars() const { return GetNumCars(0xF0002); }
     int GetNumAwardedCars() const { return GetNumCars(0xF0040); }
     int GetNumPurchasedCars() const;
+    // A value of one career record, summed over the owned cars' records.
+    class MyCallback {
+    public:
+        virtual ~MyCallback() = default;
+        virtual int Callback(const FECareerRecord &record) = 0;
+    };
+    int ForAllCustomizeRecordsSum(MyCallback &callback);
+    // The bounty adds the sold cars' history; the other totals are the cars'.
     uint32_t GetTotalBounty();
+    int GetTotalEvadedPursuits();
+    int GetTotalBustedPursuits();
+    int GetTotalFines(bool unserved);
+    int GetTotalNumInfractions(bool unserved);
+    int GetNumInfraction(int type, bool unserved);
+    int GetNumCareerCarsWithARecord();
     // The preset a new career starts with (the default frontend collection's).
     static uint32_t GetDefaultCar();
 
