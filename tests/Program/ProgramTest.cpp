@@ -502,7 +502,7 @@ TEST(Program, TheGameplayPackIsMeasuredAtStartUpAndItsObjectsLiveWithGameplay) {
     ASSERT_EQ(fe.Status, 0) << fe.Output;
     std::vector<std::string> measured = Lines(fe.Output, "GManager: \"GLOBAL\\GAMEPLAY.BIN\": ");
     ASSERT_EQ(measured.size(), 1u) << fe.Output;
-    EXPECT_NE(measured[0].find("5 vaults; \"gpcore\" resident with 8 objects"), std::string::npos)
+    EXPECT_NE(measured[0].find("5 vaults; \"gpcore\" resident with 13 objects"), std::string::npos)
         << measured[0];
     EXPECT_NE(measured[0].find("4 transient measured"), std::string::npos) << measured[0];
     EXPECT_TRUE(Lines(fe.Output, "GManager: gameplay").empty()) << "the front end has no gameplay";
@@ -515,7 +515,7 @@ TEST(Program, TheGameplayPackIsMeasuredAtStartUpAndItsObjectsLiveWithGameplay) {
             line.rfind("GameFlow: GAMEFLOW_STATE_RACING", 0) == 0 ||
             line.rfind("GameFlow: GAMEFLOW_STATE_UNLOADING_TRACK", 0) == 0)
             lines.push_back(line);
-    EXPECT_EQ(lines, (std::vector<std::string>{"GManager: gameplay begins with 8 objects",
+    EXPECT_EQ(lines, (std::vector<std::string>{"GManager: gameplay begins with 13 objects",
                                                "GameFlow: GAMEFLOW_STATE_RACING",
                                                "GameFlow: GAMEFLOW_STATE_UNLOADING_TRACK",
                                                "GManager: gameplay ended, 0 objects left"}))
@@ -1244,6 +1244,23 @@ TEST(Program, TheDirectRaceLoadsInStagesWithThePlayersCarAndItsReplayMatches) {
     EXPECT_EQ(Lines(replay.Output, "QuickGame: "), race) << replay.Output;
     EXPECT_EQ(Lines(replay.Output, "torqueway: player 1's car at "), ends) << "the same place";
     EXPECT_NE(Find(replay.Output, "frames matched"), std::string::npos) << replay.Output;
+}
+
+TEST(Program, TheSampleWorldActivityRunsItsScriptsThroughHeapRestores) {
+    const std::string disc = BuildDir() + "/disc.iso";
+    ProgramRun r = RunProgram("--headless --frames 1800 --SkipFE 1 --DebugStartWorldActivities 1"
+                              " --ScriptPoolSize 32768 --ScriptPoolResetReserve 8192" +
+                              kNoScreenEffects + " --disc '" + disc + "'");
+    ASSERT_EQ(r.Status, 0) << r.Output;
+    EXPECT_EQ(Find(r.Output, "script error"), std::string::npos) << r.Output;
+    EXPECT_EQ(Find(r.Output, "leaked"), std::string::npos) << r.Output;
+    const std::vector<std::string> restores = Lines(r.Output, "LuaRuntime: ");
+    ASSERT_EQ(restores.size(), 1u) << r.Output;
+    unsigned count = 0, pool = 0;
+    ASSERT_EQ(std::sscanf(restores[0].c_str(), "%u heap restore(s) in a pool of %u bytes", &count, &pool), 2)
+        << restores[0];
+    EXPECT_EQ(pool, 32768u);
+    EXPECT_GT(count, 0u) << "the pool is small enough to be restored";
 }
 
 TEST(Program, APlayerCarThatNamesNothingIsNamedAndTheRaceRunsWithout) {

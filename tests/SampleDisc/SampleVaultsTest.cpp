@@ -15,6 +15,8 @@
 #include "Generated/AttribSys/table_data.hpp"
 #include "Generated/AttribSys/vehicle.hpp"
 #include "EventSys/EventTestSupport.hpp"
+#include "Sequencer/PrintCapture.hpp"
+#include "Support/ScriptedHandlers.hpp"
 #include "Gameplay/Core/GVault.hpp"
 #include "Gameplay/GActivity.hpp"
 #include "Gameplay/GManager.hpp"
@@ -465,21 +467,24 @@ TEST_F(SampleVaults, TheTracksSpawnersStandAndTheBarrelsTriggerMakesItAProp) {
 
 // The gameplay pack is measured as start-up measures it, its core kept, and
 // its transient vaults stream from the disc into their slots.
+// The gameplay manager on the disc's pack. No track-streaming pool here: the
+// main pool serves; the manager goes before the database.
+struct SampleGameplayManager {
+    int mSource = GManager::sMeasuringPoolSource;
+    SampleGameplayManager() {
+        GManager::sMeasuringPoolSource = 0;
+        GManager::Init(GameplayKeys::kVaultPackName);
+    }
+    ~SampleGameplayManager() {
+        delete GManagerBase::mObj;
+        GManager::sMeasuringPoolSource = mSource;
+        EventSys::ClearQueues(-1);
+    }
+};
+
 TEST_F(SampleVaults, TheGameplayPackIsMeasuredAndItsVaultsStreamFromTheDisc) {
     EventTest::Start();
-    // No track-streaming pool here: the main pool serves; the manager goes before the database.
-    struct Manager {
-        int mSource = GManager::sMeasuringPoolSource;
-        Manager() {
-            GManager::sMeasuringPoolSource = 0;
-            GManager::Init(GameplayKeys::kVaultPackName);
-        }
-        ~Manager() {
-            delete GManagerBase::mObj;
-            GManager::sMeasuringPoolSource = mSource;
-            EventSys::ClearQueues(-1);
-        }
-    } manager;
+    SampleGameplayManager manager;
     GManager *m = GManager::Get();
     ASSERT_NE(m, nullptr);
     ASSERT_EQ(m->GetVaultCount(), 5u);
@@ -530,6 +535,76 @@ TEST_F(SampleVaults, TheGameplayPackIsMeasuredAndItsVaultsStreamFromTheDisc) {
     EXPECT_EQ(race->GetConnectedInstance(StringToKey("racestart"), 0), nullptr) << "its vault went";
     m->EndGameplay();
     EXPECT_EQ(m->GetNumInstances(), 0u);
+}
+
+// Free roam's scripts from data/gameplay/scripts, as the disc carries them:
+// the activity enters "initial", its timer ticks, it posts a message by name
+// and receives it, and it goes between its two states; its variables last
+// through heap restores and no handler reports an error.
+TEST_F(SampleVaults, FreeRoamsScriptsRunItsStatesAcrossHeapRestores) {
+    EventTest::Start();
+    SampleGameplayManager manager;
+    GManager *m = GManager::Get();
+    ASSERT_NE(m, nullptr);
+    PrintCapture printed;
+    ScriptedHandlers::ScriptHost host;
+    LuaRuntimeBase &rt = *LuaRuntimeBase::mObj;
+    GManagerBase::InitializeVaultStreaming();
+    m->BeginGameplay();
+    GActivity *roam = FindObject<GActivity>(StringToKey("free_roam"));
+    ASSERT_NE(roam, nullptr);
+    ASSERT_TRUE(roam->GetIsRunning());
+    const GState *initial = FindObject<GState>(StringToKey("roam_initial"));
+    const GState *cruising = FindObject<GState>(StringToKey("roam_cruising"));
+    ASSERT_NE(initial, nullptr);
+    ASSERT_NE(cruising, nullptr);
+    lua_State *L = ScriptedHandlers::ScriptHost::State();
+    auto var = [&](const char *name) {
+        roam->PushActivityVars(L);
+        lua_pushstring(L, name);
+        lua_gettable(L, -2);
+        const std::string text = luasm::ValueText(L, -1);
+        lua_settop(L, 0);
+        return text;
+    };
+    auto number = [&](const char *name) {
+        const std::string text = var(name);
+        return text == "nil" ? -1 : std::stoi(text);
+    };
+    EventSys::Flush(0);
+    ASSERT_EQ(roam->GetCurrentState(), initial);
+    EXPECT_EQ(number("enters"), 1);
+    EXPECT_EQ(number("left"), 4);
+    int seenStates = 0, lastTicks = 0;
+    const GState *last = initial;
+    for (int frame = 0; frame < 600; ++frame) {
+        m->Update(1.0f / 30);
+        EventSys::Flush(0);
+        EventSys::Flush(0);
+        if (roam->GetCurrentState() != last) {
+            ++seenStates;
+            last = roam->GetCurrentState();
+        }
+        if (frame % 45 == 44) {
+            const int ticks = number("ticks");
+            rt.ResetHeap();
+            EXPECT_EQ(number("ticks"), ticks) << "frame " << frame;
+            EXPECT_GE(ticks, lastTicks);
+            lastTicks = ticks;
+        }
+    }
+    EXPECT_GE(rt.GetResetCount(), 13u);
+    // 20 seconds of half-second ticks; four in "initial", three in "cruising".
+    const int ticks = number("ticks");
+    EXPECT_GE(ticks, 38);
+    EXPECT_LE(ticks, 40);
+    EXPECT_GE(seenStates, 2 * (ticks / 7));
+    EXPECT_EQ(number("enters"), 1 + seenStates);
+    EXPECT_GT(number("posts"), 0);
+    EXPECT_LE(number("posts"), ticks);
+    EXPECT_EQ(var("last_timer"), "roam_tick");
+    EXPECT_EQ(printed.Get().find("error"), std::string::npos) << printed.Get();
+    m->EndGameplay();
 }
 
 // The other two packs load through the game's own loaders by their names.

@@ -14,7 +14,10 @@
 // stored on the disc as they are. The texts of data/languages/<LANGUAGE>_<PART>.txt
 // become LANGUAGES\<LANGUAGE>_<PART>.BIN. Scripts (data/**/*.luas)
 // are assembled into <build>/scripts; one that the machine's loader refuses
-// fails the build.
+// fails the build. Those in data/gameplay/scripts are message handlers, each
+// named by its handler's collection: wrapped so that running the chunk defines
+// the handler's global function, and stored in the handler's vault as its
+// "bytecode" (one compressed block).
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -190,7 +193,8 @@ bool CompileBundle(const fs::path &source, const fs::path &data, std::vector<uin
             std::string mode;
             words >> mode;
             if (!mode.empty() && mode != "lz") {
-                fprintf(stderr, "mkdisc: %s:%d: \"package\" takes a file and \"lz\"\n", source.c_str(), number);
+                fprintf(stderr, "mkdisc: %s:%d: \"package\" takes a file and \"lz\"\n", source.c_str(),
+                        number);
                 return false;
             }
             const fs::path file = data / "frontend" / arg;
@@ -248,7 +252,9 @@ int main(int argc, char **argv) {
     fs::create_directories(disc);
 
     std::string scriptError;
-    const int scripts = luasm::AssembleScripts(data.string(), (build / "scripts").string(), scriptError);
+    std::vector<luasm::HandlerChunk> handlers;
+    const int scripts =
+        luasm::AssembleScripts(data.string(), (build / "scripts").string(), scriptError, &handlers);
     if (scripts < 0) {
         fprintf(stderr, "mkdisc: %s\n", scriptError.c_str());
         return 1;
@@ -350,7 +356,7 @@ int main(int argc, char **argv) {
         ++described;
     }
     std::vector<SampleVaultPack> packs;
-    if (!BuildVaultPacks(data / "GLOBAL", packs))
+    if (!BuildVaultPacks(data / "GLOBAL", packs, handlers))
         return 1;
     for (SampleVaultPack &p : packs) {
         std::string name = Upper(p.mPath);
