@@ -10,6 +10,7 @@
 #include "Database/DAL/DALOptionsCommands.hpp"
 #include "Database/FEUserProfile.hpp"
 #include "Input/SteeringWheelDevice.hpp"
+#include "Misc/Startup.hpp"
 #include "Gameplay/GRaceParameters.hpp"
 #include "Gameplay/GRaceStatus/GRaceStatus.hpp"
 #include "Support/DALSupport.hpp"
@@ -222,6 +223,21 @@ TEST_F(Options, TheUnitsDefaultFollowsTheLanguage) {
     EXPECT_FALSE(gTheDALManager.GetDefaultFloat(DAL_OPTIONS_MASTER_VOL, f));
     EXPECT_FALSE(gTheDALManager.GetInt(DAL_OPTIONS_CAMERA, v, 0));
     UserProfile::spUserProfiles[0] = profile;
+    // Two defaults follow start-up switches.
+    struct Case {
+        int skipFE, config, demo;
+        int wantConfig, wantMiniMap;
+    } cases[] = {{0, 1, 0, 0, 1}, {1, 1, 0, 1, 1}, {1, 0, 1, 0, 0}};
+    for (const Case &c : cases) {
+        SkipFE = c.skipFE;
+        SkipFEControllerConfig = c.config;
+        SkipFEDemo = c.demo;
+        EXPECT_TRUE(gTheDALManager.GetDefaultInt(DAL_OPTIONS_CONTROLLER_CONFIG, v));
+        EXPECT_EQ(v, c.wantConfig);
+        EXPECT_TRUE(gTheDALManager.GetDefaultInt(DAL_OPTIONS_RACING_MINI_MAP_MODE, v));
+        EXPECT_EQ(v, c.wantMiniMap);
+    }
+    SkipFE = SkipFEControllerConfig = SkipFEDemo = 0;
 }
 
 TEST_F(Options, ThePlaylistMovesOnlyWithinItself) {

@@ -73,6 +73,8 @@ char SkipFEPlayer4Car[kSkipFENameSize] = "";
 int SkipFEDisableTraffic = 0;
 int SkipFEDisableCops = 0;
 int SkipFEAssistLevel = 0;
+int SkipFEControllerConfig = 0;
+int SkipFEDemo = 0;
 int SkipFETransmissionSetup = -1;
 float SkipFEPlayerPerformance = -1.0f;
 int SkipFEPlayerBluePrintType = 0;
@@ -194,6 +196,9 @@ const ConfigSwitch kSwitches[] = {
     {"SkipFEDisableCops", ConfigSwitch::INT, &SkipFEDisableCops, "no pursuers in the direct race", 0, 1},
     {"SkipFEAssistLevel", ConfigSwitch::INT, &SkipFEAssistLevel, "driver-aid option of the direct race", 0,
      2},
+    {"SkipFEControllerConfig", ConfigSwitch::INT, &SkipFEControllerConfig,
+     "controller configuration of the direct race's players", 0, 1},
+    {"SkipFEDemo", ConfigSwitch::INT, &SkipFEDemo, "run the demo flow", 0, 1},
     {"Tweak_ExtraUpgradeBias", ConfigSwitch::FLOAT, &Tweak_ExtraUpgradeBias,
      "how much more a drag ride's upgrades weigh", -10, 10},
     {"Tweak_PrintVehicleConstruction", ConfigSwitch::BOOL, &Tweak_PrintVehicleConstruction,

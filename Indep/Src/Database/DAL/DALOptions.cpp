@@ -633,7 +633,7 @@ bool DALOptions::GetDefaultInt(int id, int &out, int, int, int) {
         out = 3;
         return true;
     case DAL_OPTIONS_CONTROLLER_CONFIG:
-        out = 0;
+        out = SkipFE ? SkipFEControllerConfig : 0;
         return true;
     case DAL_OPTIONS_INGAME_LEADERBOARD:
         out = eIsWidescreen() ? 1 : 0;
@@ -643,7 +643,7 @@ bool DALOptions::GetDefaultInt(int id, int &out, int, int, int) {
         out = Localize::GetCurrentLanguage() != Localize::eLANGUAGE_ENGLISH ? 1 : 0;
         return true;
     case DAL_OPTIONS_RACING_MINI_MAP_MODE:
-        out = 1;
+        out = SkipFEDemo ? 0 : 1;
         return true;
     case DAL_OPTIONS_WIDESCREEN:
         out = eIsWidescreen() ? 1 : 0;
