@@ -56,6 +56,11 @@ class music
 field DefPlay int
 class infractions
 field amount int
+class ecar
+field Camera_Hood Attrib::RefSpec
+field Camera_Drift Attrib::RefSpec
+class camera
+field IsSelectable bool
 )";
 }
 

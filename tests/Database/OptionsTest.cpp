@@ -13,6 +13,7 @@
 #include "Misc/Startup.hpp"
 #include "Gameplay/GRaceParameters.hpp"
 #include "Gameplay/GRaceStatus/GRaceStatus.hpp"
+#include "Database/CarDatabaseSupport.hpp"
 #include "Support/DALSupport.hpp"
 #include "Support/GameFakes.hpp"
 #include "Frontend/Localization/FEString.hpp"
@@ -374,6 +375,58 @@ TEST(OptionsCommands, TheDrivingAidsFollowTheRunningRacesFamily) {
     DALOptionsCommands::GetTransmission clutch(&entity.mPlayer, &t);
     gTheDALManager.HandleCommand(&clutch, -1);
     EXPECT_EQ(t, 2);
+    GRaceStatus::fObj = saved;
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(Options, ScrollingTheCameraSkipsTheOnesThePlayerMayNotChoose) {
+    CarDatabase::Loaded db("collection camera default\nIsSelectable 1\n"
+                           "collection camera hood\nIsSelectable 0\n"
+                           "collection ecar default\nCamera_Hood camera hood\n");
+    ASSERT_TRUE(db.Ok()) << db.mError;
+    TypedRace params;
+    params.mType = static_cast<GRace::Type>(6); // a grip race
+    RunningRace race;
+    race.mParams = &params;
+    GRaceStatus *saved = GRaceStatus::fObj;
+    GRaceStatus::fObj = &race;
+    PlayerSettings &player = O().ThePlayerSettings[0];
+    struct Case {
+        int from, direction;
+        bool driftEvent;
+        int to;
+    } cases[] = {
+        {PSC_BUMPER, 1, false, PSC_CLOSE}, // the hood camera is not selectable here
+        {PSC_CLOSE, -1, false, PSC_BUMPER},
+        {PSC_FAR, 1, false, PSC_BUMPER}, // drift only in drift events: wraps
+        {PSC_FAR, 1, true, PSC_DRIFT},
+        {PSC_BUMPER, -1, true, PSC_DRIFT},
+        {PSC_FAR, 0, false, PSC_FAR}, // any other direction keeps the camera
+    };
+    for (const Case &c : cases) {
+        player.GripCarCamera = static_cast<uint8_t>(c.from);
+        if (c.driftEvent)
+            DALTest::SetInt(INT_EVENT_TYPE, 3);
+        EXPECT_TRUE(gTheDALManager.IncrementInt(DAL_OPTIONS_CAMERA, c.direction, 0));
+        EXPECT_EQ(player.GripCarCamera, c.to) << c.from << " " << c.direction;
+        DALTest::ClearInt(INT_EVENT_TYPE);
+    }
+    // Outside a race the camera scrolls nowhere: there is no discipline's field.
+    GRaceStatus::fObj = nullptr;
+    EXPECT_EQ(player.GetCurrentCamera(), PSC_CLOSE);
+    EXPECT_EQ(player.GetControllerAttribs(PlayerSettings::CA_DRIVING, false), 0xFB4FDD40u);
+    player.Config = CC_CONFIG2;
+    EXPECT_EQ(player.GetControllerAttribs(PlayerSettings::CA_DRIVING, false), 0x5AFEB130u);
+    EXPECT_EQ(player.GetControllerAttribs(PlayerSettings::CA_DRIVING, true), 0xFB4FDD40u)
+        << "the first configuration";
+    EXPECT_EQ(player.GetControllerAttribs(PlayerSettings::CA_HUD, false), 0x26190AC6u);
+    GRaceStatus::fObj = &race;
+    player.GripTransmission = 2;
+    EXPECT_EQ(player.GetControllerAttribs(PlayerSettings::CA_DRIVING, false), 0x38D80E96u)
+        << "the clutch set";
     GRaceStatus::fObj = saved;
 }
 

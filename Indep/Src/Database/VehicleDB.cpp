@@ -15,6 +15,10 @@
 #include "Nokra/bString.hpp"
 #include "Generated/AttribSys/car.hpp"
 #include "Generated/AttribSys/car_list.hpp"
+#include "Generated/AttribSys/ecar.hpp"
+#include "Interfaces/SimEntities/IPlayer.hpp"
+#include "Interfaces/Simables/ISimable.hpp"
+#include "Interfaces/Simables/IVehicle.hpp"
 #include "Generated/AttribSys/camera.hpp"
 #include "Generated/AttribSys/frontend.hpp"
 #include "Generated/AttribSys/infractions.hpp"
@@ -1117,18 +1121,93 @@ ePlayerSettingsCameras GetPlayerCameraFromPOVType(POVTypes pov) {
     }
 }
 
+namespace {
+
+// The ecar collection of the first local player's car: the lower-case key of
+// its car type's name, cached by the model's name hash; without a player the
+// key found last.
+Attrib::Key PlayerEcarKey() {
+    static uint32_t lastModel = 0;
+    static Attrib::Key lastKey = 0;
+    IPlayer *player = FirstLocalPlayer();
+    ISimable *simable = player ? player->GetSimable() : nullptr;
+    IVehicle *vehicle = simable ? simable->QueryInterface<IVehicle>() : nullptr;
+    if (!vehicle)
+        return lastKey;
+    const char *model = ModelName(vehicle->GetVehicleAttributes());
+    const uint32_t hash = bStringHash(model);
+    if (hash != lastModel) {
+        lastModel = hash;
+        lastKey = 0;
+        if (const CarTypeInfo *info = GetCarTypeInfo(CarPartDatabase::GetCarType(hash))) {
+            char lower[64];
+            int n = 0;
+            for (const char *c = info->CarTypeName; c && *c && n < 63; ++c)
+                lower[n++] = static_cast<char>(*c >= 'A' && *c <= 'Z' ? *c - 'A' + 'a' : *c);
+            lower[n] = '\0';
+            lastKey = Attrib::StringToKey(lower);
+        }
+    }
+    return lastKey;
+}
+
+// A camera reference of the ecar by attribute key.
+Attrib::RefSpec CameraRef(const Attrib::Gen::ecar &ecar, Attrib::Key key) {
+    Attrib::RefSpec ref;
+    ecar.Get(key).Get<Attrib::RefSpec>(0, ref);
+    return ref;
+}
+
+} // namespace
+
 bool IsPlayerCameraSelectable(POVTypes pov) {
+    Attrib::Gen::ecar ecar(static_cast<const Attrib::Collection *>(nullptr));
+    ecar.ChangeWithDefault(PlayerEcarKey());
     int split = 0;
     gTheDALManager.GetInt(INT_EVENT_IS_SPLITSCREEN, split, -1, -1, -1);
-    if (pov == POV_HOOD && split != 0)
-        return false;
+    constexpr Attrib::Key kBumper = 0x7EC95311, kClose = 0x7C16918B, kFar = 0xFF75EFD9, kPause = 0x0EFD238F;
+    Attrib::RefSpec ref;
+    switch (pov) {
+    case POV_BUMPER:
+        ref = CameraRef(ecar, kBumper);
+        break;
+    case POV_HOOD:
+        ref = split ? CameraRef(ecar, kBumper) : ecar.Camera_Hood();
+        break;
+    case POV_OUTSIDE_CLOSE:
+        ref = CameraRef(ecar, kClose);
+        break;
+    case POV_OUTSIDE_FAR:
+        ref = CameraRef(ecar, kFar);
+        break;
+    case POV_OUTSIDE_DRIFT:
+        ref = ecar.Camera_Drift();
+        break;
+    case POV_OUTSIDE_STAGING:
+        ref = split ? ecar.Camera_StagingSplit() : ecar.Camera_Staging();
+        break;
+    case POV_OUTSIDE_PAUSE:
+        ref = CameraRef(ecar, kPause);
+        break;
+    case POV_OUTSIDE_SLOTCAR:
+        ref = ecar.Camera_Slotcar();
+        break;
+    case POV_OUTSIDE_TUNING:
+        ref = ecar.Camera_Tuning();
+        break;
+    default:
+        break;
+    }
+    // A view whose reference names no camera takes the default camera.
+    const Attrib::Collection *found = ref.GetCollectionKey() ? ref.GetCollection() : nullptr;
+    const Attrib::Gen::camera camera(
+        found ? found : Attrib::FindCollectionWithDefault(Attrib::Gen::camera::ClassKey(), 0));
+    bool selectable = camera.GetConstCollection() ? camera.IsSelectable() : true;
     if (pov == POV_OUTSIDE_DRIFT) {
         int type = 0;
-        if (!gTheDALManager.GetInt(INT_EVENT_TYPE, type, -1, -1, -1) || type != 3)
-            return false;
+        selectable = selectable && gTheDALManager.GetInt(INT_EVENT_TYPE, type, -1, -1, -1) && type == 3;
     }
-    // The cars' own camera sets come with the driving cameras' data: every
-    // view takes the default camera collection's flag.
-    const Attrib::Gen::camera camera(Attrib::FindCollectionWithDefault(Attrib::Gen::camera::ClassKey(), 0));
-    return camera.GetConstCollection() ? camera.IsSelectable() : true;
+    if (pov == POV_HOOD && split != 0)
+        selectable = false;
+    return selectable;
 }
