@@ -15,6 +15,7 @@
 #include "Sequencer/PrintCapture.hpp"
 #include "FEng/FEHash.hpp"
 #include "Support/DALSupport.hpp"
+#include "World/RideInfo.hpp"
 #include "Support/LanguageSupport.hpp"
 #include "Database/CarDatabaseSupport.hpp"
 
@@ -77,6 +78,22 @@ TEST(CarStable, DefaultBuildsTheDebugPresetBonusAndStockCars) {
     EXPECT_EQ(stable->GetNumCars(0xFFFFFFFF), 6);
     EXPECT_EQ(stable->mInitializingCarStable, 0u);
     EXPECT_EQ(stable->LastAwardedKingCarHistoryCarHandle, 0xFFFFFFFFu);
+    // A preset car's ride is its preset's; a customised car's its blueprint's.
+    RideInfo ride;
+    stable->BuildRideForPlayer(Attrib::StringHash32("coupe_drift"), 0, &ride, BLUEPRINT1);
+    EXPECT_EQ(ride.GetBluePrintType(), BLUEPRINT_GRIP) << "the preset's blueprint 0";
+    FECarRecord *owned = stable->CreateNewCustomCar(coupe->Handle);
+    ASSERT_NE(owned, nullptr);
+    FECustomizationRecord *rec = stable->GetCustomizationRecordByHandle(owned->Customization);
+    rec->mBluePrint[BLUEPRINT2].bluePrintType = BLUEPRINT_DRAG;
+    stable->BuildRideForPlayer(owned->Handle, 0, &ride, BLUEPRINT2);
+    EXPECT_EQ(ride.GetBluePrintType(), BLUEPRINT_DRAG);
+    rec->mActiveBlueprint = BLUEPRINT2;
+    VehicleCustomizations vc;
+    vc.Default();
+    EXPECT_TRUE(stable->GetVCRecord(owned->Handle, &vc, BLUEPRINT_MAX));
+    EXPECT_EQ(std::memcmp(&vc, &rec->mBluePrint[BLUEPRINT2], sizeof(vc)), 0);
+    EXPECT_FALSE(stable->GetVCRecord(owned->Handle, nullptr, BLUEPRINT1));
     // A preset name that names none falls back to the fixed preset, with the
     // requested key as its handle.
     FECarRecord *fallback = stable->CreateNewPresetCar(0xABCDEF01u);

@@ -27,6 +27,7 @@
 #include "Misc/bFile.hpp"
 #include "Nokra/bStringHash.hpp"
 #include "World/CarLoader.hpp"
+#include "World/RideInfo.hpp"
 
 int ShowAllCarsInFE = 0;
 
@@ -301,6 +302,19 @@ bool FECustomizationRecord::SetPaintSV(uint32_t bp, int slot, uint8_t s, uint8_t
         return false;
     mPaint[bp][slot] = FEPaintSV{s, v};
     return true;
+}
+
+void FECustomizationRecord::WriteRecordIntoRide(uint32_t bp, RideInfo *ride) const {
+    if (!ride || bp >= 3)
+        return;
+    *ride = RideInfo();
+    mBluePrint[bp].WriteTo(*ride);
+}
+
+void FECustomizationRecord::WriteRideIntoRecord(const RideInfo *ride, uint32_t bp) {
+    if (!ride || bp >= 3)
+        return;
+    mBluePrint[bp].ReadFrom(*ride);
 }
 
 bool FECustomizationRecord::GetBlueprintName(uint32_t bp, char *out, int size) const {
@@ -837,6 +851,36 @@ void FEPlayerCarDB::BackupSoldCarHistory(uint8_t careerHandle) {
     SoldHistoryNumBustedPursuits = static_cast<uint16_t>(SoldHistoryNumBustedPursuits + r->NumBustedPursuits);
     SoldHistoryUnservedInfractions += r->UnservedInfractions;
     SoldHistoryServedInfractions += r->ServedInfractions;
+}
+
+void FEPlayerCarDB::BuildRideForPlayer(uint32_t handle, int, RideInfo *ride, uint32_t bp) {
+    FECarRecord *car = GetCarRecordByHandle(handle);
+    if (!car || !ride)
+        return;
+    *ride = RideInfo();
+    if (const FECustomizationRecord *rec = GetCustomizationRecordByHandle(car->Customization)) {
+        rec->WriteRecordIntoRide(bp < 3 ? bp : rec->mActiveBlueprint, ride);
+        return;
+    }
+    // Stock parts, preset skins and wind-tunnel parts come with the car part
+    // database's rides; a preset car takes its preset's set-up.
+    if (car->FilterBits & (FE_CAR_FILTER_LIST_PRESET | FE_CAR_FILTER_LIST_BONUS))
+        ride->Init(Attrib::Gen::presetride(handle));
+}
+
+bool FEPlayerCarDB::GetVCRecord(uint32_t handle, VehicleCustomizations *vc, uint32_t bp) {
+    if (!vc)
+        return false;
+    FECarRecord *car = GetCarRecordByHandle(handle);
+    const FECustomizationRecord *rec = car ? GetCustomizationRecordByHandle(car->Customization) : nullptr;
+    if (bp == BLUEPRINT_MAX && rec) {
+        rec->WriteToGame(rec->mActiveBlueprint, vc);
+        return true;
+    }
+    RideInfo ride;
+    BuildRideForPlayer(handle, 0, &ride, rec ? bp : BLUEPRINT1);
+    vc->ReadFrom(ride);
+    return true;
 }
 
 bool FEPlayerCarDB::AddPartToInventory(uint16_t &listHead, uint16_t partValue, int carbon) {

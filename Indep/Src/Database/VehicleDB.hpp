@@ -225,6 +225,10 @@ struct FECustomizationRecord {
     bool GetPaintSV(uint32_t bp, int slot, uint8_t &s, uint8_t &v) const;
     bool SetPaintSV(uint32_t bp, int slot, uint8_t s, uint8_t v);
     void WriteToGame(uint32_t bp, VehicleCustomizations *vc) const;
+    // The blueprint into a ride set up for the record's car (nothing for a
+    // null ride), and a ride's set-up into the blueprint.
+    void WriteRecordIntoRide(uint32_t bp, RideInfo *ride) const;
+    void WriteRideIntoRecord(const RideInfo *ride, uint32_t bp);
     // The blueprint's name: its locked name, or "<mode> <n>" (at most 64
     // characters); false for bp above 3.
     bool GetBlueprintName(uint32_t bp, char *out, int size) const;
@@ -320,6 +324,13 @@ public:
     void DeleteAllCustomizations();
     void DeleteAllCareerRecords();
     void BackupSoldCarHistory(uint8_t careerHandle);
+
+    // The ride of a car: its blueprint bp when it has a customisation
+    // record, else its preset's ride (an empty ride for the others).
+    void BuildRideForPlayer(uint32_t handle, int unused, RideInfo *ride, uint32_t bp);
+    // A car's blueprint as the game takes it: the active one (bp 3) of a
+    // customised car, else the blueprint of its ride; false for a null vc.
+    bool GetVCRecord(uint32_t handle, VehicleCustomizations *vc, uint32_t bp);
 
     bool AddPartToInventory(uint16_t &listHead, uint16_t partValue, int carbon);
     bool IsPartInInventory(uint16_t listHead, uint16_t partValue, int carbon) const;
