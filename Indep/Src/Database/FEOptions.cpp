@@ -285,39 +285,29 @@ eRaceFamily GetCurrentRaceFamily() {
 
 bool gCameraChangedAfterDefaultCameraOverride = false;
 
-int PlayerSettings::GetCurrentCamera() const {
-    switch (GetCurrentRaceFamily()) {
+uint8_t *PlayerSettings::CameraField(eRaceFamily family) {
+    switch (family) {
     case RACE_FAMILY_SPEED:
-        return SpeedCarCamera;
+        return &SpeedCarCamera;
     case RACE_FAMILY_GRIP:
-        return GripCarCamera;
+        return &GripCarCamera;
     case RACE_FAMILY_DRAG:
-        return DragCarCamera;
+        return &DragCarCamera;
     case RACE_FAMILY_DRIFT:
-        return DriftCarCamera;
+        return &DriftCarCamera;
     default:
-        return PSC_CLOSE;
+        return nullptr;
     }
 }
 
+int PlayerSettings::GetCurrentCamera() const {
+    const uint8_t *field = CameraField(GetCurrentRaceFamily());
+    return field ? static_cast<int>(*field) : static_cast<int>(PSC_CLOSE);
+}
+
 void PlayerSettings::SetCurrentCamera(int cam) {
-    const uint8_t v = static_cast<uint8_t>(cam);
-    switch (GetCurrentRaceFamily()) {
-    case RACE_FAMILY_SPEED:
-        SpeedCarCamera = v;
-        break;
-    case RACE_FAMILY_GRIP:
-        GripCarCamera = v;
-        break;
-    case RACE_FAMILY_DRAG:
-        DragCarCamera = v;
-        break;
-    case RACE_FAMILY_DRIFT:
-        DriftCarCamera = v;
-        break;
-    default:
-        break;
-    }
+    if (uint8_t *field = CameraField(GetCurrentRaceFamily()))
+        *field = static_cast<uint8_t>(cam);
 }
 
 void PlayerSettings::ScrollDriveCam(int direction) {

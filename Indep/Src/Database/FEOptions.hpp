@@ -133,6 +133,11 @@ public:
     // The camera of the current race's discipline; 2 (close) without a race.
     int GetCurrentCamera() const;
     void SetCurrentCamera(int cam);
+    // The camera field of a race family, null for none.
+    uint8_t *CameraField(eRaceFamily family);
+    const uint8_t *CameraField(eRaceFamily family) const {
+        return const_cast<PlayerSettings *>(this)->CameraField(family);
+    }
     // The next (1) or previous (-1) selectable option camera.
     void ScrollDriveCam(int direction);
     enum eControllerAttribs { CA_HUD = 0, CA_DRIVING = 1 };

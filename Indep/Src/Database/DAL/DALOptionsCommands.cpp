@@ -33,32 +33,20 @@ PlayerSettings *SettingsOf(IPlayer *player) {
 } // namespace
 
 void GetTransmission::Execute() {
-    const eRaceFamily family = Family();
-    if (!mpResult)
-        return;
-    PlayerSettings *s = SettingsOf(mpPlayer);
-    if (!s) {
-        *mpResult = 0;
-        return;
-    }
-    switch (family) {
-    case RACE_FAMILY_SPEED:
-        *mpResult = s->SpeedTransmission;
-        break;
-    case RACE_FAMILY_GRIP:
-        *mpResult = s->GripTransmission;
-        break;
-    case RACE_FAMILY_DRAG:
-        // A drag race is never automatic.
-        *mpResult = s->DragClutch == 1 ? 2 : 1;
-        break;
-    case RACE_FAMILY_DRIFT:
-        *mpResult = s->DriftTransmission;
-        break;
-    default:
-        *mpResult = 0;
-        break;
-    }
+    WriteByFamily(mpPlayer, mpResult, [](const PlayerSettings &s, eRaceFamily f) -> int {
+        switch (f) {
+        case RACE_FAMILY_SPEED:
+            return s.SpeedTransmission;
+        case RACE_FAMILY_GRIP:
+            return s.GripTransmission;
+        case RACE_FAMILY_DRAG:
+            return s.DragClutch == 1 ? 2 : 1; // a drag race is never automatic
+        case RACE_FAMILY_DRIFT:
+            return s.DriftTransmission;
+        default:
+            return 0;
+        }
+    });
 }
 
 void GetCameraType::Execute() {
@@ -69,23 +57,8 @@ void GetCameraType::Execute() {
         *mpResult = PSC_FAR;
         return;
     }
-    switch (Family()) {
-    case RACE_FAMILY_SPEED:
-        *mpResult = s->SpeedCarCamera;
-        break;
-    case RACE_FAMILY_GRIP:
-        *mpResult = s->GripCarCamera;
-        break;
-    case RACE_FAMILY_DRAG:
-        *mpResult = s->DragCarCamera;
-        break;
-    case RACE_FAMILY_DRIFT:
-        *mpResult = s->DriftCarCamera;
-        break;
-    default:
-        *mpResult = s->CurCam;
-        break;
-    }
+    const uint8_t *field = s->CameraField(Family());
+    *mpResult = field ? static_cast<int>(*field) : static_cast<int>(s->CurCam);
 }
 
 void GetTractionControl::Execute() {
