@@ -606,6 +606,19 @@ TEST(Program, TheDebugRacesCarFillsItsRenderAndSoundPacketsEveryFrame) {
     }
 }
 
+// A direct race gives player 1's view a driving camera behind the car; with
+// the car under way the environment map's faces are drawn too, and every
+// frame still finishes drawing.
+TEST(Program, ADirectRaceFollowsThePlayersCarAndEveryFrameFinishes) {
+    ProgramRun r = RunProgram("--headless --SkipFE 1 --AIControlPlayerCar 1 --frames 240");
+    ASSERT_EQ(r.Status, 0) << r.Output;
+    EXPECT_EQ(Lines(r.Output, "CameraAI: view 1 drives behind world id ").size(), 1u) << r.Output;
+    EXPECT_EQ(Find(r.Output, "CameraAI: view 2"), std::string::npos) << r.Output;
+    EXPECT_EQ(Find(r.Output, "did not finish drawing"), std::string::npos) << r.Output;
+    EXPECT_EQ(Find(r.Output, "Assert:"), std::string::npos) << r.Output;
+    EXPECT_EQ(Find(r.Output, "DMA: "), std::string::npos) << r.Output;
+}
+
 TEST(Program, SkipFERacesAndUnloadsInReverse) {
     std::string disc = MakeDisc("skipfe", StartupDisc::MakeFiles());
     ProgramRun r = RunProgram(
@@ -1613,6 +1626,30 @@ TEST(Program, StartUpLoadsTheLanguagesTextsAndARaceSwapsInItsOwn) {
     EXPECT_EQ(LinesNaming(o, "RUSSIAN_FRONTEND.BIN\": loaded table").size(), 1u)
         << "no front end before the race";
     EXPECT_EQ(Find(o, "ERROR"), std::string::npos) << o;
+}
+
+TEST(Program, StartUpMakesTheFrontEndRendererAndTheFontsTheirTexturesStream) {
+    ProgramRun fe = RunProgram("--headless --frames 60 --log-chunks");
+    ASSERT_EQ(fe.Status, 0) << fe.Output;
+    EXPECT_EQ(
+        Lines(fe.Output, "FEngRender: 350 render contexts, 384 render objects and 840 polys in their pools")
+            .size(),
+        1u)
+        << fe.Output;
+    // Five fonts from the global bundle, their textures not yet in.
+    EXPECT_EQ(LinesNaming(fe.Output, "LoaderFEngFont: font ").size(), 5u) << fe.Output;
+    EXPECT_EQ(LinesNaming(fe.Output, "not loaded yet").size(), 5u) << fe.Output;
+    // The global and front-end font groups stream from the language texture
+    // pack; the in-game one waits for a race.
+    for (const char *hash : {"0x94AF4029", "0x2AB5F1C2", "0x2BD9F6BD", "0x94C02EF1"})
+        EXPECT_EQ(LinesNaming(fe.Output, std::string(hash) + ", ").size(), 1u) << hash << "\n" << fe.Output;
+    EXPECT_EQ(LinesNaming(fe.Output, "TextureStreaming: streamed ").size(), 5u)
+        << fe.Output; // and the car-select map
+    EXPECT_EQ(Find(fe.Output, "0xEA23AE36, "), std::string::npos) << fe.Output;
+    EXPECT_EQ(Find(fe.Output, "refused"), std::string::npos) << fe.Output;
+    ProgramRun race = RunProgram("--headless --frames 60 --log-chunks --SkipFE 1" + kNoScreenEffects);
+    ASSERT_EQ(race.Status, 0) << race.Output;
+    EXPECT_EQ(LinesNaming(race.Output, "0xEA23AE36, ").size(), 1u) << race.Output;
 }
 
 TEST(Program, ADamagedOrMissingLanguageFileIsReportedAndTheGameGoesOn) {

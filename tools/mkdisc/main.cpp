@@ -38,6 +38,7 @@
 #include "tools/lib/LuaRun.hpp"
 #include "tools/lib/StartupDisc.hpp"
 #include "tools/lib/WorldWriter.hpp"
+#include "tools/mkdisc/FontData.hpp"
 #include "tools/mkdisc/RenderData.hpp"
 #include "tools/mkdisc/VaultPacks.hpp"
 
@@ -188,6 +189,16 @@ bool CompileBundle(const fs::path &source, const fs::path &data, std::vector<uin
                         error.empty() ? "cannot read" : error.c_str());
                 return false;
             }
+        } else if (op == "font" && !arg.empty() && w.Depth() == 0) {
+            // A font chunk from its description in data/fonts/.
+            std::string error;
+            const FontBuild *font = BuildFont(data, arg, error);
+            if (!font) {
+                fprintf(stderr, "mkdisc: %s:%d: %s\n", source.c_str(), number, error.c_str());
+                return false;
+            }
+            w.AlignChunk(16);
+            fontw::AddFontChunk(w, font->Raster.Font);
         } else if (op == "package" && !arg.empty() && w.Depth() == 0) {
             // An interface package from its description in data/frontend/.
             std::string mode;

@@ -1195,13 +1195,6 @@ Attrib::Key PlayerEcarKey() {
     return lastKey;
 }
 
-// A camera reference of the ecar by attribute key.
-Attrib::RefSpec CameraRef(const Attrib::Gen::ecar &ecar, Attrib::Key key) {
-    Attrib::RefSpec ref;
-    ecar.Get(key).Get<Attrib::RefSpec>(0, ref);
-    return ref;
-}
-
 } // namespace
 
 bool IsPlayerCameraSelectable(POVTypes pov) {
@@ -1209,20 +1202,19 @@ bool IsPlayerCameraSelectable(POVTypes pov) {
     ecar.ChangeWithDefault(PlayerEcarKey());
     int split = 0;
     gTheDALManager.GetInt(INT_EVENT_IS_SPLITSCREEN, split, -1, -1, -1);
-    constexpr Attrib::Key kBumper = 0x7EC95311, kClose = 0x7C16918B, kFar = 0xFF75EFD9, kPause = 0x0EFD238F;
     Attrib::RefSpec ref;
     switch (pov) {
     case POV_BUMPER:
-        ref = CameraRef(ecar, kBumper);
+        ref = ecar.Camera_Bumper();
         break;
     case POV_HOOD:
-        ref = split ? CameraRef(ecar, kBumper) : ecar.Camera_Hood();
+        ref = split ? ecar.Camera_Bumper() : ecar.Camera_Hood();
         break;
     case POV_OUTSIDE_CLOSE:
-        ref = CameraRef(ecar, kClose);
+        ref = ecar.Camera_Close();
         break;
     case POV_OUTSIDE_FAR:
-        ref = CameraRef(ecar, kFar);
+        ref = ecar.Camera_Far();
         break;
     case POV_OUTSIDE_DRIFT:
         ref = ecar.Camera_Drift();
@@ -1231,7 +1223,7 @@ bool IsPlayerCameraSelectable(POVTypes pov) {
         ref = split ? ecar.Camera_StagingSplit() : ecar.Camera_Staging();
         break;
     case POV_OUTSIDE_PAUSE:
-        ref = CameraRef(ecar, kPause);
+        ref = ecar.Camera_Pause();
         break;
     case POV_OUTSIDE_SLOTCAR:
         ref = ecar.Camera_Slotcar();

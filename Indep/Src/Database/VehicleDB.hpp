@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "Camera/Movers/DrivingCameraMover.hpp"
 #include "Database/FELinkedPool.hpp"
 #include "Database/FEOptions.hpp"
 #include "Physics/PerformanceTypes.hpp"
@@ -383,18 +384,8 @@ extern int ShowAllCarsInFE;
 // Whether the car model named is the standard definition of a car class.
 bool IsCarValidForThisPlatform(const char *model);
 
-// The driving cameras a player may choose.
-enum POVTypes {
-    POV_BUMPER = 0,
-    POV_HOOD = 1,
-    POV_OUTSIDE_CLOSE = 2,
-    POV_OUTSIDE_FAR = 3,
-    POV_OUTSIDE_DRIFT = 4,
-    POV_OUTSIDE_STAGING = 5,
-    POV_OUTSIDE_PAUSE = 6,
-    POV_OUTSIDE_SLOTCAR = 7,
-    POV_OUTSIDE_TUNING = 8,
-};
+// The driving cameras a player may choose (the views are the driving
+// camera's).
 POVTypes GetPOVTypeFromPlayerCamera(ePlayerSettingsCameras cam);
 ePlayerSettingsCameras GetPlayerCameraFromPOVType(POVTypes pov);
 bool IsPlayerCameraSelectable(POVTypes pov);

@@ -3,12 +3,23 @@
 
 #include "Frontend/FEManager.hpp"
 #include "Database/FEStats.hpp"
+#include "Frontend/FERenderObject.hpp"
+#include "Frontend/FEngRender.hpp"
 #include "Frontend/MemoryCard/MemcardManager.hpp"
+#include "Nokra/bPrintf.hpp"
+#include "Nokra/bSlotPool.hpp"
 #include "Frontend/MenuScreens/Loading/FELoadingScreenBase.hpp"
 
 void FEManager::Init() {
     if (!mInstance)
         new FEManager();
+    // The front end's renderer and its render-object pools.
+    if (!cFEngRender::mInstance) {
+        new cFEngRender();
+        bPrintf("FEngRender: %d render contexts, %d render objects and %d polys in their pools\n",
+                cFEngRender::kNumContexts, bCountTotalSlots(FERenderObjectSlotPool()),
+                bCountTotalSlots(FERenderPolySlotPool()));
+    }
     // The statistics register in both save files before the profile's records.
     FE::Stats::FEStats::CreateInstance();
     Qiv::Memcard::MemcardManager::Init();
