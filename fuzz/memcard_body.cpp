@@ -3,6 +3,7 @@
 // there), which is then checked and loaded into the game's records. Whatever
 // the bytes, no read leaves its record or the body, and a damaged car stable
 // never reaches the stable.
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <new>
