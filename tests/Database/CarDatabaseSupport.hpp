@@ -54,6 +54,7 @@ field LicensedMusic Attrib::RefSpec array
 field RWMapping Attrib::RefSpec array
 class music
 field DefPlay int
+field PathEvent int
 class infractions
 field amount int
 class ecar

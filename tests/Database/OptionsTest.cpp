@@ -14,7 +14,10 @@
 #include "Gameplay/GRaceParameters.hpp"
 #include "Gameplay/GRaceStatus/GRaceStatus.hpp"
 #include "Database/CarDatabaseSupport.hpp"
+#include "Generated/Messages/MControlRouteweaver.hpp"
 #include "Support/DALSupport.hpp"
+#include "Support/MessageCatch.hpp"
+#include "EventSys/EventTestSupport.hpp"
 #include "Support/GameFakes.hpp"
 #include "Frontend/Localization/FEString.hpp"
 #include "Support/LanguageSupport.hpp"
@@ -259,6 +262,20 @@ TEST_F(Options, ThePlaylistMovesOnlyWithinItself) {
     EXPECT_TRUE(gTheDALManager.IncrementInt(DAL_OPTIONS_QIV_TUNQ_SONG_PLAYABLILITY, 1, 2));
     EXPECT_EQ(list[2].PlayabilityField, ePLAY_RACE);
     EXPECT_FALSE(gTheDALManager.SetInt(DAL_OPTIONS_QIV_TUNQ_SONG_PLAYABLILITY, 1, 3));
+    // A preview of a song asks the music system for its path event at once.
+    {
+        CarDatabase::Loaded db("collection music tune\nPathEvent 17\n");
+        ASSERT_TRUE(db.Ok()) << db.mError;
+        list[1].SongKey = Attrib::StringHash32("tune");
+        EventTest::Start();
+        Catch<MControlRouteweaver> sent(EventSys::Hash32("Routeweaver5"));
+        EXPECT_TRUE(gTheDALManager.SetInt(DAL_OPTIONS_QIV_TUNQ_PREVIEW, 1));
+        EXPECT_FALSE(gTheDALManager.SetInt(DAL_OPTIONS_QIV_TUNQ_PREVIEW, 3));
+        ASSERT_EQ(sent.mGot.size(), 1u);
+        EXPECT_TRUE(sent.mGot[0].GetLicenced());
+        EXPECT_EQ(sent.mGot[0].GetPathEvent(), 17u);
+        EXPECT_EQ(sent.mGot[0].GetPathControl(), 0u);
+    }
     list = saved;
 }
 

@@ -4,6 +4,8 @@
 #include "Database/DAL/DALOptionsTables.hpp"
 #include "Database/FEUserProfile.hpp"
 #include "Frontend/Localization/Localize.hpp"
+#include "Generated/AttribSys/music.hpp"
+#include "Generated/Messages/MControlRouteweaver.hpp"
 #include "Frontend/Localization/LocalizedStrings.hpp"
 #include "Input/SteeringWheelDevice.hpp"
 #include "Lumivex/eTextureE.hpp"
@@ -445,9 +447,13 @@ bool DALOptions::SetInt(int id, int value, int i1, int, int) {
         mCurrentSongKey = static_cast<unsigned int>(value);
         return true;
     case DAL_OPTIONS_QIV_TUNQ_PREVIEW: {
-        // The licensed-music player that would take the preview is not there yet.
         Jukebox *list = Playlist();
-        return list && value >= 0 && value < list->size();
+        if (!list || value < 0 || value >= list->size())
+            return false;
+        const Attrib::Gen::music song((*list)[value].SongKey);
+        MControlRouteweaver(true, static_cast<unsigned int>(song.PathEvent()), 0, 0)
+            .Send(EventSys::Hash32("Routeweaver5"));
+        return true;
     }
     case DAL_OPTIONS_QIV_TUNQ_SONG_PLAYABLILITY: {
         Jukebox *list = Playlist();
