@@ -2,8 +2,10 @@
 // and the game flow call them.
 
 #include "Frontend/FEManager.hpp"
+#include "Database/FEStats.hpp"
 #include "Frontend/FERenderObject.hpp"
 #include "Frontend/FEngRender.hpp"
+#include "Frontend/MemoryCard/MemcardManager.hpp"
 #include "Nokra/bPrintf.hpp"
 #include "Nokra/bSlotPool.hpp"
 #include "Frontend/MenuScreens/Loading/FELoadingScreenBase.hpp"
@@ -18,6 +20,9 @@ void FEManager::Init() {
                 cFEngRender::kNumContexts, bCountTotalSlots(FERenderObjectSlotPool()),
                 bCountTotalSlots(FERenderPolySlotPool()));
     }
+    // The statistics register in both save files before the profile's records.
+    FE::Stats::FEStats::CreateInstance();
+    Qiv::Memcard::MemcardManager::Init();
     mInstance->SetGarageType(GARAGETYPE_MAIN_FE);
 }
 

@@ -12,7 +12,7 @@ class gameplay;
 }
 
 namespace GRace {
-enum Type {
+enum Type : int32_t {
     kRaceType_None = -1,
     kRaceType_P2P = 0,
     kRaceType_Circuit = 1,
