@@ -310,9 +310,10 @@ float ICEManager::GetAnimElevationFixup(const ICE::Vector3 *p) const {
     return TheICEWorldManager->GetGroundElevation(mSceneElevation, p) - mSceneElevation;
 }
 
-void ICEManager::LoadICECameras(ICEChunk *wrapper, uint32_t bytes) {
+void ICEManager::LoadICECameras(ICEChunk *wrapper, uint32_t bytes, const char *name) {
+    mLoadingName = name ? name : "camera chunk";
     if (!wrapper || bytes < sizeof(ICEChunk) || wrapper->Size > bytes - sizeof(ICEChunk)) {
-        bReleasePrintf("ICE: camera chunk 0x%05X: its %u byte(s) of camera sets do not fit in %u\n", 0x3B200u,
+        bReleasePrintf("ICE: %s: its %u byte(s) of camera sets do not fit in %u\n", mLoadingName,
                        wrapper && bytes >= sizeof(ICEChunk) ? wrapper->Size : 0u, bytes);
         return;
     }
@@ -322,7 +323,7 @@ void ICEManager::LoadICECameras(ICEChunk *wrapper, uint32_t bytes) {
         ICEChunk *set = reinterpret_cast<ICEChunk *>(p);
         const uint32_t size = ReadU32(p + 4);
         if (size > left - sizeof(ICEChunk)) {
-            bReleasePrintf("ICE: camera chunk 0x%05X: set 0x%08X of %u byte(s) runs past the chunk\n", 0x3B200u,
+            bReleasePrintf("ICE: %s: set 0x%08X of %u byte(s) runs past the chunk\n", mLoadingName,
                            ReadU32(p), size);
             break;
         }
@@ -336,7 +337,7 @@ void ICEManager::LoadICECameras(ICEChunk *wrapper, uint32_t bytes) {
 
 void ICEManager::LoadCameraSet(ICEChunk *set) {
     if (reinterpret_cast<uintptr_t>(set) % alignof(ICEChunk) != 0) {
-        bReleasePrintf("ICE: camera chunk 0x%05X: set does not start on a 4-byte boundary\n", 0x3B200u);
+        bReleasePrintf("ICE: %s: set does not start on a 4-byte boundary\n", 0x3B200u);
         return;
     }
     ICEContext *context = TheICEContextManager.GetContextByChunkID(set->ID);
@@ -348,9 +349,9 @@ void ICEManager::LoadCameraSet(ICEChunk *set) {
     while (left >= 8) {
         const uint32_t recordSize = ReadU32(p + 4);
         if (recordSize > left - 8 || recordSize < 8) {
-            bReleasePrintf("ICE: camera chunk 0x%05X, set 0x%08X (context %d \"%s\"): a group record of %u byte(s) "
+            bReleasePrintf("ICE: %s, set 0x%08X (context %d \"%s\"): a group record of %u byte(s) "
                            "does not fit in the %u left\n",
-                           0x3B200u, set->ID, context->mID, context->mName, recordSize, left - 8);
+                           mLoadingName, set->ID, context->mID, context->mName, recordSize, left - 8);
             return;
         }
         const uint32_t handle = ReadU32(p + 8);
@@ -370,9 +371,9 @@ void ICEManager::LoadCameraSet(ICEChunk *set) {
             avail -= size;
         }
         if (error) {
-            bReleasePrintf("ICE: camera chunk 0x%05X, set 0x%08X (context %d \"%s\"), group 0x%08X, take %u: %s; "
+            bReleasePrintf("ICE: %s, set 0x%08X (context %d \"%s\"), group 0x%08X, take %u: %s; "
                            "group not loaded\n",
-                           0x3B200u, set->ID, context->mID, context->mName, handle, n, error);
+                           mLoadingName, set->ID, context->mID, context->mName, handle, n, error);
         } else if (ICEGroup *group = TheICEContextManager.AddCameraGroup(context->mID, handle)) {
             take = p + 16;
             for (uint32_t i = 0; i < count; ++i) {

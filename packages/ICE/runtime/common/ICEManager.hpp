@@ -37,7 +37,8 @@ public:
 
     // The camera chunk (bytes: what the payload holds): sets of groups of
     // takes, each group checked before any of its takes is linked.
-    void LoadICECameras(ICEChunk *wrapper, uint32_t bytes);
+    // name: what messages call the chunk (its file).
+    void LoadICECameras(ICEChunk *wrapper, uint32_t bytes, const char *name = nullptr);
     void UnloadICECameras(ICEChunk *wrapper, uint32_t bytes);
     // One set that lies wholly inside the bytes given.
     void LoadCameraSet(ICEChunk *set);
@@ -54,6 +55,7 @@ public:
     ICEChannelManager *mChannelManager = nullptr;
 
 private:
+    const char *mLoadingName = "camera chunk";
     bool SetPlaybackCamera(ICEGroup *group, int takeIndex);
     ICETakeData *FindTake(int context, unsigned int groupHash, int takeIndex) const;
     // Drops whatever plays from or was attached to the bytes [begin, end).
