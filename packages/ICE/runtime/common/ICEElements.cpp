@@ -70,10 +70,12 @@ unsigned int ICEElementDesc::Encode(float v) const {
 
 float ICEElementDesc::Decode(unsigned int code) const {
     const float d = static_cast<float>(code) - fQuantSlotsLo;
+    // Counted from the nearer end of the range, so that the minimum, the
+    // maximum and the default all come back exactly.
     if (d < 0.0f && fQuantSlotsLo > 0.0f)
-        return vDefaultValue.Float + d * fQuantRangeLo / fQuantSlotsLo;
+        return vMinValue.Float + (d + fQuantSlotsLo) * fQuantRangeLo / fQuantSlotsLo;
     if (d > 0.0f && fQuantSlotsHi > 0.0f)
-        return vDefaultValue.Float + d * fQuantRangeHi / fQuantSlotsHi;
+        return vMaxValue.Float - (fQuantSlotsHi - d) * fQuantRangeHi / fQuantSlotsHi;
     return vDefaultValue.Float;
 }
 
