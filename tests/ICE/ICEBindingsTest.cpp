@@ -16,10 +16,17 @@ TEST(ICEBindings, ShortNamesAndTheirCinematicTypes) {
         const char *shortName;
         int type;
     } cases[] = {
-        {"SC_Hub_Garage", "Hub", 13}, {"X_HUBBACK_1", "HUBBACK", 13}, {"S_ending_01", "ending", 3},
-        {"S_WM_3", "WM", 5},          {"A_FINISH_B", "FINISH", 12},   {"A_Intro_B", "Intro", 1},
-        {"A_Busted_B", "Busted", 2},  {"_Lead_X", "Lead", 2},         {"A__B", "", 2},
-        {"NOUNDERSCORE", "", 2},      {"ONE_ONLY", "", 2},
+        {"SC_Hub_Garage", "Hub", 13},
+        {"X_HUBBACK_1", "HUBBACK", 13},
+        {"S_ending_01", "ending", 3},
+        {"S_WM_3", "WM", 5},
+        {"A_FINISH_B", "FINISH", 12},
+        {"A_Intro_B", "Intro", 1},
+        {"A_Busted_B", "Busted", 2},
+        {"_Lead_X", "Lead", 2},
+        {"A__B", "", 2},
+        {"NOUNDERSCORE", "", 2},
+        {"ONE_ONLY", "", 2},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.scene);

@@ -86,14 +86,14 @@ TEST(ICEElements, EveryDefaultReadsBackFromAStream) {
 }
 
 TEST(ICEElements, BitStreamsAreMostSignificantBitFirst) {
-    ICEElementDesc three("T3", "", 0, eICE_KEY, eICE_UINT, 3, 0, 0, 7, 0xFFFF, 0xFFFF, 0, 0, 0, 0, 0, 0, 0, nullptr,
-                         0, false, false);
+    ICEElementDesc three("T3", "", 0, eICE_KEY, eICE_UINT, 3, 0, 0, 7, 0xFFFF, 0xFFFF, 0, 0, 0, 0, 0, 0, 0,
+                         nullptr, 0, false, false);
     uint8_t a[4] = {};
     three.SetRawInt(a, 0, 5);
     three.SetRawInt(a, 1, 2);
     EXPECT_EQ(a[0], 0xA8);
-    ICEElementDesc twelve("T12", "", 0, eICE_KEY, eICE_UINT, 12, 0, 0, 4095, 0xFFFF, 0xFFFF, 0, 0, 0, 0, 0, 0, 0,
-                          nullptr, 0, false, false);
+    ICEElementDesc twelve("T12", "", 0, eICE_KEY, eICE_UINT, 12, 0, 0, 4095, 0xFFFF, 0xFFFF, 0, 0, 0, 0, 0, 0,
+                          0, nullptr, 0, false, false);
     uint8_t b[4] = {0, 0, 0, 0x77};
     twelve.SetRawInt(b, 0, 0x123);
     twelve.SetRawInt(b, 1, 0x456);
@@ -106,10 +106,10 @@ TEST(ICEElements, BitStreamsAreMostSignificantBitFirst) {
 }
 
 TEST(ICEElements, SignedAndUnsignedFieldsOfFiveBits) {
-    ICEElementDesc s("S", "", 0, eICE_KEY, eICE_INT, 5, 0, -16, 15, 0xFFFF, 0xFFFF, 0, 0, 0, 0, 0, 0, 0, nullptr, 0,
-                     false, false);
-    ICEElementDesc u("U", "", 0, eICE_KEY, eICE_UINT, 5, 0, 0, 31, 0xFFFF, 0xFFFF, 0, 0, 0, 0, 0, 0, 0, nullptr, 0,
-                     false, false);
+    ICEElementDesc s("S", "", 0, eICE_KEY, eICE_INT, 5, 0, -16, 15, 0xFFFF, 0xFFFF, 0, 0, 0, 0, 0, 0, 0,
+                     nullptr, 0, false, false);
+    ICEElementDesc u("U", "", 0, eICE_KEY, eICE_UINT, 5, 0, 0, 31, 0xFFFF, 0xFFFF, 0, 0, 0, 0, 0, 0, 0,
+                     nullptr, 0, false, false);
     uint8_t data[4] = {0xF8, 0, 0, 0};
     EXPECT_EQ(s.GetValue(data, 0).SignedInt, -1);
     EXPECT_EQ(u.GetValue(data, 0).UnsignedInt, 31u);

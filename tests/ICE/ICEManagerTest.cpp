@@ -13,8 +13,8 @@ namespace {
 using namespace icetest;
 using icetake::Take;
 
-Take Assembly(float length, std::vector<float> bounds, std::vector<double> numbers, std::vector<double> contains,
-              std::vector<double> starts) {
+Take Assembly(float length, std::vector<float> bounds, std::vector<double> numbers,
+              std::vector<double> contains, std::vector<double> starts) {
     Take a;
     a.Length = length;
     const int n = static_cast<int>(numbers.size());
@@ -27,7 +27,8 @@ Take Assembly(float length, std::vector<float> bounds, std::vector<double> numbe
 
 TEST(ICEManager, AssembliesComeFirst) {
     Services s;
-    LoadedCameras cams({Set(kGenericSet, "PAIR", {MainTake(2), MainTake(3), Assembly(4, {0.5f}, {0, 1}, {1, 1}, {0, 0})})});
+    LoadedCameras cams(
+        {Set(kGenericSet, "PAIR", {MainTake(2), MainTake(3), Assembly(4, {0.5f}, {0, 1}, {1, 1}, {0, 0})})});
     const unsigned int h = ICE::StringHash("PAIR");
     EXPECT_EQ(TheICEManager.GetNumberOfAvailableCameras(eICE_GENERIC, h), 1);
     TheICEManager.SetGenericCameraToPlay("PAIR", 0, eICE_GENERIC);
@@ -107,7 +108,8 @@ TEST(ICEManager, SceneTakeFollowsTheScenesClock) {
 
 TEST(ICEManager, SceneAssemblyMovesTheClockToTheNextSubTake) {
     Services s;
-    LoadedCameras cams({Set(kProtoSet, "SCENE_A", {MainTake(2), MainTake(1), Assembly(3, {2.0f / 3.0f}, {0, 1}, {1, 1}, {0, 0})})});
+    LoadedCameras cams({Set(kProtoSet, "SCENE_A",
+                            {MainTake(2), MainTake(1), Assembly(3, {2.0f / 3.0f}, {0, 1}, {1, 1}, {0, 0})})});
     FakeScene playing;
     playing.mHash = ICE::StringHash("SCENE_A");
     s.scenes.mActive = &playing;
@@ -237,11 +239,13 @@ TEST(ICEManager, DamagedChunksRefuseOnlyTheBadGroup) {
         cams.LoadBytes();
         const std::string text = capture.Get();
         EXPECT_NE(text.find(c.message), std::string::npos) << text;
-        EXPECT_NE(text.find("group 0x" + [] {
-                      char h[9];
-                      std::snprintf(h, sizeof(h), "%08X", ICE::StringHash("BAD"));
-                      return std::string(h);
-                  }() + ", take 1"),
+        EXPECT_NE(text.find("group 0x" +
+                            [] {
+                                char h[9];
+                                std::snprintf(h, sizeof(h), "%08X", ICE::StringHash("BAD"));
+                                return std::string(h);
+                            }() +
+                            ", take 1"),
                   std::string::npos)
             << text;
         EXPECT_EQ(text.find('\n'), text.size() - 1) << text; // one message
@@ -267,7 +271,8 @@ TEST(ICEManager, DamagedContainersStopTheWalkWithAMessage) {
         SCOPED_TRACE(c.name);
         LoadedCameras cams;
         std::string error;
-        ASSERT_TRUE(icetake::WriteCameraPayload({Set(kGenericSet, "WALK", {MainTake(1)})}, cams.Bytes(), error));
+        ASSERT_TRUE(
+            icetake::WriteCameraPayload({Set(kGenericSet, "WALK", {MainTake(1)})}, cams.Bytes(), error));
         std::memcpy(cams.Bytes().data() + c.offset, &c.value, 4);
         PrintCapture capture;
         cams.LoadBytes();

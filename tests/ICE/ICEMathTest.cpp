@@ -42,8 +42,9 @@ TEST(ICEMath, ArcTangentWithinOneTableStep) {
         const double a = i * 3.14159265358979323846 / 360.0;
         const float x = static_cast<float>(std::cos(a) * 3.0), y = static_cast<float>(std::sin(a) * 3.0);
         SCOPED_TRACE(i);
-        EXPECT_LE(AngleDiff(ICE::ATan(x, y), std::atan2(static_cast<double>(y), static_cast<double>(x)) * kTurn),
-                  41);
+        EXPECT_LE(
+            AngleDiff(ICE::ATan(x, y), std::atan2(static_cast<double>(y), static_cast<double>(x)) * kTurn),
+            41);
     }
     EXPECT_EQ(ICE::ATan(0, 0), 0);
     EXPECT_EQ(ICE::ATan(2, 2), 0x2000);

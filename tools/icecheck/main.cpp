@@ -44,15 +44,15 @@ void ListSet(const uint8_t *set, uint32_t size) {
         const ICEGroup *group = TheICEContextManager.GetCameraGroup(context->mID, handle);
         std::printf("  group 0x%08X%s\n", handle, group ? "" : ": not loaded");
         if (group)
-            std::printf("    %d take(s), %d assembl%s, %d camera(s)\n", group->NumTakes, group->NumAssemblyTakes,
-                        group->NumAssemblyTakes == 1 ? "y" : "ies", cameras);
+            std::printf("    %d take(s), %d assembl%s, %d camera(s)\n", group->NumTakes,
+                        group->NumAssemblyTakes, group->NumAssemblyTakes == 1 ? "y" : "ies", cameras);
         for (int i = 0; group && i < cameras; ++i) {
             ICE::Vector3 eye{};
             int space = 0;
             const float length = TheICEManager.GetCameraLength(context->mID, handle, i);
             TheICEManager.GetCameraEyeAtTimeZero(context->mID, handle, i, &eye, &space);
-            std::printf("    camera %d: %.3f s, eye at time zero (%.3f, %.3f, %.3f) in %s space\n", i, length, eye.x,
-                        eye.y, eye.z, space >= 0 && space < 4 ? ICESpaceNames[space] : "world");
+            std::printf("    camera %d: %.3f s, eye at time zero (%.3f, %.3f, %.3f) in %s space\n", i, length,
+                        eye.x, eye.y, eye.z, space >= 0 && space < 4 ? ICESpaceNames[space] : "world");
         }
         p += 8 + record;
         left -= 8 + record;
@@ -88,7 +88,8 @@ int main(int argc, char **argv) {
         std::vector<icetake::CameraSet> sets;
         std::string error;
         ChunkWriter w;
-        if (!icetake::ReadCameraDescription(lines, 1, sets, error) || !icetake::WriteCameraChunk(w, sets, error)) {
+        if (!icetake::ReadCameraDescription(lines, 1, sets, error) ||
+            !icetake::WriteCameraChunk(w, sets, error)) {
             std::fprintf(stderr, "icecheck: %s: %s\n", argv[1], error.c_str());
             return 1;
         }
@@ -98,7 +99,8 @@ int main(int argc, char **argv) {
     TheICEManager.Init();
     // In the arena, on a 16-byte boundary, as a loaded bundle is.
     std::vector<uint8_t> bytes(file.size() + 16);
-    uint8_t *base = reinterpret_cast<uint8_t *>((reinterpret_cast<uintptr_t>(bytes.data()) + 15) & ~uintptr_t{15});
+    uint8_t *base =
+        reinterpret_cast<uint8_t *>((reinterpret_cast<uintptr_t>(bytes.data()) + 15) & ~uintptr_t{15});
     std::memcpy(base, file.data(), file.size());
     bChunkWalker walker(base, static_cast<int>(file.size()));
     int found = 0;

@@ -70,13 +70,15 @@ bool EncodeTake(const Take &take, std::vector<uint8_t> &out, std::string &error)
     for (const Channel &c : take.Channels)
         for (int i = 0; i + 2 < c.Intervals; ++i) {
             o.resize(o.size() + 2);
-            Put16(o, o.size() - 2, i < static_cast<int>(c.KeyIndices.size()) ? c.KeyIndices[i] : static_cast<uint16_t>(i + 1));
+            Put16(o, o.size() - 2,
+                  i < static_cast<int>(c.KeyIndices.size()) ? c.KeyIndices[i] : static_cast<uint16_t>(i + 1));
         }
     for (const Channel &c : take.Channels)
         for (int i = 0; i + 1 < c.Intervals; ++i) {
             o.resize(o.size() + 2);
-            const float b = i < static_cast<int>(c.Boundaries.size()) ? c.Boundaries[i]
-                                                                       : static_cast<float>(i + 1) / c.Intervals;
+            const float b = i < static_cast<int>(c.Boundaries.size())
+                                ? c.Boundaries[i]
+                                : static_cast<float>(i + 1) / c.Intervals;
             Put16(o, o.size() - 2, ICEParameter::Pack(b));
         }
     o.resize((o.size() + 3) & ~size_t{3}, 0);
@@ -94,8 +96,9 @@ bool EncodeTake(const Take &take, std::vector<uint8_t> &out, std::string &error)
         if (it != take.Values.end()) {
             used[d->sTag] = true;
             if (it->second.size() != static_cast<size_t>(count)) {
-                error = std::string(d->sTag) + " has " + std::to_string(it->second.size()) + " value(s) for " +
-                        std::to_string(count) + " " + (d->nElementType == eICE_KEY ? "key(s)" : "interval(s)");
+                error = std::string(d->sTag) + " has " + std::to_string(it->second.size()) +
+                        " value(s) for " + std::to_string(count) + " " +
+                        (d->nElementType == eICE_KEY ? "key(s)" : "interval(s)");
                 return false;
             }
             values = it->second;

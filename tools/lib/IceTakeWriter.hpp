@@ -22,8 +22,8 @@ namespace icetake {
 struct Channel {
     int Intervals = 0;
     int Keys = 0;
-    std::vector<float> Boundaries;     // interior, Intervals - 1 of them
-    std::vector<uint16_t> KeyIndices;  // first keys of intervals 1 .. Intervals - 2
+    std::vector<float> Boundaries;    // interior, Intervals - 1 of them
+    std::vector<uint16_t> KeyIndices; // first keys of intervals 1 .. Intervals - 2
 };
 
 struct Take {

@@ -191,7 +191,8 @@ bool CompileBundle(const fs::path &source, const fs::path &data, std::vector<uin
             std::string mode;
             words >> mode;
             if (!mode.empty() && mode != "lz") {
-                fprintf(stderr, "mkdisc: %s:%d: \"package\" takes a file and \"lz\"\n", source.c_str(), number);
+                fprintf(stderr, "mkdisc: %s:%d: \"package\" takes a file and \"lz\"\n", source.c_str(),
+                        number);
                 return false;
             }
             const fs::path file = data / "frontend" / arg;
@@ -226,7 +227,8 @@ bool CompileBundle(const fs::path &source, const fs::path &data, std::vector<uin
                 fprintf(stderr, "mkdisc: %s:%d: cannot read %s\n", source.c_str(), number, file.c_str());
                 return false;
             }
-            if (!icetake::ReadCameraDescription(lines, 1, sets, error) || !icetake::WriteCameraChunk(w, sets, error)) {
+            if (!icetake::ReadCameraDescription(lines, 1, sets, error) ||
+                !icetake::WriteCameraChunk(w, sets, error)) {
                 fprintf(stderr, "mkdisc: %s: %s\n", file.c_str(), error.c_str());
                 return false;
             }

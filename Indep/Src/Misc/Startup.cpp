@@ -215,8 +215,7 @@ const struct {
 } kSwitchLimits[] = {
     {"SkipFENumPlayerCars",
      {1, "a second player's car needs a split-screen race, which the game cannot run yet"}},
-    {"SkipFENumAICars",
-     {0, "computer cars come with a race's opponents, which the game cannot start yet"}},
+    {"SkipFENumAICars", {0, "computer cars come with a race's opponents, which the game cannot start yet"}},
 };
 
 void Step(const char *module) {
@@ -279,8 +278,8 @@ bool SetConfigSwitch(const char *name, const char *value, char *problem, int pro
             return false;
         }
         if (const ConfigSwitchLimit *limit = GetConfigSwitchLimit(s.Name); limit && v > limit->Above) {
-            std::snprintf(problem, static_cast<size_t>(problemSize), "--%s %s: %s (at most %g)", s.Name, value,
-                          limit->Missing, limit->Above);
+            std::snprintf(problem, static_cast<size_t>(problemSize), "--%s %s: %s (at most %g)", s.Name,
+                          value, limit->Missing, limit->Above);
             return false;
         }
         if (s.Type == ConfigSwitch::FLOAT)

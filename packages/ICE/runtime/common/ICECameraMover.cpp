@@ -149,7 +149,8 @@ bool ICECameraMover::SceneQueueing() const {
 }
 
 void ICECameraMover::UpdateSimTime() {
-    mSimTime = ICE::Clamp(static_cast<float>(mTakePtr->Values[eICE_KEY_TIME_SCALE].SignedInt) * 0.01f, 0.01f, 1.0f);
+    mSimTime =
+        ICE::Clamp(static_cast<float>(mTakePtr->Values[eICE_KEY_TIME_SCALE].SignedInt) * 0.01f, 0.01f, 1.0f);
     if (mCamera)
         mCamera->SetSimTimeMultiplier(mSimTime);
 }
@@ -208,16 +209,16 @@ void ICECameraMover::UpdateAccelOffset(ICE::Vector3 *out, float dt) {
     ICE::Clamp(out, &a, &ICE::IceAccelLagMin, &ICE::IceAccelLagMax);
 }
 
-void ICECameraMover::TransformToWorld(ICE::Vector3 *p, int space, int avatar, bool noRoll, bool lag, bool bungee,
-                                      float t) {
+void ICECameraMover::TransformToWorld(ICE::Vector3 *p, int space, int avatar, bool noRoll, bool lag,
+                                      bool bungee, float t) {
     // An avatar the scene does not have stands for the anchor.
     if (avatar > 0 && (!TheICESceneManager || avatar - 1 >= TheICESceneManager->GetAvatarCount()))
         avatar = 0;
     const ICE::Matrix4 *anchorRot = mAnchor ? mAnchor->GetOrientation() : nullptr;
     const ICE::Vector3 *anchorPos = mAnchor ? mAnchor->GetPosition() : nullptr;
     if (space == 2) {
-        const ICE::Vector3 *at = avatar > 0 ? TheICESceneManager->GetAvatarPosition(avatar - 1, mLockToRenderObject)
-                                            : anchorPos;
+        const ICE::Vector3 *at =
+            avatar > 0 ? TheICESceneManager->GetAvatarPosition(avatar - 1, mLockToRenderObject) : anchorPos;
         if (at)
             *p = Add(*p, *at);
         return;
@@ -279,8 +280,8 @@ void ICECameraMover::TransformToWorld(ICE::Vector3 *p, int space, int avatar, bo
     ICE::MulMatrix(p, &f, p);
 }
 
-void ICECameraMover::CreateWorldCameraMatrix(ICE::Matrix4 *m, const ICE::Vector3 *eye, const ICE::Vector3 *look,
-                                             uint16_t roll, bool lockToRender) {
+void ICECameraMover::CreateWorldCameraMatrix(ICE::Matrix4 *m, const ICE::Vector3 *eye,
+                                             const ICE::Vector3 *look, uint16_t roll, bool lockToRender) {
     const ICE::Vector3 forward = Normalized(Sub(*look, *eye));
     const ICE::Matrix4 *rot = mAnchor ? mAnchor->GetOrientation() : nullptr;
     const ICE::Vector3 up0 = lockToRender && rot ? *Row(rot, 2) : ICE::Vector3{0, 0, 1};
@@ -345,7 +346,8 @@ void ICECameraMover::UpdateHardCuts(float) {
 
 void ICECameraMover::UpdateLens(float) {
     const ICEElementDesc *d = TheICEElementManager.GetElementDescByIndex(eICE_KEY_LENS_LENGTH);
-    const float lens = ICE::Clamp(mTakePtr->Values[eICE_KEY_LENS_LENGTH].Float, d->vMinValue.Float, d->vMaxValue.Float);
+    const float lens =
+        ICE::Clamp(mTakePtr->Values[eICE_KEY_LENS_LENGTH].Float, d->vMinValue.Float, d->vMaxValue.Float);
     if (!mPaused && mCamera)
         mCamera->SetFieldOfView(ICE::ConvertLensLengthToFovAngle(lens));
 }
@@ -365,7 +367,8 @@ void ICECameraMover::UpdateShake(ICE::Matrix4 *m, float) {
         const float yaw = ICE::Noise(1.618f * s) * 6.0f * a;
         const float pitch = ICE::Noise(1.382f * s) * 4.0f * a;
         const uint16_t fov = mCamera ? mCamera->GetFieldOfView() : 0;
-        ICE::RotateZ(&shake, &shake, ICE::FovRelativeAngle(fov, static_cast<uint16_t>(bFloatToInt(yaw * 182.04445f))));
+        ICE::RotateZ(&shake, &shake,
+                     ICE::FovRelativeAngle(fov, static_cast<uint16_t>(bFloatToInt(yaw * 182.04445f))));
         ICE::RotateY(&shake, &shake,
                      ICE::FovRelativeAngle(fov, static_cast<uint16_t>(bFloatToInt(pitch * 182.04445f))));
         shake.v3 = {0.0f, y, z, 1.0f};

@@ -63,7 +63,8 @@ private:
     void UpdateForwardVector(float dt);
     void UpdateAccelOffset(ICE::Vector3 *out, float dt);
     void UpdateTransformationMatrix(ICE::Matrix4 *m, float dt);
-    void TransformToWorld(ICE::Vector3 *p, int space, int avatar, bool noRoll, bool lag, bool bungee, float t);
+    void TransformToWorld(ICE::Vector3 *p, int space, int avatar, bool noRoll, bool lag, bool bungee,
+                          float t);
     void CreateWorldCameraMatrix(ICE::Matrix4 *m, const ICE::Vector3 *eye, const ICE::Vector3 *look,
                                  uint16_t roll, bool lockToRender);
     void UpdateHardCuts(float dt);

@@ -13,7 +13,8 @@ const char *const ICEChannelNames[eICE_NUM_CHANNELS] = {
 uint32_t ICETakeDataSize(const ICETakeData *take) {
     uint64_t size = kICETakeHeaderSize;
     for (const ICEElementCount &c : take->ElementCounts)
-        size += 2u * (c.nIntervals > 2 ? c.nIntervals - 2u : 0u) + 2u * (c.nIntervals > 1 ? c.nIntervals - 1u : 0u);
+        size += 2u * (c.nIntervals > 2 ? c.nIntervals - 2u : 0u) +
+                2u * (c.nIntervals > 1 ? c.nIntervals - 1u : 0u);
     size = (size + 3) & ~uint64_t{3};
     for (int e = 0; e < eICE_NUM_ELEMENTS; ++e) {
         const ICEElementDesc *d = TheICEElementManager.GetElementDescByIndex(e);

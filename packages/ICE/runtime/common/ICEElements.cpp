@@ -29,8 +29,8 @@ ICEElementDesc::ICEElementDesc(const char *tag, const char *display, int channel
 }
 
 ICEElementDesc::ICEElementDesc(const char *tag, const char *display, int channel, int type, int dataType,
-                               int bits, int def, int min, int max, int cubic, int tangent, int input, int inc,
-                               int dec, float speed, float accel, float decel, int tokensType,
+                               int bits, int def, int min, int max, int cubic, int tangent, int input,
+                               int inc, int dec, float speed, float accel, float decel, int tokensType,
                                const char *const *tokens, int numTokens, bool roll, bool shift)
     : sTag(tag), sDisplayName(display), nChannelNumber(channel), nElementType(type), nDataType(dataType),
       nDataBits(bits), nCubicLinear(cubic), nTangentScale(tangent), nInputType(input), nIncButton(inc),
@@ -116,8 +116,12 @@ ICEValue ICEElementDesc::GetValue(const uint8_t *data, int index) const {
         break;
     }
     case eICE_UINT:
-    case eICE_HASH: v.UnsignedInt = GetRawInt(data, index); break;
-    case eICE_FIXED: v.Float = Decode(GetRawInt(data, index)); break;
+    case eICE_HASH:
+        v.UnsignedInt = GetRawInt(data, index);
+        break;
+    case eICE_FIXED:
+        v.Float = Decode(GetRawInt(data, index));
+        break;
     case eICE_FLOAT: {
         const uint8_t *p = data + 4 * index;
         const uint32_t u = static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 |
@@ -125,7 +129,8 @@ ICEValue ICEElementDesc::GetValue(const uint8_t *data, int index) const {
         std::memcpy(&v.Float, &u, 4);
         break;
     }
-    default: break;
+    default:
+        break;
     }
     return v;
 }
@@ -134,8 +139,12 @@ void ICEElementDesc::SetValue(uint8_t *data, int index, const ICEValue &value) c
     switch (nDataType) {
     case eICE_INT:
     case eICE_UINT:
-    case eICE_HASH: SetRawInt(data, index, value.UnsignedInt); break;
-    case eICE_FIXED: SetRawInt(data, index, Encode(value.Float)); break;
+    case eICE_HASH:
+        SetRawInt(data, index, value.UnsignedInt);
+        break;
+    case eICE_FIXED:
+        SetRawInt(data, index, Encode(value.Float));
+        break;
     case eICE_FLOAT: {
         uint32_t u;
         std::memcpy(&u, &value.Float, 4);
@@ -144,16 +153,21 @@ void ICEElementDesc::SetValue(uint8_t *data, int index, const ICEValue &value) c
             p[i] = static_cast<uint8_t>(u >> (8 * i));
         break;
     }
-    default: break;
+    default:
+        break;
     }
 }
 
 const ICEValue *ICEElementDesc::GetValueVariable(int which) const {
     switch (which) {
-    case 0: return &vMinValue;
-    case 1: return &vMaxValue;
-    case 2: return &vDefaultValue;
-    default: return nullptr;
+    case 0:
+        return &vMinValue;
+    case 1:
+        return &vMaxValue;
+    case 2:
+        return &vDefaultValue;
+    default:
+        return nullptr;
     }
 }
 
@@ -200,8 +214,8 @@ ICEElementManager::~ICEElementManager() {
         d = nullptr;
     }
     if (mElementValues)
-        gFastMem.Free(reinterpret_cast<int *>(mElementValues) - 1, 4 + eICE_NUM_ELEMENTS * sizeof(ICEElementValue),
-                      "ICEElementValue");
+        gFastMem.Free(reinterpret_cast<int *>(mElementValues) - 1,
+                      4 + eICE_NUM_ELEMENTS * sizeof(ICEElementValue), "ICEElementValue");
     mElementValues = nullptr;
     mNumElements = mNumIntervalElements = mNumKeyElements = 0;
 }

@@ -8,8 +8,20 @@
 #include <cstdint>
 
 enum ICEElementType { eICE_KEY = 0, eICE_INTERVAL = 1 };
-enum ICEDataType { eICE_INT = 0, eICE_UINT = 1, eICE_HASH = 2, eICE_FIXED = 3, eICE_FLOAT = 4, eICE_NUM_DATA_TYPES = 5 };
-enum ICEInputType { eICE_INPUT_BOOL = 0, eICE_INPUT_ANALOG = 1, eICE_INPUT_DISCREET = 2, eICE_INPUT_ACCELERATED = 3 };
+enum ICEDataType {
+    eICE_INT = 0,
+    eICE_UINT = 1,
+    eICE_HASH = 2,
+    eICE_FIXED = 3,
+    eICE_FLOAT = 4,
+    eICE_NUM_DATA_TYPES = 5
+};
+enum ICEInputType {
+    eICE_INPUT_BOOL = 0,
+    eICE_INPUT_ANALOG = 1,
+    eICE_INPUT_DISCREET = 2,
+    eICE_INPUT_ACCELERATED = 3
+};
 enum ICETokensType { eICE_STATIC = 0, eICE_DYNAMIC = 1 };
 
 enum ICEElement {

@@ -40,7 +40,8 @@ const char *CheckTake(const uint8_t *p, uint32_t avail, uint32_t *size, char *te
     }
     *size = ICETakeDataSize(take);
     if (*size == 0 || *size > avail) {
-        std::snprintf(text, textSize, "the take's %u bytes run past its group record (%u left)", *size, avail);
+        std::snprintf(text, textSize, "the take's %u bytes run past its group record (%u left)", *size,
+                      avail);
         return text;
     }
     const uint16_t *indices = reinterpret_cast<const uint16_t *>(p + kICETakeHeaderSize);
@@ -56,8 +57,8 @@ const char *CheckTake(const uint8_t *p, uint32_t avail, uint32_t *size, char *te
         }
         for (int i = 0; i + 2 < c.nIntervals; ++i)
             if (indices[i] + 1 >= c.nKeys) {
-                std::snprintf(text, textSize, "channel %s: interval %d starts at key %u of %u", ICEChannelNames[ch],
-                              i + 1, indices[i], c.nKeys);
+                std::snprintf(text, textSize, "channel %s: interval %d starts at key %u of %u",
+                              ICEChannelNames[ch], i + 1, indices[i], c.nKeys);
                 return text;
             }
         for (int i = 1; i + 1 < c.nIntervals; ++i)
@@ -152,7 +153,8 @@ float ICEManager::GetCameraLength(int context, unsigned int groupHash, int takeI
     mPlaybackTake->SetData(take, 0.0f);
     const ICEChannel &a = mPlaybackTake->Channels[eICE_CHANNEL_ASSEMBLY];
     // The last interval of an assembly that opens on a sub-take is not counted.
-    if (take->Length > 0.0f && mPlaybackTake->Values[eICE_INTERVAL_CONTAINS_SUBTAKE].UnsignedInt && a.nIntervals >= 2)
+    if (take->Length > 0.0f && mPlaybackTake->Values[eICE_INTERVAL_CONTAINS_SUBTAKE].UnsignedInt &&
+        a.nIntervals >= 2)
         return take->Length * (static_cast<float>(a.pParameters[a.nIntervals - 2].Value) / 65535.0f);
     return take->Length;
 }
@@ -188,7 +190,8 @@ bool ICEManager::IsNisCameraViolatingTopology(unsigned int sceneHash, int takeIn
             mPlaybackTake->GetValueInt(eICE_INTERVAL_SPACE_LOOK, i) != 0)
             continue;
         const uint16_t k = static_cast<uint16_t>(c.GetKeyIndex(j));
-        ICE::Vector3 eye = {mPlaybackTake->GetValueFloat(eICE_KEY_EYE_X, k), mPlaybackTake->GetValueFloat(eICE_KEY_EYE_Y, k),
+        ICE::Vector3 eye = {mPlaybackTake->GetValueFloat(eICE_KEY_EYE_X, k),
+                            mPlaybackTake->GetValueFloat(eICE_KEY_EYE_Y, k),
                             mPlaybackTake->GetValueFloat(eICE_KEY_EYE_Z, k)};
         ICE::Vector3 look = {mPlaybackTake->GetValueFloat(eICE_KEY_LOOK_X, k),
                              mPlaybackTake->GetValueFloat(eICE_KEY_LOOK_Y, k),
@@ -216,7 +219,8 @@ bool ICEManager::SetPlaybackCamera(ICEGroup *group, int takeIndex) {
         if (take->Length > 0.0f) {
             mPlaybackDataSet = true;
             if (ICEScene *scene = ActiveScene()) {
-                if (mPlaybackTake->Values[eICE_INTERVAL_CONTAINS_SUBTAKE].UnsignedInt && mPlaybackTake->pSubTakeData)
+                if (mPlaybackTake->Values[eICE_INTERVAL_CONTAINS_SUBTAKE].UnsignedInt &&
+                    mPlaybackTake->pSubTakeData)
                     scene->SetTime(mPlaybackTake->fSubParameter * mPlaybackTake->pSubTakeData->Length);
                 SetupAnimElevation();
             }
@@ -240,8 +244,9 @@ bool ICEManager::ChooseCameraPlaybackTrack() {
         bReleasePrintf("ICE: scene %s has no camera track %d\n", name, track);
         return false;
     }
-    return SetPlaybackCamera(TheICEContextManager.GetCameraGroup(nPlayGenericContextID, nPlayGenericGroupHash),
-                             nPlayGenericTakeIndex);
+    return SetPlaybackCamera(
+        TheICEContextManager.GetCameraGroup(nPlayGenericContextID, nPlayGenericGroupHash),
+        nPlayGenericTakeIndex);
 }
 
 void ICEManager::ReleaseCameraTake() {

@@ -24,7 +24,8 @@ public:
     bool IsGenericCameraPlaying() const;
     int GetNumberOfAvailableCameras(int context, unsigned int groupHash) const;
     float GetCameraLength(int context, unsigned int groupHash, int takeIndex);
-    bool GetCameraEyeAtTimeZero(int context, unsigned int groupHash, int takeIndex, ICE::Vector3 *eye, int *eyeSpace);
+    bool GetCameraEyeAtTimeZero(int context, unsigned int groupHash, int takeIndex, ICE::Vector3 *eye,
+                                int *eyeSpace);
     bool IsNisCameraViolatingTopology(unsigned int sceneHash, int takeIndex);
     bool ChooseCameraPlaybackTrack();
     ICETake *GetCameraTake() const { return mPlaybackDataSet ? mPlaybackTake : nullptr; }

@@ -102,7 +102,8 @@ float SinSeries(float x) {
 }
 float CosSeries(float x) {
     const float x2 = x * x;
-    return 1.0f - x2 / 2.0f * (1.0f - x2 / 12.0f * (1.0f - x2 / 30.0f * (1.0f - x2 / 56.0f * (1.0f - x2 / 90.0f))));
+    return 1.0f -
+           x2 / 2.0f * (1.0f - x2 / 12.0f * (1.0f - x2 / 30.0f * (1.0f - x2 / 56.0f * (1.0f - x2 / 90.0f))));
 }
 } // namespace
 
@@ -281,13 +282,26 @@ void HSV2RGB(float h, float s, float v, float *r, float *g, float *b) {
     const float t = v * (1.0f - s * (1.0f - f));
     switch (i) {
     case 0:
-    case 6: *r = v, *g = t, *b = p; break;
-    case 1: *r = q, *g = v, *b = p; break;
-    case 2: *r = p, *g = v, *b = t; break;
-    case 3: *r = p, *g = q, *b = v; break;
-    case 4: *r = t, *g = p, *b = v; break;
-    case 5: *r = v, *g = p, *b = q; break;
-    default: break;
+    case 6:
+        *r = v, *g = t, *b = p;
+        break;
+    case 1:
+        *r = q, *g = v, *b = p;
+        break;
+    case 2:
+        *r = p, *g = v, *b = t;
+        break;
+    case 3:
+        *r = p, *g = q, *b = v;
+        break;
+    case 4:
+        *r = t, *g = p, *b = v;
+        break;
+    case 5:
+        *r = v, *g = p, *b = q;
+        break;
+    default:
+        break;
     }
 }
 

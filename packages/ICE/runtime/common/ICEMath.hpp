@@ -27,12 +27,24 @@ struct Matrix4 {
 uint32_t StringHash(const char *s);
 
 float Sqrt(float x);
-inline float Min(float a, float b) { return a < b ? a : b; }
-inline float Max(float a, float b) { return a > b ? a : b; }
-inline int Min(int a, int b) { return a < b ? a : b; }
-inline int Max(int a, int b) { return a > b ? a : b; }
-inline float Clamp(float v, float lo, float hi) { return Min(hi, Max(v, lo)); }
-inline int Clamp(int v, int lo, int hi) { return Min(hi, Max(v, lo)); }
+inline float Min(float a, float b) {
+    return a < b ? a : b;
+}
+inline float Max(float a, float b) {
+    return a > b ? a : b;
+}
+inline int Min(int a, int b) {
+    return a < b ? a : b;
+}
+inline int Max(int a, int b) {
+    return a > b ? a : b;
+}
+inline float Clamp(float v, float lo, float hi) {
+    return Min(hi, Max(v, lo));
+}
+inline int Clamp(int v, int lo, int hi) {
+    return Min(hi, Max(v, lo));
+}
 void Clamp(Vector3 *out, const Vector3 *v, const Vector3 *lo, const Vector3 *hi);
 int SignedMod(int a, int m);
 

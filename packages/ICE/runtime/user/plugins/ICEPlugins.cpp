@@ -7,19 +7,19 @@
 namespace ICE {
 
 void RegisterElements() {
-#define ICE_ELEMENT(id, tag, display, channel, kind, type, bits, def, min, max, cubic, tangent, tokensType,     \
-                    tokens, count)                                                                             \
-    TheICEElementManager.RegisterElementDesc(                                                                  \
-        id, new ICEElementDesc(tag, display, channel, kind, type, bits, def, min, max, cubic, tangent,         \
-                               eICE_INPUT_ANALOG, 0, 0, 1.0f, 0.0f, 0.0f, tokensType, tokens, count, false,    \
+#define ICE_ELEMENT(id, tag, display, channel, kind, type, bits, def, min, max, cubic, tangent, tokensType,  \
+                    tokens, count)                                                                           \
+    TheICEElementManager.RegisterElementDesc(                                                                \
+        id, new ICEElementDesc(tag, display, channel, kind, type, bits, def, min, max, cubic, tangent,       \
+                               eICE_INPUT_ANALOG, 0, 0, 1.0f, 0.0f, 0.0f, tokensType, tokens, count, false,  \
                                false));
 #include "ICE/runtime/user/plugins/ICEElementTable.inc"
 #undef ICE_ELEMENT
 }
 
 void RegisterContext() {
-#define ICE_CONTEXT(id, name, text, chunk, scene, internal)                                                    \
-    if (id < 1000)                                                                                             \
+#define ICE_CONTEXT(id, name, text, chunk, scene, internal)                                                  \
+    if (id < 1000)                                                                                           \
         TheICEContextManager.RegisterContext(new ICEContext(id, text, chunk, scene, internal));
 #include "ICE/runtime/user/plugins/ICEContextTable.inc"
 #undef ICE_CONTEXT

@@ -76,7 +76,8 @@ public:
     void ResetEffects() override;
     bool SegmentCollideWithWorld(const ICE::Vector3 *from, const ICE::Vector3 *to) override;
     bool ResolveAgainstStaticObjects(ICE::Matrix4 *m, const ICE::Vector3 *carPos) override;
-    bool ResolveAgainstDynamicObjects(ICE::Matrix4 *m, const ICE::Vector3 *carPos, const ICE::Vector3 *carVel) override;
+    bool ResolveAgainstDynamicObjects(ICE::Matrix4 *m, const ICE::Vector3 *carPos,
+                                      const ICE::Vector3 *carVel) override;
     float GetGroundElevation(float fallback, const ICE::Vector3 *p) override;
     void *operator new(std::size_t size) noexcept;
     void operator delete(void *p, std::size_t size);

@@ -3,8 +3,10 @@
 #include "Camera/ICE/runtime/Jyx/ICEUser.hpp"
 #include "ICE/runtime/common/ICEManager.hpp"
 
-User_ICECameraMover::User_ICECameraMover(int view, CameraAnchor *anchor, ICETake *take) : CameraMover(view, CM_ICE) {
-    mICEMover = new ICECameraMover(view, new User_ICECameraAnchor(anchor), take, new User_ICECamera(GetCamera()));
+User_ICECameraMover::User_ICECameraMover(int view, CameraAnchor *anchor, ICETake *take)
+    : CameraMover(view, CM_ICE) {
+    mICEMover =
+        new ICECameraMover(view, new User_ICECameraAnchor(anchor), take, new User_ICECamera(GetCamera()));
     TheICEManager.Register(mICEMover);
 }
 
