@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "ICE/ICEFakes.hpp"
 #include "ICE/runtime/common/ICEManager.hpp"
 #include "Nokra/bPrintf.hpp"
 #include "tools/lib/IceTakeWriter.hpp"
@@ -123,26 +124,23 @@ void BM_ICEHermiteFollowers(benchmark::State &state) {
 }
 BENCHMARK(BM_ICEHermiteFollowers);
 
-struct Anchor : ICECameraAnchor {
-    ICE::Matrix4 m{{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}};
-    ICE::Vector3 p{1, 2, 3}, v{14, 3, 0}, a{0.5f, 0, 0};
-    const ICE::Matrix4 *GetOrientation() override { return &m; }
-    const ICE::Vector3 *GetPosition() override { return &p; }
-    const ICE::Vector3 *GetVelocity() override { return &v; }
-    const ICE::Vector3 *GetAcceleration() override { return &a; }
-};
-
-struct Cam : ICECamera {
-    ICE::Vector3 p{}, d{};
-    ICE::Matrix4 m{};
-    void Reset() override {}
-    void SetSimTimeMultiplier(float) override {}
-    void SetFieldOfView(unsigned short) override {}
-    unsigned short GetFieldOfView() override { return 0x2000; }
-    void SetCameraMatrix(const ICE::Matrix4 &matrix, float) override { m = matrix; }
-    const ICE::Vector3 *GetPosition() override { return &p; }
-    const ICE::Vector3 *GetDirection() override { return &d; }
-    void SetTargetDistance(float) override {}
+ICE::Matrix4 m{};
+void Reset() override {}
+void SetSimTimeMultiplier(float) override {}
+void SetFieldOfView(unsigned short) override {}
+unsigned short GetFieldOfView() override {
+    return 0x2000;
+}
+void SetCameraMatrix(const ICE::Matrix4 &matrix, float) override {
+    m = matrix;
+}
+const ICE::Vector3 *GetPosition() override {
+    return &p;
+}
+const ICE::Vector3 *GetDirection() override {
+    return &d;
+}
+void SetTargetDistance(float) override {}
 };
 
 void BM_ICEMoverFrameWithShake(benchmark::State &state) {
@@ -161,8 +159,11 @@ void BM_ICEMoverFrameWithShake(benchmark::State &state) {
     icetake::EncodeTake(t, bytes, error);
     ICETake take;
     take.SetData(reinterpret_cast<ICETakeData *>(bytes.data()), 0.0f);
-    Cam *cam = new Cam;
-    ICECameraMover mover(1, new Anchor, &take, cam);
+    icetest::FakeCamera *cam = new icetest::FakeCamera;
+    icetest::FakeAnchor *anchor = new icetest::FakeAnchor;
+    anchor->mVel = {14, 3, 0};
+    anchor->mAccel = {0.5f, 0, 0};
+    ICECameraMover mover(1, anchor, &take, cam);
     float p = 0.0f;
     for (auto _ : state) {
         p += 1.0f / 3600.0f;
@@ -171,7 +172,7 @@ void BM_ICEMoverFrameWithShake(benchmark::State &state) {
         take.SetParameter(p, false, false);
         mover.UpdateFrameBegin(1.0f / 60.0f);
         mover.UpdateFrameEnd(1.0f / 60.0f);
-        benchmark::DoNotOptimize(cam->m);
+        benchmark::DoNotOptimize(cam->mMatrix);
     }
     state.SetItemsProcessed(state.iterations());
 }

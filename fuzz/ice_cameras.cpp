@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "Camera/ICE/runtime/Jyx/ICEUser.hpp"
+#include "ICE/ICEFakes.hpp"
 #include "ICE/runtime/common/ICEManager.hpp"
 #include "Nokra/bChunk.hpp"
 #include "Support/BoundsSupport.hpp"
@@ -14,29 +15,8 @@
 
 namespace {
 
-struct Anchor : ICECameraAnchor {
-    ICE::Matrix4 m{{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}};
-    ICE::Vector3 p{1, 2, 3}, v{20, 1, 0}, a{0, 0, 0};
-    const ICE::Matrix4 *GetOrientation() override { return &m; }
-    const ICE::Vector3 *GetPosition() override { return &p; }
-    const ICE::Vector3 *GetVelocity() override { return &v; }
-    const ICE::Vector3 *GetAcceleration() override { return &a; }
-};
-
-struct Cam : ICECamera {
-    ICE::Vector3 p{}, d{};
-    void Reset() override {}
-    void SetSimTimeMultiplier(float) override {}
-    void SetFieldOfView(unsigned short) override {}
-    unsigned short GetFieldOfView() override { return 0x2000; }
-    void SetCameraMatrix(const ICE::Matrix4 &, float) override {}
-    const ICE::Vector3 *GetPosition() override { return &p; }
-    const ICE::Vector3 *GetDirection() override { return &d; }
-    void SetTargetDistance(float) override {}
-};
-
 void PlayEverything() {
-    ICECameraMover *mover = new ICECameraMover(1, new Anchor, nullptr, new Cam);
+    ICECameraMover *mover = new ICECameraMover(1, new icetest::FakeAnchor, nullptr, new icetest::FakeCamera);
     TheICEManager.Register(mover);
     for (ICEContext *c = TheICEContextManager.mContexts.GetHead(); !TheICEContextManager.mContexts.IsEnd(c);
          c = c->GetNext())

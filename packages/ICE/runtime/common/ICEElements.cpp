@@ -32,10 +32,8 @@ ICEElementDesc::ICEElementDesc(const char *tag, const char *display, int channel
                                int bits, int def, int min, int max, int cubic, int tangent, int input,
                                int inc, int dec, float speed, float accel, float decel, int tokensType,
                                const char *const *tokens, int numTokens, bool roll, bool shift)
-    : sTag(tag), sDisplayName(display), nChannelNumber(channel), nElementType(type), nDataType(dataType),
-      nDataBits(bits), nCubicLinear(cubic), nTangentScale(tangent), nInputType(input), nIncButton(inc),
-      nDecButton(dec), fIncDecSpeed(speed), fIncDecAccel(accel), fIncDecDecel(decel), nTokensType(tokensType),
-      pTokens(tokens), nTokens(numTokens), bRoll(roll), bShiftKey(shift) {
+    : ICEElementDesc(tag, display, channel, type, dataType, bits, 0.0f, 0.0f, 0.0f, cubic, tangent, input,
+                     inc, dec, speed, accel, decel, tokensType, tokens, numTokens, roll, shift) {
     vDefaultValue.SignedInt = def;
     vMinValue.SignedInt = min;
     vMaxValue.SignedInt = max;

@@ -1,6 +1,7 @@
 #include "ICE/runtime/common/ICEMath.hpp"
 
 #include "Nokra/FastMem.hpp"
+#include "Nokra/bMath.hpp"
 
 #include <bit>
 #include <cmath>
@@ -275,34 +276,14 @@ float ConvertApertureNumberToFStop(float n) {
 }
 
 void HSV2RGB(float h, float s, float v, float *r, float *g, float *b) {
-    const int i = bFloatToInt(6.0f * h);
-    const float f = 6.0f * h - static_cast<float>(i);
-    const float p = v * (1.0f - s);
-    const float q = v * (1.0f - s * f);
-    const float t = v * (1.0f - s * (1.0f - f));
-    switch (i) {
-    case 0:
-    case 6:
-        *r = v, *g = t, *b = p;
-        break;
-    case 1:
-        *r = q, *g = v, *b = p;
-        break;
-    case 2:
-        *r = p, *g = v, *b = t;
-        break;
-    case 3:
-        *r = p, *g = q, *b = v;
-        break;
-    case 4:
-        *r = t, *g = p, *b = v;
-        break;
-    case 5:
-        *r = v, *g = p, *b = q;
-        break;
-    default:
-        break;
+    // A hue of exactly one is the sextant after the last: red again.
+    if (bFloatToInt(6.0f * h) == 6) {
+        *r = v;
+        *g = v * (1.0f - s);
+        *b = v * (1.0f - s);
+        return;
     }
+    ::HSV2RGB(h, s, v, r, g, b);
 }
 
 void StrCpy(char *dst, const char *src, int size) {
