@@ -124,25 +124,6 @@ void BM_ICEHermiteFollowers(benchmark::State &state) {
 }
 BENCHMARK(BM_ICEHermiteFollowers);
 
-ICE::Matrix4 m{};
-void Reset() override {}
-void SetSimTimeMultiplier(float) override {}
-void SetFieldOfView(unsigned short) override {}
-unsigned short GetFieldOfView() override {
-    return 0x2000;
-}
-void SetCameraMatrix(const ICE::Matrix4 &matrix, float) override {
-    m = matrix;
-}
-const ICE::Vector3 *GetPosition() override {
-    return &p;
-}
-const ICE::Vector3 *GetDirection() override {
-    return &d;
-}
-void SetTargetDistance(float) override {}
-};
-
 void BM_ICEMoverFrameWithShake(benchmark::State &state) {
     TheICEManager.Init();
     icetake::Take t;
