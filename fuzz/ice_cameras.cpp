@@ -18,8 +18,8 @@ namespace {
 void PlayEverything() {
     ICECameraMover *mover = new ICECameraMover(1, new icetest::FakeAnchor, nullptr, new icetest::FakeCamera);
     TheICEManager.Register(mover);
-    for (ICEContext *c = TheICEContextManager.mContexts.GetHead(); !TheICEContextManager.mContexts.IsEnd(c);
-         c = c->GetNext())
+    for (ICEContext *c = TheICEContextManager.mContexts.GetHead(); c;
+         c = TheICEContextManager.mContexts.GetNext(c))
         for (int g = 0; g < c->mNumGroups && g < 64; ++g) {
             const ICEGroup *group = c->GetCameraGroupByIndex(g);
             if (!group)

@@ -4,7 +4,11 @@
 #include "AttribSys/AttribHash.hpp"
 #include "AttribSys/AttribInstance.hpp"
 #include "AttribSys/AttribSys.hpp"
+#include "Camera/ICE/runtime/Jyx/ICEUser.hpp"
 #include "Generated/AttribSys/collisionreactions.hpp"
+#include "Generated/AttribSys/feicecameras.hpp"
+#include "Generated/AttribSys/nis_generic_cameras.hpp"
+#include "ICE/runtime/common/ICEManager.hpp"
 #include "Generated/AttribSys/controller.hpp"
 #include "Generated/AttribSys/dynamicsurface.hpp"
 #include "Generated/AttribSys/presetride.hpp"
@@ -379,6 +383,49 @@ TEST_F(SampleVaults, TheRaceBundleHasTheCarsCollisionBounds) {
     EXPECT_EQ(mesh->fNumVerts, 6);
     EXPECT_EQ(UnloaderBounds(bounds), 1);
     EXPECT_EQ(CollisionGeometry::Lookup(UCrc32("vantor")), nullptr);
+    bFree(bundle);
+}
+
+// The in-race bundle carries the shot engine's takes: five recorded shakes
+// and the generic fly-by its attribute collection names.
+TEST_F(SampleVaults, TheInGameBundleHasTheCameraTakes) {
+    TheICEManager.Init();
+    int size = 0;
+    void *bundle = bGetFile("GLOBAL\\INGAMEA.BUN", &size, 0x1040);
+    ASSERT_NE(bundle, nullptr);
+    bChunkWalker walker(bundle, size);
+    bChunk *cameras = nullptr;
+    while (bChunk *c = walker.Next())
+        if (c->GetID() == 0x0003B200)
+            cameras = c;
+    ASSERT_NE(cameras, nullptr);
+    ASSERT_EQ(LoaderICECameras(cameras), 1);
+    EXPECT_EQ(TheICEContextManager.GetContextByID(eICE_SHAKE_DATA)->mNumGroups, 5);
+    const unsigned int flyby = ICE::StringHash("SAMPLE_FLYBY");
+    const ICEGroup *group = TheICEContextManager.GetCameraGroup(eICE_GENERIC, flyby);
+    ASSERT_NE(group, nullptr);
+    EXPECT_EQ(group->NumTakes, 2);
+    EXPECT_EQ(group->NumAssemblyTakes, 1);
+    EXPECT_EQ(group->GetTake(0)->Length, 4.0f);
+    ICE::Vector3 eye{};
+    ASSERT_TRUE(TheICEManager.GetCameraEyeAtTimeZero(eICE_GENERIC, flyby, 0, &eye, nullptr));
+    EXPECT_EQ(eye.x, -6.0f);
+    EXPECT_EQ(TheICEManager.mPlaybackTake->Values[eICE_KEY_LETTERBOX].SignedInt, 10);
+    EXPECT_NEAR(TheICEManager.GetCameraLength(eICE_GENERIC, flyby, 0), 3.0f, 1e-3f);
+
+    const Attrib::Gen::nis_generic_cameras generic(Attrib::FindCollection(
+        Attrib::Gen::nis_generic_cameras::ClassKey(), Attrib::StringToKey("sample_flyby")));
+    EXPECT_STREQ(generic.Name(), "SAMPLE_FLYBY");
+    const Attrib::Gen::feicecameras fe(
+        Attrib::FindCollection(Attrib::Gen::feicecameras::ClassKey(), Attrib::StringToKey("garage_intro")));
+    EXPECT_STREQ(fe.ECinematicMoment(), "garage_intro");
+    User_ICEGenericManager names;
+    char name[32];
+    names.GetNameOfSceneHash(flyby, name, sizeof(name));
+    EXPECT_STREQ(name, "SAMPLE_FLYBY");
+
+    ASSERT_EQ(UnloaderICECameras(cameras), 1);
+    EXPECT_EQ(TheICEContextManager.GetCameraGroup(eICE_GENERIC, flyby), nullptr);
     bFree(bundle);
 }
 

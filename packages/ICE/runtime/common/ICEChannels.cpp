@@ -24,8 +24,7 @@ void ICEChannelManager::RegisterChannel(ICEChannelHandler *handler) {
     ++mNumChannels;
 }
 
-#define ICE_FOR_EACH_HANDLER(h)                                                                              \
-    for (ICEChannelHandler *h = mChannels.GetHead(); !mChannels.IsEnd(h); h = h->GetNext())
+#define ICE_FOR_EACH_HANDLER(h) for (ICEChannelHandler *h = mChannels.GetHead(); h; h = mChannels.GetNext(h))
 
 void ICEChannelManager::Init() {
     mCurrentChannel = mChannels.IsEmpty() ? nullptr : mChannels.GetHead();

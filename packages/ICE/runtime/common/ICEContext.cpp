@@ -13,7 +13,7 @@ void ICEContext::operator delete(void *p, std::size_t size) {
 }
 
 ICEGroup *ICEContext::GetCameraGroup(uint32_t handle) const {
-    for (ICEGroup *g = mCameraGroups.GetHead(); !mCameraGroups.IsEnd(g); g = g->GetNext())
+    for (ICEGroup *g = mCameraGroups.GetHead(); g; g = mCameraGroups.GetNext(g))
         if (g->Handle == handle)
             return g;
     return nullptr;
@@ -79,14 +79,14 @@ void ICEContextManager::RegisterContext(ICEContext *context) {
 }
 
 ICEContext *ICEContextManager::GetContextByID(int id) const {
-    for (ICEContext *c = mContexts.GetHead(); !mContexts.IsEnd(c); c = c->GetNext())
+    for (ICEContext *c = mContexts.GetHead(); c; c = mContexts.GetNext(c))
         if (c->mID == id)
             return c;
     return nullptr;
 }
 
 ICEContext *ICEContextManager::GetContextByChunkID(uint32_t chunkID) const {
-    for (ICEContext *c = mContexts.GetHead(); !mContexts.IsEnd(c); c = c->GetNext())
+    for (ICEContext *c = mContexts.GetHead(); c; c = mContexts.GetNext(c))
         if (c->mChunkID == chunkID)
             return c;
     return nullptr;
@@ -103,13 +103,13 @@ ICEGroup *ICEContextManager::AddCameraGroup(int context, uint32_t handle) {
 }
 
 void ICEContextManager::RemoveCameraGroup(int context, uint32_t handle) {
-    for (ICEContext *c = mContexts.GetHead(); !mContexts.IsEnd(c); c = c->GetNext())
+    for (ICEContext *c = mContexts.GetHead(); c; c = mContexts.GetNext(c))
         if (c->mID == context)
             c->RemoveCameraGroup(handle);
 }
 
 void ICEContextManager::RemoveAll(int context) {
-    for (ICEContext *c = mContexts.GetHead(); !mContexts.IsEnd(c); c = c->GetNext())
+    for (ICEContext *c = mContexts.GetHead(); c; c = mContexts.GetNext(c))
         if (c->mID == context)
             c->RemoveAll();
 }

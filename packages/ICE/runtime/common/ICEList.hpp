@@ -38,14 +38,17 @@ struct ICEList {
     }
 };
 
-template <class T> struct ICETNode : ICENode {
-    T *GetNext() const { return static_cast<T *>(Next); }
-};
+template <class T> struct ICETNode : ICENode {};
 
+// Nodes are cast to T only once they are known not to be the head.
 template <class T> struct ICETList : ICEList {
-    T *GetHead() const { return static_cast<T *>(ICEList::GetHead()); }
-    const T *EndOfList() const { return static_cast<const T *>(ICEList::EndOfList()); }
-    bool IsEnd(const T *n) const { return static_cast<const ICENode *>(n) == &HeadNode; }
+    // The first entry, or null when empty.
+    T *GetHead() const { return IsEmpty() ? nullptr : static_cast<T *>(HeadNode.Next); }
+    // The entry after n, or null at the end.
+    T *GetNext(const T *n) const {
+        ICENode *next = static_cast<const ICENode *>(n)->Next;
+        return next == &HeadNode ? nullptr : static_cast<T *>(next);
+    }
     // Null past the end.
     T *GetNode(int i) const {
         ICENode *n = ICEList::GetNode(i);

@@ -15,8 +15,8 @@ constexpr unsigned int kICECamerasChunk = 0x0003B200;
 
 int CountGroups() {
     int n = 0;
-    for (const ICEContext *c = TheICEContextManager.mContexts.GetHead();
-         !TheICEContextManager.mContexts.IsEnd(c); c = c->GetNext())
+    for (const ICEContext *c = TheICEContextManager.mContexts.GetHead(); c;
+         c = TheICEContextManager.mContexts.GetNext(c))
         n += c->mNumGroups;
     return n;
 }
