@@ -60,8 +60,10 @@ TEST(ICEBindings, GenericNamesAreCutToNineteen) {
     generic.GetNameOfSceneHash(0xDEADBEEFu, tiny, sizeof(tiny));
     EXPECT_STREQ(tiny, "Unk");
     char cut[40];
-    ICE::StrNCpy(cut, "ABCDEFGHIJKLMNOPQRSTUVWXYZ", 19, sizeof(cut));
-    EXPECT_EQ(std::strlen(cut), 19u);
+    User_ICEGenericManager::CopyCameraName("ABCDEFGHIJKLMNOPQRSTUVWXYZ", cut, sizeof(cut));
+    EXPECT_STREQ(cut, "ABCDEFGHIJKLMNOPQRS");
+    User_ICEGenericManager::CopyCameraName("SAMPLE_FLYBY", cut, sizeof(cut));
+    EXPECT_STREQ(cut, "SAMPLE_FLYBY");
 }
 
 TEST(ICEBindings, WithoutAVehicleTheAnchorMatrixStaysAndNoSceneLoads) {

@@ -24,12 +24,50 @@ struct ASinEntry {
     float Slope; // turns per unit of x
 };
 
-struct Tables {
-    ASinEntry ASin[kASinRegions * kASinSegments];
-    uint16_t ATan[257];
+// The tables are computed by the compiler from their rule: arcsine and
+// arctangent in double precision from their series.
+constexpr double kPiD = 3.14159265358979323846;
 
-    Tables() {
-        const double turn = 1.0 / (2.0 * 3.14159265358979323846);
+constexpr double SqrtD(double x) {
+    if (x <= 0.0)
+        return 0.0;
+    double r = x > 1.0 ? x : 1.0;
+    for (int i = 0; i < 64; ++i)
+        r = 0.5 * (r + x / r);
+    return r;
+}
+
+// atan of x in [0, 1]: halve the angle until the series converges fast.
+constexpr double ATanD(double x) {
+    int halvings = 0;
+    while (x > 0.1 && halvings < 8) {
+        x = x / (1.0 + SqrtD(1.0 + x * x));
+        ++halvings;
+    }
+    double term = x, sum = 0.0;
+    for (int k = 0; k < 40; ++k) {
+        sum += term / (2 * k + 1);
+        term *= -x * x;
+    }
+    return sum * (1 << halvings);
+}
+
+constexpr double ASinD(double x) {
+    if (x >= 1.0)
+        return kPiD / 2.0;
+    const double c = SqrtD(1.0 - x * x);
+    return x <= c ? ATanD(x / c) : kPiD / 2.0 - ATanD(c / x);
+}
+
+constexpr uint16_t ToAngle(double radians) {
+    return static_cast<uint16_t>(static_cast<long long>(radians / (2.0 * kPiD) * 65536.0 + 0.5));
+}
+
+struct Tables {
+    ASinEntry ASin[kASinRegions * kASinSegments] = {};
+    uint16_t ATan[257] = {};
+
+    constexpr Tables() {
         for (int r = 0; r < kASinRegions; ++r) {
             const int regionStart = 65536 - (65536 >> r);
             const int step = (65536 >> r) / 2 / kASinSegments;
@@ -37,25 +75,25 @@ struct Tables {
                 const bool last = r == kASinRegions - 1 && s == kASinSegments - 1;
                 const double x0 = (regionStart + s * step) / 65536.0;
                 const double x1 = last ? 1.0 : (regionStart + (s + 1) * step) / 65536.0;
-                const double a0 = std::asin(x0) * turn;
-                const double a1 = std::asin(x1) * turn;
+                const double a0 = ASinD(x0) / (2.0 * kPiD);
+                const double a1 = ASinD(x1) / (2.0 * kPiD);
                 ASinEntry &e = ASin[r * kASinSegments + s];
-                e.Angle = static_cast<uint16_t>(std::lround(a0 * 65536.0));
+                e.Angle = ToAngle(ASinD(x0));
                 e.Slope = static_cast<float>((a1 - a0) / (x1 - x0));
             }
         }
         for (int i = 0; i <= 256; ++i)
-            ATan[i] = static_cast<uint16_t>(std::lround(std::atan(i / 256.0) * turn * 65536.0));
+            ATan[i] = ToAngle(ATanD(i / 256.0));
     }
 };
 
-const Tables &GetTables() {
-    static const Tables tables;
-    return tables;
-}
+constexpr Tables kTables;
+static_assert(kTables.ATan[256] == 0x2000 && kTables.ATan[0] == 0);
+static_assert(kTables.ASin[0].Angle == 0);
 
-// The tables exist before the first frame asks for them.
-const Tables &gTablesAtStart = GetTables();
+const Tables &GetTables() {
+    return kTables;
+}
 
 } // namespace
 

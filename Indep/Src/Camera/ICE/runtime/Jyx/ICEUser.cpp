@@ -206,16 +206,19 @@ void User_ICEGenericManager::InitCameraGroups() {
     });
 }
 
+void User_ICEGenericManager::CopyCameraName(const char *name, char *buffer, int size) {
+    ICE::StrNCpy(buffer, name, 19, size);
+}
+
 void User_ICEGenericManager::GetNameOfSceneHash(unsigned int hash, char *buffer, int size) {
     if (!buffer || size <= 0)
         return;
-    const int limit = ICE::Min(19, size - 1);
-    ICE::StrNCpy(buffer, "Unknown", limit, size);
+    CopyCameraName("Unknown", buffer, size);
     bool found = false;
     ForEachCollection(Attrib::Gen::nis_generic_cameras::ClassKey(), [&](const Attrib::Collection *c) {
         const Attrib::Gen::nis_generic_cameras cam(c);
         if (!found && ICE::StringHash(cam.Name()) == hash) {
-            ICE::StrNCpy(buffer, cam.Name(), limit, size);
+            CopyCameraName(cam.Name(), buffer, size);
             found = true;
         }
     });
@@ -226,7 +229,7 @@ void User_ICEGenericManager::GetNameOfSceneHash(unsigned int hash, char *buffer,
         char name[64];
         FrontEndCameraName(cam.ECinematicMoment(), name, sizeof(name));
         if (!found && ICE::StringHash(name) == hash) {
-            ICE::StrNCpy(buffer, name, limit, size);
+            CopyCameraName(name, buffer, size);
             found = true;
         }
     });

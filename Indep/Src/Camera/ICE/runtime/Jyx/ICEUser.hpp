@@ -66,6 +66,8 @@ class User_ICEGenericManager : public ICEGenericManager {
 public:
     void InitCameraGroups() override;
     void GetNameOfSceneHash(unsigned int hash, char *buffer, int size) override;
+    // A camera's name as the diagnostics show it: at most 19 characters.
+    static void CopyCameraName(const char *name, char *buffer, int size);
     void *operator new(std::size_t size) noexcept;
     void operator delete(void *p, std::size_t size);
 };
