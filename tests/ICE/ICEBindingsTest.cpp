@@ -6,7 +6,10 @@
 #include "Camera/Camera.hpp"
 #include "Camera/ICE/runtime/Jyx/ICEUser.hpp"
 #include "Nokra/bChunk.hpp"
+#include "World/WorldRender.hpp"
+#include "Animation/AnimScene.hpp"
 #include "ICE/runtime/common/ICEManager.hpp"
+#include "ICEFakes.hpp"
 
 namespace {
 
@@ -85,6 +88,10 @@ TEST(ICEBindings, GroundElevationOutsideARaceIsTheFallback) {
     const ICE::Vector3 p{1, 2, 3};
     EXPECT_EQ(world.GetGroundElevation(7.25f, &p), 7.25f);
     EXPECT_FALSE(world.ResolveAgainstStaticObjects(nullptr, &p));
+    AccumulationBufferFlushed();
+    world.ResetEffects();
+    EXPECT_EQ(QueryFlushAccumulationBuffer(), 1); // a cut starts the speed smear afresh
+    AccumulationBufferFlushed();
 }
 
 TEST(ICEBindings, CameraMatrixLooksAlongViewZ) {
@@ -112,6 +119,57 @@ TEST(ICEBindings, LoaderTakesOnlyTheCameraChunk) {
     EXPECT_EQ(LoaderICECameras(&other), 0);
     EXPECT_EQ(UnloaderICECameras(&other), 0);
     EXPECT_NE(bChunkLoader::FindLoader(0x3B200), nullptr);
+}
+
+} // namespace
+
+namespace {
+
+struct NoScene : CAnimScene {
+    CAnimEntity *GetAnimEntityWithModelName(const char *) const override { return nullptr; }
+    void EnableAICarControl(IVehicle *) override {}
+};
+
+// A playing cinematic with two avatars and a scene of its own.
+struct TwoAvatars : INIS {
+    NoScene mAnim;
+    icetest::FakeScene mScene;
+    bool mPlaying = true;
+    int mReleases = 0;
+    CAnimScene *GetAnimScene() const override { return const_cast<NoScene *>(&mAnim); }
+    bool IsPlaying() const override { return mPlaying; }
+    ICEScene *GetScene() const override { return const_cast<icetest::FakeScene *>(&mScene); }
+    void Release() override { ++mReleases; }
+    int GetAvatarCount() const override { return 2; }
+    bool GetAvatarMatrix(int avatar, bMatrix4 &m, bool) const override {
+        m.v0 = bVector4(0, 1, 0, 0);
+        m.v1 = bVector4(-1, 0, 0, 0);
+        m.v3 = bVector4(static_cast<float>(avatar) * 10.0f, 5, 0, 1);
+        return true;
+    }
+};
+
+TEST(ICEBindings, AvatarsAndTheSceneComeFromThePlayingCinematic) {
+    User_ICESceneManager scenes;
+    EXPECT_EQ(scenes.GetAvatarCount(), 0); // no cinematic
+    EXPECT_EQ(scenes.GetAvatarPosition(1, false)->x, 0.0f);
+    {
+        TwoAvatars nis;
+        EXPECT_EQ(scenes.GetAvatarCount(), 2);
+        const ICE::Vector3 p = *scenes.GetAvatarPosition(1, false);
+        EXPECT_EQ(p.x, 10.0f);
+        EXPECT_EQ(p.y, 5.0f);
+        const ICE::Matrix4 m = *scenes.GetAvatarOrientation(1, false);
+        EXPECT_EQ(m.v0.y, 1.0f);
+        EXPECT_EQ(m.v3.x, 0.0f); // rotation only
+        EXPECT_EQ(m.v3.w, 1.0f);
+        EXPECT_EQ(scenes.GetActiveScene(), &nis.mScene);
+        nis.mPlaying = false;
+        EXPECT_EQ(scenes.GetActiveScene(), nullptr);
+        scenes.ReleaseScene();
+        EXPECT_EQ(nis.mReleases, 1);
+    }
+    EXPECT_EQ(scenes.GetActiveScene(), nullptr);
 }
 
 } // namespace

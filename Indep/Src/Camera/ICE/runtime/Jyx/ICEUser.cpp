@@ -14,6 +14,7 @@
 #include "Misc/Timer.hpp"
 #include "Nokra/FastMem.hpp"
 #include "Render/View.hpp"
+#include "World/WorldRender.hpp"
 #include "World/common/WCollisionMgr.hpp"
 
 #include <cctype>
@@ -129,24 +130,37 @@ float User_ICETimer::GetFrameRate() {
     return 60.0f;
 }
 
-// The cinematic activity answers no avatar questions yet: the anchor is used.
 int User_ICESceneManager::GetAvatarCount() {
-    return 0;
+    return INIS::mInstance ? INIS::mInstance->GetAvatarCount() : 0;
 }
 
-const char *User_ICESceneManager::GetAvatarName(int) {
-    return "";
+const char *User_ICESceneManager::GetAvatarName(int avatar) {
+    return INIS::mInstance ? INIS::mInstance->GetAvatarName(avatar) : nullptr;
 }
 
-const ICE::Matrix4 *User_ICESceneManager::GetAvatarOrientation(int, bool) {
+// One shared result: a caller copies it before asking again.
+const ICE::Matrix4 *User_ICESceneManager::GetAvatarOrientation(int avatar, bool lockToRender) {
     static ICE::Matrix4 result;
-    ICE::IdentityMatrix(&result);
+    bMatrix4 m;
+    const bMatrix4 identity{bVector4(1, 0, 0, 0), bVector4(0, 1, 0, 0), bVector4(0, 0, 1, 0),
+                            bVector4(0, 0, 0, 1)};
+    m = identity;
+    if (INIS::mInstance)
+        INIS::mInstance->GetAvatarMatrix(avatar, m, lockToRender);
+    ICE::User::ConvertMatrix4(&result, &m);
+    result.v3 = {0, 0, 0, 1};
     return &result;
 }
 
-const ICE::Vector3 *User_ICESceneManager::GetAvatarPosition(int, bool) {
+const ICE::Vector3 *User_ICESceneManager::GetAvatarPosition(int avatar, bool lockToRender) {
     static ICE::Vector3 result;
-    result = {0, 0, 0};
+    bMatrix4 m;
+    const bMatrix4 identity{bVector4(1, 0, 0, 0), bVector4(0, 1, 0, 0), bVector4(0, 0, 1, 0),
+                            bVector4(0, 0, 0, 1)};
+    m = identity;
+    if (INIS::mInstance)
+        INIS::mInstance->GetAvatarMatrix(avatar, m, lockToRender);
+    result = {m.v3.x, m.v3.y, m.v3.z};
     return &result;
 }
 
@@ -166,7 +180,8 @@ void User_ICESceneManager::GetNameOfSceneHash(unsigned int sceneHash, char *buff
 }
 
 ICEScene *User_ICESceneManager::GetActiveScene() {
-    return nullptr;
+    INIS *nis = INIS::mInstance;
+    return nis && nis->IsPlaying() ? nis->GetScene() : nullptr;
 }
 
 bool User_ICESceneManager::IsSceneLoadable(unsigned int, int) {
@@ -178,7 +193,10 @@ bool User_ICESceneManager::LoadScene(unsigned int sceneHash, int marker) {
     return IsSceneLoadable(sceneHash, marker);
 }
 
-void User_ICESceneManager::ReleaseScene() {}
+void User_ICESceneManager::ReleaseScene() {
+    if (INIS::mInstance)
+        INIS::mInstance->Release();
+}
 
 int User_ICESceneManager::GetSceneContext(unsigned int) {
     return 0;
@@ -240,8 +258,9 @@ bool User_ICEWorldManager::Reset() {
     return true;
 }
 
-// The screen effects keep no accumulation across frames yet.
-void User_ICEWorldManager::ResetEffects() {}
+void User_ICEWorldManager::ResetEffects() {
+    FlushAccumulationBuffer();
+}
 
 bool User_ICEWorldManager::SegmentCollideWithWorld(const ICE::Vector3 *from, const ICE::Vector3 *to) {
     const UMath::Vector3 a = ToSim(*from), b = ToSim(*to);
