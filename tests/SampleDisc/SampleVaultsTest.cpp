@@ -443,6 +443,52 @@ TEST_F(SampleVaults, TheInGameBundleHasTheCameraTakes) {
     bFree(bundle);
 }
 
+// icecheck lists the sample cameras, and fails a description with a take it refuses.
+TEST(SampleCameras, IcecheckListsTheSampleCamerasAndRefusesDamage) {
+    const char *build = std::getenv("TW_BUILD_DIR");
+    const char *source = std::getenv("TW_SOURCE_DIR");
+    ASSERT_NE(build, nullptr);
+    ASSERT_NE(source, nullptr);
+    auto run = [&](const std::string &file, int *status) {
+        const std::string command = "'" + std::string(build) + "/icecheck' '" + file + "' 2>&1";
+        FILE *pipe = popen(command.c_str(), "r");
+        std::string out;
+        if (!pipe)
+            return out;
+        char buffer[4096];
+        for (size_t n; (n = std::fread(buffer, 1, sizeof(buffer), pipe)) > 0;)
+            out.append(buffer, n);
+        *status = pclose(pipe);
+        return out;
+    };
+    int status = -1;
+    const std::string sample = run(std::string(source) + "/data/cameras/INGAME.txt", &status);
+    EXPECT_EQ(status, 0) << sample;
+    EXPECT_NE(sample.find("set 0x80000002 (Shake)"), std::string::npos) << sample;
+    char flyby[32];
+    std::snprintf(flyby, sizeof(flyby), "group 0x%08X\n", ICE::StringHash("SAMPLE_FLYBY"));
+    EXPECT_NE(sample.find(flyby), std::string::npos) << sample;
+    EXPECT_NE(sample.find("camera 0: 3.000 s, eye at time zero (-6.000, 2.500, 1.200) in Player space"),
+              std::string::npos)
+        << sample;
+    EXPECT_EQ(sample.find("not loaded"), std::string::npos) << sample;
+
+    const std::filesystem::path bad = std::filesystem::temp_directory_path() / "icecheck_refused.txt";
+    {
+        std::ofstream out(bad);
+        out << "set 0x80000010\ngroup BROKEN\ntake 2\nchannel MAIN 2 1\nendtake\n"
+               "group FINE\ntake 1\nchannel MAIN 1 2\nEYE_X 1 2\n";
+    }
+    const std::string refused = run(bad.string(), &status);
+    std::filesystem::remove(bad);
+    EXPECT_NE(status, 0) << refused;
+    EXPECT_NE(refused.find("take 0: channel MAIN has 2 interval(s) but 1 key(s); group not loaded"),
+              std::string::npos)
+        << refused;
+    EXPECT_NE(refused.find("camera 0: 1.000 s"), std::string::npos) << refused;
+    EXPECT_NE(refused.find("1 group(s) not loaded"), std::string::npos) << refused;
+}
+
 // A render connection for the barrel, so that it is drawn and not hidden.
 struct PropDraw : Sim::Connection {
     explicit PropDraw(const Sim::ConnectionData &d) : Sim::Connection(d) {}

@@ -3,7 +3,8 @@
 // A description (data/cameras/) is first written as the disc builder writes
 // it. For the camera chunk (0x3B200) it prints the loader's
 // message for every group it refuses, then each camera set with its groups,
-// the length of each camera and where its eye starts.
+// the length of each camera and where its eye starts; the exit status is 1
+// when a group was refused.
 
 #include <cstdio>
 #include <cstring>
@@ -28,6 +29,8 @@ uint32_t U32(const uint8_t *p) {
     return v;
 }
 
+int gRefused = 0;
+
 void ListSet(const uint8_t *set, uint32_t size) {
     const ICEContext *context = TheICEContextManager.GetContextByChunkID(U32(set));
     std::printf("set 0x%08X (%s), %u byte(s)\n", U32(set), context ? context->mName : "no context", size);
@@ -43,6 +46,7 @@ void ListSet(const uint8_t *set, uint32_t size) {
         const int cameras = TheICEManager.GetNumberOfAvailableCameras(context->mID, handle);
         const ICEGroup *group = TheICEContextManager.GetCameraGroup(context->mID, handle);
         std::printf("  group 0x%08X%s\n", handle, group ? "" : ": not loaded");
+        gRefused += group ? 0 : 1;
         if (group)
             std::printf("    %d take(s), %d assembl%s, %d camera(s)\n", group->NumTakes,
                         group->NumAssemblyTakes, group->NumAssemblyTakes == 1 ? "y" : "ies", cameras);
@@ -134,6 +138,11 @@ int main(int argc, char **argv) {
     }
     if (!found) {
         std::fprintf(stderr, "icecheck: %s holds no camera chunk\n", argv[1]);
+        return 1;
+    }
+    // A refused group fails the check, so that scripts see it.
+    if (gRefused) {
+        std::printf("%d group(s) not loaded\n", gRefused);
         return 1;
     }
     return 0;
