@@ -94,13 +94,17 @@ struct DenseTake {
     }
 };
 
+// A new parameter each call, crossing intervals as playback does.
+float NextParameter(float t) {
+    t += 0.0037f;
+    return t > 1.0f ? t - 1.0f : t;
+}
+
 void BM_ICETakeSetParameter(benchmark::State &state) {
     DenseTake d;
     float t = 0.0f;
     for (auto _ : state) {
-        t += 0.0037f;
-        if (t > 1.0f)
-            t -= 1.0f;
+        t = NextParameter(t);
         d.take.SetParameter(t, false, false);
         benchmark::DoNotOptimize(d.take.Values[0]);
     }
@@ -112,9 +116,7 @@ void BM_ICEHermiteFollowers(benchmark::State &state) {
     DenseTake d;
     float t = 0.0f;
     for (auto _ : state) {
-        t += 0.0037f;
-        if (t > 1.0f)
-            t -= 1.0f;
+        t = NextParameter(t);
         float sum = 0.0f;
         for (const ICE::Cubic1D &c : d.take.Cubics)
             sum += c.GetVal(t);

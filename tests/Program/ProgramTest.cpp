@@ -699,8 +699,8 @@ TEST(Program, TheCarSwitchesAreTheCarsThatStartOrAreRefused) {
 // with the bundle.
 TEST(Program, TheSampleCameraTakesReachTheirLoader) {
     const std::string disc = BuildDir() + "/disc.iso";
-    ProgramRun r = RunProgram("--headless --frames 30 --log-chunks --SkipFE 1" + kNoScreenEffects + " --disc '" +
-                              disc + "'");
+    ProgramRun r = RunProgram("--headless --frames 30 --log-chunks --SkipFE 1" + kNoScreenEffects +
+                              " --disc '" + disc + "'");
     ASSERT_EQ(r.Status, 0) << r.Output;
     const std::vector<std::string> loaded = Lines(r.Output, "LoaderICECameras: ");
     ASSERT_EQ(loaded.size(), 1u) << r.Output;

@@ -138,15 +138,20 @@ const char *User_ICESceneManager::GetAvatarName(int avatar) {
     return INIS::mInstance ? INIS::mInstance->GetAvatarName(avatar) : nullptr;
 }
 
+namespace {
+// The avatar's world matrix from the cinematic; identity without one.
+bMatrix4 AvatarMatrix(int avatar, bool lockToRender) {
+    bMatrix4 m{bVector4(1, 0, 0, 0), bVector4(0, 1, 0, 0), bVector4(0, 0, 1, 0), bVector4(0, 0, 0, 1)};
+    if (INIS::mInstance)
+        INIS::mInstance->GetAvatarMatrix(avatar, m, lockToRender);
+    return m;
+}
+} // namespace
+
 // One shared result: a caller copies it before asking again.
 const ICE::Matrix4 *User_ICESceneManager::GetAvatarOrientation(int avatar, bool lockToRender) {
     static ICE::Matrix4 result;
-    bMatrix4 m;
-    const bMatrix4 identity{bVector4(1, 0, 0, 0), bVector4(0, 1, 0, 0), bVector4(0, 0, 1, 0),
-                            bVector4(0, 0, 0, 1)};
-    m = identity;
-    if (INIS::mInstance)
-        INIS::mInstance->GetAvatarMatrix(avatar, m, lockToRender);
+    const bMatrix4 m = AvatarMatrix(avatar, lockToRender);
     ICE::User::ConvertMatrix4(&result, &m);
     result.v3 = {0, 0, 0, 1};
     return &result;
@@ -154,12 +159,7 @@ const ICE::Matrix4 *User_ICESceneManager::GetAvatarOrientation(int avatar, bool 
 
 const ICE::Vector3 *User_ICESceneManager::GetAvatarPosition(int avatar, bool lockToRender) {
     static ICE::Vector3 result;
-    bMatrix4 m;
-    const bMatrix4 identity{bVector4(1, 0, 0, 0), bVector4(0, 1, 0, 0), bVector4(0, 0, 1, 0),
-                            bVector4(0, 0, 0, 1)};
-    m = identity;
-    if (INIS::mInstance)
-        INIS::mInstance->GetAvatarMatrix(avatar, m, lockToRender);
+    const bMatrix4 m = AvatarMatrix(avatar, lockToRender);
     result = {m.v3.x, m.v3.y, m.v3.z};
     return &result;
 }
