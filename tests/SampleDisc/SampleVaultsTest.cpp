@@ -472,6 +472,10 @@ TEST(SampleCameras, IcecheckListsTheSampleCamerasAndRefusesDamage) {
               std::string::npos)
         << sample;
     EXPECT_EQ(sample.find("not loaded"), std::string::npos) << sample;
+    // The bundle the disc builder made from it lists the same.
+    const std::string bundle = run(std::string(build) + "/bundles/GLOBAL/INGAMEA.BUN", &status);
+    EXPECT_EQ(status, 0) << bundle;
+    EXPECT_EQ(bundle, sample);
 
     const std::filesystem::path bad = std::filesystem::temp_directory_path() / "icecheck_refused.txt";
     {
