@@ -500,7 +500,7 @@ TEST(Program, TheGameplayPackIsMeasuredAtStartUpAndItsObjectsLiveWithGameplay) {
     ASSERT_EQ(fe.Status, 0) << fe.Output;
     std::vector<std::string> measured = Lines(fe.Output, "GManager: \"GLOBAL\\GAMEPLAY.BIN\": ");
     ASSERT_EQ(measured.size(), 1u) << fe.Output;
-    EXPECT_NE(measured[0].find("5 vaults; \"gpcore\" resident with 13 objects"), std::string::npos)
+    EXPECT_NE(measured[0].find("5 vaults; \"gpcore\" resident with 15 objects"), std::string::npos)
         << measured[0];
     EXPECT_NE(measured[0].find("4 transient measured"), std::string::npos) << measured[0];
     EXPECT_TRUE(Lines(fe.Output, "GManager: gameplay").empty()) << "the front end has no gameplay";
@@ -513,7 +513,7 @@ TEST(Program, TheGameplayPackIsMeasuredAtStartUpAndItsObjectsLiveWithGameplay) {
             line.rfind("GameFlow: GAMEFLOW_STATE_RACING", 0) == 0 ||
             line.rfind("GameFlow: GAMEFLOW_STATE_UNLOADING_TRACK", 0) == 0)
             lines.push_back(line);
-    EXPECT_EQ(lines, (std::vector<std::string>{"GManager: gameplay begins with 13 objects",
+    EXPECT_EQ(lines, (std::vector<std::string>{"GManager: gameplay begins with 15 objects",
                                                "GameFlow: GAMEFLOW_STATE_RACING",
                                                "GameFlow: GAMEFLOW_STATE_UNLOADING_TRACK",
                                                "GManager: gameplay ended, 0 objects left"}))
@@ -1287,6 +1287,20 @@ TEST(Program, TheSampleWorldActivityRunsItsScriptsThroughHeapRestores) {
         << restores[0];
     EXPECT_EQ(pool, 32768u);
     EXPECT_GT(count, 0u) << "the pool is small enough to be restored";
+}
+
+TEST(Program, TheSampleWorldActivityPostsATimerByNameAndItsHandlerReadsTheName) {
+    const std::string disc = BuildDir() + "/disc.iso";
+    ProgramRun r =
+        RunProgram("--headless --frames 120 --SkipFE 1 --DebugStartWorldActivities 1 --log-events" +
+                   kNoScreenEffects + " --disc '" + disc + "'");
+    ASSERT_EQ(r.Status, 0) << r.Output;
+    // The post is queued, then its handler's print follows the flush.
+    const size_t printed = Find(r.Output, "Event: EDebugPrint fDebugMsg=\"sample\"");
+    ASSERT_NE(printed, std::string::npos) << r.Output;
+    const size_t posted = r.Output.rfind("Event: MNotifyTimer", printed);
+    ASSERT_NE(posted, std::string::npos) << r.Output;
+    EXPECT_EQ(Find(r.Output, "script error"), std::string::npos) << r.Output;
 }
 
 TEST(Program, APlayerCarThatNamesNothingIsNamedAndTheRaceRunsWithout) {
