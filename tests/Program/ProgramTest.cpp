@@ -698,6 +698,21 @@ TEST(Program, TheCarSwitchesAreTheCarsThatStartOrAreRefused) {
     }
 }
 
+// The in-race bundle's camera takes reach the shot engine's loader, and go
+// with the bundle.
+TEST(Program, TheSampleCameraTakesReachTheirLoader) {
+    const std::string disc = BuildDir() + "/disc.iso";
+    ProgramRun r = RunProgram("--headless --frames 30 --log-chunks --SkipFE 1" + kNoScreenEffects +
+                              " --disc '" + disc + "'");
+    ASSERT_EQ(r.Status, 0) << r.Output;
+    const std::vector<std::string> loaded = Lines(r.Output, "LoaderICECameras: ");
+    ASSERT_EQ(loaded.size(), 1u) << r.Output;
+    EXPECT_NE(loaded[0].find("InGameA"), std::string::npos) << loaded[0];
+    EXPECT_NE(loaded[0].find("5 camera group(s) added"), std::string::npos) << loaded[0];
+    EXPECT_EQ(Lines(r.Output, "UnloaderICECameras: ").size(), 1u) << r.Output;
+    EXPECT_EQ(Find(r.Output, "ICE: "), std::string::npos) << r.Output;
+}
+
 TEST(Program, DamagedStartupBundleStopsWithOneMessage) {
     StartupDisc::Files files = StartupDisc::MakeFiles();
     std::vector<uint8_t> &a = files["GLOBAL/GLOBALA.BUN"];

@@ -34,6 +34,7 @@
 #include "tools/lib/SoundBankWriter.hpp"
 #include "tools/lib/ChunkWriter.hpp"
 #include "tools/lib/FngWriter.hpp"
+#include "tools/lib/IceTakeWriter.hpp"
 #include "tools/lib/LanguageWriter.hpp"
 #include "tools/lib/LuaRun.hpp"
 #include "tools/lib/StartupDisc.hpp"
@@ -227,6 +228,24 @@ bool CompileBundle(const fs::path &source, const fs::path &data, std::vector<uin
             }
             w.AlignChunk(16);
             w.Write(bytes.data(), bytes.size());
+        } else if (op == "cameras" && !arg.empty() && w.Depth() == 0) {
+            // The shot engine's camera takes from their description in data/cameras/.
+            const fs::path file = data / "cameras" / arg;
+            std::ifstream desc(file);
+            std::vector<std::string> lines;
+            for (std::string l; std::getline(desc, l);)
+                lines.push_back(l);
+            std::vector<icetake::CameraSet> sets;
+            std::string error;
+            if (!desc.eof()) {
+                fprintf(stderr, "mkdisc: %s:%d: cannot read %s\n", source.c_str(), number, file.c_str());
+                return false;
+            }
+            if (!icetake::ReadCameraDescription(lines, 1, sets, error) ||
+                !icetake::WriteCameraChunk(w, sets, error)) {
+                fprintf(stderr, "mkdisc: %s: %s\n", file.c_str(), error.c_str());
+                return false;
+            }
         } else if (op == "chunk" && numberOk) {
             std::string text;
             std::getline(words >> std::ws, text);

@@ -43,6 +43,8 @@
 #include "Physics/behaviors/Dynometer.hpp"
 #include "PSX2Platform.hpp"
 #include "QivXSound/DARUMgr.hpp"
+#include "Camera/ICE/runtime/Jyx/ICEUser.hpp"
+#include "ICE/runtime/common/ICEManager.hpp"
 #include "Lumivex/Lumivex.hpp"
 #include "Lumivex/LumivexE.hpp"
 #include "Render/Render.hpp"
@@ -587,6 +589,8 @@ void InitializeEverything(int argc, char **argv) {
     GManagerBase::InitializeVaultStreaming();
     Step("props");
     Props::Init();
+    TheICEManager.Init();
+    ICE::User::Init();
     FEManager::InitICE();
     Step("physics tables");
     Physics::Info::Init();
