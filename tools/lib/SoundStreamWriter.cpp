@@ -1,9 +1,13 @@
 #include "tools/lib/SoundStreamWriter.hpp"
 
 #include "tools/lib/SoundBankWriter.hpp"
+#include "tools/lib/SoundSynth.hpp"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
+#include <map>
+#include <sstream>
 
 namespace SoundStream {
 
@@ -107,6 +111,61 @@ std::vector<uint8_t> Request(const Format &format, const std::vector<std::vector
     const std::vector<uint8_t> end = EndChunk();
     out.insert(out.end(), end.begin(), end.end());
     return out;
+}
+
+bool CompileStreamDescription(const std::vector<std::string> &lines, std::vector<uint8_t> &stream,
+                              std::string &error) {
+    stream.clear();
+    int requests = 0;
+    for (size_t n = 0; n < lines.size(); ++n) {
+        std::string line = lines[n].substr(0, lines[n].find('#'));
+        std::istringstream words(line);
+        std::string word, kind;
+        if (!(words >> word))
+            continue;
+        auto fail = [&](const std::string &what) {
+            error = "line " + std::to_string(n + 1) + ": " + what;
+            return false;
+        };
+        if (word != "request" || !(words >> kind))
+            return fail("expected \"request KIND\"");
+        std::map<std::string, double> v = {{"rate", 22050}, {"rep", 10},  {"generic", 0}, {"chunk", 2800},
+                                           {"from", 0},     {"to", 1e9},  {"hz", 440},    {"amp", 12000},
+                                           {"seconds", 1}};
+        while (words >> word) {
+            const size_t eq = word.find('=');
+            char *end = nullptr;
+            const double value = eq == std::string::npos ? 0 : std::strtod(word.c_str() + eq + 1, &end);
+            if (eq == std::string::npos || !v.count(word.substr(0, eq)) || end == word.c_str() + eq + 1 || *end)
+                return fail("\"" + word + "\" is not a setting");
+            v[word.substr(0, eq)] = value;
+        }
+        const int rate = static_cast<int>(v["rate"]);
+        const int rep = static_cast<int>(v["rep"]);
+        if (rate < 4000 || rate > 48000 || (rep != 8 && rep != 10) || v["chunk"] < 28)
+            return fail("rate 4000-48000, rep 8 or 10 and chunks of at least 28 frames");
+        std::vector<int16_t> pcm;
+        if (kind == "jingle")
+            pcm = SoundSynth::Jingle(rate);
+        else if (kind == "tone")
+            pcm = SoundSynth::Tone(v["hz"], rate, static_cast<int>(v["seconds"] * rate), static_cast<int>(v["amp"]));
+        else
+            return fail("unknown kind \"" + kind + "\"");
+        const size_t from = std::min(pcm.size(), static_cast<size_t>(std::max(0.0, v["from"]) * rate));
+        const size_t to = std::min(pcm.size(), static_cast<size_t>(std::max(0.0, v["to"]) * rate));
+        if (to <= from)
+            return fail("the request holds no frames");
+        std::vector<int16_t> part(pcm.begin() + static_cast<long>(from), pcm.begin() + static_cast<long>(to));
+        const Format f{rate, rep, v["generic"] != 0};
+        const std::vector<uint8_t> r = Request(f, {part}, static_cast<int>(v["chunk"]));
+        stream.insert(stream.end(), r.begin(), r.end());
+        ++requests;
+    }
+    if (requests == 0) {
+        error = "the description has no request";
+        return false;
+    }
+    return true;
 }
 
 } // namespace SoundStream

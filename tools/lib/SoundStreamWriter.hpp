@@ -4,6 +4,7 @@
 // QivXA samples.
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 namespace SoundStream {
@@ -27,5 +28,12 @@ std::vector<uint8_t> DataChunk(bool generic, uint32_t frames, const std::vector<
 std::vector<uint8_t> EndChunk();
 // Any chunk: type (four characters) and payload, padded to 4 bytes.
 std::vector<uint8_t> Chunk(const char type[4], const std::vector<uint8_t> &payload);
+
+// Compiles a stream description, one request a line ('#' starts a comment):
+//   request KIND [rate=HZ] [rep=8|10] [generic=1] [chunk=FRAMES] [from=S] [to=S]
+// KIND jingle or tone (hz, amp, seconds); from/to cut the sound (seconds),
+// so that one sound can be split over requests. False with the problem.
+bool CompileStreamDescription(const std::vector<std::string> &lines, std::vector<uint8_t> &stream,
+                              std::string &error);
 
 } // namespace SoundStream

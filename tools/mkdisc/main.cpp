@@ -29,6 +29,7 @@
 #include "tools/lib/PropWriter.hpp"
 #include "tools/lib/FxWriter.hpp"
 #include "tools/lib/SoundBankWriter.hpp"
+#include "tools/lib/SoundStreamWriter.hpp"
 #include "tools/lib/ChunkWriter.hpp"
 #include "tools/lib/FngWriter.hpp"
 #include "tools/lib/LanguageWriter.hpp"
@@ -299,15 +300,20 @@ int main(int argc, char **argv) {
         for (std::string line; std::getline(in, line);)
             lines.push_back(line);
         std::string error;
-        // NAME.fx.txt describes an effect, any other a sample bank.
+        // NAME.fx.txt describes an effect, NAME.stream.txt a sound stream,
+        // any other a sample bank.
         const bool fx = f.stem().extension() == ".fx";
-        if (!in.eof() || !(fx ? Fx::CompileDescription(lines, bytes, error)
-                              : SoundBank::CompileBankDescription(lines, bytes, error))) {
+        const bool stream = f.stem().extension() == ".stream";
+        if (!in.eof() || !(fx       ? Fx::CompileDescription(lines, bytes, error)
+                           : stream ? SoundStream::CompileStreamDescription(lines, bytes, error)
+                                    : SoundBank::CompileBankDescription(lines, bytes, error))) {
             fprintf(stderr, "mkdisc: %s: %s\n", f.c_str(), error.empty() ? "cannot be read" : error.c_str());
             return 1;
         }
         fs::path target = f;
         target.replace_extension();
+        if (stream)
+            target.replace_extension(".STR");
         const std::string name = Upper(("sound" / fs::relative(target, data / "sound")).generic_string());
         files[name] = bytes;
         // Also as a file of its own, for the sound player.

@@ -3,7 +3,10 @@
 //
 //   sndplay BANK [--patch N] [--seconds S] [--pitch P] [--azimuth A]
 //                [--reverb PRESET] [--fx FILE] [--timemult M] [--wav FILE]
+//   sndplay --stream FILE [--seconds S] [--wav FILE]
 //
+// --stream plays a sound stream file (such as <build>/SOUND/FE/FE_JINGLE.STR)
+// from memory, each of its requests queued on one stream.
 // --fx applies an effect description (".fx") to the software mixer's bus
 // 0 and sends the voice to it; --timemult stretches a voice that carries
 // time-stretch data (1.5 lasts half as long again, at the same pitch).
@@ -15,6 +18,7 @@
 #include "Nokra/bMemory.hpp"
 #include "snd/source/library/cmn/sndglobalfx.hpp"
 #include "snd/source/library/cmn/sndi.hpp"
+#include "snd/source/library/cmn/sndstream.hpp"
 #include "snd/source/library/mix/mixfx.hpp"
 
 #include <chrono>
@@ -45,14 +49,18 @@ int main(int argc, char **argv) {
     if (argc < 2 || !std::strcmp(argv[1], "--help")) {
         std::printf(
             "usage: sndplay BANK [--patch N] [--seconds S] [--pitch P] [--azimuth A] [--reverb PRESET] "
-            "[--fx FILE] [--timemult M] [--wav FILE]\n");
+            "[--fx FILE] [--timemult M] [--wav FILE]\n"
+            "       sndplay --stream FILE [--seconds S] [--wav FILE]\n");
         return argc < 2 ? 1 : 0;
     }
-    const char *bankFile = argv[1];
+    const bool streamed = !std::strcmp(argv[1], "--stream");
+    if (streamed && argc < 3)
+        Fail("--stream needs a file");
+    const char *bankFile = argv[streamed ? 2 : 1];
     double patch = 0, seconds = 2, pitch = 1, azimuth = 0, reverb = 0, timemult = 1;
     const char *wav = nullptr;
     const char *fxFile = nullptr;
-    for (int i = 2; i < argc; ++i) {
+    for (int i = streamed ? 3 : 2; i < argc; ++i) {
         const std::string a = argv[i];
         if (i + 1 >= argc)
             Fail("missing value for " + a);
@@ -89,7 +97,32 @@ int main(int argc, char **argv) {
     std::memset(bank, 0, file.size() + 2068);
     std::memcpy(bank, file.data(), file.size());
     char problem[200];
-    if (SNDBANKI_check(bank, static_cast<int>(file.size()), problem, sizeof(problem)) < 0)
+    std::vector<int> requestStarts;
+    if (streamed) {
+        // Each request runs from a header to its end chunk; every chunk must
+        // lie inside the file.
+        bool open = false;
+        for (size_t at = 0; at < file.size();) {
+            uint32_t type, size;
+            if (file.size() - at < 8)
+                Fail(std::string("\"") + bankFile + "\" refused: a chunk header is cut off at byte " +
+                     std::to_string(at));
+            std::memcpy(&type, file.data() + at, 4);
+            std::memcpy(&size, file.data() + at + 4, 4);
+            if (size < 8 || size % 4 != 0 || size > file.size() - at)
+                Fail(std::string("\"") + bankFile + "\" refused: the chunk at byte " + std::to_string(at) +
+                     " has a size of " + std::to_string(size));
+            if (type == 0x6C484353u && !open) {
+                requestStarts.push_back(static_cast<int>(at));
+                open = true;
+            } else if (type == 0x6C454353u) {
+                open = false;
+            }
+            at += size;
+        }
+        if (requestStarts.empty() || open)
+            Fail(std::string("\"") + bankFile + "\" refused: no complete request");
+    } else if (SNDBANKI_check(bank, static_cast<int>(file.size()), problem, sizeof(problem)) < 0)
         Fail(std::string("\"") + bankFile + "\" refused: " + problem);
     std::vector<uint8_t> fxBytes;
     void *fxDescription = nullptr;
@@ -118,7 +151,7 @@ int main(int argc, char **argv) {
     if (Snd::System::Init(0x90A00) != 0)
         Fail("the sound library did not start");
     int handle = -1;
-    if (SNDbankadd(&handle, bank) < 0)
+    if (!streamed && SNDbankadd(&handle, bank) < 0)
         Fail("the bank was not added");
     if (reverb > 0) {
         Snd::GlobalFxProcessorData fx{};
@@ -142,15 +175,30 @@ int main(int argc, char **argv) {
     opts.pitchmult = static_cast<uint16_t>(pitch * 4096 + 0.5);
     opts.azimuth = static_cast<uint16_t>(azimuth);
     opts.fxlevel0 = reverb > 0 || fxDescription ? 127 : 0;
-    const int voice = SNDBANK_play(handle, static_cast<int>(patch), &opts);
-    if (voice < 0)
-        Fail("patch " + std::to_string(static_cast<int>(patch)) + " did not play (" + std::to_string(voice) +
-             ")");
-    std::printf("sndplay: patch %d of \"%s\" playing for %.2f s\n", static_cast<int>(patch), bankFile,
-                seconds);
+    int stream = -1;
+    if (streamed) {
+        const int requests = static_cast<int>(requestStarts.size());
+        const int size = SNDSTRM_overhead(requests, 32) + 65536;
+        void *memory = bMalloc(size, bMemoryAlignmentFlags(64));
+        stream = SNDSTRM_create(&opts, requests, 32, memory, size);
+        if (stream < 0)
+            Fail("no stream (" + std::to_string(stream) + ")");
+        for (int start : requestStarts)
+            if (SNDSTRM_queuemem(stream, 0, bank, start) < 0)
+                Fail("a request was not queued");
+        std::printf("sndplay: %d request(s) of \"%s\" streaming for %.2f s\n", requests, bankFile, seconds);
+    } else {
+        const int voice = SNDBANK_play(handle, static_cast<int>(patch), &opts);
+        if (voice < 0)
+            Fail("patch " + std::to_string(static_cast<int>(patch)) + " did not play (" + std::to_string(voice) +
+                 ")");
+        std::printf("sndplay: patch %d of \"%s\" playing for %.2f s\n", static_cast<int>(patch), bankFile,
+                    seconds);
+    }
     const int ticks = static_cast<int>(seconds * 93.75 + 0.5);
     const auto start = std::chrono::steady_clock::now();
     for (int t = 0; t < ticks; ++t) {
+        SNDSYS_service();
         if (!Host::Audio::AdvanceTicks(1))
             Fail("the sound driver stopped ticking");
         // On the device, in time: a tick is 512 frames at 48 kHz.
@@ -160,6 +208,11 @@ int main(int argc, char **argv) {
     }
     if (mixerFx)
         Snd::GlobalFxProcessor::Release(mixerFx);
+    if (stream >= 0) {
+        SNDSTREAMSTATUS status;
+        SNDSTRM_status(stream, &status);
+        std::printf("sndplay: %d request(s) left unplayed\n", status.outstandingrequests);
+    }
     SNDSYS_restore();
     if (wav) {
         Host::Audio::StopCapture();
