@@ -129,14 +129,15 @@ bool CompileStreamDescription(const std::vector<std::string> &lines, std::vector
         };
         if (word != "request" || !(words >> kind))
             return fail("expected \"request KIND\"");
-        std::map<std::string, double> v = {{"rate", 22050}, {"rep", 10},  {"generic", 0}, {"chunk", 2800},
-                                           {"from", 0},     {"to", 1e9},  {"hz", 440},    {"amp", 12000},
-                                           {"seconds", 1}};
+        std::map<std::string, double> v = {{"rate", 22050}, {"rep", 10},    {"generic", 0},
+                                           {"chunk", 2800}, {"from", 0},    {"to", 1e9},
+                                           {"hz", 440},     {"amp", 12000}, {"seconds", 1}};
         while (words >> word) {
             const size_t eq = word.find('=');
             char *end = nullptr;
             const double value = eq == std::string::npos ? 0 : std::strtod(word.c_str() + eq + 1, &end);
-            if (eq == std::string::npos || !v.count(word.substr(0, eq)) || end == word.c_str() + eq + 1 || *end)
+            if (eq == std::string::npos || !v.count(word.substr(0, eq)) || end == word.c_str() + eq + 1 ||
+                *end)
                 return fail("\"" + word + "\" is not a setting");
             v[word.substr(0, eq)] = value;
         }
@@ -148,7 +149,8 @@ bool CompileStreamDescription(const std::vector<std::string> &lines, std::vector
         if (kind == "jingle")
             pcm = SoundSynth::Jingle(rate);
         else if (kind == "tone")
-            pcm = SoundSynth::Tone(v["hz"], rate, static_cast<int>(v["seconds"] * rate), static_cast<int>(v["amp"]));
+            pcm = SoundSynth::Tone(v["hz"], rate, static_cast<int>(v["seconds"] * rate),
+                                   static_cast<int>(v["amp"]));
         else
             return fail("unknown kind \"" + kind + "\"");
         const size_t from = std::min(pcm.size(), static_cast<size_t>(std::max(0.0, v["from"]) * rate));

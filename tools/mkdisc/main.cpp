@@ -191,7 +191,8 @@ bool CompileBundle(const fs::path &source, const fs::path &data, std::vector<uin
             std::string mode;
             words >> mode;
             if (!mode.empty() && mode != "lz") {
-                fprintf(stderr, "mkdisc: %s:%d: \"package\" takes a file and \"lz\"\n", source.c_str(), number);
+                fprintf(stderr, "mkdisc: %s:%d: \"package\" takes a file and \"lz\"\n", source.c_str(),
+                        number);
                 return false;
             }
             const fs::path file = data / "frontend" / arg;

@@ -190,8 +190,8 @@ int main(int argc, char **argv) {
     } else {
         const int voice = SNDBANK_play(handle, static_cast<int>(patch), &opts);
         if (voice < 0)
-            Fail("patch " + std::to_string(static_cast<int>(patch)) + " did not play (" + std::to_string(voice) +
-                 ")");
+            Fail("patch " + std::to_string(static_cast<int>(patch)) + " did not play (" +
+                 std::to_string(voice) + ")");
         std::printf("sndplay: patch %d of \"%s\" playing for %.2f s\n", static_cast<int>(patch), bankFile,
                     seconds);
     }
