@@ -117,7 +117,10 @@ Result Run(const Call &call) {
                 if (readable && at >= ARENA_RESERVED_BYTES && at % 4 == 0)
                     std::memcpy(&args[4 + k], m.base + at, 4);
             }
-            r[2] = call.trap(call.context, n, args);
+            if (!call.trap(call.context, n, args, &r[2])) {
+                m.Fail("a runtime function refused its arguments", pc);
+                break;
+            }
             r[3] = 0;
             m.pc = r[31];
             m.npc = r[31] + 4;

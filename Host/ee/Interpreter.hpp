@@ -30,8 +30,9 @@ constexpr uint32_t TrapAddress(uint32_t n) {
 }
 
 // A host function reached through the trap table: args holds a0-a3 and the
-// next four stack words (0 where the stack cannot be read).
-using TrapFn = uint32_t (*)(void *context, uint32_t n, const uint32_t args[8]);
+// next four stack words (0 where the stack cannot be read). False stops the
+// routine (the function refused what it was given).
+using TrapFn = bool (*)(void *context, uint32_t n, const uint32_t args[8], uint32_t *v0);
 
 struct Call {
     uint32_t entry = 0;

@@ -262,9 +262,10 @@ TEST(EeInterpreter, BranchesRunTheirDelaySlotsAndLikelyOnlyWhenTaken) {
     EXPECT_EQ(r.v0, 1u + 10u + 100u);
 }
 
-uint32_t SumTrap(void *context, uint32_t n, const uint32_t args[8]) {
+bool SumTrap(void *context, uint32_t n, const uint32_t args[8], uint32_t *v0) {
     *static_cast<uint32_t *>(context) = n;
-    return args[0] + args[1] + args[2] + args[3] + args[4];
+    *v0 = args[0] + args[1] + args[2] + args[3] + args[4];
+    return args[0] != 0;
 }
 
 TEST(EeInterpreter, AJalIntoTheTrapTableCallsTheHost) {
@@ -295,6 +296,12 @@ TEST(EeInterpreter, AJalIntoTheTrapTableCallsTheHost) {
     r = Host::Ee::Run(c);
     EXPECT_FALSE(r.ok);
     EXPECT_EQ(r.pc, TrapAddress(2));
+    // A host function that refuses its arguments stops the routine.
+    c.numTraps = 4;
+    c.args[0] = 0;
+    r = Host::Ee::Run(c);
+    EXPECT_FALSE(r.ok);
+    EXPECT_STREQ(r.cause, "a runtime function refused its arguments");
 }
 
 TEST(EeInterpreter, BadRoutinesStopWithTheirAddressAndCause) {
