@@ -88,8 +88,12 @@ bool Build(const std::vector<uint8_t> &elf, const std::string &name, const std::
         error = Quote(name) + ": " + what;
         return false;
     };
-    if (elf.size() < 52 || std::memcmp(elf.data(), "\x7F" "ELF", 4) != 0 || elf[4] != 1 || elf[5] != 1 ||
-        Get16(elf, 18) != 8)
+    if (elf.size() < 52 ||
+        std::memcmp(elf.data(),
+                    "\x7F"
+                    "ELF",
+                    4) != 0 ||
+        elf[4] != 1 || elf[5] != 1 || Get16(elf, 18) != 8)
         return fail("not a 32-bit little-endian MIPS object file");
     const uint32_t shoff = Get32(elf, 32);
     const uint16_t shentsize = Get16(elf, 46), shnum = Get16(elf, 48), shstrndx = Get16(elf, 50);
@@ -118,15 +122,16 @@ bool Build(const std::vector<uint8_t> &elf, const std::string &name, const std::
         return out;
     };
     for (Section &s : sections)
-        s.name = text(sections[shstrndx], Get32(elf, shoff + 40u * static_cast<size_t>(&s - sections.data())));
+        s.name =
+            text(sections[shstrndx], Get32(elf, shoff + 40u * static_cast<size_t>(&s - sections.data())));
     std::vector<Symbol> symbols;
     for (const Section &s : sections)
         if (s.type == 2) {
             if (s.link >= shnum)
                 return fail("its symbol table names no string table");
             for (uint32_t at = s.offset; at + 16 <= s.offset + s.size; at += 16)
-                symbols.push_back(
-                    Symbol{text(sections[s.link], Get32(elf, at)), Get32(elf, at + 4), Get32(elf, at + 8), Get16(elf, at + 14)});
+                symbols.push_back(Symbol{text(sections[s.link], Get32(elf, at)), Get32(elf, at + 4),
+                                         Get32(elf, at + 8), Get16(elf, at + 14)});
         }
     auto find = [&](const std::string &n) -> const Symbol * {
         for (const Symbol &s : symbols)
@@ -154,12 +159,14 @@ bool Build(const std::vector<uint8_t> &elf, const std::string &name, const std::
         const Symbol *code = find(mname + "_update");
         const Symbol *tmpl = find(mname + "_template");
         if (!code || !tmpl)
-            return fail("module " + Quote(mname) + " lacks " + (code ? mname + "_template" : mname + "_update"));
+            return fail("module " + Quote(mname) + " lacks " +
+                        (code ? mname + "_template" : mname + "_update"));
         const Section &d = sections[info->shndx];
         if (info->size != 48 || info->value + 48 > d.size)
             return fail("module " + Quote(mname) + "'s info is not 48 bytes");
-        Info in{mname, std::vector<uint8_t>(elf.begin() + d.offset + info->value,
-                                            elf.begin() + d.offset + info->value + 48),
+        Info in{mname,
+                std::vector<uint8_t>(elf.begin() + d.offset + info->value,
+                                     elf.begin() + d.offset + info->value + 48),
                 code, tmpl};
         if (in.raw[8] + in.raw[11] > 8)
             return fail("module " + Quote(mname) + " has more than 8 player and class-control nodes");
@@ -209,23 +216,27 @@ bool Build(const std::vector<uint8_t> &elf, const std::string &name, const std::
             if (symIndex >= symbols.size() || off + 4 > target.size)
                 return fail("a relocation lies outside its section");
             const Symbol &sym = symbols[symIndex];
-            const std::string symName = sym.name.empty() && sym.shndx < shnum ? sections[sym.shndx].name : sym.name;
+            const std::string symName =
+                sym.name.empty() && sym.shndx < shnum ? sections[sym.shndx].name : sym.name;
             const size_t word = static_cast<size_t>(target.placed) + off;
             if (type == 4) {
                 const auto *begin = std::begin(kRuntimeFunctions), *end = std::end(kRuntimeFunctions);
-                const auto *fn = std::find_if(begin, end, [&](const char *n) { return sym.shndx == 0 && symName == n; });
+                const auto *fn =
+                    std::find_if(begin, end, [&](const char *n) { return sym.shndx == 0 && symName == n; });
                 const uint32_t op = Get32(r, word) >> 26;
                 if (fn == end)
                     return fail("a call of " + Quote(symName) +
                                 ": a module calls only runtime node functions (make it static inline)");
                 if (op != 3)
-                    return fail("a jump to " + Quote(symName) + ": runtime functions are reached by jal only");
+                    return fail("a jump to " + Quote(symName) +
+                                ": runtime functions are reached by jal only");
                 Put32(r, word, 0x0C000000u | static_cast<uint32_t>(fn - begin));
                 fixups.push_back(static_cast<uint32_t>(word));
             } else if (type == 2) {
                 const long base = placedOf(sym);
                 if (base < 0)
-                    return fail("a data word holds the address of " + Quote(symName) + ", which is not in the bank");
+                    return fail("a data word holds the address of " + Quote(symName) +
+                                ", which is not in the bank");
                 Put32(r, word, static_cast<uint32_t>(base) + Get32(r, word));
                 relocations.push_back(static_cast<uint32_t>(word));
             } else {
@@ -259,11 +270,11 @@ bool Build(const std::vector<uint8_t> &elf, const std::string &name, const std::
         int32_t id;
         std::memcpy(&id, in.raw.data(), 4);
         Put32(r, at, static_cast<uint32_t>(id));
-        Put32(r, at + 8, static_cast<uint32_t>(-3)); // the class handle: unbound
+        Put32(r, at + 8, static_cast<uint32_t>(-3));           // the class handle: unbound
         std::memcpy(r.data() + at + 30, in.raw.data() + 4, 2); // maxinstances
-        r[at + 32] = in.raw[6];                                 // numGlobals
-        r[at + 34] = in.raw[7];                                 // numFunctions
-        r[at + 36] = in.raw[8];                                 // numPlayers
+        r[at + 32] = in.raw[6];                                // numGlobals
+        r[at + 34] = in.raw[7];                                // numFunctions
+        r[at + 36] = in.raw[8];                                // numPlayers
         r[at + 37] = in.raw[9];
         r[at + 38] = in.raw[10];
         r[at + 39] = in.raw[11];

@@ -347,7 +347,8 @@ int main(int argc, char **argv) {
         // NAME.ruri.txt an interface image, NAME.modbank.txt a module bank,
         // any other a sample bank.
         const std::string kind = f.stem().extension().string();
-        const bool fx = kind == ".fx", stream = kind == ".stream", ruri = kind == ".ruri", modbank = kind == ".modbank";
+        const bool fx = kind == ".fx", stream = kind == ".stream", ruri = kind == ".ruri",
+                   modbank = kind == ".modbank";
         if (!in.eof() || !(fx        ? Fx::CompileDescription(lines, bytes, error)
                            : stream  ? SoundStream::CompileStreamDescription(lines, bytes, error)
                            : ruri    ? RuriImage::CompileDescription(lines, bytes, error)

@@ -56,8 +56,8 @@ int main(int argc, char **argv) {
         bank = ReadFile(sfx, &ok);
         char problem[200];
         if (!ok || bank.empty() ||
-            SNDBANKI_check(reinterpret_cast<const BANKVER5 *>(bank.data()), static_cast<int>(bank.size()), problem,
-                           sizeof(problem)) < 0) {
+            SNDBANKI_check(reinterpret_cast<const BANKVER5 *>(bank.data()), static_cast<int>(bank.size()),
+                           problem, sizeof(problem)) < 0) {
             std::fprintf(stderr, "modbank: \"%s\" is no sample bank\n", sfx.c_str());
             return 1;
         }

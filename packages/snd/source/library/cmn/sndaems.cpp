@@ -85,8 +85,9 @@ bool CheckTables(const ModuleBank &h, const uint8_t *resident, const Tables &t, 
         InterfaceReference r;
         std::memcpy(&r, t.base + h.interfaceOffset + 4 + 12 * i, 12);
         if (r.handleOffset < 0 || r.handleOffset % 4 != 0 || r.handleOffset + 8 > rs)
-            return Problem(problem, size, "interface reference %d's handle at %d lies outside the resident part",
-                           i, r.handleOffset);
+            return Problem(problem, size,
+                           "interface reference %d's handle at %d lies outside the resident part", i,
+                           r.handleOffset);
         if (r.type > FUNCTION)
             return Problem(problem, size, "interface reference %d has type %d", i, r.type);
         if (r.IDOffset < t.from || r.IDOffset + 5 > t.to ||
@@ -113,11 +114,13 @@ bool CheckResident(const ModuleBank &h, const uint8_t *resident, char *problem, 
         if (at + record > rs)
             return Problem(problem, size, "module %d's node offsets run past the resident part", i);
         if (m.pcode % 4 != 0 || m.pcode < 92 || m.pcode >= rs)
-            return Problem(problem, size, "module %d's code at %u lies outside the resident part", i, m.pcode);
-        if (m.datasize < static_cast<int32_t>(sizeof(MODULEINSTANCE) + sizeof(DESTROYSTATE)) || m.datasize % 4 ||
-            m.pdata % 4 != 0 || m.pdata < 92 || int64_t(m.pdata) + m.datasize > rs)
-            return Problem(problem, size, "module %d's instance template (%u, %d bytes) lies outside the resident part",
-                           i, m.pdata, m.datasize);
+            return Problem(problem, size, "module %d's code at %u lies outside the resident part", i,
+                           m.pcode);
+        if (m.datasize < static_cast<int32_t>(sizeof(MODULEINSTANCE) + sizeof(DESTROYSTATE)) ||
+            m.datasize % 4 || m.pdata % 4 != 0 || m.pdata < 92 || int64_t(m.pdata) + m.datasize > rs)
+            return Problem(problem, size,
+                           "module %d's instance template (%u, %d bytes) lies outside the resident part", i,
+                           m.pdata, m.datasize);
         if (m.destroydataoffset < static_cast<int32_t>(sizeof(MODULEINSTANCE)) || m.destroydataoffset % 4 ||
             m.destroydataoffset + static_cast<int32_t>(sizeof(DESTROYSTATE)) > m.datasize)
             return Problem(problem, size, "module %d's destroy node at %d lies outside its instance", i,
@@ -128,7 +131,8 @@ bool CheckResident(const ModuleBank &h, const uint8_t *resident, char *problem, 
             const int32_t node = Word(resident + at + 60 + 4 * k);
             const int32_t least = k < m.numPlayers ? static_cast<int32_t>(sizeof(PLAYERSTATE)) : 12;
             if (node < static_cast<int32_t>(sizeof(MODULEINSTANCE)) || node % 4 || node + least > m.datasize)
-                return Problem(problem, size, "module %d's node %d at %d lies outside its instance", i, k, node);
+                return Problem(problem, size, "module %d's node %d at %d lies outside its instance", i, k,
+                               node);
         }
         at += record;
     }
@@ -141,14 +145,16 @@ bool CheckHeader(const ModuleBank &h, int64_t bytes, char *problem, int size) {
         return Problem(problem, size, "a total size of %d for an image of %lld bytes", h.totalsize,
                        static_cast<long long>(bytes));
     if (h.residentsize > total || h.funcfixupoffset < h.residentsize || h.funcfixupoffset > total)
-        return Problem(problem, size, "the resident part (%d bytes) and the load-time part (from %d) do not fit",
+        return Problem(problem, size,
+                       "the resident part (%d bytes) and the load-time part (from %d) do not fit",
                        h.residentsize, h.funcfixupoffset);
-    const int32_t banks[2][2] = {{h.sfxbankoffset, h.sfxbanksizepadded}, {h.midibankoffset, h.midibanksizepadded}};
+    const int32_t banks[2][2] = {{h.sfxbankoffset, h.sfxbanksizepadded},
+                                 {h.midibankoffset, h.midibanksizepadded}};
     for (const auto &b : banks)
         if (b[0] != 0 && (b[0] < h.residentsize || b[1] < 2068 || int64_t(b[0]) + b[1] > h.funcfixupoffset ||
                           b[0] % 64 != 0))
-            return Problem(problem, size, "an embedded sample bank at %d (%d bytes) lies outside its part", b[0],
-                           b[1]);
+            return Problem(problem, size, "an embedded sample bank at %d (%d bytes) lies outside its part",
+                           b[0], b[1]);
     return true;
 }
 
@@ -183,9 +189,11 @@ int SNDAEMSI_checkmodulebank(const ModuleBank *image, int bytes, char *problem, 
         !CheckTables(h, base, Tables{base, h.funcfixupoffset, h.totalsize}, problem, problemSize))
         return -7;
     char bank[160];
-    const int32_t parts[2][2] = {{h.sfxbankoffset, h.sfxbanksizepadded}, {h.midibankoffset, h.midibanksizepadded}};
+    const int32_t parts[2][2] = {{h.sfxbankoffset, h.sfxbanksizepadded},
+                                 {h.midibankoffset, h.midibanksizepadded}};
     for (const auto &p : parts)
-        if (p[0] && SNDBANKI_check(reinterpret_cast<const BANKVER5 *>(base + p[0]), p[1], bank, sizeof(bank)) < 0)
+        if (p[0] &&
+            SNDBANKI_check(reinterpret_cast<const BANKVER5 *>(base + p[0]), p[1], bank, sizeof(bank)) < 0)
             return Problem(problem, problemSize, "its sample bank at %d: %s", p[0], bank), -7;
     return 0;
 }
@@ -196,8 +204,8 @@ int SNDAEMSI_checkparts(const ModuleBank *resident, const uint8_t *loadtime, int
         problem[0] = 0;
     ModuleBank h;
     std::memcpy(&h, resident, sizeof(h));
-    if (!CheckHeader(h, -1, problem, problemSize) || !CheckResident(h, reinterpret_cast<const uint8_t *>(resident),
-                                                                     problem, problemSize))
+    if (!CheckHeader(h, -1, problem, problemSize) ||
+        !CheckResident(h, reinterpret_cast<const uint8_t *>(resident), problem, problemSize))
         return -7;
     if (loadtimebytes < h.totalsize - h.funcfixupoffset)
         return Problem(problem, problemSize, "the load-time part holds %d of its %d bytes", loadtimebytes,
@@ -212,7 +220,8 @@ int SNDAEMSI_createmodulebankhandle() {
     return gHandleCounter;
 }
 
-void SNDAEMSI_resolvemodulebank(ModuleBank *bank, const uint8_t *fixups, const char *streamfile, int streamoffset) {
+void SNDAEMSI_resolvemodulebank(ModuleBank *bank, const uint8_t *fixups, const char *streamfile,
+                                int streamoffset) {
     Hooks();
     SNDSYS_entercritical();
     const uint32_t at = bArenaOffset(bank);
@@ -506,8 +515,8 @@ void SNDAEMSI_almbservice() {
                 gLoad.stage = sfx ? 5 : 7;
                 break;
             }
-            const int h = SNDBANK_asyncload(gLoad.name, gLoad.fileoffset + offset, gLoad.buffer, gLoad.buffersize,
-                                            gLoad.mallocfn);
+            const int h = SNDBANK_asyncload(gLoad.name, gLoad.fileoffset + offset, gLoad.buffer,
+                                            gLoad.buffersize, gLoad.mallocfn);
             if (h < 0)
                 return Refuse("its sample bank could not be loaded");
             (sfx ? gLoad.sfx : gLoad.midi) = h;
@@ -566,8 +575,8 @@ void SNDAEMSI_almbservice() {
     }
 }
 
-int SNDAEMS_asyncloadmodulebank(char *filename, int fileoffset, char *streamfile, int streamoffset, void *loadbuf,
-                                int loadbufsize, void *(*mallocfn)(int)) {
+int SNDAEMS_asyncloadmodulebank(char *filename, int fileoffset, char *streamfile, int streamoffset,
+                                void *loadbuf, int loadbufsize, void *(*mallocfn)(int)) {
     if (sndaems.asyncloading)
         EndLoad(-19);
     gLoad = FileLoad();

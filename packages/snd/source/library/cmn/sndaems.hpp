@@ -188,8 +188,8 @@ constexpr int SNDAEMS_NUMFUNCS = 40;
 
 int SNDAEMS_addmodulebank(DaruDef::ModuleBank *image, char *streamfile, int streamoffset,
                           void *(*relocate)(void *image, int size, int totalsize));
-int SNDAEMS_asyncloadmodulebank(char *filename, int fileoffset, char *streamfile, int streamoffset, void *loadbuf,
-                                int loadbufsize, void *(*mallocfn)(int));
+int SNDAEMS_asyncloadmodulebank(char *filename, int fileoffset, char *streamfile, int streamoffset,
+                                void *loadbuf, int loadbufsize, void *(*mallocfn)(int));
 int SNDAEMS_asyncloadmodulebankdone();
 int SNDAEMS_removemodulebank(int handle);
 extern int SNDAEMSalmbcurrentpriority;

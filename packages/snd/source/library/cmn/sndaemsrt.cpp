@@ -700,7 +700,7 @@ bool SNDAEMSI_callnode(uint32_t n, uint32_t state, uint32_t blockBegin, uint32_t
         out = num ? *w(1) : 0;
         for (uint32_t i = 1; i < num; ++i) {
             const int32_t v = *w(1 + i);
-            out = n == 19 ? (v < out ? v : out)
+            out = n == 19   ? (v < out ? v : out)
                   : n == 20 ? (v > out ? v : out)
                             : static_cast<int32_t>(static_cast<uint32_t>(out) + static_cast<uint32_t>(v));
         }
@@ -1171,7 +1171,9 @@ void SNDAEMSI_timerupdate(void *) {
         const uint32_t end = block + static_cast<uint32_t>(m->datasize);
         Inputs in;
         WalkInputs(*m, block + sizeof(MODULEINSTANCE), end, &in);
-        Run run{m, Ptr<MODULEINSTANCE>(block), block, end, bankAt, bankAt + static_cast<uint32_t>(bank->residentsize),
+        Run run{m,      Ptr<MODULEINSTANCE>(block),
+                block,  end,
+                bankAt, bankAt + static_cast<uint32_t>(bank->residentsize),
                 false};
         Host::Ee::Call call;
         call.entry = m->pcode;
@@ -1190,8 +1192,8 @@ void SNDAEMSI_timerupdate(void *) {
         call.numTraps = SNDAEMS_NUMFUNCS;
         const Host::Ee::Result r = Host::Ee::Run(call);
         if (!r.ok) {
-            SNDI_message("module bank %d, module %d: stopped at 0x%08X (0x%X into the bank): %s", bank->modulebankhandle,
-                         m->id, r.pc, r.pc - bankAt, r.cause);
+            SNDI_message("module bank %d, module %d: stopped at 0x%08X (0x%X into the bank): %s",
+                         bank->modulebankhandle, m->id, r.pc, r.pc - bankAt, r.cause);
             run.destroy = true;
         }
         if (run.destroy)
