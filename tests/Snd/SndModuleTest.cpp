@@ -5,6 +5,9 @@
 
 #include "SndTestSupport.hpp"
 
+#include "Frontend/FESound.hpp"
+#include "Misc/Startup.hpp"
+#include "QivXSound/QivXSound.hpp"
 #include "QivXSound/memory/bRuriCoreAllocator.hpp"
 #include "ruri/source/library/cmn/ruri.hpp"
 #include "snd/source/library/cmn/sndaems.hpp"
@@ -192,6 +195,31 @@ TEST_F(SndModule, TheFrontEndBankPlaysAPatchAsTheBankDoes) {
     }
     EXPECT_GE(lag, 0) << "the module's sound is not the patch's";
     EXPECT_GT(SndTest::Rms(SndTest::Channel(viaModule, 0)), 1000.0);
+}
+
+TEST_F(SndModule, MenuSoundsPlayThroughTheModules) {
+    int handle = 0;
+    DaruDef::ModuleBank *bank = Loaded(&handle);
+    ASSERT_NE(bank, nullptr);
+    DaruDef::Module *common = ModuleById(bank, 2), *frontEnd = ModuleById(bank, 1);
+    const int enabled = IsSoundEnabled;
+    IsSoundEnabled = 1;
+    {
+        QivXSound root;
+        FESound::Play(17);
+        EXPECT_EQ(common->curinstances, 1);
+        EXPECT_EQ(root.PlayUISoundFX(250), 0);
+        EXPECT_EQ(frontEnd->curinstances, 1);
+        EXPECT_EQ(root.PlayUISoundFX(399), -1);
+        EXPECT_EQ(root.PlayUISoundFX(420), -1);
+        ModuleTicks(2);
+        EXPECT_GT(Busy(), 0);
+        // The short select tone plays out and its instance goes.
+        ModuleTicks(40);
+        EXPECT_EQ(common->curinstances, 0);
+    }
+    IsSoundEnabled = enabled;
+    EXPECT_EQ(SNDAEMS_removemodulebank(handle), 0);
 }
 
 TEST_F(SndModule, DamagedBanksAreRefusedNamingTheFault) {
