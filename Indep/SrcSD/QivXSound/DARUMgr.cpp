@@ -24,12 +24,8 @@ struct DaruLoad {
     const char *BankFile = nullptr;
     uint8_t *Image = nullptr;
     void *Resident = nullptr;
-    void *LoadBuffer = nullptr;
     int BankHandle = 0;
-    bool BankLoading = false;
 };
-
-constexpr int kLoadBufferSize = 0x8000;
 
 void *ResidentAlloc(int size) {
     return size > 0 ? NokraMalloc(size, "AUD:DARU", 0, bMemoryAlignmentFlags(64)) : nullptr;
@@ -59,31 +55,53 @@ void SubscribeImage(DaruLoad &load) {
     load.Image = nullptr;
 }
 
+void *KeepInPlace(void *image, int, int) {
+    return image;
+}
+
+// The set's module bank, read whole and added in place. A file load in the
+// background would finish after a number of frames that depends on the
+// device thread's timing; read here, a headless run stays the same each time.
 void StartBank(DaruLoad &load) {
-    load.LoadBuffer = ResidentAlloc(kLoadBufferSize);
-    char name[64];
-    std::strncpy(name, load.BankFile, sizeof(name) - 1);
-    name[sizeof(name) - 1] = 0;
+    const int file = FILESYS_opensync(load.BankFile, 1, SNDAEMSalmbcurrentpriority);
+    if (!file) {
+        bPrintf("DARU: %s is missing; its modules are not there\n", load.BankFile);
+        return;
+    }
+    const int64_t size = FILESYS_sizesync(file, 100);
+    void *image = size >= 92 && size < (4 << 20) ? ResidentAlloc(static_cast<int>(size)) : nullptr;
+    const bool read = image && FILESYS_readsync(file, 0, image, size, 100) == size;
+    FILESYS_closesync(file, 100);
+    char problem[200];
+    if (!read || SNDAEMSI_checkmodulebank(static_cast<DaruDef::ModuleBank *>(image), static_cast<int>(size), problem,
+                                          sizeof(problem)) < 0) {
+        bPrintf("DARU: %s refused: %s\n", load.BankFile, read ? problem : "it cannot be read");
+        if (image)
+            bFree(image);
+        return;
+    }
     char none[1] = {0};
-    const int h = load.LoadBuffer ? SNDAEMS_asyncloadmodulebank(name, 0, none, 0, load.LoadBuffer,
-                                                                kLoadBufferSize, ResidentAlloc)
-                                  : -6;
-    load.BankLoading = h > 0;
-    load.BankHandle = h > 0 ? h : 0;
+    const int h = SNDAEMS_addmodulebank(static_cast<DaruDef::ModuleBank *>(image), none, 0, KeepInPlace);
+    if (h <= 0) {
+        bPrintf("DARU: %s was not added (%d)\n", load.BankFile, h);
+        bFree(image);
+        return;
+    }
+    load.Resident = image;
+    load.BankHandle = h;
+    bPrintf("DARU: %s resident (module bank %d)\n", load.BankFile, h);
 }
 
 void Release(DaruLoad &load) {
-    if (load.BankHandle > 0 && !load.BankLoading)
+    if (load.BankHandle > 0)
         SNDAEMS_removemodulebank(load.BankHandle);
     if (load.Resident)
         bFree(load.Resident);
-    if (load.LoadBuffer)
-        bFree(load.LoadBuffer);
     if (load.Image) {
         Ruri::System::Unsubscribe(load.Image);
         bFree(load.Image);
     }
-    load.Resident = load.LoadBuffer = nullptr;
+    load.Resident = nullptr;
     load.Image = nullptr;
     load.BankHandle = 0;
 }
@@ -119,33 +137,6 @@ void Begin(DaruLoad &load, DaruLoadCallback callback, void *param) {
         if (load.BankFile)
             StartBank(load);
     }
-}
-
-// True once the set's module bank is in (or has failed, which is said).
-bool BankDone(DaruLoad &load) {
-    if (!load.BankLoading)
-        return true;
-    const int done = SNDAEMS_asyncloadmodulebankdone();
-    if (done == 0)
-        return false;
-    load.BankLoading = false;
-    if (done < 0) {
-        bPrintf("DARU: %s did not load (%d); its modules are not there\n", load.BankFile, done);
-        load.BankHandle = 0;
-    } else {
-        // The bank's memory stays ours: it is freed after the bank's removal.
-        for (uint32_t b = sndaems.modulebank; b;) {
-            auto *bank = bPtr32<DaruDef::ModuleBank>{b}.get();
-            if (bank->modulebankhandle == load.BankHandle)
-                load.Resident = bank;
-            b = bank->ln.pnext;
-        }
-        bPrintf("DARU: %s resident (module bank %d)\n", load.BankFile, load.BankHandle);
-    }
-    if (load.LoadBuffer)
-        bFree(load.LoadBuffer);
-    load.LoadBuffer = nullptr;
-    return true;
 }
 
 } // namespace
@@ -191,12 +182,10 @@ bool DaruLoadsPending() {
 }
 
 void DaruServiceLoads() {
-    // A load is done once its module bank is resident (the sound service
-    // moves the bank's load on); a set without one is done at once.
-    if (BankDone(sFrontEnd))
-        Complete(sFrontEnd);
-    if (BankDone(sInGame))
-        Complete(sInGame);
+    // The sets' banks are resident once asked for: a load is done at the
+    // first service after it.
+    Complete(sFrontEnd);
+    Complete(sInGame);
 }
 
 bool IsDaruFrontEndLoaded() {
