@@ -6,6 +6,9 @@
 #include "SndTestSupport.hpp"
 
 #include "Frontend/FESound.hpp"
+#include "Host/cdvd/HostFileIo.hpp"
+#include "Support/SystemTestSupport.hpp"
+#include "ovurcore/filesys/filesys.hpp"
 #include "Misc/Startup.hpp"
 #include "QivXSound/QivXSound.hpp"
 #include "QivXSound/memory/bRuriCoreAllocator.hpp"
@@ -299,6 +302,124 @@ TEST_F(SndModule, ARoutineThatFaultsIsStoppedAndItsInstanceDestroyed) {
     EXPECT_NE(said.find("module bank " + std::to_string(handle)), std::string::npos) << said;
     instance->Release();
     EXPECT_EQ(SNDAEMS_removemodulebank(handle), 0);
+}
+
+// Loads from files through the file system, in the background.
+class SndModuleFile : public ::testing::Test {
+protected:
+    void SetUp() override {
+        TestSupport::StartSystem();
+        Ruri::System::Shutdown();
+        Ruri::System::SetAllocator(GetRuriCoreAllocator());
+        ASSERT_EQ(Ruri::System::Init(), 0);
+        ASSERT_EQ(Snd::System::VectorToRuriMutex(), 0);
+        SndTest::Options o;
+        o.heap = 0x40000;
+        ASSERT_EQ(SndTest::Start(o), 0);
+    }
+    void TearDown() override {
+        if (mFiles) {
+            FILE_restore();
+            FILESYSOPTS o = TestSupport::DefaultFileSysOptions();
+            FILE_setopts(&o);
+        }
+        SndTest::Stop();
+        Snd::gMutexLockFn = Snd::DefaultMutexLockFn;
+        Snd::gMutexUnlockFn = Snd::DefaultMutexUnlockFn;
+        Ruri::System::Shutdown();
+        for (void *b : mBlocks)
+            bFree(b);
+        for (void *b : sBlocks)
+            bFree(b);
+        sBlocks.clear();
+    }
+    void Files(const std::string &root) {
+        ASSERT_TRUE(Host::HostFiles::SetRoot(root.c_str()));
+        FILESYSOPTS o = TestSupport::DefaultFileSysOptions();
+        o.DiscType = 0;
+        FILE_setopts(&o);
+        ASSERT_EQ(FILE_init(nullptr, 0), 1);
+        mFiles = true;
+    }
+    // Runs the sound service and driver until the load ends (bounded).
+    int Finish() {
+        for (int k = 0; k < 3000 && SNDAEMS_asyncloadmodulebankdone() == 0; ++k) {
+            SNDSYS_service();
+            EXPECT_TRUE(Host::Audio::AdvanceTicks(1));
+        }
+        return SNDAEMS_asyncloadmodulebankdone();
+    }
+    static void *Alloc(int size) {
+        void *b = bMalloc(size, 64);
+        sBlocks.push_back(b);
+        return b;
+    }
+    int Load(const char *name) {
+        void *buffer = bMalloc(0x8000, 64);
+        mBlocks.push_back(buffer);
+        char none[1] = {0};
+        return SNDAEMS_asyncloadmodulebank(const_cast<char *>(name), 0, none, 0, buffer, 0x8000, Alloc);
+    }
+    std::vector<void *> mBlocks;
+    static inline std::vector<void *> sBlocks;
+    bool mFiles = false;
+};
+
+TEST_F(SndModuleFile, TheDiscsBankLoadsInTheBackground) {
+    Files(BuildDir());
+    const int h = Load("SOUND/FE/FE_MODULES.DMB");
+    ASSERT_GE(h, 1);
+    EXPECT_EQ(Finish(), 1);
+    ASSERT_NE(sndaems.modulebank, 0u);
+    auto *bank = bPtr32<DaruDef::ModuleBank>{sndaems.modulebank}.get();
+    EXPECT_EQ(bank->modulebankhandle, h);
+    EXPECT_GE(bank->sfxbhandle, 0);
+    EXPECT_GT(SNDbankheadersize(bank->sfxbhandle), 0);
+    EXPECT_EQ(SNDAEMS_removemodulebank(h), 0);
+    EXPECT_EQ(sndaems.modulebank, 0u);
+}
+
+TEST_F(SndModuleFile, FailedLoadsEndWithTheirError) {
+    TestSupport::TempDir dir("tw_sndmodule");
+    const std::vector<uint8_t> bank = ReadFile(BuildDir() + "/SOUND/FE/FE_MODULES.DMB");
+    ASSERT_GT(bank.size(), 92u);
+    const ModuleBank::Layout l = ModuleBank::LayoutOf(bank);
+    auto write = [&](const char *name, const std::vector<uint8_t> &bytes) {
+        std::ofstream(dir.path + "/" + name, std::ios::binary)
+            .write(reinterpret_cast<const char *>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    };
+    write("CUT.DMB", std::vector<uint8_t>(bank.begin(), bank.end() - 8));
+    std::vector<uint8_t> badSfx = bank;
+    std::memset(badSfx.data() + l.sfxbankoffset + 8, 0xFF, 8); // its sample bank's part sizes
+    write("BADSFX.DMB", badSfx);
+    std::vector<uint8_t> badFn = bank;
+    uint32_t fixup;
+    std::memcpy(&fixup, bank.data() + l.funcfixupoffset + 4, 4);
+    const uint32_t fn41 = 0x0C000000u | 41u;
+    std::memcpy(badFn.data() + fixup, &fn41, 4);
+    write("BADFN.DMB", badFn);
+    Files(dir.path);
+    struct Case {
+        const char *name;
+        int error;
+    };
+    for (const Case &c :
+         {Case{"MISSING.DMB", -19}, Case{"CUT.DMB", -7}, Case{"BADSFX.DMB", -7}, Case{"BADFN.DMB", -7}}) {
+        SCOPED_TRACE(c.name);
+        const int h = Load(c.name);
+        EXPECT_TRUE(h >= 1 || h == c.error) << h;
+        EXPECT_EQ(Finish(), c.error);
+        EXPECT_EQ(sndaems.modulebank, 0u);
+        EXPECT_FALSE(sndaems.asyncloading);
+    }
+    // Without memory for its resident part the load ends at once (-6).
+    char none[1] = {0};
+    void *buffer = bMalloc(0x8000, 64);
+    mBlocks.push_back(buffer);
+    Files(BuildDir());
+    SNDAEMS_asyncloadmodulebank(const_cast<char *>("SOUND/FE/FE_MODULES.DMB"), 0, none, 0, buffer, 0x8000,
+                                [](int) -> void * { return nullptr; });
+    EXPECT_EQ(Finish(), -6);
 }
 
 // Node functions on states built here.

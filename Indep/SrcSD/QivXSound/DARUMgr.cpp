@@ -73,8 +73,8 @@ void StartBank(DaruLoad &load) {
     const bool read = image && FILESYS_readsync(file, 0, image, size, 100) == size;
     FILESYS_closesync(file, 100);
     char problem[200];
-    if (!read || SNDAEMSI_checkmodulebank(static_cast<DaruDef::ModuleBank *>(image), static_cast<int>(size), problem,
-                                          sizeof(problem)) < 0) {
+    if (!read || SNDAEMSI_checkmodulebank(static_cast<DaruDef::ModuleBank *>(image), static_cast<int>(size),
+                                          problem, sizeof(problem)) < 0) {
         bPrintf("DARU: %s refused: %s\n", load.BankFile, read ? problem : "it cannot be read");
         if (image)
             bFree(image);
