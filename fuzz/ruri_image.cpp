@@ -44,7 +44,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         auto *s = reinterpret_cast<RuriDef::SystemDesc *>(image);
         auto *id = static_cast<Ruri::InterfaceId *>(bMalloc(sizeof(Ruri::InterfaceId), 0));
         auto *handles = static_cast<Ruri::ClassHandle *>(bMalloc(sizeof(Ruri::ClassHandle), 0));
-        auto *globals = static_cast<Ruri::GlobalVariableHandle *>(bMalloc(sizeof(Ruri::GlobalVariableHandle), 0));
+        auto *globals =
+            static_cast<Ruri::GlobalVariableHandle *>(bMalloc(sizeof(Ruri::GlobalVariableHandle), 0));
         id->systemCrc = s->crc;
         for (int i = 0; i < s->numFunctions + s->numClasses && i < 64; ++i) {
             RuriDef::FunctionDesc &d = s->pFunctionDesc.get()[i];
