@@ -49,7 +49,7 @@ static inline void Update(SampleNodes *n) {
         Update(n);                                                                                             \
     }                                                                                                          \
     const DaruModuleInfo NAME##_info DARU_INFO = {                                                             \
-        ID, 8, 0, 0, 1, 1, 1, 0, offsetof(SampleNodes, destroy), {offsetof(SampleNodes, player)}};
+        ID, 32, 0, 0, 1, 1, 1, 0, offsetof(SampleNodes, destroy), {offsetof(SampleNodes, player)}};
 
 SAMPLE_MODULE(PlayFrontEndSample, 1)
 SAMPLE_MODULE(PlayCommonSample, 2)
