@@ -145,7 +145,9 @@ void InitDARUMgr() {
     sFrontEnd = DaruLoad();
     sFrontEnd.ImageFile = "SOUND\\FE\\FE_AUDIO.RRI";
     sFrontEnd.BankFile = "SOUND\\FE\\FE_MODULES.DMB";
-    sInGame = DaruLoad();
+    // A race hears the menu sounds of the common player too: its set is
+    // the same interface and modules.
+    sInGame = sFrontEnd;
 }
 
 void InitializeSoundDriver() {
@@ -174,7 +176,10 @@ void LoadDaruInGame(DaruLoadCallback callback, void *param) {
 
 void UnloadDaruInGame() {
     Release(sInGame);
+    const DaruLoad files = sInGame;
     sInGame = DaruLoad();
+    sInGame.ImageFile = files.ImageFile;
+    sInGame.BankFile = files.BankFile;
 }
 
 bool DaruLoadsPending() {
