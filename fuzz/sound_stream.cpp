@@ -52,7 +52,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     // owner vouches for: the walk is kept to the bytes given by ending it at
     // a chunk that would reach past them (and by a zero header after them).
     std::memset(region + size, 0, 8);
-    for (size_t at = 0; at + 8 <= size;) {
+    for (size_t at = 0;;) {
+        if (at + 8 > size) {
+            std::memset(region + at, 0, size - at); // a cut header reads as none
+            break;
+        }
         uint32_t type, n;
         std::memcpy(&type, region + at, 4);
         std::memcpy(&n, region + at + 4, 4);

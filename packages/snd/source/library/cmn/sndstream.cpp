@@ -21,6 +21,14 @@ constexpr int32_t kSCHl = 0x6C484353; // "SCHl"
 constexpr int32_t kSCDl = 0x6C444353; // "SCDl"
 constexpr int32_t kSCEl = 0x6C454353; // "SCEl"
 
+// The send levels, padded so that the request records after them keep
+// their pointers aligned.
+int FxLevelBytes() {
+    const int bytes = 4 * Snd::gMaxFxBuses;
+    const int align = static_cast<int>(alignof(SNDSTREAMREQUEST));
+    return (bytes + align - 1) / align * align;
+}
+
 int MaxStreams() {
     const int n = sndgs.sso.set.maxstreams;
     return n < 32 ? n : 32;
@@ -209,6 +217,11 @@ void ParseData(SNDSTREAMCHANNEL *s, STREAMCHUNKHDR *chunk) {
     int64_t starts[6];
     for (int c = 0; c < channels; ++c) {
         starts[c] = dataStart + ReadWord(base + 12 + 4 * c, big);
+        // 16-bit samples are read as such: their data starts on a 2-byte boundary.
+        if (s->cursf.samplerep == 8 && starts[c] % 2 != 0) {
+            Refuse(s, chunk, "16-bit data off a 2-byte boundary");
+            return;
+        }
         if (starts[c] + LeastBytes(s->cursf.samplerep, frames) > size || starts[c] >= size) {
             char problem[96];
             std::snprintf(problem, sizeof(problem), "channel %d's data of %u frames lies outside the chunk",
@@ -309,7 +322,7 @@ int Create(int tap, SNDPLAYOPTS *opts, int maxrequests, int maxpackets, void *me
     auto *s = new (mem) SNDSTREAMCHANNEL();
     std::memset(static_cast<void *>(s), 0, sizeof(*s));
     s->pFxVolume = reinterpret_cast<float *>(mem + sizeof(SNDSTREAMCHANNEL));
-    auto *requests = reinterpret_cast<SNDSTREAMREQUEST *>(s->pFxVolume + Snd::gMaxFxBuses);
+    auto *requests = reinterpret_cast<SNDSTREAMREQUEST *>(mem + sizeof(SNDSTREAMCHANNEL) + FxLevelBytes());
     SNDLINKI_init(&s->allocatedrequests);
     SNDLINKI_init(&s->freerequests);
     for (int i = 0; i < maxrequests; ++i) {
@@ -565,7 +578,7 @@ void SNDSTRMI_service() {
 }
 
 int SNDSTRM_overheadtap(int maxrequests, int maxpackets) {
-    return static_cast<int>(sizeof(SNDSTREAMCHANNEL)) + 4 * Snd::gMaxFxBuses +
+    return static_cast<int>(sizeof(SNDSTREAMCHANNEL)) + FxLevelBytes() +
            static_cast<int>(sizeof(SNDSTREAMREQUEST)) * maxrequests + SNDPKTPLAY_overhead(maxpackets);
 }
 
