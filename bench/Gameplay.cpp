@@ -2,11 +2,16 @@
 // table filled to its sizing, finding a connection among 64, and streaming
 // a 1 MiB transient vault from a disc image (read, registration, objects,
 // connections) beside reading the same bytes with bRead and registering
-// them with AddVault.
+// them with AddVault; and one message to a scripted activity.
 #include "AttribSys/AttribAlloc.hpp"
 #include "AttribSys/AttribSys.hpp"
 #include "Gameplay/Core/GVault.hpp"
+#include "Gameplay/GActivity.hpp"
 #include "Gameplay/GManager.hpp"
+#include "Generated/Messages/MNotifyTimer.hpp"
+#include "Lua/Core/LuaRuntime.hpp"
+#include "Lua/source/lua.hpp"
+#include "Support/ScriptedHandlers.hpp"
 #include "Misc/AttribAsset.hpp"
 #include "Misc/bFile.hpp"
 #include "Nokra/bMemory.hpp"
@@ -326,5 +331,66 @@ void BM_ReadAndAddVault(benchmark::State &state) {
         static_cast<int64_t>(state.iterations() * (big.GetDataSize() + big.GetLoadDataSize())));
 }
 BENCHMARK(BM_ReadAndAddVault)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// One message to a scripted activity: posted on "Gameplay", the queue
+// flushed, routed by the post office, one filter passed, the message table
+// built and the handler called, which reads the message's field into the
+// activity's variables. The pool restores itself as it fills.
+void BM_MessageToScriptedActivity(benchmark::State &state) {
+    if (!TheWorld().Ok) {
+        state.SkipWithError("no database");
+        return;
+    }
+    // vars.last = message.Name
+    luasm::Function body;
+    body.numparams = 3;
+    body.maxStack = 4;
+    body.ABC(OP_GETTABLE, 3, 1, luasm::Function::RK(body.K("Name")));
+    body.ABC(OP_SETTABLE, 2, luasm::Function::RK(body.K("last")), 3);
+    const luasm::Bytes chunk = ScriptedHandlers::Wrapped(Attrib::StringToKey("on_timer"), body);
+    // Copies the name pointer's 8 bytes into its argument area; no query function.
+    const std::string filter = "000008000000000001ADDE000000000000000000";
+    const std::string objects =
+        "collection gameplay ticker_t parent activity\n"
+        "collection gameplay ticker parent ticker_t\nName ticker\nCollectionName activities/ticker\n"
+        "Template 0\nTemplateBinding 1\n"
+        "collection gameplay ticker_initial parent state\nName initial\nTemplate 0\nTemplateBinding 3\n"
+        "templateref ticker_t\n" +
+        ScriptedHandlers::HandlerWithChunk("on_timer", "ticker_initial", "ticker",
+                                           MNotifyTimer::_GetKind().Value, chunk,
+                                           "FilterBlocks " + filter + "\nFilterModePassAll 1\n");
+    StartupDisc::Files files;
+    StartupDisc::AddGameplayPack(files, objects);
+    {
+        ScriptedHandlers::ScriptHost scripts;
+        Manager manager(files["GLOBAL/GAMEPLAY.BIN"]);
+        GActivity *ticker =
+            dynamic_cast<GActivity *>(GManager::Get()->FindInstance(Attrib::StringToKey("ticker")));
+        if (!ticker || chunk.empty()) {
+            state.SkipWithError("no scripted activity");
+            return;
+        }
+        ticker->Run();
+        EventSys::Flush(0);
+        const EventSys::Hash32 port("Gameplay");
+        const unsigned int resets = LuaRuntimeBase::mObj->GetResetCount();
+        for (auto _ : state) {
+            MNotifyTimer("tick").Post(port);
+            EventSys::Flush(0);
+        }
+        // The handler ran and left the field in the variables.
+        lua_State *L = ScriptedHandlers::ScriptHost::State();
+        ticker->PushActivityVars(L);
+        lua_pushstring(L, "last");
+        lua_rawget(L, -2);
+        if (lua_type(L, -1) != LUA_TSTRING || std::strcmp(lua_tostring(L, -1), "tick") != 0)
+            state.SkipWithError("the handler did not read the message");
+        lua_settop(L, 0);
+        state.counters["restores"] = LuaRuntimeBase::mObj->GetResetCount() - resets;
+        GManager::Get()->EndGameplay();
+    }
+    state.SetItemsProcessed(int64_t(state.iterations()));
+}
+BENCHMARK(BM_MessageToScriptedActivity);
 
 } // namespace

@@ -24,6 +24,7 @@
 #include "eventsys/EventSeqData.hpp"
 #include "eventsys/EventSequenceLoader.hpp"
 #include "eventsys/EventSequencer.hpp"
+#include "fuzz/support/KeptInputs.hpp"
 #include "tools/lib/ChunkWriter.hpp"
 #include "tools/lib/SequencerWriter.hpp"
 #include "tools/lib/VaultPackWriter.hpp"
@@ -255,4 +256,5 @@ extern "C" void TwFuzzSeeds(void (*add)(const uint8_t *data, size_t size)) {
     AddSequence(strayRecord, SequencerImage(true));
     strayRecord.EndChunk();
     add(strayRecord.Bytes().data(), strayRecord.Bytes().size());
+    TwAddKeptInputs("chunk_loaders", add);
 }

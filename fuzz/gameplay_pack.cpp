@@ -11,6 +11,7 @@
 #include "Nokra/bMemory.hpp"
 #include "Nokra/bSharedString.hpp"
 #include "eventsys/EventSys.hpp"
+#include "fuzz/support/GameplayStart.hpp"
 #include "fuzz/support/KeptInputs.hpp"
 #include "tools/lib/LZWriter.hpp"
 #include "tools/lib/MemoryFileWriter.hpp"
@@ -28,40 +29,6 @@ namespace {
 void Check(bool ok) {
     if (!ok)
         std::abort();
-}
-
-class EventAllocator : public EventSys::IAllocator {
-public:
-    void *Alloc(size_t size, const char *) override { return size ? std::malloc(size) : nullptr; }
-    void Free(void *p, size_t, const char *) override { std::free(p); }
-};
-
-// The database with the gameplay class, and the event runtime, once.
-void StartOnce() {
-    static bool started = [] {
-        AttribAlloc::Init();
-        bInitSharedStringPool(64 * 1024);
-        static EventAllocator events;
-        EventSys::InitParameters p;
-        p.allocator = &events;
-        p.event_pool_sizes[0] = 16384;
-        p.event_pool_sizes[1] = 16384;
-        p.sequencer_limit = 416;
-        p.allow_messages = true;
-        p.disable_dictionary = true;
-        EventSys::Init(&p);
-        const std::vector<uint8_t> pack = StartupDisc::DatabasePack();
-        void *copy = bMalloc(static_cast<int>(pack.size()), bMemoryAlignmentFlags(64));
-        std::memcpy(copy, pack.data(), pack.size());
-        static void *data = nullptr;
-        gDatabaseVault = InitializeSingleAttributeVault(copy, static_cast<uint32_t>(pack.size()), "db", &data,
-                                                        0, true, "db");
-        bFree(copy);
-        Check(gDatabaseVault != nullptr);
-        GManager::sMeasuringPoolSource = 0;
-        return true;
-    }();
-    (void)started;
 }
 
 const char *kVaults = R"(
@@ -106,7 +73,7 @@ extern "C" void TwFuzzSeeds(void (*add)(const uint8_t *data, size_t size)) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     if (size > (1u << 18))
         return 0;
-    StartOnce();
+    TwStartGameplayOnce();
     const std::vector<uint8_t> pack(data, data + size);
     MemoryFileWriter writer;
     writer.AddFile("GLOBAL\\GAMEPLAY.BIN", pack);

@@ -4,6 +4,7 @@
 #include "Host/audio/Audio.hpp"
 #include "Host/iop/snddrv.hpp"
 #include "Nokra/bMemory.hpp"
+#include "fuzz/support/KeptInputs.hpp"
 #include "snd/source/library/cmn/sndi.hpp"
 #include "tools/lib/SoundBankWriter.hpp"
 #include "tools/lib/SoundSynth.hpp"
@@ -100,4 +101,5 @@ extern "C" void TwFuzzSeeds(void (*add)(const uint8_t *data, size_t size)) {
     std::string error;
     if (SoundBank::CompileBankDescription(lines, described, error))
         add(described.data(), described.size());
+    TwAddKeptInputs("sound_bank", add);
 }

@@ -18,6 +18,7 @@
 #include "Render/LightMaterial.hpp"
 #include "tools/lib/MemoryFileWriter.hpp"
 #include "tools/lib/StreamingPackWriter.hpp"
+#include "fuzz/support/KeptInputs.hpp"
 
 #include <cstdint>
 #include <cstdio>
@@ -172,4 +173,5 @@ extern "C" void TwFuzzSeeds(void (*add)(const uint8_t *data, size_t size)) {
     list.Solids[1].Name = "SEED_SOLID_LZ";
     WriteStreamingSolidPack(list, {StreamEntryPacking::Plain, StreamEntryPacking::Compressed}, bytes);
     add(bytes.data(), bytes.size());
+    TwAddKeptInputs("streaming_pack", add);
 }

@@ -14,6 +14,7 @@
 #include "Host/vu/VuPrograms.hpp"
 #include "Nokra/bMemory.hpp"
 #include "tools/lib/SolidListWriter.hpp"
+#include "fuzz/support/KeptInputs.hpp"
 
 #include <cstdint>
 #include <algorithm>
@@ -126,4 +127,5 @@ extern "C" void TwFuzzSeeds(void (*add)(const uint8_t *data, size_t size)) {
                     bytes.begin() + static_cast<long>(at + n));
         add(seed.data(), seed.size());
     }
+    TwAddKeptInputs("strip_program", add);
 }

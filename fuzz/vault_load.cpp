@@ -42,6 +42,14 @@ void ReadEverything() {
                         std::memcpy(sink, p, size < sizeof(sink) ? size : sizeof(sink));
                 if (a.GetType() == Attrib::StringToTypeID("Attrib::RefSpec"))
                     (void)a.Get<Attrib::RefSpec>(0).GetCollection();
+                // A loaded blob's bytes lie inside the vault's data.
+                if (a.GetType() == Attrib::StringToTypeID("Attrib::Blob") && size >= sizeof(Attrib::Blob))
+                    for (uint32_t i = 0; i < a.GetLength() && i < 64; ++i) {
+                        const Attrib::Blob &b = a.Get<Attrib::Blob>(i);
+                        volatile uint8_t sum = 0;
+                        for (uint32_t j = 0; b.GetData() && j < b.GetSize(); ++j)
+                            sum = static_cast<uint8_t>(sum + b.GetData()[j]);
+                    }
                 // A loaded curve reads only the knots its arrays hold.
                 if (a.GetType() == Attrib::StringToTypeID("Curve") && size >= sizeof(Curve))
                     for (float x : {-1.0f, 0.0f, 0.3f, 0.5f, 1.0f, 2.0f})
@@ -58,6 +66,7 @@ type int 4
 type char* 4
 type Attrib::RefSpec 12
 type Curve 44 curve
+type Attrib::Blob 8 blob
 class car layout 32
 field CollectionName char* layout 0
 field mass float layout 4
@@ -67,6 +76,8 @@ field speeds float array
 field rival Attrib::RefSpec
 field rivals Attrib::RefSpec array
 field curve Curve
+field code Attrib::Blob
+field codes Attrib::Blob array
 collection car default
 CollectionName default
 mass 1000
@@ -77,6 +88,8 @@ gears 0.5 0.25
 rival car default
 rivals car default car base
 curve 0 1 0 1 3 0 0.5 1 0 1 0 natural
+code 1b4c7561
+codes - 0102030405
 )";
 
 } // namespace

@@ -35,6 +35,13 @@ constexpr int32_t kAhead = 16;
 // Spans narrower than this ask for no lines.
 constexpr int32_t kPrefetchWidth = 4;
 
+// v + d * n in 32-bit words that wrap, as the vector lanes stepping a span
+// do: a steep gradient over a wide span is then defined, not an overflow.
+static inline int32_t Stepped(int32_t v, int32_t d, int32_t n) {
+    return static_cast<int32_t>(static_cast<uint32_t>(v) +
+                                static_cast<uint32_t>(d) * static_cast<uint32_t>(n));
+}
+
 // An interpolated 16.16 value as a byte; rounding may step just outside.
 static inline uint32_t Channel(int32_t v) {
     int32_t c = v >> 16;
@@ -583,8 +590,8 @@ static inline __m128i Select(__m128i mask, __m128i a, __m128i b) {
 // Fragment colours of a run from the span's 16.16 values.
 static void Fragments(const Span &sp, int32_t first, int32_t n, uint32_t *out) {
     __m128i step = _mm_set_epi32(sp.dA, sp.dB, sp.dG, sp.dR);
-    __m128i at =
-        _mm_set_epi32(sp.A + sp.dA * first, sp.B + sp.dB * first, sp.G + sp.dG * first, sp.R + sp.dR * first);
+    __m128i at = _mm_set_epi32(Stepped(sp.A, sp.dA, first), Stepped(sp.B, sp.dB, first),
+                               Stepped(sp.G, sp.dG, first), Stepped(sp.R, sp.dR, first));
     for (int32_t i = 0; i < n; i += 2) {
         __m128i next = _mm_add_epi32(at, step);
         __m128i two = _mm_packs_epi32(_mm_srai_epi32(at, 16), _mm_srai_epi32(next, 16));
@@ -622,10 +629,11 @@ static void Fog(const Span &sp, int32_t first, int32_t n, uint32_t fogColour, ui
     const __m128i alphaLanes = _mm_set_epi16(-1, 0, 0, 0, -1, 0, 0, 0);
     uint32_t two[2] = {fogColour, fogColour};
     __m128i fog = Unpack2(two);
-    int32_t f = sp.F + sp.dF * first;
+    int32_t f = Stepped(sp.F, sp.dF, first);
     for (int32_t i = 0; i < n; i += 2) {
-        int16_t f0 = static_cast<int16_t>(Channel(f)), f1 = static_cast<int16_t>(Channel(f + sp.dF));
-        f += 2 * sp.dF;
+        int16_t f0 = static_cast<int16_t>(Channel(f)),
+                f1 = static_cast<int16_t>(Channel(Stepped(f, sp.dF, 1)));
+        f = Stepped(f, sp.dF, 2);
         __m128i w = _mm_set_epi16(f1, f1, f1, f1, f0, f0, f0, f0);
         __m128i c = Unpack2(colour + i);
         __m128i mixed = _mm_srli_epi16(

@@ -445,6 +445,15 @@ public:
         Mark(p, 4);
         return w == 0;
     }
+    bool Blob(const void *p) override {
+        uint32_t w[2];
+        std::memcpy(w, p, 8);
+        Mark(p, 8);
+        if (w[1] == 0)
+            return w[0] == 0;
+        const uint8_t *data = FromOffset<const uint8_t>(w[1]);
+        return data && mVault.InDependency(data, w[0]);
+    }
 };
 
 template <class T> const T *FindSorted(const std::vector<T> &v, uint32_t key) {

@@ -40,7 +40,21 @@ public:
     virtual bool Text(const void *textPointerField) = 0;
     virtual bool FloatArray(const void *pointerAndCountField) = 0;
     virtual bool FlagClear(const void *bool32Field) = 0;
+    // A size and a pointer (Blob): the pointer is null only for no bytes,
+    // else the bytes lie inside the loaded data.
+    virtual bool Blob(const void *sizeAndPointerField) = 0;
 };
+
+// A block of bytes kept in loaded data (a handler's chunk, a message
+// filter): its size, then where the bytes are.
+struct Blob {
+    uint32_t mSize;
+    bPtr32<const uint8_t> mData;
+
+    uint32_t GetSize() const { return mSize; }
+    const uint8_t *GetData() const { return mData.get(); }
+};
+static_assert(sizeof(Blob) == 8 && offsetof(Blob, mData) == 4);
 
 class ITypeHandler {
 public:

@@ -289,9 +289,11 @@ uint32_t Vault::CountExportInstances(Type type) const {
     return n;
 }
 
+// Block 0 is the vault image itself, released once the vault is loaded:
+// nothing that outlives the load may point into it.
 bool Vault::InDependency(const void *p, uint64_t bytes) const {
     const uint8_t *q = static_cast<const uint8_t *>(p);
-    for (uint32_t i = 0; i < mNumDependencies; ++i) {
+    for (uint32_t i = 1; i < mNumDependencies; ++i) {
         const DataBlock &b = mDepData[i];
         const uint8_t *base = static_cast<const uint8_t *>(b.mData);
         if (!base)
@@ -304,7 +306,7 @@ bool Vault::InDependency(const void *p, uint64_t bytes) const {
 
 bool Vault::InDependencyString(const char *p, uint32_t *length) const {
     const uint8_t *q = reinterpret_cast<const uint8_t *>(p);
-    for (uint32_t i = 0; i < mNumDependencies; ++i) {
+    for (uint32_t i = 1; i < mNumDependencies; ++i) {
         const DataBlock &b = mDepData[i];
         const uint8_t *base = static_cast<const uint8_t *>(b.mData);
         if (!base || q < base || q >= base + b.GetSize())

@@ -168,6 +168,9 @@ protected:
         EXPECT_EQ(FindDepFile("db.bin")->mRefCount, 2u);
         EXPECT_EQ(FindDepFile("cars.bin")->mRefCount, 1u);
         EXPECT_EQ(FindDepFile("db.vlt")->mRefCount, 0u);
+        // Its image went back with the load: a vault naming it as a
+        // dependency must not be handed the freed bytes.
+        EXPECT_EQ(FindDepFile("db.vlt")->mData, nullptr);
         EXPECT_EQ(FindVault("cars.vlt"), cars);
         EXPECT_EQ(RemoveDepFile("db.bin"), 0);
 

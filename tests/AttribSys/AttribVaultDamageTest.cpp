@@ -191,10 +191,11 @@ const Damage kDamages[] = {
      "not sorted"},
     {"layout outside the data", [](VaultImages &im) { im.mBin.resize(im.mBin.size() - 64); },
      "mOffset outside"},
-    {"array whose type index would land in another record",
+    {"array in the vault image, which goes once the vault is loaded",
      [](VaultImages &im) {
          // Point base's speeds at sport's record, where mTableKeyShift (0) and
-         // mNumEntries (4 entries) read as an empty float array header.
+         // mNumEntries (4 entries) read as an empty float array header: the
+         // collection would keep it after the image is released.
          uint32_t base = U32(im.mVault, ExportData(im.mVault, kCollectionLoadDataType, 1) + 12);
          uint32_t sport = U32(im.mVault, ExportData(im.mVault, kCollectionLoadDataType, 2) + 12);
          ASSERT_EQ(U32(im.mVault, sport + 16), 0u);
@@ -210,7 +211,7 @@ const Damage kDamages[] = {
          SetU16(im.mVault, p + 6, 0);
          SetU32(im.mVault, p + 8, sport + 16);
      },
-     "array header overlaps other load data"},
+     "array header outside its data"},
     {"array header past the end of the data",
      [](VaultImages &im) {
          // base's speeds pointer moved to the last four bytes of the data:

@@ -510,6 +510,39 @@ CAMERAACTION_360 Cross 1 0.25 0.75
     Unload(lv);
 }
 
+TEST(AttribVaultDamageBlob, BlobsReachingPastTheDataAreRefused) {
+    const char *text = R"(
+vault blobs
+type Attrib::Blob 8 blob
+class thing
+field code Attrib::Blob
+collection thing one
+code 0102030405060708090a0b
+)";
+    // The blob's size word, then its pointer (still 0 before the fix-ups).
+    auto sizeWord = [](VaultImages &im) -> uint8_t * {
+        const uint8_t pattern[8] = {11, 0, 0, 0, 0, 0, 0, 0};
+        for (size_t i = 0; i + 8 <= im.mBin.size(); i += 4)
+            if (std::memcmp(&im.mBin[i], pattern, 8) == 0)
+                return &im.mBin[i];
+        return nullptr;
+    };
+    for (uint32_t size : {11u, 0x10000u, 0x7FFFFFF0u}) {
+        SCOPED_TRACE(size);
+        CountingGC gc;
+        bool found = false;
+        LoadedVault lv = LoadImages(Write(text), gc, [&](VaultImages &im) {
+            uint8_t *w = sizeWord(im);
+            found = w != nullptr;
+            if (w)
+                std::memcpy(w, &size, 4);
+        });
+        ASSERT_TRUE(found);
+        EXPECT_EQ(lv.mOk, size == 11u);
+        Unload(lv);
+    }
+}
+
 TEST_F(AttribVault, ArraysLearnTheirTypeOnLoad) {
     const uint32_t floatIndex = Database::sThis->GetTypeDesc(K("float")).mIndex;
     const uint32_t refIndex = Database::sThis->GetTypeDesc(K("Attrib::RefSpec")).mIndex;

@@ -79,6 +79,41 @@ TEST(VaultWriter, BadBlobsNameTheirLine) {
     }
 }
 
+TEST(VaultWriter, ExtraValuesJoinTheirCollection) {
+    const std::string text =
+        "vault v\ntype Attrib::Blob 8 blob\ntype int 4 i32\nclass c\nfield b Attrib::Blob\n"
+        "field n int\ncollection c one\nn 3\ncollection c two\n";
+    VaultImages plain, extended;
+    std::string error;
+    ASSERT_TRUE(WriteVault(text, plain, error)) << error;
+    VaultExtraValues extra;
+    extra["c two"].push_back({"b", "0102"});
+    extra["c two"].push_back({"n", "9"});
+    extra["d one"].push_back({"n", "5"}); // another class: not this collection
+    ASSERT_TRUE(WriteVault(text, extended, error, &extra)) << error;
+    EXPECT_GT(extended.mBin.size() + extended.mVault.size(), plain.mBin.size() + plain.mVault.size());
+
+    CountingGC gc;
+    LoadedVault lv = LoadImages(extended, gc, [](VaultImages &) {});
+    ASSERT_TRUE(lv.mOk);
+    const Attrib::Instance one(Attrib::FindCollection(StringToKey("c"), StringToKey("one")), 0);
+    const Attrib::Instance two(Attrib::FindCollection(StringToKey("c"), StringToKey("two")), 0);
+    EXPECT_EQ(one.Get(StringToKey("n")).Get<int32_t>(0), 3);
+    EXPECT_FALSE(one.Get(StringToKey("b")).IsValid());
+    EXPECT_EQ(two.Get(StringToKey("n")).Get<int32_t>(0), 9);
+    const Attrib::Attribute b = two.Get(StringToKey("b"));
+    ASSERT_TRUE(b.IsValid());
+    uint32_t size = 0;
+    std::memcpy(&size, b.GetInternalPointer(0), 4);
+    EXPECT_EQ(size, 2u);
+    Unload(lv);
+
+    // An extra value for a field the class lacks is refused like a written one.
+    extra["c one"].push_back({"missing", "1"});
+    EXPECT_FALSE(WriteVault(text, extended, error, &extra));
+    EXPECT_NE(error.find("has no field missing"), std::string::npos) << error;
+}
+
 std::vector<std::string> EntryNames(const std::vector<uint8_t> &pack) {
     std::vector<std::string> names;
     uint32_t n, strings;

@@ -42,6 +42,8 @@
 #include "generated/Events/EUnPause.hpp"
 #include "Generated/Messages/MNotifyEscaped.hpp"
 #include "Generated/Messages/MRestartRace.hpp"
+#include "Generated/Messages/MStateEnter.hpp"
+#include "Generated/Messages/MStateExit.hpp"
 #include "Misc/GameFlow.hpp"
 #include "Misc/LoadingMonitor.hpp"
 #include "AI/GPS.hpp"
@@ -50,6 +52,7 @@
 #include "World/WorldProps.hpp"
 #include "Support/MessageCatch.hpp"
 #include "Support/LanguageSupport.hpp"
+#include "Support/ScriptedHandlers.hpp"
 
 namespace {
 
@@ -267,6 +270,8 @@ struct Gameplay : GManager {
 const char *kFlowObjects = R"(
 collection gameplay flow_template parent activity
 collection gameplay flow parent flow_template
+Name flow
+CollectionName activities/flow
 Template 0
 TemplateBinding 1
 collection gameplay flow_initial parent state
@@ -288,10 +293,21 @@ uint32_t Key(const char *name) {
     return Attrib::StringToKey(name);
 }
 
+// The flow activity's handlers: each state reports entering, the first also leaving.
+std::string FlowWithHandlers() {
+    using ScriptedHandlers::Handler;
+    const uint32_t enter = MStateEnter::_GetKind().Value, exit = MStateExit::_GetKind().Value;
+    return std::string(kFlowObjects) +
+           Handler("flow_on_enter", "flow_initial", "flow", enter, {ScriptedHandlers::Log("enter initial")}) +
+           Handler("flow_on_exit", "flow_initial", "flow", exit, {ScriptedHandlers::Log("left initial")}) +
+           Handler("flow_done_enter", "flow_done", "flow", enter, {ScriptedHandlers::Log("enter done")});
+}
+
 TEST_F(FlowEvents, GameplayManagerRequests) {
     GameplayTest::GameplayOptions options;
     options.mManager = new Gameplay(mLog);
-    GameplayTest::GameplayData data(kFlowObjects, {}, options);
+    GameplayTest::GameplayData data(FlowWithHandlers(), {}, options);
+    ScriptedHandlers::ScriptHost scripts;
     Gameplay &gameplay = static_cast<Gameplay &>(data.Manager());
     gameplay.BeginGameplay();
     EventSys::ClearQueues(-1);
@@ -302,16 +318,20 @@ TEST_F(FlowEvents, GameplayManagerRequests) {
     EXPECT_EQ(mLog, Log{"AddSMS(21)"});
     EventSys::Flush(0);
     mLog.clear();
-    EChangeState::Create(Key("flow"), Key("flow_initial"));
     EChangeState::Create(Key("flow_initial"), Key("flow")); // a state is no activity
     EChangeState::Create(Key("flow"), Key("flow_missing"));
     EChangeState::Create(Key("flow"), Key("race_activity")); // an activity is no state
+    activity->Run();                                         // asks for its "initial" state
     EXPECT_EQ(activity->GetCurrentState(), nullptr) << "state changes wait for the queue";
+    EXPECT_EQ(EventTest::PeekNext(0), "EChangeState");
     EventSys::Flush(0);
     EXPECT_EQ(activity->GetCurrentState(), initial);
+    EXPECT_EQ(scripts.mReport.mLines, Log{"enter initial:1@flow"});
     EChangeState::Create(Key("flow"), Key("flow_done"));
     EventSys::Flush(0);
     EXPECT_EQ(activity->GetCurrentState(), data.Get<GState>("flow_done"));
+    EXPECT_EQ(scripts.mReport.mLines,
+              (Log{"enter initial:1@flow", "left initial:2@flow", "enter done:3@flow"}));
 
     FrontEnd fe(mLog);
     cFEng feng;

@@ -2,6 +2,8 @@
 // in both byte orders, the text form's errors, the disassembler, and the
 // disc builder's assembly of scripts.
 
+#include "AttribSys/AttribHash.hpp"
+#include "Misc/LZCompress.hpp"
 #include "ScriptTestSupport.hpp"
 #include "Support/SystemTestSupport.hpp"
 
@@ -10,6 +12,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <iomanip>
+#include <sstream>
 #include <string>
 
 using namespace ScriptTest;
@@ -193,6 +197,91 @@ TEST(Luasm, DiscScriptsAreAssembledAndCheckedByTheLoader) {
     EXPECT_EQ(luasm::AssembleScripts(data.path, out.path, error), -1);
     EXPECT_EQ(error, data.path + "/GLOBAL/handlers/zbad.luas: refused by the loader: bad code in "
                                  "GLOBAL/handlers/zbad.luas");
+}
+
+// A handler: vars.y = msg.x + 1.
+const char *kHandler = R"(function
+  params 3
+  const "x"
+  const "y"
+  const 1
+  GETTABLE 3 1 K0
+  ADD 3 3 K2
+  SETTABLE 2 K1 3
+end
+)";
+
+TEST(Luasm, HandlersAreWrappedToDefineTheirGlobal) {
+    TestSupport::TempDir data("tw_handlers");
+    TestSupport::TempDir out("tw_handlers_out");
+    data.Write("gameplay/scripts/on_timer.luas", kHandler);
+    // Below the handlers' folder a script is an ordinary one.
+    data.Write("gameplay/scripts/lib/plain.luas", kAdd);
+    std::vector<luasm::HandlerChunk> handlers;
+    std::string error;
+    ASSERT_EQ(luasm::AssembleScripts(data.path, out.path, error, &handlers), 2) << error;
+    ASSERT_EQ(handlers.size(), 1u);
+    const luasm::HandlerChunk &h = handlers[0];
+    EXPECT_EQ(h.name, "on_timer");
+    EXPECT_EQ(h.key, Attrib::StringToKey("on_timer"));
+    std::ostringstream global;
+    global << "h_" << std::uppercase << std::hex << std::setw(8) << std::setfill('0') << h.key;
+
+    // The stored bytes are one compressed block of the wrapped chunk.
+    ASSERT_GE(h.bytecode.size(), sizeof(LZHeader));
+    ASSERT_TRUE(LZValidHeader(reinterpret_cast<const LZHeader *>(h.bytecode.data())));
+    luasm::Bytes image(h.image.size());
+    ASSERT_EQ(LZDecompressBounded(h.bytecode.data(), static_cast<int>(h.bytecode.size()), image.data(),
+                                  static_cast<int>(image.size())),
+              static_cast<int>(image.size()));
+    EXPECT_EQ(image, h.image);
+
+    // Running it defines the global and returns nothing; the function is
+    // the handler's own.
+    LuaHeap heap;
+    lua_State *L = heap.Open();
+    ASSERT_NE(L, nullptr);
+    ASSERT_EQ(luaL_loadbuffer(L, reinterpret_cast<const char *>(image.data()), image.size(), "Handler"), 0);
+    ASSERT_EQ(lua_pcall(L, 0, LUA_MULTRET, 0), 0);
+    EXPECT_EQ(lua_gettop(L), 0);
+    lua_pushstring(L, global.str().c_str());
+    lua_rawget(L, LUA_GLOBALSINDEX);
+    ASSERT_TRUE(lua_isfunction(L, -1));
+    lua_pushnil(L);
+    lua_newtable(L);
+    lua_pushstring(L, "x");
+    lua_pushnumber(L, 41);
+    lua_rawset(L, -3);
+    lua_newtable(L);
+    lua_pushvalue(L, -1);
+    lua_insert(L, 1);
+    ASSERT_EQ(lua_pcall(L, 3, 0, 0), 0) << lua_tostring(L, -1);
+    lua_pushstring(L, "y");
+    lua_rawget(L, 1);
+    EXPECT_EQ(lua_tonumber(L, -1), 42);
+    heap.Close(L);
+    EXPECT_TRUE(std::filesystem::exists(out.path + "/gameplay/scripts/on_timer.luac"));
+    EXPECT_TRUE(std::filesystem::exists(out.path + "/gameplay/scripts/lib/plain.luac"));
+}
+
+TEST(Luasm, AHandlerThatCannotBeWrappedOrRunFailsTheBuild) {
+    struct Case {
+        const char *text;
+        const char *message;
+    } cases[] = {
+        {"function\n LOADK 0 K4\nend\n", "refused by the machine: bad code in gameplay/scripts/h.luas"},
+        {"function\n nups 1\n GETUPVAL 0 0\nend\n", "a handler's function cannot have upvalues"},
+        {"function\n LOADK 0 K0\n", "line 2: missing \"end\""},
+    };
+    for (const Case &c : cases) {
+        TestSupport::TempDir data("tw_handlers");
+        TestSupport::TempDir out("tw_handlers_out");
+        data.Write("gameplay/scripts/h.luas", c.text);
+        std::vector<luasm::HandlerChunk> handlers;
+        std::string error;
+        EXPECT_EQ(luasm::AssembleScripts(data.path, out.path, error, &handlers), -1) << c.text;
+        EXPECT_EQ(error, data.path + "/gameplay/scripts/h.luas: " + c.message) << c.text;
+    }
 }
 
 } // namespace

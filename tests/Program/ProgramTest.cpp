@@ -500,7 +500,7 @@ TEST(Program, TheGameplayPackIsMeasuredAtStartUpAndItsObjectsLiveWithGameplay) {
     ASSERT_EQ(fe.Status, 0) << fe.Output;
     std::vector<std::string> measured = Lines(fe.Output, "GManager: \"GLOBAL\\GAMEPLAY.BIN\": ");
     ASSERT_EQ(measured.size(), 1u) << fe.Output;
-    EXPECT_NE(measured[0].find("5 vaults; \"gpcore\" resident with 8 objects"), std::string::npos)
+    EXPECT_NE(measured[0].find("5 vaults; \"gpcore\" resident with 13 objects"), std::string::npos)
         << measured[0];
     EXPECT_NE(measured[0].find("4 transient measured"), std::string::npos) << measured[0];
     EXPECT_TRUE(Lines(fe.Output, "GManager: gameplay").empty()) << "the front end has no gameplay";
@@ -513,7 +513,7 @@ TEST(Program, TheGameplayPackIsMeasuredAtStartUpAndItsObjectsLiveWithGameplay) {
             line.rfind("GameFlow: GAMEFLOW_STATE_RACING", 0) == 0 ||
             line.rfind("GameFlow: GAMEFLOW_STATE_UNLOADING_TRACK", 0) == 0)
             lines.push_back(line);
-    EXPECT_EQ(lines, (std::vector<std::string>{"GManager: gameplay begins with 8 objects",
+    EXPECT_EQ(lines, (std::vector<std::string>{"GManager: gameplay begins with 13 objects",
                                                "GameFlow: GAMEFLOW_STATE_RACING",
                                                "GameFlow: GAMEFLOW_STATE_UNLOADING_TRACK",
                                                "GManager: gameplay ended, 0 objects left"}))
@@ -602,6 +602,19 @@ TEST(Program, TheDebugRacesCarFillsItsRenderAndSoundPacketsEveryFrame) {
         EXPECT_GT(asked, 60u) << lines[0];
         EXPECT_EQ(served, asked) << lines[0];
     }
+}
+
+// A direct race gives player 1's view a driving camera behind the car; with
+// the car under way the environment map's faces are drawn too, and every
+// frame still finishes drawing.
+TEST(Program, ADirectRaceFollowsThePlayersCarAndEveryFrameFinishes) {
+    ProgramRun r = RunProgram("--headless --SkipFE 1 --AIControlPlayerCar 1 --frames 240");
+    ASSERT_EQ(r.Status, 0) << r.Output;
+    EXPECT_EQ(Lines(r.Output, "CameraAI: view 1 drives behind world id ").size(), 1u) << r.Output;
+    EXPECT_EQ(Find(r.Output, "CameraAI: view 2"), std::string::npos) << r.Output;
+    EXPECT_EQ(Find(r.Output, "did not finish drawing"), std::string::npos) << r.Output;
+    EXPECT_EQ(Find(r.Output, "Assert:"), std::string::npos) << r.Output;
+    EXPECT_EQ(Find(r.Output, "DMA: "), std::string::npos) << r.Output;
 }
 
 TEST(Program, SkipFERacesAndUnloadsInReverse) {
@@ -1244,6 +1257,23 @@ TEST(Program, TheDirectRaceLoadsInStagesWithThePlayersCarAndItsReplayMatches) {
     EXPECT_NE(Find(replay.Output, "frames matched"), std::string::npos) << replay.Output;
 }
 
+TEST(Program, TheSampleWorldActivityRunsItsScriptsThroughHeapRestores) {
+    const std::string disc = BuildDir() + "/disc.iso";
+    ProgramRun r = RunProgram("--headless --frames 1800 --SkipFE 1 --DebugStartWorldActivities 1"
+                              " --ScriptPoolSize 32768 --ScriptPoolResetReserve 8192" +
+                              kNoScreenEffects + " --disc '" + disc + "'");
+    ASSERT_EQ(r.Status, 0) << r.Output;
+    EXPECT_EQ(Find(r.Output, "script error"), std::string::npos) << r.Output;
+    EXPECT_EQ(Find(r.Output, "leaked"), std::string::npos) << r.Output;
+    const std::vector<std::string> restores = Lines(r.Output, "LuaRuntime: ");
+    ASSERT_EQ(restores.size(), 1u) << r.Output;
+    unsigned count = 0, pool = 0;
+    ASSERT_EQ(std::sscanf(restores[0].c_str(), "%u heap restore(s) in a pool of %u bytes", &count, &pool), 2)
+        << restores[0];
+    EXPECT_EQ(pool, 32768u);
+    EXPECT_GT(count, 0u) << "the pool is small enough to be restored";
+}
+
 TEST(Program, APlayerCarThatNamesNothingIsNamedAndTheRaceRunsWithout) {
     const std::string disc = BuildDir() + "/disc.iso";
     ProgramRun r =
@@ -1594,6 +1624,30 @@ TEST(Program, StartUpLoadsTheLanguagesTextsAndARaceSwapsInItsOwn) {
     EXPECT_EQ(LinesNaming(o, "RUSSIAN_FRONTEND.BIN\": loaded table").size(), 1u)
         << "no front end before the race";
     EXPECT_EQ(Find(o, "ERROR"), std::string::npos) << o;
+}
+
+TEST(Program, StartUpMakesTheFrontEndRendererAndTheFontsTheirTexturesStream) {
+    ProgramRun fe = RunProgram("--headless --frames 60 --log-chunks");
+    ASSERT_EQ(fe.Status, 0) << fe.Output;
+    EXPECT_EQ(
+        Lines(fe.Output, "FEngRender: 350 render contexts, 384 render objects and 840 polys in their pools")
+            .size(),
+        1u)
+        << fe.Output;
+    // Five fonts from the global bundle, their textures not yet in.
+    EXPECT_EQ(LinesNaming(fe.Output, "LoaderFEngFont: font ").size(), 5u) << fe.Output;
+    EXPECT_EQ(LinesNaming(fe.Output, "not loaded yet").size(), 5u) << fe.Output;
+    // The global and front-end font groups stream from the language texture
+    // pack; the in-game one waits for a race.
+    for (const char *hash : {"0x94AF4029", "0x2AB5F1C2", "0x2BD9F6BD", "0x94C02EF1"})
+        EXPECT_EQ(LinesNaming(fe.Output, std::string(hash) + ", ").size(), 1u) << hash << "\n" << fe.Output;
+    EXPECT_EQ(LinesNaming(fe.Output, "TextureStreaming: streamed ").size(), 5u)
+        << fe.Output; // and the car-select map
+    EXPECT_EQ(Find(fe.Output, "0xEA23AE36, "), std::string::npos) << fe.Output;
+    EXPECT_EQ(Find(fe.Output, "refused"), std::string::npos) << fe.Output;
+    ProgramRun race = RunProgram("--headless --frames 60 --log-chunks --SkipFE 1" + kNoScreenEffects);
+    ASSERT_EQ(race.Status, 0) << race.Output;
+    EXPECT_EQ(LinesNaming(race.Output, "0xEA23AE36, ").size(), 1u) << race.Output;
 }
 
 TEST(Program, ADamagedOrMissingLanguageFileIsReportedAndTheGameGoesOn) {

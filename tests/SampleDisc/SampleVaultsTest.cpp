@@ -4,7 +4,19 @@
 #include "AttribSys/AttribHash.hpp"
 #include "AttribSys/AttribInstance.hpp"
 #include "AttribSys/AttribSys.hpp"
+#include "Generated/AttribSys/camera.hpp"
+#include "Generated/AttribSys/camerabraking.hpp"
+#include "Generated/AttribSys/cameracorner.hpp"
+#include "Generated/AttribSys/cameradodge.hpp"
+#include "Generated/AttribSys/cameradriftrace.hpp"
+#include "Generated/AttribSys/cameragearchange.hpp"
+#include "Generated/AttribSys/cameraimpact.hpp"
+#include "Generated/AttribSys/cameranos.hpp"
+#include "Generated/AttribSys/cameravibration.hpp"
 #include "Generated/AttribSys/collisionreactions.hpp"
+#include "Generated/AttribSys/ecar.hpp"
+#include "Camera/Camera.hpp"
+#include "Camera/Movers/Driving/DCBehaviors.hpp"
 #include "Generated/AttribSys/controller.hpp"
 #include "Generated/AttribSys/dynamicsurface.hpp"
 #include "Generated/AttribSys/presetride.hpp"
@@ -15,6 +27,8 @@
 #include "Generated/AttribSys/table_data.hpp"
 #include "Generated/AttribSys/vehicle.hpp"
 #include "EventSys/EventTestSupport.hpp"
+#include "Sequencer/PrintCapture.hpp"
+#include "Support/ScriptedHandlers.hpp"
 #include "Gameplay/Core/GVault.hpp"
 #include "Gameplay/GActivity.hpp"
 #include "Gameplay/GManager.hpp"
@@ -465,21 +479,24 @@ TEST_F(SampleVaults, TheTracksSpawnersStandAndTheBarrelsTriggerMakesItAProp) {
 
 // The gameplay pack is measured as start-up measures it, its core kept, and
 // its transient vaults stream from the disc into their slots.
+// The gameplay manager on the disc's pack. No track-streaming pool here: the
+// main pool serves; the manager goes before the database.
+struct SampleGameplayManager {
+    int mSource = GManager::sMeasuringPoolSource;
+    SampleGameplayManager() {
+        GManager::sMeasuringPoolSource = 0;
+        GManager::Init(GameplayKeys::kVaultPackName);
+    }
+    ~SampleGameplayManager() {
+        delete GManagerBase::mObj;
+        GManager::sMeasuringPoolSource = mSource;
+        EventSys::ClearQueues(-1);
+    }
+};
+
 TEST_F(SampleVaults, TheGameplayPackIsMeasuredAndItsVaultsStreamFromTheDisc) {
     EventTest::Start();
-    // No track-streaming pool here: the main pool serves; the manager goes before the database.
-    struct Manager {
-        int mSource = GManager::sMeasuringPoolSource;
-        Manager() {
-            GManager::sMeasuringPoolSource = 0;
-            GManager::Init(GameplayKeys::kVaultPackName);
-        }
-        ~Manager() {
-            delete GManagerBase::mObj;
-            GManager::sMeasuringPoolSource = mSource;
-            EventSys::ClearQueues(-1);
-        }
-    } manager;
+    SampleGameplayManager manager;
     GManager *m = GManager::Get();
     ASSERT_NE(m, nullptr);
     ASSERT_EQ(m->GetVaultCount(), 5u);
@@ -530,6 +547,76 @@ TEST_F(SampleVaults, TheGameplayPackIsMeasuredAndItsVaultsStreamFromTheDisc) {
     EXPECT_EQ(race->GetConnectedInstance(StringToKey("racestart"), 0), nullptr) << "its vault went";
     m->EndGameplay();
     EXPECT_EQ(m->GetNumInstances(), 0u);
+}
+
+// Free roam's scripts from data/gameplay/scripts, as the disc carries them:
+// the activity enters "initial", its timer ticks, it posts a message by name
+// and receives it, and it goes between its two states; its variables last
+// through heap restores and no handler reports an error.
+TEST_F(SampleVaults, FreeRoamsScriptsRunItsStatesAcrossHeapRestores) {
+    EventTest::Start();
+    SampleGameplayManager manager;
+    GManager *m = GManager::Get();
+    ASSERT_NE(m, nullptr);
+    PrintCapture printed;
+    ScriptedHandlers::ScriptHost host;
+    LuaRuntimeBase &rt = *LuaRuntimeBase::mObj;
+    GManagerBase::InitializeVaultStreaming();
+    m->BeginGameplay();
+    GActivity *roam = FindObject<GActivity>(StringToKey("free_roam"));
+    ASSERT_NE(roam, nullptr);
+    ASSERT_TRUE(roam->GetIsRunning());
+    const GState *initial = FindObject<GState>(StringToKey("roam_initial"));
+    const GState *cruising = FindObject<GState>(StringToKey("roam_cruising"));
+    ASSERT_NE(initial, nullptr);
+    ASSERT_NE(cruising, nullptr);
+    lua_State *L = ScriptedHandlers::ScriptHost::State();
+    auto var = [&](const char *name) {
+        roam->PushActivityVars(L);
+        lua_pushstring(L, name);
+        lua_gettable(L, -2);
+        const std::string text = luasm::ValueText(L, -1);
+        lua_settop(L, 0);
+        return text;
+    };
+    auto number = [&](const char *name) {
+        const std::string text = var(name);
+        return text == "nil" ? -1 : std::stoi(text);
+    };
+    EventSys::Flush(0);
+    ASSERT_EQ(roam->GetCurrentState(), initial);
+    EXPECT_EQ(number("enters"), 1);
+    EXPECT_EQ(number("left"), 4);
+    int seenStates = 0, lastTicks = 0;
+    const GState *last = initial;
+    for (int frame = 0; frame < 600; ++frame) {
+        m->Update(1.0f / 30);
+        EventSys::Flush(0);
+        EventSys::Flush(0);
+        if (roam->GetCurrentState() != last) {
+            ++seenStates;
+            last = roam->GetCurrentState();
+        }
+        if (frame % 45 == 44) {
+            const int ticks = number("ticks");
+            rt.ResetHeap();
+            EXPECT_EQ(number("ticks"), ticks) << "frame " << frame;
+            EXPECT_GE(ticks, lastTicks);
+            lastTicks = ticks;
+        }
+    }
+    EXPECT_GE(rt.GetResetCount(), 13u);
+    // 20 seconds of half-second ticks; four in "initial", three in "cruising".
+    const int ticks = number("ticks");
+    EXPECT_GE(ticks, 38);
+    EXPECT_LE(ticks, 40);
+    EXPECT_GE(seenStates, 2 * (ticks / 7));
+    EXPECT_EQ(number("enters"), 1 + seenStates);
+    EXPECT_GT(number("posts"), 0);
+    EXPECT_LE(number("posts"), ticks);
+    EXPECT_EQ(var("last_timer"), "roam_tick");
+    EXPECT_EQ(printed.Get().find("error"), std::string::npos) << printed.Get();
+    m->EndGameplay();
 }
 
 // The other two packs load through the game's own loaders by their names.
@@ -1042,4 +1129,119 @@ TEST_F(SampleVaults, SampleCarsHaveEffectTablesAndTheReset) {
     TheCarLoader.MemoryPoolSize = 0;
     EXPECT_EQ(UnloaderBounds(bounds), 1);
     bFree(bundle);
+}
+
+// Both cars name a driving-camera record for every point of view; the chase
+// views sit where the sample disc puts them and each record's picture
+// vibration is on; paved and rough surfaces give road noise.
+TEST_F(SampleVaults, SampleCarsHaveADrivingCameraPerPointOfView) {
+    struct Pov {
+        const Attrib::RefSpec &(Attrib::Gen::ecar::*ref)() const;
+        const char *record;
+    } povs[] = {{&Attrib::Gen::ecar::Camera_Bumper, "bumper"},
+                {&Attrib::Gen::ecar::Camera_Hood, "hood"},
+                {&Attrib::Gen::ecar::Camera_Close, "close"},
+                {&Attrib::Gen::ecar::Camera_Far, "far"},
+                {&Attrib::Gen::ecar::Camera_Drift, "drift"},
+                {&Attrib::Gen::ecar::Camera_Staging, "staging"},
+                {&Attrib::Gen::ecar::Camera_StagingSplit, "staging_split"},
+                {&Attrib::Gen::ecar::Camera_Pause, "pause"},
+                {&Attrib::Gen::ecar::Camera_Slotcar, "slotcar"},
+                {&Attrib::Gen::ecar::Camera_Tuning, "tuning"}};
+    for (const char *name : {"vantor", "kestrel"}) {
+        const Attrib::Gen::ecar car(StringToKey(name));
+        ASSERT_NE(car.GetConstCollection(), nullptr) << name;
+        for (const Pov &p : povs) {
+            const Attrib::Gen::camera cam((car.*p.ref)());
+            ASSERT_NE(cam.GetConstCollection(), nullptr) << name << " " << p.record;
+            EXPECT_STREQ(cam.CollectionName(), p.record) << name;
+            EXPECT_GE(cam.Num_Fov(), 1u) << p.record;
+            EXPECT_GT(cam.Fov(0).ValueMin[0], 30.0f) << p.record;
+            const Attrib::Gen::cameravibration vibration(cam.Vibration());
+            EXPECT_TRUE(vibration.Enable()) << p.record;
+        }
+    }
+    struct Place {
+        const char *record;
+        float back, up;
+        bool inside;
+    } places[] = {{"close", 5.0f, 1.5f, false}, {"far", 7.5f, 2.0f, false}, {"hood", -0.6f, 1.15f, true}};
+    for (const Place &p : places) {
+        const Attrib::Gen::camera cam(StringToKey(p.record));
+        ASSERT_NE(cam.GetConstCollection(), nullptr) << p.record;
+        EXPECT_EQ(cam.Position(0).Type, CameraReaction_Base) << p.record;
+        EXPECT_EQ(cam.Position(0).ValueMin[0], p.back) << p.record;
+        EXPECT_EQ(cam.Height(0).ValueMin[0], p.up) << p.record;
+        EXPECT_EQ(cam.IsHood() || cam.IsBumper(), p.inside) << p.record;
+    }
+    for (const char *surface : {"road", "asphalt", "grass", "cobble"}) {
+        const Attrib::Gen::simsurface s(StringToKey(surface));
+        ASSERT_EQ(s.Num_CAMERA_NOISE(), 2u) << surface;
+        EXPECT_GT(s.CAMERA_NOISE(0), 0.0f) << surface;
+        EXPECT_GT(s.CAMERA_NOISE(1), 0.0f) << surface;
+    }
+}
+
+// The chase views of both cars reach enabled nitrous, braking, gear-change
+// and impact tuning through their records; the drift, dodge and bend tuning
+// read by name is there with ranges to divide by; and the close view pulls
+// back under nitrous.
+TEST_F(SampleVaults, ChaseCamerasReachTheirBehavioursTuning) {
+    for (const char *name : {"vantor", "kestrel"}) {
+        const Attrib::Gen::ecar car(StringToKey(name));
+        ASSERT_NE(car.GetConstCollection(), nullptr) << name;
+        for (const Attrib::RefSpec *ref : {&car.Camera_Close(), &car.Camera_Far(), &car.Camera_Drift()}) {
+            const Attrib::Gen::camera cam(*ref);
+            ASSERT_NE(cam.GetConstCollection(), nullptr) << name;
+            const std::string pov = std::string(name) + " " + cam.CollectionName();
+            const Attrib::Gen::cameranos nos(cam.Nos());
+            EXPECT_TRUE(nos.Enable()) << pov;
+            EXPECT_GT(nos.TimeIn(), 0.0f) << pov;
+            EXPECT_GT(nos.PullBack(), 0.0f) << pov;
+            EXPECT_TRUE(Attrib::Gen::camerabraking(cam.Braking()).Enable()) << pov;
+            const Attrib::Gen::cameragearchange gear(cam.GearChange());
+            EXPECT_TRUE(gear.Enable()) << pov;
+            EXPECT_GT(gear.PositionMove().xMax, 0.0f) << pov;
+            const Attrib::Gen::cameraimpact impact(cam.Impact());
+            EXPECT_TRUE(impact.Enable()) << pov;
+            EXPECT_GT(impact.PositionMove().xMax, 0.0f) << pov;
+            EXPECT_GT(impact.HeightMove().xMax, 0.0f) << pov;
+        }
+    }
+    const Attrib::Gen::cameradriftrace drift(StringToKey("default"));
+    ASSERT_NE(drift.GetConstCollection(), nullptr);
+    EXPECT_TRUE(drift.Enable());
+    for (unsigned int i = 0; i < 2; ++i)
+        EXPECT_LT(drift.SpeedToStartBlending(i), drift.SpeedToFullBlending(i)) << "race kind " << i;
+    const Attrib::Gen::cameradodge dodge(StringToKey("default"));
+    ASSERT_NE(dodge.GetConstCollection(), nullptr);
+    EXPECT_TRUE(dodge.Enable());
+    EXPECT_LT(dodge.CarsVelDiffMin(), dodge.CarsVelDiffMax());
+    EXPECT_LT(dodge.CarsGapMin(), dodge.CarsGapMax());
+    const Attrib::Gen::cameracorner corner(StringToKey("default"));
+    ASSERT_NE(corner.GetConstCollection(), nullptr);
+    EXPECT_EQ(corner.Num_NavDistTable(), 4u);
+    EXPECT_LT(corner.NavDistSpeedMin(), corner.NavDistSpeedMax());
+    EXPECT_LT(corner.SpeedMin(), corner.SpeedMax());
+    EXPECT_LT(corner.InputAngleMin(), corner.InputAngleMax());
+
+    const Attrib::Gen::ecar car(StringToKey("vantor"));
+    const Attrib::Gen::camera close(car.Camera_Close());
+    const Attrib::Gen::cameranos nos(close.Nos());
+    CameraAnchor anchor;
+    anchor.mIsNosEngaged = true;
+    anchor.mVelMag = (nos.SpeedThreshold() + 10.0f) * 0.44703f;
+    DCNos behaviour;
+    const bVector3 accel(0, 0, 0);
+    unsigned short fov = 10000;
+    bVector3 up(0, 0, 1), eye(-5, 0, 1.5f), look(0, 0, 0);
+    float damper = 0.0f;
+    for (float t = 0.0f; t <= nos.TimeIn() + 0.1f; t += 1.0f / 60.0f) {
+        fov = 10000;
+        eye = bVector3(-5, 0, 1.5f);
+        behaviour.Update(1.0f / 60.0f, true, false, &close, &anchor, &accel, &fov, &up, &eye, &look, &damper);
+    }
+    EXPECT_FLOAT_EQ(eye.x, -5.0f - nos.PullBack());
+    EXPECT_GT(fov, 10000);
+    DCBehaviorReleaseAttributes();
 }

@@ -366,6 +366,15 @@ TEST_F(SndBank, DamagedBanksAreRefusedNamingThePatch) {
         {"samples past their part", [&](auto &b) { b[tag(0x85) + 2] = 0x7F; }, "patch 0, timbre 0", true},
         {"short address slot", [&](auto &b) { b[tag(0x8A) + 1] = 3; }, "patch 0", true},
         {"tag runs past the header", [&](auto &b) { b[tag(0x04) + 1] = 0xFF; }, "patch 0", true},
+        {"stream header whose own tags run past the header",
+         [&](auto &b) {
+             // Read as "PT" from byte 4 it is one user-data tag and the end;
+             // read as "GSTR" from byte 8 its tag claims 2 GB.
+             const uint8_t bytes[] = {'G',  'S',  'T',  'R',  0x14, 8,    0,   0,
+                                      0x14, 0xFF, 0x7F, 0xFF, 0xFF, 0xFF, 0xFF};
+             std::memcpy(b.data() + patch, bytes, sizeof(bytes));
+         },
+         "tag 0x14's value", true},
         {"no end tag",
          [&](auto &b) {
              std::memset(b.data() + patch + 4, 0xFC, static_cast<size_t>(header.hdrsize) - patch - 4);

@@ -132,6 +132,10 @@ TEST_F(SndVoice, CentsBecomePitchFactors) {
                  {-2400, 1024}, {1199, 8176}, {-1, 4088}};
     for (const auto &c : cases)
         EXPECT_EQ(iSNDdetunetolinear(c.cents), c.factor) << c.cents;
+    // Ten octaves still fit the word; twelve make 2^32, which wraps to 0
+    // (a bank's detune tag can ask for any number of cents).
+    EXPECT_EQ(iSNDdetunetolinear(10 * 1200), 4096 << 10);
+    EXPECT_EQ(iSNDdetunetolinear(12 * 1200), 0);
     // Within a step of the true factor everywhere.
     for (int cents = -2400; cents <= 2400; cents += 37) {
         const double want = 4096.0 * std::pow(2.0, cents / 1200.0);

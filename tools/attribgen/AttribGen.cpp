@@ -221,7 +221,7 @@ std::string FieldCType(const std::string &kind) {
 unsigned FieldSize(const std::string &kind) {
     if (kind == "ref")
         return 12;
-    if (kind == "stringkey" || kind == "farray")
+    if (kind == "stringkey" || kind == "farray" || kind == "blob")
         return 8;
     if (kind == "u8")
         return 1;
@@ -351,7 +351,7 @@ std::string HandlersSource() {
         bool any = false;
         for (const TypeField &f : t.fields)
             any |= f.kind == "ref" || f.kind == "text" || f.kind == "stringkey" || f.kind == "farray" ||
-                   f.kind == "owned";
+                   f.kind == "owned" || f.kind == "blob";
         if (!any)
             continue;
         o << "    case " << Hex(t.id) << ": // " << t.name << "\n        if (bytes < " << t.bytes
@@ -367,6 +367,8 @@ std::string HandlersSource() {
                 o << " && check.FloatArray(p + " << f.offset << ")";
             if (f.kind == "owned")
                 o << " && check.FlagClear(p + " << f.offset << ")";
+            if (f.kind == "blob")
+                o << " && check.Blob(p + " << f.offset << ")";
         }
         o << ";\n";
     }

@@ -1,8 +1,10 @@
 #include "tools/lib/LuaRun.hpp"
 
+#include "AttribSys/AttribHash.hpp"
 #include "Lua/source/lib/lauxlib.hpp"
 #include "Lua/source/lobject.hpp"
 #include "Lua/source/lstate.hpp"
+#include "tools/lib/LZWriter.hpp"
 #include "tools/lib/LuaHeap.hpp"
 
 #include <algorithm>
@@ -86,7 +88,63 @@ RunResult Run(const Bytes &image, const char *name) {
     return r;
 }
 
-int AssembleScripts(const std::string &data, const std::string &out, std::string &error) {
+std::string HandlerGlobal(uint32_t key) {
+    char name[16];
+    std::snprintf(name, sizeof name, "h_%08X", key);
+    return name;
+}
+
+bool WrapHandler(const Function &handler, uint32_t key, const std::string &source,
+                 const WriteOptions &options, Bytes &image, std::string &error) {
+    if (handler.nups != 0 || !handler.upvalueNames.empty()) {
+        error = "a handler's function cannot have upvalues";
+        return false;
+    }
+    Function main;
+    main.source = source;
+    main.inner.push_back(handler);
+    const int global = main.K(HandlerGlobal(key));
+    main.ABx(OP_CLOSURE, 0, 0).ABx(OP_SETGLOBAL, 0, global);
+    return Write(main, options, image, error);
+}
+
+namespace {
+
+// Runs a wrapped handler chunk in a fresh state: it must run without error
+// and leave the handler's global a function.
+bool CheckHandler(const Bytes &image, const std::string &name, uint32_t key, std::string &message) {
+    LuaHeap heap;
+    lua_State *L = heap.Open();
+    if (!L) {
+        message = "cannot open a state";
+        return false;
+    }
+    int status = luaL_loadbuffer(L, reinterpret_cast<const char *>(image.data()), image.size(), name.c_str());
+    if (status == 0)
+        status = lua_pcall(L, 0, 0, 0);
+    bool ok = status == 0;
+    if (!ok) {
+        message = "refused by the machine: " + ValueText(L, -1);
+    } else {
+        lua_pushstring(L, HandlerGlobal(key).c_str());
+        lua_rawget(L, LUA_GLOBALSINDEX);
+        ok = lua_isfunction(L, -1);
+        if (!ok)
+            message = "the chunk does not define " + HandlerGlobal(key);
+    }
+    heap.Close(L);
+    return ok;
+}
+
+bool IsHandlerScript(const std::string &rel) {
+    const std::string folder = std::string(kHandlerScripts) + "/";
+    return rel.rfind(folder, 0) == 0 && rel.find('/', folder.size()) == std::string::npos;
+}
+
+} // namespace
+
+int AssembleScripts(const std::string &data, const std::string &out, std::string &error,
+                    std::vector<HandlerChunk> *handlers) {
     namespace fs = std::filesystem;
     std::vector<fs::path> sources;
     std::error_code ec;
@@ -95,6 +153,8 @@ int AssembleScripts(const std::string &data, const std::string &out, std::string
             if (e.is_regular_file() && e.path().extension() == ".luas")
                 sources.push_back(e.path());
     std::sort(sources.begin(), sources.end());
+    if (handlers)
+        handlers->clear();
     for (const fs::path &source : sources) {
         std::string rel = fs::relative(source, data).generic_string();
         std::ifstream in(source, std::ios::binary);
@@ -105,13 +165,39 @@ int AssembleScripts(const std::string &data, const std::string &out, std::string
             error = source.string() + ": cannot read";
             return -1;
         }
-        if (!ImageOf(text, image, message)) {
-            error = source.string() + ": " + message;
-            return -1;
-        }
-        if (Load(image, ("@" + rel).c_str(), message) != 0) {
-            error = source.string() + ": refused by the loader: " + message;
-            return -1;
+        const std::string chunkName = "@" + rel;
+        if (IsHandlerScript(rel)) {
+            HandlerChunk h;
+            h.name = source.stem().string();
+            h.key = Attrib::StringToKey(h.name.c_str());
+            Function handler;
+            WriteOptions options;
+            if (!text.empty() && text[0] == 0x1B) {
+                error = source.string() + ": a handler is kept as text, not as a binary chunk";
+                return -1;
+            }
+            if (!Parse(std::string(text.begin(), text.end()), handler, options, error) ||
+                !WrapHandler(handler, h.key, chunkName, options, image, error)) {
+                error = source.string() + ": " + error;
+                return -1;
+            }
+            if (!CheckHandler(image, chunkName, h.key, message)) {
+                error = source.string() + ": " + message;
+                return -1;
+            }
+            h.image = image;
+            h.bytecode = LZWriteBlock(image);
+            if (handlers)
+                handlers->push_back(std::move(h));
+        } else {
+            if (!ImageOf(text, image, message)) {
+                error = source.string() + ": " + message;
+                return -1;
+            }
+            if (Load(image, chunkName.c_str(), message) != 0) {
+                error = source.string() + ": refused by the loader: " + message;
+                return -1;
+            }
         }
         fs::path target = fs::path(out) / rel;
         target.replace_extension(".luac");
@@ -123,6 +209,9 @@ int AssembleScripts(const std::string &data, const std::string &out, std::string
             return -1;
         }
     }
+    if (handlers)
+        std::sort(handlers->begin(), handlers->end(),
+                  [](const HandlerChunk &a, const HandlerChunk &b) { return a.name < b.name; });
     return static_cast<int>(sources.size());
 }
 

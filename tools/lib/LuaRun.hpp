@@ -5,6 +5,7 @@
 
 #include "tools/lib/LuaAssembler.hpp"
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -27,10 +28,36 @@ int Load(const Bytes &image, const char *name, std::string &message);
 RunResult Run(const Bytes &image, const char *name);
 // The text of a value as `luasm run` prints it.
 std::string ValueText(lua_State *L, int idx);
+// Where message handlers' sources are kept below the data folder: each
+// "<name>.luas" there is the function of the handler whose collection is
+// <name> (in data/GLOBAL/GAMEPLAY.vaults).
+constexpr const char *kHandlerScripts = "gameplay/scripts";
+
+// An assembled handler: the chunk a handler's vault carries as its
+// "bytecode" blob.
+struct HandlerChunk {
+    std::string name; // the handler's collection name
+    uint32_t key = 0; // its key, the hash of the name
+    Bytes image;      // the wrapped chunk, plain
+    Bytes bytecode;   // the same as one LZ block, as stored
+};
+
+// The global a handler's chunk defines: "h_%08X" of its key.
+std::string HandlerGlobal(uint32_t key);
+// Wraps a handler's function in a main function that assigns it to the
+// global HandlerGlobal(key) and returns nothing, then writes the chunk
+// with `options`. False with a message for a function that cannot be
+// wrapped (one with upvalues: the main function has none to give).
+bool WrapHandler(const Function &handler, uint32_t key, const std::string &source,
+                 const WriteOptions &options, Bytes &image, std::string &error);
 // Assembles every "*.luas" file below `data` into `out` (same relative
 // path, ".luac") and loads each with the machine's loader under its path.
+// Those in <data>/kHandlerScripts are handlers: wrapped, loaded and run in
+// a fresh state, which must then hold the handler's global function; each
+// is also given back in `handlers` (when not null), sorted by name.
 // The number of scripts, or -1 with a message naming the file.
-int AssembleScripts(const std::string &data, const std::string &out, std::string &error);
+int AssembleScripts(const std::string &data, const std::string &out, std::string &error,
+                    std::vector<HandlerChunk> *handlers = nullptr);
 // Loads the image and gives back its functions as the assembler's records.
 bool Loaded(const Bytes &image, const char *name, Function &out, std::string &message);
 

@@ -87,6 +87,8 @@ type unsigned_char 1 u8
 type UMath::Vector3 12 f32 f32 f32
 type GCollectionKey 4 hash
 type GMapRegionInfo 12 text u16 u16 u16 u16
+type unsigned_int 4 u32
+type Attrib::Blob 8 blob
 class gameplay layout 28
 field Name char* layout 0
 field CollectionName char* layout 4
@@ -109,6 +111,11 @@ field racefinish GCollectionKey
 field Checkpoint GCollectionKey array
 field Shortcuts GCollectionKey array
 field MapRegion GMapRegionInfo array
+field message_id unsigned_int
+field bytecode Attrib::Blob
+field FilterBlocks Attrib::Blob array
+field FilterModePassAll bool
+field ContainsActivityTriggers bool
 )";
 
 void AddGameplayPack(Files &files, const std::string &more) {

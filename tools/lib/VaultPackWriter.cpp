@@ -64,12 +64,12 @@ std::vector<uint8_t> WriteVaultPack(const std::vector<VaultImages> &unsorted) {
 }
 
 bool WriteVaultPack(const std::vector<std::string> &descriptions, std::vector<uint8_t> &out,
-                    std::string &error) {
+                    std::string &error, const VaultExtraValues *extra) {
     std::vector<VaultImages> vaults;
     for (size_t i = 0; i < descriptions.size(); ++i) {
         VaultImages images;
         std::string why;
-        if (!WriteVault(descriptions[i], images, why)) {
+        if (!WriteVault(descriptions[i], images, why, extra)) {
             error = "vault description " + std::to_string(i + 1) + ": " + why;
             return false;
         }
@@ -108,7 +108,8 @@ std::vector<std::string> SplitDescriptions(const std::string &text) {
 
 } // namespace
 
-bool WriteVaultPackFromFile(const std::string &text, std::vector<uint8_t> &out, std::string &error) {
+bool WriteVaultPackFromFile(const std::string &text, std::vector<uint8_t> &out, std::string &error,
+                            const VaultExtraValues *extra) {
     const std::vector<std::string> descriptions = SplitDescriptions(text);
     if (descriptions.empty()) {
         error = "no \"vault\" line";
@@ -116,7 +117,7 @@ bool WriteVaultPackFromFile(const std::string &text, std::vector<uint8_t> &out, 
     }
     // The writer's number parsing throws on words that are not numbers.
     try {
-        return WriteVaultPack(descriptions, out, error);
+        return WriteVaultPack(descriptions, out, error, extra);
     } catch (const std::exception &e) {
         error = std::string("a value is not a number (") + e.what() + ")";
         return false;

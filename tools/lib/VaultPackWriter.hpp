@@ -18,10 +18,11 @@ std::vector<uint8_t> WriteVaultPack(const std::vector<VaultImages> &vaults);
 // The same from vault descriptions in the vault writer's text form; false
 // with a message naming the failing description.
 bool WriteVaultPack(const std::vector<std::string> &descriptions, std::vector<uint8_t> &out,
-                    std::string &error);
+                    std::string &error, const VaultExtraValues *extra = nullptr);
 
 // The pack of a description file: one or more descriptions, each starting
 // with its "vault" line; what comes before the first "vault" line (types
 // and classes the vaults share) is part of every description. False with a message when there is none, or
 // when one is wrong (its line numbers are the file's).
-bool WriteVaultPackFromFile(const std::string &text, std::vector<uint8_t> &out, std::string &error);
+bool WriteVaultPackFromFile(const std::string &text, std::vector<uint8_t> &out, std::string &error,
+                            const VaultExtraValues *extra = nullptr);

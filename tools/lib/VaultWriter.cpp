@@ -88,6 +88,7 @@ public:
     std::vector<Fixup> fixups;
     std::string error;
     int line = 0;
+    const VaultExtraValues *extra = nullptr;
 
     bool Fail(const std::string &what) {
         error = "line " + std::to_string(line) + ": " + what;
@@ -296,6 +297,15 @@ public:
                 c.name = w[2];
                 if (w.size() == 5)
                     c.parent = w[4];
+                if (extra) {
+                    auto it = extra->find(c.cls + " " + c.name);
+                    if (it != extra->end())
+                        for (const std::vector<std::string> &words : it->second) {
+                            if (words.empty())
+                                return Fail("an empty value given for " + c.name);
+                            c.values.push_back({words[0], {words.begin() + 1, words.end()}});
+                        }
+                }
                 collections.push_back(c);
             } else {
                 if (collections.empty())
@@ -691,8 +701,10 @@ public:
 
 } // namespace
 
-bool WriteVault(const std::string &description, VaultImages &out, std::string &error) {
+bool WriteVault(const std::string &description, VaultImages &out, std::string &error,
+                const VaultExtraValues *extra) {
     Writer w;
+    w.extra = extra;
     bool ok = w.Parse(description) && w.Build(out);
     error = w.error;
     return ok;

@@ -32,6 +32,7 @@
 // Only the fix-up, export and dependency records the loader reads are made.
 
 #include <cstdint>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -42,5 +43,12 @@ struct VaultImages {
     std::vector<uint8_t> mBin;
 };
 
+// Values given beside a description, each added to its collection after the
+// collection's own as if written there: "<class> <collection>" -> value
+// statements, each as its words (field name first). The disc builder puts
+// assembled handler chunks into their vaults this way.
+using VaultExtraValues = std::map<std::string, std::vector<std::vector<std::string>>>;
+
 // False with a message naming the line when the description is wrong.
-bool WriteVault(const std::string &description, VaultImages &out, std::string &error);
+bool WriteVault(const std::string &description, VaultImages &out, std::string &error,
+                const VaultExtraValues *extra = nullptr);

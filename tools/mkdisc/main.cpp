@@ -14,7 +14,10 @@
 // stored on the disc as they are. The texts of data/languages/<LANGUAGE>_<PART>.txt
 // become LANGUAGES\<LANGUAGE>_<PART>.BIN. Scripts (data/**/*.luas)
 // are assembled into <build>/scripts; one that the machine's loader refuses
-// fails the build.
+// fails the build. Those in data/gameplay/scripts are message handlers, each
+// named by its handler's collection: wrapped so that running the chunk defines
+// the handler's global function, and stored in the handler's vault as its
+// "bytecode" (one compressed block).
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -38,6 +41,7 @@
 #include "tools/lib/LuaRun.hpp"
 #include "tools/lib/StartupDisc.hpp"
 #include "tools/lib/WorldWriter.hpp"
+#include "tools/mkdisc/FontData.hpp"
 #include "tools/mkdisc/RenderData.hpp"
 #include "tools/mkdisc/VaultPacks.hpp"
 
@@ -188,6 +192,16 @@ bool CompileBundle(const fs::path &source, const fs::path &data, std::vector<uin
                         error.empty() ? "cannot read" : error.c_str());
                 return false;
             }
+        } else if (op == "font" && !arg.empty() && w.Depth() == 0) {
+            // A font chunk from its description in data/fonts/.
+            std::string error;
+            const FontBuild *font = BuildFont(data, arg, error);
+            if (!font) {
+                fprintf(stderr, "mkdisc: %s:%d: %s\n", source.c_str(), number, error.c_str());
+                return false;
+            }
+            w.AlignChunk(16);
+            fontw::AddFontChunk(w, font->Raster.Font);
         } else if (op == "package" && !arg.empty() && w.Depth() == 0) {
             // An interface package from its description in data/frontend/.
             std::string mode;
@@ -292,7 +306,9 @@ int main(int argc, char **argv) {
     fs::create_directories(disc);
 
     std::string scriptError;
-    const int scripts = luasm::AssembleScripts(data.string(), (build / "scripts").string(), scriptError);
+    std::vector<luasm::HandlerChunk> handlers;
+    const int scripts =
+        luasm::AssembleScripts(data.string(), (build / "scripts").string(), scriptError, &handlers);
     if (scripts < 0) {
         fprintf(stderr, "mkdisc: %s\n", scriptError.c_str());
         return 1;
@@ -403,7 +419,7 @@ int main(int argc, char **argv) {
         ++described;
     }
     std::vector<SampleVaultPack> packs;
-    if (!BuildVaultPacks(data / "GLOBAL", packs))
+    if (!BuildVaultPacks(data / "GLOBAL", packs, handlers))
         return 1;
     for (SampleVaultPack &p : packs) {
         std::string name = Upper(p.mPath);

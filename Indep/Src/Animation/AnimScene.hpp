@@ -75,6 +75,11 @@ public:
     static int eTypeStringToEnum(const char *name);
 };
 
+// The local player's car against its rival, for the drag-staging camera.
+// The choosers are not built: neither holds.
+bool AnimChooser_IsPlayerOnRightSide();
+bool AnimChooser_IsPlayerFrontWheelDrive();
+
 // The cinematic's extra light, reset when the cinematic is released.
 extern int gTWEAKER_NISLightEnabled;
 extern float gTWEAKER_NISLightIntensity;

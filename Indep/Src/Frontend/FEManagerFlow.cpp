@@ -2,11 +2,22 @@
 // and the game flow call them.
 
 #include "Frontend/FEManager.hpp"
+#include "Frontend/FERenderObject.hpp"
+#include "Frontend/FEngRender.hpp"
+#include "Nokra/bPrintf.hpp"
+#include "Nokra/bSlotPool.hpp"
 #include "Frontend/MenuScreens/Loading/FELoadingScreenBase.hpp"
 
 void FEManager::Init() {
     if (!mInstance)
         new FEManager();
+    // The front end's renderer and its render-object pools.
+    if (!cFEngRender::mInstance) {
+        new cFEngRender();
+        bPrintf("FEngRender: %d render contexts, %d render objects and %d polys in their pools\n",
+                cFEngRender::kNumContexts, bCountTotalSlots(FERenderObjectSlotPool()),
+                bCountTotalSlots(FERenderPolySlotPool()));
+    }
     mInstance->SetGarageType(GARAGETYPE_MAIN_FE);
 }
 

@@ -6,10 +6,15 @@
 #include <vector>
 
 #include "Gameplay/GRuntimeInstance.hpp"
+#include "UCOM/UCrc32.hpp"
 
 class GState;
 class GHandler;
+class LuaMessageDeliveryInfo;
 struct lua_State;
+namespace UCOM {
+class IUnknown;
+}
 
 class GActivity : public GRuntimeInstance {
 public:
@@ -28,8 +33,24 @@ public:
     bool GetIsRunning() const { return mRunning; }
     GState *GetCurrentState() const { return mCurrentState; }
     // Makes the state current; entering the current state does nothing.
+    // Leaving a state delivers MStateExit, entering one MStateEnter.
     void EnterState(GState *state);
     GState *GetStateByName(const char *name) const;
+
+    // Runs the current state's handlers of the delivery's kind that pass
+    // their filters.
+    void HandleMessage(LuaMessageDeliveryInfo &delivery);
+    // The script function "ChangeState": the state of that name, when the
+    // activity has one, is entered as the event queue runs.
+    static int ChangeStateFromScript(lua_State *L);
+    // Pushes the activity's userdata and its variables table and sets the
+    // global "ChangeState" for it.
+    void BuildActivityTables(lua_State *L);
+    // Delivers a message of the kind with no message object to this activity.
+    void HandleLocalMessage(UCrc32 kind);
+    // Adds (or removes) one activation reference on every trigger reached
+    // through the instance's connections and children.
+    void ActivateReferencedTriggers(bool activate, GRuntimeInstance *instance);
 
     // The variables table, kept in the script registry under the activity's
     // CollectionName while in the heap, else in its object-state block.
@@ -53,6 +74,9 @@ public:
 private:
     void Clear();
     void GatherStatesAndHandlers();
+    void RegisterMessageHandlers(GState *state);
+    void UnregisterMessageHandlers();
+    void ActivateTriggersOf(bool activate, GRuntimeInstance *instance, std::vector<GRuntimeInstance *> &seen);
 };
 
 class GState : public GRuntimeInstance {
@@ -68,6 +92,7 @@ class GHandler : public GRuntimeInstance {
 public:
     static constexpr GameplayObjType kType = kGameplayObjType_Handler;
     explicit GHandler(uint32_t collectionKey) : GRuntimeInstance(collectionKey, kType), mAttached(false) {}
+    ~GHandler() override;
     GameplayObjType GetType() const override { return kType; }
 
     uint32_t GetStateRef() const;
@@ -76,6 +101,25 @@ public:
     // The heap was restored: the function is gone until the next attach.
     void NotifyBytecodeFlushed() { mAttached = false; }
 
+    // Runs the handler's chunk, which defines its global function.
+    void Attach(lua_State *L);
+    void Detach(lua_State *L);
+    bool MessagePassesFilters(LuaMessageDeliveryInfo &delivery);
+    // Calls the function with the activity, the message table and the
+    // variables; a script error is reported and the game goes on.
+    void HandleMessage(LuaMessageDeliveryInfo &delivery);
+    // "h_%08X" of the collection key.
+    void GetFunctionName(char (&name)[12]) const;
+
     // The handler's function is defined in the script heap.
     bool mAttached;
+
+private:
+    // The query function of each filter, once looked up.
+    struct FilterQuery {
+        bool mLookedUp = false;
+        bool (*mFunction)(UCOM::IUnknown *, UCOM::IUnknown *, const void *, unsigned int, void *) = nullptr;
+    };
+    std::vector<FilterQuery> mFilterQueries;
+    bool mReportedBadFilter = false;
 };

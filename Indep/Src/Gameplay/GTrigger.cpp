@@ -61,3 +61,24 @@ void GTrigger::NotifySimableTrigger(ISimable *simable, int stimulus) {
         MTriggerInside(self, simable->GetInstanceHandle()).Post(port);
     }
 }
+
+// Placing the trigger in the world comes with the trigger's world side; here
+// the flag alone says whether it is enabled.
+void GTrigger::Enable(bool enable) {
+    mEnabled = enable;
+}
+
+void GTrigger::AddActivationReference() {
+    ++mActivationReferences;
+    if (!mEnabled)
+        Enable(true);
+}
+
+void GTrigger::RemoveActivationReference() {
+    if (mActivationReferences < 1) {
+        Disable();
+        return;
+    }
+    if (--mActivationReferences == 0)
+        Disable();
+}

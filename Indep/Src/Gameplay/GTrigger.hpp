@@ -33,6 +33,12 @@ public:
     // The world trigger's centre, in simulation axes.
     void GetPosition(UMath::Vector3 &position) const;
 
+    void Enable(bool enable);
+    void Disable() { Enable(false); }
+    // Activities that want the trigger enabled hold one reference each.
+    void AddActivationReference();
+    void RemoveActivationReference();
+
     WTrigger mWorldTrigger;
     UMath::Vector3 mDirection;
     bool mTriggerEnabled;

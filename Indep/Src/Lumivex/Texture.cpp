@@ -70,11 +70,17 @@ struct PackHeaderChunks {
     TextureInfoPlatInfo *PlatInfos = nullptr;
     int NumPlatInfos = 0;
     bChunk *Animations = nullptr;
+    bool ChildOffItsBoundary = false;
 };
 
 void FindPackHeaderChunks(bChunk *chunk, PackHeaderChunks &c) {
     bChunkWalker walker(chunk->GetData(), chunk->GetSize());
     while (bChunk *child = walker.Next()) {
+        // A header is read in place, so one off its boundary is not read at all.
+        if (!bChunkIsAligned(child, kChunkHeaderAlignment)) {
+            c.ChildOffItsBoundary = true;
+            break;
+        }
         switch (child->GetID()) {
         case BCHUNK_TEXTURE_PACK_INFO_HEADER:
             if (child->GetSize() >= static_cast<int>(sizeof(TexturePackHeader)) &&
@@ -108,6 +114,8 @@ void FindPackHeaderChunks(bChunk *chunk, PackHeaderChunks &c) {
 // Checks what the pack loader will walk; the fault, or null when the
 // chunks can be used in place.
 const char *CheckPackHeaderChunks(const PackHeaderChunks &c, char *buffer, int size) {
+    if (c.ChildOffItsBoundary)
+        return "a chunk of its header is not on a 4-byte boundary";
     if (!c.Header)
         return "it has no pack header";
     if ((c.Index && !IsAligned4(c.Index)) || (c.Infos && !IsAligned4(c.Infos)) ||
@@ -1154,6 +1162,10 @@ void TextureLoadedStreamingEntryCallback(bChunk *data, eStreamingEntry *entry, e
     }
     t.Pack->AttachTextureInfo(t.Info, t.Plat, index);
     t.Pack->AssignTextureData(reinterpret_cast<char *>(data), t.Start, t.Bytes);
+    if (PrintChunkLoading)
+        bPrintf("TextureStreaming: streamed %s, 0x%08X, %d x %d, from \"%s\"\n",
+                StreamedTextureName(t, entry, name, sizeof(name)), t.Info->NameHash, t.Info->Width,
+                t.Info->Height, spack ? spack->Filename : "");
 }
 
 void TextureUnloadedStreamingEntryCallback(bChunk *data, eStreamingEntry *entry, eStreamingPack *spack) {

@@ -276,6 +276,10 @@ Attrib::Vault *AddVault(const char *name, void *data, uint32_t size, uint32_t &n
         numCollections = 0;
         return nullptr;
     }
+    // The vault has let go of its image, which its owner frees now: a later
+    // vault naming the image as a dependency must not be handed that memory.
+    self->mData = nullptr;
+    self->mBytes = 0;
     Vaults()[id] = vault;
     return vault;
 }

@@ -108,6 +108,14 @@ int SkipFEForever = 0;
 int SkipFEAutoRaceTest = 0;
 int SkipFEEnableDebugActivity = 0;
 int DebugStartWorldActivities = 0;
+char SkipFEForceHubSelectionSet[kSkipFENameSize] = "";
+char SkipFEForceRaceSelectionSet[kSkipFENameSize] = "";
+char SkipFEForceNIS[kSkipFENameSize] = "";
+char SkipFEForceNISContext[kSkipFENameSize] = "";
+int TWEAK_ShowAllGameplayIcons = 0;
+int gVerboseTesterOutput = 0;
+int SkipCareerIntro = 0;
+int Tweak_TrafficAllowInRace = 0;
 // Twice the console's: host objects are larger.
 int ScriptPoolSize = 204800;
 int ScriptPoolResetReserve = 24576;
@@ -198,6 +206,18 @@ const ConfigSwitch kSwitches[] = {
      "the world's activities start with a direct race", 0, 1},
     {"SkipFEEnableDebugActivity", ConfigSwitch::INT, &SkipFEEnableDebugActivity,
      "the debug activity starts with a direct race", 0, 1},
+    {"SkipFEForceHubSelectionSet", ConfigSwitch::TEXT, SkipFEForceHubSelectionSet,
+     "hub of a direct start (its id)", 0, 0},
+    {"SkipFEForceRaceSelectionSet", ConfigSwitch::TEXT, SkipFEForceRaceSelectionSet,
+     "race of a direct start's hub (its id)", 0, 0},
+    {"SkipFEForceNIS", ConfigSwitch::TEXT, SkipFEForceNIS, "cinematic a direct start plays", 0, 0},
+    {"SkipFEForceNISContext", ConfigSwitch::TEXT, SkipFEForceNISContext, "context of that cinematic", 0, 0},
+    {"TWEAK_ShowAllGameplayIcons", ConfigSwitch::BOOL, &TWEAK_ShowAllGameplayIcons,
+     "every gameplay icon is shown", 0, 1},
+    {"gVerboseTesterOutput", ConfigSwitch::INT, &gVerboseTesterOutput, "testers' reports in full", 0, 1},
+    {"SkipCareerIntro", ConfigSwitch::INT, &SkipCareerIntro, "the career starts without its introduction", 0,
+     1},
+    {"Tweak_TrafficAllowInRace", ConfigSwitch::INT, &Tweak_TrafficAllowInRace, "traffic in every race", 0, 1},
     // The state alone takes a few kilobytes; the reserve must leave room to run.
     {"ScriptPoolSize", ConfigSwitch::INT, &ScriptPoolSize, "bytes of the script heap", 16384, 16777216},
     {"ScriptPoolResetReserve", ConfigSwitch::INT, &ScriptPoolResetReserve,
@@ -213,8 +233,7 @@ const struct {
 } kSwitchLimits[] = {
     {"SkipFENumPlayerCars",
      {1, "a second player's car needs a split-screen race, which the game cannot run yet"}},
-    {"SkipFENumAICars",
-     {0, "computer cars come with a race's opponents, which the game cannot start yet"}},
+    {"SkipFENumAICars", {0, "computer cars come with a race's opponents, which the game cannot start yet"}},
 };
 
 void Step(const char *module) {
@@ -277,8 +296,8 @@ bool SetConfigSwitch(const char *name, const char *value, char *problem, int pro
             return false;
         }
         if (const ConfigSwitchLimit *limit = GetConfigSwitchLimit(s.Name); limit && v > limit->Above) {
-            std::snprintf(problem, static_cast<size_t>(problemSize), "--%s %s: %s (at most %g)", s.Name, value,
-                          limit->Missing, limit->Above);
+            std::snprintf(problem, static_cast<size_t>(problemSize), "--%s %s: %s (at most %g)", s.Name,
+                          value, limit->Missing, limit->Above);
             return false;
         }
         if (s.Type == ConfigSwitch::FLOAT)

@@ -65,6 +65,16 @@ extern int SkipFEAutoRaceTest;
 // Development: gameplay's debug activities run, world activities run in a direct race start.
 extern int SkipFEEnableDebugActivity;
 extern int DebugStartWorldActivities;
+// A direct start's hub and race (their ids) and the cinematic it plays.
+extern char SkipFEForceHubSelectionSet[kSkipFENameSize];
+extern char SkipFEForceRaceSelectionSet[kSkipFENameSize];
+extern char SkipFEForceNIS[kSkipFENameSize];
+extern char SkipFEForceNISContext[kSkipFENameSize];
+extern int TWEAK_ShowAllGameplayIcons;
+extern int gVerboseTesterOutput;
+extern int SkipCareerIntro;
+// Traffic in every race.
+extern int Tweak_TrafficAllowInRace;
 // The script heap of a gameplay session and the free space behind its mark
 // under which it is restored from its snapshot.
 extern int ScriptPoolSize;

@@ -68,6 +68,14 @@ void RenderBestLine(View *view) {
         FrameTraceNote("RenderBestLine", IdOf(view));
 }
 
+void FlushAccumulationBuffer() {
+    FACflush = 1;
+}
+
 int QueryFlushAccumulationBuffer() {
     return FACflush;
+}
+
+void AccumulationBufferFlushed() {
+    FACflush = 0;
 }

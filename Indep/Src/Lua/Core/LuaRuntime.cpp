@@ -11,8 +11,6 @@
 #include "Nokra/bSanitize.hpp"
 
 LuaRuntimeBase *LuaRuntimeBase::mObj = nullptr;
-LuaPostOffice *LuaPostOffice::fObj = nullptr;
-LuaAttributes *LuaAttributes::fObj = nullptr;
 
 namespace {
 
@@ -87,6 +85,7 @@ void LuaRuntimeBase::CreateState() {
     if (!mState)
         return;
     lua_atpanic(mState, &LuaPanic);
+    InstallGlobalIndex(mState);
     lua_setgcthreshold(mState, 0x100000);
 }
 
@@ -360,6 +359,10 @@ void LuaRuntime::Init(unsigned int poolSize, unsigned int resetReserve) {
 }
 
 void LuaRuntime::Shutdown() {
+    // How hard the session worked the pool, for runs without a debugger.
+    if (LuaRuntimeBase *runtime = LuaRuntimeBase::mObj)
+        bPrintf("LuaRuntime: %u heap restore(s) in a pool of %u bytes\n", runtime->GetResetCount(),
+                runtime->GetPoolSize());
     LuaRuntimeBase::Shutdown();
 }
 
@@ -374,26 +377,6 @@ void *LuaRuntime::AllocateSnapshotCompressionBuffer(unsigned int size) {
 }
 void *LuaRuntime::AllocateSnapshotBuffer(unsigned int size) {
     return bMalloc(static_cast<int>(size), 0);
-}
-
-void LuaPostOffice::Init() {
-    if (!fObj)
-        fObj = new LuaPostOffice;
-}
-
-void LuaPostOffice::Shutdown() {
-    delete fObj;
-    fObj = nullptr;
-}
-
-void LuaAttributes::Init() {
-    if (!fObj)
-        fObj = new LuaAttributes;
-}
-
-void LuaAttributes::Shutdown() {
-    delete fObj;
-    fObj = nullptr;
 }
 
 bool IsGoingToPlayIntroNIS(const GRaceParameters *) {

@@ -7,7 +7,9 @@
 #include <map>
 #include <vector>
 
+#include "Lua/Core/LuaAttributes.hpp"
 #include "Lua/Core/LuaBindery.hpp"
+#include "Lua/Core/LuaPostOffice.hpp"
 
 struct lua_State;
 class GRaceParameters;
@@ -59,6 +61,11 @@ public:
                                          bool allowUserData);
     static unsigned int PackIdentifier(const char *text, unsigned char *out);
     static unsigned int UnpackIdentifier(const unsigned char *in, unsigned int size, char *out);
+
+    // The globals table's "__index": functions for event and message names
+    // made on first use, other names from the bindable objects.
+    static int HandleGlobalIndex(lua_State *L);
+    static void InstallGlobalIndex(lua_State *L);
 
     static int LuaPanic(lua_State *L);
     static void DumpStack(lua_State *L);
@@ -114,22 +121,6 @@ protected:
     void *AllocateEmergencyMemory(unsigned int size) override;
     void *AllocateSnapshotCompressionBuffer(unsigned int size) override;
     void *AllocateSnapshotBuffer(unsigned int size) override;
-};
-
-class LuaPostOffice {
-public:
-    static LuaPostOffice *fObj;
-    static void Init();
-    static void Shutdown();
-};
-
-class LuaAttributes {
-public:
-    static LuaAttributes *fObj;
-    static void Init();
-    static void Shutdown();
-    void BindAccessors(lua_State *state) { mBoundTo = state; }
-    lua_State *mBoundTo = nullptr;
 };
 
 // Whether the race opens with an in-game cinematic; no race has one yet.

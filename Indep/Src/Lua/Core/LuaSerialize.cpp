@@ -7,6 +7,10 @@
 #include <cstring>
 
 #include "Lua/Core/LuaRuntime.hpp"
+#include "Lua/source/ldo.hpp"
+#include "Lua/source/lobject.hpp"
+#include "Lua/source/lstate.hpp"
+#include "Lua/source/ltable.hpp"
 #include "Lua/source/lua.hpp"
 #include "Nokra/bStringHash.hpp"
 
@@ -69,15 +73,15 @@ bool PushMetatableByHash(lua_State *L, uint32_t hash) {
     return false;
 }
 
-bool Writable(lua_State *L, int index, bool key, bool allowUserData) {
+// Of the values that are not plain: tables, and with allowUserData userdata
+// of blocks that fit.
+bool Writable(lua_State *L, int index, bool allowUserData) {
     const int t = lua_type(L, index);
-    if (key)
-        return t == LUA_TBOOLEAN || t == LUA_TNUMBER || t == LUA_TSTRING;
     if (t == LUA_TLIGHTUSERDATA)
         return allowUserData;
     if (t == LUA_TUSERDATA)
         return allowUserData && lua_userdatalen(L, index) <= kMaxUserDataBlock;
-    return t == LUA_TBOOLEAN || t == LUA_TNUMBER || t == LUA_TSTRING || t == LUA_TTABLE;
+    return t == LUA_TTABLE;
 }
 
 struct TablePath {
@@ -93,40 +97,11 @@ struct TablePath {
 
 void WriteTable(lua_State *L, int table, Writer &w, bool allowUserData, TablePath &path);
 
-void WriteEntry(lua_State *L, int index, bool key, Writer &w, bool allowUserData, TablePath &path) {
+// A table or userdata value on the stack.
+void WriteObject(lua_State *L, int index, Writer &w, bool allowUserData, TablePath &path) {
     const int t = lua_type(L, index);
-    unsigned char tag = static_cast<unsigned char>((key ? kTagEntry | kTagKey : kTagEntry) | t);
+    const unsigned char tag = static_cast<unsigned char>(kTagEntry | t);
     switch (t) {
-    case LUA_TBOOLEAN:
-        w.Byte(static_cast<unsigned char>(tag | (lua_toboolean(L, index) ? kTagTrue : 0)));
-        break;
-    case LUA_TNUMBER: {
-        const float n = lua_tonumber(L, index);
-        if (n >= -128.0f && n < 128.0f &&
-            static_cast<float>(static_cast<signed char>(static_cast<int>(n))) == n) {
-            w.Byte(tag | kTagCompact);
-            w.Byte(static_cast<unsigned char>(static_cast<signed char>(static_cast<int>(n))));
-        } else {
-            w.Byte(tag);
-            w.Bytes(&n, 4);
-        }
-        break;
-    }
-    case LUA_TSTRING: {
-        const char *s = lua_tostring(L, index);
-        const unsigned int len = static_cast<unsigned int>(std::strlen(s));
-        const unsigned int packed = key && !allowUserData ? LuaRuntimeBase::PackIdentifier(s, nullptr) : 0;
-        if (packed != 0 && packed < len + 1 && packed <= 128 && len <= kMaxPackedChars) {
-            w.Byte(tag | kTagCompact);
-            if (w.out)
-                LuaRuntimeBase::PackIdentifier(s, w.out + w.length);
-            w.length += packed;
-        } else {
-            w.Byte(tag);
-            w.Bytes(s, len + 1);
-        }
-        break;
-    }
     case LUA_TTABLE:
         w.Byte(tag);
         WriteTable(L, index, w, allowUserData, path);
@@ -156,21 +131,91 @@ void WriteEntry(lua_State *L, int index, bool key, Writer &w, bool allowUserData
     }
 }
 
-void WriteTable(lua_State *L, int table, Writer &w, bool allowUserData, TablePath &path) {
-    path.tables[path.depth++] = lua_topointer(L, table);
-    lua_pushnil(L);
-    while (lua_next(L, table)) {
-        const int value = lua_gettop(L);
-        bool keep = Writable(L, value - 1, true, allowUserData) && Writable(L, value, false, allowUserData);
-        // A table already being written, or one nested too deep, is left out with its key.
-        if (keep && lua_type(L, value) == LUA_TTABLE)
-            keep = path.depth < kMaxNesting && !path.Contains(lua_topointer(L, value));
-        if (keep) {
-            WriteEntry(L, value - 1, true, w, allowUserData, path);
-            WriteEntry(L, value, false, w, allowUserData, path);
+// Booleans, numbers and strings are written from the table's slots in place;
+// the walk goes over the array part and then the nodes, the order `next`
+// gives, without finding each key again.
+bool IsPlain(const TObject *o) {
+    return ttisboolean(o) || ttisnumber(o) || ttisstring(o);
+}
+
+void WritePlain(const TObject *o, bool key, Writer &w, bool allowUserData) {
+    const unsigned char tag = static_cast<unsigned char>((key ? kTagEntry | kTagKey : kTagEntry) | o->tt);
+    if (ttisboolean(o)) {
+        w.Byte(static_cast<unsigned char>(tag | (bvalue(o) ? kTagTrue : 0)));
+    } else if (ttisnumber(o)) {
+        const float n = nvalue(o);
+        if (n >= -128.0f && n < 128.0f &&
+            static_cast<float>(static_cast<signed char>(static_cast<int>(n))) == n) {
+            w.Byte(tag | kTagCompact);
+            w.Byte(static_cast<unsigned char>(static_cast<signed char>(static_cast<int>(n))));
+        } else {
+            w.Byte(tag);
+            w.Bytes(&n, 4);
         }
-        lua_pop(L, 1);
+    } else {
+        TString *ts = tsvalue(o);
+        const char *text = getstr(ts);
+        const unsigned int len = static_cast<unsigned int>(ts->len);
+        if (key && !allowUserData && len <= kMaxPackedChars) {
+            // Two codes at most per character and the end: packed once, here.
+            unsigned char packed[(2 * kMaxPackedChars + 1) * 5 / 8 + 2];
+            const unsigned int n = LuaRuntimeBase::PackIdentifier(text, w.out ? packed : nullptr);
+            if (n != 0 && n < len + 1 && n <= 128) {
+                w.Byte(tag | kTagCompact);
+                w.Bytes(packed, n);
+                return;
+            }
+        }
+        w.Byte(tag);
+        w.Bytes(text, len + 1);
     }
+}
+
+void WriteSlot(lua_State *L, const TObject *key, const TObject *value, Writer &w, bool allowUserData,
+               TablePath &path) {
+    if (!IsPlain(key))
+        return;
+    if (IsPlain(value)) {
+        WritePlain(key, true, w, allowUserData);
+        WritePlain(value, false, w, allowUserData);
+        return;
+    }
+    // Tables and userdata go through the stack.
+    setobj(L->top, value);
+    ++L->top;
+    const int index = lua_gettop(L);
+    bool keep = Writable(L, index, allowUserData);
+    // A table already being written, or one nested too deep, is left out with its key.
+    if (keep && lua_type(L, index) == LUA_TTABLE)
+        keep = path.depth < kMaxNesting && !path.Contains(lua_topointer(L, index));
+    if (keep) {
+        WritePlain(key, true, w, allowUserData);
+        WriteObject(L, index, w, allowUserData, path);
+    }
+    lua_settop(L, index - 1);
+}
+
+void WriteTable(lua_State *L, int table, Writer &w, bool allowUserData, TablePath &path) {
+    const void *self = lua_topointer(L, table);
+    path.tables[path.depth++] = self;
+    // Room for a value pushed at this level; nothing below allocates, so
+    // the table's slots stay where they are.
+    luaD_checkstack(L, 2);
+    const auto *h = static_cast<const LuaTable *>(static_cast<const GCObject *>(self));
+    for (int i = 0; i < h->sizearray; ++i) {
+        const TObject *value = &h->array[i];
+        if (ttisnil(value))
+            continue;
+        TObject key;
+        setnvalue(&key, static_cast<lua_Number>(i + 1));
+        WriteSlot(L, &key, value, w, allowUserData, path);
+    }
+    if (h->node != G(L)->dummynode)
+        for (int i = 0; i < sizenode(h); ++i) {
+            Node *n = gnode(h, i);
+            if (!ttisnil(gval(n)))
+                WriteSlot(L, gkey(n), gval(n), w, allowUserData, path);
+        }
     w.Byte(0);
     --path.depth;
 }

@@ -39,10 +39,11 @@ bool Problem(char *problem, int size, const char *format, ...) {
 
 // Walks one patch's tags within the header part: every value must lie
 // inside it and the stream must end there. Each tag's first byte, its
-// value's first byte and its length go to `visit`.
+// value's first byte and its length go to `visit`. A stream header's
+// reader also stops at 0xFE, so its walk may end there.
 template <class F>
-bool WalkTags(const uint8_t *image, int64_t hdrsize, int64_t at, int patch, char *problem, int size,
-              F visit) {
+bool WalkTags(const uint8_t *image, int64_t hdrsize, int64_t at, int patch, char *problem, int size, F visit,
+              bool endAtFE = false) {
     for (;;) {
         while (at < hdrsize && image[at] == 0xFC)
             ++at;
@@ -54,7 +55,7 @@ bool WalkTags(const uint8_t *image, int64_t hdrsize, int64_t at, int patch, char
         if (type == 0xFF || type == 0xFD || type == 0xFE) {
             if (!visit(start, at, 0, type))
                 return false;
-            if (type == 0xFF)
+            if (type == 0xFF || (endAtFE && type == 0xFE))
                 return true;
             continue;
         }
@@ -280,6 +281,14 @@ int SNDBANKI_check(const BANKVER5 *bank, int bytes, char *problem, int problemSi
         };
         if (!WalkTags(image, hdrsize, at + 4, n, problem, problemSize, clear))
             return -7;
+        // A "GSTR" stream header is read by its own branch, from byte 8.
+        const uint8_t *id = image + at;
+        if (!(id[0] == 'P' && id[1] == 'T') && std::memcmp(id, "GSTR", 4) == 0) {
+            if (at + 8 > hdrsize)
+                return Problem(problem, problemSize, "patch %d: its stream header is cut short", n), -7;
+            if (!WalkTags(image, hdrsize, at + 8, n, problem, problemSize, clear, true))
+                return -7;
+        }
         const uint8_t *p = image + at + 4;
         for (int t = 0;; ++t) {
             if (t == kMaxTimbres)

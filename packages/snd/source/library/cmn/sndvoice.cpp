@@ -200,7 +200,9 @@ void SNDI_checkplayopts(SNDPLAYOPTS *opts) {
 }
 
 int iSNDdetunetolinear(int cents) {
-    int factor = 4096;
+    // 32-bit words that wrap, as the sound processor's arithmetic does: a
+    // detune of many octaves from a bank's tags is then defined, not an overflow.
+    uint32_t factor = 4096;
     while (cents >= 1200) {
         cents -= 1200;
         factor *= 2;
@@ -213,8 +215,8 @@ int iSNDdetunetolinear(int cents) {
     if (i < -255)
         i = -255;
     if (i >= 0)
-        return ((sndcents[i] + 256) * factor) >> 8;
-    return ((sndcents[i + 256] + 256) * factor) >> 9;
+        return static_cast<int32_t>(static_cast<uint32_t>(sndcents[i] + 256) * factor) >> 8;
+    return static_cast<int32_t>(static_cast<uint32_t>(sndcents[i + 256] + 256) * factor) >> 9;
 }
 
 void iSNDcalcvol(int voice) {
