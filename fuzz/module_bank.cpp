@@ -4,6 +4,7 @@
 // the memory the bank and its instances were given.
 #include "Host/audio/Audio.hpp"
 #include "Host/iop/snddrv.hpp"
+#include "fuzz/support/SoundStart.hpp"
 #include "Nokra/bMemory.hpp"
 #include "QivXSound/memory/bRuriCoreAllocator.hpp"
 #include "ruri/source/library/cmn/ruri.hpp"
@@ -32,15 +33,7 @@ bool Started() {
         Ruri::System::SetAllocator(GetRuriCoreAllocator());
         if (Ruri::System::Init() != 0 || Snd::System::VectorToRuriMutex() != 0)
             return false;
-        Host::Iop::StartSoundDriverModule();
-        SNDSYSOPTS o;
-        SNDSYS_getopts(&o);
-        o.set.loadiopmodules = 0;
-        SNDSYS_setopts(&o);
-        Snd::System::SetOutputMode(Snd::OUTPUTMODE_STEREO);
-        void *heap = bMalloc(0x40000, bMemoryAlignmentFlags(64));
-        Snd::Memory::SetHeap(Snd::DEVICE_MAIN, heap, 0x40000);
-        if (Snd::System::Init(0x90A00) != 0)
+        if (!TwStartSoundOnce(0x40000))
             return false;
         const std::vector<uint8_t> image =
             RuriImage::Build({"FrontEnd", {}, {"PlayCommonSample", "PlayFrontEndSample"}, {}, {}});

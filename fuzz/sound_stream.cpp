@@ -4,6 +4,7 @@
 // outside the region and the stream's own memory.
 #include "Host/audio/Audio.hpp"
 #include "Host/iop/snddrv.hpp"
+#include "fuzz/support/SoundStart.hpp"
 #include "Nokra/bMemory.hpp"
 #include "QivXSound/OvurStream/src/stream.hpp"
 #include "snd/source/library/cmn/sndstream.hpp"
@@ -23,20 +24,7 @@ void Check(bool ok) {
 }
 
 bool Started() {
-    static const bool started = [] {
-        Host::Iop::StartSoundDriverModule();
-        SNDSYSOPTS o;
-        SNDSYS_getopts(&o);
-        o.set.loadiopmodules = 0;
-        o.set.maxstreams = 2;
-        o.set.voicesmaincpu = 8;
-        SNDSYS_setopts(&o);
-        Snd::System::SetOutputMode(Snd::OUTPUTMODE_STEREO);
-        void *heap = bMalloc(0x29000, bMemoryAlignmentFlags(64));
-        Snd::Memory::SetHeap(Snd::DEVICE_MAIN, heap, 0x29000);
-        return Snd::System::Init(0x90A00) == 0;
-    }();
-    return started;
+    return TwStartSoundOnce(0x29000, 2, 8);
 }
 
 } // namespace
