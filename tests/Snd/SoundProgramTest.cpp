@@ -153,6 +153,29 @@ TEST(SoundProgram, SndplayStreamsTheJingleRequestAfterRequest) {
     EXPECT_NE(bad.output.find(junk), std::string::npos) << bad.output;
 }
 
+TEST(SoundProgram, SndplayPlaysAPatchThroughTheCompiledModule) {
+    const std::string viaModule = Temp("module.wav"), direct = Temp("patch.wav");
+    const std::string fe = BuildDir() + "/SOUND/FE/";
+    const ProgramRun m = Program(BuildDir() + "/sndplay --module " + fe + "FE_MODULES.DMB --interface " + fe +
+                                 "FE_AUDIO.RRI --patch 3 --seconds 1 --wav " + viaModule);
+    ASSERT_EQ(m.status, 0) << m.output;
+    EXPECT_NE(m.output.find("PlayFrontEndSample 3"), std::string::npos) << m.output;
+    const ProgramRun p =
+        Program(BuildDir() + "/sndplay " + fe + "FE_SOUNDS.BNK --patch 3 --seconds 1 --wav " + direct);
+    ASSERT_EQ(p.status, 0) << p.output;
+    const std::vector<uint8_t> a = Read(viaModule), b = Read(direct);
+    std::remove(viaModule.c_str());
+    std::remove(direct.c_str());
+    ASSERT_GT(a.size(), 44u + 48000);
+    EXPECT_TRUE(a == b) << "the module's patch 3 is not the bank's";
+    // A class the interface does not have is named.
+    const ProgramRun bad = Program(BuildDir() + "/sndplay --module " + fe + "FE_MODULES.DMB --interface " +
+                                   fe + "FE_AUDIO.RRI --class PlayNothing --wav " + viaModule);
+    std::remove(viaModule.c_str());
+    EXPECT_EQ(bad.status, 1);
+    EXPECT_NE(bad.output.find("PlayNothing"), std::string::npos) << bad.output;
+}
+
 // Left-channel samples of a stereo capture.
 std::vector<double> Left(const std::vector<uint8_t> &file) {
     std::vector<double> out;
