@@ -88,7 +88,6 @@ ModuleBank *LoadedBank(uint32_t offset) {
 
 // Player nodes.
 
-constexpr int kInputOptions = 12;
 
 void ApplyOption(SNDPLAYOPTS *o, int type, int32_t v) {
     switch (type) {
