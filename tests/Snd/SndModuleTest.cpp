@@ -225,6 +225,43 @@ TEST_F(SndModule, MenuSoundsPlayThroughTheModules) {
     EXPECT_EQ(SNDAEMS_removemodulebank(handle), 0);
 }
 
+TEST_F(SndModule, ABankSetUpFromMemoryInTheBackground) {
+    Arena image(mBankBytes);
+    std::vector<void *> kept;
+    static std::vector<void *> *sKept;
+    sKept = &kept;
+    char none[1] = {0};
+    const int h = SNDAEMS_asyncloadmodulebankmem(reinterpret_cast<DaruDef::ModuleBank *>(image.p), none, 0,
+                                                 [](int size) {
+                                                     void *b = bMalloc(size, 64);
+                                                     sKept->push_back(b);
+                                                     return b;
+                                                 });
+    ASSERT_GE(h, 1);
+    for (int k = 0; k < 500 && !SNDAEMS_asyncloadmodulebankmemdone(); ++k) {
+        SNDSYS_service();
+        SndTest::Ticks(1);
+    }
+    EXPECT_EQ(SNDAEMS_asyncloadmodulebankmemdone(), 1);
+    ASSERT_NE(sndaems.modulebank, 0u);
+    auto *bank = bPtr32<DaruDef::ModuleBank>{sndaems.modulebank}.get();
+    EXPECT_EQ(bank->modulebankhandle, h);
+    EXPECT_NE(reinterpret_cast<uint8_t *>(bank), image.p) << "the resident part was copied";
+    EXPECT_GE(bank->sfxbhandle, 0);
+    EXPECT_EQ(ModuleById(bank, 1)->classHandle.Valid(), 0);
+    EXPECT_EQ(SNDAEMS_removemodulebank(h), 0);
+    for (void *b : kept)
+        bFree(b);
+    // A damaged image is refused before anything starts.
+    std::vector<uint8_t> bad = mBankBytes;
+    bad[28] = 0xFF;
+    Arena damaged(bad);
+    EXPECT_EQ(SNDAEMS_asyncloadmodulebankmem(reinterpret_cast<DaruDef::ModuleBank *>(damaged.p), none, 0,
+                                             [](int size) { return bMalloc(size, 64); }),
+              -7);
+    EXPECT_FALSE(sndaems.asyncloading);
+}
+
 TEST_F(SndModule, DamagedBanksAreRefusedNamingTheFault) {
     const ModuleBank::Layout l = ModuleBank::LayoutOf(mBankBytes);
     uint32_t firstFixup = 0, firstReloc = 0;

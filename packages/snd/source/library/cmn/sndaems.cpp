@@ -610,3 +610,105 @@ int SNDAEMS_asyncloadmodulebankdone() {
         return 0;
     return gLoad.error == 1 ? 1 : gLoad.error;
 }
+
+// Setting a bank up from memory, one step per service call.
+
+namespace {
+
+struct MemLoad {
+    ModuleBank *source = nullptr;
+    ModuleBank *copy = nullptr;
+    char *streamname = nullptr;
+    int streamoffset = 0;
+    void *(*mallocfn)(int) = nullptr;
+    int handles[2] = {-1, -1};
+    int state[2] = {0, 0}; // 0 not started, 1 loading, 2 loaded
+    bool done = true;
+};
+MemLoad gMem;
+
+void EndMem() {
+    SNDMEMI_free(gMem.streamname);
+    gMem.streamname = nullptr;
+    iSNDserverremoveclient(SNDAEMSI_almbmservice);
+    sndaems.asyncloading = false;
+    gMem.done = true;
+}
+
+} // namespace
+
+void SNDAEMSI_almbmservice() {
+    const int32_t offsets[2] = {gMem.source->sfxbankoffset, gMem.source->midibankoffset};
+    for (int k = 0; k < 2; ++k) {
+        if (gMem.state[k] == 0) {
+            if (!offsets[k]) {
+                gMem.state[k] = 2;
+                continue;
+            }
+            auto *bank = reinterpret_cast<BANKVER5 *>(reinterpret_cast<uint8_t *>(gMem.source) + offsets[k]);
+            if (SNDBANK_asyncloadmem(&gMem.handles[k], bank) < 0) {
+                // A bank that cannot be set up ends the module bank's set-up.
+                SNDI_message("module bank %d: its sample bank at %d was refused", gMem.copy->modulebankhandle,
+                             offsets[k]);
+                for (int j = 0; j < k; ++j)
+                    if (gMem.handles[j] >= 0)
+                        SNDbankremove(gMem.handles[j]);
+                gMem.handles[0] = gMem.handles[1] = -1;
+                EndMem();
+                return;
+            }
+            gMem.state[k] = 1;
+        }
+        if (gMem.state[k] == 1) {
+            if (!SNDBANK_asyncloadmemdone())
+                return;
+            // The header moves into memory of the caller's.
+            const int size = SNDbankheadersize(gMem.handles[k]);
+            void *header = size > 0 ? gMem.mallocfn(size) : nullptr;
+            if (header)
+                SNDbankheadercopy(header, gMem.handles[k]);
+            gMem.state[k] = 2;
+        }
+    }
+    iSNDserverremoveclient(SNDAEMSI_almbmservice);
+    SNDSYS_entercritical();
+    gMem.copy->sfxbhandle = gMem.handles[0];
+    gMem.copy->midibhandle = gMem.handles[1];
+    SNDAEMSI_resolvemodulebank(gMem.copy,
+                               reinterpret_cast<const uint8_t *>(gMem.source) + gMem.source->funcfixupoffset,
+                               gMem.streamname, gMem.streamoffset);
+    SNDSYS_leavecritical();
+    EndMem();
+}
+
+int SNDAEMS_asyncloadmodulebankmem(ModuleBank *image, char *streamfile, int streamoffset,
+                                   void *(*mallocfn)(int)) {
+    char problem[200];
+    if (SNDAEMSI_checkmodulebank(image, image ? image->totalsize : 0, problem, sizeof(problem)) < 0) {
+        SNDI_message("module bank refused: %s", problem);
+        return -7;
+    }
+    void *copy = mallocfn ? mallocfn(image->residentsize) : nullptr;
+    if (!copy || !bArenaContains(copy))
+        return -6;
+    if (!gMem.done)
+        EndMem();
+    gMem = MemLoad();
+    gMem.done = false;
+    sndaems.asyncloading = true;
+    gMem.source = image;
+    gMem.copy = static_cast<ModuleBank *>(copy);
+    std::memcpy(copy, image, static_cast<size_t>(image->residentsize));
+    gMem.streamname = CopyName(streamfile);
+    gMem.streamoffset = streamoffset;
+    gMem.mallocfn = mallocfn;
+    gMem.copy->modulebankhandle = SNDAEMSI_createmodulebankhandle();
+    const int handle = gMem.copy->modulebankhandle;
+    iSNDserveraddclient(SNDAEMSI_almbmservice);
+    SNDAEMSI_almbmservice();
+    return handle;
+}
+
+int SNDAEMS_asyncloadmodulebankmemdone() {
+    return gMem.done ? 1 : 0;
+}

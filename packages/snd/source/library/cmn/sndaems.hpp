@@ -191,6 +191,9 @@ int SNDAEMS_addmodulebank(DaruDef::ModuleBank *image, char *streamfile, int stre
 int SNDAEMS_asyncloadmodulebank(char *filename, int fileoffset, char *streamfile, int streamoffset,
                                 void *loadbuf, int loadbufsize, void *(*mallocfn)(int));
 int SNDAEMS_asyncloadmodulebankdone();
+int SNDAEMS_asyncloadmodulebankmem(DaruDef::ModuleBank *image, char *streamfile, int streamoffset,
+                                   void *(*mallocfn)(int));
+int SNDAEMS_asyncloadmodulebankmemdone();
 int SNDAEMS_removemodulebank(int handle);
 extern int SNDAEMSalmbcurrentpriority;
 
@@ -207,6 +210,7 @@ void SNDAEMSI_resolvemodulebank(DaruDef::ModuleBank *bank, const uint8_t *fixups
                                 int streamoffset);
 void SNDAEMSI_restore();
 void SNDAEMSI_almbservice();
+void SNDAEMSI_almbmservice();
 int SNDAEMSI_stopmodulebanks(int all);
 
 // Runtime.
