@@ -317,6 +317,38 @@ TEST_F(SndStream, ControlsStoreTheirValuesAndReachThePlayingVoice) {
     EXPECT_EQ(Snd::gVariableTimerList.items, 0);
 }
 
+TEST_F(SndStream, AStreamOnAnotherStreamsTapPlaysWhatItsOwnerQueued) {
+    // The owner's engine, as the movie player keeps one.
+    const int engineBytes = STREAM_overhead(4, 1, 1) + 32768;
+    void *engineMemory = bMalloc(engineBytes, bMemoryAlignmentFlags(64));
+    mBlocks.push_back(engineMemory);
+    const int engine = STREAM_create(4, 1, 1, engineMemory, engineBytes);
+    ASSERT_NE(engine, 0);
+    const int size = SNDSTRM_overheadtap(4, 16);
+    void *mem = bMalloc(size, bMemoryAlignmentFlags(64));
+    mBlocks.push_back(mem);
+    SNDPLAYOPTS opts;
+    SNDplaysetdef(&opts);
+    EXPECT_EQ(SNDSTRM_createtap(engine, &opts, 4, 16, mem, size - 8), -9) << "too little memory";
+    const int st = SNDSTRM_createtap(engine, &opts, 4, 16, mem, size);
+    ASSERT_GE(st, 0);
+    ArenaBytes data(SoundStream::Request(Format{22050, 8, false}, {Tone(2000)}, 500));
+    const int id = STREAM_queuemem(engine, data.p, 0, 0x6C454353);
+    ASSERT_NE(id, 0);
+    const int req = SNDSTRM_queuerequestid(st, 0, id);
+    EXPECT_EQ(req, 256 + st);
+    Serve(2);
+    SNDSTREAMCHANNEL *s = SNDSTRMI_getstreamptr(st);
+    EXPECT_EQ(s->fromtap, 1);
+    EXPECT_GE(SNDVOICEI_get(s->shandle), 0);
+    EXPECT_GT(SNDPKTPLAY_framesoutstanding(s->packetinstancehandle), 0);
+    // Its destruction leaves the owner's engine alone.
+    EXPECT_EQ(SNDSTRM_destroy(st), 0);
+    EXPECT_NE(STREAM_buffersize(engine), 0);
+    STREAM_destroy(engine);
+    EXPECT_EQ(STREAM_buffersize(engine), 0);
+}
+
 TEST_F(SndStream, EngineHandsChunksToItsTapAndRefusesBadHandles) {
     EXPECT_EQ(STREAM_overhead(2, 1, 1), 448 + 584 + 12 + 16);
     std::vector<uint8_t> block(static_cast<size_t>(STREAM_overhead(2, 1, 1)) + 6144);
