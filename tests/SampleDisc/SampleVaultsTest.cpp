@@ -2,6 +2,9 @@
 // built disc and hold the controller configurations the game looks up.
 
 #include "AttribSys/AttribHash.hpp"
+#include "Generated/AttribSys/aggression.hpp"
+#include "Generated/AttribSys/aivehicle.hpp"
+#include "Generated/AttribSys/mistakes.hpp"
 #include "AttribSys/AttribInstance.hpp"
 #include "AttribSys/AttribSys.hpp"
 #include "Generated/AttribSys/camera.hpp"
@@ -312,6 +315,39 @@ TEST_F(SampleVaults, RigidBodySpecsDefaults) {
     ASSERT_NE(reactions.GetConstCollection(), nullptr);
     EXPECT_FLOAT_EQ(reactions.FRONT_REACTION().MassScale, 1.2f);
     EXPECT_FLOAT_EQ(reactions.REARSIDE_REACTION().RollHeight, 0.2f);
+}
+
+// The computer drivers' tuning: a collection for every race mode and level,
+// the defaults outside races, and the cars' AI attributes.
+TEST_F(SampleVaults, EveryDriverLevelHasItsCollections) {
+    for (const char *mode : {"griprace", "speedchallenge", "dragrace", "driftrace"}) {
+        for (const char *level : {"careful", "intermediate", "aggressive"}) {
+            const std::string name = std::string(mode) + "_" + level;
+            Attrib::Gen::aggression a(Attrib::StringToKey(name.c_str()));
+            ASSERT_NE(a.GetConstCollection(), nullptr) << name;
+            EXPECT_GT(a.CornerAggression(), 0.0f) << name;
+        }
+        for (const char *level : {"rookie", "intermediate", "veteran"}) {
+            const std::string name = std::string(mode) + "_" + level;
+            Attrib::Gen::mistakes m(Attrib::StringToKey(name.c_str()));
+            ASSERT_NE(m.GetConstCollection(), nullptr) << name;
+            EXPECT_GT(m.ObstacleAvoidanceSkill(), 0.0f) << name;
+        }
+    }
+    EXPECT_NE(Attrib::Gen::aggression(Attrib::kDefaultCollectionKey).GetConstCollection(), nullptr);
+    EXPECT_NE(Attrib::Gen::mistakes(Attrib::kDefaultCollectionKey).GetConstCollection(), nullptr);
+    for (const char *car : {"vantor", "kestrel"}) {
+        Attrib::Gen::pvehicle pv(Attrib::StringToKey(car));
+        ASSERT_NE(pv.GetConstCollection(), nullptr) << car;
+        Attrib::Gen::aivehicle ai(pv.aivehicle());
+        ASSERT_NE(ai.GetConstCollection(), nullptr) << car;
+        EXPECT_NE(ai.PlayerCollisionsDefault().GetCollection(), nullptr) << car;
+        ASSERT_GT(ai.Num_PlayerCollisions(), 0u) << car;
+        EXPECT_EQ(ai.PlayerCollisions(0).Goal, stringhash32("AIGoalStopShort"));
+    }
+    EXPECT_NE(
+        Attrib::FindCollection(Attrib::Gen::collisionreactions::ClassKey(), Attrib::StringToKey("player")),
+        nullptr);
 }
 
 // The simulation's subsystems, by name in start order, under the keys the
