@@ -33,6 +33,10 @@ public:
     void Update(float seconds);
     // Starts the audio of a front end or race.
     void StartSND11();
+    // Plays a menu sound: an instance of the front-end module's class
+    // "PlayCommonSample" (triggers below 199 and 400-419) or
+    // "PlayFrontEndSample" (200-398), released at once. 0 when played.
+    int PlayUISoundFX(int trigger);
     // True while audio assets are still loading.
     bool AreResourceLoadsPending() const;
     int mStartCount = 0;
