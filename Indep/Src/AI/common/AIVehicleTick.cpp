@@ -9,6 +9,7 @@
 #include "AI/common/AIVehicleController.hpp"
 #include "AttribSys/AttribSys.hpp"
 #include "Database/DAL/DALManager.hpp"
+#include "Database/DAL/DALOptions.hpp"
 #include "Gameplay/GRaceStatus/GRaceStatus.hpp"
 #include "Gameplay/Torqueway/GTorquewayGame.hpp"
 #include "Generated/AttribSys/aggression.hpp"
