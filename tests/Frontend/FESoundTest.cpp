@@ -8,7 +8,6 @@
 #include "Frontend/FESound.hpp"
 #include "Frontend/FESoundTables.hpp"
 #include "Frontend/MenuScreens/Common/FEMenuScreen.hpp"
-#include "QivXSound/QivXSound.hpp"
 
 #include <gtest/gtest.h>
 
@@ -20,14 +19,12 @@ protected:
 
     // The trigger of one Play, or UISND_NONE when nothing played.
     template <class F> int Played(F play) {
-        const int before = mAudio.mUISoundCount;
-        mAudio.mLastUISound = UISND_NONE;
+        const int before = FESound::sTriggerCount;
         play();
-        return mAudio.mUISoundCount == before ? UISND_NONE : mAudio.mLastUISound;
+        return FESound::sTriggerCount == before ? UISND_NONE : FESound::sLastTrigger;
     }
 
     SampleDatabase mDb;
-    QivXSound mAudio;
 };
 
 TEST_F(FESoundTest, TheClassKeyIsTheKeyOfItsName) {

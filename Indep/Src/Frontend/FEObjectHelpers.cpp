@@ -731,16 +731,6 @@ int Printf(const char *package, FEObject *obj, const char *format, ...) {
     return r < 0 ? r : 0;
 }
 
-int LocSNPrintf(char *out, int size, const char *format, ...) {
-    if (!out || size <= 0 || !format)
-        return 0;
-    va_list args;
-    va_start(args, format);
-    const int r = bVSNPrintf(out, size, format, args);
-    va_end(args);
-    out[size - 1] = 0;
-    return r;
-}
 int SNPrintf(char *out, int size, const char *format, ...) {
     if (!out || size <= 0 || !format)
         return 0;
@@ -749,17 +739,6 @@ int SNPrintf(char *out, int size, const char *format, ...) {
     const int r = bVSNPrintf(out, size, format, args);
     va_end(args);
     return r;
-}
-unsigned int HashString(const char *format, ...) {
-    char text[400];
-    text[0] = 0;
-    va_list args;
-    va_start(args, format);
-    if (format)
-        bVSNPrintf(text, sizeof text, format, args);
-    va_end(args);
-    text[sizeof text - 1] = 0;
-    return bStringHash(text);
 }
 char *SNMakeHidden(char *out, int size, const unsigned short *text) {
     if (!out || size <= 0)

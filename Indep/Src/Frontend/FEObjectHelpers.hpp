@@ -5,6 +5,8 @@
 
 #include "FEng/FEMath.hpp"
 #include "FEng/FEObject.hpp"
+// LocSNPrintf and HashString.
+#include "Frontend/Localization/FEString.hpp"
 
 #include <cstdarg>
 #include <cstdint>
@@ -108,11 +110,7 @@ int Printf(const char *package, unsigned int hash, const char *format, ...)
 int Printf(const char *package, FEObject *obj, const char *format, ...) __attribute__((format(printf, 3, 4)));
 int DoFEngPrintf(FEString *string, const char *format, va_list args);
 int DoFEngPrintf(FEString *string, char *text, int length);
-// Bounded by the output: at most size bytes with the terminator.
-int LocSNPrintf(char *out, int size, const char *format, ...) __attribute__((format(printf, 3, 4)));
 int SNPrintf(char *out, int size, const char *format, ...) __attribute__((format(printf, 3, 4)));
-// The name hash of a formatted text (cut at 399 characters).
-unsigned int HashString(const char *format, ...) __attribute__((format(printf, 1, 2)));
 char *SNMakeHidden(char *out, int size, const unsigned short *text);
 } // namespace String
 

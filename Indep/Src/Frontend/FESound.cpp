@@ -91,8 +91,15 @@ int FESound::GetUisndFromSoundNameHash(unsigned int hash) {
 
 void FESound::PlaySound(unsigned int hash) {
     const int trigger = GetUisndFromSoundNameHash(hash);
-    if (trigger != -1 && g_pQivXSound)
-        g_pQivXSound->PlayUISoundFX(static_cast<eMenuSoundTriggers>(trigger));
+    if (trigger != -1)
+        PlayTrigger(trigger);
+}
+
+void FESound::PlayTrigger(int trigger) {
+    sLastTrigger = trigger;
+    ++sTriggerCount;
+    if (g_pQivXSound)
+        g_pQivXSound->PlayUISoundFX(trigger);
 }
 
 void FESound::Play(int soundId) {

@@ -35,6 +35,11 @@ public:
     void Play(int soundId);
     static void Play(const char *soundName);
     int GetTemplateDepth() const { return mSoundTemplateIndex + 1; }
+    // Every menu sound trigger of the front end goes to game audio here.
+    static void PlayTrigger(int trigger);
+    // The last trigger played and how many were (-1 and 0 before any).
+    static inline int sLastTrigger = -1;
+    static inline int sTriggerCount = 0;
 
 private:
     unsigned int mSoundTemplate[kMaxTemplates] = {};

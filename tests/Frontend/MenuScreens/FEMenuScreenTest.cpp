@@ -5,13 +5,15 @@
 #include "tests/Frontend/DrawingSupport.hpp"
 #include "tests/Frontend/SampleDatabase.hpp"
 
-#include "Database/DAL/DALManager.hpp"
+#include "Database/FEUserProfile.hpp"
+#include "tests/Support/DALSupport.hpp"
 #include "FEng/FEHash.hpp"
 #include "FEng/FEMessageIds.hpp"
 #include "FEng/FEPackage.hpp"
 #include "FEng/FEngine.hpp"
 #include "Frontend/FEManager.hpp"
 #include "Frontend/FEObjectHelpers.hpp"
+#include "Frontend/FESound.hpp"
 #include "Frontend/FengInterfaces/cFEng.hpp"
 #include "Frontend/MenuScreens/Common/FEMenuScreen.hpp"
 
@@ -115,9 +117,11 @@ TEST_F(FEMenuScreenTest, TheMouseStateIsDroppedForAPackageWithoutControllers) {
 }
 
 TEST_F(FEMenuScreenTest, TheAspectOptionPicksTheMessage) {
-    for (int wide : {0, 1, 7}) {
+    UserProfile &profile = DALTest::EnsureOptions();
+    const bool saved = profile.GetOptions().TheVideoSettings.WideScreen;
+    for (int wide : {0, 1}) {
         mEng->mMessages.clear();
-        gTheDALManager.SetInt(DAL_OPTIONS_WIDESCREEN, wide);
+        profile.GetOptions().TheVideoSettings.WideScreen = wide != 0;
         TestScreen screen(&mData);
         screen.SetAspectRatio();
         ASSERT_EQ(mEng->mMessages.size(), 1u);
@@ -125,7 +129,7 @@ TEST_F(FEMenuScreenTest, TheAspectOptionPicksTheMessage) {
             << wide;
         EXPECT_EQ(mEng->mMessages[0].mPackage, "MenuTest.fng");
     }
-    gTheDALManager.ClearInt(DAL_OPTIONS_WIDESCREEN);
+    profile.GetOptions().TheVideoSettings.WideScreen = saved;
 }
 
 TEST_F(FEMenuScreenTest, TheTitleBarHidesGrowsOrStaysByTheTextsEnd) {
@@ -171,16 +175,16 @@ TEST_F(FEMenuScreenTest, TheTitleBarHidesGrowsOrStaysByTheTextsEnd) {
 TEST_F(FEMenuScreenTest, AStateManagerCanSilenceAMessagesSound) {
     SampleDatabase db;
     ASSERT_TRUE(db.Load());
-    QivXSound audio;
     TestScreen screen(&mData);
+    const int before = FESound::sTriggerCount;
     screen.BaseNotifySound(PAD_ACCEPT, nullptr, 1, mPkg);
-    EXPECT_EQ(audio.mUISoundCount, 1);
-    EXPECT_NE(audio.mLastUISound, UISND_NONE);
+    EXPECT_EQ(FESound::sTriggerCount, before + 1);
+    EXPECT_EQ(FESound::sLastTrigger, FESound::GetUisndFromSoundNameHash(PAD_ACCEPT));
     screen.BaseNotifySound(0x12345678u, nullptr, 1, mPkg);
-    EXPECT_EQ(audio.mUISoundCount, 1);
+    EXPECT_EQ(FESound::sTriggerCount, before + 1);
     mRoot->Silence = true;
     screen.BaseNotifySound(PAD_ACCEPT, nullptr, 1, mPkg);
-    EXPECT_EQ(audio.mUISoundCount, 1);
+    EXPECT_EQ(FESound::sTriggerCount, before + 1);
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 #include "AttribSys/AttribInstance.hpp"
 #include "AttribSys/AttribSys.hpp"
 #include "Database/DAL/DALManager.hpp"
+#include "Database/DAL/DALOptions.hpp"
 #include "FEng/FEMessageIds.hpp"
 #include "FEng/FEObject.hpp"
 #include "FEng/FEPackage.hpp"
@@ -236,8 +237,8 @@ void MenuScreen::BaseNotifySound(unsigned msg, FEObject *, unsigned, FEPackage *
     if (FEManager::mInstance)
         trigger = FEManager::mInstance->OnNotifySound(msg, trigger);
     trigger = NotifySoundMessage(msg, trigger);
-    if (trigger != UISND_NONE && g_pQivXSound)
-        g_pQivXSound->PlayUISoundFX(trigger);
+    if (trigger != UISND_NONE)
+        FESound::PlayTrigger(trigger);
 }
 
 void MenuScreen::RefreshTitleBar() {
