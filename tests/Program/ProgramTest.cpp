@@ -1759,3 +1759,25 @@ TEST(Program, TheSampleInterfacePackagesGetTheirRecords) {
         << fe.Output;
     EXPECT_LT(Find(fe.Output, "FRONTB1.BUN"), Find(fe.Output, "(FeMainMenu.fng)")) << fe.Output;
 }
+
+// The front end runs on the sample disc: the gradient screen, then the
+// main menu flow's menu, each push printed once, and the menu drawn.
+TEST(Program, TheFrontEndPushesTheGradientThenTheMainMenuAndDrawsIt) {
+    const std::string disc = BuildDir() + "/disc.iso";
+    const std::string frames = BuildDir() + "/test-discs/frontend-frames";
+    ASSERT_EQ(std::system(("rm -rf '" + frames + "'").c_str()), 0);
+    ProgramRun r =
+        RunProgram("--headless --frames 90 --capture-frames '" + frames + "' --disc '" + disc + "'");
+    ASSERT_EQ(r.Status, 0) << r.Output;
+    const std::vector<std::string> pushes = Lines(r.Output, "FEng: push ");
+    ASSERT_GE(pushes.size(), 2u) << r.Output;
+    EXPECT_NE(pushes[0].find("FEICEGradient.fng"), std::string::npos) << pushes[0];
+    EXPECT_NE(pushes[1].find("FeMainMenu.fng"), std::string::npos) << pushes[1];
+    // The first frame is the cleared one; by the last the menu's title is drawn.
+    const std::vector<uint8_t> first = ReadFile(frames + "/frame-00001.png");
+    const std::vector<uint8_t> last = ReadFile(frames + "/frame-00090.png");
+    ASSERT_GT(first.size(), 24u);
+    ASSERT_GT(last.size(), 24u);
+    EXPECT_NE(first, last);
+    ASSERT_EQ(std::system(("rm -rf '" + frames + "'").c_str()), 0);
+}

@@ -5,6 +5,8 @@
 // The front end's entry points (mEntryPoint).
 enum eFEManagerState {
     FESTATE_BOOTFLOW = 1,
+    FESTATE_MAIN_MENU = 3,
+    FESTATE_ICE_GRADIENT = 21,
 };
 
 enum eGarageType {
@@ -29,8 +31,12 @@ public:
 
     FEManager();
     ~FEManager() override;
-    // The root starts no flow of its own yet.
-    void Start() override {}
+    // Runs once the gradient screen is up: the boot flow for entry point 1,
+    // else the main menu.
+    void Start() override;
+    void HandleScreenConstructed() override;
+    void HandleChildFlowDone(int exitPoint) override;
+    void GotoMainMenu(int entryPoint);
 
     // A pause request (reasons used by events: 0 pause, 1 safehouse, 2 car
     // lot, 8 and 9 messages, 10 movie); the screen comes up on the next update.

@@ -7,6 +7,8 @@
 #include "FEng/FEngStandard.hpp"
 #include "FEng/FEngine.hpp"
 #include "Frontend/FESound.hpp"
+#include "Frontend/StateManagers/FEBootFlowStateManager.hpp"
+#include "Frontend/StateManagers/FEMainStateManager.hpp"
 #include "Frontend/FengInterfaces/cFEng.hpp"
 #include "Frontend/FengInterfaces/cFEngGameInterface.hpp"
 #include "Frontend/FEngRender.hpp"
@@ -95,6 +97,33 @@ void FEManager::Update() {
 
 void FEManager::StartFE() {
     mFEStarted = true;
+    Push("FEICEGradient.fng", FESTATE_ICE_GRADIENT);
+    if (cFEng::mInstance && !cFEng::mInstance->IsPackagePushed("QIV_TUNQ.fng"))
+        cFEng::mInstance->PushNoControlPackage("QIV_TUNQ.fng", 104, 0);
+}
+
+void FEManager::HandleScreenConstructed() {
+    if (mCurState == FESTATE_ICE_GRADIENT && !GetActiveChild())
+        Start();
+}
+
+void FEManager::Start() {
+    DeleteChildManagers(false);
+    if (mEntryPoint == FESTATE_BOOTFLOW) {
+        mEntryPoint = 0;
+        PushChildManager(FEBootFlowStateManager::CreateInstance(this), FESTATE_BOOTFLOW);
+        return;
+    }
+    GotoMainMenu(mEntryPoint != 0 ? mEntryPoint : FESTATE_MAIN_MENU);
+}
+
+void FEManager::HandleChildFlowDone(int) {
+    if (mCurState == FESTATE_BOOTFLOW)
+        GotoMainMenu(FESTATE_MAIN_MENU);
+}
+
+void FEManager::GotoMainMenu(int entryPoint) {
+    PushChildManager(FEMainStateManager::CreateMainStateManager(this, entryPoint), FESTATE_MAIN_MENU);
 }
 
 void FEManager::StopFE() {

@@ -1,6 +1,7 @@
 #include "Frontend/FengInterfaces/cFEng.hpp"
 
 #include "FEng/FEngine.hpp"
+#include "Nokra/bPrintf.hpp"
 #include "Misc/Timer.hpp"
 
 #include <cmath>
@@ -23,11 +24,23 @@ cFEng::~cFEng() {
 }
 
 void cFEng::QueuePackagePush(const char *package, int) {
-    if (package)
-        mPushed.push_back(package);
+    if (!package)
+        return;
+    mPushed.push_back(package);
+    if (mpEngine) {
+        bPrintf("FEng: push %s\n", package);
+        mpEngine->QueuePackagePush(package, 0xFF);
+    }
 }
 
 void cFEng::QueuePackagePop(int count) {
+    if (mpEngine) {
+        const int n = count <= 0 ? mpEngine->GetNumPackagesBelowPriority(100) : count;
+        for (int i = 0; i < n; ++i)
+            mpEngine->QueuePackagePop();
+        if (n > 0)
+            bPrintf("FEng: pop %d\n", n);
+    }
     if (count <= 0) {
         mPushed.clear();
         return;
