@@ -6,6 +6,7 @@
 #include "Frontend/FERenderObject.hpp"
 #include "FEng/FEngStandard.hpp"
 #include "FEng/FEngine.hpp"
+#include "Frontend/FEJoyInput.hpp"
 #include "Frontend/FESound.hpp"
 #include "Frontend/StateManagers/FEBootFlowStateManager.hpp"
 #include "Frontend/StateManagers/FEMainStateManager.hpp"
@@ -88,6 +89,8 @@ void FEManager::InitICE() {
 
 void FEManager::Update() {
     mUpdateCount += 1;
+    if (cFEngJoyInput::mInstance)
+        cFEngJoyInput::mInstance->HandleJoy();
     if (cFEng::mInstance)
         cFEng::mInstance->Service();
     // No loading-screen package is drawn yet, so none keeps a finished load

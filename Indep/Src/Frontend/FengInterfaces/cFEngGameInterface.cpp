@@ -3,6 +3,7 @@
 #include "FEng/FEGroup.hpp"
 #include "FEng/FEHash.hpp"
 #include "FEng/FEPackage.hpp"
+#include "Frontend/FEJoyInput.hpp"
 #include "Frontend/FEObjectCallbacks.hpp"
 #include "Frontend/FEObjectHelpers.hpp"
 #include "Frontend/FEPackageManager.hpp"
@@ -191,8 +192,8 @@ void cFEngGameInterface::RenderObject(FEObject *object) {
         cFEngRender::mInstance->AddToRenderList(object);
 }
 
-unsigned int cFEngGameInterface::GetJoyPadMask(unsigned char) {
-    return 0;
+unsigned int cFEngGameInterface::GetJoyPadMask(unsigned char pad) {
+    return cFEngJoyInput::mInstance ? cFEngJoyInput::mInstance->GetJoyPadMask(pad) : 0;
 }
 
 bool cFEngGameInterface::DoesPointTouchObject(float x, float y, FEObject *object) {
