@@ -38,3 +38,21 @@ TEST(FEManagerTest, EntryOnePushesTheBootFlowThenTheMainMenuAndClearsIt) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(FEManagerTest, EveryonesLastUsedPortIsSetForAllFourPlayers) {
+    FEManager root;
+    root.mCurrControllingPlayer = 4;
+    root.SetLastUsedFeJoyport(2);
+    for (int p = 0; p < 4; ++p)
+        EXPECT_EQ(root.mLastUsedFeJoyport[p], 2) << p;
+    EXPECT_EQ(root.GetLastUsedFeJoyport(), -1);
+    root.mCurrControllingPlayer = 1;
+    root.SetLastUsedFeJoyport(3);
+    EXPECT_EQ(root.mLastUsedFeJoyport[1], 3);
+    EXPECT_EQ(root.mLastUsedFeJoyport[0], 2);
+    EXPECT_EQ(root.GetLastUsedFeJoyport(), 3);
+}
+
+} // namespace
