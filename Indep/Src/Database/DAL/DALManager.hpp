@@ -93,10 +93,30 @@ private:
 
 extern DALManager gTheDALManager;
 
+// The car cameras a player can choose, and the others of the game.
+enum ePlayerSettingsCameras {
+    PSC_BUMPER = 0,
+    PSC_HOOD = 1,
+    PSC_CLOSE = 2,
+    PSC_FAR = 3,
+    PSC_DRIFT = 4,
+    NUM_CAMERAS_IN_OPTIONS = 5,
+    PSC_STAGING = 6,
+    PSC_PAUSE = 7,
+    PSC_SLOTCAR = 8,
+    PSC_TUNING = 9,
+};
+
 // The player records of the profiles: four players' settings in the first
 // profile's options.
 struct PlayerSettings {
     bool Rumble = true;
+    // The camera of races of no family below, and one per family.
+    ePlayerSettingsCameras CurCam = PSC_CLOSE;
+    ePlayerSettingsCameras GripCam = PSC_CLOSE;
+    ePlayerSettingsCameras DriftCam = PSC_CLOSE;
+    ePlayerSettingsCameras DragCam = PSC_CLOSE;
+    ePlayerSettingsCameras SpeedCam = PSC_CLOSE;
     // 1 while the dynamometer revs the car in neutral, 0 once it launches.
     uint8_t Transmission = 0;
 };

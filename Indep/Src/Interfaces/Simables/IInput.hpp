@@ -49,4 +49,7 @@ public:
     virtual int GetABSSetting() const { return 0; }
     virtual int GetStabilityManagmentSetting() const { return 0; }
     virtual int GetDifficultySetting() const { return 0; }
+    // The camera buttons of the driver's controller.
+    virtual bool IsLookBackButtonPressed() const { return false; }
+    virtual bool IsPullBackButtonPressed() const { return false; }
 };

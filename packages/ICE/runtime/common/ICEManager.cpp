@@ -14,5 +14,3 @@ void ICEManager::SetGenericCameraToPlay(const char *name, int track, int flags) 
 void ICEManager::Update(float) {}
 
 void ICECameraMover::UpdateFrameBegin(float) {}
-
-int gGameBreakerCamera = 0;

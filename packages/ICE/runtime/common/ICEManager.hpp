@@ -22,6 +22,10 @@ public:
     // Asks for a generic cinematic camera; an empty name clears the request.
     void SetGenericCameraToPlay(const char *name, int track, int flags);
 
+    // A generic cinematic camera plays (the pending request stands for it
+    // until takes play).
+    bool IsGenericCameraPlaying() const { return mGenericGroupName[0] != 0; }
+
     // The pending request, taken by the next update (empty name: none).
     char mGenericGroupName[64] = {};
     int mGenericTrackIndex = -1;
@@ -29,6 +33,3 @@ public:
 };
 
 extern ICEManager TheICEManager;
-
-// Non-zero while the game-breaker camera runs.
-extern int gGameBreakerCamera;
