@@ -200,7 +200,7 @@ void CDActionDrive::AquireCar() {
     Attach(v);
     Sim::Collision::AddListener(this, v, "CDActionDrive");
     mAnchor->mWorldID = mTarget.GetWorldID();
-    bPrintf("CDActionDrive: view %d follows world id %u\n", mViewID, mAnchor->mWorldID);
+    bPrintf("CameraAI: view %d drives behind world id %u\n", mViewID, mAnchor->mWorldID);
     if (const IRigidBody *body = s->GetRigidBody()) {
         const UMath::Vector3 &d = body->GetDimension();
         mAnchor->mDimension = bVector3(d.x, d.y, d.z);
