@@ -4,6 +4,7 @@
 #include "Camera/Actions/CDActionDrive.hpp"
 
 #include "Camera/Camera.hpp"
+#include "Camera/Movers/Driving/DCBehaviors.hpp"
 #include "Camera/Movers/DrivingCameraMover.hpp"
 #include "Camera/Movers/RearViewMirrorCameraMover.hpp"
 #include "Database/DAL/DALManager.hpp"
@@ -80,6 +81,8 @@ protected:
     }
     void TearDown() override {
         mAction.reset();
+        // The behaviours' shared tuning was made without a vault.
+        DCBehaviorReleaseAttributes();
         GRaceStatus::fObj = mSavedRace;
         TrackStreamerLoadingBarUp = false;
         WorldConn::RestoreServices();
