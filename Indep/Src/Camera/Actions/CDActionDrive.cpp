@@ -54,15 +54,12 @@ template <class I> I *Of(const IVehicle *vehicle) {
     return vehicle ? vehicle->QueryInterface<I>() : nullptr;
 }
 
-// The car's camera records: its ecar reference of its blueprint. A saved
-// blueprint outside the four kinds reads as the first.
+// The car's camera records: its ecar reference of its blueprint.
 unsigned int ECarOf(const IVehicle *vehicle) {
     if (!vehicle)
         return 0;
     const VehicleCustomizations *custom = vehicle->GetCustomizations();
-    int index = custom ? static_cast<int>(custom->bluePrintType) : 0;
-    if (index < 0 || index > 3)
-        index = 0;
+    const int index = custom ? custom->GetBluePrintIndex() : 0;
     const Attrib::Attribute refs = vehicle->GetVehicleAttributes().Get(Attrib::StringToKey("ecar"));
     Attrib::RefSpec ref;
     if (!refs.Get<Attrib::RefSpec>(static_cast<unsigned int>(index), ref))
