@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "Camera/Camera.hpp"
+#include "Camera/Movers/DebugCameraMovers.hpp"
 #include "Camera/Movers/DrivingCameraMover.hpp"
 #include "Camera/Movers/RearViewMirrorCameraMover.hpp"
 #include "Damage/IAttachmentSystem.hpp"
