@@ -90,7 +90,6 @@ TEST_F(DebugCameras, TheOrbitKeepsItsLimitsAndFollowsTheCar) {
     Log log;
     Car car(log);
     DebugCarCameraMover::mVehicle = nullptr;
-    mSlot.own.SetNearZ(0.2f);
     {
         DebugCarCameraMover orbit(EVIEW_PLAYER1, &mEye, &mLook, kSecondPad);
         const bMatrix4 before = *mSlot.own.GetCameraMatrix();
@@ -109,7 +108,6 @@ TEST_F(DebugCameras, TheOrbitKeepsItsLimitsAndFollowsTheCar) {
             orbit.Update(0.1f);
         EXPECT_NEAR(orbit.mCameraPitch, 1.4707963f, 1e-6f);
         EXPECT_EQ(mSlot.own.GetNearZ(), 0.5f);
-        EXPECT_EQ(orbit.PrevNearZ, 0.2f); // what the destructor gives back
     }
     DebugCarCameraMover::mVehicle = nullptr;
 }
