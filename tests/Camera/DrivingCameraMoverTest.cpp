@@ -9,6 +9,7 @@
 #include "Camera/CameraAI.hpp"
 #include "Camera/Movers/Driving/DCBehaviors.hpp"
 #include "Database/DAL/DALManager.hpp"
+#include "Support/DALSupport.hpp"
 #include "Lumivex/eMathE.hpp"
 #include "Lumivex/eScreenBuffersE.hpp"
 #include "Math/Table.hpp"
@@ -157,7 +158,7 @@ public:
         ResetCameraShakers();
     }
     void TearDown() override {
-        gTheDALManager.ClearInt(INT_EVENT_IS_SPLITSCREEN);
+        DALTest::ClearInt(INT_EVENT_IS_SPLITSCREEN);
         WorldTimer = mSavedWorld;
         RealTimer = mSavedReal;
         ViewMode::CurrentViewMode = mSavedMode;
@@ -309,7 +310,7 @@ TEST_F(DrivingCamera, PointOfViewCases) {
          }},
         {"hood in split screen is the bumper; out of range is the close default",
          [](DrivingCamera &t) {
-             gTheDALManager.SetInt(INT_EVENT_IS_SPLITSCREEN, 1);
+             DALTest::SetInt(INT_EVENT_IS_SPLITSCREEN, 1);
              ViewSlot slot(EVIEW_PLAYER1);
              CameraAnchor a;
              Place(a, Facing(0, bVector3(0, 0, 0)));
@@ -321,7 +322,7 @@ TEST_F(DrivingCamera, PointOfViewCases) {
              EXPECT_STREQ(m->GetCameraAttributes().CollectionName(), "default");
              m->SetPovType(-1);
              EXPECT_EQ(m->GetPOVType(), POV_OUTSIDE_CLOSE);
-             gTheDALManager.ClearInt(INT_EVENT_IS_SPLITSCREEN);
+             DALTest::ClearInt(INT_EVENT_IS_SPLITSCREEN);
          }},
         {"the same point of view again changes nothing",
          [](DrivingCamera &t) {

@@ -50,7 +50,7 @@ protected:
 
 TEST_F(CinematicCameraEvents, CameraPauseAndKill) {
     FireAndRun(StaticBlob(EICECameraPause::kEventID), {}); // no mover: nothing
-    ICECameraMover mover;
+    ICECameraMover mover(EVIEW_PLAYER1, nullptr, nullptr, nullptr);
     TheICEManager.mCameraMover = &mover;
     FireAndRun(StaticBlob(EICECameraPause::kEventID), {});
     EXPECT_TRUE(mover.mPaused);
@@ -144,7 +144,7 @@ TEST_F(CinematicCameraEvents, CinematicMomentAsksForTheGenericCamera) {
     auto fire = [&] { FireAndRun(StaticBlob(ECinematicMoment::kEventID).U(group.Offset()).U(2).U(5), {}); };
     TheICEManager.SetGenericCameraToPlay("", -1, 0);
     fire(); // no local player
-    EXPECT_STREQ(TheICEManager.mGenericGroupName, "");
+    EXPECT_FALSE(TheICEManager.IsGenericCameraPlaying());
     CameraAI::Director director(EVIEW_PLAYER1);
     const uint32_t ice = CameraAI::ActionKey("CDActionIce").mHash32;
     EXPECT_NE(director.GetDesiredMode().mHash32, ice);
@@ -152,12 +152,12 @@ TEST_F(CinematicCameraEvents, CinematicMomentAsksForTheGenericCamera) {
     {
         PlayerEntity other(mLog, true, 1);
         fire(); // split screen
-        EXPECT_STREQ(TheICEManager.mGenericGroupName, "");
+        EXPECT_FALSE(TheICEManager.IsGenericCameraPlaying());
     }
     fire();
-    EXPECT_STREQ(TheICEManager.mGenericGroupName, "Finish");
-    EXPECT_EQ(TheICEManager.mGenericTrackIndex, 2);
-    EXPECT_EQ(TheICEManager.mGenericContextID, 5);
+    EXPECT_EQ(TheICEManager.nPlayGenericGroupHash, ICE::StringHash("Finish"));
+    EXPECT_EQ(TheICEManager.nPlayGenericTakeIndex, 2);
+    EXPECT_EQ(TheICEManager.nPlayGenericContextID, 5);
     EXPECT_EQ(director.GetDesiredMode().mHash32, ice);
     TheICEManager.SetGenericCameraToPlay("", -1, 0);
 }

@@ -1,5 +1,6 @@
 // Runs the built program on discs made here and reads what it prints.
 
+#include "AI/common/AIRegistration.hpp"
 #include "Host/sdl/SdlLibrary.hpp"
 #include "Misc/AttribAsset.hpp"
 #include "UCOM/UCrc32.hpp"
@@ -171,6 +172,7 @@ TEST(Program, StartsInOrderAndReachesTheFrontEnd) {
                                          "platform",
                                          "globals (actions)",
                                          "damage",
+                                         "data access layer",
                                          "disc archive",
                                          "pointer lists",
                                          "input recording",
@@ -188,6 +190,7 @@ TEST(Program, StartsInOrderAndReachesTheFrontEnd) {
                                          "global bundles",
                                          "input",
                                          "world",
+                                         "player profile",
                                          "front-end vault released",
                                          "gameplay manager",
                                          "props",
@@ -500,7 +503,7 @@ TEST(Program, TheGameplayPackIsMeasuredAtStartUpAndItsObjectsLiveWithGameplay) {
     ASSERT_EQ(fe.Status, 0) << fe.Output;
     std::vector<std::string> measured = Lines(fe.Output, "GManager: \"GLOBAL\\GAMEPLAY.BIN\": ");
     ASSERT_EQ(measured.size(), 1u) << fe.Output;
-    EXPECT_NE(measured[0].find("5 vaults; \"gpcore\" resident with 13 objects"), std::string::npos)
+    EXPECT_NE(measured[0].find("5 vaults; \"gpcore\" resident with 15 objects"), std::string::npos)
         << measured[0];
     EXPECT_NE(measured[0].find("4 transient measured"), std::string::npos) << measured[0];
     EXPECT_TRUE(Lines(fe.Output, "GManager: gameplay").empty()) << "the front end has no gameplay";
@@ -513,7 +516,7 @@ TEST(Program, TheGameplayPackIsMeasuredAtStartUpAndItsObjectsLiveWithGameplay) {
             line.rfind("GameFlow: GAMEFLOW_STATE_RACING", 0) == 0 ||
             line.rfind("GameFlow: GAMEFLOW_STATE_UNLOADING_TRACK", 0) == 0)
             lines.push_back(line);
-    EXPECT_EQ(lines, (std::vector<std::string>{"GManager: gameplay begins with 13 objects",
+    EXPECT_EQ(lines, (std::vector<std::string>{"GManager: gameplay begins with 15 objects",
                                                "GameFlow: GAMEFLOW_STATE_RACING",
                                                "GameFlow: GAMEFLOW_STATE_UNLOADING_TRACK",
                                                "GManager: gameplay ended, 0 objects left"}))
@@ -695,6 +698,21 @@ TEST(Program, TheCarSwitchesAreTheCarsThatStartOrAreRefused) {
     }
 }
 
+// The in-race bundle's camera takes reach the shot engine's loader, and go
+// with the bundle.
+TEST(Program, TheSampleCameraTakesReachTheirLoader) {
+    const std::string disc = BuildDir() + "/disc.iso";
+    ProgramRun r = RunProgram("--headless --frames 30 --log-chunks --SkipFE 1" + kNoScreenEffects +
+                              " --disc '" + disc + "'");
+    ASSERT_EQ(r.Status, 0) << r.Output;
+    const std::vector<std::string> loaded = Lines(r.Output, "LoaderICECameras: ");
+    ASSERT_EQ(loaded.size(), 1u) << r.Output;
+    EXPECT_NE(loaded[0].find("InGameA"), std::string::npos) << loaded[0];
+    EXPECT_NE(loaded[0].find("5 camera group(s) added"), std::string::npos) << loaded[0];
+    EXPECT_EQ(Lines(r.Output, "UnloaderICECameras: ").size(), 1u) << r.Output;
+    EXPECT_EQ(Find(r.Output, "ICE: "), std::string::npos) << r.Output;
+}
+
 TEST(Program, DamagedStartupBundleStopsWithOneMessage) {
     StartupDisc::Files files = StartupDisc::MakeFiles();
     std::vector<uint8_t> &a = files["GLOBAL/GLOBALA.BUN"];
@@ -867,6 +885,40 @@ TEST(Program, KeepsTheUnitsThatRegisterThemselves) {
     }
     // Start-up has not run: the loaders it registers are not there yet.
     EXPECT_EQ(Find(r.Output, "Startup: "), std::string::npos);
+}
+
+TEST(Program, ListsTheAINamesInTheirOrder) {
+    ProgramRun r = RunProgram("--list-registrations");
+    ASSERT_EQ(r.Status, 0) << r.Output;
+    using namespace AIRegistration;
+    const struct {
+        Family family;
+        const char *factory;
+    } families[] = {
+        {kFamilyActivity, "UCOM::Factory<Sim::Param, Sim::IActivity, UCrc32>"},
+        {kFamilyAction, "UCOM::Factory<AIActionParams*, AIAction, UCrc32>"},
+        {kFamilyController, "UCOM::Factory<AIVehicle*, AIVehicleController, UCrc32>"},
+        {kFamilyBehavior, "UCOM::Factory<BehaviorParams const&, Behavior, UCrc32>"},
+        {kFamilyControl, "UCOM::Factory<AIVehicleControlParams&, AIVehicleControl, UCrc32>"},
+        {kFamilyGoal, "UCOM::Factory<ISimable*, AIGoal, UCrc32>"},
+    };
+    for (const auto &f : families) {
+        // The family's AI names as listed (newest first), and as registered.
+        std::vector<std::string> listed, expected;
+        for (const std::string &l : Lines(r.Output, "Registrations: ")) {
+            for (const Name &n : kNames) {
+                char line[160];
+                std::snprintf(line, sizeof(line), "factory %s 0x%08X", f.factory, UCrc32(n.mName).GetValue());
+                if (l == line)
+                    listed.push_back(n.mName);
+            }
+        }
+        for (const Name &n : kNames)
+            if (n.mFamily == f.family && IsBuilt(n.mName))
+                expected.insert(expected.begin(), n.mName);
+        EXPECT_FALSE(expected.empty()) << f.factory;
+        EXPECT_EQ(listed, expected) << f.factory << "\n" << r.Output;
+    }
 }
 
 TEST(Program, NumbersOutsideASwitchsRangeAreRefusedNamingTheSwitch) {
@@ -1277,6 +1329,20 @@ TEST(Program, TheSampleWorldActivityRunsItsScriptsThroughHeapRestores) {
         << restores[0];
     EXPECT_EQ(pool, 32768u);
     EXPECT_GT(count, 0u) << "the pool is small enough to be restored";
+}
+
+TEST(Program, TheSampleWorldActivityPostsATimerByNameAndItsHandlerReadsTheName) {
+    const std::string disc = BuildDir() + "/disc.iso";
+    ProgramRun r =
+        RunProgram("--headless --frames 120 --SkipFE 1 --DebugStartWorldActivities 1 --log-events" +
+                   kNoScreenEffects + " --disc '" + disc + "'");
+    ASSERT_EQ(r.Status, 0) << r.Output;
+    // The post is queued, then its handler's print follows the flush.
+    const size_t printed = Find(r.Output, "Event: EDebugPrint fDebugMsg=\"sample\"");
+    ASSERT_NE(printed, std::string::npos) << r.Output;
+    const size_t posted = r.Output.rfind("Event: MNotifyTimer", printed);
+    ASSERT_NE(posted, std::string::npos) << r.Output;
+    EXPECT_EQ(Find(r.Output, "script error"), std::string::npos) << r.Output;
 }
 
 TEST(Program, APlayerCarThatNamesNothingIsNamedAndTheRaceRunsWithout) {

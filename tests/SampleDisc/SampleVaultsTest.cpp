@@ -2,6 +2,9 @@
 // built disc and hold the controller configurations the game looks up.
 
 #include "AttribSys/AttribHash.hpp"
+#include "Generated/AttribSys/aggression.hpp"
+#include "Generated/AttribSys/aivehicle.hpp"
+#include "Generated/AttribSys/mistakes.hpp"
 #include "AttribSys/AttribInstance.hpp"
 #include "AttribSys/AttribSys.hpp"
 #include "Generated/AttribSys/camera.hpp"
@@ -17,6 +20,10 @@
 #include "Generated/AttribSys/ecar.hpp"
 #include "Camera/Camera.hpp"
 #include "Camera/Movers/Driving/DCBehaviors.hpp"
+#include "Camera/ICE/runtime/Jyx/ICEUser.hpp"
+#include "Generated/AttribSys/feicecameras.hpp"
+#include "Generated/AttribSys/nis_generic_cameras.hpp"
+#include "ICE/runtime/common/ICEManager.hpp"
 #include "Generated/AttribSys/controller.hpp"
 #include "Generated/AttribSys/dynamicsurface.hpp"
 #include "Generated/AttribSys/presetride.hpp"
@@ -314,6 +321,39 @@ TEST_F(SampleVaults, RigidBodySpecsDefaults) {
     EXPECT_FLOAT_EQ(reactions.REARSIDE_REACTION().RollHeight, 0.2f);
 }
 
+// The computer drivers' tuning: a collection for every race mode and level,
+// the defaults outside races, and the cars' AI attributes.
+TEST_F(SampleVaults, EveryDriverLevelHasItsCollections) {
+    for (const char *mode : {"griprace", "speedchallenge", "dragrace", "driftrace"}) {
+        for (const char *level : {"careful", "intermediate", "aggressive"}) {
+            const std::string name = std::string(mode) + "_" + level;
+            Attrib::Gen::aggression a(Attrib::StringToKey(name.c_str()));
+            ASSERT_NE(a.GetConstCollection(), nullptr) << name;
+            EXPECT_GT(a.CornerAggression(), 0.0f) << name;
+        }
+        for (const char *level : {"rookie", "intermediate", "veteran"}) {
+            const std::string name = std::string(mode) + "_" + level;
+            Attrib::Gen::mistakes m(Attrib::StringToKey(name.c_str()));
+            ASSERT_NE(m.GetConstCollection(), nullptr) << name;
+            EXPECT_GT(m.ObstacleAvoidanceSkill(), 0.0f) << name;
+        }
+    }
+    EXPECT_NE(Attrib::Gen::aggression(Attrib::kDefaultCollectionKey).GetConstCollection(), nullptr);
+    EXPECT_NE(Attrib::Gen::mistakes(Attrib::kDefaultCollectionKey).GetConstCollection(), nullptr);
+    for (const char *car : {"vantor", "kestrel"}) {
+        Attrib::Gen::pvehicle pv(Attrib::StringToKey(car));
+        ASSERT_NE(pv.GetConstCollection(), nullptr) << car;
+        Attrib::Gen::aivehicle ai(pv.aivehicle());
+        ASSERT_NE(ai.GetConstCollection(), nullptr) << car;
+        EXPECT_NE(ai.PlayerCollisionsDefault().GetCollection(), nullptr) << car;
+        ASSERT_GT(ai.Num_PlayerCollisions(), 0u) << car;
+        EXPECT_EQ(ai.PlayerCollisions(0).Goal, stringhash32("AIGoalStopShort"));
+    }
+    EXPECT_NE(
+        Attrib::FindCollection(Attrib::Gen::collisionreactions::ClassKey(), Attrib::StringToKey("player")),
+        nullptr);
+}
+
 // The simulation's subsystems, by name in start order, under the keys the
 // kernel reads.
 TEST_F(SampleVaults, SystemNamesTheSimulationSubsystems) {
@@ -394,6 +434,99 @@ TEST_F(SampleVaults, TheRaceBundleHasTheCarsCollisionBounds) {
     EXPECT_EQ(UnloaderBounds(bounds), 1);
     EXPECT_EQ(CollisionGeometry::Lookup(UCrc32("vantor")), nullptr);
     bFree(bundle);
+}
+
+// The in-race bundle carries the shot engine's takes: five recorded shakes
+// and the generic fly-by its attribute collection names.
+TEST_F(SampleVaults, TheInGameBundleHasTheCameraTakes) {
+    TheICEManager.Init();
+    int size = 0;
+    void *bundle = bGetFile("GLOBAL\\INGAMEA.BUN", &size, 0x1040);
+    ASSERT_NE(bundle, nullptr);
+    bChunkWalker walker(bundle, size);
+    bChunk *cameras = nullptr;
+    while (bChunk *c = walker.Next())
+        if (c->GetID() == 0x0003B200)
+            cameras = c;
+    ASSERT_NE(cameras, nullptr);
+    ASSERT_EQ(LoaderICECameras(cameras), 1);
+    EXPECT_EQ(TheICEContextManager.GetContextByID(eICE_SHAKE_DATA)->mNumGroups, 5);
+    const unsigned int flyby = ICE::StringHash("SAMPLE_FLYBY");
+    const ICEGroup *group = TheICEContextManager.GetCameraGroup(eICE_GENERIC, flyby);
+    ASSERT_NE(group, nullptr);
+    EXPECT_EQ(group->NumTakes, 2);
+    EXPECT_EQ(group->NumAssemblyTakes, 1);
+    EXPECT_EQ(group->GetTake(0)->Length, 4.0f);
+    ICE::Vector3 eye{};
+    ASSERT_TRUE(TheICEManager.GetCameraEyeAtTimeZero(eICE_GENERIC, flyby, 0, &eye, nullptr));
+    EXPECT_EQ(eye.x, -6.0f);
+    EXPECT_EQ(TheICEManager.mPlaybackTake->Values[eICE_KEY_LETTERBOX].SignedInt, 10);
+    EXPECT_NEAR(TheICEManager.GetCameraLength(eICE_GENERIC, flyby, 0), 3.0f, 1e-3f);
+
+    const Attrib::Gen::nis_generic_cameras generic(Attrib::FindCollection(
+        Attrib::Gen::nis_generic_cameras::ClassKey(), Attrib::StringToKey("sample_flyby")));
+    EXPECT_STREQ(generic.Name(), "SAMPLE_FLYBY");
+    const Attrib::Gen::feicecameras fe(
+        Attrib::FindCollection(Attrib::Gen::feicecameras::ClassKey(), Attrib::StringToKey("garage_intro")));
+    EXPECT_STREQ(fe.ECinematicMoment(), "garage_intro");
+    User_ICEGenericManager names;
+    char name[32];
+    names.GetNameOfSceneHash(flyby, name, sizeof(name));
+    EXPECT_STREQ(name, "SAMPLE_FLYBY");
+
+    ASSERT_EQ(UnloaderICECameras(cameras), 1);
+    EXPECT_EQ(TheICEContextManager.GetCameraGroup(eICE_GENERIC, flyby), nullptr);
+    bFree(bundle);
+}
+
+// icecheck lists the sample cameras, and fails a description with a take it refuses.
+TEST(SampleCameras, IcecheckListsTheSampleCamerasAndRefusesDamage) {
+    const char *build = std::getenv("TW_BUILD_DIR");
+    const char *source = std::getenv("TW_SOURCE_DIR");
+    ASSERT_NE(build, nullptr);
+    ASSERT_NE(source, nullptr);
+    auto run = [&](const std::string &file, int *status) {
+        const std::string command = "'" + std::string(build) + "/icecheck' '" + file + "' 2>&1";
+        FILE *pipe = popen(command.c_str(), "r");
+        std::string out;
+        if (!pipe)
+            return out;
+        char buffer[4096];
+        for (size_t n; (n = std::fread(buffer, 1, sizeof(buffer), pipe)) > 0;)
+            out.append(buffer, n);
+        *status = pclose(pipe);
+        return out;
+    };
+    int status = -1;
+    const std::string sample = run(std::string(source) + "/data/cameras/INGAME.txt", &status);
+    EXPECT_EQ(status, 0) << sample;
+    EXPECT_NE(sample.find("set 0x80000002 (Shake)"), std::string::npos) << sample;
+    char flyby[32];
+    std::snprintf(flyby, sizeof(flyby), "group 0x%08X\n", ICE::StringHash("SAMPLE_FLYBY"));
+    EXPECT_NE(sample.find(flyby), std::string::npos) << sample;
+    EXPECT_NE(sample.find("camera 0: 3.000 s, eye at time zero (-6.000, 2.500, 1.200) in Player space"),
+              std::string::npos)
+        << sample;
+    EXPECT_EQ(sample.find("not loaded"), std::string::npos) << sample;
+    // The bundle the disc builder made from it lists the same.
+    const std::string bundle = run(std::string(build) + "/bundles/GLOBAL/INGAMEA.BUN", &status);
+    EXPECT_EQ(status, 0) << bundle;
+    EXPECT_EQ(bundle, sample);
+
+    const std::filesystem::path bad = std::filesystem::temp_directory_path() / "icecheck_refused.txt";
+    {
+        std::ofstream out(bad);
+        out << "set 0x80000010\ngroup BROKEN\ntake 2\nchannel MAIN 2 1\nendtake\n"
+               "group FINE\ntake 1\nchannel MAIN 1 2\nEYE_X 1 2\n";
+    }
+    const std::string refused = run(bad.string(), &status);
+    std::filesystem::remove(bad);
+    EXPECT_NE(status, 0) << refused;
+    EXPECT_NE(refused.find("take 0: channel MAIN has 2 interval(s) but 1 key(s); group not loaded"),
+              std::string::npos)
+        << refused;
+    EXPECT_NE(refused.find("camera 0: 1.000 s"), std::string::npos) << refused;
+    EXPECT_NE(refused.find("1 group(s) not loaded"), std::string::npos) << refused;
 }
 
 // A render connection for the barrel, so that it is drawn and not hidden.

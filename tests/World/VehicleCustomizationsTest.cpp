@@ -2,6 +2,8 @@
 // byte, and the blueprint a damaged record reads as.
 #include "World/VehicleCustomizations.hpp"
 
+#include "Database/VehicleDB.hpp"
+
 #include <gtest/gtest.h>
 
 #include <cstring>

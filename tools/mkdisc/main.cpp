@@ -32,8 +32,12 @@
 #include "tools/lib/PropWriter.hpp"
 #include "tools/lib/FxWriter.hpp"
 #include "tools/lib/SoundBankWriter.hpp"
+#include "tools/lib/SoundStreamWriter.hpp"
+#include "tools/lib/ModuleBankWriter.hpp"
+#include "tools/lib/RuriImageWriter.hpp"
 #include "tools/lib/ChunkWriter.hpp"
 #include "tools/lib/FngWriter.hpp"
+#include "tools/lib/IceTakeWriter.hpp"
 #include "tools/lib/LanguageWriter.hpp"
 #include "tools/lib/LuaRun.hpp"
 #include "tools/lib/StartupDisc.hpp"
@@ -227,6 +231,24 @@ bool CompileBundle(const fs::path &source, const fs::path &data, std::vector<uin
             }
             w.AlignChunk(16);
             w.Write(bytes.data(), bytes.size());
+        } else if (op == "cameras" && !arg.empty() && w.Depth() == 0) {
+            // The shot engine's camera takes from their description in data/cameras/.
+            const fs::path file = data / "cameras" / arg;
+            std::ifstream desc(file);
+            std::vector<std::string> lines;
+            for (std::string l; std::getline(desc, l);)
+                lines.push_back(l);
+            std::vector<icetake::CameraSet> sets;
+            std::string error;
+            if (!desc.eof()) {
+                fprintf(stderr, "mkdisc: %s:%d: cannot read %s\n", source.c_str(), number, file.c_str());
+                return false;
+            }
+            if (!icetake::ReadCameraDescription(lines, 1, sets, error) ||
+                !icetake::WriteCameraChunk(w, sets, error)) {
+                fprintf(stderr, "mkdisc: %s: %s\n", file.c_str(), error.c_str());
+                return false;
+            }
         } else if (op == "chunk" && numberOk) {
             std::string text;
             std::getline(words >> std::ws, text);
@@ -242,6 +264,46 @@ bool CompileBundle(const fs::path &source, const fs::path &data, std::vector<uin
     }
     out = w.Bytes();
     return true;
+}
+
+// A module bank description: "source FILE.c", "system NAME" and
+// "sfxbank DESCRIPTION" (a sample bank description), paths below data/sound.
+bool MakeModuleBank(const std::vector<std::string> &lines, const fs::path &sound, const fs::path &build,
+                    std::vector<uint8_t> &out, std::string &error) {
+    std::string source, system, sfx;
+    for (const std::string &line : lines) {
+        std::istringstream words(line.substr(0, line.find('#')));
+        std::string key, value;
+        if (!(words >> key))
+            continue;
+        if (!(words >> value) || (key != "source" && key != "system" && key != "sfxbank")) {
+            error = "\"" + line + "\" is not a module bank line";
+            return false;
+        }
+        (key == "source" ? source : key == "system" ? system : sfx) = value;
+    }
+    if (source.empty() || system.empty()) {
+        error = "a module bank needs a source and a system";
+        return false;
+    }
+    std::vector<uint8_t> bank;
+    if (!sfx.empty()) {
+        std::ifstream in(sound / sfx);
+        std::vector<std::string> bankLines;
+        for (std::string l; std::getline(in, l);)
+            bankLines.push_back(l);
+        if (!in.eof() || !SoundBank::CompileBankDescription(bankLines, bank, error)) {
+            error = (sound / sfx).string() + ": " + (error.empty() ? "cannot be read" : error);
+            return false;
+        }
+    }
+    const fs::path object = build / "modules.o";
+    std::vector<uint8_t> elf;
+    if (!ModuleBank::Compile((sound / source).string(), object.string(), error))
+        return false;
+    const bool read = ReadFile(object, elf);
+    fs::remove(object);
+    return read && ModuleBank::Build(elf, (sound / source).string(), system, bank, out, error);
 }
 
 bool HaveXorriso() {
@@ -316,15 +378,24 @@ int main(int argc, char **argv) {
         for (std::string line; std::getline(in, line);)
             lines.push_back(line);
         std::string error;
-        // NAME.fx.txt describes an effect, any other a sample bank.
-        const bool fx = f.stem().extension() == ".fx";
-        if (!in.eof() || !(fx ? Fx::CompileDescription(lines, bytes, error)
-                              : SoundBank::CompileBankDescription(lines, bytes, error))) {
+        // NAME.fx.txt describes an effect, NAME.stream.txt a sound stream,
+        // NAME.ruri.txt an interface image, NAME.modbank.txt a module bank,
+        // any other a sample bank.
+        const std::string kind = f.stem().extension().string();
+        const bool fx = kind == ".fx", stream = kind == ".stream", ruri = kind == ".ruri",
+                   modbank = kind == ".modbank";
+        if (!in.eof() || !(fx        ? Fx::CompileDescription(lines, bytes, error)
+                           : stream  ? SoundStream::CompileStreamDescription(lines, bytes, error)
+                           : ruri    ? RuriImage::CompileDescription(lines, bytes, error)
+                           : modbank ? MakeModuleBank(lines, data / "sound", build, bytes, error)
+                                     : SoundBank::CompileBankDescription(lines, bytes, error))) {
             fprintf(stderr, "mkdisc: %s: %s\n", f.c_str(), error.empty() ? "cannot be read" : error.c_str());
             return 1;
         }
         fs::path target = f;
         target.replace_extension();
+        if (stream || ruri || modbank)
+            target.replace_extension(stream ? ".STR" : ruri ? ".RRI" : ".DMB");
         const std::string name = Upper(("sound" / fs::relative(target, data / "sound")).generic_string());
         files[name] = bytes;
         // Also as a file of its own, for the sound player.

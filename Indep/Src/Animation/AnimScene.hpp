@@ -9,6 +9,7 @@ class ICEScene;
 class ISimable;
 class IVehicle;
 class WorldModel;
+struct bMatrix4;
 
 class CAnimEntity {
 public:
@@ -50,8 +51,6 @@ public:
         (void)type, (void)scene, (void)cameraTrack, (void)flag;
     }
     virtual CAnimScene *GetAnimScene() const = 0;
-    // The playing shot scene, or null.
-    virtual ICEScene *GetScene() const { return nullptr; }
     // The cinematic is a moment of the world (played in the race's slow motion).
     virtual bool IsWorldMomement() const { return false; }
     // A cinematic car by the key of its name ("car1", "car2"), or null.
@@ -68,6 +67,24 @@ public:
     // A movie of the scene plays.
     virtual bool InMovie() const { return false; }
     virtual void StartRaceCountdown(bool showClock) { (void)showClock; }
+    // What the shot engine asks of the playing cinematic; a cinematic
+    // without avatars or a scene of its own answers none.
+    virtual ICEScene *GetScene() const { return nullptr; }
+    virtual void Release() {}
+    virtual void FireEventTag(unsigned int tag) { (void)tag; }
+    virtual int GetAvatarCount() const { return 0; }
+    virtual const char *GetAvatarName(int avatar) const {
+        (void)avatar;
+        return "";
+    }
+    // The avatar's world matrix in render axes; false leaves it.
+    virtual bool GetAvatarMatrix(int avatar, bMatrix4 &matrix, bool lockToRender) const {
+        (void)avatar, (void)matrix, (void)lockToRender;
+        return false;
+    }
+    virtual void StartLocationInRenderCoords(const UMath::Vector3 &position, unsigned short angle) {
+        (void)position, (void)angle;
+    }
 };
 
 namespace NIS {

@@ -11,7 +11,7 @@
 #include "Generated/Messages/MICECameraFinished.hpp"
 #include "Generated/Messages/MPostBossFlowCameraFinished.hpp"
 #include "ICE/runtime/common/ICEManager.hpp"
-#include "ICE/runtime/common/ICEScene.hpp"
+#include "ICE/runtime/common/ICEServices.hpp"
 #include "Input/ActionQueue.hpp"
 #include "Interfaces/SimEntities/IPlayer.hpp"
 #include "Interfaces/Simables/IBody.hpp"
@@ -391,7 +391,7 @@ bool MaybeDoICECam(int view) {
         return false;
     if (IsPIPActive() != (view == EVIEW_PLAYER1_PIP))
         return false;
-    const ICEScene *scene = nullptr;
+    ICEScene *scene = nullptr;
     if (INIS::mInstance && INIS::mInstance->IsPlaying())
         scene = INIS::mInstance->GetScene();
     else if (CAnimDriverManager::mEnableCameraCut)

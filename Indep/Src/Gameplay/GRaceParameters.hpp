@@ -12,7 +12,7 @@ class gameplay;
 }
 
 namespace GRace {
-enum Type {
+enum Type : int32_t {
     kRaceType_None = -1,
     kRaceType_P2P = 0,
     kRaceType_Circuit = 1,
@@ -30,6 +30,28 @@ enum Variant {
     kRaceVariant_Drift_Solo = 8,
     kRaceVariant_Drift_Race = 9,
     kRaceVariant_Drift_Tandem = 10,
+};
+// The race modes the AI tunes itself for; types of a mode lie in one range.
+enum Mode {
+    kRaceMode_None = 0,
+    kRaceMode_Grip = 1,
+    kRaceMode_HighSpeedChallenge = 2,
+    kRaceMode_Drag = 3,
+    kRaceMode_Drift = 4,
+};
+constexpr int kRaceType_P2P_Min = 0;
+constexpr int kRaceType_P2P_Max = 6;
+constexpr int kRaceType_Drag_Min = 16;
+constexpr int kRaceType_Drag_Max = 23;
+enum AI_AggressionLevel : int {
+    kAggression_Careful = 0,
+    kAggression_Intermediate = 1,
+    kAggression_Aggressive = 2,
+};
+enum AI_MistakeLevel : int {
+    kMistake_Rookie = 0,
+    kMistake_Intermediate = 1,
+    kMistake_Veteran = 2,
 };
 enum Difficulty {
     kRaceDifficulty_Easy = 0,
@@ -58,6 +80,19 @@ public:
         return GRace::kRaceVariant_None;
     }
     virtual ~GRaceParameters() {}
+    // The mode of a race type: point-to-point types run high-speed, then
+    // grip, drag and drift ranges.
+    static GRace::Mode GetRaceMode(int type) {
+        if (type >= 0 && type <= 5)
+            return GRace::kRaceMode_HighSpeedChallenge;
+        if (type >= 6 && type <= 15)
+            return GRace::kRaceMode_Grip;
+        if (type >= 16 && type <= 22)
+            return GRace::kRaceMode_Drag;
+        if (type >= 23 && type <= 31)
+            return GRace::kRaceMode_Drift;
+        return GRace::kRaceMode_None;
+    }
     virtual bool GetIsTutorialRace() const { return false; }
     // Seconds the race may last; 0 for no limit.
     virtual float GetTimeLimit() const { return 0.0f; }

@@ -141,6 +141,8 @@ private:
 class PidError {
 public:
     PidError(int slots, float frequency);
+    // Time steps and integral over `slots`, the derivative over `derivativeSlots`.
+    PidError(int slots, int derivativeSlots, float frequency);
 
     void Record(float error, float dt, bool noDerivative, bool noIntegral);
     void Reset(float value);

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "Database/VehicleDB.hpp"
 #include "Generated/AttribSys/presetride.hpp"
 #include "World/RideInfo.hpp"
 

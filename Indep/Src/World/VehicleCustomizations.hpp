@@ -14,12 +14,8 @@ namespace Attrib {
 class Collection;
 }
 
-enum KIT_TYPE : int32_t {
-    KIT_TYPE_BASE = 0,
-    KIT_TYPE_STOCK = 1,
-    KIT_TYPE_AUTOSCULPT = 2,
-    KIT_TYPE_WIDEBODY = 3,
-};
+// The kinds of body kit (Database/VehicleDB.hpp lists them).
+enum KIT_TYPE : uint32_t;
 
 // A custom paint: the packed index of its group part, the hue swatch, and
 // the two amounts.

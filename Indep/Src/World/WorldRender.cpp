@@ -1,6 +1,7 @@
 #include "World/WorldRender.hpp"
 
 #include "Database/DAL/DALManager.hpp"
+#include "Database/DAL/DALOptions.hpp"
 #include "Render/FrameTrace.hpp"
 #include "Render/View.hpp"
 

@@ -8,6 +8,7 @@
 #include "Camera/Movers/RearViewMirrorCameraMover.hpp"
 #include "Damage/IAttachmentSystem.hpp"
 #include "Database/DAL/DALOptionsCommands.hpp"
+#include "Database/VehicleDB.hpp"
 #include "Gameplay/GRaceParameters.hpp"
 #include "Gameplay/GRaceStatus/GRaceStatus.hpp"
 #include "Generated/AttribSys/pvehicle.hpp"
@@ -334,10 +335,10 @@ void CDActionDrive::Update(float dt) {
     } else if (params && params->GetIsSlotcarRace()) {
         mMover->SetPovType(POV_OUTSIDE_SLOTCAR);
     } else {
-        ePlayerSettingsCameras camera = PSC_FAR;
+        int camera = PSC_FAR;
         DALOptionsCommands::GetCameraType command(mPlayer, &camera);
         gTheDALManager.HandleCommand(&command, -1);
-        mMover->SetPovType(GetPOVTypeFromPlayerCamera(camera));
+        mMover->SetPovType(GetPOVTypeFromPlayerCamera(static_cast<ePlayerSettingsCameras>(camera)));
     }
     const bMatrix4 *target = mTarget.GetMatrix();
     if (!target)

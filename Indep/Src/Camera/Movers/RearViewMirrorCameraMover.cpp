@@ -1,6 +1,7 @@
 #include "Camera/Movers/RearViewMirrorCameraMover.hpp"
 
 #include "Database/DAL/DALManager.hpp"
+#include "Database/DAL/DALOptions.hpp"
 #include "Lumivex/eMathE.hpp"
 #include "Misc/CameraShake.hpp"
 #include "Render/View.hpp"

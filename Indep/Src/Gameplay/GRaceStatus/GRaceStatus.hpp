@@ -42,6 +42,8 @@ public:
     virtual float GetRaceTimeRemaining() const { return 0.0f; }
     ePlayMode GetPlayMode() const { return mPlayMode; }
     ePlayMode mPlayMode = kPlayMode_Roaming;
+    // Metres of the whole race.
+    float fRaceLength = 0.0f;
     // A race is being raced (not staging, not finished).
     bool mActivelyRacing = false;
     virtual bool IsLoading() const { return false; }

@@ -5,6 +5,7 @@
 #include "Camera/Actions/CDActionDrive.hpp"
 #include "Camera/Camera.hpp"
 #include "Database/DAL/DALManager.hpp"
+#include "Database/DAL/DALOptions.hpp"
 #include "Frontend/FEManager.hpp"
 #include "Gameplay/Core/GManagerBase.hpp"
 #include "Gameplay/GMarker.hpp"
