@@ -11,6 +11,9 @@
 #include "Camera/Movers/Driving/DCBehaviors.hpp"
 #include "Camera/Movers/DrivingCameraMover.hpp"
 #include "Database/DAL/DALManager.hpp"
+#include "Database/FEOptions.hpp"
+#include "Database/DAL/DALOptions.hpp"
+#include "tests/Support/DALSupport.hpp"
 #include "Misc/Timer.hpp"
 #include "Render/View.hpp"
 #include "World/WorldConn.hpp"
@@ -39,17 +42,7 @@ std::string SourceDir() {
 void LoadSample() {
     static const bool loaded = [] {
         BenchSupport::StartEvents(262144, 65536);
-        const std::string path = SourceDir() + "/data/GLOBAL/ATTRIBUTES.vaults";
-        FILE *f = std::fopen(path.c_str(), "rb");
-        if (!f)
-            std::abort();
-        std::string text;
-        char buf[4096];
-        size_t n;
-        while ((n = std::fread(buf, 1, sizeof(buf), f)) > 0)
-            text.append(buf, n);
-        std::fclose(f);
-        BenchSupport::LoadVault(text);
+        BenchSupport::LoadSampleVault(SourceDir());
         std::string error;
         new LoadedWorld(SampleTrackWorld(SourceDir(), error));
         if (!error.empty())
@@ -79,13 +72,13 @@ struct Racing {
         me.mPlayer.mPlayerSettings = &settings;
         Drive(me, car);
         car.mSimable.mWPos = &wpos;
-        gTheDALManager.SetInt(DAL_OPTIONS_REARVIEW_ON, 1);
+        DALTest::SetInt(DAL_OPTIONS_REARVIEW_ON, 1);
         Tweak_DoMinGap = 1;
     }
     ~Racing() {
         CameraAI::Shutdown();
         DCBehaviorReleaseAttributes();
-        gTheDALManager.ClearInt(DAL_OPTIONS_REARVIEW_ON);
+        DALTest::ClearInt(DAL_OPTIONS_REARVIEW_ON);
         WorldConn::RestoreServices();
     }
     void Move(float dt) {

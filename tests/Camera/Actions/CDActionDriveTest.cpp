@@ -8,6 +8,7 @@
 #include "Camera/Movers/DrivingCameraMover.hpp"
 #include "Camera/Movers/RearViewMirrorCameraMover.hpp"
 #include "Database/DAL/DALManager.hpp"
+#include "Database/FEOptions.hpp"
 #include "EventSys/EventTestSupport.hpp"
 #include "Gameplay/GRaceParameters.hpp"
 #include "Gameplay/GRaceStatus/GRaceStatus.hpp"

@@ -3,6 +3,8 @@
 #include "Camera/Movers/RearViewMirrorCameraMover.hpp"
 
 #include "Database/DAL/DALManager.hpp"
+#include "Database/DAL/DALOptions.hpp"
+#include "Support/DALSupport.hpp"
 #include "Misc/CameraShake.hpp"
 #include "Render/View.hpp"
 
@@ -39,7 +41,7 @@ protected:
         mSavedPIP = PIPOffsetInCar;
     }
     void TearDown() override {
-        gTheDALManager.ClearInt(DAL_OPTIONS_REARVIEW_ON);
+        DALTest::ClearInt(DAL_OPTIONS_REARVIEW_ON);
         RVMOffsetInCar = mSavedRVM;
         PIPOffsetInCar = mSavedPIP;
     }
@@ -49,7 +51,7 @@ protected:
 TEST_F(Mirror, LooksBackFromTheCarWithTheOptionOn) {
     ViewSlot slot(EVIEW_PLAYER1_RVM);
     slot.own.SetRenderDash(1);
-    gTheDALManager.SetInt(DAL_OPTIONS_REARVIEW_ON, 1);
+    DALTest::SetInt(DAL_OPTIONS_REARVIEW_ON, 1);
     struct Case {
         float yaw;
         bVector3 back;
@@ -82,7 +84,7 @@ TEST_F(Mirror, WithTheOptionOffNothingChanges) {
     slot.own.SetNearZ(0.1f);
     slot.own.SetFarZ(9.0f);
     const bMatrix4 before = *slot.own.GetCameraMatrix();
-    gTheDALManager.SetInt(DAL_OPTIONS_REARVIEW_ON, 0);
+    DALTest::SetInt(DAL_OPTIONS_REARVIEW_ON, 0);
     mirror.Update(1.0f / 60.0f);
     EXPECT_EQ(std::memcmp(&before, slot.own.GetCameraMatrix(), sizeof(before)), 0);
     EXPECT_EQ(slot.own.GetFieldOfView(), 1234);

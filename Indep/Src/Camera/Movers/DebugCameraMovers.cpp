@@ -69,17 +69,36 @@ const DebugCameraAction *FindAction(int id) {
     return nullptr;
 }
 
-ActionQueue *MakeQueue(int port) {
+// A debug mover holds the near plane at 0.5 and reads its own queue.
+void StartDebugMover(Camera *camera, float &prevNearZ, ActionQueue *&queue, int port) {
+    if (camera) {
+        prevNearZ = camera->GetNearZ();
+        camera->SetNearZ(0.5f);
+    }
     void *p = gFastMem.Alloc(sizeof(ActionQueue), "DebugWorld");
-    return p ? ::new (p) ActionQueue(port, kDebugControllerKey, "DebugWorld", false) : nullptr;
+    queue = p ? ::new (p) ActionQueue(port, kDebugControllerKey, "DebugWorld", false) : nullptr;
 }
 
-void FreeQueue(ActionQueue *&q) {
-    if (!q)
+void EndDebugMover(Camera *camera, float prevNearZ, ActionQueue *&queue) {
+    if (!queue)
         return;
-    q->~ActionQueue();
-    gFastMem.Free(q, sizeof(ActionQueue), "DebugWorld");
-    q = nullptr;
+    if (camera)
+        camera->SetNearZ(prevNearZ);
+    queue->~ActionQueue();
+    gFastMem.Free(queue, sizeof(ActionQueue), "DebugWorld");
+    queue = nullptr;
+}
+
+// Takes every queued action, oldest first; ids not in the table are dropped.
+template <class Apply> void DrainActions(ActionQueue *queue, Apply apply) {
+    while (queue && !queue->IsEmpty()) {
+        const ActionRef action = queue->GetAction();
+        if (!action.IsValid())
+            break;
+        if (const DebugCameraAction *a = FindAction(action->id))
+            apply(*a, DebugCameraInput(action->data));
+        queue->PopAction();
+    }
 }
 
 short Rate16(float v) {
@@ -138,63 +157,49 @@ DebugWorldCameraMover::DebugWorldCameraMover(int view, const bVector3 *start_pos
     TurboOn = SuperTurboOn = 0;
     Eye = *start_position;
     Look = *start_direction;
-    if (pCamera) {
-        PrevNearZ = pCamera->GetNearZ();
-        pCamera->SetNearZ(0.5f);
-    }
-    mActionQ = MakeQueue(jp);
+    StartDebugMover(pCamera, PrevNearZ, mActionQ, jp);
 }
 
 DebugWorldCameraMover::~DebugWorldCameraMover() {
-    if (mActionQ) {
-        if (pCamera)
-            pCamera->SetNearZ(PrevNearZ);
-        FreeQueue(mActionQ);
-    }
+    EndDebugMover(pCamera, PrevNearZ, mActionQ);
 }
 
 void DebugWorldCameraMover::JoyHandler() {
-    while (mActionQ && !mActionQ->IsEmpty()) {
-        const ActionRef action = mActionQ->GetAction();
-        if (!action.IsValid())
+    DrainActions(mActionQ, [this](const DebugCameraAction &a, float r) {
+        const float v = a.worldFactor * r;
+        switch (a.world) {
+        case kHeight:
+            HeightInc = v;
             break;
-        const float r = DebugCameraInput(action->data);
-        if (const DebugCameraAction *a = FindAction(action->id)) {
-            const float v = a->worldFactor * r;
-            switch (a->world) {
-            case kHeight:
-                HeightInc = v;
-                break;
-            case kStrafe:
-                StrafeInc = v;
-                break;
-            case kForwardAnalog:
-                ForwardAnalogInc = v;
-                break;
-            case kForward:
-                ForwardInc = v;
-                break;
-            case kTurnV:
-                TurnVInc = Rate16(v);
-                break;
-            case kTurnH:
-                TurnHInc = Rate16(v);
-                break;
-            case kTurbo:
-                TurboOn = r != 0.0f;
-                break;
-            case kSuperTurbo:
-                SuperTurboOn = r != 0.0f;
-                break;
-            case kDropCar:
+        case kStrafe:
+            StrafeInc = v;
+            break;
+        case kForwardAnalog:
+            ForwardAnalogInc = v;
+            break;
+        case kForward:
+            ForwardInc = v;
+            break;
+        case kTurnV:
+            TurnVInc = Rate16(v);
+            break;
+        case kTurnH:
+            TurnHInc = Rate16(v);
+            break;
+        case kTurbo:
+            TurboOn = r != 0.0f;
+            break;
+        case kSuperTurbo:
+            SuperTurboOn = r != 0.0f;
+            break;
+        case kDropCar:
+            if (pCamera)
                 DropCar(*pCamera->GetPosition());
-                break;
-            case kNone:
-                break;
-            }
+            break;
+        case kNone:
+            break;
         }
-        mActionQ->PopAction();
-    }
+    });
 }
 
 void DebugWorldCameraMover::Update(float dt) {
@@ -264,48 +269,33 @@ DebugCarCameraMover::DebugCarCameraMover(int view, const bVector3 *start_positio
     TurboOn = SuperTurboOn = 0;
     Eye = *start_position;
     Look = *start_direction;
-    if (pCamera) {
-        PrevNearZ = pCamera->GetNearZ();
-        pCamera->SetNearZ(0.5f);
-    }
-    mActionQ = MakeQueue(jp);
+    StartDebugMover(pCamera, PrevNearZ, mActionQ, jp);
 }
 
 DebugCarCameraMover::~DebugCarCameraMover() {
-    if (mActionQ) {
-        if (pCamera)
-            pCamera->SetNearZ(PrevNearZ);
-        FreeQueue(mActionQ);
-    }
+    EndDebugMover(pCamera, PrevNearZ, mActionQ);
 }
 
 void DebugCarCameraMover::JoyHandler() {
-    while (mActionQ && !mActionQ->IsEmpty()) {
-        const ActionRef action = mActionQ->GetAction();
-        if (!action.IsValid())
+    DrainActions(mActionQ, [this](const DebugCameraAction &a, float r) {
+        const float v = a.carFactor * r;
+        switch (a.car) {
+        case kHeight:
+            HeightInc = v;
             break;
-        const float r = DebugCameraInput(action->data);
-        if (const DebugCameraAction *a = FindAction(action->id)) {
-            const float v = a->carFactor * r;
-            switch (a->car) {
-            case kHeight:
-                HeightInc = v;
-                break;
-            case kForwardAnalog:
-                ForwardAnalogInc = v;
-                break;
-            case kTurnV:
-                TurnVInc = Rate16(v);
-                break;
-            case kTurnH:
-                TurnHInc = Rate16(v);
-                break;
-            default:
-                break;
-            }
+        case kForwardAnalog:
+            ForwardAnalogInc = v;
+            break;
+        case kTurnV:
+            TurnVInc = Rate16(v);
+            break;
+        case kTurnH:
+            TurnHInc = Rate16(v);
+            break;
+        default:
+            break;
         }
-        mActionQ->PopAction();
-    }
+    });
 }
 
 void DebugCarCameraMover::Update(float dt) {
