@@ -1,5 +1,7 @@
 #include "Camera/CameraAI.hpp"
 
+#include <new>
+
 #include "Camera/Actions/CDActionDrive.hpp"
 #include "Camera/Camera.hpp"
 #include "Camera/Movers/DrivingCameraMover.hpp"
@@ -108,15 +110,21 @@ void Director::operator delete(void *p, std::size_t size) {
 Director::Director(int view) : mViewID(view), mDesiredMode(KeyDrive()) {
     if (mNumDirectors < kMaxDirectors)
         mDirectors[mNumDirectors++] = this;
-    mInputQ = new ActionQueue(1, kDebugControllerKey, "CameraAI", false);
+    // From the small-block allocator: a director may outlive the heap that
+    // was current when it was made (a race's overlay pool).
+    if (void *p = gFastMem.Alloc(sizeof(ActionQueue), "CameraAI::Director"))
+        mInputQ = ::new (p) ActionQueue(1, kDebugControllerKey, "CameraAI", false);
 }
 
 Director::~Director() {
     if (mViewID == EVIEW_PLAYER1_PIP)
         View::GetView(mViewID)->Active = 0;
     ReleaseAction();
-    delete mInputQ;
-    mInputQ = nullptr;
+    if (mInputQ) {
+        mInputQ->~ActionQueue();
+        gFastMem.Free(mInputQ, sizeof(ActionQueue), "CameraAI::Director");
+        mInputQ = nullptr;
+    }
     for (int i = 0; i < mNumDirectors; ++i) {
         if (mDirectors[i] == this) {
             for (int j = i + 1; j < mNumDirectors; ++j)
