@@ -10,6 +10,8 @@
 #include "AI/common/AIVehicleController.hpp"
 #include "AIVehicleSupport.hpp"
 #include "Database/DAL/DALManager.hpp"
+#include "Database/DAL/DALOptions.hpp"
+#include "Support/DALSupport.hpp"
 #include "Generated/AttribSys/aggression.hpp"
 #include "Generated/AttribSys/collisionreactions.hpp"
 #include "Generated/AttribSys/mistakes.hpp"
@@ -260,14 +262,14 @@ TEST_F(AIVehicleTest, TheGlueFollowsTheLeadAssistAndDifficulty) {
     };
     for (const Case &c : cases) {
         InRace(6, c.variant);
-        gTheDALManager.SetInt(DAL_OPTIONS_ASSIST_LEVEL, c.assist);
+        DALTest::SetInt(DAL_OPTIONS_ASSIST_LEVEL, c.assist);
         career.difficulty = c.difficulty;
         Brain(me)->percent = humanAI->percent + c.lead / 10.0f;
         Brain(me)->UpdateGlue(0.1f);
         EXPECT_NEAR(Brain(me)->GetGlueFactor(), c.glue, 1e-5f)
             << c.assist << " " << c.difficulty << " " << c.lead;
     }
-    gTheDALManager.ClearInt(DAL_OPTIONS_ASSIST_LEVEL);
+    DALTest::ClearInt(DAL_OPTIONS_ASSIST_LEVEL);
     GRaceStatus::fObj = nullptr;
     Brain(me)->UpdateGlue(0.1f);
     EXPECT_EQ(Brain(me)->GetGlueFactor(), 0.0f);

@@ -320,6 +320,12 @@ int main(int argc, char **argv) {
     const fs::path data = argv[1];
     const fs::path build = argv[2];
     const fs::path disc = build / "disc";
+    // Without xorriso there is no image to make: say so before any work.
+    if (!HaveXorriso()) {
+        fprintf(stderr, "mkdisc: xorriso is not installed (Debian package xorriso); %s not made\n",
+                (build / "disc.iso").c_str());
+        return 1;
+    }
     std::error_code ec;
     fs::remove_all(disc, ec);
     fs::create_directories(disc);
@@ -466,11 +472,6 @@ int main(int argc, char **argv) {
            described, generated, scripts, disc.c_str());
 
     const fs::path iso = build / "disc.iso";
-    if (!HaveXorriso()) {
-        fprintf(stderr, "mkdisc: xorriso is not installed (Debian package xorriso); %s not made\n",
-                iso.c_str());
-        return 1;
-    }
     const fs::path part = build / "disc.iso.part";
     fs::remove(part, ec);
     std::string command = "xorriso -outdev '" + part.string() + "' -blank as_needed -map '" + disc.string() +
