@@ -94,6 +94,9 @@ public:
         return GRace::kRaceMode_None;
     }
     virtual bool GetIsTutorialRace() const { return false; }
+    // Seconds the race may last; 0 for no limit.
+    virtual float GetTimeLimit() const { return 0.0f; }
+    virtual bool GetIsSlotcarRace() const { return false; }
     virtual bool GetIsPracticeMode() const { return false; }
     virtual bool GetIsDDayRace() const { return false; }
     virtual uint32_t GetEventHash() const { return 0; }
