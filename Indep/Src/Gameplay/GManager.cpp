@@ -108,9 +108,10 @@ void GManager::PreBeginGameplay() {
         return;
     if (GRaceDatabase *db = GRaceDatabase::mObj)
         if (const GRaceParameters *race = db->GetRaceFromHash(mRestartEventHash)) {
-            GRaceCustom *custom = db->AllocCustomRace(race);
-            db->SetStartupRace(custom, GRace::kRaceContext_Career);
-            db->FreeCustomRace(custom);
+            if (GRaceCustom *custom = db->AllocCustomRace(race)) {
+                db->SetStartupRace(custom, GRace::kRaceContext_Career);
+                db->FreeCustomRace(custom);
+            }
         }
     mRestartEventHash = 0;
 }
@@ -142,9 +143,15 @@ void *GManager::AllocateResidentVaultStorage(uint32_t size) {
     return size ? bMalloc(static_cast<int>(size), bMemoryAlignmentFlags(16)) : nullptr;
 }
 
-void GManager::NotifyVaultLoaded(GVault *) {}
+void GManager::NotifyVaultLoaded(GVault *vault) {
+    if (GRaceDatabase::mObj)
+        GRaceDatabase::mObj->NotifyVaultLoaded(vault);
+}
 
-void GManager::NotifyVaultUnloading(GVault *) {}
+void GManager::NotifyVaultUnloading(GVault *vault) {
+    if (GRaceDatabase::mObj)
+        GRaceDatabase::mObj->NotifyVaultUnloading(vault);
+}
 
 uint8_t *GManager::LoadVaultPackImage(const char *name, uint32_t &size) {
     size = 0;

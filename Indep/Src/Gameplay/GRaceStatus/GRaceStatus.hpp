@@ -2,9 +2,9 @@
 // The race status: the racers of the running race. The single instance
 // exists only during a race (fObj is null otherwise).
 
+#include "Gameplay/GRaceParameters.hpp"
 #include "Gameplay/GRaceStatus/GRacerInfo.hpp"
 
-class GRaceParameters;
 class ISimable;
 
 class GRaceStatus {
@@ -39,6 +39,8 @@ public:
     // The running race's parameters, null when none.
     virtual const GRaceParameters *GetRaceParameters() const { return nullptr; }
     ePlayMode GetPlayMode() const { return mPlayMode; }
+    GRace::Context GetRaceContext() const { return mRaceContext; }
+    GRace::Context mRaceContext = GRace::kRaceContext_QuickRace;
     ePlayMode mPlayMode = kPlayMode_Roaming;
     // A race is being raced (not staging, not finished).
     bool mActivelyRacing = false;

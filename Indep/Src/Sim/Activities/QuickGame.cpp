@@ -499,12 +499,14 @@ void QuickGame::HandleSkipFEOptions() {
     }
     GIMessageAdapter::Set(1);
     GRaceCustom *custom = db->AllocCustomRace(race);
+    if (!custom)
+        return;
     custom->SetReversed(SkipFETrackDirection == 1);
     custom->SetNumLaps(race->GetIsLoopingRace() ? SkipFENumLaps : 1);
     custom->SetIsPracticeMode(SkipFEPracticeMode != 0);
     custom->SetIsSlotcarRace(SkipFESlotcarRace != 0);
     custom->SetTrafficDensity(SkipFEDisableTraffic ? 0 : static_cast<int>(SkipFETrafficDensity * 100.0f));
-    custom->SetNumOpponents(SkipFENumAICars);
+    custom->SetNumOpponents(static_cast<unsigned int>(SkipFENumAICars));
     custom->SetDifficulty(static_cast<GRace::Difficulty>(SkipFEDifficulty));
     custom->SetCopsEnabled(!SkipFEDisableCops);
     db->SetStartupRace(custom, static_cast<GRace::Context>(SkipFERaceType));
