@@ -11,15 +11,26 @@
 
 namespace RaceTest {
 
-// The templates the race database classifies by.
+// The templates the race database classifies by. Races are activities, and
+// are measured as such by their binding.
 inline const char *kRaceTemplates = R"(
 collection gameplay race parent activity
 Template 1
+TemplateBinding 1
 collection gameplay race_bin
 Template 1
 collection gameplay race_track
 Template 1
 )";
+
+// A race answered by its summary alone (no collection): the test fills the
+// summary after the race is made.
+struct SummaryRace {
+    SummaryRace() : mRace(0, &mIndex) {}
+    explicit SummaryRace(uint32_t flags) : SummaryRace() { mIndex.mFlags = flags; }
+    GRaceIndexData mIndex{};
+    GRaceParameters mRace;
+};
 
 class RaceData {
 public:

@@ -501,6 +501,9 @@ void QuickGame::HandleSkipFEOptions() {
     GRaceCustom *custom = db->AllocCustomRace(race);
     if (!custom)
         return;
+    bPrintf("QuickGame: race \"%s\": type %d, %d lap(s), %u checkpoint(s), layout %08X\n", SkipFERaceID,
+            static_cast<int>(race->GetRaceType()), race->GetNumLaps(), race->GetNumCheckpoints(),
+            race->GetTrackLayout());
     custom->SetReversed(SkipFETrackDirection == 1);
     custom->SetNumLaps(race->GetIsLoopingRace() ? SkipFENumLaps : 1);
     custom->SetIsPracticeMode(SkipFEPracticeMode != 0);
