@@ -186,6 +186,12 @@ field BarriersExtra char* array
 field BinIndex int
 field races GCollectionKey array
 field ForceHeatLevel int
+field Dimensions UMath::Vector3
+field Radius float
+field Width float
+field OneShot bool
+field ParticleEffect char*
+field FlareSpacing float
 )";
 
 void AddGameplayPack(Files &files, const std::string &more) {
