@@ -3,6 +3,7 @@
 #include "AttribSys/AttribSys.hpp"
 #include "Gameplay/Core/GManagerBase.hpp"
 #include "Gameplay/Core/GVault.hpp"
+#include "Gameplay/GObjectBlock.hpp"
 #include "Gameplay/GRaceKeys.hpp"
 #include "Gameplay/GRuntimeInstance.hpp"
 #include "Generated/AttribSys/gameplay.hpp"
@@ -110,7 +111,8 @@ bool GRaceDatabase::IsBin(uint32_t key) const {
 
 bool GRaceDatabase::IsRace(uint32_t key) const {
     const Attrib::Collection *c = CollectionOf(mGameplayClass, key);
-    if (!c || Attrib::Gen::gameplay(c).Template())
+    // The flag read as its byte: data may hold any value there.
+    if (!c || GObjectBlock::IsTemplate(c))
         return false;
     // A broken chain of parents cannot hold the walk: it is bounded.
     int depth = 0;
