@@ -192,6 +192,8 @@ field Width float
 field OneShot bool
 field ParticleEffect char*
 field FlareSpacing float
+field CarType char*
+field RacerName char*
 )";
 
 void AddGameplayPack(Files &files, const std::string &more) {

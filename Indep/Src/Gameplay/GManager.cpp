@@ -7,6 +7,7 @@
 #include "Gameplay/Core/GAttribAllocators.hpp"
 #include "Gameplay/Core/GVault.hpp"
 #include "Gameplay/GActivity.hpp"
+#include "Gameplay/GCharacter.hpp"
 #include "Gameplay/GMapManager.hpp"
 #include "Gameplay/GMarker.hpp"
 #include "Gameplay/GRaceDatabase.hpp"
@@ -14,6 +15,7 @@
 #include "Gameplay/GRaceStatus/GPresentationController.hpp"
 #include "Gameplay/GRaceStatus/GRaceStatus.hpp"
 #include "Interfaces/SimEntities/IPlayer.hpp"
+#include "Interfaces/Simables/IArticulatedVehicle.hpp"
 #include "Interfaces/Simables/ISimable.hpp"
 #include "Interfaces/Simables/IVehicle.hpp"
 #include "Misc/GameFlow.hpp"
@@ -21,6 +23,10 @@
 #include "Misc/Startup.hpp"
 #include "Misc/bFile.hpp"
 #include "Nokra/bMemory.hpp"
+#include "Nokra/bMath.hpp"
+#include "Physics/PVehicle.hpp"
+#include "UCOM/UCOMFactory.hpp"
+#include "Generated/AttribSys/pvehicle.hpp"
 #include "Nokra/bPrintf.hpp"
 #include "Nokra/bString.hpp"
 #include "Sim/common/Sim.hpp"
@@ -76,6 +82,8 @@ GManager::GManager(const char *vaultPackName)
 GManager::~GManager() {
     if (mInGameplay)
         EndGameplay();
+    UnspawnAllCharacters();
+    ClearStockCars();
     GMapManager::Shutdown();
     // While the manager's own hooks still run: the streamed vaults (they
     // live in the slot buffers), then the core and the vault records.
@@ -137,6 +145,113 @@ void GManager::EndGameplay() {
 
 void GManager::Update(float dT) {
     GManagerBase::Update(dT);
+    UnspawnUselessCharacters();
+    ServicePendingCharacters();
+}
+
+// Characters.
+
+void GManager::AttachCharacter(GCharacter *character) {
+    if (character && std::find(mActiveCharacters.begin(), mActiveCharacters.end(), character) ==
+                         mActiveCharacters.end())
+        mActiveCharacters.push_back(character);
+}
+
+void GManager::DetachCharacter(GCharacter *character) {
+    auto it = std::find(mActiveCharacters.begin(), mActiveCharacters.end(), character);
+    if (it != mActiveCharacters.end())
+        mActiveCharacters.erase(it);
+}
+
+void GManager::UnspawnAllCharacters() {
+    while (!mActiveCharacters.empty()) {
+        GCharacter *first = mActiveCharacters.front();
+        first->Unspawn();
+        // A character that did not leave the list is taken off it.
+        if (!mActiveCharacters.empty() && mActiveCharacters.front() == first)
+            mActiveCharacters.erase(mActiveCharacters.begin());
+    }
+}
+
+void GManager::ServicePendingCharacters() {
+    const std::vector<GCharacter *> pending = mActiveCharacters;
+    for (GCharacter *c : pending)
+        if (c->SpawnPending() && c->AttemptSpawn())
+            break;
+}
+
+void GManager::UnspawnUselessCharacters() {
+    for (GCharacter *c : mActiveCharacters)
+        if (c->IsNoLongerUseful()) {
+            c->Unspawn();
+            break;
+        }
+}
+
+// Stock cars.
+
+void GManager::ReserveStockCar(const char *name) {
+    if (!name || !*name)
+        return;
+    const uint32_t key = Attrib::StringHash32(name);
+    if (mStockCars.count(key))
+        return;
+    const Attrib::Gen::pvehicle attributes(Attrib::StringToKey(name));
+    const UMath::Vector3 zero(0.0f, 0.0f, 0.0f), ahead(0.0f, 0.0f, 1.0f);
+    VehicleParams params(nullptr, DRIVER_TRAFFIC, attributes, ahead, zero, 0);
+    ISimable *car =
+        UCOM::Factory<Sim::Param, ISimable, UCrc32>::CreateInstance(UCrc32(stringhash32("PVehicle")), params);
+    IVehicle *vehicle = car ? car->QueryInterface<IVehicle>() : nullptr;
+    if (!vehicle)
+        return;
+    vehicle->Deactivate();
+    mStockCars[key] = car;
+}
+
+bool GManager::StockCarsLoaded() const {
+    for (const auto &s : mStockCars) {
+        const IVehicle *v = s.second->QueryInterface<IVehicle>();
+        if (v && v->IsLoading())
+            return false;
+    }
+    return true;
+}
+
+ISimable *GManager::GetStockCar(const char *name) {
+    auto it = mStockCars.find(Attrib::StringHash32(name));
+    if (it == mStockCars.end())
+        return nullptr;
+    ISimable *car = it->second;
+    mStockCars.erase(it);
+    return car;
+}
+
+ISimable *GManager::GetRandomEmergencyStockCar() {
+    const GRaceParameters *race = GRaceStatus::fObj ? GRaceStatus::fObj->GetRaceParameters() : nullptr;
+    if (race && GRaceParameters::GetRaceMode(race->GetRaceType()) != GRace::kRaceMode_Drag)
+        return nullptr;
+    std::vector<std::map<uint32_t, ISimable *>::iterator> usable;
+    for (auto it = mStockCars.begin(); it != mStockCars.end(); ++it)
+        if (!it->second->QueryInterface<IArticulatedVehicle>())
+            usable.push_back(it);
+    if (usable.empty())
+        return nullptr;
+    auto pick = usable[static_cast<size_t>(bRandom(static_cast<int>(usable.size())))];
+    ISimable *car = pick->second;
+    mStockCars.erase(pick);
+    return car;
+}
+
+void GManager::ReleaseStockCar(ISimable *simable) {
+    if (simable)
+        mStockCars[simable->GetAttributes().GetCollection()] = simable;
+}
+
+void GManager::ClearStockCars() {
+    std::map<uint32_t, ISimable *> cars;
+    cars.swap(mStockCars);
+    for (auto &s : cars)
+        s.second->Kill();
 }
 
 void *GManager::AllocateResidentVaultStorage(uint32_t size) {

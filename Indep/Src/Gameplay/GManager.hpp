@@ -3,12 +3,15 @@
 // measuring pool of the start-up pass, free roam, warps and restarts.
 
 #include <cstdint>
+#include <map>
 #include <vector>
 
 #include "Gameplay/Core/GManagerBase.hpp"
 #include "UMath/UMath.hpp"
 
 class bFile;
+class GCharacter;
+class ISimable;
 
 class GManager : public GManagerBase {
 public:
@@ -87,6 +90,25 @@ public:
     uint32_t GetRespawnMarker();
     void GetRespawnLocation(UMath::Vector3 &position, UMath::Vector3 &direction);
 
+    void PreDestroyGameplayObjects() override { UnspawnAllCharacters(); }
+
+    // Spawned characters, oldest first.
+    void AttachCharacter(GCharacter *character);
+    void DetachCharacter(GCharacter *character);
+    void UnspawnAllCharacters();
+    void ServicePendingCharacters();
+    void UnspawnUselessCharacters();
+    const std::vector<GCharacter *> &GetActiveCharacters() const { return mActiveCharacters; }
+
+    // Idle pre-built cars by the key of their car name.
+    void ReserveStockCar(const char *name);
+    bool StockCarsLoaded() const;
+    ISimable *GetStockCar(const char *name);
+    ISimable *GetRandomEmergencyStockCar();
+    void ReleaseStockCar(ISimable *simable);
+    void ClearStockCars();
+    size_t GetNumStockCars() const { return mStockCars.size(); }
+
     void BeforeQuitToFE() {}
     // Dispatches the text-message ids 20, 21, 22 and 24; ignores others.
     virtual void AddSMS(int number) { (void)number; }
@@ -113,6 +135,9 @@ public:
     uint32_t mWarpTargetMarker;
     bool mStartFreeRoamPursuit;
     float mQueuedPursuitMinHeat;
+
+    std::vector<GCharacter *> mActiveCharacters;
+    std::map<uint32_t, ISimable *> mStockCars;
 
     uint32_t mRestartEventHash; // race to restart
     std::vector<uint32_t> mRestartActivityKeys;
