@@ -109,6 +109,13 @@ public:
     void ClearStockCars();
     size_t GetNumStockCars() const { return mStockCars.size(); }
 
+    // Whether bigger values are better for a milestone type; the tracking
+    // records that know come with the career's progress.
+    bool GetIsBiggerValueBetter(uint32_t typeKey) const {
+        (void)typeKey;
+        return false;
+    }
+
     void BeforeQuitToFE() {}
     // Dispatches the text-message ids 20, 21, 22 and 24; ignores others.
     virtual void AddSMS(int number) { (void)number; }
