@@ -11,7 +11,12 @@
 
 #include "EventSys/EventTestSupport.hpp"
 #include "Gameplay/GIcon.hpp"
+#include "Gameplay/GManager.hpp"
 #include "Gameplay/GMilestone.hpp"
+#include "Gameplay/GRaceStatus/GRaceStatus.hpp"
+#include "Gameplay/GTrigger.hpp"
+#include "Misc/Startup.hpp"
+#include "Nokra/bStringHash.hpp"
 #include "Support/GameplaySupport.hpp"
 
 namespace {
@@ -114,6 +119,103 @@ TEST(GMilestones, RecordsResetFromTheirCollections) {
     EXPECT_EQ(goal.mBinNumber, 2);
     EXPECT_EQ(goal.GetLocalizationTag(), 0);
     EventSys::ClearQueues(-1);
+}
+
+} // namespace
+
+namespace {
+
+class GIconTable : public ::testing::Test {
+protected:
+    void SetUp() override {
+        EventTest::Start();
+        mSwitch = TWEAK_ShowAllGameplayIcons;
+    }
+    void TearDown() override {
+        TWEAK_ShowAllGameplayIcons = mSwitch;
+        EventSys::ClearQueues(-1);
+    }
+    int mSwitch = 0;
+};
+
+TEST_F(GIconTable, FreeingKeepsTheVisibleIconsInFront) {
+    GameplayTest::GameplayData data("");
+    GManager &m = data.Manager();
+    GRaceStatus status; // roaming: event icons shown
+    std::vector<GIcon *> icons;
+    for (int i = 0; i < 6; ++i) {
+        GIcon *icon = m.AllocIcon(IconKeys::kType_RaceSprint, bVector3(float(i), 0, 0), 0.0f, i == 5);
+        ASSERT_NE(icon, nullptr);
+        if (i % 2 == 0)
+            icon->Show();
+        icons.push_back(icon);
+    }
+    m.UpdateTriggerAvailability();
+    m.UpdateIconVisibility();
+    ASSERT_EQ(m.GetNumVisibleIcons(), 3u);
+    m.FreeIcon(m.GetIcon(0));
+    ASSERT_EQ(m.GetNumIcons(), 5u);
+    ASSERT_EQ(m.GetNumVisibleIcons(), 2u);
+    for (unsigned int i = 0; i < m.GetNumIcons(); ++i)
+        EXPECT_EQ(m.GetIcon(i)->IsFlagSet(GIcon::kFlag_Show), i < m.GetNumVisibleIcons()) << i;
+    m.FreeDisposableIcons(IconKeys::kType_RaceSprint);
+    EXPECT_EQ(m.GetNumIcons(), 4u) << "the disposable one";
+    // A full table refuses more.
+    while (m.GetNumIcons() < GManager::kMaxIcons)
+        ASSERT_NE(m.AllocIcon(IconKeys::kType_Checkpoint, bVector3(0, 0, 0), 0.0f, false), nullptr);
+    EXPECT_EQ(m.AllocIcon(IconKeys::kType_Checkpoint, bVector3(0, 0, 0), 0.0f, false), nullptr);
+    m.FreeAllIcons();
+    EXPECT_EQ(m.GetNumIcons(), 0u);
+}
+
+TEST_F(GIconTable, KindsFollowTheirSwitchesAndTheDevelopmentSwitchShowsAll) {
+    GameplayTest::GameplayData data("");
+    GManager &m = data.Manager();
+    GRaceStatus status;
+    const IconKeys::Type kinds[] = {IconKeys::kType_RaceShootout, IconKeys::kType_Checkpoint,
+                                    IconKeys::kType_HighSpeed, IconKeys::kType_GateCarLot,
+                                    IconKeys::kType_PursuitBreaker};
+    for (IconKeys::Type k : kinds)
+        m.AllocIcon(k, bVector3(0, 0, 0), 0.0f, false)->Show();
+    m.UpdateTriggerAvailability();
+    TWEAK_ShowAllGameplayIcons = 0;
+    m.UpdateIconVisibility();
+    ASSERT_EQ(m.GetNumVisibleIcons(), 1u) << "only the gate, roaming";
+    EXPECT_EQ(m.GetIcon(0)->GetType(), IconKeys::kType_GateCarLot);
+    TWEAK_ShowAllGameplayIcons = 1;
+    m.UpdateIconVisibility();
+    EXPECT_EQ(m.GetNumVisibleIcons(), 5u);
+    TWEAK_ShowAllGameplayIcons = 0;
+    for (unsigned int i = 0; i < m.GetNumIcons(); ++i)
+        m.GetIcon(i)->Hide();
+    m.RestorePursuitBreakerIcons(-1);
+    for (unsigned int i = 0; i < m.GetNumIcons(); ++i)
+        EXPECT_EQ(m.GetIcon(i)->IsFlagSet(GIcon::kFlag_Show),
+                  m.GetIcon(i)->GetType() == IconKeys::kType_PursuitBreaker);
+    // The map's car icons grow to full size once and stay.
+    for (int i = 0; i < 30; ++i)
+        m.UpdateCarIcons(0.1f);
+    EXPECT_FLOAT_EQ(m.mCarIconScale, 1.0f);
+}
+
+TEST_F(GIconTable, GateTriggersOwnTheirIcons) {
+    GameplayTest::GameplayData data("collection gameplay time_bonus_checkpoint parent trigger\nTemplate 1\n"
+                      "collection gameplay bonus parent time_bonus_checkpoint\nTemplate 0\nTemplateBinding 6\n"
+                      "Position 5 6 0\n");
+    GManager &m = data.Manager();
+    m.BeginGameplay();
+    const GTrigger *bonus = data.Get<GTrigger>("bonus");
+    ASSERT_NE(bonus, nullptr);
+    ASSERT_NE(bonus->mIcon, nullptr);
+    EXPECT_EQ(bonus->mIcon->GetType(), IconKeys::kType_TimeBonusCheckPoint);
+    EXPECT_EQ(bonus->mIcon->mTexHash, bStringHash("MINIMAP_ICON_CHECKPOINT"));
+    EXPECT_FLOAT_EQ(bonus->mIcon->mPosition.x, 5.0f) << "world axes";
+    EXPECT_FALSE(bonus->IsEnabled()) << "a time bonus waits to be enabled";
+    EXPECT_EQ(bonus->mFlags & (GTrigger::kFlag_TimeBonus | GTrigger::kFlag_OnGround),
+              GTrigger::kFlag_TimeBonus | GTrigger::kFlag_OnGround);
+    EXPECT_EQ(m.GetNumIcons(), 1u);
+    m.EndGameplay();
+    EXPECT_EQ(m.GetNumIcons(), 0u) << "freed with its trigger";
 }
 
 } // namespace

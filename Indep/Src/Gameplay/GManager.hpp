@@ -11,6 +11,11 @@
 
 class bFile;
 class GCharacter;
+class GIcon;
+namespace IconKeys {
+enum Type : uint8_t;
+}
+class bVector3;
 class ISimable;
 
 class GManager : public GManagerBase {
@@ -117,11 +122,30 @@ public:
     }
 
     void BeforeQuitToFE() {}
+    // The icon table: entries [0, mNumVisibleIcons) are the visible icons.
+    static constexpr unsigned int kMaxIcons = 256;
+    // Null when the table is full.
+    GIcon *AllocIcon(IconKeys::Type type, const bVector3 &position, float rotation, bool disposable);
+    void FreeIcon(GIcon *icon);
+    void FreeIconAt(unsigned int index);
+    void FreeDisposableIcons(IconKeys::Type type);
+    void FreeAllIcons();
+    bool GetIsIconVisible(const GIcon *icon) const;
+    void UpdateTriggerAvailability();
+    void UpdateIconVisibility();
+    void UpdateCarIcons(float dT);
+    void SpawnSectionIcons(int section);
+    void UnspawnSectionIcons(int section);
+    void UnspawnAllIcons();
+    void RefreshEngageTriggerIcons();
+    unsigned int GetNumIcons() const { return mNumIcons; }
+    unsigned int GetNumVisibleIcons() const { return mNumVisibleIcons; }
+    GIcon *GetIcon(unsigned int i) const { return i < mNumIcons ? mIcons[i] : nullptr; }
+
     // Dispatches the text-message ids 20, 21, 22 and 24; ignores others.
     virtual void AddSMS(int number) { (void)number; }
-    // Shows again the pursuit-breaker icons of a scenery section (all for -1);
-    // the sample content has none.
-    virtual void RestorePursuitBreakerIcons(int section) { (void)section; }
+    // Shows again the pursuit-breaker icons of a scenery section (all for -1).
+    virtual void RestorePursuitBreakerIcons(int section);
 
     bFile *mVaultPackFile;
     uint32_t mSlotSize[kNumSlots];
@@ -142,6 +166,22 @@ public:
     uint32_t mWarpTargetMarker;
     bool mStartFreeRoamPursuit;
     float mQueuedPursuitMinHeat;
+
+    GIcon *mIcons[kMaxIcons] = {};
+    unsigned int mNumIcons = 0;
+    unsigned int mNumVisibleIcons = 0;
+    bool mPursuitBreakerIconsShown = false;
+    bool mHidingSpotIconsShown = false;
+    bool mEventIconsShown = false;
+    bool mMenuGateIconsShown = false;
+    bool mSpeedTrapIconsShown = false;
+    bool mSpeedTrapRaceIconsShown = false;
+    bool mTimeBonusIconsShown = false;
+    bool mAllowEngageEvents = false;
+    bool mAllowEngageSafehouse = false;
+    bool mAllowMenuGates = false;
+    float mCarIconScale = 0.0f;
+    float mCarIconPulseDirection = 1.0f;
 
     std::vector<GCharacter *> mActiveCharacters;
     std::map<uint32_t, ISimable *> mStockCars;

@@ -3,7 +3,11 @@
 #include <algorithm>
 #include <cmath>
 
+#include "Gameplay/GIcon.hpp"
+#include "Gameplay/GManager.hpp"
 #include "Gameplay/GRaceParameters.hpp"
+#include "Database/DAL/DALManager.hpp"
+#include "Nokra/bStringHash.hpp"
 #include "Gameplay/GTriggerKeys.hpp"
 #include "Generated/Messages/MTriggerEnter.hpp"
 #include "Generated/Messages/MTriggerExit.hpp"
@@ -78,33 +82,75 @@ GTrigger::GTrigger(uint32_t collectionKey)
     mTriggerEventData[1] = collectionKey;
     mWorldTrigger.fEvent.set(reinterpret_cast<EventSys::StaticData *>(mTriggerEventData));
 
-    // The kind, by the first template that matches. Icons come with the
-    // gameplay icons; the kinds' flags are set here.
+    // The kind, by the first template that matches.
+    const bool shownTrap = GetFlag(kSpeedTrapShown);
     const struct {
         uint32_t templateKey;
         uint16_t flags;
-    } kinds[] = {{kTemplate_engagetrigger, kFlag_Engage},
-                 {kCarLotGate, kFlag_CarLotGate},
-                 {kCustomShopGate, kFlag_CustomShopGate},
-                 {kSafehouseGate, kFlag_SafehouseGate},
-                 {kTemplate_speedtrap, kFlag_SpeedTrap},
-                 {kTemplate_finishline, kFlag_FinishLine},
-                 {kFinishLineAlso, kFlag_FinishLine},
-                 {kTemplate_time_bonus_checkpoint, kFlag_TimeBonus | kFlag_OnGround},
-                 {kFlagged1000, kFlag_Marked1000}};
-    for (const auto &k : kinds)
-        if (IsDerivedFromTemplate(k.templateKey)) {
-            mFlags |= k.flags;
-            if (k.flags & kFlag_TimeBonus)
-                Enable(false);
-            break;
+        const IconSpec *icon;
+    } kinds[] = {{kTemplate_engagetrigger, kFlag_Engage, nullptr},
+                 {kCarLotGate, kFlag_CarLotGate, &kIcon_GateCarLot},
+                 {kCustomShopGate, kFlag_CustomShopGate, &kIcon_GateCustomShop},
+                 {kSafehouseGate, kFlag_SafehouseGate, &kIcon_GateSafehouse},
+                 {kTemplate_speedtrap, kFlag_SpeedTrap, shownTrap ? &kIcon_SpeedTrap : &kIcon_SpeedTrapInRace},
+                 {kTemplate_finishline, kFlag_FinishLine, nullptr},
+                 {kFinishLineAlso, kFlag_FinishLine, nullptr},
+                 {kTemplate_time_bonus_checkpoint, kFlag_TimeBonus | kFlag_OnGround, &kIcon_TimeBonusCheckPoint},
+                 {kFlagged1000, kFlag_Marked1000, nullptr}};
+    for (const auto &k : kinds) {
+        if (!IsDerivedFromTemplate(k.templateKey))
+            continue;
+        mFlags |= k.flags;
+        GManager *manager = GManager::Get();
+        if (k.icon && manager) {
+            const UMath::Vector3 &w = Position();
+            mIcon = manager->AllocIcon(static_cast<IconKeys::Type>(k.icon->mType), bVector3(w.x, w.y, w.z), 0.0f,
+                                       false);
+            if (mIcon) {
+                mIcon->mColour = k.icon->mColour;
+                mIcon->mTexHash = bStringHash(k.icon->mTexture);
+                if (k.icon->mType == IconKeys::kType_SpeedTrapInRace)
+                    mIcon->HideUntilRespawn();
+            }
         }
+        if (k.flags & kFlag_TimeBonus)
+            Enable(false);
+        break;
+    }
+    // A speed trap of this bin or a later one is shown.
+    if (mIcon && mIcon->GetType() == IconKeys::kType_SpeedTrap) {
+        const auto *bin = static_cast<const int32_t *>(GetAttributePointer(kBinIndex, 0));
+        int current = 0;
+        const bool known = gTheDALManager.GetInt(DAL_CAREER_BIN, current, 0, -1, -1);
+        if (bin && *bin > 0 && (!known || *bin >= current)) {
+            mIcon->Show();
+            mIcon->ShowOnMap();
+        }
+    }
 }
 
 GTrigger::~GTrigger() {
     mWorldTrigger.fEvent.set(nullptr);
     Enable(false);
     ClearParticleEffects();
+    if (mIcon)
+        if (GManager *manager = GManager::Get())
+            manager->FreeIcon(mIcon);
+    mIcon = nullptr;
+}
+
+void GTrigger::ShowIcon() {
+    if (mIcon) {
+        mIcon->Show();
+        mIcon->ShowOnMap();
+    }
+}
+
+void GTrigger::HideIcon() {
+    if (mIcon) {
+        mIcon->Hide();
+        mIcon->HideOnMap();
+    }
 }
 
 bool GTrigger::IsInside(const ISimable *simable) const {
@@ -141,8 +187,10 @@ void GTrigger::NotifySimableTrigger(ISimable *simable, int stimulus) {
             mFlags &= ~kFlag_EffectsHeldOff;
             EnableParticleEffects(mEnabled);
         }
-        if (mFlags & kFlag_OnGround)
+        if (mFlags & kFlag_OnGround) {
+            HideIcon();
             ClearParticleEffects();
+        }
     } else if (stimulus == kStimulus_Enter) {
         if (!IsInside(simable)) {
             if ((mFlags & (kFlag_FinishLine | kFlag_TimeBonus)) && !(mFlags & kFlag_EffectsHeldOff) &&

@@ -50,6 +50,8 @@ public:
     void Enable(bool enable);
     bool IsEnabled() const { return mEnabled; }
     bool IsInWorld() const { return mTriggerEnabled; }
+    void ShowIcon();
+    void HideIcon();
     void EnableParticleEffects(bool enable);
     void CreateAllParticleEffects();
     void ClearParticleEffects();

@@ -42,5 +42,17 @@ static_assert(Attrib::StringToKeyConst("engagetrigger") == kTemplate_engagetrigg
 static_assert(Attrib::StringToKeyConst("speedtrap") == kTemplate_speedtrap);
 static_assert(Attrib::StringToKeyConst("finishline") == kTemplate_finishline);
 static_assert(Attrib::StringToKeyConst("time_bonus_checkpoint") == kTemplate_time_bonus_checkpoint);
+// Icons of the kinds of trigger: kind, ARGB colour and map texture name.
+struct IconSpec {
+    uint8_t mType;
+    uint32_t mColour;
+    const char *mTexture;
+};
+constexpr IconSpec kIcon_GateCarLot = {11, 0xFF00A0C6u, "MINIMAP_ICON_CAR_LOT"};
+constexpr IconSpec kIcon_GateCustomShop = {12, 0xFFF0C000u, "MINIMAP_ICON_CHOP_SHOP"};
+constexpr IconSpec kIcon_GateSafehouse = {10, 0xFF66BA44u, "SAFEHOUSE_ICON"};
+constexpr IconSpec kIcon_TimeBonusCheckPoint = {18, 0xFFF29010u, "MINIMAP_ICON_CHECKPOINT"};
+constexpr IconSpec kIcon_SpeedTrap = {15, 0xFFF29010u, "MINIMAP_ICON_SPEEDTRAP"};
+constexpr IconSpec kIcon_SpeedTrapInRace = {16, 0xFFF29010u, "MINIMAP_ICON_SPEEDTRAP"};
 
 } // namespace TriggerKeys
