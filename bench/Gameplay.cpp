@@ -10,6 +10,7 @@
 #include "Gameplay/GActivity.hpp"
 #include "Gameplay/GManager.hpp"
 #include "Gameplay/GRaceDatabase.hpp"
+#include "Generated/Messages/MNotifyRacePlacement.hpp"
 #include "Generated/Messages/MNotifyTimer.hpp"
 #include "Lua/Core/LuaRuntime.hpp"
 #include "Lua/source/lua.hpp"
@@ -30,6 +31,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -338,58 +340,53 @@ void BM_ReadAndAddVault(benchmark::State &state) {
 }
 BENCHMARK(BM_ReadAndAddVault)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// One message to a scripted activity: posted on "Gameplay", the queue
-// flushed, routed by the post office, one filter passed, the message table
-// built and the handler called, which reads the message's field into the
-// activity's variables. The pool restores itself as it fills.
-void BM_MessageToScriptedActivity(benchmark::State &state) {
+// Runs `post` per iteration against one scripted activity "bencher" whose
+// handler of `kind` stores message.<field> in vars.last, then flushes queue
+// 0; `read` checks the value left there. The pool restores itself as it fills.
+void RunScriptedActivity(benchmark::State &state, uint32_t kind, const char *field, const std::string &more,
+                         const std::function<void(lua_State *)> &post,
+                         const std::function<bool(lua_State *)> &read) {
     if (!TheWorld().Ok) {
         state.SkipWithError("no database");
         return;
     }
-    // vars.last = message.Name
     luasm::Function body;
     body.numparams = 3;
     body.maxStack = 4;
-    body.ABC(OP_GETTABLE, 3, 1, luasm::Function::RK(body.K("Name")));
+    body.ABC(OP_GETTABLE, 3, 1, luasm::Function::RK(body.K(field)));
     body.ABC(OP_SETTABLE, 2, luasm::Function::RK(body.K("last")), 3);
-    const luasm::Bytes chunk = ScriptedHandlers::Wrapped(Attrib::StringToKey("on_timer"), body);
-    // Copies the name pointer's 8 bytes into its argument area; no query function.
-    const std::string filter = "000008000000000001ADDE000000000000000000";
+    const luasm::Bytes chunk = ScriptedHandlers::Wrapped(Attrib::StringToKey("on_message"), body);
     const std::string objects =
-        "collection gameplay ticker_t parent activity\n"
-        "collection gameplay ticker parent ticker_t\nName ticker\nCollectionName activities/ticker\n"
+        "collection gameplay bencher_t parent activity\n"
+        "collection gameplay bencher parent bencher_t\nName bencher\nCollectionName activities/bencher\n"
         "Template 0\nTemplateBinding 1\n"
-        "collection gameplay ticker_initial parent state\nName initial\nTemplate 0\nTemplateBinding 3\n"
-        "templateref ticker_t\n" +
-        ScriptedHandlers::HandlerWithChunk("on_timer", "ticker_initial", "ticker",
-                                           MNotifyTimer::_GetKind().Value, chunk,
-                                           "FilterBlocks " + filter + "\nFilterModePassAll 1\n");
+        "collection gameplay bencher_initial parent state\nName initial\nTemplate 0\nTemplateBinding 3\n"
+        "templateref bencher_t\n" +
+        ScriptedHandlers::HandlerWithChunk("on_message", "bencher_initial", "bencher", kind, chunk, more);
     StartupDisc::Files files;
     StartupDisc::AddGameplayPack(files, objects);
     {
         ScriptedHandlers::ScriptHost scripts;
         Manager manager(files["GLOBAL/GAMEPLAY.BIN"]);
-        GActivity *ticker =
-            dynamic_cast<GActivity *>(GManager::Get()->FindInstance(Attrib::StringToKey("ticker")));
-        if (!ticker || chunk.empty()) {
+        GActivity *bencher =
+            dynamic_cast<GActivity *>(GManager::Get()->FindInstance(Attrib::StringToKey("bencher")));
+        if (!bencher || chunk.empty()) {
             state.SkipWithError("no scripted activity");
             return;
         }
-        ticker->Run();
+        bencher->Run();
         EventSys::Flush(0);
-        const EventSys::Hash32 port("Gameplay");
+        lua_State *L = ScriptedHandlers::ScriptHost::State();
         const unsigned int resets = LuaRuntimeBase::mObj->GetResetCount();
         for (auto _ : state) {
-            MNotifyTimer("tick").Post(port);
+            post(L);
             EventSys::Flush(0);
         }
         // The handler ran and left the field in the variables.
-        lua_State *L = ScriptedHandlers::ScriptHost::State();
-        ticker->PushActivityVars(L);
+        bencher->PushActivityVars(L);
         lua_pushstring(L, "last");
         lua_rawget(L, -2);
-        if (lua_type(L, -1) != LUA_TSTRING || std::strcmp(lua_tostring(L, -1), "tick") != 0)
+        if (!read(L))
             state.SkipWithError("the handler did not read the message");
         lua_settop(L, 0);
         state.counters["restores"] = LuaRuntimeBase::mObj->GetResetCount() - resets;
@@ -397,7 +394,40 @@ void BM_MessageToScriptedActivity(benchmark::State &state) {
     }
     state.SetItemsProcessed(int64_t(state.iterations()));
 }
+
+// One message to a scripted activity: posted on "Gameplay" by game code, the
+// queue flushed, routed by the post office, one filter passed, the message
+// table built and the handler called, which reads the message's name.
+void BM_MessageToScriptedActivity(benchmark::State &state) {
+    // Copies the name pointer's 8 bytes into its argument area; no query function.
+    const std::string filter = "000008000000000001ADDE000000000000000000";
+    const EventSys::Hash32 port("Gameplay");
+    RunScriptedActivity(
+        state, MNotifyTimer::_GetKind().Value, "Name", "FilterBlocks " + filter + "\nFilterModePassAll 1\n",
+        [&](lua_State *) { MNotifyTimer("tick").Post(port); },
+        [](lua_State *L) {
+            return lua_type(L, -1) == LUA_TSTRING && std::strcmp(lua_tostring(L, -1), "tick") == 0;
+        });
+}
 BENCHMARK(BM_MessageToScriptedActivity);
+
+// A script post of MNotifyRacePlacement by its global name, the queue flushed
+// and the message delivered to the activity, whose handler reads Placing.
+void BM_ScriptPostToScriptedActivity(benchmark::State &state) {
+    RunScriptedActivity(
+        state, MNotifyRacePlacement::_GetKind().Value, "Placing", "",
+        [](lua_State *L) {
+            lua_pushstring(L, "MNotifyRacePlacement");
+            lua_gettable(L, LUA_GLOBALSINDEX);
+            lua_pushstring(L, "Gameplay");
+            lua_pushnil(L);
+            lua_pushnil(L);
+            lua_pushnumber(L, 2.0f);
+            lua_call(L, 4, 0);
+        },
+        [](lua_State *L) { return lua_type(L, -1) == LUA_TNUMBER && lua_tonumber(L, -1) == 2.0f; });
+}
+BENCHMARK(BM_ScriptPostToScriptedActivity);
 
 } // namespace
 

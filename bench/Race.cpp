@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "Database/DAL/DALManager.hpp"
+#include "Support/DALSupport.hpp"
 #include "Frontend/MenuScreens/Loading/FELoadingScreenBase.hpp"
 #include "Generated/AttribSys/pvehicle.hpp"
 #include "Interfaces/SimEntities/IPlayer.hpp"
@@ -33,7 +34,7 @@ void Frame() {
 void StartRace() {
     static bool started = [] {
         BenchSupport::StartEvents(65536, 65536);
-        gTheDALManager.SetInt(INT_NUM_PLAYERS, kPlayers);
+        DALTest::SetInt(INT_NUM_PLAYERS, kPlayers);
         LoadingScreenBase::mAllowLoadingScreenToExit = true;
         Sim::Init(UCrc32(stringhash32("QuickGame")), false);
         while (Sim::GetState() != Sim::STATE_ACTIVE)

@@ -3,6 +3,7 @@
 // anything read or written outside it.
 #include "Host/audio/Audio.hpp"
 #include "Host/iop/snddrv.hpp"
+#include "fuzz/support/SoundStart.hpp"
 #include "Nokra/bMemory.hpp"
 #include "fuzz/support/KeptInputs.hpp"
 #include "snd/source/library/cmn/sndi.hpp"
@@ -22,18 +23,7 @@ void Check(bool ok) {
 }
 
 bool Started() {
-    static const bool started = [] {
-        Host::Iop::StartSoundDriverModule();
-        SNDSYSOPTS o;
-        SNDSYS_getopts(&o);
-        o.set.loadiopmodules = 0;
-        SNDSYS_setopts(&o);
-        Snd::System::SetOutputMode(Snd::OUTPUTMODE_STEREO);
-        void *heap = bMalloc(0x29000, bMemoryAlignmentFlags(64));
-        Snd::Memory::SetHeap(Snd::DEVICE_MAIN, heap, 0x29000);
-        return Snd::System::Init(0x90A00) == 0;
-    }();
-    return started;
+    return TwStartSoundOnce(0x29000);
 }
 
 } // namespace

@@ -1,38 +1,154 @@
-// The unit of the AI: its factory records in their order of registration.
-// The other names of the AI join in their places when their classes exist.
+// The unit of the AI: its initialiser registers every AI name in its fixed
+// order (a name whose class is not in the program is passed over) and builds
+// the AI's fixed tables. It runs from the unit's static initialisation and
+// again, doing nothing, from start-up, so that the program always links the
+// unit.
 
+#include <cstring>
 #include <new>
 
 #include "AI/GPS.hpp"
+#include "AI/actions/AIActionNone.hpp"
 #include "AI/activities/AvoidableManager.hpp"
+#include "AI/common/AIGoal.hpp"
+#include "AI/common/AIRegistration.hpp"
+#include "AI/common/AIVehicle.hpp"
+#include "AI/common/AIVehicleController.hpp"
 #include "AI/common/AIVehicleHuman.hpp"
 #include "Misc/Startup.hpp"
 #include "Nokra/bStringHash.hpp"
 #include "Physics/Behavior.hpp"
 #include "Sim/common/SimActivity.hpp"
-#include "eventsys/EventHash.hpp"
+
+namespace AIRegistration {
+
+const Name kNames[kNumNames] = {
+#include "AI/common/AIRegisteredNames.inc"
+};
+
+} // namespace AIRegistration
+
+#include "AI/common/AILookupData.inc"
+#include "AI/common/AITweaks.inc"
+
+Table PidProportionalTable;
+Table PidIntegralTable;
+Table PidDerivativeTable;
+Graph HeadingErrorModelGraph;
+Graph VelocityErrorModelGraph;
+Table AdaptiveSkillUpTable;
+Table AdaptiveSkillDownTable;
 
 namespace {
 
 bool gInitialized = false;
+bVector2 vHeadingErrorModelData[10];
+bVector2 vVelocityErrorModelData[9];
 
-// Records live for the program's life.
-template <class Record, class Construct> void Register(UCrc32 key, Construct construct) {
-    alignas(Record) static unsigned char storage[4][sizeof(Record)];
-    static int used = 0;
-    new (storage[used++]) Record(key, construct);
+template <class Fn> struct Built {
+    const char *mName;
+    Fn mConstruct;
+};
+
+const Built<Sim::ActivityFactory::Constructor> kActivities[] = {
+    {"AvoidableManager", &AvoidableManager::Construct},
+    {"Gps", &Gps::Construct},
+};
+const Built<AIAction::Constructor> kActions[] = {
+    {"AIActionNone", &AIActionNone::Construct},
+};
+const Built<AIVehicleController::Constructor> kControllers[] = {
+    {"AIVehicleControllerNone", &AIVehicleControllerNone::Construct},
+    {"AIVehicleControllerSimple", &AIVehicleControllerSimple::Construct},
+    {"AIVehicleControllerPid", &AIVehicleControllerPid::Construct},
+    {"AIVehicleControllerDrift", &AIVehicleControllerDrift::Construct},
+};
+const Built<Behavior::Constructor> kBehaviors[] = {
+    {"AIVehicleEmpty", &AIVehicleEmpty::Construct},
+    {"AIVehicle", &AIVehicle::Construct},
+    {"AIVehicleHuman", &AIVehicleHuman::Construct},
+};
+const Built<AIVehicleControl::Constructor> kControls[] = {
+    {"AIVehicleControlNone", &AIVehicleControlNone::Construct},
+    {"AIVehicleControlReverse", &AIVehicleControlReverse::Construct},
+    {"AIVehicleControlSteering", &AIVehicleControlSteering::Construct},
+    {"AIVehicleControlThrottle", &AIVehicleControlThrottle::Construct},
+};
+const Built<AIGoal::Constructor> kGoals[] = {
+    {"AIGoalNone", &AIGoalNone::Construct},
+    {"AIGoalStopShort", &AIGoalStopShort::Construct},
+    {"AIGoalRacer", &AIGoalRacer::Construct},
+    {"AIGoalDragRaceStage", &AIGoalDragRaceStage::Construct},
+    {"AIGoalSteeringTest", &AIGoalSteeringTest::Construct},
+};
+
+template <class Fn, std::size_t N> Fn Find(const Built<Fn> (&built)[N], const char *name) {
+    for (const Built<Fn> &b : built)
+        if (std::strcmp(b.mName, name) == 0)
+            return b.mConstruct;
+    return nullptr;
+}
+
+// Records live for the program's life, one slot per name.
+template <class Factory> void Register(int slot, const char *name, typename Factory::Constructor construct) {
+    typedef typename Factory::Prototype Record;
+    alignas(Record) static unsigned char storage[AIRegistration::kNumNames][sizeof(Record)];
+    if (construct)
+        new (storage[slot]) Record(UCrc32(stringhash32(name)), construct);
+}
+
+void RegisterName(int slot, const AIRegistration::Name &n) {
+    using namespace AIRegistration;
+    switch (n.mFamily) {
+    case kFamilyActivity:
+        Register<Sim::ActivityFactory>(slot, n.mName, Find(kActivities, n.mName));
+        break;
+    case kFamilyAction:
+        Register<UCOM::Factory<AIActionParams *, AIAction, UCrc32>>(slot, n.mName, Find(kActions, n.mName));
+        break;
+    case kFamilyController:
+        Register<UCOM::Factory<AIVehicle *, AIVehicleController, UCrc32>>(slot, n.mName,
+                                                                          Find(kControllers, n.mName));
+        break;
+    case kFamilyBehavior:
+        Register<UCOM::Factory<const BehaviorParams &, Behavior, UCrc32>>(slot, n.mName,
+                                                                          Find(kBehaviors, n.mName));
+        break;
+    case kFamilyControl:
+        Register<UCOM::Factory<AIVehicleControlParams &, AIVehicleControl, UCrc32>>(slot, n.mName,
+                                                                                    Find(kControls, n.mName));
+        break;
+    case kFamilyGoal:
+        Register<UCOM::Factory<ISimable *, AIGoal, UCrc32>>(slot, n.mName, Find(kGoals, n.mName));
+        break;
+    default:
+        // Strategies, tactics and mistakes are not in the program yet.
+        break;
+    }
 }
 
 } // namespace
+
+bool AIRegistration::IsBuilt(const char *name) {
+    return Find(kActivities, name) || Find(kActions, name) || Find(kControllers, name) ||
+           Find(kBehaviors, name) || Find(kControls, name) || Find(kGoals, name);
+}
 
 void InitzAI() {
     if (gInitialized)
         return;
     gInitialized = true;
-    Register<Sim::ActivityFactory::Prototype>(UCrc32(stringhash32("AvoidableManager")),
-                                              &AvoidableManager::Construct);
-    Register<Behavior::Prototype>(UCrc32(EventSys::Hash32("AIVehicleHuman")), &AIVehicleHuman::Construct);
-    Register<Sim::ActivityFactory::Prototype>(UCrc32(stringhash32("Gps")), &Gps::Construct);
+    PidProportionalTable = Table(PidProportionalData, 10, 0.0f, 160.0f);
+    PidIntegralTable = Table(PidIntegralData, 10, 0.0f, 160.0f);
+    PidDerivativeTable = Table(PidDerivativeData, 10, 0.0f, 160.0f);
+    std::memcpy(vHeadingErrorModelData, kHeadingErrorModelPoints, sizeof(vHeadingErrorModelData));
+    std::memcpy(vVelocityErrorModelData, kVelocityErrorModelPoints, sizeof(vVelocityErrorModelData));
+    HeadingErrorModelGraph = Graph(vHeadingErrorModelData, 10);
+    VelocityErrorModelGraph = Graph(vVelocityErrorModelData, 9);
+    for (int i = 0; i < AIRegistration::kNumNames; ++i)
+        RegisterName(i, AIRegistration::kNames[i]);
+    AdaptiveSkillUpTable = Table(Tweak_AdaptiveSkillUp, 3, 0.0f, 1.0f);
+    AdaptiveSkillDownTable = Table(Tweak_AdaptiveSkillDown, 3, 0.0f, 1.0f);
 }
 
 namespace {

@@ -38,5 +38,15 @@ public:
     virtual ~IAllocator() {}
 };
 
+// The plain allocator interface: a name and flags, optionally an alignment.
+class ICoreAllocator {
+public:
+    virtual void *Alloc(size_t size, const char *name, unsigned int flags) = 0;
+    virtual void *Alloc(size_t size, const char *name, unsigned int flags, unsigned int alignment,
+                        unsigned int alignmentOffset) = 0;
+    virtual void Free(void *p, size_t size) = 0;
+    virtual ~ICoreAllocator() {}
+};
+
 } // namespace Allocator
 } // namespace Qiv

@@ -228,6 +228,11 @@ void Message::Enqueue(EventSys::Hash32 port, int queue) {
     EPostman::Create(this, queue);
 }
 
+void Message::PostOwningTexts(EventSys::Hash32 port, const uint32_t *textOffsets, unsigned count) {
+    mPort = port;
+    EPostman::Create(this, 0, textOffsets, count);
+}
+
 void Message::Dispatch(EventSys::Hash32 port, bool queued) {
     if (queued)
         Enqueue(port, 0);
@@ -363,6 +368,32 @@ const char *EPostman::GetEventName() const {
 EPostman *EPostman::Create(const Message *message, int queue) {
     void *mem = EventSys::Event::Allocate(sizeof(EPostman), queue);
     return new (mem) EPostman(message, queue);
+}
+
+EPostman *EPostman::Create(const Message *message, int queue, const uint32_t *textOffsets, unsigned count) {
+    EPostman *postman = Create(message, queue);
+    Message *copy = postman->mMessage;
+    if (!copy || !textOffsets)
+        return postman;
+    for (unsigned i = 0; i < count; ++i) {
+        const uint32_t at = textOffsets[i];
+        const char *text;
+        if (!bAssert(at >= sizeof(Message) && at + sizeof text <= copy->mSize))
+            continue;
+        uint8_t *field = reinterpret_cast<uint8_t *>(copy) + at;
+        std::memcpy(&text, field, sizeof text);
+        if (!text)
+            continue;
+        // Embedded right behind the record (and any text before it), so it
+        // lives exactly as long as the queued copy.
+        const size_t length = strnlen(text, Message::kMaxOwnedText);
+        char *own = static_cast<char *>(postman->EmbedField(queue, text, length + 1));
+        if (!own)
+            continue;
+        own[length] = '\0';
+        std::memcpy(field, &own, sizeof own);
+    }
+    return postman;
 }
 
 } // namespace Zodeze

@@ -42,6 +42,14 @@ public:
     void SetID(uint32_t id) { mID = id; }
     EventSys::Hash32 GetPort() const { return mPort; }
 
+    // Longest text a posted copy keeps of its own; longer ones are cut.
+    static constexpr size_t kMaxOwnedText = 255;
+
+    // Queued on event queue 0 like a post, the copy carrying its own copy of
+    // each text whose pointer lies at one of the record offsets, freed with
+    // it: for texts whose storage may go before the queue is flushed.
+    void PostOwningTexts(EventSys::Hash32 port, const uint32_t *textOffsets, unsigned count);
+
 protected:
     Message(EventSys::Hash32 kind, uint32_t size, uint32_t id = 0)
         : mKind(kind), mPort(), mSize(size), mID(id) {}
@@ -205,6 +213,8 @@ public:
     const char *GetEventName() const override;
 
     static EPostman *Create(const Message *message, int queue);
+    // The same, with the texts at the offsets copied behind the record.
+    static EPostman *Create(const Message *message, int queue, const uint32_t *textOffsets, unsigned count);
 };
 
 void Init();

@@ -11,6 +11,11 @@
 #include "World/TrackStreamer.hpp"
 #include "World/common/WCollider.hpp"
 
+#include "CameraTestSupport.hpp"
+#include "Camera/Movers/DrivingCameraMover.hpp"
+#include "Misc/Timer.hpp"
+#include "Support/GameFakes.hpp"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -30,21 +35,6 @@ public:
     void ResetState() override { ++Resets; }
     int Updates = 0, Resets = 0;
     float LastDt = 0;
-};
-
-struct ViewSlot {
-    explicit ViewSlot(int id) : view(View::GetView(id)), camera(view->pCamera), active(view->Active) {
-        view->pCamera = &own;
-    }
-    ~ViewSlot() {
-        view->pCamera = camera;
-        view->Active = active;
-        view->InTunnel = false;
-    }
-    View *view;
-    Camera *camera;
-    int8_t active;
-    Camera own;
 };
 
 bVector3 EyeOf(const bMatrix4 &m) {
@@ -400,6 +390,67 @@ TEST(CameraMoverMaths, BankedUpAndIsoProjection) {
     eMulVector(&p, &m, &look);
     EXPECT_NEAR(p.x / p.z, 0.25f, 0.01f);
     EXPECT_NEAR(p.y / p.z, -0.1f, 0.01f);
+}
+
+// A mover that answers a chosen point of view.
+class PovMover : public CameraMover {
+public:
+    PovMover(int view, int pov) : CameraMover(view, CM_DRIVE_CUBIC), mPov(pov) {}
+    ~PovMover() override { Disable(); }
+    int GetPOVType() override { return mPov; }
+    int mPov;
+};
+
+// Player 1's car stands at simulation (0, 1, 2) facing +z, the wall 2.2 m
+// behind it: the rear corners are behind the wall; a body by the front left
+// corner blocks it for the pause shot only.
+TEST_F(CameraClearance, SafeCornersAndThePauseViewsFlip) {
+    Fakes::Log log;
+    Fakes::Car car(log, 5);
+    car.mBody.mPosition = UMath::Vector3(0, 1, 2);
+    Fakes::Player player(nullptr, log, true, 0);
+    player.mSimable = &car.mSimable;
+    player.SetRenderPort(EVIEW_PLAYER1);
+    const struct {
+        bool pause;
+        bool want[4];
+    } shots[] = {{true, {true, true, false, false}}, {false, {true, true, false, false}}};
+    for (const auto &c : shots) {
+        bool corners[4] = {};
+        CameraAI::SafeCorner(EVIEW_PLAYER1, c.pause, corners);
+        for (int i = 0; i < 4; ++i)
+            EXPECT_EQ(corners[i], c.want[i]) << (c.pause ? "pause " : "staging ") << i;
+    }
+    Body near(-2.19f, 0.4f, 6.5f, UMath::Vector3(1, 1, 1));
+    CameraAI::AddAvoidable(&near);
+    bool corners[4] = {};
+    CameraAI::SafeCorner(EVIEW_PLAYER1, true, corners);
+    EXPECT_FALSE(corners[0]);
+    EXPECT_TRUE(corners[1]);
+    CameraAI::SafeCorner(EVIEW_PLAYER1, false, corners);
+    EXPECT_TRUE(corners[0]);
+
+    // From the third corner on: two behind the wall, one by the body; the
+    // second corner is the first free one.
+    const Timer real = RealTimer;
+    RealTimer.SetTime(12.5f);
+    PovMover pause(EVIEW_PLAYER1, POV_OUTSIDE_PAUSE);
+    float x = 0, y = 0;
+    CameraAI::FlipCamera(EVIEW_PLAYER1, x, y);
+    EXPECT_EQ(x, -1.0f);
+    EXPECT_EQ(y, 1.0f);
+    // Staging with both rear corners blocked: the near side, from behind.
+    pause.mPov = POV_OUTSIDE_STAGING;
+    CameraAI::FlipCamera(EVIEW_PLAYER1, x, y);
+    EXPECT_EQ(x, 1.0f);
+    EXPECT_EQ(y, 1.0f);
+    RealTimer = real;
+    CameraAI::RemoveAvoidable(&near);
+
+    // Without the player's car every corner is free.
+    player.mSimable = nullptr;
+    CameraAI::SafeCorner(EVIEW_PLAYER1, true, corners);
+    EXPECT_TRUE(corners[2] && corners[3]);
 }
 
 } // namespace

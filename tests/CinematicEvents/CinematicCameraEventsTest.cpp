@@ -50,7 +50,7 @@ protected:
 
 TEST_F(CinematicCameraEvents, CameraPauseAndKill) {
     FireAndRun(StaticBlob(EICECameraPause::kEventID), {}); // no mover: nothing
-    ICECameraMover mover;
+    ICECameraMover mover(EVIEW_PLAYER1, nullptr, nullptr, nullptr);
     TheICEManager.mCameraMover = &mover;
     FireAndRun(StaticBlob(EICECameraPause::kEventID), {});
     EXPECT_TRUE(mover.mPaused);
@@ -143,18 +143,18 @@ TEST_F(CinematicCameraEvents, CinematicMomentAsksForTheGenericCamera) {
     auto fire = [&] { FireAndRun(StaticBlob(ECinematicMoment::kEventID).U(group.Offset()).U(2).U(5), {}); };
     TheICEManager.SetGenericCameraToPlay("", -1, 0);
     fire(); // no local player
-    EXPECT_STREQ(TheICEManager.mGenericGroupName, "");
+    EXPECT_FALSE(TheICEManager.IsGenericCameraPlaying());
     EXPECT_STREQ(CameraAI::TakeActionRequest(EVIEW_PLAYER1), "");
     PlayerEntity me(mLog, true, 0);
     {
         PlayerEntity other(mLog, true, 1);
         fire(); // split screen
-        EXPECT_STREQ(TheICEManager.mGenericGroupName, "");
+        EXPECT_FALSE(TheICEManager.IsGenericCameraPlaying());
     }
     fire();
-    EXPECT_STREQ(TheICEManager.mGenericGroupName, "Finish");
-    EXPECT_EQ(TheICEManager.mGenericTrackIndex, 2);
-    EXPECT_EQ(TheICEManager.mGenericContextID, 5);
+    EXPECT_EQ(TheICEManager.nPlayGenericGroupHash, ICE::StringHash("Finish"));
+    EXPECT_EQ(TheICEManager.nPlayGenericTakeIndex, 2);
+    EXPECT_EQ(TheICEManager.nPlayGenericContextID, 5);
     EXPECT_STREQ(CameraAI::TakeActionRequest(EVIEW_PLAYER1), "CDActionIce");
     TheICEManager.SetGenericCameraToPlay("", -1, 0);
 }

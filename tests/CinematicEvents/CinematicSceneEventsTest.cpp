@@ -7,6 +7,7 @@
 #include "AttribSys/VaultFixture.hpp"
 #include "Support/GameFakes.hpp"
 #include "Database/DAL/DALManager.hpp"
+#include "Support/DALSupport.hpp"
 #include "Frontend/FengInterfaces/cFEng.hpp"
 #include "Frontend/MenuScreens/Ingame/FENISFlasher.hpp"
 #include "generated/Events/ENISCopLights.hpp"
@@ -141,16 +142,16 @@ TEST_F(CinematicSceneEvents, FlasherKindsByCinematicType) {
     FENISFlasher::mCurrentState = 0;
     ENISFlasherOn::Create(NIS::Moment);
     EXPECT_EQ(FENISFlasher::mCurrentState, 0);
-    gTheDALManager.SetInt(INT_EVENT_IS_SPLITSCREEN, 1);
+    DALTest::SetInt(INT_EVENT_IS_SPLITSCREEN, 1);
     ENISFlasherOn::Create(NIS::Intro);
     EXPECT_EQ(FENISFlasher::mCurrentState, 0);
-    gTheDALManager.ClearInt(INT_EVENT_IS_SPLITSCREEN);
-    gTheDALManager.SetInt(INT_EVENT_IS_ONLINE, 1);
+    DALTest::ClearInt(INT_EVENT_IS_SPLITSCREEN);
+    DALTest::SetInt(INT_EVENT_IS_ONLINE, 1);
     ENISFlasherOn::Create(NIS::FinishCam);
     EXPECT_EQ(FENISFlasher::mCurrentState, 0);
     ENISFlasherOn::Create(NIS::Replay);
     EXPECT_EQ(FENISFlasher::mCurrentState, 4);
-    gTheDALManager.ClearInt(INT_EVENT_IS_ONLINE);
+    DALTest::ClearInt(INT_EVENT_IS_ONLINE);
     EXPECT_TRUE(feng.IsPackagePushed("HUD_NISFlashers.fng"));
     ENISFlasherOn::Create(NIS::Intro);
     EXPECT_EQ(FENISFlasher::mCurrentState, 2);

@@ -9,6 +9,8 @@
 #include "ICE/runtime/common/ICEManager.hpp"
 #include "Support/GameFakes.hpp"
 #include "Database/DAL/DALManager.hpp"
+#include "Support/DALSupport.hpp"
+#include "Database/DAL/DALOptions.hpp"
 #include "Gameplay/Core/GManagerBase.hpp"
 #include "Gameplay/GManager.hpp"
 #include "Gameplay/GMarker.hpp"
@@ -85,7 +87,7 @@ protected:
     void TearDown() override {
         EventSys::ClearQueues(-1);
         gActivities.clear();
-        gTheDALManager.ClearInt(DAL_OPTIONS_JUMP_CAM_ON);
+        DALTest::ClearInt(DAL_OPTIONS_JUMP_CAM_ON);
     }
     StaticBlob RaceData(uint32_t marker, const ArenaText &scene, const ArenaText &type, const ArenaText &pre,
                         const ArenaText &post) {
@@ -151,7 +153,7 @@ TEST_F(RaceNISEvents, MomentsNeedTheJumpCamera) {
     FireAndRun(RaceData(0, scene, moment, pre, post), {});
     FireAndRun(RaceData(0, scene, bogus, pre, post), {});
     EXPECT_TRUE(mLog.empty());
-    gTheDALManager.SetInt(DAL_OPTIONS_JUMP_CAM_ON, 1);
+    DALTest::SetInt(DAL_OPTIONS_JUMP_CAM_ON, 1);
     gGameBreakerCamera = 1;
     FireAndRun(RaceData(0, scene, moment, pre, post), {});
     EXPECT_TRUE(mLog.empty());

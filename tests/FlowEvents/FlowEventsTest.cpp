@@ -7,6 +7,7 @@
 #include "Support/GameplaySupport.hpp"
 #include "Support/RaceSupport.hpp"
 #include "Database/DAL/DALManager.hpp"
+#include "Support/DALSupport.hpp"
 #include "Frontend/FEManager.hpp"
 #include "Frontend/FengInterfaces/cFEng.hpp"
 #include "Frontend/Hud/FEngHud.hpp"
@@ -199,7 +200,7 @@ TEST_F(FlowEvents, FrontEndRequests) {
         {"sms outside career", [] { EShowSMS::Create(0, 3, false); }, {}},
         {"sms",
          [] {
-             gTheDALManager.SetInt(INT_EVENT_IS_CAREER, 1);
+             DALTest::SetInt(INT_EVENT_IS_CAREER, 1);
              EShowSMS::Create(1, 3, true);
          },
          {"OnPauseRequest(9,1,1)"}},
@@ -223,7 +224,7 @@ TEST_F(FlowEvents, FrontEndRequests) {
     EShowSMS::Create(0, 0, false);
     EventSys::Flush(0);
     EXPECT_EQ(mLog, Log{"OnPauseRequest(9,0,0)"});
-    gTheDALManager.ClearInt(INT_EVENT_IS_CAREER);
+    DALTest::ClearInt(INT_EVENT_IS_CAREER);
 }
 
 TEST_F(FlowEvents, CellCallOnlyInSpokenLanguages) {

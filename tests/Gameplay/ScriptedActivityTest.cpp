@@ -13,6 +13,7 @@
 #include "Gameplay/GActivity.hpp"
 #include "Gameplay/GTrigger.hpp"
 #include "Generated/Messages/MNotifyPlayerRanking.hpp"
+#include "Generated/Messages/MNotifyRacePlacement.hpp"
 #include "Generated/Messages/MNotifyRaceTime.hpp"
 #include "Generated/Messages/MNotifyRacerFinished.hpp"
 #include "Generated/Messages/MNotifyTimer.hpp"
@@ -453,6 +454,101 @@ TEST_F(ScriptedActivity, RunningHoldsTheTriggersTheActivityReaches) {
     gate->RemoveActivationReference();
     EXPECT_EQ(gate->mActivationReferences, 0);
     EXPECT_FALSE(gate->mEnabled);
+}
+
+TEST_F(ScriptedActivity, ScriptPostsReachTheSubscribersAtTheNextFlushAsTables) {
+    const uint32_t kPlacement = MNotifyRacePlacement::_GetKind().Value,
+                   kRaceTime = MNotifyRaceTime::_GetKind().Value;
+    Session s(
+        Activity("poster") +
+        Handler("p_enter", "poster_initial", "poster", kEnter,
+                {{"MNotifyRaceTime", {T("Gameplay"), N(12.5f), B(true), N(47.5f)}}}) +
+        Handler("p_time", "poster_initial", "poster", kRaceTime, {Dump("time")}) +
+        Handler("p_place", "poster_initial", "poster", kPlacement, {Dump("place")}) +
+        Handler("p_trigger", "poster_initial", "poster", MTriggerEnter::_GetKind().Value, {Dump("trigger")}));
+    GActivity *poster = s.Get<GActivity>("poster");
+    poster->Run();
+    EventSys::Flush(0); // the state entered, then the message its handler posted
+    EXPECT_EQ(s.Log(), Lines{"time{TimeElapsed=12.5,TimeIsLimited=true,TimeRemaining=47.5}"});
+    // A post made outside any delivery waits for the flush as well.
+    lua_State *L = Session::L();
+    lua_pushstring(L, "MNotifyRacePlacement");
+    lua_gettable(L, LUA_GLOBALSINDEX);
+    lua_pushstring(L, "Gameplay");
+    lua_pushstring(L, "anything");
+    lua_pushnil(L);
+    lua_pushnumber(L, 3.9f);
+    ASSERT_EQ(lua_pcall(L, 4, 0, 0), 0);
+    EXPECT_EQ(s.Log().size(), 1u) << "a post never delivers at once";
+    EventSys::Flush(0);
+    EXPECT_EQ(s.Log().back(), "place{Placing=3}");
+    // Only "Gameplay" reaches scripts, whatever the message's identifier.
+    MNotifyRacePlacement elsewhere(GCollectionKey(), HSIMABLE{}, 1);
+    elsewhere.Send(EventSys::Hash32("Elsewhere"));
+    MNotifyRacePlacement identified(GCollectionKey(), HSIMABLE{}, 2);
+    identified.SetID(7);
+    identified.Send(kGameplayPort);
+    EXPECT_EQ(s.Log().back(), "place{Placing=2}");
+    EXPECT_EQ(s.Log().size(), 3u);
+    // An instance key that names a runtime instance is one; otherwise nil.
+    s.Send(MTriggerEnter(GCollectionKey(poster), HSIMABLE{}));
+    s.Send(MTriggerEnter(GCollectionKey(0x1234u), HSIMABLE{}));
+    EXPECT_EQ(s.Log().size(), 5u);
+    EXPECT_EQ(s.Log()[3], "trigger{Sender=<GRuntimeInstance>}");
+    EXPECT_EQ(s.Log()[4], "trigger{}");
+}
+
+TEST_F(ScriptedActivity, APostedTextSurvivesAHeapRestoreBeforeTheFlush) {
+    const std::string posted = "posted by the enter handler";
+    Session s(Activity("poster") +
+              Handler("p_enter", "poster_initial", "poster", kEnter,
+                      {{"MNotifyTimer", {T("Gameplay"), T(posted)}}, {"Lua.ResetHeap", {}}}) +
+              Handler("p_timer", "poster_initial", "poster", kTimer, {Log("timer")}));
+    const unsigned resets = LuaRuntimeBase::mObj->GetResetCount();
+    s.Get<GActivity>("poster")->Run();
+    EventSys::Flush(0);
+    EXPECT_GT(LuaRuntimeBase::mObj->GetResetCount(), resets) << "the restore ran between post and flush";
+    EXPECT_EQ(s.Log(), Lines{"timer:" + posted + ":1@poster"});
+}
+
+int gTablesBuilt = 0;
+void CountedTimerTable(lua_State *L, const Zodeze::Message *message) {
+    ++gTablesBuilt;
+    MNotifyTimer_BuildMessageTable(L, message);
+}
+
+TEST_F(ScriptedActivity, TablesAreBuiltOnceForAcceptedMessagesAndARestoreWaitsForTheOutermostDelivery) {
+    // MNotifyTimer carries 8 bytes after its header: this filter reads past them.
+    const std::string refuses = "FilterBlocks " + Filter(4, 0, 8, 0xDEAD0001u, 8) + "\nFilterModePassAll 1\n";
+    Session s(Activity("picky") + Activity("keen") +
+              Handler("p_timer", "picky_initial", "picky", kTimer, {Log("picky")}, refuses) +
+              Handler("k_timer", "keen_initial", "keen", kTimer, {Log("keen1"), {"Lua.ResetHeap", {}}}) +
+              Handler("k_timer2", "keen_initial", "keen", kTimer, {Log("keen2")}));
+    LuaRuntimeBase &rt = *LuaRuntimeBase::mObj;
+    const MNotifyTimer message("counted");
+    auto deliver = [&] {
+        LuaMessageDeliveryInfo info(UCrc32(kTimer), &message, &CountedTimerTable);
+        rt.BeginDelivery();
+        LuaPostOffice::fObj->RouteMessage(info);
+    };
+    s.Get<GActivity>("picky")->Run();
+    EventSys::Flush(0);
+    gTablesBuilt = 0;
+    deliver();
+    EXPECT_EQ(gTablesBuilt, 0) << "no handler accepted the message";
+    EXPECT_TRUE(s.Log().empty());
+
+    s.Get<GActivity>("keen")->Run();
+    EventSys::Flush(0);
+    const unsigned resets = rt.GetResetCount();
+    rt.BeginDelivery(); // an outer delivery under way
+    deliver();
+    EXPECT_EQ(gTablesBuilt, 1) << "one table for both handlers";
+    EXPECT_EQ(s.Log().size(), 2u);
+    EXPECT_EQ(rt.GetResetCount(), resets) << "the restore waits while a delivery is open";
+    rt.EndDelivery();
+    EXPECT_EQ(rt.GetResetCount(), resets + 1);
+    EXPECT_EQ(rt.GetDeliveryDepth(), 0);
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 #include "Camera/CameraAI.hpp"
 #include "Support/GameFakes.hpp"
 #include "Database/DAL/DALManager.hpp"
+#include "Support/DALSupport.hpp"
 #include "Database/DAL/DALPauseStates.hpp"
 #include "Frontend/FEManager.hpp"
 #include "Frontend/FengInterfaces/cFEng.hpp"
@@ -292,13 +293,13 @@ struct FrontEnd : FEManager {
 TEST_F(HudEvents, ResultsAndSpectatorRequestsFollowSplitScreen) {
     FrontEnd fe(mLog);
     FireAndRun(std::move(StaticBlob(EShowResults::kEventID).I(7)), {});
-    gTheDALManager.SetInt(INT_EVENT_IS_SPLITSCREEN, 1);
+    DALTest::SetInt(INT_EVENT_IS_SPLITSCREEN, 1);
     FireAndRun(std::move(StaticBlob(EShowResults::kEventID).I(7)), {});
     DALPauseStates::mPauseRequests = 1;
     EShowSpectatorView::Create();
     EventSys::Flush(0);
     DALPauseStates::mPauseRequests = 0;
-    gTheDALManager.ClearInt(INT_EVENT_IS_SPLITSCREEN);
+    DALTest::ClearInt(INT_EVENT_IS_SPLITSCREEN);
     EShowSpectatorView::Create();
     EventSys::Flush(0);
     ETeardownResults::Create();

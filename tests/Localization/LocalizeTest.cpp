@@ -6,6 +6,8 @@
 #include "tests/Lumivex/RenderDataSupport.hpp"
 
 #include "Database/DAL/DALManager.hpp"
+#include "Support/DALSupport.hpp"
+#include "Database/DAL/DALOptions.hpp"
 #include "Frontend/FengInterfaces/cFEng.hpp"
 #include "Frontend/Localization/Localize.hpp"
 #include "Frontend/Localization/LocalizedStrings.hpp"
@@ -73,6 +75,7 @@ protected:
         WriteLanguages(Sources());
         WriteFonts();
         TheGameFlowManager.SetState(GAMEFLOW_STATE_NONE);
+        DALTest::EnsureOptions();
         Localize::InitLocalization();
     }
     void TearDown() override {
@@ -86,7 +89,7 @@ protected:
         FILE_restore();
         FILESYSOPTS o = TestSupport::DefaultFileSysOptions();
         FILE_setopts(&o);
-        gTheDALManager.ClearInt(DAL_OPTIONS_SPEEDO_UNITS);
+        DALTest::ClearInt(DAL_OPTIONS_SPEEDO_UNITS);
     }
 
     static std::map<std::string, std::string> Sources() {
@@ -236,7 +239,7 @@ TEST_F(LocalizeTest, TheCurrentLanguageAgainChangesNothing) {
     Packages packages;
     Memcard memcard;
     ResourceFile *global = Localize::GetLanguageResourceFile(0);
-    gTheDALManager.SetInt(DAL_OPTIONS_SPEEDO_UNITS, 7);
+    DALTest::SetInt(DAL_OPTIONS_SPEEDO_UNITS, 7);
     Localize::SetCurrentLanguage(Localize::eLANGUAGE_RUSSIAN);
     EXPECT_EQ(packages.mDirtied, 0);
     EXPECT_TRUE(memcard.mLanguages.empty());

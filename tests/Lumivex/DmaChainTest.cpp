@@ -1,6 +1,7 @@
 // Drawing chains: terminators, chain links, data lists with their
 // last-set values, and the translation of a list into VIF1 tags.
 #include "Lumivex/Lumivex.hpp"
+#include "Lumivex/LumivexE.hpp"
 #include "Lumivex/eDmaE.hpp"
 #include "Lumivex/eRenderTargetE.hpp"
 
@@ -288,6 +289,28 @@ TEST_F(DmaChains, AChainRunsOnTheHardwareToItsTerminator) {
     ASSERT_EQ(sceDmaSend(vif1, &Chain.BeginingDmaTag), 0);
     EXPECT_EQ(sceDmaSync(vif1, 0, 0), 0);
     EXPECT_EQ(Host::Vu::VifRegistersOf(1).Mark, kSentinelMark);
+}
+
+} // namespace
+
+namespace {
+
+// A target that never set up its packs names the program's fallback pack,
+// which lies outside the arena: the tag sends an arena copy of its bytes,
+// and the pack stays the state's current one.
+TEST_F(DmaChains, TheFallbackPackGoesFromTheArena) {
+    ASSERT_FALSE(bArenaContains(&DefaultMatrixPack));
+    DefaultMatrixPack.GenericData.x = 1792.0f;
+    List->AddData(EDMA_SET_MATRIX_PACK, &DefaultMatrixPack, 0, 0);
+    const std::vector<Qw> rows = Translate();
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[0].qwc, 15u);
+    EXPECT_EQ(rows[0].id, eDMA_REF);
+    const void *sent = Host::Dma::FromBus(rows[0].addr, sizeof(eRenderTargetMatrixPack));
+    ASSERT_NE(sent, nullptr);
+    EXPECT_EQ(std::memcmp(sent, &DefaultMatrixPack, sizeof(eRenderTargetMatrixPack)), 0);
+    EXPECT_EQ(State.MatrixPack0, &DefaultMatrixPack);
+    DefaultMatrixPack = eRenderTargetMatrixPack();
 }
 
 } // namespace

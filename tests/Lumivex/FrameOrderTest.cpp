@@ -21,6 +21,8 @@
 
 #include "Animation/AnimScene.hpp"
 #include "Database/DAL/DALManager.hpp"
+#include "Support/DALSupport.hpp"
+#include "Database/DAL/DALOptions.hpp"
 #include "Frontend/FEManager.hpp"
 #include "Frontend/Hud/FEngHud.hpp"
 #include "Host/display/Display.hpp"
@@ -315,13 +317,13 @@ TEST_F(FrameOrder, WidescreenChangeRebuildsThreeFrames) {
     for (int i = 0; i < 4; ++i)
         eDisplayFrame();
     ASSERT_EQ(LastGifTagsFast, 1);
-    gTheDALManager.SetInt(DAL_OPTIONS_WIDESCREEN, 1);
+    DALTest::SetInt(DAL_OPTIONS_WIDESCREEN, 1);
     std::vector<int> fast;
     for (int i = 0; i < 5; ++i) {
         eDisplayFrame();
         fast.push_back(LastGifTagsFast);
     }
-    gTheDALManager.SetInt(DAL_OPTIONS_WIDESCREEN, 0);
+    DALTest::SetInt(DAL_OPTIONS_WIDESCREEN, 0);
     EXPECT_EQ(fast, (std::vector<int>{0, 0, 0, 1, 1}));
 }
 

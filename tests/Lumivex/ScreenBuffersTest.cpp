@@ -8,6 +8,8 @@
 #include "Lumivex/eScreenBuffersE.hpp"
 
 #include "Database/DAL/DALManager.hpp"
+#include "Support/DALSupport.hpp"
+#include "Database/DAL/DALOptions.hpp"
 #include "Host/display/Display.hpp"
 #include "Host/dma/Bus.hpp"
 #include "Host/gs/Gs.hpp"
@@ -52,7 +54,7 @@ protected:
     }
     void TearDown() override {
         ViewMode::TweakerViewMode = 0;
-        gTheDALManager.ClearInt(DAL_OPTIONS_WIDESCREEN);
+        DALTest::ClearInt(DAL_OPTIONS_WIDESCREEN);
         SetVideoMode(Saved);
         ScreenWidth = SavedW;
         ScreenHeight = SavedH;
@@ -348,12 +350,12 @@ TEST_F(Screen, ViewModesLayTheViewsOut) {
     EXPECT_EQ(p1.OffsetAspectX, (2048 - 128) * 16.0f);
     // Widescreen narrows the 2-D placement of a 512-wide target.
     ViewMode::TweakerViewMode = EVIEWMODE_ONE;
-    gTheDALManager.SetInt(DAL_OPTIONS_WIDESCREEN, 1);
+    DALTest::SetInt(DAL_OPTIONS_WIDESCREEN, 1);
     ViewMode::MaybeChange();
     EXPECT_EQ(p1.OffsetAspectX, (2048 - 192) * 16.0f);
     EXPECT_EQ(RenderTargets[TARGET_FRAMEBUFFER0].AspectRatioX, PALAspectRatio3dxWide);
     EXPECT_EQ(ClipGBVolumeScaleXDisp, ClipGBVolumeScaleXNWIDE);
-    gTheDALManager.ClearInt(DAL_OPTIONS_WIDESCREEN);
+    DALTest::ClearInt(DAL_OPTIONS_WIDESCREEN);
     ViewMode::MaybeChange();
     EXPECT_EQ(ClipGBVolumeScaleXDisp, ClipGBVolumeScaleXNORM);
 }

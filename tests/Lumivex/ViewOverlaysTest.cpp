@@ -3,6 +3,8 @@
 
 #include "Camera/Camera.hpp"
 #include "Database/DAL/DALManager.hpp"
+#include "Support/DALSupport.hpp"
+#include "Database/DAL/DALOptions.hpp"
 #include "Lumivex/Lumivex.hpp"
 #include "Lumivex/LumivexE.hpp"
 #include "Lumivex/eRenderStageQueueE.hpp"
@@ -173,7 +175,7 @@ struct Overlays : ::testing::Test {
             *views[i]->GetRenderTarget() = saved[i];
             views[i]->Active = active[i];
         }
-        gTheDALManager.ClearInt(DAL_OPTIONS_WIDESCREEN);
+        DALTest::ClearInt(DAL_OPTIONS_WIDESCREEN);
         SetVideoMode(savedMode);
         eSetCurrentRenderTarget(nullptr);
         eDeleteActiveTextures(&SolidTextureList);
@@ -231,7 +233,7 @@ TEST_F(Overlays, TheMirrorSitsWhereTheVideoModeAndWidescreenPutIt) {
     TextureInfo *picture = views[1]->GetRenderTarget()->GetTextureInfo(0);
     ASSERT_NE(picture, nullptr);
     for (const Case &c : cases) {
-        gTheDALManager.SetInt(DAL_OPTIONS_WIDESCREEN, c.wide);
+        DALTest::SetInt(DAL_OPTIONS_WIDESCREEN, c.wide);
         SetVideoMode(c.mode);
         eSetCurrentRenderTarget(player);
         DisplayRVMs(views[0]);

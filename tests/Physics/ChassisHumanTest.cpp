@@ -239,17 +239,17 @@ class StripAI : public IVehicleAI {
 public:
     explicit StripAI(UCOM::Object *o) : IVehicleAI(o) {
         for (int i = 0; i < 5; ++i) {
-            road_gate &g = gates.gates[i];
-            g.position = bVector2(50.0f * static_cast<float>(i), -5.0f);
-            g.direction = bVector2(0.0f, 1.0f);
+            driveline::road_gate &g = gates.gates[i];
+            g.position = driveline::road_gate::vec2(50.0f * static_cast<float>(i), -5.0f);
+            g.direction = driveline::road_gate::vec2(0.0f, 1.0f);
             g.left = g.right = 5.0f;
         }
         gates.count = 5;
     }
     void SetDriverStyle(DriverStyle) override {}
     bool GetForceBrakeLightsOn() const override { return false; }
-    const gate_vector<78> *GetGateVector() const override { return &gates; }
-    gate_vector<78> gates;
+    const driveline::gate_vector<78> *GetGateVector() const override { return &gates; }
+    driveline::gate_vector<78> gates;
 };
 
 struct StagingCar : HumanCar {

@@ -394,7 +394,7 @@ class ChassisFixture : public SimTest::SimFixture {
 protected:
     void SetUp() override {
         SimTest::SimFixture::SetUp();
-        mVault = Load(ChassisVault(VaultChanges()), mGC);
+        mVault = Load(Vault(), mGC);
         ASSERT_TRUE(mVault.mOk);
         // Level ground of the default surface well past where the cars drive,
         // with the fixture's roads.
@@ -412,6 +412,8 @@ protected:
         Unload(mVault);
     }
     virtual std::string VaultChanges() const { return ""; }
+    // The whole vault (the chassis vault with the changes by default).
+    virtual std::string Vault() const { return ChassisVault(VaultChanges()); }
     // Road network lines of the ground (none by default).
     virtual std::string RoadLines() const { return ""; }
     std::unique_ptr<LoadedWorld> mWorld;

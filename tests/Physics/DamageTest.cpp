@@ -9,6 +9,8 @@
 #include <gtest/gtest.h>
 
 #include "Database/DAL/DALManager.hpp"
+#include "Support/DALSupport.hpp"
+#include "Database/DAL/DALOptions.hpp"
 #include "EngineSupport.hpp"
 #include "Generated/Messages/MNotifyCarDamage.hpp"
 #include "Interfaces/Simables/ICause.hpp"
@@ -156,10 +158,10 @@ protected:
         mImage = std::make_unique<ArenaImage>(CountingSequencer());
         ASSERT_TRUE(EventSequencer::RegisterEngines(mImage->Data(), mImage->Size()));
         EventSequencer::Reset(0.0f);
-        gTheDALManager.ClearInt(DAL_OPTIONS_DAMAGE_ON);
+        DALTest::ClearInt(DAL_OPTIONS_DAMAGE_ON);
     }
     void TearDown() override {
-        gTheDALManager.ClearInt(DAL_OPTIONS_DAMAGE_ON);
+        DALTest::ClearInt(DAL_OPTIONS_DAMAGE_ON);
         EventSequencer::UnregisterEngines(mImage->Data(), mImage->Size());
         EngineFixture::TearDown();
     }
@@ -304,7 +306,7 @@ class RacerDamage : public Damage {};
 TEST_F(RacerDamage, WithTheDamageOptionOffOnlyTyresSuffer) {
     for (int option : {0, 1}) {
         if (option)
-            gTheDALManager.SetInt(DAL_OPTIONS_DAMAGE_ON, 1);
+            DALTest::SetInt(DAL_OPTIONS_DAMAGE_ON, 1);
         DamagedCar car("DamageRacer");
         car.StartSequencer();
         car.Hit({0.0f, 0.0f, 2.0f}, {0.0f, 0.0f, -1.0f}, 3.0f);
@@ -343,7 +345,7 @@ TEST_F(RacerDamage, WithTheDamageOptionOffOnlyTyresSuffer) {
         car.damage->ResetDamagePrivate();
         EXPECT_EQ(racer->GetNumBlowouts(), 0);
         EXPECT_EQ(racer->GetWheelDamage(2), WHEEL_DAMAGE_NONE);
-        gTheDALManager.ClearInt(DAL_OPTIONS_DAMAGE_ON);
+        DALTest::ClearInt(DAL_OPTIONS_DAMAGE_ON);
     }
 }
 

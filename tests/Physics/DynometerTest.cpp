@@ -10,6 +10,7 @@
 
 #include "DriveRigSupport.hpp"
 #include "Database/DAL/DALManager.hpp"
+#include "Database/FEOptions.hpp"
 #include "Generated/Messages/MDynoResults.hpp"
 #include "Interfaces/Simables/IInput.hpp"
 #include "Nokra/bStringHash.hpp"

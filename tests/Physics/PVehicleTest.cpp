@@ -10,6 +10,7 @@
 #include "AI/common/AITarget.hpp"
 #include "Camera/CameraAI.hpp"
 #include "Database/DAL/DALManager.hpp"
+#include "Support/DALSupport.hpp"
 #include "Generated/Messages/MJumpCut.hpp"
 #include "Interfaces/Simables/IRigidBody.hpp"
 #include "Misc/Ridero.hpp"
@@ -109,10 +110,10 @@ TEST_F(Vehicle, TheWorldCollisionMaskFollowsTheDriverAndTheEvent) {
                  {DRIVER_NONE, 0x60},         {DRIVER_GHOST, 0x60}};
     for (const auto &c : cases)
         EXPECT_EQ(PVehicle::CollisionMaskFor(c.driver), c.mask) << c.driver;
-    gTheDALManager.SetInt(3038, 1);
+    DALTest::SetInt(3038, 1);
     EXPECT_EQ(PVehicle::CollisionMaskFor(DRIVER_HUMAN), 0u);
     EXPECT_EQ(PVehicle::CollisionMaskFor(DRIVER_COP), 0x80u);
-    gTheDALManager.ClearInt(3038);
+    DALTest::ClearInt(3038);
 }
 
 TEST_F(Vehicle, OverridesAreDirtyOnlyOnChangeAndApplyAtTheCommit) {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "Database/DAL/DALManager.hpp"
+#include "Support/DALSupport.hpp"
 #include "Nokra/bMath.hpp"
 #include "PhysicsObjectSupport.hpp"
 #include "Physics/behaviors/RBVehicle.hpp"
@@ -98,7 +99,7 @@ protected:
         mSpecs = Load(kVault, mGC);
         ASSERT_TRUE(mSpecs.mOk);
         mWorld = std::make_unique<LoadedWorld>(PlaneWorld(100.0f, "default"));
-        gTheDALManager.ClearInt(INT_EVENT_IS_MULTIPLAYER);
+        DALTest::ClearInt(INT_EVENT_IS_MULTIPLAYER);
     }
     void TearDown() override {
         for (CarThing *c : mCars) {
@@ -420,13 +421,13 @@ TEST_F(RBVehicles, CollisionMassAndThePursuitBreaker) {
     a.rb->ModifyCollision(*b.rb, At({0, 1, 2.2f}, {0, 0, -1}), after);
     EXPECT_EQ(after.GetMass(), mass);
     // A multiplayer computer car hit by a player tips less easily.
-    gTheDALManager.SetInt(INT_EVENT_IS_MULTIPLAYER, 1);
+    DALTest::SetInt(INT_EVENT_IS_MULTIPLAYER, 1);
     Moment tip(static_cast<const Dynamics::IEntity *>(b.rb));
     b.rb->ModifyCollision(*a.rb, At({0, 1, 2.8f}, {0, 0, 1}), tip);
     EXPECT_FLOAT_EQ(tip.GetInertia().x, inertia.x * 1.5f * 1.75f);
     EXPECT_FLOAT_EQ(tip.GetInertia().y, inertia.y * 1.75f);
     EXPECT_NEAR(tip.GetCG().y, -0.6f * 0.6f, 1e-6f);
-    gTheDALManager.ClearInt(INT_EVENT_IS_MULTIPLAYER);
+    DALTest::ClearInt(INT_EVENT_IS_MULTIPLAYER);
 }
 
 TEST_F(RBVehicles, TheStrainModel) {

@@ -10,6 +10,8 @@
 
 #include "Support/WorldSupport.hpp"
 #include "Database/DAL/DALManager.hpp"
+#include "Support/DALSupport.hpp"
+#include "Database/DAL/DALOptions.hpp"
 #include "Frontend/MenuScreens/Loading/FELoadingScreenBase.hpp"
 #include "Interfaces/SimEntities/IPlayer.hpp"
 #include "Misc/Startup.hpp"
@@ -28,10 +30,10 @@ protected:
         SkipFE = 0;
         SkipFEPlayerBluePrintType = 0;
         SkipFETransmissionSetup = -1;
-        gTheDALManager.ClearInt(DAL_OPTIONS_TRANSMISSION);
+        DALTest::ClearInt(DAL_OPTIONS_TRANSMISSION);
         std::strcpy(SkipFEPlayerCar, "vantor");
         SkipFEPlayer2Car[0] = SkipFEPlayer3Car[0] = SkipFEPlayer4Car[0] = '\0';
-        gTheDALManager.ClearInt(INT_NUM_PLAYERS);
+        DALTest::ClearInt(INT_NUM_PLAYERS);
         // The copies made for car bodies go before the vault they come from.
         pvehiclesForSkipFE.clear();
         VehicleFixture::TearDown();
@@ -42,7 +44,7 @@ protected:
         char *slots[] = {SkipFEPlayerCar, SkipFEPlayer2Car, SkipFEPlayer3Car, SkipFEPlayer4Car};
         for (size_t i = 0; i < names.size(); ++i)
             std::strcpy(slots[i], names[i].c_str());
-        gTheDALManager.SetInt(INT_NUM_PLAYERS, static_cast<int>(names.size()));
+        DALTest::SetInt(INT_NUM_PLAYERS, static_cast<int>(names.size()));
         Sim::IActivity *activity =
             Sim::IActivity::CreateInstance(UCrc32(stringhash32("QuickGame")), Sim::Param());
         activity->QueryInterface<Sim::IStateManager>()->OnManageState(Sim::STATE_INITIALIZING);
@@ -62,7 +64,7 @@ TEST_F(RaceCars, FourStartCarsStandThreeMetresApartAlongTheHeading) {
     SkipFE = 1;
     for (char *name : {SkipFEPlayerCar, SkipFEPlayer2Car, SkipFEPlayer3Car, SkipFEPlayer4Car})
         std::strcpy(name, "vantor");
-    gTheDALManager.SetInt(INT_NUM_PLAYERS, 4);
+    DALTest::SetInt(INT_NUM_PLAYERS, 4);
     Sim::IActivity *activity =
         Sim::IActivity::CreateInstance(UCrc32(stringhash32("QuickGame")), Sim::Param());
     ASSERT_NE(activity, nullptr);
@@ -94,7 +96,7 @@ TEST_F(RaceCars, APlayerWhoseCarNamesNothingHasNoCarAndTheOthersDo) {
     SkipFE = 1;
     std::strcpy(SkipFEPlayerCar, "nosuchcar");
     std::strcpy(SkipFEPlayer2Car, "vantor");
-    gTheDALManager.SetInt(INT_NUM_PLAYERS, 2);
+    DALTest::SetInt(INT_NUM_PLAYERS, 2);
     SimTest::PrintCapture print;
     Sim::IActivity *activity =
         Sim::IActivity::CreateInstance(UCrc32(stringhash32("QuickGame")), Sim::Param());
@@ -119,6 +121,8 @@ TEST_F(RaceCars, TheStartIsLiftedAMetreAboveTheGroundUnderIt) {
 TEST_F(RaceCars, StartCarsComeFromPresetRidesCarsAndCarBodies) {
     SkipFEPlayerBluePrintType = BLUEPRINT_DRAG;
     SkipFETransmissionSetup = 1;
+    // A test interface in the options' slot takes what the race writes.
+    DALTest::SetInt(DAL_OPTIONS_TRANSMISSION, -1);
     SimTest::PrintCapture print;
     const std::vector<IVehicle *> cars = StartWith({"vantor_drift", "vantor", "coupe_wide", "lost"});
     ASSERT_EQ(cars.size(), 4u);

@@ -9,6 +9,7 @@
 
 #include "ChassisSupport.hpp"
 #include "Database/DAL/DALManager.hpp"
+#include "Support/DALSupport.hpp"
 #include "EngineSupport.hpp"
 #include "Interfaces/Simables/IResetable.hpp"
 #include "Physics/behaviors/ResetCar.hpp"
@@ -114,7 +115,7 @@ struct ResetCarRig {
 class ResetFixture : public ChassisFixture {
 protected:
     void TearDown() override {
-        gTheDALManager.ClearInt(INT_EVENT_IS_MULTIPLAYER);
+        DALTest::ClearInt(INT_EVENT_IS_MULTIPLAYER);
         TheTrackPathManager.SetBarriers(nullptr, 0);
         EventSys::ClearQueues(-1);
         ChassisFixture::TearDown();
@@ -288,7 +289,7 @@ TEST_F(ResetFixture, AManualResetWithinTwoSecondsOfTheLastIsRefused) {
 TEST_F(ResetFixture, OnItsRoofACarIsResetAfterFourSecondsOnlyInMultiplayer) {
     for (int multiplayer : {0, 1}) {
         ResetCarRig car;
-        gTheDALManager.SetInt(INT_EVENT_IS_MULTIPLAYER, multiplayer);
+        DALTest::SetInt(INT_EVENT_IS_MULTIPLAYER, multiplayer);
         car.reset->SetResetPosition(UMath::Vector3(0.0f, 0.6f, 0.0f), UMath::Vector3(0.0f, 0.0f, 1.0f));
         car.vehicle->driver = DRIVER_RACER;
         car.Flip();
@@ -299,7 +300,7 @@ TEST_F(ResetFixture, OnItsRoofACarIsResetAfterFourSecondsOnlyInMultiplayer) {
         if (!multiplayer) {
             EXPECT_EQ(car.reset->GetFlippedOver(), 0.0f);
         }
-        gTheDALManager.ClearInt(INT_EVENT_IS_MULTIPLAYER);
+        DALTest::ClearInt(INT_EVENT_IS_MULTIPLAYER);
     }
 }
 

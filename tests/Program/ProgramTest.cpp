@@ -1,5 +1,6 @@
 // Runs the built program on discs made here and reads what it prints.
 
+#include "AI/common/AIRegistration.hpp"
 #include "Host/sdl/SdlLibrary.hpp"
 #include "Misc/AttribAsset.hpp"
 #include "UCOM/UCrc32.hpp"
@@ -171,6 +172,7 @@ TEST(Program, StartsInOrderAndReachesTheFrontEnd) {
                                          "platform",
                                          "globals (actions)",
                                          "damage",
+                                         "data access layer",
                                          "disc archive",
                                          "pointer lists",
                                          "input recording",
@@ -188,6 +190,7 @@ TEST(Program, StartsInOrderAndReachesTheFrontEnd) {
                                          "global bundles",
                                          "input",
                                          "world",
+                                         "player profile",
                                          "front-end vault released",
                                          "gameplay manager",
                                          "props",
@@ -509,7 +512,6 @@ TEST(Program, ADirectStartFindsTheSampleRaceAndTheGridTriggerSeesTheCar) {
     EXPECT_TRUE(Lines(run.Output, "QuickGame: no race").empty());
     const std::vector<std::string> begins = Lines(run.Output, "GManager: gameplay begins with ");
     ASSERT_EQ(begins.size(), 1u) << run.Output;
-    EXPECT_NE(begins[0], "14 objects") << "the race's vaults came in";
     EXPECT_FALSE(Lines(run.Output, "Event: EGTriggerInternal fhSimable=1 fTriggerStimulus=1").empty())
         << run.Output;
     EXPECT_FALSE(Lines(run.Output, "Event: MTriggerEnter").empty()) << run.Output;
@@ -517,6 +519,9 @@ TEST(Program, ADirectStartFindsTheSampleRaceAndTheGridTriggerSeesTheCar) {
                                     kNoScreenEffects);
     ASSERT_EQ(missing.Status, 0) << missing.Output;
     EXPECT_EQ(Lines(missing.Output, "QuickGame: no race \"no_such_race\"").size(), 1u) << missing.Output;
+    const std::vector<std::string> plain = Lines(missing.Output, "GManager: gameplay begins with ");
+    ASSERT_EQ(plain.size(), 1u) << missing.Output;
+    EXPECT_GT(std::stoi(begins[0]), std::stoi(plain[0])) << "the race's vaults came in with their objects";
 }
 
 TEST(Program, TheGameplayPackIsMeasuredAtStartUpAndItsObjectsLiveWithGameplay) {
@@ -524,7 +529,7 @@ TEST(Program, TheGameplayPackIsMeasuredAtStartUpAndItsObjectsLiveWithGameplay) {
     ASSERT_EQ(fe.Status, 0) << fe.Output;
     std::vector<std::string> measured = Lines(fe.Output, "GManager: \"GLOBAL\\GAMEPLAY.BIN\": ");
     ASSERT_EQ(measured.size(), 1u) << fe.Output;
-    EXPECT_NE(measured[0].find("5 vaults; \"gpcore\" resident with 14 objects"), std::string::npos)
+    EXPECT_NE(measured[0].find("5 vaults; \"gpcore\" resident with 16 objects"), std::string::npos)
         << measured[0];
     EXPECT_NE(measured[0].find("4 transient measured"), std::string::npos) << measured[0];
     EXPECT_TRUE(Lines(fe.Output, "GManager: gameplay").empty()) << "the front end has no gameplay";
@@ -537,7 +542,7 @@ TEST(Program, TheGameplayPackIsMeasuredAtStartUpAndItsObjectsLiveWithGameplay) {
             line.rfind("GameFlow: GAMEFLOW_STATE_RACING", 0) == 0 ||
             line.rfind("GameFlow: GAMEFLOW_STATE_UNLOADING_TRACK", 0) == 0)
             lines.push_back(line);
-    EXPECT_EQ(lines, (std::vector<std::string>{"GManager: gameplay begins with 14 objects",
+    EXPECT_EQ(lines, (std::vector<std::string>{"GManager: gameplay begins with 16 objects",
                                                "GameFlow: GAMEFLOW_STATE_RACING",
                                                "GameFlow: GAMEFLOW_STATE_UNLOADING_TRACK",
                                                "GManager: gameplay ended, 0 objects left"}))
@@ -628,6 +633,19 @@ TEST(Program, TheDebugRacesCarFillsItsRenderAndSoundPacketsEveryFrame) {
     }
 }
 
+// A direct race gives player 1's view a driving camera behind the car; with
+// the car under way the environment map's faces are drawn too, and every
+// frame still finishes drawing.
+TEST(Program, ADirectRaceFollowsThePlayersCarAndEveryFrameFinishes) {
+    ProgramRun r = RunProgram("--headless --SkipFE 1 --AIControlPlayerCar 1 --frames 240");
+    ASSERT_EQ(r.Status, 0) << r.Output;
+    EXPECT_EQ(Lines(r.Output, "CameraAI: view 1 drives behind world id ").size(), 1u) << r.Output;
+    EXPECT_EQ(Find(r.Output, "CameraAI: view 2"), std::string::npos) << r.Output;
+    EXPECT_EQ(Find(r.Output, "did not finish drawing"), std::string::npos) << r.Output;
+    EXPECT_EQ(Find(r.Output, "Assert:"), std::string::npos) << r.Output;
+    EXPECT_EQ(Find(r.Output, "DMA: "), std::string::npos) << r.Output;
+}
+
 TEST(Program, SkipFERacesAndUnloadsInReverse) {
     std::string disc = MakeDisc("skipfe", StartupDisc::MakeFiles());
     ProgramRun r = RunProgram(
@@ -704,6 +722,21 @@ TEST(Program, TheCarSwitchesAreTheCarsThatStartOrAreRefused) {
         EXPECT_EQ(Find(r.Output, "Startup: "), std::string::npos) << args;
         EXPECT_NE(Find(help.Output, missing), std::string::npos) << help.Output;
     }
+}
+
+// The in-race bundle's camera takes reach the shot engine's loader, and go
+// with the bundle.
+TEST(Program, TheSampleCameraTakesReachTheirLoader) {
+    const std::string disc = BuildDir() + "/disc.iso";
+    ProgramRun r = RunProgram("--headless --frames 30 --log-chunks --SkipFE 1" + kNoScreenEffects +
+                              " --disc '" + disc + "'");
+    ASSERT_EQ(r.Status, 0) << r.Output;
+    const std::vector<std::string> loaded = Lines(r.Output, "LoaderICECameras: ");
+    ASSERT_EQ(loaded.size(), 1u) << r.Output;
+    EXPECT_NE(loaded[0].find("InGameA"), std::string::npos) << loaded[0];
+    EXPECT_NE(loaded[0].find("5 camera group(s) added"), std::string::npos) << loaded[0];
+    EXPECT_EQ(Lines(r.Output, "UnloaderICECameras: ").size(), 1u) << r.Output;
+    EXPECT_EQ(Find(r.Output, "ICE: "), std::string::npos) << r.Output;
 }
 
 TEST(Program, DamagedStartupBundleStopsWithOneMessage) {
@@ -873,6 +906,40 @@ TEST(Program, KeepsTheUnitsThatRegisterThemselves) {
     }
     // Start-up has not run: the loaders it registers are not there yet.
     EXPECT_EQ(Find(r.Output, "Startup: "), std::string::npos);
+}
+
+TEST(Program, ListsTheAINamesInTheirOrder) {
+    ProgramRun r = RunProgram("--list-registrations");
+    ASSERT_EQ(r.Status, 0) << r.Output;
+    using namespace AIRegistration;
+    const struct {
+        Family family;
+        const char *factory;
+    } families[] = {
+        {kFamilyActivity, "UCOM::Factory<Sim::Param, Sim::IActivity, UCrc32>"},
+        {kFamilyAction, "UCOM::Factory<AIActionParams*, AIAction, UCrc32>"},
+        {kFamilyController, "UCOM::Factory<AIVehicle*, AIVehicleController, UCrc32>"},
+        {kFamilyBehavior, "UCOM::Factory<BehaviorParams const&, Behavior, UCrc32>"},
+        {kFamilyControl, "UCOM::Factory<AIVehicleControlParams&, AIVehicleControl, UCrc32>"},
+        {kFamilyGoal, "UCOM::Factory<ISimable*, AIGoal, UCrc32>"},
+    };
+    for (const auto &f : families) {
+        // The family's AI names as listed (newest first), and as registered.
+        std::vector<std::string> listed, expected;
+        for (const std::string &l : Lines(r.Output, "Registrations: ")) {
+            for (const Name &n : kNames) {
+                char line[160];
+                std::snprintf(line, sizeof(line), "factory %s 0x%08X", f.factory, UCrc32(n.mName).GetValue());
+                if (l == line)
+                    listed.push_back(n.mName);
+            }
+        }
+        for (const Name &n : kNames)
+            if (n.mFamily == f.family && IsBuilt(n.mName))
+                expected.insert(expected.begin(), n.mName);
+        EXPECT_FALSE(expected.empty()) << f.factory;
+        EXPECT_EQ(listed, expected) << f.factory << "\n" << r.Output;
+    }
 }
 
 TEST(Program, NumbersOutsideASwitchsRangeAreRefusedNamingTheSwitch) {
@@ -1285,6 +1352,20 @@ TEST(Program, TheSampleWorldActivityRunsItsScriptsThroughHeapRestores) {
     EXPECT_GT(count, 0u) << "the pool is small enough to be restored";
 }
 
+TEST(Program, TheSampleWorldActivityPostsATimerByNameAndItsHandlerReadsTheName) {
+    const std::string disc = BuildDir() + "/disc.iso";
+    ProgramRun r =
+        RunProgram("--headless --frames 120 --SkipFE 1 --DebugStartWorldActivities 1 --log-events" +
+                   kNoScreenEffects + " --disc '" + disc + "'");
+    ASSERT_EQ(r.Status, 0) << r.Output;
+    // The post is queued, then its handler's print follows the flush.
+    const size_t printed = Find(r.Output, "Event: EDebugPrint fDebugMsg=\"sample\"");
+    ASSERT_NE(printed, std::string::npos) << r.Output;
+    const size_t posted = r.Output.rfind("Event: MNotifyTimer", printed);
+    ASSERT_NE(posted, std::string::npos) << r.Output;
+    EXPECT_EQ(Find(r.Output, "script error"), std::string::npos) << r.Output;
+}
+
 TEST(Program, APlayerCarThatNamesNothingIsNamedAndTheRaceRunsWithout) {
     const std::string disc = BuildDir() + "/disc.iso";
     ProgramRun r =
@@ -1635,6 +1716,30 @@ TEST(Program, StartUpLoadsTheLanguagesTextsAndARaceSwapsInItsOwn) {
     EXPECT_EQ(LinesNaming(o, "RUSSIAN_FRONTEND.BIN\": loaded table").size(), 1u)
         << "no front end before the race";
     EXPECT_EQ(Find(o, "ERROR"), std::string::npos) << o;
+}
+
+TEST(Program, StartUpMakesTheFrontEndRendererAndTheFontsTheirTexturesStream) {
+    ProgramRun fe = RunProgram("--headless --frames 60 --log-chunks");
+    ASSERT_EQ(fe.Status, 0) << fe.Output;
+    EXPECT_EQ(
+        Lines(fe.Output, "FEngRender: 350 render contexts, 384 render objects and 840 polys in their pools")
+            .size(),
+        1u)
+        << fe.Output;
+    // Five fonts from the global bundle, their textures not yet in.
+    EXPECT_EQ(LinesNaming(fe.Output, "LoaderFEngFont: font ").size(), 5u) << fe.Output;
+    EXPECT_EQ(LinesNaming(fe.Output, "not loaded yet").size(), 5u) << fe.Output;
+    // The global and front-end font groups stream from the language texture
+    // pack; the in-game one waits for a race.
+    for (const char *hash : {"0x94AF4029", "0x2AB5F1C2", "0x2BD9F6BD", "0x94C02EF1"})
+        EXPECT_EQ(LinesNaming(fe.Output, std::string(hash) + ", ").size(), 1u) << hash << "\n" << fe.Output;
+    EXPECT_EQ(LinesNaming(fe.Output, "TextureStreaming: streamed ").size(), 5u)
+        << fe.Output; // and the car-select map
+    EXPECT_EQ(Find(fe.Output, "0xEA23AE36, "), std::string::npos) << fe.Output;
+    EXPECT_EQ(Find(fe.Output, "refused"), std::string::npos) << fe.Output;
+    ProgramRun race = RunProgram("--headless --frames 60 --log-chunks --SkipFE 1" + kNoScreenEffects);
+    ASSERT_EQ(race.Status, 0) << race.Output;
+    EXPECT_EQ(LinesNaming(race.Output, "0xEA23AE36, ").size(), 1u) << race.Output;
 }
 
 TEST(Program, ADamagedOrMissingLanguageFileIsReportedAndTheGameGoesOn) {

@@ -14,3 +14,16 @@ if(TARGET torqueway)
     PASS_REGULAR_EXPRESSION "Bounds: loaded 4 collections"
     FAIL_REGULAR_EXPRESSION "torqueway: ERROR|Bounds: bounds chunk")
 endif()
+if(TARGET torqueway)
+  # The profile's car stable is built from the sample disc's cars and presets.
+  add_test(NAME ProgramOnSampleDiscFillsTheCarStable COMMAND torqueway --headless --frames 30)
+  set_tests_properties(ProgramOnSampleDiscFillsTheCarStable PROPERTIES LABELS Program TIMEOUT 120
+    PASS_REGULAR_EXPRESSION "Startup: data access layer.*Player profile: 6 car\\(s\\) in the stable: vantor \\(debug COBALTFPBLUE\\)[^\n]* vantor \\(preset vantor_drift\\)[^\n]* vantor \\(stock\\) kestrel \\(stock\\).*GameFlow: GAMEFLOW_STATE_IN_FRONTEND"
+    FAIL_REGULAR_EXPRESSION "torqueway: ERROR|MEMCARD")
+  # The direct race's transmission switch goes through the options to the profile the car reads.
+  add_test(NAME ProgramOnSampleDiscSetsTheTransmissionThroughTheProfile
+    COMMAND torqueway --headless --frames 60 --SkipFE 1 --SkipFETransmissionSetup 1)
+  set_tests_properties(ProgramOnSampleDiscSetsTheTransmissionThroughTheProfile PROPERTIES LABELS Program TIMEOUT 120
+    PASS_REGULAR_EXPRESSION "QuickGame: player 1's transmission setting 1"
+    FAIL_REGULAR_EXPRESSION "torqueway: ERROR")
+endif()

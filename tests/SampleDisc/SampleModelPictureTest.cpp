@@ -253,10 +253,7 @@ TEST_F(SampleModelPicture, AFrameClearsEveryWordOfItsBuffers) {
 
 namespace {
 
-struct ToolRun {
-    int Status = -1;
-    std::string Output;
-};
+using ToolRun = TestSupport::CommandRun;
 
 std::string BuildPath(const std::string &tail) {
     const char *build = std::getenv("TW_BUILD_DIR");
@@ -265,18 +262,8 @@ std::string BuildPath(const std::string &tail) {
 
 ToolRun Lumiview(const std::string &args,
                  const std::string &bundle = BuildPath("bundles/GLOBAL/GLOBALA.BUN")) {
-    const std::string cmd =
-        "timeout -s KILL 60 " + BuildPath("lumiview") + " " + bundle + " " + args + " 2>&1";
-    ToolRun r;
-    FILE *p = popen(cmd.c_str(), "r");
-    if (!p)
-        return r;
-    char buf[1024];
-    while (std::fgets(buf, sizeof(buf), p))
-        r.Output += buf;
-    const int status = pclose(p);
-    r.Status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return r;
+    return TestSupport::RunCommand("timeout -s KILL 60 " + BuildPath("lumiview") + " " + bundle + " " + args +
+                                   " 2>&1");
 }
 
 TEST(Lumiview, WritesTheSampleModelAndATextureAsPng) {

@@ -2,9 +2,28 @@
 // built disc and hold the controller configurations the game looks up.
 
 #include "AttribSys/AttribHash.hpp"
+#include "Generated/AttribSys/aggression.hpp"
+#include "Generated/AttribSys/aivehicle.hpp"
+#include "Generated/AttribSys/mistakes.hpp"
 #include "AttribSys/AttribInstance.hpp"
 #include "AttribSys/AttribSys.hpp"
+#include "Generated/AttribSys/camera.hpp"
+#include "Generated/AttribSys/camerabraking.hpp"
+#include "Generated/AttribSys/cameracorner.hpp"
+#include "Generated/AttribSys/cameradodge.hpp"
+#include "Generated/AttribSys/cameradriftrace.hpp"
+#include "Generated/AttribSys/cameragearchange.hpp"
+#include "Generated/AttribSys/cameraimpact.hpp"
+#include "Generated/AttribSys/cameranos.hpp"
+#include "Generated/AttribSys/cameravibration.hpp"
 #include "Generated/AttribSys/collisionreactions.hpp"
+#include "Generated/AttribSys/ecar.hpp"
+#include "Camera/Camera.hpp"
+#include "Camera/Movers/Driving/DCBehaviors.hpp"
+#include "Camera/ICE/runtime/Jyx/ICEUser.hpp"
+#include "Generated/AttribSys/feicecameras.hpp"
+#include "Generated/AttribSys/nis_generic_cameras.hpp"
+#include "ICE/runtime/common/ICEManager.hpp"
 #include "Generated/AttribSys/controller.hpp"
 #include "Generated/AttribSys/dynamicsurface.hpp"
 #include "Generated/AttribSys/presetride.hpp"
@@ -303,6 +322,39 @@ TEST_F(SampleVaults, RigidBodySpecsDefaults) {
     EXPECT_FLOAT_EQ(reactions.REARSIDE_REACTION().RollHeight, 0.2f);
 }
 
+// The computer drivers' tuning: a collection for every race mode and level,
+// the defaults outside races, and the cars' AI attributes.
+TEST_F(SampleVaults, EveryDriverLevelHasItsCollections) {
+    for (const char *mode : {"griprace", "speedchallenge", "dragrace", "driftrace"}) {
+        for (const char *level : {"careful", "intermediate", "aggressive"}) {
+            const std::string name = std::string(mode) + "_" + level;
+            Attrib::Gen::aggression a(Attrib::StringToKey(name.c_str()));
+            ASSERT_NE(a.GetConstCollection(), nullptr) << name;
+            EXPECT_GT(a.CornerAggression(), 0.0f) << name;
+        }
+        for (const char *level : {"rookie", "intermediate", "veteran"}) {
+            const std::string name = std::string(mode) + "_" + level;
+            Attrib::Gen::mistakes m(Attrib::StringToKey(name.c_str()));
+            ASSERT_NE(m.GetConstCollection(), nullptr) << name;
+            EXPECT_GT(m.ObstacleAvoidanceSkill(), 0.0f) << name;
+        }
+    }
+    EXPECT_NE(Attrib::Gen::aggression(Attrib::kDefaultCollectionKey).GetConstCollection(), nullptr);
+    EXPECT_NE(Attrib::Gen::mistakes(Attrib::kDefaultCollectionKey).GetConstCollection(), nullptr);
+    for (const char *car : {"vantor", "kestrel"}) {
+        Attrib::Gen::pvehicle pv(Attrib::StringToKey(car));
+        ASSERT_NE(pv.GetConstCollection(), nullptr) << car;
+        Attrib::Gen::aivehicle ai(pv.aivehicle());
+        ASSERT_NE(ai.GetConstCollection(), nullptr) << car;
+        EXPECT_NE(ai.PlayerCollisionsDefault().GetCollection(), nullptr) << car;
+        ASSERT_GT(ai.Num_PlayerCollisions(), 0u) << car;
+        EXPECT_EQ(ai.PlayerCollisions(0).Goal, stringhash32("AIGoalStopShort"));
+    }
+    EXPECT_NE(
+        Attrib::FindCollection(Attrib::Gen::collisionreactions::ClassKey(), Attrib::StringToKey("player")),
+        nullptr);
+}
+
 // The simulation's subsystems, by name in start order, under the keys the
 // kernel reads.
 TEST_F(SampleVaults, SystemNamesTheSimulationSubsystems) {
@@ -383,6 +435,99 @@ TEST_F(SampleVaults, TheRaceBundleHasTheCarsCollisionBounds) {
     EXPECT_EQ(UnloaderBounds(bounds), 1);
     EXPECT_EQ(CollisionGeometry::Lookup(UCrc32("vantor")), nullptr);
     bFree(bundle);
+}
+
+// The in-race bundle carries the shot engine's takes: five recorded shakes
+// and the generic fly-by its attribute collection names.
+TEST_F(SampleVaults, TheInGameBundleHasTheCameraTakes) {
+    TheICEManager.Init();
+    int size = 0;
+    void *bundle = bGetFile("GLOBAL\\INGAMEA.BUN", &size, 0x1040);
+    ASSERT_NE(bundle, nullptr);
+    bChunkWalker walker(bundle, size);
+    bChunk *cameras = nullptr;
+    while (bChunk *c = walker.Next())
+        if (c->GetID() == 0x0003B200)
+            cameras = c;
+    ASSERT_NE(cameras, nullptr);
+    ASSERT_EQ(LoaderICECameras(cameras), 1);
+    EXPECT_EQ(TheICEContextManager.GetContextByID(eICE_SHAKE_DATA)->mNumGroups, 5);
+    const unsigned int flyby = ICE::StringHash("SAMPLE_FLYBY");
+    const ICEGroup *group = TheICEContextManager.GetCameraGroup(eICE_GENERIC, flyby);
+    ASSERT_NE(group, nullptr);
+    EXPECT_EQ(group->NumTakes, 2);
+    EXPECT_EQ(group->NumAssemblyTakes, 1);
+    EXPECT_EQ(group->GetTake(0)->Length, 4.0f);
+    ICE::Vector3 eye{};
+    ASSERT_TRUE(TheICEManager.GetCameraEyeAtTimeZero(eICE_GENERIC, flyby, 0, &eye, nullptr));
+    EXPECT_EQ(eye.x, -6.0f);
+    EXPECT_EQ(TheICEManager.mPlaybackTake->Values[eICE_KEY_LETTERBOX].SignedInt, 10);
+    EXPECT_NEAR(TheICEManager.GetCameraLength(eICE_GENERIC, flyby, 0), 3.0f, 1e-3f);
+
+    const Attrib::Gen::nis_generic_cameras generic(Attrib::FindCollection(
+        Attrib::Gen::nis_generic_cameras::ClassKey(), Attrib::StringToKey("sample_flyby")));
+    EXPECT_STREQ(generic.Name(), "SAMPLE_FLYBY");
+    const Attrib::Gen::feicecameras fe(
+        Attrib::FindCollection(Attrib::Gen::feicecameras::ClassKey(), Attrib::StringToKey("garage_intro")));
+    EXPECT_STREQ(fe.ECinematicMoment(), "garage_intro");
+    User_ICEGenericManager names;
+    char name[32];
+    names.GetNameOfSceneHash(flyby, name, sizeof(name));
+    EXPECT_STREQ(name, "SAMPLE_FLYBY");
+
+    ASSERT_EQ(UnloaderICECameras(cameras), 1);
+    EXPECT_EQ(TheICEContextManager.GetCameraGroup(eICE_GENERIC, flyby), nullptr);
+    bFree(bundle);
+}
+
+// icecheck lists the sample cameras, and fails a description with a take it refuses.
+TEST(SampleCameras, IcecheckListsTheSampleCamerasAndRefusesDamage) {
+    const char *build = std::getenv("TW_BUILD_DIR");
+    const char *source = std::getenv("TW_SOURCE_DIR");
+    ASSERT_NE(build, nullptr);
+    ASSERT_NE(source, nullptr);
+    auto run = [&](const std::string &file, int *status) {
+        const std::string command = "'" + std::string(build) + "/icecheck' '" + file + "' 2>&1";
+        FILE *pipe = popen(command.c_str(), "r");
+        std::string out;
+        if (!pipe)
+            return out;
+        char buffer[4096];
+        for (size_t n; (n = std::fread(buffer, 1, sizeof(buffer), pipe)) > 0;)
+            out.append(buffer, n);
+        *status = pclose(pipe);
+        return out;
+    };
+    int status = -1;
+    const std::string sample = run(std::string(source) + "/data/cameras/INGAME.txt", &status);
+    EXPECT_EQ(status, 0) << sample;
+    EXPECT_NE(sample.find("set 0x80000002 (Shake)"), std::string::npos) << sample;
+    char flyby[32];
+    std::snprintf(flyby, sizeof(flyby), "group 0x%08X\n", ICE::StringHash("SAMPLE_FLYBY"));
+    EXPECT_NE(sample.find(flyby), std::string::npos) << sample;
+    EXPECT_NE(sample.find("camera 0: 3.000 s, eye at time zero (-6.000, 2.500, 1.200) in Player space"),
+              std::string::npos)
+        << sample;
+    EXPECT_EQ(sample.find("not loaded"), std::string::npos) << sample;
+    // The bundle the disc builder made from it lists the same.
+    const std::string bundle = run(std::string(build) + "/bundles/GLOBAL/INGAMEA.BUN", &status);
+    EXPECT_EQ(status, 0) << bundle;
+    EXPECT_EQ(bundle, sample);
+
+    const std::filesystem::path bad = std::filesystem::temp_directory_path() / "icecheck_refused.txt";
+    {
+        std::ofstream out(bad);
+        out << "set 0x80000010\ngroup BROKEN\ntake 2\nchannel MAIN 2 1\nendtake\n"
+               "group FINE\ntake 1\nchannel MAIN 1 2\nEYE_X 1 2\n";
+    }
+    const std::string refused = run(bad.string(), &status);
+    std::filesystem::remove(bad);
+    EXPECT_NE(status, 0) << refused;
+    EXPECT_NE(refused.find("take 0: channel MAIN has 2 interval(s) but 1 key(s); group not loaded"),
+              std::string::npos)
+        << refused;
+    EXPECT_NE(refused.find("camera 0: 1.000 s"), std::string::npos) << refused;
+    EXPECT_NE(refused.find("1 group(s) not loaded"), std::string::npos) << refused;
 }
 
 // A render connection for the barrel, so that it is drawn and not hidden.
@@ -1136,4 +1281,119 @@ TEST_F(SampleVaults, SampleCarsHaveEffectTablesAndTheReset) {
     TheCarLoader.MemoryPoolSize = 0;
     EXPECT_EQ(UnloaderBounds(bounds), 1);
     bFree(bundle);
+}
+
+// Both cars name a driving-camera record for every point of view; the chase
+// views sit where the sample disc puts them and each record's picture
+// vibration is on; paved and rough surfaces give road noise.
+TEST_F(SampleVaults, SampleCarsHaveADrivingCameraPerPointOfView) {
+    struct Pov {
+        const Attrib::RefSpec &(Attrib::Gen::ecar::*ref)() const;
+        const char *record;
+    } povs[] = {{&Attrib::Gen::ecar::Camera_Bumper, "bumper"},
+                {&Attrib::Gen::ecar::Camera_Hood, "hood"},
+                {&Attrib::Gen::ecar::Camera_Close, "close"},
+                {&Attrib::Gen::ecar::Camera_Far, "far"},
+                {&Attrib::Gen::ecar::Camera_Drift, "drift"},
+                {&Attrib::Gen::ecar::Camera_Staging, "staging"},
+                {&Attrib::Gen::ecar::Camera_StagingSplit, "staging_split"},
+                {&Attrib::Gen::ecar::Camera_Pause, "pause"},
+                {&Attrib::Gen::ecar::Camera_Slotcar, "slotcar"},
+                {&Attrib::Gen::ecar::Camera_Tuning, "tuning"}};
+    for (const char *name : {"vantor", "kestrel"}) {
+        const Attrib::Gen::ecar car(StringToKey(name));
+        ASSERT_NE(car.GetConstCollection(), nullptr) << name;
+        for (const Pov &p : povs) {
+            const Attrib::Gen::camera cam((car.*p.ref)());
+            ASSERT_NE(cam.GetConstCollection(), nullptr) << name << " " << p.record;
+            EXPECT_STREQ(cam.CollectionName(), p.record) << name;
+            EXPECT_GE(cam.Num_Fov(), 1u) << p.record;
+            EXPECT_GT(cam.Fov(0).ValueMin[0], 30.0f) << p.record;
+            const Attrib::Gen::cameravibration vibration(cam.Vibration());
+            EXPECT_TRUE(vibration.Enable()) << p.record;
+        }
+    }
+    struct Place {
+        const char *record;
+        float back, up;
+        bool inside;
+    } places[] = {{"close", 5.0f, 1.5f, false}, {"far", 7.5f, 2.0f, false}, {"hood", -0.6f, 1.15f, true}};
+    for (const Place &p : places) {
+        const Attrib::Gen::camera cam(StringToKey(p.record));
+        ASSERT_NE(cam.GetConstCollection(), nullptr) << p.record;
+        EXPECT_EQ(cam.Position(0).Type, CameraReaction_Base) << p.record;
+        EXPECT_EQ(cam.Position(0).ValueMin[0], p.back) << p.record;
+        EXPECT_EQ(cam.Height(0).ValueMin[0], p.up) << p.record;
+        EXPECT_EQ(cam.IsHood() || cam.IsBumper(), p.inside) << p.record;
+    }
+    for (const char *surface : {"road", "asphalt", "grass", "cobble"}) {
+        const Attrib::Gen::simsurface s(StringToKey(surface));
+        ASSERT_EQ(s.Num_CAMERA_NOISE(), 2u) << surface;
+        EXPECT_GT(s.CAMERA_NOISE(0), 0.0f) << surface;
+        EXPECT_GT(s.CAMERA_NOISE(1), 0.0f) << surface;
+    }
+}
+
+// The chase views of both cars reach enabled nitrous, braking, gear-change
+// and impact tuning through their records; the drift, dodge and bend tuning
+// read by name is there with ranges to divide by; and the close view pulls
+// back under nitrous.
+TEST_F(SampleVaults, ChaseCamerasReachTheirBehavioursTuning) {
+    for (const char *name : {"vantor", "kestrel"}) {
+        const Attrib::Gen::ecar car(StringToKey(name));
+        ASSERT_NE(car.GetConstCollection(), nullptr) << name;
+        for (const Attrib::RefSpec *ref : {&car.Camera_Close(), &car.Camera_Far(), &car.Camera_Drift()}) {
+            const Attrib::Gen::camera cam(*ref);
+            ASSERT_NE(cam.GetConstCollection(), nullptr) << name;
+            const std::string pov = std::string(name) + " " + cam.CollectionName();
+            const Attrib::Gen::cameranos nos(cam.Nos());
+            EXPECT_TRUE(nos.Enable()) << pov;
+            EXPECT_GT(nos.TimeIn(), 0.0f) << pov;
+            EXPECT_GT(nos.PullBack(), 0.0f) << pov;
+            EXPECT_TRUE(Attrib::Gen::camerabraking(cam.Braking()).Enable()) << pov;
+            const Attrib::Gen::cameragearchange gear(cam.GearChange());
+            EXPECT_TRUE(gear.Enable()) << pov;
+            EXPECT_GT(gear.PositionMove().xMax, 0.0f) << pov;
+            const Attrib::Gen::cameraimpact impact(cam.Impact());
+            EXPECT_TRUE(impact.Enable()) << pov;
+            EXPECT_GT(impact.PositionMove().xMax, 0.0f) << pov;
+            EXPECT_GT(impact.HeightMove().xMax, 0.0f) << pov;
+        }
+    }
+    const Attrib::Gen::cameradriftrace drift(StringToKey("default"));
+    ASSERT_NE(drift.GetConstCollection(), nullptr);
+    EXPECT_TRUE(drift.Enable());
+    for (unsigned int i = 0; i < 2; ++i)
+        EXPECT_LT(drift.SpeedToStartBlending(i), drift.SpeedToFullBlending(i)) << "race kind " << i;
+    const Attrib::Gen::cameradodge dodge(StringToKey("default"));
+    ASSERT_NE(dodge.GetConstCollection(), nullptr);
+    EXPECT_TRUE(dodge.Enable());
+    EXPECT_LT(dodge.CarsVelDiffMin(), dodge.CarsVelDiffMax());
+    EXPECT_LT(dodge.CarsGapMin(), dodge.CarsGapMax());
+    const Attrib::Gen::cameracorner corner(StringToKey("default"));
+    ASSERT_NE(corner.GetConstCollection(), nullptr);
+    EXPECT_EQ(corner.Num_NavDistTable(), 4u);
+    EXPECT_LT(corner.NavDistSpeedMin(), corner.NavDistSpeedMax());
+    EXPECT_LT(corner.SpeedMin(), corner.SpeedMax());
+    EXPECT_LT(corner.InputAngleMin(), corner.InputAngleMax());
+
+    const Attrib::Gen::ecar car(StringToKey("vantor"));
+    const Attrib::Gen::camera close(car.Camera_Close());
+    const Attrib::Gen::cameranos nos(close.Nos());
+    CameraAnchor anchor;
+    anchor.mIsNosEngaged = true;
+    anchor.mVelMag = (nos.SpeedThreshold() + 10.0f) * 0.44703f;
+    DCNos behaviour;
+    const bVector3 accel(0, 0, 0);
+    unsigned short fov = 10000;
+    bVector3 up(0, 0, 1), eye(-5, 0, 1.5f), look(0, 0, 0);
+    float damper = 0.0f;
+    for (float t = 0.0f; t <= nos.TimeIn() + 0.1f; t += 1.0f / 60.0f) {
+        fov = 10000;
+        eye = bVector3(-5, 0, 1.5f);
+        behaviour.Update(1.0f / 60.0f, true, false, &close, &anchor, &accel, &fov, &up, &eye, &look, &damper);
+    }
+    EXPECT_FLOAT_EQ(eye.x, -5.0f - nos.PullBack());
+    EXPECT_GT(fov, 10000);
+    DCBehaviorReleaseAttributes();
 }

@@ -11,6 +11,7 @@
 #include "AttribSys/VaultFixture.hpp"
 
 #include "Database/DAL/DALManager.hpp"
+#include "Support/DALSupport.hpp"
 #include "Frontend/Hud/FEngHud.hpp"
 #include "Frontend/Localization/LocalizedStrings.hpp"
 #include "Gameplay/GRaceParameters.hpp"
@@ -52,6 +53,10 @@ struct Race : GRaceStatus {
 
 class LocalPlayerTest : public SimFixture {
 protected:
+    void SetUp() override {
+        SimFixture::SetUp();
+        DALTest::EnsureProfile();
+    }
     void TearDown() override {
         for (LocalPlayer *p : mPlayers)
             delete p;
@@ -445,6 +450,7 @@ class PlayerFeedback : public LocalPlayerTest {
 protected:
     void SetUp() override {
         LocalPlayerTest::SetUp();
+        UserProfile::spUserProfiles[0]->mOptionsSettings.ThePlayerSettings[0].Rumble = true;
         mSurfaces = Load(R"(
 vault surfaces
 class simsurface

@@ -13,6 +13,8 @@
 #include "Animation/AnimScene.hpp"
 #include "Camera/Camera.hpp"
 #include "Database/DAL/DALManager.hpp"
+#include "Support/DALSupport.hpp"
+#include "Database/DAL/DALOptions.hpp"
 #include "Frontend/Hud/IHud.hpp"
 #include "Frontend/MenuScreens/Loading/FELoadingScreenBase.hpp"
 #include "Gameplay/Core/GManagerBase.hpp"
@@ -46,8 +48,8 @@ class RaceActivity : public SimFixture {
 protected:
     void TearDown() override {
         View::sViews[EVIEW_PLAYER1].pCamera = nullptr;
-        gTheDALManager.ClearInt(INT_EVENT_IS_MULTIPLAYER);
-        gTheDALManager.ClearInt(INT_NUM_PLAYERS);
+        DALTest::ClearInt(INT_EVENT_IS_MULTIPLAYER);
+        DALTest::ClearInt(INT_NUM_PLAYERS);
         LoadingScreenBase::mAllowLoadingScreenToExit = false;
         LoadingScreenBase::mDoneLoading = false;
         SimFixture::TearDown();
@@ -111,11 +113,11 @@ TEST_F(RaceActivity, AMultiplayerEventAlwaysRunsAtFullSpeed) {
     View::sViews[EVIEW_PLAYER1].pCamera = &mCamera;
     mCamera.GetCurrentKey().SimTimeMultiplier = 0.5f;
     Tweak_GameSpeed = 2.0f;
-    gTheDALManager.SetInt(INT_EVENT_IS_MULTIPLAYER, 1);
+    DALTest::SetInt(INT_EVENT_IS_MULTIPLAYER, 1);
     float scale = 0.5f;
     for (int i = 0; i < 5; ++i)
         EXPECT_EQ(scale = time->OnManageTime(Sim::kTickDuration, scale), 1.0f);
-    gTheDALManager.ClearInt(INT_EVENT_IS_MULTIPLAYER);
+    DALTest::ClearInt(INT_EVENT_IS_MULTIPLAYER);
     EXPECT_EQ(time->OnManageTime(Sim::kTickDuration, 1.0f), 2.0f) << "the game-speed tweak";
     Tweak_GameSpeed = 1.0f;
 }
@@ -208,7 +210,7 @@ TEST_F(RaceActivity, TooManyPlayersAreCutToFourWithAMessage) {
     PrintCapture print;
     const std::string longName(40, 'n');
     TestSupport::LanguageTable names({{0x393CA814, longName}, {0x7B070985, "Player 2"}});
-    gTheDALManager.SetInt(INT_NUM_PLAYERS, 7);
+    DALTest::SetInt(INT_NUM_PLAYERS, 7);
     Sim::IStateManager *manager = Make<Sim::IStateManager>("QuickGame");
     manager->OnManageState(Sim::STATE_INITIALIZING);
     EXPECT_EQ(IPlayer::Count(PLAYER_LOCAL), 4u);
@@ -248,10 +250,10 @@ TEST_F(RaceActivity, TheFirstPlayerIsNamedByPlayersCareerAndTheCareerPlayersName
                                                    {0x44885A91, "Career"},
                                                    {0x7B070984, "Player 1"},
                                                    {0x7B070985, "Player 2"}});
-        gTheDALManager.SetInt(INT_NUM_PLAYERS, c.players);
-        gTheDALManager.SetInt(INT_IS_CAREER, c.career ? 1 : 0);
+        DALTest::SetInt(INT_NUM_PLAYERS, c.players);
+        DALTest::SetInt(INT_IS_CAREER, c.career ? 1 : 0);
         if (c.careerName)
-            gTheDALManager.SetString(DAL_CAREER_PLAYER_NAME, c.careerName);
+            DALTest::SetString(DAL_CAREER_PLAYER_NAME, c.careerName);
         Make<Sim::IStateManager>("QuickGame")->OnManageState(Sim::STATE_INITIALIZING);
         const GOpponentManager &humans = *GOpponentManager::sOpponentManager;
         ASSERT_EQ(humans.GetNumOpponents(), c.players);
@@ -260,8 +262,8 @@ TEST_F(RaceActivity, TheFirstPlayerIsNamedByPlayersCareerAndTheCareerPlayersName
             EXPECT_STREQ(humans.GetOpponent(1)->GetName(), "Player 2");
         }
         labels.reset();
-        gTheDALManager.ClearInt(INT_IS_CAREER);
-        gTheDALManager.ClearString(DAL_CAREER_PLAYER_NAME);
+        DALTest::ClearInt(INT_IS_CAREER);
+        DALTest::ClearString(DAL_CAREER_PLAYER_NAME);
         TearDown();
         SetUp();
     }
@@ -311,14 +313,17 @@ TEST_F(RaceActivity, AQuickRaceIsMadeFromTheStartupSwitchesOnlyWhenTheFrontEndIs
         SkipFERaceType = GRace::kRaceContext_Career;
         SkipFEAssistLevel = 2;
         GIMessageAdapter::Set(0);
-        gTheDALManager.ClearInt(DAL_OPTIONS_ASSIST_LEVEL);
+        PlayerSettings &player = DALTest::EnsureOptions().mOptionsSettings.ThePlayerSettings[0];
+        player.DriverAssistLevel = DA_FAMILY;
         Make<Sim::IActivity>("QuickGame");
         const GRaceCustom *startup = db.GetStartupRace();
         const bool made = startup && startup != earlier;
         EXPECT_EQ(made, c.made) << c.what;
         EXPECT_EQ(db.GetStartupRace(), made ? startup : earlier) << c.what;
         int assist = -1;
-        EXPECT_EQ(gTheDALManager.GetInt(DAL_OPTIONS_ASSIST_LEVEL, assist, 0, -1, -1), c.made) << c.what;
+        EXPECT_TRUE(gTheDALManager.GetInt(DAL_OPTIONS_ASSIST_LEVEL, assist, 0, -1, -1)) << c.what;
+        EXPECT_EQ(assist, c.made ? 2 : 0)
+            << "the switch reaches the profile only in a quick race: " << c.what;
         EXPECT_EQ(GIMessageAdapter::Get(), c.made ? 1u : 0u) << c.what;
         if (made) {
             const GRaceCustom &r = *startup;
@@ -347,7 +352,7 @@ TEST_F(RaceActivity, AQuickRaceIsMadeFromTheStartupSwitchesOnlyWhenTheFrontEndIs
     SkipFETrafficDensity = 0.0f;
     SkipFEDifficulty = GRace::kRaceDifficulty_Medium;
     GIMessageAdapter::Set(0);
-    gTheDALManager.ClearInt(DAL_OPTIONS_ASSIST_LEVEL);
+    DALTest::EnsureOptions().mOptionsSettings.ThePlayerSettings[0].DriverAssistLevel = DA_FAMILY;
 }
 
 TEST_F(RaceActivity, TheFrontEndInitialisesThenMakesItsPlayerAndRuns) {

@@ -119,6 +119,63 @@ TEST(SoundProgram, SndplayPlaysTheDiscsJingle) {
     EXPECT_NE(bad.output.find(junk), std::string::npos) << bad.output;
 }
 
+TEST(SoundProgram, SndplayStreamsTheJingleRequestAfterRequest) {
+    const std::string wav = Temp("stream.wav");
+    const ProgramRun r = Program(BuildDir() + "/sndplay --stream " + BuildDir() +
+                                 "/SOUND/FE/FE_JINGLE.STR --seconds 1.5 --wav " + wav);
+    ASSERT_EQ(r.status, 0) << r.output;
+    EXPECT_NE(r.output.find("2 request(s)"), std::string::npos) << r.output;
+    EXPECT_NE(r.output.find("0 request(s) left unplayed"), std::string::npos) << r.output;
+    const std::vector<uint8_t> file = Read(wav);
+    std::remove(wav.c_str());
+    ASSERT_GT(file.size(), 44u + 48000 * 4);
+    // Sound in both requests' time (the cut lies at 0.32 s), silence after the end.
+    auto rms = [&](double from, double to) {
+        double e = 0;
+        size_t n = 0;
+        for (size_t f = static_cast<size_t>(from * 48000); f < static_cast<size_t>(to * 48000); ++f, ++n) {
+            int16_t v;
+            std::memcpy(&v, file.data() + 44 + 4 * f, 2);
+            e += double(v) * v;
+        }
+        return std::sqrt(e / static_cast<double>(n));
+    };
+    EXPECT_GT(rms(0.05, 0.3), 1000.0);
+    EXPECT_GT(rms(0.35, 0.8), 1000.0);
+    EXPECT_LT(rms(1.3, 1.5), 10.0);
+    // A damaged stream file is refused by name.
+    const std::string junk = Temp("junk.str");
+    std::ofstream(junk) << "SCHl\xff\xff\xff\x7f";
+    const ProgramRun bad = Program(BuildDir() + "/sndplay --stream " + junk + " --wav " + wav);
+    std::remove(junk.c_str());
+    EXPECT_EQ(bad.status, 1);
+    EXPECT_NE(bad.output.find("refused"), std::string::npos) << bad.output;
+    EXPECT_NE(bad.output.find(junk), std::string::npos) << bad.output;
+}
+
+TEST(SoundProgram, SndplayPlaysAPatchThroughTheCompiledModule) {
+    const std::string viaModule = Temp("module.wav"), direct = Temp("patch.wav");
+    const std::string fe = BuildDir() + "/SOUND/FE/";
+    const ProgramRun m = Program(BuildDir() + "/sndplay --module " + fe + "FE_MODULES.DMB --interface " + fe +
+                                 "FE_AUDIO.RRI --patch 3 --seconds 1 --wav " + viaModule);
+    ASSERT_EQ(m.status, 0) << m.output;
+    EXPECT_NE(m.output.find("PlayFrontEndSample 3"), std::string::npos) << m.output;
+    const ProgramRun p =
+        Program(BuildDir() + "/sndplay " + fe + "FE_SOUNDS.BNK --patch 3 --seconds 1 --wav " + direct);
+    ASSERT_EQ(p.status, 0) << p.output;
+    const std::vector<uint8_t> a = Read(viaModule), b = Read(direct);
+    std::remove(viaModule.c_str());
+    std::remove(direct.c_str());
+    ASSERT_GT(a.size(), 44u + 48000);
+    EXPECT_TRUE(a == b) << "the module's patch 3 is not the bank's";
+    // A class the interface does not have is named.
+    const ProgramRun bad = Program(BuildDir() + "/sndplay --module " + fe + "FE_MODULES.DMB --interface " +
+                                   fe + "FE_AUDIO.RRI --class PlayNothing --wav " + viaModule);
+    std::remove(viaModule.c_str());
+    EXPECT_EQ(bad.status, 1);
+    EXPECT_NE(bad.output.find("PlayNothing"), std::string::npos) << bad.output;
+}
+
 // Left-channel samples of a stereo capture.
 std::vector<double> Left(const std::vector<uint8_t> &file) {
     std::vector<double> out;

@@ -20,10 +20,10 @@
 
 namespace ScriptedHandlers {
 
-// One argument of a call: a text, a number, or a handler parameter
-// (0 the activity, 1 the message table, 2 the variables).
+// One argument of a call: a text, a number, a boolean, or a handler
+// parameter (0 the activity, 1 the message table, 2 the variables).
 struct Arg {
-    enum Kind { kText, kNumber, kParam } mKind;
+    enum Kind { kText, kNumber, kParam, kBool } mKind;
     std::string mText;
     float mNumber = 0;
     int mParam = 0;
@@ -36,6 +36,9 @@ inline Arg N(float n) {
 }
 inline Arg P(int param) {
     return {Arg::kParam, {}, 0, param};
+}
+inline Arg B(bool b) {
+    return {Arg::kBool, {}, 0, b ? 1 : 0};
 }
 
 // A call of a global function, or of "Table.Function".
@@ -68,6 +71,8 @@ inline luasm::Function Body(const std::vector<Call> &calls) {
                 f.ABx(OP_LOADK, r, f.K(a.mText));
             else if (a.mKind == Arg::kNumber)
                 f.ABx(OP_LOADK, r, f.K(a.mNumber));
+            else if (a.mKind == Arg::kBool)
+                f.ABC(OP_LOADBOOL, r, a.mParam, 0);
             else
                 f.ABC(OP_MOVE, r, a.mParam, 0);
             ++r;
@@ -192,6 +197,17 @@ inline int DumpFromScript(lua_State *L) {
             break;
         case LUA_TSTRING:
             entry += std::string("=\"") + lua_tostring(L, -1) + "\"";
+            break;
+        case LUA_TUSERDATA:
+            // A userdata by the class its metatable is registered under.
+            if (lua_getmetatable(L, -1)) {
+                lua_rawget(L, LUA_REGISTRYINDEX);
+                entry +=
+                    std::string("=<") + (lua_type(L, -1) == LUA_TSTRING ? lua_tostring(L, -1) : "?") + ">";
+                lua_pop(L, 1);
+            } else {
+                entry += "=<>";
+            }
             break;
         default:
             entry += "=?";

@@ -1,9 +1,11 @@
 #include "Support/SystemTestSupport.hpp"
 
 #include <cstdlib>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <sys/wait.h>
 
 #include "ovurcore/filesys/filesys.hpp"
 #include "ovurcore/system/Thread.hpp"
@@ -63,6 +65,19 @@ std::string TempDir::Read(const std::string &relative) const {
     std::stringstream ss;
     ss << in.rdbuf();
     return ss.str();
+}
+
+CommandRun RunCommand(const std::string &command) {
+    CommandRun r;
+    FILE *p = popen(command.c_str(), "r");
+    if (!p)
+        return r;
+    char buf[1024];
+    while (std::fgets(buf, sizeof(buf), p))
+        r.Output += buf;
+    const int status = pclose(p);
+    r.Status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return r;
 }
 
 } // namespace TestSupport

@@ -31,4 +31,11 @@ struct TempDir {
     std::string Read(const std::string &relative) const;
 };
 
+// A shell command's exit status (-1 when it did not exit) and its output.
+struct CommandRun {
+    int Status = -1;
+    std::string Output;
+};
+CommandRun RunCommand(const std::string &command);
+
 } // namespace TestSupport

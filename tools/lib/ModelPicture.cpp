@@ -422,6 +422,26 @@ bool DrawMaskedTexture(TextureInfo *texture, TextureInfo *mask, int width, int h
     return frame.Run(width, height, picture, error);
 }
 
+bool DrawFrontEnd(const std::function<void()> &draw, int width, int height, Picture *picture,
+                  std::string *error) {
+    if (!CheckSize(width, height, error))
+        return false;
+    Start();
+    if (!S().Chain) {
+        *error = "no room for the chain";
+        return false;
+    }
+    Frame frame(width, height);
+    // Front-end quads map the virtual screen through the aspect scale.
+    eRenderTarget &t = *frame.Target();
+    t.ScaleAspectX = 16.0f * static_cast<float>(width) / 640.0f;
+    t.ScaleAspectY = 16.0f * static_cast<float>(height) / 480.0f;
+    t.OffsetAspectX = t.OffsetX;
+    t.OffsetAspectY = t.OffsetY;
+    draw();
+    return frame.Run(width, height, picture, error);
+}
+
 std::string CompareWithPng(const std::string &path, const Picture &p, bool update) {
     if (update) {
         Host::Display::Picture out;

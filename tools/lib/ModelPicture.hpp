@@ -10,6 +10,7 @@
 #include "Nokra/bVector.hpp"
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -61,6 +62,13 @@ bool DrawModels(eModel *model, const bMatrix4 *places, int count, const Camera &
 bool DrawTexture(TextureInfo *texture, int width, int height, Picture *picture, std::string *error);
 bool DrawMaskedTexture(TextureInfo *texture, TextureInfo *mask, int width, int height, Picture *picture,
                        std::string *error);
+
+// A picture of the front end's 640 x 480 screen scaled to width x height
+// (multiples of 64 and 32, at most 512 x 448): `draw` queues front-end
+// quads (the front-end view, its layers flushed into the picture's chain
+// as they close), which are then drawn from a reset GS.
+bool DrawFrontEnd(const std::function<void()> &draw, int width, int height, Picture *picture,
+                  std::string *error);
 
 // Compares the colours of a picture with a PNG file (empty when equal, else
 // the first difference); with `update` writes the file instead.

@@ -176,10 +176,16 @@ TextureInfoPlatInfo MakeTexturePlatInfo(const TextureSource &t) {
         TexturePlatImageInfo &level = p.ImageInfos[l];
         level.Width = static_cast<int16_t>(w);
         level.Height = static_cast<int16_t>(h);
+        // A base level wider than 64 texels that is no multiple of 64 needs
+        // the wider buffer, or its rows would fold over one another.
+        const bool ragged = l == 0 && t.Width > 64 && t.Width % 64 != 0;
         level.TBW = static_cast<int8_t>(
-            std::max(1, l == 0 ? t.Width / 64 : computeTBW(w, BitsPerTexel(t.Compression))));
+            std::max(1, l == 0 && !ragged ? t.Width / 64 : computeTBW(w, BitsPerTexel(t.Compression))));
         level.TBP = static_cast<int16_t>(blocks);
         blocks += GetPS2VramSize(w, h, BitsPerTexel(t.Compression)) / 256;
+        if (ragged && t.MipLevels == 1)
+            p.ImageVramBlocksRequired =
+                std::max<int16_t>(p.ImageVramBlocksRequired, static_cast<int16_t>(blocks));
     }
     if (t.MipLevels > 1)
         p.ImageVramBlocksRequired = static_cast<int16_t>(blocks);

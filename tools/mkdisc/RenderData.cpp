@@ -1,5 +1,7 @@
 #include "tools/mkdisc/RenderData.hpp"
 
+#include "tools/mkdisc/FontData.hpp"
+
 #include "Lumivex/Texture.hpp"
 #include "Nokra/bStringHash.hpp"
 #include "tools/lib/SolidListWriter.hpp"
@@ -169,6 +171,41 @@ bool ReadTexturePack(const fs::path &description, const fs::path &root, TextureP
             while (words >> frame)
                 a.Frames.push_back(bStringHash(frame.c_str()));
             pack.Animations.push_back(std::move(a));
+            continue;
+        }
+        if (op == "font") {
+            // A font's glyph atlas: coverage as alpha over white, 8-bit
+            // palettised, blended over the screen.
+            std::string file, word, value;
+            StreamEntryPacking packed = StreamEntryPacking::Plain;
+            if (!(words >> file) ||
+                ((words >> word) && !(word == "stream" && words >> value && ParsePacking(value, packed)))) {
+                error = Where(description, number) + "font <font description> [stream plain|lz|inplace]";
+                return false;
+            }
+            const FontBuild *font = BuildFont(root.parent_path(), file, error);
+            if (!font) {
+                error = Where(description, number) + error;
+                return false;
+            }
+            Rgba rgba;
+            rgba.Width = font->Raster.Width;
+            rgba.Height = font->Raster.Height;
+            for (uint8_t c : font->Raster.Coverage)
+                rgba.Pixels.insert(rgba.Pixels.end(), {255, 255, 255, static_cast<uint8_t>((c + 1) / 2)});
+            TextureSource t;
+            t.Name = font->TextureName;
+            t.NameHash = font->TextureHash;
+            t.Width = rgba.Width;
+            t.Height = rgba.Height;
+            t.Compression = 8;
+            t.AlphaBlend = TEXBLEND_BLEND;
+            if (!Palettise(rgba, 8, t)) {
+                error = Where(description, number) + file + ": the atlas has more than 256 shades";
+                return false;
+            }
+            pack.Textures.push_back(std::move(t));
+            packing.push_back(packed);
             continue;
         }
         if (op != "texture") {

@@ -32,12 +32,17 @@
 #include "tools/lib/PropWriter.hpp"
 #include "tools/lib/FxWriter.hpp"
 #include "tools/lib/SoundBankWriter.hpp"
+#include "tools/lib/SoundStreamWriter.hpp"
+#include "tools/lib/ModuleBankWriter.hpp"
+#include "tools/lib/RuriImageWriter.hpp"
 #include "tools/lib/ChunkWriter.hpp"
 #include "tools/lib/FngWriter.hpp"
+#include "tools/lib/IceTakeWriter.hpp"
 #include "tools/lib/LanguageWriter.hpp"
 #include "tools/lib/LuaRun.hpp"
 #include "tools/lib/StartupDisc.hpp"
 #include "tools/lib/WorldWriter.hpp"
+#include "tools/mkdisc/FontData.hpp"
 #include "tools/mkdisc/RenderData.hpp"
 #include "tools/mkdisc/VaultPacks.hpp"
 
@@ -188,6 +193,16 @@ bool CompileBundle(const fs::path &source, const fs::path &data, std::vector<uin
                         error.empty() ? "cannot read" : error.c_str());
                 return false;
             }
+        } else if (op == "font" && !arg.empty() && w.Depth() == 0) {
+            // A font chunk from its description in data/fonts/.
+            std::string error;
+            const FontBuild *font = BuildFont(data, arg, error);
+            if (!font) {
+                fprintf(stderr, "mkdisc: %s:%d: %s\n", source.c_str(), number, error.c_str());
+                return false;
+            }
+            w.AlignChunk(16);
+            fontw::AddFontChunk(w, font->Raster.Font);
         } else if (op == "package" && !arg.empty() && w.Depth() == 0) {
             // An interface package from its description in data/frontend/.
             std::string mode;
@@ -216,6 +231,24 @@ bool CompileBundle(const fs::path &source, const fs::path &data, std::vector<uin
             }
             w.AlignChunk(16);
             w.Write(bytes.data(), bytes.size());
+        } else if (op == "cameras" && !arg.empty() && w.Depth() == 0) {
+            // The shot engine's camera takes from their description in data/cameras/.
+            const fs::path file = data / "cameras" / arg;
+            std::ifstream desc(file);
+            std::vector<std::string> lines;
+            for (std::string l; std::getline(desc, l);)
+                lines.push_back(l);
+            std::vector<icetake::CameraSet> sets;
+            std::string error;
+            if (!desc.eof()) {
+                fprintf(stderr, "mkdisc: %s:%d: cannot read %s\n", source.c_str(), number, file.c_str());
+                return false;
+            }
+            if (!icetake::ReadCameraDescription(lines, 1, sets, error) ||
+                !icetake::WriteCameraChunk(w, sets, error)) {
+                fprintf(stderr, "mkdisc: %s: %s\n", file.c_str(), error.c_str());
+                return false;
+            }
         } else if (op == "chunk" && numberOk) {
             std::string text;
             std::getline(words >> std::ws, text);
@@ -233,6 +266,46 @@ bool CompileBundle(const fs::path &source, const fs::path &data, std::vector<uin
     return true;
 }
 
+// A module bank description: "source FILE.c", "system NAME" and
+// "sfxbank DESCRIPTION" (a sample bank description), paths below data/sound.
+bool MakeModuleBank(const std::vector<std::string> &lines, const fs::path &sound, const fs::path &build,
+                    std::vector<uint8_t> &out, std::string &error) {
+    std::string source, system, sfx;
+    for (const std::string &line : lines) {
+        std::istringstream words(line.substr(0, line.find('#')));
+        std::string key, value;
+        if (!(words >> key))
+            continue;
+        if (!(words >> value) || (key != "source" && key != "system" && key != "sfxbank")) {
+            error = "\"" + line + "\" is not a module bank line";
+            return false;
+        }
+        (key == "source" ? source : key == "system" ? system : sfx) = value;
+    }
+    if (source.empty() || system.empty()) {
+        error = "a module bank needs a source and a system";
+        return false;
+    }
+    std::vector<uint8_t> bank;
+    if (!sfx.empty()) {
+        std::ifstream in(sound / sfx);
+        std::vector<std::string> bankLines;
+        for (std::string l; std::getline(in, l);)
+            bankLines.push_back(l);
+        if (!in.eof() || !SoundBank::CompileBankDescription(bankLines, bank, error)) {
+            error = (sound / sfx).string() + ": " + (error.empty() ? "cannot be read" : error);
+            return false;
+        }
+    }
+    const fs::path object = build / "modules.o";
+    std::vector<uint8_t> elf;
+    if (!ModuleBank::Compile((sound / source).string(), object.string(), error))
+        return false;
+    const bool read = ReadFile(object, elf);
+    fs::remove(object);
+    return read && ModuleBank::Build(elf, (sound / source).string(), system, bank, out, error);
+}
+
 bool HaveXorriso() {
     return std::system("command -v xorriso > /dev/null 2>&1") == 0;
 }
@@ -247,6 +320,12 @@ int main(int argc, char **argv) {
     const fs::path data = argv[1];
     const fs::path build = argv[2];
     const fs::path disc = build / "disc";
+    // Without xorriso there is no image to make: say so before any work.
+    if (!HaveXorriso()) {
+        fprintf(stderr, "mkdisc: xorriso is not installed (Debian package xorriso); %s not made\n",
+                (build / "disc.iso").c_str());
+        return 1;
+    }
     std::error_code ec;
     fs::remove_all(disc, ec);
     fs::create_directories(disc);
@@ -305,15 +384,24 @@ int main(int argc, char **argv) {
         for (std::string line; std::getline(in, line);)
             lines.push_back(line);
         std::string error;
-        // NAME.fx.txt describes an effect, any other a sample bank.
-        const bool fx = f.stem().extension() == ".fx";
-        if (!in.eof() || !(fx ? Fx::CompileDescription(lines, bytes, error)
-                              : SoundBank::CompileBankDescription(lines, bytes, error))) {
+        // NAME.fx.txt describes an effect, NAME.stream.txt a sound stream,
+        // NAME.ruri.txt an interface image, NAME.modbank.txt a module bank,
+        // any other a sample bank.
+        const std::string kind = f.stem().extension().string();
+        const bool fx = kind == ".fx", stream = kind == ".stream", ruri = kind == ".ruri",
+                   modbank = kind == ".modbank";
+        if (!in.eof() || !(fx        ? Fx::CompileDescription(lines, bytes, error)
+                           : stream  ? SoundStream::CompileStreamDescription(lines, bytes, error)
+                           : ruri    ? RuriImage::CompileDescription(lines, bytes, error)
+                           : modbank ? MakeModuleBank(lines, data / "sound", build, bytes, error)
+                                     : SoundBank::CompileBankDescription(lines, bytes, error))) {
             fprintf(stderr, "mkdisc: %s: %s\n", f.c_str(), error.empty() ? "cannot be read" : error.c_str());
             return 1;
         }
         fs::path target = f;
         target.replace_extension();
+        if (stream || ruri || modbank)
+            target.replace_extension(stream ? ".STR" : ruri ? ".RRI" : ".DMB");
         const std::string name = Upper(("sound" / fs::relative(target, data / "sound")).generic_string());
         files[name] = bytes;
         // Also as a file of its own, for the sound player.
@@ -384,11 +472,6 @@ int main(int argc, char **argv) {
            described, generated, scripts, disc.c_str());
 
     const fs::path iso = build / "disc.iso";
-    if (!HaveXorriso()) {
-        fprintf(stderr, "mkdisc: xorriso is not installed (Debian package xorriso); %s not made\n",
-                iso.c_str());
-        return 1;
-    }
     const fs::path part = build / "disc.iso.part";
     fs::remove(part, ec);
     std::string command = "xorriso -outdev '" + part.string() + "' -blank as_needed -map '" + disc.string() +

@@ -9,3 +9,5 @@ add_custom_command(
   COMMENT "Building the sample disc"
   VERBATIM)
 add_custom_target(sample_disc ALL DEPENDS ${CMAKE_BINARY_DIR}/disc.stamp)
+# Fonts are rasterised from outline fonts while the disc is built.
+target_link_libraries(${TW_TARGET} PRIVATE Freetype::Freetype)

@@ -293,21 +293,7 @@ std::string TypesHeader(const Table &t) {
     for (const FieldType *ft : used)
         h << "static_assert(sizeof(" << ft->storage << ") == " << ft->size << " && alignof(" << ft->storage
           << ") == " << ft->align << ", \"" << ft->name << " fields are " << ft->size << " bytes\");\n";
-    // Scripts post messages from their definitions' field lists, whose
-    // entries carry these ids.
-    h << "\nnamespace Zodeze {\n\n// The FieldDef type id of each field type, by the name the table gives "
-         "it.\n"
-         "struct MessageFieldTypeName {\n    const char *mName;\n    uint32_t mId;\n};\n"
-         "inline constexpr MessageFieldTypeName kMessageFieldTypeIds[] = {\n";
-    for (const auto &[name, id] : t.typeIds)
-        h << "    {\"" << name << "\", " << Hex(id) << "},\n";
-    h << "};\n\n// 0 for a name the table has no id for.\nconstexpr uint32_t MessageFieldTypeId(const char "
-         "*name) {\n"
-         "    for (const MessageFieldTypeName &t : kMessageFieldTypeIds) {\n        const char *a = t.mName, "
-         "*b = name;\n"
-         "        while (*a && *a == *b)\n            ++a, ++b;\n        if (*a == *b)\n            return "
-         "t.mId;\n"
-         "    }\n    return 0;\n}\n\n} // namespace Zodeze\n";
+    h << "\nstruct lua_State;\n";
     return h.str();
 }
 
@@ -374,8 +360,14 @@ void GenerateClass(const MessageClass &m, const fs::path &outDir) {
     h << "};\n";
     h << "static_assert(sizeof(" << N << ") == " << (m.size + m.align - 1) / m.align * m.align
       << " && alignof(" << N << ") == " << m.align << ");\n";
-    if (m.exported)
+    if (m.exported) {
         h << "static_assert(sizeof(" << N << "::StaticData) == " << m.StaticSize() << ");\n";
+        h << "\n// Script bindings: the post function scripts call under the class's name, the\n"
+             "// message table's builder, and the binding that hands the message to the post office.\n";
+        h << "int " << N << "_PostMessage_LuaBinding(lua_State *L);\n";
+        h << "void " << N << "_BuildMessageTable(lua_State *L, const Zodeze::Message *message);\n";
+        h << "void " << N << "_HandleMessage_LuaBinding(const " << N << " &message);\n";
+    }
     WriteIfChanged(outDir / (N + ".hpp"), h.str());
 }
 
@@ -552,65 +544,167 @@ void GenerateRoundTrip(const Table &t, const fs::path &outDir) {
     WriteIfChanged(outDir / "MessageRoundTrip.cpp", c.str());
 }
 
-// The script side of the exported classes: each one's table builder and the
-// binding that hands a message delivered on "Gameplay" to the post office,
-// and BindMessagesToLua registering those bindings. The table holds the
-// fields scripts read as plain values (numbers, booleans, texts) under their
-// names without the leading f; the object-valued fields are not in it yet.
-// Wrapped 32-bit values (uint32, world ids) are objects to scripts, not numbers.
-bool IsPlainScriptValue(const Field &f) {
-    const std::string n = f.type->name;
-    return n == "int" || n == "unsigned int" || n == "float" || n == "bool" || n == "const char *";
+// The script side of an exported field: how a script argument becomes the
+// field, and the field a value of the message table.
+enum class ScriptKind { TEXT, BOOL, INT, UNSIGNED, FLOAT, HANDLE, INSTANCE, VECTOR, OBJECT, WRAP32, WRAP64 };
+
+bool GetScriptKind(const Field &f, ScriptKind &kind) {
+    static const std::map<std::string, ScriptKind> kKinds = {
+        {"const char *", ScriptKind::TEXT},
+        {"bool", ScriptKind::BOOL},
+        {"int", ScriptKind::INT},
+        {"unsigned int", ScriptKind::UNSIGNED},
+        {"float", ScriptKind::FLOAT},
+        {"HSIMABLE", ScriptKind::HANDLE},
+        {"GCollectionKey", ScriptKind::INSTANCE},
+        {"UMath::Vector3", ScriptKind::VECTOR},
+        {"Speech::ScheduledSpeechEvent *", ScriptKind::OBJECT},
+        {"QivX_CarState *", ScriptKind::OBJECT},
+        {"Key", ScriptKind::WRAP32},
+        {"uint32", ScriptKind::WRAP32},
+        {"unsigned long", ScriptKind::WRAP64},
+    };
+    auto it = kKinds.find(f.type->name);
+    if (it == kKinds.end())
+        return false;
+    kind = it->second;
+    return true;
 }
 
+// The metatable of an object-pointer field's value: the class's name.
+std::string ObjectClassName(const Field &f) {
+    std::string n = f.type->name;
+    return n.substr(0, n.find(" *"));
+}
+
+// The constructor argument for field argument `arg` of a post function.
+std::string PostArgument(const Field &f, ScriptKind kind, int arg) {
+    const std::string a = std::to_string(arg);
+    switch (kind) {
+    case ScriptKind::TEXT:
+        return "LuaBind::Arg<const char *>::Get(L, " + a + ")";
+    case ScriptKind::BOOL:
+        return "lua_toboolean(L, " + a + ") != 0";
+    case ScriptKind::INT:
+        return "bFloatToInt(lua_tonumber(L, " + a + "))";
+    case ScriptKind::UNSIGNED:
+        return "bFloatToUInt(lua_tonumber(L, " + a + "))";
+    case ScriptKind::FLOAT:
+        return "lua_tonumber(L, " + a + ")";
+    case ScriptKind::HANDLE:
+        return "LuaMessageHandleArg(L, " + a + ")";
+    case ScriptKind::INSTANCE:
+        return "GCollectionKey()";
+    case ScriptKind::VECTOR:
+        return "UMath::Vector3::kZero";
+    case ScriptKind::OBJECT:
+        return "static_cast<" + std::string(f.type->storage) + ">(nullptr)";
+    case ScriptKind::WRAP32:
+        return "static_cast<" + std::string(f.type->param) + ">(LuaMessageWrappedArg(L, " + a + ", 4))";
+    case ScriptKind::WRAP64:
+        return "static_cast<" + std::string(f.type->param) + ">(LuaMessageWrappedArg(L, " + a + ", 8))";
+    }
+    return "{}";
+}
+
+// Pushes the field's table value; `m` is the message.
+std::string PushValue(const Field &f, ScriptKind kind) {
+    const std::string v = "m." + f.name;
+    switch (kind) {
+    case ScriptKind::TEXT:
+        return "LuaPushMessageText(L, " + v + ")";
+    case ScriptKind::BOOL:
+        return "lua_pushboolean(L, " + v + " != 0)";
+    case ScriptKind::INT:
+    case ScriptKind::UNSIGNED:
+    case ScriptKind::FLOAT:
+        return "lua_pushnumber(L, static_cast<float>(" + v + "))";
+    case ScriptKind::HANDLE:
+        return "LuaPushMessageHandle(L, " + v + ")";
+    case ScriptKind::INSTANCE:
+        return "LuaBind::PushObject(L, static_cast<GRuntimeInstance *>(" + v + "))";
+    case ScriptKind::VECTOR:
+        return "lua_pushnil(L)";
+    case ScriptKind::OBJECT:
+        return "LuaPushMessageObject(L, " + v + ", \"" + ObjectClassName(f) + "\")";
+    case ScriptKind::WRAP32:
+        return "LuaPushMessageWrapped(L, " + v + ", 4)";
+    case ScriptKind::WRAP64:
+        return "LuaPushMessageWrapped(L, " + v + ", 8)";
+    }
+    return "";
+}
+
+// Per exported class: its post function (what a script calls under the
+// class's name), its table builder and the binding that hands a message
+// delivered on "Gameplay" to the post office; the sorted table of post
+// functions with FindMessageKey; BindMessagesToLua registering the bindings.
 void GenerateBindings(const Table &t, const fs::path &outDir) {
+    std::vector<const MessageClass *> bound;
+    for (const MessageClass &m : t.messages)
+        if (m.exported)
+            bound.push_back(&m);
+    std::sort(bound.begin(), bound.end(),
+              [](const MessageClass *a, const MessageClass *b) { return a->Kind() < b->Kind(); });
+
     std::ostringstream c;
     c << "// Generated by MsgGen from Messages.tbl: the script bindings of the exported\n"
          "// message classes.\n\n"
+         "#include <algorithm>\n\n"
+         "#include \"Lua/Core/LuaBindery.hpp\"\n#include \"Lua/Core/LuaMessageBindings.hpp\"\n"
          "#include \"Lua/Core/LuaPostOffice.hpp\"\n#include \"Lua/Core/LuaRuntime.hpp\"\n"
-         "#include \"Lua/source/lua.hpp\"\n";
-    for (const MessageClass &m : t.messages)
-        if (m.exported)
-            c << "#include \"Generated/Messages/" << m.name << ".hpp\"\n";
-    c << "\nnamespace {\n\n";
-    for (const MessageClass &m : t.messages) {
-        if (!m.exported)
-            continue;
+         "#include \"Lua/source/lua.hpp\"\n#include \"Nokra/bFloatToInt.hpp\"\n";
+    for (const MessageClass *m : bound)
+        c << "#include \"Generated/Messages/" << m->name << ".hpp\"\n";
+    c << "\n";
+    for (const MessageClass *mp : bound) {
+        const MessageClass &m = *mp;
         const std::string &N = m.name;
-        c << "void " << N << "_BuildMessageTable(lua_State *L, const Zodeze::Message *message) {\n";
-        bool any = false;
-        for (const Field &f : m.fields)
-            any |= IsPlainScriptValue(f);
-        if (any)
-            c << "    const " << N << " &m = *static_cast<const " << N << " *>(message);\n";
-        else
-            c << "    (void)message;\n";
-        c << "    lua_newtable(L);\n";
+        std::vector<ScriptKind> kinds;
         for (const Field &f : m.fields) {
-            std::string a = AccessorName(f);
-            if (!IsPlainScriptValue(f))
-                continue;
-            switch (f.type->sample) {
-            case FieldType::INT:
-            case FieldType::UINT:
-            case FieldType::FLOAT:
-                c << "    lua_pushstring(L, \"" << a << "\");\n    lua_pushnumber(L, static_cast<float>(m."
-                  << f.name << "));\n    lua_rawset(L, -3);\n";
-                break;
-            case FieldType::BOOL:
-                c << "    lua_pushstring(L, \"" << a << "\");\n    lua_pushboolean(L, m." << f.name
-                  << " != 0);\n    lua_rawset(L, -3);\n";
-                break;
-            case FieldType::TEXT:
-                c << "    if (m." << f.name << ") {\n        lua_pushstring(L, \"" << a
-                  << "\");\n        LuaPushMessageText(L, m." << f.name
-                  << ");\n        lua_rawset(L, -3);\n    }\n";
-                break;
-            default:
-                break;
-            }
+            ScriptKind k = ScriptKind::INT;
+            if (!GetScriptKind(f, k))
+                Error(N + "." + f.name + ": exported field of a type scripts have no kind for");
+            kinds.push_back(k);
         }
+        // Post.
+        c << "int " << N << "_PostMessage_LuaBinding(lua_State *L) {\n"
+          << "    if (lua_gettop(L) != " << m.fields.size() + 1 << ")\n        return 0;\n";
+        if (m.fields.empty()) {
+            c << "    " << N << " message;\n";
+        } else {
+            c << "    " << N << " message{";
+            for (size_t i = 0; i < m.fields.size(); ++i)
+                c << (i ? ",\n        " : "") << PostArgument(m.fields[i], kinds[i], static_cast<int>(i) + 2);
+            c << "};\n";
+        }
+        std::vector<unsigned> texts;
+        for (size_t i = 0; i < m.fields.size(); ++i)
+            if (kinds[i] == ScriptKind::TEXT)
+                texts.push_back(m.fields[i].offset);
+        if (texts.empty()) {
+            c << "    message.Post(LuaMessagePort(L));\n";
+        } else {
+            c << "    // The texts lie in the script heap, which may be reset before the flush.\n"
+              << "    static constexpr uint32_t kTextOffsets[] = {";
+            for (size_t i = 0; i < texts.size(); ++i)
+                c << (i ? ", " : "") << texts[i];
+            c << "};\n    message.PostOwningTexts(LuaMessagePort(L), kTextOffsets, " << texts.size()
+              << ");\n";
+        }
+        c << "    return 0;\n}\n\n";
+        // Table.
+        c << "void " << N << "_BuildMessageTable(lua_State *L, const Zodeze::Message *message) {\n";
+        if (m.fields.empty())
+            c << "    (void)message;\n";
+        else
+            c << "    const " << N << " &m = *static_cast<const " << N << " *>(message);\n";
+        c << "    lua_newtable(L);\n";
+        for (size_t i = 0; i < m.fields.size(); ++i)
+            c << "    lua_pushstring(L, \"" << AccessorName(m.fields[i]) << "\");\n    "
+              << PushValue(m.fields[i], kinds[i]) << ";\n    lua_rawset(L, -3);\n";
         c << "}\n\n";
+        // Forwarding.
         c << "void " << N << "_HandleMessage_LuaBinding(const " << N << " &message) {\n"
           << "    if (!LuaRuntimeBase::mObj || !LuaPostOffice::fObj)\n        return;\n"
           << "    LuaMessageDeliveryInfo info(UCrc32(" << N << "::_GetKind()), &message, &" << N
@@ -618,19 +712,31 @@ void GenerateBindings(const Table &t, const fs::path &outDir) {
           << "    LuaRuntimeBase::mObj->BeginDelivery();\n    "
              "LuaPostOffice::fObj->RouteMessage(info);\n}\n\n";
     }
-    c << "} // namespace\n\nvoid BindMessagesToLua(ZodezeHandlerVector &handlers) {\n"
-         "    const EventSys::Hash32 port(\"Gameplay\");\n";
-    for (const MessageClass &m : t.messages)
-        if (m.exported)
-            c << "    handlers.push_back(Zodeze::Handler::StaticHandler<" << m.name << ">(&" << m.name
-              << "_HandleMessage_LuaBinding)._AddToPort(port));\n";
-    c << "}\n";
+    c << "constinit const GMessageKey lua_bindings[kNumMessageBindings] = {\n";
+    for (const MessageClass *m : bound)
+        c << "    {" << Hex(m->Kind()) << ", &" << m->name << "_PostMessage_LuaBinding},\n";
+    c << "};\nstatic_assert(kNumMessageBindings == " << bound.size() << ");\n\n";
+    c << "const GMessageKey *FindMessageKey(unsigned int key) {\n"
+         "    const GMessageKey *end = lua_bindings + kNumMessageBindings;\n"
+         "    const GMessageKey *row = std::lower_bound(lua_bindings, end, key,\n"
+         "        [](const GMessageKey &r, unsigned int k) { return r.mMessageKey < k; });\n"
+         "    return row == end || row->mMessageKey != key ? nullptr : row;\n}\n\n";
+    c << "void BindMessagesToLua(ZodezeHandlerVector &handlers) {\n"
+         "    const EventSys::Hash32 port(0x20D60DBFu); // \"Gameplay\"\n"
+         "    Zodeze::HHANDLER keys[kNumMessageBindings];\n";
+    for (size_t i = 0; i < bound.size(); ++i)
+        c << "    keys[" << i << "] = Zodeze::Handler::StaticHandler<" << bound[i]->name << ">(&"
+          << bound[i]->name << "_HandleMessage_LuaBinding).Record()._AddToPort(port);\n";
+    c << "    handlers.reserve(handlers.size() + kNumMessageBindings);\n"
+         "    handlers.insert(handlers.end(), keys, keys + kNumMessageBindings);\n}\n";
     WriteIfChanged(outDir / "MessageBindings.cpp", c.str());
 }
 
 int GenerateMessages(const std::string &table, const fs::path &outDir) {
     if (EventSys::Hash32("MNotifyTimer").Value != 0x029084E4u)
         Error("kind keys are not hashed as the runtime hashes them");
+    if (EventSys::Hash32("Gameplay").Value != 0x20D60DBFu)
+        Error("the port \"Gameplay\" does not hash as the bindings register it");
     Table t = ReadMessages(table);
     if (t.messages.empty())
         Error(table + ": no messages");

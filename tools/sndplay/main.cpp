@@ -3,7 +3,14 @@
 //
 //   sndplay BANK [--patch N] [--seconds S] [--pitch P] [--azimuth A]
 //                [--reverb PRESET] [--fx FILE] [--timemult M] [--wav FILE]
+//   sndplay --stream FILE [--seconds S] [--wav FILE]
+//   sndplay --module BANK --interface IMAGE [--class NAME] [--patch N] [--seconds S] [--wav FILE]
 //
+// --module adds a sound-module bank (such as <build>/SOUND/FE/FE_MODULES.DMB)
+// over its interface image (FE_AUDIO.RRI) and creates one instance of class
+// NAME (default "PlayFrontEndSample") with Id N: its compiled module plays.
+// --stream plays a sound stream file (such as <build>/SOUND/FE/FE_JINGLE.STR)
+// from memory, each of its requests queued on one stream.
 // --fx applies an effect description (".fx") to the software mixer's bus
 // 0 and sends the voice to it; --timemult stretches a voice that carries
 // time-stretch data (1.5 lasts half as long again, at the same pitch).
@@ -15,6 +22,12 @@
 #include "Nokra/bMemory.hpp"
 #include "snd/source/library/cmn/sndglobalfx.hpp"
 #include "snd/source/library/cmn/sndi.hpp"
+#include "snd/source/library/cmn/sndstream.hpp"
+#include "snd/source/library/cmn/sndaems.hpp"
+#include "QivXSound/memory/bRuriCoreAllocator.hpp"
+#include "ruri/source/library/cmn/ruri.hpp"
+
+#include <atomic>
 #include "snd/source/library/mix/mixfx.hpp"
 
 #include <chrono>
@@ -45,14 +58,23 @@ int main(int argc, char **argv) {
     if (argc < 2 || !std::strcmp(argv[1], "--help")) {
         std::printf(
             "usage: sndplay BANK [--patch N] [--seconds S] [--pitch P] [--azimuth A] [--reverb PRESET] "
-            "[--fx FILE] [--timemult M] [--wav FILE]\n");
+            "[--fx FILE] [--timemult M] [--wav FILE]\n"
+            "       sndplay --stream FILE [--seconds S] [--wav FILE]\n"
+            "       sndplay --module BANK --interface IMAGE [--class NAME] [--patch N] [--seconds S] [--wav "
+            "FILE]\n");
         return argc < 2 ? 1 : 0;
     }
-    const char *bankFile = argv[1];
+    const bool streamed = !std::strcmp(argv[1], "--stream");
+    const bool moduled = !std::strcmp(argv[1], "--module");
+    if ((streamed || moduled) && argc < 3)
+        Fail(std::string(argv[1]) + " needs a file");
+    const char *bankFile = argv[streamed || moduled ? 2 : 1];
+    const char *interfaceFile = nullptr;
+    std::string className = "PlayFrontEndSample";
     double patch = 0, seconds = 2, pitch = 1, azimuth = 0, reverb = 0, timemult = 1;
     const char *wav = nullptr;
     const char *fxFile = nullptr;
-    for (int i = 2; i < argc; ++i) {
+    for (int i = streamed || moduled ? 3 : 2; i < argc; ++i) {
         const std::string a = argv[i];
         if (i + 1 >= argc)
             Fail("missing value for " + a);
@@ -72,6 +94,10 @@ int main(int argc, char **argv) {
             wav = v;
         else if (a == "--fx")
             fxFile = v;
+        else if (a == "--interface")
+            interfaceFile = v;
+        else if (a == "--class")
+            className = v;
         else if (a == "--timemult")
             ok = Number(v, 0.5, 2.0, &timemult);
         else
@@ -89,7 +115,38 @@ int main(int argc, char **argv) {
     std::memset(bank, 0, file.size() + 2068);
     std::memcpy(bank, file.data(), file.size());
     char problem[200];
-    if (SNDBANKI_check(bank, static_cast<int>(file.size()), problem, sizeof(problem)) < 0)
+    std::vector<int> requestStarts;
+    if (streamed) {
+        // Each request runs from a header to its end chunk; every chunk must
+        // lie inside the file.
+        bool open = false;
+        for (size_t at = 0; at < file.size();) {
+            uint32_t type, size;
+            if (file.size() - at < 8)
+                Fail(std::string("\"") + bankFile + "\" refused: a chunk header is cut off at byte " +
+                     std::to_string(at));
+            std::memcpy(&type, file.data() + at, 4);
+            std::memcpy(&size, file.data() + at + 4, 4);
+            if (size < 8 || size % 4 != 0 || size > file.size() - at)
+                Fail(std::string("\"") + bankFile + "\" refused: the chunk at byte " + std::to_string(at) +
+                     " has a size of " + std::to_string(size));
+            if (type == 0x6C484353u && !open) {
+                requestStarts.push_back(static_cast<int>(at));
+                open = true;
+            } else if (type == 0x6C454353u) {
+                open = false;
+            }
+            at += size;
+        }
+        if (requestStarts.empty() || open)
+            Fail(std::string("\"") + bankFile + "\" refused: no complete request");
+    } else if (moduled) {
+        if (SNDAEMSI_checkmodulebank(reinterpret_cast<DaruDef::ModuleBank *>(bank),
+                                     static_cast<int>(file.size()), problem, sizeof(problem)) < 0)
+            Fail(std::string("\"") + bankFile + "\" refused: " + problem);
+        if (!interfaceFile)
+            Fail("--module needs --interface IMAGE");
+    } else if (SNDBANKI_check(bank, static_cast<int>(file.size()), problem, sizeof(problem)) < 0)
         Fail(std::string("\"") + bankFile + "\" refused: " + problem);
     std::vector<uint8_t> fxBytes;
     void *fxDescription = nullptr;
@@ -114,11 +171,33 @@ int main(int argc, char **argv) {
     Snd::System::SetOutputSampleRate(Snd::DEVICE_MAIN, 48000);
     Snd::Memory::SetHeap(Snd::DEVICE_MAIN, heap, heapSize);
     Snd::System::SetVoices(Snd::DEVICE_MAIN, 12);
+    uint8_t *image = nullptr;
+    int16_t systemCrc = 0;
+    if (moduled) {
+        // The registry first: the library's critical section is its lock.
+        Ruri::System::SetAllocator(GetRuriCoreAllocator());
+        if (Ruri::System::Init() != 0 || Snd::System::VectorToRuriMutex() != 0)
+            Fail("the interface registry did not start");
+        std::ifstream iin(interfaceFile, std::ios::binary);
+        const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(iin)),
+                                         std::istreambuf_iterator<char>());
+        image =
+            static_cast<uint8_t *>(bMalloc(static_cast<int>(bytes.size()) + 4, bMemoryAlignmentFlags(16)));
+        std::memcpy(image, bytes.data(), bytes.size());
+        if (Ruri::System::Subscribe(image, static_cast<int>(bytes.size())) != 0)
+            Fail(std::string("\"") + interfaceFile + "\" refused");
+        std::memcpy(&systemCrc, image + 16, 2);
+    }
     // The library loads the I/O processor's sound driver itself.
     if (Snd::System::Init(0x90A00) != 0)
         Fail("the sound library did not start");
     int handle = -1;
-    if (SNDbankadd(&handle, bank) < 0)
+    if (moduled) {
+        handle = SNDAEMS_addmodulebank(reinterpret_cast<DaruDef::ModuleBank *>(bank), nullptr, 0,
+                                       [](void *image, int, int) { return image; });
+        if (handle <= 0)
+            Fail("the module bank was not added (" + std::to_string(handle) + ")");
+    } else if (!streamed && SNDbankadd(&handle, bank) < 0)
         Fail("the bank was not added");
     if (reverb > 0) {
         Snd::GlobalFxProcessorData fx{};
@@ -142,15 +221,55 @@ int main(int argc, char **argv) {
     opts.pitchmult = static_cast<uint16_t>(pitch * 4096 + 0.5);
     opts.azimuth = static_cast<uint16_t>(azimuth);
     opts.fxlevel0 = reverb > 0 || fxDescription ? 127 : 0;
-    const int voice = SNDBANK_play(handle, static_cast<int>(patch), &opts);
-    if (voice < 0)
-        Fail("patch " + std::to_string(static_cast<int>(patch)) + " did not play (" + std::to_string(voice) +
-             ")");
-    std::printf("sndplay: patch %d of \"%s\" playing for %.2f s\n", static_cast<int>(patch), bankFile,
-                seconds);
+    int stream = -1;
+    if (streamed) {
+        const int requests = static_cast<int>(requestStarts.size());
+        const int size = SNDSTRM_overhead(requests, 32) + 65536;
+        void *memory = bMalloc(size, bMemoryAlignmentFlags(64));
+        stream = SNDSTRM_create(&opts, requests, 32, memory, size);
+        if (stream < 0)
+            Fail("no stream (" + std::to_string(stream) + ")");
+        for (int start : requestStarts)
+            if (SNDSTRM_queuemem(stream, 0, bank, start) < 0)
+                Fail("a request was not queued");
+        std::printf("sndplay: %d request(s) of \"%s\" streaming for %.2f s\n", requests, bankFile, seconds);
+    } else if (moduled) {
+        auto *id = static_cast<Ruri::InterfaceId *>(bMalloc(sizeof(Ruri::InterfaceId) + 128, 0));
+        char *name = reinterpret_cast<char *>(id + 1);
+        std::snprintf(name, 128, "%s", className.c_str());
+        id->pString.set(name);
+        id->systemCrc = systemCrc;
+        id->interfaceCrc = Ruri::NameCrc(name);
+        Ruri::ClassHandle cls;
+        if (cls.Set(id) != 0)
+            Fail("the interface has no class \"" + className + "\"");
+        Ruri::Parameter data[5];
+        const int32_t values[5] = {static_cast<int32_t>(patch), 32767,
+                                   static_cast<int32_t>(pitch * 4096 + 0.5), 0, 0};
+        for (int k = 0; k < 5; ++k)
+            data[k].intVal = values[k];
+        Ruri::Class *instance = nullptr;
+        if (Ruri::Class::CreateInstance(&cls, data, &instance) != 0 || !instance)
+            Fail("no instance of \"" + className + "\"");
+        instance->Release();
+        std::printf("sndplay: %s %d of \"%s\" playing for %.2f s\n", className.c_str(),
+                    static_cast<int>(patch), bankFile, seconds);
+    } else {
+        const int voice = SNDBANK_play(handle, static_cast<int>(patch), &opts);
+        if (voice < 0)
+            Fail("patch " + std::to_string(static_cast<int>(patch)) + " did not play (" +
+                 std::to_string(voice) + ")");
+        std::printf("sndplay: patch %d of \"%s\" playing for %.2f s\n", static_cast<int>(patch), bankFile,
+                    seconds);
+    }
     const int ticks = static_cast<int>(seconds * 93.75 + 0.5);
     const auto start = std::chrono::steady_clock::now();
     for (int t = 0; t < ticks; ++t) {
+        SNDSYS_service();
+        // The modules run on the variable timer, which a display's vertical
+        // blank would pace: here each driver tick is one.
+        if (moduled)
+            std::atomic_ref<uint32_t>(Snd::gVariableTimerTick).fetch_add(1);
         if (!Host::Audio::AdvanceTicks(1))
             Fail("the sound driver stopped ticking");
         // On the device, in time: a tick is 512 frames at 48 kHz.
@@ -160,6 +279,11 @@ int main(int argc, char **argv) {
     }
     if (mixerFx)
         Snd::GlobalFxProcessor::Release(mixerFx);
+    if (stream >= 0) {
+        SNDSTREAMSTATUS status;
+        SNDSTRM_status(stream, &status);
+        std::printf("sndplay: %d request(s) left unplayed\n", status.outstandingrequests);
+    }
     SNDSYS_restore();
     if (wav) {
         Host::Audio::StopCapture();

@@ -6,6 +6,7 @@
 #include "Animation/AnimScene.hpp"
 #include "Camera/Camera.hpp"
 #include "Database/DAL/DALManager.hpp"
+#include "Database/DAL/DALOptions.hpp"
 #include "Database/DAL/DALPauseStates.hpp"
 #include "Interfaces/Simables/IRigidBody.hpp"
 #include "Interfaces/Simables/ISimable.hpp"

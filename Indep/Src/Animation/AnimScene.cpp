@@ -101,3 +101,11 @@ void CAnimLocator::SetInitialAnimMatricies(const bMatrix4 *first, const bMatrix4
 void CAnimLocator::Clear() {
     gHaveLocator = false;
 }
+
+bool AnimChooser_IsPlayerOnRightSide() {
+    return false;
+}
+
+bool AnimChooser_IsPlayerFrontWheelDrive() {
+    return false;
+}

@@ -4,8 +4,10 @@
 #include "UCOM/UCOM.hpp"
 #include "UMath/UMath.hpp"
 
+class ICEScene;
 class IVehicle;
 class WorldModel;
+struct bMatrix4;
 
 class CAnimEntity {
 public:
@@ -56,6 +58,24 @@ public:
     // A movie of the scene plays.
     virtual bool InMovie() const { return false; }
     virtual void StartRaceCountdown(bool showClock) { (void)showClock; }
+    // What the shot engine asks of the playing cinematic; a cinematic
+    // without avatars or a scene of its own answers none.
+    virtual ICEScene *GetScene() const { return nullptr; }
+    virtual void Release() {}
+    virtual void FireEventTag(unsigned int tag) { (void)tag; }
+    virtual int GetAvatarCount() const { return 0; }
+    virtual const char *GetAvatarName(int avatar) const {
+        (void)avatar;
+        return "";
+    }
+    // The avatar's world matrix in render axes; false leaves it.
+    virtual bool GetAvatarMatrix(int avatar, bMatrix4 &matrix, bool lockToRender) const {
+        (void)avatar, (void)matrix, (void)lockToRender;
+        return false;
+    }
+    virtual void StartLocationInRenderCoords(const UMath::Vector3 &position, unsigned short angle) {
+        (void)position, (void)angle;
+    }
 };
 
 namespace NIS {
@@ -74,6 +94,11 @@ public:
     // The cinematic type of a scene-type name (case-insensitive); 0 when none.
     static int eTypeStringToEnum(const char *name);
 };
+
+// The local player's car against its rival, for the drag-staging camera.
+// The choosers are not built: neither holds.
+bool AnimChooser_IsPlayerOnRightSide();
+bool AnimChooser_IsPlayerFrontWheelDrive();
 
 // The cinematic's extra light, reset when the cinematic is released.
 extern int gTWEAKER_NISLightEnabled;

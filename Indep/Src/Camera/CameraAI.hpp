@@ -50,6 +50,16 @@ void RemoveAvoidable(IBody *body);
 bool IsAvoidable(const IBody *body);
 int GetNumAvoidables();
 
+// The corner the pause and staging views look from: -1 on flipX puts the
+// eye on the car's other side, -1 on flipY in front of it. 1 and 1 when the
+// view has no mover or another point of view.
+void FlipCamera(int view, float &flipX, float &flipY);
+// Which of the car's four corners (front left, front right, rear left, rear
+// right) a camera may stand at: nothing of the world between car and corner
+// and, for the pause shot, no avoidable body within 2.5 m of it. All are
+// free when the view has no player car.
+void SafeCorner(int view, bool pauseShot, bool corners[4]);
+
 // Resets the camera direction for a race restart: pending jump and
 // totalled-car requests and the car overrides of the views are dropped.
 void Reset();

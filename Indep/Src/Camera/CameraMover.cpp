@@ -1,5 +1,6 @@
 #include "Camera/Camera.hpp"
 #include "Camera/CameraAI.hpp"
+#include "Camera/CameraVector.hpp"
 
 #include "Gameplay/GManager.hpp"
 #include "Interfaces/Simables/IBody.hpp"
@@ -21,27 +22,10 @@
 
 bool bStreamingPositionFromICE = false;
 
+using namespace CameraVector;
+
 namespace {
 
-bVector3 Sub(const bVector3 &a, const bVector3 &b) {
-    return bVector3(a.x - b.x, a.y - b.y, a.z - b.z);
-}
-bVector3 Add(const bVector3 &a, const bVector3 &b) {
-    return bVector3(a.x + b.x, a.y + b.y, a.z + b.z);
-}
-bVector3 Scale(const bVector3 &a, float s) {
-    return bVector3(a.x * s, a.y * s, a.z * s);
-}
-float Len(const bVector3 &a) {
-    return std::sqrt(a.x * a.x + a.y * a.y + a.z * a.z);
-}
-bVector3 Unit(const bVector3 &a) {
-    const float l = Len(a);
-    return l > 0.0f ? Scale(a, 1.0f / l) : bVector3(0, 0, 0);
-}
-bVector3 Row3(const bVector4 &r) {
-    return bVector3(r.x, r.y, r.z);
-}
 UMath::Vector4 SimPoint(const bVector3 &p) {
     const UMath::Vector3 s = WorldConn::ToSimulation(p);
     return UMath::Vector4(s.x, s.y, s.z, 1.0f);

@@ -37,7 +37,8 @@ enum Variant {
     kRaceVariant_Drift_Tandem = 10,
     kRaceVariant_NumTypes = 11,
 };
-enum Type {
+// Race types are 32-bit values wherever they are stored.
+enum Type : int32_t {
     kRaceType_None = -1,
     kRaceType_SpeedChallenge_HeadsUp = 0,
     kRaceType_SpeedChallenge_Mixed = 1,
@@ -111,6 +112,16 @@ enum Mode {
     kRaceMode_Drag = 3,
     kRaceMode_Drift = 4,
     kRaceMode_NumTypes = 5,
+};
+enum AI_AggressionLevel : int {
+    kAggression_Careful = 0,
+    kAggression_Intermediate = 1,
+    kAggression_Aggressive = 2,
+};
+enum AI_MistakeLevel : int {
+    kMistake_Rookie = 0,
+    kMistake_Intermediate = 1,
+    kMistake_Veteran = 2,
 };
 enum Difficulty {
     kRaceDifficulty_Easy = 0,

@@ -1162,6 +1162,10 @@ void TextureLoadedStreamingEntryCallback(bChunk *data, eStreamingEntry *entry, e
     }
     t.Pack->AttachTextureInfo(t.Info, t.Plat, index);
     t.Pack->AssignTextureData(reinterpret_cast<char *>(data), t.Start, t.Bytes);
+    if (PrintChunkLoading)
+        bPrintf("TextureStreaming: streamed %s, 0x%08X, %d x %d, from \"%s\"\n",
+                StreamedTextureName(t, entry, name, sizeof(name)), t.Info->NameHash, t.Info->Width,
+                t.Info->Height, spack ? spack->Filename : "");
 }
 
 void TextureUnloadedStreamingEntryCallback(bChunk *data, eStreamingEntry *entry, eStreamingPack *spack) {

@@ -13,6 +13,12 @@ int ClampSlots(int slots) {
     return slots > AverageBase::kMaxSlots ? AverageBase::kMaxSlots : slots;
 }
 
+// A window too short for one sample at its rate still keeps one.
+int WindowSlots(float window, float rate) {
+    const int slots = bFloatToInt(window * rate + 0.5f);
+    return slots < 1 ? 1 : slots;
+}
+
 } // namespace
 
 void *AverageBase::Allocate(uint32_t bytes, const char *name) {
@@ -123,7 +129,7 @@ float Average::GetLastRecordedValue() const {
 }
 
 AverageWindow::AverageWindow(float window, float rate)
-    : Average(bFloatToInt(window * rate + 0.5f)), fTimeWindow(window), iOldestValue(0), pTimeData(nullptr),
+    : Average(WindowSlots(window, rate)), fTimeWindow(window), iOldestValue(0), pTimeData(nullptr),
       AllocSize(0) {
     AllocTimeData();
 }
@@ -215,6 +221,10 @@ void AverageWindow::Reset(float value) {
 PidError::PidError(int slots, float frequency)
     : aTimes(slots), aIntegral(slots), aDerivative(slots), fFrequency(frequency), fCurrentError(0.0f),
       fPreviousError(0.0f) {}
+
+PidError::PidError(int slots, int derivativeSlots, float frequency)
+    : aTimes(slots), aIntegral(slots), aDerivative(derivativeSlots), fFrequency(frequency),
+      fCurrentError(0.0f), fPreviousError(0.0f) {}
 
 void PidError::Record(float error, float dt, bool noDerivative, bool noIntegral) {
     const float previous = fCurrentError;

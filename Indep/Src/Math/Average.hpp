@@ -2,7 +2,10 @@
 // Running averages over a fixed number of samples or a time window, and the
 // error record of a PID controller built from three of them.
 
+#include "Nokra/bVector.hpp"
+
 #include <cstdint>
+#include <cstring>
 
 class AverageBase {
 public:
@@ -56,6 +59,64 @@ protected:
     void FreeData();
 };
 
+// A running average of vectors over a fixed number of slots, the slots
+// from the small-block allocator.
+inline void AverageAccumulate(bVector3 &total, const bVector3 &add, float sign) {
+    total.x += add.x * sign;
+    total.y += add.y * sign;
+    total.z += add.z * sign;
+}
+inline bVector3 AverageDivide(const bVector3 &total, int count) {
+    const float inv = 1.0f / static_cast<float>(count);
+    return bVector3(total.x * inv, total.y * inv, total.z * inv);
+}
+
+template <class T> class tAverage : public AverageBase {
+public:
+    explicit tAverage(int slots)
+        : AverageBase(static_cast<int>(sizeof(T)), slots < 1 ? 1 : (slots > kMaxSlots ? kMaxSlots : slots)),
+          pData(nullptr), Total(), Average() {
+        pData = static_cast<T *>(Allocate(Bytes(), "tAverage::pData"));
+        if (!pData)
+            nSlots = 0;
+        std::memset(static_cast<void *>(&Total), 0, sizeof(T));
+        std::memset(static_cast<void *>(&Average), 0, sizeof(T));
+        if (pData)
+            std::memset(static_cast<void *>(pData), 0, sizeof(T) * nSlots);
+    }
+    tAverage(const tAverage &) = delete;
+    tAverage &operator=(const tAverage &) = delete;
+    ~tAverage() override { DeAllocate(pData, Bytes(), "tAverage::pData"); }
+
+    void Record(const T &s) {
+        if (nSlots == 0)
+            return;
+        if (nSamples < nSlots)
+            ++nSamples;
+        AverageAccumulate(Total, pData[nCurrentSlot], -1.0f);
+        AverageAccumulate(Total, s, 1.0f);
+        pData[nCurrentSlot] = s;
+        Average = AverageDivide(Total, nSamples);
+        if (++nCurrentSlot >= nSlots)
+            nCurrentSlot = 0;
+    }
+    // The total summed again from the slots, without the running error.
+    void Recalculate() {
+        std::memset(static_cast<void *>(&Total), 0, sizeof(T));
+        for (int i = 0; i < nSamples; ++i)
+            AverageAccumulate(Total, pData[i], 1.0f);
+        if (nSamples > 0)
+            Average = AverageDivide(Total, nSamples);
+    }
+
+    T *pData;
+    T Total;
+    T Average;
+
+private:
+    uint32_t Bytes() const { return static_cast<uint32_t>(sizeof(T)) * (nSlots ? nSlots : 1); }
+};
+
 class AverageWindow : public Average {
 public:
     // window in seconds, rate in samples per second.
@@ -80,6 +141,8 @@ private:
 class PidError {
 public:
     PidError(int slots, float frequency);
+    // Time steps and integral over `slots`, the derivative over `derivativeSlots`.
+    PidError(int slots, int derivativeSlots, float frequency);
 
     void Record(float error, float dt, bool noDerivative, bool noIntegral);
     void Reset(float value);

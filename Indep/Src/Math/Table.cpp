@@ -8,7 +8,7 @@
 bool TableBase::Locate(float x, int &i, float &frac) const {
     const float f = IndexMultiplier * (x - MinArg);
     i = bFloatToInt(f);
-    if (i < 0 || f < 0.0f) {
+    if (i < 0 || !(f >= 0.0f)) { // a NaN argument reads the first entry
         i = 0;
         return false;
     }

@@ -9,11 +9,13 @@ public:
     TableBase() : NumEntries(0), MinArg(0.0f), MaxArg(0.0f), IndexMultiplier(0.0f) {}
     TableBase(int entries, float minArg, float maxArg) : NumEntries(entries) { SetMinMax(minArg, maxArg); }
 
-    // The multiplier turns an argument offset into an entry index.
+    // The multiplier turns an argument offset into an entry index. An empty
+    // or reversed range reads the first entry everywhere rather than
+    // dividing by zero or running backwards.
     void SetMinMax(float minArg, float maxArg) {
         MinArg = minArg;
         MaxArg = maxArg;
-        IndexMultiplier = maxArg != minArg ? static_cast<float>(NumEntries - 1) / (maxArg - minArg) : 0.0f;
+        IndexMultiplier = maxArg > minArg ? static_cast<float>(NumEntries - 1) / (maxArg - minArg) : 0.0f;
     }
 
     int NumEntries;

@@ -2,6 +2,7 @@
 // other subsystems' loaders behind the chunk-loader registry.
 
 #include "Frontend/FEPackageManager.hpp"
+#include "Frontend/FEngFont.hpp"
 #include "Frontend/Localization/Localize.hpp"
 #include "Math/QuickSpline.hpp"
 #include "Physics/CollisionGeometry.hpp"
@@ -76,6 +77,7 @@ const FixedLoader kFixedLoaders[] = {
     {"LoaderWCollisionPack", LoaderWCollisionPack, UnloaderWCollisionPack},
     {"LoaderScenery", LoaderScenery, UnloaderScenery},
     {"LoaderFEngPackage", FEPackageManager::LoaderFEngPackage, FEPackageManager::UnloaderFEngPackage},
+    {"LoaderFEngFont", LoaderFEngFont, UnloaderFEngFont},
 };
 
 int CallFixedLoaders(bChunk *chunk, bool load) {

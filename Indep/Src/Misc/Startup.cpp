@@ -1,5 +1,10 @@
 #include "Misc/Startup.hpp"
 
+#include "Database/DAL/DALManager.hpp"
+#include "Database/FEUserProfile.hpp"
+#include "Generated/AttribSys/presetride.hpp"
+#include "Generated/AttribSys/pvehicle.hpp"
+
 #include "Damage/DamagePublic.hpp"
 #include "AttribSys/AttribAlloc.hpp"
 #include "Frontend/FEManager.hpp"
@@ -39,6 +44,8 @@
 #include "Physics/behaviors/Dynometer.hpp"
 #include "PSX2Platform.hpp"
 #include "QivXSound/DARUMgr.hpp"
+#include "Camera/ICE/runtime/Jyx/ICEUser.hpp"
+#include "ICE/runtime/common/ICEManager.hpp"
 #include "Lumivex/Lumivex.hpp"
 #include "Lumivex/LumivexE.hpp"
 #include "Render/Render.hpp"
@@ -69,6 +76,8 @@ char SkipFEPlayer4Car[kSkipFENameSize] = "";
 int SkipFEDisableTraffic = 0;
 int SkipFEDisableCops = 0;
 int SkipFEAssistLevel = 0;
+int SkipFEControllerConfig = 0;
+int SkipFEDemo = 0;
 int SkipFETransmissionSetup = -1;
 float SkipFEPlayerPerformance = -1.0f;
 int SkipFEPlayerBluePrintType = 0;
@@ -190,6 +199,9 @@ const ConfigSwitch kSwitches[] = {
     {"SkipFEDisableCops", ConfigSwitch::INT, &SkipFEDisableCops, "no pursuers in the direct race", 0, 1},
     {"SkipFEAssistLevel", ConfigSwitch::INT, &SkipFEAssistLevel, "driver-aid option of the direct race", 0,
      2},
+    {"SkipFEControllerConfig", ConfigSwitch::INT, &SkipFEControllerConfig,
+     "controller configuration of the direct race's players", 0, 1},
+    {"SkipFEDemo", ConfigSwitch::INT, &SkipFEDemo, "run the demo flow", 0, 1},
     {"Tweak_ExtraUpgradeBias", ConfigSwitch::FLOAT, &Tweak_ExtraUpgradeBias,
      "how much more a drag ride's upgrades weigh", -10, 10},
     {"Tweak_PrintVehicleConstruction", ConfigSwitch::BOOL, &Tweak_PrintVehicleConstruction,
@@ -468,6 +480,34 @@ void ReportFileProblem(const char *who, const char *name, const char *format, ..
     bReleasePrintf("%s: \"%s\": %s\n", who, name, problem);
 }
 
+// One line on the profile's car stable: each car's model, its lists and,
+// for a preset car, the preset's name.
+void ReportPlayerProfile() {
+    UserProfile *profile = UserProfile::spUserProfiles[0];
+    if (!profile)
+        return;
+    FEPlayerCarDB &stable = profile->mCarStable;
+    char line[1024];
+    int n = bSNPrintf(line, sizeof(line),
+                      "Player profile: %d car(s) in the stable:", stable.GetNumCars(0xFFFFFFFF));
+    for (const FECarRecord &car : stable.CarTable) {
+        if (car.IsFree() || n >= static_cast<int>(sizeof(line)) - 1)
+            continue;
+        const Attrib::Gen::pvehicle vehicle(car.VehicleKey);
+        const char *model = vehicle.MODEL().GetString();
+        const char *kind = (car.FilterBits & FE_CAR_FILTER_LIST_DEBUG)    ? "debug"
+                           : (car.FilterBits & FE_CAR_FILTER_LIST_BONUS)  ? "bonus"
+                           : (car.FilterBits & FE_CAR_FILTER_LIST_PRESET) ? "preset"
+                           : (car.FilterBits & FE_CAR_FILTER_LIST_STOCK)  ? "stock"
+                                                                          : "other";
+        const Attrib::Gen::presetride preset(car.PresetKey);
+        const char *presetName = preset.GetConstCollection() ? preset.CollectionName() : nullptr;
+        n += bSNPrintf(line + n, static_cast<int>(sizeof(line)) - n, " %s (%s%s%s)", model ? model : "?",
+                       kind, presetName ? " " : "", presetName ? presetName : "");
+    }
+    bReleasePrintf("%s\n", line);
+}
+
 void InitializeEverything(int argc, char **argv) {
     gStartingUp = true;
     TicksInitializeEverything = bGetTicker();
@@ -491,6 +531,8 @@ void InitializeEverything(int argc, char **argv) {
     InitGlobals();
     Step("damage");
     DamagePublic::Init();
+    Step("data access layer");
+    gTheDALManager.Init();
     BuildRegion::IsAmerica();
     Step("disc archive");
     InitDisculator();
@@ -538,6 +580,9 @@ void InitializeEverything(int argc, char **argv) {
     Step("world");
     RegisterWorldLoaders();
     WWorld::Init();
+    Step("player profile");
+    UserProfile::Init();
+    ReportPlayerProfile();
     Step("front-end vault released");
     UnloadFrontEndVault();
     Step("gameplay manager");
@@ -546,6 +591,8 @@ void InitializeEverything(int argc, char **argv) {
     GManagerBase::InitializeVaultStreaming();
     Step("props");
     Props::Init();
+    TheICEManager.Init();
+    ICE::User::Init();
     FEManager::InitICE();
     Step("physics tables");
     Physics::Info::Init();

@@ -48,6 +48,10 @@ extern int SkipFESlotcarRace;
 extern int SkipFEDisableTraffic;
 extern int SkipFEDisableCops;
 extern int SkipFEAssistLevel;
+// The controller configuration the direct race's players take.
+extern int SkipFEControllerConfig;
+// Non-zero when the program runs the demo flow.
+extern int SkipFEDemo;
 // Negative: not set.
 extern int SkipFETransmissionSetup;
 extern float SkipFEPlayerPerformance;

@@ -1,6 +1,16 @@
 #pragma once
 // The movie player: which movie plays and how far. Its decoder is not
-// built; the frame display only asks whether a movie is playing.
+// built; the frame display only asks whether a movie is playing, and the
+// front end's renderer draws the frame texture of a playing movie.
+
+struct TextureInfo;
+
+enum VIDEO_FORMAT {
+    eVP6 = 0,
+    eMPC = 1,
+    eMAD = 2,
+    eWMV = 3,
+};
 
 class MoviePlayer {
 public:
@@ -11,6 +21,14 @@ public:
     static MoviePlayer *gPlayer;
     // True while the player exists and plays.
     static bool IsMoviePlaying() { return gPlayer && gPlayer->fStatus == ePLAYING; }
+    // The texture holding the current frame (index 0) of the current
+    // player, null without one.
+    static TextureInfo *GetTexture(int index) {
+        return gPlayer && index == 0 ? gPlayer->fFrameTexture : nullptr;
+    }
+    static VIDEO_FORMAT GetVideoFormat() { return gPlayer ? gPlayer->fVideoFormat : eMPC; }
 
     int fStatus = eSTOPPED;
+    TextureInfo *fFrameTexture = nullptr;
+    VIDEO_FORMAT fVideoFormat = eMPC;
 };

@@ -50,9 +50,9 @@ void SteeringDrift::PIDResetAdaptive() {
         c.SetTuningThreshold(t, 0.01f);
         c.SetAdaptationGain(t, 5e-6f);
     }
-    c.SetCoefficient(eP_TERM, 1.0f);
-    c.SetCoefficient(eI_TERM, 0.5f);
-    c.SetCoefficient(eD_TERM, 0.5f);
+    c.ForceCoefficient(eP_TERM, 1.0f);
+    c.ForceCoefficient(eI_TERM, 0.5f);
+    c.ForceCoefficient(eD_TERM, 0.5f);
 }
 
 bool SteeringDrift::CalcFFBSteeringState(FFBSteeringState &state) const {

@@ -3,6 +3,7 @@
 #include "Lumivex/Lumivex.hpp"
 #include "Lumivex/Texture.hpp"
 #include "PSX2Platform.hpp"
+#include "World/WorldRender.hpp"
 
 namespace Render {
 int NumCopsActiveCherry = 0;
@@ -13,5 +14,7 @@ void Init() {
 
 void PostDisplay() {
     UpdateTextureAnimations();
+    if (QueryFlushAccumulationBuffer())
+        AccumulationBufferFlushed();
 }
 } // namespace Render

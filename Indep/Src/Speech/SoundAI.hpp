@@ -1,6 +1,10 @@
 #pragma once
 // The speech situation watcher and its announcer.
 
+namespace UCOM {
+class IUnknown;
+}
+
 class PAAnnouncer {
 public:
     virtual ~PAAnnouncer() {}
@@ -18,6 +22,9 @@ public:
             mInstance = nullptr;
     }
     virtual void NISStartTrigger() {}
+    // The AI cars it follows.
+    virtual void Attach(UCOM::IUnknown *) {}
+    virtual void Detach(UCOM::IUnknown *) {}
 
     int mFocus = 0;
     PAAnnouncer *mPAAnnouncer = nullptr;

@@ -155,3 +155,7 @@ void CarLoader::LoadStreamingHeaders() {
     eWaitForStreamingSolidPackLoading(nullptr);
     eWaitForStreamingTexturePackLoading(nullptr);
 }
+
+bool FindFEPresetSkin(uint32_t) {
+    return false;
+}

@@ -61,6 +61,9 @@ CarType GetCarType(uint32_t nameHash);
 } // namespace CarPartDatabase
 
 bool ValidCarType(CarType type);
+// Whether the front end knows a preset skin of this key (the skins come
+// with the car customisation screens: none yet).
+bool FindFEPresetSkin(uint32_t skinKey);
 // Null for a type the database does not hold.
 const CarTypeInfo *GetCarTypeInfo(CarType type);
 // Bytes of the car pool a car of the type takes; 0 when no memory profile fits.

@@ -1,11 +1,13 @@
 #include "World/World.hpp"
 
 #include "Camera/CameraAI.hpp"
+#include "ICE/runtime/common/ICEManager.hpp"
 #include "Misc/CameraShake.hpp"
 #include "World/DynamicSurface.hpp"
 
 void World_Init() {
     DynamicSurface::Reset();
+    TheICEManager.Resolve();
     CameraMoverRestartRace();
     ResetCameraShakers();
 }

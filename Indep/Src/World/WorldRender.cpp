@@ -1,6 +1,7 @@
 #include "World/WorldRender.hpp"
 
 #include "Database/DAL/DALManager.hpp"
+#include "Database/DAL/DALOptions.hpp"
 #include "Render/FrameTrace.hpp"
 #include "Render/View.hpp"
 
@@ -68,6 +69,14 @@ void RenderBestLine(View *view) {
         FrameTraceNote("RenderBestLine", IdOf(view));
 }
 
+void FlushAccumulationBuffer() {
+    FACflush = 1;
+}
+
 int QueryFlushAccumulationBuffer() {
     return FACflush;
+}
+
+void AccumulationBufferFlushed() {
+    FACflush = 0;
 }

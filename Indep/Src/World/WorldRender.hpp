@@ -46,7 +46,11 @@ void RenderTrackMarkers(eView *view);
 void RenderBestLine(View *view);
 // The speed smear's history is to be discarded after this frame.
 extern int FACflush;
+// Asks for the flush after the next frame (camera cuts and resets).
+void FlushAccumulationBuffer();
 int QueryFlushAccumulationBuffer();
+// The frame after the request has been drawn without the history.
+void AccumulationBufferFlushed();
 
 // A module drawing into the world pass (RenderWorldModels with scenery),
 // for tools and tests that put models into a frame before the world's

@@ -4,6 +4,8 @@
 #include "Nokra/bMemory.hpp"
 #include "Nokra/bPrintf.hpp"
 #include "PSX2Platform.hpp"
+#include "QivXSound/memory/bRuriCoreAllocator.hpp"
+#include "ruri/source/library/cmn/ruri.hpp"
 #include "snd/source/library/cmn/sndi.hpp"
 
 int MAIN_SAMPLERATE = 36000;
@@ -69,9 +71,15 @@ bool QivXSND8Wrapper::Initialize() {
         SoundOff();
         return false;
     }
-    // The interface registry, whose lock the critical section would share,
-    // is not there yet: the library keeps its own.
+    // The interface registry runs on game audio's allocator; the library's
+    // critical section is the registry's lock, so that the two exclude each
+    // other with one lock.
     Snd::System::VectorToOvur6();
+    if (!Ruri::System::IsInited()) {
+        Ruri::System::SetAllocator(GetRuriCoreAllocator());
+        Ruri::System::Init();
+    }
+    Snd::System::VectorToRuriMutex();
     Snd::System::SetMaxBanks(32);
     Snd::System::SetMaxStreams(10);
     m_pSoundHeap = static_cast<char *>(NokraMalloc(kHeapSize, "SND Heap", 0, bMemoryAlignmentFlags(64)));

@@ -10,7 +10,7 @@ enum eSndGameMode {
     SND_PURSUITBREAKER = 10,
 };
 
-class QivXSND8Wrapper;
+#include "QivXSound/QivXSND8Wrapper.hpp"
 
 class QivXSound {
 public:
@@ -33,10 +33,26 @@ public:
     void Update(float seconds);
     // Starts the audio of a front end or race.
     void StartSND11();
+    // Plays a menu sound: an instance of the front-end module's class
+    // "PlayCommonSample" (triggers below 199 and 400-419) or
+    // "PlayFrontEndSample" (200-398), released at once. 0 when played.
+    int PlayUISoundFX(int trigger);
     // True while audio assets are still loading.
     bool AreResourceLoadsPending() const;
     int mStartCount = 0;
+
+    // The output mode of the audio settings: applied at once, the mode in
+    // force returned (the mode as given while no sound runs).
+    static eSndAudioMode SetAudioModeFromMemoryCard(eSndAudioMode mode);
+    static eSndAudioMode SetAudioRenderMode(eSndAudioMode mode);
+    static eSndAudioMode GetDefaultPlatformAudioMode();
 };
+
+// Rebuilds the music player's playlist state from the first profile's
+// jukebox; the licensed-music player is not there yet, so only the number
+// of rebuilds is kept.
+void InitializeQivTunq(bool reset, int start);
+extern int gQivTunqRebuilds;
 
 enum eSNDPAUSE_REASON {
     eSNDPAUSE_PHOTOFINISH = 10,

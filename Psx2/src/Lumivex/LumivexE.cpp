@@ -31,6 +31,7 @@
 #include "Lumivex/eViewPlat.hpp"
 #include "Animation/AnimScene.hpp"
 #include "Database/DAL/DALManager.hpp"
+#include "Database/DAL/DALOptions.hpp"
 #include "Misc/GameFlow.hpp"
 #include "Nokra/bSlotPool.hpp"
 #include "Render/LightMaterial.hpp"

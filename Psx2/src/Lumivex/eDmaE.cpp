@@ -257,10 +257,21 @@ void EmitNode(PacketWriter &w, const eDmaData *node, DMAState *state) {
             state->MatrixPackSlot = 6;
             break;
         }
+        // A target that never set up its packs (the environment map's
+        // composite) names the program's fallback pack, which the bus
+        // cannot reach: its bytes go from a copy in the arena instead.
+        const void *sent = pack;
+        if (!bArenaContains(pack)) {
+            static void *inArena = bMalloc(sizeof(eRenderTargetMatrixPack), bMemoryAlignmentFlags(16));
+            if (!inArena)
+                break;
+            std::memcpy(inArena, pack, sizeof(eRenderTargetMatrixPack));
+            sent = inArena;
+        }
         unsigned int slot = state->ToggleMatrixPack++ & 1;
         (slot ? state->MatrixPack1 : state->MatrixPack0) = pack;
         state->MatrixPackSlot = slot ? 6 : 0;
-        w.TagPending(15, eDMA_REF, Bus(pack), VifUnpack(V4_32, 15, slot ? kVuMatrixPack1 : kVuMatrixPack0));
+        w.TagPending(15, eDMA_REF, Bus(sent), VifUnpack(V4_32, 15, slot ? kVuMatrixPack1 : kVuMatrixPack0));
         break;
     }
     case EDMA_SET_BONE_MATRIX_PACK:

@@ -16,6 +16,7 @@
 #include "Lumivex/eViewPlat.hpp"
 #include "Camera/Camera.hpp"
 #include "Database/DAL/DALManager.hpp"
+#include "Database/DAL/DALOptions.hpp"
 #include "Misc/GameFlow.hpp"
 #include "Misc/Timer.hpp"
 #include "Render/View.hpp"

@@ -1,4 +1,5 @@
 #include "Lumivex/eTextureE.hpp"
+#include "Database/FEUserProfile.hpp"
 
 #include "Host/dma/Bus.hpp"
 #include "Lumivex/eDmaE.hpp"
@@ -372,8 +373,8 @@ void eSwizzle8bitTexture(int width, int height, const unsigned char *src, unsign
 }
 
 bool eIsWidescreen() {
-    // The player records do not exist yet: no profile, no widescreen.
-    return false;
+    const UserProfile *profile = UserProfile::spUserProfiles[0];
+    return profile && profile->mOptionsSettings.TheVideoSettings.WideScreen;
 }
 
 // ---- Download packets on the chains

@@ -1,30 +1,50 @@
 #pragma once
-// The data access layer: menus and game code read game data by integer
-// identifiers (the thousands pick the interface that serves them).
+// The data access layer: menus and game code read and change game data by
+// integer value identifiers (the thousands pick one of 21 interfaces) and
+// by command objects. A false answer leaves the caller's output untouched,
+// so callers preset it.
 
 #include <cstdint>
 
+// Identifiers of interfaces not built yet, as their callers use them.
 enum {
     INT_EVENT_IS_MULTIPLAYER = 3037,
     INT_NUM_PLAYERS = 14026,
     INT_IS_CAREER = 14022,
+    INT_IS_SPLIT_SCREEN = 14024,
+    DAL_CAREER_IS_CAR_UNLOCKED = 6016,
+    INT_CAREER_ALL_KINGS_DEFEATED = 6029,
     DAL_CAREER_PLAYER_NAME = 6051,
     DAL_CAREER_BIN = 6004,
     INT_EVENT_TYPE = 3013,
     INT_EVENT_IS_CAREER = 3015,
     INT_EVENT_IS_SPLITSCREEN = 3035,
     INT_EVENT_IS_ONLINE = 3036,
-    DAL_OPTIONS_CONTROLLER_CONFIG = 5037,
-    DAL_OPTIONS_SCREEN_OFFSET_X = 5002,
-    DAL_OPTIONS_SCREEN_OFFSET_Y = 5003,
-    DAL_OPTIONS_REARVIEW_ON = 5048,
-    DAL_OPTIONS_JUMP_CAM_ON = 5063,
-    DAL_OPTIONS_TRANSMISSION = 5040,
-    DAL_OPTIONS_ASSIST_LEVEL = 5042,
-    DAL_OPTIONS_WIDESCREEN = 5065,
-    DAL_OPTIONS_DAMAGE_ON = 5050,
-    DAL_OPTIONS_BESTLINE = 5045,
-    DAL_OPTIONS_SPEEDO_UNITS = 5052,
+};
+
+enum DAL_INTERFACE {
+    DAL_INTERFACE_TEMPLATE = 0,
+    DAL_INTERFACE_RACER = 1,
+    DAL_INTERFACE_VEHICLE = 2,
+    DAL_INTERFACE_EVENT = 3,
+    DAL_INTERFACE_LANGHASH = 4,
+    DAL_INTERFACE_OPTIONS = 5,
+    DAL_INTERFACE_CAREER = 6,
+    DAL_INTERFACE_FEVEHICLE = 7,
+    DAL_INTERFACE_PAUSE_STATES = 8,
+    DAL_INTERFACE_PLAYER = 9,
+    DAL_INTERFACE_PURSUIT = 10,
+    DAL_INTERFACE_STATISTICS = 11,
+    DAL_INTERFACE_ONLINE = 12,
+    DAL_INTERFACE_CHALLENGE = 13,
+    DAL_INTERFACE_HUB = 14,
+    DAL_INTERFACE_ASYNC = 15,
+    DAL_INTERFACE_REWARDS = 16,
+    DAL_INTERFACE_RACE_DAY = 17,
+    DAL_INTERFACE_OPPONENT = 18,
+    DAL_INTERFACE_MEMCARD = 19,
+    DAL_INTERFACE_MEMCARD_TASKS = 20,
+    DAL_INTERFACE_TOTAL = 21,
 };
 
 // A command of the data layer: the caller fills its inputs, has the
@@ -43,73 +63,105 @@ public:
     virtual ~DLCommandObject() = default;
     virtual void Cancel() {}
     COMMAND_STATE GetState() const { return mState; }
+    void ResetExecuteState() { mState = WAITING_TO_EXECUTE; }
 
 protected:
+    friend class DALInterface;
     friend class DALManager;
     virtual void Execute() = 0;
 
     COMMAND_STATE mState;
 };
 
-class DALManager {
+// One interface of the layer; every operation answers false (and writes
+// nothing) unless the interface serves it.
+class DALInterface {
 public:
-    static constexpr int kMaxValues = 16;
+    static constexpr int mDALEnumInterval = 1000;
 
-    // False when no interface serves the identifier.
-    bool GetInt(int id, int &value, int a, int b, int c) const;
-    // Serves an identifier (the interfaces of the game's data publish through this).
-    void SetInt(int id, int value);
-    void ClearInt(int id);
-    // False when no interface serves the identifier (value is left as it was).
-    bool GetFloat(int id, float &value, int a, int b, int c) const;
-    void SetFloat(int id, float value);
-    // False when no interface serves the identifier; the text is cut to
-    // the buffer (size > 0), always terminated.
-    bool GetString(int id, char *buffer, int size) const;
-    // Texts longer than kMaxTextLength are cut.
-    void SetString(int id, const char *text);
-    void ClearString(int id);
+    explicit DALInterface(int index) : mInterfaceIndex(index) {}
+    virtual ~DALInterface() = default;
 
-    // Id -1 runs the command at once; the queued interfaces (memory card,
-    // asynchronous) are not there yet and refuse theirs with a message.
-    void HandleCommand(DLCommandObject *command, int id);
+    virtual bool IsInterfaceValid(int id, int i1, int i2, int i3);
+    virtual bool GetFloat(int id, float &out, int i1, int i2, int i3);
+    virtual bool SetFloat(int id, float value, int i1, int i2, int i3);
+    virtual bool IncrementFloat(int id, float amount, int i1, int i2, int i3);
+    virtual bool DecrementFloat(int id, float amount, int i1, int i2, int i3);
+    virtual bool GetInt(int id, int &out, int i1, int i2, int i3);
+    virtual bool SetInt(int id, int value, int i1, int i2, int i3);
+    virtual bool IncrementInt(int id, int amount, int i1, int i2, int i3);
+    virtual bool DecrementInt(int id, int amount, int i1, int i2, int i3);
+    // Writes at most bufferSize bytes, the terminator included.
+    virtual bool GetString(int id, char *buffer, int bufferSize, int i1, int i2, int i3);
+    virtual bool SetString(int id, const char *text, int length, int i1, int i2, int i3);
+    virtual bool GetDefaultInt(int id, int &out, int i1, int i2, int i3);
+    virtual bool GetDefaultFloat(int id, float &out, int i1, int i2, int i3);
+    // Runs the command at once.
+    virtual void HandleCommand(DLCommandObject *command);
+    virtual void CancelCommand(DLCommandObject *command);
 
-    static constexpr int kMaxTexts = 4;
-    static constexpr int kMaxTextLength = 63;
+    int mInterfaceIndex;
+
+protected:
+    static void Run(DLCommandObject *command) { command->Execute(); }
+};
+
+// Slot 0: shows the pattern every interface follows; serves DAL_TEMPLATE_TYPE.
+class DALTemplate : public DALInterface {
+public:
+    enum { DAL_TEMPLATE_TYPE = 0 };
+
+    DALTemplate() : DALInterface(DAL_INTERFACE_TEMPLATE) {}
+    bool IsInterfaceValid(int id, int i1, int i2, int i3) override;
+    bool GetFloat(int id, float &out, int i1, int i2, int i3) override;
+    bool SetFloat(int id, float value, int i1, int i2, int i3) override;
+    bool GetInt(int id, int &out, int i1, int i2, int i3) override;
+    bool SetInt(int id, int value, int i1, int i2, int i3) override;
+    bool IncrementInt(int id, int amount, int i1, int i2, int i3) override;
+    bool DecrementInt(int id, int amount, int i1, int i2, int i3) override;
+    bool GetString(int id, char *buffer, int bufferSize, int i1, int i2, int i3) override;
+    bool SetString(int id, const char *text, int length, int i1, int i2, int i3) override;
 
 private:
-    struct Value {
-        int mID;
-        int mValue;
-        bool mSet;
-    };
-    struct Text {
-        int mID;
-        char mText[kMaxTextLength + 1];
-        bool mSet;
-    };
-    Value mValues[kMaxValues] = {};
-    Text mTexts[kMaxTexts] = {};
+    bool GetTemplateTypeValue(float &out, int i1);
+};
+
+class DALManager : public DALInterface {
+public:
+    DALManager() : DALInterface(-1) {}
+
+    // Creates the interfaces of the filled slots; once, at start-up.
+    void Init();
+    bool Exists() const { return mInited; }
+
+    bool IsInterfaceValid(int id = -1, int i1 = -1, int i2 = -1, int i3 = -1) override;
+    bool GetFloat(int id, float &out, int i1 = -1, int i2 = -1, int i3 = -1) override;
+    bool SetFloat(int id, float value, int i1 = -1, int i2 = -1, int i3 = -1) override;
+    bool IncrementFloat(int id, float amount, int i1 = -1, int i2 = -1, int i3 = -1) override;
+    bool DecrementFloat(int id, float amount, int i1 = -1, int i2 = -1, int i3 = -1) override;
+    bool GetInt(int id, int &out, int i1 = -1, int i2 = -1, int i3 = -1) override;
+    bool SetInt(int id, int value, int i1 = -1, int i2 = -1, int i3 = -1) override;
+    bool IncrementInt(int id, int amount, int i1 = -1, int i2 = -1, int i3 = -1) override;
+    bool DecrementInt(int id, int amount, int i1 = -1, int i2 = -1, int i3 = -1) override;
+    bool GetString(int id, char *buffer, int bufferSize, int i1 = -1, int i2 = -1, int i3 = -1) override;
+    bool SetString(int id, const char *text, int length, int i1 = -1, int i2 = -1, int i3 = -1) override;
+    bool GetDefaultInt(int id, int &out, int i1 = -1, int i2 = -1, int i3 = -1) override;
+    bool GetDefaultFloat(int id, float &out, int i1 = -1, int i2 = -1, int i3 = -1) override;
+    using DALInterface::CancelCommand;
+    using DALInterface::HandleCommand;
+    // Id -1 runs the command at once; otherwise the interface of id takes it
+    // (run, or queued by the asynchronous and memory-card interfaces). A
+    // command for an empty slot is dropped.
+    virtual void HandleCommand(DLCommandObject *command, int id);
+    virtual void CancelCommand(DLCommandObject *command, int id);
+
+    // Indexed by interface number; an empty slot holds null. The manager
+    // owns what Init creates and never destroys it.
+    DALInterface *mInterfaces[DAL_INTERFACE_TOTAL] = {};
+    bool mInited = false;
+
+private:
+    DALInterface *GetInterfacePtr(int id) const;
 };
 
 extern DALManager gTheDALManager;
-
-// The player records of the profiles: four players' settings in the first
-// profile's options.
-struct PlayerSettings {
-    bool Rumble = true;
-    // 1 while the dynamometer revs the car in neutral, 0 once it launches.
-    uint8_t Transmission = 0;
-};
-
-struct OptionsSettings {
-    PlayerSettings ThePlayerSettings[4];
-};
-
-class UserProfile {
-public:
-    static constexpr int kNumProfiles = 2;
-    static UserProfile *spUserProfiles[kNumProfiles];
-
-    OptionsSettings mOptionsSettings;
-};

@@ -1,8 +1,102 @@
 #include "Database/DAL/DALMemcardCommands.hpp"
 
 #include "Frontend/MemoryCard/MemcardManager.hpp"
+#include "Nokra/bString.hpp"
+
+using Qiv::Memcard::JyxMemcardInterface;
+using Qiv::Memcard::MemcardManager;
+
+// ---- The task queue
+
+DALMemcardTaskInterface::~DALMemcardTaskInterface() {
+    for (DLCommandObject *task : mQueue)
+        delete task;
+}
+
+void DALMemcardTaskInterface::HandleCommand(DLCommandObject *task) {
+    if (!task)
+        return;
+    if (IsMemcardEnabledForDAL())
+        mQueue.push_back(task);
+    else
+        delete task; // never run, so never ended: nobody else would free it
+    ProcessCommand();
+}
+
+void DALMemcardTaskInterface::CancelCommand(DLCommandObject *) {
+    if (mQueue.empty())
+        return;
+    DLCommandObject *front = mQueue.front();
+    mQueue.pop_front();
+    delete front;
+    ProcessCommand();
+}
+
+void DALMemcardTaskInterface::ProcessCommand() {
+    if (mProcessing)
+        return;
+    mProcessing = true;
+    while (!mQueue.empty() && IsMemcardEnabledForDAL()) {
+        DLCommandObject *front = mQueue.front();
+        if (!front || front->GetState() == DLCommandObject::EXECUTING)
+            break;
+        Run(front);
+    }
+    mProcessing = false;
+}
+
+namespace Qiv::Memcard {
+
+void MemcardTask::Execute() {
+    mState = EXECUTING;
+    MCStateManager *flow =
+        JyxMemcardInterface::sInstance ? JyxMemcardInterface::sInstance->GetMCStateManager() : nullptr;
+    if (flow)
+        Handle(*flow);
+    else
+        JyxMemcardInterface::TaskDone();
+}
+
+NamedTask::NamedTask(const char *name) {
+    bStrNCpy(mEntryName, name ? name : "", kNameSize);
+    mEntryName[kNameSize - 1] = '\0';
+}
+
+MemcardMessage::~MemcardMessage() {
+    if (mpButtonMsgs)
+        for (unsigned int i = 0; i < mnButtons; ++i)
+            delete[] mpButtonMsgs[i];
+    delete[] mpButtonMsgs;
+    delete[] mpMsg;
+}
+
+void OnShowMessageTask::Handle(MCStateManager &flow) {
+    if (LocalMsg)
+        flow.OnShowMessage(LocalMsg->mpMsg, LocalMsg->mnButtons, LocalMsg->mpButtonMsgs);
+    else
+        flow.OnShowMessage(nullptr, 0, nullptr);
+}
+
+} // namespace Qiv::Memcard
+
+// ---- Commands run at once
 
 void LoadMemcardLanguage::Execute() {
-    if (Qiv::Memcard::MemcardManager::spInstance)
-        Qiv::Memcard::MemcardManager::spInstance->LoadOvurmcMessages(mLanguageID);
+    if (MemcardManager::spInstance)
+        MemcardManager::spInstance->LoadOvurmcMessages(mLanguageID);
+}
+
+void SetDoNotDafaultData::Execute() {
+    if (MemcardManager::spInstance)
+        MemcardManager::spInstance->mDoNotDefaultData = moDoNotDefault;
+}
+
+void DL_DefaultProfile::Execute() {
+    if (JyxMemcardInterface::sInstance)
+        JyxMemcardInterface::sInstance->GetCurrentlyActiveProfile()->ResetToDefault();
+}
+
+void DL_DefaultCareer::Execute() {
+    if (JyxMemcardInterface::sInstance)
+        JyxMemcardInterface::sInstance->GetCurrentlyActiveCareer()->ResetToDefault();
 }

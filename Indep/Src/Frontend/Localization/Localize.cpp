@@ -1,6 +1,7 @@
 #include "Frontend/Localization/Localize.hpp"
 
 #include "Database/DAL/DALManager.hpp"
+#include "Database/DAL/DALOptions.hpp"
 #include "Database/DAL/DALMemcardCommands.hpp"
 #include "Frontend/FengInterfaces/cFEng.hpp"
 #include "Frontend/Localization/LocalizedStrings.hpp"
@@ -175,7 +176,7 @@ void ReadKeepLeadingZeros() {
 }
 
 void LanguageHasChanged() {
-    gTheDALManager.SetInt(DAL_OPTIONS_SPEEDO_UNITS, CurrentLanguage != eLANGUAGE_ENGLISH ? 1 : 0);
+    gTheDALManager.SetInt(DAL_OPTIONS_SPEEDO_UNITS, CurrentLanguage != eLANGUAGE_ENGLISH ? 1 : 0, -1, -1, -1);
     if (cFEng::mInstance)
         cFEng::mInstance->MakeLoadedPackagesDirty();
 }

@@ -42,6 +42,8 @@ public:
     GRace::Context GetRaceContext() const { return mRaceContext; }
     GRace::Context mRaceContext = GRace::kRaceContext_QuickRace;
     ePlayMode mPlayMode = kPlayMode_Roaming;
+    // Metres of the whole race.
+    float fRaceLength = 0.0f;
     // A race is being raced (not staging, not finished).
     bool mActivelyRacing = false;
     virtual bool IsLoading() const { return false; }

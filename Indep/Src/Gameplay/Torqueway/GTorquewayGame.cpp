@@ -1,5 +1,7 @@
 #include "Gameplay/Torqueway/GTorquewayGame.hpp"
 
+#include "AttribSys/AttribSys.hpp"
+#include "Gameplay/GRuntimeInstance.hpp"
 #include "Gameplay/GameplayKeys.hpp"
 #include "Generated/AttribSys/gameplay.hpp"
 
@@ -8,6 +10,14 @@ namespace {
 constexpr uint32_t kTracks = 0x41B22371u;
 static_assert(Attrib::StringToKeyConst("tracks") == kTracks);
 } // namespace
+
+int GTorquewayGame::GetCurrentHubDifficulty() const {
+    GRuntimeInstance *hub = GetCurrentHub();
+    if (!hub)
+        return 0;
+    const void *p = hub->GetAttributePointer(Attrib::StringToKey("DifficultyLevel"), 0);
+    return p ? *static_cast<const int *>(p) : 0;
+}
 
 uint32_t GTorquewayGame::GetTrackFromTrackLayout(uint32_t layout) {
     if (!layout)

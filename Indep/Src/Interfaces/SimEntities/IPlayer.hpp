@@ -10,7 +10,7 @@ class IFeedback;
 class IHud;
 class ISimable;
 class ISteeringWheel;
-struct PlayerSettings;
+class PlayerSettings;
 
 enum ePlayerList {
     PLAYER_ALL = 0,

@@ -27,26 +27,34 @@ public:
 
     // Drops every control value.
     virtual void ClearInput() = 0;
-    virtual void SetControlGas(float gas) = 0;
+    // 0 to 1.
+    virtual float GetControlBrake() const { return 0.0f; }
     virtual float GetControlGas() const { return 0.0f; }
     // -1 (left) to 1.
     virtual float GetControlSteering() const { return 0.0f; }
-    virtual void SetControlBrake(float) {}
-    // 0 to 1.
-    virtual float GetControlBrake() const { return 0.0f; }
-    virtual float GetControlHandBrake() const { return 0.0f; }
+    virtual bool GetCruiseControl() const { return false; }
     virtual float GetControlOverSteer() const { return 0.0f; }
+    virtual bool GetControlNOS() const { return false; }
+    virtual float GetControlHandBrake() const { return 0.0f; }
     // 1 with the pedal pressed.
     virtual float GetControlClutch() const { return 0.0f; }
-    virtual bool GetControlNOS() const { return false; }
-    virtual bool IsAutomaticShift() const { return true; }
-    virtual void SetControlHandBrake(float) {}
     virtual void SetControlSteering(float) {}
+    virtual void SetControlOverSteer(float) {}
+    virtual void SetControlGas(float gas) = 0;
+    virtual void SetControlBrake(float) {}
+    virtual void SetControlNOS(bool) {}
+    virtual void SetControlHandBrake(float) {}
+    virtual void SetCruiseControl(bool) {}
     virtual void SetControlClutch(float) {}
+    virtual bool IsLookBackButtonPressed() const { return false; }
+    virtual bool IsPullBackButtonPressed() const { return false; }
+    virtual float GetCameraRotInput() const { return 0.0f; }
+    virtual bool IsWingmanActivationButtonPressed() const { return false; }
+    virtual bool IsAutomaticShift() const { return true; }
     virtual bool IsManualClutch() const { return false; }
     // The player's settings; non-zero switches are on.
     virtual int GetTractionControlSetting() const { return 0; }
-    virtual int GetABSSetting() const { return 0; }
     virtual int GetStabilityManagmentSetting() const { return 0; }
+    virtual int GetABSSetting() const { return 0; }
     virtual int GetDifficultySetting() const { return 0; }
 };

@@ -2,9 +2,9 @@
 // event of that name, one beginning with 'M' posts the message of that name;
 // the rest go to the bindable objects.
 
-#include "Generated/Messages/MessageTypes.hpp"
 #include "Lua/Core/LuaBindery.hpp"
 #include "Lua/Core/LuaEventFields.hpp"
+#include "Lua/Core/LuaMessageBindings.hpp"
 #include "Lua/Core/LuaRuntime.hpp"
 #include "Nokra/bPtr32.hpp"
 #include "eventsys/EventData.hpp"
@@ -93,9 +93,8 @@ bool WriteEventField(lua_State *L, int arg, const LuaEventFields::Row &row, uint
     return true;
 }
 
-// Events and messages are put together here before they are made.
+// Events are put together here before they are made.
 alignas(16) uint8_t gEventStaticData[256];
-alignas(16) uint8_t gMessageStaticData[256];
 
 int LuaEventBinding(lua_State *L) {
     const char *name = lua_tostring(L, lua_upvalueindex(1));
@@ -123,89 +122,6 @@ int LuaEventBinding(lua_State *L) {
     return 0;
 }
 
-// The raw value of a userdata of at least `bytes` bytes (a simable handle,
-// a wrapped value); 0 for anything else.
-uint64_t UserdataBits(lua_State *L, int arg, size_t bytes) {
-    uint64_t bits = 0;
-    if (lua_type(L, arg) == LUA_TUSERDATA && lua_userdatalen(L, arg) >= bytes)
-        std::memcpy(&bits, lua_touserdata(L, arg), bytes);
-    return bits;
-}
-
-// Writes one message field from argument `arg`; false for a type scripts
-// cannot give. Fields scripts do not give (instance keys, vectors, object
-// pointers) stay zero.
-bool WriteMessageField(lua_State *L, int arg, const EventSys::FieldDef &f, uint8_t *at) {
-    using Zodeze::MessageFieldTypeId;
-    uint64_t bits = 0;
-    size_t bytes = 4;
-    switch (f.Type) {
-    case MessageFieldTypeId("float"): {
-        const float v = lua_tonumber(L, arg);
-        std::memcpy(&bits, &v, 4);
-        break;
-    }
-    case MessageFieldTypeId("int"):
-        bits = static_cast<uint32_t>(Arg<int>::Get(L, arg));
-        break;
-    case MessageFieldTypeId("unsigned int"):
-        bits = Arg<unsigned int>::Get(L, arg);
-        break;
-    case MessageFieldTypeId("bool"):
-        bits = Arg<bool>::Get(L, arg) ? 1 : 0;
-        break;
-    case MessageFieldTypeId("HSIMABLE"):
-    case MessageFieldTypeId("Key"):
-    case MessageFieldTypeId("uint32"):
-        bits = UserdataBits(L, arg, 4);
-        break;
-    case MessageFieldTypeId("unsigned long"):
-        bytes = 8;
-        bits = UserdataBits(L, arg, 8);
-        break;
-    case MessageFieldTypeId("const char *"): {
-        const char *s = Arg<const char *>::Get(L, arg);
-        bytes = sizeof s;
-        std::memcpy(at, &s, sizeof s);
-        return f.Size == sizeof s;
-    }
-    case MessageFieldTypeId("GCollectionKey"):
-    case MessageFieldTypeId("UMath::Vector3"):
-    case MessageFieldTypeId("Speech::ScheduledSpeechEvent *"):
-    case MessageFieldTypeId("QivX_CarState *"):
-        return true;
-    default:
-        return false;
-    }
-    if (f.Size < bytes)
-        return false;
-    std::memcpy(at, &bits, bytes);
-    return true;
-}
-
-int LuaMessageBinding(lua_State *L) {
-    const char *name = lua_tostring(L, lua_upvalueindex(1));
-    const Zodeze::MessageDef *def = name ? Zodeze::Registry::LookupMessage(EventSys::Hash32(name)) : nullptr;
-    if (!def || !def->Construct || static_cast<uint32_t>(lua_gettop(L)) != def->PublicFieldCount + 1 ||
-        def->StaticDataSize < sizeof(Zodeze::StaticData) || def->StaticDataSize > sizeof gMessageStaticData)
-        return 0;
-    uint8_t *data = gMessageStaticData;
-    std::memset(data, 0, def->StaticDataSize);
-    uint32_t at = sizeof(Zodeze::StaticData);
-    for (uint32_t i = 0; i < def->PublicFieldCount; ++i) {
-        const EventSys::FieldDef &f = def->PublicFields[i];
-        if (at + f.Size > def->StaticDataSize || !WriteMessageField(L, static_cast<int>(i) + 2, f, data + at))
-            return 0;
-        at += f.Size;
-    }
-    const char *port = Arg<const char *>::Get(L, 1);
-    const Zodeze::StaticData header(EventSys::Hash32(def->Kind),
-                                    port && *port ? EventSys::Hash32(port) : EventSys::Hash32());
-    std::memcpy(data, &header, sizeof header);
-    def->Construct(reinterpret_cast<const Zodeze::StaticData *>(data), true);
-    return 0;
-}
-
 } // namespace
 
 int LuaRuntimeBase::HandleGlobalIndex(lua_State *L) {
@@ -215,9 +131,8 @@ int LuaRuntimeBase::HandleGlobalIndex(lua_State *L) {
     if (name && name[0] == 'E') {
         fn = &LuaEventBinding;
     } else if (name && name[0] == 'M') {
-        const Zodeze::MessageDef *def = Zodeze::Registry::LookupMessage(EventSys::Hash32(name));
-        if (def && def->IsExported() && def->Construct)
-            fn = &LuaMessageBinding;
+        if (const GMessageKey *row = FindMessageKey(EventSys::Hash32(name).Value))
+            fn = row->mMessageCallback;
     }
     if (fn) {
         const int key = lua_gettop(L);

@@ -46,7 +46,7 @@ UVector3 OnRoad(UVector3 p) {
     return p;
 }
 
-UVector3 GateCentre(const road_gate &g) {
+UVector3 GateCentre(const driveline::road_gate &g) {
     const float half = (g.left + g.right) / 2.0f;
     return UVector3(g.position.x + g.direction.x * half, 0.0f, g.position.y + g.direction.y * half);
 }
@@ -138,10 +138,10 @@ void ChassisHuman::DoStaging(float dT) {
 
 void ChassisHuman::DoStagingRelease() {
     UMath::Matrix4 M = mDragStagingStartTransform;
-    const gate_vector<78> *gates = mVehicleAI ? mVehicleAI->GetGateVector() : nullptr;
-    if (gates && gates->count > 0) {
-        const road_gate &first = gates->gates[((gates->start % 78) + 78) % 78];
-        const road_gate &last = gates->gates[(((gates->start + gates->count - 1) % 78) + 78) % 78];
+    const driveline::gate_vector<78> *gates = mVehicleAI ? mVehicleAI->GetGateVector() : nullptr;
+    if (gates && !gates->empty()) {
+        const driveline::road_gate &first = (*gates)[0];
+        const driveline::road_gate &last = (*gates)[gates->size() - 1];
         UVector3 d = GateCentre(last) - GateCentre(first);
         if (d.Magnitude() > 1.19209e-07f)
             d = Unit(d);

@@ -5,6 +5,7 @@
 #include "Animation/AnimScene.hpp"
 #include "Damage/IAttachmentSystem.hpp"
 #include "Database/DAL/DALManager.hpp"
+#include "Database/DAL/DALOptions.hpp"
 #include "Generated/AttribSys/pvehicle.hpp"
 #include "Generated/AttribSys/smackable.hpp"
 #include "Generated/AttribSys/vehicle.hpp"

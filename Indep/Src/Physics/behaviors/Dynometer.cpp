@@ -1,6 +1,7 @@
 #include "Physics/behaviors/Dynometer.hpp"
 
 #include "Database/DAL/DALManager.hpp"
+#include "Database/FEOptions.hpp"
 #include "Generated/AttribSys/pvehicle.hpp"
 #include "Generated/AttribSys/vehicle.hpp"
 #include "Generated/Messages/MDynoResults.hpp"

@@ -6,6 +6,8 @@
 #include "Animation/AnimScene.hpp"
 #include "Camera/Camera.hpp"
 #include "Database/DAL/DALManager.hpp"
+#include "Database/DAL/DALOptions.hpp"
+#include "Database/FEOptions.hpp"
 #include "Database/DAL/DALPauseStates.hpp"
 #include "Frontend/FEAnyMovieScreen.hpp"
 #include "Frontend/FEManager.hpp"
@@ -98,7 +100,7 @@ void PlayerName(int i, int count, char (&name)[kPlayerNameSize]) {
             label = kTwoPlayerName1;
         else if (DALInt(INT_IS_CAREER) != 0)
             label = kCareerName;
-        else if (gTheDALManager.GetString(DAL_CAREER_PLAYER_NAME, name, kPlayerNameSize))
+        else if (gTheDALManager.GetString(DAL_CAREER_PLAYER_NAME, name, kPlayerNameSize, -1, -1, -1))
             return;
         else
             label = kDefaultName;
@@ -434,8 +436,12 @@ void QuickGame::CreateCars(const UMath::Vector3 &start) {
     for (IPlayer *player : IPlayer::GetList(PLAYER_LOCAL)) {
         if (i >= users)
             break;
-        if (SkipFETransmissionSetup >= 0)
-            gTheDALManager.SetInt(DAL_OPTIONS_TRANSMISSION, SkipFETransmissionSetup);
+        if (SkipFETransmissionSetup >= 0) {
+            gTheDALManager.SetInt(DAL_OPTIONS_TRANSMISSION, SkipFETransmissionSetup, i, -1, -1);
+            // What the player's car now drives with: its settings in the profile.
+            if (const PlayerSettings *settings = player->GetSettings())
+                bReleasePrintf("QuickGame: player %d's transmission setting %d\n", i + 1, settings->Transmission);
+        }
         const char *carName = PlayerCarName(i);
         Attrib::Gen::pvehicle car(static_cast<const Attrib::Collection *>(nullptr));
         RideInfo *ride = new RideInfo;
@@ -514,5 +520,5 @@ void QuickGame::HandleSkipFEOptions() {
     custom->SetCopsEnabled(!SkipFEDisableCops);
     db->SetStartupRace(custom, static_cast<GRace::Context>(SkipFERaceType));
     db->FreeCustomRace(custom);
-    gTheDALManager.SetInt(DAL_OPTIONS_ASSIST_LEVEL, SkipFEAssistLevel);
+    gTheDALManager.SetInt(DAL_OPTIONS_ASSIST_LEVEL, SkipFEAssistLevel, 0, -1, -1);
 }

@@ -2,6 +2,7 @@
 
 #include "Animation/AnimScene.hpp"
 #include "Database/DAL/DALManager.hpp"
+#include "Database/FEUserProfile.hpp"
 #include "Database/DAL/DALPauseStates.hpp"
 #include "Frontend/Hud/FEngHud.hpp"
 #include "Frontend/Hud/HudResourceManager.hpp"

@@ -299,15 +299,12 @@ public:
 // Direction choices at forks are random.
 extern bool bAiRandomTurns;
 
-// The drive gates of a computer driver.
-struct road_gate {
-    bVector2 position;  // x and z
-    bVector2 direction; // across the road
-    float left, right;  // widths to each side
-};
-
-template <int N> struct gate_vector {
-    int start = 0;
-    int count = 0;
-    road_gate gates[N] = {};
+// How a car's lane sways the navigators of the cars near it.
+struct WRoadNavInfluence {
+    bool m_IsValid;
+    bool m_IsLatched;
+    bool m_IsInfluencer;
+    float m_Distance;
+    float m_LeftOffset;
+    float m_RightOffset;
 };

@@ -4,6 +4,7 @@
 
 #include "Camera/Camera.hpp"
 #include "Database/DAL/DALManager.hpp"
+#include "Database/DAL/DALOptions.hpp"
 #include "Frontend/FEManager.hpp"
 #include "Gameplay/Core/GManagerBase.hpp"
 #include "Gameplay/GMarker.hpp"

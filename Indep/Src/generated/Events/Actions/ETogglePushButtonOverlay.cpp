@@ -2,6 +2,7 @@
 
 #include "AttribSys/AttribHash.hpp"
 #include "Database/DAL/DALManager.hpp"
+#include "Database/DAL/DALOptions.hpp"
 #include "Frontend/FEngFrontend.hpp"
 #include "Frontend/FEManager.hpp"
 #include "generated/Events/EFlasherGeneric.hpp"

@@ -254,6 +254,9 @@ public:
     static int Restore();
     static bool IsLockedAroundCallsToSTREAM_Queuefile();
     static int VectorToOvur6();
+    // Makes the interface registry's lock the library's critical section, so
+    // that the registry and the library exclude each other with one lock.
+    static int VectorToRuriMutex();
 
     static bool bLockcallstoqueuefile;
 };

@@ -1,0 +1,106 @@
+#include "Database/DAL/DALOptionsCommands.hpp"
+#include "Database/DAL/DALOptionsTables.hpp"
+
+#include "Database/DAL/DALOptions.hpp"
+#include "Database/FEOptions.hpp"
+#include "Frontend/Localization/FEString.hpp"
+#include "Frontend/Localization/LocalizedStrings.hpp"
+#include "Gameplay/GRaceStatus/GRaceStatus.hpp"
+#include "Interfaces/SimEntities/IPlayer.hpp"
+
+namespace DALOptionsCommands {
+
+namespace {
+
+// The race of the current event would come first, but events carry no race yet.
+eRaceFamily Family() {
+    return GetCurrentRaceFamily();
+}
+
+// A field per family (drag and none give 0), or 0 without settings.
+template <class Pick> void WriteByFamily(IPlayer *player, int *result, Pick pick) {
+    const eRaceFamily family = Family();
+    if (!result)
+        return;
+    PlayerSettings *s = player ? player->GetSettings() : nullptr;
+    *result = s ? pick(*s, family) : 0;
+}
+
+PlayerSettings *SettingsOf(IPlayer *player) {
+    return player ? player->GetSettings() : nullptr;
+}
+
+} // namespace
+
+void GetTransmission::Execute() {
+    WriteByFamily(mpPlayer, mpResult, [](const PlayerSettings &s, eRaceFamily f) -> int {
+        switch (f) {
+        case RACE_FAMILY_SPEED:
+            return s.SpeedTransmission;
+        case RACE_FAMILY_GRIP:
+            return s.GripTransmission;
+        case RACE_FAMILY_DRAG:
+            return s.DragClutch == 1 ? 2 : 1; // a drag race is never automatic
+        case RACE_FAMILY_DRIFT:
+            return s.DriftTransmission;
+        default:
+            return 0;
+        }
+    });
+}
+
+void GetCameraType::Execute() {
+    if (!mpResult)
+        return;
+    PlayerSettings *s = SettingsOf(mpPlayer);
+    if (!s || !GRaceStatus::fObj) {
+        *mpResult = PSC_FAR;
+        return;
+    }
+    const uint8_t *field = s->CameraField(Family());
+    *mpResult = field ? static_cast<int>(*field) : static_cast<int>(s->CurCam);
+}
+
+void GetTractionControl::Execute() {
+    WriteByFamily(mpPlayer, mpResult, [](const PlayerSettings &s, eRaceFamily f) -> int {
+        return f == RACE_FAMILY_SPEED   ? s.SpeedTractionControl
+               : f == RACE_FAMILY_GRIP  ? s.GripTractionControl
+               : f == RACE_FAMILY_DRIFT ? s.DriftTractionControl
+                                        : 0;
+    });
+}
+
+void GetElectronicControl::Execute() {
+    WriteByFamily(mpPlayer, mpResult, [](const PlayerSettings &s, eRaceFamily f) -> int {
+        return f == RACE_FAMILY_SPEED   ? s.SpeedElectronicControl
+               : f == RACE_FAMILY_GRIP  ? s.GripElectronicControl
+               : f == RACE_FAMILY_DRIFT ? s.DriftElectronicControl
+                                        : 0;
+    });
+}
+
+void GetABSBreaks::Execute() {
+    if (!mpResult)
+        return;
+    PlayerSettings *s = SettingsOf(mpPlayer);
+    *mpResult = s ? s->GripBrakes : 0;
+}
+
+void GetOptionRange::Execute() {
+    mMin = 0.0f;
+    mMax = 1.0f;
+    mIncVal = 0.05f;
+}
+
+void GetPercentOptionString::Execute() {
+    if (!mGetVal || mGetLen <= 0)
+        return;
+    // The format is the language's own; the value goes in typed, never as a
+    // format of its own.
+    const float percent = mVal * 100.0f;
+    FE::String::LocSNPrintf(mGetVal, mGetLen,
+                            Localize::GetLocalizedString(DALOptionsTables::kPercentFormatKey),
+                            static_cast<double>(percent));
+}
+
+} // namespace DALOptionsCommands

@@ -1,0 +1,78 @@
+#include "Frontend/MemoryCard/JyxMemcardInterface.hpp"
+
+#include <cstring>
+
+#include "Database/DAL/DALMemcard.hpp"
+#include "Database/FEUserProfile.hpp"
+#include "Frontend/Localization/FEString.hpp"
+#include "Frontend/MemoryCard/MemcardManager.hpp"
+
+namespace Qiv::Memcard {
+
+JyxMemcardInterface *JyxMemcardInterface::sInstance = nullptr;
+
+bool IMemcardFile::IsLoaded() const {
+    MemcardManager *manager = MemcardManager::spInstance;
+    IFEMemcard *fe = manager ? manager->GetFeMemcardInterface() : nullptr;
+    return mLoaded || !fe || fe->IsMemcardEnabled() <= 0;
+}
+
+JyxMemcardInterface::JyxMemcardInterface() {
+    if (!sInstance)
+        sInstance = this;
+    mGameplay.RegisterForSave("GameplayData", 1);
+    mRaceData.RegisterForSave("RaceData", 1);
+    mVehicles.RegisterForSave("FEPlayerCarDB", 1);
+}
+
+JyxMemcardInterface::~JyxMemcardInterface() {
+    if (sInstance == this)
+        sInstance = nullptr;
+}
+
+void JyxMemcardInterface::TaskDone() {
+    gTheDALManager.CancelCommand(nullptr, DAL_MEMCARD_COMMAND);
+}
+
+// ---- The car stable as one chunk
+
+uint32_t VehicleBinarySavableHelper::ChunkId() {
+    return FE::String::HashString("VehicleBinarySavableHelper");
+}
+
+void VehicleBinarySavableHelper::SaveData(int) {
+    UserProfile *profile = UserProfile::spUserProfiles[0];
+    if (!profile)
+        return;
+    WriteRawToChunk(ChunkId(), &profile->mCarStable, static_cast<int>(sizeof(FEPlayerCarDB)));
+}
+
+bool VehicleBinarySavableHelper::LoadData(int) {
+    UserProfile *profile = UserProfile::spUserProfiles[0];
+    uint32_t id = 0;
+    int size = 0;
+    const char *payload = ReadRaw(id, size);
+    if (!payload || AbortLoad() || size != static_cast<int>(sizeof(FEPlayerCarDB)) || id != ChunkId()) {
+        MemcardPrintf(
+            "MEMCARD: Unable to load the Vehicle DB as the size of the db and save file do not match \n");
+        return false;
+    }
+    // A damaged image is refused whole: the stable keeps what it holds.
+    const char *problem = nullptr;
+    if (!FEPlayerCarDB::ValidateImage(reinterpret_cast<const uint8_t *>(payload), static_cast<size_t>(size),
+                                      problem)) {
+        MemcardPrintf("MEMCARD: \"FEPlayerCarDB\": refused, bad %s \n", problem);
+        return false;
+    }
+    if (!profile)
+        return false;
+    std::memcpy(static_cast<void *>(&profile->mCarStable), payload, sizeof(FEPlayerCarDB));
+    return true;
+}
+
+void VehicleBinarySavableHelper::DefaultData(int) {
+    if (UserProfile *profile = UserProfile::spUserProfiles[0])
+        profile->mCarStable.Default();
+}
+
+} // namespace Qiv::Memcard

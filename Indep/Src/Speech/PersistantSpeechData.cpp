@@ -1,0 +1,7 @@
+#include "Speech/PersistantSpeechData.hpp"
+
+namespace Speech {
+
+PersistantSpeechData PersistantSpeechData::sInstance;
+
+} // namespace Speech

@@ -1,0 +1,137 @@
+// Script posts of arbitrary messages with arbitrary arguments: each input is
+// a list of calls {binding index, argument count, arguments}, an argument
+// being nil, a boolean, a raw 32-bit float (NaN and infinities included), a
+// text, a light userdata or a full userdata of any size and class. The posts
+// are queued, the script heap is restored, then the queue is flushed to the
+// script bindings on "Gameplay", which build each message's table.
+#include "Lua/Core/LuaBindery.hpp"
+#include "Lua/Core/LuaMessageBindings.hpp"
+#include "Lua/Core/LuaRuntime.hpp"
+#include "Lua/source/lua.hpp"
+#include "eventsys/EventSys.hpp"
+#include "fuzz/support/GameplayStart.hpp"
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+void Check(bool ok) {
+    if (!ok)
+        std::abort();
+}
+
+lua_State *Runtime() {
+    if (!LuaRuntimeBase::mObj) {
+        TwStartGameplayOnce();
+        LuaRuntime::Init(0x40000);
+        LuaPostOffice::Init();
+        LuaRuntimeBase::mObj->TakeResetSnapshot();
+    }
+    return LuaRuntimeBase::mObj->GetState();
+}
+
+const char *const kClasses[] = {nullptr, "ISimable", "GWrapper<unsigned int>", "GWrapper<uint64_t>",
+                                "GRuntimeInstance"};
+
+// Reads one argument from the input and pushes it; false at the input's end.
+bool PushArgument(lua_State *L, const uint8_t *&at, const uint8_t *end) {
+    if (at >= end)
+        return false;
+    const uint8_t kind = *at++ % 7;
+    switch (kind) {
+    case 0:
+        lua_pushnil(L);
+        return true;
+    case 1:
+        lua_pushboolean(L, at < end && (*at++ & 1));
+        return true;
+    case 2: {
+        float n = 0;
+        if (end - at < 4)
+            return false;
+        std::memcpy(&n, at, 4);
+        at += 4;
+        lua_pushnumber(L, n);
+        return true;
+    }
+    case 3: {
+        if (at >= end)
+            return false;
+        const size_t want = *at++;
+        const size_t length = std::min<size_t>(want, static_cast<size_t>(end - at));
+        lua_pushlstring(L, reinterpret_cast<const char *>(at), length);
+        at += length;
+        return true;
+    }
+    case 4:
+        lua_pushlightuserdata(L, const_cast<uint8_t *>(at));
+        return true;
+    default: {
+        if (end - at < 2)
+            return false;
+        const size_t want = *at++ % 17;
+        const size_t length = std::min<size_t>(want, static_cast<size_t>(end - at - 1));
+        const char *cls = kClasses[*at++ % (sizeof kClasses / sizeof kClasses[0])];
+        void *block = lua_newuserdata(L, length);
+        std::memcpy(block, at, length);
+        at += length;
+        if (cls)
+            LuaBindery::AttachMetatable(L, cls);
+        return true;
+    }
+    }
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
+    if (size > 4096)
+        return 0;
+    lua_State *L = Runtime();
+    const int top = lua_gettop(L);
+    const uint8_t *at = data, *end = data + size;
+    for (int calls = 0; end - at >= 2 && calls < 32; ++calls) {
+        const GMessageKey &row = lua_bindings[*at++ % kNumMessageBindings];
+        const int count = *at++ % 10;
+        lua_pushcfunction(L, row.mMessageCallback);
+        // Mostly to "Gameplay", where the bindings listen.
+        lua_pushstring(L, count % 4 ? "Gameplay" : "Elsewhere");
+        int pushed = 1;
+        while (pushed < count && PushArgument(L, at, end))
+            ++pushed;
+        Check(lua_pcall(L, pushed, LUA_MULTRET, 0) == 0);
+        Check(lua_gettop(L) == top);
+    }
+    LuaRuntimeBase::mObj->ResetHeap();
+    EventSys::Flush(0);
+    Check(lua_gettop(L) == top && LuaRuntimeBase::mObj->GetDeliveryDepth() == 0);
+    EventSys::ClearQueues(-1);
+    return 0;
+}
+
+extern "C" void TwFuzzSeeds(void (*add)(const uint8_t *data, size_t size)) {
+    // Binding 0 is MNotifyTimer (a text), the others found by their rows.
+    auto index = [](uint32_t kind) -> uint8_t {
+        for (unsigned i = 0; i < kNumMessageBindings; ++i)
+            if (lua_bindings[i].mMessageKey == kind)
+                return static_cast<uint8_t>(i);
+        return 0;
+    };
+    const uint8_t placement = index(EventSys::Hash32("MNotifyRacePlacement").Value);
+    const uint8_t surface = index(EventSys::Hash32("MNotifySurfaceFX").Value);
+    const std::vector<std::vector<uint8_t>> seeds = {
+        {0, 2, 3, 5, 'h', 'e', 'l', 'l', 'o'},
+        {0, 2, 2, 0x00, 0x00, 0xC0, 0x7F},
+        {placement, 4, 3, 1, 'x', 6, 4, 1, 2, 3, 4, 5, 2, 0x66, 0x66, 0x7A, 0x40},
+        {placement, 4, 0, 4, 2, 0x00, 0x00, 0x80, 0x7F},
+        {surface, 2, 6, 4, 2, 0xEF, 0xBE, 0, 0},
+        {surface, 2, 2, 0xCA, 0xF2, 0x49, 0x71},
+    };
+    for (const auto &s : seeds)
+        add(s.data(), s.size());
+}

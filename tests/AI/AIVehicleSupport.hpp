@@ -1,0 +1,169 @@
+#pragma once
+// AI cars under test: the point-mass car with its vault (the car, its AI
+// attributes, aggression and mistake collections), a flat world with roads,
+// a race status whose parameters the test sets, and test stand-ins for the
+// strategies and mistake containers that record what they are asked.
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "AI/common/AIVehicle.hpp"
+#include "AI/common/mistakes/AIMistakeContainer.hpp"
+#include "AI/common/tactics/AIStrategy.hpp"
+#include "Gameplay/GRaceStatus/GRaceStatus.hpp"
+#include "Gameplay/Torqueway/GTorquewayGame.hpp"
+#include "Support/RaceSupport.hpp"
+#include "Support/PointMassCar.hpp"
+
+namespace AITest {
+
+// The collections the levels select: every one keyed by its own name.
+inline std::string LevelCollections() {
+    std::string out;
+    for (const char *mode : {"griprace", "speedchallenge", "dragrace", "driftrace"}) {
+        for (const char *level : {"careful", "intermediate", "aggressive"})
+            out += std::string("collection aggression ") + mode + "_" + level + "\nCornerAggression 1\n";
+        for (const char *level : {"rookie", "intermediate", "veteran"})
+            out += std::string("collection mistakes ") + mode + "_" + level + "\nObstacleAvoidanceSkill 1\n";
+    }
+    return out + "collection aggression default\ncollection mistakes default\n";
+}
+
+inline std::string AIVault() {
+    std::string v = ChassisTest::ChassisVault();
+    const std::string pv = "class pvehicle layout 8\nfield MODEL Attrib::StringKey layout 0\nfield vehicle "
+                           "Attrib::RefSpec array\n";
+    const size_t at = v.find(pv);
+    v.insert(at + pv.size(), "field aivehicle Attrib::RefSpec\nfield RacingClass int\n");
+    const std::string classes = R"(type CollisionReactionRecord 24 f32 f32 f32 f32 f32 f32
+type AICollisionReactionRecord 16 hash ref
+class collisionreactions layout 96
+field REARSIDE_REACTION CollisionReactionRecord layout 0
+field REAR_REACTION CollisionReactionRecord layout 24
+field FRONTSIDE_REACTION CollisionReactionRecord layout 48
+field FRONT_REACTION CollisionReactionRecord layout 72
+class aivehicle
+field PlayerCollisions AICollisionReactionRecord array
+field PlayerCollisionsDefault Attrib::RefSpec
+class aggression layout 44
+field SideBumpBias float layout 0
+field RearBumpBias float layout 4
+field PassingDistance float layout 8
+field PassingAggression float layout 12
+field DragLanchAbilityMax float layout 16
+field DraftProximity float layout 20
+field DraftBias float layout 24
+field CornerAggression float layout 28
+field BrakeAggression float layout 32
+field BlockBias float layout 36
+field BlockAggression float layout 40
+class mistakes layout 12
+field ObstacleAvoidanceSkill float layout 0
+field LateBrakeProbability float layout 4
+field BrakeTooMuchProbability float layout 8
+)";
+    v.insert(v.find("class simsurface"), classes);
+    const std::string car = "collection pvehicle car\nvehicle vehicle car\n";
+    v.replace(v.find(car), car.size(),
+              car + "aivehicle aivehicle default\n"
+                    "collection pvehicle exotic parent car\nRacingClass 1\n");
+    return v +
+           "collection collisionreactions default\ncollection collisionreactions racer\n"
+           "collection collisionreactions player\n"
+           "collection aivehicle default\n"
+           "PlayerCollisions AIGoalRacer collisionreactions racer\n"
+           "PlayerCollisionsDefault collisionreactions default\n" +
+           LevelCollections();
+}
+
+// A race of a chosen type, answered by its summary: a variant given that is
+// not the type's own picks the heads-up type of that variant.
+struct Race : RaceTest::SummaryRace {
+    void Set(int type, GRace::Variant variant) {
+        static constexpr int kHeadsUp[] = {-1, 0, 3, 6, 9, 12, 16, 19, 23, 26, 29};
+        if (GRaceParameters::GetRaceVariant(static_cast<GRace::Type>(type)) != variant && variant > 0 &&
+            variant < GRace::kRaceVariant_NumTypes)
+            type = kHeadsUp[variant];
+        mIndex.mRaceType = static_cast<int8_t>(type);
+    }
+};
+
+class RaceStatus : public GRaceStatus {
+public:
+    const GRaceParameters *GetRaceParameters() const override { return parms; }
+    const GRaceParameters *parms = nullptr;
+};
+
+class Career : public GTorquewayGame {
+public:
+    int GetCurrentHubDifficulty() const override { return difficulty; }
+    int difficulty = 0;
+};
+
+// What the stand-in strategies and containers were made as and asked.
+inline std::vector<std::string> gMade;
+
+class TestStrategy : public AIStrategy {
+public:
+    explicit TestStrategy(const char *name) : mName(name) { gMade.push_back(mName); }
+    ~TestStrategy() override { gMade.push_back(mName + " deleted"); }
+    void DoStrategy(float) override { gMade.push_back(mName + ".DoStrategy"); }
+    std::string mName;
+};
+
+class TestMistakes : public AIMistakeContainer {
+public:
+    explicit TestMistakes(const char *name) : mName(name) { gMade.push_back(mName); }
+    ~TestMistakes() override { gMade.push_back(mName + " deleted"); }
+    void Update(float) override { gMade.push_back(mName + ".Update"); }
+    void StopMistake(float) override { gMade.push_back(mName + ".StopMistake"); }
+    std::string mName;
+};
+
+class AIFixture : public ChassisTest::ChassisFixture {
+protected:
+    void SetUp() override {
+        gMade.clear();
+        ChassisTest::ChassisFixture::SetUp();
+    }
+    void TearDown() override {
+        GRaceStatus::fObj = nullptr;
+        GTorquewayGame::mObj = nullptr;
+        ChassisTest::ChassisFixture::TearDown();
+    }
+    std::string Vault() const override { return AIVault(); }
+    std::string RoadLines() const override { return OvalRoads(); }
+    // Whole ticks of the simulation; each car then moves by its controls.
+    void Ticks(int n, std::initializer_list<PointMass::Car *> cars) {
+        for (int i = 0; i < n; ++i) {
+            Frame(Sim::kTickDuration);
+            for (PointMass::Car *c : cars)
+                c->Drive(Sim::kTickDuration);
+        }
+    }
+    // Without a variant the type's own.
+    void InRace(int type, GRace::Variant variant = GRace::kRaceVariant_Invalid) {
+        mRace.Set(type, variant);
+        mStatus.parms = &mRace.mRace;
+        GRaceStatus::fObj = &mStatus;
+    }
+
+    static AIStrategy *Grip(AIStrategyParams *) { return new TestStrategy("AIGripStrategy"); }
+    static AIStrategy *Drag(AIStrategyParams *) { return new TestStrategy("AIDragStrategy"); }
+    static AIMistakeContainer *GripMistakes(AIMistakeContainerParams *) {
+        return new TestMistakes("AIGripMistakeContainer");
+    }
+    static AIMistakeContainer *DragMistakes(AIMistakeContainerParams *) {
+        return new TestMistakes("AIDragMistakeContainer");
+    }
+
+    Race mRace;
+    RaceStatus mStatus;
+    AIStrategy::Prototype mGrip{UCrc32("AIGripStrategy"), &Grip};
+    AIStrategy::Prototype mDrag{UCrc32("AIDragStrategy"), &Drag};
+    AIMistakeContainer::Prototype mGripMistakes{UCrc32("AIGripMistakeContainer"), &GripMistakes};
+    AIMistakeContainer::Prototype mDragMistakes{UCrc32("AIDragMistakeContainer"), &DragMistakes};
+};
+
+} // namespace AITest

@@ -1,0 +1,24 @@
+#pragma once
+// A view's camera slot given a test camera of its own for the test's length.
+
+#include "Camera/Camera.hpp"
+#include "Render/View.hpp"
+
+#include <cstdint>
+
+struct ViewSlot {
+    explicit ViewSlot(int id) : view(View::GetView(id)), camera(view->pCamera), active(view->Active) {
+        view->pCamera = &own;
+    }
+    ~ViewSlot() {
+        view->pCamera = camera;
+        view->Active = active;
+        view->InTunnel = false;
+    }
+    ViewSlot(const ViewSlot &) = delete;
+    ViewSlot &operator=(const ViewSlot &) = delete;
+    View *view;
+    Camera *camera;
+    int8_t active;
+    Camera own;
+};

@@ -1,0 +1,129 @@
+#pragma once
+// A test's own values behind the data access layer: SetInt puts a test
+// interface in the identifier's slot (keeping what was there), ClearInt
+// takes the value away and, with the slot's last value, the interface.
+
+#include <map>
+#include <string>
+
+#include "Database/DAL/DALManager.hpp"
+#include "Nokra/bString.hpp"
+
+namespace DALTest {
+
+class Values : public DALInterface {
+public:
+    explicit Values(int slot, DALInterface *previous) : DALInterface(slot), mPrevious(previous) {}
+
+    bool GetInt(int id, int &out, int, int, int) override {
+        auto it = mInts.find(id);
+        if (it == mInts.end())
+            return false;
+        out = it->second;
+        return true;
+    }
+    bool SetInt(int id, int value, int, int, int) override {
+        mInts[id] = value;
+        return true;
+    }
+    bool GetString(int id, char *buffer, int size, int, int, int) override {
+        auto it = mTexts.find(id);
+        if (it == mTexts.end() || !buffer || size <= 0)
+            return false;
+        bStrNCpy(buffer, it->second.c_str(), size);
+        buffer[size - 1] = '\0';
+        return true;
+    }
+    bool Empty() const { return mInts.empty() && mTexts.empty(); }
+
+    DALInterface *mPrevious;
+    std::map<int, int> mInts;
+    std::map<int, std::string> mTexts;
+};
+
+inline Values *&SlotValues(int slot) {
+    static Values *values[DAL_INTERFACE_TOTAL] = {};
+    return values[slot];
+}
+
+inline int SlotOf(int id) {
+    const int slot = id / DALInterface::mDALEnumInterval;
+    return slot >= 0 && slot < DAL_INTERFACE_TOTAL ? slot : -1;
+}
+
+inline Values *Install(int id) {
+    const int slot = SlotOf(id);
+    if (slot < 0)
+        return nullptr;
+    Values *&v = SlotValues(slot);
+    if (!v) {
+        v = new Values(slot, gTheDALManager.mInterfaces[slot]);
+        gTheDALManager.mInterfaces[slot] = v;
+    }
+    return v;
+}
+
+inline void Uninstall(int slot) {
+    Values *&v = SlotValues(slot);
+    if (v && v->Empty()) {
+        gTheDALManager.mInterfaces[slot] = v->mPrevious;
+        delete v;
+        v = nullptr;
+    }
+}
+
+inline void SetInt(int id, int value) {
+    if (Values *v = Install(id))
+        v->mInts[id] = value;
+}
+
+inline void ClearInt(int id) {
+    const int slot = SlotOf(id);
+    if (slot < 0 || !SlotValues(slot))
+        return;
+    SlotValues(slot)->mInts.erase(id);
+    Uninstall(slot);
+}
+
+inline void SetString(int id, const char *text) {
+    if (Values *v = Install(id))
+        v->mTexts[id] = text ? text : "";
+}
+
+inline void ClearString(int id) {
+    const int slot = SlotOf(id);
+    if (slot < 0 || !SlotValues(slot))
+        return;
+    SlotValues(slot)->mTexts.erase(id);
+    Uninstall(slot);
+}
+
+} // namespace DALTest
+
+#include "Database/FEStats.hpp"
+#include "Database/FEUserProfile.hpp"
+
+namespace DALTest {
+
+// The one profile of the run (made once, kept for the program).
+// The statistics come first, as the front-end manager makes them at start-up.
+inline UserProfile &EnsureProfile() {
+    FE::Stats::FEStats::CreateInstance();
+    if (!UserProfile::spUserProfiles[0])
+        UserProfile::Init();
+    return *UserProfile::spUserProfiles[0];
+}
+
+} // namespace DALTest
+
+namespace DALTest {
+
+// The layer's own interfaces and the profile, as the game starts them.
+inline UserProfile &EnsureOptions() {
+    if (!gTheDALManager.mInited)
+        gTheDALManager.Init();
+    UserProfile &profile = EnsureProfile();
+    return profile;
+}
+
+} // namespace DALTest

@@ -1,0 +1,133 @@
+#pragma once
+// A point-mass car for the AI's tests: a body of its own on a flat plane,
+// a chassis that turns the controls the car's driver writes into motion
+// (gas and brake change the speed, steering turns the heading like a
+// bicycle of 2.6 m wheel base), a gearbox, and knobs on what the vehicle
+// answers. Its driver is any AI behaviour made by name.
+
+#include <cmath>
+#include <memory>
+
+#include "Physics/ChassisSupport.hpp"
+
+namespace PointMass {
+
+using ChassisTest::FlatBody;
+
+// The chassis: wheels on the ground unless told, a maximum wheel angle in
+// turns, and the step that moves the body by the controls.
+class Chassis : public Fakes::Chassis {
+public:
+    Chassis(UCOM::Object *o, Fakes::Log &log) : Fakes::Chassis(o, log) {}
+    bool IsWheelOnGround(unsigned int) const override { return onGround; }
+    float GetMaxSteering() const override { return maxSteering; }
+    bool onGround = true;
+    float maxSteering = 35.0f / 360.0f;
+};
+
+class Gearbox : public ChassisTest::Gearbox {
+public:
+    explicit Gearbox(UCOM::Object *o) : ChassisTest::Gearbox(o) {}
+    bool Shift(GearID g) override {
+        ++shifts;
+        return ChassisTest::Gearbox::Shift(g);
+    }
+    int shifts = 0;
+};
+
+class Vehicle : public ChassisTest::CarVehicle {
+public:
+    Vehicle(UCOM::Object *o, Fakes::Log &log, ISimable *s) : ChassisTest::CarVehicle(o, log, s) {}
+    const UCrc32 &GetVehicleClass() const override { return vclass; }
+    bool InShock() const override { return shock; }
+    float GetSpeed() const override { return body ? body->GetSpeed() : speed; }
+    void ComputeHeading(UMath::Vector3 *v) override {
+        if (v && body)
+            body->GetForwardVector(*v);
+    }
+    bool SetVehicleOnGround(const UMath::Vector3 &p, const UMath::Vector3 &, bool) override {
+        if (body)
+            body->mPosition = p;
+        return body != nullptr;
+    }
+    IVehicleAI *GetAIVehiclePtr() const override { return ai; }
+    FlatBody *body = nullptr;
+    IVehicleAI *ai = nullptr;
+    UCrc32 vclass = VehicleClass::CAR;
+    bool shock = false;
+};
+
+struct Car {
+    // A car of the vault's pvehicle collection `collection`, driven by the
+    // AI behaviour `ai` ("" for none), standing at `at` facing +z.
+    Car(const char *ai, DriverClass driver, DriverStyle style, const char *collection = "car",
+        const UMath::Vector3 &at = UMath::Vector3(0.0f, 0.0f, 0.0f), const UCrc32 &vclass = VehicleClass::CAR)
+        : thing(new PhysicsTest::Thing(Attrib::Gen::pvehicle(Attrib::StringToKey(collection)), 0)) {
+        vehicle = std::make_unique<Vehicle>(thing, log, thing);
+        vehicle->mAttributes = Attrib::Gen::pvehicle(Attrib::StringToKey(collection));
+        vehicle->driver = driver;
+        vehicle->style = style;
+        vehicle->vclass = vclass;
+        chassis = std::make_unique<Chassis>(thing, log);
+        box = std::make_unique<Gearbox>(thing);
+        thing->LoadBehavior(UCrc32(BEHAVIOR_MECHANIC_RIGIDBODY), UCrc32("FlatBody"), Sim::Param());
+        body = static_cast<FlatBody *>(thing->Find<IRigidBody>());
+        body->mPosition = at;
+        vehicle->body = body;
+        if (ai[0])
+            driver_ = thing->LoadBehavior(UCrc32(BEHAVIOR_MECHANIC_AI), UCrc32(ai), AIParams());
+        input = thing->Find<IInput>();
+        brain = thing->Find<IVehicleAI>();
+    }
+    ~Car() {
+        thing->ReleaseBehaviors();
+        box.reset();
+        chassis.reset();
+        vehicle.reset();
+        thing->Kill();
+    }
+    // Moves the body one step by the controls the driver wrote.
+    void Drive(float dT) {
+        if (!input)
+            return;
+        const float steer = input->GetControlSteering();
+        const float gas = input->GetControlGas(), brake = input->GetControlBrake();
+        UVector3 fwd = FlatBody::Row(body->mMatrix.v2);
+        float speed = UVector3(body->mVelocity).Dot(fwd);
+        speed += (4.0f * gas - 8.0f * brake) * dT;
+        if (speed < 0.0f)
+            speed = 0.0f;
+        const float angle = steer * chassis->maxSteering * 2.0f * 3.14159265f;
+        const float yaw = speed * std::tan(angle) / 2.6f;
+        // Positive steering turns towards +x (the right of a car facing +z).
+        const float h = std::atan2(fwd.x, fwd.z) + yaw * dT;
+        fwd = UVector3(std::sin(h), 0.0f, std::cos(h));
+        const UVector3 right = UVector3(0.0f, 1.0f, 0.0f).Cross(fwd);
+        body->mMatrix.v0 = UMath::Vector4(right.x, right.y, right.z, 0.0f);
+        body->mMatrix.v1 = UMath::Vector4(0.0f, 1.0f, 0.0f, 0.0f);
+        body->mMatrix.v2 = UMath::Vector4(fwd.x, fwd.y, fwd.z, 0.0f);
+        body->mVelocity = fwd * speed;
+        body->mSpin = UMath::Vector3(0.0f, yaw, 0.0f);
+        body->mPosition = UVector3(body->mPosition) + fwd * (speed * dT);
+    }
+    // Faces the car along (x, 0, z).
+    void Face(float x, float z) {
+        const UVector3 f = UVector3(x, 0.0f, z).Normalize();
+        const UVector3 right = UVector3(0.0f, 1.0f, 0.0f).Cross(f);
+        body->mMatrix.v0 = UMath::Vector4(right.x, right.y, right.z, 0.0f);
+        body->mMatrix.v2 = UMath::Vector4(f.x, f.y, f.z, 0.0f);
+    }
+    void SetSpeed(float s) { body->mVelocity = FlatBody::Row(body->mMatrix.v2) * s; }
+
+    Fakes::Log log;
+    PhysicsTest::Thing *thing;
+    std::unique_ptr<Vehicle> vehicle;
+    std::unique_ptr<Chassis> chassis;
+    std::unique_ptr<Gearbox> box;
+    FlatBody *body = nullptr;
+    Behavior *driver_ = nullptr;
+    IInput *input = nullptr;
+    IVehicleAI *brain = nullptr;
+};
+
+} // namespace PointMass

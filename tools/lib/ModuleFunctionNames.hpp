@@ -1,0 +1,48 @@
+#pragma once
+// Generated from the runtime function table; do not edit by hand.
+
+namespace ModuleBank {
+// The runtime node functions a module may call, by fix-up number.
+inline constexpr const char *kRuntimeFunctions[40] = {
+    "SNDAEMSI_UpdateClassDestructor",
+    "SNDAEMSI_UpdateClassData",
+    "SNDAEMSI_UpdateGlobalVariable",
+    "SNDAEMSI_updatecreate",
+    "SNDAEMSI_updatedestroy",
+    "UpdateCallFunction",
+    "SNDAEMSI_updatecounter",
+    "SNDAEMSI_updaterandom",
+    "SNDAEMSI_updaterandomshuffle",
+    "SNDAEMSI_updaterandomweighted",
+    "SNDAEMSI_updaterangetrig",
+    "SNDAEMSI_updatedelaytrig",
+    "SNDAEMSI_updatestategen",
+    "SNDAEMSI_updatemerge",
+    "SNDAEMSI_updateenvelope",
+    "SNDAEMSI_updatetable",
+    "SNDAEMSI_updatedelayline",
+    "SNDAEMSI_updatemux",
+    "SNDAEMSI_updatedemux",
+    "SNDAEMSI_updatemin",
+    "SNDAEMSI_updatemax",
+    "SNDAEMSI_updatescale",
+    "SNDAEMSI_updateadd",
+    "SNDAEMSI_updatesubtract",
+    "SNDAEMSI_updatemultiply",
+    "SNDAEMSI_updatedivide",
+    "SNDAEMSI_updatemodulo",
+    "SNDAEMSI_updateplayer",
+    "SNDAEMSI_updateoscillator",
+    "SNDAEMSI_updateramp",
+    "SNDAEMSI_updateaddmax",
+    "SNDAEMSI_updatesubtractmin",
+    "SNDAEMSI_updatemultiplymax",
+    "SNDAEMSI_updatemin2",
+    "SNDAEMSI_updatemax2",
+    "SNDAEMSI_updatescale2",
+    "SNDAEMSI_updateadd2",
+    "UpdateFunction",
+    "UpdateControlClass",
+    "UpdateSetGlobalVariable",
+};
+} // namespace ModuleBank
