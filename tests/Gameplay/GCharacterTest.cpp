@@ -60,16 +60,6 @@ ISimable *MakeCar(Sim::Param p) {
     return &gCars.back()->mSimable;
 }
 
-TestVehicle &VehicleOf(const ISimable *s) {
-    for (auto &c : gCars)
-        if (&c->mSimable == s)
-            return c->mVehicle;
-    static Fakes::Log log;
-    static TestCar none(log);
-    ADD_FAILURE() << "not a test car";
-    return none.mVehicle;
-}
-
 int Kills() {
     int n = 0;
     for (const std::string &l : gLog)

@@ -77,8 +77,9 @@ TEST(StartGrid, OnARoadRacersStaggerFourMetresBackOnAlternateSides) {
         ASSERT_TRUE(GStartGrid::GetNav(i, p[i], d[i], marker.get())) << i;
     for (int i = 0; i < 4; ++i) {
         EXPECT_NEAR(d[i].z, 1.0f, 1e-3f) << "the marker's heading along the road";
-        if (i > 0)
+        if (i > 0) {
             EXPECT_NEAR(p[i - 1].z - p[i].z, 4.0f, 1e-2f) << i;
+        }
     }
     EXPECT_NEAR(std::fabs(p[0].x - p[1].x), 6.0f, 1e-2f) << "3 m either side";
     EXPECT_NEAR(p[0].x, p[2].x, 1e-2f);

@@ -15,7 +15,7 @@ class GIcon;
 namespace IconKeys {
 enum Type : uint8_t;
 }
-class bVector3;
+struct bVector3;
 class ISimable;
 
 class GManager : public GManagerBase {
