@@ -435,10 +435,11 @@ namespace {
 
 // 2,000 races of one bin in a streamed vault, of every variant and lap count.
 std::vector<uint8_t> RacePack(int races) {
-    std::string core = "collection gameplay race parent activity\nTemplate 1\n"
-                       "collection gameplay race_bin\nTemplate 1\n"
-                       "collection gameplay bin parent race_bin\nTemplate 0\ngameplayvault races_v\nChildren r0\n"
-                       "collection gameplay lay parent track_layout\nTemplate 0\nTrackLength 1250\n";
+    std::string core =
+        "collection gameplay race parent activity\nTemplate 1\n"
+        "collection gameplay race_bin\nTemplate 1\n"
+        "collection gameplay bin parent race_bin\nTemplate 0\ngameplayvault races_v\nChildren r0\n"
+        "collection gameplay lay parent track_layout\nTemplate 0\nTrackLength 1250\n";
     std::string vault = "\nvault races_v\nversion 1\ndatabase no\n";
     char line[512];
     for (int i = 0; i < races; ++i) {
@@ -473,7 +474,8 @@ void BM_ScanRaceSummaries(benchmark::State &state) {
         for (unsigned int i = 0; i < db.GetStaticRaceCount(); ++i) {
             const GRaceParameters &r = *db.GetRaceParameters(i);
             sum += static_cast<float>(r.GetRaceType() + r.GetNumLaps()) + r.GetRaceLengthMeters() +
-                   r.GetCashValue() + (r.GetIsLoopingRace() ? 1.0f : 0.0f) + (r.GetCopsEnabled() ? 1.0f : 0.0f);
+                   r.GetCashValue() + (r.GetIsLoopingRace() ? 1.0f : 0.0f) +
+                   (r.GetCopsEnabled() ? 1.0f : 0.0f);
         }
         benchmark::DoNotOptimize(sum);
     }

@@ -94,10 +94,11 @@ TemplateBinding 6
 
 void ReadRace(const GRaceParameters &r) {
     volatile float sink = 0.0f;
-    sink = sink + static_cast<float>(r.GetRaceType() + r.GetNumLaps() + r.GetNumHeats() + r.GetLocalizationTag());
+    sink = sink +
+           static_cast<float>(r.GetRaceType() + r.GetNumLaps() + r.GetNumHeats() + r.GetLocalizationTag());
     sink = sink + r.GetRaceLengthMeters() + r.GetCashValue() + r.GetRivalBestTime() + r.GetTimeLimit();
-    sink = sink + static_cast<float>(static_cast<int>(r.GetDifficulty()) + static_cast<int>(r.GetHandicapMode()) +
-                                     r.GetNumOpponents());
+    sink = sink + static_cast<float>(static_cast<int>(r.GetDifficulty()) +
+                                     static_cast<int>(r.GetHandicapMode()) + r.GetNumOpponents());
     const char *id = r.GetEventID();
     Check(id == nullptr || std::strlen(id) < 10 || !r.GetIndex());
     UMath::Vector3 v;

@@ -150,8 +150,10 @@ TEST_F(GCharacters, CopsAndTrafficStayAwayWhenTheDirectStartSaysSo) {
         int disableCops, disableTraffic;
         bool spawns;
         DriverClass driver;
-    } cases[] = {{"cop", 1, 0, false, DRIVER_NONE},     {"cop", 0, 1, true, DRIVER_NONE},
-                 {"driver", 0, 1, false, DRIVER_TRAFFIC}, {"driver", 1, 0, true, DRIVER_TRAFFIC}};
+    } cases[] = {{"cop", 1, 0, false, DRIVER_NONE},
+                 {"cop", 0, 1, true, DRIVER_NONE},
+                 {"driver", 0, 1, false, DRIVER_TRAFFIC},
+                 {"driver", 1, 0, true, DRIVER_TRAFFIC}};
     SkipFE = 1;
     for (const auto &c : cases) {
         SkipFEDisableCops = c.disableCops;
@@ -231,12 +233,12 @@ TEST_F(GCharacters, OffScreenRequestsAndUsefulness) {
         UMath::Vector3 velocity;
         bool hasBody, useless;
     } cases[] = {
-        {150, 1.0f, {0, 0, -5}, true, true},   // far, driving away, off screen a second
-        {99, 1.0f, {0, 0, -5}, true, false},   // close
-        {150, 1.0f, {0, 0, 0}, true, false},   // standing still
-        {150, 1.0f, {0, 0, 5}, true, false},   // coming closer
-        {150, 0.4f, {0, 0, -5}, true, false},  // not off screen long enough
-        {150, 1.0f, {0, 0, -5}, false, true},  // no body: not counted
+        {150, 1.0f, {0, 0, -5}, true, true},  // far, driving away, off screen a second
+        {99, 1.0f, {0, 0, -5}, true, false},  // close
+        {150, 1.0f, {0, 0, 0}, true, false},  // standing still
+        {150, 1.0f, {0, 0, 5}, true, false},  // coming closer
+        {150, 0.4f, {0, 0, -5}, true, false}, // not off screen long enough
+        {150, 1.0f, {0, 0, -5}, false, true}, // no body: not counted
     };
     for (const auto &k : cases) {
         gCars[0]->mSimable.mPosition = UMath::Vector3(0, 0, 0);
@@ -244,7 +246,8 @@ TEST_F(GCharacters, OffScreenRequestsAndUsefulness) {
         player.mSimable.mVelocity = k.velocity;
         player.mSimable.mBody = k.hasBody ? &body : nullptr;
         mine.mOffscreen = k.offscreen;
-        EXPECT_EQ(c->IsNoLongerUseful(), k.useless) << k.distance << " " << k.velocity.z << " " << k.offscreen;
+        EXPECT_EQ(c->IsNoLongerUseful(), k.useless)
+            << k.distance << " " << k.velocity.z << " " << k.offscreen;
     }
     player.mVehicle.RemoveFromList(VEHICLE_RACERS);
     // A request while visible waits; once off screen it unspawns.

@@ -81,8 +81,11 @@ TEST(GMilestones, GoalsSortByTypeThenBiggerFirstAndCloseGoalsTie) {
         uint32_t typeA, typeB;
         float goalA, goalB;
         int sign; // of SortCompare(a, b)
-    } cases[] = {{5, 5, 10.5f, 10.2f, 0}, {5, 5, 12.0f, 10.0f, -1}, {5, 5, 10.0f, 12.0f, 1},
-                 {4, 5, 99.0f, 1.0f, -1}, {6, 5, 1.0f, 99.0f, 1}};
+    } cases[] = {{5, 5, 10.5f, 10.2f, 0},
+                 {5, 5, 12.0f, 10.0f, -1},
+                 {5, 5, 10.0f, 12.0f, 1},
+                 {4, 5, 99.0f, 1.0f, -1},
+                 {6, 5, 1.0f, 99.0f, 1}};
     for (const auto &c : cases) {
         a.mTypeKey = c.typeA;
         b.mTypeKey = c.typeB;
@@ -199,9 +202,10 @@ TEST_F(GIconTable, KindsFollowTheirSwitchesAndTheDevelopmentSwitchShowsAll) {
 }
 
 TEST_F(GIconTable, GateTriggersOwnTheirIcons) {
-    GameplayTest::GameplayData data("collection gameplay time_bonus_checkpoint parent trigger\nTemplate 1\n"
-                      "collection gameplay bonus parent time_bonus_checkpoint\nTemplate 0\nTemplateBinding 6\n"
-                      "Position 5 6 0\n");
+    GameplayTest::GameplayData data(
+        "collection gameplay time_bonus_checkpoint parent trigger\nTemplate 1\n"
+        "collection gameplay bonus parent time_bonus_checkpoint\nTemplate 0\nTemplateBinding 6\n"
+        "Position 5 6 0\n");
     GManager &m = data.Manager();
     m.BeginGameplay();
     const GTrigger *bonus = data.Get<GTrigger>("bonus");

@@ -67,8 +67,8 @@ TEST_F(GRaceDb, RacesAreCollectionsBelowTheRaceTemplateThatAreNoTemplates) {
     const struct {
         const char *name;
         bool race;
-    } cases[] = {{"plain_race", true},    {"deep_race", true},  {"lost_race", true},  {"race_kind", false},
-                 {"still_a_kind", false}, {"not_a_race", false}, {"race", false}, {"lay_one", false}};
+    } cases[] = {{"plain_race", true},    {"deep_race", true},   {"lost_race", true}, {"race_kind", false},
+                 {"still_a_kind", false}, {"not_a_race", false}, {"race", false},     {"lay_one", false}};
     for (const auto &c : cases)
         EXPECT_EQ(races.Race(c.name) != nullptr, c.race) << c.name;
     EXPECT_EQ(db.GetRaceFromHash(Attrib::StringHash32("deep")), races.Race("deep_race"));
@@ -107,13 +107,14 @@ gameplayvault quiet_v
 collection gameplay a_track parent race_track
 gameplayvault region_v
 )";
-    RaceData races(core, {Vault("bin_v", "collection gameplay a_race parent race\nTemplate 0\n"
-                                         "gameplayvault race_v\nTrackLayout lay\n"),
-                          Vault("race_v", "collection gameplay r_thing parent marker\nTemplateBinding 5\n"),
-                          Vault("quiet_v", "collection gameplay q_thing parent marker\nTemplateBinding 5\n"),
-                          Vault("region_v", "collection gameplay lay parent track_layout\nTemplate 0\n"
-                                            "gameplayvault track_v\n"),
-                          Vault("track_v", "collection gameplay t_thing parent marker\nTemplateBinding 5\n")});
+    RaceData races(core,
+                   {Vault("bin_v", "collection gameplay a_race parent race\nTemplate 0\n"
+                                   "gameplayvault race_v\nTrackLayout lay\n"),
+                    Vault("race_v", "collection gameplay r_thing parent marker\nTemplateBinding 5\n"),
+                    Vault("quiet_v", "collection gameplay q_thing parent marker\nTemplateBinding 5\n"),
+                    Vault("region_v", "collection gameplay lay parent track_layout\nTemplate 0\n"
+                                      "gameplayvault track_v\n"),
+                    Vault("track_v", "collection gameplay t_thing parent marker\nTemplateBinding 5\n")});
     const struct {
         const char *vault;
         uint32_t flag;
@@ -122,7 +123,8 @@ gameplayvault region_v
                  {"region_v", GVault::kFlag_Region},
                  {"track_v", GVault::kFlag_Track},
                  {"quiet_v", 0}};
-    const uint32_t roles = GVault::kFlag_RaceBin | GVault::kFlag_Race | GVault::kFlag_Region | GVault::kFlag_Track;
+    const uint32_t roles =
+        GVault::kFlag_RaceBin | GVault::kFlag_Race | GVault::kFlag_Region | GVault::kFlag_Track;
     for (const auto &c : cases)
         EXPECT_EQ(races.Vault(c.vault)->mFlags & roles, c.flag) << c.vault;
     EXPECT_EQ(races.Vault("gpcore")->mFlags & roles, 0u) << "a resident vault keeps no role";
@@ -157,8 +159,7 @@ TEST_F(GRaceDb, TheStartUpRaceOutlivesItsOwnerUntilItIsCleared) {
         const char *what;
         void (*end)(GRaceDatabase &, const GRaceParameters *);
     } ends[] = {{"cleared", [](GRaceDatabase &d, const GRaceParameters *) { d.ClearStartupRace(); }},
-                {"replaced",
-                 [](GRaceDatabase &d, const GRaceParameters *f) {
+                {"replaced", [](GRaceDatabase &d, const GRaceParameters *f) {
                      GRaceCustom *next = d.AllocCustomRace(f);
                      d.SetStartupRace(next, GRace::kRaceContext_QuickRace);
                      d.FreeCustomRace(next);
@@ -314,9 +315,7 @@ TEST_F(GRaceDb, CustomSettingsLandInTheRecordAndTheSummary) {
     GRaceDatabase &db = races.Database();
     GRaceCustom *r = db.AllocCustomRace(races.Race("two"));
     ASSERT_NE(r, nullptr);
-    const struct {
-        int set, stored;
-    } traffic[] = {{150, 100}, {-5, 0}, {40, 40}};
+    const struct { int set, stored; } traffic[] = {{150, 100}, {-5, 0}, {40, 40}};
     for (const auto &t : traffic) {
         r->SetTrafficDensity(t.set);
         EXPECT_EQ(r->GetTrafficDensity(), t.stored) << t.set;

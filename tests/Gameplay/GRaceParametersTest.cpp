@@ -32,8 +32,8 @@ TEST(RaceNumbers, CashKeepsThreeDigitsAndRivalTimesHundredths) {
         float cash;
         int mantissa, exponent;
         float reads;
-    } cash[] = {{123.4f, 123, 0, 123.0f}, {0.5f, 500, -3, 0.5f},   {0.0f, 0, 0, 0.0f},
-                {-0.0f, 0, 0, 0.0f},      {-25.0f, -250, -1, -25.0f}, {1500.0f, 150, 1, 1500.0f},
+    } cash[] = {{123.4f, 123, 0, 123.0f},    {0.5f, 500, -3, 0.5f},      {0.0f, 0, 0, 0.0f},
+                {-0.0f, 0, 0, 0.0f},         {-25.0f, -250, -1, -25.0f}, {1500.0f, 150, 1, 1500.0f},
                 {99999.0f, 999, 2, 99900.0f}};
     for (const auto &c : cash) {
         const decimal16 d(c.cash);
@@ -54,8 +54,8 @@ TEST(RaceNumbers, CashKeepsThreeDigitsAndRivalTimesHundredths) {
 TEST(RaceNumbers, EveryTypeHasItsVariantModeAndScoreUnit) {
     using namespace GRace;
     // Per type 0..37, then -1.
-    const int variants[] = {1, 1, 1, 2, 2, 2, 3, 3, 3,  4,  4,  4,  5, 5, 5, -1, 6, 6, 6, 7,
-                            7, 7, -1, 8, 8, 8, 9, 9, 9, 10, 10, 10, -1, 3, 2, 3, -1, -1, -1};
+    const int variants[] = {1, 1, 1,  2, 2, 2, 3, 3, 3, 4,  4,  4,  5,  5, 5, -1, 6,  6,  6, 7,
+                            7, 7, -1, 8, 8, 8, 9, 9, 9, 10, 10, 10, -1, 3, 2, 3,  -1, -1, -1};
     const int modes[] = {2, 2, 2, 2, 2, 2, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 3, 3, 3, 3,
                          3, 3, 3, 4, 4, 4, 4, 4, 4, 4, 4, 4, 0, 0, 0, 0, 0, 0, 0};
     const ScoreUnitType T = kScore_Time, S = kScore_Speed, P = kScore_Points, N = kScore_None;
@@ -159,8 +159,8 @@ TEST_F(GRaces, BarriersAreNamedAndFlippedAndNamesAreCutToTheBuffer) {
 TEST_F(GRaces, SectorShootoutsAddTheirSectorSelectionSets) {
     const std::string layout = "collection gameplay sl parent track_layout\nTemplate 0\n"
                                "EnableSelectionSet a b\nSectorSelectionSet s1 s2 s3\n";
-    RaceData races(Race("shootout", "Variant 4\nTrackLayout sl\n") + Race("sprint", "Variant 1\nTrackLayout sl\n") +
-                   layout);
+    RaceData races(Race("shootout", "Variant 4\nTrackLayout sl\n") +
+                   Race("sprint", "Variant 1\nTrackLayout sl\n") + layout);
     const struct {
         const char *race;
         std::vector<std::string> names;
@@ -180,7 +180,8 @@ TEST_F(GRaces, CourseObjectsComeFromTheLayout) {
                        "Checkpoint c0 c1 c2 c3 c4\nracefinish fin\nracestart go\n";
     for (const char *t : {"c0", "c1", "c2", "c3", "c4", "fin", "elsewhere"})
         core += std::string("collection gameplay ") + t + " parent trigger\nTemplate 0\nTemplateBinding 6\n";
-    core += "collection gameplay go parent marker\nTemplate 0\nTemplateBinding 5\nPosition 10 -4 2\nRotation 90\n";
+    core += "collection gameplay go parent marker\nTemplate 0\nTemplateBinding 5\nPosition 10 -4 2\nRotation "
+            "90\n";
     RaceData races(core);
     races.Manager().BeginGameplay();
     const GRaceParameters *r = races.Race("course");
@@ -239,10 +240,11 @@ public:
 // Two races of one bin on one layout, each with a vault of its own.
 std::vector<std::string> StreamedRaces() {
     return {
-        Vault("bin_v", Race("race_a", "EventID race_a\nTrackLayout lay\ngameplayvault race_a_v\nIsLoopingRace 1\n"
-                                      "NumLaps 3\nCashValue 0.5\nRivalBestTime 1.239\nTrafficLevel 40\nTimeLimit 75\n"
-                                      "Variant 3\n") +
-                           Race("race_b", "EventID race_b\nTrackLayout lay\ngameplayvault race_b_v\n")),
+        Vault("bin_v",
+              Race("race_a", "EventID race_a\nTrackLayout lay\ngameplayvault race_a_v\nIsLoopingRace 1\n"
+                             "NumLaps 3\nCashValue 0.5\nRivalBestTime 1.239\nTrafficLevel 40\nTimeLimit 75\n"
+                             "Variant 3\n") +
+                  Race("race_b", "EventID race_b\nTrackLayout lay\ngameplayvault race_b_v\n")),
         Vault("race_a_v", "collection gameplay a_thing parent marker\nTemplateBinding 5\n"),
         Vault("race_b_v", "collection gameplay b_thing parent marker\nTemplateBinding 5\n"),
         Vault("region_v", "collection gameplay lay parent track_layout\nTemplate 0\nTemplateBinding 7\n"
@@ -324,7 +326,8 @@ TEST_F(GRaces, ACustomRaceGetsItsRecordBackWithItsLaps) {
     // Back with the record: the laps are written again, other settings are the race's.
     EXPECT_EQ(custom->GetTrafficDensity(), 40);
     ASSERT_NE(custom->GetGameplayObj(), nullptr);
-    const auto *laps = static_cast<const int32_t *>(custom->GetGameplayObj()->GetAttributePointer(RaceKeys::kNumLaps, 0));
+    const auto *laps =
+        static_cast<const int32_t *>(custom->GetGameplayObj()->GetAttributePointer(RaceKeys::kNumLaps, 0));
     ASSERT_NE(laps, nullptr);
     EXPECT_EQ(*laps, 5);
     EXPECT_EQ(custom->GetGameplayObj()->GetCollection(), custom->GetCollectionKey());

@@ -51,9 +51,10 @@ TEST(StartGrid, WithoutAMarkerARaceOrAStartUpRaceThereIsNoGrid) {
 
 TEST(StartGrid, TheStartUpRacesStartIsTheBaseWithoutAMarker) {
     EventTest::Start();
-    RaceTest::RaceData races("collection gameplay r parent race\nTemplate 0\nTemplateBinding 1\nTrackLayout lay\n"
-                             "collection gameplay lay parent track_layout\nTemplate 0\nracestart go\n"
-                             "collection gameplay go parent marker\nTemplate 0\nPosition 40 -2 0\n");
+    RaceTest::RaceData races(
+        "collection gameplay r parent race\nTemplate 0\nTemplateBinding 1\nTrackLayout lay\n"
+        "collection gameplay lay parent track_layout\nTemplate 0\nracestart go\n"
+        "collection gameplay go parent marker\nTemplate 0\nPosition 40 -2 0\n");
     GRaceDatabase &db = races.Database();
     GRaceCustom *r = db.AllocCustomRace(races.Race("r"));
     db.SetStartupRace(r, GRace::kRaceContext_QuickRace);

@@ -27,14 +27,15 @@ protected:
     void TearDown() override { EventSys::ClearQueues(-1); }
 };
 
-std::string Trigger(const std::string &name, const std::string &fields, const std::string &parent = "trigger") {
+std::string Trigger(const std::string &name, const std::string &fields,
+                    const std::string &parent = "trigger") {
     return "collection gameplay " + name + " parent " + parent + "\nTemplate 0\nTemplateBinding 6\n" + fields;
 }
 
 TEST_F(GTriggers, TheVolumeComesFromRadiusDimensionsOrWidth) {
-    GameplayData data(Trigger("round", "Radius 5\nPosition 10 -4 2\n") + Trigger("box", "Dimensions 4 6 3\n") +
-                      Trigger("gate", "Width 12\nRotation 90\n") + Trigger("bare", "") +
-                      Trigger("once", "Width 2\nOneShot 1\n"));
+    GameplayData data(Trigger("round", "Radius 5\nPosition 10 -4 2\n") +
+                      Trigger("box", "Dimensions 4 6 3\n") + Trigger("gate", "Width 12\nRotation 90\n") +
+                      Trigger("bare", "") + Trigger("once", "Width 2\nOneShot 1\n"));
     data.Manager().BeginGameplay();
     const struct {
         const char *name;
@@ -55,8 +56,8 @@ TEST_F(GTriggers, TheVolumeComesFromRadiusDimensionsOrWidth) {
         EXPECT_FLOAT_EQ(w.fMatRow2Length.w, c.length) << c.name;
         EXPECT_NEAR(w.fPosRadius.w, c.radius, 1e-5f) << c.name;
         EXPECT_EQ(w.fFlags & kTriggerFlag_OneShot, 0u) << c.name;
-        const uint32_t want = kTriggerFlag_PlayerActivated | kTriggerFlag_AIActivated | kTriggerFlag_UnManaged |
-                              kTriggerFlag_FireOnExit | kTriggerFlag_FireOnEntry;
+        const uint32_t want = kTriggerFlag_PlayerActivated | kTriggerFlag_AIActivated |
+                              kTriggerFlag_UnManaged | kTriggerFlag_FireOnExit | kTriggerFlag_FireOnEntry;
         EXPECT_EQ(w.fFlags & want, want) << c.name;
         // The event names the trigger.
         ASSERT_NE(w.fEvent.get(), nullptr);
@@ -154,8 +155,10 @@ TEST_F(GTriggers, FinishLineFlaresWaitForTheLastCarToLeave) {
         Fakes::Car *car;
         int stimulus;
         bool heldOff;
-    } steps[] = {{finish, &a, GTrigger::kStimulus_Enter, true}, {finish, &b, GTrigger::kStimulus_Enter, true},
-                 {finish, &a, GTrigger::kStimulus_Exit, true},  {finish, &b, GTrigger::kStimulus_Exit, false},
+    } steps[] = {{finish, &a, GTrigger::kStimulus_Enter, true},
+                 {finish, &b, GTrigger::kStimulus_Enter, true},
+                 {finish, &a, GTrigger::kStimulus_Exit, true},
+                 {finish, &b, GTrigger::kStimulus_Exit, false},
                  {plain, &a, GTrigger::kStimulus_Enter, false}};
     for (const auto &s : steps) {
         s.trigger->NotifySimableTrigger(&s.car->mSimable, s.stimulus);

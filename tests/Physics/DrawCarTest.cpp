@@ -486,8 +486,9 @@ public:
 };
 
 TEST_F(DrawCars, AGroupHandicapReadsAsNoneSoNoGroupIsShown) {
-    RaceTest::RaceData races("collection gameplay group_race parent race\nTemplate 0\nHandicapMode 2\n"
-                             "collection gameplay performance_race parent race\nTemplate 0\nHandicapMode 1\n");
+    RaceTest::RaceData races(
+        "collection gameplay group_race parent race\nTemplate 0\nHandicapMode 2\n"
+        "collection gameplay performance_race parent race\nTemplate 0\nHandicapMode 1\n");
     Car car;
     car.AddChassis();
     car.vehicle->driver = DRIVER_RACER;

@@ -515,8 +515,8 @@ TEST(Program, ADirectStartFindsTheSampleRaceAndTheGridTriggerSeesTheCar) {
     EXPECT_FALSE(Lines(run.Output, "Event: EGTriggerInternal fhSimable=1 fTriggerStimulus=1").empty())
         << run.Output;
     EXPECT_FALSE(Lines(run.Output, "Event: MTriggerEnter").empty()) << run.Output;
-    ProgramRun missing = RunProgram("--headless --frames 10 --SkipFE 1 --SkipFERaceID no_such_race" +
-                                    kNoScreenEffects);
+    ProgramRun missing =
+        RunProgram("--headless --frames 10 --SkipFE 1 --SkipFERaceID no_such_race" + kNoScreenEffects);
     ASSERT_EQ(missing.Status, 0) << missing.Output;
     EXPECT_EQ(Lines(missing.Output, "QuickGame: no race \"no_such_race\"").size(), 1u) << missing.Output;
     const std::vector<std::string> plain = Lines(missing.Output, "GManager: gameplay begins with ");

@@ -183,8 +183,9 @@ public:
     const GRaceParameters *Build() {
         Drop();
         EventTest::Start();
-        std::string text = "collection gameplay marker_race parent race\nTemplate 0\nTrackLayout marker_layout\n"
-                           "collection gameplay marker_layout parent track_layout\nTemplate 0\n";
+        std::string text =
+            "collection gameplay marker_race parent race\nTemplate 0\nTrackLayout marker_layout\n"
+            "collection gameplay marker_layout parent track_layout\nTemplate 0\n";
         std::string markers;
         auto list = [&](const char *field, const char *prefix, const std::vector<const Place *> &places) {
             if (places.empty())
@@ -194,7 +195,8 @@ public:
                 const std::string name = std::string(places[i] ? prefix : "no_marker_") + std::to_string(i);
                 text += " " + name;
                 if (places[i])
-                    markers += "collection gameplay " + name + " parent marker\nTemplate 0\nTemplateBinding 5\n";
+                    markers +=
+                        "collection gameplay " + name + " parent marker\nTemplate 0\nTemplateBinding 5\n";
             }
             text += "\n";
         };

@@ -214,8 +214,7 @@ void AddGameplayPack(Files &files, const std::string &more) {
 std::vector<uint8_t> DatabasePack() {
     std::vector<uint8_t> pack;
     std::string error;
-    if (!WriteVaultPack({std::string("vault db\nversion 1\n") + kGameplayClassText}, pack,
-                        error))
+    if (!WriteVaultPack({std::string("vault db\nversion 1\n") + kGameplayClassText}, pack, error))
         std::fprintf(stderr, "StartupDisc: the database pack cannot be written: %s\n", error.c_str());
     return pack;
 }

@@ -100,8 +100,8 @@ bool GCharacter::AttemptSpawn() {
         } else {
             const Attrib::Gen::pvehicle attributes(Attrib::StringToKey(carType));
             VehicleParams params(nullptr, driver, attributes, mSpawnDir, mSpawnPos, 0);
-            car = UCOM::Factory<Sim::Param, ISimable, UCrc32>::CreateInstance(UCrc32(stringhash32("PVehicle")),
-                                                                              params);
+            car = UCOM::Factory<Sim::Param, ISimable, UCrc32>::CreateInstance(
+                UCrc32(stringhash32("PVehicle")), params);
             if (!car && manager && (car = manager->GetRandomEmergencyStockCar()))
                 mFlags |= kCharFlag_UsingStockCar;
         }

@@ -141,8 +141,8 @@ void GIcon::ReleaseGeometry() {
 void GIcon::CreateParticleEffect(uint32_t emitterKey) {
     if (!gEmitterSystem)
         return;
-    AcidEffect *effect =
-        gEmitterSystem->CreateAcidEffect(Attrib::FindCollection(kEmitterGroupClass, emitterKey), kEffectContext);
+    AcidEffect *effect = gEmitterSystem->CreateAcidEffect(
+        Attrib::FindCollection(kEmitterGroupClass, emitterKey), kEffectContext);
     if (!effect)
         return;
     effect->SubscribeToDeletion(this, &GIcon::NotifyAcidEffectDelete);

@@ -216,7 +216,8 @@ bool GManager::GetIsIconVisible(const GIcon *icon) const {
 }
 
 void GManager::UpdateTriggerAvailability() {
-    const bool roaming = GRaceStatus::fObj && GRaceStatus::fObj->GetPlayMode() == GRaceStatus::kPlayMode_Roaming;
+    const bool roaming =
+        GRaceStatus::fObj && GRaceStatus::fObj->GetPlayMode() == GRaceStatus::kPlayMode_Roaming;
     mAllowEngageEvents = mAllowEngageSafehouse = mAllowMenuGates = roaming;
 }
 
@@ -227,7 +228,8 @@ void GManager::UpdateIconVisibility() {
     const int type = race ? static_cast<int>(race->GetRaceType()) : -1;
     mEventIconsShown = mSpeedTrapIconsShown = mAllowEngageEvents;
     mMenuGateIconsShown = mAllowMenuGates;
-    mSpeedTrapRaceIconsShown = racing && type >= GRace::kRaceType_TopSpeed_Min && type < GRace::kRaceType_TopSpeed_Max;
+    mSpeedTrapRaceIconsShown =
+        racing && type >= GRace::kRaceType_TopSpeed_Min && type < GRace::kRaceType_TopSpeed_Max;
     mTimeBonusIconsShown = racing && type == GRace::kRaceType_Checkpoint;
     bool visible[IconKeys::kType_Count] = {};
     if (TWEAK_ShowAllGameplayIcons) {
@@ -292,7 +294,8 @@ void GManager::SpawnSectionIcons(int section) {
         if (!InSection(icon, section))
             continue;
         const bool topSpeed = type >= GRace::kRaceType_TopSpeed_Min && type < GRace::kRaceType_TopSpeed_Max;
-        if (topSpeed && icon->GetType() == IconKeys::kType_SpeedTrapInRace && icon->IsFlagSet(GIcon::kFlag_Enabled))
+        if (topSpeed && icon->GetType() == IconKeys::kType_SpeedTrapInRace &&
+            icon->IsFlagSet(GIcon::kFlag_Enabled))
             icon->Disable();
         if (type == GRace::kRaceType_Checkpoint && icon->GetType() == IconKeys::kType_TimeBonusCheckPoint &&
             icon->IsFlagSet(GIcon::kFlag_Enabled))
@@ -314,7 +317,8 @@ void GManager::UnspawnAllIcons() {
 
 void GManager::RestorePursuitBreakerIcons(int section) {
     for (unsigned int i = 0; i < mNumIcons; ++i)
-        if (mIcons[i]->GetType() == IconKeys::kType_PursuitBreaker && (section == -1 || InSection(mIcons[i], section)))
+        if (mIcons[i]->GetType() == IconKeys::kType_PursuitBreaker &&
+            (section == -1 || InSection(mIcons[i], section)))
             mIcons[i]->Show();
 }
 
@@ -334,8 +338,8 @@ void GManager::RefreshEngageTriggerIcons() {
 // Characters.
 
 void GManager::AttachCharacter(GCharacter *character) {
-    if (character && std::find(mActiveCharacters.begin(), mActiveCharacters.end(), character) ==
-                         mActiveCharacters.end())
+    if (character &&
+        std::find(mActiveCharacters.begin(), mActiveCharacters.end(), character) == mActiveCharacters.end())
         mActiveCharacters.push_back(character);
 }
 

@@ -23,7 +23,8 @@ GRaceCustom::GRaceCustom(const GRaceParameters &from)
       mPracticeMode(false), mCustomIndexData{} {
     const uint32_t parent = from.GetCollectionKey();
     if (mRaceRecord) {
-        const uint32_t key = Attrib::Instance::GUKeyInternal(Attrib::Gen::gameplay::ClassKey(), "GRaceCustom");
+        const uint32_t key =
+            Attrib::Instance::GUKeyInternal(Attrib::Gen::gameplay::ClassKey(), "GRaceCustom");
         mRaceRecord->Modify(key, 0);
         mRaceRecord->SetParent(parent);
     }

@@ -47,8 +47,9 @@ GRaceBin::~GRaceBin() {
 }
 
 int GRaceBin::GetBinNumber() const {
-    const auto *n = mGameplayRecord ? static_cast<const int32_t *>(mGameplayRecord->GetAttributePointer(kBinIndex, 0))
-                                    : nullptr;
+    const auto *n = mGameplayRecord
+                        ? static_cast<const int32_t *>(mGameplayRecord->GetAttributePointer(kBinIndex, 0))
+                        : nullptr;
     return n ? *n : 0;
 }
 
@@ -72,8 +73,9 @@ GRaceDatabase::GRaceDatabase()
       mBinCount(0), mBins(nullptr), mGameplayClass(nullptr), mStartupRace(nullptr),
       mStartupRaceContext(GRace::kRaceContext_QuickRace), mNumInitialUnlocks(0), mInitialUnlockHash(nullptr) {
     mObj = this;
-    mGameplayClass =
-        Attrib::Database::sThis ? Attrib::Database::sThis->GetClass(Attrib::Gen::gameplay::ClassKey()) : nullptr;
+    mGameplayClass = Attrib::Database::sThis
+                         ? Attrib::Database::sThis->GetClass(Attrib::Gen::gameplay::ClassKey())
+                         : nullptr;
     bServiceFileSystem();
     BuildBins();
     bServiceFileSystem();
@@ -167,7 +169,8 @@ void GRaceDatabase::BuildLocTags() {
         const Attrib::Collection *c = CollectionOf(mGameplayClass, layout);
         if (!c)
             continue;
-        const auto *tag = static_cast<const int32_t *>(Attrib::Gen::gameplay(c).GetAttributePointer(kLocalizationTag, 0));
+        const auto *tag =
+            static_cast<const int32_t *>(Attrib::Gen::gameplay(c).GetAttributePointer(kLocalizationTag, 0));
         mTrackLayoutLocTags[layout] = tag ? *tag : 0;
     }
 }
@@ -180,8 +183,8 @@ void GRaceDatabase::MarkTrackVaults() {
         const uint32_t parent = ParentKeyOf(c);
         if (parent != kTemplate_track_layout && parent != kTemplate_race_track)
             continue;
-        const auto *name =
-            static_cast<const bPtr32<const char> *>(Attrib::Gen::gameplay(c).GetAttributePointer(kgameplayvault, 0));
+        const auto *name = static_cast<const bPtr32<const char> *>(
+            Attrib::Gen::gameplay(c).GetAttributePointer(kgameplayvault, 0));
         GVault *vault = name && name->get() ? GManagerBase::mObj->FindVault(name->get()) : nullptr;
         if (!vault || !vault->IsTransient())
             continue;
@@ -236,7 +239,8 @@ GRaceParameters *GRaceDatabase::GetRaceFromEventKey(uint32_t key) const {
     const Attrib::Collection *event = CollectionOf(mGameplayClass, key);
     if (!event)
         return nullptr;
-    const auto *first = static_cast<const uint32_t *>(Attrib::Gen::gameplay(event).GetAttributePointer(kraces, 0));
+    const auto *first =
+        static_cast<const uint32_t *>(Attrib::Gen::gameplay(event).GetAttributePointer(kraces, 0));
     return first ? GetRaceFromKey(*first) : nullptr;
 }
 

@@ -143,8 +143,10 @@ static_assert(Attrib::StringToKeyConst("PointsPerSecond") == kPointsPerSecond);
 // kSectorDominationPoints: the data holds it under this key, not under its name.
 static_assert(Attrib::StringToKeyConst("IsPinkSlipRace") == kIsPinkSlipRace);
 static_assert(Attrib::StringToKeyConst("HeadsupStart") == kHeadsupStart);
-static_assert(Attrib::StringToKeyConst("PerformanceMatchOverrideMaxPercent") == kPerformanceMatchOverrideMaxPercent);
-static_assert(Attrib::StringToKeyConst("PerformanceMatchOverrideMinPercent") == kPerformanceMatchOverrideMinPercent);
+static_assert(Attrib::StringToKeyConst("PerformanceMatchOverrideMaxPercent") ==
+              kPerformanceMatchOverrideMaxPercent);
+static_assert(Attrib::StringToKeyConst("PerformanceMatchOverrideMinPercent") ==
+              kPerformanceMatchOverrideMinPercent);
 static_assert(Attrib::StringToKeyConst("EventStyle") == kEventStyle);
 static_assert(Attrib::StringToKeyConst("RaceBehaviour") == kRaceBehaviour);
 static_assert(Attrib::StringToKeyConst("TutorialMovie") == kTutorialMovie);

@@ -25,7 +25,8 @@ bool Loaded(const GVault *vault) {
 
 // A transient vault named by a collection's `gameplayvault`, else null.
 GVault *TransientVaultNamed(const Attrib::Instance &instance) {
-    const auto *name = static_cast<const bPtr32<const char> *>(instance.GetAttributePointer(kgameplayvault, 0));
+    const auto *name =
+        static_cast<const bPtr32<const char> *>(instance.GetAttributePointer(kgameplayvault, 0));
     const char *text = name ? name->get() : nullptr;
     if (!text || !*text || !GManagerBase::mObj)
         return nullptr;
@@ -239,8 +240,9 @@ float GRaceParameters::GetRaceLengthMeters() const {
     EnsureLoaded();
     const uint32_t layout = Record<uint32_t>(kTrackLayout);
     const auto *length =
-        layout ? static_cast<const float *>(Attrib::Gen::gameplay(layout).GetAttributePointer(kTrackLength, 0))
-               : nullptr;
+        layout
+            ? static_cast<const float *>(Attrib::Gen::gameplay(layout).GetAttributePointer(kTrackLength, 0))
+            : nullptr;
     const float meters = length ? *length : 0.0f;
     return RecordFlag(kIsLoopingRace) ? meters * static_cast<float>(Record<int32_t>(kNumLaps)) : meters;
 }
@@ -289,8 +291,10 @@ uint32_t GRaceParameters::GetTrackRecordHolder() const {
     return mRaceRecord ? Attrib::StringToKey(RecordText(kTrackRecordHolder)) : 0;
 }
 
-#define TW_SUMMARY_FLAG(getter, bit, key)                                                                      \
-    bool GRaceParameters::getter() const { return SummaryFlag(GRaceIndexData::bit, key); }
+#define TW_SUMMARY_FLAG(getter, bit, key)                                                                    \
+    bool GRaceParameters::getter() const {                                                                   \
+        return SummaryFlag(GRaceIndexData::bit, key);                                                        \
+    }
 TW_SUMMARY_FLAG(GetInitiallyUnlockedQuickRace, kFlag_InitiallyUnlockedQuickRace, kAvailableQR)
 TW_SUMMARY_FLAG(GetInitiallyUnlockedOnline, kFlag_InitiallyUnlockedOnline, kAvailableOnline)
 TW_SUMMARY_FLAG(GetInitiallyUnlockedChallenge, kFlag_InitiallyUnlockedChallenge, kInitiallyUnlocked)
@@ -315,12 +319,13 @@ TW_SUMMARY_FLAG(GetIsSlotcarRace, kFlag_SlotcarRace, kIsSlotcarRace)
 
 // Always from the race record.
 
-#define TW_RECORD(type, getter, read, key)                                                                     \
-    type GRaceParameters::getter() const {                                                                     \
-        EnsureLoaded();                                                                                        \
-        return read;                                                                                           \
+#define TW_RECORD(type, getter, read, key)                                                                   \
+    type GRaceParameters::getter() const {                                                                   \
+        EnsureLoaded();                                                                                      \
+        return read;                                                                                         \
     }
-#define TW_RECORD_VALUE(type, getter, stored, key) TW_RECORD(type, getter, static_cast<type>(Record<stored>(key)), key)
+#define TW_RECORD_VALUE(type, getter, stored, key)                                                           \
+    TW_RECORD(type, getter, static_cast<type>(Record<stored>(key)), key)
 #define TW_RECORD_FLAG(getter, key) TW_RECORD(bool, getter, RecordFlag(key), key)
 #define TW_RECORD_TEXT(getter, key) TW_RECORD(const char *, getter, RecordText(key), key)
 TW_RECORD_VALUE(float, GetTimeLimit, float, kTimeLimit)
@@ -344,8 +349,10 @@ TW_RECORD_VALUE(float, GetSectorDominationPoints, float, kSectorDominationPoints
 TW_RECORD_FLAG(GetIsFinalKingRace, kFinalKingRace)
 TW_RECORD_FLAG(GetIsPinkSlipRace, kIsPinkSlipRace)
 TW_RECORD_FLAG(GetHeadsupStart, kHeadsupStart)
-TW_RECORD_VALUE(uint32_t, GetPerformanceMatchOverrideMaxPercent, uint32_t, kPerformanceMatchOverrideMaxPercent)
-TW_RECORD_VALUE(uint32_t, GetPerformanceMatchOverrideMinPercent, uint32_t, kPerformanceMatchOverrideMinPercent)
+TW_RECORD_VALUE(uint32_t, GetPerformanceMatchOverrideMaxPercent, uint32_t,
+                kPerformanceMatchOverrideMaxPercent)
+TW_RECORD_VALUE(uint32_t, GetPerformanceMatchOverrideMinPercent, uint32_t,
+                kPerformanceMatchOverrideMinPercent)
 TW_RECORD_VALUE(GRace::EventStyle, GetEventStyle, int32_t, kEventStyle)
 TW_RECORD_VALUE(GRace::Behaviour, GetBehaviour, int32_t, kRaceBehaviour)
 TW_RECORD_TEXT(GetTutorialMovie, kTutorialMovie)
@@ -376,7 +383,8 @@ uint32_t GRaceParameters::LayoutKey(uint32_t listKey, uint32_t index) const {
     const uint32_t layout = GetTrackLayout();
     if (!layout)
         return 0;
-    const auto *key = static_cast<const uint32_t *>(Attrib::Gen::gameplay(layout).GetAttributePointer(listKey, index));
+    const auto *key =
+        static_cast<const uint32_t *>(Attrib::Gen::gameplay(layout).GetAttributePointer(listKey, index));
     return key ? *key : 0;
 }
 
@@ -536,7 +544,8 @@ BarrierRef Barrier(uint32_t layout, unsigned int index) {
         b.number = n ? *n : 0;
         return b;
     }
-    const auto *t = static_cast<const bPtr32<const char> *>(track.GetAttributePointer(kBarriersExtra, index - splines));
+    const auto *t =
+        static_cast<const bPtr32<const char> *>(track.GetAttributePointer(kBarriersExtra, index - splines));
     b.text = t ? t->get() : nullptr;
     return b;
 }

@@ -27,7 +27,8 @@ UMath::Vector3 Side(const UMath::Vector3 &v) {
 
 } // namespace
 
-bool GStartGrid::GetGrid(int index, UMath::Vector3 &position, UMath::Vector3 &direction, const GMarker *marker) {
+bool GStartGrid::GetGrid(int index, UMath::Vector3 &position, UMath::Vector3 &direction,
+                         const GMarker *marker) {
     return GetForced(index, position, direction, marker) || GetNav(index, position, direction, marker) ||
            GetDefault(index, position, direction, marker);
 }
@@ -38,8 +39,9 @@ bool GStartGrid::GetForced(int index, UMath::Vector3 &position, UMath::Vector3 &
         return false;
     const GRacerInfo *racer = status->GetRacerInfo(index);
     const GCharacter *character = racer ? racer->GetGameCharacter() : nullptr;
-    const auto *key = character ? static_cast<const uint32_t *>(character->GetAttributePointer(kForceStartPosition, 0))
-                                : nullptr;
+    const auto *key =
+        character ? static_cast<const uint32_t *>(character->GetAttributePointer(kForceStartPosition, 0))
+                  : nullptr;
     if (!key || !*key)
         return false;
     const Attrib::Gen::gameplay start(*key);
@@ -48,7 +50,8 @@ bool GStartGrid::GetForced(int index, UMath::Vector3 &position, UMath::Vector3 &
     return true;
 }
 
-bool GStartGrid::GetNav(int index, UMath::Vector3 &position, UMath::Vector3 &direction, const GMarker *marker) {
+bool GStartGrid::GetNav(int index, UMath::Vector3 &position, UMath::Vector3 &direction,
+                        const GMarker *marker) {
     if (!marker)
         return false;
     const UMath::Vector3 back(-marker->mDirection.x, -marker->mDirection.y, -marker->mDirection.z);
@@ -87,7 +90,8 @@ bool GStartGrid::GetDefault(int index, UMath::Vector3 &position, UMath::Vector3 
     const float s = (index % 2 == 0) ? -kDefaultSide : kDefaultSide;
     const UMath::Vector3 side = Side(heading);
     const float back = static_cast<float>(row) * kDefaultRow;
-    position = UMath::Vector3(base.x + s * side.x - back * heading.x, base.y, base.z + s * side.z - back * heading.z);
+    position = UMath::Vector3(base.x + s * side.x - back * heading.x, base.y,
+                              base.z + s * side.z - back * heading.z);
     direction = heading;
     return true;
 }

@@ -88,15 +88,16 @@ GTrigger::GTrigger(uint32_t collectionKey)
         uint32_t templateKey;
         uint16_t flags;
         const IconSpec *icon;
-    } kinds[] = {{kTemplate_engagetrigger, kFlag_Engage, nullptr},
-                 {kCarLotGate, kFlag_CarLotGate, &kIcon_GateCarLot},
-                 {kCustomShopGate, kFlag_CustomShopGate, &kIcon_GateCustomShop},
-                 {kSafehouseGate, kFlag_SafehouseGate, &kIcon_GateSafehouse},
-                 {kTemplate_speedtrap, kFlag_SpeedTrap, shownTrap ? &kIcon_SpeedTrap : &kIcon_SpeedTrapInRace},
-                 {kTemplate_finishline, kFlag_FinishLine, nullptr},
-                 {kFinishLineAlso, kFlag_FinishLine, nullptr},
-                 {kTemplate_time_bonus_checkpoint, kFlag_TimeBonus | kFlag_OnGround, &kIcon_TimeBonusCheckPoint},
-                 {kFlagged1000, kFlag_Marked1000, nullptr}};
+    } kinds[] = {
+        {kTemplate_engagetrigger, kFlag_Engage, nullptr},
+        {kCarLotGate, kFlag_CarLotGate, &kIcon_GateCarLot},
+        {kCustomShopGate, kFlag_CustomShopGate, &kIcon_GateCustomShop},
+        {kSafehouseGate, kFlag_SafehouseGate, &kIcon_GateSafehouse},
+        {kTemplate_speedtrap, kFlag_SpeedTrap, shownTrap ? &kIcon_SpeedTrap : &kIcon_SpeedTrapInRace},
+        {kTemplate_finishline, kFlag_FinishLine, nullptr},
+        {kFinishLineAlso, kFlag_FinishLine, nullptr},
+        {kTemplate_time_bonus_checkpoint, kFlag_TimeBonus | kFlag_OnGround, &kIcon_TimeBonusCheckPoint},
+        {kFlagged1000, kFlag_Marked1000, nullptr}};
     for (const auto &k : kinds) {
         if (!IsDerivedFromTemplate(k.templateKey))
             continue;
@@ -104,8 +105,8 @@ GTrigger::GTrigger(uint32_t collectionKey)
         GManager *manager = GManager::Get();
         if (k.icon && manager) {
             const UMath::Vector3 &w = Position();
-            mIcon = manager->AllocIcon(static_cast<IconKeys::Type>(k.icon->mType), bVector3(w.x, w.y, w.z), 0.0f,
-                                       false);
+            mIcon = manager->AllocIcon(static_cast<IconKeys::Type>(k.icon->mType), bVector3(w.x, w.y, w.z),
+                                       0.0f, false);
             if (mIcon) {
                 mIcon->mColour = k.icon->mColour;
                 mIcon->mTexHash = bStringHash(k.icon->mTexture);
@@ -284,8 +285,10 @@ void GTrigger::CreateAllParticleEffects() {
     if (f > 0.0f) {
         // Across the way through: up x direction.
         const UMath::Vector3 side(mDirection.z * f, 0.0f, -mDirection.x * f);
-        mParticleEffect[0] = CreateParticleEffect(this, text, UMath::Vector3(p.x - side.x, p.y, p.z - side.z));
-        mParticleEffect[1] = CreateParticleEffect(this, text, UMath::Vector3(p.x + side.x, p.y, p.z + side.z));
+        mParticleEffect[0] =
+            CreateParticleEffect(this, text, UMath::Vector3(p.x - side.x, p.y, p.z - side.z));
+        mParticleEffect[1] =
+            CreateParticleEffect(this, text, UMath::Vector3(p.x + side.x, p.y, p.z + side.z));
     } else {
         mParticleEffect[0] = CreateParticleEffect(this, text, p);
     }

@@ -25,13 +25,15 @@ uint32_t GTorquewayGame::GetTrackFromTrackLayout(uint32_t layout) {
     const Attrib::Gen::gameplay tracks(kTracks);
     const unsigned int count = tracks.Get(GameplayKeys::kChildren).GetLength();
     for (unsigned int i = 0; i < count; ++i) {
-        const auto *track = static_cast<const uint32_t *>(tracks.GetAttributePointer(GameplayKeys::kChildren, i));
+        const auto *track =
+            static_cast<const uint32_t *>(tracks.GetAttributePointer(GameplayKeys::kChildren, i));
         if (!track || !*track)
             continue;
         const Attrib::Gen::gameplay t(*track);
         const unsigned int n = t.Get(GameplayKeys::kChildren).GetLength();
         for (unsigned int j = 0; j < n; ++j) {
-            const auto *child = static_cast<const uint32_t *>(t.GetAttributePointer(GameplayKeys::kChildren, j));
+            const auto *child =
+                static_cast<const uint32_t *>(t.GetAttributePointer(GameplayKeys::kChildren, j));
             if (child && *child == layout)
                 return *track;
         }

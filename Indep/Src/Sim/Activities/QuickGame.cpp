@@ -440,7 +440,8 @@ void QuickGame::CreateCars(const UMath::Vector3 &start) {
             gTheDALManager.SetInt(DAL_OPTIONS_TRANSMISSION, SkipFETransmissionSetup, i, -1, -1);
             // What the player's car now drives with: its settings in the profile.
             if (const PlayerSettings *settings = player->GetSettings())
-                bReleasePrintf("QuickGame: player %d's transmission setting %d\n", i + 1, settings->Transmission);
+                bReleasePrintf("QuickGame: player %d's transmission setting %d\n", i + 1,
+                               settings->Transmission);
         }
         const char *carName = PlayerCarName(i);
         Attrib::Gen::pvehicle car(static_cast<const Attrib::Collection *>(nullptr));
