@@ -34,17 +34,7 @@ std::string SourceDir() {
 void LoadSampleAttributes() {
     static const bool loaded = [] {
         BenchSupport::StartEvents(262144, 65536);
-        const std::string path = SourceDir() + "/data/GLOBAL/ATTRIBUTES.vaults";
-        FILE *f = std::fopen(path.c_str(), "rb");
-        if (!f)
-            std::abort();
-        std::string text;
-        char buf[4096];
-        size_t n;
-        while ((n = std::fread(buf, 1, sizeof(buf), f)) > 0)
-            text.append(buf, n);
-        std::fclose(f);
-        BenchSupport::LoadVault(text);
+        BenchSupport::LoadSampleVault(SourceDir());
         return true;
     }();
     (void)loaded;

@@ -9,6 +9,7 @@
 #include "tools/lib/VaultWriter.hpp"
 
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -42,6 +43,21 @@ inline Attrib::Vault *LoadVault(const std::string &description) {
     if (!vault->Initialize())
         std::abort();
     return vault;
+}
+
+// The sample disc's attribute database, from the source tree's data/.
+inline Attrib::Vault *LoadSampleVault(const std::string &sourceDir) {
+    const std::string path = sourceDir + "/data/GLOBAL/ATTRIBUTES.vaults";
+    FILE *f = std::fopen(path.c_str(), "rb");
+    if (!f)
+        std::abort();
+    std::string text;
+    char buf[4096];
+    size_t n;
+    while ((n = std::fread(buf, 1, sizeof(buf), f)) > 0)
+        text.append(buf, n);
+    std::fclose(f);
+    return LoadVault(text);
 }
 
 } // namespace BenchSupport

@@ -120,6 +120,7 @@ TEST_F(CinematicCameraEvents, DriverNISRefusalIsReported) {
         EventSys::Flush(0);
         EXPECT_EQ(gameplay.mGot.size(), 2u);
     }
+    CameraAI::Director director(EVIEW_PLAYER1);
     CAnimDriverManager::mEnableCameraCut = true;
     EPlayDriverNIS::Create("drv", 0, 0, 7, car.Handle(), 0);
     EventSys::Flush(0);
@@ -144,7 +145,9 @@ TEST_F(CinematicCameraEvents, CinematicMomentAsksForTheGenericCamera) {
     TheICEManager.SetGenericCameraToPlay("", -1, 0);
     fire(); // no local player
     EXPECT_FALSE(TheICEManager.IsGenericCameraPlaying());
-    EXPECT_STREQ(CameraAI::TakeActionRequest(EVIEW_PLAYER1), "");
+    CameraAI::Director director(EVIEW_PLAYER1);
+    const uint32_t ice = CameraAI::ActionKey("CDActionIce").mHash32;
+    EXPECT_NE(director.GetDesiredMode().mHash32, ice);
     PlayerEntity me(mLog, true, 0);
     {
         PlayerEntity other(mLog, true, 1);
@@ -155,7 +158,7 @@ TEST_F(CinematicCameraEvents, CinematicMomentAsksForTheGenericCamera) {
     EXPECT_EQ(TheICEManager.nPlayGenericGroupHash, ICE::StringHash("Finish"));
     EXPECT_EQ(TheICEManager.nPlayGenericTakeIndex, 2);
     EXPECT_EQ(TheICEManager.nPlayGenericContextID, 5);
-    EXPECT_STREQ(CameraAI::TakeActionRequest(EVIEW_PLAYER1), "CDActionIce");
+    EXPECT_EQ(director.GetDesiredMode().mHash32, ice);
     TheICEManager.SetGenericCameraToPlay("", -1, 0);
 }
 

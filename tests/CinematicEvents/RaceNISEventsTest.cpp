@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "Animation/AnimScene.hpp"
+#include "Camera/Actions/CDActionDrive.hpp"
 #include "Camera/Camera.hpp"
 #include "ICE/runtime/common/ICEManager.hpp"
 #include "Support/GameFakes.hpp"
@@ -154,10 +155,10 @@ TEST_F(RaceNISEvents, MomentsNeedTheJumpCamera) {
     FireAndRun(RaceData(0, scene, bogus, pre, post), {});
     EXPECT_TRUE(mLog.empty());
     DALTest::SetInt(DAL_OPTIONS_JUMP_CAM_ON, 1);
-    gGameBreakerCamera = 1;
+    gGameBreakerCamera = true;
     FireAndRun(RaceData(0, scene, moment, pre, post), {});
     EXPECT_TRUE(mLog.empty());
-    gGameBreakerCamera = 0;
+    gGameBreakerCamera = false;
     FireAndRun(RaceData(0, scene, moment, pre, post), {});
     // Moments do not add the race cars.
     EXPECT_EQ(mLog, (Log{"Pre(pre)", "Post(post)", "StartLocation(5,0,7),1)", "Load(5,SC01,2,1)"}));

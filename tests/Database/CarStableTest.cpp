@@ -303,7 +303,7 @@ TEST_F(StableImage, DamagedImagesAreRefusedNamedAndNeverReachTheStable) {
         {"Customizations.FirstCarPartRecordIndex", 8880 + 6108 * 2, 9500, 2},
         {"Customizations.mActiveBlueprint", 8880 + 6108 * 0 + 6088, 3, 4},
         {"Customizations.mBluePrint.bluePrintType", 8880 + 4 + 500, 4, 4},
-        {"Customizations.mBluePrint layer count", 8880 + 1924 + 512, 21, 1},
+        {"Customizations.mBluePrint layer count", 8880 + 1924 + 1040, 21, 4},
         {"Customizations.mBodykitInfo", 8880 + 5764, 4, 4},
     };
     for (const Case &c : cases) {

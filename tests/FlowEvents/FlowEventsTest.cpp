@@ -36,6 +36,7 @@
 #include "generated/Events/EReloadGame.hpp"
 #include "generated/Events/ERestartRace.hpp"
 #include "Camera/CameraAI.hpp"
+#include "Render/View.hpp"
 #include "Interfaces/SimActivities/IGameState.hpp"
 #include "generated/Events/EShowCrashFlow.hpp"
 #include "generated/Events/EShowHubScreen.hpp"
@@ -152,7 +153,9 @@ TEST_F(FlowEvents, RestartRaceActsAtOnceAndWhenProcessed) {
         bool InGameBreaker() const override { return false; }
         void RaceReset() override { ++mResets; }
     } state;
-    CameraAI::SetCarHandleOverride(0, HSIMABLE{42});
+    CameraAI::Director director(EVIEW_PLAYER1);
+    CameraAI::SetCarHandleOverride(EVIEW_PLAYER1, HSIMABLE{42});
+    ASSERT_EQ(CameraAI::GetCarHandleOverride(EVIEW_PLAYER1), HSIMABLE{42});
     Catch<MRestartRace> gameplay("Gameplay");
     int resets = FEngHud::sCountdownResets, restores = World_GetRestoreCount();
     int cameraResets = CameraAI::GetResetCount();
@@ -169,7 +172,7 @@ TEST_F(FlowEvents, RestartRaceActsAtOnceAndWhenProcessed) {
     // The game state and the camera direction are reset when the record is processed.
     EXPECT_EQ(state.mResets, 1);
     EXPECT_EQ(CameraAI::GetResetCount(), cameraResets + 1);
-    EXPECT_EQ(CameraAI::GetCarHandleOverride(0), HSIMABLE{});
+    EXPECT_EQ(CameraAI::GetCarHandleOverride(EVIEW_PLAYER1), HSIMABLE{});
 }
 
 TEST_F(FlowEvents, AbandonRaceTellsGameplayTheRacerEscaped) {

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "Camera/CameraAI.hpp"
+#include "Render/View.hpp"
 #include "Support/GameFakes.hpp"
 #include "Database/DAL/DALManager.hpp"
 #include "Support/DALSupport.hpp"
@@ -410,12 +411,13 @@ TEST_F(HudEvents, RaceOverMessageAndTotalledCamera) {
     race.mRacers.resize(1);
     race.mRacers[0].mSimable = &mine.mSimable;
     race.mRacers[0].mTotalled = true;
-    CameraAI::TakeTotaledCamRequest();
+    p0.mPlayer.SetRenderPort(EVIEW_PLAYER1);
+    CameraAI::Director director(EVIEW_PLAYER1);
     // Without a simulation nothing happens.
     EShowRaceOverMessage::Create(&p0.mPlayer, true);
     EventSys::Flush(0);
     EXPECT_TRUE(mLog.empty());
-    EXPECT_EQ(CameraAI::TakeTotaledCamRequest(), nullptr);
+    EXPECT_EQ(director.GetTrackCarTime(), 0.0f);
 }
 
 TEST_F(HudEvents, WorldMapOnInTriggerFindsNoMenuZone) {

@@ -899,7 +899,12 @@ TEST(Program, KeepsTheUnitsThatRegisterThemselves) {
                       UCrc32(behavior).GetValue());
         EXPECT_TRUE(has(line)) << behavior << "\n" << r.Output;
     }
-    for (const char *subsystem : {"VehicleSystem", "RigidBody"}) {
+    // The camera unit: the drive action by name, and the directors' subsystem.
+    std::snprintf(line, sizeof(line),
+                  "factory UCOM::Factory<CameraAI::Director*, CameraAI::Action, UCrc32> 0x%08X",
+                  UCrc32("CDActionDrive").GetValue());
+    EXPECT_TRUE(has(line)) << r.Output;
+    for (const char *subsystem : {"VehicleSystem", "RigidBody", "CameraAI"}) {
         std::snprintf(line, sizeof(line), "simulation subsystem %s 0x%08X", subsystem,
                       UCrc32(subsystem).GetValue());
         EXPECT_TRUE(has(line)) << subsystem << "\n" << r.Output;

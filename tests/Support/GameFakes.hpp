@@ -355,7 +355,7 @@ public:
     void SetUseDragStagingCamera(bool u) override {
         mLog.push_back("SetUseDragStagingCamera(" + std::to_string(u) + ")");
     }
-    bool ShouldUseDragStagingCamera() const override { return false; }
+    bool ShouldUseDragStagingCamera() const override { return mDragStagingCamera; }
     void SetStaging(bool) override {}
     bool IsStaging() const override { return false; }
     void SetDragStaging(bool) override {}
@@ -416,6 +416,7 @@ public:
     float mSpeedometer = 0.0f; // m/s
     float mSpeed = 0.0f;       // m/s
     DriverStyle mStyle = STYLE_RACING;
+    bool mDragStagingCamera = false;
 };
 
 class Chassis : public IChassis {

@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "Camera/CameraAI.hpp"
+#include "Render/View.hpp"
 #include "Support/GameFakes.hpp"
 #include "Gameplay/GRaceStatus/GRaceStatus.hpp"
 #include "Gameplay/GRaceStatus/GRacerInfo.hpp"
@@ -517,13 +518,16 @@ TEST_F(VehicleEvents, AirbornePlayerAsksForTheJumpCamera) {
     Car car(mLog), ai(mLog);
     PlayerEntity me(mLog, true, 0);
     Drive(me, car);
-    CameraAI::TakeJumpCamRequest();
+    me.mPlayer.SetRenderPort(EVIEW_PLAYER1);
+    CameraAI::Director director(EVIEW_PLAYER1);
     EPlayerAirborne::Create(ai.Handle());
     EventSys::Flush(0);
-    EXPECT_EQ(CameraAI::TakeJumpCamRequest(), HSIMABLE{});
     EPlayerAirborne::Create(car.Handle());
     EventSys::Flush(0);
-    EXPECT_EQ(CameraAI::TakeJumpCamRequest(), car.Handle());
+    // The moment cameras are off: no jump shot starts.
+    EXPECT_FALSE(CameraAI::AreMomentCamerasEnabled());
+    EXPECT_EQ(director.GetTrackCarTime(), 0.0f);
+    EXPECT_EQ(director.GetAction(), nullptr);
 }
 
 TEST_F(VehicleEvents, AvoidableOnTheModelOrItsObject) {

@@ -2,9 +2,11 @@
 // The running in-game cinematic and its animation scene.
 
 #include "UCOM/UCOM.hpp"
+#include "UCOM/UCrc32.hpp"
 #include "UMath/UMath.hpp"
 
 class ICEScene;
+class ISimable;
 class IVehicle;
 class WorldModel;
 struct bMatrix4;
@@ -49,6 +51,13 @@ public:
         (void)type, (void)scene, (void)cameraTrack, (void)flag;
     }
     virtual CAnimScene *GetAnimScene() const = 0;
+    // The cinematic is a moment of the world (played in the race's slow motion).
+    virtual bool IsWorldMomement() const { return false; }
+    // A cinematic car by the key of its name ("car1", "car2"), or null.
+    virtual ISimable *GetCar(UCrc32 name) const {
+        (void)name;
+        return nullptr;
+    }
     virtual bool IsPlaying() const { return false; }
     virtual void Pause() {}
     virtual void UnPause() {}
@@ -128,6 +137,8 @@ int GetCarAnimStateResets();
 class CAnimDriverManager {
 public:
     static bool mEnableCameraCut;
+    // The in-game driver scene; none runs yet.
+    static ICEScene *GetInGameScene() { return nullptr; }
     static void EndCameraCut() { mEnableCameraCut = false; }
     // Starts the driver scene; the last request is kept for the player.
     static void TriggerAnim(const char *scene, int cameraTrack, unsigned int audio);

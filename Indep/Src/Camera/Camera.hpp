@@ -314,10 +314,4 @@ void UpdateCameraMovers(float dt);
 // The first camera mover of the view draws.
 void RenderCameraMovers(View *view);
 
-class IVehicle;
 
-// The debug camera that follows a car of its choosing.
-class DebugCarCameraMover {
-public:
-    static inline IVehicle *mVehicle = nullptr;
-};

@@ -1,60 +1,470 @@
 #include "Camera/CameraAI.hpp"
 
+#include <new>
+
+#include "Camera/Actions/CDActionDrive.hpp"
 #include "Camera/Camera.hpp"
+#include "Camera/Movers/DrivingCameraMover.hpp"
 #include "Render/View.hpp"
 
 #include "Animation/AnimScene.hpp"
-#include "Camera/Movers/DrivingCameraMover.hpp"
+#include "Database/DAL/DALPauseStates.hpp"
+#include "Generated/Messages/MGamePlayMoment.hpp"
+#include "Generated/Messages/MICECameraFinished.hpp"
+#include "Generated/Messages/MPostBossFlowCameraFinished.hpp"
+#include "ICE/runtime/common/ICEManager.hpp"
+#include "ICE/runtime/common/ICEServices.hpp"
+#include "Input/ActionQueue.hpp"
 #include "Interfaces/SimEntities/IPlayer.hpp"
 #include "Interfaces/Simables/IBody.hpp"
-#include "Interfaces/Simables/IChassis.hpp"
-#include "Interfaces/Simables/IVehicle.hpp"
-#include "Misc/GameFlow.hpp"
-#include "Generated/AttribSys/pvehicle.hpp"
-#include "Nokra/bPrintf.hpp"
-#include "World/VehicleCustomizations.hpp"
-#include "World/WorldConnFrame.hpp"
 #include "Interfaces/Simables/IRigidBody.hpp"
 #include "Interfaces/Simables/ISimable.hpp"
+#include "Misc/GameFlow.hpp"
 #include "Misc/Timer.hpp"
+#include "Nokra/FastMem.hpp"
 #include "Nokra/bFloatToInt.hpp"
-#include "Sim/common/SimSubSystem.hpp"
+#include "Sim/common/Sim.hpp"
+#include "QivXSound/SndCamera.hpp"
 #include "World/common/WCollisionMgr.hpp"
+#include "eventsys/EventHash.hpp"
 
 #include "Camera/CameraAITables.inc"
 
 namespace CameraAI {
 
 namespace {
-// The first player, of all, whose picture is the view's.
-IPlayer *PlayerOfView(int view) {
-    for (IPlayer *player : IPlayer::GetList(PLAYER_ALL))
+constexpr unsigned int kGameplayPort = 0x20D60DBFu;
+constexpr unsigned int kDebugControllerKey = 0x98C7A2F5u;
+constexpr unsigned int kCrashMomentKey = 0x2D8ACB81u;
+constexpr unsigned int kJumpMomentKey = 0xA3447E3Fu;
+int gResetCount = 0;
+
+bool IsNamed(const Action *action, Attrib::StringKey key) {
+    return action && action->GetName().mHash32 == key.mHash32;
+}
+
+void SendMoment(unsigned int key) {
+    const UMath::Vector4 zero(0.0f, 0.0f, 0.0f, 0.0f);
+    MGamePlayMoment(zero, zero, zero, 0, key).Send(EventSys::Hash32("MomentStrm"));
+}
+
+const Attrib::StringKey &KeyDrive() {
+    static const Attrib::StringKey k = ActionKey("CDActionDrive");
+    return k;
+}
+const Attrib::StringKey &KeyTrackCar() {
+    static const Attrib::StringKey k = ActionKey("CDActionTrackCar");
+    return k;
+}
+const Attrib::StringKey &KeyIce() {
+    static const Attrib::StringKey k = ActionKey("CDActionIce");
+    return k;
+}
+const Attrib::StringKey &KeyFE() {
+    static const Attrib::StringKey k = ActionKey("CDActionFE");
+    return k;
+}
+const Attrib::StringKey &KeyRaceStart() {
+    static const Attrib::StringKey k = ActionKey("CDActionRaceStart");
+    return k;
+}
+
+// The front mover of a view, when it is a driving camera with an anchor.
+CameraAnchor *DriveAnchorOf(int view) {
+    View *v = View::GetView(view);
+    CameraMover *m = v ? v->GetFirstCameraMover() : nullptr;
+    if (!m || m->GetType() != CM_DRIVE_CUBIC)
+        return nullptr;
+    return m->GetAnchor();
+}
+} // namespace
+
+int TheRaceStartCamOn = 0;
+int TheRaceStartCamOff = 0;
+
+Attrib::StringKey ActionKey(const char *name) {
+    Attrib::StringKey key{};
+    key.mHash32 = name && *name ? Attrib::StringHash32(name) : 0u;
+    key.mString.Offset = 0;
+    return key;
+}
+
+bool AreMomentCamerasEnabled() {
+    return false;
+}
+
+// ---- directors ----
+
+Director *Director::mDirectors[kMaxDirectors] = {};
+int Director::mNumDirectors = 0;
+
+void *Director::operator new(std::size_t size) noexcept {
+    return gFastMem.Alloc(static_cast<uint32_t>(size), "CameraAI::Director");
+}
+
+void Director::operator delete(void *p, std::size_t size) {
+    if (p)
+        gFastMem.Free(p, static_cast<uint32_t>(size), "CameraAI::Director");
+}
+
+Director::Director(int view) : mViewID(view), mDesiredMode(KeyDrive()) {
+    if (mNumDirectors < kMaxDirectors)
+        mDirectors[mNumDirectors++] = this;
+    // From the small-block allocator: a director may outlive the heap that
+    // was current when it was made (a race's overlay pool).
+    if (void *p = gFastMem.Alloc(sizeof(ActionQueue), "CameraAI::Director"))
+        mInputQ = ::new (p) ActionQueue(1, kDebugControllerKey, "CameraAI", false);
+}
+
+Director::~Director() {
+    if (mViewID == EVIEW_PLAYER1_PIP)
+        View::GetView(mViewID)->Active = 0;
+    ReleaseAction();
+    if (mInputQ) {
+        mInputQ->~ActionQueue();
+        gFastMem.Free(mInputQ, sizeof(ActionQueue), "CameraAI::Director");
+        mInputQ = nullptr;
+    }
+    for (int i = 0; i < mNumDirectors; ++i) {
+        if (mDirectors[i] == this) {
+            for (int j = i + 1; j < mNumDirectors; ++j)
+                mDirectors[j - 1] = mDirectors[j];
+            mDirectors[--mNumDirectors] = nullptr;
+            break;
+        }
+    }
+}
+
+void Director::ReleaseAction() {
+    delete mAction;
+    mAction = nullptr;
+}
+
+CameraMover *Director::GetMover() {
+    return mAction ? mAction->GetMover() : nullptr;
+}
+
+bool Director::SwitchTo(Attrib::StringKey key) {
+    Action *next = ActionFactory::CreateInstance(UCrc32(key.mHash32), this);
+    if (!next)
+        return false;
+    ReleaseAction();
+    mAction = next;
+    SetNewSndCamAction(key, mViewID);
+    return true;
+}
+
+void Director::SetAction(Attrib::StringKey key) {
+    mDesiredMode = key;
+    if (mAction) {
+        const Attrib::StringKey next = mAction->GetNext();
+        if (next.mHash32)
+            mDesiredMode = next;
+    }
+    if (IsNamed(mAction, mDesiredMode) || !mDesiredMode.mHash32)
+        return;
+    SwitchTo(mDesiredMode);
+}
+
+void Director::Reset() {
+    mCarHandleOverride = HSIMABLE{};
+    mPrepareToEnableIce = false;
+    mPursuitStartTime = mBossFlowStartTime = mTrackCarTime = mTrackCarWait = 0.0f;
+    mIsCinematicMomement = false;
+    mCinematicSlowdownSeconds = 0.0f;
+    mIsFollowingWingman = false;
+    SetAction(KeyDrive());
+    if (mAction)
+        mAction->Reset();
+}
+
+namespace {
+// Counts a running timer down. One that reaches 0 or below in this frame
+// ends its shot (reads as below 0); the idle 0 never does.
+void CountDown(float &timer, float dt) {
+    if (timer <= 0.0f)
+        return;
+    timer -= dt;
+    if (timer <= 0.0f && timer > -1.0e-6f)
+        timer = -1.0e-6f;
+}
+} // namespace
+
+void Director::Update(float dt) {
+    if (!TheGameFlowManager.IsPaused()) {
+        CountDown(mTrackCarTime, dt);
+        CountDown(mTrackCarWait, dt);
+    }
+    if (!DALPauseStates::ShouldPause()) {
+        CountDown(mPursuitStartTime, dt);
+        CountDown(mBossFlowStartTime, dt);
+    }
+    SelectAction();
+    if (mAction) {
+        if (IsNamed(mAction, KeyDrive()))
+            mAction->SetSpecial(mCinematicSlowdownSeconds);
+        mAction->Update(dt);
+    }
+    if (mViewID == EVIEW_PLAYER1_PIP)
+        View::GetView(mViewID)->Active = 1;
+}
+
+void Director::SelectAction() {
+    if (mTrackCarTime < 0.0f) {
+        mTrackCarTime = 0.0f;
+        mTrackCarWait = 5.0f;
+        mDesiredMode = KeyDrive();
+        mIsCinematicMomement = true;
+    }
+    if (mPursuitStartTime < 0.0f) {
+        mPursuitStartTime = 0.0f;
+        mDesiredMode = KeyDrive();
+        mIsCinematicMomement = true;
+    }
+    if (mBossFlowStartTime < 0.0f) {
+        mBossFlowStartTime = 0.0f;
+        mDesiredMode = KeyDrive();
+    }
+    if (mBossFlowStartTime > 0.0f && mBossFlowStartTime < 0.07f) {
+        MPostBossFlowCameraFinished message;
+        message.Post(EventSys::Hash32(kGameplayPort));
+    }
+    if (IsNamed(mAction, KeyRaceStart()) && TheRaceStartCamOff) {
+        TheRaceStartCamOn = TheRaceStartCamOff = 0;
+        mDesiredMode = KeyDrive();
+    } else if (TheRaceStartCamOn) {
+        TheRaceStartCamOn = TheRaceStartCamOff = 0;
+        mDesiredMode = KeyRaceStart();
+    } else {
+        MaybeDoRollCam(mViewID);
+        MaybeDoCrashCam(mViewID);
+    }
+    if (MaybeDoICECam(mViewID)) {
+        mDesiredMode = KeyIce();
+        if (INIS::mInstance && INIS::mInstance->IsPlaying())
+            mIsCinematicMomement = INIS::mInstance->IsWorldMomement();
+        mPursuitStartTime = mBossFlowStartTime = mTrackCarTime = 0.0f;
+    } else if (IsNamed(mAction, KeyIce())) {
+        mDesiredMode = TheGameFlowManager.GetState() == GAMEFLOW_STATE_IN_FRONTEND ? KeyFE() : KeyDrive();
+        MICECameraFinished message;
+        message.Post(EventSys::Hash32(kGameplayPort));
+    }
+    if (mAction) {
+        const Attrib::StringKey next = mAction->GetNext();
+        if (next.mHash32)
+            mDesiredMode = next;
+        if (IsNamed(mAction, mDesiredMode))
+            return;
+    }
+    if (!mDesiredMode.mHash32)
+        return;
+    mCarHandle = mCarHandleOverride != HSIMABLE{} ? mCarHandleOverride : FindPlayerCarHandle(mViewID);
+    Action *next = ActionFactory::CreateInstance(UCrc32(mDesiredMode.mHash32), this);
+    if (!next)
+        return;
+    mIsCinematicMomement = false;
+    mCinematicSlowdownSeconds = 0.0f;
+    ReleaseAction();
+    mAction = next;
+    mCarHandleOverride = HSIMABLE{};
+    SetNewSndCamAction(mDesiredMode, mViewID);
+}
+
+void Director::RollStart() {
+    mTrackCarTime = 35.0f;
+    SetAction(KeyTrackCar());
+}
+
+void Director::TotaledStart() {
+    mTrackCarTime = 2.0f;
+    SetAction(KeyTrackCar());
+}
+
+void Director::CrashStart() {
+    mTrackCarTime = 2.0f;
+    SendMoment(kCrashMomentKey);
+    SetAction(KeyTrackCar());
+}
+
+void Director::JumpStart(float seconds) {
+    mTrackCarTime = seconds * 4.0f / 3.0f;
+    SendMoment(kJumpMomentKey);
+    SetAction(KeyTrackCar());
+}
+
+void Director::JumpEnd() {
+    if (mTrackCarTime < 33.0f)
+        mTrackCarTime = -1.0f;
+}
+
+// ---- the module ----
+
+IPlayer *FindPlayer(int view) {
+    for (IPlayer *player : IPlayer::GetList(PLAYER_LOCAL))
         if (player->GetRenderPort() == view)
             return player;
     return nullptr;
 }
 
-Sim::SubSystem gSubSystem("CameraAI", &Init, &Shutdown);
-HSIMABLE gJumpCamRequest{};
-const IPlayer *gTotaledCamRequest = nullptr;
-constexpr int kNumViews = 4;
-HSIMABLE gCarOverride[kNumViews] = {};
-int gResetCount = 0;
-const char *gActionRequest[kNumViews] = {};
-} // namespace
+Director *FindDirector(int view) {
+    for (int i = 0; i < Director::GetNumDirectors(); ++i)
+        if (Director::GetDirector(i)->GetViewID() == view)
+            return Director::GetDirector(i);
+    return nullptr;
+}
+
+Director *FindDirectorByWorldID(unsigned int worldID) {
+    for (int i = 0; i < Director::GetNumDirectors(); ++i) {
+        Director *d = Director::GetDirector(i);
+        IPlayer *player = FindPlayer(d->GetViewID());
+        ISimable *car = player ? player->GetSimable() : nullptr;
+        if (car && car->GetWorldID() == worldID)
+            return d;
+    }
+    return nullptr;
+}
+
+HSIMABLE FindPlayerCarHandle(int view) {
+    IPlayer *player = FindPlayer(view == EVIEW_PLAYER1_PIP ? EVIEW_PLAYER1 : view);
+    if (!player || !player->GetSettings())
+        return HSIMABLE{};
+    ISimable *car = player->GetSimable();
+    if (car && car->GetWorldID())
+        return car->GetInstanceHandle();
+    if (!car && INIS::mInstance) {
+        for (const char *name : {"car1", "car2"}) {
+            ISimable *nis = INIS::mInstance->GetCar(UCrc32(name));
+            if (nis && nis->GetWorldID())
+                return nis->GetInstanceHandle();
+        }
+    }
+    return HSIMABLE{};
+}
+
+void Update(float dt) {
+    for (int view : {EVIEW_PLAYER1, EVIEW_PLAYER2}) {
+        IPlayer *player = FindPlayer(view);
+        Director *director = FindDirector(view);
+        if (director && !player)
+            delete director;
+        else if (player && !director)
+            new Director(view);
+    }
+    // A copy: an action may end its own director's view.
+    Director *directors[Director::kMaxDirectors] = {};
+    const int n = Director::GetNumDirectors();
+    for (int i = 0; i < n; ++i)
+        directors[i] = Director::GetDirector(i);
+    for (int i = 0; i < n; ++i)
+        directors[i]->Update(dt);
+}
+
+void Reset() {
+    for (int i = 0; i < Director::GetNumDirectors(); ++i)
+        Director::GetDirector(i)->Reset();
+    TheRaceStartCamOn = TheRaceStartCamOff = 0;
+    gResetCount += 1;
+}
+
+int GetResetCount() {
+    return gResetCount;
+}
 
 void SetAction(int view, const char *actionName) {
-    if (view >= 0 && view < kNumViews)
-        gActionRequest[view] = actionName;
+    if (Director *d = FindDirector(view))
+        d->SetAction(ActionKey(actionName));
 }
 
-const char *TakeActionRequest(int view) {
-    if (view < 0 || view >= kNumViews)
-        return "";
-    const char *name = gActionRequest[view] ? gActionRequest[view] : "";
-    gActionRequest[view] = nullptr;
-    return name;
+CameraMover *GetMover(int view) {
+    Director *d = FindDirector(view);
+    return d ? d->GetMover() : nullptr;
 }
+
+bool IsPIPActive() {
+    return FindDirector(EVIEW_PLAYER1_PIP) != nullptr;
+}
+
+void SetCarHandleOverride(int view, HSIMABLE car) {
+    if (Director *d = FindDirector(view))
+        d->SetCarHandleOverride(car);
+}
+
+HSIMABLE GetCarHandleOverride(int view) {
+    Director *d = FindDirector(view);
+    return d ? d->GetCarHandleOverride() : HSIMABLE{};
+}
+
+bool MaybeDoICECam(int view) {
+    if (!FindDirector(view))
+        return false;
+    if (IsPIPActive() != (view == EVIEW_PLAYER1_PIP))
+        return false;
+    ICEScene *scene = nullptr;
+    if (INIS::mInstance && INIS::mInstance->IsPlaying())
+        scene = INIS::mInstance->GetScene();
+    else if (CAnimDriverManager::mEnableCameraCut)
+        scene = CAnimDriverManager::GetInGameScene();
+    if (scene && scene->IsControllingCamera())
+        return true;
+    return TheICEManager.IsGenericCameraPlaying();
+}
+
+void MaybeDoRollCam(int view) {
+    if (INIS::mInstance)
+        return;
+    Director *d = FindDirector(view);
+    if (!d || d->mTrackCarTime > 0.0f || d->mTrackCarWait > 0.0f || gGameBreakerCamera)
+        return;
+    const CameraAnchor *a = DriveAnchorOf(view);
+    if (!a)
+        return;
+    const bool hit =
+        (a->mObjectCollision > 0.25f || a->mWorldCollision > 0.25f || a->mGroundCollision > 0.25f) &&
+        !a->mIsTouchingGround;
+    if ((hit || a->mVelMag > 20.0f) && a->mGeomRot.v2.z < 0.0f)
+        d->RollStart();
+}
+
+void MaybeDoCrashCam(int view) {
+    if (!AreMomentCamerasEnabled() || INIS::mInstance)
+        return;
+    Director *d = FindDirector(view);
+    if (!d || d->mTrackCarTime > 0.0f || gGameBreakerCamera)
+        return;
+    const CameraAnchor *a = DriveAnchorOf(view);
+    if (!a)
+        return;
+    if ((a->mVelMag > 20.0f || (a->mVelMag > 10.0f && a->mIsTouchingGround)) && a->mIsCloseToRoadBlock)
+        d->CrashStart();
+}
+
+void MaybeDoTotaledCam(const IPlayer *player) {
+    if (!player || Sim::GetNumUsers() >= 2)
+        return;
+    if (Director *d = FindDirector(player->GetRenderPort()))
+        d->TotaledStart();
+}
+
+// The jump shot waits for the moment cameras, which stay off.
+void MaybeDoJumpCam(const ISimable *simable) {
+    if (!AreMomentCamerasEnabled() || !simable)
+        return;
+}
+
+void MaybeKillJumpCam(unsigned int worldID) {
+    if (Director *d = FindDirectorByWorldID(worldID))
+        d->JumpEnd();
+}
+
+void ICEAnchorFreeze(bool freeze) {
+    for (int i = 0; i < Director::GetNumDirectors(); ++i) {
+        Director *d = Director::GetDirector(i);
+        if (IsNamed(d->GetAction(), KeyIce()))
+            d->GetAction()->SetSpecial(freeze ? 1.0f : 0.0f);
+    }
+}
+
+// ---- the avoidables ----
 
 AvoidableList *TheAvoidables = nullptr;
 
@@ -91,158 +501,30 @@ int GetNumAvoidables() {
     return TheAvoidables ? TheAvoidables->Count : 0;
 }
 
-void Reset() {
-    gJumpCamRequest = HSIMABLE{};
-    gTotaledCamRequest = nullptr;
-    for (HSIMABLE &car : gCarOverride)
-        car = HSIMABLE{};
-    for (const char *&action : gActionRequest)
-        action = nullptr;
-    gResetCount += 1;
-}
-
-int GetResetCount() {
-    return gResetCount;
-}
-
-void SetCarHandleOverride(int view, HSIMABLE car) {
-    if (view >= 0 && view < kNumViews)
-        gCarOverride[view] = car;
-}
-
-HSIMABLE GetCarHandleOverride(int view) {
-    return view >= 0 && view < kNumViews ? gCarOverride[view] : HSIMABLE{};
-}
-
-void MaybeDoTotaledCam(const IPlayer *player) {
-    gTotaledCamRequest = player;
-}
-
-const IPlayer *TakeTotaledCamRequest() {
-    const IPlayer *p = gTotaledCamRequest;
-    gTotaledCamRequest = nullptr;
-    return p;
-}
-
-void MaybeDoJumpCam(const ISimable *simable) {
-    if (simable)
-        gJumpCamRequest = simable->GetInstanceHandle();
-}
-
-HSIMABLE TakeJumpCamRequest() {
-    HSIMABLE h = gJumpCamRequest;
-    gJumpCamRequest = HSIMABLE{};
-    return h;
-}
-
-} // namespace CameraAI
-
-// The directors are not built yet: the movers of the two player views
-// forget their smoothing.
-void CameraMoverRestartRace() {
-    CameraAI::Reset();
-    for (int id = EVIEW_PLAYER1; id <= EVIEW_PLAYER2; ++id)
-        if (CameraMover *m = View::GetView(id)->GetFirstCameraMover())
-            m->ResetState();
-}
-
-namespace CameraAI {
-
-namespace {
-
-// Until the directors and their drive action are built, each player view
-// that has a racing car gets a driving camera following it from behind.
-struct DriveCamera {
-    CameraAnchor *Anchor = nullptr;
-    DrivingCameraMover *Mover = nullptr;
-    unsigned int WorldID = 0;
-};
-constexpr int kDriveViews[2] = {EVIEW_PLAYER1, EVIEW_PLAYER2};
-DriveCamera gDrive[2];
-
-void ReleaseDrive(DriveCamera &d) {
-    delete d.Mover;
-    delete d.Anchor;
-    d = DriveCamera{};
-}
-
-// The car's matrix in render axes, its position the body's.
-bool CarMatrix(const ISimable *car, bMatrix4 &out) {
-    const IRigidBody *body = car->GetRigidBody();
-    if (!body)
-        return false;
-    UMath::Matrix4 m;
-    body->GetMatrix4(m);
-    const UMath::Vector3 &at = body->GetPosition();
-    m.v3 = UMath::Vector4(at.x, at.y, at.z, 1.0f);
-    out = WorldConn::ToPresentation(m);
-    return true;
-}
-
-// The car's camera records: its vehicle's ecar reference of its blueprint.
-unsigned int ECarOf(ISimable *car) {
-    IVehicle *vehicle = car->QueryInterface<IVehicle>();
-    if (!vehicle)
-        return 0;
-    const VehicleCustomizations *custom = vehicle->GetCustomizations();
-    const unsigned int index = custom ? static_cast<unsigned int>(custom->bluePrintType) : 0u;
-    const Attrib::Attribute refs = vehicle->GetVehicleAttributes().Get(Attrib::StringToKey("ecar"));
-    Attrib::RefSpec ref;
-    if (!refs.Get<Attrib::RefSpec>(index, ref) && !refs.Get<Attrib::RefSpec>(0, ref))
-        return 0;
-    return ref.GetCollectionKey();
-}
-
-void FeedAnchor(CameraAnchor &anchor, ISimable *car, const bMatrix4 &matrix, float dt) {
-    IChassis *chassis = car->QueryInterface<IChassis>();
-    anchor.mIsTouchingGround = chassis && chassis->GetNumWheelsOnGround() > 0;
-    anchor.Update(dt, matrix, anchor.mVelocity, anchor.mAccel);
-}
-
-void UpdateDrive(int view, DriveCamera &d, float dt) {
-    IPlayer *player = PlayerOfView(view);
-    ISimable *car = player && player->GetSettings() ? player->GetSimable() : nullptr;
-    const unsigned int id = car ? car->GetWorldID() : 0;
-    bMatrix4 matrix;
-    if (!id || TheGameFlowManager.GetState() != GAMEFLOW_STATE_RACING || !CarMatrix(car, matrix)) {
-        ReleaseDrive(d);
-        return;
-    }
-    if (d.Mover && d.WorldID == id) {
-        FeedAnchor(*d.Anchor, car, matrix, dt);
-        return;
-    }
-    ReleaseDrive(d);
-    d.Anchor = new CameraAnchor;
-    d.Anchor->mWorldID = id;
-    FeedAnchor(*d.Anchor, car, matrix, 0.0f);
-    d.WorldID = id;
-    d.Mover = new DrivingCameraMover(view, d.Anchor, ECarOf(car), POV_OUTSIDE_CLOSE, false);
-    bPrintf("CameraAI: view %d drives behind world id %u\n", view, id);
-}
-
-} // namespace
-
-// The directors are not built yet; the avoidables list is what the
-// subsystem holds, with the stand-in driving cameras.
 void Init() {
     if (!TheAvoidables)
         TheAvoidables = new AvoidableList{};
 }
 
 void Shutdown() {
-    for (DriveCamera &d : gDrive)
-        ReleaseDrive(d);
     delete TheAvoidables;
     TheAvoidables = nullptr;
-}
-
-void Update(float dt) {
-    for (int i = 0; i < 2; ++i)
-        UpdateDrive(kDriveViews[i], gDrive[i], dt);
+    Director *directors[Director::kMaxDirectors] = {};
+    const int n = Director::GetNumDirectors();
+    for (int i = 0; i < n; ++i)
+        directors[i] = Director::GetDirector(i);
+    for (int i = 0; i < n; ++i)
+        delete directors[i];
 }
 
 } // namespace CameraAI
+
+void CameraMoverRestartRace() {
+    CameraAI::Reset();
+    for (int id = EVIEW_PLAYER1; id <= EVIEW_PLAYER2; ++id)
+        if (CameraMover *m = View::GetView(id)->GetFirstCameraMover())
+            m->ResetState();
+}
 
 namespace CameraAI {
 
@@ -257,7 +539,7 @@ constexpr float kFlipCycleSeconds = 6.0f;
 void SafeCorner(int view, bool pauseShot, bool corners[4]) {
     for (int i = 0; i < 4; ++i)
         corners[i] = true;
-    IPlayer *player = PlayerOfView(view);
+    IPlayer *player = FindPlayer(view);
     ISimable *car = player ? player->GetSimable() : nullptr;
     const IRigidBody *body = car ? car->GetRigidBody() : nullptr;
     if (!body)
@@ -317,7 +599,7 @@ void FlipCamera(int view, float &flipX, float &flipY) {
             }
         }
     }
-    if (pov == POV_OUTSIDE_STAGING && PlayerOfView(view)) {
+    if (pov == POV_OUTSIDE_STAGING && FindPlayer(view)) {
         bool corners[4];
         SafeCorner(view, false, corners);
         const bool a = corners[2], b = corners[3];

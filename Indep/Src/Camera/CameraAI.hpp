@@ -1,40 +1,146 @@
 #pragma once
 // Camera direction of the player views.
 
+#include <cstddef>
+
 #include "Sim/common/SimHandles.hpp"
 
 class IBody;
 class ISimable;
 class IPlayer;
 
+#include "AttribSys/AttribStringKey.hpp"
+#include "Nokra/bVector.hpp"
+#include "UCOM/UCOM.hpp"
+#include "UCOM/UCOMFactory.hpp"
+
+class ActionQueue;
+class CameraMover;
+
 namespace CameraAI {
+
+class Director;
+
+// A named key of a camera action; a zero hash names none.
+Attrib::StringKey ActionKey(const char *name);
+
+// The behaviour a director runs for its view: one camera shot.
+class Action : public UCOM::Object {
+public:
+    Action() = default;
+    Action(const Action &) = delete;
+    Action &operator=(const Action &) = delete;
+    virtual ~Action() {}
+    virtual void Update(float dt) = 0;
+    virtual void Reset() = 0;
+    virtual Attrib::StringKey GetName() const = 0;
+    // The action that should follow; a zero hash: this one stays.
+    virtual Attrib::StringKey GetNext() const = 0;
+    virtual CameraMover *GetMover() = 0;
+    virtual void SetSpecial(float value) = 0;
+};
+
+// Actions by name; a constructor may decline (null) when it cannot run.
+typedef UCOM::Factory<Director *, Action, UCrc32> ActionFactory;
+
+class Director {
+public:
+    static constexpr int kMaxDirectors = 2;
+
+    explicit Director(int view);
+    virtual ~Director();
+    Director(const Director &) = delete;
+    Director &operator=(const Director &) = delete;
+    static void *operator new(std::size_t size) noexcept;
+    static void operator delete(void *p, std::size_t size);
+
+    void Update(float dt);
+    void Reset();
+    void SetAction(Attrib::StringKey key);
+    void SelectAction();
+    void ReleaseAction();
+    CameraMover *GetMover();
+    void RollStart();
+    void TotaledStart();
+    void CrashStart();
+    void JumpStart(float seconds);
+    void JumpEnd();
+    bool IsFollowingWingman() const { return mIsFollowingWingman; }
+
+    int GetViewID() const { return mViewID; }
+    HSIMABLE GetCarHandle() const { return mCarHandle; }
+    HSIMABLE GetCarHandleOverride() const { return mCarHandleOverride; }
+    void SetCarHandleOverride(HSIMABLE car) { mCarHandleOverride = car; }
+    Action *GetAction() const { return mAction; }
+    Attrib::StringKey GetDesiredMode() const { return mDesiredMode; }
+    bool IsCinematicMomement() const { return mIsCinematicMomement; }
+    float GetTrackCarTime() const { return mTrackCarTime; }
+    float GetTrackCarWait() const { return mTrackCarWait; }
+
+    // The table of live directors, in the order they came.
+    static Director *GetDirector(int i) { return i >= 0 && i < mNumDirectors ? mDirectors[i] : nullptr; }
+    static int GetNumDirectors() { return mNumDirectors; }
+
+    int mViewID;
+    HSIMABLE mCarHandle{};
+    HSIMABLE mCarHandleOverride{};
+    Attrib::StringKey mDesiredMode;
+    Action *mAction = nullptr;
+    ActionQueue *mInputQ = nullptr;
+    bool mPrepareToEnableIce = false;
+    float mPursuitStartTime = 0.0f;
+    float mBossFlowStartTime = 0.0f;
+    float mTrackCarTime = 0.0f;
+    float mTrackCarWait = 0.0f;
+    bool mIsCinematicMomement = false;
+    float mCinematicSlowdownSeconds = 0.0f;
+    bool mIsFollowingWingman = false;
+    bVector3 mStartPosition{0.0f, 0.0f, 0.0f};
+    unsigned short mStartAngle = 0;
+
+private:
+    // Installs a new action of the key; false when none could be made.
+    bool SwitchTo(Attrib::StringKey key);
+
+    static Director *mDirectors[kMaxDirectors];
+    static int mNumDirectors;
+};
 
 // Start and shutdown of the simulation subsystem "CameraAI".
 void Init();
 void Shutdown();
 
-// May start the jump camera for a car in the air: the request is kept for
-// the view's director, which takes it on its next update.
-void MaybeDoJumpCam(const ISimable *simable);
-// The car of the pending jump-camera request (0 for none); clears it.
-HSIMABLE TakeJumpCamRequest();
+// The directors' step of each frame, before the movers'.
+void Update(float dt);
 
-// In single-player games starts the totalled-car camera; kept for the director as above.
-void MaybeDoTotaledCam(const IPlayer *player);
-const IPlayer *TakeTotaledCamRequest();
+// Director::Reset on every director; the race-start requests drop.
+void Reset();
+int GetResetCount();
 
-// Makes the camera director of a view follow a car (0 ends the override).
+void SetAction(int view, const char *actionName);
+CameraMover *GetMover(int view);
+bool IsPIPActive();
 void SetCarHandleOverride(int view, HSIMABLE car);
 HSIMABLE GetCarHandleOverride(int view);
 
-// Asks the director of a view to switch to a named camera action; the
-// director takes it on its next update.
-void SetAction(int view, const char *actionName);
-// The pending action of a view ("" for none); clears it.
-const char *TakeActionRequest(int view);
+bool MaybeDoICECam(int view);
+void MaybeDoRollCam(int view);
+void MaybeDoCrashCam(int view);
+void MaybeDoTotaledCam(const IPlayer *player);
+void MaybeDoJumpCam(const ISimable *simable);
+void MaybeKillJumpCam(unsigned int worldID);
+void ICEAnchorFreeze(bool freeze);
+// Crash and jump shots; off.
+bool AreMomentCamerasEnabled();
 
-// The directors' step of each frame, before the movers'.
-void Update(float dt);
+IPlayer *FindPlayer(int view);
+Director *FindDirector(int view);
+Director *FindDirectorByWorldID(unsigned int worldID);
+HSIMABLE FindPlayerCarHandle(int view);
+
+// Requests of the race-start camera (nothing here raises them).
+extern int TheRaceStartCamOn;
+extern int TheRaceStartCamOff;
 
 // The bodies the cameras keep clear of (the simulated cars), in the order
 // they came; a body is listed once, and at most 32 are. The list lives
@@ -59,11 +165,6 @@ void FlipCamera(int view, float &flipX, float &flipY);
 // and, for the pause shot, no avoidable body within 2.5 m of it. All are
 // free when the view has no player car.
 void SafeCorner(int view, bool pauseShot, bool corners[4]);
-
-// Resets the camera direction for a race restart: pending jump and
-// totalled-car requests and the car overrides of the views are dropped.
-void Reset();
-int GetResetCount();
 
 } // namespace CameraAI
 

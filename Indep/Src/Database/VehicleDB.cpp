@@ -188,10 +188,10 @@ void FECareerRecord::Default() {
 void FECustomizationRecord::ResetBlueprint(uint32_t bp, bool keepMode) {
     VehicleCustomizations &b = mBluePrint[bp];
     const BluePrintType mode = b.bluePrintType;
-    const int32_t carType = b.carType;
+    const int32_t carType = b.Type;
     b.Empty();
     b.bluePrintType = keepMode ? mode : BLUEPRINT_GRIP;
-    b.carType = carType;
+    b.Type = carType;
     b.RideHeight = 0.5f;
     b.LiveryID = -1;
     b.kitType = KIT_TYPE_STOCK;
@@ -214,7 +214,7 @@ void FECustomizationRecord::Default() {
     ActiveTuning = 0;
     Preset = 0;
     for (uint32_t bp = 0; bp < kNumBlueprints; ++bp) {
-        mBluePrint[bp].carType = 0;
+        mBluePrint[bp].Type = 0;
         ResetBlueprint(bp, false);
         installedType[bp] = KIT_TYPE_STOCK;
         installedKitNum[bp] = 0;
@@ -233,7 +233,7 @@ void FECustomizationRecord::Default() {
 void FECustomizationRecord::SetCarType(int type) {
     mType = type;
     for (VehicleCustomizations &b : mBluePrint)
-        b.carType = type;
+        b.Type = type;
 }
 
 void FECustomizationRecord::SetMode(BluePrintType mode) {
@@ -255,7 +255,7 @@ bool FECustomizationRecord::SetBlueprintToStockFast(uint32_t bp, const RideInfo 
     ClearBlueprint(bp);
     if (ride)
         mBluePrint[bp].ReadFrom(*ride);
-    mBluePrint[bp].carType = mType;
+    mBluePrint[bp].Type = mType;
     SetBlueprintUsed(bp, true);
     SetMode(mode);
     return true;
@@ -273,8 +273,8 @@ bool FECustomizationRecord::SetBodykitInstalled(uint32_t bp, uint32_t type, uint
         return false;
     installedType[bp] = type;
     installedKitNum[bp] = num;
-    mBluePrint[bp].kitType = static_cast<uint8_t>(type);
-    mBluePrint[bp].kitNum = static_cast<uint8_t>(num);
+    mBluePrint[bp].kitType = static_cast<KIT_TYPE>(type);
+    mBluePrint[bp].kitNum = num;
     return true;
 }
 
@@ -750,7 +750,7 @@ FECarRecord *FEPlayerCarDB::CreateNewCustomCar(uint32_t sourceHandle) {
         const Attrib::Gen::presetride preset(presetKey);
         if (preset.GetConstCollection()) {
             rec->mBluePrint[BLUEPRINT1].ReadFromPreset(preset.GetConstCollection());
-            rec->mBluePrint[BLUEPRINT1].carType = rec->mType;
+            rec->mBluePrint[BLUEPRINT1].Type = rec->mType;
             car->FilterBits |= FE_CAR_FILTER_AWARDED;
         }
         rec->SetBlueprintLocked(BLUEPRINT1, true);
@@ -1115,8 +1115,10 @@ bool FEPlayerCarDB::ValidateImage(const uint8_t *image, size_t size, const char 
                 problem = "Customizations.mBluePrint.bluePrintType";
                 return false;
             }
-            if (ImageAt<uint8_t>(image, b + offsetof(VehicleCustomizations, NumVinylLayers)) > 20 ||
-                ImageAt<uint8_t>(image, b + offsetof(VehicleCustomizations, NumDecalLayers)) > 20) {
+            const int32_t vinyls = ImageAt<int32_t>(image, b + offsetof(VehicleCustomizations, NumVinylLayers));
+            const int32_t decals = ImageAt<int32_t>(image, b + offsetof(VehicleCustomizations, NumDecalLayers));
+            if (vinyls < 0 || vinyls > VehicleCustomizations::kNumLayers || decals < 0 ||
+                decals > VehicleCustomizations::kNumLayers) {
                 problem = "Customizations.mBluePrint layer count";
                 return false;
             }

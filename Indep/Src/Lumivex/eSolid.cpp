@@ -314,10 +314,18 @@ eSolidListHeader *InternalLoaderSolidHeaderChunks(bChunk *chunk) {
 }
 
 void InternalUnloaderSolidHeaderChunks(bChunk *chunk) {
-    eSolidIndexEntry *index = nullptr;
-    const char *fault = nullptr;
-    char problem[120];
-    eSolidListHeader *header = CheckedHeader(chunk, &index, &fault, problem, sizeof(problem));
+    // Found, not checked again: a streaming pack's entries live in these
+    // chunks and change as they load, so a second verdict could differ from
+    // the load's and leave a freed header in the list. Being in the list is
+    // what says it was loaded.
+    eSolidListHeader *header = nullptr;
+    bChunkWalker finder(chunk->GetData(), chunk->GetSize());
+    while (bChunk *child = finder.Next())
+        if (bChunkIsAligned(child, kChunkHeaderAlignment) &&
+            child->GetID() == BCHUNK_SOLID_LIST_HEADER_RECORD &&
+            child->GetSize() >= static_cast<int>(sizeof(eSolidListHeader)) && IsAligned4(child->GetData())) {
+            header = reinterpret_cast<eSolidListHeader *>(child->GetData()); // the last, as at load
+        }
     if (!header || !SolidListHeaderList.IsInList(header))
         return;
     SolidListHeaderList.Remove(header);

@@ -1,5 +1,6 @@
 #include "Lumivex/eStreamingPack.hpp"
 
+#include "Lumivex/Lumivex.hpp"
 #include "Lumivex/LumivexE.hpp"
 #include "Lumivex/Texture.hpp"
 #include "Misc/LZCompress.hpp"
@@ -390,6 +391,11 @@ void eStreamPackLoader::LoadingPhase2(eStreamingPack *pack, int status) {
     const int chunkBytes = ReadU32(reinterpret_cast<uint8_t *>(pack->HeaderChunks) + 4) + 8;
     if (!EndianSwapChunksIfNeeded(pack->HeaderChunks, chunkBytes, pack->Filename)) {
         FinishHeaderWithoutEntries(pack, "its header chunks do not nest");
+        return;
+    }
+    // The header loaders read their chunks in place.
+    if (!eChunksOnBoundaries(pack->HeaderChunks)) {
+        FinishHeaderWithoutEntries(pack, "a chunk of its header is not on a 4-byte boundary");
         return;
     }
     eStreamingPackHeaderLoadingInfoPhase2 phase2{};

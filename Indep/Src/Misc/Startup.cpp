@@ -677,6 +677,7 @@ void StartGame(int argc, char **argv) {
     InitzAI();
     InitzWorld2();
     InitzWorld3();
+    InitzCamera();
     InitializeEverything(argc, argv);
     WriteHarvilBaseAddressBeacon();
     if (ResourceFile *boot = FindResourceFile("GLOBAL\\UNIQUEBOOTTEXTURES.BIN"))

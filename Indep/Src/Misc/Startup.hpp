@@ -105,6 +105,8 @@ void InitzAI();
 void InitzWorld2();
 // The initialiser of the props' unit; once only.
 void InitzWorld3();
+// The initialiser of the camera unit; once only.
+void InitzCamera();
 
 extern unsigned int TicksInitializeEverything;
 extern unsigned int TicksLoadGlobalAChunks;

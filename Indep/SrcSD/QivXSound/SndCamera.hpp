@@ -1,6 +1,7 @@
 #pragma once
 // What the sound cameras keep of each player's car, in the renderer's frame.
 
+#include "AttribSys/AttribStringKey.hpp"
 #include "Nokra/bVector.hpp"
 
 class SndCamera {
@@ -14,4 +15,10 @@ public:
     // Each view's listener camera state; kJumpCam while the jump camera plays.
     static constexpr int kJumpCam = 3;
     static int m_CurCamState[kMaxPlayers];
+    // The camera action each player view runs (its name key; 0 for none).
+    static unsigned int m_CurCamAction[kMaxPlayers];
 };
+
+// Tells the sound camera of player view 1 or 2 which camera action runs;
+// other views are ignored.
+void SetNewSndCamAction(Attrib::StringKey action, int view);

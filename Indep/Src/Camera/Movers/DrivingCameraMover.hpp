@@ -107,6 +107,7 @@ public:
     // The mover owns it from now on; updated after those before it.
     void RegisterBehavior(DCBehavior *b);
     void SetSnapNext() { mSnapNext = true; }
+    bool IsSnapNext() const { return mSnapNext; }
     void SetECar(unsigned int collectionKey);
 
     const Attrib::Gen::camera &GetCameraAttributes() const { return mCameraAttributes; }

@@ -38,6 +38,8 @@ public:
     }
     // The running race's parameters, null when none.
     virtual const GRaceParameters *GetRaceParameters() const { return nullptr; }
+    // Seconds left of a timed race (0 once out of time).
+    virtual float GetRaceTimeRemaining() const { return 0.0f; }
     ePlayMode GetPlayMode() const { return mPlayMode; }
     GRace::Context GetRaceContext() const { return mRaceContext; }
     GRace::Context mRaceContext = GRace::kRaceContext_QuickRace;

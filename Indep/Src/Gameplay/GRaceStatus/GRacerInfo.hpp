@@ -9,6 +9,7 @@ class ISimable;
 class GRacerInfo {
 public:
     enum { kReason_Completed = 2, kReason_Totalled = 42 };
+    enum { kFlag_Crashing = 4 };
     enum State {
         kState_None = 0,
         kState_Initial = 1,
@@ -44,6 +45,11 @@ public:
     // True when every bit of the reason is set in the racer's finish reason.
     virtual bool IsFinishReason(int reason) const {
         (void)reason;
+        return false;
+    }
+    // Whether every bit of the flag is set on the racer.
+    virtual bool IsFlagSet(int flag) const {
+        (void)flag;
         return false;
     }
     // Sets the camera-detached flag.

@@ -1,6 +1,7 @@
 #include "Sim/Activities/FESimActivity.hpp"
 
 #include "Camera/Camera.hpp"
+#include "Camera/Movers/DebugCameraMovers.hpp"
 #include "Generated/AttribSys/pvehicle.hpp"
 #include "Interfaces/SimEntities/IPlayer.hpp"
 #include "Interfaces/Simables/IInput.hpp"

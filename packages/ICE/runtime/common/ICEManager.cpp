@@ -14,7 +14,6 @@ ICESceneManager *TheICESceneManager = nullptr;
 ICEWorldManager *TheICEWorldManager = nullptr;
 ICEGenericManager *TheICEGenericManager = nullptr;
 
-int gGameBreakerCamera = 0;
 
 namespace {
 

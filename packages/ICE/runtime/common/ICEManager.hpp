@@ -64,6 +64,3 @@ private:
 };
 
 extern ICEManager TheICEManager;
-
-// Non-zero while the game-breaker camera runs.
-extern int gGameBreakerCamera;

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "Camera/Actions/CDActionDrive.hpp"
 #include "Camera/Camera.hpp"
 #include "Database/DAL/DALManager.hpp"
 #include "Database/DAL/DALOptions.hpp"
