@@ -2,12 +2,14 @@
 // table filled to its sizing, finding a connection among 64, and streaming
 // a 1 MiB transient vault from a disc image (read, registration, objects,
 // connections) beside reading the same bytes with bRead and registering
-// them with AddVault; and one message to a scripted activity.
+// them with AddVault; one message to a scripted activity; and scanning the
+// summaries of 2,000 races whose vault is not loaded.
 #include "AttribSys/AttribAlloc.hpp"
 #include "AttribSys/AttribSys.hpp"
 #include "Gameplay/Core/GVault.hpp"
 #include "Gameplay/GActivity.hpp"
 #include "Gameplay/GManager.hpp"
+#include "Gameplay/GRaceDatabase.hpp"
 #include "Generated/Messages/MNotifyRacePlacement.hpp"
 #include "Generated/Messages/MNotifyTimer.hpp"
 #include "Lua/Core/LuaRuntime.hpp"
@@ -98,7 +100,8 @@ std::string Markers(int markers) {
 // A manager on a pack held in memory files, from start-up to gameplay.
 struct Manager {
     void *Files = nullptr;
-    explicit Manager(const std::vector<uint8_t> &pack) {
+    // With `races`, the race database is built between the start-up phases.
+    explicit Manager(const std::vector<uint8_t> &pack, bool races = false) {
         MemoryFileWriter w;
         w.AddFile("GLOBAL\\GAMEPLAY.BIN", pack);
         w.AddFile("GLOBAL\\GAMEPLAY.LZC", LZWriteRAWW(pack));
@@ -107,11 +110,14 @@ struct Manager {
         std::memcpy(Files, image.data(), image.size());
         AddMemoryFile(Files, static_cast<int>(image.size()), "bench files");
         GManager::Init(GameplayKeys::kVaultPackName);
+        if (races)
+            GRaceDatabase::Init();
         GManagerBase::InitializeVaultStreaming();
         GManager::Get()->BeginGameplay();
     }
     ~Manager() {
         GManager::Get()->EndGameplay();
+        GRaceDatabase::Shutdown();
         delete GManagerBase::mObj;
         EventSys::ClearQueues(-1);
         RemoveMemoryFile(Files);
@@ -422,5 +428,61 @@ void BM_ScriptPostToScriptedActivity(benchmark::State &state) {
         [](lua_State *L) { return lua_type(L, -1) == LUA_TNUMBER && lua_tonumber(L, -1) == 2.0f; });
 }
 BENCHMARK(BM_ScriptPostToScriptedActivity);
+
+} // namespace
+
+namespace {
+
+// 2,000 races of one bin in a streamed vault, of every variant and lap count.
+std::vector<uint8_t> RacePack(int races) {
+    std::string core =
+        "collection gameplay race parent activity\nTemplate 1\n"
+        "collection gameplay race_bin\nTemplate 1\n"
+        "collection gameplay bin parent race_bin\nTemplate 0\ngameplayvault races_v\nChildren r0\n"
+        "collection gameplay lay parent track_layout\nTemplate 0\nTrackLength 1250\n";
+    std::string vault = "\nvault races_v\nversion 1\ndatabase no\n";
+    char line[512];
+    for (int i = 0; i < races; ++i) {
+        std::snprintf(line, sizeof(line),
+                      "collection gameplay r%d parent race\nTemplate 0\nEventID r%d\nVariant %d\nNumLaps %d\n"
+                      "IsLoopingRace %d\nCashValue %d.5\nCopsInRace %d\nTrackLayout lay\n",
+                      i, i, 1 + i % 10, 1 + i % 5, i % 2, 100 + i, i % 3 == 0);
+        vault += line;
+    }
+    StartupDisc::Files files;
+    StartupDisc::AddGameplayPack(files, core + vault);
+    return files["GLOBAL/GAMEPLAY.BIN"];
+}
+
+// Type, laps, length, cash and flags of every race, answered by the
+// summaries: no vault is loaded (the run fails if one is).
+void BM_ScanRaceSummaries(benchmark::State &state) {
+    if (!TheWorld().Ok) {
+        state.SkipWithError("no database");
+        return;
+    }
+    const int count = static_cast<int>(state.range(0));
+    Manager m(RacePack(count), true);
+    const GRaceDatabase &db = *GRaceDatabase::mObj;
+    GVault *vault = GManager::Get()->FindVault("races_v");
+    if (db.GetStaticRaceCount() != static_cast<unsigned int>(count) || !vault || vault->IsLoaded()) {
+        state.SkipWithError("the races were not built as written");
+        return;
+    }
+    float sum = 0.0f;
+    for (auto _ : state) {
+        for (unsigned int i = 0; i < db.GetStaticRaceCount(); ++i) {
+            const GRaceParameters &r = *db.GetRaceParameters(i);
+            sum += static_cast<float>(r.GetRaceType() + r.GetNumLaps()) + r.GetRaceLengthMeters() +
+                   r.GetCashValue() + (r.GetIsLoopingRace() ? 1.0f : 0.0f) +
+                   (r.GetCopsEnabled() ? 1.0f : 0.0f);
+        }
+        benchmark::DoNotOptimize(sum);
+    }
+    if (vault->IsLoaded())
+        state.SkipWithError("a summary getter loaded the races' vault");
+    state.SetItemsProcessed(state.iterations() * count);
+}
+BENCHMARK(BM_ScanRaceSummaries)->Arg(2000);
 
 } // namespace

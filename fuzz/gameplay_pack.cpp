@@ -74,14 +74,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     if (size > (1u << 18))
         return 0;
     TwStartGameplayOnce();
-    const std::vector<uint8_t> pack(data, data + size);
-    MemoryFileWriter writer;
-    writer.AddFile("GLOBAL\\GAMEPLAY.BIN", pack);
-    writer.AddFile("GLOBAL\\GAMEPLAY.LZC", LZWriteRAWW(pack));
-    const std::vector<uint8_t> image = writer.Build();
-    void *files = bMalloc(static_cast<int>(image.size()), bMemoryAlignmentFlags(64));
-    std::memcpy(files, image.data(), image.size());
-    Check(AddMemoryFile(files, static_cast<int>(image.size()), "fuzz files"));
+    void *files = TwAddGameplayPackFiles(data, size);
 
     GManager::Init(GameplayKeys::kVaultPackName);
     GManager *m = GManager::Get();
@@ -108,7 +101,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     EventSys::ClearQueues(-1);
     for (const std::string &n : names)
         Check(FindDepFile((n + ".bin").c_str()) == nullptr && FindVault((n + ".vlt").c_str()) == nullptr);
-    RemoveMemoryFile(files);
-    bFree(files);
+    TwRemoveGameplayPackFiles(files);
     return 0;
 }

@@ -11,6 +11,9 @@
 #include "Nokra/bMemory.hpp"
 #include "Nokra/bSharedString.hpp"
 #include "eventsys/EventSys.hpp"
+#include "Misc/bFile.hpp"
+#include "tools/lib/LZWriter.hpp"
+#include "tools/lib/MemoryFileWriter.hpp"
 #include "tools/lib/StartupDisc.hpp"
 
 namespace {
@@ -49,4 +52,22 @@ void TwStartGameplayOnce() {
         return true;
     }();
     (void)started;
+}
+
+void *TwAddGameplayPackFiles(const uint8_t *data, size_t size) {
+    const std::vector<uint8_t> pack(data, data + size);
+    MemoryFileWriter writer;
+    writer.AddFile("GLOBAL\\GAMEPLAY.BIN", pack);
+    writer.AddFile("GLOBAL\\GAMEPLAY.LZC", LZWriteRAWW(pack));
+    const std::vector<uint8_t> image = writer.Build();
+    void *files = bMalloc(static_cast<int>(image.size()), bMemoryAlignmentFlags(64));
+    std::memcpy(files, image.data(), image.size());
+    if (!AddMemoryFile(files, static_cast<int>(image.size()), "fuzz files"))
+        std::abort();
+    return files;
+}
+
+void TwRemoveGameplayPackFiles(void *files) {
+    RemoveMemoryFile(files);
+    bFree(files);
 }

@@ -13,6 +13,7 @@
 #include "AI/common/tactics/AIStrategy.hpp"
 #include "Gameplay/GRaceStatus/GRaceStatus.hpp"
 #include "Gameplay/Torqueway/GTorquewayGame.hpp"
+#include "Support/RaceSupport.hpp"
 #include "Support/PointMassCar.hpp"
 
 namespace AITest {
@@ -76,13 +77,16 @@ field BrakeTooMuchProbability float layout 8
            LevelCollections();
 }
 
-// Race parameters of a chosen type and variant.
-class Race : public GRaceParameters {
-public:
-    GRace::Type GetRaceType() const override { return static_cast<GRace::Type>(type); }
-    GRace::Variant GetRaceVariant(GRace::Type) const override { return variant; }
-    int type = 6;
-    GRace::Variant variant = GRace::kRaceVariant_Circuit;
+// A race of a chosen type, answered by its summary: a variant given that is
+// not the type's own picks the heads-up type of that variant.
+struct Race : RaceTest::SummaryRace {
+    void Set(int type, GRace::Variant variant) {
+        static constexpr int kHeadsUp[] = {-1, 0, 3, 6, 9, 12, 16, 19, 23, 26, 29};
+        if (GRaceParameters::GetRaceVariant(static_cast<GRace::Type>(type)) != variant && variant > 0 &&
+            variant < GRace::kRaceVariant_NumTypes)
+            type = kHeadsUp[variant];
+        mIndex.mRaceType = static_cast<int8_t>(type);
+    }
 };
 
 class RaceStatus : public GRaceStatus {
@@ -138,10 +142,10 @@ protected:
                 c->Drive(Sim::kTickDuration);
         }
     }
-    void InRace(int type, GRace::Variant variant = GRace::kRaceVariant_Circuit) {
-        mRace.type = type;
-        mRace.variant = variant;
-        mStatus.parms = &mRace;
+    // Without a variant the type's own.
+    void InRace(int type, GRace::Variant variant = GRace::kRaceVariant_Invalid) {
+        mRace.Set(type, variant);
+        mStatus.parms = &mRace.mRace;
         GRaceStatus::fObj = &mStatus;
     }
 

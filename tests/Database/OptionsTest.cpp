@@ -17,6 +17,7 @@
 #include "Generated/Messages/MControlRouteweaver.hpp"
 #include "Support/DALSupport.hpp"
 #include "Support/MessageCatch.hpp"
+#include "Support/RaceSupport.hpp"
 #include "EventSys/EventTestSupport.hpp"
 #include "Support/GameFakes.hpp"
 #include "Frontend/Localization/FEString.hpp"
@@ -327,9 +328,10 @@ TEST(OptionsCommands, TheRangeIsAlwaysZeroToOneInTwentiethsAndNoPlayerGivesTheNe
 
 namespace {
 
-struct TypedRace : GRaceParameters {
-    GRace::Type mType = GRace::kRaceType_None;
-    GRace::Type GetRaceType() const override { return mType; }
+// A race of the type the test gives, answered by its summary.
+struct TypedRace : RaceTest::SummaryRace {
+    TypedRace() { mIndex.mRaceType = -1; }
+    void SetType(int type) { mIndex.mRaceType = static_cast<int8_t>(type); }
 };
 
 struct RunningRace : GRaceStatus {
@@ -355,7 +357,7 @@ TEST(OptionsCommands, TheDrivingAidsFollowTheRunningRacesFamily) {
     entity.mPlayer.mPlayerSettings = &settings;
     TypedRace params;
     RunningRace race;
-    race.mParams = &params;
+    race.mParams = &params.mRace;
     GRaceStatus *saved = GRaceStatus::fObj;
     GRaceStatus::fObj = &race;
     struct Case {
@@ -372,7 +374,7 @@ TEST(OptionsCommands, TheDrivingAidsFollowTheRunningRacesFamily) {
     settings.SpeedCarCamera = 3;
     settings.DriftCarCamera = 3;
     for (const Case &c : cases) {
-        params.mType = static_cast<GRace::Type>(c.type);
+        params.SetType(c.type);
         int t = -1, cam = -1, tc = -1, abs = -1;
         DALOptionsCommands::GetTransmission transmission(&entity.mPlayer, &t);
         DALOptionsCommands::GetCameraType camera(&entity.mPlayer, &cam);
@@ -387,7 +389,7 @@ TEST(OptionsCommands, TheDrivingAidsFollowTheRunningRacesFamily) {
         EXPECT_EQ(abs, c.brakes) << c.type;
     }
     settings.DragClutch = 1;
-    params.mType = static_cast<GRace::Type>(18);
+    params.SetType(18);
     int t = -1;
     DALOptionsCommands::GetTransmission clutch(&entity.mPlayer, &t);
     gTheDALManager.HandleCommand(&clutch, -1);
@@ -405,9 +407,9 @@ TEST_F(Options, ScrollingTheCameraSkipsTheOnesThePlayerMayNotChoose) {
                            "collection ecar default\nCamera_Hood camera hood\n");
     ASSERT_TRUE(db.Ok()) << db.mError;
     TypedRace params;
-    params.mType = static_cast<GRace::Type>(6); // a grip race
+    params.SetType(6); // a grip race
     RunningRace race;
-    race.mParams = &params;
+    race.mParams = &params.mRace;
     GRaceStatus *saved = GRaceStatus::fObj;
     GRaceStatus::fObj = &race;
     PlayerSettings &player = O().ThePlayerSettings[0];

@@ -5,6 +5,7 @@
 
 #include "Support/GameFakes.hpp"
 #include "Support/GameplaySupport.hpp"
+#include "Support/RaceSupport.hpp"
 #include "Database/DAL/DALManager.hpp"
 #include "Support/DALSupport.hpp"
 #include "Frontend/FEManager.hpp"
@@ -215,14 +216,12 @@ TEST_F(FlowEvents, FrontEndRequests) {
         EventSys::Flush(0);
         EXPECT_EQ(mLog, c.expected);
     }
-    struct Tutorial : GRaceParameters {
-        bool GetIsTutorialRace() const override { return true; }
-    } tutorial;
+    RaceTest::SummaryRace tutorial(GRaceIndexData::kFlag_TutorialRace);
     struct Race : GRaceStatus {
         const GRaceParameters *mParams;
         const GRaceParameters *GetRaceParameters() const override { return mParams; }
     } race;
-    race.mParams = &tutorial;
+    race.mParams = &tutorial.mRace;
     mLog.clear();
     EShowSMS::Create(0, -1, false);
     EShowSMS::Create(0, 0, false);
@@ -352,19 +351,13 @@ TEST_F(FlowEvents, GameplayManagerRequests) {
 }
 
 TEST_F(FlowEvents, ReloadGameOnlyWhileRacing) {
-    GameplayTest::GameplayData data(kFlowObjects);
+    RaceTest::RaceData data(std::string(kFlowObjects) +
+                            "collection gameplay reload_race parent race\nTemplate 0\nTemplateBinding 1\n"
+                            "EventID reload_race\n");
     GManager &gameplay = data.Manager();
     gameplay.BeginGameplay();
     EventSys::ClearQueues(-1);
-    struct Races : GRaceDatabase {
-        struct Params : GRaceParameters {
-            uint32_t GetEventHash() const override { return 0x5151; }
-        } mParams;
-        const GRaceParameters *GetRaceFromActivity(const GRuntimeInstance *a) const override {
-            return a ? &mParams : nullptr;
-        }
-    } races;
-    GRuntimeInstance *race = data.Object("race_activity");
+    GRuntimeInstance *race = data.Data().Object("reload_race");
     ASSERT_NE(race, nullptr);
     GameFlowState saved = TheGameFlowManager.CurrentGameFlowState;
     TheGameFlowManager.CurrentGameFlowState = GAMEFLOW_STATE_IN_FRONTEND;
@@ -373,7 +366,7 @@ TEST_F(FlowEvents, ReloadGameOnlyWhileRacing) {
     EXPECT_EQ(gameplay.mRestartEventHash, 0u);
     TheGameFlowManager.CurrentGameFlowState = GAMEFLOW_STATE_RACING;
     EReloadGame::Create(race);
-    EXPECT_EQ(gameplay.mRestartEventHash, 0x5151u);
+    EXPECT_EQ(gameplay.mRestartEventHash, Attrib::StringHash32("reload_race"));
     EventSys::ClearQueues(-1); // the reload itself belongs to the game flow's tests
     TheGameFlowManager.CurrentGameFlowState = saved;
 }

@@ -134,17 +134,18 @@ struct Flasher : IGenericMessage {
 TEST_F(ServiceEvents, MilestoneAtStakeJoinsTwoTexts) {
     TestSupport::LanguageTable texts({
         {0x071879A2, "AT STAKE %s"},
-        {bStringHash("PURSUIT_MILESTONE_07_HUD"), "TAG %n 7"},
+        {bStringHash("PURSUIT_MILESTONE_00_HUD"), "TAG %n 0"},
     });
     PlayerEntity me(mLog, true, 0);
     Display display(mLog);
     Flasher flasher(&display, mLog);
     me.mPlayer.mHud = &display.mHud;
-    GMilestone milestone(7);
+    // A milestone's tag is 0.
+    GMilestone milestone;
     EReportMilestoneAtStake::Create(&milestone);
     EReportMilestoneAtStake::Create(nullptr);
     EventSys::Flush(0);
-    EXPECT_EQ(mLog, Log{"AT STAKE %s\nTAG %n 7"});
+    EXPECT_EQ(mLog, Log{"AT STAKE %s\nTAG %n 0"});
 }
 
 struct Markers : FEMarkerManager {

@@ -16,6 +16,7 @@
 #include "Misc/Startup.hpp"
 #include "Support/GameFakes.hpp"
 #include "Support/GameplaySupport.hpp"
+#include "Support/RaceSupport.hpp"
 #include "Support/MessageCatch.hpp"
 #include "World/TrackInfo.hpp"
 
@@ -70,11 +71,13 @@ TemplateBinding 1
 DebugActivity 1
 )";
 
-// A race database with a start-up race, as a race start has.
-struct StartupRace : GRaceDatabase {
-    GRaceParameters mRace;
-    const GRaceParameters *GetStartupRace() const override { return &mRace; }
-};
+// A race of the database, to start with.
+const char *kStartRace = R"(
+collection gameplay start_race parent race
+Template 0
+TemplateBinding 1
+EventID start_race
+)";
 
 std::vector<std::string> Running() {
     std::vector<std::string> out;
@@ -118,11 +121,15 @@ TEST_F(GManagerTest, ActivitiesStartByTheirSwitchesTheRaceAndTheRestartList) {
         SkipFE = c.skipFE;
         DebugStartWorldActivities = c.world;
         SkipFEEnableDebugActivity = c.debug;
-        std::unique_ptr<StartupRace> race;
-        if (c.race)
-            race = std::make_unique<StartupRace>();
-        GameplayData data(text);
+        RaceTest::RaceData data(text + kStartRace);
         GManager &m = data.Manager();
+        if (c.race) {
+            GRaceDatabase &db = data.Database();
+            GRaceCustom *custom = db.AllocCustomRace(data.Race("start_race"));
+            ASSERT_NE(custom, nullptr);
+            db.SetStartupRace(custom, GRace::kRaceContext_QuickRace);
+            db.FreeCustomRace(custom);
+        }
         for (const std::string &r : c.restart)
             m.AddResartActivity(StringToKey(r.c_str()));
         m.BeginGameplay();
@@ -175,39 +182,22 @@ TEST_F(GManagerTest, BeginningGameplayRunsTheRestartCallbacksOnceAndAnnouncesIts
     m.EndGameplay();
 }
 
-// A race database that names one race by its event hash and notes the start-up race it is given.
-struct RestartRaces : GRaceDatabase {
-    struct Race : GRaceParameters {
-        uint32_t GetEventHash() const override { return 0xE7E7; }
-    } mRace;
-    const GRaceParameters *GetRaceFromHash(unsigned int hash) const override {
-        return hash == 0xE7E7 ? &mRace : nullptr;
-    }
-    void SetStartupRace(GRaceCustom *race, GRace::Context context) override {
-        mFrom = race ? race->mFrom : nullptr;
-        mContext = context;
-        ++mSet;
-    }
-    const GRaceParameters *mFrom = nullptr;
-    GRace::Context mContext = GRace::kRaceContext_QuickRace;
-    int mSet = 0;
-};
-
 TEST_F(GManagerTest, ARestartedRaceBecomesTheStartUpRaceOfTheCareer) {
-    RestartRaces races;
-    GameplayData data(kActivities);
+    RaceTest::RaceData data(std::string(kActivities) + kStartRace);
     GManager &m = data.Manager();
+    GRaceDatabase &db = data.Database();
     m.PreBeginGameplay();
-    EXPECT_EQ(races.mSet, 0) << "no restart asked";
+    EXPECT_EQ(db.GetStartupRace(), nullptr) << "no restart asked";
     m.mRestartEventHash = 0x1234;
     m.PreBeginGameplay();
-    EXPECT_EQ(races.mSet, 0) << "no race with that hash";
+    EXPECT_EQ(db.GetStartupRace(), nullptr) << "no race with that hash";
     EXPECT_EQ(m.mRestartEventHash, 0u);
-    m.mRestartEventHash = 0xE7E7;
+    m.mRestartEventHash = Attrib::StringHash32("start_race");
     m.PreBeginGameplay();
-    EXPECT_EQ(races.mSet, 1);
-    EXPECT_EQ(races.mFrom, &races.mRace);
-    EXPECT_EQ(races.mContext, GRace::kRaceContext_Career);
+    ASSERT_NE(db.GetStartupRace(), nullptr);
+    EXPECT_EQ(db.GetStartupRace()->GetIndex()->mParentKey, StringToKey("start_race"));
+    EXPECT_EQ(db.GetStartupRaceContext(), GRace::kRaceContext_Career);
+    EXPECT_TRUE(db.GetStartupRace()->IsFreedByOwner()) << "the database owns it";
     EXPECT_EQ(m.mRestartEventHash, 0u);
 }
 

@@ -15,6 +15,7 @@
 #include "Frontend/Hud/FEngHud.hpp"
 #include "Frontend/Localization/LocalizedStrings.hpp"
 #include "Gameplay/GRaceParameters.hpp"
+#include "Support/RaceSupport.hpp"
 #include "Gameplay/GRaceStatus/GRaceStatus.hpp"
 #include "Gameplay/GRaceStatus/GRacerInfo.hpp"
 #include "generated/Events/EEnterPreRaceMatchup.hpp"
@@ -324,7 +325,7 @@ struct Race : GRaceStatus {
         bool IsFinishReason(int r) const override { return mTotalled && r == kReason_Totalled; }
     };
     std::vector<Racer> mRacers;
-    GRaceParameters *mParams = nullptr;
+    const GRaceParameters *mParams = nullptr;
     int GetRacerCount() const override { return static_cast<int>(mRacers.size()); }
     GRacerInfo *GetRacerInfo(int i) override { return &mRacers[i]; }
     GRacerInfo *GetRacerInfo(const ISimable *s) override {
@@ -380,9 +381,7 @@ TEST_F(HudEvents, StagingWaitBlocksAndHidesThenRestores) {
 
 TEST_F(HudEvents, PreRaceMatchupSkipsInPractice) {
     Race race;
-    struct Practice : GRaceParameters {
-        bool GetIsPracticeMode() const override { return true; }
-    } practice;
+    RaceTest::SummaryRace practice(GRaceIndexData::kFlag_PracticeMode);
     Car mine(mLog);
     Drive(p0, mine);
     race.mRacers.resize(1);
@@ -390,7 +389,7 @@ TEST_F(HudEvents, PreRaceMatchupSkipsInPractice) {
     FrontEnd fe(mLog);
     Catch<MNotifyExitMatchup> exit{EventSys::Hash32("Gameplay")};
     Catch<MNotifyHudLoaded> loaded{EventSys::Hash32("Gameplay")};
-    race.mParams = &practice;
+    race.mParams = &practice.mRace;
     mLog.clear();
     FireAndRun(StaticBlob(EEnterPreRaceMatchup::kEventID), {});
     EXPECT_TRUE(mLog.empty());

@@ -13,6 +13,7 @@
 #include "Physics/CollisionGeometry.hpp"
 #include "Physics/PresentationSupport.hpp"
 #include "Support/BoundsSupport.hpp"
+#include "Support/RaceSupport.hpp"
 #include "Physics/behaviors/DrawVehicle.hpp"
 #include "World/CarSlotID.hpp"
 
@@ -468,12 +469,8 @@ TEST_F(DrawCars, TheUsageFollowsTheDriverClass) {
     }
 }
 
-// A race with group handicaps shows a computer racer's group over its car:
-// a copy, cut to the packet's room and always terminated.
-class GroupRace : public GRaceParameters {
-public:
-    HandicapMode GetHandicapMode() const override { return kHandicap_Group; }
-};
+// A race with group handicaps: the race reads its handicap mode with groups
+// as none, so a computer racer's group is not shown over its car.
 class Racer : public GRacerInfo {
 public:
     bool GetIsHuman() const override { return human; }
@@ -483,34 +480,36 @@ class Status : public GRaceStatus {
 public:
     using GRaceStatus::GetRacerInfo;
     GRacerInfo *GetRacerInfo(const ISimable *) override { return racer; }
-    const GRaceParameters *GetRaceParameters() const override { return &race; }
-    GroupRace race;
+    const GRaceParameters *GetRaceParameters() const override { return race; }
+    const GRaceParameters *race = nullptr;
     GRacerInfo *racer = nullptr;
 };
 
-TEST_F(DrawCars, TheOverheadNameIsABoundedCopyOfTheRacersGroup) {
+TEST_F(DrawCars, AGroupHandicapReadsAsNoneSoNoGroupIsShown) {
+    RaceTest::RaceData races(
+        "collection gameplay group_race parent race\nTemplate 0\nHandicapMode 2\n"
+        "collection gameplay performance_race parent race\nTemplate 0\nHandicapMode 1\n");
     Car car;
     car.AddChassis();
     car.vehicle->driver = DRIVER_RACER;
     ASSERT_NE(Draw(car), nullptr);
     Status status;
     Racer racer;
-    char group[100];
-    std::memset(group, 'g', sizeof(group) - 1);
-    group[sizeof(group) - 1] = '\0';
-    racer.mGroupName = group;
+    racer.mGroupName = "group";
     status.racer = &racer;
     GRaceStatus *was = GRaceStatus::fObj;
     GRaceStatus::fObj = &status;
-    Frames();
-    std::string shown = Served(car).mOverheadString;
-    group[0] = 'X';
-    EXPECT_EQ(shown, std::string(RenderConn::Pkt_Car_Service::kOverheadStringSize - 1, 'g'));
-    EXPECT_EQ(std::string(Served(car).mOverheadString), shown);
-    // A human racer shows nothing offline.
-    racer.human = true;
-    Frames();
-    EXPECT_FALSE(Served(car).HasOverheadString());
+    for (const char *name : {"group_race", "performance_race"}) {
+        status.race = races.Race(name);
+        ASSERT_NE(status.race, nullptr) << name;
+        EXPECT_NE(status.race->GetHandicapMode(), GRace::kHandicap_Group) << name;
+        racer.human = false;
+        Frames();
+        EXPECT_FALSE(Served(car).HasOverheadString()) << name;
+        racer.human = true;
+        Frames();
+        EXPECT_FALSE(Served(car).HasOverheadString()) << name;
+    }
     GRaceStatus::fObj = was;
 }
 

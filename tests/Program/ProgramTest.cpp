@@ -498,12 +498,38 @@ TEST(Program, ADamagedGameplayPackStopsStartUpNamingIt) {
     }
 }
 
+// A direct start into a sample race: the race is found by its event id, its
+// vaults stream in with its layout, and the trigger over the start grid
+// reports the player's car.
+TEST(Program, ADirectStartFindsTheSampleRaceAndTheGridTriggerSeesTheCar) {
+    ProgramRun run = RunProgram("--headless --frames 60 --SkipFE 1 --SkipFEEnableDebugActivity 1 "
+                                "--SkipFERaceID l6r_circuit --log-events" +
+                                kNoScreenEffects);
+    ASSERT_EQ(run.Status, 0) << run.Output;
+    const std::vector<std::string> race = Lines(run.Output, "QuickGame: race \"l6r_circuit\"");
+    ASSERT_EQ(race.size(), 1u) << run.Output;
+    EXPECT_NE(race[0].find("type 6, 2 lap(s), 2 checkpoint(s)"), std::string::npos) << race[0];
+    EXPECT_TRUE(Lines(run.Output, "QuickGame: no race").empty());
+    const std::vector<std::string> begins = Lines(run.Output, "GManager: gameplay begins with ");
+    ASSERT_EQ(begins.size(), 1u) << run.Output;
+    EXPECT_FALSE(Lines(run.Output, "Event: EGTriggerInternal fhSimable=1 fTriggerStimulus=1").empty())
+        << run.Output;
+    EXPECT_FALSE(Lines(run.Output, "Event: MTriggerEnter").empty()) << run.Output;
+    ProgramRun missing =
+        RunProgram("--headless --frames 10 --SkipFE 1 --SkipFERaceID no_such_race" + kNoScreenEffects);
+    ASSERT_EQ(missing.Status, 0) << missing.Output;
+    EXPECT_EQ(Lines(missing.Output, "QuickGame: no race \"no_such_race\"").size(), 1u) << missing.Output;
+    const std::vector<std::string> plain = Lines(missing.Output, "GManager: gameplay begins with ");
+    ASSERT_EQ(plain.size(), 1u) << missing.Output;
+    EXPECT_GT(std::stoi(begins[0]), std::stoi(plain[0])) << "the race's vaults came in with their objects";
+}
+
 TEST(Program, TheGameplayPackIsMeasuredAtStartUpAndItsObjectsLiveWithGameplay) {
     ProgramRun fe = RunProgram("--headless --frames 10");
     ASSERT_EQ(fe.Status, 0) << fe.Output;
     std::vector<std::string> measured = Lines(fe.Output, "GManager: \"GLOBAL\\GAMEPLAY.BIN\": ");
     ASSERT_EQ(measured.size(), 1u) << fe.Output;
-    EXPECT_NE(measured[0].find("5 vaults; \"gpcore\" resident with 15 objects"), std::string::npos)
+    EXPECT_NE(measured[0].find("5 vaults; \"gpcore\" resident with 16 objects"), std::string::npos)
         << measured[0];
     EXPECT_NE(measured[0].find("4 transient measured"), std::string::npos) << measured[0];
     EXPECT_TRUE(Lines(fe.Output, "GManager: gameplay").empty()) << "the front end has no gameplay";
@@ -516,7 +542,7 @@ TEST(Program, TheGameplayPackIsMeasuredAtStartUpAndItsObjectsLiveWithGameplay) {
             line.rfind("GameFlow: GAMEFLOW_STATE_RACING", 0) == 0 ||
             line.rfind("GameFlow: GAMEFLOW_STATE_UNLOADING_TRACK", 0) == 0)
             lines.push_back(line);
-    EXPECT_EQ(lines, (std::vector<std::string>{"GManager: gameplay begins with 15 objects",
+    EXPECT_EQ(lines, (std::vector<std::string>{"GManager: gameplay begins with 16 objects",
                                                "GameFlow: GAMEFLOW_STATE_RACING",
                                                "GameFlow: GAMEFLOW_STATE_UNLOADING_TRACK",
                                                "GManager: gameplay ended, 0 objects left"}))

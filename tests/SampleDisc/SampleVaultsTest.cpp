@@ -37,6 +37,7 @@
 #include "Sequencer/PrintCapture.hpp"
 #include "Support/ScriptedHandlers.hpp"
 #include "Gameplay/Core/GVault.hpp"
+#include "Gameplay/GRaceDatabase.hpp"
 #include "Gameplay/GActivity.hpp"
 #include "Gameplay/GManager.hpp"
 #include "Gameplay/GMapManager.hpp"
@@ -644,21 +645,39 @@ TEST_F(SampleVaults, TheGameplayPackIsMeasuredAndItsVaultsStreamFromTheDisc) {
     ASSERT_EQ(GMapManager::mObj->mMaps.size(), 1u);
     EXPECT_EQ(GMapManager::mObj->mMaps[0]->GetNumRegions(), 2u);
     // One vault per slot role, as the race database marks them.
+    struct Races {
+        Races() { GRaceDatabase::Init(); }
+        ~Races() { GRaceDatabase::Shutdown(); }
+    } races;
     const struct {
         const char *vault;
-        void (GVault::*mark)();
         int slot;
-    } roles[] = {{"l6r_bin_01", &GVault::SetRaceBinFlag, 0},
-                 {"l6r_region", &GVault::SetRegionFlag, 1},
-                 {"l6r_sprint", &GVault::SetRaceFlag, 2},
-                 {"l6r_track_a", &GVault::SetTrackFlag, 3}};
+    } roles[] = {{"l6r_bin_01", 0}, {"l6r_region", 1}, {"l6r_sprint", 2}, {"l6r_track_a", 3}};
     for (const auto &r : roles) {
         GVault *v = m->FindVault(r.vault);
         ASSERT_NE(v, nullptr) << r.vault;
         EXPECT_GT(v->GetObjectCount(), 0u) << r.vault;
-        (v->*r.mark)();
         EXPECT_EQ(v->GetSlot(), r.slot) << r.vault;
     }
+    // The sample races, with their summaries.
+    GRaceDatabase &db = *GRaceDatabase::mObj;
+    EXPECT_EQ(db.GetStaticRaceCount(), 2u);
+    ASSERT_NE(db.GetBinNumber(1), nullptr);
+    EXPECT_EQ(db.GetBinNumber(1)->GetChildVault(), m->FindVault("l6r_bin_01"));
+    const GRaceParameters *circuit = db.GetRaceFromHash(Attrib::StringHash32("l6r_circuit"));
+    const GRaceParameters *drag = db.GetRaceFromHash(Attrib::StringHash32("l6r_drag"));
+    ASSERT_NE(circuit, nullptr);
+    ASSERT_NE(drag, nullptr);
+    EXPECT_EQ(circuit->GetRaceType(), GRace::kRaceType_Circuit_HeadsUp);
+    EXPECT_EQ(drag->GetRaceType(), GRace::kRaceType_Drag_Mixed);
+    EXPECT_TRUE(circuit->GetIsLoopingRace());
+    EXPECT_FLOAT_EQ(circuit->GetRaceLengthMeters(), 600.0f) << "two laps of 300 m";
+    EXPECT_FLOAT_EQ(drag->GetRaceLengthMeters(), 400.0f);
+    EXPECT_EQ(circuit->GetTrack(), StringToKey("l6r_a_track"));
+    EXPECT_EQ(circuit->GetChildVault(), m->FindVault("l6r_sprint"));
+    EXPECT_EQ(circuit->GetRegionVault(), m->FindVault("l6r_region"));
+    EXPECT_EQ(circuit->GetTrackVault(), m->FindVault("l6r_track_a"));
+    EXPECT_EQ(db.GetLocTagForTrackLayout(StringToKey("l6r_a_layout")), 2);
     GManagerBase::InitializeVaultStreaming();
     m->BeginGameplay();
     GActivity *roam = FindObject<GActivity>(StringToKey("free_roam"));

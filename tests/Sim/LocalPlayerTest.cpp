@@ -15,6 +15,7 @@
 #include "Frontend/Hud/FEngHud.hpp"
 #include "Frontend/Localization/LocalizedStrings.hpp"
 #include "Gameplay/GRaceParameters.hpp"
+#include "Support/RaceSupport.hpp"
 #include "Gameplay/GRaceStatus/GRaceStatus.hpp"
 #include "Database/DAL/DALPauseStates.hpp"
 #include "Input/IFeedback.hpp"
@@ -39,14 +40,15 @@ using namespace SimTest;
 
 constexpr float kMph = LocalPlayer::kMpsToMph;
 
-// A race status whose race has the variant the test gives.
-struct Variant : GRaceParameters {
-    GRace::Variant mVariant = GRace::kRaceVariant_Circuit;
-    GRace::Variant GetRaceVariant(GRace::Type) const override { return mVariant; }
-};
+// A race status whose race is of the variant the test gives: its heads-up type.
 struct Race : GRaceStatus {
-    Variant mRace;
-    const GRaceParameters *GetRaceParameters() const override { return &mRace; }
+    Race() { SetVariant(GRace::kRaceVariant_Circuit); }
+    void SetVariant(GRace::Variant v) {
+        static constexpr int kHeadsUp[] = {-1, 0, 3, 6, 9, 12, 16, 19, 23, 26, 29};
+        mRace.mIndex.mRaceType = static_cast<int8_t>(v > 0 && v <= 10 ? kHeadsUp[v] : -1);
+    }
+    RaceTest::SummaryRace mRace;
+    const GRaceParameters *GetRaceParameters() const override { return &mRace.mRace; }
 };
 
 class LocalPlayerTest : public SimFixture {
@@ -208,7 +210,7 @@ TEST_F(LocalPlayerTest, TheDisplayFollowsTheRaceVariantAndThePlayers) {
     };
     for (const Case &c : cases) {
         Race race;
-        race.mRace.mVariant = c.variant;
+        race.SetVariant(c.variant);
         LocalPlayer *a = Make(0);
         LocalPlayer *b = c.players == 2 ? Make(1) : nullptr;
         // The first HUD task makes the display.

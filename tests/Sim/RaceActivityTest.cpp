@@ -23,6 +23,7 @@
 #include "Gameplay/GEvent.hpp"
 #include "Gameplay/GOpponentManager.hpp"
 #include "Gameplay/GRaceDatabase.hpp"
+#include "Support/RaceSupport.hpp"
 #include "Frontend/Localization/LocalizedStrings.hpp"
 #include "Gameplay/GRaceStatus/GRaceStatus.hpp"
 #include "Generated/Messages/MNotifySimTick.hpp"
@@ -268,24 +269,11 @@ TEST_F(RaceActivity, TheFirstPlayerIsNamedByPlayersCareerAndTheCareerPlayersName
     }
 }
 
-// A race database of one race, "sprint", noting the start-up race it is given.
-struct Races : GRaceDatabase {
-    struct Sprint : GRaceParameters {
-        bool GetIsLoopingRace() const override { return mLoops; }
-        bool mLoops = true;
-    } mSprint;
-    const GRaceParameters *GetStartupRace() const override { return mStartup.get(); }
-    const GRaceParameters *GetRaceFromHash(unsigned int hash) const override {
-        return hash == Attrib::StringHash32("sprint") ? &mSprint : nullptr;
-    }
-    void SetStartupRace(GRaceCustom *race, GRace::Context context) override {
-        mStartup = std::make_unique<GRaceCustom>(*race);
-        mContext = context;
-    }
-    // Held by pointer: an optional here trips a false uninitialised warning in g++ 12.
-    std::unique_ptr<GRaceCustom> mStartup;
-    GRace::Context mContext = GRace::kRaceContext_QuickRace;
-};
+// A race database of one race, "sprint", looping or not.
+std::string SprintRace(bool loops) {
+    return std::string("collection gameplay sprint parent race\nTemplate 0\nEventID sprint\nIsLoopingRace ") +
+           (loops ? "1" : "0") + "\nTrafficLevel 70\nDifficultyLevel 10\n";
+}
 
 TEST_F(RaceActivity, AQuickRaceIsMadeFromTheStartupSwitchesOnlyWhenTheFrontEndIsSkipped) {
     struct Case {
@@ -304,10 +292,14 @@ TEST_F(RaceActivity, AQuickRaceIsMadeFromTheStartupSwitchesOnlyWhenTheFrontEndIs
     };
     for (const Case &c : cases) {
         PrintCapture print;
-        Races races;
-        races.mSprint.mLoops = c.loops;
-        if (c.alreadyStarting)
-            races.mStartup = std::make_unique<GRaceCustom>(nullptr);
+        RaceTest::RaceData races(SprintRace(c.loops));
+        GRaceDatabase &db = races.Database();
+        GRaceCustom *earlier = nullptr;
+        if (c.alreadyStarting) {
+            earlier = db.AllocCustomRace(races.Race("sprint"));
+            db.SetStartupRace(earlier, GRace::kRaceContext_QuickRace);
+            db.FreeCustomRace(earlier);
+        }
         SkipFE = c.skipFE;
         std::strcpy(SkipFERaceID, c.race);
         SkipFETrackDirection = 1;
@@ -324,24 +316,28 @@ TEST_F(RaceActivity, AQuickRaceIsMadeFromTheStartupSwitchesOnlyWhenTheFrontEndIs
         PlayerSettings &player = DALTest::EnsureOptions().mOptionsSettings.ThePlayerSettings[0];
         player.DriverAssistLevel = DA_FAMILY;
         Make<Sim::IActivity>("QuickGame");
-        const bool made = races.mStartup && races.mStartup->mFrom == &races.mSprint;
+        const GRaceCustom *startup = db.GetStartupRace();
+        const bool made = startup && startup != earlier;
         EXPECT_EQ(made, c.made) << c.what;
+        EXPECT_EQ(db.GetStartupRace(), made ? startup : earlier) << c.what;
         int assist = -1;
         EXPECT_TRUE(gTheDALManager.GetInt(DAL_OPTIONS_ASSIST_LEVEL, assist, 0, -1, -1)) << c.what;
         EXPECT_EQ(assist, c.made ? 2 : 0)
             << "the switch reaches the profile only in a quick race: " << c.what;
         EXPECT_EQ(GIMessageAdapter::Get(), c.made ? 1u : 0u) << c.what;
         if (made) {
-            const GRaceCustom &r = *races.mStartup;
-            EXPECT_TRUE(r.mReversed);
-            EXPECT_EQ(r.mNumLaps, c.laps) << c.what;
-            EXPECT_TRUE(r.mPractice);
-            EXPECT_FALSE(r.mSlotcar);
-            EXPECT_EQ(r.mTrafficDensity, c.traffic) << c.what;
-            EXPECT_EQ(r.mNumOpponents, 3);
-            EXPECT_EQ(r.mDifficulty, GRace::kRaceDifficulty_Hard);
-            EXPECT_FALSE(r.mCopsEnabled);
-            EXPECT_EQ(races.mContext, GRace::kRaceContext_Career);
+            const GRaceCustom &r = *startup;
+            EXPECT_EQ(r.GetIndex()->mParentKey, Attrib::StringToKey("sprint"));
+            EXPECT_TRUE(r.IsFreedByOwner()) << "the database keeps it";
+            EXPECT_TRUE(r.GetReversed());
+            EXPECT_EQ(r.GetNumLaps(), c.laps) << c.what;
+            EXPECT_TRUE(r.GetIsPracticeMode());
+            EXPECT_FALSE(r.GetIsSlotcarRace());
+            EXPECT_EQ(r.GetTrafficDensity(), c.traffic) << c.what;
+            EXPECT_EQ(r.GetWantedOpponents(), 3u);
+            EXPECT_EQ(r.GetDifficulty(), GRace::kRaceDifficulty_Hard);
+            EXPECT_FALSE(r.GetCopsEnabled());
+            EXPECT_EQ(db.GetStartupRaceContext(), GRace::kRaceContext_Career);
             EXPECT_EQ(assist, 2);
         }
         EXPECT_EQ(print.Has("QuickGame: no race \"nosuch\""), std::string(c.race) == "nosuch") << c.what;

@@ -14,6 +14,8 @@
 #include "Gameplay/GRaceParameters.hpp"
 #include "Gameplay/GRaceStatus/GRaceStatus.hpp"
 #include "Support/GameFakes.hpp"
+#include "EventSys/EventTestSupport.hpp"
+#include "Support/RaceSupport.hpp"
 #include "Support/WorldSupport.hpp"
 #include "World/WRoadNetwork/WRoadNav.hpp"
 #include "World/WRoadNetwork/WRoadNetwork.hpp"
@@ -164,31 +166,75 @@ public:
     std::string mError;
 };
 
-// Race parameters of a track layout with shortcut and exemption markers.
-class MarkerRace : public GRaceParameters {
+// A race over gameplay data whose track layout lists the shortcut and
+// barrier-exemption markers the test places (a null entry names no marker).
+// Build writes the data, starts gameplay and puts each marker where asked.
+class MarkerRace {
 public:
-    unsigned int GetNumShortcuts() const override { return static_cast<unsigned int>(mShortcuts.size()); }
-    GMarker *GetShortcut(unsigned int i) const override {
-        return i < mShortcuts.size() ? mShortcuts[i] : nullptr;
+    struct Place {
+        float x, z, dx, dz;
+    };
+    ~MarkerRace() { Drop(); }
+    // A marker at (x, 0, z) facing along (dx, 0, dz).
+    const Place *Marker(float x, float z, float dx = 0.0f, float dz = 1.0f) {
+        mPlaces.push_back(std::make_unique<Place>(Place{x, z, dx, dz}));
+        return mPlaces.back().get();
     }
-    unsigned int GetNumBarrierExemptions() const override {
-        return static_cast<unsigned int>(mExemptions.size());
+    const GRaceParameters *Build() {
+        Drop();
+        EventTest::Start();
+        std::string text =
+            "collection gameplay marker_race parent race\nTemplate 0\nTrackLayout marker_layout\n"
+            "collection gameplay marker_layout parent track_layout\nTemplate 0\n";
+        std::string markers;
+        auto list = [&](const char *field, const char *prefix, const std::vector<const Place *> &places) {
+            if (places.empty())
+                return;
+            text += field;
+            for (size_t i = 0; i < places.size(); ++i) {
+                const std::string name = std::string(places[i] ? prefix : "no_marker_") + std::to_string(i);
+                text += " " + name;
+                if (places[i])
+                    markers +=
+                        "collection gameplay " + name + " parent marker\nTemplate 0\nTemplateBinding 5\n";
+            }
+            text += "\n";
+        };
+        list("Shortcuts", "shortcut_", mShortcuts);
+        list("BarrierExemptions", "exemption_", mExemptions);
+        mData = std::make_unique<RaceTest::RaceData>(text + markers);
+        mData->Manager().BeginGameplay();
+        auto place = [](const char *prefix, const std::vector<const Place *> &places) {
+            for (size_t i = 0; i < places.size(); ++i)
+                if (places[i])
+                    if (GMarker *m = FindObject<GMarker>(
+                            Attrib::StringToKey((std::string(prefix) + std::to_string(i)).c_str()))) {
+                        m->mPosition = UMath::Vector3(places[i]->x, 0.0f, places[i]->z);
+                        m->mDirection = UMath::Vector3(places[i]->dx, 0.0f, places[i]->dz);
+                    }
+        };
+        place("shortcut_", mShortcuts);
+        place("exemption_", mExemptions);
+        return mData->Race("marker_race");
     }
-    GMarker *GetBarrierExemption(unsigned int i) const override {
-        return i < mExemptions.size() ? mExemptions[i] : nullptr;
-    }
-    // A marker at (x, 0, z) facing along (dx, 0, dz), kept here.
-    GMarker *Marker(float x, float z, float dx = 0.0f, float dz = 1.0f) {
-        mMarkers.push_back(std::make_unique<GMarker>(static_cast<uint32_t>(mMarkers.size() + 1)));
-        GMarker *m = mMarkers.back().get();
-        m->mPosition = UMath::Vector3(x, 0.0f, z);
-        m->mDirection = UMath::Vector3(dx, 0.0f, dz);
-        return m;
+    // The runtime marker of shortcut i (null when it has none).
+    GMarker *Shortcut(unsigned int i) const {
+        const GRaceParameters *r = mData ? mData->Race("marker_race") : nullptr;
+        return r ? r->GetShortcut(i) : nullptr;
     }
 
-    std::vector<GMarker *> mShortcuts;
-    std::vector<GMarker *> mExemptions;
-    std::vector<std::unique_ptr<GMarker>> mMarkers;
+    std::vector<const Place *> mShortcuts;
+    std::vector<const Place *> mExemptions;
+
+private:
+    void Drop() {
+        if (mData && mData->Manager().GetInGameplay())
+            mData->Manager().EndGameplay();
+        mData.reset();
+        EventSys::ClearQueues(-1);
+    }
+    std::vector<std::unique_ptr<Place>> mPlaces;
+    std::unique_ptr<RaceTest::RaceData> mData;
 };
 
 // The running race's status over parameters (none by default).

@@ -250,9 +250,10 @@ TEST(RoadNav, ShortcutDecisionsFollowTheRaceStatus) {
     ASSERT_TRUE(w.Start());
     MarkerRace race;
     MarkerRaceStatus status;
-    status.mParms = &race;
     // Shortcut 0 is the right branch's road.
     race.mShortcuts = {race.Marker(40, 141, 1, 1)};
+    status.mParms = race.Build();
+    ASSERT_NE(race.Shortcut(0), nullptr);
     WRoadNetwork::ResolveShortcuts();
     ASSERT_EQ(WRoadNetwork::GetRoad(2)->nShortcut, 0);
     const UMath::Vector3 right(1, 0, 1);
@@ -276,7 +277,7 @@ TEST(RoadNav, ShortcutDecisionsFollowTheRaceStatus) {
     for (const auto &c : cases) {
         status.mRevealedShortcuts[0] = c.revealed;
         status.mSlowcuts[0] = c.slow;
-        race.mShortcuts[0]->mShortcutMinChance = race.mShortcuts[0]->mShortcutMaxChance = c.chance;
+        race.Shortcut(0)->mShortcutMinChance = race.Shortcut(0)->mShortcutMaxChance = c.chance;
         WRoadNav nav;
         nav.SetNavType(WRoadNav::kTypeDirection);
         nav.SetPathType(c.type);
@@ -302,7 +303,7 @@ TEST(RoadNav, ShortcutDecisionsAreCachedPairedAndNumbersPast31HaveNoBit) {
     ASSERT_TRUE(w.Start());
     MarkerRace race;
     MarkerRaceStatus status;
-    status.mParms = &race;
+    status.mParms = race.Build();
     WRoadNav nav;
     nav.SetPathType(WRoadNav::kPathRacer);
     unsigned int cached = 0, allowed = 0;
@@ -325,11 +326,13 @@ TEST(RoadNav, ShortcutDecisionsAreCachedPairedAndNumbersPast31HaveNoBit) {
     for (unsigned int n : {32u, 40u, 254u}) {
         race.mShortcuts.assign(n + 1, nullptr);
         race.mShortcuts[n] = race.Marker(0, 0);
-        race.mShortcuts[n]->mShortcutMinChance = race.mShortcuts[n]->mShortcutMaxChance = 200;
+        status.mParms = race.Build();
+        ASSERT_NE(race.Shortcut(n), nullptr) << n;
+        race.Shortcut(n)->mShortcutMinChance = race.Shortcut(n)->mShortcutMaxChance = 200;
         unsigned int c = 0, a = 0;
         EXPECT_TRUE(nav.MakeShortcutDecision(static_cast<int>(n), &c, &a)) << n;
         EXPECT_EQ(c | a, 0u) << n;
-        race.mShortcuts[n]->mShortcutMinChance = race.mShortcuts[n]->mShortcutMaxChance = 0;
+        race.Shortcut(n)->mShortcutMinChance = race.Shortcut(n)->mShortcutMaxChance = 0;
         EXPECT_FALSE(nav.MakeShortcutDecision(static_cast<int>(n), &c, &a)) << n;
         EXPECT_EQ(c | a, 0u) << n;
     }

@@ -498,9 +498,10 @@ TEST(RoadNetwork, ShortcutMarkersNumberTheirRoads) {
     ASSERT_TRUE(w.Start());
     MarkerRace race;
     MarkerRaceStatus status;
-    status.mParms = &race;
     // Shortcut 0 on nothing, 1 on the right branch's road; no race status, no marks.
     race.mShortcuts = {race.Marker(500, 500), race.Marker(40, 141, 1, 1), nullptr};
+    status.mParms = race.Build();
+    ASSERT_NE(status.mParms, nullptr);
     WRoadNetwork::ResolveShortcuts();
     EXPECT_EQ(WRoadNetwork::GetRoad(2)->nShortcut, 1);
     EXPECT_EQ(WRoadNetwork::GetRoad(1)->nShortcut, 255);
@@ -517,6 +518,7 @@ TEST(RoadNetwork, ShortcutMarkersNumberTheirRoads) {
     // A number that does not fit the road's byte is ignored with a message.
     race.mShortcuts.assign(256, nullptr);
     race.mShortcuts[255] = race.Marker(40, 141, 1, 1);
+    status.mParms = race.Build();
     const std::string out = Printed([] { WRoadNetwork::ResolveShortcuts(); });
     EXPECT_EQ(WRoadNetwork::GetRoad(2)->nShortcut, 255);
     EXPECT_EQ(Count(out, "shortcut marker 255 of 256 ignored"), 1) << out;
@@ -531,7 +533,6 @@ TEST(RoadNetwork, EnabledBarriersCloseTheSegmentsTheyCrossExceptOnExemptRoads) {
     ASSERT_TRUE(w.Start());
     MarkerRace race;
     MarkerRaceStatus status;
-    status.mParms = &race;
     const struct {
         const char *name;
         TrackPathBarrier wall;
@@ -551,6 +552,7 @@ TEST(RoadNetwork, EnabledBarriersCloseTheSegmentsTheyCrossExceptOnExemptRoads) {
         race.mExemptions.clear();
         if (c.exemptRoad1)
             race.mExemptions = {race.Marker(500, 500), race.Marker(20, 30)};
+        status.mParms = race.Build();
         Barriers barriers({c.wall});
         WRoadNetwork::ResolveBarriers();
         for (int i = 0; i < 3; ++i)

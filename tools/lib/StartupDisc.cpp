@@ -83,6 +83,8 @@ const char *const kGameplayClassText = R"(
 type char* 4 text
 type bool 1 u8
 type float 4 f32
+type int 4 i32
+type short 2 u16
 type unsigned_char 1 u8
 type UMath::Vector3 12 f32 f32 f32
 type GCollectionKey 4 hash
@@ -116,6 +118,82 @@ field bytecode Attrib::Blob
 field FilterBlocks Attrib::Blob array
 field FilterModePassAll bool
 field ContainsActivityTriggers bool
+field gameplayvault char*
+field EventID char*
+field NumLaps int
+field RivalBestTime float
+field TrackRecord float
+field NumHeats int
+field CashValue float
+field LocalizationTag int
+field TrackLength float
+field Variant int
+field HandicapMode int
+field PlayerCarType char*
+field TrackLayout GCollectionKey
+field TrackRecordHolder char*
+field AvailableQR bool
+field AvailableOnline bool
+field InitiallyUnlocked bool
+field DDayRace bool
+field BossRace bool
+field PursuitRace bool
+field IsLoopingRace bool
+field RankPlayersByPoints bool
+field RankPlayersByDistance bool
+field CopsInRace bool
+field ScriptedCopsInRace bool
+field NeverInQuickRace bool
+field ChallengeSeriesRace bool
+field CollectorsEditionRace bool
+field TutorialRace bool
+field RaceWarsRace bool
+field UsePresetRide bool
+field IsPracticeMode bool
+field IsSlotcarRace bool
+field TimeLimit float
+field NoPostRaceScreen bool
+field InitialPlayerSpeed float
+field RollingStart bool
+field KnockoutsPerLap int
+field CatchUp bool
+field CatchUpSkill char*
+field CatchUpSpread char*
+field CatchUpIntegral float
+field CatchUpDerivative float
+field CheckpointsVisible bool
+field TrafficPattern char*
+field TrafficLevel int
+field StartTime float
+field ForcePlayerAtGridPosition unsigned_int
+field WheelsAllowedOffTrack unsigned_int
+field PointsPerSecond float
+field IsPinkSlipRace bool
+field HeadsupStart bool
+field PerformanceMatchOverrideMaxPercent unsigned_int
+field PerformanceMatchOverrideMinPercent unsigned_int
+field EventStyle int
+field RaceBehaviour int
+field TutorialMovie char*
+field TargetTime float
+field DifficultyLevel int
+field Opponents GCollectionKey array
+field BarrierExemptions GCollectionKey array
+field EnableSelectionSet char* array
+field SectorSelectionSet char* array
+field Barriers short array
+field BarriersExtra char* array
+field BinIndex int
+field races GCollectionKey array
+field ForceHeatLevel int
+field Dimensions UMath::Vector3
+field Radius float
+field Width float
+field OneShot bool
+field ParticleEffect char*
+field FlareSpacing float
+field CarType char*
+field RacerName char*
 )";
 
 void AddGameplayPack(Files &files, const std::string &more) {
@@ -136,8 +214,7 @@ void AddGameplayPack(Files &files, const std::string &more) {
 std::vector<uint8_t> DatabasePack() {
     std::vector<uint8_t> pack;
     std::string error;
-    if (!WriteVaultPack({std::string("vault db\nversion 1\ntype int 4 i32\n") + kGameplayClassText}, pack,
-                        error))
+    if (!WriteVaultPack({std::string("vault db\nversion 1\n") + kGameplayClassText}, pack, error))
         std::fprintf(stderr, "StartupDisc: the database pack cannot be written: %s\n", error.c_str());
     return pack;
 }

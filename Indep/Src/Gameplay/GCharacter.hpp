@@ -42,6 +42,19 @@ public:
     IVehicle *GetSpawnedVehicle() const { return mVehicle; }
     bool IsFlagSet(uint8_t flags) const { return (mFlags & flags) != 0; }
 
+    // Places a car of the character's type at `position`, heading for the
+    // marker, at `speedMph`.
+    void Spawn(const UMath::Vector3 &position, const UMath::Vector3 &direction, const class GMarker *target,
+               float speedMph);
+    // Advances the spawn as far as it can; whether the car is placed.
+    bool AttemptSpawn();
+    bool Unspawn();
+    void UnspawnWhenOffscreen();
+    void ReleaseVehicle();
+    bool IsNoLongerUseful() const;
+    // bStringHash of RacerName, 0 without one.
+    uint32_t GetName() const;
+
     bool Attach(UCOM::IUnknown *other) override;
     bool Detach(UCOM::IUnknown *other) override;
     bool IsAttached(const UCOM::IUnknown *other) const override;
@@ -49,6 +62,12 @@ public:
     void OnDetached(IAttachable *other) override;
     const Sim::Attachments *GetAttachments() const override { return mAttachments; }
 
+private:
+    // What letting the car go does: its path search stops, a stock car goes
+    // back to the manager, and the character is unspawned.
+    void DropVehicle(IVehicle *vehicle);
+
+public:
     UMath::Vector3 mSpawnPos;
     State mState;
     // Hides the runtime object's flags, which stay GRuntimeInstance::mFlags.

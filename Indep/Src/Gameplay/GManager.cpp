@@ -1,12 +1,16 @@
 #include "Gameplay/GManager.hpp"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 #include "AttribSys/AttribSys.hpp"
 #include "Gameplay/Core/GAttribAllocators.hpp"
 #include "Gameplay/Core/GVault.hpp"
 #include "Gameplay/GActivity.hpp"
+#include "Gameplay/GCharacter.hpp"
+#include "Gameplay/GIcon.hpp"
+#include "Gameplay/GTrigger.hpp"
 #include "Gameplay/GMapManager.hpp"
 #include "Gameplay/GMarker.hpp"
 #include "Gameplay/GRaceDatabase.hpp"
@@ -14,6 +18,7 @@
 #include "Gameplay/GRaceStatus/GPresentationController.hpp"
 #include "Gameplay/GRaceStatus/GRaceStatus.hpp"
 #include "Interfaces/SimEntities/IPlayer.hpp"
+#include "Interfaces/Simables/IArticulatedVehicle.hpp"
 #include "Interfaces/Simables/ISimable.hpp"
 #include "Interfaces/Simables/IVehicle.hpp"
 #include "Misc/GameFlow.hpp"
@@ -21,6 +26,10 @@
 #include "Misc/Startup.hpp"
 #include "Misc/bFile.hpp"
 #include "Nokra/bMemory.hpp"
+#include "Nokra/bMath.hpp"
+#include "Physics/PVehicle.hpp"
+#include "UCOM/UCOMFactory.hpp"
+#include "Generated/AttribSys/pvehicle.hpp"
 #include "Nokra/bPrintf.hpp"
 #include "Nokra/bString.hpp"
 #include "Sim/common/Sim.hpp"
@@ -76,6 +85,9 @@ GManager::GManager(const char *vaultPackName)
 GManager::~GManager() {
     if (mInGameplay)
         EndGameplay();
+    UnspawnAllCharacters();
+    ClearStockCars();
+    FreeAllIcons();
     GMapManager::Shutdown();
     // While the manager's own hooks still run: the streamed vaults (they
     // live in the slot buffers), then the core and the vault records.
@@ -108,9 +120,10 @@ void GManager::PreBeginGameplay() {
         return;
     if (GRaceDatabase *db = GRaceDatabase::mObj)
         if (const GRaceParameters *race = db->GetRaceFromHash(mRestartEventHash)) {
-            GRaceCustom *custom = db->AllocCustomRace(race);
-            db->SetStartupRace(custom, GRace::kRaceContext_Career);
-            db->FreeCustomRace(custom);
+            if (GRaceCustom *custom = db->AllocCustomRace(race)) {
+                db->SetStartupRace(custom, GRace::kRaceContext_Career);
+                db->FreeCustomRace(custom);
+            }
         }
     mRestartEventHash = 0;
 }
@@ -136,15 +149,310 @@ void GManager::EndGameplay() {
 
 void GManager::Update(float dT) {
     GManagerBase::Update(dT);
+    UnspawnUselessCharacters();
+    ServicePendingCharacters();
+    UpdateTriggerAvailability();
+    UpdateIconVisibility();
+    UpdateCarIcons(dT);
+}
+
+// Icons.
+
+GIcon *GManager::AllocIcon(IconKeys::Type type, const bVector3 &position, float rotation, bool disposable) {
+    if (mNumIcons >= kMaxIcons)
+        return nullptr;
+    GIcon *icon = new GIcon(type, position, rotation);
+    if (!icon)
+        return nullptr;
+    mIcons[mNumIcons++] = icon;
+    if (disposable)
+        icon->MarkDisposable();
+    return icon;
+}
+
+void GManager::FreeIcon(GIcon *icon) {
+    for (unsigned int i = 0; icon && i < mNumIcons; ++i)
+        if (mIcons[i] == icon) {
+            FreeIconAt(i);
+            return;
+        }
+}
+
+void GManager::FreeIconAt(unsigned int i) {
+    if (i >= mNumIcons)
+        return;
+    delete mIcons[i];
+    const unsigned int last = mNumIcons - 1;
+    if (i < mNumVisibleIcons) {
+        // The visible icons stay in front.
+        const unsigned int lastVisible = mNumVisibleIcons - 1;
+        mIcons[i] = mIcons[lastVisible];
+        mIcons[lastVisible] = mIcons[last];
+        --mNumVisibleIcons;
+    } else {
+        mIcons[i] = mIcons[last];
+    }
+    mIcons[last] = nullptr;
+    --mNumIcons;
+}
+
+void GManager::FreeDisposableIcons(IconKeys::Type type) {
+    for (unsigned int i = mNumIcons; i-- > 0;)
+        if (mIcons[i]->GetType() == type && mIcons[i]->IsFlagSet(GIcon::kFlag_Disposable))
+            FreeIconAt(i);
+}
+
+void GManager::FreeAllIcons() {
+    while (mNumIcons)
+        FreeIconAt(mNumIcons - 1);
+    mNumVisibleIcons = 0;
+}
+
+bool GManager::GetIsIconVisible(const GIcon *icon) const {
+    for (unsigned int i = 0; icon && i < mNumVisibleIcons; ++i)
+        if (mIcons[i] == icon)
+            return true;
+    return false;
+}
+
+void GManager::UpdateTriggerAvailability() {
+    const bool roaming =
+        GRaceStatus::fObj && GRaceStatus::fObj->GetPlayMode() == GRaceStatus::kPlayMode_Roaming;
+    mAllowEngageEvents = mAllowEngageSafehouse = mAllowMenuGates = roaming;
+}
+
+void GManager::UpdateIconVisibility() {
+    const GRaceStatus *status = GRaceStatus::fObj;
+    const GRaceParameters *race = status ? status->GetRaceParameters() : nullptr;
+    const bool racing = status && status->GetPlayMode() == GRaceStatus::kPlayMode_Racing;
+    const int type = race ? static_cast<int>(race->GetRaceType()) : -1;
+    mEventIconsShown = mSpeedTrapIconsShown = mAllowEngageEvents;
+    mMenuGateIconsShown = mAllowMenuGates;
+    mSpeedTrapRaceIconsShown =
+        racing && type >= GRace::kRaceType_TopSpeed_Min && type < GRace::kRaceType_TopSpeed_Max;
+    mTimeBonusIconsShown = racing && type == GRace::kRaceType_Checkpoint;
+    bool visible[IconKeys::kType_Count] = {};
+    if (TWEAK_ShowAllGameplayIcons) {
+        for (bool &v : visible)
+            v = true;
+    } else {
+        for (int k = IconKeys::kType_RaceSprint; k <= IconKeys::kType_RaceRival; ++k)
+            visible[k] = mEventIconsShown;
+        visible[IconKeys::kType_GateSafehouse] = mAllowEngageSafehouse;
+        visible[IconKeys::kType_GateCarLot] = visible[IconKeys::kType_GateCustomShop] = mMenuGateIconsShown;
+        visible[IconKeys::kType_HidingSpot] = mHidingSpotIconsShown;
+        visible[IconKeys::kType_PursuitBreaker] = mPursuitBreakerIconsShown;
+        visible[IconKeys::kType_SpeedTrap] = mSpeedTrapIconsShown;
+        visible[IconKeys::kType_SpeedTrapInRace] = mSpeedTrapRaceIconsShown;
+        visible[IconKeys::kType_TimeBonusCheckPoint] = mTimeBonusIconsShown;
+    }
+    mNumVisibleIcons = 0;
+    for (unsigned int i = 0; i < mNumIcons; ++i) {
+        GIcon *icon = mIcons[i];
+        const unsigned int kind = icon->GetType() < IconKeys::kType_Count ? icon->GetType() : 0;
+        const bool shown = icon->IsFlagSet(GIcon::kFlag_AlwaysVisible) ||
+                           (icon->IsFlagSet(GIcon::kFlag_Show) && visible[kind]);
+        if (shown) {
+            if (!icon->IsFlagSet(GIcon::kFlag_Enabled))
+                icon->Enable();
+            std::swap(mIcons[i], mIcons[mNumVisibleIcons]);
+            ++mNumVisibleIcons;
+        } else if (icon->IsFlagSet(GIcon::kFlag_Enabled)) {
+            icon->Disable();
+        }
+    }
+}
+
+void GManager::UpdateCarIcons(float dT) {
+    if (std::fabs(1.0f - mCarIconScale) <= dT) {
+        mCarIconScale = 1.0f;
+        return;
+    }
+    mCarIconScale += mCarIconPulseDirection * dT;
+    if (mCarIconScale > 1.0f) {
+        mCarIconScale = 1.0f;
+        mCarIconPulseDirection = -1.0f;
+    } else if (mCarIconScale < 0.0f) {
+        mCarIconScale = 0.0f;
+        mCarIconPulseDirection = 1.0f;
+    }
+}
+
+namespace {
+bool InSection(const GIcon *icon, int section) {
+    return icon->mSectionID == section || icon->mCombSectionID == section;
+}
+} // namespace
+
+void GManager::SpawnSectionIcons(int section) {
+    const GRaceParameters *race = GRaceStatus::fObj ? GRaceStatus::fObj->GetRaceParameters() : nullptr;
+    const int type = race ? static_cast<int>(race->GetRaceType()) : -1;
+    for (unsigned int i = 0; i < mNumIcons; ++i) {
+        GIcon *icon = mIcons[i];
+        if (icon->mSectionID < 0)
+            icon->FindSection();
+        if (!InSection(icon, section))
+            continue;
+        const bool topSpeed = type >= GRace::kRaceType_TopSpeed_Min && type < GRace::kRaceType_TopSpeed_Max;
+        if (topSpeed && icon->GetType() == IconKeys::kType_SpeedTrapInRace &&
+            icon->IsFlagSet(GIcon::kFlag_Enabled))
+            icon->Disable();
+        if (type == GRace::kRaceType_Checkpoint && icon->GetType() == IconKeys::kType_TimeBonusCheckPoint &&
+            icon->IsFlagSet(GIcon::kFlag_Enabled))
+            icon->Disable();
+        icon->Spawn();
+    }
+}
+
+void GManager::UnspawnSectionIcons(int section) {
+    for (unsigned int i = 0; i < mNumIcons; ++i)
+        if (InSection(mIcons[i], section))
+            mIcons[i]->Unspawn();
+}
+
+void GManager::UnspawnAllIcons() {
+    for (unsigned int i = 0; i < mNumIcons; ++i)
+        mIcons[i]->Unspawn();
+}
+
+void GManager::RestorePursuitBreakerIcons(int section) {
+    for (unsigned int i = 0; i < mNumIcons; ++i)
+        if (mIcons[i]->GetType() == IconKeys::kType_PursuitBreaker &&
+            (section == -1 || InSection(mIcons[i], section)))
+            mIcons[i]->Show();
+}
+
+void GManager::RefreshEngageTriggerIcons() {
+    static const uint32_t kTargetActivity = Attrib::StringToKey("TargetActivity");
+    for (GObjectIterator<GTrigger> it; it.IsValid(); it.Advance()) {
+        GTrigger *t = it.GetInstance();
+        if (!(t->mFlags & GTrigger::kFlag_Engage) || !t->GetAttributePointer(kTargetActivity, 0))
+            continue;
+        if (t->IsEnabled())
+            t->Disable();
+        if (t->mIcon)
+            t->mIcon->Hide();
+    }
+}
+
+// Characters.
+
+void GManager::AttachCharacter(GCharacter *character) {
+    if (character &&
+        std::find(mActiveCharacters.begin(), mActiveCharacters.end(), character) == mActiveCharacters.end())
+        mActiveCharacters.push_back(character);
+}
+
+void GManager::DetachCharacter(GCharacter *character) {
+    auto it = std::find(mActiveCharacters.begin(), mActiveCharacters.end(), character);
+    if (it != mActiveCharacters.end())
+        mActiveCharacters.erase(it);
+}
+
+void GManager::UnspawnAllCharacters() {
+    while (!mActiveCharacters.empty()) {
+        GCharacter *first = mActiveCharacters.front();
+        first->Unspawn();
+        // A character that did not leave the list is taken off it.
+        if (!mActiveCharacters.empty() && mActiveCharacters.front() == first)
+            mActiveCharacters.erase(mActiveCharacters.begin());
+    }
+}
+
+void GManager::ServicePendingCharacters() {
+    const std::vector<GCharacter *> pending = mActiveCharacters;
+    for (GCharacter *c : pending)
+        if (c->SpawnPending() && c->AttemptSpawn())
+            break;
+}
+
+void GManager::UnspawnUselessCharacters() {
+    for (GCharacter *c : mActiveCharacters)
+        if (c->IsNoLongerUseful()) {
+            c->Unspawn();
+            break;
+        }
+}
+
+// Stock cars.
+
+void GManager::ReserveStockCar(const char *name) {
+    if (!name || !*name)
+        return;
+    const uint32_t key = Attrib::StringHash32(name);
+    if (mStockCars.count(key))
+        return;
+    const Attrib::Gen::pvehicle attributes(Attrib::StringToKey(name));
+    const UMath::Vector3 zero(0.0f, 0.0f, 0.0f), ahead(0.0f, 0.0f, 1.0f);
+    VehicleParams params(nullptr, DRIVER_TRAFFIC, attributes, ahead, zero, 0);
+    ISimable *car =
+        UCOM::Factory<Sim::Param, ISimable, UCrc32>::CreateInstance(UCrc32(stringhash32("PVehicle")), params);
+    IVehicle *vehicle = car ? car->QueryInterface<IVehicle>() : nullptr;
+    if (!vehicle)
+        return;
+    vehicle->Deactivate();
+    mStockCars[key] = car;
+}
+
+bool GManager::StockCarsLoaded() const {
+    for (const auto &s : mStockCars) {
+        const IVehicle *v = s.second->QueryInterface<IVehicle>();
+        if (v && v->IsLoading())
+            return false;
+    }
+    return true;
+}
+
+ISimable *GManager::GetStockCar(const char *name) {
+    auto it = mStockCars.find(Attrib::StringHash32(name));
+    if (it == mStockCars.end())
+        return nullptr;
+    ISimable *car = it->second;
+    mStockCars.erase(it);
+    return car;
+}
+
+ISimable *GManager::GetRandomEmergencyStockCar() {
+    const GRaceParameters *race = GRaceStatus::fObj ? GRaceStatus::fObj->GetRaceParameters() : nullptr;
+    if (race && GRaceParameters::GetRaceMode(race->GetRaceType()) != GRace::kRaceMode_Drag)
+        return nullptr;
+    std::vector<std::map<uint32_t, ISimable *>::iterator> usable;
+    for (auto it = mStockCars.begin(); it != mStockCars.end(); ++it)
+        if (!it->second->QueryInterface<IArticulatedVehicle>())
+            usable.push_back(it);
+    if (usable.empty())
+        return nullptr;
+    auto pick = usable[static_cast<size_t>(bRandom(static_cast<int>(usable.size())))];
+    ISimable *car = pick->second;
+    mStockCars.erase(pick);
+    return car;
+}
+
+void GManager::ReleaseStockCar(ISimable *simable) {
+    if (simable)
+        mStockCars[simable->GetAttributes().GetCollection()] = simable;
+}
+
+void GManager::ClearStockCars() {
+    std::map<uint32_t, ISimable *> cars;
+    cars.swap(mStockCars);
+    for (auto &s : cars)
+        s.second->Kill();
 }
 
 void *GManager::AllocateResidentVaultStorage(uint32_t size) {
     return size ? bMalloc(static_cast<int>(size), bMemoryAlignmentFlags(16)) : nullptr;
 }
 
-void GManager::NotifyVaultLoaded(GVault *) {}
+void GManager::NotifyVaultLoaded(GVault *vault) {
+    if (GRaceDatabase::mObj)
+        GRaceDatabase::mObj->NotifyVaultLoaded(vault);
+}
 
-void GManager::NotifyVaultUnloading(GVault *) {}
+void GManager::NotifyVaultUnloading(GVault *vault) {
+    if (GRaceDatabase::mObj)
+        GRaceDatabase::mObj->NotifyVaultUnloading(vault);
+}
 
 uint8_t *GManager::LoadVaultPackImage(const char *name, uint32_t &size) {
     size = 0;

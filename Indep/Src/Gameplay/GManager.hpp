@@ -3,12 +3,20 @@
 // measuring pool of the start-up pass, free roam, warps and restarts.
 
 #include <cstdint>
+#include <map>
 #include <vector>
 
 #include "Gameplay/Core/GManagerBase.hpp"
 #include "UMath/UMath.hpp"
 
 class bFile;
+class GCharacter;
+class GIcon;
+namespace IconKeys {
+enum Type : uint8_t;
+}
+struct bVector3;
+class ISimable;
 
 class GManager : public GManagerBase {
 public:
@@ -87,12 +95,57 @@ public:
     uint32_t GetRespawnMarker();
     void GetRespawnLocation(UMath::Vector3 &position, UMath::Vector3 &direction);
 
+    void PreDestroyGameplayObjects() override { UnspawnAllCharacters(); }
+
+    // Spawned characters, oldest first.
+    void AttachCharacter(GCharacter *character);
+    void DetachCharacter(GCharacter *character);
+    void UnspawnAllCharacters();
+    void ServicePendingCharacters();
+    void UnspawnUselessCharacters();
+    const std::vector<GCharacter *> &GetActiveCharacters() const { return mActiveCharacters; }
+
+    // Idle pre-built cars by the key of their car name.
+    void ReserveStockCar(const char *name);
+    bool StockCarsLoaded() const;
+    ISimable *GetStockCar(const char *name);
+    ISimable *GetRandomEmergencyStockCar();
+    void ReleaseStockCar(ISimable *simable);
+    void ClearStockCars();
+    size_t GetNumStockCars() const { return mStockCars.size(); }
+
+    // Whether bigger values are better for a milestone type; the tracking
+    // records that know come with the career's progress.
+    bool GetIsBiggerValueBetter(uint32_t typeKey) const {
+        (void)typeKey;
+        return false;
+    }
+
     void BeforeQuitToFE() {}
+    // The icon table: entries [0, mNumVisibleIcons) are the visible icons.
+    static constexpr unsigned int kMaxIcons = 256;
+    // Null when the table is full.
+    GIcon *AllocIcon(IconKeys::Type type, const bVector3 &position, float rotation, bool disposable);
+    void FreeIcon(GIcon *icon);
+    void FreeIconAt(unsigned int index);
+    void FreeDisposableIcons(IconKeys::Type type);
+    void FreeAllIcons();
+    bool GetIsIconVisible(const GIcon *icon) const;
+    void UpdateTriggerAvailability();
+    void UpdateIconVisibility();
+    void UpdateCarIcons(float dT);
+    void SpawnSectionIcons(int section);
+    void UnspawnSectionIcons(int section);
+    void UnspawnAllIcons();
+    void RefreshEngageTriggerIcons();
+    unsigned int GetNumIcons() const { return mNumIcons; }
+    unsigned int GetNumVisibleIcons() const { return mNumVisibleIcons; }
+    GIcon *GetIcon(unsigned int i) const { return i < mNumIcons ? mIcons[i] : nullptr; }
+
     // Dispatches the text-message ids 20, 21, 22 and 24; ignores others.
     virtual void AddSMS(int number) { (void)number; }
-    // Shows again the pursuit-breaker icons of a scenery section (all for -1);
-    // the sample content has none.
-    virtual void RestorePursuitBreakerIcons(int section) { (void)section; }
+    // Shows again the pursuit-breaker icons of a scenery section (all for -1).
+    virtual void RestorePursuitBreakerIcons(int section);
 
     bFile *mVaultPackFile;
     uint32_t mSlotSize[kNumSlots];
@@ -113,6 +166,25 @@ public:
     uint32_t mWarpTargetMarker;
     bool mStartFreeRoamPursuit;
     float mQueuedPursuitMinHeat;
+
+    GIcon *mIcons[kMaxIcons] = {};
+    unsigned int mNumIcons = 0;
+    unsigned int mNumVisibleIcons = 0;
+    bool mPursuitBreakerIconsShown = false;
+    bool mHidingSpotIconsShown = false;
+    bool mEventIconsShown = false;
+    bool mMenuGateIconsShown = false;
+    bool mSpeedTrapIconsShown = false;
+    bool mSpeedTrapRaceIconsShown = false;
+    bool mTimeBonusIconsShown = false;
+    bool mAllowEngageEvents = false;
+    bool mAllowEngageSafehouse = false;
+    bool mAllowMenuGates = false;
+    float mCarIconScale = 0.0f;
+    float mCarIconPulseDirection = 1.0f;
+
+    std::vector<GCharacter *> mActiveCharacters;
+    std::map<uint32_t, ISimable *> mStockCars;
 
     uint32_t mRestartEventHash; // race to restart
     std::vector<uint32_t> mRestartActivityKeys;

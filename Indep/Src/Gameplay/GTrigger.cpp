@@ -1,27 +1,157 @@
 #include "Gameplay/GTrigger.hpp"
 
 #include <algorithm>
+#include <cmath>
 
+#include "Gameplay/GIcon.hpp"
+#include "Gameplay/GManager.hpp"
+#include "Gameplay/GRaceParameters.hpp"
+#include "Database/DAL/DALManager.hpp"
+#include "Nokra/bStringHash.hpp"
+#include "Gameplay/GTriggerKeys.hpp"
 #include "Generated/Messages/MTriggerEnter.hpp"
 #include "Generated/Messages/MTriggerExit.hpp"
 #include "Generated/Messages/MTriggerInside.hpp"
 #include "Interfaces/Simables/ISimable.hpp"
+#include "AttribSys/AttribSys.hpp"
+#include "Render/AcidEffect.hpp"
+#include "Render/EmitterSystem.hpp"
+#include "World/common/WCollisionAssets.hpp"
 #include "eventsys/EventHash.hpp"
 
+using namespace TriggerKeys;
+
 namespace {
-// Attribute: the trigger posts MTriggerExit when something leaves it.
-const uint32_t kFireOnExitKey = Attrib::StringToKey("FireOnExit");
+
+// What the world trigger raises: the gameplay trigger's internal event.
+static_assert(EventSys::Hash32("EGTriggerInternal").Value == kTriggerEventID);
+
+// Created for the world and for gameplay.
+constexpr unsigned int kEffectContext = 0x8040000u;
+
+template <class T> const T *Attribute(const GRuntimeInstance &t, uint32_t key) {
+    return static_cast<const T *>(t.GetAttributePointer(key, 0));
+}
+
 } // namespace
 
 GTrigger::GTrigger(uint32_t collectionKey)
     : GRuntimeInstance(collectionKey, kType), mWorldTrigger(), mDirection(0.0f, 0.0f, 1.0f),
       mTriggerEnabled(false), mTriggerEventData{}, mParticleEffect{}, mIcon(nullptr), mEnabled(false),
       mActivationReferences(0) {
+    UMath::Matrix4 m;
+    UMath::MultYRot(UMath::Matrix4::kIdentity, -Rotation() / 360.0f, m);
+    UMath::Vector4 d;
+    UMath::Mult(UMath::Vector4(0.0f, 0.0f, 1.0f, 0.0f), m, d);
+    mDirection = UMath::Vector3(d.x, d.y, d.z);
     mSimObjInside.reserve(8);
+    UMath::Vector3 p;
+    GRaceParameters::ExtractPosition(*this, p);
+
+    float width, height, length, radius;
+    unsigned int shape = kTriggerShape_Box;
+    if (const float *r = Attribute<float>(*this, kRadius)) {
+        shape = kTriggerShape_Cylinder;
+        width = height = length = 2.0f * *r;
+        radius = *r;
+    } else if (const UMath::Vector3 *dim = Attribute<UMath::Vector3>(*this, kDimensions)) {
+        width = dim->y;
+        height = dim->z;
+        length = dim->x;
+        radius = std::sqrt((dim->y * 0.5f) * (dim->y * 0.5f) + (dim->x * 0.5f) * (dim->x * 0.5f));
+    } else {
+        const float *w = Attribute<float>(*this, kWidth);
+        width = w ? *w : 0.0f;
+        height = 50.0f;
+        length = 1.0f;
+        radius = std::sqrt((width * 0.5f) * (width * 0.5f) + 0.25f);
+    }
+    mWorldTrigger.fType = kTriggerType_Standard;
+    mWorldTrigger.fShape = shape;
+    mWorldTrigger.fFingerprint = 0;
+    mWorldTrigger.fHeight = height;
+    mWorldTrigger.fMatRow0Width = UMath::Vector4(m.v0.x, m.v0.y, m.v0.z, width);
+    mWorldTrigger.fMatRow2Length = UMath::Vector4(m.v2.x, m.v2.y, m.v2.z, length);
+    mWorldTrigger.fPosRadius = UMath::Vector4(p.x, p.y, p.z, radius);
+    uint32_t flags = kTriggerFlag_Enabled | kTriggerFlag_PlayerActivated | kTriggerFlag_AIActivated |
+                     kTriggerFlag_UnManaged | kTriggerFlag_FireOnExit | kTriggerFlag_FireOnEntry;
+    if (GetFlag(kOneShot))
+        flags |= kTriggerFlag_OneShot;
+    mWorldTrigger.fFlags = flags;
+    mTriggerEventData[0] = kTriggerEventID;
+    mTriggerEventData[1] = collectionKey;
+    mWorldTrigger.fEvent.set(reinterpret_cast<EventSys::StaticData *>(mTriggerEventData));
+
+    // The kind, by the first template that matches.
+    const bool shownTrap = GetFlag(kSpeedTrapShown);
+    const struct {
+        uint32_t templateKey;
+        uint16_t flags;
+        const IconSpec *icon;
+    } kinds[] = {
+        {kTemplate_engagetrigger, kFlag_Engage, nullptr},
+        {kCarLotGate, kFlag_CarLotGate, &kIcon_GateCarLot},
+        {kCustomShopGate, kFlag_CustomShopGate, &kIcon_GateCustomShop},
+        {kSafehouseGate, kFlag_SafehouseGate, &kIcon_GateSafehouse},
+        {kTemplate_speedtrap, kFlag_SpeedTrap, shownTrap ? &kIcon_SpeedTrap : &kIcon_SpeedTrapInRace},
+        {kTemplate_finishline, kFlag_FinishLine, nullptr},
+        {kFinishLineAlso, kFlag_FinishLine, nullptr},
+        {kTemplate_time_bonus_checkpoint, kFlag_TimeBonus | kFlag_OnGround, &kIcon_TimeBonusCheckPoint},
+        {kFlagged1000, kFlag_Marked1000, nullptr}};
+    for (const auto &k : kinds) {
+        if (!IsDerivedFromTemplate(k.templateKey))
+            continue;
+        mFlags |= k.flags;
+        GManager *manager = GManager::Get();
+        if (k.icon && manager) {
+            const UMath::Vector3 &w = Position();
+            mIcon = manager->AllocIcon(static_cast<IconKeys::Type>(k.icon->mType), bVector3(w.x, w.y, w.z),
+                                       0.0f, false);
+            if (mIcon) {
+                mIcon->mColour = k.icon->mColour;
+                mIcon->mTexHash = bStringHash(k.icon->mTexture);
+                if (k.icon->mType == IconKeys::kType_SpeedTrapInRace)
+                    mIcon->HideUntilRespawn();
+            }
+        }
+        if (k.flags & kFlag_TimeBonus)
+            Enable(false);
+        break;
+    }
+    // A speed trap of this bin or a later one is shown.
+    if (mIcon && mIcon->GetType() == IconKeys::kType_SpeedTrap) {
+        const auto *bin = static_cast<const int32_t *>(GetAttributePointer(kBinIndex, 0));
+        int current = 0;
+        const bool known = gTheDALManager.GetInt(DAL_CAREER_BIN, current, 0, -1, -1);
+        if (bin && *bin > 0 && (!known || *bin >= current)) {
+            mIcon->Show();
+            mIcon->ShowOnMap();
+        }
+    }
 }
 
 GTrigger::~GTrigger() {
     mWorldTrigger.fEvent.set(nullptr);
+    Enable(false);
+    ClearParticleEffects();
+    if (mIcon)
+        if (GManager *manager = GManager::Get())
+            manager->FreeIcon(mIcon);
+    mIcon = nullptr;
+}
+
+void GTrigger::ShowIcon() {
+    if (mIcon) {
+        mIcon->Show();
+        mIcon->ShowOnMap();
+    }
+}
+
+void GTrigger::HideIcon() {
+    if (mIcon) {
+        mIcon->Hide();
+        mIcon->HideOnMap();
+    }
 }
 
 bool GTrigger::IsInside(const ISimable *simable) const {
@@ -51,10 +181,24 @@ void GTrigger::NotifySimableTrigger(ISimable *simable, int stimulus) {
     const GCollectionKey self(this);
     if (stimulus == kStimulus_Exit) {
         MarkAsOutside(simable);
-        if (GetFlag(kFireOnExitKey))
+        if (GetFlag(kFireOnExit))
             MTriggerExit(self, simable->GetInstanceHandle()).Post(port);
+        if ((mFlags & kFlag_FinishLine) && (mFlags & (kFlag_EffectsHeldOff | kFlag_TimeBonus)) &&
+            !IsAnythingInside()) {
+            mFlags &= ~kFlag_EffectsHeldOff;
+            EnableParticleEffects(mEnabled);
+        }
+        if (mFlags & kFlag_OnGround) {
+            HideIcon();
+            ClearParticleEffects();
+        }
     } else if (stimulus == kStimulus_Enter) {
         if (!IsInside(simable)) {
+            if ((mFlags & (kFlag_FinishLine | kFlag_TimeBonus)) && !(mFlags & kFlag_EffectsHeldOff) &&
+                !IsAnythingInside()) {
+                EnableParticleEffects(false);
+                mFlags |= kFlag_EffectsHeldOff;
+            }
             mSimObjInside.push_back(simable);
             MTriggerEnter(self, simable->GetInstanceHandle()).Post(port);
         }
@@ -62,9 +206,23 @@ void GTrigger::NotifySimableTrigger(ISimable *simable, int stimulus) {
     }
 }
 
-// Placing the trigger in the world comes with the trigger's world side; here
-// the flag alone says whether it is enabled.
 void GTrigger::Enable(bool enable) {
+    if (mTriggerEnabled && !enable) {
+        WCollisionAssets::Get().RemoveTrigger(&mWorldTrigger);
+        mTriggerEnabled = false;
+    } else if (!mTriggerEnabled && enable) {
+        mTriggerEnabled = WCollisionAssets::Get().AddTrigger(&mWorldTrigger);
+    }
+    if (enable)
+        mWorldTrigger.fFlags = mWorldTrigger.fFlags | kTriggerFlag_Enabled;
+    else
+        mWorldTrigger.fFlags = mWorldTrigger.fFlags & ~static_cast<uint32_t>(kTriggerFlag_Enabled);
+    if (enable) {
+        if (!(mFlags & kFlag_OnGround))
+            CreateAllParticleEffects();
+    } else {
+        ClearParticleEffects();
+    }
     mEnabled = enable;
 }
 
@@ -81,4 +239,80 @@ void GTrigger::RemoveActivationReference() {
     }
     if (--mActivationReferences == 0)
         Disable();
+}
+
+// Flares.
+
+namespace {
+
+void ForgetEffect(void *trigger, AcidEffect *effect) {
+    auto *t = static_cast<GTrigger *>(trigger);
+    for (AcidEffect *&slot : t->mParticleEffect)
+        if (slot == effect)
+            slot = nullptr;
+}
+
+AcidEffect *CreateParticleEffect(GTrigger *trigger, const char *name, const UMath::Vector3 &q) {
+    if (!gEmitterSystem)
+        return nullptr;
+    const Attrib::Collection *group =
+        Attrib::FindCollection(Attrib::StringToKey("emittergroup"), Attrib::StringToKey(name));
+    AcidEffect *effect = gEmitterSystem->CreateAcidEffect(group, kEffectContext);
+    if (!effect)
+        return nullptr;
+    bMatrix4 world;
+    world.v0 = bVector4(1.0f, 0.0f, 0.0f, 0.0f);
+    world.v1 = bVector4(0.0f, 1.0f, 0.0f, 0.0f);
+    world.v2 = bVector4(0.0f, 0.0f, 1.0f, 0.0f);
+    world.v3 = bVector4(q.z, -q.x, q.y, 1.0f);
+    effect->SetLocalWorld(world);
+    effect->SubscribeToDeletion(trigger, ForgetEffect);
+    effect->Disable();
+    return effect;
+}
+
+} // namespace
+
+void GTrigger::CreateAllParticleEffects() {
+    const auto *name = static_cast<const bPtr32<const char> *>(GetAttributePointer(kParticleEffect, 0));
+    const char *text = name ? name->get() : nullptr;
+    if (!text || !*text)
+        return;
+    UMath::Vector3 p;
+    GetPosition(p);
+    const float *spacing = static_cast<const float *>(GetAttributePointer(kFlareSpacing, 0));
+    const float f = spacing ? *spacing : 0.0f;
+    if (f > 0.0f) {
+        // Across the way through: up x direction.
+        const UMath::Vector3 side(mDirection.z * f, 0.0f, -mDirection.x * f);
+        mParticleEffect[0] =
+            CreateParticleEffect(this, text, UMath::Vector3(p.x - side.x, p.y, p.z - side.z));
+        mParticleEffect[1] =
+            CreateParticleEffect(this, text, UMath::Vector3(p.x + side.x, p.y, p.z + side.z));
+    } else {
+        mParticleEffect[0] = CreateParticleEffect(this, text, p);
+    }
+}
+
+void GTrigger::ClearParticleEffects() {
+    for (AcidEffect *&effect : mParticleEffect) {
+        if (effect) {
+            effect->UnSubscribe();
+            delete effect;
+        }
+        effect = nullptr;
+    }
+}
+
+void GTrigger::EnableParticleEffects(bool enable) {
+    if (!enable)
+        mFlags &= ~kFlag_EffectsHeldOff;
+    for (AcidEffect *effect : mParticleEffect) {
+        if (!effect)
+            continue;
+        if (!enable)
+            effect->Disable();
+        else if (!(mFlags & kFlag_EffectsHeldOff))
+            effect->Enable();
+    }
 }

@@ -17,6 +17,19 @@ public:
     static constexpr GameplayObjType kType = kGameplayObjType_Trigger;
     // Kinds of report from the world trigger.
     enum { kStimulus_Enter = 1, kStimulus_Exit = 2 };
+    // Bits of GRuntimeInstance::mFlags.
+    enum : uint16_t {
+        kFlag_EffectsHeldOff = 0x8,
+        kFlag_OnGround = 0x10,
+        kFlag_SpeedTrap = 0x100,
+        kFlag_Engage = 0x200,
+        kFlag_FinishLine = 0x400,
+        kFlag_TimeBonus = 0x800,
+        kFlag_Marked1000 = 0x1000,
+        kFlag_CarLotGate = 0x2000,
+        kFlag_CustomShopGate = 0x4000,
+        kFlag_SafehouseGate = 0x8000,
+    };
 
     explicit GTrigger(uint32_t collectionKey);
     ~GTrigger() override;
@@ -33,7 +46,15 @@ public:
     // The world trigger's centre, in simulation axes.
     void GetPosition(UMath::Vector3 &position) const;
 
+    // Adds the world trigger to the world's collision assets, or takes it out.
     void Enable(bool enable);
+    bool IsEnabled() const { return mEnabled; }
+    bool IsInWorld() const { return mTriggerEnabled; }
+    void ShowIcon();
+    void HideIcon();
+    void EnableParticleEffects(bool enable);
+    void CreateAllParticleEffects();
+    void ClearParticleEffects();
     void Disable() { Enable(false); }
     // Activities that want the trigger enabled hold one reference each.
     void AddActivationReference();

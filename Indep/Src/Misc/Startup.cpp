@@ -10,6 +10,7 @@
 #include "Frontend/FEManager.hpp"
 #include "Frontend/Localization/Localize.hpp"
 #include "Gameplay/GManager.hpp"
+#include "Gameplay/GRaceDatabase.hpp"
 #include "Host/kernel/Kernel.hpp"
 #include "Input/ActionNames.hpp"
 #include "Input/IOModule.hpp"
@@ -586,6 +587,7 @@ void InitializeEverything(int argc, char **argv) {
     UnloadFrontEndVault();
     Step("gameplay manager");
     GManager::Init(GameplayKeys::kVaultPackName);
+    GRaceDatabase::Init();
     GManagerBase::InitializeVaultStreaming();
     Step("props");
     Props::Init();

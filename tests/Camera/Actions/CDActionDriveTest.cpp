@@ -25,6 +25,9 @@
 
 #include <gtest/gtest.h>
 
+#include "EventSys/EventTestSupport.hpp"
+#include "Support/RaceSupport.hpp"
+
 #include <cmath>
 #include <memory>
 
@@ -45,11 +48,9 @@ struct Controls : IInput {
     bool mLookBack = false, mPullBack = false;
 };
 
-struct Params : GRaceParameters {
-    float GetTimeLimit() const override { return mLimit; }
-    bool GetIsSlotcarRace() const override { return mSlotcar; }
-    float mLimit = 0.0f;
-    bool mSlotcar = false;
+// A race answered by its summary; a time limit needs a race of the data.
+struct Params : RaceTest::SummaryRace {
+    void SetSlotcar(bool slotcar) { mIndex.mFlags = slotcar ? GRaceIndexData::kFlag_SlotcarRace : 0u; }
 };
 
 struct Racer : GRacerInfo {
@@ -60,10 +61,11 @@ struct Racer : GRacerInfo {
 
 struct Race : GRaceStatus {
     GRacerInfo *GetRacerInfo(const ISimable *) override { return &mRacer; }
-    const GRaceParameters *GetRaceParameters() const override { return &mParams; }
+    const GRaceParameters *GetRaceParameters() const override { return mLimited ? mLimited : &mParams.mRace; }
     float GetRaceTimeRemaining() const override { return mRemaining; }
     Racer mRacer;
     Params mParams;
+    const GRaceParameters *mLimited = nullptr;
     float mRemaining = 100.0f;
 };
 
@@ -179,7 +181,7 @@ TEST_F(DriveAction, PointOfViewByPriority) {
         TrackStreamerLoadingBarUp = c.loadingBar;
         mCar.mVehicle.mDragStagingCamera = c.staging;
         controls.mPullBack = c.pullBack;
-        race.mParams.mSlotcar = c.slotcar;
+        race.mParams.SetSlotcar(c.slotcar);
         mSettings.CurCam = c.preferred;
         mAction->Update(1.0f / 60.0f);
         EXPECT_EQ(mAction->GetDrivingMover()->GetPOVType(), c.want) << c.want;
@@ -285,8 +287,13 @@ TEST_F(DriveAction, OnlyItsOwnCarsJumpCutSnapsTheCamera) {
 }
 
 TEST_F(DriveAction, OutOfTimeTheOutsideCameraHoldsUntilTheRacerFinishes) {
+    EventTest::Start();
+    RaceTest::RaceData races(
+        "collection gameplay timed parent race\nTemplate 0\nTemplateBinding 1\nTimeLimit 60\n");
     Race race;
-    race.mParams.mLimit = 60.0f;
+    race.mLimited = races.Race("timed");
+    ASSERT_NE(race.mLimited, nullptr);
+    ASSERT_FLOAT_EQ(race.mLimited->GetTimeLimit(), 60.0f);
     race.mRemaining = 0.0f;
     GRaceStatus::fObj = &race;
     mSettings.CurCam = PSC_CLOSE;

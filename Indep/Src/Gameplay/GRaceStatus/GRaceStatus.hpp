@@ -2,9 +2,9 @@
 // The race status: the racers of the running race. The single instance
 // exists only during a race (fObj is null otherwise).
 
+#include "Gameplay/GRaceParameters.hpp"
 #include "Gameplay/GRaceStatus/GRacerInfo.hpp"
 
-class GRaceParameters;
 class ISimable;
 
 class GRaceStatus {
@@ -41,6 +41,8 @@ public:
     // Seconds left of a timed race (0 once out of time).
     virtual float GetRaceTimeRemaining() const { return 0.0f; }
     ePlayMode GetPlayMode() const { return mPlayMode; }
+    GRace::Context GetRaceContext() const { return mRaceContext; }
+    GRace::Context mRaceContext = GRace::kRaceContext_QuickRace;
     ePlayMode mPlayMode = kPlayMode_Roaming;
     // Metres of the whole race.
     float fRaceLength = 0.0f;

@@ -3,6 +3,7 @@
 
 #include "UMath/UMath.hpp"
 
+class GCharacter;
 class ISimable;
 
 class GRacerInfo {
@@ -38,6 +39,8 @@ public:
     // Marks the car totalled unless the racer has finished.
     virtual void TotalVehicle() {}
     virtual ISimable *GetSimable() const { return nullptr; }
+    // The character that drives the racer's car; null for none.
+    virtual GCharacter *GetGameCharacter() const { return nullptr; }
     virtual State GetState() const { return kState_None; }
     // True when every bit of the reason is set in the racer's finish reason.
     virtual bool IsFinishReason(int reason) const {

@@ -1,6 +1,8 @@
 #pragma once
 // The career game.
 
+#include <cstdint>
+
 class GRuntimeInstance;
 
 class GTorquewayGame {
@@ -16,4 +18,8 @@ public:
     virtual GRuntimeInstance *GetCurrentHub() const { return nullptr; }
     // The current hub's DifficultyLevel; 0 without a hub.
     virtual int GetCurrentHubDifficulty() const;
+
+    // The track collection (a child of "tracks") whose children list the
+    // layout; 0 when none does.
+    static uint32_t GetTrackFromTrackLayout(uint32_t layout);
 };

@@ -682,7 +682,7 @@ void DrawRaceCar::FillOverheadString(RenderConn::Pkt_Car_Service &packet) const 
     if (online != 0) {
         if (racer->GetIsHuman())
             packet.SetOverheadString(racer->mName);
-    } else if (parameters->GetHandicapMode() == GRaceParameters::kHandicap_Group && !racer->GetIsHuman()) {
+    } else if (parameters->GetHandicapMode() == GRace::kHandicap_Group && !racer->GetIsHuman()) {
         packet.SetOverheadString(racer->mGroupName);
     }
 }

@@ -440,7 +440,8 @@ void QuickGame::CreateCars(const UMath::Vector3 &start) {
             gTheDALManager.SetInt(DAL_OPTIONS_TRANSMISSION, SkipFETransmissionSetup, i, -1, -1);
             // What the player's car now drives with: its settings in the profile.
             if (const PlayerSettings *settings = player->GetSettings())
-                bReleasePrintf("QuickGame: player %d's transmission setting %d\n", i + 1, settings->Transmission);
+                bReleasePrintf("QuickGame: player %d's transmission setting %d\n", i + 1,
+                               settings->Transmission);
         }
         const char *carName = PlayerCarName(i);
         Attrib::Gen::pvehicle car(static_cast<const Attrib::Collection *>(nullptr));
@@ -505,12 +506,17 @@ void QuickGame::HandleSkipFEOptions() {
     }
     GIMessageAdapter::Set(1);
     GRaceCustom *custom = db->AllocCustomRace(race);
+    if (!custom)
+        return;
+    bPrintf("QuickGame: race \"%s\": type %d, %d lap(s), %u checkpoint(s), layout %08X\n", SkipFERaceID,
+            static_cast<int>(race->GetRaceType()), race->GetNumLaps(), race->GetNumCheckpoints(),
+            race->GetTrackLayout());
     custom->SetReversed(SkipFETrackDirection == 1);
     custom->SetNumLaps(race->GetIsLoopingRace() ? SkipFENumLaps : 1);
     custom->SetIsPracticeMode(SkipFEPracticeMode != 0);
     custom->SetIsSlotcarRace(SkipFESlotcarRace != 0);
     custom->SetTrafficDensity(SkipFEDisableTraffic ? 0 : static_cast<int>(SkipFETrafficDensity * 100.0f));
-    custom->SetNumOpponents(SkipFENumAICars);
+    custom->SetNumOpponents(static_cast<unsigned int>(SkipFENumAICars));
     custom->SetDifficulty(static_cast<GRace::Difficulty>(SkipFEDifficulty));
     custom->SetCopsEnabled(!SkipFEDisableCops);
     db->SetStartupRace(custom, static_cast<GRace::Context>(SkipFERaceType));

@@ -1,0 +1,172 @@
+// Gameplay triggers: the world volume made from the collection, entering
+// and leaving the world by activation references, the messages of entry and
+// exit, and finish-line flares held off while a car is inside.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+
+#include "EventSys/EventTestSupport.hpp"
+#include "Gameplay/GTrigger.hpp"
+#include "Generated/Messages/MTriggerEnter.hpp"
+#include "Generated/Messages/MTriggerExit.hpp"
+#include "Generated/Messages/MTriggerInside.hpp"
+#include "Support/GameFakes.hpp"
+#include "Support/GameplaySupport.hpp"
+#include "Support/MessageCatch.hpp"
+#include "World/common/WCollisionAssets.hpp"
+
+namespace {
+
+using GameplayTest::GameplayData;
+
+class GTriggers : public ::testing::Test {
+protected:
+    void SetUp() override { EventTest::Start(); }
+    void TearDown() override { EventSys::ClearQueues(-1); }
+};
+
+std::string Trigger(const std::string &name, const std::string &fields,
+                    const std::string &parent = "trigger") {
+    return "collection gameplay " + name + " parent " + parent + "\nTemplate 0\nTemplateBinding 6\n" + fields;
+}
+
+TEST_F(GTriggers, TheVolumeComesFromRadiusDimensionsOrWidth) {
+    GameplayData data(Trigger("round", "Radius 5\nPosition 10 -4 2\n") +
+                      Trigger("box", "Dimensions 4 6 3\n") + Trigger("gate", "Width 12\nRotation 90\n") +
+                      Trigger("bare", "") + Trigger("once", "Width 2\nOneShot 1\n"));
+    data.Manager().BeginGameplay();
+    const struct {
+        const char *name;
+        unsigned int shape;
+        float width, height, length, radius;
+    } cases[] = {{"round", kTriggerShape_Cylinder, 10, 10, 10, 5},
+                 {"box", kTriggerShape_Box, 6, 3, 4, std::sqrt(13.0f)},
+                 {"gate", kTriggerShape_Box, 12, 50, 1, std::sqrt(36.25f)},
+                 {"bare", kTriggerShape_Box, 0, 50, 1, 0.5f}};
+    for (const auto &c : cases) {
+        const GTrigger *t = data.Get<GTrigger>(c.name);
+        ASSERT_NE(t, nullptr) << c.name;
+        const WTrigger &w = t->mWorldTrigger;
+        EXPECT_EQ(w.fType, static_cast<unsigned int>(kTriggerType_Standard)) << c.name;
+        EXPECT_EQ(w.fShape, c.shape) << c.name;
+        EXPECT_FLOAT_EQ(w.fMatRow0Width.w, c.width) << c.name;
+        EXPECT_FLOAT_EQ(w.fHeight, c.height) << c.name;
+        EXPECT_FLOAT_EQ(w.fMatRow2Length.w, c.length) << c.name;
+        EXPECT_NEAR(w.fPosRadius.w, c.radius, 1e-5f) << c.name;
+        EXPECT_EQ(w.fFlags & kTriggerFlag_OneShot, 0u) << c.name;
+        const uint32_t want = kTriggerFlag_PlayerActivated | kTriggerFlag_AIActivated |
+                              kTriggerFlag_UnManaged | kTriggerFlag_FireOnExit | kTriggerFlag_FireOnEntry;
+        EXPECT_EQ(w.fFlags & want, want) << c.name;
+        // The event names the trigger.
+        ASSERT_NE(w.fEvent.get(), nullptr);
+        EXPECT_EQ(t->mTriggerEventData[1], t->GetCollectionKey()) << c.name;
+    }
+    const GTrigger *round = data.Get<GTrigger>("round");
+    EXPECT_FLOAT_EQ(round->mWorldTrigger.fPosRadius.x, 4.0f) << "world (10, -4, 2) is (-y, z, x)";
+    EXPECT_FLOAT_EQ(round->mWorldTrigger.fPosRadius.y, 2.0f);
+    EXPECT_FLOAT_EQ(round->mWorldTrigger.fPosRadius.z, 10.0f);
+    // A quarter turn faces the gate along -x.
+    const GTrigger *gate = data.Get<GTrigger>("gate");
+    EXPECT_NEAR(std::fabs(gate->mDirection.x), 1.0f, 1e-3f);
+    EXPECT_NEAR(gate->mDirection.z, 0.0f, 1e-3f);
+    EXPECT_NE(data.Get<GTrigger>("once")->mWorldTrigger.fFlags & kTriggerFlag_OneShot, 0u);
+    data.Manager().EndGameplay();
+}
+
+TEST_F(GTriggers, ActivitiesHoldTriggersInTheWorldUntilTheLastLetsGo) {
+    GameplayData data(Trigger("t", "Width 4\n"));
+    data.Manager().BeginGameplay();
+    GTrigger *t = data.Get<GTrigger>("t");
+    ASSERT_NE(t, nullptr);
+    const WCollisionAssets &world = WCollisionAssets::Get();
+    EXPECT_FALSE(t->IsEnabled());
+    EXPECT_FALSE(world.HasTrigger(&t->mWorldTrigger)) << "a trigger starts out of the world";
+    t->AddActivationReference();
+    t->AddActivationReference();
+    EXPECT_TRUE(world.HasTrigger(&t->mWorldTrigger));
+    EXPECT_NE(t->mWorldTrigger.fFlags & kTriggerFlag_Enabled, 0u);
+    t->RemoveActivationReference();
+    EXPECT_TRUE(t->IsEnabled()) << "one still wants it";
+    t->RemoveActivationReference();
+    EXPECT_FALSE(t->IsEnabled());
+    EXPECT_FALSE(world.HasTrigger(&t->mWorldTrigger));
+    EXPECT_EQ(t->mWorldTrigger.fFlags & kTriggerFlag_Enabled, 0u);
+    t->Enable(true);
+    t->RemoveActivationReference();
+    EXPECT_FALSE(t->IsEnabled()) << "no reference: disabled";
+    EXPECT_EQ(t->mActivationReferences, 0);
+    t->Enable(true);
+    data.Manager().EndGameplay();
+    EXPECT_EQ(data.Get<GTrigger>("t"), nullptr);
+}
+
+TEST_F(GTriggers, ADoubleEntryPostsOneEnterAndTwoInsides) {
+    GameplayData data(Trigger("t", "Width 4\nFireOnExit 1\n") + Trigger("quiet", "Width 4\n"));
+    data.Manager().BeginGameplay();
+    GTrigger *t = data.Get<GTrigger>("t");
+    GTrigger *quiet = data.Get<GTrigger>("quiet");
+    ASSERT_NE(t, nullptr);
+    const EventSys::Hash32 port("Gameplay");
+    Catch<MTriggerEnter> enter(port);
+    Catch<MTriggerInside> inside(port);
+    Catch<MTriggerExit> exit(port);
+    Fakes::Log log;
+    Fakes::Car a(log), b(log);
+    t->NotifySimableTrigger(&a.mSimable, GTrigger::kStimulus_Enter);
+    t->NotifySimableTrigger(&a.mSimable, GTrigger::kStimulus_Enter);
+    t->NotifySimableTrigger(&b.mSimable, GTrigger::kStimulus_Enter);
+    t->NotifySimableTrigger(nullptr, GTrigger::kStimulus_Enter);
+    t->NotifySimableTrigger(&b.mSimable, 7);
+    EventSys::Flush(0);
+    EXPECT_EQ(enter.mGot.size(), 2u);
+    EXPECT_EQ(inside.mGot.size(), 3u);
+    ASSERT_EQ(t->mSimObjInside.size(), 2u);
+    EXPECT_EQ(t->mSimObjInside[0], &a.mSimable) << "in order of entry";
+    t->NotifySimableTrigger(&a.mSimable, GTrigger::kStimulus_Exit);
+    quiet->NotifySimableTrigger(&a.mSimable, GTrigger::kStimulus_Enter);
+    quiet->NotifySimableTrigger(&a.mSimable, GTrigger::kStimulus_Exit);
+    EventSys::Flush(0);
+    ASSERT_EQ(exit.mGot.size(), 1u) << "only a trigger that fires on exit posts it";
+    EXPECT_EQ(exit.mGot[0].GetElement(), a.Handle());
+    EXPECT_EQ(exit.mGot[0].GetSender().GetCollectionKey(), t->GetCollectionKey());
+    EXPECT_FALSE(t->IsInside(&a.mSimable));
+    EXPECT_TRUE(t->IsInside(&b.mSimable));
+    t->Reset();
+    EXPECT_FALSE(t->IsAnythingInside());
+    data.Manager().EndGameplay();
+}
+
+TEST_F(GTriggers, FinishLineFlaresWaitForTheLastCarToLeave) {
+    GameplayData data("collection gameplay finishline parent trigger\nTemplate 1\n" +
+                      Trigger("finish", "Width 10\n", "finishline") + Trigger("plain", "Width 10\n"));
+    data.Manager().BeginGameplay();
+    GTrigger *finish = data.Get<GTrigger>("finish");
+    GTrigger *plain = data.Get<GTrigger>("plain");
+    ASSERT_NE(finish, nullptr);
+    EXPECT_NE(finish->mFlags & GTrigger::kFlag_FinishLine, 0);
+    EXPECT_EQ(plain->mFlags & GTrigger::kFlag_FinishLine, 0);
+    finish->Enable(true);
+    Fakes::Log log;
+    Fakes::Car a(log), b(log);
+    const struct {
+        GTrigger *trigger;
+        Fakes::Car *car;
+        int stimulus;
+        bool heldOff;
+    } steps[] = {{finish, &a, GTrigger::kStimulus_Enter, true},
+                 {finish, &b, GTrigger::kStimulus_Enter, true},
+                 {finish, &a, GTrigger::kStimulus_Exit, true},
+                 {finish, &b, GTrigger::kStimulus_Exit, false},
+                 {plain, &a, GTrigger::kStimulus_Enter, false}};
+    for (const auto &s : steps) {
+        s.trigger->NotifySimableTrigger(&s.car->mSimable, s.stimulus);
+        EXPECT_EQ((s.trigger->mFlags & GTrigger::kFlag_EffectsHeldOff) != 0, s.heldOff)
+            << s.trigger->Name() << " " << s.stimulus;
+    }
+    EventSys::ClearQueues(-1);
+    data.Manager().EndGameplay();
+}
+
+} // namespace
