@@ -468,6 +468,8 @@ FEImageData *ImageData(FEImage *image) {
 void GetUV(FEImage *image, bool upper, float &u, float &v) {
     FEImageData *d = ImageData(image);
     float tw = 0, th = 0;
+    // Without an image or texture the answer is 0, never what was there.
+    u = v = 0.0f;
     if (!d || !TextureSize(image, tw, th))
         return;
     const FEVector2 &p = upper ? d->UpperLeft : d->LowerRight;
