@@ -478,10 +478,12 @@ void GetUV(FEImage *image, bool upper, float &u, float &v) {
 }
 void SetUV(FEImage *image, bool upper, float u, float v) {
     FEImageData *d = ImageData(image);
-    float tw = 0, th = 0;
-    if (!d || !TextureSize(image, tw, th) || tw == 0.0f || th == 0.0f)
+    const TextureInfo *info = d ? GetTextureInfo(image->Handle, 1, 0) : nullptr;
+    if (!info || info->Width == 0 || info->Height == 0)
         return;
-    (upper ? d->UpperLeft : d->LowerRight) = {u / tw, v / th};
+    FEVector2 &p = upper ? d->UpperLeft : d->LowerRight;
+    p.x = u / static_cast<float>(info->Width);
+    p.y = v / static_cast<float>(info->Height);
     image->Flags |= FF_DirtyCode;
 }
 } // namespace
