@@ -187,8 +187,10 @@ protected:
         ASSERT_TRUE(FrontEndPicture::Draw(*engine, kWidth, kHeight, &picture, &drawError)) << drawError;
     }
     void TearDown() override {
-        engine.reset();
+        // The bundle's packages go back to the engine that holds them, as
+        // in the game, where the engine outlives the bundles.
         bundle.reset();
+        engine.reset();
     }
     FEObject *Find(const char *name) {
         for (FEObject *o = package->GetFirstObject(); o; o = o->GetNext())

@@ -97,6 +97,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <unistd.h>
 #include <gtest/gtest.h>
 #include <string>
 #include <thread>
@@ -446,8 +447,9 @@ TEST_F(SampleVaults, TheInGameBundleHasTheCameraTakes) {
     ASSERT_NE(bundle, nullptr);
     bChunkWalker walker(bundle, size);
     bChunk *cameras = nullptr;
+    // Chunks of any alignment share the bundle; only aligned headers are read.
     while (bChunk *c = walker.Next())
-        if (c->GetID() == 0x0003B200)
+        if (bChunkIsAligned(c, kChunkHeaderAlignment) && c->GetID() == 0x0003B200)
             cameras = c;
     ASSERT_NE(cameras, nullptr);
     ASSERT_EQ(LoaderICECameras(cameras), 1);
@@ -514,7 +516,9 @@ TEST(SampleCameras, IcecheckListsTheSampleCamerasAndRefusesDamage) {
     EXPECT_EQ(status, 0) << bundle;
     EXPECT_EQ(bundle, sample);
 
-    const std::filesystem::path bad = std::filesystem::temp_directory_path() / "icecheck_refused.txt";
+    // Its own name: the narrow build runs the same test at the same time.
+    const std::filesystem::path bad = std::filesystem::temp_directory_path() /
+                                      ("icecheck_refused_" + std::to_string(::getpid()) + ".txt");
     {
         std::ofstream out(bad);
         out << "set 0x80000010\ngroup BROKEN\ntake 2\nchannel MAIN 2 1\nendtake\n"

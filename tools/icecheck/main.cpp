@@ -109,7 +109,8 @@ int main(int argc, char **argv) {
     bChunkWalker walker(base, static_cast<int>(file.size()));
     int found = 0;
     while (bChunk *chunk = walker.Next()) {
-        if (chunk->GetID() != 0x0003B200)
+        // Chunks of any alignment share a bundle; a camera chunk is aligned.
+        if (!bChunkIsAligned(chunk, kChunkHeaderAlignment) || chunk->GetID() != 0x0003B200)
             continue;
         ++found;
         const uint32_t size = static_cast<uint32_t>(chunk->GetSize());

@@ -182,12 +182,13 @@ void FEPackageData::Close() {
     if (!pPackage)
         return;
     FEPackage *package = pPackage;
+    // The objects' caches go before the engine unloads (and may free) the package.
+    for (FEObject *obj = package->GetFirstObject(); obj; obj = obj->GetNext())
+        obj->Cached = nullptr;
     if (cFEng::mInstance) {
         cFEng::mInstance->HackClearCache(package);
         cFEng::mInstance->UnloadPackage(package);
     }
-    for (FEObject *obj = package->GetFirstObject(); obj; obj = obj->GetNext())
-        obj->Cached = nullptr;
     UnActivate();
 }
 

@@ -84,7 +84,8 @@ CameraAI::Action *CDActionDrive::Construct(CameraAI::Director *director) {
 }
 
 CDActionDrive::CDActionDrive(CameraAI::Director *director, IPlayer *player)
-    : IAttachable(this), mDirector(director), mPlayer(player), mViewID(director->GetViewID()) {
+    : IAttachable(this), mDirector(director), mPlayer(player),
+      mPlayerObject(player ? player->GetOwner() : nullptr), mViewID(director->GetViewID()) {
     gGameBreakerCamera = false;
     gCinematicMomementCamera = false;
     if (director->IsCinematicMomement()) {
@@ -166,9 +167,14 @@ bool CDActionDrive::IsAttached(const UCOM::IUnknown *other) const {
 }
 
 void CDActionDrive::OnDetached(IAttachable *other) {
-    if (mPlayer && Sim::IsSameObject(other, mPlayer))
+    // Compared by the objects noted while they were whole: a player or car
+    // detaching from its destructor has already lost the interfaces held here.
+    const UCOM::Object *object = other ? other->GetOwner() : nullptr;
+    if (mPlayer && object == mPlayerObject) {
         mPlayer = nullptr;
-    if (mVehicle && Sim::IsSameObject(other, mVehicle))
+        mPlayerObject = nullptr;
+    }
+    if (mVehicle && object == mVehicleObject)
         OnCarDetached();
 }
 
@@ -179,6 +185,7 @@ void CDActionDrive::OnCarDetached() {
         mTarget.Set(0);
     mAnchor->mWorldID = 0;
     mVehicle = nullptr;
+    mVehicleObject = nullptr;
 }
 
 void CDActionDrive::AquireCar() {
@@ -196,6 +203,7 @@ void CDActionDrive::AquireCar() {
     if (!mTarget.GetMatrix())
         return;
     mVehicle = v;
+    mVehicleObject = v->GetOwner();
     Attach(v);
     Sim::Collision::AddListener(this, v, "CDActionDrive");
     mAnchor->mWorldID = mTarget.GetWorldID();
@@ -268,6 +276,7 @@ void CDActionDrive::Update(float dt) {
         if (mVehicle) {
             Detach(mVehicle);
             mVehicle = nullptr;
+            mVehicleObject = nullptr;
         }
         return;
     }

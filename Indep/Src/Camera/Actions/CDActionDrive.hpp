@@ -71,8 +71,10 @@ private:
     CameraAnchor *mAnchor = nullptr;
     WorldConn::Reference mTarget{0};
     IPlayer *mPlayer;
+    const UCOM::Object *mPlayerObject; // mPlayer's object, noted while it is whole
     Sim::Attachments *mAttachments = nullptr;
     IVehicle *mVehicle = nullptr;
+    const UCOM::Object *mVehicleObject = nullptr;
     float mGameBreakerScale = 0.0f;
     int mViewID;
     float mWorldCollisionTime = 0.0f, mGroundCollisionTime = 0.0f, mObjectCollisionTime = 0.0f;
