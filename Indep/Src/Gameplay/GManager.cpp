@@ -170,7 +170,7 @@ void GManager::BeginGameplay() {
         if (f)
             f();
     mStartFreeRoamFromSafeHouse = false;
-    bPrintf("GManager: gameplay begins with %u objects\n", GetNumInstances());
+    bPrintf("GManager: gameplay begins with %u objects and %u icon(s)\n", GetNumInstances(), mNumIcons);
 }
 
 void GManager::EndGameplay() {
