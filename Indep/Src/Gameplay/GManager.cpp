@@ -527,7 +527,7 @@ void GManager::ReserveStockCar(const char *name) {
         return;
     const Attrib::Gen::pvehicle attributes(Attrib::StringToKey(name));
     const UMath::Vector3 zero(0.0f, 0.0f, 0.0f), ahead(0.0f, 0.0f, 1.0f);
-    VehicleParams params(nullptr, DRIVER_TRAFFIC, attributes, ahead, zero, 0);
+    VehicleParams params(this, DRIVER_TRAFFIC, attributes, ahead, zero, 0);
     ISimable *car =
         UCOM::Factory<Sim::Param, ISimable, UCrc32>::CreateInstance(UCrc32(stringhash32("PVehicle")), params);
     IVehicle *vehicle = car ? car->QueryInterface<IVehicle>() : nullptr;
