@@ -241,6 +241,11 @@ private:
 class MarkerRaceStatus : public GRaceStatus {
 public:
     const GRaceParameters *GetRaceParameters() const override { return mParms; }
+    // The old race goes while the new one is built: gameplay's start must not see it.
+    void Run(MarkerRace &race) {
+        mParms = nullptr;
+        mParms = race.Build();
+    }
     const GRaceParameters *mParms = nullptr;
 };
 

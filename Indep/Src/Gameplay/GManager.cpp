@@ -1078,6 +1078,23 @@ void SortMilestones(GMilestone *m, unsigned int n) {
 
 } // namespace
 
+namespace {
+
+template <class T> void ReleaseRecords(T *&records, unsigned int &n, std::vector<uint32_t> &keys) {
+    delete[] records;
+    records = nullptr;
+    n = 0;
+    keys.clear();
+}
+
+// From the keys in gathering order.
+template <class T> void InitRecords(T *records, unsigned int n, const std::vector<uint32_t> &keys) {
+    for (unsigned int i = 0; i < n && i < keys.size(); ++i)
+        records[i].Init(keys[i]);
+}
+
+} // namespace
+
 void GManager::AllocateMilestones() {
     ReleaseMilestones();
     GatherInstanceKeys(GameplayCollection(IconKeys::kMilestoneRoot), mMilestoneKeys,
@@ -1087,37 +1104,45 @@ void GManager::AllocateMilestones() {
     CreateMilestoneTrackingInfo();
     mMilestones = new GMilestone[mMilestoneKeys.size()];
     mNumMilestones = static_cast<unsigned int>(mMilestoneKeys.size());
-    for (unsigned int i = 0; i < mNumMilestones; ++i)
-        mMilestones[i].Init(mMilestoneKeys[i]);
+    InitRecords(mMilestones, mNumMilestones, mMilestoneKeys);
     SortMilestones(mMilestones, mNumMilestones);
 }
 
 void GManager::ReleaseMilestones() {
-    delete[] mMilestones;
-    mMilestones = nullptr;
-    mNumMilestones = 0;
-    mMilestoneKeys.clear();
+    ReleaseRecords(mMilestones, mNumMilestones, mMilestoneKeys);
 }
 
 void GManager::ResetMilestones() {
     CreateMilestoneTrackingInfo();
-    for (unsigned int i = 0; i < mNumMilestones; ++i)
-        mMilestones[i].Init(mMilestoneKeys[i]);
+    InitRecords(mMilestones, mNumMilestones, mMilestoneKeys);
 }
 
+namespace {
+
+template <class T> int SaveRecords(T *out, const T *records, unsigned int n) {
+    for (unsigned int i = 0; out && i < n; ++i)
+        out[i] = records[i];
+    return out ? static_cast<int>(n) : 0;
+}
+
+// Each saved record over the one of the same key; the others are skipped.
+template <class T> void LoadRecords(const T *saved, int count, T *records, unsigned int n, uint32_t T::*key) {
+    for (int r = 0; saved && r < count; ++r)
+        for (unsigned int i = 0; i < n; ++i)
+            if (records[i].*key == saved[r].*key) {
+                records[i] = saved[r];
+                break;
+            }
+}
+
+} // namespace
+
 int GManager::SaveMilestones(GMilestone *out) const {
-    for (unsigned int i = 0; out && i < mNumMilestones; ++i)
-        out[i] = mMilestones[i];
-    return out ? static_cast<int>(mNumMilestones) : 0;
+    return SaveRecords(out, mMilestones, mNumMilestones);
 }
 
 void GManager::LoadMilestones(const GMilestone *records, int count) {
-    for (int r = 0; records && r < count; ++r)
-        for (unsigned int i = 0; i < mNumMilestones; ++i)
-            if (mMilestones[i].mChallengeKey == records[r].mChallengeKey) {
-                mMilestones[i] = records[r];
-                break;
-            }
+    LoadRecords(records, count, mMilestones, mNumMilestones, &GMilestone::mChallengeKey);
 }
 
 void GManager::AllocateSpeedTraps() {
@@ -1132,30 +1157,19 @@ void GManager::AllocateSpeedTraps() {
 }
 
 void GManager::ReleaseSpeedTraps() {
-    delete[] mSpeedTraps;
-    mSpeedTraps = nullptr;
-    mNumSpeedTraps = 0;
-    mSpeedTrapKeys.clear();
+    ReleaseRecords(mSpeedTraps, mNumSpeedTraps, mSpeedTrapKeys);
 }
 
 void GManager::ResetSpeedTraps() {
-    for (unsigned int i = 0; i < mNumSpeedTraps; ++i)
-        mSpeedTraps[i].Init(mSpeedTrapKeys[i]);
+    InitRecords(mSpeedTraps, mNumSpeedTraps, mSpeedTrapKeys);
 }
 
 int GManager::SaveSpeedTraps(GSpeedTrap *out) const {
-    for (unsigned int i = 0; out && i < mNumSpeedTraps; ++i)
-        out[i] = mSpeedTraps[i];
-    return out ? static_cast<int>(mNumSpeedTraps) : 0;
+    return SaveRecords(out, mSpeedTraps, mNumSpeedTraps);
 }
 
 void GManager::LoadSpeedTraps(const GSpeedTrap *records, int count) {
-    for (int r = 0; records && r < count; ++r)
-        for (unsigned int i = 0; i < mNumSpeedTraps; ++i)
-            if (mSpeedTraps[i].mSpeedTrapKey == records[r].mSpeedTrapKey) {
-                mSpeedTraps[i] = records[r];
-                break;
-            }
+    LoadRecords(records, count, mSpeedTraps, mNumSpeedTraps, &GSpeedTrap::mSpeedTrapKey);
 }
 
 // Tracking values.
