@@ -16,6 +16,8 @@
 #include "Support/GameplaySupport.hpp"
 #include "Support/MessageCatch.hpp"
 #include "Gameplay/GIcon.hpp"
+#include "Gameplay/GRaceStatus/GRaceStatus.hpp"
+#include "Support/RaceSupport.hpp"
 #include "Render/AcidEffect.hpp"
 #include "Render/EmitterSystem.hpp"
 #include "Support/WorldSupport.hpp"
@@ -281,6 +283,38 @@ TEST_F(GTriggers, ACheckpointsIconAndFlaresFollowItsSectionAndGoWhenACarLeaves) 
     EXPECT_FALSE(bonus->mIcon->IsFlagSet(GIcon::kFlag_Show));
     EventSys::ClearQueues(-1);
     data.Manager().EndGameplay();
+}
+
+TEST_F(GTriggers, OnlyTheRunningRacesFinishLineFlares) {
+    MakingEmitters emitters;
+    std::string core = "collection gameplay finishline parent trigger\nTemplate 1\n"
+                       "collection gameplay run parent race\nTemplate 0\nTemplateBinding 1\nTrackLayout lay\n"
+                       "collection gameplay lay parent track_layout\nTemplate 0\nTemplateBinding 7\n"
+                       "racefinish ours\n";
+    for (const char *t : {"ours", "theirs"})
+        core += Trigger(t, "Width 8\nParticleEffect flare\n", "finishline");
+    RaceTest::RaceData races(core);
+    races.Manager().BeginGameplay();
+    GTrigger *ours = FindObject<GTrigger>(Attrib::StringToKey("ours"));
+    GTrigger *theirs = FindObject<GTrigger>(Attrib::StringToKey("theirs"));
+    ASSERT_TRUE(ours && theirs);
+    struct Status : GRaceStatus {
+        const GRaceParameters *GetRaceParameters() const override { return mRace; }
+        const GRaceParameters *mRace = nullptr;
+    } status;
+    const struct {
+        bool racing;
+        bool oursFlares, theirsFlare;
+    } cases[] = {{false, true, true}, {true, true, false}};
+    for (const auto &c : cases) {
+        status.mRace = c.racing ? races.Race("run") : nullptr;
+        ASSERT_TRUE(!c.racing || status.mRace);
+        ours->RefreshParticleEffects();
+        theirs->RefreshParticleEffects();
+        EXPECT_EQ(ours->mParticleEffect[0] != nullptr, c.oursFlares) << c.racing;
+        EXPECT_EQ(theirs->mParticleEffect[0] != nullptr, c.theirsFlare) << c.racing;
+    }
+    races.Manager().EndGameplay();
 }
 
 } // namespace
