@@ -232,6 +232,7 @@ TEST_F(GIconTable, SectionsSpawnTheirIconsThroughTheStreamerAndCinematicsHideThe
     GameplayTest::GameplayData data("");
     GManager &m = data.Manager();
     GRaceStatus status;
+    status.mPlayMode = GRaceStatus::kPlayMode_Roaming;
     const unsigned int callbacks = TheTrackStreamer.GetNumSectionActivateCallbacks();
     m.BeginGameplay();
     EXPECT_EQ(TheTrackStreamer.GetNumSectionActivateCallbacks(), callbacks + 1)

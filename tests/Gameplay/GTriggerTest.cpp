@@ -285,6 +285,18 @@ TEST_F(GTriggers, ACheckpointsIconAndFlaresFollowItsSectionAndGoWhenACarLeaves) 
     data.Manager().EndGameplay();
 }
 
+// A race status running a race: it answers through the override, or holds
+// the race itself where it can.
+struct RunningRace : GRaceStatus {
+    const GRaceParameters *GetRaceParameters() const { return mRace; }
+    template <class S> void Set(S &self, const GRaceParameters *race) {
+        mRace = race;
+        if constexpr (requires { self.SetRaceParameters(race); })
+            self.SetRaceParameters(race);
+    }
+    const GRaceParameters *mRace = nullptr;
+};
+
 TEST_F(GTriggers, OnlyTheRunningRacesFinishLineFlares) {
     MakingEmitters emitters;
     std::string core = "collection gameplay finishline parent trigger\nTemplate 1\n"
@@ -298,17 +310,15 @@ TEST_F(GTriggers, OnlyTheRunningRacesFinishLineFlares) {
     GTrigger *ours = FindObject<GTrigger>(Attrib::StringToKey("ours"));
     GTrigger *theirs = FindObject<GTrigger>(Attrib::StringToKey("theirs"));
     ASSERT_TRUE(ours && theirs);
-    struct Status : GRaceStatus {
-        const GRaceParameters *GetRaceParameters() const override { return mRace; }
-        const GRaceParameters *mRace = nullptr;
-    } status;
+    RunningRace status;
     const struct {
         bool racing;
         bool oursFlares, theirsFlare;
     } cases[] = {{false, true, true}, {true, true, false}};
     for (const auto &c : cases) {
-        status.mRace = c.racing ? races.Race("run") : nullptr;
-        ASSERT_TRUE(!c.racing || status.mRace);
+        const GRaceParameters *run = c.racing ? races.Race("run") : nullptr;
+        ASSERT_TRUE(!c.racing || run);
+        status.Set(status, run);
         ours->RefreshParticleEffects();
         theirs->RefreshParticleEffects();
         EXPECT_EQ(ours->mParticleEffect[0] != nullptr, c.oursFlares) << c.racing;

@@ -500,7 +500,7 @@ TEST(RoadNetwork, ShortcutMarkersNumberTheirRoads) {
     MarkerRaceStatus status;
     // Shortcut 0 on nothing, 1 on the right branch's road; no race status, no marks.
     race.mShortcuts = {race.Marker(500, 500), race.Marker(40, 141, 1, 1), nullptr};
-    status.Run(race);
+    status.mParms = race.Build();
     ASSERT_NE(status.mParms, nullptr);
     WRoadNetwork::ResolveShortcuts();
     EXPECT_EQ(WRoadNetwork::GetRoad(2)->nShortcut, 1);
@@ -518,7 +518,7 @@ TEST(RoadNetwork, ShortcutMarkersNumberTheirRoads) {
     // A number that does not fit the road's byte is ignored with a message.
     race.mShortcuts.assign(256, nullptr);
     race.mShortcuts[255] = race.Marker(40, 141, 1, 1);
-    status.Run(race);
+    status.mParms = race.Build();
     const std::string out = Printed([] { WRoadNetwork::ResolveShortcuts(); });
     EXPECT_EQ(WRoadNetwork::GetRoad(2)->nShortcut, 255);
     EXPECT_EQ(Count(out, "shortcut marker 255 of 256 ignored"), 1) << out;
@@ -552,7 +552,7 @@ TEST(RoadNetwork, EnabledBarriersCloseTheSegmentsTheyCrossExceptOnExemptRoads) {
         race.mExemptions.clear();
         if (c.exemptRoad1)
             race.mExemptions = {race.Marker(500, 500), race.Marker(20, 30)};
-        status.Run(race);
+        status.mParms = race.Build();
         Barriers barriers({c.wall});
         WRoadNetwork::ResolveBarriers();
         for (int i = 0; i < 3; ++i)
