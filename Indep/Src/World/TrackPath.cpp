@@ -1,6 +1,6 @@
 #include "World/TrackPath.hpp"
 
-#include <cstdio>
+#include "Nokra/bPrintf.hpp"
 #include <cstring>
 
 #include "Gameplay/GManager.hpp"
@@ -21,7 +21,7 @@ bool TrackPathManager::SetZones(TrackPathZone *zones, int sizeofZones) {
     const uint8_t *base = reinterpret_cast<const uint8_t *>(zones);
     while (offset < sizeofZones) {
         if (sizeofZones - offset < static_cast<int>(sizeof(TrackPathZone))) {
-            std::printf("TrackPath: zone %d runs past the end of the zone data\n", count);
+            bReleasePrintf("ERROR: TrackPath: zone %d runs past the end of the zone data\n", count);
             return false;
         }
         const TrackPathZone *z = reinterpret_cast<const TrackPathZone *>(base + offset);
@@ -29,8 +29,8 @@ bool TrackPathManager::SetZones(TrackPathZone *zones, int sizeofZones) {
         if (z->NumPoints < 0 || z->NumPoints > kMaxZonePoints ||
             size != static_cast<int>(sizeof(TrackPathZone)) + 8 * z->NumPoints ||
             size > sizeofZones - offset) {
-            std::printf("TrackPath: zone %d has a bad size (%d points, %d bytes)\n", count, z->NumPoints,
-                        size);
+            bReleasePrintf("ERROR: TrackPath: zone %d has a bad size (%d points, %d bytes)\n", count,
+                           z->NumPoints, size);
             return false;
         }
         offset += size;
@@ -79,19 +79,20 @@ int TrackPathManager::Loader(bChunk *chunk) {
             if (sub->GetID() != BCHUNK_TRACK_PATH_ZONES)
                 continue;
             if (!bChunkIsAligned(sub->GetData(), alignof(TrackPathZone))) {
-                std::printf("TrackPath: the zone run is not aligned; no zones\n");
+                bReleasePrintf("ERROR: TrackPath: the zone run is not aligned; no zones\n");
                 continue;
             }
             // SetZones names what is wrong and keeps no zone of a bad run.
             SetZones(reinterpret_cast<TrackPathZone *>(sub->GetData()), sub->GetSize());
         }
         if (walker.Failed())
-            std::printf("TrackPath: the path chunk's sub-chunks are damaged (%s)\n", walker.GetErrorText());
+            bReleasePrintf("ERROR: TrackPath: the path chunk's sub-chunks are damaged (%s)\n",
+                           walker.GetErrorText());
         return 1;
     }
     if (chunk->GetID() == BCHUNK_TRACK_PATH_BARRIERS) {
         if (!bChunkIsAligned(chunk->GetData(), alignof(TrackPathBarrier))) {
-            std::printf("TrackPath: the barrier chunk is not aligned; no barriers\n");
+            bReleasePrintf("ERROR: TrackPath: the barrier chunk is not aligned; no barriers\n");
             return 1;
         }
         SetBarriers(reinterpret_cast<TrackPathBarrier *>(chunk->GetData()),

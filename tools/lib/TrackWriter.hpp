@@ -1,0 +1,90 @@
+#pragma once
+// Writes the track's data chunks: the region's section table (sections,
+// disc bundles, stream sizes, streaming barriers), path zones and
+// barriers, position markers and track boxes. Used by the disc builder
+// and by tests to build fixtures.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "tools/lib/ChunkWriter.hpp"
+
+namespace trackw {
+
+struct Section {
+    std::string Name; // at most 7 characters
+    int Number = 0;
+    int FileType = 1; // region stream
+    int32_t FileOffset = 0;
+    int32_t Size = 0;
+    int32_t CompressedSize = 0; // 0: stored, the same as Size
+    int32_t PermSize = 0;
+    int32_t Priority = 0;
+    float CentreX = 0, CentreY = 0, Radius = 0;
+    uint32_t Checksum = 0;
+    int32_t BaseLoadingPriority = 0;
+};
+
+struct BundleMember {
+    int Section = 0;
+    int Offset128 = 0; // the member's offset inside the bundle, in 128-byte units
+};
+
+struct DiscBundle {
+    std::string Name; // at most 11 characters
+    int32_t FileOffset = 0;
+    int32_t FileSize = 0;
+    std::vector<BundleMember> Members;
+};
+
+struct Point {
+    float x = 0, y = 0;
+};
+
+struct Zone {
+    int Type = 0;
+    Point Position, Direction;
+    float Elevation = 0;
+    int32_t Data[4] = {};
+    std::vector<Point> Points; // the bounding box is computed
+};
+
+struct PathBarrier {
+    Point A, B;
+    bool Enabled = true;
+    bool PlayerBarrier = false;
+    bool LeftHanded = false;
+    uint32_t GroupHash = 0;
+};
+
+struct Marker {
+    std::string Name; // hashed with the game's string hash
+    int32_t Param = 0;
+    float x = 0, y = 0, z = 0;
+    int32_t TrackNumber = 0;
+    uint16_t Angle = 0;
+};
+
+struct Box {
+    uint32_t TypeNameHash = 0;
+    float Matrix[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+    float Dims[3] = {1, 1, 1};
+};
+
+// Each call writes one chunk at the current depth; records that the game
+// uses in place start on the boundaries it needs.
+void WriteSections(ChunkWriter &w, const std::vector<Section> &sections);
+void WriteDiscBundles(ChunkWriter &w, const std::vector<DiscBundle> &bundles);
+void WriteStreamInfo(ChunkWriter &w, int32_t permanent_size, int32_t region_size);
+void WriteStreamBarriers(ChunkWriter &w, const std::vector<std::pair<Point, Point>> &segments);
+// The zones sorted by type (stable), as the lookups expect.
+void WriteZones(ChunkWriter &w, const std::vector<Zone> &zones);
+void WritePathBarriers(ChunkWriter &w, const std::vector<PathBarrier> &barriers);
+void WriteMarkers(ChunkWriter &w, const std::vector<Marker> &markers);
+void WriteBoxes(ChunkWriter &w, const std::vector<Box> &boxes);
+
+// The bytes of one zone record.
+std::vector<uint8_t> ZoneRecord(const Zone &zone);
+
+} // namespace trackw
