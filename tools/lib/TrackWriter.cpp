@@ -176,3 +176,114 @@ void WriteBoxes(ChunkWriter &w, const std::vector<Box> &boxes) {
 }
 
 } // namespace trackw
+
+#include <cmath>
+#include <sstream>
+
+namespace trackw {
+
+namespace {
+
+int ZoneType(const std::string &name) {
+    for (int i = 0; i < NUM_TRACK_PATH_ZONES; ++i)
+        if (name == TrackPathZoneTypeNames[i])
+            return i;
+    return -1;
+}
+
+} // namespace
+
+bool ReadTrackDescription(const std::vector<std::string> &lines, int first_line, TrackDescription &out,
+                          std::string &error) {
+    out = TrackDescription{};
+    for (size_t i = 0; i < lines.size(); ++i) {
+        const int number = first_line + static_cast<int>(i);
+        std::istringstream words(lines[i]);
+        std::string op;
+        if (!(words >> op) || op[0] == '#')
+            continue;
+        auto fail = [&](const char *what) {
+            error = "line " + std::to_string(number) + ": " + what;
+            return false;
+        };
+        if (op == "world") {
+            if (!(words >> out.World))
+                return fail("\"world\" takes a file name");
+        } else if (op == "zone") {
+            std::string type;
+            words >> type;
+            Zone z;
+            z.Type = ZoneType(type);
+            if (z.Type < 0)
+                return fail("unknown zone type");
+            for (Point p; words >> p.x >> p.y;)
+                z.Points.push_back(p);
+            if (z.Points.size() < 3 || z.Points.size() > TrackPathManager::kMaxZonePoints)
+                return fail("a zone takes 3 to 64 corners");
+            float sx = 0, sy = 0;
+            for (const Point &p : z.Points) {
+                sx += p.x;
+                sy += p.y;
+            }
+            z.Position = {sx / z.Points.size(), sy / z.Points.size()};
+            z.Direction = {1, 0};
+            out.Zones.push_back(z);
+        } else if (op == "zonedata") {
+            if (out.Zones.empty())
+                return fail("\"zonedata\" before any zone");
+            int n = 0;
+            for (int32_t v; n < 4 && words >> v; ++n)
+                out.Zones.back().Data[n] = v;
+            if (n == 0)
+                return fail("\"zonedata\" takes 1 to 4 numbers");
+        } else if (op == "marker") {
+            Marker m;
+            float degrees = 0;
+            if (!(words >> m.Name >> m.x >> m.y >> m.z >> degrees))
+                return fail("\"marker\" takes a name, a position and an angle");
+            m.Angle =
+                static_cast<uint16_t>(static_cast<int32_t>(std::lround(degrees * 65536.0 / 360.0)) & 0xFFFF);
+            for (std::string key; words >> key;) {
+                if (key == "track" && words >> m.TrackNumber)
+                    continue;
+                if (key == "param" && words >> m.Param)
+                    continue;
+                return fail("\"marker\" options are \"track <n>\" and \"param <p>\"");
+            }
+            out.Markers.push_back(m);
+        } else if (op == "box") {
+            std::string type;
+            float x, y, z, hx, hy, hz, yaw;
+            if (!(words >> type >> x >> y >> z >> hx >> hy >> hz >> yaw) || hx <= 0 || hy <= 0 || hz <= 0)
+                return fail("\"box\" takes a type, a centre, positive half extents and a yaw");
+            Box b;
+            b.TypeNameHash = bStringHash(type.c_str());
+            const double a = yaw * 3.14159265358979323846 / 180.0;
+            const float c = static_cast<float>(std::cos(a)), s = static_cast<float>(std::sin(a));
+            const float m[16] = {c, s, 0, 0, -s, c, 0, 0, 0, 0, 1, 0, x, y, z, 1};
+            std::memcpy(b.Matrix, m, sizeof(m));
+            b.Dims[0] = hx;
+            b.Dims[1] = hy;
+            b.Dims[2] = hz;
+            out.Boxes.push_back(b);
+        } else {
+            return fail("unknown line");
+        }
+    }
+    return true;
+}
+
+void WriteTrackChunks(ChunkWriter &w, const TrackDescription &track) {
+    if (!track.Zones.empty())
+        WriteZones(w, track.Zones);
+    if (!track.Markers.empty()) {
+        w.AlignChunk(16);
+        WriteMarkers(w, track.Markers);
+    }
+    if (!track.Boxes.empty()) {
+        w.AlignChunk(16);
+        WriteBoxes(w, track.Boxes);
+    }
+}
+
+} // namespace trackw

@@ -88,3 +88,28 @@ void WriteBoxes(ChunkWriter &w, const std::vector<Box> &boxes);
 std::vector<uint8_t> ZoneRecord(const Zone &zone);
 
 } // namespace trackw
+
+namespace trackw {
+
+// A track description (data/tracks/<name>.txt), in the track frame
+// (x and y on the ground, z up, angles in degrees):
+//   world <file>                          the collision world (data/world/)
+//   zone <TYPE> <x y>...                  a polygon of 3 to 64 corners
+//   zonedata <d0> [d1 d2 d3]              Data of the last zone
+//   marker <name> <x y z> <angle> [track <n>] [param <p>]
+//   box <type name> <x y z> <half x y z> <yaw>
+// '#' starts a comment line.
+struct TrackDescription {
+    std::string World;
+    std::vector<Zone> Zones;
+    std::vector<Marker> Markers;
+    std::vector<Box> Boxes;
+};
+
+// False with a message naming the line.
+bool ReadTrackDescription(const std::vector<std::string> &lines, int first_line, TrackDescription &out,
+                          std::string &error);
+// The zones, markers and boxes (the world is the caller's).
+void WriteTrackChunks(ChunkWriter &w, const TrackDescription &track);
+
+} // namespace trackw

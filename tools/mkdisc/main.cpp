@@ -30,6 +30,7 @@
 
 #include "tools/lib/BoundsWriter.hpp"
 #include "tools/lib/PropWriter.hpp"
+#include "tools/lib/TrackWriter.hpp"
 #include "tools/lib/FxWriter.hpp"
 #include "tools/lib/SoundBankWriter.hpp"
 #include "tools/lib/SoundStreamWriter.hpp"
@@ -179,19 +180,40 @@ bool CompileBundle(const fs::path &source, const fs::path &data, std::vector<uin
                 fprintf(stderr, "mkdisc: %s:%d: %s\n", source.c_str(), number, error.c_str());
                 return false;
             }
-        } else if (op == "world" && !arg.empty() && w.Depth() == 0) {
-            // The track's collision world: map data, its island and the packs.
-            std::ifstream desc(data / "world" / arg);
-            std::vector<std::string> lines;
-            for (std::string l; std::getline(desc, l);)
-                lines.push_back(l);
-            WorldDescription world;
-            std::string error;
-            if (!desc.eof() || !ReadWorldDescription(lines, 1, world, error) ||
-                !WriteWorldChunks(w, world, error)) {
-                fprintf(stderr, "mkdisc: %s:%d: %s: %s\n", source.c_str(), number, arg.c_str(),
-                        error.empty() ? "cannot read" : error.c_str());
-                return false;
+        } else if ((op == "world" || op == "track") && !arg.empty() && w.Depth() == 0) {
+            // "world": the track's collision world (map data, its island and the packs);
+            // "track": a track description, its data chunks and the world it names.
+            auto lines = [](const fs::path &file, std::vector<std::string> &out) {
+                std::ifstream desc(file);
+                for (std::string l; std::getline(desc, l);)
+                    out.push_back(l);
+                return desc.eof();
+            };
+            std::string worldFile = arg, error;
+            trackw::TrackDescription track;
+            if (op == "track") {
+                std::vector<std::string> text;
+                if (!lines(data / "tracks" / arg, text) ||
+                    !trackw::ReadTrackDescription(text, 1, track, error)) {
+                    fprintf(stderr, "mkdisc: %s:%d: %s: %s\n", source.c_str(), number, arg.c_str(),
+                            error.empty() ? "cannot read" : error.c_str());
+                    return false;
+                }
+                worldFile = track.World;
+            }
+            if (!worldFile.empty()) {
+                std::vector<std::string> text;
+                WorldDescription world;
+                if (!lines(data / "world" / worldFile, text) ||
+                    !ReadWorldDescription(text, 1, world, error) || !WriteWorldChunks(w, world, error)) {
+                    fprintf(stderr, "mkdisc: %s:%d: %s: %s\n", source.c_str(), number, worldFile.c_str(),
+                            error.empty() ? "cannot read" : error.c_str());
+                    return false;
+                }
+            }
+            if (op == "track") {
+                w.AlignChunk(16);
+                trackw::WriteTrackChunks(w, track);
             }
         } else if (op == "font" && !arg.empty() && w.Depth() == 0) {
             // A font chunk from its description in data/fonts/.

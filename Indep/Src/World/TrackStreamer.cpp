@@ -11,6 +11,7 @@
 #include <cstring>
 
 TrackStreamer TheTrackStreamer;
+int PrintStreaming = 0;
 int DisablePrecullerCounter = 0;
 
 void TrackStreamer::InitMemoryPool(int size) {
@@ -128,9 +129,17 @@ void TrackStreamer::InitRegion(const char *streamFile, bool splitScreen) {
     // No visible-section boundaries are loaded yet: no section has one.
     for (int i = 0; i < NumTrackStreamingSections; ++i)
         pTrackStreamingSections[i].pBoundary.Offset = 0;
+    if (PrintStreaming)
+        bReleasePrintf("TrackStreamer: region \"%s\"%s: %d section(s), %d zone(s), %d path barrier(s), %d "
+                       "marker(s), %d track box(es)\n",
+                       RegionFilename, SplitScreen ? " (split screen)" : "", NumTrackStreamingSections,
+                       TheTrackPathManager.NumZones, TheTrackPathManager.NumBarriers,
+                       TrackPositionMarkerList.CountElements(), GetNumTrackOBBs());
 }
 
 void TrackStreamer::CloseRegion() {
+    if (PrintStreaming && RegionOpen)
+        bReleasePrintf("TrackStreamer: region \"%s\" closed\n", RegionFilename);
     UnloadEverything();
     RegionOpen = false;
     RegionFilename[0] = '\0';

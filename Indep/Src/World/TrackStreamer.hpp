@@ -231,5 +231,7 @@ int UnloaderTrackStreamer(struct bChunk *chunk);
 void InitTrackLoaders();
 
 extern TrackStreamer TheTrackStreamer;
+// Non-zero: regions and their track data are printed as they open and close.
+extern int PrintStreaming;
 // The scenery pre-culler is off while this is non-zero.
 extern int DisablePrecullerCounter;
