@@ -162,8 +162,10 @@ TEST(TrackData, ABundleRunningPastItsChunkEndsTheRunThere) {
     PrintCapture print;
     LoadedTrackChunks loaded(w);
     ASSERT_NE(TheTrackStreamer.pDiscBundleSections, nullptr);
-    EXPECT_EQ(TheTrackStreamer.pDiscBundleSections->GetMemoryImageNext(), TheTrackStreamer.pLastDiscBundleSection);
-    EXPECT_NE(print.Get().find("disc bundle at byte 20 runs past its chunk"), std::string::npos) << print.Get();
+    EXPECT_EQ(TheTrackStreamer.pDiscBundleSections->GetMemoryImageNext(),
+              TheTrackStreamer.pLastDiscBundleSection);
+    EXPECT_NE(print.Get().find("disc bundle at byte 20 runs past its chunk"), std::string::npos)
+        << print.Get();
 }
 
 TEST(TrackData, CombinedNumbersFollowTheLoadedTable) {
@@ -402,4 +404,40 @@ TEST(TrackData, TrackBoxesAreReadFromTheirBoundaryAndOutsideTheTableThereIsNone)
         EXPECT_EQ(GetTrackOBB(-1), nullptr);
     }
     EXPECT_EQ(GetNumTrackOBBs(), 0);
+}
+
+TEST(TrackData, ATrackDescriptionIsReadOrRefusedNamingItsLine) {
+    trackw::TrackDescription track;
+    std::string error;
+    ASSERT_TRUE(trackw::ReadTrackDescription({"# the track", "world W.world", "zone OVERPASS 0 0 10 0 10 10",
+                                              "zonedata 101 102", "marker Start 1 2 3 90 track 6000 param 4",
+                                              "box Wall 5 6 7 1 2 3 90"},
+                                             1, track, error))
+        << error;
+    EXPECT_EQ(track.World, "W.world");
+    ASSERT_EQ(track.Zones.size(), 1u);
+    EXPECT_EQ(track.Zones[0].Type, TRACK_PATH_ZONE_OVERPASS);
+    EXPECT_EQ(track.Zones[0].Data[1], 102);
+    ASSERT_EQ(track.Markers.size(), 1u);
+    EXPECT_EQ(track.Markers[0].Angle, 16384);
+    EXPECT_EQ(track.Markers[0].TrackNumber, 6000);
+    ASSERT_EQ(track.Boxes.size(), 1u);
+    EXPECT_NEAR(track.Boxes[0].Matrix[1], 1.0f, 1e-6f); // the x axis turned a quarter
+    ChunkWriter w;
+    trackw::WriteTrackChunks(w, track);
+    {
+        LoadedTrackChunks loaded(w);
+        bVector2 inside(8, 2);
+        TrackPathZone *z = TheTrackPathManager.FindZone(&inside, TRACK_PATH_ZONE_OVERPASS, nullptr);
+        ASSERT_NE(z, nullptr);
+        EXPECT_EQ(z->Data[0], 101);
+        EXPECT_EQ(GetTrackPositionMarker(6000, bStringHash("Start"), 0)->Param, 4);
+        EXPECT_EQ(GetTrackOBB(0)->TypeNameHash, bStringHash("Wall"));
+    }
+    const char *bad[] = {"zone NOWHERE 0 0 1 0 1 1", "zone RESET 0 0 1 0",     "zonedata 1",
+                         "marker Start 1 2",         "box Wall 0 0 0 1 0 1 0", "wobble"};
+    for (const char *line : bad) {
+        EXPECT_FALSE(trackw::ReadTrackDescription({"", line}, 10, track, error)) << line;
+        EXPECT_EQ(error.rfind("line 11: ", 0), 0u) << line << ": " << error;
+    }
 }
