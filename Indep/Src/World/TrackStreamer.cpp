@@ -25,83 +25,126 @@ void TrackStreamer::InitMemoryPool(int size) {
     }
     pMemoryPoolMem = block;
     MemoryPoolSize = size;
-    bInitMemoryPool(kPoolNumber, block, size, "Track Streaming");
+    UserMemoryAllocationSize = 0;
+    pMemoryPool = new TSMemoryPool(block, size, "Track Streaming", kPoolNumber);
 }
 
 void TrackStreamer::CloseMemoryPool() {
     if (!pMemoryPoolMem)
         return;
-    bCloseMemoryPool(kPoolNumber);
+    delete pMemoryPool;
+    pMemoryPool = nullptr;
     bFree(pMemoryPoolMem);
     pMemoryPoolMem = nullptr;
     MemoryPoolSize = 0;
+    UserMemoryAllocationSize = 0;
+}
+
+int TrackStreamer::GetMemoryPoolSize() {
+    if (!pMemoryPool)
+        return 0;
+    if (pMemoryPool->TakeUpdated())
+        UserMemoryAllocationSize = CountUserAllocations(nullptr, nullptr);
+    return MemoryPoolSize - UserMemoryAllocationSize;
+}
+
+int TrackStreamer::CountUserAllocations(const char **fragmented_name, bool *fragmented_loading) {
+    if (fragmented_name)
+        *fragmented_name = nullptr;
+    if (fragmented_loading)
+        *fragmented_loading = false;
+    if (!pMemoryPool)
+        return 0;
+    int total = 0;
+    bool freeAbove = false; // a free node at a lower address
+    for (TSMemoryNode *n = pMemoryPool->GetNextNode(true, nullptr); n;
+         n = pMemoryPool->GetNextNode(true, n)) {
+        if (n->IsFree()) {
+            freeAbove = true;
+            continue;
+        }
+        if (!n->IsUserAllocation())
+            continue;
+        total += n->Size;
+        if (!n->CanDefragment() && freeAbove && pMemoryPool->GetNextFreeNode(true, n)) {
+            if (fragmented_name)
+                *fragmented_name = n->DebugName;
+            if (fragmented_loading)
+                *fragmented_loading = n->DParams.Loading;
+        }
+    }
+    return total;
 }
 
 void *TrackStreamer::AllocateUserMemory(int size, const char *, int alignment_offset) {
     if (size <= 0)
         return nullptr;
     int offset = bMemoryAlignmentOffsetFlags(alignment_offset);
-    if (pMemoryPoolMem && bLargestMalloc(kPoolNumber) >= size)
+    if (pMemoryPool && bLargestMalloc(kPoolNumber) >= size)
         return bMalloc(size, 0x2047 | offset);
     return bMalloc(size, 0x2000 | offset);
 }
 
 void TrackStreamer::FreeUserMemory(void *p) {
-    if (!p)
-        return;
-    if (MovableBlock *m = FindMovable(p))
-        *m = MovableBlocks[--NumMovableBlocks];
     bFree(p);
 }
 
-TrackStreamer::MovableBlock *TrackStreamer::FindMovable(const void *block) {
-    for (int i = 0; i < NumMovableBlocks; ++i)
-        if (MovableBlocks[i].Block == block)
-            return &MovableBlocks[i];
-    return nullptr;
+TSMemoryNode *TrackStreamer::FindUserNode(const void *block) const {
+    if (!pMemoryPool || !IsUserMemory(block))
+        return nullptr;
+    const uint32_t offset = bArenaOffset(block) & ~static_cast<uint32_t>(TSMemoryPool::kUnit - 1);
+    TSMemoryNode *n = pMemoryPool->FindNode(static_cast<int>(offset));
+    return n && n->IsUserAllocation() ? n : nullptr;
+}
+
+int TrackStreamer::GetUserMemorySize(const void *p) {
+    TSMemoryNode *n = FindUserNode(p);
+    return n ? static_cast<int>(static_cast<const uint8_t *>(n->GetAddress(false, n->DParams.LoadedSize)) -
+                                static_cast<const uint8_t *>(p))
+             : 0;
 }
 
 void TrackStreamer::SetUserMemoryIsDefragmentable(void *block, UserMemoryMover mover) {
-    if (!block || !IsUserMemory(block))
-        return;
-    if (MovableBlock *m = FindMovable(block)) {
-        m->Mover = mover;
-        return;
+    if (TSMemoryNode *n = FindUserNode(block)) {
+        n->DParams.DefragFunction = mover;
+        n->DParams.Loading = true;
+        n->DParams.Defragmentable = true;
+        PrefixDebugName(n->DebugName, sizeof(n->DebugName), "[UL]");
     }
-    // A full table leaves the block where it is.
-    if (NumMovableBlocks < kMaxMovableBlocks)
-        MovableBlocks[NumMovableBlocks++] = MovableBlock{block, mover, false};
 }
 
 void TrackStreamer::SetUserMemoryIsLoaded(void *block) {
-    if (MovableBlock *m = FindMovable(block))
-        m->Loaded = true;
+    if (TSMemoryNode *n = FindUserNode(block)) {
+        n->DParams.Loading = false;
+        PrefixDebugName(n->DebugName, sizeof(n->DebugName), "[UD]");
+    }
 }
 
 TrackStreamer::UserMemoryMover TrackStreamer::GetUserMemoryMover(const void *block, bool *loaded) const {
-    for (int i = 0; i < NumMovableBlocks; ++i)
-        if (MovableBlocks[i].Block == block) {
-            if (loaded)
-                *loaded = MovableBlocks[i].Loaded;
-            return MovableBlocks[i].Mover;
-        }
-    return nullptr;
+    TSMemoryNode *n = FindUserNode(block);
+    if (!n || !n->DParams.Defragmentable)
+        return nullptr;
+    if (loaded)
+        *loaded = !n->DParams.Loading;
+    return n->DParams.DefragFunction;
 }
 
 void *TrackStreamer::MoveUserMemory(void *block) {
-    MovableBlock *m = FindMovable(block);
-    if (!m || !m->Loaded || !m->Mover)
+    TSMemoryNode *n = FindUserNode(block);
+    if (!n || !n->CanDefragment() || !n->DParams.DefragFunction)
         return nullptr;
-    const int size = bGetMallocSize(block);
-    // The allocator aligns address + offset.
-    const int offset = static_cast<int>((128 - (reinterpret_cast<uintptr_t>(block) & 127)) & 127);
-    void *to = bMalloc(size, kPoolNumber | 0x2000 | bMemoryAlignmentOffsetFlags(offset));
-    if (!to)
+    const TSMemoryNode::DefragParams params = n->DParams;
+    char name[sizeof(n->DebugName)];
+    std::memcpy(name, n->DebugName, sizeof(name));
+    const int at = pMemoryPool->Malloc(params.LoadedSize, &params, name, false, true);
+    if (!at)
         return nullptr;
-    const UserMemoryMover mover = m->Mover;
-    mover(to, block, size);
-    m->Block = to;
-    bFree(block);
+    // The owner's data sits at the same offset into the new block.
+    const int into =
+        static_cast<int>(static_cast<uint8_t *>(block) - static_cast<uint8_t *>(n->GetAddress(false, 0)));
+    uint8_t *to = bGetArenaBase() + at + into;
+    params.DefragFunction(to, block, params.LoadedSize - into);
+    pMemoryPool->Free(n->GetAddress(false, 0));
     return to;
 }
 
@@ -112,7 +155,7 @@ bool TrackStreamer::IsUserMemory(const void *p) const {
 }
 
 bool TrackStreamer::MakeSpaceInPool(int size, bool, ForceDefragMode) {
-    if (!pMemoryPoolMem)
+    if (!pMemoryPool)
         return false;
     // Nothing is streamed into the pool yet, so there is nothing to evict:
     // emptying always succeeds, other requests only when the room exists.

@@ -8,6 +8,7 @@
 
 #include "Nokra/bPtr32.hpp"
 #include "Nokra/bVector.hpp"
+#include "World/TSMemoryPool.hpp"
 
 enum ForceDefragMode {
     NO_FORCE_DEFRAG = 0,
@@ -120,7 +121,14 @@ public:
     void InitMemoryPool(int size);
     // Closes the pool and frees its block (start-up tests and shut-down).
     void CloseMemoryPool();
-    int GetMemoryPoolSize() const { return MemoryPoolSize; }
+    // The pool's size less what it lends (0 without a pool).
+    int GetMemoryPoolSize();
+    // Bytes lent; for the last lent block that cannot move and splits the
+    // free memory, its name and whether it is still being filled.
+    int CountUserAllocations(const char **fragmented_name, bool *fragmented_loading);
+    // Bytes from p to the end of the pool block holding it (0 outside the pool).
+    int GetUserMemorySize(const void *p);
+    TSMemoryPool *GetMemoryPool() const { return pMemoryPool; }
 
     // A block for another system from the top of the pool, or from the main
     // pool when the pool cannot hold it; null when neither can.
@@ -138,7 +146,8 @@ public:
     // Moves a loaded movable block to a new block of the pool at the same
     // offset from a 128-byte boundary (its owner finds its data at the
     // aligned address) and frees the old one; the new address, or null
-    // when the block is not movable yet or no room is free.
+    // when the block is not movable yet or no room is free. (Stands in for
+    // hole filling's moves of lent blocks.)
     void *MoveUserMemory(void *block);
 
     // Frees streamed sections until size bytes are free (0x7FFFFFFF empties
@@ -208,17 +217,12 @@ private:
     SectionActivateCallback fSectionActivateCallback[kMaxSectionActivateCallbacks] = {};
     void *pMemoryPoolMem = nullptr;
     int MemoryPoolSize = 0;
+    int UserMemoryAllocationSize = 0;
+    TSMemoryPool *pMemoryPool = nullptr;
     bool RegionOpen = false;
     char RegionFilename[64] = {};
-    struct MovableBlock {
-        void *Block;
-        UserMemoryMover Mover;
-        bool Loaded;
-    };
-    static constexpr int kMaxMovableBlocks = 256;
-    MovableBlock MovableBlocks[kMaxMovableBlocks] = {};
-    int NumMovableBlocks = 0;
-    MovableBlock *FindMovable(const void *block);
+    // The pool node of a lent block (its address rounded down to a unit).
+    TSMemoryNode *FindUserNode(const void *block) const;
     // Checks each disc bundle against the sections and the stream's size;
     // a bundle that does not fit loses its members (they load singly).
     void ResolveDiscBundles();
