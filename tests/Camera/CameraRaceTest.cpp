@@ -8,6 +8,7 @@
 // put its box.
 
 #include "Camera/CameraRace.hpp"
+#include "Support/ProgramOutput.hpp"
 #include "Support/VirtualPadSupport.hpp"
 
 #include "Camera/Camera.hpp"
@@ -204,27 +205,9 @@ void PrintModelShot(const Host::Display::Picture &p) {
 
 namespace {
 
-std::string BuildDir() {
-    const char *d = std::getenv("TW_BUILD_DIR");
-    return d ? d : ".";
-}
-
-std::string ReadText(const std::string &path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-std::vector<std::string> Lines(const std::string &text, const std::string &prefix) {
-    std::vector<std::string> out;
-    std::istringstream in(text);
-    std::string line;
-    while (std::getline(in, line))
-        if (line.rfind(prefix, 0) == 0)
-            out.push_back(line);
-    return out;
-}
+using TestSupport::BuildDir;
+using TestSupport::Lines;
+using TestSupport::ReadText;
 
 struct Sample {
     int Frame = 0;
