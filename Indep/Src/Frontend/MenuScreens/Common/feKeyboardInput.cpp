@@ -36,10 +36,71 @@ void ShowWide(FEString *string, const uint16_t *text) {
 
 // ---- text box ----
 
+// The widths of the text's spans as the font measures a line of them: a
+// span's width is its first character's alone plus the kerned advances of
+// the others, up to a line break. Each character's two widths are kept
+// while it and the one before it stay the same, so typing measures only
+// what changed. Widths are whole units: the sums are exact and match a
+// measure of each span.
+class FEKeyboardTextBox::SpanWidths {
+public:
+    void Measure(const FEngFont *font, const uint16_t *text, int length) {
+        if (font != mFont) {
+            mFont = font;
+            mKnown = 0;
+        }
+        mLength = std::clamp(length, 0, FEKeyboardInput::kTextCapacity);
+        int lineEnd = mLength;
+        for (int i = mLength - 1; i >= 0; --i) {
+            if (text[i] == '\n' || text[i] == '^')
+                lineEnd = i;
+            mLineEnd[i] = lineEnd;
+        }
+        mAfter[0] = mAfter[1] = 0.0f;
+        int known = 0;
+        for (int i = 0; i < mLength; ++i) {
+            const uint16_t c = text[i];
+            const uint16_t previous = i > 0 ? text[i - 1] : 0;
+            if (i >= mKnown || mChar[i] != c || mPrevious[i] != previous) {
+                mChar[i] = c;
+                mPrevious[i] = previous;
+                mFirst[i] = font ? font->GetCharacterWidth(static_cast<short>(c), 0, 0) : 0.0f;
+                mKerned[i] = font && i > 0 ? font->GetCharacterWidth(static_cast<short>(c), static_cast<short>(previous), 0)
+                                           : 0.0f;
+            }
+            known = i + 1;
+            if (i > 0)
+                mAfter[i + 1] = mAfter[i] + mKerned[i];
+        }
+        mKnown = known;
+    }
+    // The width of characters [s, e).
+    float Of(int s, int e) const {
+        if (s < 0 || s >= mLength)
+            return 0.0f;
+        e = std::min(std::min(e, mLength), mLineEnd[s]);
+        if (e <= s)
+            return 0.0f;
+        return mFirst[s] + mAfter[e] - mAfter[s + 1];
+    }
+
+private:
+    const FEngFont *mFont = nullptr;
+    int mLength = 0;
+    int mKnown = 0;
+    uint16_t mChar[FEKeyboardInput::kTextCapacity] = {};
+    uint16_t mPrevious[FEKeyboardInput::kTextCapacity] = {};
+    float mFirst[FEKeyboardInput::kTextCapacity] = {};
+    float mKerned[FEKeyboardInput::kTextCapacity] = {};
+    // mAfter[k]: the kerned advances of characters 1 to k - 1.
+    float mAfter[FEKeyboardInput::kTextCapacity + 1] = {};
+    int mLineEnd[FEKeyboardInput::kTextCapacity] = {};
+};
+
 FEKeyboardTextBox::FEKeyboardTextBox(uint16_t *buffer, int capacity, int maxLength, eKEYBOARD_MODE mode,
                                      FEPackage *package, unsigned stringHash, unsigned cursorHash)
     : mMode(mode), mStrBufferUCS2(buffer), mStrBufferSize(capacity > 0 ? capacity : 0),
-      mMaxTextLength(maxLength) {
+      mMaxTextLength(maxLength), mSpans(new SpanWidths()) {
     // The limit must leave room for the terminator.
     if (mMaxTextLength >= mStrBufferSize) {
         bPrintf("FEKeyboardTextBox: a limit of %d characters does not fit a buffer of %d; %d is used\n",
@@ -55,7 +116,8 @@ FEKeyboardTextBox::FEKeyboardTextBox(uint16_t *buffer, int capacity, int maxLeng
     mCursorObj = FindIn(package, cursorHash);
     if (mInputString && mStrBufferUCS2)
         ShowWide(mInputString, mStrBufferUCS2);
-    mCursorIndex = GetLength();
+    mLength = CountLength();
+    mCursorIndex = mLength;
     mWindowStartIdx = 0;
     if (mCursorObj)
         mCursorObj->SetScript(FEHashUpper("BLINK"), false);
@@ -63,11 +125,12 @@ FEKeyboardTextBox::FEKeyboardTextBox(uint16_t *buffer, int capacity, int maxLeng
 }
 
 FEKeyboardTextBox::~FEKeyboardTextBox() {
+    delete mSpans;
     if (mCursorObj)
         mCursorObj->SetScript(FEHashUpper("HIDE"), false);
 }
 
-int FEKeyboardTextBox::GetLength() const {
+int FEKeyboardTextBox::CountLength() const {
     if (!mStrBufferUCS2)
         return 0;
     int n = 0;
@@ -99,6 +162,7 @@ bool FEKeyboardTextBox::Input(int c) {
     if (mIsFirstKey) {
         // The first key replaces the initial text.
         mStrBufferUCS2[0] = 0;
+        mLength = 0;
         mCursorIndex = 0;
         mIsFirstKey = false;
     }
@@ -120,6 +184,7 @@ bool FEKeyboardTextBox::InsertChar(uint16_t c) {
         mStrBufferUCS2[i] = mStrBufferUCS2[i - 1];
     mStrBufferUCS2[mCursorIndex] = c;
     mStrBufferUCS2[mStrBufferSize - 1] = 0;
+    ++mLength;
     ++mCursorIndex;
     ValidateCursorPosition();
     FESound::Play("SOUND_KB_TYPE");
@@ -134,6 +199,7 @@ bool FEKeyboardTextBox::Backspace() {
         for (int i = mCursorIndex - 1; i < mStrBufferSize - 1; ++i)
             mStrBufferUCS2[i] = mStrBufferUCS2[i + 1];
         mStrBufferUCS2[mStrBufferSize - 1] = 0;
+        --mLength;
         --mCursorIndex;
         ValidateCursorPosition();
         done = true;
@@ -173,6 +239,7 @@ void FEKeyboardTextBox::Display() {
         return;
     const int length = GetLength();
     uint16_t visible[FEKeyboardInput::kTextCapacity + 1] = {};
+    bool spansMeasured = false;
     if (mMode == MODE_ALPHANUMERIC_PASSWORD) {
         char hidden[FEKeyboardInput::kTextCapacity + 1];
         FE::String::SNMakeHidden(hidden, sizeof hidden, mStrBufferUCS2);
@@ -185,21 +252,25 @@ void FEKeyboardTextBox::Display() {
         // A string without a width limit shows the whole text.
         const float maxWidth = static_cast<float>(mInputString->MaxWidth);
         const bool limited = mInputString->MaxWidth != 0;
+        SpanWidths &spans = *mSpans;
+        spans.Measure(FindFont(mInputString->Handle), mStrBufferUCS2, length);
+        spansMeasured = true;
         mWindowStartIdx = 0;
-        while (limited && mWindowStartIdx < length &&
-               TextWidth(mStrBufferUCS2 + mWindowStartIdx, length - mWindowStartIdx) > maxWidth)
+        while (limited && mWindowStartIdx < length && spans.Of(mWindowStartIdx, length) > maxWidth)
             mWindowStartIdx += kWindowStep;
         while (mWindowStartIdx >= mCursorIndex && !(mWindowStartIdx == 0 && mCursorIndex == 0))
             mWindowStartIdx = std::max(0, mWindowStartIdx - kWindowStep);
         int n = std::max(0, length - mWindowStartIdx);
-        while (limited && n > 0 && TextWidth(mStrBufferUCS2 + mWindowStartIdx, n) > maxWidth)
+        while (limited && n > 0 && spans.Of(mWindowStartIdx, mWindowStartIdx + n) > maxWidth)
             --n;
         for (int i = 0; i < n; ++i)
             visible[i] = mStrBufferUCS2[mWindowStartIdx + i];
         visible[n] = 0;
     }
     ShowWide(mInputString, visible);
+    mSpansShown = spansMeasured;
     DrawCursor();
+    mSpansShown = false;
 }
 
 void FEKeyboardTextBox::DrawCursor() {
@@ -210,10 +281,16 @@ void FEKeyboardTextBox::DrawCursor() {
     while (shown && shown[visibleLength] && visibleLength < FEKeyboardInput::kTextCapacity)
         ++visibleLength;
     const int before = std::clamp(mCursorIndex - mWindowStartIdx, 0, visibleLength);
-    uint16_t prefix[FEKeyboardInput::kTextCapacity + 1];
-    for (int i = 0; i < before; ++i)
-        prefix[i] = static_cast<uint16_t>(shown[i]);
-    const float width = TextWidth(prefix, before);
+    float width = 0.0f;
+    if (mSpansShown) {
+        // The visible text is the buffer's from the window start.
+        width = mSpans->Of(mWindowStartIdx, mWindowStartIdx + before);
+    } else {
+        uint16_t prefix[FEKeyboardInput::kTextCapacity + 1];
+        for (int i = 0; i < before; ++i)
+            prefix[i] = static_cast<uint16_t>(shown[i]);
+        width = TextWidth(prefix, before);
+    }
     float sx = 0, sy = 0, cx = 0, cy = 0;
     FE::Object::GetTopLeft(mInputString, sx, sy);
     FE::Object::GetTopLeft(mCursorObj, cx, cy);

@@ -52,14 +52,16 @@ public:
     bool IsCharValidForCurMode(int c) const;
 
     eKEYBOARD_MODE GetMode() const { return mMode; }
-    int GetLength() const;
+    int GetLength() const { return mLength; }
     int GetCursorIndex() const { return mCursorIndex; }
     int GetWindowStart() const { return mWindowStartIdx; }
     int GetMaxTextLength() const { return mMaxTextLength; }
     FEString *GetInputString() const { return mInputString; }
 
 private:
+    class SpanWidths;
     float TextWidth(const uint16_t *text, int count) const;
+    int CountLength() const;
 
     bool mIsFirstKey = true;
     eKEYBOARD_MODE mMode;
@@ -70,6 +72,10 @@ private:
     FEObject *mCursorObj = nullptr;
     int mCursorIndex = 0;
     int mWindowStartIdx = 0;
+    SpanWidths *mSpans;
+    int mLength = 0;
+    // The string shows the measured spans (the cursor is placed from them).
+    bool mSpansShown = false;
 };
 
 class FEKeyboardInput : public IKeyboard {
