@@ -85,7 +85,8 @@ struct Front {
         for (int i = 1; i <= 12; ++i) {
             l.push_back("object String SLOT" + std::to_string(i) + " flags button resource 0");
             l.push_back("  data Color 255 255 255 255");
-            l.push_back("  data Position " + std::to_string((i - 1) % 4 * 100) + " " + std::to_string((i - 1) / 4 * 40) + " 1");
+            l.push_back("  data Position " + std::to_string((i - 1) % 4 * 100) + " " +
+                        std::to_string((i - 1) / 4 * 40) + " 1");
             l.push_back("  data Size 1 1 1");
             l.push_back("  text \"\"");
             for (const char *s : {"INIT", "HIGHLIGHT", "UNHIGHLIGHT", "GREY"}) {
@@ -128,9 +129,11 @@ struct Scroller {
     ArrayScroller s{kPkg, 4, 3, true, false, true};
     Scroller() {
         for (int i = 1; i <= 12; ++i)
-            s.AddSlot(new StringArraySlot(FE::Object::FindObject(kPkg, FEHashUpper(("SLOT" + std::to_string(i)).c_str()))));
+            s.AddSlot(new StringArraySlot(
+                FE::Object::FindObject(kPkg, FEHashUpper(("SLOT" + std::to_string(i)).c_str()))));
         for (int i = 0; i < 100; ++i)
-            s.AddDatum(new StringArrayDatum(0, static_cast<unsigned>(i), ("ITEM " + std::to_string(i)).c_str()));
+            s.AddDatum(
+                new StringArrayDatum(0, static_cast<unsigned>(i), ("ITEM " + std::to_string(i)).c_str()));
     }
 };
 
@@ -174,7 +177,8 @@ void BM_TextBoxTyping(benchmark::State &state) {
     Front &f = TheFront();
     FEPackage *pkg = f.feng.FindPackage(kPkg);
     for (auto _ : state) {
-        gKeyboardManager.BeginInputCapturing(kTyped, MODE_ALL_KEYS, pkg, FEHashUpper("FIELD"), FEHashUpper("CURSOR"), "");
+        gKeyboardManager.BeginInputCapturing(kTyped, MODE_ALL_KEYS, pkg, FEHashUpper("FIELD"),
+                                             FEHashUpper("CURSOR"), "");
         for (int i = 0; i < kTyped; ++i)
             gKeyboardManager.NotifyChar('a' + i % 26);
         benchmark::DoNotOptimize(gKeyboardManager.GetWideString()[kTyped - 1]);

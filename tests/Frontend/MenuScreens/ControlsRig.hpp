@@ -73,9 +73,9 @@ public:
             mSound = std::make_unique<FESound>(FESound::kInitialTemplate);
         mFonts = std::make_unique<Drawing::Loaded>(
             std::vector<TextureSource>{Drawing::White("CONTROLS_FONT_TEX", 128, 16)},
-            std::vector<fontw::Font>{Drawing::MonoFont(
-                "FONT_BODY", "CONTROLS_FONT_TEX",
-                " abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789*.,@!?")});
+            std::vector<fontw::Font>{
+                Drawing::MonoFont("FONT_BODY", "CONTROLS_FONT_TEX",
+                                  " abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789*.,@!?")});
     }
     ~Rig() {
         while (FEPackage *p = mEngine.PackList.GetFirstPackage())

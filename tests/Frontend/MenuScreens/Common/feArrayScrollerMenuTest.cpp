@@ -26,7 +26,8 @@ using namespace Controls;
 
 constexpr const char *kPkg = "Grid.fng";
 
-void Slot(std::vector<std::string> &l, const std::string &name, float x, float y, const std::string &extra = "") {
+void Slot(std::vector<std::string> &l, const std::string &name, float x, float y,
+          const std::string &extra = "") {
     l.push_back("object String " + name + extra + " flags button resource 0");
     l.push_back("  data Color 255 255 255 255");
     l.push_back("  data Position " + std::to_string(x) + " " + std::to_string(y) + " 1");
@@ -43,7 +44,8 @@ void Slot(std::vector<std::string> &l, const std::string &name, float x, float y
 std::vector<std::string> GridPackage() {
     std::vector<std::string> l = {"package Grid.fng", "resource 0 Font 0 C:\\Fonts\\FONT_BODY.ffn"};
     for (int i = 1; i <= 12; ++i)
-        Slot(l, "SLOT" + std::to_string(i), static_cast<float>(((i - 1) % 4) * 100), static_cast<float>(((i - 1) / 4) * 40));
+        Slot(l, "SLOT" + std::to_string(i), static_cast<float>(((i - 1) % 4) * 100),
+             static_cast<float>(((i - 1) / 4) * 40));
     l.push_back("object Image CURSOR hash 0xB1142291");
     l.push_back("  data Color 255 255 255 255");
     l.push_back("  data Size 4 4 1");
@@ -65,13 +67,16 @@ std::vector<std::string> GridPackage() {
 
 class Grid : public ArrayScroller {
 public:
-    Grid(int w, int h, bool hwrap, bool codeCenter = false) : ArrayScroller(kPkg, w, h, true, codeCenter, hwrap) {
+    Grid(int w, int h, bool hwrap, bool codeCenter = false)
+        : ArrayScroller(kPkg, w, h, true, codeCenter, hwrap) {
         for (int i = 1; i <= w * h && i <= 12; ++i)
-            AddSlot(new StringArraySlot(FE::Object::FindObject(kPkg, FEHashUpper(("SLOT" + std::to_string(i)).c_str()))));
+            AddSlot(new StringArraySlot(
+                FE::Object::FindObject(kPkg, FEHashUpper(("SLOT" + std::to_string(i)).c_str()))));
     }
     void Fill(int n) {
         for (int i = 0; i < n; ++i)
-            AddDatum(new StringArrayDatum(0, 100 + static_cast<unsigned>(i), ("D" + std::to_string(i)).c_str()));
+            AddDatum(
+                new StringArrayDatum(0, 100 + static_cast<unsigned>(i), ("D" + std::to_string(i)).c_str()));
     }
     int Current() { return GetIndex(GetCurrentDatum()); }
 };

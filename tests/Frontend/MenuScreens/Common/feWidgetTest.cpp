@@ -88,7 +88,9 @@ protected:
         ASSERT_NE(mRig.Push(kPkg), nullptr);
     }
     FEObject *Find(const char *name) { return FE::Object::FindObject(kPkg, FEHashUpper(name)); }
-    static bool Is(FEObject *obj, const char *script) { return FE::Object::IsScriptSet(obj, FEHashUpper(script)); }
+    static bool Is(FEObject *obj, const char *script) {
+        return FE::Object::IsScriptSet(obj, FEHashUpper(script));
+    }
     static bool Visible(const FEObject *obj) { return (obj->Flags & 1u) == 0; }
     void Wire(FEWidget &w) {
         w.m_pPackageName = kPkg;
@@ -192,7 +194,8 @@ TEST_F(WidgetTest, ShowingTouchesOnlyWhatChangesAndANewBlinkerBlinks) {
 
     // A long prefix is cut to its buffer, terminated.
     input.SetSlider(nullptr, nullptr, nullptr, nullptr, "A_VERY_LONG_SLIDER_PREFIX_OF_FORTY_CHARS");
-    EXPECT_EQ(std::string(input.GetSliderPrefix()), std::string("A_VERY_LONG_SLIDER_PREFIX_OF_FORTY_CHARS").substr(0, 31));
+    EXPECT_EQ(std::string(input.GetSliderPrefix()),
+              std::string("A_VERY_LONG_SLIDER_PREFIX_OF_FORTY_CHARS").substr(0, 31));
 }
 
 TEST_F(WidgetTest, AnIdleInputFieldTurnsMovesIntoTextEntryAndTakesTheAcceptedText) {
@@ -323,7 +326,8 @@ TEST_F(WidgetTest, SlidersStepToTheirLimitsAndReportWhetherTheyMoved) {
         float min, max, value;
         int percent;
     };
-    for (const Case c : {Case{-1, 1, 0, 0}, Case{0, 100, 50.5f, 50}, Case{0, 100, 50.6f, 51}, Case{0, 1, 1, 100}}) {
+    for (const Case c :
+         {Case{-1, 1, 0, 0}, Case{0, 100, 50.5f, 50}, Case{0, 100, 50.6f, 51}, Case{0, 1, 1, 100}}) {
         s.InitValues(c.min, c.max, 1.0f, c.value);
         EXPECT_EQ(s.GetPercentage(), c.percent) << c.value;
     }

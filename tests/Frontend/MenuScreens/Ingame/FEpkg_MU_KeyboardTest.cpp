@@ -44,7 +44,8 @@ protected:
         FEKeyboard::mbIsConfigured = false;
     }
     void Capture(eKEYBOARD_MODE mode, const char *initial, int max = 40) {
-        gKeyboardManager.BeginInputCapturing(max, mode, mPkg, FEKeyboard::kMainText, FEKeyboard::kBlinker, initial);
+        gKeyboardManager.BeginInputCapturing(max, mode, mPkg, FEKeyboard::kMainText, FEKeyboard::kBlinker,
+                                             initial);
         ASSERT_TRUE(gKeyboardManager.IsCapturing());
     }
     std::string Text() { return gKeyboardManager.GetString(); }
@@ -88,10 +89,18 @@ TEST_F(KeyboardTest, ModesDecideWhichCharactersAreTakenAndProfileNamesAreCapital
         bool taken;
     };
     const Case cases[] = {
-        {MODE_PROFILE_ENTRY, '!', false}, {MODE_PROFILE_ENTRY, ' ', false}, {MODE_EMAIL, '@', true},
-        {MODE_EMAIL, '.', true},          {MODE_EMAIL, '_', true},          {MODE_EMAIL, ' ', false},
-        {MODE_ALPHANUMERIC, ' ', true},   {MODE_ALPHANUMERIC, '@', false},  {MODE_ALPHANUMERIC_PASSWORD, ',', true},
-        {MODE_FILENAME, '.', false},      {MODE_ALL_KEYS, 0xE9, true},      {MODE_ALL_KEYS, '!', false},
+        {MODE_PROFILE_ENTRY, '!', false},
+        {MODE_PROFILE_ENTRY, ' ', false},
+        {MODE_EMAIL, '@', true},
+        {MODE_EMAIL, '.', true},
+        {MODE_EMAIL, '_', true},
+        {MODE_EMAIL, ' ', false},
+        {MODE_ALPHANUMERIC, ' ', true},
+        {MODE_ALPHANUMERIC, '@', false},
+        {MODE_ALPHANUMERIC_PASSWORD, ',', true},
+        {MODE_FILENAME, '.', false},
+        {MODE_ALL_KEYS, 0xE9, true},
+        {MODE_ALL_KEYS, '!', false},
         {MODE_ALL_KEYS, 0, false},
     };
     for (const Case &c : cases) {
@@ -202,9 +211,11 @@ TEST_F(KeyboardTest, AcceptAndCancelTellTheGameAndOnlyWhileCapturing) {
 
 class KeyboardScreenTest : public KeyboardTest {
 protected:
-    FEKeyboard *Open(eKEYBOARD_MODE mode, int decline = static_cast<int>(FEKeyboardInput::kCancelledMessage)) {
+    FEKeyboard *Open(eKEYBOARD_MODE mode,
+                     int decline = static_cast<int>(FEKeyboardInput::kCancelledMessage)) {
         mRig.Pop(mPkg);
-        FEKeyboard::Config(static_cast<int>(FEKeyboardInput::kAcceptedMessage), decline, 20, mode, "", "NAME");
+        FEKeyboard::Config(static_cast<int>(FEKeyboardInput::kAcceptedMessage), decline, 20, mode, "",
+                           "NAME");
         mPkg = mRig.Push("Keyboard.fng");
         auto *k = dynamic_cast<FEKeyboard *>(mRig.Screen("Keyboard.fng"));
         EXPECT_NE(k, nullptr);
@@ -281,8 +292,8 @@ TEST_F(KeyboardScreenTest, EmailKeysMapSymbolsToTheirLowerCaseAndDisableOthers) 
     ASSERT_NE(overlay, nullptr);
     EXPECT_TRUE(FE::Object::IsScriptSet(overlay, FEHashUpper("SHOW")));
     EXPECT_FALSE(k->IsKeyDisabled(15));
-    EXPECT_TRUE(
-        FE::Object::IsScriptSet(FE::Object::FindObject("Keyboard.fng", FEHashUpper("KEY_16 DISABLE")), FEHashUpper("HIDE")));
+    EXPECT_TRUE(FE::Object::IsScriptSet(FE::Object::FindObject("Keyboard.fng", FEHashUpper("KEY_16 DISABLE")),
+                                        FEHashUpper("HIDE")));
 }
 
 TEST_F(KeyboardScreenTest, ProfileNamesStartInCapitalsWithDigitsForNumericSymbols) {

@@ -93,8 +93,8 @@ void FEDialogScreen::DeleteConfig() {
     sConfig = nullptr;
 }
 
-void FEDialogScreen::ShowDialog(unsigned short *pMsg, unsigned short *pButton1Msg, unsigned short *pButton2Msg,
-                                unsigned short *pButton3Msg, bool animateIn) {
+void FEDialogScreen::ShowDialog(unsigned short *pMsg, unsigned short *pButton1Msg,
+                                unsigned short *pButton2Msg, unsigned short *pButton3Msg, bool animateIn) {
     FEDialogConfig *c = NewConfig();
     c->mpMsg = CopyWide(pMsg);
     for (unsigned short *b : {pButton1Msg, pButton2Msg, pButton3Msg})
@@ -123,8 +123,8 @@ void FEDialogScreen::ShowDialog(unsigned msgHash, unsigned char nButtons, unsign
     ShowDialog(Localize::GetLocalizedString(msgHash), texts[0], texts[1], texts[2], animateIn);
 }
 
-void FEDialogScreen::ShowKeyboard(unsigned, eKEYBOARD_MODE edit_mode, const char *title_string, const char *title,
-                                  int max_text_length, bool, unsigned) {
+void FEDialogScreen::ShowKeyboard(unsigned, eKEYBOARD_MODE edit_mode, const char *title_string,
+                                  const char *title, int max_text_length, bool, unsigned) {
     FEKeyboard::Config(static_cast<int>(FEKeyboardInput::kAcceptedMessage),
                        static_cast<int>(FEKeyboardInput::kCancelledMessage), max_text_length, edit_mode,
                        title_string, title);
@@ -190,8 +190,8 @@ void FEDialogScreen::Setup() {
     };
 
     if (c->mIsKeyboard) {
-        gKeyboardManager.BeginInputCapturing(static_cast<int>(c->mKeyboardMaxLength), c->meKeyboardMode, package,
-                                             kTextEntry, kCursor, c->mpKeyboardInitialString);
+        gKeyboardManager.BeginInputCapturing(static_cast<int>(c->mKeyboardMaxLength), c->meKeyboardMode,
+                                             package, kTextEntry, kCursor, c->mpKeyboardInitialString);
         FE::Object::SetVisible(pkg, kTextEntry);
         FE::Object::SetInvisible(pkg, kMainString);
         send(kSet1);
@@ -206,12 +206,14 @@ void FEDialogScreen::Setup() {
         int lines = 1;
         if (FEString *main = FindString(package, kMainString)) {
             if (const FEngFont *font = FindFont(main->Handle))
-                lines = font->GetNumLines(msg, main->Leading, main->Flags, main->MaxWidth, (main->Format & 4u) != 0);
+                lines = font->GetNumLines(msg, main->Leading, main->Flags, main->MaxWidth,
+                                          (main->Format & 4u) != 0);
         }
         char set[32];
         std::snprintf(set, sizeof set, "SET_%d", lines);
         send(bStringHash(set));
-        FE::Object::SetScript(pkg, kButtonsCarrier, FEHashUpper(c->mNumButtons ? "BUTTONS" : "NO_BUTTONS"), true);
+        FE::Object::SetScript(pkg, kButtonsCarrier, FEHashUpper(c->mNumButtons ? "BUTTONS" : "NO_BUTTONS"),
+                              true);
     }
 
     send(kEnter);
@@ -245,7 +247,8 @@ void FEDialogScreen::Setup() {
     HideAllButtons();
     for (int i = 0; i < c->mNumButtons && i < 3; ++i) {
         if (c->mButtonTextStrings[i])
-            FE::String::SetString(pkg, mButtonHashes[i], reinterpret_cast<const short *>(c->mButtonTextStrings[i]));
+            FE::String::SetString(pkg, mButtonHashes[i],
+                                  reinterpret_cast<const short *>(c->mButtonTextStrings[i]));
         ShowButton(mButtonHashes[i]);
     }
 

@@ -64,8 +64,8 @@ public:
     static void ShowDialog(unsigned short *pMsg, unsigned short *pButton1Msg, unsigned short *pButton2Msg,
                            unsigned short *pButton3Msg, bool animateIn);
     static void ShowDialog(const char *pMsg, const char *b1, const char *b2, const char *b3, bool animateIn);
-    static void ShowDialog(unsigned msgHash, unsigned char nButtons, unsigned button1Hash, unsigned button2Hash,
-                           unsigned button3Hash, bool animateIn);
+    static void ShowDialog(unsigned msgHash, unsigned char nButtons, unsigned button1Hash,
+                           unsigned button2Hash, unsigned button3Hash, bool animateIn);
     static void ShowOk(unsigned msg) { ShowDialog(msg, 1, kLabelOk, 0, 0, true); }
     static void ShowCancel(unsigned msg) { ShowDialog(msg, 1, kLabelCancel, 0, 0, true); }
     static void ShowOkCancel(unsigned msg) { ShowDialog(msg, 2, kLabelCancel, kLabelOk, 0, true); }

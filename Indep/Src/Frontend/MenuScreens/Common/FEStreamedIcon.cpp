@@ -23,7 +23,8 @@ IconSlot *SlotOf(int handle) {
 
 } // namespace
 
-FEStreamedIcon::FEStreamedIcon(FEImage *image, int handle) : mFEStreamedIconHandle(handle), mIconObject(image) {
+FEStreamedIcon::FEStreamedIcon(FEImage *image, int handle)
+    : mFEStreamedIconHandle(handle), mIconObject(image) {
     FE::Object::SetInvisible(mIconObject);
 }
 

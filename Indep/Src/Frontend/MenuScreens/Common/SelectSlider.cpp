@@ -5,8 +5,8 @@
 #include "FEng/FEString.hpp"
 #include "Frontend/FEObjectHelpers.hpp"
 
-SelectSlider::SelectSlider(const char *package, const char *name, float min, float max, float step, float value,
-                           bool wrap, float margin)
+SelectSlider::SelectSlider(const char *package, const char *name, float min, float max, float step,
+                           float value, bool wrap, float margin)
     : mWrap(wrap), fMargin(margin) {
     InitObjects(package, name);
     InitValues(min, max, step, value);

@@ -7,8 +7,8 @@ class FEString;
 
 class SelectSlider {
 public:
-    SelectSlider(const char *package, const char *name, float min, float max, float step, float value, bool wrap,
-                 float margin);
+    SelectSlider(const char *package, const char *name, float min, float max, float step, float value,
+                 bool wrap, float margin);
     virtual ~SelectSlider() = default;
     SelectSlider(const SelectSlider &) = delete;
     SelectSlider &operator=(const SelectSlider &) = delete;

@@ -147,8 +147,8 @@ int cSlider::GetPercentage() {
 
 // ---- two-stage slider ----
 
-void TwoStageSlider::Init(const char *package, const char *name, float min, float max, float step, float value,
-                          float preview, float previewOffset) {
+void TwoStageSlider::Init(const char *package, const char *name, float min, float max, float step,
+                          float value, float preview, float previewOffset) {
     fPreviewOffset = previewOffset;
     InitObjects(package, name);
     InitValues(min, max, step, value, preview);

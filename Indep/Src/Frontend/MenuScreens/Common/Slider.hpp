@@ -67,8 +67,8 @@ public:
     void InitObjects(const char *package, const char *name) override;
     void ToggleVisible(bool visible) override;
     void Draw() override;
-    void Init(const char *package, const char *name, float min, float max, float step, float value, float preview,
-              float previewOffset);
+    void Init(const char *package, const char *name, float min, float max, float step, float value,
+              float preview, float previewOffset);
     void InitValues(float min, float max, float step, float value, float preview);
     float GetPreviewValue() const { return fPreviewValue; }
     FEImage *GetPreviewBar() const { return pPreviewBar; }

@@ -103,7 +103,8 @@ void ImageArraySlot::SetTexture(unsigned hash) {
 
 // ---- scroller ----
 
-ArrayScroller::ArrayScroller(const char *packageName, int w, int h, bool selectable, bool codeCenter, bool hwrap)
+ArrayScroller::ArrayScroller(const char *packageName, int w, int h, bool selectable, bool codeCenter,
+                             bool hwrap)
     : endDatum(w), width(w > 0 ? w : 1), height(h > 0 ? h : 1),
       pkg(cFEng::mInstance ? cFEng::mInstance->FindPackage(packageName) : nullptr),
       ScrollBar(packageName, "scrollbar", true, true, false), bSelectableArray(selectable),
@@ -167,7 +168,7 @@ ArrayDatum *ArrayScroller::GetNextDatum(bool forward) const {
     if (!currentDatum)
         return nullptr;
     ArrayDatum *next = forward ? currentDatum->GetNext() : currentDatum->GetPrev();
-    return next == reinterpret_cast<const ArrayDatum *>(data.EndOfList()) ? nullptr : next;
+    return static_cast<const bNode *>(next) == data.EndOfList() ? nullptr : next;
 }
 
 bool ArrayScroller::EnableSingleScrolling() {
@@ -387,7 +388,8 @@ void ArrayScroller::ShowCursor() {
         FE::Object::SetScript(mCursor, FEHashUpper("SHOW"), true);
 }
 
-void ArrayScroller::NotificationMessage(unsigned message, FEObject *object, unsigned param1, unsigned param2) {
+void ArrayScroller::NotificationMessage(unsigned message, FEObject *object, unsigned param1,
+                                        unsigned param2) {
     if (currentDatum)
         currentDatum->NotificationMessage(message, object, param1, param2);
     switch (message) {
@@ -476,7 +478,8 @@ void FEDropDownWidget::InitDropDownData(FEDropDownData &options) {
     ClearData();
     int index = 0;
     int chosen = 0;
-    for (FEDropDownOption *o = options.mOptions.GetHead(); o != options.mOptions.EndOfList(); o = o->GetNext()) {
+    for (FEDropDownOption *o = options.mOptions.GetHead(); o != options.mOptions.EndOfList();
+         o = o->GetNext()) {
         AddDatum(new StringArrayDatum(0, static_cast<unsigned>(o->mData), o->mString));
         if (o->mData == options.mSelected)
             chosen = index;
@@ -529,7 +532,8 @@ void FEDropDownWidget::CancelDropDown() {
     FESound::PlayId(2);
 }
 
-void FEDropDownWidget::NotificationMessage(unsigned message, FEObject *object, unsigned param1, unsigned param2) {
+void FEDropDownWidget::NotificationMessage(unsigned message, FEObject *object, unsigned param1,
+                                           unsigned param2) {
     if (mIsDropDownShowing)
         ArrayScroller::NotificationMessage(message, object, param1, param2);
 }

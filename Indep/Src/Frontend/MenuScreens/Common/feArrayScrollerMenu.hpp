@@ -100,7 +100,8 @@ public:
     static constexpr unsigned int kCursor1 = 0xB1142291u;
     static constexpr unsigned int kCursor2 = 0xBB49AC5Eu;
 
-    ArrayScroller(const char *packageName, int width, int height, bool selectable, bool codeCenter, bool hwrap);
+    ArrayScroller(const char *packageName, int width, int height, bool selectable, bool codeCenter,
+                  bool hwrap);
     virtual ~ArrayScroller();
     ArrayScroller(const ArrayScroller &) = delete;
     ArrayScroller &operator=(const ArrayScroller &) = delete;
@@ -252,7 +253,9 @@ public:
     bool IsDropDownShowing() const;
     int GetNumDropDowns() const { return mNumDropDowns; }
     int GetCurDropDown() const { return mCurDropDown; }
-    FEDropDownWidget *GetDropDown(int i) const { return i >= 0 && i < mNumDropDowns ? mDropDowns[i] : nullptr; }
+    FEDropDownWidget *GetDropDown(int i) const {
+        return i >= 0 && i < mNumDropDowns ? mDropDowns[i] : nullptr;
+    }
     void ScrollPos(eScrollDir dir);
     void HighlightCurPos();
 

@@ -65,7 +65,8 @@ public:
                 mChar[i] = c;
                 mPrevious[i] = previous;
                 mFirst[i] = font ? font->GetCharacterWidth(static_cast<short>(c), 0, 0) : 0.0f;
-                mKerned[i] = font && i > 0 ? font->GetCharacterWidth(static_cast<short>(c), static_cast<short>(previous), 0)
+                mKerned[i] = font && i > 0 ? font->GetCharacterWidth(static_cast<short>(c),
+                                                                     static_cast<short>(previous), 0)
                                            : 0.0f;
             }
             known = i + 1;

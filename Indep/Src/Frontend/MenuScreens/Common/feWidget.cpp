@@ -366,8 +366,10 @@ void FEAnimatedTextWidget::ClipEdges() {
     }
     if (left < m_fLeftLimit && m_fLeftLimit < right && centreX < m_fLeftLimit) {
         const float before = StringWidth();
-        const char *rest = m_bRightClipped ? m_szCurrentString + (m_szCurrentString[0] ? 1 : 0)
-                                           : m_szOrgText + (m_nPrevLeftIndex < m_nOrgStrLen ? m_nPrevLeftIndex + 1 : m_nOrgStrLen);
+        const char *rest =
+            m_bRightClipped
+                ? m_szCurrentString + (m_szCurrentString[0] ? 1 : 0)
+                : m_szOrgText + (m_nPrevLeftIndex < m_nOrgStrLen ? m_nPrevLeftIndex + 1 : m_nOrgStrLen);
         Print(rest);
         const float after = StringWidth();
         if (m_nPrevLeftIndex < m_nOrgStrLen)
@@ -613,9 +615,10 @@ void FEInputWidget::Act(const char *package, unsigned message) {
 
 // ---- scroll bar ----
 
-FEScrollBar::FEScrollBar(const char *package, const char *name, bool vertical, bool resizeHandle, bool arrowsOnly)
-    : bVertical(vertical), bResizeHandle(resizeHandle), bArrowsOnly(arrowsOnly), vGrabbedPos(0, 0), vCurPos(0, 0),
-      vOrigHandlePos(0, 0), vBackingPos(0, 0), vBackingSize(0, 0), vHandleMinSize(0, 0) {
+FEScrollBar::FEScrollBar(const char *package, const char *name, bool vertical, bool resizeHandle,
+                         bool arrowsOnly)
+    : bVertical(vertical), bResizeHandle(resizeHandle), bArrowsOnly(arrowsOnly), vGrabbedPos(0, 0),
+      vCurPos(0, 0), vOrigHandlePos(0, 0), vBackingPos(0, 0), vBackingSize(0, 0), vHandleMinSize(0, 0) {
     if (!name)
         return;
     auto find = [package, name](const char *suffix) {
@@ -694,8 +697,8 @@ void FEScrollBar::SetInvisible(FEObject *obj) {
 
 void FEScrollBar::SetGroupVisible(bool visible) {
     bVisible = visible;
-    for (FEObject *obj :
-         {pBacking, pSecondBacking, pHandle, pFirstArrow, pSecondArrow, pFirstBackingEnd, pSecondBackingEnd}) {
+    for (FEObject *obj : {pBacking, pSecondBacking, pHandle, pFirstArrow, pSecondArrow, pFirstBackingEnd,
+                          pSecondBackingEnd}) {
         if (visible)
             SetVisible(obj);
         else

@@ -55,7 +55,8 @@ public:
     void SetTitle(const unsigned &hash);
     void SetVisible(const int &mask);
     void SetInVisible(const int &mask);
-    void SetSlider(FEImage *base, FEImage *fillbar, FEImage *fillbarEnd, FEObject *percentage, const char *prefix);
+    void SetSlider(FEImage *base, FEImage *fillbar, FEImage *fillbarEnd, FEObject *percentage,
+                   const char *prefix);
     void EnableLeftArrow(const bool &on);
     void EnableRightArrow(const bool &on);
     bool IsEnabled() const { return bEnabled; }
@@ -216,7 +217,9 @@ public:
     void UpdateSlider(unsigned message);
     void ToggleSlider(bool visible) { Slider.ToggleVisible(visible); }
     void SetValue(float v) { Slider.SetValue(v); }
-    void SetSliderValues(float min, float max, float step, float value) { Slider.InitValues(min, max, step, value); }
+    void SetSliderValues(float min, float max, float step, float value) {
+        Slider.InitValues(min, max, step, value);
+    }
     cSlider &GetSlider() { return Slider; }
 
     static constexpr unsigned int kPercentFormat = 0x5C9D9C7Au;

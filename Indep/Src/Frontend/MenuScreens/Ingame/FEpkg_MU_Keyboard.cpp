@@ -73,8 +73,8 @@ void ShowCharacter(FEString *label, char c) {
 
 } // namespace
 
-bool FEKeyboard::Config(int acceptHash, int declineHash, int maxLength, eKEYBOARD_MODE mode, const char *initText,
-                        const char *title) {
+bool FEKeyboard::Config(int acceptHash, int declineHash, int maxLength, eKEYBOARD_MODE mode,
+                        const char *initText, const char *title) {
     mnAcceptHash = static_cast<unsigned>(acceptHash);
     mnDeclineHash = static_cast<unsigned>(declineHash);
     mnMaxLength = maxLength;
@@ -92,7 +92,8 @@ const char *FEKeyboard::GetKeyboardPackageName(eKEYBOARD_MODE) {
 FEKeyboard::FEKeyboard(ScreenConstructorData *data) : MenuScreen(data) {
     if (FESound::mInstance)
         FESound::mInstance->PushSoundTemplate(kSoundTemplate);
-    gKeyboardManager.BeginInputCapturing(mnMaxLength, mnMode, GetPackage(), kMainText, kBlinker, msInitString);
+    gKeyboardManager.BeginInputCapturing(mnMaxLength, mnMode, GetPackage(), kMainText, kBlinker,
+                                         msInitString);
     mThis = GetPackage();
     Initialize();
     UpdateVisuals();
@@ -157,14 +158,16 @@ void FEKeyboard::ToggleCapsLock() {
 char FEKeyboard::GetLetterMap(int key) const {
     if (key < 0 || key >= kNumKeys)
         return 0;
-    const int layout = mnLetterMapIndex >= 0 && mnLetterMapIndex < FEKeyboardTables::kNumLayouts ? mnLetterMapIndex : 0;
+    const int layout =
+        mnLetterMapIndex >= 0 && mnLetterMapIndex < FEKeyboardTables::kNumLayouts ? mnLetterMapIndex : 0;
     const int kase = GetCase();
     const char c = static_cast<char>(FEKeyboardTables::kLetterMap[layout][kase][key]);
     const char lower = static_cast<char>(FEKeyboardTables::kLetterMap[layout][0][key]);
     switch (Mode()) {
     case MODE_ALL_KEYS:
         if (mbOnSpecialCharacters)
-            return static_cast<char>(FEKeyboardTables::kLetterMap[FEKeyboardTables::kSpecialLayout][kase][key]);
+            return static_cast<char>(
+                FEKeyboardTables::kLetterMap[FEKeyboardTables::kSpecialLayout][kase][key]);
         return c;
     case MODE_ALPHANUMERIC:
     case MODE_ALPHANUMERIC_PASSWORD:
@@ -241,7 +244,8 @@ void FEKeyboard::UpdateVisuals() {
         if (mpKeyDisable[k])
             FE::Object::SetScript(mpKeyDisable[k], FEHashUpper(IsKeyDisabled(k) ? "SHOW" : "HIDE"), true);
     }
-    FE::String::SetLanguageHash(GetPackageName(), kCaseIndicator, GetCase() ? kUpperCaseText : kLowerCaseText);
+    FE::String::SetLanguageHash(GetPackageName(), kCaseIndicator,
+                                GetCase() ? kUpperCaseText : kLowerCaseText);
 }
 
 void FEKeyboard::NotificationMessage(unsigned msg, FEObject *obj, unsigned param1, unsigned param2) {
