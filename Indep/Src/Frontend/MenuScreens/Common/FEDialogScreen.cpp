@@ -74,6 +74,7 @@ FEDialogScreen::FEDialogScreen(ScreenConstructorData *data) : MenuScreen(data) {
 }
 
 FEDialogScreen::~FEDialogScreen() {
+    gKeyboardManager.ForgetPackage(GetPackage());
     SetSoundControlState(false, SNDSTATE_GENERICDIALOG, "~FEDialogScreen()");
     if (FESound::mInstance)
         FESound::mInstance->PopSoundTemplate();

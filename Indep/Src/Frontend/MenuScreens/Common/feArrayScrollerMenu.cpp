@@ -167,8 +167,8 @@ int ArrayScroller::GetIndex(const ArrayDatum *datum) const {
 ArrayDatum *ArrayScroller::GetNextDatum(bool forward) const {
     if (!currentDatum)
         return nullptr;
-    ArrayDatum *next = forward ? currentDatum->GetNext() : currentDatum->GetPrev();
-    return static_cast<const bNode *>(next) == data.EndOfList() ? nullptr : next;
+    bNode *next = forward ? currentDatum->Next : currentDatum->Prev;
+    return next == data.EndOfList() ? nullptr : static_cast<ArrayDatum *>(next);
 }
 
 bool ArrayScroller::EnableSingleScrolling() {
@@ -184,15 +184,16 @@ void ArrayScroller::UpdateSlots() {
     mPartialRefresh = false;
     int index = 0;
     int updated = 0;
-    ArrayDatum *datum = GetDatumAt(startDatum);
-    for (ArraySlot *slot = slots.GetHead(); slot != slots.EndOfList() && index < numSlots;
-         slot = slot->GetNext(), ++index) {
-        ArrayDatum *shown = datum;
-        if (datum) {
-            datum = datum->GetNext();
-            if (datum == data.EndOfList())
-                datum = nullptr;
-        }
+    // The list's head is no datum: the walk stops there.
+    const bNode *end = data.EndOfList();
+    bNode *at = GetDatumAt(startDatum);
+    for (ArraySlot *slot : slots) {
+        if (index >= numSlots)
+            break;
+        ArrayDatum *shown = at && at != end ? static_cast<ArrayDatum *>(at) : nullptr;
+        if (at && at != end)
+            at = at->Next;
+        ++index;
         // With the window unchanged only the slots whose selection changed
         // look different.
         if (!whole && shown != currentDatum && shown != mDrawnCurrent)
@@ -445,8 +446,10 @@ FEDropDownData &FEDropDownData::operator=(const FEDropDownData &other) {
     if (this == &other)
         return *this;
     mOptions.DeleteAllElements();
-    for (FEDropDownOption *o = other.mOptions.GetHead(); o != other.mOptions.EndOfList(); o = o->GetNext())
+    for (const bNode *n = other.mOptions.bList::GetHead(); n != other.mOptions.EndOfList(); n = n->Next) {
+        const auto *o = static_cast<const FEDropDownOption *>(n);
         AddOption(o->mString, o->mData);
+    }
     mSelected = other.mSelected;
     return *this;
 }
@@ -478,8 +481,7 @@ void FEDropDownWidget::InitDropDownData(FEDropDownData &options) {
     ClearData();
     int index = 0;
     int chosen = 0;
-    for (FEDropDownOption *o = options.mOptions.GetHead(); o != options.mOptions.EndOfList();
-         o = o->GetNext()) {
+    for (FEDropDownOption *o : options.mOptions) {
         AddDatum(new StringArrayDatum(0, static_cast<unsigned>(o->mData), o->mString));
         if (o->mData == options.mSelected)
             chosen = index;

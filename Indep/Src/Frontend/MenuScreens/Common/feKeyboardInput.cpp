@@ -112,6 +112,7 @@ FEKeyboardTextBox::FEKeyboardTextBox(uint16_t *buffer, int capacity, int maxLeng
         mMaxTextLength = 0;
     if (mStrBufferUCS2 && mStrBufferSize > 0)
         mStrBufferUCS2[mStrBufferSize - 1] = 0;
+    mPackage = package;
     FEObject *s = FindIn(package, stringHash);
     mInputString = s && s->Type == FE_String ? static_cast<FEString *>(s) : nullptr;
     mCursorObj = FindIn(package, cursorHash);
@@ -358,6 +359,11 @@ bool FEKeyboardInput::NotifyChar(int c) {
 void FEKeyboardInput::MoveCursor(int delta) {
     if (IsCapturing())
         mEditingString->MoveCursor(delta);
+}
+
+void FEKeyboardInput::ForgetPackage(FEPackage *package) {
+    if (mEditingString && package && mEditingString->GetPackage() == package)
+        mEditingString->Detach();
 }
 
 void FEKeyboardInput::Update() {

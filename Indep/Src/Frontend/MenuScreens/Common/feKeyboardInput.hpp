@@ -57,6 +57,13 @@ public:
     int GetWindowStart() const { return mWindowStartIdx; }
     int GetMaxTextLength() const { return mMaxTextLength; }
     FEString *GetInputString() const { return mInputString; }
+    FEPackage *GetPackage() const { return mPackage; }
+    // The package's objects are going: the text is no longer shown.
+    void Detach() {
+        mInputString = nullptr;
+        mCursorObj = nullptr;
+        mPackage = nullptr;
+    }
 
 private:
     class SpanWidths;
@@ -70,6 +77,7 @@ private:
     int mMaxTextLength;
     FEString *mInputString = nullptr;
     FEObject *mCursorObj = nullptr;
+    FEPackage *mPackage = nullptr;
     int mCursorIndex = 0;
     int mWindowStartIdx = 0;
     SpanWidths *mSpans;
@@ -104,6 +112,9 @@ public:
     void CancelInput() override;
     void Update() override;
     void MoveCursor(int delta);
+    // A screen whose package goes while text is captured into it lets the
+    // capture go on without its objects.
+    void ForgetPackage(FEPackage *package);
 
     const char *GetString();
     eKEYBOARD_MODE GetMode() const;

@@ -101,6 +101,7 @@ FEKeyboard::FEKeyboard(ScreenConstructorData *data) : MenuScreen(data) {
 }
 
 FEKeyboard::~FEKeyboard() {
+    gKeyboardManager.ForgetPackage(mThis);
     if (FESound::mInstance)
         FESound::mInstance->PopSoundTemplate();
     if (mpInstance == this)
