@@ -54,6 +54,8 @@ std::vector<std::string> WidgetPackage() {
     Object(l, "Image", "FILLBAR_S", {}, "", -50, 0, 100, 10);
     Object(l, "Image", "FILLBAREND_S", {}, "", 0, 0, 6, 10);
     Object(l, "Image", "SELECTOR_S", {"HIDE", "SHOW"}, "", 0, 0, 4, 4);
+    Object(l, "Image", "PREVIEWBAR_S", {}, "", 0, 20, 10, 10);
+    Object(l, "Image", "HANDLE_S", {}, "", 0, 0, 4, 10);
     Object(l, "String", "VALUE_S", {}, " resource 0");
     // A vertical scroll bar: backing 200 high from y = -100.
     Object(l, "Image", "scrollbar_Backing", {"SHOW", "HIDE"}, "", 0, 0, 10, 200);
@@ -331,6 +333,30 @@ TEST_F(WidgetTest, SlidersStepToTheirLimitsAndReportWhetherTheyMoved) {
         s.InitValues(c.min, c.max, 1.0f, c.value);
         EXPECT_EQ(s.GetPercentage(), c.percent) << c.value;
     }
+}
+
+TEST_F(WidgetTest, ATwoStageSliderShowsItsPreviewAsASecondBarWithTheHandleOnIt) {
+    TwoStageSlider s;
+    s.Init(kPkg, "S", 0, 10, 1, 5, 20, 2);
+    EXPECT_FLOAT_EQ(s.GetPreviewValue(), 10.0f) << "clamped";
+    s.InitValues(0, 10, 1, 5, 8);
+    ASSERT_NE(s.GetPreviewBar(), nullptr);
+    ASSERT_NE(s.GetHandle(), nullptr);
+    s.Draw();
+    float bx = 0, by = 0, x = 0, y = 0, w = 0, h = 0;
+    FE::Object::GetTopLeft(s.GetBase(), bx, by);
+    FE::Object::GetTopLeft(s.GetFillBar(), x, y);
+    FE::Object::GetSize(s.GetFillBar(), w, h);
+    EXPECT_FLOAT_EQ(x, bx);
+    EXPECT_FLOAT_EQ(w, 50.0f);
+    FE::Object::GetSize(s.GetPreviewBar(), w, h);
+    EXPECT_FLOAT_EQ(w, 82.0f);
+    FE::Object::GetTopLeft(s.GetHandle(), x, y);
+    EXPECT_FLOAT_EQ(x, bx + 82.0f);
+    FE::Object::GetTopLeft(s.GetFillBarEnd(), x, y);
+    EXPECT_FLOAT_EQ(x, bx + 50.0f);
+    s.ToggleVisible(false);
+    EXPECT_FALSE(Visible(s.GetPreviewBar()));
 }
 
 TEST_F(WidgetTest, SelectSlidersWrapOrStopAndRepairAZeroRangeAfterClamping) {

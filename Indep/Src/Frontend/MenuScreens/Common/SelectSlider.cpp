@@ -5,6 +5,8 @@
 #include "FEng/FEString.hpp"
 #include "Frontend/FEObjectHelpers.hpp"
 
+#include <algorithm>
+
 SelectSlider::SelectSlider(const char *package, const char *name, float min, float max, float step,
                            float value, bool wrap, float margin)
     : mWrap(wrap), fMargin(margin) {
@@ -27,13 +29,7 @@ void SelectSlider::InitObjects(const char *package, const char *name) {
 }
 
 void SelectSlider::InitValues(float min, float max, float step, float value) {
-    float v = value;
-    if (v < min)
-        v = min;
-    if (v > max)
-        v = max;
-    fCurValue = v;
-    fDesiredValue = v;
+    fCurValue = fDesiredValue = std::min(std::max(value, min), max);
     fIncrement = step;
     fMaxValue = max;
     fMinValue = min;

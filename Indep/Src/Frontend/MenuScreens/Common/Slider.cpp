@@ -24,6 +24,25 @@ void Visible(FEObject *obj, bool visible) {
         FE::Object::SetVisibility(obj, visible);
 }
 
+// A bar's width (its height kept) and its right texture coordinate follow
+// the fill; its left edge goes to x (its y kept).
+void SizeBar(FEImage *bar, float x, float width) {
+    float left = 0, top = 0, w = 0, h = 0;
+    FE::Object::GetTopLeft(bar, left, top);
+    FE::Object::GetSize(bar, w, h);
+    FE::Object::SetSize(bar, width, h);
+    FE::Object::SetTopLeft(bar, x, top);
+    float u = 0, v = 0;
+    FE::Object::GetBottomRightUV(bar, u, v);
+    FE::Object::SetBottomRightUV(bar, width, v);
+}
+
+void MoveLeftEdge(FEObject *obj, float x) {
+    float left = 0, top = 0;
+    FE::Object::GetTopLeft(obj, left, top);
+    FE::Object::SetTopLeft(obj, x, top);
+}
+
 } // namespace
 
 void cSlider::Init(const char *package, const char *name, float min, float max, float step, float value) {
@@ -52,22 +71,12 @@ void cSlider::InitValues(float min, float max, float step, float value) {
     fMinValue = min;
     fMaxValue = max;
     fIncrement = step;
-    float v = value;
-    if (v < min)
-        v = min;
-    if (v > max)
-        v = max;
-    fCurValue = v;
-    fDesiredValue = v;
+    fCurValue = fDesiredValue = std::min(std::max(value, min), max);
 }
 
 void cSlider::SetValue(float v) {
     fPrevValue = fCurValue;
-    if (v < fMinValue)
-        v = fMinValue;
-    if (v > fMaxValue)
-        v = fMaxValue;
-    fCurValue = v;
+    fCurValue = std::min(std::max(v, fMinValue), fMaxValue);
 }
 
 void cSlider::Highlight() {
@@ -120,19 +129,11 @@ void cSlider::Draw() {
     const float fill =
         (fCurValue - fMinValue) / (fMaxValue - fMinValue) * (pFillBarEnd ? fRange - kFillBarEndRoom : fRange);
     if (pFillBar) {
-        float x = 0, y = 0, w = 0, h = 0;
+        float x = 0, y = 0;
         FE::Object::GetTopLeft(pFillBar, x, y);
-        FE::Object::GetSize(pFillBar, w, h);
-        FE::Object::SetSize(pFillBar, fill, h);
-        FE::Object::SetTopLeft(pFillBar, x, y);
-        float u = 0, v = 0;
-        FE::Object::GetBottomRightUV(pFillBar, u, v);
-        FE::Object::SetBottomRightUV(pFillBar, fill, v);
-        if (pFillBarEnd) {
-            float ex = 0, ey = 0;
-            FE::Object::GetTopLeft(pFillBarEnd, ex, ey);
-            FE::Object::SetTopLeft(pFillBarEnd, fCurValue > 0.0f ? x + fill : x, ey);
-        }
+        SizeBar(pFillBar, x, fill);
+        if (pFillBarEnd)
+            MoveLeftEdge(pFillBarEnd, fCurValue > 0.0f ? x + fill : x);
     }
     ShowValue();
 }
@@ -176,36 +177,14 @@ void TwoStageSlider::Draw() {
     float x0 = 0, y0 = 0;
     FE::Object::GetTopLeft(pBase, x0, y0);
     const float fill = fRange * (fCurValue - fMinValue) / range;
-    if (pFillBar) {
-        float x = 0, y = 0, w = 0, h = 0;
-        FE::Object::GetTopLeft(pFillBar, x, y);
-        FE::Object::GetSize(pFillBar, w, h);
-        FE::Object::SetSize(pFillBar, fill, h);
-        FE::Object::SetTopLeft(pFillBar, x0, y);
-        float u = 0, v = 0;
-        FE::Object::GetBottomRightUV(pFillBar, u, v);
-        FE::Object::SetBottomRightUV(pFillBar, fill, v);
-    }
+    if (pFillBar)
+        SizeBar(pFillBar, x0, fill);
     const float preview = fRange * (fPreviewValue - fMinValue) / range;
-    if (pHandle) {
-        float hx = 0, hy = 0;
-        FE::Object::GetTopLeft(pHandle, hx, hy);
-        FE::Object::SetTopLeft(pHandle, x0 + preview + fPreviewOffset, hy);
-    }
-    if (pFillBarEnd) {
-        float ex = 0, ey = 0;
-        FE::Object::GetTopLeft(pFillBarEnd, ex, ey);
-        FE::Object::SetTopLeft(pFillBarEnd, x0 + fill, ey);
-    }
+    if (pHandle)
+        MoveLeftEdge(pHandle, x0 + preview + fPreviewOffset);
+    if (pFillBarEnd)
+        MoveLeftEdge(pFillBarEnd, x0 + fill);
     ShowValue();
-    if (pPreviewBar) {
-        float x = 0, y = 0, w = 0, h = 0;
-        FE::Object::GetTopLeft(pPreviewBar, x, y);
-        FE::Object::GetSize(pPreviewBar, w, h);
-        FE::Object::SetSize(pPreviewBar, preview + fPreviewOffset, h);
-        FE::Object::SetTopLeft(pPreviewBar, x0, y);
-        float u = 0, v = 0;
-        FE::Object::GetBottomRightUV(pPreviewBar, u, v);
-        FE::Object::SetBottomRightUV(pPreviewBar, preview + fPreviewOffset, v);
-    }
+    if (pPreviewBar)
+        SizeBar(pPreviewBar, x0, preview + fPreviewOffset);
 }
