@@ -17,7 +17,11 @@
 #include "Frontend/FengInterfaces/cFEng.hpp"
 #include "Frontend/FengInterfaces/cFEngGameInterface.hpp"
 #include "Nokra/bChunk.hpp"
+#include "Frontend/Localization/Localize.hpp"
+#include "Nokra/bMemory.hpp"
+#include "tools/lib/ChunkWriter.hpp"
 #include "tools/lib/FngWriter.hpp"
+#include "tools/lib/LanguageWriter.hpp"
 
 #include <gtest/gtest.h>
 
@@ -60,6 +64,42 @@ template <class F> Played Play(F f) {
     }
     return p;
 }
+
+// A language table of the given labels, loaded for the test's time.
+class Texts {
+public:
+    explicit Texts(const std::vector<LanguageWriter::Label> &labels) {
+        LanguageWriter::Histogram histogram;
+        std::string error;
+        EXPECT_TRUE(LanguageWriter::MakeHistogram({labels}, histogram, error)) << error;
+        ChunkWriter w;
+        LanguageWriter::AddHistogramChunk(w, histogram);
+        EXPECT_TRUE(LanguageWriter::AddLanguageChunk(w, "CONTROLS", labels, histogram, error)) << error;
+        mSize = static_cast<int>(w.Bytes().size());
+        mBlock = static_cast<char *>(bMalloc(mSize, bMemoryAlignmentFlags(16)));
+        std::memcpy(mBlock, w.Bytes().data(), w.Bytes().size());
+        for (bChunk *c = First(); c; c = Next(c))
+            EXPECT_EQ(Localize::LoaderLanguageHistogram(c) + Localize::LoaderLanguage(c), 1);
+    }
+    ~Texts() {
+        for (bChunk *c = First(); c; c = Next(c))
+            Localize::UnloaderLanguage(c) || Localize::UnloaderLanguageHistogram(c);
+        bFree(mBlock);
+    }
+    Texts(const Texts &) = delete;
+    Texts &operator=(const Texts &) = delete;
+
+private:
+    bChunk *First() { return reinterpret_cast<bChunk *>(mBlock); }
+    bChunk *Next(bChunk *c) {
+        char *next = reinterpret_cast<char *>(c) + 8 + c->GetSize();
+        while (next < mBlock + mSize && reinterpret_cast<bChunk *>(next)->GetID() == 0)
+            next += 8 + reinterpret_cast<bChunk *>(next)->GetSize();
+        return next + 8 <= mBlock + mSize ? reinterpret_cast<bChunk *>(next) : nullptr;
+    }
+    char *mBlock = nullptr;
+    int mSize = 0;
+};
 
 class Rig {
 public:

@@ -170,6 +170,21 @@ TEST_F(FEDialogScreenTest, ThePressedButtonsHashReachesTheFlow) {
     EXPECT_EQ(mRig.mRoot.Pressed[0], FEDialogScreen::GetButtonHash(1));
 }
 
+TEST_F(FEDialogScreenTest, TheLabelsComeFromTheLanguageInTheirOrder) {
+    Texts texts({LanguageWriter::MakeLabel(FEDialogScreen::kLabelCancel, u"Cancel"),
+                 LanguageWriter::MakeLabel(FEDialogScreen::kLabelOk, u"OK"),
+                 LanguageWriter::MakeLabel(0x1234u, u"Really?")});
+    FEDialogScreen::ShowOkCancel(0x1234u);
+    FEDialogScreen *d = Build();
+    ASSERT_NE(d, nullptr);
+    EXPECT_EQ(Shown(kDialog, FEDialogScreen::kMainString), "Really?");
+    EXPECT_EQ(Shown(kDialog, FEDialogScreen::GetButtonHash(0)), "Cancel");
+    EXPECT_EQ(Shown(kDialog, FEDialogScreen::GetButtonHash(1)), "OK");
+    FEDialogScreen::ShowOk(0x1234u);
+    EXPECT_EQ(d->GetNumButtons(), 1);
+    EXPECT_EQ(Shown(kDialog, FEDialogScreen::GetButtonHash(0)), "OK");
+}
+
 TEST_F(FEDialogScreenTest, ASecondRequestBeforeTheBuildReplacesTheFirst) {
     FEDialogScreen::ShowDialog("First", "A", nullptr, nullptr, true);
     FEDialogScreen::ShowDialog("Second", "B", "C", nullptr, true);

@@ -200,6 +200,18 @@ TEST_F(WidgetTest, ShowingTouchesOnlyWhatChangesAndANewBlinkerBlinks) {
               std::string("A_VERY_LONG_SLIDER_PREFIX_OF_FORTY_CHARS").substr(0, 31));
 }
 
+TEST_F(WidgetTest, ALocalisedTitleIsFilledWithoutArgumentsAndNeverReadAsPrintf) {
+    Texts texts({LanguageWriter::MakeLabel(0x777u, u"Boost {0:d} 100%s")});
+    FEStatWidget stat(0x777u, nullptr, true, false, 0);
+    Wire(stat);
+    stat.SetTitle(0u);
+    const FEString *title = FE::String::FindString(kPkg, FEHashUpper("TITLE"));
+    std::string shown;
+    for (const short *p = title->GetString(); p && *p; ++p)
+        shown.push_back(static_cast<char>(*p));
+    EXPECT_EQ(shown, "Boost  100%s");
+}
+
 TEST_F(WidgetTest, AnIdleInputFieldTurnsMovesIntoTextEntryAndTakesTheAcceptedText) {
     InputField input(0u, nullptr, true, false, 0);
     Wire(input);
