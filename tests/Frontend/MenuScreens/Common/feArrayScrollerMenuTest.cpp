@@ -224,6 +224,29 @@ TEST_F(ArrayScrollerTest, SlotsShowTheirDataAndTheCursorJumpsToTheSelectedSlot) 
     EXPECT_EQ(lit.GetLastSlotsUpdated(), 12);
 }
 
+TEST_F(ArrayScrollerTest, TheMenuPassesMessagesToItsScrollerAndTheCurrentDatum) {
+    ScreenConstructorData data;
+    data.PackageFilename = kPkg;
+    ArrayScrollerMenu menu(&data, 4, 3, true, false);
+    for (int i = 1; i <= 12; ++i)
+        menu.AddSlot(new StringArraySlot(
+            FE::Object::FindObject(kPkg, FEHashUpper(("SLOT" + std::to_string(i)).c_str()))));
+    for (int i = 0; i < 5; ++i)
+        menu.AddDatum(new StringArrayDatum(0, 200 + static_cast<unsigned>(i), "X"));
+    menu.SetInitialPosition(0, -1);
+    menu.NotificationMessage(PAD_RIGHT, nullptr, 1, 0);
+    EXPECT_EQ(menu.GetIndex(menu.GetCurrentDatum()), 1);
+    EXPECT_TRUE(menu.bShouldPlaySound);
+    // The current datum tells the flow it was chosen, with the pad's button.
+    menu.NotificationMessage(PAD_ACCEPT, nullptr, 1, 0);
+    ASSERT_EQ(mRig.mRoot.Selected.size(), 1u);
+    EXPECT_EQ(mRig.mRoot.Selected[0].first, 201u);
+    EXPECT_EQ(mRig.mRoot.Selected[0].second, FEStateManager::PAD_ACCEPT);
+    // The move's sound message clears the flag and keeps its trigger.
+    EXPECT_EQ(menu.NotifySoundMessage(0x4AC5E165u, UISND_NONE), UISND_NONE);
+    EXPECT_FALSE(menu.bShouldPlaySound);
+}
+
 // ---- drop-down lists ----
 
 class DropDowns : public FEDropDownMenu {

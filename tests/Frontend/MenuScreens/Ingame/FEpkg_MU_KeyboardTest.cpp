@@ -10,6 +10,7 @@
 #include "Frontend/FEObjectHelpers.hpp"
 #include "Frontend/MenuScreens/Common/feKeyboardInput.hpp"
 #include "Frontend/MenuScreens/Ingame/FEpkg_MU_Keyboard.hpp"
+#include "Sim/Activities/SimInputGameState.hpp"
 
 #include <gtest/gtest.h>
 
@@ -325,6 +326,28 @@ TEST_F(KeyboardScreenTest, BackWithoutADeclineHashDoesNothingAndStartAccepts) {
     k->NotificationMessage(PAD_BACK, nullptr, 1, 0);
     EXPECT_FALSE(gKeyboardManager.IsCapturing());
     EXPECT_TRUE(Has(mRig.TakeGameMessages(), FEKeyboardInput::kCancelledMessage));
+}
+
+TEST_F(KeyboardScreenTest, TheUsbKeyboardTypesIntoTheOpenKeyboard) {
+    SimInputGameState game(false);
+    FEKeyboard *k = Open(MODE_ALL_KEYS);
+    ASSERT_NE(k, nullptr);
+    EXPECT_TRUE(game.IsOnScreenKeyboardOpen());
+    game.EditOnScreenKeyboard(OSK_ADD_CHARACTER, 'q');
+    game.EditOnScreenKeyboard(OSK_ADD_SPACE, ' ');
+    game.EditOnScreenKeyboard(OSK_ADD_CHARACTER, 'r');
+    // A space is offered only to all-keys texts, whose characters do not
+    // include it: it is dropped.
+    EXPECT_EQ(Text(), "qr");
+    game.EditOnScreenKeyboard(OSK_CURSOR_LEFT, 0);
+    game.EditOnScreenKeyboard(OSK_DELETE, 0);
+    EXPECT_EQ(Text(), "r");
+    game.EditOnScreenKeyboard(OSK_CURSOR_RIGHT, 0);
+    mRig.TakeGameMessages();
+    game.EditOnScreenKeyboard(OSK_ACCEPT, 0);
+    EXPECT_FALSE(game.IsOnScreenKeyboardOpen());
+    EXPECT_TRUE(Has(mRig.TakeGameMessages(), FEKeyboardInput::kAcceptedMessage));
+    EXPECT_EQ(Text(), "r");
 }
 
 } // namespace
