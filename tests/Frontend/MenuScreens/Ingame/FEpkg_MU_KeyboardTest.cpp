@@ -123,6 +123,12 @@ TEST_F(KeyboardTest, AFullTextRefusesWithTheErrorSoundAndTheLimitStaysBelowTheBu
     EXPECT_EQ(Text(), "abc");
     gKeyboardManager.CancelInput();
 
+    // An initial text longer than the buffer is cut to it.
+    const std::string longText(300, 'k');
+    Capture(MODE_ALL_KEYS, longText.c_str(), 20);
+    EXPECT_EQ(Text(), longText.substr(0, FEKeyboardInput::kTextCapacity - 1));
+    gKeyboardManager.CancelInput();
+
     // A limit of the buffer's size or more is cut to one below it.
     for (int limit : {156, 400}) {
         Capture(MODE_ALL_KEYS, "", limit);
