@@ -1776,8 +1776,9 @@ TEST(Program, ADamagedOrMissingLanguageFileIsReportedAndTheGameGoesOn) {
 }
 
 // The sample disc's interface packages reach the package manager from
-// their bundles: the gradient, the disc-error screen and the shared library
-// from the global bundle, the compressed main menu from the front end's.
+// their bundles: the gradient, the disc-error screen, the shared library and
+// the compressed shared dialog and on-screen keyboard from the global
+// bundle, the compressed main menu from the front end's.
 TEST(Program, TheSampleInterfacePackagesGetTheirRecords) {
     ProgramRun fe = RunProgram("--headless --frames 30 --log-chunks");
     ASSERT_EQ(fe.Status, 0) << fe.Output;
@@ -1791,6 +1792,10 @@ TEST(Program, TheSampleInterfacePackagesGetTheirRecords) {
     EXPECT_LT(Find(fe.Output, "loading \"GLOBAL\\GLOBALA.BUN\""), Find(fe.Output, "(DiscError.fng)"))
         << fe.Output;
     EXPECT_LT(Find(fe.Output, "FRONTB1.BUN"), Find(fe.Output, "(FeMainMenu.fng)")) << fe.Output;
+    for (const char *row : {"(FeDialog.fng)", "(Keyboard.fng)"}) {
+        EXPECT_EQ(LinesNaming(fe.Output, row).size(), 1u) << row << fe.Output;
+        EXPECT_LT(Find(fe.Output, "loading \"GLOBAL\\GLOBALA.BUN\""), Find(fe.Output, row)) << fe.Output;
+    }
 }
 
 // The front end runs on the sample disc: the gradient screen, then the

@@ -6,7 +6,7 @@
 #include "Frontend/FEManager.hpp"
 #include "Frontend/FEPackageData.hpp"
 #include "Frontend/MenuScreens/Common/FEDialogScreen.hpp"
-#include "Frontend/MenuScreens/Common/FEKeyboard.hpp"
+#include "Frontend/MenuScreens/Ingame/FEpkg_MU_Keyboard.hpp"
 #include "Frontend/MenuScreens/Common/FEMenuScreen.hpp"
 #include "Frontend/MenuScreens/Common/FEStatsScreen.hpp"
 #include "Frontend/MenuScreens/ControllerUnplugged.hpp"
