@@ -1292,8 +1292,12 @@ TEST(Program, TheSampleDiscsRenderDataReachesItsLoaders) {
             .size(),
         1u)
         << r.Output;
+    // The loading screen's own pictures come and go with it.
+    EXPECT_EQ(Lines(r.Output, "Lumivex: loaded texture pack \"LOADING_TEXTURES\" (3 textures").size(), 1u)
+        << r.Output;
+    EXPECT_EQ(Lines(r.Output, "Lumivex: unloaded texture pack \"LOADING_TEXTURES\"").size(), 1u) << r.Output;
     // Nothing of it was refused.
-    EXPECT_EQ(Lines(r.Output, "Lumivex: ").size(), 2u) << r.Output;
+    EXPECT_EQ(Lines(r.Output, "Lumivex: ").size(), 4u) << r.Output;
 }
 
 TEST(Program, TheDirectRaceLoadsInStagesWithThePlayersCarAndItsReplayMatches) {
@@ -1774,13 +1778,16 @@ TEST(Program, ADamagedOrMissingLanguageFileIsReportedAndTheGameGoesOn) {
 }
 
 // The sample disc's interface packages reach the package manager from
-// their bundles: the gradient, the disc-error screen and the shared library
+// their bundles: the gradient, the disc-error screen, the shared library,
+// the loading screens, the black screen and the controller-unplugged error
 // from the global bundle, the compressed main menu from the front end's.
 TEST(Program, TheSampleInterfacePackagesGetTheirRecords) {
     ProgramRun fe = RunProgram("--headless --frames 30 --log-chunks");
     ASSERT_EQ(fe.Status, 0) << fe.Output;
-    EXPECT_EQ(Lines(fe.Output, "LoaderFEngPackage: record for plain package").size(), 3u) << fe.Output;
-    for (const char *row : {"(FEICEGradient.fng)", "(DiscError.fng)", "(no screen row)"})
+    EXPECT_EQ(Lines(fe.Output, "LoaderFEngPackage: record for plain package").size(), 8u) << fe.Output;
+    for (const char *row : {"(FEICEGradient.fng)", "(DiscError.fng)", "(no screen row)", "(Loading.fng)",
+                            "(Loading_Tips.fng)", "(Loading_Controller.fng)", "(FeBlackScreen.fng)",
+                            "(ControllerUnplugged.fng)"})
         EXPECT_EQ(LinesNaming(fe.Output, row).size(), 1u) << row << fe.Output;
     EXPECT_EQ(Lines(fe.Output, "LoaderFEngPackage: record for compressed package 0xBADF298D (FeMainMenu.fng)")
                   .size(),
@@ -1791,19 +1798,30 @@ TEST(Program, TheSampleInterfacePackagesGetTheirRecords) {
     EXPECT_LT(Find(fe.Output, "FRONTB1.BUN"), Find(fe.Output, "(FeMainMenu.fng)")) << fe.Output;
 }
 
-// The front end runs on the sample disc: the gradient screen, then the
-// main menu flow's menu, each push printed once, and the menu drawn.
+// The front end runs on the sample disc: the loading screen over its load,
+// the gradient screen, then the main menu flow's menu, each push printed
+// once, and the menu drawn.
 TEST(Program, TheFrontEndPushesTheGradientThenTheMainMenuAndDrawsIt) {
     const std::string disc = BuildDir() + "/disc.iso";
     const std::string frames = BuildDir() + "/test-discs/frontend-frames";
     ASSERT_EQ(std::system(("rm -rf '" + frames + "'").c_str()), 0);
-    ProgramRun r =
-        RunProgram("--headless --frames 90 --capture-frames '" + frames + "' --disc '" + disc + "'");
+    ProgramRun r = RunProgram("--headless --frames 90 --log-chunks --capture-frames '" + frames + "' --disc '" +
+                              disc + "'");
     ASSERT_EQ(r.Status, 0) << r.Output;
     const std::vector<std::string> pushes = Lines(r.Output, "FEng: push ");
-    ASSERT_GE(pushes.size(), 2u) << r.Output;
-    EXPECT_NE(pushes[0].find("FEICEGradient.fng"), std::string::npos) << pushes[0];
-    EXPECT_NE(pushes[1].find("FeMainMenu.fng"), std::string::npos) << pushes[1];
+    ASSERT_EQ(pushes.size(), 4u) << r.Output;
+    const char *order[] = {"Loading.fng", "FEICEGradient.fng", "QIV_TUNQ.fng", "FeMainMenu.fng"};
+    for (size_t i = 0; i < 4; ++i)
+        EXPECT_NE(pushes[i].find(order[i]), std::string::npos) << pushes[i];
+    // The loading screen is up before the front end's first bundle is read
+    // and goes once the front end is in, as its menu comes.
+    const size_t push = Find(r.Output, "FEng: push Loading.fng");
+    const size_t pop = Find(r.Output, "FEng: pop Loading.fng");
+    ASSERT_NE(pop, std::string::npos) << r.Output;
+    EXPECT_EQ(Lines(r.Output, "FEng: pop Loading.fng").size(), 1u) << r.Output;
+    EXPECT_LT(push, Find(r.Output, "FRONTB1.BUN")) << r.Output;
+    EXPECT_LT(Find(r.Output, "GAMEFLOW_STATE_IN_FRONTEND"), pop) << r.Output;
+    EXPECT_LT(pop, Find(r.Output, "FEng: push FeMainMenu.fng")) << r.Output;
     // The first frame is the cleared one; by the last the menu's title is drawn.
     const std::vector<uint8_t> first = ReadFile(frames + "/frame-00001.png");
     const std::vector<uint8_t> last = ReadFile(frames + "/frame-00090.png");
