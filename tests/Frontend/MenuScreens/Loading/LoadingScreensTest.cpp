@@ -239,3 +239,56 @@ TEST_F(LoadingScreens, TheBlackScreenAndALoadingScreenHoldTheUnplugErrorBack) {
 }
 
 } // namespace
+
+namespace {
+
+bool Listed(const ResourceFile *file) {
+    for (ResourceFile *f = ResourceFileList.GetHead(); f != ResourceFileList.EndOfList(); f = f->GetNext())
+        if (f == file)
+            return true;
+    return false;
+}
+
+// A screen that goes while its texture bundle still loads leaves the bundle
+// to the bundle's own completion, which releases it: nothing waits.
+TEST_F(LoadingScreens, AScreenGoingWhileItsBundleLoadsLeavesItToTheBundlesCompletion) {
+    LoadingScreenBase::sbBundleMissing = false;
+    ResourceFile *file = LoadResourceFile(LoadingScreenBase::kBundleName, RESOURCE_FILE_TRACK, RESOURCE_FLAG_MOVABLE,
+                                          LoadingScreenBase::BundleLoaderCallback, nullptr, 0, 0);
+    ASSERT_NE(file, nullptr);
+    file->FileTransfersInProgress = 1; // its read is still in flight
+    LoadingScreenBase::spBundle = file;
+    LoadingScreenBase::sbLoadingBundle = true;
+    ASSERT_NE(Push(9), nullptr);
+    mFeng.PopNoControlPackage("Loading.fng");
+    EXPECT_EQ(LoadingScreenBase::sLoadingScreen, nullptr);
+    EXPECT_EQ(LoadingScreenBase::spBundle, file);
+    EXPECT_TRUE(Listed(file));
+    // The read comes back: the completion finds no screen and releases it.
+    ResourceFile::FileTransferCallback(file, 0);
+    for (int i = 0; i < 4 && LoadingScreenBase::spBundle; ++i)
+        ServiceResourceLoading();
+    EXPECT_EQ(LoadingScreenBase::spBundle, nullptr);
+    EXPECT_FALSE(LoadingScreenBase::sbLoadingBundle);
+    EXPECT_FALSE(Listed(file));
+}
+
+// A bundle that came in while its screen was up goes with the screen; the
+// next screen asks for it again.
+TEST_F(LoadingScreens, ALoadedBundleGoesWithItsScreen) {
+    LoadingScreenBase::sbBundleMissing = false;
+    ResourceFile *file = LoadResourceFile(LoadingScreenBase::kBundleName, RESOURCE_FILE_TRACK, RESOURCE_FLAG_MOVABLE,
+                                          LoadingScreenBase::BundleLoaderCallback, nullptr, 0, 0);
+    LoadingScreenBase::spBundle = file;
+    LoadingScreenBase::sbLoadingBundle = true;
+    ASSERT_NE(Push(9), nullptr);
+    for (int i = 0; i < 4 && LoadingScreenBase::sbLoadingBundle; ++i)
+        ServiceResourceLoading();
+    EXPECT_FALSE(LoadingScreenBase::sbLoadingBundle);
+    EXPECT_EQ(LoadingScreenBase::spBundle, file); // kept while the screen is up
+    mFeng.PopNoControlPackage("Loading.fng");
+    EXPECT_EQ(LoadingScreenBase::spBundle, nullptr);
+    EXPECT_FALSE(Listed(file));
+}
+
+} // namespace
