@@ -1785,9 +1785,9 @@ TEST(Program, TheSampleInterfacePackagesGetTheirRecords) {
     ProgramRun fe = RunProgram("--headless --frames 30 --log-chunks");
     ASSERT_EQ(fe.Status, 0) << fe.Output;
     EXPECT_EQ(Lines(fe.Output, "LoaderFEngPackage: record for plain package").size(), 8u) << fe.Output;
-    for (const char *row : {"(FEICEGradient.fng)", "(DiscError.fng)", "(no screen row)", "(Loading.fng)",
-                            "(Loading_Tips.fng)", "(Loading_Controller.fng)", "(FeBlackScreen.fng)",
-                            "(ControllerUnplugged.fng)"})
+    for (const char *row :
+         {"(FEICEGradient.fng)", "(DiscError.fng)", "(no screen row)", "(Loading.fng)", "(Loading_Tips.fng)",
+          "(Loading_Controller.fng)", "(FeBlackScreen.fng)", "(ControllerUnplugged.fng)"})
         EXPECT_EQ(LinesNaming(fe.Output, row).size(), 1u) << row << fe.Output;
     EXPECT_EQ(Lines(fe.Output, "LoaderFEngPackage: record for compressed package 0xBADF298D (FeMainMenu.fng)")
                   .size(),
@@ -1805,8 +1805,8 @@ TEST(Program, TheFrontEndPushesTheGradientThenTheMainMenuAndDrawsIt) {
     const std::string disc = BuildDir() + "/disc.iso";
     const std::string frames = BuildDir() + "/test-discs/frontend-frames";
     ASSERT_EQ(std::system(("rm -rf '" + frames + "'").c_str()), 0);
-    ProgramRun r = RunProgram("--headless --frames 90 --log-chunks --capture-frames '" + frames + "' --disc '" +
-                              disc + "'");
+    ProgramRun r = RunProgram("--headless --frames 90 --log-chunks --capture-frames '" + frames +
+                              "' --disc '" + disc + "'");
     ASSERT_EQ(r.Status, 0) << r.Output;
     const std::vector<std::string> pushes = Lines(r.Output, "FEng: push ");
     ASSERT_EQ(pushes.size(), 4u) << r.Output;

@@ -126,10 +126,11 @@ protected:
     }
     ControllerUnplugged *Raise(int port) {
         FEPackageManager::SetPackageDataArg("ControllerUnplugged.fng", port);
-        FEPackage *pkg = mEngine.PushErrorPackage("ControllerUnplugged.fng", cFEng::MapJoyportToControlMask(port));
+        FEPackage *pkg =
+            mEngine.PushErrorPackage("ControllerUnplugged.fng", cFEng::MapJoyportToControlMask(port));
         EXPECT_NE(pkg, nullptr);
-        return pkg ? dynamic_cast<ControllerUnplugged *>(FEPackageManager::mInstance->FindScreen(
-                         "ControllerUnplugged.fng"))
+        return pkg ? dynamic_cast<ControllerUnplugged *>(
+                         FEPackageManager::mInstance->FindScreen("ControllerUnplugged.fng"))
                    : nullptr;
     }
     void ServiceEngine() { mEngine.ProcessPackageCommands(); }
@@ -214,10 +215,13 @@ TEST_F(Unplugged, APadTakesTheMissingPlayersPlaceButNotTheOtherPlayersPad) {
 TEST_F(Unplugged, APadCannotTakeOverWhereTheConfigurationRequiresAWheel) {
     SampleDatabase db;
     ASSERT_TRUE(db.Load([](std::string &text) {
-        const std::string at = "collection controller config1\nCollectionName config1\nPauseable 1\nControllerTypeMask 0\n";
+        const std::string at =
+            "collection controller config1\nCollectionName config1\nPauseable 1\nControllerTypeMask 0\n";
         const size_t i = text.find(at);
         ASSERT_NE(i, std::string::npos);
-        text.replace(i, at.size(), "collection controller config1\nCollectionName config1\nPauseable 1\nControllerTypeMask 16\n");
+        text.replace(
+            i, at.size(),
+            "collection controller config1\nCollectionName config1\nPauseable 1\nControllerTypeMask 16\n");
     }));
     Fakes::Log log;
     Fakes::PlayerEntity p0(log, true, 0);

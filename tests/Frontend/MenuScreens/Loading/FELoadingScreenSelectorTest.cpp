@@ -131,7 +131,8 @@ TEST_F(TipChoice, TheDirectionsGiveTheirTips) {
         int tip;
     } cases[] = {{LS_LOADING_QUICK_LOAD, 9}, {LS_LOADING_DDAY, 65}};
     for (const Case &c : cases)
-        EXPECT_EQ(FELoadingScreenSelector::WhatLoadingScreenShouldIUseToday(c.direction), c.tip) << c.direction;
+        EXPECT_EQ(FELoadingScreenSelector::WhatLoadingScreenShouldIUseToday(c.direction), c.tip)
+            << c.direction;
     // The first boot and the skipped front end show no tip, whatever the load.
     for (int d = LS_LOADING_FE; d <= LS_LOADING_DDAY; ++d) {
         mFE->mEntryPoint = FESTATE_BOOTFLOW;
@@ -181,19 +182,22 @@ TEST_F(TipChoice, HubTips) {
 TEST_F(TipChoice, TheRandomChoiceFollowsRegionLanguageAndOnlineRules) {
     const Localize::eLanguages saved = Localize::GetCurrentLanguage();
     Localize::SetCurrentLanguage(Localize::eLANGUAGE_ITALIAN);
-    const std::set<int> italian = Over(400, [] { return FELoadingScreenSelector::GetARandomTip(GT_TYPE_ALL); });
+    const std::set<int> italian =
+        Over(400, [] { return FELoadingScreenSelector::GetARandomTip(GT_TYPE_ALL); });
     EXPECT_TRUE(italian.count(63));
     for (int other : {60, 61, 62, 64})
         EXPECT_FALSE(italian.count(other)) << other;
     Localize::SetCurrentLanguage(Localize::eLANGUAGE_RUSSIAN);
     EXPECT_TRUE(FELoadingScreenSelector::IsMobileRegionOther());
-    const std::set<int> russian = Over(400, [] { return FELoadingScreenSelector::GetARandomTip(GT_TYPE_ALL); });
+    const std::set<int> russian =
+        Over(400, [] { return FELoadingScreenSelector::GetARandomTip(GT_TYPE_ALL); });
     EXPECT_TRUE(russian.count(64));
     EXPECT_FALSE(russian.count(63));
     Localize::SetCurrentLanguage(saved);
     EXPECT_EQ(FELoadingScreenSelector::GetARandomTip(0), 9);
     DALTest::SetInt(INT_EVENT_IS_ONLINE, 1);
-    const std::set<int> online = Over(400, [] { return FELoadingScreenSelector::GetARandomTip(GT_TYPE_ALL); });
+    const std::set<int> online =
+        Over(400, [] { return FELoadingScreenSelector::GetARandomTip(GT_TYPE_ALL); });
     EXPECT_FALSE(online.count(65));
     EXPECT_FALSE(online.empty());
     // The random rows only: nothing that asks for a press or is kept out.
@@ -212,8 +216,8 @@ protected:
         EventSys::ClearQueues(-1);
     }
     static std::string Race(const std::string &name, int variant, int handicap) {
-        return "collection gameplay " + name + " parent race\nTemplate 0\nVariant " + std::to_string(variant) +
-               "\nHandicapMode " + std::to_string(handicap) + "\n";
+        return "collection gameplay " + name + " parent race\nTemplate 0\nVariant " +
+               std::to_string(variant) + "\nHandicapMode " + std::to_string(handicap) + "\n";
     }
     int TipFor(const char *race) {
         mHub.mEvents = {Attrib::StringToKey(race)};

@@ -84,7 +84,8 @@ protected:
         LoadingScreenBase::mAllowLoadingScreenToExit = false;
     }
     void TearDown() override {
-        for (const char *name : {"Loading.fng", "Loading_Tips.fng", "Loading_Controller.fng", "FeBlackScreen.fng"})
+        for (const char *name :
+             {"Loading.fng", "Loading_Tips.fng", "Loading_Controller.fng", "FeBlackScreen.fng"})
             mFeng.PopNoControlPackage(name);
         ServiceResourceLoading();
         for (ChunkBytes &c : mChunks)
@@ -253,8 +254,9 @@ bool Listed(const ResourceFile *file) {
 // to the bundle's own completion, which releases it: nothing waits.
 TEST_F(LoadingScreens, AScreenGoingWhileItsBundleLoadsLeavesItToTheBundlesCompletion) {
     LoadingScreenBase::sbBundleMissing = false;
-    ResourceFile *file = LoadResourceFile(LoadingScreenBase::kBundleName, RESOURCE_FILE_TRACK, RESOURCE_FLAG_MOVABLE,
-                                          LoadingScreenBase::BundleLoaderCallback, nullptr, 0, 0);
+    ResourceFile *file =
+        LoadResourceFile(LoadingScreenBase::kBundleName, RESOURCE_FILE_TRACK, RESOURCE_FLAG_MOVABLE,
+                         LoadingScreenBase::BundleLoaderCallback, nullptr, 0, 0);
     ASSERT_NE(file, nullptr);
     file->FileTransfersInProgress = 1; // its read is still in flight
     LoadingScreenBase::spBundle = file;
@@ -277,8 +279,9 @@ TEST_F(LoadingScreens, AScreenGoingWhileItsBundleLoadsLeavesItToTheBundlesComple
 // next screen asks for it again.
 TEST_F(LoadingScreens, ALoadedBundleGoesWithItsScreen) {
     LoadingScreenBase::sbBundleMissing = false;
-    ResourceFile *file = LoadResourceFile(LoadingScreenBase::kBundleName, RESOURCE_FILE_TRACK, RESOURCE_FLAG_MOVABLE,
-                                          LoadingScreenBase::BundleLoaderCallback, nullptr, 0, 0);
+    ResourceFile *file =
+        LoadResourceFile(LoadingScreenBase::kBundleName, RESOURCE_FILE_TRACK, RESOURCE_FLAG_MOVABLE,
+                         LoadingScreenBase::BundleLoaderCallback, nullptr, 0, 0);
     LoadingScreenBase::spBundle = file;
     LoadingScreenBase::sbLoadingBundle = true;
     ASSERT_NE(Push(9), nullptr);

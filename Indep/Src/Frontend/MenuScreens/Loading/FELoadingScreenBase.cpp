@@ -78,7 +78,8 @@ void LoadingScreenBase::BundleLoaderCallback(void *) {
             ReleaseBundle();
         return;
     }
-    FE::Object::SetScript(GetLoadingScreenPackageName(), FEHashUpper("IMAGE_GROUP"), FEHashUpper("SHOW"), true);
+    FE::Object::SetScript(GetLoadingScreenPackageName(), FEHashUpper("IMAGE_GROUP"), FEHashUpper("SHOW"),
+                          true);
 }
 
 LoadingScreenBase::~LoadingScreenBase() {

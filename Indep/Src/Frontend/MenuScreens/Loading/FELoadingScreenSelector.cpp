@@ -27,8 +27,8 @@ namespace {
 // Random choices come through the input recorder, so a replay shows the
 // tips the capture showed.
 int RecordedRandom(int range) {
-    return static_cast<int>(Ridero::AddOrGetData(static_cast<unsigned int>(bRandom(range)), 32,
-                                                 RIDERO_CHANNEL_RANDOM));
+    return static_cast<int>(
+        Ridero::AddOrGetData(static_cast<unsigned int>(bRandom(range)), 32, RIDERO_CHANNEL_RANDOM));
 }
 
 // The region and language a mobile-game tip is made for.
@@ -81,7 +81,8 @@ int FELoadingScreenSelector::WhatLoadingScreenShouldIUseToday(int direction) {
     } else {
         switch (direction) {
         case LS_LOADING_HUB_FROM_FE:
-            if (FEManager::mInstance && FEManager::mInstance->mCurrentLoadingState == FEManager::LS_LOADING_DDAY) {
+            if (FEManager::mInstance &&
+                FEManager::mInstance->mCurrentLoadingState == FEManager::LS_LOADING_DDAY) {
                 FEManager::mInstance->mCurrentLoadingState = FEManager::LS_LOADING_NONE;
                 return GAME_TIP_USE_CONTROLLER_CONFIG;
             }

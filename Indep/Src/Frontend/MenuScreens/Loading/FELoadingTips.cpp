@@ -42,7 +42,7 @@ LoadingTips::LoadingTips(ScreenConstructorData *data) : LoadingScreenBase(data) 
             mTipTextureHash[mNumStreamedTextures++] = bStringHash(kProductLogo);
             const char *logo = (mTipInfo->Flags & 0x100000)  ? kSponsorLogo
                                : (mTipInfo->Flags & 0x80000) ? kSponsorLogo2
-                                                              : kMakerLogo;
+                                                             : kMakerLogo;
             mTipTextureHash[mNumStreamedTextures++] = bStringHash(logo);
             mTipTextureHash[mNumStreamedTextures++] = bStringHash(kMakerMobileLogo);
         } else {
@@ -64,7 +64,8 @@ LoadingTips::~LoadingTips() {
 
 void LoadingTips::StartLoadingStreamedTexture() {
     if (mNumStreamedTextures > 0)
-        eLoadStreamingTexture(mTipTextureHash, mNumStreamedTextures, LoadingTips_FinishLoadingTexBridge, this, 0, -1);
+        eLoadStreamingTexture(mTipTextureHash, mNumStreamedTextures, LoadingTips_FinishLoadingTexBridge, this,
+                              0, -1);
 }
 
 void LoadingTips::UnloadStreamedTipTexture() {
