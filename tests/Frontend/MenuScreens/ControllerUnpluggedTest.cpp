@@ -26,7 +26,7 @@
 #include "Support/GameFakes.hpp"
 #include "Support/LanguageSupport.hpp"
 #include "Nokra/bChunk.hpp"
-#include "tools/lib/FngWriter.hpp"
+#include "tests/Frontend/SamplePackages.hpp"
 
 #include <gtest/gtest.h>
 
@@ -38,33 +38,7 @@
 
 namespace {
 
-struct ChunkBytes {
-    std::vector<uint32_t> words;
-    bChunk *get() { return reinterpret_cast<bChunk *>(words.data()); }
-};
-
-ChunkBytes Package(const std::vector<std::string> &lines) {
-    fng::Package pkg;
-    std::string error;
-    EXPECT_TRUE(fng::ReadPackageDescription(lines, 1, pkg, error)) << error;
-    std::vector<uint8_t> bytes;
-    EXPECT_TRUE(fng::WritePackageChunk(pkg, false, bytes, error)) << error;
-    ChunkBytes c;
-    c.words.resize((bytes.size() + 3) / 4);
-    std::memcpy(c.words.data(), bytes.data(), bytes.size());
-    return c;
-}
-
-std::vector<std::string> SampleLines(const std::string &file) {
-    const char *source = std::getenv("TW_SOURCE_DIR");
-    EXPECT_NE(source, nullptr) << "TW_SOURCE_DIR is not set";
-    std::ifstream in(std::string(source ? source : ".") + "/data/frontend/" + file);
-    std::vector<std::string> lines;
-    for (std::string line; std::getline(in, line);)
-        lines.push_back(line);
-    EXPECT_FALSE(lines.empty()) << file;
-    return lines;
-}
+using TestSupport::ChunkBytes;
 
 std::string Narrow(const short *w) {
     std::string s;
@@ -106,8 +80,9 @@ protected:
         mEngine.pInterface = &mInterface;
         mInterface.pEngine = &mEngine;
         mFeng.mpEngine = &mEngine;
-        mChunks.push_back(Package(SampleLines("ControllerUnplugged.fng.txt")));
-        mChunks.push_back(Package({"package UnplugMenu.fng", "object Image A", "endobject"}));
+        mChunks.push_back(TestSupport::SamplePackageChunk("ControllerUnplugged.fng.txt"));
+        mChunks.push_back(
+            TestSupport::PackageChunk({"package UnplugMenu.fng", "object Image A", "endobject"}));
         for (ChunkBytes &c : mChunks)
             ASSERT_EQ(FEPackageManager::LoaderFEngPackage(c.get()), 1);
         // The menu below has player 0's and player 1's pads.

@@ -24,7 +24,7 @@
 #include "Misc/Timer.hpp"
 #include "Nokra/bChunk.hpp"
 #include "Nokra/bStringHash.hpp"
-#include "tools/lib/FngWriter.hpp"
+#include "tests/Frontend/SamplePackages.hpp"
 #include "FEng/FEMessageIds.hpp"
 
 #include <gtest/gtest.h>
@@ -40,30 +40,7 @@ namespace {
 
 constexpr unsigned kTick = 0xC98356BAu;
 
-struct ChunkBytes {
-    std::vector<uint32_t> words;
-    bChunk *get() { return reinterpret_cast<bChunk *>(words.data()); }
-};
-
-// A package of the sample disc, as its bundle holds it.
-ChunkBytes SamplePackage(const std::string &file) {
-    const char *source = std::getenv("TW_SOURCE_DIR");
-    EXPECT_NE(source, nullptr) << "TW_SOURCE_DIR is not set";
-    std::ifstream in(std::string(source ? source : ".") + "/data/frontend/" + file);
-    std::vector<std::string> lines;
-    for (std::string line; std::getline(in, line);)
-        lines.push_back(line);
-    EXPECT_FALSE(lines.empty()) << file;
-    fng::Package pkg;
-    std::string error;
-    EXPECT_TRUE(fng::ReadPackageDescription(lines, 1, pkg, error)) << file << ": " << error;
-    std::vector<uint8_t> bytes;
-    EXPECT_TRUE(fng::WritePackageChunk(pkg, false, bytes, error)) << error;
-    ChunkBytes c;
-    c.words.resize((bytes.size() + 3) / 4);
-    std::memcpy(c.words.data(), bytes.data(), bytes.size());
-    return c;
-}
+using TestSupport::ChunkBytes;
 
 class LoadingScreens : public ::testing::Test {
 protected:
@@ -75,7 +52,7 @@ protected:
         mFeng.mpEngine = &mEngine;
         for (const char *file : {"Loading.fng.txt", "Loading_Tips.fng.txt", "Loading_Controller.fng.txt",
                                  "FeBlackScreen.fng.txt"}) {
-            mChunks.push_back(SamplePackage(file));
+            mChunks.push_back(TestSupport::SamplePackageChunk(file));
             ASSERT_EQ(FEPackageManager::LoaderFEngPackage(mChunks.back().get()), 1) << file;
         }
         // The bundle is not on this test's disc: it is reported once and left.
