@@ -22,6 +22,7 @@
 #include "Frontend/MenuScreens/Loading/FELoadingTips.hpp"
 #include "Misc/ResourceFile.hpp"
 #include "Misc/Timer.hpp"
+#include "Misc/bFile.hpp"
 #include "Nokra/bChunk.hpp"
 #include "Nokra/bStringHash.hpp"
 #include "tests/Frontend/SamplePackages.hpp"
@@ -269,6 +270,26 @@ TEST_F(LoadingScreens, ALoadedBundleGoesWithItsScreen) {
     mFeng.PopNoControlPackage("Loading.fng");
     EXPECT_EQ(LoadingScreenBase::spBundle, nullptr);
     EXPECT_FALSE(Listed(file));
+}
+
+} // namespace
+
+namespace {
+
+// Without the bundle on the disc the first screen says so once; the loads go
+// on with the screens as they are and no later screen asks for it again.
+TEST_F(LoadingScreens, AMissingBundleIsAskedForOnceAndTheLoadGoesOn) {
+    LoadingScreenBase::sbBundleMissing = false;
+    ASSERT_LT(bFileSize(LoadingScreenBase::kBundleName), 0) << "this test's disc has no bundle";
+    ASSERT_NE(Push(9), nullptr);
+    EXPECT_TRUE(LoadingScreenBase::sbBundleMissing);
+    EXPECT_FALSE(LoadingScreenBase::sbLoadingBundle);
+    EXPECT_EQ(LoadingScreenBase::spBundle, nullptr);
+    EXPECT_TRUE(LoadingScreenBase::mAllowLoadingScreenToExit);
+    mFeng.PopNoControlPackage("Loading.fng");
+    ASSERT_NE(Push(12), nullptr);
+    EXPECT_EQ(LoadingScreenBase::spBundle, nullptr);
+    EXPECT_FALSE(LoadingScreenBase::sbLoadingBundle);
 }
 
 } // namespace
