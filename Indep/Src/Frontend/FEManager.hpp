@@ -84,7 +84,7 @@ public:
         LS_LOADING_HUB_FROM_EVENT = 4,
         LS_LOADING_DDAY = 5,
     };
-    eFELoadingDirection mCurrentLoadingState = LS_LOADING_NONE;
+    int mCurrentLoadingState = LS_LOADING_NONE;
     // The chosen event of the current hub.
     unsigned int mEventIndex = 0;
     // The interface's foreground, layer by layer, while DrawFEng is set.

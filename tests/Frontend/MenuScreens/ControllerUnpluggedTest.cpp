@@ -162,6 +162,8 @@ TEST_F(Unplugged, APadTakesTheMissingPlayersPlaceButNotTheOtherPlayersPad) {
     ASSERT_TRUE(IOModule::GetIOModule().AttachDevice(1, new PadDevice(0)));
     ASSERT_TRUE(IOModule::GetIOModule().AttachDevice(2, new PadDevice(0)));
     mRoot.mCurrControllingPlayer = 0;
+    mRoot.SetPlayersJoystickPort(0, 0);
+    mRoot.SetPlayersJoystickPort(1, 1);
     mRoot.mCurrErroringPlayer = 0;
     ControllerUnplugged *screen = Raise(0);
     ASSERT_NE(screen, nullptr);
@@ -204,6 +206,8 @@ TEST_F(Unplugged, APadCannotTakeOverWhereTheConfigurationRequiresAWheel) {
     p0.mPlayer.mPlayerSettings = &settings;
     ASSERT_TRUE(IOModule::GetIOModule().AttachDevice(2, new PadDevice(0)));
     ASSERT_TRUE(IOModule::GetIOModule().AttachDevice(3, new PadDevice(0x10 | 0x1)));
+    mRoot.SetPlayersJoystickPort(0, 0);
+    mRoot.SetPlayersJoystickPort(1, 1);
     mRoot.mCurrErroringPlayer = 0;
     ControllerUnplugged *screen = Raise(0);
     ASSERT_NE(screen, nullptr);

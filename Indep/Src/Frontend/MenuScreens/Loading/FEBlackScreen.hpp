@@ -3,7 +3,7 @@
 // the controller-unplugged error is not raised.
 
 #include "Frontend/MenuScreens/Common/FEMenuScreen.hpp"
-#include "Input/IUnplugErrorAllowable.hpp"
+#include "Frontend/IUnplugErrorAllowable.hpp"
 
 class FeBlackScreen : public MenuScreen, public IUnplugErrorAllowable {
 public:

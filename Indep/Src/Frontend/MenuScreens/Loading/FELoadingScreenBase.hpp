@@ -4,7 +4,7 @@
 
 #include "Frontend/MenuScreens/Common/FEMenuScreen.hpp"
 #include "Frontend/MenuScreens/Loading/FELoadingScreenSelectorTables.hpp"
-#include "Input/IUnplugErrorAllowable.hpp"
+#include "Frontend/IUnplugErrorAllowable.hpp"
 
 #include <cstdint>
 

@@ -1,6 +1,7 @@
 #pragma once
-// Objects that may hold back the controller-unplugged error: while one of
-// them says no, the error is not raised.
+// A mix-in for what may forbid the controller-unplugged error while it is
+// alive (a cinematic, a black screen, a loading screen): one "no" among the
+// live instances holds the error back.
 
 #include "UTL/UTLListable.hpp"
 
