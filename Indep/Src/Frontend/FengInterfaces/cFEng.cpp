@@ -1,6 +1,7 @@
 #include "Frontend/FengInterfaces/cFEng.hpp"
 
 #include "FEng/FEngine.hpp"
+#include "Frontend/FEObjectCallbacks.hpp"
 #include "Frontend/FEPackageManager.hpp"
 #include "Nokra/bPrintf.hpp"
 #include "Misc/Timer.hpp"
@@ -90,6 +91,14 @@ void cFEng::PopNoControlPackage(const char *package) {
     FEPackage *active = FindPackage(package);
     if (mpEngine && active && mpEngine->UnloadPackage(active))
         bPrintf("FEng: pop %s\n", package);
+}
+
+void cFEng::MakeLoadedPackagesDirty() {
+    if (!mpEngine)
+        return;
+    ObjectDirtySetter dirty;
+    for (FEPackage *p = mpEngine->PackList.GetFirstPackage(); p; p = p->GetNext())
+        p->ForAllObjects(&dirty);
 }
 
 void cFEng::PopErrorPackage() {

@@ -63,9 +63,8 @@ public:
     // Drops the drawing data cached for a package's objects.
     virtual void HackClearCache(FEPackage *package) { (void)package; }
     // Has every object of every loaded package fetch its text and image
-    // again (after a language change); the packages' objects come with the
-    // engine.
-    virtual void MakeLoadedPackagesDirty() {}
+    // again (after a language change or a bundle load or unload).
+    virtual void MakeLoadedPackagesDirty();
     // The active package of that name (without regard to case), or null.
     FEPackage *FindPackage(const char *package) const;
 

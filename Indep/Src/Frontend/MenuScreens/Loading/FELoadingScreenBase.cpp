@@ -80,6 +80,9 @@ void LoadingScreenBase::BundleLoaderCallback(void *) {
     }
     FE::Object::SetScript(GetLoadingScreenPackageName(), FEHashUpper("IMAGE_GROUP"), FEHashUpper("SHOW"),
                           true);
+    // The screen was drawn before its pictures came: its images look again.
+    if (cFEng::mInstance)
+        cFEng::mInstance->MakeLoadedPackagesDirty();
 }
 
 LoadingScreenBase::~LoadingScreenBase() {
