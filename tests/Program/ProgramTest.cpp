@@ -10,6 +10,7 @@
 #include "Support/WorldSupport.hpp"
 
 #include <gtest/gtest.h>
+#include <png.h>
 
 #include <algorithm>
 #include <chrono>
@@ -1822,6 +1823,38 @@ TEST(Program, TheFrontEndPushesTheGradientThenTheMainMenuAndDrawsIt) {
     EXPECT_LT(push, Find(r.Output, "FRONTB1.BUN")) << r.Output;
     EXPECT_LT(Find(r.Output, "GAMEFLOW_STATE_IN_FRONTEND"), pop) << r.Output;
     EXPECT_LT(pop, Find(r.Output, "FEng: push FeMainMenu.fng")) << r.Output;
+    // Drawn in every frame of the load: once the loading pictures are in,
+    // each frame shows the loading backdrop (blue at the bottom-left corner)
+    // until the front end is up; it never comes back.
+    auto backdrop = [&](int frame) {
+        char name[32];
+        std::snprintf(name, sizeof(name), "/frame-%05d.png", frame);
+        png_image image;
+        std::memset(&image, 0, sizeof(image));
+        image.version = PNG_IMAGE_VERSION;
+        if (!png_image_begin_read_from_file(&image, (frames + name).c_str()))
+            return -1;
+        image.format = PNG_FORMAT_RGB;
+        std::vector<uint8_t> rgb(PNG_IMAGE_SIZE(image));
+        const bool ok = png_image_finish_read(&image, nullptr, rgb.data(), 0, nullptr) != 0;
+        const size_t at = (static_cast<size_t>(image.height - 8) * image.width + 8) * 3;
+        png_image_free(&image);
+        return ok && rgb[at + 2] > rgb[at] + 30 ? 1 : 0;
+    };
+    int shownFrom = 0, shownTo = 0;
+    for (int f = 1; f <= 90; ++f) {
+        const int b = backdrop(f);
+        ASSERT_GE(b, 0) << f;
+        if (b && !shownFrom)
+            shownFrom = f;
+        if (b)
+            shownTo = f;
+    }
+    ASSERT_GT(shownFrom, 0) << "no frame shows the loading screen";
+    EXPECT_LE(shownFrom, 4);
+    EXPECT_LT(shownTo, 90);
+    for (int f = shownFrom; f <= shownTo; ++f)
+        EXPECT_EQ(backdrop(f), 1) << "frame " << f << " lacks the loading screen";
     // The first frame is the cleared one; by the last the menu's title is drawn.
     const std::vector<uint8_t> first = ReadFile(frames + "/frame-00001.png");
     const std::vector<uint8_t> last = ReadFile(frames + "/frame-00090.png");
