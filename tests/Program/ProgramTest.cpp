@@ -1778,6 +1778,27 @@ TEST(Program, ADamagedOrMissingLanguageFileIsReportedAndTheGameGoesOn) {
     EXPECT_NE(Find(r.Output, "GameFlow: GAMEFLOW_STATE_IN_FRONTEND"), std::string::npos) << r.Output;
 }
 
+// The direct race loads under the plain loading screen, which goes when the
+// race is loaded; the way back to the front end has its own.
+TEST(Program, ADirectRaceLoadsUnderThePlainLoadingScreen) {
+    ProgramRun r = RunProgram("--headless --frames 120 --SkipFE 1");
+    ASSERT_EQ(r.Status, 0) << r.Output;
+    const size_t region = Find(r.Output, "GAMEFLOW_STATE_LOADING_REGION");
+    const size_t push = Find(r.Output, "FEng: push Loading.fng");
+    const size_t track = Find(r.Output, "GAMEFLOW_STATE_LOADING_TRACK");
+    const size_t racing = Find(r.Output, "GAMEFLOW_STATE_RACING");
+    const size_t pop = Find(r.Output, "FEng: pop Loading.fng");
+    ASSERT_NE(push, std::string::npos) << r.Output;
+    ASSERT_NE(pop, std::string::npos) << r.Output;
+    EXPECT_LT(region, push) << r.Output;
+    EXPECT_LT(push, track) << r.Output;
+    EXPECT_LT(racing, pop) << r.Output;
+    EXPECT_EQ(Lines(r.Output, "FEng: push Loading_").size(), 0u) << r.Output; // no tip
+    EXPECT_EQ(Lines(r.Output, "FEng: push Loading.fng").size(),
+              Lines(r.Output, "FEng: pop Loading.fng").size())
+        << r.Output;
+}
+
 // The sample disc's interface packages reach the package manager from
 // their bundles: the gradient, the disc-error screen, the shared library,
 // the loading screens, the black screen and the controller-unplugged error
