@@ -101,10 +101,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         std::memcpy(block, data, size);
     std::vector<bChunk *> loaded;
     bChunkWalker walker(block, n);
-    while (bChunk *c = walker.Next())
-        if (bChunkLoader *l = bChunkLoader::FindLoader(c->GetID()))
+    while (bChunk *c = walker.Next()) {
+        // A chunk may sit at any address: its identifier is copied out, and
+        // only a chunk on its loader's boundary reaches the loader.
+        unsigned int id;
+        std::memcpy(&id, c, sizeof(id));
+        if (bChunkLoader *l = bChunkLoader::FindLoader(id))
             if (bChunkIsAligned(c, l->GetAlignment()) && l->GetLoaderFunction()(c))
                 loaded.push_back(c);
+    }
     Drive(static_cast<const char *>(block), n);
     for (auto it = loaded.rbegin(); it != loaded.rend(); ++it)
         bChunkLoader::FindLoader((*it)->GetID())->GetUnloaderFunction()(*it);
