@@ -99,20 +99,28 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     void *block = bMalloc(n > 0 ? n : 1, bMemoryAlignmentFlags(64));
     if (size)
         std::memcpy(block, data, size);
-    std::vector<bChunk *> loaded;
+    // Only the track's chunks reach their loaders (the whole table is chunk_loaders' target).
+    const unsigned int kTrackChunks[] = {
+        BCHUNK_TRACK_OBB,          BCHUNK_TRACK_POSITION_MARKERS, BCHUNK_TRACKINFO,
+        BCHUNK_TRACK_PATH,         BCHUNK_TRACK_PATH_BARRIERS,    BCHUNK_TRACKSTREAMER_SECTIONS,
+        BCHUNK_TRACKSTREAMER_INFO, BCHUNK_TRACKSTREAMER_BARRIERS, BCHUNK_TRACKSTREAMER_DISC_BUNDLES};
+    std::vector<std::pair<bChunk *, bChunkLoader *>> loaded;
     bChunkWalker walker(block, n);
     while (bChunk *c = walker.Next()) {
         // A chunk may sit at any address: its identifier is copied out, and
         // only a chunk on its loader's boundary reaches the loader.
         unsigned int id;
         std::memcpy(&id, c, sizeof(id));
-        if (bChunkLoader *l = bChunkLoader::FindLoader(id))
-            if (bChunkIsAligned(c, l->GetAlignment()) && l->GetLoaderFunction()(c))
-                loaded.push_back(c);
+        bool track = false;
+        for (unsigned int t : kTrackChunks)
+            track = track || t == id;
+        bChunkLoader *l = track ? bChunkLoader::FindLoader(id) : nullptr;
+        if (l && bChunkIsAligned(c, l->GetAlignment()) && l->GetLoaderFunction()(c))
+            loaded.emplace_back(c, l);
     }
     Drive(static_cast<const char *>(block), n);
     for (auto it = loaded.rbegin(); it != loaded.rend(); ++it)
-        bChunkLoader::FindLoader((*it)->GetID())->GetUnloaderFunction()(*it);
+        it->second->GetUnloaderFunction()(it->first);
     Check(TheTrackStreamer.pTrackStreamingSections == nullptr &&
           TheTrackStreamer.pDiscBundleSections == nullptr);
     Check(TheTrackStreamer.pInfo == nullptr && TheTrackStreamer.pBarriers == nullptr);

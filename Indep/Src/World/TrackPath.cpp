@@ -76,9 +76,12 @@ int TrackPathManager::Loader(bChunk *chunk) {
     if (chunk->GetID() == BCHUNK_TRACK_PATH) {
         bChunkWalker walker(chunk->GetData(), chunk->GetSize());
         while (bChunk *sub = walker.Next()) {
-            if (sub->GetID() != BCHUNK_TRACK_PATH_ZONES)
+            // A sub-chunk may follow an odd-sized one: its header is read by copy.
+            unsigned int id;
+            std::memcpy(&id, sub, sizeof(id));
+            if (id != BCHUNK_TRACK_PATH_ZONES)
                 continue;
-            if (!bChunkIsAligned(sub->GetData(), alignof(TrackPathZone))) {
+            if (!bChunkIsAligned(sub, alignof(TrackPathZone))) {
                 bReleasePrintf("ERROR: TrackPath: the zone run is not aligned; no zones\n");
                 continue;
             }
