@@ -724,7 +724,7 @@ public:
     void SetControllerPort(int port) override { mControllerPort = port; }
     int GetControllerPort() const override { return mControllerPort; }
     IFeedback *GetFFB() override { return mFFB; }
-    ISteeringWheel *GetSteeringDevice() override { return nullptr; }
+    ISteeringWheel *GetSteeringDevice() override { return mWheel; }
     bool InGameBreaker() const override { return mGameBreaker; }
     bool CanRechargeNOS() const override { return !mGameBreaker; }
     void ResetGameBreaker(bool) override {}
@@ -743,6 +743,7 @@ public:
     bool mLocal;
     int mSettings;
     ISimable *mSimable = nullptr;
+    ISteeringWheel *mWheel = nullptr;
     IHud *mHud = nullptr;
     IFeedback *mFFB = nullptr;
     // None unless a test gives the player its settings.

@@ -90,7 +90,12 @@ void GHurryUpTimer::HideDisplay() {
 const char *GHurryUpTimer::GetDisplayString(const GRacerInfo &racer) {
     const char *label = Localize::GetLocalizedString(
         racer.IsFinishReason(GRacerInfo::kReason_Completed) ? kFinishedText : kRacingText);
-    std::snprintf(gDisplay, sizeof(gDisplay), "\n%s\n%s", label, GetFormattedTimeRemaining());
+    // "\n<label>\n<time>", cut to the shared buffer.
+    size_t n = 0;
+    for (const char *part : {"\n", label, "\n", GetFormattedTimeRemaining()})
+        for (const char *c = part; c && *c && n + 1 < sizeof(gDisplay); ++c)
+            gDisplay[n++] = *c;
+    gDisplay[n] = 0;
     return gDisplay;
 }
 
