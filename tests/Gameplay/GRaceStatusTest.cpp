@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "Gameplay/GRaceStatus/GRaceStatus.hpp"
+#include "Gameplay/GTrigger.hpp"
 #include "Generated/Messages/MNotifyRaceFinished.hpp"
 #include "Generated/Messages/MNotifyRaceTimeExpired.hpp"
 #include "Generated/Messages/MNotifyRacerFinished.hpp"
@@ -235,8 +236,9 @@ TEST_F(RaceStatusTest, ADragRacerThatCreptMoreThan35CentimetresFalseStarts) {
         EventSys::Flush(0);
         EXPECT_NEAR(r.mStats.mLocal.mDistanceDriven, moved, 1e-4f);
         EXPECT_EQ(adapter.mGot.size(), moved > 0.35f ? 1u : 0u) << moved;
-        if (!adapter.mGot.empty())
+        if (!adapter.mGot.empty()) {
             EXPECT_EQ(adapter.mGot[0].fReason, static_cast<int>(GRacerInfo::kReason_FalseStart));
+        }
     }
 }
 
@@ -421,6 +423,38 @@ TEST_F(RaceStatusTest, TimeRunsOutOnlyForRacersStillRacingAndRemainingTimeNeverG
     EXPECT_EQ(Race().GetRaceTimeElapsed(), 0.0f);
 }
 
+TEST_F(RaceStatusTest, TheFinishFlaresOfAThreeLapRaceStayHiddenAt3Point2PercentAndShowForGoodAt3Point4) {
+    RaceTest::RaceData races(
+        "collection gameplay finishline parent trigger\nTemplate 1\n"
+        "collection gameplay flare_race parent race\nTemplate 0\nTemplateBinding 1\n"
+        "IsLoopingRace 1\nNumLaps 3\nTrackLayout flare_layout\n"
+        "collection gameplay flare_layout parent track_layout\nTemplate 0\n"
+        "racefinish flare_line\n"
+        "collection gameplay flare_line parent finishline\nTemplate 0\nTemplateBinding 6\n"
+        "Width 10\n");
+    races.Manager().BeginGameplay();
+    Race().mRaceParms = races.Race("flare_race");
+    ASSERT_NE(Race().mRaceParms, nullptr);
+    GTrigger *line = Race().mRaceParms->GetFinishTrigger();
+    ASSERT_NE(line, nullptr);
+    ASSERT_NE(line->mFlags & GTrigger::kFlag_FinishLine, 0);
+    line->Enable(true);
+    GRacerInfo &r = Add(true);
+    const struct {
+        float pct;
+        bool enabled;
+        unsigned int state;
+    } steps[] = {{3.2f, false, 1}, {3.2f, false, 1}, {3.4f, true, 2}, {1.0f, true, 2}};
+    for (const auto &step : steps) {
+        r.mStats.mLocal.mPctRaceComplete = step.pct;
+        Tick();
+        EXPECT_EQ(line->IsEnabled(), step.enabled) << step.pct;
+        EXPECT_EQ(Race().mFinishFlareState, step.state) << step.pct;
+    }
+    line->Enable(false);
+    races.Manager().EndGameplay();
+}
+
 TEST_F(RaceStatusTest, StateChecksFilterHumansAndComputerRacers) {
     GRacerInfo &h = Add(true), &a1 = Add(false), &a2 = Add(false);
     h.SetState(GRacerInfo::kState_Racing);
@@ -520,8 +554,9 @@ TEST_F(RaceStatusTest, SelectionSetNamesResolveWithThePrefixOnce) {
         EXPECT_EQ(GPresentationController::ResolveSelectionSetName(c.name, out, sizeof(out)),
                   c.want != nullptr)
             << c.name;
-        if (c.want)
+        if (c.want) {
             EXPECT_STREQ(out, c.want);
+        }
         EXPECT_EQ(GPresentationController::ResolveSelectionSet(c.name),
                   c.want ? bStringHash(c.want) : 0xFFFFFFFFu);
     }

@@ -515,6 +515,14 @@ TEST(Program, ADirectStartFindsTheSampleRaceAndTheGridTriggerSeesTheCar) {
     EXPECT_FALSE(Lines(run.Output, "Event: EGTriggerInternal fhSimable=1 fTriggerStimulus=1").empty())
         << run.Output;
     EXPECT_FALSE(Lines(run.Output, "Event: MTriggerEnter").empty()) << run.Output;
+    // The race is routed once; the player's car races as racer 0 until gameplay ends.
+    const std::vector<std::string> route = Lines(run.Output, "GRaceStatus: route of ");
+    ASSERT_EQ(route.size(), 1u) << run.Output;
+    EXPECT_NE(route[0].find("4 segment(s)"), std::string::npos) << route[0];
+    EXPECT_NE(route[0].find("flags 0"), std::string::npos) << route[0];
+    EXPECT_EQ(Lines(run.Output, "GRacerInfo: racer 0 \"Player 1\" state 4 -> 8").size(), 1u) << run.Output;
+    const std::vector<std::string> racer = Lines(run.Output, "GRaceStatus: racer 0 \"Player 1\": state 8");
+    EXPECT_EQ(racer.size(), 1u) << run.Output;
     ProgramRun missing =
         RunProgram("--headless --frames 10 --SkipFE 1 --SkipFERaceID no_such_race" + kNoScreenEffects);
     ASSERT_EQ(missing.Status, 0) << missing.Output;
