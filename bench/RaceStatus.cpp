@@ -23,7 +23,7 @@ namespace {
 
 constexpr int kNodes = 500;
 constexpr float kPi = 3.14159265f;
-constexpr float kRadius = 800.0f;
+constexpr float kRadius = 550.0f; // one road holds at most 4000 m
 
 UMath::Vector3 OnLoop(float turn) {
     const float a = turn * 2.0f * kPi;
@@ -68,6 +68,8 @@ struct BenchRacer : Fakes::TraceCar {
         mAI.mNav.SetNavType(WRoadNav::kTypeDirection);
         mAI.mNav.SetCookieTrail(true);
         mAI.mNav.InitAtPoint(UMath::Vector3(p.x, p.y, p.z), UMath::Vector3(h.x, h.y, h.z), true, 0.0f);
+        // The first cookie is the car's road position.
+        mAI.mNav.UpdateCookieTrail(1.0f);
         mBody.mPosition = mSimable.mPosition = UMath::Vector3(p.x, p.y, p.z);
         mBody.mForward = UMath::Vector3(h.x, h.y, h.z);
     }
@@ -75,7 +77,7 @@ struct BenchRacer : Fakes::TraceCar {
 };
 
 void BM_RaceStatusUpdate(benchmark::State &state) {
-    RoadWorld w(LoopRoads(), nullptr, 900.0f, 20.0f);
+    RoadWorld w(LoopRoads(), nullptr, 600.0f, 20.0f);
     if (!w.Start()) {
         state.SkipWithError(w.mError.c_str());
         return;

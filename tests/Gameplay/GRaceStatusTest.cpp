@@ -786,6 +786,37 @@ TEST(RaceRoute, PointToPointAndLoopingRoutesAndTheirLengths) {
         EXPECT_NEAR(ahead, 10.0f, 0.5f);
         EXPECT_NEAR(d, std::fmod(behind + 0.25f * (lap - behind + ahead), lap), 1e-3f);
     }
+    {
+        // A racer's completion follows its driver's road position along the route.
+        GRaceStatus race;
+        race.mRaceParms = races.Race("loop");
+        const UMath::Vector4 points[] = {P(0, -20), P(0, 40), P(-100, 0), P(0, 0)};
+        const UMath::Vector4 dirs[] = {P(0, 1), P(0, 1), P(0, -1), P(0, 1)};
+        race.DoDetermineRaceLength(2, points, dirs, true, 3, true, -1, false);
+        struct Driver : IVehicleAI {
+            explicit Driver(UCOM::Object *o) : IVehicleAI(o) {}
+            void SetDriverStyle(DriverStyle) override {}
+            bool GetForceBrakeLightsOn() const override { return false; }
+            WRoadNav *GetDriveToNav() override { return &mNav; }
+            WRoadNavWithCookies mNav;
+        };
+        Log log;
+        Fakes::TraceCar car(log);
+        Driver driver(&car);
+        GRacerInfo &racer = *race.AddSimablePlayer(&car.mSimable);
+        racer.StartRace();
+        for (float z : {0.0f, 20.0f}) {
+            driver.mNav.SetNavType(WRoadNav::kTypeDirection);
+            driver.mNav.InitAtPoint(UMath::Vector3(0, 0, z), UMath::Vector3(0, 0, 1), true, 0.0f);
+            driver.mNav.UpdateCookieTrail(1.0f);
+            racer.UpdatePctComplete();
+            EXPECT_NEAR(racer.mStats.mLocal.mPctRaceComplete, 100.0f * (z + 20.0f) / race.GetRaceLength(),
+                        0.05f)
+                << z;
+            EXPECT_NEAR(racer.mStats.mLocal.mDistToNextCheckpoint, 40.0f - z, 0.5f) << z;
+        }
+        EXPECT_GT(racer.mStats.mLocal.mPctRaceCompleteHighWaterMark, 0.0f);
+    }
     GRaceStatus::fObj = saved;
 }
 

@@ -248,6 +248,11 @@ public:
     float GetFirstLapLength() const { return fFirstLapLength; }
     float GetSubsequentLapLength() const { return fSubsequentLapLength; }
     bool IsLoopingRace() const { return mRaceParms && mRaceParms->GetIsLoopingRace(); }
+    // Checkpoints between the route's start and finish.
+    int GetRouteCheckpointCount() const {
+        const int n = mNumRaceSegments - (IsLoopingRace() ? 2 : 1);
+        return n > 0 ? n : 0;
+    }
 
     // Ranking, times and sectors.
     void InitRankingFuncs();

@@ -599,15 +599,16 @@ float GRacerInfo::CalcDistToNextCheck(float distance, int *checkpointIndex) cons
     if (lap <= 0.0f)
         return 0.0f;
     float left = std::fmod(distance, lap);
-    const int count = race->GetCheckpointCount();
+    // The route's own checkpoints: the trigger list is the scripts' and may be empty.
+    const int count = race->GetRouteCheckpointCount();
     const int hit = mStats.mLocal.mCheckpointsHitThisLap;
     if (hit < count && race->DATAtCheckpoint(hit + 1) < left)
         left -= lap;
     const int laps = mStats.mArbitrated.mLapsCompleted;
     if (laps <= 0)
         left += race->fFirstLapLength - lap;
-    // The first count - 1 route segments; on later laps the run over the line leads.
-    const int walk = count - 1 > 0 ? count - 1 : 0;
+    // Every route segment but the run over the line, which leads on later laps.
+    const int walk = segments - 1 > 0 ? segments - 1 : 0;
     for (int i = 0; i < walk && i < segments; ++i) {
         const int segment = (i == 0 && laps > 0) ? segments - 1 : i;
         const float length = race->mSegmentLengths[segment];
@@ -649,7 +650,7 @@ void GRacerInfo::UpdatePctComplete() {
     if (race && race->fRaceLength > 0.0f) {
         const bool looping = race->IsLoopingRace();
         int lap = mStats.mArbitrated.mLapsCompleted - (looping ? 1 : 0);
-        if (lap >= 1 && local.mCheckpointsHitThisLap == 0 && race->GetCheckpointCount() > 0 &&
+        if (lap >= 1 && local.mCheckpointsHitThisLap == 0 && race->GetRouteCheckpointCount() > 0 &&
             race->mNumRaceSegments - k == 2)
             --lap;
         float before = 0.0f;
