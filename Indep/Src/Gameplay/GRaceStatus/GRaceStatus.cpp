@@ -148,6 +148,7 @@ int GRaceStatus::GetRaceType() {
 
 void GRaceStatus::SetRoaming() {
     mPlayMode = kPlayMode_Roaming;
+    GTrigger::RemoveAllRaceEffects();
     mRaceContext = GRace::kRaceContext_Career;
     mRaceParms = nullptr;
     mIsLoading = false;
@@ -164,6 +165,8 @@ void GRaceStatus::SetRoaming() {
         if (IVehicle *v = s ? s->QueryInterface<IVehicle>() : nullptr)
             v->ForceStopOff(v->GetForceStop());
     }
+    if (GManager *m = GManager::Get())
+        m->SpawnAllLoadedSectionIcons();
     MNotifyRoamStarted().Post(GameplayPort());
 }
 
@@ -571,13 +574,19 @@ void GRaceStatus::UpdateFinishFlareVisibility() {
             flare = it.GetInstance();
     if (!flare)
         return;
+    bool changed = false;
     if (flare->IsEnabled() && near) {
         flare->Disable();
         mFinishFlareState = 1;
+        changed = true;
     } else if (!flare->IsEnabled() && !near) {
         mFinishFlareState = 2;
         flare->Enable(true);
+        changed = true;
     }
+    if (changed)
+        if (GManager *m = GManager::Get())
+            m->RefreshWorldParticleEffects();
 }
 
 void GRaceStatus::ResetRaceData() {
