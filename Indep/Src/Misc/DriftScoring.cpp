@@ -50,12 +50,6 @@ GRacerInfo *RacerOf(const ISimable *simable) {
     return GRaceStatus::fObj && simable ? GRaceStatus::fObj->GetRacerInfo(simable) : nullptr;
 }
 
-int DalInt(int id) {
-    int v = 0;
-    gTheDALManager.GetInt(id, v);
-    return v;
-}
-
 float FirstLocalDriftFactor() {
     GRaceStatus *race = GRaceStatus::fObj;
     for (int i = 0; race && i < race->GetNumRacers(); ++i)
@@ -243,7 +237,7 @@ void DriftScoring::DriftFeedbackTriggerEntered(int, float percent, ISimable *sim
         GetScaledPoints(static_cast<float>(Truncate(static_cast<float>(GetMaxScore()) * share)));
     const float current = GetCurrentTotalScoreScaled();
     IPlayer *player = simable ? simable->GetPlayer() : nullptr;
-    if (!player || !RacerOf(simable) || DalInt(INT_EVENT_IS_PRACTICE_RACE) != 0)
+    if (!player || !RacerOf(simable) || DALInt(INT_EVENT_IS_PRACTICE_RACE) != 0)
         return;
     const int rating = current >= 1.1f * target   ? 1
                        : current >= 0.8f * target ? 2

@@ -167,3 +167,10 @@ private:
 };
 
 extern DALManager gTheDALManager;
+
+// A value without indices; 0 when no interface answers.
+inline int DALInt(int id) {
+    int value = 0;
+    gTheDALManager.GetInt(id, value, -1, -1, -1);
+    return value;
+}

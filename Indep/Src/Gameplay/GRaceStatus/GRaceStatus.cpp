@@ -51,12 +51,6 @@ bool Selects(const GRacerInfo &r, int who) {
                                           : false;
 }
 
-int DalInt(int id) {
-    int v = 0;
-    gTheDALManager.GetInt(id, v);
-    return v;
-}
-
 } // namespace
 
 void GRaceStatus::Init() {
@@ -488,7 +482,7 @@ void GRaceStatus::Update(float dT) {
     mHurryUpTimer.Update(dT);
     const int type = GetRaceType();
     const float elapsed = GetRaceTimeElapsed();
-    if (DalInt(INT_EVENT_IS_MULTIPLAYER) && !mHurryUpTimer.IsRunning() && type >= GRace::kRaceType_Drag_Min &&
+    if (DALInt(INT_EVENT_IS_MULTIPLAYER) && !mHurryUpTimer.IsRunning() && type >= GRace::kRaceType_Drag_Min &&
         type < GRace::kRaceType_Drag_Max && elapsed - dT < kDragHurryUpAt && elapsed >= kDragHurryUpAt)
         MStartHurryUpTimer(kDragHurryUpAt).Post(GameplayPort());
     if (mPlayMode == kPlayMode_Roaming && mWarpWhenInFreeRoam)

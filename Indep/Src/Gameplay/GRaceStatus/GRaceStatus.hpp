@@ -22,7 +22,7 @@ class GRaceBin;
 class GRuntimeInstance;
 class GTrigger;
 class ISimable;
-class NavCookie;
+struct NavCookie;
 class WRoadNav;
 
 // One path between two route points.

@@ -65,12 +65,6 @@ bool IsDrag(int type) {
     return type >= GRace::kRaceType_Drag_Min && type < GRace::kRaceType_Drag_Max;
 }
 
-int DalInt(int id) {
-    int v = 0;
-    gTheDALManager.GetInt(id, v);
-    return v;
-}
-
 } // namespace
 
 GRacerInfo::GRacerInfo() {
@@ -715,7 +709,7 @@ void GRacerInfo::UpdateWheelie(ISimable &simable, IVehicle *vehicle) {
         }
     } else if (mCarIsInWheelie) {
         if (player && !mCarHasWheelied) {
-            const bool metres = DalInt(INT_DISTANCE_UNITS) == 1;
+            const bool metres = DALInt(INT_DISTANCE_UNITS) == 1;
             const float shown = mStats.mArbitrated.mDragWheelieDistance * (metres ? 1.0f : 3.2808f);
             char number[32], unit[64], text[128];
             std::snprintf(number, sizeof(number), "%.1f", static_cast<double>(shown));

@@ -119,12 +119,6 @@ static_assert(kVehicleAttribute == 0xCA832D18);
 // Room for the car name in front of a body name's first "_".
 constexpr int kCarPrefixSize = 32;
 
-int DALInt(int id) {
-    int value = 0;
-    gTheDALManager.GetInt(id, value, -1, -1, -1);
-    return value;
-}
-
 // Player i's name, cut to the name's room: the first player's is the career
 // player's name outside a career and split screen, when there is one.
 void PlayerName(int i, int count, char (&name)[kPlayerNameSize]) {
