@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "Database/DAL/DALManager.hpp"
 #include "Gameplay/GRaceStatus/GRaceStatus.hpp"
 #include "Gameplay/GTrigger.hpp"
 #include "Generated/Messages/MNotifyRaceFinished.hpp"
@@ -538,6 +539,45 @@ TEST_F(RaceStatusTest, TheHurryUpTimerRepeatsTheFinishUntilStopped) {
     EXPECT_FALSE(race.mHurryUpTimer.IsRunning()) << "finishing stops it";
     Tick();
     EXPECT_EQ(finished.mGot.size(), 4u);
+}
+
+// The event interface of the data layer as a multiplayer event answers it.
+struct MultiplayerEvent : DALInterface {
+    MultiplayerEvent() : DALInterface(DAL_INTERFACE_EVENT) {}
+    bool GetInt(int id, int &out, int, int, int) override {
+        if (id != INT_EVENT_IS_MULTIPLAYER)
+            return false;
+        out = 1;
+        return true;
+    }
+};
+
+TEST_F(RaceStatusTest, AMultiplayerDragRaceStartsTheHurryUpAtThirtySeconds) {
+    TypedRace drag(GRace::kRaceType_Drag_HeadsUp), circuit(GRace::kRaceType_Circuit_HeadsUp);
+    MultiplayerEvent event;
+    DALInterface *saved = gTheDALManager.mInterfaces[DAL_INTERFACE_EVENT];
+    gTheDALManager.mInterfaces[DAL_INTERFACE_EVENT] = &event;
+    ASSERT_EQ(DALInt(INT_EVENT_IS_MULTIPLAYER), 1);
+    for (const TypedRace *race : {&circuit, &drag}) {
+        mRace.reset();
+        mRacers.clear();
+        Sim::Internal::mTime = 0.0f;
+        Race().mRaceParms = race->Get();
+        Add(true);
+        Catch<MStartHurryUpTimer> starts("Gameplay");
+        Race().StartMasterTimer();
+        Sim::Internal::mTime = 29.99f;
+        Tick(0.005f);
+        EXPECT_TRUE(starts.mGot.empty());
+        Tick(0.01f); // passes 30 s
+        Tick(0.01f);
+        EXPECT_EQ(starts.mGot.size(), race == &drag ? 1u : 0u);
+        if (!starts.mGot.empty()) {
+            EXPECT_FLOAT_EQ(starts.mGot[0].fCountdownTime, 30.0f);
+            EXPECT_TRUE(Race().mHurryUpTimer.IsRunning()) << "the race's own timer took it";
+        }
+    }
+    gTheDALManager.mInterfaces[DAL_INTERFACE_EVENT] = saved;
 }
 
 TEST_F(RaceStatusTest, SelectionSetNamesResolveWithThePrefixOnce) {
