@@ -306,7 +306,7 @@ public:
     void SetTorque(const UMath::Vector3 &) override {}
     const UMath::Vector3 &GetForce() const override { return UMath::Vector3::kZero; }
     const UMath::Vector3 &GetTorque() const override { return UMath::Vector3::kZero; }
-    float GetGravity() const override { return 9.81f; }
+    float GetGravity() const override { return mGravity; }
     const UMath::Vector3 &GetForwardVector() const override {
         static const UMath::Vector3 kForward(0.0f, 0.0f, 1.0f);
         return kForward;
@@ -322,6 +322,7 @@ public:
     void EndModifyPrimitives() override {}
     Log &mLog;
     bool mSleeping = false;
+    float mGravity = 9.81f;
 };
 
 class Vehicle : public IVehicle {
