@@ -15,12 +15,6 @@ FEManager::~FEManager() {
         mInstance = nullptr;
 }
 
-void FEManager::OnPauseRequest(int reason, bool force, int player) {
-    mPendingPauseReason = reason;
-    mPendingPauseForce = force;
-    mPendingPausePlayer = player;
-}
-
 int DrawFEng = 1;
 
 // The engine's packages, bottom to top; the last layer's end flushes the
