@@ -4,6 +4,7 @@
 // replays the log by itself and must take the same path, frame for frame.
 
 #include "InputReplay/DebugRaceCapture.hpp"
+#include "InputReplay/RunSupport.hpp"
 #include "Support/VirtualPadSupport.hpp"
 
 #include "Host/cdvd/HostFileIo.hpp"
@@ -32,27 +33,7 @@
 
 namespace {
 
-std::string BuildDir() {
-    const char *d = std::getenv("TW_BUILD_DIR");
-    return d ? d : ".";
-}
-
-std::string ReadText(const std::string &path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-std::vector<std::string> Lines(const std::string &text, const std::string &prefix) {
-    std::vector<std::string> out;
-    std::istringstream in(text);
-    std::string line;
-    while (std::getline(in, line))
-        if (line.rfind(prefix, 0) == 0)
-            out.push_back(line);
-    return out;
-}
+using namespace RunSupport;
 
 constexpr int kThrottleFrames = 600; // 10 s at 60 fields a second
 constexpr int kBrakeFrames = 300;    // 5 s
@@ -109,27 +90,10 @@ constexpr int kBrakeFrames = 300;    // 5 s
 
 namespace {
 
-struct ProgramRun {
-    int Status = -1;
-    std::string Output;
-};
-
 ProgramRun Replay(const std::string &disc, const std::string &logs) {
-    const std::string cmd =
-        "timeout -s KILL 120 " + BuildDir() +
-        "/torqueway --headless --SkipFE 1 --SkipFEPlayerCar vantor --log-events --replay '" + logs +
-        "' --disc '" + disc + "' 2>&1";
-    ProgramRun r;
-    FILE *p = popen(cmd.c_str(), "r");
-    if (!p)
-        return r;
-    char buf[4096];
-    size_t n;
-    while ((n = std::fread(buf, 1, sizeof(buf), p)) > 0)
-        r.Output.append(buf, n);
-    int status = pclose(p);
-    r.Status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return r;
+    return RunProgram("timeout -s KILL 120 " + BuildDir() +
+                      "/torqueway --headless --SkipFE 1 --SkipFEPlayerCar vantor --log-events --replay '" + logs +
+                      "' --disc '" + disc + "' 2>&1");
 }
 
 TEST(DebugRace, APadsThrottleAndBrakeReplayInTheProgramWithItsShiftsAndChecksums) {
@@ -144,16 +108,7 @@ TEST(DebugRace, APadsThrottleAndBrakeReplayInTheProgramWithItsShiftsAndChecksums
     } folder{logs};
     const std::string out = logs + "/capture.txt";
 
-    std::fflush(nullptr);
-    pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        execl("/proc/self/exe", "test_InputReplay", kCaptureDebugRace, disc.c_str(), logs.c_str(),
-              out.c_str(), static_cast<char *>(nullptr));
-        _exit(9);
-    }
-    int status = 0;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
+    const int status = RunCapture(kCaptureDebugRace, disc, logs, out);
     const std::string captured = ReadText(out);
     ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
         << "capture ended with " << status << "\n"

@@ -1774,13 +1774,15 @@ TEST(Program, ADamagedOrMissingLanguageFileIsReportedAndTheGameGoesOn) {
 }
 
 // The sample disc's interface packages reach the package manager from
-// their bundles: the gradient, the disc-error screen and the shared library
-// from the global bundle, the compressed main menu from the front end's.
+// their bundles: the gradient, the disc-error and controller-unplugged
+// screens, the music banner and the shared library from the global bundle,
+// the compressed main menu and the garage from the front end's.
 TEST(Program, TheSampleInterfacePackagesGetTheirRecords) {
     ProgramRun fe = RunProgram("--headless --frames 30 --log-chunks");
     ASSERT_EQ(fe.Status, 0) << fe.Output;
-    EXPECT_EQ(Lines(fe.Output, "LoaderFEngPackage: record for plain package").size(), 3u) << fe.Output;
-    for (const char *row : {"(FEICEGradient.fng)", "(DiscError.fng)", "(no screen row)"})
+    EXPECT_EQ(Lines(fe.Output, "LoaderFEngPackage: record for plain package").size(), 6u) << fe.Output;
+    for (const char *row : {"(FEICEGradient.fng)", "(DiscError.fng)", "(ControllerUnplugged.fng)", "(Qiv_Tunq.fng)",
+                            "(no screen row)", "(FeGarageMain.fng)"})
         EXPECT_EQ(LinesNaming(fe.Output, row).size(), 1u) << row << fe.Output;
     EXPECT_EQ(Lines(fe.Output, "LoaderFEngPackage: record for compressed package 0xBADF298D (FeMainMenu.fng)")
                   .size(),
@@ -1800,10 +1802,19 @@ TEST(Program, TheFrontEndPushesTheGradientThenTheMainMenuAndDrawsIt) {
     ProgramRun r =
         RunProgram("--headless --frames 90 --capture-frames '" + frames + "' --disc '" + disc + "'");
     ASSERT_EQ(r.Status, 0) << r.Output;
-    const std::vector<std::string> pushes = Lines(r.Output, "FEng: push ");
-    ASSERT_GE(pushes.size(), 2u) << r.Output;
-    EXPECT_NE(pushes[0].find("FEICEGradient.fng"), std::string::npos) << pushes[0];
-    EXPECT_NE(pushes[1].find("FeMainMenu.fng"), std::string::npos) << pushes[1];
+    // The screens with control, in order; the overlays beside them take none.
+    std::vector<std::string> pushes;
+    for (const std::string &line : Lines(r.Output, "FEng: push "))
+        if (line.find("(no control") == std::string::npos)
+            pushes.push_back(line);
+    EXPECT_EQ(pushes, (std::vector<std::string>{"FEICEGradient.fng", "FeMainMenu.fng"}))
+        << r.Output;
+    EXPECT_EQ(Lines(r.Output, "FEng: push QIV_TUNQ.fng (no control, 104)").size(), 1u) << r.Output;
+    EXPECT_EQ(Lines(r.Output, "FEng: push FeGarageMain.fng (no control, 100)").size(), 1u) << r.Output;
+    // The flows: the root goes to the gradient, the boot flow, then the main menu.
+    EXPECT_EQ(Lines(r.Output, "FEFlow: flow 0 "),
+              (std::vector<std::string>{"state 0 -> 21", "state 21 -> 1", "state 1 -> 3"}))
+        << r.Output;
     // The first frame is the cleared one; by the last the menu's title is drawn.
     const std::vector<uint8_t> first = ReadFile(frames + "/frame-00001.png");
     const std::vector<uint8_t> last = ReadFile(frames + "/frame-00090.png");

@@ -8,6 +8,8 @@ FEManager *FEManager::mInstance = nullptr;
 
 FEManager::FEManager() : FEStateManager(nullptr) {
     mInstance = this;
+    // The front end opens with the boot flow the first time.
+    mEntryPoint = FEENTRY_BOOTFLOW;
 }
 
 FEManager::~FEManager() {

@@ -46,6 +46,10 @@ void FEManager::Init() {
         feng->mpEngine = new FEngine();
         feng->mpEngine->pInterface = cFEngGameInterface::pInstance;
         cFEngGameInterface::pInstance->pEngine = feng->mpEngine;
+        // Two pads drive the menus.
+        feng->mpEngine->SetNumJoyPads(2);
+        feng->mpEngine->SetInitialState();
+        feng->mpEngine->SetExecution(true);
         // What the engine makes on its first update is made now, at start-up.
         feng->mpEngine->Update(0, 0);
     }

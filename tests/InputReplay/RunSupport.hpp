@@ -1,0 +1,79 @@
+#pragma once
+// What the program-run tests of this suite share: the build folder, text
+// of files and output lines, a capture run in this program started again,
+// and the built program run with its output.
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+namespace RunSupport {
+
+inline std::string BuildDir() {
+    const char *d = std::getenv("TW_BUILD_DIR");
+    return d ? d : ".";
+}
+
+inline std::string ReadText(const std::string &path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+// The lines that begin with prefix ("" for every line).
+inline std::vector<std::string> Lines(const std::string &text, const std::string &prefix) {
+    std::vector<std::string> out;
+    std::istringstream in(text);
+    std::string line;
+    while (std::getline(in, line))
+        if (line.rfind(prefix, 0) == 0)
+            out.push_back(line);
+    return out;
+}
+
+// This test program started again with the flag and three paths; its wait status.
+inline int RunCapture(const char *flag, const std::string &disc, const std::string &logs, const std::string &out) {
+    std::fflush(nullptr);
+    pid_t child = fork();
+    if (child < 0)
+        return -1;
+    if (child == 0) {
+        execl("/proc/self/exe", "test_InputReplay", flag, disc.c_str(), logs.c_str(), out.c_str(),
+              static_cast<char *>(nullptr));
+        _exit(9);
+    }
+    int status = 0;
+    return waitpid(child, &status, 0) == child ? status : -1;
+}
+
+struct ProgramRun {
+    int Status = -1;
+    std::string Output;
+};
+
+// A shell command (bounded by the caller's timeout) with its output and exit status.
+inline ProgramRun RunProgram(const std::string &cmd) {
+    ProgramRun r;
+    FILE *p = popen(cmd.c_str(), "r");
+    if (!p)
+        return r;
+    char buf[4096];
+    size_t n;
+    while ((n = std::fread(buf, 1, sizeof(buf), p)) > 0)
+        r.Output.append(buf, n);
+    int status = pclose(p);
+    r.Status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return r;
+}
+
+inline std::string Tail(const std::string &text, size_t n = 4000) {
+    return text.substr(text.size() > n ? text.size() - n : 0);
+}
+
+} // namespace RunSupport
