@@ -33,7 +33,8 @@ namespace {
 class BenchHost : public cFEngGameInterface {
 public:
     std::map<std::string, std::vector<uint8_t>> Packages;
-    unsigned char *GetPackageData(const char *name, unsigned char **data, bool &free, unsigned int &size) override {
+    unsigned char *GetPackageData(const char *name, unsigned char **data, bool &free,
+                                  unsigned int &size) override {
         auto it = Packages.find(name ? name : "");
         if (it == Packages.end())
             return nullptr;

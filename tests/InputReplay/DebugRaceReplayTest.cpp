@@ -92,20 +92,15 @@ namespace {
 
 ProgramRun Replay(const std::string &disc, const std::string &logs) {
     return RunProgram("timeout -s KILL 120 " + BuildDir() +
-                      "/torqueway --headless --SkipFE 1 --SkipFEPlayerCar vantor --log-events --replay '" + logs +
-                      "' --disc '" + disc + "' 2>&1");
+                      "/torqueway --headless --SkipFE 1 --SkipFEPlayerCar vantor --log-events --replay '" +
+                      logs + "' --disc '" + disc + "' 2>&1");
 }
 
 TEST(DebugRace, APadsThrottleAndBrakeReplayInTheProgramWithItsShiftsAndChecksums) {
     const std::string disc = BuildDir() + "/disc";
-    char pattern[] = "/tmp/tw-debugrace-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    const std::string logs = pattern;
-    // The folder goes however the test ends.
-    struct Folder {
-        std::string Path;
-        ~Folder() { std::filesystem::remove_all(Path); }
-    } folder{logs};
+    TempFolder folder("tw-debugrace");
+    ASSERT_FALSE(folder.Path.empty());
+    const std::string logs = folder.Path;
     const std::string out = logs + "/capture.txt";
 
     const int status = RunCapture(kCaptureDebugRace, disc, logs, out);
@@ -124,12 +119,8 @@ TEST(DebugRace, APadsThrottleAndBrakeReplayInTheProgramWithItsShiftsAndChecksums
     ASSERT_EQ(replay.Status, 0) << replay.Output.substr(
         replay.Output.size() > 4000 ? replay.Output.size() - 4000 : 0);
     // Every frame of the log compared, the whole drive included.
-    const std::vector<std::string> verdict = Lines(replay.Output, "Ridero: replay of ");
-    ASSERT_EQ(verdict.size(), 1u) << replay.Output;
-    int frames = 0;
-    const size_t all = verdict[0].find("the checksums of all ");
-    ASSERT_NE(all, std::string::npos) << verdict[0];
-    ASSERT_EQ(std::sscanf(verdict[0].c_str() + all, "the checksums of all %d frames matched", &frames), 1);
+    const int frames = MatchedFrames(replay.Output);
+    ASSERT_GE(frames, 0) << replay.Output;
     EXPECT_GE(frames, kThrottleFrames + kBrakeFrames);
     // It drove off down the track, as in the capture: past the world's edge,
     // where the car is reset onto the track's roads, or still away from its start.

@@ -39,8 +39,10 @@ using namespace RunSupport;
 // The game's host, telling this test each message a package sends the game.
 class ReportingHost : public cFEngGameInterface {
 public:
-    void NotificationMessage(unsigned int msg, FEObject *object, unsigned int param1, FEPackage *param2) override {
-        bPrintf("test: game message 0x%08X from %s\n", msg, param2 && param2->GetName() ? param2->GetName() : "?");
+    void NotificationMessage(unsigned int msg, FEObject *object, unsigned int param1,
+                             FEPackage *param2) override {
+        bPrintf("test: game message 0x%08X from %s\n", msg,
+                param2 && param2->GetName() ? param2->GetName() : "?");
         cFEngGameInterface::NotificationMessage(msg, object, param1, param2);
     }
 };
@@ -109,7 +111,8 @@ constexpr int kPressPasses = 4;
     FEManager::mInstance->SetPlayersJoystickPort(0, 0);
     passes(2);
     bPrintf("test: before the pull %s, paused %d\n",
-            cFEng::mInstance->IsPackagePushed(cFEngJoyInput::kUnpluggedPackage) ? "unplugged screen" : "no error",
+            cFEng::mInstance->IsPackagePushed(cFEngJoyInput::kUnpluggedPackage) ? "unplugged screen"
+                                                                                : "no error",
             DALPauseStates::IsPaused() ? 1 : 0);
     SDL_JoystickClose(pad);
     SDL_JoystickDetachVirtual(padIndex);
@@ -117,7 +120,8 @@ constexpr int kPressPasses = 4;
         pass();
     pass();
     bPrintf("test: after the pull %s, paused %d, in control %s\n",
-            cFEng::mInstance->IsPackagePushed(cFEngJoyInput::kUnpluggedPackage) ? "unplugged screen" : "no error",
+            cFEng::mInstance->IsPackagePushed(cFEngJoyInput::kUnpluggedPackage) ? "unplugged screen"
+                                                                                : "no error",
             DALPauseStates::IsPaused() ? 1 : 0,
             cFEng::mInstance->FindPackageWithControl() ? cFEng::mInstance->FindPackageWithControl()->GetName()
                                                        : "(none)");
@@ -129,13 +133,9 @@ namespace {
 
 TEST(FrontEnd, APadMovesTheMenuReplaysWithItsScreensAndAPulledPadRaisesTheUnpluggedScreen) {
     const std::string disc = BuildDir() + "/disc";
-    char pattern[] = "/tmp/tw-frontend-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    const std::string logs = pattern;
-    struct Folder {
-        std::string Path;
-        ~Folder() { std::filesystem::remove_all(Path); }
-    } folder{logs};
+    TempFolder folder("tw-frontend");
+    ASSERT_FALSE(folder.Path.empty());
+    const std::string logs = folder.Path;
     const std::string out = logs + "/capture.txt";
 
     const int status = RunCapture(kCaptureFrontEnd, disc, logs, out);
@@ -170,12 +170,14 @@ TEST(FrontEnd, APadMovesTheMenuReplaysWithItsScreensAndAPulledPadRaisesTheUnplug
             got.push_back(m);
     EXPECT_EQ(got, want) << Tail(captured);
     char accepted[80];
-    std::snprintf(accepted, sizeof accepted, "test: game message 0x%08X from FeMainMenu.fng", FEHashUpper("MM_OPTIONS"));
+    std::snprintf(accepted, sizeof accepted, "test: game message 0x%08X from FeMainMenu.fng",
+                  FEHashUpper("MM_OPTIONS"));
     const int acceptedAt = index(accepted);
     EXPECT_GT(acceptedAt, index("test: down to OPTIONS")) << Tail(captured);
     EXPECT_LT(acceptedAt, index("test: accepted at OPTIONS"));
     char other[80];
-    std::snprintf(other, sizeof other, "test: game message 0x%08X from FeMainMenu.fng", FEHashUpper("MM_CAREER"));
+    std::snprintf(other, sizeof other, "test: game message 0x%08X from FeMainMenu.fng",
+                  FEHashUpper("MM_CAREER"));
     EXPECT_EQ(index(other), -1) << "only the highlighted button answers";
 
     // The pulled pad raised the unplugged screen over the menu and held the game.
@@ -188,15 +190,12 @@ TEST(FrontEnd, APadMovesTheMenuReplaysWithItsScreensAndAPulledPadRaisesTheUnplug
     EXPECT_EQ(Lines(captured, "FEng: push ControllerUnplugged.fng (error, port 0)").size(), 1u);
 
     // The program replays the log by itself: the same screens every frame.
-    const ProgramRun replay = RunProgram("timeout -s KILL 120 " + BuildDir() + "/torqueway --headless --replay '" +
-                                         logs + "' --disc '" + disc + "' 2>&1");
+    const ProgramRun replay =
+        RunProgram("timeout -s KILL 120 " + BuildDir() + "/torqueway --headless --replay '" + logs +
+                   "' --disc '" + disc + "' 2>&1");
     ASSERT_EQ(replay.Status, 0) << Tail(replay.Output);
-    const std::vector<std::string> verdict = Lines(replay.Output, "Ridero: replay of ");
-    ASSERT_EQ(verdict.size(), 1u) << Tail(replay.Output);
-    int frames = 0;
-    const size_t all = verdict[0].find("the checksums of all ");
-    ASSERT_NE(all, std::string::npos) << verdict[0];
-    ASSERT_EQ(std::sscanf(verdict[0].c_str() + all, "the checksums of all %d frames matched", &frames), 1);
+    const int frames = MatchedFrames(replay.Output);
+    ASSERT_GE(frames, 0) << Tail(replay.Output);
     EXPECT_GE(frames, 30 + 6 * kPressPasses);
     std::vector<std::string> capturedPushes;
     for (const std::string &p : pushes)

@@ -4,6 +4,7 @@
 // and the built program run with its output.
 
 #include <cstdio>
+#include <filesystem>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -38,7 +39,8 @@ inline std::vector<std::string> Lines(const std::string &text, const std::string
 }
 
 // This test program started again with the flag and three paths; its wait status.
-inline int RunCapture(const char *flag, const std::string &disc, const std::string &logs, const std::string &out) {
+inline int RunCapture(const char *flag, const std::string &disc, const std::string &logs,
+                      const std::string &out) {
     std::fflush(nullptr);
     pid_t child = fork();
     if (child < 0)
@@ -74,6 +76,35 @@ inline ProgramRun RunProgram(const std::string &cmd) {
 
 inline std::string Tail(const std::string &text, size_t n = 4000) {
     return text.substr(text.size() > n ? text.size() - n : 0);
+}
+
+// A fresh folder under /tmp that goes however the test ends.
+struct TempFolder {
+    explicit TempFolder(const char *prefix) {
+        std::string pattern = std::string("/tmp/") + prefix + "-XXXXXX";
+        if (mkdtemp(pattern.data()))
+            Path = pattern;
+    }
+    ~TempFolder() {
+        if (!Path.empty())
+            std::filesystem::remove_all(Path);
+    }
+    TempFolder(const TempFolder &) = delete;
+    TempFolder &operator=(const TempFolder &) = delete;
+    std::string Path;
+};
+
+// The number of frames a replay's verdict line says matched, or -1.
+inline int MatchedFrames(const std::string &output) {
+    const std::vector<std::string> verdict = Lines(output, "Ridero: replay of ");
+    if (verdict.size() != 1)
+        return -1;
+    const size_t all = verdict[0].find("the checksums of all ");
+    int frames = -1;
+    if (all == std::string::npos ||
+        std::sscanf(verdict[0].c_str() + all, "the checksums of all %d frames matched", &frames) != 1)
+        return -1;
+    return frames;
 }
 
 } // namespace RunSupport

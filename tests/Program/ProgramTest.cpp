@@ -1781,8 +1781,8 @@ TEST(Program, TheSampleInterfacePackagesGetTheirRecords) {
     ProgramRun fe = RunProgram("--headless --frames 30 --log-chunks");
     ASSERT_EQ(fe.Status, 0) << fe.Output;
     EXPECT_EQ(Lines(fe.Output, "LoaderFEngPackage: record for plain package").size(), 6u) << fe.Output;
-    for (const char *row : {"(FEICEGradient.fng)", "(DiscError.fng)", "(ControllerUnplugged.fng)", "(Qiv_Tunq.fng)",
-                            "(no screen row)", "(FeGarageMain.fng)"})
+    for (const char *row : {"(FEICEGradient.fng)", "(DiscError.fng)", "(ControllerUnplugged.fng)",
+                            "(Qiv_Tunq.fng)", "(no screen row)", "(FeGarageMain.fng)"})
         EXPECT_EQ(LinesNaming(fe.Output, row).size(), 1u) << row << fe.Output;
     EXPECT_EQ(Lines(fe.Output, "LoaderFEngPackage: record for compressed package 0xBADF298D (FeMainMenu.fng)")
                   .size(),
@@ -1807,8 +1807,7 @@ TEST(Program, TheFrontEndPushesTheGradientThenTheMainMenuAndDrawsIt) {
     for (const std::string &line : Lines(r.Output, "FEng: push "))
         if (line.find("(no control") == std::string::npos)
             pushes.push_back(line);
-    EXPECT_EQ(pushes, (std::vector<std::string>{"FEICEGradient.fng", "FeMainMenu.fng"}))
-        << r.Output;
+    EXPECT_EQ(pushes, (std::vector<std::string>{"FEICEGradient.fng", "FeMainMenu.fng"})) << r.Output;
     EXPECT_EQ(Lines(r.Output, "FEng: push QIV_TUNQ.fng (no control, 104)").size(), 1u) << r.Output;
     EXPECT_EQ(Lines(r.Output, "FEng: push FeGarageMain.fng (no control, 100)").size(), 1u) << r.Output;
     // The flows: the root goes to the gradient, the boot flow, then the main menu.

@@ -4,7 +4,6 @@
 
 #include "Frontend/FEManagerTables.hpp"
 
-
 enum eGarageType {
     GARAGETYPE_NONE = 0,
     GARAGETYPE_MAIN_FE = 1,
@@ -73,8 +72,9 @@ public:
     // 1 when the port is player 1's, else 0.
     int GetJoystickPortsPlayer(int port) const { return port == mPlayerJoyports[1] ? 1 : 0; }
     int GetCurrControllingPlayerJoyPort() const {
-        return mCurrControllingPlayer >= 0 && mCurrControllingPlayer < 4 ? mPlayerJoyports[mCurrControllingPlayer]
-                                                                          : -1;
+        return mCurrControllingPlayer >= 0 && mCurrControllingPlayer < 4
+                   ? mPlayerJoyports[mCurrControllingPlayer]
+                   : -1;
     }
     void SetQivTunqSecondButton();
     void SetWheelControllerConfigValidity();

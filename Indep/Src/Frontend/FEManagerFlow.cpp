@@ -159,9 +159,10 @@ eMenuSoundTriggers FEManager::OnNotifySound(unsigned msg, eMenuSoundTriggers tri
 void FEManager::Start() {
     DeleteChildManagers(false);
     const int entry = mEntryPoint;
-    const bool keepsLoadingScreen = entry == FEENTRY_BOOTFLOW || entry == FEENTRY_MAIN_MENU ||
-                                    entry == FEENTRY_HUBMAP || entry == FEENTRY_HUBMAP_RACE_DAY ||
-                                    (entry >= FEENTRY_HUBMAP_KING_INTRO && entry <= FEENTRY_HUBMAP_KING_INTRO_GRIP);
+    const bool keepsLoadingScreen =
+        entry == FEENTRY_BOOTFLOW || entry == FEENTRY_MAIN_MENU || entry == FEENTRY_HUBMAP ||
+        entry == FEENTRY_HUBMAP_RACE_DAY ||
+        (entry >= FEENTRY_HUBMAP_KING_INTRO && entry <= FEENTRY_HUBMAP_KING_INTRO_GRIP);
     if (!keepsLoadingScreen)
         ELoadingScreenOff::Create(LoadingMonitor::eLOADING_RESET_ALL);
     mCurrControllingPlayer = 0;

@@ -119,7 +119,8 @@ template <class... Args> int Printf(FEObject *obj, const char *format, Args... a
     const int r = PrintfText(obj, text);
     return obj->Type == FE_String ? (n < 0 ? 0 : n) : r;
 }
-template <class... Args> int Printf(const char *package, unsigned int hash, const char *format, Args... args) {
+template <class... Args>
+int Printf(const char *package, unsigned int hash, const char *format, Args... args) {
     FEObject *obj = Object::FindObject(package, hash);
     const int r = obj ? Printf(obj, format, args...) : -1;
     return r < 0 ? r : 0;

@@ -46,8 +46,8 @@ void StartSkipFERace() {
     // The direct race's players hold the first ports.
     if (SkipFE && FEManager::mInstance)
         for (int player = 0; player < 4; ++player)
-            FEManager::mInstance->SetPlayersJoystickPort(player,
-                                                         player == 0 || SkipFENumPlayerCars > player ? player : -1);
+            FEManager::mInstance->SetPlayersJoystickPort(
+                player, player == 0 || SkipFENumPlayerCars > player ? player : -1);
     RaceParameters &p = TheRaceParameters;
     p.TrackNumber = SkipFETrackNumber;
     p.TrackDirection = static_cast<eTrackDirection>(SkipFETrackDirection);

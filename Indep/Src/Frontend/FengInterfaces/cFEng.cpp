@@ -36,32 +36,31 @@ cFEng::~cFEng() {
         mInstance = nullptr;
 }
 
-void cFEng::QueuePackagePush(const char *package, int argument) {
+void cFEng::QueuePackageEntry(const char *package, int argument, bool switching) {
     if (!package)
         return;
-    mPushed.push_back(package);
-    PrepareToEnterAnyPackage(package);
-    PrepareToEnterInGamePackage(package);
-    FEPackageManager::SetPackageDataArg(package, argument);
-    if (mpEngine) {
-        bPrintf("FEng: push %s\n", package);
-        mpEngine->QueuePackagePush(package, MapCurrControllingPlayerJoyportToControlMask());
-    }
-}
-
-void cFEng::QueuePackageSwitch(const char *package, int argument) {
-    if (!package)
-        return;
-    if (!mPushed.empty())
+    if (switching && !mPushed.empty())
         mPushed.pop_back();
     mPushed.push_back(package);
     PrepareToEnterAnyPackage(package);
     PrepareToEnterInGamePackage(package);
     FEPackageManager::SetPackageDataArg(package, argument);
-    if (mpEngine) {
-        bPrintf("FEng: switch to %s\n", package);
-        mpEngine->QueuePackageSwitch(package, MapCurrControllingPlayerJoyportToControlMask());
-    }
+    if (!mpEngine)
+        return;
+    bPrintf(switching ? "FEng: switch to %s\n" : "FEng: push %s\n", package);
+    const unsigned int mask = MapCurrControllingPlayerJoyportToControlMask();
+    if (switching)
+        mpEngine->QueuePackageSwitch(package, mask);
+    else
+        mpEngine->QueuePackagePush(package, mask);
+}
+
+void cFEng::QueuePackagePush(const char *package, int argument) {
+    QueuePackageEntry(package, argument, false);
+}
+
+void cFEng::QueuePackageSwitch(const char *package, int argument) {
+    QueuePackageEntry(package, argument, true);
 }
 
 void cFEng::QueuePackagePop(int count) {
@@ -138,8 +137,8 @@ void cFEng::PopNoControlPackage(const char *package) {
             mNoControl.erase(it);
             break;
         }
-    FEPackage *pkg = package && FEPackageManager::mInstance ? FEPackageManager::mInstance->FindPackage(package)
-                                                             : nullptr;
+    FEPackage *pkg =
+        package && FEPackageManager::mInstance ? FEPackageManager::mInstance->FindPackage(package) : nullptr;
     // The engine refuses a package that is not active.
     if (mpEngine && pkg && mpEngine->UnloadPackage(pkg))
         bPrintf("FEng: pop %s\n", package);

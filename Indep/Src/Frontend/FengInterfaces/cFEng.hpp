@@ -39,7 +39,8 @@ public:
     // With a package name, to that package (nothing when no package has the
     // name); without, to every active package from the bottom up, each as
     // its own sender, with mask 0.
-    void QueueMessage(unsigned int messageHash, const char *package, const FEMsgTarget &target, unsigned int mask);
+    void QueueMessage(unsigned int messageHash, const char *package, const FEMsgTarget &target,
+                      unsigned int mask);
 
     // Error screens (controller or disc): the first one pauses the game's
     // systems, the pop that leaves none resumes them.
@@ -55,6 +56,10 @@ public:
     void PrepareToEnterInGamePackage(const char *package);
     void PrepareToExitAnyPackage();
     void PrepareToExitInGamePackage() {}
+
+    // A push or a switch: pad input on, the screen's argument, the
+    // controlling player's mask.
+    void QueuePackageEntry(const char *package, int argument, bool switching);
 
     // The lowest active package below the overlays' priority, or null.
     FEPackage *FindPackageAtBase() const;
