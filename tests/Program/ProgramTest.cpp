@@ -7,6 +7,7 @@
 #include "tools/lib/IsoImage.hpp"
 #include "tools/lib/LZWriter.hpp"
 #include "tools/lib/StartupDisc.hpp"
+#include "Support/PngSupport.hpp"
 #include "Support/WorldSupport.hpp"
 
 #include <gtest/gtest.h>
@@ -1820,5 +1821,25 @@ TEST(Program, TheFrontEndPushesTheGradientThenTheMainMenuAndDrawsIt) {
     ASSERT_GT(first.size(), 24u);
     ASSERT_GT(last.size(), 24u);
     EXPECT_NE(first, last);
+    // Colours at fixed points of the last frame: the three buttons are
+    // drawn in their places with dark gaps between them, the garage's floor
+    // below them, and nothing above.
+    Host::Display::Picture picture;
+    ASSERT_TRUE(TestSupport::ReadPng(frames + "/frame-00090.png", &picture));
+    ASSERT_GT(picture.Width, 0u);
+    auto at = [&](float x, float y) {
+        // Package units: 640 x 480 about the screen's centre.
+        const uint32_t px = static_cast<uint32_t>((x / 640.0f + 0.5f) * static_cast<float>(picture.Width));
+        const uint32_t py = static_cast<uint32_t>((y / 480.0f + 0.5f) * static_cast<float>(picture.Height));
+        return picture.Pixels[size_t(py) * picture.Width + px] & 0xFFFFFFu;
+    };
+    for (float y : {-40.0f, 0.0f, 40.0f})
+        for (float x : {-120.0f, 0.0f, 120.0f})
+            EXPECT_NE(at(x, y), 0u) << "button at " << x << ", " << y;
+    for (float y : {-20.0f, 20.0f, -100.0f})
+        EXPECT_EQ(at(0.0f, y), 0u) << "gap at " << y;
+    EXPECT_EQ(at(-200.0f, 0.0f), 0u) << "beside the buttons";
+    EXPECT_NE(at(0.0f, 150.0f), 0u) << "the garage floor";
+    EXPECT_EQ(at(0.0f, 150.0f), at(-300.0f, 200.0f)) << "one floor colour";
     ASSERT_EQ(std::system(("rm -rf '" + frames + "'").c_str()), 0);
 }
