@@ -8,6 +8,10 @@
 #include "Database/DAL/DALPauseStates.hpp"
 #include "Frontend/FEPackageManager.hpp"
 #include "Frontend/StateManagers/FEGameModes.hpp"
+#include "Input/IOModule.hpp"
+#include "Input/SteeringWheelDevice.hpp"
+#include "Sim/common/Sim.hpp"
+#include "Animation/AnimScene.hpp"
 #include "Misc/GameFlow.hpp"
 #include "Misc/Timer.hpp"
 #include "MoviePlayer/MoviePlayer.hpp"
@@ -105,6 +109,9 @@ void FEManager::InitICE() {
 void FEManager::Update() {
     mUpdateCount += 1;
     gTheDALManager.SetInt(DAL_MEMCARD_UPDATE, static_cast<int>(RealTimeElapsed * 1000.0f));
+    // A wheel stops pushing back while nothing is driven.
+    if (!Sim::Exists() || Sim::GetState() != Sim::STATE_ACTIVE || INIS::mInstance)
+        SteeringWheels_StopAllForces();
     if (cFEngJoyInput::mInstance)
         cFEngJoyInput::mInstance->HandleJoy();
     if (cFEng::mInstance)
@@ -245,8 +252,20 @@ void FEManager::SetPlayersJoystickPort(int player, int port) {
     mPlayerJoyports[player] = port;
 }
 
-// The wheel's options follow the controllers the players hold.
-void FEManager::SetWheelControllerConfigValidity() {}
+// A player holding a steering wheel drives with the analog controls.
+void FEManager::SetWheelControllerConfigValidity() {
+    for (int player = 0; player <= 4; ++player) {
+        int port = GetPlayersJoystickPort(player);
+        port = port == 4 ? 0 : port == -1 ? 1 : port;
+        if (!IsJoystickTypeWheel(static_cast<JoystickPort>(port)))
+            continue;
+        int analog = 0, config = 0;
+        gTheDALManager.GetInt(DAL_OPTIONS_DRIVE_WITH_ANALOG, analog, player);
+        gTheDALManager.GetInt(DAL_OPTIONS_CONTROLLER_CONFIG, config, player);
+        if (analog == 0)
+            gTheDALManager.SetInt(DAL_OPTIONS_DRIVE_WITH_ANALOG, 1, player);
+    }
+}
 
 void FEManager::OnUnpauseRequest() {
     DALPauseStates::mbOnlinePause = false;

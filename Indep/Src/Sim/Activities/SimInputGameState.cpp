@@ -1,5 +1,7 @@
 #include "Sim/Activities/SimInputGameState.hpp"
 
+#include "Frontend/FEJoyInput.hpp"
+#include "Frontend/FEManager.hpp"
 #include "Input/IOModule.hpp"
 #include "Interfaces/SimEntities/IPlayer.hpp"
 #include "Interfaces/Simables/IEngine.hpp"
@@ -15,6 +17,14 @@ void SimInputGameState::Uninstall() {
 
 bool SimInputGameState::IsRacing() {
     return mRacing && Sim::GetState() == Sim::STATE_ACTIVE;
+}
+
+int SimInputGameState::GetPlayersJoystickPort(int player) {
+    return FEManager::mInstance ? FEManager::mInstance->GetPlayersJoystickPort(player) : player;
+}
+
+bool SimInputGameState::IsRequiredJoy(int port) {
+    return cFEngJoyInput::mInstance && cFEngJoyInput::mInstance->IsRequiredJoy(port);
 }
 
 bool SimInputGameState::ShouldPauseInput() {
