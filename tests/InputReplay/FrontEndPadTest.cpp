@@ -143,10 +143,10 @@ TEST(FrontEnd, APadMovesTheMenuReplaysWithItsScreensAndAPulledPadRaisesTheUnplug
     ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "capture ended with " << status << "\n"
                                                                << Tail(captured);
 
-    // Start-up, loading, the gradient, then the menu in control.
+    // Start-up, loading under the loading screen, the gradient, then the menu in control.
     const std::vector<std::string> pushes = Lines(captured, "FEng: push ");
-    ASSERT_GE(pushes.size(), 2u) << Tail(captured);
-    EXPECT_EQ(pushes.front(), "FEng: push FEICEGradient.fng");
+    ASSERT_GE(pushes.size(), 3u) << Tail(captured);
+    EXPECT_EQ(pushes.front(), "FEng: push Loading.fng (no control, 105)");
     auto index = [&](const std::string &line) {
         const std::vector<std::string> all = Lines(captured, "");
         for (size_t i = 0; i < all.size(); ++i)
@@ -154,7 +154,8 @@ TEST(FrontEnd, APadMovesTheMenuReplaysWithItsScreensAndAPulledPadRaisesTheUnplug
                 return static_cast<int>(i);
         return -1;
     };
-    EXPECT_LT(index("GameFlow: GAMEFLOW_STATE_LOADING_FRONTEND"), index("FEng: push FEICEGradient.fng"));
+    EXPECT_LT(index("Startup: done"), index("FEng: push Loading.fng (no control, 105)"));
+    EXPECT_LT(index("FEng: push Loading.fng (no control, 105)"), index("FEng: push FEICEGradient.fng"));
     EXPECT_LT(index("FEng: push FEICEGradient.fng"), index("FEng: push FeMainMenu.fng"));
     ASSERT_GE(index("FEng: push FeMainMenu.fng"), 0) << Tail(captured);
 

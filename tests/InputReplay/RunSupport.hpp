@@ -1,13 +1,13 @@
 #pragma once
-// What the program-run tests of this suite share: the build folder, text
-// of files and output lines, a capture run in this program started again,
-// and the built program run with its output.
+// What the program-run tests of this suite share besides the program's
+// output helpers: a capture run in this program started again, the built
+// program run with its output, a temporary folder and a replay's verdict.
+
+#include "Support/ProgramOutput.hpp"
 
 #include <cstdio>
 #include <filesystem>
 #include <cstdlib>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -15,28 +15,9 @@
 
 namespace RunSupport {
 
-inline std::string BuildDir() {
-    const char *d = std::getenv("TW_BUILD_DIR");
-    return d ? d : ".";
-}
-
-inline std::string ReadText(const std::string &path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-// The lines that begin with prefix ("" for every line).
-inline std::vector<std::string> Lines(const std::string &text, const std::string &prefix) {
-    std::vector<std::string> out;
-    std::istringstream in(text);
-    std::string line;
-    while (std::getline(in, line))
-        if (line.rfind(prefix, 0) == 0)
-            out.push_back(line);
-    return out;
-}
+using TestSupport::BuildDir;
+using TestSupport::Lines;
+using TestSupport::ReadText;
 
 // This test program started again with the flag and three paths; its wait status.
 inline int RunCapture(const char *flag, const std::string &disc, const std::string &logs,

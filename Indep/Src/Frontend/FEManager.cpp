@@ -1,5 +1,6 @@
 #include "Render/FrameTrace.hpp"
 #include "Frontend/FEManager.hpp"
+#include "Misc/Startup.hpp"
 #include "Frontend/FengInterfaces/cFEng.hpp"
 
 void FinishedRenderingFEngLayer();
@@ -8,8 +9,8 @@ FEManager *FEManager::mInstance = nullptr;
 
 FEManager::FEManager() : FEStateManager(nullptr) {
     mInstance = this;
-    // The front end opens with the boot flow the first time.
-    mEntryPoint = FEENTRY_BOOTFLOW;
+    // The front end opens with the boot flow, unless start-up skips it.
+    mEntryPoint = SkipFEBootFlow ? FEENTRY_MAIN_MENU : FEENTRY_BOOTFLOW;
 }
 
 FEManager::~FEManager() {

@@ -89,6 +89,19 @@ public:
     void OnScreenDestructed() override;
     eMenuSoundTriggers OnNotifySound(unsigned msg, eMenuSoundTriggers trigger) override;
     void HandleExitAll() override { OnChildFlowDone(-1); }
+
+    // What the front end is loading into (the loading screens read it).
+    enum eFELoadingDirection {
+        LS_LOADING_NONE = 0,
+        LS_LOADING_HUB_FROM_FE = 1,
+        LS_LOADING_FE_FROM_HUB = 2,
+        LS_LOADING_EVENT_FROM_HUB = 3,
+        LS_LOADING_HUB_FROM_EVENT = 4,
+        LS_LOADING_DDAY = 5,
+    };
+    int mCurrentLoadingState = LS_LOADING_NONE;
+    // The chosen event of the current hub.
+    unsigned int mEventIndex = 0;
     // The interface's foreground, layer by layer, while DrawFEng is set.
     void Render();
 
@@ -113,9 +126,6 @@ public:
     int mQivTunqDelay = 0;
     bool mQivTunqFirstButton = false;
     int mEventHash = 0;
-    // The loading direction between front end, hub and events (0 none).
-    int mCurrentLoadingState = 0;
-    unsigned int mEventIndex = 0;
     unsigned int mFEngOverflowMemPoolSize = 0;
     bool mNISIntroFlasherPlaying = false;
     // Counted each time the music-player combination is sent.

@@ -31,7 +31,10 @@
 #include "Frontend/MemoryCard/MemcardManager.hpp"
 #include "Nokra/bPrintf.hpp"
 #include "Nokra/bSlotPool.hpp"
-#include "Frontend/MenuScreens/Loading/FELoadingScreenBase.hpp"
+#include "Frontend/MenuScreens/Loading/FELoadingControllerScreen.hpp"
+#include "Frontend/MenuScreens/Loading/FELoadingScreen.hpp"
+#include "Frontend/MenuScreens/Loading/FELoadingTips.hpp"
+#include "Misc/Startup.hpp"
 #include "AttribSys/AttribSys.hpp"
 #include "Generated/AttribSys/feicecameras.hpp"
 #include "ICE/runtime/common/ICEManager.hpp"
@@ -46,6 +49,10 @@ void FEManager::Init() {
         new cFEngGameInterface();
     if (!cFEng::mInstance) {
         InitFEngMemoryPool();
+        // The loading screens' storage, so that loading allocates no screen.
+        LoadingScreen::InitLoadingScreen();
+        LoadingTips::InitLoadingTipsScreen();
+        LoadingControllerScreen::InitLoadingControllerScreen();
         cFEng *feng = new cFEng();
         feng->mpEngine = new FEngine();
         feng->mpEngine->pInterface = cFEngGameInterface::pInstance;
@@ -123,9 +130,6 @@ void FEManager::Update() {
     } else {
         FEPackageManager::Tick();
     }
-    // No loading-screen package is drawn yet, so none keeps a finished load
-    // waiting: the screen may go as soon as loading is done.
-    LoadingScreenBase::mAllowLoadingScreenToExit = LoadingScreenBase::mDoneLoading;
 }
 
 void FEManager::StartFE() {
@@ -183,7 +187,10 @@ void FEManager::Start() {
         return;
     }
     mEntryPoint = 0;
-    PushChildManager(FEBootFlowStateManager::CreateInstance(this), FESTATE_BOOTFLOW);
+    if (SkipFEBootFlow)
+        GotoMainMenu(FEENTRY_MAIN_MENU);
+    else
+        PushChildManager(FEBootFlowStateManager::CreateInstance(this), FESTATE_BOOTFLOW);
 }
 
 void FEManager::HandleChildFlowDone(int exitPoint) {

@@ -122,13 +122,10 @@ void cFEng::PushNoControlPackage(const char *package, int priority, int argument
     if (!Contains(mNoControl, package))
         mNoControl.push_back(package);
     FEPackageManager::SetPackageDataArg(package, argument);
-    // Only packages on the disc reach the engine: a name the package
-    // manager does not know stays a record.
-    if (mpEngine && !mpEngine->FindActivePackage(package) && FEPackageManager::mInstance &&
-        FEPackageManager::mInstance->FindFEPackageData(package)) {
-        if (mpEngine->PushPackage(package, priority, 0, false))
-            bPrintf("FEng: push %s (no control, %d)\n", package, priority);
-    }
+    // A package the engine cannot load stays a record.
+    if (mpEngine && !mpEngine->FindActivePackage(package) &&
+        mpEngine->PushPackage(package, priority, 0, false))
+        bPrintf("FEng: push %s (no control, %d)\n", package, priority);
 }
 
 void cFEng::PopNoControlPackage(const char *package) {

@@ -45,7 +45,7 @@ public:
     // Error screens (controller or disc): the first one pauses the game's
     // systems, the pop that leaves none resumes them.
     void PushErrorPackage(const char *package, int joyport, int argument);
-    void PopErrorPackage();
+    virtual void PopErrorPackage();
     bool IsErrorState() const;
     void PauseAllSystems(const char *package);
     void ResumeAllSystems(bool flush);
