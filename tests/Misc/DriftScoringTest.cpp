@@ -8,12 +8,15 @@
 #include <string>
 #include <vector>
 
+#include "Database/DAL/DALManager.hpp"
 #include "EventSys/EventTestSupport.hpp"
+#include "Generated/Messages/MMiscSound.hpp"
 #include "Gameplay/GRaceStatus/GRaceStatus.hpp"
 #include "Input/ISteeringWheel.hpp"
 #include "Misc/DriftScoring.hpp"
 #include "Sim/common/Sim.hpp"
 #include "Support/GameFakes.hpp"
+#include "Support/MessageCatch.hpp"
 #include "Support/RaceSupport.hpp"
 #include "Support/RoadSupport.hpp"
 #include "eventsys/EventSys.hpp"
@@ -111,15 +114,19 @@ TEST_F(DriftScoringTest, EightDegreesScoresWithAWheelNotWithAPadTenWithBoth) {
         bool onWheel;
         float speed;
         bool scores;
-    } cases[] = {{8, true, 20, true},  {8, false, 20, false}, {10, false, 20, true},
-                 {10, true, 20, true}, {10, false, 4.9f, false}};
+    } cases[] = {{8, true, 20, true},
+                 {8, false, 20, false},
+                 {10, false, 20, true},
+                 {10, true, 20, true},
+                 {10, false, 4.9f, false}};
     for (const Case &c : cases) {
         mScorer.Reset();
         DriftScoring::UseSectionsInDrift(false);
         mCar->mMe.mPlayer.mWheel = c.onWheel ? &wheel : nullptr;
         Slide(c.degrees, c.speed, 30);
         EXPECT_EQ(mScorer.IsEngaged(), c.scores) << c.degrees << " " << c.onWheel;
-        EXPECT_EQ(mScorer.GetChains().back().driftPoints.back() > 0, c.scores) << c.degrees << " " << c.onWheel;
+        EXPECT_EQ(mScorer.GetChains().back().driftPoints.back() > 0, c.scores)
+            << c.degrees << " " << c.onWheel;
     }
     mCar->mMe.mPlayer.mWheel = nullptr;
 }
@@ -211,6 +218,47 @@ TEST_F(DriftScoringTest, ScaledScoresRoundUpAndChainsOfNoPointsLeaveNoTrace) {
     EXPECT_EQ(mScorer.GetTotalScore(), 61u);
     Slide(20, 20, 10);
     EXPECT_FALSE(mScorer.IsEngaged()) << "finalised";
+}
+
+// The event interface of the data layer answering whether the race is a practice.
+struct PracticeEvent : DALInterface {
+    PracticeEvent() : DALInterface(DAL_INTERFACE_EVENT) {}
+    bool GetInt(int id, int &out, int, int, int) override {
+        if (id != INT_EVENT_IS_PRACTICE_RACE)
+            return false;
+        out = mPractice;
+        return true;
+    }
+    int mPractice = 0;
+};
+
+TEST_F(DriftScoringTest, FeedbackTriggersRateTheScoreAgainstTheirShareOfTheMaximum) {
+    PracticeEvent event;
+    DALInterface *saved = gTheDALManager.mInterfaces[DAL_INTERFACE_EVENT];
+    gTheDALManager.mInterfaces[DAL_INTERFACE_EVENT] = &event;
+    Catch<MMiscSound> sounds("PlayerDriftProgress");
+    // Maximum 3000 shown as 3000; a trigger at 50 % wants 1500.
+    const struct {
+        uint32_t points;
+        int rating;
+    } cases[] = {{1650, 1}, {1649, 2}, {1200, 2}, {750, 3}, {749, 4}, {0, 4}};
+    for (const auto &c : cases) {
+        mScorer.Reset();
+        mScorer.AwardExternalPoints(c.points);
+        sounds.mGot.clear();
+        mScorer.DriftFeedbackTriggerEntered(0, 50.0f, &mCar->mSimable);
+        ASSERT_EQ(sounds.mGot.size(), 1u) << c.points;
+        EXPECT_EQ(sounds.mGot[0].fSoundID, c.rating) << c.points;
+    }
+    // Nothing in a practice race, nor for a car without a racer.
+    event.mPractice = 1;
+    sounds.mGot.clear();
+    mScorer.DriftFeedbackTriggerEntered(0, 50.0f, &mCar->mSimable);
+    event.mPractice = 0;
+    Fakes::Car stranger(mLog);
+    mScorer.DriftFeedbackTriggerEntered(0, 50.0f, &stranger.mSimable);
+    EXPECT_TRUE(sounds.mGot.empty());
+    gTheDALManager.mInterfaces[DAL_INTERFACE_EVENT] = saved;
 }
 
 TEST_F(DriftScoringTest, TheRacerTakesTheScaledTotalInADriftRace) {
