@@ -60,6 +60,7 @@
 #include "Physics/Explosion.hpp"
 #include "Physics/PVehicle.hpp"
 #include "World/CarLoader.hpp"
+#include "Support/CarInfoSupport.hpp"
 #include "Interfaces/Simables/IResetable.hpp"
 #include "Generated/AttribSys/AttribTypes.hpp"
 #include "Generated/AttribSys/smackable.hpp"
@@ -87,6 +88,7 @@
 #include "Support/SurfaceSupport.hpp"
 #include "tools/lib/VaultPackWriter.hpp"
 
+#include <memory>
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -517,8 +519,8 @@ TEST(SampleCameras, IcecheckListsTheSampleCamerasAndRefusesDamage) {
     EXPECT_EQ(bundle, sample);
 
     // Its own name: the narrow build runs the same test at the same time.
-    const std::filesystem::path bad = std::filesystem::temp_directory_path() /
-                                      ("icecheck_refused_" + std::to_string(::getpid()) + ".txt");
+    const std::filesystem::path bad =
+        std::filesystem::temp_directory_path() / ("icecheck_refused_" + std::to_string(::getpid()) + ".txt");
     {
         std::ofstream out(bad);
         out << "set 0x80000010\ngroup BROKEN\ntake 2\nchannel MAIN 2 1\nendtake\n"
@@ -1252,9 +1254,8 @@ TEST_F(SampleVaults, SampleCarsHaveEffectTablesAndTheReset) {
     bChunk *bounds = BoundsChunk(bundle, size);
     ASSERT_NE(bounds, nullptr);
     ASSERT_EQ(LoaderBounds(bounds), 1);
-    CarTypeInfo types[1] = {
-        CarTypeInfo{"vantor", bStringHash("vantor"), CAR_USAGE_TYPE_RACING, bStringHash("Racing")}};
-    CarPartDatabase::SetCarTypes(types, 1);
+    LoadedCarInfo types(
+        std::vector<CarTypeInfo>{CarInfoWriter::MakeCarType("vantor", CAR_USAGE_TYPE_RACING, "Racing")});
     TheCarLoader.MemoryPoolSize = 4000 * 1024;
     EventTest::Start();
     {
@@ -1281,7 +1282,6 @@ TEST_F(SampleVaults, SampleCarsHaveEffectTablesAndTheReset) {
     }
     EventSys::ClearQueues(-1);
     PVehicle::CleanResources();
-    CarPartDatabase::SetCarTypes(nullptr, 0);
     TheCarLoader.MemoryPoolSize = 0;
     EXPECT_EQ(UnloaderBounds(bounds), 1);
     bFree(bundle);

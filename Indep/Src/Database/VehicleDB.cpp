@@ -27,6 +27,7 @@
 #include "Misc/bFile.hpp"
 #include "Nokra/bStringHash.hpp"
 #include "World/CarLoader.hpp"
+#include "World/CarPartDatabase.hpp"
 #include "World/RideInfo.hpp"
 
 int ShowAllCarsInFE = 0;
@@ -512,7 +513,7 @@ int FECarRecord::GetType() const {
     const Attrib::Gen::pvehicle vehicle(VehicleKey);
     if (!vehicle.GetConstCollection())
         return 0;
-    return static_cast<int>(CarPartDatabase::GetCarType(bStringHash(ModelName(vehicle))));
+    return static_cast<int>(CarPartDB.GetCarType(bStringHash(ModelName(vehicle))));
 }
 
 uint32_t FECarRecord::GetFEKey() const {
@@ -1185,7 +1186,7 @@ Attrib::Key PlayerEcarKey() {
     if (hash != lastModel) {
         lastModel = hash;
         lastKey = 0;
-        if (const CarTypeInfo *info = GetCarTypeInfo(CarPartDatabase::GetCarType(hash))) {
+        if (const CarTypeInfo *info = GetCarTypeInfo(CarPartDB.GetCarType(hash))) {
             char lower[64];
             int n = 0;
             for (const char *c = info->CarTypeName; c && *c && n < 63; ++c)

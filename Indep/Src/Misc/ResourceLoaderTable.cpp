@@ -10,6 +10,7 @@
 #include "Misc/ResourceLoader.hpp"
 #include "Nokra/bChunk.hpp"
 #include "Nokra/bPrintf.hpp"
+#include "World/CarInfo.hpp"
 #include "World/Scenery.hpp"
 #include "World/Sun/Sun.hpp"
 #include "World/common/WCollisionAssets.hpp"
@@ -69,6 +70,7 @@ struct FixedLoader {
 };
 const FixedLoader kFixedLoaders[] = {
     {"LoaderSun", LoaderSun, UnloaderSun},
+    {"LoaderCarInfo", LoaderCarInfo, UnloaderCarInfo},
     {"Localize::LoaderLanguage", Localize::LoaderLanguage, Localize::UnloaderLanguage},
     {"Localize::LoaderLanguageHistogram", Localize::LoaderLanguageHistogram,
      Localize::UnloaderLanguageHistogram},
