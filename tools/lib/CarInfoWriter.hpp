@@ -48,6 +48,10 @@ public:
     void Write(ChunkWriter &w, uint32_t version = 1) const;
 
     size_t NumParts() const { return mParts.size(); }
+    // Keeps the tables, drops the parts: a later pack of the same disc
+    // starts from an earlier one's tables, since every part's attributes
+    // are read from the pack loaded last.
+    void ClearParts() { mParts.clear(); }
 
 private:
     std::vector<char> mStrings;
