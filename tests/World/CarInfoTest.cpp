@@ -303,6 +303,14 @@ TEST(CarInfo, DamagedChunksAreRefusedWithAMessage) {
              });
          },
          "attribute index outside"},
+        {"attribute twice",
+         [&] {
+             return pack([&](std::vector<uint8_t> &b, size_t) {
+                 const size_t at = subPayload(b, 2);
+                 b[at + 4] = b[at + 2];
+             });
+         },
+         "named twice"},
         {"type-name index",
          [&] {
              return pack([&](std::vector<uint8_t> &b, size_t) {

@@ -866,7 +866,7 @@ void FEPlayerCarDB::BuildRideForPlayer(uint32_t handle, int, RideInfo *ride, uin
     // Stock parts, preset skins and wind-tunnel parts come with the car part
     // database's rides; a preset car takes its preset's set-up.
     if (car->FilterBits & (FE_CAR_FILTER_LIST_PRESET | FE_CAR_FILTER_LIST_BONUS))
-        ride->Init(Attrib::Gen::presetride(handle));
+        ride->Init(Attrib::Gen::presetride(handle), CarRenderUsage_Player, 0, 0, 0, nullptr);
 }
 
 bool FEPlayerCarDB::GetVCRecord(uint32_t handle, VehicleCustomizations *vc, uint32_t bp) {
@@ -1116,8 +1116,10 @@ bool FEPlayerCarDB::ValidateImage(const uint8_t *image, size_t size, const char 
                 problem = "Customizations.mBluePrint.bluePrintType";
                 return false;
             }
-            const int32_t vinyls = ImageAt<int32_t>(image, b + offsetof(VehicleCustomizations, NumVinylLayers));
-            const int32_t decals = ImageAt<int32_t>(image, b + offsetof(VehicleCustomizations, NumDecalLayers));
+            const int32_t vinyls =
+                ImageAt<int32_t>(image, b + offsetof(VehicleCustomizations, NumVinylLayers));
+            const int32_t decals =
+                ImageAt<int32_t>(image, b + offsetof(VehicleCustomizations, NumDecalLayers));
             if (vinyls < 0 || vinyls > VehicleCustomizations::kNumLayers || decals < 0 ||
                 decals > VehicleCustomizations::kNumLayers) {
                 problem = "Customizations.mBluePrint layer count";

@@ -122,6 +122,7 @@ const char *CheckPack(const CarPartPack &pack, const PackParts &p) {
     const uint32_t listBytes = sizes[2];
     std::vector<bool> listStart(listBytes / 2 + 1, false);
     uint32_t numLists = 0;
+    std::vector<uint32_t> seenIn(pack.NumAttributes, 0);
     for (uint32_t at = 0; at + 2 <= listBytes;) {
         int16_t n;
         std::memcpy(&n, lists + at, 2);
@@ -133,6 +134,11 @@ const char *CheckPack(const CarPartPack &pack, const PackParts &p) {
             std::memcpy(&index, lists + at + 2 + 2 * i, 2);
             if (index < 0 || static_cast<uint32_t>(index) >= pack.NumAttributes)
                 return "attribute index outside the attribute table";
+            // A walk resumes after the first place of the attribute it was
+            // given: one named twice would be found again and again.
+            if (seenIn[static_cast<uint32_t>(index)] == numLists + 1)
+                return "attribute named twice in one list";
+            seenIn[static_cast<uint32_t>(index)] = numLists + 1;
         }
         at += 2 + 2u * static_cast<uint32_t>(n);
         ++numLists;

@@ -21,6 +21,7 @@ public:
     // Creates, re-creates or (0) removes the pool; nothing when unchanged.
     void SetMemoryPoolSize(int bytes);
     void SetLoadingMode(eLoadingMode mode, int two_player_flag);
+    bool IsTwoPlayer() const { return TwoPlayerFlag != 0; }
     void UnloadEverything() {}
     void DefragmentPool() {}
     // The headers of the shared part geometry packs on the disc.
