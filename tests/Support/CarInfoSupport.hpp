@@ -44,6 +44,7 @@ public:
     }
     const std::vector<int> &Answers() const { return mAnswers; }
     uint8_t *Bytes() const { return static_cast<uint8_t *>(mBlock); }
+    int Size() const { return mSize; }
 
 private:
     void *mBlock;

@@ -172,6 +172,18 @@ TEST_F(PartDatabase, TemplatedModelTablesBecomeStringsAndGiveNoHash) {
     EXPECT_STREQ(s.get(), "%s_BODY_A");
     EXPECT_EQ(m.ModelNames[0][0][1], 0xFFFFFFFFu);
     EXPECT_EQ(CarPartPartsTable[0].GetModelNameHash(0, 0, 0), 0u);
+    // A moved chunk is unloaded, copied and loaded again: its names too.
+    bChunk *chunk = nullptr;
+    bChunkWalker walk(mLoaded->Bytes(), mLoaded->Size());
+    while (bChunk *c = walk.Next())
+        if (c->GetID() == kCarPartPackChunk)
+            chunk = c;
+    ASSERT_NE(chunk, nullptr);
+    EXPECT_EQ(UnloaderCarInfo(chunk), 1);
+    EXPECT_EQ(CarPartDB.NumPacks, 0);
+    EXPECT_EQ(LoaderCarInfo(chunk), 1);
+    EXPECT_EQ(CarPartDB.NumPacks, 1);
+    EXPECT_STREQ(bPtr32<const char>{CarPartModelsTable[0].ModelNames[0][0][0]}.get(), "%s_BODY_A");
 }
 
 // Parts of two types in two packs, served to vantor's hood by vantor, then

@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <cstring>
+#include <sstream>
 
 #include "Nokra/bStringHash.hpp"
+#include "World/CarSlotID.hpp"
 #include "tools/lib/ChunkWriter.hpp"
 
 namespace CarInfoWriter {
@@ -132,6 +134,120 @@ void PartPack::Write(ChunkWriter &w, uint32_t version) const {
 uint32_t PartIdUpgradeGroup(int partId, int level, int group) {
     return (static_cast<uint32_t>(partId & 0xFFFF) << 8) | (static_cast<uint32_t>(level & 7) << 5) |
            static_cast<uint32_t>(group & 31);
+}
+
+namespace {
+
+struct CarDescription {
+    CarTypeInfo Type;
+    std::string BasePaint;
+    std::vector<int> Slots;
+};
+
+bool ReadCar(const std::string &name, const std::string &text, CarDescription &car, std::string &error) {
+    if (name.empty() || name.size() > 15) {
+        error = "car \"" + name + "\": a name of 1 to 15 characters";
+        return false;
+    }
+    std::string usage = "racing", memory = "Racing", maker;
+    int skinnable = 0;
+    std::istringstream in(text);
+    std::string line;
+    for (int number = 1; std::getline(in, line); ++number) {
+        const size_t hash = line.find('#');
+        if (hash != std::string::npos)
+            line.resize(hash);
+        std::istringstream words(line);
+        std::string key, value;
+        if (!(words >> key))
+            continue;
+        auto fail = [&](const std::string &what) {
+            error = "car \"" + name + "\" line " + std::to_string(number) + ": " + what;
+            return false;
+        };
+        if (!(words >> value))
+            return fail("\"" + key + "\" without a value");
+        if (key == "manufacturer") {
+            maker = value;
+        } else if (key == "usage") {
+            if (value != "racing" && value != "cop" && value != "traffic")
+                return fail("usage is racing, cop or traffic");
+            usage = value;
+        } else if (key == "memory") {
+            memory = value;
+        } else if (key == "skinnable") {
+            skinnable = value == "1";
+        } else if (key == "basepaint") {
+            car.BasePaint = value;
+        } else if (key == "part") {
+            const int slot = GetCarSlotIDFromName(value.c_str());
+            if (slot < CARSLOTID_MODEL_FIRST || slot > CARSLOTID_MODEL_LAST)
+                return fail("\"" + value + "\" is not a slot with models");
+            car.Slots.push_back(slot);
+        } else {
+            return fail("unknown key \"" + key + "\"");
+        }
+    }
+    car.Type = MakeCarType(name,
+                           usage == "cop"       ? CAR_USAGE_TYPE_COP
+                           : usage == "traffic" ? CAR_USAGE_TYPE_TRAFFIC
+                                                : CAR_USAGE_TYPE_RACING,
+                           memory);
+    std::strncpy(car.Type.ManufacturerName, maker.c_str(), sizeof(car.Type.ManufacturerName) - 1);
+    car.Type.Skinnable = static_cast<int8_t>(skinnable);
+    car.Type.DefaultBasePaint = car.BasePaint.empty() ? 0 : bStringHash(car.BasePaint.c_str());
+    return true;
+}
+
+} // namespace
+
+bool CompileCars(const std::vector<std::pair<std::string, std::string>> &cars, std::vector<uint8_t> &out,
+                 std::string &error) {
+    std::vector<CarDescription> described;
+    for (const auto &[name, text] : cars) {
+        CarDescription car;
+        if (!ReadCar(name, text, car, error))
+            return false;
+        described.push_back(car);
+    }
+    PartPack pack;
+    const uint32_t kit = pack.AddString("KIT00"), lods = pack.AddString("ABCD");
+    for (const CarDescription &car : described) {
+        const uint8_t type = pack.AddTypeName(car.Type.CarTypeNameHash);
+        if (!car.BasePaint.empty())
+            pack.AddPart(
+                type, pack.AddAttributeList(
+                          {{bStringHash("PARTID_UPGRADE_GROUP"), PartIdUpgradeGroup(CARPARTID_PAINT, 1, 0)},
+                           {bStringHash("PART_NAME_BASE_HASH"), bStringHash(car.BasePaint.c_str())},
+                           {bStringHash("NAME_OFFSET"), pack.AddString(car.BasePaint)},
+                           {0xEBB03E66u, bStringHash("GLOSS")}}));
+        for (int slot : car.Slots) {
+            const uint32_t slotName = pack.AddString(GetCarSlotNameFromID(slot));
+            const uint32_t names = kit | (slotName << 16);
+            pack.AddPart(type,
+                         pack.AddAttributeList({
+                             {bStringHash("PARTID_UPGRADE_GROUP"),
+                              PartIdUpgradeGroup(GetCarPartFromSlot(static_cast<CAR_SLOT_ID>(slot)), 0, 0)},
+                             {bStringHash("PART_NAME_SELECTOR"), 0},
+                             {bStringHash("PART_NAME_OFFSETS"), names},
+                             {bStringHash("NAME_OFFSET"), slotName},
+                             {bStringHash("LOD_NAME_PREFIX_SELECTOR"), 0},
+                             {bStringHash("MAX_LOD"), 3},
+                             {bStringHash("LOD_CHARACTERS_OFFSET"), lods},
+                             {bStringHash("LOD_BASE_NAME"), names},
+                             {0x796C0CB0u, 0},
+                         }));
+        }
+    }
+    std::vector<CarTypeInfo> types;
+    for (const CarDescription &car : described)
+        types.push_back(car.Type);
+    ChunkWriter w;
+    AddCarTypeChunk(w, types);
+    AddSlotTypeChunk(w, OwnTypeSlotRows(), {});
+    pack.Write(w);
+    out = w.Bytes();
+    return true;
 }
 
 } // namespace CarInfoWriter

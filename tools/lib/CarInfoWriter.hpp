@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "World/CarInfo.hpp"
@@ -61,6 +62,16 @@ private:
     std::vector<uint32_t> mTypes;
     std::vector<DBCarPart> mParts;
 };
+
+// The car-information chunks of a disc's cars from their descriptions
+// (name, text): the car types, the slot-type table (each car serves its own
+// slots) and one part pack with each car's base paint and its parts, named
+// "<car>_KIT00_<slot>" with models "<car>_KIT00_<slot>_<level>" for levels A
+// to D. Lines: "manufacturer NAME", "usage racing|cop|traffic",
+// "memory PROFILE", "skinnable 0|1", "basepaint NAME", "part SLOT"; '#'
+// starts a comment. False with a message naming the car and line.
+bool CompileCars(const std::vector<std::pair<std::string, std::string>> &cars, std::vector<uint8_t> &out,
+                 std::string &error);
 
 // The attribute value "PARTID_UPGRADE_GROUP" of a part id, level and group.
 uint32_t PartIdUpgradeGroup(int partId, int level, int group);

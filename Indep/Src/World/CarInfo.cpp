@@ -6,6 +6,7 @@
 #include "AttribSys/AttribHash.hpp"
 #include "AttribSys/AttribInstance.hpp"
 #include "AttribSys/AttribSys.hpp"
+#include "Misc/ResourceFile.hpp"
 #include "Misc/bFile.hpp"
 #include "Nokra/bChunk.hpp"
 #include "Nokra/bMemory.hpp"
@@ -65,6 +66,8 @@ int LoadCarTypes(bChunk *chunk) {
         }
     CarTypeInfoArray = records;
     NUM_CARTYPES = count;
+    if (PrintChunkLoading)
+        bPrintf("LoaderCarInfo: %d car type(s)\n", count);
     if (NUM_CARTYPES == 0)
         CarTypeInfoArray = nullptr;
     return 1;
@@ -81,6 +84,8 @@ int LoadSlotTypes(bChunk *chunk) {
         (size - kDefaultSlotTypeTableBytes) / static_cast<int>(sizeof(SlotTypeOverrideTable));
     SlotTypeOverrides =
         reinterpret_cast<const SlotTypeOverrideTable *>(chunk->GetData() + kDefaultSlotTypeTableBytes);
+    if (PrintChunkLoading)
+        bPrintf("LoaderCarInfo: slot-type table with %d override(s)\n", NumSlotTypeOverrides);
     return 1;
 }
 
@@ -263,6 +268,9 @@ int LoadPartPack(bChunk *chunk) {
                 e = bArenaOffset(pack->StringTable.get() + 4 * e);
     }
     CountPaintParts(*pack);
+    if (PrintChunkLoading)
+        bPrintf("LoaderCarInfo: part pack of %u part(s), %u attribute(s), %u model table(s)\n",
+                pack->NumParts, pack->NumAttributes, pack->NumModelTables);
     return 1;
 }
 
@@ -274,6 +282,17 @@ int UnloadPartPack(bChunk *chunk) {
     CarPartPack *pack = reinterpret_cast<CarPartPack *>(header->GetData());
     if (!CarPartDB.CarPartPackList.IsInList(pack))
         return 1; // refused when it loaded
+    // Templated names go back to string positions, so that the chunk loads
+    // again after it is moved.
+    CarPartModelTable *models = pack->ModelTable.get();
+    const uint32_t strings = bArenaOffset(pack->StringTable.get());
+    for (uint32_t m = 0; m < pack->NumModelTables; ++m) {
+        if (!models[m].TemplatedNameHashes)
+            continue;
+        for (uint32_t &e : reinterpret_cast<uint32_t(&)[60]>(models[m].ModelNames))
+            if (e != 0xFFFFFFFFu)
+                e = (e - strings) / 4;
+    }
     // The master's tables fall back to the pack loaded before it.
     if (pack == MasterCarPartPack) {
         CarPartPack *previous = pack->GetPrev();
