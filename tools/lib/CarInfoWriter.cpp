@@ -201,8 +201,8 @@ bool ReadCar(const std::string &name, const std::string &text, CarDescription &c
 
 } // namespace
 
-bool CompileCars(const std::vector<std::pair<std::string, std::string>> &cars, std::vector<uint8_t> &out,
-                 std::string &error) {
+bool CompileCars(const std::vector<std::pair<std::string, std::string>> &cars,
+                 std::vector<CarTypeInfo> &types, PartPack &pack, std::string &error) {
     std::vector<CarDescription> described;
     for (const auto &[name, text] : cars) {
         CarDescription car;
@@ -210,7 +210,6 @@ bool CompileCars(const std::vector<std::pair<std::string, std::string>> &cars, s
             return false;
         described.push_back(car);
     }
-    PartPack pack;
     const uint32_t kit = pack.AddString("KIT00"), lods = pack.AddString("ABCD");
     for (const CarDescription &car : described) {
         const uint8_t type = pack.AddTypeName(car.Type.CarTypeNameHash);
@@ -239,9 +238,18 @@ bool CompileCars(const std::vector<std::pair<std::string, std::string>> &cars, s
                          }));
         }
     }
-    std::vector<CarTypeInfo> types;
+    types.clear();
     for (const CarDescription &car : described)
         types.push_back(car.Type);
+    return true;
+}
+
+bool CompileCars(const std::vector<std::pair<std::string, std::string>> &cars, std::vector<uint8_t> &out,
+                 std::string &error) {
+    std::vector<CarTypeInfo> types;
+    PartPack pack;
+    if (!CompileCars(cars, types, pack, error))
+        return false;
     ChunkWriter w;
     AddCarTypeChunk(w, types);
     AddSlotTypeChunk(w, OwnTypeSlotRows(), {});

@@ -72,6 +72,9 @@ private:
 // starts a comment. False with a message naming the car and line.
 bool CompileCars(const std::vector<std::pair<std::string, std::string>> &cars, std::vector<uint8_t> &out,
                  std::string &error);
+// The same as records: the car types and the part pack.
+bool CompileCars(const std::vector<std::pair<std::string, std::string>> &cars,
+                 std::vector<CarTypeInfo> &types, class PartPack &pack, std::string &error);
 
 // The attribute value "PARTID_UPGRADE_GROUP" of a part id, level and group.
 uint32_t PartIdUpgradeGroup(int partId, int level, int group);
